@@ -1,0 +1,47 @@
+# The two commands of the project. Each does all its set-up on a fresh
+# machine: scripts/install-deps installs the packages (as root) first.
+#   make run   builds the system and runs the example job
+#   make test  builds the test configuration and runs every test
+
+BUILD      ?= build
+TEST_BUILD ?= build-test
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 10
+TOOLCHAIN  := $(CURDIR)/cmake/toolchain-i386.cmake
+CMAKE_COMMON := -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(TOOLCHAIN)
+
+.PHONY: all deps run test build test-build fuzz-build fuzz-smoke bench clean
+
+all: build
+
+deps:
+	@sh scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLA_TESTS=OFF >/dev/null
+	cmake --build $(BUILD)
+
+run: build
+	sh scripts/run-example $(BUILD)
+
+test-build: deps
+	cmake -S . -B $(TEST_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DVORLA_SANITIZE=ON >/dev/null
+	cmake --build $(TEST_BUILD)
+
+fuzz-build: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DVORLA_FUZZ=ON -DVORLA_TESTS=OFF >/dev/null
+	cmake --build $(FUZZ_BUILD)
+
+fuzz-smoke: fuzz-build
+	sh scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+test: test-build fuzz-smoke
+	cd $(TEST_BUILD) && ctest --output-on-failure -j$$(nproc) --timeout 600
+
+bench: build
+	sh scripts/run-bench $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD)

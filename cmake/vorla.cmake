@@ -1,0 +1,45 @@
+# Helpers shared by the deliverables' CMake files.
+
+# vorla_test(<name> SOURCES... LIBS...): a GoogleTest binary, its cases
+# registered with CTest one by one.
+function(vorla_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT VORLA_TESTS OR VORLA_FUZZ OR NOT T_SOURCES)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main
+                        Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    VORLA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORLA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "VORLA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# vorla_fuzz(<name> SOURCES... LIBS...): a libFuzzer target, built only in the
+# fuzz configuration.
+function(vorla_fuzz name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT VORLA_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS} Threads::Threads)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY VORLA_FUZZ_TARGETS ${name})
+endfunction()
+
+# vorla_test_dir(<prefix> <dir> LIBS...): one test binary per file of dir,
+# named <prefix>_<file>, so that each concern's tests build on their own.
+function(vorla_test_dir prefix dir)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  file(GLOB helpers CONFIGURE_DEPENDS ${dir}/support/*.cpp)
+  foreach(src ${sources})
+    get_filename_component(name ${src} NAME_WE)
+    vorla_test(${prefix}_${name} SOURCES ${src} ${helpers} LIBS ${T_LIBS})
+    if(TARGET ${prefix}_${name})
+      target_include_directories(${prefix}_${name} PRIVATE ${dir} ${dir}/support)
+    endif()
+  endforeach()
+endfunction()
