@@ -41,16 +41,20 @@ typedef struct nlsbuf {
     int size;
 } nlsbuf;
 
+/* A catalogue read from a file (nls_catalogue.h). */
+typedef struct nlscat nlscat;
+
+/* Lookups run without the lock: loadstate and cat are read and written with
+ * atomic operations, and a catalogue replaced by a reload is kept on the
+ * retired chain until the domain is freed, so no lookup reads freed text. */
 struct msgdom {
     msgdom *next, *prev;
-    char *dir;      /* owned, or null */
+    char *dir;        /* owned, or null */
     int refs;
-    int loadstate;  /* 0 not read, 1 none usable, 2 read */
-    int count;
-    char **src;     /* one block: pointers, then the texts */
-    char **tr;      /* one block: pointers, then the texts */
-    void *retired;  /* catalogues replaced while lookups may run */
-    char name[1];   /* inline, terminated */
+    int loadstate;    /* 0 not read, 1 none usable, 2 read */
+    nlscat *cat;      /* the catalogue in use, or null */
+    nlscat *retired;  /* catalogues replaced while lookups may run */
+    char name[1];     /* inline, terminated */
 };
 
 extern nlsstate nls_state;
@@ -66,6 +70,9 @@ nlsbuf *nls_getbuf(void);
  * (the buffer is then unchanged). */
 int nls_growbuf(nlsbuf *buf);
 
+/* Number of result buffers that exist, of all threads (for tests). */
+int nls_buffer_count(void);
+
 /* Begins and ends one use of the library (the work of TNLSinit/TNLSfinish). */
 int nls_beginuse(void);
 void nls_enduse(void);
@@ -76,6 +83,17 @@ int nls_realid(int id);
 nlsenc *nls_getenc(int id);
 /* Name resolution from the normalising step on; the caller holds the lock. */
 int nls_getencid_locked(const char *name);
+
+/* Codecs of system code pages (ids 10 and up). nls_cp_create builds the
+ * codec state of a code page: null when the system does not support the code
+ * page or memory runs out. */
+void *nls_cp_create(unsigned codepage);
+void nls_cp_free(void *state);
+unsigned nls_cp_number(const void *state);
+int nls_cp_decode(void *state, const char **in, const char *inend, char **out, char *outend,
+                  int flags);
+int nls_cp_encode(void *state, const char **in, const char *inend, char **out, char *outend,
+                  int flags);
 
 /* Reads the user's (then the system's) language into code; "en" when
  * neither answers. */

@@ -1,0 +1,446 @@
+/*
+ * Block memory managers: pieces cut in order from a chain of heap blocks,
+ * released as a whole or back to a mark, and in recycling managers given
+ * back by size and handed out again. See vlmem.h for the layouts.
+ *
+ * A recycling manager keeps its ten size-class list heads in its first
+ * block, right after the block header; managers that do not recycle point
+ * at one shared array of null heads, so the allocation path needs no test.
+ */
+#include "vlmem.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "vlmsg.h"
+
+static_assert(sizeof(memblk) == 16, "block header is four 32-bit words");
+static_assert(sizeof(meman) == 32, "meman is eight 32-bit words");
+
+meman vlintdefs;
+
+#define LISTBYTES (VLMEM_NCLASSES * 4) /* the ten list heads */
+#define LISTBLOCK (16 + LISTBYTES)     /* a first block holding only them */
+/* Larger requests could not be measured in 32 bits with their header. */
+#define MAXREQUEST (UINT32_MAX - 64)
+
+/* Read only: the list heads of every manager that does not recycle. */
+static void *no_lists[VLMEM_NCLASSES];
+
+[[noreturn]] static void out_of_memory(void)
+{
+    vlerror(nullptr, VLE_NOMEM);
+    abort(); /* not reached: the message is fatal */
+}
+
+[[noreturn]] static void internal_error(const char *routine, const char *reason)
+{
+    vlerror(nullptr, VLE_INTERNAL, routine, reason);
+    abort();
+}
+
+static int aligned(const meman *m) { return (m->flags & VLMEM_ALIGN8) != 0; }
+static int recycling(const meman *m) { return (m->flags & VLMEM_RECYCLE) != 0; }
+
+char *vlmem_datastart(const meman *m, const memblk *b)
+{
+    char *start = (char *)(b + 1);
+    if (b == m->first && recycling(m))
+        start += LISTBYTES;
+    return start;
+}
+
+static memblk *new_block(uint32_t bytes)
+{
+    memblk *b = (memblk *)malloc(bytes);
+    if (!b)
+        out_of_memory();
+    b->prev = nullptr;
+    b->next = nullptr;
+    b->freepos = (char *)(b + 1);
+    b->end = (char *)b + bytes;
+    return b;
+}
+
+static uint32_t own_block_bytes(const meman *m, uint32_t size)
+{
+    return m->blksize > size + 16 ? m->blksize : size + 16;
+}
+
+/* Forgets every block pointer and every recycled piece. */
+static void set_empty(meman *m)
+{
+    m->first = nullptr;
+    m->current = nullptr;
+    m->lists = nullptr;
+    m->ring = nullptr;
+    m->nsmall = 0;
+    m->nlarge = 0;
+}
+
+static void forget_recycled(meman *m)
+{
+    if (recycling(m) && m->lists)
+        memset(m->lists, 0, LISTBYTES);
+    m->ring = nullptr;
+    m->nsmall = 0;
+    m->nlarge = 0;
+}
+
+/* A manager that recycles starts with its list heads in its first block. */
+static memblk *start_recycling(meman *m, uint32_t bytes)
+{
+    memblk *b = new_block(bytes);
+    m->first = m->current = b;
+    m->lists = (void **)(b + 1);
+    memset(m->lists, 0, LISTBYTES);
+    b->freepos += LISTBYTES;
+    return b;
+}
+
+/* ---- The ring of large free pieces ------------------------------------ */
+
+/* The node of this size, or, when there is none, the node at which a walk
+ * from the current node stopped (the one before the current node). */
+static memfree *ring_walk(memfree *start, uint32_t size)
+{
+    memfree *p = start;
+    while (p->size != size && p != start->prev)
+        p = p->next;
+    return p;
+}
+
+/* Puts piece in node's place in the ring. */
+static void ring_replace(memfree *node, memfree *piece)
+{
+    if (node->next == node) {
+        piece->prev = piece->next = piece;
+        return;
+    }
+    piece->prev = node->prev;
+    piece->next = node->next;
+    node->prev->next = piece;
+    node->next->prev = piece;
+}
+
+static void *ring_take(meman *m, uint32_t size)
+{
+    memfree *node = ring_walk(m->ring, size);
+    if (node->size != size)
+        return nullptr;
+    if (node->chain) {
+        ring_replace(node, node->chain);
+        m->ring = node->chain;
+    } else if (node->next == node) {
+        m->ring = nullptr;
+    } else {
+        node->prev->next = node->next;
+        node->next->prev = node->prev;
+        m->ring = node->next;
+    }
+    m->nlarge--;
+    return node;
+}
+
+static void ring_put(meman *m, void *addr, uint32_t size)
+{
+    memfree *piece = (memfree *)addr;
+    piece->size = size;
+    piece->chain = nullptr;
+    if (!m->ring) {
+        piece->prev = piece->next = piece;
+    } else {
+        memfree *node = ring_walk(m->ring, size);
+        if (node->size == size) {
+            ring_replace(node, piece);
+            piece->chain = node;
+        } else {
+            piece->next = node;
+            piece->prev = node->prev;
+            node->prev->next = piece;
+            node->prev = piece;
+        }
+    }
+    m->ring = piece;
+    m->nlarge++;
+}
+
+/* ---- Allocation -------------------------------------------------------- */
+
+/* The first piece of an empty manager, or null when a recycling manager only
+ * got its block of list heads and the piece must come from a block of its
+ * own. */
+static void *first_piece(meman *m, uint32_t size)
+{
+    if (recycling(m)) {
+        if (m->blksize <= size + LISTBLOCK) {
+            memblk *b = start_recycling(m, LISTBLOCK);
+            (void)b; /* full from the start */
+            return nullptr;
+        }
+        memblk *b = start_recycling(m, m->blksize);
+        char *p = b->freepos;
+        b->freepos += size;
+        return p;
+    }
+    memblk *b = new_block(own_block_bytes(m, size));
+    m->first = m->current = b;
+    m->lists = no_lists;
+    char *p = b->freepos;
+    b->freepos += size;
+    return p;
+}
+
+static void *take_recycled(meman *m, uint32_t size)
+{
+    if (size >= 8 && size <= 47) {
+        void **list = &m->lists[size / 4 - 2];
+        void *p = *list;
+        if (p) {
+            *list = *(void **)p;
+            m->nsmall--;
+            return p;
+        }
+    }
+    if (m->ring && size > 40 && size < m->blksize)
+        return ring_take(m, size);
+    return nullptr;
+}
+
+static void *cut_piece(meman *m, uint32_t size)
+{
+    memblk *b = m->current;
+    char *p = b->freepos;
+    if (aligned(m) && size % 8 == 0 && (uintptr_t)p % 8 != 0)
+        p += 4;
+    if ((uintptr_t)p + size < (uintptr_t)b->end) {
+        b->freepos = p + size;
+        return p;
+    }
+    memblk *nb = new_block(own_block_bytes(m, size));
+    nb->prev = b;
+    b->next = nb;
+    m->current = nb;
+    p = nb->freepos;
+    nb->freepos += size;
+    return p;
+}
+
+static void *allocate(meman *m, uint32_t size)
+{
+    if (aligned(m) && size < 8)
+        size = 8;
+    if (size > MAXREQUEST)
+        out_of_memory();
+    if (!m->current) {
+        void *p = first_piece(m, size);
+        if (p)
+            return p;
+    }
+    void *p = take_recycled(m, size);
+    return p ? p : cut_piece(m, size);
+}
+
+VL_API void *vlallocmem(meman *m, uint32_t size, int zero)
+{
+    void *p = allocate(m, size);
+    if (zero)
+        memset(p, 0, size);
+    return p;
+}
+
+/* ---- Giving back ------------------------------------------------------- */
+
+/* The current block became empty: free it. */
+static void drop_current(meman *m)
+{
+    memblk *b = m->current;
+    memblk *prev = b->prev;
+    free(b);
+    if (!prev) {
+        set_empty(m);
+        return;
+    }
+    prev->next = nullptr;
+    m->current = prev;
+}
+
+/* A piece that fills a block of its own: unlink that block and free it. */
+static void drop_own_block(meman *m, void *addr)
+{
+    memblk *b = (memblk *)addr - 1;
+    if (b->prev)
+        b->prev->next = b->next;
+    else
+        m->first = b->next;
+    if (b->next)
+        b->next->prev = b->prev;
+    else
+        m->current = b->prev;
+    free(b);
+    if (!m->first)
+        set_empty(m);
+}
+
+VL_API void vlrecyclemem(meman *m, void *addr, uint32_t size)
+{
+    if (!addr || !m->current)
+        return;
+    if (aligned(m) && size < 8)
+        size = 8;
+    char *a = (char *)addr;
+    memblk *b = m->current;
+    if (b->freepos == a + size || (aligned(m) && b->freepos == a + size + 4)) {
+        b->freepos = a;
+        if (a == vlmem_datastart(m, b))
+            drop_current(m);
+        return;
+    }
+    if (size >= m->blksize) {
+        drop_own_block(m, addr);
+        return;
+    }
+    if (!recycling(m) || size < 8)
+        return; /* left unused until the manager is released */
+    if (size <= 47) {
+        void **list = &m->lists[size / 4 - 2];
+        *(void **)addr = *list;
+        *list = addr;
+        m->nsmall++;
+        return;
+    }
+    ring_put(m, addr, size);
+}
+
+static int in_block(const memblk *b, const void *mark)
+{
+    return (uintptr_t)b <= (uintptr_t)mark && (uintptr_t)mark <= (uintptr_t)b->end;
+}
+
+static void free_blocks_after(meman *m, memblk *keep)
+{
+    memblk *b = m->current;
+    while (b != keep) {
+        memblk *prev = b->prev;
+        free(b);
+        b = prev;
+    }
+    if (keep)
+        keep->next = nullptr;
+    m->current = keep;
+}
+
+VL_API void vlfreemem(meman *m, void *mark)
+{
+    if (!mark) {
+        /* The mark of an empty manager: nothing lies before it. */
+        vlclearmeman(m);
+        return;
+    }
+    memblk *b = m->current;
+    while (b && !in_block(b, mark))
+        b = b->prev;
+    if (!b)
+        internal_error("freemem", "address not found");
+    free_blocks_after(m, b);
+    if ((uintptr_t)mark <= (uintptr_t)vlmem_datastart(m, b)) {
+        memblk *prev = b->prev;
+        if (!prev) {
+            free(b);
+            set_empty(m);
+            return;
+        }
+        free(b);
+        prev->next = nullptr;
+        m->current = prev;
+    } else {
+        b->freepos = (char *)mark;
+    }
+    forget_recycled(m);
+}
+
+VL_API int vlclearmeman(meman *m)
+{
+    memblk *b = m->first;
+    while (b) {
+        memblk *next = b->next;
+        free(b);
+        b = next;
+    }
+    set_empty(m);
+    return 0;
+}
+
+/* ---- Set-up and inspection --------------------------------------------- */
+
+VL_API int vlinitmeman(meman *m, uint32_t blksize, int type)
+{
+    static const uint32_t type_flags[4] = {0, VLMEM_RECYCLE, VLMEM_RECYCLE | VLMEM_ALIGN8,
+                                           VLMEM_ALIGN8};
+    if (type < 0 || type > 3)
+        internal_error("initmem", "wrong manager type");
+    memset(m, 0, sizeof *m);
+    if (blksize < VLMEM_DEFBLKSIZE)
+        blksize = VLMEM_DEFBLKSIZE;
+    else if (blksize > UINT32_MAX - 7)
+        blksize = UINT32_MAX - 7;
+    else
+        blksize = (blksize + 7) & ~7u;
+    m->blksize = blksize;
+    m->flags = type_flags[type];
+    return type;
+}
+
+VL_API void *vlchgmeman(meman *target, meman *source, void *addr, uint32_t size)
+{
+    if (!addr)
+        return nullptr;
+    void *p = allocate(target, size);
+    memcpy(p, addr, size);
+    vlrecyclemem(source, addr, size);
+    return p;
+}
+
+VL_API void *vlnextmemblk(meman *m, uint32_t *room)
+{
+    memblk *b = m->current;
+    if (room)
+        *room = b ? (uint32_t)(b->end - b->freepos) : 0;
+    return b ? b->freepos : nullptr;
+}
+
+static uint32_t used_bytes(const meman *m, const memblk *b)
+{
+    return (uint32_t)(b->freepos - vlmem_datastart(m, b));
+}
+
+VL_API uint32_t vlemoffset(meman *m, const void *addr)
+{
+    if (!m->current)
+        return 0;
+    uint32_t offset = (uint32_t)((const char *)addr - vlmem_datastart(m, m->current));
+    for (memblk *b = m->first; b && b != m->current; b = b->next)
+        offset += used_bytes(m, b);
+    return offset;
+}
+
+VL_API uint32_t vlcopymeman(meman *m, void *buffer, uint32_t n)
+{
+    uint32_t done = 0;
+    for (memblk *b = m->first; b && done < n; b = b->next) {
+        uint32_t len = used_bytes(m, b);
+        if (len > n - done)
+            len = n - done;
+        memcpy((char *)buffer + done, vlmem_datastart(m, b), len);
+        done += len;
+    }
+    return done;
+}
+
+VL_API uint32_t vlsizememan(meman *m)
+{
+    uint32_t total = 0;
+    for (memblk *b = m->first; b; b = b->next)
+        total += used_bytes(m, b);
+    return total;
+}

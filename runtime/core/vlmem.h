@@ -1,0 +1,97 @@
+/*
+ * Block memory managers. A manager (meman) keeps a chain of large blocks
+ * taken from the process heap and cuts pieces from the last one in order.
+ * Pieces carry no header: the caller remembers each piece's size. Memory is
+ * given back either as a whole (clear), back to a mark taken earlier (stack
+ * order), or, in a recycling manager, piece by piece: small pieces (8 to 47
+ * bytes) go to ten lists by size class, larger ones to a ring of free sizes,
+ * and the next request of that size takes them again.
+ *
+ * The layouts below are fixed (32-bit target: 4-byte pointers) because the
+ * outside compiler and the modules use the managers directly. Running out of
+ * heap memory is fatal for the process ("Not enough memory").
+ */
+#ifndef VORLA_VLMEM_H
+#define VORLA_VLMEM_H
+
+#include <stdint.h>
+
+#include "rt_export.h"
+
+typedef struct TRNMcontext TRNMcontext;
+
+/* Header of a block; the data area follows it. */
+typedef struct memblk {
+    struct memblk *prev; /* previous block, null for the first */
+    struct memblk *next; /* next block, null for the current one */
+    char *freepos;       /* first unused byte of the data area */
+    char *end;           /* one past the last byte of the block */
+} memblk;
+
+/* A free piece of 48 bytes or more: one ring node per distinct size, with a
+ * chain of further pieces of the same size hanging below it. */
+typedef struct memfree {
+    uint32_t size;
+    struct memfree *chain; /* next free piece of this size */
+    struct memfree *prev;  /* ring neighbours */
+    struct memfree *next;
+} memfree;
+
+typedef struct meman {
+    memblk *first;    /* first block; null when empty */
+    memblk *current;  /* last block, pieces are cut from it; null when empty */
+    void **lists;     /* ten size-class list heads */
+    memfree *ring;    /* current node of the ring of large free pieces */
+    uint32_t blksize; /* at least 4096, a multiple of 8 */
+    uint32_t flags;   /* VLMEM_ALIGN8 | VLMEM_RECYCLE */
+    uint32_t nsmall;  /* pieces held in the size-class lists */
+    uint32_t nlarge;  /* pieces held in the ring and its chains */
+} meman;
+
+#define VLMEM_ALIGN8 0x1
+#define VLMEM_RECYCLE 0x2
+
+/* Manager types given to vlinitmeman. */
+#define VLMEM_PLAIN 0
+#define VLMEM_RECYCLING 1
+#define VLMEM_RECYCLING_ALIGNED 2
+#define VLMEM_ALIGNED 3
+
+#define VLMEM_DEFBLKSIZE 4096
+#define VLMEM_NCLASSES 10
+
+/* The runtime's own process-wide manager (initialised at start-up). */
+VL_DATA meman vlintdefs;
+
+/* Empties the record and sets block size and flags; returns the type. */
+VL_API int vlinitmeman(meman *m, uint32_t blksize, int type);
+/* A piece of at least size bytes, zero-filled when zero is non-zero. Never
+ * null: running out of memory ends the process. */
+VL_API void *vlallocmem(meman *m, uint32_t size, int zero);
+/* Gives back a piece allocated with this size. */
+VL_API void vlrecyclemem(meman *m, void *addr, uint32_t size);
+/* Releases everything allocated after mark (a vlnextmemblk result). */
+VL_API void vlfreemem(meman *m, void *mark);
+/* Frees every block; block size and flags stay. Returns 0. */
+VL_API int vlclearmeman(meman *m);
+/* Moves a piece from source to target; returns its new address. */
+VL_API void *vlchgmeman(meman *target, meman *source, void *addr, uint32_t size);
+/* The current free position (a mark) and, in room, the bytes left in the
+ * current block; null and 0 for an empty manager. */
+VL_API void *vlnextmemblk(meman *m, uint32_t *room);
+/* Offset of an address of the current block within the manager's contents
+ * as laid out by vlcopymeman. */
+VL_API uint32_t vlemoffset(meman *m, const void *addr);
+/* Copies at most n bytes of the contents into buffer; returns the count. */
+VL_API uint32_t vlcopymeman(meman *m, void *buffer, uint32_t n);
+/* The number of bytes of contents (what vlcopymeman would copy). */
+VL_API uint32_t vlsizememan(meman *m);
+/* Writes the contents to the run's current output stream, one write per
+ * block; 0, or -1 when a write fails. */
+VL_API int vldumpmeman(TRNMcontext *ctx, meman *m);
+
+/* First byte of a block's contents: after the header, and in the first block
+ * of a recycling manager after the ten list heads as well. */
+char *vlmem_datastart(const meman *m, const memblk *b);
+
+#endif
