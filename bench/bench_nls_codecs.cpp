@@ -49,27 +49,31 @@ static unsigned rnd(unsigned n)
     return (seed >> 16) % n;
 }
 
-/* About size bytes of words; a word is non-ASCII with probability
- * rare/100, its letters then drawn from base..base+span. */
-static std::string make_utf8(size_t size, int rare, unsigned base, unsigned span)
+/* About size bytes of words separated by blanks and line ends. A word is
+ * foreign with probability foreign/100; each letter of a foreign word is
+ * drawn from base..base+span with probability letter/100, else a-z. */
+static std::string make_utf8(size_t size, int foreign, int letter, unsigned base, unsigned span)
 {
     std::string t;
     while (t.size() < size) {
         int len = 2 + rnd(8);
-        bool wide = (int)rnd(100) < rare;
-        for (int i = 0; i < len; i++) put_utf8(t, wide && rnd(3) ? base + rnd(span) : 'a' + rnd(26));
+        bool wide = (int)rnd(100) < foreign;
+        for (int i = 0; i < len; i++)
+            put_utf8(t, wide && (int)rnd(100) < letter ? base + rnd(span) : 'a' + rnd(26));
         t += rnd(12) ? ' ' : '\n';
     }
     return t;
 }
 
-static std::string make_latin1(size_t size, int rare)
+/* Words of a-z where each letter is accented with probability
+ * accents/100. */
+static std::string make_latin1(size_t size, int accents)
 {
     std::string t;
     while (t.size() < size) {
         int len = 2 + rnd(8);
         for (int i = 0; i < len; i++)
-            t += (char)((int)rnd(100) < rare ? 0xC0 + rnd(64) : 'a' + rnd(26));
+            t += (char)((int)rnd(100) < accents ? 0xC0 + rnd(64) : 'a' + rnd(26));
         t += ' ';
     }
     return t;
@@ -141,16 +145,18 @@ static void race(const char *label, int id, bool encode, const char *from, const
 int main(void)
 {
     const size_t size = 4 << 20;
-    std::string european = make_utf8(size, 15, 0xC0, 0x180);
-    std::string cyrillic = make_utf8(size, 90, 0x410, 0x40);
-    std::string cjk = make_utf8(size, 90, 0x4E00, 0x5000);
+    std::string european = make_utf8(size, 30, 20, 0xC0, 0x180);
+    std::string cyrillic = make_utf8(size, 95, 100, 0x410, 0x40);
+    std::string cjk = make_utf8(size, 95, 100, 0x4E00, 0x5000);
+    std::string mixed = make_utf8(size, 90, 50, 0x410, 0x40);
     std::string latin_text = make_latin1(size, 5);
-    std::string latin_dense = make_latin1(size, 60);
+    std::string latin_dense = make_latin1(size, 30);
     printf("data: %.1f MB per text, best of 3 passes of 10 conversions\n", size / 1e6);
     race("UTF-8 -> UTF-16LE (European)", 1, true, "UTF-8", "UTF-16LE", european, 10);
     race("UTF-8 -> UTF-16LE (Cyrillic)", 1, true, "UTF-8", "UTF-16LE", cyrillic, 10);
     race("UTF-8 -> UTF-16LE (CJK)", 1, true, "UTF-8", "UTF-16LE", cjk, 10);
+    race("UTF-8 -> UTF-16LE (random mix)", 1, true, "UTF-8", "UTF-16LE", mixed, 10);
     race("ISO-8859-1 -> UTF-8 (5% accents)", 7, false, "ISO-8859-1", "UTF-8", latin_text, 10);
-    race("ISO-8859-1 -> UTF-8 (60% accents)", 7, false, "ISO-8859-1", "UTF-8", latin_dense, 10);
+    race("ISO-8859-1 -> UTF-8 (30% accents)", 7, false, "ISO-8859-1", "UTF-8", latin_dense, 10);
     return 0;
 }

@@ -8,8 +8,6 @@
  */
 #include "nls_utf8.h"
 
-#define NLS_ALWAYS_INLINE inline __attribute__((always_inline))
-
 typedef struct nlsbytemap {
     const unsigned short *high;       /* code points of bytes 80-FF, 0 if undefined */
     const unsigned short (*wide)[2];  /* {code point above U+00FF, byte} */
@@ -127,8 +125,13 @@ static NLS_ALWAYS_INLINE int byte_encode(const nlsbytemap *map, const char **in,
     unsigned char *d = (unsigned char *)*out, *oend = (unsigned char *)outend;
     int more = flags & TNLS_CODEC_MORE, res = TNLS_CODEC_DONE;
     while (s < end) {
-        nls_ascii_copy(&s, end, &d, oend);
-        if (s >= end) break;
+        if (*s < 0x80) {
+            const unsigned char *was = s;
+            nls_ascii_copy(&s, end, &d, oend);
+            if (s != was) continue;
+            res = TNLS_CODEC_FULL;
+            break;
+        }
         unsigned cp;
         int n = nls_u8read(s, end, more, &cp);
         if (n == 0) {
@@ -167,9 +170,40 @@ int nls_ascii_encode(void *state, const char **in, const char *inend, char **out
     return byte_encode(&ascii_map, in, inend, out, outend, flags);
 }
 
+/* One ISO8859-1 byte as UTF-8 without a branch: the byte itself, or its
+ * two-byte form; an ASCII byte is written twice at the same place, so
+ * nothing lands past the character. */
+static NLS_ALWAYS_INLINE unsigned char *latin1_put(unsigned char *d, unsigned b)
+{
+    unsigned high = b >> 7, mask = 0u - high;
+    d[0] = (unsigned char)(b ^ ((b ^ (0xC0 | b >> 6)) & mask));
+    d[high] = (unsigned char)(b ^ ((b ^ (0x80 | (b & 0x3F))) & mask));
+    return d + 1 + high;
+}
+
 int nls_latin1_decode(void *state, const char **in, const char *inend, char **out,
                       char *outend, int flags)
 {
+    /* Bulk: as far as two output bytes per input byte surely fit. */
+    const unsigned char *s = (const unsigned char *)*in, *end = (const unsigned char *)inend;
+    unsigned char *d = (unsigned char *)*out;
+    ptrdiff_t left = end - s, half = ((unsigned char *)outend - d) / 2;
+    const unsigned char *limit = s + (left < half ? left : half > 0 ? half : 0);
+#ifdef __SSE2__
+    while (limit - s >= 16) {
+        __m128i v = _mm_loadu_si128((const __m128i *)s);
+        if (!_mm_movemask_epi8(v)) {
+            _mm_storeu_si128((__m128i *)d, v);
+            d += 16;
+        } else {
+            for (int i = 0; i < 16; i++) d = latin1_put(d, s[i]);
+        }
+        s += 16;
+    }
+#endif
+    while (s < limit) d = latin1_put(d, *s++);
+    *in = (const char *)s;
+    *out = (char *)d;
     return byte_decode(&latin1_map, in, inend, out, outend, flags);
 }
 

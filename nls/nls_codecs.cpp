@@ -75,8 +75,13 @@ int nls_utf8_codec(void *state, const char **in, const char *inend, char **out,
     unsigned char *d = (unsigned char *)*out, *oend = (unsigned char *)outend;
     int more = flags & TNLS_CODEC_MORE, res = TNLS_CODEC_DONE;
     while (s < end) {
-        nls_ascii_copy(&s, end, &d, oend);
-        if (s >= end) break;
+        if (*s < 0x80) {
+            const unsigned char *was = s;
+            nls_ascii_copy(&s, end, &d, oend);
+            if (s != was) continue;
+            res = TNLS_CODEC_FULL;
+            break;
+        }
         unsigned cp;
         int n = nls_u8read(s, end, more, &cp);
         if (n == 0) {

@@ -16,14 +16,16 @@
 #include <stdlib.h>
 #include <string.h>
 
-/* The constant empty text: four zero bytes, terminated for every unit size. */
-static char nls_empty[4];
+/* The constant empty text: four zero bytes, terminated for every unit size.
+ * Read-only: a caller that writes into it faults instead of changing it. */
+static const char nls_empty_text[4] = {0, 0, 0, 0};
+#define nls_empty ((char *)nls_empty_text)
 
 /* Runs codec over the whole text into buf, doubling buf until the result
  * fits; then makes room for and writes a terminator of zerobytes. Returns
  * the result length, or -1. */
-static int convert_whole(nlscodec codec, void *state, nlsbuf *buf, const char *text,
-                         int length, int zerobytes)
+static int convert_into(nlscodec codec, void *state, nlsbuf *buf, const char *text,
+                        int length, int zerobytes)
 {
     int used;
     for (;;) {
@@ -43,6 +45,23 @@ static int convert_whole(nlscodec codec, void *state, nlsbuf *buf, const char *t
     if (used + zerobytes >= buf->size && nls_growbuf(buf) != 0)
         return -1;
     memset(buf->data + used, 0, (size_t)zerobytes);
+    return used;
+}
+
+/* convert_into, for a text that may be an earlier result of this thread:
+ * such a text is copied first, since the conversion overwrites the buffer
+ * and may move it. */
+static int convert_whole(nlscodec codec, void *state, nlsbuf *buf, const char *text,
+                         int length, int zerobytes)
+{
+    if (text + length <= buf->data || text >= buf->data + buf->size)
+        return convert_into(codec, state, buf, text, length, zerobytes);
+    char *copy = (char *)malloc((size_t)length);
+    if (!copy)
+        return -1;
+    memcpy(copy, text, (size_t)length);
+    int used = convert_into(codec, state, buf, copy, length, zerobytes);
+    free(copy);
     return used;
 }
 
@@ -116,7 +135,7 @@ TNLS_API int TNLSconvbufto(int enc, const char **in, const char *inend, char **o
 {
     nlsenc *e = nls_getenc(enc);
     if (!e)
-        return *in >= inend ? TNLS_CODEC_DONE : TNLS_CODEC_INVALID;
+        return TNLS_CODEC_INVALID;
     return e->encode(e->state, in, inend, out, outend, flags);
 }
 
@@ -125,7 +144,7 @@ TNLS_API int TNLSconvbuffrom(int enc, const char **in, const char *inend, char *
 {
     nlsenc *e = nls_getenc(enc);
     if (!e)
-        return *in >= inend ? TNLS_CODEC_DONE : TNLS_CODEC_INVALID;
+        return TNLS_CODEC_INVALID;
     return e->decode(e->state, in, inend, out, outend, flags);
 }
 
@@ -211,8 +230,7 @@ static char **expand_pattern(const char *pattern, int *count)
     int rc = glob(fpattern, GLOB_NOESCAPE, NULL, &g);
     free(fpattern);
     if (rc != 0) {
-        if (rc != GLOB_NOMATCH)
-            globfree(&g);
+        globfree(&g);
         return NULL;
     }
     char **matches = NULL;

@@ -131,6 +131,29 @@ static int convert_pending(nlsconv *s, const char **in, const char *end, char **
     return r;
 }
 
+/* Converts the pending character. The bytes taken from the text to complete
+ * it may turn out to start another incomplete character (the pending lead was
+ * invalid): when all of them came from the text they go back to it, so the
+ * rest of the text is converted, not dropped. Returns DONE when the text is
+ * to be converted from *in, INCOMPLETE when the text ran out with bytes still
+ * pending, else the codec's failure. */
+static int write_pending(nlsconv *s, const char **in, const char *end, char **out,
+                         char *outend, int flags)
+{
+    for (;;) {
+        const char *before = *in;
+        int r = convert_pending(s, in, end, out, outend, flags);
+        if (r != TNLS_CODEC_INCOMPLETE || *in == end)
+            return r;
+        int kept = (int)(s->epos - s->buf);
+        if (kept <= (int)(*in - before)) {
+            *in -= kept;
+            s->epos = s->buf;
+            return TNLS_CODEC_DONE;
+        }
+    }
+}
+
 /* Keeps the unconverted tail of a write; 1, or -1 when it cannot be the
  * start of one character. */
 static int keep_pending(nlsconv *s, const char *in, const char *end)
@@ -181,13 +204,11 @@ TNLS_API int TNLSconvwrite(void *ctx, nlsconv *s, const char *text, int length)
         s->state = ST_NO_MARK;
         out = put_mark(s, out);
     } else if (s->epos > s->buf) {
-        int r = convert_pending(s, &in, end, &out, outend, flags);
-        if (r == TNLS_CODEC_INCOMPLETE)
-            return put_channel(ctx, s, local, out) ? 1 : 0;
+        int r = write_pending(s, &in, end, &out, outend, flags);
         if (r != TNLS_CODEC_DONE) {
             if (!put_channel(ctx, s, local, out))
                 return 0;
-            return -1;
+            return r == TNLS_CODEC_INCOMPLETE ? 1 : -1;
         }
     }
     while (in < end || out > local) {

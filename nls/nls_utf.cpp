@@ -12,7 +12,8 @@
  */
 #include "nls_utf8.h"
 
-#define NLS_ALWAYS_INLINE inline __attribute__((always_inline))
+#include <stdint.h>
+#include <string.h>
 
 static NLS_ALWAYS_INLINE unsigned rd16(const unsigned char *p, int be)
 {
@@ -27,8 +28,13 @@ static NLS_ALWAYS_INLINE unsigned rd32(const unsigned char *p, int be)
 
 static NLS_ALWAYS_INLINE void wr16(unsigned char *p, unsigned u, int be)
 {
-    p[be ? 0 : 1] = (unsigned char)(u >> 8);
-    p[be ? 1 : 0] = (unsigned char)u;
+    uint16_t v = (uint16_t)u;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (be) v = __builtin_bswap16(v);
+#else
+    if (!be) v = __builtin_bswap16(v);
+#endif
+    memcpy(p, &v, 2);
 }
 
 static NLS_ALWAYS_INLINE void wr32(unsigned char *p, unsigned u, int be)
@@ -141,12 +147,81 @@ static NLS_ALWAYS_INLINE void ascii_widen16(const unsigned char **ps, const unsi
     *pd = d;
 }
 
+/* The bulk of a conversion into UTF-16: runs while every character lies
+ * wholly before end and surely fits (a UTF-8 byte never gives more than
+ * two output bytes), so no cut or room check is needed. Returns 1 when it
+ * stops at an invalid unit under the strict flag. */
+static NLS_ALWAYS_INLINE int utf16_encode_bulk(const unsigned char **ps, const unsigned char *end,
+                                               unsigned char **pd, unsigned char *oend,
+                                               int strict, int be)
+{
+    const unsigned char *s = *ps;
+    unsigned char *d = *pd;
+    ptrdiff_t left = end - s - 5, units = (oend - d) / 2 - 3;
+    ptrdiff_t count = left < units ? left : units;
+    if (count <= 0) return 0;
+    const unsigned char *limit = s + count;
+    int stopped = 0;
+    while (s < limit) {
+        unsigned c = *s;
+        if (c < 0x80) {
+#ifdef __SSE2__
+            if (limit - s >= 16) {
+                __m128i v = _mm_loadu_si128((const __m128i *)s);
+                if (!_mm_movemask_epi8(v)) {
+                    const __m128i zero = _mm_setzero_si128();
+                    __m128i lo = be ? _mm_unpacklo_epi8(zero, v) : _mm_unpacklo_epi8(v, zero);
+                    __m128i hi = be ? _mm_unpackhi_epi8(zero, v) : _mm_unpackhi_epi8(v, zero);
+                    _mm_storeu_si128((__m128i *)d, lo);
+                    _mm_storeu_si128((__m128i *)(d + 16), hi);
+                    s += 16;
+                    d += 32;
+                    continue;
+                }
+            }
+#endif
+            wr16(d, c, be);
+            d += 2;
+            s++;
+            continue;
+        }
+        unsigned cp;
+        int n = nls_u8read(s, end, 0, &cp);
+        if (n < 0) {
+            if (strict) {
+                stopped = 1;
+                break;
+            }
+            cp = NLS_QUESTION;
+            n = -n;
+        }
+        if (cp < 0x10000) {
+            wr16(d, cp, be);
+            d += 2;
+        } else {
+            cp -= 0x10000;
+            wr16(d, 0xD800 | (cp >> 10), be);
+            wr16(d + 2, 0xDC00 | (cp & 0x3FF), be);
+            d += 4;
+        }
+        s += n;
+    }
+    *ps = s;
+    *pd = d;
+    return stopped;
+}
+
 static NLS_ALWAYS_INLINE int utf16_encode(const char **in, const char *inend, char **out,
                                           char *outend, int flags, int be)
 {
     const unsigned char *s = (const unsigned char *)*in, *end = (const unsigned char *)inend;
     unsigned char *d = (unsigned char *)*out, *oend = unit_end(d, outend, 2);
     int more = flags & TNLS_CODEC_MORE, res = TNLS_CODEC_DONE;
+    if (utf16_encode_bulk(&s, end, &d, oend, flags & TNLS_CODEC_STRICT, be)) {
+        *in = (const char *)s;
+        *out = (char *)d;
+        return TNLS_CODEC_INVALID;
+    }
     while (s < end) {
         if (*s < 0x80) {
             const unsigned char *was = s;

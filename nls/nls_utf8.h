@@ -23,6 +23,8 @@ typedef struct nlsu8lead {
 
 extern const nlsu8lead nls_utf8_lead[256];
 
+#define NLS_ALWAYS_INLINE inline __attribute__((always_inline))
+
 /* The replacements: U+00B7 written by decoders and the UTF-8 codec, the
  * question mark written by encoders. */
 #define NLS_DOT_1 0xC2
@@ -33,7 +35,7 @@ extern const nlsu8lead nls_utf8_lead[256];
  * Returns its length and sets *cp when it is well formed; returns minus the
  * length of the maximal ill-formed subpart otherwise; returns 0 when more is
  * set and end cuts the character short of the length its lead announces. */
-static inline int nls_u8read(const unsigned char *s, const unsigned char *end, int more,
+static NLS_ALWAYS_INLINE int nls_u8read(const unsigned char *s, const unsigned char *end, int more,
                              unsigned *cp)
 {
     unsigned c = s[0];
@@ -111,7 +113,7 @@ static inline int nls_u8put(unsigned cp, unsigned char *d)
 
 /* Copies the run of ASCII bytes at *ps to *pd, as far as input and output
  * allow, advancing both cursors. */
-static inline void nls_ascii_copy(const unsigned char **ps, const unsigned char *end,
+static NLS_ALWAYS_INLINE void nls_ascii_copy(const unsigned char **ps, const unsigned char *end,
                                   unsigned char **pd, unsigned char *oend)
 {
     const unsigned char *s = *ps;

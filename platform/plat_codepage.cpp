@@ -197,27 +197,6 @@ unsigned plat_locale_codepage(void)
     return 65001;
 }
 
-const char *plat_cp_charset(unsigned codepage)
-{
-    const cpentry *e = cp_find(codepage);
-    return e ? e->charset : NULL;
-}
-
-int plat_cp_info(unsigned codepage, plat_cpinfo *info)
-{
-    const cpentry *e = cp_find(codepage);
-    if (!e || !info)
-        return -1;
-    memset(info, 0, sizeof *info);
-    info->maxcharsize = e->maxcharsize;
-    for (int i = 0; i < 3 && e->lead[2 * i]; i++) {
-        info->leadbytes[2 * i] = e->lead[2 * i];
-        info->leadbytes[2 * i + 1] = e->lead[2 * i + 1];
-        info->nranges++;
-    }
-    return 0;
-}
-
 /* ---- Per-thread conversion descriptors */
 
 enum { TO_WIDE, FROM_WIDE, CACHE_SLOTS = 4 };
@@ -233,11 +212,15 @@ typedef struct cpconv {
 struct cpcache {
     cpconv slot[CACHE_SLOTS];
     int next;
+    /* Leaves the slots empty: a conversion made by a later exit hook of the
+     * same thread opens what it needs again instead of using closed ones. */
     ~cpcache()
     {
         for (int i = 0; i < CACHE_SLOTS; i++)
-            if (slot[i].charset)
+            if (slot[i].charset) {
                 iconv_close(slot[i].cd);
+                slot[i].charset = NULL;
+            }
     }
 };
 
@@ -284,6 +267,32 @@ static cpconv *get_conv(const char *charset, int direction)
     if (direction == FROM_WIDE)
         find_default_char(c);
     return c;
+}
+
+/* ---- Facts */
+
+const char *plat_cp_charset(unsigned codepage)
+{
+    const cpentry *e = cp_find(codepage);
+    return e ? e->charset : NULL;
+}
+
+int plat_cp_info(unsigned codepage, plat_cpinfo *info)
+{
+    const cpentry *e = cp_find(codepage);
+    if (!e || !info)
+        return -1;
+    /* A code page is known only when this C library converts it both ways. */
+    if (!get_conv(e->charset, TO_WIDE) || !get_conv(e->charset, FROM_WIDE))
+        return -1;
+    memset(info, 0, sizeof *info);
+    info->maxcharsize = e->maxcharsize;
+    for (int i = 0; i < 3 && e->lead[2 * i]; i++) {
+        info->leadbytes[2 * i] = e->lead[2 * i];
+        info->leadbytes[2 * i + 1] = e->lead[2 * i + 1];
+        info->nranges++;
+    }
+    return 0;
 }
 
 /* ---- Conversions */

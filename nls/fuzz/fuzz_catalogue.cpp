@@ -41,8 +41,9 @@ static void check_formats(const uint8_t *data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int started = TNLSinit() == 0;
-    if (!started)
+    /* A start and a finish per input: code-page entries that charset names
+     * create are freed again, so leaks stay visible. */
+    if (TNLSinit() != 0)
         return 0;
     nlscat *cat = nls_catalogue_frommem(data, size);
     if (cat) {
@@ -50,5 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         nls_catalogue_release(cat);
     }
     check_formats(data, size);
+    TNLSfinish();
     return 0;
 }

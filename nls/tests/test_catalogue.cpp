@@ -13,7 +13,7 @@
 
 namespace {
 
-class Catalogue : public ::testing::Test {
+class MoCatalogue : public ::testing::Test {
 protected:
     std::string dir;
     void SetUp() override
@@ -51,7 +51,7 @@ std::string find(const nlscat *cat, const char *msg)
     return tr ? tr : "<none>";
 }
 
-TEST_F(Catalogue, BothByteOrdersLoad)
+TEST_F(MoCatalogue, BothByteOrdersLoad)
 {
     for (bool big : {false, true}) {
         std::string mo = make(ten_messages(), big);
@@ -68,7 +68,7 @@ TEST_F(Catalogue, BothByteOrdersLoad)
     }
 }
 
-TEST_F(Catalogue, StringCountLimit)
+TEST_F(MoCatalogue, StringCountLimit)
 {
     for (int count : {2048, 2049}) {
         std::string po = mofix::po_header("UTF-8");
@@ -85,7 +85,7 @@ TEST_F(Catalogue, StringCountLimit)
     }
 }
 
-TEST_F(Catalogue, TextLengthLimit)
+TEST_F(MoCatalogue, TextLengthLimit)
 {
     for (size_t length : {65535u, 65536u}) {
         std::string po = mofix::po_header("UTF-8") + mofix::po_entry("long", std::string(length, 'x'));
@@ -100,7 +100,7 @@ TEST_F(Catalogue, TextLengthLimit)
     }
 }
 
-TEST_F(Catalogue, Latin1TranslationsBecomeUtf8)
+TEST_F(MoCatalogue, Latin1TranslationsBecomeUtf8)
 {
     std::string po = mofix::po_header("ISO-8859-1") + mofix::po_entry("coffee", "caf\xe9") +
                      mofix::po_entry("plain", "simple");
@@ -111,7 +111,7 @@ TEST_F(Catalogue, Latin1TranslationsBecomeUtf8)
     nls_catalogue_release(cat);
 }
 
-TEST_F(Catalogue, IllFormedUtf8RejectsTheCatalogue)
+TEST_F(MoCatalogue, IllFormedUtf8RejectsTheCatalogue)
 {
     /* msgfmt refuses ill-formed UTF-8, so compile as ISO-8859-1 and patch
      * the charset name in place (same length). */
@@ -131,13 +131,13 @@ TEST_F(Catalogue, IllFormedUtf8RejectsTheCatalogue)
     nls_catalogue_release(cat);
 }
 
-TEST_F(Catalogue, UnknownCharsetRejects)
+TEST_F(MoCatalogue, UnknownCharsetRejects)
 {
     std::string po = mofix::po_header("NO-SUCH-CHARSET") + mofix::po_entry("a", "b");
     EXPECT_EQ(parse(make(po)), nullptr);
 }
 
-TEST_F(Catalogue, NoHeaderIsValidatedAsUtf8)
+TEST_F(MoCatalogue, NoHeaderIsValidatedAsUtf8)
 {
     std::string mo = make(mofix::po_entry("coffee", "caf\xc3\xa9") + mofix::po_entry("tea", "thX"));
     nlscat *cat = parse(mo);
@@ -149,7 +149,7 @@ TEST_F(Catalogue, NoHeaderIsValidatedAsUtf8)
     EXPECT_EQ(parse(mo), nullptr);
 }
 
-TEST_F(Catalogue, BadTranslationsFallBackToTheirSource)
+TEST_F(MoCatalogue, BadTranslationsFallBackToTheirSource)
 {
     std::string po = mofix::po_header("UTF-8") + mofix::po_entry("%d files in %s", "%s: %d Dateien") +
                      mofix::po_entry("%1$d files in %2$s", "%2$s: %1$d Dateien") +
@@ -169,7 +169,7 @@ TEST_F(Catalogue, BadTranslationsFallBackToTheirSource)
     nls_catalogue_release(cat);
 }
 
-TEST_F(Catalogue, PluralEntryGivesItsFirstForm)
+TEST_F(MoCatalogue, PluralEntryGivesItsFirstForm)
 {
     std::string po = mofix::po_header("UTF-8") +
                      "msgid \"one file\"\nmsgid_plural \"%d files\"\n"
@@ -181,7 +181,7 @@ TEST_F(Catalogue, PluralEntryGivesItsFirstForm)
 }
 
 /* Copies of a real catalogue whose header words or table entries lie. */
-TEST_F(Catalogue, LyingCataloguesAreRejected)
+TEST_F(MoCatalogue, LyingCataloguesAreRejected)
 {
     const std::string good = make(ten_messages());
     ASSERT_NE(good.size(), 0u);
@@ -220,7 +220,7 @@ TEST_F(Catalogue, LyingCataloguesAreRejected)
     }
 }
 
-TEST_F(Catalogue, TruncatedCopiesAreRejected)
+TEST_F(MoCatalogue, TruncatedCopiesAreRejected)
 {
     const std::string good = make(ten_messages());
     /* The last byte is the final text's terminator, which the reader does not

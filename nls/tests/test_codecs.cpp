@@ -158,8 +158,10 @@ static bytes mixed_utf8(int id)
     if (id == 7) set = latin, n = 6;
     if (id == 8) set = latin9, n = 6;
     if (id == 9) set = cp1252, n = 6;
-    for (int rep = 0; rep < 3; rep++)
+    for (int rep = 0; rep < 3; rep++) {
         for (int i = 0; i < n; i++) put_utf8(t, set[i]);
+        if (rep == 1) t += "an ASCII run longer than one vector block";
+    }
     return t;
 }
 

@@ -2,6 +2,7 @@
 // codecs: single-byte tables, double-byte and GB18030 sequences, cut
 // sequences at the end of the input, strict and full-output results.
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <iconv.h>
 #include <stdlib.h>
 #include <string.h>
@@ -115,6 +116,51 @@ TEST_F(CodePage, KnownTextsMatchPythonCodecs)
         CodecRun d = decode(id, c.bytes, TNLS_CODEC_STRICT);
         EXPECT_EQ(0, d.result) << c.enc;
         EXPECT_EQ(c.utf8, d.out) << c.enc;
+    }
+}
+
+// What iconv does with the byte alone: 0 decodes it, 1 waits for more (a
+// lead byte), 2 refuses it.
+int iconv_alone(const char *charset, unsigned char b)
+{
+    iconv_t cd = iconv_open("UTF-16LE", charset);
+    char in = (char)b, out[8];
+    char *ip = &in, *op = out;
+    size_t il = 1, ol = sizeof out;
+    size_t r = iconv(cd, &ip, &il, &op, &ol);
+    int e = errno;
+    iconv_close(cd);
+    return r != (size_t)-1 ? 0 : e == EINVAL ? 1 : 2;
+}
+
+// The lead-byte tables are the published ones. They must never take a byte
+// that is a character alone, and must hold every byte after which iconv waits
+// for a second byte, except where iconv waits for sequences that these code
+// pages do not have (three-byte EUC forms) or for bytes that start none.
+TEST_F(CodePage, LeadBytesOfDoubleBytePagesAgreeWithIconv)
+{
+    struct {
+        unsigned cp;
+        const char *waits_not_lead;
+    } pages[] = {{932, ""},           {936, ""},           {949, ""},
+                 {950, ""},           {1361, ""},          {20932, "\x8f\xa0"},
+                 {51932, "\x8f\xa0"}, {20936, "\x8e\x8f"}, {51936, "\x8e\x8f"},
+                 {20949, "\xff"},     {51949, "\xff"}};
+    for (auto &p : pages) {
+        plat_cpinfo info;
+        ASSERT_EQ(0, plat_cp_info(p.cp, &info)) << p.cp;
+        ASSERT_EQ(2, info.maxcharsize);
+        for (int b = 0x80; b < 0x100; b++) {
+            bool lead = false;
+            for (int r = 0; r < info.nranges; r++)
+                lead |= b >= info.leadbytes[2 * r] && b <= info.leadbytes[2 * r + 1];
+            int alone = iconv_alone(plat_cp_charset(p.cp), (unsigned char)b);
+            if (lead) {
+                EXPECT_NE(0, alone) << p.cp << " byte " << b;
+            } else if (alone == 1) {
+                EXPECT_NE(nullptr, strchr(p.waits_not_lead, b)) << p.cp << " byte " << b;
+            }
+        }
     }
 }
 

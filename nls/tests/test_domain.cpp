@@ -17,7 +17,7 @@
 
 namespace {
 
-class Domain : public ::testing::Test {
+class MsgDomain : public ::testing::Test {
 protected:
     std::string dir;
     void SetUp() override
@@ -43,7 +43,7 @@ protected:
     }
 };
 
-TEST_F(Domain, OpenTwiceCloseTwiceRestoresUseCount)
+TEST_F(MsgDomain, OpenTwiceCloseTwiceRestoresUseCount)
 {
     int before = nls_state.usecount;
     msgdom *a = TNLSopenmsgdom("tnls_twice", nullptr);
@@ -63,7 +63,7 @@ TEST_F(Domain, OpenTwiceCloseTwiceRestoresUseCount)
     EXPECT_EQ(nls_state.usecount, before);
 }
 
-TEST_F(Domain, BadNamesGiveNullWithoutAUse)
+TEST_F(MsgDomain, BadNamesGiveNullWithoutAUse)
 {
     int before = nls_state.usecount;
     EXPECT_EQ(TNLSopenmsgdom(nullptr, nullptr), nullptr);
@@ -73,7 +73,7 @@ TEST_F(Domain, BadNamesGiveNullWithoutAUse)
     EXPECT_EQ(nls_state.usecount, before);
 }
 
-TEST_F(Domain, DomainsAreListedNewestFirst)
+TEST_F(MsgDomain, DomainsAreListedNewestFirst)
 {
     msgdom *a = TNLSopenmsgdom("tnls_a", nullptr);
     msgdom *b = TNLSopenmsgdom("tnls_b", nullptr);
@@ -90,7 +90,7 @@ TEST_F(Domain, DomainsAreListedNewestFirst)
     TNLSclosemsgdom(a);
 }
 
-TEST_F(Domain, TranslatesThroughTheCatalogueOfTheLanguage)
+TEST_F(MsgDomain, TranslatesThroughTheCatalogueOfTheLanguage)
 {
     install("fr", "tnls_t", "Hello", "Bonjour");
     install("de", "tnls_t", "Hello", "Hallo");
@@ -114,7 +114,7 @@ TEST_F(Domain, TranslatesThroughTheCatalogueOfTheLanguage)
     TNLSclosemsgdom(dom);
 }
 
-TEST_F(Domain, EnglishReadsNoCatalogue)
+TEST_F(MsgDomain, EnglishReadsNoCatalogue)
 {
     install("en", "tnls_en", "Hello", "Howdy");
     msgdom *dom = TNLSopenmsgdom("tnls_en", dir.c_str());
@@ -127,7 +127,7 @@ TEST_F(Domain, EnglishReadsNoCatalogue)
     TNLSclosemsgdom(dom);
 }
 
-TEST_F(Domain, DefaultDirectoryAndCurrentDirectory)
+TEST_F(MsgDomain, DefaultDirectoryAndCurrentDirectory)
 {
     install("fr", "tnls_dir", "Hello", "Salut");
     EXPECT_STREQ(TNLSsetlocaledir(nullptr, nullptr), ".");
@@ -149,7 +149,7 @@ TEST_F(Domain, DefaultDirectoryAndCurrentDirectory)
     ASSERT_EQ(chdir(cwd), 0);
 }
 
-TEST_F(Domain, DirectoryChangeRetriesOnlyWhenNothingWasFound)
+TEST_F(MsgDomain, DirectoryChangeRetriesOnlyWhenNothingWasFound)
 {
     std::string other = dir + "/other";
     ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
@@ -170,7 +170,7 @@ TEST_F(Domain, DirectoryChangeRetriesOnlyWhenNothingWasFound)
     TNLSclosemsgdom(dom);
 }
 
-TEST_F(Domain, BrokenCataloguesFallBackToTheMessage)
+TEST_F(MsgDomain, BrokenCataloguesFallBackToTheMessage)
 {
     std::string mo = mofix::msgfmt(dir, mofix::po_header("UTF-8") + mofix::po_entry("Hello", "Allo"));
     ASSERT_FALSE(mo.empty());
@@ -197,8 +197,10 @@ TEST_F(Domain, BrokenCataloguesFallBackToTheMessage)
     TNLSclosemsgdom(dom);
 }
 
-TEST_F(Domain, SetLanguage)
+TEST_F(MsgDomain, SetLanguage)
 {
+    const char *saved = getenv("LC_ALL");
+    std::string before = saved ? saved : "";
     ASSERT_EQ(setenv("LC_ALL", "pt_BR.UTF-8", 1), 0);
     struct {
         const char *arg;
@@ -212,10 +214,13 @@ TEST_F(Domain, SetLanguage)
     for (const auto &c : cases)
         EXPECT_STREQ(TNLSsetlang(c.arg), c.after) << (c.arg ? c.arg : "(null)");
     EXPECT_EQ(TNLSsetlang(nullptr), nls_state.lang);
-    ASSERT_EQ(unsetenv("LC_ALL"), 0);
+    if (saved)
+        setenv("LC_ALL", before.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
 
-TEST_F(Domain, LookupsRaceALanguageChange)
+TEST_F(MsgDomain, LookupsRaceALanguageChange)
 {
     install("fr", "tnls_race", "Hello", "Bonjour");
     install("de", "tnls_race", "Hello", "Hallo");
@@ -241,7 +246,7 @@ TEST_F(Domain, LookupsRaceALanguageChange)
     TNLSclosemsgdom(dom);
 }
 
-TEST(PrintfFormats, Compatibility)
+TEST(PrintfCompat, Compatibility)
 {
     struct {
         const char *source, *translation;
@@ -273,7 +278,7 @@ TEST(PrintfFormats, Compatibility)
             << (c.source ? c.source : "(null)") << " / " << (c.translation ? c.translation : "(null)");
 }
 
-TEST(GettextInterface, DoesNothingButAnswer)
+TEST(GettextCompat, DoesNothingButAnswer)
 {
     const char *msg = "message";
     EXPECT_EQ(dgettext("any", msg), msg);

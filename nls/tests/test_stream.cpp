@@ -111,10 +111,13 @@ std::string read_once(nlsconv *s, int room, int *result)
 
 /* A text with one-, two-, three- and four-byte characters. */
 const std::string kMixed = "Aé€\xF0\x9F\x98\x80z\xE4\xB8\xAD";
+/* Texts for multi-byte code pages. */
+const std::string kJapanese = "id=\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xEF\xBD\xB6\xE3\x83\x86\xE3\x82\xAD";
+const std::string kChinese = "x\xE4\xB8\xAD\xE6\x96\x87\xE2\x82\xAC\xF0\x9F\x98\x80y";
 /* Characters that ISO8859-15 and CP1252 both hold. */
 const std::string kLatin = "caf\xC3\xA9 \xE2\x82\xAC 5 \xC5\x93uvre";
 
-class Stream : public ::testing::Test {
+class ConvStream : public ::testing::Test {
   protected:
     void SetUp() override
     {
@@ -139,7 +142,7 @@ class Stream : public ::testing::Test {
 
 /* ---- Opening and queries --------------------------------------------- */
 
-TEST_F(Stream, OpenRejectsBadArgumentsAndKeepsUsesBalanced)
+TEST_F(ConvStream, OpenRejectsBadArgumentsAndKeepsUsesBalanced)
 {
     Sink k;
     EXPECT_EQ(TNLSopenconv(999, TNLS_CONV_WRITE, sink_write, &k), nullptr);
@@ -161,7 +164,7 @@ TEST_F(Stream, OpenRejectsBadArgumentsAndKeepsUsesBalanced)
     EXPECT_EQ(k.bytes, "") << "closed without a write: not even a mark";
 }
 
-TEST_F(Stream, StreamKeepsLibraryStartedAfterCallerFinishes)
+TEST_F(ConvStream, StreamKeepsLibraryStartedAfterCallerFinishes)
 {
     TNLSfinish(); /* the fixture's use */
     Source src;
@@ -177,7 +180,7 @@ TEST_F(Stream, StreamKeepsLibraryStartedAfterCallerFinishes)
 
 /* ---- Writing ---------------------------------------------------------- */
 
-TEST_F(Stream, WriteMarks)
+TEST_F(ConvStream, WriteMarks)
 {
     struct Case {
         int enc, flags, state;
@@ -208,7 +211,7 @@ TEST_F(Stream, WriteMarks)
     }
 }
 
-TEST_F(Stream, FirstWriteOfLengthZeroWritesTheMark)
+TEST_F(ConvStream, FirstWriteOfLengthZeroWritesTheMark)
 {
     Sink k;
     nlsconv *s = writer(TNLS_ENC_UTF16BE, 0, &k);
@@ -221,7 +224,7 @@ TEST_F(Stream, FirstWriteOfLengthZeroWritesTheMark)
 
 /* Every encoding, the text cut into pieces of every size from 1 byte, gives
  * what iconv gives for the whole text; pieces end inside characters. */
-TEST_F(Stream, WriteInPiecesMatchesIconv)
+TEST_F(ConvStream, WriteInPiecesMatchesIconv)
 {
     struct Case {
         int enc;
@@ -232,8 +235,11 @@ TEST_F(Stream, WriteInPiecesMatchesIconv)
         {TNLS_ENC_UTF16BE, "UTF-16BE", &kMixed},   {TNLS_ENC_UTF32LE, "UTF-32LE", &kMixed},
         {TNLS_ENC_UTF32BE, "UTF-32BE", &kMixed},   {TNLS_ENC_LATIN9, "ISO-8859-15", &kLatin},
         {TNLS_ENC_CP1252, "CP1252", &kLatin},
+        {TNLSgetencid("CP932"), "CP932", &kJapanese},
+        {TNLSgetencid("GB18030"), "GB18030", &kChinese},
     };
     for (const Case &c : cases) {
+        ASSERT_GE(c.enc, 0) << c.name;
         std::string expect = iconv_bytes(c.name, "UTF-8", *c.text);
         for (size_t piece = 1; piece <= c.text->size(); piece++) {
             Sink k;
@@ -250,7 +256,7 @@ TEST_F(Stream, WriteInPiecesMatchesIconv)
     }
 }
 
-TEST_F(Stream, LongWriteGoesOutInChunksOfAtMost2048Bytes)
+TEST_F(ConvStream, LongWriteGoesOutInChunksOfAtMost2048Bytes)
 {
     std::string text;
     for (int i = 0; i < 1500; i++)
@@ -265,7 +271,7 @@ TEST_F(Stream, LongWriteGoesOutInChunksOfAtMost2048Bytes)
         EXPECT_LE(n, 2048);
 }
 
-TEST_F(Stream, SplitCharacterIsWrittenOnceWhenComplete)
+TEST_F(ConvStream, SplitCharacterIsWrittenOnceWhenComplete)
 {
     Sink k;
     nlsconv *s = writer(TNLS_ENC_UTF16LE, TNLS_CONV_NOBOM, &k);
@@ -283,7 +289,33 @@ TEST_F(Stream, SplitCharacterIsWrittenOnceWhenComplete)
     EXPECT_EQ(TNLScloseconv(&g_ctx, s), 0);
 }
 
-TEST_F(Stream, PendingBytesAtFlushOrCloseBecomeOneReplacement)
+/* The pending lead is invalid and the bytes that completed it start another
+ * incomplete character: the rest of the text must still be converted. */
+TEST_F(ConvStream, InvalidPendingLeadDoesNotDropTheText)
+{
+    std::string text = "A";
+    std::string expect = "?A";
+    for (int i = 0; i < 1500; i++) {
+        text += "\xF0" "A";
+        expect += "?A";
+    }
+    Sink k;
+    nlsconv *s = writer(TNLS_ENC_LATIN1, TNLS_CONV_NOBOM, &k);
+    EXPECT_EQ(TNLSconvwrite(&g_ctx, s, "\xF0", 1), 1);
+    EXPECT_EQ(TNLSconvwrite(&g_ctx, s, text.data(), (int)text.size()), 1);
+    EXPECT_EQ(TNLSgetoffset(s), text.size() - 1) << "the last F0 A is pending";
+    EXPECT_EQ(TNLScloseconv(&g_ctx, s), 0);
+    EXPECT_EQ(k.bytes, expect);
+
+    Sink k2;
+    s = writer(TNLS_ENC_UTF16BE, TNLS_CONV_NOBOM, &k2);
+    EXPECT_EQ(TNLSconvwrite(&g_ctx, s, "\xF0\xE1\xE1", 3), 1);
+    EXPECT_EQ(TNLSconvwrite(&g_ctx, s, "XYZ", 3), 1);
+    EXPECT_EQ(TNLScloseconv(&g_ctx, s), 0);
+    EXPECT_EQ(hex(k2.bytes), "00 3F 00 3F 00 3F 00 58 00 59 00 5A ");
+}
+
+TEST_F(ConvStream, PendingBytesAtFlushOrCloseBecomeOneReplacement)
 {
     for (int strict = 0; strict <= 1; strict++) {
         Sink k;
@@ -302,7 +334,7 @@ TEST_F(Stream, PendingBytesAtFlushOrCloseBecomeOneReplacement)
     }
 }
 
-TEST_F(Stream, StrictWriteStopsAtTheBadCharacter)
+TEST_F(ConvStream, StrictWriteStopsAtTheBadCharacter)
 {
     struct Case {
         int enc;
@@ -332,7 +364,7 @@ TEST_F(Stream, StrictWriteStopsAtTheBadCharacter)
     }
 }
 
-TEST_F(Stream, WriteChannelFailure)
+TEST_F(ConvStream, WriteChannelFailure)
 {
     Sink k;
     k.fail = 1;
@@ -347,7 +379,7 @@ TEST_F(Stream, WriteChannelFailure)
     EXPECT_EQ(TNLScloseconv(&g_ctx, r), 0);
 }
 
-TEST_F(Stream, RawWritePassesBytesUnchanged)
+TEST_F(ConvStream, RawWritePassesBytesUnchanged)
 {
     Sink k;
     nlsconv *s = writer(TNLS_ENC_RAW, TNLS_CONV_STRICT, &k);
@@ -360,7 +392,7 @@ TEST_F(Stream, RawWritePassesBytesUnchanged)
     EXPECT_EQ(k.bytes, bad);
 }
 
-TEST_F(Stream, WriteEncodingChangesMidStream)
+TEST_F(ConvStream, WriteEncodingChangesMidStream)
 {
     Sink k;
     nlsconv *s = writer(TNLS_ENC_LATIN1, 0, &k);
@@ -377,11 +409,20 @@ TEST_F(Stream, WriteEncodingChangesMidStream)
     EXPECT_EQ(TNLSconvwrite(&g_ctx, s, "\xA9!", 2), 1);
     EXPECT_EQ(TNLScloseconv(&g_ctx, s), 0);
     EXPECT_EQ(hex(k.bytes), "E9 E9 00 80 C3 A9 21 ") << "no mark after the first write";
+
+    Sink k2;
+    s = writer(TNLS_ENC_UTF16LE, 0, &k2);
+    EXPECT_EQ(TNLSsetenc(s, TNLS_ENC_RAW), 0);
+    EXPECT_EQ(TNLSconvwrite(&g_ctx, s, "a", 1), 1);
+    EXPECT_EQ(TNLSsetenc(s, TNLS_ENC_UTF16LE), 0);
+    EXPECT_EQ(TNLSconvwrite(&g_ctx, s, "b", 1), 1);
+    EXPECT_EQ(TNLScloseconv(&g_ctx, s), 0);
+    EXPECT_EQ(hex(k2.bytes), "61 62 00 ") << "a mark only at the start";
 }
 
 /* ---- Reading ---------------------------------------------------------- */
 
-TEST_F(Stream, ReadMarks)
+TEST_F(ConvStream, ReadMarks)
 {
     struct Case {
         int enc, flags, chunk;
@@ -423,7 +464,7 @@ TEST_F(Stream, ReadMarks)
     }
 }
 
-TEST_F(Stream, MarkStateBeforeTheEnd)
+TEST_F(ConvStream, MarkStateBeforeTheEnd)
 {
     Source src;
     src.bytes = std::string("\xFF\xFE" "A\0", 4);
@@ -440,10 +481,12 @@ TEST_F(Stream, MarkStateBeforeTheEnd)
 /* Bytes made by iconv read back to the original through every chunk size of
  * the channel and several caller rooms, with characters across the 2048-byte
  * boundary of the stream's buffer. */
-TEST_F(Stream, ReadInPiecesMatchesIconv)
+TEST_F(ConvStream, ReadInPiecesMatchesIconv)
 {
     std::string longtext = std::string(2047, 'a') + "\xE2\x82\xAC" + std::string(1021, 'b') +
                            "\xF0\x9F\x98\x80" + kMixed;
+    /* in UTF-16 the surrogate pair straddles the first 2048 bytes */
+    std::string longtext16 = std::string(1023, 'a') + "\xF0\x9F\x98\x80" + std::string(1500, 'c');
     struct Case {
         int enc;
         const char *name;
@@ -453,8 +496,12 @@ TEST_F(Stream, ReadInPiecesMatchesIconv)
         {TNLS_ENC_UTF16BE, "UTF-16BE", &longtext}, {TNLS_ENC_UTF32LE, "UTF-32LE", &longtext},
         {TNLS_ENC_UTF32BE, "UTF-32BE", &longtext}, {TNLS_ENC_LATIN9, "ISO-8859-15", &kLatin},
         {TNLS_ENC_CP1252, "CP1252", &kLatin},      {TNLS_ENC_UTF16LE, "UTF-16LE", &kMixed},
+        {TNLS_ENC_UTF16LE, "UTF-16LE", &longtext16}, {TNLS_ENC_UTF16BE, "UTF-16BE", &longtext16},
+        {TNLSgetencid("CP932"), "CP932", &kJapanese},
+        {TNLSgetencid("GB18030"), "GB18030", &kChinese},
     };
     for (const Case &c : cases) {
+        ASSERT_GE(c.enc, 0) << c.name;
         std::string bytes = iconv_bytes(c.name, "UTF-8", *c.text);
         for (int chunk : {1, 3, 7, 2048, 0}) {
             for (int room : {4, 5, 4096}) {
@@ -473,7 +520,7 @@ TEST_F(Stream, ReadInPiecesMatchesIconv)
     }
 }
 
-TEST_F(Stream, IncompleteCharacterAtTheEnd)
+TEST_F(ConvStream, IncompleteCharacterAtTheEnd)
 {
     Source src;
     src.bytes = "A\xE2\x82";
@@ -496,7 +543,7 @@ TEST_F(Stream, IncompleteCharacterAtTheEnd)
     TNLScloseconv(&g_ctx, s);
 }
 
-TEST_F(Stream, StrictReadErrors)
+TEST_F(ConvStream, StrictReadErrors)
 {
     struct Case {
         int enc, flags;
@@ -531,7 +578,7 @@ TEST_F(Stream, StrictReadErrors)
     }
 }
 
-TEST_F(Stream, ChannelErrorAfterTheText)
+TEST_F(ConvStream, ChannelErrorAfterTheText)
 {
     Source src;
     src.bytes = "hello\xC3";
@@ -558,7 +605,7 @@ TEST_F(Stream, ChannelErrorAfterTheText)
     TNLScloseconv(&g_ctx, s);
 }
 
-TEST_F(Stream, RawReadGivesTheChannelResult)
+TEST_F(ConvStream, RawReadGivesTheChannelResult)
 {
     Source src;
     src.bytes = std::string("\xEF\xBB\xBF\xFF\0z", 6);
@@ -575,7 +622,7 @@ TEST_F(Stream, RawReadGivesTheChannelResult)
     TNLScloseconv(&g_ctx, s);
 }
 
-TEST_F(Stream, RoomTooSmallForTheNextCharacterIsNotTheEnd)
+TEST_F(ConvStream, RoomTooSmallForTheNextCharacterIsNotTheEnd)
 {
     Source src;
     src.bytes = "ab\xF0\x9F\x98\x80" "c";
@@ -596,7 +643,7 @@ TEST_F(Stream, RoomTooSmallForTheNextCharacterIsNotTheEnd)
 
 /* ---- Giving text back -------------------------------------------------- */
 
-TEST_F(Stream, GiveBack)
+TEST_F(ConvStream, GiveBack)
 {
     const std::string text = "h\xC3\xA9llo w\xE2\x82\xACrld"; /* 14 bytes */
     struct Case {
@@ -629,7 +676,7 @@ TEST_F(Stream, GiveBack)
     }
 }
 
-TEST_F(Stream, GiveBackDoesNotSkipUndeliveredText)
+TEST_F(ConvStream, GiveBackDoesNotSkipUndeliveredText)
 {
     Source src;
     src.bytes = "abcdefgh";
@@ -645,7 +692,7 @@ TEST_F(Stream, GiveBackDoesNotSkipUndeliveredText)
     TNLScloseconv(&g_ctx, s);
 }
 
-TEST_F(Stream, GiveBackAfterASkippedMarkNeverDeliversTheMark)
+TEST_F(ConvStream, GiveBackAfterASkippedMarkNeverDeliversTheMark)
 {
     Source src;
     src.bytes = std::string("\xFF\xFE" "x\0y\0", 6);
@@ -662,7 +709,7 @@ TEST_F(Stream, GiveBackAfterASkippedMarkNeverDeliversTheMark)
 
 /* The stream layer's switch: the caller used the first bytes of a read, gives
  * the rest back and reads it again in another encoding. */
-TEST_F(Stream, GiveBackThenChangeEncoding)
+TEST_F(ConvStream, GiveBackThenChangeEncoding)
 {
     Source src;
     src.bytes = "enc=8\n\xE2\x82\xAC\xC3\xA9";
@@ -689,7 +736,7 @@ TEST_F(Stream, GiveBackThenChangeEncoding)
     TNLScloseconv(&g_ctx, s);
 }
 
-TEST_F(Stream, GiveBackOfAReplacedIncompleteTail)
+TEST_F(ConvStream, GiveBackOfAReplacedIncompleteTail)
 {
     Source src2;
     src2.bytes = "ab\xE2\x82";
@@ -703,7 +750,7 @@ TEST_F(Stream, GiveBackOfAReplacedIncompleteTail)
     TNLScloseconv(&g_ctx, s);
 }
 
-TEST_F(Stream, RawGiveBack)
+TEST_F(ConvStream, RawGiveBack)
 {
     Source src;
     src.bytes = "raw bytes";
@@ -715,7 +762,7 @@ TEST_F(Stream, RawGiveBack)
     TNLScloseconv(&g_ctx, s);
 }
 
-TEST_F(Stream, ReadEncodingChangesMidStream)
+TEST_F(ConvStream, ReadEncodingChangesMidStream)
 {
     /* Latin-1 bytes, then switched to UTF-16BE for the rest; the unconverted
      * bytes in the buffer are read with the new encoding. */
@@ -741,9 +788,21 @@ TEST_F(Stream, ReadEncodingChangesMidStream)
     EXPECT_EQ(read_all(t, 64, &last), "\xC3\xA9\xFF");
     EXPECT_EQ(last, 0);
     TNLScloseconv(&g_ctx, t);
+
+    /* a mark is looked for only at the start, also after RAW reads there */
+    Source src3;
+    src3.bytes = "ab\xEF\xBB\xBFxyz";
+    src3.chunk = 2;
+    t = reader(TNLS_ENC_UTF8, 0, &src3);
+    EXPECT_EQ(TNLSsetenc(t, TNLS_ENC_RAW), 0);
+    EXPECT_EQ(read_once(t, 64, &r), "ab");
+    EXPECT_EQ(TNLSsetenc(t, TNLS_ENC_UTF8), 0);
+    src3.chunk = 0;
+    EXPECT_EQ(read_all(t, 64, &last), "\xEF\xBB\xBFxyz");
+    TNLScloseconv(&g_ctx, t);
 }
 
-TEST_F(Stream, MisuseIsRefused)
+TEST_F(ConvStream, MisuseIsRefused)
 {
     Sink k;
     Source src;

@@ -128,6 +128,26 @@ static void give_back_buckets(dico *d, htentry **buckets, uint32_t n)
         vlrecyclemem(&d->mem, buckets, n * 4);
 }
 
+/* Doubling splits old bucket i into new buckets i and i + oldn; its entries
+ * are taken front to back, so appending each at the tail of its new bucket
+ * puts it behind every entry of the same or a higher level there. */
+static void split_buckets(htentry **old, uint32_t oldn, htentry **buckets)
+{
+    for (uint32_t i = 0; i < oldn; i++) {
+        htentry **tail[2] = {&buckets[i], &buckets[i + oldn]};
+        for (htentry *e = old[i]; e;) {
+            htentry *next = e->next;
+            uint32_t h = vldico_hash(e->name, (uint32_t)strlen(e->name));
+            int upper = (h & oldn) != 0;
+            *tail[upper] = e;
+            tail[upper] = &e->next;
+            e = next;
+        }
+        *tail[0] = nullptr;
+        *tail[1] = nullptr;
+    }
+}
+
 static void grow(dico *d)
 {
     uint32_t n = d->nbuckets * 2;
@@ -136,7 +156,7 @@ static void grow(dico *d)
     htentry **buckets = new_buckets(d, n);
     htentry **old = d->buckets;
     uint32_t oldn = d->nbuckets;
-    rehash_chain(d, collect_entries(d), buckets, n);
+    split_buckets(old, oldn, buckets);
     d->buckets = buckets;
     d->nbuckets = n;
     give_back_buckets(d, old, oldn);

@@ -183,14 +183,16 @@ int vlfgetsl(TRNMcontext *ctx, char *buf, int size)
         if (c == '\n')
             break;
     }
+    int folded = 0;
     if (buf[n - 1] == '\r' && peek_byte(ctx, s) == '\n') {
         buf[n - 1] = '\n';
         s->position++;
+        folded = 1;
     }
     if (buf[n - 1] == '\n') {
         /* Only a CR stored before the LF belongs to this line: an empty
          * line has no byte before its LF. */
-        if (n >= 2 && buf[n - 2] == '\r') {
+        if (!folded && n >= 2 && buf[n - 2] == '\r') {
             buf[n - 2] = '\n';
             n--;
         }

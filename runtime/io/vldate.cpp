@@ -30,7 +30,7 @@ TRNM_API int TRNMdate2jdn(int year, int month, int day)
         y -= 1; /* January and February count in the year that began the March before */
     int64_t days = 365 * y + day + month_start[m] + floor_div(y, 4) - floor_div(y, 100) +
                    floor_div(y, 400) - 719469;
-    return (int)(int32_t)(uint32_t)(uint64_t)days;
+    return (int)(uint32_t)days; /* wraps like the 32-bit arithmetic it stands for */
 }
 
 TRNM_API void TRNMjdn2date(int jdn, int *year, int *month, int *day)

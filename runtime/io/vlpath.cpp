@@ -454,7 +454,9 @@ static int join_dir(char **text, size_t *len, size_t *room, const char *dir)
 
 int readpathenv(const char *var, vldirrec **list)
 {
-    char *value = getenvstr(var);
+    /* A list may be long; only each entry is bounded, by the path check. */
+    const char *env = plat_getenv(var);
+    char *value = env && env[0] ? strdup(env) : nullptr;
     if (!value)
         return 0;
     char buf[VLPATH_MAX - 1];

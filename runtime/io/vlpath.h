@@ -79,6 +79,10 @@ void freepathlist(vldirrec **list);
 /* The temporary directory: made on first use; VL_NOTMPDIR when there is
  * none; never null. */
 const char *gettmpdir(void);
+/* At the last shut-down: remove the temporary directory with everything in
+ * it, whatever the settings, and forget its text (a failure text too), so
+ * that a later start-up makes a new one. 0, or 1 when removal failed. */
+int cleartmpdir(void);
 /* Remove a directory and everything in it: 0 success, 1 failure. */
 int removetree(const char *dir);
 

@@ -490,10 +490,21 @@ static int closeall_fn(TRNMcontext *ctx, void *)
     return status;
 }
 
+static void set_procname(const char **slot, const char *stat, const char *name);
+
 int closeallstreams(TRNMmodel *model)
 {
-    if (!model)
-        return closeall_fn(nullptr, nullptr);
+    if (!model) {
+        /* Shut-down of the process-wide state: the default names go back to
+         * the static texts, giving their copies back. */
+        int r = closeall_fn(nullptr, nullptr);
+        vl_dblock();
+        set_procname(&vlprocstreams.definname, vlsysfd0, nullptr);
+        set_procname(&vlprocstreams.defoutname, vlsysfd1, nullptr);
+        vlprocstreams.defoutmode = 0;
+        vl_dbunlock();
+        return r;
+    }
     if (!g_host || !g_host->withctx || !g_host->getstate || !g_host->getstate(model))
         return -1;
     return g_host->withctx(model, closeall_fn, nullptr);

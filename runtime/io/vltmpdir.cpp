@@ -130,3 +130,16 @@ TRNM_API int TRNMremovetmpdir(void)
     vl_dbunlock();
     return result;
 }
+
+int cleartmpdir(void)
+{
+    int result = 0;
+    vl_dblock();
+    if (tmpdir_text && tmpdir_text != notmpdir) {
+        result = removetree(tmpdir_text);
+        free(tmpdir_text);
+    }
+    tmpdir_text = nullptr;
+    vl_dbunlock();
+    return result;
+}

@@ -437,7 +437,8 @@ TEST(MessageTranslation, TranslatedFormatKeepsPrefixLettersAndPeriod)
     EXPECT_EQ(out, "Vorla: E-70: Le modèle `prod' n'existe pas.\n"
                    "Vorla: W-39: Option(s) `-q' ignorée(s).\n"
                    "Vorla: E-51: Division by zero.\n");
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    /* "fast": the child is a fork of this state, it does not run the test again */
+    GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(vlerror(nullptr, VLE_NOMEM), testing::ExitedWithCode(4),
                 "^Vorla: E-4: Not enough memory\\.\nErreur fatale\\. Fin\\.\n$");
     vlmsg_setdomain(nullptr);

@@ -90,18 +90,24 @@ inline std::string po_entries(const std::vector<std::pair<std::string, std::stri
 }
 
 /* Compiles po text with msgfmt in dir; the catalogue's bytes, or empty when
- * msgfmt failed. */
+ * msgfmt failed (its messages are shown then, and only then). */
 inline std::string msgfmt(const std::string &dir, const std::string &po, bool big_endian = false)
 {
     std::string popath = dir + "/in.po", mopath = dir + "/out.mo";
     if (!write_file(popath, po))
         return "";
-    std::string cmd = "msgfmt --no-hash ";
+    std::string cmd = "msgfmt ";
     cmd += big_endian ? "--endianness=big" : "--endianness=little";
-    cmd += " -o '" + mopath + "' '" + popath + "'";
+    std::string errpath = dir + "/msgfmt.err";
+    cmd += " -o '" + mopath + "' '" + popath + "' 2>'" + errpath + "'";
     remove(mopath.c_str());
-    if (system(cmd.c_str()) != 0)
+    int rc = system(cmd.c_str());
+    std::string errors = read_file(errpath);
+    remove(errpath.c_str());
+    if (rc != 0) {
+        fprintf(stderr, "msgfmt failed:\n%s", errors.c_str());
         return "";
+    }
     std::string bytes = read_file(mopath);
     remove(popath.c_str());
     remove(mopath.c_str());

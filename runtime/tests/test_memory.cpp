@@ -1,0 +1,495 @@
+/*
+ * Block memory managers: block layout, alignment, the strict end test,
+ * pieces with blocks of their own, recycling by size class and through the
+ * ring of large pieces, marks and release, clearing, the content functions,
+ * and the fatal paths (exhausted heap, bad type, unknown mark).
+ */
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+#include <string.h>
+
+#include <map>
+#include <random>
+#include <vector>
+
+#include "vlmem.h"
+
+/* Lets the heap say no instead of aborting under AddressSanitizer, so that
+ * the out-of-memory path can be reached. */
+extern "C" __attribute__((visibility("default"), used)) const char *__asan_default_options() { return "allocator_may_return_null=1"; }
+
+namespace {
+
+struct Manager {
+    meman m;
+    explicit Manager(int type, uint32_t blksize = 4096) { vlinitmeman(&m, blksize, type); }
+    ~Manager() { vlclearmeman(&m); }
+    char *alloc(uint32_t size, int zero = 0) { return (char *)vlallocmem(&m, size, zero); }
+    void recycle(void *p, uint32_t size) { vlrecyclemem(&m, p, size); }
+    char *mark() { return (char *)vlnextmemblk(&m, nullptr); }
+    int blocks() const
+    {
+        int n = 0;
+        for (memblk *b = m.first; b; b = b->next)
+            n++;
+        return n;
+    }
+};
+
+uint32_t block_bytes(const memblk *b) { return (uint32_t)(b->end - (const char *)b); }
+char *data_of(memblk *b) { return (char *)(b + 1); }
+
+int ring_nodes(const meman &m)
+{
+    if (!m.ring)
+        return 0;
+    int n = 0;
+    const memfree *p = m.ring;
+    do {
+        EXPECT_EQ(p->next->prev, p);
+        n++;
+        p = p->next;
+    } while (p != m.ring && n < 1000);
+    return n;
+}
+
+TEST(Memory, InitSetsBlockSizeAndFlagsOfEachType)
+{
+    struct Case {
+        uint32_t given, blksize;
+        int type;
+        uint32_t flags;
+    } cases[] = {
+        {0, 4096, 0, 0},
+        {4095, 4096, 1, VLMEM_RECYCLE},
+        {5000, 5000, 2, VLMEM_RECYCLE | VLMEM_ALIGN8},
+        {5001, 5008, 3, VLMEM_ALIGN8},
+        {0xFFFFFFFFu, 0xFFFFFFF8u, 0, 0},
+    };
+    for (const Case &c : cases) {
+        meman m;
+        memset(&m, 0xA5, sizeof m);
+        EXPECT_EQ(vlinitmeman(&m, c.given, c.type), c.type);
+        EXPECT_EQ(m.blksize, c.blksize) << c.given;
+        EXPECT_EQ(m.flags, c.flags);
+        EXPECT_EQ(m.first, nullptr);
+        EXPECT_EQ(m.current, nullptr);
+        EXPECT_EQ(m.lists, nullptr);
+        EXPECT_EQ(m.ring, nullptr);
+        EXPECT_EQ(m.nsmall + m.nlarge, 0u);
+        uint32_t room = 7;
+        EXPECT_EQ(vlnextmemblk(&m, &room), nullptr);
+        EXPECT_EQ(room, 0u);
+        EXPECT_EQ(vlsizememan(&m), 0u);
+    }
+}
+
+TEST(Memory, FirstBlockLayout)
+{
+    Manager plain(0);
+    char *p = plain.alloc(100);
+    ASSERT_NE(plain.m.first, nullptr);
+    EXPECT_EQ(plain.m.first, plain.m.current);
+    EXPECT_EQ(p, data_of(plain.m.first));
+    EXPECT_EQ(block_bytes(plain.m.first), 4096u);
+    EXPECT_EQ(plain.m.first->freepos, p + 100);
+    EXPECT_EQ(plain.m.lists[0], nullptr); /* the shared empty heads */
+
+    Manager rec(1);
+    char *q = rec.alloc(100);
+    EXPECT_EQ((void *)rec.m.lists, (void *)data_of(rec.m.first));
+    EXPECT_EQ(q, data_of(rec.m.first) + 40);
+    EXPECT_EQ(vlsizememan(&rec.m), 100u);
+    for (int i = 0; i < VLMEM_NCLASSES; i++)
+        EXPECT_EQ(rec.m.lists[i], nullptr);
+}
+
+TEST(Memory, RecyclingManagerWithSmallBlocksStartsWithListBlock)
+{
+    Manager rec(1); /* 4096 <= 4040 + 56 */
+    char *p = rec.alloc(4040);
+    memblk *first = rec.m.first;
+    EXPECT_EQ(block_bytes(first), 56u);
+    EXPECT_EQ(first->freepos, first->end);
+    ASSERT_EQ(first->next, rec.m.current);
+    EXPECT_EQ(p, data_of(rec.m.current));
+    EXPECT_EQ(block_bytes(rec.m.current), 4096u);
+    EXPECT_EQ(vlsizememan(&rec.m), 4040u);
+
+    Manager fits(1); /* 4096 > 4039 + 56 */
+    fits.alloc(4039);
+    EXPECT_EQ(fits.blocks(), 1);
+}
+
+TEST(Memory, AlignedManagerRoundsAndPads)
+{
+    Manager al(3);
+    char *a = al.alloc(0);
+    char *b = al.alloc(7);
+    EXPECT_EQ(b - a, 8);
+    EXPECT_EQ((uintptr_t)a % 8, 0u);
+    char *c = al.alloc(12); /* free position now 4 modulo 8 */
+    ASSERT_EQ((uintptr_t)al.mark() % 8, 4u);
+    char *d = al.alloc(12); /* not a multiple of 8: no padding */
+    EXPECT_EQ(d, c + 12);
+    ASSERT_EQ((uintptr_t)al.mark() % 8, 0u);
+    al.alloc(4); /* 8 bytes: stays aligned */
+    char *e = al.alloc(12);
+    ASSERT_EQ((uintptr_t)al.mark() % 8, 4u);
+    char *f = al.alloc(16);
+    EXPECT_EQ(f, e + 16);
+    EXPECT_EQ((uintptr_t)f % 8, 0u);
+
+    Manager plain(0); /* no alignment: a 2-byte piece stays 2 bytes */
+    char *g = plain.alloc(2);
+    EXPECT_EQ(plain.alloc(16), g + 2);
+}
+
+TEST(Memory, PieceEndingAtBlockEndStartsNewBlock)
+{
+    for (uint32_t last : {79u, 80u}) {
+        Manager plain(0);
+        plain.alloc(4000);
+        uint32_t room = 0;
+        char *pos = (char *)vlnextmemblk(&plain.m, &room);
+        ASSERT_EQ(room, 80u);
+        char *p = plain.alloc(last);
+        if (last < room) {
+            EXPECT_EQ(p, pos);
+            EXPECT_EQ(plain.blocks(), 1);
+        } else {
+            EXPECT_NE(p, pos);
+            EXPECT_EQ(plain.blocks(), 2);
+            EXPECT_EQ(p, data_of(plain.m.current));
+            EXPECT_EQ(plain.m.first->freepos, pos); /* the old block keeps its room */
+        }
+    }
+}
+
+TEST(Memory, RequestOfBlockSizeGetsBlockOfItsOwn)
+{
+    for (int type = 0; type < 4; type++) {
+        Manager mm(type);
+        mm.alloc(100);
+        char *big = mm.alloc(4096);
+        memblk *own = (memblk *)big - 1;
+        EXPECT_EQ(own, mm.m.current);
+        EXPECT_EQ(block_bytes(own), 4096u + 16);
+        EXPECT_EQ(own->freepos, own->end);
+        mm.recycle(big, 4096);
+        EXPECT_EQ(mm.blocks(), 1) << type;
+        EXPECT_EQ(mm.m.current, mm.m.first);
+        EXPECT_EQ(mm.m.first->next, nullptr);
+
+        /* Not the current block: unlinked from the middle of the chain. */
+        char *b1 = mm.alloc(5000);
+        char *b2 = mm.alloc(6000);
+        mm.recycle(b1, 5000);
+        EXPECT_EQ(mm.blocks(), 2);
+        EXPECT_EQ(mm.m.first->next, (memblk *)b2 - 1);
+        EXPECT_EQ(((memblk *)b2 - 1)->prev, mm.m.first);
+    }
+}
+
+TEST(Memory, LastPieceComesBackInEveryType)
+{
+    for (int type = 0; type < 4; type++) {
+        Manager mm(type);
+        mm.alloc(24);
+        char *p = mm.alloc(40);
+        mm.recycle(p, 40);
+        EXPECT_EQ(mm.mark(), p);
+        EXPECT_EQ(mm.alloc(40), p) << type;
+    }
+}
+
+TEST(Memory, AlignedRecyclingStepsBackOverPadding)
+{
+    Manager al(3);
+    al.alloc(8);
+    char *a = al.alloc(12);
+    char *b = al.alloc(16); /* 4 bytes of padding before it */
+    ASSERT_EQ(b, a + 16);
+    al.recycle(b, 16);
+    EXPECT_EQ(al.mark(), b);
+    al.recycle(a, 12);
+    EXPECT_EQ(al.mark(), a);
+}
+
+TEST(Memory, EmptiedBlocksAreFreed)
+{
+    Manager plain(0);
+    char *a = plain.alloc(4000);
+    char *b = plain.alloc(200); /* second block */
+    ASSERT_EQ(plain.blocks(), 2);
+    plain.recycle(b, 200);
+    EXPECT_EQ(plain.blocks(), 1);
+    EXPECT_EQ(plain.m.current, plain.m.first);
+    plain.recycle(a, 4000); /* the first block: the manager is empty */
+    EXPECT_EQ(plain.m.first, nullptr);
+    EXPECT_EQ(plain.m.current, nullptr);
+    EXPECT_EQ(plain.m.blksize, 4096u);
+    plain.alloc(10);
+    EXPECT_EQ(plain.blocks(), 1);
+}
+
+TEST(Memory, SmallPiecesRecycledBySizeClass)
+{
+    Manager rec(1);
+    char *p = rec.alloc(20);
+    rec.alloc(8);
+    uint32_t before = rec.m.nsmall;
+    rec.recycle(p, 20);
+    EXPECT_EQ(rec.m.nsmall, before + 1);
+    EXPECT_EQ(rec.m.lists[20 / 4 - 2], (void *)p);
+    EXPECT_EQ(rec.alloc(20), p);
+    EXPECT_EQ(rec.m.nsmall, before);
+
+    /* A class serves any size of the class, last in first out. */
+    char *x = rec.alloc(44), *y = rec.alloc(44);
+    rec.alloc(8);
+    rec.recycle(x, 44);
+    rec.recycle(y, 44);
+    EXPECT_EQ(rec.alloc(47), y);
+    EXPECT_EQ(rec.alloc(44), x);
+
+    /* Below 8 bytes, and in a manager that does not recycle: dropped. */
+    char *s = rec.alloc(4);
+    rec.alloc(8);
+    rec.recycle(s, 4);
+    EXPECT_EQ(rec.m.nsmall, before);
+    Manager plain(3);
+    char *q = plain.alloc(20);
+    plain.alloc(8);
+    plain.recycle(q, 20);
+    EXPECT_EQ(plain.m.nsmall, 0u);
+    EXPECT_NE(plain.alloc(20), q);
+}
+
+TEST(Memory, LargePiecesRecycledThroughRing)
+{
+    Manager rec(2);
+    char *a = rec.alloc(64), *b = rec.alloc(64), *c = rec.alloc(100);
+    rec.alloc(8);
+    rec.recycle(a, 64);
+    rec.recycle(c, 100);
+    rec.recycle(b, 64);
+    EXPECT_EQ(ring_nodes(rec.m), 2);
+    EXPECT_EQ(rec.m.nlarge, 3u);
+    EXPECT_EQ((char *)rec.m.ring, b);
+    EXPECT_EQ(rec.m.ring->size, 64u);
+    EXPECT_EQ((char *)rec.m.ring->chain, a);
+    EXPECT_EQ(rec.alloc(64), b);
+    EXPECT_EQ((char *)rec.m.ring, a); /* the chained piece took the node's place */
+    EXPECT_EQ(rec.alloc(64), a);
+    EXPECT_EQ(ring_nodes(rec.m), 1);
+    char *cut = rec.mark();
+    EXPECT_EQ(rec.alloc(96), cut); /* no exact size: cut anew */
+    EXPECT_EQ(rec.alloc(100), c);
+    EXPECT_EQ(rec.m.ring, nullptr);
+    EXPECT_EQ(rec.m.nlarge, 0u);
+}
+
+TEST(Memory, RingKeepsOneNodePerSize)
+{
+    Manager rec(1, 8192);
+    std::vector<char *> pieces;
+    for (uint32_t size = 48; size < 48 + 4 * 20; size += 4)
+        pieces.push_back(rec.alloc(size));
+    rec.alloc(8);
+    uint32_t size = 48;
+    for (char *p : pieces) {
+        rec.recycle(p, size);
+        size += 4;
+    }
+    EXPECT_EQ(ring_nodes(rec.m), 20);
+    size = 48 + 4 * 19;
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it, size -= 4)
+        EXPECT_EQ(rec.alloc(size), *it);
+    EXPECT_EQ(rec.m.ring, nullptr);
+}
+
+TEST(Memory, ReleaseToMarkFreesLaterBlocksAndForgetsRecycled)
+{
+    Manager rec(2);
+    rec.alloc(100);
+    char *small = rec.alloc(20);
+    char *large = rec.alloc(64);
+    rec.alloc(8);
+    char *mark = rec.mark();
+    rec.recycle(small, 20);
+    rec.recycle(large, 64);
+    for (int i = 0; i < 3; i++)
+        rec.alloc(4000);
+    ASSERT_EQ(rec.blocks(), 4);
+    vlfreemem(&rec.m, mark);
+    EXPECT_EQ(rec.blocks(), 1);
+    EXPECT_EQ(rec.m.current, rec.m.first);
+    EXPECT_EQ(rec.m.first->freepos, mark);
+    EXPECT_EQ(rec.m.nsmall, 0u);
+    EXPECT_EQ(rec.m.nlarge, 0u);
+    EXPECT_EQ(rec.m.ring, nullptr);
+    for (int i = 0; i < VLMEM_NCLASSES; i++)
+        EXPECT_EQ(rec.m.lists[i], nullptr);
+    EXPECT_EQ(rec.alloc(16), mark);
+}
+
+TEST(Memory, ReleaseToStartOfBlock)
+{
+    Manager plain(0);
+    plain.alloc(4000);
+    char *second = plain.alloc(200);
+    plain.alloc(300);
+    vlfreemem(&plain.m, second); /* the start of the second block's data */
+    EXPECT_EQ(plain.blocks(), 1);
+    EXPECT_EQ(plain.m.first->next, nullptr);
+
+    Manager one(1);
+    char *mark = one.mark(); /* empty manager: null */
+    EXPECT_EQ(mark, nullptr);
+    one.alloc(50);
+    vlfreemem(&one.m, mark);
+    EXPECT_EQ(one.m.first, nullptr);
+
+    Manager rec(1);
+    rec.alloc(8);
+    vlfreemem(&rec.m, rec.m.first->freepos - 8); /* right after the list heads */
+    EXPECT_EQ(rec.m.first, nullptr);
+    EXPECT_EQ(rec.m.lists, nullptr);
+}
+
+TEST(Memory, ClearEmptiesAndKeepsSettings)
+{
+    Manager rec(2, 10000);
+    for (int i = 0; i < 10; i++)
+        rec.alloc(3000);
+    EXPECT_EQ(vlclearmeman(&rec.m), 0);
+    EXPECT_EQ(rec.m.first, nullptr);
+    EXPECT_EQ(rec.m.lists, nullptr);
+    EXPECT_EQ(rec.m.blksize, 10000u);
+    EXPECT_EQ(rec.m.flags, (uint32_t)(VLMEM_RECYCLE | VLMEM_ALIGN8));
+    char *p = rec.alloc(24, 1);
+    EXPECT_EQ(p, data_of(rec.m.first) + 40);
+    EXPECT_EQ(vlclearmeman(&rec.m), 0);
+    EXPECT_EQ(vlclearmeman(&rec.m), 0); /* clearing an empty manager */
+}
+
+TEST(Memory, ZeroFillAndMovingBetweenManagers)
+{
+    Manager src(1), dst(0);
+    char *junk = src.alloc(64);
+    memset(junk, 0x5A, 64);
+    src.alloc(8);
+    src.recycle(junk, 64);
+    char *z = src.alloc(64, 1);
+    ASSERT_EQ(z, junk);
+    for (int i = 16; i < 64; i++) /* past the ring words too */
+        ASSERT_EQ(z[i], 0);
+    for (int i = 0; i < 16; i++)
+        ASSERT_EQ(z[i], 0);
+
+    strcpy(z, "moved text");
+    src.alloc(8);
+    char *moved = (char *)vlchgmeman(&dst.m, &src.m, z, 64);
+    EXPECT_STREQ(moved, "moved text");
+    EXPECT_EQ(moved, data_of(dst.m.first));
+    EXPECT_EQ(src.m.nlarge, 1u);
+    EXPECT_EQ((char *)src.m.ring, z);
+}
+
+TEST(Memory, ContentsAreCopiedBlockByBlock)
+{
+    for (int type : {0, 1}) {
+        Manager mm(type);
+        std::vector<char> expect;
+        for (int i = 0; i < 5; i++) {
+            uint32_t size = 1500 + 4 * i;
+            char *p = mm.alloc(size);
+            memset(p, 'a' + i, size);
+            expect.insert(expect.end(), size, (char)('a' + i));
+        }
+        ASSERT_GT(mm.blocks(), 1);
+        ASSERT_EQ(vlsizememan(&mm.m), expect.size());
+        std::vector<char> got(expect.size() + 10, 0);
+        EXPECT_EQ(vlcopymeman(&mm.m, got.data(), (uint32_t)got.size()), expect.size());
+        got.resize(expect.size());
+        EXPECT_EQ(got, expect) << type;
+        char part[100];
+        EXPECT_EQ(vlcopymeman(&mm.m, part, 100), 100u);
+        EXPECT_EQ(memcmp(part, expect.data(), 100), 0);
+
+        /* An address of the current block: its offset in the copy. */
+        char *p = mm.alloc(12);
+        memcpy(p, "offset-probe", 12);
+        uint32_t off = vlemoffset(&mm.m, p);
+        std::vector<char> all(vlsizememan(&mm.m));
+        vlcopymeman(&mm.m, all.data(), (uint32_t)all.size());
+        ASSERT_LE(off + 12, all.size());
+        EXPECT_EQ(memcmp(all.data() + off, "offset-probe", 12), 0) << type;
+    }
+    Manager empty(0);
+    char buf[4];
+    EXPECT_EQ(vlcopymeman(&empty.m, buf, 4), 0u);
+}
+
+/* Random allocations and recycling against a record of the live pieces:
+ * every live piece keeps its contents, so no two pieces ever overlap. */
+TEST(Memory, RandomUseKeepsPiecesApart)
+{
+    for (int type = 0; type < 4; type++) {
+        Manager mm(type, 4096);
+        std::mt19937 rng(1234 + type);
+        std::map<char *, uint32_t> live;
+        auto fill = [](char *p, uint32_t size) {
+            for (uint32_t i = 0; i < size; i++)
+                p[i] = (char)((uintptr_t)p + i * 7);
+        };
+        auto intact = [](char *p, uint32_t size) {
+            for (uint32_t i = 0; i < size; i++)
+                if (p[i] != (char)((uintptr_t)p + i * 7))
+                    return false;
+            return true;
+        };
+        for (int step = 0; step < 20000; step++) {
+            if (live.empty() || rng() % 3 != 0) {
+                uint32_t size = rng() % 8 == 0 ? 4 * (rng() % 1200) : 4 * (rng() % 30);
+                char *p = mm.alloc(size);
+                fill(p, size);
+                live[p] = size;
+            } else {
+                auto it = live.begin();
+                std::advance(it, rng() % live.size());
+                ASSERT_TRUE(intact(it->first, it->second));
+                mm.recycle(it->first, it->second);
+                live.erase(it);
+            }
+        }
+        for (auto &piece : live)
+            ASSERT_TRUE(intact(piece.first, piece.second)) << type;
+    }
+}
+
+using MemoryDeath = ::testing::Test;
+
+TEST(MemoryDeath, ExhaustedHeapIsFatal)
+{
+    Manager plain(0);
+    EXPECT_EXIT(plain.alloc(0xFFFFFFF0u), ::testing::ExitedWithCode(4),
+                "Vorla: E-4: Not enough memory\\.");
+    EXPECT_EXIT(plain.alloc(0xC0000000u), ::testing::ExitedWithCode(4), "Fatal error");
+}
+
+TEST(MemoryDeath, BadTypeAndUnknownMarkAreInternalErrors)
+{
+    meman m;
+    EXPECT_EXIT(vlinitmeman(&m, 4096, 4), ::testing::ExitedWithCode(1),
+                "Internal error in `initmem' \\(wrong manager type\\)");
+    Manager plain(0);
+    plain.alloc(10);
+    static char elsewhere[16];
+    EXPECT_EXIT(vlfreemem(&plain.m, elsewhere), ::testing::ExitedWithCode(1),
+                "Internal error in `freemem' \\(address not found\\)");
+}
+
+} // namespace
