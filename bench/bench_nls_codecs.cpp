@@ -2,7 +2,7 @@
  * Throughput of the text library's built-in codecs against glibc iconv on
  * the same data in the same run: UTF-8 into UTF-16LE and ISO-8859-1 into
  * UTF-8, each on text that is mostly ASCII and on text dense in non-ASCII
- * characters. Prints MB/s of input for both and the ratio ours/iconv
+ * characters; also UTF-16LE into UTF-8 and the checked UTF-8 copy. Prints MB/s of input for both and the ratio ours/iconv
  * (above 1 means faster than iconv). Outputs are compared once so that the
  * race is between equal results.
  */
@@ -156,6 +156,9 @@ int main(void)
     race("UTF-8 -> UTF-16LE (Cyrillic)", 1, true, "UTF-8", "UTF-16LE", cyrillic, 10);
     race("UTF-8 -> UTF-16LE (CJK)", 1, true, "UTF-8", "UTF-16LE", cjk, 10);
     race("UTF-8 -> UTF-16LE (random mix)", 1, true, "UTF-8", "UTF-16LE", mixed, 10);
+    result wide = run_ours(1, true, cyrillic, 1);
+    race("UTF-16LE -> UTF-8 (Cyrillic)", 1, false, "UTF-16LE", "UTF-8", wide.out, 10);
+    race("UTF-8 -> UTF-8 checked (European)", 0, false, "UTF-8", "UTF-8", european, 10);
     race("ISO-8859-1 -> UTF-8 (5% accents)", 7, false, "ISO-8859-1", "UTF-8", latin_text, 10);
     race("ISO-8859-1 -> UTF-8 (30% accents)", 7, false, "ISO-8859-1", "UTF-8", latin_dense, 10);
     return 0;

@@ -31,12 +31,12 @@ extern const nlsu8lead nls_utf8_lead[256];
 #define NLS_DOT_2 0xB7
 #define NLS_QUESTION 0x3F
 
-/* Reads the character at s (s < end, *s not needed to be above 0x7F).
- * Returns its length and sets *cp when it is well formed; returns minus the
- * length of the maximal ill-formed subpart otherwise; returns 0 when more is
- * set and end cuts the character short of the length its lead announces. */
-static NLS_ALWAYS_INLINE int nls_u8read(const unsigned char *s, const unsigned char *end, int more,
-                             unsigned *cp)
+/* Reads the character at s (s < end). Returns its length and sets *cp when
+ * it is well formed; returns minus the length of the maximal ill-formed
+ * subpart otherwise; returns 0 when more is set and fewer bytes remain than
+ * the lead announces by the classic table (unless it announces five). */
+static NLS_ALWAYS_INLINE int nls_u8read(const unsigned char *s, const unsigned char *end,
+                                        int more, unsigned *cp)
 {
     unsigned c = s[0];
     if (c < 0x80) {
@@ -113,8 +113,9 @@ static inline int nls_u8put(unsigned cp, unsigned char *d)
 
 /* Copies the run of ASCII bytes at *ps to *pd, as far as input and output
  * allow, advancing both cursors. */
-static NLS_ALWAYS_INLINE void nls_ascii_copy(const unsigned char **ps, const unsigned char *end,
-                                  unsigned char **pd, unsigned char *oend)
+static NLS_ALWAYS_INLINE void nls_ascii_copy(const unsigned char **ps,
+                                             const unsigned char *end, unsigned char **pd,
+                                             unsigned char *oend)
 {
     const unsigned char *s = *ps;
     unsigned char *d = *pd;

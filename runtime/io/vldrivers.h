@@ -75,6 +75,8 @@ inline const vldrvdecl *vlbuiltindrivers(void)
 /* ---- File, tmp, sysfd (vldrv_file.cpp, vldrv_sys.cpp) ------------------- */
 /* The explanation of a failed system call: the text of the error number. */
 void vlexplain_errno(TRNMcontext *ctx, int err);
+/* Set the id of an encoding word to that of the named encoding. */
+void vlsetencid(int *enc, const char *name);
 
 void *file_openbody(TRNMcontext *ctx, int *mode, const char *path, int *enc);
 void *file_open(TRNMcontext *ctx, int *mode, const char *arg, int *enc);

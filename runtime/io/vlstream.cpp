@@ -450,9 +450,9 @@ int initstreams(TRNMmodel *model)
     return g_host->withctx(model, init_model_err, (void *)vlsysfd2);
 }
 
-/* Close the streams of the state from the head of the open list, stopping
- * at the error stream (number 2) when keep_err is set. Returns the status
- * of the last close. */
+/* Close the streams of the state from the head of the open list: those
+ * above the error stream (number 2), or with all set every stream but it.
+ * Returns the status of the last close. */
 static int close_stack(TRNMcontext *ctx, int all)
 {
     vlstreamstate *st = vlgetstreamstate(ctx);

@@ -104,12 +104,14 @@ typedef int (*vldrv_skipfct)(TRNMcontext *ctx, void *handle, int count);
 typedef int (*vldrv_deletefct)(TRNMcontext *ctx, const char *arg);
 /* move (context, source, destination) -> 0, -1 when the caller must copy. */
 typedef int (*vldrv_movefct)(TRNMcontext *ctx, const char *src, const char *dst);
-/* initialisations from/to: see the initialisations dispatch. */
+/* initialisations from (fill items) and to (write items): the number of
+ * items not filled/written, negative after a reported failure; a handled
+ * item's reference is set to null (and its count stored, from). */
 typedef int (*vldrv_initfromfct)(TRNMcontext *ctx, void *handle, int nbitems,
-                                 const char **labels, void *types, void *refs,
-                                 void *counts);
+                                 const char **labels, int32_t *types,
+                                 void **refs, int32_t *counts);
 typedef int (*vldrv_inittofct)(TRNMcontext *ctx, void *handle, int nbitems,
-                               const char **labels, void *types, void *refs);
+                               const char **labels, int32_t *types, void **refs);
 
 /* Driver descriptor (vliodriver): a table of these pairs ended by a pair
  * with code 0 (or any code below 1). A null value counts as absent unless a

@@ -117,7 +117,7 @@ void mod_release(vldso *d) { reinterpret_cast<FakeDso *>(d)->uses--; }
 const char *mod_name(vldso *d) { return reinterpret_cast<FakeDso *>(d)->name; }
 const vldrvmodops k_modops = {mod_open, mod_release, mod_name};
 void *dummy_open(TRNMcontext *, int *, const char *, int *) { return nullptr; }
-int dummy_init(TRNMcontext *, void *, int, const char **, void *, void *, void *) { return 0; }
+int dummy_init(TRNMcontext *, void *, int, const char **, int32_t *, void **, int32_t *) { return 0; }
 } // namespace
 
 class Registry : public StreamTest {};

@@ -1,0 +1,421 @@
+/*
+ * The file driver (plain file names, the empty driver name) and the "tmp"
+ * driver (names inside the process's temporary directory). Both check and
+ * normalise the name with the path layer before any file is touched, then
+ * share one open: update mode keeps the old file as "name~" and opens it as
+ * the current input so that an initialisations writer can copy what it does
+ * not replace; the delete bit unlinks the file at once (the open descriptor
+ * keeps the data until the stream closes).
+ *
+ * The descriptor's record, its transfers and the explanation of failed
+ * system calls (the error number's text) are shared with the "sysfd" driver.
+ * Text files are written with LF line ends (the byte layer reads CR LF too).
+ * Also here: the report of an initialisations item that could not be read.
+ */
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "trnnls.h"
+#include "vldrivers.h"
+#include "vlmsg.h"
+#include "vlpath.h"
+
+#define PATHBUF 1024
+
+/* ---- Explanations ------------------------------------------------------ */
+
+void vlexplain_errno(TRNMcontext *ctx, int err)
+{
+    char buf[VLEXPLAIN_SIZE];
+    const char *t = strerror_r(err, buf, sizeof buf);
+    char text[VLEXPLAIN_SIZE];
+    snprintf(text, sizeof text, "%s", t ? t : "");
+    size_t n = strlen(text);
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t'))
+        n--;
+    if (n > 0 && text[n - 1] == '.')
+        n--;
+    text[n] = 0;
+    int len = 0;
+    const char *utf8 = TNLSconvstrfrom(TNLS_ENC_SYS, text, (int)n, &len);
+    vlsetioerrmsg(ctx, utf8 ? utf8 : text);
+}
+
+/* ---- The descriptor record --------------------------------------------- */
+
+static vlfilehandle *new_handle(TRNMcontext *ctx, int kind, int fd)
+{
+    vlfilehandle *h = (vlfilehandle *)vlstreamalloc(ctx, (int)sizeof(vlfilehandle));
+    h->kind = kind;
+    h->handle = fd;
+    return h;
+}
+
+/* The descriptor to use now: the record's, or a standard one when the
+ * process has it; -1 when there is none. */
+static int handle_fd(const vlfilehandle *h)
+{
+    int k = h->kind & VLFH_KINDMASK;
+    if (k == 0)
+        return h->handle;
+    int fd = k - 1;
+    return fcntl(fd, F_GETFD) == -1 ? -1 : fd;
+}
+
+static int is_disk(int fd)
+{
+    struct stat sb;
+    return fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode);
+}
+
+int file_close(TRNMcontext *ctx, void *handle, int mode)
+{
+    vlfilehandle *h = (vlfilehandle *)handle;
+    int r = 0;
+    if (mode & VLF_BACKUP)
+        vlclosefile(ctx, 0);
+    int fd = handle_fd(h);
+    if (fd >= 0 && (mode & VLF_OWNHANDLE) && close(fd) != 0) {
+        vlexplain_errno(ctx, errno);
+        r = 1;
+    }
+    vlstreamfree(ctx, h, (int)sizeof(vlfilehandle));
+    return r;
+}
+
+int file_read(TRNMcontext *ctx, void *handle, char *buf, int size)
+{
+    int fd = handle_fd((vlfilehandle *)handle);
+    if (fd < 0)
+        return 0;
+    ssize_t n;
+    do
+        n = read(fd, buf, (size_t)size);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        vlexplain_errno(ctx, errno);
+        return -1;
+    }
+    return (int)n;
+}
+
+int file_skip(TRNMcontext *ctx, void *handle, int count)
+{
+    vlfilehandle *h = (vlfilehandle *)handle;
+    if (h->kind & VLFH_NOSEEK)
+        return -2;
+    int fd = handle_fd(h);
+    if (fd < 0) {
+        vlexplain_errno(ctx, EBADF);
+        return -1;
+    }
+    if (lseek(fd, (off_t)count, SEEK_CUR) == (off_t)-1) {
+        vlexplain_errno(ctx, errno);
+        return -1;
+    }
+    return 0;
+}
+
+static int write_all(int fd, const char *bytes, int count)
+{
+    while (count > 0) {
+        ssize_t n = write(fd, bytes, (size_t)count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return -1;
+        bytes += n;
+        count -= (int)n;
+    }
+    return 1;
+}
+
+int file_write(TRNMcontext *, void *handle, char *bytes, int count)
+{
+    vlfilehandle *h = (vlfilehandle *)handle;
+    int k = h->kind & VLFH_KINDMASK;
+    int fd = handle_fd(h);
+    if (fd < 0)
+        return count > 0 ? count : 1; /* no such handle: dropped as if written */
+    int append = (h->kind & VLFH_APPEND) && k != 1 && (k == 0 || is_disk(fd));
+    if (append && lseek(fd, 0, SEEK_END) == (off_t)-1)
+        return -1;
+    return write_all(fd, bytes, count);
+}
+
+/* ---- Open ---------------------------------------------------------------- */
+
+static int os_name(TRNMcontext *ctx, const char *path, char *out)
+{
+    if (vlpath_to_os(path, out, PATHBUF) >= 0)
+        return 0;
+    vlexplain_errno(ctx, ENAMETOOLONG);
+    return -1;
+}
+
+/* Update mode: keep the old file as "p~" and open it as the current input.
+ * Returns 1 when the file was renamed (and must be renamed back should the
+ * new file not be created). */
+static int keep_backup(TRNMcontext *ctx, int *mode, const char *path)
+{
+    char backup[PATHBUF + 1], ospath[PATHBUF], osbackup[PATHBUF];
+    if (snprintf(backup, sizeof backup, "%s~", path) >= (int)sizeof backup - 1)
+        return 0;
+    if (vlpath_to_os(path, ospath, PATHBUF) < 0 ||
+        vlpath_to_os(backup, osbackup, PATHBUF) < 0)
+        return 0;
+    unlink(osbackup);
+    if (rename(ospath, osbackup) != 0)
+        return 0;
+    /* A leading ':' keeps any colon of the path from reading as a driver. */
+    char name[PATHBUF + 2];
+    snprintf(name, sizeof name, ":%s", backup);
+    if (vlopenfile(ctx, VLF_INIT, name) >= 0)
+        *mode |= VLF_BACKUP;
+    return 1;
+}
+
+static void restore_backup(const char *path)
+{
+    char backup[PATHBUF + 1], ospath[PATHBUF], osbackup[PATHBUF];
+    snprintf(backup, sizeof backup, "%s~", path);
+    if (vlpath_to_os(path, ospath, PATHBUF) >= 0 &&
+        vlpath_to_os(backup, osbackup, PATHBUF) >= 0)
+        rename(osbackup, ospath);
+}
+
+static int open_flags(int mode)
+{
+    if (!(mode & VLF_WRITE))
+        return O_RDONLY | O_CLOEXEC;
+    if (mode & VLF_APPEND)
+        return O_WRONLY | O_CREAT | O_CLOEXEC;
+    return O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+}
+
+/* open(2), refusing directories (which Linux lets one open for reading). */
+static int open_path(const char *ospath, int mode)
+{
+    int fd;
+    do
+        fd = open(ospath, open_flags(mode), 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat sb;
+    if (fstat(fd, &sb) == 0 && S_ISDIR(sb.st_mode)) {
+        close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
+}
+
+void vlsetencid(int *enc, const char *name)
+{
+    int id = TNLSgetencid(name);
+    if (id != -1)
+        *enc = (*enc & ~VLENC_IDMASK) | (id & VLENC_IDMASK);
+}
+
+/* The console's encoding for a stream that asked for none. */
+static void console_enc(int *enc, int mode)
+{
+    if (*enc == VLENC_NONE)
+        vlsetencid(enc, (mode & VLF_OUTPUT) ? "tty" : "ttyin");
+}
+
+static void unlink_at_open(TRNMcontext *ctx, const char *path, const char *ospath,
+                           int mode)
+{
+    char buf[PATHBUF];
+    if ((mode & VLF_WRITE) || vlpathcheck(ctx, path, buf, PATHBUF, VLPATH_WRITE) == 0)
+        unlink(ospath);
+}
+
+void *file_openbody(TRNMcontext *ctx, int *mode, const char *path, int *enc)
+{
+    int m = *mode;
+    char ospath[PATHBUF];
+    if (os_name(ctx, path, ospath))
+        return nullptr;
+    int renamed = 0;
+    if ((m & VLF_WRITE) && (m & VLF_INIT))
+        renamed = keep_backup(ctx, &m, path);
+    int fd = open_path(ospath, m);
+    if (fd < 0) {
+        int err = errno;
+        if (m & VLF_BACKUP)
+            vlclosefile(ctx, 0);
+        if (renamed)
+            restore_backup(path);
+        vlexplain_errno(ctx, err);
+        *mode = m & ~VLF_BACKUP;
+        return nullptr;
+    }
+    m = (m & ~VLF_INIT) | VLF_OWNHANDLE;
+    if (m & VLF_DELETE)
+        unlink_at_open(ctx, path, ospath, m);
+    int kind = 0;
+    struct stat sb;
+    if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
+        kind |= VLFH_NOSEEK;
+        if (S_ISCHR(sb.st_mode)) {
+            console_enc(enc, m);
+            m |= VLF_LINEFLUSH;
+        }
+    } else if (m & VLF_APPEND) {
+        kind |= VLFH_APPEND;
+    }
+    *mode = m;
+    return new_handle(ctx, kind, fd);
+}
+
+/* Explain a refused or unusable path check result. */
+static void explain_path(TRNMcontext *ctx, int r)
+{
+    vlexplain_errno(ctx, (r == 1 || r == -1) ? EACCES : ENAMETOOLONG);
+}
+
+void *file_open(TRNMcontext *ctx, int *mode, const char *arg, int *enc)
+{
+    char path[PATHBUF];
+    int r = vlpathcheck(ctx, arg, path, PATHBUF,
+                        (*mode & VLF_WRITE) ? VLPATH_WRITE : VLPATH_READ);
+    if (r != 0) {
+        explain_path(ctx, r);
+        return nullptr;
+    }
+    return file_openbody(ctx, mode, path, enc);
+}
+
+/* ---- Delete and move ----------------------------------------------------- */
+
+static int remove_file(const char *path)
+{
+    char ospath[PATHBUF];
+    if (vlpath_to_os(path, ospath, PATHBUF) < 0)
+        return 4;
+    return unlink(ospath) == 0 ? 0 : 4;
+}
+
+/* rename(2) replaces the destination in one step. Across file systems it
+ * cannot move: -1 lets the caller copy and delete instead. */
+static int move_file(const char *src, const char *dst)
+{
+    char os1[PATHBUF], os2[PATHBUF];
+    if (vlpath_to_os(src, os1, PATHBUF) < 0 || vlpath_to_os(dst, os2, PATHBUF) < 0)
+        return 3;
+    if (rename(os1, os2) == 0)
+        return 0;
+    return errno == EXDEV ? -1 : 3;
+}
+
+int file_delete(TRNMcontext *ctx, const char *arg)
+{
+    char path[PATHBUF];
+    if (vlpathcheck(ctx, arg, path, PATHBUF, VLPATH_WRITE) != 0)
+        return 1;
+    return remove_file(path);
+}
+
+int file_move(TRNMcontext *ctx, const char *src, const char *dst)
+{
+    char p1[PATHBUF], p2[PATHBUF];
+    if (vlpathcheck(ctx, src, p1, PATHBUF, VLPATH_WRITE) != 0)
+        return 1;
+    if (vlpathcheck(ctx, dst, p2, PATHBUF, VLPATH_WRITE) != 0)
+        return 2;
+    return move_file(p1, p2);
+}
+
+/* ---- tmp ------------------------------------------------------------------ */
+
+/* The path of a tmp name: 0, or the error number explaining the refusal. */
+static int tmp_path(TRNMcontext *ctx, const char *arg, char *out)
+{
+    if (vlrestrictions & VLRESTR_NOTMP)
+        return EACCES;
+    const char *t = gettmpdir();
+    if (!arg)
+        arg = "";
+    if (strlen(t) + strlen(arg) >= PATHBUF - 2)
+        return ENAMETOOLONG;
+    char joined[PATHBUF];
+    snprintf(joined, sizeof joined, "%s/%s", t, arg);
+    int r = vlpathcheck(ctx, joined, out, PATHBUF, VLPATH_NORM);
+    if (r < 0)
+        return r == -1 ? EACCES : ENAMETOOLONG;
+    if (isinsidedir(t, out) != 1)
+        return EACCES;
+    return 0;
+}
+
+void *tmp_open(TRNMcontext *ctx, int *mode, const char *arg, int *enc)
+{
+    char path[PATHBUF];
+    int err = tmp_path(ctx, arg, path);
+    if (err) {
+        vlexplain_errno(ctx, err);
+        return nullptr;
+    }
+    return file_openbody(ctx, mode, path, enc);
+}
+
+int tmp_delete(TRNMcontext *ctx, const char *arg)
+{
+    char path[PATHBUF];
+    if (tmp_path(ctx, arg, path))
+        return 1;
+    return remove_file(path);
+}
+
+int tmp_move(TRNMcontext *ctx, const char *src, const char *dst)
+{
+    char p1[PATHBUF], p2[PATHBUF];
+    if (tmp_path(ctx, src, p1))
+        return 1;
+    if (tmp_path(ctx, dst, p2))
+        return 2;
+    int r = move_file(p1, p2);
+    return r == -1 ? 3 : r;
+}
+
+/* ---- Initialisations: an item that could not be read ---------------------- */
+
+void initreaderr(TRNMcontext *ctx, const char *label, unsigned long position)
+{
+    int mode = 0, line = 0, column = 0;
+    const char *name = nullptr;
+    if (vlgetstreaminfo(ctx, &mode, &line, &column, nullptr, &name) < 0 ||
+        (mode & VLF_SILENT))
+        return;
+    if (!name)
+        name = "";
+    if (mode & VLF_BINARY)
+        vlerror(ctx, VLE_READ_LABEL_POS, label,
+                position ? position : (unsigned long)column, name);
+    else if (column != 0)
+        vlerror(ctx, VLE_READ_LABEL_AT, label, line, column, name);
+    else
+        vlerror(ctx, VLE_READ_LABEL_LINE, label, line - 1, name);
+}
+
+/* ---- Operation tables ------------------------------------------------------ */
+
+vliodriver vldrv_file_ops[] = {
+    {VLDRV_OPEN, (void *)file_open},     {VLDRV_CLOSE, (void *)file_close},
+    {VLDRV_READ, (void *)file_read},     {VLDRV_WRITE, (void *)file_write},
+    {VLDRV_SKIP, (void *)file_skip},     {VLDRV_DELETE, (void *)file_delete},
+    {VLDRV_MOVE, (void *)file_move},     {0, nullptr}};
+
+vliodriver vldrv_tmp_ops[] = {
+    {VLDRV_OPEN, (void *)tmp_open},      {VLDRV_CLOSE, (void *)file_close},
+    {VLDRV_READ, (void *)file_read},     {VLDRV_WRITE, (void *)file_write},
+    {VLDRV_SKIP, (void *)file_skip},     {VLDRV_DELETE, (void *)tmp_delete},
+    {VLDRV_MOVE, (void *)tmp_move},      {VLDRV_SYNTAX, (void *)"fname"},
+    {0, nullptr}};
