@@ -280,8 +280,6 @@ VL_API htentry *vlduphtentry(dico *d, htentry *e, int level)
         internal_error("duphtentry", "HTE duplication not possible (level)");
     if (!e->name)
         return &empty_entry; /* the empty text is in no dictionary */
-    if (d->nentries >= d->threshold)
-        grow(d);
     htentry **head = bucket_of_entry(d, e);
     htentry *dup = (htentry *)vlallocmem(&d->mem, ENTRYBYTES, 1);
     dup->name = e->name;
@@ -371,8 +369,6 @@ VL_API int vlclearlevel(dico *d, int level)
 VL_API int vlapp_dico_kf(dico *d, htentry *keywords, void *descriptors, htentry *functions)
 {
     for (htentry *k = keywords; k && k->name && k->level == VLLEV_KEYWORD; k++) {
-        if (d->nentries >= d->threshold)
-            grow(d);
         link_static(bucket_of_entry(d, k), k);
         d->nentries++;
     }
@@ -380,8 +376,6 @@ VL_API int vlapp_dico_kf(dico *d, htentry *keywords, void *descriptors, htentry 
         return 0;
     char *desc = (char *)descriptors;
     for (htentry *f = functions; f->name && f->level == VLLEV_BUILTIN; f++, desc += 12) {
-        if (d->nentries >= d->threshold)
-            grow(d);
         f->value = (intptr_t)desc;
         htentry **at = link_static(bucket_of_entry(d, f), f);
         htentry *after = (*at)->next;

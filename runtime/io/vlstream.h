@@ -287,6 +287,9 @@ void vlclearexplain(vlstreamstate *st);
 void report_readfail(TRNMcontext *ctx, vlstream *s);
 void report_writefail(TRNMcontext *ctx, vlstream *s);
 
+/* Exported under their names: the TRNM functions and those marked VL_API;
+ * the others reach modules through the native-interface table. */
+
 /* ---- Opening (vlopen.cpp) ---------------------------------------------- */
 vlstream *open_stream(TRNMcontext *ctx, int mode, const char *name);
 VL_API int vlopenfile(TRNMcontext *ctx, int mode, const char *name);
@@ -295,7 +298,7 @@ VL_API int vlparsenc(const char *name, int *enc, const char **rest,
 /* Split a name into encoding word, driver name and argument (vlparsenc
  * followed by the driver prefix rule). 0, or 1 with the message. */
 int vlsplitname(const char *name, vlstreamname *out, char *msg, int size);
-VL_API void vlsetioerrmsg(TRNMcontext *ctx, const char *text);
+void vlsetioerrmsg(TRNMcontext *ctx, const char *text);
 int conv_write(TRNMcontext *ctx, void *conv, char *bytes, int count);
 int nullrw(TRNMcontext *ctx, void *handle, char *bytes, int count);
 
@@ -318,9 +321,9 @@ void initdrivers(const vldrvdecl *builtins);
 void vlunregdrivers(vldso *owner);
 /* Remove every entry (shut-down). */
 void vlcleardrivers(void);
-VL_API vldrvent *vlfinddrv(TRNMcontext *ctx, const char *name);
-VL_API void vlreleasedrv(vldrvent *drv);
-VL_API void *vlgetdrvfct(vldrvent *drv, int code);
+vldrvent *vlfinddrv(TRNMcontext *ctx, const char *name);
+void vlreleasedrv(vldrvent *drv);
+void *vlgetdrvfct(vldrvent *drv, int code);
 TRNM_API vldrvent *TRNMgetnextiodrv(vldrvent *prev, const char **name,
                                     const char **module, const char **syntax);
 
@@ -328,10 +331,10 @@ TRNM_API vldrvent *TRNMgetnextiodrv(vldrvent *prev, const char **name,
 VL_API int vlnextchar(TRNMcontext *ctx);
 VL_API int vlread_char(TRNMcontext *ctx, int *next);
 VL_API int vlfgetsl(TRNMcontext *ctx, char *buf, int size);
-VL_API char *vlfgets(TRNMcontext *ctx, char *buf, int size);
+char *vlfgets(TRNMcontext *ctx, char *buf, int size);
 VL_API int vlfeof(TRNMcontext *ctx);
 VL_API int vlread_bytes(TRNMcontext *ctx, void *buf, int length);
-VL_API int vlskip_bytes(TRNMcontext *ctx, int count);
+int vlskip_bytes(TRNMcontext *ctx, int count);
 VL_API int vlwrite_bytes(TRNMcontext *ctx, const void *bytes, int length);
 VL_API int vlwrite_flush(TRNMcontext *ctx);
 int fill_inbuf(TRNMcontext *ctx, vlstream *s);
@@ -345,7 +348,7 @@ int nextchar_stream(TRNMcontext *ctx, vlstream *s);
 /* ---- Formatted output (vlprint.cpp; engine in its own file) ------------ */
 VL_API int vlprintf(TRNMcontext *ctx, const char *fmt, ...);
 VL_API int vldispmsg(TRNMcontext *ctx, const char *fmt, ...);
-VL_API void vldispmsg_locked(TRNMcontext *ctx, const char *fmt, ...);
+void vldispmsg_locked(TRNMcontext *ctx, const char *fmt, ...);
 /* The formatting engine: prints into the stream's buffer. Bytes produced,
  * or -1 for a null stream, a failed hand-over or an invalid conversion. */
 int format_value_printf(TRNMcontext *ctx, vlstream *s, const char *realfmt,

@@ -2,7 +2,8 @@
  * Block memory managers: block layout, alignment, the strict end test,
  * pieces with blocks of their own, recycling by size class and through the
  * ring of large pieces, marks and release, clearing, the content functions,
- * and the fatal paths (exhausted heap, bad type, unknown mark).
+ * writing the contents to a stream, and the fatal paths (exhausted heap,
+ * bad type, unknown mark, dumping an empty manager).
  */
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "streamfixture.h"
 #include "vlmem.h"
 
 /* Lets the heap say no instead of aborting under AddressSanitizer, so that
@@ -470,6 +472,32 @@ TEST(Memory, RandomUseKeepsPiecesApart)
     }
 }
 
+class MemoryDump : public sf::StreamTest {};
+
+TEST_F(MemoryDump, WritesContentsBlockByBlock)
+{
+    Manager rec(2);
+    for (int i = 0; i < 6; i++)
+        memset(rec.alloc(1800), 'p' + i, 1800);
+    ASSERT_GT(rec.blocks(), 2);
+    std::vector<char> expect(vlsizememan(&rec.m));
+    vlcopymeman(&rec.m, expect.data(), (uint32_t)expect.size());
+
+    ASSERT_EQ(vlopenfile(nullptr, VLF_WRITE | VLF_BINARY, "tm:dump"), 3);
+    EXPECT_EQ(vldumpmeman(nullptr, &rec.m), 0);
+    EXPECT_EQ(vlwrite_flush(nullptr), 0);
+    EXPECT_EQ(sf::files()["dump"].data, std::string(expect.begin(), expect.end()));
+    vlclosefile(nullptr, VLF_WRITE);
+    EXPECT_EQ(vldumpmeman(nullptr, &rec.m), -1); /* no output stream */
+
+    ASSERT_EQ(vlopenfile(nullptr, VLF_WRITE | VLF_BINARY, "tm:bad"), 3);
+    sf::files()["bad"].writefail = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(vldumpmeman(nullptr, &rec.m), -1);
+    testing::internal::GetCapturedStderr();
+    vlclosefile(nullptr, VLF_WRITE);
+}
+
 using MemoryDeath = ::testing::Test;
 
 TEST(MemoryDeath, ExhaustedHeapIsFatal)
@@ -490,6 +518,9 @@ TEST(MemoryDeath, BadTypeAndUnknownMarkAreInternalErrors)
     static char elsewhere[16];
     EXPECT_EXIT(vlfreemem(&plain.m, elsewhere), ::testing::ExitedWithCode(1),
                 "Internal error in `freemem' \\(address not found\\)");
+    Manager empty(1);
+    EXPECT_EXIT(vldumpmeman(nullptr, &empty.m), ::testing::ExitedWithCode(1),
+                "Internal error in `dumpmeman' \\(Trying to save an empty memory block\\)");
 }
 
 } // namespace
