@@ -74,8 +74,9 @@ int vlgetdyntext(int need, char **text, int *size)
     void *block = plat_tls_get(dyn_slot);
     if (block && need < capacity_of(block) - 1) {
         /* memmove: the caller's text may already be this very area. */
-        if (*text != text_area(block))
-            memmove(text_area(block), *text, keep_size(*size, block));
+        size_t keep = keep_size(*size, block);
+        if (keep && *text != text_area(block))
+            memmove(text_area(block), *text, keep);
     } else {
         int elsewhere = !block || *text != text_area(block);
         if (need < 0)
@@ -89,8 +90,9 @@ int vlgetdyntext(int need, char **text, int *size)
         int32_t cap = (int32_t)(bytes - 4);
         memcpy(grown, &cap, 4);
         block = grown;
-        if (elsewhere)
-            memcpy(text_area(block), *text, keep_size(*size, block));
+        size_t keep = keep_size(*size, block);
+        if (elsewhere && keep)
+            memcpy(text_area(block), *text, keep);
     }
     *text = text_area(block);
     *size = capacity_of(block) - 1;

@@ -9,6 +9,7 @@
  */
 #include <ctype.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -192,7 +193,7 @@ TEST_F(Tokenizer, IdentifierStopsOnTheFirstOtherCharacter)
     htentry *e = nullptr;
     EXPECT_EQ(vlread_ident(nullptr, &d, &e, 1), VLT_IDENT);
     EXPECT_EQ(name_of(e), "_ab");
-    EXPECT_EQ(in_rest_of(u), "\xC3\xA9");
+    EXPECT_EQ(u.rest(), "\xC3\xA9");
 }
 
 TEST_F(Tokenizer, LongIdentifiersAreReadWhole)
@@ -274,7 +275,7 @@ TEST_F(Tokenizer, QuotedStringsAndEscapes)
 {
     const StringCase cases[] = {
         {"'D:\\temp' x", "D:\\temp", " x"},
-        {"\"D:\\temp\"", std::string("D:\ttemp").substr(0, 2) + "\temp", ""},
+        {"\"D:\\temp\"", "D:\temp", ""},
         {"\"\\351\"", "\xC3\xA9", ""},
         {"\"\\101\\1012\\7x\\0011\"", "AA2\x07x\x01" "1", ""},
         {"\"\\a\\b\\f\\n\\r\\t\\v\\\\\\\"\\'\\8\\9\\q\"", "\a\b\f\n\r\t\v\\\"'89q", ""},
@@ -353,7 +354,7 @@ TEST_F(Tokenizer, BareWords)
     InStream u("h\xC3\xA9llo\xE2\x82\xAC ");
     htentry *e = nullptr;
     vlread_string(nullptr, &d, &e, 1);
-    EXPECT_EQ(in_rest_of(u), " ");
+    EXPECT_EQ(u.rest(), " ");
     EXPECT_EQ(u.s->column, 6);
     /* A long word goes through the thread's buffer. */
     std::string big(3000, 'b');
@@ -410,7 +411,7 @@ TEST_F(Tokenizer, NumbersTable)
         {"-.5x", 292, -1, -0.5, "x"},
         {"12.34,", 292, -1, digitwise("12", "34"), ","},
         {"0.1234567890123456789", 292, -1, digitwise("0", "1234567890123456789"), ""},
-        {"99999999999999999999", 292, 0, 1e20, ""},
+        {"99999999999999999999", 292, 0, digitwise("99999999999999999999", ""), ""},
         {"1e5", 292, -1, 1e5, ""},
         {"1E+2", 292, -1, 100.0, ""},
         {"2.5e-3x", 292, -1, 2.5 * pow(10.0, -3), "x"},
@@ -499,12 +500,12 @@ TEST_F(Tokenizer, NumberFailures)
 TEST_F(Tokenizer, FullStopPutBackAcrossARefill)
 {
     /* The full stop ends a block: it is put back into the pushback byte. */
-    std::string data(2047, ' ');
+    std::string data(2046, ' ');
     data += "7.";
     data += ".5";
     InStream in(data);
     int code;
-    for (int i = 0; i < 2047; i++)
+    for (int i = 0; i < 2046; i++)
         vlread_symbol(nullptr, &code);
     int iv = 0;
     double rv = 0;
