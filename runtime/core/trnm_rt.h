@@ -9,6 +9,41 @@
 
 #include "rt_export.h"
 
+/* ---- Start-up, settings and shut-down */
+/* Start the runtime (counted: nested calls only count). 0, or -1 when the
+ * thread slot of the text buffers cannot be had. */
+TRNM_API int TRNMinit(void);
+/* Undo one TRNMinit; the last one shuts the runtime down. 0 when done or
+ * counted down; 1 when not started or a loaded model runs (stop it and call
+ * again). */
+TRNM_API int TRNMfinish(void);
+/* The message catalogue directory of the runtime's and the compiler's
+ * message domains; null clears the stored text only. The getter gives ""
+ * when none is set. */
+TRNM_API void TRNMsetlocaledir(const char *dir);
+TRNM_API const char *TRNMgetlocaledir(void);
+/* The directory relative file names of runs are resolved against; null or
+ * empty clears it. 0, or 1 when refused (restriction 0x02, a name that does
+ * not normalise, or the runtime not started). The getter gives null when
+ * none is set. */
+TRNM_API int TRNMsetdefworkdir(const char *dir);
+TRNM_API const char *TRNMgetdefworkdir(void);
+/* Restriction bits of TRNMsetrestrictions. */
+#define TRNM_RESTR_WRITETMP 0x01 /* writing only inside the temporary directory */
+#define TRNM_RESTR_ALLTMP 0x02   /* all file access only inside it */
+#define TRNM_RESTR_DSODIRS 0x04  /* no modules from directories runs can write */
+#define TRNM_RESTR_WORKDIR 0x08  /* access only inside the allowed directories */
+#define TRNM_RESTR_NOTMP 0x10    /* no temporary directory */
+#define TRNM_RESTR_MODULES 0x40  /* restricted mode of modules */
+/* Set the restrictions once, before any model or module is loaded: 0, or
+ * 1 when refused. */
+TRNM_API int TRNMsetrestrictions(int flags);
+/* The module search path: a ':' list followed by the default module
+ * directory. The getter joins the directories with ':' into buf: 0, 1 when
+ * they did not all fit, -1 for a null buffer or a size below 2. */
+TRNM_API void TRNMsetdsopath(const char *path);
+TRNM_API int TRNMgetdsopath(char *buf, int size);
+
 /* ---- Fatal errors */
 /* Called with the message number and text of a fatal runtime error just
  * before the process ends; TRNMsetonexit(null) removes it. */

@@ -79,6 +79,8 @@ void freepathlist(vldirrec **list);
 /* The temporary directory: made on first use; VL_NOTMPDIR when there is
  * none; never null. */
 const char *gettmpdir(void);
+/* 1 when the temporary directory has been made (and not removed), else 0. */
+int hastmpdir(void);
 /* At the last shut-down: remove the temporary directory with everything in
  * it, whatever the settings, and forget its text (a failure text too), so
  * that a later start-up makes a new one. 0, or 1 when removal failed. */

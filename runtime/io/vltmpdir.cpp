@@ -79,6 +79,14 @@ const char *gettmpdir(void)
     return dir;
 }
 
+int hastmpdir(void)
+{
+    vl_dblock();
+    int made = tmpdir_text && tmpdir_text != notmpdir;
+    vl_dbunlock();
+    return made;
+}
+
 /* Removes the contents of the directory named in path (OS form, of length
  * len in a buffer of TREE_ENTRY_MAX bytes) and then the directory. */
 static int remove_tree_os(char *path, size_t len)

@@ -13,6 +13,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +106,7 @@ inline std::string strerr(int e) { return strerror(e); }
 class DriverTest : public ::testing::Test {
 protected:
     std::string dir, errfile;
+    int saved_stderr = -1;
     Model model;
     Ctx mctx{&model};
 
@@ -120,9 +122,16 @@ protected:
         vlsetstreamhost(host());
         vlsetmemdico([](TRNMmodel *m) { return &mod(m)->d; });
         vlrestrictions = 0;
-        ASSERT_EQ(initstreams(nullptr), 0);
+        /* Messages go to descriptor 2 (the error stream "sysfd:2"): it is
+         * sent to a file for the test's duration. */
         errfile = dir + "/err.txt";
-        ASSERT_EQ(TRNMsetdefstream(nullptr, VLF_ERROR, errfile.c_str()), 0);
+        int fd = open(errfile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ASSERT_GE(fd, 0);
+        fflush(stderr);
+        saved_stderr = dup(2);
+        dup2(fd, 2);
+        close(fd);
+        ASSERT_EQ(initstreams(nullptr), 0);
         vlnewdico(&model.d, 0);
     }
     void TearDown() override
@@ -139,6 +148,11 @@ protected:
         vlcleardrivers();
         TRNMremovetmpdir();
         TNLSfinish();
+        fflush(stderr);
+        dup2(saved_stderr, 2);
+        close(saved_stderr);
+        if (HasFailure())
+            printf("messages of the test:\n%s", slurp(errfile).c_str());
         removetree(dir.c_str());
     }
 
