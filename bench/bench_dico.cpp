@@ -3,7 +3,11 @@
  * growing dictionary and then looked up in another order, and as many
  * integer keys stored in and read from a hash map, each measured against
  * std::unordered_map on the same keys in the same order in the same run.
- * Prints the times and the ratio ours / std (below 1: ours is faster).
+ * The integer keys come in two kinds: an arithmetic progression (i times an
+ * odd constant), on which the standard library's identity hash sees a
+ * regular pattern, and scrambled keys (a bijective mix of i), where neither
+ * hash has that help. Prints the times and the ratio ours / std (below 1:
+ * ours is faster).
  */
 #include <stdint.h>
 #include <stdio.h>
@@ -30,6 +34,16 @@ double seconds_since(std::chrono::steady_clock::time_point start)
 }
 
 uint32_t key_of(uint32_t i) { return i * 2654435761u; }
+uint32_t scrambled_key(uint32_t i)
+{
+    i ^= i >> 16;
+    i *= 0x85ebca6bu;
+    i ^= i >> 13;
+    i *= 0xc2b2ae35u;
+    i ^= i >> 16;
+    return i;
+}
+typedef uint32_t (*keyfct)(uint32_t);
 uint32_t lookup_index(uint32_t i) { return (uint32_t)((uint64_t)i * LOOKUP_STRIDE % N); }
 
 struct Times {
@@ -81,7 +95,7 @@ Times bench_std_names(const char *names, uint64_t *check)
     return t;
 }
 
-Times bench_hashmap(uint64_t *check)
+Times bench_hashmap(keyfct key_of, uint64_t *check)
 {
     meman mem;
     vlinitmeman(&mem, 0, VLMEM_RECYCLING);
@@ -101,7 +115,7 @@ Times bench_hashmap(uint64_t *check)
     return t;
 }
 
-Times bench_std_keys(uint64_t *check)
+Times bench_std_keys(keyfct key_of, uint64_t *check)
 {
     Times t;
     auto *map = new std::unordered_map<uint32_t, uintptr_t>;
@@ -137,13 +151,19 @@ int main()
     Times s = bench_std_names(names, &peer);
     if (ours != peer)
         fprintf(stderr, "bench_dico: dictionary lookups disagree\n");
-    report("dictionary vs unordered_map", d, s);
+    report("dictionary", d, s);
     free(names);
 
-    Times h = bench_hashmap(&ours);
-    Times k = bench_std_keys(&peer);
-    if (ours != peer)
-        fprintf(stderr, "bench_dico: hash map lookups disagree\n");
-    report("hash map vs unordered_map", h, k);
+    struct {
+        const char *what;
+        keyfct key;
+    } kinds[] = {{"hash map, progression keys", key_of}, {"hash map, scrambled keys", scrambled_key}};
+    for (auto &kind : kinds) {
+        Times h = bench_hashmap(kind.key, &ours);
+        Times k = bench_std_keys(kind.key, &peer);
+        if (ours != peer)
+            fprintf(stderr, "bench_dico: hash map lookups disagree\n");
+        report(kind.what, h, k);
+    }
     return 0;
 }

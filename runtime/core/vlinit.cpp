@@ -196,8 +196,10 @@ TRNM_API int TRNMfinish(void)
         return 1;
     }
     TRNMsetdefstream(nullptr, VLF_ERROR, nullptr);
-    unload_modules();
+    /* Streams first: each holds its driver's registry entry, and a module's
+     * driver closes with the module's code, so both must still be there. */
     closeallstreams(nullptr);
+    unload_modules();
     cleartmpdir();
     drop_state();
     close_domains();

@@ -162,13 +162,27 @@ TEST_F(Drivers, OpenFailuresCarryTheSystemsExplanation)
          "I cannot open file `enc:bogus-enc," + path("x") +
              "' for writing (encoding `bogus-enc' not supported)"},
         {"tee:x", 0, "I cannot open file `tee:x' for reading (open mode not supported by driver)"},
-        {std::string(1100, 'a'), VLF_WRITE, strerr(ENAMETOOLONG)},
+        {std::string(1100, 'a'), VLF_WRITE, "I cannot open file `aaaa"},
     };
     for (const Case &c : cases) {
         clear_errors();
         EXPECT_LT(vlopenfile(nullptr, c.mode, c.name.c_str()), 0) << c.name;
         EXPECT_HAS(errors(), c.expect);
         EXPECT_EQ(open_streams(), 1);
+    }
+}
+
+TEST_F(Drivers, PathCheckFailuresAreExplained)
+{
+    struct Case {
+        std::string arg;
+        int err;
+    } cases[] = {{std::string(1100, 'a'), ENAMETOOLONG}, {"", EACCES}, {"  ", EACCES}};
+    for (const Case &c : cases) {
+        int mode = VLF_WRITE, enc = VLENC_NONE;
+        vlclearexplain(&vlprocstreams);
+        EXPECT_EQ(file_open(nullptr, &mode, c.arg.c_str(), &enc), nullptr);
+        EXPECT_EQ(std::string(vlprocstreams.explain), strerr(c.err)) << c.arg;
     }
 }
 
@@ -392,7 +406,7 @@ TEST_F(Drivers, MemArgumentForms)
 {
     start_model();
     char block[8];
-    std::string a = hexname(block);
+    std::string a = "0x" + hexname(block);
     struct Case {
         std::string arg;
         bool inrun;        /* opened for writing with the model's context */
@@ -593,7 +607,7 @@ TEST_F(Drivers, MemNamedBlocks)
     EXPECT_EQ(mem_delete(c, "9blk"), 1);
     EXPECT_EQ(mem_delete(nullptr, "other"), 1);
     EXPECT_EQ(get("mem:blk", VLF_BINARY, c), "<open failed>");
-    EXPECT_EQ(get("mem:other", VLF_BINARY, c), "x");
+    EXPECT_EQ(get("mem:other", VLF_BINARY, c), "") << "freed with the others";
 
     /* The delete bit removes the block at close. */
     ASSERT_EQ(put("mem:tmpblk", "t", VLF_WRITE | VLF_BINARY | VLF_DELETE, c), 0);

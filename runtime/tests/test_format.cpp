@@ -443,4 +443,25 @@ TEST(FormatEngine, PrintEntriesUseTheCurrentStreams)
     EXPECT_EQ(err.text(), "E:2.5|locked");
 }
 
+TEST(FormatEngine, RunSettingsReachPercentR)
+{
+    static vlstreamhost host = {};
+    host.realfmt = [](TRNMcontext *, const char **fmt, double *zerotol) {
+        *fmt = "%.2f";
+        *zerotol = 0.01;
+    };
+    const vlstreamhost *saved = vlgetstreamhost();
+    vlsetstreamhost(&host);
+    OutStream out;
+    vlstream *so = vlprocstreams.curout;
+    vlprocstreams.curout = out.s;
+    int fakectx = 0;
+    TRNMcontext *ctx = reinterpret_cast<TRNMcontext *>(&fakectx);
+    vlprintf(ctx, "%r %r|", M_PI, 0.005);
+    vlprintf(nullptr, "%r", M_PI); /* no run: "%g" and 1e-13 */
+    vlprocstreams.curout = so;
+    vlsetstreamhost(saved);
+    EXPECT_EQ(out.text(), "3.14 0.00|3.14159");
+}
+
 } // namespace
