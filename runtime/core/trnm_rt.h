@@ -8,6 +8,7 @@
 #define VORLA_TRNM_RT_H
 
 #include "rt_export.h"
+#include "trnm_ni.h"
 
 /* ---- Start-up, settings and shut-down */
 /* Start the runtime (counted: nested calls only count). 0, or -1 when the
@@ -43,6 +44,26 @@ TRNM_API int TRNMsetrestrictions(int flags);
  * they did not all fit, -1 for a null buffer or a size below 2. */
 TRNM_API void TRNMsetdsopath(const char *path);
 TRNM_API int TRNMgetdsopath(char *buf, int size);
+
+/* ---- Modules (records of the module manager; interface in trnm_ni.h) */
+/* Register a module linked into the host under name (init: its init
+ * entry), or, with a null init, pin a module from the search path so that
+ * it is never unloaded before shut-down. 0; 1 when a module of that name is
+ * already registered with an init entry; 2 when its init failed (or the
+ * runtime is not started); 3 for an unsupported interface; 4 when it is
+ * not found or not a module. */
+TRNM_API int TRNMregstatdso(const char *name, TRNMdsoinitfct init);
+/* Load a module ahead of use, leaving it loaded but unused: its record, or
+ * null. */
+TRNM_API vldso *TRNMpreloaddso(const char *name);
+/* Automatic unloading of unused modules on (1, the default) or off (0). */
+TRNM_API void TRNMautounloaddso(int flag);
+/* Unload every module nobody uses. */
+TRNM_API void TRNMflushdso(void);
+/* The loaded module of that name, or null. */
+TRNM_API vldso *TRNMfinddso(const char *name);
+/* The loaded module after prev (the newest for null), null at the end. */
+TRNM_API vldso *TRNMgetnextdso(vldso *prev);
 
 /* ---- Fatal errors */
 /* Called with the message number and text of a fatal runtime error just

@@ -70,11 +70,14 @@ static void link_by_level(htentry **head, htentry *e)
     *pp = e;
 }
 
-/* Links e behind every entry of the same or a higher level. */
+/* Links e behind every entry of the same or a higher level. Entries of
+ * negative level (the static tables, where a built-in function lies in
+ * front of the keyword of its name) go behind everything, so that they keep
+ * their order. */
 static void link_behind_equals(htentry **head, htentry *e)
 {
     htentry **pp = head;
-    while (*pp && (*pp)->level >= e->level)
+    while (*pp && ((*pp)->level >= e->level || e->level < 0))
         pp = &(*pp)->next;
     e->next = *pp;
     *pp = e;
@@ -130,7 +133,8 @@ static void give_back_buckets(dico *d, htentry **buckets, uint32_t n)
 
 /* Doubling splits old bucket i into new buckets i and i + oldn; its entries
  * are taken front to back, so appending each at the tail of its new bucket
- * puts it behind every entry of the same or a higher level there. */
+ * puts it behind every entry of the same or a higher level there, and keeps
+ * the order of the static records. */
 static void split_buckets(htentry **old, uint32_t oldn, htentry **buckets)
 {
     for (uint32_t i = 0; i < oldn; i++) {

@@ -43,7 +43,9 @@ typedef struct dico {
 #define VLLEV_KEYWORD (-256)  /* keyword entry of a static table */
 #define VLLEV_BUILTIN (-257)  /* built-in function entry of a static table */
 #define VLLEV_LOOKUP (-258)   /* lookup functions: find only, never insert */
-#define VLLEV_INPLACE (-1)    /* lookup functions: insert the caller's text */
+#define VLLEV_INPLACE (-1)    /* lookup functions: insert the caller's text,
+                                 which must be zero-terminated and outlive
+                                 the dictionary */
 
 #define VLDICO_FIXED 2147483647
 
@@ -57,17 +59,30 @@ VL_API htentry *vlfindword(dico *d, const char *name, int level);
 VL_API htentry *vlfindstring(dico *d, const char *text, int length, int level);
 /* The entry whose name is this very address (an interned text). */
 VL_API htentry *vlfastfindword(dico *d, const char *name);
+/* A new entry of the same name text at level (not below e's), hiding the
+ * entry visible under that name until now; type and value 0. */
 VL_API htentry *vlduphtentry(dico *d, htentry *e, int level);
+/* Changes e's level and moves it to its place in its bucket. Returns 0. */
 VL_API int vlchlevhte(dico *d, htentry *e, int level);
+/* Leaves every scope above level: entries that hide another are given back,
+ * the others come down to level with type and value cleared. Returns 0. */
 VL_API int vlclearlevel(dico *d, int level);
 /* Links static tables in: keyword records while their level is
  * VLLEV_KEYWORD; built-in records while their level is VLLEV_BUILTIN, each
  * valued with the address of its 12-byte descriptor. Returns 0. */
 VL_API int vlapp_dico_kf(dico *d, htentry *keywords, void *descriptors, htentry *functions);
+/* Detaches every entry of negative level. Returns 0. */
 VL_API int vldel_dico_kf(dico *d);
+/* Remembers the present moment; afterwards only entries above level 0 are
+ * meant to be added. Returns 0. */
 VL_API int vldicosetpres(dico *d);
+/* partial non-zero and a moment remembered: back to that moment; else the
+ * dictionary is emptied and forgets the moment. Returns 0. */
 VL_API int vldicoreset(dico *d, int partial);
+/* The interned text of a followed by b (b when a is null, a when b is). */
 VL_API const char *vlstrcat(dico *d, const char *a, const char *b, int level);
+/* The interned text of a without its trailing b; a when b is null, not
+ * shorter or not at a's end; null when a is null or a == b. */
 VL_API const char *vlstrdif(dico *d, const char *a, const char *b, int level);
 /* Iterates every entry; start with previous null. */
 VL_API htentry *vlgetnexthte(dico *d, int *cursor, htentry *previous);

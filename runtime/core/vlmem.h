@@ -70,7 +70,8 @@ VL_API int vlinitmeman(meman *m, uint32_t blksize, int type);
 VL_API void *vlallocmem(meman *m, uint32_t size, int zero);
 /* Gives back a piece allocated with this size. */
 VL_API void vlrecyclemem(meman *m, void *addr, uint32_t size);
-/* Releases everything allocated after mark (a vlnextmemblk result). */
+/* Releases everything allocated after mark (a vlnextmemblk result; null,
+ * the mark of an empty manager, releases everything). */
 VL_API void vlfreemem(meman *m, void *mark);
 /* Frees every block; block size and flags stay. Returns 0. */
 VL_API int vlclearmeman(meman *m);

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include "trnnls.h"
+#include "vlstate.h"
+#include "vlstream.h"
 
 #define W VLSEV_WARNING
 #define E VLSEV_ERROR
@@ -132,11 +134,29 @@ void vlmsg_setdomain(msgdom *dom) { rt_domain = dom; }
 
 TRNM_API void TRNMsetonexit(TRNMonexitfct callback) { onexit_callback = callback; }
 
-/* Stand-in for the stream layer's error-stream printer: formats and writes
- * to file descriptor 2. Returns the number of bytes printed. */
+/* Prints a formatted text on the error stream of the run (the process's
+ * without one), handed over at once so that it survives a fatal exit. 0 when
+ * there is no error stream: before start-up and after shut-down. */
+static int print_errstream(TRNMcontext *ctx, const char *text)
+{
+    vlstreamstate *st = vlgetstreamstate(ctx);
+    int shared = st == &vlprocstreams;
+    if (shared)
+        vl_dblock();
+    vlstream *err = st->curerr;
+    if (err) {
+        vldispmsg(ctx, "%s", text);
+        flush_outbuf(ctx, err);
+    }
+    if (shared)
+        vl_dbunlock();
+    return err != nullptr;
+}
+
+/* Formats a message and prints it on the error stream, or on file
+ * descriptor 2 when there is none. Returns the number of bytes printed. */
 static int msg_display(TRNMcontext *ctx, const char *format, ...)
 {
-    (void)ctx;
     char line[1024];
     va_list args;
     va_start(args, format);
@@ -156,6 +176,8 @@ static int msg_display(TRNMcontext *ctx, const char *format, ...)
         }
     }
     int done = 0;
+    if (n > 0 && print_errstream(ctx, text))
+        done = n;
     while (n > 0 && done < n) {
         ssize_t w = write(2, text + done, (size_t)(n - done));
         if (w <= 0)

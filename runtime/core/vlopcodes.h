@@ -19,6 +19,7 @@
 
 typedef struct TRNMcontext TRNMcontext;
 typedef struct TRNMmodel TRNMmodel;
+typedef union vlcell vlcell;
 
 /* ---- Opcodes ----------------------------------------------------------- */
 enum vlopcode {
@@ -186,17 +187,14 @@ enum vlstatus {
     VLST_STOP = 128
 };
 
-/* Debugger callback: (data, event, line index) -> answer. */
-typedef int (*TRNMdbgcb)(void *data, int event, int lndx);
-
-/* ---- Evaluation stack cells --------------------------------------------- */
-typedef union vlcell {
-    int32_t i;
-    void *p;
-    const char *s;
-    double d;
-    uint32_t w[2];
-} vlcell;
+/* ---- Call frames ---------------------------------------------------------- */
+/* A frame is four header cells followed by the local slots; the frame
+ * pointer is the address of slot 0, right after the header. */
+#define VLFRAME_HDRCELLS 4
+#define VLFRAME_MARK (-4)    /* the frame's own address: the run memory mark */
+#define VLFRAME_CALLER (-3)  /* the caller's frame pointer, null outermost */
+#define VLFRAME_RETURN (-2)  /* the call instruction's operand word */
+#define VLFRAME_PBSTACK (-1) /* the caller's problem-stack word */
 
 /* ---- Built-in table ------------------------------------------------------ */
 typedef int (*vlbuiltinfct)(TRNMcontext *ctx);
@@ -264,7 +262,7 @@ const char *vlbuiltinname(int code);
  * first) and receives the top cell at the end in its first cell. top is
  * non-zero for the main procedure of a run. Returns the status, the normal
  * end as 0. */
-int run_bytecode(TRNMcontext *ctx, const uint32_t *code, vlcell *cells, int top);
+int run_bytecode(TRNMcontext *ctx, uint32_t *code, vlcell *cells, int top);
 /* The line index of a code address, -1 when there is none. */
 int lndxofaddr(const TRNMmodel *model, const uint32_t *addr);
 /* The call-stack listing depth of run-time error reports (0: none). */

@@ -158,19 +158,21 @@ static int os_name(TRNMcontext *ctx, const char *path, char *out)
 }
 
 /* Update mode: keep the old file as "p~" and open it as the current input.
- * Returns 1 when the file was renamed (and must be renamed back should the
- * new file not be created). */
+ * 1 when the file was renamed (and must be renamed back should the new
+ * file not be created), 0 when there was no file, -1 with errno when an
+ * existing file cannot be kept: writing over it would lose its contents. */
 static int keep_backup(TRNMcontext *ctx, int *mode, const char *path)
 {
     char backup[PATHBUF + 1], ospath[PATHBUF], osbackup[PATHBUF];
-    if (snprintf(backup, sizeof backup, "%s~", path) >= (int)sizeof backup - 1)
-        return 0;
+    snprintf(backup, sizeof backup, "%s~", path);
     if (vlpath_to_os(path, ospath, PATHBUF) < 0 ||
-        vlpath_to_os(backup, osbackup, PATHBUF) < 0)
-        return 0;
+        vlpath_to_os(backup, osbackup, PATHBUF) < 0) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
     unlink(osbackup);
     if (rename(ospath, osbackup) != 0)
-        return 0;
+        return errno == ENOENT ? 0 : -1;
     /* A leading ':' keeps any colon of the path from reading as a driver. */
     char name[PATHBUF + 2];
     snprintf(name, sizeof name, ":%s", backup);
@@ -246,6 +248,10 @@ void *file_openbody(TRNMcontext *ctx, int *mode, const char *path, int *enc)
     int renamed = 0;
     if ((m & VLF_WRITE) && (m & VLF_INIT))
         renamed = keep_backup(ctx, &m, path);
+    if (renamed < 0) {
+        vlexplain_errno(ctx, errno);
+        return nullptr;
+    }
     int fd = open_path(ospath, m);
     if (fd < 0) {
         int err = errno;
@@ -262,6 +268,7 @@ void *file_openbody(TRNMcontext *ctx, int *mode, const char *path, int *enc)
         unlink_at_open(ctx, path, ospath, m);
     int kind = 0;
     struct stat sb;
+    memset(&sb, 0, sizeof sb);
     if (fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode)) {
         kind |= VLFH_NOSEEK;
         if (S_ISCHR(sb.st_mode)) {

@@ -17,6 +17,7 @@
 #include "plat.h"
 #include "plat_fs.h"
 #include "trnnls.h"
+#include "vlmodel.h"
 #include "vlstate.h"
 
 #define VLPATH_MAX 1024
@@ -62,13 +63,8 @@ int vlpath_from_os(const char *name, char *out, int size)
 
 /* ---- Working directories */
 
-/* The working directory of a run's model. Run contexts do not carry one yet:
- * until they do, every run uses the default working directory. */
-static const char *run_workdir(TRNMcontext *ctx)
-{
-    (void)ctx;
-    return nullptr;
-}
+/* The working directory of a run's model comes from the model layer
+ * (run_workdir, vlmodel.h): null outside runs. */
 
 /* Copies the default working directory (under dblock) when it is shorter
  * than size: its length, or -1. */

@@ -11,6 +11,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -263,6 +264,71 @@ TEST(Dico, BucketsAreOrderedByLevelNewestFirst)
     EXPECT_EQ(dict.d.nentries, 4);
 }
 
+/* Random scope work against a model of each name's entries: a list by
+ * decreasing level, newest first among equals, whose head is visible. */
+TEST(Dico, RandomScopesMatchModel)
+{
+    struct Ent {
+        htentry *e;
+        int level;
+        bool hides;
+    };
+    Dict dict;
+    std::vector<std::vector<Ent>> model(1200);
+    std::mt19937 rng(7);
+    auto name = [](size_t i) { return "s" + std::to_string(i); };
+    auto place = [](std::vector<Ent> &list, Ent ent) {
+        auto it = list.begin();
+        while (it != list.end() && it->level > ent.level)
+            ++it;
+        list.insert(it, ent);
+    };
+    int total = 0;
+    for (int step = 0; step < 12000; step++) {
+        size_t i = rng() % model.size();
+        std::vector<Ent> &list = model[i];
+        int op = (int)(rng() % 40);
+        if (op < 24) {
+            int level = (int)(rng() % 4);
+            htentry *e = dict.find(name(i).c_str(), level);
+            if (list.empty()) {
+                place(list, {e, level, false});
+                total++;
+            }
+            ASSERT_EQ(e, list.front().e);
+        } else if (op < 39 && !list.empty()) {
+            int level = list.front().level + (int)(rng() % 3);
+            htentry *dup = vlduphtentry(&dict.d, list.front().e, level);
+            ASSERT_EQ(dup->shadowed, list.front().e);
+            place(list, {dup, level, true});
+            total++;
+        } else if (op == 39) {
+            int level = (int)(rng() % 3);
+            vlclearlevel(&dict.d, level);
+            for (auto &l : model) {
+                std::vector<Ent> kept;
+                size_t k = 0;
+                for (; k < l.size() && l[k].level > level; k++) {
+                    if (l[k].hides)
+                        total--;
+                    else
+                        kept.push_back({l[k].e, level, false});
+                }
+                kept.insert(kept.end(), l.begin() + (long)k, l.end());
+                l = kept;
+            }
+        }
+        ASSERT_EQ(dict.d.nentries, total) << step;
+    }
+    for (size_t i = 0; i < model.size(); i++) {
+        htentry *e = dict.find(name(i).c_str(), VLLEV_LOOKUP);
+        ASSERT_EQ(e, model[i].empty() ? nullptr : model[i].front().e) << i;
+        if (e) {
+            ASSERT_EQ(e->level, model[i].front().level);
+        }
+    }
+}
+
 using DicoDeath = ::testing::Test;
 
 TEST(DicoDeath, InternalErrorsAreFatal)
@@ -333,6 +399,28 @@ TEST(Dico, StaticKeywordAndBuiltinTables)
     Dict other;
     vlapp_dico_kf(&other.d, nullptr, nullptr, functions);
     EXPECT_EQ(other.d.nentries, 0);
+}
+
+TEST(Dico, StaticRecordsKeepTheirOrderThroughGrowthAndReset)
+{
+    static htentry keywords[] = {{"max", VLLEV_KEYWORD, 1, 0, nullptr, nullptr},
+                                 {nullptr, 0, 0, 0, nullptr, nullptr}};
+    static htentry functions[] = {{"max", VLLEV_BUILTIN, 0, 0, nullptr, nullptr},
+                                  {nullptr, 0, 0, 0, nullptr, nullptr}};
+    static char descriptors[12];
+    Dict dict;
+    vlapp_dico_kf(&dict.d, keywords, descriptors, functions);
+    ASSERT_EQ(dict.find("max"), &functions[0]);
+    vldicosetpres(&dict.d);
+    for (int i = 0; i < 5000; i++)
+        dict.find(("g" + std::to_string(i)).c_str(), 1);
+    ASSERT_GT(dict.d.nbuckets, 1024u);
+    EXPECT_EQ(dict.find("max"), &functions[0]);
+    EXPECT_EQ(functions[0].next, &keywords[0]);
+    vldicoreset(&dict.d, 1);
+    EXPECT_EQ(dict.d.nbuckets, 1024u);
+    EXPECT_EQ(dict.find("max"), &functions[0]);
+    EXPECT_EQ(functions[0].next, &keywords[0]);
 }
 
 TEST(Dico, PartialResetReturnsToRememberedMoment)

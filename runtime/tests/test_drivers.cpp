@@ -33,8 +33,16 @@ std::string hexname(const void *p)
 
 /* ---- Plain files ---------------------------------------------------------- */
 
+int lowest_free_fd()
+{
+    int fd = dup(0);
+    close(fd);
+    return fd;
+}
+
 TEST_F(Drivers, FileWriteAppendTruncate)
 {
+    int fds = lowest_free_fd();
     std::string f = path("a.bin");
     ASSERT_EQ(put(f, std::string("one\0two", 7)), 0);
     EXPECT_EQ(slurp(f), std::string("one\0two", 7));
@@ -46,6 +54,7 @@ TEST_F(Drivers, FileWriteAppendTruncate)
     /* ":" names the file driver explicitly. */
     EXPECT_EQ(get(":" + f), "new");
     EXPECT_EQ(errors(), "");
+    EXPECT_EQ(lowest_free_fd(), fds) << "descriptors are closed with their streams";
 }
 
 TEST_F(Drivers, AppendGoesToTheEndOfEveryWrite)
@@ -240,6 +249,15 @@ TEST_F(Drivers, UpdateModeFailureRestoresTheFile)
     EXPECT_FALSE(exists(f + "~"));
     EXPECT_HAS(errors(), (strerr(EMFILE)));
     EXPECT_EQ(open_streams(), 1);
+
+    /* A file that cannot be kept (its backup name is a directory) is not
+     * written over. */
+    ASSERT_EQ(mkdir((f + "~").c_str(), 0700), 0);
+    spit(f + "~/inside", "");
+    clear_errors();
+    EXPECT_LT(vlopenfile(nullptr, VLF_WRITE | VLF_INIT, f.c_str()), 0);
+    EXPECT_EQ(slurp(f), "precious");
+    EXPECT_HAS(errors(), strerr(EISDIR));
 }
 
 /* ---- tmp ------------------------------------------------------------------------ */
@@ -307,6 +325,22 @@ TEST_F(Drivers, SysfdStandardOutput)
     });
     EXPECT_EQ(got, "to stdout\n");
     EXPECT_NE(fcntl(1, F_GETFD), -1) << "standard output stays open";
+}
+
+TEST_F(Drivers, SysfdOnACharacterDeviceUsesTheConsoleEncoding)
+{
+    with_fd_on_file(2, "/dev/null", [&] {
+        ASSERT_GE(vlopenfile(nullptr, VLF_WRITE, "sysfd:2"), 0);
+        vlstream *s = vlprocstreams.curout;
+        EXPECT_TRUE(s->mode & VLF_LINEFLUSH);
+        EXPECT_EQ(TNLSgetenc((nlsconv *)s->handle, nullptr), TNLSgetencid("tty"));
+        EXPECT_EQ(closestream(nullptr, VLF_WRITE), 0);
+        /* An encoding given by the name is kept. */
+        ASSERT_GE(vlopenfile(nullptr, VLF_WRITE, "enc:iso-8859-15,sysfd:2"), 0);
+        s = vlprocstreams.curout;
+        EXPECT_EQ(TNLSgetenc((nlsconv *)s->handle, nullptr), TNLSgetencid("iso-8859-15"));
+        EXPECT_EQ(closestream(nullptr, VLF_WRITE), 0);
+    });
 }
 
 TEST_F(Drivers, SysfdWithoutStandardOutputDropsBytes)

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -56,7 +57,12 @@ struct TempDir {
         char tmpl[] = "/tmp/vlstartup_XXXXXX";
         path = mkdtemp(tmpl);
     }
-    ~TempDir() { removetree(path.c_str()); }
+    ~TempDir()
+    {
+        TNLSinit(); /* names go through the text library */
+        removetree(path.c_str());
+        TNLSfinish();
+    }
     std::string sub(const std::string &name) const { return path + "/" + name; }
     std::string mkdir(const std::string &name) const
     {
@@ -433,7 +439,8 @@ TEST_F(Startup, HostSessionOverBuiltinDriversLeavesNothingBehind)
     for (vldrvent *d = TRNMgetnextiodrv(nullptr, &name, nullptr, nullptr); d;
          d = TRNMgetnextiodrv(d, &name, nullptr, nullptr))
         names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"", "mem", "null", "sysfd", "tee", "tmp"}));
+    for (const char *builtin : {"", "mem", "null", "sysfd", "tee", "tmp"})
+        EXPECT_NE(std::find(names.begin(), names.end(), builtin), names.end()) << builtin;
 
     std::string out = tmp.sub("out.txt"), a = tmp.sub("a.txt"), b = tmp.sub("b.txt");
     ASSERT_EQ(TRNMsetdefstream(nullptr, VLF_WRITE, out.c_str()), 0);
@@ -496,6 +503,44 @@ TEST_F(Startup, MessagesGoToTheErrorStreamTranslatedFromTheCatalogueDirectory)
 
     TRNMsetlocaledir(nullptr);
     EXPECT_STREQ(TRNMgetlocaledir(), "");
+}
+
+std::string g_onexit_file;
+
+TEST_F(Startup, FatalMessageReachesTheErrorStreamBeforeTheProcessEnds)
+{
+    std::string err = tmp.sub("fatal.txt");
+    g_onexit_file = tmp.sub("onexit.txt");
+    EXPECT_EXIT(
+        {
+            TRNMinit();
+            TRNMsetdefstream(nullptr, VLF_ERROR, err.c_str());
+            TRNMsetonexit([](int number, const char *text) {
+                std::ofstream(g_onexit_file) << number << ":" << text;
+            });
+            vlerror(nullptr, VLE_NOMEM);
+        },
+        ::testing::ExitedWithCode(4), "");
+    EXPECT_EQ(slurp(err), "Vorla: E-4: Not enough memory.\nFatal error. Exiting.\n");
+    EXPECT_EQ(slurp(g_onexit_file), "4:Not enough memory");
+}
+
+TEST_F(Startup, StartAndFinishFromManyThreadsKeepOneCount)
+{
+    ASSERT_EQ(TRNMinit(), 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; t++)
+        threads.emplace_back([] {
+            for (int i = 0; i < 50; i++) {
+                EXPECT_EQ(TRNMinit(), 0);
+                EXPECT_EQ(TRNMfinish(), 0);
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_TRUE(vlisstarted());
+    EXPECT_EQ(TRNMfinish(), 0);
+    EXPECT_FALSE(vlisstarted());
 }
 
 /* ---- Per-thread text buffer */

@@ -1,0 +1,308 @@
+/* trns.h: public C interface of the LP/MIP optimizer library trns.
+ *
+ * A problem is an opaque handle made by TRNScreateprob. Every function
+ * returns an int, 0 on success and one of the TRNS_ERR_* codes on failure;
+ * the text of the last failure of a problem is read with TRNSgetlasterror
+ * and is also sent to the problem's message callbacks as an error (type 4).
+ * Controls and attributes are integer identifiers; the registry lists them
+ * (TRNSgetcalist_n) with their names and property flags. Columns and rows
+ * keep their numbers through every solve: presolve is internal. */
+#ifndef TRNS_H
+#define TRNS_H
+
+#if defined(__GNUC__)
+#define TRNS_API __attribute__((visibility("default")))
+#else
+#define TRNS_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct trns_prob_s *TRNSprob;
+
+/* Results of every function. */
+#define TRNS_ERR_NONE        0
+#define TRNS_ERR_NOTINIT     1   /* library not initialised */
+#define TRNS_ERR_HANDLE      2   /* not a live problem handle */
+#define TRNS_ERR_ARG         3   /* missing or invalid argument */
+#define TRNS_ERR_INDEX       4   /* row, column or set index out of range */
+#define TRNS_ERR_CONTROL     5   /* unknown control or attribute identifier */
+#define TRNS_ERR_TYPE        6   /* identifier of another type, or read-only */
+#define TRNS_ERR_NOMEM       7
+#define TRNS_ERR_FILE        8   /* a file cannot be opened, read or written */
+#define TRNS_ERR_FORMAT      9   /* malformed problem or basis file */
+#define TRNS_ERR_NOPROB     10   /* no problem (or no MIP) loaded */
+#define TRNS_ERR_NOSOL      11   /* no solution available */
+#define TRNS_ERR_SOLVER     12   /* the underlying solver failed */
+#define TRNS_ERR_BUSY       13   /* the problem is being optimised */
+#define TRNS_ERR_UNSUPPORTED 14  /* a feature this library does not offer */
+
+/* LP status, integer attribute TRNS_LPSTATUS. */
+#define TRNS_LP_UNSTARTED      0
+#define TRNS_LP_OPTIMAL        1
+#define TRNS_LP_INFEAS         2
+#define TRNS_LP_CUTOFF         3
+#define TRNS_LP_UNFINISHED     4
+#define TRNS_LP_UNBOUNDED      5
+#define TRNS_LP_CUTOFF_IN_DUAL 6
+#define TRNS_LP_UNSOLVED       7
+#define TRNS_LP_NONCONVEX      8
+
+/* MIP status, integer attribute TRNS_MIPSTATUS. */
+#define TRNS_MIP_NOT_LOADED     0
+#define TRNS_MIP_LP_NOT_OPTIMAL 1
+#define TRNS_MIP_LP_OPTIMAL     2
+#define TRNS_MIP_NO_SOL_FOUND   3
+#define TRNS_MIP_SOLUTION       4
+#define TRNS_MIP_INFEAS         5
+#define TRNS_MIP_OPTIMAL        6
+#define TRNS_MIP_UNBOUNDED      7
+
+/* Reasons given to TRNSinterrupt, read back as attribute TRNS_STOPSTATUS. */
+#define TRNS_STOP_NONE      0
+#define TRNS_STOP_TIMELIMIT 1
+#define TRNS_STOP_CTRLC     2
+#define TRNS_STOP_NODELIMIT 3
+#define TRNS_STOP_ITERLIMIT 4
+#define TRNS_STOP_MIPGAP    5
+#define TRNS_STOP_SOLLIMIT  6
+#define TRNS_STOP_USER      9
+
+/* Values of control TRNS_DEFAULTALG. */
+#define TRNS_ALG_DEFAULT 1
+#define TRNS_ALG_DUAL    2
+#define TRNS_ALG_PRIMAL  3
+#define TRNS_ALG_BARRIER 4
+
+/* Property flags of TRNSgetcalist_n and TRNSgetparamflags. */
+#define TRNS_PF_INT      0x01
+#define TRNS_PF_DBL      0x02
+#define TRNS_PF_STR      0x04
+#define TRNS_PF_READ     0x08
+#define TRNS_PF_WRITE    0x10
+#define TRNS_PF_CONTROL  0x20
+
+/* Basis statuses of TRNSgetbasis and TRNSloadbasis. */
+#define TRNS_BS_LOWER 0
+#define TRNS_BS_BASIC 1
+#define TRNS_BS_UPPER 2
+#define TRNS_BS_SUPER 3
+
+/* Frequently used identifiers (the registry holds them all). */
+#define TRNS_ROWS          1001
+#define TRNS_SETS          1004
+#define TRNS_SETMEMBERS    1005
+#define TRNS_ELEMS         1006
+#define TRNS_SIMPLEXITER   1009
+#define TRNS_LPSTATUS      1010
+#define TRNS_MIPSTATUS     1011
+#define TRNS_NODES         1013
+#define TRNS_MIPSOLS       1017
+#define TRNS_COLS          1018
+#define TRNS_ERRORCODE     1023
+#define TRNS_PRESOLVESTATE 1026
+#define TRNS_QELEMS        1030
+#define TRNS_MIPENTS       1032
+#define TRNS_ORIGINALROWS  1124
+#define TRNS_STOPSTATUS    1179
+#define TRNS_ORIGINALSETS  1194
+#define TRNS_ORIGINALCOLS  1214
+#define TRNS_LPOBJVAL      2001
+#define TRNS_MIPOBJVAL     2003
+#define TRNS_BESTBOUND     2004
+#define TRNS_OBJRHS        2005
+#define TRNS_OBJSENSE      2008
+#define TRNS_MATRIXNAME    3001
+#define TRNS_TUNERMETHODFILE 6017
+#define TRNS_TUNEROUTPUTPATH 6018
+#define TRNS_MATRIXTOL     7001
+#define TRNS_FEASTOL       7003
+#define TRNS_OPTIMALITYTOL 7006
+#define TRNS_MIPTOL        7009
+#define TRNS_MIPABSCUTOFF  7013
+#define TRNS_PSEUDOCOST    7015
+#define TRNS_MIPABSSTOP    7019
+#define TRNS_MIPRELSTOP    7020
+#define TRNS_LPITERLIMIT   8007
+#define TRNS_LPLOG         8009
+#define TRNS_PRESOLVE      8011
+#define TRNS_MAXNODE       8018
+#define TRNS_MAXTIME       8020
+#define TRNS_MAXMIPSOL     8021
+#define TRNS_DEFAULTALG    8023
+#define TRNS_MIPLOG        8028
+#define TRNS_OUTPUTLOG     8035
+#define TRNS_VERSION       8061
+#define TRNS_NAMESLOADED   8228
+#define TRNS_TUNER         8359
+
+/* Presolve-state bits (attribute TRNS_PRESOLVESTATE). */
+#define TRNS_PS_LOADED    1
+#define TRNS_PS_SOLUTION  128
+
+/* Callback types. The user data is the pointer given when adding. */
+typedef int (*TRNScblog)(TRNSprob p, void *data);
+typedef void (*TRNScbmessage)(TRNSprob p, void *data, const char *text,
+                              int len, int type);
+
+/* Lifetime and texts. TRNSinit and TRNSfree are counted: the library is
+ * live from the first TRNSinit to the matching last TRNSfree. */
+TRNS_API int TRNSinit(const char *path);
+TRNS_API int TRNSfree(void);
+TRNS_API int TRNSgetversion(char *buf);          /* room for 16 bytes */
+TRNS_API int TRNSgetbanner(char *buf);           /* room for 256 bytes */
+TRNS_API int TRNSgetlasterror(TRNSprob p, char *buf, int size);
+
+/* Problems. */
+TRNS_API int TRNScreateprob(TRNSprob *p);
+TRNS_API int TRNSdestroyprob(TRNSprob p);
+TRNS_API int TRNScopyprob(TRNSprob dest, TRNSprob src, const char *name);
+TRNS_API int TRNSsetprobname(TRNSprob p, const char *name);
+TRNS_API int TRNSgetprobname(TRNSprob p, char *buf, int size, int *len);
+TRNS_API int TRNSgetprobmaster(TRNSprob p, TRNSprob *master);
+
+/* Controls and attributes. */
+TRNS_API int TRNSgetcalist_n(const int **ids, const char *const **names,
+                             const int **flags);
+TRNS_API int TRNSgetcalist(int *count, const int **ids,
+                           const char *const **names, const int **flags);
+TRNS_API int TRNSgetparamflags(TRNSprob p, const char *name, int id,
+                               int *flags);
+TRNS_API int TRNSgetcontrolid(const char *name, int *id);
+TRNS_API int TRNSgetintcontrol(TRNSprob p, int id, int *v);
+TRNS_API int TRNSsetintcontrol(TRNSprob p, int id, int v);
+TRNS_API int TRNSgetdblcontrol(TRNSprob p, int id, double *v);
+TRNS_API int TRNSsetdblcontrol(TRNSprob p, int id, double v);
+TRNS_API int TRNSgetstrcontrol(TRNSprob p, int id, char *buf, int size,
+                               int *len);
+TRNS_API int TRNSsetstrcontrol(TRNSprob p, int id, const char *v);
+TRNS_API int TRNSsetdefaultcontrol(TRNSprob p, int id);
+TRNS_API int TRNSsetdefaults(TRNSprob p);
+TRNS_API int TRNSgetintattrib(TRNSprob p, int id, int *v);
+TRNS_API int TRNSgetdblattrib(TRNSprob p, int id, double *v);
+TRNS_API int TRNSgetstrattrib(TRNSprob p, int id, char *buf, int size,
+                              int *len);
+
+/* Loading. Row types 'N' free, 'L' <=, 'G' >=, 'E' =, 'R' range
+ * rhs-|range| <= a.x <= rhs. Columns in column-major form: mstart has
+ * ncol+1 entries, or ncol entries plus the lengths mnel. Infinite bounds
+ * are +-1e20 or beyond. The quadratic objective is 1/2 x'Qx: an
+ * off-diagonal (i,j) is given once and means both Q(i,j) and Q(j,i).
+ * Entities: 'I' integer, 'B' binary, 'S' semi-continuous, 'R'
+ * semi-continuous integer, 'P' partial integer, with limit; SOS of type
+ * '1' or '2' with member columns and reference values. */
+TRNS_API int TRNSloadlp(TRNSprob p, const char *name, int ncol, int nrow,
+                        const char *rowtype, const double *rhs,
+                        const double *range, const double *obj,
+                        const int *mstart, const int *mnel, const int *mrwind,
+                        const double *dmatval, const double *lb,
+                        const double *ub);
+TRNS_API int TRNSloadqp(TRNSprob p, const char *name, int ncol, int nrow,
+                        const char *rowtype, const double *rhs,
+                        const double *range, const double *obj,
+                        const int *mstart, const int *mnel, const int *mrwind,
+                        const double *dmatval, const double *lb,
+                        const double *ub, int nq, const int *qcol1,
+                        const int *qcol2, const double *qval);
+TRNS_API int TRNSloadglobal(TRNSprob p, const char *name, int ncol, int nrow,
+                            const char *rowtype, const double *rhs,
+                            const double *range, const double *obj,
+                            const int *mstart, const int *mnel,
+                            const int *mrwind, const double *dmatval,
+                            const double *lb, const double *ub, int nent,
+                            int nsets, const char *enttype, const int *entcol,
+                            const double *limit, const char *settype,
+                            const int *setstart, const int *setcol,
+                            const double *refval);
+TRNS_API int TRNSloadqglobal(TRNSprob p, const char *name, int ncol, int nrow,
+                             const char *rowtype, const double *rhs,
+                             const double *range, const double *obj,
+                             const int *mstart, const int *mnel,
+                             const int *mrwind, const double *dmatval,
+                             const double *lb, const double *ub, int nq,
+                             const int *qcol1, const int *qcol2,
+                             const double *qval, int nent, int nsets,
+                             const char *enttype, const int *entcol,
+                             const double *limit, const char *settype,
+                             const int *setstart, const int *setcol,
+                             const double *refval);
+
+/* Changes and reading back. Column -1 of TRNSchgobj is the objective's
+ * right-hand side: the objective constant is minus that value. */
+TRNS_API int TRNSchgobj(TRNSprob p, int n, const int *cols,
+                        const double *vals);
+TRNS_API int TRNSchgobjsense(TRNSprob p, int sense); /* 1 min, -1 max */
+TRNS_API int TRNSchgbounds(TRNSprob p, int n, const int *cols,
+                           const char *type, const double *vals);
+TRNS_API int TRNSgetlb(TRNSprob p, double *lb, int first, int last);
+TRNS_API int TRNSgetub(TRNSprob p, double *ub, int first, int last);
+TRNS_API int TRNSgetobj(TRNSprob p, double *obj, int first, int last);
+TRNS_API int TRNSgetrhs(TRNSprob p, double *rhs, int first, int last);
+TRNS_API int TRNSgetrhsrange(TRNSprob p, double *range, int first, int last);
+TRNS_API int TRNSgetrowtype(TRNSprob p, char *type, int first, int last);
+TRNS_API int TRNSgetcoltype(TRNSprob p, char *type, int first, int last);
+
+/* Names: type 1 rows, 2 columns, 3 sets; names separated by zero bytes. */
+TRNS_API int TRNSaddnames(TRNSprob p, int type, const char *names, int first,
+                          int last);
+TRNS_API int TRNSgetnames(TRNSprob p, int type, char *buf, int size,
+                          int *len, int first, int last);
+
+/* Optimisation. Letters: 'd' dual, 'p' primal, 'b' barrier, 'n' network
+ * (primal), 'l' stop a MIP after the root LP, 'g' (TRNSminim/TRNSmaxim
+ * only) run the MIP search. */
+TRNS_API int TRNSlpoptimize(TRNSprob p, const char *flags);
+TRNS_API int TRNSmipoptimize(TRNSprob p, const char *flags);
+TRNS_API int TRNSglobal(TRNSprob p);
+TRNS_API int TRNSinitglobal(TRNSprob p);
+TRNS_API int TRNSpostsolve(TRNSprob p);
+TRNS_API int TRNSminim(TRNSprob p, const char *flags);
+TRNS_API int TRNSmaxim(TRNSprob p, const char *flags);
+TRNS_API int TRNSinterrupt(TRNSprob p, int reason);
+
+/* Solutions: any array may be null. */
+TRNS_API int TRNSgetlpsol(TRNSprob p, double *x, double *slack,
+                          double *dual, double *dj);
+TRNS_API int TRNSgetmipsol(TRNSprob p, double *x, double *slack);
+
+/* Bases: one status per row and per column; files in the text basis
+ * format, named <problem name>.bss when no file name is given. */
+TRNS_API int TRNSgetbasis(TRNSprob p, int *rstatus, int *cstatus);
+TRNS_API int TRNSloadbasis(TRNSprob p, const int *rstatus,
+                           const int *cstatus);
+TRNS_API int TRNSwritebasis(TRNSprob p, const char *file, const char *flags);
+TRNS_API int TRNSreadbasis(TRNSprob p, const char *file, const char *flags);
+
+/* Problem files: MPS (free or fixed) or LP. Letter 'l' chooses LP, 'm'
+ * MPS; otherwise a name ending in ".lp" is LP and any other MPS. */
+TRNS_API int TRNSreadprob(TRNSprob p, const char *file, const char *flags);
+TRNS_API int TRNSwriteprob(TRNSprob p, const char *file, const char *flags);
+
+/* Callbacks: added with a priority (higher first), removed by handler
+ * and data (a null handler matches any, null data with null handler
+ * removes all); the set forms replace every handler of the kind. */
+TRNS_API int TRNSaddcbmessage(TRNSprob p, TRNScbmessage f, void *data,
+                              int priority);
+TRNS_API int TRNSremovecbmessage(TRNSprob p, TRNScbmessage f, void *data);
+TRNS_API int TRNSsetcbmessage(TRNSprob p, TRNScbmessage f, void *data);
+TRNS_API int TRNSaddcblplog(TRNSprob p, TRNScblog f, void *data,
+                            int priority);
+TRNS_API int TRNSremovecblplog(TRNSprob p, TRNScblog f, void *data);
+TRNS_API int TRNSsetcblplog(TRNSprob p, TRNScblog f, void *data);
+TRNS_API int TRNSaddcbgloballog(TRNSprob p, TRNScblog f, void *data,
+                                int priority);
+TRNS_API int TRNSremovecbgloballog(TRNSprob p, TRNScblog f, void *data);
+TRNS_API int TRNSaddcbcutlog(TRNSprob p, TRNScblog f, void *data,
+                             int priority);
+TRNS_API int TRNSremovecbcutlog(TRNSprob p, TRNScblog f, void *data);
+TRNS_API int TRNSaddcbbarlog(TRNSprob p, TRNScblog f, void *data,
+                             int priority);
+TRNS_API int TRNSremovecbbarlog(TRNSprob p, TRNScblog f, void *data);
+TRNS_API int TRNSsetcbbarlog(TRNSprob p, TRNScblog f, void *data);
+
+#ifdef __cplusplus
+}
+#endif
+#endif

@@ -1,0 +1,48 @@
+/* trns_attrib.cpp: values of the attributes, computed from the loaded
+ * matrix and the results of the last optimisation. Presolve is internal,
+ * so the original and the current sizes are the same, and the presolve
+ * state only says whether a problem and an LP solution are at hand.
+ * Attributes without a meaning in this library read as zero. */
+#include "trns_internal.h"
+
+int trns_attr_int(TRNSprob p, int id, int *v) {
+  const TrnsMatrix &m = p->m;
+  switch (id) {
+    case 1001: case 1124: *v = m.nrows; break;
+    case 1018: case 1214: *v = m.ncols; break;
+    case 1004: case 1194: *v = m.nsets(); break;
+    case 1005: *v = (int)m.setcol.size(); break;
+    case 1006: *v = (int)m.value.size(); break;
+    case 1009: *v = p->iterations; break;
+    case 1010: *v = p->lpstatus; break;
+    case 1011: *v = p->mipstatus; break;
+    case 1013: *v = p->nodes; break;
+    case 1017: *v = p->mipsols; break;
+    case 1023: *v = p->lasterr; break;
+    case 1026:
+      *v = (p->loaded ? TRNS_PS_LOADED : 0) | (p->lpsolAvail ? TRNS_PS_SOLUTION : 0);
+      break;
+    case 1030: *v = (int)m.qval.size(); break;
+    case 1032: *v = m.nents(); break;
+    case 1179: *v = p->stopStatus; break;
+    default: *v = 0; break;
+  }
+  return 0;
+}
+
+int trns_attr_dbl(TRNSprob p, int id, double *v) {
+  switch (id) {
+    case 2001: *v = p->lpobj; break;
+    case 2003: *v = p->mipobj; break;
+    case 2004: *v = p->bestbound; break;
+    case 2005: *v = p->m.objrhs; break;
+    case 2008: *v = p->sense; break;
+    default: *v = 0; break;
+  }
+  return 0;
+}
+
+int trns_attr_str(TRNSprob p, int id, std::string *v) {
+  *v = id == 3001 ? p->name : std::string();
+  return 0;
+}

@@ -1,0 +1,180 @@
+/* trns_internal.h: the problem record and the helpers shared by the
+ * library's files. The problem keeps its own copy of the matrix (the
+ * loaded form, with names, entities and the quadratic objective) beside
+ * the ClpSimplex that solves it and holds its basis; MIP searches build a
+ * CBC model from that copy for each search. Every public entry validates
+ * its handle against the live set and runs its body inside trns_guard so
+ * that no exception ever leaves the library. */
+#ifndef TRNS_INTERNAL_H
+#define TRNS_INTERNAL_H
+
+#include "trns.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+class ClpSimplex;
+class CbcModel;
+class CoinMessageHandler;
+
+#define TRNS_INF 1e20
+#define TRNS_MAGIC 0x54524e53u
+
+/* The loaded problem, in the library's own terms. */
+struct TrnsMatrix {
+  int ncols = 0, nrows = 0;
+  std::vector<char> rowtype;           /* N L G E R */
+  std::vector<double> rhs, range;      /* range only for R rows */
+  std::vector<double> obj, lb, ub;
+  std::vector<int> start, index;       /* column-major, start[ncols+1] */
+  std::vector<double> value;
+  double objrhs = 0;                   /* objective constant is -objrhs */
+  std::vector<int> qcol1, qcol2;       /* quadratic terms, qcol1 <= qcol2 */
+  std::vector<double> qval;
+  std::vector<char> coltype;           /* C I B S R P per column */
+  std::vector<double> collimit;        /* limit of S R P columns */
+  std::vector<char> settype;           /* '1' or '2' */
+  std::vector<int> setstart, setcol;   /* setstart[nsets+1] */
+  std::vector<double> setref;
+  std::vector<std::string> rownames, colnames, setnames;
+  int nents() const;
+  int nsets() const { return (int)settype.size(); }
+};
+
+/* One registered callback. */
+struct TrnsCallback {
+  void *fn;
+  void *data;
+  int priority;
+};
+
+enum TrnsCbKind {
+  TRNS_CBK_MESSAGE, TRNS_CBK_LPLOG, TRNS_CBK_GLOBALLOG, TRNS_CBK_CUTLOG,
+  TRNS_CBK_BARLOG, TRNS_CBK_COUNT
+};
+
+/* A control's value in a problem. */
+struct TrnsValue {
+  int i = 0;
+  double d = 0;
+  std::string s;
+};
+
+struct trns_prob_s {
+  unsigned magic = TRNS_MAGIC;
+  std::string name;
+  TrnsMatrix m;
+  bool loaded = false;
+  int sense = 1;                       /* 1 minimise, -1 maximise */
+  ClpSimplex *lp = nullptr;            /* solver and basis of the LP */
+  bool haveBasis = false;              /* lp holds a basis worth keeping */
+  std::vector<TrnsValue> controls;     /* by registry position */
+  std::vector<TrnsCallback> cbs[TRNS_CBK_COUNT];
+  CoinMessageHandler *handler = nullptr;
+
+  /* Results of the last optimisation. */
+  int lpstatus = TRNS_LP_UNSTARTED;
+  int mipstatus = TRNS_MIP_NOT_LOADED;
+  double lpobj = 0, mipobj = 0, bestbound = 0;
+  int iterations = 0, nodes = 0, mipsols = 0;
+  bool lpsolAvail = false;
+  std::vector<double> lpx, lpslack, lpdual, lpdj;
+  std::vector<double> mipx;
+  bool mipsolAvail = false;
+
+  /* Solve state. */
+  std::atomic<int> stopRequest{0};     /* TRNSinterrupt's reason + 1 */
+  int stopStatus = TRNS_STOP_NONE;
+  bool busy = false;
+  int lplogCounter = 0, miplogCounter = 0;
+  CbcModel *cbc = nullptr;             /* the running MIP search */
+  bool cbStopped = false;              /* a log callback asked to stop */
+
+  int lasterr = 0;
+  std::string lastmsg;
+};
+
+/* trns_init.cpp */
+bool trns_live(TRNSprob p);
+bool trns_initialised();
+void trns_register(TRNSprob p);
+void trns_unregister(TRNSprob p);
+int trns_fail(TRNSprob p, int code, const char *fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+void trns_ok(TRNSprob p);
+
+/* Runs body, turning every exception into an error code on p. */
+template <class F> int trns_guard(TRNSprob p, F body);
+int trns_guard_exception(TRNSprob p);
+
+#define TRNS_CHECK(p)                                                      \
+  do {                                                                     \
+    if (!trns_live(p))                                                     \
+      return trns_fail(nullptr, TRNS_ERR_HANDLE, "invalid problem handle"); \
+  } while (0)
+
+template <class F> int trns_guard(TRNSprob p, F body) {
+  try {
+    int rc = body();
+    if (rc == 0) trns_ok(p);
+    return rc;
+  } catch (...) {
+    return trns_guard_exception(p);
+  }
+}
+
+/* trns_controls.cpp */
+struct TrnsParam {
+  int id;
+  const char *name;
+  int flags;     /* TRNS_PF_* */
+  int idef;
+  double ddef;
+  const char *sdef;
+};
+int trns_param_count();
+const TrnsParam *trns_param_at(int pos);
+int trns_param_find(int id);           /* position or -1 */
+void trns_controls_reset(TRNSprob p);
+int trns_ictl(TRNSprob p, int id);     /* control value, for internal use */
+double trns_dctl(TRNSprob p, int id);
+
+/* trns_attrib.cpp */
+int trns_attr_int(TRNSprob p, int id, int *v);
+int trns_attr_dbl(TRNSprob p, int id, double *v);
+int trns_attr_str(TRNSprob p, int id, std::string *v);
+
+/* trns_load.cpp */
+int trns_load_matrix(TRNSprob p, TrnsMatrix &m);  /* takes m's contents */
+void trns_clear_results(TRNSprob p);
+void trns_row_bounds(const TrnsMatrix &m, int r, double *lo, double *up);
+void trns_sync_lp(TRNSprob p);         /* rebuild p->lp from p->m */
+
+/* trns_callbacks.cpp */
+CoinMessageHandler *trns_new_handler(TRNSprob p);
+void trns_message(TRNSprob p, int type, const char *text);
+void trns_flush_messages(TRNSprob p);
+int trns_call_log(TRNSprob p, int kind);  /* non-zero: stop */
+bool trns_stop_requested(TRNSprob p);
+void trns_attach_lp_events(TRNSprob p, ClpSimplex *lp);
+void trns_attach_mip_events(TRNSprob p, CbcModel *model);
+
+/* trns_lp.cpp */
+int trns_solve_lp(TRNSprob p, const char *flags);
+void trns_read_lp_solution(TRNSprob p);
+
+/* trns_names.cpp */
+std::string trns_name(const TRNSprob p, int type, int index);
+
+/* trns_mpsread.cpp, trns_lpread.cpp: parse a whole file text. */
+int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m,
+                   std::string *name, int *sense, std::string *err);
+int trns_parse_lp(const char *text, size_t len, TrnsMatrix *m,
+                  std::string *name, int *sense, std::string *err);
+
+/* trns_files.cpp */
+std::string trns_default_file(TRNSprob p, const char *file, const char *ext);
+int trns_check_matrix(const TrnsMatrix &m, std::string *err);
+
+#endif

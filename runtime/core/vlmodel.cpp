@@ -1,0 +1,449 @@
+/*
+ * Model records and the process-wide model list: creation of a record in
+ * its own memory, numbering and linking, lookup and iteration, properties,
+ * the monitor callback, stop and termination requests, the reset to the
+ * loaded state and unloading. This file also installs the seams through
+ * which the stream layer, the "mem" driver and start-up/shut-down reach the
+ * models, so that those layers never depend on the record's layout.
+ *
+ * The list is changed and searched under dblock; stop requests are plain
+ * words written by any thread and polled by the thread running the model.
+ */
+#include "vlmodel.h"
+
+#include <string.h>
+
+#include "trnnls.h"
+#include "vldrivers.h"
+#include "vlinit.h"
+#include "vlmsg.h"
+#include "vlstate.h"
+#include "vlstream.h"
+
+static TRNMmodel *g_models; /* head: the highest number first */
+static const vlmodelmodops *g_modops;
+static const vlmodeltypeops *g_typeops;
+
+void vlsetmodelmodops(const vlmodelmodops *ops)
+{
+    g_modops = ops;
+}
+
+const vlmodelmodops *vlgetmodelmodops(void)
+{
+    return g_modops;
+}
+
+void vlsetmodeltypeops(const vlmodeltypeops *ops)
+{
+    g_typeops = ops;
+}
+
+/* ---- Services of the data types (defaults: a model without problems) */
+
+void delprobtable(TRNMmodel *model)
+{
+    if (g_typeops && g_typeops->delprobtable)
+        g_typeops->delprobtable(model);
+    else
+        model->mainprobs = nullptr;
+}
+
+int savepbselection(TRNMcontext *ctx, TRNMmodel *model)
+{
+    if (g_typeops && g_typeops->savepbselection)
+        return g_typeops->savepbselection(ctx, model);
+    if (!model->pbselection)
+        return 10;
+    ctx->curprob = model->pbselection[0];
+    for (int i = 0; i < model->nbpbtypes; i++)
+        ctx->curprobs[i] = model->pbselection[i + 1];
+    return 0;
+}
+
+/* ---- Seams of the stream layer, the mem driver and the life cycle */
+
+static TRNMmodel *host_ctxmodel(TRNMcontext *ctx)
+{
+    return ctx ? ctx->model : nullptr;
+}
+
+static vlstreamstate *host_getstate(TRNMmodel *m)
+{
+    return m->streams;
+}
+
+static void host_setstate(TRNMmodel *m, vlstreamstate *st)
+{
+    m->streams = st;
+}
+
+static void *host_alloc(TRNMmodel *m, int size)
+{
+    return vlallocmem(&m->own, (uint32_t)size, 1);
+}
+
+static void host_recycle(TRNMmodel *m, void *p, int size)
+{
+    vlrecyclemem(&m->own, p, (uint32_t)size);
+}
+
+static const char *host_word(TRNMmodel *m, const char *text, int create)
+{
+    htentry *e = vlfindword(&m->dict, text, create ? 0 : VLLEV_LOOKUP);
+    return e ? e->name : nullptr;
+}
+
+/* A running model lends its own context; an idle one gets a temporary one. */
+static int host_withctx(TRNMmodel *m, int (*fn)(TRNMcontext *ctx, void *arg), void *arg)
+{
+    if (m->running)
+        return fn(m->running, arg);
+    vltmpctx tmp;
+    vlinittmpctx(&tmp, m);
+    int r = fn(&tmp.ctx, arg);
+    vldonetmpctx(&tmp);
+    return r;
+}
+
+static int host_running(TRNMmodel *m)
+{
+    return m->running != nullptr;
+}
+
+static int host_anyloaded(void)
+{
+    return g_models != nullptr;
+}
+
+static void host_realfmt(TRNMcontext *ctx, const char **fmt, double *zerotol)
+{
+    *fmt = ctx->realfmt ? ctx->realfmt : VL_DEFREALFMT;
+    *zerotol = ctx->zerotol;
+}
+
+static dico *host_dico(TRNMmodel *m)
+{
+    return &m->dict;
+}
+
+static const vlstreamhost k_streamhost = {
+    host_ctxmodel, host_getstate, host_setstate, host_alloc,
+    host_recycle,  host_word,     host_withctx,  host_running,
+    TRNMresetmod,  setloadmark,   host_anyloaded, host_realfmt};
+
+static TRNMmodel *life_firstmodel(void)
+{
+    return g_models;
+}
+
+static int life_unloadmodel(TRNMmodel *m)
+{
+    return vlunloadmod(nullptr, m);
+}
+
+/* The life-cycle table is shared with the module manager: copy what is
+ * there and fill in the model entries. */
+static void install_lifehooks(void)
+{
+    static vllifehooks hooks;
+    const vllifehooks *cur = vlgetlifehooks();
+    if (cur == &hooks && hooks.firstmodel)
+        return;
+    if (cur && cur != &hooks)
+        hooks = *cur;
+    hooks.firstmodel = life_firstmodel;
+    hooks.unloadmodel = life_unloadmodel;
+    vlsetlifehooks(&hooks);
+}
+
+void vlmodel_install(void)
+{
+    if (vlgetstreamhost() != &k_streamhost)
+        vlsetstreamhost(&k_streamhost);
+    vlsetmemdico(host_dico);
+    install_lifehooks();
+}
+
+/* ---- Records */
+
+TRNMmodel *vlnewmodelrec(void)
+{
+    meman own;
+    vlinitmeman(&own, VLMEM_DEFBLKSIZE, VLMEM_RECYCLING_ALIGNED);
+    TRNMmodel *m = (TRNMmodel *)vlallocmem(&own, sizeof(TRNMmodel), 1);
+    m->own = own;
+    m->declname = "(none)";
+    vlnewdico(&m->dict, 0);
+    vlinitmeman(&m->valmem1, VLMEM_DEFBLKSIZE, VLMEM_RECYCLING_ALIGNED);
+    vlinitmeman(&m->valmem2, VLMEM_DEFBLKSIZE, VLMEM_RECYCLING_ALIGNED);
+    vlmodel_install();
+    if (initstreams(m) != 0) {
+        vlfreemodelrec(m);
+        return nullptr;
+    }
+    return m;
+}
+
+void vlfreemodelrec(TRNMmodel *m)
+{
+    delprobtable(m);
+    if (m->streams)
+        closeallstreams(m);
+    vldeldico(&m->dict);
+    vlclearmeman(&m->valmem1);
+    vlclearmeman(&m->valmem2);
+    meman own = m->own; /* the record lives in it */
+    vlclearmeman(&own);
+}
+
+static int number_in_use(int n)
+{
+    for (TRNMmodel *m = g_models; m; m = m->next)
+        if (m->number == n)
+            return 1;
+    return 0;
+}
+
+void vllinkmodel(TRNMmodel *model)
+{
+    int n = 1;
+    while (number_in_use(n))
+        n++;
+    model->number = n;
+    TRNMmodel **pp = &g_models;
+    while (*pp && (*pp)->number > n)
+        pp = &(*pp)->next;
+    model->next = *pp;
+    *pp = model;
+}
+
+void vlunlinkmodel(TRNMmodel *model)
+{
+    for (TRNMmodel **pp = &g_models; *pp; pp = &(*pp)->next) {
+        if (*pp == model) {
+            *pp = model->next;
+            model->next = nullptr;
+            return;
+        }
+    }
+}
+
+void setloadmark(TRNMmodel *model)
+{
+    model->loadmark = vlnextmemblk(&model->own, nullptr);
+    vldicosetpres(&model->dict);
+}
+
+/* ---- Public functions of the list */
+
+TRNM_API void TRNMsetmonitor(TRNMmodel *model, TRNMmonitorfct fct, void *data)
+{
+    if (!model)
+        return;
+    model->monitor = fct;
+    model->monitordata = data;
+}
+
+TRNM_API TRNMmodel *TRNMfindmod(const char *name, int number)
+{
+    vl_dblock();
+    TRNMmodel *found = nullptr;
+    for (TRNMmodel *m = g_models; name && m && !found; m = m->next)
+        if (m->name && strcmp(m->name, name) == 0)
+            found = m;
+    for (TRNMmodel *m = g_models; number >= 0 && m && !found; m = m->next)
+        if (m->number == number)
+            found = m;
+    vl_dbunlock();
+    if (!found) {
+        if (name)
+            vlerror(nullptr, VLE_NO_MODEL, name);
+        else
+            vlerror(nullptr, VLE_NO_MODEL_NUMBER, number);
+    }
+    return found;
+}
+
+TRNM_API TRNMmodel *TRNMgetnextmod(TRNMmodel *model)
+{
+    return model ? model->next : g_models;
+}
+
+TRNM_API int TRNMisrunmod(TRNMmodel *model)
+{
+    return model && model->running && !model->stopreq;
+}
+
+TRNM_API void TRNMstoprunmod(TRNMmodel *model)
+{
+    if (model && model->running && !model->stopreq)
+        model->stopreq = VLSTOP_REQUEST;
+}
+
+TRNM_API void TRNMtermrunmod(TRNMmodel *model)
+{
+    if (model && model->running && !model->stopreq) {
+        model->termreq = VLSTOP_REQUEST;
+        model->stopreq = VLSTOP_REQUEST;
+    }
+}
+
+/* ---- Properties */
+
+static uint32_t memory_in_use(TRNMmodel *m)
+{
+    return vlsizememan(&m->own) + vlsizememan(&m->dict.mem) + vlsizememan(&m->valmem1) +
+           vlsizememan(&m->valmem2);
+}
+
+TRNM_API int TRNMgetmodprop(TRNMmodel *m, int code, void *value)
+{
+    if (!m || !value)
+        return 1;
+    uintptr_t v;
+    switch (code) {
+    case 0: v = (uintptr_t)m->declname; break;
+    case 1: v = (uintptr_t)m->number; break;
+    case 2: v = (uintptr_t)m->version; break;
+    case 3: v = (uintptr_t)m->syscomment; break;
+    case 4: v = (uintptr_t)m->usrcomment; break;
+    case 5: v = memory_in_use(m); break;
+    case 7: v = (uintptr_t)m->comptime; break;
+    case 11: v = m->secflags; break;
+    case 12: v = (uintptr_t)m->sigid; break;
+    case 13: v = (uintptr_t)(m->nbtypes > 0 ? 9 + m->nbtypes : 6); break;
+    case 15: v = (uintptr_t)m->name; break;
+    default: return 1;
+    }
+    *(uintptr_t *)value = v;
+    return 0;
+}
+
+int vlgetmodprop(TRNMcontext *ctx, int code, void *value)
+{
+    return TRNMgetmodprop(ctx ? ctx->model : nullptr, code, value);
+}
+
+/* ---- Reset */
+
+static void reset_modules(TRNMmodel *m, TRNMcontext *ctx)
+{
+    for (int k = 0; k < m->nbdso && m->dsoorder; k++) {
+        int i = m->dsoorder[k];
+        if (i < 0)
+            break;
+        if (i >= m->nbdso || !m->dsoctx[i])
+            continue;
+        if (m->resetfcts && m->resetfcts[i])
+            m->resetfcts[i](ctx, m->dsoctx[i], m->reqver ? m->reqver[i] : 0);
+        m->dsoctx[i] = nullptr;
+    }
+    if (m->dsopars)
+        memset(m->dsopars, 0, sizeof(vlrunpar *) * (size_t)m->nbdso);
+}
+
+/* Word 9 of every type entry of an array type (word 5 masked 0x1f000). */
+static void reset_typetable(TRNMmodel *m)
+{
+    for (int t = 0; t < m->nbtypes && m->typetable; t++) {
+        uint32_t *e = m->typetable + 16 * t;
+        if ((e[5] & 0x1f000) == 0x2000)
+            e[9] = 0;
+    }
+}
+
+static void close_domains(TRNMmodel *m)
+{
+    for (int i = 0; i < m->nbdomains; i++)
+        if (m->domains[i])
+            TNLSclosemsgdom(m->domains[i]);
+    m->nbdomains = 0;
+    m->capdomains = 0;
+    m->domains = nullptr;
+}
+
+static void clear_run_words(TRNMmodel *m)
+{
+    if (m->globals && m->globlen > 0)
+        memset(m->globals, 0, (size_t)m->globlen);
+    if (m->curprobs)
+        memset(m->curprobs, 0, sizeof(void *) * (size_t)m->nbpbtypes);
+    m->modpars = nullptr;
+    m->workdir = nullptr;
+    m->locsymbs = nullptr;
+    m->locsymbidx = nullptr;
+    m->randstate = nullptr;
+    m->attrdescs = nullptr;
+    m->namemap = nullptr;
+    m->varstate = nullptr;
+    m->varwords[0] = m->varwords[1] = nullptr;
+    m->varfree = nullptr;
+    m->extrefs = nullptr;
+    m->pbselword = nullptr;
+}
+
+TRNM_API void TRNMresetmod(TRNMmodel *m)
+{
+    if (!m)
+        return;
+    delprobtable(m);
+    vltmpctx tmp;
+    vlinittmpctx(&tmp, m);
+    reset_modules(m, &tmp.ctx);
+    freememblocks(&tmp.ctx);
+    vldonetmpctx(&tmp);
+    m->running = nullptr;
+    reset_typetable(m);
+    close_domains(m);
+    vlclearmeman(&m->valmem1);
+    vlclearmeman(&m->valmem2);
+    if (m->loadmark)
+        vlfreemem(&m->own, m->loadmark);
+    clear_run_words(m);
+    vldicoreset(&m->dict, 1);
+}
+
+/* ---- Unload */
+
+/* The value of "!reqlib": {array of module names, size in bytes}. */
+typedef struct vlreqlib {
+    const char **names;
+    int32_t size;
+} vlreqlib;
+
+static void release_modules(TRNMmodel *m)
+{
+    htentry *e = vlfindword(&m->dict, "!reqlib", VLLEV_LOOKUP);
+    const vlreqlib *req = e ? (const vlreqlib *)e->value : nullptr;
+    if (!req || !req->names || !g_modops || !g_modops->closedso)
+        return;
+    for (int i = 0; i < req->size / (int)sizeof(char *); i++)
+        if (req->names[i])
+            g_modops->closedso(req->names[i]);
+}
+
+VL_API int vlunloadmod(TRNMcontext *ctx, TRNMmodel *m)
+{
+    if (!m)
+        return 1;
+    vl_dblock();
+    if (m->running) {
+        vl_dbunlock();
+        return 1;
+    }
+    TRNMmodel *caller = ctx ? ctx->model : nullptr;
+    if (caller && caller->monitor)
+        caller->monitor(caller->monitordata, VLMON_UNLOAD, m, 4);
+    TRNMresetmod(m);
+    release_modules(m);
+    vlunlinkmodel(m);
+    vlfreemodelrec(m);
+    vl_dbunlock();
+    return 0;
+}
+
+TRNM_API int TRNMunloadmod(TRNMmodel *m)
+{
+    return vlunloadmod(nullptr, m);
+}

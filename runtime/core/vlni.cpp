@@ -1,0 +1,230 @@
+/*
+ * The native-interface table: the constant table of 131 function addresses
+ * that every module receives in its init entry and through which it reaches
+ * the runtime. The slot order is part of the module interface and never
+ * changes. Slots 40, 41, 96 and 130 are empty and hold the filler that
+ * stops the process. Slots whose runtime function is not built yet hold a
+ * stub of the slot's own type that reports the missing routine and returns
+ * a failure value (-1, null, NaN or nothing), so that a module calling one
+ * learns it at once without crashing.
+ */
+#include <math.h>
+#include <stdio.h>
+
+#include "trnm_ni.h"
+#include "vldrivers.h"
+#include "vldso.h"
+#include "vlmodel.h"
+#include "vlmsg.h"
+#include "vlpath.h"
+#include "vlstream.h"
+
+/* ---- Filler and stubs --------------------------------------------------- */
+
+static void vlnonifct(void)
+{
+    vlerror(nullptr, VLE_INTERNAL, "module", "trying to call a non-existent NI routine");
+}
+
+static void report_missing(int slot)
+{
+    char what[64];
+    snprintf(what, sizeof what, "native-interface routine %d not available", slot);
+    vlerror(nullptr, VLE_GENERAL, "module", what);
+}
+
+template <typename T> struct failval {
+    static T get() { return T(); }
+};
+template <> struct failval<int> {
+    static int get() { return -1; }
+};
+template <> struct failval<double> {
+    static double get() { return NAN; }
+};
+template <> struct failval<void> {
+    static void get() {}
+};
+
+template <int N, typename F> struct nistub;
+template <int N, typename R, typename... A> struct nistub<N, R (*)(A...)> {
+    static R fn(A...)
+    {
+        report_missing(N);
+        return failval<R>::get();
+    }
+};
+template <int N, typename R, typename... A> struct nistub<N, R (*)(A..., ...)> {
+    static R fn(A..., ...)
+    {
+        report_missing(N);
+        return failval<R>::get();
+    }
+};
+
+#define STUB(n, member) nistub<n, decltype(TRNMnitable::member)>::fn
+
+/* ---- Service functions of the table ------------------------------------- */
+
+static int ni_callproc(TRNMcontext *ctx, TRNMproc proc, void *cells)
+{
+    return vlcallproc(ctx, (htentry *)proc, (vlcell *)cells);
+}
+
+/* The number of the current stream of a direction; the mode is dropped. */
+static int vlgetstreaminfo_va(TRNMcontext *ctx, int flags)
+{
+    int mode = flags;
+    return vlgetstreaminfo(ctx, &mode, nullptr, nullptr, nullptr, nullptr);
+}
+
+static int vltime(TRNMcontext *, int *days, int *millis, int local)
+{
+    return TRNMtime(days, millis, local);
+}
+
+static TRNMcontext *vlgetrunctx(TRNMmodel *model)
+{
+    return model ? model->running : nullptr;
+}
+
+/* ---- The table ---------------------------------------------------------- */
+
+static const TRNMnitable vlnitable = {
+    .vlgetctrlpar = vlgetctrlpar,
+    .vlcallproc = ni_callproc,
+    .vlcallfct = STUB(2, vlcallfct),
+    .vlstoprun = vlstoprun,
+    .TRNMgetsetsize = STUB(4, TRNMgetsetsize),
+    .TRNMgetsettype = STUB(5, TRNMgetsettype),
+    .TRNMgetfirstsetndx = STUB(6, TRNMgetfirstsetndx),
+    .TRNMgetlastsetndx = STUB(7, TRNMgetlastsetndx),
+    .vlclearset = STUB(8, vlclearset),
+    .vlgetsetpos = STUB(9, vlgetsetpos),
+    .vlsetcontains = STUB(10, vlsetcontains),
+    .vlsetaddelt = STUB(11, vlsetaddelt),
+    .TRNMgetarrval = STUB(12, TRNMgetarrval),
+    .TRNMgetarrsets = STUB(13, TRNMgetarrsets),
+    .TRNMgetarrdim = STUB(14, TRNMgetarrdim),
+    .TRNMgetarrtype = STUB(15, TRNMgetarrtype),
+    .TRNMgetarrsize = STUB(16, TRNMgetarrsize),
+    .TRNMgetfirstarrentry = STUB(17, TRNMgetfirstarrentry),
+    .TRNMgetfirstarrtruentry = STUB(18, TRNMgetfirstarrtruentry),
+    .TRNMgetlastarrentry = STUB(19, TRNMgetlastarrentry),
+    .TRNMgetnextarrentry = STUB(20, TRNMgetnextarrentry),
+    .TRNMgetnextarrtruentry = STUB(21, TRNMgetnextarrtruentry),
+    .TRNMchkarrind = STUB(22, TRNMchkarrind),
+    .TRNMcmpindices = STUB(23, TRNMcmpindices),
+    .vlsetarrval = STUB(24, vlsetarrval),
+    .vlsetarrint = STUB(25, vlsetarrint),
+    .vlsetarrreal = STUB(26, vlsetarrreal),
+    .vlsetarrstr = STUB(27, vlsetarrstr),
+    .vlsetarrbool = STUB(28, vlsetarrbool),
+    .vlgetprobflags = STUB(29, vlgetprobflags),
+    .vlgetobjval = STUB(30, vlgetobjval),
+    .vlgetvsol = STUB(31, vlgetvsol),
+    .vlgetcsol = STUB(32, vlgetcsol),
+    .vlgetrcost = STUB(33, vlgetrcost),
+    .vlgetdual = STUB(34, vlgetdual),
+    .vlgetslack = STUB(35, vlgetslack),
+    .vlgetact = STUB(36, vlgetact),
+    .vlgetctrtype = STUB(37, vlgetctrtype),
+    .vlnextctrterm = STUB(38, vlnextctrterm),
+    .vlsethidden = STUB(39, vlsethidden),
+    .vlnonifct40 = vlnonifct,
+    .vlnonifct41 = vlnonifct,
+    .vlexportprob = STUB(42, vlexportprob),
+    .vlgettypeprop = STUB(43, vlgettypeprop),
+    .vlopenfile = vlopenfile,
+    .vlclosefile = vlclosefile,
+    .vlselect_file = vlselect_file,
+    .vlgetstreaminfo_va = vlgetstreaminfo_va,
+    .vlfeof = vlfeof,
+    .vlprintf = vlprintf,
+    .vlfgets = vlfgets,
+    .vlwrite_flush = vlwrite_flush,
+    .vlfindident = STUB(52, vlfindident),
+    .vlgetnextident = STUB(53, vlgetnextident),
+    .vlopendso_locked = vlopendso_locked,
+    .TRNMgetprocinfo = STUB(55, TRNMgetprocinfo),
+    .TRNMgetnextproc = STUB(56, TRNMgetnextproc),
+    .vldictword = STUB(57, vldictword),
+    .TRNMgetlocaledir = TRNMgetlocaledir,
+    .vlnormfname = vlnormfname,
+    .vlsetident = STUB(60, vlsetident),
+    .TRNMfinddso = TRNMfinddso,
+    .vlclosedso_locked = vlclosedso_locked,
+    .vlgetdsoctx = STUB(63, vlgetdsoctx),
+    .vlgetdsoparam = STUB(64, vlgetdsoparam),
+    .vlrandom = STUB(65, vlrandom),
+    .TRNMgetversions = STUB(66, TRNMgetversions),
+    .dispmsg = vldispmsg_locked,
+    .vlgetelsetval = STUB(68, vlgetelsetval),
+    .vlgetstreaminfo = vlgetstreaminfo,
+    .vlread_bytes = vlread_bytes,
+    .vlwrite_bytes = vlwrite_bytes,
+    .vlfremove = vlfremove,
+    .vlfcopy = vlfcopy,
+    .vlfmove = vlfmove,
+    .vlchkinterrupt = vlchkinterrupt,
+    .vlgetrunctx = vlgetrunctx,
+    .vlsetposindex_on = STUB(77, vlsetposindex_on),
+    .vlsetposindex_off = STUB(78, vlsetposindex_off),
+    .vlnewobj = STUB(79, vlnewobj),
+    .vldelobj = STUB(80, vldelobj),
+    .TRNMgetdsoprop = STUB(81, TRNMgetdsoprop),
+    .TRNMgetlistsize = STUB(82, TRNMgetlistsize),
+    .TRNMgetlisttype = STUB(83, TRNMgetlisttype),
+    .TRNMgetnextlistelt = STUB(84, TRNMgetnextlistelt),
+    .TRNMgetprevlistelt = STUB(85, TRNMgetprevlistelt),
+    .vllistappend = STUB(86, vllistappend),
+    .vllistprepend = STUB(87, vllistprepend),
+    .vllistclear = STUB(88, vllistclear),
+    .vlgetnextfield = STUB(89, vlgetnextfield),
+    .vlgetfieldval = STUB(90, vlgetfieldval),
+    .vlsetfieldval = STUB(91, vlsetfieldval),
+    .TRNMdate2jdn = TRNMdate2jdn,
+    .TRNMjdn2date = TRNMjdn2date,
+    .vltime = vltime,
+    .vltypetostr = STUB(95, vltypetostr),
+    .vlnonifct96 = vlnonifct,
+    .vltypecopy = STUB(97, vltypecopy),
+    .vlfindtypecode = STUB(98, vlfindtypecode),
+    .vltypefromstr = STUB(99, vltypefromstr),
+    .vlgetvarcol = STUB(100, vlgetvarcol),
+    .vlgetctrrow = STUB(101, vlgetctrrow),
+    .vlgetnextpbcomp = STUB(102, vlgetnextpbcomp),
+    .vlfinalizeset = STUB(103, vlfinalizeset),
+    .vlarrsetaccess = STUB(104, vlarrsetaccess),
+    .vlarrfinalize = STUB(105, vlarrfinalize),
+    .vlpathcheck = vlpathcheck,
+    .vlgetnextparam = STUB(107, vlgetnextparam),
+    .vlskip_bytes = vlskip_bytes,
+    .vlnewarray = STUB(109, vlnewarray),
+    .vlsetioerrmsg = vlsetioerrmsg,
+    .vlgetlocation = STUB(111, vlgetlocation),
+    .vlscanentities = STUB(112, vlscanentities),
+    .vlhmnewctx = STUB(113, vlhmnewctx),
+    .vlhmdelctx = STUB(114, vlhmdelctx),
+    .vlhmsetctx = STUB(115, vlhmsetctx),
+    .vlhmgetctx = STUB(116, vlhmgetctx),
+    .vlhmdumpctx = STUB(117, vlhmdumpctx),
+    .vlparsenc = vlparsenc,
+    .vlsetenc = vlsetenc,
+    .vlfgetsl = vlfgetsl,
+    .vldictstring = STUB(121, vldictstring),
+    .vlgetmodprop = vlgetmodprop,
+    .vlgetenc = vlgetenc,
+    .vlfindfctcode = STUB(124, vlfindfctcode),
+    .vlfmtprint = STUB(125, vlfmtprint),
+    .vlfmtreal = STUB(126, vlfmtreal),
+    .vlhmfindctx = STUB(127, vlhmfindctx),
+    .vlfindattrdesc = STUB(128, vlfindattrdesc),
+    .vlgetattr = STUB(129, vlgetattr),
+    .vlnonifct130 = vlnonifct,
+};
+
+const TRNMnitable *vlgetnifct(void)
+{
+    return &vlnitable;
+}
