@@ -162,7 +162,11 @@ void trns_attach_mip_events(TRNSprob p, CbcModel *model);
 
 /* trns_lp.cpp */
 int trns_solve_lp(TRNSprob p, const char *flags);
+int trns_run_lp(TRNSprob p, const char *flags);
 void trns_read_lp_solution(TRNSprob p);
+double trns_objective_of(const TRNSprob p, const double *x);
+void trns_row_slacks(const TRNSprob p, const double *activity, double *slack);
+void trns_note_stop(TRNSprob p, int fallback);
 
 /* trns_names.cpp */
 std::string trns_name(const TRNSprob p, int type, int index);

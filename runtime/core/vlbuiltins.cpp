@@ -44,22 +44,8 @@ void setrunlocaledir(TRNMcontext *ctx, const char *dir);
         vlerror(ctx, VLE_GENERAL, #name, "not implemented");                       \
         return VLST_ERROR;                                                         \
     }
-#define VL_SKIP_STOPRUN(num, name) VL_STUB_##num(name)
-/* Every entry but the exit procedure, whose body is here. */
-#define VL_STUB_ONE(num, name)
-#undef VL_SKIP_STOPRUN
-
-#define VL_STUB_UNLESS_EXIT(num, name) VL_STUB_PICK_##num(num, name)
-
-/* The stand-ins: entry 1 (scstoprun) is defined below, all others here. */
-#define VL_STUB_ALL(num, name) VL_STUB_BUILTIN(num, name)
-#define VL_NO_STUB(num, name)
-
-#define X_STUB(num, name) VL_STUB_SELECT(num)(num, name)
-#define VL_STUB_SELECT(num) VL_STUB_SEL_I(num == 1)
-#define VL_STUB_SEL_I(c) VL_STUB_ALL
-
-/* scstoprun is excluded from the weak stand-ins by name. */
+/* The exit procedure's body is here: its stand-in is made under another
+ * name and never used. */
 #define scstoprun scstoprun_unused_stub
 VL_BUILTIN_LIST(VL_STUB_BUILTIN)
 #undef scstoprun

@@ -25,6 +25,7 @@
 
 #define DSO_EXT "dso"
 #define DSO_ERRTEXT_SIZE 512
+#define DSO_OSNAME_SIZE 4096
 #define VERSION_MASK 0x3FFFFFFF
 
 vldso *vldsolist;

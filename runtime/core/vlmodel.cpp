@@ -210,6 +210,11 @@ void vllinkmodel(TRNMmodel *model)
     int n = 1;
     while (number_in_use(n))
         n++;
+    vllinkmodelas(model, n);
+}
+
+void vllinkmodelas(TRNMmodel *model, int n)
+{
     model->number = n;
     TRNMmodel **pp = &g_models;
     while (*pp && (*pp)->number > n)
@@ -385,7 +390,8 @@ static void clear_run_words(TRNMmodel *m)
 
 TRNM_API void TRNMresetmod(TRNMmodel *m)
 {
-    if (!m)
+    /* A running model keeps its state: its run owns it. */
+    if (!m || m->running)
         return;
     delprobtable(m);
     vltmpctx tmp;

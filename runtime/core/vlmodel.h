@@ -245,6 +245,9 @@ TRNMmodel *vlnewmodelrec(void);
 /* Insert a record into the list with the smallest unused number. The
  * caller holds dblock. */
 void vllinkmodel(TRNMmodel *model);
+/* The same with a given number, which no listed model may have (a model
+ * that replaces another takes over its number). */
+void vllinkmodelas(TRNMmodel *model, int number);
 /* Take a record out of the list (nothing when it is not in it). The caller
  * holds dblock. */
 void vlunlinkmodel(TRNMmodel *model);
@@ -270,8 +273,18 @@ void vldonetmpctx(vltmpctx *tmp);
 int vlgetctrlpar(TRNMcontext *ctx, int number, void *value);
 VL_API int vlfindvimapar(const char *name, int *type);
 int nextctrlpar(int index, const char **name, const char **descr, int *type);
+/* Run a subroutine of the running model (sub: its dictionary entry, whose
+ * value's first word is the code); cells hold the arguments, first first,
+ * and receive the result in cells[0]. */
 int vlcallproc(TRNMcontext *ctx, htentry *sub, vlcell *cells);
+/* Run built-in code on a stack of its own holding the count cells (the
+ * last one on top) with room for the built-in's pushes; the cell on top at
+ * the end (the result) is stored in cells[0], which must exist even when
+ * count is 0. Nothing is written outside cells[0 .. count-1]. */
 int vlcallbuiltin(TRNMcontext *ctx, int code, int count, vlcell *cells);
+/* Run built-in code (dso null) or a module function from the public API:
+ * format letters "i" int, "p" address, "r" real, the first argument on
+ * top; result (if given) receives the 8 bytes of the top cell. */
 int callsc_pp(TRNMmodel *model, vldso *dso, int code, void *result,
               const char *format, ...);
 int vlchkinterrupt(TRNMcontext *ctx);

@@ -281,4 +281,18 @@ int vlwritectrlpar(TRNMcontext *ctx, int n, const vlcell *cell);
  * [ddd][.0...dd]{eEfgG}, "%%" pairs anywhere. */
 int vlvalidrealfmt(const char *fmt);
 
+/* ---- Debugger interface (vldebug.cpp) ------------------------------------ */
+typedef struct htentry htentry;
+TRNM_API int TRNMdbg_getnblndx(TRNMmodel *model);
+TRNM_API void TRNMdbg_getlndx(TRNMmodel *model, int *count, uint32_t *lines, int *nbfiles,
+                              const char **files);
+TRNM_API int TRNMdbg_getlocation(TRNMmodel *model, int lndx, int *line, const char **file);
+TRNM_API int TRNMdbg_findproclndx(TRNMmodel *model, htentry *entry);
+TRNM_API int TRNMdbg_setbrkp(TRNMmodel *model, int lndx);
+TRNM_API int TRNMdbg_clearbrkp(TRNMmodel *model, int lndx);
+TRNM_API int TRNMdbg_setstacklev(TRNMmodel *model, int level);
+TRNM_API const char *TRNMdbg_getnextlocal(TRNMmodel *model, int *cursor);
+int vlgetlocation(TRNMcontext *ctx, int lndx, int *line, const char **file);
+void buildlocsymbs(TRNMmodel *model);
+
 #endif

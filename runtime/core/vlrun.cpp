@@ -638,12 +638,13 @@ static int stack_args(TRNMcontext *errctx, const char *format, va_list ap, vlcel
 }
 
 static int call_idle_model(TRNMmodel *m, vldso *dso, int code, const vlcell *args, int n,
-                           vlcell *out)
+                           vlcell *out, int *called)
 {
     alignas(8) char local[RUN_LOCALCTX];
     void *heap;
     TRNMcontext *ctx = run_context(m, local, &heap);
     int status = savepbselection(ctx, m);
+    *called = status == 0;
     if (status == 0) {
         vlinitmeman(&ctx->runmem, VLMEM_DEFBLKSIZE, VLMEM_ALIGNED);
         status = call_on_stack(ctx, dso, code, args, n, out);
@@ -668,15 +669,16 @@ int callsc_pp(TRNMmodel *m, vldso *dso, int code, void *result, const char *form
     int status = stack_args(m->running, format, ap, args, n);
     va_end(ap);
     vlcell out = {};
-    if (status == 0) {
+    int called = status == 0;
+    if (called) {
         if (m->running)
             status = call_on_stack(m->running, dso, code, args, n, &out);
         else
-            status = call_idle_model(m, dso, code, args, n, &out);
+            status = call_idle_model(m, dso, code, args, n, &out, &called);
     }
     if (args != local)
         free(args);
-    if (status != 11 && status != 10 && result)
+    if (called && result)
         memcpy(result, &out, sizeof out);
     return status;
 }

@@ -21,6 +21,7 @@
 #include "vldso.h"
 #include "vldsopath.h"
 #include "vlinit.h"
+#include "vlmodel.h"
 #include "vlpath.h"
 #include "vlstate.h"
 #include "vlstream.h"
@@ -174,6 +175,14 @@ TEST_F(Modules, LoadsFromThePathAndPublishesServices)
         }
     EXPECT_TRUE(seen);
 
+    /* The model layer finds module numbers by name (a prefix of a text). */
+    const vlmodelmodops *mops = vlgetmodelmodops();
+    ASSERT_NE(mops, nullptr);
+    EXPECT_EQ(mops->dsonumber("tmgood.param", 6), 0);
+    EXPECT_EQ(mops->dsonumber("tmgoo", 5), -1);
+    /* Restrictions cannot be set once a module is loaded. */
+    EXPECT_EQ(TRNMsetrestrictions(TRNM_RESTR_MODULES), 1);
+
     /* A second open finds the record and counts one more use. */
     EXPECT_EQ(open_dso("tmgood"), r);
     EXPECT_EQ(r->users, 2);
@@ -273,6 +282,10 @@ TEST_F(Modules, InterfaceVersionWindow)
     ASSERT_NE(old, nullptr);
     EXPECT_EQ(old->version, TRNM_MKVER(1, 0, 0));
     EXPECT_NE(open_dso("tmgood"), nullptr);
+    vldso *cpp = open_dso("tmcpp"); /* a module written in C++ */
+    ASSERT_NE(cpp, nullptr);
+    EXPECT_EQ(cpp->interf->nbconst, 2);
+    EXPECT_EQ((intptr_t)cpp->interf->consts[0].value, 2);
 }
 
 TEST_F(Modules, VersionNumberTruncatedToThirtyBits)

@@ -10,8 +10,11 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+
 #include <vector>
 
+#include "vlopcodes.h"
 #include "vlpath.h"
 
 using namespace modeltest;
@@ -235,6 +238,7 @@ TEST_F(Run, ContextStreamsEndOfRunAndBreakpoints)
     m->nblndx = 3;
     m->haslinemarks = 1;
     m->dbgflags = VLDBG_ENDNOTIFY;
+    setloadmark(m);
     int ids[3] = {10, 11, 12};
     m->endfcts[0] = end0;
     m->endfcts[2] = end0;
@@ -539,6 +543,52 @@ TEST_F(Run, InterruptChecks)
     TRNMresetmod(m); /* a temporary context clears the requests */
     EXPECT_EQ(m->stopreq, 0);
     EXPECT_EQ(m->termreq, 0);
+}
+
+TEST_F(Run, StopFromAnotherThreadEndsThePollingRun)
+{
+    TRNMmodel *m = make_model("far");
+    for (int terminate = 0; terminate < 2; terminate++) {
+        volatile int started = 0;
+        body() = [&](TRNMcontext *ctx, uint32_t *, vlcell *, int) {
+            started = 1;
+            int s;
+            while ((s = vlchkinterrupt(ctx)) == 0)
+                std::this_thread::yield();
+            return s;
+        };
+        std::thread stopper([&] {
+            while (!started)
+                std::this_thread::yield();
+            if (terminate)
+                TRNMtermrunmod(m);
+            else
+                TRNMstoprunmod(m);
+        });
+        EXPECT_EQ(TRNMrunmod(m, nullptr, nullptr), 128);
+        stopper.join();
+        EXPECT_EQ(m->termreq, terminate ? 128 : 0);
+        EXPECT_EQ(TRNMisrunmod(m), 0);
+    }
+}
+
+/* With the real interpreter: a main procedure "exit(3)". */
+int real_builtin(TRNMcontext *ctx, int code)
+{
+    return vlbuiltins[code](ctx);
+}
+
+TEST_F(Run, ExitCodeThroughTheInterpreter)
+{
+    static const vlinterpops real = {run_bytecode, real_builtin};
+    vlsetinterp(&real);
+    TRNMmodel *m = make_model("exit3");
+    const uint32_t prog[] = {0x200AE, 0, 0, 0x235, 3, (1u << 16) | 0x18, 0x08};
+    memcpy(m->code, prog, sizeof prog);
+    int code = -1;
+    EXPECT_EQ(TRNMrunmod(m, &code, nullptr), 0);
+    EXPECT_EQ(code, 3);
+    vlsetinterp(stub_interp());
 }
 
 } // namespace

@@ -113,6 +113,7 @@ std::vector<std::string> dso_dirs(std::vector<int> *flags = nullptr)
 class Startup : public ::testing::Test {
 protected:
     TempDir tmp;
+    const vllifehooks *saved_hooks = nullptr;
     void SetUp() override
     {
         /* Nothing from the machine's environment; the process's temporary
@@ -124,6 +125,7 @@ protected:
         g_models.clear();
         g_dsos = 0;
         g_unloadall = 0;
+        saved_hooks = vlgetlifehooks();
         vlsetlifehooks(&fake_hooks);
     }
     void TearDown() override
@@ -132,7 +134,7 @@ protected:
         g_dsos = 0;
         while (vlisstarted())
             ASSERT_EQ(TRNMfinish(), 0);
-        vlsetlifehooks(nullptr);
+        vlsetlifehooks(saved_hooks);
         unsetenv("TMPDIR");
     }
 };

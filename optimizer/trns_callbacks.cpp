@@ -1,0 +1,189 @@
+/* trns_callbacks.cpp: the problem's callbacks and the bridges that feed
+ * them from COIN-OR: a message handler that passes every CLP/CBC line to
+ * the message callbacks, a CLP event handler that calls the LP log
+ * callbacks every LPLOG iterations and stops the simplex when a callback
+ * answers non-zero or TRNSinterrupt was called, and a CBC event handler
+ * that does the same for the MIP log callbacks every MIPLOG nodes.
+ * Handlers run on the solving thread; only the stop request is shared
+ * with other threads, as an atomic. */
+#include "trns_internal.h"
+
+#include "CbcEventHandler.hpp"
+#include "CbcModel.hpp"
+#include "ClpEventHandler.hpp"
+#include "ClpSimplex.hpp"
+#include "CoinMessageHandler.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+/* Message handler: CLP and CBC print through it. */
+class TrnsHandler : public CoinMessageHandler {
+ public:
+  explicit TrnsHandler(TRNSprob p) : p_(p) { setPrefix(false); }
+  CoinMessageHandler *clone() const override { return new TrnsHandler(*this); }
+  int print() override {
+    char sev = currentMessage().severity();
+    int type = sev == 'E' || sev == 'S' ? 4 : sev == 'W' ? 3 : 1;
+    trns_message(p_, type, messageBuffer());
+    return 0;
+  }
+
+ private:
+  TRNSprob p_;
+};
+
+CoinMessageHandler *trns_new_handler(TRNSprob p) {
+  TrnsHandler *h = new TrnsHandler(p);
+  h->setLogLevel(1);
+  return h;
+}
+
+void trns_message(TRNSprob p, int type, const char *text) {
+  if (!p || !text) return;
+  if (type != 4 && trns_ictl(p, TRNS_OUTPUTLOG) == 0) return;
+  int len = (int)strlen(text);
+  while (len > 0 && text[len - 1] == '\n') --len;
+  /* Copy: a callback may add or remove callbacks. */
+  std::vector<TrnsCallback> cbs = p->cbs[TRNS_CBK_MESSAGE];
+  for (const TrnsCallback &c : cbs)
+    ((TRNScbmessage)c.fn)(p, c.data, text, len, type);
+}
+
+void trns_flush_messages(TRNSprob p) {
+  std::vector<TrnsCallback> cbs = p->cbs[TRNS_CBK_MESSAGE];
+  for (const TrnsCallback &c : cbs) ((TRNScbmessage)c.fn)(p, c.data, "", 0, 0);
+}
+
+int trns_call_log(TRNSprob p, int kind) {
+  std::vector<TrnsCallback> cbs = p->cbs[kind];
+  int stop = 0;
+  for (const TrnsCallback &c : cbs)
+    if (((TRNScblog)c.fn)(p, c.data)) stop = 1;
+  if (stop) p->cbStopped = true;
+  return stop;
+}
+
+bool trns_stop_requested(TRNSprob p) { return p->stopRequest.load() != 0; }
+
+/* Called every simplex iteration of LP solves and of the LPs inside a
+ * MIP search (mip_ set): 0 stops the simplex, -1 goes on. */
+class TrnsLpEvents : public ClpEventHandler {
+ public:
+  TrnsLpEvents(TRNSprob p, bool mip) : p_(p), mip_(mip) {}
+  ClpEventHandler *clone() const override { return new TrnsLpEvents(*this); }
+  int event(Event e) override {
+    if (e != endOfIteration) return -1;
+    if (trns_stop_requested(p_) || p_->cbStopped) {
+      if (mip_ && p_->cbc) p_->cbc->sayEventHappened();
+      return 0;
+    }
+    if (mip_) return -1;
+    int freq = std::max(1, std::abs(trns_ictl(p_, TRNS_LPLOG)));
+    if (trns_ictl(p_, TRNS_LPLOG) != 0 && ++p_->lplogCounter >= freq) {
+      p_->lplogCounter = 0;
+      p_->iterations = model_ ? model_->numberIterations() : p_->iterations;
+      if (trns_call_log(p_, TRNS_CBK_LPLOG)) return 0;
+    }
+    return -1;
+  }
+
+ private:
+  TRNSprob p_;
+  bool mip_;
+};
+
+class TrnsMipEvents : public CbcEventHandler {
+ public:
+  explicit TrnsMipEvents(TRNSprob p) : p_(p) {}
+  CbcEventHandler *clone() const override { return new TrnsMipEvents(*this); }
+  CbcAction event(CbcEvent e) override {
+    if (trns_stop_requested(p_) || p_->cbStopped) return stop;
+    if (e != node && e != solution && e != heuristicSolution) return noAction;
+    if (model_) p_->nodes = model_->getNodeCount();
+    int freq = std::max(1, std::abs(trns_ictl(p_, TRNS_MIPLOG)));
+    bool due = e != node || ++p_->miplogCounter >= freq;
+    if (trns_ictl(p_, TRNS_MIPLOG) != 0 && due) {
+      p_->miplogCounter = 0;
+      if (trns_call_log(p_, TRNS_CBK_GLOBALLOG)) return stop;
+    }
+    return noAction;
+  }
+
+ private:
+  TRNSprob p_;
+};
+
+void trns_attach_lp_events(TRNSprob p, ClpSimplex *lp) {
+  TrnsLpEvents h(p, p->cbc != nullptr);
+  lp->passInEventHandler(&h);
+}
+
+void trns_attach_mip_events(TRNSprob p, CbcModel *model) {
+  TrnsMipEvents h(p);
+  model->passInEventHandler(&h);
+}
+
+extern "C" TRNS_API int TRNSinterrupt(TRNSprob p, int reason) {
+  TRNS_CHECK(p);
+  /* Only the atomic is touched: safe from any thread. */
+  p->stopRequest.store(reason == TRNS_STOP_NONE ? 0 : reason + 1);
+  return 0;
+}
+
+/* Registration. */
+static int trns_cb_add(TRNSprob p, int kind, void *fn, void *data, int prio) {
+  TRNS_CHECK(p);
+  if (!fn) return trns_fail(p, TRNS_ERR_ARG, "null callback");
+  return trns_guard(p, [&] {
+    std::vector<TrnsCallback> &v = p->cbs[kind];
+    auto at = std::find_if(v.begin(), v.end(),
+                           [&](const TrnsCallback &c) { return c.priority < prio; });
+    v.insert(at, TrnsCallback{fn, data, prio});
+    return 0;
+  });
+}
+
+static int trns_cb_remove(TRNSprob p, int kind, void *fn, void *data) {
+  TRNS_CHECK(p);
+  std::vector<TrnsCallback> &v = p->cbs[kind];
+  v.erase(std::remove_if(v.begin(), v.end(),
+                         [&](const TrnsCallback &c) {
+                           if (!fn && !data) return true;
+                           return (!fn || c.fn == fn) && c.data == data;
+                         }),
+          v.end());
+  return 0;
+}
+
+static int trns_cb_set(TRNSprob p, int kind, void *fn, void *data) {
+  TRNS_CHECK(p);
+  p->cbs[kind].clear();
+  return fn ? trns_cb_add(p, kind, fn, data, 0) : 0;
+}
+
+#define TRNS_CB_FUNCS(suffix, kind, type)                                       \
+  extern "C" TRNS_API int TRNSaddcb##suffix(TRNSprob p, type f, void *data,    \
+                                            int priority) {                    \
+    return trns_cb_add(p, kind, (void *)f, data, priority);                    \
+  }                                                                            \
+  extern "C" TRNS_API int TRNSremovecb##suffix(TRNSprob p, type f, void *data) { \
+    return trns_cb_remove(p, kind, (void *)f, data);                           \
+  }
+
+TRNS_CB_FUNCS(message, TRNS_CBK_MESSAGE, TRNScbmessage)
+TRNS_CB_FUNCS(lplog, TRNS_CBK_LPLOG, TRNScblog)
+TRNS_CB_FUNCS(globallog, TRNS_CBK_GLOBALLOG, TRNScblog)
+TRNS_CB_FUNCS(cutlog, TRNS_CBK_CUTLOG, TRNScblog)
+TRNS_CB_FUNCS(barlog, TRNS_CBK_BARLOG, TRNScblog)
+
+extern "C" TRNS_API int TRNSsetcbmessage(TRNSprob p, TRNScbmessage f, void *data) {
+  return trns_cb_set(p, TRNS_CBK_MESSAGE, (void *)f, data);
+}
+extern "C" TRNS_API int TRNSsetcblplog(TRNSprob p, TRNScblog f, void *data) {
+  return trns_cb_set(p, TRNS_CBK_LPLOG, (void *)f, data);
+}
+extern "C" TRNS_API int TRNSsetcbbarlog(TRNSprob p, TRNScblog f, void *data) {
+  return trns_cb_set(p, TRNS_CBK_BARLOG, (void *)f, data);
+}

@@ -1,0 +1,321 @@
+/* trns_files.cpp: reading and writing problem files. A file is read
+ * whole into memory and parsed by the library's own MPS or LP reader
+ * (trns_mpsread.cpp, trns_lpread.cpp), which check every field, so a
+ * malformed file gives an error code and a message with its line and
+ * never reaches the solver. The writers produce MPS with full precision
+ * (integer columns between markers, with explicit bounds) or the LP
+ * text that the LP reader takes back. */
+#include "trns_internal.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <strings.h>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+std::string trns_default_file(TRNSprob p, const char *file, const char *ext) {
+  if (file && *file) return file;
+  return p->name + ext;
+}
+
+static bool trns_ends_with(const std::string &s, const char *suffix) {
+  size_t n = strlen(suffix);
+  return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
+}
+
+static bool trns_is_lp(const std::string &path, const char *flags) {
+  if (flags && strchr(flags, 'l')) return true;
+  if (flags && strchr(flags, 'm')) return false;
+  return trns_ends_with(path, ".lp");
+}
+
+static int trns_read_text(TRNSprob p, const std::string &path, std::string *text) {
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f) return trns_fail(p, TRNS_ERR_FILE, "cannot read '%s': %s", path.c_str(),
+                           strerror(errno));
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
+  bool bad = ferror(f) != 0;
+  fclose(f);
+  if (bad) return trns_fail(p, TRNS_ERR_FILE, "cannot read '%s'", path.c_str());
+  return 0;
+}
+
+/* Final checks of a parsed matrix, shared by both readers. */
+int trns_check_matrix(const TrnsMatrix &m, std::string *err) {
+  for (int j = 0; j < m.ncols; ++j) {
+    if (std::isnan(m.lb[j]) || std::isnan(m.ub[j])) {
+      *err = "column " + m.colnames[j] + ": invalid bound";
+      return TRNS_ERR_FORMAT;
+    }
+  }
+  return 0;
+}
+
+extern "C" TRNS_API int TRNSreadprob(TRNSprob p, const char *file,
+                                     const char *flags) {
+  TRNS_CHECK(p);
+  if (!file || !*file) return trns_fail(p, TRNS_ERR_ARG, "no file name");
+  if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
+  return trns_guard(p, [&] {
+    std::string path = file, text, name, err;
+    if (int rc = trns_read_text(p, path, &text)) return rc;
+    TrnsMatrix m;
+    int sense = 1;
+    bool lp = trns_is_lp(path, flags);
+    int rc = lp ? trns_parse_lp(text.data(), text.size(), &m, &name, &sense, &err)
+                : trns_parse_mps(text.data(), text.size(), &m, &name, &sense, &err);
+    if (!rc) rc = trns_check_matrix(m, &err);
+    if (rc) return trns_fail(p, rc, "%s: %s", path.c_str(), err.c_str());
+    rc = trns_load_matrix(p, m);
+    if (rc) return rc;
+    p->sense = sense;
+    TRNSchgobjsense(p, sense);
+    if (!name.empty()) p->name = name;
+    return 0;
+  });
+}
+
+/* Writers. */
+struct TrnsOut {
+  FILE *f;
+  void put(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+};
+
+void TrnsOut::put(const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  vfprintf(f, fmt, ap);
+  va_end(ap);
+}
+
+static std::string trns_num(double v) {
+  char buf[40];
+  if (v >= TRNS_INF) return "1e30";
+  if (v <= -TRNS_INF) return "-1e30";
+  snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+static void trns_write_mps(TRNSprob p, TrnsOut &o) {
+  const TrnsMatrix &m = p->m;
+  const char *obj = "__OBJ__";
+  o.put("NAME          %s\n", p->name.c_str());
+  if (p->sense < 0) o.put("OBJSENSE\n    MAX\n");
+  o.put("ROWS\n N  %s\n", obj);
+  for (int r = 0; r < m.nrows; ++r)
+    o.put(" %c  %s\n", m.rowtype[r] == 'R' ? 'L' : m.rowtype[r], trns_name(p, 1, r).c_str());
+  o.put("COLUMNS\n");
+  bool inMarker = false;
+  int marker = 0;
+  for (int j = 0; j < m.ncols; ++j) {
+    bool integer = m.coltype[j] == 'I' || m.coltype[j] == 'B' || m.coltype[j] == 'R';
+    if (integer != inMarker) {
+      o.put("    MARKER%d  'MARKER'  '%s'\n", marker++, integer ? "INTORG" : "INTEND");
+      inMarker = integer;
+    }
+    std::string cn = trns_name(p, 2, j);
+    o.put("    %s  %s  %s\n", cn.c_str(), obj, trns_num(m.obj[j]).c_str());
+    for (int k = m.start[j]; k < m.start[j + 1]; ++k)
+      o.put("    %s  %s  %s\n", cn.c_str(), trns_name(p, 1, m.index[k]).c_str(),
+            trns_num(m.value[k]).c_str());
+  }
+  if (inMarker) o.put("    MARKER%d  'MARKER'  'INTEND'\n", marker++);
+  o.put("RHS\n");
+  if (m.objrhs != 0) o.put("    RHS  %s  %s\n", obj, trns_num(m.objrhs).c_str());
+  for (int r = 0; r < m.nrows; ++r)
+    if (m.rhs[r] != 0 && m.rowtype[r] != 'N')
+      o.put("    RHS  %s  %s\n", trns_name(p, 1, r).c_str(), trns_num(m.rhs[r]).c_str());
+  o.put("RANGES\n");
+  for (int r = 0; r < m.nrows; ++r)
+    if (m.rowtype[r] == 'R')
+      o.put("    RNG  %s  %s\n", trns_name(p, 1, r).c_str(), trns_num(m.range[r]).c_str());
+  o.put("BOUNDS\n");
+  for (int j = 0; j < m.ncols; ++j) {
+    std::string cn = trns_name(p, 2, j);
+    double lb = m.lb[j], ub = m.ub[j];
+    char t = m.coltype[j];
+    if (t == 'B') {
+      o.put(" BV BND  %s\n", cn.c_str());
+      continue;
+    }
+    if (t == 'S' || t == 'R') {
+      if (m.collimit[j] > 0) o.put(" LO BND  %s  %s\n", cn.c_str(), trns_num(m.collimit[j]).c_str());
+      o.put(" SC BND  %s  %s\n", cn.c_str(), trns_num(ub).c_str());
+      continue;
+    }
+    if (lb == ub) {
+      o.put(" FX BND  %s  %s\n", cn.c_str(), trns_num(lb).c_str());
+      continue;
+    }
+    if (lb <= -TRNS_INF && ub >= TRNS_INF) {
+      o.put(" FR BND  %s\n", cn.c_str());
+      continue;
+    }
+    if (lb <= -TRNS_INF) o.put(" MI BND  %s\n", cn.c_str());
+    else if (lb != 0) o.put(" LO BND  %s  %s\n", cn.c_str(), trns_num(lb).c_str());
+    if (ub < TRNS_INF) o.put(" UP BND  %s  %s\n", cn.c_str(), trns_num(ub).c_str());
+    else if (t != 'C') o.put(" PL BND  %s\n", cn.c_str());
+    if (ub < 0 && lb == 0) o.put(" LO BND  %s  0\n", cn.c_str());
+  }
+  if (!m.qval.empty()) {
+    o.put("QUADOBJ\n");
+    for (size_t k = 0; k < m.qval.size(); ++k)
+      o.put("    %s  %s  %s\n", trns_name(p, 2, m.qcol1[k]).c_str(),
+            trns_name(p, 2, m.qcol2[k]).c_str(), trns_num(m.qval[k]).c_str());
+  }
+  if (m.nsets()) {
+    o.put("SOS\n");
+    for (int s = 0; s < m.nsets(); ++s) {
+      o.put(" S%c SOS  %s\n", m.settype[s], trns_name(p, 3, s).c_str());
+      for (int k = m.setstart[s]; k < m.setstart[s + 1]; ++k)
+        o.put("    %s  %s\n", trns_name(p, 2, m.setcol[k]).c_str(),
+              trns_num(m.setref[k]).c_str());
+    }
+  }
+  o.put("ENDATA\n");
+}
+
+/* LP names: as given when the LP reader takes them back, else generated. */
+static bool trns_lp_name_ok(const std::string &s) {
+  static const char *extra = "_!\"#$%&()/,.;?@`'{}|~";
+  if (s.empty() || isdigit((unsigned char)s[0]) || s[0] == '.') return false;
+  if (strcasecmp(s.c_str(), "inf") == 0 || strcasecmp(s.c_str(), "infinity") == 0 ||
+      strcasecmp(s.c_str(), "free") == 0)
+    return false;
+  if ((s[0] == 'e' || s[0] == 'E') && s.size() > 1 && isdigit((unsigned char)s[1]))
+    return false;
+  for (char c : s)
+    if (!isalnum((unsigned char)c) && !strchr(extra, c)) return false;
+  return true;
+}
+
+struct TrnsLpNames {
+  std::vector<std::string> rows, cols, sets;
+  explicit TrnsLpNames(TRNSprob p) {
+    std::set<std::string> used;
+    fill(p, 2, p->m.ncols, &cols, &used, "_C");
+    fill(p, 1, p->m.nrows, &rows, &used, "_R");
+    fill(p, 3, p->m.nsets(), &sets, &used, "_S");
+  }
+  static void fill(TRNSprob p, int type, int n, std::vector<std::string> *out,
+                   std::set<std::string> *used, const char *prefix) {
+    for (int k = 0; k < n; ++k) {
+      std::string s = trns_name(p, type, k);
+      if (!trns_lp_name_ok(s) || used->count(s)) {
+        s = prefix + std::to_string(k + 1);
+        while (used->count(s)) s += "_";
+      }
+      used->insert(s);
+      out->push_back(s);
+    }
+  }
+};
+
+static void trns_lp_term(TrnsOut &o, double v, const std::string &name, bool *first) {
+  if (v < 0) o.put(" - %s %s", trns_num(-v).c_str(), name.c_str());
+  else o.put(" %s%s %s", *first ? "" : "+ ", trns_num(v).c_str(), name.c_str());
+  *first = false;
+}
+
+static void trns_write_lp(TRNSprob p, TrnsOut &o) {
+  const TrnsMatrix &m = p->m;
+  TrnsLpNames n(p);
+  o.put("\\ Problem name: %s\n", p->name.c_str());
+  o.put("%s\n obj:", p->sense < 0 ? "Maximize" : "Minimize");
+  bool first = true;
+  for (int j = 0; j < m.ncols; ++j)
+    if (m.obj[j] != 0) trns_lp_term(o, m.obj[j], n.cols[j], &first);
+  if (!m.qval.empty()) {
+    o.put(" + [");
+    bool qfirst = true;
+    for (size_t k = 0; k < m.qval.size(); ++k) {
+      int i = m.qcol1[k], j = m.qcol2[k];
+      /* Inside [ ] / 2: a x^2 means Q(i,i) = a; a x*y means Q(i,j) = a/2. */
+      double v = i == j ? m.qval[k] : 2 * m.qval[k];
+      std::string t = i == j ? n.cols[i] + " ^ 2" : n.cols[i] + " * " + n.cols[j];
+      trns_lp_term(o, v, t, &qfirst);
+    }
+    o.put(" ] / 2");
+    first = false;
+  }
+  if (m.objrhs != 0) {
+    double c = -m.objrhs;
+    o.put(" %s %s", c < 0 ? "-" : "+", trns_num(std::fabs(c)).c_str());
+  } else if (first) {
+    o.put(" 0");
+  }
+  o.put("\nSubject To\n");
+  std::vector<std::vector<std::pair<int, double>>> rows(m.nrows);
+  for (int j = 0; j < m.ncols; ++j)
+    for (int k = m.start[j]; k < m.start[j + 1]; ++k) rows[m.index[k]].push_back({j, m.value[k]});
+  for (int r = 0; r < m.nrows; ++r) {
+    o.put(" %s:", n.rows[r].c_str());
+    if (m.rowtype[r] == 'R') o.put(" %s <=", trns_num(m.rhs[r] - m.range[r]).c_str());
+    bool f = true;
+    for (auto &e : rows[r]) trns_lp_term(o, e.second, n.cols[e.first], &f);
+    if (f) o.put(" 0 %s", n.cols.empty() ? "" : n.cols[0].c_str());
+    switch (m.rowtype[r]) {
+      case 'L': case 'R': o.put(" <= %s\n", trns_num(m.rhs[r]).c_str()); break;
+      case 'G': o.put(" >= %s\n", trns_num(m.rhs[r]).c_str()); break;
+      case 'E': o.put(" = %s\n", trns_num(m.rhs[r]).c_str()); break;
+      default: o.put(" >= -infinity\n"); break;
+    }
+  }
+  o.put("Bounds\n");
+  for (int j = 0; j < m.ncols; ++j) {
+    const char *cn = n.cols[j].c_str();
+    double lb = m.lb[j], ub = m.ub[j];
+    if (m.coltype[j] == 'B') continue;
+    if (m.coltype[j] == 'S' || m.coltype[j] == 'R') lb = m.collimit[j];
+    if (lb <= -TRNS_INF && ub >= TRNS_INF) o.put(" %s free\n", cn);
+    else if (lb == ub) o.put(" %s = %s\n", cn, trns_num(lb).c_str());
+    else if (ub >= TRNS_INF) o.put(" %s >= %s\n", cn, lb <= -TRNS_INF ? "-infinity" : trns_num(lb).c_str());
+    else o.put(" %s <= %s <= %s\n", lb <= -TRNS_INF ? "-infinity" : trns_num(lb).c_str(), cn,
+               trns_num(ub).c_str());
+  }
+  const char *lists[] = {"Generals", "Binaries", "Semi-continuous"};
+  const char *types[] = {"IR", "B", "SR"};
+  for (int l = 0; l < 3; ++l) {
+    bool any = false;
+    for (int j = 0; j < m.ncols; ++j) {
+      if (!strchr(types[l], m.coltype[j]) || m.coltype[j] == 'C') continue;
+      if (!any) o.put("%s\n", lists[l]);
+      any = true;
+      o.put(" %s\n", n.cols[j].c_str());
+    }
+  }
+  if (m.nsets()) {
+    o.put("SOS\n");
+    for (int s = 0; s < m.nsets(); ++s) {
+      o.put(" %s: S%c ::", n.sets[s].c_str(), m.settype[s]);
+      for (int k = m.setstart[s]; k < m.setstart[s + 1]; ++k)
+        o.put(" %s : %s", n.cols[m.setcol[k]].c_str(), trns_num(m.setref[k]).c_str());
+      o.put("\n");
+    }
+  }
+  o.put("End\n");
+}
+
+extern "C" TRNS_API int TRNSwriteprob(TRNSprob p, const char *file,
+                                      const char *flags) {
+  TRNS_CHECK(p);
+  if (!p->loaded) return trns_fail(p, TRNS_ERR_NOPROB, "no problem loaded");
+  return trns_guard(p, [&] {
+    bool lp = flags && strchr(flags, 'l');
+    std::string path = trns_default_file(p, file, lp ? ".lp" : ".mps");
+    if (!(flags && strchr(flags, 'm')) && !lp && file && *file) lp = trns_ends_with(path, ".lp");
+    TrnsOut o{fopen(path.c_str(), "w")};
+    if (!o.f) return trns_fail(p, TRNS_ERR_FILE, "cannot write '%s': %s", path.c_str(),
+                               strerror(errno));
+    if (lp) trns_write_lp(p, o);
+    else trns_write_mps(p, o);
+    bool bad = ferror(o.f) != 0;
+    if (fclose(o.f) != 0 || bad)
+      return trns_fail(p, TRNS_ERR_FILE, "cannot write '%s'", path.c_str());
+    return 0;
+  });
+}

@@ -1,0 +1,137 @@
+/* trns_lp.cpp: LP (and QP) optimisation on the problem's ClpSimplex. A
+ * cold start goes through CLP's initial solve, whose presolve works on a
+ * copy and hands back the solution and basis in the original numbering;
+ * a warm start (a basis from an earlier solve or TRNSloadbasis) runs the
+ * simplex directly from that basis. The CLP status becomes the library's
+ * LP status, and the solution is copied out for TRNSgetlpsol. */
+#include "trns_internal.h"
+
+#include "ClpSimplex.hpp"
+#include "ClpSolve.hpp"
+#include "CoinMessageHandler.hpp"
+
+#include <cstring>
+
+static int trns_lp_status(const ClpSimplex *lp) {
+  switch (lp->status()) {
+    case 0: return TRNS_LP_OPTIMAL;
+    case 1: return TRNS_LP_INFEAS;
+    case 2: return TRNS_LP_UNBOUNDED;
+    case 3: case 5: return TRNS_LP_UNFINISHED;
+    default: return TRNS_LP_UNSOLVED;
+  }
+}
+
+static char trns_lp_algorithm(TRNSprob p, const char *flags) {
+  if (flags) {
+    for (const char *c = flags; *c; ++c)
+      if (*c == 'd' || *c == 'p' || *c == 'b' || *c == 'n') return *c == 'n' ? 'p' : *c;
+  }
+  switch (trns_ictl(p, TRNS_DEFAULTALG)) {
+    case TRNS_ALG_PRIMAL: return 'p';
+    case TRNS_ALG_BARRIER: return 'b';
+    default: return p->m.qval.empty() ? 'd' : 'b';
+  }
+}
+
+static void trns_lp_settings(TRNSprob p, ClpSimplex *lp) {
+  int log = trns_ictl(p, TRNS_OUTPUTLOG) ? 1 : 0;
+  p->handler->setLogLevel(log);
+  lp->setLogLevel(log);
+  lp->setMaximumIterations(trns_ictl(p, TRNS_LPITERLIMIT));
+  int maxtime = trns_ictl(p, TRNS_MAXTIME);
+  lp->setMaximumSeconds(maxtime > 0 ? maxtime : -1.0);
+  double ft = trns_dctl(p, TRNS_FEASTOL), ot = trns_dctl(p, TRNS_OPTIMALITYTOL);
+  if (ft > 0) lp->setPrimalTolerance(ft);
+  if (ot > 0) lp->setDualTolerance(ot);
+}
+
+double trns_objective_of(const TRNSprob p, const double *x) {
+  const TrnsMatrix &m = p->m;
+  double v = -m.objrhs;
+  for (int j = 0; j < m.ncols; ++j) v += m.obj[j] * x[j];
+  for (size_t k = 0; k < m.qval.size(); ++k) {
+    int i = m.qcol1[k], j = m.qcol2[k];
+    v += (i == j ? 0.5 : 1.0) * m.qval[k] * x[i] * x[j];
+  }
+  return v;
+}
+
+void trns_row_slacks(const TRNSprob p, const double *activity, double *slack) {
+  for (int r = 0; r < p->m.nrows; ++r) slack[r] = p->m.rhs[r] - activity[r];
+}
+
+void trns_read_lp_solution(TRNSprob p) {
+  ClpSimplex *lp = p->lp;
+  int n = p->m.ncols, mr = p->m.nrows;
+  p->lpx.assign(lp->primalColumnSolution(), lp->primalColumnSolution() + n);
+  p->lpdj.assign(lp->dualColumnSolution(), lp->dualColumnSolution() + n);
+  p->lpdual.assign(lp->dualRowSolution(), lp->dualRowSolution() + mr);
+  p->lpslack.resize(mr);
+  trns_row_slacks(p, lp->primalRowSolution(), p->lpslack.data());
+  p->lpobj = trns_objective_of(p, p->lpx.data());
+}
+
+/* Stop reason of a solve that did not finish. */
+void trns_note_stop(TRNSprob p, int fallback) {
+  int req = p->stopRequest.load();
+  if (req) p->stopStatus = req - 1;
+  else if (p->cbStopped) p->stopStatus = TRNS_STOP_USER;
+  else p->stopStatus = fallback;
+}
+
+/* Solves the LP held in p->lp; the caller has checked and marked busy. */
+int trns_run_lp(TRNSprob p, const char *flags) {
+  ClpSimplex *lp = p->lp;
+  trns_lp_settings(p, lp);
+  trns_attach_lp_events(p, lp);
+  p->lplogCounter = 0;
+  char alg = trns_lp_algorithm(p, flags);
+  if (p->m.ncols == 0) {
+    lp->setProblemStatus(0);
+  } else if (p->haveBasis && alg != 'b') {
+    if (alg == 'p') lp->primal(1);
+    else lp->dual(0);
+  } else {
+    ClpSolve opts;
+    opts.setSolveType(alg == 'b' ? ClpSolve::useBarrier
+                      : alg == 'p' ? ClpSolve::usePrimalorSprint
+                                   : ClpSolve::useDual);
+    opts.setPresolveType(trns_ictl(p, TRNS_PRESOLVE) ? ClpSolve::presolveOn
+                                                     : ClpSolve::presolveOff);
+    lp->initialSolve(opts);
+  }
+  p->haveBasis = lp->statusExists();
+  p->iterations = lp->numberIterations();
+  p->lpstatus = p->m.ncols == 0 ? TRNS_LP_OPTIMAL : trns_lp_status(lp);
+  if (p->lpstatus == TRNS_LP_UNFINISHED)
+    trns_note_stop(p, lp->status() == 3 && lp->secondaryStatus() == 9
+                          ? TRNS_STOP_TIMELIMIT : TRNS_STOP_ITERLIMIT);
+  bool feasible = p->lpstatus == TRNS_LP_OPTIMAL ||
+                  (p->lpstatus == TRNS_LP_UNFINISHED && lp->primalFeasible());
+  trns_read_lp_solution(p);
+  p->lpsolAvail = feasible;
+  if (!feasible) p->lpobj = 0;
+  return 0;
+}
+
+/* Entry shared by TRNSlpoptimize and TRNSminim/TRNSmaxim. */
+int trns_solve_lp(TRNSprob p, const char *flags) {
+  if (!p->loaded) return trns_fail(p, TRNS_ERR_NOPROB, "no problem loaded");
+  if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
+  p->busy = true;
+  p->stopRequest.store(0);
+  p->cbStopped = false;
+  p->stopStatus = TRNS_STOP_NONE;
+  p->mipstatus = TRNS_MIP_NOT_LOADED;
+  p->mipsolAvail = false;
+  int rc = trns_guard(p, [&] { return trns_run_lp(p, flags); });
+  p->busy = false;
+  trns_flush_messages(p);
+  return rc;
+}
+
+extern "C" TRNS_API int TRNSlpoptimize(TRNSprob p, const char *flags) {
+  TRNS_CHECK(p);
+  return trns_solve_lp(p, flags);
+}

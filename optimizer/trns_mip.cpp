@@ -1,0 +1,252 @@
+/* trns_mip.cpp: the MIP search. The root LP is solved on the problem's
+ * ClpSimplex as for TRNSlpoptimize; then a CBC model is built on a copy
+ * of it, with the integer columns, the special ordered sets, the usual
+ * cut generators and heuristics, the limits and tolerances of the
+ * controls, and the problem's event handlers. The search runs serially
+ * on the calling thread. No preprocessing renumbers anything, so the
+ * incumbent is in the problem's own column numbers. A search that was
+ * stopped (by TRNSinterrupt, a log callback or a limit) never reports
+ * optimality; TRNSglobal continues with the incumbent as a start. */
+#include "trns_internal.h"
+
+#include "CbcHeuristic.hpp"
+#include "CbcHeuristicFPump.hpp"
+#include "CbcHeuristicLocal.hpp"
+#include "CbcHeuristicRINS.hpp"
+#include "CbcModel.hpp"
+#include "CbcSOS.hpp"
+#include "CglClique.hpp"
+#include "CglFlowCover.hpp"
+#include "CglGomory.hpp"
+#include "CglKnapsackCover.hpp"
+#include "CglMixedIntegerRounding2.hpp"
+#include "CglProbing.hpp"
+#include "ClpSimplex.hpp"
+#include "CoinMessageHandler.hpp"
+#include "OsiClpSolverInterface.hpp"
+
+#include <cstring>
+#include <memory>
+
+static bool trns_has_flag(const char *flags, char c) {
+  return flags && strchr(flags, c);
+}
+
+static void trns_add_cuts(CbcModel &model) {
+  CglProbing probing;
+  probing.setUsingObjective(1);
+  probing.setMaxPass(1);
+  probing.setMaxPassRoot(5);
+  probing.setMaxProbe(10);
+  probing.setMaxProbeRoot(1000);
+  probing.setMaxLook(50);
+  probing.setMaxLookRoot(500);
+  probing.setRowCuts(3);
+  model.addCutGenerator(&probing, -1, "Probing");
+  CglGomory gomory;
+  gomory.setLimit(300);
+  model.addCutGenerator(&gomory, -1, "Gomory");
+  CglKnapsackCover knapsack;
+  model.addCutGenerator(&knapsack, -1, "Knapsack");
+  CglClique clique;
+  clique.setStarCliqueReport(false);
+  clique.setRowCliqueReport(false);
+  model.addCutGenerator(&clique, -1, "Clique");
+  CglMixedIntegerRounding2 mir;
+  model.addCutGenerator(&mir, -1, "MixedIntegerRounding2");
+  CglFlowCover flow;
+  model.addCutGenerator(&flow, -1, "FlowCover");
+}
+
+static void trns_add_heuristics(CbcModel &model) {
+  CbcRounding rounding(model);
+  model.addHeuristic(&rounding);
+  CbcHeuristicFPump pump(model);
+  pump.setMaximumPasses(20);
+  model.addHeuristic(&pump);
+  CbcHeuristicLocal local(model);
+  model.addHeuristic(&local);
+  CbcHeuristicRINS rins(model);
+  model.addHeuristic(&rins);
+}
+
+static void trns_add_sets(TRNSprob p, CbcModel &model) {
+  const TrnsMatrix &m = p->m;
+  if (m.nsets() == 0) return;
+  std::vector<std::unique_ptr<CbcSOS>> sets;
+  std::vector<CbcObject *> objs;
+  for (int s = 0; s < m.nsets(); ++s) {
+    int b = m.setstart[s], n = m.setstart[s + 1] - b;
+    sets.emplace_back(new CbcSOS(&model, n, &m.setcol[b], &m.setref[b], s,
+                                 m.settype[s] == '1' ? 1 : 2));
+    objs.push_back(sets.back().get());
+  }
+  model.addObjects((int)objs.size(), objs.data());
+}
+
+static void trns_mip_settings(TRNSprob p, CbcModel &model) {
+  int log = trns_ictl(p, TRNS_OUTPUTLOG) ? 1 : 0;
+  model.passInMessageHandler(p->handler);
+  model.setLogLevel(log);
+  model.setPrintFrequency(100);
+  double tol = trns_dctl(p, TRNS_MIPTOL);
+  if (tol > 0) model.setIntegerTolerance(tol);
+  model.setAllowableGap(trns_dctl(p, TRNS_MIPABSSTOP));
+  model.setAllowableFractionGap(trns_dctl(p, TRNS_MIPRELSTOP));
+  model.setMaximumNodes(trns_ictl(p, TRNS_MAXNODE));
+  int maxtime = trns_ictl(p, TRNS_MAXTIME);
+  if (maxtime > 0) model.setMaximumSeconds(maxtime);
+  int maxsol = trns_ictl(p, TRNS_MAXMIPSOL);
+  if (maxsol > 0) model.setMaximumSolutions(maxsol);
+  model.setNumberThreads(0);
+}
+
+static int trns_unsupported_entities(TRNSprob p) {
+  for (char t : p->m.coltype)
+    if (t == 'S' || t == 'R' || t == 'P')
+      return trns_fail(p, TRNS_ERR_UNSUPPORTED,
+                       "semi-continuous and partial integer columns are not supported");
+  if (p->m.nents() + p->m.nsets() > 0 && !p->m.qval.empty())
+    return trns_fail(p, TRNS_ERR_UNSUPPORTED,
+                     "quadratic objectives with integer entities are not supported");
+  return 0;
+}
+
+static void trns_take_incumbent(TRNSprob p, const double *x) {
+  p->mipx.assign(x, x + p->m.ncols);
+  p->mipobj = trns_objective_of(p, x);
+  p->mipsolAvail = true;
+}
+
+/* Branch and bound from the solved root LP. */
+static int trns_run_search(TRNSprob p) {
+  OsiClpSolverInterface si(new ClpSimplex(*p->lp), true);
+  si.passInMessageHandler(p->handler);
+  for (int j = 0; j < p->m.ncols; ++j)
+    if (p->m.coltype[j] != 'C') si.setInteger(j);
+  CbcModel model(si);
+  p->cbc = &model;
+  trns_mip_settings(p, model);
+  auto *osi = dynamic_cast<OsiClpSolverInterface *>(model.solver());
+  if (osi) trns_attach_lp_events(p, osi->getModelPtr());
+  trns_attach_mip_events(p, &model);
+  trns_add_cuts(model);
+  trns_add_heuristics(model);
+  model.findIntegers(false);
+  trns_add_sets(p, model);
+  if (p->mipsolAvail && (int)p->mipx.size() == p->m.ncols)
+    model.setBestSolution(p->mipx.data(), p->m.ncols,
+                          p->sense * (p->mipobj + p->m.objrhs), true);
+  p->miplogCounter = 0;
+  model.branchAndBound();
+  p->cbc = nullptr;
+
+  p->nodes = model.getNodeCount();
+  p->mipsols = model.getSolutionCount();
+  if (model.bestSolution()) trns_take_incumbent(p, model.bestSolution());
+  p->bestbound = model.getBestPossibleObjValue() - p->m.objrhs;
+  bool stopped = p->stopRequest.load() || p->cbStopped ||
+                 model.isSecondsLimitReached() || model.isNodeLimitReached() ||
+                 model.isSolutionLimitReached() || model.status() == 1;
+  if (stopped) {
+    trns_note_stop(p, model.isSecondsLimitReached() ? TRNS_STOP_TIMELIMIT
+                      : model.isNodeLimitReached()  ? TRNS_STOP_NODELIMIT
+                      : model.isSolutionLimitReached() ? TRNS_STOP_SOLLIMIT
+                                                       : TRNS_STOP_USER);
+    p->mipstatus = p->mipsolAvail ? TRNS_MIP_SOLUTION : TRNS_MIP_NO_SOL_FOUND;
+  } else if (model.isContinuousUnbounded()) {
+    p->mipstatus = TRNS_MIP_UNBOUNDED;
+  } else if (model.isProvenOptimal() && p->mipsolAvail) {
+    p->mipstatus = TRNS_MIP_OPTIMAL;
+    p->bestbound = p->mipobj;
+  } else if (model.isProvenInfeasible() || model.isProvenOptimal()) {
+    p->mipstatus = p->mipsolAvail ? TRNS_MIP_OPTIMAL : TRNS_MIP_INFEAS;
+  } else {
+    p->mipstatus = p->mipsolAvail ? TRNS_MIP_SOLUTION : TRNS_MIP_NO_SOL_FOUND;
+  }
+  return 0;
+}
+
+/* Root LP, then the search unless 'l' or the root decides it. */
+static int trns_run_mip(TRNSprob p, const char *flags, bool rootDone) {
+  if (int rc = trns_unsupported_entities(p)) return rc;
+  if (!rootDone) {
+    trns_run_lp(p, flags);
+    switch (p->lpstatus) {
+      case TRNS_LP_OPTIMAL: break;
+      case TRNS_LP_INFEAS: p->mipstatus = TRNS_MIP_INFEAS; return 0;
+      case TRNS_LP_UNBOUNDED: p->mipstatus = TRNS_MIP_UNBOUNDED; return 0;
+      default: p->mipstatus = TRNS_MIP_LP_NOT_OPTIMAL; return 0;
+    }
+    if (p->m.nents() + p->m.nsets() == 0) {
+      trns_take_incumbent(p, p->lpx.data());
+      p->mipstatus = TRNS_MIP_OPTIMAL;
+      p->bestbound = p->mipobj;
+      return 0;
+    }
+    p->mipstatus = TRNS_MIP_LP_OPTIMAL;
+    if (trns_has_flag(flags, 'l')) return 0;
+  }
+  return trns_run_search(p);
+}
+
+static int trns_solve_mip(TRNSprob p, const char *flags, bool cont) {
+  if (!p->loaded) return trns_fail(p, TRNS_ERR_NOPROB, "no problem loaded");
+  if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
+  p->busy = true;
+  p->stopRequest.store(0);
+  p->cbStopped = false;
+  p->stopStatus = TRNS_STOP_NONE;
+  bool rootDone = cont && (p->mipstatus == TRNS_MIP_LP_OPTIMAL ||
+                           p->mipstatus == TRNS_MIP_SOLUTION ||
+                           p->mipstatus == TRNS_MIP_NO_SOL_FOUND);
+  if (!rootDone) {
+    p->mipsolAvail = false;
+    p->mipx.clear();
+    p->nodes = p->mipsols = 0;
+  }
+  int rc = trns_guard(p, [&] { return trns_run_mip(p, flags, rootDone); });
+  p->cbc = nullptr;
+  p->busy = false;
+  trns_flush_messages(p);
+  return rc;
+}
+
+extern "C" TRNS_API int TRNSmipoptimize(TRNSprob p, const char *flags) {
+  TRNS_CHECK(p);
+  return trns_solve_mip(p, flags, false);
+}
+
+extern "C" TRNS_API int TRNSglobal(TRNSprob p) {
+  TRNS_CHECK(p);
+  return trns_solve_mip(p, "", true);
+}
+
+extern "C" TRNS_API int TRNSinitglobal(TRNSprob p) {
+  TRNS_CHECK(p);
+  if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
+  p->mipstatus = TRNS_MIP_NOT_LOADED;
+  p->mipsolAvail = false;
+  p->mipx.clear();
+  p->nodes = p->mipsols = 0;
+  return 0;
+}
+
+extern "C" TRNS_API int TRNSpostsolve(TRNSprob p) {
+  TRNS_CHECK(p);
+  return 0;  /* presolve is internal: nothing is ever left presolved */
+}
+
+static int trns_optimise_sense(TRNSprob p, const char *flags, int sense) {
+  TRNS_CHECK(p);
+  if (int rc = TRNSchgobjsense(p, sense)) return rc;
+  return trns_has_flag(flags, 'g') ? TRNSmipoptimize(p, flags) : TRNSlpoptimize(p, flags);
+}
+
+extern "C" TRNS_API int TRNSminim(TRNSprob p, const char *flags) {
+  return trns_optimise_sense(p, flags, 1);
+}
+
+extern "C" TRNS_API int TRNSmaxim(TRNSprob p, const char *flags) {
+  return trns_optimise_sense(p, flags, -1);
+}

@@ -1,0 +1,416 @@
+/* trns_mpsread.cpp: the MPS reader. It reads fixed and free MPS alike by
+ * splitting lines into blank-separated fields (names therefore hold no
+ * blanks), with the sections NAME, OBJSENSE, ROWS, COLUMNS (with integer
+ * markers), RHS, RANGES, BOUNDS, SOS, QUADOBJ/QMATRIX and ENDATA. Every
+ * field is checked; the first fault ends the read with its line number,
+ * and nothing of the problem is replaced. Integer columns between markers
+ * without an upper bound get the upper bound 1, as is traditional. */
+#include "trns_internal.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+namespace {
+
+struct MpsColumn {
+  std::vector<int> rows;
+  std::vector<double> vals;
+  bool integer = false;
+  bool ubSet = false;
+  bool semicont = false;
+};
+
+struct MpsReader {
+  TrnsMatrix *m;
+  std::string *err;
+  int lineno = 0;
+  int objrow = -1;
+  std::vector<std::string> rownames;
+  std::vector<char> rowtype;
+  std::unordered_map<std::string, int> rowidx, colidx;
+  std::vector<std::string> colnames;
+  std::vector<MpsColumn> cols;
+  std::vector<double> rhs, range;
+  std::vector<bool> hasRange;
+  std::vector<double> lb, ub;
+  std::map<std::pair<int, int>, double> qterms;
+  std::map<std::pair<int, int>, int> qorder;  /* 1 i<j seen, 2 j>i seen */
+  bool inMarker = false;
+  std::vector<char> settype;
+  std::vector<std::string> setnames;
+  std::vector<std::vector<std::pair<int, double>>> sets;
+
+  int fail(const char *fmt, const std::string &a = std::string()) {
+    char buf[300];
+    snprintf(buf, sizeof buf, fmt, a.c_str());
+    *err = "line " + std::to_string(lineno) + ": " + buf;
+    return TRNS_ERR_FORMAT;
+  }
+};
+
+bool trns_number(const std::string &s, double *v) {
+  if (s.empty()) return false;
+  char *end;
+  errno = 0;
+  double d = strtod(s.c_str(), &end);
+  if (*end || std::isnan(d)) return false;
+  if (d >= 1e30) d = TRNS_INF;
+  if (d <= -1e30) d = -TRNS_INF;
+  *v = d;
+  return true;
+}
+
+int rowOf(MpsReader &r, const std::string &name) {
+  auto it = r.rowidx.find(name);
+  return it == r.rowidx.end() ? -2 : it->second;
+}
+
+int colOf(MpsReader &r, const std::string &name) {
+  auto it = r.colidx.find(name);
+  return it == r.colidx.end() ? -1 : it->second;
+}
+
+int doRows(MpsReader &r, const std::vector<std::string> &f) {
+  if (f.size() != 2) return r.fail("ROWS line needs a type and a name");
+  char t = f[0].size() == 1 ? f[0][0] : 0;
+  if (t != 'N' && t != 'E' && t != 'L' && t != 'G') return r.fail("invalid row type '%s'", f[0]);
+  if (r.rowidx.count(f[1])) return r.fail("duplicate row '%s'", f[1]);
+  if (t == 'N' && r.objrow < 0) {
+    r.rowidx[f[1]] = -1;  /* the first free row is the objective */
+    r.objrow = 0;
+    return 0;
+  }
+  r.rowidx[f[1]] = (int)r.rownames.size();
+  r.rownames.push_back(f[1]);
+  r.rowtype.push_back(t);
+  return 0;
+}
+
+int doColumns(MpsReader &r, const std::vector<std::string> &f) {
+  if (f.size() == 3 && f[1] == "'MARKER'") {
+    if (f[2] == "'INTORG'") r.inMarker = true;
+    else if (f[2] == "'INTEND'") r.inMarker = false;
+    else return r.fail("unknown marker '%s'", f[2]);
+    return 0;
+  }
+  if (f.size() != 3 && f.size() != 5) return r.fail("COLUMNS line needs 3 or 5 fields");
+  int c = colOf(r, f[0]);
+  if (c < 0) {
+    c = (int)r.colnames.size();
+    r.colidx[f[0]] = c;
+    r.colnames.push_back(f[0]);
+    r.cols.emplace_back();
+    r.cols.back().integer = r.inMarker;
+  } else if (c != (int)r.colnames.size() - 1) {
+    return r.fail("column '%s' is not contiguous", f[0]);
+  }
+  for (size_t k = 1; k + 1 < f.size(); k += 2) {
+    int row = rowOf(r, f[k]);
+    double v;
+    if (row == -2) return r.fail("unknown row '%s'", f[k]);
+    if (!trns_number(f[k + 1], &v) || std::fabs(v) >= TRNS_INF)
+      return r.fail("invalid coefficient '%s'", f[k + 1]);
+    if (row == -1) {
+      r.cols[c].rows.push_back(-1);
+      r.cols[c].vals.push_back(v);
+    } else {
+      r.cols[c].rows.push_back(row);
+      r.cols[c].vals.push_back(v);
+    }
+  }
+  return 0;
+}
+
+/* RHS and RANGES: an optional set name, then pairs of row and value. */
+int doRhsRanges(MpsReader &r, const std::vector<std::string> &f, bool ranges) {
+  size_t b = f.size() % 2 == 1 ? 1 : 0;
+  if (f.size() < 2 || f.size() > 5) return r.fail("RHS or RANGES line needs 2 to 5 fields");
+  for (size_t k = b; k + 1 < f.size(); k += 2) {
+    int row = rowOf(r, f[k]);
+    double v;
+    if (row == -2) return r.fail("unknown row '%s'", f[k]);
+    if (!trns_number(f[k + 1], &v)) return r.fail("invalid value '%s'", f[k + 1]);
+    if (ranges) {
+      if (row == -1) return r.fail("range on the objective row");
+      r.range[row] = v;
+      r.hasRange[row] = true;
+    } else if (row == -1) {
+      r.m->objrhs = v;
+    } else {
+      r.rhs[row] = v;
+    }
+  }
+  return 0;
+}
+
+int doBounds(MpsReader &r, const std::vector<std::string> &f) {
+  if (f.size() < 2 || f.size() > 4) return r.fail("BOUNDS line needs 2 to 4 fields");
+  const std::string &t = f[0];
+  bool needsValue = t == "UP" || t == "LO" || t == "FX" || t == "LI" || t == "UI";
+  bool optValue = t == "SC" || t == "BV";
+  bool noValue = t == "FR" || t == "MI" || t == "PL";
+  if (!needsValue && !optValue && !noValue) return r.fail("invalid bound type '%s'", t);
+  double v = 0;
+  bool hasValue = f.size() >= 3 && trns_number(f.back(), &v) && !noValue;
+  size_t nameAt = f.size() - (hasValue ? 2 : 1);
+  if (nameAt < 1 || nameAt > 2) return r.fail("malformed BOUNDS line");
+  if (needsValue && !hasValue) return r.fail("bound '%s' needs a value", t);
+  int c = colOf(r, f[nameAt]);
+  if (c < 0) return r.fail("unknown column '%s'", f[nameAt]);
+  if (t == "UP" || t == "UI") {
+    r.ub[c] = v;
+    r.cols[c].ubSet = true;
+    if (v < 0 && r.lb[c] == 0) r.lb[c] = -TRNS_INF;
+    if (t == "UI") r.cols[c].integer = true;
+  } else if (t == "LO" || t == "LI") {
+    r.lb[c] = v;
+    if (t == "LI") r.cols[c].integer = true;
+  } else if (t == "FX") {
+    r.lb[c] = r.ub[c] = v;
+    r.cols[c].ubSet = true;
+  } else if (t == "FR") {
+    r.lb[c] = -TRNS_INF;
+    r.ub[c] = TRNS_INF;
+    r.cols[c].ubSet = true;
+  } else if (t == "MI") {
+    r.lb[c] = -TRNS_INF;
+  } else if (t == "PL") {
+    r.ub[c] = TRNS_INF;
+    r.cols[c].ubSet = true;
+  } else if (t == "BV") {
+    r.lb[c] = 0;
+    r.ub[c] = 1;
+    r.cols[c].ubSet = true;
+    r.cols[c].integer = true;
+  } else if (t == "SC") {
+    r.ub[c] = hasValue ? v : TRNS_INF;
+    r.cols[c].ubSet = true;
+    r.cols[c].semicont = true;
+  }
+  return 0;
+}
+
+int doQuad(MpsReader &r, const std::vector<std::string> &f, bool full) {
+  if (f.size() != 3) return r.fail("quadratic line needs 3 fields");
+  int i = colOf(r, f[0]), j = colOf(r, f[1]);
+  double v;
+  if (i < 0) return r.fail("unknown column '%s'", f[0]);
+  if (j < 0) return r.fail("unknown column '%s'", f[1]);
+  if (!trns_number(f[2], &v) || std::fabs(v) >= TRNS_INF)
+    return r.fail("invalid coefficient '%s'", f[2]);
+  std::pair<int, int> key(std::min(i, j), std::max(i, j));
+  int order = i <= j ? 1 : 2, other = 3 - order;
+  /* A full listing gives each off-diagonal pair in both orders: the
+   * mirror of a pair already seen adds nothing. */
+  int &seen = r.qorder[key];
+  if (i != j && (seen & other)) {
+    seen &= ~other;
+    return 0;
+  }
+  if (i != j) seen |= order;
+  (void)full;
+  r.qterms[key] += v;
+  return 0;
+}
+
+int doSos(MpsReader &r, const std::vector<std::string> &f) {
+  if ((f[0] == "S1" || f[0] == "S2") && f.size() >= 2) {
+    r.settype.push_back(f[0][1]);
+    r.setnames.push_back(f.size() >= 3 ? f[2] : f[1]);
+    r.sets.emplace_back();
+    return 0;
+  }
+  if (r.sets.empty()) return r.fail("SOS member before any set");
+  if (f.size() < 2 || f.size() > 3) return r.fail("SOS member line needs 2 or 3 fields");
+  const std::string &cn = f[f.size() - 2];
+  size_t colon = cn.find(':');
+  int c = colOf(r, cn.substr(0, colon));
+  double w;
+  if (c < 0) return r.fail("unknown column '%s'", cn);
+  if (!trns_number(f.back(), &w)) return r.fail("invalid weight '%s'", f.back());
+  r.sets.back().push_back({c, w});
+  return 0;
+}
+
+void splitFields(const char *b, const char *e, std::vector<std::string> *f) {
+  f->clear();
+  while (b < e) {
+    while (b < e && (*b == ' ' || *b == '\t')) ++b;
+    const char *s = b;
+    while (b < e && *b != ' ' && *b != '\t') ++b;
+    if (b > s) f->emplace_back(s, b);
+  }
+}
+
+int finish(MpsReader &r) {
+  TrnsMatrix &m = *r.m;
+  m.nrows = (int)r.rownames.size();
+  m.ncols = (int)r.colnames.size();
+  m.rowtype = r.rowtype;
+  m.rhs = r.rhs;
+  m.range.assign(m.nrows, 0.0);
+  for (int i = 0; i < m.nrows; ++i) {
+    if (!r.hasRange[i]) continue;
+    double R = r.range[i], lo, up;
+    switch (m.rowtype[i]) {
+      case 'L': up = m.rhs[i]; lo = up - std::fabs(R); break;
+      case 'G': lo = m.rhs[i]; up = lo + std::fabs(R); break;
+      case 'E':
+        if (R >= 0) { lo = m.rhs[i]; up = lo + R; }
+        else { up = m.rhs[i]; lo = up + R; }
+        break;
+      default: continue;
+    }
+    m.rowtype[i] = 'R';
+    m.rhs[i] = up;
+    m.range[i] = up - lo;
+  }
+  m.obj.assign(m.ncols, 0.0);
+  m.start.assign(1, 0);
+  m.coltype.assign(m.ncols, 'C');
+  m.collimit.assign(m.ncols, 0.0);
+  m.lb = r.lb;
+  m.ub = r.ub;
+  for (int j = 0; j < m.ncols; ++j) {
+    MpsColumn &c = r.cols[j];
+    std::map<int, double> entries;
+    for (size_t k = 0; k < c.rows.size(); ++k) {
+      if (c.rows[k] < 0) m.obj[j] += c.vals[k];
+      else entries[c.rows[k]] += c.vals[k];
+    }
+    for (auto &e : entries) {
+      m.index.push_back(e.first);
+      m.value.push_back(e.second);
+    }
+    m.start.push_back((int)m.index.size());
+    if (c.integer) {
+      m.coltype[j] = 'I';
+      if (!c.ubSet && m.lb[j] == 0) m.ub[j] = 1;
+    }
+    if (c.semicont) {
+      m.coltype[j] = c.integer ? 'R' : 'S';
+      m.collimit[j] = m.lb[j] > 0 ? m.lb[j] : 0;
+      m.lb[j] = 0;
+    }
+  }
+  for (auto &q : r.qterms) {
+    if (q.second == 0) continue;
+    m.qcol1.push_back(q.first.first);
+    m.qcol2.push_back(q.first.second);
+    m.qval.push_back(q.second);
+  }
+  m.setstart.assign(1, 0);
+  for (size_t s = 0; s < r.sets.size(); ++s) {
+    for (auto &e : r.sets[s]) {
+      m.setcol.push_back(e.first);
+      m.setref.push_back(e.second);
+    }
+    m.settype.push_back(r.settype[s]);
+    m.setstart.push_back((int)m.setcol.size());
+  }
+  m.rownames = r.rownames;
+  m.colnames = r.colnames;
+  m.setnames = r.setnames;
+  return 0;
+}
+
+}  // namespace
+
+int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m, std::string *name,
+                   int *sense, std::string *err) {
+  MpsReader r;
+  r.m = m;
+  r.err = err;
+  *sense = 1;
+  std::string section;
+  std::vector<std::string> f;
+  bool ended = false, objsenseNext = false;
+  const char *p = text, *end = text + len;
+  while (p < end && !ended) {
+    const char *e = (const char *)memchr(p, '\n', end - p);
+    if (!e) e = end;
+    const char *le = e;
+    if (le > p && le[-1] == '\r') --le;
+    ++r.lineno;
+    const char *line = p;
+    p = e < end ? e + 1 : end;
+    if (memchr(line, '\0', le - line)) return r.fail("zero byte in the file");
+    if (le == line || *line == '*') continue;
+    splitFields(line, le, &f);
+    if (f.empty()) continue;
+    if (*line != ' ' && *line != '\t') {
+      section = f[0];
+      objsenseNext = false;
+      if (section == "NAME") {
+        *name = f.size() > 1 ? f[1] : "";
+      } else if (section == "OBJSENSE" || section == "OBJSENSE:") {
+        if (f.size() > 1) *sense = f[1].compare(0, 3, "MAX") == 0 ? -1 : 1;
+        else objsenseNext = true;
+      } else if (section == "ENDATA") {
+        ended = true;
+      } else if (section == "COLUMNS" || section == "RHS") {
+        if (r.objrow < 0 && r.rownames.empty() && section == "COLUMNS")
+          ;  /* a problem without rows is allowed */
+        if (section == "COLUMNS") {
+          r.rhs.assign(r.rownames.size(), 0.0);
+          r.range.assign(r.rownames.size(), 0.0);
+          r.hasRange.assign(r.rownames.size(), false);
+        }
+        if (section == "RHS") {
+          r.lb.assign(r.colnames.size(), 0.0);
+          r.ub.assign(r.colnames.size(), TRNS_INF);
+        }
+      } else if (section != "ROWS" && section != "RANGES" && section != "BOUNDS" &&
+                 section != "SOS" && section != "QUADOBJ" && section != "QMATRIX" &&
+                 section != "OBJSENSE") {
+        return r.fail("unknown section '%s'", section);
+      }
+      if ((section == "RANGES" || section == "BOUNDS" || section == "SOS" ||
+           section == "QUADOBJ" || section == "QMATRIX") && r.lb.size() != r.colnames.size()) {
+        r.lb.assign(r.colnames.size(), 0.0);
+        r.ub.assign(r.colnames.size(), TRNS_INF);
+      }
+      if ((section == "RHS" || section == "RANGES" || section == "BOUNDS") &&
+          r.rhs.size() != r.rownames.size())
+        return r.fail("section '%s' before COLUMNS", section);
+      continue;
+    }
+    int rc = 0;
+    if (objsenseNext || section == "OBJSENSE") {
+      *sense = f[0].compare(0, 3, "MAX") == 0 ? -1 : 1;
+      objsenseNext = false;
+    } else if (section == "ROWS") {
+      rc = doRows(r, f);
+    } else if (section == "COLUMNS") {
+      rc = doColumns(r, f);
+    } else if (section == "RHS") {
+      rc = doRhsRanges(r, f, false);
+    } else if (section == "RANGES") {
+      rc = doRhsRanges(r, f, true);
+    } else if (section == "BOUNDS") {
+      rc = doBounds(r, f);
+    } else if (section == "QUADOBJ" || section == "QMATRIX") {
+      rc = doQuad(r, f, section == "QMATRIX");
+    } else if (section == "SOS") {
+      rc = doSos(r, f);
+    } else {
+      rc = r.fail("data outside a section");
+    }
+    if (rc) return rc;
+  }
+  if (!ended) return r.fail("missing ENDATA");
+  if (r.rhs.size() != r.rownames.size()) {
+    r.rhs.assign(r.rownames.size(), 0.0);
+    r.range.assign(r.rownames.size(), 0.0);
+    r.hasRange.assign(r.rownames.size(), false);
+  }
+  if (r.lb.size() != r.colnames.size()) {
+    r.lb.assign(r.colnames.size(), 0.0);
+    r.ub.assign(r.colnames.size(), TRNS_INF);
+  }
+  return finish(r);
+}

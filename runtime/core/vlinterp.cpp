@@ -1,0 +1,713 @@
+/*
+ * The interpreter: executes the instruction words of a loaded model on the
+ * evaluation stack of a run context. One call of run_bytecode runs one
+ * subroutine to its end: the main procedure of a run, or a subroutine that
+ * native code calls back. The dispatch loop is here with its helpers beside
+ * it: call frames in the run's memory, the stack that grows by 8 cells and
+ * executes the instruction again, tolerant real comparisons, the values of a
+ * division by zero, stop checks, the stepping and breakpoint machine of the
+ * debugger, and the report of where a run stopped with its call stack.
+ *
+ * The stack storage of a call is a 16-cell block of its own, moved to the
+ * heap when it grows (never into the run memory, which frames release in
+ * stack order); the storage is freed when the call ends.
+ */
+#include <math.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "vlmodel.h"
+#include "vlmsg.h"
+#include "vlopcodes.h"
+#include "vlstream.h"
+
+int vlsdmax;
+
+#define STACK_CELLS 16 /* the fresh block of a call; the limit is 2 below */
+
+/* Stepping modes of the debugger. */
+enum { STEP_NONE = 0, STEP_INTO = 1, STEP_OVER = 2, STEP_OUT = 3 };
+
+/* The state of one run_bytecode call. */
+typedef struct vlrun {
+    TRNMcontext *ctx;
+    TRNMmodel *model;
+    uint32_t *ip;        /* the word last fetched (instruction or operand) */
+    uint32_t *cur;       /* the instruction being executed */
+    int toplevel;
+    int stepmode;
+    const uint32_t *target; /* line mark of a run-to-line answer */
+    void *stopframe;     /* frame current at the last debugger stop */
+    vlcell *heap;        /* stack storage once it left the initial block */
+    int ncells;          /* cells of the storage */
+} vlrun;
+
+typedef int (*vlmodfct)(TRNMcontext *ctx, void *modctx);
+
+static inline int stop_requested(const TRNMmodel *m)
+{
+    return __atomic_load_n(&m->stopreq, __ATOMIC_RELAXED);
+}
+
+static inline void *word_addr(uint32_t w) { return (void *)(uintptr_t)w; }
+
+/* ---- Stack storage --------------------------------------------------------- */
+
+static void grow_stack(vlrun *R)
+{
+    TRNMcontext *ctx = R->ctx;
+    int used = (int)(ctx->top - ctx->base) + 1;
+    int n = R->ncells + 8;
+    vlcell *cells = (vlcell *)malloc((size_t)n * sizeof(vlcell));
+    if (!cells)
+        vlerror(ctx, VLE_NOMEM); /* fatal: does not return */
+    memcpy(cells, ctx->base, (size_t)used * sizeof(vlcell));
+    free(R->heap);
+    R->heap = cells;
+    R->ncells = n;
+    ctx->base = cells;
+    ctx->top = cells + used - 1;
+    ctx->limit = cells + n - 2;
+}
+
+/* Room for k pushes: top may reach the limit. */
+static inline void need(vlrun *R, int k)
+{
+    while (R->ctx->top + k > R->ctx->limit)
+        grow_stack(R);
+}
+
+/* ---- Line indices ------------------------------------------------------------ */
+
+int lndxofaddr(const TRNMmodel *model, const uint32_t *addr)
+{
+    if (!model || model->nblndx < 2 || !model->stmtoffsets || !model->code || addr < model->code)
+        return -1;
+    uint32_t off = (uint32_t)(addr - model->code);
+    int lo = 0, hi = model->nblndx - 2; /* the valid line indices */
+    if (off < model->stmtoffsets[0])
+        return -1;
+    while (lo < hi) {
+        int mid = lo + (hi - lo + 1) / 2;
+        if (model->stmtoffsets[mid] <= off)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+/* ---- Reports ----------------------------------------------------------------- */
+
+static void report_unknown(vlrun *R)
+{
+    uint32_t w = *R->cur;
+    vlerror(R->ctx, VLE_UNKNOWN_INSTR, (unsigned)(uintptr_t)R->cur, vlop_number(w),
+            vlop_type(w), vlop_kind(w), vlop_param(w));
+}
+
+static const char *file_of(const TRNMmodel *m, uint32_t lineword)
+{
+    uint32_t f = lineword >> 24;
+    if (!m->filenames || (int32_t)f >= m->nbfiles || !m->filenames[f])
+        return "";
+    return m->filenames[f];
+}
+
+static void print_location(vlrun *R)
+{
+    TRNMcontext *ctx = R->ctx;
+    const TRNMmodel *m = R->model;
+    int lndx = lndxofaddr(m, R->cur);
+    if (lndx < 0 || !m->linewords)
+        return;
+    uint32_t lw = m->linewords[lndx];
+    int line = (int)(lw & 0xFFFFFF);
+    int stopped = stop_requested(m) != 0;
+    if (line)
+        vldispmsg(ctx,
+                  vlrttext(stopped ? "%s: Interrupted at line %d of `%s'.\n"
+                                   : "%s: Error located at line %d of `%s'.\n"),
+                  "Vorla", line, file_of(m, lw));
+    else
+        vldispmsg(ctx,
+                  vlrttext(stopped ? "%s: Interrupted in package `%s'.\n"
+                                   : "%s: Error located in package `%s'.\n"),
+                  "Vorla", file_of(m, lw));
+}
+
+static inline vlcell *frame_hdr(void *fp) { return (vlcell *)fp; }
+static void *frame_caller(void *fp) { return frame_hdr(fp)[VLFRAME_CALLER].p; }
+static uint32_t *frame_return(void *fp) { return (uint32_t *)frame_hdr(fp)[VLFRAME_RETURN].p; }
+
+static void print_frame(vlrun *R, int k, const uint32_t *addr)
+{
+    TRNMcontext *ctx = R->ctx;
+    const TRNMmodel *m = R->model;
+    int lndx = lndxofaddr(m, addr);
+    if (lndx < 0 || !m->linewords) {
+        vldispmsg(ctx, vlrttext("%s: #%-3d ???\n"), "Vorla", k);
+        return;
+    }
+    uint32_t lw = m->linewords[lndx];
+    if (lw & 0xFFFFFF)
+        vldispmsg(ctx, vlrttext("%s: #%-3d line %d of `%s'\n"), "Vorla", k,
+                  (int)(lw & 0xFFFFFF), file_of(m, lw));
+    else
+        vldispmsg(ctx, vlrttext("%s: #%-3d package `%s'\n"), "Vorla", k, file_of(m, lw));
+}
+
+static void print_callstack(vlrun *R)
+{
+    TRNMcontext *ctx = R->ctx;
+    void *fp = ctx->frame;
+    if (vlsdmax <= 0 || !fp || !frame_caller(fp))
+        return;
+    int count = 0;
+    for (void *f = fp; f; f = frame_caller(f))
+        count++;
+    int shown = vlsdmax < count ? vlsdmax : count;
+    vldispmsg(ctx, vlrttext("%s: Dumping call stack (%d/%d):\n"), "Vorla", shown, count);
+    const uint32_t *addr = R->cur;
+    for (int k = 0; k < shown; k++) {
+        print_frame(R, k, addr);
+        addr = frame_return(fp);
+        fp = frame_caller(fp);
+    }
+}
+
+/* ---- The debugger ---------------------------------------------------------------- */
+
+static int call_debugger(vlrun *R, int event, int lndx)
+{
+    TRNMcontext *ctx = R->ctx;
+    ctx->savedlndx = lndx;
+    ctx->lndx = lndx;
+    int answer = ctx->dbgfct(ctx->dbgdata, event, lndx);
+    ctx->lndx = ctx->savedlndx;
+    ctx->savedlndx = -1;
+    return answer;
+}
+
+static void record_stop(vlrun *R)
+{
+    R->stopframe = R->ctx->frame;
+    R->ctx->dbgframe = R->ctx->frame;
+}
+
+/* The answer at a line-mark stop or a stop request: 0 to go on as the
+ * answer says, else the status to leave with. */
+static int follow_answer(vlrun *R, int status, int answer, int lndx)
+{
+    TRNMmodel *m = R->model;
+    if (answer == -3 || answer < -4) {
+        m->termreq = VLSTOP_REQUEST;
+        return status;
+    }
+    R->target = nullptr;
+    if (answer == -4) {
+        R->stepmode = STEP_OUT;
+        record_stop(R);
+    } else if (answer == -2) {
+        int next_returns = (R->ip[1] & 0xFC) == VLOP_RET;
+        R->stepmode = next_returns || lndx == -1 ? STEP_INTO : STEP_OVER;
+        record_stop(R);
+    } else if (answer == -1) {
+        R->stepmode = STEP_INTO;
+    } else if (answer == 0) {
+        R->stepmode = STEP_NONE;
+    } else if (answer < m->nblndx && m->stmtoffsets && m->code) {
+        R->stepmode = STEP_NONE;
+        R->target = m->code + m->stmtoffsets[answer];
+    } else {
+        R->stepmode = STEP_INTO;
+    }
+    m->stopreq = m->termreq;
+    return 0;
+}
+
+/* Any status that leaves the loop, but 2 and 12, and the line-mark stop
+ * 14: ask the debugger, or report where the run stopped. 0 to go on. */
+static int error_path(vlrun *R, int status)
+{
+    TRNMcontext *ctx = R->ctx;
+    TRNMmodel *m = R->model;
+    if (ctx->dbgfct && !m->termreq) {
+        record_stop(R);
+        int event, lndx;
+        if (status == VLST_BREAK) {
+            event = (*R->cur & VLOP_BRKP) ? VLST_BREAK : 0;
+            lndx = ctx->lndx;
+        } else {
+            event = status;
+            lndx = lndxofaddr(m, R->cur);
+        }
+        int answer = call_debugger(R, event, lndx);
+        if (status == VLST_BREAK || status == VLST_STOP)
+            return follow_answer(R, status, answer, lndx);
+        if (answer <= -3)
+            m->termreq = VLSTOP_REQUEST;
+        return status;
+    }
+    if (status == VLST_BREAK)
+        m->stopreq = VLSTOP_REQUEST;
+    if (status == VLST_NULLREF)
+        vlerror(ctx, VLE_NULL_REF, "vima");
+    if (m->nblndx > 0) {
+        print_location(R);
+        print_callstack(R);
+    }
+    return status;
+}
+
+/* Status 2 or 12: tell a debugger that asked for the end notification. */
+static void end_notify(vlrun *R, int status)
+{
+    TRNMcontext *ctx = R->ctx;
+    if (!R->toplevel || !ctx->dbgfct || !(R->model->dbgflags & VLDBG_ENDNOTIFY))
+        return;
+    int lndx = status == VLST_END ? -1 : lndxofaddr(R->model, R->cur);
+    ctx->dbgfct(ctx->dbgdata, status, lndx);
+}
+
+/* A non-zero status of an instruction: 0 to go on, else the status to
+ * leave with. */
+static int handle_status(vlrun *R, int status)
+{
+    TRNMcontext *ctx = R->ctx;
+    switch (status) {
+    case VLST_UNKNOWN_INSTR:
+        report_unknown(R);
+        break;
+    case VLST_MATH:
+        if (ctx->flags & VLCTX_MATHCTRL)
+            return 0;
+        break;
+    case VLST_IO:
+        if (ctx->flags & VLCTX_IOCTRL) {
+            if (!ctx->iostatus)
+                ctx->iostatus = 3;
+            return 0;
+        }
+        break;
+    case VLST_END:
+    case VLST_EXIT:
+        end_notify(R, status);
+        return status;
+    default:
+        break;
+    }
+    return error_path(R, status);
+}
+
+/* The status of a built-in or module function: a request for room is
+ * served first (the function changed nothing), then the stop request is
+ * added. */
+static int call_status(vlrun *R, int status)
+{
+    if (status == VLST_NOROOM) {
+        grow_stack(R);
+        R->ip = R->cur - 1; /* execute the same instruction again */
+        return 0;
+    }
+    status |= stop_requested(R->model);
+    return status ? handle_status(R, status) : 0;
+}
+
+/* ---- Calls and returns ------------------------------------------------------ */
+
+static int op_call(vlrun *R)
+{
+    TRNMcontext *ctx = R->ctx;
+    uint32_t *operand = ++R->ip;
+    uint32_t *code = (uint32_t *)word_addr(*operand);
+    if (!code || !vlop_issubhdr(code[0])) {
+        vlerror(ctx, VLE_MISSING_PROC, (unsigned)*operand);
+        return VLST_MISSING_PROC;
+    }
+    int nlocals = (int)(code[1] & 0xFFF);
+    int nargs = (int)(code[2] & 0xFF);
+    if (ctx->top - ctx->base < nargs) {
+        vlerror(ctx, VLE_GENERAL, "call", "stack underflow");
+        return VLST_ERROR;
+    }
+    /* Slots 1..nargs take the arguments even when the header counts fewer
+     * locals than arguments. */
+    int nslots = (nlocals > nargs ? nlocals : nargs) + 1;
+    vlcell *hdr = (vlcell *)vlallocmem(&ctx->runmem,
+                                       (uint32_t)(VLFRAME_HDRCELLS + nslots) * sizeof(vlcell), 1);
+    vlcell *fp = hdr + VLFRAME_HDRCELLS;
+    fp[VLFRAME_MARK].p = hdr;
+    fp[VLFRAME_CALLER].p = ctx->frame;
+    fp[VLFRAME_RETURN].p = operand;
+    fp[VLFRAME_PBSTACK].p = ctx->pbstack[2];
+    ctx->top -= nargs;
+    memcpy(fp + 1, ctx->top + 1, (size_t)nargs * sizeof(vlcell));
+    ctx->frame = fp;
+    ctx->lndx = -1;
+    R->ip = code + VLOP_SUBHDR_WORDS - 1;
+    return 0;
+}
+
+static int op_return(vlrun *R)
+{
+    TRNMcontext *ctx = R->ctx;
+    vlcell *fp = (vlcell *)ctx->frame;
+    if (!fp)
+        return VLST_UNKNOWN_INSTR;
+    /* Leaving the frame of the last stop while stepping over or out: stop
+     * at the next line mark, in the caller. */
+    if ((R->stepmode == STEP_OUT || R->stepmode == STEP_OVER) && (void *)fp == R->stopframe)
+        R->stepmode = STEP_INTO;
+    void **pb = (void **)fp[VLFRAME_PBSTACK].p;
+    ctx->pbstack[2] = pb;
+    if (pb)
+        pb[2] = nullptr;
+    R->ip = (uint32_t *)fp[VLFRAME_RETURN].p;
+    ctx->frame = fp[VLFRAME_CALLER].p;
+    vlfreemem(&ctx->runmem, fp[VLFRAME_MARK].p);
+    ctx->lndx = -1;
+    return 0;
+}
+
+static int op_linemark(vlrun *R, uint32_t w)
+{
+    TRNMcontext *ctx = R->ctx;
+    uint32_t *mark = R->ip;
+    ctx->lndx = (int32_t)*++R->ip;
+    if (R->stepmode == STEP_INTO || (R->stepmode == STEP_OVER && ctx->frame == R->stopframe) ||
+        mark == R->target || (w & VLOP_BRKP))
+        return VLST_BREAK;
+    return stop_requested(R->model) ? VLST_STOP : 0;
+}
+
+static int op_condjump(vlrun *R, int when_nonzero)
+{
+    TRNMcontext *ctx = R->ctx;
+    int32_t v = (ctx->top--)->i;
+    uint32_t target = *++R->ip;
+    if ((v != 0) == when_nonzero)
+        R->ip = (uint32_t *)word_addr(target);
+    return stop_requested(R->model) ? VLST_STOP : 0;
+}
+
+static int op_builtin(vlrun *R, int n)
+{
+    if (n >= VL_NBUILTINS || !vlbuiltins[n])
+        return handle_status(R, VLST_UNKNOWN_INSTR);
+    return call_status(R, vlbuiltins[n](R->ctx));
+}
+
+static int op_modfct(vlrun *R)
+{
+    void **pair = (void **)word_addr(*++R->ip);
+    if (!pair || !pair[0])
+        return handle_status(R, VLST_NULLREF);
+    return call_status(R, ((vlmodfct)pair[0])(R->ctx, pair[1]));
+}
+
+static int op_inline(vlrun *R, int n)
+{
+    int st = vlinlinefct(R->ctx, n);
+    if (st == VLST_NOROOM) {
+        grow_stack(R);
+        R->ip = R->cur - 1;
+        return 0;
+    }
+    return st;
+}
+
+/* ---- Arithmetic and comparisons ----------------------------------------------- */
+
+static int div_int(TRNMcontext *ctx, vlcell *a, int32_t b)
+{
+    if (b == 0) {
+        a->i = a->i >= 0 ? 2147483647 : (-2147483647 - 1);
+        vlerror(ctx, VLE_DIV_ZERO);
+        return VLST_MATH;
+    }
+    /* INT_MIN div -1 wraps to INT_MIN instead of trapping. */
+    a->i = b == -1 ? (int32_t)(0u - (uint32_t)a->i) : a->i / b;
+    return 0;
+}
+
+static int div_real(TRNMcontext *ctx, vlcell *a, double b)
+{
+    if (b == 0) {
+        double x = a->r;
+        a->r = (x == 0 || isnan(x)) ? NAN : x > 0 ? INFINITY : -INFINITY;
+        vlerror(ctx, VLE_DIV_ZERO);
+        return VLST_MATH;
+    }
+    a->r /= b;
+    return 0;
+}
+
+/* Real to integer, truncating; NaN and values out of range give the
+ * integer indefinite value of the processor, -2147483648. */
+static int32_t real_to_int(double x)
+{
+    if (!(x > -2147483649.0 && x < 2147483648.0))
+        return -2147483647 - 1;
+    return (int32_t)x;
+}
+
+static int cmp_real(int op, double a, double b, double zt)
+{
+    double d = fabs(a - b);
+    switch (op) {
+    case VLOP_LTD: return a < b && d > zt;
+    case VLOP_LED: return a <= b || d <= zt;
+    case VLOP_GED: return a >= b || d <= zt;
+    case VLOP_GTD: return a > b && d > zt;
+    /* Equal infinities are equal although their difference is NaN. */
+    case VLOP_EQD: return a == b || d <= zt;
+    default: return a != b && !(d <= zt);
+    }
+}
+
+static int cmp_int(int op, int32_t a, int32_t b)
+{
+    switch (op) {
+    case VLOP_LTI: return a < b;
+    case VLOP_LEI: return a <= b;
+    case VLOP_GEI: return a >= b;
+    case VLOP_GTI: return a > b;
+    case VLOP_EQI: return a == b;
+    default: return a != b;
+    }
+}
+
+static inline int32_t add32(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
+static inline int32_t sub32(int32_t a, int32_t b) { return (int32_t)((uint32_t)a - (uint32_t)b); }
+static inline int32_t mul32(int32_t a, int32_t b) { return (int32_t)((uint32_t)a * (uint32_t)b); }
+
+/* ---- Data movement -------------------------------------------------------------- */
+
+/* Field read or field address through the reference on top. */
+static int op_field(TRNMcontext *ctx, int op, int n)
+{
+    vlcell *t = ctx->top;
+    char *r = (char *)t->p;
+    if (!r)
+        return VLST_NULLREF;
+    switch (op) {
+    case VLOP_FLDB: t->i = *(int8_t *)(r + n); break;
+    case VLOP_FLDI: memcpy(&t->i, r + 4 * n, 4); break;
+    case VLOP_FLDR: memcpy(&t->p, r + 4 * n, 4); break;
+    case VLOP_FLDD: memcpy(&t->r, r + 8 * n, 8); break;
+    case VLOP_FLDADDRB: t->p = r + n; break;
+    case VLOP_FLDADDRI:
+    case VLOP_FLDADDRR: t->p = r + 4 * n; break;
+    default: t->p = r + 8 * n; break;
+    }
+    return 0;
+}
+
+/* Store the second cell at the address on top and pop both. */
+static int op_store(TRNMcontext *ctx, int op)
+{
+    vlcell *b = ctx->top, *a = b - 1;
+    char *addr = (char *)b->p;
+    if (!addr)
+        return VLST_NULLREF;
+    if (op == VLOP_STOREB)
+        *addr = (char)a->i;
+    else
+        memcpy(addr, a, op == VLOP_STORED ? 8 : 4);
+    ctx->top -= 2;
+    return 0;
+}
+
+/* Move the top cell down to depth n - 1. */
+static void op_movedown(TRNMcontext *ctx, int n)
+{
+    if (n < 2)
+        return;
+    vlcell t = *ctx->top;
+    memmove(ctx->top - n + 2, ctx->top - n + 1, (size_t)(n - 1) * sizeof(vlcell));
+    *(ctx->top - n + 1) = t;
+}
+
+static void op_dupn(vlrun *R, int n)
+{
+    need(R, n);
+    TRNMcontext *ctx = R->ctx;
+    vlcell t = *ctx->top;
+    for (int k = 0; k < n; k++)
+        *++ctx->top = t;
+}
+
+/* ---- The loop ---------------------------------------------------------------- */
+
+#define PUSH(R) (need((R), 1), ++(R)->ctx->top)
+
+static int execute(vlrun *R)
+{
+    TRNMcontext *ctx = R->ctx;
+    for (;;) {
+        uint32_t *ip = ++R->ip;
+        uint32_t w = *ip;
+        int op = (int)(w & 0xFF);
+        int n = (int)(w >> 16);
+        vlcell *fp = (vlcell *)ctx->frame;
+        vlcell *t = ctx->top;
+        int st = 0;
+        R->cur = ip;
+        switch (op) {
+        case VLOP_NOP: break;
+        case VLOP_LINE: st = op_linemark(R, w); break;
+        case 4: case 5: case 6: case 7: st = op_call(R); break;
+        case 8: case 9: case 10: case 11: st = op_return(R); break;
+        case VLOP_JMP: R->ip = (uint32_t *)word_addr(ip[1]); break;
+        case VLOP_JNZ: st = op_condjump(R, 1); break;
+        case VLOP_JZ: st = op_condjump(R, 0); break;
+        case VLOP_BUILTIN: st = op_builtin(R, n); break;
+        case VLOP_MODFCT: st = op_modfct(R); break;
+        case 32: case 33: case 34: case 35: st = op_inline(R, n); break;
+        case VLOP_END: st = VLST_END; break;
+        case VLOP_LOCADDR: PUSH(R)->p = fp + n; break;
+        case VLOP_PUSHGI:
+        case VLOP_PUSHGR: memcpy(PUSH(R), word_addr(ip[1]), 4); R->ip++; break;
+        case VLOP_PUSHGD: memcpy(PUSH(R), word_addr(ip[1]), 8); R->ip++; break;
+        case VLOP_PUSHLI:
+        case VLOP_PUSHLR:
+        case VLOP_PUSHLD: *PUSH(R) = fp[n]; break;
+        case VLOP_PUSHI:
+        case VLOP_PUSHR: PUSH(R)->u = ip[1]; R->ip++; break;
+        case VLOP_PUSHD: memcpy(PUSH(R), ip + 1, 8); R->ip += 2; break;
+        case 56: case 57: case 58: case 59: case 60: case 61: case 62: case 63:
+            st = op_field(ctx, op, n);
+            break;
+        case VLOP_POPGI:
+        case VLOP_POPGR: memcpy(word_addr(ip[1]), t, 4); ctx->top--; R->ip++; break;
+        case VLOP_POPGD: memcpy(word_addr(ip[1]), t, 8); ctx->top--; R->ip++; break;
+        case VLOP_POPLI:
+        case VLOP_POPLR: fp[n].i = t->i; ctx->top--; break;
+        case VLOP_POPLD: fp[n] = *t; ctx->top--; break;
+        case 72: case 73: case 74: case 75: st = op_store(ctx, op); break;
+        case 76: case 77: case 78: case 79: {
+            vlcell x = *t;
+            *t = t[-1];
+            t[-1] = x;
+            break;
+        }
+        case 80: case 81: case 82: case 83: op_movedown(ctx, n); break;
+        case 84: case 85: case 86: case 87: ctx->top--; break;
+        case 88: case 89: case 90: case 91: ctx->top -= n; break;
+        case 92: case 93: case 94: case 95: {
+            vlcell x = *t;
+            *PUSH(R) = x;
+            break;
+        }
+        case 96: case 97: case 98: case 99: op_dupn(R, n); break;
+        case VLOP_ADDI: t[-1].i = add32(t[-1].i, t->i); ctx->top--; break;
+        case VLOP_ADDD: t[-1].r += t->r; ctx->top--; break;
+        case VLOP_SUBI: t[-1].i = sub32(t[-1].i, t->i); ctx->top--; break;
+        case VLOP_SUBD: t[-1].r -= t->r; ctx->top--; break;
+        case VLOP_MULI: t[-1].i = mul32(t[-1].i, t->i); ctx->top--; break;
+        case VLOP_MULD: t[-1].r *= t->r; ctx->top--; break;
+        case VLOP_DIVI: ctx->top--; st = div_int(ctx, t - 1, t->i); break;
+        case VLOP_DIVD: ctx->top--; st = div_real(ctx, t - 1, t->r); break;
+        case VLOP_NEGI: t->i = sub32(0, t->i); break;
+        case VLOP_NEGD: t->bytes[7] ^= 0x80; break;
+        case VLOP_D2I: t->i = real_to_int(t->r); break;
+        case VLOP_I2D: t->r = (double)t->i; break;
+        case VLOP_LTI: case VLOP_LEI: case VLOP_GEI: case VLOP_GTI:
+        case VLOP_EQI: case VLOP_NEI:
+            t[-1].i = cmp_int(op, t[-1].i, t->i);
+            ctx->top--;
+            break;
+        case VLOP_EQR: t[-1].i = t[-1].p == t->p; ctx->top--; break;
+        case VLOP_NER: t[-1].i = t[-1].p != t->p; ctx->top--; break;
+        case VLOP_LTD: case VLOP_LED: case VLOP_GED: case VLOP_GTD:
+        case VLOP_EQD: case VLOP_NED:
+            t[-1].i = cmp_real(op, t[-1].r, t->r, ctx->zerotol);
+            ctx->top--;
+            break;
+        case VLOP_NOT: t->i ^= 1; break;
+        case VLOP_INC: t->i = add32(t->i, 1); break;
+        case VLOP_INCL: fp[n].i = add32(fp[n].i, 1); break;
+        case VLOP_DEC: t->i = sub32(t->i, 1); break;
+        case VLOP_DECL: fp[n].i = sub32(fp[n].i, 1); break;
+        /* Inline data (172) is stepped over like the other skips. */
+        case 172: case 173: case 174: case 175: R->ip += n; break;
+        case VLOP_SETPAR:
+            if (vlwritectrlpar(ctx, n, t))
+                st = VLST_UNKNOWN_INSTR;
+            else
+                ctx->top--;
+            break;
+        default: st = VLST_UNKNOWN_INSTR; break;
+        }
+        /* Built-ins and module functions have handled their status. */
+        if (st && op != VLOP_BUILTIN && op != VLOP_MODFCT)
+            st = handle_status(R, st);
+        if (st)
+            return st;
+    }
+}
+
+/* ---- Entry points ------------------------------------------------------------------ */
+
+int run_bytecode(TRNMcontext *ctx, uint32_t *code, vlcell *cells, int toplevel)
+{
+    vlcell *savetop = ctx->top, *savebase = ctx->base, *savelimit = ctx->limit;
+    vlrun R;
+    memset(&R, 0, sizeof R);
+    R.ctx = ctx;
+    R.model = ctx->model;
+    R.toplevel = toplevel;
+
+    int nargs = code && vlop_issubhdr(code[0]) ? (int)(code[2] & 0xFF) : 0;
+    vlcell block[STACK_CELLS];
+    vlcell *store = block;
+    R.ncells = STACK_CELLS;
+    /* Arguments beyond what the fresh block holds get a larger block. */
+    if (nargs + 3 > STACK_CELLS) {
+        R.ncells = nargs + 3 + 8;
+        R.heap = (vlcell *)malloc((size_t)R.ncells * sizeof(vlcell));
+        if (!R.heap)
+            vlerror(ctx, VLE_NOMEM);
+        store = R.heap;
+    }
+    memset(store, 0, sizeof(vlcell));
+    ctx->base = store;
+    ctx->limit = store + R.ncells - 2;
+    if (nargs)
+        memcpy(store + 1, cells, (size_t)nargs * sizeof(vlcell));
+    ctx->top = store + nargs;
+    ctx->lndx = -1;
+
+    /* Start-up program: call the subroutine, then end. */
+    uint32_t prog[3] = {vlop_word(VLOP_CALL, VLK_REF, 0), (uint32_t)(uintptr_t)code, VLOP_END};
+    R.ip = prog - 1;
+    int st = execute(&R);
+
+    cells[0] = *ctx->top;
+    free(R.heap);
+    ctx->top = savetop;
+    ctx->base = savebase;
+    ctx->limit = savelimit;
+    return st == VLST_END ? 0 : st;
+}
+
+static int run_bytecode_seam(TRNMcontext *ctx, uint32_t *code, vlcell *cells, int toplevel)
+{
+    return run_bytecode(ctx, code, cells, toplevel);
+}
+
+static int builtin_seam(TRNMcontext *ctx, int code)
+{
+    if (code < 0 || code >= VL_NBUILTINS || !vlbuiltins[code])
+        return VLST_UNKNOWN_INSTR;
+    return vlbuiltins[code](ctx);
+}
+
+static const vlinterpops interp_ops = {run_bytecode_seam, builtin_seam};
+
+__attribute__((constructor)) static void install_interp(void)
+{
+    vlsetinterp(&interp_ops);
+}

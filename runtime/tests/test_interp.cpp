@@ -1,0 +1,659 @@
+/*
+ * The interpreter: arithmetic and comparisons (tolerant reals, division by
+ * zero, integer overflow), data movement on the stack, locals, globals and
+ * fields, jumps and calls with frames, stack growth, statuses and their
+ * messages, stop requests from other threads, exit codes, and the report of
+ * where a run stopped with its call stack.
+ */
+#include "interpfixture.h"
+
+#include <math.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using namespace interptest;
+
+namespace {
+
+class Interp : public InterpTest {};
+
+Body ints(int x, int y, int opcode)
+{
+    return [=](Asm &a) {
+        a.imm(x);
+        a.imm(y);
+        a.op(opcode);
+    };
+}
+
+Body reals(double x, double y, int opcode)
+{
+    return [=](Asm &a) {
+        a.real(x);
+        a.real(y);
+        a.op(opcode);
+    };
+}
+
+TEST_F(Interp, IntegerArithmeticWrapsAndTruncates)
+{
+    const int imin = -2147483647 - 1;
+    struct {
+        Body body;
+        int want;
+    } cases[] = {
+        {ints(7, 5, VLOP_ADDI), 12},
+        {ints(7, 5, VLOP_SUBI), 2},
+        {ints(-7, 5, VLOP_MULI), -35},
+        {ints(7, 2, VLOP_DIVI), 3},
+        {ints(-7, 2, VLOP_DIVI), -3},
+        {ints(imin, -1, VLOP_DIVI), imin}, /* no trap */
+        {ints(2147483647, 1, VLOP_ADDI), imin},
+        {[](Asm &a) { a.imm(imin); a.op(VLOP_NEGI); }, imin},
+        {[](Asm &a) { a.imm(41); a.op(VLOP_INC); }, 42},
+        {[](Asm &a) { a.imm(41); a.op(VLOP_DEC); }, 40},
+        {[](Asm &a) { a.imm(1); a.op(VLOP_NOT); }, 0},
+        {[](Asm &a) { a.real(-2.7); a.op(VLOP_D2I); }, -2},
+        {[](Asm &a) { a.real(2.9999); a.op(VLOP_D2I); }, 2},
+        {[](Asm &a) { a.real(NAN); a.op(VLOP_D2I); }, imin},
+        {[](Asm &a) { a.real(1e12); a.op(VLOP_D2I); }, imin},
+        {ints(3, 5, VLOP_LTI), 1},
+        {ints(5, 5, VLOP_LEI), 1},
+        {ints(4, 5, VLOP_GEI), 0},
+        {ints(6, 5, VLOP_GTI), 1},
+        {ints(5, 5, VLOP_EQI), 1},
+        {ints(5, 5, VLOP_NEI), 0},
+    };
+    for (size_t k = 0; k < sizeof cases / sizeof cases[0]; k++)
+        EXPECT_EQ(value_of(cases[k].body).i, cases[k].want) << "case " << k;
+}
+
+TEST_F(Interp, RealArithmeticAndTolerantComparisons)
+{
+    EXPECT_EQ(value_of(reals(1.5, 2.25, VLOP_ADDD)).r, 3.75);
+    EXPECT_EQ(value_of(reals(1.5, 2.25, VLOP_SUBD)).r, -0.75);
+    EXPECT_EQ(value_of(reals(1.5, 2.0, VLOP_MULD)).r, 3.0);
+    EXPECT_EQ(value_of(reals(1.0, 4.0, VLOP_DIVD)).r, 0.25);
+    EXPECT_EQ(value_of([](Asm &a) { a.imm(-3); a.op(VLOP_I2D); }).r, -3.0);
+    vlcell neg = value_of([](Asm &a) { a.real(0.0); a.op(VLOP_NEGD); });
+    EXPECT_TRUE(signbit(neg.r));
+
+    const double eps = 1.0 + 1e-14, inf = INFINITY;
+    struct {
+        double x, y;
+        int opcode;
+        int want;
+    } cases[] = {
+        {1.0, eps, VLOP_EQD, 1}, {1.0, eps, VLOP_LTD, 0}, {1.0, eps, VLOP_NED, 0},
+        {1.0, eps, VLOP_LED, 1}, {eps, 1.0, VLOP_GTD, 0}, {eps, 1.0, VLOP_GED, 1},
+        {1.0, 1.1, VLOP_LTD, 1}, {1.1, 1.0, VLOP_GTD, 1}, {1.0, 1.1, VLOP_NED, 1},
+        {1.1, 1.0, VLOP_LED, 0}, {1.0, 1.1, VLOP_GED, 0}, {1.0, 1.1, VLOP_EQD, 0},
+        {NAN, 1.0, VLOP_EQD, 0}, {NAN, NAN, VLOP_LED, 0}, {NAN, 1.0, VLOP_GED, 0},
+        {NAN, 1.0, VLOP_LTD, 0}, {NAN, 1.0, VLOP_GTD, 0}, {NAN, NAN, VLOP_NED, 1},
+        {inf, inf, VLOP_EQD, 1}, {inf, inf, VLOP_NED, 0}, {1.0, inf, VLOP_LTD, 1},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(value_of(reals(c.x, c.y, c.opcode)).i, c.want)
+            << c.x << " op " << c.opcode << " " << c.y;
+}
+
+TEST_F(Interp, ZeroToleranceSetByTheModelChangesComparisons)
+{
+    vlcell c = value_of([](Asm &a) {
+        a.real(0.01);
+        a.op(VLOP_SETPAR, VLP_ZEROTOL);
+        a.real(1.0);
+        a.real(1.005);
+        a.op(VLOP_EQD);
+    });
+    EXPECT_EQ(c.i, 1);
+}
+
+TEST_F(Interp, DivisionByZeroValuesAndMathctrl)
+{
+    struct {
+        Body body;
+        int isreal;
+        double want;
+    } cases[] = {
+        {ints(7, 0, VLOP_DIVI), 0, 2147483647.0},
+        {ints(-7, 0, VLOP_DIVI), 0, -2147483648.0},
+        {reals(1.0, 0.0, VLOP_DIVD), 1, INFINITY},
+        {reals(-1.0, 0.0, VLOP_DIVD), 1, -INFINITY},
+        {reals(0.0, 0.0, VLOP_DIVD), 1, NAN},
+        {reals(NAN, 0.0, VLOP_DIVD), 1, NAN},
+    };
+    for (auto &c : cases) {
+        /* Without mathctrl the run ends with status 3 and message 50. */
+        RunResult r = run_body([&](Asm &a) {
+            c.body(a);
+            probe(a);
+        });
+        EXPECT_EQ(r.status, 3);
+        EXPECT_NE(r.err.find("Division by zero"), std::string::npos) << r.err;
+        EXPECT_TRUE(probed().empty());
+        /* With it, the value goes on. */
+        probed().clear();
+        r = run_body([&](Asm &a) {
+            a.imm(1);
+            a.op(VLOP_SETPAR, VLP_MATHCTRL);
+            c.body(a);
+            probe(a);
+        });
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find("Division by zero"), std::string::npos);
+        ASSERT_EQ(probed().size(), 1u);
+        if (!c.isreal)
+            EXPECT_EQ(probed()[0].i, (int)c.want);
+        else if (isnan(c.want))
+            EXPECT_TRUE(isnan(probed()[0].r));
+        else
+            EXPECT_EQ(probed()[0].r, c.want);
+        probed().clear();
+    }
+}
+
+TEST_F(Interp, StackOperations)
+{
+    /* Each body leaves several cells; probe them top first. */
+    auto cells_of = [](const Body &body, int n) {
+        probed().clear();
+        RunResult r = run_body([&](Asm &a) {
+            body(a);
+            for (int k = 0; k < n; k++)
+                probe(a);
+        });
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<int> v;
+        for (auto &c : probed())
+            v.push_back(c.i);
+        return v;
+    };
+    auto push123 = [](Asm &a) {
+        a.imm(1);
+        a.imm(2);
+        a.imm(3);
+    };
+    EXPECT_EQ(cells_of([&](Asm &a) { push123(a); a.op(VLOP_SWAP); }, 3), (std::vector<int>{2, 3, 1}));
+    EXPECT_EQ(cells_of([&](Asm &a) { push123(a); a.op(VLOP_MOVEDOWN, 3); }, 3),
+              (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(cells_of([&](Asm &a) { push123(a); a.op(VLOP_MOVEDOWN, 1); }, 3),
+              (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(cells_of([&](Asm &a) { push123(a); a.op(VLOP_POP); }, 2), (std::vector<int>{2, 1}));
+    EXPECT_EQ(cells_of([&](Asm &a) { push123(a); a.op(VLOP_POPN, 2); }, 1), (std::vector<int>{1}));
+    EXPECT_EQ(cells_of([&](Asm &a) { push123(a); a.op(VLOP_DUP); }, 4),
+              (std::vector<int>{3, 3, 2, 1}));
+    EXPECT_EQ(cells_of([&](Asm &a) { a.imm(9); a.op(VLOP_DUPN, 3); }, 4),
+              (std::vector<int>{9, 9, 9, 9}));
+}
+
+TEST_F(Interp, LocalsGlobalsAndFields)
+{
+    static int32_t gint;
+    static double greal;
+    static void *gref;
+    gint = 0;
+    greal = 0;
+    gref = nullptr;
+    struct {
+        int32_t n;
+        int8_t b;
+        double d;
+    } rec = {0, -5, 0};
+    rec.n = 77;
+    rec.d = 2.5;
+    double dslot[2] = {0, 6.25};
+
+    probed().clear();
+    RunResult r = run_body([&](Asm &a) {
+        a.imm(40);
+        a.op(VLOP_POPLI, 2);
+        a.op(VLOP_INCL, 2);
+        a.op(VLOP_INCL, 2);
+        a.op(VLOP_DECL, 2);
+        a.op(VLOP_PUSHLI, 2); /* 41 */
+        probe(a);
+        a.real(-1.25);
+        a.op(VLOP_LOCADDR, 3);
+        a.op(VLOP_STORED);
+        a.op(VLOP_PUSHLD, 3); /* -1.25 through the slot's address */
+        probe(a);
+        a.imm(5);
+        a.addr_op(VLOP_POPGI, &gint);
+        a.real(0.5);
+        a.addr_op(VLOP_POPGD, &greal);
+        a.ref(&rec);
+        a.addr_op(VLOP_POPGR, &gref);
+        a.addr_op(VLOP_PUSHGR, &gref);
+        a.op(VLOP_FLDI, 0); /* rec.n */
+        probe(a);
+        a.ref(&rec);
+        a.op(VLOP_FLDB, 4); /* rec.b, sign-widened */
+        probe(a);
+        a.ref(dslot);
+        a.op(VLOP_FLDD, 1);
+        probe(a);
+        a.imm(99);
+        a.ref(&rec);
+        a.op(VLOP_FLDADDRI, 0);
+        a.op(VLOP_STOREI);
+        a.addr_op(VLOP_PUSHGD, &greal);
+        probe(a);
+    });
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(probed().size(), 6u);
+    EXPECT_EQ(probed()[0].i, 41);
+    EXPECT_EQ(probed()[1].r, -1.25);
+    EXPECT_EQ(probed()[2].i, 77);
+    EXPECT_EQ(probed()[3].i, -5);
+    EXPECT_EQ(probed()[4].r, 6.25);
+    EXPECT_EQ(probed()[5].r, 0.5);
+    EXPECT_EQ(gint, 5);
+    EXPECT_EQ(gref, (void *)&rec);
+    EXPECT_EQ(rec.n, 99);
+}
+
+TEST_F(Interp, NullReferencesAreStatus16)
+{
+    const int ops[] = {VLOP_FLDI, VLOP_FLDADDRD, VLOP_STOREI};
+    for (int opcode : ops) {
+        RunResult r = run_body([&](Asm &a) {
+            a.imm(1);
+            a.ref(nullptr);
+            a.op(opcode, 1);
+        });
+        EXPECT_EQ(r.status, 16) << opcode;
+        EXPECT_NE(r.err.find("Null reference (vima)"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Interp, LoopWithConditionalJumps)
+{
+    /* s := 0; i := 10; while i <> 0 do s += i; i -= 1 end */
+    vlcell c = value_of([](Asm &a) {
+        a.imm(0);
+        a.op(VLOP_POPLI, 1);
+        a.imm(10);
+        a.op(VLOP_POPLI, 2);
+        a.label("test");
+        a.op(VLOP_PUSHLI, 2);
+        a.jump(VLOP_JZ, "done");
+        a.op(VLOP_PUSHLI, 1);
+        a.op(VLOP_PUSHLI, 2);
+        a.op(VLOP_ADDI);
+        a.op(VLOP_POPLI, 1);
+        a.op(VLOP_DECL, 2);
+        a.imm(1);
+        a.jump(VLOP_JNZ, "test");
+        a.label("done");
+        a.op(VLOP_PUSHLI, 1);
+    });
+    EXPECT_EQ(c.i, 55);
+}
+
+TEST_F(Interp, InlineDataAndSkipsAreSteppedOver)
+{
+    for (int opcode : {172, 173, 174, 175}) {
+        vlcell c = value_of([&](Asm &a) {
+            a.imm(5);
+            a.op(opcode, 2);
+            a.w.push_back(0xFFFFFFFF); /* would be unknown instructions */
+            a.w.push_back(0x000000FF);
+        });
+        EXPECT_EQ(c.i, 5) << opcode;
+    }
+}
+
+/* sub(a, b) = a - b, with a third local. */
+void sub_diff(Asm &a)
+{
+    a.sub("diff", 3, 2);
+    a.op(VLOP_PUSHLI, 1);
+    a.op(VLOP_PUSHLI, 2);
+    a.op(VLOP_SUBI);
+    a.op(VLOP_RET);
+}
+
+TEST_F(Interp, CallsPassArgumentsInOrderAndReturn)
+{
+    probed().clear();
+    RunResult r = run(model_of(
+        [](Asm &a) {
+            a.imm(10);
+            a.imm(3);
+            a.call("diff");
+            probe(a);
+        },
+        4, sub_diff));
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(probed().size(), 1u);
+    EXPECT_EQ(probed()[0].i, 7);
+}
+
+/* run_bytecode on a context of its own: arguments from the cells array,
+ * result in its first cell, the stack and frame restored. */
+TEST_F(Interp, RunBytecodeTakesArgumentsAndReturnsTheTopCell)
+{
+    Asm a;
+    TRNMmodel *m = model_of([](Asm &) {}, 1, sub_diff, &a);
+    vltmpctx tmp;
+    vlinittmpctx(&tmp, m);
+    vlinitmeman(&tmp.ctx.runmem, 4096, VLMEM_ALIGNED);
+    vlcell *top = tmp.ctx.top;
+    vlcell cells[2];
+    cells[0].i = 50;
+    cells[1].i = 8;
+    EXPECT_EQ(run_bytecode(&tmp.ctx, a.at("diff"), cells, 0), 0);
+    EXPECT_EQ(cells[0].i, 42);
+    EXPECT_EQ(tmp.ctx.top, top);
+    EXPECT_EQ(tmp.ctx.frame, nullptr);
+
+    /* More arguments than the fresh 16-cell block holds. */
+    Asm b;
+    b.sub("main", 0, 0);
+    b.op(VLOP_RET);
+    b.sub("sum20", 20, 20);
+    b.imm(0);
+    for (int k = 1; k <= 20; k++) {
+        b.op(VLOP_PUSHLI, k);
+        b.op(VLOP_ADDI);
+    }
+    b.op(VLOP_PUSHLI, 20); /* the last argument in the last slot */
+    b.op(VLOP_MULI);
+    b.op(VLOP_RET);
+    install(m, b);
+    vlcell args[20];
+    for (int k = 0; k < 20; k++)
+        args[k].i = k + 1;
+    EXPECT_EQ(run_bytecode(&tmp.ctx, b.at("sum20"), args, 0), 0);
+    EXPECT_EQ(args[0].i, 210 * 20);
+    vlclearmeman(&tmp.ctx.runmem);
+    vldonetmpctx(&tmp);
+}
+
+TEST_F(Interp, RecursionKeepsFramesApart)
+{
+    /* fact(n) = if n = 0 then 1 else n * fact(n - 1) */
+    RunResult r = run(model_of(
+        [](Asm &a) {
+            a.imm(10);
+            a.call("fact");
+            probe(a);
+        },
+        0,
+        [](Asm &a) {
+            a.sub("fact", 1, 1);
+            a.op(VLOP_PUSHLI, 1);
+            a.jump(VLOP_JNZ, "rec");
+            a.imm(1);
+            a.op(VLOP_RET);
+            a.label("rec");
+            a.op(VLOP_PUSHLI, 1);
+            a.op(VLOP_PUSHLI, 1);
+            a.op(VLOP_DEC);
+            a.call("fact");
+            a.op(VLOP_MULI);
+            a.op(VLOP_RET);
+        }));
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(probed().size(), 1u);
+    EXPECT_EQ(probed()[0].i, 3628800);
+}
+
+TEST_F(Interp, StackGrowsForThousandsOfPushes)
+{
+    probed().clear();
+    RunResult r = run_body([](Asm &a) {
+        /* push 1..1000 in a loop, then add them all up */
+        a.imm(1000);
+        a.op(VLOP_POPLI, 1);
+        a.label("push");
+        a.op(VLOP_PUSHLI, 1);
+        a.op(VLOP_DECL, 1);
+        a.op(VLOP_PUSHLI, 1);
+        a.jump(VLOP_JNZ, "push");
+        for (int k = 0; k < 999; k++)
+            a.op(VLOP_ADDI);
+        probe(a);
+        a.imm(3);
+        a.op(VLOP_DUPN, 300);
+        a.op(VLOP_POPN, 301);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(probed().size(), 1u);
+    EXPECT_EQ(probed()[0].i, 500500);
+}
+
+/* A module function that needs one cell of room: asks for it with 4. */
+std::atomic<int> room_calls;
+int needs_room(TRNMcontext *ctx, void *)
+{
+    room_calls++;
+    if (ctx->top >= ctx->limit)
+        return VLST_NOROOM;
+    (++ctx->top)->i = 123;
+    return 0;
+}
+
+TEST_F(Interp, FunctionAskingForRoomIsCalledAgainAfterGrowth)
+{
+    static void *pair[2] = {(void *)needs_room, nullptr};
+    room_calls = 0;
+    probed().clear();
+    RunResult r = run_body([](Asm &a) {
+        for (int k = 0; k < 14; k++) /* top reaches the limit of the fresh block */
+            a.imm(k);
+        a.addr_op(VLOP_MODFCT, pair);
+        probe(a);
+        a.op(VLOP_POPN, 14);
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(room_calls, 2);
+    ASSERT_EQ(probed().size(), 1u);
+    EXPECT_EQ(probed()[0].i, 123);
+}
+
+TEST_F(Interp, FaultsEndTheRunWithTheirStatusAndMessage)
+{
+    static uint32_t notsub[3] = {vlop_word(174, 0, 3), 0, 0}; /* skip 3: no header */
+    static uint32_t flagged[4] = {VLOP_SUBHDR | 0xF800, 0, 0, VLOP_RET};
+    struct {
+        Body body;
+        int status;
+        const char *text;
+    } cases[] = {
+        {[](Asm &a) { a.op(1); }, 1, "(number 0 type 1 ptype 0 param 0)"},
+        {[](Asm &a) { a.w.push_back(vlop_word(177, VLK_IMM, 5)); }, 1,
+         "(number 44 type 1 ptype 2 param 5)"},
+        {[](Asm &a) { a.builtin(178); }, 1, "Unknown instruction at"},
+        {[](Asm &a) { a.builtin(500); }, 1, "Unknown instruction at"},
+        {[](Asm &a) { a.imm(3); a.op(VLOP_SETPAR, VLP_IOSTATUS); }, 1, "Unknown instruction at"},
+        {[](Asm &a) { a.inl(34); }, 9, "Unknown function code 34"},
+        {[](Asm &a) { a.addr_op(VLOP_CALL, notsub); }, 5, "Missing procedure at"},
+        {[](Asm &a) { a.builtin(2); }, 11, "General error in `scgetmodpar' (not implemented)"},
+    };
+    for (auto &c : cases) {
+        RunResult r = run_body(c.body);
+        EXPECT_EQ(r.status, c.status) << c.text;
+        EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+    }
+    /* The header's free bits 11-15 are ignored. */
+    RunResult r = run_body([](Asm &a) { a.addr_op(VLOP_CALL, flagged); });
+    EXPECT_EQ(r.status, 0) << r.err;
+    char want[64];
+    snprintf(want, sizeof want, "Missing procedure at %X", (unsigned)(uintptr_t)notsub);
+    r = run_body([](Asm &a) { a.addr_op(VLOP_CALL, notsub); });
+    EXPECT_NE(r.err.find(want), std::string::npos) << r.err;
+}
+
+TEST_F(Interp, ExitProcedureGivesTheExitCode)
+{
+    int code = -1;
+    TRNMmodel *m = model_of([](Asm &a) {
+        a.exit_code(3);
+        probe(a);
+    });
+    EXPECT_EQ(TRNMrunmod(m, &code, ""), 0);
+    EXPECT_EQ(code, 3);
+    EXPECT_TRUE(probed().empty());
+    /* Entry 177 is the same procedure, from inside a subroutine too. */
+    m = model_of([](Asm &a) { a.call("quit"); },
+                 0, [](Asm &a) {
+                     a.sub("quit", 0, 0);
+                     a.imm(-4);
+                     a.builtin(177);
+                     a.op(VLOP_RET);
+                 });
+    EXPECT_EQ(TRNMrunmod(m, &code, ""), 0);
+    EXPECT_EQ(code, -4);
+}
+
+/* A model looping for ever through a conditional jump. */
+TRNMmodel *endless(int with_line = 0)
+{
+    return model_of([=](Asm &a) {
+        a.label("loop");
+        if (with_line)
+            a.line(7);
+        a.imm(1);
+        a.jump(VLOP_JNZ, "loop");
+    });
+}
+
+int count_calls(void *data, int, int)
+{
+    ++*(int *)data;
+    return 0;
+}
+
+TEST_F(Interp, StopFromAnotherThreadEndsTheRun)
+{
+    for (int terminate = 0; terminate < 2; terminate++) {
+        TRNMmodel *m = endless();
+        std::thread t([m, terminate] {
+            while (!TRNMisrunmod(m))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (terminate)
+                TRNMtermrunmod(m);
+            else
+                TRNMstoprunmod(m);
+        });
+        int calls = 0;
+        RunResult r = run(m, terminate ? count_calls : nullptr, &calls);
+        t.join();
+        EXPECT_EQ(r.status, 128);
+        EXPECT_EQ(calls, 0); /* termination keeps the debugger out */
+    }
+}
+
+/* A module function that asks its model to stop. */
+int asks_stop(TRNMcontext *ctx, void *)
+{
+    TRNMstoprunmod(ctx->model);
+    return 0;
+}
+
+TEST_F(Interp, StopRequestedDuringAFunctionSkipsTheNextInstruction)
+{
+    static void *pair[2] = {(void *)asks_stop, nullptr};
+    auto body = [](Asm &a) {
+        a.addr_op(VLOP_MODFCT, pair);
+        a.imm(1);
+        probe(a);
+    };
+    RunResult r = run_body(body);
+    EXPECT_EQ(r.status, 128);
+    EXPECT_TRUE(probed().empty());
+
+    struct Seen {
+        std::vector<int> events;
+    } seen;
+    auto dbg = [](void *d, int event, int) {
+        ((Seen *)d)->events.push_back(event);
+        return 0;
+    };
+    TRNMmodel *m = model_of(body);
+    r = run(m, dbg, &seen);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(seen.events, std::vector<int>{128});
+    EXPECT_EQ(probed().size(), 1u);
+    EXPECT_EQ(m->stopreq, 0);
+}
+
+TEST_F(Interp, BreakpointWithoutDebuggerInterrupts)
+{
+    TRNMmodel *m = model_of([](Asm &a) {
+        a.line(3);
+        a.imm(1);
+        a.op(VLOP_POP);
+        a.line(4);
+        probe(a);
+    });
+    m->code[m->stmtoffsets[1]] |= VLOP_BRKP;
+    RunResult r = run(m);
+    EXPECT_EQ(r.status, 14);
+    EXPECT_NE(r.err.find("Vorla: Interrupted at line 4 of `t.vls'.\n"), std::string::npos) << r.err;
+    /* Breakpoints are gone after the run. */
+    EXPECT_EQ(m->code[m->stmtoffsets[1]] & VLOP_BRKP, 0u);
+}
+
+TEST_F(Interp, ErrorLocationAndCallStackDump)
+{
+    /* main -> a -> b -> c, c divides by zero; dump depth 2 */
+    auto subs = [](Asm &a) {
+        a.sub("a", 0, 0);
+        a.line(20);
+        a.call("b");
+        a.op(VLOP_RET);
+        a.sub("b", 0, 0);
+        a.line(30);
+        a.call("c");
+        a.op(VLOP_RET);
+        a.sub("c", 0, 0);
+        a.line(40);
+        a.imm(1);
+        a.imm(0);
+        a.op(VLOP_DIVI);
+        a.op(VLOP_RET);
+    };
+    auto main = [](Asm &a) {
+        a.line(10);
+        a.call("a");
+    };
+    RunResult r = run(model_of(main, 0, subs));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("Vorla: Error located at line 40 of `t.vls'.\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("Dumping"), std::string::npos);
+
+    vlsdmax = 2;
+    r = run(model_of(main, 0, subs));
+    EXPECT_NE(r.err.find("Vorla: Error located at line 40 of `t.vls'.\n"
+                         "Vorla: Dumping call stack (2/4):\n"
+                         "Vorla: #0   line 40 of `t.vls'\n"
+                         "Vorla: #1   line 30 of `t.vls'\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("#2"), std::string::npos);
+    vlsdmax = 10;
+    r = run(model_of(main, 0, subs));
+    EXPECT_NE(r.err.find("(4/4):\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Vorla: #3   line 10 of `t.vls'\n"), std::string::npos) << r.err;
+}
+
+TEST_F(Interp, ErrorInCodeWithoutLinesNamesThePackage)
+{
+    RunResult r = run(model_of([](Asm &a) {
+        a.line(0);
+        a.op(3);
+    }));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Vorla: Error located in package `t.vls'.\n"), std::string::npos)
+        << r.err;
+}
+
+} // namespace
