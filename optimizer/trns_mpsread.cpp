@@ -353,8 +353,6 @@ int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m, std::string *nam
       } else if (section == "ENDATA") {
         ended = true;
       } else if (section == "COLUMNS" || section == "RHS") {
-        if (r.objrow < 0 && r.rownames.empty() && section == "COLUMNS")
-          ;  /* a problem without rows is allowed */
         if (section == "COLUMNS") {
           r.rhs.assign(r.rownames.size(), 0.0);
           r.range.assign(r.rownames.size(), 0.0);

@@ -12,6 +12,7 @@
  * Text files are written with LF line ends (the byte layer reads CR LF too).
  * Also here: the report of an initialisations item that could not be read.
  */
+#include "plat_io.h"
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -123,7 +124,7 @@ int file_skip(TRNMcontext *ctx, void *handle, int count)
 static int write_all(int fd, const char *bytes, int count)
 {
     while (count > 0) {
-        ssize_t n = write(fd, bytes, (size_t)count);
+        ssize_t n = plat_write_nosigpipe(fd, bytes, (size_t)count);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -1,0 +1,79 @@
+/* Helpers for the optimizer tests: library set-up per test, the sample
+ * instance directory, temporary directories and a small LP builder. */
+#ifndef TRNS_TEST_UTIL_H
+#define TRNS_TEST_UTIL_H
+
+#include "trns.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#define TRNS_SAMPLES "/usr/share/coin/Data/Sample/"
+
+class TrnsTest : public ::testing::Test {
+ protected:
+  TRNSprob p = nullptr;
+  void SetUp() override {
+    ASSERT_EQ(TRNSinit(nullptr), 0);
+    ASSERT_EQ(TRNScreateprob(&p), 0);
+    TRNSsetintcontrol(p, TRNS_OUTPUTLOG, 0);
+  }
+  void TearDown() override {
+    if (p) EXPECT_EQ(TRNSdestroyprob(p), 0);
+    EXPECT_EQ(TRNSfree(), 0);
+  }
+  int intattr(int id) {
+    int v = -12345;
+    EXPECT_EQ(TRNSgetintattrib(p, id, &v), 0);
+    return v;
+  }
+  double dblattr(int id) {
+    double v = -12345;
+    EXPECT_EQ(TRNSgetdblattrib(p, id, &v), 0);
+    return v;
+  }
+  std::string lasterror() {
+    char buf[512];
+    TRNSgetlasterror(p, buf, sizeof buf);
+    return buf;
+  }
+};
+
+inline std::string trns_tempdir() {
+  char tmpl[] = "/tmp/trns_test_XXXXXX";
+  const char *d = mkdtemp(tmpl);
+  return d ? d : "/tmp";
+}
+
+/* max/min c.x subject to rows given densely: the small fixtures. */
+struct TrnsDense {
+  int ncol, nrow;
+  std::vector<char> type;
+  std::vector<double> rhs, obj, lb, ub, a;  /* a row-major nrow x ncol */
+  int load(TRNSprob p, int nent = 0, const char *etype = nullptr,
+           const int *ecol = nullptr) const {
+    std::vector<int> start{0}, idx;
+    std::vector<double> val;
+    for (int j = 0; j < ncol; ++j) {
+      for (int r = 0; r < nrow; ++r)
+        if (a[r * ncol + j] != 0) {
+          idx.push_back(r);
+          val.push_back(a[r * ncol + j]);
+        }
+      start.push_back((int)idx.size());
+    }
+    if (nent)
+      return TRNSloadglobal(p, "dense", ncol, nrow, type.data(), rhs.data(), nullptr,
+                            obj.data(), start.data(), nullptr, idx.data(), val.data(),
+                            lb.data(), ub.data(), nent, 0, etype, ecol, nullptr,
+                            nullptr, nullptr, nullptr, nullptr);
+    return TRNSloadlp(p, "dense", ncol, nrow, type.data(), rhs.data(), nullptr,
+                      obj.data(), start.data(), nullptr, idx.data(), val.data(),
+                      lb.data(), ub.data());
+  }
+};
+
+#endif
