@@ -47,10 +47,14 @@ static int is_blank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+/* Texts in vlintdefs take whole words, so that records allocated after them
+ * stay aligned. */
+static uint32_t text_size(const char *text) { return ((uint32_t)strlen(text) + 4) & ~3u; }
+
 static void drop_defworkdir(void)
 {
     if (vldefworkdir)
-        vlrecyclemem(&vlintdefs, vldefworkdir, (uint32_t)strlen(vldefworkdir) + 1);
+        vlrecyclemem(&vlintdefs, vldefworkdir, text_size(vldefworkdir));
     vldefworkdir = nullptr;
 }
 
@@ -67,9 +71,8 @@ static int setdefworkdir(const char *dir)
     char norm[WORKDIR_SIZE];
     if (vlpathcheck(nullptr, dir, norm, sizeof norm, VLPATH_NORM) != 0)
         return 1;
-    uint32_t size = (uint32_t)strlen(norm) + 1;
-    char *copy = (char *)vlallocmem(&vlintdefs, size, 0);
-    memcpy(copy, norm, size);
+    char *copy = (char *)vlallocmem(&vlintdefs, text_size(norm), 0);
+    memcpy(copy, norm, strlen(norm) + 1);
     drop_defworkdir();
     vldefworkdir = copy;
     return 0;
