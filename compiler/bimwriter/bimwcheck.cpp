@@ -63,22 +63,31 @@ static areas bounds(const bimwriter *w)
 static int64_t ref_offset(const bimwriter *w, const areas &a, uint32_t ref)
 {
     uint32_t tag = ref & BIMREF_TAGMASK;
-    uint32_t off = ref & ~BIMREF_TAGMASK, p2 = ref & BIMREF_PART2OFF;
+    int64_t off = ref & ~BIMREF_TAGMASK, p2 = ref & BIMREF_PART2OFF;
     int part2 = (ref & BIMREF_PART2) != 0;
+    int64_t end;
     switch (tag) {
     case BIMREF_TEXT:
-        return ref == 0 ? 0 : (ref / 4 - 1 < a.text ? ref / 4 - 1 : -1);
+        if (ref == 0)
+            return 0;
+        off = ref / 4 - 1;
+        end = a.text;
+        break;
     case BIMREF_DATA:
         off = part2 ? a.data2 + p2 : off;
-        return off < a.data ? off : -1;
+        end = a.data;
+        break;
     case BIMREF_CODE:
         if (part2)
             return w->package && p2 == 0 ? 0 : -1;
-        return off < a.code ? off : -1;
+        end = a.code;
+        break;
     default:
         off = part2 ? a.glob2 + p2 : off;
-        return off < a.glob ? off : -1;
+        end = a.glob;
+        break;
     }
+    return off < end ? off : -1;
 }
 
 static int check_ref(bimwriter *w, const areas &a, uint32_t ref, const char *what)

@@ -36,8 +36,47 @@ void bimreader_init(bimreader *rd, const char *fname, int siglevel,
     vlmd5_init(&rd->md5);
 }
 
+/* Records announced by bimstreamname and not yet opened. The stream name
+ * carries a raw address, and any stream name can come from a model; the
+ * driver opens only an address announced here, so that no name can make
+ * it use memory that is not a live record. Each announcement serves one
+ * open. */
+#define BIM_MAXPENDING 64
+static const bimreader *g_pending[BIM_MAXPENDING];
+
+static int take_pending(const bimreader *rd)
+{
+    int found = 0;
+    vl_dblock();
+    for (int i = 0; i < BIM_MAXPENDING && !found; i++)
+        if (g_pending[i] == rd) {
+            g_pending[i] = nullptr;
+            found = 1;
+        }
+    vl_dbunlock();
+    return found;
+}
+
+static void announce(const bimreader *rd)
+{
+    vl_dblock();
+    int free_slot = -1;
+    for (int i = 0; i < BIM_MAXPENDING; i++) {
+        if (g_pending[i] == rd) {
+            free_slot = -2;
+            break;
+        }
+        if (!g_pending[i] && free_slot == -1)
+            free_slot = i;
+    }
+    if (free_slot >= 0)
+        g_pending[free_slot] = rd;
+    vl_dbunlock();
+}
+
 char *bimstreamname(const bimreader *rd, char *buf, int size)
 {
+    announce(rd);
     snprintf(buf, (size_t)size, "!bim:%#lx", (unsigned long)(uintptr_t)rd);
     return buf;
 }
@@ -124,7 +163,10 @@ static bimreader *parse_record(const char *arg)
         return nullptr;
     char *end = nullptr;
     unsigned long v = strtoul(arg, &end, 16);
-    return (end && !*end && v) ? (bimreader *)(uintptr_t)v : nullptr;
+    if (!end || *end || !v)
+        return nullptr;
+    bimreader *rd = (bimreader *)(uintptr_t)v;
+    return take_pending(rd) ? rd : nullptr;
 }
 
 /* Open the real stream from inside our open, as a stream of the same state. */
@@ -199,21 +241,31 @@ static int bimdrv_read(TRNMcontext *ctx, void *handle, char *buf, int size)
     return r;
 }
 
+/* The part of count bytes at file position start inside [from, to), as an
+ * offset into them and a length (0 when none). */
+static int span_of(int32_t start, int count, int32_t from, int32_t to, int *off)
+{
+    int64_t end = (int64_t)start + count;
+    int64_t lo = from > start ? from : start, hi = to < end ? to : end;
+    *off = (int)(lo - start);
+    return hi > lo ? (int)(hi - lo) : 0;
+}
+
 static int bimdrv_write(TRNMcontext *ctx, void *handle, char *bytes, int count)
 {
     bimreader *rd = (bimreader *)handle;
-    if (!rd->real || count <= 0)
-        return count < 0 ? 0 : 1;
+    if (!rd->real || count < 0)
+        return 0;
+    if (count == 0)
+        return 1;
     vlmd5_update(&rd->md5, bytes, (size_t)count);
-    if (rd->sighandle)
-        bimsig_feed(ctx, rd, bytes, count);
-    if (rd->cipherhandle && rd->decstart != BIM_NOLIMIT) {
-        int32_t start = rd->position, end = rd->position + count;
-        int32_t lo = rd->decstart > start ? rd->decstart : start;
-        int32_t hi = rd->decend < end ? rd->decend : end;
-        if (hi > lo && cipher_transform(ctx, rd, bytes + (lo - start), hi - lo) != 0)
-            return 0;
-    }
+    int32_t start = rd->position;
+    int off, n = span_of(start, count, rd->signstart, rd->signend, &off);
+    if (rd->sighandle && n > 0)
+        bimsig_feed(ctx, rd, bytes + off, n);
+    n = span_of(start, count, rd->decstart, rd->decend, &off);
+    if (rd->cipherhandle && n > 0 && cipher_transform(ctx, rd, bytes + off, n) != 0)
+        return 0;
     rd->position += count;
     return write_stream(ctx, rd->real, bytes, count) == 0 ? 1 : 0;
 }

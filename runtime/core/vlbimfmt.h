@@ -79,6 +79,7 @@ typedef struct bimheader {
     uint32_t flags;
     uint32_t check;
 } bimheader;
+typedef char bimheader_is_16_words[sizeof(bimheader) == 4 * BIM_HDRWORDS ? 1 : -1];
 
 /* Flags word. */
 #define BIMF_PLAIN 0x1     /* text block and code stored plainly (else coded) */

@@ -59,11 +59,16 @@ typedef struct bimreader {
 } bimreader;
 
 /* Prepare a record for a load or a write: zeroed, the file name set, every
- * limit at BIM_NOLIMIT. */
+ * limit at BIM_NOLIMIT. A reader's header check fills in the check word,
+ * the compile milliseconds and the masking key; a writer sets compms, the
+ * key (BIMX_DERIVEKEY with the seed) and masklen itself before closing, as
+ * the digest appended at close depends on them. */
 VL_API void bimreader_init(bimreader *rd, const char *fname, int siglevel,
                            const char *vtext);
 
-/* The stream name "!bim:0x..." of a record; returns buf. size >= 32. */
+/* The stream name "!bim:0x..." of a record; returns buf. size >= 32. It
+ * also announces the record for one open: the driver refuses any address
+ * that was not announced (or was already opened). */
 VL_API char *bimstreamname(const bimreader *rd, char *buf, int size);
 
 /* Register the "!bim" pseudo-driver in the driver registry (once; later

@@ -376,7 +376,7 @@ static int fix_code(vlload *ld)
             return -1;
         if (bim_is_typeop(c[i])) {
             if (vlload_fieldop(ld, &c[i]))
-                return -2;
+                return -1;
         } else if ((c[i] & BIMPK_MASK) == BIMPK_REF && !bim_is_inline(c[i])) {
             if (relocref(ld->m, &c[i + 1], &ld->lim) != 2)
                 return -1;
@@ -471,7 +471,7 @@ static int open_input(vlload *ld)
 {
     char name[48];
     bimstreamname(&ld->rd, name, (int)sizeof name);
-    return vlopenfile(ld->ctx, VLF_BINARY, name) == 0 ? 0 : -1;
+    return vlopenfile(ld->ctx, VLF_BINARY, name) >= 0 ? 0 : -1;
 }
 
 /* Close the pseudo stream when it is the current input; its result. */

@@ -9,6 +9,10 @@
  * unsigned parameter. Operands that name memory are absolute addresses fixed
  * by the loader. The evaluation stack is made of 8-byte cells: integers,
  * booleans and references in the first 4 bytes, reals in all 8.
+ *
+ * The code walk of the loader uses vlop_length and vlop_unsupported so
+ * that both sides agree on instruction lengths and on what this runtime
+ * can execute.
  */
 #ifndef VORLA_VLOPCODES_H
 #define VORLA_VLOPCODES_H

@@ -48,13 +48,14 @@ void key_of(const br::File &f, unsigned char key[17])
 br::File parse_ok(const std::string &bytes)
 {
     br::File f;
-    EXPECT_TRUE(br::parse(bytes, f)) << f.error; /* header only when coded */
-    if (!(f.h[14] & 1)) {
+    bool ok = br::parse(bytes, f); /* a coded masked file needs the key */
+    if (!ok && !(f.h[14] & 1)) {
         unsigned char key[17];
         key_of(f, key);
         f = br::File();
-        EXPECT_TRUE(br::parse(bytes, f, key)) << f.error;
+        ok = br::parse(bytes, f, key);
     }
+    EXPECT_TRUE(ok) << f.error;
     return f;
 }
 
@@ -241,8 +242,9 @@ TEST(WriterFile, CodedBlocksOfOneAndAllSymbols)
             int32_t count;
             memcpy(&count, blk.data(), 4);
             EXPECT_EQ(count < 0, fixed == 1);
-            if (fixed && src.size() == 256)
+            if (fixed && src.size() == 256) {
                 EXPECT_EQ(blk.size(), 4u + 1 + 256 + 256); /* 8-bit codes */
+            }
         }
     }
 }

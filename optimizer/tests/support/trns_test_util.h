@@ -22,7 +22,9 @@ class TrnsTest : public ::testing::Test {
     TRNSsetintcontrol(p, TRNS_OUTPUTLOG, 0);
   }
   void TearDown() override {
-    if (p) EXPECT_EQ(TRNSdestroyprob(p), 0);
+    if (p) {
+      EXPECT_EQ(TRNSdestroyprob(p), 0);
+    }
     EXPECT_EQ(TRNSfree(), 0);
   }
   int intattr(int id) {

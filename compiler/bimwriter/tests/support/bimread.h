@@ -40,6 +40,8 @@ struct File {
     uint32_t sigword = 0;
     std::string digest;     /* the stored 16 bytes */
     size_t digestat = 0;    /* their position */
+    size_t textend = 0;     /* end of the text block */
+    size_t codeat = 0;      /* start of the code */
     std::string error;
 };
 
@@ -260,6 +262,7 @@ inline bool parse(const std::string &b, File &f, const unsigned char *key17 = nu
         f.error = "text block";
         return false;
     }
+    f.textend = c.pos;
     for (uint32_t i = 0; i < f.h[6]; i++) {
         Sect s;
         s.kind = c.word();
@@ -272,6 +275,7 @@ inline bool parse(const std::string &b, File &f, const unsigned char *key17 = nu
         }
         f.sects.push_back(s);
     }
+    f.codeat = c.pos;
     if (f.h[9]) {
         std::string raw = plain ? c.bytes(f.h[9]) : decode_block(c, f.h[9], key);
         if (raw.size() != f.h[9]) {

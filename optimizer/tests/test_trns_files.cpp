@@ -1,0 +1,205 @@
+/* Problem files (MPS and LP readers and writers, round trips through the
+ * cbc command line's verdict), basis files, and malformed input that must
+ * give an error code and a message, never a crash. */
+#include "trns_test_util.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+static void write_file(const std::string &path, const std::string &text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+static double solve(TRNSprob p, bool mip) {
+  double v = 0;
+  if (mip) {
+    EXPECT_EQ(TRNSmipoptimize(p, ""), 0);
+    TRNSgetdblattrib(p, TRNS_MIPOBJVAL, &v);
+  } else {
+    EXPECT_EQ(TRNSlpoptimize(p, ""), 0);
+    TRNSgetdblattrib(p, TRNS_LPOBJVAL, &v);
+  }
+  return v;
+}
+
+TEST_F(TrnsTest, LpFileGivesTheSameProblemAsMps) {
+  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "exmip1.mps", ""), 0) << lasterror();
+  double viaMps = solve(p, true);
+  int rows = intattr(TRNS_ROWS);
+  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "exmip1.lp", ""), 0) << lasterror();
+  EXPECT_EQ(intattr(TRNS_MIPENTS), 2);
+  EXPECT_NEAR(solve(p, true), viaMps, 1e-7);
+  EXPECT_EQ(intattr(TRNS_ROWS), rows);
+}
+
+struct RoundTrip {
+  const char *file;
+  bool mip;
+  const char *flags;
+};
+
+class TrnsRoundTrip : public TrnsTest, public ::testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(TrnsRoundTrip, WrittenFileSolvesTheSame) {
+  const RoundTrip &c = GetParam();
+  ASSERT_EQ(TRNSreadprob(p, (std::string(TRNS_SAMPLES) + c.file).c_str(), ""), 0);
+  double before = solve(p, c.mip);
+  std::string dir = trns_tempdir();
+  std::string out = dir + "/out" + (strchr(c.flags, 'l') ? ".lp" : ".mps");
+  ASSERT_EQ(TRNSwriteprob(p, out.c_str(), c.flags), 0) << lasterror();
+  TRNSprob q;
+  ASSERT_EQ(TRNScreateprob(&q), 0);
+  TRNSsetintcontrol(q, TRNS_OUTPUTLOG, 0);
+  ASSERT_EQ(TRNSreadprob(q, out.c_str(), c.flags), 0);
+  EXPECT_NEAR(solve(q, c.mip), before, 1e-6 * std::max(1.0, std::fabs(before)));
+  int n1 = intattr(TRNS_COLS), n2 = 0;
+  TRNSgetintattrib(q, TRNS_COLS, &n2);
+  EXPECT_EQ(n1, n2);
+  TRNSdestroyprob(q);
+  /* The written MPS is also read by the cbc command line to the same optimum. */
+  if (!strchr(c.flags, 'l') && c.mip) {
+    std::string cmd = "cbc " + out + " -solve -quit 2>/dev/null | grep '^Objective value:'";
+    FILE *f = popen(cmd.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char line[256] = "";
+    fgets(line, sizeof line, f);
+    pclose(f);
+    const char *colon = strrchr(line, ':');
+    ASSERT_NE(colon, nullptr) << line;
+    EXPECT_NEAR(atof(colon + 1), before, 1e-6 * std::max(1.0, std::fabs(before)));
+  }
+  remove(out.c_str());
+  rmdir(dir.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TrnsRoundTrip,
+                         ::testing::Values(RoundTrip{"p0033.mps", true, ""},
+                                           RoundTrip{"p0033.mps", true, "l"},
+                                           RoundTrip{"exmip1.mps", true, "l"},
+                                           RoundTrip{"afiro.mps", false, "l"},
+                                           RoundTrip{"share2qp.mps", false, ""},
+                                           RoundTrip{"share2qp.mps", false, "l"}));
+
+TEST_F(TrnsTest, BasisFileRoundTripResolvesInZeroIterations) {
+  std::string dir = trns_tempdir();
+  std::string base = dir + "/brandy";
+  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "brandy.mps", ""), 0);
+  ASSERT_EQ(TRNSsetprobname(p, base.c_str()), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  EXPECT_GT(intattr(TRNS_SIMPLEXITER), 0);
+  double obj = dblattr(TRNS_LPOBJVAL);
+  ASSERT_EQ(TRNSwritebasis(p, nullptr, ""), 0) << lasterror();  /* <name>.bss */
+
+  TRNSprob q;
+  ASSERT_EQ(TRNScreateprob(&q), 0);
+  TRNSsetintcontrol(q, TRNS_OUTPUTLOG, 0);
+  ASSERT_EQ(TRNSreadprob(q, TRNS_SAMPLES "brandy.mps", ""), 0);
+  ASSERT_EQ(TRNSreadbasis(q, (base + ".bss").c_str(), ""), 0);
+  ASSERT_EQ(TRNSlpoptimize(q, ""), 0);
+  int it = -1, st = -1;
+  double obj2;
+  TRNSgetintattrib(q, TRNS_SIMPLEXITER, &it);
+  TRNSgetintattrib(q, TRNS_LPSTATUS, &st);
+  TRNSgetdblattrib(q, TRNS_LPOBJVAL, &obj2);
+  EXPECT_EQ(it, 0);
+  EXPECT_EQ(st, TRNS_LP_OPTIMAL);
+  EXPECT_NEAR(obj2, obj, 1e-6);
+
+  /* In memory too: the basis of p loaded into q. */
+  int m = intattr(TRNS_ROWS), n = intattr(TRNS_COLS);
+  std::vector<int> rs(m), cs(n);
+  ASSERT_EQ(TRNSgetbasis(p, rs.data(), cs.data()), 0);
+  ASSERT_EQ(TRNSreadprob(q, TRNS_SAMPLES "brandy.mps", ""), 0);
+  ASSERT_EQ(TRNSloadbasis(q, rs.data(), cs.data()), 0);
+  ASSERT_EQ(TRNSlpoptimize(q, ""), 0);
+  TRNSgetintattrib(q, TRNS_SIMPLEXITER, &it);
+  EXPECT_EQ(it, 0);
+  rs[0] = 7;
+  EXPECT_EQ(TRNSloadbasis(q, rs.data(), cs.data()), TRNS_ERR_ARG);
+  TRNSdestroyprob(q);
+
+  /* A damaged basis file is refused with its line. */
+  write_file(base + ".bss", "NAME x\n XU NOSUCHCOL R09\nENDATA\n");
+  EXPECT_EQ(TRNSreadbasis(p, nullptr, ""), TRNS_ERR_FORMAT);
+  EXPECT_NE(lasterror().find(":2:"), std::string::npos) << lasterror();
+  EXPECT_EQ(TRNSreadbasis(p, (dir + "/none.bss").c_str(), ""), TRNS_ERR_FILE);
+  remove((base + ".bss").c_str());
+  rmdir(dir.c_str());
+}
+
+TEST_F(TrnsTest, MalformedFilesGiveAnErrorAndAMessage) {
+  const std::string mps[] = {
+      "",
+      "NAME x\nROWS\n N obj\n L c1\nCOLUMNS\n x c2 1\nENDATA\n",
+      "NAME x\nROWS\n Q c1\nENDATA\n",
+      "NAME x\nROWS\n N obj\nCOLUMNS\n x obj abc\nENDATA\n",
+      "NAME x\nROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n UP BND y 1\nENDATA\n",
+      "NAME x\nROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n XX BND x 1\nENDATA\n",
+      "NAME x\nROWS\n N obj\nCOLUMNS\n x obj 1\n",
+      "NAME x\nRHS\n RHS c 1\nENDATA\n",
+      "NAME x\nROWS\n N obj\nCOLUMNS\n x obj 1\n y obj 1\n x obj 2\nENDATA\n",
+      "NAME x\nWHATEVER\nENDATA\n",
+      "NAME x\nROWS\n N obj\nCOLUMNS\n x obj 1e400\nENDATA\n",
+      "NAME x\nROWS\n N obj\nCOLUMNS\n x obj 1\nQUADOBJ\n x z 1\nENDATA\n",
+      std::string("NAME x\nROWS\n N o\0bj\nENDATA\n", 26),
+  };
+  const char *lp[] = {
+      "",
+      "x + y\nEnd\n",
+      "Minimize\n obj: x + y\nSubject To\n c1: x + y >=\nEnd\n",
+      "Minimize\n obj: x + y\nSubject To\n c1: x + y ? 2\nEnd\n",
+      "Minimize\n obj: x + y\nSubject To\n c1: x y >= 2\nEnd\n",
+      "Minimize\n obj: x + [ x ^ 3 ] / 2\nEnd\n",
+      "Minimize\n obj: x\nBounds\n x <= \nEnd\n",
+      "Minimize\n obj: x\nSOS\n s1: S3 :: x : 1\nEnd\n",
+      "Minimize\n obj: x\nSubject To\n c: 3 <= x >= 2\nEnd\n",
+      "Minimize\n obj: x\n",
+      "Minimize\n obj: x\nMaximize\n y\nEnd\n",
+  };
+  std::string dir = trns_tempdir();
+  int n = 0;
+  for (const std::string &text : mps) {
+    std::string f = dir + "/bad" + std::to_string(n++) + ".mps";
+    write_file(f, text);
+    EXPECT_EQ(TRNSreadprob(p, f.c_str(), ""), TRNS_ERR_FORMAT) << text;
+    EXPECT_FALSE(lasterror().empty());
+    remove(f.c_str());
+  }
+  for (const char *text : lp) {
+    std::string f = dir + "/bad" + std::to_string(n++) + ".lp";
+    write_file(f, text);
+    EXPECT_EQ(TRNSreadprob(p, f.c_str(), ""), TRNS_ERR_FORMAT) << text;
+    EXPECT_NE(lasterror().find(f), std::string::npos);
+    remove(f.c_str());
+  }
+  EXPECT_EQ(TRNSreadprob(p, (dir + "/missing.mps").c_str(), ""), TRNS_ERR_FILE);
+  EXPECT_EQ(TRNSwriteprob(p, (dir + "/x.mps").c_str(), ""), TRNS_ERR_NOPROB);
+  EXPECT_EQ(intattr(TRNS_PRESOLVESTATE) & TRNS_PS_LOADED, 0);
+  rmdir(dir.c_str());
+}
+
+TEST_F(TrnsTest, LpReaderForms) {
+  std::string dir = trns_tempdir(), f = dir + "/forms.lp";
+  write_file(f,
+             "\\ comment\nMaximize\n obj: 2 x + 3 y - z + [ -2 x ^ 2 ] / 2 + 4\n"
+             "Subject To\n c1: x + y + z <= 10\n r: -1 <= x - y <= 1\n 2 x + y >= 1\n"
+             "Bounds\n 0 <= x <= 4\n y <= 3\n -inf <= z <= 5\nGenerals\n y\nEnd\n");
+  ASSERT_EQ(TRNSreadprob(p, f.c_str(), ""), 0) << lasterror();
+  EXPECT_EQ(intattr(TRNS_ROWS), 3);
+  EXPECT_EQ(intattr(TRNS_COLS), 3);
+  EXPECT_EQ(intattr(TRNS_QELEMS), 1);
+  char rt[3];
+  ASSERT_EQ(TRNSgetrowtype(p, rt, 0, 2), 0);
+  EXPECT_EQ(std::string(rt, 3), "LRG");
+  double lb[3], ub[3];
+  ASSERT_EQ(TRNSgetlb(p, lb, 0, 2), 0);
+  ASSERT_EQ(TRNSgetub(p, ub, 0, 2), 0);
+  EXPECT_EQ(ub[0], 4);
+  EXPECT_EQ(ub[1], 3);
+  EXPECT_LE(lb[2], -1e20);
+  EXPECT_EQ(dblattr(TRNS_OBJSENSE), -1);
+  EXPECT_EQ(dblattr(TRNS_OBJRHS), -4);
+  remove(f.c_str());
+  rmdir(dir.c_str());
+}

@@ -1,0 +1,674 @@
+/*
+ * The compiled-model loader on files made by the BIM writer: a model read
+ * back in both byte orders, plain, coded and masked; every refusal with its
+ * own message and no model left behind; numbering, "*" names and the
+ * replacement of an idle model; required modules and their types (the test
+ * module tmgood), including the uses given back when a load fails late;
+ * reader flags and the key argument; the debug tables and the field-slot
+ * fix-up through the data types' seam.
+ */
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "bimwriter.h"
+#include "vldso.h"
+#include "vlextref.h"
+#include "vlinit.h"
+#include "vlloader.h"
+#include "vlmodel.h"
+#include "vltypetab.h"
+
+using ::testing::internal::CaptureStderr;
+using ::testing::internal::GetCapturedStderr;
+
+namespace {
+
+const std::string kDsoDir = VORLA_BINARY_DIR "/testdso";
+const uint32_t kDay = 20000, kMs = 45296789;
+const uint32_t kWords[3] = {1, 0x80000000u, 0xDEADBEEFu};
+const double kReals[2] = {1.5, -2.25e-300};
+
+/* Code offsets (bytes) and references of the sample that tests check. */
+struct Sample {
+    bimwriter *w;
+    uint32_t lend, g1, hello;
+};
+
+/* A model using every plain construct: texts, the three kinds of data
+ * sections, globals, every operand kind, inline data, constants, a
+ * subroutine and the line tables. */
+Sample sample(const char *name = "demo")
+{
+    Sample s;
+    bimwriter *w = bimw_create(0, BIM_MKVERSION(1, 2, 3), name, "sys comment", "user comment");
+    bimw_settime(w, kDay, kMs);
+    s.hello = bimw_text(w, "hello");
+    bimw_datawords(w, kWords, 3);
+    bimw_datareals(w, kReals, 2);
+    int lmain = bimw_newlabel(w), lend = bimw_newlabel(w);
+    uint32_t refs[3] = {s.hello, BIMREF_DATA, bimw_labelref(w, lend)};
+    bimw_datarefs(w, refs, 3, BIMSECT_REFS);
+    s.g1 = bimw_global(w, 4, 4);
+    bimw_global(w, 8, 8);
+    bimw_place(w, lmain);
+    bimw_opimm(w, 2, 0);
+    bimw_opref(w, 45, s.g1);
+    bimw_opimm(w, 53, -7);
+    bimw_opreal(w, 55, 3.25);
+    bimw_opref(w, 12, bimw_labelref(w, lend));
+    const uint32_t inl[2] = {0xA0B0C0D0u, 5};
+    const double r = 2.5;
+    bimw_opinline(w, 2, inl, 8);
+    bimw_opinline(w, 3, &r, 8);
+    bimw_opinline(w, 0, "abcdefg", 7);
+    s.lend = bimw_codesize(w);
+    bimw_place(w, lend);
+    bimw_op(w, 8);
+    uint32_t lifis[3] = {1, 2, 0}, adrs[3] = {0, 3, 0};
+    const char *files[1] = {"demo.vrl"};
+    bimw_debug(w, lifis, adrs, 3, files, 1, nullptr, 0);
+    bimw_symint(w, "N", BIMT_INTEGER, 42);
+    bimw_symreal(w, "R", BIMT_REAL, 0.125);
+    bimw_symref(w, "S", BIMT_STRING, s.hello);
+    bimw_symref(w, "x", BIMK_SCALAR | BIMT_INTEGER, s.g1);
+    bimw_symsubr(w, "!zoumai", BIMK_SUBR, bimw_labelref(w, lmain), 0, 0);
+    s.w = w;
+    return s;
+}
+
+htentry *find(TRNMmodel *m, const char *name)
+{
+    return vlfindword(&m->dict, name, VLLEV_LOOKUP);
+}
+
+int model_count()
+{
+    int n = 0;
+    for (TRNMmodel *m = TRNMgetnextmod(nullptr); m; m = TRNMgetnextmod(m))
+        n++;
+    return n;
+}
+
+class Loader : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("VORLA_DSO", kDsoDir.c_str(), 1);
+        ASSERT_EQ(TRNMinit(), 0);
+        char tmpl[] = "/tmp/loader_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override
+    {
+        vlsettypeloadops(nullptr);
+        while (vlisstarted())
+            TRNMfinish();
+        unsetenv("VORLA_DSO");
+        for (const std::string &f : made)
+            unlink(f.c_str());
+        rmdir(dir.c_str());
+    }
+    /* Write the program into a file of the test directory. */
+    std::string file(bimwriter *w, const bimwopts &o, const char *name = "m.bim")
+    {
+        std::string p = dir + "/" + name;
+        EXPECT_EQ(bimw_writefile(w, &o, p.c_str()), 0) << bimw_error(w);
+        made.push_back(p);
+        return p;
+    }
+    std::string write_raw(const std::string &bytes, const char *name)
+    {
+        std::string p = dir + "/" + name;
+        FILE *f = fopen(p.c_str(), "wb");
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+        made.push_back(p);
+        return p;
+    }
+    /* Load with the messages captured. */
+    TRNMmodel *load(const std::string &path, const char *name, std::string *msgs)
+    {
+        CaptureStderr();
+        TRNMmodel *m = TRNMloadmod(path.c_str(), name);
+        *msgs = GetCapturedStderr();
+        return m;
+    }
+    std::string dir;
+    std::vector<std::string> made;
+};
+
+/* ---- Reading back -------------------------------------------------------- */
+
+void check_sample(TRNMmodel *m, const Sample &s)
+{
+    EXPECT_STREQ(m->name, "demo");
+    EXPECT_STREQ(m->declname, "demo");
+    EXPECT_STREQ(m->syscomment, "sys comment");
+    EXPECT_STREQ(m->usrcomment, "user comment");
+    EXPECT_EQ(m->version, 1002003);
+    EXPECT_EQ(m->comptime, (int32_t)(kDay * 86400 + kMs / 1000));
+    EXPECT_EQ(find(m, "N")->value, 42);
+    EXPECT_EQ(*(double *)find(m, "R")->value, 0.125);
+    /* strings are interned: the constant is the dictionary's own text */
+    htentry *hello = find(m, "hello");
+    ASSERT_NE(hello, nullptr);
+    EXPECT_EQ((const char *)find(m, "S")->value, hello->name);
+    EXPECT_EQ((char *)find(m, "x")->value, (char *)m->globals);
+
+    const uint32_t *d = (const uint32_t *)m->data;
+    EXPECT_EQ(d[0], kWords[0]);
+    EXPECT_EQ(d[1], kWords[1]);
+    EXPECT_EQ(d[2], kWords[2]);
+    EXPECT_EQ(*(const double *)(d + 4), kReals[0]);
+    EXPECT_EQ(*(const double *)(d + 6), kReals[1]);
+    EXPECT_EQ((const char *)(uintptr_t)d[8], hello->name);
+    EXPECT_EQ((const void *)(uintptr_t)d[9], m->data);
+    EXPECT_EQ((const char *)(uintptr_t)d[10], (const char *)m->code + s.lend);
+
+    const uint32_t *c = m->code;
+    EXPECT_EQ(c[0], 0x202u);
+    EXPECT_EQ(c[2], 45u | 0x100u);
+    EXPECT_EQ((void *)(uintptr_t)c[3], m->globals);
+    EXPECT_EQ((int32_t)c[5], -7);
+    EXPECT_EQ(*(const double *)(c + 7), 3.25);
+    EXPECT_EQ((const char *)(uintptr_t)c[10], (const char *)m->code + s.lend);
+    EXPECT_EQ(c[12], 0xA0B0C0D0u);
+    EXPECT_EQ(*(const double *)(c + 15), 2.5);
+    EXPECT_EQ(memcmp(c + 18, "abcdefg", 7), 0);
+    EXPECT_EQ(c[s.lend / 4], 8u);
+
+    const uint32_t *sub = (const uint32_t *)find(m, "!zoumai")->value;
+    EXPECT_EQ((const uint32_t *)(uintptr_t)sub[0], m->code);
+    EXPECT_EQ(m->nblndx, 3);
+    EXPECT_EQ(m->linewords[1], 2u);
+    EXPECT_EQ(m->stmtoffsets[1], 3u);
+    EXPECT_EQ(m->nbfiles, 1);
+    EXPECT_STREQ(m->filenames[0], "demo.vrl");
+    EXPECT_EQ(m->haslinemarks, 1);
+    EXPECT_EQ(m->nbentries, 8); /* three line tables and five entries */
+    EXPECT_EQ(m->entries[m->nbentries], nullptr);
+}
+
+TEST_F(Loader, ReadsEveryFormInBothByteOrders)
+{
+    Sample s = sample();
+    struct Form {
+        int coded, fixed, masked;
+    } forms[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}};
+    for (int order : {BIMW_ORDER_LITTLE, BIMW_ORDER_BIG}) {
+        for (const Form &f : forms) {
+            SCOPED_TRACE(testing::Message() << "order " << order << " coded " << f.coded
+                                            << " fixed " << f.fixed << " masked " << f.masked);
+            bimwopts o = {};
+            o.byteorder = order;
+            o.coded = f.coded;
+            o.fixedcodes = f.fixed;
+            o.masked = f.masked;
+            std::string msgs;
+            TRNMmodel *m = load(file(s.w, o), nullptr, &msgs);
+            ASSERT_NE(m, nullptr) << msgs;
+            EXPECT_EQ(msgs, "");
+            EXPECT_EQ(m->number, 1);
+            check_sample(m, s);
+            EXPECT_EQ(TRNMunloadmod(m), 0);
+        }
+    }
+    bimw_destroy(s.w);
+}
+
+/* ---- Refusals --------------------------------------------------------------- */
+
+TEST_F(Loader, EveryRefusalPrintsItsMessageAndLeavesNoModel)
+{
+    Sample s = sample();
+    struct Case {
+        const char *what;
+        uint32_t setmask;
+        uint32_t word, value;
+        int breaks, truncate, format;
+        const char *expect;   /* in the messages */
+        const char *absent;   /* not in them, or null */
+    } cases[] = {
+        {"file type 2", 1u << 1, 1, 0x80000000u, 0, 0, 0, "E-81: Unknown type for file", "E-83"},
+        {"format 4000", 0, 0, 0, 0, 0, 4000,
+         "E-82: Wrong file version (current:4000/required:6102)", "E-83"},
+        {"format 7000", 0, 0, 0, 0, 0, 7000,
+         "E-82: Wrong file version (current:7000/required:6102)", nullptr},
+        {"flags 16", 1u << 14, 14, 16, 0, 0, 0, "requiring an unsupported feature", "E-83"},
+        {"check word", 1u << 15, 15, 12345, 0, 0, 0, "E-88: Bim file", "E-83"},
+        {"digest", 0, 0, 0, BIMW_BREAK_DIGEST, 0, 0, "E-88: Bim file", "E-83"},
+        {"text end", 0, 0, 0, BIMW_BREAK_TEXTNUL, 0, 0, "E-83: Bim file", nullptr},
+        {"signature word", 0, 0, 0, BIMW_BREAK_SIGWORD, 0, 0, "E-83: Bim file", nullptr},
+        {"data end", 0, 0, 0, BIMW_BREAK_DATAEND, 0, 0, "E-83: Bim file", nullptr},
+        {"cut short", 0, 0, 0, 0, 200, 0, "E-83: Bim file", nullptr},
+        {"symbols cut short", 0, 0, 0, 0, -30, 0, "E-83: Bim file", nullptr},
+        {"unbound type", 1u << 13, 13, 1, 0, 0, 0, "E-87: User type data corrupted", "E-83"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        bimwopts o = {};
+        o.setmask = c.setmask;
+        o.setwords[c.word] = c.value;
+        o.breaks = c.breaks;
+        o.format = c.format;
+        if (c.truncate < 0) {
+            unsigned char *p;
+            size_t n;
+            ASSERT_EQ(bimw_write(s.w, &o, &p, &n), 0);
+            free(p);
+            o.truncate = (int)n + c.truncate;
+        } else {
+            o.truncate = c.truncate;
+        }
+        std::string msgs;
+        EXPECT_EQ(load(file(s.w, o), nullptr, &msgs), nullptr);
+        EXPECT_NE(msgs.find(c.expect), std::string::npos) << msgs;
+        if (c.absent) {
+            EXPECT_EQ(msgs.find(c.absent), std::string::npos) << msgs;
+        }
+        EXPECT_EQ(model_count(), 0);
+    }
+    std::string msgs;
+    EXPECT_EQ(load(write_raw(std::string(64, 'x'), "x.bim"), nullptr, &msgs), nullptr);
+    EXPECT_NE(msgs.find("E-80: `"), std::string::npos) << msgs;
+    EXPECT_NE(msgs.find("is not a BIM file"), std::string::npos) << msgs;
+    bimw_destroy(s.w);
+}
+
+TEST_F(Loader, ReferencesMustLieInsideTheirArea)
+{
+    /* A text reference k * 4 names byte k - 1: k - 1 equal to the text size
+     * is one past the block and refused like every other stray reference. */
+    bimwopts o = {};
+    o.breaks = BIMW_BREAK_UNCHECKED;
+    auto prog = [](uint32_t kind, uint32_t ref) {
+        bimwriter *w = bimw_create(0, 0, "r", "", "");
+        bimw_datawords(w, kWords, 2);
+        bimw_op(w, 8);
+        bimw_symref(w, "s", kind, ref);
+        return w;
+    };
+    bimwriter *probe = prog(BIMT_STRING, 0);
+    unsigned char *p;
+    size_t n;
+    ASSERT_EQ(bimw_write(probe, &o, &p, &n), 0);
+    uint32_t textsize = ((uint32_t *)p)[BIMH_TEXTSIZE];
+    free(p);
+    bimw_destroy(probe);
+    struct Case {
+        const char *what;
+        uint32_t ref;
+    } cases[] = {
+        {"text one past the end", (textsize + 1) * 4},
+        {"data past the end", bim_dataref(8)},
+        {"code past the end", bim_coderef(64)},
+        {"global past the end", bim_globref(4)},
+        {"null code in a model", BIMREF_PKGNULL},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        bimwriter *w = prog(BIMK_SCALAR | BIMT_INTEGER, c.ref);
+        std::string msgs;
+        EXPECT_EQ(load(file(w, o), nullptr, &msgs), nullptr);
+        EXPECT_NE(msgs.find("E-83: Bim file"), std::string::npos) << msgs;
+        EXPECT_EQ(model_count(), 0);
+        bimw_destroy(w);
+    }
+    /* the last byte of the block is fine */
+    bimwriter *w = prog(BIMT_STRING, textsize * 4);
+    std::string msgs;
+    TRNMmodel *m = load(file(w, o), nullptr, &msgs);
+    ASSERT_NE(m, nullptr) << msgs;
+    TRNMunloadmod(m);
+    bimw_destroy(w);
+}
+
+TEST_F(Loader, NewerFormatLoadsUnlessItsCodeNeedsMore)
+{
+    bimwopts o = {};
+    o.format = 6103;
+    bimwriter *w = bimw_create(0, 0, "new", "", "");
+    bimw_op(w, (176u << 16) | 24); /* built-in 176: known */
+    bimw_op(w, 8);
+    std::string msgs;
+    TRNMmodel *m = load(file(w, o), nullptr, &msgs);
+    ASSERT_NE(m, nullptr) << msgs;
+    TRNMunloadmod(m);
+    bimw_destroy(w);
+
+    w = bimw_create(0, 0, "new", "", "");
+    bimw_op(w, (178u << 16) | 24);
+    bimw_op(w, 8);
+    EXPECT_EQ(load(file(w, o), nullptr, &msgs), nullptr);
+    EXPECT_NE(msgs.find("Wrong file version (current:6103/required:6102)"), std::string::npos)
+        << msgs;
+    EXPECT_EQ(model_count(), 0);
+    bimw_destroy(w);
+}
+
+TEST_F(Loader, TrailingBytesOnlyWarn)
+{
+    Sample s = sample();
+    bimwopts o = {};
+    o.breaks = BIMW_BREAK_TRAILING;
+    std::string msgs;
+    TRNMmodel *m = load(file(s.w, o), nullptr, &msgs);
+    ASSERT_NE(m, nullptr) << msgs;
+    EXPECT_NE(msgs.find("W-85: Trailing data at end of file"), std::string::npos) << msgs;
+    TRNMunloadmod(m);
+    bimw_destroy(s.w);
+}
+
+/* ---- Names and numbers --------------------------------------------------------- */
+
+TEST_F(Loader, NumbersFillTheLowestGap)
+{
+    Sample s = sample();
+    std::string path = file(s.w, bimwopts{});
+    std::string msgs;
+    TRNMmodel *a = load(path, "a", &msgs), *b = load(path, "b", &msgs), *c = load(path, "c", &msgs);
+    ASSERT_TRUE(a && b && c) << msgs;
+    EXPECT_EQ(a->number, 1);
+    EXPECT_EQ(b->number, 2);
+    EXPECT_EQ(c->number, 3);
+    EXPECT_EQ(TRNMgetnextmod(nullptr), c);
+    EXPECT_EQ(TRNMunloadmod(b), 0);
+    TRNMmodel *d = load(path, "d", &msgs);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->number, 2);
+    EXPECT_EQ(TRNMgetnextmod(c), d);
+    EXPECT_EQ(TRNMgetnextmod(d), a);
+    bimw_destroy(s.w);
+}
+
+TEST_F(Loader, StarNamesUseTheHexadecimalNumber)
+{
+    Sample s = sample();
+    std::string path = file(s.w, bimwopts{});
+    std::string msgs;
+    for (int i = 1; i <= 10; i++)
+        ASSERT_NE(load(path, ("m" + std::to_string(i)).c_str(), &msgs), nullptr);
+    TRNMmodel *x = load(path, "*", &msgs);
+    TRNMmodel *y = load(path, "*", &msgs);
+    ASSERT_TRUE(x && y);
+    EXPECT_STREQ(x->name, "model_b");
+    EXPECT_STREQ(y->name, "model_c");
+    /* a name already taken is skipped */
+    TRNMunloadmod(x);
+    TRNMmodel *z = load(path, "model_b", &msgs); /* takes number 11 */
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(z->number, 11);
+    TRNMunloadmod(load(path, "m2", &msgs)); /* frees number 2 by replacing */
+    TRNMmodel *t = load(path, "*", &msgs);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->number, 2);
+    EXPECT_STREQ(t->name, "model_2");
+    /* without a requested name the declared one is used */
+    TRNMmodel *u = load(path, nullptr, &msgs);
+    ASSERT_NE(u, nullptr);
+    EXPECT_STREQ(u->name, "demo");
+    bimw_destroy(s.w);
+}
+
+int g_events[8], g_nevents;
+int record_event(void *, int event, void *, int)
+{
+    if (g_nevents < 8)
+        g_events[g_nevents++] = event;
+    return 0;
+}
+
+TEST_F(Loader, IdleModelOfTheSameNameIsReplaced)
+{
+    Sample s = sample();
+    std::string path = file(s.w, bimwopts{});
+    std::string msgs;
+    TRNMmodel *a = load(path, "a", &msgs), *b = load(path, "b", &msgs);
+    TRNMmodel *c = load(path, "c", &msgs);
+    ASSERT_TRUE(a && b && c);
+    TRNMunloadmod(a); /* number 1 free: the replacement must still take 2 */
+    TRNMmodel *b2 = load(path, "b", &msgs);
+    ASSERT_NE(b2, nullptr) << msgs;
+    EXPECT_EQ(b2->number, 2);
+    EXPECT_EQ(model_count(), 2);
+    EXPECT_EQ(TRNMgetnextmod(nullptr), c);
+    EXPECT_EQ(TRNMgetnextmod(c), b2);
+    EXPECT_EQ(TRNMgetnextmod(b2), nullptr);
+
+    /* a running model keeps its name: the load fails with 11 and 10 */
+    vltmpctx tmp;
+    vlinittmpctx(&tmp, c);
+    EXPECT_EQ(load(path, "c", &msgs), nullptr);
+    EXPECT_NE(msgs.find("E-84: File `"), std::string::npos) << msgs;
+    EXPECT_NE(msgs.find("E-83: Bim file"), std::string::npos) << msgs;
+    vldonetmpctx(&tmp);
+    EXPECT_EQ(model_count(), 2);
+    EXPECT_EQ(TRNMfindmod("c", -1), c);
+
+    /* a running model replacing an idle one: its monitor sees event 2,
+     * then event 1 for the new model */
+    TRNMsetmonitor(c, record_event, nullptr);
+    g_nevents = 0;
+    vlinittmpctx(&tmp, c);
+    CaptureStderr();
+    TRNMmodel *b3 = vlloadmod(&tmp.ctx, path.c_str(), "b", nullptr, nullptr, nullptr, nullptr);
+    msgs = GetCapturedStderr();
+    vldonetmpctx(&tmp);
+    ASSERT_NE(b3, nullptr) << msgs;
+    EXPECT_EQ(b3->number, 2);
+    ASSERT_EQ(g_nevents, 2);
+    EXPECT_EQ(g_events[0], VLMON_UNLOAD);
+    EXPECT_EQ(g_events[1], VLMON_LOADED);
+    bimw_destroy(s.w);
+}
+
+int refuse_load(void *, int event, void *, int)
+{
+    return event == VLMON_LOADED ? -1 : 0;
+}
+
+TEST_F(Loader, MonitorCanRefuseTheNewModel)
+{
+    Sample s = sample();
+    std::string path = file(s.w, bimwopts{});
+    std::string msgs;
+    TRNMmodel *host = load(path, "host", &msgs);
+    ASSERT_NE(host, nullptr);
+    TRNMsetmonitor(host, refuse_load, nullptr);
+    vltmpctx tmp;
+    vlinittmpctx(&tmp, host);
+    EXPECT_EQ(vlloadmod(&tmp.ctx, path.c_str(), "other", nullptr, nullptr, nullptr, nullptr),
+              nullptr);
+    vldonetmpctx(&tmp);
+    EXPECT_EQ(model_count(), 1);
+    bimw_destroy(s.w);
+}
+
+/* ---- Requirements ------------------------------------------------------------------- */
+
+/* A model requiring tmgood and binding its type "tmobj" (code 1). */
+bimwriter *with_module(const char *module, uint32_t typeword)
+{
+    bimwriter *w = bimw_create(0, 0, "req", "", "");
+    bimw_setcounts(w, 1, 0);
+    const char *names[1] = {module};
+    uint32_t vers[1] = {0};
+    bimw_requirements(w, names, vers, 1);
+    bimw_libtypes(w, &typeword, 1);
+    bimw_op(w, 8);
+    return w;
+}
+
+int users_of(const char *name)
+{
+    vldso *d = vlfinddsorec(name);
+    return d ? d->users : -100;
+}
+
+TEST_F(Loader, RequiredModulesAreOpenedAndTheirTypesBound)
+{
+    bimwriter *w = with_module("tmgood", 1);
+    std::string path = file(w, bimwopts{});
+    std::string msgs;
+    TRNMmodel *m = load(path, nullptr, &msgs);
+    ASSERT_NE(m, nullptr) << msgs;
+    ASSERT_EQ(m->nbreq, 1);
+    EXPECT_STREQ(m->reqdso[0]->name, "tmgood");
+    EXPECT_EQ(users_of("tmgood"), 1);
+    int num = m->reqdso[0]->number;
+    EXPECT_EQ(m->nbdso, num + 1);
+    EXPECT_EQ(m->reqver[num], TRNM_MKVER(1, 5, 2)); /* "any" gets the module's */
+    EXPECT_EQ(m->dsoorder[0], num);
+    const vltypeentry *te = &vltypeentries(m)[0];
+    EXPECT_EQ(te->bound, (uint32_t)VLTE_MODULE);
+    EXPECT_STREQ(te->dsotyp->name, "tmobj");
+    /* a type with a delete and no count of its own: the counting wrappers */
+    EXPECT_EQ(te->create, (void *)extref_add);
+    EXPECT_EQ(te->del, (void *)extref_release);
+    EXPECT_EQ(te->ctxref, &m->dsoctx[num]);
+    EXPECT_EQ(te->pbentry, -1);
+    TRNMunloadmod(m);
+    EXPECT_LT(users_of("tmgood"), 1);
+    bimw_destroy(w);
+}
+
+TEST_F(Loader, FailedLoadGivesTheModuleUsesBack)
+{
+    bimwriter *w = with_module("tmgood", 1);
+    bimwopts o = {};
+    o.breaks = BIMW_BREAK_DIGEST; /* refused at the very end */
+    std::string msgs;
+    EXPECT_EQ(load(file(w, o), nullptr, &msgs), nullptr);
+    EXPECT_NE(msgs.find("E-88"), std::string::npos) << msgs;
+    EXPECT_LT(users_of("tmgood"), 1);
+    bimw_destroy(w);
+
+    w = with_module("tmgood", 7); /* no such type in the module */
+    EXPECT_EQ(load(file(w, bimwopts{}), nullptr, &msgs), nullptr);
+    EXPECT_NE(msgs.find("No module for type 7"), std::string::npos) << msgs;
+    EXPECT_NE(msgs.find("E-83"), std::string::npos) << msgs;
+    EXPECT_LT(users_of("tmgood"), 1);
+    bimw_destroy(w);
+
+    w = with_module("tmnosuch", 1);
+    EXPECT_EQ(load(file(w, bimwopts{}), nullptr, &msgs), nullptr);
+    EXPECT_NE(msgs.find("tmnosuch"), std::string::npos) << msgs;
+    EXPECT_NE(msgs.find("E-83"), std::string::npos) << msgs;
+    EXPECT_EQ(model_count(), 0);
+    bimw_destroy(w);
+}
+
+/* ---- Reader flags and key ------------------------------------------------------------- */
+
+TEST_F(Loader, ReaderFlagsAndKeyArgument)
+{
+    CaptureStderr();
+    int word = vlparsereaderflags(nullptr, " -V -x y");
+    std::string msgs = GetCapturedStderr();
+    EXPECT_EQ(word, VLRF_VERIFY);
+    EXPECT_NE(msgs.find("Unknown BIM reader flag(s) `-xy' ignored"), std::string::npos) << msgs;
+    EXPECT_EQ(vlparsereaderflags(nullptr, "T-cF"), VLRF_TRUSTED | VLRF_CHECK | VLRF_KEYFILE);
+
+    char buf[64];
+    std::string k1023(1023, 'k'), k1024(1024, 'k');
+    char expect[64];
+    snprintf(expect, sizeof expect, "mem:%#zx/1023", (size_t)(uintptr_t)k1023.c_str());
+    EXPECT_STREQ(vlkeyargument(k1023.c_str(), 0, buf, 64), expect);
+    EXPECT_EQ(vlkeyargument(k1024.c_str(), 0, buf, 64), k1024.c_str());
+    EXPECT_STREQ(vlkeyargument("key.pem", VLRF_KEYFILE, buf, 64), "key.pem");
+    EXPECT_EQ(vlkeyargument("", 0, buf, 64), nullptr);
+
+    /* T refuses a file without a signature block */
+    Sample s = sample();
+    std::string path = file(s.w, bimwopts{});
+    CaptureStderr();
+    EXPECT_EQ(TRNMloadmodsec(path.c_str(), nullptr, "T", nullptr, nullptr, nullptr), nullptr);
+    msgs = GetCapturedStderr();
+    EXPECT_NE(msgs.find("Signature verification error (bim file not signed)"), std::string::npos)
+        << msgs;
+    EXPECT_EQ(model_count(), 0);
+    /* c and V load an unsigned format-6 file */
+    CaptureStderr();
+    TRNMmodel *m = TRNMloadmodsec(path.c_str(), nullptr, "V", nullptr, nullptr, nullptr);
+    msgs = GetCapturedStderr();
+    ASSERT_NE(m, nullptr) << msgs;
+    EXPECT_EQ(m->secflags, 0u);
+    bimw_destroy(s.w);
+}
+
+/* ---- Debug blocks and field slots ------------------------------------------------------ */
+
+TEST_F(Loader, EachLineMapsToTheFirstBlockHoldingIt)
+{
+    bimwriter *w = bimw_create(0, 0, "blk", "", "");
+    for (int i = 0; i < 5; i++) {
+        bimw_opimm(w, 2, i);
+    }
+    bimw_op(w, 8);
+    uint32_t lifis[5] = {1, 2, 3, 4, 5}, adrs[5] = {0, 2, 4, 6, 8};
+    const char *files[1] = {"b.vrl"};
+    /* block 0: lines 2-3, opened at line 3; block 1: lines 0-4 */
+    uint32_t blks[6] = {3, 2, 3, 0, 0, 4};
+    bimw_debug(w, lifis, adrs, 5, files, 1, blks, 2);
+    std::string msgs;
+    TRNMmodel *m = load(file(w, bimwopts{}), nullptr, &msgs);
+    ASSERT_NE(m, nullptr) << msgs;
+    ASSERT_EQ(m->nbblocks, 2);
+    const int32_t expect[5] = {2, 2, 1, 1, 2};
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(m->lndxblock[i], expect[i]) << i;
+    const uint32_t *b = (const uint32_t *)m->blocks;
+    EXPECT_EQ(b[0], 2u); /* line 3 lies in block 2 (the outer one) */
+    EXPECT_EQ(b[3], 0u);
+    bimw_destroy(w);
+}
+
+uint32_t g_slots[2] = {3, 7};
+int fake_layout(TRNMmodel *, vltypeentry *e, int n, const uint32_t *, const void *)
+{
+    e->optable = g_slots;
+    return n == 2 ? 0 : 1;
+}
+
+TEST_F(Loader, FieldOperationsGetTheirSlotFromTheRecordLayout)
+{
+    /* type code 12: the writer keeps bits 8-9 of the word for the
+     * parameter kind, so the code's two low bits stay clear */
+    bimwriter *w = bimw_create(0, 0, "rec", "", "");
+    bimw_setcounts(w, 3, 0);
+    uint32_t ft[2] = {BIMT_INTEGER, BIMT_REAL};
+    uint32_t ftref = bimw_datawords(w, ft, 2);
+    uint32_t refs[2] = {ftref, ftref};
+    bimw_symtypedef(w, "s1", BIMK_TYPEDEF | 10, 0, BIMK_SET | BIMT_INTEGER, nullptr, 0);
+    bimw_symtypedef(w, "s2", BIMK_TYPEDEF | 11, 0, BIMK_LIST | BIMT_REAL, nullptr, 0);
+    bimw_symtypedef(w, "r", BIMK_TYPEDEF | 12, 0, BIMK_RECORD | (2u << 20), refs, 2);
+    bimw_op(w, 57 | (12u << 8) | (1u << 20)); /* field 1 of type 12 */
+    bimw_op(w, 8);
+    std::string path = file(w, bimwopts{});
+    std::string msgs;
+    /* without the data types there is no layout: message 14 */
+    EXPECT_EQ(load(path, nullptr, &msgs), nullptr);
+    EXPECT_NE(msgs.find("E-87: User type data corrupted"), std::string::npos) << msgs;
+    EXPECT_EQ(model_count(), 0);
+
+    vltypeloadops ops = {};
+    ops.reclayout = fake_layout;
+    vlsettypeloadops(&ops);
+    TRNMmodel *m = load(path, nullptr, &msgs);
+    ASSERT_NE(m, nullptr) << msgs;
+    EXPECT_EQ(m->code[0], 57u | (12u << 8) | (7u << 16));
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(vltypeentries(m)[i].bound, (uint32_t)VLTE_MODEL) << i;
+    EXPECT_EQ(vltypeentries(m)[2].count, 2);
+    EXPECT_EQ(vltypeentries(m)[0].typeword, (uint32_t)(BIMK_SET | BIMT_INTEGER));
+    bimw_destroy(w);
+}
+
+} // namespace
