@@ -1,0 +1,158 @@
+/* Log and message callbacks during solves, stopping by a callback's
+ * answer, and TRNSinterrupt from another thread on a long MIP search. */
+#include "trns_test_util.h"
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+
+struct LogCount {
+  int calls = 0;
+  int stopAt = -1;   /* answer non-zero on this call */
+};
+
+static int count_log(TRNSprob, void *data) {
+  LogCount *c = (LogCount *)data;
+  return ++c->calls == c->stopAt;
+}
+
+TEST_F(TrnsTest, LpLogIsCalledAndCanStopTheSolve) {
+  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "brandy.mps", ""), 0);
+  ASSERT_EQ(TRNSsetintcontrol(p, TRNS_LPLOG, 1), 0);
+  TRNSsetintcontrol(p, TRNS_PRESOLVE, 0);
+  LogCount all, stop;
+  stop.stopAt = 5;
+  ASSERT_EQ(TRNSaddcblplog(p, count_log, &all, 0), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
+  EXPECT_GE(all.calls, intattr(TRNS_SIMPLEXITER) - 1);
+  ASSERT_EQ(TRNSremovecblplog(p, nullptr, &all), 0);
+
+  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "brandy.mps", ""), 0);
+  ASSERT_EQ(TRNSaddcblplog(p, count_log, &stop, 0), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  EXPECT_EQ(stop.calls, 5);
+  EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_UNFINISHED);
+  EXPECT_EQ(intattr(TRNS_STOPSTATUS), TRNS_STOP_USER);
+  EXPECT_LE(intattr(TRNS_SIMPLEXITER), 6);
+}
+
+TEST_F(TrnsTest, MipLogIsCalledAndCanStopTheSearch) {
+  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "p0201.mps", ""), 0);
+  ASSERT_EQ(TRNSsetintcontrol(p, TRNS_MIPLOG, 1), 0);
+  LogCount stop;
+  stop.stopAt = 3;
+  ASSERT_EQ(TRNSaddcbgloballog(p, count_log, &stop, 0), 0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  EXPECT_EQ(stop.calls, 3);
+  int st = intattr(TRNS_MIPSTATUS);
+  EXPECT_TRUE(st == TRNS_MIP_SOLUTION || st == TRNS_MIP_NO_SOL_FOUND) << st;
+  EXPECT_EQ(intattr(TRNS_STOPSTATUS), TRNS_STOP_USER);
+}
+
+struct Messages {
+  int info = 0, errors = 0, flushes = 0;
+  std::string last;
+};
+
+static void on_message(TRNSprob, void *data, const char *text, int len, int type) {
+  Messages *m = (Messages *)data;
+  if (type == 4) m->errors++, m->last.assign(text, len);
+  else if (type >= 1 && type <= 3) m->info++;
+  else m->flushes++;
+}
+
+TEST_F(TrnsTest, MessagesReachTheMessageCallback) {
+  Messages m;
+  ASSERT_EQ(TRNSaddcbmessage(p, on_message, &m, 0), 0);
+  TRNSsetintcontrol(p, TRNS_OUTPUTLOG, 1);
+  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "p0033.mps", ""), 0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  EXPECT_GT(m.info, 0);
+  EXPECT_GT(m.flushes, 0);
+  EXPECT_EQ(m.errors, 0);
+  EXPECT_EQ(TRNSsetintcontrol(p, 4711, 0), TRNS_ERR_CONTROL);
+  EXPECT_EQ(m.errors, 1);
+  EXPECT_EQ(m.last, lasterror());
+  /* Silenced output keeps errors. */
+  TRNSsetintcontrol(p, TRNS_OUTPUTLOG, 0);
+  int before = m.info;
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  EXPECT_EQ(m.info, before);
+  ASSERT_EQ(TRNSremovecbmessage(p, nullptr, nullptr), 0);
+  EXPECT_EQ(TRNSsetintcontrol(p, 4711, 0), TRNS_ERR_CONTROL);
+  EXPECT_EQ(m.errors, 1);
+}
+
+/* A market-split instance: few equality rows over binaries, which branch
+ * and bound takes very long to settle. */
+static void load_market_split(TRNSprob p, int rows, int cols, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<int> start{0}, idx;
+  std::vector<double> val, rhs(rows, 0), obj(cols, 0), ub(cols, 1);
+  std::vector<char> type(rows, 'E');
+  for (int j = 0; j < cols; ++j) {
+    for (int r = 0; r < rows; ++r) {
+      double a = rng() % 100;
+      idx.push_back(r);
+      val.push_back(a);
+      rhs[r] += a / 2;
+    }
+    start.push_back((int)idx.size());
+  }
+  for (double &b : rhs) b = std::floor(b);
+  std::vector<char> et(cols, 'B');
+  std::vector<int> ec(cols);
+  for (int j = 0; j < cols; ++j) ec[j] = j;
+  ASSERT_EQ(TRNSloadglobal(p, "split", cols, rows, type.data(), rhs.data(), nullptr,
+                           obj.data(), start.data(), nullptr, idx.data(), val.data(),
+                           nullptr, ub.data(), cols, 0, et.data(), ec.data(), nullptr,
+                           nullptr, nullptr, nullptr, nullptr), 0);
+}
+
+static int note_running(TRNSprob, void *data) {
+  ((std::atomic<int> *)data)->store(1);
+  return 0;
+}
+
+TEST_F(TrnsTest, InterruptFromAnotherThreadStopsALongMip) {
+  load_market_split(p, 4, 30, 7);
+  TRNSsetintcontrol(p, TRNS_MIPLOG, 1);
+  std::atomic<int> running{0};
+  ASSERT_EQ(TRNSaddcbgloballog(p, note_running, &running, 0), 0);
+  std::thread stopper([&] {
+    for (int k = 0; k < 2000 && !running.load(); ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    TRNSinterrupt(p, TRNS_STOP_CTRLC);
+  });
+  auto t0 = std::chrono::steady_clock::now();
+  int rc = TRNSmipoptimize(p, "");
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  stopper.join();
+  ASSERT_EQ(rc, 0);
+  EXPECT_TRUE(running.load());
+  int st = intattr(TRNS_MIPSTATUS);
+  EXPECT_TRUE(st == TRNS_MIP_SOLUTION || st == TRNS_MIP_NO_SOL_FOUND) << st;
+  EXPECT_EQ(intattr(TRNS_STOPSTATUS), TRNS_STOP_CTRLC);
+  EXPECT_LT(secs, 10.0);
+}
+
+TEST_F(TrnsTest, CallbackRegistrationOrderAndRemoval) {
+  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "afiro.mps", ""), 0);
+  TRNSsetintcontrol(p, TRNS_LPLOG, 1);
+  LogCount a, b;
+  ASSERT_EQ(TRNSaddcblplog(p, count_log, &a, 0), 0);
+  ASSERT_EQ(TRNSaddcblplog(p, count_log, &b, 5), 0);
+  EXPECT_EQ(TRNSaddcblplog(p, nullptr, &b, 5), TRNS_ERR_ARG);
+  ASSERT_EQ(TRNSremovecblplog(p, nullptr, &a), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  EXPECT_EQ(a.calls, 0);
+  EXPECT_GT(b.calls, 0);
+  ASSERT_EQ(TRNSsetcblplog(p, nullptr, nullptr), 0);
+  int before = b.calls;
+  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "afiro.mps", ""), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  EXPECT_EQ(b.calls, before);
+}
