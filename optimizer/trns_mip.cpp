@@ -13,6 +13,7 @@
 #include "CbcHeuristicFPump.hpp"
 #include "CbcHeuristicLocal.hpp"
 #include "CbcHeuristicRINS.hpp"
+#include "CbcBranchLotsize.hpp"
 #include "CbcModel.hpp"
 #include "CbcSOS.hpp"
 #include "CglClique.hpp"
@@ -25,6 +26,8 @@
 #include "CoinMessageHandler.hpp"
 #include "OsiClpSolverInterface.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -101,11 +104,46 @@ static void trns_mip_settings(TRNSprob p, CbcModel &model) {
   model.setNumberThreads(0);
 }
 
+/* The allowed values of a semi-continuous (S, R) or partial integer (P)
+ * column as lot-size ranges: 0 or [limit, ub] for S and R (R is also an
+ * integer column), each integer below the limit or [limit, ub] for P. */
+static std::vector<double> trns_lot_ranges(const TrnsMatrix &m, int j) {
+  double up = std::min(m.ub[j], TRNS_INF), L = m.collimit[j];
+  std::vector<double> r;
+  if (m.coltype[j] == 'P') {
+    for (double k = std::ceil(std::max(m.lb[j], -1e6)); k < L && k <= up; ++k) {
+      r.push_back(k);
+      r.push_back(k);
+    }
+  } else {
+    r = {0, 0};
+  }
+  if (L <= up) {
+    r.push_back(L);
+    r.push_back(up);
+  }
+  return r;
+}
+
+static void trns_add_lotsizes(TRNSprob p, CbcModel &model) {
+  const TrnsMatrix &m = p->m;
+  std::vector<std::unique_ptr<CbcLotsize>> lots;
+  std::vector<CbcObject *> objs;
+  for (int j = 0; j < m.ncols; ++j) {
+    char t = m.coltype[j];
+    if ((t != 'S' && t != 'R' && t != 'P') || m.collimit[j] <= 0) continue;
+    std::vector<double> r = trns_lot_ranges(m, j);
+    lots.emplace_back(new CbcLotsize(&model, j, (int)r.size() / 2, r.data(), true));
+    objs.push_back(lots.back().get());
+  }
+  if (!objs.empty()) model.addObjects((int)objs.size(), objs.data());
+}
+
 static int trns_unsupported_entities(TRNSprob p) {
-  for (char t : p->m.coltype)
-    if (t == 'S' || t == 'R' || t == 'P')
+  for (int j = 0; j < p->m.ncols; ++j)
+    if (p->m.coltype[j] == 'P' && p->m.collimit[j] - std::max(p->m.lb[j], 0.0) > 10000)
       return trns_fail(p, TRNS_ERR_UNSUPPORTED,
-                       "semi-continuous and partial integer columns are not supported");
+                       "partial integer column %d: limit above 10000 integers", j);
   if (p->m.nents() + p->m.nsets() > 0 && !p->m.qval.empty())
     return trns_fail(p, TRNS_ERR_UNSUPPORTED,
                      "quadratic objectives with integer entities are not supported");
@@ -123,7 +161,7 @@ static int trns_run_search(TRNSprob p) {
   OsiClpSolverInterface si(new ClpSimplex(*p->lp), true);
   si.passInMessageHandler(p->handler);
   for (int j = 0; j < p->m.ncols; ++j)
-    if (p->m.coltype[j] != 'C') si.setInteger(j);
+    if (strchr("IBR", p->m.coltype[j])) si.setInteger(j);
   CbcModel model(si);
   p->cbc = &model;
   trns_mip_settings(p, model);
@@ -134,6 +172,7 @@ static int trns_run_search(TRNSprob p) {
   trns_add_heuristics(model);
   model.findIntegers(false);
   trns_add_sets(p, model);
+  trns_add_lotsizes(p, model);
   if (p->mipsolAvail && (int)p->mipx.size() == p->m.ncols)
     model.setBestSolution(p->mipx.data(), p->m.ncols,
                           p->sense * (p->mipobj + p->m.objrhs), true);

@@ -272,3 +272,21 @@ TEST_F(TrnsTest, NamesAndCopies) {
   EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_UNSTARTED);  /* the original is untouched */
   ASSERT_EQ(TRNSdestroyprob(q), 0);
 }
+
+TEST_F(TrnsTest, SemiContinuousAndPartialIntegerColumns) {
+  /* min x subject to x >= b, 0 <= x <= 10, one entity on x. */
+  struct { char type; double limit, b, expect; } cases[] = {
+      {'S', 2, 1, 2},     {'S', 2, 3.5, 3.5}, {'R', 2, 2.5, 3},
+      {'P', 5, 2.5, 3},   {'P', 5, 6.5, 6.5}, {'S', 2, 0, 0}};
+  for (auto &c : cases) {
+    int start[] = {0, 1}, idx[] = {0}, ec[] = {0};
+    double val[] = {1}, rhs[] = {c.b}, obj[] = {1}, ub[] = {10}, lim[] = {c.limit};
+    char et[] = {c.type};
+    ASSERT_EQ(TRNSloadglobal(p, "sc", 1, 1, "G", rhs, nullptr, obj, start, nullptr, idx, val,
+                             nullptr, ub, 1, 0, et, ec, lim, nullptr, nullptr, nullptr,
+                             nullptr), 0);
+    ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+    EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL) << c.type << c.b;
+    EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), c.expect, 1e-6) << c.type << c.b;
+  }
+}

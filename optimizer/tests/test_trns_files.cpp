@@ -58,7 +58,7 @@ TEST_P(TrnsRoundTrip, WrittenFileSolvesTheSame) {
   EXPECT_EQ(n1, n2);
   TRNSdestroyprob(q);
   /* The written MPS is also read by the cbc command line to the same optimum. */
-  if (!strchr(c.flags, 'l') && c.mip) {
+  if (!strchr(c.flags, 'l') && c.mip && system("command -v cbc >/dev/null 2>&1") == 0) {
     std::string cmd = "cbc " + out + " -solve -quit 2>/dev/null | grep '^Objective value:'";
     FILE *f = popen(cmd.c_str(), "r");
     ASSERT_NE(f, nullptr);

@@ -14,6 +14,7 @@
 #include <string.h>
 
 #include "plat_dl.h"
+#include "vlbind.h"
 #include "vldsopath.h"
 #include "vlinit.h"
 #include "vlmem.h"
@@ -625,7 +626,7 @@ static int model_dsonumber(const char *name, int len)
     return -1;
 }
 
-static const vlmodelmodops modelmodops = {model_dsonumber, vlclosedso, nullptr};
+static const vlmodelmodops modelmodops = {model_dsonumber, vlclosedso, vlcallfct};
 
 static int life_anydso(void)
 {

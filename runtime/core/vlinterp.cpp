@@ -707,6 +707,8 @@ static int builtin_seam(TRNMcontext *ctx, int code)
 
 static const vlinterpops interp_ops = {run_bytecode_seam, builtin_seam};
 
+const vlinterpops *vlinterp_default(void) { return &interp_ops; }
+
 __attribute__((constructor)) static void install_interp(void)
 {
     vlsetinterp(&interp_ops);

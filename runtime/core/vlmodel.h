@@ -309,6 +309,9 @@ typedef struct vlinterpops {
     int (*builtin)(TRNMcontext *ctx, int code);
 } vlinterpops;
 void vlsetinterp(const vlinterpops *ops);
+/* The runtime's own interpreter; runs use it while no other is installed,
+ * which also links it into static hosts. */
+const vlinterpops *vlinterp_default(void);
 const vlinterpops *vlgetinterp(void);
 
 /* The module manager and the binding (installed by their files). */

@@ -36,6 +36,8 @@ void vlsetinterp(const vlinterpops *ops)
 
 const vlinterpops *vlgetinterp(void)
 {
+    if (!g_interp)
+        g_interp = vlinterp_default();
     return g_interp;
 }
 
@@ -322,11 +324,12 @@ static int run_main(TRNMcontext *ctx, uint32_t *code, vlcell *result)
     if (vlopenfile(ctx, VLF_WRITE | VLF_APPEND, nullptr) != 1 ||
         vlopenfile(ctx, 0, nullptr) != 0)
         return 13;
-    if (!g_interp || !g_interp->run_bytecode) {
+    const vlinterpops *interp = vlgetinterp();
+    if (!interp || !interp->run_bytecode) {
         vlerror(ctx, VLE_INTERNAL, "start_model_run", "no interpreter");
         return 11;
     }
-    return g_interp->run_bytecode(ctx, code, result, 1);
+    return interp->run_bytecode(ctx, code, result, 1);
 }
 
 int start_model_run(TRNMmodel *m, int *exitcode, TRNMdbgfct dbgfct, void *dbgdata)
@@ -532,13 +535,14 @@ void vlreleaseframes(TRNMcontext *ctx, void *stop)
 
 int vlcallproc(TRNMcontext *ctx, htentry *sub, vlcell *cells)
 {
-    if (!ctx || !sub || !sub->value || !g_interp || !g_interp->run_bytecode)
+    const vlinterpops *interp = vlgetinterp();
+    if (!ctx || !sub || !sub->value || !interp || !interp->run_bytecode)
         return 5;
     uint32_t *code = *(uint32_t **)sub->value;
     void *frame = ctx->frame;
     int lndx = ctx->lndx;
     ctx->frame = nullptr;
-    int status = g_interp->run_bytecode(ctx, code, cells, 0);
+    int status = interp->run_bytecode(ctx, code, cells, 0);
     vlreleaseframes(ctx, nullptr);
     ctx->frame = frame;
     ctx->lndx = lndx;
@@ -596,7 +600,7 @@ static int call_on_stack(TRNMcontext *ctx, vldso *dso, int code, const vlcell *a
             const vlmodelmodops *ops = modops();
             status = (ops && ops->callfct) ? ops->callfct(ctx, dso, code) : 9;
         } else {
-            status = (g_interp && g_interp->builtin) ? g_interp->builtin(ctx, code) : 1;
+            status = vlgetinterp()->builtin ? vlgetinterp()->builtin(ctx, code) : 1;
         }
     }
     if (out)
