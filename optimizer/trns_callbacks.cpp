@@ -3,7 +3,8 @@
  * the message callbacks, a CLP event handler that calls the LP log
  * callbacks every LPLOG iterations and stops the simplex when a callback
  * answers non-zero or TRNSinterrupt was called, and a CBC event handler
- * that does the same for the MIP log callbacks every MIPLOG nodes.
+ * that does the same for the MIP log callbacks every MIPLOG nodes and
+ * calls the cut-log callbacks after each round of cut generation.
  * Handlers run on the solving thread; only the stop request is shared
  * with other threads, as an atomic. */
 #include "trns_internal.h"
@@ -100,6 +101,8 @@ class TrnsMipEvents : public CbcEventHandler {
   CbcEventHandler *clone() const override { return new TrnsMipEvents(*this); }
   CbcAction event(CbcEvent e) override {
     if (trns_stop_requested(p_) || p_->cbStopped) return stop;
+    if (e == generatedCuts || e == convertToCuts)
+      return trns_call_log(p_, TRNS_CBK_CUTLOG) ? stop : noAction;
     if (e != node && e != solution && e != heuristicSolution) return noAction;
     if (model_) p_->nodes = model_->getNodeCount();
     int freq = std::max(1, std::abs(trns_ictl(p_, TRNS_MIPLOG)));

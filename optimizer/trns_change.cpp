@@ -42,8 +42,8 @@ extern "C" TRNS_API int TRNSchgobj(TRNSprob p, int n, const int *cols,
   for (int k = 0; k < n; ++k) {
     if (cols[k] < -1 || cols[k] >= p->m.ncols)
       return trns_fail(p, TRNS_ERR_INDEX, "column %d out of range", cols[k]);
-    if (!std::isfinite(vals[k]))
-      return trns_fail(p, TRNS_ERR_ARG, "invalid objective coefficient");
+    if (!std::isfinite(vals[k]) || std::fabs(vals[k]) >= TRNS_INF)
+      return trns_fail(p, TRNS_ERR_ARG, "objective coefficient out of range");
   }
   return trns_guard(p, [&] {
     for (int k = 0; k < n; ++k) {
@@ -83,7 +83,9 @@ extern "C" TRNS_API int TRNSchgbounds(TRNSprob p, int n, const int *cols,
       return trns_fail(p, TRNS_ERR_INDEX, "column %d out of range", cols[k]);
     if (type[k] != 'L' && type[k] != 'U' && type[k] != 'B')
       return trns_fail(p, TRNS_ERR_ARG, "invalid bound type '%c'", type[k]);
-    if (std::isnan(vals[k])) return trns_fail(p, TRNS_ERR_ARG, "bound is not a number");
+    if (std::isnan(vals[k]) || (type[k] == 'L' && vals[k] >= TRNS_INF) ||
+        (type[k] == 'U' && vals[k] <= -TRNS_INF) || (type[k] == 'B' && std::fabs(vals[k]) >= TRNS_INF))
+      return trns_fail(p, TRNS_ERR_ARG, "bound out of range");
   }
   return trns_guard(p, [&] {
     for (int k = 0; k < n; ++k) {

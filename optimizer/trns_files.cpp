@@ -44,13 +44,47 @@ static int trns_read_text(TRNSprob p, const std::string &path, std::string *text
   return 0;
 }
 
-/* Final checks of a parsed matrix, shared by both readers. */
+/* Numeric checks of a matrix before it reaches the solver, which asserts
+ * on data it cannot take: coefficients must be finite and below 1e20 in
+ * size, bounds and right-hand sides may be infinite only on their open
+ * side. Shared by both readers and by every load. */
+static bool trns_coef_ok(double v) { return std::isfinite(v) && std::fabs(v) < TRNS_INF; }
+
+static std::string trns_item(const TrnsMatrix &m, bool row, int k) {
+  const std::vector<std::string> &n = row ? m.rownames : m.colnames;
+  if (k < (int)n.size() && !n[k].empty()) return (row ? "row " : "column ") + n[k];
+  return (row ? "row " : "column ") + std::to_string(k);
+}
+
 int trns_check_matrix(const TrnsMatrix &m, std::string *err) {
   for (int j = 0; j < m.ncols; ++j) {
-    if (std::isnan(m.lb[j]) || std::isnan(m.ub[j])) {
-      *err = "column " + m.colnames[j] + ": invalid bound";
+    bool bad = !trns_coef_ok(m.obj[j]) || std::isnan(m.lb[j]) || std::isnan(m.ub[j]) ||
+               m.lb[j] >= TRNS_INF || m.ub[j] <= -TRNS_INF;
+    for (int k = m.start[j]; k < m.start[j + 1] && !bad; ++k) bad = !trns_coef_ok(m.value[k]);
+    if (bad) {
+      *err = trns_item(m, false, j) + ": coefficient or bound out of range";
       return TRNS_ERR_FORMAT;
     }
+  }
+  for (int r = 0; r < m.nrows; ++r) {
+    double b = m.rhs[r];
+    char t = m.rowtype[r];
+    bool ok = t == 'N' || trns_coef_ok(b) || (t == 'L' && b >= TRNS_INF) ||
+              (t == 'G' && b <= -TRNS_INF);
+    if (t == 'R') ok = ok && trns_coef_ok(m.range[r]);
+    if (!ok) {
+      *err = trns_item(m, true, r) + ": right-hand side or range out of range";
+      return TRNS_ERR_FORMAT;
+    }
+  }
+  for (double v : m.qval)
+    if (!trns_coef_ok(v)) {
+      *err = "quadratic coefficient out of range";
+      return TRNS_ERR_FORMAT;
+    }
+  if (!trns_coef_ok(m.objrhs)) {
+    *err = "objective constant out of range";
+    return TRNS_ERR_FORMAT;
   }
   return 0;
 }
@@ -74,7 +108,11 @@ extern "C" TRNS_API int TRNSreadprob(TRNSprob p, const char *file,
     if (rc) return rc;
     p->sense = sense;
     TRNSchgobjsense(p, sense);
-    if (!name.empty()) p->name = name;
+    /* The problem takes the file's name less its extension, so that the
+     * files written without a name land beside it. */
+    size_t slash = path.rfind('/'), dot = path.rfind('.');
+    p->name = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                  ? path.substr(0, dot) : path;
     return 0;
   });
 }

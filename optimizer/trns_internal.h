@@ -168,6 +168,9 @@ double trns_objective_of(const TRNSprob p, const double *x);
 void trns_row_slacks(const TRNSprob p, const double *activity, double *slack);
 void trns_note_stop(TRNSprob p, int fallback);
 
+/* trns_convex.cpp */
+int trns_qp_convex(TRNSprob p);
+
 /* trns_names.cpp */
 std::string trns_name(const TRNSprob p, int type, int index);
 

@@ -75,6 +75,8 @@ void trns_sync_lp(TRNSprob p) {
 
 int trns_load_matrix(TRNSprob p, TrnsMatrix &m) {
   if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
+  std::string err;
+  if (trns_check_matrix(m, &err)) return trns_fail(p, TRNS_ERR_ARG, "%s", err.c_str());
   p->m = std::move(m);
   if ((int)p->m.coltype.size() != p->m.ncols) p->m.coltype.assign(p->m.ncols, 'C');
   if ((int)p->m.collimit.size() != p->m.ncols) p->m.collimit.assign(p->m.ncols, 0.0);

@@ -30,8 +30,15 @@ static char trns_lp_algorithm(TRNSprob p, const char *flags) {
   switch (trns_ictl(p, TRNS_DEFAULTALG)) {
     case TRNS_ALG_PRIMAL: return 'p';
     case TRNS_ALG_BARRIER: return 'b';
-    default: return p->m.qval.empty() ? 'd' : 'b';
+    default: return p->m.qval.empty() ? 'd' : 'p';
   }
+}
+
+/* CLP's barrier aborts on some quadratic objectives with off-diagonal
+ * terms and its dual simplex is linear only: QPs always go to the primal
+ * simplex, whose quadratic form handles them. */
+static char trns_qp_algorithm(TRNSprob p, char alg) {
+  return p->m.qval.empty() ? alg : 'p';
 }
 
 static void trns_lp_settings(TRNSprob p, ClpSimplex *lp) {
@@ -86,7 +93,18 @@ int trns_run_lp(TRNSprob p, const char *flags) {
   trns_lp_settings(p, lp);
   trns_attach_lp_events(p, lp);
   p->lplogCounter = 0;
-  char alg = trns_lp_algorithm(p, flags);
+  char alg = trns_qp_algorithm(p, trns_lp_algorithm(p, flags));
+  if (!p->m.qval.empty()) {
+    int convex = trns_qp_convex(p);
+    if (convex == 0) {
+      p->lpstatus = TRNS_LP_NONCONVEX;
+      p->lpsolAvail = false;
+      p->iterations = 0;
+      p->lpobj = 0;
+      trns_message(p, 3, "quadratic objective is not convex");
+      return 0;
+    }
+  }
   if (p->m.ncols == 0) {
     lp->setProblemStatus(0);
   } else if (p->haveBasis && alg != 'b') {

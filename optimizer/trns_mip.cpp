@@ -80,11 +80,12 @@ static void trns_add_sets(TRNSprob p, CbcModel &model) {
   std::vector<CbcObject *> objs;
   for (int s = 0; s < m.nsets(); ++s) {
     int b = m.setstart[s], n = m.setstart[s + 1] - b;
-    sets.emplace_back(new CbcSOS(&model, n, &m.setcol[b], &m.setref[b], s,
+    if (n == 0) continue;  /* an empty set restricts nothing */
+    sets.emplace_back(new CbcSOS(&model, n, m.setcol.data() + b, m.setref.data() + b, s,
                                  m.settype[s] == '1' ? 1 : 2));
     objs.push_back(sets.back().get());
   }
-  model.addObjects((int)objs.size(), objs.data());
+  if (!objs.empty()) model.addObjects((int)objs.size(), objs.data());
 }
 
 static void trns_mip_settings(TRNSprob p, CbcModel &model) {

@@ -103,7 +103,23 @@ struct vf_arena;
 struct vf_ast {
     vf_arena *arena;
     vf_node *root;        /* N_MODEL, or null when no model was found */
-    std::vector<vf_annot_rec> *unused_;
 };
+
+VF_API vf_ast *vf_ast_new(void);
+VF_API void vf_ast_free(vf_ast *ast);
+
+/* A new node with no children; text copied (null: ""). */
+vf_node *vf_node_new(vf_ast *ast, int kind, int file, int line, int col, const char *text);
+/* Sets a node's children from the list (copied into the arena). */
+void vf_node_setkids(vf_ast *ast, vf_node *n, const std::vector<vf_node *> &kids);
+/* Copies a text into the arena. */
+const char *vf_ast_strdup(vf_ast *ast, const char *s, size_t n);
+
+/* Name of a node kind as the dumper prints it. */
+VF_API const char *vf_node_name(int kind);
+
+/* The tree as an S-expression: (kind attributes children...); with
+   positions, every node is followed by @line:col. */
+VF_API std::string vf_dump(const vf_node *n, int positions);
 
 #endif

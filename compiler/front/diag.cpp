@@ -26,8 +26,8 @@ static const msgdef table[] = {
     {VF_E_ENCODING, 'E', "Unsupported source encoding `%s'"},
     {VF_E_INCLUDE_OPEN, 'E', "Cannot open included file `%s'"},
     {VF_E_INCLUDE_CYCLE, 'E', "File `%s' includes itself"},
-    {VF_E_INCLUDE_DEPTH, 'E', "Includes nested too deeply (more than %d levels)"},
-    {VF_E_INCLUDE_FILES, 'E', "Too many source files (more than %d)"},
+    {VF_E_INCLUDE_DEPTH, 'E', "Includes nested too deeply (more than %s levels)"},
+    {VF_E_INCLUDE_FILES, 'E', "Too many source files (more than %s)"},
     {VF_E_INCLUDE_NAME, 'E', "File name expected after `include'"},
     {VF_E_SOURCE_OPEN, 'E', "Cannot open source file `%s'"},
     {VF_E_EXPECTED, 'E', "`%s' expected before %s"},
@@ -44,9 +44,8 @@ static const msgdef table[] = {
     {VF_E_DECL_EXPECTED, 'E', "Declaration expected before %s"},
     {VF_E_PARAM_EXPECTED, 'E', "Parameter expected before %s"},
     {VF_E_ITER_EXPECTED, 'E', "Index `name in set' expected before %s"},
-    {VF_E_SUB_HERE, 'E', "Subroutine `%s' defined inside a block"},
+    {VF_E_IF_ARGS, 'E', "`if' needs a condition and two values"},
     {VF_W_UNKNOWN_OPTION, 'W', "Unknown option `%s' ignored"},
-    {VF_W_EMPTY_STMT, 'W', "Empty statement"},
     {VF_E_TOO_MANY, 'E', "Too many errors, compilation stopped"},
 };
 

@@ -50,9 +50,8 @@ enum vf_msgid {
     VF_E_DECL_EXPECTED = 131,
     VF_E_PARAM_EXPECTED = 132,
     VF_E_ITER_EXPECTED = 133,
-    VF_E_SUB_HERE = 134,
+    VF_E_IF_ARGS = 135,
     VF_W_UNKNOWN_OPTION = 140,
-    VF_W_EMPTY_STMT = 141,
     VF_E_TOO_MANY = 199,
 };
 

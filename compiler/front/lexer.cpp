@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "lexer.h"
@@ -41,10 +42,19 @@ static int is_hex(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >=
 static void lex_error(lexer *L, int id, int file, int line, int col, const char *arg = nullptr)
 {
     L->errors++;
-    if (arg)
-        vf_report(L->d, id, file, line, col, arg);
-    else
-        vf_report(L->d, id, file, line, col);
+    if ((int)L->out->msgs.size() > 2 * L->d->max_errors)
+        return;
+    L->out->msgs.push_back(vf_lexmsg{(int)L->out->toks.size(), id, file, line, col,
+                                     arg ? arg : ""});
+}
+
+void vf_lex_flush(vf_lexout *out, vf_diag *d, int upto)
+{
+    while (out->flushed < out->msgs.size() &&
+           (upto < 0 || out->msgs[out->flushed].tok <= upto)) {
+        const vf_lexmsg &m = out->msgs[out->flushed++];
+        vf_report(d, m.id, m.file, m.line, m.col, m.arg.c_str());
+    }
 }
 
 /* Consumes one byte, keeping line and column. */
@@ -229,7 +239,9 @@ static void lex_word(lexer *L, scanner *S)
         int kind = vf_closer(w, (int)(S->p - w));
         if (kind == T_EOF) {
             std::string s(b, S->p - b);
+            include_unnamed(L);
             lex_error(L, VF_E_UNKNOWN_CLOSER, S->file, line, col, s.c_str());
+            push(L, S, T_ERROR, line, col);
             return;
         }
         include_unnamed(L);
@@ -356,10 +368,15 @@ static void lex_string(lexer *L, scanner *S)
     int line = S->line, col = S->col;
     char quote = *S->p;
     std::string text;
+    size_t first_msg = L->out->msgs.size();
     advance(S);
     for (;;) {
         if (S->p >= S->end) {
             lex_error(L, VF_E_UNFINISHED_STRING, S->file, line, col);
+            /* reported at the opening quote: before the string's other errors */
+            if (L->out->msgs.size() > first_msg + 1)
+                std::rotate(L->out->msgs.begin() + first_msg, L->out->msgs.end() - 1,
+                            L->out->msgs.end());
             break;
         }
         char c = *S->p;
@@ -432,12 +449,15 @@ static void bad_char(lexer *L, scanner *S)
         advance(S);
     include_unnamed(L);
     lex_error(L, VF_E_UNEXPECTED_CHAR, S->file, line, col, shown);
+    if (L->out->toks.empty() || L->out->toks.back().kind != T_ERROR ||
+        L->out->toks.back().eline != line)
+        push(L, S, T_ERROR, line, col);
 }
 
 static void lex_file(lexer *L, scanner *S)
 {
     int at_line_start = 1;
-    while (S->p < S->end && !L->d->stopped) {
+    while (S->p < S->end) {
         int c = (unsigned char)*S->p;
         if (c == '\n') {
             advance(S);

@@ -51,13 +51,27 @@ struct vf_reader {
    folder, then to the current folder. */
 VF_API const vf_reader *vf_file_reader(void);
 
+/* A lexical error, reported when the parser reaches token `tok' so that
+   all messages come in source order. */
+struct vf_lexmsg {
+    int tok;
+    int id, file, line, col;
+    std::string arg;
+};
+
 struct vf_lexout {
     std::vector<vf_token> toks;
     std::vector<vf_annot> annots;
+    std::vector<vf_lexmsg> msgs;
+    size_t flushed = 0;
 };
 
+/* Reports the lexical errors found before token `upto' (all: -1). */
+VF_API void vf_lex_flush(vf_lexout *out, vf_diag *d, int upto);
+
 /* Tokenizes the text of source `name'; key identifies the file for cycle
-   detection (null: the name). Returns the number of errors reported. rd
+   detection (null: the name). Returns the number of errors found (kept
+   in out->msgs until vf_lex_flush reports them). rd
    may be null: includes then fail to open. */
 VF_API int vf_lex(const char *name, const char *key, const char *text, size_t len,
                   const vf_reader *rd, vf_diag *d, vf_lexout *out);

@@ -8,7 +8,7 @@
 #include "tokens.h"
 
 static const char *const spellings[T_NKINDS] = {
-    "end of file", "identifier", "integer", "real", "string",
+    "end of file", "identifier", "integer", "real", "string", "invalid input",
     "(", ")", "[", "]", "{", "}",
     ",", ";", ":", ".", "..", "|",
     ":=", "+=", "-=", "::",

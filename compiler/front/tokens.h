@@ -11,6 +11,7 @@
 enum vf_tokkind {
     T_EOF = 0,
     T_IDENT, T_INT, T_REAL, T_STRING,
+    T_ERROR,        /* where the lexer dropped bad input (already reported) */
     /* punctuation and operators */
     T_LPAR, T_RPAR, T_LBRACK, T_RBRACK, T_LBRACE, T_RBRACE,
     T_COMMA, T_SEMI, T_COLON, T_DOT, T_DOTDOT, T_BAR,

@@ -10,23 +10,12 @@
 #include <string>
 
 #include "nls_internal.h"
+#include "started_fixture.h"
 #include "plat_codepage.h"
 
 namespace {
 
-class CodePage : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        setenv("LC_ALL", "C.UTF-8", 1);
-        ASSERT_EQ(0, TNLSinit());
-    }
-    void TearDown() override
-    {
-        while (nls_state.usecount > 0) TNLSfinish();
-        unsetenv("LC_ALL");
-    }
-};
+class CodePage : public NlsStarted {};
 
 struct CodecRun {
     int result;

@@ -11,22 +11,11 @@
 #include <vector>
 
 #include "nls_internal.h"
+#include "started_fixture.h"
 
 namespace {
 
-class Convert : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        setenv("LC_ALL", "C.UTF-8", 1);
-        ASSERT_EQ(0, TNLSinit());
-    }
-    void TearDown() override
-    {
-        while (nls_state.usecount > 0) TNLSfinish();
-        unsetenv("LC_ALL");
-    }
-};
+class Convert : public NlsStarted {};
 
 std::string bytes(const char *p, int n) { return std::string(p, (size_t)n); }
 

@@ -7,22 +7,11 @@
 #include <unistd.h>
 
 #include "nls_internal.h"
+#include "started_fixture.h"
 
 namespace {
 
-class Encoding : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        setenv("LC_ALL", "C.UTF-8", 1);
-        ASSERT_EQ(0, TNLSinit());
-    }
-    void TearDown() override
-    {
-        while (nls_state.usecount > 0) TNLSfinish();
-        unsetenv("LC_ALL");
-    }
-};
+class Encoding : public NlsStarted {};
 
 TEST_F(Encoding, AliasesMatchAfterNormalising)
 {

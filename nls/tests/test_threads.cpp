@@ -14,22 +14,11 @@
 #include <vector>
 
 #include "nls_internal.h"
+#include "started_fixture.h"
 
 namespace {
 
-class Threads : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        setenv("LC_ALL", "C.UTF-8", 1);
-        ASSERT_EQ(0, TNLSinit());
-    }
-    void TearDown() override
-    {
-        while (nls_state.usecount > 0) TNLSfinish();
-        unsetenv("LC_ALL");
-    }
-};
+class Threads : public NlsStarted {};
 
 // A text of n characters that each encoding below can carry.
 std::string sample(int seed, int n)

@@ -1,7 +1,7 @@
 /* Fuzz target for the problem-file readers: the first byte chooses the
  * MPS or the LP reader, the rest is the file text. A successful parse is
  * loaded into a problem and written back in both formats, so the loader
- * and writers see every matrix the readers accept. */
+ * and writers see every matrix the readers accept; small ones are solved. */
 #include "trns_internal.h"
 
 #include <cstdint>
@@ -35,6 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     TRNSwriteprob(p, path, "m");
     TRNSwriteprob(p, path, "l");
     unlink(path);
+    /* Small problems are solved too: the solver must survive whatever
+     * the readers let through. */
+    if (m.ncols < 20 && data[0] & 2) {
+      TRNSsetintcontrol(p, TRNS_MAXNODE, 50);
+      TRNSsetintcontrol(p, TRNS_LPITERLIMIT, 1000);
+      if (data[0] & 4) TRNSmipoptimize(p, "");
+      else TRNSlpoptimize(p, "");
+    }
   }
   TRNSdestroyprob(p);
   return 0;

@@ -156,3 +156,20 @@ TEST_F(TrnsTest, CallbackRegistrationOrderAndRemoval) {
   ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
   EXPECT_EQ(b.calls, before);
 }
+
+TEST_F(TrnsTest, CutLogIsCalledDuringCutRoundsAndCanStop) {
+  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "p0033.mps", ""), 0);
+  LogCount all;
+  ASSERT_EQ(TRNSaddcbcutlog(p, count_log, &all, 0), 0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  EXPECT_GT(all.calls, 0);
+  EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+  ASSERT_EQ(TRNSremovecbcutlog(p, count_log, &all), 0);
+  LogCount stop;
+  stop.stopAt = 1;
+  ASSERT_EQ(TRNSaddcbcutlog(p, count_log, &stop, 0), 0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  EXPECT_EQ(stop.calls, 1);
+  EXPECT_NE(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+  EXPECT_EQ(intattr(TRNS_STOPSTATUS), TRNS_STOP_USER);
+}

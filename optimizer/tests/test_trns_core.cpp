@@ -228,14 +228,15 @@ TEST_F(TrnsTest, MipStopsAfterRootWithL) {
 }
 
 TEST_F(TrnsTest, SosAndBinaryEntities) {
-  /* max x0 + 2 x1 + 3 x2, x0 + x1 + x2 <= 2, 0 <= x <= 1, SOS1 {x0,x1,x2} */
-  int start[] = {0, 1, 2, 3}, idx[] = {0, 0, 0}, sstart[] = {0, 3}, scol[] = {0, 1, 2};
+  /* max x0 + 2 x1 + 3 x2, x0 + x1 + x2 <= 2, 0 <= x <= 1, SOS1 {x0,x1,x2},
+   * SOS2 {} */
+  int start[] = {0, 1, 2, 3}, idx[] = {0, 0, 0}, sstart[] = {0, 3, 3}, scol[] = {0, 1, 2};
   double val[] = {1, 1, 1}, rhs[] = {2}, obj[] = {-1, -2, -3}, ub[] = {1, 1, 1},
          ref[] = {1, 2, 3};
   ASSERT_EQ(TRNSloadglobal(p, "sos", 3, 1, "L", rhs, nullptr, obj, start, nullptr, idx, val,
-                           nullptr, ub, 0, 1, nullptr, nullptr, nullptr, "1", sstart, scol,
+                           nullptr, ub, 0, 2, nullptr, nullptr, nullptr, "12", sstart, scol,
                            ref), 0) << lasterror();
-  EXPECT_EQ(intattr(TRNS_SETS), 1);
+  EXPECT_EQ(intattr(TRNS_SETS), 2);  /* the second set is empty */
   ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
   EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
   EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), -3, 1e-9);
@@ -288,5 +289,29 @@ TEST_F(TrnsTest, SemiContinuousAndPartialIntegerColumns) {
     ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
     EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL) << c.type << c.b;
     EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), c.expect, 1e-6) << c.type << c.b;
+  }
+}
+
+TEST_F(TrnsTest, QuadraticObjectivesMustBeConvex) {
+  /* x + y + 1/2 x'Qx with x + y >= 1 (minimise) or <= 1 (maximise). */
+  struct { int sense; double q01, expect; int status; } cases[] = {
+      {1, 0, 1.5, TRNS_LP_OPTIMAL},          /* x^2 + y^2 */
+      {1, 1, 1.75, TRNS_LP_OPTIMAL},         /* + xy: still convex */
+      {1, 3, 0, TRNS_LP_NONCONVEX},          /* + 3xy: indefinite */
+      {-1, 0, 0, TRNS_LP_NONCONVEX}};        /* maximising a convex function */
+  for (auto &c : cases) {
+    int start[] = {0, 1, 2}, idx[] = {0, 0}, q1[] = {0, 1, 0}, q2[] = {0, 1, 1};
+    double val[] = {1, 1}, rhs[] = {1}, obj[] = {1, 1}, qv[] = {2, 2, c.q01};
+    const char *rt = c.sense > 0 ? "G" : "L";
+    ASSERT_EQ(TRNSloadqp(p, "qp", 2, 1, rt, rhs, nullptr, obj, start, nullptr, idx, val,
+                         nullptr, nullptr, c.q01 ? 3 : 2, q1, q2, qv), 0);
+    ASSERT_EQ(TRNSchgobjsense(p, c.sense), 0);
+    ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+    EXPECT_EQ(intattr(TRNS_LPSTATUS), c.status) << c.q01;
+    if (c.status == TRNS_LP_OPTIMAL) {
+      EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), c.expect, 1e-5);
+    }
+    ASSERT_EQ(TRNSlpoptimize(p, "b"), 0);  /* barrier asked for: still safe */
+    EXPECT_EQ(intattr(TRNS_LPSTATUS), c.status) << c.q01;
   }
 }

@@ -203,3 +203,21 @@ TEST_F(TrnsTest, LpReaderForms) {
   remove(f.c_str());
   rmdir(dir.c_str());
 }
+
+TEST_F(TrnsTest, ReadProblemTakesTheFileNameAsItsName) {
+  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "afiro.mps", ""), 0);
+  char buf[256];
+  int len;
+  ASSERT_EQ(TRNSgetprobname(p, buf, sizeof buf, &len), 0);
+  EXPECT_STREQ(buf, TRNS_SAMPLES "afiro");
+  EXPECT_EQ(len, (int)strlen(buf) + 1);
+  std::string dir = trns_tempdir();
+  ASSERT_EQ(TRNSsetprobname(p, (dir + "/named").c_str()), 0);
+  ASSERT_EQ(TRNSwriteprob(p, nullptr, "l"), 0);  /* <name>.lp */
+  TRNSprob q;
+  ASSERT_EQ(TRNScreateprob(&q), 0);
+  EXPECT_EQ(TRNSreadprob(q, (dir + "/named.lp").c_str(), ""), 0);
+  TRNSdestroyprob(q);
+  remove((dir + "/named.lp").c_str());
+  rmdir(dir.c_str());
+}

@@ -47,3 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
       std::string s = i.param.file;
       return s.substr(0, s.find('.'));
     });
+
+TEST_F(TrnsTest, EveryAlgorithmLetterReachesTheSameOptimum) {
+  for (const char *letters : {"d", "p", "b", "n", ""}) {
+    ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "brandy.mps", ""), 0);
+    ASSERT_EQ(TRNSlpoptimize(p, letters), 0) << letters;
+    EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL) << letters;
+    EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), 1518.50989649, 1e-5) << letters;
+  }
+}

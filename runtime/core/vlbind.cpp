@@ -198,6 +198,20 @@ static int ensure_context(TRNMcontext *ctx, TRNMmodel *m, const vldso *dso, void
     return 0;
 }
 
+/* A module the model requires: listed among its requirements (or, for a
+ * model without that list, within its module arrays). */
+static int required_by(const TRNMmodel *m, const vldso *dso)
+{
+    if (!in_arrays(m, dso))
+        return 0;
+    if (!m->reqdso)
+        return 1;
+    for (int i = 0; i < m->nbreq; i++)
+        if (m->reqdso[i] == dso)
+            return 1;
+    return 0;
+}
+
 /* Stack, from the top: the table of function codes, the module name, the
  * target table of pairs, the number of codes. */
 int vlbindfcts(TRNMcontext *ctx)
@@ -209,9 +223,9 @@ int vlbindfcts(TRNMcontext *ctx)
     ctx->top -= 4;
     TRNMmodel *m = ctx->model;
     vldso *dso = vlfinddsorec(name);
-    /* A module the model does not require has no place in its arrays (and
-     * no use counted for it): the model cannot bind it. */
-    if (!dso || !in_arrays(m, dso)) {
+    /* A module the model does not require has no context or use counted
+     * for it: the model cannot bind it. */
+    if (!dso || !required_by(m, dso)) {
         vlerror(ctx, VLE_MODULE_NOT_FOUND, name ? name : "");
         return VLST_ERROR;
     }

@@ -41,7 +41,7 @@ VL_API int vlgetdsoparam(TRNMcontext *ctx, vldso *dso, const char *name, int *ty
  * begin with a letter or '_'. */
 VL_API int vlfindfctcode(vldso *dso, const char *name, const char *sig, int type);
 
-/* ---- Shared with the introspection functions ---------------------------- */
+/* ---- For the other files of the runtime ------------------------------------ */
 /* The module's function entry of that code (binary search), or null. */
 const TRNMdsofct *vlfindfct(const vldso *dso, int code);
 /* Non-zero when the module is active for the model: its number lies within

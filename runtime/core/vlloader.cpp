@@ -15,6 +15,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "vlinit.h"
 #include "vlmodel.h"
 #include "vlmsg.h"
 #include "vlstate.h"
@@ -153,11 +154,13 @@ const vltablepair *vlload_table(TRNMmodel *m, const char *name)
     return (const vltablepair *)e->value;
 }
 
+/* Tables live in the data area, where the loader may also rewrite them
+ * (the block table) without touching the rest of the image. */
 void *vlload_tabledata(vlload *ld, const vltablepair *t)
 {
     const vlreflimits *l = &ld->lim;
     char *start = l->data;
-    char *end = l->text + l->textsize;
+    char *end = l->data + l->datasize;
     char *p = (char *)t->addr;
     if (!p || ((uintptr_t)p & 3) || p < start || p > end || t->size > (uint32_t)(end - p))
         return nullptr;
@@ -226,7 +229,7 @@ static void place_areas(vlload *ld, char *base, const imagelayout *L)
     m->nbentries = ld->h.nsyms;
 }
 
-/* Step 4: the record, the content block, the type and problem-type tables. */
+/* The record, the content block, the type and problem-type tables. */
 static int make_model(vlload *ld)
 {
     imagelayout L;
@@ -364,8 +367,8 @@ static int read_code(vlload *ld)
     return 0;
 }
 
-/* Step 14: field operations and kind-1 operands; the walk must end at the
- * code's end. */
+/* Field operations and kind-1 operands; the walk must end at the code's
+ * end. */
 static int fix_code(vlload *ld)
 {
     uint32_t *c = (uint32_t *)ld->lim.code;
@@ -490,9 +493,8 @@ static void give_back_work(vlload *ld)
     ld->work = nullptr;
 }
 
-/* Steps 5 to 13; 0, -1 (message 10 to follow) or -2 (no further message). */
-static int read_body(vlload *ld, const char *mname, const char *key,
-                     const char *dectext)
+/* The key-block section, the text block and the model's name. */
+static int read_head(vlload *ld, const char *mname, const char *key, const char *dectext)
 {
     TRNMmodel *m = ld->m;
     if (ld->h.flags & BIMF_ENCRYPTED) {
@@ -509,31 +511,54 @@ static int read_body(vlload *ld, const char *mname, const char *key,
         vlerror(ld->ctx, VLE_BIM_RENAME, ld->fname);
         return -1;
     }
+    return 0;
+}
+
+/* Data, code and the symbol table with the requirements between its
+ * passes. */
+static int read_sections(vlload *ld)
+{
     int next = 0, r;
-    uint32_t nm = 0, ty = 0;
+    uint32_t name = 0, type = 0;
     if (read_data(ld) || read_code(ld))
         return -1;
-    if ((r = vlload_firstpass(ld, &next, &nm, &ty)) != 0)
+    if ((r = vlload_firstpass(ld, &next, &name, &type)) != 0)
         return r;
-    if ((r = check_bim_requirements(ld, m->nbpbtypes)) != 0)
+    if ((r = check_bim_requirements(ld, ld->m->nbpbtypes)) != 0)
         return r;
-    if ((r = vlload_secondpass(ld, next, nm, ty)) != 0)
-        return r;
-    if ((r = read_trailer(ld)) != 0)
+    return vlload_secondpass(ld, next, name, type);
+}
+
+/* The trailer, bytes after it, and the close that compares the digest. */
+static int read_end(vlload *ld)
+{
+    int r = read_trailer(ld);
+    if (r)
         return r;
     give_back_work(ld);
     char extra;
     if (vlread_bytes(ld->ctx, &extra, 1) == 1)
         vlerror(ld->ctx, VLW_TRAILING_DATA, ld->fname);
-    int closed = close_input(ld);
-    if (closed != 0 && ld->h.format >= BIM_FMT_TRAILER) {
+    if (close_input(ld) != 0 && ld->h.format >= BIM_FMT_TRAILER) {
         vlerror(ld->ctx, VLE_BIM_CORRUPT, ld->fname);
         return -2;
     }
     return 0;
 }
 
-/* Steps 14 to 17. */
+/* Everything after the header: 0, -1 (the file cannot be loaded: message
+ * 10 follows) or -2 (the message given was the last). */
+static int read_body(vlload *ld, const char *mname, const char *key, const char *dectext)
+{
+    int r = read_head(ld, mname, key, dectext);
+    if (r == 0)
+        r = read_sections(ld);
+    if (r == 0)
+        r = read_end(ld);
+    return r;
+}
+
+/* Code fix-up, type check, debug tables, loaded state. */
 static int finish_model(vlload *ld)
 {
     int r = fix_code(ld);
@@ -562,7 +587,7 @@ TRNMmodel *load_bim_body(TRNMcontext *ctx, const char *fname, const char *mname,
                          int flagword, const char *key, const char *dectext,
                          const char *vtext)
 {
-    if (!fname)
+    if (!fname || !vlisstarted())
         return nullptr;
     vlregbimdriver();
     vlload ld;

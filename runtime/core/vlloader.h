@@ -94,7 +94,7 @@ typedef struct vltablepair {
     uint32_t size;
 } vltablepair;
 const vltablepair *vlload_table(TRNMmodel *m, const char *name);
-/* A table's address when it holds size bytes inside the model's content,
+/* A table's address when its size bytes lie inside the data area,
  * 4-aligned, else null. */
 void *vlload_tabledata(vlload *ld, const vltablepair *t);
 /* Non-zero when p is a zero-terminated text inside the text block. */

@@ -97,7 +97,7 @@ static void module_arrays(vlload *ld, vldso **dsos, const int32_t *vers, int n)
     }
 }
 
-/* Step 1 and 2: open every required module. 0 or -1. */
+/* Open every required module and fill the per-module arrays. 0 or -1. */
 static int open_modules(vlload *ld, const vltablepair *req, const vltablepair *ver)
 {
     int32_t n, nv;
@@ -273,7 +273,7 @@ static int problem_extensions(vlload *ld, const vltablepair *tab)
 
 int check_bim_requirements(vlload *ld, int nprobtypes)
 {
-    (void)nprobtypes; /* the table's size is the model's problem-type count */
+    (void)nprobtypes; /* the same as the model's problem-type count */
     TRNMmodel *m = ld->m;
     const vltablepair *req = vlload_table(m, "!reqlib");
     const vltablepair *ver = vlload_table(m, "!libver");

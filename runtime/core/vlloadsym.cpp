@@ -447,9 +447,10 @@ int vlload_debug(vlload *ld)
         return 0;
     if ((nl && !lifis) || (nl && (!adrs || na < nl)) || (nf && !files))
         return -1;
+    /* statement offsets lie in the code; the last may mark its end */
     uint32_t ncode = ld->lim.codesize / 4;
     for (int32_t i = 0; i < nl; i++)
-        if (adrs[i] >= ncode)
+        if (adrs[i] > ncode || (adrs[i] == ncode && i < nl - 1))
             return -1;
     for (int32_t i = 0; i < nf; i++)
         if (files[i] && !vlload_istext(ld, (const void *)(uintptr_t)files[i]))
@@ -459,7 +460,7 @@ int vlload_debug(vlload *ld)
     m->stmtoffsets = adrs;
     m->nbfiles = nf;
     m->filenames = (const char **)files;
-    m->haslinemarks = nl > 0 && (m->code[adrs[0]] & ~0xF800u) == 0x202u;
+    m->haslinemarks = nl > 0 && adrs[0] < ncode && (m->code[adrs[0]] & ~0xF800u) == 0x202u;
     uint32_t *blks = debug_table(ld, "!dbg_blks", 12, &nb);
     if (!vlload_table(m, "!dbg_blks"))
         return 0;

@@ -12,8 +12,10 @@
 #include <stdio.h>
 
 #include "trnm_ni.h"
+#include "vlbind.h"
 #include "vldrivers.h"
 #include "vldso.h"
+#include "vlintrospect.h"
 #include "vlmodel.h"
 #include "vlmsg.h"
 #include "vlpath.h"
@@ -93,7 +95,7 @@ static TRNMcontext *vlgetrunctx(TRNMmodel *model)
 static const TRNMnitable vlnitable = {
     .vlgetctrlpar = vlgetctrlpar,
     .vlcallproc = ni_callproc,
-    .vlcallfct = STUB(2, vlcallfct),
+    .vlcallfct = vlcallfct,
     .vlstoprun = vlstoprun,
     .TRNMgetsetsize = STUB(4, TRNMgetsetsize),
     .TRNMgetsettype = STUB(5, TRNMgetsettype),
@@ -134,7 +136,7 @@ static const TRNMnitable vlnitable = {
     .vlnonifct40 = vlnonifct,
     .vlnonifct41 = vlnonifct,
     .vlexportprob = STUB(42, vlexportprob),
-    .vlgettypeprop = STUB(43, vlgettypeprop),
+    .vlgettypeprop = vlgettypeprop,
     .vlopenfile = vlopenfile,
     .vlclosefile = vlclosefile,
     .vlselect_file = vlselect_file,
@@ -143,21 +145,21 @@ static const TRNMnitable vlnitable = {
     .vlprintf = vlprintf,
     .vlfgets = vlfgets,
     .vlwrite_flush = vlwrite_flush,
-    .vlfindident = STUB(52, vlfindident),
-    .vlgetnextident = STUB(53, vlgetnextident),
+    .vlfindident = vlfindident,
+    .vlgetnextident = vlgetnextident,
     .vlopendso_locked = vlopendso_locked,
-    .TRNMgetprocinfo = STUB(55, TRNMgetprocinfo),
-    .TRNMgetnextproc = STUB(56, TRNMgetnextproc),
+    .TRNMgetprocinfo = TRNMgetprocinfo,
+    .TRNMgetnextproc = TRNMgetnextproc,
     .vldictword = STUB(57, vldictword),
     .TRNMgetlocaledir = TRNMgetlocaledir,
     .vlnormfname = vlnormfname,
     .vlsetident = STUB(60, vlsetident),
     .TRNMfinddso = TRNMfinddso,
     .vlclosedso_locked = vlclosedso_locked,
-    .vlgetdsoctx = STUB(63, vlgetdsoctx),
-    .vlgetdsoparam = STUB(64, vlgetdsoparam),
+    .vlgetdsoctx = vlgetdsoctx,
+    .vlgetdsoparam = vlgetdsoparam,
     .vlrandom = STUB(65, vlrandom),
-    .TRNMgetversions = STUB(66, TRNMgetversions),
+    .TRNMgetversions = TRNMgetversions,
     .dispmsg = vldispmsg_locked,
     .vlgetelsetval = STUB(68, vlgetelsetval),
     .vlgetstreaminfo = vlgetstreaminfo,
@@ -172,7 +174,7 @@ static const TRNMnitable vlnitable = {
     .vlsetposindex_off = STUB(78, vlsetposindex_off),
     .vlnewobj = STUB(79, vlnewobj),
     .vldelobj = STUB(80, vldelobj),
-    .TRNMgetdsoprop = STUB(81, TRNMgetdsoprop),
+    .TRNMgetdsoprop = TRNMgetdsoprop,
     .TRNMgetlistsize = STUB(82, TRNMgetlistsize),
     .TRNMgetlisttype = STUB(83, TRNMgetlisttype),
     .TRNMgetnextlistelt = STUB(84, TRNMgetnextlistelt),
@@ -189,7 +191,7 @@ static const TRNMnitable vlnitable = {
     .vltypetostr = STUB(95, vltypetostr),
     .vlnonifct96 = vlnonifct,
     .vltypecopy = STUB(97, vltypecopy),
-    .vlfindtypecode = STUB(98, vlfindtypecode),
+    .vlfindtypecode = vlfindtypecode,
     .vltypefromstr = STUB(99, vltypefromstr),
     .vlgetvarcol = STUB(100, vlgetvarcol),
     .vlgetctrrow = STUB(101, vlgetctrrow),
@@ -198,7 +200,7 @@ static const TRNMnitable vlnitable = {
     .vlarrsetaccess = STUB(104, vlarrsetaccess),
     .vlarrfinalize = STUB(105, vlarrfinalize),
     .vlpathcheck = vlpathcheck,
-    .vlgetnextparam = STUB(107, vlgetnextparam),
+    .vlgetnextparam = vlgetnextparam,
     .vlskip_bytes = vlskip_bytes,
     .vlnewarray = STUB(109, vlnewarray),
     .vlsetioerrmsg = vlsetioerrmsg,
@@ -215,12 +217,12 @@ static const TRNMnitable vlnitable = {
     .vldictstring = STUB(121, vldictstring),
     .vlgetmodprop = vlgetmodprop,
     .vlgetenc = vlgetenc,
-    .vlfindfctcode = STUB(124, vlfindfctcode),
+    .vlfindfctcode = vlfindfctcode,
     .vlfmtprint = STUB(125, vlfmtprint),
     .vlfmtreal = STUB(126, vlfmtreal),
     .vlhmfindctx = STUB(127, vlhmfindctx),
-    .vlfindattrdesc = STUB(128, vlfindattrdesc),
-    .vlgetattr = STUB(129, vlgetattr),
+    .vlfindattrdesc = vlfindattrdesc,
+    .vlgetattr = vlgetattr,
     .vlnonifct130 = vlnonifct,
 };
 

@@ -51,6 +51,14 @@ static int too_large(const uint8_t *data, size_t size)
     return total > kMemoryLimit;
 }
 
+/* A coded block's count may ask for more than the heap has; malloc's null
+ * answer is then a refusal, which the sanitizer must not turn into a
+ * report. */
+extern "C" const char *__asan_default_options(void)
+{
+    return "allocator_may_return_null=1";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static int started = TRNMinit() == 0;

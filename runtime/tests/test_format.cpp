@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "fdcapture.h"
 #include "vlmsg.h"
 #include "vlstream.h"
 
@@ -110,34 +111,16 @@ template <typename... A> std::string libc(const char *f, A... args)
 struct Capture {
     OutStream err;
     vlstream *saved;
-    int savedfd;
-    char path[64];
+    Fd2Capture fd2;
     Capture()
     {
         saved = vlprocstreams.curerr;
         vlprocstreams.curerr = err.s;
-        strcpy(path, "/tmp/vlfmt_capXXXXXX");
-        int fd = mkstemp(path);
-        fflush(stderr);
-        savedfd = dup(2);
-        dup2(fd, 2);
-        close(fd);
     }
     std::string stop()
     {
-        fflush(stderr);
-        dup2(savedfd, 2);
-        close(savedfd);
         vlprocstreams.curerr = saved;
-        std::string t;
-        FILE *f = fopen(path, "rb");
-        char buf[4096];
-        size_t n;
-        while (f && (n = fread(buf, 1, sizeof buf, f)) > 0)
-            t.append(buf, n);
-        if (f)
-            fclose(f);
-        unlink(path);
+        std::string t = fd2.stop();
         return t + err.text();
     }
 };

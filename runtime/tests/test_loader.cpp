@@ -565,6 +565,76 @@ TEST_F(Loader, FailedLoadGivesTheModuleUsesBack)
     bimw_destroy(w);
 }
 
+/* tmprob's types: 1 "zeta" and 2 "alpha" extend the problem (alpha counts
+ * its own references), 3 "plain" has no delete operation. */
+TEST_F(Loader, ProblemTypesAreRankedByName)
+{
+    bimwriter *w = bimw_create(0, 0, "prob", "", "");
+    bimw_setcounts(w, 4, 3);
+    const char *names[1] = {"tmprob"};
+    uint32_t vers[1] = {0};
+    bimw_requirements(w, names, vers, 1);
+    uint32_t libtyp[3] = {1, 2, 3};
+    bimw_libtypes(w, libtyp, 3);
+    uint32_t pex[3] = {2, 10, 12}; /* zeta gets one component: plain */
+    bimw_libpex(w, pex, 3);
+    uint32_t comps[2] = {0, 10};   /* a model problem: the MP part and zeta */
+    uint32_t cref = bimw_datawords(w, comps, 2);
+    bimw_symtypedef(w, "P", BIMK_TYPEDEF | 13, 0, BIMK_PROBLEM | (2u << 20), &cref, 1);
+    bimw_op(w, 8);
+    std::string msgs;
+    TRNMmodel *m = load(file(w, bimwopts{}), nullptr, &msgs);
+    ASSERT_NE(m, nullptr) << msgs;
+    const vltypeentry *te = vltypeentries(m);
+    const vlpbtypeentry *pb = vlpbtypeentries(m);
+    /* zeta came first but alpha sorts before it */
+    EXPECT_EQ(te[0].pbentry, 1);
+    EXPECT_EQ(te[1].pbentry, 0);
+    EXPECT_EQ(te[2].pbentry, -1);
+    EXPECT_EQ(pb[0].typeindex, 1);
+    EXPECT_EQ(pb[1].typeindex, 0);
+    EXPECT_EQ(pb[0].flag, 1);
+    EXPECT_EQ(pb[0].copy, (void *)te[1].dsotyp->copy);
+    /* zeta has no copy: the default reports message 2 */
+    ASSERT_NE(pb[1].copy, nullptr);
+    CaptureStderr();
+    int r = ((TRNMtypcopy)pb[1].copy)(nullptr, nullptr, nullptr, nullptr, 0);
+    msgs = GetCapturedStderr();
+    EXPECT_EQ(r, 1);
+    EXPECT_NE(msgs.find("General error in `copy' (operation not supported)"), std::string::npos)
+        << msgs;
+    /* own create and delete; the forwarder for a type without delete */
+    EXPECT_EQ(te[1].create, (void *)te[1].dsotyp->create);
+    EXPECT_EQ(te[1].del, (void *)te[1].dsotyp->del);
+    EXPECT_NE(te[2].create, (void *)te[2].dsotyp->create);
+    EXPECT_NE(te[2].del, nullptr);
+    /* components from "!libpex" and from the model's definition */
+    ASSERT_EQ(pb[1].ncomps, 2);
+    EXPECT_EQ(pb[1].compentries[0], 1);
+    EXPECT_EQ(pb[1].compentries[1], -1);
+    EXPECT_EQ(te[3].pbentry, 2);
+    ASSERT_EQ(pb[2].ncomps, 2);
+    EXPECT_EQ(pb[2].compentries[0], -1);
+    EXPECT_EQ(pb[2].compentries[1], 1);
+    /* the module's services are in place */
+    int num = m->reqdso[0]->number;
+    EXPECT_NE(m->resetfcts[num], nullptr);
+    EXPECT_NE(m->endfcts[num], nullptr);
+    TRNMunloadmod(m);
+    bimw_destroy(w);
+
+    /* more problem types than entries: message 14 */
+    w = bimw_create(0, 0, "prob", "", "");
+    bimw_setcounts(w, 2, 1);
+    bimw_requirements(w, names, vers, 1);
+    bimw_libtypes(w, libtyp, 2);
+    bimw_op(w, 8);
+    EXPECT_EQ(load(file(w, bimwopts{}), nullptr, &msgs), nullptr);
+    EXPECT_NE(msgs.find("E-87: User type data corrupted"), std::string::npos) << msgs;
+    EXPECT_LT(users_of("tmprob"), 1);
+    bimw_destroy(w);
+}
+
 /* ---- Reader flags and key ------------------------------------------------------------- */
 
 TEST_F(Loader, ReaderFlagsAndKeyArgument)
@@ -601,6 +671,167 @@ TEST_F(Loader, ReaderFlagsAndKeyArgument)
     ASSERT_NE(m, nullptr) << msgs;
     EXPECT_EQ(m->secflags, 0u);
     bimw_destroy(s.w);
+}
+
+TEST_F(Loader, OldFormatsLoadWithoutTrailerOrSignature)
+{
+    Sample s = sample();
+    for (int format : {5003, 5004, 6099}) {
+        SCOPED_TRACE(format);
+        bimwopts o = {};
+        o.format = format;
+        std::string path = file(s.w, o);
+        CaptureStderr();
+        TRNMmodel *m = TRNMloadmodsec(path.c_str(), nullptr, "V", nullptr, nullptr, nullptr);
+        std::string msgs = GetCapturedStderr();
+        ASSERT_NE(m, nullptr) << msgs;
+        /* below 5004 there is nothing to verify: said, and loaded */
+        EXPECT_EQ(msgs.find("Signature verification error (model not signed)") !=
+                      std::string::npos,
+                  format < 5004)
+            << msgs;
+        check_sample(m, s);
+        TRNMunloadmod(m);
+        /* T wants a signature block, which format 5 cannot carry */
+        CaptureStderr();
+        m = TRNMloadmodsec(path.c_str(), nullptr, "T", nullptr, nullptr, nullptr);
+        msgs = GetCapturedStderr();
+        EXPECT_EQ(m, nullptr);
+        EXPECT_NE(msgs.find("bim file not signed"), std::string::npos) << msgs;
+    }
+    bimw_destroy(s.w);
+}
+
+TEST_F(Loader, PackagesCarryStructuredConstantsAndNullCode)
+{
+    bimwriter *w = bimw_create(1, 0, "pkg", "", "");
+    uint32_t list_r = bimw_text(w, "[r"), bad = bimw_text(w, "{x");
+    bimw_symref(w, "L", BIMT_NONE, list_r);
+    bimw_symarray2(w, "A", BIMK_ARRAY | BIMT_INTEGER, 0, BIMREF_PKGNULL);
+    bimw_symsubr(w, "f", BIMK_SUBR, BIMREF_PKGNULL, 0, 0);
+    bimw_op(w, 8);
+    std::string msgs;
+    TRNMmodel *m = load(file(w, bimwopts{}), nullptr, &msgs);
+    ASSERT_NE(m, nullptr) << msgs;
+    EXPECT_EQ(find(m, "L")->type, (uint32_t)(BIMK_LIST | BIMT_REAL));
+    EXPECT_NE(find(m, "L")->value, 0);
+    const uint32_t *pair = (const uint32_t *)find(m, "A")->value;
+    EXPECT_EQ(pair[0], (uint32_t)(uintptr_t)pair);
+    EXPECT_EQ(pair[1], 0u);
+    EXPECT_EQ(((const uint32_t *)find(m, "f")->value)[0], 0u);
+    TRNMunloadmod(m);
+    bimw_destroy(w);
+
+    /* any other text, or such a constant in a model, refuses the file */
+    for (int package : {1, 0}) {
+        w = bimw_create(package, 0, "pkg", "", "");
+        bimw_text(w, "{x");
+        bimw_symref(w, "L", BIMT_NONE, package ? bad : bimw_text(w, "{i"));
+        bimw_op(w, 8);
+        bimwopts o = {};
+        o.breaks = BIMW_BREAK_UNCHECKED;
+        EXPECT_EQ(load(file(w, o), nullptr, &msgs), nullptr);
+        EXPECT_NE(msgs.find("E-83"), std::string::npos) << msgs;
+        bimw_destroy(w);
+    }
+}
+
+TEST_F(Loader, StatementOffsetsMustLieInTheCode)
+{
+    for (uint32_t last : {3u, 4u}) {
+        bimwriter *w = bimw_create(0, 0, "dbg", "", "");
+        bimw_opimm(w, 2, 0);
+        bimw_op(w, 8);
+        uint32_t lifis[2] = {1, 0}, adrs[2] = {0, last}; /* 3 words of code */
+        const char *files[1] = {"d.vrl"};
+        bimw_debug(w, lifis, adrs, 2, files, 1, nullptr, 0);
+        bimwopts o = {};
+        o.breaks = BIMW_BREAK_UNCHECKED;
+        std::string msgs;
+        TRNMmodel *m = load(file(w, o), nullptr, &msgs);
+        /* the end of the code may close the table, nothing past it */
+        EXPECT_EQ(m != nullptr, last == 3u) << msgs;
+        bimw_destroy(w);
+    }
+}
+
+/* A file with a signature block: written plainly with flags 3, then the
+ * zero signature word replaced by a masked block and the digest redone. */
+std::string signed_file(bimwriter *w, const unsigned char *block, uint16_t n)
+{
+    bimwopts o = {};
+    o.byteorder = BIMW_ORDER_LITTLE;
+    o.setmask = 1u << BIMH_FLAGS;
+    o.setwords[BIMH_FLAGS] = BIMF_PLAIN | BIMF_SIGNED;
+    unsigned char *p;
+    size_t len;
+    EXPECT_EQ(bimw_write(w, &o, &p, &len), 0);
+    std::string f((const char *)p, len - BIM_DIGEST_SIZE - 4);
+    free(p);
+    uint32_t hdr[BIM_HDRWORDS];
+    memcpy(hdr, f.data(), sizeof hdr);
+    unsigned char key[BIM_MASKLEN];
+    uint32_t seed = bim_maskseed(hdr[BIMH_CHECK], hdr[BIMH_DAY], hdr[BIMH_MS]);
+    bim_maskkey(seed, key);
+    std::string b((const char *)block, n);
+    for (uint16_t i = 0; i < n; i++)
+        b[i] = (char)(b[i] ^ key[(bim_maskstart(seed) + i) % BIM_MASKLEN]);
+    f.append((const char *)&n, 2);
+    f += b;
+    vlmd5 md;
+    vlmd5_init(&md);
+    vlmd5_update(&md, f.data(), f.size());
+    unsigned char d[BIM_DIGEST_SIZE];
+    bim_digest_finish(&md, 0, key, hdr[BIMH_MS], d);
+    f.append((const char *)d, sizeof d);
+    return f;
+}
+
+TEST_F(Loader, SignatureBlockIsKeptAndCheckedOnRequest)
+{
+    Sample s = sample();
+    unsigned char block[40];
+    for (int i = 0; i < 40; i++)
+        block[i] = (unsigned char)(0x30 + i);
+    std::string path = write_raw(signed_file(s.w, block, 40), "signed.bim");
+    std::string msgs;
+    TRNMmodel *m = load(path, nullptr, &msgs);
+    ASSERT_NE(m, nullptr) << msgs;
+    EXPECT_EQ(m->secflags, (uint32_t)VLSEC_SIGBLOCK);
+    EXPECT_EQ(memcmp(m->sigid, block, 16), 0);
+    check_sample(m, s);
+    TRNMunloadmod(m);
+    /* checking needs the signature module, which is not there */
+    CaptureStderr();
+    m = TRNMloadmodsec(path.c_str(), nullptr, "c", nullptr, nullptr, nullptr);
+    msgs = GetCapturedStderr();
+    EXPECT_EQ(m, nullptr);
+    EXPECT_NE(msgs.find("Signature verification error (failed to load vlssl)"), std::string::npos)
+        << msgs;
+    EXPECT_EQ(model_count(), 0);
+    /* a block length of 4094 or more is refused */
+    unsigned char big[4094] = {};
+    path = write_raw(signed_file(s.w, big, sizeof big), "big.bim");
+    EXPECT_EQ(load(path, nullptr, &msgs), nullptr);
+    EXPECT_NE(msgs.find("E-83"), std::string::npos) << msgs;
+    bimw_destroy(s.w);
+}
+
+TEST_F(Loader, OldTextBlocksLoseTheirHighBytes)
+{
+    for (int format : {6099, 6100}) {
+        bimwriter *w = bimw_create(0, 0, "t", "", "");
+        bimw_symref(w, "S", BIMT_STRING, bimw_text(w, "caf\xc3\xa9"));
+        bimw_op(w, 8);
+        bimwopts o = {};
+        o.format = format;
+        std::string msgs;
+        TRNMmodel *m = load(file(w, o), nullptr, &msgs);
+        ASSERT_NE(m, nullptr) << msgs;
+        EXPECT_STREQ((const char *)find(m, "S")->value, format < 6100 ? "caf__" : "caf\xc3\xa9");
+        TRNMunloadmod(m);
+        bimw_destroy(w);
+    }
 }
 
 /* ---- Debug blocks and field slots ------------------------------------------------------ */

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fdcapture.h"
 #include "trnnls.h"
 #include "vlmsg.h"
 
@@ -119,28 +120,6 @@ const Row expected_rows[] = {
     {90, 1011, VLSEV_ERROR, "Problem independency violated"},
 };
 
-/* Runs fn with file descriptor 2 sent to a scratch file; returns what was
- * written there. */
-template <class Fn> std::string capture_stderr(Fn fn)
-{
-    char name[] = "/tmp/rtmsg-err-XXXXXX";
-    int fd = mkstemp(name);
-    EXPECT_GE(fd, 0);
-    int saved = dup(2);
-    dup2(fd, 2);
-    fn();
-    dup2(saved, 2);
-    close(saved);
-    std::string out;
-    lseek(fd, 0, SEEK_SET);
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        out.append(buf, (size_t)n);
-    close(fd);
-    unlink(name);
-    return out;
-}
 
 /* The letters of a format's conversions: s, d, X or u (for %lu). */
 std::string signature(const char *format)

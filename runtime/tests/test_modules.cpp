@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "fdcapture.h"
 #include "trnm_ni.h"
 #include "trnm_rt.h"
 #include "vldso.h"
@@ -51,26 +52,6 @@ std::string events()
     return e ? e : "";
 }
 
-template <class Fn> std::string capture_stderr(Fn fn)
-{
-    char name[] = "/tmp/modules-err-XXXXXX";
-    int fd = mkstemp(name);
-    EXPECT_GE(fd, 0);
-    unlink(name);
-    int saved = dup(2);
-    dup2(fd, 2);
-    fn();
-    dup2(saved, 2);
-    close(saved);
-    std::string out;
-    lseek(fd, 0, SEEK_SET);
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0)
-        out.append(buf, (size_t)n);
-    close(fd);
-    return out;
-}
 
 vldso *open_dso(const char *name, int required = 0)
 {

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "fdcapture.h"
 #include "vldico.h"
 #include "vldyntext.h"
 #include "vlstream.h"
@@ -92,8 +93,7 @@ struct Capture {
     std::string errtext;
     vlstream *err;
     vlstream *saved;
-    int savedfd;
-    char path[64];
+    Fd2Capture fd2;
     Capture()
     {
         err = (vlstream *)calloc(1, sizeof(vlstream));
@@ -103,28 +103,11 @@ struct Capture {
         err->rw = mem_write;
         saved = vlprocstreams.curerr;
         vlprocstreams.curerr = err;
-        strcpy(path, "/tmp/vltok_capXXXXXX");
-        int fd = mkstemp(path);
-        fflush(stderr);
-        savedfd = dup(2);
-        dup2(fd, 2);
-        close(fd);
     }
     std::string stop()
     {
-        fflush(stderr);
-        dup2(savedfd, 2);
-        close(savedfd);
         vlprocstreams.curerr = saved;
-        std::string t;
-        FILE *f = fopen(path, "rb");
-        char buf[4096];
-        size_t n;
-        while (f && (n = fread(buf, 1, sizeof buf, f)) > 0)
-            t.append(buf, n);
-        if (f)
-            fclose(f);
-        unlink(path);
+        std::string t = fd2.stop();
         t += errtext + std::string(VLS_DATA(err), (size_t)err->position);
         free(err);
         return t;
