@@ -143,10 +143,14 @@ uint32_t bimw_codesize(const bimwriter *w)
     return (uint32_t)w->code.size() * 4;
 }
 
+/* Record-field operations (opcodes 56-63) carry the type code in bits 8-19:
+ * they have no parameter-kind bits to set. */
+static int is_field_op(uint32_t word) { return (word & 0xF8u) == 0x38u; }
+
 static void emit(bimwriter *w, uint32_t word, uint32_t kind)
 {
     w->starts.push_back((uint32_t)w->code.size());
-    w->code.push_back((word & ~BIMPK_MASK) | kind);
+    w->code.push_back(is_field_op(word) ? word : (word & ~BIMPK_MASK) | kind);
 }
 
 void bimw_op(bimwriter *w, uint32_t word)

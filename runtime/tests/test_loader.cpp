@@ -870,8 +870,8 @@ int fake_layout(TRNMmodel *, vltypeentry *e, int n, const uint32_t *, const void
 
 TEST_F(Loader, FieldOperationsGetTheirSlotFromTheRecordLayout)
 {
-    /* type code 12: the writer keeps bits 8-9 of the word for the
-     * parameter kind, so the code's two low bits stay clear */
+    /* a field operation of the record type (code 12): the type code sits
+     * in bits 8-19 of the word */
     bimwriter *w = bimw_create(0, 0, "rec", "", "");
     bimw_setcounts(w, 3, 0);
     uint32_t ft[2] = {BIMT_INTEGER, BIMT_REAL};
