@@ -185,6 +185,7 @@ static vf_node *case_item(vf_parser *P, const vf_token *opener)
 {
     const vf_token *t = vp_cur(P);
     int start = P->pos;
+    P->stmt_start = start;
     std::vector<vf_node *> labels;
     do {
         vf_node *l = vp_expr(P);
@@ -435,6 +436,7 @@ static vf_node *statement(vf_parser *P)
     const vf_token *t = vp_cur(P);
     int start = P->pos;
     P->nest = 0;
+    P->stmt_start = start;
     switch (t->kind) {
     case K_IF: return parse_if(P);
     case K_CASE: return parse_case(P);
