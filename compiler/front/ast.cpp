@@ -95,6 +95,7 @@ static const char *const names[N_NKINDS] = {
     "forall", "while", "repeat", "with", "break", "next", "exit", "write", ":", "expr",
     "int", "real", "string", "bool", "ident", "call", ".", "binop", "unop",
     "set-of", "list-of", "agg", "iters", "in", "if-expr",
+    "initializations", "as", "evaluation",
 };
 
 const char *vf_node_name(int kind)
@@ -267,6 +268,12 @@ static void dump(dumper *D, const vf_node *n)
             list(D, n, ":", nullptr, 0);
         return;
     case N_EXPRSTMT: dump(D, n->nkids ? n->kids[0] : nullptr); return;
+    case N_INITITEM:
+        if (n->nkids == 1)
+            dump(D, n->kids[0]);
+        else
+            list(D, n, "as", nullptr, 0);
+        return;
     case N_FIELD:
         D->out += "(.";
         put_pos(D, n);

@@ -77,6 +77,10 @@ enum vf_nodekind {
     N_ITERS,        /* kids N_ITER */
     N_ITER,         /* kids N_NAMES, set, [condition] */
     N_IFEXPR,       /* kids cond, then, else */
+    /* data blocks */
+    N_INITS,        /* text from/to; kids file, N_INITITEM... */
+    N_INITITEM,     /* kids target (N_IDENT, N_FIELD, N_NAMES or N_EVAL), [label] */
+    N_EVAL,         /* kid expression (evaluation of ...) */
     N_NKINDS
 };
 

@@ -241,7 +241,7 @@ static void lex_word(lexer *L, scanner *S)
             std::string s(b, S->p - b);
             include_unnamed(L);
             lex_error(L, VF_E_UNKNOWN_CLOSER, S->file, line, col, s.c_str());
-            push(L, S, T_ERROR, line, col);
+            push(L, S, T_ERROR, line, col)->ival = 1;
             return;
         }
         include_unnamed(L);

@@ -28,7 +28,7 @@ struct vf_token {
     int eline, ecol;         /* just after the last character */
     int brk;                 /* a line break (or file start) precedes it */
     std::string text;        /* identifier, string contents, number spelling */
-    int ival;
+    int ival;                /* T_ERROR: 1 for an unknown `end-...' */
     double rval;
 };
 

@@ -241,7 +241,8 @@ int vp_sync(vf_parser *P, int start, int want)
             vp_next(P);
             return 0;
         }
-        if (vp_is_closer(t->kind) || is_item_word(t->kind) || t->kind == K_DECLARATIONS)
+        if (vp_is_closer(t->kind) || is_item_word(t->kind) || t->kind == K_DECLARATIONS ||
+            t->kind == K_INITIALIZATIONS)
             return 0;
         if (t->brk && !(first && P->pos == start) && P->pos > 0 &&
             (starts_statement(t->kind) ||
@@ -315,6 +316,8 @@ vf_node *vp_block(vf_parser *P, const vf_token *t, const int *enders, int nender
         const vf_token *c = vp_cur(P);
         if (c->kind == T_EOF || in_list(c->kind, enders, nenders))
             break;
+        if (c->kind == T_ERROR && c->ival == 1 && ends_with_end_word(enders, nenders))
+            break;   /* a misspelt block end, already reported */
         if (vp_is_closer(c->kind) || is_item_word(c->kind)) {
             if (is_item_word(c->kind) || P->open[c->kind] > 0)
                 break;
@@ -345,6 +348,10 @@ int vp_close(vf_parser *P, int kind, const vf_token *opener)
         return 1;
     if (P->abort)
         return 0;
+    if (vp_cur(P)->kind == T_ERROR && vp_cur(P)->ival == 1) {
+        vp_next(P);
+        return 1;
+    }
     if (vp_is(P, T_EOF)) {
         if (P->eof_reported)
             return 0;

@@ -9,7 +9,6 @@
 
 #include "parser.h"
 
-static const int decl_enders[] = {K_END_DECLARATIONS};
 static const int proc_enders[] = {K_END_PROCEDURE};
 static const int func_enders[] = {K_END_FUNCTION};
 
@@ -27,7 +26,7 @@ vf_node *vp_names(vf_parser *P)
         names.push_back(vp_node(P, N_IDENT, n, n->text.c_str()));
         if (!(vp_is(P, T_COMMA) && vp_at(P, 1)->kind == T_IDENT &&
               (vp_at(P, 2)->kind == T_COMMA || vp_at(P, 2)->kind == T_COLON ||
-               vp_at(P, 2)->kind == K_IN)))
+               vp_at(P, 2)->kind == K_IN || vp_at(P, 2)->kind == T_RBRACK)))
             break;
         vp_next(P);
     }
@@ -96,7 +95,6 @@ static vf_node *typed_names(vf_parser *P, int start);
 
 static vf_node *record_type(vf_parser *P)
 {
-    static const int enders[] = {K_END_RECORD};
     const vf_token *t = vp_cur(P);
     vp_next(P);
     std::vector<vf_node *> fields;
@@ -115,7 +113,6 @@ static vf_node *record_type(vf_parser *P)
         if (P->pos == before)
             vp_next(P);
     }
-    (void)enders;
     P->open[K_END_RECORD]--;
     P->nest = nest;
     if (!vp_close(P, K_END_RECORD, t))
@@ -252,7 +249,6 @@ vf_node *vp_declarations(vf_parser *P)
         if (P->pos == before)
             vp_next(P);
     }
-    (void)decl_enders;
     P->open[K_END_DECLARATIONS]--;
     if (vp_close(P, K_END_DECLARATIONS, t))
         vp_end_item(P, start);

@@ -447,6 +447,7 @@ static vf_node *statement(vf_parser *P)
     case K_BREAK: return simple_word(P, N_BREAK, start);
     case K_NEXT: return simple_word(P, N_NEXT, start);
     case K_DECLARATIONS: return vp_declarations(P);
+    case K_INITIALIZATIONS: return vp_initializations(P);
     }
     if (is_ident(t, "exit"))
         return parse_exit(P, start);

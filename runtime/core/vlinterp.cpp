@@ -543,10 +543,14 @@ static void op_dupn(vlrun *R, int n)
 
 #define PUSH(R) (need((R), 1), ++(R)->ctx->top)
 
-static int execute(vlrun *R)
+/* One instruction at R->ip + 1, with the state in the context and R: the
+ * general form of every opcode, used by the fast loop below for the
+ * opcodes it does not handle itself and for pushes that need more room.
+ * 0 to go on, else the status to leave with. */
+static int step(vlrun *R)
 {
     TRNMcontext *ctx = R->ctx;
-    for (;;) {
+    {
         uint32_t *ip = ++R->ip;
         uint32_t w = *ip;
         int op = (int)(w & 0xFF);
@@ -644,9 +648,277 @@ static int execute(vlrun *R)
         /* Built-ins and module functions have handled their status. */
         if (st && op != VLOP_BUILTIN && op != VLOP_MODFCT)
             st = handle_status(R, st);
-        if (st)
-            return st;
+        return st;
     }
+}
+
+/* A cell copy as two 4-byte words. */
+static inline void copy_cell(vlcell *to, const vlcell *from)
+{
+    uint32_t lo, hi;
+    memcpy(&lo, from->bytes, 4);
+    memcpy(&hi, from->bytes + 4, 4);
+    memcpy(to->bytes, &lo, 4);
+    memcpy(to->bytes + 4, &hi, 4);
+}
+
+/* The dispatch loop. The instruction pointer, the stack top, its limit and
+ * the frame pointer live in locals; they are written back to R and the
+ * context (SYNC) before anything that can observe them runs — the general
+ * step, calls and returns, stop requests — and read again (RELOAD) after.
+ * The frequent opcodes are handled here; every other one, and a push that
+ * finds no room, goes through step(), which behaves exactly as the loop
+ * always did. One indirect jump through the table per instruction.
+ *
+ * The loop is built without vectorising, global common subexpressions and
+ * block-copy pattern matching: on i386 these merge the dispatch jumps and
+ * spill the stack top to memory, which costs more than they save here. */
+__attribute__((optimize("no-tree-vectorize", "no-tree-slp-vectorize", "no-gcse",
+                        "no-tree-loop-distribute-patterns"))) static int
+execute(vlrun *R)
+{
+    TRNMcontext *ctx = R->ctx;
+    const TRNMmodel *m = R->model;
+    uint32_t *ip = R->ip;
+    vlcell *top = ctx->top;
+    vlcell *limit = ctx->limit;
+    vlcell *fp = (vlcell *)ctx->frame;
+    uint32_t *cur; /* a conditional jump, for its stop check */
+    uint32_t w;
+    int st;
+
+    static void *const table[256] = {
+#define S &&op_slow
+#define S4 S, S, S, S
+#define S16 S4, S4, S4, S4
+        /* 0-3 */ S4,
+        /* 4-7 */ &&op_call, &&op_call, &&op_call, &&op_call,
+        /* 8-11 */ &&op_ret, &&op_ret, &&op_ret, &&op_ret,
+        /* 12-15 */ &&op_jmp, S, S, S,
+        /* 16-19 */ &&op_jnz, S, S, S,
+        /* 20-23 */ &&op_jz, S, S, S,
+        /* 24-47 */ S4, S4, S4, S4, S4, S4,
+        /* 48-51 */ S, &&op_pushl, &&op_pushl, &&op_pushl,
+        /* 52-55 */ S, &&op_pushi, &&op_pushi, S,
+        /* 56-67 */ S4, S4, S4,
+        /* 68-71 */ S, &&op_popli, &&op_popli, &&op_popld,
+        /* 72-83 */ S4, S4, S4,
+        /* 84-87 */ &&op_pop, &&op_pop, &&op_pop, &&op_pop,
+        /* 88-91 */ S4,
+        /* 92-95 */ &&op_dup, &&op_dup, &&op_dup, &&op_dup,
+        /* 96-99 */ S4,
+        /* 100-103 */ S, S, &&op_addi, &&op_addd,
+        /* 104-107 */ S, S, &&op_subi, &&op_subd,
+        /* 108-111 */ S, S, &&op_muli, &&op_muld,
+        /* 112-127 */ S16,
+        /* 128-131 */ S, S, &&op_lti, S,
+        /* 132-135 */ S, S, &&op_lei, S,
+        /* 136-139 */ S, S, &&op_gei, S,
+        /* 140-143 */ S, S, &&op_gti, S,
+        /* 144-147 */ S, &&op_eqi, &&op_eqr, S,
+        /* 148-151 */ S, &&op_nei, &&op_ner, S,
+        /* 152-155 */ &&op_not, S, S, S,
+        /* 156-159 */ S, S, &&op_inc, S,
+        /* 160-163 */ S, S, &&op_incl, S,
+        /* 164-167 */ S, S, &&op_dec, S,
+        /* 168-171 */ S, S, &&op_decl, S,
+        /* 172-255 */ S4, S16, S16, S16, S16, S16,
+#undef S16
+#undef S4
+#undef S
+    };
+
+#define SYNC() (R->ip = ip, ctx->top = top)
+#define RELOAD() (ip = R->ip, top = ctx->top, limit = ctx->limit, fp = (vlcell *)ctx->frame)
+#define NEXT()                                                                                     \
+    do {                                                                                           \
+        w = *++ip;                                                                                 \
+        goto *table[w & 0xFF];                                                                     \
+    } while (0)
+#define PARAM() ((int)(w >> 16))
+
+    NEXT();
+
+op_slow:
+    R->ip = ip - 1;
+    ctx->top = top;
+    st = step(R);
+    RELOAD();
+    if (st)
+        return st;
+    NEXT();
+
+    /* Calls and returns as op_call and op_return do them; a call that
+     * op_call would refuse, and a return without a frame, take the general
+     * step, which reports them. */
+op_call: {
+    uint32_t *operand = ip + 1;
+    uint32_t *code = (uint32_t *)word_addr(*operand);
+    if (!code || !vlop_issubhdr(code[0]))
+        goto op_slow;
+    int nlocals = (int)(code[1] & 0xFFF);
+    int nargs = (int)(code[2] & 0xFF);
+    if (top - ctx->base < nargs)
+        goto op_slow;
+    int nslots = (nlocals > nargs ? nlocals : nargs) + 1;
+    SYNC();
+    int ncells = VLFRAME_HDRCELLS + nslots;
+    vlcell *hdr = (vlcell *)vlallocmem(&ctx->runmem, (uint32_t)ncells * sizeof(vlcell), 0);
+    vlcell *nfp = hdr + VLFRAME_HDRCELLS;
+    /* The frame starts zeroed. Rather than a call of memset, each cell is
+     * cleared here unless it is written whole below: the header cells get
+     * their value words, the argument slots their cells. */
+    for (int k = 0; k < VLFRAME_HDRCELLS; k++)
+        memset(hdr[k].bytes + 4, 0, 4);
+    nfp[0].u = 0, memset(nfp[0].bytes + 4, 0, 4);
+    for (int k = nargs + 1; k < nslots; k++)
+        nfp[k].u = 0, memset(nfp[k].bytes + 4, 0, 4);
+    nfp[VLFRAME_MARK].p = hdr;
+    nfp[VLFRAME_CALLER].p = fp;
+    nfp[VLFRAME_RETURN].p = operand;
+    nfp[VLFRAME_PBSTACK].p = ctx->pbstack[2];
+    top -= nargs;
+    /* Usually one or two cells: a plain loop beats a block copy. */
+    for (int k = 1; k <= nargs; k++)
+        copy_cell(nfp + k, top + k);
+    fp = nfp;
+    ctx->frame = fp;
+    ctx->lndx = -1;
+    ip = code + VLOP_SUBHDR_WORDS - 1;
+    NEXT();
+}
+
+op_ret: {
+    if (!fp)
+        goto op_slow;
+    if ((R->stepmode == STEP_OUT || R->stepmode == STEP_OVER) && (void *)fp == R->stopframe)
+        R->stepmode = STEP_INTO;
+    void **pb = (void **)fp[VLFRAME_PBSTACK].p;
+    ctx->pbstack[2] = pb;
+    if (pb)
+        pb[2] = nullptr;
+    ip = (uint32_t *)fp[VLFRAME_RETURN].p;
+    void *mark = fp[VLFRAME_MARK].p;
+    fp = (vlcell *)fp[VLFRAME_CALLER].p;
+    ctx->frame = fp;
+    SYNC();
+    vlfreemem(&ctx->runmem, mark);
+    ctx->lndx = -1;
+    NEXT();
+}
+
+op_jmp:
+    ip = (uint32_t *)word_addr(ip[1]);
+    NEXT();
+
+    /* A conditional jump pops, jumps, then polls the stop request. */
+#define CONDJUMP(cond)                                                                             \
+    do {                                                                                           \
+        cur = ip;                                                                                  \
+        int32_t v = (top--)->i;                                                                    \
+        uint32_t target = *++ip;                                                                   \
+        if (cond)                                                                                  \
+            ip = (uint32_t *)word_addr(target);                                                    \
+        if (stop_requested(m))                                                                     \
+            goto stop_at_jump;                                                                     \
+        NEXT();                                                                                    \
+    } while (0)
+
+op_jnz:
+    CONDJUMP(v != 0);
+op_jz:
+    CONDJUMP(v == 0);
+#undef CONDJUMP
+
+stop_at_jump:
+    SYNC();
+    R->cur = cur;
+    st = handle_status(R, VLST_STOP);
+    if (st)
+        return st;
+    RELOAD();
+    NEXT();
+
+    /* The cell is copied as two words: a slot usually was just written by a
+     * 4-byte store, which a single 8-byte load could not take over. */
+op_pushl:
+    if (top >= limit)
+        goto op_slow;
+    copy_cell(top + 1, fp + PARAM());
+    top++;
+    NEXT();
+
+op_pushi:
+    if (top >= limit)
+        goto op_slow;
+    (++top)->u = *++ip;
+    NEXT();
+
+op_popli:
+    fp[PARAM()].i = top->i;
+    top--;
+    NEXT();
+
+op_popld:
+    fp[PARAM()] = *top;
+    top--;
+    NEXT();
+
+op_pop:
+    top--;
+    NEXT();
+
+op_dup:
+    if (top >= limit)
+        goto op_slow;
+    copy_cell(top + 1, top);
+    top++;
+    NEXT();
+
+#define BINOP(field, expr)                                                                         \
+    do {                                                                                           \
+        vlcell *a = top - 1;                                                                       \
+        a->field = (expr);                                                                         \
+        top = a;                                                                                   \
+        NEXT();                                                                                    \
+    } while (0)
+
+op_addi: BINOP(i, add32(a->i, top->i));
+op_subi: BINOP(i, sub32(a->i, top->i));
+op_muli: BINOP(i, mul32(a->i, top->i));
+op_addd: BINOP(r, a->r + top->r);
+op_subd: BINOP(r, a->r - top->r);
+op_muld: BINOP(r, a->r * top->r);
+op_lti: BINOP(i, a->i < top->i);
+op_lei: BINOP(i, a->i <= top->i);
+op_gei: BINOP(i, a->i >= top->i);
+op_gti: BINOP(i, a->i > top->i);
+op_eqi: BINOP(i, a->i == top->i);
+op_nei: BINOP(i, a->i != top->i);
+op_eqr: BINOP(i, a->p == top->p);
+op_ner: BINOP(i, a->p != top->p);
+#undef BINOP
+
+op_not:
+    top->i ^= 1;
+    NEXT();
+op_inc:
+    top->i = add32(top->i, 1);
+    NEXT();
+op_dec:
+    top->i = sub32(top->i, 1);
+    NEXT();
+op_incl:
+    fp[PARAM()].i = add32(fp[PARAM()].i, 1);
+    NEXT();
+op_decl:
+    fp[PARAM()].i = sub32(fp[PARAM()].i, 1);
+    NEXT();
+
+#undef PARAM
+#undef NEXT
+#undef RELOAD
+#undef SYNC
 }
 
 /* ---- Entry points ------------------------------------------------------------------ */
@@ -680,9 +952,11 @@ int run_bytecode(TRNMcontext *ctx, uint32_t *code, vlcell *cells, int toplevel)
     ctx->top = store + nargs;
     ctx->lndx = -1;
 
-    /* Start-up program: call the subroutine, then end. */
-    uint32_t prog[3] = {vlop_word(VLOP_CALL, VLK_REF, 0), (uint32_t)(uintptr_t)code, VLOP_END};
-    R.ip = prog - 1;
+    /* Start-up program: call the subroutine, then end. The loop starts
+     * after the word it last fetched, here a no-operation in front. */
+    uint32_t prog[4] = {VLOP_NOP, vlop_word(VLOP_CALL, VLK_REF, 0), (uint32_t)(uintptr_t)code,
+                        VLOP_END};
+    R.ip = prog;
     int st = execute(&R);
 
     cells[0] = *ctx->top;

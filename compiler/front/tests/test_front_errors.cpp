@@ -28,6 +28,8 @@ static const error_case lexical_cases[] = {
                                               "E-104 (3,8) Unexpected character `#'\n"
                                               "E-104 (4,6) Unexpected character `\xc3\xa9'\n"},
     {1, "x := 1\nend-iff\ny := 2", "E-105 (3,1) Unknown block end `end-iff'\n"},
+    {1, "if a then\n b := 1\nend-fi\nforall(i in I) do\n c := 1\nend-dp\nd := 1",
+     "E-105 (4,1) Unknown block end `end-fi'\nE-105 (7,1) Unknown block end `end-dp'\n"},
     {1, "x := 1e999", "E-106 (2,6) Number `1e999' out of range\n"},
     {0, "!@encoding latin1\nmodel M end-model", "E-107 (1,12) Unsupported source encoding `latin1'\n"},
     {1, "include\nx := 1\ninclude 3", "E-114 (2,1) File name expected after `include'\n"
@@ -70,6 +72,12 @@ static const error_case syntax_cases[] = {
      "E-120 (4,4) `=' expected before `2'\nE-132 (5,2) Parameter expected before `3'\n"},
     {1, "function f(a: integer)\n returned := a\nend-function\nuses x",
      "E-120 (2,23) `:' expected before end of line\nE-120 (5,6) `string' expected before `x'\n"},
+    {1, "initializations into F\n a b\nend-initializations\ninitializations from F\n"
+        " [a, b]\n 3 c\n evaluation of x\nend-initializations",
+     "E-120 (2,17) `from' expected before `into'\n"
+     "E-120 (6,8) `as' expected before end of line\n"
+     "E-122 (7,2) Identifier expected before `3'\n"
+     "E-120 (8,17) `as' expected before end of line\n"},
     {0, "x := 1\nmodel M\nend-model\ny", "E-128 (1,1) `model' expected before `x'\n"
                                         "E-129 (4,1) Text after `end-model'\n"},
     {0, "", "E-128 (1,1) `model' expected before end of file\n"},

@@ -77,6 +77,12 @@ static const tree_case statement_cases[] = {
     {"with P do\n minimize(c)\nend-do", "(with P {(call minimize c)})"},
     {"pts(1).x := 2.5\nr.a.b += 1", "(:= (. (call pts 1) x) 2.5) (+= (. (. r a) b) 1)"},
     {"declarations t: real end-declarations\nt := 1", "(declarations (var (t) real)) (:= t 1)"},
+    {"initializations from DATAFILE\n  N  I  cost  pts\n  dem as \"DEMAND\"  r.f\n"
+     "  [inv, price] as \"TABLE\"\nend-initializations\n"
+     "initialisations to \"results.dat\"\n  evaluation of getsol(x) as \"X\"\nend-initializations",
+     "(initializations from DATAFILE N I cost pts (as dem \"DEMAND\") (. r f) "
+     "(as (inv price) \"TABLE\")) "
+     "(initializations to \"results.dat\" (as (evaluation (call getsol x)) \"X\"))"},
 };
 
 static const tree_case expression_cases[] = {
