@@ -22,6 +22,8 @@
 #include "CglKnapsackCover.hpp"
 #include "CglMixedIntegerRounding2.hpp"
 #include "CglProbing.hpp"
+#include "CglTwomir.hpp"
+#include "CglZeroHalf.hpp"
 #include "ClpSimplex.hpp"
 #include "CoinMessageHandler.hpp"
 #include "OsiClpSolverInterface.hpp"
@@ -30,6 +32,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <cstdlib>
+static int E(const char*n,int d){const char*v=getenv(n);return v?atoi(v):d;}
 
 static bool trns_has_flag(const char *flags, char c) {
   return flags && strchr(flags, c);
@@ -38,34 +42,59 @@ static bool trns_has_flag(const char *flags, char c) {
 static void trns_add_cuts(CbcModel &model) {
   CglProbing probing;
   probing.setUsingObjective(1);
+  if (E("NP",1)) {
+  probing.setMaxPass(1);
+  probing.setMaxPassRoot(1);
+  probing.setMaxProbe(10);
+  probing.setMaxProbeRoot(50);
+  probing.setMaxLook(10);
+  probing.setMaxLookRoot(10);
+  probing.setMaxElements(200);
+  probing.setMaxElementsRoot(300);
+  } else {
   probing.setMaxPass(1);
   probing.setMaxPassRoot(5);
   probing.setMaxProbe(10);
   probing.setMaxProbeRoot(1000);
   probing.setMaxLook(50);
   probing.setMaxLookRoot(500);
+  }
   probing.setRowCuts(3);
-  model.addCutGenerator(&probing, -1, "Probing");
+  model.addCutGenerator(&probing, E("Fprobing",E("F",-98)), "Probing");
   CglGomory gomory;
-  gomory.setLimit(300);
-  model.addCutGenerator(&gomory, -1, "Gomory");
+  if (E("NG",1)) { gomory.setLimitAtRoot(1000); gomory.setLimit(50); } else gomory.setLimit(300);
+  model.addCutGenerator(&gomory, E("Fgomory",E("F",-98)), "Gomory");
   CglKnapsackCover knapsack;
-  model.addCutGenerator(&knapsack, -1, "Knapsack");
-  CglClique clique;
+  model.addCutGenerator(&knapsack, E("Fknapsack",E("F",-98)), "Knapsack");
+  CglClique clique(false, true);
   clique.setStarCliqueReport(false);
   clique.setRowCliqueReport(false);
-  model.addCutGenerator(&clique, -1, "Clique");
-  CglMixedIntegerRounding2 mir;
-  model.addCutGenerator(&mir, -1, "MixedIntegerRounding2");
+  if (E("NC",1)) clique.setMinViolation(0.1);
+  model.addCutGenerator(&clique, E("Fclique",E("F",-98)), "Clique");
+  CglMixedIntegerRounding2 mir(1, true, 1);
+  if (E("NM",1)) mir.setDoPreproc(1);
+  model.addCutGenerator(&mir, E("Fmir",E("F",-98)), "MixedIntegerRounding2");
   CglFlowCover flow;
-  model.addCutGenerator(&flow, -1, "FlowCover");
+  model.addCutGenerator(&flow, E("Fflow",E("F",-98)), "FlowCover");
+  CglTwomir twomir;
+  if (E("NT",1)) twomir.setMaxElements(250);
+  if (E("TW",1)) model.addCutGenerator(&twomir, E("TWF",-98), "TwoMirCuts");
+  CglZeroHalf zerohalf;
+  if (E("ZH",1)) model.addCutGenerator(&zerohalf, E("ZHF",-98), "ZeroHalf");
+  if (E("CP",0)) model.setMaximumCutPassesAtRoot(E("CP",0));
 }
 
 static void trns_add_heuristics(CbcModel &model) {
   CbcRounding rounding(model);
   model.addHeuristic(&rounding);
   CbcHeuristicFPump pump(model);
-  pump.setMaximumPasses(20);
+  pump.setMaximumPasses(E("PP",30));
+  if (E("PN",1)) {
+  pump.setMaximumRetries(2);
+  pump.setAbsoluteIncrement(0.0);
+  pump.setAccumulate(0);
+  pump.setWhen(13);
+  }
   model.addHeuristic(&pump);
   CbcHeuristicLocal local(model);
   model.addHeuristic(&local);
@@ -103,6 +132,8 @@ static void trns_mip_settings(TRNSprob p, CbcModel &model) {
   int maxsol = trns_ictl(p, TRNS_MAXMIPSOL);
   if (maxsol > 0) model.setMaximumSolutions(maxsol);
   model.setNumberThreads(0);
+  model.setNumberStrong(5);
+  model.setNumberBeforeTrust(10);
 }
 
 /* The allowed values of a semi-continuous (S, R) or partial integer (P)

@@ -166,6 +166,36 @@ int nullrw(TRNMcontext *, void *, char *, int)
     return -1;
 }
 
+/* The channel of a conversion stream: the driver's transfer function and
+ * handle, called with the exact function type the driver was made with. */
+typedef struct vlchanbind {
+    vliofct rw;
+    void *handle;
+} vlchanbind;
+
+static int chan_call(void *ctx, void *bind, void *bytes, int count)
+{
+    vlchanbind *b = (vlchanbind *)bind;
+    return b->rw((TRNMcontext *)ctx, b->handle, (char *)bytes, count);
+}
+
+void *vlconvhandle(nlsconv *conv)
+{
+    vlchanbind *b = (vlchanbind *)TNLSgetfd(conv);
+    return b ? b->handle : nullptr;
+}
+
+void *vlcloseconv(TRNMcontext *ctx, nlsconv *conv, int *result)
+{
+    vlchanbind *b = (vlchanbind *)TNLSgetfd(conv);
+    void *handle = b ? b->handle : nullptr;
+    int r = TNLScloseconv(ctx, conv);
+    free(b);
+    if (result)
+        *result = r;
+    return handle;
+}
+
 static int conv_read_fct(TRNMcontext *ctx, void *conv, char *buf, int size)
 {
     return TNLSconvread(ctx, (nlsconv *)conv, buf, size);
@@ -328,9 +358,16 @@ static int make_text(const openkind &k, vliofct rw, int *mode, int *enc,
                 ((e & VLENC_STRICT) ? TNLS_CONV_STRICT : 0) +
                 ((e & VLENC_BOM) ? TNLS_CONV_UTF8BOM
                                  : (e & VLENC_NOBOM) ? TNLS_CONV_NOBOM : 0);
-    nlsconv *conv = TNLSopenconv(id, flags, (TNLSchanfct)rw, *handle);
-    if (!conv)
+    vlchanbind *bind = (vlchanbind *)malloc(sizeof *bind);
+    if (!bind)
         return -1;
+    bind->rw = rw;
+    bind->handle = *handle;
+    nlsconv *conv = TNLSopenconv(id, flags, chan_call, bind);
+    if (!conv) {
+        free(bind);
+        return -1;
+    }
     *handle = conv;
     if (!k.output)
         *xfer = conv_read_fct;

@@ -200,8 +200,7 @@ static int release_input(TRNMcontext *ctx, vlstream *s, int status, int *noted)
     vldrv_closefct close = (vldrv_closefct)vlgetdrvfct(s->driver, VLDRV_CLOSE);
     void *handle = s->handle;
     if (!(s->mode & VLF_BINARY)) {
-        handle = TNLSgetfd((nlsconv *)s->handle);
-        TNLScloseconv(ctx, (nlsconv *)s->handle);
+        handle = vlcloseconv(ctx, (nlsconv *)s->handle, nullptr);
     }
     *noted = -1;
     if (!close)
@@ -232,8 +231,8 @@ static int release_output(TRNMcontext *ctx, vlstream *s, int status, int *noted)
     vlclearexplain(st);
     void *handle = s->handle;
     if (!binary) {
-        handle = TNLSgetfd((nlsconv *)s->handle);
-        int r = TNLScloseconv(ctx, (nlsconv *)s->handle);
+        int r;
+        handle = vlcloseconv(ctx, (nlsconv *)s->handle, &r);
         if (!close) {
             if (r != 0 && status == 0) {
                 if (!(s->mode & (VLF_SILENT | VLF_ERROR)))

@@ -300,6 +300,12 @@ VL_API int vlparsenc(const char *name, int *enc, const char **rest,
 int vlsplitname(const char *name, vlstreamname *out, char *msg, int size);
 void vlsetioerrmsg(TRNMcontext *ctx, const char *text);
 int conv_write(TRNMcontext *ctx, void *conv, char *bytes, int count);
+/* Closes the conversion stream of a text stream (flushing it through the
+ * driver) and gives back the driver's handle; result gets the close's
+ * result (0, or 1 when the final flush failed). */
+void *vlcloseconv(TRNMcontext *ctx, nlsconv *conv, int *result);
+/* The driver's handle under the conversion stream of a text stream. */
+void *vlconvhandle(nlsconv *conv);
 int nullrw(TRNMcontext *ctx, void *handle, char *bytes, int count);
 
 /* ---- Driver registry (vldriver.cpp) ------------------------------------ */

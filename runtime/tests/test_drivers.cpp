@@ -116,7 +116,7 @@ TEST_F(Drivers, CharacterDeviceIsLineFlushed)
     ASSERT_GE(vlopenfile(nullptr, VLF_WRITE, "/dev/null"), 0);
     vlstream *s = vlprocstreams.curout;
     EXPECT_TRUE(s->mode & VLF_LINEFLUSH);
-    EXPECT_TRUE(((vlfilehandle *)TNLSgetfd((nlsconv *)s->handle))->kind & VLFH_NOSEEK);
+    EXPECT_TRUE(((vlfilehandle *)vlconvhandle((nlsconv *)s->handle))->kind & VLFH_NOSEEK);
     vlwrite_bytes(nullptr, "x\n", 2);
     EXPECT_EQ(closestream(nullptr, VLF_WRITE), 0);
 }
@@ -484,8 +484,9 @@ TEST_F(Drivers, MemArgumentForms)
         }
         ASSERT_NE(h, nullptr) << k.arg;
         EXPECT_EQ(((vlmemblk *)h)->size, k.size) << k.arg;
-        if (k.arg == "abc/5/3")
+        if (k.arg == "abc/5/3") {
             EXPECT_EQ(((vlmemblk *)h)->step, 8);
+        }
         mem_close(c, h, k.inrun ? VLF_BINARY : mode); /* keep the size */
     }
 }

@@ -59,8 +59,9 @@ TEST_F(FileOps, Remove)
         if (c.made)
             spit(f, "x");
         EXPECT_EQ(vlfremove(nullptr, c.name.c_str()), c.result) << c.name;
-        if (c.made)
+        if (c.made) {
             EXPECT_EQ(exists(f), c.result != 0) << c.name;
+        }
         unlink(f.c_str());
     }
     EXPECT_EQ(vlfremove(nullptr, nullptr), 1);
