@@ -32,17 +32,21 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <cstdlib>
-static int E(const char*n,int d){const char*v=getenv(n);return v?atoi(v):d;}
 
 static bool trns_has_flag(const char *flags, char c) {
   return flags && strchr(flags, c);
 }
 
-static void trns_add_cuts(CbcModel &model) {
+/* The cut generators and their settings follow the cbc command line's
+ * defaults. The classic generators run at the root and carry on in the
+ * tree only while they pay (CBC's "if move" frequency -98); two-step MIR
+ * and zero-half cuts run at the root only (-99). */
+static const int TRNS_CUTS_IFMOVE = -98;
+static const int TRNS_CUTS_ROOT = -99;
+
+static void trns_add_probing(CbcModel &model) {
   CglProbing probing;
   probing.setUsingObjective(1);
-  if (E("NP",1)) {
   probing.setMaxPass(1);
   probing.setMaxPassRoot(1);
   probing.setMaxProbe(10);
@@ -51,50 +55,39 @@ static void trns_add_cuts(CbcModel &model) {
   probing.setMaxLookRoot(10);
   probing.setMaxElements(200);
   probing.setMaxElementsRoot(300);
-  } else {
-  probing.setMaxPass(1);
-  probing.setMaxPassRoot(5);
-  probing.setMaxProbe(10);
-  probing.setMaxProbeRoot(1000);
-  probing.setMaxLook(50);
-  probing.setMaxLookRoot(500);
-  }
   probing.setRowCuts(3);
-  model.addCutGenerator(&probing, E("Fprobing",E("F",-98)), "Probing");
+  model.addCutGenerator(&probing, TRNS_CUTS_IFMOVE, "Probing");
+}
+
+static void trns_add_cuts(CbcModel &model) {
+  trns_add_probing(model);
   CglGomory gomory;
-  if (E("NG",1)) { gomory.setLimitAtRoot(1000); gomory.setLimit(50); } else gomory.setLimit(300);
-  model.addCutGenerator(&gomory, E("Fgomory",E("F",-98)), "Gomory");
+  gomory.setLimitAtRoot(1000);
+  gomory.setLimit(50);
+  model.addCutGenerator(&gomory, TRNS_CUTS_IFMOVE, "Gomory");
   CglKnapsackCover knapsack;
-  model.addCutGenerator(&knapsack, E("Fknapsack",E("F",-98)), "Knapsack");
+  model.addCutGenerator(&knapsack, TRNS_CUTS_IFMOVE, "Knapsack");
   CglClique clique(false, true);
   clique.setStarCliqueReport(false);
   clique.setRowCliqueReport(false);
-  if (E("NC",1)) clique.setMinViolation(0.1);
-  model.addCutGenerator(&clique, E("Fclique",E("F",-98)), "Clique");
+  clique.setMinViolation(0.1);
+  model.addCutGenerator(&clique, TRNS_CUTS_IFMOVE, "Clique");
   CglMixedIntegerRounding2 mir(1, true, 1);
-  if (E("NM",1)) mir.setDoPreproc(1);
-  model.addCutGenerator(&mir, E("Fmir",E("F",-98)), "MixedIntegerRounding2");
+  model.addCutGenerator(&mir, TRNS_CUTS_IFMOVE, "MixedIntegerRounding2");
   CglFlowCover flow;
-  model.addCutGenerator(&flow, E("Fflow",E("F",-98)), "FlowCover");
+  model.addCutGenerator(&flow, TRNS_CUTS_IFMOVE, "FlowCover");
   CglTwomir twomir;
-  if (E("NT",1)) twomir.setMaxElements(250);
-  if (E("TW",1)) model.addCutGenerator(&twomir, E("TWF",-98), "TwoMirCuts");
+  twomir.setMaxElements(250);
+  model.addCutGenerator(&twomir, TRNS_CUTS_ROOT, "TwoMirCuts");
   CglZeroHalf zerohalf;
-  if (E("ZH",1)) model.addCutGenerator(&zerohalf, E("ZHF",-98), "ZeroHalf");
-  if (E("CP",0)) model.setMaximumCutPassesAtRoot(E("CP",0));
+  model.addCutGenerator(&zerohalf, TRNS_CUTS_ROOT, "ZeroHalf");
 }
 
 static void trns_add_heuristics(CbcModel &model) {
   CbcRounding rounding(model);
   model.addHeuristic(&rounding);
   CbcHeuristicFPump pump(model);
-  pump.setMaximumPasses(E("PP",30));
-  if (E("PN",1)) {
-  pump.setMaximumRetries(2);
-  pump.setAbsoluteIncrement(0.0);
-  pump.setAccumulate(0);
-  pump.setWhen(13);
-  }
+  pump.setMaximumPasses(20);
   model.addHeuristic(&pump);
   CbcHeuristicLocal local(model);
   model.addHeuristic(&local);
@@ -132,8 +125,6 @@ static void trns_mip_settings(TRNSprob p, CbcModel &model) {
   int maxsol = trns_ictl(p, TRNS_MAXMIPSOL);
   if (maxsol > 0) model.setMaximumSolutions(maxsol);
   model.setNumberThreads(0);
-  model.setNumberStrong(5);
-  model.setNumberBeforeTrust(10);
 }
 
 /* The allowed values of a semi-continuous (S, R) or partial integer (P)
