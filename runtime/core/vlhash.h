@@ -52,4 +52,16 @@ VL_API uint32_t vlhmdump(vlhashmap *map, uint32_t *keys, uintptr_t *values, uint
  * memories this way). */
 vlhashmap *vlhm_newin(meman *tabmem, meman *entmem, uint32_t size);
 
+/* The same with the memories of the context's model (null for a null
+ * context): they end with the model's next reset or unload. */
+typedef struct TRNMcontext TRNMcontext;
+VL_API vlhashmap *vlhmnewctx(TRNMcontext *ctx, uint32_t size);
+VL_API int vlhmdelctx(TRNMcontext *ctx, vlhashmap *map);
+VL_API uintptr_t vlhmsetctx(TRNMcontext *ctx, vlhashmap *map, uint32_t key, uintptr_t value,
+                            int mode);
+VL_API uintptr_t vlhmgetctx(TRNMcontext *ctx, vlhashmap *map, uint32_t key);
+VL_API uint32_t vlhmdumpctx(TRNMcontext *ctx, vlhashmap *map, uint32_t *keys,
+                            uintptr_t *values, uint32_t n);
+VL_API uintptr_t *vlhmfindctx(TRNMcontext *ctx, vlhashmap *map, uint32_t key, int mode);
+
 #endif

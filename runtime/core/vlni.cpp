@@ -11,6 +11,7 @@
 #include <math.h>
 #include <stdio.h>
 
+#include "vlhash.h"
 #include "trnm_ni.h"
 #include "vlbind.h"
 #include "vldrivers.h"
@@ -206,11 +207,11 @@ static const TRNMnitable vlnitable = {
     .vlsetioerrmsg = vlsetioerrmsg,
     .vlgetlocation = STUB(111, vlgetlocation),
     .vlscanentities = STUB(112, vlscanentities),
-    .vlhmnewctx = STUB(113, vlhmnewctx),
-    .vlhmdelctx = STUB(114, vlhmdelctx),
-    .vlhmsetctx = STUB(115, vlhmsetctx),
-    .vlhmgetctx = STUB(116, vlhmgetctx),
-    .vlhmdumpctx = STUB(117, vlhmdumpctx),
+    .vlhmnewctx = vlhmnewctx,
+    .vlhmdelctx = vlhmdelctx,
+    .vlhmsetctx = vlhmsetctx,
+    .vlhmgetctx = vlhmgetctx,
+    .vlhmdumpctx = vlhmdumpctx,
     .vlparsenc = vlparsenc,
     .vlsetenc = vlsetenc,
     .vlfgetsl = vlfgetsl,
@@ -220,7 +221,7 @@ static const TRNMnitable vlnitable = {
     .vlfindfctcode = vlfindfctcode,
     .vlfmtprint = STUB(125, vlfmtprint),
     .vlfmtreal = STUB(126, vlfmtreal),
-    .vlhmfindctx = STUB(127, vlhmfindctx),
+    .vlhmfindctx = vlhmfindctx,
     .vlfindattrdesc = vlfindattrdesc,
     .vlgetattr = vlgetattr,
     .vlnonifct130 = vlnonifct,
