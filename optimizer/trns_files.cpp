@@ -357,3 +357,28 @@ extern "C" TRNS_API int TRNSwriteprob(TRNSprob p, const char *file,
     return 0;
   });
 }
+
+void trns_matrix_setquad(TrnsMatrix &m, const std::map<std::pair<int, int>, double> &q)
+{
+  for (auto &e : q) {
+    if (e.second == 0) continue;
+    m.qcol1.push_back(e.first.first);
+    m.qcol2.push_back(e.first.second);
+    m.qval.push_back(e.second);
+  }
+}
+
+void trns_matrix_setsets(TrnsMatrix &m,
+                         const std::vector<std::vector<std::pair<int, double>>> &sets,
+                         const std::vector<char> &types)
+{
+  m.setstart.assign(1, 0);
+  for (size_t s = 0; s < sets.size(); ++s) {
+    for (auto &e : sets[s]) {
+      m.setcol.push_back(e.first);
+      m.setref.push_back(e.second);
+    }
+    m.settype.push_back(types[s]);
+    m.setstart.push_back((int)m.setcol.size());
+  }
+}

@@ -11,6 +11,7 @@
 #include "trns.h"
 
 #include <atomic>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,13 @@ int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m,
                    std::string *name, int *sense, std::string *err);
 int trns_parse_lp(const char *text, size_t len, TrnsMatrix *m,
                   std::string *name, int *sense, std::string *err);
+
+/* Shared by both readers: the non-zero quadratic terms, keyed by column
+ * pair, and the special ordered sets with their types, into the matrix. */
+void trns_matrix_setquad(TrnsMatrix &m, const std::map<std::pair<int, int>, double> &q);
+void trns_matrix_setsets(TrnsMatrix &m,
+                         const std::vector<std::vector<std::pair<int, double>>> &sets,
+                         const std::vector<char> &types);
 
 /* trns_files.cpp */
 std::string trns_default_file(TRNSprob p, const char *file, const char *ext);

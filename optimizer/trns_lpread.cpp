@@ -442,21 +442,8 @@ int finish(LpReader &r, int sense) {
       m.lb[j] = 0;
     }
   }
-  for (auto &e : r.q) {
-    if (e.second == 0) continue;
-    m.qcol1.push_back(e.first.first);
-    m.qcol2.push_back(e.first.second);
-    m.qval.push_back(e.second);
-  }
-  m.setstart.assign(1, 0);
-  for (size_t s = 0; s < r.sets.size(); ++s) {
-    for (auto &e : r.sets[s]) {
-      m.setcol.push_back(e.first);
-      m.setref.push_back(e.second);
-    }
-    m.settype.push_back(r.settype[s]);
-    m.setstart.push_back((int)m.setcol.size());
-  }
+  trns_matrix_setquad(m, r.q);
+  trns_matrix_setsets(m, r.sets, r.settype);
   m.colnames = r.colnames;
   m.rownames = r.rownames;
   m.setnames = r.setnames;

@@ -297,21 +297,8 @@ int finish(MpsReader &r) {
       m.lb[j] = 0;
     }
   }
-  for (auto &q : r.qterms) {
-    if (q.second == 0) continue;
-    m.qcol1.push_back(q.first.first);
-    m.qcol2.push_back(q.first.second);
-    m.qval.push_back(q.second);
-  }
-  m.setstart.assign(1, 0);
-  for (size_t s = 0; s < r.sets.size(); ++s) {
-    for (auto &e : r.sets[s]) {
-      m.setcol.push_back(e.first);
-      m.setref.push_back(e.second);
-    }
-    m.settype.push_back(r.settype[s]);
-    m.setstart.push_back((int)m.setcol.size());
-  }
+  trns_matrix_setquad(m, r.qterms);
+  trns_matrix_setsets(m, r.sets, r.settype);
   m.rownames = r.rownames;
   m.colnames = r.colnames;
   m.setnames = r.setnames;
