@@ -1,0 +1,32 @@
+/*
+ * The code generator's entry point: semantic analysis of a parsed unit
+ * (scopes, types, overloads, module signatures, constant folding) and code
+ * generation into a program of the BIM writer. The caller (the compiler
+ * library's driver) parses the source, calls vc_generate and writes the
+ * program wherever the target says.
+ */
+#ifndef VORLA_GEN_VCGEN_H
+#define VORLA_GEN_VCGEN_H
+
+#include <string>
+
+#include "bimwriter.h"
+#include "front.h"
+
+struct vc_genopts {
+    int debug;            /* line marks, debug tables, local names, ",debug" in the system comment */
+    int secured;          /* no debug tables, no local names */
+    int info;             /* fill the identifier block */
+    const char *comment;  /* the user comment, or null */
+    const char *source;   /* the source name as given (for messages), or null */
+};
+
+/* Returns 0 with a new program in *out (the caller destroys it with
+ * bimw_destroy), or 2 after semantic errors (each reported in d; *out is
+ * null). When o->info is set, *info receives the identifier block: the
+ * line "DICO_START", one line per identifier, the line "DICO_END", each
+ * ending with a newline. A unit whose tree is null gives 2. */
+int vc_generate(const vf_unit *u, const vc_genopts *o, vf_diag *d, bimwriter **out,
+                std::string *info);
+
+#endif

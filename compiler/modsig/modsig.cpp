@@ -1,0 +1,5 @@
+/*
+ * What the compiler learns of a language module (placeholder until the
+ * module reader lands).
+ */
+#include "modsig.h"
