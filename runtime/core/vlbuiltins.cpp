@@ -10,45 +10,28 @@
  * room for a push: nothing was changed and the interpreter calls again after
  * growing the stack, 9 unknown code, 11 error reported, 12 end of the run).
  *
- * The bodies of most built-ins belong to the data types and built-in
- * procedures. Until they are linked in, each entry has a weak stand-in that
- * reports "not implemented" and fails; a strong definition of the same name
- * replaces it. The few services of the data types that the control
- * parameters need (the random generator, the run's catalogue directory) have
- * weak stand-ins of the same kind.
+ * The bodies of the built-ins belong to the data types and built-in
+ * procedures, each in its own file; those not written yet have a stand-in
+ * in vlbistubs.cpp. The services of the data types that the control
+ * parameters and inline functions need (the random generator, the run's
+ * catalogue directory) are theirs too.
  */
 #include <locale.h>
 #include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 
-#include "trnnls.h"
-#include "vlinit.h"
 #include "vlmodel.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
 #include "vlpath.h"
-#include "vlstate.h"
 
-/* Services of the data types used here (weak stand-ins below). */
+/* Services of the data types used here. */
 double vlrandom(TRNMcontext *ctx);
 void setrunlocaledir(TRNMcontext *ctx, const char *dir);
 
 /* ---- The built-in table ------------------------------------------------------ */
-
-#define VL_STUB_BUILTIN(num, name)                                                 \
-    __attribute__((weak)) int name(TRNMcontext *ctx)                               \
-    {                                                                              \
-        vlerror(ctx, VLE_GENERAL, #name, "not implemented");                       \
-        return VLST_ERROR;                                                         \
-    }
-/* The exit procedure's body is here: its stand-in is made under another
- * name and never used. */
-#define scstoprun scstoprun_unused_stub
-VL_BUILTIN_LIST(VL_STUB_BUILTIN)
-#undef scstoprun
 
 /* Entries 1 and 177: end the run; the exit code stays on top. */
 int scstoprun(TRNMcontext *ctx)
@@ -75,74 +58,12 @@ const char *vlbuiltinname(int code)
     return builtin_names[code];
 }
 
-/* ---- Weak stand-ins for services of the data types ---------------------------- */
-
-/* The model's generator: 64-bit state in the first value memory (cleared
- * with the state word at every reset), seeded from the clock. */
-__attribute__((weak)) double vlrandom(TRNMcontext *ctx)
-{
-    TRNMmodel *m = ctx ? ctx->model : nullptr;
-    static uint64_t spare = 0x9E3779B97F4A7C15ull;
-    uint64_t *state = &spare;
-    if (m) {
-        if (!m->randstate) {
-            uint64_t *s = (uint64_t *)vlallocmem(&m->valmem1, sizeof *s, 1);
-            struct timespec ts;
-            clock_gettime(CLOCK_REALTIME, &ts);
-            *s = ((uint64_t)ts.tv_sec << 32) ^ (uint64_t)ts.tv_nsec ^ 0x2545F4914F6CDD1Dull;
-            if (!*s)
-                *s = 1;
-            m->randstate = s;
-        }
-        state = (uint64_t *)m->randstate;
-    }
-    uint64_t x = *state;
-    x ^= x >> 12;
-    x ^= x << 25;
-    x ^= x >> 27;
-    *state = x;
-    return (double)((x * 0x2545F4914F6CDD1Dull) >> 11) * (1.0 / 9007199254740992.0);
-}
-
 static const char *intern_text(TRNMcontext *ctx, const char *text)
 {
     if (!text || !ctx || !ctx->model)
         return text;
     htentry *e = vlfindword(&ctx->model->dict, text, 1);
     return e && e->name ? e->name : "";
-}
-
-/* The run's catalogue directory: a text through the path check (empty when
- * refused); null: an existing "./locale" allowed by the path check, else the
- * runtime's directory. A change is passed on to the model's domains. */
-__attribute__((weak)) void setrunlocaledir(TRNMcontext *ctx, const char *dir)
-{
-    char buf[1024];
-    const char *result;
-    if (dir) {
-        result = vlpathcheck(ctx, dir, buf, sizeof buf, VLPATH_READ) == 0 ? buf : "";
-    } else if (vlpathcheck(ctx, "./locale", buf, sizeof buf, VLPATH_READ) == 0 && isdirectory(buf)) {
-        result = buf;
-    } else {
-        vl_dblock();
-        const char *rt = vllocaledir ? vllocaledir : "";
-        size_t n = strlen(rt);
-        if (n >= sizeof buf)
-            n = sizeof buf - 1;
-        memcpy(buf, rt, n);
-        buf[n] = '\0';
-        vl_dbunlock();
-        result = buf;
-    }
-    if (ctx->localedir && strcmp(ctx->localedir, result) == 0)
-        return;
-    ctx->localedir = intern_text(ctx, result);
-    TRNMmodel *m = ctx->model;
-    if (!m)
-        return;
-    for (int i = 0; i < m->nbdomains; i++)
-        if (m->domains[i])
-            TNLSsetlocaledir(m->domains[i], ctx->localedir);
 }
 
 /* ---- Control parameters ----------------------------------------------------- */

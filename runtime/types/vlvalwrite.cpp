@@ -1,0 +1,111 @@
+/*
+ * The element form and the typed form of values. The element form prints
+ * one value by its type code: integers "%d", reals "%r" (the run's real
+ * format), strings between a grave accent and an apostrophe, booleans as
+ * "true" or "false", values of type-table entries in their typed form, and
+ * any other code as the "%p" of its 32-bit word. The typed form follows the
+ * entry: the model's own sets, arrays, lists and records by their writers,
+ * module types through the type's to-text operation into a 512-byte buffer
+ * (a longer text is asked for again in run memory of its size).
+ */
+#include <string.h>
+
+#include "vlmodel.h"
+#include "vlstream.h"
+#include "vltypetab.h"
+#include "vlvalwrite.h"
+
+#define TOSTR_BUFSIZE 512
+
+static void *word_ptr(uint32_t w)
+{
+    return (void *)(uintptr_t)w;
+}
+
+int vlwriteelem(TRNMcontext *ctx, uint32_t code, const vlcell *value)
+{
+    switch (code) {
+    case 1:
+        return vlprintf(ctx, "%d", value->i);
+    case 2:
+        return vlprintf(ctx, "%r", value->r);
+    case 3:
+        return value->s ? vlprintf(ctx, "`%s'", value->s) : vlprintf(ctx, "`'");
+    case 4:
+        return vlprintf(ctx, "%s", value->i ? "true" : "false");
+    default:
+        if (code >= VLTC_FIRSTTYPE)
+            return vlwritetyped(ctx, (int)code - VLTC_FIRSTTYPE, value->u);
+        return vlprintf(ctx, "%p", word_ptr(value->u));
+    }
+}
+
+int vlwriteval(TRNMcontext *ctx, uint32_t typeword, const void *value)
+{
+    vlcell cell;
+    memset(&cell, 0, sizeof cell);
+    memcpy(&cell, value, VLTW_CODE(typeword) == 2 && VLTW_STRUCT(typeword) <= VLTW_REF ? 8 : 4);
+    switch (VLTW_STRUCT(typeword)) {
+    case VLTW_SCALAR:
+    case VLTW_REF:
+        return vlwriteelem(ctx, VLTW_CODE(typeword), &cell);
+    case VLTW_ARRAY:
+        return vlwritearr(ctx, cell.p);
+    case VLTW_SET:
+        return vlwriteset(ctx, cell.p);
+    case VLTW_LIST:
+        return vlwritelist(ctx, cell.p);
+    default:
+        return vlprintf(ctx, "%p", cell.p);
+    }
+}
+
+/* The text of a module-type object: the to-text operation into the
+ * buffer, again into run memory when 512 bytes are too few. A failing
+ * operation prints nothing. */
+static int write_module_object(TRNMcontext *ctx, const vltypeentry *e, int index, uint32_t word)
+{
+    TRNMtyptostr tostr = (TRNMtyptostr)e->tostr;
+    void *libctx = e->ctxref ? *e->ctxref : nullptr;
+    char buf[TOSTR_BUFSIZE];
+    memset(buf, 0, sizeof buf);
+    int len = tostr(ctx, libctx, word_ptr(word), buf, TOSTR_BUFSIZE, index);
+    if (len < 0)
+        return 0;
+    if (len < TOSTR_BUFSIZE)
+        return vlprintf(ctx, "%.*s", len, buf);
+    uint32_t room;
+    void *mark = vlnextmemblk(&ctx->runmem, &room);
+    char *big = (char *)vlallocmem(&ctx->runmem, (uint32_t)len + 1, 1);
+    int again = tostr(ctx, libctx, word_ptr(word), big, len + 1, index);
+    int printed = 0;
+    if (again >= 0)
+        printed = vlprintf(ctx, "%.*s", again < len ? again : len, big);
+    vlfreemem(&ctx->runmem, mark);
+    return printed;
+}
+
+int vlwritetyped(TRNMcontext *ctx, int index, uint32_t word)
+{
+    TRNMmodel *m = ctx ? ctx->model : nullptr;
+    if (!m || !m->typetable || index < 0 || index >= m->nbtypes)
+        return vlprintf(ctx, "%p", word_ptr(word));
+    const vltypeentry *e = &vltypeentries(m)[index];
+    if (e->typeword == 0)
+        return e->tostr ? write_module_object(ctx, e, index, word)
+                        : vlprintf(ctx, "%p", word_ptr(word));
+    switch (VLTW_STRUCT(e->typeword)) {
+    case VLTW_SET:
+        return vlwriteset(ctx, word_ptr(word));
+    case VLTW_ARRAY:
+        return vlwritearr(ctx, word_ptr(word));
+    case VLTW_LIST:
+        return vlwritelist(ctx, word_ptr(word));
+    case VLTW_RECORD:
+        if (e->refs2)
+            return vlwriterecord(ctx, e, word_ptr(word));
+        return vlprintf(ctx, "%p", word_ptr(word));
+    default:
+        return vlprintf(ctx, "%p", word_ptr(word));
+    }
+}
