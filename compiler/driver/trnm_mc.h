@@ -22,7 +22,9 @@ struct TRNMcontext;
 TRNMC_API int TRNMcompmod(const char *options, const char *source, const char *target,
                           const char *comment);
 /* The same from a running model (the jobs module): ctx is the caller's run
- * context (may be null); t1..t4 are further texts, unused. */
+ * context (may be null: then as TRNMcompmod), whose streams read the source
+ * and write the target and whose error stream takes the messages; t1 is the
+ * user comment or null; t2..t4 are unused. */
 TRNMC_API int vlcompmod(struct TRNMcontext *ctx, const char *options, const char *source,
                         const char *target, const char *t1, const char *t2, const char *t3,
                         const char *t4);

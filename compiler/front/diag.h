@@ -3,7 +3,8 @@
  * compile's messages and the file table their locations refer to. A message
  * prints as "Vorla: E-<n> at (<line>,<col>) of `<file>': <text>." (W- for
  * warnings), the form that hosts parse; a message without a column uses
- * " at line <n> of `<file>'". Numbers 100-199 belong to the front end.
+ * " at line <n> of `<file>'". Numbers 100-199 belong to the front end, 200-299 to the code
+ * generator (semantic errors).
  *
  * Every message is kept (up to the error limit) and also handed to the
  * optional sink as its printed line, so that a host can route it to its
@@ -53,6 +54,40 @@ enum vf_msgid {
     VF_E_IF_ARGS = 135,
     VF_W_UNKNOWN_OPTION = 140,
     VF_E_TOO_MANY = 199,
+    /* code generator (semantic analysis) */
+    VC_E_UNKNOWN_IDENT = 200,
+    VC_E_REDECLARED = 201,
+    VC_E_OPERANDS = 202,
+    VC_E_ASSIGN_TYPE = 203,
+    VC_E_NOT_ASSIGNABLE = 204,
+    VC_E_NARGS = 205,
+    VC_E_NO_OVERLOAD = 206,
+    VC_E_NOT_FUNCTION = 207,
+    VC_E_OUTSIDE_LOOP = 208,
+    VC_E_BOOL_EXPECTED = 209,
+    VC_E_INT_EXPECTED = 210,
+    VC_E_CONST_EXPECTED = 211,
+    VC_E_RETURNED = 212,
+    VC_E_NOT_DEFINED = 213,
+    VC_E_REDEFINED = 214,
+    VC_E_UNKNOWN_CTRLPAR = 215,
+    VC_E_READONLY_CTRLPAR = 216,
+    VC_E_UNSUPPORTED = 217,
+    VC_E_DUP_LABEL = 219,
+    VC_E_VALUE_TYPE = 221,
+    VC_E_READONLY = 222,
+    VC_E_TOO_MANY_LOCALS = 223,
+    VC_E_PARAM_VALUE = 224,
+    VC_E_NOT_CALLABLE = 225,
+    VC_E_MISMATCH_DECL = 226,
+    VC_E_TOO_MANY_PARAMS = 227,
+    VC_E_CTRLPAR_NAME = 229,
+    VC_E_UNKNOWN_MODULE = 230,
+    VC_E_MODULE_TWICE = 231,
+    VC_E_AMBIGUOUS = 232,
+    VC_E_MODULE_LOAD = 233,
+    VC_E_MODULE_TYPE = 234,
+    VC_E_WRITEONLY_CTRLPAR = 235,
 };
 
 struct vf_msg {

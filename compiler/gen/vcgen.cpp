@@ -1,13 +1,105 @@
 /*
- * Entry point of the code generator (placeholder until the generator
- * lands): refuses every unit.
+ * Entry point of the code generator: walks the model's items in source
+ * order (uses, parameters, declarations, subroutine definitions and the
+ * statements of the main program "!zoumai", which is laid out first at
+ * code offset 0), then, when no error was found, lays the code out and
+ * writes the symbol entries, the parameter list and the line tables into
+ * a new program of the BIM writer. The modules of `uses' stay loaded for
+ * the compile only.
  */
-#include "vcgen.h"
+#include <stdarg.h>
+#include <time.h>
+
+#include "vcint.h"
+#include "vlopcodes.h"
+
+void vc_error(vcgen *g, const vf_node *at, int id, ...)
+{
+    va_list ap;
+    va_start(ap, id);
+    if (vf_vreport(g->d, id, at ? at->file : -1, at ? at->line : 0, at ? at->col : 0, ap) == 0 ||
+        g->d->stopped)
+        g->nerrors++;
+    va_end(ap);
+}
+
+static void free_all(vcgen *g)
+{
+    for (vcsym *s : g->allsyms)
+        delete s;
+    for (vcsub *s : g->allsubs)
+        delete s;
+    g->allsyms.clear();
+    g->allsubs.clear();
+}
+
+static const char *system_comment(const vc_genopts *o)
+{
+    return o->debug && !o->secured ? "vorla 1.0,G,debug" : "vorla 1.0";
+}
+
+static void set_time(bimwriter *w)
+{
+    time_t now = time(nullptr);
+    uint32_t day = (uint32_t)(now / 86400), ms = (uint32_t)(now % 86400) * 1000u;
+    bimw_settime(w, day, ms);
+}
+
+static void item(vcgen *g, const vf_node *n)
+{
+    switch (n->kind) {
+    case N_USES: vc_uses(g, n); break;
+    case N_OPTIONS: break;
+    case N_PARAMETERS: vc_parameters(g, n); break;
+    case N_DECLS: vc_decls(g, n, 0); break;
+    case N_PROC: case N_FUNC: vc_subroutine(g, n); break;
+    default: vc_stmt(g, n); break;
+    }
+}
+
+static void compile(vcgen *g, const vf_node *model)
+{
+    g->scopes.emplace_back();
+    vc_newfunc(g, "!zoumai", 0);
+    g->cur = 0;
+    vc_subheaders(g, model);
+    for (int k = 0; k < model->nkids; k++)
+        if (model->kids[k])
+            item(g, model->kids[k]);
+    vc_op(g, VLOP_RET);
+    vc_checkforwards(g);
+}
 
 int vc_generate(const vf_unit *u, const vc_genopts *o, vf_diag *d, bimwriter **out,
                 std::string *info)
 {
-    (void)u, (void)o, (void)d, (void)info;
     *out = nullptr;
-    return 2;
+    if (!u || !u->ast || !u->ast->root || !d)
+        return 2;
+    static const vc_genopts none = {};
+    vcgen g;
+    g.o = o ? o : &none;
+    g.d = d;
+    const vf_node *model = u->ast->root;
+    g.w = bimw_create(0, 0, model->text, system_comment(g.o), g.o->comment);
+    if (!g.w)
+        return 2;
+    compile(&g, model);
+    if (g.nerrors) {
+        vc_modrelease(&g);
+        bimw_destroy(g.w);
+        free_all(&g);
+        return 2;
+    }
+    set_time(g.w);
+    vc_modfinish(&g);
+    vc_flush(&g);
+    vc_modrelease(&g);
+    vc_symentries(&g);
+    vc_debugtables(&g);
+    if (g.o->info && info)
+        vc_info(&g, info);
+    free_all(&g);
+    *out = g.w;
+    return 0;
 }

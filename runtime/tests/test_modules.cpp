@@ -550,8 +550,9 @@ TEST_F(Modules, NativeInterfaceTableLayout)
     for (int i = 0; i < TRNM_NI_NBSLOTS; i++)
         EXPECT_NE(slots[i], nullptr) << "slot " << i;
     /* A slot not built yet reports and fails instead of crashing. */
-    std::string out = capture_stderr([&] { EXPECT_EQ(ni->TRNMgetsetsize(nullptr), -1); });
-    EXPECT_NE(out.find("routine 4 not available"), std::string::npos) << out;
+    std::string out =
+        capture_stderr([&] { EXPECT_EQ(ni->TRNMgetarrsets(nullptr, nullptr), -1); });
+    EXPECT_NE(out.find("routine 13 not available"), std::string::npos) << out;
 }
 
 TEST_F(Modules, EmptySlotIsFatal)

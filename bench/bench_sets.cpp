@@ -1,0 +1,157 @@
+/*
+ * Speed of general sets: building a set of one million integers and one of
+ * one million strings (interned texts, as models hold them) element by
+ * element, membership tests of as many values (half of them absent), and
+ * the union and intersection of two sets of one million integers that
+ * share half their elements, each measured against std::unordered_set on
+ * the same values in the same order in the same run. Prints the times and
+ * the ratio ours / std (below 1: ours is faster).
+ */
+#include <stdint.h>
+#include <stdio.h>
+
+#include <chrono>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "trnm_rt.h"
+#include "vlmodel.h"
+#include "vltypes.h"
+
+namespace {
+
+const uint32_t N = 1000000;
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/* A bijective mix, so that neither hash gets a regular pattern. */
+int32_t value_of(uint32_t i)
+{
+    i ^= i >> 16;
+    i *= 0x85ebca6bu;
+    i ^= i >> 13;
+    i *= 0xc2b2ae35u;
+    i ^= i >> 16;
+    return (int32_t)i;
+}
+
+void report(const char *what, double ours, double peer)
+{
+    printf("%-34s ours %7.3f s  std %7.3f s  ratio %.2f\n", what, ours, peer, ours / peer);
+}
+
+template <class F> double timed(F f)
+{
+    auto t0 = std::chrono::steady_clock::now();
+    f();
+    return seconds_since(t0);
+}
+
+vlset *int_set(TRNMcontext *ctx, uint32_t from, uint32_t to)
+{
+    vlset *s = set_new(ctx, VLTY_MODIF | VLTY_GENERAL | VLTY_INT, 0, 0);
+    for (uint32_t i = from; i < to; i++)
+        set_lookup_int(ctx, s, value_of(i), 0);
+    return s;
+}
+
+std::unordered_set<int32_t> std_int_set(uint32_t from, uint32_t to)
+{
+    std::unordered_set<int32_t> s;
+    for (uint32_t i = from; i < to; i++)
+        s.insert(value_of(i));
+    return s;
+}
+
+long sink = 0;
+
+void integers(TRNMcontext *ctx)
+{
+    vlset *s = nullptr;
+    std::unordered_set<int32_t> ref;
+    report("build 1M integers", timed([&] { s = int_set(ctx, 0, N); }),
+           timed([&] { ref = std_int_set(0, N); }));
+    report("membership 1M integers (half in)", timed([&] {
+               for (uint32_t i = N / 2; i < N + N / 2; i++)
+                   sink += set_lookup_int(ctx, s, value_of(i), 1) != nullptr;
+           }),
+           timed([&] {
+               for (uint32_t i = N / 2; i < N + N / 2; i++)
+                   sink += ref.count(value_of(i));
+           }));
+    vlset *a = int_set(ctx, N / 2, N + N / 2);
+    std::unordered_set<int32_t> refa = std_int_set(N / 2, N + N / 2);
+    vlset *b = s;
+    report("union 1M + 1M (half shared)", timed([&] { set_union(ctx, &b, a); }), timed([&] {
+               for (int32_t v : refa)
+                   ref.insert(v);
+           }));
+    vlset *r = int_set(ctx, 0, N / 2);
+    std::unordered_set<int32_t> refr = std_int_set(0, N / 2);
+    report("intersection 1.5M * 0.5M", timed([&] { set_intersect(ctx, &b, r); }), timed([&] {
+               for (auto it = ref.begin(); it != ref.end();)
+                   it = refr.count(*it) ? std::next(it) : ref.erase(it);
+           }));
+    if (b->count != ref.size())
+        printf("mismatch: %u against %zu elements\n", b->count, ref.size());
+    set_release(ctx, b);
+}
+
+void strings(TRNMcontext *ctx)
+{
+    std::vector<std::string> texts;
+    std::vector<const char *> keys;
+    char buf[16];
+    for (uint32_t i = 0; i < 2 * N; i++) {
+        snprintf(buf, sizeof buf, "s%08x", (uint32_t)value_of(i));
+        texts.push_back(buf);
+    }
+    double intern = timed([&] {
+        for (uint32_t i = 0; i < 2 * N; i++)
+            keys.push_back(vlfindword(&ctx->model->dict, texts[i].c_str(), 1)->name);
+    });
+    printf("%-34s %7.3f s (not counted below)\n", "interning 2M texts", intern);
+    vlset *s = set_new(ctx, VLTY_MODIF | VLTY_GENERAL | VLTY_STRING, 0, 0);
+    std::unordered_set<std::string> ref;
+    report("build 1M strings", timed([&] {
+               for (uint32_t i = 0; i < N; i++)
+                   set_lookup_key(ctx, s, keys[i], 0);
+           }),
+           timed([&] {
+               for (uint32_t i = 0; i < N; i++)
+                   ref.insert(texts[i]);
+           }));
+    report("membership 1M strings (half in)", timed([&] {
+               for (uint32_t i = N / 2; i < N + N / 2; i++)
+                   sink += set_lookup_key(ctx, s, keys[i], 1) != nullptr;
+           }),
+           timed([&] {
+               for (uint32_t i = N / 2; i < N + N / 2; i++)
+                   sink += ref.count(texts[i]);
+           }));
+    set_release(ctx, s);
+}
+
+} // namespace
+
+int main()
+{
+    if (TRNMinit() != 0)
+        return 1;
+    TRNMmodel *m = vlnewmodelrec();
+    if (!m)
+        return 1;
+    static vltmpctx tmp;
+    vlinittmpctx(&tmp, m);
+    TRNMcontext *ctx = &tmp.ctx;
+    integers(ctx);
+    strings(ctx);
+    vldonetmpctx(&tmp);
+    vlfreemodelrec(m);
+    TRNMfinish();
+    return sink == 42 ? 2 : 0;
+}

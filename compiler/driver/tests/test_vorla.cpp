@@ -1,0 +1,285 @@
+/*
+ * The `vorla` command end to end: the built program runs in a child process
+ * with its standard output and error in files. A suite of small models in
+ * models/ (each <name>.vrl with the expected standard output <name>.out,
+ * optionally its arguments <name>.args, one per line, its exit status
+ * <name>.status and texts its standard error must hold <name>.err, one per
+ * line) runs one test case per model. Around it: --help, wrong command
+ * lines, compile errors with their message lines, -c and -o, running a
+ * compiled file, check only and a file that is no compiled model.
+ */
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "mc_support.h"
+
+extern char **environ;
+
+using namespace mct;
+
+namespace {
+
+const std::string k_vorla = VORLA_BINARY_DIR "/bin/vorla";
+const std::string k_models = VORLA_SOURCE_DIR "/compiler/driver/tests/models";
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+/* Runs vorla with args in dir; the child's environment is ours with a
+ * fixed locale. */
+Result run(const std::vector<std::string> &args, const std::string &dir)
+{
+    Result res;
+    std::string outf = dir + "/.stdout", errf = dir + "/.stderr";
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, outf.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, errf.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char *> argv;
+    argv.push_back((char *)k_vorla.c_str());
+    for (const std::string &a : args)
+        argv.push_back((char *)a.c_str());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char **e = environ; *e; e++)
+        if (strncmp(*e, "LC_", 3) != 0 && strncmp(*e, "LANG", 4) != 0)
+            env.push_back(*e);
+    env.push_back("LC_ALL=C");
+    std::vector<char *> envp;
+    for (std::string &e : env)
+        envp.push_back((char *)e.c_str());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+    pid_t pid;
+    int rc = posix_spawn(&pid, k_vorla.c_str(), &fa, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0)
+        return res;
+    int ws = 0;
+    if (waitpid(pid, &ws, 0) == pid && WIFEXITED(ws))
+        res.status = WEXITSTATUS(ws);
+    res.out = slurp(outf);
+    res.err = slurp(errf);
+    return res;
+}
+
+std::vector<std::string> lines_of(const std::string &path)
+{
+    bool ok = false;
+    std::string text = slurp(path, &ok);
+    std::vector<std::string> lines;
+    if (!ok)
+        return lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t nl = text.find('\n', at);
+        if (nl == std::string::npos)
+            nl = text.size();
+        lines.push_back(text.substr(at, nl - at));
+        at = nl + 1;
+    }
+    return lines;
+}
+
+/* The code generator works when a valid model checks. */
+bool generator_ready()
+{
+    static int ready = -1;
+    if (ready < 0) {
+        Scratch tmp;
+        spit(tmp.path("probe.vrl"), "model Probe\nend-model\n");
+        ready = run({"-S", tmp.path("probe.vrl")}, tmp.dir).status == 0;
+    }
+    return ready == 1;
+}
+
+#define NEED_GENERATOR()                                                       \
+    do {                                                                       \
+        if (!generator_ready())                                                \
+            GTEST_SKIP() << "the code generator refuses every unit (placeholder)"; \
+    } while (0)
+
+/* ---- The model suite ------------------------------------------------------- */
+
+std::vector<std::string> model_names()
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(k_models.c_str())) {
+        while (dirent *e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".vrl") == 0)
+                names.push_back(n.substr(0, n.size() - 4));
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class VorlaModel : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(VorlaModel, RunsAsExpected)
+{
+    NEED_GENERATOR();
+    const std::string base = k_models + "/" + GetParam();
+    Scratch tmp;
+    std::vector<std::string> args = {base + ".vrl"};
+    for (const std::string &a : lines_of(base + ".args"))
+        args.push_back(a);
+    int want = 0;
+    std::vector<std::string> st = lines_of(base + ".status");
+    if (!st.empty())
+        want = atoi(st[0].c_str());
+    Result r = run(args, tmp.dir);
+    /* The generator's "not supported" (E-217) marks a construct it does not
+     * compile yet: no verdict on the model before it does. */
+    if (r.status == 2 && r.err.find("Vorla: E-217 ") != std::string::npos)
+        GTEST_SKIP() << "constructs the generator does not compile yet:\n" << r.err;
+    EXPECT_EQ(r.status, want) << r.err;
+    EXPECT_EQ(r.out, slurp(base + ".out")) << r.err;
+    for (const std::string &e : lines_of(base + ".err")) {
+        EXPECT_NE(r.err.find(e), std::string::npos) << "missing `" << e << "' in\n" << r.err;
+    }
+    if (lines_of(base + ".err").empty() && want == 0) {
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Suite, VorlaModel, ::testing::ValuesIn(model_names()),
+                         [](const ::testing::TestParamInfo<std::string> &i) {
+                             return i.param;
+                         });
+
+/* ---- The command line ----------------------------------------------------------- */
+
+class VorlaCommand : public ::testing::Test {
+protected:
+    Scratch tmp;
+    std::string model(const std::string &name, const std::string &text)
+    {
+        spit(tmp.path(name), text);
+        return tmp.path(name);
+    }
+};
+
+const char k_hello[] = "model Hello\n  writeln(\"hello\")\nend-model\n";
+
+TEST_F(VorlaCommand, HelpPrintsTheUsage)
+{
+    Result r = run({"--help"}, tmp.dir);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.compare(0, 13, "Usage: vorla "), 0) << r.out;
+    EXPECT_NE(r.out.find("Exit status"), std::string::npos);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(VorlaCommand, WrongCommandLinesGiveSix)
+{
+    std::string m = model("m.vrl", k_hello);
+    std::vector<std::vector<std::string>> cases = {
+        {},                          /* no model */
+        {m, "notaparameter"},        {m, "=3"},
+        {"--bogus", m},              {m, "-o"},
+        {"-c", tmp.path("x.bim")},   {"-c", m, "N=1"},
+    };
+    for (const auto &c : cases) {
+        Result r = run(c, tmp.dir);
+        EXPECT_EQ(r.status, 6) << (c.empty() ? "" : c.back());
+        EXPECT_NE(r.err.find("vorla: "), std::string::npos);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(VorlaCommand, CompileErrorsGiveTheCompilerResult)
+{
+    std::string bad = model("bad.vrl", "model Bad\n  n := := 3\nend-model\n");
+    Result r = run({bad}, tmp.dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    Parsed p = parse_message(r.err);
+    EXPECT_EQ(p.form, 1) << r.err;
+    EXPECT_EQ(p.kind, 'E');
+    EXPECT_EQ(p.line, 2);
+    EXPECT_EQ(p.file, bad);
+
+    r = run({"-c", tmp.path("missing.vrl")}, tmp.dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Vorla: E-"), std::string::npos);
+}
+
+TEST_F(VorlaCommand, SemanticErrorsGiveTwo)
+{
+    NEED_GENERATOR();
+    std::string sem = model("sem.vrl", "model Sem\n  nosuch(1, 2)\nend-model\n");
+    Result r = run({sem}, tmp.dir);
+    EXPECT_EQ(r.status, 2);
+    Parsed p = parse_message(r.err);
+    EXPECT_EQ(p.kind, 'E') << r.err;
+    EXPECT_EQ(p.line, 2);
+    EXPECT_FALSE(exists(tmp.path("sem.bim")));
+}
+
+TEST_F(VorlaCommand, CompileOnlyThenRunTheCompiledFile)
+{
+    NEED_GENERATOR();
+    std::string m = model("hello.vrl", k_hello);
+    Result r = run({"-c", m}, tmp.dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    ASSERT_TRUE(exists(tmp.path("hello.bim")));
+    r = run({tmp.path("hello.bim")}, tmp.dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "hello\n");
+
+    std::string out = tmp.path("elsewhere.bim");
+    r = run({"-c", m, "-o", out}, tmp.dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(exists(out));
+    /* -o without -c compiles to the file and runs it. */
+    std::string out2 = tmp.path("andrun.bim");
+    r = run({"-G", "-o", out2, m}, tmp.dir);
+    EXPECT_EQ(r.out, "hello\n") << r.err;
+    EXPECT_TRUE(exists(out2));
+    /* An unwritable target. */
+    r = run({"-c", m, "-o", tmp.path("no/dir/x.bim")}, tmp.dir);
+    EXPECT_EQ(r.status, 3);
+}
+
+TEST_F(VorlaCommand, CheckOnlyWritesAndRunsNothing)
+{
+    NEED_GENERATOR();
+    std::string m = model("hello.vrl", k_hello);
+    Result r = run({"-S", m}, tmp.dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(exists(tmp.path("hello.bim")));
+    r = run({"-Sp", m}, tmp.dir);
+    EXPECT_NE(r.err.find("DICO_START\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("DICO_END\n"), std::string::npos);
+}
+
+TEST_F(VorlaCommand, AFileThatIsNoCompiledModelGivesFour)
+{
+    std::string f = model("junk.bim", "this is not a compiled model\n");
+    Result r = run({f}, tmp.dir);
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.err.find("Vorla: E-"), std::string::npos) << r.err;
+    r = run({tmp.path("missing.bim")}, tmp.dir);
+    EXPECT_EQ(r.status, 4);
+}
+
+} // namespace

@@ -1,0 +1,223 @@
+/*
+ * Declarations: constants (folded at compile time when they can be, else
+ * read-only variables computed where they are declared), scalar variables
+ * of the basic types (global cells of the model, or frame slots of a
+ * subroutine, cleared where they are declared), the model's parameters
+ * (global cells set through built-in 2 from the run's settings, listed by
+ * name in the "!parlst" table), and the public symbol entries that hosts
+ * and the debugger read.
+ */
+#include <string.h>
+
+#include "vcint.h"
+#include "vlopcodes.h"
+
+static const vf_node *kid(const vf_node *n, int k)
+{
+    return n && k < n->nkids ? n->kids[k] : nullptr;
+}
+
+/* Storage for a new variable of a basic type: a global cell or a slot. */
+static vcsym *new_variable(vcgen *g, const vf_node *at, const char *name, int type, int local)
+{
+    vcsym *s = vc_declare(g, at, name, local ? SK_LOCAL : SK_GLOBAL, type);
+    if (!s)
+        return nullptr;
+    if (local) {
+        s->slot = vc_newslot(g, at);
+        vc_addlocal(g, name, s->slot, type);
+    } else {
+        s->gref = type == VT_REAL ? bimw_global(g->w, 8, 8) : bimw_global(g->w, 4, 4);
+        g->entries.push_back({s, nullptr});
+    }
+    return s;
+}
+
+static const char *unsupported_type(const vf_node *t)
+{
+    if (!t)
+        return nullptr;
+    switch (t->kind) {
+    case N_TSET: return "Sets";
+    case N_TLIST: return "Lists";
+    case N_TARRAY: return "Arrays";
+    case N_TRECORD: return "Records";
+    case N_TNAMED: return "Module and named types";
+    case N_TBASIC: return vc_basictype(t) ? nullptr : "Decision variables and constraints";
+    default: return "This type";
+    }
+}
+
+static void variable(vcgen *g, const vf_node *v, int local)
+{
+    const vf_node *names = kid(v, 0), *type = kid(v, 1);
+    if (!names || !type)
+        return;
+    const char *bad = unsupported_type(type);
+    if (bad) {
+        vc_error(g, type, VC_E_UNSUPPORTED, bad);
+        /* the names stay known, so that their uses give no further message */
+        for (int k = 0; k < names->nkids; k++)
+            if (names->kids[k])
+                vc_declare(g, names->kids[k], names->kids[k]->text, local ? SK_LOCAL : SK_GLOBAL,
+                           VT_ERR);
+        return;
+    }
+    int t = vc_basictype(type);
+    for (int k = 0; k < names->nkids; k++) {
+        const vf_node *n = names->kids[k];
+        vcsym *s = n ? new_variable(g, n, n->text, t, local) : nullptr;
+        if (s && local) {
+            /* A local declared inside a loop starts cleared on every pass. */
+            if (t == VT_REAL)
+                vc_opreal(g, VLOP_PUSHD, 0.0);
+            else
+                vc_opimm(g, VLOP_PUSHI, 0);
+            vc_storesym(g, s);
+        }
+    }
+}
+
+static void constant(vcgen *g, const vf_node *c, int local)
+{
+    const vf_node *v = kid(c, 0);
+    if (!v)
+        return;
+    vcconst k;
+    if (vc_fold(g, v, &k)) {
+        vcsym *s = vc_declare(g, c, c->text, SK_CONST, k.type);
+        if (!s)
+            return;
+        s->ival = k.i;
+        s->rval = k.r;
+        s->sval = k.s;
+        if (!local)
+            g->entries.push_back({s, nullptr});
+        return;
+    }
+    int t = vc_typeof(g, v);
+    if (t == VT_ERR) {
+        int r = vc_expr(g, v);
+        if (r != VT_ERR)
+            vc_error(g, v, VC_E_UNSUPPORTED, "Constants of this kind");
+        vc_declare(g, c, c->text, SK_CONST, VT_ERR);
+        return;
+    }
+    /* Computed from run-time values (parameters): a read-only variable. */
+    vc_expr(g, v);
+    vcsym *s = new_variable(g, c, c->text, t, local);
+    if (!s) {
+        vc_op(g, VLOP_POP);
+        return;
+    }
+    vc_storesym(g, s);
+    s->readonly = 1;
+}
+
+void vc_decls(vcgen *g, const vf_node *decls, int local)
+{
+    for (int k = 0; k < decls->nkids; k++) {
+        const vf_node *n = decls->kids[k];
+        if (!n)
+            continue;
+        if (n->kind == N_VAR)
+            variable(g, n, local);
+        else if (n->kind == N_CONST)
+            constant(g, n, local);
+        else
+            vc_error(g, n, VC_E_UNSUPPORTED, "Named types");
+    }
+}
+
+/* ---- Model parameters ------------------------------------------------------------ */
+
+static void parameter(vcgen *g, const vf_node *p)
+{
+    const vf_node *v = kid(p, 0);
+    vcconst k;
+    if (!v)
+        return;
+    if (!vc_fold(g, v, &k)) {
+        vc_error(g, v, VC_E_PARAM_VALUE, p->text);
+        vc_declare(g, p, p->text, SK_CONST, VT_ERR);
+        return;
+    }
+    vcsym *s = new_variable(g, p, p->text, k.type, 0);
+    if (!s)
+        return;
+    s->readonly = 1;
+    s->isparam = 1;
+    /* default, type code, parameter number; the default is replaced by the
+     * run's value of that name when it was given */
+    vc_pushconst(g, &k);
+    vc_opimm(g, VLOP_PUSHI, k.type);
+    vc_opimm(g, VLOP_PUSHI, (int32_t)g->params.size());
+    vc_op(g, VLOP_BUILTIN, 2);
+    vc_storesym(g, s);
+    g->params.push_back(s);
+}
+
+void vc_parameters(vcgen *g, const vf_node *params)
+{
+    for (int k = 0; k < params->nkids; k++)
+        if (params->kids[k] && params->kids[k]->kind == N_PARAM) {
+            vc_line(g, params->kids[k]);
+            parameter(g, params->kids[k]);
+        }
+}
+
+/* ---- Symbol entries ------------------------------------------------------------------ */
+
+static void parlst(vcgen *g)
+{
+    if (g->params.empty())
+        return;
+    std::vector<uint32_t> refs;
+    for (vcsym *s : g->params)
+        refs.push_back(bimw_text(g->w, s->name.c_str()));
+    uint32_t ref = bimw_datarefs(g->w, refs.data(), (int)refs.size(), BIMSECT_REFS);
+    bimw_systable(g->w, "!parlst", BIMT_STRING, ref, (uint32_t)(4 * refs.size()));
+}
+
+static void sym_entry(vcgen *g, const vcsym *s)
+{
+    if (s->type == VT_ERR)
+        return;
+    if (s->kind == SK_GLOBAL) {
+        bimw_symref(g->w, s->name.c_str(), BIMK_SCALAR | (uint32_t)s->type, s->gref);
+        return;
+    }
+    switch (s->type) {
+    case VT_REAL: bimw_symreal(g->w, s->name.c_str(), BIMT_REAL, s->rval); break;
+    case VT_STR:
+        bimw_symref(g->w, s->name.c_str(), BIMT_STRING,
+                    s->sval.empty() ? 0 : bimw_text(g->w, s->sval.c_str()));
+        break;
+    default: bimw_symint(g->w, s->name.c_str(), (uint32_t)s->type, s->ival); break;
+    }
+}
+
+static uint32_t signature(vcgen *g, const vcsub *s)
+{
+    if (s->ptypes.empty())
+        return 0;
+    std::string sig;
+    for (int t : s->ptypes)
+        sig += vc_typeletter(t);
+    return bimw_text(g->w, sig.c_str());
+}
+
+void vc_symentries(vcgen *g)
+{
+    parlst(g);
+    bimw_symsubr(g->w, "!zoumai", BIMK_SUBR, bim_coderef(g->funcoff[0]), 0, 0);
+    for (auto &e : g->entries) {
+        if (e.first) {
+            sym_entry(g, e.first);
+            continue;
+        }
+        const vcsub *s = e.second;
+        bimw_symsubr(g->w, s->name.c_str(), BIMK_SUBR | (uint32_t)s->rtype,
+                     bim_coderef(g->funcoff[s->func]), (int32_t)s->ptypes.size(), signature(g, s));
+    }
+}

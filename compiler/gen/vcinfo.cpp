@@ -1,0 +1,34 @@
+/*
+ * The identifier block of the information option: the line "DICO_START",
+ * one line per public identifier in declaration order, and "DICO_END".
+ * The first letter gives the kind: `U<name>,<nparams>,<signature>:<result>'
+ * subroutines (empty result for procedures), `C<name>:<type>' constants,
+ * `X<name>:<type>' scalar variables, `P<name>:<type>' model parameters.
+ */
+#include "vcint.h"
+
+static std::string sub_line(const vcsub *s)
+{
+    std::string sig;
+    for (int t : s->ptypes)
+        sig += vc_typeletter(t);
+    return "U" + s->name + "," + std::to_string(s->ptypes.size()) + "," + sig + ":" +
+           (s->rtype == VT_NONE ? "" : vc_typename(s->rtype));
+}
+
+static std::string sym_line(const vcsym *s)
+{
+    char kind = s->isparam ? 'P' : s->kind == SK_CONST ? 'C' : 'X';
+    return std::string(1, kind) + s->name + ":" + vc_typename(s->type);
+}
+
+void vc_info(vcgen *g, std::string *out)
+{
+    out->assign("DICO_START\n");
+    for (auto &e : g->entries) {
+        if (e.first && e.first->type == VT_ERR)
+            continue;
+        *out += (e.first ? sym_line(e.first) : sub_line(e.second)) + "\n";
+    }
+    *out += "DICO_END\n";
+}

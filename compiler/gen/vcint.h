@@ -1,0 +1,292 @@
+/*
+ * The code generator's internal header, shared by its files: the type
+ * model, symbols and scopes, subroutines with their overloads, the
+ * instruction buffer of each subroutine (with labels resolved when the
+ * program is laid out), and the state of one compile. Each file of the
+ * generator owns one concern and uses the others through the functions
+ * declared here.
+ */
+#ifndef VORLA_GEN_VCINT_H
+#define VORLA_GEN_VCINT_H
+
+#include <stdint.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "modsig.h"
+#include "vcgen.h"
+#include "vlbimfmt.h"
+
+/* ---- Types (vctypes.cpp) ------------------------------------------------ */
+/* Basic types carry the runtime's type codes; VT_ERR marks an expression
+ * whose error was already reported (no further message for it). */
+enum vctype { VT_ERR = -1, VT_NONE = 0, VT_INT = 1, VT_REAL = 2, VT_STR = 3, VT_BOOL = 4 };
+
+const char *vc_typename(int t);
+char vc_typeletter(int t);            /* i r s b, or 0 */
+int vc_isnum(int t);                  /* integer or real */
+int vc_assignable(int to, int from);  /* a value of from may be stored in to */
+int vc_basictype(const vf_node *t);   /* type of an N_TBASIC node, or VT_NONE */
+
+/* ---- Symbols and scopes (vcscope.cpp) ----------------------------------- */
+enum vcsymkind {
+    SK_CONST,   /* a compile-time constant: value inlined */
+    SK_GLOBAL,  /* a global cell (declared variable or model parameter) */
+    SK_LOCAL,   /* a frame slot (argument, local, loop index, temporary) */
+    SK_SUBR,    /* an overload set of subroutines */
+    SK_RETURNED /* the result slot of the function being compiled */
+};
+
+struct vcsub;
+
+struct vcsym {
+    int kind;
+    int type;
+    std::string name;
+    int file, line, col;
+    int readonly;          /* loop indices and model parameters */
+    int isparam;           /* a model parameter */
+    int broken;            /* SK_SUBR: an overload's header had errors */
+    /* constants */
+    int32_t ival;
+    double rval;
+    std::string sval;
+    /* storage */
+    uint32_t gref;         /* SK_GLOBAL: tag-3 reference */
+    int slot;              /* SK_LOCAL: frame slot */
+    std::vector<vcsub *> subs; /* SK_SUBR: overloads in declaration order */
+};
+
+struct vcscope {
+    std::map<std::string, vcsym *> names;
+};
+
+/* A subroutine: procedure (rtype VT_NONE) or function. */
+struct vcsub {
+    std::string name;
+    int rtype;
+    std::vector<int> ptypes;
+    std::vector<std::string> pnames;
+    int func;             /* index in the compile's function list */
+    int defined;          /* its body was compiled or is being compiled */
+    int entered;          /* its public symbol entry is listed */
+    int file, line, col;  /* where it was first declared */
+};
+
+/* ---- Instruction buffers (vcemit.cpp) ----------------------------------- */
+enum vcinskind {
+    IK_OP,     /* the word alone */
+    IK_REF,    /* word + reference operand */
+    IK_IMM,    /* word + immediate */
+    IK_REAL,   /* word + 8-byte real */
+    IK_HDR,    /* subroutine header: skip 2, locals, arguments */
+    IK_JUMP,   /* word + code reference to the word before a label */
+    IK_CALL,   /* call of function number opnd */
+    IK_LINE,   /* a statement start: line mark (debug) or offset only */
+    IK_LABEL,  /* a label position (no code) */
+    IK_MODFCT, /* module function: opnd = module << 16 | slot in its pair table */
+    IK_BLKOPEN, /* a debug block starts (opnd: block number; no code) */
+    IK_BLKCLOSE
+};
+
+struct vcins {
+    int kind;
+    uint32_t word;
+    uint32_t opnd;   /* reference, immediate, label, function number, line word */
+    double real;
+};
+
+struct vcfunc {
+    std::string name;      /* symbol name ("!zoumai" for the main procedure) */
+    std::vector<vcins> code;
+    int nargs = 0;
+    int nslots = 0;        /* highest slot used */
+    int top = 0;           /* highest slot in use at this point */
+    int full = 0;          /* the slot limit was reported */
+};
+
+/* A scope of local names for the debugger: a subroutine's body or a loop's. */
+struct vclocal {
+    std::string name;
+    int slot;
+    int type;
+};
+
+struct vcblock {
+    int bystmt;            /* opened by a statement (a loop), else 0 */
+    std::vector<vclocal> locals;
+    /* after layout: line index of the opening statement + 1 (0: none),
+     * first and last line index inside, order in which it closed */
+    int open = 0, first = 0, last = -1, closed = -1;
+};
+
+/* ---- Loops ----------------------------------------------------------------- */
+struct vcloop {
+    int brk;   /* label after the loop */
+    int nxt;   /* label of the next iteration */
+};
+
+/* ---- Modules (vcmodule.cpp) ------------------------------------------------ */
+struct vcmod {
+    vms_module m;
+    std::vector<int> codes;      /* the binding table: codes in first-use order */
+    std::vector<int> readpars, setpars;
+    uint32_t pairs = 0;          /* the pair table in the global area */
+};
+
+/* ---- The compile -------------------------------------------------------------- */
+struct vcgen {
+    const vc_genopts *o;
+    vf_diag *d;
+    bimwriter *w;
+    std::vector<vcscope> scopes;        /* 0: global */
+    std::vector<vcsym *> allsyms;       /* owned */
+    std::vector<vcsub *> allsubs;       /* owned */
+    std::vector<vcfunc> funcs;          /* 0: main */
+    int cur = 0;                        /* function being compiled */
+    std::vector<int> labels;            /* label -> its instruction index (-1 until placed) */
+    std::vector<vcloop> loops;
+    /* public symbol entries in declaration order: a symbol or a subroutine */
+    std::vector<std::pair<vcsym *, vcsub *>> entries;
+    std::vector<vcsym *> params;        /* model parameters, in declaration order */
+    std::map<const vf_node *, vcsub *> subof; /* subroutine of each header node */
+    std::vector<vcmod *> mods;          /* modules of `uses', in order */
+    /* messages about subroutine headers, found before any code is compiled
+     * and reported when the walk reaches the header (source order) */
+    struct deferred {
+        const vf_node *at;
+        int id;
+        std::string arg;
+    };
+    std::map<const vf_node *, std::vector<deferred>> later;
+    std::vector<vcblock> blocks;        /* debug blocks */
+    std::vector<int> blkstack;          /* blocks open at this point */
+    int nerrors = 0;
+    /* line table after layout */
+    std::vector<uint32_t> lifis, adrs;
+    std::vector<uint32_t> funcoff;      /* byte offset of each function */
+    std::map<const vf_node *, int> notconst; /* folding memo: subtrees known not constant */
+    std::map<const vf_node *, int> typememo; /* types of operator nodes already computed */
+};
+
+/* vcgen.cpp: messages */
+void vc_error(vcgen *g, const vf_node *at, int id, ...);
+
+/* vcscope.cpp */
+void vc_pushscope(vcgen *g);
+void vc_popscope(vcgen *g);
+vcsym *vc_lookup(vcgen *g, const char *name);
+/* A new symbol in the innermost scope; null (after message) when the name
+ * is taken in that scope. */
+vcsym *vc_declare(vcgen *g, const vf_node *at, const char *name, int kind, int type);
+vcsym *vc_newsym(vcgen *g);
+int vc_newslot(vcgen *g, const vf_node *at);
+/* Slots taken after a mark are given back when the construct that took
+ * them (a loop, a case, a temporary) ends. */
+int vc_slotmark(vcgen *g);
+void vc_slotrelease(vcgen *g, int mark);
+
+/* vcemit.cpp */
+int vc_newfunc(vcgen *g, const std::string &name, int nargs);
+void vc_op(vcgen *g, int opcode, int param = 0);
+void vc_opref(vcgen *g, int opcode, uint32_t ref);
+void vc_opimm(vcgen *g, int opcode, int32_t v);
+void vc_opreal(vcgen *g, int opcode, double v);
+void vc_pushstr(vcgen *g, const char *s);   /* a text reference (null for "") */
+int vc_label(vcgen *g);
+void vc_place(vcgen *g, int label);
+void vc_jump(vcgen *g, int opcode, int label);
+void vc_call(vcgen *g, int func);
+void vc_line(vcgen *g, const vf_node *at);
+void vc_pushslot(vcgen *g, int type, int slot);
+void vc_popslot(vcgen *g, int type, int slot);
+/* Lays out every function (main first) into the writer. */
+void vc_flush(vcgen *g);
+
+/* vcexpr.cpp */
+/* Type of an expression without emitting or reporting (VT_ERR when it
+ * would give an error). */
+int vc_typeof(vcgen *g, const vf_node *e);
+/* Emits the expression; returns the type pushed (VT_ERR after a message). */
+int vc_expr(vcgen *g, const vf_node *e);
+/* Emits the expression converted to type want (integer to real); reports
+ * a mismatch with message id; returns want or VT_ERR. */
+int vc_exprto(vcgen *g, const vf_node *e, int want);
+void vc_convert(vcgen *g, int from, int to);
+void vc_cond(vcgen *g, const vf_node *e);   /* a boolean on top */
+/* Jumps to target when the condition is `when' (1 true, 0 false). */
+void vc_branch(vcgen *g, const vf_node *e, int target, int when);
+void vc_pushsym(vcgen *g, const vcsym *s);
+void vc_storesym(vcgen *g, const vcsym *s);
+
+/* vcfold.cpp: constant folding */
+struct vcconst {
+    int type;
+    int32_t i;
+    double r;
+    std::string s;
+};
+/* 1 with the value when e is a constant expression, 0 otherwise. */
+int vc_fold(vcgen *g, const vf_node *e, vcconst *out);
+void vc_pushconst(vcgen *g, const vcconst *c);
+
+/* vccall.cpp: calls of subroutines and built-in functions */
+int vc_callexpr(vcgen *g, const vf_node *call, int asstmt);
+int vc_typeofcall(vcgen *g, const vf_node *call);
+/* Pushes the arguments so that the first is on top. */
+void vc_args_firstontop(vcgen *g, const vf_node *const *args, const int *types, int n);
+
+/* vcstmt.cpp */
+void vc_block(vcgen *g, const vf_node *b);
+void vc_stmt(vcgen *g, const vf_node *s);
+
+/* vcwrite.cpp */
+void vc_write(vcgen *g, const vf_node *s);
+
+/* vcdecl.cpp */
+void vc_decls(vcgen *g, const vf_node *decls, int local);
+void vc_parameters(vcgen *g, const vf_node *params);
+void vc_symentries(vcgen *g);
+
+/* vcsubr.cpp */
+void vc_subheaders(vcgen *g, const vf_node *model);
+void vc_subroutine(vcgen *g, const vf_node *n);
+void vc_checkforwards(vcgen *g);
+vcsub *vc_findsub(vcgen *g, const vcsym *set, const std::vector<int> &ptypes);
+
+/* vcdebug.cpp */
+void vc_blockopen(vcgen *g, int bystmt);
+void vc_blockclose(vcgen *g);
+/* A local name visible to the debugger in the innermost block. */
+void vc_addlocal(vcgen *g, const std::string &name, int slot, int type);
+void vc_debugtables(vcgen *g);
+
+/* vcmodule.cpp */
+void vc_uses(vcgen *g, const vf_node *u);
+/* A module constant of that name: 1 with its value. */
+int vc_modconst(vcgen *g, const char *name, vcconst *out);
+/* A module function of that name exists. */
+int vc_modhas(vcgen *g, const char *name);
+int vc_modtypeof(vcgen *g, const vf_node *call);
+int vc_modcall(vcgen *g, const vf_node *call, int asstmt);
+/* Module control parameters: 1 when found (number, type word with access
+ * bits 0x1000 read, 0x2000 write, module index). */
+int vc_modparam(vcgen *g, const char *name, int *number, int *type, int *mod);
+void vc_modgetpar(vcgen *g, int mod, int number);
+void vc_modsetpar(vcgen *g, int mod, int number);
+/* The binding prologue (inserted at the start of the main program), the
+ * pair tables and the requirement tables; then the modules are released. */
+void vc_modfinish(vcgen *g);
+void vc_modrelease(vcgen *g);
+
+/* vcinfo.cpp */
+void vc_info(vcgen *g, std::string *out);
+
+/* Runtime control parameters (vccall.cpp): number and type word, -1 when
+ * unknown. */
+int vc_ctrlpar(const char *name, int *type);
+
+/* Message numbers of the generator (texts in the front end's table). */
+#endif

@@ -1,0 +1,322 @@
+/*
+ * Modules of `uses': each is loaded through the module reader (modsig) for
+ * its constants (inlined), functions and procedures (chosen by signature,
+ * called through opcode 28 with the first argument on top) and control
+ * parameters (read and set through the module's getter and setter, codes
+ * 0 and 1). The codes a model uses make the module's binding table, bound
+ * by built-in 0 at the start of the main program; "!reqlib" and "!libver"
+ * name each module with the version the model needs.
+ */
+#include <string.h>
+
+#include "vcint.h"
+#include "vlopcodes.h"
+
+static vcmod *find_mod(vcgen *g, const std::string &name)
+{
+    for (vcmod *m : g->mods)
+        if (m->m.name == name)
+            return m;
+    return nullptr;
+}
+
+void vc_uses(vcgen *g, const vf_node *u)
+{
+    for (int k = 0; k < u->nkids; k++) {
+        const vf_node *n = u->kids[k];
+        if (!n)
+            continue;
+        if (find_mod(g, n->text)) {
+            vc_error(g, n, VC_E_MODULE_TWICE, n->text);
+            continue;
+        }
+        vcmod *m = new vcmod();
+        std::string err;
+        int rc = vms_load(n->text, &m->m, &err);
+        if (rc != VMS_OK) {
+            if (rc == VMS_ENOTFOUND)
+                vc_error(g, n, VC_E_UNKNOWN_MODULE, n->text);
+            else
+                vc_error(g, n, VC_E_MODULE_LOAD, n->text, err.c_str());
+            vms_unload(&m->m);
+            delete m;
+            continue;
+        }
+        g->mods.push_back(m);
+    }
+}
+
+int vc_modconst(vcgen *g, const char *name, vcconst *out)
+{
+    for (vcmod *m : g->mods) {
+        const vms_const *c = vms_find_const(&m->m, name);
+        if (!c)
+            continue;
+        out->type = c->type;
+        out->i = c->ival;
+        out->r = c->rval;
+        out->s = c->sval;
+        return 1;
+    }
+    return 0;
+}
+
+int vc_modhas(vcgen *g, const char *name)
+{
+    for (vcmod *m : g->mods)
+        if (!vms_find_functions(&m->m, name).empty())
+            return 1;
+    return 0;
+}
+
+/* ---- Calls --------------------------------------------------------------------- */
+
+static int slot_of(vcmod *m, int code)
+{
+    for (size_t k = 0; k < m->codes.size(); k++)
+        if (m->codes[k] == code)
+            return (int)k;
+    m->codes.push_back(code);
+    return (int)m->codes.size() - 1;
+}
+
+static void emit_modfct(vcgen *g, int mod, int code)
+{
+    int slot = slot_of(g->mods[mod], code);
+    vcins i;
+    i.kind = IK_MODFCT;
+    i.word = vlop_word(VLOP_MODFCT, 0, 0);
+    i.opnd = ((uint32_t)mod << 16) | (uint32_t)slot;
+    i.real = 0;
+    g->funcs[g->cur].code.push_back(i);
+}
+
+static int nargs_of(const vf_node *call)
+{
+    return call->kind == N_CALL ? call->nkids - 1 : 0;
+}
+
+static const vf_node *arg_of(const vf_node *call, int k)
+{
+    return call->kind == N_CALL ? call->kids[k + 1] : nullptr;
+}
+
+static const char *name_of(const vf_node *call)
+{
+    return call->kind == N_IDENT ? call->text : call->kids[0]->text;
+}
+
+struct modpick {
+    int rc;       /* VMS_MATCH_* */
+    int mod;
+    vms_choice choice;
+};
+
+static modpick pick(vcgen *g, const vf_node *call, const std::vector<int> &types)
+{
+    std::vector<vms_arg> args(types.size());
+    for (size_t k = 0; k < types.size(); k++)
+        args[k].kind = types[k];
+    modpick p;
+    p.rc = VMS_MATCH_NONAME;
+    p.mod = -1;
+    for (size_t k = 0; k < g->mods.size(); k++) {
+        vms_choice c;
+        int rc = vms_choose(&g->mods[k]->m, name_of(call), args.data(), (int)args.size(), &c);
+        if (rc == VMS_MATCH_NONAME)
+            continue;
+        if (p.rc == VMS_MATCH_NONAME || rc == VMS_MATCH_OK) {
+            p.rc = rc;
+            p.mod = (int)k;
+            p.choice = c;
+        }
+        if (rc == VMS_MATCH_OK)
+            break;
+    }
+    return p;
+}
+
+static int result_of(const vms_function &f)
+{
+    return f.result >= VMS_NONE && f.result <= VMS_BOOL ? f.result : VT_ERR;
+}
+
+static std::vector<int> types_of(vcgen *g, const vf_node *call)
+{
+    std::vector<int> t;
+    for (int k = 0; k < nargs_of(call); k++)
+        t.push_back(vc_typeof(g, arg_of(call, k)));
+    return t;
+}
+
+int vc_modtypeof(vcgen *g, const vf_node *call)
+{
+    std::vector<int> types = types_of(g, call);
+    for (int t : types)
+        if (t == VT_ERR)
+            return VT_ERR;
+    modpick p = pick(g, call, types);
+    if (p.rc != VMS_MATCH_OK)
+        return VT_ERR;
+    int r = result_of(g->mods[p.mod]->m.functions[p.choice.index]);
+    return r == VT_NONE ? VT_ERR : r;
+}
+
+static std::string one_line(std::string s)
+{
+    while (!s.empty() && s.back() == '\n')
+        s.pop_back();
+    for (size_t k; (k = s.find('\n')) != std::string::npos;)
+        s.replace(k, 1, "; ");
+    return s;
+}
+
+static void pick_error(vcgen *g, const vf_node *call, const modpick &p,
+                       const std::vector<int> &types)
+{
+    const char *name = name_of(call);
+    if (p.rc == VMS_MATCH_AMBIGUOUS) {
+        std::string tied;
+        for (int i : p.choice.tied)
+            tied += (tied.empty() ? "" : "; ") +
+                    vms_render_function(g->mods[p.mod]->m.functions[i]);
+        vc_error(g, call, VC_E_AMBIGUOUS, name, tied.c_str());
+        return;
+    }
+    std::string given, cands;
+    for (size_t k = 0; k < types.size(); k++)
+        given += std::string(k ? ", " : "") + vc_typename(types[k]);
+    for (vcmod *m : g->mods) {
+        std::string c = one_line(vms_render_candidates(&m->m, name));
+        if (!c.empty())
+            cands += (cands.empty() ? "" : "; ") + c;
+    }
+    vc_error(g, call, VC_E_NO_OVERLOAD, name, given.c_str(), cands.c_str());
+}
+
+int vc_modcall(vcgen *g, const vf_node *call, int asstmt)
+{
+    std::vector<int> types = types_of(g, call);
+    for (int k = 0; k < nargs_of(call); k++)
+        if (types[k] == VT_ERR) {
+            vc_expr(g, arg_of(call, k));
+            return VT_ERR;
+        }
+    modpick p = pick(g, call, types);
+    if (p.rc != VMS_MATCH_OK) {
+        pick_error(g, call, p, types);
+        return VT_ERR;
+    }
+    const vms_function &f = g->mods[p.mod]->m.functions[p.choice.index];
+    int r = result_of(f);
+    if (r == VT_ERR) {
+        vc_error(g, call, VC_E_MODULE_TYPE, f.sig.result_tname.c_str());
+        return VT_ERR;
+    }
+    if (r == VT_NONE && !asstmt) {
+        vc_error(g, call, VC_E_NOT_FUNCTION, name_of(call));
+        return VT_ERR;
+    }
+    std::vector<const vf_node *> args;
+    std::vector<int> want;
+    for (int k = 0; k < nargs_of(call); k++) {
+        args.push_back(arg_of(call, k));
+        int cv = k < (int)p.choice.conv.size() ? p.choice.conv[k] : VMS_CV_NONE;
+        /* A number made into a constraint, or a value taken by a container
+         * or variadic parameter, needs what later steps build. */
+        if (cv == VMS_CV_TOCTR || cv == VMS_CV_ANY) {
+            vc_error(g, args.back(), VC_E_UNSUPPORTED,
+                     cv == VMS_CV_TOCTR ? "Constraint arguments" : "Arguments of any type");
+            return VT_ERR;
+        }
+        want.push_back(cv == VMS_CV_INT2REAL ? VT_REAL : types[k]);
+    }
+    vc_args_firstontop(g, args.data(), want.data(), (int)args.size());
+    emit_modfct(g, p.mod, f.code);
+    return r;
+}
+
+/* ---- Control parameters ------------------------------------------------------------- */
+
+int vc_modparam(vcgen *g, const char *name, int *number, int *type, int *mod)
+{
+    for (size_t k = 0; k < g->mods.size(); k++) {
+        vms_param p;
+        const vms_module *m = &g->mods[k]->m;
+        if (vms_find_param(m, name, &p) != 0)
+            continue;
+        int access = 0;
+        if ((p.access & VMS_PAR_READ) && m->has_getpar)
+            access |= 0x1000;
+        if ((p.access & VMS_PAR_WRITE) && m->has_setpar)
+            access |= 0x2000;
+        *number = p.number;
+        *type = p.type | access;
+        *mod = (int)k;
+        return 1;
+    }
+    return 0;
+}
+
+void vc_modgetpar(vcgen *g, int mod, int number)
+{
+    vc_opimm(g, VLOP_PUSHI, number);
+    emit_modfct(g, mod, 0);
+    g->mods[mod]->readpars.push_back(number);
+}
+
+void vc_modsetpar(vcgen *g, int mod, int number)
+{
+    vc_opimm(g, VLOP_PUSHI, number);
+    emit_modfct(g, mod, 1);
+    g->mods[mod]->setpars.push_back(number);
+}
+
+/* ---- Binding and requirements ----------------------------------------------------------- */
+
+static void binding(vcgen *g, vcmod *m, std::vector<vcins> *pro)
+{
+    int n = (int)m->codes.size();
+    std::vector<uint32_t> codes(m->codes.begin(), m->codes.end());
+    m->pairs = bimw_global(g->w, 8 * n, 4);
+    uint32_t table = bimw_datawords(g->w, codes.data(), n);
+    uint32_t name = bimw_text(g->w, m->m.name.c_str());
+    pro->push_back({IK_IMM, vlop_word(VLOP_PUSHI, 0, 0), (uint32_t)n, 0});
+    pro->push_back({IK_REF, vlop_word(VLOP_PUSHR, 0, 0), m->pairs, 0});
+    pro->push_back({IK_REF, vlop_word(VLOP_PUSHR, 0, 0), name, 0});
+    pro->push_back({IK_REF, vlop_word(VLOP_PUSHR, 0, 0), table, 0});
+    pro->push_back({IK_OP, vlop_word(VLOP_BUILTIN, 0, 0), 0, 0});
+}
+
+void vc_modfinish(vcgen *g)
+{
+    if (g->mods.empty())
+        return;
+    std::vector<vcins> pro;
+    std::vector<const char *> names;
+    std::vector<uint32_t> versions;
+    for (vcmod *m : g->mods) {
+        if (!m->codes.empty())
+            binding(g, m, &pro);
+        std::vector<int> fcodes;
+        for (int c : m->codes)
+            if (c > 1)
+                fcodes.push_back(c);
+        names.push_back(m->m.name.c_str());
+        versions.push_back((uint32_t)vms_required_version(
+            &m->m, fcodes.data(), (int)fcodes.size(), m->readpars.data(), (int)m->readpars.size(),
+            m->setpars.data(), (int)m->setpars.size()));
+    }
+    std::vector<vcins> &main = g->funcs[0].code;
+    main.insert(main.begin() + 1, pro.begin(), pro.end());
+    bimw_requirements(g->w, names.data(), versions.data(), (int)names.size());
+}
+
+void vc_modrelease(vcgen *g)
+{
+    for (vcmod *m : g->mods) {
+        vms_unload(&m->m);
+        delete m;
+    }
+    g->mods.clear();
+}

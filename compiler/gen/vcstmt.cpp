@@ -1,0 +1,450 @@
+/*
+ * Statements: assignments (`:=', `+=', `-='), if/elif/else, case, forall
+ * over integer ranges (several indices, `|' conditions), while, repeat,
+ * break and next, exit, write/writeln, procedure calls and local
+ * declarations. Every statement starts with a statement mark (vcemit.cpp
+ * turns it into a line mark in debug mode and records its code offset for
+ * the line table in any case).
+ */
+#include <string.h>
+
+#include <set>
+
+#include "vcint.h"
+#include "vlopcodes.h"
+
+static const vf_node *kid(const vf_node *n, int k)
+{
+    return n && k < n->nkids ? n->kids[k] : nullptr;
+}
+
+void vc_block(vcgen *g, const vf_node *b)
+{
+    if (!b)
+        return;
+    if (b->kind != N_BLOCK) {
+        vc_stmt(g, b);
+        return;
+    }
+    for (int k = 0; k < b->nkids; k++)
+        vc_stmt(g, b->kids[k]);
+}
+
+/* ---- Assignments ------------------------------------------------------------ */
+
+static vcsym *target_of(vcgen *g, const vf_node *t)
+{
+    if (!t)
+        return nullptr;
+    if (t->kind != N_IDENT) {
+        vc_error(g, t, VC_E_UNSUPPORTED, t->kind == N_FIELD ? "Records" : "Arrays");
+        return nullptr;
+    }
+    vcsym *s = vc_lookup(g, t->text);
+    if (!s) {
+        vc_error(g, t, strcmp(t->text, "returned") == 0 ? VC_E_RETURNED : VC_E_UNKNOWN_IDENT,
+                 t->text);
+        return nullptr;
+    }
+    if (s->kind == SK_CONST || s->kind == SK_SUBR) {
+        vc_error(g, t, VC_E_NOT_ASSIGNABLE, t->text);
+        return nullptr;
+    }
+    if (s->readonly) {
+        vc_error(g, t, VC_E_READONLY, t->text);
+        return nullptr;
+    }
+    return s->type == VT_ERR ? nullptr : s;
+}
+
+static void assign_error(vcgen *g, const vf_node *v, const vcsym *s, int t)
+{
+    vc_error(g, v, VC_E_ASSIGN_TYPE, vc_typename(t), s->name.c_str(), vc_typename(s->type));
+}
+
+/* s += v and s -= v: numbers, or strings (append; remove a suffix). */
+static void update(vcgen *g, const vf_node *a, vcsym *s, const vf_node *v)
+{
+    int add = strcmp(a->text, "+=") == 0;
+    int t = vc_typeof(g, v);
+    if (t == VT_ERR) {
+        vc_expr(g, v);
+        return;
+    }
+    if (s->type == VT_STR) {
+        int ok = add ? (t >= VT_INT && t <= VT_BOOL) : t == VT_STR;
+        if (!ok)
+            return assign_error(g, v, s, t);
+        vc_pushsym(g, s);
+        vc_expr(g, v);
+        if (t != VT_STR)
+            vc_op(g, VLOP_BUILTIN, t == VT_INT ? 93 : t == VT_REAL ? 94 : 95);
+        vc_op(g, VLOP_BUILTIN, add ? 91 : 92);
+    } else {
+        if (!vc_isnum(s->type) || !vc_assignable(s->type, t))
+            return assign_error(g, v, s, t);
+        vcconst one;
+        if (s->kind == SK_LOCAL && s->type == VT_INT && vc_fold(g, v, &one) && one.type == VT_INT &&
+            one.i == 1) {
+            vc_op(g, add ? VLOP_INCL : VLOP_DECL, s->slot); /* a counter in its slot */
+            return;
+        }
+        int real = s->type == VT_REAL;
+        vc_pushsym(g, s);
+        vc_exprto(g, v, s->type);
+        vc_op(g, add ? (real ? VLOP_ADDD : VLOP_ADDI) : (real ? VLOP_SUBD : VLOP_SUBI));
+    }
+    vc_storesym(g, s);
+}
+
+static void assign(vcgen *g, const vf_node *a)
+{
+    const vf_node *v = kid(a, 1);
+    vcsym *s = target_of(g, kid(a, 0));
+    if (!s || !v) {
+        if (v)
+            vc_expr(g, v);
+        return;
+    }
+    if (strcmp(a->text, ":=") != 0)
+        return update(g, a, s, v);
+    int t = vc_typeof(g, v);
+    if (t == VT_ERR) {
+        vc_expr(g, v);
+        return;
+    }
+    if (!vc_assignable(s->type, t))
+        return assign_error(g, v, s, t);
+    vc_exprto(g, v, s->type);
+    vc_storesym(g, s);
+}
+
+/* ---- if and case ---------------------------------------------------------------- */
+
+static void if_stmt(vcgen *g, const vf_node *s)
+{
+    int end = vc_label(g);
+    int next = vc_label(g);
+    vc_branch(g, kid(s, 0), next, 0);
+    vc_block(g, kid(s, 1));
+    for (int k = 2; k < s->nkids; k++) {
+        const vf_node *p = s->kids[k];
+        if (!p)
+            continue;
+        vc_jump(g, VLOP_JMP, end);
+        vc_place(g, next);
+        next = vc_label(g);
+        if (p->kind == N_ELIF) {
+            vc_line(g, p);
+            vc_branch(g, kid(p, 0), next, 0);
+            vc_block(g, kid(p, 1));
+        } else {
+            vc_block(g, kid(p, 0));
+        }
+    }
+    vc_place(g, next);
+    vc_place(g, end);
+}
+
+struct caselabel {
+    int type;
+    vcconst lo, hi;
+    int range;
+};
+
+static int case_label(vcgen *g, const vf_node *l, int seltype, caselabel *out)
+{
+    out->range = l->kind == N_BINOP && strcmp(l->text, "..") == 0 && l->nkids == 2;
+    const vf_node *a = out->range ? l->kids[0] : l, *b = out->range ? l->kids[1] : l;
+    if (!vc_fold(g, a, &out->lo) || !vc_fold(g, b, &out->hi)) {
+        vc_error(g, l, VC_E_CONST_EXPECTED);
+        return 0;
+    }
+    int ok = vc_assignable(seltype, out->lo.type) && vc_assignable(seltype, out->hi.type);
+    if (seltype == VT_INT && out->range)
+        ok = ok && out->lo.type == VT_INT;
+    if (!ok || (out->range && seltype == VT_STR)) {
+        vc_error(g, l, VC_E_VALUE_TYPE, vc_typename(seltype));
+        return 0;
+    }
+    return 1;
+}
+
+/* Jumps to body when the selector in slot matches label c. */
+static void case_test(vcgen *g, int seltype, int slot, caselabel *c, int body)
+{
+    int real = seltype == VT_REAL;
+    if (!c->range) {
+        vc_pushslot(g, seltype, slot);
+        vc_pushconst(g, &c->lo);
+        vc_convert(g, c->lo.type, seltype);
+        vc_op(g, seltype == VT_STR ? VLOP_EQR : real ? VLOP_EQD : VLOP_EQI);
+        vc_jump(g, VLOP_JNZ, body);
+        return;
+    }
+    int skip = vc_label(g);
+    vc_pushslot(g, seltype, slot);
+    vc_pushconst(g, &c->lo);
+    vc_convert(g, c->lo.type, seltype);
+    vc_op(g, real ? VLOP_LTD : VLOP_LTI);
+    vc_jump(g, VLOP_JNZ, skip);
+    vc_pushslot(g, seltype, slot);
+    vc_pushconst(g, &c->hi);
+    vc_convert(g, c->hi.type, seltype);
+    vc_op(g, real ? VLOP_LED : VLOP_LEI);
+    vc_jump(g, VLOP_JNZ, body);
+    vc_place(g, skip);
+}
+
+static std::string label_text(const caselabel &c)
+{
+    if (c.lo.type == VT_STR)
+        return "\"" + c.lo.s + "\"";
+    return std::to_string(c.lo.i);
+}
+
+static void case_item(vcgen *g, const vf_node *item, int seltype, int slot, int end,
+                      std::set<std::string> *seen)
+{
+    const vf_node *labels = kid(item, 0);
+    int body = vc_label(g), next = vc_label(g);
+    for (int k = 0; labels && k < labels->nkids; k++) {
+        caselabel c;
+        if (!labels->kids[k] || !case_label(g, labels->kids[k], seltype, &c))
+            continue;
+        if (!c.range && c.lo.type != VT_REAL && !seen->insert(label_text(c)).second)
+            vc_error(g, labels->kids[k], VC_E_DUP_LABEL, label_text(c).c_str());
+        case_test(g, seltype, slot, &c, body);
+    }
+    vc_jump(g, VLOP_JMP, next);
+    vc_place(g, body);
+    vc_block(g, kid(item, 1));
+    vc_jump(g, VLOP_JMP, end);
+    vc_place(g, next);
+}
+
+static void case_stmt(vcgen *g, const vf_node *s)
+{
+    const vf_node *sel = kid(s, 0);
+    int t = vc_typeof(g, sel);
+    if (t == VT_ERR || t == VT_BOOL || t == VT_NONE) {
+        if (t == VT_ERR)
+            vc_expr(g, sel);
+        else
+            vc_error(g, sel, VC_E_VALUE_TYPE, "integer, real or string");
+        return;
+    }
+    /* the selector's slot is given back at the end: names declared in the
+     * branches are the case's own */
+    int mark = vc_slotmark(g);
+    vc_pushscope(g);
+    int slot = vc_newslot(g, s);
+    vc_expr(g, sel);
+    vc_popslot(g, t, slot);
+    int end = vc_label(g);
+    std::set<std::string> seen;
+    for (int k = 1; k < s->nkids; k++) {
+        const vf_node *it = s->kids[k];
+        if (it && it->kind == N_CASEITEM)
+            case_item(g, it, t, slot, end, &seen);
+        else if (it && it->kind == N_ELSE)
+            vc_block(g, kid(it, 0));
+    }
+    vc_place(g, end);
+    vc_popscope(g);
+    vc_slotrelease(g, mark);
+}
+
+/* ---- Loops --------------------------------------------------------------------------- */
+
+struct vclevel {
+    int slot, hislot;
+    int top, cont, exit;
+};
+
+/* Opens one index level: index and bound slots set, the empty range skipped. */
+static int open_level(vcgen *g, const vf_node *name, const vf_node *range, vclevel *lv)
+{
+    lv->slot = vc_newslot(g, name);
+    lv->hislot = vc_newslot(g, name);
+    lv->top = vc_label(g);
+    lv->cont = vc_label(g);
+    vc_exprto(g, range->kids[0], VT_INT);
+    vc_popslot(g, VT_INT, lv->slot);
+    vc_exprto(g, range->kids[1], VT_INT);
+    vc_popslot(g, VT_INT, lv->hislot);
+    vc_pushslot(g, VT_INT, lv->slot);
+    vc_pushslot(g, VT_INT, lv->hislot);
+    vc_op(g, VLOP_GTI);
+    vc_jump(g, VLOP_JNZ, lv->exit);
+    vc_place(g, lv->top);
+    vcsym *s = vc_declare(g, name, name->text, SK_LOCAL, VT_INT);
+    if (s) {
+        s->slot = lv->slot;
+        s->readonly = 1;
+        vc_addlocal(g, name->text, lv->slot, VT_INT);
+    }
+    return 1;
+}
+
+/* The index stops at the upper bound before it is increased, so that a
+ * bound of the largest integer does not wrap around. */
+static void close_level(vcgen *g, const vclevel *lv)
+{
+    vc_place(g, lv->cont);
+    vc_pushslot(g, VT_INT, lv->slot);
+    vc_pushslot(g, VT_INT, lv->hislot);
+    vc_op(g, VLOP_GEI);
+    vc_jump(g, VLOP_JNZ, lv->exit);
+    vc_op(g, VLOP_INCL, lv->slot);
+    vc_jump(g, VLOP_JMP, lv->top);
+}
+
+static int range_ok(vcgen *g, const vf_node *range)
+{
+    if (!range)
+        return 0;
+    if (range->kind != N_BINOP || strcmp(range->text, "..") != 0 || range->nkids != 2) {
+        if (vc_expr(g, range) != VT_ERR)
+            vc_error(g, range, VC_E_UNSUPPORTED, "Loops over sets");
+        return 0;
+    }
+    int ok = 1;
+    for (int k = 0; k < 2; k++) {
+        int t = vc_typeof(g, range->kids[k]);
+        if (t == VT_ERR)
+            vc_expr(g, range->kids[k]), ok = 0;
+        else if (t != VT_INT)
+            vc_error(g, range->kids[k], VC_E_INT_EXPECTED), ok = 0;
+    }
+    return ok;
+}
+
+static void forall_stmt(vcgen *g, const vf_node *s)
+{
+    const vf_node *iters = kid(s, 0);
+    std::vector<vclevel> levels;
+    int exit = vc_label(g), ok = 1;
+    int mark = vc_slotmark(g);
+    vc_pushscope(g);
+    vc_blockopen(g, 1);
+    for (int k = 0; ok && iters && k < iters->nkids; k++) {
+        const vf_node *it = iters->kids[k], *names = kid(it, 0), *range = kid(it, 1);
+        if (!names || !range_ok(g, range)) {
+            ok = 0;
+            break;
+        }
+        for (int j = 0; j < names->nkids; j++) {
+            vclevel lv;
+            /* an inner index that is done goes on with the outer one */
+            lv.exit = levels.empty() ? exit : levels.back().cont;
+            open_level(g, names->kids[j], range, &lv);
+            levels.push_back(lv);
+        }
+        const vf_node *cond = kid(it, 2);
+        if (cond)
+            vc_branch(g, cond, levels.back().cont, 0);
+    }
+    if (ok && !levels.empty()) {
+        g->loops.push_back({exit, levels.back().cont});
+        vc_block(g, kid(s, 1));
+        g->loops.pop_back();
+        for (size_t k = levels.size(); k-- > 0;)
+            close_level(g, &levels[k]);
+    }
+    vc_blockclose(g);
+    vc_popscope(g);
+    vc_slotrelease(g, mark);
+    vc_place(g, exit);
+}
+
+static void while_stmt(vcgen *g, const vf_node *s)
+{
+    int test = vc_label(g), end = vc_label(g);
+    vc_place(g, test);
+    vc_branch(g, kid(s, 0), end, 0);
+    g->loops.push_back({end, test});
+    vc_block(g, kid(s, 1));
+    g->loops.pop_back();
+    vc_jump(g, VLOP_JMP, test);
+    vc_place(g, end);
+}
+
+static void repeat_stmt(vcgen *g, const vf_node *s)
+{
+    int top = vc_label(g), cont = vc_label(g), end = vc_label(g);
+    vc_place(g, top);
+    g->loops.push_back({end, cont});
+    vc_block(g, kid(s, 0));
+    g->loops.pop_back();
+    vc_place(g, cont);
+    vc_branch(g, kid(s, 1), top, 0);
+    vc_place(g, end);
+}
+
+static void loop_jump(vcgen *g, const vf_node *s)
+{
+    int brk = s->kind == N_BREAK;
+    if (g->loops.empty()) {
+        vc_error(g, s, VC_E_OUTSIDE_LOOP, brk ? "break" : "next");
+        return;
+    }
+    vc_jump(g, VLOP_JMP, brk ? g->loops.back().brk : g->loops.back().nxt);
+}
+
+/* ---- Others ------------------------------------------------------------------------------ */
+
+static void exit_stmt(vcgen *g, const vf_node *s)
+{
+    if (kid(s, 0))
+        vc_exprto(g, kid(s, 0), VT_INT);
+    else
+        vc_opimm(g, VLOP_PUSHI, 0);
+    vc_op(g, VLOP_BUILTIN, 1);
+}
+
+static void call_stmt(vcgen *g, const vf_node *s)
+{
+    const vf_node *e = kid(s, 0);
+    if (!e)
+        return;
+    if (e->kind != N_CALL && e->kind != N_IDENT) {
+        if (vc_expr(g, e) != VT_ERR)
+            vc_error(g, e, VC_E_UNSUPPORTED, "Constraints");
+        return;
+    }
+    int t = vc_callexpr(g, e, 1);
+    if (t != VT_ERR && t != VT_NONE)
+        vc_op(g, VLOP_POP);
+}
+
+static int needs_mark(int kind)
+{
+    return kind != N_BLOCK && kind != N_DECLS;
+}
+
+void vc_stmt(vcgen *g, const vf_node *s)
+{
+    if (!s)
+        return;
+    if (needs_mark(s->kind))
+        vc_line(g, s);
+    switch (s->kind) {
+    case N_BLOCK: vc_block(g, s); break;
+    case N_ASSIGN: assign(g, s); break;
+    case N_IF: if_stmt(g, s); break;
+    case N_CASE: case_stmt(g, s); break;
+    case N_FORALL: forall_stmt(g, s); break;
+    case N_WHILE: while_stmt(g, s); break;
+    case N_REPEAT: repeat_stmt(g, s); break;
+    case N_BREAK: case N_NEXT: loop_jump(g, s); break;
+    case N_EXIT: exit_stmt(g, s); break;
+    case N_WRITE: vc_write(g, s); break;
+    case N_EXPRSTMT: call_stmt(g, s); break;
+    case N_DECLS: vc_decls(g, s, 1); break;
+    case N_INITS: vc_error(g, s, VC_E_UNSUPPORTED, "Initialisation blocks"); break;
+    case N_WITH: vc_error(g, s, VC_E_UNSUPPORTED, "Problems"); break;
+    case N_CTRTYPE: case N_ARRAYINIT: vc_error(g, s, VC_E_UNSUPPORTED, "This statement"); break;
+    default: vc_error(g, s, VC_E_UNSUPPORTED, "This statement"); break;
+    }
+}

@@ -1,0 +1,153 @@
+/*
+ * write and writeln: each argument is printed by one call of the runtime's
+ * formatted output (built-in 113: the format on top, then the value), so
+ * that the arguments are evaluated from left to right; constant texts are
+ * merged into the format of the next value, with '%' doubled. A width
+ * (`x:8') and a precision (`x:8:2') become part of the conversion when
+ * they are constants; otherwise the value is first turned into a text of
+ * that width by the string built-ins. A real without a precision is
+ * printed with the run's real format ("%r", or its text padded when a
+ * width is given).
+ */
+#include <stdio.h>
+#include <string.h>
+
+#include "vcint.h"
+#include "vlopcodes.h"
+
+static void add_literal(std::string *fmt, const std::string &s)
+{
+    for (char c : s) {
+        if (c == '%')
+            *fmt += '%';
+        *fmt += c;
+    }
+}
+
+static void print(vcgen *g, const std::string &fmt)
+{
+    vc_pushstr(g, fmt.c_str());
+    vc_op(g, VLOP_BUILTIN, 113);
+}
+
+/* A conversion with constant width and precision (prec < 0: none). */
+static std::string conversion(int type, int width, int haswidth, int prec)
+{
+    char buf[64];
+    char w[16] = "";
+    if (haswidth && width != 0)
+        snprintf(w, sizeof w, "%d", width);
+    switch (type) {
+    case VT_INT: snprintf(buf, sizeof buf, "%%%sd", w); break;
+    case VT_BOOL: snprintf(buf, sizeof buf, "%%%sb", w); break;
+    case VT_STR: snprintf(buf, sizeof buf, "%%%ss", w); break;
+    default:
+        if (prec >= 0)
+            snprintf(buf, sizeof buf, "%%%s.%df", w, prec);
+        else if (w[0])
+            snprintf(buf, sizeof buf, "%%%ss", w); /* the real's text, padded */
+        else
+            snprintf(buf, sizeof buf, "%%r");
+    }
+    return buf;
+}
+
+static int int_const(vcgen *g, const vf_node *e, int *v)
+{
+    vcconst c;
+    if (!e || !vc_fold(g, e, &c) || c.type != VT_INT)
+        return 0;
+    *v = c.i;
+    return 1;
+}
+
+static int check_int(vcgen *g, const vf_node *e)
+{
+    int t = vc_typeof(g, e);
+    if (t == VT_INT)
+        return 1;
+    if (t != VT_ERR)
+        vc_error(g, e, VC_E_INT_EXPECTED);
+    else
+        vc_expr(g, e);
+    return 0;
+}
+
+/* Width or precision not constant: the value becomes a text first. */
+static void dynamic_arg(vcgen *g, const vf_node *v, int type, const vf_node *wn,
+                        const vf_node *pn, std::string *fmt)
+{
+    if (type == VT_REAL && pn) {
+        const vf_node *args[3] = {v, wn, pn};
+        int types[3] = {VT_REAL, VT_INT, VT_INT};
+        vc_args_firstontop(g, args, types, 3);
+        vc_op(g, VLOP_BUILTIN, 100);
+    } else {
+        vc_exprto(g, wn, VT_INT);
+        vc_expr(g, v);
+        if (type == VT_INT)
+            vc_op(g, VLOP_BUILTIN, 93);
+        else if (type == VT_REAL)
+            vc_op(g, VLOP_BUILTIN, 94);
+        else if (type == VT_BOOL)
+            vc_op(g, VLOP_BUILTIN, 95);
+        vc_op(g, VLOP_BUILTIN, 97);
+    }
+    *fmt += "%s";
+    print(g, *fmt);
+    fmt->clear();
+}
+
+static void write_arg(vcgen *g, const vf_node *a, std::string *fmt)
+{
+    const vf_node *v = a->nkids > 0 ? a->kids[0] : nullptr;
+    const vf_node *wn = a->nkids > 1 ? a->kids[1] : nullptr;
+    const vf_node *pn = a->nkids > 2 ? a->kids[2] : nullptr;
+    if (!v)
+        return;
+    vcconst c;
+    if (!wn && vc_fold(g, v, &c) && c.type == VT_STR) {
+        add_literal(fmt, c.s);
+        return;
+    }
+    int type = vc_typeof(g, v);
+    if (type == VT_ERR) {
+        vc_expr(g, v);
+        return;
+    }
+    if ((wn && !check_int(g, wn)) || (pn && !check_int(g, pn)))
+        return;
+    if (pn && type != VT_REAL && type != VT_INT) {
+        vc_error(g, pn, VC_E_VALUE_TYPE, "real");
+        return;
+    }
+    if (pn && type == VT_INT)
+        type = VT_REAL;
+    int width = 0, prec = -1;
+    if ((wn && !int_const(g, wn, &width)) || (pn && !int_const(g, pn, &prec))) {
+        dynamic_arg(g, v, type, wn, pn, fmt);
+        return;
+    }
+    if (pn) {
+        /* the precision's sign is ignored, as built-in 100 does */
+        prec = prec < 0 ? (prec < -100 ? 100 : -prec) : (prec > 100 ? 100 : prec);
+    }
+    vc_exprto(g, v, type);
+    if (type == VT_REAL && prec < 0 && wn && width != 0)
+        vc_op(g, VLOP_BUILTIN, 94);
+    *fmt += conversion(type, width, wn != nullptr, prec);
+    print(g, *fmt);
+    fmt->clear();
+}
+
+void vc_write(vcgen *g, const vf_node *s)
+{
+    std::string fmt;
+    for (int k = 0; k < s->nkids; k++)
+        if (s->kids[k] && s->kids[k]->kind == N_WARG)
+            write_arg(g, s->kids[k], &fmt);
+    if (strcmp(s->text, "writeln") == 0)
+        fmt += "\n";
+    if (!fmt.empty())
+        print(g, fmt);
+}

@@ -1,0 +1,747 @@
+/*
+ * Storage of sets. A range set is an interval of integers held as its
+ * lower bound and count; its positions are the integers themselves. A
+ * general set keeps its elements in nodes linked into one ring in position
+ * order (positions 1 .. count), with a cursor that makes sequential access
+ * and appending one step long, a hash table once it held more than 16
+ * elements, and an optional position index for modules.
+ *
+ * Finalisation lays the nodes of a general set out in one block in
+ * position order, so that a finalised set is addressed by position without
+ * a walk. The block is the set's own allocation: nodes inside it are never
+ * recycled one by one (the block goes back whole), and nodes are only
+ * moved to another set together with it. The position index and the
+ * direct addressing are trusted only while the ring has not changed since
+ * they were made: every change of the ring marks them (set_changed), and a
+ * marked index is rebuilt before it is read.
+ */
+#include <string.h>
+
+#include "vlmsg.h"
+#include "vltypes.h"
+
+static meman *genmem(TRNMcontext *ctx) { return vlgenmem(ctx->model); }
+static meman *idxmem(TRNMcontext *ctx) { return vlsetidxmem(ctx->model); }
+
+/* ---- Hashes ---------------------------------------------------------------- */
+
+uint32_t vlhash_word(uint32_t v)
+{
+    v = ~v + (v << 15);
+    v = v ^ (v >> 12);
+    v = v * 5;
+    v = v ^ (v >> 4);
+    v = v * 2057;
+    v = v ^ (v >> 16);
+    return v;
+}
+
+uint32_t vlhash_real(double d)
+{
+    uint64_t k;
+    memcpy(&k, &d, sizeof k);
+    k = ~k + (k << 18);
+    k = k ^ (k >> 31);
+    k = k * 21;
+    k = k ^ (k >> 11);
+    k = k + (k << 6);
+    k = k ^ (k >> 22);
+    return (uint32_t)k;
+}
+
+static uint32_t node_hash(const vlset *s, const vlsetnode *n)
+{
+    return set_isreal(s) ? vlhash_real(n->real) : vlhash_word(n->word);
+}
+
+int set_keyisobj(uint32_t code)
+{
+    return code == VLTY_MPVAR || code == VLTY_LINCTR || code >= VLTY_FIRSTTYPE;
+}
+
+/* ---- Records ---------------------------------------------------------------- */
+
+vlset *set_newrange(TRNMcontext *ctx, uint32_t type, int32_t first, uint32_t count)
+{
+    vlset *s = (vlset *)vlallocmem(genmem(ctx), VLSET_RANGE_BYTES, 1);
+    s->type = (type & (VLTY_MODIF | 0xFFFu)) & ~VLTY_GENERAL;
+    s->first = count ? first : 0;
+    s->count = count;
+    s->refcnt = 1;
+    return s;
+}
+
+vlset *set_newgeneral(TRNMcontext *ctx, uint32_t type)
+{
+    vlset *s = (vlset *)vlallocmem(genmem(ctx), VLSET_GENERAL_BYTES, 1);
+    s->type = (type & (VLTY_MODIF | 0xFFFu)) | VLTY_GENERAL;
+    s->first = 1;
+    s->refcnt = 1;
+    return s;
+}
+
+vlset *set_new(TRNMcontext *ctx, uint32_t type, int32_t lower, int32_t upper)
+{
+    if (type & VLTY_GENERAL)
+        return set_newgeneral(ctx, type);
+    if (VLTY_CODE(type) != VLTY_INT) {
+        vlerror(ctx, VLE_SET_TYPES, "..");
+        return nullptr;
+    }
+    if (lower > upper) {
+        vlerror(ctx, VLE_INCONSISTENT_RANGE);
+        return nullptr;
+    }
+    if (type & VLTY_MODIF)
+        return set_newrange(ctx, type, 0, 0);
+    return set_newrange(ctx, type, lower, (uint32_t)((int64_t)upper - lower + 1));
+}
+
+vlset *set_addref(vlset *s)
+{
+    if (s)
+        s->refcnt++;
+    return s;
+}
+
+void vlsetfix(vlset *s)
+{
+    s->refcnt++;
+    s->fixcnt++;
+    s->type |= VLTY_FIXED;
+}
+
+void vlsetunfix(TRNMcontext *ctx, vlset *s)
+{
+    if (s->fixcnt > 0 && --s->fixcnt == 0)
+        s->type &= ~VLTY_FIXED;
+    set_release(ctx, s);
+}
+
+/* ---- Nodes ------------------------------------------------------------------ */
+
+static int in_block(const vlset *s, const vlsetnode *n)
+{
+    uintptr_t a = (uintptr_t)n, b = (uintptr_t)s->block;
+    return s->block && a >= b && a < b + (uintptr_t)s->blockn * set_nodesize(s);
+}
+
+static void free_node(TRNMcontext *ctx, vlset *s, vlsetnode *n)
+{
+    if (!in_block(s, n))
+        vlrecyclemem(genmem(ctx), n, set_nodesize(s));
+}
+
+static void free_block(TRNMcontext *ctx, vlset *s)
+{
+    if (s->block)
+        vlrecyclemem(genmem(ctx), s->block, s->blockn * set_nodesize(s));
+    s->block = nullptr;
+    s->blockn = 0;
+}
+
+static void release_element(TRNMcontext *ctx, const vlset *s, const vlsetnode *n)
+{
+    uint32_t code = VLTY_CODE(s->type);
+    if (set_keyisobj(code))
+        vlrelease(ctx, code, (void *)(uintptr_t)n->word);
+}
+
+void set_nodevalue(const vlset *s, const vlsetnode *n, vlcell *out)
+{
+    memset(out, 0, sizeof *out);
+    if (set_isreal(s))
+        out->r = n->real;
+    else
+        out->u = n->word;
+}
+
+/* ---- Hash table --------------------------------------------------------------- */
+
+static void free_table(TRNMcontext *ctx, vlset *s)
+{
+    if (s->table)
+        vlrecyclemem(idxmem(ctx), s->table, s->nbuckets * 4u);
+    s->table = nullptr;
+    s->nbuckets = 0;
+}
+
+static void push_bucket(vlset *s, vlsetnode *n)
+{
+    vlsetnode **b = &s->table[node_hash(s, n) & (s->nbuckets - 1)];
+    n->nextb = *b;
+    *b = n;
+}
+
+static uint32_t grown_buckets(uint32_t old, uint32_t count)
+{
+    uint32_t b = old ? old : VLSET_HASHMIN;
+    while (b < count)
+        b *= 2;
+    return b;
+}
+
+static void build_table(TRNMcontext *ctx, vlset *s, uint32_t nbuckets)
+{
+    free_table(ctx, s);
+    s->table = (vlsetnode **)vlallocmem(idxmem(ctx), nbuckets * 4u, 1);
+    s->nbuckets = nbuckets;
+    vlsetnode *n = s->cursor;
+    for (uint32_t i = 0; i < s->count; i++, n = n->next)
+        push_bucket(s, n);
+}
+
+/* After a node was linked into the ring: enter it in the table. */
+static void hash_added(TRNMcontext *ctx, vlset *s, vlsetnode *n)
+{
+    if (!s->table) {
+        if (s->count > VLSET_HASHMIN)
+            build_table(ctx, s, grown_buckets(0, s->count));
+        return;
+    }
+    uint32_t nb = s->count < s->nbuckets ? s->nbuckets : grown_buckets(s->nbuckets, s->count);
+    if (nb == s->nbuckets)
+        push_bucket(s, n);
+    else
+        build_table(ctx, s, nb);
+}
+
+static void unlink_bucket(vlset *s, const vlsetnode *n)
+{
+    vlsetnode **p = &s->table[node_hash(s, n) & (s->nbuckets - 1)];
+    while (*p && *p != n)
+        p = &(*p)->nextb;
+    if (*p)
+        *p = n->nextb;
+}
+
+/* ---- Lookup ------------------------------------------------------------------- */
+
+static vlsetnode *find_word(const vlset *s, uint32_t w)
+{
+    if (s->table) {
+        for (vlsetnode *n = s->table[vlhash_word(w) & (s->nbuckets - 1)]; n; n = n->nextb)
+            if (n->word == w)
+                return n;
+        return nullptr;
+    }
+    vlsetnode *n = s->cursor;
+    for (uint32_t i = 0; i < s->count; i++, n = n->next)
+        if (n->word == w)
+            return n;
+    return nullptr;
+}
+
+static vlsetnode *find_real(const vlset *s, double d)
+{
+    if (d != d)
+        return nullptr; /* a NaN equals nothing */
+    if (s->table) {
+        for (vlsetnode *n = s->table[vlhash_real(d) & (s->nbuckets - 1)]; n; n = n->nextb)
+            if (n->real == d)
+                return n;
+        return nullptr;
+    }
+    vlsetnode *n = s->cursor;
+    for (uint32_t i = 0; i < s->count; i++, n = n->next)
+        if (n->real == d)
+            return n;
+    return nullptr;
+}
+
+static vlsetnode *last_node(const vlset *s)
+{
+    vlsetnode *n = s->cursor;
+    while ((uint32_t)n->pos != s->count)
+        n = n->next;
+    return n;
+}
+
+/* Links a new node after the last one and gives it the next position. */
+static void link_last(TRNMcontext *ctx, vlset *s, vlsetnode *n)
+{
+    n->nextb = nullptr;
+    if (s->count == 0) {
+        n->next = n;
+        n->pos = 1;
+        s->count = 1;
+    } else {
+        vlsetnode *last = last_node(s);
+        n->next = last->next;
+        last->next = n;
+        n->pos = (int32_t)++s->count;
+    }
+    s->cursor = n;
+    set_changed(s);
+    hash_added(ctx, s, n);
+}
+
+static vlsetnode *append_word(TRNMcontext *ctx, vlset *s, uint32_t w)
+{
+    vlsetnode *n = (vlsetnode *)vlallocmem(genmem(ctx), set_nodesize(s), 0);
+    n->word = w;
+    link_last(ctx, s, n);
+    return n;
+}
+
+static vlsetnode *append_real(TRNMcontext *ctx, vlset *s, double d)
+{
+    vlsetnode *n = (vlsetnode *)vlallocmem(genmem(ctx), set_nodesize(s), 0);
+    n->word = 0;
+    n->real = d;
+    link_last(ctx, s, n);
+    return n;
+}
+
+vlsetnode *set_lookup_int(TRNMcontext *ctx, vlset *s, int32_t v, int findonly)
+{
+    vlsetnode *n = find_word(s, (uint32_t)v);
+    if (n || findonly)
+        return n;
+    return append_word(ctx, s, (uint32_t)v);
+}
+
+vlsetnode *set_lookup_real(TRNMcontext *ctx, vlset *s, double v, int findonly)
+{
+    vlsetnode *n = find_real(s, v);
+    if (n || findonly)
+        return n;
+    return append_real(ctx, s, v);
+}
+
+vlsetnode *set_lookup_key(TRNMcontext *ctx, vlset *s, const void *k, int findonly)
+{
+    uint32_t w = (uint32_t)(uintptr_t)k;
+    vlsetnode *n = find_word(s, w);
+    if (n || findonly)
+        return n;
+    uint32_t code = VLTY_CODE(s->type);
+    if (k && set_keyisobj(code))
+        vladdref(ctx, code, (void *)k);
+    return append_word(ctx, s, w);
+}
+
+vlsetnode *set_lookup_cell(TRNMcontext *ctx, vlset *s, const vlcell *v, int findonly)
+{
+    uint32_t code = VLTY_CODE(s->type);
+    if (code == VLTY_REAL)
+        return set_lookup_real(ctx, s, v->r, findonly);
+    if (code == VLTY_INT || code == VLTY_BOOL)
+        return set_lookup_int(ctx, s, v->i, findonly);
+    return set_lookup_key(ctx, s, v->p, findonly);
+}
+
+/* ---- Removal -------------------------------------------------------------------- */
+
+static void renumber_after(vlsetnode *removed)
+{
+    for (vlsetnode *n = removed->next; n->pos != 1; n = n->next)
+        n->pos--;
+}
+
+static vlsetnode *predecessor(const vlset *s, const vlsetnode *target)
+{
+    vlsetnode *p = s->cursor;
+    for (uint32_t i = 0; i < s->count; i++, p = p->next)
+        if (p->next == target)
+            return p;
+    return nullptr;
+}
+
+int set_remove_node(TRNMcontext *ctx, vlset *s, const vlsetnode *cn)
+{
+    vlsetnode *n = (vlsetnode *)cn;
+    if (s->count == 0 || !n)
+        return -1;
+    if (s->count == 1) {
+        if (n != s->cursor)
+            return -1;
+        free_table(ctx, s);
+        s->cursor = nullptr;
+    } else {
+        vlsetnode *pred = predecessor(s, n);
+        if (!pred)
+            return -1;
+        if (s->table)
+            unlink_bucket(s, n);
+        pred->next = n->next;
+        s->cursor = pred;
+        renumber_after(n);
+    }
+    set_changed(s);
+    release_element(ctx, s, n);
+    free_node(ctx, s, n);
+    s->count--;
+    if (s->count == 0)
+        free_block(ctx, s);
+    return (int)s->count;
+}
+
+int set_remove_int(TRNMcontext *ctx, vlset *s, int32_t v)
+{
+    return set_remove_node(ctx, s, find_word(s, (uint32_t)v));
+}
+
+int set_remove_real(TRNMcontext *ctx, vlset *s, double v)
+{
+    return set_remove_node(ctx, s, find_real(s, v));
+}
+
+int set_remove_key(TRNMcontext *ctx, vlset *s, const void *k)
+{
+    return set_remove_node(ctx, s, find_word(s, (uint32_t)(uintptr_t)k));
+}
+
+/* ---- Clearing and release --------------------------------------------------------- */
+
+static void clear_general(TRNMcontext *ctx, vlset *s)
+{
+    free_table(ctx, s);
+    vlsetnode *n = s->cursor;
+    for (uint32_t i = 0; i < s->count; i++) {
+        vlsetnode *next = n->next;
+        release_element(ctx, s, n);
+        free_node(ctx, s, n);
+        n = next;
+    }
+    free_block(ctx, s);
+    s->count = 0;
+    s->cursor = nullptr;
+    set_changed(s);
+}
+
+void set_clear(TRNMcontext *ctx, vlset *s)
+{
+    if (set_isgeneral(s)) {
+        clear_general(ctx, s);
+        return;
+    }
+    s->first = 0;
+    s->count = 0;
+}
+
+static void free_posindex(TRNMcontext *ctx, vlset *s)
+{
+    if (s->posindex)
+        vlrecyclemem(idxmem(ctx), s->posindex, s->posindex[1] * 4u);
+    s->posindex = nullptr;
+}
+
+void set_release(TRNMcontext *ctx, vlset *s)
+{
+    if (!s || --s->refcnt > 0)
+        return;
+    if (set_isgeneral(s)) {
+        clear_general(ctx, s);
+        free_posindex(ctx, s);
+        vlrecyclemem(genmem(ctx), s, VLSET_GENERAL_BYTES);
+    } else {
+        vlrecyclemem(genmem(ctx), s, VLSET_RANGE_BYTES);
+    }
+}
+
+/* ---- Copies and conversions -------------------------------------------------------- */
+
+/* Copies of the nodes of src in ring order from its cursor, as the ring of
+ * the empty general set dst (same positions; the cursor's copy first). */
+static void copy_ring(TRNMcontext *ctx, vlset *dst, const vlset *src)
+{
+    uint32_t code = VLTY_CODE(src->type), size = set_nodesize(src);
+    vlsetnode *n = src->cursor, *prev = nullptr, *head = nullptr;
+    for (uint32_t i = 0; i < src->count; i++, n = n->next) {
+        vlsetnode *c = (vlsetnode *)vlallocmem(genmem(ctx), size, 0);
+        memcpy(c, n, size);
+        c->nextb = nullptr;
+        if (set_keyisobj(code))
+            vladdref(ctx, code, (void *)(uintptr_t)n->word);
+        if (prev)
+            prev->next = c;
+        else
+            head = c;
+        prev = c;
+    }
+    prev->next = head;
+    dst->cursor = head;
+    dst->count = src->count;
+    if (dst->count > VLSET_HASHMIN)
+        build_table(ctx, dst, grown_buckets(0, dst->count));
+}
+
+vlset *set_copy(TRNMcontext *ctx, const vlset *s)
+{
+    uint32_t type = (s->type & (VLTY_GENERAL | 0xFFFu)) | VLTY_MODIF;
+    if (!set_isgeneral(s))
+        return set_newrange(ctx, type, s->first, s->count);
+    vlset *c = set_newgeneral(ctx, type);
+    if (s->count)
+        copy_ring(ctx, c, s);
+    return c;
+}
+
+void set_takeover(vlset *to, vlset *from)
+{
+    to->cursor = from->cursor;
+    to->count = from->count;
+    to->table = from->table;
+    to->nbuckets = from->nbuckets;
+    to->block = from->block;
+    to->blockn = from->blockn;
+    to->xflags = (to->xflags & ~VLSX_COMPACT) | (from->xflags & VLSX_COMPACT);
+    if (to->posindex)
+        to->xflags |= VLSX_STALEINDEX;
+    from->cursor = nullptr;
+    from->count = 0;
+    from->table = nullptr;
+    from->nbuckets = 0;
+    from->block = nullptr;
+    from->blockn = 0;
+    set_changed(from);
+}
+
+vlset *set_range_to_general(TRNMcontext *ctx, vlset **cell)
+{
+    vlset *r = *cell;
+    int32_t first = r->first;
+    uint32_t count = r->count;
+    set_release(ctx, r);
+    vlset *g = set_newgeneral(ctx, VLTY_MODIF | VLTY_INT);
+    for (uint32_t i = 0; i < count; i++)
+        append_word(ctx, g, (uint32_t)(int32_t)((int64_t)first + i));
+    *cell = g;
+    return g;
+}
+
+void set_range_include(vlset *s, int32_t v)
+{
+    if (s->count == 0) {
+        s->first = v;
+        s->count = 1;
+    } else if (v < s->first) {
+        s->count += (uint32_t)((int64_t)s->first - v);
+        s->first = v;
+    } else if (v > set_last(s)) {
+        s->count = (uint32_t)((int64_t)v - s->first + 1);
+    }
+}
+
+/* ---- Access by position -------------------------------------------------------------- */
+
+static void fill_posindex(vlset *s)
+{
+    vlsetnode *n = s->cursor;
+    for (uint32_t i = 0; i < s->count; i++, n = n->next)
+        s->posindex[n->pos + 1] = (uint32_t)(uintptr_t)n;
+    s->xflags &= ~VLSX_STALEINDEX;
+}
+
+static void refresh_posindex(TRNMcontext *ctx, vlset *s)
+{
+    if (s->count + 2 > s->posindex[1]) {
+        uint32_t users = s->posindex[0];
+        free_posindex(ctx, s);
+        s->posindex = (uint32_t *)vlallocmem(idxmem(ctx), (s->count + 2) * 4u, 1);
+        s->posindex[0] = users;
+        s->posindex[1] = s->count + 2;
+    }
+    fill_posindex(s);
+}
+
+vlsetnode *set_nodeat(vlset *s, int32_t p)
+{
+    vlsetnode *c = s->cursor;
+    if (!set_ismodif(s) && (s->xflags & VLSX_COMPACT) && s->count > 1)
+        return (vlsetnode *)((char *)c + (int64_t)(p - c->pos) * set_nodesize(s));
+    if (s->posindex && !(s->xflags & VLSX_STALEINDEX))
+        return (vlsetnode *)(uintptr_t)s->posindex[p + 1];
+    while (c->pos != p)
+        c = c->next;
+    s->cursor = c;
+    return c;
+}
+
+void set_posindex_on(TRNMcontext *ctx, vlset *s)
+{
+    if ((s->type & (VLTY_MODIF | VLTY_GENERAL)) != (VLTY_MODIF | VLTY_GENERAL))
+        return;
+    if (s->posindex) {
+        s->posindex[0]++;
+        if (s->xflags & VLSX_STALEINDEX)
+            refresh_posindex(ctx, s);
+        return;
+    }
+    if (s->count < 3)
+        return;
+    s->posindex = (uint32_t *)vlallocmem(idxmem(ctx), (s->count + 2) * 4u, 1);
+    s->posindex[0] = 1;
+    s->posindex[1] = s->count + 2;
+    fill_posindex(s);
+}
+
+void set_posindex_off(TRNMcontext *ctx, vlset *s)
+{
+    if (!set_isgeneral(s) || !s->posindex)
+        return;
+    if (--s->posindex[0] == 0) {
+        free_posindex(ctx, s);
+        s->xflags &= ~VLSX_STALEINDEX;
+    }
+}
+
+/* ---- Finalisation -------------------------------------------------------------------- */
+
+static int nodes_in_order(const vlset *s)
+{
+    uint32_t size = set_nodesize(s);
+    const vlsetnode *n = s->cursor;
+    for (uint32_t i = 0; i < s->count; i++, n = n->next)
+        if (n->next->pos != 1 && (const char *)n->next != (const char *)n + size)
+            return 0;
+    return 1;
+}
+
+/* Moves the nodes into a new block of the set's own, slot p - 1 holding
+ * the node of position p. */
+static void compact(TRNMcontext *ctx, vlset *s)
+{
+    uint32_t size = set_nodesize(s), count = s->count;
+    free_table(ctx, s);
+    char *blk = (char *)vlallocmem(genmem(ctx), count * size, 0);
+    vlsetnode *n = s->cursor;
+    for (uint32_t i = 0; i < count; i++) {
+        vlsetnode *next = n->next;
+        vlsetnode *slot = (vlsetnode *)(blk + (size_t)(n->pos - 1) * size);
+        memcpy(slot, n, size);
+        slot->next = (vlsetnode *)(blk + (size_t)((uint32_t)n->pos % count) * size);
+        slot->nextb = nullptr;
+        free_node(ctx, s, n);
+        n = next;
+    }
+    free_block(ctx, s);
+    s->block = (vlsetnode *)blk;
+    s->blockn = count;
+    s->cursor = (vlsetnode *)blk;
+    if (count > VLSET_HASHMIN)
+        build_table(ctx, s, grown_buckets(0, count));
+    set_changed(s);
+}
+
+void set_finalize(TRNMcontext *ctx, vlset *s)
+{
+    if (set_isgeneral(s) && set_ismodif(s) && s->count > 1) {
+        if (!nodes_in_order(s))
+            compact(ctx, s);
+        s->xflags |= VLSX_COMPACT;
+    }
+    s->type &= ~VLTY_MODIF;
+}
+
+/* ---- Passes over a whole set ----------------------------------------------------------- */
+
+vlsetnode *set_firstnode(const vlset *s)
+{
+    vlsetnode *n = s->cursor;
+    if (!n)
+        return nullptr;
+    while (n->pos != 1)
+        n = n->next;
+    return n;
+}
+
+static vlsetnode *find_node_value(const vlset *s, const vlset *from, const vlsetnode *n)
+{
+    vlcell v;
+    set_nodevalue(from, n, &v);
+    if (set_isreal(s))
+        return find_real(s, v.r);
+    return find_word(s, v.u);
+}
+
+uint32_t set_remove_if(TRNMcontext *ctx, vlset *s, int (*drop)(void *arg, const vlcell *v),
+                       void *arg)
+{
+    if (s->count == 0)
+        return 0;
+    vlsetnode *n = set_firstnode(s), *head = nullptr, *tail = nullptr, *cursor = nullptr;
+    uint32_t kept = 0, total = s->count;
+    for (uint32_t i = 0; i < total; i++) {
+        vlsetnode *next = n->next;
+        vlcell v;
+        set_nodevalue(s, n, &v);
+        if (drop(arg, &v)) {
+            if (s->table)
+                unlink_bucket(s, n);
+            release_element(ctx, s, n);
+            free_node(ctx, s, n);
+            cursor = tail;
+        } else {
+            n->pos = (int32_t)++kept;
+            if (tail)
+                tail->next = n;
+            else
+                head = n;
+            tail = n;
+        }
+        n = next;
+    }
+    if (kept == total)
+        return kept;
+    s->count = kept;
+    set_changed(s);
+    if (kept == 0) {
+        free_table(ctx, s);
+        free_block(ctx, s);
+        s->cursor = nullptr;
+        return 0;
+    }
+    tail->next = head;
+    s->cursor = cursor ? cursor : tail;
+    return kept;
+}
+
+void set_move_missing(TRNMcontext *ctx, vlset *b, vlset *a)
+{
+    vlsetnode *n = set_firstnode(a), *kept = nullptr, *keptlast = nullptr;
+    vlsetnode *taken = nullptr, *takenlast = nullptr;
+    uint32_t nkept = 0, ntaken = 0, total = a->count;
+    for (uint32_t i = 0; i < total; i++) {
+        vlsetnode *next = n->next;
+        vlsetnode **head = find_node_value(b, a, n) ? &kept : &taken;
+        vlsetnode **last = head == &kept ? &keptlast : &takenlast;
+        if (*last)
+            (*last)->next = n;
+        else
+            *head = n;
+        *last = n;
+        if (head == &kept)
+            nkept++;
+        else
+            ntaken++;
+        n = next;
+    }
+    if (!ntaken)
+        return;
+    free_table(ctx, a);
+    a->count = nkept;
+    a->cursor = kept;
+    if (kept)
+        keptlast->next = kept;
+    set_changed(a);
+
+    vlsetnode *last = last_node(b);
+    takenlast->next = last->next;
+    last->next = taken;
+    for (n = taken; ntaken--; n = n->next) {
+        n->pos = (int32_t)++b->count;
+        n->nextb = nullptr;
+    }
+    b->cursor = takenlast;
+    set_changed(b);
+    if (!b->table && b->count <= VLSET_HASHMIN)
+        return;
+    uint32_t nb = grown_buckets(b->nbuckets, b->count);
+    if (b->table && nb == b->nbuckets)
+        for (n = taken; n != takenlast->next; n = n->next)
+            push_bucket(b, n);
+    else
+        build_table(ctx, b, nb);
+}

@@ -1,0 +1,190 @@
+/*
+ * Sets as modules and hosts see them: the native-interface entries and the
+ * public functions. The header readers serve sets, arrays and lists alike
+ * (type word, second header word, size word), as the three records share
+ * those words. Values are passed by address: a 32-bit word for integers,
+ * booleans, strings (interned references) and objects, a double for reals.
+ * Most entries answer a status and print nothing; the element accessors
+ * report their failures themselves.
+ */
+#include <string.h>
+
+#include "vlmsg.h"
+#include "vltypes.h"
+
+/* The header words shared by sets, arrays and lists. */
+typedef struct vlobjhead {
+    uint32_t type;
+    int32_t second;
+    int32_t size;
+} vlobjhead;
+
+static const vlobjhead *head(const void *obj) { return (const vlobjhead *)obj; }
+
+TRNM_API int TRNMgetsetsize(void *set) { return set ? head(set)->size : 0; }
+TRNM_API int TRNMgetsettype(void *set) { return set ? (int)head(set)->type : 0; }
+TRNM_API int TRNMgetfirstsetndx(void *set) { return set ? head(set)->second : 0; }
+
+TRNM_API int TRNMgetlastsetndx(void *set)
+{
+    return set ? set_last((const vlset *)set) : -1;
+}
+
+TRNM_API int TRNMgetarrsize(void *array) { return TRNMgetsetsize(array); }
+TRNM_API int TRNMgetarrtype(void *array) { return TRNMgetsettype(array); }
+TRNM_API int TRNMgetarrdim(void *array) { return TRNMgetfirstsetndx(array); }
+TRNM_API int TRNMgetlistsize(void *list) { return TRNMgetfirstsetndx(list); }
+TRNM_API int TRNMgetlisttype(void *list) { return TRNMgetsettype(list); }
+
+/* ---- Changes ---------------------------------------------------------------------- */
+
+int vlclearset(TRNMcontext *ctx, void *set)
+{
+    vlset *s = (vlset *)set;
+    if (!s || !set_ismodif(s) || set_isfixed(s))
+        return 1;
+    set_clear(ctx, s);
+    return 0;
+}
+
+void vlfinalizeset(TRNMcontext *ctx, void *set)
+{
+    if (set)
+        set_finalize(ctx, (vlset *)set);
+}
+
+void vlsetposindex_on(TRNMcontext *ctx, void *set)
+{
+    if (set)
+        set_posindex_on(ctx, (vlset *)set);
+}
+
+void vlsetposindex_off(TRNMcontext *ctx, void *set)
+{
+    if (set)
+        set_posindex_off(ctx, (vlset *)set);
+}
+
+/* ---- Values by address ---------------------------------------------------------------- */
+
+/* The value at an address as a cell, by the set's element type. */
+static void value_cell(const vlset *s, const void *value, vlcell *v)
+{
+    memset(v, 0, sizeof *v);
+    memcpy(v, value, set_isreal(s) ? 8 : 4);
+}
+
+static int in_range(const vlset *s, int32_t v)
+{
+    return s->count && v >= s->first && v <= set_last(s);
+}
+
+int vlgetsetpos(TRNMcontext *ctx, void *set, void *value)
+{
+    vlset *s = (vlset *)set;
+    if (!s || !value)
+        return -1;
+    vlcell v;
+    value_cell(s, value, &v);
+    if (!set_isgeneral(s))
+        return v.i;
+    vlsetnode *n = set_lookup_cell(ctx, s, &v, 1);
+    return n ? n->pos : -1;
+}
+
+int vlsetcontains(TRNMcontext *ctx, void *set, void *value)
+{
+    vlset *s = (vlset *)set;
+    if (!s || !value)
+        return 0;
+    vlcell v;
+    value_cell(s, value, &v);
+    if (!set_isgeneral(s))
+        return in_range(s, v.i);
+    return set_lookup_cell(ctx, s, &v, 1) != nullptr;
+}
+
+int vlsetaddelt(TRNMcontext *ctx, void *set, void *value, int *pos)
+{
+    vlset *s = (vlset *)set;
+    if (!s || !value)
+        return 1;
+    vlcell v;
+    value_cell(s, value, &v);
+    if (set_isgeneral(s)) {
+        vlsetnode *n = set_lookup_cell(ctx, s, &v, !set_ismodif(s));
+        if (pos)
+            *pos = n ? n->pos : -1;
+        return n ? 0 : 1;
+    }
+    if (set_ismodif(s))
+        set_range_include(s, v.i);
+    else if (!in_range(s, v.i))
+        return 1;
+    if (pos)
+        *pos = v.i;
+    return 0;
+}
+
+/* ---- Elements by position ------------------------------------------------------------- */
+
+static void *element_at(TRNMcontext *ctx, vlset *s, int pos, void *value)
+{
+    if (!s) {
+        vlerror(ctx, VLE_UNINITIALIZED, "set");
+        return nullptr;
+    }
+    if (!in_range(s, pos)) {
+        vlerror(ctx, VLE_INDEX_RANGE);
+        return nullptr;
+    }
+    if (!value) {
+        vlerror(ctx, VLE_NULL_REF, "getelsetval");
+        return nullptr;
+    }
+    if (!set_isgeneral(s)) {
+        memcpy(value, &pos, 4);
+        return value;
+    }
+    vlsetnode *n = set_nodeat(s, pos);
+    if (set_isreal(s))
+        memcpy(value, &n->real, 8);
+    else
+        memcpy(value, &n->word, 4);
+    return value;
+}
+
+void *vlgetelsetval(TRNMcontext *ctx, void *set, int pos, void *value)
+{
+    return element_at(ctx, (vlset *)set, pos, value);
+}
+
+TRNM_API void *TRNMgetelsetval(void *set, int pos, void *value)
+{
+    return element_at(nullptr, (vlset *)set, pos, value);
+}
+
+TRNM_API int TRNMgetelsetndx(TRNMmodel *model, void *set, void *value)
+{
+    vlset *s = (vlset *)set;
+    if (!s || !value)
+        return -1;
+    if (VLTY_CODE(s->type) != VLTY_STRING || !set_isgeneral(s)) {
+        vlcell v;
+        value_cell(s, value, &v);
+        if (!set_isgeneral(s))
+            return v.i;
+        vlsetnode *n = set_lookup_cell(nullptr, s, &v, 1);
+        return n ? n->pos : -1;
+    }
+    const char *text = *(const char *const *)value;
+    const char *key = nullptr;
+    if (text && *text) {
+        htentry *e = model ? vlfindword(&model->dict, text, VLLEV_LOOKUP) : nullptr;
+        if (!e)
+            return -1;
+        key = e->name;
+    }
+    vlsetnode *n = set_lookup_key(nullptr, s, key, 1);
+    return n ? n->pos : -1;
+}

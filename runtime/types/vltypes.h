@@ -1,0 +1,326 @@
+/*
+ * Runtime values: type words, sets and lists. Every value the interpreter,
+ * the built-ins and the modules exchange is an 8-byte cell whose meaning a
+ * 32-bit type word gives; scalars live in the cell, everything else is a
+ * reference-counted object the cell points to. This header holds the type
+ * word bits, the operations on a value by its type word (taking and
+ * dropping references, new objects), the set record with its two forms
+ * (range of integers, general set of nodes) and the list record, and the
+ * operations that the set and list built-ins, the native interface and the
+ * other data types share.
+ *
+ * Implemented in vlvalues.cpp (values by type word), vlset.cpp (set
+ * storage), vlsetops.cpp (set algebra), vlsetbi.cpp and vlsetopsbi.cpp
+ * (set built-ins and the set types' operations), vlsetni.cpp (native
+ * interface and public functions of sets), vllist.cpp, vllistbi.cpp and
+ * vllistni.cpp (lists).
+ *
+ * Sets and lists take their records and nodes from the model's general
+ * manager and the hash tables and position indexes of sets from the
+ * model's manager for set indexes (vlgenmem, vlsetidxmem).
+ */
+#ifndef VORLA_VLTYPES_H
+#define VORLA_VLTYPES_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "rt_export.h"
+#include "vlmodel.h"
+#include "vltypetab.h"
+
+/* ---- Type words ---------------------------------------------------------- */
+#define VLTY_CODE(w) ((uint32_t)(w) & 0xFFFu)
+#define VLTY_STRUCT(w) ((uint32_t)(w) & 0x1F000u)
+#define VLTY_ELEMWORD(w) ((uint32_t)(w) & 0x1FFFFu) /* code and structure */
+#define VLTY_SCALAR 0x0000u
+#define VLTY_ENTITY 0x1000u
+#define VLTY_ARRAY 0x2000u
+#define VLTY_SET 0x3000u
+#define VLTY_LIST 0x4000u
+#define VLTY_RECORD 0xA000u
+#define VLTY_MODIF 0x20000u   /* set or list that may still change */
+#define VLTY_GENERAL 0x40000u /* general set (else a range of integers) */
+#define VLTY_FIXED 0x80000u   /* set that indexes at least one array */
+
+#define VLTY_INT 1
+#define VLTY_REAL 2
+#define VLTY_STRING 3
+#define VLTY_BOOL 4
+#define VLTY_MPVAR 5
+#define VLTY_LINCTR 6
+#define VLTY_FIRSTTYPE 10 /* codes from here index the model's type table */
+
+/* Operator codes of compare operations (bits 12-16) and their failure. */
+#define VLTY_OP_EQ 0x0000u
+#define VLTY_OP_NE 0x1000u
+#define VLTY_CMPFAIL (-13)
+
+/* ---- Memories -------------------------------------------------------------- */
+static inline meman *vlgenmem(TRNMmodel *m) { return &m->valmem1; }
+static inline meman *vlsetidxmem(TRNMmodel *m) { return &m->valmem2; }
+
+/* ---- Values by type word (vlvalues.cpp) ------------------------------------- */
+/* Kinds of objects whose data types live elsewhere and lend their
+ * reference operations: arrays, decision variables, linear constraints.
+ * Until a kind's operations are installed its objects are left alone. */
+enum { VLOK_ARRAY = 0, VLOK_MPVAR, VLOK_LINCTR, VLOK_COUNT };
+typedef struct vlobjkindops {
+    void (*addref)(TRNMcontext *ctx, uint32_t type, void *obj);
+    void (*release)(TRNMcontext *ctx, uint32_t type, void *obj);
+    void *(*create)(TRNMcontext *ctx, uint32_t type); /* new object, or null */
+} vlobjkindops;
+void vlsetobjkindops(int kind, const vlobjkindops *ops);
+
+/* One more reference on obj of type word type (nothing for null). */
+void vladdref(TRNMcontext *ctx, uint32_t type, void *obj);
+/* One reference less; the object is freed when it was the last one. */
+void vlrelease(TRNMcontext *ctx, uint32_t type, void *obj);
+/* 1 when a type code names an element type: 1-6, or an entry of the
+ * model's type table. */
+int vlvalidcode(TRNMcontext *ctx, uint32_t code);
+/* Fills the set and list slots of the loader's table of type operations
+ * (create, delete, copy, compare) with the operations of this file set. */
+void vltypes_fillloadops(vltypeloadops *ops);
+/* Native-interface slots 79 and 80. */
+void *vlnewobj(TRNMcontext *ctx, int type, void *obj);
+void vldelobj(TRNMcontext *ctx, int type, void *obj);
+
+/* ---- Sets (vlset.cpp) -------------------------------------------------------- */
+/* A node of a general set. Nodes of real sets are 24 bytes and hold the
+ * value in real; the nodes of every other set are 16 bytes and end before
+ * it. */
+typedef struct vlsetnode {
+    struct vlsetnode *next;  /* ring, in position order */
+    struct vlsetnode *nextb; /* bucket chain */
+    int32_t pos;
+    uint32_t word;
+    alignas(8) double real;
+} vlsetnode;
+
+#define VLSET_NODE_WORD 16u
+#define VLSET_NODE_REAL 24u
+#define VLSET_HASHMIN 16u /* a table exists once a set held more elements */
+
+/* The set record. A range set is the first five words; a general set all. */
+typedef struct vlset {
+    uint32_t type;      /* element code | VLTY_MODIF | VLTY_GENERAL | VLTY_FIXED */
+    int32_t first;      /* range: lower bound (0 when empty); general: 1 */
+    uint32_t count;
+    int32_t refcnt;
+    int32_t fixcnt;     /* arrays indexed by the set */
+    /* general sets only */
+    uint32_t nbuckets;  /* power of two; 0 without table */
+    vlsetnode *cursor;  /* a node of the ring, null when empty */
+    uint32_t *posindex; /* {users, words, node of position 1, ...} or null */
+    vlsetnode **table;
+    /* Kept by the runtime after the words above: */
+    vlsetnode *block;   /* node block made by finalisation, or null */
+    uint32_t blockn;    /* slots in it */
+    uint32_t xflags;    /* VLSX_* */
+} vlset;
+
+#define VLSET_RANGE_BYTES 20u
+#define VLSET_GENERAL_BYTES ((uint32_t)sizeof(vlset))
+#define VLSX_STALEINDEX 0x1 /* the position index must be rebuilt before use */
+#define VLSX_COMPACT 0x2    /* the nodes lie in one block in position order */
+
+static inline int set_isgeneral(const vlset *s) { return (s->type & VLTY_GENERAL) != 0; }
+static inline int set_ismodif(const vlset *s) { return (s->type & VLTY_MODIF) != 0; }
+static inline int set_isfixed(const vlset *s) { return (s->type & VLTY_FIXED) != 0; }
+static inline int set_isreal(const vlset *s) { return VLTY_CODE(s->type) == VLTY_REAL; }
+static inline int32_t set_last(const vlset *s) { return (int32_t)((int64_t)s->first + s->count - 1); }
+static inline uint32_t set_nodesize(const vlset *s)
+{
+    return set_isreal(s) ? VLSET_NODE_REAL : VLSET_NODE_WORD;
+}
+/* 1 when element code names objects that sets count references on. */
+int set_keyisobj(uint32_t code);
+
+/* Hashes of a 32-bit word and of the bits of a real. */
+uint32_t vlhash_word(uint32_t v);
+uint32_t vlhash_real(double d);
+
+/* New sets. set_new: a general type word gives an empty general set; any
+ * other a range of element type integer (message 69 "..", null), lower
+ * <= upper (message 21, null): modifiable words an empty range, constant
+ * words the range lower..upper. Reference count 1. */
+vlset *set_new(TRNMcontext *ctx, uint32_t type, int32_t lower, int32_t upper);
+vlset *set_newrange(TRNMcontext *ctx, uint32_t type, int32_t first, uint32_t count);
+vlset *set_newgeneral(TRNMcontext *ctx, uint32_t type);
+vlset *set_addref(vlset *s);
+void set_release(TRNMcontext *ctx, vlset *s);
+void vlsetfix(vlset *s);
+void vlsetunfix(TRNMcontext *ctx, vlset *s);
+vlset *set_copy(TRNMcontext *ctx, const vlset *s);
+/* Empties a set (flags, fix count and position index stay). */
+void set_clear(TRNMcontext *ctx, vlset *s);
+/* Lookup with insertion (find-only when findonly is set): the node, or
+ * null when absent and not added. The key form takes a reference on a new
+ * object element. */
+vlsetnode *set_lookup_int(TRNMcontext *ctx, vlset *s, int32_t v, int findonly);
+vlsetnode *set_lookup_real(TRNMcontext *ctx, vlset *s, double v, int findonly);
+vlsetnode *set_lookup_key(TRNMcontext *ctx, vlset *s, const void *k, int findonly);
+/* The form of lookup the set's element type uses, on a value cell. */
+vlsetnode *set_lookup_cell(TRNMcontext *ctx, vlset *s, const vlcell *v, int findonly);
+/* Removal: the new count, or -1 when the value is absent. */
+int set_remove_int(TRNMcontext *ctx, vlset *s, int32_t v);
+int set_remove_real(TRNMcontext *ctx, vlset *s, double v);
+int set_remove_key(TRNMcontext *ctx, vlset *s, const void *k);
+int set_remove_node(TRNMcontext *ctx, vlset *s, const vlsetnode *n);
+/* The node at position p (1 .. count) of a non-empty general set. */
+vlsetnode *set_nodeat(vlset *s, int32_t p);
+/* The value of a node as a cell (reals in 8 bytes, others in the first 4). */
+void set_nodevalue(const vlset *s, const vlsetnode *n, vlcell *out);
+/* Finalisation: compaction of a general set, then the flag cleared. */
+void set_finalize(TRNMcontext *ctx, vlset *s);
+void set_posindex_on(TRNMcontext *ctx, vlset *s);
+void set_posindex_off(TRNMcontext *ctx, vlset *s);
+/* A range set replaced by a modifiable general set of its integers; *cell
+ * (the caller's reference) is released and receives the new set. */
+vlset *set_range_to_general(TRNMcontext *ctx, vlset **cell);
+/* Range sets: grow the interval to include v. */
+void set_range_include(vlset *s, int32_t v);
+/* Moves the ring, table and node block of from into the empty general set
+ * to; from is left empty. */
+void set_takeover(vlset *to, vlset *from);
+/* The node of position 1, null for an empty set. */
+vlsetnode *set_firstnode(const vlset *s);
+/* Removes, in one pass in position order, every element for which drop
+ * answers non-zero (object elements released); the new count. */
+uint32_t set_remove_if(TRNMcontext *ctx, vlset *s, int (*drop)(void *arg, const vlcell *v),
+                       void *arg);
+/* The node-moving step of a union: the nodes of a whose values b lacks
+ * leave a and are appended to b in a's position order. Both general sets
+ * with nodes of one size; a has no node block of its own. */
+void set_move_missing(TRNMcontext *ctx, vlset *b, vlset *a);
+/* Marks a change of the ring: the nodes are no longer known to lie in
+ * order, and a position index in use must be rebuilt. */
+static inline void set_changed(vlset *s)
+{
+    s->xflags &= ~VLSX_COMPACT;
+    if (s->posindex)
+        s->xflags |= VLSX_STALEINDEX;
+}
+
+/* ---- Set algebra (vlsetops.cpp) ------------------------------------------------ */
+/* Each returns 0, or 11 after a message. The cell forms receive the
+ * receiving operand's reference in *b and consume a (one reference). */
+int set_assign(TRNMcontext *ctx, vlset *s, vlset *t);
+int set_union(TRNMcontext *ctx, vlset **b, vlset *a);
+int set_difference(TRNMcontext *ctx, vlset **b, vlset *a);
+int set_intersect(TRNMcontext *ctx, vlset **t, vlset *r);
+int set_includes(TRNMcontext *ctx, vlset *b, vlset *a, int *answer);
+int set_equal(TRNMcontext *ctx, vlset *a, vlset *b, int *answer);
+/* Adds n values (n < 0: empties first and adds -n) from a packed table or,
+ * with a null table, from cells[0], cells[-1], ... (one cell each). */
+int set_add_values(TRNMcontext *ctx, vlset *s, int n, const void *table, const vlcell *cells);
+/* In-place union or difference on a set variable (built-ins 31 and 32). */
+int set_varunion(TRNMcontext *ctx, vlset *s, vlset *t);
+int set_vardifference(TRNMcontext *ctx, vlset *s, vlset *t);
+
+/* ---- Set types of the model (vlsetbi.cpp) ------------------------------------ */
+void *settype_create(TRNMcontext *ctx, void *libctx, void *obj, int index);
+void settype_delete(TRNMcontext *ctx, void *libctx, void *obj, int index);
+int settype_copy(TRNMcontext *ctx, void *libctx, void *target, void *source, int flags);
+int settype_compare(TRNMcontext *ctx, void *libctx, void *a, void *b, int flags);
+
+/* ---- Native interface and public functions of sets (vlsetni.cpp) -------------- */
+TRNM_API int TRNMgetsetsize(void *set);
+TRNM_API int TRNMgetsettype(void *set);
+TRNM_API int TRNMgetfirstsetndx(void *set);
+TRNM_API int TRNMgetlastsetndx(void *set);
+TRNM_API int TRNMgetarrsize(void *array);
+TRNM_API int TRNMgetarrtype(void *array);
+TRNM_API int TRNMgetarrdim(void *array);
+TRNM_API int TRNMgetlistsize(void *list);
+TRNM_API int TRNMgetlisttype(void *list);
+TRNM_API void *TRNMgetelsetval(void *set, int pos, void *value);
+TRNM_API int TRNMgetelsetndx(TRNMmodel *model, void *set, void *value);
+int vlclearset(TRNMcontext *ctx, void *set);
+int vlgetsetpos(TRNMcontext *ctx, void *set, void *value);
+int vlsetcontains(TRNMcontext *ctx, void *set, void *value);
+int vlsetaddelt(TRNMcontext *ctx, void *set, void *value, int *pos);
+void *vlgetelsetval(TRNMcontext *ctx, void *set, int pos, void *value);
+void vlsetposindex_on(TRNMcontext *ctx, void *set);
+void vlsetposindex_off(TRNMcontext *ctx, void *set);
+void vlfinalizeset(TRNMcontext *ctx, void *set);
+
+/* ---- Lists (vllist.cpp) -------------------------------------------------------- */
+/* A list node. Typed lists of reals hold the value in value.r, other typed
+ * lists in value.u (16-byte nodes); nodes of untyped lists (24 bytes) also
+ * keep the element's type word. */
+typedef struct vllistnode {
+    struct vllistnode *next;
+    struct vllistnode *prev;
+    vlcell value;
+    uint32_t type; /* untyped lists only */
+} vllistnode;
+
+#define VLLIST_NODE_TYPED 16u
+#define VLLIST_NODE_UNTYPED 24u
+
+typedef struct vllist {
+    uint32_t type; /* element word (0 untyped) | VLTY_MODIF */
+    uint32_t length;
+    int32_t refcnt;
+    vllistnode *first;
+    vllistnode *last;
+} vllist;
+
+static inline int list_isuntyped(const vllist *l) { return VLTY_ELEMWORD(l->type) == 0; }
+static inline int list_ismodif(const vllist *l) { return (l->type & VLTY_MODIF) != 0; }
+/* The type word of a node's element (the list's element word when typed). */
+static inline uint32_t list_elemtype(const vllist *l, const vllistnode *n)
+{
+    return list_isuntyped(l) ? n->type : VLTY_ELEMWORD(l->type);
+}
+/* Bytes of an element's value: 8 for reals, else 4. */
+static inline int list_valuebytes(uint32_t elemtype)
+{
+    return VLTY_CODE(elemtype) == VLTY_REAL && VLTY_STRUCT(elemtype) <= VLTY_ENTITY ? 8 : 4;
+}
+
+vllist *list_new(TRNMcontext *ctx, uint32_t type);
+vllist *list_addref(vllist *l);
+void list_release(TRNMcontext *ctx, vllist *l);
+void list_clear(TRNMcontext *ctx, vllist *l);
+/* Appends a copy of value (type word type for untyped lists), taking a
+ * reference on an object. */
+void list_append(TRNMcontext *ctx, vllist *l, uint32_t type, const vlcell *value);
+/* Appends copies of the nodes of source from first up to, not including,
+ * end (null: to the last node). */
+void list_copy_nodes(TRNMcontext *ctx, vllist *target, const vllist *source,
+                     const vllistnode *first, const vllistnode *end);
+/* A new modifiable list of l's element type holding copies of its nodes. */
+vllist *list_copy(TRNMcontext *ctx, const vllist *l);
+/* Unlinks the nodes from first to last (inclusive, count of them) and frees
+ * them, releasing their elements. */
+void list_cut(TRNMcontext *ctx, vllist *l, vllistnode *first, vllistnode *last, uint32_t count);
+/* Moves m's chain to the end of l (m left empty). */
+void list_takechain(vllist *l, vllist *m);
+/* The n-th node (1 .. length), walking from the nearer end. */
+vllistnode *list_nodeat(const vllist *l, uint32_t n);
+/* Element equality of lists: reals within the zero tolerance; untyped
+ * elements by type word and exact value. */
+int list_elemeq(TRNMcontext *ctx, uint32_t type1, const vlcell *v1, uint32_t type2,
+                const vlcell *v2);
+/* 1 when both lists hold equal elements in order (same code and length). */
+int list_equal(TRNMcontext *ctx, const vllist *a, const vllist *b);
+/* L - M: removes from the end of L the longest run equal to the end of M. */
+void list_trailremove(TRNMcontext *ctx, vllist *l, const vllist *m);
+
+/* ---- List types of the model (vllistbi.cpp) ------------------------------------ */
+void *listtype_create(TRNMcontext *ctx, void *libctx, void *obj, int index);
+void listtype_delete(TRNMcontext *ctx, void *libctx, void *obj, int index);
+int listtype_copy(TRNMcontext *ctx, void *libctx, void *target, void *source, int flags);
+int listtype_compare(TRNMcontext *ctx, void *libctx, void *a, void *b, int flags);
+
+/* ---- Native interface of lists (vllistni.cpp) ---------------------------------- */
+TRNM_API void *TRNMgetnextlistelt(void *list, void *elt, int *type, void *value);
+TRNM_API void *TRNMgetprevlistelt(void *list, void *elt, int *type, void *value);
+int vllistappend(TRNMcontext *ctx, void *list, int type, void *value);
+int vllistprepend(TRNMcontext *ctx, void *list, int type, void *value);
+int vllistclear(TRNMcontext *ctx, void *list);
+
+#endif
