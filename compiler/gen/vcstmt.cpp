@@ -330,11 +330,13 @@ static void forall_stmt(vcgen *g, const vf_node *s)
     vc_blockopen(g, 1);
     for (int k = 0; ok && iters && k < iters->nkids; k++) {
         const vf_node *it = iters->kids[k], *names = kid(it, 0), *range = kid(it, 1);
-        if (!names || !range_ok(g, range)) {
+        if (!names || names->nkids == 0 || !range_ok(g, range)) {
             ok = 0;
             break;
         }
         for (int j = 0; j < names->nkids; j++) {
+            if (!names->kids[j])
+                continue;
             vclevel lv;
             /* an inner index that is done goes on with the outer one */
             lv.exit = levels.empty() ? exit : levels.back().cont;
@@ -342,7 +344,7 @@ static void forall_stmt(vcgen *g, const vf_node *s)
             levels.push_back(lv);
         }
         const vf_node *cond = kid(it, 2);
-        if (cond)
+        if (cond && !levels.empty())
             vc_branch(g, cond, levels.back().cont, 0);
     }
     if (ok && !levels.empty()) {

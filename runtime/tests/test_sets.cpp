@@ -631,3 +631,63 @@ TEST_F(Sets, RandomOperationsMatchAVectorModel)
 }
 
 } // namespace
+
+namespace {
+
+/* The same for reals: 24-byte nodes through insertion, removal, union,
+ * finalisation (compaction) and copies. */
+TEST_F(Sets, RandomRealOperationsMatchAVectorModel)
+{
+    std::mt19937 rng(99);
+    vlset *s = set_new(ctx, VLTY_MODIF | VLTY_GENERAL | VLTY_REAL, 0, 0);
+    std::vector<double> ref;
+    auto find = [&](double x) {
+        auto it = std::find(ref.begin(), ref.end(), x);
+        return it == ref.end() ? -1 : (int)(it - ref.begin()) + 1;
+    };
+    for (int step = 0; step < 3000; step++) {
+        int op = (int)(rng() % 10);
+        double x = (int)(rng() % 200) * 0.25 - 10;
+        if (op < 5) {
+            push_r(x);
+            push_p(s);
+            call(scindexreal);
+            if (find(x) < 0)
+                ref.push_back(x);
+            ASSERT_EQ(pop_i(), find(x)) << step;
+        } else if (op < 7) {
+            int want = find(x) < 0 ? -1 : (int)ref.size() - 1;
+            ASSERT_EQ(set_remove_real(ctx, s, x), want) << step;
+            if (want >= 0)
+                ref.erase(ref.begin() + find(x) - 1);
+        } else if (op < 9) {
+            vlset *o = set_new(ctx, VLTY_MODIF | VLTY_GENERAL | VLTY_REAL, 0, 0);
+            for (int k = (int)(rng() % 6); k > 0; k--) {
+                double y = (int)(rng() % 200) * 0.25 - 10;
+                set_lookup_real(ctx, o, y, 0);
+                if (find(y) < 0)
+                    ref.push_back(y);
+            }
+            if (rng() % 2)
+                set_finalize(ctx, o);
+            vlset *b = s;
+            set_union(ctx, &b, o);
+            ASSERT_EQ(b, s);
+        } else {
+            vlset *c = set_copy(ctx, s);
+            set_finalize(ctx, s);
+            ASSERT_EQ(reals(s), ref) << step;
+            set_release(ctx, s);
+            s = c;
+        }
+        if (step % 101 == 0) {
+            ASSERT_EQ(reals(s), ref) << step;
+            expect_ring_ok(s);
+        }
+    }
+    set_finalize(ctx, s);
+    EXPECT_EQ(reals(s), ref);
+    set_release(ctx, s);
+}
+
+} // namespace

@@ -54,7 +54,7 @@ static int refuses(const vllist *l, uint32_t type)
 int vllistappend(TRNMcontext *ctx, void *list, int type, void *value)
 {
     vllist *l = (vllist *)list;
-    if (!l || !value || refuses(l, (uint32_t)type))
+    if (!ctx || !l || !value || refuses(l, (uint32_t)type))
         return 1;
     vlcell v;
     memset(&v, 0, sizeof v);
@@ -82,7 +82,7 @@ int vllistprepend(TRNMcontext *ctx, void *list, int type, void *value)
 int vllistclear(TRNMcontext *ctx, void *list)
 {
     vllist *l = (vllist *)list;
-    if (!l || !list_ismodif(l))
+    if (!ctx || !l || !list_ismodif(l))
         return 1;
     list_clear(ctx, l);
     return 0;

@@ -41,7 +41,7 @@ TRNM_API int TRNMgetlisttype(void *list) { return TRNMgetsettype(list); }
 int vlclearset(TRNMcontext *ctx, void *set)
 {
     vlset *s = (vlset *)set;
-    if (!s || !set_ismodif(s) || set_isfixed(s))
+    if (!ctx || !s || !set_ismodif(s) || set_isfixed(s))
         return 1;
     set_clear(ctx, s);
     return 0;
@@ -49,19 +49,19 @@ int vlclearset(TRNMcontext *ctx, void *set)
 
 void vlfinalizeset(TRNMcontext *ctx, void *set)
 {
-    if (set)
+    if (ctx && set)
         set_finalize(ctx, (vlset *)set);
 }
 
 void vlsetposindex_on(TRNMcontext *ctx, void *set)
 {
-    if (set)
+    if (ctx && set)
         set_posindex_on(ctx, (vlset *)set);
 }
 
 void vlsetposindex_off(TRNMcontext *ctx, void *set)
 {
-    if (set)
+    if (ctx && set)
         set_posindex_off(ctx, (vlset *)set);
 }
 
@@ -107,7 +107,7 @@ int vlsetcontains(TRNMcontext *ctx, void *set, void *value)
 int vlsetaddelt(TRNMcontext *ctx, void *set, void *value, int *pos)
 {
     vlset *s = (vlset *)set;
-    if (!s || !value)
+    if (!ctx || !s || !value)
         return 1;
     vlcell v;
     value_cell(s, value, &v);
