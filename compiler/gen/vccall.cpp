@@ -428,6 +428,9 @@ int vc_typeofcall(vcgen *g, const vf_node *call)
     }
     if (s)
         return VT_ERR;
+    int cr = vc_colltypeofcall(g, name, call);
+    if (cr != VT_NONE)
+        return cr;
     const corefct *f = find_core(name);
     if (!f)
         return vc_modhas(g, name) ? vc_modtypeof(g, call) : VT_ERR;
@@ -452,6 +455,10 @@ int vc_callexpr(vcgen *g, const vf_node *call, int asstmt)
         vc_error(g, call, VC_E_NOT_CALLABLE, name);
         return VT_ERR;
     }
+    int handled;
+    int cr = vc_collcall(g, name, call, asstmt, &handled);
+    if (handled)
+        return cr;
     const corefct *f = find_core(name);
     if (!f && vc_modhas(g, name))
         return vc_modcall(g, call, asstmt);

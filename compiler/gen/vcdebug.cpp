@@ -79,7 +79,7 @@ static void local_entries(vcgen *g, const std::vector<const vcblock *> &blks)
         for (const vclocal &l : blks[d - 1]->locals) {
             char name[512];
             snprintf(name, sizeof name, "!#%x~%s", (unsigned)(n - d), l.name.c_str());
-            bimw_symref(g->w, name, BIMK_SCALAR | (uint32_t)l.type | ((uint32_t)l.slot << 20), 0);
+            bimw_symref(g->w, name, vc_symkind(l.type) | ((uint32_t)l.slot << 20), 0);
         }
 }
 

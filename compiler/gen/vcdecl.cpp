@@ -35,17 +35,41 @@ static vcsym *new_variable(vcgen *g, const vf_node *at, const char *name, int ty
 
 static const char *unsupported_type(const vf_node *t)
 {
-    if (!t)
+    int isrange;
+    if (!t || vc_decltype(t, &isrange) != VT_NONE)
         return nullptr;
     switch (t->kind) {
-    case N_TSET: return "Sets";
-    case N_TLIST: return "Lists";
+    case N_TSET: return "Sets of this type";
+    case N_TLIST: return "Lists of this type";
     case N_TARRAY: return "Arrays";
     case N_TRECORD: return "Records";
     case N_TNAMED: return "Module and named types";
     case N_TBASIC: return vc_basictype(t) ? nullptr : "Decision variables and constraints";
     default: return "This type";
     }
+}
+
+/* Set and list locals belong to the whole subroutine (created where they
+ * are declared, released at its end); inside a loop or case they would
+ * outlive their slot. */
+static int coll_local_ok(vcgen *g, const vf_node *at)
+{
+    size_t base = g->cur == 0 ? 1 : 2;
+    if (g->scopes.size() <= base)
+        return 1;
+    vc_error(g, at, VC_E_UNSUPPORTED, "Sets and lists declared inside forall or case");
+    return 0;
+}
+
+static void coll_variable(vcgen *g, vcsym *s, int isrange, int local)
+{
+    if (local) {
+        /* a declaration passed again (in a while loop) starts afresh */
+        g->funcs[g->cur].colls.push_back({s->slot, s->type});
+        vc_pushslot(g, s->type, s->slot);
+        vc_collrelease_top(g, s->type);
+    }
+    vc_collcreate(g, s, isrange);
 }
 
 static void variable(vcgen *g, const vf_node *v, int local)
@@ -63,11 +87,16 @@ static void variable(vcgen *g, const vf_node *v, int local)
                            VT_ERR);
         return;
     }
-    int t = vc_basictype(type);
+    int isrange;
+    int t = vc_decltype(type, &isrange);
+    if (vc_iscoll(t) && local && !coll_local_ok(g, type))
+        return;
     for (int k = 0; k < names->nkids; k++) {
         const vf_node *n = names->kids[k];
         vcsym *s = n ? new_variable(g, n, n->text, t, local) : nullptr;
-        if (s && local) {
+        if (s && vc_iscoll(t)) {
+            coll_variable(g, s, isrange, local);
+        } else if (s && local) {
             /* A local declared inside a loop starts cleared on every pass. */
             if (t == VT_REAL)
                 vc_opreal(g, VLOP_PUSHD, 0.0);
@@ -76,6 +105,28 @@ static void variable(vcgen *g, const vf_node *v, int local)
             vc_storesym(g, s);
         }
     }
+}
+
+/* A constant set or list: a read-only variable holding the value. */
+static void coll_constant(vcgen *g, const vf_node *c, const vf_node *v, int t, int local)
+{
+    if (vc_elemtype(t) == 0)
+        t |= VT_INT; /* an empty literal: a set or list of integers */
+    if (local && !coll_local_ok(g, c)) {
+        vc_declare(g, c, c->text, SK_CONST, VT_ERR);
+        return;
+    }
+    vcsym *s = new_variable(g, c, c->text, t, local);
+    if (!s)
+        return;
+    if (local) {
+        g->funcs[g->cur].colls.push_back({s->slot, s->type});
+        vc_pushslot(g, s->type, s->slot);
+        vc_collrelease_top(g, s->type);
+    }
+    vc_collvalue(g, v, t, CM_PRIV); /* a copy of a named set: no alias */
+    vc_storesym(g, s);
+    s->readonly = 1;
 }
 
 static void constant(vcgen *g, const vf_node *c, int local)
@@ -96,6 +147,10 @@ static void constant(vcgen *g, const vf_node *c, int local)
         return;
     }
     int t = vc_typeof(g, v);
+    if (vc_iscoll(t)) {
+        coll_constant(g, c, v, t, local);
+        return;
+    }
     if (t == VT_ERR) {
         int r = vc_expr(g, v);
         if (r != VT_ERR)
@@ -184,7 +239,7 @@ static void sym_entry(vcgen *g, const vcsym *s)
     if (s->type == VT_ERR)
         return;
     if (s->kind == SK_GLOBAL) {
-        bimw_symref(g->w, s->name.c_str(), BIMK_SCALAR | (uint32_t)s->type, s->gref);
+        bimw_symref(g->w, s->name.c_str(), vc_symkind(s->type), s->gref);
         return;
     }
     switch (s->type) {
@@ -203,7 +258,7 @@ static uint32_t signature(vcgen *g, const vcsub *s)
         return 0;
     std::string sig;
     for (int t : s->ptypes)
-        sig += vc_typeletter(t);
+        sig += vc_typesig(t);
     return bimw_text(g->w, sig.c_str());
 }
 

@@ -94,14 +94,20 @@ void vc_line(vcgen *g, const vf_node *at)
     add(g, IK_LINE, 0, w);
 }
 
+/* Texts, sets and lists are references. */
+static int is_ref(int type)
+{
+    return type == VT_STR || vc_iscoll(type);
+}
+
 void vc_pushslot(vcgen *g, int type, int slot)
 {
-    vc_op(g, type == VT_REAL ? VLOP_PUSHLD : type == VT_STR ? VLOP_PUSHLR : VLOP_PUSHLI, slot);
+    vc_op(g, type == VT_REAL ? VLOP_PUSHLD : is_ref(type) ? VLOP_PUSHLR : VLOP_PUSHLI, slot);
 }
 
 void vc_popslot(vcgen *g, int type, int slot)
 {
-    vc_op(g, type == VT_REAL ? VLOP_POPLD : type == VT_STR ? VLOP_POPLR : VLOP_POPLI, slot);
+    vc_op(g, type == VT_REAL ? VLOP_POPLD : is_ref(type) ? VLOP_POPLR : VLOP_POPLI, slot);
 }
 
 /* ---- Layout ------------------------------------------------------------------ */

@@ -61,6 +61,11 @@ static int binop_type(vcgen *g, const vf_node *e)
 {
     if (!kid_ok(e, 2))
         return VT_ERR;
+    if (!((is(e, "in") || is(e, "not in")) && is_range(e->kids[1]))) {
+        int c = vc_colltypeof(g, e);
+        if (c != VT_NONE)
+            return c;
+    }
     if (is(e, "in") || is(e, "not in")) {
         const vf_node *r = e->kids[1];
         if (!is_range(r))
@@ -131,6 +136,8 @@ static int typeof_node(vcgen *g, const vf_node *e)
     case N_BINOP: return binop_type(g, e);
     case N_UNOP: return unop_type(g, e);
     case N_IFEXPR: return ifexpr_type(g, e);
+    case N_SETLIT: case N_LISTLIT: return vc_colltypeof(g, e);
+    case N_AGG: return vc_aggtypeof(g, e);
     default: return VT_ERR;
     }
 }
@@ -141,7 +148,7 @@ int vc_typeof(vcgen *g, const vf_node *e)
 {
     if (!e)
         return VT_ERR;
-    if (e->kind != N_BINOP && e->kind != N_UNOP)
+    if (e->kind != N_BINOP && e->kind != N_UNOP && e->kind != N_AGG)
         return typeof_node(g, e);
     auto it = g->typememo.find(e);
     if (it != g->typememo.end())
@@ -166,7 +173,8 @@ void vc_pushsym(vcgen *g, const vcsym *s)
         break;
     }
     case SK_GLOBAL:
-        vc_opref(g, s->type == VT_REAL ? VLOP_PUSHGD : s->type == VT_STR ? VLOP_PUSHGR : VLOP_PUSHGI,
+        vc_opref(g, s->type == VT_REAL ? VLOP_PUSHGD
+                    : s->type == VT_STR || vc_iscoll(s->type) ? VLOP_PUSHGR : VLOP_PUSHGI,
                  s->gref);
         break;
     default:
@@ -178,7 +186,8 @@ void vc_pushsym(vcgen *g, const vcsym *s)
 void vc_storesym(vcgen *g, const vcsym *s)
 {
     if (s->kind == SK_GLOBAL)
-        vc_opref(g, s->type == VT_REAL ? VLOP_POPGD : s->type == VT_STR ? VLOP_POPGR : VLOP_POPGI,
+        vc_opref(g, s->type == VT_REAL ? VLOP_POPGD
+                    : s->type == VT_STR || vc_iscoll(s->type) ? VLOP_POPGR : VLOP_POPGI,
                  s->gref);
     else
         vc_popslot(g, s->type, s->slot);
@@ -194,7 +203,8 @@ void vc_convert(vcgen *g, int from, int to)
 
 int vc_exprto(vcgen *g, const vf_node *e, int want)
 {
-    int t = vc_expr(g, e);
+    /* an empty literal takes the element type wanted */
+    int t = vc_iscoll(want) ? vc_collvalue(g, e, want, CM_OWN) : vc_expr(g, e);
     if (t == VT_ERR)
         return VT_ERR;
     if (!vc_assignable(want, t)) {
@@ -368,7 +378,12 @@ static int binop_error(vcgen *g, const vf_node *e)
         return VT_ERR;
     if (is(e, "in") || is(e, "not in")) {
         if (!is_range(e->kids[1])) {
-            vc_error(g, e, VC_E_UNSUPPORTED, "Sets");
+            int a = vc_expr(g, e->kids[0]);
+            int b = vc_typeof(g, e->kids[1]);
+            if (b == VT_ERR)
+                vc_expr(g, e->kids[1]);
+            else if (a != VT_ERR)
+                vc_error(g, e, VC_E_OPERANDS, e->text, vc_typename(a), vc_typename(b));
             return VT_ERR;
         }
         int n = 0;
@@ -380,14 +395,15 @@ static int binop_error(vcgen *g, const vf_node *e)
             vc_error(g, e, VC_E_OPERANDS, e->text, vc_typename(vc_typeof(g, parts[0])), "range");
         return VT_ERR;
     }
-    int a = vc_expr(g, e->kids[0]);
-    int b = vc_expr(g, e->kids[1]);
-    if (a != VT_ERR && b != VT_ERR) {
-        if (is(e, ".."))
-            vc_error(g, e, VC_E_UNSUPPORTED, "Ranges as values");
-        else
-            vc_error(g, e, VC_E_OPERANDS, e->text, vc_typename(a), vc_typename(b));
-    }
+    /* types only: the operands' own errors are reported by compiling them */
+    int a = vc_typeof(g, e->kids[0]);
+    int b = vc_typeof(g, e->kids[1]);
+    if (a == VT_ERR)
+        vc_expr(g, e->kids[0]);
+    if (b == VT_ERR)
+        vc_expr(g, e->kids[1]);
+    if (a != VT_ERR && b != VT_ERR)
+        vc_error(g, e, VC_E_OPERANDS, e->text, vc_typename(a), vc_typename(b));
     return VT_ERR;
 }
 
@@ -401,8 +417,10 @@ static int binop(vcgen *g, const vf_node *e)
     int r = binop_type(g, e);
     if (r == VT_ERR)
         return binop_error(g, e);
-    if (is(e, "in") || is(e, "not in"))
+    if ((is(e, "in") || is(e, "not in")) && is_range(e->kids[1]))
         return in_range(g, e);
+    if (r == VT_BOOL ? vc_colltypeof(g, e) == VT_BOOL : vc_iscoll(r))
+        return vc_collbinop(g, e);
     if (is(e, "and") || is(e, "or"))
         return logical(g, e);
     if (is_cmp(e))
@@ -471,6 +489,8 @@ static int ident(vcgen *g, const vf_node *e)
         return vc_callexpr(g, e, 0);
     if (s->type == VT_ERR)
         return VT_ERR;
+    if (vc_iscoll(s->type))
+        return vc_collvalue(g, e, s->type, CM_OWN);
     vc_pushsym(g, s);
     return s->type;
 }
@@ -489,10 +509,19 @@ int vc_expr(vcgen *g, const vf_node *e)
     case N_BINOP: return binop(g, e);
     case N_UNOP: return unop(g, e);
     case N_IFEXPR: return ifexpr(g, e);
-    case N_SETLIT: case N_LISTLIT: case N_AGG: case N_FIELD:
-        vc_error(g, e, VC_E_UNSUPPORTED,
-                 e->kind == N_SETLIT ? "Sets" : e->kind == N_LISTLIT ? "Lists"
-                 : e->kind == N_AGG ? "Aggregates" : "Records");
+    case N_SETLIT: case N_LISTLIT: {
+        int t = vc_colltypeof(g, e);
+        if (t != VT_ERR)
+            return vc_collvalue(g, e, t, CM_OWN);
+        for (int k = 0; k < e->nkids; k++)
+            if (vc_typeof(g, e->kids[k]) == VT_ERR)
+                return vc_expr(g, e->kids[k]);
+        vc_error(g, e, VC_E_VALUE_TYPE, "integer, real, string or boolean elements of one type");
+        return VT_ERR;
+    }
+    case N_AGG: return vc_aggregate(g, e);
+    case N_FIELD:
+        vc_error(g, e, VC_E_UNSUPPORTED, "Records");
         return VT_ERR;
     default:
         vc_error(g, e, VC_E_UNSUPPORTED, "This expression");

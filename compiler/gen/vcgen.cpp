@@ -66,6 +66,9 @@ static void compile(vcgen *g, const vf_node *model)
     for (int k = 0; k < model->nkids; k++)
         if (model->kids[k])
             item(g, model->kids[k]);
+    g->cur = 0;
+    vc_collepilogue(g);
+    vc_collprologue(g, 0);
     vc_op(g, VLOP_RET);
     vc_checkforwards(g);
 }

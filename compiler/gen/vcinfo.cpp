@@ -11,7 +11,7 @@ static std::string sub_line(const vcsub *s)
 {
     std::string sig;
     for (int t : s->ptypes)
-        sig += vc_typeletter(t);
+        sig += vc_typesig(t);
     return "U" + s->name + "," + std::to_string(s->ptypes.size()) + "," + sig + ":" +
            (s->rtype == VT_NONE ? "" : vc_typename(s->rtype));
 }

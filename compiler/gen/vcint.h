@@ -23,12 +23,26 @@
 /* Basic types carry the runtime's type codes; VT_ERR marks an expression
  * whose error was already reported (no further message for it). */
 enum vctype { VT_ERR = -1, VT_NONE = 0, VT_INT = 1, VT_REAL = 2, VT_STR = 3, VT_BOOL = 4 };
+/* Sets and lists: the runtime's structure bits with the element type code
+ * (element 0: the empty literal, whose element type the context gives). */
+#define VT_SETOF(e) (0x3000 | (e))
+#define VT_LISTOF(e) (0x4000 | (e))
+static inline int vc_isset(int t) { return t > 0 && (t & 0xF000) == 0x3000; }
+static inline int vc_islist(int t) { return t > 0 && (t & 0xF000) == 0x4000; }
+static inline int vc_iscoll(int t) { return vc_isset(t) || vc_islist(t); }
+static inline int vc_elemtype(int t) { return t & 0xFFF; }
 
 const char *vc_typename(int t);
 char vc_typeletter(int t);            /* i r s b, or 0 */
+std::string vc_typesig(int t);        /* signature letters: i r s b, Ei, Ls ... */
 int vc_isnum(int t);                  /* integer or real */
 int vc_assignable(int to, int from);  /* a value of from may be stored in to */
 int vc_basictype(const vf_node *t);   /* type of an N_TBASIC node, or VT_NONE */
+/* Type of a declared type node: a basic type, a set or list of a basic
+ * type (*isrange set for `range'), or VT_NONE. */
+int vc_decltype(const vf_node *t, int *isrange);
+/* Symbol-table kind and type word of a variable of type t. */
+uint32_t vc_symkind(int t);
 
 /* ---- Symbols and scopes (vcscope.cpp) ----------------------------------- */
 enum vcsymkind {
@@ -105,6 +119,10 @@ struct vcfunc {
     int nslots = 0;        /* highest slot used */
     int top = 0;           /* highest slot in use at this point */
     int full = 0;          /* the slot limit was reported */
+    /* slots of set and list locals (cleared on entry, released at the
+     * end) and of set and list parameters (released at the end) */
+    std::vector<std::pair<int, int>> colls;   /* slot, type */
+    std::vector<std::pair<int, int>> collargs;
 };
 
 /* A scope of local names for the debugger: a subroutine's body or a loop's. */
@@ -280,6 +298,66 @@ void vc_modsetpar(vcgen *g, int mod, int number);
  * pair tables and the requirement tables; then the modules are released. */
 void vc_modfinish(vcgen *g);
 void vc_modrelease(vcgen *g);
+
+/* vccoll.cpp: set and list values. A set or list expression compiled by
+ * vc_expr leaves a reference that its consumer owns (released by it or
+ * consumed by a built-in). */
+enum { CM_OWN, CM_PRIV, CM_BORROW };
+/* Types of the set and list operators; VT_NONE when none applies. */
+int vc_colltypeof(vcgen *g, const vf_node *e);
+/* Emits a set or list expression: CM_OWN an owned reference (possibly
+ * shared), CM_PRIV an owned reference that nothing else holds (may be
+ * changed in place). want gives the element type of empty literals. */
+int vc_collvalue(vcgen *g, const vf_node *e, int want, int mode);
+/* A set or list held for a while: a named variable as it is, anything
+ * else computed into a temporary slot (released by vc_collfree). */
+struct vchold {
+    const vcsym *sym = nullptr;
+    int slot = -1;
+    int type = VT_ERR;
+};
+int vc_collhold(vcgen *g, const vf_node *e, int want, vchold *h);
+void vc_collpush(vcgen *g, const vchold *h);
+void vc_collfree(vcgen *g, const vchold *h);
+void vc_collrelease_top(vcgen *g, int type);  /* releases the reference on top */
+int vc_collbinop(vcgen *g, const vf_node *e);  /* operators on sets and lists */
+/* `:=', `+=', `-=' on a set or list variable. */
+void vc_collassign(vcgen *g, const vf_node *a, vcsym *s, const vf_node *v);
+/* A new empty set or list stored into the symbol's storage. */
+void vc_collcreate(vcgen *g, const vcsym *s, int isrange);
+/* Core functions on sets and lists: the result type, or VT_NONE when the
+ * call is not one of them. */
+int vc_colltypeofcall(vcgen *g, const char *name, const vf_node *call);
+int vc_collcall(vcgen *g, const char *name, const vf_node *call, int asstmt, int *handled);
+/* The prologue and epilogue of a function owning set and list slots. */
+void vc_collepilogue(vcgen *g);
+void vc_collprologue(vcgen *g, int func);
+
+/* vciter.cpp: loops over ranges, sets and lists (forall and aggregates) */
+struct vclevel {
+    int kind;           /* 0 range, 1 set, 2 list */
+    int slot, hislot;   /* index (range), position (set) or value (list); bound or iterator */
+    int top, cont, exit;
+    int elem;           /* index type */
+    int debug = 1;
+    vchold h;
+};
+struct vcnest {
+    std::vector<vclevel> levels;
+    int brk = -1;       /* leave every level (temporaries released) */
+    int ok = 1;
+    int debug = 1;      /* indices listed for the debugger (forall, not aggregates) */
+};
+/* Opens the index levels of an N_ITERS node (names declared in the
+ * innermost scope); the body follows, then vc_nestclose. */
+void vc_nestopen(vcgen *g, const vf_node *iters, vcnest *n);
+void vc_nestclose(vcgen *g, vcnest *n);
+/* The type of an aggregate and its code. */
+int vc_aggtypeof(vcgen *g, const vf_node *e);
+int vc_aggregate(vcgen *g, const vf_node *e);
+/* Declares the index names of iters with their types, without code (for
+ * typing the expressions that use them). */
+void vc_declareindices(vcgen *g, const vf_node *iters);
 
 /* vcinfo.cpp */
 void vc_info(vcgen *g, std::string *out);

@@ -1,6 +1,6 @@
 /*
  * Statements: assignments (`:=', `+=', `-='), if/elif/else, case, forall
- * over integer ranges (several indices, `|' conditions), while, repeat,
+ * (its index levels in vciter.cpp), while, repeat,
  * break and next, exit, write/writeln, procedure calls and local
  * declarations. Every statement starts with a statement mark (vcemit.cpp
  * turns it into a line mark in debug mode and records its code offset for
@@ -106,6 +106,8 @@ static void assign(vcgen *g, const vf_node *a)
             vc_expr(g, v);
         return;
     }
+    if (vc_iscoll(s->type))
+        return vc_collassign(g, a, s, v);
     if (strcmp(a->text, ":=") != 0)
         return update(g, a, s, v);
     int t = vc_typeof(g, v);
@@ -257,107 +259,22 @@ static void case_stmt(vcgen *g, const vf_node *s)
 
 /* ---- Loops --------------------------------------------------------------------------- */
 
-struct vclevel {
-    int slot, hislot;
-    int top, cont, exit;
-};
-
-/* Opens one index level: index and bound slots set, the empty range skipped. */
-static int open_level(vcgen *g, const vf_node *name, const vf_node *range, vclevel *lv)
-{
-    lv->slot = vc_newslot(g, name);
-    lv->hislot = vc_newslot(g, name);
-    lv->top = vc_label(g);
-    lv->cont = vc_label(g);
-    vc_exprto(g, range->kids[0], VT_INT);
-    vc_popslot(g, VT_INT, lv->slot);
-    vc_exprto(g, range->kids[1], VT_INT);
-    vc_popslot(g, VT_INT, lv->hislot);
-    vc_pushslot(g, VT_INT, lv->slot);
-    vc_pushslot(g, VT_INT, lv->hislot);
-    vc_op(g, VLOP_GTI);
-    vc_jump(g, VLOP_JNZ, lv->exit);
-    vc_place(g, lv->top);
-    vcsym *s = vc_declare(g, name, name->text, SK_LOCAL, VT_INT);
-    if (s) {
-        s->slot = lv->slot;
-        s->readonly = 1;
-        vc_addlocal(g, name->text, lv->slot, VT_INT);
-    }
-    return 1;
-}
-
-/* The index stops at the upper bound before it is increased, so that a
- * bound of the largest integer does not wrap around. */
-static void close_level(vcgen *g, const vclevel *lv)
-{
-    vc_place(g, lv->cont);
-    vc_pushslot(g, VT_INT, lv->slot);
-    vc_pushslot(g, VT_INT, lv->hislot);
-    vc_op(g, VLOP_GEI);
-    vc_jump(g, VLOP_JNZ, lv->exit);
-    vc_op(g, VLOP_INCL, lv->slot);
-    vc_jump(g, VLOP_JMP, lv->top);
-}
-
-static int range_ok(vcgen *g, const vf_node *range)
-{
-    if (!range)
-        return 0;
-    if (range->kind != N_BINOP || strcmp(range->text, "..") != 0 || range->nkids != 2) {
-        if (vc_expr(g, range) != VT_ERR)
-            vc_error(g, range, VC_E_UNSUPPORTED, "Loops over sets");
-        return 0;
-    }
-    int ok = 1;
-    for (int k = 0; k < 2; k++) {
-        int t = vc_typeof(g, range->kids[k]);
-        if (t == VT_ERR)
-            vc_expr(g, range->kids[k]), ok = 0;
-        else if (t != VT_INT)
-            vc_error(g, range->kids[k], VC_E_INT_EXPECTED), ok = 0;
-    }
-    return ok;
-}
-
 static void forall_stmt(vcgen *g, const vf_node *s)
 {
-    const vf_node *iters = kid(s, 0);
-    std::vector<vclevel> levels;
-    int exit = vc_label(g), ok = 1;
     int mark = vc_slotmark(g);
     vc_pushscope(g);
     vc_blockopen(g, 1);
-    for (int k = 0; ok && iters && k < iters->nkids; k++) {
-        const vf_node *it = iters->kids[k], *names = kid(it, 0), *range = kid(it, 1);
-        if (!names || names->nkids == 0 || !range_ok(g, range)) {
-            ok = 0;
-            break;
-        }
-        for (int j = 0; j < names->nkids; j++) {
-            if (!names->kids[j])
-                continue;
-            vclevel lv;
-            /* an inner index that is done goes on with the outer one */
-            lv.exit = levels.empty() ? exit : levels.back().cont;
-            open_level(g, names->kids[j], range, &lv);
-            levels.push_back(lv);
-        }
-        const vf_node *cond = kid(it, 2);
-        if (cond && !levels.empty())
-            vc_branch(g, cond, levels.back().cont, 0);
-    }
-    if (ok && !levels.empty()) {
-        g->loops.push_back({exit, levels.back().cont});
+    vcnest n;
+    vc_nestopen(g, kid(s, 0), &n);
+    if (n.ok) {
+        g->loops.push_back({n.brk, n.levels.back().cont});
         vc_block(g, kid(s, 1));
         g->loops.pop_back();
-        for (size_t k = levels.size(); k-- > 0;)
-            close_level(g, &levels[k]);
     }
+    vc_nestclose(g, &n);
     vc_blockclose(g);
     vc_popscope(g);
     vc_slotrelease(g, mark);
-    vc_place(g, exit);
 }
 
 static void while_stmt(vcgen *g, const vf_node *s)

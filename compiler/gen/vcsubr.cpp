@@ -4,7 +4,10 @@
  * declarations pair with their definitions), overloads are kept per name
  * by parameter types, and each definition is compiled into its own
  * function: arguments in slots 1..n in push order, the result of a
- * function in slot 0 (`returned'), locals after the arguments.
+ * function in slot 0 (`returned'), locals after the arguments. Sets and
+ * lists are passed by reference: the caller hands over one count, which
+ * the subroutine gives back at its end with those of its own set and
+ * list locals.
  */
 #include <string.h>
 
@@ -47,7 +50,8 @@ static int parameters(vcgen *g, const vf_node *n, vcsub *s)
         const vf_node *v = fp->kids[k], *names = kid(v, 0), *type = kid(v, 1);
         if (!names || !type)
             return 0;
-        int t = vc_basictype(type);
+        int isrange;
+        int t = vc_decltype(type, &isrange);
         if (!t) {
             header_error(g, n, type, VC_E_UNSUPPORTED, "Parameters of this type");
             ok = 0;
@@ -154,6 +158,9 @@ static void declare_params(vcgen *g, const vcsub *s, const vf_node *n)
         if (p) {
             p->slot = (int)k + 1;
             vc_addlocal(g, s->pnames[k], p->slot, s->ptypes[k]);
+            /* sets and lists come by reference, with a count of their own */
+            if (vc_iscoll(s->ptypes[k]))
+                g->funcs[g->cur].collargs.push_back({p->slot, s->ptypes[k]});
         }
     }
     if (s->rtype != VT_NONE) {
@@ -191,6 +198,8 @@ void vc_subroutine(vcgen *g, const vf_node *n)
     vc_block(g, body_of(n));
     vc_blockclose(g);
     vc_popscope(g);
+    vc_collepilogue(g);
+    vc_collprologue(g, g->cur);
     if (s->rtype != VT_NONE)
         vc_pushslot(g, s->rtype, 0);
     vc_op(g, VLOP_RET);

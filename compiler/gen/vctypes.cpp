@@ -1,15 +1,31 @@
 /*
  * The type model of the code generator: the basic types of the language
- * with the runtime's type codes, their names for messages, their letters
- * in subroutine signatures, and the conversions an assignment allows
- * (an integer may be stored where a real is expected, nothing else).
+ * with the runtime's type codes, sets and lists of them (the runtime's
+ * structure bits with the element code), their names for messages, their
+ * letters in subroutine signatures, and the conversions an assignment
+ * allows (an integer may be stored where a real is expected, an empty
+ * literal where any set or list of its kind is, nothing else).
  */
 #include <string.h>
 
 #include "vcint.h"
 
+static const char *coll_typename(int t)
+{
+    static const char *sets[] = {"set", "set of integer", "set of real", "set of string",
+                                 "set of boolean"};
+    static const char *lists[] = {"list", "list of integer", "list of real", "list of string",
+                                  "list of boolean"};
+    int e = vc_elemtype(t);
+    if (e > VT_BOOL)
+        return "?";
+    return vc_isset(t) ? sets[e] : lists[e];
+}
+
 const char *vc_typename(int t)
 {
+    if (vc_iscoll(t))
+        return coll_typename(t);
     switch (t) {
     case VT_INT: return "integer";
     case VT_REAL: return "real";
@@ -31,6 +47,21 @@ char vc_typeletter(int t)
     }
 }
 
+std::string vc_typesig(int t)
+{
+    if (vc_iscoll(t)) {
+        char l = vc_typeletter(vc_elemtype(t));
+        return std::string(vc_isset(t) ? "E" : "L") + (l ? std::string(1, l) : "");
+    }
+    char l = vc_typeletter(t);
+    return l ? std::string(1, l) : std::string();
+}
+
+uint32_t vc_symkind(int t)
+{
+    return vc_iscoll(t) ? (uint32_t)t : 0x1000u | (uint32_t)t;
+}
+
 int vc_isnum(int t)
 {
     return t == VT_INT || t == VT_REAL;
@@ -38,6 +69,8 @@ int vc_isnum(int t)
 
 int vc_assignable(int to, int from)
 {
+    if (vc_iscoll(to) && vc_iscoll(from))
+        return to == from || ((to & 0xF000) == (from & 0xF000) && vc_elemtype(from) == 0);
     return to == from || (to == VT_REAL && from == VT_INT);
 }
 
@@ -53,4 +86,22 @@ int vc_basictype(const vf_node *t)
         if (strcmp(t->text, n.name) == 0)
             return n.type;
     return VT_NONE;
+}
+
+int vc_decltype(const vf_node *t, int *isrange)
+{
+    *isrange = 0;
+    if (!t)
+        return VT_NONE;
+    if (t->kind == N_TBASIC && strcmp(t->text, "range") == 0) {
+        *isrange = 1;
+        return VT_SETOF(VT_INT);
+    }
+    if ((t->kind == N_TSET || t->kind == N_TLIST) && t->nkids == 1) {
+        int e = vc_basictype(t->kids[0]);
+        if (!e)
+            return VT_NONE;
+        return t->kind == N_TSET ? VT_SETOF(e) : VT_LISTOF(e);
+    }
+    return vc_basictype(t);
 }

@@ -7,7 +7,7 @@
  * they are constants; otherwise the value is first turned into a text of
  * that width by the string built-ins. A real without a precision is
  * printed with the run's real format ("%r", or its text padded when a
- * width is given).
+ * width is given); sets and lists in their text forms (%S, %L).
  */
 #include <stdio.h>
 #include <string.h>
@@ -98,6 +98,27 @@ static void dynamic_arg(vcgen *g, const vf_node *v, int type, const vf_node *wn,
     fmt->clear();
 }
 
+/* A set or list prints in its text form ("{...}", "a..b", "[...]"); the
+ * conversion reads the value without taking it, so a temporary is
+ * released afterwards. */
+static void write_coll(vcgen *g, const vf_node *v, const vf_node *wn, std::string *fmt)
+{
+    if (wn) {
+        vc_error(g, wn, VC_E_UNSUPPORTED, "Widths of sets and lists");
+        return;
+    }
+    int mark = vc_slotmark(g);
+    vchold h;
+    if (vc_collhold(g, v, VT_NONE, &h) == VT_ERR)
+        return;
+    vc_collpush(g, &h);
+    *fmt += vc_isset(h.type) ? "%S" : "%L";
+    print(g, *fmt);
+    fmt->clear();
+    vc_collfree(g, &h);
+    vc_slotrelease(g, mark);
+}
+
 static void write_arg(vcgen *g, const vf_node *a, std::string *fmt)
 {
     const vf_node *v = a->nkids > 0 ? a->kids[0] : nullptr;
@@ -113,6 +134,10 @@ static void write_arg(vcgen *g, const vf_node *a, std::string *fmt)
     int type = vc_typeof(g, v);
     if (type == VT_ERR) {
         vc_expr(g, v);
+        return;
+    }
+    if (vc_iscoll(type)) {
+        write_coll(g, v, wn, fmt);
         return;
     }
     if ((wn && !check_int(g, wn)) || (pn && !check_int(g, pn)))

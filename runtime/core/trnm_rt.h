@@ -90,6 +90,41 @@ TRNM_API int TRNMremovetmpdir(void);
 TRNM_API const char *TRNMgetlibpath(void);
 TRNM_API void TRNMfreelibpath(void);
 
+/* ---- Callback streams ("cb:0x<function>[/<user word>]", both in hex) */
+/* Stream read: bytes placed in buf (at most size), 0 at the end, negative
+ * on failure. Stream write: text holds len bytes followed by a zero byte;
+ * the result is ignored. model is the run's model, or null. */
+typedef int (*TRNMcbreadfct)(TRNMmodel *model, void *info, char *buf, int size);
+typedef int (*TRNMcbwritefct)(TRNMmodel *model, void *info, const char *text,
+                              int len);
+/* The read context handed to an "initialisations from" function. */
+typedef struct vlcbctx vlcbctx;
+/* Initialisations to: (null, user word, label, type word, value location):
+ * 0 to go on, non-zero to stop the block. */
+typedef int (*TRNMcbinittofct)(void *none, void *info, const char *label,
+                               int type, void *location);
+/* Initialisations from: (read context, user word, label, type word,
+ * reference): the value is sent with the functions below; 0 when done,
+ * non-zero to stop the block. */
+typedef int (*TRNMcbinitfromfct)(vlcbctx *rc, void *info, const char *label,
+                                 int type, void *ref);
+/* Control codes of TRNMcb_sendctrl. */
+#define TRNM_CB_NONE 0     /* no value here */
+#define TRNM_CB_OPEN 1     /* opening bracket */
+#define TRNM_CB_CLOSE 2    /* closing bracket */
+#define TRNM_CB_OPENIDX 3  /* opening parenthesis of an index tuple */
+#define TRNM_CB_CLOSEIDX 4 /* closing parenthesis */
+/* Send one token of the item being asked for (flush non-zero: parse now).
+ * 0 accepted, more expected; 1 the value is complete; 2 no value is being
+ * read, or it was completed by an earlier token of this flush (the rest is
+ * ignored); -1 the reading failed (a message was printed). A string with a
+ * negative length ends with a zero byte; it is copied. Control codes above
+ * 120 add no token and parse what was sent. */
+TRNM_API int TRNMcb_sendint(vlcbctx *rc, int value, int flush);
+TRNM_API int TRNMcb_sendreal(vlcbctx *rc, double value, int flush);
+TRNM_API int TRNMcb_sendstring(vlcbctx *rc, const char *text, int len, int flush);
+TRNM_API int TRNMcb_sendctrl(vlcbctx *rc, int code, int flush);
+
 /* ---- Dates and time */
 /* Day number of a date, 0 = 1970-01-01, proleptic Gregorian calendar. */
 TRNM_API int TRNMdate2jdn(int year, int month, int day);

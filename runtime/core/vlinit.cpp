@@ -25,6 +25,7 @@
 #include "vlpath.h"
 #include "vlstate.h"
 #include "vlstream.h"
+#include "vltypetab.h"
 
 int vlautounload;
 char *vllocaledir;
@@ -117,6 +118,7 @@ TRNM_API int TRNMinit(void)
     }
     TNLSinit();
     vlinitmeman(&vlintdefs, VLMEM_DEFBLKSIZE, VLMEM_RECYCLING_ALIGNED);
+    vltypes_installloadops();
     initdrivers(vlbuiltindrivers());
     initstreams(nullptr);
     setdsopath(plat_getenv("VORLA_DSO"));

@@ -87,6 +87,9 @@ typedef struct vltypeloadops {
 } vltypeloadops;
 
 void vlsettypeloadops(const vltypeloadops *ops);
+/* Gathers the data types' operations and hands them to the loader (done
+ * at start-up). */
+void vltypes_installloadops(void);
 const vltypeloadops *vlgettypeloadops(void);
 
 /* Include after vlmodel.h for these two. */

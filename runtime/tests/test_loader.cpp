@@ -885,6 +885,7 @@ TEST_F(Loader, FieldOperationsGetTheirSlotFromTheRecordLayout)
     std::string path = file(w, bimwopts{});
     std::string msgs;
     /* without the data types there is no layout: message 14 */
+    vlsettypeloadops(nullptr);
     EXPECT_EQ(load(path, nullptr, &msgs), nullptr);
     EXPECT_NE(msgs.find("E-87: User type data corrupted"), std::string::npos) << msgs;
     EXPECT_EQ(model_count(), 0);

@@ -201,12 +201,12 @@ TEST_F(Printf, StructuredConversions)
     std::string err = capture_stderr([&] {
         output([&] {
             push_p(&dummy);
-            push_s("%S");
+            push_s("%A");
             return scprintf(ctx);
         }, &status);
     });
     EXPECT_EQ(status, VLST_ERROR);
-    EXPECT_NE(err.find("sets cannot be printed yet"), std::string::npos) << err;
+    EXPECT_NE(err.find("arrays cannot be printed yet"), std::string::npos) << err;
 }
 
 TEST_F(Printf, ElementForms)

@@ -1,8 +1,8 @@
 /*
  * Stand-ins for the writers of the structured values whose data types are
- * not built yet. Each reports that the value cannot be printed, so that a
- * format with %S, %A, %L or a record %T fails clearly instead of printing
- * something wrong. When a data type lands with its writer, its function is
+ * not built yet (arrays and records). Each reports that the value cannot
+ * be printed, so that a format with %A or a record %T fails clearly
+ * instead of printing something wrong. When a data type lands with its writer, its function is
  * deleted here (a duplicate would be a link error).
  */
 #include "vlmsg.h"
@@ -18,19 +18,9 @@ static int not_printable(TRNMcontext *ctx, const void *obj, const char *kind)
     return VLWRITE_REFUSED;
 }
 
-int vlwriteset(TRNMcontext *ctx, void *set)
-{
-    return not_printable(ctx, set, "sets cannot be printed yet");
-}
-
 int vlwritearr(TRNMcontext *ctx, void *array)
 {
     return not_printable(ctx, array, "arrays cannot be printed yet");
-}
-
-int vlwritelist(TRNMcontext *ctx, void *list)
-{
-    return not_printable(ctx, list, "lists cannot be printed yet");
 }
 
 int vlwriterecord(TRNMcontext *ctx, const vltypeentry *, void *record)

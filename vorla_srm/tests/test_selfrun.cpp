@@ -278,11 +278,7 @@ bool have_cb_driver()
     return known == 1;
 }
 
-#define NEED_CB_DRIVER()                                                              \
-    do {                                                                              \
-        if (!have_cb_driver())                                                        \
-            GTEST_SKIP() << "the runtime has no \"cb\" driver yet";                   \
-    } while (0)
+#define NEED_CB_DRIVER() ASSERT_TRUE(have_cb_driver()) << "the runtime has no \"cb\" driver"
 
 struct RunResult {
     int status = -1; /* exit code, -1 when not exited normally */
@@ -483,7 +479,7 @@ TEST_F(Image, ModulesAreFoundBesideTheRuntimeLibrary)
             write_file(lib + "/dso/tmgood.dso", read_file(module));
         RunResult r = run(image_path, "", lib);
         if (c.with_module)
-            EXPECT_EQ(r.status, have_cb_driver() ? 0 : 4) << c.what << ": " << r.err;
+            EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
         else
             EXPECT_EQ(r.status, 3) << c.what << ": " << r.err;
     }
@@ -495,7 +491,7 @@ TEST_F(Image, NameTheProgramWasStartedUnderIsTheFallback)
     RunResult r = run_from_memory(path, path);
     /* Found under argv[0], the model loads; its run needs the callback
      * driver for the output. */
-    EXPECT_EQ(r.status, have_cb_driver() ? 0 : 4) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST_F(Image, OwnFileNotFoundGivesNinetyNine)

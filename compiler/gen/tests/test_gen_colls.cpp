@@ -1,0 +1,257 @@
+/*
+ * Sets, lists, loops over them and aggregates in compiled models: tables
+ * of model bodies with the exact text they print, wrong uses that the
+ * compiler refuses, and run-time faults that end the run with the
+ * runtime's message instead of a crash.
+ */
+#include "genfixture.h"
+
+using namespace gentest;
+
+namespace {
+
+class GenColls : public GenTest {};
+
+struct Case {
+    const char *src;
+    const char *out;
+};
+
+#define CHECK_TABLE(cases)                                                         \
+    for (const Case &c : cases)                                                    \
+        EXPECT_EQ(output(model(c.src)), c.out) << c.src
+
+TEST_F(GenColls, SetDeclarationsAndConstants)
+{
+    const Case cases[] = {
+        {"declarations S = {\"b\", \"a\", \"c\"}\n R = 1..4 end-declarations\n"
+         "writeln(getsize(S), \" \", getfirst(R), \" \", getlast(R), \" \", R)",
+         "3 1 4 1..4\n"},
+        {"declarations T: set of integer end-declarations\nT := {3, 1, 2}\nT += {5}\n"
+         "writeln(getsize(T), \" \", 2 in T, \" \", 4 in T, \" \", 4 not in T)",
+         "4 true false true\n"},
+        {"declarations N = 3\n R = 1..N\n E: set of string end-declarations\n"
+         "writeln(R, \" \", E, \" \", getsize(E), \" \", {\"x\"})",
+         "1..3 {} 0 {`x'}\n"},
+        {"declarations S: set of real end-declarations\nS := {1.5, 2}\nwriteln(S, \" \", 2 in S)",
+         "{1.5,2} true\n"},
+        /* literals of integers where reals are expected */
+        {"declarations S: set of real end-declarations\nS := {1, 2}\nS += {3}\nwriteln(S = {1, 2, 3}, \" \", S - {1})",
+         "true {2,3}\n"},
+        {"declarations B: set of boolean end-declarations\nB += {true}\nwriteln(true in B, false in B)",
+         "truefalse\n"},
+        {"declarations R: range end-declarations\nR := 2..5\nwriteln(R, \" \", getsize(R))",
+         "2..5 4\n"},
+        {"declarations S: set of integer end-declarations\nS := {7, 3}\n"
+         "writeln(getfirst(S), \" \", getlast(S))",
+         "7 3\n"},
+    };
+    CHECK_TABLE(cases);
+}
+
+TEST_F(GenColls, SetOperators)
+{
+    const Case cases[] = {
+        {"declarations A, B: set of integer end-declarations\nA := {1, 2, 3}\nB := {2, 3, 4}\n"
+         "writeln(getsize(A + B), getsize(A union B), getsize(A - B), getsize(A inter B))",
+         "4412\n"},
+        {"declarations A, B: set of integer end-declarations\nA := {1, 2, 3}\nB := {2, 3}\n"
+         "writeln(B <= A, A <= B, A >= B, A = B, A <> B, A = {3, 2, 1})",
+         "truefalsetruefalsetruetrue\n"},
+        {"declarations A: set of string end-declarations\nA := {\"a\", \"b\"}\nA -= {\"a\"}\n"
+         "writeln(A, \" \", A = {\"b\"}, \" \", {\"b\", \"c\"} - A)",
+         "{`b'} true {`c'}\n"},
+        /* the operands of an operator are left as they were */
+        {"declarations A, B: set of integer end-declarations\nA := {1, 2}\nB := {2, 5}\n"
+         "writeln(A + B = {1, 2, 5}, \" \", A, \" \", B, \" \", (A - B) + (B - A) = {1, 5})",
+         "true {1,2} {2,5} true\n"},
+        {"writeln((1..3) + (4..6), \" \", getsize((1..10) inter (5..20)), \" \", (2..4) <= (1..9))",
+         "1..6 6 true\n"},
+        {"declarations A: set of integer end-declarations\nA := {}\nA += {4}\nA := A + {}\n"
+         "writeln(A, \" \", {} <= A)",
+         "{4} true\n"},
+    };
+    CHECK_TABLE(cases);
+}
+
+TEST_F(GenColls, Lists)
+{
+    const Case cases[] = {
+        {"declarations L: list of integer end-declarations\nL := [3, 1, 4]\nL += [1, 5]\n"
+         "writeln(getsize(L), \" \", getfirst(L), \" \", getlast(L), \" \", L)",
+         "5 3 5 [3,1,4,1,5]\n"},
+        {"declarations L, M: list of string end-declarations\nL := [\"a\", \"b\"]\nM := L + [\"c\"]\n"
+         "writeln(L, M, \" \", M = [\"a\", \"b\", \"c\"], \" \", L = M)",
+         "[`a',`b'][`a',`b',`c'] true false\n"},
+        {"declarations L: list of integer end-declarations\nL := [1, 2, 3, 4, 5]\n"
+         "cuthead(L, 2)\nwriteln(L)\ncuttail(L, 1)\nwriteln(L)\nreverse(L)\nwriteln(L)",
+         "[3,4,5]\n[3,4]\n[4,3]\n"},
+        {"declarations L: list of integer end-declarations\nL := [1, 2, 3, 2, 3]\nL -= [2, 3]\n"
+         "writeln(L, \" \", [1, 2] + [3] - [3])",
+         "[1,2,3] [1,2]\n"},
+        {"declarations L: list of real end-declarations\nL := [1, 2.5]\nwriteln(L, \" \", getlast(L) * 2, \" \", [])",
+         "[1,2.5] 5 []\n"},
+        {"writeln(maxlist(3, 9, 4), \" \", minlist(3, 1.5), \" \", maxlist([2, 7, 5]), \" \", minlist([2.5, -1] + [0]))",
+         "9 1.5 7 -1\n"},
+    };
+    CHECK_TABLE(cases);
+}
+
+TEST_F(GenColls, LoopsAndAggregates)
+{
+    const Case cases[] = {
+        {"declarations S = {\"b\", \"a\"} end-declarations\nforall(s in S) write(s, \";\")\nwriteln",
+         "b;a;\n"},
+        {"forall(i in {3, 1}, j in 1..2 | i > j) write(i, j, \" \")\nwriteln", "31 32 \n"},
+        {"declarations L: list of integer end-declarations\nL := [5, 6]\n"
+         "forall(e in L) write(e, \" \")\nforall(e in L + [7]) write(e)\nwriteln",
+         "5 6 567\n"},
+        {"writeln(sum(i in 1..10) i, \" \", prod(i in 1..5) i, \" \", sum(i in {1, 2}, j in [10, 20]) i * j)",
+         "55 120 90\n"},
+        {"writeln(min(i in {4, 2, 9}) i, \" \", max(i in {4, 2, 9}) i * 1.5, \" \", max(i in 1..0) i)",
+         "2 13.5 0\n"},
+        {"writeln(and(i in 1..5) i > 0, \" \", or(i in 1..5) i > 4, \" \", and(i in 1..5 | isodd(i)) i < 4)",
+         "true true false\n"},
+        {"writeln(union(i in 1..3) {i * 2}, \" \", inter(i in 1..3) (i..5), \" \", inter(i in 1..0) {i})",
+         "{2,4,6} 3..5 {}\n"},
+        {"declarations S: set of string end-declarations\nS := {\"x\", \"y\", \"z\"}\n"
+         "forall(s in S) do\n if s = \"y\" then next end-if\n if s = \"z\" then break end-if\n write(s)\nend-do\n"
+         "forall(i in {1, 2}, s in S + {\"w\"}) if s = \"y\" then break end-if\nwriteln(\" \", sum(s in S | s <> \"x\") 1)",
+         "x 2\n"},
+        {"writeln(sum(s in {\"a\", \"bb\"}) strlen(s), \" \", or(i in {1} + {}) false)", "3 false\n"},
+    };
+    CHECK_TABLE(cases);
+}
+
+TEST_F(GenColls, SubroutinesTakeReferences)
+{
+    const Case cases[] = {
+        {"declarations A: set of integer end-declarations\n"
+         "procedure grow(S: set of integer, x: integer)\n S += {x}\nend-procedure\n"
+         "A := {1}\ngrow(A, 5)\ngrow(A + {9}, 2)\nwriteln(A)",
+         "{1,5}\n"},
+        {"function total(L: list of integer): integer\n forall(e in L) returned += e\nend-function\n"
+         "writeln(total([1, 2, 3]), \" \", total([]))",
+         "6 0\n"},
+        {"procedure show(s: set of string, msg: string)\n"
+         " declarations\n  T: set of string\n  M: list of string\n end-declarations\n"
+         " T := s + {msg}\n M := [msg]\n writeln(T, M)\nend-procedure\n"
+         "forall(i in 1..2) show({\"a\"}, \"m\" + i)",
+         "{`a',`m1'}[`m1']\n{`a',`m2'}[`m2']\n"},
+        {"function has(S: set of integer, x: integer): boolean\n returned := x in S\nend-function\n"
+         "function has(L: list of integer, x: integer): boolean\n forall(e in L | e = x) returned := true\nend-function\n"
+         "writeln(has({1, 2}, 2), has([1, 2], 3))",
+         "truefalse\n"},
+    };
+    CHECK_TABLE(cases);
+}
+
+TEST_F(GenColls, WrongUsesAreRefused)
+{
+    const struct {
+        const char *src;
+        int number;
+    } cases[] = {
+        {"declarations S: set of integer end-declarations\nS += {\"a\"}", 203},
+        {"declarations S: set of integer end-declarations\nS := [1]", 203},
+        {"declarations S: set of integer end-declarations\nwriteln(\"a\" in S)", 202},
+        {"declarations L: list of string end-declarations\nL += [1]", 203},
+        {"writeln({1, \"a\"})", 221},
+        {"declarations S = {1} end-declarations\nS += {2}", 222},
+        {"declarations S: set of integer end-declarations\nwriteln(S + [1])", 202},
+        {"declarations S: set of integer end-declarations\nwriteln(S < S)", 202},
+        {"declarations L: list of integer end-declarations\nwriteln(L <= L)", 202},
+        {"declarations S: set of integer end-declarations\ncuthead(S, 1)", 221},
+        {"declarations x: integer end-declarations\nforall(i in x) writeln(i)", 221},
+        {"writeln(sum(i in 1..3) \"a\")", 221},
+        {"writeln(maxlist(1, \"a\"))", 221},
+        {"declarations S: set of integer end-declarations\nwriteln(S:5)", 217},
+        {"forall(i in 1..2) do\n declarations S: set of integer end-declarations\nend-do", 217},
+        {"function f: set of integer\nend-function", 217},
+        {"declarations a: array(1..2) of integer end-declarations", 217},
+    };
+    for (const auto &c : cases) {
+        bimwriter *w = nullptr;
+        Result r = compile(model(c.src), vc_genopts{}, &w);
+        bimw_destroy(w);
+        EXPECT_EQ(r.rc, 2) << c.src;
+        ASSERT_FALSE(r.numbers.empty()) << c.src;
+        EXPECT_EQ(r.numbers[0], c.number) << c.src << "\n" << r.msgs;
+    }
+}
+
+TEST_F(GenColls, RunTimeFaultsEndTheRun)
+{
+    const struct {
+        const char *src;
+        const char *msg;
+    } cases[] = {
+        {"declarations L: list of integer end-declarations\nwriteln(getfirst(L))", "E-1017"},
+        {"declarations L: list of integer end-declarations\nwriteln(maxlist(L))", "E-1017"},
+        {"declarations S: set of integer end-declarations\nwriteln(getlast(S))",
+         "Trying to get an element in an empty set"},
+        {"declarations S: set of integer end-declarations\nS := {1}\nfinalize(S)\nS += {2}",
+         "Trying to modify a finalized or fixed set"},
+        /* a literal is a constant set, also when a subroutine receives it */
+        {"procedure grow(S: set of integer)\n S += {1}\nend-procedure\ngrow({9})",
+         "Trying to modify a finalized or fixed set"},
+    };
+    for (const auto &c : cases) {
+        Result r = run(model(c.src));
+        EXPECT_EQ(r.rc, 0) << r.msgs;
+        EXPECT_NE(r.status, 0) << c.src;
+        EXPECT_NE(r.err.find(c.msg), std::string::npos) << c.src << "\n" << r.err;
+    }
+}
+
+/* Bytes of the model's value memory after a run of the model with n
+ * passes: temporaries, parameters and locals that are not released make
+ * it grow with n. */
+static uint32_t value_memory(GenTest *t, const std::string &dir, int n)
+{
+    std::string src = model(
+        "declarations\n A, B: set of integer\n L: list of integer\n x: integer\nend-declarations\n"
+        "procedure p(S: set of integer, M: list of integer)\n"
+        " declarations\n  T: set of integer\n  K: list of integer\n end-declarations\n"
+        " T := S + {1}\n K := M + [2]\n x += getsize(T) + getsize(K)\nend-procedure\n"
+        "A := {1, 2}\nB := {2, 3}\nL := [1]\n"
+        "forall(k in 1.." + std::to_string(n) + ") do\n"
+        " x += getsize(A + B) + getsize(A inter {k}) + getsize(L + [k])\n"
+        " forall(s in A + {k}, e in L + [k]) x += s + e\n"
+        " x += sum(i in [1, 2] + [k]) i + getsize(union(i in 1..3) {i, k})\n"
+        " if {k} <= A + B or [k] = L + [] then x += 1 end-if\n"
+        " p(A - {k}, L + [k])\n"
+        " writeln(A + {k}, L + [k])\n"
+        "end-do\n");
+    bimwriter *w = nullptr;
+    Result r = compile(src, vc_genopts{}, &w);
+    EXPECT_EQ(r.rc, 0) << r.msgs;
+    std::string bim = dir + "/mem" + std::to_string(n) + ".bim", out = dir + "/mem.txt";
+    bimwopts wo = {};
+    EXPECT_EQ(bimw_writefile(w, &wo, bim.c_str()), 0);
+    bimw_destroy(w);
+    TRNMsetdefstream(nullptr, VLF_WRITE, out.c_str());
+    TRNMmodel *m = TRNMloadmod(bim.c_str(), nullptr);
+    EXPECT_NE(m, nullptr);
+    uint32_t size = 0;
+    if (m) {
+        int code = 0;
+        EXPECT_EQ(TRNMrunmod(m, &code, ""), 0);
+        size = vlsizememan(&m->valmem1) + vlsizememan(&m->valmem2);
+        TRNMunloadmod(m);
+    }
+    TRNMsetdefstream(nullptr, VLF_WRITE, nullptr);
+    unlink(bim.c_str());
+    unlink(out.c_str());
+    (void)t;
+    return size;
+}
+
+TEST_F(GenColls, NothingIsLeftBehindByLoops)
+{
+    uint32_t few = value_memory(this, dir, 20), many = value_memory(this, dir, 2000);
+    EXPECT_GT(few, 0u);
+    EXPECT_LE(many, few + 8192) << few << " bytes after 20 passes, " << many << " after 2000";
+}
+
+} // namespace

@@ -1,0 +1,530 @@
+/*
+ * The callback data protocol: the host's send functions and the pushdown
+ * parser that turns the tokens of an "initialisations from" answer into
+ * the item's value, with the structure rules of the text data format
+ * (control tokens stand for its brackets).
+ *
+ * Tokens are buffered and parsed 128 at a time (or at a flush). A value may
+ * span any number of parses: whatever waits for more tokens is a state on
+ * the read context's stack, resumed in the same sub-state by the next
+ * parse. Each step returns 0 (progress), 1 (needs more tokens; the buffer
+ * is used up) or -1 (failure; the top state is marked failed, and every
+ * later send is refused).
+ *
+ * States, tokens and received strings live in the block's own memory
+ * manager; a string is given back as soon as its value has been taken.
+ */
+#include <stddef.h>
+#include <string.h>
+
+#include "vlcb.h"
+#include "vlmsg.h"
+#include "vlbiserv.h"
+#include "vltypes.h"
+
+/* ---- The read context -------------------------------------------------- */
+
+static uint32_t str_bytes(int32_t length)
+{
+    return (uint32_t)offsetof(vlcbstr, bytes) + (uint32_t)length + 1u;
+}
+
+void cb_ctxinit(vlcbctx *rc, TRNMcontext *ctx)
+{
+    memset(rc, 0, sizeof *rc);
+    rc->ctx = ctx;
+    vlinitmeman(&rc->mem, VLMEM_DEFBLKSIZE, VLMEM_RECYCLING_ALIGNED);
+    rc->capacity = VLCB_CAPACITY;
+    rc->tokens = (vlcbtoken *)vlallocmem(&rc->mem, VLCB_CAPACITY * sizeof(vlcbtoken), 1);
+    rc->empty = (vlcbstr *)vlallocmem(&rc->mem, str_bytes(0), 1);
+    uint32_t room;
+    rc->mark = vlnextmemblk(&rc->mem, &room);
+}
+
+void cb_ctxclear(vlcbctx *rc)
+{
+    vlclearmeman(&rc->mem);
+    rc->top = nullptr;
+    rc->tokens = nullptr;
+    rc->fill = rc->rpos = 0;
+}
+
+static void release_str(vlcbctx *rc, vlcbstr *s)
+{
+    if (s && s != rc->empty)
+        vlrecyclemem(&rc->mem, s, str_bytes(s->length));
+}
+
+/* ---- The state stack ------------------------------------------------------- */
+
+static vlcbstate *push_state(vlcbctx *rc, int kind)
+{
+    vlcbstate *s = (vlcbstate *)vlallocmem(&rc->mem, sizeof(vlcbstate), 1);
+    s->kind = kind;
+    s->below = rc->top;
+    rc->top = s;
+    return s;
+}
+
+static void pop_state(vlcbctx *rc)
+{
+    vlcbstate *s = rc->top;
+    rc->top = s->below;
+    vlrecyclemem(&rc->mem, s, sizeof(vlcbstate));
+}
+
+/* The reading has failed: the top state (or a new one) says so. */
+static int fail(vlcbctx *rc)
+{
+    if (!rc->top)
+        push_state(rc, VLCB_ST_FAILED);
+    rc->top->kind = VLCB_ST_FAILED;
+    return -1;
+}
+
+static int fail_msg(vlcbctx *rc, int code, const char *text)
+{
+    vlerror(rc->ctx, code, text);
+    return fail(rc);
+}
+
+int cb_unbuilt(vlcbctx *rc, const char *reader)
+{
+    vlerror(rc->ctx, VLE_GENERAL, reader, "not implemented");
+    return fail(rc);
+}
+
+static vlcbtoken *peek(vlcbctx *rc)
+{
+    return rc->rpos < rc->fill ? &rc->tokens[rc->rpos] : nullptr;
+}
+
+static vlcbtoken *take(vlcbctx *rc)
+{
+    return &rc->tokens[rc->rpos++];
+}
+
+static int is_ctrl(const vlcbtoken *t, int code)
+{
+    return t && t->kind == VLCB_TOK_CTRL && t->v.i == code;
+}
+
+/* ---- Scalars ------------------------------------------------------------------ */
+
+static int read_int(vlcbctx *rc, const vlcbtoken *t, void *target)
+{
+    if (t->kind == VLCB_TOK_INT) {
+        *(int32_t *)target = t->v.i;
+        return 0;
+    }
+    *(int32_t *)target = 0;
+    return fail_msg(rc, VLE_READ_ERROR, vlrttext("integer expected"));
+}
+
+static int read_real(vlcbctx *rc, const vlcbtoken *t, void *target)
+{
+    double v = 0.0;
+    if (t->kind == VLCB_TOK_INT)
+        v = t->v.i;
+    else if (t->kind == VLCB_TOK_REAL)
+        v = t->v.r;
+    memcpy(target, &v, sizeof v);
+    if (t->kind == VLCB_TOK_INT || t->kind == VLCB_TOK_REAL)
+        return 0;
+    return fail_msg(rc, VLE_READ_ERROR, vlrttext("number expected"));
+}
+
+static int read_string(vlcbctx *rc, const vlcbtoken *t, void *target)
+{
+    if (t->kind != VLCB_TOK_STRING)
+        return fail_msg(rc, VLE_READ_ERROR, vlrttext("string expected"));
+    vlcbstr *s = (vlcbstr *)t->v.p;
+    if (!rc->ctx || !rc->ctx->model) {
+        release_str(rc, s);
+        vlerror(rc->ctx, VLE_GENERAL, "read", "no run context");
+        return fail(rc);
+    }
+    *(const char **)target = vldictstring(rc->ctx, s->bytes, s->length);
+    release_str(rc, s);
+    return 0;
+}
+
+static void store_bool(void *target, int wordbool, int32_t v)
+{
+    if (wordbool)
+        *(int32_t *)target = v;
+    else
+        *(unsigned char *)target = v != 0;
+}
+
+/* A boolean: an integer (kept as it is in a word, else 0 or 1), a real
+ * (true unless 0.0; a NaN is true) or the text "true"/"TRUE". */
+static int read_bool(vlcbctx *rc, const vlcbtoken *t, void *target, int wordbool)
+{
+    switch (t->kind) {
+    case VLCB_TOK_INT:
+        store_bool(target, wordbool, t->v.i);
+        return 0;
+    case VLCB_TOK_REAL:
+        store_bool(target, wordbool, !(t->v.r == 0.0));
+        return 0;
+    case VLCB_TOK_STRING: {
+        vlcbstr *s = (vlcbstr *)t->v.p;
+        store_bool(target, wordbool,
+                   strcmp(s->bytes, "true") == 0 || strcmp(s->bytes, "TRUE") == 0);
+        release_str(rc, s);
+        return 0;
+    }
+    default:
+        store_bool(target, wordbool, 0);
+        return fail_msg(rc, VLE_READ_ERROR, vlrttext("Boolean expected"));
+    }
+}
+
+/* The value of a scalar of code 1 to 4 from the token t (already taken). */
+static int read_scalar(vlcbctx *rc, uint32_t code, const vlcbtoken *t, void *target,
+                       int wordbool)
+{
+    switch (code) {
+    case VLTY_INT:
+        return read_int(rc, t, target);
+    case VLTY_REAL:
+        return read_real(rc, t, target);
+    case VLTY_STRING:
+        return read_string(rc, t, target);
+    case VLTY_BOOL:
+        return read_bool(rc, t, target, wordbool);
+    default:
+        vlerror(rc->ctx, VLE_GENERAL_TYPE, "read");
+        return fail(rc);
+    }
+}
+
+/* ---- Types of the model's type table ------------------------------------------- */
+
+static vltypeentry *type_entry(vlcbctx *rc, uint32_t code)
+{
+    TRNMmodel *m = rc->ctx ? rc->ctx->model : nullptr;
+    if (!m || !m->typetable || code < VLTY_FIRSTTYPE ||
+        code - VLTY_FIRSTTYPE >= (uint32_t)m->nbtypes)
+        return nullptr;
+    return (vltypeentry *)m->typetable + (code - VLTY_FIRSTTYPE);
+}
+
+static int read_value(vlcbctx *rc, uint32_t t, void *target, const int32_t *types,
+                      int wordbool, int depth);
+
+/* A module type's value from a string token: its from-text operation
+ * fills the target object. */
+static int read_modtype(vlcbctx *rc, const vltypeentry *e, uint32_t code, void *target)
+{
+    vlcbtoken *t = take(rc);
+    if (t->kind != VLCB_TOK_STRING)
+        return fail_msg(rc, VLE_READ_ERROR, vlrttext("string expected"));
+    vlcbstr *s = (vlcbstr *)t->v.p;
+    int r = -1;
+    if (e->fromstr && target) {
+        void *libctx = e->ctxref ? *e->ctxref : nullptr;
+        r = ((TRNMtypfromstr)e->fromstr)(rc->ctx, libctx, target, s->bytes,
+                                         (int)(code - VLTY_FIRSTTYPE), nullptr);
+    } else {
+        vlerror(rc->ctx, VLE_GENERAL_TYPE, "read");
+    }
+    release_str(rc, s);
+    return r == 0 ? 0 : fail(rc);
+}
+
+/* A scalar of code 10 and above: an alias is read as the type it stands
+ * for; records and module types by their own rules. */
+static int read_typed(vlcbctx *rc, uint32_t t, void *target, const int32_t *types,
+                      int wordbool, int depth)
+{
+    uint32_t code = VLTY_CODE(t);
+    const vltypeentry *e = type_entry(rc, code);
+    if (!e || depth > 16) {
+        vlerror(rc->ctx, VLE_GENERAL_TYPE, "read");
+        return fail(rc);
+    }
+    uint32_t def = e->typeword;
+    if (def != 0 && VLTY_STRUCT(def) == VLTY_RECORD)
+        return cb_unbuilt(rc, "readrec");
+    if (def != 0)
+        return read_value(rc, (t & 0xFFC00000u) | (def & 0x1FFFFu), target, types,
+                          wordbool, depth + 1);
+    return read_modtype(rc, e, code, target);
+}
+
+/* ---- Sets and lists ------------------------------------------------------------------ */
+
+static const char *coll_name(const vlcbstate *s)
+{
+    return s->kind == VLCB_ST_SET ? "readset" : "readlist";
+}
+
+/* One element from the token t (already taken), added to the collection. */
+static int add_element(vlcbctx *rc, vlcbstate *s, const vlcbtoken *t)
+{
+    vlcell c;
+    memset(&c, 0, sizeof c);
+    if (read_scalar(rc, VLTY_CODE(s->elemtype), t, &c, 0) != 0)
+        return -1;
+    if (s->kind == VLCB_ST_SET) {
+        if (vlsetaddelt(rc->ctx, s->target, &c, nullptr) != 0) {
+            vlerror(rc->ctx, VLE_FIXED_SET);
+            return fail(rc);
+        }
+    } else if (vllistappend(rc->ctx, s->target, (int)s->elemtype, &c) != 0) {
+        vlerror(rc->ctx, VLE_GENERAL_TYPE, "readlist");
+        return fail(rc);
+    }
+    return 0;
+}
+
+/* The end of a bracketed sequence: the count corrected (the item counts
+ * one more), an automatically finalised set finalised. */
+static int close_collection(vlcbctx *rc, vlcbstate *s)
+{
+    rc->nbread--;
+    if (s->kind == VLCB_ST_SET && rc->ctx && (rc->ctx->flags & VLCTX_AUTOFINAL))
+        vlfinalizeset(rc->ctx, s->target);
+    pop_state(rc);
+    return 0;
+}
+
+/* Continue a set or list: a single element, or control 1, elements
+ * (control 0 skips a place) and control 2. */
+static int cb_readcoll(vlcbctx *rc)
+{
+    vlcbstate *s = rc->top;
+    for (vlcbtoken *t; (t = peek(rc)) != nullptr;) {
+        take(rc);
+        if (s->sub == 0) {
+            if (is_ctrl(t, TRNM_CB_OPEN)) {
+                s->sub = 1;
+                continue;
+            }
+            if (add_element(rc, s, t) != 0)
+                return -1;
+            pop_state(rc);
+            return 0;
+        }
+        if (s->sub != 1) {
+            vlerror(rc->ctx, VLE_GENERAL, coll_name(s), "substate?");
+            return fail(rc);
+        }
+        if (is_ctrl(t, TRNM_CB_CLOSE))
+            return close_collection(rc, s);
+        if (is_ctrl(t, TRNM_CB_NONE))
+            continue;
+        if (add_element(rc, s, t) != 0)
+            return -1;
+        rc->nbread++;
+    }
+    return 1;
+}
+
+static uint32_t object_code(uint32_t st, const void *obj)
+{
+    if (!obj)
+        return 0xFFFFFFFFu;
+    return VLTY_CODE(st == VLTY_SET ? ((const vlset *)obj)->type : ((const vllist *)obj)->type);
+}
+
+static int begin_collection(vlcbctx *rc, uint32_t t, void *obj)
+{
+    uint32_t st = VLTY_STRUCT(t), code = VLTY_CODE(t);
+    const char *name = st == VLTY_SET ? "readset" : "readlist";
+    if (st == VLTY_LIST && code == 0)
+        return cb_unbuilt(rc, "readlstab");
+    if (object_code(st, obj) != code) {
+        vlerror(rc->ctx, VLE_GENERAL_TYPE, name);
+        return fail(rc);
+    }
+    if (code >= VLTY_FIRSTTYPE)
+        return cb_unbuilt(rc, name);
+    vlcbstate *s = push_state(rc, st == VLTY_SET ? VLCB_ST_SET : VLCB_ST_LIST);
+    s->target = obj;
+    s->elemtype = code;
+    return peek(rc) ? cb_readcoll(rc) : 1;
+}
+
+/* ---- One value --------------------------------------------------------------------------- */
+
+static int read_value(vlcbctx *rc, uint32_t t, void *target, const int32_t *types,
+                      int wordbool, int depth)
+{
+    uint32_t st = VLTY_STRUCT(t), code = VLTY_CODE(t);
+    if (st == VLTY_ARRAY)
+        return cb_unbuilt(rc, "readtab");
+    if (st == VLTY_SET || st == VLTY_LIST)
+        return begin_collection(rc, t, target);
+    if (code < VLTY_FIRSTTYPE && (code < VLTY_INT || code > VLTY_BOOL)) {
+        vlerror(rc->ctx, VLE_GENERAL_TYPE, "read");
+        return fail(rc);
+    }
+    if (!peek(rc)) {
+        vlcbstate *s = push_state(rc, VLCB_ST_SCALAR);
+        s->type = t;
+        s->target = target;
+        s->types = types;
+        s->wordbool = wordbool;
+        return 1;
+    }
+    if (code >= VLTY_FIRSTTYPE)
+        return read_typed(rc, t, target, types, wordbool, depth);
+    return read_scalar(rc, code, take(rc), target, wordbool);
+}
+
+static int cb_readvalue(vlcbctx *rc, uint32_t t, void *target, const int32_t *types,
+                        int wordbool)
+{
+    return read_value(rc, t, target, types, wordbool, 0);
+}
+
+/* ---- The parse -------------------------------------------------------------------------- */
+
+void cb_beginitem(vlcbctx *rc, uint32_t type, void *ref, const int32_t *types)
+{
+    vlcbstate *s = push_state(rc, VLCB_ST_ITEM);
+    s->type = type;
+    s->target = ref;
+    s->types = types;
+}
+
+/* Item start: control 0 keeps the item's value; anything else starts it. */
+static int step_item(vlcbctx *rc)
+{
+    vlcbstate s = *rc->top;
+    pop_state(rc);
+    if (is_ctrl(peek(rc), TRNM_CB_NONE)) {
+        take(rc);
+        return 0;
+    }
+    return cb_readvalue(rc, s.type, s.target, s.types, 1);
+}
+
+static int step_scalar(vlcbctx *rc)
+{
+    vlcbstate s = *rc->top;
+    pop_state(rc);
+    return cb_readvalue(rc, s.type, s.target, s.types, s.wordbool);
+}
+
+static int parse_step(vlcbctx *rc)
+{
+    switch (rc->top->kind) {
+    case VLCB_ST_ITEM:
+        return step_item(rc);
+    case VLCB_ST_SCALAR:
+        return step_scalar(rc);
+    case VLCB_ST_SET:
+    case VLCB_ST_LIST:
+        return cb_readcoll(rc);
+    case VLCB_ST_FAILED:
+        return -1;
+    default:
+        vlerror(rc->ctx, VLE_GENERAL_TYPE, "cbflush");
+        return fail(rc);
+    }
+}
+
+int cbflush(vlcbctx *rc)
+{
+    int r = 0;
+    while (r == 0 && rc->rpos < rc->fill && rc->top)
+        r = parse_step(rc);
+    if (rc->top && rc->top->kind == VLCB_ST_FAILED)
+        r = -1;
+    int left = rc->rpos < rc->fill;
+    for (int i = rc->rpos; i < rc->fill; i++)
+        if (rc->tokens[i].kind == VLCB_TOK_STRING)
+            release_str(rc, (vlcbstr *)rc->tokens[i].v.p);
+    rc->consumed += (uint32_t)rc->rpos;
+    rc->rpos = rc->fill = 0;
+    if (r < 0)
+        return -1;
+    if (!rc->top) {
+        vlfreemem(&rc->mem, rc->mark);
+        return left ? 2 : 1;
+    }
+    return left ? -1 : 0;
+}
+
+/* ---- The send functions ------------------------------------------------------------------- */
+
+/* 2 when no value is being read, -1 after a failure, else 0: a token may
+ * be appended. */
+static int send_refused(const vlcbctx *rc)
+{
+    if (!rc || !rc->tokens || !rc->top)
+        return 2;
+    return rc->top->kind == VLCB_ST_FAILED ? -1 : 0;
+}
+
+static int append(vlcbctx *rc, int kind, const vlcell &v, int flush)
+{
+    vlcbtoken *t = &rc->tokens[rc->fill++];
+    t->kind = kind;
+    t->pad = 0;
+    t->v = v;
+    if (rc->fill >= rc->capacity || flush)
+        return cbflush(rc);
+    return 0;
+}
+
+int TRNMcb_sendint(vlcbctx *rc, int value, int flush)
+{
+    int r = send_refused(rc);
+    if (r)
+        return r;
+    vlcell v;
+    memset(&v, 0, sizeof v);
+    v.i = value;
+    return append(rc, VLCB_TOK_INT, v, flush);
+}
+
+int TRNMcb_sendreal(vlcbctx *rc, double value, int flush)
+{
+    int r = send_refused(rc);
+    if (r)
+        return r;
+    vlcell v;
+    v.r = value;
+    return append(rc, VLCB_TOK_REAL, v, flush);
+}
+
+int TRNMcb_sendstring(vlcbctx *rc, const char *text, int len, int flush)
+{
+    int r = send_refused(rc);
+    if (r)
+        return r;
+    if (!text)
+        len = 0;
+    else if (len < 0)
+        len = (int)strlen(text);
+    vlcbstr *s = rc->empty;
+    if (len > 0) {
+        s = (vlcbstr *)vlallocmem(&rc->mem, str_bytes(len), 0);
+        s->length = len;
+        memcpy(s->bytes, text, (size_t)len);
+        s->bytes[len] = 0;
+    }
+    vlcell v;
+    memset(&v, 0, sizeof v);
+    v.p = s;
+    return append(rc, VLCB_TOK_STRING, v, flush);
+}
+
+int TRNMcb_sendctrl(vlcbctx *rc, int code, int flush)
+{
+    int r = send_refused(rc);
+    if (r)
+        return r;
+    code &= 0xFF;
+    if (code > VLCB_MAXCTRL)
+        return cbflush(rc);
+    vlcell v;
+    memset(&v, 0, sizeof v);
+    v.i = code;
+    return append(rc, VLCB_TOK_CTRL, v, flush);
+}

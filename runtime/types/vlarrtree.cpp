@@ -1,0 +1,431 @@
+/*
+ * The level tree of arrays that are not dense: one level per dimension,
+ * each held in one word that is null, a tagged sparse list (ascending
+ * indices, with a cursor that speeds up searches in ascending order) or a
+ * vector of one slot per position of the dimension's set. Vectors of the
+ * last level are rows holding the values themselves; a row is always
+ * whole. This file finds and makes entries, deletes one entry of a
+ * dynamic array, clears and frees trees, walks them in tuple order and
+ * turns a tree into a dense block.
+ */
+#include <string.h>
+
+#include "vlarray.h"
+#include "vlmsg.h"
+#include "vlopcodes.h"
+
+/* ---- Nodes and lists ---------------------------------------------------------- */
+
+static meman *tmem(TRNMcontext *ctx) { return vlgenmem(ctx->model); }
+
+void *arr_newnode(TRNMcontext *ctx, int off) { return vlallocmem(tmem(ctx), (uint32_t)off + 8u, 1); }
+
+void arr_freenode(TRNMcontext *ctx, void *n, int off) { vlrecyclemem(tmem(ctx), n, (uint32_t)off + 8u); }
+
+vlarrlist *arr_newlist(TRNMcontext *ctx) { return (vlarrlist *)vlallocmem(tmem(ctx), sizeof(vlarrlist), 1); }
+
+void arr_freelist(TRNMcontext *ctx, vlarrlist *l) { vlrecyclemem(tmem(ctx), l, sizeof(vlarrlist)); }
+
+/* Where a search for i starts: the cursor when it is not past i. */
+static void *search_start(const vlarrlist *l, int32_t i, int off)
+{
+    void *c = l->cursor;
+    return c && *node_idx(c, off) <= i ? c : l->head;
+}
+
+void *list_ceiling(vlarrlist *l, int32_t i, int off)
+{
+    void *n = search_start(l, i, off);
+    while (n && *node_idx(n, off) < i) {
+        l->cursor = n;
+        n = *node_next(n, off);
+    }
+    if (n)
+        l->cursor = n;
+    return n;
+}
+
+void *list_find(vlarrlist *l, int32_t i, int off)
+{
+    void *n = list_ceiling(l, i, off);
+    return n && *node_idx(n, off) == i ? n : nullptr;
+}
+
+/* The node of index i, inserted (cleared) when missing; *made tells. */
+static void *list_get(TRNMcontext *ctx, vlarrlist *l, int32_t i, int off, int *made)
+{
+    void *n = search_start(l, i, off);
+    if (n == l->head)
+        l->cursor = n;
+    while (n && *node_idx(n, off) < i) {
+        l->cursor = n;
+        n = *node_next(n, off);
+    }
+    *made = 0;
+    if (n && *node_idx(n, off) == i) {
+        l->cursor = n;
+        return n;
+    }
+    void *fresh = arr_newnode(ctx, off);
+    *node_idx(fresh, off) = i;
+    void *c = l->cursor;
+    if (!c || *node_idx(c, off) > i) {
+        *node_next(fresh, off) = l->head;
+        l->head = fresh;
+    } else {
+        *node_next(fresh, off) = *node_next(c, off);
+        *node_next(c, off) = fresh;
+    }
+    l->cursor = fresh;
+    *made = 1;
+    return fresh;
+}
+
+/* A new list holding one cleared node of index i, stored in *w. */
+static void *new_list_in(TRNMcontext *ctx, uintptr_t *w, int32_t i, int off)
+{
+    vlarrlist *l = arr_newlist(ctx);
+    void *n = arr_newnode(ctx, off);
+    *node_idx(n, off) = i;
+    l->head = l->cursor = n;
+    *w = (uintptr_t)l | VLARR_LISTTAG;
+    return n;
+}
+
+/* ---- Finding and making entries ------------------------------------------------- */
+
+static int level_is_list(const vlarray *a, int k)
+{
+    return arr_isdyn(a) || set_ismodif(arr_set(a, k));
+}
+
+static void *row_slot(const vlarray *a, void *row, int k, int32_t i)
+{
+    uint32_t pos = (uint32_t)(i - arr_set(a, k)->first);
+    return (char *)row + (size_t)pos * arr_elsize(arr_code(a));
+}
+
+/* The child word of index t[k] at an inner level, made when missing. */
+static uintptr_t *inner_get(TRNMcontext *ctx, vlarray *a, uintptr_t *w, int k, int32_t i)
+{
+    if (!*w) {
+        if (level_is_list(a, k))
+            return (uintptr_t *)new_list_in(ctx, w, i, 4);
+        const vlset *s = arr_set(a, k);
+        uint32_t bytes = arr_blockbytes(VLTY_INT, s->count);
+        *w = (uintptr_t)vlallocmem(tmem(ctx), bytes ? bytes : 4, 1);
+    }
+    if (lw_islist(*w)) {
+        int made;
+        return (uintptr_t *)list_get(ctx, lw_list(*w), i, 4, &made);
+    }
+    return (uintptr_t *)*w + (i - arr_set(a, k)->first);
+}
+
+/* The value of a last-level node, with its object made when missing. */
+static void *node_value(TRNMcontext *ctx, vlarray *a, void *n)
+{
+    uint32_t code = arr_code(a);
+    if (arr_isobjcode(code) && !*(void **)n) {
+        *(void **)n = arr_objnew(ctx, code);
+        if (!*(void **)n)
+            return nullptr;
+    }
+    return n;
+}
+
+void *arr_getentry(TRNMcontext *ctx, vlarray *a, const int32_t *t)
+{
+    uintptr_t *w = (uintptr_t *)&a->root;
+    int last = a->ndim - 1;
+    for (int k = 0; k < last; k++)
+        w = inner_get(ctx, a, w, k, t[k]);
+    int off = node_off(a, last);
+    if (!*w) {
+        if (!level_is_list(a, last)) {
+            const vlset *s = arr_set(a, last);
+            void *row = arr_newblock(ctx, tmem(ctx), a->type, s->count);
+            if (!row)
+                return nullptr;
+            *w = (uintptr_t)row;
+            a->nbelt += (int32_t)s->count;
+            return row_slot(a, row, last, t[last]);
+        }
+        void *n = new_list_in(ctx, w, t[last], off);
+        a->nbelt++;
+        return node_value(ctx, a, n);
+    }
+    if (lw_islist(*w)) {
+        int made;
+        void *n = list_get(ctx, lw_list(*w), t[last], off, &made);
+        if (made)
+            a->nbelt++;
+        return node_value(ctx, a, n);
+    }
+    return row_slot(a, (void *)*w, last, t[last]);
+}
+
+void *arr_findentry(const vlarray *a, const int32_t *t)
+{
+    uintptr_t w = (uintptr_t)a->root;
+    int last = a->ndim - 1;
+    for (int k = 0; k <= last; k++) {
+        if (!w)
+            return nullptr;
+        int off = node_off(a, k);
+        void *slot;
+        if (lw_islist(w)) {
+            slot = list_find(lw_list(w), t[k], off);
+            if (!slot)
+                return nullptr;
+        } else {
+            if (!set_hasindex(arr_set(a, k), t[k]))
+                return nullptr;
+            if (k == last)
+                return row_slot(a, (void *)w, k, t[k]);
+            slot = (uintptr_t *)w + (t[k] - arr_set(a, k)->first);
+        }
+        if (k == last)
+            return slot;
+        w = *(uintptr_t *)slot;
+    }
+    return nullptr;
+}
+
+/* ---- Clearing and freeing --------------------------------------------------------- */
+
+static uint32_t vector_bytes(const vlarray *a, int k)
+{
+    uint32_t n = arr_set(a, k)->count;
+    uint32_t b = k == a->ndim - 1 ? arr_blockbytes(arr_code(a), n) : arr_blockbytes(VLTY_INT, n);
+    return b ? b : 4;
+}
+
+void arr_deltree(TRNMcontext *ctx, vlarray *a, uintptr_t *w, int k)
+{
+    if (!*w)
+        return;
+    int last = k == a->ndim - 1;
+    uint32_t code = arr_code(a);
+    if (lw_islist(*w)) {
+        vlarrlist *l = lw_list(*w);
+        int off = node_off(a, k);
+        for (void *n = l->head, *next; n; n = next) {
+            next = *node_next(n, off);
+            if (!last) {
+                arr_deltree(ctx, a, (uintptr_t *)n, k + 1);
+            } else {
+                if (arr_isobjcode(code))
+                    arr_objrelease(ctx, code, *(void **)n);
+                a->nbelt--;
+            }
+            arr_freenode(ctx, n, off);
+        }
+        arr_freelist(ctx, l);
+    } else {
+        uint32_t cnt = arr_set(a, k)->count;
+        if (!last) {
+            uintptr_t *v = (uintptr_t *)*w;
+            for (uint32_t i = 0; i < cnt; i++)
+                arr_deltree(ctx, a, v + i, k + 1);
+            vlrecyclemem(tmem(ctx), v, vector_bytes(a, k));
+        } else {
+            arr_freeblock(ctx, tmem(ctx), a->type, (void *)*w, cnt);
+            a->nbelt -= (int32_t)cnt;
+        }
+    }
+    *w = 0;
+}
+
+void arr_clear(TRNMcontext *ctx, vlarray *a, void **rootword)
+{
+    arr_deltree(ctx, a, (uintptr_t *)rootword, 0);
+}
+
+void arr_freetree(TRNMcontext *ctx, vlarray *a, uintptr_t w, int k)
+{
+    if (!w)
+        return;
+    int last = k == a->ndim - 1;
+    if (lw_islist(w)) {
+        vlarrlist *l = lw_list(w);
+        int off = node_off(a, k);
+        for (void *n = l->head, *next; n; n = next) {
+            next = *node_next(n, off);
+            if (!last)
+                arr_freetree(ctx, a, *(uintptr_t *)n, k + 1);
+            arr_freenode(ctx, n, off);
+        }
+        arr_freelist(ctx, l);
+        return;
+    }
+    if (!last) {
+        uint32_t cnt = arr_set(a, k)->count;
+        for (uint32_t i = 0; i < cnt; i++)
+            arr_freetree(ctx, a, ((uintptr_t *)w)[i], k + 1);
+    }
+    vlrecyclemem(tmem(ctx), (void *)w, vector_bytes(a, k));
+}
+
+/* ---- Deleting one entry of a dynamic array --------------------------------------------- */
+
+/* 1 when the list in *w was emptied and freed. */
+static int delete_in(TRNMcontext *ctx, vlarray *a, uintptr_t *w, int k, const int32_t *t)
+{
+    if (!*w || !lw_islist(*w))
+        return 0;
+    vlarrlist *l = lw_list(*w);
+    int off = node_off(a, k);
+    int32_t i = t[k];
+    void *prev = l->cursor && *node_idx(l->cursor, off) < i ? l->cursor : nullptr;
+    void *n = prev ? *node_next(prev, off) : l->head;
+    while (n && *node_idx(n, off) < i) {
+        prev = n;
+        n = *node_next(n, off);
+    }
+    if (!n || *node_idx(n, off) != i)
+        return 0;
+    if (k < a->ndim - 1) {
+        if (!delete_in(ctx, a, (uintptr_t *)n, k + 1, t))
+            return 0;
+    } else {
+        if (arr_isobjcode(arr_code(a)))
+            arr_objrelease(ctx, arr_code(a), *(void **)n);
+        a->nbelt--;
+    }
+    void *next = *node_next(n, off);
+    if (prev) {
+        *node_next(prev, off) = next;
+        l->cursor = prev;
+    } else {
+        l->head = next;
+        l->cursor = next;
+    }
+    arr_freenode(ctx, n, off);
+    if (l->head)
+        return 0;
+    arr_freelist(ctx, l);
+    *w = 0;
+    return 1;
+}
+
+void arr_delentry(TRNMcontext *ctx, vlarray *a, const int32_t *t)
+{
+    if (arr_isdyn(a))
+        delete_in(ctx, a, (uintptr_t *)&a->root, 0, t);
+}
+
+/* ---- Walking ------------------------------------------------------------------------- */
+
+typedef struct walkstate {
+    const vlarray *a;
+    arrvisitfct fn;
+    void *arg;
+    int32_t *t;
+} walkstate;
+
+static int walk_level(walkstate *ws, uintptr_t w, int k)
+{
+    const vlarray *a = ws->a;
+    int last = k == a->ndim - 1;
+    if (!w)
+        return 0;
+    int r;
+    if (lw_islist(w)) {
+        int off = node_off(a, k);
+        for (void *n = lw_list(w)->head; n; n = *node_next(n, off)) {
+            ws->t[k] = *node_idx(n, off);
+            r = last ? ws->fn(ws->arg, ws->t, n) : walk_level(ws, *(uintptr_t *)n, k + 1);
+            if (r)
+                return r;
+        }
+        return 0;
+    }
+    const vlset *s = arr_set(a, k);
+    for (uint32_t p = 0; p < s->count; p++) {
+        ws->t[k] = s->first + (int32_t)p;
+        if (last)
+            r = ws->fn(ws->arg, ws->t, row_slot(a, (void *)w, k, ws->t[k]));
+        else
+            r = walk_level(ws, ((uintptr_t *)w)[p], k + 1);
+        if (r)
+            return r;
+    }
+    return 0;
+}
+
+int arr_walktree(const vlarray *a, arrvisitfct fn, void *arg)
+{
+    int32_t small[32];
+    int32_t *t = a->ndim <= 32 ? small : new int32_t[(size_t)a->ndim];
+    walkstate ws = {a, fn, arg, t};
+    int r = walk_level(&ws, (uintptr_t)a->root, 0);
+    if (t != small)
+        delete[] t;
+    return r;
+}
+
+/* ---- Tree to dense ------------------------------------------------------------------------ */
+
+typedef struct movestate {
+    TRNMcontext *ctx;
+    vlarray *a;
+    char *block;
+} movestate;
+
+static int in_product(const vlarray *a, const int32_t *t)
+{
+    for (int k = 0; k < a->ndim; k++)
+        if (!set_hasindex(arr_set(a, k), t[k]))
+            return 0;
+    return 1;
+}
+
+static int move_value(void *arg, const int32_t *t, void *value)
+{
+    movestate *ms = (movestate *)arg;
+    uint32_t code = arr_code(ms->a);
+    uint32_t es = arr_elsize(code);
+    if (!in_product(ms->a, t)) {
+        if (arr_isobjcode(code))
+            arr_objrelease(ms->ctx, code, *(void **)value);
+        return 0;
+    }
+    memcpy(ms->block + (size_t)arr_offset(ms->a, t) * es, value, es);
+    return 0;
+}
+
+/* Fills the null slots of an object block: 0, or 11 when one fails (the
+ * slots left null read as null references). */
+static int fill_objects(TRNMcontext *ctx, uint32_t code, void **block, uint32_t n)
+{
+    for (uint32_t k = 0; k < n; k++)
+        if (!block[k] && !(block[k] = arr_objnew(ctx, code)))
+            return VLST_ERROR;
+    return 0;
+}
+
+int arr_todense(TRNMcontext *ctx, vlarray *a)
+{
+    for (int k = 0; k < a->ndim; k++)
+        if (set_ismodif(arr_set(a, k)))
+            vlfinalizeset(ctx, arr_set(a, k));
+    int64_t p = arr_product(a);
+    if (p < 0)
+        return VLST_ERROR;
+    uint32_t code = arr_code(a);
+    uint32_t bytes = arr_blockbytes(code, (uint32_t)p);
+    char *block = p ? (char *)vlallocmem(tmem(ctx), bytes, 1) : nullptr;
+    movestate ms = {ctx, a, block};
+    if (block)
+        arr_walktree(a, move_value, &ms);
+    arr_freetree(ctx, a, (uintptr_t)a->root, 0);
+    a->root = block;
+    a->type &= ~(VLARR_KIND | VLARR_LOCALBIT);
+    a->blockmem = VLARR_MEM_MODEL;
+    arr_setpair(a, VLARR_PAIR_DENSE);
+    a->nbelt = (int32_t)p;
+    if (block && arr_isobjcode(code))
+        return fill_objects(ctx, code, (void **)block, (uint32_t)p);
+    return 0;
+}
