@@ -652,7 +652,7 @@ int vc_collcall(vcgen *g, const char *name, const vf_node *call, int asstmt, int
     }
     int r = fct_type(code, t);
     if (r == VT_ERR) {
-        vc_error(g, a, VC_E_VALUE_TYPE, code <= C_LAST ? "set or list" : code == C_FINALIZE ? "set or list" : "list");
+        vc_error(g, a, VC_E_VALUE_TYPE, code <= C_FINALIZE ? "set or list" : "list");
         return VT_ERR;
     }
     if (code == C_SIZE && t == VT_STR) {
@@ -664,22 +664,21 @@ int vc_collcall(vcgen *g, const char *name, const vf_node *call, int asstmt, int
         vc_error(g, call, VC_E_NOT_FUNCTION, name);
         return VT_ERR;
     }
-    if (code >= C_CUTHEAD && vc_typeof(g, arg(call, 1)) != VT_INT && code != C_REVERSE) {
-        int ti = vc_typeof(g, arg(call, 1));
-        if (ti == VT_ERR)
-            vc_expr(g, arg(call, 1));
-        else
-            vc_error(g, arg(call, 1), VC_E_INT_EXPECTED);
-        return VT_ERR;
+    if (code == C_CUTHEAD || code == C_CUTTAIL) {
+        int n = vc_typeof(g, arg(call, 1));
+        if (n != VT_INT) {
+            if (n == VT_ERR)
+                vc_expr(g, arg(call, 1));
+            else
+                vc_error(g, arg(call, 1), VC_E_INT_EXPECTED);
+            return VT_ERR;
+        }
     }
     int mark = vc_slotmark(g);
     vchold h;
     vc_collhold(g, a, t, &h);
     emit_fct(g, code, call, &h);
-    if (!h.sym) {
-        /* the result (if any) stays above the temporary's release */
-        vc_collfree(g, &h);
-    }
+    vc_collfree(g, &h); /* a temporary's release leaves the result on top */
     vc_slotrelease(g, mark);
     return r;
 }

@@ -24,7 +24,7 @@ static vcsym *new_variable(vcgen *g, const vf_node *at, const char *name, int ty
     if (!s)
         return nullptr;
     if (local) {
-        s->slot = vc_newslot(g, at);
+        s->slot = vc_iscoll(type) ? vc_reserveslot(g, at) : vc_newslot(g, at);
         vc_addlocal(g, name, s->slot, type);
     } else {
         s->gref = type == VT_REAL ? bimw_global(g->w, 8, 8) : bimw_global(g->w, 4, 4);
@@ -49,22 +49,13 @@ static const char *unsupported_type(const vf_node *t)
     }
 }
 
-/* Set and list locals belong to the whole subroutine (created where they
- * are declared, released at its end); inside a loop or case they would
- * outlive their slot. */
-static int coll_local_ok(vcgen *g, const vf_node *at)
-{
-    size_t base = g->cur == 0 ? 1 : 2;
-    if (g->scopes.size() <= base)
-        return 1;
-    vc_error(g, at, VC_E_UNSUPPORTED, "Sets and lists declared inside forall or case");
-    return 0;
-}
-
+/* Set and list locals have slots of their own for the whole subroutine:
+ * null at its entry, released at its end, and released before they are
+ * made again when their declaration is passed again (in a loop). */
 static void coll_variable(vcgen *g, vcsym *s, int isrange, int local)
 {
     if (local) {
-        /* a declaration passed again (in a while loop) starts afresh */
+        /* a declaration passed again (in a loop) starts afresh */
         g->funcs[g->cur].colls.push_back({s->slot, s->type});
         vc_pushslot(g, s->type, s->slot);
         vc_collrelease_top(g, s->type);
@@ -89,8 +80,6 @@ static void variable(vcgen *g, const vf_node *v, int local)
     }
     int isrange;
     int t = vc_decltype(type, &isrange);
-    if (vc_iscoll(t) && local && !coll_local_ok(g, type))
-        return;
     for (int k = 0; k < names->nkids; k++) {
         const vf_node *n = names->kids[k];
         vcsym *s = n ? new_variable(g, n, n->text, t, local) : nullptr;
@@ -112,10 +101,6 @@ static void coll_constant(vcgen *g, const vf_node *c, const vf_node *v, int t, i
 {
     if (vc_elemtype(t) == 0)
         t |= VT_INT; /* an empty literal: a set or list of integers */
-    if (local && !coll_local_ok(g, c)) {
-        vc_declare(g, c, c->text, SK_CONST, VT_ERR);
-        return;
-    }
     vcsym *s = new_variable(g, c, c->text, t, local);
     if (!s)
         return;

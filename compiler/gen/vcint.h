@@ -122,6 +122,7 @@ struct vcfunc {
     /* slots of set and list locals (cleared on entry, released at the
      * end) and of set and list parameters (released at the end) */
     std::vector<std::pair<int, int>> colls;   /* slot, type */
+    std::vector<char> reserved;                /* slots no temporary may take */
     std::vector<std::pair<int, int>> collargs;
 };
 
@@ -201,6 +202,9 @@ vcsym *vc_lookup(vcgen *g, const char *name);
 vcsym *vc_declare(vcgen *g, const vf_node *at, const char *name, int kind, int type);
 vcsym *vc_newsym(vcgen *g);
 int vc_newslot(vcgen *g, const vf_node *at);
+/* A slot of the whole subroutine that no other name or temporary ever
+ * shares (set and list locals). */
+int vc_reserveslot(vcgen *g, const vf_node *at);
 /* Slots taken after a mark are given back when the construct that took
  * them (a loop, a case, a temporary) ends. */
 int vc_slotmark(vcgen *g);

@@ -164,11 +164,19 @@ static void open_level(vcgen *g, const vf_node *name, const vf_node *src, vcleve
         open_range(g, name, src, lv);
         return;
     }
-    vc_collhold(g, src, VT_NONE, &lv->h);
-    if (lv->kind == LV_SET)
+    if (lv->kind == LV_SET) {
+        vc_collhold(g, src, VT_NONE, &lv->h);
         open_set(g, name, lv);
-    else
-        open_list(g, name, lv);
+        return;
+    }
+    /* The walk keeps a node of the list: a body that cut or reversed the
+     * list it walks would leave that node dangling, so the walk goes over
+     * a private copy. */
+    lv->h.sym = nullptr;
+    lv->h.type = vc_collvalue(g, src, VT_NONE, CM_PRIV);
+    lv->h.slot = vc_newslot(g, name);
+    vc_op(g, VLOP_POPLR, lv->h.slot);
+    open_list(g, name, lv);
 }
 
 /* The index stops at the upper bound before it is increased, so that a

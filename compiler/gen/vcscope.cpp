@@ -66,7 +66,9 @@ vcsym *vc_declare(vcgen *g, const vf_node *at, const char *name, int kind, int t
 
 /* Frame slots: 0 holds a function's result, the arguments follow from 1,
  * then the locals, loop indices and temporaries, taken and given back in
- * stack order; the frame has room for the most in use at any point. */
+ * stack order; the frame has room for the most in use at any point.
+ * Reserved slots (set and list locals, which hold an object until the
+ * subroutine ends) are skipped. */
 int vc_newslot(vcgen *g, const vf_node *at)
 {
     vcfunc &f = g->funcs[g->cur];
@@ -76,9 +78,36 @@ int vc_newslot(vcgen *g, const vf_node *at)
         f.full = 1;
         return 4095;
     }
-    if (++f.top > f.nslots)
+    do
+        ++f.top;
+    while (f.top < (int)f.reserved.size() && f.reserved[f.top]);
+    if (f.top > 4095) {
+        if (!f.full)
+            vc_error(g, at, VC_E_TOO_MANY_LOCALS);
+        f.full = 1;
+        f.top = 4095;
+        return 4095;
+    }
+    if (f.top > f.nslots)
         f.nslots = f.top;
     return f.top;
+}
+
+int vc_reserveslot(vcgen *g, const vf_node *at)
+{
+    vcfunc &f = g->funcs[g->cur];
+    int slot = (f.nslots > f.top ? f.nslots : f.top) + 1;
+    if (slot > 4095) {
+        if (!f.full)
+            vc_error(g, at, VC_E_TOO_MANY_LOCALS);
+        f.full = 1;
+        return 4095;
+    }
+    f.nslots = slot;
+    if ((int)f.reserved.size() <= slot)
+        f.reserved.resize(slot + 1, 0);
+    f.reserved[slot] = 1;
+    return slot;
 }
 
 int vc_slotmark(vcgen *g)

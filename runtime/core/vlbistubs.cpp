@@ -6,15 +6,9 @@
  * a stand-in of the same name are a link error instead of a silent choice
  * of one of them.
  */
-#include <string.h>
-
-#include "trnnls.h"
-#include "vlinit.h"
 #include "vlmodel.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
-#include "vlpath.h"
-#include "vlstate.h"
 
 static int not_built(TRNMcontext *ctx, const char *name)
 {
@@ -38,4 +32,3 @@ VL_NOT_BUILT(87, scgetslack)
 VL_NOT_BUILT(88, scgetact)
 VL_NOT_BUILT(89, scgetlinval)
 VL_NOT_BUILT(114, scfinit)
-VL_NOT_BUILT(164, scgetcoeffs)

@@ -15,6 +15,7 @@
 
 #include "trnnls.h"
 #include "vldrivers.h"
+#include "vlextobj.h"
 #include "vlinit.h"
 #include "vlmsg.h"
 #include "vlstate.h"
@@ -396,6 +397,7 @@ TRNM_API void TRNMresetmod(TRNMmodel *m)
     delprobtable(m);
     vltmpctx tmp;
     vlinittmpctx(&tmp, m);
+    vlreleasepublished(&tmp.ctx);
     reset_modules(m, &tmp.ctx);
     freememblocks(&tmp.ctx);
     vldonetmpctx(&tmp);

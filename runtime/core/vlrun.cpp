@@ -15,6 +15,7 @@
 #include <string.h>
 
 #include "trnnls.h"
+#include "vlextobj.h"
 #include "vlinit.h"
 #include "vlmodel.h"
 #include "vlmsg.h"
@@ -464,19 +465,11 @@ static const char *ctx_intern(TRNMcontext *ctx, const char *text)
     return vlfindword(&ctx->model->dict, text, 1)->name;
 }
 
-/* The run's catalogue directory: its own, else an existing "./locale" that
- * passes the path check, else the runtime's. */
+/* The run's catalogue directory, as the message domains keep it (read once,
+ * the default is stored and handed to the open domains). */
 static const char *run_localedir(TRNMcontext *ctx)
 {
-    if (ctx->localedir)
-        return ctx->localedir;
-    char buf[RUN_PATHSIZE];
-    if (vlpathcheck(ctx, "./locale", buf, sizeof buf, VLPATH_READ) == 0 && isdirectory(buf))
-        return ctx_intern(ctx, buf);
-    vl_dblock();
-    const char *dir = ctx_intern(ctx, vllocaledir);
-    vl_dbunlock();
-    return dir;
+    return ctxlocaledir(ctx);
 }
 
 static int flag_bit(int number)

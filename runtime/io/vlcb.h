@@ -70,6 +70,12 @@ typedef struct vlcbstate {
     const int32_t *types;   /* the block's types array */
     int32_t wordbool;       /* booleans stored as 4-byte words */
     uint32_t elemtype;      /* sets and lists: element type word */
+    void **arrays;          /* arrays being filled (one, or a table's) */
+    int32_t narr;           /* their number; 0 once they are finished */
+    int32_t *tuple;         /* the current entry's tuple (first array's) */
+    int32_t member;         /* tuple member being read */
+    int32_t col;            /* table row: the array of the next value */
+    int32_t fresh;          /* no entry taken yet */
 } vlcbstate;
 
 /* The read context of one "initialisations from" call of the driver. */
@@ -95,14 +101,39 @@ void cb_beginitem(vlcbctx *rc, uint32_t type, void *ref, const int32_t *types);
 /* Parse the buffered tokens: 0 more needed, 1 complete, 2 complete with
  * tokens dropped, -1 failure (now or before). */
 int cbflush(vlcbctx *rc);
+/* Drop every state of an unfinished item; arrays left in filling mode
+ * are finished with a failure status. */
+void cb_abandon(vlcbctx *rc);
 /* 1 when the stack is empty (the value is complete) or the item failed. */
 static inline int cb_itemdone(const vlcbctx *rc)
 {
     return !rc->top || rc->top->kind == VLCB_ST_FAILED;
 }
 
+/* ---- Parser steps shared by the readers (vlcbparse.cpp) ------------------ */
+vlcbtoken *cb_peek(vlcbctx *rc);  /* the next token, null when none is left */
+vlcbtoken *cb_take(vlcbctx *rc);  /* the next token, consumed */
+int cb_isctrl(const vlcbtoken *t, int code);
+vlcbstate *cb_pushstate(vlcbctx *rc, int kind);
+void cb_popstate(vlcbctx *rc);
+/* Marks the reading failed (the top state, or a new one): -1. */
+int cb_fail(vlcbctx *rc);
+/* A scalar of code 1 to 4 from a taken token into target: 0, or -1 after
+ * the message (booleans as 4-byte words when wordbool is set). */
+int cb_readscalar(vlcbctx *rc, uint32_t code, const vlcbtoken *t, void *target,
+                  int wordbool);
+
+/* ---- Arrays and tables of arrays (vlcbtab.cpp) ----------------------------- */
+/* Begin an array item or element (t its type word), or a table of arrays
+ * (a list of arrays); continue either. 0 progress, 1 more tokens needed,
+ * -1 failure. */
+int cb_readtab_begin(vlcbctx *rc, uint32_t t, void *obj);
+int cb_readlstab_begin(vlcbctx *rc, void *obj);
+int cb_readtab(vlcbctx *rc);
+
 /* The one place where values that need the data types of the
- * initialisations blocks (records, arrays, tables of arrays, module types)
+ * initialisations blocks (arrays of objects or of records, elements of
+ * module types, record fields holding objects or records)
  * are refused until those exist: a message naming the reader, failure. */
 int cb_unbuilt(vlcbctx *rc, const char *reader);
 

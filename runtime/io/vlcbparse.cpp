@@ -2,7 +2,9 @@
  * The callback data protocol: the host's send functions and the pushdown
  * parser that turns the tokens of an "initialisations from" answer into
  * the item's value, with the structure rules of the text data format
- * (control tokens stand for its brackets).
+ * (control tokens stand for its brackets and parentheses). Scalars,
+ * records, sets and lists are read here; arrays and tables of arrays in
+ * vlcbtab.cpp.
  *
  * Tokens are buffered and parsed 128 at a time (or at a flush). A value may
  * span any number of parses: whatever waits for more tokens is a state on
@@ -20,6 +22,7 @@
 #include "vlcb.h"
 #include "vlmsg.h"
 #include "vlbiserv.h"
+#include "vlrecord.h"
 #include "vltypes.h"
 
 /* ---- The read context -------------------------------------------------- */
@@ -57,7 +60,7 @@ static void release_str(vlcbctx *rc, vlcbstr *s)
 
 /* ---- The state stack ------------------------------------------------------- */
 
-static vlcbstate *push_state(vlcbctx *rc, int kind)
+vlcbstate *cb_pushstate(vlcbctx *rc, int kind)
 {
     vlcbstate *s = (vlcbstate *)vlallocmem(&rc->mem, sizeof(vlcbstate), 1);
     s->kind = kind;
@@ -66,7 +69,7 @@ static vlcbstate *push_state(vlcbctx *rc, int kind)
     return s;
 }
 
-static void pop_state(vlcbctx *rc)
+void cb_popstate(vlcbctx *rc)
 {
     vlcbstate *s = rc->top;
     rc->top = s->below;
@@ -74,10 +77,10 @@ static void pop_state(vlcbctx *rc)
 }
 
 /* The reading has failed: the top state (or a new one) says so. */
-static int fail(vlcbctx *rc)
+int cb_fail(vlcbctx *rc)
 {
     if (!rc->top)
-        push_state(rc, VLCB_ST_FAILED);
+        cb_pushstate(rc, VLCB_ST_FAILED);
     rc->top->kind = VLCB_ST_FAILED;
     return -1;
 }
@@ -85,26 +88,26 @@ static int fail(vlcbctx *rc)
 static int fail_msg(vlcbctx *rc, int code, const char *text)
 {
     vlerror(rc->ctx, code, text);
-    return fail(rc);
+    return cb_fail(rc);
 }
 
 int cb_unbuilt(vlcbctx *rc, const char *reader)
 {
     vlerror(rc->ctx, VLE_GENERAL, reader, "not implemented");
-    return fail(rc);
+    return cb_fail(rc);
 }
 
-static vlcbtoken *peek(vlcbctx *rc)
+vlcbtoken *cb_peek(vlcbctx *rc)
 {
     return rc->rpos < rc->fill ? &rc->tokens[rc->rpos] : nullptr;
 }
 
-static vlcbtoken *take(vlcbctx *rc)
+vlcbtoken *cb_take(vlcbctx *rc)
 {
     return &rc->tokens[rc->rpos++];
 }
 
-static int is_ctrl(const vlcbtoken *t, int code)
+int cb_isctrl(const vlcbtoken *t, int code)
 {
     return t && t->kind == VLCB_TOK_CTRL && t->v.i == code;
 }
@@ -142,7 +145,7 @@ static int read_string(vlcbctx *rc, const vlcbtoken *t, void *target)
     if (!rc->ctx || !rc->ctx->model) {
         release_str(rc, s);
         vlerror(rc->ctx, VLE_GENERAL, "read", "no run context");
-        return fail(rc);
+        return cb_fail(rc);
     }
     *(const char **)target = vldictstring(rc->ctx, s->bytes, s->length);
     release_str(rc, s);
@@ -182,7 +185,7 @@ static int read_bool(vlcbctx *rc, const vlcbtoken *t, void *target, int wordbool
 }
 
 /* The value of a scalar of code 1 to 4 from the token t (already taken). */
-static int read_scalar(vlcbctx *rc, uint32_t code, const vlcbtoken *t, void *target,
+int cb_readscalar(vlcbctx *rc, uint32_t code, const vlcbtoken *t, void *target,
                        int wordbool)
 {
     switch (code) {
@@ -196,7 +199,7 @@ static int read_scalar(vlcbctx *rc, uint32_t code, const vlcbtoken *t, void *tar
         return read_bool(rc, t, target, wordbool);
     default:
         vlerror(rc->ctx, VLE_GENERAL_TYPE, "read");
-        return fail(rc);
+        return cb_fail(rc);
     }
 }
 
@@ -213,12 +216,13 @@ static vltypeentry *type_entry(vlcbctx *rc, uint32_t code)
 
 static int read_value(vlcbctx *rc, uint32_t t, void *target, const int32_t *types,
                       int wordbool, int depth);
+static int readrec_begin(vlcbctx *rc, uint32_t t, void *rec, const int32_t *types);
 
-/* A module type's value from a string token: its from-text operation
- * fills the target object. */
-static int read_modtype(vlcbctx *rc, const vltypeentry *e, uint32_t code, void *target)
+/* A module type's value from the string token t (already taken): its
+ * from-text operation fills the target object. */
+static int modtype_value(vlcbctx *rc, const vltypeentry *e, uint32_t code,
+                         const vlcbtoken *t, void *target)
 {
-    vlcbtoken *t = take(rc);
     if (t->kind != VLCB_TOK_STRING)
         return fail_msg(rc, VLE_READ_ERROR, vlrttext("string expected"));
     vlcbstr *s = (vlcbstr *)t->v.p;
@@ -231,7 +235,7 @@ static int read_modtype(vlcbctx *rc, const vltypeentry *e, uint32_t code, void *
         vlerror(rc->ctx, VLE_GENERAL_TYPE, "read");
     }
     release_str(rc, s);
-    return r == 0 ? 0 : fail(rc);
+    return r == 0 ? 0 : cb_fail(rc);
 }
 
 /* A scalar of code 10 and above: an alias is read as the type it stands
@@ -243,15 +247,93 @@ static int read_typed(vlcbctx *rc, uint32_t t, void *target, const int32_t *type
     const vltypeentry *e = type_entry(rc, code);
     if (!e || depth > 16) {
         vlerror(rc->ctx, VLE_GENERAL_TYPE, "read");
-        return fail(rc);
+        return cb_fail(rc);
     }
     uint32_t def = e->typeword;
     if (def != 0 && VLTY_STRUCT(def) == VLTY_RECORD)
-        return cb_unbuilt(rc, "readrec");
+        return readrec_begin(rc, t, target, types);
     if (def != 0)
         return read_value(rc, (t & 0xFFC00000u) | (def & 0x1FFFFu), target, types,
                           wordbool, depth + 1);
-    return read_modtype(rc, e, code, target);
+    return modtype_value(rc, e, code, cb_take(rc), target);
+}
+
+/* ---- Records ------------------------------------------------------------------------------ */
+
+/* The description that bits 22 to 31 of t (a signed word offset) locate
+ * from base: {k, field words...}. */
+static const int32_t *record_desc(uint32_t t, const int32_t *base)
+{
+    int32_t d = (int32_t)t >> 22;
+    return base ? base + d : nullptr;
+}
+
+/* Field i (1..k) of the record from the token t (already taken): control 0
+ * leaves it, any other token is its value. */
+static int rec_field(vlcbctx *rc, vlcbstate *s, int i, const vlcbtoken *t)
+{
+    if (cb_isctrl(t, TRNM_CB_NONE))
+        return 0;
+    uint32_t fw = (uint32_t)s->types[i];
+    uint32_t code = VLTY_CODE(fw), num = (fw >> 12) & 0x3FFu;
+    if (code < VLTY_INT || code > VLTY_BOOL)
+        return cb_unbuilt(rc, "readrec");
+    void *place = vlgetfieldref(rc->ctx, (int)s->elemtype, s->target, (int)num);
+    if (!place) {
+        vlerror(rc->ctx, VLE_GENERAL_TYPE, "readrec");
+        return cb_fail(rc);
+    }
+    return cb_readscalar(rc, code, t, place, 0);
+}
+
+/* Continue a record: a first token (control 1 opens the field sequence
+ * when more than one field is selected, control 0 keeps the record, any
+ * other token is the first field), then fields 1 to k and control 2. */
+static int readrec(vlcbctx *rc)
+{
+    vlcbstate *s = rc->top;
+    int k = s->types[0];
+    for (vlcbtoken *t; (t = cb_peek(rc)) != nullptr;) {
+        cb_take(rc);
+        if (s->sub == 0) {
+            if (cb_isctrl(t, TRNM_CB_OPEN) && k > 1) {
+                s->sub = 1;
+                continue;
+            }
+            int r = cb_isctrl(t, TRNM_CB_NONE) || k < 1 ? 0 : rec_field(rc, s, 1, t);
+            if (r == 0)
+                cb_popstate(rc);
+            return r;
+        }
+        if (s->sub < 1 || s->sub > k + 1) {
+            vlerror(rc->ctx, VLE_GENERAL, "readrec", "substate?");
+            return cb_fail(rc);
+        }
+        if (cb_isctrl(t, TRNM_CB_CLOSE)) {
+            cb_popstate(rc);
+            return 0;
+        }
+        if (s->sub == k + 1)
+            return fail_msg(rc, VLE_READ_ERROR, vlrttext("`]' expected"));
+        if (rec_field(rc, s, s->sub, t) != 0)
+            return -1;
+        s->sub++;
+    }
+    return 1;
+}
+
+static int readrec_begin(vlcbctx *rc, uint32_t t, void *rec, const int32_t *types)
+{
+    const int32_t *desc = record_desc(t, types);
+    if (!rec || !desc || desc[0] < 0) {
+        vlerror(rc->ctx, VLE_GENERAL_TYPE, "readrec");
+        return cb_fail(rc);
+    }
+    vlcbstate *s = cb_pushstate(rc, VLCB_ST_RECORD);
+    s->target = rec;
+    s->elemtype = VLTY_CODE(t);
+    s->types = desc;
+    return cb_peek(rc) ? readrec(rc) : 1;
 }
 
 /* ---- Sets and lists ------------------------------------------------------------------ */
@@ -261,21 +343,55 @@ static const char *coll_name(const vlcbstate *s)
     return s->kind == VLCB_ST_SET ? "readset" : "readlist";
 }
 
+/* An element of a module type: a new object from the type's create
+ * operation, read from the token, added, then released again by the
+ * delete operation (the collection keeps its own reference). */
+static int add_object(vlcbctx *rc, vlcbstate *s, const vlcbtoken *t)
+{
+    uint32_t code = VLTY_CODE(s->elemtype);
+    const vltypeentry *e = type_entry(rc, code);
+    if (!e || e->typeword != 0 || !e->create || !e->del)
+        return cb_unbuilt(rc, coll_name(s));
+    void *libctx = e->ctxref ? *e->ctxref : nullptr;
+    int index = (int)(code - VLTY_FIRSTTYPE);
+    void *obj = ((TRNMtypcreate)e->create)(rc->ctx, libctx, nullptr, index);
+    if (!obj) {
+        vlerror(rc->ctx, VLE_GENERAL_TYPE, coll_name(s));
+        return cb_fail(rc);
+    }
+    int r = modtype_value(rc, e, code, t, obj);
+    if (r == 0) {
+        vlcell c;
+        memset(&c, 0, sizeof c);
+        c.p = obj;
+        if (s->kind == VLCB_ST_SET ? vlsetaddelt(rc->ctx, s->target, &c, nullptr) != 0
+                                   : vllistappend(rc->ctx, s->target, (int)s->elemtype, &c) != 0) {
+            vlerror(rc->ctx, s->kind == VLCB_ST_SET ? VLE_FIXED_SET : VLE_GENERAL_TYPE,
+                    "readlist");
+            r = cb_fail(rc);
+        }
+    }
+    ((TRNMtypdelete)e->del)(rc->ctx, libctx, obj, index);
+    return r;
+}
+
 /* One element from the token t (already taken), added to the collection. */
 static int add_element(vlcbctx *rc, vlcbstate *s, const vlcbtoken *t)
 {
+    if (VLTY_CODE(s->elemtype) >= VLTY_FIRSTTYPE)
+        return add_object(rc, s, t);
     vlcell c;
     memset(&c, 0, sizeof c);
-    if (read_scalar(rc, VLTY_CODE(s->elemtype), t, &c, 0) != 0)
+    if (cb_readscalar(rc, VLTY_CODE(s->elemtype), t, &c, 0) != 0)
         return -1;
     if (s->kind == VLCB_ST_SET) {
         if (vlsetaddelt(rc->ctx, s->target, &c, nullptr) != 0) {
             vlerror(rc->ctx, VLE_FIXED_SET);
-            return fail(rc);
+            return cb_fail(rc);
         }
     } else if (vllistappend(rc->ctx, s->target, (int)s->elemtype, &c) != 0) {
         vlerror(rc->ctx, VLE_GENERAL_TYPE, "readlist");
-        return fail(rc);
+        return cb_fail(rc);
     }
     return 0;
 }
@@ -287,7 +403,7 @@ static int close_collection(vlcbctx *rc, vlcbstate *s)
     rc->nbread--;
     if (s->kind == VLCB_ST_SET && rc->ctx && (rc->ctx->flags & VLCTX_AUTOFINAL))
         vlfinalizeset(rc->ctx, s->target);
-    pop_state(rc);
+    cb_popstate(rc);
     return 0;
 }
 
@@ -296,25 +412,25 @@ static int close_collection(vlcbctx *rc, vlcbstate *s)
 static int cb_readcoll(vlcbctx *rc)
 {
     vlcbstate *s = rc->top;
-    for (vlcbtoken *t; (t = peek(rc)) != nullptr;) {
-        take(rc);
+    for (vlcbtoken *t; (t = cb_peek(rc)) != nullptr;) {
+        cb_take(rc);
         if (s->sub == 0) {
-            if (is_ctrl(t, TRNM_CB_OPEN)) {
+            if (cb_isctrl(t, TRNM_CB_OPEN)) {
                 s->sub = 1;
                 continue;
             }
             if (add_element(rc, s, t) != 0)
                 return -1;
-            pop_state(rc);
+            cb_popstate(rc);
             return 0;
         }
         if (s->sub != 1) {
             vlerror(rc->ctx, VLE_GENERAL, coll_name(s), "substate?");
-            return fail(rc);
+            return cb_fail(rc);
         }
-        if (is_ctrl(t, TRNM_CB_CLOSE))
+        if (cb_isctrl(t, TRNM_CB_CLOSE))
             return close_collection(rc, s);
-        if (is_ctrl(t, TRNM_CB_NONE))
+        if (cb_isctrl(t, TRNM_CB_NONE))
             continue;
         if (add_element(rc, s, t) != 0)
             return -1;
@@ -335,17 +451,15 @@ static int begin_collection(vlcbctx *rc, uint32_t t, void *obj)
     uint32_t st = VLTY_STRUCT(t), code = VLTY_CODE(t);
     const char *name = st == VLTY_SET ? "readset" : "readlist";
     if (st == VLTY_LIST && code == 0)
-        return cb_unbuilt(rc, "readlstab");
+        return cb_readlstab_begin(rc, obj);
     if (object_code(st, obj) != code) {
         vlerror(rc->ctx, VLE_GENERAL_TYPE, name);
-        return fail(rc);
+        return cb_fail(rc);
     }
-    if (code >= VLTY_FIRSTTYPE)
-        return cb_unbuilt(rc, name);
-    vlcbstate *s = push_state(rc, st == VLTY_SET ? VLCB_ST_SET : VLCB_ST_LIST);
+    vlcbstate *s = cb_pushstate(rc, st == VLTY_SET ? VLCB_ST_SET : VLCB_ST_LIST);
     s->target = obj;
     s->elemtype = code;
-    return peek(rc) ? cb_readcoll(rc) : 1;
+    return cb_peek(rc) ? cb_readcoll(rc) : 1;
 }
 
 /* ---- One value --------------------------------------------------------------------------- */
@@ -355,15 +469,15 @@ static int read_value(vlcbctx *rc, uint32_t t, void *target, const int32_t *type
 {
     uint32_t st = VLTY_STRUCT(t), code = VLTY_CODE(t);
     if (st == VLTY_ARRAY)
-        return cb_unbuilt(rc, "readtab");
+        return cb_readtab_begin(rc, t, target);
     if (st == VLTY_SET || st == VLTY_LIST)
         return begin_collection(rc, t, target);
     if (code < VLTY_FIRSTTYPE && (code < VLTY_INT || code > VLTY_BOOL)) {
         vlerror(rc->ctx, VLE_GENERAL_TYPE, "read");
-        return fail(rc);
+        return cb_fail(rc);
     }
-    if (!peek(rc)) {
-        vlcbstate *s = push_state(rc, VLCB_ST_SCALAR);
+    if (!cb_peek(rc)) {
+        vlcbstate *s = cb_pushstate(rc, VLCB_ST_SCALAR);
         s->type = t;
         s->target = target;
         s->types = types;
@@ -372,7 +486,7 @@ static int read_value(vlcbctx *rc, uint32_t t, void *target, const int32_t *type
     }
     if (code >= VLTY_FIRSTTYPE)
         return read_typed(rc, t, target, types, wordbool, depth);
-    return read_scalar(rc, code, take(rc), target, wordbool);
+    return cb_readscalar(rc, code, cb_take(rc), target, wordbool);
 }
 
 static int cb_readvalue(vlcbctx *rc, uint32_t t, void *target, const int32_t *types,
@@ -385,7 +499,7 @@ static int cb_readvalue(vlcbctx *rc, uint32_t t, void *target, const int32_t *ty
 
 void cb_beginitem(vlcbctx *rc, uint32_t type, void *ref, const int32_t *types)
 {
-    vlcbstate *s = push_state(rc, VLCB_ST_ITEM);
+    vlcbstate *s = cb_pushstate(rc, VLCB_ST_ITEM);
     s->type = type;
     s->target = ref;
     s->types = types;
@@ -395,9 +509,9 @@ void cb_beginitem(vlcbctx *rc, uint32_t type, void *ref, const int32_t *types)
 static int step_item(vlcbctx *rc)
 {
     vlcbstate s = *rc->top;
-    pop_state(rc);
-    if (is_ctrl(peek(rc), TRNM_CB_NONE)) {
-        take(rc);
+    cb_popstate(rc);
+    if (cb_isctrl(cb_peek(rc), TRNM_CB_NONE)) {
+        cb_take(rc);
         return 0;
     }
     return cb_readvalue(rc, s.type, s.target, s.types, 1);
@@ -406,7 +520,7 @@ static int step_item(vlcbctx *rc)
 static int step_scalar(vlcbctx *rc)
 {
     vlcbstate s = *rc->top;
-    pop_state(rc);
+    cb_popstate(rc);
     return cb_readvalue(rc, s.type, s.target, s.types, s.wordbool);
 }
 
@@ -420,11 +534,16 @@ static int parse_step(vlcbctx *rc)
     case VLCB_ST_SET:
     case VLCB_ST_LIST:
         return cb_readcoll(rc);
+    case VLCB_ST_RECORD:
+        return readrec(rc);
+    case VLCB_ST_ARRAY:
+    case VLCB_ST_LISTTAB:
+        return cb_readtab(rc);
     case VLCB_ST_FAILED:
         return -1;
     default:
         vlerror(rc->ctx, VLE_GENERAL_TYPE, "cbflush");
-        return fail(rc);
+        return cb_fail(rc);
     }
 }
 

@@ -257,6 +257,7 @@ static int fill_item(vlcbctx *rc, vlcbhandle *h, const char *label, int32_t type
     if (!cb_itemdone(rc))
         vlerror(rc->ctx, VLE_READ_ERROR, vlrttext("unexpected end of file"));
     initreaderr(rc->ctx, label, rc->consumed);
+    cb_abandon(rc);
     *count = rc->nbread;
     return -1;
 }
@@ -272,7 +273,11 @@ static int cb_initfrom(TRNMcontext *ctx, void *handle, int n, const char **label
         if (!refs[i])
             continue;
         const char *label = labels[i] ? labels[i] : "";
-        if (fill_item(&rc, h, label, types[i], refs[i], types, &counts[i]) != 0)
+        int32_t count = 0;
+        int r = fill_item(&rc, h, label, types[i], refs[i], types, &count);
+        if (counts)
+            counts[i] = count;
+        if (r != 0)
             break;
         refs[i] = nullptr;
         remaining--;

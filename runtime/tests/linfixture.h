@@ -109,6 +109,10 @@ class LinTest : public bitest::BiTest {
     }
     void TearDown() override
     {
+        /* The module owns its main problem: release it as its reset would. */
+        void **mains = (void **)m->mainprobs;
+        if (mains && mains[2])
+            modprob_delete(ctx, nullptr, mains[2], 1);
         delprobtable(m);
         EXPECT_EQ(modprob_live(), 0) << "module problems not released";
         m->typetable = nullptr;

@@ -5,6 +5,8 @@
  * bad accesses, the initialisation mode of initialisations blocks,
  * built-in 22 and the setters of the native interface.
  */
+#include <string.h>
+
 #include "arrfixture.h"
 
 using namespace arrtest;
@@ -237,9 +239,62 @@ TEST_F(Arrays, ReleaseCountsReferences)
     call(scdelarray);
 }
 
+TEST_F(Arrays, ArrayTypesOfTheModel)
+{
+    /* A third entry: an array type over the sets held by two variables
+     * (last dimension first), as the loader enters it. */
+    vltypeentry *e = (vltypeentry *)vlallocmem(&m->own, 3 * sizeof(vltypeentry), 1);
+    memcpy(e, m->typetable, 2 * sizeof(vltypeentry));
+    m->typetable = (uint32_t *)e;
+    m->nbtypes = 3;
+    vltypeloadops ops{};
+    vlarr_fillloadops(&ops);
+    e[2].create = ops.arrayops[0];
+    e[2].del = ops.arrayops[1];
+    e[2].typeword = VLTY_ARRAY | VLTY_REAL;
+    e[2].count = 2;
+    vlcell vi{}, vj{}, vnone{};
+    vi.p = range(1, 2);
+    vj.p = range(1, 3);
+    vlcell *vars[2] = {&vj, &vi};
+    e[2].refs = vars;
+    vlarray *a = (vlarray *)vlnewobj(ctx, 12, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(arr_set(a, 0), vi.p);
+    EXPECT_EQ(a->nbelt, 6);
+    vlarray *b = (vlarray *)arr_typecreate(ctx, nullptr, nullptr, 2); /* cached sets */
+    EXPECT_EQ(arr_set(b, 1), vj.p);
+    vldelobj(ctx, 12, a);
+    vldelobj(ctx, 12, b);
+    /* A variable without its set. */
+    e[2].cache = nullptr;
+    vars[1] = &vnone;
+    EXPECT_EQ(error_of([&] { EXPECT_EQ(arr_typecreate(ctx, nullptr, nullptr, 2), nullptr); }),
+              msg(1004, "Trying to access an uninitialized object (set)"));
+}
+
+TEST_F(Arrays, PublicReadsWithoutAContext)
+{
+    vlset *s = modrange(1, 3);
+    vlarray *a = newarr(VLTY_INT, {s});
+    put_i(a, {2}, 8);
+    set_finalize(ctx, s);
+    arr_setpair(a, VLARR_PAIR_FIRST);
+    int t = 2, v = 0;
+    EXPECT_EQ(TRNMgetarrval(a, &t, &v), 0); /* reads the tree, chooses nothing */
+    EXPECT_EQ(v, 8);
+    EXPECT_TRUE(arr_isfirst(a));
+    t = 5;
+    EXPECT_EQ(capture_stderr([&] { EXPECT_EQ(TRNMgetarrval(a, &t, &v), VLST_ERROR); }),
+              msg(1002, "An index is out of range"));
+    void *sets[1] = {nullptr};
+    EXPECT_EQ(TRNMgetarrsets(a, sets), 0);
+    EXPECT_EQ(sets[0], s);
+}
+
 /* ---- Initialisation mode ---------------------------------------------------------- */
 
-class InitMode : public ArrTest {
+class ArrInitMode : public ArrTest {
   protected:
     void read_block(vlarray *a, const std::vector<std::pair<int, int>> &recs)
     {
@@ -253,7 +308,7 @@ class InitMode : public ArrTest {
     }
 };
 
-TEST_F(InitMode, RecordsOutOfOrderGiveADenseArray)
+TEST_F(ArrInitMode, RecordsOutOfOrderGiveADenseArray)
 {
     ctx->flags |= VLCTX_AUTOFINAL;
     vlset *s = modrange();
@@ -273,7 +328,7 @@ TEST_F(InitMode, RecordsOutOfOrderGiveADenseArray)
     EXPECT_EQ(get_i(a, {3}), 30);
 }
 
-TEST_F(InitMode, AFailedReadLeavesALevelTree)
+TEST_F(ArrInitMode, AFailedReadLeavesALevelTree)
 {
     ctx->flags |= VLCTX_AUTOFINAL;
     vlset *s = modrange();
@@ -287,7 +342,7 @@ TEST_F(InitMode, AFailedReadLeavesALevelTree)
     EXPECT_EQ(get_i(a, {2}), 21);
 }
 
-TEST_F(InitMode, ManyRecordsOfObjectsOverSeveralPages)
+TEST_F(ArrInitMode, ManyRecordsOfObjectsOverSeveralPages)
 {
     ctx->flags |= VLCTX_AUTOFINAL;
     for (int error = 0; error <= 1; error++) {
@@ -309,7 +364,7 @@ TEST_F(InitMode, ManyRecordsOfObjectsOverSeveralPages)
     EXPECT_EQ(live_boxes(), 1200);
 }
 
-TEST_F(InitMode, WithoutAutomaticFinalisationTheArrayIsDynamic)
+TEST_F(ArrInitMode, WithoutAutomaticFinalisationTheArrayIsDynamic)
 {
     vlarray *a = newarr(VLTY_INT, {modrange()});
     EXPECT_EQ(vlarrsetaccess(ctx, a), 0);
@@ -322,7 +377,7 @@ TEST_F(InitMode, WithoutAutomaticFinalisationTheArrayIsDynamic)
     EXPECT_EQ(b->nbelt, 5);
 }
 
-TEST_F(InitMode, PagesHoldAtLeastOneRecordOfManyDimensions)
+TEST_F(ArrInitMode, PagesHoldAtLeastOneRecordOfManyDimensions)
 {
     ctx->flags |= VLCTX_AUTOFINAL;
     const int n = 1100;

@@ -14,7 +14,7 @@ using namespace arrtest;
 
 namespace {
 
-class Copy : public ArrTest {
+class ArrCopy : public ArrTest {
   protected:
     int copy(vlarray *&dst, vlarray *src, int want = 0)
     {
@@ -42,7 +42,7 @@ class Copy : public ArrTest {
     }
 };
 
-TEST_F(Copy, NullAndEmptySourcesEmptyTheDestination)
+TEST_F(ArrCopy, NullAndEmptySourcesEmptyTheDestination)
 {
     vlset *s = range(1, 3);
     vlarray *dense = newarr(VLTY_INT, {s});
@@ -59,7 +59,7 @@ TEST_F(Copy, NullAndEmptySourcesEmptyTheDestination)
     EXPECT_EQ(dyn->root, nullptr);
 }
 
-TEST_F(Copy, IncompatibleArraysAreRefused)
+TEST_F(ArrCopy, IncompatibleArraysAreRefused)
 {
     vlset *s = range(1, 3), *t = range(1, 3);
     vlarray *a = newarr(VLTY_INT, {s}), *b = newarr(VLTY_INT, {t});
@@ -74,7 +74,7 @@ TEST_F(Copy, IncompatibleArraysAreRefused)
               msg(1004, "Trying to access an uninitialized object (array)"));
 }
 
-TEST_F(Copy, DenseSourceMakesAFirstAccessDestinationDense)
+TEST_F(ArrCopy, DenseSourceMakesAFirstAccessDestinationDense)
 {
     vlset *s = modrange(1, 3);
     vlarray *d = newarr(VLTY_REAL, {s});
@@ -88,7 +88,7 @@ TEST_F(Copy, DenseSourceMakesAFirstAccessDestinationDense)
     EXPECT_EQ(d->nbelt, 3);
 }
 
-TEST_F(Copy, DestinationKeepsItsObjects)
+TEST_F(ArrCopy, DestinationKeepsItsObjects)
 {
     vlset *s = range(1, 3);
     vlarray *a = newarr(BOX_CODE, {s}), *b = newarr(BOX_CODE, {s});
@@ -113,7 +113,7 @@ TEST_F(Copy, DestinationKeepsItsObjects)
     EXPECT_EQ(live_boxes(), 6 + 2 + 2);
 }
 
-TEST_F(Copy, LevelTreeIntoDenseArrayEntryByEntry)
+TEST_F(ArrCopy, LevelTreeIntoDenseArrayEntryByEntry)
 {
     vlset *s = modrange(1, 4);
     vlarray *src = newarr(VLTY_INT, {s});
@@ -127,7 +127,7 @@ TEST_F(Copy, LevelTreeIntoDenseArrayEntryByEntry)
 }
 
 /* Random level trees of every level kind copied into each other. */
-TEST_F(Copy, LevelCopyAcrossLevelKinds)
+TEST_F(ArrCopy, LevelCopyAcrossLevelKinds)
 {
     std::mt19937 rng(777);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -155,7 +155,32 @@ TEST_F(Copy, LevelCopyAcrossLevelKinds)
     }
 }
 
-TEST_F(Copy, ArraysOfRecords)
+TEST_F(ArrCopy, ConstraintsAreAssignedAndVariablesRefused)
+{
+    vlset *s = range(1, 2);
+    vlarray *a = newarr(VLTY_LINCTR, {s}), *b = newarr(VLTY_LINCTR, {s});
+    void *kept = ((void **)a->root)[0];
+    ASSERT_NE(kept, nullptr);
+    copy(a, b);
+    EXPECT_EQ(((void **)a->root)[0], kept);
+    /* Built-in 17 on a missing entry makes it with its empty constraint. */
+    vlarray *d = newarr(VLTY_LINCTR | VLARR_TREE, {modrange()});
+    push_i(3);
+    push_p(d);
+    call(scarrget);
+    EXPECT_NE(pop().p, nullptr);
+    EXPECT_EQ(d->nbelt, 1);
+
+    vlarray *v = newarr(VLTY_MPVAR, {s}), *w = newarr(VLTY_MPVAR, {s});
+    EXPECT_NE(((void **)v->root)[1], nullptr);
+    EXPECT_EQ(error_of([&] { copy(v, w, VLST_ERROR); }), msg(2, "General error in `copy_row_v' (wrong type)"));
+    vlarray *dv = newarr(VLTY_MPVAR | VLARR_TREE, {modrange()});
+    vlarray *dw = newarr(VLTY_MPVAR | VLARR_TREE, {arr_set(dv, 0)});
+    ref(dw, {1});
+    EXPECT_EQ(error_of([&] { copy(dv, dw, VLST_ERROR); }), msg(2, "General error in `copy_tree_v' (wrong type)"));
+}
+
+TEST_F(ArrCopy, ArraysOfRecords)
 {
     if (!have_records)
         GTEST_SKIP() << "record layout not available";
@@ -177,7 +202,7 @@ TEST_F(Copy, ArraysOfRecords)
     EXPECT_EQ(live_boxes(), 5);
 }
 
-TEST_F(Copy, Comparison)
+TEST_F(ArrCopy, Comparison)
 {
     vlset *s = modrange(1, 3);
     vlarray *dyn = newarr(VLTY_INT | VLARR_TREE, {s});

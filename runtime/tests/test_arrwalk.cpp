@@ -17,7 +17,7 @@ namespace {
 
 typedef std::vector<int> Tuple;
 
-class Walk : public ArrTest {
+class ArrWalk : public ArrTest {
   protected:
     /* Built-ins 117-119 on loop variables; the variables' values after. */
     int loop(int (*fn)(TRNMcontext *), vlarray *a, std::vector<int32_t> &vars)
@@ -56,7 +56,7 @@ class Walk : public ArrTest {
     }
 };
 
-TEST_F(Walk, ProductEnumeration)
+TEST_F(ArrWalk, ProductEnumeration)
 {
     vlarray *a = newarr(VLTY_INT, {range(1, 2), range(5, 6)});
     int t[2];
@@ -83,7 +83,7 @@ TEST_F(Walk, ProductEnumeration)
     EXPECT_EQ(exists(a, {3, 5}), 0);
 }
 
-TEST_F(Walk, SeekFirstAndNext)
+TEST_F(ArrWalk, SeekFirstAndNext)
 {
     vlarray *a = newarr(VLTY_INT | VLARR_TREE, {modrange(), modrange()});
     put_i(a, {1, 3}, 1);
@@ -125,7 +125,7 @@ TEST_F(Walk, SeekFirstAndNext)
     EXPECT_EQ(x, (std::vector<int32_t>{3, -1}));
 }
 
-TEST_F(Walk, MaskedForms)
+TEST_F(ArrWalk, MaskedForms)
 {
     vlarray *a = newarr(VLTY_INT | VLARR_TREE, {modrange(), modrange(), modrange()});
     for (Tuple t : std::vector<Tuple>{{1, 1, 1}, {1, 2, 5}, {2, 2, 1}, {3, 2, 4}, {3, 3, 3}})
@@ -166,7 +166,7 @@ TEST_F(Walk, MaskedForms)
               msg(1004, "Trying to access an uninitialized object (array)"));
 }
 
-TEST_F(Walk, SearchesCrossEmptySlotsOfVectors)
+TEST_F(ArrWalk, SearchesCrossEmptySlotsOfVectors)
 {
     /* An open first set (lists) over closed sets (vectors and rows): a
      * search started from first positions finds entries under later
@@ -190,7 +190,7 @@ struct Dim {
     int closed;  /* a closed range 0..5 (level trees only past dimension 0) */
 };
 
-class Differential : public Walk {
+class ArrDifferential : public ArrWalk {
   protected:
     std::mt19937 rng{12345};
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
@@ -330,7 +330,7 @@ class Differential : public Walk {
     }
 };
 
-TEST_F(Differential, DynamicArrays)
+TEST_F(ArrDifferential, DynamicArrays)
 {
     const std::vector<std::vector<Dim>> shapes = {
         {{0, 0}},
@@ -342,7 +342,7 @@ TEST_F(Differential, DynamicArrays)
         run(dims, 1, 3000);
 }
 
-TEST_F(Differential, LevelTreesWithVectorsAndRows)
+TEST_F(ArrDifferential, LevelTreesWithVectorsAndRows)
 {
     const std::vector<std::vector<Dim>> shapes = {
         {{0, 0}, {0, 1}},

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "arrfixture.h"
 #include "setfixture.h"
 #include "trnm_rt.h"
 #include "vlcb.h"
@@ -371,39 +372,47 @@ struct Item {
     void *ref;
 };
 
+/* Opens the host's callback name for an initialisations block as the
+ * dispatch does and fills the items with the driver's operation 5: the
+ * number of items not filled; counts and references as the driver left
+ * them, the messages in *err. */
+int fill_items(TRNMcontext *ctx, FromHost &h, const std::vector<Item> &items,
+               std::vector<int32_t> &counts, std::vector<void *> &refs, std::string *err,
+               const std::vector<int32_t> &descs = {})
+{
+    std::string name = "cb:" + hex((void *)from_host) + "/" + hex(&h);
+    std::vector<const char *> labels;
+    std::vector<int32_t> types;
+    refs.clear();
+    for (const Item &i : items) {
+        labels.push_back(i.label);
+        types.push_back(i.type);
+        refs.push_back(i.ref);
+    }
+    types.insert(types.end(), descs.begin(), descs.end());
+    counts.assign(items.size(), 0);
+    int r = -99;
+    *err = capture_stderr([&] {
+        if (vlopenfile(ctx, VLF_INIT, name.c_str()) < 0)
+            return;
+        vlstream *s = vlgetstreamstate(ctx)->curin;
+        EXPECT_NE(s->mode & VLF_BINARY, 0);
+        EXPECT_EQ(s->mode & VLF_INIT, 0);
+        auto op5 = (vldrv_initfromfct)vlgetdrvfct(s->driver, VLDRV_INITFROM);
+        r = op5(ctx, s->handle, (int)items.size(), labels.data(), types.data(), refs.data(),
+                counts.data());
+        vlclosefile(ctx, 0);
+    });
+    return r;
+}
+
 class CbProtocol : public CbRun {
   protected:
     std::vector<int32_t> counts;
     std::vector<void *> refs;
-
-    /* Opens the host's callback name for an initialisations block as the
-     * dispatch does and fills the items with the driver's operation 5: the
-     * number of items not filled; the messages in *err. */
     int fill(FromHost &h, const std::vector<Item> &items, std::string *err)
     {
-        std::string name = "cb:" + hex((void *)from_host) + "/" + hex(&h);
-        std::vector<const char *> labels;
-        std::vector<int32_t> types;
-        refs.clear();
-        for (const Item &i : items) {
-            labels.push_back(i.label);
-            types.push_back(i.type);
-            refs.push_back(i.ref);
-        }
-        counts.assign(items.size(), 0);
-        int r = -99;
-        *err = capture_stderr([&] {
-            if (vlopenfile(ctx, VLF_INIT, name.c_str()) < 0)
-                return;
-            vlstream *s = vlgetstreamstate(ctx)->curin;
-            EXPECT_NE(s->mode & VLF_BINARY, 0);
-            EXPECT_EQ(s->mode & VLF_INIT, 0);
-            auto op5 = (vldrv_initfromfct)vlgetdrvfct(s->driver, VLDRV_INITFROM);
-            r = op5(ctx, s->handle, (int)items.size(), labels.data(), types.data(),
-                    refs.data(), counts.data());
-            vlclosefile(ctx, 0);
-        });
-        return r;
+        return fill_items(ctx, h, items, counts, refs, err);
     }
 };
 
@@ -577,12 +586,9 @@ TEST_F(CbProtocol, FailingItemsStopTheBlock)
              return TRNMcb_sendint(rc, 5, 1) == -1 ? 0 : 1;
          },
          "Trying to modify a finalized or fixed set", 1},
-        {"array", 0x2001,
-         [](vlcbctx *rc, const char *, int, void *) { return TRNMcb_sendint(rc, 1, 1) == -1 ? 0 : 1; },
-         "General error in `readtab' (not implemented)", 0},
         {"table of arrays", 0x4000,
          [](vlcbctx *rc, const char *, int, void *) { return TRNMcb_sendint(rc, 1, 1) == -1 ? 0 : 1; },
-         "General error in `readlstab' (not implemented)", 0},
+         "General error in `readlstab' (wrong type)", 0},
         {"code 5", 0x1005,
          [](vlcbctx *rc, const char *, int, void *) { return TRNMcb_sendint(rc, 1, 1) == -1 ? 0 : 1; },
          "General error in `read' (wrong type)", 0},
@@ -638,6 +644,270 @@ TEST_F(CbProtocol, SendsOutsideAValueAreRefused)
     EXPECT_EQ(v, 4);
     EXPECT_EQ(rc.consumed, 1u);
     cb_ctxclear(&rc);
+}
+
+/* ---- Arrays ------------------------------------------------------------------------------- */
+
+class CbArrays : public arrtest::ArrTest {
+  protected:
+    std::vector<int32_t> counts;
+    std::vector<void *> refs;
+    int fill(FromHost &h, const std::vector<Item> &items, std::string *err,
+             const std::vector<int32_t> &descs = {})
+    {
+        return fill_items(ctx, h, items, counts, refs, err, descs);
+    }
+};
+
+/* Tokens of an answer: integers, reals (as doubles), control codes. */
+struct Tok {
+    char kind; /* 'i' integer, 'r' real, 'c' control */
+    double v;
+};
+Answer send_all(std::vector<Tok> toks, int *last = nullptr)
+{
+    return [toks, last](vlcbctx *rc, const char *, int, void *) {
+        int r = 0;
+        for (size_t k = 0; k < toks.size(); k++) {
+            int flush = k + 1 == toks.size();
+            const Tok &t = toks[k];
+            r = t.kind == 'i'   ? TRNMcb_sendint(rc, (int)t.v, flush)
+                : t.kind == 'r' ? TRNMcb_sendreal(rc, t.v, flush)
+                                : TRNMcb_sendctrl(rc, (int)t.v, flush);
+        }
+        if (last)
+            *last = r;
+        return 0;
+    };
+}
+const Tok OPEN{'c', TRNM_CB_OPEN}, CLOSE{'c', TRNM_CB_CLOSE}, NONE{'c', TRNM_CB_NONE},
+    OPENIDX{'c', TRNM_CB_OPENIDX}, CLOSEIDX{'c', TRNM_CB_CLOSEIDX};
+Tok I(int v) { return {'i', (double)v}; }
+Tok R(double v) { return {'r', v}; }
+
+TEST_F(CbArrays, EntriesByPositionAndByTuple)
+{
+    vlarray *a = newarr(VLTY_INT, {range(1, 3)});
+    vlarray *b = newarr(VLTY_REAL, {range(1, 2), range(1, 3)});
+    vlarray *c = newarr(VLTY_BOOL, {range(1, 2)});
+    vlarray *d = newarr(VLTY_INT, {range(1, 3)});
+    int last = 0;
+    FromHost h;
+    h.answers = {
+        send_all({OPEN, I(10), I(20), I(30), CLOSE}, &last),
+        /* (1 1) then a star keeping the first member and 2 */
+        send_all({OPEN, OPENIDX, I(1), I(1), CLOSEIDX, R(1.5), OPENIDX, NONE, I(2), CLOSEIDX,
+                  I(2), NONE, R(4), CLOSE}),
+        send_all({I(5)}),
+        /* (2) then a plain value: positions 2 and 3 */
+        send_all({OPEN, OPENIDX, I(2), CLOSEIDX, I(7), I(8), CLOSE}),
+    };
+    std::string err;
+    int left = fill(h, {{"A", 0x2001, a}, {"B", 0x2002, b}, {"C", 0x2004, c}, {"D", 0x2001, d}},
+                    &err);
+    EXPECT_EQ(left, 0) << err;
+    EXPECT_EQ(last, 1);
+    EXPECT_EQ(get_i(a, {1}), 10);
+    EXPECT_EQ(get_i(a, {3}), 30);
+    EXPECT_EQ(get_r(b, {1, 1}), 1.5);
+    EXPECT_EQ(get_r(b, {1, 2}), 2.0);
+    EXPECT_EQ(get_r(b, {1, 3}), 0.0) << "a star leaves the entry";
+    EXPECT_EQ(get_r(b, {2, 1}), 4.0);
+    EXPECT_EQ(get_i(c, {1}), 1) << "an array's boolean is true, not 5";
+    EXPECT_EQ(get_i(d, {1}), 0);
+    EXPECT_EQ(get_i(d, {2}), 7);
+    EXPECT_EQ(get_i(d, {3}), 8);
+    EXPECT_EQ(counts, (std::vector<int32_t>{3, 4, 1, 2}));
+}
+
+TEST_F(CbArrays, IndexValuesAreAddedToDynamicSets)
+{
+    vlset *names = strings({"a"});
+    vlarray *a = newarr(VLTY_INT, {names});
+    FromHost h;
+    h.answers = {[](vlcbctx *rc, const char *, int, void *) {
+        TRNMcb_sendctrl(rc, TRNM_CB_OPEN, 0);
+        const char *keys[] = {"b", "a"};
+        for (int k = 0; k < 2; k++) {
+            TRNMcb_sendctrl(rc, TRNM_CB_OPENIDX, 0);
+            TRNMcb_sendstring(rc, keys[k], -1, 0);
+            TRNMcb_sendctrl(rc, TRNM_CB_CLOSEIDX, 0);
+            TRNMcb_sendint(rc, 10 + k, 1); /* a flush inside the array */
+        }
+        return TRNMcb_sendctrl(rc, TRNM_CB_CLOSE, 1) == 1 ? 0 : 1;
+    }};
+    std::string err;
+    EXPECT_EQ(fill(h, {{"A", 0x2001, a}}, &err), 0) << err;
+    ASSERT_EQ(names->count, 2u);
+    const char *key = intern("b");
+    int pos = vlgetsetpos(ctx, names, &key);
+    EXPECT_EQ(get_i(a, {pos}), 10);
+    EXPECT_EQ(counts[0], 2);
+}
+
+TEST_F(CbArrays, FailuresFinishTheArray)
+{
+    struct Case {
+        const char *what;
+        std::vector<Tok> toks;
+        const char *message;
+    } cases[] = {
+        {"past the last position", {OPEN, I(1), I(2), I(3), I(4), CLOSE}, "An index is out of range"},
+        {"index outside a constant set", {OPEN, OPENIDX, I(9), CLOSEIDX, I(1), CLOSE},
+         "Trying to modify a finalized or fixed set"},
+        {"no closing parenthesis", {OPEN, OPENIDX, I(1), I(1), CLOSE}, "`)' expected"},
+        {"wrong value", {OPEN, R(1.5), CLOSE}, "integer expected"},
+        {"unfinished", {OPEN, I(1)}, "unexpected end of file"},
+    };
+    for (const Case &c : cases) {
+        vlarray *a = newarr(VLTY_INT, {range(1, 3)});
+        FromHost h;
+        h.answers = {send_all(c.toks)};
+        std::string err;
+        EXPECT_EQ(fill(h, {{"A", 0x2001, a}}, &err), 1) << c.what;
+        EXPECT_HAS(err, c.message);
+        EXPECT_HAS(err, "label `A'");
+        /* The array left filling mode: it reads and writes as usual. */
+        put_i(a, {2}, 42);
+        EXPECT_EQ(get_i(a, {2}), 42) << c.what;
+    }
+    /* An array in the filling mode of dynamic arrays: what was read before
+     * the failure stays and reads back once the array is finished. */
+    ctx->flags |= VLCTX_AUTOFINAL;
+    vlarray *dyn = newarr(VLTY_INT, {modrange()});
+    {
+        FromHost h;
+        h.answers = {send_all({OPEN, OPENIDX, I(2), CLOSEIDX, I(5)})};
+        std::string err;
+        EXPECT_EQ(fill(h, {{"A", 0x2001, dyn}}, &err), 1);
+        EXPECT_HAS(err, "unexpected end of file");
+        EXPECT_EQ(get_i(dyn, {2}), 5);
+    }
+    ctx->flags &= ~VLCTX_AUTOFINAL;
+    vlarray *r = newarr(VLTY_REAL, {range(1, 3)});
+    FromHost h;
+    h.answers = {send_all({I(1)})};
+    std::string err;
+    EXPECT_EQ(fill(h, {{"A", 0x2001, r}}, &err), 1);
+    EXPECT_HAS(err, "General error in `readtab' (wrong type)");
+}
+
+/* Records {integer, real, box}: the fields the block selects, in the
+ * order of its description; a bracket for more than one field. */
+TEST_F(CbArrays, RecordFieldsInDescriptionOrder)
+{
+    if (!have_records)
+        GTEST_SKIP() << "records are not laid out";
+    vltypeentry *e = (vltypeentry *)m->typetable + 1;
+    if (e->typeword == 0)
+        e->typeword = VLTY_RECORD | REC_CODE;
+    struct Case {
+        const char *what;
+        std::vector<Tok> toks;
+        int fields; /* selected: 2 = real then integer; 1 = integer */
+        int i;
+        double r;
+        const char *message;
+    } cases[] = {
+        {"both fields", {OPEN, R(2.5), I(7), CLOSE}, 2, 7, 2.5, nullptr},
+        {"a star leaves a field", {OPEN, NONE, I(8), CLOSE}, 2, 8, -1, nullptr},
+        {"closed early", {OPEN, R(3), CLOSE}, 2, -1, 3, nullptr},
+        {"a plain value is the first field", {R(4.5)}, 2, -1, 4.5, nullptr},
+        {"one field", {I(9)}, 1, 9, -1, nullptr},
+        {"star for the record", {NONE}, 2, -1, -1, nullptr},
+        {"too many values", {OPEN, R(1), I(2), I(3), CLOSE}, 2, 2, 1, "`]' expected"},
+        {"wrong value", {OPEN, I(1), R(2), CLOSE}, 2, 0, 1, "integer expected"},
+    };
+    for (const Case &c : cases) {
+        void *rec = vlrec_new(ctx, REC_CODE);
+        ASSERT_NE(rec, nullptr);
+        *(int32_t *)vlgetfieldref(ctx, REC_CODE, rec, 0) = -1;
+        *(double *)vlgetfieldref(ctx, REC_CODE, rec, 1) = -1;
+        std::vector<int32_t> desc = {c.fields};
+        if (c.fields == 2)
+            desc.push_back(VLTY_REAL | (1 << 12));
+        desc.push_back(VLTY_INT | (0 << 12));
+        FromHost h;
+        h.answers = {send_all(c.toks)};
+        std::string err;
+        int left = fill(h, {{"R", (int32_t)(0x1000u | REC_CODE | (1u << 22)), rec}}, &err, desc);
+        EXPECT_EQ(left, c.message ? 1 : 0) << c.what << ": " << err;
+        if (c.message)
+            EXPECT_HAS(err, c.message);
+        EXPECT_EQ(*(int32_t *)vlgetfieldref(ctx, REC_CODE, rec, 0), c.i) << c.what;
+        EXPECT_EQ(*(double *)vlgetfieldref(ctx, REC_CODE, rec, 1), c.r) << c.what;
+        vlrec_release(ctx, REC_CODE, rec);
+    }
+}
+
+/* A table of arrays: rows of an optional tuple and one value for the
+ * first array or a bracket of values in list order. */
+TEST_F(CbArrays, TablesOfArraysRowByRow)
+{
+    vlset *idx = range(1, 3);
+    vlarray *a = newarr(VLTY_INT, {idx});
+    vlarray *b = newarr(VLTY_REAL, {idx});
+    vllist *l = list_new(ctx, VLTY_MODIF);
+    vlcell c{};
+    c.p = a;
+    list_append(ctx, l, VLTY_ARRAY | VLTY_INT, &c);
+    c.p = b;
+    list_append(ctx, l, VLTY_ARRAY | VLTY_REAL, &c);
+    int last = 0;
+    FromHost h;
+    h.answers = {send_all({OPEN, I(9), OPENIDX, I(2), CLOSEIDX, OPEN, I(5), R(0.5), CLOSE,
+                           OPEN, NONE, I(7), CLOSE, CLOSE},
+                          &last)};
+    std::string err;
+    EXPECT_EQ(fill(h, {{"T", 0x4000, l}}, &err), 0) << err;
+    EXPECT_EQ(last, 1);
+    EXPECT_EQ(get_i(a, {2}), 5);
+    EXPECT_EQ(get_r(b, {2}), 0.5);
+    EXPECT_EQ(get_i(a, {3}), 0) << "a star leaves the first array";
+    EXPECT_EQ(get_r(b, {3}), 7.0);
+    EXPECT_EQ(get_i(a, {1}), 9) << "a plain row: the first array's next entry";
+    EXPECT_EQ(counts[0], 3);
+    /* More values than arrays. */
+    h = FromHost();
+    h.answers = {send_all({OPEN, OPEN, I(1), I(2), I(3), CLOSE, CLOSE})};
+    EXPECT_EQ(fill(h, {{"T", 0x4000, l}}, &err), 1);
+    EXPECT_HAS(err, "`]' expected");
+    list_release(ctx, l);
+}
+
+/* A module type's value is the text its from-text operation reads. */
+TEST_F(CbArrays, ModuleTypeItemsReadFromText)
+{
+    arrtest::Box box{1, 0};
+    FromHost h;
+    h.answers = {[](vlcbctx *rc, const char *, int, void *) {
+        return TRNMcb_sendstring(rc, "42", -1, 1) == 1 ? 0 : 1;
+    }};
+    std::string err;
+    EXPECT_EQ(fill(h, {{"B", (int32_t)(0x1000u | BOX_CODE), &box}}, &err), 0) << err;
+    EXPECT_EQ(box.value, 42);
+    h = FromHost();
+    h.answers = {send_all({I(5)})};
+    EXPECT_EQ(fill(h, {{"B", (int32_t)(0x1000u | BOX_CODE), &box}}, &err), 1);
+    EXPECT_HAS(err, "string expected");
+    EXPECT_EQ(box.value, 42);
+    /* Elements: new objects, each kept by the list alone. */
+    vllist *l = list_new(ctx, VLTY_MODIF | BOX_CODE);
+    h = FromHost();
+    h.answers = {[](vlcbctx *rc, const char *, int, void *) {
+        TRNMcb_sendctrl(rc, TRNM_CB_OPEN, 0);
+        TRNMcb_sendstring(rc, "3", -1, 0);
+        TRNMcb_sendstring(rc, "4", -1, 0);
+        return TRNMcb_sendctrl(rc, TRNM_CB_CLOSE, 1) == 1 ? 0 : 1;
+    }};
+    EXPECT_EQ(fill(h, {{"L", (int32_t)(0x4000u | BOX_CODE), l}}, &err), 0) << err;
+    ASSERT_EQ(l->length, 2u);
+    EXPECT_EQ(((arrtest::Box *)l->first->value.p)->value, 3);
+    EXPECT_EQ(((arrtest::Box *)l->last->value.p)->value, 4);
+    EXPECT_EQ(((arrtest::Box *)l->last->value.p)->refs, 1);
+    EXPECT_EQ(arrtest::live_boxes(), 2);
+    list_release(ctx, l);
+    EXPECT_EQ(arrtest::live_boxes(), 0);
 }
 
 /* ---- Initialisations to --------------------------------------------------------------------- */

@@ -228,6 +228,12 @@ TEST_F(ExtObj, CreateCopyCompareAndDelete)
         EXPECT_EQ(compare(type | 0x2000, var, src, &err), -100 - VLST_ERROR);
         EXPECT_NE(err.find("E-2: General error in `xcmp' (comparison failed)"), std::string::npos)
             << err;
+        /* a copy operation that refuses: the run ends in error */
+        push_p(nullptr);
+        push_p(var);
+        push_i(type);
+        EXPECT_EQ(call(sccopyextype), VLST_ERROR);
+        EXPECT_EQ(depth(), 0);
         /* a null destination is a null reference for the interpreter */
         push_p(src);
         push_p(nullptr);

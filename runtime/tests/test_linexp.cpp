@@ -285,9 +285,11 @@ TEST_F(LinExp, DifferentialAgainstMap)
             EXPECT_EQ(terms(l.first), w);
             free_exp(l.first);
         }
-        for (vlmpvar *p : pool)
-            if (p)
+        for (vlmpvar *p : pool) {
+            if (p) {
                 ASSERT_EQ(p->refcnt, 1) << "a term reference kept or dropped twice";
+            }
+        }
     }
 }
 

@@ -551,8 +551,8 @@ TEST_F(Modules, NativeInterfaceTableLayout)
         EXPECT_NE(slots[i], nullptr) << "slot " << i;
     /* A slot not built yet reports and fails instead of crashing. */
     std::string out =
-        capture_stderr([&] { EXPECT_EQ(ni->TRNMgetarrsets(nullptr, nullptr), -1); });
-    EXPECT_NE(out.find("routine 13 not available"), std::string::npos) << out;
+        capture_stderr([&] { EXPECT_EQ(ni->vlsetident(nullptr, "x", nullptr), -1); });
+    EXPECT_NE(out.find("routine 60 not available"), std::string::npos) << out;
 }
 
 TEST_F(Modules, EmptySlotIsFatal)

@@ -152,12 +152,12 @@ TEST_F(Domains, DefaultIsAnExistingLocaleDirectory)
 {
     char cwd[1024];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(system(("mkdir -p '" + dir + "/locale'").c_str()), 0);
     ASSERT_EQ(chdir(dir.c_str()), 0);
-    ASSERT_EQ(system("mkdir -p locale"), 0);
     ctx->localedir = nullptr;
     std::string got = ctxlocaledir(ctx) ? ctxlocaledir(ctx) : "";
-    EXPECT_EQ(got, dir + "/locale");
     ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(got, dir + "/locale");
 }
 
 } // namespace

@@ -46,7 +46,7 @@ uint32_t fieldop(int opcode, uint32_t code, uint32_t k)
 enum { TOBJ = 10, TP = 11, TQ = 12 };
 
 struct Globals {
-    uint32_t n, x, s, b, w, f, o;
+    uint32_t n, x, s, b, w, f, o, p;
 };
 
 void record_type(bimwriter *w, const char *name, uint32_t code, const std::vector<uint32_t> &types,
@@ -122,9 +122,17 @@ void subroutines(bimwriter *w, const Globals &g)
     bimw_op(w, op(VLOP_STOREB));
     bimw_op(w, op(VLOP_RET));
 
+    /* main: the global record made by built-in 124, filled, read back */
     bimw_place(w, lmain);
     const uint32_t mainhdr[2] = {0, 0};
     bimw_opinline(w, 2, mainhdr, 8);
+    bimw_opref(w, op(VLOP_PUSHR), g.p);
+    bimw_opimm(w, op(VLOP_PUSHI), TP - 10);
+    bimw_op(w, op(VLOP_BUILTIN, 124));
+    bimw_opref(w, op(VLOP_PUSHGR), g.p);
+    bimw_opref(w, op(VLOP_CALL), bimw_labelref(w, lset));
+    bimw_opref(w, op(VLOP_PUSHGR), g.p);
+    bimw_opref(w, op(VLOP_CALL), bimw_labelref(w, lget));
     bimw_op(w, op(VLOP_RET));
     bimw_symsubr(w, "getall", BIMK_SUBR, bimw_labelref(w, lget), 1, 0);
     bimw_symsubr(w, "setall", BIMK_SUBR, bimw_labelref(w, lset), 1, 0);
@@ -148,8 +156,9 @@ std::string write_model(const std::string &path, bool bad_field = false)
     g.w = bimw_global(w, 8, 8);
     g.f = bimw_global(w, 4, 4);
     g.o = bimw_global(w, 4, 4);
+    g.p = bimw_global(w, 4, 4);
     record_type(w, "P", TP,
-                {BIMT_INTEGER, BIMT_REAL, BIMT_STRING, BIMT_BOOLEAN, TOBJ, bad_field ? 8u : TQ},
+                {BIMT_INTEGER, BIMT_REAL, BIMT_STRING, BIMT_BOOLEAN, TOBJ, bad_field ? 8u : (uint32_t)TQ},
                 {"n", "x", "s", "b", "o", "q"});
     record_type(w, "Q", TQ, {BIMT_REAL, BIMT_BOOLEAN}, {"w", "f"});
     subroutines(w, g);
@@ -158,7 +167,7 @@ std::string write_model(const std::string &path, bool bad_field = false)
         uint32_t type, ref;
     } syms[] = {{"gn", BIMT_INTEGER, g.n}, {"gx", BIMT_REAL, g.x}, {"gs", BIMT_STRING, g.s},
                 {"gb", BIMT_BOOLEAN, g.b}, {"gw", BIMT_REAL, g.w}, {"gf", BIMT_BOOLEAN, g.f},
-                {"go", TOBJ, g.o}};
+                {"go", TOBJ, g.o}, {"gp", TP, g.p}};
     for (const auto &s : syms)
         bimw_symref(w, s.name, BIMK_SCALAR | s.type, s.ref);
     bimwopts o = {};
@@ -190,8 +199,9 @@ class RecordModel : public ::testing::Test {
             vlclearmeman(&ctx->runmem);
             m->running = nullptr;
         }
-        if (m)
+        if (m) {
             EXPECT_EQ(TRNMunloadmod(m), 0);
+        }
         EXPECT_EQ(TRNMfinish(), 0);
         unsetenv("VORLA_DSO");
         unlink(path.c_str());
@@ -326,6 +336,32 @@ TEST_F(RecordModel, ModuleObjectsInRecordsAreCountedAndFreedOnce)
         many.push_back(vlnewobj(ctx, TP, nullptr));
     for (void *r : many)
         vldelobj(ctx, TP, r);
+}
+
+TEST_F(RecordModel, TheModelMakesItsRecordWithBuiltin124)
+{
+    write_model(path);
+    std::string err = modeltest::capture_stderr([&] { m = TRNMloadmod(path.c_str(), nullptr); });
+    ASSERT_NE(m, nullptr) << err;
+    int code = -1, st = -1;
+    err = modeltest::capture_stderr([&] { st = TRNMrunmod(m, &code, ""); });
+    ASSERT_EQ(st, 0) << err;
+    EXPECT_EQ(global("gn").i, 41);
+    EXPECT_EQ(global("gx").r, 2.5);
+    EXPECT_STREQ(global("gs").s, "hello");
+    EXPECT_EQ(global("gb").i, 1);
+    EXPECT_EQ(global("gw").r, 7.75);
+    EXPECT_EQ(global("gf").i, 1);
+    void *rec = global("gp").p;
+    ASSERT_NE(rec, nullptr);
+    vlcell o;
+    TRNMgetfieldval(m, TP, rec, 4, &o);
+    EXPECT_EQ(global("go").p, o.p);
+    /* the model's variable gives its record back (with the module's object) */
+    vltmpctx tmp;
+    vlinittmpctx(&tmp, m);
+    vlrec_release(&tmp.ctx, TP, rec);
+    vldonetmpctx(&tmp);
 }
 
 TEST_F(RecordModel, RefusedFieldTypeStopsTheLoad)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bifixture.h"
+#include "vllinexp.h"
 #include "vlrecord.h"
 #include "vltypes.h"
 
@@ -195,6 +196,50 @@ TEST_F(Records, LayoutsPlaceEachKindInItsOrder)
             ((int32_t *)r)[t->rcslot] = 1;
             del(1, r);
         }
+    }
+}
+
+/* Random field lists: every field lies inside the block, fields and the
+ * count never overlap, reals are 8-byte aligned, and each kind keeps its
+ * declaration order. */
+TEST_F(Records, RandomLayoutsNeverOverlap)
+{
+    const uint32_t kinds[] = {I, R, S, B, V, C, O, 10 + 3};
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int round = 0; round < 300; round++) {
+        std::vector<uint32_t> f(next() % 40);
+        for (uint32_t &w : f)
+            w = kinds[next() % 8];
+        ASSERT_EQ(layout(1, f), 0);
+        vlrectype *t = rt(1);
+        std::vector<int> owner(t->size, -1);
+        auto claim = [&](uint32_t from, uint32_t n, int who) {
+            ASSERT_LE(from + n, t->size);
+            for (uint32_t b = from; b < from + n; b++) {
+                ASSERT_EQ(owner[b], -1) << "field " << who << " overlaps " << owner[b];
+                owner[b] = who;
+            }
+        };
+        claim(4 * t->rcslot, 4, 1000);
+        uint32_t last[8] = {0};
+        int seen[8] = {0};
+        for (size_t k = 0; k < f.size(); k++) {
+            uint32_t code = VLTY_CODE(f[k]);
+            uint32_t n = code == R ? 8 : code == B ? 1 : 4;
+            uint32_t off = offset(1, (int)k);
+            if (code == R) {
+                EXPECT_EQ(off % 8, 0u);
+            }
+            claim(off, n, (int)k);
+            int kind = code == R ? 0 : code == S ? 2 : code == I ? 3 : code == B ? 4 : 1;
+            if (seen[kind]) {
+                EXPECT_GT(off, last[kind]);
+            }
+            seen[kind] = 1;
+            last[kind] = off;
+        }
+        EXPECT_EQ(t->size % (t->nreals ? 8 : 4), 0u);
     }
 }
 
@@ -408,27 +453,48 @@ TEST_F(Records, ObjectCopyFillsTheTargetsOwnObjects)
 
 TEST_F(Records, VariablesCannotBeCopiedOrCompared)
 {
-    /* stand-in variables: counted objects made through the kind operations */
-    static int made = 0, freed = 0;
-    static int token;
-    static const vlobjkindops kops = {
-        [](TRNMcontext *, uint32_t, void *) {},
-        [](TRNMcontext *, uint32_t, void *) { freed++; },
-        [](TRNMcontext *, uint32_t) -> void * { made++; return &token; },
-    };
-    vlsetobjkindops(VLOK_MPVAR, &kops);
     ASSERT_EQ(layout(1, {V, I}), 0);
     void *a = create(1), *b = create(1);
-    EXPECT_EQ(made, 2);
+    vlmpvar *va = at<vlmpvar *>(a, 1, 0), *vb = at<vlmpvar *>(b, 1, 0);
+    ASSERT_NE(va, nullptr);
+    ASSERT_NE(vb, nullptr);
+    EXPECT_NE(va, vb);
+    EXPECT_EQ(va->refcnt, 1);
     at<int32_t>(a, 1, 1) = 5;
     EXPECT_EQ(copy(1, b, a), 1);
     EXPECT_EQ(at<int32_t>(b, 1, 1), 0); /* nothing moved */
     EXPECT_EQ(cmp(1, a, b), VLTY_CMPFAIL);
     EXPECT_EQ(cmp(1, a, a), VLTY_CMPFAIL);
+    varaddref(ctx, va); /* held elsewhere too: outlives the record */
+    del(1, a);
+    EXPECT_EQ(va->refcnt, 1);
+    vardelref(ctx, va);
+    del(1, b);
+}
+
+TEST_F(Records, ConstraintFieldsAreAssignedInPlace)
+{
+    ASSERT_EQ(layout(1, {C, I}), 0);
+    void *a = create(1), *b = create(1);
+    vllinctr *ca = at<vllinctr *>(a, 1, 0), *cb = at<vllinctr *>(b, 1, 0);
+    ASSERT_NE(ca, nullptr);
+    EXPECT_EQ(ca->refcnt, 1);
+    vlmpvar *v = newvar(ctx);
+    ca->exp = linexp_fromterm(ctx, term_new(ctx, v, 2.0));
+    EXPECT_EQ(copy(1, b, a), 0);
+    EXPECT_EQ(at<vllinctr *>(b, 1, 0), cb); /* its own constraint, now a copy */
+    EXPECT_NE(cb->exp, ca->exp);
+    EXPECT_EQ(linexp_getcoef(ctx, cb->exp, v), 2.0);
+    EXPECT_EQ(cmp(1, a, b), VLTY_CMPFAIL); /* constraints have no comparison */
+    /* a null source leaves the constraint in place, empty */
+    EXPECT_EQ(copy(1, b, nullptr), 0);
+    EXPECT_EQ(at<vllinctr *>(b, 1, 0), cb);
+    EXPECT_EQ(cb->exp, nullptr);
+    EXPECT_EQ(cb->refcnt, 1);
     del(1, a);
     del(1, b);
-    EXPECT_EQ(freed, 2);
-    vlsetobjkindops(VLOK_MPVAR, nullptr);
+    EXPECT_EQ(v->refcnt, 1); /* the terms gave their references back */
+    vardelref(ctx, v);
 }
 
 /* ---- Compare ------------------------------------------------------------------------------ */
@@ -560,6 +626,37 @@ TEST_F(Records, FieldValuesThroughTheAccessors)
     EXPECT_EQ(vlgetfieldref(ctx, rt11, r, 5), nullptr);
     EXPECT_EQ(vlgetfieldref(ctx, rt11, r, -1), nullptr);
     EXPECT_EQ(vlgetfieldref(ctx, 10, r, 0), nullptr); /* not a record type */
+    del(1, r);
+}
+
+TEST_F(Records, TextFormOfRecords)
+{
+    const char *names[5] = {"a", "b", "c", "s", ".k"};
+    ASSERT_EQ(layout(1, {I, R, B, S, I}, names), 0);
+    const char *inner_names[3] = {nullptr, "r", "q"};
+    ASSERT_EQ(layout(2, {I, 11, S}, inner_names), 0);
+    te[1].typeword = te[2].typeword = VLTY_RECORD;
+    void *r = create(1);
+    at<int32_t>(r, 1, 0) = 1;
+    at<double>(r, 1, 1) = 2.5;
+    at<char>(r, 1, 2) = 1;
+    at<int32_t>(r, 1, 4) = 99; /* hidden */
+    auto print = [&](void *rec, int code) {
+        return output([&] {
+            push_p(rec);
+            push_i(code);
+            push_s("%T;");
+            return scprintf(ctx);
+        });
+    };
+    EXPECT_EQ(print(r, 11), "[a=1 b=2.5 c=true s=`'];");
+    at<const char *>(r, 1, 3) = intern("x y");
+    EXPECT_EQ(print(r, 11), "[a=1 b=2.5 c=true s=`x y'];");
+    /* an unnamed first field: no blank before the first printed one */
+    void *outer = create(2);
+    EXPECT_EQ(print(outer, 12), "[r=[a=0 b=0 c=false s=`'] q=`'];");
+    EXPECT_EQ(print(nullptr, 11), "(nil);");
+    del(2, outer);
     del(1, r);
 }
 

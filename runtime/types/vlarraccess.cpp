@@ -80,33 +80,37 @@ int gettabval_dyn(TRNMcontext *ctx, vlarray *a, const int32_t *t, void *out)
 
 /* ---- Dense pair ------------------------------------------------------------------ */
 
-static int dense_inrange(const vlarray *a, const int32_t *t)
-{
-    for (int k = 0; k < a->ndim; k++)
-        if (!set_hasindex(arr_set(a, k), t[k]))
-            return 0;
-    return a->root != nullptr;
-}
-
+/* The element of a tuple, null when an index lies outside its set (one
+ * pass: range checks and the row-major offset together). */
 static void *dense_slot(const vlarray *a, const int32_t *t)
 {
-    return (char *)a->root + (size_t)arr_offset(a, t) * arr_elsize(arr_code(a));
+    uint32_t off = 0;
+    for (int k = 0; k < a->ndim; k++) {
+        const vlset *s = arr_set(a, k);
+        uint32_t pos = (uint32_t)((int64_t)t[k] - s->first);
+        if ((int64_t)t[k] < s->first || pos >= s->count)
+            return nullptr;
+        off = off * s->count + pos;
+    }
+    if (!a->root)
+        return nullptr;
+    return (char *)a->root + (size_t)off * arr_elsize(arr_code(a));
 }
 
 void *arr_denseref(TRNMcontext *ctx, vlarray *a, const int32_t *t)
 {
-    if (!dense_inrange(a, t))
-        return out_of_range(ctx);
-    return dense_slot(a, t);
+    void *slot = dense_slot(a, t);
+    return slot ? slot : out_of_range(ctx);
 }
 
 int arr_denseget(TRNMcontext *ctx, vlarray *a, const int32_t *t, void *out)
 {
-    if (!dense_inrange(a, t)) {
+    void *slot = dense_slot(a, t);
+    if (!slot) {
         vlerror(ctx, VLE_INDEX_RANGE);
         return VLST_ERROR;
     }
-    read_value(arr_code(a), dense_slot(a, t), out);
+    read_value(arr_code(a), slot, out);
     return 0;
 }
 

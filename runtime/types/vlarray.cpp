@@ -15,15 +15,12 @@
 #include <string.h>
 
 #include "vlarray.h"
+#include "vllinexp.h"
 #include "vlmsg.h"
 #include "vlrecord.h"
 #include "vlopcodes.h"
 
 /* ---- Element objects --------------------------------------------------------- */
-
-static vlarrctrassignfct g_ctrassign;
-
-void vlarr_setctrassign(vlarrctrassignfct fn) { g_ctrassign = fn; }
 
 vltypeentry *arr_typeentry(TRNMcontext *ctx, uint32_t code)
 {
@@ -61,11 +58,10 @@ void arr_objrelease(TRNMcontext *ctx, uint32_t code, void *obj)
 int arr_objcopy(TRNMcontext *ctx, uint32_t code, void *dst, void *src)
 {
     if (code == VLTY_LINCTR) {
-        if (!g_ctrassign) {
-            vlerror(ctx, VLE_GENERAL, "ctrassign", "constraints not available");
+        if (!dst)
             return 1;
-        }
-        return g_ctrassign(ctx, dst, src);
+        ctrassign(ctx, (vllinctr *)dst, (const vllinctr *)src);
+        return 0;
     }
     if (is_record(ctx, code))
         return vlrec_copy(ctx, code, dst, src);

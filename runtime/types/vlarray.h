@@ -12,7 +12,8 @@
  * public functions), vlarrinit.cpp (initialisation mode, array
  * initialisation and the setters of the native interface), vlarrcopy.cpp
  * (assignment and comparison of whole arrays), vlarriter.cpp (loops over
- * existing entries).
+ * existing entries); vlarrstack.h holds the stack helpers of the
+ * built-ins.
  *
  * Operand order on the evaluation stack (first operand in the top cell):
  *   14  top: type word; below it n; below that set_0, set_1, ... set_{n-1}
@@ -147,9 +148,6 @@ void arr_objrelease(TRNMcontext *ctx, uint32_t code, void *obj);
 int arr_objcopy(TRNMcontext *ctx, uint32_t code, void *dst, void *src);
 /* Equality of two objects: 1 equal, 0 different, -1 not comparable. */
 int arr_objequal(TRNMcontext *ctx, uint32_t code, void *a, void *b);
-/* Constraint assignment, installed by the constraints' file. */
-typedef int (*vlarrctrassignfct)(TRNMcontext *ctx, void *dst, void *src);
-void vlarr_setctrassign(vlarrctrassignfct fn);
 /* The type table entry of a code from 10 on, and its context word. */
 vltypeentry *arr_typeentry(TRNMcontext *ctx, uint32_t code);
 void *arr_entryctx(const vltypeentry *te);

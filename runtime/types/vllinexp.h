@@ -221,6 +221,9 @@ void vlvarctr_install(void);
 vlmpproblem *resizepb(TRNMcontext *ctx, vlmpproblem *pb);
 void delmpproblem(TRNMcontext *ctx, vlmpproblem *pb);
 int copympproblem(TRNMcontext *ctx, vlmpproblem *dst, vlmpproblem *src, int mode);
+/* Gives the problem's memory back to the end of its record (the main
+ * problem's table stays, moved back behind the record when it moved). */
+void pb_releasemem(vlmpproblem *pb);
 /* Forgets the matrix and releases the bound solver (ctx may be null). */
 void unloadmat_body(TRNMcontext *ctx, vlmpproblem *pb);
 void vlproblem_install(void);

@@ -13,8 +13,10 @@
  * restored entry's link up), so entries allocated inside a frame vanish with
  * the frame's memory without dangling links.
  */
+#include <stdlib.h>
 #include <string.h>
 
+#include "vlextref.h"
 #include "vllinexp.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
@@ -179,6 +181,34 @@ vlmpproblem *resizepb(TRNMcontext *ctx, vlmpproblem *pb)
     }
     h->table[pb->number] = (uintptr_t)pb;
     return pb;
+}
+
+/* Releases the problem's memory back to the end of its record; the main
+ * problem keeps its table right behind the record, moving it back there
+ * when it had to move. */
+void pb_releasemem(vlmpproblem *pb)
+{
+    /* Only the main problem (number 0) has the table fields. */
+    int holder = pb->number == 0;
+    char *recend = (char *)pb + (holder ? sizeof(vlmpproblem) : PB_SIMPLE_BYTES);
+    if (!holder || !pb->table) {
+        vlfreemem(&pb->mem, recend);
+        return;
+    }
+    if (!pb->tabmoved) {
+        vlfreemem(&pb->mem, (char *)(pb->table + pb->tabcap));
+        return;
+    }
+    size_t bytes = (size_t)pb->tabcap * sizeof(uintptr_t);
+    uintptr_t *save = (uintptr_t *)malloc(bytes);
+    if (!save)
+        vlerror(nullptr, VLE_NOMEM);
+    memcpy(save, pb->table, bytes);
+    vlfreemem(&pb->mem, recend);
+    pb->table = (uintptr_t *)vlallocmem(&pb->mem, (uint32_t)bytes, 0);
+    memcpy(pb->table, save, bytes);
+    free(save);
+    pb->tabmoved = (char *)pb->table != recend;
 }
 
 /* ---- Forgetting a matrix ---------------------------------------------------------------- */
@@ -450,8 +480,49 @@ int pbgroup_copy(TRNMcontext *ctx, void *, void *dst, void *src, int flags)
     return copy_parts(ctx, words, n, (void **)dst + 1, src ? (void **)src + 1 : nullptr, flags);
 }
 
+/* Module problem types the model gives components ("!libpex") keep their
+ * place as module problem types: these forward to the module's own
+ * operations as the loader binds them for any module type. */
+static const TRNMdsotyp *dso_type(TRNMcontext *ctx, int index)
+{
+    vltypeentry *te = type_entry(ctx->model, index);
+    return te ? te->dsotyp : nullptr;
+}
+
+static void *modprob_create(TRNMcontext *ctx, void *libctx, void *obj, int index)
+{
+    const TRNMdsotyp *t = dso_type(ctx, index);
+    if (!t || !t->create)
+        return nullptr;
+    if (t->del && (t->flags & TRNM_DTYP_RFCNT))
+        return t->create(ctx, libctx, obj, index);
+    if (t->del)
+        return extref_add(ctx, libctx, obj, index);
+    return obj ? obj : t->create(ctx, libctx, nullptr, index);
+}
+
+static void modprob_release(TRNMcontext *ctx, void *libctx, void *obj, int index)
+{
+    const TRNMdsotyp *t = dso_type(ctx, index);
+    if (!t || !t->del)
+        return;
+    if (t->flags & TRNM_DTYP_RFCNT)
+        t->del(ctx, libctx, obj, index);
+    else
+        extref_release(ctx, libctx, obj, index);
+}
+
+static int modprob_copy(TRNMcontext *ctx, void *libctx, void *dst, void *src, int flags)
+{
+    const TRNMdsotyp *t = dso_type(ctx, flags & 0xFFF);
+    return t && t->copy ? t->copy(ctx, libctx, dst, src, flags) : 1;
+}
+
 void vlprob_fillloadops(vltypeloadops *ops)
 {
+    ops->modprobops[0] = (void *)modprob_create;
+    ops->modprobops[1] = (void *)modprob_release;
+    ops->modprobops[2] = (void *)modprob_copy;
     ops->probops[0] = (void *)mpproblem_create;
     ops->probops[1] = (void *)mpproblem_release;
     ops->probops[2] = (void *)mpproblem_copy;

@@ -12,45 +12,49 @@
  */
 #include <string.h>
 
+#include "vllinexp.h"
 #include "vlrecord.h"
 #include "vltypes.h"
 
 /* The context word of record types: the runtime's own, never used. */
 static void *g_recctx;
-static vlrecctrassignfct g_ctrassign;
-
-void vlrec_setctrassign(vlrecctrassignfct fn)
-{
-    g_ctrassign = fn;
-}
 
 /* ---- Field handlers of decision variables and constraints ----------------- */
 
 void *mpvar_fieldcreate(TRNMcontext *ctx, void *, void *obj, int)
 {
-    return vlnewobj(ctx, VLTY_MPVAR, obj);
+    if (!obj)
+        return newvar(ctx);
+    varaddref(ctx, (vlmpvar *)obj);
+    return obj;
 }
 
 void mpvar_fielddelete(TRNMcontext *ctx, void *, void *obj, int)
 {
-    vldelobj(ctx, VLTY_MPVAR, obj);
+    if (obj)
+        vardelref(ctx, (vlmpvar *)obj);
 }
 
 void *linctr_fieldcreate(TRNMcontext *ctx, void *, void *obj, int)
 {
-    return vlnewobj(ctx, VLTY_LINCTR, obj);
+    if (!obj)
+        return newctr(ctx);
+    ctraddref(ctx, (vllinctr *)obj);
+    return obj;
 }
 
 void linctr_fielddelete(TRNMcontext *ctx, void *, void *obj, int)
 {
-    vldelobj(ctx, VLTY_LINCTR, obj);
+    if (obj)
+        ctrdelref(ctx, (vllinctr *)obj);
 }
 
 int linctr_fieldcopy(TRNMcontext *ctx, void *, void *target, void *source, int)
 {
-    if (!g_ctrassign || !target)
+    if (!target)
         return 1;
-    return g_ctrassign(ctx, target, source) ? 1 : 0;
+    ctrassign(ctx, (vllinctr *)target, (const vllinctr *)source);
+    return 0;
 }
 
 /* ---- Layout ------------------------------------------------------------------- */

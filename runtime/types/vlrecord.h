@@ -15,8 +15,10 @@
  * byte 8k, boolean slot k at byte k, every other slot k at byte 4k.
  *
  * Implemented in vlreclayout.cpp (layout and field handlers), vlrecord.cpp
- * (the type operations and the record service) and vlrecfield.cpp (field
- * access for modules, hosts and readers).
+ * (the type operations and the record service), vlrecfield.cpp (field
+ * access for modules, hosts and readers) and vlrecwrite.cpp (the text
+ * form). vltypeload.cpp hands the layout to the loader with the other
+ * data types' operations.
  */
 #ifndef VORLA_VLRECORD_H
 #define VORLA_VLRECORD_H
@@ -88,11 +90,6 @@ void mpvar_fielddelete(TRNMcontext *ctx, void *libctx, void *obj, int index);
 void *linctr_fieldcreate(TRNMcontext *ctx, void *libctx, void *obj, int index);
 void linctr_fielddelete(TRNMcontext *ctx, void *libctx, void *obj, int index);
 int linctr_fieldcopy(TRNMcontext *ctx, void *libctx, void *target, void *source, int index);
-/* Constraint assignment (destination, source; null source: empty), which
- * the constraints' file installs; without it constraint fields cannot be
- * copied. 0 on success. */
-typedef int (*vlrecctrassignfct)(TRNMcontext *ctx, void *dst, void *src);
-void vlrec_setctrassign(vlrecctrassignfct fn);
 
 /* ---- Type operations (vlrecord.cpp) ------------------------------------------ */
 /* Plain records (no object field): whole-block copy and comparison; the _r

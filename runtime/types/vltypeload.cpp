@@ -1,11 +1,11 @@
 /*
  * The loader's table of type operations for the model's own types: the
- * set, list and array type operations and the record layout, gathered from
- * the data types and handed to the loader once at start-up, before any
- * model is loaded. Problem types join the table when their data type lends
- * its operations.
+ * set, list, array and problem type operations and the record layout,
+ * gathered from the data types and handed to the loader at start-up,
+ * before any model is loaded.
  */
 #include "vlarray.h"
+#include "vllinexp.h"
 #include "vlrecord.h"
 #include "vltypes.h"
 
@@ -15,5 +15,6 @@ void vltypes_installloadops(void)
     vltypes_fillloadops(&ops);
     vlarr_fillloadops(&ops);
     vlrec_fillloadops(&ops);
+    vlprob_fillloadops(&ops);
     vlsettypeloadops(&ops);
 }

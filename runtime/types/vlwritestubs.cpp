@@ -22,8 +22,3 @@ int vlwritearr(TRNMcontext *ctx, void *array)
 {
     return not_printable(ctx, array, "arrays cannot be printed yet");
 }
-
-int vlwriterecord(TRNMcontext *ctx, const vltypeentry *, void *record)
-{
-    return not_printable(ctx, record, "records cannot be printed yet");
-}

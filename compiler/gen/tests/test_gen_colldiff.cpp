@@ -1,8 +1,8 @@
 /*
  * Differential test of sets and lists: random sequences of set and list
- * operations are written as a model, compiled and run, and the contents
- * the model prints after every step are compared with the same steps done
- * on std::set and std::vector here.
+ * operations are written as a model, compiled and run, and the contents,
+ * sizes and comparisons the model prints after every step are compared
+ * with the same steps done on std::set and std::vector here.
  */
 #include <algorithm>
 #include <random>
@@ -43,13 +43,16 @@ static std::string state(const Ref &r)
     t += " " + std::to_string(r.a.size()) + " " + std::to_string(r.b.size()) + " [";
     for (size_t k = 0; k < r.l.size(); k++)
         t += (k ? "," : "") + std::to_string(r.l[k]);
-    return t + "]\n";
+    auto b = [](bool v) { return std::string(v ? "true" : "false"); };
+    t += "] " + b(std::includes(r.b.begin(), r.b.end(), r.a.begin(), r.a.end())) +
+         b(std::includes(r.a.begin(), r.a.end(), r.b.begin(), r.b.end())) + b(r.a == r.b);
+    return t + "\n";
 }
 
 static const char *k_print =
     "forall(i in 0..9) write(if(i in A, 1, 0))\nwrite(\" \")\n"
     "forall(i in 0..9) write(if(i in B, 1, 0))\n"
-    "writeln(\" \", getsize(A), \" \", getsize(B), \" \", L)\n";
+    "writeln(\" \", getsize(A), \" \", getsize(B), \" \", L, \" \", A <= B, A >= B, A = B)\n";
 
 /* One random step: its source text, applied to the reference. */
 static std::string step(std::mt19937 &rng, Ref &r)

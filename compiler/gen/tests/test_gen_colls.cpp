@@ -119,6 +119,11 @@ TEST_F(GenColls, LoopsAndAggregates)
          "forall(i in {1, 2}, s in S + {\"w\"}) if s = \"y\" then break end-if\nwriteln(\" \", sum(s in S | s <> \"x\") 1)",
          "x 2\n"},
         {"writeln(sum(s in {\"a\", \"bb\"}) strlen(s), \" \", or(i in {1} + {}) false)", "3 false\n"},
+        /* a list changed by the loop that walks it: the walk sees it as it was */
+        {"declarations L: list of integer end-declarations\nL := [1, 2, 3]\n"
+         "forall(e in L) do\n cuthead(L, 1)\n reverse(L)\n write(e)\nend-do\nwriteln(\" \", L)",
+         "123 []\n"},
+
     };
     CHECK_TABLE(cases);
 }
@@ -138,6 +143,13 @@ TEST_F(GenColls, SubroutinesTakeReferences)
          " T := s + {msg}\n M := [msg]\n writeln(T, M)\nend-procedure\n"
          "forall(i in 1..2) show({\"a\"}, \"m\" + i)",
          "{`a',`m1'}[`m1']\n{`a',`m2'}[`m2']\n"},
+        /* locals in loops and branches: slots of their own, made again on each pass */
+        {"procedure q(n: integer)\n forall(i in 1..n) write(i)\n"
+         " while (n > 0) do\n  declarations W: set of integer end-declarations\n  W += {n}\n  write(W)\n  n -= 1\n end-do\n"
+         " if n > 5 then\n  declarations U: list of integer end-declarations\n end-if\n"
+         " forall(i in 1..2) do\n  declarations V: list of integer end-declarations\n  V += [i]\n  write(V)\n end-do\n"
+         " writeln\nend-procedure\nq(2)\nq(1)",
+         "12{2}{1}[1][2]\n1{1}[1][2]\n"},
         {"function has(S: set of integer, x: integer): boolean\n returned := x in S\nend-function\n"
          "function has(L: list of integer, x: integer): boolean\n forall(e in L | e = x) returned := true\nend-function\n"
          "writeln(has({1, 2}, 2), has([1, 2], 3))",
@@ -166,7 +178,6 @@ TEST_F(GenColls, WrongUsesAreRefused)
         {"writeln(sum(i in 1..3) \"a\")", 221},
         {"writeln(maxlist(1, \"a\"))", 221},
         {"declarations S: set of integer end-declarations\nwriteln(S:5)", 217},
-        {"forall(i in 1..2) do\n declarations S: set of integer end-declarations\nend-do", 217},
         {"function f: set of integer\nend-function", 217},
         {"declarations a: array(1..2) of integer end-declarations", 217},
     };
@@ -192,6 +203,9 @@ TEST_F(GenColls, RunTimeFaultsEndTheRun)
          "Trying to get an element in an empty set"},
         {"declarations S: set of integer end-declarations\nS := {1}\nfinalize(S)\nS += {2}",
          "Trying to modify a finalized or fixed set"},
+        /* a set that shrinks under the loop over it */
+        {"declarations S: set of integer end-declarations\nS := {1, 2, 3}\nforall(e in S) S -= {e}",
+         "An index is out of range"},
         /* a literal is a constant set, also when a subroutine receives it */
         {"procedure grow(S: set of integer)\n S += {1}\nend-procedure\ngrow({9})",
          "Trying to modify a finalized or fixed set"},
@@ -222,6 +236,8 @@ static uint32_t value_memory(GenTest *t, const std::string &dir, int n)
         " if {k} <= A + B or [k] = L + [] then x += 1 end-if\n"
         " p(A - {k}, L + [k])\n"
         " writeln(A + {k}, L + [k])\n"
+        " declarations W: set of integer\n  M: list of integer end-declarations\n"
+        " W := A + {k}\n M := [k]\n"
         "end-do\n");
     bimwriter *w = nullptr;
     Result r = compile(src, vc_genopts{}, &w);

@@ -1,0 +1,53 @@
+/*
+ * The text form of a record, as formatted output and the value writers
+ * print it: the named fields in declaration order between brackets, each
+ * as name=value with the value in the element form of the field's type,
+ * a blank before every field but the first printed. Unnamed fields are
+ * skipped and a field whose name begins with '.' ends the walk (fields the
+ * model keeps to itself). A null record prints "(nil)".
+ */
+#include <string.h>
+
+#include "vlstream.h"
+#include "vltypes.h"
+#include "vlvalwrite.h"
+
+/* The value of field k as a cell, read from its slot. */
+static void field_value(const vltypeentry *te, const void *rec, int k, vlcell *v)
+{
+    uint32_t code = VLTY_CODE(((const uint32_t *)te->refs)[k]);
+    uint32_t slot = te->optable[k];
+    const char *r = (const char *)rec;
+    memset(v, 0, sizeof *v);
+    if (code == VLTY_REAL)
+        memcpy(&v->r, r + 8u * slot, 8);
+    else if (code == VLTY_BOOL)
+        v->i = r[slot] != 0;
+    else
+        memcpy(&v->u, r + 4u * slot, 4);
+}
+
+int vlwriterecord(TRNMcontext *ctx, const vltypeentry *te, void *record)
+{
+    if (!record)
+        return vlprintf(ctx, "(nil)");
+    if (!te || !te->refs || !te->refs2 || !te->optable)
+        return vlprintf(ctx, "%p", record);
+    const char *const *names = (const char *const *)te->refs2;
+    int n = vlprintf(ctx, "[");
+    for (int k = 0; k < te->count; k++) {
+        const char *name = names[k];
+        if (!name)
+            continue;
+        if (name[0] == '.')
+            break;
+        n += vlprintf(ctx, n <= 1 ? "%s=" : " %s=", name);
+        vlcell v;
+        field_value(te, record, k, &v);
+        int w = vlwriteelem(ctx, VLTY_CODE(((const uint32_t *)te->refs)[k]), &v);
+        if (w == VLWRITE_REFUSED)
+            return w;
+        n += w;
+    }
+    return n + vlprintf(ctx, "]");
+}
