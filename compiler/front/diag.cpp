@@ -80,6 +80,10 @@ static const msgdef table[] = {
     {VC_E_MODULE_LOAD, 'E', "Module `%s' cannot be used (%s)"},
     {VC_E_MODULE_TYPE, 'E', "Values of module type `%s' not supported"},
     {VC_E_WRITEONLY_CTRLPAR, 'E', "Control parameter `%s' cannot be read"},
+    {VC_E_NINDICES, 'E', "Array `%s' takes %d indices, not %d"},
+    {VC_E_NOT_ARRAY, 'E', "`%s' needs an array entry"},
+    {VC_E_INIT_VALUES, 'E', "More values than entries in the initialiser of `%s'"},
+    {VC_E_INDEX_RANGE, 'E', "Index %d outside the index set of `%s'"},
 };
 
 static const msgdef *find_def(int id)

@@ -88,6 +88,10 @@ enum vf_msgid {
     VC_E_MODULE_LOAD = 233,
     VC_E_MODULE_TYPE = 234,
     VC_E_WRITEONLY_CTRLPAR = 235,
+    VC_E_NINDICES = 236,
+    VC_E_NOT_ARRAY = 237,
+    VC_E_INIT_VALUES = 238,
+    VC_E_INDEX_RANGE = 239,
 };
 
 struct vf_msg {

@@ -397,6 +397,10 @@ static int gen_subcall(vcgen *g, const vcsym *set, const vf_node *call, int asst
         return VT_ERR;
     }
     for (int k = 0; k < nargs_of(call); k++)
+        if (vc_isarr(s->ptypes[k]) && k < (int)s->ptnodes.size() &&
+            !vc_arrargcheck(g, arg_of(call, k), s->ptnodes[k]))
+            return VT_ERR;
+    for (int k = 0; k < nargs_of(call); k++)
         vc_exprto(g, arg_of(call, k), s->ptypes[k]);
     vc_call(g, s->func);
     return s->rtype;
@@ -427,7 +431,10 @@ int vc_typeofcall(vcgen *g, const vf_node *call)
         return sub && sub->rtype != VT_NONE ? sub->rtype : VT_ERR;
     }
     if (s)
-        return VT_ERR;
+        return vc_arrtypeof(g, s, call);
+    int ar = vc_arrtypeofcore(g, name, call);
+    if (ar != VT_NONE)
+        return ar;
     int cr = vc_colltypeofcall(g, name, call);
     if (cr != VT_NONE)
         return cr;
@@ -451,11 +458,21 @@ int vc_callexpr(vcgen *g, const vf_node *call, int asstmt)
     vcsym *s = vc_lookup(g, name);
     if (s && s->kind == SK_SUBR)
         return gen_subcall(g, s, call, asstmt);
+    if (s && (vc_isarr(s->type) || s->type == VT_ERR))
+        return vc_arrget(g, s, call);
     if (s) {
         vc_error(g, call, VC_E_NOT_CALLABLE, name);
         return VT_ERR;
     }
     int handled;
+    int ar = vc_arrcore(g, name, call, &handled);
+    if (handled) {
+        if (ar == VT_NONE && !asstmt) {
+            vc_error(g, call, VC_E_NOT_FUNCTION, name);
+            return VT_ERR;
+        }
+        return ar;
+    }
     int cr = vc_collcall(g, name, call, asstmt, &handled);
     if (handled)
         return cr;

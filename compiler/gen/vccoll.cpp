@@ -249,7 +249,7 @@ static void make_private(vcgen *g, int t)
 
 void vc_collrelease_top(vcgen *g, int type)
 {
-    builtin(g, vc_isset(type) ? BI_SDEL : BI_LDEL);
+    builtin(g, vc_isarr(type) ? 15 : vc_isset(type) ? BI_SDEL : BI_LDEL);
 }
 
 static int set_opcode(const vf_node *e)

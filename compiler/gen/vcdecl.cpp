@@ -68,6 +68,8 @@ static void variable(vcgen *g, const vf_node *v, int local)
     const vf_node *names = kid(v, 0), *type = kid(v, 1);
     if (!names || !type)
         return;
+    if (type->kind == N_TARRAY)
+        return vc_arrdecl(g, names, type, local);
     const char *bad = unsupported_type(type);
     if (bad) {
         vc_error(g, type, VC_E_UNSUPPORTED, bad);

@@ -97,7 +97,7 @@ void vc_line(vcgen *g, const vf_node *at)
 /* Texts, sets and lists are references. */
 static int is_ref(int type)
 {
-    return type == VT_STR || vc_iscoll(type);
+    return vc_isref(type);
 }
 
 void vc_pushslot(vcgen *g, int type, int slot)

@@ -174,7 +174,7 @@ void vc_pushsym(vcgen *g, const vcsym *s)
     }
     case SK_GLOBAL:
         vc_opref(g, s->type == VT_REAL ? VLOP_PUSHGD
-                    : s->type == VT_STR || vc_iscoll(s->type) ? VLOP_PUSHGR : VLOP_PUSHGI,
+                    : vc_isref(s->type) ? VLOP_PUSHGR : VLOP_PUSHGI,
                  s->gref);
         break;
     default:
@@ -187,7 +187,7 @@ void vc_storesym(vcgen *g, const vcsym *s)
 {
     if (s->kind == SK_GLOBAL)
         vc_opref(g, s->type == VT_REAL ? VLOP_POPGD
-                    : s->type == VT_STR || vc_iscoll(s->type) ? VLOP_POPGR : VLOP_POPGI,
+                    : vc_isref(s->type) ? VLOP_POPGR : VLOP_POPGI,
                  s->gref);
     else
         vc_popslot(g, s->type, s->slot);

@@ -3,7 +3,8 @@
  * one line per public identifier in declaration order, and "DICO_END".
  * The first letter gives the kind: `U<name>,<nparams>,<signature>:<result>'
  * subroutines (empty result for procedures), `C<name>:<type>' constants,
- * `X<name>:<type>' scalar variables, `P<name>:<type>' model parameters.
+ * `X<name>:<type>' scalar variables, `P<name>:<type>' model parameters,
+ * `A<name>,<dimensions>,<index set letters>:<element type>' arrays.
  */
 #include "vcint.h"
 
@@ -18,6 +19,13 @@ static std::string sub_line(const vcsub *s)
 
 static std::string sym_line(const vcsym *s)
 {
+    if (vc_isarr(s->type)) {
+        std::string sig;
+        for (int d : s->dims)
+            sig += vc_typesig(d);
+        return "A" + s->name + "," + std::to_string(s->dims.size()) + "," + sig + ":" +
+               vc_typename(vc_elemtype(s->type));
+    }
     char kind = s->isparam ? 'P' : s->kind == SK_CONST ? 'C' : 'X';
     return std::string(1, kind) + s->name + ":" + vc_typename(s->type);
 }

@@ -31,6 +31,12 @@ static inline int vc_isset(int t) { return t > 0 && (t & 0xF000) == 0x3000; }
 static inline int vc_islist(int t) { return t > 0 && (t & 0xF000) == 0x4000; }
 static inline int vc_iscoll(int t) { return vc_isset(t) || vc_islist(t); }
 static inline int vc_elemtype(int t) { return t & 0xFFF; }
+/* Arrays: structure bits 0x2000 with the element type code; the index
+ * sets are described by the symbol (vcsym::dims). */
+#define VT_ARRAYOF(e) (0x2000 | (e))
+static inline int vc_isarr(int t) { return t > 0 && (t & 0xF000) == 0x2000; }
+/* Values held by reference in cells: strings, sets, lists, arrays. */
+static inline int vc_isref(int t) { return t == VT_STR || vc_iscoll(t) || vc_isarr(t); }
 
 const char *vc_typename(int t);
 char vc_typeletter(int t);            /* i r s b, or 0 */
@@ -71,6 +77,8 @@ struct vcsym {
     uint32_t gref;         /* SK_GLOBAL: tag-3 reference */
     int slot;              /* SK_LOCAL: frame slot */
     std::vector<vcsub *> subs; /* SK_SUBR: overloads in declaration order */
+    std::vector<int> dims; /* arrays: element type of each index set */
+    std::vector<const vf_node *> dimsrc; /* arrays: the index set expressions */
 };
 
 struct vcscope {
@@ -83,6 +91,7 @@ struct vcsub {
     int rtype;
     std::vector<int> ptypes;
     std::vector<std::string> pnames;
+    std::vector<const vf_node *> ptnodes; /* declared type of each parameter */
     int func;             /* index in the compile's function list */
     int defined;          /* its body was compiled or is being compiled */
     int entered;          /* its public symbol entry is listed */
@@ -336,6 +345,28 @@ int vc_collcall(vcgen *g, const char *name, const vf_node *call, int asstmt, int
 /* The prologue and epilogue of a function owning set and list slots. */
 void vc_collepilogue(vcgen *g);
 void vc_collprologue(vcgen *g, int func);
+
+/* vcarray.cpp: arrays */
+/* Declares the names of an N_VAR of array type and makes the arrays. */
+void vc_arrdecl(vcgen *g, const vf_node *names, const vf_node *type, int local);
+/* The element type of an entry a(i...), VT_ERR when the call is wrong. */
+int vc_arrtypeof(vcgen *g, const vcsym *s, const vf_node *call);
+int vc_arrget(vcgen *g, const vcsym *s, const vf_node *call);
+/* a(i...) := v, += v, -= v. */
+void vc_arrassign(vcgen *g, const vf_node *a, const vcsym *s, const vf_node *call, const vf_node *v);
+/* Element type of an array parameter's type node, VT_NONE when it is not
+ * one the generator takes. */
+int vc_arrparamtype(const vf_node *type);
+/* In a subroutine's body: the index sets of array parameter p (named
+ * index sets become read-only locals bound to the array's sets). */
+void vc_arrparam(vcgen *g, vcsym *p, const vf_node *type);
+/* An array argument has the dimensions of its parameter: 0 after a message. */
+int vc_arrargcheck(vcgen *g, const vf_node *arg, const vf_node *ptype);
+/* exists(a(i...)) and delcell(a(i...)): VT_NONE when the call is not one. */
+int vc_arrtypeofcore(vcgen *g, const char *name, const vf_node *call);
+int vc_arrcore(vcgen *g, const char *name, const vf_node *call, int *handled);
+/* a(i...) :: [values] and a :: (indices) [values]. */
+void vc_arrinit(vcgen *g, const vf_node *s);
 
 /* vciter.cpp: loops over ranges, sets and lists (forall and aggregates) */
 struct vclevel {

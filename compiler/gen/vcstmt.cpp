@@ -97,9 +97,24 @@ static void update(vcgen *g, const vf_node *a, vcsym *s, const vf_node *v)
     vc_storesym(g, s);
 }
 
+/* a(i...) := v: an entry of an array. */
+static int entry_assign(vcgen *g, const vf_node *a)
+{
+    const vf_node *t = kid(a, 0), *v = kid(a, 1);
+    if (!t || t->kind != N_CALL || !t->kids[0] || t->kids[0]->kind != N_IDENT || !v)
+        return 0;
+    vcsym *s = vc_lookup(g, t->kids[0]->text);
+    if (!s || !(vc_isarr(s->type) || s->type == VT_ERR) || s->kind == SK_SUBR)
+        return 0;
+    vc_arrassign(g, a, s, t, v);
+    return 1;
+}
+
 static void assign(vcgen *g, const vf_node *a)
 {
     const vf_node *v = kid(a, 1);
+    if (entry_assign(g, a))
+        return;
     vcsym *s = target_of(g, kid(a, 0));
     if (!s || !v) {
         if (v)
@@ -108,6 +123,10 @@ static void assign(vcgen *g, const vf_node *a)
     }
     if (vc_iscoll(s->type))
         return vc_collassign(g, a, s, v);
+    if (vc_isarr(s->type)) {
+        vc_error(g, a, VC_E_UNSUPPORTED, "Assignment of whole arrays");
+        return;
+    }
     if (strcmp(a->text, ":=") != 0)
         return update(g, a, s, v);
     int t = vc_typeof(g, v);
@@ -363,7 +382,8 @@ void vc_stmt(vcgen *g, const vf_node *s)
     case N_DECLS: vc_decls(g, s, 1); break;
     case N_INITS: vc_error(g, s, VC_E_UNSUPPORTED, "Initialisation blocks"); break;
     case N_WITH: vc_error(g, s, VC_E_UNSUPPORTED, "Problems"); break;
-    case N_CTRTYPE: case N_ARRAYINIT: vc_error(g, s, VC_E_UNSUPPORTED, "This statement"); break;
+    case N_ARRAYINIT: vc_arrinit(g, s); break;
+    case N_CTRTYPE: vc_error(g, s, VC_E_UNSUPPORTED, "This statement"); break;
     default: vc_error(g, s, VC_E_UNSUPPORTED, "This statement"); break;
     }
 }

@@ -51,7 +51,7 @@ static int parameters(vcgen *g, const vf_node *n, vcsub *s)
         if (!names || !type)
             return 0;
         int isrange;
-        int t = vc_decltype(type, &isrange);
+        int t = type->kind == N_TARRAY ? vc_arrparamtype(type) : vc_decltype(type, &isrange);
         if (!t) {
             header_error(g, n, type, VC_E_UNSUPPORTED, "Parameters of this type");
             ok = 0;
@@ -59,6 +59,7 @@ static int parameters(vcgen *g, const vf_node *n, vcsub *s)
         for (int j = 0; j < names->nkids; j++) {
             s->ptypes.push_back(t ? t : VT_ERR);
             s->pnames.push_back(names->kids[j] ? names->kids[j]->text : "");
+            s->ptnodes.push_back(type);
         }
     }
     if (s->ptypes.size() > 255) {
@@ -97,8 +98,10 @@ static void merge_header(vcgen *g, const vf_node *n, vcsub *old, const vcsub *s,
         header_error(g, n, n, VC_E_REDEFINED, n->text);
         return;
     }
-    if (is_definition(n))
+    if (is_definition(n)) {
         old->pnames = s->pnames; /* the body uses the definition's names */
+        old->ptnodes = s->ptnodes;
+    }
     g->subof[n] = old;
 }
 
@@ -161,6 +164,9 @@ static void declare_params(vcgen *g, const vcsub *s, const vf_node *n)
             /* sets and lists come by reference, with a count of their own */
             if (vc_iscoll(s->ptypes[k]))
                 g->funcs[g->cur].collargs.push_back({p->slot, s->ptypes[k]});
+            /* arrays come by reference and stay the caller's */
+            if (vc_isarr(s->ptypes[k]) && k < s->ptnodes.size())
+                vc_arrparam(g, p, s->ptnodes[k]);
         }
     }
     if (s->rtype != VT_NONE) {

@@ -26,6 +26,11 @@ const char *vc_typename(int t)
 {
     if (vc_iscoll(t))
         return coll_typename(t);
+    if (vc_isarr(t)) {
+        static const char *arrays[] = {"array", "array of integer", "array of real",
+                                       "array of string", "array of boolean"};
+        return vc_elemtype(t) <= VT_BOOL ? arrays[vc_elemtype(t)] : "?";
+    }
     switch (t) {
     case VT_INT: return "integer";
     case VT_REAL: return "real";
@@ -53,13 +58,17 @@ std::string vc_typesig(int t)
         char l = vc_typeletter(vc_elemtype(t));
         return std::string(vc_isset(t) ? "E" : "L") + (l ? std::string(1, l) : "");
     }
+    if (vc_isarr(t)) {
+        char l = vc_typeletter(vc_elemtype(t));
+        return std::string("A") + (l ? std::string(1, l) : "");
+    }
     char l = vc_typeletter(t);
     return l ? std::string(1, l) : std::string();
 }
 
 uint32_t vc_symkind(int t)
 {
-    return vc_iscoll(t) ? (uint32_t)t : 0x1000u | (uint32_t)t;
+    return vc_iscoll(t) || vc_isarr(t) ? (uint32_t)t : 0x1000u | (uint32_t)t;
 }
 
 int vc_isnum(int t)

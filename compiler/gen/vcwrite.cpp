@@ -140,6 +140,10 @@ static void write_arg(vcgen *g, const vf_node *a, std::string *fmt)
         write_coll(g, v, wn, fmt);
         return;
     }
+    if (vc_isarr(type)) {
+        vc_error(g, v, VC_E_UNSUPPORTED, "Writing whole arrays");
+        return;
+    }
     if ((wn && !check_int(g, wn)) || (pn && !check_int(g, pn)))
         return;
     if (pn && type != VT_REAL && type != VT_INT) {

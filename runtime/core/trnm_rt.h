@@ -125,6 +125,34 @@ TRNM_API int TRNMcb_sendreal(vlcbctx *rc, double value, int flush);
 TRNM_API int TRNMcb_sendstring(vlcbctx *rc, const char *text, int len, int flush);
 TRNM_API int TRNMcb_sendctrl(vlcbctx *rc, int code, int flush);
 
+/* ---- Sets, arrays and lists of a model (read-only accessors) */
+/* Number of elements of a set, or of entries of an array. */
+TRNM_API int TRNMgetsetsize(void *set);
+/* The type word of a set, an array or a list (its first word: structure,
+ * flags and element type code). */
+TRNM_API int TRNMgetsettype(void *set);
+/* First and last position of a set (a range set: its first and last
+ * integer). */
+TRNM_API int TRNMgetfirstsetndx(void *set);
+TRNM_API int TRNMgetlastsetndx(void *set);
+/* Number of entries, type word and number of dimensions of an array. */
+TRNM_API int TRNMgetarrsize(void *array);
+TRNM_API int TRNMgetarrtype(void *array);
+TRNM_API int TRNMgetarrdim(void *array);
+/* Length and type word of a list. */
+TRNM_API int TRNMgetlistsize(void *list);
+TRNM_API int TRNMgetlisttype(void *list);
+/* The element of a set at a position (1 .. size) copied into value (8
+ * bytes for reals, else 4): value, or null after a message. */
+TRNM_API void *TRNMgetelsetval(void *set, int pos, void *value);
+/* Position of a value in a set, -1 when absent (a string is given as text
+ * and never added to the model's dictionary). */
+TRNM_API int TRNMgetelsetndx(TRNMmodel *model, void *set, void *value);
+/* The element after elt (the first for null), or before it (the last for
+ * null); its type word and value are copied. Null at the end. */
+TRNM_API void *TRNMgetnextlistelt(void *list, void *elt, int *type, void *value);
+TRNM_API void *TRNMgetprevlistelt(void *list, void *elt, int *type, void *value);
+
 /* ---- Dates and time */
 /* Day number of a date, 0 = 1970-01-01, proleptic Gregorian calendar. */
 TRNM_API int TRNMdate2jdn(int year, int month, int day);

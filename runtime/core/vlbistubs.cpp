@@ -10,7 +10,7 @@
 #include "vlmsg.h"
 #include "vlopcodes.h"
 
-static int not_built(TRNMcontext *ctx, const char *name)
+[[maybe_unused]] static int not_built(TRNMcontext *ctx, const char *name)
 {
     vlerror(ctx, VLE_GENERAL, name, "not implemented");
     return VLST_ERROR;
@@ -19,16 +19,3 @@ static int not_built(TRNMcontext *ctx, const char *name)
 #define VL_NOT_BUILT(num, name)                                                    \
     int name(TRNMcontext *ctx) { return not_built(ctx, #name); }
 
-VL_NOT_BUILT(78, scexportprob)
-VL_NOT_BUILT(79, scexportprob2)
-VL_NOT_BUILT(80, scexportprob3)
-VL_NOT_BUILT(81, scexportprob4)
-VL_NOT_BUILT(82, scexportprob5)
-VL_NOT_BUILT(83, scgetobjval)
-VL_NOT_BUILT(84, scgetsol)
-VL_NOT_BUILT(85, scgetrcost)
-VL_NOT_BUILT(86, scgetdual)
-VL_NOT_BUILT(87, scgetslack)
-VL_NOT_BUILT(88, scgetact)
-VL_NOT_BUILT(89, scgetlinval)
-VL_NOT_BUILT(114, scfinit)

@@ -1130,20 +1130,8 @@ TRNM_API int TRNMexportprob(TRNMmodel *m, const char *options, const char *fname
                      obj);
 }
 
-TRNM_API int TRNMgetvarnum(TRNMmodel *, void *)
-{
-    return -1;
-}
-
-TRNM_API int TRNMgetctrnum(TRNMmodel *, void *)
-{
-    return -1;
-}
-
-TRNM_API int TRNMgetprobstat(TRNMmodel *)
-{
-    return -1;
-}
+/* TRNMgetvarnum, TRNMgetctrnum and TRNMgetprobstat read the problems of
+ * the data types: runtime/types/vlpbquery.cpp. */
 
 /* A real result of the core's built-in for the model's current problem. */
 static double solution_value(TRNMmodel *m, int code, void *obj, int hasarg)

@@ -248,8 +248,25 @@ static int problem_type(vlload *ld, int idx, vltypeentry *te, uint32_t ref)
     return 0;
 }
 
+/* The field-names table of a record type: null, or count words inside the
+ * data area each null (an unnamed slot) or a text of the model. */
+static int field_names_ok(vlload *ld, uint32_t names, int32_t count)
+{
+    if (names == 0 || count <= 0)
+        return 1;
+    const uint32_t *w = words_at(ld, names, count);
+    if (!w)
+        return 0;
+    for (int32_t k = 0; k < count; k++)
+        if (w[k] && !vlload_istext(ld, (const void *)(uintptr_t)w[k]))
+            return 0;
+    return 1;
+}
+
 static int record_type(vlload *ld, vltypeentry *te, uint32_t ftypes, uint32_t names)
 {
+    if (!field_names_ok(ld, names, te->count))
+        return -1;
     te->refs = (void *)(uintptr_t)ftypes;
     te->refs2 = (void *)(uintptr_t)names;
     const vltypeloadops *ops = g_typeops;

@@ -27,6 +27,7 @@
 #include "vltypes.h"
 #include "vlarray.h"
 #include "vllinexp.h"
+#include "vlmatrix.h"
 
 /* ---- Filler and stubs --------------------------------------------------- */
 
@@ -130,19 +131,19 @@ static const TRNMnitable vlnitable = {
     .vlsetarrstr = vlsetarrstr,
     .vlsetarrbool = vlsetarrbool,
     .vlgetprobflags = vlgetprobflags,
-    .vlgetobjval = STUB(30, vlgetobjval),
-    .vlgetvsol = STUB(31, vlgetvsol),
-    .vlgetcsol = STUB(32, vlgetcsol),
-    .vlgetrcost = STUB(33, vlgetrcost),
-    .vlgetdual = STUB(34, vlgetdual),
-    .vlgetslack = STUB(35, vlgetslack),
-    .vlgetact = STUB(36, vlgetact),
+    .vlgetobjval = vlgetobjval,
+    .vlgetvsol = vlgetvsol,
+    .vlgetcsol = vlgetcsol,
+    .vlgetrcost = vlgetrcost,
+    .vlgetdual = vlgetdual,
+    .vlgetslack = vlgetslack,
+    .vlgetact = vlgetact,
     .vlgetctrtype = vlgetctrtype,
     .vlnextctrterm = vlnextctrterm,
     .vlsethidden = vlsethidden,
     .vlnonifct40 = vlnonifct,
     .vlnonifct41 = vlnonifct,
-    .vlexportprob = STUB(42, vlexportprob),
+    .vlexportprob = vlexportprob,
     .vlgettypeprop = vlgettypeprop,
     .vlopenfile = vlopenfile,
     .vlclosefile = vlclosefile,
@@ -200,8 +201,8 @@ static const TRNMnitable vlnitable = {
     .vltypecopy = vltypecopy,
     .vlfindtypecode = vlfindtypecode,
     .vltypefromstr = vltypefromstr,
-    .vlgetvarcol = STUB(100, vlgetvarcol),
-    .vlgetctrrow = STUB(101, vlgetctrrow),
+    .vlgetvarcol = vlgetvarcol,
+    .vlgetctrrow = vlgetctrrow,
     .vlgetnextpbcomp = vlgetnextpbcomp,
     .vlfinalizeset = vlfinalizeset,
     .vlarrsetaccess = vlarrsetaccess_ni,

@@ -4,7 +4,9 @@
  * process's temporary directory), "sysfd" (standard and given descriptors),
  * "mem" (blocks of memory, named blocks owned by the model), "null", "tee"
  * (one output copied to several streams), "cb" (functions of the host
- * program, vlcb.h), and the removal, copy and move of
+ * program, vlcb.h), "bin" (initialisations data in a tagged binary
+ * format, vlbin.h), "raw" (initialisations data as plain machine data),
+ * and the removal, copy and move of
  * files named by stream names.
  *
  * Start-up registers the list returned by vlbuiltindrivers with
@@ -62,14 +64,18 @@ extern vliodriver vldrv_mem_ops[];
 extern vliodriver vldrv_null_ops[];
 extern vliodriver vldrv_tee_ops[];
 extern vliodriver vldrv_cb_ops[];
+extern vliodriver vldrv_bin_ops[];
+extern vliodriver vldrv_raw_ops[];
 
 /* The built-in list for initdrivers, ended by a null pair. */
 inline const vldrvdecl *vlbuiltindrivers(void)
 {
     static const vldrvdecl list[] = {
-        {"", vldrv_file_ops},       {"cb", vldrv_cb_ops},
+        {"", vldrv_file_ops},       {"bin", vldrv_bin_ops},
+        {"cb", vldrv_cb_ops},
         {"mem", vldrv_mem_ops},
-        {"null", vldrv_null_ops},   {"sysfd", vldrv_sysfd_ops},
+        {"null", vldrv_null_ops},   {"raw", vldrv_raw_ops},
+        {"sysfd", vldrv_sysfd_ops},
         {"tee", vldrv_tee_ops},     {"tmp", vldrv_tmp_ops},
         {nullptr, nullptr}};
     return list;

@@ -24,6 +24,7 @@
 #include "vldrivers.h"
 #include "vlmsg.h"
 #include "vlpath.h"
+#include "vltxtdata.h"
 
 #define PATHBUF 1024
 
@@ -419,11 +420,13 @@ vliodriver vldrv_file_ops[] = {
     {VLDRV_OPEN, (void *)file_open},     {VLDRV_CLOSE, (void *)file_close},
     {VLDRV_READ, (void *)file_read},     {VLDRV_WRITE, (void *)file_write},
     {VLDRV_SKIP, (void *)file_skip},     {VLDRV_DELETE, (void *)file_delete},
-    {VLDRV_MOVE, (void *)file_move},     {0, nullptr}};
+    {VLDRV_MOVE, (void *)file_move},     {VLDRV_INITFROM, (void *)txt_initfrom},
+    {VLDRV_INITTO, (void *)txt_initto},  {0, nullptr}};
 
 vliodriver vldrv_tmp_ops[] = {
     {VLDRV_OPEN, (void *)tmp_open},      {VLDRV_CLOSE, (void *)file_close},
     {VLDRV_READ, (void *)file_read},     {VLDRV_WRITE, (void *)file_write},
     {VLDRV_SKIP, (void *)file_skip},     {VLDRV_DELETE, (void *)tmp_delete},
     {VLDRV_MOVE, (void *)tmp_move},      {VLDRV_SYNTAX, (void *)"fname"},
+    {VLDRV_INITFROM, (void *)txt_initfrom}, {VLDRV_INITTO, (void *)txt_initto},
     {0, nullptr}};

@@ -473,7 +473,7 @@ TEST_F(Interp, FaultsEndTheRunWithTheirStatusAndMessage)
         {[](Asm &a) { a.imm(3); a.op(VLOP_SETPAR, VLP_IOSTATUS); }, 1, "Unknown instruction at"},
         {[](Asm &a) { a.inl(34); }, 9, "Unknown function code 34"},
         {[](Asm &a) { a.addr_op(VLOP_CALL, notsub); }, 5, "Missing procedure at"},
-        {[](Asm &a) { a.builtin(114); }, 11, "General error in `scfinit' (not implemented)"},
+        {[](Asm &a) { a.builtin(114); }, 11, "General error in `scfinit' (corrupted parameters)"},
     };
     for (auto &c : cases) {
         RunResult r = run_body(c.body);

@@ -708,7 +708,7 @@ TEST_F(Introspect, SolutionValuesRunTheCoreBuiltins)
     EXPECT_EQ(codes, (std::vector<int>{83, 84, 85, 86, 87, 88, 89, 78}));
     EXPECT_EQ(m->running, nullptr);
 
-    /* Matrix numbers and the status need the problems of the data types. */
+    /* A selection without a current problem: no matrix numbers, no status. */
     EXPECT_EQ(TRNMgetvarnum(m, &m), -1);
     EXPECT_EQ(TRNMgetctrnum(m, &m), -1);
     EXPECT_EQ(TRNMgetprobstat(m), -1);

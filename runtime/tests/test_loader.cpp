@@ -876,7 +876,8 @@ TEST_F(Loader, FieldOperationsGetTheirSlotFromTheRecordLayout)
     bimw_setcounts(w, 3, 0);
     uint32_t ft[2] = {BIMT_INTEGER, BIMT_REAL};
     uint32_t ftref = bimw_datawords(w, ft, 2);
-    uint32_t refs[2] = {ftref, ftref};
+    uint32_t names[2] = {bimw_text(w, "a"), bimw_text(w, "b")};
+    uint32_t refs[2] = {ftref, bimw_datarefs(w, names, 2, BIMSECT_REFS)};
     bimw_symtypedef(w, "s1", BIMK_TYPEDEF | 10, 0, BIMK_SET | BIMT_INTEGER, nullptr, 0);
     bimw_symtypedef(w, "s2", BIMK_TYPEDEF | 11, 0, BIMK_LIST | BIMT_REAL, nullptr, 0);
     bimw_symtypedef(w, "r", BIMK_TYPEDEF | 12, 0, BIMK_RECORD | (2u << 20), refs, 2);

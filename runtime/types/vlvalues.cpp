@@ -139,6 +139,14 @@ static void *new_list_object(TRNMcontext *ctx, uint32_t type)
     return list_new(ctx, code | VLTY_MODIF);
 }
 
+/* A record type word names a record type of the model's table; a code
+ * of another type with the record bits is refused. */
+static int is_record_type(TRNMcontext *ctx, uint32_t code)
+{
+    vltypeentry *te = type_entry(ctx, code);
+    return te && VLTY_STRUCT(te->typeword) == VLTY_RECORD;
+}
+
 static void *new_object(TRNMcontext *ctx, uint32_t type)
 {
     uint32_t code = VLTY_CODE(type);
@@ -148,6 +156,10 @@ static void *new_object(TRNMcontext *ctx, uint32_t type)
         return new_set_object(ctx, type);
     case VLTY_LIST:
         return new_list_object(ctx, type);
+    case VLTY_RECORD:
+        if (!is_record_type(ctx, code))
+            return nullptr;
+        break;
     case VLTY_SCALAR:
     case VLTY_ENTITY:
         break;

@@ -8,6 +8,7 @@
  * per-kind operations installed here.
  */
 #include "vllinexp.h"
+#include "vlmatrix.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
 #include "vltypes.h"
@@ -54,10 +55,8 @@ void vardelref(TRNMcontext *ctx, vlmpvar *v)
     if (!v || --v->refcnt > 0)
         return;
     vlmpstate *st = vlmp_state(ctx->model);
-    vlmpproblem *act = st->active;
-    /* The active problem's column map never refers to freed memory. */
-    if (v->col >= 0 && act && act->colmap && v->col < act->ncols)
-        act->colmap[v->col] = &act->placeholder;
+    /* No problem's column map, active or not, keeps a freed record. */
+    mat_forgetvar(ctx, v);
     if (v->serial + 1 == st->serialcount) {
         st->serialcount--;
         vlrecyclemem(vlmpmem(ctx->model), v, sizeof(vlmpvar));

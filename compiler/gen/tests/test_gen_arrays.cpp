@@ -1,0 +1,190 @@
+/*
+ * Arrays in compiled models: declarations over constant and changing
+ * index sets, entries read and written, exists, delcell and initialisers
+ * (a table of model bodies with the exact text they print); a differential
+ * run of random writes, deletions and reads of a dynamic two-index array
+ * against a std::map; and wrong uses refused by the compiler or ended by
+ * the runtime without a crash.
+ */
+#include <map>
+#include <random>
+
+#include "genfixture.h"
+
+using namespace gentest;
+
+namespace {
+
+class GenArrays : public GenTest {};
+
+struct Case {
+    const char *src;
+    const char *out;
+};
+
+TEST_F(GenArrays, EntriesOfEveryElementType)
+{
+    const Case cases[] = {
+        {"declarations R = 1..4\n a: array(R) of integer end-declarations\n"
+         "forall(i in R) a(i) := i * i\nforall(i in R) write(a(i), \" \")",
+         "1 4 9 16 "},
+        {"declarations S = {\"b\", \"a\", \"c\"}\n m: array(S, 1..2) of real end-declarations\n"
+         "forall(s in S, j in 1..2) m(s, j) := j / 2\nwriteln(sum(s in S, j in 1..2) m(s, j), \" \", m(\"a\", 2))",
+         "4.5 1\n"},
+        {"declarations t: array(1..3) of string\n b: array(1..3) of boolean end-declarations\n"
+         "t(2) := \"x\"; t(2) += 5; b(1) := true; b(3) := 2 > 1\n"
+         "writeln(t(2), \"|\", t(1), \"|\", b(1), b(2), b(3))",
+         "x5||truefalsetrue\n"},
+        {"declarations a: array(1..3) of real end-declarations\n"
+         "a(1) := 2; a(1) += 0.5; a(2) -= 1; writeln(a(1), \" \", a(2), \" \", a(3))",
+         "2.5 -1 0\n"},
+        /* an index set that grows with the writes: a dynamic array */
+        {"declarations S: set of string\n d: array(S) of integer end-declarations\n"
+         "d(\"u\") := 3; d(\"v\") := 4\nwriteln(getsize(S), \" \", d(\"v\"), \" \", exists(d(\"u\")), \" \", exists(d(\"w\")))",
+         "2 4 true false\n"},
+        {"declarations d: dynamic array(1..5, 1..5) of integer end-declarations\n"
+         "d(2, 3) := 7; d(4, 1) := 1\nwriteln(exists(d(2, 3)), exists(d(3, 2)))\n"
+         "delcell(d(2, 3))\nwriteln(exists(d(2, 3)), \" \", d(2, 3), \" \", sum(i in 1..5, j in 1..5 | exists(d(i, j))) 1)",
+         "truefalse\nfalse 0 1\n"},
+        /* initialisers with and without explicit indices */
+        {"declarations a: array(1..4) of integer\n c: array(1..2, 1..2) of real end-declarations\n"
+         "a :: [5, 6, 7, 8]\nc :: (1..2, 1..2) [1, 2, 3, 4]\na(2..3) :: [0, 1]\n"
+         "forall(i in 1..4) write(a(i)); writeln(\" \", c(2, 1), c(1, 2))",
+         "5018 32\n"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(output(model(c.src)), c.out) << c.src;
+}
+
+TEST_F(GenArrays, LocalArraysAreMadeAndReleasedPerCall)
+{
+    const char *src =
+        "model t\n"
+        "procedure p(n: integer)\n"
+        "  declarations v: array(1..n) of integer end-declarations\n"
+        "  forall(i in 1..n) v(i) := i\n"
+        "  writeln(sum(i in 1..n) v(i))\n"
+        "end-procedure\n"
+        "forall(k in 1..3) p(k * 10)\n"
+        "end-model\n";
+    EXPECT_EQ(output(src), "55\n210\n465\n");
+}
+
+TEST_F(GenArrays, WrongUsesAreCompileErrors)
+{
+    struct Bad {
+        const char *src;
+        int number;
+    } cases[] = {
+        {"declarations a: array(1..3) of integer end-declarations\na(1, 2) := 1", 236},
+        {"declarations a: array(1..3) of integer end-declarations\nwriteln(a(1, 2))", 236},
+        {"declarations a: array(1..3) of integer end-declarations\na(\"x\") := 1", 221},
+        {"declarations a: array(1..3) of integer end-declarations\na(1) := \"s\"", 203},
+        {"declarations x: integer end-declarations\nwriteln(exists(x))", 237},
+        {"declarations a: array(7) of integer end-declarations", 221},
+        {"declarations a: array(1..3) of integer end-declarations\na :: [1, 2, 3, 4]", 238},
+        {"declarations x: integer end-declarations\nx :: [1]", 237},
+        {"declarations a: array(1..3) of integer end-declarations\na(4) := 1", 239},
+        {"declarations a: array(1..3, 2..2) of integer end-declarations\nwriteln(a(1, 1 + 2))", 239},
+    };
+    for (const Bad &b : cases) {
+        bimwriter *w = nullptr;
+        Result r = compile(model(b.src), vc_genopts{}, &w);
+        bimw_destroy(w);
+        EXPECT_EQ(r.rc, 2) << b.src;
+        ASSERT_FALSE(r.numbers.empty()) << b.src;
+        EXPECT_EQ(r.numbers[0], b.number) << r.msgs;
+    }
+}
+
+TEST_F(GenArrays, FaultsEndTheRunWithAMessage)
+{
+    /* an index outside a dense array's constant sets: the runtime's message */
+    Result r = run(model("declarations a: array(1..3) of integer end-declarations\n"
+                         "n := 5\na(n) := 1\nwriteln(\"not reached\")"));
+    EXPECT_EQ(r.rc, 2); /* n is undeclared */
+    r = run(model("declarations a: array(1..3) of integer\n n: integer end-declarations\n"
+                  "n := 5\na(n) := 1\nwriteln(\"not reached\")"));
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out.find("not reached"), std::string::npos);
+    EXPECT_FALSE(r.err.empty());
+}
+
+/* Random writes, deletions and reads of a dynamic 2-index array, printed
+ * in enumeration order, against a std::map. */
+TEST_F(GenArrays, DynamicArrayMatchesAMap)
+{
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 3; round++) {
+        std::map<std::pair<int, int>, int> ref;
+        std::string body = "declarations d: dynamic array(1..6, 1..6) of integer end-declarations\n";
+        std::string expect;
+        for (int step = 0; step < 60; step++) {
+            int i = 1 + (int)(rng() % 6), j = 1 + (int)(rng() % 6), op = (int)(rng() % 4);
+            std::string at = "(" + std::to_string(i) + ", " + std::to_string(j) + ")";
+            if (op <= 1) {
+                int v = (int)(rng() % 100) - 20;
+                body += "d" + at + " := " + std::to_string(v) + "\n";
+                ref[{i, j}] = v;
+            } else if (op == 2) {
+                body += "delcell(d" + at + ")\n";
+                ref.erase({i, j});
+            } else {
+                body += "write(d" + at + ", \" \")\n";
+                auto it = ref.find({i, j});
+                expect += std::to_string(it == ref.end() ? 0 : it->second) + " ";
+            }
+        }
+        body += "writeln\nforall(i in 1..6, j in 1..6 | exists(d(i, j))) write(i, \",\", j, \"=\", d(i, j), \" \")\n";
+        expect += "\n";
+        for (auto &e : ref)
+            expect += std::to_string(e.first.first) + "," + std::to_string(e.first.second) + "=" +
+                      std::to_string(e.second) + " ";
+        EXPECT_EQ(output(model(body)), expect);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GenArrays, ArraysAsParametersKeepTheirIndexSets)
+{
+    const char *src =
+        "model t\n"
+        "declarations R = 1..4\n v: array(R) of real\n S: set of string\n"
+        " w: array(S, 1..2) of integer end-declarations\n"
+        "procedure fill(a: array(I: range) of real, f: real)\n"
+        "  forall(i in I) a(i) := i * f\n"
+        "end-procedure\n"
+        "function total(b: array(K: set of string, J: range) of integer): integer\n"
+        "  returned := sum(k in K, j in J) b(k, j)\n"
+        "end-function\n"
+        "fill(v, 0.5)\nforall(i in R) write(v(i), \" \")\n"
+        "w(\"x\", 1) := 3; w(\"y\", 2) := 4\nwriteln(total(w), \" \", getsize(S))\n"
+        "end-model\n";
+    EXPECT_EQ(output(src), "0.5 1 1.5 2 7 2\n");
+}
+
+TEST_F(GenArrays, WholeArrayUsesNotBuiltAreRefused)
+{
+    const char *bad[] = {
+        "declarations a, b: array(1..2) of integer end-declarations\na := b",
+        "declarations a: array(1..2) of integer end-declarations\nwriteln(a)",
+        /* an argument over other index sets */
+        "declarations a: array(1..2, 1..2) of real end-declarations\n"
+        "procedure p(x: array(I: range) of real)\nend-procedure\np(a)",
+        "declarations a: array(1..2) of integer end-declarations\n"
+        "procedure p(x: array(I: range) of real)\nend-procedure\np(a)",
+    };
+    for (const char *b : bad) {
+        bimwriter *w = nullptr;
+        Result r = compile(model(b), vc_genopts{}, &w);
+        bimw_destroy(w);
+        EXPECT_EQ(r.rc, 2) << b;
+        EXPECT_FALSE(r.msgs.empty()) << b;
+    }
+}
+
+} // namespace

@@ -1,0 +1,949 @@
+/*
+ * The reader of the text data format: fills the items of an
+ * "initialisations from" block from the run's current input stream. A file
+ * is a sequence of "label: value" entries separated by blanks, comments
+ * ('!' to the end of the line) and commas (accepted with a warning once per
+ * run); the first comments may name the file's encoding. Values follow the
+ * item's type word: scalars, sets and lists in brackets, arrays with
+ * optional index tuples, records by selected fields, and tables of several
+ * arrays. A '*' stands for "no value here".
+ *
+ * The separator and skip loops can copy what they consume to the current
+ * output stream: the writer's update mode rewrites an old file through
+ * them so that comments and unknown entries survive unchanged.
+ */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "vlarray.h"
+#include "vldrivers.h"
+#include "vlextobj.h"
+#include "vlmsg.h"
+#include "vlopcodes.h"
+#include "vlrecord.h"
+#include "vlstream.h"
+#include "vltoken.h"
+#include "vltxtdata.h"
+#include "vltypes.h"
+
+#define MAXDIMS 64
+
+static const char k_commawarn[] =
+    "Vorla: WARNING: the symbol ',' cannot be used as a separator in data files "
+    "(use exclusively spaces)\n";
+
+/* ---- Characters and copies --------------------------------------------- */
+
+static int peekc(TRNMcontext *ctx) { return vlnextchar(ctx); }
+
+/* Consume the next character; the following one is returned. */
+static int takec(TRNMcontext *ctx)
+{
+    int next = 0;
+    vlread_char(ctx, &next);
+    return next;
+}
+
+static int is_blank(int c) { return c != 0 && (VLCTYPE(c) & VLC_SPACE) != 0; }
+static int is_digit(int c) { return c >= '0' && c <= '9'; }
+
+/* Characters that end a bare word and cannot start one. */
+static int ends_word(int c)
+{
+    return c == 0 || is_blank(c) || strchr("[]():,!", c) != nullptr;
+}
+
+void txtcopy_flush(TRNMcontext *ctx, txtcopy *cp)
+{
+    if (cp && cp->len > 0)
+        vlwrite_bytes(ctx, cp->buf, cp->len);
+    if (cp)
+        cp->len = 0;
+}
+
+void txtcopy_put(TRNMcontext *ctx, txtcopy *cp, int c)
+{
+    if (!cp || !cp->copy)
+        return;
+    if (cp->len == (int)sizeof cp->buf)
+        txtcopy_flush(ctx, cp);
+    cp->buf[cp->len++] = (char)c;
+}
+
+/* Consume the next character, copying it. */
+static int takecopy(TRNMcontext *ctx, txtcopy *cp)
+{
+    txtcopy_put(ctx, cp, peekc(ctx));
+    return takec(ctx);
+}
+
+static void comma_warning(TRNMcontext *ctx)
+{
+    if (!ctx || (ctx->flags & VLCTX_COMMAWARN))
+        return;
+    ctx->flags |= VLCTX_COMMAWARN;
+    vldispmsg(ctx, "%s", vlrttext(k_commawarn));
+}
+
+static int skip_sep(TRNMcontext *ctx, txtcopy *cp)
+{
+    int c = peekc(ctx);
+    for (;;) {
+        if (is_blank(c)) {
+            c = takecopy(ctx, cp);
+        } else if (c == ',') {
+            comma_warning(ctx);
+            c = takecopy(ctx, cp);
+        } else if (c == '!') {
+            while (c != 0 && c != '\n')
+                c = takecopy(ctx, cp);
+        } else {
+            return c;
+        }
+    }
+}
+
+int txt_separators(TRNMcontext *ctx, txtcopy *cp) { return skip_sep(ctx, cp); }
+
+int txt_skipblanks(TRNMcontext *ctx) { return skip_sep(ctx, nullptr); }
+
+static int read_error(TRNMcontext *ctx, const char *text)
+{
+    vlerror(ctx, VLE_READ_ERROR, vlrttext(text));
+    return VLST_ERROR;
+}
+
+/* ---- Encoding lines ------------------------------------------------------ */
+
+/* A comment held in buf (length n, from its '!'): switch the input's
+ * encoding when it is an encoding line. 1 when honoured. */
+static int encoding_line(TRNMcontext *ctx, char *buf, int n)
+{
+    if (n < 13 || strncmp(buf, "!@encoding", 10) != 0 ||
+        (buf[10] != ':' && buf[10] != '=' && buf[10] != ' '))
+        return 0;
+    while (n > 0 && is_blank(buf[n - 1]))
+        n--;
+    if (n <= 12)
+        return 0;
+    buf[n] = 0;
+    const char *name = buf + 11;
+    while (is_blank(*name))
+        name++;
+    if (vlsetenc(ctx, 0, name) != 0) {
+        read_error(ctx, "unsupported encoding or binary stream");
+        return 0;
+    }
+    return 1;
+}
+
+/* The header loop shared with the writer's copy of it: hdr_line receives
+ * every complete comment. */
+int txt_header(TRNMcontext *ctx, txtcopy *cp, int (*hdr_line)(TRNMcontext *, txtcopy *, char *, int))
+{
+    char buf[249];
+    int honoured = 0;
+    int c = peekc(ctx);
+    for (;;) {
+        if (is_blank(c)) {
+            c = takecopy(ctx, cp);
+        } else if (c == ',') {
+            comma_warning(ctx);
+            c = takecopy(ctx, cp);
+        } else if (c == '!') {
+            int n = 0;
+            while (c != 0 && c != '\n') {
+                if (n == 248)
+                    n = 0;
+                buf[n++] = (char)c;
+                c = takec(ctx);
+            }
+            honoured |= hdr_line(ctx, cp, buf, n);
+        } else {
+            return honoured;
+        }
+    }
+}
+
+static int read_hdrline(TRNMcontext *ctx, txtcopy *, char *buf, int n)
+{
+    return encoding_line(ctx, buf, n);
+}
+
+int txt_readheader(TRNMcontext *ctx) { return txt_header(ctx, nullptr, read_hdrline); }
+
+/* Used by the writer: the comment is copied unless it is an encoding line,
+ * which the writer handles itself. */
+int txt_encodingline(TRNMcontext *ctx, char *buf, int n) { return encoding_line(ctx, buf, n); }
+
+/* ---- Strings and labels ---------------------------------------------------- */
+
+static dico *dict_of(TRNMcontext *ctx) { return &ctx->model->dict; }
+
+/* A bare word interned at level 1. */
+static const char *bare_word(TRNMcontext *ctx)
+{
+    char local[512];
+    char *buf = local;
+    int cap = (int)sizeof local, n = 0;
+    int c = peekc(ctx);
+    while (!ends_word(c)) {
+        if (n + 1 >= cap) {
+            char *bigger = (char *)malloc((size_t)cap * 2);
+            if (!bigger)
+                break;
+            memcpy(bigger, buf, (size_t)n);
+            if (buf != local)
+                free(buf);
+            buf = bigger;
+            cap *= 2;
+        }
+        buf[n++] = (char)c;
+        c = takec(ctx);
+    }
+    htentry *e = vlfindstring(dict_of(ctx), buf, n, 1);
+    if (buf != local)
+        free(buf);
+    return e ? e->name : nullptr;
+}
+
+static void cannot_start(TRNMcontext *ctx, int c)
+{
+    char text[80];
+    snprintf(text, sizeof text, vlrttext("character `%c' cannot start a string"), c ? c : ' ');
+    vlerror(ctx, VLE_READ_ERROR, text);
+}
+
+int txt_readstring(TRNMcontext *ctx, dico *d, htentry **entry)
+{
+    int c = peekc(ctx);
+    if (c == '\'' || c == '"')
+        return vlread_string(ctx, d, entry, 1);
+    if (ends_word(c)) {
+        cannot_start(ctx, c);
+        return VLT_NOTOKEN;
+    }
+    const char *w = bare_word(ctx);
+    *entry = w ? vlfindstring(d, w, (int)strlen(w), 1) : nullptr;
+    return *entry ? VLT_STRING : VLT_NOTOKEN;
+}
+
+int txt_readlabel(TRNMcontext *ctx, const char **label, int *quote)
+{
+    htentry *e = nullptr;
+    int c = peekc(ctx);
+    *quote = (c == '\'' || c == '"') ? c : 0;
+    if (txt_readstring(ctx, dict_of(ctx), &e) != VLT_STRING || !e)
+        return -1;
+    *label = e->name ? e->name : "";
+    return 0;
+}
+
+/* ---- Skipping values --------------------------------------------------------- */
+
+static int skip_quoted(TRNMcontext *ctx, txtcopy *cp, int q)
+{
+    int c = takecopy(ctx, cp);
+    while (c != 0 && c != q && c != '\n') {
+        if (q == '"' && c == '\\') {
+            c = takecopy(ctx, cp);
+            if (c == 0)
+                break;
+        }
+        c = takecopy(ctx, cp);
+    }
+    if (c == q)
+        c = takecopy(ctx, cp);
+    return c;
+}
+
+static int skip_bracket(TRNMcontext *ctx, txtcopy *cp)
+{
+    int depth = 1;
+    int c = peekc(ctx);
+    while (c != 0) {
+        if (c == '!') {
+            c = skip_sep(ctx, cp);
+        } else if (c == '\'' || c == '"') {
+            c = skip_quoted(ctx, cp, c);
+        } else {
+            if (c == '[')
+                depth++;
+            int closes = c == ']' && --depth == 0;
+            c = takecopy(ctx, cp);
+            if (closes)
+                break;
+        }
+    }
+    return c;
+}
+
+int txt_skipvalue_cp(TRNMcontext *ctx, int mode, txtcopy *cp)
+{
+    int c = skip_sep(ctx, cp);
+    if (mode == 1)
+        return skip_bracket(ctx, cp);
+    if (c == '[') {
+        takecopy(ctx, cp);
+        skip_sep(ctx, cp);
+        return skip_bracket(ctx, cp);
+    }
+    if (c == '\'' || c == '"')
+        return skip_quoted(ctx, cp, c);
+    while (c != 0 && !is_blank(c) && c != '!')
+        c = takecopy(ctx, cp);
+    return c;
+}
+
+int txt_skipvalue(TRNMcontext *ctx, int mode, int copy)
+{
+    txtcopy cp;
+    cp.copy = copy;
+    cp.len = 0;
+    int c = txt_skipvalue_cp(ctx, mode, &cp);
+    txtcopy_flush(ctx, &cp);
+    return c;
+}
+
+/* ---- Model types ---------------------------------------------------------------- */
+
+uint32_t txt_typedef(TRNMcontext *ctx, uint32_t code, int *known)
+{
+    TRNMmodel *m = ctx ? ctx->model : nullptr;
+    int idx = (int)code - VLTY_FIRSTTYPE;
+    if (!m || !m->typetable || idx < 0 || idx >= m->nbtypes) {
+        if (known)
+            *known = 0;
+        return 0;
+    }
+    if (known)
+        *known = 1;
+    const vltypeentry *te = (const vltypeentry *)m->typetable + idx;
+    return te->typeword;
+}
+
+/* ---- Scalars ------------------------------------------------------------------------- */
+
+static int read_int(TRNMcontext *ctx, int32_t *target)
+{
+    int iv = 0;
+    double rv = 0;
+    int r = vlread_number(ctx, &iv, &rv, 0);
+    *target = r == VLT_INTEGER ? iv : 0;
+    if (r == VLT_INTEGER)
+        return 0;
+    if (r == VLT_REAL)
+        read_error(ctx, "integer expected");
+    return VLST_ERROR;
+}
+
+static int read_real(TRNMcontext *ctx, double *target)
+{
+    int iv = 0;
+    double rv = 0;
+    int r = vlread_number(ctx, &iv, &rv, 0);
+    *target = r == VLT_INTEGER ? (double)iv : r == VLT_REAL ? rv : 0.0;
+    return (r == VLT_INTEGER || r == VLT_REAL) ? 0 : VLST_ERROR;
+}
+
+static void store_bool(void *target, int v, int wordbool)
+{
+    if (wordbool)
+        *(int32_t *)target = v ? 1 : 0;
+    else
+        *(unsigned char *)target = v ? 1 : 0;
+}
+
+static int read_bool(TRNMcontext *ctx, int c, void *target, int wordbool)
+{
+    int v = 0, st = 0;
+    if (is_digit(c)) {
+        int iv = 0;
+        double rv = 0;
+        int r = vlread_number(ctx, &iv, &rv, 0);
+        if (r == VLT_INTEGER)
+            v = iv != 0;
+        else if (r == VLT_REAL)
+            v = rv != 0.0;
+        else
+            st = read_error(ctx, "Boolean expected");
+    } else {
+        htentry *e = nullptr;
+        if (txt_readstring(ctx, dict_of(ctx), &e) != VLT_STRING || !e)
+            st = read_error(ctx, "Boolean expected");
+        else
+            v = e->name && (strcmp(e->name, "true") == 0 || strcmp(e->name, "TRUE") == 0);
+    }
+    store_bool(target, v, wordbool);
+    return st;
+}
+
+static int read_modtype(TRNMcontext *ctx, uint32_t code, void *obj)
+{
+    return vlreadextval(ctx, (int)code - VLTY_FIRSTTYPE, obj) == 0 ? 0 : VLST_ERROR;
+}
+
+int txt_readrecord(TRNMcontext *ctx, uint32_t t, void *record, const int32_t *types);
+static int readtab(TRNMcontext *ctx, uint32_t t, void *array, const int32_t *types);
+static int readlstab(TRNMcontext *ctx, void *list, const int32_t *types);
+static int readcoll(TRNMcontext *ctx, uint32_t t, void *obj, const int32_t *types, int isset);
+
+static int read_scalar(TRNMcontext *ctx, int c, uint32_t t, void *target, const int32_t *types,
+                       int w)
+{
+    uint32_t code = VLI_CODE(t);
+    switch (code) {
+    case VLTY_INT:
+        return read_int(ctx, (int32_t *)target);
+    case VLTY_REAL:
+        return read_real(ctx, (double *)target);
+    case VLTY_STRING: {
+        htentry *e = nullptr;
+        int r = txt_readstring(ctx, dict_of(ctx), &e);
+        *(const char **)target = (r == VLT_STRING && e) ? e->name : nullptr;
+        return (r == VLT_STRING && e) ? 0 : VLST_ERROR;
+    }
+    case VLTY_BOOL:
+        return read_bool(ctx, c, target, w);
+    default:
+        break;
+    }
+    if (code < VLTY_FIRSTTYPE) {
+        vlerror(ctx, VLE_GENERAL_TYPE, "read");
+        return VLST_ERROR;
+    }
+    int known = 0;
+    uint32_t def = txt_typedef(ctx, code, &known);
+    if (!known) {
+        vlerror(ctx, VLE_GENERAL_TYPE, "read");
+        return VLST_ERROR;
+    }
+    if (def == 0)
+        return read_modtype(ctx, code, target);
+    if (txt_isrecorddef(def))
+        return txt_readrecord(ctx, t, target, types);
+    uint32_t at = (t & 0xFFC00000u) | (def & 0x1FFFFu);
+    return readval(ctx, c, at, target, types, w);
+}
+
+int readval(TRNMcontext *ctx, int c, uint32_t t, void *target, const int32_t *types, int w)
+{
+    if (c == 0)
+        return read_error(ctx, "unexpected end of file");
+    if (!target) {
+        vlerror(ctx, VLE_NULL_REF, "initialisations");
+        return VLST_ERROR;
+    }
+    switch (VLI_STRUCT(t)) {
+    case 0x1000u:
+        break;
+    case 0x2000u:
+        return readtab(ctx, t, target, types);
+    case 0x3000u:
+        return readcoll(ctx, t, target, types, 1);
+    case 0x4000u:
+        return VLI_CODE(t) == 0 ? readlstab(ctx, target, types)
+                                : readcoll(ctx, t, target, types, 0);
+    default:
+        vlerror(ctx, VLE_GENERAL_TYPE, "readval");
+        return VLST_ERROR;
+    }
+    if (VLI_CODE(t) >= VLTY_FIRSTTYPE) {
+        uint32_t def = txt_typedef(ctx, VLI_CODE(t), nullptr);
+        if (txt_isrecorddef(def)) /* its brackets hold the fields */
+            return txt_readrecord(ctx, t, target, types);
+        if (def)
+            return readval(ctx, c, (t & 0xFFC00000u) | (def & 0x1FFFFu), target, types, w);
+    }
+    int bracket = c == '[';
+    if (bracket) {
+        takec(ctx);
+        c = skip_sep(ctx, nullptr);
+        if (c == 0)
+            return read_error(ctx, "unexpected end of file");
+    }
+    int st = read_scalar(ctx, c, t, target, types, w);
+    if (st != 0)
+        return st;
+    if (bracket)
+        txt_skipvalue_cp(ctx, 1, nullptr);
+    skip_sep(ctx, nullptr);
+    return 0;
+}
+
+/* '*' and the separators after it: 1 when it was a star. */
+static int star(TRNMcontext *ctx)
+{
+    if (peekc(ctx) != '*')
+        return 0;
+    takec(ctx);
+    skip_sep(ctx, nullptr);
+    return 1;
+}
+
+/* ---- Records --------------------------------------------------------------------------- */
+
+static int read_field(TRNMcontext *ctx, uint32_t code, void *record, const int32_t *fw)
+{
+    uint32_t word = (uint32_t)*fw;
+    void *place = vlgetfieldref(ctx, (int)code, record, (int)VLI_FIELDNO(word));
+    if (!place)
+        return VLST_ERROR;
+    uint32_t fcode = VLI_CODE(word);
+    if (fcode >= VLTY_FIRSTTYPE) {
+        place = *(void **)place;
+        if (!place) {
+            vlerror(ctx, VLE_NULL_REF, "initialisations");
+            return VLST_ERROR;
+        }
+    }
+    return readval(ctx, peekc(ctx), VLI_FIELD(word), place, fw, 0);
+}
+
+int txt_readrecord(TRNMcontext *ctx, uint32_t t, void *record, const int32_t *types)
+{
+    const int32_t *desc = types + VLI_DESC(t);
+    int k = desc[0];
+    uint32_t code = VLI_CODE(t);
+    int c = peekc(ctx);
+    if (k <= 0) /* no field selected: the value is skipped, nothing assigned */
+        return txt_skipvalue_cp(ctx, 0, nullptr), skip_sep(ctx, nullptr), 0;
+    if (c != '[' || k == 1) {
+        if (star(ctx))
+            return 0;
+        return read_field(ctx, code, record, desc + 1);
+    }
+    takec(ctx);
+    c = skip_sep(ctx, nullptr);
+    for (int j = 1; j <= k && c != ']'; j++) {
+        if (c == 0)
+            return read_error(ctx, "unexpected end of file");
+        if (!star(ctx) && read_field(ctx, code, record, desc + j) != 0)
+            return VLST_ERROR;
+        c = peekc(ctx);
+    }
+    if (c != ']')
+        return read_error(ctx, "`]' expected");
+    takec(ctx);
+    skip_sep(ctx, nullptr);
+    return 0;
+}
+
+/* ---- Sets and lists ------------------------------------------------------------------------ */
+
+static uint32_t element_word(TRNMcontext *ctx, uint32_t t)
+{
+    uint32_t et = VLI_ELEM(t);
+    uint32_t code = VLI_CODE(t);
+    if (code >= VLTY_FIRSTTYPE) {
+        uint32_t def = txt_typedef(ctx, code, nullptr);
+        if (def && !txt_isrecorddef(def))
+            et = (t & 0xFFC00000u) | (def & 0x1FFFFu);
+    }
+    return et;
+}
+
+static int add_element(TRNMcontext *ctx, void *obj, int isset, uint32_t et, void *value)
+{
+    if (isset) {
+        int pos = 0;
+        if (vlsetaddelt(ctx, obj, value, &pos) != 0) {
+            vlerror(ctx, VLE_FIXED_SET);
+            return VLST_ERROR;
+        }
+        return 0;
+    }
+    uint32_t lt = VLTY_STRUCT(et) == 0x1000u ? VLTY_CODE(et) : VLTY_ELEMWORD(et);
+    return vllistappend(ctx, obj, (int)lt, value) == 0 ? 0 : VLST_ERROR;
+}
+
+static int read_element(TRNMcontext *ctx, void *obj, int isset, uint32_t et,
+                        const int32_t *types)
+{
+    uint32_t code = VLI_CODE(et);
+    if (code >= VLTY_FIRSTTYPE && txt_typedef(ctx, code, nullptr) == 0) {
+        void *o = vlnewobj(ctx, (int)code, nullptr);
+        if (!o)
+            return VLST_ERROR;
+        int st = readval(ctx, peekc(ctx), et, o, types, 1);
+        if (st == 0)
+            st = add_element(ctx, obj, isset, et, &o);
+        vldelobj(ctx, (int)code, o);
+        return st;
+    }
+    vlcell v;
+    memset(&v, 0, sizeof v);
+    int st = readval(ctx, peekc(ctx), et, &v, types, 1);
+    return st == 0 ? add_element(ctx, obj, isset, et, &v) : st;
+}
+
+static int readcoll(TRNMcontext *ctx, uint32_t t, void *obj, const int32_t *types, int isset)
+{
+    if (VLTY_CODE(TRNMgetarrtype(obj)) != VLI_CODE(t)) {
+        vlerror(ctx, VLE_GENERAL_TYPE, isset ? "readset" : "readlist");
+        return VLST_ERROR;
+    }
+    uint32_t et = element_word(ctx, t);
+    int st = 0;
+    if (peekc(ctx) != '[') {
+        st = read_element(ctx, obj, isset, et, types);
+    } else {
+        takec(ctx);
+        int c = skip_sep(ctx, nullptr);
+        while (st == 0 && c != ']') {
+            if (c == 0) {
+                st = read_error(ctx, "unexpected end of file");
+                break;
+            }
+            if (!star(ctx)) {
+                st = read_element(ctx, obj, isset, et, types);
+                if (st == 0)
+                    ctx->nbread++;
+            }
+            c = peekc(ctx);
+        }
+        if (st == 0) {
+            takec(ctx);
+            skip_sep(ctx, nullptr);
+            ctx->nbread--;
+        }
+    }
+    if (isset && (ctx->flags & VLCTX_AUTOFINAL))
+        vlfinalizeset(ctx, obj);
+    return st;
+}
+
+/* ---- Arrays ------------------------------------------------------------------------------- */
+
+/* The cursor of an array being filled: its index sets and the tuple. */
+typedef struct tabcursor {
+    void *array;
+    int dim;
+    void *sets[MAXDIMS];
+    int32_t tuple[MAXDIMS];
+    int fresh; /* no entry placed yet: the next plain entry is the first */
+} tabcursor;
+
+static int cursor_init(TRNMcontext *ctx, tabcursor *cur, void *array)
+{
+    cur->array = array;
+    cur->dim = TRNMgetarrdim(array);
+    if (cur->dim < 1 || cur->dim > MAXDIMS) {
+        vlerror(ctx, VLE_WRONG_DIM);
+        return VLST_ERROR;
+    }
+    TRNMgetarrsets(array, cur->sets);
+    TRNMgetfirstarrentry(array, cur->tuple);
+    cur->fresh = 1;
+    return 0;
+}
+
+/* The index tuple "(" i1 ... id ")" of an entry. */
+static int read_tuple(TRNMcontext *ctx, tabcursor *cur, const int32_t *types)
+{
+    takec(ctx);
+    skip_sep(ctx, nullptr);
+    for (int k = 0; k < cur->dim; k++) {
+        if (star(ctx))
+            continue;
+        vlcell v;
+        memset(&v, 0, sizeof v);
+        uint32_t it = VLI_ELEM((uint32_t)TRNMgetarrtype(cur->sets[k]));
+        if (readval(ctx, peekc(ctx), it, &v, types, 1) != 0)
+            return VLST_ERROR;
+        int pos = 0;
+        if (vlsetaddelt(ctx, cur->sets[k], &v, &pos) != 0) {
+            vlerror(ctx, VLE_FIXED_SET);
+            return VLST_ERROR;
+        }
+        cur->tuple[k] = pos;
+    }
+    if (peekc(ctx) != ')')
+        return read_error(ctx, "`)' expected");
+    takec(ctx);
+    skip_sep(ctx, nullptr);
+    cur->fresh = 0;
+    return 0;
+}
+
+/* The position of an entry: its tuple when it has one, else the next. */
+static int place_entry(TRNMcontext *ctx, tabcursor *cur, const int32_t *types)
+{
+    if (peekc(ctx) == '(')
+        return read_tuple(ctx, cur, types);
+    if (cur->fresh) {
+        cur->fresh = 0;
+        for (int k = 0; k < cur->dim; k++)
+            if (TRNMgetsetsize(cur->sets[k]) == 0) {
+                vlerror(ctx, VLE_INDEX_RANGE);
+                return VLST_ERROR;
+            }
+        return 0;
+    }
+    if (TRNMgetnextarrentry(cur->array, cur->tuple) != 0) {
+        vlerror(ctx, VLE_INDEX_RANGE);
+        return VLST_ERROR;
+    }
+    return 0;
+}
+
+/* One value (or '*') into the entry of array at the cursor's tuple. */
+static int read_entry(TRNMcontext *ctx, void *array, int32_t *tuple, uint32_t vt,
+                      const int32_t *types)
+{
+    if (star(ctx))
+        return 0;
+    void *place = vlgetarrref(ctx, array, tuple);
+    if (!place)
+        return VLST_ERROR;
+    if (VLI_CODE(vt) >= VLTY_FIRSTTYPE) {
+        uint32_t def = txt_typedef(ctx, VLI_CODE(vt), nullptr);
+        if (def == 0 || txt_isrecorddef(def))
+            place = *(void **)place;
+    }
+    return readval(ctx, peekc(ctx), vt, place, types, 0);
+}
+
+static uint32_t entry_word(TRNMcontext *ctx, uint32_t t)
+{
+    uint32_t code = VLI_CODE(t);
+    if (code >= VLTY_FIRSTTYPE) {
+        uint32_t def = txt_typedef(ctx, code, nullptr);
+        if (def && !txt_isrecorddef(def))
+            return (t & 0xFFC00000u) | (def & 0x1FFFFu);
+    }
+    return VLI_ELEM(t);
+}
+
+static int readtab_body(TRNMcontext *ctx, tabcursor *cur, uint32_t vt, const int32_t *types)
+{
+    if (peekc(ctx) != '[') {
+        cur->fresh = 0;
+        return read_entry(ctx, cur->array, cur->tuple, vt, types);
+    }
+    takec(ctx);
+    int c = skip_sep(ctx, nullptr);
+    while (c != ']') {
+        if (c == 0)
+            return read_error(ctx, "unexpected end of file");
+        if (place_entry(ctx, cur, types) != 0 ||
+            read_entry(ctx, cur->array, cur->tuple, vt, types) != 0)
+            return VLST_ERROR;
+        ctx->nbread++;
+        c = peekc(ctx);
+    }
+    takec(ctx);
+    skip_sep(ctx, nullptr);
+    ctx->nbread--;
+    return 0;
+}
+
+static int readtab(TRNMcontext *ctx, uint32_t t, void *array, const int32_t *types)
+{
+    if (VLTY_CODE(TRNMgetarrtype(array)) != VLI_CODE(t)) {
+        vlerror(ctx, VLE_GENERAL_TYPE, "readtab");
+        return VLST_ERROR;
+    }
+    tabcursor cur;
+    if (cursor_init(ctx, &cur, array) != 0)
+        return VLST_ERROR;
+    if (vlarrsetaccess(ctx, array) != 0)
+        return VLST_ERROR;
+    int st = readtab_body(ctx, &cur, entry_word(ctx, t), types);
+    return vlarrfinalize(ctx, array, st);
+}
+
+/* ---- Tables of several arrays -------------------------------------------------------------- */
+
+typedef struct lstab {
+    int n;
+    void **arrays;
+    uint32_t *words;
+} lstab;
+
+static int lstab_row(TRNMcontext *ctx, lstab *lt, tabcursor *cur, const int32_t *types)
+{
+    if (peekc(ctx) != '[')
+        return read_entry(ctx, lt->arrays[0], cur->tuple, lt->words[0], types);
+    takec(ctx);
+    int c = skip_sep(ctx, nullptr);
+    for (int j = 0; j < lt->n && c != ']'; j++) {
+        if (c == 0)
+            return read_error(ctx, "unexpected end of file");
+        if (read_entry(ctx, lt->arrays[j], cur->tuple, lt->words[j], types) != 0)
+            return VLST_ERROR;
+        c = peekc(ctx);
+    }
+    if (c != ']')
+        txt_skipvalue_cp(ctx, 1, nullptr);
+    else
+        takec(ctx);
+    skip_sep(ctx, nullptr);
+    return 0;
+}
+
+static int lstab_body(TRNMcontext *ctx, lstab *lt, const int32_t *types)
+{
+    tabcursor cur;
+    if (cursor_init(ctx, &cur, lt->arrays[0]) != 0)
+        return VLST_ERROR;
+    if (peekc(ctx) != '[')
+        return read_entry(ctx, lt->arrays[0], cur.tuple, lt->words[0], types);
+    takec(ctx);
+    int c = skip_sep(ctx, nullptr);
+    while (c != ']') {
+        if (c == 0)
+            return read_error(ctx, "unexpected end of file");
+        if (place_entry(ctx, &cur, types) != 0 || lstab_row(ctx, lt, &cur, types) != 0)
+            return VLST_ERROR;
+        ctx->nbread++;
+        c = peekc(ctx);
+    }
+    takec(ctx);
+    skip_sep(ctx, nullptr);
+    ctx->nbread--;
+    return 0;
+}
+
+/* The arrays of a table list into lt (malloc'ed): 0, or failure after
+ * message 3 when an element is not an array or has an alias value type. */
+static int lstab_collect(TRNMcontext *ctx, void *list, lstab *lt)
+{
+    int n = TRNMgetlistsize(list);
+    lt->n = 0;
+    lt->arrays = (void **)calloc((size_t)(n > 0 ? n : 1), sizeof(void *));
+    lt->words = (uint32_t *)calloc((size_t)(n > 0 ? n : 1), sizeof(uint32_t));
+    if (!lt->arrays || !lt->words)
+        return VLST_ERROR;
+    void *elt = nullptr;
+    int type = 0;
+    vlcell v;
+    while ((elt = TRNMgetnextlistelt(list, elt, &type, &v)) != nullptr && lt->n < n) {
+        uint32_t code = VLTY_CODE(v.p ? TRNMgetarrtype(v.p) : 0);
+        if (VLTY_STRUCT(type) != VLTY_ARRAY || !v.p ||
+            (code >= VLTY_FIRSTTYPE && txt_typedef(ctx, code, nullptr) != 0)) {
+            vlerror(ctx, VLE_GENERAL_TYPE, "readlstab");
+            return VLST_ERROR;
+        }
+        lt->arrays[lt->n] = v.p;
+        lt->words[lt->n] = code | 0x1000u;
+        lt->n++;
+    }
+    if (lt->n == 0) {
+        vlerror(ctx, VLE_GENERAL_TYPE, "readlstab");
+        return VLST_ERROR;
+    }
+    return 0;
+}
+
+static int readlstab(TRNMcontext *ctx, void *list, const int32_t *types)
+{
+    lstab lt;
+    int st = lstab_collect(ctx, list, &lt);
+    int prepared = 0;
+    while (st == 0 && prepared < lt.n) {
+        if (vlarrsetaccess(ctx, lt.arrays[prepared]) != 0)
+            st = VLST_ERROR;
+        else
+            prepared++;
+    }
+    if (st == 0)
+        st = lstab_body(ctx, &lt, types);
+    for (int j = prepared - 1; j >= 0; j--)
+        st = vlarrfinalize(ctx, lt.arrays[j], st);
+    free(lt.arrays);
+    free(lt.words);
+    return st;
+}
+
+/* ---- Items ------------------------------------------------------------------------------- */
+
+static int find_label(int n, const char **labels, const char *label)
+{
+    for (int i = 0; i < n; i++) {
+        const char *l = labels[i] ? labels[i] : "";
+        if (l == label || strcmp(l, label) == 0)
+            return i;
+    }
+    return -1;
+}
+
+static const char *input_name(TRNMcontext *ctx, int *line)
+{
+    int mode = 0, column = 0;
+    const char *name = nullptr;
+    *line = 0;
+    vlgetstreaminfo(ctx, &mode, line, &column, nullptr, &name);
+    return name ? name : "";
+}
+
+void txt_duplicate(TRNMcontext *ctx, const char *label, int line, const char *file)
+{
+    vlerror(ctx, VLE_DUP_LABEL, label, line, file);
+}
+
+/* Read the value of item i: 0, or -1 after the item's report. */
+static int fill_item(TRNMcontext *ctx, const char *label, uint32_t t, void *ref,
+                     const int32_t *types, int32_t *count)
+{
+    ctx->nbread = 0;
+    if (star(ctx)) {
+        *count = 0;
+        return 0;
+    }
+    if (readval(ctx, peekc(ctx), t, ref, types, 1) != 0) {
+        initreaderr(ctx, label, 0);
+        *count = ctx->nbread;
+        return -1;
+    }
+    ctx->nbread++;
+    *count = ctx->nbread;
+    return 0;
+}
+
+int txt_initfrom(TRNMcontext *ctx, void *, int n, const char **labels, int32_t *types,
+                 void **refs, int32_t *counts)
+{
+    int remaining = 0;
+    for (int i = 0; i < n; i++)
+        remaining += refs[i] != nullptr;
+    if (!ctx || !ctx->model)
+        return remaining;
+    txt_readheader(ctx);
+    char *done = (char *)calloc((size_t)(n > 0 ? n : 1), 1);
+    while (remaining > 0 && done) {
+        if (skip_sep(ctx, nullptr) == 0)
+            break;
+        const char *label = nullptr;
+        int quote = 0;
+        if (txt_readlabel(ctx, &label, &quote) != 0)
+            break;
+        if (skip_sep(ctx, nullptr) != ':')
+            break;
+        takec(ctx);
+        if (skip_sep(ctx, nullptr) == 0)
+            break;
+        int i = find_label(n, labels, label);
+        if (i >= 0 && done[i]) {
+            int line = 0;
+            const char *file = input_name(ctx, &line);
+            txt_duplicate(ctx, label, line, file);
+        }
+        if (i < 0 || done[i] || !refs[i]) {
+            txt_skipvalue_cp(ctx, 0, nullptr);
+            continue;
+        }
+        int32_t count = 0;
+        int r = fill_item(ctx, label, (uint32_t)types[i], refs[i], types, &count);
+        if (counts)
+            counts[i] = count;
+        if (r != 0)
+            break;
+        done[i] = 1;
+        refs[i] = nullptr;
+        remaining--;
+    }
+    free(done);
+    return remaining;
+}

@@ -1,0 +1,683 @@
+/*
+ * Writing the current problem as an LP or MPS text (built-ins 78-82 and
+ * the module entry that reaches them). Both writers work from the
+ * generated numbering and names; bounds and column kinds are recomputed
+ * from the unary constraints, so no solver is needed. Output goes through
+ * the runtime's formatted output on the current output stream, "%r"
+ * printing reals in the run's real format.
+ */
+#include <math.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "vlmatrix.h"
+#include "vlmsg.h"
+#include "vlopcodes.h"
+#include "vlpath.h"
+#include "vlstream.h"
+
+enum { K_NONE, K_BIN, K_INT, K_PINT, K_SEMC, K_SEMI, K_CONT = 7 };
+
+/* Bounds, kinds and SOS of the columns, folded from the constraints. */
+typedef struct colinfo {
+    vlmpproblem *pb;
+    double *lb, *ub, *lim;
+    unsigned char *kind;
+    vllinctr **sos;
+    int32_t nsos, nint, nbin;
+    const char **names;
+} colinfo;
+
+static int colof(const vlmpproblem *pb, const vlmpvar *v)
+{
+    return v && v->col >= 0 && v->col < pb->ncols ? v->col : -1;
+}
+
+static void set_kind(colinfo *ci, int j, int kind, double lim)
+{
+    if (ci->kind[j])
+        return;
+    ci->kind[j] = (unsigned char)kind;
+    ci->lim[j] = lim;
+    if (kind == K_INT)
+        ci->nint++;
+    if (kind == K_BIN) {
+        ci->nbin++;
+        if (ci->ub[j] > 1)
+            ci->ub[j] = 1;
+    }
+}
+
+static void writelp_ctr(colinfo *ci, vllinctr *c)
+{
+    uint32_t code = CT_CODE(c->type);
+    if ((c->type & (CT_HIDDEN | CT_PENDING)) || code == 0 ||
+        (c->type & CT_FORMMASK) == CT_CONSTFORM || !c->exp)
+        return;
+    if ((c->type & CT_FORMMASK) != CT_UNARY) {
+        if ((code == CTR_SOS1 || code == CTR_SOS2) && !linexp_isconst(c->exp))
+            ci->sos[ci->nsos++] = c;
+        return;
+    }
+    vlterm *t = c->exp->first;
+    while (t && !t->var)
+        t = t->next;
+    int j = t ? colof(ci->pb, t->var) : -1;
+    if (j < 0)
+        return;
+    double b = -linexp_const(c->exp) / t->coef;
+    if (t->coef < 0 && (code == CTR_GEQ || code == CTR_LEQ))
+        code = code == CTR_GEQ ? CTR_LEQ : CTR_GEQ;
+    switch (code) {
+    case CTR_GEQ: if (b > ci->lb[j]) ci->lb[j] = b; break;
+    case CTR_LEQ: if (b < ci->ub[j]) ci->ub[j] = b; break;
+    case CTR_EQ: ci->lb[j] = ci->ub[j] = b; break;
+    case CTR_CONT: set_kind(ci, j, K_CONT, 0); break;
+    case CTR_INT: set_kind(ci, j, K_INT, 0); break;
+    case CTR_BIN: set_kind(ci, j, K_BIN, 0); break;
+    case CTR_PINT: set_kind(ci, j, K_PINT, b); break;
+    case CTR_SEMC: set_kind(ci, j, K_SEMC, b); break;
+    case CTR_SEMI: set_kind(ci, j, K_SEMI, b); break;
+    case CTR_ISFREE: if (ci->lb[j] < VLMAT_FREELB) ci->lb[j] = VLMAT_FREELB; break;
+    default: break;
+    }
+}
+
+static void collect(vlmpproblem *pb, colinfo *ci)
+{
+    int32_t n = pb->ncols;
+    ci->pb = pb;
+    ci->lb = (double *)calloc((size_t)n, 8);
+    ci->ub = (double *)calloc((size_t)n, 8);
+    ci->lim = (double *)calloc((size_t)n, 8);
+    ci->kind = (unsigned char *)calloc((size_t)n, 1);
+    ci->sos = (vllinctr **)calloc((size_t)pb->nsos + 1, sizeof(void *));
+    for (int32_t j = 0; j < n; j++) {
+        ci->lb[j] = -VLMAT_INF;
+        ci->ub[j] = VLMAT_INF;
+    }
+    for (vllinctr *c = pb->ctrs; c; c = c->next)
+        if (c->row < 0 && (c->row == -1 || ci->nsos < pb->nsos))
+            writelp_ctr(ci, c);
+    for (int32_t j = 0; j < n; j++)
+        if (ci->lb[j] == -VLMAT_INF)
+            ci->lb[j] = 0;
+}
+
+static void release_info(colinfo *ci)
+{
+    free(ci->lb);
+    free(ci->ub);
+    free(ci->lim);
+    free(ci->kind);
+    free(ci->sos);
+}
+
+/* ---- LP -------------------------------------------------------------------------------- */
+
+typedef struct lpout {
+    TRNMcontext *ctx;
+    int linelen;
+} lpout;
+
+/* Prints through the runtime's printf and keeps the line length. */
+#define OUT(o, ...)                                                    \
+    do {                                                               \
+        int n_ = vlprintf((o)->ctx, __VA_ARGS__);                      \
+        (o)->linelen += n_ > 0 ? n_ : 0;                               \
+    } while (0)
+
+static void newline(lpout *o, const char *text)
+{
+    vlprintf(o->ctx, "%s", text);
+    o->linelen = 0;
+}
+
+static void wrap(lpout *o)
+{
+    if (o->linelen > 75)
+        newline(o, "\n");
+}
+
+static void lp_term(lpout *o, double coef, const char *name)
+{
+    wrap(o);
+    if (fabs(coef) == 1)
+        OUT(o, "%s", name);
+    else
+        OUT(o, "%r %s", fabs(coef), name);
+}
+
+/* The variable terms of an expression, signs as separators; returns the
+ * number written. */
+static int lp_terms(lpout *o, const colinfo *ci, const vllinexp *e, int first_sign)
+{
+    int n = 0;
+    for (vlterm *t = e ? e->first : nullptr; t; t = t->next) {
+        int j = t->var ? colof(ci->pb, t->var) : -1;
+        if (j < 0)
+            continue;
+        if (n || !first_sign)
+            OUT(o, "%s", t->coef < 0 ? " - " : " + ");
+        else
+            OUT(o, "%s", t->coef < 0 ? " -" : " ");
+        lp_term(o, t->coef, ci->names[j]);
+        n++;
+    }
+    return n;
+}
+
+static const vlterm *first_varterm(const vllinexp *e)
+{
+    for (vlterm *t = e ? e->first : nullptr; t; t = t->next)
+        if (t->var)
+            return t;
+    return nullptr;
+}
+
+static void lp_objective(lpout *o, colinfo *ci, const char *used, int maximise)
+{
+    vlmpproblem *pb = ci->pb;
+    vllinctr *obj = pb->objective;
+    const vllinexp *e = obj ? obj->exp : nullptr;
+    const vlterm *ft = first_varterm(e);
+    int nunused = 0;
+    for (int32_t j = 0; j < pb->ncols; j++)
+        nunused += !used[j];
+    if (!ft && !nunused) {
+        newline(o, "\\ No objective defined\n");
+        if (pb->nrows || ci->nsos)
+            newline(o, "\nSubject To\n");
+        return;
+    }
+    newline(o, maximise ? "Maximize\n" : "Minimize\n");
+    int nterms = 0;
+    if (e && !linexp_isconst(e) && linexp_const(e) != 0 && ft) {
+        OUT(o, " %r", linexp_const(e));
+        nterms = lp_terms(o, ci, e, 0);
+    } else {
+        nterms = lp_terms(o, ci, e, 1);
+    }
+    int k = 0;
+    for (int32_t j = 0; j < pb->ncols; j++) {
+        if (used[j])
+            continue;
+        /* Unused columns are zero terms; a '+' joins them to the terms
+         * before so that every reader sees one expression. */
+        if (k == 0 && nterms) {
+            newline(o, "\n");
+            OUT(o, " + ");
+        } else if (k == 0) {
+            OUT(o, " ");
+        } else {
+            OUT(o, " + ");
+        }
+        wrap(o);
+        OUT(o, "0 %s", ci->names[j]);
+        k++;
+    }
+    newline(o, pb->nrows || ci->nsos ? "\n\nSubject To\n" : "\n");
+}
+
+static void lp_rows(lpout *o, colinfo *ci)
+{
+    vlmpproblem *pb = ci->pb;
+    for (vllinctr *c = pb->ctrs; c; c = c->next) {
+        if (c->row < 0 || c->row >= pb->nrows)
+            continue;
+        OUT(o, "%s:", pb->rownames[c->row]);
+        /* A row without terms still needs one term to be a constraint. */
+        if (!lp_terms(o, ci, c->exp, 1))
+            OUT(o, " 0 %s", ci->names[0]);
+        double rhs = c->exp ? -linexp_const(c->exp) : 0;
+        uint32_t code = CT_CODE(c->type);
+        if (code == CTR_GEQ)
+            OUT(o, " >= %r", rhs);
+        else if (code == CTR_EQ)
+            OUT(o, " = %r", rhs);
+        else
+            OUT(o, " <= %r", rhs);
+        newline(o, "\n");
+    }
+}
+
+static void lp_sos(lpout *o, colinfo *ci)
+{
+    if (!ci->nsos)
+        return;
+    newline(o, "\n\\Special Ordered Sets\n");
+    for (int32_t i = 0; i < ci->nsos; i++) {
+        vllinctr *c = ci->sos[i];
+        int n = -(c->row + 2);
+        OUT(o, "%s:", n >= 0 && n < ci->pb->nsos ? ci->pb->sosnames[n] : "_S");
+        int k = 0;
+        for (vlterm *t = c->exp->first; t; t = t->next) {
+            int j = t->var ? colof(ci->pb, t->var) : -1;
+            if (j < 0)
+                continue;
+            OUT(o, "%s", k ? (t->coef < 0 ? " - " : " + ") : (t->coef < 0 ? " -" : " "));
+            lp_term(o, t->coef, ci->names[j]);
+            k++;
+        }
+        newline(o, CT_CODE(c->type) == CTR_SOS1 ? " = S1\n" : " = S2\n");
+    }
+}
+
+static void lp_value(TRNMcontext *ctx, double v)
+{
+    if (v >= VLMAT_INF)
+        vlprintf(ctx, "infinity");
+    else if (v <= VLMAT_FREELB)
+        vlprintf(ctx, "-infinity");
+    else
+        vlprintf(ctx, "%r", v);
+}
+
+static void lp_bounds(TRNMcontext *ctx, colinfo *ci)
+{
+    vlprintf(ctx, "\nBounds\n");
+    for (int32_t j = 0; j < ci->pb->ncols; j++) {
+        /* Only binaries have an implied upper bound of 1 for every reader. */
+        double ref = ci->kind[j] == K_BIN ? 1 : VLMAT_INF;
+        double lo = ci->lb[j], up = ci->ub[j];
+        const char *nm = ci->names[j];
+        if (lo == up) {
+            vlprintf(ctx, "%s = ", nm);
+            lp_value(ctx, up);
+        } else if (lo == 0) {
+            if (up == ref)
+                continue;
+            vlprintf(ctx, "%s <= ", nm);
+            lp_value(ctx, up);
+        } else if (lo <= VLMAT_FREELB && up >= VLMAT_INF) {
+            vlprintf(ctx, "%s Free", nm);
+        } else {
+            lp_value(ctx, lo);
+            vlprintf(ctx, " <= %s", nm);
+            if (up != ref) {
+                vlprintf(ctx, " <= ");
+                lp_value(ctx, up);
+            }
+        }
+        vlprintf(ctx, "\n");
+    }
+}
+
+static void lp_names_of_kind(lpout *o, colinfo *ci, int kind, const char *title)
+{
+    newline(o, title);
+    for (int32_t j = 0; j < ci->pb->ncols; j++)
+        if (ci->kind[j] == kind) {
+            wrap(o);
+            OUT(o, "%s ", ci->names[j]);
+        }
+    newline(o, "\n");
+}
+
+static void lp_kinds(lpout *o, colinfo *ci)
+{
+    if (ci->nint)
+        lp_names_of_kind(o, ci, K_INT, "\nIntegers\n");
+    if (ci->nbin)
+        lp_names_of_kind(o, ci, K_BIN, "\nBinaries\n");
+    static const struct { int kind; const char *title; } lim[] = {
+        {K_PINT, "\nPartial Integers\n"}, {K_SEMC, "\nSemi Continuous\n"},
+        {K_SEMI, "\nSemi Integers\n"}};
+    for (const auto &l : lim) {
+        int any = 0;
+        for (int32_t j = 0; j < ci->pb->ncols; j++)
+            if (ci->kind[j] == l.kind) {
+                if (!any++)
+                    vlprintf(o->ctx, "%s", l.title);
+                vlprintf(o->ctx, "%s > %r\n", ci->names[j], ci->lim[j]);
+            }
+    }
+}
+
+static void used_columns(colinfo *ci, char *used)
+{
+    vlmpproblem *pb = ci->pb;
+    for (vllinctr *c = pb->ctrs; c; c = c->next)
+        if (c->row >= 0)
+            for (vlterm *t = c->exp ? c->exp->first : nullptr; t; t = t->next)
+                if (colof(pb, t->var) >= 0)
+                    used[t->var->col] = 1;
+    vllinctr *o = pb->objective;
+    for (vlterm *t = o && o->exp ? o->exp->first : nullptr; t; t = t->next)
+        if (colof(pb, t->var) >= 0)
+            used[t->var->col] = 1;
+}
+
+static int prepare(TRNMcontext *ctx, void *obj, int anon, colinfo *ci)
+{
+    vlmpproblem *pb = vlcurprob(ctx);
+    if (!pb)
+        return -1;
+    vlgenmatnames(ctx, obj, nullptr, anon);
+    if (pb->ncols == 0 || !(pb->status & PB_NAMES))
+        return -1;
+    memset(ci, 0, sizeof *ci);
+    collect(pb, ci);
+    ci->names = pb->colnames;
+    return 0;
+}
+
+static int extension_line(const vlmpproblem *pb)
+{
+    return !(pb->status & (PB_ANONNAMES | PB_NOIDNAMES));
+}
+
+int writelp(TRNMcontext *ctx, void *obj, int anon, int maximise)
+{
+    colinfo ci;
+    if (prepare(ctx, obj, anon, &ci))
+        return 0;
+    lpout o = {ctx, 0};
+    if (extension_line(ci.pb))
+        newline(&o, "\\ Using Tarnel-MP extensions\n");
+    char *used = (char *)calloc((size_t)ci.pb->ncols, 1);
+    used_columns(&ci, used);
+    lp_objective(&o, &ci, used, maximise);
+    free(used);
+    lp_rows(&o, &ci);
+    lp_sos(&o, &ci);
+    lp_bounds(ctx, &ci);
+    lp_kinds(&o, &ci);
+    vlprintf(ctx, "\nEnd\n");
+    release_info(&ci);
+    return 0;
+}
+
+/* ---- MPS -------------------------------------------------------------------------------- */
+
+typedef struct mpsentry {
+    const char *row;
+    double coef;
+} mpsentry;
+
+static const char *mps_rowtag(uint32_t code)
+{
+    switch (code) {
+    case CTR_GEQ: return " G  %s\n";
+    case CTR_EQ: return " E  %s\n";
+    case CTR_FREE: return " N  %s\n";
+    default: return " L  %s\n";
+    }
+}
+
+#define BND(tag) "\n " tag " *BND*     %-8s  %r"
+
+static void mps_general(TRNMcontext *ctx, const char *nm, double lo, double up)
+{
+    if (lo == 0) {
+        if (up == 0)
+            vlprintf(ctx, "\n FX *BND*     %-8s  0", nm);
+        else if (up < VLMAT_INF)
+            vlprintf(ctx, BND("UP"), nm, up);
+    } else if (lo == up) {
+        vlprintf(ctx, BND("FX"), nm, up);
+    } else if (lo <= VLMAT_FREELB && up >= VLMAT_INF) {
+        vlprintf(ctx, "\n FR *BND*     %s", nm);
+    } else {
+        vlprintf(ctx, BND("LO"), nm, lo);
+        if (up < VLMAT_INF)
+            vlprintf(ctx, BND("UP"), nm, up);
+    }
+}
+
+static void mps_bound(TRNMcontext *ctx, colinfo *ci, int32_t j)
+{
+    const char *nm = ci->names[j];
+    double lo = ci->lb[j], up = ci->ub[j], lim = ci->lim[j];
+    switch (ci->kind[j]) {
+    case K_BIN:
+        vlprintf(ctx, "\n BV *BND*     %s", nm);
+        if (lo == 0) {
+            if (up != 1)
+                vlprintf(ctx, BND("UP"), nm, up);
+        } else if (lo == up) {
+            vlprintf(ctx, BND("FX"), nm, up);
+        } else {
+            vlprintf(ctx, BND("LO"), nm, lo);
+        }
+        return;
+    case K_INT:
+        if (up >= VLMAT_INF) {
+            vlprintf(ctx, BND("LI"), nm, lo);
+        } else {
+            vlprintf(ctx, BND("UI"), nm, up);
+            if (lo != 0)
+                vlprintf(ctx, BND("LO"), nm, lo);
+        }
+        return;
+    case K_PINT:
+        vlprintf(ctx, BND("PI"), nm, lim);
+        break;
+    case K_SEMC:
+        if (lo > 0) {
+            vlprintf(ctx, BND("LO"), nm, lim > lo ? lim : lo);
+            if (up < VLMAT_INF)
+                vlprintf(ctx, BND("UP"), nm, up);
+        } else {
+            vlprintf(ctx, BND("SC"), nm, up);
+            if (lim != 1)
+                vlprintf(ctx, BND("LO"), nm, lim);
+        }
+        return;
+    case K_SEMI:
+        if (lo > 0) {
+            vlprintf(ctx, BND("UI"), nm, up);
+            vlprintf(ctx, BND("LO"), nm, lim > lo ? lim : lo);
+        } else {
+            vlprintf(ctx, BND("SI"), nm, up < VLMAT_INF ? up : 2147483647.0);
+            if (lim != 1)
+                vlprintf(ctx, BND("LO"), nm, lim);
+        }
+        return;
+    default:
+        break;
+    }
+    mps_general(ctx, nm, lo, up);
+}
+
+/* Entries per column: the objective first, then the rows in list order;
+ * printed from the last recorded to the first. */
+static void mps_columns(TRNMcontext *ctx, colinfo *ci)
+{
+    vlmpproblem *pb = ci->pb;
+    int32_t n = pb->ncols;
+    int32_t *cnt = (int32_t *)calloc((size_t)n + 1, 4);
+    vllinctr *obj = pb->objective;
+    auto visit = [&](vllinctr *c, const char *row, mpsentry **cols) {
+        for (vlterm *t = c && c->exp ? c->exp->first : nullptr; t; t = t->next) {
+            int j = colof(pb, t->var);
+            if (j < 0)
+                continue;
+            if (cols)
+                cols[j][cnt[j]] = mpsentry{row, t->coef};
+            cnt[j]++;
+        }
+    };
+    visit(obj, "*OBJ*", nullptr);
+    for (vllinctr *c = pb->ctrs; c; c = c->next)
+        if (c->row >= 0 && c->row < pb->nrows)
+            visit(c, pb->rownames[c->row], nullptr);
+    mpsentry **cols = (mpsentry **)calloc((size_t)n + 1, sizeof(void *));
+    for (int32_t j = 0; j < n; j++) {
+        cols[j] = (mpsentry *)calloc((size_t)cnt[j] + 1, sizeof(mpsentry));
+        cnt[j] = 0;
+    }
+    visit(obj, "*OBJ*", cols);
+    for (vllinctr *c = pb->ctrs; c; c = c->next)
+        if (c->row >= 0 && c->row < pb->nrows)
+            visit(c, pb->rownames[c->row], cols);
+    vlprintf(ctx, "\nCOLUMNS");
+    for (int32_t j = 0; j < n; j++) {
+        if (!cnt[j])
+            vlprintf(ctx, "\n    %-8s  %-8s  %r", ci->names[j], "*OBJ*", 0.0);
+        for (int32_t k = cnt[j] - 1; k >= 0; k--)
+            vlprintf(ctx, "\n    %-8s  %-8s  %r", ci->names[j], cols[j][k].row, cols[j][k].coef);
+        free(cols[j]);
+    }
+    free(cols);
+    free(cnt);
+}
+
+static void mps_sets(TRNMcontext *ctx, colinfo *ci)
+{
+    if (!ci->nsos)
+        return;
+    vlprintf(ctx, "\n\nSETS");
+    for (int32_t i = 0; i < ci->nsos; i++) {
+        vllinctr *c = ci->sos[i];
+        int n = -(c->row + 2);
+        const char *nm = n >= 0 && n < ci->pb->nsos ? ci->pb->sosnames[n] : "_S";
+        vlprintf(ctx, "\n S%c %s", CT_CODE(c->type) == CTR_SOS1 ? '1' : '2', nm);
+        for (vlterm *t = c->exp->first; t; t = t->next) {
+            int j = colof(ci->pb, t->var);
+            if (j >= 0)
+                vlprintf(ctx, "\n    %-8s  %-8s  %r", nm, ci->names[j],
+                         t->coef == 1e-250 ? 0.0 : t->coef);
+        }
+    }
+}
+
+static void mps_rhs(TRNMcontext *ctx, vlmpproblem *pb)
+{
+    int any = 0;
+    vllinctr *obj = pb->objective;
+    double objk = obj && obj->exp ? linexp_const(obj->exp) : 0;
+    for (vllinctr *c = pb->ctrs; c && !any; c = c->next)
+        any = c->row >= 0 && c->exp && linexp_const(c->exp) != 0;
+    if (!any && objk == 0)
+        return;
+    vlprintf(ctx, "\n\nRHS");
+    for (vllinctr *c = pb->ctrs; c; c = c->next)
+        if (c->row >= 0 && c->row < pb->nrows && c->exp && linexp_const(c->exp) != 0)
+            vlprintf(ctx, "\n    *RHS*     %-8s  %r", pb->rownames[c->row], -linexp_const(c->exp));
+    if (objk != 0)
+        vlprintf(ctx, "\n    *RHS*     *OBJ*     %r", -objk);
+}
+
+int showprob_mps(TRNMcontext *ctx, void *objarg, int anon, int maximise)
+{
+    colinfo ci;
+    if (prepare(ctx, objarg, anon, &ci))
+        return 0;
+    vlmpproblem *pb = ci.pb;
+    if (!pb->objective && !pb->nrows) {
+        release_info(&ci);
+        return 0;
+    }
+    if (extension_line(pb))
+        vlprintf(ctx, "* Using Tarnel-MP extensions\n");
+    vlprintf(ctx, "NAME          vorlaP\n");
+    vlprintf(ctx, maximise ? "OBJSENSE\n MAXIMIZE\nROWS\n" : "ROWS\n");
+    /* The objective row is always declared: columns without entries refer
+     * to it. */
+    vlprintf(ctx, " N  %s\n", "*OBJ*");
+    for (vllinctr *c = pb->ctrs; c; c = c->next)
+        if (c->row >= 0 && c->row < pb->nrows)
+            vlprintf(ctx, mps_rowtag(CT_CODE(c->type)), pb->rownames[c->row]);
+    mps_columns(ctx, &ci);
+    mps_sets(ctx, &ci);
+    mps_rhs(ctx, pb);
+    vlprintf(ctx, "\n\nBOUNDS");
+    for (int32_t j = 0; j < pb->ncols; j++)
+        mps_bound(ctx, &ci, j);
+    vlprintf(ctx, "\n\nENDATA\n");
+    release_info(&ci);
+    return 0;
+}
+
+/* ---- Built-ins ------------------------------------------------------------------------------ */
+
+static int run_writer(TRNMcontext *ctx, void *obj, int flags)
+{
+    if (flags & 2)
+        return showprob_mps(ctx, obj, flags & 4, flags & 1);
+    return writelp(ctx, obj, flags & 4, flags & 1);
+}
+
+static int export_to(TRNMcontext *ctx, int flags, const char *fname, void *obj)
+{
+    vlstreamstate *st = vlgetstreamstate(ctx);
+    if ((!fname || !*fname) && st && st->curout) {
+        run_writer(ctx, obj, flags);
+        return 0;
+    }
+    char *name = nullptr;
+    if (fname && *fname) {
+        size_t n = strlen(fname);
+        name = (char *)malloc(n + 8);
+        memcpy(name, fname, n + 1);
+        vlnormfname(name, (flags & 2) ? "mps" : "lp", 0);
+    }
+    int rc = vlopenfile(ctx, 2, name);
+    free(name);
+    if (rc < 0) {
+        ctx->iostatus |= 2;
+        return VLST_IO;
+    }
+    run_writer(ctx, obj, flags);
+    return vlclosefile(ctx, 0x8002) ? VLST_IO : 0;
+}
+
+/* 78: flags (top), file name, objective. */
+int scexportprob(TRNMcontext *ctx)
+{
+    int flags = ctx->top->i;
+    const char *fname = ctx->top[-1].s;
+    void *obj = ctx->top[-2].p;
+    ctx->top -= 3;
+    return export_to(ctx, flags, fname, obj);
+}
+
+int scexportprob2(TRNMcontext *ctx)
+{
+    if (ctx->top + 3 > ctx->limit)
+        return 4;
+    return export_to(ctx, 0, nullptr, (void *)1);
+}
+
+int scexportprob3(TRNMcontext *ctx)
+{
+    if (ctx->top + 2 > ctx->limit)
+        return 4;
+    const char *fname = ctx->top->s;
+    ctx->top--;
+    return export_to(ctx, 0, fname, (void *)1);
+}
+
+int scexportprob4(TRNMcontext *ctx)
+{
+    if (ctx->top + 1 > ctx->limit)
+        return 4;
+    const char *fname = ctx->top->s;
+    void *obj = ctx->top[-1].p;
+    ctx->top -= 2;
+    return export_to(ctx, 0, fname, obj);
+}
+
+int scexportprob5(TRNMcontext *ctx)
+{
+    if (ctx->top + 1 > ctx->limit)
+        return 4;
+    int flags = ctx->top->i;
+    const char *fname = ctx->top[-1].s;
+    ctx->top -= 2;
+    return export_to(ctx, flags, fname, (void *)1);
+}
+
+/* Module entry: option letters p (maximise), m (MPS), s (generated names). */
+int vlexportprob(TRNMcontext *ctx, const char *options, const char *fname, void *obj)
+{
+    int flags = 0;
+    for (const char *p = options ? options : ""; *p; p++)
+        flags |= *p == 'p' ? 1 : *p == 'm' ? 2 : *p == 's' ? 4 : 0;
+    if (!ctx || !vlcurprob(ctx))
+        return VLST_ERROR;
+    return export_to(ctx, flags, fname, obj);
+}

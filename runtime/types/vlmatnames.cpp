@@ -1,0 +1,144 @@
+/*
+ * Names of the generated matrix: one per column, row and special ordered
+ * set, kept in the problem's memory until the matrix is loaded or
+ * regenerated. Columns without a name from the model get "_C<n>"; rows and
+ * SOS are named after the source location recorded for the constraint
+ * (the model file without directory and ".vrl", and the line), after a
+ * location text, or get "_R<n>" / "_S<n>".
+ */
+#include <stdio.h>
+#include <string.h>
+
+#include "vlhash.h"
+#include "vlmatrix.h"
+#include "vlopcodes.h"
+
+#define NAME_BUF 192
+/* Below this no text can live (the lowest pages are never mapped): such a
+ * location word is a line index recorded without a usable line table. */
+#define NAME_MINTEXT ((uintptr_t)65536)
+
+static const char *keep(vlmpproblem *pb, const char *text)
+{
+    size_t n = strlen(text) + 1;
+    char *p = (char *)vlallocmem(&pb->mem, (uint32_t)n, 0);
+    memcpy(p, text, n);
+    return p;
+}
+
+/* The file part of a path without ".vrl". */
+static const char *base_of(const char *file, int *len)
+{
+    const char *b = file;
+    for (const char *p = file; *p; p++)
+        if (*p == '/' || *p == '\\')
+            b = p + 1;
+    size_t n = strlen(b);
+    if (n >= 4 && strcmp(b + n - 4, ".vrl") == 0)
+        n -= 4;
+    *len = (int)n;
+    return b;
+}
+
+/* The name a constraint's location gives, in buf; 0 when none fits. */
+static int located_name(TRNMcontext *ctx, vllinctr *c, int num, char *buf)
+{
+    TRNMmodel *m = ctx->model;
+    if (!m->namemap)
+        return 0;
+    uintptr_t v = vlhmget(m->namemap, (uint32_t)(uintptr_t)c);
+    if (!v)
+        return 0;
+    int n;
+    if (m->nblndx >= 2 && (uint32_t)v <= (uint32_t)(m->nblndx - 2)) {
+        int line = 0;
+        const char *file = nullptr;
+        if (vlgetlocation(ctx, (int)v, &line, &file) || !file)
+            return 0;
+        int len;
+        const char *b = base_of(file, &len);
+        n = snprintf(buf, NAME_BUF, "(%d,%.*s,%d)", num, len, b, line);
+    } else if ((uint32_t)v < (uint32_t)m->nblndx || v < NAME_MINTEXT) {
+        /* A line index the table cannot resolve is not a text either. */
+        return 0;
+    } else {
+        const char *t = (const char *)v;
+        n = t[0] == '#' ? snprintf(buf, NAME_BUF, "(%d,%s)", num, t + 1)
+                        : snprintf(buf, NAME_BUF, "%s", t);
+    }
+    return n > 0 && n < NAME_BUF;
+}
+
+static const char *row_name(TRNMcontext *ctx, vlmpproblem *pb, vllinctr *c, int num,
+                            const char *prefix)
+{
+    char buf[NAME_BUF];
+    if (!located_name(ctx, c, num, buf))
+        snprintf(buf, sizeof buf, "%s%d", prefix, num);
+    return keep(pb, buf);
+}
+
+static int names_fit(uint32_t status, int anon)
+{
+    if (!(status & PB_NAMES))
+        return 0;
+    if (status & PB_ANONNAMES)
+        return anon;
+    if (status & PB_NOIDNAMES)
+        return 1;
+    return !anon;
+}
+
+static const char **name_array(vlmpproblem *pb, int32_t n)
+{
+    return (const char **)vlallocmem(&pb->mem, (uint32_t)(n > 0 ? n : 1) * sizeof(char *), 1);
+}
+
+int vlgenmatnames(TRNMcontext *ctx, void *obj, void **extra, int anon)
+{
+    vlmpproblem *pb = ctx ? vlcurprob(ctx) : nullptr;
+    if (!pb)
+        return 0;
+    if (cptsizmat(ctx, pb, obj, extra, 0) || pb->ncols == 0)
+        return 0;
+    if (names_fit(pb->status, anon))
+        return pb->ncols;
+    pb->colnames = name_array(pb, pb->ncols);
+    pb->rownames = name_array(pb, pb->nrows);
+    pb->sosnames = name_array(pb, pb->nsos);
+    /* Names from the model's identifiers need the entity scan, which the
+     * runtime does not offer yet: every name is generated. */
+    char buf[NAME_BUF];
+    for (int32_t j = 0; j < pb->ncols; j++) {
+        snprintf(buf, sizeof buf, "_C%d", j + 1);
+        pb->colnames[j] = keep(pb, buf);
+    }
+    for (vllinctr *c = pb->ctrs; c; c = c->next) {
+        if (c->row >= 0 && c->row < pb->nrows && !pb->rownames[c->row])
+            pb->rownames[c->row] = row_name(ctx, pb, c, c->row + 1, "_R");
+        int32_t n = -(c->row + 2);
+        if (c->row < -1 && n < pb->nsos && !pb->sosnames[n])
+            pb->sosnames[n] = row_name(ctx, pb, c, n + 1, "_S");
+    }
+    if (anon)
+        pb->status |= PB_NAMES | PB_ANONNAMES;
+    else
+        pb->status = (pb->status & ~PB_ANONNAMES) | PB_NAMES | PB_NOIDNAMES;
+    return 1;
+}
+
+const char *vlgetmatname(TRNMcontext *ctx, int kind, int index)
+{
+    vlmpproblem *pb = ctx ? vlcurprob(ctx) : nullptr;
+    if (!pb || !(pb->status & PB_NAMES))
+        return nullptr;
+    if (kind == 0)
+        return index >= 0 && index < pb->ncols ? pb->colnames[index] : nullptr;
+    if (kind == 1)
+        return index >= 0 && index < pb->nrows ? pb->rownames[index] : nullptr;
+    if (kind != 2)
+        return nullptr;
+    if (index < -1)
+        index = -(index + 2);
+    return index >= 0 && index < pb->nsos ? pb->sosnames[index] : nullptr;
+}
