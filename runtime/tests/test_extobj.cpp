@@ -19,6 +19,7 @@
 
 #include "bimwriter.h"
 #include "modelfixture.h"
+#include "modules/tmext.h"
 #include "vlbiserv.h"
 #include "vldso.h"
 #include "vlextobj.h"
@@ -32,14 +33,6 @@ namespace {
 
 const std::string kDsoDir = VORLA_BINARY_DIR "/testdso";
 
-/* The counters of tmext (its service 5). */
-struct tmext_stats {
-    int live, creates, addrefs, deletes, tostrs;
-    void *lastctx;
-};
-struct tmobj {
-    int refs, value;
-};
 
 enum { CNT = 0, RC = 1 }; /* type numbers in the model's table */
 

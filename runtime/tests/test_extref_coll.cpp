@@ -20,6 +20,7 @@
 
 #include "bimwriter.h"
 #include "modelfixture.h"
+#include "modules/tmext.h"
 #include "vlarray.h"
 #include "vlbimfmt.h"
 #include "vldso.h"
@@ -34,14 +35,6 @@ namespace {
 
 const std::string kDsoDir = VORLA_BINARY_DIR "/testdso";
 
-/* The counters of tmext (its service 5). */
-struct tmext_stats {
-    int live, creates, addrefs, deletes, tostrs;
-    void *lastctx;
-};
-struct tmobj {
-    int refs, value;
-};
 
 /* Type codes: 10 "cnt", 11 "rc" (tmext), 12 R {o: cnt, n: integer}. */
 enum { CNT = 10, RC = 11, REC = 12 };

@@ -26,6 +26,7 @@
 #include <stdint.h>
 
 #include "rt_export.h"
+#include "trnm_rt.h"
 #include "vlmodel.h"
 #include "vltypetab.h"
 
@@ -226,17 +227,7 @@ int settype_copy(TRNMcontext *ctx, void *libctx, void *target, void *source, int
 int settype_compare(TRNMcontext *ctx, void *libctx, void *a, void *b, int flags);
 
 /* ---- Native interface and public functions of sets (vlsetni.cpp) -------------- */
-TRNM_API int TRNMgetsetsize(void *set);
-TRNM_API int TRNMgetsettype(void *set);
-TRNM_API int TRNMgetfirstsetndx(void *set);
-TRNM_API int TRNMgetlastsetndx(void *set);
-TRNM_API int TRNMgetarrsize(void *array);
-TRNM_API int TRNMgetarrtype(void *array);
-TRNM_API int TRNMgetarrdim(void *array);
-TRNM_API int TRNMgetlistsize(void *list);
-TRNM_API int TRNMgetlisttype(void *list);
-TRNM_API void *TRNMgetelsetval(void *set, int pos, void *value);
-TRNM_API int TRNMgetelsetndx(TRNMmodel *model, void *set, void *value);
+/* TRNMgetsetsize ... TRNMgetelsetndx: the public accessors (trnm_rt.h). */
 int vlclearset(TRNMcontext *ctx, void *set);
 int vlgetsetpos(TRNMcontext *ctx, void *set, void *value);
 int vlsetcontains(TRNMcontext *ctx, void *set, void *value);
@@ -317,8 +308,6 @@ int listtype_copy(TRNMcontext *ctx, void *libctx, void *target, void *source, in
 int listtype_compare(TRNMcontext *ctx, void *libctx, void *a, void *b, int flags);
 
 /* ---- Native interface of lists (vllistni.cpp) ---------------------------------- */
-TRNM_API void *TRNMgetnextlistelt(void *list, void *elt, int *type, void *value);
-TRNM_API void *TRNMgetprevlistelt(void *list, void *elt, int *type, void *value);
 int vllistappend(TRNMcontext *ctx, void *list, int type, void *value);
 int vllistprepend(TRNMcontext *ctx, void *list, int type, void *value);
 int vllistclear(TRNMcontext *ctx, void *list);

@@ -7,20 +7,7 @@
 #include <stdlib.h>
 
 #include "tmcommon.h"
-
-typedef struct tmext_stats {
-    int live;       /* objects not freed */
-    int creates;    /* create calls with a null reference */
-    int addrefs;    /* create calls with a reference */
-    int deletes;    /* delete calls */
-    int tostrs;     /* to-text calls */
-    void *lastctx;  /* the per-model context of the last operation */
-} tmext_stats;
-
-typedef struct tmobj {
-    int refs;
-    int value;
-} tmobj;
+#include "tmext.h"
 
 static tmext_stats stats;
 
