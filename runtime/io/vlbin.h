@@ -54,6 +54,20 @@ typedef struct vlbintoken {
     double r;
 } vlbintoken;
 
+/* Option words of the raw and bin drivers: letters, and whether the len
+ * letters at w begin the option name (any case). */
+static inline int vlopt_isletter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+static inline int vlopt_prefix(const char *w, int len, const char *name)
+{
+    for (int k = 0; k < len; k++)
+        if (!name[k] || (w[k] | 0x20) != name[k])
+            return 0;
+    return 1;
+}
+
 /* Turns a handle whose item begin is null into a one-stream handle. */
 void bin_onestream(vlbinhandle *h);
 /* Option words of a driver argument or label: the name that follows

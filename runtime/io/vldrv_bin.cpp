@@ -17,18 +17,6 @@
 
 /* ---- Options ------------------------------------------------------------- */
 
-static int is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-static int prefix_of(const char *w, int len, const char *name)
-{
-    if ((size_t)len > strlen(name))
-        return 0;
-    for (int k = 0; k < len; k++)
-        if ((w[k] | 0x20) != name[k])
-            return 0;
-    return 1;
-}
-
 /* After "slength": '=' and a number (decimal, 0 octal, 0x hex). The end
  * of the number, or null when the word is not followed by one. */
 static const char *slength_number(const char *p)
@@ -48,14 +36,14 @@ const char *bin_options(const char *text, int label, int *append)
     for (;;) {
         const char *w = p;
         int len = 0;
-        while (is_letter(w[len]))
+        while (vlopt_isletter(w[len]))
             len++;
         if (len < 2)
             return w;
         int opt = -1;
         const char *after = w + len;
         for (int k = 0; k < 6 && opt < 0; k++) {
-            if (!prefix_of(w, len, names[k]))
+            if (!vlopt_prefix(w, len, names[k]))
                 continue;
             if (k == 1) {
                 const char *e = slength_number(after);

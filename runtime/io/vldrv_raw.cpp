@@ -43,25 +43,13 @@ typedef struct rawhandle {
 
 /* ---- Options ------------------------------------------------------------- */
 
-static int is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-static int prefix_of(const char *w, int len, const char *name)
-{
-    if ((size_t)len > strlen(name))
-        return 0;
-    for (int k = 0; k < len; k++)
-        if ((w[k] | 0x20) != name[k])
-            return 0;
-    return 1;
-}
-
 /* The option word at w (len letters) applied to *flags: the end of the
  * option (after its number), or null when the word is no option. */
 static const char *apply_option(const char *w, int len, int32_t *flags)
 {
     static const char *const names[] = {"all", "noindex", "align", "noalign", "append", "slength"};
     for (int k = 0; k < 6; k++) {
-        if (!prefix_of(w, len, names[k]))
+        if (!vlopt_prefix(w, len, names[k]))
             continue;
         const char *end = w + len;
         switch (k) {
@@ -91,7 +79,7 @@ static void arg_options(const char *text, int32_t *flags)
     const char *p = text ? text : "";
     while (*p) {
         int len = 0;
-        while (is_letter(p[len]))
+        while (vlopt_isletter(p[len]))
             len++;
         const char *end = len >= 2 ? apply_option(p, len, flags) : nullptr;
         if (!end)
@@ -106,7 +94,7 @@ static const char *label_options(const char *text, int32_t *flags)
     const char *p = text;
     for (;;) {
         int len = 0;
-        while (is_letter(p[len]))
+        while (vlopt_isletter(p[len]))
             len++;
         if (len < 2)
             return p;
