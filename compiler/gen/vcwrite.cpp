@@ -7,7 +7,8 @@
  * they are constants; otherwise the value is first turned into a text of
  * that width by the string built-ins. A real without a precision is
  * printed with the run's real format ("%r", or its text padded when a
- * width is given); sets and lists in their text forms (%S, %L).
+ * width is given); sets, lists and arrays in their text forms (%S, %L,
+ * %A).
  */
 #include <stdio.h>
 #include <string.h>
@@ -119,6 +120,20 @@ static void write_coll(vcgen *g, const vf_node *v, const vf_node *wn, std::strin
     vc_slotrelease(g, mark);
 }
 
+/* An array prints its existing entries (%A); arrays are named objects,
+ * so the reference is pushed as it is and nothing is released. */
+static void write_array(vcgen *g, const vf_node *v, const vf_node *wn, std::string *fmt)
+{
+    if (wn) {
+        vc_error(g, wn, VC_E_UNSUPPORTED, "Widths of arrays");
+        return;
+    }
+    vc_expr(g, v);
+    *fmt += "%A";
+    print(g, *fmt);
+    fmt->clear();
+}
+
 static void write_arg(vcgen *g, const vf_node *a, std::string *fmt)
 {
     const vf_node *v = a->nkids > 0 ? a->kids[0] : nullptr;
@@ -141,7 +156,7 @@ static void write_arg(vcgen *g, const vf_node *a, std::string *fmt)
         return;
     }
     if (vc_isarr(type)) {
-        vc_error(g, v, VC_E_UNSUPPORTED, "Writing whole arrays");
+        write_array(g, v, wn, fmt);
         return;
     }
     if ((wn && !check_int(g, wn)) || (pn && !check_int(g, pn)))

@@ -6,6 +6,7 @@
  * structured conversions and the typed form of module types) against the
  * texts they must give.
  */
+#include "arrfixture.h"
 #include "bifixture.h"
 
 #include <math.h>
@@ -195,18 +196,46 @@ TEST_F(Printf, StructuredConversions)
     });
     EXPECT_EQ(text, "x=(nil); s=(nil) l=(nil).");
     EXPECT_EQ(depth(), 0);
-    /* Kinds whose writers are not built fail clearly. */
-    static int dummy;
-    int status = -1;
-    std::string err = capture_stderr([&] {
-        output([&] {
-            push_p(&dummy);
-            push_s("%A");
+}
+
+/* Arrays print their existing entries: a dense array its values, a tree
+ * array each index tuple with its value, general-set indices as elements. */
+class PrintfArrays : public arrtest::ArrTest {
+  protected:
+    std::string print_arr(vlarray *a)
+    {
+        return output([&] {
+            push_p(a);
+            push_s("x=%A;");
             return scprintf(ctx);
-        }, &status);
-    });
-    EXPECT_EQ(status, VLST_ERROR);
-    EXPECT_NE(err.find("arrays cannot be printed yet"), std::string::npos) << err;
+        });
+    }
+};
+
+TEST_F(PrintfArrays, TextFormsOfArrays)
+{
+    vlarray *dense = newarr(VLTY_INT, {range(1, 3)});
+    for (int i = 1; i <= 3; i++)
+        put_i(dense, {i}, i);
+    EXPECT_EQ(print_arr(dense), "x=[1,2,3];");
+
+    vlarray *dyn = newarr(VLTY_INT | VLARR_KIND, {modrange(), modrange()});
+    put_i(dyn, {2, 3}, 8);
+    put_i(dyn, {1, 2}, 7);
+    EXPECT_EQ(print_arr(dyn), "x=[(1,2,7),(2,3,8)];");
+
+    ctx->realfmt = "%g";
+    vlarray *byname = newarr(VLTY_REAL | VLARR_KIND, {strings({"a", "b"}), range(1, 2)});
+    put_r(byname, {2, 1}, 2.5);
+    put_r(byname, {1, 2}, -1);
+    EXPECT_EQ(print_arr(byname), "x=[(`a',2,-1),(`b',1,2.5)];");
+
+    vlarray *texts = newarr(VLTY_STRING | VLARR_TREE, {strings({"k"})});
+    *(const char **)ref(texts, {1}) = intern("v w");
+    EXPECT_EQ(print_arr(texts), "x=[(`k',v w)];");
+
+    EXPECT_EQ(print_arr(newarr(VLTY_INT | VLARR_KIND, {modrange()})), "x=[];");
+    EXPECT_EQ(depth(), 0);
 }
 
 TEST_F(Printf, ElementForms)

@@ -9,7 +9,7 @@
  * the formatted output with an error.
  *
  * The writers of sets, arrays, lists and records belong to those data
- * types (vlwritestubs.cpp holds stand-ins until they land).
+ * types (vlwritecoll.cpp, vlwritearr.cpp, vlrecwrite.cpp).
  */
 #ifndef VORLA_VLVALWRITE_H
 #define VORLA_VLVALWRITE_H

@@ -51,6 +51,15 @@ TEST_F(GenArrays, EntriesOfEveryElementType)
          "a :: [5, 6, 7, 8]\nc :: (1..2, 1..2) [1, 2, 3, 4]\na(2..3) :: [0, 1]\n"
          "forall(i in 1..4) write(a(i)); writeln(\" \", c(2, 1), c(1, 2))",
          "5018 32\n"},
+        /* whole arrays print their existing entries */
+        {"declarations a: array(1..3) of integer end-declarations\na :: [4, 5, 6]\nwriteln(\"a=\", a, \";\")",
+         "a=[4,5,6];\n"},
+        {"declarations d: dynamic array(1..3, 1..2) of real end-declarations\n"
+         "d(2, 1) := 1.5; d(1, 2) := -2\nwriteln(d)",
+         "[(1,2,-2),(2,1,1.5)]\n"},
+        {"declarations S: set of string\n d: array(S) of integer end-declarations\n"
+         "d(\"u\") := 3; d(\"v\") := 4\nwrite(d, \" \", getsize(S))",
+         "[(`u',3),(`v',4)] 2"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(output(model(c.src)), c.out) << c.src;
@@ -171,7 +180,7 @@ TEST_F(GenArrays, WholeArrayUsesNotBuiltAreRefused)
 {
     const char *bad[] = {
         "declarations a, b: array(1..2) of integer end-declarations\na := b",
-        "declarations a: array(1..2) of integer end-declarations\nwriteln(a)",
+        "declarations a: array(1..2) of integer end-declarations\nwriteln(a:8)",
         /* an argument over other index sets */
         "declarations a: array(1..2, 1..2) of real end-declarations\n"
         "procedure p(x: array(I: range) of real)\nend-procedure\np(a)",
