@@ -146,6 +146,10 @@ void *arr_objnew(TRNMcontext *ctx, uint32_t code);
 void arr_objrelease(TRNMcontext *ctx, uint32_t code, void *obj);
 /* Copy of src (null: reset) into the existing object dst: 0, or non-zero. */
 int arr_objcopy(TRNMcontext *ctx, uint32_t code, void *dst, void *src);
+/* One entry value of element code code from src into dst (objects copied
+ * into dst's object): 0, or 11 after a message naming where. */
+int arr_copyvalue(TRNMcontext *ctx, uint32_t code, void *dst, const void *src,
+                  const char *where);
 /* Equality of two objects: 1 equal, 0 different, -1 not comparable. */
 int arr_objequal(TRNMcontext *ctx, uint32_t code, void *a, void *b);
 /* The type table entry of a code from 10 on, and its context word. */

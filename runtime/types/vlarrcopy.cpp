@@ -44,8 +44,8 @@ static int wrong_type(TRNMcontext *ctx, const char *where)
 /* ---- Values ------------------------------------------------------------------- */
 
 /* One value from src into dst (both entries): 0, or 11. */
-static int copy_value(TRNMcontext *ctx, uint32_t code, void *dst, const void *src,
-                      const char *where)
+int arr_copyvalue(TRNMcontext *ctx, uint32_t code, void *dst, const void *src,
+                  const char *where)
 {
     switch (code) {
     case VLTY_INT:
@@ -205,7 +205,7 @@ static int merge_new(TRNMcontext *ctx, vlarray *d, void *dn, void *sn, int k)
     d->nbelt++;
     if (arr_isobjcode(code) && code != VLTY_MPVAR && !(*(void **)dn = arr_objnew(ctx, code)))
         return VLST_ERROR;
-    return copy_value(ctx, code, dn, sn, "copy_tree_v");
+    return arr_copyvalue(ctx, code, dn, sn, "copy_tree_v");
 }
 
 static void merge_drop(TRNMcontext *ctx, vlarray *d, void *dn, int k)
@@ -237,7 +237,7 @@ static int merge_lists(TRNMcontext *ctx, vlarray *d, vlarrlist *ld, vlarrlist *l
             dn = next;
         }
         if (dn && *node_idx(dn, off) == i) {
-            status = last ? copy_value(ctx, code, dn, sn, "copy_tree_v")
+            status = last ? arr_copyvalue(ctx, code, dn, sn, "copy_tree_v")
                           : copy_level(ctx, d, (uintptr_t *)dn, *(uintptr_t *)sn, k + 1);
         } else {
             void *fresh = arr_newnode(ctx, off);
@@ -275,7 +275,7 @@ static int copy_vector(TRNMcontext *ctx, vlarray *d, uintptr_t *wd, uintptr_t ws
             return 0;
         }
         for (uint32_t p = 0; p < cnt; p++)
-            if (copy_value(ctx, code, (void **)*wd + p, (void **)ws + p, "copy_row_v"))
+            if (arr_copyvalue(ctx, code, (void **)*wd + p, (void **)ws + p, "copy_row_v"))
                 return VLST_ERROR;
         return 0;
     }
@@ -315,7 +315,7 @@ static int copy_dense(TRNMcontext *ctx, vlarray *d, vlarray *s)
         return 0;
     }
     for (uint32_t k = 0; k < n; k++)
-        if (copy_value(ctx, code, (void **)d->root + k, (void **)s->root + k, "copy_row_v"))
+        if (arr_copyvalue(ctx, code, (void **)d->root + k, (void **)s->root + k, "copy_row_v"))
             return VLST_ERROR;
     return 0;
 }
@@ -334,7 +334,7 @@ static int copy_entry(void *arg, const int32_t *t, void *value)
         if (!set_hasindex(arr_set(d, k), t[k]))
             return 0;
     void *slot = (char *)d->root + (size_t)arr_offset(d, t) * arr_elsize(arr_code(d));
-    ec->status = copy_value(ec->ctx, arr_code(d), slot, value, "copy");
+    ec->status = arr_copyvalue(ec->ctx, arr_code(d), slot, value, "copy");
     return ec->status;
 }
 

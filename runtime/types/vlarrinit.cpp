@@ -329,25 +329,7 @@ void vlarrfinalize_ni(TRNMcontext *ctx, void *array, int error)
 /* Stores one value taken from src (a packed table cell or a stack cell). */
 static int store_init_value(TRNMcontext *ctx, vlarray *a, void *entry, const void *src)
 {
-    uint32_t code = arr_code(a);
-    switch (code) {
-    case VLTY_INT:
-    case VLTY_STRING:
-        memcpy(entry, src, 4);
-        return 0;
-    case VLTY_REAL:
-        memcpy(entry, src, 8);
-        return 0;
-    case VLTY_BOOL:
-        *(unsigned char *)entry = *(const unsigned char *)src;
-        return 0;
-    default:
-        break;
-    }
-    if (code == VLTY_LINCTR || code >= VLTY_FIRSTTYPE)
-        return arr_objcopy(ctx, code, *(void **)entry, *(void *const *)src) ? VLST_ERROR : 0;
-    vlerror(ctx, VLE_GENERAL_TYPE, "scinitarr");
-    return VLST_ERROR;
+    return arr_copyvalue(ctx, arr_code(a), entry, src, "scinitarr");
 }
 
 /* Advances t over the whole product: 0, or 1 when it wrapped. */
