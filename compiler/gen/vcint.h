@@ -401,5 +401,18 @@ void vc_info(vcgen *g, std::string *out);
  * unknown. */
 int vc_ctrlpar(const char *name, int *type);
 
+/* vctypetab.cpp: the model's type table (records, module types, problem
+ * types). Type codes are 10 + the slot; "!libtyp" gets one word per slot
+ * and each model-defined slot its type-definition entry. */
+/* The code of a problem type with these component type words (0 for the
+ * mathematical-programming part), made once per distinct list. */
+int vc_typetab_problem(vcgen *g, const std::vector<uint32_t> &components);
+/* Writes "!libtyp" and the type definitions (called once, at the end). */
+void vc_typetab_finish(vcgen *g);
+
+/* ---- Sections owned by later concerns: declarations of vcrecord.cpp,
+ * vcobject.cpp, vclinear.cpp, vcproblem.cpp, vcinits.cpp, vcio.cpp
+ * follow, each under its own heading. */
+
 /* Message numbers of the generator (texts in the front end's table). */
 #endif
