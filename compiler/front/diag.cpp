@@ -84,6 +84,11 @@ static const msgdef table[] = {
     {VC_E_NOT_ARRAY, 'E', "`%s' needs an array entry"},
     {VC_E_INIT_VALUES, 'E', "More values than entries in the initialiser of `%s'"},
     {VC_E_INDEX_RANGE, 'E', "Index %d outside the index set of `%s'"},
+    {VC_E_INIT_EVAL, 'E', "`evaluation of' cannot be read from a file"},
+    {VC_E_INIT_ITEM, 'E', "`%s' cannot be an item of an initialisations block"},
+    {VC_E_INIT_TABLE, 'E', "`%s' is not an array: a table takes arrays only"},
+    {VC_E_INIT_TABLEDIMS, 'E', "Array `%s' does not have the indices of `%s'"},
+    {VC_E_INIT_MANY, 'E', "More than %d items in an initialisations block"},
 };
 
 static const msgdef *find_def(int id)

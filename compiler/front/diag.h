@@ -92,6 +92,12 @@ enum vf_msgid {
     VC_E_NOT_ARRAY = 237,
     VC_E_INIT_VALUES = 238,
     VC_E_INDEX_RANGE = 239,
+    /* initialisations blocks */
+    VC_E_INIT_EVAL = 260,
+    VC_E_INIT_ITEM = 261,
+    VC_E_INIT_TABLE = 262,
+    VC_E_INIT_TABLEDIMS = 263,
+    VC_E_INIT_MANY = 264,
 };
 
 struct vf_msg {

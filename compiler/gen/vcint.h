@@ -414,5 +414,9 @@ void vc_typetab_finish(vcgen *g);
  * vcobject.cpp, vclinear.cpp, vcproblem.cpp, vcinits.cpp, vcio.cpp
  * follow, each under its own heading. */
 
+/* ---- vcinits.cpp: initialisations blocks ---- */
+/* An N_INITS block compiled into one call of built-in 114. */
+void vc_inits(vcgen *g, const vf_node *s);
+
 /* Message numbers of the generator (texts in the front end's table). */
 #endif

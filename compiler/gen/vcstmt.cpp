@@ -380,7 +380,7 @@ void vc_stmt(vcgen *g, const vf_node *s)
     case N_WRITE: vc_write(g, s); break;
     case N_EXPRSTMT: call_stmt(g, s); break;
     case N_DECLS: vc_decls(g, s, 1); break;
-    case N_INITS: vc_error(g, s, VC_E_UNSUPPORTED, "Initialisation blocks"); break;
+    case N_INITS: vc_inits(g, s); break;
     case N_WITH: vc_error(g, s, VC_E_UNSUPPORTED, "Problems"); break;
     case N_ARRAYINIT: vc_arrinit(g, s); break;
     case N_CTRTYPE: vc_error(g, s, VC_E_UNSUPPORTED, "This statement"); break;

@@ -1,0 +1,310 @@
+/*
+ * Initialisations blocks: `initializations from FILE' and `initializations
+ * to FILE' compiled into one call of built-in 114. Every item becomes three
+ * cells, from the bottom: where its value lives (the address of a scalar's
+ * cell; the object of a set, list or array), its label and its type word;
+ * the file name and a control word (item count, direction, number of
+ * description words) go on top. What an item needs computed first (the
+ * file name, `evaluation of' values, the list of arrays of a table) is
+ * computed in source order into temporary slots before any cell is
+ * pushed, and the temporaries holding objects are released after the
+ * call.
+ */
+#include <string.h>
+
+#include <vector>
+
+#include "vcint.h"
+#include "vlopcodes.h"
+
+enum {
+    BI_LNEW = 129, BI_LDEL = 131, BI_INIT = 114,
+    INIT_MAXITEMS = 4095,
+    INIT_TO = 0x1000,
+    TW_SCALAR = 0x1000, TW_LIST = 0x4000
+};
+
+/* How an item's reference is pushed. */
+enum {
+    IR_SYMADDR,  /* the address of the symbol's cell */
+    IR_SYMREF,   /* the object the symbol holds */
+    IR_SLOTADDR, /* the address of a temporary slot */
+    IR_SLOTREF,  /* the object in a temporary slot */
+    IR_HOLD      /* a set or list held by vc_collhold */
+};
+
+struct vcinititem {
+    const vf_node *at = nullptr;
+    const vf_node *label = nullptr;  /* the label expression, or null */
+    std::string name;                /* the label when there is no expression */
+    uint32_t type = 0;               /* the item's type word */
+    int how = IR_SYMADDR;
+    const vcsym *sym = nullptr;
+    int slot = -1;
+    vchold hold;
+    int release = 0;                 /* the slot holds a list to release after */
+};
+
+static const vf_node *kid(const vf_node *n, int k)
+{
+    return n && k < n->nkids ? n->kids[k] : nullptr;
+}
+
+static int is_var(const vcsym *s)
+{
+    return s->kind == SK_GLOBAL || s->kind == SK_LOCAL || s->kind == SK_RETURNED;
+}
+
+/* A type an item may have: a basic scalar, a set, list or array of one. */
+static int item_type_ok(int t)
+{
+    int e = vc_elemtype(t);
+    if (t >= VT_INT && t <= VT_BOOL)
+        return 1;
+    return (vc_isset(t) || vc_islist(t) || vc_isarr(t)) && e >= VT_INT && e <= VT_BOOL;
+}
+
+static uint32_t item_word(int t)
+{
+    return (t & 0xF000) ? (uint32_t)t : TW_SCALAR | (uint32_t)t;
+}
+
+/* ---- Preparing the items ------------------------------------------------------ */
+
+/* A named variable as an item: 0 after a message. */
+static int named_item(vcgen *g, const vf_node *id, int to, vcinititem *it)
+{
+    vcsym *s = vc_lookup(g, id->text);
+    if (!s) {
+        vc_error(g, id, VC_E_UNKNOWN_IDENT, id->text);
+        return 0;
+    }
+    if (s->type == VT_ERR)
+        return 0;
+    if (s->kind == SK_CONST) {
+        if (!to) {
+            vc_error(g, id, VC_E_READONLY, id->text);
+            return 0;
+        }
+        vc_pushsym(g, s);
+        it->slot = vc_newslot(g, id);
+        vc_popslot(g, s->type, it->slot);
+        it->how = IR_SLOTADDR;
+        it->type = item_word(s->type);
+        return 1;
+    }
+    if (!is_var(s) || !item_type_ok(s->type)) {
+        vc_error(g, id, VC_E_INIT_ITEM, id->text);
+        return 0;
+    }
+    if (!to && s->readonly) {
+        vc_error(g, id, VC_E_READONLY, id->text);
+        return 0;
+    }
+    it->sym = s;
+    it->how = vc_isref(s->type) && s->type != VT_STR ? IR_SYMREF : IR_SYMADDR;
+    it->type = item_word(s->type);
+    return 1;
+}
+
+/* `evaluation of e': the value computed now into a temporary. */
+static int eval_item(vcgen *g, const vf_node *ev, int to, vcinititem *it)
+{
+    const vf_node *e = kid(ev, 0);
+    if (!to) {
+        vc_error(g, ev, VC_E_INIT_EVAL);
+        return 0;
+    }
+    if (!e)
+        return 0;
+    if (e->kind == N_IDENT) {
+        const vcsym *s = vc_lookup(g, e->text);
+        if (!s || s->kind != SK_SUBR)
+            return named_item(g, e, 1, it);
+    }
+    int t = vc_typeof(g, e);
+    if (t == VT_ERR) {
+        vc_expr(g, e); /* reports the error */
+        return 0;
+    }
+    if (vc_iscoll(t)) {
+        if (vc_collhold(g, e, t, &it->hold) == VT_ERR)
+            return 0;
+        it->how = IR_HOLD;
+        it->type = item_word(it->hold.type);
+        return 1;
+    }
+    if (!item_type_ok(t)) {
+        if (t == VT_NONE)
+            vc_expr(g, e); /* a procedure: reported as used for a value */
+        else
+            vc_error(g, e, VC_E_UNSUPPORTED, "Values of this type in initialisations blocks");
+        return 0;
+    }
+    if (vc_expr(g, e) == VT_ERR)
+        return 0;
+    it->slot = vc_newslot(g, e);
+    vc_popslot(g, t, it->slot);
+    it->how = IR_SLOTADDR;
+    it->type = item_word(t);
+    return 1;
+}
+
+/* `[a, b, ...] as "label"': the arrays as one table, handed over as a
+ * list without element type whose elements are the arrays. */
+static int table_item(vcgen *g, const vf_node *names, vcinititem *it)
+{
+    std::vector<const vcsym *> arrs;
+    int ok = 1;
+    for (int k = 0; k < names->nkids; k++) {
+        const vf_node *id = names->kids[k];
+        const vcsym *s = vc_lookup(g, id->text);
+        if (!s) {
+            vc_error(g, id, VC_E_UNKNOWN_IDENT, id->text);
+            ok = 0;
+        } else if (s->type == VT_ERR) {
+            ok = 0;
+        } else if (!is_var(s) || !vc_isarr(s->type) || !item_type_ok(s->type)) {
+            vc_error(g, id, VC_E_INIT_TABLE, id->text);
+            ok = 0;
+        } else if (!arrs.empty() && s->dims != arrs[0]->dims) {
+            vc_error(g, id, VC_E_INIT_TABLEDIMS, id->text, arrs[0]->name.c_str());
+            ok = 0;
+        } else {
+            arrs.push_back(s);
+        }
+    }
+    if (!ok)
+        return 0;
+    /* constructor operands from the bottom: each array below its type
+     * word, the first array on top; no table; the count; type word 0 */
+    for (size_t k = arrs.size(); k-- > 0;) {
+        vc_pushsym(g, arrs[k]);
+        vc_opimm(g, VLOP_PUSHI, (int32_t)item_word(arrs[k]->type));
+    }
+    vc_opimm(g, VLOP_PUSHI, 0);
+    vc_opimm(g, VLOP_PUSHI, (int32_t)arrs.size());
+    vc_opimm(g, VLOP_PUSHI, 0);
+    vc_op(g, VLOP_BUILTIN, BI_LNEW);
+    it->slot = vc_newslot(g, names);
+    vc_op(g, VLOP_POPLR, it->slot);
+    it->how = IR_SLOTREF;
+    it->release = 1;
+    it->type = TW_LIST;
+    return 1;
+}
+
+static int prepare_item(vcgen *g, const vf_node *item, int to, vcinititem *it)
+{
+    const vf_node *target = kid(item, 0);
+    it->at = item;
+    it->label = kid(item, 1);
+    if (!target)
+        return 0;
+    switch (target->kind) {
+    case N_IDENT:
+        it->name = target->text;
+        return named_item(g, target, to, it);
+    case N_EVAL: return eval_item(g, target, to, it);
+    case N_NAMES: return table_item(g, target, it);
+    default:
+        vc_error(g, target, VC_E_UNSUPPORTED, "This item of an initialisations block");
+        return 0;
+    }
+}
+
+/* ---- Pushing and the call ------------------------------------------------------- */
+
+static void push_ref(vcgen *g, const vcinititem *it)
+{
+    const vcsym *s = it->sym;
+    switch (it->how) {
+    case IR_SYMADDR:
+        if (s->kind == SK_GLOBAL)
+            vc_opref(g, VLOP_PUSHR, s->gref);
+        else
+            vc_op(g, VLOP_LOCADDR, s->slot);
+        break;
+    case IR_SYMREF: vc_pushsym(g, s); break;
+    case IR_SLOTADDR: vc_op(g, VLOP_LOCADDR, it->slot); break;
+    case IR_SLOTREF: vc_op(g, VLOP_PUSHLR, it->slot); break;
+    default: vc_collpush(g, &it->hold); break;
+    }
+}
+
+/* The label: a constant text as a reference, anything else computed. */
+static int push_label(vcgen *g, const vcinititem *it)
+{
+    if (!it->label) {
+        vc_pushstr(g, it->name.c_str());
+        return 1;
+    }
+    vcconst c;
+    if (vc_fold(g, it->label, &c) && c.type == VT_STR) {
+        vc_pushstr(g, c.s.c_str());
+        return 1;
+    }
+    return vc_exprto(g, it->label, VT_STR) != VT_ERR;
+}
+
+static void release_item(vcgen *g, const vcinititem *it)
+{
+    if (it->how == IR_HOLD) {
+        vc_collfree(g, &it->hold);
+    } else if (it->release) {
+        vc_op(g, VLOP_PUSHLR, it->slot);
+        vc_op(g, VLOP_BUILTIN, BI_LDEL);
+    }
+}
+
+/* The file name: a constant text as a reference (null for the current
+ * stream), else computed into a slot now so that it is evaluated first. */
+static int file_name(vcgen *g, const vf_node *f, std::string *constant, int *slot)
+{
+    vcconst c;
+    *slot = -1;
+    if (vc_fold(g, f, &c) && c.type == VT_STR) {
+        *constant = c.s;
+        return 1;
+    }
+    if (vc_exprto(g, f, VT_STR) == VT_ERR)
+        return 0;
+    *slot = vc_newslot(g, f);
+    vc_popslot(g, VT_STR, *slot);
+    return 1;
+}
+
+void vc_inits(vcgen *g, const vf_node *s)
+{
+    int to = strcmp(s->text, "to") == 0;
+    int n = s->nkids - 1;
+    if (n < 1)
+        return; /* an empty block reads and writes nothing */
+    if (n > INIT_MAXITEMS) {
+        vc_error(g, s, VC_E_INIT_MANY, INIT_MAXITEMS);
+        return;
+    }
+    int mark = vc_slotmark(g);
+    std::string fname;
+    int fslot;
+    int ok = file_name(g, kid(s, 0), &fname, &fslot);
+    std::vector<vcinititem> items((size_t)n);
+    for (int k = 0; k < n; k++)
+        ok &= prepare_item(g, s->kids[k + 1], to, &items[(size_t)k]);
+    if (ok) {
+        for (const vcinititem &it : items) {
+            push_ref(g, &it);
+            ok &= push_label(g, &it);
+            vc_opimm(g, VLOP_PUSHI, (int32_t)it.type);
+        }
+        if (fslot >= 0)
+            vc_pushslot(g, VT_STR, fslot);
+        else
+            vc_pushstr(g, fname.c_str());
+        vc_opimm(g, VLOP_PUSHI, n | (to ? INIT_TO : 0));
+        vc_op(g, VLOP_BUILTIN, BI_INIT);
+    }
+    for (const vcinititem &it : items)
+        release_item(g, &it);
+    vc_slotrelease(g, mark);
+}
