@@ -164,6 +164,25 @@ struct vcmod {
     uint32_t pairs = 0;          /* the pair table in the global area */
 };
 
+/* ---- The type table (vctypetab.cpp) -------------------------------------------- */
+/* One slot of the model's type table (type code 10 + its index). */
+enum vctslotkind { TS_MODULE, TS_RECORD, TS_SET, TS_LIST, TS_ARRAY, TS_PROBLEM };
+struct vcfield {
+    std::string name;
+    int type;              /* compiler type of the field */
+    uint32_t word;         /* the field's type word in the definition */
+};
+struct vctypeslot {
+    int kind;              /* vctslotkind */
+    std::string name;      /* record types: the model's name; module types: the module's */
+    int mod = -1;          /* module types: index in vcgen::mods */
+    int mcode = 0;         /* module types: the type's code in its module */
+    int probext = 0;       /* module types extending mpproblem */
+    uint32_t d = 0;        /* definition word of a model-defined slot */
+    std::vector<uint32_t> refs;   /* problem components; array index-set cells */
+    std::vector<vcfield> fields;  /* records */
+};
+
 /* ---- The compile -------------------------------------------------------------- */
 struct vcgen {
     const vc_genopts *o;
@@ -197,6 +216,7 @@ struct vcgen {
     std::vector<uint32_t> funcoff;      /* byte offset of each function */
     std::map<const vf_node *, int> notconst; /* folding memo: subtrees known not constant */
     std::map<const vf_node *, int> typememo; /* types of operator nodes already computed */
+    std::vector<vctypeslot> types;      /* the model's type table */
 };
 
 /* vcgen.cpp: messages */
@@ -376,6 +396,10 @@ struct vclevel {
     int elem;           /* index type */
     int debug = 1;
     vchold h;
+    /* a loop over the existing entries of an array (vcentries.cpp): the
+     * array, the tuple's slots and each index name's slot */
+    const vcsym *arr = nullptr;
+    std::vector<int> tuple, elems;
 };
 struct vcnest {
     std::vector<vclevel> levels;
@@ -394,6 +418,14 @@ int vc_aggregate(vcgen *g, const vf_node *e);
  * typing the expressions that use them). */
 void vc_declareindices(vcgen *g, const vf_node *iters);
 
+/* vcentries.cpp: `forall(i in I, j in J | exists(A(i,j)))' over the
+ * index sets of A walks A's existing entries instead of every tuple. */
+enum { LV_ENTRIES = 3 };
+/* 1 when iters has that form: the single level is opened (names
+ * declared), 0 when it has not (nothing emitted). */
+int vc_entries_open(vcgen *g, const vf_node *iters, vcnest *n);
+void vc_entries_close(vcgen *g, const vclevel *lv);
+
 /* vcinfo.cpp */
 void vc_info(vcgen *g, std::string *out);
 
@@ -409,6 +441,21 @@ int vc_ctrlpar(const char *name, int *type);
 int vc_typetab_problem(vcgen *g, const std::vector<uint32_t> &components);
 /* Writes "!libtyp" and the type definitions (called once, at the end). */
 void vc_typetab_finish(vcgen *g);
+/* The code of a module's type (mod: index in g->mods, mcode: the type's
+ * number in the module), one slot per type. */
+int vc_typetab_module(vcgen *g, int mod, int mcode);
+/* The components of the model's problems: empty when no used module
+ * extends mpproblem, else 0 (the mathematical-programming part) and the
+ * code of each extension type of the used modules. */
+std::vector<uint32_t> vc_typetab_mpcomponents(vcgen *g);
+/* Model-defined slots (records, and the set, list and array types that
+ * record fields need); the slot is filled by the caller. */
+int vc_typetab_new(vcgen *g, int kind, const std::string &name);
+/* The code of a set or list type of an element code (kind TS_SET or
+ * TS_LIST), one slot per distinct type. */
+int vc_typetab_coll(vcgen *g, int kind, int elem);
+/* The slot of a type code, null when the code is not one of the table. */
+vctypeslot *vc_typetab_slot(vcgen *g, int code);
 
 /* ---- Sections owned by later concerns: declarations of vcrecord.cpp,
  * vcobject.cpp, vclinear.cpp, vcproblem.cpp, vcinits.cpp, vcio.cpp
@@ -417,6 +464,14 @@ void vc_typetab_finish(vcgen *g);
 /* ---- vcinits.cpp: initialisations blocks ---- */
 /* An N_INITS block compiled into one call of built-in 114. */
 void vc_inits(vcgen *g, const vf_node *s);
+
+/* ---- vcio.cpp: stream, reading, clock, message-domain and publication
+ * functions, stream mode constants ---------------------------------------- */
+/* F_INPUT, F_OUTPUT, F_APPEND, F_ERROR: 1 with the value. */
+int vc_ioconst(const char *name, vcconst *out);
+/* Result type of such a call (VT_NONE when name is not one of them). */
+int vc_iotypeofcall(vcgen *g, const char *name, const vf_node *call);
+int vc_iocall(vcgen *g, const char *name, const vf_node *call, int asstmt, int *handled);
 
 /* Message numbers of the generator (texts in the front end's table). */
 #endif

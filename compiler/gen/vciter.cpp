@@ -183,6 +183,8 @@ static void open_level(vcgen *g, const vf_node *name, const vf_node *src, vcleve
  * bound of the largest integer does not wrap around. */
 static void close_level(vcgen *g, const vclevel *lv)
 {
+    if (lv->kind == LV_ENTRIES)
+        return vc_entries_close(g, lv);
     vc_place(g, lv->cont);
     if (lv->kind != LV_LIST) {
         vc_pushslot(g, VT_INT, lv->slot);
@@ -200,6 +202,8 @@ void vc_nestopen(vcgen *g, const vf_node *iters, vcnest *n)
 {
     n->brk = vc_label(g);
     n->ok = 1;
+    if (vc_entries_open(g, iters, n))
+        return;
     for (int k = 0; iters && k < iters->nkids; k++) {
         const vf_node *it = iters->kids[k], *names = kid(it, 0), *src = kid(it, 1);
         if (!names || names->nkids == 0 || !src || !source_ok(g, src)) {
@@ -227,7 +231,8 @@ void vc_nestclose(vcgen *g, vcnest *n)
     int temps = 0;
     for (size_t k = n->levels.size(); k-- > 0;) {
         close_level(g, &n->levels[k]);
-        temps += n->levels[k].kind != LV_RANGE && !n->levels[k].h.sym;
+        temps += n->levels[k].kind != LV_RANGE && n->levels[k].kind != LV_ENTRIES &&
+                 !n->levels[k].h.sym;
     }
     if (!temps) {
         vc_place(g, n->brk);
