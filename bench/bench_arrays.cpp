@@ -7,17 +7,29 @@
  * as the built-ins do; the peer is the equivalent C++ (std::vector with
  * row-major offsets, std::map keyed by the index pair) on the same values
  * in the same run. Prints the times and the ratio ours / std.
+ *
+ * Then the same work as a compiled model run by the `vorla` command, stage
+ * by stage, against the equivalent C++ and against glpsol on the
+ * equivalent GMPL model (a parameter computed by an expression over the
+ * dense index space, a parameter over a sparse set of index pairs, sums in
+ * a printf). Every run's printed values are checked against the C++'s.
+ *
+ * Usage: bench_arrays [repeats] [cpu]   (runs per model stage, default 3; "cpu" times
+ *        the models by processor time instead of wall time)
  */
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <map>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "bench_models.h"
 #include "trnm_rt.h"
 #include "vlarray.h"
 #include "vlmodel.h"
@@ -132,10 +144,113 @@ void dynamic(TRNMcontext *ctx)
     set_release(ctx, s2);
 }
 
+/* ---- The same work as a compiled model --------------------------------- */
+
+const int32_t SPARSE_N = 1000000, SPARSE_P = 99999989, SPARSE_SIDE = 10000;
+
+/* The scattered index of entry i (1..SPARSE_N): (i * 2039) mod P, P a prime
+ * below 10^8, is one-to-one there and stays within 32-bit integers. */
+int32_t sparse_key(int32_t i)
+{
+    return (int32_t)(((int64_t)i * 2039) % SPARSE_P);
+}
+
+std::string real_text(double v)
+{
+    char buf[64];
+    snprintf(buf, sizeof buf, "%.1f", v);
+    return buf;
+}
+
+/* The stages of the model and, in *std_times, the C++ peer of each. */
+bench::Models array_models(std::vector<double> *std_times)
+{
+    const int n = 1000;
+    bench::Models m;
+    m.vrl_head = "model ArrayBench\n"
+                 "  declarations\n"
+                 "    R = 1..1000\n"
+                 "    a: array(R, R) of real\n"
+                 "    I, J: set of integer\n"
+                 "    D: dynamic array(I, J) of real\n"
+                 "    s, t: real\n"
+                 "    k, cnt: integer\n"
+                 "  end-declarations\n"
+                 "  setparam(\"realfmt\", \"%.1f\")\n";
+    m.vrl_tail = "end-model\n";
+    m.gmpl_head = "set R := 1..1000;\n";
+    m.gmpl_tail = "end;\n";
+    std::vector<double> v;
+    std::map<std::pair<int, int>, double> d;
+    double s = 0, t = 0;
+    size_t cnt = 0;
+    std_times->clear();
+    std_times->push_back(timed([&] {
+        v.assign((size_t)n * n, 0.0);
+        for (int i = 1; i <= n; i++)
+            for (int j = 1; j <= n; j++)
+                v[(size_t)(i - 1) * n + (j - 1)] = i * 0.5 + j;
+    }));
+    m.stages.push_back({"dense 1000x1000 reals: fill",
+                        "  forall(i in R, j in R) a(i, j) := i * 0.5 + j\n"
+                        "  writeln(\"corner \", a(1000, 1000))\n",
+                        "param a{i in R, j in R} := i * 0.5 + j;\n"
+                        "check{i in R, j in R}: a[i, j] > 0;\n"
+                        "printf \"corner %.1f\\n\", a[1000, 1000];\n",
+                        "corner " + real_text(v.back()) + "\n"});
+    std_times->push_back(timed([&] {
+        for (int i = 1; i <= n; i++)
+            for (int j = 1; j <= n; j++)
+                s += v[(size_t)(i - 1) * n + (j - 1)];
+    }));
+    m.stages.push_back({"dense 1000x1000 reals: sum",
+                        "  s := sum(i in R, j in R) a(i, j)\n"
+                        "  writeln(\"dense \", s)\n",
+                        "printf \"dense %.1f\\n\", sum{i in R, j in R} a[i, j];\n",
+                        "dense " + real_text(s) + "\n"});
+    std_times->push_back(timed([&] {
+        for (int32_t i = 1; i <= SPARSE_N; i++) {
+            int32_t k = sparse_key(i);
+            d[{k / SPARSE_SIDE, k % SPARSE_SIDE}] = (double)k;
+        }
+    }));
+    int32_t last = sparse_key(SPARSE_N);
+    m.stages.push_back(
+        {"dynamic 1M of 10^8: fill",
+         "  forall(i in 1..1000000) do\n"
+         "    k := (i * 2039) mod 99999989\n"
+         "    D(k div 10000, k mod 10000) := k\n"
+         "  end-do\n"
+         "  writeln(\"last \", D(k div 10000, k mod 10000))\n",
+         "set E := setof{i in 1..1000000}\n"
+         "  (((i * 2039) mod 99999989) div 10000, ((i * 2039) mod 99999989) mod 10000);\n"
+         "param D{(r, c) in E} := r * 10000 + c;\n"
+         "check{(r, c) in E}: D[r, c] > 0;\n"
+         "param kl := (1000000 * 2039) mod 99999989;\n"
+         "printf \"last %.1f\\n\", D[kl div 10000, kl mod 10000];\n",
+         "last " + real_text(d.at({last / SPARSE_SIDE, last % SPARSE_SIDE})) + "\n"});
+    std_times->push_back(timed([&] {
+        for (auto &kv : d) {
+            t += kv.second;
+            cnt++;
+        }
+    }));
+    m.stages.push_back({"dynamic 1M of 10^8: iterate and sum",
+                        "  forall(r in I, c in J | exists(D(r, c))) do\n"
+                        "    t += D(r, c)\n"
+                        "    cnt += 1\n"
+                        "  end-do\n"
+                        "  writeln(\"sparse \", cnt, \" \", t)\n",
+                        "printf \"sparse %d %.1f\\n\", card(E), sum{(r, c) in E} D[r, c];\n",
+                        "sparse " + std::to_string(cnt) + " " + real_text(t) + "\n"});
+    return m;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    bench::Options opt = bench::parse_options(argc, argv);
     if (TRNMinit() != 0)
         return 1;
     TRNMmodel *m = vlnewmodelrec();
@@ -149,5 +264,7 @@ int main()
     vldonetmpctx(&tmp);
     vlfreemodelrec(m);
     TRNMfinish();
-    return 0;
+    std::vector<double> std_times;
+    bench::Models models = array_models(&std_times);
+    return bench::compare_models("bench_arrays", models, std_times, opt) != 0;
 }

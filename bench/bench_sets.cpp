@@ -6,15 +6,25 @@
  * share half their elements, each measured against std::unordered_set on
  * the same values in the same order in the same run. Prints the times and
  * the ratio ours / std (below 1: ours is faster).
+ *
+ * Then the same kinds of work as a compiled model run by the `vorla`
+ * command, stage by stage, against the equivalent C++ (std::unordered_set)
+ * and against glpsol on the equivalent GMPL model (setof, union, inter,
+ * `in`), each run's printed sizes and counts checked against the C++'s.
+ *
+ * Usage: bench_sets [repeats] [cpu]   (runs per model stage, default 3; "cpu" times
+ *        the models by processor time instead of wall time)
  */
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "bench_models.h"
 #include "trnm_rt.h"
 #include "vlmodel.h"
 #include "vltypes.h"
@@ -136,10 +146,114 @@ void strings(TRNMcontext *ctx)
     set_release(ctx, s);
 }
 
+/* ---- The same work as a compiled model --------------------------------- */
+
+/* The values of both models: (i * 1021) mod 2000003 is one-to-one on
+ * 0..2000002 and stays within 32-bit integers for i below 2 * 10^6. */
+int32_t model_value(int32_t i)
+{
+    return (int32_t)(((int64_t)i * 1021) % 2000003);
+}
+
+std::string line(const char *label, long a)
+{
+    return std::string(label) + " " + std::to_string(a) + "\n";
+}
+
+/* The stages of the model and, in *std_times, the C++ peer of each. */
+bench::Models set_models(std::vector<double> *std_times)
+{
+    const int32_t n = (int32_t)N, lo = n / 2, hi = n + n / 2;
+    bench::Models m;
+    m.vrl_head = "model SetBench\n"
+                 "  declarations\n"
+                 "    N = 1000000\n"
+                 "    A, B, C, D: set of integer\n"
+                 "    SA: set of string\n"
+                 "    hits, shits: integer\n"
+                 "  end-declarations\n";
+    m.vrl_tail = "end-model\n";
+    m.gmpl_head = "param N := 1000000;\n";
+    m.gmpl_tail = "end;\n";
+    std::unordered_set<int32_t> a, b, c, d;
+    std::unordered_set<std::string> sa;
+    long hits = 0, shits = 0;
+    std_times->clear();
+    std_times->push_back(timed([&] {
+        for (int32_t i = 0; i < n; i++)
+            a.insert(model_value(i));
+        for (int32_t i = lo; i < hi; i++)
+            b.insert(model_value(i));
+    }));
+    m.stages.push_back(
+        {"build 2 x 1M integers",
+         "  forall(i in 0..N-1) A += {(i * 1021) mod 2000003}\n"
+         "  forall(i in N div 2..N + N div 2 - 1) B += {(i * 1021) mod 2000003}\n"
+         "  writeln(\"sizes \", getsize(A), \" \", getsize(B))\n",
+         "set A := setof{i in 0..N-1} (i * 1021) mod 2000003;\n"
+         "set B := setof{i in N div 2..N + N div 2 - 1} (i * 1021) mod 2000003;\n"
+         "printf \"sizes %d %d\\n\", card(A), card(B);\n",
+         "sizes " + std::to_string(a.size()) + " " + std::to_string(b.size()) + "\n"});
+    std_times->push_back(timed([&] {
+        for (int32_t i = lo; i < hi; i++)
+            hits += (long)a.count(model_value(i));
+    }));
+    m.stages.push_back(
+        {"membership 1M integers (half in)",
+         "  hits := sum(i in N div 2..N + N div 2 - 1 | (i * 1021) mod 2000003 in A) 1\n"
+         "  writeln(\"hits \", hits)\n",
+         "printf \"hits %d\\n\", sum{i in N div 2..N + N div 2 - 1:\n"
+         "  (i * 1021) mod 2000003 in A} 1;\n",
+         line("hits", hits)});
+    std_times->push_back(timed([&] {
+        c = a;
+        c.insert(b.begin(), b.end());
+    }));
+    m.stages.push_back({"union 1M + 1M (half shared)",
+                        "  C := A union B\n"
+                        "  writeln(\"union \", getsize(C))\n",
+                        "set C := A union B;\n"
+                        "printf \"union %d\\n\", card(C);\n",
+                        line("union", (long)c.size())});
+    std_times->push_back(timed([&] {
+        for (int32_t v : a)
+            if (b.count(v))
+                d.insert(v);
+    }));
+    m.stages.push_back({"intersection 1M * 1M (half shared)",
+                        "  D := A inter B\n"
+                        "  writeln(\"inter \", getsize(D))\n",
+                        "set D := A inter B;\n"
+                        "printf \"inter %d\\n\", card(D);\n",
+                        line("inter", (long)d.size())});
+    std_times->push_back(timed([&] {
+        for (int32_t i = 0; i < n; i++)
+            sa.insert("s" + std::to_string(i));
+    }));
+    m.stages.push_back({"build 1M strings",
+                        "  forall(i in 0..N-1) SA += {\"s\" + i}\n"
+                        "  writeln(\"strings \", getsize(SA))\n",
+                        "set SA := setof{i in 0..N-1} \"s\" & i;\n"
+                        "printf \"strings %d\\n\", card(SA);\n",
+                        line("strings", (long)sa.size())});
+    std_times->push_back(timed([&] {
+        for (int32_t i = lo; i < hi; i++)
+            shits += (long)sa.count("s" + std::to_string(i));
+    }));
+    m.stages.push_back({"membership 1M strings (half in)",
+                        "  shits := sum(i in N div 2..N + N div 2 - 1 | \"s\" + i in SA) 1\n"
+                        "  writeln(\"shits \", shits)\n",
+                        "printf \"shits %d\\n\", sum{i in N div 2..N + N div 2 - 1:\n"
+                        "  (\"s\" & i) in SA} 1;\n",
+                        line("shits", shits)});
+    return m;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    bench::Options opt = bench::parse_options(argc, argv);
     if (TRNMinit() != 0)
         return 1;
     TRNMmodel *m = vlnewmodelrec();
@@ -153,5 +267,9 @@ int main()
     vldonetmpctx(&tmp);
     vlfreemodelrec(m);
     TRNMfinish();
+    std::vector<double> std_times;
+    bench::Models models = set_models(&std_times);
+    if (bench::compare_models("bench_sets", models, std_times, opt) != 0)
+        return 1;
     return sink == 42 ? 2 : 0;
 }

@@ -92,6 +92,13 @@ enum vf_msgid {
     VC_E_NOT_ARRAY = 237,
     VC_E_INIT_VALUES = 238,
     VC_E_INDEX_RANGE = 239,
+    /* decision variables, constraints and problems */
+    VC_E_LIN_PRODUCT = 249,
+    VC_E_LIN_DIVISOR = 248,
+    VC_E_LIN_NOTCTR = 247,
+    VC_E_LIN_UNARY = 246,
+    /* records and module types */
+    VC_E_NO_FIELD = 259,
     /* initialisations blocks */
     VC_E_INIT_EVAL = 260,
     VC_E_INIT_ITEM = 261,

@@ -48,7 +48,9 @@ static int constant_set(vcgen *g, const vf_node *e)
 
 static int element_type(vcgen *g, const vf_node *type)
 {
-    int e = vc_basictype(type);
+    int e = vc_lintype(type) ? vc_lintype(type) : vc_basictype(type);
+    if (!e)
+        e = vc_usertype(g, type); /* records and module types */
     if (!e)
         vc_error(g, type, VC_E_UNSUPPORTED, "Arrays of this type");
     return e ? e : VT_ERR;
@@ -129,6 +131,11 @@ void vc_arrdecl(vcgen *g, const vf_node *names, const vf_node *type, int local)
     int ok = idx && idx->nkids > 0 && index_types(g, idx, &dims, &dense) && e != VT_ERR;
     int t = ok ? VT_ARRAYOF(e) : VT_ERR;
     uint32_t word = (uint32_t)e | ((dense && !(type->flags & VF_DYNAMIC)) ? 0 : ARR_TREEBITS);
+    /* Variables and constraints not declared dynamic exist for every
+     * tuple of the index sets as they are at the declaration: the runtime
+     * makes them when no storage bit is given. */
+    if (vc_islinobj(e) && !(type->flags & VF_DYNAMIC))
+        word = (uint32_t)e;
     for (int k = 0; k < names->nkids; k++) {
         const vf_node *n = names->kids[k];
         if (!n)
@@ -232,8 +239,10 @@ int vc_arrget(vcgen *g, const vcsym *s, const vf_node *call)
         return VT_ERR;
     if (!check_indices(g, s, call, 1))
         return VT_ERR;
-    push_tuple(g, s, call, 0);
-    builtin(g, BI_ARRGET8);
+    /* an entry of records or module objects is made when it is missing */
+    int obj = vc_isuser(vc_elemtype(s->type));
+    push_tuple(g, s, call, obj);
+    builtin(g, obj ? 17 : BI_ARRGET8);
     return vc_elemtype(s->type);
 }
 
@@ -282,6 +291,12 @@ void vc_arrassign(vcgen *g, const vf_node *a, const vcsym *s, const vf_node *cal
         return;
     }
     int e = vc_elemtype(s->type);
+    if (e == VT_LINCTR)
+        return vc_ctrassign(g, a, s, call, v);
+    if (e == VT_MPVAR) {
+        vc_error(g, call, VC_E_NOT_ASSIGNABLE, s->name.c_str());
+        return;
+    }
     int t = vc_typeof(g, v);
     if (t == VT_ERR) {
         vc_expr(g, v);
@@ -296,8 +311,19 @@ void vc_arrassign(vcgen *g, const vf_node *a, const vcsym *s, const vf_node *cal
         vc_exprto(g, v, e);
     }
     push_tuple(g, s, call, 1);
+    if (vc_isuser(e)) {
+        builtin(g, 17); /* the entry's object (made when missing) takes a copy */
+        vc_objcopy_top(g, v, e);
+        return;
+    }
     builtin(g, BI_ARRREF);
     vc_op(g, store_opcode(e));
+}
+
+void vc_arrentryaddr(vcgen *g, const vcsym *s, const vf_node *call)
+{
+    push_tuple(g, s, call, 1);
+    builtin(g, BI_ARRREF);
 }
 
 /* ---- exists and delcell ------------------------------------------------------------ */
@@ -483,7 +509,7 @@ void vc_arrinit(vcgen *g, const vf_node *st)
 
 int vc_arrparamtype(const vf_node *type)
 {
-    int e = vc_basictype(kid(type, 1));
+    int e = vc_lintype(kid(type, 1)) ? vc_lintype(kid(type, 1)) : vc_basictype(kid(type, 1));
     const vf_node *idx = kid(type, 0);
     if (!e || !idx || idx->nkids == 0)
         return VT_NONE;

@@ -438,6 +438,12 @@ int vc_typeofcall(vcgen *g, const vf_node *call)
     int cr = vc_colltypeofcall(g, name, call);
     if (cr != VT_NONE)
         return cr;
+    int ior = vc_iotypeofcall(g, name, call);
+    if (ior != VT_NONE)
+        return ior;
+    int lr = vc_lintypeofcall(g, name, call);
+    if (lr != VT_NONE)
+        return lr;
     const corefct *f = find_core(name);
     if (!f)
         return vc_modhas(g, name) ? vc_modtypeof(g, call) : VT_ERR;
@@ -476,6 +482,12 @@ int vc_callexpr(vcgen *g, const vf_node *call, int asstmt)
     int cr = vc_collcall(g, name, call, asstmt, &handled);
     if (handled)
         return cr;
+    int ior = vc_iocall(g, name, call, asstmt, &handled);
+    if (handled)
+        return ior;
+    int lr = vc_lincall(g, name, call, asstmt, &handled);
+    if (handled)
+        return lr;
     const corefct *f = find_core(name);
     if (!f && vc_modhas(g, name))
         return vc_modcall(g, call, asstmt);

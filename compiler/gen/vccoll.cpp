@@ -249,6 +249,10 @@ static void make_private(vcgen *g, int t)
 
 void vc_collrelease_top(vcgen *g, int type)
 {
+    if (vc_isuser(type))
+        return vc_objrelease_top(g, type); /* records and module objects */
+    if (vc_islinobj(type))
+        return vc_linrelease_top(g, type);
     builtin(g, vc_isarr(type) ? 15 : vc_isset(type) ? BI_SDEL : BI_LDEL);
 }
 

@@ -65,11 +65,15 @@ static void coll_variable(vcgen *g, vcsym *s, int isrange, int local)
 
 static void variable(vcgen *g, const vf_node *v, int local)
 {
-    const vf_node *names = kid(v, 0), *type = kid(v, 1);
+    const vf_node *names = kid(v, 0), *type = vc_resolvetype(g, kid(v, 1));
     if (!names || !type)
+        return;
+    if (vc_objdecl(g, names, type, local)) /* records and module types */
         return;
     if (type->kind == N_TARRAY)
         return vc_arrdecl(g, names, type, local);
+    if (vc_lintype(type))
+        return vc_lindecl(g, names, type, local);
     const char *bad = unsupported_type(type);
     if (bad) {
         vc_error(g, type, VC_E_UNSUPPORTED, bad);
@@ -166,8 +170,8 @@ void vc_decls(vcgen *g, const vf_node *decls, int local)
             variable(g, n, local);
         else if (n->kind == N_CONST)
             constant(g, n, local);
-        else
-            vc_error(g, n, VC_E_UNSUPPORTED, "Named types");
+        else if (n->kind == N_TYPEDEF)
+            vc_typedef(g, n, local);
     }
 }
 

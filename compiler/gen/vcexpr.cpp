@@ -61,6 +61,12 @@ static int binop_type(vcgen *g, const vf_node *e)
 {
     if (!kid_ok(e, 2))
         return VT_ERR;
+    int lt = vc_lintypeof(g, e);
+    if (lt != VT_NONE)
+        return lt;
+    int ot = vc_objcmptypeof(g, e); /* records and module objects */
+    if (ot != VT_NONE)
+        return ot;
     if (!((is(e, "in") || is(e, "not in")) && is_range(e->kids[1]))) {
         int c = vc_colltypeof(g, e);
         if (c != VT_NONE)
@@ -97,6 +103,9 @@ static int unop_type(vcgen *g, const vf_node *e)
 {
     if (!kid_ok(e, 1))
         return VT_ERR;
+    int lt = vc_lintypeof(g, e);
+    if (lt != VT_NONE)
+        return lt;
     int a = vc_typeof(g, e->kids[0]);
     if (is(e, "not"))
         return a == VT_BOOL ? VT_BOOL : VT_ERR;
@@ -138,6 +147,7 @@ static int typeof_node(vcgen *g, const vf_node *e)
     case N_IFEXPR: return ifexpr_type(g, e);
     case N_SETLIT: case N_LISTLIT: return vc_colltypeof(g, e);
     case N_AGG: return vc_aggtypeof(g, e);
+    case N_FIELD: return vc_fieldtypeof(g, e);
     default: return VT_ERR;
     }
 }
@@ -410,6 +420,8 @@ static int binop_error(vcgen *g, const vf_node *e)
 static int binop(vcgen *g, const vf_node *e)
 {
     vcconst c;
+    if (kid_ok(e, 2) && vc_lintypeof(g, e) != VT_NONE)
+        return vc_linexpr(g, e);
     if (vc_fold(g, e, &c)) {
         vc_pushconst(g, &c);
         return c.type;
@@ -417,6 +429,8 @@ static int binop(vcgen *g, const vf_node *e)
     int r = binop_type(g, e);
     if (r == VT_ERR)
         return binop_error(g, e);
+    if (vc_objcmptypeof(g, e) == VT_BOOL)
+        return vc_objcompare(g, e);
     if ((is(e, "in") || is(e, "not in")) && is_range(e->kids[1]))
         return in_range(g, e);
     if (r == VT_BOOL ? vc_colltypeof(g, e) == VT_BOOL : vc_iscoll(r))
@@ -437,6 +451,8 @@ static int unop(vcgen *g, const vf_node *e)
     }
     if (!kid_ok(e, 1))
         return VT_ERR;
+    if (vc_lintypeof(g, e) != VT_NONE)
+        return vc_linexpr(g, e);
     int a = vc_expr(g, e->kids[0]);
     if (a == VT_ERR)
         return VT_ERR;
@@ -520,9 +536,7 @@ int vc_expr(vcgen *g, const vf_node *e)
         return VT_ERR;
     }
     case N_AGG: return vc_aggregate(g, e);
-    case N_FIELD:
-        vc_error(g, e, VC_E_UNSUPPORTED, "Records");
-        return VT_ERR;
+    case N_FIELD: return vc_field(g, e);
     default:
         vc_error(g, e, VC_E_UNSUPPORTED, "This expression");
         return VT_ERR;

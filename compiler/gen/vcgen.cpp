@@ -48,7 +48,7 @@ static void set_time(bimwriter *w)
 static void item(vcgen *g, const vf_node *n)
 {
     switch (n->kind) {
-    case N_USES: vc_uses(g, n); break;
+    case N_USES: break; /* read before the subroutine headers (vc_typedecls) */
     case N_OPTIONS: break;
     case N_PARAMETERS: vc_parameters(g, n); break;
     case N_DECLS: vc_decls(g, n, 0); break;
@@ -62,11 +62,13 @@ static void compile(vcgen *g, const vf_node *model)
     g->scopes.emplace_back();
     vc_newfunc(g, "!zoumai", 0);
     g->cur = 0;
+    vc_typedecls(g, model);
     vc_subheaders(g, model);
     for (int k = 0; k < model->nkids; k++)
         if (model->kids[k])
             item(g, model->kids[k]);
     g->cur = 0;
+    vc_objepilogue(g);
     vc_collepilogue(g);
     vc_collprologue(g, 0);
     vc_op(g, VLOP_RET);
@@ -95,7 +97,9 @@ int vc_generate(const vf_unit *u, const vc_genopts *o, vf_diag *d, bimwriter **o
         return 2;
     }
     set_time(g.w);
+    vc_linprologue(&g);
     vc_modfinish(&g);
+    vc_typetab_finish(&g);
     vc_flush(&g);
     vc_modrelease(&g);
     vc_symentries(&g);

@@ -22,7 +22,10 @@
 /* ---- Types (vctypes.cpp) ------------------------------------------------ */
 /* Basic types carry the runtime's type codes; VT_ERR marks an expression
  * whose error was already reported (no further message for it). */
-enum vctype { VT_ERR = -1, VT_NONE = 0, VT_INT = 1, VT_REAL = 2, VT_STR = 3, VT_BOOL = 4 };
+enum vctype { VT_ERR = -1, VT_NONE = 0, VT_INT = 1, VT_REAL = 2, VT_STR = 3, VT_BOOL = 4,
+              /* decision variables, constraints, and linear expressions (a value
+               * on the stack only; see vclinear.cpp) */
+              VT_MPVAR = 5, VT_LINCTR = 6, VT_LINEXP = 7 };
 /* Sets and lists: the runtime's structure bits with the element type code
  * (element 0: the empty literal, whose element type the context gives). */
 #define VT_SETOF(e) (0x3000 | (e))
@@ -35,8 +38,15 @@ static inline int vc_elemtype(int t) { return t & 0xFFF; }
  * sets are described by the symbol (vcsym::dims). */
 #define VT_ARRAYOF(e) (0x2000 | (e))
 static inline int vc_isarr(int t) { return t > 0 && (t & 0xF000) == 0x2000; }
+/* Records and module types: type codes of the model's type table (10 and
+ * above, no structure bits); their values are object references. */
+static inline int vc_isuser(int t) { return t >= 10 && t <= 0xFFF; }
 /* Values held by reference in cells: strings, sets, lists, arrays. */
-static inline int vc_isref(int t) { return t == VT_STR || vc_iscoll(t) || vc_isarr(t); }
+static inline int vc_isref(int t)
+{
+    return t == VT_STR || vc_iscoll(t) || vc_isarr(t) || (t >= VT_MPVAR && t <= VT_LINEXP) ||
+           vc_isuser(t);
+}
 
 const char *vc_typename(int t);
 char vc_typeletter(int t);            /* i r s b, or 0 */
@@ -181,6 +191,7 @@ struct vctypeslot {
     uint32_t d = 0;        /* definition word of a model-defined slot */
     std::vector<uint32_t> refs;   /* problem components; array index-set cells */
     std::vector<vcfield> fields;  /* records */
+    const vf_node *node = nullptr; /* records: the record type node */
 };
 
 /* ---- The compile -------------------------------------------------------------- */
@@ -217,6 +228,7 @@ struct vcgen {
     std::map<const vf_node *, int> notconst; /* folding memo: subtrees known not constant */
     std::map<const vf_node *, int> typememo; /* types of operator nodes already computed */
     std::vector<vctypeslot> types;      /* the model's type table */
+    std::map<std::string, const vf_node *> typenames; /* named types: their type nodes */
 };
 
 /* vcgen.cpp: messages */
@@ -451,15 +463,146 @@ std::vector<uint32_t> vc_typetab_mpcomponents(vcgen *g);
 /* Model-defined slots (records, and the set, list and array types that
  * record fields need); the slot is filled by the caller. */
 int vc_typetab_new(vcgen *g, int kind, const std::string &name);
-/* The code of a set or list type of an element code (kind TS_SET or
- * TS_LIST), one slot per distinct type. */
-int vc_typetab_coll(vcgen *g, int kind, int elem);
+/* The code of a set or list type of that definition word (the runtime's
+ * type word: structure, element code, modifiable and general bits), one
+ * slot per distinct type. */
+int vc_typetab_coll(vcgen *g, uint32_t d);
 /* The slot of a type code, null when the code is not one of the table. */
 vctypeslot *vc_typetab_slot(vcgen *g, int code);
 
 /* ---- Sections owned by later concerns: declarations of vcrecord.cpp,
  * vcobject.cpp, vclinear.cpp, vcproblem.cpp, vcinits.cpp, vcio.cpp
  * follow, each under its own heading. */
+
+/* ---- vcrecord.cpp, vcobject.cpp: records, named types, module-type
+ * objects ---------------------------------------------------------------- */
+/* The name of a record or module type code for messages and signatures,
+ * null when the code names no such type of the compile. */
+const char *vc_usertypename(int t);
+/* Reads the model's `uses' (the modules' types) and registers the named
+ * types of its declarations blocks before the subroutine headers are read
+ * (so that parameters may be of those types). */
+void vc_typedecls(vcgen *g, const vf_node *model);
+/* An N_TYPEDEF reached by the walk: its deferred messages and the code
+ * it needs (the index sets of array fields). */
+void vc_typedef(vcgen *g, const vf_node *n, int local);
+/* The type node a named type stands for (aliases followed), or t. */
+const vf_node *vc_resolvetype(vcgen *g, const vf_node *t);
+/* The code of a record or module type node, VT_NONE when t is not one. */
+int vc_usertype(vcgen *g, const vf_node *t);
+/* Declares variables of a record or module type: 1 when handled. */
+int vc_objdecl(vcgen *g, const vf_node *names, const vf_node *type, int local);
+/* r.f: type (no message) and code. */
+int vc_fieldtypeof(vcgen *g, const vf_node *e);
+int vc_field(vcgen *g, const vf_node *e);
+/* r.f := v, += v, -= v. */
+void vc_fieldassign(vcgen *g, const vf_node *a);
+/* x := v for a variable of a record or module type: a copy. */
+void vc_objassign(vcgen *g, const vf_node *a, const vcsym *s, const vf_node *v);
+/* With the source object (the value of v) below the target on the stack:
+ * the source copied into the target, both taken off (a source that was a
+ * new object is released). */
+void vc_objcopy_top(vcgen *g, const vf_node *v, int type);
+/* Releases the object on top (built-in 125). */
+void vc_objrelease_top(vcgen *g, int type);
+/* A value of a record or module type printed with "%T". */
+void vc_objwrite(vcgen *g, const vf_node *v, const vf_node *width, std::string *fmt);
+/* = and <> on records and module objects: the type (VT_BOOL, or VT_NONE
+ * when the operands are not such values) and the code. */
+int vc_objcmptypeof(vcgen *g, const vf_node *e);
+int vc_objcompare(vcgen *g, const vf_node *e);
+/* The expression is a new object that its consumer must release (a module
+ * function's result). */
+int vc_objisnew(vcgen *g, const vf_node *e);
+/* The code of the module type tname as module mod's signatures name it,
+ * VT_ERR when it is not a type of a used module. */
+int vc_objmodtype(vcgen *g, int mod, const std::string &tname);
+/* The arguments of a call pushed first on top when one of them is a new
+ * object (1; the slots of the new ones in *held, released after the call
+ * with vc_objargs_release), else nothing done (0). */
+int vc_objargs(vcgen *g, const vf_node *const *args, const int *want, int n,
+               std::vector<std::pair<int, int>> *held);
+void vc_objargs_release(vcgen *g, const std::vector<std::pair<int, int>> &held);
+/* At the end of the main program: the global variables and arrays that
+ * hold module objects (module types, records with such fields) released,
+ * their cells cleared. */
+void vc_objepilogue(vcgen *g);
+
+/* ---- vclinear.cpp, vcctr.cpp, vcproblem.cpp: decision variables,
+ * linear expressions, constraints and problems ---- */
+static inline int vc_islinobj(int t) { return t == VT_MPVAR || t == VT_LINCTR; }
+/* Element type of mpvar or linctr type nodes, VT_NONE for other nodes. */
+int vc_lintype(const vf_node *t);
+/* The linear type of an operator or aggregate node: VT_LINEXP for a
+ * linear expression, VT_LINCTR for a comparison of linear expressions (a
+ * constraint), VT_ERR for a wrong use of linear operands, VT_NONE when no
+ * operand is linear. */
+int vc_lintypeof(vcgen *g, const vf_node *e);
+/* Emits such a node: a linear expression (VT_LINEXP), or a comparison
+ * made a pending constraint by built-in 56 (VT_LINCTR, owned). */
+int vc_linexpr(vcgen *g, const vf_node *e);
+/* Emits any expression as a linear expression (numbers, variables and
+ * constraints converted); VT_ERR after a message. */
+int vc_linvalue(vcgen *g, const vf_node *e);
+/* A comparison of linear operands (a constraint). */
+int vc_isctrcmp(vcgen *g, const vf_node *e);
+/* Pushes the expression of such a comparison, then its type word; 0
+ * after a message. */
+int vc_linctrparts(vcgen *g, const vf_node *e);
+/* Module arguments: those made constraints for the call (a number, a
+ * variable, an expression or a comparison given for a constraint) are
+ * built into temporaries, released by vc_lintemps_release after the call;
+ * the others are compiled as vc_args_firstontop does. */
+int vc_linneedsctr(vcgen *g, const vf_node *arg, int want, int toctr);
+void vc_linargs(vcgen *g, const vf_node *const *args, const int *want, const int *toctr, int n,
+                std::vector<int> *temps);
+void vc_lintemps_release(vcgen *g, const std::vector<int> &temps);
+/* Core functions of one built-in each. Argument letters: C a linctr, L
+ * any linear value or number (made a temporary constraint), v an mpvar, r
+ * a real, i an integer, b a boolean, s a string; the first argument is
+ * pushed last (on top). */
+struct vclinfct {
+    const char *name;
+    const char *args;
+    int builtin;
+    int result;        /* VT_NONE for a procedure */
+};
+extern const vclinfct vc_pbfcts[];
+extern const int vc_npbfcts;
+/* exportprob, and problems in declarations (vcproblem.cpp). */
+int vc_pbtypeofcall(vcgen *g, const char *name, const vf_node *call);
+int vc_pbcall(vcgen *g, const char *name, const vf_node *call, int asstmt, int *handled);
+/* 1 when the arguments fit the letters (no message). */
+int vc_linargsfit(vcgen *g, const vf_node *call, const char *letters);
+/* Pushes the arguments by the letters, temporaries into slots. */
+void vc_linpushargs(vcgen *g, const vf_node *call, const char *letters, std::vector<int> *temps);
+/* EP_MIN, EP_MAX, EP_MPS, EP_STRIP: 1 with the value. */
+int vc_linconst(const char *name, vcconst *out);
+/* Declarations of scalars of type mpvar or linctr. */
+void vc_lindecl(vcgen *g, const vf_node *names, const vf_node *type, int local);
+/* Releases the variable or constraint reference on top. */
+void vc_linrelease_top(vcgen *g, int type);
+/* c := v, c += v, c -= v on a linctr variable or array entry (entry: the
+ * call node, s the array). */
+void vc_ctrassign(vcgen *g, const vf_node *a, const vcsym *s, const vf_node *entry,
+                  const vf_node *v);
+/* Expression statements that are constraints; 0 when e is not one. */
+int vc_ctrstmt(vcgen *g, const vf_node *e);
+/* x is_integer ... statements. */
+void vc_ctrtype(vcgen *g, const vf_node *s);
+/* Core functions of variables, constraints and problems (getsol, ...,
+ * exportprob): result type, VT_NONE when the name is not one of them. */
+int vc_lintypeofcall(vcgen *g, const char *name, const vf_node *call);
+int vc_lincall(vcgen *g, const char *name, const vf_node *call, int asstmt, int *handled);
+/* `with P do ... end-do'. */
+void vc_with(vcgen *g, const vf_node *s);
+/* Opens the main problems (built-in 75 with 0) at the start of the main
+ * program when the program works on variables, constraints or problems or
+ * uses a module; called before the module binding is inserted. */
+void vc_linprologue(vcgen *g);
+/* vcarray.cpp: the address of an entry (made when missing), for entries
+ * of object type. */
+void vc_arrentryaddr(vcgen *g, const vcsym *s, const vf_node *call);
 
 /* ---- vcinits.cpp: initialisations blocks ---- */
 /* An N_INITS block compiled into one call of built-in 114. */

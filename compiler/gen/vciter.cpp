@@ -267,6 +267,8 @@ int vc_aggtypeof(vcgen *g, const vf_node *e)
     int t = operand_type(g, e);
     if (t == VT_ERR)
         return VT_ERR;
+    if (is(e, "sum") && vc_lintypeof(g, e) == VT_LINEXP)
+        return VT_LINEXP;
     if (is(e, "sum") || is(e, "prod") || is(e, "min") || is(e, "max"))
         return vc_isnum(t) ? t : VT_ERR;
     if (is(e, "and") || is(e, "or"))
@@ -363,6 +365,8 @@ static void inter_empty(vcgen *g, int t, int acc)
 int vc_aggregate(vcgen *g, const vf_node *e)
 {
     int t = vc_aggtypeof(g, e);
+    if (t == VT_LINEXP)
+        return vc_linexpr(g, e);
     int mark = vc_slotmark(g);
     int acc = vc_newslot(g, e), flag = vc_newslot(g, e), tmp = vc_newslot(g, e);
     if (t != VT_ERR)

@@ -48,6 +48,8 @@ void vc_uses(vcgen *g, const vf_node *u)
 
 int vc_modconst(vcgen *g, const char *name, vcconst *out)
 {
+    if (vc_ioconst(name, out) || vc_linconst(name, out))
+        return 1;
     for (vcmod *m : g->mods) {
         const vms_const *c = vms_find_const(&m->m, name);
         if (!c)
@@ -115,8 +117,13 @@ struct modpick {
 static modpick pick(vcgen *g, const vf_node *call, const std::vector<int> &types)
 {
     std::vector<vms_arg> args(types.size());
-    for (size_t k = 0; k < types.size(); k++)
+    for (size_t k = 0; k < types.size(); k++) {
         args[k].kind = types[k];
+        if (vc_isuser(types[k]) && vc_usertypename(types[k])) {
+            args[k].kind = VMS_EXTN; /* a module-type object */
+            args[k].tname = vc_usertypename(types[k]);
+        }
+    }
     modpick p;
     p.rc = VMS_MATCH_NONAME;
     p.mod = -1;
@@ -136,8 +143,10 @@ static modpick pick(vcgen *g, const vf_node *call, const std::vector<int> &types
     return p;
 }
 
-static int result_of(const vms_function &f)
+static int result_of(vcgen *g, int mod, const vms_function &f)
 {
+    if (f.result == VMS_EXTN)
+        return vc_objmodtype(g, mod, f.sig.result_tname); /* a new object */
     return f.result >= VMS_NONE && f.result <= VMS_BOOL ? f.result : VT_ERR;
 }
 
@@ -158,7 +167,7 @@ int vc_modtypeof(vcgen *g, const vf_node *call)
     modpick p = pick(g, call, types);
     if (p.rc != VMS_MATCH_OK)
         return VT_ERR;
-    int r = result_of(g->mods[p.mod]->m.functions[p.choice.index]);
+    int r = result_of(g, p.mod, g->mods[p.mod]->m.functions[p.choice.index]);
     return r == VT_NONE ? VT_ERR : r;
 }
 
@@ -208,7 +217,7 @@ int vc_modcall(vcgen *g, const vf_node *call, int asstmt)
         return VT_ERR;
     }
     const vms_function &f = g->mods[p.mod]->m.functions[p.choice.index];
-    int r = result_of(f);
+    int r = result_of(g, p.mod, f);
     if (r == VT_ERR) {
         vc_error(g, call, VC_E_MODULE_TYPE, f.sig.result_tname.c_str());
         return VT_ERR;
@@ -218,21 +227,39 @@ int vc_modcall(vcgen *g, const vf_node *call, int asstmt)
         return VT_ERR;
     }
     std::vector<const vf_node *> args;
-    std::vector<int> want;
+    std::vector<int> want, toctr;
+    int temps = 0;
     for (int k = 0; k < nargs_of(call); k++) {
         args.push_back(arg_of(call, k));
         int cv = k < (int)p.choice.conv.size() ? p.choice.conv[k] : VMS_CV_NONE;
-        /* A number made into a constraint, or a value taken by a container
-         * or variadic parameter, needs what later steps build. */
-        if (cv == VMS_CV_TOCTR || cv == VMS_CV_ANY) {
-            vc_error(g, args.back(), VC_E_UNSUPPORTED,
-                     cv == VMS_CV_TOCTR ? "Constraint arguments" : "Arguments of any type");
+        /* A value taken by a container or variadic parameter needs what
+         * later steps build. */
+        if (cv == VMS_CV_ANY) {
+            vc_error(g, args.back(), VC_E_UNSUPPORTED, "Arguments of any type");
             return VT_ERR;
         }
-        want.push_back(cv == VMS_CV_INT2REAL ? VT_REAL : types[k]);
+        want.push_back(cv == VMS_CV_INT2REAL ? VT_REAL : cv == VMS_CV_TOCTR ? VT_LINCTR : types[k]);
+        toctr.push_back(cv == VMS_CV_TOCTR);
+        temps += vc_linneedsctr(g, args.back(), want.back(), toctr.back());
     }
-    vc_args_firstontop(g, args.data(), want.data(), (int)args.size());
+    if (!temps) {
+        /* new objects passed are released after the call */
+        int mark = vc_slotmark(g);
+        std::vector<std::pair<int, int>> held;
+        if (!vc_objargs(g, args.data(), want.data(), (int)args.size(), &held))
+            vc_args_firstontop(g, args.data(), want.data(), (int)args.size());
+        emit_modfct(g, p.mod, f.code);
+        vc_objargs_release(g, held);
+        vc_slotrelease(g, mark);
+        return r;
+    }
+    /* constraints made for the call are released after it */
+    int mark = vc_slotmark(g);
+    std::vector<int> slots;
+    vc_linargs(g, args.data(), want.data(), toctr.data(), (int)args.size(), &slots);
     emit_modfct(g, p.mod, f.code);
+    vc_lintemps_release(g, slots);
+    vc_slotrelease(g, mark);
     return r;
 }
 

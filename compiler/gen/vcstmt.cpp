@@ -115,6 +115,8 @@ static void assign(vcgen *g, const vf_node *a)
     const vf_node *v = kid(a, 1);
     if (entry_assign(g, a))
         return;
+    if (kid(a, 0) && kid(a, 0)->kind == N_FIELD)
+        return vc_fieldassign(g, a); /* r.f := v */
     vcsym *s = target_of(g, kid(a, 0));
     if (!s || !v) {
         if (v)
@@ -123,6 +125,14 @@ static void assign(vcgen *g, const vf_node *a)
     }
     if (vc_iscoll(s->type))
         return vc_collassign(g, a, s, v);
+    if (vc_isuser(s->type))
+        return vc_objassign(g, a, s, v); /* records and module objects: a copy */
+    if (s->type == VT_LINCTR)
+        return vc_ctrassign(g, a, s, nullptr, v);
+    if (s->type == VT_MPVAR) {
+        vc_error(g, kid(a, 0), VC_E_NOT_ASSIGNABLE, s->name.c_str());
+        return;
+    }
     if (vc_isarr(s->type)) {
         vc_error(g, a, VC_E_UNSUPPORTED, "Assignment of whole arrays");
         return;
@@ -347,12 +357,16 @@ static void call_stmt(vcgen *g, const vf_node *s)
     if (!e)
         return;
     if (e->kind != N_CALL && e->kind != N_IDENT) {
+        if (vc_ctrstmt(g, e))
+            return;
         if (vc_expr(g, e) != VT_ERR)
             vc_error(g, e, VC_E_UNSUPPORTED, "Constraints");
         return;
     }
     int t = vc_callexpr(g, e, 1);
-    if (t != VT_ERR && t != VT_NONE)
+    if (vc_isuser(t) && vc_objisnew(g, e))
+        vc_objrelease_top(g, t); /* a new object nobody takes */
+    else if (t != VT_ERR && t != VT_NONE)
         vc_op(g, VLOP_POP);
 }
 
@@ -381,9 +395,9 @@ void vc_stmt(vcgen *g, const vf_node *s)
     case N_EXPRSTMT: call_stmt(g, s); break;
     case N_DECLS: vc_decls(g, s, 1); break;
     case N_INITS: vc_inits(g, s); break;
-    case N_WITH: vc_error(g, s, VC_E_UNSUPPORTED, "Problems"); break;
+    case N_WITH: vc_with(g, s); break;
     case N_ARRAYINIT: vc_arrinit(g, s); break;
-    case N_CTRTYPE: vc_error(g, s, VC_E_UNSUPPORTED, "This statement"); break;
+    case N_CTRTYPE: vc_ctrtype(g, s); break;
     default: vc_error(g, s, VC_E_UNSUPPORTED, "This statement"); break;
     }
 }

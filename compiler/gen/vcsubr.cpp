@@ -50,9 +50,14 @@ static int parameters(vcgen *g, const vf_node *n, vcsub *s)
         const vf_node *v = fp->kids[k], *names = kid(v, 0), *type = kid(v, 1);
         if (!names || !type)
             return 0;
+        type = vc_resolvetype(g, type); /* named types */
         int isrange;
         int t = type->kind == N_TARRAY ? vc_arrparamtype(type) : vc_decltype(type, &isrange);
-        if (!t) {
+        if (!t)
+            t = vc_usertype(g, type); /* records and module types, by reference */
+        if (t == VT_ERR)
+            ok = 0;
+        else if (!t) {
             header_error(g, n, type, VC_E_UNSUPPORTED, "Parameters of this type");
             ok = 0;
         }

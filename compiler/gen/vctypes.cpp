@@ -28,14 +28,21 @@ const char *vc_typename(int t)
         return coll_typename(t);
     if (vc_isarr(t)) {
         static const char *arrays[] = {"array", "array of integer", "array of real",
-                                       "array of string", "array of boolean"};
-        return vc_elemtype(t) <= VT_BOOL ? arrays[vc_elemtype(t)] : "?";
+                                       "array of string", "array of boolean", "array of mpvar",
+                                       "array of linctr"};
+        return vc_elemtype(t) <= VT_LINCTR ? arrays[vc_elemtype(t)]
+               : vc_isuser(vc_elemtype(t)) ? "array" : "?";
     }
+    if (vc_isuser(t) && vc_usertypename(t))
+        return vc_usertypename(t); /* records and module types */
     switch (t) {
     case VT_INT: return "integer";
     case VT_REAL: return "real";
     case VT_STR: return "string";
     case VT_BOOL: return "boolean";
+    case VT_MPVAR: return "mpvar";
+    case VT_LINCTR: return "linctr";
+    case VT_LINEXP: return "linear expression";
     case VT_NONE: return "no value";
     default: return "?";
     }
@@ -48,6 +55,8 @@ char vc_typeletter(int t)
     case VT_REAL: return 'r';
     case VT_STR: return 's';
     case VT_BOOL: return 'b';
+    case VT_MPVAR: return 'v';
+    case VT_LINCTR: return 'c';
     default: return 0;
     }
 }
@@ -62,6 +71,8 @@ std::string vc_typesig(int t)
         char l = vc_typeletter(vc_elemtype(t));
         return std::string("A") + (l ? std::string(1, l) : "");
     }
+    if (vc_isuser(t) && vc_usertypename(t))
+        return std::string("|") + vc_usertypename(t) + "|"; /* records and module types */
     char l = vc_typeletter(t);
     return l ? std::string(1, l) : std::string();
 }
@@ -112,5 +123,6 @@ int vc_decltype(const vf_node *t, int *isrange)
             return VT_NONE;
         return t->kind == N_TSET ? VT_SETOF(e) : VT_LISTOF(e);
     }
-    return vc_basictype(t);
+    int lt = vc_lintype(t);
+    return lt ? lt : vc_basictype(t);
 }

@@ -159,6 +159,10 @@ static void write_arg(vcgen *g, const vf_node *a, std::string *fmt)
         write_array(g, v, wn, fmt);
         return;
     }
+    if (vc_isuser(type)) {
+        vc_objwrite(g, v, wn, fmt); /* records and module objects */
+        return;
+    }
     if ((wn && !check_int(g, wn)) || (pn && !check_int(g, pn)))
         return;
     if (pn && type != VT_REAL && type != VT_INT) {

@@ -3,14 +3,8 @@
  * that every module receives in its init entry and through which it reaches
  * the runtime. The slot order is part of the module interface and never
  * changes. Slots 40, 41, 96 and 130 are empty and hold the filler that
- * stops the process. Slots whose runtime function is not built yet hold a
- * stub of the slot's own type that reports the missing routine and returns
- * a failure value (-1, null, NaN or nothing), so that a module calling one
- * learns it at once without crashing.
+ * stops the process.
  */
-#include <math.h>
-#include <stdio.h>
-
 #include "vlhash.h"
 #include "trnm_ni.h"
 #include "vlbind.h"
@@ -28,51 +22,15 @@
 #include "vlarray.h"
 #include "vllinexp.h"
 #include "vlmatrix.h"
+#include "vlentity.h"
+#include "vlopcodes.h"
 
-/* ---- Filler and stubs --------------------------------------------------- */
+/* ---- Filler ------------------------------------------------------------- */
 
 static void vlnonifct(void)
 {
     vlerror(nullptr, VLE_INTERNAL, "module", "trying to call a non-existent NI routine");
 }
-
-static void report_missing(int slot)
-{
-    char what[64];
-    snprintf(what, sizeof what, "native-interface routine %d not available", slot);
-    vlerror(nullptr, VLE_GENERAL, "module", what);
-}
-
-template <typename T> struct failval {
-    static T get() { return T(); }
-};
-template <> struct failval<int> {
-    static int get() { return -1; }
-};
-template <> struct failval<double> {
-    static double get() { return NAN; }
-};
-template <> struct failval<void> {
-    static void get() {}
-};
-
-template <int N, typename F> struct nistub;
-template <int N, typename R, typename... A> struct nistub<N, R (*)(A...)> {
-    static R fn(A...)
-    {
-        report_missing(N);
-        return failval<R>::get();
-    }
-};
-template <int N, typename R, typename... A> struct nistub<N, R (*)(A..., ...)> {
-    static R fn(A..., ...)
-    {
-        report_missing(N);
-        return failval<R>::get();
-    }
-};
-
-#define STUB(n, member) nistub<n, decltype(TRNMnitable::member)>::fn
 
 /* ---- Service functions of the table ------------------------------------- */
 
@@ -161,7 +119,7 @@ static const TRNMnitable vlnitable = {
     .vldictword = vldictword,
     .TRNMgetlocaledir = TRNMgetlocaledir,
     .vlnormfname = vlnormfname,
-    .vlsetident = STUB(60, vlsetident),
+    .vlsetident = vlsetident,
     .TRNMfinddso = TRNMfinddso,
     .vlclosedso_locked = vlclosedso_locked,
     .vlgetdsoctx = vlgetdsoctx,
@@ -212,8 +170,8 @@ static const TRNMnitable vlnitable = {
     .vlskip_bytes = vlskip_bytes,
     .vlnewarray = vlnewarray,
     .vlsetioerrmsg = vlsetioerrmsg,
-    .vlgetlocation = STUB(111, vlgetlocation),
-    .vlscanentities = STUB(112, vlscanentities),
+    .vlgetlocation = vlgetlocation,
+    .vlscanentities = vlscanentities,
     .vlhmnewctx = vlhmnewctx,
     .vlhmdelctx = vlhmdelctx,
     .vlhmsetctx = vlhmsetctx,

@@ -549,10 +549,16 @@ TEST_F(Modules, NativeInterfaceTableLayout)
     EXPECT_EQ(slots[40], slots[130]);
     for (int i = 0; i < TRNM_NI_NBSLOTS; i++)
         EXPECT_NE(slots[i], nullptr) << "slot " << i;
-    /* A slot not built yet reports and fails instead of crashing. */
-    std::string out =
-        capture_stderr([&] { EXPECT_EQ(ni->vlsetident(nullptr, "x", nullptr), -1); });
-    EXPECT_NE(out.find("routine 60 not available"), std::string::npos) << out;
+    /* Only the four empty slots hold the filler. */
+    for (int i = 0; i < TRNM_NI_NBSLOTS; i++)
+        if (i != 40 && i != 41 && i != 96 && i != 130)
+            EXPECT_NE(slots[i], slots[40]) << "slot " << i;
+    /* Slots reached without a context refuse instead of crashing. */
+    int line = 0;
+    const char *file = nullptr;
+    EXPECT_EQ(ni->vlsetident(nullptr, "x", nullptr), 1);
+    EXPECT_EQ(ni->vlgetlocation(nullptr, 0, &line, &file), 1);
+    EXPECT_EQ(ni->vlscanentities(nullptr, 0, nullptr, nullptr, nullptr, nullptr), -1);
 }
 
 TEST_F(Modules, EmptySlotIsFatal)

@@ -15,6 +15,7 @@
 #include <string.h>
 
 #include "vlarray.h"
+#include "vlentity.h"
 #include "vllinexp.h"
 #include "vlmsg.h"
 #include "vlrecord.h"
@@ -172,7 +173,8 @@ meman *arr_blockmem(TRNMcontext *ctx, const vlarray *a)
 void *const vlarraccess[VLARR_NACCESS] = {
     (void *)arr_dynref,   (void *)gettabval_dyn, (void *)arr_firstref, (void *)arr_firstget,
     (void *)arr_denseref, (void *)arr_denseget,  (void *)arr_initref,  (void *)getarrval,
-    nullptr,              nullptr,               nullptr,              nullptr,
+    (void *)matname_setcol, (void *)matname_setrow, (void *)matname_colfilter,
+    (void *)matname_rowfilter,
 };
 
 void arr_setpair(vlarray *a, int pair)

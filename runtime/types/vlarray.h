@@ -97,7 +97,8 @@ static inline int set_hasindex(const vlset *s, int32_t i)
 }
 
 /* The access-function table: 0-7 the access functions, 8-11 the matrix
- * naming callbacks (empty until matrix naming comes). */
+ * naming callbacks (vlentity.h: set column, set row, column filter, row
+ * filter). */
 #define VLARR_NACCESS 12
 extern void *const vlarraccess[VLARR_NACCESS];
 enum {

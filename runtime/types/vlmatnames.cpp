@@ -1,14 +1,19 @@
 /*
  * Names of the generated matrix: one per column, row and special ordered
  * set, kept in the problem's memory until the matrix is loaded or
- * regenerated. Columns without a name from the model get "_C<n>"; rows and
- * SOS are named after the source location recorded for the constraint
- * (the model file without directory and ".vrl", and the line), after a
- * location text, or get "_R<n>" / "_S<n>".
+ * regenerated. A variable or constraint stored in a named scalar or array
+ * cell of the model is named after it ("x", "x(1,2)"), found by the entity
+ * scan with the callbacks below; the last entity scanned that holds an
+ * object names it. Columns left without a name get "_C<n>"; rows and SOS
+ * are named after the source location recorded for the constraint (the
+ * model file without directory and ".vrl", and the line), after a location
+ * text, or get "_R<n>" / "_S<n>".
  */
 #include <stdio.h>
 #include <string.h>
 
+#include "vlarray.h"
+#include "vlentity.h"
 #include "vlhash.h"
 #include "vlmatrix.h"
 #include "vlopcodes.h"
@@ -69,6 +74,80 @@ static int located_name(TRNMcontext *ctx, vllinctr *c, int num, char *buf)
     return n > 0 && n < NAME_BUF;
 }
 
+/* ---- Names from the model's identifiers ------------------------------------ */
+
+/* Plain identifiers are texts of the model that live as long as it does;
+ * names built with indices (final ')') or marked as shadowing a global
+ * ('~') were built in a scan buffer and are copied. */
+static const char *entity_name(vlmpproblem *pb, const char *name)
+{
+    size_t n = strlen(name);
+    if (name[0] == '~' || (n && name[n - 1] == ')'))
+        return keep(pb, name);
+    return name;
+}
+
+int matname_colfilter(TRNMcontext *, void *pb, int, void *var)
+{
+    (void)pb;
+    return var && ((vlmpvar *)var)->col >= 0;
+}
+
+int matname_rowfilter(TRNMcontext *, void *pb, int, void *ctr)
+{
+    const vllinctr *c = (const vllinctr *)ctr;
+    return c && pb && c->row != -1 &&
+           (int32_t)(c->type & CT_PBMASK) == ((vlmpproblem *)pb)->number;
+}
+
+int matname_setcol(TRNMcontext *, void *pbv, int, void *var, const char *name)
+{
+    vlmpproblem *pb = (vlmpproblem *)pbv;
+    int32_t j = ((vlmpvar *)var)->col;
+    if (pb->colnames && j >= 0 && j < pb->ncols)
+        pb->colnames[j] = entity_name(pb, name);
+    return 0;
+}
+
+int matname_setrow(TRNMcontext *, void *pbv, int, void *ctr, const char *name)
+{
+    vlmpproblem *pb = (vlmpproblem *)pbv;
+    int32_t row = ((vllinctr *)ctr)->row;
+    int32_t n = -(row + 2);
+    if (row >= 0 && row < pb->nrows && pb->rownames)
+        pb->rownames[row] = entity_name(pb, name);
+    else if (row < -1 && n < pb->nsos && pb->sosnames)
+        pb->sosnames[n] = entity_name(pb, name);
+    return 0;
+}
+
+/* Names from the model's decision variables and constraints; 1 when at
+ * least one name came from them. */
+static int identifier_names(TRNMcontext *ctx, vlmpproblem *pb)
+{
+    int types[2] = {VLTY_MPVAR, VLTY_LINCTR};
+    TRNMscanfilter filters[2] = {(TRNMscanfilter)vlarraccess[10],
+                                 (TRNMscanfilter)vlarraccess[11]};
+    TRNMscanhandler handlers[2] = {(TRNMscanhandler)vlarraccess[8],
+                                   (TRNMscanhandler)vlarraccess[9]};
+    void *users[2] = {pb, pb};
+    if (!handlers[0] || !handlers[1])
+        return 0;
+    vlscanentities(ctx, 2, types, filters, handlers, users);
+    for (int32_t j = 0; j < pb->ncols; j++)
+        if (pb->colnames[j])
+            return 1;
+    for (int32_t i = 0; i < pb->nrows; i++)
+        if (pb->rownames[i])
+            return 1;
+    for (int32_t n = 0; n < pb->nsos; n++)
+        if (pb->sosnames[n])
+            return 1;
+    return 0;
+}
+
+/* ---- Generated names ------------------------------------------------------- */
+
 static const char *row_name(TRNMcontext *ctx, vlmpproblem *pb, vllinctr *c, int num,
                             const char *prefix)
 {
@@ -106,10 +185,11 @@ int vlgenmatnames(TRNMcontext *ctx, void *obj, void **extra, int anon)
     pb->colnames = name_array(pb, pb->ncols);
     pb->rownames = name_array(pb, pb->nrows);
     pb->sosnames = name_array(pb, pb->nsos);
-    /* Names from the model's identifiers need the entity scan, which the
-     * runtime does not offer yet: every name is generated. */
+    int fromids = anon ? 0 : identifier_names(ctx, pb);
     char buf[NAME_BUF];
     for (int32_t j = 0; j < pb->ncols; j++) {
+        if (pb->colnames[j])
+            continue;
         snprintf(buf, sizeof buf, "_C%d", j + 1);
         pb->colnames[j] = keep(pb, buf);
     }
@@ -122,9 +202,11 @@ int vlgenmatnames(TRNMcontext *ctx, void *obj, void **extra, int anon)
     }
     if (anon)
         pb->status |= PB_NAMES | PB_ANONNAMES;
-    else
+    else if (!fromids)
         pb->status = (pb->status & ~PB_ANONNAMES) | PB_NAMES | PB_NOIDNAMES;
-    return 1;
+    else
+        pb->status = (pb->status & ~(PB_ANONNAMES | PB_NOIDNAMES)) | PB_NAMES;
+    return fromids ? 0 : 1;
 }
 
 const char *vlgetmatname(TRNMcontext *ctx, int kind, int index)

@@ -1,0 +1,60 @@
+/*
+ * String functions compiled from Vorla source and run: lengths, substrings
+ * and widths counted in UTF-8 characters (one- to four-byte characters),
+ * out-of-range positions, and the text conversions of numbers and
+ * booleans.
+ */
+#include "genfixture.h"
+
+using namespace gentest;
+
+class GenStrings : public GenTest {};
+
+#define EA "\xc3\xa9"             /* two bytes */
+#define EURO "\xe2\x82\xac"         /* three bytes */
+#define CLEF "\xf0\x9d\x84\x9e"    /* four bytes */
+
+TEST_F(GenStrings, Utf8CountsAndCuts)
+{
+    struct {
+        const char *expr;
+        const char *want;
+    } cases[] = {
+        {"strlen(\"ab" EURO "\")", "3"},
+        {"strlen(\"\")", "0"},
+        {"strlen(\"" CLEF "x\")", "2"},
+        {"getsize(\"" EA EA "\")", "2"},
+        {"substr(\"" EA EURO EA "\", 2, 3)", EURO EA},
+        {"substr(\"" EA EURO EA "\", 0, 1)", EA},
+        {"substr(\"" EA EURO EA "\", 4, 9)", ""},
+        {"substr(\"abc\", 3, 2)", ""},
+        {"substr(\"abc\", 2, 99)", "bc"},
+        {"substr(\"a" CLEF "b\", 2, 2)", CLEF},
+        {"strfmt(\"" EA "\", 3)", "  " EA},
+        {"strfmt(\"" EA "\", -3)", EA "  "},
+        {"strfmt(\"" EA "x\", 1)", EA "x"},
+        {"strfmt(\"abc\", 0)", ""},
+        {"strfmt(true, -6)", "true  "},
+        {"strfmt(3.14159, 8, -2)", "    3.14"},
+        {"string(-12) + string(false) + string(2.5)", "-12false2.5"},
+        {"string(boolean(\"True\")) + string(boolean(\"TRUE\"))", "falsetrue"},
+    };
+    std::string src = "model t\n", want;
+    for (const auto &c : cases) {
+        src += std::string("writeln(\"[\", ") + c.expr + ", \"]\")\n";
+        want += std::string("[") + c.want + "]\n";
+    }
+    src += "end-model\n";
+    EXPECT_EQ(output(src), want);
+}
+
+/* A text built in a loop: appended pieces keep their characters, and a
+ * suffix is removed with -=. */
+TEST_F(GenStrings, BuildAndTrim)
+{
+    std::string src = model("declarations s: string end-declarations\n"
+                            "forall(i in 1..3) s += \"" EURO "\" + i\n"
+                            "writeln(s, \" \", strlen(s), \" \", substr(s, 3, 4))\n"
+                            "s -= \"" EURO "3\"\nwriteln(s)\ns -= \"zz\"\nwriteln(s)");
+    EXPECT_EQ(output(src), EURO "1" EURO "2" EURO "3 6 " EURO "2\n" EURO "1" EURO "2\n" EURO "1" EURO "2\n");
+}

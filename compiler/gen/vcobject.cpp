@@ -1,0 +1,253 @@
+/*
+ * Values of the type table's object types (records and module types): an
+ * assignment copies the source into the target's own object (built-in
+ * 126), `=' and `<>' compare through the type (159), write prints with
+ * the "%T" conversion (the value, then its type word), and a variable's
+ * object is released with 125 when its subroutine ends. Objects named by
+ * variables, fields and array entries are borrowed where they are used; a
+ * module function's object result is new and its consumer releases it.
+ */
+#include <string.h>
+
+#include "vcint.h"
+#include "vlopcodes.h"
+
+static void builtin(vcgen *g, int n)
+{
+    vc_op(g, VLOP_BUILTIN, n);
+}
+
+static int typenum(int t)
+{
+    return t - BIMT_FIRSTUSER;
+}
+
+int vc_objisnew(vcgen *g, const vf_node *e)
+{
+    if (!e || !vc_isuser(vc_typeof(g, e)))
+        return 0;
+    const vf_node *callee = e->kind == N_CALL && e->nkids > 0 ? e->kids[0] : e;
+    if (e->kind != N_CALL && e->kind != N_IDENT)
+        return 0; /* a field */
+    if (!callee || callee->kind != N_IDENT)
+        return 0;
+    const vcsym *s = vc_lookup(g, callee->text);
+    return !s && vc_modhas(g, callee->text);
+}
+
+void vc_objrelease_top(vcgen *g, int type)
+{
+    vc_opimm(g, VLOP_PUSHI, typenum(type));
+    builtin(g, 125);
+}
+
+void vc_objcopy_top(vcgen *g, const vf_node *v, int type)
+{
+    int isnew = vc_objisnew(g, v);
+    if (isnew) {
+        /* source, target -> source, source, target: one left to release */
+        vc_op(g, VLOP_SWAP);
+        vc_op(g, VLOP_DUP);
+        vc_op(g, VLOP_MOVEDOWN, 3);
+        vc_op(g, VLOP_SWAP);
+    }
+    vc_opimm(g, VLOP_PUSHI, typenum(type));
+    builtin(g, 126);
+    if (isnew)
+        vc_objrelease_top(g, type);
+}
+
+void vc_objassign(vcgen *g, const vf_node *a, const vcsym *s, const vf_node *v)
+{
+    int t = vc_typeof(g, v);
+    if (t == VT_ERR) {
+        vc_expr(g, v);
+        return;
+    }
+    if (strcmp(a->text, ":=") != 0) {
+        vc_error(g, a, VC_E_OPERANDS, a->text, vc_typename(s->type), vc_typename(t));
+        return;
+    }
+    if (t != s->type) {
+        vc_error(g, v, VC_E_ASSIGN_TYPE, vc_typename(t), s->name.c_str(), vc_typename(s->type));
+        return;
+    }
+    vc_expr(g, v);
+    vc_pushsym(g, s);
+    vc_objcopy_top(g, v, t);
+}
+
+/* ---- Held operands --------------------------------------------------------------- */
+
+/* An operand used once: a new object is kept in a slot until released. */
+struct objhold {
+    const vf_node *e;
+    int slot;
+};
+
+static void hold(vcgen *g, const vf_node *e, objhold *h)
+{
+    h->e = e;
+    h->slot = -1;
+    if (!vc_objisnew(g, e))
+        return;
+    h->slot = vc_newslot(g, e);
+    vc_expr(g, e);
+    vc_op(g, VLOP_POPLR, h->slot);
+}
+
+static void push(vcgen *g, const objhold *h)
+{
+    if (h->slot >= 0)
+        vc_op(g, VLOP_PUSHLR, h->slot);
+    else
+        vc_expr(g, h->e);
+}
+
+static void release(vcgen *g, const objhold *h, int type)
+{
+    if (h->slot < 0)
+        return;
+    vc_op(g, VLOP_PUSHLR, h->slot);
+    vc_objrelease_top(g, type);
+}
+
+/* ---- Comparison and output -------------------------------------------------------- */
+
+int vc_objcmptypeof(vcgen *g, const vf_node *e)
+{
+    if (e->kind != N_BINOP || e->nkids != 2 || !e->kids[0] || !e->kids[1])
+        return VT_NONE;
+    int a = vc_typeof(g, e->kids[0]), b = vc_typeof(g, e->kids[1]);
+    if (!vc_isuser(a) && !vc_isuser(b))
+        return VT_NONE;
+    if (a == VT_ERR || b == VT_ERR)
+        return VT_ERR;
+    int eq = !strcmp(e->text, "="), ne = !strcmp(e->text, "<>");
+    return (eq || ne) && a == b ? VT_BOOL : VT_ERR;
+}
+
+int vc_objcompare(vcgen *g, const vf_node *e)
+{
+    int t = vc_typeof(g, e->kids[0]);
+    int mark = vc_slotmark(g);
+    objhold a, b;
+    hold(g, e->kids[0], &a);
+    hold(g, e->kids[1], &b);
+    /* the first operand above the second, the word on top */
+    push(g, &b);
+    push(g, &a);
+    int op = !strcmp(e->text, "=") ? 0 : 0x1000;
+    vc_opimm(g, VLOP_PUSHI, typenum(t) | op);
+    builtin(g, 159);
+    release(g, &a, t);
+    release(g, &b, t);
+    vc_slotrelease(g, mark);
+    return VT_BOOL;
+}
+
+void vc_objwrite(vcgen *g, const vf_node *v, const vf_node *width, std::string *fmt)
+{
+    if (width) {
+        vc_error(g, width, VC_E_UNSUPPORTED, "Widths of records and objects");
+        return;
+    }
+    int t = vc_typeof(g, v);
+    int mark = vc_slotmark(g);
+    objhold h;
+    hold(g, v, &h);
+    push(g, &h);
+    vc_opimm(g, VLOP_PUSHI, t);
+    *fmt += "%T";
+    vc_pushstr(g, fmt->c_str());
+    builtin(g, 113);
+    fmt->clear();
+    release(g, &h, t);
+    vc_slotrelease(g, mark);
+}
+
+/* ---- Module types ------------------------------------------------------------------ */
+
+int vc_objmodtype(vcgen *g, int mod, const std::string &tname)
+{
+    std::string owner;
+    if (mod < 0 || mod >= (int)g->mods.size() ||
+        vms_type_module(&g->mods[(size_t)mod]->m, tname.c_str(), &owner) != 0)
+        return VT_ERR;
+    for (size_t k = 0; k < g->mods.size(); k++) {
+        if (g->mods[k]->m.name != owner)
+            continue;
+        const vms_type *t = vms_find_type(&g->mods[k]->m, tname.c_str());
+        return t ? vc_typetab_module(g, (int)k, t->code) : VT_ERR;
+    }
+    return VT_ERR; /* a type of a module the model does not use */
+}
+
+/* A module type, or a record holding module objects (also in records of
+ * its fields): a value that owns what the module made. */
+static int holds_module_objects(vcgen *g, int t, int depth)
+{
+    const vctypeslot *s = vc_typetab_slot(g, t);
+    if (!s || depth > 64)
+        return 0;
+    if (s->kind == TS_MODULE)
+        return 1;
+    if (s->kind != TS_RECORD)
+        return 0;
+    for (const vcfield &f : s->fields)
+        if (vc_isuser(f.type) && holds_module_objects(g, f.type, depth + 1))
+            return 1;
+    return 0;
+}
+
+void vc_objepilogue(vcgen *g)
+{
+    for (auto &e : g->entries) {
+        const vcsym *s = e.first;
+        if (!s || s->kind != SK_GLOBAL)
+            continue;
+        int arr = vc_isarr(s->type);
+        if (!holds_module_objects(g, arr ? vc_elemtype(s->type) : s->type, 0))
+            continue;
+        vc_opref(g, VLOP_PUSHGR, s->gref);
+        if (arr)
+            builtin(g, 15);
+        else
+            vc_objrelease_top(g, s->type);
+        vc_opimm(g, VLOP_PUSHI, 0);
+        vc_opref(g, VLOP_POPGR, s->gref);
+    }
+}
+
+/* ---- New objects as arguments of module functions ------------------------------------ */
+
+int vc_objargs(vcgen *g, const vf_node *const *args, const int *want, int n,
+               std::vector<std::pair<int, int>> *held)
+{
+    int any = 0;
+    for (int k = 0; k < n; k++)
+        any |= vc_objisnew(g, args[k]);
+    if (!any)
+        return 0;
+    /* evaluated from left to right into slots, then pushed first on top */
+    std::vector<int> slots((size_t)n);
+    for (int k = 0; k < n; k++) {
+        slots[(size_t)k] = vc_newslot(g, args[k]);
+        int isnew = vc_objisnew(g, args[k]);
+        vc_exprto(g, args[k], want[k]);
+        vc_popslot(g, want[k], slots[(size_t)k]);
+        if (isnew)
+            held->push_back({slots[(size_t)k], want[k]});
+    }
+    for (int k = n - 1; k >= 0; k--)
+        vc_pushslot(g, want[k], slots[(size_t)k]);
+    return 1;
+}
+
+void vc_objargs_release(vcgen *g, const std::vector<std::pair<int, int>> &held)
+{
+    for (const auto &h : held) {
+        vc_op(g, VLOP_PUSHLR, h.first);
+        vc_objrelease_top(g, h.second);
+    }
+}

@@ -1,0 +1,97 @@
+/*
+ * Problems and solutions in a model: the main problems opened by built-in
+ * 75 (type word 0) at the start of the main program, after the modules
+ * are bound; the solution getters (getsol, getrcost, getdual, getslack,
+ * getact, getobjval: built-ins 83-89) and exportprob in its five forms
+ * (78-82) with the flag constants EP_MIN, EP_MAX, EP_MPS and EP_STRIP.
+ */
+#include <string.h>
+
+#include "vcint.h"
+#include "vlopcodes.h"
+
+const vclinfct vc_pbfcts[] = {
+    {"getsol", "v", 84, VT_REAL},
+    {"getsol", "L", 89, VT_REAL},   /* the value of a constraint's expression */
+    {"getrcost", "v", 85, VT_REAL},
+    {"getdual", "C", 86, VT_REAL},
+    {"getslack", "C", 87, VT_REAL},
+    {"getact", "C", 88, VT_REAL},
+    {"getobjval", "", 83, VT_REAL},
+    /* flags (bit 0 maximise, 1 MPS, 2 generated names), file, objective */
+    {"exportprob", "isL", 78, VT_NONE},
+    {"exportprob", "", 79, VT_NONE},
+    {"exportprob", "s", 80, VT_NONE},
+    {"exportprob", "sL", 81, VT_NONE},
+    {"exportprob", "is", 82, VT_NONE},
+};
+const int vc_npbfcts = (int)(sizeof vc_pbfcts / sizeof vc_pbfcts[0]);
+
+int vc_linconst(const char *name, vcconst *out)
+{
+    static const struct {
+        const char *name;
+        int value;
+    } k[] = {{"EP_MIN", 0}, {"EP_MAX", 1}, {"EP_MPS", 2}, {"EP_STRIP", 4}};
+    for (auto &c : k)
+        if (strcmp(name, c.name) == 0) {
+            out->type = VT_INT;
+            out->i = c.value;
+            out->r = 0;
+            out->s.clear();
+            return 1;
+        }
+    return 0;
+}
+
+int vc_pbtypeofcall(vcgen *g, const char *name, const vf_node *call)
+{
+    (void)g;
+    (void)name;
+    (void)call;
+    return VT_NONE;
+}
+
+int vc_pbcall(vcgen *g, const char *name, const vf_node *call, int asstmt, int *handled)
+{
+    (void)g;
+    (void)name;
+    (void)call;
+    (void)asstmt;
+    *handled = 0;
+    return VT_NONE;
+}
+
+void vc_with(vcgen *g, const vf_node *s)
+{
+    vc_error(g, s, VC_E_UNSUPPORTED, "Problems");
+}
+
+/* ---- Opening the main problems ------------------------------------------------------ */
+
+static int is_mp_builtin(int n)
+{
+    return (n >= 4 && n <= 13) || (n >= 52 && n <= 89) || n == 164 || n == 165;
+}
+
+static int uses_mp(const vcgen *g)
+{
+    if (!g->mods.empty())
+        return 1;
+    for (const vcfunc &f : g->funcs)
+        for (const vcins &i : f.code)
+            if (i.kind == IK_OP && (i.word & 0xFF) == VLOP_BUILTIN && is_mp_builtin((int)(i.word >> 16)))
+                return 1;
+    return 0;
+}
+
+void vc_linprologue(vcgen *g)
+{
+    if (g->funcs.empty() || !uses_mp(g))
+        return;
+    std::vector<vcins> pro;
+    pro.push_back({IK_IMM, vlop_word(VLOP_PUSHI, 0, 0), 0, 0});
+    pro.push_back({IK_OP, vlop_word(VLOP_BUILTIN, 0, 75), 0, 0});
+    std::vector<vcins> &main = g->funcs[0].code;
+    main.insert(main.begin() + 1, pro.begin(), pro.end());
+}

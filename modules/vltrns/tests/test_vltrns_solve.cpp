@@ -1,0 +1,225 @@
+/*
+ * Models that solve through the optimizer module: LPs minimised and
+ * maximised with their duals, slacks, activities and reduced costs, a
+ * small MIP and its relaxation, infeasible, unbounded and inconsistent
+ * problems with their statuses, option flags and their notes, the
+ * optimizer's log under `trns_verbose`, loading and unloading, failures
+ * reported as module errors, and p0033 read from a data file made from
+ * the sample instance (optimum 3089, as the cbc command line finds).
+ */
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "trnsfixture.h"
+
+using namespace trnstest;
+
+namespace {
+
+class VltrnsSolve : public TrnsTest {};
+
+const char *k_lp =
+    "declarations\n"
+    "  x, y: mpvar\n"
+    "  C1, C2, C3, Profit: linctr\n"
+    "end-declarations\n"
+    "C1:= x + 2*y <= 14\n"
+    "C2:= 3*x - y >= 0\n"
+    "C3:= x - y <= 2\n"
+    "Profit:= 3*x + 4*y\n";
+
+TEST_F(VltrnsSolve, LinearProgramBothSenses)
+{
+    std::string out = output(trnsmodel(std::string(k_lp) +
+        "maximize(Profit)\n"
+        "writeln(getprobstat = TRNS_OPT, \" \", getobjval, \" \", getsol(x), \" \", getsol(y))\n"
+        "writeln(getdual(C1), \" \", getdual(C2), \" \", getdual(C3))\n"
+        "writeln(getslack(C1), \" \", getslack(C2), \" \", getact(C2), \" \", getrcost(x))\n"
+        "minimize(Profit)\n"
+        "writeln(getprobstat, \" \", getobjval, \" \", getsol(x), \" \", getsol(y))\n"
+        "maximize(0, Profit)\n"
+        "writeln(getobjval)\n"));
+    EXPECT_EQ(out, "true 34 6 4\n2.33333 0 0.666667\n0 -14 14 0\n2 0 0 0\n34\n");
+}
+
+TEST_F(VltrnsSolve, MixedIntegerAndRelaxation)
+{
+    std::string out = output(trnsmodel(
+        "declarations\n"
+        "  x, y: mpvar\n"
+        "  C1, C2, Obj: linctr\n"
+        "end-declarations\n"
+        "x is_integer; y is_integer\n"
+        "C1:= 2*x + 2*y <= 7\n"
+        "C2:= 2*x - 2*y <= 1\n"
+        "Obj:= x + 2*y\n"
+        "maximize(Obj)\n"
+        "writeln(getprobstat, \" \", getobjval, \" \", getsol(x), \" \", getsol(y))\n"
+        "writeln(getrcost(x), \" \", getdual(C1), \" \", getslack(C1))\n"
+        "maximize(TRNS_LIN, Obj)\n"
+        "writeln(getprobstat, \" \", getobjval)\n"
+        "maximize(TRNS_LPSTOP, Obj)\n"
+        "writeln(getprobstat = TRNS_UNF, \" \", getobjval)\n"));
+    /* x=0, y=3 is optimal (6); the relaxation reaches 7 at y=3.5 */
+    EXPECT_EQ(out, "2 6 0 3\n0 0 1\n2 7\ntrue 7\n");
+}
+
+TEST_F(VltrnsSolve, InfeasibleUnboundedInconsistent)
+{
+    std::string out = output(trnsmodel(
+        "declarations\n"
+        "  x, y: mpvar\n"
+        "  C1, C2, Obj: linctr\n"
+        "end-declarations\n"
+        "C1:= x + y >= 5\n"
+        "Obj:= x + y\n"
+        "maximize(Obj)\n"
+        "writeln(getprobstat = TRNS_UNB, \" \", getobjval)\n"
+        "C2:= x + y <= 3\n"
+        "minimize(Obj)\n"
+        "writeln(getprobstat = TRNS_INF, \" \", getobjval)\n"
+        "C2:= 0\n"
+        "minimize(Obj)\n"
+        "writeln(getprobstat, \" \", getobjval)\n"
+        "x >= 4\n"
+        "x <= 2\n"
+        "minimize(Obj)\n"
+        "writeln(getprobstat = TRNS_INF, \" \", getobjval)\n"
+        "setparam(\"trns_verbose\", true)\n"
+        "minimize(Obj)\n"));
+    EXPECT_EQ(out, "true 0\ntrue 0\n2 5\ntrue 0\n"
+                   "TRNS: Inconsistent bounds for variable `x'.\n");
+}
+
+TEST_F(VltrnsSolve, VerboseLogAndOptionNotes)
+{
+    std::string body = std::string(k_lp) +
+        "minimize(TRNS_CONT, Profit)\n"
+        "minimize(TRNS_LPSTOP, Profit)\n"
+        "minimize(TRNS_ENUM + TRNS_DUAL, Profit)\n"
+        "writeln(getobjval)\n";
+    std::string quiet = output(trnsmodel(body));
+    EXPECT_EQ(quiet, "0\n");
+    std::string loud = output(trnsmodel("setparam(\"trns_verbose\", true)\n" + body));
+    EXPECT_NE(loud.find("TRNS: Option TRNS_CONT ignored.\n"), std::string::npos) << loud;
+    EXPECT_NE(loud.find("TRNS: Option TRNS_LPSTOP ignored (problem is not a MIP).\n"),
+              std::string::npos) << loud;
+    EXPECT_NE(loud.find("TRNS: Option TRNS_ENUM ignored"), std::string::npos) << loud;
+    EXPECT_NE(loud.find("objective"), std::string::npos) << "optimizer log expected:\n" << loud;
+    EXPECT_EQ(loud.substr(loud.size() - 2), "0\n");
+}
+
+TEST_F(VltrnsSolve, CompatibilityModeNotesOnce)
+{
+    std::string out = output(trnsmodel(std::string(k_lp) +
+        "maximize(TRNS_TOP, Profit)\n"
+        "maximize(Profit)\n"
+        "writeln(getobjval)\n"));
+    EXPECT_EQ(out, "TRNS: Switching to compatibility mode!\n"
+                   "TRNS: Options TRNS_TOP/TRNS_NIG/TRNS_GLB have been deprecated.\n"
+                   "TRNS: Please use TRNS_LPSTOP/TRNS_CONT instead.\n34\n");
+}
+
+TEST_F(VltrnsSolve, LoadUnloadAndObjectiveChange)
+{
+    std::string out = output(trnsmodel(std::string(k_lp) +
+        "declarations\n  Other: linctr\nend-declarations\n"
+        "Other:= x + y\n"
+        "loadprob(Profit)\n"
+        "writeln(getparam(\"trns_cols\"), \" \", getparam(\"trns_rows\"))\n"
+        "maximize(Profit)\n"
+        "writeln(getobjval)\n"
+        "maximize(Other)\n"
+        "writeln(getobjval)\n"
+        "unloadprob\n"
+        "writeln(getparam(\"trns_cols\"), \" \", getparam(\"trns_rows\"))\n"
+        "maximize(Profit)\n"
+        "writeln(getobjval)\n"));
+    EXPECT_EQ(out, "2 3\n34\n10\n0 0\n34\n");
+}
+
+TEST_F(VltrnsSolve, FailuresAreModuleErrors)
+{
+    gentest::Result r = run(trnsmodel(
+        "declarations\n  Obj: linctr\nend-declarations\n"
+        "minimize(Obj)\n"
+        "writeln(\"not reached\")\n"));
+    ASSERT_EQ(r.rc, 0) << r.msgs;
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out.find("not reached"), std::string::npos);
+    EXPECT_NE(r.err.find("TRNS: Error when loading the problem.\n"), std::string::npos) << r.err;
+}
+
+/* p0033: the sample instance turned into a data file indexed by number. */
+std::string p0033_data()
+{
+    std::ifstream f("/usr/share/coin/Data/Sample/p0033.mps");
+    std::string line, sec, objrow;
+    std::vector<std::string> rows, cols;
+    std::map<std::string, int> rown, coln;
+    std::ostringstream obj, rhs, mat;
+    while (std::getline(f, line)) {
+        if (line.empty() || line[0] == '*')
+            continue;
+        std::istringstream in(line);
+        std::vector<std::string> w;
+        for (std::string s; in >> s;)
+            w.push_back(s);
+        if (!isspace((unsigned char)line[0])) {
+            sec = w[0];
+            continue;
+        }
+        if (sec == "ROWS") {
+            if (w[0] == "N")
+                objrow = w[1];
+            else
+                rown[w[1]] = (int)rown.size() + 1;
+        } else if (sec == "COLUMNS" && w.size() >= 3 && w[1] != "'MARKER'") {
+            if (!coln.count(w[0]))
+                coln[w[0]] = (int)coln.size() + 1;
+            for (size_t i = 1; i + 1 < w.size(); i += 2) {
+                if (w[i] == objrow)
+                    obj << " (" << coln[w[0]] << ") " << w[i + 1];
+                else
+                    mat << " (" << rown[w[i]] << " " << coln[w[0]] << ") " << w[i + 1];
+            }
+        } else if (sec == "RHS") {
+            for (size_t i = 1; i + 1 < w.size(); i += 2)
+                rhs << " (" << rown[w[i]] << ") " << w[i + 1];
+        }
+    }
+    EXPECT_EQ(rown.size(), 16u);
+    EXPECT_EQ(coln.size(), 33u);
+    return "OBJ: [" + obj.str() + "]\nRHS: [" + rhs.str() + "]\nA: [" + mat.str() + "]\n";
+}
+
+TEST_F(VltrnsSolve, P0033FromDataFile)
+{
+    std::string data = dir + "/p0033.dat";
+    made.push_back(data);
+    std::ofstream(data) << p0033_data();
+    std::string out = output(trnsmodel(
+        "parameters\n  DATA = \"\"\nend-parameters\n"
+        "declarations\n"
+        "  ROWS = 1..16\n  COLS = 1..33\n"
+        "  OBJ: array(COLS) of real\n  RHS: array(ROWS) of real\n"
+        "  A: dynamic array(ROWS, COLS) of real\n"
+        "  x: array(COLS) of mpvar\n  Row: array(ROWS) of linctr\n  Cost: linctr\n"
+        "end-declarations\n"
+        "initializations from DATA\n  OBJ RHS A\nend-initializations\n"
+        "forall(c in COLS) x(c) is_binary\n"
+        "forall(r in ROWS) Row(r) := sum(c in COLS | exists(A(r,c))) A(r,c)*x(c) <= RHS(r)\n"
+        "Cost := sum(c in COLS) OBJ(c)*x(c)\n"
+        "minimize(TRNS_LIN, Cost)\n"
+        "writeln(\"lp \", strfmt(getobjval, 0, 2))\n"
+        "minimize(Cost)\n"
+        "writeln(\"mip \", getprobstat, \" \", getobjval)\n"
+        "writeln(\"check \", sum(c in COLS) OBJ(c)*getsol(x(c)), \" \","
+        " and(r in ROWS) (getact(Row(r)) <= RHS(r) + 1e-6))\n"),
+        ("DATA=" + data).c_str());
+    EXPECT_EQ(out, "lp 2520.57\nmip 2 3089\ncheck 3089 true\n");
+}
+
+} // namespace

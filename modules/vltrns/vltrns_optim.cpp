@@ -1,0 +1,546 @@
+/*
+ * Optimisation and loading entry points of the optimizer module and the
+ * optimisation driver: `minimise`/`maximise` with a linear objective (with
+ * or without option flags), `loadprob`, `unloadprob`, `postsolve`,
+ * `initglobal` and `getprobstat`. The driver has the runtime generate and
+ * load the matrix, turns the option flags into the optimizer's algorithm
+ * letters, runs an LP solve or a MIP search and stores the problem status
+ * and objective value back in the runtime.
+ */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "vltrns.h"
+
+#define PATHBUF 1024
+
+/* Objective kinds. */
+#define OBJ_LINEAR 0
+
+/* ---- Statuses --------------------------------------------------------------------------- */
+
+static int presolve_state(trnsprob *rec)
+{
+    int st = 0;
+    TRNSgetintattrib(rec->activeprob, ATT_PRESOLVESTATE, &st);
+    return st;
+}
+
+/* Problem status of an LP status, -1 for a value outside the table. */
+static int lp_status(int lp)
+{
+    switch (lp) {
+    case TRNS_LP_OPTIMAL: return PST_OPT;
+    case TRNS_LP_INFEAS: return PST_INF;
+    case TRNS_LP_CUTOFF:
+    case TRNS_LP_CUTOFF_IN_DUAL:
+    case TRNS_LP_UNSOLVED: return PST_OTH;
+    case TRNS_LP_UNFINISHED: return PST_UNF;
+    case TRNS_LP_UNBOUNDED: return PST_UNB;
+    default: return -1;
+    }
+}
+
+/* LP table plus the solution rule; 0 or 2 for an unknown status. */
+static int status_after_lp(trnsprob *rec, int *status, double *obj)
+{
+    int lp = 0;
+    TRNSgetintattrib(rec->activeprob, ATT_LPSTATUS, &lp);
+    int s = lp_status(lp);
+    if (s < 0)
+        return 2;
+    *obj = 0;
+    if (presolve_state(rec) & TRNS_PS_SOLUTION) {
+        s += 1;
+        TRNSgetdblattrib(rec->activeprob, ATT_LPOBJVAL, obj);
+    }
+    *status = s;
+    return 0;
+}
+
+/* MIP table plus the solution rule; 0 or 2 for an unknown status. */
+static int status_after_mip(trnsprob *rec, int lpstop, int *status, double *obj)
+{
+    int mip = 0;
+    TRNSgetintattrib(rec->activeprob, ATT_MIPSTATUS, &mip);
+    int s;
+    *obj = 0;
+    switch (mip) {
+    case 1:
+    case 2:
+    case 3: s = 4; break;
+    case 4: s = lpstop ? 4 : 5; break;
+    case 5: s = 6; break;
+    case 6: s = 3; break;
+    case 7: s = 8; break;
+    default: return 2;
+    }
+    if (s & 1) {
+        TRNSgetdblattrib(rec->activeprob, ATT_MIPOBJVAL, obj);
+        rec->solstatus |= SOL_MIP;
+    } else if (presolve_state(rec) & TRNS_PS_SOLUTION) {
+        s += 1;
+        TRNSgetdblattrib(rec->activeprob, ATT_LPOBJVAL, obj);
+    }
+    *status = s;
+    return 0;
+}
+
+/* ---- Pieces of the driver -------------------------------------------------------------- */
+
+static void verbose_note(trnsprob *rec, TRNMcontext *ctx, const char *fmt, const char *a,
+                         const char *b)
+{
+    if (rec->flags & PF_VERBOSE)
+        vltrns_note(ctx, fmt, a, b);
+}
+
+static void report_badvar(TRNMcontext *ctx, trnsprob *rec)
+{
+    rec->badvar = (TRNMmpvar)(uintptr_t)(uint32_t)vltrns_mx->getmatstatus(ctx);
+    if (!(rec->flags & PF_VERBOSE) || !rec->badvar)
+        return;
+    void *list[2] = {rec->badvar, nullptr};
+    vltrns_mx->genmatnames(ctx, nullptr, list, 0);
+    int col = vltrns_ni->vlgetvarcol(ctx, rec->badvar);
+    const char *name = col >= 0 ? vltrns_mx->getmatname(ctx, 0, col) : nullptr;
+    if (name)
+        vltrns_note(ctx, "TRNS: Inconsistent bounds for variable `%s'.\n", name);
+}
+
+/* Whether the matrix must be regenerated for a linear objective. */
+static int need_reload(TRNMcontext *ctx, trnsprob *rec, void *obj)
+{
+    int pf = vltrns_ni->vlgetprobflags(ctx);
+    int objonly = (pf & 0x30) == 0x20;
+    if (!objonly && (!obj || obj == (void *)vltrns_mx->getobjctr(ctx)))
+        return 0;
+    return (presolve_state(rec) & 6) != 0;
+}
+
+/* The tuner request: control 8359 and the output path, or a refusal. */
+static void setup_tuner(TRNMcontext *ctx, trnsprob *rec, int *flags)
+{
+    trnsctx *tc = rec->owner;
+    if (!(*flags & OPT_TUNE) && !tc->tunermode) {
+        TRNSsetintcontrol(rec->activeprob, CTL_TUNER, 0);
+        return;
+    }
+    *flags &= ~OPT_TUNE;
+    const char *path = tc->tuneroutputpath;
+    char parent[PATHBUF + 8], checked[PATHBUF];
+    int ok = path && path[0];
+    if (ok) {
+        snprintf(parent, sizeof parent, "%s/..", path);
+        ok = vltrns_ni->vlpathcheck(ctx, parent, checked, PATHBUF, 6) == 0 &&
+             vltrns_ni->vlpathcheck(ctx, path, checked, PATHBUF, 6) == 0;
+    }
+    if (!ok)
+        vltrns_error(ctx, "TRNS: Invalid tuner output path (TRNS_TUNEROUTPUTPATH).\n");
+    if (ok && TRNSsetstrcontrol(rec->activeprob, CTL_TUNEROUTPUT, checked) == 0) {
+        TRNSsetintcontrol(rec->activeprob, CTL_TUNER, 1);
+        return;
+    }
+    TRNSsetintcontrol(rec->activeprob, CTL_TUNER, 0);
+    verbose_note(rec, ctx, "TRNS: Option %s ignored.\n", "TRNS_TUNE", nullptr);
+}
+
+/* Options of the current mode and the algorithm letters. */
+static void choose_options(TRNMcontext *ctx, trnsprob *rec, int *flags, char *letters)
+{
+    int f = *flags;
+    if (f & OPT_CONT) {
+        if (rec->lastsolve < 0) {
+            verbose_note(rec, ctx, "TRNS: Option %s ignored.\n", "TRNS_CONT", nullptr);
+            f &= ~OPT_CONT;
+        } else {
+            if (f != OPT_CONT)
+                verbose_note(rec, ctx,
+                             "TRNS: Option %s cannot be combined with other options. "
+                             "Considering %s only.\n", "TRNS_CONT", "TRNS_CONT");
+            f = OPT_CONT;
+            if (rec->lastsolve & 16)
+                f |= OPT_LIN;
+        }
+    }
+    int n = 0;
+    if (f & OPT_LPSTOP) {
+        if (rec->ismip) {
+            if (f & OPT_LIN)
+                verbose_note(rec, ctx, "TRNS: Option %s ignored.\n", "TRNS_LIN", nullptr);
+            if (f & OPT_ENUM)
+                verbose_note(rec, ctx, "TRNS: Option %s ignored.\n", "TRNS_ENUM", nullptr);
+            f &= ~(OPT_LIN | OPT_ENUM);
+            letters[n++] = 'l';
+        } else {
+            verbose_note(rec, ctx, "TRNS: Option %s ignored (problem is not a MIP).\n",
+                         "TRNS_LPSTOP", nullptr);
+            f &= ~OPT_LPSTOP;
+        }
+    }
+    if (f & OPT_ENUM) {
+        /* Solution enumeration is not available: the search runs alone. */
+        verbose_note(rec, ctx, "TRNS: Option %s ignored.\n", "TRNS_ENUM", nullptr);
+        f &= ~OPT_ENUM;
+    }
+    static const struct { int bit; char letter; } algs[] = {
+        {OPT_BAR, 'b'}, {OPT_DUAL, 'd'}, {OPT_NET, 'n'}, {OPT_PRI, 'p'}};
+    for (const auto &a : algs)
+        if (f & a.bit)
+            letters[n++] = a.letter;
+    letters[n] = 0;
+    *flags = f;
+}
+
+static void setstatus(TRNMcontext *ctx, int status, double obj)
+{
+    vltrns_mx->setprobstat(ctx, status, obj);
+}
+
+/* The LP solve or MIP search of the current mode; 0 or 2. */
+static int solve(TRNMcontext *ctx, trnsprob *rec, int flags, int maxim, const char *letters,
+                 int *status, double *obj)
+{
+    trnsctx *tc = rec->owner;
+    TRNSprob p = rec->activeprob;
+    int cont = flags & OPT_CONT;
+    if (!cont && (presolve_state(rec) & 16))
+        TRNSpostsolve(p);
+    setstatus(ctx, 1, 0);
+    int rc = 0;
+    if ((flags & OPT_LIN) || !rec->ismip) {
+        rec->lastsolve = 16 | maxim;
+        vltrns_callhook(tc, ctx, p, HOOK_LPBEFORE);
+        int lp = 0;
+        TRNSgetintattrib(p, ATT_LPSTATUS, &lp);
+        if (!cont || lp == TRNS_LP_UNFINISHED)
+            rc = TRNSlpoptimize(p, letters);
+        rec->solstatus = 0;
+        trnsprob_flushmsgs(rec);
+        vltrns_callhook(tc, ctx, p, HOOK_LPAFTER);
+        return rc ? 2 : status_after_lp(rec, status, obj);
+    }
+    rec->lastsolve = maxim;
+    vltrns_callhook(tc, ctx, p, HOOK_MIPBEFORE);
+    if (!cont || (presolve_state(rec) & 16))
+        rc = TRNSmipoptimize(p, letters);
+    rec->solstatus = 0;
+    trnsprob_flushmsgs(rec);
+    vltrns_callhook(tc, ctx, p, HOOK_MIPAFTER);
+    return rc ? 2 : status_after_mip(rec, flags & OPT_LPSTOP, status, obj);
+}
+
+/* The deprecated mode of the options TRNS_TOP, TRNS_GLB and TRNS_NIG. */
+static int solve_compat(TRNMcontext *ctx, trnsprob *rec, int flags, int loadrc)
+{
+    trnsctx *tc = rec->owner;
+    TRNSprob p = rec->activeprob;
+    if (!tc->compatmode) {
+        vltrns_note_raw(ctx, "TRNS: Switching to compatibility mode!\n");
+        vltrns_note_raw(ctx, "TRNS: Options TRNS_TOP/TRNS_NIG/TRNS_GLB have been deprecated.\n");
+        vltrns_note_raw(ctx, "TRNS: Please use TRNS_LPSTOP/TRNS_CONT instead.\n");
+        tc->compatmode = 1;
+    }
+    int status = 0;
+    double obj = 0;
+    if (loadrc > 0) {
+        report_badvar(ctx, rec);
+        setstatus(ctx, loadrc, 0);
+        return 0;
+    }
+    if (flags & OPT_LPSTOP)
+        verbose_note(rec, ctx, "TRNS: Option %s ignored.\n", "TRNS_LPSTOP", nullptr);
+    if (flags & OPT_CONT)
+        verbose_note(rec, ctx, "TRNS: Option %s ignored.\n", "TRNS_CONT", nullptr);
+    if ((flags & OPT_TUNE) || tc->tunermode)
+        verbose_note(rec, ctx, "TRNS: Option %s ignored.\n", "TRNS_TUNE", nullptr);
+    TRNSsetintcontrol(p, CTL_TUNER, 0);
+    char letters[8];
+    int n = 0;
+    if (rec->ismip && (flags & OPT_TOP) && !(flags & OPT_LIN))
+        letters[n++] = 'l';
+    if (flags & OPT_BAR) letters[n++] = 'b';
+    if (flags & OPT_DUAL) letters[n++] = 'd';
+    if (flags & OPT_NET) letters[n++] = 'n';
+    if (flags & OPT_PRI) letters[n++] = 'p';
+    letters[n] = 0;
+    TRNSchgobjsense(p, (flags & OPT_MAXIM) ? -1 : 1);
+    int mipst = 0;
+    TRNSgetintattrib(p, ATT_MIPSTATUS, &mipst);
+    if (rec->ismip && !(flags & OPT_NIG) && mipst != 2 && !(flags & OPT_GLB))
+        TRNSinitglobal(p);
+    setstatus(ctx, 1, 0);
+    int rc;
+    if ((flags & OPT_LIN) || !rec->ismip) {
+        vltrns_callhook(tc, ctx, p, HOOK_LPBEFORE);
+        rc = TRNSlpoptimize(p, letters);
+        rec->solstatus = 0;
+        trnsprob_flushmsgs(rec);
+        vltrns_callhook(tc, ctx, p, HOOK_LPAFTER);
+        if (rc || status_after_lp(rec, &status, &obj))
+            return 2;
+    } else {
+        vltrns_callhook(tc, ctx, p, HOOK_MIPBEFORE);
+        rc = (flags & OPT_GLB) ? TRNSglobal(p) : TRNSmipoptimize(p, letters);
+        rec->solstatus = 0;
+        trnsprob_flushmsgs(rec);
+        vltrns_callhook(tc, ctx, p, HOOK_MIPAFTER);
+        if (rc)
+            return 2;
+        if ((flags & OPT_TOP) ? status_after_lp(rec, &status, &obj)
+                              : status_after_mip(rec, 0, &status, &obj))
+            return 2;
+    }
+    setstatus(ctx, status, obj);
+    return 0;
+}
+
+int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *rec)
+{
+    trnsctx *tc = rec->owner;
+    rec->solstatus = 0;
+    vltrns_mx->setsolverbinding(ctx, &vltrns_ops, rec);
+    int reload = need_reload(ctx, rec, obj);
+    int loadrc = vltrns_mx->loadmat(ctx, obj, nullptr, reload, &vltrns_ops, rec);
+    if (loadrc < 0)
+        return 1;
+    if ((flags & (OPT_TOP | OPT_GLB | OPT_NIG)) || tc->compatmode)
+        return solve_compat(ctx, rec, flags, loadrc);
+    if (loadrc > 0) {
+        report_badvar(ctx, rec);
+        setstatus(ctx, loadrc, 0);
+        return 0;
+    }
+    if ((flags & OPT_CONT) && rec->lastsolve >= 0 &&
+        (rec->lastsolve & OPT_MAXIM) != (flags & OPT_MAXIM)) {
+        verbose_note(rec, ctx, "TRNS: Option %s ignored.\n", "TRNS_CONT", nullptr);
+        flags &= ~OPT_CONT;
+    }
+    setup_tuner(ctx, rec, &flags);
+    int maxim = flags & OPT_MAXIM;
+    flags &= ~OPT_MAXIM;
+    char letters[8];
+    choose_options(ctx, rec, &flags, letters);
+    TRNSchgobjsense(rec->activeprob, maxim ? -1 : 1);
+    int status = 0;
+    double objval = 0;
+    int rc = solve(ctx, rec, flags, maxim, letters, &status, &objval);
+    if (rc)
+        return rc;
+    setstatus(ctx, status, objval);
+    return 0;
+}
+
+/* ---- Language functions ------------------------------------------------------------------ */
+
+static trnsprob *record_of(TRNMcontext *ctx, void *libctx)
+{
+    return vltrns_current(ctx, (trnsctx *)libctx);
+}
+
+static int refuse_running(TRNMcontext *ctx, trnsprob *rec)
+{
+    if (!rec) {
+        vltrns_error(ctx, "TRNS: Internal error.\n");
+        return 1;
+    }
+    if (rec->threads != 0) {
+        vltrns_error(ctx, "TRNS: Optimizer already running.\n");
+        return 1;
+    }
+    if (!vltrns_mx) {
+        vltrns_error(ctx, "TRNS: Internal error.\n");
+        return 1;
+    }
+    return 0;
+}
+
+static int optimise(TRNMcontext *ctx, void *libctx, int flags, void *obj)
+{
+    trnsprob *rec = record_of(ctx, libctx);
+    if (refuse_running(ctx, rec))
+        return TRNM_RT_ERROR;
+    rec->threads = 1;
+    int rc = vltrns_optimize(ctx, flags, OBJ_LINEAR, obj, rec);
+    rec->threads = 0;
+    if (rc == 0)
+        return TRNM_RT_OK;
+    if (rc == 1)
+        vltrns_error(ctx, "TRNS: Error when loading the problem.\n");
+    else
+        vltrns_error(ctx, "TRNS: Error when optimising the problem.\n");
+    vltrns_mx->setprobstat(ctx, 0, 0);
+    return TRNM_RT_ERROR;
+}
+
+static int fmin_ic(TRNMcontext *ctx, void *lc)
+{
+    int f = TRNM_POP_INT(ctx);
+    void *obj = TRNM_POP_REF(ctx);
+    return optimise(ctx, lc, f, obj);
+}
+
+static int fmax_ic(TRNMcontext *ctx, void *lc)
+{
+    int f = TRNM_POP_INT(ctx);
+    void *obj = TRNM_POP_REF(ctx);
+    return optimise(ctx, lc, f + OPT_MAXIM, obj);
+}
+
+static int fmin_c(TRNMcontext *ctx, void *lc)
+{
+    return optimise(ctx, lc, 0, TRNM_POP_REF(ctx));
+}
+
+static int fmax_c(TRNMcontext *ctx, void *lc)
+{
+    return optimise(ctx, lc, OPT_MAXIM, TRNM_POP_REF(ctx));
+}
+
+/* The decision variables of a set as a null-terminated list (null for an
+ * empty or missing set); 1 when out of memory. */
+static int column_list(TRNMcontext *ctx, TRNMset set, void ***list)
+{
+    *list = nullptr;
+    int n = set ? vltrns_ni->TRNMgetsetsize(set) : 0;
+    if (n <= 0)
+        return 0;
+    void **l = (void **)calloc((size_t)n + 1, sizeof(void *));
+    if (!l) {
+        vltrns_error(ctx, "TRNS: Out of memory error.\n");
+        return 1;
+    }
+    int k = 0;
+    for (int pos = 1; pos <= n; pos++) {
+        TRNMcell v;
+        v.p = nullptr;
+        if (vltrns_ni->vlgetelsetval(ctx, set, pos, &v) && v.p)
+            l[k++] = v.p;
+    }
+    *list = l;
+    return 0;
+}
+
+static int load(TRNMcontext *ctx, void *libctx, int force, void *obj, TRNMset set)
+{
+    trnsprob *rec = record_of(ctx, libctx);
+    if (refuse_running(ctx, rec))
+        return TRNM_RT_ERROR;
+    void **cols;
+    if (column_list(ctx, set, &cols))
+        return TRNM_RT_ERROR;
+    if (!force) {
+        int pf = vltrns_ni->vlgetprobflags(ctx);
+        if ((pf & 0x30) == 0x20 || (obj && obj != (void *)vltrns_mx->getobjctr(ctx)))
+            force = (presolve_state(rec) & 6) != 0;
+    }
+    rec->threads = 1;
+    int rc = vltrns_mx->loadmat(ctx, obj, cols, force, &vltrns_ops, rec);
+    rec->threads = 0;
+    free(cols);
+    if (rc < 0) {
+        vltrns_error(ctx, "TRNS: Error when loading the problem.\n");
+        return TRNM_RT_ERROR;
+    }
+    if (rc > 0) {
+        report_badvar(ctx, rec);
+        vltrns_mx->setprobstat(ctx, rc, 0);
+    }
+    return TRNM_RT_OK;
+}
+
+static int fload_c(TRNMcontext *ctx, void *lc)
+{
+    void *obj = TRNM_POP_REF(ctx);
+    return load(ctx, lc, 0, obj, nullptr);
+}
+
+static int fload_bc(TRNMcontext *ctx, void *lc)
+{
+    int force = TRNM_POP_INT(ctx);
+    void *obj = TRNM_POP_REF(ctx);
+    return load(ctx, lc, force, obj, nullptr);
+}
+
+static int fload_bcEv(TRNMcontext *ctx, void *lc)
+{
+    int force = TRNM_POP_INT(ctx);
+    void *obj = TRNM_POP_REF(ctx);
+    TRNMset set = TRNM_POP_REF(ctx);
+    return load(ctx, lc, force, obj, set);
+}
+
+static int fload_cEv(TRNMcontext *ctx, void *lc)
+{
+    void *obj = TRNM_POP_REF(ctx);
+    TRNMset set = TRNM_POP_REF(ctx);
+    return load(ctx, lc, 0, obj, set);
+}
+
+static int funloadprob(TRNMcontext *ctx, void *lc)
+{
+    trnsprob *rec = record_of(ctx, lc);
+    if (refuse_running(ctx, rec))
+        return TRNM_RT_ERROR;
+    vltrns_mx->unloadmat(ctx);
+    vltrns_loadempty(ctx, rec);
+    return TRNM_RT_OK;
+}
+
+static int fpostsolve(TRNMcontext *ctx, void *lc)
+{
+    trnsprob *rec = record_of(ctx, lc);
+    if (rec)
+        TRNSpostsolve(rec->activeprob);
+    return TRNM_RT_OK;
+}
+
+static int finitglobal(TRNMcontext *ctx, void *lc)
+{
+    trnsctx *tc = (trnsctx *)lc;
+    trnsprob *rec = record_of(ctx, lc);
+    if (!rec)
+        return TRNM_RT_OK;
+    if (!tc->compatmode) {
+        vltrns_note_raw(ctx, "TRNS: Switching to compatibility mode!\n");
+        vltrns_note_raw(ctx, "TRNS: Procedure `initglobal' has been deprecated.\n");
+        vltrns_note_raw(ctx, "TRNS: Please use 'postsolve' instead.\n");
+        tc->compatmode = 1;
+    }
+    TRNSinitglobal(rec->activeprob);
+    return TRNM_RT_OK;
+}
+
+static int fgetprobstat(TRNMcontext *ctx, void *lc)
+{
+    int st = vltrns_ni->vlgetprobflags(ctx) & 0xE;
+    TRNM_PUSH_INT(ctx, st);
+    return TRNM_RT_OK;
+}
+
+/* Sorted by code; names sharing a code are adjacent. Within a code the
+ * spelling in "-ize" sits where a binary search on the code lands, so
+ * that it is the entry found by readers that take one entry per code. */
+TRNMdsofct vltrns_fcts[] = {
+    {"", TRNM_FCT_GETPAR, TRNM_TYP_NOT, 0, nullptr, vltrns_getpar},
+    {"", TRNM_FCT_SETPAR, TRNM_TYP_NOT, 0, nullptr, vltrns_setpar},
+    {"minimize", 1000, TRNM_TYP_NOT, 2, "ic", fmin_ic},
+    {"minimise", 1000, TRNM_TYP_NOT, 2, "ic", fmin_ic},
+    {"maximize", 1001, TRNM_TYP_NOT, 2, "ic", fmax_ic},
+    {"maximise", 1001, TRNM_TYP_NOT, 2, "ic", fmax_ic},
+    {"minimise", 1002, TRNM_TYP_NOT, 1, "c", fmin_c},
+    {"minimize", 1002, TRNM_TYP_NOT, 1, "c", fmin_c},
+    {"maximise", 1003, TRNM_TYP_NOT, 1, "c", fmax_c},
+    {"maximize", 1003, TRNM_TYP_NOT, 1, "c", fmax_c},
+    {"loadprob", 1005, TRNM_TYP_NOT, 1, "c", fload_c},
+    {"getprobstat", 1107, TRNM_TYP_INT, 0, "", fgetprobstat},
+    {"loadprob", 1112, TRNM_TYP_NOT, 2, "bc", fload_bc},
+    {"loadprob", 1113, TRNM_TYP_NOT, 3, "bcEv", fload_bcEv},
+    {"loadprob", 1114, TRNM_TYP_NOT, 2, "cEv", fload_cEv},
+    {"unloadprob", 1115, TRNM_TYP_NOT, 0, "", funloadprob},
+    {"initglobal", 1129, TRNM_TYP_NOT, 0, "", finitglobal},
+    {"postsolve", 1131, TRNM_TYP_NOT, 0, "", fpostsolve},
+};
+
+const int vltrns_nbfcts = (int)(sizeof vltrns_fcts / sizeof vltrns_fcts[0]);

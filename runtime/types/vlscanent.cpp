@@ -1,0 +1,316 @@
+/*
+ * The entity scan of native-interface slot 112: a module asks for every
+ * object of some types that the model keeps in its named scalars and array
+ * cells, each with the name the model gives it ("x", or "x(1,a,2.5)" for a
+ * cell), so that it can find all its objects (the matrix names of columns
+ * and rows come from here too). The model's identifier table is walked in
+ * order; inside a subroutine the local identifiers of the scopes visible
+ * from the current statement are visited as well, their values being in
+ * the current frame. Names are built in a 512-byte buffer on the stack and
+ * move to the thread's growing text buffer only when they do not fit.
+ */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "vlarray.h"
+#include "vldyntext.h"
+#include "vlentity.h"
+#include "vlmodel.h"
+#include "vltypes.h"
+
+#define SCAN_NAMEBUF 512
+#define SCAN_SLOT(t) ((uint32_t)(t) >> 20)
+#define SCAN_NOSLOT 0xFFEu
+
+/* ---- What the caller asked for -------------------------------------------- */
+
+typedef struct scanreq {
+    TRNMcontext *ctx;
+    int nb;
+    const int *types;
+    TRNMscanfilter *filters;
+    TRNMscanhandler *handlers;
+    void **users;
+} scanreq;
+
+static int valid_request(const scanreq *r)
+{
+    int largest = 9 + r->ctx->model->nbtypes;
+    for (int i = 0; i < r->nb; i++)
+        if (r->types[i] < VLTY_MPVAR || r->types[i] > largest || !r->handlers[i])
+            return 0;
+    return 1;
+}
+
+/* The position of a type code in the request, -1 when not asked. */
+static int type_slot(const scanreq *r, uint32_t code)
+{
+    for (int i = 0; i < r->nb; i++)
+        if ((uint32_t)r->types[i] == code)
+            return i;
+    return -1;
+}
+
+/* The filter's answer (no filter accepts) and, when accepted, the
+ * handler's: non-zero stops the walk. */
+static int visit(const scanreq *r, int i, void *obj, const char *name)
+{
+    TRNMscanfilter f = r->filters ? r->filters[i] : nullptr;
+    void *user = r->users ? r->users[i] : nullptr;
+    if (f && !f(r->ctx, user, r->types[i], obj))
+        return 0;
+    return r->handlers[i](r->ctx, user, r->types[i], obj, name);
+}
+
+/* ---- Names of array cells -------------------------------------------------- */
+
+typedef struct namebuf {
+    char *text;
+    int size; /* usable bytes of text */
+    int len;
+    int dyn;  /* text is the thread's growing buffer */
+    char local[SCAN_NAMEBUF];
+} namebuf;
+
+static void name_start(namebuf *b, const char *ident)
+{
+    b->text = b->local;
+    b->size = SCAN_NAMEBUF;
+    b->len = 0;
+    b->dyn = 0;
+    size_t n = strlen(ident);
+    if (n >= SCAN_NAMEBUF - 1) {
+        int keep = 0;
+        vlgetdyntext((int)n + 1, &b->text, &keep);
+        b->size = keep;
+        b->dyn = 1;
+    }
+    memcpy(b->text, ident, n + 1);
+    b->len = (int)n;
+}
+
+/* A name of 511 bytes or more leaves the stack buffer. */
+static void name_append(namebuf *b, const char *s, int n)
+{
+    int need = b->len + n;
+    if (b->dyn ? need + 1 > b->size : need >= SCAN_NAMEBUF - 1) {
+        int keep = b->len;
+        vlgetdyntext(b->len + n + 1, &b->text, &keep);
+        b->size = keep;
+        b->dyn = 1;
+    }
+    memcpy(b->text + b->len, s, (size_t)n);
+    b->len += n;
+    b->text[b->len] = 0;
+}
+
+static void name_putc(namebuf *b, char c)
+{
+    name_append(b, &c, 1);
+}
+
+/* The text of index t of dimension set s. */
+static void name_index(namebuf *b, TRNMcontext *ctx, vlset *s, int32_t t)
+{
+    char num[32];
+    int n;
+    if (!set_isgeneral(s)) {
+        n = snprintf(num, sizeof num, "%d", t);
+        name_append(b, num, n);
+        return;
+    }
+    vlcell v;
+    v.r = 0;
+    if (!vlgetelsetval(ctx, s, t, &v))
+        return;
+    switch (VLTY_CODE(s->type)) {
+    case VLTY_INT:
+        n = snprintf(num, sizeof num, "%d", v.i);
+        name_append(b, num, n);
+        break;
+    case VLTY_REAL:
+        n = snprintf(num, sizeof num, "%g", v.r);
+        name_append(b, num, n);
+        break;
+    case VLTY_STRING:
+        if (v.s)
+            name_append(b, v.s, (int)strlen(v.s));
+        break;
+    case VLTY_BOOL:
+        name_append(b, v.i ? "true" : "false", v.i ? 4 : 5);
+        break;
+    default: break;
+    }
+}
+
+static void name_cell(namebuf *b, TRNMcontext *ctx, const vlarray *a, const char *ident,
+                      const int32_t *t)
+{
+    b->len = (int)strlen(ident);
+    b->text[b->len] = 0;
+    for (int k = 0; k < a->ndim; k++) {
+        name_putc(b, k ? ',' : '(');
+        name_index(b, ctx, arr_set(a, k), t[k]);
+    }
+    name_putc(b, ')');
+}
+
+/* ---- Scalars and arrays ---------------------------------------------------- */
+
+static int visit_array(const scanreq *r, int i, vlarray *a, const char *ident)
+{
+    int32_t small[16];
+    int32_t *t = a->ndim <= 16 ? small : (int32_t *)malloc((size_t)a->ndim * sizeof(int32_t));
+    if (!t)
+        return 0;
+    for (int k = 1; k < a->ndim; k++)
+        vlsetposindex_on(r->ctx, arr_set(a, k));
+    namebuf b;
+    name_start(&b, ident);
+    int stop = 0;
+    for (int more = !TRNMgetfirstarrtruentry(a, t); more && !stop;
+         more = !TRNMgetnextarrtruentry(a, t)) {
+        void *obj = nullptr;
+        if (TRNMgetarrval(a, t, &obj) != 0 || !obj)
+            continue;
+        name_cell(&b, r->ctx, a, ident, t);
+        stop = visit(r, i, obj, b.text);
+    }
+    for (int k = 1; k < a->ndim; k++)
+        vlsetposindex_off(r->ctx, arr_set(a, k));
+    if (b.dyn)
+        vlresetdyntext();
+    if (t != small)
+        free(t);
+    return stop;
+}
+
+/* One entity whose value word lies at addr: non-zero stops the walk. */
+static int visit_entity(const scanreq *r, int i, uint32_t type, void *const *addr,
+                        const char *name)
+{
+    if (!addr)
+        return 0;
+    void *obj = *addr;
+    if (VLTY_STRUCT(type) == VLTY_ENTITY)
+        return obj ? visit(r, i, obj, name) : 0;
+    /* An array word pointing at itself stands for an array not made yet. */
+    if (VLTY_STRUCT(type) == VLTY_ARRAY && obj && obj != (void *)addr)
+        return visit_array(r, i, (vlarray *)obj, name);
+    return 0;
+}
+
+/* ---- Local identifiers ------------------------------------------------------ */
+
+/* The scopes visible from the running statement: marks[b] set for every
+ * block b of the chain from the current one outward. Null outside a
+ * subroutine or without block tables. */
+typedef struct scanlocals {
+    vlcell *frame;
+    unsigned char *marks;
+} scanlocals;
+
+static void locals_collect(TRNMcontext *ctx, scanlocals *l)
+{
+    TRNMmodel *m = ctx->model;
+    l->frame = nullptr;
+    l->marks = nullptr;
+    int debugging = ctx->savedlndx >= 0 && ctx->dbgframe;
+    vlcell *frame = (vlcell *)(debugging ? ctx->dbgframe : ctx->frame);
+    int lndx = ctx->lndx;
+    if (!frame || !m->lndxblock || !m->blocks || m->nbblocks <= 0 || lndx < 0 ||
+        lndx > m->nblndx - 2)
+        return;
+    int block = m->lndxblock[lndx];
+    if (block < 1 || block > m->nbblocks)
+        return;
+    l->marks = (unsigned char *)calloc((size_t)m->nbblocks + 1, 1);
+    if (!l->marks)
+        return;
+    l->frame = frame;
+    const int32_t *recs = (const int32_t *)m->blocks;
+    for (int b = block; b >= 1 && b <= m->nbblocks && !l->marks[b]; b = recs[3 * (b - 1)])
+        l->marks[b] = 1;
+}
+
+/* A local entry "!#<hex>~name" of a visible scope: its source name, else
+ * null. */
+static const char *local_name(const TRNMmodel *m, const scanlocals *l, const char *name)
+{
+    if (!l->marks || name[0] != '!' || name[1] != '#')
+        return nullptr;
+    char *end = nullptr;
+    unsigned long h = strtoul(name + 2, &end, 16);
+    if (end == name + 2 || *end != '~' || !end[1])
+        return nullptr;
+    long scope = (long)m->nbblocks - (long)h;
+    if (scope < 1 || scope > m->nbblocks || !l->marks[scope])
+        return nullptr;
+    return end + 1;
+}
+
+static int visit_local(const scanreq *r, int i, const scanlocals *l, const htentry *e,
+                       const char *lname)
+{
+    uint32_t slot = SCAN_SLOT(e->type);
+    if (slot == 0 || slot == SCAN_NOSLOT)
+        return 0;
+    void *const *addr = (void *const *)&l->frame[slot];
+    const htentry *g = vlfindword(&r->ctx->model->dict, lname, VLLEV_LOOKUP);
+    if (!g || !g->type)
+        return visit_entity(r, i, e->type, addr, lname);
+    size_t n = strlen(lname) + 2;
+    char small[128];
+    char *shown = n <= sizeof small ? small : (char *)malloc(n);
+    if (!shown)
+        return 0;
+    snprintf(shown, n, "~%s", lname);
+    int stop = visit_entity(r, i, e->type, addr, shown);
+    if (shown != small)
+        free(shown);
+    return stop;
+}
+
+/* ---- The walk ------------------------------------------------------------- */
+
+static int walk_entries(const scanreq *r, const scanlocals *l)
+{
+    TRNMmodel *m = r->ctx->model;
+    for (int32_t k = 0; m->entries && k < m->nbentries; k++) {
+        const htentry *e = m->entries[k];
+        if (!e || !e->name)
+            continue;
+        int i = type_slot(r, VLTY_CODE(e->type));
+        if (i < 0)
+            continue;
+        int stop = 0;
+        if (e->name[0] != '!') {
+            stop = visit_entity(r, i, e->type, (void *const *)e->value, e->name);
+        } else {
+            const char *lname = local_name(m, l, e->name);
+            if (lname)
+                stop = visit_local(r, i, l, e, lname);
+        }
+        if (stop)
+            return 1;
+    }
+    return 0;
+}
+
+int vlscanentities(TRNMcontext *ctx, int nb, int *types, TRNMscanfilter *filters,
+                   TRNMscanhandler *handlers, void **users)
+{
+    if (!ctx || !ctx->model || nb < 0 || (nb > 0 && (!types || !handlers)))
+        return -1;
+    scanreq r = {ctx, nb, types, filters, handlers, users};
+    if (!valid_request(&r))
+        return -1;
+    if (nb == 0)
+        return 0;
+    scanlocals l;
+    locals_collect(ctx, &l);
+    int result = walk_entries(&r, &l);
+    free(l.marks);
+    return result;
+}
