@@ -254,6 +254,15 @@ static void write_record(TRNMcontext *ctx, uint32_t type, void *rec, const int32
         put_ctrl(ctx, VLBIN_CLOSE);
 }
 
+/* A value of an alias type is held in a cell (a record field, an array
+ * entry): sets, lists and arrays are written from the object the cell
+ * refers to, scalars from the cell. */
+static void *alias_value(uint32_t def, void *addr)
+{
+    uint32_t st = VLTY_STRUCT(def);
+    return st == VLTY_SET || st == VLTY_LIST || st == VLTY_ARRAY ? *(void **)addr : addr;
+}
+
 static void write_scalar(TRNMcontext *ctx, uint32_t type, void *addr, const int32_t *types)
 {
     uint32_t code = VLTY_CODE(type);
@@ -277,7 +286,7 @@ static void write_scalar(TRNMcontext *ctx, uint32_t type, void *addr, const int3
     if (VLTY_STRUCT(def) == VLTY_RECORD || vlrec_isrecord(ctx, code))
         write_record(ctx, type, *(void **)addr, types);
     else if (def)
-        bin_writeval(ctx, (type & 0xFFC00000u) | (def & 0x1FFFFu), addr, types);
+        bin_writeval(ctx, (type & 0xFFC00000u) | (def & 0x1FFFFu), alias_value(def, addr), types);
     else
         write_module(ctx, code, *(void **)addr);
 }
