@@ -3,13 +3,14 @@
  * 1000, every entry with its index tuple) read by a compiled model from a
  * text data file and from a bin data file, against glpsol reading the same
  * values from a GMPL data section (`glpsol --check -m model.mod -d
- * data.dat`) in the same run. Each program runs as a process, best wall
- * time of a few runs; start-up is measured with the same model reading
+ * data.dat`) in the same run. Each program runs as a process, best time
+ * of a few runs; start-up is measured with the same model reading
  * nothing and taken off. Every run's printed values (count read, two
  * entries) are checked before its time counts. Prints the times and the
  * ratio glpsol / ours (the target is 5 or more).
  *
- * Usage: bench_initread [repeats]   (runs per program, default 3)
+ * Usage: bench_initread [repeats] [cpu]   (runs per program, default 3;
+ * "cpu": the child's processor time instead of the wall clock)
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -120,7 +121,7 @@ struct Paths {
 
 /* One data form: its files written, then every program timed. 0, or 1
  * when a run failed (its message is printed). */
-int measure(const Paths &p, bool tuples, int repeats)
+int measure(const Paths &p, bool tuples, const bench::Options &o)
 {
     std::string vdata, gdata;
     make_data(tuples, &vdata, &gdata);
@@ -133,7 +134,7 @@ int measure(const Paths &p, bool tuples, int repeats)
     std::string out, err;
     std::string both = "read " + real_text(value_of(SIDE, SIDE)) + " " + real_text(value_of(1, 1));
     std::string want = both + " 1000000\n";
-    bench::Runner ours = {"vorla", p.vorla, "", repeats};
+    bench::Runner ours = {"vorla", p.vorla, "", o.repeats, o.cpu};
     /* the bin file: the text data read and written again (not timed) */
     bench::run_program({p.vorla, p.bim, "F=" + p.txt, "W=bin:" + p.bin}, &out, &err);
     double base = bench::best_time(ours, {p.vorla, p.bim}, "read 0 0 0\n", true);
@@ -143,7 +144,7 @@ int measure(const Paths &p, bool tuples, int repeats)
         return 1;
     double g_base = -1, g_read = -1;
     if (!p.glpsol.empty()) {
-        bench::Runner peer = {"glpsol", p.glpsol, "", repeats};
+        bench::Runner peer = {"glpsol", p.glpsol, "", o.repeats, o.cpu};
         g_base = bench::best_time(peer, {p.glpsol, "--check", "-m", p.mod}, "read 0 0\n", false);
         g_read = bench::best_time(peer, {p.glpsol, "--check", "-m", p.mod, "-d", p.dat},
                                   both + "\n", false);
@@ -164,9 +165,7 @@ int measure(const Paths &p, bool tuples, int repeats)
 
 int main(int argc, char **argv)
 {
-    int repeats = argc > 1 ? atoi(argv[1]) : 3;
-    if (repeats < 1)
-        repeats = 1;
+    bench::Options o = bench::parse_options(argc, argv);
     Paths p;
     p.vorla = bench::own_dir() + "/vorla";
     if (!bench::is_executable(p.vorla)) {
@@ -192,7 +191,7 @@ int main(int argc, char **argv)
     else if (bench::run_program({p.vorla, "-c", src, "-o", p.bim}, &out, &err) != 0)
         printf("initialisations read: the model does not compile\n%s%s", out.c_str(), err.c_str());
     else
-        rc = measure(p, true, repeats) | measure(p, false, repeats);
+        rc = measure(p, true, o) | measure(p, false, o);
     for (const std::string &f : {src, p.bim, p.txt, p.bin, p.mod, p.dat})
         unlink(f.c_str());
     rmdir(dir.c_str());

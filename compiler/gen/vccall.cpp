@@ -400,9 +400,18 @@ static int gen_subcall(vcgen *g, const vcsym *set, const vf_node *call, int asst
         if (vc_isarr(s->ptypes[k]) && k < (int)s->ptnodes.size() &&
             !vc_arrargcheck(g, arg_of(call, k), s->ptnodes[k]))
             return VT_ERR;
+    /* new objects passed (module function results) are released after the call */
+    int mark = vc_slotmark(g);
+    std::vector<std::pair<int, int>> held;
+    std::vector<const vf_node *> args;
     for (int k = 0; k < nargs_of(call); k++)
-        vc_exprto(g, arg_of(call, k), s->ptypes[k]);
+        args.push_back(arg_of(call, k));
+    if (!vc_objargs(g, args.data(), s->ptypes.data(), (int)args.size(), 0, &held))
+        for (int k = 0; k < nargs_of(call); k++)
+            vc_exprto(g, arg_of(call, k), s->ptypes[k]);
     vc_call(g, s->func);
+    vc_objargs_release(g, held);
+    vc_slotrelease(g, mark);
     return s->rtype;
 }
 

@@ -219,7 +219,10 @@ static const vcsym *named(vcgen *g, const vf_node *e)
     if (e->kind != N_IDENT)
         return nullptr;
     const vcsym *s = vc_lookup(g, e->text);
-    return s && (s->kind == SK_GLOBAL || s->kind == SK_LOCAL) && vc_iscoll(s->type) ? s : nullptr;
+    return s && (s->kind == SK_GLOBAL || s->kind == SK_LOCAL || s->kind == SK_RETURNED) &&
+                   vc_iscoll(s->type)
+               ? s
+               : nullptr;
 }
 
 static void push_ref(vcgen *g, const vcsym *s)

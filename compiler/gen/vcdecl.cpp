@@ -263,7 +263,7 @@ void vc_symentries(vcgen *g)
             continue;
         }
         const vcsub *s = e.second;
-        bimw_symsubr(g->w, s->name.c_str(), BIMK_SUBR | (uint32_t)s->rtype,
+        bimw_symsubr(g->w, s->name.c_str(), BIMK_SUBR | vc_resultcode(g, s->rtype),
                      bim_coderef(g->funcoff[s->func]), (int32_t)s->ptypes.size(), signature(g, s));
     }
 }

@@ -8,10 +8,14 @@
  * file name, `evaluation of' values, the list of arrays of a table) is
  * computed in source order into temporary slots before any cell is
  * pushed, and the temporaries holding objects are released after the
- * call.
+ * call. Records (scalars and array entries) are exchanged with all their
+ * fields, `r.f' with the field alone: the fields go as record descriptions
+ * below the items, found through the position in bits 22-31 of the type
+ * words.
  */
 #include <string.h>
 
+#include <map>
 #include <vector>
 
 #include "vcint.h"
@@ -21,7 +25,17 @@ enum {
     BI_LNEW = 129, BI_LDEL = 131, BI_INIT = 114,
     INIT_MAXITEMS = 4095,
     INIT_TO = 0x1000,
-    TW_SCALAR = 0x1000, TW_LIST = 0x4000
+    TW_SCALAR = 0x1000, TW_LIST = 0x4000,
+    DESC_SHIFT = 22, DESC_MAX = 511, DESC_MIN = -512, FIELD_SHIFT = 12
+};
+
+/* The record descriptions of a block: the words that follow the items'
+ * type words (word 0 is types[n]), each record type's all-fields
+ * description made once. */
+struct vcdescs {
+    int n = 0;
+    std::vector<int32_t> words;
+    std::map<int, int> allfields;   /* record code -> start in words */
 };
 
 /* How an item's reference is pushed. */
@@ -34,7 +48,6 @@ enum {
 };
 
 struct vcinititem {
-    const vf_node *at = nullptr;
     const vf_node *label = nullptr;  /* the label expression, or null */
     std::string name;                /* the label when there is no expression */
     uint32_t type = 0;               /* the item's type word */
@@ -55,13 +68,101 @@ static int is_var(const vcsym *s)
     return s->kind == SK_GLOBAL || s->kind == SK_LOCAL || s->kind == SK_RETURNED;
 }
 
-/* A type an item may have: a basic scalar, a set, list or array of one. */
+static int is_basic(int t)
+{
+    return t >= VT_INT && t <= VT_BOOL;
+}
+
+/* A type an item may have: a basic scalar, a set or list of basic values,
+ * a record or module-type object, an array of basic values, records or
+ * module-type objects. */
 static int item_type_ok(int t)
 {
-    int e = vc_elemtype(t);
-    if (t >= VT_INT && t <= VT_BOOL)
+    if (is_basic(t) || vc_isuser(t))
         return 1;
-    return (vc_isset(t) || vc_islist(t) || vc_isarr(t)) && e >= VT_INT && e <= VT_BOOL;
+    if (vc_isset(t) || vc_islist(t))
+        return is_basic(vc_elemtype(t));
+    return vc_isarr(t) && (is_basic(vc_elemtype(t)) || vc_isuser(vc_elemtype(t)));
+}
+
+static vctypeslot *record_slot(vcgen *g, int code)
+{
+    vctypeslot *s = vc_isuser(code) ? vc_typetab_slot(g, code) : nullptr;
+    return s && s->kind == TS_RECORD ? s : nullptr;
+}
+
+/* ---- Record descriptions --------------------------------------------------------- */
+
+/* A position difference that fits the signed 10 bits of a type word; 0
+ * (after a message) when it does not. */
+static int fits(vcgen *g, const vf_node *at, int d)
+{
+    if (d >= DESC_MIN && d <= DESC_MAX)
+        return 1;
+    vc_error(g, at, VC_E_UNSUPPORTED, "Records this large in an initialisations block");
+    return 0;
+}
+
+static uint32_t desc_bits(int d)
+{
+    return ((uint32_t)d & 0x3FFu) << DESC_SHIFT;
+}
+
+static int all_fields(vcgen *g, const vf_node *at, vcdescs *D, int code, int depth);
+
+/* The word of field k of record type rt at position p of the words; a
+ * record field gets the description of all its fields. 0 on failure. */
+static int field_word(vcgen *g, const vf_node *at, vcdescs *D, int rt, int k, int p, int depth)
+{
+    const vcfield &f = vc_typetab_slot(g, rt)->fields[(size_t)k];
+    uint32_t w = (f.word & 0xFFFu) | (uint32_t)k << FIELD_SHIFT;
+    if (record_slot(g, (int)(f.word & 0xFFF))) {
+        int nested = all_fields(g, at, D, (int)(f.word & 0xFFF), depth + 1);
+        if (nested < 0 || !fits(g, at, nested - p))
+            return 0;
+        w |= desc_bits(nested - p);
+    }
+    D->words[(size_t)p] = (int32_t)w;
+    return 1;
+}
+
+/* The description selecting every field that the data formats carry (not
+ * decision variables or constraints): its start in the words, -1 on
+ * failure. */
+static int all_fields(vcgen *g, const vf_node *at, vcdescs *D, int code, int depth)
+{
+    auto made = D->allfields.find(code);
+    if (made != D->allfields.end())
+        return made->second;
+    if (depth > 32) {
+        vc_error(g, at, VC_E_UNSUPPORTED, "Records nested this deep in an initialisations block");
+        return -1;
+    }
+    std::vector<int> keep;
+    const std::vector<vcfield> &fields = vc_typetab_slot(g, code)->fields;
+    for (size_t k = 0; k < fields.size(); k++) {
+        int fc = (int)(fields[k].word & 0xFFF);
+        if (fc < VT_MPVAR || fc >= 10)
+            keep.push_back((int)k);
+    }
+    int start = (int)D->words.size();
+    D->words.push_back((int32_t)keep.size());
+    D->words.resize(D->words.size() + keep.size());
+    D->allfields[code] = start;
+    for (size_t j = 0; j < keep.size(); j++)
+        if (!field_word(g, at, D, code, keep[j], start + 1 + (int)j, depth))
+            return -1;
+    return start;
+}
+
+/* The type word of an item of type t whose record description (if any)
+ * starts at position start of the words. */
+static int item_desc(vcgen *g, const vf_node *at, const vcdescs *D, int start, uint32_t *word)
+{
+    if (start < 0 || !fits(g, at, D->n + start))
+        return 0;
+    *word |= desc_bits(D->n + start);
+    return 1;
 }
 
 static uint32_t item_word(int t)
@@ -69,10 +170,21 @@ static uint32_t item_word(int t)
     return (t & 0xF000) ? (uint32_t)t : TW_SCALAR | (uint32_t)t;
 }
 
+/* The item's type word, with the description of all fields of a record
+ * or of an array's record entries (none without D). */
+static int typed_item(vcgen *g, const vf_node *at, vcdescs *D, int t, vcinititem *it)
+{
+    it->type = item_word(t);
+    int code = vc_isarr(t) ? vc_elemtype(t) : t;
+    if (!D || !record_slot(g, code))
+        return 1;
+    return item_desc(g, at, D, all_fields(g, at, D, code, 0), &it->type);
+}
+
 /* ---- Preparing the items ------------------------------------------------------ */
 
 /* A named variable as an item: 0 after a message. */
-static int named_item(vcgen *g, const vf_node *id, int to, vcinititem *it)
+static int named_item(vcgen *g, const vf_node *id, int to, vcdescs *D, vcinititem *it)
 {
     vcsym *s = vc_lookup(g, id->text);
     if (!s) {
@@ -103,12 +215,72 @@ static int named_item(vcgen *g, const vf_node *id, int to, vcinititem *it)
     }
     it->sym = s;
     it->how = vc_isref(s->type) && s->type != VT_STR ? IR_SYMREF : IR_SYMADDR;
-    it->type = item_word(s->type);
-    return 1;
+    return typed_item(g, id, D, s->type, it);
+}
+
+/* `r.f' (`r.f.g' ...): the record r with a description selecting that one
+ * field (through the nested records); its start in the words, -1 on
+ * failure. */
+static int chain_desc(vcgen *g, vcdescs *D, const std::vector<const vf_node *> &path, size_t i,
+                      int rt)
+{
+    const vf_node *at = path[i];
+    const vctypeslot *slot = record_slot(g, rt);
+    if (!slot) {
+        vc_error(g, path[i - 1], VC_E_VALUE_TYPE, "record");
+        return -1;
+    }
+    int k = -1;
+    for (size_t j = 0; j < slot->fields.size() && k < 0; j++)
+        if (slot->fields[j].name == at->text)
+            k = (int)j;
+    if (k < 0) {
+        vc_error(g, at, VC_E_NO_FIELD, vc_usertypename(rt), at->text);
+        return -1;
+    }
+    int start = (int)D->words.size();
+    D->words.push_back(1);
+    D->words.push_back(0);
+    int fc = (int)(slot->fields[(size_t)k].word & 0xFFF);
+    if (i + 1 == path.size()) {
+        if (fc >= VT_MPVAR && fc < 10) {
+            vc_error(g, at, VC_E_INIT_ITEM, at->text);
+            return -1;
+        }
+        return field_word(g, at, D, rt, k, start + 1, 0) ? start : -1;
+    }
+    int nested = chain_desc(g, D, path, i + 1, fc);
+    if (nested < 0 || !fits(g, at, nested - (start + 1)))
+        return -1;
+    D->words[(size_t)start + 1] =
+        (int32_t)((uint32_t)fc | (uint32_t)k << FIELD_SHIFT | desc_bits(nested - (start + 1)));
+    return start;
+}
+
+static int field_item(vcgen *g, const vf_node *f, int to, vcdescs *D, vcinititem *it)
+{
+    std::vector<const vf_node *> path;
+    const vf_node *base = f;
+    for (; base && base->kind == N_FIELD; base = kid(base, 0))
+        path.insert(path.begin(), base);
+    if (!base || base->kind != N_IDENT)
+        return 0;
+    it->name = base->text;
+    for (const vf_node *p : path)
+        it->name += std::string(".") + p->text;
+    path.insert(path.begin(), base);
+    if (!named_item(g, base, to, nullptr, it))
+        return 0;
+    if (!record_slot(g, it->sym ? it->sym->type : VT_NONE)) {
+        vc_error(g, base, VC_E_VALUE_TYPE, "record");
+        return 0;
+    }
+    it->type = item_word(it->sym->type);
+    return item_desc(g, f, D, chain_desc(g, D, path, 1, it->sym->type), &it->type);
 }
 
 /* `evaluation of e': the value computed now into a temporary. */
-static int eval_item(vcgen *g, const vf_node *ev, int to, vcinititem *it)
+static int eval_item(vcgen *g, const vf_node *ev, int to, vcdescs *D, vcinititem *it)
 {
     const vf_node *e = kid(ev, 0);
     if (!to) {
@@ -120,7 +292,7 @@ static int eval_item(vcgen *g, const vf_node *ev, int to, vcinititem *it)
     if (e->kind == N_IDENT) {
         const vcsym *s = vc_lookup(g, e->text);
         if (!s || s->kind != SK_SUBR)
-            return named_item(g, e, 1, it);
+            return named_item(g, e, 1, D, it);
     }
     int t = vc_typeof(g, e);
     if (t == VT_ERR) {
@@ -134,7 +306,7 @@ static int eval_item(vcgen *g, const vf_node *ev, int to, vcinititem *it)
         it->type = item_word(it->hold.type);
         return 1;
     }
-    if (!item_type_ok(t)) {
+    if (!is_basic(t)) {
         if (t == VT_NONE)
             vc_expr(g, e); /* a procedure: reported as used for a value */
         else
@@ -164,7 +336,7 @@ static int table_item(vcgen *g, const vf_node *names, vcinititem *it)
             ok = 0;
         } else if (s->type == VT_ERR) {
             ok = 0;
-        } else if (!is_var(s) || !vc_isarr(s->type) || !item_type_ok(s->type)) {
+        } else if (!is_var(s) || !vc_isarr(s->type) || !is_basic(vc_elemtype(s->type))) {
             vc_error(g, id, VC_E_INIT_TABLE, id->text);
             ok = 0;
         } else if (!arrs.empty() && s->dims != arrs[0]->dims) {
@@ -194,18 +366,18 @@ static int table_item(vcgen *g, const vf_node *names, vcinititem *it)
     return 1;
 }
 
-static int prepare_item(vcgen *g, const vf_node *item, int to, vcinititem *it)
+static int prepare_item(vcgen *g, const vf_node *item, int to, vcdescs *D, vcinititem *it)
 {
     const vf_node *target = kid(item, 0);
-    it->at = item;
     it->label = kid(item, 1);
     if (!target)
         return 0;
     switch (target->kind) {
     case N_IDENT:
         it->name = target->text;
-        return named_item(g, target, to, it);
-    case N_EVAL: return eval_item(g, target, to, it);
+        return named_item(g, target, to, D, it);
+    case N_FIELD: return field_item(g, target, to, D, it);
+    case N_EVAL: return eval_item(g, target, to, D, it);
     case N_NAMES: return table_item(g, target, it);
     default:
         vc_error(g, target, VC_E_UNSUPPORTED, "This item of an initialisations block");
@@ -289,9 +461,15 @@ void vc_inits(vcgen *g, const vf_node *s)
     int fslot;
     int ok = file_name(g, kid(s, 0), &fname, &fslot);
     std::vector<vcinititem> items((size_t)n);
+    vcdescs D;
+    D.n = n;
     for (int k = 0; k < n; k++)
-        ok &= prepare_item(g, s->kids[k + 1], to, &items[(size_t)k]);
+        ok &= prepare_item(g, s->kids[k + 1], to, &D, &items[(size_t)k]);
+    int m = (int)D.words.size();
     if (ok) {
+        /* description word 0 nearest to the first item */
+        for (int j = m; j-- > 0;)
+            vc_opimm(g, VLOP_PUSHI, D.words[(size_t)j]);
         for (const vcinititem &it : items) {
             push_ref(g, &it);
             ok &= push_label(g, &it);
@@ -301,7 +479,7 @@ void vc_inits(vcgen *g, const vf_node *s)
             vc_pushslot(g, VT_STR, fslot);
         else
             vc_pushstr(g, fname.c_str());
-        vc_opimm(g, VLOP_PUSHI, n | (to ? INIT_TO : 0));
+        vc_opimm(g, VLOP_PUSHI, n | (to ? INIT_TO : 0) | m << 17);
         vc_op(g, VLOP_BUILTIN, BI_INIT);
     }
     for (const vcinititem &it : items)

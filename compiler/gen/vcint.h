@@ -467,6 +467,8 @@ int vc_typetab_new(vcgen *g, int kind, const std::string &name);
  * type word: structure, element code, modifiable and general bits), one
  * slot per distinct type. */
 int vc_typetab_coll(vcgen *g, uint32_t d);
+/* The same for the compiler type of a set (a range when isrange) or list. */
+int vc_typetab_collof(vcgen *g, int t, int isrange);
 /* The slot of a type code, null when the code is not one of the table. */
 vctypeslot *vc_typetab_slot(vcgen *g, int code);
 
@@ -520,8 +522,17 @@ int vc_objmodtype(vcgen *g, int mod, const std::string &tname);
 /* The arguments of a call pushed first on top when one of them is a new
  * object (1; the slots of the new ones in *held, released after the call
  * with vc_objargs_release), else nothing done (0). */
-int vc_objargs(vcgen *g, const vf_node *const *args, const int *want, int n,
+int vc_objargs(vcgen *g, const vf_node *const *args, const int *want, int n, int firstontop,
                std::vector<std::pair<int, int>> *held);
+/* Results of the model's functions: sets, lists, records, module types
+ * (VT_NONE for another type node); the code of the result in the
+ * subroutine's entry (a set or list result names a set or list type of
+ * the type table, made when the header is read); the empty object or set
+ * a function's `returned' starts with; a result a call statement drops. */
+int vc_resulttype(vcgen *g, const vf_node *t);
+uint32_t vc_resultcode(vcgen *g, int rtype);
+void vc_resultmake(vcgen *g, const vcsym *r);
+void vc_dropresult(vcgen *g, const vf_node *call, int type);
 void vc_objargs_release(vcgen *g, const std::vector<std::pair<int, int>> &held);
 /* At the end of the main program: the global variables and arrays that
  * hold module objects (module types, records with such fields) released,

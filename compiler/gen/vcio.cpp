@@ -14,8 +14,8 @@
  * - fwrite(fid, ...) prints each value on the stream fid (built-in 172,
  *   the stream number evaluated once), constant texts merged into the
  *   next format as write does.
- * - publish(name, x) enters a set, list or array under a new name for the
- *   hosts; the runtime takes its own reference.
+ * - publish(name, x) enters a set, list, array, record or module object
+ *   under a new name for the hosts; the runtime takes its own reference.
  */
 #include <string.h>
 
@@ -82,7 +82,7 @@ static const iofct k_iofcts[] = {
     {"gettext", IK_PLAIN, 168, VT_STR, 2, {VT_INT, VT_STR}, "gettext(integer, string): string"},
     {"unpublish", IK_PLAIN, 171, VT_NONE, 1, {VT_STR}, "unpublish(string)"},
     {"publish", IK_PUBLISH, 170, VT_NONE, 2, {VT_STR, VT_NONE},
-     "publish(string, set|list|array)"},
+     "publish(string, set|list|array|record|module object)"},
     {"read", IK_READ, 109, VT_NONE, -1, {}, "read(variables)"},
     {"readln", IK_READLN, 109, VT_NONE, -1, {}, "readln(variables)"},
     {"fwrite", IK_FWRITE, 172, VT_NONE, -1, {}, "fwrite(integer, values)"},
@@ -421,8 +421,13 @@ static int gen_publish(vcgen *g, const iofct *f, const vf_node *call)
     }
     const vf_node *name = arg_of(call, 0), *obj = arg_of(call, 1);
     int nt = vc_typeof(g, name), ot = vc_typeof(g, obj);
-    if (nt != VT_STR || !(vc_iscoll(ot) || vc_isarr(ot))) {
+    if (nt != VT_STR || !(vc_iscoll(ot) || vc_isarr(ot) || vc_isuser(ot))) {
         args_error(g, f, call);
+        return VT_ERR;
+    }
+    if (vc_objisnew(g, obj)) {
+        /* the name would hold the only reference of a value nobody owns */
+        vc_error(g, obj, VC_E_UNSUPPORTED, "Publishing a value that is not a variable");
         return VT_ERR;
     }
     vc_opimm(g, VLOP_PUSHI, ot);

@@ -246,7 +246,7 @@ int vc_modcall(vcgen *g, const vf_node *call, int asstmt)
         /* new objects passed are released after the call */
         int mark = vc_slotmark(g);
         std::vector<std::pair<int, int>> held;
-        if (!vc_objargs(g, args.data(), want.data(), (int)args.size(), &held))
+        if (!vc_objargs(g, args.data(), want.data(), (int)args.size(), 1, &held))
             vc_args_firstontop(g, args.data(), want.data(), (int)args.size());
         emit_modfct(g, p.mod, f.code);
         vc_objargs_release(g, held);

@@ -32,7 +32,9 @@ int vc_objisnew(vcgen *g, const vf_node *e)
     if (!callee || callee->kind != N_IDENT)
         return 0;
     const vcsym *s = vc_lookup(g, callee->text);
-    return !s && vc_modhas(g, callee->text);
+    if (s)
+        return s->kind == SK_SUBR; /* a function of the model: its result */
+    return vc_modhas(g, callee->text);
 }
 
 void vc_objrelease_top(vcgen *g, int type)
@@ -221,7 +223,7 @@ void vc_objepilogue(vcgen *g)
 
 /* ---- New objects as arguments of module functions ------------------------------------ */
 
-int vc_objargs(vcgen *g, const vf_node *const *args, const int *want, int n,
+int vc_objargs(vcgen *g, const vf_node *const *args, const int *want, int n, int firstontop,
                std::vector<std::pair<int, int>> *held)
 {
     int any = 0;
@@ -229,7 +231,8 @@ int vc_objargs(vcgen *g, const vf_node *const *args, const int *want, int n,
         any |= vc_objisnew(g, args[k]);
     if (!any)
         return 0;
-    /* evaluated from left to right into slots, then pushed first on top */
+    /* evaluated from left to right into slots, then pushed in the order
+     * the callee takes them */
     std::vector<int> slots((size_t)n);
     for (int k = 0; k < n; k++) {
         slots[(size_t)k] = vc_newslot(g, args[k]);
@@ -239,8 +242,10 @@ int vc_objargs(vcgen *g, const vf_node *const *args, const int *want, int n,
         if (isnew)
             held->push_back({slots[(size_t)k], want[k]});
     }
-    for (int k = n - 1; k >= 0; k--)
+    for (int j = 0; j < n; j++) {
+        int k = firstontop ? n - 1 - j : j;
         vc_pushslot(g, want[k], slots[(size_t)k]);
+    }
     return 1;
 }
 
@@ -250,4 +255,48 @@ void vc_objargs_release(vcgen *g, const std::vector<std::pair<int, int>> &held)
         vc_op(g, VLOP_PUSHLR, h.first);
         vc_objrelease_top(g, h.second);
     }
+}
+
+/* ---- Results of the model's functions ------------------------------------------------ */
+
+int vc_resulttype(vcgen *g, const vf_node *t)
+{
+    t = vc_resolvetype(g, t);
+    int isrange;
+    int c = vc_decltype(t, &isrange);
+    if (vc_iscoll(c))
+        return vc_typetab_collof(g, c, 0) > 0 ? c : VT_ERR;
+    if (c)
+        return c; /* a basic type named otherwise */
+    return vc_usertype(g, t);
+}
+
+uint32_t vc_resultcode(vcgen *g, int rtype)
+{
+    if (vc_iscoll(rtype))
+        return (uint32_t)vc_typetab_collof(g, rtype, 0);
+    return (uint32_t)rtype;
+}
+
+void vc_resultmake(vcgen *g, const vcsym *r)
+{
+    if (vc_iscoll(r->type)) {
+        vc_collcreate(g, r, 0);
+    } else if (vc_isuser(r->type)) {
+        vc_opimm(g, VLOP_PUSHI, 0);
+        vc_op(g, VLOP_POPLR, r->slot);
+        vc_op(g, VLOP_LOCADDR, r->slot);
+        vc_opimm(g, VLOP_PUSHI, typenum(r->type));
+        builtin(g, 124);
+    }
+}
+
+void vc_dropresult(vcgen *g, const vf_node *call, int type)
+{
+    if (vc_isuser(type) && vc_objisnew(g, call))
+        vc_objrelease_top(g, type);
+    else if (vc_iscoll(type))
+        vc_collrelease_top(g, type); /* set and list values are owned */
+    else
+        vc_op(g, VLOP_POP);
 }

@@ -106,11 +106,7 @@ static int field_type(vcgen *g, const vf_node *hdr, const vf_node *type, int *ft
     }
     if (b) {
         *ft = b;
-        /* modifiable objects: general sets, or a range; lists */
-        uint32_t d = (uint32_t)b | 0x20000u;
-        if (vc_isset(b) && !isrange)
-            d |= 0x40000u;
-        int code = vc_typetab_coll(g, d);
+        int code = vc_typetab_collof(g, b, isrange);
         *word = (uint32_t)code;
         return code > 0;
     }
@@ -337,12 +333,24 @@ int vc_field(vcgen *g, const vf_node *e)
     if (k < 0)
         return VT_ERR;
     int t = field_of(g, rt, k).type;
+    /* a new record (a function's result) is released once the field is read */
+    int isnew = vc_objisnew(g, kid(e, 0));
+    if (isnew && (vc_isuser(t) || t == VT_MPVAR || t == VT_LINCTR)) {
+        vc_error(g, e, VC_E_UNSUPPORTED, "Object fields of a function's result");
+        return VT_ERR;
+    }
     vc_expr(g, kid(e, 0));
+    if (isnew)
+        vc_op(g, VLOP_DUP);
     field_op(g, read_opcode(t), rt, k);
     if (vc_iscoll(t)) {
         /* the value is owned by its consumer: one more count */
         vc_opimm(g, VLOP_PUSHI, -1);
         vc_op(g, VLOP_BUILTIN, vc_isset(t) ? 26 : 129);
+    }
+    if (isnew) {
+        vc_op(g, VLOP_SWAP);
+        vc_objrelease_top(g, rt);
     }
     return t;
 }

@@ -364,10 +364,8 @@ static void call_stmt(vcgen *g, const vf_node *s)
         return;
     }
     int t = vc_callexpr(g, e, 1);
-    if (vc_isuser(t) && vc_objisnew(g, e))
-        vc_objrelease_top(g, t); /* a new object nobody takes */
-    else if (t != VT_ERR && t != VT_NONE)
-        vc_op(g, VLOP_POP);
+    if (t != VT_ERR && t != VT_NONE)
+        vc_dropresult(g, e, t); /* a new object or set nobody takes is released */
 }
 
 static int needs_mark(int kind)

@@ -81,6 +81,8 @@ static int result_type(vcgen *g, const vf_node *n)
     const vf_node *t = kid(n, 1);
     int r = vc_basictype(t);
     if (!r && t)
+        r = vc_resulttype(g, t); /* sets, lists, records, module types */
+    if (!r && t)
         header_error(g, n, t, VC_E_UNSUPPORTED, "Results of this type");
     return r ? r : VT_ERR;
 }
@@ -178,6 +180,8 @@ static void declare_params(vcgen *g, const vcsub *s, const vf_node *n)
         vcsym *r = vc_declare(g, n, "returned", SK_RETURNED, s->rtype);
         if (r)
             r->slot = 0;
+        if (r)
+            vc_resultmake(g, r); /* a set, list or object result starts empty */
     }
 }
 

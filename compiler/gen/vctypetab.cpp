@@ -68,6 +68,15 @@ int vc_typetab_coll(vcgen *g, uint32_t d)
     return add_slot(g, s);
 }
 
+int vc_typetab_collof(vcgen *g, int t, int isrange)
+{
+    /* modifiable objects: general sets, or a range; lists */
+    uint32_t d = (uint32_t)t | 0x20000u;
+    if (vc_isset(t) && !isrange)
+        d |= 0x40000u;
+    return vc_typetab_coll(g, d);
+}
+
 /* Every problem-extension type of the used modules has its slot. */
 static void problem_extensions(vcgen *g, std::vector<uint32_t> *codes)
 {

@@ -147,17 +147,23 @@ static int32_t col_len(const vlmatrixdesc *d, int32_t j)
     return d->collen ? d->collen[j] : s[j + 1] - s[j];
 }
 
-/* Orders columns by length, then (row, coefficient) pairs. */
-static const vlmatrixdesc *sort_desc;
-static int sort_sign;
+/* What the comparisons of an ordering need (qsort_r keeps it per call, so
+ * that models loading at the same time on other threads do not meet). */
+typedef struct orderctx {
+    const vlmatrixdesc *d;
+    int sign;
+    TRNMcontext *ctx;
+} orderctx;
 
-static int cmp_columns(const void *a, const void *b)
+/* Orders columns by length, then (row, coefficient) pairs. */
+static int cmp_columns(const void *a, const void *b, void *arg)
 {
+    const orderctx *o = (const orderctx *)arg;
     int32_t i = *(const int32_t *)a, j = *(const int32_t *)b;
-    const vlmatrixdesc *d = sort_desc;
+    const vlmatrixdesc *d = o->d;
     int32_t li = col_len(d, i), lj = col_len(d, j);
     if (li != lj)
-        return sort_sign * (li < lj ? -1 : 1);
+        return o->sign * (li < lj ? -1 : 1);
     const int32_t *s = col_starts(d);
     for (int32_t k = 0; k < li; k++) {
         int32_t ri = d->rowind[s[i] + k], rj = d->rowind[s[j] + k];
@@ -172,14 +178,14 @@ static int cmp_columns(const void *a, const void *b)
     return i < j ? -1 : (i > j);
 }
 
-static TRNMcontext *name_ctx;
-
-static int cmp_names(const void *a, const void *b)
+static int cmp_names(const void *a, const void *b, void *arg)
 {
-    const char *x = vltrns_mx->getmatname(name_ctx, 0, *(const int32_t *)a);
-    const char *y = vltrns_mx->getmatname(name_ctx, 0, *(const int32_t *)b);
+    TRNMcontext *ctx = ((const orderctx *)arg)->ctx;
+    int32_t i = *(const int32_t *)a, j = *(const int32_t *)b;
+    const char *x = vltrns_mx->getmatname(ctx, 0, i);
+    const char *y = vltrns_mx->getmatname(ctx, 0, j);
     int c = strcmp(x ? x : "", y ? y : "");
-    return c ? c : (*(const int32_t *)a < *(const int32_t *)b ? -1 : 1);
+    return c ? c : (i < j ? -1 : (i > j));
 }
 
 void vltrns_colorder(TRNMcontext *ctx, const vlmatrixdesc *d, int mode, int32_t *order)
@@ -187,16 +193,14 @@ void vltrns_colorder(TRNMcontext *ctx, const vlmatrixdesc *d, int mode, int32_t 
     int32_t n = d->ncols;
     for (int32_t j = 0; j < n; j++)
         order[j] = j;
+    orderctx o = {d, mode == 1 ? -1 : 1, ctx};
     if (mode == 1 || mode == 3) {
         int32_t lead = 0;
         while (lead < n && col_len(d, lead) > 0)
             lead++;
-        sort_desc = d;
-        sort_sign = mode == 1 ? -1 : 1;
-        qsort(order, (size_t)lead, sizeof(int32_t), cmp_columns);
+        qsort_r(order, (size_t)lead, sizeof(int32_t), cmp_columns, &o);
     } else if (mode == 2) {
-        name_ctx = ctx;
-        qsort(order, (size_t)n, sizeof(int32_t), cmp_names);
+        qsort_r(order, (size_t)n, sizeof(int32_t), cmp_names, &o);
     } else {
         for (int32_t j = 0; j < n; j++) {
             double r = vltrns_ni->vlrandom(ctx);

@@ -43,10 +43,15 @@ static TRNMmodel *state_model(TRNMcontext *ctx)
     return (m && g_host->getstate(m)) ? m : nullptr;
 }
 
+/* Called for every byte a reader takes: one question to the model layer. */
 vlstreamstate *vlgetstreamstate(TRNMcontext *ctx)
 {
-    TRNMmodel *m = state_model(ctx);
-    return m ? g_host->getstate(m) : &vlprocstreams;
+    const vlstreamhost *h = g_host;
+    if (!ctx || !h || !h->ctxmodel || !h->getstate)
+        return &vlprocstreams;
+    TRNMmodel *m = h->ctxmodel(ctx);
+    vlstreamstate *st = m ? h->getstate(m) : nullptr;
+    return st ? st : &vlprocstreams;
 }
 
 void *vlstreamalloc(TRNMcontext *ctx, int size)

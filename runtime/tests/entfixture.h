@@ -1,7 +1,8 @@
 /*
  * Test support for entities and matrices of a compiled model: a model
  * written with the BIM writer (global scalars and arrays of decision
- * variables and constraints, basic scalars, a set, a line table with two
+ * variables and constraints, basic scalars, a set, a plain problem type
+ * (code 10), a line table with two
  * nested blocks holding locals; it requires the test solver module
  * "tmsolver") loaded by the real loader, with a run context
  * whose main problem is open, helpers that make variables, expressions,
@@ -111,7 +112,10 @@ static const Sym kSyms[] = {
 inline void write_model(const std::string &path)
 {
     bimwriter *w = bimw_create(0, BIM_MKVERSION(1, 0, 0), "ents", "", "");
-    bimw_setcounts(w, 0, 0);
+    bimw_setcounts(w, 1, 1);
+    /* type code 10: a plain problem type */
+    const uint32_t nocomps[1] = {0};
+    bimw_symtypedef(w, "P", BIMK_TYPEDEF | 10, 0, BIMK_PROBLEM, nocomps, 1);
     const char *req[1] = {"tmsolver"};
     uint32_t vers[1] = {0};
     bimw_requirements(w, req, vers, 1);

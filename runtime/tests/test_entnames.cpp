@@ -45,7 +45,7 @@ TEST_F(Entities, SetidentSetsBasicScalarsOnly)
     const struct {
         const char *name;
         int want;
-    } refused[] = {{"S", 2}, {"s", 2}, {"x", 2}, {"!parlst", 1}, {"nosuch", 1}, {"", 1}};
+    } refused[] = {{"S", 2}, {"s", 2}, {"x", 2}, {"!parlst", 1}, {"nosuch", 1}, {"", 1}, {"hello", 1}};
     for (const auto &c : refused)
         EXPECT_EQ(ni->vlsetident(ctx, c.name, &n), c.want) << c.name;
 }
@@ -75,12 +75,16 @@ TEST_F(Entities, ScanNamesScalarsAndCellsInTableOrder)
 TEST_F(Entities, ScanRefusesBadRequestsWithoutVisiting)
 {
     build_lp();
-    const std::vector<std::vector<int>> bad = {{4}, {VLTY_MPVAR, 10}, {0}, {-1}};
+    /* 10 is the model's problem type, its largest code */
+    const std::vector<std::vector<int>> bad = {{4}, {VLTY_MPVAR, 11}, {0}, {-1}};
     for (const auto &types : bad) {
         Seen s = scan(types);
         EXPECT_EQ(last, -1) << types[0];
         EXPECT_TRUE(s.hits.empty());
     }
+    /* the largest code is valid: its type definition holds no object */
+    EXPECT_TRUE(scan({10}).hits.empty());
+    EXPECT_EQ(last, 0);
     int types[1] = {VLTY_MPVAR};
     TRNMscanhandler none[1] = {nullptr};
     EXPECT_EQ(vlscanentities(ctx, 1, types, nullptr, none, nullptr), -1);
@@ -166,6 +170,33 @@ TEST_F(Entities, AnonymousNamesAndTheRebuildAfterThem)
     EXPECT_EQ(pb->status & (PB_ANONNAMES | PB_NOIDNAMES), 0u);
     EXPECT_EQ(vlgenmatnames(ctx, o, nullptr, 1), 1);
     EXPECT_STREQ(vlgetmatname(ctx, 0, 0), "_C1");
+    ctrdelref(ctx, o);
+}
+
+TEST_F(Entities, ConstraintsOfAnotherProblemNameNoRowOfThisOne)
+{
+    vllinctr *o = build_lp();
+    vlarray *x = (vlarray *)*cell("x");
+    vlmpvar *x1 = var_at(x, {1}), *x3 = var_at(x, {3});
+    vlarray *g = array("g", VLTY_LINCTR, {range(5, 6), range(1, 2)});
+    /* in a problem of its own: g(5,1) is its row 0 */
+    push_i(-10);
+    call(scopenpb);
+    vlmpproblem *other = vlcurprob(ctx);
+    set_ctr(at(g, {5, 1}), expr({{x1, 1}, {x3, 1}, {nullptr, -7}}), CTR_LEQ);
+    vllinctr *o2 = objective(expr({{x1, 1}}));
+    ASSERT_EQ(vlgenmatnames(ctx, o2, nullptr, 0), 0);
+    ASSERT_EQ(other->nrows, 1);
+    EXPECT_STREQ(vlgetmatname(ctx, 1, 0), "g(5,1)");
+    mpproblem_create(ctx, nullptr, other, 0); /* kept alive after closing */
+    call(scpbclose);
+    /* back in the main problem, whose row 0 is the anonymous constraint */
+    ASSERT_EQ(vlgenmatnames(ctx, o, nullptr, 0), 0);
+    EXPECT_STREQ(vlgetmatname(ctx, 1, 0), "_R1");
+    EXPECT_STREQ(vlgetmatname(ctx, 1, 3), "cap");
+    EXPECT_EQ((*(vllinctr **)at(g, {5, 1}))->row, 0); /* still its row in the other */
+    mpproblem_release(ctx, nullptr, other, 0);
+    ctrdelref(ctx, o2);
     ctrdelref(ctx, o);
 }
 

@@ -23,10 +23,21 @@
  * location word is a line index recorded without a usable line table. */
 #define NAME_MINTEXT ((uintptr_t)65536)
 
+/* A piece of the problem's memory aligned to 8 bytes, its size a multiple
+ * of 8: names never leave the memory misaligned for the arrays the matrix
+ * generator takes from it afterwards, and an array of names is aligned
+ * even where a byte array came before. */
+static void *piece(vlmpproblem *pb, uint32_t bytes)
+{
+    uint32_t size = (bytes + 7u + 7u) & ~7u;
+    uintptr_t p = (uintptr_t)vlallocmem(&pb->mem, size, 1);
+    return (void *)((p + 7u) & ~(uintptr_t)7u);
+}
+
 static const char *keep(vlmpproblem *pb, const char *text)
 {
     size_t n = strlen(text) + 1;
-    char *p = (char *)vlallocmem(&pb->mem, (uint32_t)n, 0);
+    char *p = (char *)piece(pb, (uint32_t)n);
     memcpy(p, text, n);
     return p;
 }
@@ -87,9 +98,8 @@ static const char *entity_name(vlmpproblem *pb, const char *name)
     return name;
 }
 
-int matname_colfilter(TRNMcontext *, void *pb, int, void *var)
+int matname_colfilter(TRNMcontext *, void *, int, void *var)
 {
-    (void)pb;
     return var && ((vlmpvar *)var)->col >= 0;
 }
 
@@ -170,7 +180,7 @@ static int names_fit(uint32_t status, int anon)
 
 static const char **name_array(vlmpproblem *pb, int32_t n)
 {
-    return (const char **)vlallocmem(&pb->mem, (uint32_t)(n > 0 ? n : 1) * sizeof(char *), 1);
+    return (const char **)piece(pb, (uint32_t)(n > 0 ? n : 1) * sizeof(char *));
 }
 
 int vlgenmatnames(TRNMcontext *ctx, void *obj, void **extra, int anon)

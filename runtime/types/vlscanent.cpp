@@ -186,19 +186,22 @@ static int visit_array(const scanreq *r, int i, vlarray *a, const char *ident)
     return stop;
 }
 
-/* One entity whose value word lies at addr: non-zero stops the walk. */
+/* One entity whose value word lies at addr: non-zero stops the walk. Only
+ * scalars and arrays hold objects (the value of a type definition of the
+ * same code, for one, is no address). */
 static int visit_entity(const scanreq *r, int i, uint32_t type, void *const *addr,
                         const char *name)
 {
-    if (!addr)
+    uint32_t kind = VLTY_STRUCT(type);
+    if (!addr || (kind != VLTY_ENTITY && kind != VLTY_ARRAY))
         return 0;
     void *obj = *addr;
-    if (VLTY_STRUCT(type) == VLTY_ENTITY)
-        return obj ? visit(r, i, obj, name) : 0;
+    if (!obj)
+        return 0;
+    if (kind == VLTY_ENTITY)
+        return visit(r, i, obj, name);
     /* An array word pointing at itself stands for an array not made yet. */
-    if (VLTY_STRUCT(type) == VLTY_ARRAY && obj && obj != (void *)addr)
-        return visit_array(r, i, (vlarray *)obj, name);
-    return 0;
+    return obj != (void *)addr ? visit_array(r, i, (vlarray *)obj, name) : 0;
 }
 
 /* ---- Local identifiers ------------------------------------------------------ */

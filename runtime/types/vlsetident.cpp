@@ -16,8 +16,9 @@ int vlsetident(TRNMcontext *ctx, const char *name, void *value)
 {
     if (!ctx || !ctx->model || !name || !name[0] || name[0] == '!')
         return 1;
+    /* An entry without a type is an interned text, not an identifier. */
     htentry *e = vlfindword(&ctx->model->dict, name, VLLEV_LOOKUP);
-    if (!e)
+    if (!e || !e->type)
         return 1;
     if (VLTY_STRUCT(e->type) != VLTY_ENTITY || !e->value || !value)
         return 2;

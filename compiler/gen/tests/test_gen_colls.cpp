@@ -179,7 +179,7 @@ TEST_F(GenColls, WrongUsesAreRefused)
         {"writeln(maxlist(1, \"a\"))", 221},
         {"declarations S: set of integer end-declarations\nwriteln(S:5)", 217},
         {"function f: set of integer\nend-function", 217},
-        {"declarations a: array(1..2) of mpvar end-declarations", 217},
+        {"declarations a: array(1..2) of mpproblem end-declarations", 217},
     };
     for (const auto &c : cases) {
         bimwriter *w = nullptr;

@@ -3,16 +3,71 @@
  * one block and read back in another through the text, bin and raw
  * formats and the mem and tmp streams; the text the writer produces and
  * its update mode over an existing file; the run's counters after partial
- * reads; malformed files ending the run with the reader's message; and
- * items the compiler refuses.
+ * reads; malformed files ending the run with the reader's message;
+ * records and module-type objects; items exchanged with a host through
+ * callback streams; and items the compiler refuses.
  */
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
 #include <fstream>
 
 #include "genfixture.h"
+#include "trnm_ni.h"
+#include "vldso.h"
 
 using namespace gentest;
 
 namespace {
+
+/* A module with one type, "box", holding an integer, to and from text
+ * as "b<value>". */
+struct box {
+    int value;
+};
+int g_boxes = 0;
+
+void *box_create(TRNMcontext *, void *, void *ref, int)
+{
+    if (ref)
+        return ref;
+    g_boxes++;
+    return calloc(1, sizeof(box));
+}
+
+void box_delete(TRNMcontext *, void *, void *obj, int)
+{
+    g_boxes--;
+    free(obj);
+}
+
+int box_tostr(TRNMcontext *, void *, void *obj, char *buf, int size, int)
+{
+    return obj ? snprintf(buf, (size_t)size, "b%d", ((box *)obj)->value) : -1;
+}
+
+int box_fromstr(TRNMcontext *, void *, void *obj, const char *text, int, void *)
+{
+    if (!obj || text[0] != 'b')
+        return 1;
+    ((box *)obj)->value = atoi(text + 1);
+    return 0;
+}
+
+int box_init(TRNMnifct, int *interver, int *libver, TRNMdsointer **interf)
+{
+    static TRNMdsotyp types[] = {
+        {"box", 1, TRNM_DTYP_PNCTX, box_create, box_delete, box_tostr, box_fromstr, nullptr,
+         nullptr},
+    };
+    static TRNMdsointer in = {0, nullptr, 0, nullptr, 1, types, 0, nullptr};
+    *interver = TRNM_NIVERS;
+    *libver = TRNM_MKVER(1, 0, 0);
+    *interf = &in;
+    return 0;
+}
 
 class GenInits : public GenTest {
   protected:
@@ -96,14 +151,153 @@ TEST_F(GenInits, EveryItemKindRoundTripsThroughEachFormat)
     }
 }
 
+/* Records: whole records (nested ones with all their fields), arrays of
+ * records and single fields (`r.f', `r.a.f') under their own labels. */
+const char *k_records =
+    "model rec\n"
+    "parameters\n F = \"\"\n LP = \"\"\nend-parameters\n"
+    "declarations\n"
+    " Point = record\n  x: real; name: string; ok: boolean; n: integer\n end-record\n"
+    " Seg = record\n  a, b: Point; w: real\n end-record\n"
+    " p, p2: Point; sg, sg2: Seg; pts, pts2: array(1..2) of Point\n"
+    " ax: real; nm: string\n"
+    "end-declarations\n"
+    "p.x := 1.5; p.name := \"o\"; p.ok := true; p.n := -7\n"
+    "sg.a.x := 2; sg.b.name := \"bee\"; sg.b.ok := true; sg.w := 0.25\n"
+    "pts(2).x := 3; pts(2).name := \"P2\"; pts(1).n := 4\n"
+    "initializations to F\n"
+    " p as LP + \"p\"  sg as LP + \"sg\"  pts as LP + \"pts\"\n"
+    " sg.b.name as LP + \"bn\"  p.x as LP + \"px\"\n"
+    "end-initializations\n"
+    "initializations from F\n"
+    " p2 as LP + \"p\"  sg2 as LP + \"sg\"  pts2 as LP + \"pts\"\n"
+    " nm as LP + \"bn\"  sg2.b.x as LP + \"px\"\n"
+    "end-initializations\n"
+    "writeln(p2.x, \" \", p2.name, \" \", p2.ok, \" \", p2.n)\n"
+    "writeln(sg2.a.x, \" \", sg2.b.name, \" \", sg2.b.ok, \" \", sg2.b.x, \" \", sg2.w)\n"
+    "writeln(pts2(1).n, \" \", pts2(2).x, \" \", pts2(2).name, \" \", nm)\n"
+    "end-model\n";
+
+TEST_F(GenInits, RecordsWithAllTheirFieldsOrOne)
+{
+    const std::string text = file("r.txt"), bin = file("r.bin");
+    for (const char *l : {"p", "sg", "pts", "bn", "px"})
+        file(l);
+    const char *want = "1.5 o true -7\n2 bee true 1.5 0.25\n4 3 P2 bee\n";
+    const std::string streams[][2] = {{text, ""}, {"bin:" + bin, ""}, {"raw:", dir + "/"}};
+    for (const auto &s : streams)
+        EXPECT_EQ(output(k_records, ("F=" + s[0] + ",LP=" + s[1]).c_str()), want) << s[0];
+    EXPECT_EQ(slurp(text), "p: [1.5 o 1 -7]\n"
+                           "sg: [[2 '' 0 0] [0 bee 1 0] 0.25]\n"
+                           "pts: [(1) [0 '' 0 4] [3 P2 0 0]]\n"
+                           "bn: bee\n"
+                           "px: 1.5\n");
+
+    /* a set field goes as the set it holds */
+    EXPECT_EQ(output(model("declarations R = record\n  w: real; tags: set of string\n end-record\n"
+                           " r, r2: R end-declarations\n"
+                           "r.w := 0.5; r.tags := {\"t1\", \"t2\"}\n"
+                           "initializations to \"mem:recblk\"\n r\n end-initializations\n"
+                           "initializations from \"mem:recblk\"\n r2 as \"r\"\n end-initializations\n"
+                           "writeln(r2.w, \" \", r2.tags)")),
+              "0.5 {`t1',`t2'}\n");
+}
+
+TEST_F(GenInits, ModuleTypeObjectsThroughTheirTextForm)
+{
+    ASSERT_EQ(TRNMregstatdso("boxmod", box_init), 0);
+    g_boxes = 0;
+    const std::string in = file("box.txt"), out = file("boxout.txt");
+    spit(in, "t: b5 ta: [(2) b9]\n");
+    const std::string src =
+        "model t\nuses \"boxmod\"\n"
+        "parameters\n F = \"\"\n G = \"\"\nend-parameters\n"
+        "declarations t, t2: box; ta, ta2: array(1..2) of box end-declarations\n"
+        "initializations from F\n t ta\n end-initializations\n"
+        "initializations to \"bin:mem:boxes\"\n t ta\n end-initializations\n"
+        "initializations from \"bin:mem:boxes\"\n t2 as \"t\" ta2 as \"ta\"\n end-initializations\n"
+        "initializations to G\n t2 ta2\n end-initializations\n"
+        "writeln(t2, \" \", ta2(1), \" \", ta2(2))\n"
+        "end-model\n";
+    EXPECT_EQ(output(src, ("F=" + in + ",G=" + out).c_str()), "b5 b0 b9\n");
+    EXPECT_EQ(slurp(out), "t2: b5\nta2: [(1) b0 b9]\n");
+    EXPECT_EQ(g_boxes, 0);
+}
+
+/* Host functions of the "cb" driver: the items written are logged, the
+ * items read are answered with tokens by label. */
+std::string g_cblog;
+
+int cb_to(void *, void *info, const char *label, int type, void *loc)
+{
+    char buf[96];
+    snprintf(buf, sizeof buf, "%s%s:%#x", (const char *)info, label, (unsigned)type);
+    g_cblog += buf;
+    if (type == 0x1001)
+        g_cblog += "=" + std::to_string(*(int32_t *)loc);
+    else if (type == 0x1002)
+        g_cblog += "=" + std::to_string(*(double *)loc);
+    g_cblog += ";";
+    return 0;
+}
+
+int cb_from(vlcbctx *rc, void *, const char *label, int, void *)
+{
+    if (!strcmp(label, "n"))
+        return TRNMcb_sendint(rc, 41, 1) == 1 ? 0 : 1;
+    if (!strcmp(label, "S")) {
+        TRNMcb_sendctrl(rc, TRNM_CB_OPEN, 0);
+        TRNMcb_sendstring(rc, "u", -1, 0);
+        TRNMcb_sendstring(rc, "v", -1, 0);
+        return TRNMcb_sendctrl(rc, TRNM_CB_CLOSE, 1) == 1 ? 0 : 1;
+    }
+    return 1;
+}
+
+std::string cb_name(void *fct, const void *info)
+{
+    char buf[64];
+    snprintf(buf, sizeof buf, "cb:%#lx/%#lx", (unsigned long)(uintptr_t)fct,
+             (unsigned long)(uintptr_t)info);
+    return buf;
+}
+
+TEST_F(GenInits, CallbackStreamsExchangeItemsWithTheHost)
+{
+    static const char tag[] = "@";
+    g_cblog.clear();
+    const std::string src = model(
+        "parameters\n F = \"\"\n G = \"\"\nend-parameters\n"
+        "declarations n: integer; r: real; S: set of string end-declarations\n"
+        "n := 3; r := 0.5\n"
+        "initializations to F\n n r\n evaluation of n + 1 as \"m\"\n end-initializations\n"
+        "initializations from G\n n S\n end-initializations\n"
+        "writeln(n, \" \", S, \" \", getparam(\"nbread\"))");
+    std::string params = "F=" + cb_name((void *)cb_to, tag) + ",G=" + cb_name((void *)cb_from, tag);
+    EXPECT_EQ(output(src, params.c_str()), "41 {`u',`v'} 3\n");
+    EXPECT_EQ(g_cblog, "@n:0x1001=3;@r:0x1002=0.500000;@m:0x1001=4;");
+}
+
 TEST_F(GenInits, TextWriterOutputAndUpdateMode)
 {
-    /* no file name: the current output stream */
+    /* no file name: the current output stream ... */
     EXPECT_EQ(output(model("declarations n: integer; S: set of integer end-declarations\n"
                            "n := 4; S := {3, 1}\n"
                            "initializations to \"\"\n n S\n end-initializations\n"
                            "writeln(\"after\")")),
               "n: 4\nS: [3 1]\nafter\n");
+
+    /* ... and the current input stream, left open */
+    const std::string cur = file("cur.dat");
+    spit(cur, "x: 5 y: [6]\n");
+    EXPECT_EQ(output(model("parameters\n F = \"\"\nend-parameters\n"
+                           "declarations x: integer; y: list of integer end-declarations\n"
+                           "fopen(F, F_INPUT)\n"
+                           "initializations from \"\"\n x\n end-initializations\n"
+                           "initializations from \"\"\n y\n end-initializations\n"
+                           "writeln(x, y, getfid(F_INPUT) > 0); fclose(F_INPUT)"),
+                     ("F=" + cur).c_str()),
+              "5[6]true\n");
 
     const std::string f = file("u.dat");
     spit(f, "! kept comment\na: 1\nb: [1 2] ! old b\nc: 'x'\n");
@@ -125,9 +319,10 @@ TEST_F(GenInits, CountersAfterPartialReadsAndOpenFailures)
     const std::string src = model(
         "parameters\n F = \"\"\n G = \"\"\nend-parameters\n"
         "declarations a, b: integer; c: list of integer end-declarations\n"
-        "setparam(\"ioctrl\", true)\n"
+        "setparam(\"ioctrl\", true); setparam(\"readcnt\", true)\n"
         "initializations from F\n a b c\n end-initializations\n"
         "writeln(a, \" \", c, \" \", getparam(\"nbread\"), \" \", getparam(\"iostatus\"))\n"
+        "writeln(getreadcnt(\"a\"), getreadcnt(\"b\"), getreadcnt(\"c\"))\n"
         "initializations to G\n a\n end-initializations\n"
         "writeln(getparam(\"iostatus\"))\n"
         "initializations from F\n a as \"nowhere\"\n end-initializations\n"
@@ -137,7 +332,7 @@ TEST_F(GenInits, CountersAfterPartialReadsAndOpenFailures)
         "writeln(\"not reached\")");
     Result r = run(src, ("F=" + f + ",G=" + dir + "/no/such/dir.dat").c_str());
     ASSERT_EQ(r.rc, 0) << r.msgs;
-    EXPECT_EQ(r.out, "1 [4,5] 3 1\n2\n0 1\n");
+    EXPECT_EQ(r.out, "1 [4,5] 3 1\n102\n2\n0 1\n");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("failed for: `b'."), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("failed for: `nowhere'."), std::string::npos) << r.err;
@@ -198,6 +393,14 @@ TEST_F(GenInits, ItemsTheCompilerRefuses)
          221},
         {"declarations x: real end-declarations\ninitializations to 7\n x\n end-initializations", 221},
         {"initializations to \"f\"\n nothing\n end-initializations", 200},
+        {"declarations x: real end-declarations\ninitializations to \"f\"\n x.y\n end-initializations",
+         221},
+        {"declarations R = record\n a: real\n end-record\n r: R end-declarations\n"
+         "initializations to \"f\"\n r.b\n end-initializations",
+         259},
+        {"declarations R = record\n a: real\n end-record\n r: R end-declarations\n"
+         "initializations to \"f\"\n r.a.c\n end-initializations",
+         221},
     };
     for (const Case &c : cases) {
         Result r = run(model(c.body));
@@ -205,6 +408,14 @@ TEST_F(GenInits, ItemsTheCompilerRefuses)
         ASSERT_FALSE(r.numbers.empty()) << c.body;
         EXPECT_EQ(r.numbers[0], c.number) << c.body << "\n" << r.msgs;
     }
+    /* the control word has room for 4095 items */
+    std::string many = "declarations x: integer end-declarations\ninitializations to \"f\"\n";
+    for (int k = 0; k < 4096; k++)
+        many += " x";
+    Result r = run(model(many + "\nend-initializations"));
+    EXPECT_EQ(r.rc, 2);
+    ASSERT_FALSE(r.numbers.empty());
+    EXPECT_EQ(r.numbers[0], 264) << r.msgs;
 }
 
 } // namespace

@@ -8,10 +8,12 @@
  * host, and a stop request from the host interrupting a running model.
  */
 #include <errno.h>
+#include <stdarg.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <thread>
 
 #include "genfixture.h"
@@ -30,8 +32,9 @@ class GenIO : public GenTest {
         return p;
     }
 
-    /* Compiles src, loads it and hands it to use before unloading. */
-    template <class F> void with_model(const std::string &src, F use)
+    /* Compiles src, loads it and hands it to use before unloading; the
+     * text printed on the default output goes to *printed. */
+    template <class F> void with_model(const std::string &src, F use, std::string *printed = nullptr)
     {
         bimwriter *w = nullptr;
         Result r = compile(src, vc_genopts{}, &w);
@@ -48,6 +51,8 @@ class GenIO : public GenTest {
         use(m);
         TRNMunloadmod(m);
         TRNMsetdefstream(nullptr, VLF_WRITE, nullptr);
+        if (printed)
+            *printed = slurp(out);
     }
 };
 
@@ -86,17 +91,20 @@ TEST_F(GenIO, ConversionsMatchSnprintf)
             want += fmt("%*d|%*d\n", w, i, w, i);
         }
     /* values on a stream chosen by number while another one is current */
-    std::string path = dir + "/fw.txt", fwant;
-    made.push_back(path);
-    src += "fopen(\"" + path + "\", F_OUTPUT)\nk := getfid(F_OUTPUT)\nfselect(getfid(F_ERROR))\n";
+    std::string path = dir + "/fw.txt", other = dir + "/other.txt", fwant;
+    made.insert(made.end(), {path, other});
+    src += "fopen(\"" + path + "\", F_OUTPUT)\nk := getfid(F_OUTPUT)\nfopen(\"" + other +
+           "\", F_OUTPUT)\n";
     for (int i : ints) {
-        src += fmt("fwrite(k, %d, \" 100%% \", %d > 0, \",\")\n", i, i);
+        src += fmt("fwrite(k, %d, \" 100%% \", %d > 0, \",\")\nwrite(\"-\")\n", i, i);
         fwant += fmt("%d 100%% %s,", i, i > 0 ? "true" : "false");
     }
-    src += "fwriteln(k, \"s\", 2.5, {1, 3}, [\"a\"])\nfflush\nfselect(k)\nfclose(F_OUTPUT)\nend-model\n";
+    src += "fwriteln(k, \"s\", 2.5, {1, 3}, [\"a\"])\nfflush\nfclose(F_OUTPUT)\n"
+           "fselect(k)\nfclose(F_OUTPUT)\nend-model\n";
     fwant += "s2.5{1,3}[`a']\n";
     EXPECT_EQ(output(src), want);
     EXPECT_EQ(slurp(path), fwant);
+    EXPECT_EQ(slurp(other), std::string(sizeof ints / sizeof ints[0], '-'));
 }
 
 /* Values read by readln from a data file: integers against strtol, reals
@@ -145,15 +153,15 @@ TEST_F(GenIO, ReadingMatchesStrtolAndStrtod)
  * the run in error, naming the target. */
 TEST_F(GenIO, ReadTargetsAndFailures)
 {
-    std::string path = file("v.txt", "5 'two words' TRUE 0\n7 yes\n2.5 'z'\n");
+    std::string path = file("v.txt", "5 'two words' TRUE 0\n7 yes 2\n2.5 'z'\n");
     std::string decls = "declarations i: integer; s: string; b, c: boolean; I: set of string\n"
                         "  A: dynamic array(I, 1..3) of real; S: array(1..2) of string\n"
                         "end-declarations\nfopen(\"" + path + "\", F_INPUT)\n";
     EXPECT_EQ(output(model(decls + "read(i, s, b, c)\nwriteln(i, s, b, c, getparam(\"nbread\"))\n"
-                                   "readln\nreadln(i, b)\nwriteln(i, b = true, getparam(\"nbread\"))\n"
+                                   "readln\nreadln(i, b, c)\nwriteln(i, b, c = true, getparam(\"nbread\"))\n"
                                    "read(A(\"x\", i - 5), S(2))\n"
                                    "writeln(A, S, getparam(\"nbread\"))\n")),
-              "5two wordstruefalse4\n7false2\n[(`x',2,2.5)][,z]2\n");
+              "5two wordstruefalse4\n7falsetrue3\n[(`x',2,2.5)][,z]2\n");
     Result r = run(model(decls + "read(i)\nread(s)\nread(i, i)\nwriteln(\"not reached\")"));
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.out, "");
@@ -172,7 +180,8 @@ TEST_F(GenIO, Errors)
         {"declarations i: integer end-declarations\nread(i + 1)", VC_E_NOT_ASSIGNABLE},
         {"fopen(3, F_INPUT)", VC_E_NO_OVERLOAD},
         {"fclose", VC_E_NARGS},
-        {"x := iseof(1)", VC_E_UNKNOWN_IDENT},
+        {"declarations x: boolean end-declarations\nx := iseof(1)", VC_E_NARGS},
+        {"declarations x: integer end-declarations\nx := gettext(\"a\", 1)", VC_E_NO_OVERLOAD},
         {"writeln(fopen(\"a\", F_INPUT))", VC_E_NOT_FUNCTION},
         {"declarations i: integer end-declarations\npublish(\"n\", i)", VC_E_NO_OVERLOAD},
         {"fwrite(\"a\", 1)", VC_E_VALUE_TYPE},
@@ -251,11 +260,11 @@ TEST_F(GenIO, MessageDomainThroughMsgfmtCatalogue)
                             "setparam(\"localedir\", \"" + ldir + "\")\n"
                             "d := bindtextdomain(\"vtest\")\ne := bindtextdomain(\"\")\n"
                             "writeln(d, \" \", e, \" \", gettext(d, \"Hello\"), \"|\", gettext(d, \"Other\"),"
-                            " \"|\", gettext(e, \"Hello\"), \"|\", gettext(7, \"Hello\"))");
+                            " \"|\", gettext(e, \"Hello\"), \"|\", gettext(7, \"Hello\"), \"|\", gettext(d, \"Bye %d\"))");
     std::string out = output(src);
     TNLSsetlang(old.c_str());
     system(("rm -rf " + ldir).c_str());
-    EXPECT_EQ(out, "0 -1 Bonjour|Other|Hello|Hello\n");
+    EXPECT_EQ(out, "0 -1 Bonjour|Other|Hello|Hello|Au revoir \xc3\xa9 %d\n");
 }
 
 /* Published names are found by the host after the run, with the set
@@ -264,14 +273,16 @@ TEST_F(GenIO, MessageDomainThroughMsgfmtCatalogue)
 TEST_F(GenIO, PublishedNamesFoundByHost)
 {
     std::string src = model("declarations S: set of string; L: list of integer\n"
-                            "  A: array(1..3) of real end-declarations\n"
+                            "  A: array(1..3) of real; P: record x: real end-record end-declarations\n"
                             "S := {\"a\", \"b\"}; L := [4, 5]; A(2) := 1.5\n"
                             "publish(\"pubS\", S); publish(\"pubL\", L); publish(\"pubA\", A)\n"
+                            "publish(\"pubP\", P)\n"
                             "publish(\"gone\", S); unpublish(\"gone\"); unpublish(\"never\")\n"
                             "publish(\"pubT\", S + {\"c\"})\n"
                             "setparam(\"ioctrl\", true)\n"
                             "publish(\"bad name\", S); writeln(getparam(\"iostatus\"))\n"
                             "publish(\"pubS\", L); writeln(getparam(\"iostatus\"))");
+    std::string printed;
     with_model(src, [&](TRNMmodel *m) {
         int code = -1;
         ASSERT_EQ(TRNMrunmod(m, &code, ""), 0);
@@ -285,9 +296,12 @@ TEST_F(GenIO, PublishedNamesFoundByHost)
         EXPECT_EQ(TRNMgetlistsize(v), 2);
         EXPECT_EQ(TRNMfindident(m, "pubA", &v) & 0xFFFF, 0x2002);
         EXPECT_EQ(TRNMgetarrdim(v), 1);
+        EXPECT_EQ(TRNMfindident(m, "pubP", &v) & 0xF000, 0x1000);
+        EXPECT_NE(v, nullptr);
         EXPECT_EQ(TRNMfindident(m, "gone", nullptr), 0);
         EXPECT_EQ(TRNMfindident(m, "bad name", nullptr), 0);
-    });
+    }, &printed);
+    EXPECT_EQ(printed, "3\n3\n");
 }
 
 /* A stop request from the host ends a model that would run forever. */
@@ -297,11 +311,17 @@ TEST_F(GenIO, StopRequestInterruptsRun)
                             "while (true) do n += 1; if n mod 1000 = 0 then fflush end-if end-do");
     with_model(src, [&](TRNMmodel *m) {
         int status = -1, code = -1;
-        std::thread t([&] { status = TRNMrunmod(m, &code, ""); });
-        for (int k = 0; k < 2000 && !TRNMisrunmod(m); k++)
-            usleep(1000);
+        std::atomic<int> done(0);
+        std::thread t([&] {
+            status = TRNMrunmod(m, &code, "");
+            done = 1;
+        });
         usleep(20000);
-        TRNMstoprunmod(m);
+        /* a request made before the run starts is not kept: ask until it ends */
+        for (int k = 0; !done && k < 10000; k++) {
+            TRNMstoprunmod(m);
+            usleep(1000);
+        }
         t.join();
         EXPECT_NE(status, 0);
         EXPECT_FALSE(TRNMisrunmod(m));

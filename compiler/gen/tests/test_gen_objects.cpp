@@ -182,6 +182,17 @@ TEST_F(GenObjects, ArraysRecordFieldsAndLocals)
               "10 20 30 tok20 tok30 tok99 false 10\n[tok10,tok20,tok30]\n");
 }
 
+TEST_F(GenObjects, ModelFunctionsTakeAndReturnObjects)
+{
+    EXPECT_EQ(objects("declarations a: tok end-declarations\n"
+                      "function bump(t: tok, d: integer): tok\n"
+                      "  returned := t\n  tokset(returned, tokval(t) + d)\nend-function\n"
+                      "procedure show(t: tok)\n  write(t, \" \")\nend-procedure\n"
+                      "a := bump(mktok(1), 2)\nshow(a)\nshow(mktok(4))\nshow(bump(a, 10))\n"
+                      "bump(a, 1)\nwriteln(a, \" \", bump(bump(a, 1), 1) = mktok(5))"),
+              "tok3 tok4 tok13 tok3 true\n");
+}
+
 TEST_F(GenObjects, WrongUsesGiveMessages)
 {
     struct {
@@ -198,6 +209,91 @@ TEST_F(GenObjects, WrongUsesGiveMessages)
         EXPECT_EQ(r.rc, 2) << c.body;
         EXPECT_EQ(r.numbers, c.numbers) << c.body << "\n" << r.msgs;
     }
+}
+
+} // namespace
+
+#include "vcint.h"
+#include "vlopcodes.h"
+#include "vltypetab.h"
+
+namespace {
+
+int tp_init(TRNMnifct, int *interver, int *libver, TRNMdsointer **interf)
+{
+    static TRNMdsotyp types[] = {
+        {"plain", 1, TRNM_DTYP_PNCTX, tk_create, tk_delete, tk_tostr, tk_fromstr, tk_copy,
+         tk_compare},
+        {"mpproblem.tkp", 2, TRNM_DTYP_PROB, tk_create, tk_delete, nullptr, nullptr, tk_copy,
+         nullptr},
+    };
+    static TRNMdsointer in = {0, nullptr, 0, nullptr, 2, types, 0, nullptr};
+    *interver = TRNM_NIVERS;
+    *libver = TRNM_MKVER(1, 0, 0);
+    *interf = &in;
+    return 0;
+}
+
+/* The type table of a program holding a module type, the module's
+ * problem extension and two problem types of the model: what the loader
+ * binds from "!libtyp", the problem-type counts and the definitions. */
+TEST_F(GenObjects, ProblemTypesBindInTheLoadedTypeTable)
+{
+    ASSERT_EQ(TRNMregstatdso("tkprob", tp_init), 0);
+    vc_genopts o = {};
+    vf_diag d;
+    vcgen g;
+    g.o = &o;
+    g.d = &d;
+    g.w = bimw_create(0, 0, "p", "", "");
+    vcmod *mod = new vcmod();
+    std::string err;
+    ASSERT_EQ(vms_load("tkprob", &mod->m, &err), VMS_OK) << err;
+    g.mods.push_back(mod);
+    g.scopes.emplace_back();
+    vc_newfunc(&g, "!zoumai", 0);
+    vc_op(&g, VLOP_RET);
+    int plain = vc_typetab_module(&g, 0, 1);
+    std::vector<uint32_t> comps = vc_typetab_mpcomponents(&g);
+    ASSERT_EQ(comps.size(), 2u);
+    EXPECT_EQ(comps[0], 0u);
+    int bare = vc_typetab_problem(&g, {});
+    int full = vc_typetab_problem(&g, comps);
+    EXPECT_EQ(vc_typetab_problem(&g, comps), full); /* one slot per component list */
+    EXPECT_EQ(vc_typetab_module(&g, 0, 1), plain);
+    vc_modfinish(&g);
+    vc_typetab_finish(&g);
+    vc_flush(&g);
+    vc_symentries(&g);
+    vc_modrelease(&g);
+    std::string bim = dir + "/prob.bim";
+    made.push_back(bim);
+    bimwopts wo = {};
+    ASSERT_EQ(bimw_writefile(g.w, &wo, bim.c_str()), 0) << bimw_error(g.w);
+    bimw_destroy(g.w);
+    TRNMmodel *m = TRNMloadmod(bim.c_str(), nullptr);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->nbtypes, 4);
+    EXPECT_EQ(m->nbpbtypes, 3);
+    vltypeentry *te = vltypeentries(m);
+    int ext = (int)comps[1] - 10;
+    EXPECT_EQ(te[plain - 10].bound, (uint32_t)VLTE_MODULE);
+    EXPECT_EQ(te[plain - 10].pbentry, -1);
+    EXPECT_EQ(te[ext].bound, (uint32_t)VLTE_MODULE);
+    EXPECT_EQ(te[bare - 10].bound, (uint32_t)VLTE_MODEL);
+    vlpbtypeentry *pb = vlpbtypeentries(m);
+    ASSERT_GE(te[ext].pbentry, 0);
+    ASSERT_GE(te[full - 10].pbentry, 0);
+    ASSERT_GE(te[bare - 10].pbentry, 0);
+    EXPECT_EQ(pb[te[ext].pbentry].flag, 1);
+    EXPECT_EQ(pb[te[bare - 10].pbentry].ncomps, 0);
+    const vlpbtypeentry &f = pb[te[full - 10].pbentry];
+    ASSERT_EQ(f.ncomps, 2);
+    EXPECT_EQ(f.compentries[0], -1);
+    EXPECT_EQ(f.compentries[1], te[ext].pbentry);
+    TRNMunloadmod(m);
+    for (vcsym *s : g.allsyms)
+        delete s;
 }
 
 } // namespace

@@ -148,6 +148,58 @@ TEST_F(GenRecords, NamedTypesAnonymousRecordsAndSubroutines)
     EXPECT_EQ(output(model(src)), "123\n{`z'} 4 2.5 {`moved'} 4.5 10\n");
 }
 
+TEST_F(GenRecords, FunctionsReturnSetsListsAndRecords)
+{
+    const char *src =
+        "declarations
+  P = record
+    x: real
+    tags: set of string
+  end-record
+"
+        "  S: set of integer
+  q: P
+end-declarations
+"
+        "function evens(n: integer): set of integer
+"
+        "  forall(i in 1..n | i mod 2 = 0) returned += {i}
+end-function
+"
+        "function names(k: integer): list of string
+"
+        "  if k > 0 then returned := names(k - 1) + [\"n\" + k] end-if
+end-function
+"
+        "function mk(x: real): P
+  returned.x := x
+  returned.tags += {\"made\"}
+end-function
+"
+        "function twice(p: P): P
+  returned := p
+  returned.x := 2 * p.x
+end-function
+"
+        "S := evens(7)
+"
+        "writeln(S, \" \", evens(4), \" \", getsize(evens(10)), \" \", 4 in evens(5), \" \", names(3))
+"
+        "evens(3)
+names(2)
+mk(1)
+"
+        "forall(e in names(2)) write(e)
+forall(i in 1..3) q := twice(mk(i))
+"
+        "writeln(\" \", mk(1.5), \" \", mk(2).x, \" \", mk(2).tags, \" \", q, \" \", mk(1) = mk(1))
+";
+    EXPECT_EQ(output(model(src)),
+              "{2,4,6} {2,4} 5 true [`n1',`n2',`n3']
+"
+              "n1n2 [x=1.5 tags={`made'}] 2 {`made'} [x=6 tags={`made'}] true\n");
+}
+
 struct ErrCase {
     const char *body;
     std::vector<int> numbers;

@@ -150,6 +150,10 @@ TEST(VltrnsFrame, LookupByName)
 
 TEST(VltrnsFrame, Enumeration)
 {
+    int iv, lv;
+    TRNMdsointer *in;
+    ASSERT_EQ(TRNSinit(nullptr), 0);
+    ASSERT_EQ(vltrns_init(nullptr, &iv, &lv, &in), 0);
     const char *name = nullptr, *desc = nullptr;
     int type = 0;
     void *pos = vltrns_nextparam(nullptr, &name, &desc, &type);
@@ -167,6 +171,8 @@ TEST(VltrnsFrame, Enumeration)
     }
     EXPECT_EQ(listed, 239);
     EXPECT_EQ(vltrns_nextparam((void *)250, &name, &desc, &type), nullptr);
+    vltrns_unload();
+    TRNSfree();
 }
 
 class VltrnsParams : public TrnsTest {};
