@@ -7,6 +7,9 @@
  */
 #include <string.h>
 
+#include <map>
+#include <random>
+
 #include "arrfixture.h"
 
 using namespace arrtest;
@@ -510,6 +513,43 @@ TEST_F(Arrays, StringsAndNestedObjectsDoNotLeak)
     EXPECT_EQ(inner->refcnt, 2);
     list_release(ctx, l);
     EXPECT_EQ(inner->refcnt, 1);
+}
+
+} // namespace
+
+namespace {
+
+/* Long levels of a dynamic array are searched in every order: random
+ * writes, reads and deletions over a few thousand indices per level (far
+ * past the point where a level keeps fingers into its list) give what a
+ * std::map gives, and the entries enumerate in index order. */
+TEST_F(Arrays, LongLevelsInRandomOrderMatchAMap)
+{
+    vlarray *d = newarr(VLTY_INT | VLARR_TREE | VLARR_DYN, {modrange(), modrange()});
+    std::map<std::vector<int>, int> ref_map;
+    std::mt19937 rng(99);
+    for (int step = 0; step < 30000; step++) {
+        std::vector<int> t = {1 + (int)(rng() % 3000), 1 + (int)(rng() % 3)};
+        int op = (int)(rng() % 8);
+        if (op < 4) {
+            int v = (int)(rng() % 1000) + 1;
+            put_i(d, t, v);
+            ref_map[t] = v;
+        } else if (op < 6) {
+            auto it = ref_map.find(t);
+            ASSERT_EQ(get_i(d, t), it == ref_map.end() ? 0 : it->second) << step;
+        } else {
+            push_tuple(t);
+            push_p(d);
+            call(scdelentry);
+            ref_map.erase(t);
+        }
+    }
+    std::vector<std::vector<int>> want;
+    for (auto &e : ref_map)
+        want.push_back(e.first);
+    EXPECT_EQ(entries(d), want);
+    EXPECT_EQ(d->nbelt, (int)ref_map.size());
 }
 
 } // namespace

@@ -162,6 +162,14 @@ void *arr_entryctx(const vltypeentry *te);
 typedef struct vlarrlist {
     void *cursor;
     void *head;
+    /* every FINGER_STRIDE-th node in index order, made when a search walks
+     * far, so that searches behind the cursor need not start at the head
+     * (null until then; kept through inserts, a deleted node is taken out) */
+    void **fingers;
+    int32_t nfingers;
+    int32_t capfingers; /* slots of the fingers' piece */
+    int32_t inserts;    /* nodes inserted since the fingers were made */
+    meman *mem;         /* the manager of the nodes and the fingers */
 } vlarrlist;
 static inline int lw_islist(uintptr_t w) { return (w & VLARR_LISTTAG) != 0; }
 static inline vlarrlist *lw_list(uintptr_t w) { return (vlarrlist *)(w & ~VLARR_LISTTAG); }
@@ -196,6 +204,10 @@ void arr_freetree(TRNMcontext *ctx, vlarray *a, uintptr_t w, int k);
 void *arr_newnode(TRNMcontext *ctx, int off);
 void arr_freenode(TRNMcontext *ctx, void *n, int off);
 vlarrlist *arr_newlist(TRNMcontext *ctx);
+/* The list's node n is about to be unlinked: it leaves the fingers. */
+void list_forgetnode(vlarrlist *l, void *n, int off);
+/* The list is relinked wholesale: its fingers are dropped. */
+void list_dropfingers(vlarrlist *l);
 void arr_freelist(TRNMcontext *ctx, vlarrlist *l);
 
 /* ---- Enumeration (vlarrenum.cpp) ------------------------------------------ */

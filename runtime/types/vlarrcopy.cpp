@@ -229,6 +229,7 @@ static int merge_lists(TRNMcontext *ctx, vlarray *d, vlarrlist *ld, vlarrlist *l
     void **link = &ld->head;
     void *dn = ld->head;
     int status = 0;
+    list_dropfingers(ld);
     for (void *sn = ls->head; sn && !status; sn = *node_next(sn, off)) {
         int32_t i = *node_idx(sn, off);
         while (dn && *node_idx(dn, off) < i) {

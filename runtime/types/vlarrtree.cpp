@@ -22,26 +22,113 @@ void *arr_newnode(TRNMcontext *ctx, int off) { return vlallocmem(tmem(ctx), (uin
 
 void arr_freenode(TRNMcontext *ctx, void *n, int off) { vlrecyclemem(tmem(ctx), n, (uint32_t)off + 8u); }
 
-vlarrlist *arr_newlist(TRNMcontext *ctx) { return (vlarrlist *)vlallocmem(tmem(ctx), sizeof(vlarrlist), 1); }
+vlarrlist *arr_newlist(TRNMcontext *ctx)
+{
+    vlarrlist *l = (vlarrlist *)vlallocmem(tmem(ctx), sizeof(vlarrlist), 1);
+    l->mem = tmem(ctx);
+    return l;
+}
 
-void arr_freelist(TRNMcontext *ctx, vlarrlist *l) { vlrecyclemem(tmem(ctx), l, sizeof(vlarrlist)); }
+void arr_freelist(TRNMcontext *ctx, vlarrlist *l)
+{
+    list_dropfingers(l);
+    vlrecyclemem(tmem(ctx), l, sizeof(vlarrlist));
+}
 
-/* Where a search for i starts: the cursor when it is not past i. */
+/* ---- Fingers ---------------------------------------------------------------------
+ * A list is searched from its cursor, which makes ascending access cheap;
+ * any other order would walk from the head each time. When a walk grows
+ * long, every FINGER_STRIDE-th node is noted in an array (in the list's
+ * own memory manager: a search may have no run context), and a search starts from the
+ * last finger not past its index when that is ahead of the cursor. Inserts
+ * keep the fingers valid (they only lengthen the walks between them); the
+ * fingers are made again after a long walk once enough nodes came in. */
+#define FINGER_STRIDE 16
+#define LONG_WALK 64
+
+void list_dropfingers(vlarrlist *l)
+{
+    if (l->fingers)
+        vlrecyclemem(l->mem, l->fingers, (uint32_t)l->capfingers * sizeof(void *));
+    l->fingers = nullptr;
+    l->nfingers = l->capfingers = 0;
+    l->inserts = 0;
+}
+
+/* The index of the last finger whose node index is at most i, or -1. */
+static int32_t finger_below(const vlarrlist *l, int32_t i, int off)
+{
+    int32_t lo = 0, hi = l->nfingers - 1, found = -1;
+    while (lo <= hi) {
+        int32_t mid = lo + (hi - lo) / 2;
+        if (*node_idx(l->fingers[mid], off) <= i) {
+            found = mid;
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return found;
+}
+
+void list_forgetnode(vlarrlist *l, void *n, int off)
+{
+    int32_t k = l->nfingers > 0 ? finger_below(l, *node_idx(n, off), off) : -1;
+    if (k < 0 || l->fingers[k] != n)
+        return;
+    memmove(&l->fingers[k], &l->fingers[k + 1], (size_t)(l->nfingers - k - 1) * sizeof(void *));
+    l->nfingers--;
+}
+
+static void make_fingers(vlarrlist *l, int off)
+{
+    int32_t count = 0;
+    for (void *n = l->head; n; n = *node_next(n, off))
+        count++;
+    if (!l->mem)
+        return; /* the searches stay correct, only slower */
+    list_dropfingers(l);
+    int32_t cap = count / FINGER_STRIDE + 1;
+    void **f = (void **)vlallocmem(l->mem, (uint32_t)cap * sizeof(void *), 0);
+    l->fingers = f;
+    l->capfingers = cap;
+    int32_t k = 0;
+    for (void *n = l->head; n; n = *node_next(n, off), k++)
+        if (k % FINGER_STRIDE == 0)
+            f[l->nfingers++] = n;
+}
+
+/* After a walk of steps nodes. */
+static void walked(vlarrlist *l, int32_t steps, int off)
+{
+    if (steps > LONG_WALK && (!l->fingers || l->inserts * 4 >= l->nfingers))
+        make_fingers(l, off);
+}
+
+/* Where a search for i starts: the cursor when it is not past i, or the
+ * nearest finger when that is closer. */
 static void *search_start(const vlarrlist *l, int32_t i, int off)
 {
     void *c = l->cursor;
-    return c && *node_idx(c, off) <= i ? c : l->head;
+    void *start = c && *node_idx(c, off) <= i ? c : l->head;
+    int32_t k = l->nfingers > 0 ? finger_below(l, i, off) : -1;
+    if (k >= 0 && (start == l->head || *node_idx(l->fingers[k], off) > *node_idx(start, off)))
+        start = l->fingers[k];
+    return start;
 }
 
 void *list_ceiling(vlarrlist *l, int32_t i, int off)
 {
     void *n = search_start(l, i, off);
+    int32_t steps = 0;
     while (n && *node_idx(n, off) < i) {
         l->cursor = n;
         n = *node_next(n, off);
+        steps++;
     }
     if (n)
         l->cursor = n;
+    walked(l, steps, off);
     return n;
 }
 
@@ -55,12 +142,15 @@ void *list_find(vlarrlist *l, int32_t i, int off)
 static void *list_get(TRNMcontext *ctx, vlarrlist *l, int32_t i, int off, int *made)
 {
     void *n = search_start(l, i, off);
-    if (n == l->head)
+    if (n == l->head || *node_idx(n, off) <= i)
         l->cursor = n;
+    int32_t steps = 0;
     while (n && *node_idx(n, off) < i) {
         l->cursor = n;
         n = *node_next(n, off);
+        steps++;
     }
+    walked(l, steps, off);
     *made = 0;
     if (n && *node_idx(n, off) == i) {
         l->cursor = n;
@@ -77,6 +167,7 @@ static void *list_get(TRNMcontext *ctx, vlarrlist *l, int32_t i, int off, int *m
         *node_next(c, off) = fresh;
     }
     l->cursor = fresh;
+    l->inserts++;
     *made = 1;
     return fresh;
 }
@@ -294,6 +385,7 @@ static int delete_in(TRNMcontext *ctx, vlarray *a, uintptr_t *w, int k, const in
         a->nbelt--;
     }
     void *next = *node_next(n, off);
+    list_forgetnode(l, n, off);
     if (prev) {
         *node_next(prev, off) = next;
         l->cursor = prev;
