@@ -93,12 +93,32 @@ int result_kind(int type)
     return type >= TRNM_TYP_NOT && type <= TRNM_TYP_LINCTR ? type : -1;
 }
 
+static int same_text(const char *a, const char *b)
+{
+    return strcmp(a ? a : "", b ? b : "") == 0;
+}
+
+/* Entry i is called through its code: it is the entry the runtime's search
+ * reaches, or another name of that entry (several names may share one
+ * code when they share its implementation, result and signature). */
+static int reachable(const TRNMdsointer *in, int i)
+{
+    int r = bsearch_code(in, in->fcts[i].code);
+    if (r == i)
+        return 1;
+    if (r < 0)
+        return 0;
+    const TRNMdsofct &a = in->fcts[i], &b = in->fcts[r];
+    return a.fct == b.fct && a.type == b.type && a.nbpar == b.nbpar &&
+           same_text(a.signature, b.signature);
+}
+
 void check_function(const TRNMdsointer *in, int i, vms_function *f)
 {
     std::string why;
     if (!in->fcts[i].fct)
         f->problem = "no implementation";
-    else if (bsearch_code(in, f->code) != i)
+    else if (!reachable(in, i))
         f->problem = "its code is not reachable (function table not sorted or code repeated)";
     else if (vms_parse_sig(in->fcts[i].signature, &f->sig, &why) != 0)
         f->problem = "malformed signature \"" + f->signature + "\" (" + why + ")";

@@ -254,10 +254,14 @@ TEST_F(Startup, GetDsoPathStopsAtTheFirstDirectoryThatDoesNotFit)
 
 TEST_F(Startup, EachStartReadsVorlaDsoAgainBeforeTheDefaultDirectory)
 {
-    char *def = defdsodir();
-    ASSERT_NE(def, nullptr) << "the test program's directory is known";
-    std::string defdir = def;
-    free(def);
+    /* the default directory as a started runtime finds it (its library's
+     * directory is known only then) */
+    unsetenv("VORLA_DSO");
+    ASSERT_EQ(TRNMinit(), 0);
+    std::vector<std::string> plain = dso_dirs();
+    ASSERT_EQ(TRNMfinish(), 0);
+    ASSERT_EQ(plain.size(), 1u) << "only the default directory";
+    std::string defdir = plain[0];
 
     setenv("VORLA_DSO", "/m1:/m2/", 1);
     ASSERT_EQ(TRNMinit(), 0);

@@ -317,9 +317,11 @@ TEST_F(ModLoad, MarksFunctionsARunCouldNotBind)
         {"msf", false, "without its type name"},
         {"msg", false, "not a module type"},
         {"msh", false, "unknown result type"},
+        {"msi", true, ""},
+        {"msj", true, ""},
     };
-    ASSERT_EQ(m.functions.size(), 8u);
-    for (size_t k = 0; k < 8; k++) {
+    ASSERT_EQ(m.functions.size(), 10u);
+    for (size_t k = 0; k < 10; k++) {
         const vms_function &f = m.functions[k];
         EXPECT_EQ(f.name, kCases[k].name);
         EXPECT_EQ(f.usable, kCases[k].usable) << f.name;
