@@ -304,11 +304,6 @@ std::string p0033_data()
 
 TEST_F(VltrnsSolve, P0033FromDataFile)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    /* The matrix generator hands out int arrays at odd addresses for a
-     * problem with 33 entities, which UBSan stops on. */
-    GTEST_SKIP() << "needs the generator's arrays aligned under UBSan";
-#endif
     std::string data = dir + "/p0033.dat";
     made.push_back(data);
     std::ofstream(data) << p0033_data();
