@@ -302,6 +302,97 @@ TRNS_API int TRNSaddcbbarlog(TRNSprob p, TRNScblog f, void *data,
 TRNS_API int TRNSremovecbbarlog(TRNSprob p, TRNScblog f, void *data);
 TRNS_API int TRNSsetcbbarlog(TRNSprob p, TRNScblog f, void *data);
 
+/* Infeasibility analysis. An IIS is a set of row limits and column bounds
+ * that cannot hold together while every proper subset can; the LP
+ * relaxation is analysed (integrality and sets are not members). IIS 0 is
+ * the initial infeasible subsystem, not necessarily irreducible; IIS 1, 2,
+ * ... are irreducible, numbered in the order found. Search statuses of
+ * TRNSiisfirst and TRNSiisnext: 0 an IIS was found, 1 none (the problem is
+ * feasible, or every IIS has been found), 2 the search stopped at its
+ * limit. Row letters: 'G' lower limit, 'L' upper limit, 'E' both; bound
+ * letters: 'L' lower, 'U' upper, 'F' both of a fixed column (both bounds of
+ * other columns are two consecutive entries 'L', 'U'). Isolation flags are
+ * 1 for an entry in no other IIS found, 0 otherwise, -1 before
+ * TRNSiisisolations computed them. TRNSiisstatus gives count -1 before
+ * any search; its arrays (each may be null) have count+1 entries, IIS 0
+ * first. */
+#define TRNS_NUMIIS       1031
+#define TRNS_IISSOLSTATUS 1238  /* 0 no search, 1 feasible, 2 all found,
+                                   3 more may follow, 4 stopped at limit */
+#define TRNS_MAXIIS       8131  /* TRNSiisall stops after this many; <=0 all */
+#define TRNS_IIS_FOUND    0
+#define TRNS_IIS_NOMORE   1
+#define TRNS_IIS_STOPPED  2
+TRNS_API int TRNSiisfirst(TRNSprob p, int mode, int *status);
+TRNS_API int TRNSiisnext(TRNSprob p, int *status);
+TRNS_API int TRNSiisall(TRNSprob p);
+TRNS_API int TRNSiisstatus(TRNSprob p, int *count, int *rowsizes,
+                           int *colsizes, double *suminfeas, int *numinfeas);
+TRNS_API int TRNSiisisolations(TRNSprob p, int num);
+TRNS_API int TRNSiisclear(TRNSprob p);
+TRNS_API int TRNSgetiisdata(TRNSprob p, int num, int *nrows, int *ncols,
+                            int *rows, int *cols, char *contype,
+                            char *bndtype, double *duals, double *rdcs,
+                            char *isolrows, char *isolcols);
+/* Entries of the last LP solution beyond the feasibility tolerance (primal
+ * columns and rows) or the optimality tolerance (dual rows and columns).
+ * Counts first (lists null), then the lists. */
+TRNS_API int TRNSgetinfeas(TRNSprob p, int *npc, int *npr, int *ndr,
+                           int *ndc, int *pc, int *pr, int *dr, int *dc);
+
+/* Rays. The dual ray (one value per row) proves infeasibility: y > 0 uses
+ * a row's lower limit, y < 0 its upper limit, and the sum of y times those
+ * limits exceeds the largest value of y'Ax within the column bounds. The
+ * primal ray (one value per column, within -1..1) of a problem whose LP
+ * status is unbounded is a direction along which every row and bound
+ * keeps holding and the objective improves. *found is 0 when there is
+ * none. Not available for quadratic objectives. */
+TRNS_API int TRNSgetdualray(TRNSprob p, double *ray, int *found);
+TRNS_API int TRNSgetprimalray(TRNSprob p, double *ray, int *found);
+
+/* Infeasibility repair. Preferences per row side and bound: a positive
+ * preference w lets that limit be violated at the cost 1/w per unit; zero
+ * keeps it hard (lrp: upper limits of L, E and R rows; grp: lower limits
+ * of G, E and R rows; lbp, ubp: column bounds; null vectors are all zero).
+ * The bounds form adds the largest violation allowed per side (lrb, grb,
+ * lbb, ubb; zero or null: no limit). Phase letter 'd' or 'o' (or 0): after
+ * the least weighted violation v is found, optimise the objective with the
+ * weighted violation kept within (1 + delta) v; 'n': stop after v. The
+ * solution of the relaxed problem becomes the problem's solution (slacks
+ * and bounds show the violations); a problem with entities is solved by
+ * the MIP search. The flags text is reserved. TRNSrepairinfeas applies one
+ * preference to every side: penalty letter 'c', phase letter 'o' or 'n',
+ * search letter 'g' (MIP search when there are entities) or 'l' (LP
+ * relaxation). Status: 0 repaired, 1 no repair within the preferences,
+ * 2 the second phase is unbounded (the first phase's solution is kept),
+ * 3 a solve stopped or failed. */
+TRNS_API int TRNSrepairweightedinfeas(TRNSprob p, int *status, const double *lrp,
+                                      const double *grp, const double *lbp,
+                                      const double *ubp, char phase2, double delta,
+                                      const char *flags);
+TRNS_API int TRNSrepairweightedinfeasbounds(
+    TRNSprob p, int *status, const double *lrp, const double *grp, const double *lbp,
+    const double *ubp, const double *lrb, const double *grb, const double *lbb,
+    const double *ubb, char phase2, double delta, const char *flags);
+TRNS_API int TRNSrepairinfeas(TRNSprob p, int *status, char penalty, char phase2,
+                              char global, double lrp, double grp, double lbp,
+                              double ubp, double delta);
+
+/* Ranging of an optimal LP basis (not for quadratic objectives). Per row
+ * and column: upact, loact, the largest and smallest activity a nonbasic
+ * entry can be moved to while the basis stays feasible (a basic entry's
+ * own activity); uup, udn, the objective change per unit of increase and
+ * of decrease of the activity in that range (d and -d, d the dual value or
+ * reduced cost; 0 when basic). Per column also ucost, lcost: the range of
+ * the objective coefficient over which the basis stays optimal. Infinite
+ * values are +-1e20. TRNSrange computes them, the getters copy them out
+ * (any array may be null). */
+TRNS_API int TRNSrange(TRNSprob p);
+TRNS_API int TRNSgetrowrange(TRNSprob p, double *upact, double *loact, double *uup,
+                             double *udn);
+TRNS_API int TRNSgetcolrange(TRNSprob p, double *upact, double *loact, double *uup,
+                             double *udn, double *ucost, double *lcost);
+
 #ifdef __cplusplus
 }
 #endif

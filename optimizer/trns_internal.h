@@ -18,6 +18,8 @@
 class ClpSimplex;
 class CbcModel;
 class CoinMessageHandler;
+struct TrnsIis;
+struct TrnsRanges;
 
 #define TRNS_INF 1e20
 #define TRNS_MAGIC 0x54524e53u
@@ -94,6 +96,9 @@ struct trns_prob_s {
 
   int lasterr = 0;
   std::string lastmsg;
+
+  TrnsIis *iis = nullptr;              /* state of the IIS search */
+  TrnsRanges *ranges = nullptr;        /* results of TRNSrange */
 };
 
 /* trns_init.cpp */
@@ -168,6 +173,13 @@ void trns_read_lp_solution(TRNSprob p);
 double trns_objective_of(const TRNSprob p, const double *x);
 void trns_row_slacks(const TRNSprob p, const double *activity, double *slack);
 void trns_note_stop(TRNSprob p, int fallback);
+
+/* trns_analysis.cpp: the IIS search state and the ranging results, dropped
+ * on load, copy and destroy. */
+void trns_analysis_drop(TRNSprob p);
+void trns_iis_drop(TRNSprob p);
+void trns_ranges_drop(TRNSprob p);
+int trns_iis_attr(TRNSprob p, int id, int *v);
 
 /* trns_convex.cpp */
 int trns_qp_convex(TRNSprob p);

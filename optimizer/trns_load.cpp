@@ -40,6 +40,7 @@ void trns_clear_results(TRNSprob p) {
   p->lpx.clear(); p->lpslack.clear(); p->lpdual.clear(); p->lpdj.clear();
   p->mipx.clear();
   p->stopStatus = TRNS_STOP_NONE;
+  trns_analysis_drop(p);
 }
 
 void trns_sync_lp(TRNSprob p) {

@@ -53,6 +53,7 @@ extern "C" TRNS_API int TRNSdestroyprob(TRNSprob p) {
   if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
   trns_unregister(p);
   p->magic = 0;
+  trns_analysis_drop(p);
   delete p->lp;
   delete p->handler;
   delete p;

@@ -428,6 +428,8 @@ static const char *callee_name(const vf_node *call)
 
 int vc_typeofcall(vcgen *g, const vf_node *call)
 {
+    if (vc_isfieldentry(call))
+        return vc_fieldentrytypeof(g, call); /* r.a(i...) */
     const char *name = callee_name(call);
     if (!name)
         return VT_ERR;
@@ -462,6 +464,8 @@ int vc_typeofcall(vcgen *g, const vf_node *call)
 
 int vc_callexpr(vcgen *g, const vf_node *call, int asstmt)
 {
+    if (vc_isfieldentry(call))
+        return vc_fieldentry(g, call); /* r.a(i...) */
     const char *name = callee_name(call);
     if (!name) {
         vc_error(g, call, VC_E_UNSUPPORTED, "This call");

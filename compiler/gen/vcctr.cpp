@@ -253,18 +253,33 @@ void vc_linargs(vcgen *g, const vf_node *const *args, const int *want, const int
                 std::vector<int> *temps)
 {
     for (int k = 0; k < n; k++) {
-        if (vc_linneedsctr(g, args[k], want[k], toctr[k]))
+        if (vc_linneedsctr(g, args[k], want[k], toctr[k])) {
             temp_ctr(g, args[k], temps);
-        else
+        } else if (vc_objisnew(g, args[k])) {
+            /* a new object: kept in a slot, its type below it, for the release */
             vc_exprto(g, args[k], want[k]);
+            int slot = vc_newslot(g, args[k]);
+            vc_op(g, VLOP_DUP);
+            vc_op(g, VLOP_POPLR, slot);
+            temps->push_back(-want[k]);
+            temps->push_back(slot);
+        } else {
+            vc_exprto(g, args[k], want[k]);
+        }
     }
     reorder(g, n);
 }
 
 void vc_lintemps_release(vcgen *g, const std::vector<int> &temps)
 {
-    for (int slot : temps) {
-        vc_op(g, VLOP_PUSHLR, slot);
+    for (size_t k = 0; k < temps.size(); k++) {
+        if (temps[k] < 0) {
+            int type = -temps[k++];
+            vc_op(g, VLOP_PUSHLR, temps[k]);
+            vc_objrelease_top(g, type);
+            continue;
+        }
+        vc_op(g, VLOP_PUSHLR, temps[k]);
         builtin(g, BI_DELCTR);
     }
 }

@@ -4,7 +4,9 @@
  * The first letter gives the kind: `U<name>,<nparams>,<signature>:<result>'
  * subroutines (empty result for procedures), `C<name>:<type>' constants,
  * `X<name>:<type>' scalar variables, `P<name>:<type>' model parameters,
- * `A<name>,<dimensions>,<index set letters>:<element type>' arrays.
+ * `A<name>,<dimensions>,<index set letters>:<element type>' arrays,
+ * `R<name>:<record type>' record variables, after the record types'
+ * lines `TR<name>,<number of fields>,<field>:<type>,...'.
  */
 #include "vcint.h"
 
@@ -26,13 +28,14 @@ static std::string sym_line(const vcsym *s)
         return "A" + s->name + "," + std::to_string(s->dims.size()) + "," + sig + ":" +
                vc_typename(vc_elemtype(s->type));
     }
-    char kind = s->isparam ? 'P' : s->kind == SK_CONST ? 'C' : 'X';
+    char kind = s->isparam ? 'P' : s->kind == SK_CONST ? 'C' : vc_isrecordtype(s->type) ? 'R' : 'X';
     return std::string(1, kind) + s->name + ":" + vc_typename(s->type);
 }
 
 void vc_info(vcgen *g, std::string *out)
 {
     out->assign("DICO_START\n");
+    vc_recinfo(g, out); /* record types: `TR<name>,<fields>,<field>:<type>,...' */
     for (auto &e : g->entries) {
         if (e.first && e.first->type == VT_ERR)
             continue;

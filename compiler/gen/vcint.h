@@ -181,6 +181,8 @@ struct vcfield {
     std::string name;
     int type;              /* compiler type of the field */
     uint32_t word;         /* the field's type word in the definition */
+    std::vector<int> dims; /* array fields: element type of each index set */
+    const vf_node *src = nullptr; /* array fields: the declared type */
 };
 struct vctypeslot {
     int kind;              /* vctslotkind */
@@ -481,6 +483,10 @@ vctypeslot *vc_typetab_slot(vcgen *g, int code);
 /* The name of a record or module type code for messages and signatures,
  * null when the code names no such type of the compile. */
 const char *vc_usertypename(int t);
+/* t is a record type of the compile. */
+int vc_isrecordtype(int t);
+/* The identifier block's lines of the named record types. */
+void vc_recinfo(vcgen *g, std::string *out);
 /* Reads the model's `uses' (the modules' types) and registers the named
  * types of its declarations blocks before the subroutine headers are read
  * (so that parameters may be of those types). */
@@ -499,6 +505,11 @@ int vc_fieldtypeof(vcgen *g, const vf_node *e);
 int vc_field(vcgen *g, const vf_node *e);
 /* r.f := v, += v, -= v. */
 void vc_fieldassign(vcgen *g, const vf_node *a);
+/* Entries of array fields: r.a(i...) read, its type, and assigned. */
+int vc_isfieldentry(const vf_node *e);
+int vc_fieldentrytypeof(vcgen *g, const vf_node *call);
+int vc_fieldentry(vcgen *g, const vf_node *call);
+void vc_fieldentryassign(vcgen *g, const vf_node *a);
 /* x := v for a variable of a record or module type: a copy. */
 void vc_objassign(vcgen *g, const vf_node *a, const vcsym *s, const vf_node *v);
 /* With the source object (the value of v) below the target on the stack:
@@ -562,8 +573,9 @@ int vc_isctrcmp(vcgen *g, const vf_node *e);
 int vc_linctrparts(vcgen *g, const vf_node *e);
 /* Module arguments: those made constraints for the call (a number, a
  * variable, an expression or a comparison given for a constraint) are
- * built into temporaries, released by vc_lintemps_release after the call;
- * the others are compiled as vc_args_firstontop does. */
+ * built into temporaries, released by vc_lintemps_release after the call,
+ * and so are new module objects given (function results); the others are
+ * compiled as vc_args_firstontop does. */
 int vc_linneedsctr(vcgen *g, const vf_node *arg, int want, int toctr);
 void vc_linargs(vcgen *g, const vf_node *const *args, const int *want, const int *toctr, int n,
                 std::vector<int> *temps);
@@ -605,6 +617,9 @@ void vc_ctrtype(vcgen *g, const vf_node *s);
  * exportprob): result type, VT_NONE when the name is not one of them. */
 int vc_lintypeofcall(vcgen *g, const char *name, const vf_node *call);
 int vc_lincall(vcgen *g, const char *name, const vf_node *call, int asstmt, int *handled);
+/* The type code of the model's problems (mpproblem with the used
+ * modules' problem extensions). */
+int vc_pbtype(vcgen *g);
 /* `with P do ... end-do'. */
 void vc_with(vcgen *g, const vf_node *s);
 /* Opens the main problems (built-in 75 with 0) at the start of the main

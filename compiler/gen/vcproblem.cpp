@@ -62,9 +62,45 @@ int vc_pbcall(vcgen *g, const char *name, const vf_node *call, int asstmt, int *
     return VT_NONE;
 }
 
+int vc_pbtype(vcgen *g)
+{
+    int code = vc_typetab_problem(g, vc_typetab_mpcomponents(g));
+    vctypeslot *s = vc_typetab_slot(g, code);
+    if (s && s->name.empty())
+        s->name = "mpproblem";
+    return code;
+}
+
+static int is_problem(vcgen *g, int t)
+{
+    const vctypeslot *s = vc_isuser(t) ? vc_typetab_slot(g, t) : nullptr;
+    return s && s->kind == TS_PROBLEM;
+}
+
+/* The problem is pushed current (75 with its type code), the statements
+ * run, and it is closed (76). `break' and `next' cannot leave the block,
+ * so that every way out closes the problem. */
 void vc_with(vcgen *g, const vf_node *s)
 {
-    vc_error(g, s, VC_E_UNSUPPORTED, "Problems");
+    const vf_node *p = s->nkids > 0 ? s->kids[0] : nullptr;
+    int t = p ? vc_typeof(g, p) : VT_ERR;
+    if (t == VT_ERR) {
+        if (p)
+            vc_expr(g, p);
+        return;
+    }
+    if (!is_problem(g, t)) {
+        vc_error(g, p, VC_E_VALUE_TYPE, "mpproblem");
+        return;
+    }
+    vc_expr(g, p);
+    vc_opimm(g, VLOP_PUSHI, t);
+    vc_op(g, VLOP_BUILTIN, 75);
+    std::vector<vcloop> loops;
+    loops.swap(g->loops);
+    vc_block(g, s->nkids > 1 ? s->kids[1] : nullptr);
+    g->loops.swap(loops);
+    vc_op(g, VLOP_BUILTIN, 76);
 }
 
 /* ---- Opening the main problems ------------------------------------------------------ */
@@ -78,6 +114,10 @@ static int uses_mp(const vcgen *g)
 {
     if (!g->mods.empty())
         return 1;
+    /* a declared problem must not become the main problem */
+    for (const vctypeslot &s : g->types)
+        if (s.kind == TS_PROBLEM)
+            return 1;
     for (const vcfunc &f : g->funcs)
         for (const vcins &i : f.code)
             if (i.kind == IK_OP && (i.word & 0xFF) == VLOP_BUILTIN && is_mp_builtin((int)(i.word >> 16)))

@@ -86,12 +86,42 @@ int vc_usertype(vcgen *g, const vf_node *t)
         int code = record_code(g, t);
         return code ? code : define_record(g, nullptr, "", t);
     }
+    if (t->kind == N_TNAMED && strcmp(t->text, "mpproblem") == 0)
+        return vc_pbtype(g);
     if (t->kind == N_TNAMED)
         return module_type(g, t->text);
     return VT_NONE;
 }
 
 /* ---- Record types ----------------------------------------------------------------- */
+
+/* An array field names an array type of its own: its element code, the
+ * number of index sets and (once the walk reaches the definition) the
+ * global cells holding them. */
+static int array_field(vcgen *g, const vf_node *hdr, const vf_node *t, int *ft, uint32_t *word)
+{
+    const vf_node *idx = kid(t, 0), *et = vc_resolvetype(g, kid(t, 1));
+    int e = vc_basictype(et);
+    if (!e && et && et->kind == N_TBASIC &&
+        (!strcmp(et->text, "mpvar") || !strcmp(et->text, "linctr")))
+        e = !strcmp(et->text, "mpvar") ? VT_MPVAR : VT_LINCTR;
+    if (!e)
+        e = et ? vc_usertype(g, et) : VT_NONE;
+    if (e <= 0 || !idx || idx->nkids < 1 || idx->nkids > 0xFFF) {
+        if (e != VT_ERR)
+            report(g, hdr, t, VC_E_UNSUPPORTED, "Arrays of this type in records");
+        return 0;
+    }
+    int code = vc_typetab_new(g, TS_ARRAY, "");
+    vctypeslot *s = vc_typetab_slot(g, code);
+    if (!s)
+        return 0;
+    s->d = BIMK_ARRAY | (uint32_t)e | (uint32_t)idx->nkids << 20;
+    s->node = t;
+    *ft = VT_ARRAYOF(e);
+    *word = (uint32_t)code;
+    return 1;
+}
 
 /* The compiler type and type word of a field; 0 after a message. */
 static int field_type(vcgen *g, const vf_node *hdr, const vf_node *type, int *ft, uint32_t *word)
@@ -115,6 +145,8 @@ static int field_type(vcgen *g, const vf_node *hdr, const vf_node *type, int *ft
         *word = (uint32_t)*ft;
         return 1;
     }
+    if (t && t->kind == N_TARRAY)
+        return array_field(g, hdr, t, ft, word);
     int u = t ? vc_usertype(g, t) : VT_NONE;
     if (u > 0) {
         *ft = u;
@@ -128,6 +160,82 @@ static int field_type(vcgen *g, const vf_node *hdr, const vf_node *type, int *ft
     else
         report(g, hdr, type, VC_E_UNSUPPORTED, "Record fields of this type");
     return 0;
+}
+
+/* ---- Index sets of array fields ------------------------------------------------ */
+
+/* A set known when the model is compiled: a constant set or a range with
+ * constant bounds. */
+static int constant_set(vcgen *g, const vf_node *e)
+{
+    if (e->kind == N_IDENT) {
+        const vcsym *s = vc_lookup(g, e->text);
+        return s && s->readonly && !s->isparam && vc_isset(s->type);
+    }
+    vcconst a, b;
+    return e->kind == N_BINOP && !strcmp(e->text, "..") && e->nkids == 2 &&
+           vc_fold(g, e->kids[0], &a) && vc_fold(g, e->kids[1], &b);
+}
+
+/* The global cell holding index set e: a global set variable's own cell,
+ * else a cell of the type that takes the set computed here. 0 after a
+ * message. */
+static uint32_t index_cell(vcgen *g, const vf_node *e, int *elem)
+{
+    int t = e->kind == N_NAMEDIDX ? VT_ERR : vc_typeof(g, e);
+    if (t == VT_ERR || !vc_isset(t)) {
+        if (e->kind == N_NAMEDIDX)
+            vc_error(g, e, VC_E_UNSUPPORTED, "Named index sets");
+        else if (t == VT_ERR)
+            vc_expr(g, e);
+        else
+            vc_error(g, e, VC_E_VALUE_TYPE, "set");
+        return 0;
+    }
+    *elem = vc_elemtype(t) ? vc_elemtype(t) : VT_INT;
+    const vcsym *s = e->kind == N_IDENT ? vc_lookup(g, e->text) : nullptr;
+    if (s && s->kind == SK_GLOBAL)
+        return s->gref;
+    uint32_t cell = bimw_global(g->w, 4, 4);
+    vc_collvalue(g, e, VT_SETOF(*elem), CM_OWN);
+    vc_opref(g, VLOP_POPGR, cell);
+    return cell;
+}
+
+/* Where the walk reaches a record type: the index sets of its array
+ * fields are made (records of the type made before have none). */
+static void resolve_arrays(vcgen *g, int code)
+{
+    vctypeslot *rs = vc_typetab_slot(g, code);
+    for (size_t k = 0; rs && k < rs->fields.size(); k++) {
+        vcfield &f = rs->fields[k];
+        vctypeslot *as = vc_typetab_slot(g, (int)f.word);
+        if (!f.src || !as || as->kind != TS_ARRAY || !as->refs.empty())
+            continue;
+        const vf_node *idx = kid(f.src, 0);
+        std::vector<uint32_t> cells;
+        std::vector<int> dims;
+        int dense = !(f.src->flags & VF_DYNAMIC), ok = 1;
+        for (int j = 0; j < idx->nkids && ok; j++) {
+            int elem = VT_INT;
+            const vf_node *e = idx->kids[j];
+            uint32_t cell = e ? index_cell(g, e, &elem) : 0;
+            ok = cell != 0;
+            dense &= ok && constant_set(g, e);
+            cells.insert(cells.begin(), cell); /* last dimension first */
+            dims.push_back(elem);
+        }
+        as = vc_typetab_slot(g, (int)f.word); /* the table may have grown */
+        rs = vc_typetab_slot(g, code);
+        if (!ok)
+            continue;
+        as->refs = cells;
+        if (!dense)
+            as->d |= 0x20000u; /* a level tree */
+        for (vcfield &same : rs->fields)
+            if (same.word == rs->fields[k].word)
+                same.dims = dims;
+    }
 }
 
 static int define_record(vcgen *g, const vf_node *hdr, const std::string &name,
@@ -157,7 +265,13 @@ static int define_record(vcgen *g, const vf_node *hdr, const std::string &name,
                 ok = 0;
                 continue;
             }
-            fields.push_back({n->text, ft, word});
+            vcfield f;
+            f.name = n->text;
+            f.type = ft;
+            f.word = word;
+            if (vc_isarr(ft))
+                f.src = vc_resolvetype(g, type);
+            fields.push_back(f);
         }
     }
     if (!ok)
@@ -168,6 +282,8 @@ static int define_record(vcgen *g, const vf_node *hdr, const std::string &name,
         return VT_ERR;
     s->node = rec;
     s->fields = fields;
+    if (!hdr)
+        resolve_arrays(g, code);
     return code;
 }
 
@@ -206,6 +322,7 @@ void vc_typedecls(vcgen *g, const vf_node *model)
 
 void vc_typedef(vcgen *g, const vf_node *n, int local)
 {
+    (void)local;
     auto msgs = g->later.find(n);
     if (msgs != g->later.end()) {
         for (const vcgen::deferred &m : msgs->second)
@@ -214,10 +331,14 @@ void vc_typedef(vcgen *g, const vf_node *n, int local)
         return;
     }
     auto it = g->typenames.find(n->text);
-    if (it != g->typenames.end() && it->second == kid(n, 0))
-        return; /* registered before the headers */
-    (void)local;
-    define_named(g, nullptr, n);
+    if (it == g->typenames.end() || it->second != kid(n, 0)) {
+        define_named(g, nullptr, n); /* a local type: defined here */
+        return;
+    }
+    /* registered before the headers: its array fields get their sets here */
+    int code = kid(n, 0) && kid(n, 0)->kind == N_TRECORD ? record_code(g, kid(n, 0)) : 0;
+    if (code > 0)
+        resolve_arrays(g, code);
 }
 
 /* ---- Variables --------------------------------------------------------------------- */
@@ -237,6 +358,11 @@ static void create(vcgen *g, const vcsym *s)
 int vc_objdecl(vcgen *g, const vf_node *names, const vf_node *type, int local)
 {
     int code = vc_usertype(g, type);
+    if (code == VT_NONE && type->kind == N_TNAMED) {
+        /* no type of that name: the names stay known without a type */
+        vc_error(g, type, VC_E_UNKNOWN_IDENT, type->text);
+        code = VT_ERR;
+    }
     if (code == VT_NONE)
         return 0;
     for (int k = 0; k < names->nkids; k++) {
@@ -429,6 +555,10 @@ void vc_fieldassign(vcgen *g, const vf_node *a)
     int plain = !strcmp(a->text, ":=");
     if (vc_iscoll(ft))
         return coll_field(g, a, t, rt, k, v, vt);
+    if (vc_isarr(ft)) {
+        vc_error(g, a, VC_E_UNSUPPORTED, "Assignment of whole arrays");
+        return;
+    }
     if (vc_isuser(ft)) {
         if (!plain || vt != ft)
             return field_error(g, v, t, vt, ft);
@@ -453,4 +583,164 @@ void vc_fieldassign(vcgen *g, const vf_node *a)
     vc_expr(g, kid(t, 0));
     field_op(g, addr_opcode(ft), rt, k);
     vc_op(g, store_opcode(ft));
+}
+
+/* ---- Entries of array fields --------------------------------------------------------- */
+
+int vc_isfieldentry(const vf_node *e)
+{
+    return e && e->kind == N_CALL && e->nkids > 0 && e->kids[0] && e->kids[0]->kind == N_FIELD;
+}
+
+/* The array field of r.a(i...) with its indices checked: its index, -1
+ * (after messages when report is set) when the entry is wrong. */
+static int entry_field(vcgen *g, const vf_node *call, int *rt, int report_errors)
+{
+    const vf_node *fe = call->kids[0];
+    int k = locate(g, fe, rt, report_errors);
+    if (k < 0)
+        return -1;
+    const vcfield &f = field_of(g, *rt, k);
+    std::string name = std::string(".") + fe->text;
+    if (!vc_isarr(f.type)) {
+        if (report_errors)
+            vc_error(g, call, VC_E_NOT_CALLABLE, name.c_str());
+        return -1;
+    }
+    if (vc_objisnew(g, kid(fe, 0))) {
+        if (report_errors)
+            vc_error(g, call, VC_E_UNSUPPORTED, "Array fields of a function's result");
+        return -1;
+    }
+    int n = call->nkids - 1;
+    if (n != (int)f.dims.size()) {
+        if (report_errors)
+            vc_error(g, call, VC_E_NINDICES, name.c_str(), (int)f.dims.size(), n);
+        return -1;
+    }
+    for (int j = 0; j < n; j++) {
+        const vf_node *a = call->kids[j + 1];
+        int t = a ? vc_typeof(g, a) : VT_ERR;
+        if (t == VT_ERR) {
+            if (report_errors && a)
+                vc_expr(g, a);
+            return -1;
+        }
+        if (!vc_assignable(f.dims[j], t) || (f.dims[j] == VT_REAL && t != VT_REAL)) {
+            if (report_errors)
+                vc_error(g, a, VC_E_VALUE_TYPE, vc_typename(f.dims[j]));
+            return -1;
+        }
+    }
+    return k;
+}
+
+static void push_array(vcgen *g, const vf_node *call, int rt, int k)
+{
+    vc_expr(g, kid(call->kids[0], 0));
+    field_op(g, VLOP_FLDR, rt, k);
+}
+
+static int position_builtin(int elem, int write)
+{
+    if (elem == VT_STR || elem == VT_BOOL)
+        return write ? 40 : 161;
+    return elem == VT_REAL ? (write ? 42 : 163) : (write ? 41 : 162);
+}
+
+/* i_{n-1} ... i_0 as positions of the index sets, then the array. */
+static void push_tuple(vcgen *g, const vf_node *call, int rt, int k, int write)
+{
+    const vcfield &f = field_of(g, rt, k);
+    std::vector<int> dims = f.dims;
+    for (int j = (int)dims.size() - 1; j >= 0; j--) {
+        vc_exprto(g, call->kids[j + 1], dims[(size_t)j]);
+        vc_opimm(g, VLOP_PUSHI, j);
+        push_array(g, call, rt, k);
+        vc_op(g, VLOP_BUILTIN, 19);
+        vc_op(g, VLOP_BUILTIN, position_builtin(dims[(size_t)j], write));
+    }
+    push_array(g, call, rt, k);
+}
+
+int vc_fieldentrytypeof(vcgen *g, const vf_node *call)
+{
+    int rt, k = entry_field(g, call, &rt, 0);
+    return k < 0 ? VT_ERR : vc_elemtype(field_of(g, rt, k).type);
+}
+
+int vc_fieldentry(vcgen *g, const vf_node *call)
+{
+    int rt, k = entry_field(g, call, &rt, 1);
+    if (k < 0)
+        return VT_ERR;
+    int e = vc_elemtype(field_of(g, rt, k).type);
+    int obj = vc_isuser(e) || e == VT_MPVAR || e == VT_LINCTR;
+    push_tuple(g, call, rt, k, obj);
+    /* objects are made when missing; values read with their defaults */
+    vc_op(g, VLOP_BUILTIN, obj ? 17 : 18);
+    return e;
+}
+
+void vc_fieldentryassign(vcgen *g, const vf_node *a)
+{
+    const vf_node *t = kid(a, 0), *v = kid(a, 1);
+    int rt, k = entry_field(g, t, &rt, 1);
+    int vt = v ? vc_typeof(g, v) : VT_ERR;
+    if (k < 0 || vt == VT_ERR) {
+        if (v && vt == VT_ERR)
+            vc_expr(g, v);
+        return;
+    }
+    int e = vc_elemtype(field_of(g, rt, k).type);
+    const vf_node *fe = t->kids[0];
+    int plain = !strcmp(a->text, ":=");
+    if (vc_isuser(e)) {
+        if (!plain || vt != e)
+            return field_error(g, v, fe, vt, e);
+        vc_expr(g, v);
+        push_tuple(g, t, rt, k, 1);
+        vc_op(g, VLOP_BUILTIN, 17);
+        vc_objcopy_top(g, v, e);
+        return;
+    }
+    if (e == VT_MPVAR || e == VT_LINCTR) {
+        vc_error(g, a, VC_E_UNSUPPORTED, "Assignments to fields of this type");
+        return;
+    }
+    if (plain) {
+        if (!vc_assignable(e, vt))
+            return field_error(g, v, fe, vt, e);
+        vc_exprto(g, v, e);
+    } else if (vc_isnum(e) && vc_assignable(e, vt)) {
+        vc_fieldentry(g, t);
+        vc_exprto(g, v, e);
+        int real = e == VT_REAL, add = !strcmp(a->text, "+=");
+        vc_op(g, add ? (real ? VLOP_ADDD : VLOP_ADDI) : (real ? VLOP_SUBD : VLOP_SUBI));
+    } else {
+        return field_error(g, v, fe, vt, e);
+    }
+    push_tuple(g, t, rt, k, 1);
+    vc_op(g, VLOP_BUILTIN, 16);
+    vc_op(g, store_opcode(e));
+}
+
+/* ---- The identifier block ------------------------------------------------------------ */
+
+int vc_isrecordtype(int t)
+{
+    vctypeslot *s = t_current ? vc_typetab_slot(t_current, t) : nullptr;
+    return s && s->kind == TS_RECORD;
+}
+
+void vc_recinfo(vcgen *g, std::string *out)
+{
+    for (const vctypeslot &s : g->types) {
+        if (s.kind != TS_RECORD || s.name.empty() || s.name[0] == '=')
+            continue;
+        std::string line = "TR" + s.name + "," + std::to_string(s.fields.size());
+        for (const vcfield &f : s.fields)
+            line += "," + f.name + ":" + vc_typename(f.type);
+        *out += line + "\n";
+    }
 }

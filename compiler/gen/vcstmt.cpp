@@ -117,6 +117,8 @@ static void assign(vcgen *g, const vf_node *a)
         return;
     if (kid(a, 0) && kid(a, 0)->kind == N_FIELD)
         return vc_fieldassign(g, a); /* r.f := v */
+    if (vc_isfieldentry(kid(a, 0)))
+        return vc_fieldentryassign(g, a); /* r.a(i...) := v */
     vcsym *s = target_of(g, kid(a, 0));
     if (!s || !v) {
         if (v)

@@ -82,6 +82,8 @@ static int result_type(vcgen *g, const vf_node *n)
     int r = vc_basictype(t);
     if (!r && t)
         r = vc_resulttype(g, t); /* sets, lists, records, module types */
+    if (vc_islinobj(r))
+        r = VT_NONE; /* variables and constraints as results: not yet */
     if (!r && t)
         header_error(g, n, t, VC_E_UNSUPPORTED, "Results of this type");
     return r ? r : VT_ERR;

@@ -114,17 +114,20 @@ int vc_typetab_problem(vcgen *g, const std::vector<uint32_t> &components)
 
 static void write_record(vcgen *g, const vctypeslot &s, uint32_t code)
 {
-    uint32_t refs[2] = {0, 0};
     int n = (int)s.fields.size();
+    /* a record without fields still names its (empty) field table, so
+     * that it prints as one */
+    std::vector<uint32_t> words(1, 0), names(1, 0);
     if (n > 0) {
-        std::vector<uint32_t> words, names;
-        for (const vcfield &f : s.fields) {
-            words.push_back(f.word);
-            names.push_back(bimw_text(g->w, f.name.c_str()));
-        }
-        refs[0] = bimw_datawords(g->w, words.data(), n);
-        refs[1] = bimw_datarefs(g->w, names.data(), n, BIMSECT_REFS);
+        words.clear();
+        names.clear();
     }
+    for (const vcfield &f : s.fields) {
+        words.push_back(f.word);
+        names.push_back(bimw_text(g->w, f.name.c_str()));
+    }
+    uint32_t refs[2] = {bimw_datawords(g->w, words.data(), (int)words.size()),
+                        bimw_datarefs(g->w, names.data(), (int)names.size(), BIMSECT_REFS)};
     bimw_symtypedef(g->w, s.name.c_str(), BIMK_TYPEDEF | code, 0,
                     BIMK_RECORD | (uint32_t)n << 20, refs, 2);
 }

@@ -155,6 +155,12 @@ static void write_arg(vcgen *g, const vf_node *a, std::string *fmt)
         write_coll(g, v, wn, fmt);
         return;
     }
+    if ((type >= VT_MPVAR && type <= VT_LINEXP) ||
+        (vc_isarr(type) && vc_islinobj(vc_elemtype(type)))) {
+        /* no text form is defined for variables and constraints */
+        vc_error(g, v, VC_E_UNSUPPORTED, "Writing decision variables and constraints");
+        return;
+    }
     if (vc_isarr(type)) {
         write_array(g, v, wn, fmt);
         return;

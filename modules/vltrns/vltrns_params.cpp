@@ -56,6 +56,14 @@ static int restricted_row(const trnsparam *p)
            ((p->flags & PR_MODULE) && p->number == MP_IREFSLN);
 }
 
+/* A restricted run of a model not compiled for debugging: the compiled
+ * model reaches the setter by number, so the setter applies the same
+ * refusal as the lookup by name. */
+static int restricted_run(const trnsctx *tc)
+{
+    return vltrns_restrict40 && tc && (tc->flags & CF_NOTDEBUG);
+}
+
 static int find_in_table(const char *rest)
 {
     int lo = vltrns_firstvisible, hi = VLTRNS_NBPARAMS;
@@ -93,7 +101,7 @@ static int find_in_library(const char *rest)
 int vltrns_findparam(const char *name, int *type, int why, TRNMcontext *ctx, void *libctx)
 {
     trnsctx *tc = (trnsctx *)libctx;
-    int restricted = vltrns_restrict40 && why == TRNM_PARAM_SET && tc && (tc->flags & CF_NOTDEBUG);
+    int restricted = why == TRNM_PARAM_SET && restricted_run(tc);
     if (!name || strncmp(name, PREFIX, PREFIXLEN) != 0)
         return -1;
     const char *rest = name + PREFIXLEN;
@@ -421,12 +429,14 @@ int vltrns_setpar(TRNMcontext *ctx, void *libctx)
         const trnsparam *row = &vltrns_params[n];
         if (row->flags & (PR_ATTRIB | PR_READONLY))
             bad = 1;
+        else if (restricted_run(tc) && restricted_row(row))
+            bad = 1;
         else if (row->flags & PR_MODULE)
             set_module(ctx, tc, rec, row->number, v);
         else
             set_optimizer(rec->activeprob, row, v);
     } else if (!bad && n >= LIBPARAM_BASE) {
-        bad = set_library(rec->activeprob, n - LIBPARAM_BASE, v);
+        bad = restricted_run(tc) || set_library(rec->activeprob, n - LIBPARAM_BASE, v);
     } else {
         bad = 1;
     }

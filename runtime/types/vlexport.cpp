@@ -117,21 +117,134 @@ static void release_info(colinfo *ci)
 
 /* ---- LP -------------------------------------------------------------------------------- */
 
+/* The LP text is gathered in a local buffer and handed to the output stream
+ * in large pieces: a stream call per term was most of the writing time of
+ * a big problem. Reals keep the run's real format: when it is "%g" or
+ * "%.Ng" they are formatted here exactly as the stream's "%r" would (zero
+ * below the tolerance), any other format goes through "%r" itself. */
+enum { LPBUF = 16384 };
+
 typedef struct lpout {
     TRNMcontext *ctx;
     int linelen;
+    int len;
+    const char *gfmt; /* the run's real format when formatted here, else null */
+    double zerotol;
+    double intlimit;  /* integers below this print as their digits */
+    char buf[LPBUF];
 } lpout;
 
-/* Prints through the runtime's printf and keeps the line length. */
-#define OUT(o, ...)                                                    \
-    do {                                                               \
-        int n_ = vlprintf((o)->ctx, __VA_ARGS__);                      \
-        (o)->linelen += n_ > 0 ? n_ : 0;                               \
-    } while (0)
+static void lp_flush(lpout *o)
+{
+    if (o->len > 0)
+        vlwrite_bytes(o->ctx, o->buf, o->len);
+    o->len = 0;
+}
+
+static void lp_put(lpout *o, const char *text, size_t n)
+{
+    if (o->len + n > LPBUF)
+        lp_flush(o);
+    if (n > LPBUF) {
+        vlwrite_bytes(o->ctx, text, (int)n);
+    } else {
+        memcpy(o->buf + o->len, text, n);
+        o->len += (int)n;
+    }
+    o->linelen += (int)n;
+}
+
+static void lp_puts(lpout *o, const char *text)
+{
+    lp_put(o, text, strlen(text));
+}
+
+/* The precision of "%g" or "%.Ng" (N up to 17), -1 for any other format:
+ * those snprintf takes as they are. */
+static int gformat_precision(const char *f)
+{
+    if (!f || *f++ != '%')
+        return -1;
+    int prec = 6;
+    if (*f == '.') {
+        f++;
+        int digits = 0;
+        for (prec = 0; *f >= '0' && *f <= '9' && digits < 3; f++, digits++)
+            prec = prec * 10 + (*f - '0');
+        if (digits == 0 || prec > 17)
+            return -1;
+    }
+    return f[0] == 'g' && f[1] == 0 ? (prec ? prec : 1) : -1;
+}
+
+static void lp_start(lpout *o, TRNMcontext *ctx)
+{
+    o->ctx = ctx;
+    o->linelen = 0;
+    o->len = 0;
+    const char *fmt = "%g";
+    o->zerotol = 1e-13;
+    const vlstreamhost *h = vlgetstreamhost();
+    if (h && h->realfmt)
+        h->realfmt(ctx, &fmt, &o->zerotol);
+    int prec = gformat_precision(fmt);
+    o->gfmt = prec > 0 ? fmt : nullptr;
+    /* An integer of at most prec digits is printed by %g as its digits. */
+    o->intlimit = 1;
+    for (int k = 0; k < prec && k < 15; k++)
+        o->intlimit *= 10;
+}
+
+/* Hands the rest over; a line-flushed stream (a console) gets it at once. */
+static void lp_finish(lpout *o)
+{
+    lp_flush(o);
+    vlstreamstate *st = vlgetstreamstate(o->ctx);
+    if (st && st->curout && (st->curout->mode & VLF_LINEFLUSH))
+        vlwrite_flush(o->ctx);
+}
+
+static void lp_integer(lpout *o, int64_t k)
+{
+    char text[24];
+    char *p = text + sizeof text;
+    uint64_t u = k < 0 ? (uint64_t)0 - (uint64_t)k : (uint64_t)k;
+    do {
+        *--p = (char)('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (k < 0)
+        *--p = '-';
+    lp_put(o, p, (size_t)(text + sizeof text - p));
+}
+
+static void lp_real(lpout *o, double v)
+{
+    if (!o->gfmt || !isfinite(v) || (v == 0 && !(fabs(v) <= o->zerotol))) {
+        lp_flush(o);
+        int n = vlprintf(o->ctx, "%r", v);
+        o->linelen += n > 0 ? n : 0;
+        return;
+    }
+    if (fabs(v) <= o->zerotol)
+        v = 0.0;
+    if (v > -o->intlimit && v < o->intlimit && v != 0) {
+        /* The 32-bit conversion is one instruction, the 64-bit one a call. */
+        int64_t k = fabs(v) < 2147483647.0 ? (int64_t)(int32_t)v : (int64_t)v;
+        if ((double)k == v) {
+            lp_integer(o, k);
+            return;
+        }
+    }
+    char text[64];
+    int n = snprintf(text, sizeof text, o->gfmt, v);
+    if (n > 0)
+        lp_put(o, text, (size_t)(n < (int)sizeof text ? n : (int)sizeof text - 1));
+}
 
 static void newline(lpout *o, const char *text)
 {
-    vlprintf(o->ctx, "%s", text);
+    lp_puts(o, text);
     o->linelen = 0;
 }
 
@@ -144,10 +257,11 @@ static void wrap(lpout *o)
 static void lp_term(lpout *o, double coef, const char *name)
 {
     wrap(o);
-    if (fabs(coef) == 1)
-        OUT(o, "%s", name);
-    else
-        OUT(o, "%r %s", fabs(coef), name);
+    if (fabs(coef) != 1) {
+        lp_real(o, fabs(coef));
+        lp_put(o, " ", 1);
+    }
+    lp_puts(o, name);
 }
 
 /* The variable terms of an expression, signs as separators; returns the
@@ -160,9 +274,9 @@ static int lp_terms(lpout *o, const colinfo *ci, const vllinexp *e, int first_si
         if (j < 0)
             continue;
         if (n || !first_sign)
-            OUT(o, "%s", t->coef < 0 ? " - " : " + ");
+            lp_puts(o, t->coef < 0 ? " - " : " + ");
         else
-            OUT(o, "%s", t->coef < 0 ? " -" : " ");
+            lp_puts(o, t->coef < 0 ? " -" : " ");
         lp_term(o, t->coef, ci->names[j]);
         n++;
     }
@@ -195,7 +309,8 @@ static void lp_objective(lpout *o, colinfo *ci, const char *used, int maximise)
     newline(o, maximise ? "Maximize\n" : "Minimize\n");
     int nterms = 0;
     if (e && !linexp_isconst(e) && linexp_const(e) != 0 && ft) {
-        OUT(o, " %r", linexp_const(e));
+        lp_put(o, " ", 1);
+        lp_real(o, linexp_const(e));
         nterms = lp_terms(o, ci, e, 0);
     } else {
         nterms = lp_terms(o, ci, e, 1);
@@ -208,14 +323,15 @@ static void lp_objective(lpout *o, colinfo *ci, const char *used, int maximise)
          * before so that every reader sees one expression. */
         if (k == 0 && nterms) {
             newline(o, "\n");
-            OUT(o, " + ");
+            lp_puts(o, " + ");
         } else if (k == 0) {
-            OUT(o, " ");
+            lp_puts(o, " ");
         } else {
-            OUT(o, " + ");
+            lp_puts(o, " + ");
         }
         wrap(o);
-        OUT(o, "0 %s", ci->names[j]);
+        lp_puts(o, "0 ");
+        lp_puts(o, ci->names[j]);
         k++;
     }
     newline(o, pb->nrows || ci->nsos ? "\n\nSubject To\n" : "\n");
@@ -227,18 +343,17 @@ static void lp_rows(lpout *o, colinfo *ci)
     for (vllinctr *c = pb->ctrs; c; c = c->next) {
         if (c->row < 0 || c->row >= pb->nrows)
             continue;
-        OUT(o, "%s:", pb->rownames[c->row]);
+        lp_puts(o, pb->rownames[c->row]);
+        lp_put(o, ":", 1);
         /* A row without terms still needs one term to be a constraint. */
-        if (!lp_terms(o, ci, c->exp, 1))
-            OUT(o, " 0 %s", ci->names[0]);
+        if (!lp_terms(o, ci, c->exp, 1)) {
+            lp_puts(o, " 0 ");
+            lp_puts(o, ci->names[0]);
+        }
         double rhs = c->exp ? -linexp_const(c->exp) : 0;
         uint32_t code = CT_CODE(c->type);
-        if (code == CTR_GEQ)
-            OUT(o, " >= %r", rhs);
-        else if (code == CTR_EQ)
-            OUT(o, " = %r", rhs);
-        else
-            OUT(o, " <= %r", rhs);
+        lp_puts(o, code == CTR_GEQ ? " >= " : code == CTR_EQ ? " = " : " <= ");
+        lp_real(o, rhs);
         newline(o, "\n");
     }
 }
@@ -251,13 +366,14 @@ static void lp_sos(lpout *o, colinfo *ci)
     for (int32_t i = 0; i < ci->nsos; i++) {
         vllinctr *c = ci->sos[i];
         int n = -(c->row + 2);
-        OUT(o, "%s:", n >= 0 && n < ci->pb->nsos ? ci->pb->sosnames[n] : "_S");
+        lp_puts(o, n >= 0 && n < ci->pb->nsos ? ci->pb->sosnames[n] : "_S");
+        lp_put(o, ":", 1);
         int k = 0;
         for (vlterm *t = c->exp->first; t; t = t->next) {
             int j = t->var ? colof(ci->pb, t->var) : -1;
             if (j < 0)
                 continue;
-            OUT(o, "%s", k ? (t->coef < 0 ? " - " : " + ") : (t->coef < 0 ? " -" : " "));
+            lp_puts(o, k ? (t->coef < 0 ? " - " : " + ") : (t->coef < 0 ? " -" : " "));
             lp_term(o, t->coef, ci->names[j]);
             k++;
         }
@@ -265,43 +381,47 @@ static void lp_sos(lpout *o, colinfo *ci)
     }
 }
 
-static void lp_value(TRNMcontext *ctx, double v)
+static void lp_value(lpout *o, double v)
 {
     if (v >= VLMAT_INF)
-        vlprintf(ctx, "infinity");
+        lp_puts(o, "infinity");
     else if (v <= VLMAT_FREELB)
-        vlprintf(ctx, "-infinity");
+        lp_puts(o, "-infinity");
     else
-        vlprintf(ctx, "%r", v);
+        lp_real(o, v);
 }
 
-static void lp_bounds(TRNMcontext *ctx, colinfo *ci)
+static void lp_bounds(lpout *o, colinfo *ci)
 {
-    vlprintf(ctx, "\nBounds\n");
+    lp_puts(o, "\nBounds\n");
     for (int32_t j = 0; j < ci->pb->ncols; j++) {
         /* Only binaries have an implied upper bound of 1 for every reader. */
         double ref = ci->kind[j] == K_BIN ? 1 : VLMAT_INF;
         double lo = ci->lb[j], up = ci->ub[j];
         const char *nm = ci->names[j];
         if (lo == up) {
-            vlprintf(ctx, "%s = ", nm);
-            lp_value(ctx, up);
+            lp_puts(o, nm);
+            lp_puts(o, " = ");
+            lp_value(o, up);
         } else if (lo == 0) {
             if (up == ref)
                 continue;
-            vlprintf(ctx, "%s <= ", nm);
-            lp_value(ctx, up);
+            lp_puts(o, nm);
+            lp_puts(o, " <= ");
+            lp_value(o, up);
         } else if (lo <= VLMAT_FREELB && up >= VLMAT_INF) {
-            vlprintf(ctx, "%s Free", nm);
+            lp_puts(o, nm);
+            lp_puts(o, " Free");
         } else {
-            lp_value(ctx, lo);
-            vlprintf(ctx, " <= %s", nm);
+            lp_value(o, lo);
+            lp_puts(o, " <= ");
+            lp_puts(o, nm);
             if (up != ref) {
-                vlprintf(ctx, " <= ");
-                lp_value(ctx, up);
+                lp_puts(o, " <= ");
+                lp_value(o, up);
             }
         }
-        vlprintf(ctx, "\n");
+        lp_put(o, "\n", 1);
     }
 }
 
@@ -311,7 +431,8 @@ static void lp_names_of_kind(lpout *o, colinfo *ci, int kind, const char *title)
     for (int32_t j = 0; j < ci->pb->ncols; j++)
         if (ci->kind[j] == kind) {
             wrap(o);
-            OUT(o, "%s ", ci->names[j]);
+            lp_puts(o, ci->names[j]);
+            lp_put(o, " ", 1);
         }
     newline(o, "\n");
 }
@@ -330,8 +451,11 @@ static void lp_kinds(lpout *o, colinfo *ci)
         for (int32_t j = 0; j < ci->pb->ncols; j++)
             if (ci->kind[j] == l.kind) {
                 if (!any++)
-                    vlprintf(o->ctx, "%s", l.title);
-                vlprintf(o->ctx, "%s > %r\n", ci->names[j], ci->lim[j]);
+                    lp_puts(o, l.title);
+                lp_puts(o, ci->names[j]);
+                lp_puts(o, " > ");
+                lp_real(o, ci->lim[j]);
+                lp_put(o, "\n", 1);
             }
     }
 }
@@ -374,18 +498,28 @@ int writelp(TRNMcontext *ctx, void *obj, int anon, int maximise)
     colinfo ci;
     if (prepare(ctx, obj, anon, &ci))
         return 0;
-    lpout o = {ctx, 0};
-    if (extension_line(ci.pb))
-        newline(&o, "\\ Using Tarnel-MP extensions\n");
+    lpout *o = (lpout *)malloc(sizeof(lpout));
     char *used = (char *)calloc((size_t)ci.pb->ncols, 1);
+    if (!o || !used) {
+        free(o);
+        free(used);
+        release_info(&ci);
+        vlerror(ctx, VLE_NOMEM);
+        return 0;
+    }
+    lp_start(o, ctx);
+    if (extension_line(ci.pb))
+        newline(o, "\\ Using Tarnel-MP extensions\n");
     used_columns(&ci, used);
-    lp_objective(&o, &ci, used, maximise);
+    lp_objective(o, &ci, used, maximise);
     free(used);
-    lp_rows(&o, &ci);
-    lp_sos(&o, &ci);
-    lp_bounds(ctx, &ci);
-    lp_kinds(&o, &ci);
-    vlprintf(ctx, "\nEnd\n");
+    lp_rows(o, &ci);
+    lp_sos(o, &ci);
+    lp_bounds(o, &ci);
+    lp_kinds(o, &ci);
+    lp_puts(o, "\nEnd\n");
+    lp_finish(o);
+    free(o);
     release_info(&ci);
     return 0;
 }
@@ -420,6 +554,11 @@ static void mps_general(TRNMcontext *ctx, const char *nm, double lo, double up)
         vlprintf(ctx, BND("FX"), nm, up);
     } else if (lo <= VLMAT_FREELB && up >= VLMAT_INF) {
         vlprintf(ctx, "\n FR *BND*     %s", nm);
+    } else if (lo <= VLMAT_FREELB) {
+        /* No lower bound: MI says so, where the marker value would read as
+         * a finite bound far beyond any solver's scaling. */
+        vlprintf(ctx, "\n MI *BND*     %s", nm);
+        vlprintf(ctx, BND("UP"), nm, up);
     } else {
         vlprintf(ctx, BND("LO"), nm, lo);
         if (up < VLMAT_INF)
@@ -448,7 +587,9 @@ static void mps_bound(TRNMcontext *ctx, colinfo *ci, int32_t j)
             vlprintf(ctx, BND("LI"), nm, lo);
         } else {
             vlprintf(ctx, BND("UI"), nm, up);
-            if (lo != 0)
+            if (lo <= VLMAT_FREELB)
+                vlprintf(ctx, "\n MI *BND*     %s", nm);
+            else if (lo != 0)
                 vlprintf(ctx, BND("LO"), nm, lo);
         }
         return;

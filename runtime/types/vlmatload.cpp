@@ -5,6 +5,7 @@
  * constraints), calling the solver's load operation, and permuting a
  * description's columns on a solver's request.
  */
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -20,9 +21,14 @@ typedef struct loadstate {
     vlmpvar *bad;    /* variable with inconsistent bounds */
 } loadstate;
 
+/* An array of the description, 8-aligned: the problem's memory hands out
+ * pieces back to back, so an odd-sized array of row or entity letters
+ * would leave the integer and real arrays after it misaligned. The pieces
+ * go back all at once (the mark taken before loading). */
 static void *palloc(vlmpproblem *pb, int32_t n, uint32_t size)
 {
-    return vlallocmem(&pb->mem, (uint32_t)(n > 0 ? n : 1) * size, 1);
+    char *p = (char *)vlallocmem(&pb->mem, (uint32_t)(n > 0 ? n : 1) * size + 7, 1);
+    return p + ((8 - (uintptr_t)p % 8) % 8);
 }
 
 static void alloc_desc(loadstate *s)

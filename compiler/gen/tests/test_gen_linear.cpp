@@ -166,6 +166,9 @@ TEST_F(GenLinear, ConstraintsAndTypesReachTheExportedText)
         /* the comparison sides are moved together; a named copy keeps the sense */
         {"C := x(1) + 4 >= 2*x(2) - y + 1\nL(1) := C\nsethidden(C, true)",
          {"L(1): x(1) - 2 x(2) + y >= -3\n"}},
+        /* special ordered sets weighted by their coefficients */
+        {"sum(i in 1..3) i*x(i) is_sos1\nx(1) + 2*x(2) is_sos2\ny + z >= 1",
+         {": x(1) + 2 x(2) + 3 x(3) = S1\n", ": x(1) + 2 x(2) = S2\n"}},
         /* -= and += on a named constraint */
         {"C := x(1) + y >= 1\nC += 2*x(2)\nC -= y", {"C: x(1) + 2 x(2) >= 1\n"}},
     };
@@ -298,9 +301,14 @@ TEST_F(GenLinear, WrongUsesAreRefused)
         {"C += x >= 2", VC_E_ASSIGN_TYPE},
         {"r := x", VC_E_ASSIGN_TYPE},
         {"create(y)", VC_E_NOT_ARRAY},
+        {"with x do\nend-do", VC_E_VALUE_TYPE},
+        {"writeln(x)", VC_E_UNSUPPORTED},
+        {"function f: linctr\nend-function", VC_E_UNSUPPORTED},
+        /* a jump out of `with' would leave the problem current */
+        {"forall(i in 1..2) do\nwith P do\nbreak\nend-do\nend-do", VC_E_OUTSIDE_LOOP},
     };
     for (auto &c : cases) {
-        Result r = run(model("declarations x, y: mpvar\n C: linctr\n r: real end-declarations\n" +
+        Result r = run(model("declarations x, y: mpvar\n C: linctr\n r: real\n P: mpproblem end-declarations\n" +
                              std::string(c.body)));
         EXPECT_EQ(r.rc, 2) << c.body;
         ASSERT_FALSE(r.numbers.empty()) << c.body;

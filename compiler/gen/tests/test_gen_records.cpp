@@ -120,6 +120,9 @@ TEST_F(GenRecords, FieldsOfEveryKindNestedAndInArrays)
         {"declarations p: Rec end-declarations\n"
          "p.n := 3; p.s := \"a b\"; p.sub.f := true; p.L := [4]\nwriteln(\"<\", p, \">\")",
          "<[n=3 x=0 s=`a b' b=false sub=[w=0 f=true] y=0 m=0 c=false S={} L=[4]]>\n"},
+        {"declarations E = record\n end-record\n e, f: E end-declarations\n"
+         "e := f\nwriteln(e, \" \", e = f)",
+         "[] true\n"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(output(model(std::string(k_types) + c.body)), c.out) << c.body;
@@ -148,56 +151,60 @@ TEST_F(GenRecords, NamedTypesAnonymousRecordsAndSubroutines)
     EXPECT_EQ(output(model(src)), "123\n{`z'} 4 2.5 {`moved'} 4.5 10\n");
 }
 
+TEST_F(GenRecords, ArrayFields)
+{
+    const char *src =
+        "declarations\n  S: set of string\n"
+        "  T = record\n    a: array(1..3) of real\n    d: dynamic array(S) of integer\n"
+        "    m: array(1..2, 1..2) of string\n    sub: Inner\n  end-record\n"
+        "  r, q: T\n  A: array(1..2) of T\nend-declarations\n"
+        "r.a(2) := 1.5; r.a(2) += 1; r.a(3) := 7; r.d(\"x\") := 4; r.d(\"y\") += 2\n"
+        "r.m(2, 1) := \"hi\"\n"
+        "writeln(r.a, \" \", r.d, \" \", r.m(2, 1), \" \", S, \" \", r.a(2) + r.a(1))\n"
+        "q := r\nq.a(1) := 9\nq.d(\"x\") -= 1\n"
+        "writeln(r.a(1), \" \", q.a(1), \" \", r.d(\"x\"), q.d(\"x\"), \" \", r = q)\n"
+        "A(2).a(3) := 5\nwriteln(sum(i in 1..3) A(2).a(i), \" \", A(1).a)\n";
+    EXPECT_EQ(output(model(std::string(k_types) + src)),
+              "[0,2.5,7] [(`x',4),(`y',2)] hi {`x',`y'} 2.5\n0 9 43 false\n5 [0,0,0]\n");
+}
+
 TEST_F(GenRecords, FunctionsReturnSetsListsAndRecords)
 {
     const char *src =
-        "declarations
-  P = record
-    x: real
-    tags: set of string
-  end-record
-"
-        "  S: set of integer
-  q: P
-end-declarations
-"
-        "function evens(n: integer): set of integer
-"
-        "  forall(i in 1..n | i mod 2 = 0) returned += {i}
-end-function
-"
-        "function names(k: integer): list of string
-"
-        "  if k > 0 then returned := names(k - 1) + [\"n\" + k] end-if
-end-function
-"
-        "function mk(x: real): P
-  returned.x := x
-  returned.tags += {\"made\"}
-end-function
-"
-        "function twice(p: P): P
-  returned := p
-  returned.x := 2 * p.x
-end-function
-"
-        "S := evens(7)
-"
-        "writeln(S, \" \", evens(4), \" \", getsize(evens(10)), \" \", 4 in evens(5), \" \", names(3))
-"
-        "evens(3)
-names(2)
-mk(1)
-"
-        "forall(e in names(2)) write(e)
-forall(i in 1..3) q := twice(mk(i))
-"
-        "writeln(\" \", mk(1.5), \" \", mk(2).x, \" \", mk(2).tags, \" \", q, \" \", mk(1) = mk(1))
-";
+        "declarations\n  P = record\n    x: real\n    tags: set of string\n  end-record\n"
+        "  S: set of integer\n  q: P\nend-declarations\n"
+        "function evens(n: integer): set of integer\n"
+        "  forall(i in 1..n | i mod 2 = 0) returned += {i}\nend-function\n"
+        "function names(k: integer): list of string\n"
+        "  if k > 0 then returned := names(k - 1) + [\"n\" + k] end-if\nend-function\n"
+        "function mk(x: real): P\n  returned.x := x\n  returned.tags += {\"made\"}\nend-function\n"
+        "function twice(p: P): P\n  returned := p\n  returned.x := 2 * p.x\nend-function\n"
+        "S := evens(7)\n"
+        "writeln(S, \" \", evens(4), \" \", getsize(evens(10)), \" \", 4 in evens(5), \" \", names(3))\n"
+        "evens(3)\nnames(2)\nmk(1)\n"
+        "forall(e in names(2)) write(e)\nforall(i in 1..3) q := twice(mk(i))\n"
+        "writeln(\" \", mk(1.5), \" \", mk(2).x, \" \", mk(2).tags, \" \", q, \" \", mk(1) = mk(1))\n";
     EXPECT_EQ(output(model(src)),
-              "{2,4,6} {2,4} 5 true [`n1',`n2',`n3']
-"
+              "{2,4,6} {2,4} 5 true [`n1',`n2',`n3']\n"
               "n1n2 [x=1.5 tags={`made'}] 2 {`made'} [x=6 tags={`made'}] true\n");
+}
+
+TEST_F(GenRecords, IdentifierBlockListsRecordTypesAndRecordVariables)
+{
+    bimwriter *w = nullptr;
+    vc_genopts o = {};
+    o.info = 1;
+    Result r = compile(model(std::string(k_types) +
+                             "declarations p: Rec\n A: array(1..2) of Inner end-declarations\n"
+                             "procedure f(r: Rec)\nend-procedure\n"),
+                       o, &w);
+    ASSERT_EQ(r.rc, 0) << r.msgs;
+    bimw_destroy(w);
+    EXPECT_EQ(r.info, "DICO_START\n"
+                      "TRInner,2,w:real,f:boolean\n"
+                      "TRRec,10,n:integer,x:real,s:string,b:boolean,sub:Inner,y:real,m:integer,"
+                      "c:boolean,S:set of string,L:list of integer\n"
+                      "Rp:Rec\nAA,1,i:Inner\nUf,1,|Rec|:\nDICO_END\n");
 }
 
 struct ErrCase {
@@ -217,8 +224,11 @@ TEST_F(GenRecords, WrongUsesGiveMessages)
          {202, 202, 202}},
         {"declarations T = record\n a: integer\n a: real\n end-record end-declarations", {201}},
         {"declarations T = record\n u: Unknown\n end-record\n v: Nothing end-declarations",
-         {200, 217}},
+         {200, 200}},
         {"declarations Rec = integer end-declarations", {201}},
+        {"declarations T = record\n a: array(1..2) of real\n end-record\n t: T\n p: Rec end-declarations\n"
+         "t.a(1, 2) := 1\nwriteln(t.a(\"x\"))\nwriteln(p.n(1))\nt.a := t.a",
+         {236, 221, 225, 217}},
     };
     for (const ErrCase &c : cases) {
         Result r = run(model(std::string(k_types) + c.body));

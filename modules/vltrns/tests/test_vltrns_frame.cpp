@@ -125,8 +125,9 @@ TEST(VltrnsFrame, LookupByName)
         int t = 0;
         EXPECT_EQ(vltrns_findparam(c.name, &t, TRNM_PARAM_READ, nullptr, nullptr), c.number)
             << c.name;
-        if (c.number >= 0)
+        if (c.number >= 0) {
             EXPECT_EQ(t, c.type) << c.name;
+        }
     }
 
     /* Restricted: a set lookup by a model not compiled for debugging. */

@@ -5,8 +5,10 @@
  * deleting the first record while others live is reported and keeps every
  * record sound; the host hook sees creation, copy and deletion; the table
  * offered to other modules finds optimizer problems only for its own
- * records; a copy onto a running record is refused. Run without a model:
- * the context is made by the reset service with no run context.
+ * records; a copy onto a running record is refused; column orders and the
+ * semi-continuous fix on small descriptions; the parameter getter and
+ * setter by number (wrong and read-only numbers, restricted runs). Run
+ * without a model: contexts are made with no run context.
  */
 #include <string.h>
 
@@ -165,6 +167,128 @@ TEST_F(VltrnsProb, ColumnOrderAndSemiContinuous)
     EXPECT_EQ(cols[1], 2);
     EXPECT_EQ(lims[1], 0);
     EXPECT_EQ(lb[2], 3);
+}
+
+} // namespace
+
+namespace {
+
+/* The getter and setter called directly on a run context of our own: a
+ * few cells of stack and no model (messages then go to the process's
+ * error stream). */
+class VltrnsParamNumbers : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        int iv, lv;
+        TRNMdsointer *in;
+        ASSERT_EQ(TRNSinit(nullptr), 0);
+        ASSERT_EQ(vltrns_init(nullptr, &iv, &lv, &in), 0);
+        tc = (trnsctx *)calloc(1, sizeof(trnsctx));
+        ASSERT_EQ(trnsprob_init(tc, &tc->mainprob, nullptr), 0);
+        pthread_mutex_init(&tc->lock, nullptr);
+        tc->probslot = -1;
+        memset(&ctx, 0, sizeof ctx);
+        ctx.top = (vlcell *)cells;
+    }
+    void TearDown() override
+    {
+        vltrns_reset(nullptr, tc, 0);
+        vltrns_setrestr(0);
+        vltrns_unload();
+        TRNSfree();
+    }
+    /* Getter: 0 and the cell, or the status. */
+    int get(int n, TRNMcell *out)
+    {
+        TRNM_PUSH_INT(&ctx, n);
+        int rc = vltrns_getpar(&ctx, tc);
+        if (rc == 0)
+            *out = *TRNM_TOP(&ctx)--;
+        return rc;
+    }
+    int set(int n, TRNMcell v)
+    {
+        *++TRNM_TOP(&ctx) = v;
+        TRNM_PUSH_INT(&ctx, n);
+        return vltrns_setpar(&ctx, tc);
+    }
+    int set_int(int n, int v)
+    {
+        TRNMcell c;
+        c.i = v;
+        return set(n, c);
+    }
+    trnsctx *tc = nullptr;
+    TRNMcontext ctx;
+    TRNMcell cells[8];
+};
+
+TEST_F(VltrnsParamNumbers, ReadAndWriteByNumber)
+{
+    TRNMcell c;
+    ASSERT_EQ(set_int(71, 33), 0); /* trns_maxtime */
+    ASSERT_EQ(get(71, &c), 0);
+    EXPECT_EQ(c.i, 33);
+    ASSERT_EQ(get(10000 + TRNS_MAXTIME, &c), 0);
+    EXPECT_EQ(c.i, 33);
+    TRNMcell r;
+    r.r = 0.25;
+    ASSERT_EQ(set(10000 + TRNS_MIPRELSTOP, r), 0);
+    ASSERT_EQ(get(80, &c), 0); /* trns_miprelstop */
+    EXPECT_EQ(c.r, 0.25);
+    ASSERT_EQ(set_int(134, 1), 0); /* trns_verbose */
+    EXPECT_EQ(tc->mainprob.flags, (uint32_t)PF_VERBOSE);
+    ASSERT_EQ(set_int(152, 9), 0); /* trns_colorder */
+    EXPECT_EQ(tc->mainprob.colorder, 4);
+    ASSERT_EQ(get(48, &c), 0); /* a withdrawn row, by number */
+    ASSERT_EQ(get(62, &c), 0); /* trns_lpstatus, an attribute */
+    EXPECT_EQ(c.i, 0);
+    ASSERT_EQ(get(215, &c), 0); /* trns_iselsol without host reference */
+    EXPECT_EQ(c.i, -1);
+    EXPECT_EQ(ctx.top, (vlcell *)cells) << "every call leaves the stack as it found it";
+}
+
+TEST_F(VltrnsParamNumbers, WrongNumbersAndReadOnlyRows)
+{
+    TRNMcell c;
+    for (int n : {-1, 250, 9999, 10000, 10000 + 424242}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(get(n, &c), TRNM_RT_ERROR) << n;
+        /* the library may explain an unknown identifier first */
+        std::string err = testing::internal::GetCapturedStderr();
+        const std::string want = "TRNS: Wrong control parameter number.\n";
+        ASSERT_GE(err.size(), want.size()) << n;
+        EXPECT_EQ(err.substr(err.size() - want.size()), want) << n;
+        ctx.top = (vlcell *)cells;
+    }
+    /* attributes, read-only rows, module rows that are computed */
+    for (int n : {61, 114, 135, 184, 215, 10000 + TRNS_LPSTATUS, 250}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(set_int(n, 1), TRNM_RT_ERROR) << n;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "TRNS: Wrong control parameter number.\n") << n;
+        ctx.top = (vlcell *)cells;
+    }
+}
+
+TEST_F(VltrnsParamNumbers, RestrictedRunsRefuseHostParameters)
+{
+    vltrns_setrestr(0x40);
+    tc->flags = CF_NOTDEBUG;
+    TRNMcell text;
+    text.s = "0x1234";
+    for (int n : {25, 214, 134, 10000 + TRNS_MAXTIME}) { /* cblog, irefsln, verbose, library */
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(set(n, text), TRNM_RT_ERROR) << n;
+        testing::internal::GetCapturedStderr();
+        ctx.top = (vlcell *)cells;
+    }
+    EXPECT_EQ(tc->cblog, nullptr);
+    EXPECT_EQ(tc->irefsln, nullptr);
+    EXPECT_EQ(set_int(71, 5), 0); /* ordinary controls stay writable */
+    tc->flags = 0; /* a model compiled for debugging is not restricted */
+    EXPECT_EQ(set_int(134, 1), 0);
 }
 
 } // namespace

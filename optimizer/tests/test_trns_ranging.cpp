@@ -1,0 +1,185 @@
+/* Ranging against the report of `glpsol --ranges` on the same problems:
+ * objective coefficient ranges of every column, activity ranges of the
+ * nonbasic rows and columns, and the objective at their break points; a
+ * maximisation of the negated objective gives the mirrored cost ranges. */
+#include "support/trns_test_util.h"
+#include "trns_internal.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+/* One entry of the report: its two lines. */
+struct GlpkEntry {
+  std::string status;
+  double actlo, acthi, coeflo, coefhi, objlo, objhi;
+};
+
+double glpk_num(const std::string &s) {
+  if (s == ".") return 0;
+  if (s == "+Inf") return 1e20;
+  if (s == "-Inf") return -1e20;
+  return atof(s.c_str());
+}
+
+std::vector<std::string> words(const std::string &line) {
+  std::istringstream in(line);
+  std::vector<std::string> w;
+  for (std::string s; in >> s;) w.push_back(s);
+  return w;
+}
+
+/* Entries of the report in order: rows first, then columns. */
+std::vector<GlpkEntry> glpk_ranges(const std::string &mps) {
+  std::string dir = trns_tempdir(), out = dir + "/r.txt";
+  std::string cmd = "glpsol --freemps " + mps + " --ranges " + out + " >/dev/null 2>&1";
+  EXPECT_EQ(system(cmd.c_str()), 0);
+  std::vector<GlpkEntry> v;
+  FILE *f = fopen(out.c_str(), "r");
+  char buf[512];
+  std::vector<std::string> first;
+  while (f && fgets(buf, sizeof buf, f)) {
+    std::vector<std::string> w = words(buf);
+    if (first.empty()) {
+      if (w.size() >= 9 && isdigit((unsigned char)w[0][0]) && w[2].size() == 2) first = w;
+      continue;
+    }
+    GlpkEntry e;
+    e.status = first[2];
+    e.actlo = glpk_num(first[6]);
+    e.coeflo = glpk_num(first[7]);
+    e.objlo = glpk_num(first[8]);
+    e.acthi = glpk_num(w[2]);
+    e.coefhi = glpk_num(w[3]);
+    e.objhi = glpk_num(w[4]);
+    v.push_back(e);
+    first.clear();
+  }
+  if (f) fclose(f);
+  remove(out.c_str());
+  rmdir(dir.c_str());
+  return v;
+}
+
+void expect_close(double a, double b, const std::string &what) {
+  if (std::fabs(b) >= 1e20) EXPECT_GE(a * (b > 0 ? 1 : -1), 1e20) << what;
+  else EXPECT_NEAR(a, b, 1e-4 * (1 + std::fabs(b))) << what;
+}
+
+struct Ranges {
+  std::vector<double> rup, rlo, ruup, rudn, cup, clo, cuup, cudn, cuc, clc;
+};
+
+Ranges get_ranges(TRNSprob p, int m, int n) {
+  Ranges r;
+  for (auto *v : {&r.rup, &r.rlo, &r.ruup, &r.rudn}) v->resize(m);
+  for (auto *v : {&r.cup, &r.clo, &r.cuup, &r.cudn, &r.cuc, &r.clc}) v->resize(n);
+  EXPECT_EQ(TRNSgetrowrange(p, r.rup.data(), r.rlo.data(), r.ruup.data(), r.rudn.data()), 0);
+  EXPECT_EQ(TRNSgetcolrange(p, r.cup.data(), r.clo.data(), r.cuup.data(), r.cudn.data(),
+                            r.cuc.data(), r.clc.data()), 0);
+  return r;
+}
+
+void compare_with_glpk(TRNSprob p, const std::string &mps) {
+  ASSERT_EQ(TRNSreadprob(p, mps.c_str(), ""), 0);
+  int m = p->m.nrows, n = p->m.ncols;
+  std::vector<GlpkEntry> g = glpk_ranges(mps);
+  ASSERT_EQ((int)g.size(), m + n);
+  /* ranges belong to a basis: a degenerate optimum has several, so the
+   * report's basis is loaded and the warm solve keeps it */
+  std::vector<int> basis(m + n);
+  for (int k = 0; k < m + n; ++k)
+    basis[k] = g[k].status == "BS" ? TRNS_BS_BASIC : g[k].status == "NU" ? TRNS_BS_UPPER
+                                                                         : TRNS_BS_LOWER;
+  ASSERT_EQ(TRNSloadbasis(p, basis.data(), basis.data() + m), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  int st = -1, iters = -1;
+  TRNSgetintattrib(p, TRNS_LPSTATUS, &st);
+  TRNSgetintattrib(p, TRNS_SIMPLEXITER, &iters);
+  ASSERT_EQ(st, TRNS_LP_OPTIMAL);
+  EXPECT_EQ(iters, 0);
+  ASSERT_EQ(TRNSrange(p), 0);
+  Ranges r = get_ranges(p, m, n);
+  std::vector<int> rst(m), cst(n);
+  ASSERT_EQ(TRNSgetbasis(p, rst.data(), cst.data()), 0);
+  std::vector<double> x(n), slack(m), dual(m), dj(n);
+  ASSERT_EQ(TRNSgetlpsol(p, x.data(), slack.data(), dual.data(), dj.data()), 0);
+  double z = 0;
+  TRNSgetdblattrib(p, TRNS_LPOBJVAL, &z);
+  for (int j = 0; j < n; ++j) {
+    const GlpkEntry &e = g[m + j];
+    std::string what = "column " + std::to_string(j);
+    expect_close(r.cuc[j], e.coefhi, what + " ucost");
+    expect_close(r.clc[j], e.coeflo, what + " lcost");
+    if (e.status == "BS" || cst[j] == TRNS_BS_BASIC) continue;
+    expect_close(r.cup[j], e.acthi, what + " upact");
+    expect_close(r.clo[j], e.actlo, what + " loact");
+    if (std::fabs(e.acthi) < 1e20)
+      expect_close(z + r.cuup[j] * (r.cup[j] - x[j]), e.objhi, what + " obj at upact");
+    if (std::fabs(e.actlo) < 1e20)
+      expect_close(z - r.cudn[j] * (x[j] - r.clo[j]), e.objlo, what + " obj at loact");
+  }
+  for (int i = 0; i < m; ++i) {
+    const GlpkEntry &e = g[i];
+    if (e.status == "BS" || rst[i] == TRNS_BS_BASIC) continue;
+    std::string what = "row " + std::to_string(i);
+    expect_close(r.rup[i], e.acthi, what + " upact");
+    expect_close(r.rlo[i], e.actlo, what + " loact");
+    double act = p->m.rhs[i] - slack[i];
+    if (std::fabs(e.acthi) < 1e20)
+      expect_close(z + r.ruup[i] * (r.rup[i] - act), e.objhi, what + " obj at upact");
+  }
+}
+
+}  // namespace
+
+TEST_F(TrnsTest, RangesAgreeWithGlpsolOnAfiro) {
+  compare_with_glpk(p, TRNS_SAMPLES "afiro.mps");
+}
+
+TEST_F(TrnsTest, RangesAgreeWithGlpsolOnASmallModel) {
+  /* min -3x - 2y - z: x + y + z <= 10, 2x + y <= 14, x - z >= -2,
+   * 0 <= x <= 6, 0 <= y, 0 <= z <= 5 */
+  std::string dir = trns_tempdir(), file = dir + "/small.mps";
+  FILE *f = fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("NAME SMALL\nROWS\n N COST\n L R1\n L R2\n G R3\nCOLUMNS\n"
+        " X COST -3 R1 1\n X R2 2 R3 1\n Y COST -2 R1 1\n Y R2 1\n"
+        " Z COST -1 R1 1\n Z R3 -1\nRHS\n RHS R1 10 R2 14\n RHS R3 -2\n"
+        "BOUNDS\n UP BND X 6\n UP BND Z 5\nENDATA\n", f);
+  fclose(f);
+  compare_with_glpk(p, file);
+  remove(file.c_str());
+  rmdir(dir.c_str());
+}
+
+TEST_F(TrnsTest, RangesOfAMaximisationMirrorTheMinimisation) {
+  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "afiro.mps", ""), 0);
+  int n = p->m.ncols, m = p->m.nrows;
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  ASSERT_EQ(TRNSrange(p), 0);
+  Ranges a = get_ranges(p, m, n);
+  std::vector<int> cols(n);
+  std::vector<double> neg(n);
+  for (int j = 0; j < n; ++j) { cols[j] = j; neg[j] = -p->m.obj[j]; }
+  ASSERT_EQ(TRNSchgobj(p, n, cols.data(), neg.data()), 0);
+  ASSERT_EQ(TRNSchgobjsense(p, -1), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  ASSERT_EQ(TRNSrange(p), 0);
+  Ranges b = get_ranges(p, m, n);
+  for (int j = 0; j < n; ++j) {
+    expect_close(b.cuc[j], -a.clc[j], "ucost " + std::to_string(j));
+    expect_close(b.clc[j], -a.cuc[j], "lcost " + std::to_string(j));
+  }
+}
+
+TEST_F(TrnsTest, RangingNeedsAnOptimalBasis) {
+  EXPECT_EQ(TRNSrange(p), TRNS_ERR_NOPROB);
+  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "galenet.mps", ""), 0);
+  double v[8];
+  EXPECT_EQ(TRNSgetrowrange(p, v, v, v, v), TRNS_ERR_NOSOL);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  EXPECT_EQ(TRNSrange(p), TRNS_ERR_NOSOL);
+}
