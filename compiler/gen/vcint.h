@@ -505,6 +505,10 @@ int vc_fieldtypeof(vcgen *g, const vf_node *e);
 int vc_field(vcgen *g, const vf_node *e);
 /* r.f := v, += v, -= v. */
 void vc_fieldassign(vcgen *g, const vf_node *a);
+/* A field as the target of read: its basic type, VT_ERR after a message;
+ * then the value on top stored into it. */
+int vc_fieldtarget(vcgen *g, const vf_node *e);
+void vc_fieldstore_top(vcgen *g, const vf_node *e);
 /* Entries of array fields: r.a(i...) read, its type, and assigned. */
 int vc_isfieldentry(const vf_node *e);
 int vc_fieldentrytypeof(vcgen *g, const vf_node *call);

@@ -164,6 +164,7 @@ static int gen_plain(vcgen *g, const iofct *f, const vf_node *call)
 struct readtarget {
     const vcsym *sym = nullptr;
     const vf_node *entry = nullptr;   /* the call a(i...) of an array entry */
+    const vf_node *field = nullptr;   /* r.f of a record field */
     int type = VT_ERR;
 };
 
@@ -232,8 +233,9 @@ static int read_target(vcgen *g, const vf_node *a, readtarget *rt)
     if (a->kind == N_CALL && a->nkids > 0)
         return entry_target(g, a, rt);
     if (a->kind == N_FIELD) {
-        vc_error(g, a, VC_E_UNSUPPORTED, "Reading record fields");
-        return 0;
+        rt->field = a;
+        rt->type = vc_fieldtarget(g, a);
+        return rt->type != VT_ERR;
     }
     if (vc_expr(g, a) != VT_ERR)
         vc_error(g, a, VC_E_NOT_ASSIGNABLE, "expression");
@@ -274,6 +276,8 @@ static std::string target_name(const vf_node *a)
         return a->text;
     if (a->kind == N_CALL && a->kids[0] && a->kids[0]->kind == N_IDENT)
         return std::string(a->kids[0]->text) + "(...)";
+    if (a->kind == N_FIELD && a->kids[0])
+        return target_name(a->kids[0]) + "." + a->text;
     return "?";
 }
 
@@ -302,6 +306,8 @@ static int gen_read(vcgen *g, const vf_node *call, int line)
         }
         if (rt.entry)
             store_entry(g, &rt);
+        else if (rt.field)
+            vc_fieldstore_top(g, rt.field);
         else
             vc_storesym(g, rt.sym);
     }

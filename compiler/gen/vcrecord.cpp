@@ -585,6 +585,32 @@ void vc_fieldassign(vcgen *g, const vf_node *a)
     vc_op(g, store_opcode(ft));
 }
 
+/* A field as the target of a value computed elsewhere (read): the
+ * field's type when it is a basic type, VT_ERR after a message. */
+int vc_fieldtarget(vcgen *g, const vf_node *e)
+{
+    int rt, k = locate(g, e, &rt, 1);
+    if (k < 0)
+        return VT_ERR;
+    int ft = field_of(g, rt, k).type;
+    if (ft < VT_INT || ft > VT_BOOL) {
+        vc_error(g, e, VC_E_UNSUPPORTED, "Reading fields of this type");
+        return VT_ERR;
+    }
+    return ft;
+}
+
+void vc_fieldstore_top(vcgen *g, const vf_node *e)
+{
+    int rt, k = locate(g, e, &rt, 0);
+    if (k < 0)
+        return;
+    int ft = field_of(g, rt, k).type;
+    vc_expr(g, kid(e, 0));
+    field_op(g, addr_opcode(ft), rt, k);
+    vc_op(g, store_opcode(ft));
+}
+
 /* ---- Entries of array fields --------------------------------------------------------- */
 
 int vc_isfieldentry(const vf_node *e)

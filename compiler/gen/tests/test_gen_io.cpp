@@ -166,6 +166,15 @@ TEST_F(GenIO, ReadTargetsAndFailures)
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("Read error (`i')"), std::string::npos) << r.err;
+    /* fields of records, also of records in arrays */
+    std::string rec = "declarations R = record n: integer; t: string; ok: boolean end-record\n"
+                      "  r: R; Q: array(1..2) of R\nend-declarations\nfopen(\"" + path +
+                      "\", F_INPUT)\n";
+    EXPECT_EQ(output(model(rec + "read(r.n, r.t, r.ok)\nreadln\nread(Q(2).n)\n"
+                                 "writeln(r.n, r.t, r.ok, Q(2).n, Q(1).n)\n")),
+              "5two wordstrue70\n");
+    r = run(model(rec + "readln\nreadln\nread(r.n)\n"));
+    EXPECT_NE(r.err.find("Read error (`r.n')"), std::string::npos) << r.err;
 }
 
 /* Compile-time errors of the new functions. */
