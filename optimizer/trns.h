@@ -393,6 +393,22 @@ TRNS_API int TRNSgetrowrange(TRNSprob p, double *upact, double *loact, double *u
 TRNS_API int TRNSgetcolrange(TRNSprob p, double *upact, double *loact, double *uup,
                              double *udn, double *ucost, double *lcost);
 
+/* Strong branching: for candidate k, column cols[k]'s bound type[k] ('L'
+ * lower, 'U' upper, 'B' both) is set to vals[k] and the LP re-solved from
+ * the current basis within itlim iterations (0: no limit), on a copy: the
+ * problem is unchanged. objs[k] is the objective reached (+-1e20 when
+ * infeasible), status[k] an LP status: 1 optimal, 2 infeasible, 4 stopped
+ * at the limit, 7 failed. */
+TRNS_API int TRNSstrongbranch(TRNSprob p, int n, const int *cols, const char *type,
+                              const double *vals, int itlim, double *objs, int *status);
+
+/* Dual value ranges of rows at an optimal basis: the slopes of the optimal
+ * value just below and just above the row's held limit (each from a
+ * re-solve within itlim iterations, 0 no limit, on a copy), smaller in lo,
+ * larger in hi. They differ only at a degenerate optimum. */
+TRNS_API int TRNSestimaterowdualranges(TRNSprob p, int n, const int *rows, int itlim,
+                                       double *lo, double *hi);
+
 #ifdef __cplusplus
 }
 #endif

@@ -8,7 +8,8 @@
  * search over removal sets: the IIS found avoiding a set D gives the
  * children D + {c} for each of its members c, so every IIS is reached
  * (one that avoids D either is the one found or misses one of its
- * members). Removal sets are visited once, breadth first, up to a limit.
+ * members). Removal sets are visited once, breadth first, up to a limit
+ * or until TRNSinterrupt asks to stop (a later call goes on from there).
  * The search keeps the bounds it was made with and starts afresh when
  * they have changed since. */
 #include "trns_analysis.h"
@@ -257,7 +258,7 @@ static bool trns_iis_known(const TrnsIis *s, const std::vector<int> &sides) {
 /* Walks the removal sets until a new IIS appears: a search status. */
 static int trns_iis_advance(TRNSprob p, TrnsIis *s, int *status) {
   while (!s->queue.empty()) {
-    if (s->nodes >= TRNS_IIS_NODE_LIMIT) {
+    if (s->nodes >= TRNS_IIS_NODE_LIMIT || trns_stop_requested(p)) {
       s->solstatus = 4;
       *status = TRNS_IIS_STOPPED;
       return 0;
@@ -294,6 +295,7 @@ extern "C" TRNS_API int TRNSiisfirst(TRNSprob p, int mode, int *status) {
   TRNS_CHECK(p);
   if (!status) return trns_fail(p, TRNS_ERR_ARG, "null status");
   if (int rc = trns_iis_check(p)) return rc;
+  p->stopRequest.store(0);
   return trns_guard(p, [&] {
     TrnsIis *s = trns_iis_start(p);
     int st = trns_iis_initial(p, s);
@@ -318,6 +320,7 @@ extern "C" TRNS_API int TRNSiisnext(TRNSprob p, int *status) {
   if (int rc = trns_iis_check(p)) return rc;
   TrnsIis *s = trns_iis_state(p);
   if (!s) return TRNSiisfirst(p, 1, status);
+  p->stopRequest.store(0);
   return trns_guard(p, [&] { return trns_iis_advance(p, s, status); });
 }
 
@@ -329,7 +332,7 @@ extern "C" TRNS_API int TRNSiisall(TRNSprob p) {
   int limit = trns_ictl(p, TRNS_MAXIIS);
   while (rc == 0 && st == TRNS_IIS_FOUND &&
          (limit <= 0 || (int)p->iis->found.size() < limit))
-    rc = TRNSiisnext(p, &st);
+    rc = trns_guard(p, [&] { return trns_iis_advance(p, p->iis, &st); });
   return rc;
 }
 

@@ -1,12 +1,14 @@
 /* trns_ranging.cpp: sensitivity ranges of an optimal LP basis, from CLP's
- * primal and dual ranging on a copy of the solved model (so the problem's
- * own solver state is not touched).
+ * basis inverse (activity ranges) and CLP's dual ranging (cost ranges) on
+ * an unscaled copy of the solved model, so the problem's own solver state
+ * is not touched.
  *
  * For every row (its activity) and column:
  *   upact, loact  for a nonbasic entry, the largest and smallest activity
- *                 it can be moved to (by moving the limit it sits at)
- *                 while the basis stays feasible; for a basic entry its
- *                 activity, which the other entries fix;
+ *                 it can be moved to (by moving the limit it sits at, up
+ *                 or down) while the basic entries stay within their
+ *                 limits; for a basic entry its activity, which the other
+ *                 entries fix;
  *   uup, udn      the change of the objective per unit of increase and
  *                 of decrease of the activity within that range: the
  *                 dual value or reduced cost d gives uup = d, udn = -d;
@@ -41,52 +43,128 @@ static bool trns_is_basic(ClpSimplex &lp, int seq) {
   return lp.getStatus(seq) == ClpSimplex::basic;
 }
 
+/* The basic entries of the factorised model: index (columns, then rows
+ * as n + i), value and limits. */
+struct TrnsBasics {
+  std::vector<int> index;
+  std::vector<double> value, lo, up;
+};
+
+static void trns_basics(ClpSimplex &lp, TrnsBasics *b) {
+  int n = lp.numberColumns(), m = lp.numberRows();
+  b->index.resize(m);
+  lp.getBasics(b->index.data());
+  b->value.resize(m); b->lo.resize(m); b->up.resize(m);
+  for (int r = 0; r < m; ++r) {
+    int k = b->index[r];
+    bool col = k < n;
+    b->value[r] = col ? lp.primalColumnSolution()[k] : lp.primalRowSolution()[k - n];
+    b->lo[r] = col ? lp.columnLower()[k] : lp.rowLower()[k - n];
+    b->up[r] = col ? lp.columnUpper()[k] : lp.rowUpper()[k - n];
+  }
+}
+
+/* The steps t (down, up) by which a nonbasic entry can move while the
+ * basics, changing by -t times its tableau column, keep their limits. */
+static void trns_step_limits(const TrnsBasics &b, const std::vector<double> &col, double tol,
+                             double *down, double *up) {
+  *down = -COIN_DBL_MAX;
+  *up = COIN_DBL_MAX;
+  for (size_t r = 0; r < col.size(); ++r) {
+    double a = col[r];
+    if (a > -1e-9 && a < 1e-9) continue;
+    double x = b.value[r];
+    /* x - t a >= lo and x - t a <= up */
+    if (trns_finite(b.lo[r])) {
+      double t = (x - b.lo[r] + tol) / a;
+      if (a > 0 && t < *up) *up = t < 0 ? 0 : t;
+      if (a < 0 && t > *down) *down = t > 0 ? 0 : t;
+    }
+    if (trns_finite(b.up[r])) {
+      double t = (x - b.up[r] - tol) / a;
+      if (a < 0 && t < *up) *up = t < 0 ? 0 : t;
+      if (a > 0 && t > *down) *down = t > 0 ? 0 : t;
+    }
+  }
+}
+
 /* Activity limits and unit costs of the entry seq (columns, then rows). */
-static void trns_activity_range(ClpSimplex &lp, int seq, double value, double d,
-                                double inc, double dec, double *up, double *lo,
-                                double *uup, double *udn) {
-  if (trns_is_basic(lp, seq)) {
+static void trns_activity_range(ClpSimplex &lp, const TrnsBasics &b, int seq, double value,
+                                double d, double *up, double *lo, double *uup,
+                                double *udn) {
+  if (lp.getStatus(seq) == ClpSimplex::basic) {
     *up = *lo = value;
     *uup = *udn = 0;
     return;
   }
-  *up = trns_out(inc > value ? inc : value);
-  *lo = trns_out(dec < value ? dec : value);
+  int n = lp.numberColumns();
+  std::vector<double> col(lp.numberRows());
+  if (seq < n) {
+    lp.getBInvACol(seq, col.data());
+  } else {
+    lp.getBInvCol(seq - n, col.data());  /* the row activity's column is -e_i */
+    for (double &v : col) v = -v;
+  }
+  /* CLP's tableau entries of basic rows refer to minus their activity */
+  for (size_t r = 0; r < col.size(); ++r)
+    if (b.index[r] >= n) col[r] = -col[r];
+  double down, upstep;
+  trns_step_limits(b, col, 0.0, &down, &upstep);
+  *up = trns_out(trns_finite(upstep) ? value + upstep : COIN_DBL_MAX);
+  *lo = trns_out(trns_finite(down) ? value + down : -COIN_DBL_MAX);
   *uup = d;
   *udn = -d;
+}
+
+static void trns_activity_ranges(TRNSprob p, ClpSimplex &lp, TrnsRanges *r) {
+  int n = lp.numberColumns(), m = lp.numberRows();
+  TrnsBasics b;
+  trns_basics(lp, &b);
+  r->cupact.resize(n); r->cloact.resize(n); r->cuup.resize(n); r->cudn.resize(n);
+  const double *x = lp.primalColumnSolution(), *dj = lp.dualColumnSolution();
+  for (int j = 0; j < n; ++j)
+    trns_activity_range(lp, b, j, x[j], dj[j], &r->cupact[j], &r->cloact[j], &r->cuup[j],
+                        &r->cudn[j]);
+  r->rupact.resize(m); r->rloact.resize(m); r->ruup.resize(m); r->rudn.resize(m);
+  const double *act = lp.primalRowSolution(), *y = lp.dualRowSolution();
+  for (int i = 0; i < m; ++i)
+    trns_activity_range(lp, b, n + i, act[i], y[i], &r->rupact[i], &r->rloact[i],
+                        &r->ruup[i], &r->rudn[i]);
+  (void)p;
+}
+
+static int trns_cost_ranges(TRNSprob p, ClpSimplex &lp, TrnsRanges *r) {
+  int n = lp.numberColumns();
+  std::vector<int> which(n), sinc(n), sdec(n);
+  for (int k = 0; k < n; ++k) which[k] = k;
+  std::vector<double> cinc(n), cdec(n);
+  if (lp.dualRanging(n, which.data(), cinc.data(), sinc.data(), cdec.data(), sdec.data()))
+    return -1;
+  r->cucost.resize(n);
+  r->clcost.resize(n);
+  const double *obj = lp.objective();
+  for (int j = 0; j < n; ++j) {
+    r->cucost[j] = trns_out(obj[j] + cinc[j]);
+    r->clcost[j] = trns_out(obj[j] - cdec[j]);
+  }
+  return 0;
 }
 
 static int trns_ranging_run(TRNSprob p) {
   ClpSimplex lp(*p->lp);
   lp.setLogLevel(0);
-  lp.dual(0);
+  lp.scaling(0);  /* the tableau calls work on the unscaled model only */
+  lp.dual(0, 1);  /* keeps the factorisation of the optimal basis */
   if (lp.status() != 0)
     return trns_fail(p, TRNS_ERR_SOLVER, "ranging: the basis is not optimal");
-  int n = lp.numberColumns(), m = lp.numberRows(), all = n + m;
-  std::vector<int> which(all), sinc(all), sdec(all);
-  for (int k = 0; k < all; ++k) which[k] = k;
-  std::vector<double> vinc(all), vdec(all), cinc(all), cdec(all);
-  if (lp.primalRanging(all, which.data(), vinc.data(), sinc.data(), vdec.data(), sdec.data()) ||
-      lp.dualRanging(n, which.data(), cinc.data(), sinc.data(), cdec.data(), sdec.data()))
-    return trns_fail(p, TRNS_ERR_SOLVER, "ranging failed");
   TrnsRanges *r = new TrnsRanges();
+  trns_activity_ranges(p, lp, r);
+  if (trns_cost_ranges(p, lp, r)) {
+    delete r;
+    return trns_fail(p, TRNS_ERR_SOLVER, "ranging failed");
+  }
   trns_ranges_drop(p);
   p->ranges = r;
-  r->cupact.resize(n); r->cloact.resize(n); r->cuup.resize(n); r->cudn.resize(n);
-  r->cucost.resize(n); r->clcost.resize(n);
-  const double *x = lp.primalColumnSolution(), *dj = lp.dualColumnSolution();
-  const double *obj = lp.objective();
-  for (int j = 0; j < n; ++j) {
-    trns_activity_range(lp, j, x[j], dj[j], vinc[j], vdec[j], &r->cupact[j], &r->cloact[j],
-                        &r->cuup[j], &r->cudn[j]);
-    r->cucost[j] = trns_out(obj[j] * p->sense + cinc[j]);
-    r->clcost[j] = trns_out(obj[j] * p->sense - cdec[j]);
-  }
-  r->rupact.resize(m); r->rloact.resize(m); r->ruup.resize(m); r->rudn.resize(m);
-  const double *act = lp.primalRowSolution(), *y = lp.dualRowSolution();
-  for (int i = 0; i < m; ++i)
-    trns_activity_range(lp, n + i, act[i], y[i], vinc[n + i], vdec[n + i], &r->rupact[i],
-                        &r->rloact[i], &r->ruup[i], &r->rudn[i]);
   return 0;
 }
 

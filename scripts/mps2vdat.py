@@ -60,13 +60,14 @@ class Instance:
         self.rhsname = self.rangename = self.boundname = None
 
 
-def number(text, lineno):
+def number(text, lineno, infinite=False):
+    """The value of a field; infinities only where they mean "no bound"."""
     try:
         v = float(text)
     except ValueError:
         raise MpsError("line %d: `%s' is not a number" % (lineno, text))
-    if math.isnan(v):
-        raise MpsError("line %d: `%s' is not a number" % (lineno, text))
+    if math.isnan(v) or (math.isinf(v) and not infinite):
+        raise MpsError("line %d: `%s' is not a finite number" % (lineno, text))
     return v
 
 
@@ -169,7 +170,10 @@ def read_bound(inst, f, lineno):
             setname, col, text = "", f[1], f[2]
         else:
             raise MpsError("line %d: bad bound line" % lineno)
-        value = number(text, lineno)
+        value = number(text, lineno, infinite=True)
+        if (kind in ("LO", "LI") and value == INF) or (kind in ("UP", "UI") and value == -INF) \
+                or (kind == "FX" and math.isinf(value)):
+            raise MpsError("line %d: %s bound %s leaves no value" % (lineno, kind, text))
     elif kind in PLAIN_BOUNDS:
         # BV may carry a value, which says nothing new
         if len(f) == 3 or (len(f) == 4 and kind == "BV"):

@@ -144,8 +144,10 @@ void print_ratios(const Run &ours, const Run &peer, bool with_target)
     printf("  ratio ours / glpsol: time %.3f", t);
     if (with_target)
         printf(" (target <= %.3f: %s)", TARGET_TIME, t <= TARGET_TIME ? "met" : "MISSED");
-    printf(", cpu %.3f, memory %.3f (target < 1: %s)\n", ours.cpu / peer.cpu, m,
-           m < 1 ? "met" : "MISSED");
+    printf(", cpu %.3f, memory %.3f", ours.cpu / peer.cpu, m);
+    if (with_target)
+        printf(" (target < 1: %s)", m < 1 ? "met" : "MISSED");
+    printf("\n");
 }
 
 /* ---- reading an LP file back ----------------------------------------------------------- */

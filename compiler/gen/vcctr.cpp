@@ -17,7 +17,7 @@
 enum {
     BI_NEWVAR = 52, BI_NEWCTR = 53, BI_DELCTR = 54, BI_CTRSTMT = 55, BI_MAKECTR = 56,
     BI_SETCTR = 57, BI_ADDCTR = 58, BI_GETCTREXP = 59, BI_CTRTYPE = 62, BI_NEGLIN = 13,
-    BI_DELVAR = 71, BI_ARRGET = 17
+    BI_DELVAR = 71, BI_ASSIGNCTR = 72
 };
 
 static const vf_node *kid(const vf_node *n, int k)
@@ -110,27 +110,33 @@ void vc_ctrassign(vcgen *g, const vf_node *a, const vcsym *s, const vf_node *ent
         return;
     }
     int set = strcmp(a->text, ":=") == 0;
+    /* A constraint is made as a value (56: a single variable with a
+     * constant takes the bound form) and copied into the target (72,
+     * which consumes it). */
     if (vc_isctrcmp(g, v)) {
         if (!set)
             return assign_error(g, v, s, t);
         if (!vc_linctrparts(g, v))
             return;
+        builtin(g, BI_MAKECTR);
         push_target(g, s, entry);
-        builtin(g, BI_SETCTR);
+        builtin(g, BI_ASSIGNCTR);
         return;
     }
     if (!islin(t) && !vc_isnum(t))
         return assign_error(g, v, s, t);
     if (set && t == VT_LINCTR) {
-        /* a copy of the other constraint's expression and type code */
+        /* another constraint: its expression copied and its type code,
+         * so that it keeps its own count */
         vc_expr(g, v);
         builtin(g, BI_GETCTREXP);
         vc_expr(g, v);
         builtin(g, BI_CTRTYPE);
         vc_opimm(g, VLOP_PUSHI, 0x10000);
         vc_op(g, VLOP_MULI);
+        builtin(g, BI_MAKECTR);
         push_target(g, s, entry);
-        builtin(g, BI_SETCTR);
+        builtin(g, BI_ASSIGNCTR);
         return;
     }
     if (vc_linvalue(g, v) == VT_ERR)

@@ -26,6 +26,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -167,8 +168,8 @@ class Instances : public ::testing::Test {
         std::string dat = dir + "/" + name + ".dat";
         Outcome c = convert(mps, dat);
         ASSERT_EQ(c.status, 0) << c.out;
-        Outcome m = model("DATAFILE=" + dat + " LPFILE=" + dir + "/" + name + ".lp MPSFILE=" + dir +
-                      "/" + name + ".mps");
+        Outcome m = model("DATAFILE=" + dat + " LPFILE=" + dir + "/" + name + ".lp MPSFILE=" +
+                          dir + "/" + name + ".mps");
         ASSERT_EQ(m.status, 0) << m.out;
     }
     /* The exported MPS file as glpsol takes it. */
@@ -204,7 +205,7 @@ TEST_F(Instances, ExportedSamplesSolveToThePublishedOptima)
             ADD_FAILURE() << "sample missing: " << mps;
             continue;
         }
-        build(mps, s.name);
+        ASSERT_NO_FATAL_FAILURE(build(mps, s.name));
         if (cbc) {
             EXPECT_TRUE(near(cbc_optimum(base + ".lp", dir), s.optimum, "cbc, LP"));
             EXPECT_TRUE(near(cbc_optimum(base + ".mps", dir), s.optimum, "cbc, MPS"));
@@ -232,7 +233,7 @@ TEST_F(Instances, ModelSolvesTheSamplesItself)
 }
 
 /* Every bound kind, the four range forms, integer markers (G has no bound
- * line, so it is a 0-1 column), a free second N row, a row without
+ * line, so it is a 0-1 column; M has only a lower one), a free second N row, a row without
  * coefficients, an upper bound below 0 (H then has no lower bound) and an
  * objective constant (-RHS of COST, so 7). */
 const char kFeatures[] = R"(* every feature the converter reads
@@ -262,6 +263,7 @@ COLUMNS
     F         R5        1
     G         COST      -4         R4        1
     G         R2        1
+    M         COST      1          R6        1
     MARKER2   'MARKER'             'INTEND'
     H         COST      -1         R6        1
     H         R3        1
@@ -273,7 +275,7 @@ RHS
     RHS       R4        -2         R5        3
     RHS       R6        -3         EMPTY     5
 RANGES
-    RNG       R1        2          R2        -3
+    RNG       R1        0.4        R2        -3
     RNG       R3        4          R4        -4
 BOUNDS
  LO BND       A         -2
@@ -287,6 +289,7 @@ BOUNDS
  UI BND       F         5
  UP BND       H         -1
  PL BND       K
+ LO BND       M         2
 ENDATA
 )";
 
@@ -298,7 +301,7 @@ TEST_F(Instances, EveryFeatureKeepsTheOptimum)
     spit(orig, kFeatures);
     double want = cbc_optimum(orig, dir);
     ASSERT_FALSE(isnan(want));
-    build(orig, "feat");
+    ASSERT_NO_FATAL_FAILURE(build(orig, "feat"));
     std::string lp = slurp(dir + "/feat.lp");
     spit(dir + "/feat.cbc.lp", replaced(lp, "\n-infinity <= ", "\n-inf <= "));
     const double constant = 7;
@@ -323,7 +326,7 @@ TEST_F(Instances, MaximisationKeepsItsSense)
 {
     std::string orig = dir + "/maxi.mps";
     spit(orig, kMaximise);
-    build(orig, "maxi");
+    ASSERT_NO_FATAL_FAILURE(build(orig, "maxi"));
     const double want = 2.8; /* at x = 1.6, y = 1.2 */
     if (cbc) {
         EXPECT_TRUE(near(cbc_optimum(orig, dir, "-max"), want, "cbc, original"));
@@ -347,6 +350,8 @@ TEST_F(Instances, MalformedInstancesAreRefused)
         {head + " x c9 1\nENDATA\n", "unknown row c9"},
         {head + " x c1 2\nENDATA\n", "entry (c1, x) given twice"},
         {head + " y c1 abc\nENDATA\n", "`abc' is not a number"},
+        {head + " y c1 inf\nENDATA\n", "`inf' is not a finite number"},
+        {head + "BOUNDS\n LO BND x Inf\nENDATA\n", "LO bound Inf leaves no value"},
         {head + "BOUNDS\n UP BND z 1\nENDATA\n", "unknown column z"},
         {head + "BOUNDS\n XX BND x 1\nENDATA\n", "unknown bound type XX"},
         {head + "BOUNDS\n LO BND x 3\n UP BND x 2\nENDATA\n", "lower bound above its upper"},

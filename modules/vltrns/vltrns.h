@@ -10,7 +10,9 @@
  * (the parameter table), vltrns_params.cpp (lookup, getter, setter),
  * vltrns_prob.cpp (problem records, problem reset), vltrns_optim.cpp
  * (optimisation and loading entry points, the driver), vltrns_matrix.cpp
- * (matrix loading and solution values), vltrns_msg.cpp (messages).
+ * (matrix loading and solution values), vltrns_msg.cpp (messages),
+ * vltrns_files.cpp (basis and problem files), vltrns_basis.cpp (the
+ * type `basis`), vltrns_bounds.cpp (bounds, names, integrality).
  */
 #ifndef VORLA_VLTRNS_H
 #define VORLA_VLTRNS_H
@@ -134,6 +136,19 @@ typedef struct trnsprob {
     pthread_mutex_t lock;
 } trnsprob;
 
+/* A basis table: entry words (object reference | status), sorted. */
+typedef struct basistab {
+    int32_t cap, count;
+    uintptr_t *words;
+} basistab;
+
+/* A value of the module type `basis`. */
+typedef struct trnsbasis {
+    int32_t refcount;
+    basistab vars, ctrs;
+    struct trnsbasis *next, *prev;
+} trnsbasis;
+
 /* The module's per-model context. */
 typedef struct trnsctx {
     int32_t probslot;          /* extension slot of mpproblem.trns, -1 none */
@@ -147,6 +162,7 @@ typedef struct trnsctx {
     void *irefsln;             /* host solution reference */
     const char *tuneroutputpath;
     pthread_mutex_t lock;      /* guards the message queues */
+    trnsbasis *bases;          /* live bases, newest first */
 } trnsctx;
 
 /* ---- Module globals (vltrns_frame.cpp) ---------------------------------------- */
@@ -252,5 +268,39 @@ void vltrns_colorder(TRNMcontext *ctx, const vlmatrixdesc *d, int mode, int32_t 
 int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *rec);
 extern TRNMdsofct vltrns_fcts[];
 extern const int vltrns_nbfcts;
+
+/* ---- Basis and problem files (vltrns_files.cpp) -------------------------------- */
+int vltrns_writebasis(TRNMcontext *ctx, void *libctx);
+int vltrns_readbasis(TRNMcontext *ctx, void *libctx);
+int vltrns_writeprob(TRNMcontext *ctx, void *libctx);
+
+/* ---- Bases (vltrns_basis.cpp) -------------------------------------------------- */
+void *basis_create(TRNMcontext *ctx, void *libctx, void *ref, int typnum);
+void basis_delete(TRNMcontext *ctx, void *libctx, void *obj, int typnum);
+int basis_copy(TRNMcontext *ctx, void *libctx, void *dst, void *src, int typnum);
+int basis_compare(TRNMcontext *ctx, void *libctx, void *first, void *second, int type);
+/* Frees every live basis of the context without touching runtime objects. */
+void vltrns_freebases(trnsctx *tc);
+int vltrns_basis_equal(const trnsbasis *a, const trnsbasis *b);
+int vltrns_savebasis(TRNMcontext *ctx, void *libctx);
+int vltrns_loadbasis(TRNMcontext *ctx, void *libctx);
+int vltrns_resetbasis(TRNMcontext *ctx, void *libctx);
+int vltrns_getbstat_v(TRNMcontext *ctx, void *libctx);
+int vltrns_getbstat_c(TRNMcontext *ctx, void *libctx);
+int vltrns_setbstat_v(TRNMcontext *ctx, void *libctx);
+int vltrns_setbstat_c(TRNMcontext *ctx, void *libctx);
+int vltrns_basis_dup(TRNMcontext *ctx, void *libctx);
+int vltrns_basis_assign(TRNMcontext *ctx, void *libctx);
+int vltrns_basis_eq(TRNMcontext *ctx, void *libctx);
+
+/* ---- Bounds, names, integrality (vltrns_bounds.cpp) ---------------------------- */
+int vltrns_getlb(TRNMcontext *ctx, void *libctx);
+int vltrns_getub(TRNMcontext *ctx, void *libctx);
+int vltrns_setlb(TRNMcontext *ctx, void *libctx);
+int vltrns_setub(TRNMcontext *ctx, void *libctx);
+int vltrns_getname_v(TRNMcontext *ctx, void *libctx);
+int vltrns_getname_c(TRNMcontext *ctx, void *libctx);
+int vltrns_integral(double x, double tol);
+int vltrns_isintegral_v(TRNMcontext *ctx, void *libctx);
 
 #endif

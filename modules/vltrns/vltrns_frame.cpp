@@ -151,6 +151,8 @@ static TRNMdsoconst consts[] = {
 };
 
 static TRNMdsotyp types[] = {
+    {"basis", 1, TRNM_DTYP_RFCNT, basis_create, basis_delete, nullptr, nullptr, basis_copy,
+     basis_compare},
     {"mpproblem.trns", 2, TRNM_DTYP_PROB | TRNM_DTYP_COPY1, trnsprob_create, trnsprob_delete,
      nullptr, nullptr, trnsprob_copy, nullptr},
 };
@@ -294,6 +296,7 @@ static trnsctx *create_context(TRNMcontext *ctx)
 
 static void release_context(TRNMcontext *ctx, trnsctx *tc)
 {
+    vltrns_freebases(tc);
     tc->cblog = nullptr;
     trnsprob *rec = tc->probs;
     while (rec && rec != &tc->mainprob) {

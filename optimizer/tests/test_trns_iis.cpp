@@ -164,8 +164,12 @@ TEST_F(TrnsTest, IsolationFlagsAndMultipliersOfAnIis) {
       /* row 0 is in two IIS; every other member in one */
       EXPECT_EQ(e.isorow[r], e.rows[r] == 0 ? 0 : 1) << "IIS " << k << " row " << e.rows[r];
       /* Farkas signs: lower limits positive, upper limits negative */
-      if (e.ctype[r] == 'G') EXPECT_GT(e.duals[r], 0);
-      if (e.ctype[r] == 'L') EXPECT_LT(e.duals[r], 0);
+      if (e.ctype[r] == 'G') {
+        EXPECT_GT(e.duals[r], 0);
+      }
+      if (e.ctype[r] == 'L') {
+        EXPECT_LT(e.duals[r], 0);
+      }
     }
     for (size_t c = 0; c < e.cols.size(); ++c) {
       EXPECT_EQ(e.isocol[c], 1);

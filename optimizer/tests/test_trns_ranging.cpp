@@ -183,3 +183,86 @@ TEST_F(TrnsTest, RangingNeedsAnOptimalBasis) {
   ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
   EXPECT_EQ(TRNSrange(p), TRNS_ERR_NOSOL);
 }
+
+TEST_F(TrnsTest, StrongBranchingAgreesWithFullResolves) {
+  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "afiro.mps", ""), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  double z = dblattr(TRNS_LPOBJVAL);
+  int n = p->m.ncols;
+  std::vector<double> x(n);
+  ASSERT_EQ(TRNSgetlpsol(p, x.data(), nullptr, nullptr, nullptr), 0);
+  /* branch down on every column with a positive value, and up by one */
+  std::vector<int> cols;
+  std::vector<char> type;
+  std::vector<double> vals;
+  for (int j = 0; j < n; ++j)
+    if (x[j] > 1e-6) {
+      cols.push_back(j); type.push_back('U'); vals.push_back(x[j] / 2);
+      cols.push_back(j); type.push_back('L'); vals.push_back(x[j] + 1);
+    }
+  int k = (int)cols.size();
+  std::vector<double> objs(k);
+  std::vector<int> st(k);
+  ASSERT_EQ(TRNSstrongbranch(p, k, cols.data(), type.data(), vals.data(), 0, objs.data(),
+                             st.data()), 0);
+  for (int c = 0; c < k; ++c) {
+    TRNSprob q;
+    ASSERT_EQ(TRNScreateprob(&q), 0);
+    TRNSsetintcontrol(q, TRNS_OUTPUTLOG, 0);
+    ASSERT_EQ(TRNScopyprob(q, p, "copy"), 0);
+    ASSERT_EQ(TRNSchgbounds(q, 1, &cols[c], &type[c], &vals[c]), 0);
+    ASSERT_EQ(TRNSlpoptimize(q, ""), 0);
+    int qs = 0;
+    TRNSgetintattrib(q, TRNS_LPSTATUS, &qs);
+    EXPECT_EQ(st[c], qs) << "candidate " << c;
+    if (qs == TRNS_LP_OPTIMAL) {
+      double qz = 0;
+      TRNSgetdblattrib(q, TRNS_LPOBJVAL, &qz);
+      EXPECT_NEAR(objs[c], qz, 1e-6 * (1 + std::fabs(qz))) << "candidate " << c;
+    }
+    TRNSdestroyprob(q);
+  }
+  EXPECT_EQ(dblattr(TRNS_LPOBJVAL), z);  /* the problem's results stay */
+  std::vector<int> one{cols[0]};
+  int st1 = 0;
+  double o1 = 0, v1 = -1;
+  ASSERT_EQ(TRNSstrongbranch(p, 1, one.data(), "U", &v1, 1, &o1, &st1), 0);
+  EXPECT_TRUE(st1 == TRNS_LP_UNFINISHED || st1 == TRNS_LP_INFEAS) << st1;
+  EXPECT_EQ(TRNSstrongbranch(p, 1, one.data(), "X", &v1, 1, &o1, &st1), TRNS_ERR_ARG);
+}
+
+TEST_F(TrnsTest, RowDualRangesAreTheOneSidedSlopes) {
+  /* min -x - y: x + y <= 2, x <= 1, y <= 1: degenerate at (1, 1); every
+   * row has slope -1 below its limit and 0 above */
+  TrnsDense d;
+  d.ncol = 2; d.nrow = 3;
+  d.type = {'L', 'L', 'L'};
+  d.rhs = {2, 1, 1};
+  d.obj = {-1, -1};
+  d.lb = {0, 0};
+  d.ub = {1e20, 1e20};
+  d.a = {1, 1, 1, 0, 0, 1};
+  ASSERT_EQ(d.load(p), 0);
+  int rows[3] = {0, 1, 2};
+  double lo[3], hi[3];
+  EXPECT_EQ(TRNSestimaterowdualranges(p, 3, rows, 100, lo, hi), TRNS_ERR_NOSOL);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  ASSERT_EQ(TRNSestimaterowdualranges(p, 3, rows, 100, lo, hi), 0);
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_NEAR(lo[r], -1, 1e-9) << r;
+    EXPECT_NEAR(hi[r], 0, 1e-9) << r;
+  }
+  /* on afiro every row's dual lies in its range */
+  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "afiro.mps", ""), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  int m = p->m.nrows;
+  std::vector<int> all(m);
+  std::vector<double> l(m), h(m), dual(m);
+  for (int r = 0; r < m; ++r) all[r] = r;
+  ASSERT_EQ(TRNSestimaterowdualranges(p, m, all.data(), 0, l.data(), h.data()), 0);
+  ASSERT_EQ(TRNSgetlpsol(p, nullptr, nullptr, dual.data(), nullptr), 0);
+  for (int r = 0; r < m; ++r) {
+    EXPECT_LE(l[r], dual[r] + 1e-7) << r;
+    EXPECT_GE(h[r], dual[r] - 1e-7) << r;
+  }
+}

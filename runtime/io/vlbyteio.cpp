@@ -123,8 +123,11 @@ static int is_continuation(char c)
 int vlread_char(TRNMcontext *ctx, int *next)
 {
     vlstream *s = cur_in(ctx);
-    if (!s)
-        return 0;
+    return s ? readchar_stream(ctx, s, next) : 0;
+}
+
+int readchar_stream(TRNMcontext *ctx, vlstream *s, int *next)
+{
     /* A caller that did not look first gets the lookahead done here, so the
      * position is never past the valid bytes. */
     if (s->position >= s->count)

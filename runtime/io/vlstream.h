@@ -350,6 +350,8 @@ int flush_outbuf(TRNMcontext *ctx, vlstream *s);
 int write_stream(TRNMcontext *ctx, vlstream *s, const void *bytes, int length);
 /* The text lookahead of vlnextchar on a given input stream. */
 int nextchar_stream(TRNMcontext *ctx, vlstream *s);
+/* vlread_char on a given input stream. */
+int readchar_stream(TRNMcontext *ctx, vlstream *s, int *next);
 
 /* ---- Formatted output (vlprint.cpp; engine in its own file) ------------ */
 VL_API int vlprintf(TRNMcontext *ctx, const char *fmt, ...);

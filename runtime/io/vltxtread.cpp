@@ -35,15 +35,62 @@ static const char k_commawarn[] =
 
 /* ---- Characters and copies --------------------------------------------- */
 
-static int peekc(TRNMcontext *ctx) { return vlnextchar(ctx); }
+/* The reader looks at the current input's buffer itself while the byte at
+ * hand and the one after it are plain bytes of the buffer; a CR, the end of
+ * the buffer or the pushback byte go through the byte layer's lookahead,
+ * which folds CR LF, refills and counts exactly as vlnextchar and
+ * vlread_char do. A loop that makes no call out of this file finds the
+ * stream once. The reader always runs on a model (its dictionary, its
+ * counters), so it takes the model's stream state from the model record,
+ * where the model layer keeps it, instead of asking the stream layer for
+ * every character; a model without one uses the stream layer's answer. */
+static vlstream *cur_in(TRNMcontext *ctx)
+{
+    vlstreamstate *st = ctx && ctx->model ? ctx->model->streams : nullptr;
+    return (st ? st : vlgetstreamstate(ctx))->curin;
+}
+
+static inline int peek_s(TRNMcontext *ctx, vlstream *s)
+{
+    if (!s)
+        return 0;
+    int p = s->position;
+    if (p >= 0 && p < s->count) {
+        char c = VLS_DATA(s)[p];
+        if (c != '\r')
+            return (signed char)c;
+    }
+    return nextchar_stream(ctx, s);
+}
 
 /* Consume the next character; the following one is returned. */
-static int takec(TRNMcontext *ctx)
+static inline int take_s(TRNMcontext *ctx, vlstream *s)
 {
+    if (!s)
+        return 0;
+    int p = s->position;
+    if (p >= 0 && p + 1 < s->count) {
+        const char *b = VLS_DATA(s);
+        char c = b[p];
+        if (c == '\n') {
+            s->line++;
+            s->column = 0;
+        } else if (((unsigned char)c & 0xC0) != 0x80) {
+            s->column++;
+        }
+        s->position = p + 1;
+        if (b[p + 1] != '\r')
+            return (signed char)b[p + 1];
+        return nextchar_stream(ctx, s);
+    }
     int next = 0;
-    vlread_char(ctx, &next);
+    readchar_stream(ctx, s, &next);
     return next;
 }
+
+static int peekc(TRNMcontext *ctx) { return peek_s(ctx, cur_in(ctx)); }
+
+static int takec(TRNMcontext *ctx) { return take_s(ctx, cur_in(ctx)); }
 
 static int is_blank(int c) { return c != 0 && (VLCTYPE(c) & VLC_SPACE) != 0; }
 static int is_digit(int c) { return c >= '0' && c <= '9'; }
@@ -72,11 +119,15 @@ void txtcopy_put(TRNMcontext *ctx, txtcopy *cp, int c)
 }
 
 /* Consume the next character, copying it. */
-static int takecopy(TRNMcontext *ctx, txtcopy *cp)
+static int takecopy_s(TRNMcontext *ctx, vlstream *s, txtcopy *cp)
 {
-    txtcopy_put(ctx, cp, peekc(ctx));
-    return takec(ctx);
+    int c = peek_s(ctx, s);
+    if (cp && cp->copy)
+        txtcopy_put(ctx, cp, c);
+    return take_s(ctx, s);
 }
+
+static int takecopy(TRNMcontext *ctx, txtcopy *cp) { return takecopy_s(ctx, cur_in(ctx), cp); }
 
 static void comma_warning(TRNMcontext *ctx)
 {
@@ -86,18 +137,22 @@ static void comma_warning(TRNMcontext *ctx)
     vldispmsg(ctx, "%s", vlrttext(k_commawarn));
 }
 
+/* Blanks, commas and comments; the stream is found again after the
+ * warning, which prints. */
 static int skip_sep(TRNMcontext *ctx, txtcopy *cp)
 {
-    int c = peekc(ctx);
+    vlstream *s = cur_in(ctx);
+    int c = peek_s(ctx, s);
     for (;;) {
         if (is_blank(c)) {
-            c = takecopy(ctx, cp);
+            c = takecopy_s(ctx, s, cp);
         } else if (c == ',') {
             comma_warning(ctx);
-            c = takecopy(ctx, cp);
+            s = cur_in(ctx);
+            c = takecopy_s(ctx, s, cp);
         } else if (c == '!') {
             while (c != 0 && c != '\n')
-                c = takecopy(ctx, cp);
+                c = takecopy_s(ctx, s, cp);
         } else {
             return c;
         }

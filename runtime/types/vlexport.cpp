@@ -2,9 +2,10 @@
  * Writing the current problem as an LP or MPS text (built-ins 78-82 and
  * the module entry that reaches them). Both writers work from the
  * generated numbering and names; bounds and column kinds are recomputed
- * from the unary constraints, so no solver is needed. Output goes through
- * the runtime's formatted output on the current output stream, "%r"
- * printing reals in the run's real format.
+ * from the unary constraints, so no solver is needed. Output goes to the
+ * current output stream, reals in the run's real format: the MPS writer
+ * prints through the runtime's formatted output ("%r"), the LP writer
+ * gathers its text in a buffer of its own (see below).
  */
 #include <math.h>
 #include <stdarg.h>
@@ -141,20 +142,32 @@ static void lp_flush(lpout *o)
     o->len = 0;
 }
 
-static void lp_put(lpout *o, const char *text, size_t n)
+/* Text that does not fit: what is gathered goes first, a piece larger
+ * than the buffer goes on its own. */
+static void lp_put_long(lpout *o, const char *text, size_t n)
 {
-    if (o->len + n > LPBUF)
-        lp_flush(o);
+    lp_flush(o);
     if (n > LPBUF) {
         vlwrite_bytes(o->ctx, text, (int)n);
     } else {
-        memcpy(o->buf + o->len, text, n);
-        o->len += (int)n;
+        memcpy(o->buf, text, n);
+        o->len = (int)n;
     }
     o->linelen += (int)n;
 }
 
-static void lp_puts(lpout *o, const char *text)
+static inline void lp_put(lpout *o, const char *text, size_t n)
+{
+    if (o->len + n > LPBUF) {
+        lp_put_long(o, text, n);
+        return;
+    }
+    memcpy(o->buf + o->len, text, n);
+    o->len += (int)n;
+    o->linelen += (int)n;
+}
+
+static inline void lp_puts(lpout *o, const char *text)
 {
     lp_put(o, text, strlen(text));
 }

@@ -322,7 +322,8 @@ static int pack_columns(TRNMcontext *ctx, vlmpproblem *pb, genstate *g)
     vlmpstate *st = vlmp_state(ctx->model);
     pb->colmap = (vlmpvar **)vlallocmem(&pb->mem, (uint32_t)(g->ncols + 1) * sizeof(void *), 1);
     pb->colcounts = (int32_t *)vlallocmem(&pb->mem, (uint32_t)(g->ncols + 1) * 4, 1);
-    pb->entmarks = (unsigned char *)vlallocmem(&pb->mem, (uint32_t)g->ncols + 1, 1);
+    /* rounded to 8 bytes: the words and reals allocated after it stay aligned */
+    pb->entmarks = (unsigned char *)vlallocmem(&pb->mem, ((uint32_t)g->ncols + 8u) & ~7u, 1);
     for (int32_t s = 0; s < st->serialcount; s++) {
         vlmpvar *v = g->byser[s];
         if (!v || g->marks[s] == 0xff || v->col < 0)

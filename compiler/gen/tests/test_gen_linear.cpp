@@ -166,6 +166,9 @@ TEST_F(GenLinear, ConstraintsAndTypesReachTheExportedText)
         /* the comparison sides are moved together; a named copy keeps the sense */
         {"C := x(1) + 4 >= 2*x(2) - y + 1\nL(1) := C\nsethidden(C, true)",
          {"L(1): x(1) - 2 x(2) + y >= -3\n"}},
+        /* a named single-variable constraint is a bound too, also copied */
+        {"C := x(1) >= 3\nL(1) := C\nL(2) := x(2) + y <= 4\nz + y >= 1",
+         {"\n3 <= x(1)\n", "L(2): x(2) + y <= 4\n"}},
         /* special ordered sets weighted by their coefficients */
         {"sum(i in 1..3) i*x(i) is_sos1\nx(1) + 2*x(2) is_sos2\ny + z >= 1",
          {": x(1) + 2 x(2) + 3 x(3) = S1\n", ": x(1) + 2 x(2) = S2\n"}},
