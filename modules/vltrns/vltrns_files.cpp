@@ -72,13 +72,21 @@ static int name_too_long(TRNMcontext *ctx, const char *what)
     return TRNM_RT_ERROR;
 }
 
+/* The file name and options of the call (popped; a null name is ""), and
+ * the current problem's record, or null after the message. */
+static trnsprob *file_args(TRNMcontext *ctx, void *libctx, const char **file, const char **opts)
+{
+    *file = TRNM_POP_STRING(ctx);
+    *opts = TRNM_POP_STRING(ctx);
+    if (!*file)
+        *file = "";
+    return file_record(ctx, libctx);
+}
+
 int vltrns_writebasis(TRNMcontext *ctx, void *libctx)
 {
-    const char *file = TRNM_POP_STRING(ctx);
-    const char *opts = TRNM_POP_STRING(ctx);
-    if (!file)
-        file = "";
-    trnsprob *rec = file_record(ctx, libctx);
+    const char *file, *opts;
+    trnsprob *rec = file_args(ctx, libctx, &file, &opts);
     if (!rec)
         return TRNM_RT_ERROR;
     char tmp[TMPNAME], os[TMPNAME];
@@ -93,11 +101,8 @@ int vltrns_writebasis(TRNMcontext *ctx, void *libctx)
 
 int vltrns_readbasis(TRNMcontext *ctx, void *libctx)
 {
-    const char *file = TRNM_POP_STRING(ctx);
-    const char *opts = TRNM_POP_STRING(ctx);
-    if (!file)
-        file = "";
-    trnsprob *rec = file_record(ctx, libctx);
+    const char *file, *opts;
+    trnsprob *rec = file_args(ctx, libctx, &file, &opts);
     if (!rec)
         return TRNM_RT_ERROR;
     char tmp[TMPNAME], os[TMPNAME];
@@ -118,11 +123,8 @@ int vltrns_readbasis(TRNMcontext *ctx, void *libctx)
 
 int vltrns_writeprob(TRNMcontext *ctx, void *libctx)
 {
-    const char *file = TRNM_POP_STRING(ctx);
-    const char *opts = TRNM_POP_STRING(ctx);
-    if (!file)
-        file = "";
-    trnsprob *rec = file_record(ctx, libctx);
+    const char *file, *opts;
+    trnsprob *rec = file_args(ctx, libctx, &file, &opts);
     if (!rec)
         return TRNM_RT_ERROR;
     char path[TMPNAME], os[TMPNAME];
