@@ -484,7 +484,7 @@ static int fct_type(int code, int t)
 {
     int e = vc_elemtype(t);
     switch (code) {
-    case C_SIZE: return vc_iscoll(t) || t == VT_STR ? VT_INT : VT_ERR;
+    case C_SIZE: return vc_iscoll(t) || vc_isarr(t) || t == VT_STR ? VT_INT : VT_ERR;
     case C_FIRST: case C_LAST: return vc_iscoll(t) && e ? e : VT_ERR;
     case C_FINALIZE: return vc_iscoll(t) ? VT_NONE : VT_ERR;
     default: return vc_islist(t) ? VT_NONE : VT_ERR;
@@ -662,9 +662,9 @@ int vc_collcall(vcgen *g, const char *name, const vf_node *call, int asstmt, int
         vc_error(g, a, VC_E_VALUE_TYPE, code <= C_FINALIZE ? "set or list" : "list");
         return VT_ERR;
     }
-    if (code == C_SIZE && t == VT_STR) {
+    if (code == C_SIZE && (t == VT_STR || vc_isarr(t))) {
         vc_expr(g, a);
-        builtin(g, 101);
+        builtin(g, t == VT_STR ? 101 : 21); /* a string's length, an array's entries */
         return VT_INT;
     }
     if (r == VT_NONE && !asstmt) {

@@ -60,6 +60,11 @@ TEST_F(GenArrays, EntriesOfEveryElementType)
         {"declarations S: set of string\n d: array(S) of integer end-declarations\n"
          "d(\"u\") := 3; d(\"v\") := 4\nwrite(d, \" \", getsize(S))",
          "[(`u',3),(`v',4)] 2"},
+        /* the size of an array: its entries */
+        {"declarations d: dynamic array(1..9, 1..9) of real\n a: array(1..3, 1..4) of integer end-declarations\n"
+         "d(5, 7) := 1; d(9, 1) := 2; d(5, 7) := 3\nwrite(getsize(d), getsize(a))\n"
+         "delcell(d(5, 7)); write(getsize(d))",
+         "2121"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(output(model(c.src)), c.out) << c.src;
