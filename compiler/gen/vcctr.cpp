@@ -412,9 +412,79 @@ static int create_entry(vcgen *g, const vf_node *call)
     return VT_NONE;
 }
 
+/* ---- SOS from a set of variables -------------------------------------------------- */
+
+static int is_makesos(const char *name)
+{
+    return strcmp(name, "makesos1") == 0 || strcmp(name, "makesos2") == 0;
+}
+
+/* The constraint variable or entry given as a target: 1 with its symbol. */
+static int sos_target(vcgen *g, const vf_node *a, const vcsym **s, const vf_node **entry)
+{
+    *entry = a && a->kind == N_CALL ? a : nullptr;
+    const vf_node *id = *entry ? a->kids[0] : a;
+    *s = id && id->kind == N_IDENT ? vc_lookup(g, id->text) : nullptr;
+    if (!*s || (*s)->kind == SK_CONST || (*s)->kind == SK_SUBR)
+        return 0;
+    int t = *entry ? (vc_isarr((*s)->type) ? vc_arrtypeof(g, *s, *entry) : VT_ERR) : (*s)->type;
+    return t == VT_LINCTR;
+}
+
+/* makesos1/makesos2([C,] S, W): an SOS over the variables of S with the
+ * weights W gives them (built-in 70: flags on top, then the target's
+ * address when there is one, the set, the reference constraint). */
+static int makesos(vcgen *g, const char *name, const vf_node *call)
+{
+    int n = nargs_of(call);
+    if (n != 2 && n != 3) {
+        vc_error(g, call, VC_E_NARGS, name);
+        return VT_ERR;
+    }
+    const vf_node *set = arg_of(call, n - 2), *w = arg_of(call, n - 1);
+    const vcsym *s = nullptr;
+    const vf_node *entry = nullptr;
+    if (n == 3 && !sos_target(g, arg_of(call, 0), &s, &entry)) {
+        vc_error(g, arg_of(call, 0), VC_E_VALUE_TYPE, "linctr");
+        return VT_ERR;
+    }
+    int st = set ? vc_typeof(g, set) : VT_ERR, wt = w ? vc_typeof(g, w) : VT_ERR;
+    if (st != VT_SETOF(VT_MPVAR)) {
+        if (st == VT_ERR && set)
+            vc_expr(g, set);
+        else
+            vc_error(g, set ? set : call, VC_E_VALUE_TYPE, "set of mpvar");
+        return VT_ERR;
+    }
+    if (!islin(wt) && !vc_isnum(wt)) {
+        if (wt == VT_ERR && w)
+            vc_expr(g, w);
+        else
+            vc_error(g, w ? w : call, VC_E_VALUE_TYPE, "linctr");
+        return VT_ERR;
+    }
+    int mark = vc_slotmark(g);
+    std::vector<int> temps;
+    if (wt == VT_LINCTR && !vc_isctrcmp(g, w))
+        vc_expr(g, w);
+    else
+        temp_ctr(g, w, &temps);
+    vchold h;
+    vc_collhold(g, set, st, &h);
+    vc_collpush(g, &h);
+    if (s)
+        push_target(g, s, entry);
+    vc_opimm(g, VLOP_PUSHI, (name[7] == '2' ? 1 : 0) | (s ? 2 : 0));
+    builtin(g, 70);
+    vc_collfree(g, &h);
+    vc_lintemps_release(g, temps);
+    vc_slotrelease(g, mark);
+    return VT_NONE;
+}
+
 int vc_lintypeofcall(vcgen *g, const char *name, const vf_node *call)
 {
-    if (strcmp(name, "create") == 0)
+    if (strcmp(name, "create") == 0 || is_makesos(name))
         return VT_ERR; /* a procedure */
     int known, n;
     const vclinfct *t;
@@ -433,6 +503,13 @@ int vc_lincall(vcgen *g, const char *name, const vf_node *call, int asstmt, int 
             return VT_ERR;
         }
         return create_entry(g, call);
+    }
+    if (is_makesos(name)) {
+        if (!asstmt) {
+            vc_error(g, call, VC_E_NOT_FUNCTION, name);
+            return VT_ERR;
+        }
+        return makesos(g, name, call);
     }
     int known, n;
     const vclinfct *t = nullptr;

@@ -17,6 +17,8 @@ static const char *coll_typename(int t)
     static const char *lists[] = {"list", "list of integer", "list of real", "list of string",
                                   "list of boolean"};
     int e = vc_elemtype(t);
+    if (e == VT_MPVAR && vc_isset(t))
+        return "set of mpvar";
     if (e > VT_BOOL)
         return "?";
     return vc_isset(t) ? sets[e] : lists[e];
@@ -119,6 +121,8 @@ int vc_decltype(const vf_node *t, int *isrange)
     }
     if ((t->kind == N_TSET || t->kind == N_TLIST) && t->nkids == 1) {
         int e = vc_basictype(t->kids[0]);
+        if (!e && t->kind == N_TSET && vc_lintype(t->kids[0]) == VT_MPVAR)
+            e = VT_MPVAR; /* sets of decision variables (SOS) */
         if (!e)
             return VT_NONE;
         return t->kind == N_TSET ? VT_SETOF(e) : VT_LISTOF(e);

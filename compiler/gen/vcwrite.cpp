@@ -151,11 +151,11 @@ static void write_arg(vcgen *g, const vf_node *a, std::string *fmt)
         vc_expr(g, v);
         return;
     }
-    if (vc_iscoll(type)) {
+    if (vc_iscoll(type) && !vc_islinobj(vc_elemtype(type))) {
         write_coll(g, v, wn, fmt);
         return;
     }
-    if ((type >= VT_MPVAR && type <= VT_LINEXP) ||
+    if ((type >= VT_MPVAR && type <= VT_LINEXP) || vc_iscoll(type) ||
         (vc_isarr(type) && vc_islinobj(vc_elemtype(type)))) {
         /* no text form is defined for variables and constraints */
         vc_error(g, v, VC_E_UNSUPPORTED, "Writing decision variables and constraints");

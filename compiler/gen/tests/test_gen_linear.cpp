@@ -174,6 +174,13 @@ TEST_F(GenLinear, ConstraintsAndTypesReachTheExportedText)
          {": x(1) + 2 x(2) + 3 x(3) = S1\n", ": x(1) + 2 x(2) = S2\n"}},
         /* -= and += on a named constraint */
         {"C := x(1) + y >= 1\nC += 2*x(2)\nC -= y", {"C: x(1) + 2 x(2) >= 1\n"}},
+        /* SOS from a set of variables: weights from the reference constraint
+         * (a member it lacks gets a tiny weight, printed as 0),
+         * anonymous, named and as an array entry */
+        {"declarations S: set of mpvar end-declarations\nforall(i in 1..3) S += {x(i)}\n"
+         "makesos1(S, sum(i in 1..3) (4 - i)*x(i))\nmakesos2(C, {x(1), y}, x(1) + 5*y)\n"
+         "makesos1(L(2), S, x(2))\nz + y >= 1",
+         {": 3 x(1) + 2 x(2) + x(3) = S1\n", "C: x(1) + 5 y = S2\n", "L(2): 0 x(1) + x(2) + 0 x(3) = S1\n"}},
     };
     for (auto &c : cases) {
         std::string out = output(lp_of(c.body));
@@ -307,6 +314,10 @@ TEST_F(GenLinear, WrongUsesAreRefused)
         {"with x do\nend-do", VC_E_VALUE_TYPE},
         {"writeln(x)", VC_E_UNSUPPORTED},
         {"function f: linctr\nend-function", VC_E_UNSUPPORTED},
+        {"makesos1({1, 2}, x + y)", VC_E_VALUE_TYPE},
+        {"makesos2(r, {x}, x)", VC_E_VALUE_TYPE},
+        {"makesos1({x, y})", VC_E_NARGS},
+        {"writeln({x, y})", VC_E_UNSUPPORTED},
         /* a jump out of `with' would leave the problem current */
         {"forall(i in 1..2) do\nwith P do\nbreak\nend-do\nend-do", VC_E_OUTSIDE_LOOP},
     };
