@@ -482,9 +482,44 @@ static int makesos(vcgen *g, const char *name, const vf_node *call)
     return VT_NONE;
 }
 
+/* getvars(C, S): the variables of C into the set variable S (built-in
+ * 68: the constraint on top, the set below; the set is only read as a
+ * reference, so the variable's own one is pushed). */
+static int getvars(vcgen *g, const char *name, const vf_node *call)
+{
+    if (nargs_of(call) != 2) {
+        vc_error(g, call, VC_E_NARGS, name);
+        return VT_ERR;
+    }
+    const vf_node *c = arg_of(call, 0), *set = arg_of(call, 1);
+    int ct = c ? vc_typeof(g, c) : VT_ERR, st = set ? vc_typeof(g, set) : VT_ERR;
+    if (ct != VT_LINCTR || vc_isctrcmp(g, c)) {
+        if (ct == VT_ERR && c)
+            vc_expr(g, c);
+        else
+            vc_error(g, c ? c : call, VC_E_VALUE_TYPE, "linctr");
+        return VT_ERR;
+    }
+    const vcsym *sv = set && set->kind == N_IDENT ? vc_lookup(g, set->text) : nullptr;
+    if (st != VT_SETOF(VT_MPVAR) || !sv || sv->kind == SK_CONST) {
+        if (st == VT_ERR && set)
+            vc_expr(g, set);
+        else
+            vc_error(g, set ? set : call, VC_E_VALUE_TYPE, "set of mpvar variable");
+        return VT_ERR;
+    }
+    vchold h;
+    vc_collhold(g, set, st, &h);
+    vc_collpush(g, &h);
+    vc_expr(g, c);
+    builtin(g, 68);
+    vc_collfree(g, &h);
+    return VT_NONE;
+}
+
 int vc_lintypeofcall(vcgen *g, const char *name, const vf_node *call)
 {
-    if (strcmp(name, "create") == 0 || is_makesos(name))
+    if (strcmp(name, "create") == 0 || is_makesos(name) || strcmp(name, "getvars") == 0)
         return VT_ERR; /* a procedure */
     int known, n;
     const vclinfct *t;
@@ -504,12 +539,12 @@ int vc_lincall(vcgen *g, const char *name, const vf_node *call, int asstmt, int 
         }
         return create_entry(g, call);
     }
-    if (is_makesos(name)) {
+    if (is_makesos(name) || strcmp(name, "getvars") == 0) {
         if (!asstmt) {
             vc_error(g, call, VC_E_NOT_FUNCTION, name);
             return VT_ERR;
         }
-        return makesos(g, name, call);
+        return name[0] == 'g' ? getvars(g, name, call) : makesos(g, name, call);
     }
     int known, n;
     const vclinfct *t = nullptr;

@@ -267,6 +267,17 @@ TEST_F(GenLinear, ExportedIntegerProgramSolvesToItsOptimum)
         << slurp(mps);
 }
 
+/* getvars fills a set with the variables of a constraint (zero terms and
+ * the constant left out), replacing what it held. */
+TEST_F(GenLinear, GetvarsListsTheVariablesOfAConstraint)
+{
+    EXPECT_EQ(output(model("declarations x: array(1..4) of mpvar\n S: set of mpvar\n C: linctr end-declarations\n"
+                           "S := {x(2)}\nC := x(1) + 3*x(3) - x(4) + 0*x(2) <= 2\ngetvars(C, S)\n"
+                           "writeln(getsize(S), \":\", sum(v in S) getcoeff(C, v))\n"
+                           "C := 5\ngetvars(C, S)\nwriteln(getsize(S))")),
+              "3:3\n0\n");
+}
+
 TEST_F(GenLinear, DynamicArraysAndSubroutineLocals)
 {
     std::string out = output(model(
@@ -318,11 +329,14 @@ TEST_F(GenLinear, WrongUsesAreRefused)
         {"makesos2(r, {x}, x)", VC_E_VALUE_TYPE},
         {"makesos1({x, y})", VC_E_NARGS},
         {"writeln({x, y})", VC_E_UNSUPPORTED},
+        {"getvars(C, {x})", VC_E_VALUE_TYPE},
+        {"getvars(x, S)", VC_E_VALUE_TYPE},
         /* a jump out of `with' would leave the problem current */
         {"forall(i in 1..2) do\nwith P do\nbreak\nend-do\nend-do", VC_E_OUTSIDE_LOOP},
     };
     for (auto &c : cases) {
-        Result r = run(model("declarations x, y: mpvar\n C: linctr\n r: real\n P: mpproblem end-declarations\n" +
+        Result r = run(model("declarations x, y: mpvar\n C: linctr\n r: real\n P: mpproblem\n"
+                             " S: set of mpvar end-declarations\n" +
                              std::string(c.body)));
         EXPECT_EQ(r.rc, 2) << c.body;
         ASSERT_FALSE(r.numbers.empty()) << c.body;
