@@ -409,6 +409,148 @@ TRNS_API int TRNSstrongbranch(TRNSprob p, int n, const int *cols, const char *ty
 TRNS_API int TRNSestimaterowdualranges(TRNSprob p, int n, const int *rows, int itlim,
                                        double *lo, double *hi);
 
+
+/* Search callbacks. Each kind is added with (problem, handler, data,
+ * priority) and removed with (problem, handler or null, data), like the log
+ * callbacks. Handlers receive the problem being searched; inside a handler
+ * TRNSgetlpsol gives the LP of the current node; the attributes
+ * TRNS_NODES (the current node's number: nodes are numbered 1, 2, ... in
+ * the order they are created, the root is 1), TRNS_PARENTNODE and
+ * TRNS_NODEDEPTH (root 1) describe it, 1036 is the column last branched on. The MIP search is serial, so every handler runs on the
+ * caller's thread, and none runs after the optimisation has returned. */
+#define TRNS_NODEDEPTH   1014
+#define TRNS_PARENTNODE  1027
+typedef void (*TRNScbmipthread)(TRNSprob master, void *data, TRNSprob worker);
+typedef void (*TRNScbdestroymt)(TRNSprob worker, void *data);
+typedef void (*TRNScbchgnode)(TRNSprob p, void *data, int *node);
+typedef void (*TRNScbprenode)(TRNSprob p, void *data, int *infeasible);
+typedef void (*TRNScboptnode)(TRNSprob p, void *data, int *feasible);
+typedef void (*TRNScbinfnode)(TRNSprob p, void *data);
+typedef void (*TRNScbintsol)(TRNSprob p, void *data);
+typedef void (*TRNScbnodecutoff)(TRNSprob p, void *data, int node);
+typedef void (*TRNScbnewnode)(TRNSprob p, void *data, int parent, int node, int branch);
+typedef void (*TRNScbbariteration)(TRNSprob p, void *data, int *action);
+typedef int (*TRNScbcutmgr)(TRNSprob p, void *data);
+typedef void (*TRNScbchgbranch)(TRNSprob p, void *data, int *entity, int *up,
+                                double *estdeg);
+typedef void (*TRNScbpreintsol)(TRNSprob p, void *data, int soltype, int *reject,
+                                double *cutoff);
+typedef void (*TRNScbgapnotify)(TRNSprob p, void *data, double *relgapnotifytarget,
+                                double *absgapnotifytarget, double *absgapnotifyobjtarget,
+                                double *absgapnotifyboundtarget);
+typedef void (*TRNScbusersolnotify)(TRNSprob p, void *data, const char *name, int status);
+
+#define TRNS_CB_KIND(kind, type)                                                        \
+    TRNS_API int TRNSaddcb##kind(TRNSprob p, type f, void *data, int priority);       \
+    TRNS_API int TRNSremovecb##kind(TRNSprob p, type f, void *data);
+TRNS_CB_KIND(mipthread, TRNScbmipthread)
+TRNS_CB_KIND(destroymt, TRNScbdestroymt)
+TRNS_CB_KIND(chgnode, TRNScbchgnode)
+TRNS_CB_KIND(prenode, TRNScbprenode)
+TRNS_CB_KIND(optnode, TRNScboptnode)
+TRNS_CB_KIND(infnode, TRNScbinfnode)
+TRNS_CB_KIND(intsol, TRNScbintsol)
+TRNS_CB_KIND(nodecutoff, TRNScbnodecutoff)
+TRNS_CB_KIND(newnode, TRNScbnewnode)
+TRNS_CB_KIND(bariteration, TRNScbbariteration)
+TRNS_CB_KIND(cutmgr, TRNScbcutmgr)
+TRNS_CB_KIND(chgbranch, TRNScbchgbranch)
+TRNS_CB_KIND(preintsol, TRNScbpreintsol)
+TRNS_CB_KIND(gapnotify, TRNScbgapnotify)
+TRNS_CB_KIND(usersolnotify, TRNScbusersolnotify)
+#undef TRNS_CB_KIND
+
+/* MIP start solutions. TRNSloadmipsol takes a value for every column; its
+ * status: 0 accepted as the new incumbent, 1 infeasible, 2 not better than
+ * the incumbent, 3 rejected by a callback. TRNSaddmipsol keeps a partial
+ * (or full) user solution, named, for the next search: the integer
+ * columns given are fixed and the rest solved; the outcome is reported
+ * through the usersolnotify callbacks. */
+TRNS_API int TRNSloadmipsol(TRNSprob p, const double *x, int *status);
+TRNS_API int TRNSaddmipsol(TRNSprob p, int n, const double *vals, const int *cols,
+                           const char *name);
+
+/* Cuts. A cut is a row with a class chosen by the caller, a type letter
+ * ('G', 'L', 'E'), a right-hand side and terms (start has n+1 entries).
+ * TRNSaddcuts adds cuts to the node being processed (only inside an
+ * optnode or cutmgr callback); the pool keeps cuts stored with
+ * TRNSstorecuts under indices (never 0) until dropped; TRNSloadcuts puts
+ * pool cuts into the current node. Selection by class: mode -1 all cuts,
+ * 1 class equal, 2 any bit of the class in common, 3 all bits of the
+ * class present; n = -1 takes every cut selected, else the n indices
+ * given (which must also match the class). */
+TRNS_API int TRNSaddcuts(TRNSprob p, int n, const int *cls, const char *type,
+                         const double *rhs, const int *start, const int *cols,
+                         const double *coef);
+TRNS_API int TRNSstorecuts(TRNSprob p, int n, int nodupl, const int *cls, const char *type,
+                           const double *rhs, const int *start, int *idx, const int *cols,
+                           const double *coef);
+TRNS_API int TRNSloadcuts(TRNSprob p, int cls, int mode, int n, const int *idx);
+TRNS_API int TRNSdelcuts(TRNSprob p, int keepbasis, int cls, int mode, double tol, int n,
+                         const int *idx);
+TRNS_API int TRNSdelcpcuts(TRNSprob p, int cls, int mode, int n, const int *idx);
+TRNS_API int TRNSgetcutlist(TRNSprob p, int cls, int mode, int *n, int room, int *idx);
+TRNS_API int TRNSgetcpcutlist(TRNSprob p, int cls, int mode, double tol, int *n, int room,
+                              int *idx, double *viol);
+/* Presolve is invisible (the problem is always in its original numbering),
+ * so a row translates into itself; room is the size of ncols/ncoef. */
+TRNS_API int TRNSpresolverow(TRNSprob p, char type, int nin, const int *cols,
+                             const double *coef, double rhs, int room, int *nout,
+                             int *ncols, double *ncoef, double *nrhs, int *status);
+
+/* The console: one command line (without its line end). */
+TRNS_API int TRNScommand(TRNSprob p, const char *line);
+
+/* Directives. Entity e >= 0 is a column, e < 0 the set -(e+1). Priorities:
+ * smaller is branched on first; directions 'U' up first, 'D' down first,
+ * 'N' none; up and down pseudo-costs (each array may be null). Directives
+ * replace the earlier ones and stay until the next load. Branch
+ * directions by column (dirs: 1 up, -1 down, 0 none). */
+TRNS_API int TRNSloaddirs(TRNSprob p, int n, const int *ent, const int *prio, const char *dir,
+                          const double *uppc, const double *dnpc);
+TRNS_API int TRNSloadbranchdirs(TRNSprob p, int n, const int *cols, const int *dirs);
+TRNS_API int TRNSgetdirs(TRNSprob p, int *n, int *ent, int *prio, char *dir, double *uppc,
+                         double *dnpc, int room);
+/* Rows the MIP search treats specially: model cuts (may be left out of the
+ * LP while slack), delayed rows (checked only at integer solutions). */
+TRNS_API int TRNSloadmodelcuts(TRNSprob p, int n, const int *rows);
+TRNS_API int TRNSloaddelayedrows(TRNSprob p, int n, const int *rows);
+TRNS_API int TRNSloadsecurevecs(TRNSprob p, int nr, int nc, const int *rows, const int *cols);
+/* Fixes the entities at the values of the incumbent (round != 0: rounded). */
+TRNS_API int TRNSfixglobals(TRNSprob p, int round);
+
+/* Files. Solution files: "NAME <problem>" then "C <column name> <value>"
+ * per column (values in full precision, or "0x" and 16 hexadecimal digits
+ * of the bits with the flag 'x'), "ENDATA". Directive files: one line per
+ * directive, " PR name v", " UP name", " DN name", " BR name", " PU name v",
+ * " PD name v", " MC name", " DR name"; a set is named by its set name.
+ * The state file holds the problem, its controls, basis and solutions;
+ * TRNSrestore reads it back. A null file name means <problem name>.<ext>
+ * with ext "slx", "dir" or "svf". */
+TRNS_API int TRNSwriteslxsol(TRNSprob p, const char *file, const char *flags);
+TRNS_API int TRNSreadslxsol(TRNSprob p, const char *file, const char *flags);
+TRNS_API int TRNSwritedirs(TRNSprob p, const char *file);
+TRNS_API int TRNSreaddirs(TRNSprob p, const char *file);
+TRNS_API int TRNSsave(TRNSprob p);
+TRNS_API int TRNSrestore(TRNSprob p, const char *file, const char *flags);
+
+/* Solution measures of x (null: the current solution): code 0 largest
+ * absolute row/bound violation, 1 largest violation relative to the row's
+ * size, 4 largest distance of an integer column from an integer. */
+TRNS_API int TRNScalcsolinfo(TRNSprob p, const double *x, const double *duals, int code,
+                             double *result);
+/* Fixes the integer columns of xin at their rounded values and re-solves
+ * the LP; xout receives the refined solution, status 0 when it is feasible. */
+TRNS_API int TRNSrefinemipsol(TRNSprob p, int options, const char *flags, const double *xin,
+                              double *xout, int *status);
+
+/* Sensitivity of single entries at an optimal basis: the objective
+ * coefficient range of columns, the right-hand-side range of rows. */
+TRNS_API int TRNSobjsa(TRNSprob p, int n, const int *cols, double *lo, double *up);
+TRNS_API int TRNSrhssa(TRNSprob p, int n, const int *rows, double *lo, double *up);
+/* Condition estimate of the basis (type 0 basis, 1 basis inverse). */
+TRNS_API int TRNSbasisstability(TRNSprob p, int type, int norm, int scaled, double *value);
+
 #ifdef __cplusplus
 }
 #endif
