@@ -540,7 +540,8 @@ TRNS_API int TRNSrestore(TRNSprob p, const char *file, const char *flags);
 TRNS_API int TRNScalcsolinfo(TRNSprob p, const double *x, const double *duals, int code,
                              double *result);
 /* Fixes the integer columns of xin at their rounded values and re-solves
- * the LP; xout receives the refined solution, status 0 when it is feasible. */
+ * the LP: status 1 when that LP is optimal (xout receives its solution),
+ * else 0 (xout receives xin unchanged). Options and flags are reserved. */
 TRNS_API int TRNSrefinemipsol(TRNSprob p, int options, const char *flags, const double *xin,
                               double *xout, int *status);
 

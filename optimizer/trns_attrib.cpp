@@ -4,8 +4,10 @@
  * state only says whether a problem and an LP solution are at hand.
  * Attributes without a meaning in this library read as zero. */
 #include "trns_internal.h"
+#include "trns_search.h"
 
 int trns_attr_int(TRNSprob p, int id, int *v) {
+  if (trns_search_attr(p, id, v)) return 0;  /* the node inside search callbacks */
   const TrnsMatrix &m = p->m;
   switch (id) {
     case 1001: case 1124: *v = m.nrows; break;

@@ -8,6 +8,7 @@
  * Handlers run on the solving thread; only the stop request is shared
  * with other threads, as an atomic. */
 #include "trns_internal.h"
+#include "trns_search.h"
 
 #include "CbcEventHandler.hpp"
 #include "CbcModel.hpp"
@@ -101,6 +102,8 @@ class TrnsMipEvents : public CbcEventHandler {
   CbcEventHandler *clone() const override { return new TrnsMipEvents(*this); }
   CbcAction event(CbcEvent e) override {
     if (trns_stop_requested(p_) || p_->cbStopped) return stop;
+    int search = trns_search_event(p_, model_, (int)e);  /* search callbacks */
+    if (search != noAction) return (CbcAction)search;
     if (e == generatedCuts || e == convertToCuts)
       return trns_call_log(p_, TRNS_CBK_CUTLOG) ? stop : noAction;
     if (e != node && e != solution && e != heuristicSolution) return noAction;
@@ -136,7 +139,7 @@ extern "C" TRNS_API int TRNSinterrupt(TRNSprob p, int reason) {
 }
 
 /* Registration. */
-static int trns_cb_add(TRNSprob p, int kind, void *fn, void *data, int prio) {
+int trns_cb_add(TRNSprob p, int kind, void *fn, void *data, int prio) {
   TRNS_CHECK(p);
   if (!fn) return trns_fail(p, TRNS_ERR_ARG, "null callback");
   return trns_guard(p, [&] {
@@ -148,7 +151,7 @@ static int trns_cb_add(TRNSprob p, int kind, void *fn, void *data, int prio) {
   });
 }
 
-static int trns_cb_remove(TRNSprob p, int kind, void *fn, void *data) {
+int trns_cb_remove(TRNSprob p, int kind, void *fn, void *data) {
   TRNS_CHECK(p);
   std::vector<TrnsCallback> &v = p->cbs[kind];
   v.erase(std::remove_if(v.begin(), v.end(),

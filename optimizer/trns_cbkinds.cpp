@@ -1,137 +1,80 @@
-/* trns_cbkinds.cpp: the search callbacks of the MIP search. */
+/* trns_cbkinds.cpp: the search callbacks: registration of the fifteen
+ * kinds (like the log callbacks: several handlers per kind, called by
+ * descending priority, removal by handler and data) and the calls of all
+ * handlers of a kind. Each call works on a copy of the list, so that a
+ * handler may add or remove handlers. mipthread and destroymt handlers
+ * are kept but never called (the search is serial), nor are bariteration
+ * handlers (the barrier has no iteration hook). */
 #include "trns_internal.h"
+#include "trns_search.h"
 
-extern "C" TRNS_API int TRNSaddcbmipthread(TRNSprob p, TRNScbmipthread f, void *data, int priority) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "mipthread callbacks are not available");
-}
-extern "C" TRNS_API int TRNSremovecbmipthread(TRNSprob p, TRNScbmipthread f, void *data) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "mipthread callbacks are not available");
-}
+#define TRNS_CBKIND_FUNCS(suffix, kind, type)                                   \
+  extern "C" TRNS_API int TRNSaddcb##suffix(TRNSprob p, type f, void *data,    \
+                                            int priority) {                    \
+    return trns_cb_add(p, kind, (void *)f, data, priority);                    \
+  }                                                                            \
+  extern "C" TRNS_API int TRNSremovecb##suffix(TRNSprob p, type f, void *data) { \
+    return trns_cb_remove(p, kind, (void *)f, data);                           \
+  }
 
-extern "C" TRNS_API int TRNSaddcbdestroymt(TRNSprob p, TRNScbdestroymt f, void *data, int priority) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "destroymt callbacks are not available");
-}
-extern "C" TRNS_API int TRNSremovecbdestroymt(TRNSprob p, TRNScbdestroymt f, void *data) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "destroymt callbacks are not available");
-}
+TRNS_CBKIND_FUNCS(mipthread, TRNS_CBK_MIPTHREAD, TRNScbmipthread)
+TRNS_CBKIND_FUNCS(destroymt, TRNS_CBK_DESTROYMT, TRNScbdestroymt)
+TRNS_CBKIND_FUNCS(chgnode, TRNS_CBK_CHGNODE, TRNScbchgnode)
+TRNS_CBKIND_FUNCS(prenode, TRNS_CBK_PRENODE, TRNScbprenode)
+TRNS_CBKIND_FUNCS(optnode, TRNS_CBK_OPTNODE, TRNScboptnode)
+TRNS_CBKIND_FUNCS(infnode, TRNS_CBK_INFNODE, TRNScbinfnode)
+TRNS_CBKIND_FUNCS(intsol, TRNS_CBK_INTSOL, TRNScbintsol)
+TRNS_CBKIND_FUNCS(nodecutoff, TRNS_CBK_NODECUTOFF, TRNScbnodecutoff)
+TRNS_CBKIND_FUNCS(newnode, TRNS_CBK_NEWNODE, TRNScbnewnode)
+TRNS_CBKIND_FUNCS(bariteration, TRNS_CBK_BARITERATION, TRNScbbariteration)
+TRNS_CBKIND_FUNCS(cutmgr, TRNS_CBK_CUTMGR, TRNScbcutmgr)
+TRNS_CBKIND_FUNCS(chgbranch, TRNS_CBK_CHGBRANCH, TRNScbchgbranch)
+TRNS_CBKIND_FUNCS(preintsol, TRNS_CBK_PREINTSOL, TRNScbpreintsol)
+TRNS_CBKIND_FUNCS(gapnotify, TRNS_CBK_GAPNOTIFY, TRNScbgapnotify)
+TRNS_CBKIND_FUNCS(usersolnotify, TRNS_CBK_USERSOLNOTIFY, TRNScbusersolnotify)
 
-extern "C" TRNS_API int TRNSaddcbchgnode(TRNSprob p, TRNScbchgnode f, void *data, int priority) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "chgnode callbacks are not available");
-}
-extern "C" TRNS_API int TRNSremovecbchgnode(TRNSprob p, TRNScbchgnode f, void *data) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "chgnode callbacks are not available");
-}
+bool trns_cb_any(TRNSprob p, int kind) { return !p->cbs[kind].empty(); }
 
-extern "C" TRNS_API int TRNSaddcbprenode(TRNSprob p, TRNScbprenode f, void *data, int priority) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "prenode callbacks are not available");
-}
-extern "C" TRNS_API int TRNSremovecbprenode(TRNSprob p, TRNScbprenode f, void *data) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "prenode callbacks are not available");
+/* Calls every handler of a kind as type f(p, data, args...). */
+template <class F, class... A> static void trns_cb_each(TRNSprob p, int kind, A... args) {
+  std::vector<TrnsCallback> cbs = p->cbs[kind];
+  for (const TrnsCallback &c : cbs) ((F)c.fn)(p, c.data, args...);
 }
 
-extern "C" TRNS_API int TRNSaddcboptnode(TRNSprob p, TRNScboptnode f, void *data, int priority) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "optnode callbacks are not available");
+void trns_cb_chgnode(TRNSprob p, int *node) {
+  trns_cb_each<TRNScbchgnode>(p, TRNS_CBK_CHGNODE, node);
 }
-extern "C" TRNS_API int TRNSremovecboptnode(TRNSprob p, TRNScboptnode f, void *data) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "optnode callbacks are not available");
+void trns_cb_prenode(TRNSprob p, int *infeasible) {
+  trns_cb_each<TRNScbprenode>(p, TRNS_CBK_PRENODE, infeasible);
 }
-
-extern "C" TRNS_API int TRNSaddcbinfnode(TRNSprob p, TRNScbinfnode f, void *data, int priority) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "infnode callbacks are not available");
+void trns_cb_optnode(TRNSprob p, int *feasible) {
+  trns_cb_each<TRNScboptnode>(p, TRNS_CBK_OPTNODE, feasible);
 }
-extern "C" TRNS_API int TRNSremovecbinfnode(TRNSprob p, TRNScbinfnode f, void *data) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "infnode callbacks are not available");
+void trns_cb_infnode(TRNSprob p) { trns_cb_each<TRNScbinfnode>(p, TRNS_CBK_INFNODE); }
+void trns_cb_intsol(TRNSprob p) { trns_cb_each<TRNScbintsol>(p, TRNS_CBK_INTSOL); }
+void trns_cb_nodecutoff(TRNSprob p, int node) {
+  trns_cb_each<TRNScbnodecutoff>(p, TRNS_CBK_NODECUTOFF, node);
 }
-
-extern "C" TRNS_API int TRNSaddcbintsol(TRNSprob p, TRNScbintsol f, void *data, int priority) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "intsol callbacks are not available");
+void trns_cb_newnode(TRNSprob p, int parent, int node, int branch) {
+  trns_cb_each<TRNScbnewnode>(p, TRNS_CBK_NEWNODE, parent, node, branch);
 }
-extern "C" TRNS_API int TRNSremovecbintsol(TRNSprob p, TRNScbintsol f, void *data) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "intsol callbacks are not available");
+/* Non-zero when any handler answers non-zero. */
+int trns_cb_cutmgr(TRNSprob p) {
+  std::vector<TrnsCallback> cbs = p->cbs[TRNS_CBK_CUTMGR];
+  int any = 0;
+  for (const TrnsCallback &c : cbs)
+    if (((TRNScbcutmgr)c.fn)(p, c.data)) any = 1;
+  return any;
 }
-
-extern "C" TRNS_API int TRNSaddcbnodecutoff(TRNSprob p, TRNScbnodecutoff f, void *data, int priority) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "nodecutoff callbacks are not available");
+void trns_cb_chgbranch(TRNSprob p, int *entity, int *up, double *estimate) {
+  trns_cb_each<TRNScbchgbranch>(p, TRNS_CBK_CHGBRANCH, entity, up, estimate);
 }
-extern "C" TRNS_API int TRNSremovecbnodecutoff(TRNSprob p, TRNScbnodecutoff f, void *data) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "nodecutoff callbacks are not available");
+void trns_cb_preintsol(TRNSprob p, int soltype, int *reject, double *cutoff) {
+  trns_cb_each<TRNScbpreintsol>(p, TRNS_CBK_PREINTSOL, soltype, reject, cutoff);
 }
-
-extern "C" TRNS_API int TRNSaddcbnewnode(TRNSprob p, TRNScbnewnode f, void *data, int priority) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "newnode callbacks are not available");
+void trns_cb_gapnotify(TRNSprob p, double *rel, double *abs, double *obj, double *bound) {
+  trns_cb_each<TRNScbgapnotify>(p, TRNS_CBK_GAPNOTIFY, rel, abs, obj, bound);
 }
-extern "C" TRNS_API int TRNSremovecbnewnode(TRNSprob p, TRNScbnewnode f, void *data) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "newnode callbacks are not available");
-}
-
-extern "C" TRNS_API int TRNSaddcbbariteration(TRNSprob p, TRNScbbariteration f, void *data, int priority) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "bariteration callbacks are not available");
-}
-extern "C" TRNS_API int TRNSremovecbbariteration(TRNSprob p, TRNScbbariteration f, void *data) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "bariteration callbacks are not available");
-}
-
-extern "C" TRNS_API int TRNSaddcbcutmgr(TRNSprob p, TRNScbcutmgr f, void *data, int priority) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "cutmgr callbacks are not available");
-}
-extern "C" TRNS_API int TRNSremovecbcutmgr(TRNSprob p, TRNScbcutmgr f, void *data) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "cutmgr callbacks are not available");
-}
-
-extern "C" TRNS_API int TRNSaddcbchgbranch(TRNSprob p, TRNScbchgbranch f, void *data, int priority) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "chgbranch callbacks are not available");
-}
-extern "C" TRNS_API int TRNSremovecbchgbranch(TRNSprob p, TRNScbchgbranch f, void *data) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "chgbranch callbacks are not available");
-}
-
-extern "C" TRNS_API int TRNSaddcbpreintsol(TRNSprob p, TRNScbpreintsol f, void *data, int priority) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "preintsol callbacks are not available");
-}
-extern "C" TRNS_API int TRNSremovecbpreintsol(TRNSprob p, TRNScbpreintsol f, void *data) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "preintsol callbacks are not available");
-}
-
-extern "C" TRNS_API int TRNSaddcbgapnotify(TRNSprob p, TRNScbgapnotify f, void *data, int priority) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "gapnotify callbacks are not available");
-}
-extern "C" TRNS_API int TRNSremovecbgapnotify(TRNSprob p, TRNScbgapnotify f, void *data) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "gapnotify callbacks are not available");
-}
-
-extern "C" TRNS_API int TRNSaddcbusersolnotify(TRNSprob p, TRNScbusersolnotify f, void *data, int priority) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "usersolnotify callbacks are not available");
-}
-extern "C" TRNS_API int TRNSremovecbusersolnotify(TRNSprob p, TRNScbusersolnotify f, void *data) {
-  TRNS_CHECK(p);
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "usersolnotify callbacks are not available");
+void trns_cb_usersolnotify(TRNSprob p, const char *name, int status) {
+  trns_cb_each<TRNScbusersolnotify>(p, TRNS_CBK_USERSOLNOTIFY, name, status);
 }

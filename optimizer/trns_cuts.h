@@ -11,7 +11,9 @@
 class OsiCuts;
 
 /* A cut round starts for the node being processed: TRNSaddcuts and
- * TRNSloadcuts are allowed until trns_cuts_take. */
+ * TRNSloadcuts are allowed until trns_cuts_take. The node is told apart
+ * by the attribute TRNS_NODES: when it differs from the last round's, the
+ * node's cut list starts empty. */
 void trns_cuts_roundstart(TRNSprob p);
 /* Ends the round: the cuts added in it go into out; returns how many. */
 int trns_cuts_take(TRNSprob p, OsiCuts &out);

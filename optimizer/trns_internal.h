@@ -20,6 +20,7 @@ class CbcModel;
 class CoinMessageHandler;
 struct TrnsIis;
 struct TrnsRanges;
+struct TrnsCutPool;
 
 #define TRNS_INF 1e20
 #define TRNS_MAGIC 0x54524e53u
@@ -54,7 +55,13 @@ struct TrnsCallback {
 
 enum TrnsCbKind {
   TRNS_CBK_MESSAGE, TRNS_CBK_LPLOG, TRNS_CBK_GLOBALLOG, TRNS_CBK_CUTLOG,
-  TRNS_CBK_BARLOG, TRNS_CBK_COUNT
+  TRNS_CBK_BARLOG,
+  /* Search callbacks (trns_cbkinds.cpp, called from trns_search.cpp). */
+  TRNS_CBK_MIPTHREAD, TRNS_CBK_DESTROYMT, TRNS_CBK_CHGNODE, TRNS_CBK_PRENODE,
+  TRNS_CBK_OPTNODE, TRNS_CBK_INFNODE, TRNS_CBK_INTSOL, TRNS_CBK_NODECUTOFF,
+  TRNS_CBK_NEWNODE, TRNS_CBK_BARITERATION, TRNS_CBK_CUTMGR, TRNS_CBK_CHGBRANCH,
+  TRNS_CBK_PREINTSOL, TRNS_CBK_GAPNOTIFY, TRNS_CBK_USERSOLNOTIFY,
+  TRNS_CBK_COUNT
 };
 
 /* A control's value in a problem. */
@@ -99,6 +106,12 @@ struct trns_prob_s {
 
   TrnsIis *iis = nullptr;              /* state of the IIS search */
   TrnsRanges *ranges = nullptr;        /* results of TRNSrange */
+  TrnsCutPool *cutpool = nullptr;      /* stored and node cuts (trns_cutpool.cpp) */
+  struct TrnsDirs *dirs = nullptr;     /* directives and special rows (trns_dirs.cpp) */
+  /* MIP starts for the next search (trns_mipstart.cpp) and the running
+   * search's callback bridge (trns_search.cpp, null outside a search). */
+  struct TrnsStarts *starts = nullptr;
+  struct TrnsBridge *bridge = nullptr;
 };
 
 /* trns_init.cpp */
@@ -165,6 +178,9 @@ int trns_call_log(TRNSprob p, int kind);  /* non-zero: stop */
 bool trns_stop_requested(TRNSprob p);
 void trns_attach_lp_events(TRNSprob p, ClpSimplex *lp);
 void trns_attach_mip_events(TRNSprob p, CbcModel *model);
+/* Registration by kind (also used by trns_cbkinds.cpp). */
+int trns_cb_add(TRNSprob p, int kind, void *fn, void *data, int prio);
+int trns_cb_remove(TRNSprob p, int kind, void *fn, void *data);
 
 /* trns_lp.cpp */
 int trns_solve_lp(TRNSprob p, const char *flags);
@@ -203,5 +219,12 @@ void trns_matrix_setsets(TrnsMatrix &m,
 /* trns_files.cpp */
 std::string trns_default_file(TRNSprob p, const char *file, const char *ext);
 int trns_check_matrix(const TrnsMatrix &m, std::string *err);
+
+/* trns_dirs.cpp, trns_delayed.cpp (trns_dirs.h): directives and special
+ * rows, dropped on load and destroy, copied with the problem, handed to
+ * the CBC model before its search. */
+void trns_dirs_drop(TRNSprob p);
+void trns_dirs_copy(TRNSprob dest, TRNSprob src);
+void trns_dirs_apply(TRNSprob p, CbcModel &model);
 
 #endif

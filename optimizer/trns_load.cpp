@@ -5,6 +5,7 @@
  * get the bounds 0 and 1; quadratic terms are kept with the smaller
  * column first and duplicates summed. */
 #include "trns_internal.h"
+#include "trns_cuts.h"
 
 #include "ClpSimplex.hpp"
 #include "CoinFinite.hpp"
@@ -79,11 +80,13 @@ int trns_load_matrix(TRNSprob p, TrnsMatrix &m) {
   std::string err;
   if (trns_check_matrix(m, &err)) return trns_fail(p, TRNS_ERR_ARG, "%s", err.c_str());
   p->m = std::move(m);
+  trns_cuts_free(p);  /* stored cuts refer to the old columns */
   if ((int)p->m.coltype.size() != p->m.ncols) p->m.coltype.assign(p->m.ncols, 'C');
   if ((int)p->m.collimit.size() != p->m.ncols) p->m.collimit.assign(p->m.ncols, 0.0);
   if (p->m.setstart.empty()) p->m.setstart.push_back(0);
   p->loaded = true;
   trns_clear_results(p);
+  trns_dirs_drop(p);  /* directives belong to the problem they were given for */
   trns_sync_lp(p);
   return 0;
 }

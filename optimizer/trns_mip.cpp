@@ -8,6 +8,7 @@
  * stopped (by TRNSinterrupt, a log callback or a limit) never reports
  * optimality; TRNSglobal continues with the incumbent as a start. */
 #include "trns_internal.h"
+#include "trns_search.h"
 
 #include "CbcHeuristic.hpp"
 #include "CbcHeuristicFPump.hpp"
@@ -196,11 +197,15 @@ static int trns_run_search(TRNSprob p) {
   model.findIntegers(false);
   trns_add_sets(p, model);
   trns_add_lotsizes(p, model);
+  trns_dirs_apply(p, model);  /* directives and delayed rows */
   if (p->mipsolAvail && (int)p->mipx.size() == p->m.ncols)
     model.setBestSolution(p->mipx.data(), p->m.ncols,
                           p->sense * (p->mipobj + p->m.objrhs), true);
   p->miplogCounter = 0;
-  model.branchAndBound();
+  {
+    TrnsSearchScope callbacks(p, model);  /* search callbacks and MIP starts */
+    model.branchAndBound();
+  }
   p->cbc = nullptr;
 
   p->nodes = model.getNodeCount();

@@ -3,6 +3,8 @@
  * controls and callbacks; results are not copied) and the problem name
  * that file functions use when they get no file name. */
 #include "trns_internal.h"
+#include "trns_cuts.h"
+#include "trns_search.h"
 
 #include "ClpSimplex.hpp"
 #include "CoinMessageHandler.hpp"
@@ -54,6 +56,9 @@ extern "C" TRNS_API int TRNSdestroyprob(TRNSprob p) {
   trns_unregister(p);
   p->magic = 0;
   trns_analysis_drop(p);
+  trns_cuts_free(p);
+  trns_dirs_drop(p);
+  trns_starts_drop(p);
   delete p->lp;
   delete p->handler;
   delete p;
@@ -77,10 +82,12 @@ extern "C" TRNS_API int TRNScopyprob(TRNSprob dest, TRNSprob src,
     } else {
       dest->m = TrnsMatrix();
       dest->loaded = false;
+      trns_cuts_free(dest);
       trns_clear_results(dest);
     }
     if (name && *name) dest->name = name;
     else trns_set_default_name(dest);
+    if (!rc) trns_dirs_copy(dest, src);
     return rc;
   });
 }

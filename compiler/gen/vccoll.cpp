@@ -60,8 +60,10 @@ static int literal_elem(vcgen *g, const vf_node *e)
     int elem = 0;
     for (int k = 0; k < e->nkids; k++) {
         int t = vc_typeof(g, e->kids[k]);
-        int sos = t == VT_MPVAR && e->kind == N_SETLIT; /* sets of decision variables */
-        if ((t < VT_INT || t > VT_BOOL) && !sos)
+        /* sets of decision variables and of named constraints (a comparison
+         * would be a constraint that nothing owns) */
+        int linset = e->kind == N_SETLIT && vc_islinobj(t) && !vc_isctrcmp(g, e->kids[k]);
+        if ((t < VT_INT || t > VT_BOOL) && !linset)
             return VT_ERR;
         if (elem == 0 || elem == t)
             elem = t;

@@ -259,7 +259,9 @@ void vc_linargs(vcgen *g, const vf_node *const *args, const int *want, const int
                 std::vector<int> *temps)
 {
     for (int k = 0; k < n; k++) {
-        if (vc_linneedsctr(g, args[k], want[k], toctr[k])) {
+        if (vc_modcontainer(want[k])) {
+            vc_modcollarg(g, args[k], want[k], temps);
+        } else if (vc_linneedsctr(g, args[k], want[k], toctr[k])) {
             temp_ctr(g, args[k], temps);
         } else if (vc_objisnew(g, args[k])) {
             /* a new object: kept in a slot, its type below it, for the release */
@@ -282,7 +284,10 @@ void vc_lintemps_release(vcgen *g, const std::vector<int> &temps)
         if (temps[k] < 0) {
             int type = -temps[k++];
             vc_op(g, VLOP_PUSHLR, temps[k]);
-            vc_objrelease_top(g, type);
+            if (vc_iscoll(type))
+                vc_collrelease_top(g, type);
+            else
+                vc_objrelease_top(g, type);
             continue;
         }
         vc_op(g, VLOP_PUSHLR, temps[k]);

@@ -646,5 +646,19 @@ int vc_ioconst(const char *name, vcconst *out);
 int vc_iotypeofcall(vcgen *g, const char *name, const vf_node *call);
 int vc_iocall(vcgen *g, const char *name, const vf_node *call, int asstmt, int *handled);
 
+/* ---- vcmodargs.cpp: sets, lists and arrays passed to module functions ---- */
+/* The named array an argument names (a global, local or parameter), or
+ * null. */
+const vcsym *vc_modarrsym(vcgen *g, const vf_node *arg);
+/* The type a set or list argument is built as for the parameter item (an
+ * empty literal takes the item's element type); argtype otherwise. */
+int vc_modargwant(const vms_item *param, int argtype);
+/* The type is one that vc_modcollarg passes. */
+int vc_modcontainer(int want);
+/* Pushes the object of a set, list or array argument: a named one as it
+ * is, any other set or list value computed into a slot that is appended
+ * to temps (as -type, slot) for vc_lintemps_release. 0 after a message. */
+int vc_modcollarg(vcgen *g, const vf_node *arg, int want, std::vector<int> *temps);
+
 /* Message numbers of the generator (texts in the front end's table). */
 #endif

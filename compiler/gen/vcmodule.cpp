@@ -114,16 +114,39 @@ struct modpick {
     vms_choice choice;
 };
 
+/* The kind of a value of compiler type t as the signatures name it. */
+static void kind_of(int t, int *kind, std::string *tname)
+{
+    *kind = t;
+    if (vc_isuser(t) && vc_usertypename(t)) {
+        *kind = VMS_EXTN; /* a module-type object */
+        *tname = vc_usertypename(t);
+    }
+}
+
+/* A call argument as the module reader matches it: sets and lists with
+ * their element kind (none for an empty literal), arrays with the element
+ * kind of each index set of the named array. */
+static vms_arg arg_kind(vcgen *g, const vf_node *call, int k, int t)
+{
+    vms_arg a;
+    if (vc_iscoll(t) || vc_isarr(t)) {
+        a.kind = vc_isarr(t) ? VMS_ARRAY : vc_isset(t) ? VMS_SET : VMS_LIST;
+        kind_of(vc_elemtype(t), &a.elem, &a.elem_tname);
+        const vcsym *s = vc_isarr(t) ? vc_modarrsym(g, arg_of(call, k)) : nullptr;
+        if (s)
+            a.index = s->dims;
+        return a;
+    }
+    kind_of(t, &a.kind, &a.tname);
+    return a;
+}
+
 static modpick pick(vcgen *g, const vf_node *call, const std::vector<int> &types)
 {
     std::vector<vms_arg> args(types.size());
-    for (size_t k = 0; k < types.size(); k++) {
-        args[k].kind = types[k];
-        if (vc_isuser(types[k]) && vc_usertypename(types[k])) {
-            args[k].kind = VMS_EXTN; /* a module-type object */
-            args[k].tname = vc_usertypename(types[k]);
-        }
-    }
+    for (size_t k = 0; k < types.size(); k++)
+        args[k] = arg_kind(g, call, (int)k, types[k]);
     modpick p;
     p.rc = VMS_MATCH_NONAME;
     p.mod = -1;
@@ -232,15 +255,23 @@ int vc_modcall(vcgen *g, const vf_node *call, int asstmt)
     for (int k = 0; k < nargs_of(call); k++) {
         args.push_back(arg_of(call, k));
         int cv = k < (int)p.choice.conv.size() ? p.choice.conv[k] : VMS_CV_NONE;
-        /* A value taken by a container or variadic parameter needs what
-         * later steps build. */
-        if (cv == VMS_CV_ANY) {
+        const vms_item *param = k < (int)f.sig.params.size() ? &f.sig.params[k] : nullptr;
+        /* A value taken by a variadic parameter needs what later steps
+         * build; containers of any type are passed as any other. */
+        if (cv == VMS_CV_ANY && (!param || param->kind == VMS_VARIADIC)) {
             vc_error(g, args.back(), VC_E_UNSUPPORTED, "Arguments of any type");
             return VT_ERR;
         }
-        want.push_back(cv == VMS_CV_INT2REAL ? VT_REAL : cv == VMS_CV_TOCTR ? VT_LINCTR : types[k]);
+        want.push_back(cv == VMS_CV_INT2REAL ? VT_REAL
+                       : cv == VMS_CV_TOCTR  ? VT_LINCTR
+                                             : vc_modargwant(param, types[k]));
+        if (vc_isarr(want.back()) && !vc_modarrsym(g, args.back())) {
+            vc_error(g, args.back(), VC_E_UNSUPPORTED, "Array arguments other than named arrays");
+            return VT_ERR;
+        }
         toctr.push_back(cv == VMS_CV_TOCTR);
-        temps += vc_linneedsctr(g, args.back(), want.back(), toctr.back());
+        temps += vc_linneedsctr(g, args.back(), want.back(), toctr.back()) ||
+                 vc_modcontainer(want.back());
     }
     if (!temps) {
         /* new objects passed are released after the call */
@@ -253,7 +284,7 @@ int vc_modcall(vcgen *g, const vf_node *call, int asstmt)
         vc_slotrelease(g, mark);
         return r;
     }
-    /* constraints made for the call are released after it */
+    /* constraints and sets or lists made for the call are released after it */
     int mark = vc_slotmark(g);
     std::vector<int> slots;
     vc_linargs(g, args.data(), want.data(), toctr.data(), (int)args.size(), &slots);
@@ -305,7 +336,7 @@ static void binding(vcgen *g, vcmod *m, std::vector<vcins> *pro)
 {
     int n = (int)m->codes.size();
     std::vector<uint32_t> codes(m->codes.begin(), m->codes.end());
-    m->pairs = bimw_global(g->w, 8 * n, 4);
+    m->pairs = bimw_global(g->w, 8 * (n > 0 ? n : 1), 4); /* a reference needs room */
     uint32_t table = bimw_datawords(g->w, codes.data(), n);
     uint32_t name = bimw_text(g->w, m->m.name.c_str());
     pro->push_back({IK_IMM, vlop_word(VLOP_PUSHI, 0, 0), (uint32_t)n, 0});
@@ -323,8 +354,10 @@ void vc_modfinish(vcgen *g)
     std::vector<const char *> names;
     std::vector<uint32_t> versions;
     for (vcmod *m : g->mods) {
-        if (!m->codes.empty())
-            binding(g, m, &pro);
+        /* every module is bound, also one whose functions the model never
+         * calls: its per-model context carries its problem extension and
+         * the control parameters the run's parameters set */
+        binding(g, m, &pro);
         std::vector<int> fcodes;
         for (int c : m->codes)
             if (c > 1)

@@ -19,6 +19,8 @@ static const char *coll_typename(int t)
     int e = vc_elemtype(t);
     if (e == VT_MPVAR && vc_isset(t))
         return "set of mpvar";
+    if (e == VT_LINCTR && vc_isset(t))
+        return "set of linctr";
     if (e > VT_BOOL)
         return "?";
     return vc_isset(t) ? sets[e] : lists[e];
@@ -121,8 +123,8 @@ int vc_decltype(const vf_node *t, int *isrange)
     }
     if ((t->kind == N_TSET || t->kind == N_TLIST) && t->nkids == 1) {
         int e = vc_basictype(t->kids[0]);
-        if (!e && t->kind == N_TSET && vc_lintype(t->kids[0]) == VT_MPVAR)
-            e = VT_MPVAR; /* sets of decision variables (SOS) */
+        if (!e && t->kind == N_TSET && vc_lintype(t->kids[0]))
+            e = vc_lintype(t->kids[0]); /* sets of decision variables or constraints */
         if (!e)
             return VT_NONE;
         return t->kind == N_TSET ? VT_SETOF(e) : VT_LISTOF(e);

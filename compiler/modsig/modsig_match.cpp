@@ -34,18 +34,22 @@ int conv_of_rank(int rank)
     }
 }
 
-/* An element of a container must be of the item's type exactly. */
+/* An element of a container must be of the item's type exactly; an
+ * argument without an element kind (the empty literal) takes any. */
 bool same_element(const vms_item &it, int kind, const std::string &tname)
 {
+    if (kind == VMS_NONE)
+        return true;
     if (it.kind != kind)
         return false;
     return kind != VMS_EXTN || it.tname == tname;
 }
 
-/* One indexing set: I takes a range only; i takes any set of integers. */
+/* One indexing set: I and i take any set of integers, ranges included
+ * (a model indexes by ranges and by sets of integers alike). */
 bool index_fits(const vms_item &ix, int kind)
 {
-    if (ix.kind == VMS_INT)
+    if (ix.kind == VMS_INT || ix.kind == VMS_RANGE)
         return kind == VMS_INT || kind == VMS_RANGE;
     return ix.kind == kind;
 }

@@ -112,6 +112,9 @@ typedef struct trnsmsg {
     char text[1];
 } trnsmsg;
 
+/* Number of optimizer callbacks a model can bind (vltrns_cb.cpp). */
+#define VLTRNS_NBCB 19
+
 /* The module's record of one problem of a model. */
 typedef struct trnsprob {
     struct trnsctx *owner;
@@ -134,6 +137,26 @@ typedef struct trnsprob {
     TRNMmpvar badvar;
     struct trnsprob *prev, *next;
     pthread_mutex_t lock;
+    /* ranging cache (four row arrays, six column arrays in one block) and
+     * the maps from optimizer columns and rows to the model's objects;
+     * released with the cached solution arrays (vltrns_maps.cpp) */
+    double *ranges;
+    int32_t rangerows, rangecols;
+    TRNMmpvar *colmap;
+    TRNMlinctr *rowmap;
+    int32_t ncolmap, nrowmap;
+    /* model subroutines bound to the optimizer callbacks, and the output
+     * values of a running CHGBRANCH, PREINTSOL or GAPNOTIFY subroutine
+     * (vltrns_cb.cpp) */
+    TRNMproc cbfuncs[VLTRNS_NBCB];
+    void *cbdata;
+    /* declarations handed to the optimizer at each load (vltrns_dirs.cpp):
+     * MIP directives in call order (count in ndirs), model cuts newest
+     * first, one reference each to the secure and delayed sets or null */
+    struct trnsdir *dirs, *dirstail;
+    struct trnsmodcut *modcuts;
+    int32_t nmodcuts;
+    void *securevars, *securectrs, *delayedrows;
 } trnsprob;
 
 /* A basis table: entry words (object reference | status), sorted. */
@@ -163,6 +186,8 @@ typedef struct trnsctx {
     const char *tuneroutputpath;
     pthread_mutex_t lock;      /* guards the message queues */
     trnsbasis *bases;          /* live bases, newest first */
+    struct trnssol *sols;      /* live solutions, newest first (vltrns_sol.cpp) */
+    struct trnssolcache *solcache; /* dense copy of one solution, or null */
 } trnsctx;
 
 /* ---- Module globals (vltrns_frame.cpp) ---------------------------------------- */
@@ -302,5 +327,224 @@ int vltrns_getname_v(TRNMcontext *ctx, void *libctx);
 int vltrns_getname_c(TRNMcontext *ctx, void *libctx);
 int vltrns_integral(double x, double tol);
 int vltrns_isintegral_v(TRNMcontext *ctx, void *libctx);
+
+/* ---- Column and row maps of the loaded problem (vltrns_maps.cpp) ---------------- */
+/* The stored map, built on first need; null (after a message on a failed
+ * allocation) when there is none. */
+TRNMmpvar *vltrns_colmap(TRNMcontext *ctx, trnsprob *rec);
+TRNMlinctr *vltrns_rowmap(TRNMcontext *ctx, trnsprob *rec);
+/* Rows placed before the model's rows by the nonlinear module (none here). */
+int vltrns_rowoffset(const trnsprob *rec);
+/* Releases the maps and, with ranges_too, the ranging cache. */
+void vltrns_dropmaps(trnsprob *rec, int ranges_too);
+/* Set and array helpers shared by the analyses. */
+int vltrns_setmodif(void *set);
+void vltrns_emptyset(TRNMcontext *ctx, void *set);
+void *vltrns_firstset(void *array);
+/* Adds obj to set and stores a real, integer or boolean at its position in
+ * the array over that set; 0, or 1 when the set refused the object. */
+int vltrns_addreal(TRNMcontext *ctx, void *array, void *obj, double value);
+int vltrns_addint(TRNMcontext *ctx, void *array, void *obj, int value);
+int vltrns_addbool(TRNMcontext *ctx, void *array, void *obj, int value);
+
+/* ---- Infeasibility analysis (vltrns_iis.cpp) ------------------------------------ */
+int vltrns_getiis(TRNMcontext *ctx, void *libctx);
+int vltrns_getiis_n(TRNMcontext *ctx, void *libctx);
+int vltrns_getiis_cdual(TRNMcontext *ctx, void *libctx);
+int vltrns_getiis_ctype(TRNMcontext *ctx, void *libctx);
+int vltrns_getiis_ciso(TRNMcontext *ctx, void *libctx);
+int vltrns_getiis_vrdc(TRNMcontext *ctx, void *libctx);
+int vltrns_getiis_vtype(TRNMcontext *ctx, void *libctx);
+int vltrns_getiis_viso(TRNMcontext *ctx, void *libctx);
+int vltrns_isiisvalid(TRNMcontext *ctx, void *libctx);
+int vltrns_resetiis(TRNMcontext *ctx, void *libctx);
+int vltrns_getiissense(TRNMcontext *ctx, void *libctx);
+int vltrns_getiistype(TRNMcontext *ctx, void *libctx);
+int vltrns_getinfeas(TRNMcontext *ctx, void *libctx);
+int vltrns_getinfcause(TRNMcontext *ctx, void *libctx);
+/* Merges bound letters of consecutive entries of one column (exported for tests):
+ * codes[k] of cols[k]; returns the new count. */
+int vltrns_mergecoltypes(int n, int *cols, int *codes);
+
+/* ---- Sensitivity ranges, rays, marginal estimates (vltrns_sens.cpp) ------------- */
+int vltrns_getrange_c(TRNMcontext *ctx, void *libctx);
+int vltrns_getrange_v(TRNMcontext *ctx, void *libctx);
+int vltrns_getloadedmpvars(TRNMcontext *ctx, void *libctx);
+int vltrns_getloadedlinctrs(TRNMcontext *ctx, void *libctx);
+int vltrns_getprimalray(TRNMcontext *ctx, void *libctx);
+int vltrns_getdualray(TRNMcontext *ctx, void *libctx);
+int vltrns_estmarg_v(TRNMcontext *ctx, void *libctx);
+int vltrns_estmarg_vis(TRNMcontext *ctx, void *libctx);
+int vltrns_estmarg_c(TRNMcontext *ctx, void *libctx);
+int vltrns_estmarg_ci(TRNMcontext *ctx, void *libctx);
+
+/* ---- Infeasibility repair and status refresh (vltrns_repair.cpp) ---------------- */
+int vltrns_repair4(TRNMcontext *ctx, void *libctx);
+int vltrns_repair4_d(TRNMcontext *ctx, void *libctx);
+int vltrns_repair4t(TRNMcontext *ctx, void *libctx);
+int vltrns_repair4t_d(TRNMcontext *ctx, void *libctx);
+int vltrns_repair8(TRNMcontext *ctx, void *libctx);
+int vltrns_repair8_d(TRNMcontext *ctx, void *libctx);
+int vltrns_repairp(TRNMcontext *ctx, void *libctx);
+int vltrns_repairp_d(TRNMcontext *ctx, void *libctx);
+int vltrns_repair1(TRNMcontext *ctx, void *libctx);
+int vltrns_repair1_d(TRNMcontext *ctx, void *libctx);
+/* Service entry 1: reports the optimizer's status to the runtime; 0, or 2
+ * when the status is outside the known range. */
+int vltrns_refreshstatus(TRNMcontext *ctx, void *libctx);
+
+/* ---- Cut manager (vltrns_cuts.cpp) ---------------------------------------------- */
+/* Cuts in the optimizer's packed format: class, type letter, right-hand
+ * side per cut; start[n+1] into the packed columns and coefficients. */
+typedef struct vltrns_cutbatch {
+    int n, ncap;   /* cuts held, cuts allocated */
+    int room;      /* terms allocated */
+    int *cls;
+    char *type;
+    double *rhs;
+    int *start;
+    int *cols;
+    double *coef;
+} vltrns_cutbatch;
+/* Room for ncuts cuts and nterms terms, n = 0; 0, or 1 (nothing kept). */
+int vltrns_cutbatch_alloc(vltrns_cutbatch *b, int ncuts, int nterms);
+void vltrns_cutbatch_free(vltrns_cutbatch *b);
+/* Replaces the terms and right-hand side of cut k, moving the cuts after
+ * it (room grown as needed); 0, or 1 when out of memory. */
+int vltrns_cutbatch_replace(vltrns_cutbatch *b, int k, int nnew, const int *cols,
+                            const double *coef, double rhs);
+int vltrns_addcut(TRNMcontext *ctx, void *libctx);
+int vltrns_addcuts(TRNMcontext *ctx, void *libctx);
+int vltrns_storecut(TRNMcontext *ctx, void *libctx);
+int vltrns_storecuts_a(TRNMcontext *ctx, void *libctx);
+int vltrns_storecuts_e(TRNMcontext *ctx, void *libctx);
+int vltrns_loadcuts_e(TRNMcontext *ctx, void *libctx);
+int vltrns_loadcuts(TRNMcontext *ctx, void *libctx);
+int vltrns_delcuts_e(TRNMcontext *ctx, void *libctx);
+int vltrns_delcuts(TRNMcontext *ctx, void *libctx);
+int vltrns_dropcuts_e(TRNMcontext *ctx, void *libctx);
+int vltrns_dropcuts(TRNMcontext *ctx, void *libctx);
+int vltrns_getcnlist(TRNMcontext *ctx, void *libctx);
+int vltrns_getcplist(TRNMcontext *ctx, void *libctx);
+
+/* ---- MIP start solutions and the console (vltrns_mipsol.cpp) ------------------- */
+int vltrns_loadmipsol_a(TRNMcontext *ctx, void *libctx);
+int vltrns_loadmipsol_n(TRNMcontext *ctx, void *libctx);
+int vltrns_addmipsol_a(TRNMcontext *ctx, void *libctx);
+int vltrns_savemipsol_a(TRNMcontext *ctx, void *libctx);
+int vltrns_command(TRNMcontext *ctx, void *libctx);
+int vltrns_command_s(TRNMcontext *ctx, void *libctx);
+
+/* ---- Optimizer callbacks (vltrns_cb.cpp) ---- */
+/* Install or remove every handler of the record on its active problem. */
+void vltrns_addcallbacks(trnsprob *rec);
+void vltrns_removecallbacks(trnsprob *rec);
+/* Entries 0 and 2 of the table offered to other modules. */
+void vltrns_setcallbacks(TRNMcontext *ctx, void *libctx);
+void vltrns_switchcallbacks(TRNMcontext *ctx, void *libctx, int flag);
+int vltrns_setcallback(TRNMcontext *ctx, void *libctx);
+int vltrns_setucbdata_i(TRNMcontext *ctx, void *libctx);
+int vltrns_setucbdata_v(TRNMcontext *ctx, void *libctx);
+int vltrns_setucbdata_c(TRNMcontext *ctx, void *libctx);
+int vltrns_rejectintsol(TRNMcontext *ctx, void *libctx);
+int vltrns_setcbcutoff(TRNMcontext *ctx, void *libctx);
+int vltrns_setgndata(TRNMcontext *ctx, void *libctx);
+int vltrns_flushmsgq(TRNMcontext *ctx, void *libctx);
+int vltrns_stopoptimize(TRNMcontext *ctx, void *libctx);
+int vltrns_msgcb2(void *obj, void *data, void *unused, const char *text, int type,
+                  void *unused2);
+
+/* ---- Solutions (vltrns_sol.cpp) ------------------------------------------------ */
+/* A value of the module type `mpsol`: pairs (variable, value) sorted by
+ * variable reference; values and vars share one block (capacity reals,
+ * then capacity references). Serial bounds cover every entry's serial. */
+typedef struct trnssol {
+    int32_t refcount, capacity, count;
+    int32_t lowserial, highserial;
+    TRNMmpvar *vars;
+    double *values;
+    struct trnssol *next, *prev;
+} trnssol;
+
+void *mpsol_create(TRNMcontext *ctx, void *libctx, void *ref, int typnum);
+void mpsol_delete(TRNMcontext *ctx, void *libctx, void *obj, int typnum);
+int mpsol_copy(TRNMcontext *ctx, void *libctx, void *dst, void *src, int typnum);
+int mpsol_compare(TRNMcontext *ctx, void *libctx, void *first, void *second, int type);
+/* Frees every live solution and the dense copy without touching runtime
+ * objects (the run has released them). */
+void vltrns_freesols(trnsctx *tc);
+/* Service-5 entry 5: entry index of sol; the number of entries after it,
+ * or -1 for a null solution or an index out of range. */
+int vltrns_getsolentry(TRNMcontext *ctx, void *sol, int index, void **var, double *value);
+int vltrns_resetsol(TRNMcontext *ctx, void *libctx);
+int vltrns_savesol(TRNMcontext *ctx, void *libctx);
+int vltrns_savemipsol(TRNMcontext *ctx, void *libctx);
+int vltrns_loadmipsol(TRNMcontext *ctx, void *libctx);
+int vltrns_addmipsol(TRNMcontext *ctx, void *libctx);
+int vltrns_setsol(TRNMcontext *ctx, void *libctx);
+int vltrns_getsol_v(TRNMcontext *ctx, void *libctx);
+int vltrns_getsol_c(TRNMcontext *ctx, void *libctx);
+int vltrns_copysoltoinit(TRNMcontext *ctx, void *libctx);
+int vltrns_writesol_obj(TRNMcontext *ctx, void *libctx);
+int vltrns_getsize_sol(TRNMcontext *ctx, void *libctx);
+int vltrns_getvars_sol(TRNMcontext *ctx, void *libctx);
+int vltrns_calcsolinfo(TRNMcontext *ctx, void *libctx);
+int vltrns_refinemipsol(TRNMcontext *ctx, void *libctx);
+int vltrns_refinemipsol_i(TRNMcontext *ctx, void *libctx);
+int vltrns_sol_dup(TRNMcontext *ctx, void *libctx);
+int vltrns_sol_assign(TRNMcontext *ctx, void *libctx);
+int vltrns_sol_eq(TRNMcontext *ctx, void *libctx);
+
+/* ---- Directives, model cuts, secure and delayed rows (vltrns_dirs.cpp) --------- */
+/* A MIP directive: kind 0-8, plus DIR_SOS when ref is a constraint. */
+#define DIR_SOS 0x10
+typedef struct trnsdir {
+    int32_t type;
+    void *ref;
+    double value;
+    struct trnsdir *next;
+} trnsdir;
+typedef struct trnsmodcut {
+    void *ctr;
+    struct trnsmodcut *next;
+} trnsmodcut;
+
+/* Empty the directive and model-cut lists; with a run context the
+ * references are released, without one the nodes are only freed. */
+void vltrns_cleardirs(TRNMcontext *ctx, trnsprob *rec);
+void vltrns_clearmodcuts(TRNMcontext *ctx, trnsprob *rec);
+/* Problem reset: both lists and the three sets. */
+void vltrns_cleardecls(TRNMcontext *ctx, trnsprob *rec);
+/* Context release: the same for every record, nodes freed only. */
+void vltrns_dropdecls(trnsctx *tc);
+/* The load's extras in order (directives, model cuts, secure vectors,
+ * delayed rows); 0, or non-zero at the first refusal. */
+int vltrns_loadextras(TRNMcontext *ctx, trnsprob *rec);
+int vltrns_defsecurevecs(TRNMcontext *ctx, void *libctx);
+int vltrns_defdelayedrows(TRNMcontext *ctx, void *libctx);
+int vltrns_setmodcut(TRNMcontext *ctx, void *libctx);
+int vltrns_clearmodcut(TRNMcontext *ctx, void *libctx);
+int vltrns_setmipdir_cir(TRNMcontext *ctx, void *libctx);
+int vltrns_setmipdir_vir(TRNMcontext *ctx, void *libctx);
+int vltrns_setmipdir_ci(TRNMcontext *ctx, void *libctx);
+int vltrns_setmipdir_vi(TRNMcontext *ctx, void *libctx);
+int vltrns_clearmipdir(TRNMcontext *ctx, void *libctx);
+int vltrns_fixglobal(TRNMcontext *ctx, void *libctx);
+int vltrns_fixglobal_b(TRNMcontext *ctx, void *libctx);
+int vltrns_basisstability(TRNMcontext *ctx, void *libctx);
+int vltrns_setarchconsistency(TRNMcontext *ctx, void *libctx);
+/* writedirs: the directive records as text on the runtime's streams. */
+int vltrns_writedirs(TRNMcontext *ctx, void *libctx);
+
+/* ---- More bounds and files (vltrns_bounds.cpp, vltrns_files.cpp) -------------- */
+int vltrns_isintegral_set(TRNMcontext *ctx, void *libctx);
+int vltrns_getsensrng_v(TRNMcontext *ctx, void *libctx);
+int vltrns_getsensrng_c(TRNMcontext *ctx, void *libctx);
+int vltrns_writesol(TRNMcontext *ctx, void *libctx);
+int vltrns_readsol(TRNMcontext *ctx, void *libctx);
+int vltrns_writeprob_dirs(TRNMcontext *ctx, void *libctx);
+int vltrns_readdirs(TRNMcontext *ctx, void *libctx);
+int vltrns_savestate(TRNMcontext *ctx, void *libctx);
+int vltrns_savestate2(TRNMcontext *ctx, void *libctx);
 
 #endif

@@ -2,8 +2,10 @@
  * vltrns: small functions that read or change the loaded problem directly:
  * the bounds of a variable's column (`getlb`, `getub`, `setlb`, `setub`),
  * the matrix names of variables and constraints (`getname`) and the
- * integrality test of a solution value (`isintegral`). A variable that is
- * not a column of the loaded matrix has the default bounds and no name.
+ * integrality test of solution values (`isintegral` of a variable or a
+ * set) and the sensitivity range of one column or row (`getsensrng`). A
+ * variable that is not a column of the loaded matrix has the default
+ * bounds and no name.
  */
 #include <float.h>
 #include <math.h>
@@ -105,3 +107,51 @@ int vltrns_isintegral_v(TRNMcontext *ctx, void *libctx)
     TRNM_PUSH_INT(ctx, vltrns_integral(x, tol) ? TRNM_TRUE : TRNM_FALSE);
     return TRNM_RT_OK;
 }
+
+/* isintegral over a set: every element from the first position to the
+ * last; a null or empty set is integral. */
+int vltrns_isintegral_set(TRNMcontext *ctx, void *libctx)
+{
+    void *set = TRNM_POP_REF(ctx);
+    trnsprob *rec = bounds_record(ctx, libctx);
+    double tol = 0;
+    if (!rec || TRNSgetdblcontrol(rec->activeprob, TRNS_MIPTOL, &tol) != 0)
+        tol = 0;
+    int size = set ? vltrns_ni->TRNMgetsetsize(set) : 0, ok = 1;
+    for (int p = 1; ok && p <= size; p++) {
+        void *v = nullptr;
+        if (vltrns_ni->vlgetelsetval(ctx, set, p, &v) && v)
+            ok = vltrns_integral(vltrns_ni->vlgetvsol(ctx, v), tol);
+    }
+    TRNM_PUSH_INT(ctx, ok ? TRNM_TRUE : TRNM_FALSE);
+    return TRNM_RT_OK;
+}
+
+/* getsensrng (type, entity): the lower or (type 1) upper limit of the
+ * objective range of a column or the right-hand-side range of a row;
+ * 0 for an entity that is not in the matrix. */
+static int sensrng(TRNMcontext *ctx, void *libctx, int isrow)
+{
+    int type = TRNM_POP_INT(ctx);
+    void *obj = TRNM_POP_REF(ctx);
+    trnsprob *rec = bounds_record(ctx, libctx);
+    int index = -1;
+    if (obj)
+        index = isrow ? vltrns_ni->vlgetctrrow(ctx, obj) : vltrns_ni->vlgetvarcol(ctx, obj);
+    if (!rec || index < 0) {
+        TRNM_PUSH_REAL(ctx, 0.0);
+        return TRNM_RT_OK;
+    }
+    if (isrow)
+        index += vltrns_rowoffset(rec);
+    double lo = 0, up = 0;
+    int rc = isrow ? TRNSrhssa(rec->activeprob, 1, &index, &lo, &up)
+                   : TRNSobjsa(rec->activeprob, 1, &index, &lo, &up);
+    if (rc != 0)
+        return TRNM_RT_ERROR;
+    TRNM_PUSH_REAL(ctx, type == 1 ? up : lo);
+    return TRNM_RT_OK;
+}
+
+int vltrns_getsensrng_v(TRNMcontext *ctx, void *libctx) { return sensrng(ctx, libctx, 0); }
+int vltrns_getsensrng_c(TRNMcontext *ctx, void *libctx) { return sensrng(ctx, libctx, 1); }

@@ -1,12 +1,14 @@
 /*
- * vltrns: moving the current problem's basis and matrix between the
- * optimizer and files (`writebasis`, `readbasis`, `writeprob`). The
+ * vltrns: moving the current problem's basis, matrix, solution, directives
+ * and state between the optimizer and files (`writebasis`, `readbasis`,
+ * `writeprob`, `writesol`, `readsol`, `readdirs`, `savestate`). The
  * optimizer only knows plain operating-system files while model file names
  * may carry a driver prefix ("tmp:", "mem:"), so the module stages: the
  * optimizer writes or reads a temporary file named after the problem
  * (<probname>.<ext>), and the runtime's file functions move it to or copy
  * it from the user's name. `writeprob` writes directly to the user's file
- * when the runtime's path check accepts the name.
+ * when the runtime's path check accepts the name, and so do `writesol` and
+ * `readsol` for names ending in ".slx".
  */
 #include <stdio.h>
 #include <string.h>
@@ -17,6 +19,7 @@
 #define ST_IOERR 13
 #define TMPNAME 1024
 #define PATHCHK_WRITE 6
+#define PATHCHK_READ 4
 
 /* The record every call acts on; null (after a message) when unusable. */
 static trnsprob *file_record(TRNMcontext *ctx, void *libctx)
@@ -121,12 +124,10 @@ int vltrns_readbasis(TRNMcontext *ctx, void *libctx)
     return TRNM_RT_OK;
 }
 
-int vltrns_writeprob(TRNMcontext *ctx, void *libctx)
+/* Writes the problem to file (directly when the path check accepts the
+ * name, else through <probname>.mat); a status. */
+static int write_problem(TRNMcontext *ctx, trnsprob *rec, const char *file, const char *opts)
 {
-    const char *file, *opts;
-    trnsprob *rec = file_args(ctx, libctx, &file, &opts);
-    if (!rec)
-        return TRNM_RT_ERROR;
     char path[TMPNAME], os[TMPNAME];
     int direct = vltrns_ni->vlpathcheck(ctx, file, path, TMPNAME, PATHCHK_WRITE) == 0;
     if (!direct && temp_name(rec, ".mat", path))
@@ -138,4 +139,158 @@ int vltrns_writeprob(TRNMcontext *ctx, void *libctx)
         return TRNM_RT_ERROR;
     }
     return direct ? TRNM_RT_OK : stage_out(ctx, path, file);
+}
+
+int vltrns_writeprob(TRNMcontext *ctx, void *libctx)
+{
+    const char *file, *opts;
+    trnsprob *rec = file_args(ctx, libctx, &file, &opts);
+    if (!rec)
+        return TRNM_RT_ERROR;
+    return write_problem(ctx, rec, file, opts);
+}
+
+/* writeprob (file, options, directives file): the problem, then the
+ * optimizer's directives through <probname>.dir. */
+int vltrns_writeprob_dirs(TRNMcontext *ctx, void *libctx)
+{
+    const char *file, *opts;
+    const char *dirfile = nullptr;
+    trnsprob *rec = file_args(ctx, libctx, &file, &opts);
+    dirfile = TRNM_POP_STRING(ctx);
+    if (!dirfile)
+        dirfile = "";
+    if (!rec)
+        return TRNM_RT_ERROR;
+    int rc = write_problem(ctx, rec, file, opts);
+    if (rc != TRNM_RT_OK)
+        return rc;
+    char tmp[TMPNAME], os[TMPNAME];
+    if (temp_name(rec, ".dir", tmp) || os_name(tmp, os))
+        return name_too_long(ctx, "writedirs");
+    if (TRNSwritedirs(rec->activeprob, os) != 0) {
+        vltrns_error(ctx, "TRNS: Error when executing `%s'.\n", "writedirs");
+        return TRNM_RT_ERROR;
+    }
+    return stage_out(ctx, tmp, dirfile);
+}
+
+/* ---- Solution, directive and state files ---------------------------------------------- */
+
+/* Copies the user's file to the temporary name; a status. */
+static int stage_in(TRNMcontext *ctx, const char *user, const char *tmp)
+{
+    if (vltrns_ni->vlfcopy(ctx, user, tmp) == 0)
+        return TRNM_RT_OK;
+    vltrns_ni->vlfremove(ctx, tmp);
+    return access_failed(ctx, user);
+}
+
+/* The name the optimizer works on for a solution file: the user's own
+ * path when it ends in ".slx" and the path check accepts it (direct), else
+ * <probname>.slx; 0, or a status after a message. */
+static int slx_name(TRNMcontext *ctx, trnsprob *rec, const char *file, int mode, char *path,
+                    int *direct)
+{
+    size_t len = strlen(file);
+    *direct = len > 4 && strcmp(file + len - 4, ".slx") == 0 &&
+              vltrns_ni->vlpathcheck(ctx, file, path, TMPNAME, mode) == 0;
+    if (!*direct && temp_name(rec, ".slx", path))
+        return name_too_long(ctx, mode == PATHCHK_WRITE ? "writeslxsol" : "readslxsol");
+    return 0;
+}
+
+int vltrns_writesol(TRNMcontext *ctx, void *libctx)
+{
+    const char *file, *opts;
+    trnsprob *rec = file_args(ctx, libctx, &file, &opts);
+    if (!rec)
+        return TRNM_RT_ERROR;
+    char path[TMPNAME], os[TMPNAME];
+    int direct = 0;
+    int rc = slx_name(ctx, rec, file, PATHCHK_WRITE, path, &direct);
+    if (rc != 0)
+        return rc;
+    if (os_name(path, os))
+        return name_too_long(ctx, "writeslxsol");
+    if (TRNSwriteslxsol(rec->activeprob, os, opts ? opts : "") != 0) {
+        vltrns_error(ctx, "TRNS: Error when executing `%s'.\n", "writeslxsol");
+        return TRNM_RT_ERROR;
+    }
+    return direct ? TRNM_RT_OK : stage_out(ctx, path, file);
+}
+
+int vltrns_readsol(TRNMcontext *ctx, void *libctx)
+{
+    const char *file, *opts;
+    trnsprob *rec = file_args(ctx, libctx, &file, &opts);
+    if (!rec)
+        return TRNM_RT_ERROR;
+    char path[TMPNAME], os[TMPNAME];
+    int direct = 0;
+    int rc = slx_name(ctx, rec, file, PATHCHK_READ, path, &direct);
+    if (rc != 0)
+        return rc;
+    if (os_name(path, os))
+        return name_too_long(ctx, "readslxsol");
+    if (!direct && (rc = stage_in(ctx, file, path)) != 0)
+        return rc;
+    rc = TRNSreadslxsol(rec->activeprob, os, opts ? opts : "");
+    if (!direct)
+        vltrns_ni->vlfremove(ctx, path);
+    if (rc != 0) {
+        vltrns_error(ctx, "TRNS: Error when executing `%s'.\n", "readslxsol");
+        return TRNM_RT_ERROR;
+    }
+    return TRNM_RT_OK;
+}
+
+int vltrns_readdirs(TRNMcontext *ctx, void *libctx)
+{
+    const char *file = TRNM_POP_STRING(ctx);
+    trnsprob *rec = file_record(ctx, libctx);
+    if (!rec)
+        return TRNM_RT_ERROR;
+    char tmp[TMPNAME], os[TMPNAME];
+    if (temp_name(rec, ".dir", tmp) || os_name(tmp, os))
+        return name_too_long(ctx, "readdirs");
+    int rc = stage_in(ctx, file ? file : "", tmp);
+    if (rc != 0)
+        return rc;
+    rc = TRNSreaddirs(rec->activeprob, os);
+    vltrns_ni->vlfremove(ctx, tmp);
+    if (rc != 0) {
+        vltrns_error(ctx, "TRNS: Error when loading the directives (%s).\n", "readdirs");
+        return TRNM_RT_ERROR;
+    }
+    return TRNM_RT_OK;
+}
+
+/* The optimizer's state: <probname>.svf, moved to the first name. The
+ * second name is only for the nonlinear solver's part, which this system
+ * has no module for. */
+static int save_state(TRNMcontext *ctx, void *libctx, const char *file)
+{
+    trnsprob *rec = file_record(ctx, libctx);
+    if (!rec)
+        return TRNM_RT_ERROR;
+    char tmp[TMPNAME];
+    if (temp_name(rec, ".svf", tmp))
+        return name_too_long(ctx, "savestate");
+    if (TRNSsave(rec->activeprob) != 0)
+        return TRNM_RT_ERROR;
+    return stage_out(ctx, tmp, file ? file : "");
+}
+
+int vltrns_savestate(TRNMcontext *ctx, void *libctx)
+{
+    const char *file = TRNM_POP_STRING(ctx);
+    return save_state(ctx, libctx, file);
+}
+
+int vltrns_savestate2(TRNMcontext *ctx, void *libctx)
+{
+    const char *file = TRNM_POP_STRING(ctx);
+    TRNM_POP_STRING(ctx);
+    return save_state(ctx, libctx, file);
 }

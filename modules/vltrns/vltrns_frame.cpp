@@ -155,6 +155,8 @@ static TRNMdsotyp types[] = {
      basis_compare},
     {"mpproblem.trns", 2, TRNM_DTYP_PROB | TRNM_DTYP_COPY1, trnsprob_create, trnsprob_delete,
      nullptr, nullptr, trnsprob_copy, nullptr},
+    {"mpsol", 4, TRNM_DTYP_RFCNT, mpsol_create, mpsol_delete, nullptr, nullptr, mpsol_copy,
+     mpsol_compare},
 };
 
 static TRNMdsoserv services[] = {
@@ -297,6 +299,8 @@ static trnsctx *create_context(TRNMcontext *ctx)
 static void release_context(TRNMcontext *ctx, trnsctx *tc)
 {
     vltrns_freebases(tc);
+    vltrns_freesols(tc);
+    vltrns_dropdecls(tc);
     tc->cblog = nullptr;
     trnsprob *rec = tc->probs;
     while (rec && rec != &tc->mainprob) {

@@ -32,6 +32,7 @@ void vltrns_clearsol(TRNMcontext *ctx, trnsprob *rec)
     rec->badvar = nullptr;
     rec->solstatus = 0;
     rec->lastsolve = -1;
+    vltrns_dropmaps(rec, 1);
 }
 
 void vltrns_releasesol(TRNMcontext *ctx, void *handle)
@@ -339,6 +340,8 @@ int vltrns_loadmatrix(TRNMcontext *ctx, void *handle, void *desc)
     rec->solstatus = 0;
     int rc = col_starts(d) ? load_full(ctx, rec, d) : load_objective(ctx, rec, d);
     if (rc != 0)
+        return rc;
+    if ((rc = vltrns_loadextras(ctx, rec)) != 0)
         return rc;
     vltrns_callhook(rec->owner, ctx, rec->activeprob, HOOK_LOADDONE);
     return 0;

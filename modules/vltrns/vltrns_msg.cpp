@@ -4,7 +4,8 @@
  * text, on the error stream or the model's output), and the handler that
  * receives the optimizer library's messages and prints them (information
  * only when the record's verbose bit is set, errors always), with the
- * queue that keeps messages of threads that cannot enter the record.
+ * queue that keeps messages of threads that cannot enter the record; the
+ * same handler serves the solution enumerator and pool (vltrns_msgcb2).
  */
 #include <stdarg.h>
 #include <stdio.h>
@@ -173,4 +174,14 @@ void vltrns_msgcb(TRNSprob p, void *data, const char *text, int len, int type)
     }
     if (entered)
         pthread_mutex_unlock(&rec->lock);
+}
+
+/* The handler of the solution enumerator and the solution pool: their
+ * texts are zero-terminated (a null text is empty). */
+int vltrns_msgcb2(void *obj, void *data, void *unused, const char *text, int type,
+                  void *unused2)
+{
+    int len = text ? (int)strlen(text) : 0;
+    vltrns_msgcb(nullptr, data, text ? text : "", len, type);
+    return 0;
 }

@@ -209,18 +209,12 @@ void vltrns_resetprob(TRNMcontext *ctx, trnsprob *rec)
         return;
     trnsprob_flushmsgs(rec);
     remove_tempfiles(ctx, rec->probname);
-    rec->ndirs = 0;
+    vltrns_cleardecls(ctx, rec);
     vltrns_clearsol(ctx, rec);
     vltrns_loadempty(ctx, rec);
 }
 
 /* ---- The table offered to other modules ---------------------------------------------- */
-
-static void srv_setcallbacks(TRNMcontext *ctx, void *libctx) {}
-
-static void srv_refreshstatus(void) {}
-
-static void srv_switchcallbacks(TRNMcontext *ctx, void *libctx, int flag) {}
 
 static void srv_setprobflag(TRNMcontext *ctx, void *libctx, int on)
 {
@@ -256,9 +250,7 @@ static TRNSprob srv_getoptprob(TRNMcontext *ctx, void *libctx, void *which)
     return is_listed(tc, rec) ? rec->optprob : nullptr;
 }
 
-static void *srv_getsolentry(void) { return nullptr; }
-
 void *vltrns_srvtab[6] = {
-    (void *)srv_setcallbacks, (void *)srv_refreshstatus, (void *)srv_switchcallbacks,
-    (void *)srv_setprobflag,  (void *)srv_getoptprob,    (void *)srv_getsolentry,
+    (void *)vltrns_setcallbacks, (void *)vltrns_refreshstatus, (void *)vltrns_switchcallbacks,
+    (void *)srv_setprobflag,  (void *)srv_getoptprob,    (void *)vltrns_getsolentry,
 };

@@ -64,6 +64,9 @@ vms_module make_module()
     add(&m, "st", "Ei");
     add(&m, "twice", "ii");
     add(&m, "twice", "ii");
+    add(&m, "load", "cEv", VMS_NONE);
+    add(&m, "vecs", "Av.r", VMS_NONE);
+    add(&m, "vecs", "Ac.r", VMS_NONE);
     add(&m, "dead", "i", VMS_INT, false);
     add(&m, "half", "i");
     add(&m, "half", "s", VMS_INT, false);
@@ -120,7 +123,8 @@ const std::vector<match_case> &cases()
         {"amb", {I, R}, VMS_MATCH_OK, "ir", {N, N}},
         {"amb", {I, I}, VMS_MATCH_AMBIGUOUS, "", {}},
         {"sum", {Arr(VMS_INT, {VMS_RANGE})}, VMS_MATCH_OK, "AI.i", {N}},
-        {"sum", {Arr(VMS_INT, {VMS_INT})}, VMS_MATCH_NONE, "", {}},
+        /* I takes any integer index set, not only a range */
+        {"sum", {Arr(VMS_INT, {VMS_INT})}, VMS_MATCH_OK, "AI.i", {N}},
         {"sum", {Arr(VMS_REAL, {VMS_STRING, VMS_INT})}, VMS_MATCH_OK, "A.r", {ANY}},
         {"grid", {Arr(VMS_REAL, {VMS_INT, VMS_STRING})}, VMS_MATCH_OK, "Ais.r", {N}},
         {"grid", {Arr(VMS_REAL, {VMS_RANGE, VMS_STRING})}, VMS_MATCH_OK, "Ais.r", {N}},
@@ -129,6 +133,15 @@ const std::vector<match_case> &cases()
         {"grid", {Arr(VMS_REAL, {VMS_INT})}, VMS_MATCH_NONE, "", {}},
         {"names", {C(VMS_SET, VMS_STRING)}, VMS_MATCH_OK, "Es", {N}},
         {"names", {C(VMS_SET, VMS_INT)}, VMS_MATCH_NONE, "", {}},
+        /* the empty literal {} has no element kind: it fits any set */
+        {"names", {C(VMS_SET, VMS_NONE)}, VMS_MATCH_OK, "Es", {N}},
+        {"load", {L, C(VMS_SET, VMS_MPVAR)}, VMS_MATCH_OK, "cEv", {N, N}},
+        {"load", {X, C(VMS_SET, VMS_MPVAR)}, VMS_MATCH_OK, "cEv", {TC, N}},
+        {"load", {L, C(VMS_SET, VMS_LINCTR)}, VMS_MATCH_NONE, "", {}},
+        {"vecs", {Arr(VMS_REAL, {VMS_MPVAR})}, VMS_MATCH_OK, "Av.r", {N}},
+        {"vecs", {Arr(VMS_REAL, {VMS_LINCTR})}, VMS_MATCH_OK, "Ac.r", {N}},
+        {"vecs", {Arr(VMS_INT, {VMS_LINCTR})}, VMS_MATCH_NONE, "", {}},
+        {"vecs", {Arr(VMS_REAL, {VMS_INT})}, VMS_MATCH_NONE, "", {}},
         {"names", {C(VMS_LIST, VMS_STRING)}, VMS_MATCH_NONE, "", {}},
         {"count", {C(VMS_SET, VMS_INT)}, VMS_MATCH_OK, "e", {ANY}},
         {"count", {RANGE}, VMS_MATCH_OK, "e", {ANY}},

@@ -1,0 +1,240 @@
+/*
+ * The cut manager of the optimizer module: the packed batch keeps the
+ * terms of later cuts when one cut is rewritten; expressions become cuts
+ * whose violations at a known LP point are those of the inequalities
+ * written (so sense, coefficients and right-hand side are right); null
+ * expressions, wrong types and variables outside the matrix; storing into
+ * arrays and sets, listing and dropping pool cuts; and p0033 solved to its
+ * optimum 3089 while a cut-manager callback adds valid cuts (the rows of
+ * the problem) and loads pool cuts.
+ */
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "trnsfixture.h"
+
+using namespace trnstest;
+
+namespace {
+
+typedef std::vector<std::pair<int, double>> terms;
+
+std::vector<terms> unpack(const vltrns_cutbatch &b)
+{
+    std::vector<terms> all;
+    for (int k = 0; k < b.n; k++) {
+        terms t;
+        for (int j = b.start[k]; j < b.start[k + 1]; j++)
+            t.push_back({b.cols[j], b.coef[j]});
+        all.push_back(t);
+    }
+    return all;
+}
+
+TEST(VltrnsCutBatch, RewritingOneCutKeepsTheOthers)
+{
+    std::vector<terms> want = {{{0, 1}, {1, 2}}, {{2, 3}}, {{3, 4}, {4, 5}}};
+    vltrns_cutbatch b;
+    ASSERT_EQ(vltrns_cutbatch_alloc(&b, 3, 5), 0);
+    b.ncap = 3;
+    for (const terms &t : want) {
+        for (const auto &e : t) {
+            b.cols[b.start[b.n + 1]] = e.first;
+            b.coef[b.start[b.n + 1]++] = e.second;
+        }
+        b.rhs[b.n] = 0;
+        if (++b.n < 3)
+            b.start[b.n + 1] = b.start[b.n];
+    }
+    ASSERT_EQ(unpack(b), want);
+    struct Case {
+        int k;
+        terms t;
+    } cases[] = {
+        {0, {{7, 1}, {8, 1}, {9, 1}, {10, 1}}}, /* grows past the room */
+        {1, {}},                                /* shrinks to nothing */
+        {2, {{5, -1}, {6, -2}, {11, -3}}},      /* the last cut grows */
+        {1, {{12, 0.5}}},                       /* a middle cut grows again */
+        {0, {{13, 2}}},                         /* the first cut shrinks */
+    };
+    for (const Case &c : cases) {
+        std::vector<int> cols;
+        std::vector<double> coef;
+        for (const auto &e : c.t) {
+            cols.push_back(e.first);
+            coef.push_back(e.second);
+        }
+        ASSERT_EQ(vltrns_cutbatch_replace(&b, c.k, (int)cols.size(), cols.data(), coef.data(),
+                                          c.k + 0.5),
+                  0);
+        want[c.k] = c.t;
+        EXPECT_EQ(unpack(b), want) << "cut " << c.k;
+        EXPECT_EQ(b.rhs[c.k], c.k + 0.5);
+        EXPECT_LE(b.start[b.n], b.room);
+    }
+    vltrns_cutbatch_free(&b);
+}
+
+class VltrnsCuts : public TrnsTest {};
+
+/* x and y with lower bounds 1, so the LP optimum is the point (1, 1); z is
+ * no column; K is a stated constraint that does not bind. */
+const char *k_point =
+    "declarations\n"
+    "  x, y, z: mpvar\n"
+    "  K, Obj, E: linctr\n"
+    "  C: array(1..4) of linctr\n"
+    "  D: dynamic array(1..4) of linctr\n"
+    "  cl, ty: array(1..4) of integer\n"
+    "  ix: array(1..4) of integer\n"
+    "  S, T: set of integer\n"
+    "  V: dynamic array(range) of real\n"
+    "  i, n: integer\n"
+    "end-declarations\n"
+    "x >= 1\ny >= 1\n"
+    "K := x + y <= 10\n"
+    "Obj := x + y\n"
+    "minimize(Obj)\n";
+
+TEST_F(VltrnsCuts, NullExpressionsWrongTypesAndForeignVariables)
+{
+    struct Case {
+        const char *body, *out, *err;
+        bool ok;
+    } cases[] = {
+        {"addcut(1, 1, C(2))\nwriteln(storecut(0, 1, 1, D(3)))\n", "-1\n", "", true},
+        {"addcut(1, 4, 2*x + 3*y - 5)\nwriteln(\"no\")\n", "", "TRNS: Wrong cut type.\n", false},
+        {"n := storecut(0, 1, 0, x - 1)\n", "", "TRNS: Wrong cut type.\n", false},
+        {"addcut(1, 1, x + z)\n", "", "TRNS: Using a variable outside the matrix for a cut.\n", false},
+        /* outside a search the node takes no cuts: the library's refusal */
+        {"addcut(1, 1, x + y - 3)\n", "", "TRNS: Error when executing `addcuts'.\n", false},
+    };
+    for (const Case &c : cases) {
+        Result r = run(trnsmodel(std::string(k_point) + c.body));
+        ASSERT_EQ(r.rc, 0) << r.msgs;
+        EXPECT_EQ(r.status == 0, c.ok) << c.body << r.err;
+        EXPECT_EQ(r.out, c.out) << c.body;
+        if (c.ok)
+            EXPECT_EQ(r.err, "") << c.body;
+        else
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << c.body << r.err;
+    }
+}
+
+TEST_F(VltrnsCuts, StoredCutsHaveTheViolationsOfTheirInequalities)
+{
+    /* At (1, 1): 2x + 3y >= 10 is violated by 5, 2x + 3y <= 10 not at
+     * all, x + y >= 10 (the stated K taken with type 1) by 8, x = 3 by 2. */
+    Result r = run(trnsmodel(std::string(k_point) +
+        "writeln(storecut(0, 5, 1, 2*x + 3*y - 10), \" \", storecut(0, 5, 2, 2*x + 3*y - 10))\n"
+        "i := storecut(0, 6, 1, K)\n"
+        "getcplist(-1, TRNS_CM_ALL, 0, S, V)\n"
+        "writeln(S, \" \", V(1), \" \", V(i))\n"
+        "C(1) := x - 3\n C(4) := y - 1\n"
+        "forall(k in 1..4) do cl(k) := 7; ty(k) := 3; end-do\n"
+        "storecuts(0, cl, ty, C, ix)\n"
+        "writeln(ix)\n"
+        "S := {}\ngetcplist(7, TRNS_CM_NUM, 0, S, V)\n"
+        "writeln(S, \" \", V(ix(1)))\n"
+        "storecuts(0, cl, ty, C, T)\n"
+        "writeln(getsize(T))\n"
+        "dropcuts(7, TRNS_CM_NUM, {ix(1)})\n"
+        "S := {}\ngetcplist(7, TRNS_CM_NUM, -1, S, V)\n"
+        "writeln(getsize(S))\n"
+        "dropcuts(5, TRNS_CM_NUM, {})\n"
+        "S := {}\ngetcplist(-1, TRNS_CM_ALL, -1, S, V)\n"
+        "writeln(getsize(S))\n"));
+    ASSERT_EQ(r.rc, 0) << r.msgs;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1 2\n{1,3} 5 8\n[4,-1,-1,5]\n{4} 2\n2\n3\n4\n");
+    EXPECT_EQ(r.err, "TRNS Warning: using a normal constraint as a cut.\n");
+}
+
+/* p0033: the sample instance turned into a data file indexed by number. */
+std::string p0033_data()
+{
+    std::ifstream f("/usr/share/coin/Data/Sample/p0033.mps");
+    std::string line, sec, objrow;
+    std::map<std::string, int> rown, coln;
+    std::ostringstream obj, rhs, mat;
+    while (std::getline(f, line)) {
+        if (line.empty() || line[0] == '*')
+            continue;
+        std::istringstream in(line);
+        std::vector<std::string> w;
+        for (std::string s; in >> s;)
+            w.push_back(s);
+        if (!isspace((unsigned char)line[0])) {
+            sec = w[0];
+        } else if (sec == "ROWS" && w[0] != "N") {
+            rown[w[1]] = (int)rown.size() + 1;
+        } else if (sec == "ROWS") {
+            objrow = w[1];
+        } else if (sec == "COLUMNS" && w.size() >= 3 && w[1] != "'MARKER'") {
+            if (!coln.count(w[0]))
+                coln[w[0]] = (int)coln.size() + 1;
+            for (size_t i = 1; i + 1 < w.size(); i += 2)
+                (w[i] == objrow ? obj : mat)
+                    << " (" << (w[i] == objrow ? "" : std::to_string(rown[w[i]]) + " ")
+                    << coln[w[0]] << ") " << w[i + 1];
+        } else if (sec == "RHS") {
+            for (size_t i = 1; i + 1 < w.size(); i += 2)
+                rhs << " (" << rown[w[i]] << ") " << w[i + 1];
+        }
+    }
+    EXPECT_EQ(rown.size(), 16u);
+    EXPECT_EQ(coln.size(), 33u);
+    return "OBJ: [" + obj.str() + "]\nRHS: [" + rhs.str() + "]\nA: [" + mat.str() + "]\n";
+}
+
+TEST_F(VltrnsCuts, P0033SolvesWithACutManagerAddingValidCuts)
+{
+    std::string data = dir + "/p0033.dat";
+    made.push_back(data);
+    std::ofstream(data) << p0033_data();
+    /* The callback adds the problem's own rows as cuts (valid for every
+     * solution), stores them once in the pool and loads them all by class. */
+    Result r = run(trnsmodel(
+        "parameters\n  DATA = \"\"\nend-parameters\n"
+        "declarations\n"
+        "  ROWS = 1..16\n  COLS = 1..33\n"
+        "  OBJ: array(COLS) of real\n  RHS: array(ROWS) of real\n"
+        "  A: dynamic array(ROWS, COLS) of real\n"
+        "  x: array(COLS) of mpvar\n  Row, E: array(ROWS) of linctr\n  Cost: linctr\n"
+        "  cl, ty, ix: array(ROWS) of integer\n"
+        "  calls, stored: integer\n  N, EMPTY: set of integer\n"
+        "end-declarations\n"
+        "function cuts: boolean\n"
+        "  calls += 1\n"
+        "  addcuts(cl, ty, E)\n"
+        "  if stored = 0 then\n"
+        "    storecuts(0, cl, ty, E, ix)\n"
+        "    stored := 1\n"
+        "  end-if\n"
+        "  loadcuts(2, TRNS_CM_NUM, EMPTY)\n"
+        "  getcnlist(-1, TRNS_CM_ALL, N)\n"
+        "  getcnlist(-1, TRNS_CM_ALL, N)\n"
+        "  returned := false\n"
+        "end-function\n"
+        "initializations from DATA\n  OBJ RHS A\nend-initializations\n"
+        "forall(c in COLS) x(c) is_binary\n"
+        "forall(r in ROWS) Row(r) := sum(c in COLS | exists(A(r,c))) A(r,c)*x(c) <= RHS(r)\n"
+        "forall(r in ROWS) E(r) := sum(c in COLS | exists(A(r,c))) A(r,c)*x(c) - RHS(r)\n"
+        "forall(r in ROWS) do cl(r) := 2; ty(r) := 2; end-do\n"
+        "Cost := sum(c in COLS) OBJ(c)*x(c)\n"
+        "setcallback(TRNS_CB_CUTMGR, \"cuts\")\n"
+        "minimize(Cost)\n"
+        "writeln(\"mip \", getprobstat, \" \", getobjval)\n"
+        "writeln(\"called \", calls > 0, \" listed \", getsize(N) >= 16, \" stored \","
+        " and(r in ROWS) (ix(r) > 0))\n"),
+        ("DATA=" + data).c_str());
+    ASSERT_EQ(r.rc, 0) << r.msgs;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "mip 2 3089\ncalled true listed true stored true\n");
+    EXPECT_EQ(r.err, "");
+}
+
+} // namespace

@@ -1,0 +1,79 @@
+/* trns_search.h: the bridge between a CBC search and the search callbacks
+ * (trns_search.cpp), and the MIP starts handed to a search
+ * (trns_mipstart.cpp). trns_mip.cpp opens a TrnsSearchScope around
+ * branchAndBound; the MIP event handler of trns_callbacks.cpp passes every
+ * CBC event to trns_search_event first. */
+#ifndef VORLA_TRNS_SEARCH_H
+#define VORLA_TRNS_SEARCH_H
+
+#include "trns.h"
+
+#include <string>
+#include <vector>
+
+class CbcModel;
+
+/* Installs the bridge (tree handler and cut generator when node callbacks
+ * are registered) and hands the waiting MIP starts to the model; the
+ * destructor removes the bridge and restores the root LP solution. */
+class TrnsSearchScope {
+ public:
+  TrnsSearchScope(TRNSprob p, CbcModel &model);
+  ~TrnsSearchScope();
+  TrnsSearchScope(const TrnsSearchScope &) = delete;
+  TrnsSearchScope &operator=(const TrnsSearchScope &) = delete;
+
+ private:
+  TRNSprob p_;
+};
+
+/* A CBC event (CbcEventHandler::CbcEvent as int); returns the action
+ * (CbcEventHandler::CbcAction as int, -1 for none). */
+int trns_search_event(TRNSprob p, CbcModel *model, int event);
+/* The node attributes while a search callback runs; false otherwise. */
+bool trns_search_attr(TRNSprob p, int id, int *v);
+
+/* Objective of the library (c.x minus the objective's right-hand side) and
+ * CBC's minimisation form. */
+double trns_cbc_objective(TRNSprob p, double ours);
+double trns_our_objective(TRNSprob p, double cbc);
+
+/* trns_search.cpp: offers a solution to the running search (from
+ * TRNSloadmipsol and TRNSaddmipsol inside a callback): the status of
+ * TRNSloadmipsol. */
+int trns_search_offer(TRNSprob p, const double *x);
+
+/* trns_mipstart.cpp */
+struct TrnsUserSol {
+  std::string name;
+  std::vector<int> cols;
+  std::vector<double> vals;
+};
+struct TrnsStarts {
+  std::vector<double> x;            /* TRNSloadmipsol's start; empty if none */
+  std::vector<TrnsUserSol> user;    /* TRNSaddmipsol's solutions, in order */
+};
+/* Whether x satisfies bounds, rows, entities and sets within tolerances. */
+bool trns_solution_feasible(TRNSprob p, const double *x);
+/* Hands the waiting starts to the search about to run (statuses to the
+ * usersolnotify callbacks); called by the scope's constructor. */
+void trns_starts_apply(TRNSprob p);
+void trns_starts_drop(TRNSprob p);
+
+/* trns_cbkinds.cpp: calls of the registered handlers of one kind, in
+ * priority order, each marked as a search callback. */
+void trns_cb_chgnode(TRNSprob p, int *node);
+void trns_cb_prenode(TRNSprob p, int *infeasible);
+void trns_cb_optnode(TRNSprob p, int *feasible);
+void trns_cb_infnode(TRNSprob p);
+void trns_cb_intsol(TRNSprob p);
+void trns_cb_nodecutoff(TRNSprob p, int node);
+void trns_cb_newnode(TRNSprob p, int parent, int node, int branch);
+int trns_cb_cutmgr(TRNSprob p);
+void trns_cb_chgbranch(TRNSprob p, int *entity, int *up, double *estimate);
+void trns_cb_preintsol(TRNSprob p, int soltype, int *reject, double *cutoff);
+void trns_cb_gapnotify(TRNSprob p, double *rel, double *abs, double *obj, double *bound);
+void trns_cb_usersolnotify(TRNSprob p, const char *name, int status);
+bool trns_cb_any(TRNSprob p, int kind);
+
+#endif
