@@ -417,7 +417,19 @@ TRNS_API int TRNSestimaterowdualranges(TRNSprob p, int n, const int *rows, int i
  * TRNS_NODES (the current node's number: nodes are numbered 1, 2, ... in
  * the order they are created, the root is 1), TRNS_PARENTNODE and
  * TRNS_NODEDEPTH (root 1) describe it, 1036 is the column last branched on. The MIP search is serial, so every handler runs on the
- * caller's thread, and none runs after the optimisation has returned. */
+ * caller's thread, and none runs after the optimisation has returned.
+ * Flags: prenode's *infeasible starts 0, optnode's *feasible starts 1;
+ * prenode's non-zero or optnode's zero declares the node infeasible.
+ * newnode's branch is 0 for the down child, 1 for the up child. chgbranch
+ * gets the column (set k as -(k+1)), up (1 up first) and the estimated
+ * degradation; a new direction and estimate are used, a new entity is
+ * not. preintsol: soltype 0 for a node's LP solution, 1 otherwise (the
+ * candidate is the LP solution inside the handler); *reject non-zero
+ * drops it; a changed *cutoff applies. gapnotify targets (relative gap,
+ * absolute gap, objective, bound) start from the controls 7065, 7064,
+ * 7108, 7109; 0 means no target; a reached target is notified once
+ * unless the handler sets a new one. mipthread, destroymt and
+ * bariteration handlers are kept but never called. */
 #define TRNS_NODEDEPTH   1014
 #define TRNS_PARENTNODE  1027
 typedef void (*TRNScbmipthread)(TRNSprob master, void *data, TRNSprob worker);
@@ -465,7 +477,9 @@ TRNS_CB_KIND(usersolnotify, TRNScbusersolnotify)
  * the incumbent, 3 rejected by a callback. TRNSaddmipsol keeps a partial
  * (or full) user solution, named, for the next search: the integer
  * columns given are fixed and the rest solved; the outcome is reported
- * through the usersolnotify callbacks. */
+ * through the usersolnotify callbacks, with the status of TRNSloadmipsol.
+ * Outside a search a start waits for the next search; inside a handler
+ * it is offered to the running search at its next node. */
 TRNS_API int TRNSloadmipsol(TRNSprob p, const double *x, int *status);
 TRNS_API int TRNSaddmipsol(TRNSprob p, int n, const double *vals, const int *cols,
                            const char *name);
@@ -478,7 +492,10 @@ TRNS_API int TRNSaddmipsol(TRNSprob p, int n, const double *vals, const int *col
  * pool cuts into the current node. Selection by class: mode -1 all cuts,
  * 1 class equal, 2 any bit of the class in common, 3 all bits of the
  * class present; n = -1 takes every cut selected, else the n indices
- * given (which must also match the class). */
+ * given (which must also match the class). TRNSdelcuts takes from the
+ * node's list the selected cuts whose slack at the LP solution exceeds
+ * tol; TRNSgetcpcutlist lists the selected pool cuts whose violation
+ * there (negative: the slack) exceeds tol, with that violation. */
 TRNS_API int TRNSaddcuts(TRNSprob p, int n, const int *cls, const char *type,
                          const double *rhs, const int *start, const int *cols,
                          const double *coef);
@@ -511,8 +528,10 @@ TRNS_API int TRNSloaddirs(TRNSprob p, int n, const int *ent, const int *prio, co
 TRNS_API int TRNSloadbranchdirs(TRNSprob p, int n, const int *cols, const int *dirs);
 TRNS_API int TRNSgetdirs(TRNSprob p, int *n, int *ent, int *prio, char *dir, double *uppc,
                          double *dnpc, int room);
-/* Rows the MIP search treats specially: model cuts (may be left out of the
- * LP while slack), delayed rows (checked only at integer solutions). */
+/* Rows the MIP search may treat specially: model cuts, delayed rows. Both
+ * are kept (and written to directive files) and stay ordinary rows of the
+ * LP, so the optimum is that of the full problem. Secure vectors are
+ * checked; with presolve invisible nothing is ever removed. */
 TRNS_API int TRNSloadmodelcuts(TRNSprob p, int n, const int *rows);
 TRNS_API int TRNSloaddelayedrows(TRNSprob p, int n, const int *rows);
 TRNS_API int TRNSloadsecurevecs(TRNSprob p, int nr, int nc, const int *rows, const int *cols);

@@ -27,6 +27,7 @@ int trns_attr_int(TRNSprob p, int id, int *v) {
     case 1030: *v = (int)m.qval.size(); break;
     case 1032: *v = m.nents(); break;
     case 1179: *v = p->stopStatus; break;
+    case 1284: *v = -1; break; /* presolve is invisible: it never finds an infeasible entry */
     case 1031: case 1238: return trns_iis_attr(p, id, v);
     default: *v = 0; break;
   }

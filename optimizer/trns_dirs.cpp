@@ -1,8 +1,9 @@
 /* trns_dirs.cpp: directives, model cuts, delayed rows, secure vectors and
  * fixing the entities at the incumbent. Directives are checked completely
  * before they replace the earlier ones; they stay until the next load.
- * Model cuts are kept (and written to directive files) but stay ordinary
- * rows of the LP: CBC treats them like any other row. Secure vectors
+ * Model cuts and delayed rows are kept (and written to directive files)
+ * but stay ordinary rows of the LP: CBC treats them like any other row,
+ * so the optimum is that of the full problem. Secure vectors
  * guard rows and columns against presolve, which is invisible here, so
  * they are checked and otherwise change nothing. */
 #include "trns_dirs.h"

@@ -40,9 +40,9 @@ void trns_dirs_replace(TRNSprob p, const TrnsDirs &d);
 /* Checks an entity number against the loaded problem. */
 bool trns_dirs_valid_entity(const TRNSprob p, int ent);
 
-/* trns_delayed.cpp: trns_dirs_apply puts priorities, preferred ways and
- * pseudo-costs onto the model's objects, relaxes the delayed rows in the
- * model's solver and enforces them at integer points by a cut generator. */
+/* trns_dirapply.cpp: trns_dirs_apply (declared in trns_internal.h) puts
+ * priorities, preferred ways and pseudo-costs onto the model's objects;
+ * model cuts and delayed rows stay ordinary rows of the search. */
 
 /* trns_dirfile.cpp: a directive file's text into directives of p's
  * problem (names looked up there); 0 or TRNS_ERR_FORMAT with *err. */

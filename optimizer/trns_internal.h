@@ -220,7 +220,7 @@ void trns_matrix_setsets(TrnsMatrix &m,
 std::string trns_default_file(TRNSprob p, const char *file, const char *ext);
 int trns_check_matrix(const TrnsMatrix &m, std::string *err);
 
-/* trns_dirs.cpp, trns_delayed.cpp (trns_dirs.h): directives and special
+/* trns_dirs.cpp, trns_dirapply.cpp (trns_dirs.h): directives and special
  * rows, dropped on load and destroy, copied with the problem, handed to
  * the CBC model before its search. */
 void trns_dirs_drop(TRNSprob p);

@@ -197,7 +197,7 @@ static int trns_run_search(TRNSprob p) {
   model.findIntegers(false);
   trns_add_sets(p, model);
   trns_add_lotsizes(p, model);
-  trns_dirs_apply(p, model);  /* directives and delayed rows */
+  trns_dirs_apply(p, model);  /* branching directives */
   if (p->mipsolAvail && (int)p->mipx.size() == p->m.ncols)
     model.setBestSolution(p->mipx.data(), p->m.ncols,
                           p->sense * (p->mipobj + p->m.objrhs), true);

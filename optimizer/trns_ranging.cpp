@@ -39,10 +39,6 @@ static double trns_out(double v) {
   return v;
 }
 
-static bool trns_is_basic(ClpSimplex &lp, int seq) {
-  return lp.getStatus(seq) == ClpSimplex::basic;
-}
-
 /* The basic entries of the factorised model: index (columns, then rows
  * as n + i), value and limits. */
 struct TrnsBasics {

@@ -67,8 +67,11 @@ struct TrnsBridge {
   TRNSprob p = nullptr;
   CbcModel *model = nullptr;
   bool running = false;                 /* branchAndBound has started */
+  bool finished = false;                /* it ended with a proven optimum */
   int inCallback = 0;                   /* a search callback runs */
   bool checking = false;                /* inside preintsol */
+  bool skipCheck = false;               /* a checked solution is being handed to CBC */
+  std::vector<std::vector<double>> queued; /* checked solutions for the next node event */
   /* The node being processed. */
   int node = 1, parent = 0, depth = 1, branchvar = -1, created = 1;
   bool firstRound = true, killed = false, nodeDone = false;
@@ -162,7 +165,8 @@ static void trns_gap_init(TrnsBridge *b) {
 static void trns_gap_reached(TrnsBridge *b, bool reached[4]) {
   TRNSprob p = b->p;
   bool inc = p->mipsolAvail;
-  double obj = p->mipobj, bound = b->model->getBestPossibleObjValue() - p->m.objrhs;
+  double obj = p->mipobj;
+  double bound = b->finished ? obj : b->model->getBestPossibleObjValue() - p->m.objrhs;
   double absgap = std::fabs(obj - bound);
   double relgap = absgap / std::max(1e-10, std::fabs(obj));
   bool minimise = p->sense > 0;
@@ -236,7 +240,7 @@ static int trns_check_candidate(TrnsBridge *b) {
   TRNSprob p = b->p;
   const double *x = b->model->bestSolution();
   int n = p->m.ncols;
-  if (!x || b->checking) return CbcEventHandler::noAction;
+  if (!x || b->checking || b->skipCheck) return CbcEventHandler::noAction;
   if (p->mipsolAvail && trns_same_point(x, p->mipx.data(), n)) return CbcEventHandler::noAction;
   int soltype = trns_same_point(x, b->model->solver()->getColSolution(), n) ? 0 : 1;
   return trns_preintsol(b, x, soltype) ? CbcEventHandler::killSolution
@@ -262,12 +266,31 @@ int trns_search_offer(TRNSprob p, const double *x) {
       return 3;
     if (model->getSolutionCount() <= before) b->solsSeen = model->getSolutionCount() - 1;
   } else {
-    double cbcobj = trns_cbc_objective(p, obj);
-    model->setBestSolution(CBC_ROUNDING, cbcobj, x, 0);
-    if (model->getSolutionCount() <= before) return 3;
+    /* CBC may be amid its own acceptance of a solution: the checked
+     * solution waits for the next node event. */
+    if (trns_preintsol(b, x, 1)) return 3;
+    b->queued.emplace_back(x, x + p->m.ncols);
+    return 0;
   }
   trns_new_incumbent(b);
   return 0;
+}
+
+/* Hands the queued solutions to CBC as found by a heuristic, the better
+ * ones only; after the search (done) as the user-supplied best solution. */
+static void trns_inject_queued(TrnsBridge *b, bool done) {
+  TRNSprob p = b->p;
+  std::vector<std::vector<double>> q;
+  q.swap(b->queued);
+  for (std::vector<double> &x : q) {
+    double cbcobj = trns_cbc_objective(p, trns_objective_of(p, x.data()));
+    if (b->model->bestSolution() && cbcobj >= b->model->getObjValue() * p->sense - 1e-9) continue;
+    b->skipCheck = true;
+    if (done) b->model->setBestSolution(x.data(), p->m.ncols, cbcobj, true);
+    else b->model->setBestSolution(CBC_SOLUTION, cbcobj, x.data(), 0);
+    b->skipCheck = false;
+    if (!done) trns_new_incumbent(b);
+  }
 }
 
 /* ---- nodes ---- */
@@ -459,15 +482,16 @@ class TrnsCutBridge : public CglCutGenerator {
   TrnsBridge *b_;
 };
 
-/* prenode, then optnode; a non-zero flag of either declares the node
- * infeasible. */
+/* prenode (its flag "infeasible" starts 0), then optnode (its flag
+ * "feasible" starts 1): prenode's non-zero or optnode's zero declares the
+ * node infeasible. */
 void TrnsCutBridge::firstRound() {
   TRNSprob p = b_->p;
   b_->firstRound = false;
-  int infeasible = 0;
+  int infeasible = 0, feasible = 1;
   if (trns_cb_any(p, TRNS_CBK_PRENODE)) trns_cb_prenode(p, &infeasible);
-  if (!infeasible && trns_cb_any(p, TRNS_CBK_OPTNODE)) trns_cb_optnode(p, &infeasible);
-  b_->killed = infeasible != 0;
+  if (!infeasible && trns_cb_any(p, TRNS_CBK_OPTNODE)) trns_cb_optnode(p, &feasible);
+  b_->killed = infeasible != 0 || feasible == 0;
 }
 
 void TrnsCutBridge::generateCuts(const OsiSolverInterface &si, OsiCuts &cs,
@@ -497,6 +521,7 @@ int trns_search_event(TRNSprob p, CbcModel *model, int event) {
     case CbcEventHandler::solution:
     case CbcEventHandler::heuristicSolution: trns_new_incumbent(b); break;
     case CbcEventHandler::node:
+      trns_inject_queued(b, false);
       trns_node_done(b);
       trns_gap_check(b);
       break;
@@ -556,6 +581,15 @@ TrnsSearchScope::TrnsSearchScope(TRNSprob p, CbcModel &model) : p_(p) {
 TrnsSearchScope::~TrnsSearchScope() {
   TrnsBridge *b = p_->bridge;
   if (!b) return;
+  trns_inject_queued(b, true);
+  /* A finished search has closed its gap: the targets still open are
+   * reached now, before the optimisation returns. */
+  if (b->model->isProvenOptimal() && b->model->bestSolution() && !trns_stop_requested(p_) &&
+      !p_->cbStopped) {
+    trns_take_incumbent(b);
+    b->finished = true;
+    trns_gap_check(b);
+  }
   trns_restore_root_lp(b);
   p_->bridge = nullptr;
   delete b;

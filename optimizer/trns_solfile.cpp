@@ -5,7 +5,8 @@
  * hexadecimal digits of the value's bits, most significant first),
  * "ENDATA". Reading takes both forms, names with blanks (the value is the
  * last word), and files that give only some columns (the others are 0);
- * an unknown column, a column given twice, a bad value, a missing NAME or
+ * lines named "_CS<n>" (variables outside the matrix) are skipped; any
+ * other unknown column, a column given twice, a bad value, a missing NAME or
  * ENDATA line refuse the whole file. The values read become the problem's
  * solution: its LP solution (slacks from the matrix, duals and reduced
  * costs 0) and, for a problem with entities, its MIP solution too; the
@@ -52,6 +53,12 @@ static int trns_slx_fail(std::string *err, size_t line, const std::string &why) 
   return TRNS_ERR_FORMAT;
 }
 
+/* "_CS<n>": the name the module gives a variable that is not a column. */
+static bool trns_outside_name(const std::string &name) {
+  if (name.size() < 4 || name.compare(0, 3, "_CS") != 0) return false;
+  return name.find_first_not_of("0123456789", 3) == std::string::npos;
+}
+
 static int trns_slx_entry(const std::map<std::string, int> &cols, const std::string &line,
                           size_t no, std::vector<double> *x, std::vector<char> *seen,
                           std::string *err) {
@@ -59,6 +66,7 @@ static int trns_slx_entry(const std::map<std::string, int> &cols, const std::str
   if (w[0] != "C" || w.size() < 3) return trns_slx_fail(err, no, "expected a C line");
   std::string name = trns_middle_words(line, true);
   auto it = cols.find(name);
+  if (it == cols.end() && trns_outside_name(name)) return 0;
   if (it == cols.end()) return trns_slx_fail(err, no, "unknown column '" + name + "'");
   if ((*seen)[it->second]) return trns_slx_fail(err, no, "column '" + name + "' given twice");
   if (!trns_parse_double(w.back(), &(*x)[it->second]))

@@ -21,7 +21,9 @@
  *        {<row>} {<row>}
  *   END
  * Restoring parses and checks the whole file first; a malformed,
- * truncated or inconsistent file changes nothing. */
+ * truncated or inconsistent file changes nothing. The problem keeps its
+ * own name (the saved one is for the reader's information), so the files
+ * it names by default stay where its owner put them. */
 #include "trns_dirs.h"
 #include "trns_textio.h"
 

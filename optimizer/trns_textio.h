@@ -5,6 +5,8 @@
 #ifndef TRNS_TEXTIO_H
 #define TRNS_TEXTIO_H
 
+#include "trns.h"
+
 #include <string>
 #include <vector>
 
@@ -29,10 +31,9 @@ std::string trns_middle_words(const std::string &line, bool dropLast);
 
 /* The readers of the solution and state files (trns_solfile.cpp,
  * trns_state.cpp): 0 or TRNS_ERR_FORMAT with *err; nothing is changed. */
-struct trns_prob_s;
-int trns_parse_slx(const trns_prob_s *p, const char *text, size_t len,
+int trns_parse_slx(TRNSprob p, const char *text, size_t len,
                    std::vector<double> *x, std::string *err);
-std::string trns_format_slx(const trns_prob_s *p, const double *x, bool hex);
+std::string trns_format_slx(TRNSprob p, const double *x, bool hex);
 int trns_check_state_text(const char *text, size_t len, std::string *err);
 
 #endif

@@ -56,6 +56,53 @@ static int element_type(vcgen *g, const vf_node *type)
     return e ? e : VT_ERR;
 }
 
+int vc_istypenode(const vf_node *e)
+{
+    return e && (e->kind == N_TBASIC || e->kind == N_TNAMED || e->kind == N_TSET ||
+                 e->kind == N_TLIST || e->kind == N_TARRAY || e->kind == N_TRECORD);
+}
+
+/* An index set given by its type (`range', `set of string', or the
+ * element type alone, `string'): the set of its elements, VT_ERR after a
+ * message for any other type. *isrange is set for `range'. */
+static int typed_set(const vf_node *e, int *isrange)
+{
+    int t = vc_decltype(e, isrange);
+    if (!vc_isset(t) && vc_basictype(e))
+        t = VT_SETOF(vc_basictype(e));
+    return vc_isset(t) ? t : VT_NONE;
+}
+
+static int anonymous_set(vcgen *g, const vf_node *e, int *isrange)
+{
+    int t = typed_set(e, isrange);
+    if (t != VT_NONE)
+        return t;
+    vc_error(g, e, VC_E_UNSUPPORTED, "Index sets of this type");
+    return VT_ERR;
+}
+
+/* The type of one declared index set; VT_ERR after a message (an
+ * expression that cannot be typed is compiled for its messages). */
+static int index_type(vcgen *g, const vf_node *e)
+{
+    int isrange;
+    if (!e)
+        return VT_ERR;
+    if (e->kind == N_NAMEDIDX) {
+        vc_error(g, e, VC_E_UNSUPPORTED, "Named index sets");
+        return VT_ERR;
+    }
+    if (vc_istypenode(e))
+        return anonymous_set(g, e, &isrange);
+    int t = vc_typeof(g, e);
+    if (t == VT_ERR)
+        vc_expr(g, e);
+    else if (!vc_isset(t))
+        vc_error(g, e, VC_E_VALUE_TYPE, "set");
+    return vc_isset(t) ? t : VT_ERR;
+}
+
 /* Index set types of an N_INDEXES node; VT_ERR entries after messages. */
 static int index_types(vcgen *g, const vf_node *idx, std::vector<int> *dims, int *dense)
 {
@@ -63,14 +110,7 @@ static int index_types(vcgen *g, const vf_node *idx, std::vector<int> *dims, int
     *dense = 1;
     for (int k = 0; k < idx->nkids; k++) {
         const vf_node *e = idx->kids[k];
-        int t = e ? vc_typeof(g, e) : VT_ERR;
-        if (e && e->kind == N_NAMEDIDX) {
-            vc_error(g, e, VC_E_UNSUPPORTED, "Named index sets");
-            t = VT_ERR;
-        } else if (e && t != VT_ERR && !vc_isset(t)) {
-            vc_error(g, e, VC_E_VALUE_TYPE, "set");
-            t = VT_ERR;
-        }
+        int t = index_type(g, e);
         if (t == VT_ERR) {
             ok = 0;
             dims->push_back(VT_ERR);
@@ -85,13 +125,27 @@ static int index_types(vcgen *g, const vf_node *idx, std::vector<int> *dims, int
     return ok;
 }
 
+/* A new empty set for an index set given by its type, held in a slot
+ * until the array that takes it is made. */
+static void anonymous_hold(vcgen *g, const vf_node *e, vchold *h)
+{
+    int isrange;
+    h->type = anonymous_set(g, e, &isrange);
+    h->slot = vc_newslot(g, e);
+    vc_collnew(g, h->type, isrange);
+    vc_op(g, VLOP_POPLR, h->slot);
+}
+
 /* The code that makes the array: set_{n-1} ... set_0, n, type word. */
 static void make_array(vcgen *g, const vcsym *s, const vf_node *idx, uint32_t typeword)
 {
     int mark = vc_slotmark(g);
     std::vector<vchold> held(idx->nkids);
     for (int k = 0; k < idx->nkids; k++)
-        vc_collhold(g, idx->kids[k], VT_SETOF(s->dims[k]), &held[k]);
+        if (vc_istypenode(idx->kids[k]))
+            anonymous_hold(g, idx->kids[k], &held[k]);
+        else
+            vc_collhold(g, idx->kids[k], VT_SETOF(s->dims[k]), &held[k]);
     for (int k = idx->nkids - 1; k >= 0; k--)
         vc_collpush(g, &held[k]);
     vc_opimm(g, VLOP_PUSHI, idx->nkids);
@@ -524,7 +578,8 @@ static int param_dim(vcgen *g, const vf_node *e)
         int t = vc_decltype(kid(e, 0), &isrange);
         return vc_isset(t) ? vc_elemtype(t) : VT_ERR;
     }
-    int t = e ? vc_typeof(g, e) : VT_ERR;
+    int isrange;
+    int t = vc_istypenode(e) ? typed_set(e, &isrange) : e ? vc_typeof(g, e) : VT_ERR;
     return vc_isset(t) ? (vc_elemtype(t) ? vc_elemtype(t) : VT_INT) : VT_ERR;
 }
 

@@ -443,6 +443,8 @@ int vc_typeofcall(vcgen *g, const vf_node *call)
     }
     if (s)
         return vc_arrtypeof(g, s, call);
+    if (vc_modaccepts(g, call))
+        return vc_modtypeof(g, call);
     int ar = vc_arrtypeofcore(g, name, call);
     if (ar != VT_NONE)
         return ar;
@@ -483,6 +485,8 @@ int vc_callexpr(vcgen *g, const vf_node *call, int asstmt)
         vc_error(g, call, VC_E_NOT_CALLABLE, name);
         return VT_ERR;
     }
+    if (vc_modaccepts(g, call))
+        return vc_modcall(g, call, asstmt);
     int handled;
     int ar = vc_arrcore(g, name, call, &handled);
     if (handled) {

@@ -119,6 +119,9 @@ static int binop_type(vcgen *g, const vf_node *e)
         if (!vc_isset(b))
             return VT_NONE;
         int el = vc_elemtype(b);
+        /* a comparison would be a constraint made only to be looked for */
+        if (vc_islinobj(el) && vc_isctrcmp(g, e->kids[0]))
+            return VT_ERR;
         return a != VT_ERR && (el == 0 || vc_assignable(el, a)) ? VT_BOOL : VT_ERR;
     }
     if (!vc_iscoll(a) && !vc_iscoll(b))
@@ -348,9 +351,12 @@ void vc_collfree(vcgen *g, const vchold *h)
 
 /* ---- Operators with a non-collection result ------------------------------------------- */
 
+/* Strings, variables and constraints are looked for by their reference. */
 static int key_builtin(int elem)
 {
-    return elem == VT_STR ? BI_INSTR : elem == VT_REAL ? BI_INREAL : BI_ININT;
+    if (elem == VT_STR || vc_islinobj(elem))
+        return BI_INSTR;
+    return elem == VT_REAL ? BI_INREAL : BI_ININT;
 }
 
 static int membership(vcgen *g, const vf_node *e)
@@ -438,14 +444,19 @@ void vc_collassign(vcgen *g, const vf_node *a, vcsym *s, const vf_node *v)
     builtin(g, set ? sets[op] : lists[op]);
 }
 
-void vc_collcreate(vcgen *g, const vcsym *s, int isrange)
+void vc_collnew(vcgen *g, int type, int isrange)
 {
-    int e = vc_elemtype(s->type);
-    if (vc_isset(s->type))
+    int e = vc_elemtype(type);
+    if (vc_isset(type))
         vc_opimm(g, VLOP_PUSHI, isrange ? TW_MODIF | VT_INT : TW_MODIF | TW_GENERAL | e);
     else
         vc_opimm(g, VLOP_PUSHI, TW_MODIF | e);
-    builtin(g, vc_isset(s->type) ? BI_SNEW : BI_LNEW);
+    builtin(g, vc_isset(type) ? BI_SNEW : BI_LNEW);
+}
+
+void vc_collcreate(vcgen *g, const vcsym *s, int isrange)
+{
+    vc_collnew(g, s->type, isrange);
     vc_storesym(g, s);
 }
 

@@ -75,6 +75,16 @@ static void compile(vcgen *g, const vf_node *model)
     vc_checkforwards(g);
 }
 
+/* A declaration that failed without a message: reported as not
+ * supported, so that no program is written without its code. */
+static void unreported_decl(vcgen *g, const vcsym *s)
+{
+    std::string what = "The declaration of `" + s->name + "'";
+    int file = s->file;
+    vf_report(g->d, VC_E_UNSUPPORTED, file, s->line, s->col, what.c_str());
+    g->nerrors++;
+}
+
 int vc_generate(const vf_unit *u, const vc_genopts *o, vf_diag *d, bimwriter **out,
                 std::string *info)
 {
@@ -90,6 +100,8 @@ int vc_generate(const vf_unit *u, const vc_genopts *o, vf_diag *d, bimwriter **o
     if (!g.w)
         return 2;
     compile(&g, model);
+    if (!g.nerrors && g.errdecl)
+        unreported_decl(&g, g.errdecl);
     if (g.nerrors) {
         vc_modrelease(&g);
         bimw_destroy(g.w);

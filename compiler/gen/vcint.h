@@ -224,6 +224,10 @@ struct vcgen {
     std::vector<vcblock> blocks;        /* debug blocks */
     std::vector<int> blkstack;          /* blocks open at this point */
     int nerrors = 0;
+    /* the first name declared with an unusable type: its declaration must
+     * have been reported, else the compile fails here rather than leaving
+     * every use of the name without code */
+    const vcsym *errdecl = nullptr;
     /* line table after layout */
     std::vector<uint32_t> lifis, adrs;
     std::vector<uint32_t> funcoff;      /* byte offset of each function */
@@ -335,6 +339,10 @@ int vc_modconst(vcgen *g, const char *name, vcconst *out);
 /* A module function of that name exists. */
 int vc_modhas(vcgen *g, const char *name);
 int vc_modtypeof(vcgen *g, const vf_node *call);
+/* A used module has a function of the call's name that takes its
+ * arguments: it is called even where a core function has that name
+ * (getsize of a module's object), no message otherwise. */
+int vc_modaccepts(vcgen *g, const vf_node *call);
 int vc_modcall(vcgen *g, const vf_node *call, int asstmt);
 /* Module control parameters: 1 when found (number, type word with access
  * bits 0x1000 read, 0x2000 write, module index). */
@@ -372,6 +380,9 @@ int vc_collbinop(vcgen *g, const vf_node *e);  /* operators on sets and lists */
 void vc_collassign(vcgen *g, const vf_node *a, vcsym *s, const vf_node *v);
 /* A new empty set or list stored into the symbol's storage. */
 void vc_collcreate(vcgen *g, const vcsym *s, int isrange);
+/* A new empty modifiable set (a range when isrange) or list of the
+ * compiler type, its reference pushed. */
+void vc_collnew(vcgen *g, int type, int isrange);
 /* Core functions on sets and lists: the result type, or VT_NONE when the
  * call is not one of them. */
 int vc_colltypeofcall(vcgen *g, const char *name, const vf_node *call);
@@ -381,7 +392,9 @@ void vc_collepilogue(vcgen *g);
 void vc_collprologue(vcgen *g, int func);
 
 /* vcarray.cpp: arrays */
-/* Declares the names of an N_VAR of array type and makes the arrays. */
+/* Declares the names of an N_VAR of array type and makes the arrays; an
+ * index set given by its type (`range', `set of string', `string') is a
+ * new empty set of the array's own, which grows as entries are made. */
 void vc_arrdecl(vcgen *g, const vf_node *names, const vf_node *type, int local);
 /* The element type of an entry a(i...), VT_ERR when the call is wrong. */
 int vc_arrtypeof(vcgen *g, const vcsym *s, const vf_node *call);
@@ -391,6 +404,8 @@ void vc_arrassign(vcgen *g, const vf_node *a, const vcsym *s, const vf_node *cal
 /* Element type of an array parameter's type node, VT_NONE when it is not
  * one the generator takes. */
 int vc_arrparamtype(const vf_node *type);
+/* The node is a type (an index set given by its type). */
+int vc_istypenode(const vf_node *e);
 /* In a subroutine's body: the index sets of array parameter p (named
  * index sets become read-only locals bound to the array's sets). */
 void vc_arrparam(vcgen *g, vcsym *p, const vf_node *type);

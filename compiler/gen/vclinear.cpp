@@ -91,6 +91,9 @@ static int binop_lintype(vcgen *g, const vf_node *e)
 {
     if (!kid(e, 0) || !kid(e, 1))
         return VT_NONE;
+    /* membership in a set of variables or constraints is a set operator */
+    if (is(e, "in") || is(e, "not in"))
+        return VT_NONE;
     int a = vc_typeof(g, e->kids[0]), b = vc_typeof(g, e->kids[1]);
     if (!islin(a) && !islin(b))
         return VT_NONE;

@@ -194,6 +194,18 @@ int vc_modtypeof(vcgen *g, const vf_node *call)
     return r == VT_NONE ? VT_ERR : r;
 }
 
+int vc_modaccepts(vcgen *g, const vf_node *call)
+{
+    if ((call->kind != N_CALL && call->kind != N_IDENT) || !name_of(call) ||
+        !vc_modhas(g, name_of(call)))
+        return 0;
+    std::vector<int> types = types_of(g, call);
+    for (int t : types)
+        if (t == VT_ERR)
+            return 0;
+    return pick(g, call, types).rc == VMS_MATCH_OK;
+}
+
 static std::string one_line(std::string s)
 {
     while (!s.empty() && s.back() == '\n')
@@ -201,6 +213,19 @@ static std::string one_line(std::string s)
     for (size_t k; (k = s.find('\n')) != std::string::npos;)
         s.replace(k, 1, "; ");
     return s;
+}
+
+/* An argument's type as the candidates show theirs: a named array with
+ * the element types of its index sets ("array (mpvar) of real"). */
+static std::string arg_text(vcgen *g, const vf_node *call, int k, int t)
+{
+    const vcsym *s = vc_isarr(t) ? vc_modarrsym(g, arg_of(call, k)) : nullptr;
+    if (!s || s->dims.empty())
+        return vc_typename(t);
+    std::string ix;
+    for (int d : s->dims)
+        ix += std::string(ix.empty() ? "" : ",") + vc_typename(d);
+    return "array (" + ix + ") of " + vc_typename(vc_elemtype(t));
 }
 
 static void pick_error(vcgen *g, const vf_node *call, const modpick &p,
@@ -217,7 +242,7 @@ static void pick_error(vcgen *g, const vf_node *call, const modpick &p,
     }
     std::string given, cands;
     for (size_t k = 0; k < types.size(); k++)
-        given += std::string(k ? ", " : "") + vc_typename(types[k]);
+        given += std::string(k ? ", " : "") + arg_text(g, call, (int)k, types[k]);
     for (vcmod *m : g->mods) {
         std::string c = one_line(vms_render_candidates(&m->m, name));
         if (!c.empty())

@@ -186,6 +186,8 @@ static uint32_t index_cell(vcgen *g, const vf_node *e, int *elem)
     if (t == VT_ERR || !vc_isset(t)) {
         if (e->kind == N_NAMEDIDX)
             vc_error(g, e, VC_E_UNSUPPORTED, "Named index sets");
+        else if (vc_istypenode(e)) /* one set would serve every record of the type */
+            vc_error(g, e, VC_E_UNSUPPORTED, "Index sets given by a type in record fields");
         else if (t == VT_ERR)
             vc_expr(g, e);
         else

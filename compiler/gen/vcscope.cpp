@@ -61,6 +61,8 @@ vcsym *vc_declare(vcgen *g, const vf_node *at, const char *name, int kind, int t
         s->col = at->col;
     }
     sc.names[name] = s;
+    if (type == VT_ERR && !g->errdecl)
+        g->errdecl = s;
     return s;
 }
 

@@ -16,7 +16,8 @@
  *   I            a range (a set of consecutive integers)
  *   E<item>      a set of that element type       L<item>  a list of it
  *   A<ix>.<item> an array: one index letter per indexing set (an item
- *                letter, I for a range of integers; none: any indexing)
+ *                letter, I for a range of integers; none: any indexing);
+ *                as index letters i and I both take any set of integers
  *   a e l        an array, a set, a list of any type
  *   *            any number of further arguments of any types (last)
  * A function whose result is a module type puts the result type in front,
@@ -214,7 +215,8 @@ int vms_required_version(const vms_module *m, const int *codes, int ncodes,
 struct vms_arg {
     int kind = VMS_NONE;       /* vms_kind (not VMS_VARIADIC) */
     std::string tname;         /* VMS_EXTN: its type name */
-    int elem = VMS_NONE;       /* sets, lists, arrays: element kind */
+    int elem = VMS_NONE;       /* sets, lists, arrays: element kind (VMS_NONE
+                                  for the empty literal: it fits any) */
     std::string elem_tname;    /* element VMS_EXTN: its type name */
     std::vector<int> index;    /* arrays: kind of each indexing set's elements
                                   (VMS_RANGE for a range of integers) */

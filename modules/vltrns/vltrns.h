@@ -12,7 +12,11 @@
  * (optimisation and loading entry points, the driver), vltrns_matrix.cpp
  * (matrix loading and solution values), vltrns_msg.cpp (messages),
  * vltrns_files.cpp (basis and problem files), vltrns_basis.cpp (the
- * type `basis`), vltrns_bounds.cpp (bounds, names, integrality).
+ * type `basis`), vltrns_bounds.cpp (bounds, names, integrality),
+ * vltrns_maps.cpp (column and row maps), vltrns_iis.cpp (infeasibility
+ * analysis), vltrns_sens.cpp (ranges, rays, marginal estimates),
+ * vltrns_repair.cpp (infeasibility repair, status refresh), vltrns_cb.cpp
+ * (optimizer callbacks).
  */
 #ifndef VORLA_VLTRNS_H
 #define VORLA_VLTRNS_H

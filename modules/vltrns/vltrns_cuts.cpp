@@ -74,8 +74,10 @@ int vltrns_cutbatch_replace(vltrns_cutbatch *b, int k, int nnew, const int *cols
         for (int j = k + 1; j <= b->n; j++)
             b->start[j] += diff;
     }
-    memcpy(b->cols + first, cols, sizeof(int) * (size_t)nnew);
-    memcpy(b->coef + first, coef, sizeof(double) * (size_t)nnew);
+    if (nnew > 0) {
+        memcpy(b->cols + first, cols, sizeof(int) * (size_t)nnew);
+        memcpy(b->coef + first, coef, sizeof(double) * (size_t)nnew);
+    }
     b->rhs[k] = rhs;
     return 0;
 }
@@ -85,6 +87,18 @@ int vltrns_cutbatch_replace(vltrns_cutbatch *b, int k, int nnew, const int *cols
 static int is_stated(void *ctr)
 {
     return ctr && CTR_TYPECODE(vltrns_ni->vlgetctrtype(ctr)) != 0;
+}
+
+/* A null reference, or a constraint that never received an expression
+ * (no term, no constant: an entry of an array of constraints that was
+ * declared but not written), gives no cut. */
+static int is_null_expr(TRNMcontext *ctx, void *ctr)
+{
+    if (!ctr)
+        return 1;
+    void *var;
+    double coef;
+    return !vltrns_ni->vlnextctrterm(ctx, ctr, nullptr, &var, &coef) && coef == 0;
 }
 
 static void warn_stated(TRNMcontext *ctx, void *ctr)
@@ -120,7 +134,8 @@ static int translate(TRNMcontext *ctx, vltrns_cutbatch *b, void *ctr, int cls, i
     b->cls[k] = cls;
     b->type[k] = letters[type - 1];
     b->rhs[k] = -coef;
-    for (; c; c = vltrns_ni->vlnextctrterm(ctx, ctr, c, &var, &coef)) {
+    while (c) {
+        c = vltrns_ni->vlnextctrterm(ctx, ctr, c, &var, &coef);
         int col = var ? vltrns_ni->vlgetvarcol(ctx, var) : -1;
         if (col < 0) {
             vltrns_error(ctx, "TRNS: Using a variable outside the matrix for a cut.\n");
@@ -186,7 +201,7 @@ static int one_cut(TRNMcontext *ctx, void *libctx, int store, int flag, int cls,
                    void *ctr, int *index)
 {
     *index = -1;
-    if (!ctr)
+    if (is_null_expr(ctx, ctr))
         return 0;
     trnsprob *rec = cut_record(ctx, libctx);
     if (!rec)
@@ -285,7 +300,7 @@ static int count_batch(TRNMcontext *ctx, TRNMarray ctrs, int *nterms)
          r = vltrns_ni->TRNMgetnextarrtruentry(ctrs, &t)) {
         TRNMcell v;
         v.p = nullptr;
-        if (vltrns_ni->TRNMgetarrval(ctrs, &t, &v) != 0 || !v.p)
+        if (vltrns_ni->TRNMgetarrval(ctrs, &t, &v) != 0 || is_null_expr(ctx, v.p))
             continue;
         warn_stated(ctx, v.p);
         n++;
@@ -307,7 +322,7 @@ static int fill_batch(TRNMcontext *ctx, const cutarrays *a, vltrns_cutbatch *b, 
         if (vltrns_ni->TRNMgetarrval(a->ctrs, &t, &v) != 0)
             return 1;
         int at = resset ? map_position(ctx, exprset, t, resset, 1) : -1;
-        if (!v.p) {
+        if (is_null_expr(ctx, v.p)) {
             if (a->resarr && (at < 0 || vltrns_ni->vlsetarrint(ctx, a->resarr, &at, -1) != 0))
                 return 1;
             continue;

@@ -22,6 +22,8 @@
 #define SETOF_MPVAR 0x3005  /* type word of a set of decision variables */
 #define SETOF_LINCTR 0x3006 /* type word of a set of constraints */
 #define SET_MODIFIABLE 0x20000u
+#define CTR_CODESHIFT 16 /* the type code in a constraint's type word */
+#define CTR_CODEBITS 0xF
 #define DIR_MAXKIND 8
 #define DIR_PR 0
 #define DIR_UP 1
@@ -140,7 +142,7 @@ int vltrns_setmodcut(TRNMcontext *ctx, void *libctx)
         return TRNM_RT_ERROR;
     if (!c)
         return TRNM_RT_OK;
-    int type = vltrns_ni->vlgetctrtype(c);
+    int type = (vltrns_ni->vlgetctrtype(c) >> CTR_CODESHIFT) & CTR_CODEBITS;
     if (type < 1 || type > 3) {
         vltrns_error(ctx, "TRNS: Wrong constraint type for model cut.\n");
         return TRNM_RT_ERROR;
@@ -565,7 +567,7 @@ int vltrns_writedirs(TRNMcontext *ctx, void *libctx)
     if (rec->ndirs <= 0 && rec->nmodcuts <= 0 && ndelayed <= 0)
         return TRNM_RT_OK;
     vltrns_mx->genmatnames(ctx, (void *)1, nullptr, 0);
-    if (vltrns_ni->vlopenfile(ctx, OUT_WRITE, file ? file : "") != 0)
+    if (vltrns_ni->vlopenfile(ctx, OUT_WRITE, file ? file : "") < 0)
         return ST_IOERR;
     for (const trnsdir *d = rec->dirs; d; d = d->next)
         write_directive(ctx, d);

@@ -592,7 +592,10 @@ int vltrns_getinfcause(TRNMcontext *ctx, void *libctx)
     trnsprob *rec = iis_record(ctx, libctx);
     if (!rec)
         return TRNM_RT_OK;
-    if (!(intattr(rec->activeprob, ATT_PRESOLVESTATE) & 1))
+    /* A load refused for inconsistent bounds leaves the optimizer with its
+     * former (loaded) problem, so the variable is the cause whatever the
+     * optimizer's state says. */
+    if (rec->badvar || !(intattr(rec->activeprob, ATT_PRESOLVESTATE) & 1))
         return add_to(ctx, vars, rec->badvar) ? TRNM_RT_ERROR : TRNM_RT_OK;
     return cause_of_presolve(ctx, rec, vars, ctrs);
 }

@@ -843,7 +843,7 @@ int vltrns_writesol_obj(TRNMcontext *ctx, void *libctx)
             order[i] = {serial_of(ctx, s->vars[i]), i};
         qsort(order, (size_t)s->count, sizeof(serialpos), compare_serials);
     }
-    if (vltrns_ni->vlopenfile(ctx, OUT_WRITE, file ? file : "") != 0) {
+    if (vltrns_ni->vlopenfile(ctx, OUT_WRITE, file ? file : "") < 0) {
         free(order);
         return ST_IOERR;
     }

@@ -5,6 +5,7 @@
 #include "trns_test_util.h"
 
 #include <cmath>
+#include <string>
 #include <map>
 #include <set>
 
@@ -108,24 +109,31 @@ TEST_F(TrnsCbTest, PreintsolRejectsCandidates) {
   }
 }
 
-/* A cutoff set at the first candidate holds for every later incumbent;
- * below the optimum it leaves the first incumbent as the result. */
+/* A cutoff set at the first candidate applies: once it is the incumbent,
+ * later incumbents stay below the cutoff (p0201, optimum 7615, whose first
+ * incumbent is not optimal); with the candidate rejected and the cutoff
+ * below the optimum, no solution is accepted at all. */
 TEST_F(TrnsCbTest, PreintsolCutoffApplies) {
-  for (double cut : {3100.0, 3000.0}) {
-    ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "p0033.mps", ""), 0);
+  struct Case { const char *file; double cut; bool rejectFirst; double result; };
+  for (Case c : {Case{"p0201.mps", 7700, false, 7615}, Case{"p0201.mps", 7600, false, -1},
+                 Case{"p0033.mps", 3000, true, -1}}) {
+    ASSERT_EQ(TRNSreadprob(p, (std::string(TRNS_SAMPLES) + c.file).c_str(), ""), 0);
     Seen s;
-    s.cutoffTo = cut;
+    s.cutoffTo = c.cut, s.rejectFirst = c.rejectFirst;
     ASSERT_EQ(TRNSaddcbintsol(p, on_intsol, &s, 0), 0);
     ASSERT_EQ(TRNSaddcbpreintsol(p, on_preintsol, &s, 0), 0);
     solve();
-    ASSERT_FALSE(s.incumbents.empty());
-    EXPECT_GE(s.cutoffsSeen.at(0), 1e40);  /* no cutoff before the first */
-    for (size_t k = 1; k < s.incumbents.size(); ++k) EXPECT_LE(s.incumbents[k], cut);
-    if (cut > P0033_OPT) {
-      EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), P0033_OPT, 1e-6);
+    ASSERT_FALSE(s.cutoffsSeen.empty());
+    EXPECT_GE(s.cutoffsSeen[0], 1e40) << c.file;  /* no cutoff before the first */
+    size_t first = c.rejectFirst ? 0 : 1;
+    for (size_t k = first; k < s.incumbents.size(); ++k) EXPECT_LE(s.incumbents[k], c.cut);
+    if (c.result > 0) {
+      EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), c.result, 1e-6) << c.file;
+    } else if (c.rejectFirst) {
+      EXPECT_TRUE(s.incumbents.empty());
     } else {
-      EXPECT_EQ(s.incumbents.size(), 1u);
-      EXPECT_GT(dblattr(TRNS_MIPOBJVAL), P0033_OPT);
+      ASSERT_EQ(s.incumbents.size(), 1u) << c.file;  /* nothing better is accepted */
+      EXPECT_GT(s.incumbents[0], 7615) << "the first incumbent was optimal: no test";
     }
     TRNSremovecbintsol(p, nullptr, &s);
     TRNSremovecbpreintsol(p, nullptr, &s);
@@ -137,10 +145,11 @@ struct Tree {
   int ncols = 0, nrows = 0;
   std::map<int, int> parentOf;       /* from newnode */
   std::set<int> processed;
-  int optnodes = 0, cutmgrs = 0, badLp = 0, badNode = 0, infnodes = 0, cutoffs = 0;
+  int optnodes = 0, cutmgrs = 0, badLp = 0, badNode = 0, infnodes = 0, cutoffs = 0, kills = 0;
   double rootObj = 0, maxLpObj = -1e300;
   int killDepth = 1000;              /* optnode: nodes this deep are infeasible */
   bool addObjCut = false;
+  bool viaPrenode = false;           /* kill through prenode instead */
 };
 
 static void check_node(TRNSprob p, Tree *t) {
@@ -165,13 +174,14 @@ static void on_newnode(TRNSprob, void *data, int parent, int node, int) {
   t->parentOf[node] = parent;
 }
 
-static void on_optnode(TRNSprob p, void *data, int *infeasible) {
+static void on_optnode(TRNSprob p, void *data, int *feasible) {
   Tree *t = (Tree *)data;
   t->optnodes++;
   check_node(p, t);
   int depth = 0;
   TRNSgetintattrib(p, TRNS_NODEDEPTH, &depth);
-  if (depth >= t->killDepth) *infeasible = 1;
+  if (*feasible != 1) t->badNode++;
+  if (depth >= t->killDepth && !t->viaPrenode) *feasible = 0, t->kills++;
 }
 
 /* Adds the valid cut objective >= 3089 on every round. */
@@ -191,6 +201,14 @@ static int on_cutmgr(TRNSprob p, void *data) {
   return 0;
 }
 
+static void on_prenode(TRNSprob p, void *data, int *infeasible) {
+  Tree *t = (Tree *)data;
+  int depth = 0;
+  TRNSgetintattrib(p, TRNS_NODEDEPTH, &depth);
+  if (*infeasible != 0) t->badNode++;
+  if (depth >= t->killDepth && t->viaPrenode) *infeasible = 1, t->kills++;
+}
+
 static void on_infnode(TRNSprob, void *data) { ((Tree *)data)->infnodes++; }
 static void on_nodecutoff(TRNSprob, void *data, int node) {
   Tree *t = (Tree *)data;
@@ -201,6 +219,7 @@ static void on_nodecutoff(TRNSprob, void *data, int node) {
 static void add_tree_callbacks(TRNSprob p, Tree *t) {
   ASSERT_EQ(TRNSaddcbnewnode(p, on_newnode, t, 0), 0);
   ASSERT_EQ(TRNSaddcboptnode(p, on_optnode, t, 0), 0);
+  ASSERT_EQ(TRNSaddcbprenode(p, on_prenode, t, 0), 0);
   ASSERT_EQ(TRNSaddcbcutmgr(p, on_cutmgr, t, 0), 0);
   ASSERT_EQ(TRNSaddcbinfnode(p, on_infnode, t, 0), 0);
   ASSERT_EQ(TRNSaddcbnodecutoff(p, on_nodecutoff, t, 0), 0);
@@ -239,20 +258,29 @@ TEST_F(TrnsCbTest, CutsFromTheCutManagerReachTheNodeLp) {
   EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), P0033_OPT, 1e-6);
 }
 
-TEST_F(TrnsCbTest, OptnodeCanDeclareNodesInfeasible) {
-  Tree t;
-  t.ncols = intattr(TRNS_COLS), t.nrows = intattr(TRNS_ROWS);
-  t.killDepth = 3;
-  add_tree_callbacks(p, &t);
-  solve();
-  int depthMax = 0;
-  for (auto &e : t.parentOf) (void)e, depthMax++;
-  EXPECT_GT(t.infnodes, 0);
-  /* No node deeper than 3 is ever created: nodes of depth 3 die. */
-  for (int n : t.processed) {
-    int d = 1;
-    for (int k = n; k != 1 && t.parentOf.count(k); k = t.parentOf[k]) d++;
-    EXPECT_LE(d, 3) << n;
+TEST_F(TrnsCbTest, PrenodeAndOptnodeCanDeclareNodesInfeasible) {
+  for (bool viaPrenode : {false, true}) {
+    ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "p0033.mps", ""), 0);
+    Tree t;
+    t.ncols = intattr(TRNS_COLS), t.nrows = intattr(TRNS_ROWS);
+    t.killDepth = 2, t.viaPrenode = viaPrenode;
+    add_tree_callbacks(p, &t);
+    solve();
+    EXPECT_GT(t.kills, 0);
+    EXPECT_GE(t.infnodes, t.kills);
+    EXPECT_EQ(t.badNode, 0);
+    /* Nodes of depth 2 die: none deeper is processed. */
+    for (int n : t.processed) {
+      int d = 1;
+      for (int k = n; k != 1 && t.parentOf.count(k); k = t.parentOf[k]) d++;
+      EXPECT_LE(d, 2) << n;
+    }
+    TRNSremovecbnewnode(p, nullptr, &t);
+    TRNSremovecboptnode(p, nullptr, &t);
+    TRNSremovecbprenode(p, nullptr, &t);
+    TRNSremovecbcutmgr(p, nullptr, &t);
+    TRNSremovecbinfnode(p, nullptr, &t);
+    TRNSremovecbnodecutoff(p, nullptr, &t);
   }
 }
 

@@ -432,14 +432,12 @@ static int separate_covers(TRNSprob p, void *data) {
   return 0;
 }
 
-TEST_F(TrnsTest, CoverCutsFromTheCutManagerKeepTheOptimum) {
+TEST_F(CutPoolTest, CoverCutsFromTheCutManagerKeepTheOptimum) {
   ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "p0033.mps", ""), 0);
   CoverCuts cc;
   cover_rows(p, cc);
   ASSERT_FALSE(cc.rows.empty());
-  int rc = TRNSaddcbcutmgr(p, separate_covers, &cc, 0);
-  if (rc == TRNS_ERR_UNSUPPORTED) GTEST_SKIP() << "no cut-manager callbacks yet";
-  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(TRNSaddcbcutmgr(p, separate_covers, &cc, 0), 0);
   ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
   EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
   EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), 3089, 1e-6);  /* cbc's optimum of p0033 */

@@ -62,7 +62,7 @@ TEST_F(TrnsSolFileTest, HexadecimalFormIsTheBitPattern) {
 TEST_F(TrnsSolFileTest, PartialFileLeavesOtherColumnsAtZero) {
   ASSERT_EQ(smallLp().load(p, 2, "II", std::vector<int>{0, 1}.data()), 0);
   std::string file = dir + "/part.slx";
-  write_file(file, "NAME other\n C C2   0x4000000000000000\n\nENDATA\n");
+  write_file(file, "NAME other\n C C2   0x4000000000000000\n C _CS7 5\n\nENDATA\n");
   ASSERT_EQ(TRNSreadslxsol(p, file.c_str(), ""), 0) << lasterror();
   EXPECT_EQ(lpx(), (std::vector<double>{0, 2}));
   std::vector<double> mx(2), slack(2);
@@ -81,6 +81,7 @@ TEST_F(TrnsSolFileTest, MalformedFilesAreRefusedAndChangeNothing) {
       {"truncated", "NAME s\n C C1 1\n"},
       {"no NAME", " C C1 1\nENDATA\n"},
       {"unknown name", "NAME s\n C X9 1\nENDATA\n"},
+      {"unknown mark", "NAME s\n C _CSx 1\nENDATA\n"},
       {"twice", "NAME s\n C C1 1\n C C1 2\nENDATA\n"},
       {"bad value", "NAME s\n C C1 1.5e\nENDATA\n"},
       {"short hex", "NAME s\n C C1 0x3ff00000\nENDATA\n"},

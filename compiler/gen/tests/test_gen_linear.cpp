@@ -278,6 +278,19 @@ TEST_F(GenLinear, GetvarsListsTheVariablesOfAConstraint)
               "3:3\n0\n");
 }
 
+/* `in' and `not in' look for a variable or a constraint itself. */
+TEST_F(GenLinear, MembershipInSetsOfVariablesAndConstraints)
+{
+    EXPECT_EQ(output(model("declarations x: array(1..4) of mpvar\n y: dynamic array(1..2) of mpvar\n"
+                           " S: set of mpvar\n C, D, E: linctr\n K: set of linctr end-declarations\n"
+                           "C := x(1) + 3*x(3) <= 2\ngetvars(C, S)\nK := {C, E}\n"
+                           "forall(i in 1..4) write(x(i) in S, \" \")\n"
+                           "writeln(x(2) not in S, \" \", y(1) in S, \" \", x(4) in {x(4)})\n"
+                           "writeln(C in K, \" \", D in K, \" \", D not in K, \" \", E in K)\n"
+                           "forall(i in 1..4 | x(i) in S) write(i)\nwriteln")),
+              "true false true false true false true\ntrue false true true\n13\n");
+}
+
 TEST_F(GenLinear, DynamicArraysAndSubroutineLocals)
 {
     std::string out = output(model(
@@ -331,6 +344,8 @@ TEST_F(GenLinear, WrongUsesAreRefused)
         {"writeln({x, y})", VC_E_UNSUPPORTED},
         {"getvars(C, {x})", VC_E_VALUE_TYPE},
         {"getvars(x, S)", VC_E_VALUE_TYPE},
+        {"writeln(x + y in S)", VC_E_OPERANDS},
+        {"writeln(C in S)", VC_E_OPERANDS},
         /* a jump out of `with' would leave the problem current */
         {"forall(i in 1..2) do\nwith P do\nbreak\nend-do\nend-do", VC_E_OUTSIDE_LOOP},
     };

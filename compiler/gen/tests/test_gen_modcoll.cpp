@@ -42,6 +42,13 @@ int gc_listsize(TRNMcontext *ctx, void *)
     return 0;
 }
 
+/* 100 + the number of entries of an array (a core function's name). */
+int gc_arrsize(TRNMcontext *ctx, void *)
+{
+    TRNM_PUSH_INT(ctx, 100 + g_ni->TRNMgetarrsize(TRNM_POP_REF(ctx)));
+    return 0;
+}
+
 /* The sum of the entries of a real array indexed by integers. */
 int gc_sum(TRNMcontext *ctx, void *)
 {
@@ -181,6 +188,8 @@ int gc_init(TRNMnifct ni, int *interver, int *libver, TRNMdsointer **interf)
         {"gchold", 1029, TRNM_TYP_NOT, 1, "e", gc_hold<0x3000>},
         {"gchold", 1030, TRNM_TYP_NOT, 1, "l", gc_hold<0x4000>},
         {"gcheld", 1031, TRNM_TYP_INT, 0, "", gc_held},
+        {"getfirst", 1032, TRNM_TYP_INT, 1, "AI.i", gc_arrsize},
+        {"gcentries", 1033, TRNM_TYP_INT, 1, "a", gc_arrsize},
     };
     static TRNMdsointer in = {0, nullptr, (int)(sizeof f / sizeof f[0]), f, 0, nullptr, 0, nullptr};
     g_ni = ni;
@@ -270,6 +279,65 @@ TEST_F(GenModColl, InsideSubroutinesTheParametersArePassed)
     EXPECT_EQ(out, "{5} 4\n{1,2} [1,4,9] [0]\n");
 }
 
+TEST_F(GenModColl, AModuleFunctionWithACoreFunctionsNameTakesItsOwnArguments)
+{
+    std::string out = output(body(
+        "SI := {7, 3}\nwriteln(getfirst(AI) + 1, \" \", getfirst(SI), \" \", getfirst(LI + [5]))"));
+    EXPECT_EQ(out, "104 7 5\n");
+    Result r = run(body("writeln(getfirst(AR))"));
+    EXPECT_EQ(r.numbers, (std::vector<int>{221})) << r.msgs; /* the core function's message */
+}
+
+/* Index sets given by their type (`range', `string', `set of T') are the
+ * array's own; they grow as entries are made, and the module sees them. */
+TEST_F(GenModColl, ArraysOverIndexSetsGivenByTheirTypeArePassed)
+{
+    std::string out = output(body(
+        "declarations D: dynamic array(range) of real end-declarations\n"
+        "D(2) := 1.5\nD(5) := 2\nwriteln(gcsum(D), \" \", gckind(D), \" \", D)\n"
+        "procedure p(A: array(range) of real)\n"
+        "  declarations L: array(range) of real end-declarations\n"
+        "  L(7) := 1\n  writeln(gcsum(A) + gcsum(L))\n"
+        "end-procedure\np(D)"));
+    EXPECT_EQ(out, "3.5 5 [(2,1.5),(5,2)]\n4.5\n");
+    /* every element type reaches an any-array parameter with its entries */
+    const struct {
+        const char *type, *fill;
+        int entries;
+    } cases[] = {
+        {"dynamic array(range) of integer", "A(3) := 1", 101},
+        {"array(string) of string", "A(\"a\") := \"x\"; A(\"b\") := \"y\"", 102},
+        {"dynamic array(set of integer) of boolean", "A(-4) := true", 101},
+        {"dynamic array(range, string) of real", "A(1, \"u\") := 1; A(1, \"v\") := 2", 102},
+        {"dynamic array(range) of mpvar", "create(A(4)); create(A(9))", 102},
+        {"dynamic array(string) of linctr", "A(\"c\") := x + y >= 1", 101},
+        {"array(range) of T", "A(6).v := 2", 101},
+        {"array(SS) of real", "SS += {\"p\", \"q\"}; A(\"q\") := 1", 301}, /* a set that changes */
+    };
+    for (const auto &c : cases) {
+        out = output(body(std::string("declarations\n  T = record v: real end-record\n"
+                                      "  SS: set of string\n  A: ") +
+                          c.type + "\nend-declarations\n" + c.fill +
+                          "\nwriteln(gcentries(A) + 100 * getsize(SS))"));
+        EXPECT_EQ(out, std::to_string(c.entries) + "\n") << c.type;
+    }
+}
+
+TEST_F(GenModColl, IndexSetsOfOtherTypesAreRefused)
+{
+    const char *decls[] = {
+        "A: array(list of integer) of real",
+        "A: array(mpvar) of real",
+        "A: array(UNKNOWN) of real",         /* was dropped without a word */
+        "R = record a: array(range) of real end-record", /* one set would serve every record */
+    };
+    for (const char *d : decls) {
+        Result r = run(body(std::string("declarations\n  ") + d + "\nend-declarations\n"));
+        EXPECT_EQ(r.rc, 2) << d;
+        EXPECT_EQ(r.numbers.size(), 1u) << d << "\n" << r.msgs;
+    }
+}
+
 TEST_F(GenModColl, SetsAndListsMadeForACallAreReleasedAfterIt)
 {
     std::string out = output(body(
@@ -305,6 +373,12 @@ TEST_F(GenModColl, ValuesOfOtherTypesAreRefused)
         EXPECT_EQ(r.rc, 2) << c.stmt;
         EXPECT_EQ(r.numbers, (std::vector<int>{c.msg})) << c.stmt << "\n" << r.msgs;
     }
+    /* the message names the argument as the candidates name parameters */
+    Result r = run(body("writeln(gccount(VR))"));
+    EXPECT_NE(r.msgs.find("No version of `gccount' takes (array (mpvar) of real); "
+                          "candidates: gccount(array (range) of linctr): integer"),
+              std::string::npos)
+        << r.msgs;
 }
 
 } // namespace

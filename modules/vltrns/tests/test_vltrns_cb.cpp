@@ -3,13 +3,17 @@
  * codes and subroutines, the PRENODE forms, overloads, unbinding), the
  * procedures that only work inside their callback, and searches in which
  * bound subroutines run at the optimizer's events and change what it does:
- * log functions that stop it, a cut-off lowered before an integer
- * solution is taken, solutions rejected, a model error that stops the run.
- * p0033 (optimum 3089, as the cbc command line finds) still reaches its
- * optimum with a cut-off change from an integer-solution callback.
+ * log functions that stop it, solutions rejected, a model error that stops
+ * the run. p0033 (optimum 3089, as the cbc command line finds) still reaches
+ * its optimum with cut-offs set from the solution callback, and a cut-off
+ * below the optimum set while rejecting ends the search at once.
  */
+#include <algorithm>
+#include <condition_variable>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <sstream>
 #include <vector>
 
@@ -18,6 +22,8 @@
 using namespace trnstest;
 
 namespace {
+
+std::string p0033_data();
 
 class VltrnsCb : public TrnsTest {
   protected:
@@ -29,6 +35,28 @@ class VltrnsCb : public TrnsTest {
         EXPECT_NE(r.status, 0) << body;
         EXPECT_EQ(r.out.find("not reached"), std::string::npos) << body;
         return r.err;
+    }
+
+    /* The output of p0033 as a model: its declarations with decls added,
+     * the problem stated, then the body. */
+    std::string p0033(const std::string &decls, const std::string &body)
+    {
+        std::string data = dir + "/p0033.dat";
+        made.push_back(data);
+        std::ofstream(data) << p0033_data();
+        return output(trnsmodel(
+            "parameters\n  DATA = \"\"\nend-parameters\n"
+            "declarations\n"
+            "  ROWS = 1..16\n  COLS = 1..33\n"
+            "  OBJ: array(COLS) of real\n  RHS: array(ROWS) of real\n"
+            "  A: dynamic array(ROWS, COLS) of real\n"
+            "  x: array(COLS) of mpvar\n  Row: array(ROWS) of linctr\n  Cost: linctr\n" +
+            decls + "end-declarations\n"
+            "initializations from DATA\n  OBJ RHS A\nend-initializations\n"
+            "forall(c in COLS) x(c) is_binary\n"
+            "forall(r in ROWS) Row(r) := sum(c in COLS | exists(A(r,c))) A(r,c)*x(c) <= RHS(r)\n"
+            "Cost := sum(c in COLS) OBJ(c)*x(c)\n" + body),
+            ("DATA=" + data).c_str());
     }
 };
 
@@ -127,46 +155,43 @@ TEST_F(VltrnsCb, LogFunctionAnsweringTrueStopsTheLpSolve)
     EXPECT_EQ(out, "1 true true\n1 true\n");
 }
 
-TEST_F(VltrnsCb, SearchCallbacksSeeTheirValues)
+/* The candidate of PREINTSOL is readable with getsol; each solve calls
+ * the handlers once per event (none is left over from an earlier solve). */
+TEST_F(VltrnsCb, SolutionCallbacksOncePerSolve)
 {
     std::string out = output(trnsmodel(std::string(k_mip) +
-        "declarations\n  nsol, nnode: integer\n  seen: string\nend-declarations\n"
-        "procedure onsol\n"
-        "  nsol += 1\n"
-        "  if getsol(x) + 2*getsol(y) > 6.5 then writeln(\"bad solution\") end-if\n"
-        "end-procedure\n"
-        "procedure onnew(p, n, b: integer)\n"
-        "  nnode += 1\n"
-        "  if n <= p then writeln(\"bad node \", p, \" \", n) end-if\n"
-        "end-procedure\n"
+        "declarations\n  nsol, npre, first: integer\n  cand: real\nend-declarations\n"
+        "procedure onsol\n  nsol += 1\nend-procedure\n"
         "procedure onpre(t: boolean, c: real)\n"
-        "  seen := \"pre\"\n"
+        "  npre += 1\n"
+        "  cand := getsol(x) + 2*getsol(y)\n"
         "end-procedure\n"
         "setcallback(TRNS_CB_INTSOL, \"onsol\")\n"
-        "setcallback(TRNS_CB_NEWNODE, \"onnew\")\n"
         "setcallback(TRNS_CB_PREINTSOL, \"onpre\")\n"
-        "setparam(\"trns_presolve\", 0)\n"
-        "setparam(\"trns_cutstrategy\", 0)\n"
         "maximize(Obj)\n"
-        "writeln(getobjval, \" \", nsol >= 1, \" \", seen)\n"));
-    EXPECT_EQ(out, "6 true pre\n");
+        "first := nsol\n"
+        "writeln(getobjval, \" \", nsol >= 1, \" \", npre >= nsol, \" \", cand)\n"
+        "nsol := 0\n"
+        "maximize(Obj)\n"
+        "writeln(nsol = first)\n"
+        "setcallback(TRNS_CB_INTSOL, \"\")\n"
+        "nsol := 0\n"
+        "maximize(Obj)\n"
+        "writeln(nsol)\n"));
+    EXPECT_EQ(out, "6 true true 6\ntrue\n0\n");
 }
 
-TEST_F(VltrnsCb, RejectedSolutionsAndCutoffsChangeTheSearch)
+TEST_F(VltrnsCb, RejectedSolutionsLeaveNoSolution)
 {
     std::string out = output(trnsmodel(std::string(k_mip) +
         "procedure rejectall(t: boolean, c: real)\n  rejectintsol\nend-procedure\n"
-        "procedure tight(t: boolean, c: real)\n  setcbcutoff(100)\nend-procedure\n"
         "setcallback(TRNS_CB_PREINTSOL, \"rejectall\")\n"
         "maximize(Obj)\n"
-        "writeln(getprobstat div 2 * 2 = TRNS_INF)\n"
-        "setcallback(TRNS_CB_PREINTSOL, \"tight\")\n"
-        "maximize(Obj)\n"
-        "writeln(getprobstat div 2 * 2 = TRNS_INF)\n"
+        "writeln(getprobstat = TRNS_INF)\n"
         "setcallback(TRNS_CB_PREINTSOL, \"\")\n"
         "maximize(Obj)\n"
         "writeln(getprobstat, \" \", getobjval)\n"));
-    EXPECT_EQ(out, "true\ntrue\n2 6\n");
+    EXPECT_EQ(out, "true\n2 6\n");
 }
 
 TEST_F(VltrnsCb, ModelErrorInACallbackStopsTheRun)
@@ -177,6 +202,127 @@ TEST_F(VltrnsCb, ModelErrorInACallbackStopsTheRun)
         "setcallback(TRNS_CB_INTSOL, \"boom\")\n"
         "maximize(Obj)\n");
     EXPECT_NE(err, "");
+}
+
+/* stopoptimize from the first integer solution interrupts the search; the
+ * next search is not affected. */
+TEST_F(VltrnsCb, StopOptimizeFromACallback)
+{
+    std::string out = p0033("  nsol: integer\n",
+        "procedure onsol\n"
+        "  nsol += 1\n  flushmsgq\n  stopoptimize(TRNS_STOP_USER)\n"
+        "end-procedure\n"
+        "setcallback(TRNS_CB_INTSOL, \"onsol\")\n"
+        "minimize(Cost)\n"
+        "writeln(getprobstat = TRNS_UNF, \" \", nsol)\n"
+        "setcallback(TRNS_CB_INTSOL, \"\")\n"
+        "minimize(Cost)\n"
+        "writeln(getprobstat, \" \", getobjval)\n");
+    EXPECT_EQ(out, "true 1\n2 3089\n");
+}
+
+struct LogHook {
+    trns_hookfct fct;
+    int answer;
+    std::vector<int> events;
+};
+
+int log_event(TRNMcontext *, TRNSprob, void *hook, int event)
+{
+    LogHook *h = (LogHook *)hook;
+    h->events.push_back(event);
+    return event == HOOK_LOG ? h->answer : 0;
+}
+
+/* Log callbacks without a binding ask the host hook (event 0) during the
+ * search only; a nonzero answer stops the search. */
+TEST_F(VltrnsCb, UnboundLogCallbacksAskTheHostHook)
+{
+    for (int answer : {0, 1}) {
+        LogHook hook{log_event, answer, {}};
+        char param[64];
+        snprintf(param, sizeof param, "%#lx", (unsigned long)(uintptr_t)&hook);
+        std::string out = p0033("",
+            "setparam(\"trns_cblog\", \"" + std::string(param) + "\")\n"
+            "minimize(Cost)\n"
+            "writeln(getprobstat, \" \", getobjval)\n"
+            "setparam(\"trns_cblog\", \"0\")\n");
+        /* stopped at the root: unfinished, the relaxation's value */
+        EXPECT_EQ(out, answer ? "4 2520.57\n" : "2 3089\n") << answer;
+        auto before = std::find(hook.events.begin(), hook.events.end(), HOOK_MIPBEFORE);
+        auto after = std::find(hook.events.begin(), hook.events.end(), HOOK_MIPAFTER);
+        ASSERT_TRUE(before < after && after != hook.events.end());
+        EXPECT_NE(std::find(before, after, HOOK_LOG), after);
+        EXPECT_EQ(std::count(hook.events.begin(), before, HOOK_LOG) +
+                      std::count(after, hook.events.end(), HOOK_LOG), 0);
+    }
+}
+
+/* The record's queue as (error flag, text) pairs. */
+std::vector<std::pair<int, std::string>> queued(const trnsprob *rec)
+{
+    std::vector<std::pair<int, std::string>> v;
+    for (const trnsmsg *m = rec->msghead; m; m = m->next)
+        v.push_back({m->iserror, std::string(m->text, (size_t)m->len)});
+    return v;
+}
+
+/* Messages of a thread that cannot enter the record wait in the queue
+ * (information only when verbose, errors always, empty texts never) and
+ * come out in arrival order before the next message of a thread that
+ * enters. */
+TEST(VltrnsMsgQueue, BlockedThreadsQueueInOrder)
+{
+    trnsctx *tc = (trnsctx *)calloc(1, sizeof(trnsctx));
+    trnsprob *rec = &tc->mainprob;
+    pthread_mutexattr_t a;
+    pthread_mutexattr_init(&a);
+    pthread_mutexattr_settype(&a, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&rec->lock, &a);
+    pthread_mutex_init(&tc->lock, nullptr);
+    rec->owner = tc;
+    rec->threads = 2;
+    rec->flags = PF_VERBOSE;
+
+    std::mutex m;
+    std::condition_variable cv;
+    int phase = 0;
+    std::thread holder([&] {
+        pthread_mutex_lock(&rec->lock);
+        std::unique_lock<std::mutex> l(m);
+        phase = 1;
+        cv.notify_all();
+        cv.wait(l, [&] { return phase == 2; });
+        pthread_mutex_unlock(&rec->lock);
+    });
+    {
+        std::unique_lock<std::mutex> l(m);
+        cv.wait(l, [&] { return phase == 1; });
+    }
+    vltrns_msgcb(nullptr, rec, "one", 3, 1);
+    vltrns_msgcb(nullptr, rec, "", 0, 4);
+    vltrns_msgcb(nullptr, rec, "two", 3, 4);
+    vltrns_msgcb(nullptr, rec, "flush", 5, 0);
+    rec->flags = 0;
+    vltrns_msgcb(nullptr, rec, "quiet", 5, 2);
+    vltrns_msgcb2(nullptr, rec, nullptr, "three", 4, nullptr);
+    EXPECT_EQ(queued(rec), (std::vector<std::pair<int, std::string>>{
+                               {0, "one"}, {1, "two"}, {1, "three"}}));
+    {
+        std::lock_guard<std::mutex> l(m);
+        phase = 2;
+        cv.notify_all();
+    }
+    holder.join();
+    testing::internal::CaptureStderr();
+    vltrns_msgcb(nullptr, rec, "four", 4, 4);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "one\ntwo\nthree\nfour\n");
+    EXPECT_EQ(rec->msghead, nullptr);
+    EXPECT_EQ(rec->msgtail, nullptr);
+    pthread_mutex_destroy(&rec->lock);
+    pthread_mutex_destroy(&tc->lock);
+    free(tc);
 }
 
 /* p0033: the sample instance turned into a data file indexed by number. */
@@ -221,32 +367,68 @@ std::string p0033_data()
 
 TEST_F(VltrnsCb, P0033WithCutoffFromIntegerSolutionCallback)
 {
-    std::string data = dir + "/p0033.dat";
-    made.push_back(data);
-    std::ofstream(data) << p0033_data();
-    std::string out = output(trnsmodel(
-        "parameters\n  DATA = \"\"\nend-parameters\n"
-        "declarations\n"
-        "  ROWS = 1..16\n  COLS = 1..33\n"
-        "  OBJ: array(COLS) of real\n  RHS: array(ROWS) of real\n"
-        "  A: dynamic array(ROWS, COLS) of real\n"
-        "  x: array(COLS) of mpvar\n  Row: array(ROWS) of linctr\n  Cost: linctr\n"
-        "  nsol: integer\n  worst: real\n"
-        "end-declarations\n"
+    std::string out = p0033("  nsol, npre: integer\n  limit: real\n",
         "procedure pis(t: boolean, c: real)\n"
-        "  nsol += 1\n"
-        "  if c > worst then worst := c end-if\n"
-        "  setcbcutoff(c - 1)\n"
+        "  npre += 1\n"
+        "  setcbcutoff(sum(j in COLS) OBJ(j)*getsol(x(j)) - 1)\n"
         "end-procedure\n"
-        "initializations from DATA\n  OBJ RHS A\nend-initializations\n"
-        "forall(c in COLS) x(c) is_binary\n"
-        "forall(r in ROWS) Row(r) := sum(c in COLS | exists(A(r,c))) A(r,c)*x(c) <= RHS(r)\n"
-        "Cost := sum(c in COLS) OBJ(c)*x(c)\n"
+        "procedure onsol\n  nsol += 1\nend-procedure\n"
         "setcallback(TRNS_CB_PREINTSOL, \"pis\")\n"
+        "setcallback(TRNS_CB_INTSOL, \"onsol\")\n"
         "minimize(Cost)\n"
-        "writeln(\"mip \", getprobstat, \" \", getobjval, \" \", nsol >= 1)\n"),
-        ("DATA=" + data).c_str());
-    EXPECT_EQ(out, "mip 2 3089 true\n");
+        "writeln(\"mip \", getprobstat, \" \", getobjval, \" \", npre >= nsol, \" \", nsol >= 1)\n"
+        "! rejected candidates: a cut-off below the optimum ends the search at once\n"
+        "procedure rej(t: boolean, c: real)\n"
+        "  npre += 1\n"
+        "  rejectintsol\n"
+        "  if limit > 0 then setcbcutoff(limit) end-if\n"
+        "end-procedure\n"
+        "setcallback(TRNS_CB_INTSOL, \"\")\n"
+        "setcallback(TRNS_CB_PREINTSOL, \"rej\")\n"
+        "npre := 0\n"
+        "minimize(Cost)\n"
+        "writeln(\"rejected \", npre > 1, \" \", getprobstat = TRNS_INF)\n"
+        "limit := 3000\n"
+        "npre := 0\n"
+        "minimize(Cost)\n"
+        "writeln(\"cut off \", npre, \" \", getprobstat = TRNS_INF)\n");
+    EXPECT_EQ(out, "mip 2 3089 true true\nrejected true true\ncut off 1 true\n");
+}
+
+/* Node numbers grow from the root 1; a gap target left unchanged (kind 7
+ * changes nothing) is notified once; PRENODE in both forms. */
+TEST_F(VltrnsCb, NodeCallbacksOnP0033)
+{
+    std::string out = p0033("  nn, bad, nchg, nopt, ngap, npre, flags: integer\n  rel: real\n",
+        "procedure onnew(p, n, b: integer)\n"
+        "  nn += 1\n"
+        "  if n <= p or p < 1 or b < 0 or b > 1 then bad += 1 end-if\n"
+        "end-procedure\n"
+        "function onchg(n: integer): integer\n"
+        "  nchg += 1\n  if n < 2 then bad += 1 end-if\n  returned := n\n"
+        "end-function\n"
+        "function onopt: boolean\n  nopt += 1\n  returned := false\nend-function\n"
+        "procedure ongap(r, a, o, b: real)\n"
+        "  ngap += 1\n  rel := r\n  setgndata(7, 5)\n"
+        "end-procedure\n"
+        "function prefalse: boolean\n  npre += 1\n  returned := false\nend-function\n"
+        "function preint(f: integer): integer\n"
+        "  npre += 1\n  flags += f\n  returned := 1\n"
+        "end-function\n"
+        "setcallback(TRNS_CB_NEWNODE, \"onnew\")\n"
+        "setcallback(TRNS_CB_CHGNODE, \"onchg\")\n"
+        "setcallback(TRNS_CB_OPTNODE, \"onopt\")\n"
+        "setcallback(TRNS_CB_GAPNOTIFY, \"ongap\")\n"
+        "setcallback(TRNS_CB_PRENODE, \"prefalse\")\n"
+        "setparam(\"trns_miprelgapnotify\", 0.5)\n"
+        "minimize(Cost)\n"
+        "writeln(getprobstat, \" \", getobjval, \" \", nn >= 2, \" \", bad, \" \", nchg >= 1,"
+        " \" \", nopt >= 1, \" \", npre >= 1, \" \", ngap, \" \", rel)\n"
+        "setcallback(TRNS_CB_PRENODE, \"preint\")\n"
+        "npre := 0\n"
+        "minimize(Cost)\n"
+        "writeln(getprobstat = TRNS_INF, \" \", npre, \" \", flags)\n");
+    EXPECT_EQ(out, "2 3089 true 0 true true true 1 0.5\ntrue 1 0\n");
 }
 
 } // namespace

@@ -9,14 +9,14 @@
  * the problem) and loads pool cuts.
  */
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <utility>
 #include <vector>
 
+#include "p0033data.h"
 #include "trnsfixture.h"
 
 using namespace trnstest;
+using gentest::Result;
 
 namespace {
 
@@ -91,7 +91,7 @@ const char *k_point =
     "  cl, ty: array(1..4) of integer\n"
     "  ix: array(1..4) of integer\n"
     "  S, T: set of integer\n"
-    "  V: dynamic array(range) of real\n"
+    "  V: array(1..10) of real\n"
     "  i, n: integer\n"
     "end-declarations\n"
     "x >= 1\ny >= 1\n"
@@ -153,57 +153,19 @@ TEST_F(VltrnsCuts, StoredCutsHaveTheViolationsOfTheirInequalities)
     EXPECT_EQ(r.err, "TRNS Warning: using a normal constraint as a cut.\n");
 }
 
-/* p0033: the sample instance turned into a data file indexed by number. */
-std::string p0033_data()
-{
-    std::ifstream f("/usr/share/coin/Data/Sample/p0033.mps");
-    std::string line, sec, objrow;
-    std::map<std::string, int> rown, coln;
-    std::ostringstream obj, rhs, mat;
-    while (std::getline(f, line)) {
-        if (line.empty() || line[0] == '*')
-            continue;
-        std::istringstream in(line);
-        std::vector<std::string> w;
-        for (std::string s; in >> s;)
-            w.push_back(s);
-        if (!isspace((unsigned char)line[0])) {
-            sec = w[0];
-        } else if (sec == "ROWS" && w[0] != "N") {
-            rown[w[1]] = (int)rown.size() + 1;
-        } else if (sec == "ROWS") {
-            objrow = w[1];
-        } else if (sec == "COLUMNS" && w.size() >= 3 && w[1] != "'MARKER'") {
-            if (!coln.count(w[0]))
-                coln[w[0]] = (int)coln.size() + 1;
-            for (size_t i = 1; i + 1 < w.size(); i += 2)
-                (w[i] == objrow ? obj : mat)
-                    << " (" << (w[i] == objrow ? "" : std::to_string(rown[w[i]]) + " ")
-                    << coln[w[0]] << ") " << w[i + 1];
-        } else if (sec == "RHS") {
-            for (size_t i = 1; i + 1 < w.size(); i += 2)
-                rhs << " (" << rown[w[i]] << ") " << w[i + 1];
-        }
-    }
-    EXPECT_EQ(rown.size(), 16u);
-    EXPECT_EQ(coln.size(), 33u);
-    return "OBJ: [" + obj.str() + "]\nRHS: [" + rhs.str() + "]\nA: [" + mat.str() + "]\n";
-}
-
 TEST_F(VltrnsCuts, P0033SolvesWithACutManagerAddingValidCuts)
 {
     std::string data = dir + "/p0033.dat";
     made.push_back(data);
     std::ofstream(data) << p0033_data();
     /* The callback adds the problem's own rows as cuts (valid for every
-     * solution), stores them once in the pool and loads them all by class. */
-    Result r = run(trnsmodel(
-        "parameters\n  DATA = \"\"\nend-parameters\n"
+     * solution), stores them once in the pool and loads them all by class; the node's
+     * list adds to what the set held.
+     * Row 16 of the instance has no terms: its expression is null, so it
+     * is no cut and its index entry is -1. */
+    Result r = run(trnsmodel(std::string(p0033_model()) +
         "declarations\n"
-        "  ROWS = 1..16\n  COLS = 1..33\n"
-        "  OBJ: array(COLS) of real\n  RHS: array(ROWS) of real\n"
-        "  A: dynamic array(ROWS, COLS) of real\n"
-        "  x: array(COLS) of mpvar\n  Row, E: array(ROWS) of linctr\n  Cost: linctr\n"
+        "  E: array(ROWS) of linctr\n"
         "  cl, ty, ix: array(ROWS) of integer\n"
         "  calls, stored: integer\n  N, EMPTY: set of integer\n"
         "end-declarations\n"
@@ -219,21 +181,18 @@ TEST_F(VltrnsCuts, P0033SolvesWithACutManagerAddingValidCuts)
         "  getcnlist(-1, TRNS_CM_ALL, N)\n"
         "  returned := false\n"
         "end-function\n"
-        "initializations from DATA\n  OBJ RHS A\nend-initializations\n"
-        "forall(c in COLS) x(c) is_binary\n"
-        "forall(r in ROWS) Row(r) := sum(c in COLS | exists(A(r,c))) A(r,c)*x(c) <= RHS(r)\n"
         "forall(r in ROWS) E(r) := sum(c in COLS | exists(A(r,c))) A(r,c)*x(c) - RHS(r)\n"
         "forall(r in ROWS) do cl(r) := 2; ty(r) := 2; end-do\n"
-        "Cost := sum(c in COLS) OBJ(c)*x(c)\n"
+        "N := {-5}\n"
         "setcallback(TRNS_CB_CUTMGR, \"cuts\")\n"
         "minimize(Cost)\n"
         "writeln(\"mip \", getprobstat, \" \", getobjval)\n"
-        "writeln(\"called \", calls > 0, \" listed \", getsize(N) >= 16, \" stored \","
-        " and(r in ROWS) (ix(r) > 0))\n"),
+        "writeln(\"called \", calls > 0, \" listed \", getsize(N) >= 16 and -5 in N, \" stored \","
+        " and(r in 1..15) (ix(r) > 0), \" \", ix(16))\n"),
         ("DATA=" + data).c_str());
     ASSERT_EQ(r.rc, 0) << r.msgs;
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "mip 2 3089\ncalled true listed true stored true\n");
+    EXPECT_EQ(r.out, "mip 2 3089\ncalled true listed true stored true -1\n");
     EXPECT_EQ(r.err, "");
 }
 

@@ -41,12 +41,15 @@ TEST(VltrnsFrame, DescriptionAndConstants)
         EXPECT_LE(in->fcts[i - 1].code, in->fcts[i].code);
     EXPECT_EQ(in->fcts[0].code, TRNM_FCT_GETPAR);
     EXPECT_EQ(in->fcts[1].code, TRNM_FCT_SETPAR);
-    ASSERT_EQ(in->nbtypes, 2);
+    ASSERT_GE(in->nbtypes, 3);
     EXPECT_STREQ(in->types[0].name, "basis");
     EXPECT_EQ(in->types[0].code, 1);
     EXPECT_EQ(in->types[0].flags, 0x2);
     EXPECT_STREQ(in->types[1].name, "mpproblem.trns");
     EXPECT_EQ(in->types[1].flags, 0x14);
+    EXPECT_STREQ(in->types[in->nbtypes - 1].name, "mpsol");
+    EXPECT_EQ(in->types[in->nbtypes - 1].code, 4);
+    EXPECT_EQ(in->types[in->nbtypes - 1].flags, 0x2);
     EXPECT_EQ(vltrns_firstvisible, 11);
     vltrns_unload();
     TRNSfree();

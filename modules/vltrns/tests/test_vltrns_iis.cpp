@@ -18,14 +18,15 @@ using namespace trnsprobe;
 
 namespace {
 
-const char *const DECLS = "x, y, z, u, w: mpvar\nc1, c2, c3, c4, c5, c6: linctr";
-const char *const BODY = "c1 := x + y >= 10\nc2 := x <= 3\nc3 := y <= 4\n"
-                         "c4 := z >= 5\nc5 := z <= 2\nc6 := u + w <= -1\n"
-                         "minimize(x + y + z + u + w)\n";
+/* Rows of two variables: a constraint on one variable becomes a bound. */
+const char *const DECLS = "x, y, z, u, v, w, t: mpvar\nc1, c2, c3, c4, c5, c6: linctr";
+const char *const BODY = "c1 := x + y >= 10\nc2 := x + z <= 3\nc3 := y - z <= 4\n"
+                         "c4 := u + v >= 5\nc5 := u + v <= 2\nc6 := w + t <= -1\n"
+                         "minimize(x + y + z + u + v + w + t)\n";
 const std::map<std::string, std::string> ROWS = {
-    {"c1", "x + y >= 10"}, {"c2", "x <= 3"}, {"c3", "y <= 4"},
-    {"c4", "z >= 5"},      {"c5", "z <= 2"}, {"c6", "u + w <= -1"}};
-const char *const VARS[] = {"x", "y", "z", "u", "w"};
+    {"c1", "x + y >= 10"}, {"c2", "x + z <= 3"}, {"c3", "y - z <= 4"},
+    {"c4", "u + v >= 5"},  {"c5", "u + v <= 2"}, {"c6", "w + t <= -1"}};
+const char *const VARS[] = {"x", "y", "z", "u", "v", "w", "t"};
 
 /* One IIS by model names: rows, and variables whose lower bound 0 is in it. */
 struct Iis {
@@ -38,8 +39,8 @@ bool feasible(const std::string &dir, const std::set<std::string> &rows,
 {
     std::string lp = dir + "/iis.lp", out = dir + "/iis.out";
     FILE *f = fopen(lp.c_str(), "w");
-    fprintf(f, "Minimize\n obj: 0 x + 0 y + 0 z + 0 u + 0 w\nSubject To\n");
-    fprintf(f, " dummy: x + y + z + u + w >= -1e30\n");
+    fprintf(f, "Minimize\n obj: 0 x\nSubject To\n");
+    fprintf(f, " dummy: x + y + z + u + v + w + t >= -1e30\n");
     for (const std::string &r : rows)
         fprintf(f, " %s: %s\n", r.c_str(), ROWS.at(r).c_str());
     fprintf(f, "Bounds\n");
@@ -89,7 +90,6 @@ TEST_F(VltrnsIis, EveryIisIsInfeasibleAndIrreducible)
     std::vector<int> statuses;
     steps().push_back([&](TRNMcontext *ctx) {
         auto names = names_of(ctx);
-        { TRNSprob p = optprob(ctx); int a=-9,b=-9,c=-9,d=-9; TRNSgetintattrib(p,1214,&a); TRNSgetintattrib(p,1124,&b); TRNSgetintattrib(p,1010,&c); int st=-9; int rc=TRNSiisfirst(p,1,&st); TRNSgetintattrib(p,1031,&d); fprintf(stderr,"DBG p=%p cols=%d rows=%d lp=%d rc=%d st=%d num=%d\n",(void*)p,a,b,c,rc,st,d); TRNSiisclear(p);}
         for (int n = 1; n <= 4; ++n) {
             void *vars = newset(ctx, VLTY_MPVAR), *ctrs = newset(ctx, VLTY_LINCTR);
             void *cv = newset(ctx, VLTY_MPVAR);
@@ -136,21 +136,22 @@ TEST_F(VltrnsIis, ArraysOfTypesDualsAndIsolation)
         void *rc = newarray(ctx, VLTY_INT, cs), *vc = newarray(ctx, VLTY_INT, vs);
         void *du = newarray(ctx, VLTY_REAL, cs), *is = newarray(ctx, VLTY_BOOL, cs);
         void *cs0 = newset(ctx, VLTY_LINCTR), *is0 = newarray(ctx, VLTY_BOOL, cs0);
+        /* before any search, 0 starts it and names the initial subsystem */
+        st[4] = call(ctx, 1178, {ci(0), cp(is0)});
         /* the subsystem with bounds is searched for by number: all three */
         st[0] = call(ctx, 1177, {ci(3), cp(rc)});
         st[1] = call(ctx, 1180, {ci(3), cp(vc)});
         st[2] = call(ctx, 1176, {ci(3), cp(du)});
         st[3] = call(ctx, 1178, {ci(3), cp(is)});
-        st[4] = call(ctx, 1178, {ci(0), cp(is0)});
         for (void *c : elements(ctx, cs)) {
             rowcode[names[c]] = intat(ctx, rc, cs, c);
             dual[names[c]] = realat(ctx, du, cs, c);
-            iso[names[c]] = intat(ctx, is, cs, c) & 0xFF;
+            iso[names[c]] = boolat(ctx, is, cs, c);
         }
         for (void *v : elements(ctx, vs))
             colcode[names[v]] = intat(ctx, vc, vs, v);
         for (void *c : elements(ctx, cs0))
-            iso0[names[c]] = intat(ctx, is0, cs0, c) & 0xFF;
+            iso0[names[c]] = boolat(ctx, is0, cs0, c);
         /* a constant indexing set lacking an IIS row: status 11, no message */
         void *fixed = newset(ctx, VLTY_LINCTR);
         set_finalize(ctx, (vlset *)fixed);
@@ -162,13 +163,13 @@ TEST_F(VltrnsIis, ArraysOfTypesDualsAndIsolation)
         EXPECT_EQ(st[k], 0) << k;
     EXPECT_EQ(st[5], TRNM_RT_ERROR);
     EXPECT_EQ(r.err, "");
-    /* IIS 3 is the one of c6 (u + w <= -1 with the lower bounds of u, w) */
+    /* IIS 3 is the one of c6 (w + t <= -1 with the lower bounds of w, t) */
     ASSERT_EQ(rowcode.size(), 1u) << "IIS 3 holds one row";
     std::string row = rowcode.begin()->first;
     std::map<std::string, int> expect_cols;
     if (row == "c6") {
         EXPECT_EQ(rowcode["c6"], 2);
-        expect_cols = {{"u", 1}, {"w", 1}};
+        expect_cols = {{"w", 1}, {"t", 1}};
         EXPECT_LT(dual["c6"], 0) << "an upper limit carries a negative multiplier";
     }
     EXPECT_EQ(colcode, expect_cols);
@@ -189,6 +190,17 @@ TEST_F(VltrnsIis, SmallFunctionsFromTheModel)
                                             "getiissense(TRNS_IIS_LEQ))\n");
     ASSERT_EQ(r.status, 0) << r.msgs << r.err;
     EXPECT_EQ(r.out, "true false false\ntrue\n1 128 2\n");
+}
+
+TEST_F(VltrnsIis, TypeCodesIntoAModelArray)
+{
+    /* the third IIS holds the lower bounds of w and t */
+    gentest::Result r = runprobe(std::string(DECLS) + "\nV: set of mpvar\nT: dynamic array(V) of integer",
+                                 std::string(BODY) + "getiis(3, T)\nwriteln(getsize(V))\n"
+                                                     "writeln(T(w), ' ', T(t))\n"
+                                                     "getiis(4, T)\nwriteln(getsize(V))\n");
+    ASSERT_EQ(r.status, 0) << r.msgs << r.err;
+    EXPECT_EQ(r.out, "2\n1 1\n2\n") << "IIS 4 does not exist: the array stays";
 }
 
 TEST_F(VltrnsIis, ColumnCodesMerge)
@@ -237,6 +249,28 @@ TEST_F(VltrnsIis, RepeatedAllAndInfeasibleEntries)
     /* the LP stopped infeasible: whatever it reports names only model rows */
     for (const std::string &n : primalrows)
         EXPECT_TRUE(ROWS.count(n)) << n;
+}
+
+TEST_F(VltrnsIis, CauseOfInconsistentBounds)
+{
+    std::vector<void *> vars, ctrs;
+    void *x = nullptr;
+    int rc = -1;
+    steps().push_back([&](TRNMcontext *ctx) {
+        void *vs = newset(ctx, VLTY_MPVAR), *cs = newset(ctx, VLTY_LINCTR);
+        rc = call(ctx, 1196, {cp(vs), cp(cs)});
+        vars = elements(ctx, vs);
+        ctrs = elements(ctx, cs);
+        x = global(ctx, "x");
+    });
+    gentest::Result r = runprobe("x, y: mpvar\nc, d: linctr",
+                                 "c := x <= -1\nd := x + y >= 1\nminimize(x + y)\n"
+                                 "writeln(getprobstat)\nprobe(0)\n");
+    ASSERT_EQ(r.status, 0) << r.msgs << r.err;
+    EXPECT_EQ(r.out, "6\n");
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(vars, std::vector<void *>{x});
+    EXPECT_TRUE(ctrs.empty());
 }
 
 } // namespace

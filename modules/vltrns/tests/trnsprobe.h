@@ -108,6 +108,15 @@ inline int intat(TRNMcontext *ctx, void *arr, void *set, void *obj)
     return v;
 }
 
+inline bool boolat(TRNMcontext *ctx, void *arr, void *set, void *obj)
+{
+    int pos = vltrns_ni->vlgetsetpos(ctx, set, &obj);
+    int32_t v = 0;
+    if (pos >= 0)
+        vltrns_ni->TRNMgetarrval(arr, &pos, &v);
+    return (v & 0xFF) != 0;
+}
+
 /* The current record's optimizer problem. */
 inline TRNSprob optprob(TRNMcontext *ctx)
 {
