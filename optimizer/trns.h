@@ -418,8 +418,9 @@ TRNS_API int TRNSestimaterowdualranges(TRNSprob p, int n, const int *rows, int i
  * the order they are created, the root is 1), TRNS_PARENTNODE and
  * TRNS_NODEDEPTH (root 1) describe it, 1036 is the column last branched on. The MIP search is serial, so every handler runs on the
  * caller's thread, and none runs after the optimisation has returned.
- * Flags: prenode's *infeasible starts 0, optnode's *feasible starts 1;
- * prenode's non-zero or optnode's zero declares the node infeasible.
+ * Flags: prenode's *infeasible and optnode's *feasible (the node's
+ * feasibility flag) both start 0; a non-zero value declares the node
+ * infeasible, so a handler that leaves it alone keeps the node.
  * newnode's branch is 0 for the down child, 1 for the up child. chgbranch
  * gets the column (set k as -(k+1)), up (1 up first) and the estimated
  * degradation; a new direction and estimate are used, a new entity is

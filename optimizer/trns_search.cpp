@@ -482,16 +482,16 @@ class TrnsCutBridge : public CglCutGenerator {
   TrnsBridge *b_;
 };
 
-/* prenode (its flag "infeasible" starts 0), then optnode (its flag
- * "feasible" starts 1): prenode's non-zero or optnode's zero declares the
- * node infeasible. */
+/* prenode, then optnode; each flag starts 0 and a non-zero value
+ * declares the node infeasible (a handler that leaves its flag alone
+ * keeps the node). */
 void TrnsCutBridge::firstRound() {
   TRNSprob p = b_->p;
   b_->firstRound = false;
-  int infeasible = 0, feasible = 1;
+  int infeasible = 0;
   if (trns_cb_any(p, TRNS_CBK_PRENODE)) trns_cb_prenode(p, &infeasible);
-  if (!infeasible && trns_cb_any(p, TRNS_CBK_OPTNODE)) trns_cb_optnode(p, &feasible);
-  b_->killed = infeasible != 0 || feasible == 0;
+  if (!infeasible && trns_cb_any(p, TRNS_CBK_OPTNODE)) trns_cb_optnode(p, &infeasible);
+  b_->killed = infeasible != 0;
 }
 
 void TrnsCutBridge::generateCuts(const OsiSolverInterface &si, OsiCuts &cs,
@@ -564,6 +564,7 @@ TrnsSearchScope::TrnsSearchScope(TRNSprob p, CbcModel &model) : p_(p) {
   b->p = p;
   b->model = &model;
   p->bridge = b;
+  trns_cuts_searchstart(p);
   try {
     trns_save_root_lp(b);
     trns_gap_init(b);
@@ -571,6 +572,7 @@ TrnsSearchScope::TrnsSearchScope(TRNSprob p, CbcModel &model) : p_(p) {
     b->solsSeen = model.getSolutionCount();
     trns_starts_apply(p);
   } catch (...) {
+    trns_cuts_searchend(p);
     p->bridge = nullptr;
     delete b;
     throw;
@@ -591,6 +593,7 @@ TrnsSearchScope::~TrnsSearchScope() {
     trns_gap_check(b);
   }
   trns_restore_root_lp(b);
+  trns_cuts_searchend(p_);
   p_->bridge = nullptr;
   delete b;
 }

@@ -31,6 +31,7 @@ static void free_all(vcgen *g)
         delete s;
     g->allsyms.clear();
     g->allsubs.clear();
+    vc_typedecls_end(g);
 }
 
 static const char *system_comment(const vc_genopts *o)

@@ -506,6 +506,9 @@ void vc_recinfo(vcgen *g, std::string *out);
  * types of its declarations blocks before the subroutine headers are read
  * (so that parameters may be of those types). */
 void vc_typedecls(vcgen *g, const vf_node *model);
+/* The compile is over: type codes name no types any more (no pointer to
+ * its state is kept). */
+void vc_typedecls_end(vcgen *g);
 /* An N_TYPEDEF reached by the walk: its deferred messages and the code
  * it needs (the index sets of array fields). */
 void vc_typedef(vcgen *g, const vf_node *n, int local);

@@ -322,6 +322,12 @@ void vc_typedecls(vcgen *g, const vf_node *model)
     }
 }
 
+void vc_typedecls_end(vcgen *g)
+{
+    if (t_current == g)
+        t_current = nullptr;
+}
+
 void vc_typedef(vcgen *g, const vf_node *n, int local)
 {
     (void)local;

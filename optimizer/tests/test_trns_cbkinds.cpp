@@ -174,14 +174,14 @@ static void on_newnode(TRNSprob, void *data, int parent, int node, int) {
   t->parentOf[node] = parent;
 }
 
-static void on_optnode(TRNSprob p, void *data, int *feasible) {
+static void on_optnode(TRNSprob p, void *data, int *infeasible) {
   Tree *t = (Tree *)data;
   t->optnodes++;
   check_node(p, t);
   int depth = 0;
   TRNSgetintattrib(p, TRNS_NODEDEPTH, &depth);
-  if (*feasible != 1) t->badNode++;
-  if (depth >= t->killDepth && !t->viaPrenode) *feasible = 0, t->kills++;
+  if (*infeasible != 0) t->badNode++;
+  if (depth >= t->killDepth && !t->viaPrenode) *infeasible = 1, t->kills++;
 }
 
 /* Adds the valid cut objective >= 3089 on every round. */

@@ -444,3 +444,4 @@ TEST_F(CutPoolTest, CoverCutsFromTheCutManagerKeepTheOptimum) {
   EXPECT_GT(cc.rounds, 0);
   EXPECT_GT(cc.loaded, 0) << "the root LP of p0033 violates covers";
 }
+

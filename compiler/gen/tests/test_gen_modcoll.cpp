@@ -32,20 +32,23 @@ template <int N> int gc_kind(TRNMcontext *ctx, void *)
 
 int gc_setsize(TRNMcontext *ctx, void *)
 {
-    TRNM_PUSH_INT(ctx, g_ni->TRNMgetsetsize(TRNM_POP_REF(ctx)));
+    void *obj = TRNM_POP_REF(ctx);
+    TRNM_PUSH_INT(ctx, g_ni->TRNMgetsetsize(obj));
     return 0;
 }
 
 int gc_listsize(TRNMcontext *ctx, void *)
 {
-    TRNM_PUSH_INT(ctx, g_ni->TRNMgetlistsize(TRNM_POP_REF(ctx)));
+    void *obj = TRNM_POP_REF(ctx);
+    TRNM_PUSH_INT(ctx, g_ni->TRNMgetlistsize(obj));
     return 0;
 }
 
 /* 100 + the number of entries of an array (a core function's name). */
 int gc_arrsize(TRNMcontext *ctx, void *)
 {
-    TRNM_PUSH_INT(ctx, 100 + g_ni->TRNMgetarrsize(TRNM_POP_REF(ctx)));
+    void *obj = TRNM_POP_REF(ctx);
+    TRNM_PUSH_INT(ctx, 100 + g_ni->TRNMgetarrsize(obj));
     return 0;
 }
 

@@ -13,13 +13,13 @@
 #include <sstream>
 #include <string>
 
-#include "solprobe.h"
+#include "trnsfixture.h"
 
 using namespace trnstest;
 
 namespace {
 
-class VltrnsSol : public ProbeTest {
+class VltrnsSol : public TrnsTest {
   protected:
     std::string file(const char *name)
     {
@@ -50,26 +50,26 @@ const char *k_lp =
 
 TEST_F(VltrnsSol, SolutionsHoldEvaluateCompareAndCopy)
 {
-    std::string out = output(probemodel(std::string(k_lp) +
+    std::string out = output(trnsmodel(std::string(k_lp) +
         "maximize(C)\n"
         "savesol(s)\n"
-        "writeln(solsize(s), ' ', solvalue(s, x), ' ', solvalue(s, y), ' ', solvalue(s, z), ' ', solvalue(s, C))\n"
+        "writeln(getsize(s), ' ', getsol(s, x), ' ', getsol(s, y), ' ', getsol(s, z), ' ', getsol(s, C))\n"
         "t := s\n"
-        "writeln(t = s, ' ', solvalue(t, C))\n"
+        "writeln(t = s, ' ', getsol(t, C))\n"
         "setsol(t, x, 3 + 1e-14)\n"
         "writeln(t = s)\n"
         "setsol(t, x, 2)\n"
-        "writeln(t = s, ' ', t <> s, ' ', solsize(t), ' ', solvalue(t, C))\n"
+        "writeln(t = s, ' ', t <> s, ' ', getsize(t), ' ', getsol(t, C))\n"
         "setsol(t, z, 5)\n"
-        "writeln(solsize(t), ' ', solvalue(t, z), ' ', solvalue(t, C))\n"
+        "writeln(getsize(t), ' ', getsol(t, z), ' ', getsol(t, C))\n"
         "x <= 1\n"
         "maximize(C)\n"
-        "writeln(getsol(x), ' ', solvalue(s, x))\n"
+        "writeln(getsol(x), ' ', getsol(s, x))\n"
         "u := s\n"
-        "writeln(u = s, ' ', solvalue(u, C))\n"
+        "writeln(u = s, ' ', getsol(u, C))\n"
         "resetsol(t)\n"
         "resetsol(u)\n"
-        "writeln(solsize(t), ' ', t = u)\n"));
+        "writeln(getsize(t), ' ', t = u)\n"));
     EXPECT_EQ(out,
               "2 3 1 0 12\n"
               "true 12\n"
@@ -83,27 +83,27 @@ TEST_F(VltrnsSol, SolutionsHoldEvaluateCompareAndCopy)
 
 TEST_F(VltrnsSol, VariablesOfASolutionFillADynamicSet)
 {
-    std::string out = output(probemodel(std::string(k_lp) +
+    std::string out = output(trnsmodel(std::string(k_lp) +
         "declarations\n  V: set of mpvar\nend-declarations\n"
         "setsol(s, y, 1)\n"
         "setsol(s, z, 2)\n"
-        "solvars(s, V)\n"
+        "getvars(s, V)\n"
         "writeln(getsize(V))\n"
-        "solvars(t, V)\n"
+        "getvars(t, V)\n"
         "writeln(getsize(V))\n"));
     EXPECT_EQ(out, "2\n0\n");
 }
 
 TEST_F(VltrnsSol, SaveMipSolKeepsIntegerColumnsOnly)
 {
-    std::string out = output(probemodel(std::string(k_lp) +
+    std::string out = output(trnsmodel(std::string(k_lp) +
         "maximize(C)\n"
         "savemipsol(s)\n"
-        "writeln(solsize(s))\n"
+        "writeln(getsize(s))\n"
         "y is_integer\n"
         "maximize(C)\n"
         "savemipsol(s)\n"
-        "writeln(solsize(s), ' ', solvalue(s, y), ' ', solvalue(s, x))\n"));
+        "writeln(getsize(s), ' ', getsol(s, y), ' ', getsol(s, x))\n"));
     EXPECT_EQ(out, "0\n1 1 0\n");
 }
 
@@ -112,7 +112,7 @@ TEST_F(VltrnsSol, SaveMipSolKeepsIntegerColumnsOnly)
  * an integer; refining y = 1.2 fixes y at 1 and the LP then gives x = 3. */
 TEST_F(VltrnsSol, SolutionsGoBackToTheOptimizer)
 {
-    std::string out = output(probemodel(std::string(k_lp) +
+    std::string out = output(trnsmodel(std::string(k_lp) +
         "declarations\n  r: mpsol\nend-declarations\n"
         "y is_integer\n"
         "maximize(C)\n"
@@ -126,7 +126,7 @@ TEST_F(VltrnsSol, SolutionsGoBackToTheOptimizer)
         "resetsol(t)\n"
         "setsol(t, y, 1.2)\n"
         "r := refinemipsol(t)\n"
-        "writeln(solsize(r), ' ', solvalue(r, x), ' ', solvalue(r, y))\n"
+        "writeln(getsize(r), ' ', getsol(r, x), ' ', getsol(r, y))\n"
         "writeln(loadmipsol(s))\n"
         "x <= 2\n"
         "loadprob(C)\n"
@@ -141,7 +141,7 @@ TEST_F(VltrnsSol, SolutionsGoBackToTheOptimizer)
 TEST_F(VltrnsSol, WrittenSolutionMatchesItsFormat)
 {
     std::string plain = file("plain.txt"), hex = file("hex.txt");
-    output(probemodel(std::string(k_lp) +
+    output(trnsmodel(std::string(k_lp) +
         "maximize(C)\n"
         "savesol(s)\n"
         "setsol(s, z, 0.5)\n"
@@ -175,7 +175,7 @@ TEST_F(VltrnsSol, MisuseGivesAMessageAndARunError)
         std::string body = std::string(k_lp) + c.body + "\n";
         if (strstr(c.body, "savesol(s)") == c.body)
             body = "declarations\n  s: mpsol\nend-declarations\nsavesol(s)\n";
-        gentest::Result r = run(probemodel(body));
+        gentest::Result r = run(trnsmodel(body));
         EXPECT_EQ(r.rc, 0) << r.msgs;
         EXPECT_EQ(r.err.substr(0, strlen(c.message)), c.message) << c.body;
         EXPECT_NE(r.status, 0) << c.body;

@@ -7,6 +7,7 @@
  * reported as module errors, and p0033 read from a data file made from
  * the sample instance (optimum 3089, as the cbc command line finds).
  */
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -190,6 +191,10 @@ TEST_F(VltrnsSolve, HostHookSeesLoadsAndSolves)
         "maximize(Profit)\n"
         "writeln(getobjval)\n"), param);
     EXPECT_EQ(out, "true\n34\n");
+    /* the log polls of the search (event 0) come as often as the search logs */
+    EXPECT_GT(std::count(hook.events.begin(), hook.events.end(), HOOK_LOG), 0);
+    hook.events.erase(std::remove(hook.events.begin(), hook.events.end(), HOOK_LOG),
+                      hook.events.end());
     EXPECT_EQ(hook.events, (std::vector<int>{HOOK_CREATED, HOOK_LOADSTART, HOOK_LOADDONE,
                                              HOOK_LPBEFORE, HOOK_LPAFTER, HOOK_LOADSTART,
                                              HOOK_LOADDONE, HOOK_MIPBEFORE, HOOK_MIPAFTER}));
