@@ -22,7 +22,8 @@
  * 1 otherwise); a rejected candidate is killed, a changed cutoff applies
  * at once when the candidate is rejected, else once it is the incumbent.
  * The solution events call intsol once per new incumbent (the incumbent
- * readable with TRNSgetmipsol) and check the gap targets.
+ * readable with TRNSgetmipsol, and shown as the LP solution during the
+ * call) and check the gap targets.
  *
  * Branching. chgbranch is called when a tree node enters the tree, with
  * the column CBC branches on (a set k as -(k+1), -1 for other branching
@@ -200,6 +201,19 @@ static void trns_take_incumbent(TrnsBridge *b) {
   p->mipsols = b->model->getSolutionCount();
 }
 
+/* intsol with the new incumbent as the LP solution, as preintsol shows
+ * its candidate: a solution found by a heuristic differs from the node LP,
+ * and the handler asks for the solution it is told about. */
+static void trns_intsol(TrnsBridge *b) {
+  TRNSprob p = b->p;
+  if (!trns_cb_any(p, TRNS_CBK_INTSOL)) return;
+  std::vector<double> keepx = p->lpx, keepslack = p->lpslack;
+  double keepobj = p->lpobj;
+  trns_show_point(b, p->mipx.data());
+  trns_in_callback(b, [&] { trns_cb_intsol(p); });
+  p->lpx.swap(keepx), p->lpslack.swap(keepslack), p->lpobj = keepobj;
+}
+
 /* A new incumbent: the pending cutoff, intsol, the gap targets. */
 static void trns_new_incumbent(TrnsBridge *b) {
   CbcModel *model = b->model;
@@ -210,7 +224,7 @@ static void trns_new_incumbent(TrnsBridge *b) {
     model->setCutoff(trns_cbc_objective(b->p, b->pendingCutoff));
     b->cutoffPending = false;
   }
-  trns_in_callback(b, [&] { trns_cb_intsol(b->p); });
+  trns_intsol(b);
   trns_gap_check(b);
 }
 

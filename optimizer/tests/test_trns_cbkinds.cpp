@@ -25,6 +25,7 @@ class TrnsCbTest : public TrnsTest {
 /* What the callbacks saw. */
 struct Seen {
   std::vector<double> incumbents;    /* MIP objective at each intsol */
+  std::vector<double> lpobjs;        /* objective of the LP solution then */
   int candidates = 0;
   double cutoffTo = 0;               /* preintsol: set this cutoff once */
   double rejectAbove = 1e300;        /* preintsol: reject worse candidates */
@@ -33,14 +34,6 @@ struct Seen {
   int after = 0;                     /* calls after the solve returned */
   bool done = false;
 };
-
-static void on_intsol(TRNSprob p, void *data) {
-  Seen *s = (Seen *)data;
-  if (s->done) s->after++;
-  double obj = 0;
-  TRNSgetdblattrib(p, TRNS_MIPOBJVAL, &obj);
-  s->incumbents.push_back(obj);
-}
 
 static double objective_of_lp(TRNSprob p) {
   int n = 0;
@@ -52,6 +45,16 @@ static double objective_of_lp(TRNSprob p) {
   for (int j = 0; j < n; ++j) v += c[j] * x[j];
   return v;
 }
+
+static void on_intsol(TRNSprob p, void *data) {
+  Seen *s = (Seen *)data;
+  if (s->done) s->after++;
+  double obj = 0;
+  TRNSgetdblattrib(p, TRNS_MIPOBJVAL, &obj);
+  s->incumbents.push_back(obj);
+  s->lpobjs.push_back(objective_of_lp(p));
+}
+
 
 static void on_preintsol(TRNSprob p, void *data, int, int *reject, double *cutoff) {
   Seen *s = (Seen *)data;
@@ -77,6 +80,9 @@ TEST_F(TrnsCbTest, IntsolSeesEachIncumbentOnceAndNothingAfterReturn) {
   for (size_t k = 1; k < s.incumbents.size(); ++k)
     EXPECT_LT(s.incumbents[k], s.incumbents[k - 1]);
   EXPECT_NEAR(s.incumbents.back(), P0033_OPT, 1e-6);
+  /* the solution intsol reports is the one a handler reads back */
+  for (size_t k = 0; k < s.incumbents.size(); ++k)
+    EXPECT_NEAR(s.lpobjs[k], s.incumbents[k], 1e-6) << k;
   ASSERT_EQ(TRNSlpoptimize(p, ""), 0);  /* an LP solve calls no search callback */
   EXPECT_EQ(s.after, 0);
 }
