@@ -169,15 +169,6 @@ static int trns_cb_set(TRNSprob p, int kind, void *fn, void *data) {
   return fn ? trns_cb_add(p, kind, fn, data, 0) : 0;
 }
 
-#define TRNS_CB_FUNCS(suffix, kind, type)                                       \
-  extern "C" TRNS_API int TRNSaddcb##suffix(TRNSprob p, type f, void *data,    \
-                                            int priority) {                    \
-    return trns_cb_add(p, kind, (void *)f, data, priority);                    \
-  }                                                                            \
-  extern "C" TRNS_API int TRNSremovecb##suffix(TRNSprob p, type f, void *data) { \
-    return trns_cb_remove(p, kind, (void *)f, data);                           \
-  }
-
 TRNS_CB_FUNCS(message, TRNS_CBK_MESSAGE, TRNScbmessage)
 TRNS_CB_FUNCS(lplog, TRNS_CBK_LPLOG, TRNScblog)
 TRNS_CB_FUNCS(globallog, TRNS_CBK_GLOBALLOG, TRNScblog)

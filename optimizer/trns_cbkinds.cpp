@@ -8,30 +8,21 @@
 #include "trns_internal.h"
 #include "trns_search.h"
 
-#define TRNS_CBKIND_FUNCS(suffix, kind, type)                                   \
-  extern "C" TRNS_API int TRNSaddcb##suffix(TRNSprob p, type f, void *data,    \
-                                            int priority) {                    \
-    return trns_cb_add(p, kind, (void *)f, data, priority);                    \
-  }                                                                            \
-  extern "C" TRNS_API int TRNSremovecb##suffix(TRNSprob p, type f, void *data) { \
-    return trns_cb_remove(p, kind, (void *)f, data);                           \
-  }
-
-TRNS_CBKIND_FUNCS(mipthread, TRNS_CBK_MIPTHREAD, TRNScbmipthread)
-TRNS_CBKIND_FUNCS(destroymt, TRNS_CBK_DESTROYMT, TRNScbdestroymt)
-TRNS_CBKIND_FUNCS(chgnode, TRNS_CBK_CHGNODE, TRNScbchgnode)
-TRNS_CBKIND_FUNCS(prenode, TRNS_CBK_PRENODE, TRNScbprenode)
-TRNS_CBKIND_FUNCS(optnode, TRNS_CBK_OPTNODE, TRNScboptnode)
-TRNS_CBKIND_FUNCS(infnode, TRNS_CBK_INFNODE, TRNScbinfnode)
-TRNS_CBKIND_FUNCS(intsol, TRNS_CBK_INTSOL, TRNScbintsol)
-TRNS_CBKIND_FUNCS(nodecutoff, TRNS_CBK_NODECUTOFF, TRNScbnodecutoff)
-TRNS_CBKIND_FUNCS(newnode, TRNS_CBK_NEWNODE, TRNScbnewnode)
-TRNS_CBKIND_FUNCS(bariteration, TRNS_CBK_BARITERATION, TRNScbbariteration)
-TRNS_CBKIND_FUNCS(cutmgr, TRNS_CBK_CUTMGR, TRNScbcutmgr)
-TRNS_CBKIND_FUNCS(chgbranch, TRNS_CBK_CHGBRANCH, TRNScbchgbranch)
-TRNS_CBKIND_FUNCS(preintsol, TRNS_CBK_PREINTSOL, TRNScbpreintsol)
-TRNS_CBKIND_FUNCS(gapnotify, TRNS_CBK_GAPNOTIFY, TRNScbgapnotify)
-TRNS_CBKIND_FUNCS(usersolnotify, TRNS_CBK_USERSOLNOTIFY, TRNScbusersolnotify)
+TRNS_CB_FUNCS(mipthread, TRNS_CBK_MIPTHREAD, TRNScbmipthread)
+TRNS_CB_FUNCS(destroymt, TRNS_CBK_DESTROYMT, TRNScbdestroymt)
+TRNS_CB_FUNCS(chgnode, TRNS_CBK_CHGNODE, TRNScbchgnode)
+TRNS_CB_FUNCS(prenode, TRNS_CBK_PRENODE, TRNScbprenode)
+TRNS_CB_FUNCS(optnode, TRNS_CBK_OPTNODE, TRNScboptnode)
+TRNS_CB_FUNCS(infnode, TRNS_CBK_INFNODE, TRNScbinfnode)
+TRNS_CB_FUNCS(intsol, TRNS_CBK_INTSOL, TRNScbintsol)
+TRNS_CB_FUNCS(nodecutoff, TRNS_CBK_NODECUTOFF, TRNScbnodecutoff)
+TRNS_CB_FUNCS(newnode, TRNS_CBK_NEWNODE, TRNScbnewnode)
+TRNS_CB_FUNCS(bariteration, TRNS_CBK_BARITERATION, TRNScbbariteration)
+TRNS_CB_FUNCS(cutmgr, TRNS_CBK_CUTMGR, TRNScbcutmgr)
+TRNS_CB_FUNCS(chgbranch, TRNS_CBK_CHGBRANCH, TRNScbchgbranch)
+TRNS_CB_FUNCS(preintsol, TRNS_CBK_PREINTSOL, TRNScbpreintsol)
+TRNS_CB_FUNCS(gapnotify, TRNS_CBK_GAPNOTIFY, TRNScbgapnotify)
+TRNS_CB_FUNCS(usersolnotify, TRNS_CBK_USERSOLNOTIFY, TRNScbusersolnotify)
 
 bool trns_cb_any(TRNSprob p, int kind) { return !p->cbs[kind].empty(); }
 

@@ -181,6 +181,15 @@ void trns_attach_mip_events(TRNSprob p, CbcModel *model);
 /* Registration by kind (also used by trns_cbkinds.cpp). */
 int trns_cb_add(TRNSprob p, int kind, void *fn, void *data, int prio);
 int trns_cb_remove(TRNSprob p, int kind, void *fn, void *data);
+/* Defines the pair TRNSaddcb<suffix> / TRNSremovecb<suffix> of one kind. */
+#define TRNS_CB_FUNCS(suffix, kind, type)                                       \
+  extern "C" TRNS_API int TRNSaddcb##suffix(TRNSprob p, type f, void *data,    \
+                                            int priority) {                    \
+    return trns_cb_add(p, kind, (void *)f, data, priority);                    \
+  }                                                                            \
+  extern "C" TRNS_API int TRNSremovecb##suffix(TRNSprob p, type f, void *data) { \
+    return trns_cb_remove(p, kind, (void *)f, data);                           \
+  }
 
 /* trns_lp.cpp */
 int trns_solve_lp(TRNSprob p, const char *flags);

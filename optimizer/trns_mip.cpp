@@ -211,6 +211,8 @@ static int trns_run_search(TRNSprob p) {
   p->nodes = model.getNodeCount();
   p->mipsols = model.getSolutionCount();
   if (model.bestSolution()) trns_take_incumbent(p, model.bestSolution());
+  /* an incumbent that came in as a start solution is a solution too */
+  if (p->mipsolAvail && p->mipsols < 1) p->mipsols = 1;
   p->bestbound = model.getBestPossibleObjValue() - p->m.objrhs;
   bool stopped = p->stopRequest.load() || p->cbStopped ||
                  model.isSecondsLimitReached() || model.isNodeLimitReached() ||

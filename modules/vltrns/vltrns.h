@@ -352,6 +352,11 @@ int vltrns_addint(TRNMcontext *ctx, void *array, void *obj, int value);
 int vltrns_addbool(TRNMcontext *ctx, void *array, void *obj, int value);
 
 /* ---- Infeasibility analysis (vltrns_iis.cpp) ------------------------------------ */
+/* The current problem record when a problem is loaded, otherwise null
+ * (shared by the analyses in vltrns_iis.cpp, vltrns_sens.cpp, vltrns_repair.cpp). */
+trnsprob *vltrns_loaded(TRNMcontext *ctx, void *libctx);
+/* An integer attribute of the optimizer problem; 0 when it cannot be read. */
+int vltrns_intattr(TRNSprob p, int id);
 int vltrns_getiis(TRNMcontext *ctx, void *libctx);
 int vltrns_getiis_n(TRNMcontext *ctx, void *libctx);
 int vltrns_getiis_cdual(TRNMcontext *ctx, void *libctx);
@@ -436,6 +441,12 @@ int vltrns_loadmipsol_a(TRNMcontext *ctx, void *libctx);
 int vltrns_loadmipsol_n(TRNMcontext *ctx, void *libctx);
 int vltrns_addmipsol_a(TRNMcontext *ctx, void *libctx);
 int vltrns_savemipsol_a(TRNMcontext *ctx, void *libctx);
+/* Columns of the loaded problem for a start solution; 0 after a message
+ * when no problem is loaded. */
+int vltrns_startcols(TRNMcontext *ctx, trnsprob *rec);
+/* Hands x (one real per column; freed here) to the search as a start
+ * solution and pushes the optimizer's status for it. */
+int vltrns_loadstart(TRNMcontext *ctx, trnsprob *rec, double *x);
 int vltrns_command(TRNMcontext *ctx, void *libctx);
 int vltrns_command_s(TRNMcontext *ctx, void *libctx);
 

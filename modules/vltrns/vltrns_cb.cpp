@@ -167,50 +167,47 @@ static int run_framed(TRNSprob p, void *data, int code, TRNMcell *cells, trnscbd
     return rc;
 }
 
-static void h_chgnode(TRNSprob p, void *data, int *node)
+/* Runs a binding that takes one integer: in on the way in, the value the
+ * binding left copied to *out (when out is given) if it ran; 0 or 1. */
+static int run_int(TRNSprob p, void *data, int code, int in, int *out)
 {
     TRNMcell c[1];
-    c[0].i = *node;
-    if (run_framed(p, data, CB_CHGNODE, c, nullptr) == 0)
-        *node = c[0].i;
+    c[0].i = in;
+    int rc = run_framed(p, data, code, c, nullptr);
+    if (rc == 0 && out)
+        *out = c[0].i;
+    return rc;
+}
+
+static void h_chgnode(TRNSprob p, void *data, int *node)
+{
+    run_int(p, data, CB_CHGNODE, *node, node);
 }
 
 /* The integer form of a PRENODE binding receives the flag's value. */
 static void h_prenode(TRNSprob p, void *data, int *infeasible)
 {
-    TRNMcell c[1];
-    c[0].i = *infeasible;
-    if (run_framed(p, data, CB_PRENODE, c, nullptr) == 0)
-        *infeasible = c[0].i;
+    run_int(p, data, CB_PRENODE, *infeasible, infeasible);
 }
 
 static void h_optnode(TRNSprob p, void *data, int *feasible)
 {
-    TRNMcell c[1];
-    c[0].i = 0;
-    if (run_framed(p, data, CB_OPTNODE, c, nullptr) == 0)
-        *feasible = c[0].i;
+    run_int(p, data, CB_OPTNODE, 0, feasible);
 }
 
 static void h_infnode(TRNSprob p, void *data)
 {
-    TRNMcell c[1];
-    c[0].i = 0;
-    run_framed(p, data, CB_INFNODE, c, nullptr);
+    run_int(p, data, CB_INFNODE, 0, nullptr);
 }
 
 static void h_intsol(TRNSprob p, void *data)
 {
-    TRNMcell c[1];
-    c[0].i = 0;
-    run_framed(p, data, CB_INTSOL, c, nullptr);
+    run_int(p, data, CB_INTSOL, 0, nullptr);
 }
 
 static void h_nodecutoff(TRNSprob p, void *data, int node)
 {
-    TRNMcell c[1];
-    c[0].i = node;
-    run_framed(p, data, CB_NODECUTOFF, c, nullptr);
+    run_int(p, data, CB_NODECUTOFF, node, nullptr);
 }
 
 static void h_newnode(TRNSprob p, void *data, int parent, int node, int branch)
@@ -224,19 +221,13 @@ static void h_newnode(TRNSprob p, void *data, int parent, int node, int branch)
 
 static void h_bariter(TRNSprob p, void *data, int *action)
 {
-    TRNMcell c[1];
-    c[0].i = 0;
-    if (run_framed(p, data, CB_BARITER, c, nullptr) == 0)
-        *action = c[0].i;
+    run_int(p, data, CB_BARITER, 0, action);
 }
 
 static int h_cutmgr(TRNSprob p, void *data)
 {
-    TRNMcell c[1];
-    c[0].i = 0;
-    if (run_framed(p, data, CB_CUTMGR, c, nullptr) != 0)
-        return 0;
-    return c[0].i ? 1 : 0;
+    int more = 0;
+    return run_int(p, data, CB_CUTMGR, 0, &more) == 0 && more ? 1 : 0;
 }
 
 static void h_chgbranch(TRNSprob p, void *data, int *entity, int *up, double *estdeg)

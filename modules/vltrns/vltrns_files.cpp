@@ -69,6 +69,15 @@ static int stage_out(TRNMcontext *ctx, const char *tmp, const char *user)
     return access_failed(ctx, user);
 }
 
+/* Copies the user's file to the temporary name; a status. */
+static int stage_in(TRNMcontext *ctx, const char *user, const char *tmp)
+{
+    if (vltrns_ni->vlfcopy(ctx, user, tmp) == 0)
+        return TRNM_RT_OK;
+    vltrns_ni->vlfremove(ctx, tmp);
+    return access_failed(ctx, user);
+}
+
 static int name_too_long(TRNMcontext *ctx, const char *what)
 {
     vltrns_error(ctx, "TRNS: Error when executing `%s'.\n", what);
@@ -111,11 +120,10 @@ int vltrns_readbasis(TRNMcontext *ctx, void *libctx)
     char tmp[TMPNAME], os[TMPNAME];
     if (temp_name(rec, ".bss", tmp) || os_name(tmp, os))
         return name_too_long(ctx, "readbasis");
-    if (vltrns_ni->vlfcopy(ctx, file, tmp) != 0) {
-        vltrns_ni->vlfremove(ctx, tmp);
-        return access_failed(ctx, file);
-    }
-    int rc = TRNSreadbasis(rec->activeprob, os, opts);
+    int rc = stage_in(ctx, file, tmp);
+    if (rc != 0)
+        return rc;
+    rc = TRNSreadbasis(rec->activeprob, os, opts);
     vltrns_ni->vlfremove(ctx, tmp);
     if (rc != 0) {
         vltrns_error(ctx, "TRNS: Error when loading the basis (%s).\n", "readbasis");
@@ -177,26 +185,21 @@ int vltrns_writeprob_dirs(TRNMcontext *ctx, void *libctx)
 
 /* ---- Solution, directive and state files ---------------------------------------------- */
 
-/* Copies the user's file to the temporary name; a status. */
-static int stage_in(TRNMcontext *ctx, const char *user, const char *tmp)
-{
-    if (vltrns_ni->vlfcopy(ctx, user, tmp) == 0)
-        return TRNM_RT_OK;
-    vltrns_ni->vlfremove(ctx, tmp);
-    return access_failed(ctx, user);
-}
-
 /* The name the optimizer works on for a solution file: the user's own
  * path when it ends in ".slx" and the path check accepts it (direct), else
- * <probname>.slx; 0, or a status after a message. */
+ * <probname>.slx; path and its system form os; 0, or a status after a
+ * message. */
 static int slx_name(TRNMcontext *ctx, trnsprob *rec, const char *file, int mode, char *path,
-                    int *direct)
+                    char *os, int *direct)
 {
+    const char *fct = mode == PATHCHK_WRITE ? "writeslxsol" : "readslxsol";
     size_t len = strlen(file);
     *direct = len > 4 && strcmp(file + len - 4, ".slx") == 0 &&
               vltrns_ni->vlpathcheck(ctx, file, path, TMPNAME, mode) == 0;
     if (!*direct && temp_name(rec, ".slx", path))
-        return name_too_long(ctx, mode == PATHCHK_WRITE ? "writeslxsol" : "readslxsol");
+        return name_too_long(ctx, fct);
+    if (os_name(path, os))
+        return name_too_long(ctx, fct);
     return 0;
 }
 
@@ -208,11 +211,9 @@ int vltrns_writesol(TRNMcontext *ctx, void *libctx)
         return TRNM_RT_ERROR;
     char path[TMPNAME], os[TMPNAME];
     int direct = 0;
-    int rc = slx_name(ctx, rec, file, PATHCHK_WRITE, path, &direct);
+    int rc = slx_name(ctx, rec, file, PATHCHK_WRITE, path, os, &direct);
     if (rc != 0)
         return rc;
-    if (os_name(path, os))
-        return name_too_long(ctx, "writeslxsol");
     if (TRNSwriteslxsol(rec->activeprob, os, opts ? opts : "") != 0) {
         vltrns_error(ctx, "TRNS: Error when executing `%s'.\n", "writeslxsol");
         return TRNM_RT_ERROR;
@@ -228,11 +229,9 @@ int vltrns_readsol(TRNMcontext *ctx, void *libctx)
         return TRNM_RT_ERROR;
     char path[TMPNAME], os[TMPNAME];
     int direct = 0;
-    int rc = slx_name(ctx, rec, file, PATHCHK_READ, path, &direct);
+    int rc = slx_name(ctx, rec, file, PATHCHK_READ, path, os, &direct);
     if (rc != 0)
         return rc;
-    if (os_name(path, os))
-        return name_too_long(ctx, "readslxsol");
     if (!direct && (rc = stage_in(ctx, file, path)) != 0)
         return rc;
     rc = TRNSreadslxsol(rec->activeprob, os, opts ? opts : "");

@@ -22,13 +22,13 @@
 #define ATT_SPAREROWS 1019
 #define CTL_MAXIIS 8131
 
-static trnsprob *iis_record(TRNMcontext *ctx, void *libctx)
+trnsprob *vltrns_loaded(TRNMcontext *ctx, void *libctx)
 {
     trnsprob *rec = vltrns_current(ctx, (trnsctx *)libctx);
     return rec && rec->activeprob ? rec : nullptr;
 }
 
-static int intattr(TRNSprob p, int id)
+int vltrns_intattr(TRNSprob p, int id)
 {
     int v = 0;
     if (TRNSgetintattrib(p, id, &v) != 0)
@@ -69,13 +69,13 @@ static int resolve_initial(TRNSprob p)
     if (count == -1)
         return iis_start(p, 0);
     if (count == 0)
-        return intattr(p, ATT_IISSTATUS) == 0 ? iis_start(p, 0) : 0;
+        return vltrns_intattr(p, ATT_IISSTATUS) == 0 ? iis_start(p, 0) : 0;
     return count;
 }
 
 static int resolve_numbered(TRNSprob p, int n)
 {
-    int num = intattr(p, ATT_NUMIIS);
+    int num = vltrns_intattr(p, ATT_NUMIIS);
     if (num >= n)
         return n;
     if (num > 0)
@@ -91,10 +91,10 @@ static int resolve_numbered(TRNSprob p, int n)
 
 static int resolve_all(TRNSprob p)
 {
-    if (intattr(p, ATT_NUMIIS) <= 0) {
+    if (vltrns_intattr(p, ATT_NUMIIS) <= 0) {
         if (TRNSiisall(p) != 0)
             return -2;
-        int num = intattr(p, ATT_NUMIIS);
+        int num = vltrns_intattr(p, ATT_NUMIIS);
         return num == 0 ? -1 : num;
     }
     int st = 0;
@@ -102,7 +102,7 @@ static int resolve_all(TRNSprob p)
         if (TRNSiisnext(p, &st) != 0)
             return -2;
     } while (st == 0);
-    return intattr(p, ATT_NUMIIS);
+    return vltrns_intattr(p, ATT_NUMIIS);
 }
 
 /* The IIS that number n stands for, -1 none, -2 after a failing call. */
@@ -195,16 +195,16 @@ static int add_to(TRNMcontext *ctx, void *set, void *obj)
 /* The map entry of an IIS row: sets ('1', '2') after the rows. */
 static TRNMlinctr row_entry(const TRNMlinctr *map, TRNSprob p, int index, char type)
 {
-    int nrows = intattr(p, ATT_ORIGROWS);
+    int nrows = vltrns_intattr(p, ATT_ORIGROWS);
     if (type == '1' || type == '2')
-        return index >= 0 && index < intattr(p, TRNS_ORIGINALSETS) ? map[nrows + index] : nullptr;
+        return index >= 0 && index < vltrns_intattr(p, TRNS_ORIGINALSETS) ? map[nrows + index] : nullptr;
     return index >= 0 && index < nrows ? map[index] : nullptr;
 }
 
 static int fill_sets(TRNMcontext *ctx, trnsprob *rec, const iisdata *d, void *vars, void *ctrs)
 {
     TRNSprob p = rec->activeprob;
-    int ncols = intattr(p, ATT_ORIGCOLS);
+    int ncols = vltrns_intattr(p, ATT_ORIGCOLS);
     if (d->ncols > 0) {
         TRNMmpvar *cmap = vltrns_colmap(ctx, rec);
         if (!cmap)
@@ -243,7 +243,7 @@ int vltrns_getiis(TRNMcontext *ctx, void *libctx)
 {
     void *vars = TRNM_POP_REF(ctx);
     void *ctrs = TRNM_POP_REF(ctx);
-    trnsprob *rec = iis_record(ctx, libctx);
+    trnsprob *rec = vltrns_loaded(ctx, libctx);
     if (!rec)
         return TRNM_RT_OK;
     int n = 0;
@@ -254,7 +254,7 @@ int vltrns_getiis(TRNMcontext *ctx, void *libctx)
         return search_failed(ctx);
     vltrns_emptyset(ctx, vars);
     vltrns_emptyset(ctx, ctrs);
-    if (r == -1 || intattr(rec->activeprob, ATT_ORIGCOLS) <= 0)
+    if (r == -1 || vltrns_intattr(rec->activeprob, ATT_ORIGCOLS) <= 0)
         return TRNM_RT_OK;
     return iis_tosets(ctx, rec, r, r, vars, ctrs);
 }
@@ -266,8 +266,8 @@ int vltrns_getiis_n(TRNMcontext *ctx, void *libctx)
     void *ctrs = TRNM_POP_REF(ctx);
     vltrns_emptyset(ctx, vars);
     vltrns_emptyset(ctx, ctrs);
-    trnsprob *rec = iis_record(ctx, libctx);
-    if (!rec || intattr(rec->activeprob, ATT_ORIGCOLS) <= 0)
+    trnsprob *rec = vltrns_loaded(ctx, libctx);
+    if (!rec || vltrns_intattr(rec->activeprob, ATT_ORIGCOLS) <= 0)
         return TRNM_RT_OK;
     return iis_tosets(ctx, rec, n, iis_resolve(rec->activeprob, n), vars, ctrs);
 }
@@ -380,7 +380,7 @@ static int write_cols(TRNMcontext *ctx, trnsprob *rec, void *arr, int kind, int 
         return TRNM_RT_ERROR;
     if (kind == K_ISO && r > 0 && fetch_isolations(rec->activeprob, r, d, 0) != TRNM_RT_OK)
         return TRNM_RT_ERROR;
-    int n = d->ncols, ncols = intattr(rec->activeprob, ATT_ORIGCOLS);
+    int n = d->ncols, ncols = vltrns_intattr(rec->activeprob, ATT_ORIGCOLS);
     int *codes = nullptr;
     if (kind == K_TYPE) {
         codes = (int *)calloc((size_t)n, sizeof(int));
@@ -414,8 +414,8 @@ static int iis_toarray(TRNMcontext *ctx, void *libctx, int rows, int kind)
 {
     int n = TRNM_POP_INT(ctx);
     void *arr = TRNM_POP_REF(ctx);
-    trnsprob *rec = iis_record(ctx, libctx);
-    if (!rec || intattr(rec->activeprob, rows ? ATT_ORIGROWS : ATT_ORIGCOLS) <= 0)
+    trnsprob *rec = vltrns_loaded(ctx, libctx);
+    if (!rec || vltrns_intattr(rec->activeprob, rows ? ATT_ORIGROWS : ATT_ORIGCOLS) <= 0)
         return TRNM_RT_OK;
     TRNSprob p = rec->activeprob;
     int r = iis_resolve(p, n);
@@ -446,8 +446,8 @@ int vltrns_getiis_viso(TRNMcontext *ctx, void *libctx) { return iis_toarray(ctx,
 int vltrns_isiisvalid(TRNMcontext *ctx, void *libctx)
 {
     int n = TRNM_POP_INT(ctx);
-    trnsprob *rec = iis_record(ctx, libctx);
-    int valid = rec && n > 0 && intattr(rec->activeprob, ATT_ORIGCOLS) > 0 &&
+    trnsprob *rec = vltrns_loaded(ctx, libctx);
+    int valid = rec && n > 0 && vltrns_intattr(rec->activeprob, ATT_ORIGCOLS) > 0 &&
                 iis_resolve(rec->activeprob, n) == n;
     TRNM_PUSH_INT(ctx, valid ? TRNM_TRUE : TRNM_FALSE);
     return TRNM_RT_OK;
@@ -455,7 +455,7 @@ int vltrns_isiisvalid(TRNMcontext *ctx, void *libctx)
 
 int vltrns_resetiis(TRNMcontext *ctx, void *libctx)
 {
-    trnsprob *rec = iis_record(ctx, libctx);
+    trnsprob *rec = vltrns_loaded(ctx, libctx);
     if (!rec)
         return TRNM_RT_OK;
     vltrns_dropmaps(rec, 0);
@@ -482,7 +482,7 @@ int vltrns_getiistype(TRNMcontext *ctx, void *libctx)
 
 static int add_cols(TRNMcontext *ctx, trnsprob *rec, const int *idx, int n, void *set)
 {
-    int ncols = intattr(rec->activeprob, ATT_ORIGCOLS);
+    int ncols = vltrns_intattr(rec->activeprob, ATT_ORIGCOLS);
     if (n <= 0 || !vltrns_setmodif(set))
         return TRNM_RT_OK;
     TRNMmpvar *map = vltrns_colmap(ctx, rec);
@@ -496,7 +496,7 @@ static int add_cols(TRNMcontext *ctx, trnsprob *rec, const int *idx, int n, void
 
 static int add_rows(TRNMcontext *ctx, trnsprob *rec, const int *idx, int n, void *set)
 {
-    int nrows = intattr(rec->activeprob, ATT_ORIGROWS);
+    int nrows = vltrns_intattr(rec->activeprob, ATT_ORIGROWS);
     if (n <= 0 || !vltrns_setmodif(set))
         return TRNM_RT_OK;
     TRNMlinctr *map = vltrns_rowmap(ctx, rec);
@@ -543,8 +543,8 @@ int vltrns_getinfeas(TRNMcontext *ctx, void *libctx)
         s = TRNM_POP_REF(ctx);
     for (void *s : sets)
         vltrns_emptyset(ctx, s);
-    trnsprob *rec = iis_record(ctx, libctx);
-    if (!rec || intattr(rec->activeprob, ATT_ORIGCOLS) <= 0)
+    trnsprob *rec = vltrns_loaded(ctx, libctx);
+    if (!rec || vltrns_intattr(rec->activeprob, ATT_ORIGCOLS) <= 0)
         return TRNM_RT_OK;
     int n[4] = {0, 0, 0, 0};
     if (TRNSgetinfeas(rec->activeprob, &n[0], &n[1], &n[2], &n[3], nullptr, nullptr, nullptr,
@@ -562,7 +562,7 @@ int vltrns_getinfeas(TRNMcontext *ctx, void *libctx)
 static int cause_of_presolve(TRNMcontext *ctx, trnsprob *rec, void *vars, void *ctrs)
 {
     TRNSprob p = rec->activeprob;
-    int index = intattr(p, ATT_INFINDEX), rows = intattr(p, ATT_ROWS);
+    int index = vltrns_intattr(p, ATT_INFINDEX), rows = vltrns_intattr(p, ATT_ROWS);
     if (index < 0)
         return TRNM_RT_OK;
     if (index < rows) {
@@ -571,14 +571,14 @@ static int cause_of_presolve(TRNMcontext *ctx, trnsprob *rec, void *vars, void *
         TRNMlinctr *map = vltrns_rowmap(ctx, rec);
         return !map || add_to(ctx, ctrs, map[index]) ? TRNM_RT_ERROR : TRNM_RT_OK;
     }
-    int spare = intattr(p, ATT_SPAREROWS);
+    int spare = vltrns_intattr(p, ATT_SPAREROWS);
     if (index < rows + spare)
         return TRNM_RT_ERROR;
     int col = index - rows - spare;
     if (!vltrns_setmodif(vars))
         return TRNM_RT_OK;
     TRNMmpvar *map = vltrns_colmap(ctx, rec);
-    if (!map || col >= intattr(p, ATT_ORIGCOLS))
+    if (!map || col >= vltrns_intattr(p, ATT_ORIGCOLS))
         return TRNM_RT_ERROR;
     return add_to(ctx, vars, map[col]) ? TRNM_RT_ERROR : TRNM_RT_OK;
 }
@@ -589,13 +589,13 @@ int vltrns_getinfcause(TRNMcontext *ctx, void *libctx)
     void *ctrs = TRNM_POP_REF(ctx);
     vltrns_emptyset(ctx, vars);
     vltrns_emptyset(ctx, ctrs);
-    trnsprob *rec = iis_record(ctx, libctx);
+    trnsprob *rec = vltrns_loaded(ctx, libctx);
     if (!rec)
         return TRNM_RT_OK;
     /* A load refused for inconsistent bounds leaves the optimizer with its
      * former (loaded) problem, so the variable is the cause whatever the
      * optimizer's state says. */
-    if (rec->badvar || !(intattr(rec->activeprob, ATT_PRESOLVESTATE) & 1))
+    if (rec->badvar || !(vltrns_intattr(rec->activeprob, ATT_PRESOLVESTATE) & 1))
         return add_to(ctx, vars, rec->badvar) ? TRNM_RT_ERROR : TRNM_RT_OK;
     return cause_of_presolve(ctx, rec, vars, ctrs);
 }

@@ -39,6 +39,26 @@ static int loaded_columns(trnsprob *rec)
     return n;
 }
 
+int vltrns_startcols(TRNMcontext *ctx, trnsprob *rec)
+{
+    int n = loaded_columns(rec);
+    if (n > 0)
+        return n;
+    vltrns_error(ctx, "TRNS: No problem available.\n");
+    return 0;
+}
+
+int vltrns_loadstart(TRNMcontext *ctx, trnsprob *rec, double *x)
+{
+    int status = 0;
+    int rc = TRNSloadmipsol(rec->activeprob, x, &status);
+    free(x);
+    if (rc != 0)
+        return TRNM_RT_ERROR;
+    TRNM_PUSH_INT(ctx, status);
+    return TRNM_RT_OK;
+}
+
 static TRNMset index_set(TRNMarray arr)
 {
     TRNMset sets[8] = {nullptr};
@@ -85,24 +105,16 @@ int vltrns_loadmipsol_a(TRNMcontext *ctx, void *libctx)
         return TRNM_RT_ERROR;
     }
     trnsprob *rec = sol_record(ctx, libctx);
-    int n = loaded_columns(rec);
-    if (n <= 0) {
-        vltrns_error(ctx, "TRNS: No problem available.\n");
+    int n = vltrns_startcols(ctx, rec);
+    if (n == 0)
         return TRNM_RT_ERROR;
-    }
     double *x = (double *)calloc((size_t)n, sizeof(double));
     if (!x) {
         vltrns_error(ctx, "TRNS: Out of memory error.\n");
         return TRNM_RT_ERROR;
     }
     each_column_value(ctx, arr, n, [x](int col, double v) { x[col] = v; });
-    int status = -1;
-    int rc = TRNSloadmipsol(rec->activeprob, x, &status);
-    free(x);
-    if (rc != 0)
-        return TRNM_RT_ERROR;
-    TRNM_PUSH_INT(ctx, status);
-    return TRNM_RT_OK;
+    return vltrns_loadstart(ctx, rec, x);
 }
 
 int vltrns_addmipsol_a(TRNMcontext *ctx, void *libctx)

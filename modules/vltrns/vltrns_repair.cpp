@@ -12,20 +12,6 @@
 
 #include "vltrns.h"
 
-static trnsprob *repair_record(TRNMcontext *ctx, void *libctx)
-{
-    trnsprob *rec = vltrns_current(ctx, (trnsctx *)libctx);
-    return rec && rec->activeprob ? rec : nullptr;
-}
-
-static int intattr(TRNSprob p, int id)
-{
-    int v = 0;
-    if (TRNSgetintattrib(p, id, &v) != 0)
-        v = 0;
-    return v;
-}
-
 /* ---- Status refresh --------------------------------------------------------------------- */
 
 /* Status word and objective of a MIP status 3-7; 0 or 1 (not decisive). */
@@ -46,12 +32,12 @@ static int mip_status(TRNSprob p, int mip, trnsprob *rec, int *word, double *obj
 static int lp_status(TRNSprob p, int *word, double *obj)
 {
     static const int adds[] = {0, PST_OPT, PST_INF, PST_OTH, PST_UNF, PST_UNB, PST_OTH, PST_OTH};
-    int lp = intattr(p, ATT_LPSTATUS);
+    int lp = vltrns_intattr(p, ATT_LPSTATUS);
     if (lp < 0 || lp > 7)
         return 1;
     *word = 0;
     *obj = 0;
-    if (intattr(p, ATT_PRESOLVESTATE) & 128) {
+    if (vltrns_intattr(p, ATT_PRESOLVESTATE) & 128) {
         *word = 1;
         TRNSgetdblattrib(p, ATT_LPOBJVAL, obj);
     }
@@ -64,7 +50,7 @@ static int refresh(TRNMcontext *ctx, trnsprob *rec)
 {
     TRNSprob p = rec->activeprob;
     rec->solstatus = 0;
-    int mip = intattr(p, ATT_MIPSTATUS), word = 0;
+    int mip = vltrns_intattr(p, ATT_MIPSTATUS), word = 0;
     double obj = 0;
     int unknown = mip > 7 || mip < 0;
     if (!unknown && mip_status(p, mip, rec, &word, &obj) != 0)
@@ -77,7 +63,7 @@ static int refresh(TRNMcontext *ctx, trnsprob *rec)
 
 int vltrns_refreshstatus(TRNMcontext *ctx, void *libctx)
 {
-    trnsprob *rec = repair_record(ctx, libctx);
+    trnsprob *rec = vltrns_loaded(ctx, libctx);
     if (!rec || !vltrns_mx)
         return 2;
     return refresh(ctx, rec);
@@ -126,11 +112,11 @@ static int weighted_call(trnsprob *rec, const repairargs *a, double *const v[8],
 
 static int weighted(TRNMcontext *ctx, void *libctx, const repairargs *a, int *status)
 {
-    trnsprob *rec = repair_record(ctx, libctx);
+    trnsprob *rec = vltrns_loaded(ctx, libctx);
     *status = 4;
     if (!rec)
         return TRNM_RT_OK;
-    int ncols = intattr(rec->activeprob, ATT_ORIGCOLS), nrows = intattr(rec->activeprob, ATT_ORIGROWS);
+    int ncols = vltrns_intattr(rec->activeprob, ATT_ORIGCOLS), nrows = vltrns_intattr(rec->activeprob, ATT_ORIGROWS);
     if (ncols <= 0)
         return TRNM_RT_OK;
     if (nrows < 0)
@@ -196,7 +182,7 @@ int vltrns_repair8_d(TRNMcontext *ctx, void *libctx) { return weighted_form(ctx,
 static int preference(TRNMcontext *ctx, void *libctx, const char *type, const double r[5],
                       int *status)
 {
-    trnsprob *rec = repair_record(ctx, libctx);
+    trnsprob *rec = vltrns_loaded(ctx, libctx);
     *status = 0;
     if (!rec)
         return TRNM_RT_OK;

@@ -20,20 +20,6 @@
 #define NB_ROWRANGES 4
 #define NB_COLRANGES 6
 
-static trnsprob *sens_record(TRNMcontext *ctx, void *libctx)
-{
-    trnsprob *rec = vltrns_current(ctx, (trnsctx *)libctx);
-    return rec && rec->activeprob ? rec : nullptr;
-}
-
-static int intattr(TRNSprob p, int id)
-{
-    int v = 0;
-    if (TRNSgetintattrib(p, id, &v) != 0)
-        v = 0;
-    return v;
-}
-
 static int fail(TRNMcontext *ctx, const char *fmt, const char *name = nullptr)
 {
     if (name)
@@ -61,7 +47,7 @@ static int ensure_ranges(TRNMcontext *ctx, trnsprob *rec)
     if (rec->ranges)
         return TRNM_RT_OK;
     TRNSprob p = rec->activeprob;
-    int ncols = intattr(p, ATT_ORIGCOLS), nrows = intattr(p, ATT_ORIGROWS);
+    int ncols = vltrns_intattr(p, ATT_ORIGCOLS), nrows = vltrns_intattr(p, ATT_ORIGROWS);
     if (TRNSrange(p) != 0 || ncols <= 0)
         return fail(ctx, "TRNS: Error when executing `%s'.\n", "TRNSrange");
     if (nrows < 0)
@@ -85,7 +71,7 @@ int vltrns_getrange_c(TRNMcontext *ctx, void *libctx)
 {
     int type = TRNM_POP_INT(ctx);
     void *c = TRNM_POP_REF(ctx);
-    trnsprob *rec = sens_record(ctx, libctx);
+    trnsprob *rec = vltrns_loaded(ctx, libctx);
     int row = c && rec ? vltrns_ni->vlgetctrrow(ctx, c) : -1;
     double value = 0;
     int rc = TRNM_RT_OK;
@@ -106,7 +92,7 @@ int vltrns_getrange_v(TRNMcontext *ctx, void *libctx)
 {
     int type = TRNM_POP_INT(ctx);
     void *v = TRNM_POP_REF(ctx);
-    trnsprob *rec = sens_record(ctx, libctx);
+    trnsprob *rec = vltrns_loaded(ctx, libctx);
     int col = v && rec ? vltrns_ni->vlgetvarcol(ctx, v) : -1;
     double value = 0;
     int rc = TRNM_RT_OK;
@@ -135,8 +121,8 @@ static int add_all(TRNMcontext *ctx, void *set, void **objs, int n, const char *
 int vltrns_getloadedmpvars(TRNMcontext *ctx, void *libctx)
 {
     void *set = TRNM_POP_REF(ctx);
-    trnsprob *rec = sens_record(ctx, libctx);
-    int n = rec ? intattr(rec->activeprob, ATT_ORIGCOLS) : 0;
+    trnsprob *rec = vltrns_loaded(ctx, libctx);
+    int n = rec ? vltrns_intattr(rec->activeprob, ATT_ORIGCOLS) : 0;
     if (n <= 0)
         return fail(ctx, "TRNS: Empty problem.\n");
     TRNMmpvar *map = vltrns_colmap(ctx, rec);
@@ -149,8 +135,8 @@ int vltrns_getloadedmpvars(TRNMcontext *ctx, void *libctx)
 int vltrns_getloadedlinctrs(TRNMcontext *ctx, void *libctx)
 {
     void *set = TRNM_POP_REF(ctx);
-    trnsprob *rec = sens_record(ctx, libctx);
-    int n = rec ? intattr(rec->activeprob, ATT_ORIGROWS) : 0;
+    trnsprob *rec = vltrns_loaded(ctx, libctx);
+    int n = rec ? vltrns_intattr(rec->activeprob, ATT_ORIGROWS) : 0;
     if (n <= 0)
         return fail(ctx, "TRNS: Empty problem.\n");
     TRNMlinctr *map = vltrns_rowmap(ctx, rec);
@@ -192,12 +178,12 @@ static void resolve_nopresolve(TRNSprob p, const char *alg)
 /* Checks and the second solve; TRNM_RT_OK or an error after its message. */
 static int ray_prepare(TRNMcontext *ctx, TRNSprob p, const raykind *k)
 {
-    if (intattr(p, ATT_LPSTATUS) != k->lpstatus)
+    if (vltrns_intattr(p, ATT_LPSTATUS) != k->lpstatus)
         return fail(ctx, k->before);
-    if (intattr(p, ATT_QELEMS) + intattr(p, ATT_QCELEMS) != 0)
+    if (vltrns_intattr(p, ATT_QELEMS) + vltrns_intattr(p, ATT_QCELEMS) != 0)
         return fail(ctx, "TRNS: `%s' not available for quadratic problems.\n", k->name);
     resolve_nopresolve(p, k->alg);
-    if (intattr(p, ATT_LPSTATUS) != k->lpstatus)
+    if (vltrns_intattr(p, ATT_LPSTATUS) != k->lpstatus)
         return fail(ctx, k->after);
     return TRNM_RT_OK;
 }
@@ -217,7 +203,7 @@ static int ray_fetch(TRNMcontext *ctx, trnsprob *rec, void *arr, double *ray, in
     TRNSprob p = rec->activeprob;
     int primal = k == &primal_kind;
     void **map = primal ? (void **)vltrns_colmap(ctx, rec) : (void **)vltrns_rowmap(ctx, rec);
-    int maplen = intattr(p, primal ? ATT_ORIGCOLS : ATT_ORIGROWS);
+    int maplen = vltrns_intattr(p, primal ? ATT_ORIGCOLS : ATT_ORIGROWS);
     if (!map)
         return TRNM_RT_ERROR;
     int rc = primal ? TRNSgetprimalray(p, ray, found) : TRNSgetdualray(p, ray, found);
@@ -231,13 +217,13 @@ static int ray_fetch(TRNMcontext *ctx, trnsprob *rec, void *arr, double *ray, in
 static int get_ray(TRNMcontext *ctx, void *libctx, const raykind *k)
 {
     void *arr = TRNM_POP_REF(ctx);
-    trnsprob *rec = sens_record(ctx, libctx);
+    trnsprob *rec = vltrns_loaded(ctx, libctx);
     int found = 0, rc = TRNM_RT_OK;
-    int n = rec ? intattr(rec->activeprob, k->sizeattr) : 0;
+    int n = rec ? vltrns_intattr(rec->activeprob, k->sizeattr) : 0;
     double *ray = nullptr;
     if (n <= 0)
         rc = fail(ctx, "TRNS: Empty problem.\n");
-    else if (intattr(rec->activeprob, ATT_PRESOLVESTATE) & 6)
+    else if (vltrns_intattr(rec->activeprob, ATT_PRESOLVESTATE) & 6)
         rc = fail(ctx, "TRNS: `%s' cannot be applied to a presolved problem.\n", k->name);
     else if (!(ray = (double *)calloc((size_t)n, sizeof(double))))
         rc = fail(ctx, "TRNS: Out of memory error.\n");
@@ -333,8 +319,8 @@ static void marg_store(TRNMcontext *ctx, void *arr, void *set, int ncols, double
 
 static int estimate_vars(TRNMcontext *ctx, void *libctx, void *arr, int itlim, double step)
 {
-    trnsprob *rec = sens_record(ctx, libctx);
-    int n = rec ? intattr(rec->activeprob, ATT_COLS) : 0;
+    trnsprob *rec = vltrns_loaded(ctx, libctx);
+    int n = rec ? vltrns_intattr(rec->activeprob, ATT_COLS) : 0;
     if (n <= 0)
         return fail(ctx, "TRNS: Empty problem.\n");
     void *set = vltrns_firstset(arr);
@@ -422,8 +408,8 @@ static void store_rows(TRNMcontext *ctx, trnsprob *rec, void *arr, int nrows, co
 
 static int estimate_rows(TRNMcontext *ctx, void *libctx, void *a1, void *a2, int itlim)
 {
-    trnsprob *rec = sens_record(ctx, libctx);
-    int nrows = rec ? intattr(rec->activeprob, ATT_ORIGROWS) : 0;
+    trnsprob *rec = vltrns_loaded(ctx, libctx);
+    int nrows = rec ? vltrns_intattr(rec->activeprob, ATT_ORIGROWS) : 0;
     if (nrows <= 0)
         return fail(ctx, "TRNS: Empty problem.\n");
     int size1 = a1 ? vltrns_ni->TRNMgetarrsize(a1) : 0, size2 = a2 ? vltrns_ni->TRNMgetarrsize(a2) : 0;

@@ -631,21 +631,13 @@ int vltrns_loadmipsol(TRNMcontext *ctx, void *libctx)
         return TRNM_RT_ERROR;
     if (!s || s->count == 0)
         return no_solution(ctx);
-    int n = intattr(rec, ATT_ORIGCOLS);
-    if (n <= 0) {
-        vltrns_error(ctx, "TRNS: No problem available.\n");
+    int n = vltrns_startcols(ctx, rec);
+    if (n == 0)
         return TRNM_RT_ERROR;
-    }
     double *x = dense_vector(ctx, s, n);
     if (!x)
         return TRNM_RT_ERROR;
-    int status = 0;
-    int rc = TRNSloadmipsol(rec->activeprob, x, &status);
-    free(x);
-    if (rc != 0)
-        return TRNM_RT_ERROR;
-    TRNM_PUSH_INT(ctx, status);
-    return TRNM_RT_OK;
+    return vltrns_loadstart(ctx, rec, x);
 }
 
 int vltrns_addmipsol(TRNMcontext *ctx, void *libctx)

@@ -70,6 +70,7 @@ TEST_F(TrnsStartTest, StartAtTheOptimumIsTheFirstIncumbent) {
   ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
   ASSERT_EQ(s.objs.size(), 1u);
   EXPECT_NEAR(s.objs[0], P0033_OPT, 1e-6);
+  EXPECT_EQ(intattr(TRNS_MIPSOLS), 1) << "the start is the one solution found";
   EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
   EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), P0033_OPT, 1e-6);
 }

@@ -7,8 +7,6 @@
  * fixed by fixglobal and integrality over sets; bad uses and bad files
  * give a "TRNS: " message and a run error, never a crash.
  */
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "trnsfixture.h"
@@ -17,26 +15,7 @@ using namespace trnstest;
 
 namespace {
 
-class VltrnsDirs : public TrnsTest {
-  protected:
-    std::string file(const char *name)
-    {
-        std::string f = dir + "/" + name;
-        made.push_back(f);
-        return f;
-    }
-    static std::string slurp_file(const std::string &f)
-    {
-        std::ifstream in(f, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    static void write_file(const std::string &f, const char *text)
-    {
-        std::ofstream(f, std::ios::binary) << text;
-    }
-};
+class VltrnsDirs : public TrnsFileTest {};
 
 /* x and y integer; w is in no constraint (not a column). The optimum
  * (21) puts everything on z: x = y = 0. */

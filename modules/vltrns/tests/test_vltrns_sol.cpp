@@ -9,8 +9,6 @@
  */
 #include <string.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "trnsfixture.h"
@@ -19,22 +17,7 @@ using namespace trnstest;
 
 namespace {
 
-class VltrnsSol : public TrnsTest {
-  protected:
-    std::string file(const char *name)
-    {
-        std::string f = dir + "/" + name;
-        made.push_back(f);
-        return f;
-    }
-    static std::string slurp_file(const std::string &f)
-    {
-        std::ifstream in(f, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-};
+class VltrnsSol : public TrnsFileTest {};
 
 /* max 3x + 2y with x + y <= 4, x <= 3: x = 3, y = 1, objective 11; z is
  * declared but in no constraint, so it is not a column. */

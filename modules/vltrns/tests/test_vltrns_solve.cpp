@@ -9,10 +9,9 @@
  */
 #include <algorithm>
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <vector>
 
+#include "p0033data.h"
 #include "trnsfixture.h"
 
 using namespace trnstest;
@@ -264,66 +263,12 @@ TEST_F(VltrnsSolve, FailuresAreModuleErrors)
     EXPECT_NE(r.err.find("TRNS: Error when loading the problem.\n"), std::string::npos) << r.err;
 }
 
-/* p0033: the sample instance turned into a data file indexed by number. */
-std::string p0033_data()
-{
-    std::ifstream f("/usr/share/coin/Data/Sample/p0033.mps");
-    std::string line, sec, objrow;
-    std::vector<std::string> rows, cols;
-    std::map<std::string, int> rown, coln;
-    std::ostringstream obj, rhs, mat;
-    while (std::getline(f, line)) {
-        if (line.empty() || line[0] == '*')
-            continue;
-        std::istringstream in(line);
-        std::vector<std::string> w;
-        for (std::string s; in >> s;)
-            w.push_back(s);
-        if (!isspace((unsigned char)line[0])) {
-            sec = w[0];
-            continue;
-        }
-        if (sec == "ROWS") {
-            if (w[0] == "N")
-                objrow = w[1];
-            else
-                rown[w[1]] = (int)rown.size() + 1;
-        } else if (sec == "COLUMNS" && w.size() >= 3 && w[1] != "'MARKER'") {
-            if (!coln.count(w[0]))
-                coln[w[0]] = (int)coln.size() + 1;
-            for (size_t i = 1; i + 1 < w.size(); i += 2) {
-                if (w[i] == objrow)
-                    obj << " (" << coln[w[0]] << ") " << w[i + 1];
-                else
-                    mat << " (" << rown[w[i]] << " " << coln[w[0]] << ") " << w[i + 1];
-            }
-        } else if (sec == "RHS") {
-            for (size_t i = 1; i + 1 < w.size(); i += 2)
-                rhs << " (" << rown[w[i]] << ") " << w[i + 1];
-        }
-    }
-    EXPECT_EQ(rown.size(), 16u);
-    EXPECT_EQ(coln.size(), 33u);
-    return "OBJ: [" + obj.str() + "]\nRHS: [" + rhs.str() + "]\nA: [" + mat.str() + "]\n";
-}
-
 TEST_F(VltrnsSolve, P0033FromDataFile)
 {
     std::string data = dir + "/p0033.dat";
     made.push_back(data);
     std::ofstream(data) << p0033_data();
-    std::string out = output(trnsmodel(
-        "parameters\n  DATA = \"\"\nend-parameters\n"
-        "declarations\n"
-        "  ROWS = 1..16\n  COLS = 1..33\n"
-        "  OBJ: array(COLS) of real\n  RHS: array(ROWS) of real\n"
-        "  A: dynamic array(ROWS, COLS) of real\n"
-        "  x: array(COLS) of mpvar\n  Row: array(ROWS) of linctr\n  Cost: linctr\n"
-        "end-declarations\n"
-        "initializations from DATA\n  OBJ RHS A\nend-initializations\n"
-        "forall(c in COLS) x(c) is_binary\n"
-        "forall(r in ROWS) Row(r) := sum(c in COLS | exists(A(r,c))) A(r,c)*x(c) <= RHS(r)\n"
-        "Cost := sum(c in COLS) OBJ(c)*x(c)\n"
+    std::string out = output(trnsmodel(std::string(p0033_model()) +
         "minimize(TRNS_LIN, Cost)\n"
         "writeln(\"lp \", strfmt(getobjval, 0, 2))\n"
         "minimize(Cost)\n"

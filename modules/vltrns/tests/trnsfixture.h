@@ -7,6 +7,10 @@
 #ifndef VORLA_VLTRNS_TEST_FIXTURE_H
 #define VORLA_VLTRNS_TEST_FIXTURE_H
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "../../../compiler/gen/tests/genfixture.h"
 #include "vltrns.h"
 
@@ -20,6 +24,29 @@ class TrnsTest : public gentest::GenTest {
     {
         GenTest::SetUp();
         ASSERT_EQ(TRNMregstatdso("vltrns", vltrns_init), 0);
+    }
+};
+
+/* The same with files of the test's own: paths in the scratch directory
+ * (removed after the test), their contents read and written as bytes. */
+class TrnsFileTest : public TrnsTest {
+  protected:
+    std::string file(const char *name)
+    {
+        std::string f = dir + "/" + name;
+        made.push_back(f);
+        return f;
+    }
+    static std::string slurp_file(const std::string &f)
+    {
+        std::ifstream in(f, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    static void write_file(const std::string &f, const char *text)
+    {
+        std::ofstream(f, std::ios::binary) << text;
     }
 };
 
