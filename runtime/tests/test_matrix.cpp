@@ -29,8 +29,6 @@ struct Loaded {
     std::vector<double> dual;
 };
 
-Loaded *g_solver;
-
 int ts_load(TRNMcontext *, void *handle, void *pd)
 {
     Loaded &s = *(Loaded *)handle;
@@ -356,8 +354,6 @@ TEST_F(Matrix, ReorderPermutesColumnsEverywhere)
     state_ctr(expr({{x, 1}, {y, 2}, {z, 3}, {nullptr, -1}}), CTR_GEQ);
     state_ctr(lin1(z, 1), CTR_INT);
     static int32_t order[3] = {2, 0, 1};
-    static Loaded *seen;
-    seen = &s;
     static const vlmatrixif *smif;
     smif = mif;
     struct R {

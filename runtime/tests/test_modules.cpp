@@ -550,9 +550,11 @@ TEST_F(Modules, NativeInterfaceTableLayout)
     for (int i = 0; i < TRNM_NI_NBSLOTS; i++)
         EXPECT_NE(slots[i], nullptr) << "slot " << i;
     /* Only the four empty slots hold the filler. */
-    for (int i = 0; i < TRNM_NI_NBSLOTS; i++)
-        if (i != 40 && i != 41 && i != 96 && i != 130)
+    for (int i = 0; i < TRNM_NI_NBSLOTS; i++) {
+        if (i != 40 && i != 41 && i != 96 && i != 130) {
             EXPECT_NE(slots[i], slots[40]) << "slot " << i;
+        }
+    }
     /* Slots reached without a context refuse instead of crashing. */
     int line = 0;
     const char *file = nullptr;

@@ -60,10 +60,11 @@ TEST(FrontRobust, EveryPrefixOfAModelEndsCleanly)
         " end-function\n (! done !)\nend-model\n";
     for (size_t n = 0; n <= model.size(); n++) {
         parsed p = parse_source(model.substr(0, n), 0);
-        if (n == model.size())
+        if (n == model.size()) {
             EXPECT_EQ(p.messages, "");
-        else if (n < model.size() - 2)
+        } else if (n < model.size() - 2) {
             EXPECT_EQ(p.rc, 1) << model.substr(0, n);
+        }
     }
 }
 
