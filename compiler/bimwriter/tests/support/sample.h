@@ -57,7 +57,7 @@ inline bimwriter *build(Refs *r = nullptr, int package = 0)
     bimw_op(w, 8);                     /* return */
 
     bimw_sysint(w, "!nbreq", 0);
-    const char *mods[1] = {"mmxprs"};
+    const char *mods[1] = {"vltrns"};
     uint32_t vers[1] = {BIM_MKVERSION(2, 0, 0)};
     bimw_requirements(w, mods, vers, 1);
     uint32_t libtyp[2] = {0x00000001u, BIM_LIBTYP_UNUSED};
