@@ -143,6 +143,11 @@ TEST_F(TrnsTest, MalformedFilesGiveAnErrorAndAMessage) {
       "NAME x\nROWS\n N obj\nCOLUMNS\n x obj 1e400\nENDATA\n",
       "NAME x\nROWS\n N obj\nCOLUMNS\n x obj 1\nQUADOBJ\n x z 1\nENDATA\n",
       std::string("NAME x\nROWS\n N o\0bj\nENDATA\n", 26),
+      /* an objective sense that is neither MAX nor MIN */
+      "NAME x\nOBJSENSE\n    MAXX\nROWS\n N obj\nCOLUMNS\n x obj 1\nENDATA\n",
+      "NAME x\nOBJSENSE\n    UP\nROWS\n N obj\nCOLUMNS\n x obj 1\nENDATA\n",
+      "NAME x\nOBJSENSE SIDEWAYS\nROWS\n N obj\nCOLUMNS\n x obj 1\nENDATA\n",
+      "NAME x\nOBJSENSE\n    MAX MIN\nROWS\n N obj\nCOLUMNS\n x obj 1\nENDATA\n",
   };
   const char *lp[] = {
       "",
@@ -200,6 +205,31 @@ TEST_F(TrnsTest, LpReaderForms) {
   EXPECT_LE(lb[2], -1e20);
   EXPECT_EQ(dblattr(TRNS_OBJSENSE), -1);
   EXPECT_EQ(dblattr(TRNS_OBJRHS), -4);
+  remove(f.c_str());
+  rmdir(dir.c_str());
+}
+
+TEST_F(TrnsTest, ObjectiveSenseWordsOfMps) {
+  const struct {
+    const char *head;
+    double sense;
+  } cases[] = {
+      {"OBJSENSE\n    MAX\n", -1},     {"OBJSENSE\n    MAXIMIZE\n", -1},
+      {"OBJSENSE\n    maximise\n", -1}, {"OBJSENSE MAX\n", -1},
+      {"OBJSENSE\n    MIN\n", 1},      {"OBJSENSE\n    Minimize\n", 1},
+      {"", 1},
+  };
+  std::string dir = trns_tempdir(), f = dir + "/sense.mps";
+  for (const auto &c : cases) {
+    write_file(f, std::string("NAME s\n") + c.head +
+                      "ROWS\n N obj\nCOLUMNS\n x obj 1\nENDATA\n");
+    ASSERT_EQ(TRNSreadprob(p, f.c_str(), ""), 0) << c.head << lasterror();
+    EXPECT_EQ(dblattr(TRNS_OBJSENSE), c.sense) << c.head;
+  }
+  write_file(f, "NAME s\nOBJSENSE\n    MAXX\nROWS\n N obj\nCOLUMNS\n x obj 1\nENDATA\n");
+  EXPECT_EQ(TRNSreadprob(p, f.c_str(), ""), TRNS_ERR_FORMAT);
+  EXPECT_NE(lasterror().find("line 3: unknown objective sense 'MAXX'"), std::string::npos)
+      << lasterror();
   remove(f.c_str());
   rmdir(dir.c_str());
 }
