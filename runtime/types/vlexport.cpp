@@ -7,9 +7,9 @@
  * prints through the runtime's formatted output ("%r"), the LP writer
  * gathers its text in a buffer of its own (see below). Both texts keep to
  * what the common readers of the formats take: an LP objective constant
- * is a term of a column fixed at 1, a problem without rows still has a
- * constraint section, and the MPS text has no blank lines and always an
- * RHS section.
+ * is a term of a column fixed at 1, infinite bounds are "+inf" and "-inf",
+ * a problem without rows still has a constraint section, and the MPS text
+ * has no blank lines and always an RHS section.
  */
 #include <math.h>
 #include <stdarg.h>
@@ -422,12 +422,14 @@ static void lp_sos(lpout *o, colinfo *ci)
     }
 }
 
+/* Infinite bounds are signed "inf": the readers disagree on "infinity"
+ * (taken as a name by one, refused without its sign by another). */
 static void lp_value(lpout *o, double v)
 {
     if (v >= VLMAT_INF)
-        lp_puts(o, "infinity");
+        lp_puts(o, "+inf");
     else if (v <= VLMAT_FREELB)
-        lp_puts(o, "-infinity");
+        lp_puts(o, "-inf");
     else
         lp_real(o, v);
 }

@@ -276,7 +276,8 @@ double cbc_solution_optimum(const std::string &file, const std::string &sol)
 }
 
 /* Exported problems that the readers of both command lines take as they
- * are: objectives with a constant, problems without rows. The MPS files
+ * are: objectives with a constant, problems without rows, infinite
+ * bounds. The MPS files
  * are minimisations without a constant, the forms both MPS readers agree
  * on (one of them has no objective sense section, and they read the
  * objective's right-hand side with opposite signs). */
@@ -292,6 +293,9 @@ TEST_F(GenLinear, ExportsAreReadByBothSolvers)
         {"x >= 1\ny >= 2\ny <= 4", "x + y", false, true, 3},
         {"x <= 3\ny <= 1", "x + y + 0.5", true, false, 4.5},
         {"x + y >= 3\nx <= 2", "2*x + y", false, true, 3},
+        /* a bound of minus infinity */
+        {"x is_free\nx <= 4\nx + y >= -10\ny <= 2", "x", false, false, -12},
+        {"x is_free\nx <= 4\nx + y >= -10\ny <= 2", "x", false, true, -12},
     };
     std::string res = dir + "/glp.out";
     for (const Case &c : cases) {
