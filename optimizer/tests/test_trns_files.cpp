@@ -209,6 +209,25 @@ TEST_F(TrnsTest, LpReaderForms) {
   rmdir(dir.c_str());
 }
 
+TEST_F(TrnsTest, LpBinariesKeepTheirStatedBounds) {
+  std::string dir = trns_tempdir(), f = dir + "/bin.lp";
+  write_file(f, "Minimize\n obj: a + b + c + d\nSubject To\n c1: a + b + c + d >= 0\n"
+                "Bounds\n a = 1\n 0.5 <= b\n c <= 0\n -3 <= d <= 7\nBinaries\n a b c d\nEnd\n");
+  ASSERT_EQ(TRNSreadprob(p, f.c_str(), ""), 0) << lasterror();
+  double lb[4], ub[4];
+  ASSERT_EQ(TRNSgetlb(p, lb, 0, 3), 0);
+  ASSERT_EQ(TRNSgetub(p, ub, 0, 3), 0);
+  const double wantlb[] = {1, 0.5, 0, 0}, wantub[] = {1, 1, 0, 1};
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_EQ(lb[j], wantlb[j]) << j;
+    EXPECT_EQ(ub[j], wantub[j]) << j;
+  }
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  EXPECT_EQ(dblattr(TRNS_MIPOBJVAL), 2);
+  remove(f.c_str());
+  rmdir(dir.c_str());
+}
+
 TEST_F(TrnsTest, ObjectiveSenseWordsOfMps) {
   const struct {
     const char *head;
