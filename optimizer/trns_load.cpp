@@ -2,7 +2,7 @@
  * are checked completely (types, index ranges, column starts) before
  * anything is replaced, then copied into the problem's own matrix; the
  * ClpSimplex that solves the LP is rebuilt from that copy. Binary columns
- * get the bounds 0 and 1; quadratic terms are kept with the smaller
+ * keep their bounds within 0 and 1; quadratic terms are kept with the smaller
  * column first and duplicates summed. */
 #include "trns_internal.h"
 #include "trns_cuts.h"
@@ -191,9 +191,12 @@ static int trns_build_global(TRNSprob p, TrnsMatrix &m, int nent, int nsets,
     if (t != 'I' && t != 'B' && t != 'S' && t != 'R' && t != 'P')
       return trns_fail(p, TRNS_ERR_ARG, "entity %d: invalid type '%c'", k, t);
     m.coltype[j] = t;
+    /* A binary column keeps what its bounds leave of 0..1: a fixed or
+     * one-sided binary stays so, and one left without 0 or 1 makes the
+     * problem infeasible instead of being widened again. */
     if (t == 'B') {
-      m.lb[j] = 0;
-      m.ub[j] = 1;
+      m.lb[j] = std::max(m.lb[j], 0.0);
+      m.ub[j] = std::min(m.ub[j], 1.0);
     }
     if (t == 'S' || t == 'R' || t == 'P') {
       if (!limit) return trns_fail(p, TRNS_ERR_ARG, "entity %d: missing limit", k);

@@ -9,6 +9,7 @@
  * Every fault ends the read with a message naming its line. */
 #include "trns_internal.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -436,7 +437,12 @@ int finish(LpReader &r, int sense) {
   m.coltype = r.ctype;
   m.collimit.assign(m.ncols, 0.0);
   for (int j = 0; j < m.ncols; ++j) {
-    if (m.coltype[j] == 'B') { m.lb[j] = 0; m.ub[j] = 1; }
+    /* a binary keeps what its stated bounds leave of 0..1, as the
+     * command-line solvers read it */
+    if (m.coltype[j] == 'B') {
+      m.lb[j] = std::max(m.lb[j], 0.0);
+      m.ub[j] = std::min(m.ub[j], 1.0);
+    }
     if (m.coltype[j] == 'S' || m.coltype[j] == 'R') {
       m.collimit[j] = m.lb[j] > 0 ? m.lb[j] : 0;
       m.lb[j] = 0;

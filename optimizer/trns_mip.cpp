@@ -111,6 +111,11 @@ static void trns_add_sets(TRNSprob p, CbcModel &model) {
   if (!objs.empty()) model.addObjects((int)objs.size(), objs.data());
 }
 
+static double trns_mip_tolerance(TRNSprob p) {
+  double tol = trns_dctl(p, TRNS_MIPTOL);
+  return tol > 0 ? tol : 1e-6;
+}
+
 static void trns_mip_settings(TRNSprob p, CbcModel &model) {
   int log = trns_ictl(p, TRNS_OUTPUTLOG) ? 1 : 0;
   model.passInMessageHandler(p->handler);
@@ -149,14 +154,57 @@ static std::vector<double> trns_lot_ranges(const TrnsMatrix &m, int j) {
   return r;
 }
 
+static bool trns_is_lot_column(const TrnsMatrix &m, int j) {
+  char t = m.coltype[j];
+  return (t == 'S' || t == 'R' || t == 'P') && m.collimit[j] > 0;
+}
+
+static bool trns_is_integer_column(const TrnsMatrix &m, int j) {
+  return strchr("IBR", m.coltype[j]) != nullptr;
+}
+
+/* The integer range within the bounds of an integer column: the search
+ * gets whole bounds, since fractional ones make it report values outside
+ * them (or stop on its own checks). */
+static double trns_int_lower(TRNSprob p, int j) {
+  return std::ceil(p->m.lb[j] - trns_mip_tolerance(p));
+}
+
+static double trns_int_upper(TRNSprob p, int j) {
+  return std::floor(p->m.ub[j] + trns_mip_tolerance(p));
+}
+
+/* True when some column has no allowed value within its bounds (a binary
+ * with bounds 0.2 and 0.8, a partial integer with 1.5 and 1.8): such a
+ * problem is infeasible before any search. */
+static bool trns_column_without_values(TRNSprob p) {
+  const TrnsMatrix &m = p->m;
+  for (int j = 0; j < m.ncols; ++j) {
+    if (trns_is_integer_column(m, j) && trns_int_lower(p, j) > trns_int_upper(p, j))
+      return true;
+    if (trns_is_lot_column(m, j)) {
+      std::vector<double> r = trns_lot_ranges(m, j);
+      if (r.empty() || std::max(m.lb[j], r.front()) > std::min(m.ub[j], r.back()))
+        return true;
+    }
+  }
+  return false;
+}
+
+/* The search's bounds of every lot-size column are narrowed to the span
+ * of its ranges: a relaxation value outside them (a fractional lower bound
+ * below the first integer of a partial integer, a negative one of a
+ * semi-continuous column) would stop the search's lot-size object. */
 static void trns_add_lotsizes(TRNSprob p, CbcModel &model) {
   const TrnsMatrix &m = p->m;
   std::vector<std::unique_ptr<CbcLotsize>> lots;
   std::vector<CbcObject *> objs;
+  OsiSolverInterface *si = model.solver();
   for (int j = 0; j < m.ncols; ++j) {
-    char t = m.coltype[j];
-    if ((t != 'S' && t != 'R' && t != 'P') || m.collimit[j] <= 0) continue;
+    if (!trns_is_lot_column(m, j)) continue;
     std::vector<double> r = trns_lot_ranges(m, j);
+    si->setColLower(j, std::max(si->getColLower()[j], r.front()));
+    si->setColUpper(j, std::min(si->getColUpper()[j], r.back()));
     lots.emplace_back(new CbcLotsize(&model, j, (int)r.size() / 2, r.data(), true));
     objs.push_back(lots.back().get());
   }
@@ -185,7 +233,11 @@ static int trns_run_search(TRNSprob p) {
   OsiClpSolverInterface si(new ClpSimplex(*p->lp), true);
   si.passInMessageHandler(p->handler);
   for (int j = 0; j < p->m.ncols; ++j)
-    if (strchr("IBR", p->m.coltype[j])) si.setInteger(j);
+    if (trns_is_integer_column(p->m, j)) {
+      si.setInteger(j);
+      si.setColLower(j, trns_int_lower(p, j));
+      si.setColUpper(j, trns_int_upper(p, j));
+    }
   CbcModel model(si);
   p->cbc = &model;
   trns_mip_settings(p, model);
@@ -239,6 +291,10 @@ static int trns_run_search(TRNSprob p) {
 /* Root LP, then the search unless 'l' or the root decides it. */
 static int trns_run_mip(TRNSprob p, const char *flags, bool rootDone) {
   if (int rc = trns_unsupported_entities(p)) return rc;
+  if (trns_column_without_values(p)) {
+    p->mipstatus = TRNS_MIP_INFEAS;
+    return 0;
+  }
   if (!rootDone) {
     trns_run_lp(p, flags);
     switch (p->lpstatus) {

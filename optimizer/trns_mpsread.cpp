@@ -7,6 +7,7 @@
  * without an upper bound get the upper bound 1, as is traditional. */
 #include "trns_internal.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -305,6 +306,21 @@ int finish(MpsReader &r) {
   return 0;
 }
 
+/* The word of an OBJSENSE section: MAX/MAXIMIZE/MAXIMISE or MIN/...,
+ * in any case; any other word is an error rather than a minimisation. */
+int objsenseWord(MpsReader &r, const std::string &w, int *sense) {
+  std::string u;
+  for (char c : w) u += (char)toupper((unsigned char)c);
+  if (u == "MAX" || u == "MAXIMIZE" || u == "MAXIMISE") {
+    *sense = -1;
+  } else if (u == "MIN" || u == "MINIMIZE" || u == "MINIMISE") {
+    *sense = 1;
+  } else {
+    return r.fail("unknown objective sense '%s' (MAX or MIN expected)", w);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m, std::string *name,
@@ -335,8 +351,12 @@ int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m, std::string *nam
       if (section == "NAME") {
         *name = f.size() > 1 ? f[1] : "";
       } else if (section == "OBJSENSE" || section == "OBJSENSE:") {
-        if (f.size() > 1) *sense = f[1].compare(0, 3, "MAX") == 0 ? -1 : 1;
-        else objsenseNext = true;
+        if (f.size() > 2) return r.fail("more than one word after OBJSENSE");
+        if (f.size() > 1) {
+          if (int rc = objsenseWord(r, f[1], sense)) return rc;
+        } else {
+          objsenseNext = true;
+        }
       } else if (section == "ENDATA") {
         ended = true;
       } else if (section == "COLUMNS" || section == "RHS") {
@@ -366,7 +386,8 @@ int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m, std::string *nam
     }
     int rc = 0;
     if (objsenseNext || section == "OBJSENSE") {
-      *sense = f[0].compare(0, 3, "MAX") == 0 ? -1 : 1;
+      if (f.size() > 1) return r.fail("more than one word in the OBJSENSE section");
+      rc = objsenseWord(r, f[0], sense);
       objsenseNext = false;
     } else if (section == "ROWS") {
       rc = doRows(r, f);

@@ -9,15 +9,11 @@
  * a maximisation against both readers of the original, and malformed
  * instances must be refused with a message.
  *
- * What glpsol cannot read of what the writers produce, and how the test
- * copes: blank lines in MPS (removed), the OBJSENSE section (removed, and
- * --max given instead), a constant term in the LP objective (refused: the
- * constant is removed and subtracted) and the objective's right-hand side
- * in MPS (read with the opposite sign: removed and subtracted). cbc's LP
- * reader takes "-infinity" for a variable name in a lower bound (the test
- * gives it "-inf" in that place) and drops the objective's constant (added
- * back); cbc reads the OBJSENSE section without acting on it (the test
- * gives -max on the command line).
+ * Both command lines read the LP files as written. Of the MPS files,
+ * glpsol cannot read the OBJSENSE section (removed, and --max given
+ * instead) and reads the objective's right-hand side with the opposite
+ * sign (removed and subtracted); cbc reads the OBJSENSE section without
+ * acting on it (the test gives -max on the command line).
  */
 #include <gtest/gtest.h>
 
@@ -79,13 +75,6 @@ Outcome run(const std::string &cmd)
 bool have(const char *command)
 {
     return run(std::string("command -v ") + command + " >/dev/null").status == 0;
-}
-
-std::string replaced(std::string s, const std::string &from, const std::string &to)
-{
-    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-        s.replace(at, from.size(), to);
-    return s;
 }
 
 std::string without_lines(const std::string &s, bool (*drop)(const std::string &))
@@ -177,7 +166,7 @@ class Instances : public ::testing::Test {
     {
         std::string path = dir + "/" + name + ".glpk.mps";
         spit(path, without_lines(slurp(dir + "/" + name + ".mps"), [](const std::string &l) {
-                 return l == "\n" || l == "OBJSENSE\n" || l == " MAXIMIZE\n" ||
+                 return l == "OBJSENSE\n" || l == " MAXIMIZE\n" ||
                         l.compare(0, 19, "    *RHS*     *OBJ*") == 0;
              }));
         return path;
@@ -302,17 +291,12 @@ TEST_F(Instances, EveryFeatureKeepsTheOptimum)
     double want = cbc_optimum(orig, dir);
     ASSERT_FALSE(isnan(want));
     ASSERT_NO_FATAL_FAILURE(build(orig, "feat"));
-    std::string lp = slurp(dir + "/feat.lp");
-    spit(dir + "/feat.cbc.lp", replaced(lp, "\n-infinity <= ", "\n-inf <= "));
     const double constant = 7;
-    EXPECT_TRUE(near(cbc_optimum(dir + "/feat.cbc.lp", dir) + constant, want, "cbc, LP"));
+    EXPECT_TRUE(near(cbc_optimum(dir + "/feat.lp", dir), want, "cbc, LP"));
     EXPECT_TRUE(near(cbc_optimum(dir + "/feat.mps", dir), want, "cbc, MPS"));
     if (!glpsol)
         return;
-    ASSERT_NE(lp.find("\n 7 + "), std::string::npos) << lp;
-    spit(dir + "/feat.glpk.lp", replaced(lp, "\n 7 + ", "\n "));
-    EXPECT_TRUE(near(glpsol_optimum("--lp", dir + "/feat.glpk.lp", dir), want - constant,
-                     "glpsol, LP"));
+    EXPECT_TRUE(near(glpsol_optimum("--lp", dir + "/feat.lp", dir), want, "glpsol, LP"));
     EXPECT_TRUE(near(glpsol_optimum("--freemps", mps_for_glpsol("feat"), dir), want - constant,
                      "glpsol, MPS"));
 }

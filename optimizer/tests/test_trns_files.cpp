@@ -143,6 +143,11 @@ TEST_F(TrnsTest, MalformedFilesGiveAnErrorAndAMessage) {
       "NAME x\nROWS\n N obj\nCOLUMNS\n x obj 1e400\nENDATA\n",
       "NAME x\nROWS\n N obj\nCOLUMNS\n x obj 1\nQUADOBJ\n x z 1\nENDATA\n",
       std::string("NAME x\nROWS\n N o\0bj\nENDATA\n", 26),
+      /* an objective sense that is neither MAX nor MIN */
+      "NAME x\nOBJSENSE\n    MAXX\nROWS\n N obj\nCOLUMNS\n x obj 1\nENDATA\n",
+      "NAME x\nOBJSENSE\n    UP\nROWS\n N obj\nCOLUMNS\n x obj 1\nENDATA\n",
+      "NAME x\nOBJSENSE SIDEWAYS\nROWS\n N obj\nCOLUMNS\n x obj 1\nENDATA\n",
+      "NAME x\nOBJSENSE\n    MAX MIN\nROWS\n N obj\nCOLUMNS\n x obj 1\nENDATA\n",
   };
   const char *lp[] = {
       "",
@@ -200,6 +205,50 @@ TEST_F(TrnsTest, LpReaderForms) {
   EXPECT_LE(lb[2], -1e20);
   EXPECT_EQ(dblattr(TRNS_OBJSENSE), -1);
   EXPECT_EQ(dblattr(TRNS_OBJRHS), -4);
+  remove(f.c_str());
+  rmdir(dir.c_str());
+}
+
+TEST_F(TrnsTest, LpBinariesKeepTheirStatedBounds) {
+  std::string dir = trns_tempdir(), f = dir + "/bin.lp";
+  write_file(f, "Minimize\n obj: a + b + c + d\nSubject To\n c1: a + b + c + d >= 0\n"
+                "Bounds\n a = 1\n 0.5 <= b\n c <= 0\n -3 <= d <= 7\nBinaries\n a b c d\nEnd\n");
+  ASSERT_EQ(TRNSreadprob(p, f.c_str(), ""), 0) << lasterror();
+  double lb[4], ub[4];
+  ASSERT_EQ(TRNSgetlb(p, lb, 0, 3), 0);
+  ASSERT_EQ(TRNSgetub(p, ub, 0, 3), 0);
+  const double wantlb[] = {1, 0.5, 0, 0}, wantub[] = {1, 1, 0, 1};
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_EQ(lb[j], wantlb[j]) << j;
+    EXPECT_EQ(ub[j], wantub[j]) << j;
+  }
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  EXPECT_EQ(dblattr(TRNS_MIPOBJVAL), 2);
+  remove(f.c_str());
+  rmdir(dir.c_str());
+}
+
+TEST_F(TrnsTest, ObjectiveSenseWordsOfMps) {
+  const struct {
+    const char *head;
+    double sense;
+  } cases[] = {
+      {"OBJSENSE\n    MAX\n", -1},     {"OBJSENSE\n    MAXIMIZE\n", -1},
+      {"OBJSENSE\n    maximise\n", -1}, {"OBJSENSE MAX\n", -1},
+      {"OBJSENSE\n    MIN\n", 1},      {"OBJSENSE\n    Minimize\n", 1},
+      {"", 1},
+  };
+  std::string dir = trns_tempdir(), f = dir + "/sense.mps";
+  for (const auto &c : cases) {
+    write_file(f, std::string("NAME s\n") + c.head +
+                      "ROWS\n N obj\nCOLUMNS\n x obj 1\nENDATA\n");
+    ASSERT_EQ(TRNSreadprob(p, f.c_str(), ""), 0) << c.head << lasterror();
+    EXPECT_EQ(dblattr(TRNS_OBJSENSE), c.sense) << c.head;
+  }
+  write_file(f, "NAME s\nOBJSENSE\n    MAXX\nROWS\n N obj\nCOLUMNS\n x obj 1\nENDATA\n");
+  EXPECT_EQ(TRNSreadprob(p, f.c_str(), ""), TRNS_ERR_FORMAT);
+  EXPECT_NE(lasterror().find("line 3: unknown objective sense 'MAXX'"), std::string::npos)
+      << lasterror();
   remove(f.c_str());
   rmdir(dir.c_str());
 }

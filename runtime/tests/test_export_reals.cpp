@@ -141,8 +141,8 @@ TEST_F(ExportReals, EveryRealReadsAsTheRunFormatPrintsIt)
                 }
                 if (tk[i - 1] == "<=")
                     rhs.push_back(tk[i]);
-                if (tk[i - 1] == "Minimize") {
-                    EXPECT_EQ(tk[i], printed(fmt, tol, 17.75));
+                if (tk[i] == "_OBJCONST" && tk[i - 2] == "+") {
+                    EXPECT_EQ(tk[i - 1], printed(fmt, tol, 17.75));
                     objconst = true;
                 }
             }

@@ -125,9 +125,8 @@ TEST_F(Export, SolversFindTheOptimumOfBothFormats)
     ASSERT_EQ(export_prob(2, dir + "/p", neg), 0);
     std::string mps = dir + "/p.mps";
     EXPECT_NEAR(cbc_optimum(mps), -6.25, 1e-6) << slurp(mps);
-    /* glpsol's MPS reader refuses blank lines. */
-    run("grep -v '^$' " + mps + " > " + dir + "/p2.mps");
-    EXPECT_NEAR(glpsol_optimum("--freemps", dir + "/p2.mps", dir), -6.25, 1e-6) << slurp(mps);
+    EXPECT_NEAR(glpsol_optimum("--freemps", mps, dir), -6.25, 1e-6) << slurp(mps);
+    EXPECT_NEAR(glpsol_optimum("--mps", mps, dir), -6.25, 1e-6) << slurp(mps);
     ctrdelref(ctx, neg);
     ctrdelref(ctx, o);
 }
@@ -150,8 +149,7 @@ TEST_F(Export, UnusedColumnsAndGeneratedNames)
     std::string mps = slurp(dir + "/q.mps");
     EXPECT_NE(mps.find(" N  *OBJ*"), std::string::npos);
     EXPECT_NE(mps.find("_C3       *OBJ*     0"), std::string::npos) << mps;
-    run("grep -v '^$' " + dir + "/q.mps > " + dir + "/q2.mps");
-    EXPECT_NEAR(glpsol_optimum("--freemps", dir + "/q2.mps", dir), 2, 1e-6) << mps;
+    EXPECT_NEAR(glpsol_optimum("--freemps", dir + "/q.mps", dir), 2, 1e-6) << mps;
     ctrdelref(ctx, o);
 }
 

@@ -5,7 +5,11 @@
  * from the unary constraints, so no solver is needed. Output goes to the
  * current output stream, reals in the run's real format: the MPS writer
  * prints through the runtime's formatted output ("%r"), the LP writer
- * gathers its text in a buffer of its own (see below).
+ * gathers its text in a buffer of its own (see below). Both texts keep to
+ * what the common readers of the formats take: an LP objective constant
+ * is a term of a column fixed at 1, infinite bounds are "+inf" and "-inf",
+ * a problem without rows still has a constraint section, and the MPS text
+ * has no blank lines and always an RHS section.
  */
 #include <math.h>
 #include <stdarg.h>
@@ -29,6 +33,7 @@ typedef struct colinfo {
     vllinctr **sos;
     int32_t nsos, nint, nbin;
     const char **names;
+    char constname[24]; /* LP: the column that carries the objective constant */
 } colinfo;
 
 static int colof(const vlmpproblem *pb, const vlmpvar *v)
@@ -304,6 +309,22 @@ static const vlterm *first_varterm(const vllinexp *e)
     return nullptr;
 }
 
+/* A name for the constant's column that no column of the problem has. */
+static void lp_objconst_name(colinfo *ci)
+{
+    for (int k = 0;; k++) {
+        if (k)
+            snprintf(ci->constname, sizeof ci->constname, "_OBJCONST%d", k);
+        else
+            snprintf(ci->constname, sizeof ci->constname, "_OBJCONST");
+        int32_t j = 0;
+        while (j < ci->pb->ncols && strcmp(ci->names[j], ci->constname) != 0)
+            j++;
+        if (j == ci->pb->ncols)
+            return;
+    }
+}
+
 static void lp_objective(lpout *o, colinfo *ci, const char *used, int maximise)
 {
     vlmpproblem *pb = ci->pb;
@@ -315,18 +336,18 @@ static void lp_objective(lpout *o, colinfo *ci, const char *used, int maximise)
         nunused += !used[j];
     if (!ft && !nunused) {
         newline(o, "\\ No objective defined\n");
-        if (pb->nrows || ci->nsos)
-            newline(o, "\nSubject To\n");
+        newline(o, "\nSubject To\n");
         return;
     }
     newline(o, maximise ? "Maximize\n" : "Minimize\n");
-    int nterms = 0;
-    if (e && !linexp_isconst(e) && linexp_const(e) != 0 && ft) {
-        lp_put(o, " ", 1);
-        lp_real(o, linexp_const(e));
-        nterms = lp_terms(o, ci, e, 0);
-    } else {
-        nterms = lp_terms(o, ci, e, 1);
+    int nterms = lp_terms(o, ci, e, 1);
+    /* LP readers refuse a constant in the objective or drop it: it is
+     * written as the coefficient of a column fixed at 1 (see lp_bounds). */
+    if (ft && linexp_const(e) != 0) {
+        lp_objconst_name(ci);
+        lp_puts(o, linexp_const(e) < 0 ? " - " : " + ");
+        lp_term(o, linexp_const(e), ci->constname);
+        nterms++;
     }
     int k = 0;
     for (int32_t j = 0; j < pb->ncols; j++) {
@@ -347,12 +368,19 @@ static void lp_objective(lpout *o, colinfo *ci, const char *used, int maximise)
         lp_puts(o, ci->names[j]);
         k++;
     }
-    newline(o, pb->nrows || ci->nsos ? "\n\nSubject To\n" : "\n");
+    newline(o, "\n\nSubject To\n");
 }
 
+/* Readers want at least one constraint: a problem without rows gets one
+ * that every value satisfies (row names cannot clash: there are none). */
 static void lp_rows(lpout *o, colinfo *ci)
 {
     vlmpproblem *pb = ci->pb;
+    if (pb->nrows == 0) {
+        lp_puts(o, "_R0: 0 ");
+        lp_puts(o, ci->names[0]);
+        newline(o, " >= 0\n");
+    }
     for (vllinctr *c = pb->ctrs; c; c = c->next) {
         if (c->row < 0 || c->row >= pb->nrows)
             continue;
@@ -394,12 +422,14 @@ static void lp_sos(lpout *o, colinfo *ci)
     }
 }
 
+/* Infinite bounds are signed "inf": the readers disagree on "infinity"
+ * (taken as a name by one, refused without its sign by another). */
 static void lp_value(lpout *o, double v)
 {
     if (v >= VLMAT_INF)
-        lp_puts(o, "infinity");
+        lp_puts(o, "+inf");
     else if (v <= VLMAT_FREELB)
-        lp_puts(o, "-infinity");
+        lp_puts(o, "-inf");
     else
         lp_real(o, v);
 }
@@ -435,6 +465,10 @@ static void lp_bounds(lpout *o, colinfo *ci)
             }
         }
         lp_put(o, "\n", 1);
+    }
+    if (ci->constname[0]) {
+        lp_puts(o, ci->constname);
+        lp_puts(o, " = 1\n");
     }
 }
 
@@ -667,7 +701,7 @@ static void mps_columns(TRNMcontext *ctx, colinfo *ci)
     for (vllinctr *c = pb->ctrs; c; c = c->next)
         if (c->row >= 0 && c->row < pb->nrows)
             visit(c, pb->rownames[c->row], cols);
-    vlprintf(ctx, "\nCOLUMNS");
+    vlprintf(ctx, "COLUMNS");
     for (int32_t j = 0; j < n; j++) {
         if (!cnt[j])
             vlprintf(ctx, "\n    %-8s  %-8s  %r", ci->names[j], "*OBJ*", 0.0);
@@ -683,7 +717,7 @@ static void mps_sets(TRNMcontext *ctx, colinfo *ci)
 {
     if (!ci->nsos)
         return;
-    vlprintf(ctx, "\n\nSETS");
+    vlprintf(ctx, "\nSETS");
     for (int32_t i = 0; i < ci->nsos; i++) {
         vllinctr *c = ci->sos[i];
         int n = -(c->row + 2);
@@ -698,16 +732,13 @@ static void mps_sets(TRNMcontext *ctx, colinfo *ci)
     }
 }
 
+/* The section is written even when empty: a reader refuses a BOUNDS
+ * section that follows COLUMNS directly. */
 static void mps_rhs(TRNMcontext *ctx, vlmpproblem *pb)
 {
-    int any = 0;
     vllinctr *obj = pb->objective;
     double objk = obj && obj->exp ? linexp_const(obj->exp) : 0;
-    for (vllinctr *c = pb->ctrs; c && !any; c = c->next)
-        any = c->row >= 0 && c->exp && linexp_const(c->exp) != 0;
-    if (!any && objk == 0)
-        return;
-    vlprintf(ctx, "\n\nRHS");
+    vlprintf(ctx, "\nRHS");
     for (vllinctr *c = pb->ctrs; c; c = c->next)
         if (c->row >= 0 && c->row < pb->nrows && c->exp && linexp_const(c->exp) != 0)
             vlprintf(ctx, "\n    *RHS*     %-8s  %r", pb->rownames[c->row], -linexp_const(c->exp));
@@ -738,10 +769,10 @@ int showprob_mps(TRNMcontext *ctx, void *objarg, int anon, int maximise)
     mps_columns(ctx, &ci);
     mps_sets(ctx, &ci);
     mps_rhs(ctx, pb);
-    vlprintf(ctx, "\n\nBOUNDS");
+    vlprintf(ctx, "\nBOUNDS");
     for (int32_t j = 0; j < pb->ncols; j++)
         mps_bound(ctx, &ci, j);
-    vlprintf(ctx, "\n\nENDATA\n");
+    vlprintf(ctx, "\nENDATA\n");
     release_info(&ci);
     return 0;
 }

@@ -6,7 +6,8 @@
  * the test computes itself; constraints named, anonymous and in arrays,
  * bounds and unary types reaching the exported text; a small integer
  * program exported as LP and MPS and solved by the cbc and glpsol command
- * lines to the optimum found by enumeration; variables and constraints
+ * lines to the optimum found by enumeration, and exports both command
+ * lines read as written (objective constants, no rows); variables and constraints
  * local to subroutines; and the wrong uses the compiler refuses.
  */
 #include <math.h>
@@ -261,10 +262,57 @@ TEST_F(GenLinear, ExportedIntegerProgramSolvesToItsOptimum)
     EXPECT_NEAR(cbc_optimum(lp), want, 1e-6) << slurp(lp);
     EXPECT_NEAR(glpsol_optimum("--lp", lp, dir + "/glp.out"), want, 1e-6) << slurp(lp);
     EXPECT_NEAR(cbc_optimum(mps), -want, 1e-6) << slurp(mps);
-    /* glpsol's MPS reader refuses blank lines */
-    run_cmd("grep -v '^$' " + mps + " > " + dir + "/mip2.mps");
-    EXPECT_NEAR(glpsol_optimum("--freemps", dir + "/mip2.mps", dir + "/glp.out"), -want, 1e-6)
-        << slurp(mps);
+    EXPECT_NEAR(glpsol_optimum("--mps", mps, dir + "/glp.out"), -want, 1e-6) << slurp(mps);
+}
+
+/* cbc's optimum from its solution file, NaN unless optimal (LP and MIP). */
+double cbc_solution_optimum(const std::string &file, const std::string &sol)
+{
+    remove(sol.c_str());
+    run_cmd("cbc " + file + " solve solu " + sol + " >/dev/null 2>&1");
+    std::string s = slurp(sol);
+    const std::string tag = "Optimal - objective value ";
+    return s.compare(0, tag.size(), tag) == 0 ? atof(s.c_str() + tag.size()) : NAN;
+}
+
+/* Exported problems that the readers of both command lines take as they
+ * are: objectives with a constant, problems without rows, infinite
+ * bounds. The MPS files
+ * are minimisations without a constant, the forms both MPS readers agree
+ * on (one of them has no objective sense section, and they read the
+ * objective's right-hand side with opposite signs). */
+TEST_F(GenLinear, ExportsAreReadByBothSolvers)
+{
+    struct Case {
+        const char *ctrs, *obj;
+        bool maximise, mps;
+        double want;
+    } cases[] = {
+        {"x + y >= 3\nx <= 2", "2*x + y + 7", false, false, 10},
+        {"x + y <= 5", "x + 2*y - 4", true, false, 6},
+        {"x >= 1\ny >= 2\ny <= 4", "x + y", false, true, 3},
+        {"x <= 3\ny <= 1", "x + y + 0.5", true, false, 4.5},
+        {"x + y >= 3\nx <= 2", "2*x + y", false, true, 3},
+        /* a bound of minus infinity */
+        {"x is_free\nx <= 4\nx + y >= -10\ny <= 2", "x", false, false, -12},
+        {"x is_free\nx <= 4\nx + y >= -10\ny <= 2", "x", false, true, -12},
+    };
+    std::string res = dir + "/glp.out";
+    for (const Case &c : cases) {
+        std::string file = dir + (c.mps ? "/p.mps" : "/p.lp");
+        made.insert(made.end(), {file, res, dir + "/cbc.sol"});
+        std::string flags = c.mps ? "EP_MPS" : c.maximise ? "EP_MAX" : "EP_MIN";
+        output(model(std::string("declarations x, y: mpvar end-declarations\n") + c.ctrs +
+                     "\nexportprob(" + flags + ", \"" + file + "\", " + c.obj + ")"));
+        std::string text = slurp(file);
+        EXPECT_NEAR(cbc_solution_optimum(file, dir + "/cbc.sol"), c.want, 1e-6) << text;
+        if (c.mps) {
+            EXPECT_NEAR(glpsol_optimum("--mps", file, res), c.want, 1e-6) << text;
+            EXPECT_NEAR(glpsol_optimum("--freemps", file, res), c.want, 1e-6) << text;
+        } else {
+            EXPECT_NEAR(glpsol_optimum("--lp", file, res), c.want, 1e-6) << text;
+        }
+    }
 }
 
 /* getvars fills a set with the variables of a constraint (zero terms and

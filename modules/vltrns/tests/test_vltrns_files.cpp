@@ -200,6 +200,35 @@ TEST_F(VltrnsFiles, BadFilesGiveAMessageAndARunError)
     }
 }
 
+/* An MPS file read through the console: its objective sense word must be
+ * one it knows, a wrong one is a message and a run error, not a silent
+ * minimisation. */
+TEST_F(VltrnsFiles, ConsoleReadsTheObjectiveSenseOfMps)
+{
+    const char *rest = "ROWS\n N obj\n L c1\nCOLUMNS\n x obj 1\n x c1 1\nRHS\n RHS c1 4\nENDATA\n";
+    struct Case {
+        const char *sense, *out, *err;
+    } cases[] = {
+        {"OBJSENSE\n    MAX\n", "4\n", nullptr},
+        {"OBJSENSE\n    MAXIMIZE\n", "4\n", nullptr},
+        {"OBJSENSE\n    MIN\n", "0\n", nullptr},
+        {"OBJSENSE\n    MAXIMUM\n", "", "line 3: unknown objective sense 'MAXIMUM'"},
+        {"OBJSENSE\n    UP\n", "", "line 3: unknown objective sense 'UP'"},
+    };
+    for (const Case &c : cases) {
+        std::string file = path("sense.mps");
+        std::ofstream(file, std::ios::binary) << "NAME          s\n" << c.sense << rest;
+        gentest::Result r = run(trnsmodel(std::string(k_lp) + "loadprob(Obj)\n"
+            "command(\"readprob " + file + "\\nlpoptimize\")\n"
+            "writeln(getparam(\"trns_lpobjval\"))\n"));
+        EXPECT_EQ(r.out, c.out) << c.sense << r.err;
+        if (c.err) {
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << c.sense << r.err;
+            EXPECT_NE(r.status, 0) << c.sense;
+        }
+    }
+}
+
 /* The plan above with named constraints and two bases. */
 const char *k_named =
     "declarations\n"

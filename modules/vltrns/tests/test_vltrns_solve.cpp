@@ -279,4 +279,63 @@ TEST_F(VltrnsSolve, P0033FromDataFile)
     EXPECT_EQ(out, "lp 2520.57\nmip 2 3089\ncheck 3089 true\n");
 }
 
+/* What a solve reports: "opt" with the value of v, "inf", or the status. */
+const char *k_report =
+    "if getprobstat = TRNS_OPT then writeln(\"opt \", getsol(v))\n"
+    "elif getprobstat = TRNS_INF then writeln(\"inf\")\n"
+    "else writeln(getprobstat) end-if\n";
+
+struct BoundCase {
+    const char *bounds, *sense, *want;
+};
+
+std::string bounded_model(const char *kind, const BoundCase &c)
+{
+    return trnsmodel(std::string("declarations\n  v, y: mpvar\nend-declarations\n") + kind +
+                     "\n" + c.bounds + "\nv + y <= 20\ny is_integer\n" + c.sense + "(v - y)\n" +
+                     k_report);
+}
+
+TEST_F(VltrnsSolve, BoundsOfBinariesReachTheOptimizer)
+{
+    const BoundCase cases[] = {
+        {"v = 1", "minimize", "opt 1\n"},
+        {"v >= 1", "minimize", "opt 1\n"},
+        {"v <= 0", "maximize", "opt 0\n"},
+        {"-v >= 0", "maximize", "opt 0\n"},
+        {"v >= 0.5", "minimize", "opt 1\n"},
+        {"v <= 0.5", "maximize", "opt 0\n"},
+        /* bounds that leave neither 0 nor 1 */
+        {"v >= 0.2\nv <= 0.8", "minimize", "inf\n"},
+        {"v = 0.5", "minimize", "inf\n"},
+        {"v >= 2", "minimize", "inf\n"},
+        {"v <= -1", "maximize", "inf\n"},
+    };
+    for (const BoundCase &c : cases)
+        EXPECT_EQ(output(bounded_model("v is_binary", c)), c.want) << c.bounds;
+    /* integer and continuous columns keep theirs as before */
+    EXPECT_EQ(output(bounded_model("v is_integer", {"v >= 1\nv <= 1.5", "minimize", ""})),
+              "opt 1\n");
+    EXPECT_EQ(output(bounded_model("", {"v = 0.5", "maximize", ""})), "opt 0.5\n");
+}
+
+/* The values of a partial integer are the integers from its lower bound up
+ * to its limit, then anything from the limit to its upper bound; those of
+ * a semi-continuous variable 0 and the span from its limit up. */
+TEST_F(VltrnsSolve, PartialIntegersWithFractionalBounds)
+{
+    const BoundCase partial[] = {
+        {"v >= 1.5", "minimize", "opt 2\n"},
+        {"v >= 1.5\nv <= 3.5", "maximize", "opt 3\n"},
+        {"v >= -2.5\nv <= 3", "minimize", "opt -2\n"},
+        {"v >= 0.5\nv <= 7.5", "maximize", "opt 7.5\n"},
+        {"v >= 1.5\nv <= 1.8", "minimize", "inf\n"},
+    };
+    for (const BoundCase &c : partial)
+        EXPECT_EQ(output(bounded_model("v is_partint 5", c)), c.want) << c.bounds;
+    EXPECT_EQ(output(bounded_model("v is_semcont 5", {"v >= -3", "minimize", ""})), "opt 0\n");
+    EXPECT_EQ(output(bounded_model("v is_semint 5", {"v >= -3\nv <= 4", "maximize", ""})),
+              "opt 0\n");
+}
+
 } // namespace
