@@ -45,8 +45,13 @@ TEST_F(GenImplicit, ConstraintsFromLinearValues)
     std::string out = output(model(
         "declarations a, b: mpvar end-declarations\n"
         "C := 2*a + 3 <= 10\nObj := a + b + 4\nforall(i in 1..2) D := a\n"
-        "writeln(getsol(C), \" \", getsol(Obj), \" \", getcoeff(D, a))"));
-    EXPECT_EQ(out, "-7 4 1\n");
+        "writeln(getsol(C), \" \", getsol(Obj), \" \", getcoeff(D, a))\n"
+        "procedure q(n: integer)\n"
+        " if n > 1 then s := \"big\" end-if\n"
+        " forall(i in 1..n) K := a + i\n"
+        " writeln(\"[\", s, \"] \", getsol(K))\n"
+        "end-procedure\nq(2)\nq(1)"));
+    EXPECT_EQ(out, "-7 4 1\n[big] 2\n[] 1\n");
 }
 
 TEST_F(GenImplicit, RefusedWhereNoDeclarationIsMade)
