@@ -63,7 +63,7 @@ plat_dir *plat_fs_opendir(const char *path)
 int plat_fs_readdir(plat_dir *dir, const char **name, int *isdir)
 {
     for (;;) {
-        struct dirent *e = readdir(dir->dir);
+        struct dirent64 *e = readdir64(dir->dir); /* 64-bit offsets: 32-bit readdir fails on them */
         if (!e)
             return 0;
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0)

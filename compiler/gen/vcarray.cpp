@@ -199,6 +199,7 @@ void vc_arrdecl(vcgen *g, const vf_node *names, const vf_node *type, int local)
             continue;
         s->dims = dims;
         s->dimsrc.assign(idx->kids, idx->kids + idx->nkids);
+        s->arrword = word;
         make_array(g, s, idx, word);
     }
 }
@@ -459,10 +460,26 @@ static int init_value(vcgen *g, const vcsym *s, const vf_node *v, const std::vec
     return 1;
 }
 
-/* The values of one explicit index list: constant sets or ranges. */
-static int index_values(vcgen *g, const vf_node *e, int elem, std::vector<vcconst> *out)
+/* A value not yet in the list (sets hold each element once). */
+static void add_value(std::vector<vcconst> *out, const vcconst &c, int unique)
+{
+    if (unique)
+        for (const vcconst &o : *out)
+            if (o.type == c.type && o.i == c.i && o.r == c.r && o.s == c.s)
+                return;
+    out->push_back(c);
+}
+
+/* The values of one index list, in the order of the set they make:
+ * constant ranges, literals, and named constant sets (through their
+ * declared values, `R = 1..8', `S = {"a", "b"}'); 0 when they are not
+ * known when the model is compiled. */
+static int index_values(vcgen *g, const vf_node *e, int elem, std::vector<vcconst> *out,
+                        int depth = 0)
 {
     vcconst a, b;
+    if (!e || depth > 32)
+        return 0;
     if (e->kind == N_BINOP && strcmp(e->text, "..") == 0 && e->nkids == 2 &&
         vc_fold(g, e->kids[0], &a) && vc_fold(g, e->kids[1], &b) && a.type == VT_INT &&
         b.type == VT_INT) {
@@ -479,9 +496,14 @@ static int index_values(vcgen *g, const vf_node *e, int elem, std::vector<vccons
             vcconst c;
             if (!e->kids[k] || !vc_fold(g, e->kids[k], &c))
                 return 0;
-            out->push_back(c);
+            add_value(out, c, e->kind == N_SETLIT);
         }
         return 1;
+    }
+    if (e->kind == N_IDENT) {
+        const vcsym *s = vc_lookup(g, e->text);
+        if (s && vc_isset(s->type) && s->readonly && !s->isparam && s->value)
+            return index_values(g, s->value, elem, out, depth + 1);
     }
     vcconst c;
     if (vc_fold(g, e, &c)) {
@@ -526,19 +548,22 @@ void vc_arrinit(vcgen *g, const vf_node *st)
     std::vector<std::vector<vcconst>> lists(n);
     for (size_t k = 0; k < n; k++) {
         const vf_node *e = nullptr;
+        int declared = 0;
         if (idx && idx->nkids == (int)n)
             e = idx->kids[k];
         else if (!idx && target->kind == N_CALL && nargs_of(target) == (int)n)
             e = target->kids[k + 1];
         else if (!idx && target->kind == N_IDENT && k < s->dimsrc.size())
-            e = s->dimsrc[k]; /* the declared index sets, when they are constant ranges */
+            e = s->dimsrc[k], declared = 1; /* the declared index sets, when constant */
         else {
             vc_error(g, idx ? idx : target, VC_E_NINDICES, s->name.c_str(), (int)n,
                      idx ? idx->nkids : nargs_of(target));
             return;
         }
         if (!e || !index_values(g, e, s->dims[k], &lists[k])) {
-            vc_error(g, e ? e : target, VC_E_UNSUPPORTED, "Initialisers without constant indices");
+            /* the statement is at fault, not the declaration of the sets */
+            vc_error(g, e && !declared ? e : target, VC_E_UNSUPPORTED,
+                     "Initialisers without constant indices");
             return;
         }
     }

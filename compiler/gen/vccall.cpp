@@ -86,7 +86,7 @@ static int ctrlpar_arg(vcgen *g, const vf_node *call, ctrlpar *p)
 
 /* ---- Core functions ----------------------------------------------------------------- */
 
-enum { F_ABS, F_MATH, F_ROUNDING, F_ISODD, F_RANDOM, F_INTEGER, F_REAL, F_STRING, F_BOOLEAN,
+enum { F_ABS, F_MATH, F_ROUNDING, F_ISODD, F_BITTEST, F_RANDOM, F_INTEGER, F_REAL, F_STRING, F_BOOLEAN,
        F_STRLEN, F_SUBSTR, F_STRFMT, F_GETPARAM, F_SETPARAM };
 
 struct corefct {
@@ -110,6 +110,7 @@ static const corefct k_core[] = {
     {"floor", F_ROUNDING, 6, 1, 1, "floor(real): integer"},
     {"round", F_ROUNDING, 15, 1, 1, "round(real): integer"},
     {"isodd", F_ISODD, 22, 1, 1, "isodd(integer): boolean"},
+    {"bittest", F_BITTEST, 23, 2, 2, "bittest(integer, integer): integer"},
     {"random", F_RANDOM, 24, 0, 0, "random: real"},
     {"integer", F_INTEGER, 0, 1, 1, "integer(integer|real|string|boolean): integer"},
     {"real", F_REAL, 0, 1, 1, "real(integer|real|string): real"},
@@ -157,6 +158,7 @@ static int core_type(vcgen *g, const corefct *f, const vf_node *call)
     case F_MATH: return vc_isnum(a) ? VT_REAL : VT_ERR;
     case F_ROUNDING: return vc_isnum(a) ? VT_INT : VT_ERR;
     case F_ISODD: return a == VT_INT ? VT_BOOL : VT_ERR;
+    case F_BITTEST: return a == VT_INT && b == VT_INT ? VT_INT : VT_ERR;
     case F_RANDOM: return VT_REAL;
     case F_STRLEN: return a == VT_STR ? VT_INT : VT_ERR;
     case F_SUBSTR: return a == VT_STR && b == VT_INT && c == VT_INT ? VT_STR : VT_ERR;
@@ -290,6 +292,12 @@ static int gen_core(vcgen *g, const corefct *f, const vf_node *call)
         vc_op(g, VLOP_INLINE, 22);
         vc_opimm(g, VLOP_PUSHI, 0);
         vc_op(g, VLOP_NEI);
+        break;
+    case F_BITTEST:
+        /* the bits of the first argument that the second (the mask) selects */
+        vc_expr(g, x);
+        vc_expr(g, arg_of(call, 1));
+        vc_op(g, VLOP_INLINE, 23);
         break;
     case F_RANDOM: vc_op(g, VLOP_INLINE, 24); break;
     case F_STRLEN: vc_expr(g, x); vc_op(g, VLOP_BUILTIN, 101); break;

@@ -25,7 +25,8 @@ enum {
     BI_LNEW = 129, BI_LCOPY = 130, BI_LDEL = 131, BI_LASSIGN = 133, BI_LAPPEND = 134,
     BI_LDIFF = 135, BI_LCONCAT = 136, BI_LDIFF2 = 137, BI_LSIZE = 138, BI_LFINAL = 139,
     BI_LEQ = 140, BI_LFIRST = 143, BI_LLAST = 144, BI_LCUTHEAD = 145, BI_LCUTTAIL = 146,
-    BI_LREVERSE = 149
+    BI_LREVERSE = 149, BI_LSPLITHEAD = 147, BI_LSPLITTAIL = 148, BI_LGETREVERSE = 150,
+    BI_LFINDFIRST = 151, BI_LFINDLAST = 152, BI_LGETHEAD = 153, BI_LGETTAIL = 154
 };
 
 /* Type-word flags of the constructors. */
@@ -462,7 +463,9 @@ void vc_collcreate(vcgen *g, const vcsym *s, int isrange)
 
 /* ---- Core functions ------------------------------------------------------------------- */
 
-enum { C_SIZE, C_FIRST, C_LAST, C_FINALIZE, C_CUTHEAD, C_CUTTAIL, C_REVERSE };
+enum { C_SIZE, C_FIRST, C_LAST, C_FINALIZE, C_CUTHEAD, C_CUTTAIL, C_REVERSE,
+       /* functions of lists with a result: a new list, or a position */
+       C_GETREVERSE, C_GETHEAD, C_GETTAIL, C_SPLITHEAD, C_SPLITTAIL, C_FINDFIRST, C_FINDLAST };
 
 static const struct {
     const char *name;
@@ -471,7 +474,9 @@ static const struct {
 } k_collfcts[] = {
     {"getsize", C_SIZE, 1}, {"getfirst", C_FIRST, 1}, {"getlast", C_LAST, 1},
     {"finalize", C_FINALIZE, 1}, {"cuthead", C_CUTHEAD, 2}, {"cuttail", C_CUTTAIL, 2},
-    {"reverse", C_REVERSE, 1},
+    {"reverse", C_REVERSE, 1}, {"getreverse", C_GETREVERSE, 1}, {"gethead", C_GETHEAD, 2},
+    {"gettail", C_GETTAIL, 2}, {"splithead", C_SPLITHEAD, 2}, {"splittail", C_SPLITTAIL, 2},
+    {"findfirst", C_FINDFIRST, 2}, {"findlast", C_FINDLAST, 2},
 };
 
 static int find_fct(const char *name)
@@ -501,6 +506,9 @@ static int fct_type(int code, int t)
     case C_SIZE: return vc_iscoll(t) || vc_isarr(t) || t == VT_STR ? VT_INT : VT_ERR;
     case C_FIRST: case C_LAST: return vc_iscoll(t) && e ? e : VT_ERR;
     case C_FINALIZE: return vc_iscoll(t) ? VT_NONE : VT_ERR;
+    case C_GETREVERSE: case C_GETHEAD: case C_GETTAIL: case C_SPLITHEAD: case C_SPLITTAIL:
+        return vc_islist(t) ? VT_LISTOF(e ? e : VT_INT) : VT_ERR;
+    case C_FINDFIRST: case C_FINDLAST: return vc_islist(t) && e ? VT_INT : VT_ERR;
     default: return vc_islist(t) ? VT_NONE : VT_ERR;
     }
 }
@@ -621,6 +629,22 @@ static void list_cut(vcgen *g, const vf_node *call, const vchold *h, int tail)
     builtin(g, tail ? BI_LCUTTAIL : BI_LCUTHEAD);
 }
 
+/* The list with a count below it (operands of 147, 148, 153, 154). */
+static void list_counted(vcgen *g, const vf_node *call, const vchold *h, int bi)
+{
+    vc_exprto(g, arg(call, 1), VT_INT);
+    vc_collpush(g, h);
+    builtin(g, bi);
+}
+
+/* findfirst/findlast: the value (of the element type) below the list. */
+static void list_find(vcgen *g, const vf_node *call, const vchold *h, int last)
+{
+    vc_exprto(g, arg(call, 1), vc_elemtype(h->type));
+    vc_collpush(g, h);
+    builtin(g, last ? BI_LFINDLAST : BI_LFINDFIRST);
+}
+
 static void emit_fct(vcgen *g, int code, const vf_node *call, const vchold *h)
 {
     int set = vc_isset(h->type);
@@ -642,6 +666,15 @@ static void emit_fct(vcgen *g, int code, const vf_node *call, const vchold *h)
         builtin(g, set ? BI_SFINAL : BI_LFINAL);
         break;
     case C_CUTHEAD: case C_CUTTAIL: list_cut(g, call, h, code == C_CUTTAIL); break;
+    case C_GETHEAD: list_counted(g, call, h, BI_LGETHEAD); break;
+    case C_GETTAIL: list_counted(g, call, h, BI_LGETTAIL); break;
+    case C_SPLITHEAD: list_counted(g, call, h, BI_LSPLITHEAD); break;
+    case C_SPLITTAIL: list_counted(g, call, h, BI_LSPLITTAIL); break;
+    case C_FINDFIRST: case C_FINDLAST: list_find(g, call, h, code == C_FINDLAST); break;
+    case C_GETREVERSE:
+        vc_collpush(g, h);
+        builtin(g, BI_LGETREVERSE);
+        break;
     default:
         vc_collpush(g, h);
         builtin(g, BI_LREVERSE);
@@ -685,7 +718,18 @@ int vc_collcall(vcgen *g, const char *name, const vf_node *call, int asstmt, int
         vc_error(g, call, VC_E_NOT_FUNCTION, name);
         return VT_ERR;
     }
-    if (code == C_CUTHEAD || code == C_CUTTAIL) {
+    if (code == C_FINDFIRST || code == C_FINDLAST) {
+        int v = vc_typeof(g, arg(call, 1));
+        if (v == VT_ERR || !vc_assignable(vc_elemtype(t), v)) {
+            if (v == VT_ERR)
+                vc_expr(g, arg(call, 1));
+            else
+                vc_error(g, arg(call, 1), VC_E_VALUE_TYPE, vc_typename(vc_elemtype(t)));
+            return VT_ERR;
+        }
+    }
+    if (code == C_CUTHEAD || code == C_CUTTAIL || code == C_GETHEAD || code == C_GETTAIL ||
+        code == C_SPLITHEAD || code == C_SPLITTAIL) {
         int n = vc_typeof(g, arg(call, 1));
         if (n != VT_INT) {
             if (n == VT_ERR)
@@ -711,12 +755,21 @@ int vc_collcall(vcgen *g, const char *name, const vf_node *call, int asstmt, int
 void vc_collprologue(vcgen *g, int func)
 {
     vcfunc &f = g->funcs[func];
-    if (f.colls.empty())
+    if (f.colls.empty() && f.zeroed.empty())
         return;
     std::vector<vcins> pro;
     for (auto &c : f.colls) {
         vcins a{IK_IMM, vlop_word(VLOP_PUSHI, 0, 0), 0, 0};
         vcins b{IK_OP, vlop_word(VLOP_POPLR, 0, c.first), 0, 0};
+        pro.push_back(a);
+        pro.push_back(b);
+    }
+    for (auto &z : f.zeroed) {
+        int real = z.second == VT_REAL;
+        vcins a = real ? vcins{IK_REAL, vlop_word(VLOP_PUSHD, 0, 0), 0, 0.0}
+                       : vcins{IK_IMM, vlop_word(VLOP_PUSHI, 0, 0), 0, 0};
+        int pop = real ? VLOP_POPLD : z.second == VT_STR ? VLOP_POPLR : VLOP_POPLI;
+        vcins b{IK_OP, vlop_word(pop, 0, z.first), 0, 0};
         pro.push_back(a);
         pro.push_back(b);
     }

@@ -299,7 +299,9 @@ void vc_lintemps_release(vcgen *g, const std::vector<int> &temps)
 
 static const vclinfct k_ctrfcts[] = {
     {"getcoeff", "Lv", 64, VT_REAL},
+    {"getcoeff", "L", 65, VT_REAL},  /* the constant term */
     {"setcoeff", "Cvr", 66, VT_NONE},
+    {"setcoeff", "Cr", 67, VT_NONE},
     {"sethidden", "Cb", 61, VT_NONE},
     {"ishidden", "C", 60, VT_BOOL},
     {"gettype", "L", 62, VT_INT},

@@ -118,6 +118,7 @@ static void coll_constant(vcgen *g, const vf_node *c, const vf_node *v, int t, i
     vc_collvalue(g, v, t, CM_PRIV); /* a copy of a named set: no alias */
     vc_storesym(g, s);
     s->readonly = 1;
+    s->value = v;
 }
 
 static void constant(vcgen *g, const vf_node *c, int local)
@@ -266,4 +267,83 @@ void vc_symentries(vcgen *g)
         bimw_symsubr(g->w, s->name.c_str(), BIMK_SUBR | vc_resultcode(g, s->rtype),
                      bim_coderef(g->funcoff[s->func]), (int32_t)s->ptypes.size(), signature(g, s));
     }
+}
+
+/* ---- Implicit declarations --------------------------------------------------------- */
+
+/* The type a first assignment of a value of type t declares: basic types,
+ * sets and lists of them (an empty literal: of integers), constraints
+ * (from a comparison or a linear expression); VT_NONE for any other. */
+static int implicit_type(int t)
+{
+    if (t >= VT_INT && t <= VT_BOOL)
+        return t;
+    if (t == VT_LINCTR || t == VT_LINEXP || t == VT_MPVAR)
+        return VT_LINCTR;
+    if (vc_iscoll(t)) {
+        int e = vc_elemtype(t) ? vc_elemtype(t) : VT_INT;
+        return e >= VT_INT && e <= VT_BOOL ? (t & 0xF000) | e : VT_NONE;
+    }
+    return VT_NONE;
+}
+
+/* A name that stands for something already (a constant of the runtime or
+ * of a module, a module function) is never declared by an assignment. */
+static int name_taken(vcgen *g, const char *name)
+{
+    vcconst c;
+    int type;
+    return vc_linconst(name, &c) || vc_ioconst(name, &c) || vc_modconst(g, name, &c) ||
+           vc_modhas(g, name) || vc_ctrlpar(name, &type) >= 0 || strcmp(name, "returned") == 0;
+}
+
+static void push_cell(vcgen *g, const vcsym *s, int address)
+{
+    if (s->kind == SK_GLOBAL)
+        vc_opref(g, address ? VLOP_PUSHR : VLOP_PUSHGR, s->gref);
+    else
+        vc_op(g, address ? VLOP_LOCADDR : VLOP_PUSHLR, s->slot);
+}
+
+vcsym *vc_implicit(vcgen *g, const vf_node *name, const vf_node *v)
+{
+    if (g->noimplicit || !name || name->kind != N_IDENT || !v || name_taken(g, name->text))
+        return nullptr;
+    int t = implicit_type(vc_typeof(g, v));
+    if (t == VT_NONE)
+        return nullptr;
+    int local = g->cur != 0;
+    vcsym *s = vc_declare_in(g, (size_t)g->subscope, name, name->text, local ? SK_LOCAL : SK_GLOBAL,
+                             t);
+    if (!s)
+        return nullptr;
+    s->implicit = 1;
+    int object = vc_iscoll(t) || t == VT_LINCTR;
+    if (local) {
+        /* a slot of the whole subroutine: the name outlives the loop or
+         * branch that assigns it first */
+        s->slot = vc_reserveslot(g, name);
+        vc_addlocal(g, name->text, s->slot, t);
+        if (object)
+            g->funcs[g->cur].colls.push_back({s->slot, t});
+        else
+            g->funcs[g->cur].zeroed.push_back({s->slot, t});
+    } else {
+        s->gref = t == VT_REAL ? bimw_global(g->w, 8, 8) : bimw_global(g->w, 4, 4);
+        g->entries.push_back({s, nullptr});
+    }
+    if (!object)
+        return s;
+    /* the object is made the first time the assignment runs */
+    int made = vc_label(g);
+    push_cell(g, s, 0);
+    vc_jump(g, VLOP_JNZ, made);
+    if (t == VT_LINCTR) {
+        push_cell(g, s, 1);
+        vc_op(g, VLOP_BUILTIN, 53);
+    } else {
+        vc_collcreate(g, s, 0);
+    }
+    vc_place(g, made);
+    return s;
 }

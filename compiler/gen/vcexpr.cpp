@@ -43,6 +43,8 @@ static int arith_type(const vf_node *e, int a, int b)
         int other = a == VT_STR ? b : a;
         return other == VT_STR || vc_isnum(other) || other == VT_BOOL ? VT_STR : VT_ERR;
     }
+    if (is(e, "-") && (a == VT_STR || b == VT_STR))
+        return a == VT_STR && b == VT_STR ? VT_STR : VT_ERR; /* a suffix removed */
     if (!vc_isnum(a) || !vc_isnum(b))
         return VT_ERR;
     if (is(e, "/") || is(e, "^"))
@@ -281,10 +283,19 @@ static int concat(vcgen *g, const vf_node *e)
     return VT_STR;
 }
 
+/* s - t: s without a trailing t (s unchanged when it does not end with t). */
+static int strdiff(vcgen *g, const vf_node *e)
+{
+    vc_expr(g, e->kids[0]);
+    vc_expr(g, e->kids[1]);
+    vc_op(g, VLOP_BUILTIN, 92); /* the operand below without the one on top */
+    return VT_STR;
+}
+
 static int arith(vcgen *g, const vf_node *e, int r)
 {
     if (r == VT_STR)
-        return concat(g, e);
+        return is(e, "-") ? strdiff(g, e) : concat(g, e);
     int opnd = r;
     vc_exprto(g, e->kids[0], opnd);
     vc_exprto(g, e->kids[1], opnd);

@@ -108,6 +108,14 @@ static int fold_binop(vcgen *g, const vf_node *e, vcconst *out)
         out->s = a.s + b.s;
         return 1;
     }
+    if (a.type == VT_STR && b.type == VT_STR && is(e, "-")) {
+        /* the runtime's suffix removal: a unchanged unless it ends with b */
+        out->type = VT_STR;
+        size_t n = a.s.size(), m = b.s.size();
+        int ends = m > 0 && m < n && a.s.compare(n - m, m, b.s) == 0;
+        out->s = ends ? a.s.substr(0, n - m) : n > 0 && a.s == b.s ? "" : a.s;
+        return 1;
+    }
     return 0;
 }
 

@@ -96,6 +96,7 @@ int vc_generate(const vf_unit *u, const vc_genopts *o, vf_diag *d, bimwriter **o
     vcgen g;
     g.o = o ? o : &none;
     g.d = d;
+    g.noimplicit = u->noimplicit;
     const vf_node *model = u->ast->root;
     g.w = bimw_create(0, 0, model->text, system_comment(g.o), g.o->comment);
     if (!g.w)

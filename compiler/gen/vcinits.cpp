@@ -22,7 +22,7 @@
 #include "vlopcodes.h"
 
 enum {
-    BI_LNEW = 129, BI_LDEL = 131, BI_INIT = 114,
+    BI_LNEW = 129, BI_LDEL = 131, BI_INIT = 114, BI_ARRDEL = 15,
     INIT_MAXITEMS = 4095,
     INIT_TO = 0x1000,
     TW_SCALAR = 0x1000, TW_LIST = 0x4000,
@@ -55,7 +55,7 @@ struct vcinititem {
     const vcsym *sym = nullptr;
     int slot = -1;
     vchold hold;
-    int release = 0;                 /* the slot holds a list to release after */
+    int release = 0;                 /* the built-in that releases the slot's object after, or 0 */
 };
 
 static const vf_node *kid(const vf_node *n, int k)
@@ -294,6 +294,14 @@ static int eval_item(vcgen *g, const vf_node *ev, int to, vcdescs *D, vcinititem
         if (!s || s->kind != SK_SUBR)
             return named_item(g, e, 1, D, it);
     }
+    if (const vcsym *a = vc_solarray_of(g, e)) {
+        /* getsol(x) of an array: an array of the entries' values */
+        it->slot = vc_solarray(g, a, e);
+        it->how = IR_SLOTREF;
+        it->release = BI_ARRDEL;
+        it->type = item_word(VT_ARRAYOF(VT_REAL));
+        return 1;
+    }
     int t = vc_typeof(g, e);
     if (t == VT_ERR) {
         vc_expr(g, e); /* reports the error */
@@ -361,7 +369,7 @@ static int table_item(vcgen *g, const vf_node *names, vcinititem *it)
     it->slot = vc_newslot(g, names);
     vc_op(g, VLOP_POPLR, it->slot);
     it->how = IR_SLOTREF;
-    it->release = 1;
+    it->release = BI_LDEL;
     it->type = TW_LIST;
     return 1;
 }
@@ -425,7 +433,7 @@ static void release_item(vcgen *g, const vcinititem *it)
         vc_collfree(g, &it->hold);
     } else if (it->release) {
         vc_op(g, VLOP_PUSHLR, it->slot);
-        vc_op(g, VLOP_BUILTIN, BI_LDEL);
+        vc_op(g, VLOP_BUILTIN, it->release);
     }
 }
 

@@ -89,6 +89,9 @@ struct vcsym {
     std::vector<vcsub *> subs; /* SK_SUBR: overloads in declaration order */
     std::vector<int> dims; /* arrays: element type of each index set */
     std::vector<const vf_node *> dimsrc; /* arrays: the index set expressions */
+    const vf_node *value = nullptr; /* constant sets and lists: the declared value */
+    uint32_t arrword = 0;  /* arrays declared in the model: the type word made with */
+    int implicit = 0;      /* declared by its first assignment */
 };
 
 struct vcscope {
@@ -143,6 +146,10 @@ struct vcfunc {
     std::vector<std::pair<int, int>> colls;   /* slot, type */
     std::vector<char> reserved;                /* slots no temporary may take */
     std::vector<std::pair<int, int>> collargs;
+    /* slots of scalar locals declared by their first assignment: cleared
+     * on entry, so that a read on a path that skipped the assignment
+     * finds zero */
+    std::vector<std::pair<int, int>> zeroed;   /* slot, type */
 };
 
 /* A scope of local names for the debugger: a subroutine's body or a loop's. */
@@ -235,6 +242,8 @@ struct vcgen {
     std::map<const vf_node *, int> typememo; /* types of operator nodes already computed */
     std::vector<vctypeslot> types;      /* the model's type table */
     std::map<std::string, const vf_node *> typenames; /* named types: their type nodes */
+    int noimplicit = 0;                 /* `options noimplicit': every name declared */
+    int subscope = 0;                   /* scope of the current subroutine's locals (0: main) */
 };
 
 /* vcgen.cpp: messages */
@@ -247,6 +256,9 @@ vcsym *vc_lookup(vcgen *g, const char *name);
 /* A new symbol in the innermost scope; null (after message) when the name
  * is taken in that scope. */
 vcsym *vc_declare(vcgen *g, const vf_node *at, const char *name, int kind, int type);
+/* The same in the scope of that index. */
+vcsym *vc_declare_in(vcgen *g, size_t scope, const vf_node *at, const char *name, int kind,
+                     int type);
 vcsym *vc_newsym(vcgen *g);
 int vc_newslot(vcgen *g, const vf_node *at);
 /* A slot of the whole subroutine that no other name or temporary ever
@@ -316,6 +328,10 @@ void vc_write(vcgen *g, const vf_node *s);
 
 /* vcdecl.cpp */
 void vc_decls(vcgen *g, const vf_node *decls, int local);
+/* `name := v' with name not declared: without `options noimplicit', a
+ * variable of the value's type declared there (a global in the main
+ * program, a local of the subroutine); null when it cannot be one. */
+vcsym *vc_implicit(vcgen *g, const vf_node *name, const vf_node *v);
 void vc_parameters(vcgen *g, const vf_node *params);
 void vc_symentries(vcgen *g);
 
@@ -651,6 +667,15 @@ void vc_linprologue(vcgen *g);
 /* vcarray.cpp: the address of an entry (made when missing), for entries
  * of object type. */
 void vc_arrentryaddr(vcgen *g, const vcsym *s, const vf_node *call);
+
+/* ---- vcsolarr.cpp: solution values of whole arrays ---- */
+/* The array x when e is getsol(x) with x an array of decision variables
+ * or constraints, else null. */
+const vcsym *vc_solarray_of(vcgen *g, const vf_node *e);
+/* Makes the array of reals holding the solution value of each existing
+ * entry of a, over a's index sets; returns the slot that holds it (the
+ * caller releases it with built-in 15). */
+int vc_solarray(vcgen *g, const vcsym *a, const vf_node *at);
 
 /* ---- vcinits.cpp: initialisations blocks ---- */
 /* An N_INITS block compiled into one call of built-in 114. */

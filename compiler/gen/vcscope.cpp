@@ -44,7 +44,13 @@ vcsym *vc_newsym(vcgen *g)
 
 vcsym *vc_declare(vcgen *g, const vf_node *at, const char *name, int kind, int type)
 {
-    vcscope &sc = g->scopes.back();
+    return vc_declare_in(g, g->scopes.size() - 1, at, name, kind, type);
+}
+
+vcsym *vc_declare_in(vcgen *g, size_t scope, const vf_node *at, const char *name, int kind,
+                     int type)
+{
+    vcscope &sc = g->scopes[scope < g->scopes.size() ? scope : g->scopes.size() - 1];
     if (!name || !*name)
         return nullptr; /* a name the parser could not read: already reported */
     if (sc.names.count(name)) {

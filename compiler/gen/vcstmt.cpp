@@ -119,7 +119,18 @@ static void assign(vcgen *g, const vf_node *a)
         return vc_fieldassign(g, a); /* r.f := v */
     if (vc_isfieldentry(kid(a, 0)))
         return vc_fieldentryassign(g, a); /* r.a(i...) := v */
-    vcsym *s = target_of(g, kid(a, 0));
+    const vf_node *name = kid(a, 0);
+    vcsym *s = nullptr;
+    if (name && name->kind == N_IDENT && !vc_lookup(g, name->text) && strcmp(a->text, ":=") == 0 && v &&
+        !g->noimplicit) {
+        if (vc_typeof(g, v) == VT_ERR) {
+            vc_expr(g, v); /* the value's own message; the name waits for a good one */
+            return;
+        }
+        s = vc_implicit(g, name, v); /* a first assignment declares the name */
+    }
+    if (!s)
+        s = target_of(g, name);
     if (!s || !v) {
         if (v)
             vc_expr(g, v);

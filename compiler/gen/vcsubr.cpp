@@ -210,10 +210,13 @@ void vc_subroutine(vcgen *g, const vf_node *n)
     loops.swap(g->loops);
     g->cur = s->func;
     vc_pushscope(g);
+    int savescope = g->subscope;
+    g->subscope = (int)g->scopes.size() - 1;
     vc_blockopen(g, 0);
     declare_params(g, s, n);
     vc_block(g, body_of(n));
     vc_blockclose(g);
+    g->subscope = savescope;
     vc_popscope(g);
     vc_collepilogue(g);
     vc_collprologue(g, g->cur);

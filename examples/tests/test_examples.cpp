@@ -36,7 +36,7 @@ std::vector<std::string> example_names()
     DIR *d = opendir(examples_dir().c_str());
     if (!d)
         return names;
-    while (struct dirent *e = readdir(d)) {
+    while (struct dirent64 *e = readdir64(d)) { /* 64-bit offsets: 32-bit readdir fails on them */
         std::string n = e->d_name;
         if (n.size() > 4 && n.compare(n.size() - 4, 4, ".vrl") == 0)
             names.push_back(n.substr(0, n.size() - 4));

@@ -119,7 +119,7 @@ std::vector<std::string> model_names()
 {
     std::vector<std::string> names;
     if (DIR *d = opendir(k_models.c_str())) {
-        while (dirent *e = readdir(d)) {
+        while (dirent64 *e = readdir64(d)) { /* 64-bit offsets: 32-bit readdir fails on them */
             std::string n = e->d_name;
             if (n.size() > 4 && n.compare(n.size() - 4, 4, ".vrl") == 0)
                 names.push_back(n.substr(0, n.size() - 4));

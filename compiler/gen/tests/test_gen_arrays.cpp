@@ -70,6 +70,41 @@ TEST_F(GenArrays, EntriesOfEveryElementType)
         EXPECT_EQ(output(model(c.src)), c.out) << c.src;
 }
 
+/* `::' over arrays indexed by named constant sets and ranges, with and
+ * without explicit indices. */
+TEST_F(GenArrays, InitialisersOverNamedConstantSets)
+{
+    const Case cases[] = {
+        {"declarations R = 1..4\n a: array(R) of integer end-declarations\n"
+         "a :: [5, 6, 7, 8]\nwriteln(a)",
+         "[5,6,7,8]\n"},
+        {"declarations S = {\"b\", \"a\"}\n T = S\n R = 1..2\n c: array(S, R) of real end-declarations\n"
+         "c :: [1, 2, 3, 4]\nwriteln(c(\"b\", 2), \" \", c(\"a\", 1))\n"
+         "c :: (T, 2..2) [9, 8]\nwriteln(c(\"b\", 2), \" \", c(\"a\", 2))",
+         "2 3\n9 8\n"},
+        {"declarations N = 3\n R = 1..N\n S = {\"x\", \"y\", \"x\"}\n d: dynamic array(S, R) of string end-declarations\n"
+         "d :: (S, R)[\"a\", \"b\", \"c\", \"d\", \"e\", \"f\"]\nwriteln(d(\"y\", 1), d(\"x\", 3), getsize(d))",
+         "dc6\n"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(output(model(c.src)), c.out) << c.src;
+}
+
+/* An initialiser whose indices are not known when the model is compiled
+ * is refused at the statement, not at the declaration of its sets. */
+TEST_F(GenArrays, InitialiserWithoutKnownIndicesNamesTheStatement)
+{
+    bimwriter *w = nullptr;
+    Result r = compile(model("declarations I: set of integer\n a: array(I) of integer end-declarations\n"
+                             "I := {1, 2}\n\na :: [1, 2]"),
+                       vc_genopts{}, &w);
+    bimw_destroy(w);
+    ASSERT_EQ(r.rc, 2);
+    ASSERT_EQ(r.numbers.size(), 1u) << r.msgs;
+    EXPECT_EQ(r.numbers[0], 217);
+    EXPECT_EQ(r.lines[0], 6) << r.msgs;
+}
+
 TEST_F(GenArrays, LocalArraysAreMadeAndReleasedPerCall)
 {
     const char *src =
@@ -114,7 +149,7 @@ TEST_F(GenArrays, WrongUsesAreCompileErrors)
 TEST_F(GenArrays, FaultsEndTheRunWithAMessage)
 {
     /* an index outside a dense array's constant sets: the runtime's message */
-    Result r = run(model("declarations a: array(1..3) of integer end-declarations\n"
+    Result r = run(model("options noimplicit\ndeclarations a: array(1..3) of integer end-declarations\n"
                          "n := 5\na(n) := 1\nwriteln(\"not reached\")"));
     EXPECT_EQ(r.rc, 2); /* n is undeclared */
     r = run(model("declarations a: array(1..3) of integer\n n: integer end-declarations\n"

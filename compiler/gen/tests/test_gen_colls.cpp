@@ -97,6 +97,38 @@ TEST_F(GenColls, Lists)
     CHECK_TABLE(cases);
 }
 
+/* Functions of lists that give a new list or a position, leaving their
+ * argument alone (splithead and splittail move the elements out of it). */
+TEST_F(GenColls, ListFunctionsWithResults)
+{
+    const Case cases[] = {
+        {"declarations L: list of integer end-declarations\nL := [1, 2, 3, 2]\n"
+         "writeln(getreverse(L), \" \", L, \" \", getreverse([]))",
+         "[2,3,2,1] [1,2,3,2] []\n"},
+        {"declarations L: list of integer end-declarations\nL := [1, 2, 3, 2]\n"
+         "writeln(gethead(L, 2), gethead(L, -1), gethead(L, 9), gethead(L, -4), \" \", L)",
+         "[1,2][1,2,3][1,2,3,2][] [1,2,3,2]\n"},
+        {"declarations L: list of integer end-declarations\nL := [1, 2, 3, 2]\n"
+         "writeln(gettail(L, 2), gettail(L, -3), gettail(L, 0), \" \", getsize(gettail(L, 4)))",
+         "[3,2][2][] 4\n"},
+        {"declarations L: list of integer end-declarations\nL := [2, 5, 2]\n"
+         "writeln(findfirst(L, 2), findlast(L, 2), findfirst(L, 7), findlast([4], 4))",
+         "1301\n"},
+        {"declarations L: list of string\n R: list of real end-declarations\n"
+         "L := [\"a\", \"b\", \"a\"]\nR := [0.5, 1.5]\n"
+         "writeln(findlast(L, \"a\"), findfirst(L, \"b\"), findfirst(R, 1.5), findfirst(R, 1))",
+         "3220\n"},
+        {"declarations L, M: list of integer end-declarations\nL := [1, 2, 3, 4, 5]\n"
+         "M := splithead(L, 2)\nwriteln(M, L)\nM := splittail(L, 1)\nwriteln(M, L)\n"
+         "M := splithead(L, 5)\nwriteln(M, L, splittail(L, 1))",
+         "[1,2][3,4,5]\n[5][3,4]\n[3,4][][]\n"},
+        {"declarations L: list of integer end-declarations\nL := [1, 2, 3]\n"
+         "writeln(getreverse(gethead(L, 2) + gettail(L, 1)))",
+         "[3,2,1]\n"},
+    };
+    CHECK_TABLE(cases);
+}
+
 TEST_F(GenColls, LoopsAndAggregates)
 {
     const Case cases[] = {
@@ -174,6 +206,10 @@ TEST_F(GenColls, WrongUsesAreRefused)
         {"declarations S: set of integer end-declarations\nwriteln(S < S)", 202},
         {"declarations L: list of integer end-declarations\nwriteln(L <= L)", 202},
         {"declarations S: set of integer end-declarations\ncuthead(S, 1)", 221},
+        {"declarations S: set of integer end-declarations\nwriteln(gethead(S, 1))", 221},
+        {"declarations L: list of integer end-declarations\nwriteln(findfirst(L, \"a\"))", 221},
+        {"declarations L: list of integer end-declarations\nwriteln(gettail(L, 1.5))", 210},
+        {"declarations L: list of integer end-declarations\nwriteln(splithead(L))", 205},
         {"declarations x: integer end-declarations\nforall(i in x) writeln(i)", 221},
         {"writeln(sum(i in 1..3) \"a\")", 221},
         {"writeln(maxlist(1, \"a\"))", 221},

@@ -20,7 +20,7 @@ struct Broken {
 TEST_F(GenErrors, SemanticErrorsAtTheirLines)
 {
     const Broken cases[] = {
-        {"x := 1", {200}, {2}},
+        {"options noimplicit\nx := 1", {200}, {3}},
         {"declarations a: integer\n a: real end-declarations", {201}, {3}},
         {"writeln(1 + \"a\" * 2)", {202}, {2}},
         {"declarations a: integer end-declarations\na := 2.5", {203}, {3}},
@@ -42,14 +42,14 @@ TEST_F(GenErrors, SemanticErrorsAtTheirLines)
         {"declarations s: array(1..2) of list of integer end-declarations\ns := 1\nwriteln(s)", {217}, {2}},
         {"procedure p(a: array(1..2) of list of integer)\nend-procedure\np(1)", {217}, {2}},
         /* messages in source order although headers are read first */
-        {"x := 1\nprocedure p(a: array(1..2) of list of integer)\nend-procedure\nprocedure p\nend-procedure\nprocedure p\nend-procedure",
-         {200, 217, 214}, {2, 3, 7}},
+        {"options noimplicit\nx := 1\nprocedure p(a: array(1..2) of list of integer)\nend-procedure\nprocedure p\nend-procedure\nprocedure p\nend-procedure",
+         {200, 217, 214}, {3, 4, 8}},
         {"case 2 of\n1: writeln\n1: writeln\nend-case", {219}, {4}},
         {"forall(i in 1..3) i := 2", {222}, {2}},
         {"declarations s: string end-declarations\nsetparam(\"realfmt\", s)\nwriteln(getparam(s))", {229}, {4}},
         {"forward function f(a: integer): real\nfunction f(a: integer): integer\nend-function", {226}, {3}},
         {"uses \"nosuchmodule\"", {230}, {2}},
-        {"writeln(1)\nq := 2\nwriteln(q + 1)\nwriteln(\"a\" - 1)", {200, 200, 202}, {3, 4, 5}},
+        {"options noimplicit\nwriteln(1)\nq := 2\nwriteln(q + 1)\nwriteln(\"a\" - 1)", {200, 200, 202}, {4, 5, 6}},
         {"declarations a: integer end-declarations\nfunction f(x: integer): integer\n returned := y\nend-function\na := f(1, 2)",
          {200, 206}, {4, 6}},
     };
@@ -76,7 +76,7 @@ TEST_F(GenErrors, MessagesNameTheCandidates)
 TEST_F(GenErrors, NoOutputAfterErrorsAndNoCrashOnPartialTrees)
 {
     bimwriter *w = reinterpret_cast<bimwriter *>(1);
-    Result r = compile(model("x := 1"), vc_genopts{}, &w);
+    Result r = compile(model("options noimplicit\nx := 1"), vc_genopts{}, &w);
     EXPECT_EQ(r.rc, 2);
     EXPECT_EQ(w, nullptr);
     /* Broken sources: the front end reports, the generator must not crash

@@ -312,6 +312,27 @@ TEST_F(GenInits, TextWriterOutputAndUpdateMode)
     EXPECT_EQ(slurp(f), "! kept comment\na: 1\nb: [(1) 0 0.5] ! old b\nc: 'x'\nd: new\n");
 }
 
+/* evaluation of getsol(x) over arrays of variables and constraints: an
+ * array of the values of x's existing entries over x's index sets (no
+ * solution here: 0 for variables, the constant for constraints). */
+TEST_F(GenInits, SolutionValuesOfWholeArrays)
+{
+    EXPECT_EQ(output(model("declarations R = 1..3\n S = {\"a\", \"b\"}\n x: array(R) of mpvar\n"
+                           " y: dynamic array(S) of mpvar\n Lim: array(R) of linctr end-declarations\n"
+                           "create(y(\"b\"))\nforall(i in R) Lim(i) := x(i) + y(\"b\") <= i + 1\n"
+                           "initializations to \"\"\n evaluation of getsol(x) as \"X\"\n"
+                           " evaluation of getsol(y) as \"Y\"\n evaluation of getsol(Lim) as \"V\"\n"
+                           "end-initializations\n"
+                           "procedure p(n: integer)\n"
+                           " declarations z: array(1..n, S) of mpvar\n C: dynamic array(1..n) of linctr end-declarations\n"
+                           " C(n) := z(n, \"a\") - n >= 0\n"
+                           " initializations to \"\"\n evaluation of getsol(z) as \"Z\"\n"
+                           "  evaluation of getsol(C) as \"C\"\n end-initializations\n"
+                           "end-procedure\np(2)\nwriteln(\"after\")")),
+              "X: [(1) 0 0 0]\nY: [(b) 0]\nV: [(1) -2 -3 -4]\n"
+              "Z: [(1 a) 0 (1 b) 0 (2 a) 0 (2 b) 0]\nC: [(2) -2]\nafter\n");
+}
+
 TEST_F(GenInits, CountersAfterPartialReadsAndOpenFailures)
 {
     const std::string f = file("p.dat");

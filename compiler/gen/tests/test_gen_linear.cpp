@@ -122,6 +122,19 @@ TEST_F(GenLinear, RandomExpressionsHaveTheirCoefficients)
     }
 }
 
+/* getcoeff(C) and setcoeff(C, r): the constant term of the constraint's
+ * expression (C := e <= b holds e - b). */
+TEST_F(GenLinear, ConstantTermIsReadAndSet)
+{
+    std::string out = output(model(
+        "declarations x, y: mpvar\n C, D: linctr end-declarations\n"
+        "C := 2*x + y + 3 <= 10\nD := x - y\n"
+        "writeln(getcoeff(C), \" \", getcoeff(D), \" \", getcoeff(x + 5), \" \", getcoeff(4))\n"
+        "setcoeff(C, 1.5)\nsetcoeff(D, -2)\n"
+        "writeln(getcoeff(C), \" \", getsol(C), \" \", getcoeff(D), \" \", getcoeff(C, x))"));
+    EXPECT_EQ(out, "-7 0 5 4\n1.5 1.5 -2 2\n");
+}
+
 TEST_F(GenLinear, LongSumsMergeInAnyOrder)
 {
     /* 300 variables reached in increasing, decreasing and strided orders,

@@ -31,6 +31,11 @@ TEST_F(GenOutput, ExpressionsAndConversions)
          "3 2.5 2 3 -3\n"},
         {"writeln(sqrt(16), \" \", exp(0), \" \", ln(1), \" \", log(100), \" \", isodd(7), \" \", isodd(-4))",
          "4 1 0 2 true false\n"},
+        /* bittest: the bits of the first argument selected by the mask */
+        {"declarations n: integer end-declarations\nn := 13\n"
+         "writeln(bittest(n, 4), \" \", bittest(n, 2), \" \", bittest(n, 12), \" \", bittest(-1, 256), "
+         "\" \", bittest(n, 1) <> 0)",
+         "4 0 12 256 true\n"},
         {"writeln(integer(3.9), \" \", integer(\"42\"), \" \", real(\"2.5\") * 2, \" \", string(12) + \"!\")",
          "3 42 5 12!\n"},
         {"writeln(strlen(\"hello\"), \" \", substr(\"hello\", 2, 4), \" \", strfmt(7, 3), \"|\", strfmt(\"ab\", -4), \"|\")",

@@ -58,3 +58,27 @@ TEST_F(GenStrings, BuildAndTrim)
                             "s -= \"" EURO "3\"\nwriteln(s)\ns -= \"zz\"\nwriteln(s)");
     EXPECT_EQ(output(src), EURO "1" EURO "2" EURO "3 6 " EURO "2\n" EURO "1" EURO "2\n" EURO "1" EURO "2\n");
 }
+
+/* s - t: s without a trailing t, s itself when it does not end with t;
+ * computed at run time and folded when both are constants. */
+TEST_F(GenStrings, DifferenceRemovesASuffix)
+{
+    std::string src = model("declarations s, t: string end-declarations\n"
+                            "s := \"model" EURO ".dat\"\nt := \".dat\"\n"
+                            "writeln(s - t, \"|\", s - \"x\", \"|\", t - s, \"|\", s - s, \"|\", s - \"\", \"|\", \"\" - t)\n"
+                            "writeln(\"abcd\" - \"cd\", \"|\", \"cd\" - \"abcd\", \"|\", \"ab\" - \"ab\", \"|\", "
+                            "(\"abab\" - \"ab\") - \"ab\", \"|\", strlen(s - \".dat\"))");
+    EXPECT_EQ(output(src), "model" EURO "|model" EURO ".dat|.dat||model" EURO ".dat|\nab|cd||" "|6\n");
+}
+
+TEST_F(GenStrings, DifferenceNeedsTwoStrings)
+{
+    for (const char *body : {"writeln(\"ab\" - 1)", "writeln(2 - \"b\")"}) {
+        bimwriter *w = nullptr;
+        Result r = compile(model(body), vc_genopts{}, &w);
+        bimw_destroy(w);
+        EXPECT_EQ(r.rc, 2) << body;
+        ASSERT_FALSE(r.numbers.empty()) << body;
+        EXPECT_EQ(r.numbers[0], 202) << body << "\n" << r.msgs;
+    }
+}
