@@ -540,8 +540,10 @@ void vc_objassign(vcgen *g, const vf_node *a, const vcsym *s, const vf_node *v);
 void vc_objcopy_top(vcgen *g, const vf_node *v, int type);
 /* Releases the object on top (built-in 125). */
 void vc_objrelease_top(vcgen *g, int type);
-/* A value of a record or module type printed with "%T". */
-void vc_objwrite(vcgen *g, const vf_node *v, const vf_node *width, std::string *fmt);
+/* A value of a record or module type printed with "%T" (on the stream
+ * whose number is in fidslot, or the current output when it is -1). */
+void vc_objwrite(vcgen *g, const vf_node *v, const vf_node *width, std::string *fmt,
+                 int fidslot);
 /* = and <> on records and module objects: the type (VT_BOOL, or VT_NONE
  * when the operands are not such values) and the code. */
 int vc_objcmptypeof(vcgen *g, const vf_node *e);
