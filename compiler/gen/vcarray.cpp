@@ -141,11 +141,17 @@ static void make_array(vcgen *g, const vcsym *s, const vf_node *idx, uint32_t ty
 {
     int mark = vc_slotmark(g);
     std::vector<vchold> held(idx->nkids);
-    for (int k = 0; k < idx->nkids; k++)
-        if (vc_istypenode(idx->kids[k]))
+    for (int k = 0; k < idx->nkids; k++) {
+        const vcsym *shared = vc_sharedrange(g, idx->kids[k]);
+        if (shared) {
+            held[k].sym = shared;
+            held[k].type = shared->type;
+        } else if (vc_istypenode(idx->kids[k])) {
             anonymous_hold(g, idx->kids[k], &held[k]);
-        else
+        } else {
             vc_collhold(g, idx->kids[k], VT_SETOF(s->dims[k]), &held[k]);
+        }
+    }
     for (int k = idx->nkids - 1; k >= 0; k--)
         vc_collpush(g, &held[k]);
     vc_opimm(g, VLOP_PUSHI, idx->nkids);

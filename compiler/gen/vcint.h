@@ -235,6 +235,8 @@ struct vcgen {
     std::map<const vf_node *, int> typememo; /* types of operator nodes already computed */
     std::vector<vctypeslot> types;      /* the model's type table */
     std::map<std::string, const vf_node *> typenames; /* named types: their type nodes */
+    /* index sets written as constant ranges: one shared range per bounds */
+    std::map<std::pair<int32_t, int32_t>, vcsym *> ranges;
 };
 
 /* vcgen.cpp: messages */
@@ -416,6 +418,19 @@ int vc_arrtypeofcore(vcgen *g, const char *name, const vf_node *call);
 int vc_arrcore(vcgen *g, const char *name, const vf_node *call, int *handled);
 /* a(i...) :: [values] and a :: (indices) [values]. */
 void vc_arrinit(vcgen *g, const vf_node *s);
+
+/* vcarrwhole.cpp: whole arrays */
+/* The hidden global holding the shared range of an index set written as
+ * a constant range (lo <= hi), null for any other index set. */
+const vcsym *vc_sharedrange(vcgen *g, const vf_node *e);
+/* Makes the shared ranges at the start of the main program. */
+void vc_rangeprologue(vcgen *g);
+/* A := B for a named array s. */
+void vc_arrcopy(vcgen *g, const vf_node *a, const vcsym *s, const vf_node *v);
+/* A = B, A <> B: VT_BOOL, VT_ERR for arrays that cannot be compared,
+ * VT_NONE when no operand is a named array; and the code. */
+int vc_arrcmptypeof(vcgen *g, const vf_node *e);
+int vc_arrcompare(vcgen *g, const vf_node *e);
 
 /* vciter.cpp: loops over ranges, sets and lists (forall and aggregates) */
 struct vclevel {

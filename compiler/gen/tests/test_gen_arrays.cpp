@@ -163,6 +163,67 @@ TEST_F(GenArrays, DynamicArrayMatchesAMap)
 
 namespace {
 
+/* A := B copies every entry (a missing one empties the destination's),
+ * A = B and A <> B compare entry by entry (a missing entry counts as 0),
+ * over named sets, over constant ranges written in each declaration, in
+ * dense and dynamic storage, and for local and parameter arrays. */
+TEST_F(GenArrays, WholeArraysAreAssignedAndCompared)
+{
+    const Case cases[] = {
+        {"declarations a, b: array(1..3) of integer end-declarations\n"
+         "b :: [4, 5, 6]\na := b\nb(2) := 0\nwriteln(a, b, a = b, a <> b)",
+         "[4,5,6][4,0,6]falsetrue\n"},
+        {"declarations a: array(1..3) of integer\n b: array(1..3) of integer end-declarations\n"
+         "a(1) := 1; b(1) := 1\nwriteln(a = b)\nb(3) := 2\nwriteln(a = b)\na := b\nwriteln(a = b, a)",
+         "true\nfalse\ntrue[1,0,2]\n"},
+        {"declarations S: set of string\n d, e: dynamic array(S, 1..2) of real end-declarations\n"
+         "d(\"x\", 1) := 1.5; e(\"y\", 2) := 2\nd := e\nwriteln(d, \" \", exists(d(\"x\", 1)), \" \", d = e)\n"
+         "e(\"y\", 2) := 0\ndelcell(e(\"y\", 2))\nwriteln(d = e)",
+         "[(`y',2,2)] false true\nfalse\n"},
+        {"declarations R = 1..2\n a, b: array(R) of string end-declarations\n"
+         "b(2) := \"s\"\na := b\nwriteln(a(2), a = b)",
+         "strue\n"},
+        {"declarations R = 1..2\n a: array(R) of boolean end-declarations\n"
+         "procedure p(x: array(I: range) of boolean)\n"
+         " declarations y: array(I) of boolean end-declarations\n"
+         " y(2) := true\n writeln(x = y)\n x := y\nend-procedure\n"
+         "p(a)\nwriteln(a)",
+         "false\n[false,true]\n"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(output(model(c.src)), c.out) << c.src;
+
+    /* arrays over equal but different sets: the runtime's message */
+    Result r = run(model("declarations S, T: set of integer\n a: array(S) of integer\n"
+                         " b: array(T) of integer end-declarations\n"
+                         "b(1) := 2\na := b\nwriteln(\"not reached\")"));
+    EXPECT_EQ(r.rc, 0) << r.msgs;
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("Conflicting types in array operation"), std::string::npos) << r.err;
+
+    struct Bad {
+        const char *src;
+        int number;
+    } bad[] = {
+        {"declarations a: array(1..2) of integer\n b: array(1..2) of real end-declarations\na := b", 203},
+        {"declarations a: array(1..2) of integer\n b: array(1..2, 1..2) of integer end-declarations\na := b", 203},
+        {"declarations a: array(1..2) of integer\n b: array({\"x\"}) of integer end-declarations\nwriteln(a = b)", 202},
+        {"declarations a: array(1..2) of integer end-declarations\na := 3", 203},
+        {"declarations a: array(1..2) of integer end-declarations\nwriteln(a = 3)", 202},
+        {"declarations a, b: array(1..2) of integer end-declarations\na += b", 202},
+        {"declarations x, y: array(1..2) of mpvar end-declarations\nx := y", 204},
+        {"declarations x, y: array(1..2) of mpvar end-declarations\nwriteln(x = y)", 202},
+    };
+    for (const Bad &b : bad) {
+        bimwriter *w = nullptr;
+        Result rb = compile(model(b.src), vc_genopts{}, &w);
+        bimw_destroy(w);
+        EXPECT_EQ(rb.rc, 2) << b.src;
+        ASSERT_FALSE(rb.numbers.empty()) << b.src;
+        EXPECT_EQ(rb.numbers[0], b.number) << b.src << "\n" << rb.msgs;
+    }
+}
+
 TEST_F(GenArrays, ArraysAsParametersKeepTheirIndexSets)
 {
     const char *src =
@@ -184,7 +245,6 @@ TEST_F(GenArrays, ArraysAsParametersKeepTheirIndexSets)
 TEST_F(GenArrays, WholeArrayUsesNotBuiltAreRefused)
 {
     const char *bad[] = {
-        "declarations a, b: array(1..2) of integer end-declarations\na := b",
         "declarations a: array(1..2) of integer end-declarations\nwriteln(a:8)",
         /* an argument over other index sets */
         "declarations a: array(1..2, 1..2) of real end-declarations\n"
