@@ -567,9 +567,13 @@ void vc_arrinit(vcgen *g, const vf_node *st)
 
 /* ---- Parameters ---------------------------------------------------------------------- */
 
-int vc_arrparamtype(const vf_node *type)
+int vc_arrparamtype(vcgen *g, const vf_node *type)
 {
     int e = vc_lintype(kid(type, 1)) ? vc_lintype(kid(type, 1)) : vc_basictype(kid(type, 1));
+    if (!e && kid(type, 1))
+        e = vc_usertype(g, kid(type, 1)); /* arrays of records and module objects */
+    if (e == VT_ERR)
+        return VT_ERR;
     const vf_node *idx = kid(type, 0);
     if (!e || !idx || idx->nkids == 0)
         return VT_NONE;

@@ -405,7 +405,7 @@ int vc_arrget(vcgen *g, const vcsym *s, const vf_node *call);
 void vc_arrassign(vcgen *g, const vf_node *a, const vcsym *s, const vf_node *call, const vf_node *v);
 /* Element type of an array parameter's type node, VT_NONE when it is not
  * one the generator takes. */
-int vc_arrparamtype(const vf_node *type);
+int vc_arrparamtype(vcgen *g, const vf_node *type);
 /* The node is a type (an index set given by its type). */
 int vc_istypenode(const vf_node *e);
 /* In a subroutine's body: the index sets of array parameter p (named
