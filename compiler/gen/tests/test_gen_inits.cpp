@@ -224,6 +224,36 @@ TEST_F(GenInits, ModuleTypeObjectsThroughTheirTextForm)
     EXPECT_EQ(g_boxes, 0);
 }
 
+/* `evaluation of' a record field, an entry of records, a function's
+ * record result, an array field and an entry of module objects: written
+ * with all their fields, read back into variables of their types; the
+ * function's result is released after the block. */
+TEST_F(GenInits, EvaluationOfRecordsArraysAndObjects)
+{
+    ASSERT_EQ(TRNMregstatdso("boxmod", box_init), 0);
+    g_boxes = 0;
+    const std::string f = file("ev.txt");
+    const std::string src =
+        "model t\nuses \"boxmod\"\n"
+        "parameters\n F = \"\"\nend-parameters\n"
+        "declarations\n Q = record a: real; s: string end-record\n"
+        " P = record x: integer; q: Q; v: array(1..2) of integer end-record\n"
+        " p: P; A: array(1..2) of P; q2, m2: Q; v2: array(1..2) of integer\n"
+        " bs: array(1..2) of box; b2: box; a2: P\nend-declarations\n"
+        "function mk(n: integer): Q\n returned.a := n; returned.s := \"m\"\nend-function\n"
+        "p.x := 3; p.q.a := 1.5; p.q.s := \"w\"; p.v(2) := 4; A(2).x := 8; A(2).q.s := \"e\"\n"
+        "initializations to F\n evaluation of p.q as \"pq\"\n evaluation of A(2) as \"a2\"\n"
+        " evaluation of mk(7) as \"m7\"\n evaluation of p.v as \"pv\"\n"
+        " evaluation of bs(2) as \"b\"\n end-initializations\n"
+        "initializations from F\n q2 as \"pq\" a2 m2 as \"m7\" v2 as \"pv\" b2 as \"b\"\n"
+        " end-initializations\n"
+        "writeln(q2.a, q2.s, \" \", a2.x, a2.q.s, \" \", m2.a, m2.s, \" \", v2, \" \", b2)\n"
+        "end-model\n";
+    EXPECT_EQ(output(src, ("F=" + f).c_str()), "1.5w 8e 7m [0,4] b0\n");
+    EXPECT_EQ(slurp(f), "pq: [1.5 w]\na2: [8 [0 e] [(1) 0 0]]\nm7: [7 m]\npv: [(1) 0 4]\nb: b0\n");
+    EXPECT_EQ(g_boxes, 0);
+}
+
 /* Host functions of the "cb" driver: the items written are logged, the
  * items read are answered with tokens by label. */
 std::string g_cblog;
