@@ -224,6 +224,56 @@ TEST_F(GenArrays, WholeArraysAreAssignedAndCompared)
     }
 }
 
+/* Arrays of sets and of lists: entries assigned, extended and reduced,
+ * read as values that stay independent of the entry, looped over,
+ * printed, local ones made per call, and written and read back through
+ * an initialisations block. */
+TEST_F(GenArrays, ArraysOfSetsAndLists)
+{
+    const std::string f = dir + "/sl.txt";
+    made.push_back(f);
+    const std::string src = model(
+        "declarations S: array(1..3) of set of integer\n"
+        " L: dynamic array(1..2) of list of string\n N: array(string) of set of string\n"
+        "end-declarations\n"
+        "procedure p(n: integer)\n declarations T: array(1..n) of list of real end-declarations\n"
+        " T(n) += [0.5]\n writeln(T)\nend-procedure\n"
+        "S(1) := {3, 1}; S(2) += {5}; S(2) += {6}; S(1) -= {1}\n"
+        "L(2) := [\"a\"]; L(2) += [\"b\", \"c\"]; N(\"k\") += {\"x\"}\n"
+        "writeln(S, \" \", L, \" \", N, \" \", getsize(S(2)), 5 in S(2))\n"
+        "forall(i in S(2)) write(i, \";\")\n"
+        "writeln(S(1) + S(2), S(1), \" \", sum(i in 1..3) getsize(S(i)))\n"
+        "S(3) := S(2); S(2) += {7}\nwriteln(S(3), S(2), S(3) = S(2), S(3) <= S(2))\n"
+        "p(2); p(1)\n"
+        "initializations to \"" + f + "\"\n S L\n end-initializations\n"
+        "S(1) := {}; L(2) := []\n"
+        "initializations from \"" + f + "\"\n S L\n end-initializations\n"
+        "writeln(S, L)");
+    EXPECT_EQ(output(src),
+              "[{3},{5,6},{}] [(2,[`a',`b',`c'])] [(`k',{`x'})] 2true\n"
+              "5;6;{3,5,6}{3} 3\n"
+              "{5,6}{5,6,7}falsetrue\n"
+              "[(2,[0.5])]\n[(1,[0.5])]\n"
+              "[{3},{5,6,7},{5,6}][(2,[`a',`b',`c'])]\n");
+
+    struct Bad {
+        const char *src;
+        int number;
+    } bad[] = {
+        {"declarations S: array(1..2) of set of integer end-declarations\nS(1) := {\"a\"}", 203},
+        {"declarations S: array(1..2) of set of integer end-declarations\nS(1) := 3", 203},
+        {"declarations L: array(1..2) of list of integer end-declarations\nwriteln(L(1) + 1)", 202},
+    };
+    for (const Bad &b : bad) {
+        bimwriter *w = nullptr;
+        Result r = compile(model(b.src), vc_genopts{}, &w);
+        bimw_destroy(w);
+        EXPECT_EQ(r.rc, 2) << b.src;
+        ASSERT_FALSE(r.numbers.empty()) << b.src;
+        EXPECT_EQ(r.numbers[0], b.number) << b.src << "\n" << r.msgs;
+    }
+}
+
 TEST_F(GenArrays, ArraysAsParametersKeepTheirIndexSets)
 {
     const char *src =
