@@ -248,12 +248,17 @@ TEST_F(GenArrays, ArraysOfSetsAndLists)
         "initializations to \"" + f + "\"\n S L\n end-initializations\n"
         "S(1) := {}; L(2) := []\n"
         "initializations from \"" + f + "\"\n S L\n end-initializations\n"
+        "writeln(S, L)\n"
+        "initializations to \"bin:mem:sl\"\n S L\n end-initializations\n"
+        "S(2) := {}; L(2) := []\n"
+        "initializations from \"bin:mem:sl\"\n S L\n end-initializations\n"
         "writeln(S, L)");
     EXPECT_EQ(output(src),
               "[{3},{5,6},{}] [(2,[`a',`b',`c'])] [(`k',{`x'})] 2true\n"
               "5;6;{3,5,6}{3} 3\n"
               "{5,6}{5,6,7}falsetrue\n"
               "[(2,[0.5])]\n[(1,[0.5])]\n"
+              "[{3},{5,6,7},{5,6}][(2,[`a',`b',`c'])]\n"
               "[{3},{5,6,7},{5,6}][(2,[`a',`b',`c'])]\n");
 
     struct Bad {
