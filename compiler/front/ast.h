@@ -58,7 +58,7 @@ enum vf_nodekind {
     N_WITH,         /* kids problem, N_BLOCK */
     N_BREAK, N_NEXT,
     N_EXIT,         /* kid [code] */
-    N_WRITE,        /* text write/writeln; kids N_WARG */
+    N_WRITE,        /* write/writeln, fwrite/fwriteln (the stream first); kids N_WARG */
     N_WARG,         /* kids value, [width, [precision]] */
     N_EXPRSTMT,     /* kid expression (calls, constraints) */
     /* expressions */

@@ -2,7 +2,7 @@
  * Statements: assignments (:= += -=), array value lists (::), constraint
  * types (x is_integer), calls and constraints as expression statements,
  * if/elif/else, case, forall, while, repeat/until, with, break, next,
- * exit, write/writeln with widths and precisions, and local declarations.
+ * exit, write/writeln and fwrite/fwriteln with widths and precisions, and local declarations.
  * A header whose expression is broken is skipped up to its `then', `)' or
  * `do' so that the body is still parsed.
  */
@@ -451,7 +451,8 @@ static vf_node *statement(vf_parser *P)
     }
     if (is_ident(t, "exit"))
         return parse_exit(P, start);
-    if (is_ident(t, "write") || is_ident(t, "writeln"))
+    if (is_ident(t, "write") || is_ident(t, "writeln") || is_ident(t, "fwrite") ||
+        is_ident(t, "fwriteln"))
         return parse_write(P, start);
     return expression_statement(P, start);
 }

@@ -49,6 +49,10 @@ static int constant_set(vcgen *g, const vf_node *e)
 static int element_type(vcgen *g, const vf_node *type)
 {
     int e = vc_lintype(type) ? vc_lintype(type) : vc_basictype(type);
+    int isrange = 0;
+    int ct = e ? VT_NONE : vc_decltype(vc_resolvetype(g, type), &isrange);
+    if (vc_iscoll(ct) && !vc_islinobj(vc_elemtype(ct)))
+        e = vc_typetab_collof(g, ct, isrange); /* sets and lists: a type of the table */
     if (!e)
         e = vc_usertype(g, type); /* records and module types */
     if (!e)
@@ -141,11 +145,17 @@ static void make_array(vcgen *g, const vcsym *s, const vf_node *idx, uint32_t ty
 {
     int mark = vc_slotmark(g);
     std::vector<vchold> held(idx->nkids);
-    for (int k = 0; k < idx->nkids; k++)
-        if (vc_istypenode(idx->kids[k]))
+    for (int k = 0; k < idx->nkids; k++) {
+        const vcsym *shared = vc_sharedrange(g, idx->kids[k]);
+        if (shared) {
+            held[k].sym = shared;
+            held[k].type = shared->type;
+        } else if (vc_istypenode(idx->kids[k])) {
             anonymous_hold(g, idx->kids[k], &held[k]);
-        else
+        } else {
             vc_collhold(g, idx->kids[k], VT_SETOF(s->dims[k]), &held[k]);
+        }
+    }
     for (int k = idx->nkids - 1; k >= 0; k--)
         vc_collpush(g, &held[k]);
     vc_opimm(g, VLOP_PUSHI, idx->nkids);
@@ -205,6 +215,26 @@ void vc_arrdecl(vcgen *g, const vf_node *names, const vf_node *type, int local)
 }
 
 /* ---- Entries ------------------------------------------------------------------- */
+
+/* The set or list type of an element code naming a set or list type of
+ * the type table (an array of sets or lists), else VT_NONE. */
+static int coll_entry(vcgen *g, int code)
+{
+    const vctypeslot *t = vc_isuser(code) ? vc_typetab_slot(g, code) : nullptr;
+    if (!t || (t->kind != TS_SET && t->kind != TS_LIST))
+        return VT_NONE;
+    int e = (int)(t->d & 0xFFFu);
+    return t->kind == TS_SET ? VT_SETOF(e) : VT_LISTOF(e);
+}
+
+/* The type of an entry's value: the element type, or the set or list
+ * type an element code of the table stands for. */
+static int entry_value_type(vcgen *g, const vcsym *s)
+{
+    int e = vc_elemtype(s->type);
+    int c = coll_entry(g, e);
+    return c != VT_NONE ? c : e;
+}
 
 static int nargs_of(const vf_node *call)
 {
@@ -285,7 +315,7 @@ int vc_arrtypeof(vcgen *g, const vcsym *s, const vf_node *call)
 {
     if (!vc_isarr(s->type) || !check_indices(g, s, call, 0))
         return VT_ERR;
-    return vc_elemtype(s->type);
+    return entry_value_type(g, s);
 }
 
 int vc_arrget(vcgen *g, const vcsym *s, const vf_node *call)
@@ -298,6 +328,13 @@ int vc_arrget(vcgen *g, const vcsym *s, const vf_node *call)
     int obj = vc_isuser(vc_elemtype(s->type));
     push_tuple(g, s, call, obj);
     builtin(g, obj ? 17 : BI_ARRGET8);
+    int c = coll_entry(g, vc_elemtype(s->type));
+    if (c != VT_NONE) {
+        /* a set or list value is owned: one more count of the entry's */
+        vc_opimm(g, VLOP_PUSHI, -1);
+        builtin(g, vc_isset(c) ? 26 : 129);
+        return c;
+    }
     return vc_elemtype(s->type);
 }
 
@@ -338,6 +375,24 @@ static int update_value(vcgen *g, const vf_node *a, const vcsym *s, const vf_nod
     return 1;
 }
 
+/* `:=', `+=', `-=' on an entry of sets or lists: the value (owned), then
+ * the entry's cell (made with its empty set or list when missing), then
+ * the set or list assignment built-in. */
+static void coll_assign(vcgen *g, const vf_node *a, const vcsym *s, const vf_node *call,
+                        const vf_node *v, int c, int t)
+{
+    int op = !strcmp(a->text, ":=") ? 0 : !strcmp(a->text, "+=") ? 1 : 2;
+    if (!vc_iscoll(t) || !vc_assignable(c, t)) {
+        vc_error(g, v, VC_E_ASSIGN_TYPE, vc_typename(t), s->name.c_str(), vc_typename(c));
+        return;
+    }
+    vc_collvalue(g, v, c, CM_OWN);
+    push_tuple(g, s, call, 1);
+    builtin(g, BI_ARRREF);
+    static const int sets[] = {30, 31, 32}, lists[] = {133, 134, 135};
+    builtin(g, vc_isset(c) ? sets[op] : lists[op]);
+}
+
 void vc_arrassign(vcgen *g, const vf_node *a, const vcsym *s, const vf_node *call,
                   const vf_node *v)
 {
@@ -357,6 +412,9 @@ void vc_arrassign(vcgen *g, const vf_node *a, const vcsym *s, const vf_node *cal
         vc_expr(g, v);
         return;
     }
+    int c = coll_entry(g, e);
+    if (c != VT_NONE)
+        return coll_assign(g, a, s, call, v, c, t);
     if (strcmp(a->text, ":=") != 0) {
         if (!update_value(g, a, s, call, v, t))
             return;
@@ -586,9 +644,13 @@ void vc_arrinit(vcgen *g, const vf_node *st)
 
 /* ---- Parameters ---------------------------------------------------------------------- */
 
-int vc_arrparamtype(const vf_node *type)
+int vc_arrparamtype(vcgen *g, const vf_node *type)
 {
     int e = vc_lintype(kid(type, 1)) ? vc_lintype(kid(type, 1)) : vc_basictype(kid(type, 1));
+    if (!e && kid(type, 1))
+        e = vc_usertype(g, kid(type, 1)); /* arrays of records and module objects */
+    if (e == VT_ERR)
+        return VT_ERR;
     const vf_node *idx = kid(type, 0);
     if (!e || !idx || idx->nkids == 0)
         return VT_NONE;

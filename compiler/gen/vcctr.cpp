@@ -406,7 +406,8 @@ static int create_entry(vcgen *g, const vf_node *call)
                          ? vc_lookup(g, e->kids[0]->text) : nullptr;
     if (s && s->type == VT_ERR)
         return VT_ERR;
-    if (!s || !vc_isarr(s->type) || !vc_islinobj(vc_elemtype(s->type))) {
+    int elem = s && vc_isarr(s->type) ? vc_elemtype(s->type) : VT_NONE;
+    if (!s || !(vc_islinobj(elem) || vc_isuser(elem))) {
         vc_error(g, e ? e : call, VC_E_NOT_ARRAY, "create");
         return VT_ERR;
     }
@@ -414,7 +415,11 @@ static int create_entry(vcgen *g, const vf_node *call)
         vc_arrget(g, s, e); /* reports the indices */
         return VT_ERR;
     }
-    vc_arrentryaddr(g, s, e);
+    if (vc_isuser(elem)) {
+        vc_arrget(g, s, e); /* a record or module object: fetched, made when missing */
+    } else {
+        vc_arrentryaddr(g, s, e);
+    }
     vc_op(g, VLOP_POP);
     return VT_NONE;
 }

@@ -69,6 +69,9 @@ static int binop_type(vcgen *g, const vf_node *e)
     int ot = vc_objcmptypeof(g, e); /* records and module objects */
     if (ot != VT_NONE)
         return ot;
+    int at = vc_arrcmptypeof(g, e); /* whole arrays */
+    if (at != VT_NONE)
+        return at;
     if (!((is(e, "in") || is(e, "not in")) && is_range(e->kids[1]))) {
         int c = vc_colltypeof(g, e);
         if (c != VT_NONE)
@@ -442,6 +445,8 @@ static int binop(vcgen *g, const vf_node *e)
         return binop_error(g, e);
     if (vc_objcmptypeof(g, e) == VT_BOOL)
         return vc_objcompare(g, e);
+    if (vc_arrcmptypeof(g, e) == VT_BOOL)
+        return vc_arrcompare(g, e);
     if ((is(e, "in") || is(e, "not in")) && is_range(e->kids[1]))
         return in_range(g, e);
     if (r == VT_BOOL ? vc_colltypeof(g, e) == VT_BOOL : vc_iscoll(r))

@@ -111,6 +111,7 @@ int vc_generate(const vf_unit *u, const vc_genopts *o, vf_diag *d, bimwriter **o
         return 2;
     }
     set_time(g.w);
+    vc_rangeprologue(&g);
     vc_linprologue(&g);
     vc_modfinish(&g);
     vc_typetab_finish(&g);

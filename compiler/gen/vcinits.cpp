@@ -56,6 +56,8 @@ struct vcinititem {
     int slot = -1;
     vchold hold;
     int release = 0;                 /* the built-in that releases the slot's object after, or 0 */
+    int objnew = 0;                  /* the slot holds a new object of this type,
+                                      * released after the call */
 };
 
 static const vf_node *kid(const vf_node *n, int k)
@@ -279,6 +281,26 @@ static int field_item(vcgen *g, const vf_node *f, int to, vcdescs *D, vcinititem
     return item_desc(g, f, D, chain_desc(g, D, path, 1, it->sym->type), &it->type);
 }
 
+/* `evaluation of e' for a record, a module object or an array (a field,
+ * an entry, a function's result): the object into a temporary, written
+ * with its description like a variable of its type; a new object (a
+ * function's result) is released after the call. */
+static int object_eval(vcgen *g, const vf_node *e, int t, vcdescs *D, vcinititem *it)
+{
+    if (vc_isarr(t) && vc_islinobj(vc_elemtype(t))) {
+        vc_error(g, e, VC_E_UNSUPPORTED, "Values of this type in initialisations blocks");
+        return 0;
+    }
+    int isnew = vc_isuser(t) && vc_objisnew(g, e);
+    if (vc_expr(g, e) == VT_ERR)
+        return 0;
+    it->slot = vc_newslot(g, e);
+    vc_popslot(g, t, it->slot);
+    it->how = IR_SLOTREF;
+    it->objnew = isnew ? t : 0;
+    return typed_item(g, e, D, t, it);
+}
+
 /* `evaluation of e': the value computed now into a temporary. */
 static int eval_item(vcgen *g, const vf_node *ev, int to, vcdescs *D, vcinititem *it)
 {
@@ -314,6 +336,8 @@ static int eval_item(vcgen *g, const vf_node *ev, int to, vcdescs *D, vcinititem
         it->type = item_word(it->hold.type);
         return 1;
     }
+    if (vc_isuser(t) || vc_isarr(t))
+        return object_eval(g, e, t, D, it);
     if (!is_basic(t)) {
         if (t == VT_NONE)
             vc_expr(g, e); /* a procedure: reported as used for a value */
@@ -434,6 +458,9 @@ static void release_item(vcgen *g, const vcinititem *it)
     } else if (it->release) {
         vc_op(g, VLOP_PUSHLR, it->slot);
         vc_op(g, VLOP_BUILTIN, it->release);
+    } else if (it->objnew) {
+        vc_op(g, VLOP_PUSHLR, it->slot);
+        vc_objrelease_top(g, it->objnew);
     }
 }
 

@@ -244,6 +244,8 @@ struct vcgen {
     std::map<std::string, const vf_node *> typenames; /* named types: their type nodes */
     int noimplicit = 0;                 /* `options noimplicit': every name declared */
     int subscope = 0;                   /* scope of the current subroutine's locals (0: main) */
+    /* index sets written as constant ranges: one shared range per bounds */
+    std::map<std::pair<int32_t, int32_t>, vcsym *> ranges;
 };
 
 /* vcgen.cpp: messages */
@@ -419,7 +421,7 @@ int vc_arrget(vcgen *g, const vcsym *s, const vf_node *call);
 void vc_arrassign(vcgen *g, const vf_node *a, const vcsym *s, const vf_node *call, const vf_node *v);
 /* Element type of an array parameter's type node, VT_NONE when it is not
  * one the generator takes. */
-int vc_arrparamtype(const vf_node *type);
+int vc_arrparamtype(vcgen *g, const vf_node *type);
 /* The node is a type (an index set given by its type). */
 int vc_istypenode(const vf_node *e);
 /* In a subroutine's body: the index sets of array parameter p (named
@@ -432,6 +434,19 @@ int vc_arrtypeofcore(vcgen *g, const char *name, const vf_node *call);
 int vc_arrcore(vcgen *g, const char *name, const vf_node *call, int *handled);
 /* a(i...) :: [values] and a :: (indices) [values]. */
 void vc_arrinit(vcgen *g, const vf_node *s);
+
+/* vcarrwhole.cpp: whole arrays */
+/* The hidden global holding the shared range of an index set written as
+ * a constant range (lo <= hi), null for any other index set. */
+const vcsym *vc_sharedrange(vcgen *g, const vf_node *e);
+/* Makes the shared ranges at the start of the main program. */
+void vc_rangeprologue(vcgen *g);
+/* A := B for a named array s. */
+void vc_arrcopy(vcgen *g, const vf_node *a, const vcsym *s, const vf_node *v);
+/* A = B, A <> B: VT_BOOL, VT_ERR for arrays that cannot be compared,
+ * VT_NONE when no operand is a named array; and the code. */
+int vc_arrcmptypeof(vcgen *g, const vf_node *e);
+int vc_arrcompare(vcgen *g, const vf_node *e);
 
 /* vciter.cpp: loops over ranges, sets and lists (forall and aggregates) */
 struct vclevel {
@@ -556,8 +571,10 @@ void vc_objassign(vcgen *g, const vf_node *a, const vcsym *s, const vf_node *v);
 void vc_objcopy_top(vcgen *g, const vf_node *v, int type);
 /* Releases the object on top (built-in 125). */
 void vc_objrelease_top(vcgen *g, int type);
-/* A value of a record or module type printed with "%T". */
-void vc_objwrite(vcgen *g, const vf_node *v, const vf_node *width, std::string *fmt);
+/* A value of a record or module type printed with "%T" (on the stream
+ * whose number is in fidslot, or the current output when it is -1). */
+void vc_objwrite(vcgen *g, const vf_node *v, const vf_node *width, std::string *fmt,
+                 int fidslot);
 /* = and <> on records and module objects: the type (VT_BOOL, or VT_NONE
  * when the operands are not such values) and the code. */
 int vc_objcmptypeof(vcgen *g, const vf_node *e);

@@ -2,8 +2,8 @@
  * The language's stream, reading, clock, random-seed, message-domain and
  * publication functions, and the stream mode constants (F_INPUT, F_OUTPUT,
  * F_APPEND, F_ERROR). Most are one built-in whose operands are the
- * arguments with the first on top; read/readln, fwrite/fwriteln and
- * publish need code of their own:
+ * arguments with the first on top; read/readln and publish need
+ * code of their own:
  * - read(x, ...) sets nbread to 0, then reads each target in turn (one
  *   built-in 109 per value, with the line flag for readln, which then
  *   skips the rest of the line, also after a failure); a value that
@@ -11,9 +11,9 @@
  *   carrying the target's name (built-in 166), so a bad token never
  *   passes silently: with ioctrl on the run goes on with iostatus set and
  *   nbread counting what was read.
- * - fwrite(fid, ...) prints each value on the stream fid (built-in 172,
- *   the stream number evaluated once), constant texts merged into the
- *   next format as write does.
+ * - fwrite(fid, ...) and fwriteln are statements compiled with write
+ *   (vcwrite.cpp); they stand in the table so that a use as a value is
+ *   reported as one.
  * - publish(name, x) enters a set, list, array, record or module object
  *   under a new name for the hosts; the runtime takes its own reference.
  */
@@ -328,95 +328,6 @@ static int gen_read(vcgen *g, const vf_node *call, int line)
     return VT_NONE;
 }
 
-/* ---- fwrite and fwriteln ------------------------------------------------------------ */
-
-static void add_literal(std::string *fmt, const std::string &s)
-{
-    for (char c : s) {
-        if (c == '%')
-            *fmt += '%';
-        *fmt += c;
-    }
-}
-
-static void fprint(vcgen *g, const std::string &fmt, int fidslot)
-{
-    vc_pushstr(g, fmt.c_str());
-    vc_pushslot(g, VT_INT, fidslot);
-    builtin(g, 172);
-}
-
-static const char *conversion(int t)
-{
-    switch (t) {
-    case VT_INT: return "%d";
-    case VT_REAL: return "%r";
-    case VT_STR: return "%s";
-    default: return "%b";
-    }
-}
-
-/* One value printed on the stream: 1, or 0 after a message. */
-static int fwrite_value(vcgen *g, const vf_node *v, int fidslot, std::string *fmt)
-{
-    vcconst c;
-    if (vc_fold(g, v, &c) && c.type == VT_STR) {
-        add_literal(fmt, c.s);
-        return 1;
-    }
-    int t = vc_typeof(g, v);
-    if (t == VT_ERR) {
-        vc_expr(g, v);
-        return 0;
-    }
-    if (vc_iscoll(t)) {
-        int mark = vc_slotmark(g);
-        vchold h;
-        if (vc_collhold(g, v, VT_NONE, &h) == VT_ERR)
-            return 0;
-        vc_collpush(g, &h);
-        *fmt += vc_isset(h.type) ? "%S" : "%L";
-        fprint(g, *fmt, fidslot);
-        vc_collfree(g, &h);
-        vc_slotrelease(g, mark);
-    } else if (vc_isarr(t) || basic(t)) {
-        vc_expr(g, v);
-        *fmt += vc_isarr(t) ? "%A" : conversion(t);
-        fprint(g, *fmt, fidslot);
-    } else {
-        vc_error(g, v, VC_E_VALUE_TYPE, "integer, real, string, boolean, set, list or array");
-        return 0;
-    }
-    fmt->clear();
-    return 1;
-}
-
-static int gen_fwrite(vcgen *g, const iofct *f, const vf_node *call)
-{
-    int n = nargs_of(call);
-    if (n < 1) {
-        vc_error(g, call, VC_E_NARGS, f->name);
-        return VT_ERR;
-    }
-    int mark = vc_slotmark(g);
-    int fidslot = vc_newslot(g, call);
-    if (vc_exprto(g, arg_of(call, 0), VT_INT) == VT_ERR) {
-        vc_slotrelease(g, mark);
-        return VT_ERR;
-    }
-    vc_popslot(g, VT_INT, fidslot);
-    std::string fmt;
-    int ok = 1;
-    for (int k = 1; k < n && ok; k++)
-        ok = fwrite_value(g, arg_of(call, k), fidslot, &fmt);
-    if (ok && f->kind == IK_FWRITELN)
-        fmt += "\n";
-    if (ok && !fmt.empty())
-        fprint(g, fmt, fidslot);
-    vc_slotrelease(g, mark);
-    return ok ? VT_NONE : VT_ERR;
-}
-
 /* ---- publish ----------------------------------------------------------------------- */
 
 static int gen_publish(vcgen *g, const iofct *f, const vf_node *call)
@@ -480,7 +391,9 @@ int vc_iocall(vcgen *g, const char *name, const vf_node *call, int asstmt, int *
     case IK_READ: return gen_read(g, call, 0);
     case IK_READLN: return gen_read(g, call, 1);
     case IK_FWRITE:
-    case IK_FWRITELN: return gen_fwrite(g, f, call);
+    case IK_FWRITELN: /* statements of their own: only a value use gets here */
+        vc_error(g, call, VC_E_NOT_FUNCTION, name);
+        return VT_ERR;
     case IK_PUBLISH: return gen_publish(g, f, call);
     default: return gen_plain(g, f, call);
     }

@@ -148,7 +148,8 @@ int vc_objcompare(vcgen *g, const vf_node *e)
     return VT_BOOL;
 }
 
-void vc_objwrite(vcgen *g, const vf_node *v, const vf_node *width, std::string *fmt)
+void vc_objwrite(vcgen *g, const vf_node *v, const vf_node *width, std::string *fmt,
+                 int fidslot)
 {
     if (width) {
         vc_error(g, width, VC_E_UNSUPPORTED, "Widths of records and objects");
@@ -162,7 +163,12 @@ void vc_objwrite(vcgen *g, const vf_node *v, const vf_node *width, std::string *
     vc_opimm(g, VLOP_PUSHI, t);
     *fmt += "%T";
     vc_pushstr(g, fmt->c_str());
-    builtin(g, 113);
+    if (fidslot >= 0) {
+        vc_pushslot(g, VT_INT, fidslot);
+        builtin(g, 172);
+    } else {
+        builtin(g, 113);
+    }
     fmt->clear();
     release(g, &h, t);
     vc_slotrelease(g, mark);

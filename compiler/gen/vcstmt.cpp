@@ -146,10 +146,8 @@ static void assign(vcgen *g, const vf_node *a)
         vc_error(g, kid(a, 0), VC_E_NOT_ASSIGNABLE, s->name.c_str());
         return;
     }
-    if (vc_isarr(s->type)) {
-        vc_error(g, a, VC_E_UNSUPPORTED, "Assignment of whole arrays");
-        return;
-    }
+    if (vc_isarr(s->type))
+        return vc_arrcopy(g, a, s, v);
     if (strcmp(a->text, ":=") != 0)
         return update(g, a, s, v);
     int t = vc_typeof(g, v);

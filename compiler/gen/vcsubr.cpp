@@ -52,7 +52,7 @@ static int parameters(vcgen *g, const vf_node *n, vcsub *s)
             return 0;
         type = vc_resolvetype(g, type); /* named types */
         int isrange;
-        int t = type->kind == N_TARRAY ? vc_arrparamtype(type) : vc_decltype(type, &isrange);
+        int t = type->kind == N_TARRAY ? vc_arrparamtype(g, type) : vc_decltype(type, &isrange);
         if (!t)
             t = vc_usertype(g, type); /* records and module types, by reference */
         if (t == VT_ERR)

@@ -9,6 +9,10 @@
  * printed with the run's real format ("%r", or its text padded when a
  * width is given); sets, lists and arrays in their text forms (%S, %L,
  * %A).
+ *
+ * fwrite and fwriteln take the same arguments after the stream number,
+ * which is evaluated once into a temporary; each print then goes to that
+ * stream through built-in 172 (the number on top, then as 113).
  */
 #include <stdio.h>
 #include <string.h>
@@ -25,10 +29,23 @@ static void add_literal(std::string *fmt, const std::string &s)
     }
 }
 
-static void print(vcgen *g, const std::string &fmt)
+/* The statement being compiled: the format waiting for its value and
+ * the slot of the stream number (-1: the current output stream). */
+struct writer {
+    std::string fmt;
+    int fid = -1;
+};
+
+static void print(vcgen *g, writer *wr)
 {
-    vc_pushstr(g, fmt.c_str());
-    vc_op(g, VLOP_BUILTIN, 113);
+    vc_pushstr(g, wr->fmt.c_str());
+    if (wr->fid >= 0) {
+        vc_pushslot(g, VT_INT, wr->fid);
+        vc_op(g, VLOP_BUILTIN, 172);
+    } else {
+        vc_op(g, VLOP_BUILTIN, 113);
+    }
+    wr->fmt.clear();
 }
 
 /* A conversion with constant width and precision (prec < 0: none). */
@@ -76,7 +93,7 @@ static int check_int(vcgen *g, const vf_node *e)
 
 /* Width or precision not constant: the value becomes a text first. */
 static void dynamic_arg(vcgen *g, const vf_node *v, int type, const vf_node *wn,
-                        const vf_node *pn, std::string *fmt)
+                        const vf_node *pn, writer *wr)
 {
     if (type == VT_REAL && pn) {
         const vf_node *args[3] = {v, wn, pn};
@@ -94,15 +111,14 @@ static void dynamic_arg(vcgen *g, const vf_node *v, int type, const vf_node *wn,
             vc_op(g, VLOP_BUILTIN, 95);
         vc_op(g, VLOP_BUILTIN, 97);
     }
-    *fmt += "%s";
-    print(g, *fmt);
-    fmt->clear();
+    wr->fmt += "%s";
+    print(g, wr);
 }
 
 /* A set or list prints in its text form ("{...}", "a..b", "[...]"); the
  * conversion reads the value without taking it, so a temporary is
  * released afterwards. */
-static void write_coll(vcgen *g, const vf_node *v, const vf_node *wn, std::string *fmt)
+static void write_coll(vcgen *g, const vf_node *v, const vf_node *wn, writer *wr)
 {
     if (wn) {
         vc_error(g, wn, VC_E_UNSUPPORTED, "Widths of sets and lists");
@@ -113,28 +129,26 @@ static void write_coll(vcgen *g, const vf_node *v, const vf_node *wn, std::strin
     if (vc_collhold(g, v, VT_NONE, &h) == VT_ERR)
         return;
     vc_collpush(g, &h);
-    *fmt += vc_isset(h.type) ? "%S" : "%L";
-    print(g, *fmt);
-    fmt->clear();
+    wr->fmt += vc_isset(h.type) ? "%S" : "%L";
+    print(g, wr);
     vc_collfree(g, &h);
     vc_slotrelease(g, mark);
 }
 
 /* An array prints its existing entries (%A); arrays are named objects,
  * so the reference is pushed as it is and nothing is released. */
-static void write_array(vcgen *g, const vf_node *v, const vf_node *wn, std::string *fmt)
+static void write_array(vcgen *g, const vf_node *v, const vf_node *wn, writer *wr)
 {
     if (wn) {
         vc_error(g, wn, VC_E_UNSUPPORTED, "Widths of arrays");
         return;
     }
     vc_expr(g, v);
-    *fmt += "%A";
-    print(g, *fmt);
-    fmt->clear();
+    wr->fmt += "%A";
+    print(g, wr);
 }
 
-static void write_arg(vcgen *g, const vf_node *a, std::string *fmt)
+static void write_arg(vcgen *g, const vf_node *a, writer *wr)
 {
     const vf_node *v = a->nkids > 0 ? a->kids[0] : nullptr;
     const vf_node *wn = a->nkids > 1 ? a->kids[1] : nullptr;
@@ -143,7 +157,7 @@ static void write_arg(vcgen *g, const vf_node *a, std::string *fmt)
         return;
     vcconst c;
     if (!wn && vc_fold(g, v, &c) && c.type == VT_STR) {
-        add_literal(fmt, c.s);
+        add_literal(&wr->fmt, c.s);
         return;
     }
     int type = vc_typeof(g, v);
@@ -152,7 +166,7 @@ static void write_arg(vcgen *g, const vf_node *a, std::string *fmt)
         return;
     }
     if (vc_iscoll(type) && !vc_islinobj(vc_elemtype(type))) {
-        write_coll(g, v, wn, fmt);
+        write_coll(g, v, wn, wr);
         return;
     }
     if ((type >= VT_MPVAR && type <= VT_LINEXP) || vc_iscoll(type) ||
@@ -162,11 +176,11 @@ static void write_arg(vcgen *g, const vf_node *a, std::string *fmt)
         return;
     }
     if (vc_isarr(type)) {
-        write_array(g, v, wn, fmt);
+        write_array(g, v, wn, wr);
         return;
     }
     if (vc_isuser(type)) {
-        vc_objwrite(g, v, wn, fmt); /* records and module objects */
+        vc_objwrite(g, v, wn, &wr->fmt, wr->fid); /* records and module objects */
         return;
     }
     if ((wn && !check_int(g, wn)) || (pn && !check_int(g, pn)))
@@ -179,7 +193,7 @@ static void write_arg(vcgen *g, const vf_node *a, std::string *fmt)
         type = VT_REAL;
     int width = 0, prec = -1;
     if ((wn && !int_const(g, wn, &width)) || (pn && !int_const(g, pn, &prec))) {
-        dynamic_arg(g, v, type, wn, pn, fmt);
+        dynamic_arg(g, v, type, wn, pn, wr);
         return;
     }
     if (pn) {
@@ -189,19 +203,52 @@ static void write_arg(vcgen *g, const vf_node *a, std::string *fmt)
     vc_exprto(g, v, type);
     if (type == VT_REAL && prec < 0 && wn && width != 0)
         vc_op(g, VLOP_BUILTIN, 94);
-    *fmt += conversion(type, width, wn != nullptr, prec);
-    print(g, *fmt);
-    fmt->clear();
+    wr->fmt += conversion(type, width, wn != nullptr, prec);
+    print(g, wr);
+}
+
+/* The stream number of fwrite/fwriteln into a temporary: 0 after a message. */
+static int stream_number(vcgen *g, const vf_node *s, writer *wr)
+{
+    const vf_node *a = s->nkids > 0 ? s->kids[0] : nullptr;
+    if (!a || a->kind != N_WARG || a->nkids < 1) {
+        vc_error(g, s, VC_E_NARGS, s->text);
+        return 0;
+    }
+    if (a->nkids > 1) {
+        vc_error(g, a->kids[1], VC_E_VALUE_TYPE, "integer");
+        return 0;
+    }
+    int t = vc_typeof(g, a->kids[0]);
+    if (t != VT_INT) {
+        if (t == VT_ERR)
+            vc_expr(g, a->kids[0]);
+        else
+            vc_error(g, a->kids[0], VC_E_VALUE_TYPE, "integer");
+        return 0;
+    }
+    wr->fid = vc_newslot(g, a);
+    vc_expr(g, a->kids[0]);
+    vc_popslot(g, VT_INT, wr->fid);
+    return 1;
 }
 
 void vc_write(vcgen *g, const vf_node *s)
 {
-    std::string fmt;
-    for (int k = 0; k < s->nkids; k++)
+    writer wr;
+    int tostream = s->text[0] == 'f', first = 0;
+    int mark = vc_slotmark(g);
+    if (tostream) {
+        if (!stream_number(g, s, &wr))
+            return vc_slotrelease(g, mark);
+        first = 1;
+    }
+    for (int k = first; k < s->nkids; k++)
         if (s->kids[k] && s->kids[k]->kind == N_WARG)
-            write_arg(g, s->kids[k], &fmt);
-    if (strcmp(s->text, "writeln") == 0)
-        fmt += "\n";
-    if (!fmt.empty())
-        print(g, fmt);
+            write_arg(g, s->kids[k], &wr);
+    if (strcmp(s->text + tostream, "writeln") == 0)
+        wr.fmt += "\n";
+    if (!wr.fmt.empty())
+        print(g, &wr);
+    vc_slotrelease(g, mark);
 }

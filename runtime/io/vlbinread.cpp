@@ -502,8 +502,16 @@ static int read_entry(TRNMcontext *ctx, tabread *r, vlarray *a, vlbintoken *t)
         return READ_FAILED;
     uint32_t vt = r->m == 1 && r->itemtype ? element_type(ctx, r->itemtype)
                                            : element_type(ctx, arr_code(a) | VLTY_ENTITY);
-    if (VLTY_CODE(vt) >= VLTY_FIRSTTYPE)
+    uint32_t code = arr_code(a);
+    vltypeentry *te = code >= VLTY_FIRSTTYPE ? arr_typeentry(ctx, code) : nullptr;
+    /* an entry of a set or list type holds that set or list: read as one */
+    if (te && (VLTY_STRUCT(te->typeword) == VLTY_SET || VLTY_STRUCT(te->typeword) == VLTY_LIST))
+        vt = te->typeword & 0x1FFFFu;
+    if (code >= VLTY_FIRSTTYPE) {
         ref = *(void **)ref;
+        if (!ref)
+            return READ_FAILED;
+    }
     return bin_readval(ctx, t, vt, ref, r->types, 0);
 }
 

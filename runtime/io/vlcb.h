@@ -76,6 +76,8 @@ typedef struct vlcbstate {
     int32_t member;         /* tuple member being read */
     int32_t col;            /* table row: the array of the next value */
     int32_t fresh;          /* no entry taken yet */
+    int32_t ready;          /* the state ends without another token (its
+                             * last value was read through a state above) */
 } vlcbstate;
 
 /* The read context of one "initialisations from" call of the driver. */
@@ -122,19 +124,25 @@ int cb_fail(vlcbctx *rc);
  * the message (booleans as 4-byte words when wordbool is set). */
 int cb_readscalar(vlcbctx *rc, uint32_t code, const vlcbtoken *t, void *target,
                   int wordbool);
+/* Gives back the token just taken (a reader that hands the value to
+ * cb_readobject after looking at its first token). */
+void cb_untake(vlcbctx *rc);
+/* A value of a type of the model's type table (a record, a module type,
+ * a set, list or array type) into its object, from the next tokens: 0
+ * done, 1 a state of the value waits on the stack for more tokens, -1
+ * failure. types locates the record descriptions (bits 22-31 of t). */
+int cb_readobject(vlcbctx *rc, uint32_t t, void *obj, const int32_t *types);
 
 /* ---- Arrays and tables of arrays (vlcbtab.cpp) ----------------------------- */
 /* Begin an array item or element (t its type word), or a table of arrays
  * (a list of arrays); continue either. 0 progress, 1 more tokens needed,
  * -1 failure. */
-int cb_readtab_begin(vlcbctx *rc, uint32_t t, void *obj);
+int cb_readtab_begin(vlcbctx *rc, uint32_t t, void *obj, const int32_t *types);
 int cb_readlstab_begin(vlcbctx *rc, void *obj);
 int cb_readtab(vlcbctx *rc);
 
-/* The one place where values that need the data types of the
- * initialisations blocks (arrays of objects or of records, elements of
- * module types, record fields holding objects or records)
- * are refused until those exist: a message naming the reader, failure. */
+/* Values whose type the reader cannot fill (an element type without the
+ * operations it needs): a message naming the reader, failure. */
 int cb_unbuilt(vlcbctx *rc, const char *reader);
 
 #endif

@@ -3,8 +3,8 @@
  * parser that turns the tokens of an "initialisations from" answer into
  * the item's value, with the structure rules of the text data format
  * (control tokens stand for its brackets and parentheses). Scalars,
- * records, sets and lists are read here; arrays and tables of arrays in
- * vlcbtab.cpp.
+ * records (their fields of any type, nested records included), sets and
+ * lists are read here; arrays and tables of arrays in vlcbtab.cpp.
  *
  * Tokens are buffered and parsed 128 at a time (or at a flush). A value may
  * span any number of parses: whatever waits for more tokens is a state on
@@ -105,6 +105,12 @@ vlcbtoken *cb_peek(vlcbctx *rc)
 vlcbtoken *cb_take(vlcbctx *rc)
 {
     return &rc->tokens[rc->rpos++];
+}
+
+void cb_untake(vlcbctx *rc)
+{
+    if (rc->rpos > 0)
+        rc->rpos--;
 }
 
 int cb_isctrl(const vlcbtoken *t, int code)
@@ -269,21 +275,33 @@ static const int32_t *record_desc(uint32_t t, const int32_t *base)
 }
 
 /* Field i (1..k) of the record from the token t (already taken): control 0
- * leaves it, any other token is its value. */
-static int rec_field(vlcbctx *rc, vlcbstate *s, int i, const vlcbtoken *t)
+ * leaves it, any other token is its value. A field of a type of the type
+ * table (a nested record, a module object, a set, list or array) holds
+ * its object, which is read from t on through the value reader: its
+ * state may stay on the stack above the record's. 0 (the value read or
+ * begun), -1 failure. */
+static int rec_field(vlcbctx *rc, const vlcbstate *s, int i, const vlcbtoken *t)
 {
     if (cb_isctrl(t, TRNM_CB_NONE))
         return 0;
     uint32_t fw = (uint32_t)s->types[i];
     uint32_t code = VLTY_CODE(fw), num = (fw >> 12) & 0x3FFu;
-    if (code < VLTY_INT || code > VLTY_BOOL)
-        return cb_unbuilt(rc, "readrec");
     void *place = vlgetfieldref(rc->ctx, (int)s->elemtype, s->target, (int)num);
-    if (!place) {
+    if (!place || (code < VLTY_FIRSTTYPE && (code < VLTY_INT || code > VLTY_BOOL))) {
         vlerror(rc->ctx, VLE_GENERAL_TYPE, "readrec");
         return cb_fail(rc);
     }
-    return cb_readscalar(rc, code, t, place, 0);
+    if (code < VLTY_FIRSTTYPE)
+        return cb_readscalar(rc, code, t, place, 0);
+    void *obj = *(void **)place;
+    if (!obj) {
+        vlerror(rc->ctx, VLE_NULL_REF, "initialisations");
+        return cb_fail(rc);
+    }
+    cb_untake(rc);
+    /* the field word: its code and the offset of its own description */
+    uint32_t ft = (fw & 0xFFC00FFFu) | 0x1000u;
+    return read_value(rc, ft, obj, &s->types[i], 0, 1) < 0 ? -1 : 0;
 }
 
 /* Continue a record: a first token (control 1 opens the field sequence
@@ -300,10 +318,11 @@ static int readrec(vlcbctx *rc)
                 s->sub = 1;
                 continue;
             }
-            int r = cb_isctrl(t, TRNM_CB_NONE) || k < 1 ? 0 : rec_field(rc, s, 1, t);
-            if (r == 0)
-                cb_popstate(rc);
-            return r;
+            /* the record's state leaves first: a field read through a
+             * state of its own continues above what is below */
+            vlcbstate self = *s;
+            cb_popstate(rc);
+            return cb_isctrl(t, TRNM_CB_NONE) || k < 1 ? 0 : rec_field(rc, &self, 1, t);
         }
         if (s->sub < 1 || s->sub > k + 1) {
             vlerror(rc->ctx, VLE_GENERAL, "readrec", "substate?");
@@ -315,9 +334,11 @@ static int readrec(vlcbctx *rc)
         }
         if (s->sub == k + 1)
             return fail_msg(rc, VLE_READ_ERROR, vlrttext("`]' expected"));
-        if (rec_field(rc, s, s->sub, t) != 0)
+        int field = s->sub++;
+        if (rec_field(rc, s, field, t) != 0)
             return -1;
-        s->sub++;
+        if (rc->top != s)
+            return 0; /* the field's value goes on in its own state */
     }
     return 1;
 }
@@ -469,7 +490,7 @@ static int read_value(vlcbctx *rc, uint32_t t, void *target, const int32_t *type
 {
     uint32_t st = VLTY_STRUCT(t), code = VLTY_CODE(t);
     if (st == VLTY_ARRAY)
-        return cb_readtab_begin(rc, t, target);
+        return cb_readtab_begin(rc, t, target, types);
     if (st == VLTY_SET || st == VLTY_LIST)
         return begin_collection(rc, t, target);
     if (code < VLTY_FIRSTTYPE && (code < VLTY_INT || code > VLTY_BOOL)) {
@@ -493,6 +514,11 @@ static int cb_readvalue(vlcbctx *rc, uint32_t t, void *target, const int32_t *ty
                         int wordbool)
 {
     return read_value(rc, t, target, types, wordbool, 0);
+}
+
+int cb_readobject(vlcbctx *rc, uint32_t t, void *obj, const int32_t *types)
+{
+    return read_value(rc, t, obj, types, 0, 1);
 }
 
 /* ---- The parse -------------------------------------------------------------------------- */
@@ -550,7 +576,7 @@ static int parse_step(vlcbctx *rc)
 int cbflush(vlcbctx *rc)
 {
     int r = 0;
-    while (r == 0 && rc->rpos < rc->fill && rc->top)
+    while (r == 0 && rc->top && (rc->rpos < rc->fill || rc->top->ready))
         r = parse_step(rc);
     if (rc->top && rc->top->kind == VLCB_ST_FAILED)
         r = -1;

@@ -7,6 +7,8 @@
  * list of arrays over the same index sets) is read row by row, a row
  * holding one value for the first array or a bracket of values in list
  * order. Index values missing from a dynamic index set are added to it.
+ * Entries of records and module types are read by the value reader in
+ * states of their own above the array's.
  *
  * Arrays are prepared for filling before the first entry and finished
  * after the last one, or with a failure status when the reading fails or
@@ -85,14 +87,23 @@ static int arr_advance(vlcbctx *rc, vlcbstate *s)
 }
 
 /* The value of array j's entry from the token t (already taken): control
- * 0 leaves the entry; any other token is read into the entry's place. */
+ * 0 leaves the entry; any other token is read into the entry's place. An
+ * entry of a type of the type table holds its object (a record, a module
+ * object, ...), read from t on by the value reader, whose state may stay
+ * above the array's until the value is complete. */
 static int arr_value(vlcbctx *rc, vlcbstate *s, int j, const vlcbtoken *t)
 {
     if (cb_isctrl(t, TRNM_CB_NONE))
         return 0;
     vlarray *a = state_array(s, j);
     void *place = vlgetarrref(rc->ctx, a, s->tuple);
-    if (!place || cb_readscalar(rc, arr_code(a), t, place, 0) != 0)
+    if (!place)
+        return arr_fail(rc);
+    if (arr_code(a) >= VLTY_FIRSTTYPE) {
+        cb_untake(rc);
+        return cb_readobject(rc, s->elemtype, *(void **)place, s->types) < 0 ? arr_fail(rc) : 0;
+    }
+    if (cb_readscalar(rc, arr_code(a), t, place, 0) != 0)
         return arr_fail(rc);
     return 0;
 }
@@ -191,6 +202,8 @@ static int arr_token(vlcbctx *rc, vlcbstate *s, const vlcbtoken *t)
 int cb_readtab(vlcbctx *rc)
 {
     vlcbstate *s = rc->top;
+    if (s->ready) /* the single value, read through a state of its own */
+        return arr_done(rc, 0);
     for (vlcbtoken *t; (t = cb_peek(rc)) != nullptr;) {
         cb_take(rc);
         if (s->sub == ARR_FIRST) {
@@ -201,21 +214,28 @@ int cb_readtab(vlcbctx *rc)
             if (!cb_isctrl(t, TRNM_CB_NONE) &&
                 (arr_advance(rc, s) != 0 || arr_value(rc, s, 0, t) != 0))
                 return -1;
+            if (rc->top != s) {
+                s->ready = 1;
+                return 0;
+            }
             return arr_done(rc, 0);
         }
         int r = arr_token(rc, s, t);
         if (r != 0)
             return r < 0 ? -1 : 0;
+        if (rc->top != s)
+            return 0; /* an entry's value goes on in its own state */
     }
     return 1;
 }
 
-/* Arrays read here: values of codes 1 to 4 over index sets of codes 1 to
- * 3; 0, or -1 after the message of reader. */
-static int check_array(vlcbctx *rc, const vlarray *a, const char *reader)
+/* Arrays read here: values of codes 1 to 4 or of the type table (objects
+ * of records, module types, ...; objects only when alone) over index sets
+ * of codes 1 to 3; 0, or -1 after the message of reader. */
+static int check_array(vlcbctx *rc, const vlarray *a, const char *reader, int alone)
 {
     uint32_t code = arr_code(a);
-    if (code < VLTY_INT || code > VLTY_BOOL)
+    if ((code < VLTY_INT || code > VLTY_BOOL) && (code < VLTY_FIRSTTYPE || !alone))
         return cb_unbuilt(rc, reader);
     for (int k = 0; k < a->ndim; k++) {
         uint32_t ic = VLTY_CODE(arr_set(a, k)->type);
@@ -247,19 +267,23 @@ static vlcbstate *push_arrays(vlcbctx *rc, int kind, void **arrays, int n)
     return s;
 }
 
-int cb_readtab_begin(vlcbctx *rc, uint32_t t, void *obj)
+int cb_readtab_begin(vlcbctx *rc, uint32_t t, void *obj, const int32_t *types)
 {
     vlarray *a = (vlarray *)obj;
     if (!a || arr_code(a) != VLTY_CODE(t)) {
         vlerror(rc->ctx, VLE_GENERAL_TYPE, "readtab");
         return cb_fail(rc);
     }
-    if (check_array(rc, a, "readtab") != 0)
+    if (check_array(rc, a, "readtab", 1) != 0)
         return -1;
     void **arrays = (void **)vlallocmem(&rc->mem, sizeof(void *), 0);
     arrays[0] = a;
-    if (!push_arrays(rc, VLCB_ST_ARRAY, arrays, 1))
+    vlcbstate *s = push_arrays(rc, VLCB_ST_ARRAY, arrays, 1);
+    if (!s)
         return -1;
+    /* an entry's value: the element code with the array's description */
+    s->elemtype = (t & 0xFFFE0FFFu) | 0x1000u;
+    s->types = types;
     return cb_peek(rc) ? cb_readtab(rc) : 1;
 }
 
@@ -283,7 +307,7 @@ int cb_readlstab_begin(vlcbctx *rc, void *obj)
             vlerror(rc->ctx, VLE_GENERAL_TYPE, "readlstab");
             return cb_fail(rc);
         }
-        if (check_array(rc, a, "readlstab") != 0)
+        if (check_array(rc, a, "readlstab", 0) != 0)
             return -1;
         arrays[j] = a;
     }

@@ -752,10 +752,15 @@ static int read_entry(TRNMcontext *ctx, void *array, int32_t *tuple, uint32_t vt
     void *place = vlgetarrref(ctx, array, tuple);
     if (!place)
         return VLST_ERROR;
-    if (VLI_CODE(vt) >= VLTY_FIRSTTYPE) {
-        uint32_t def = txt_typedef(ctx, VLI_CODE(vt), nullptr);
-        if (def == 0 || txt_isrecorddef(def))
-            place = *(void **)place;
+    /* entries of the type table's types (records, module objects, sets,
+     * lists) hold their object; vt, an alias already followed, still
+     * names the entry's kind through the array's own element code */
+    if (VLI_CODE(TRNMgetarrtype(array)) >= VLTY_FIRSTTYPE) {
+        place = *(void **)place;
+        if (!place) {
+            vlerror(ctx, VLE_NULL_REF, "initialisations");
+            return VLST_ERROR;
+        }
     }
     return readval(ctx, peekc(ctx), vt, place, types, 0);
 }

@@ -198,6 +198,122 @@ TEST_F(GenArrays, DynamicArrayMatchesAMap)
 
 namespace {
 
+/* A := B copies every entry (a missing one empties the destination's),
+ * A = B and A <> B compare entry by entry (a missing entry counts as 0),
+ * over named sets, over constant ranges written in each declaration, in
+ * dense and dynamic storage, and for local and parameter arrays. */
+TEST_F(GenArrays, WholeArraysAreAssignedAndCompared)
+{
+    const Case cases[] = {
+        {"declarations a, b: array(1..3) of integer end-declarations\n"
+         "b :: [4, 5, 6]\na := b\nb(2) := 0\nwriteln(a, b, a = b, a <> b)",
+         "[4,5,6][4,0,6]falsetrue\n"},
+        {"declarations a: array(1..3) of integer\n b: array(1..3) of integer end-declarations\n"
+         "a(1) := 1; b(1) := 1\nwriteln(a = b)\nb(3) := 2\nwriteln(a = b)\na := b\nwriteln(a = b, a)",
+         "true\nfalse\ntrue[1,0,2]\n"},
+        {"declarations S: set of string\n d, e: dynamic array(S, 1..2) of real end-declarations\n"
+         "d(\"x\", 1) := 1.5; e(\"y\", 2) := 2\nd := e\nwriteln(d, \" \", exists(d(\"x\", 1)), \" \", d = e)\n"
+         "e(\"y\", 2) := 0\ndelcell(e(\"y\", 2))\nwriteln(d = e)",
+         "[(`y',2,2)] false true\nfalse\n"},
+        {"declarations R = 1..2\n a, b: array(R) of string end-declarations\n"
+         "b(2) := \"s\"\na := b\nwriteln(a(2), a = b)",
+         "strue\n"},
+        {"declarations R = 1..2\n a: array(R) of boolean end-declarations\n"
+         "procedure p(x: array(I: range) of boolean)\n"
+         " declarations y: array(I) of boolean end-declarations\n"
+         " y(2) := true\n writeln(x = y)\n x := y\nend-procedure\n"
+         "p(a)\nwriteln(a)",
+         "false\n[false,true]\n"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(output(model(c.src)), c.out) << c.src;
+
+    /* arrays over equal but different sets: the runtime's message */
+    Result r = run(model("declarations S, T: set of integer\n a: array(S) of integer\n"
+                         " b: array(T) of integer end-declarations\n"
+                         "b(1) := 2\na := b\nwriteln(\"not reached\")"));
+    EXPECT_EQ(r.rc, 0) << r.msgs;
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("Conflicting types in array operation"), std::string::npos) << r.err;
+
+    struct Bad {
+        const char *src;
+        int number;
+    } bad[] = {
+        {"declarations a: array(1..2) of integer\n b: array(1..2) of real end-declarations\na := b", 203},
+        {"declarations a: array(1..2) of integer\n b: array(1..2, 1..2) of integer end-declarations\na := b", 203},
+        {"declarations a: array(1..2) of integer\n b: array({\"x\"}) of integer end-declarations\nwriteln(a = b)", 202},
+        {"declarations a: array(1..2) of integer end-declarations\na := 3", 203},
+        {"declarations a: array(1..2) of integer end-declarations\nwriteln(a = 3)", 202},
+        {"declarations a, b: array(1..2) of integer end-declarations\na += b", 202},
+        {"declarations x, y: array(1..2) of mpvar end-declarations\nx := y", 204},
+        {"declarations x, y: array(1..2) of mpvar end-declarations\nwriteln(x = y)", 202},
+    };
+    for (const Bad &b : bad) {
+        bimwriter *w = nullptr;
+        Result rb = compile(model(b.src), vc_genopts{}, &w);
+        bimw_destroy(w);
+        EXPECT_EQ(rb.rc, 2) << b.src;
+        ASSERT_FALSE(rb.numbers.empty()) << b.src;
+        EXPECT_EQ(rb.numbers[0], b.number) << b.src << "\n" << rb.msgs;
+    }
+}
+
+/* Arrays of sets and of lists: entries assigned, extended and reduced,
+ * read as values that stay independent of the entry, looped over,
+ * printed, local ones made per call, and written and read back through
+ * an initialisations block. */
+TEST_F(GenArrays, ArraysOfSetsAndLists)
+{
+    const std::string f = dir + "/sl.txt";
+    made.push_back(f);
+    const std::string src = model(
+        "declarations S: array(1..3) of set of integer\n"
+        " L: dynamic array(1..2) of list of string\n N: array(string) of set of string\n"
+        "end-declarations\n"
+        "procedure p(n: integer)\n declarations T: array(1..n) of list of real end-declarations\n"
+        " T(n) += [0.5]\n writeln(T)\nend-procedure\n"
+        "S(1) := {3, 1}; S(2) += {5}; S(2) += {6}; S(1) -= {1}\n"
+        "L(2) := [\"a\"]; L(2) += [\"b\", \"c\"]; N(\"k\") += {\"x\"}\n"
+        "writeln(S, \" \", L, \" \", N, \" \", getsize(S(2)), 5 in S(2))\n"
+        "forall(i in S(2)) write(i, \";\")\n"
+        "writeln(S(1) + S(2), S(1), \" \", sum(i in 1..3) getsize(S(i)))\n"
+        "S(3) := S(2); S(2) += {7}\nwriteln(S(3), S(2), S(3) = S(2), S(3) <= S(2))\n"
+        "p(2); p(1)\n"
+        "initializations to \"" + f + "\"\n S L\n end-initializations\n"
+        "S(1) := {}; L(2) := []\n"
+        "initializations from \"" + f + "\"\n S L\n end-initializations\n"
+        "writeln(S, L)\n"
+        "initializations to \"bin:mem:sl\"\n S L\n end-initializations\n"
+        "S(2) := {}; L(2) := []\n"
+        "initializations from \"bin:mem:sl\"\n S L\n end-initializations\n"
+        "writeln(S, L)");
+    EXPECT_EQ(output(src),
+              "[{3},{5,6},{}] [(2,[`a',`b',`c'])] [(`k',{`x'})] 2true\n"
+              "5;6;{3,5,6}{3} 3\n"
+              "{5,6}{5,6,7}falsetrue\n"
+              "[(2,[0.5])]\n[(1,[0.5])]\n"
+              "[{3},{5,6,7},{5,6}][(2,[`a',`b',`c'])]\n"
+              "[{3},{5,6,7},{5,6}][(2,[`a',`b',`c'])]\n");
+
+    struct Bad {
+        const char *src;
+        int number;
+    } bad[] = {
+        {"declarations S: array(1..2) of set of integer end-declarations\nS(1) := {\"a\"}", 203},
+        {"declarations S: array(1..2) of set of integer end-declarations\nS(1) := 3", 203},
+        {"declarations L: array(1..2) of list of integer end-declarations\nwriteln(L(1) + 1)", 202},
+    };
+    for (const Bad &b : bad) {
+        bimwriter *w = nullptr;
+        Result r = compile(model(b.src), vc_genopts{}, &w);
+        bimw_destroy(w);
+        EXPECT_EQ(r.rc, 2) << b.src;
+        ASSERT_FALSE(r.numbers.empty()) << b.src;
+        EXPECT_EQ(r.numbers[0], b.number) << b.src << "\n" << r.msgs;
+    }
+}
+
 TEST_F(GenArrays, ArraysAsParametersKeepTheirIndexSets)
 {
     const char *src =
@@ -219,7 +335,6 @@ TEST_F(GenArrays, ArraysAsParametersKeepTheirIndexSets)
 TEST_F(GenArrays, WholeArrayUsesNotBuiltAreRefused)
 {
     const char *bad[] = {
-        "declarations a, b: array(1..2) of integer end-declarations\na := b",
         "declarations a: array(1..2) of integer end-declarations\nwriteln(a:8)",
         /* an argument over other index sets */
         "declarations a: array(1..2, 1..2) of real end-declarations\n"

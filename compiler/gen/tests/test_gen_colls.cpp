@@ -214,7 +214,7 @@ TEST_F(GenColls, WrongUsesAreRefused)
         {"writeln(sum(i in 1..3) \"a\")", 221},
         {"writeln(maxlist(1, \"a\"))", 221},
         {"declarations S: set of integer end-declarations\nwriteln(S:5)", 217},
-        {"declarations a: array(1..2) of list of integer end-declarations", 217},
+        {"declarations a: array(1..2) of set of mpvar end-declarations", 217},
     };
     for (const auto &c : cases) {
         bimwriter *w = nullptr;

@@ -37,9 +37,9 @@ TEST_F(GenErrors, SemanticErrorsAtTheirLines)
         {"procedure p\nend-procedure\nprocedure p\nend-procedure", {214}, {4}},
         {"writeln(getparam(\"nosuch\"))", {215}, {2}},
         {"setparam(\"modelname\", \"x\")", {216}, {2}},
-        {"declarations s: array(1..2) of list of integer end-declarations", {217}, {2}},
+        {"declarations s: array(1..2) of set of mpvar end-declarations", {217}, {2}},
         /* no second message for the uses of what could not be declared */
-        {"declarations s: array(1..2) of list of integer end-declarations\ns := 1\nwriteln(s)", {217}, {2}},
+        {"declarations s: array(1..2) of set of mpvar end-declarations\ns := 1\nwriteln(s)", {217}, {2}},
         {"procedure p(a: array(1..2) of list of integer)\nend-procedure\np(1)", {217}, {2}},
         /* messages in source order although headers are read first */
         {"options noimplicit\nx := 1\nprocedure p(a: array(1..2) of list of integer)\nend-procedure\nprocedure p\nend-procedure\nprocedure p\nend-procedure",

@@ -224,6 +224,36 @@ TEST_F(GenInits, ModuleTypeObjectsThroughTheirTextForm)
     EXPECT_EQ(g_boxes, 0);
 }
 
+/* `evaluation of' a record field, an entry of records, a function's
+ * record result, an array field and an entry of module objects: written
+ * with all their fields, read back into variables of their types; the
+ * function's result is released after the block. */
+TEST_F(GenInits, EvaluationOfRecordsArraysAndObjects)
+{
+    ASSERT_EQ(TRNMregstatdso("boxmod", box_init), 0);
+    g_boxes = 0;
+    const std::string f = file("ev.txt");
+    const std::string src =
+        "model t\nuses \"boxmod\"\n"
+        "parameters\n F = \"\"\nend-parameters\n"
+        "declarations\n Q = record a: real; s: string end-record\n"
+        " P = record x: integer; q: Q; v: array(1..2) of integer end-record\n"
+        " p: P; A: array(1..2) of P; q2, m2: Q; v2: array(1..2) of integer\n"
+        " bs: array(1..2) of box; b2: box; a2: P\nend-declarations\n"
+        "function mk(n: integer): Q\n returned.a := n; returned.s := \"m\"\nend-function\n"
+        "p.x := 3; p.q.a := 1.5; p.q.s := \"w\"; p.v(2) := 4; A(2).x := 8; A(2).q.s := \"e\"\n"
+        "initializations to F\n evaluation of p.q as \"pq\"\n evaluation of A(2) as \"a2\"\n"
+        " evaluation of mk(7) as \"m7\"\n evaluation of p.v as \"pv\"\n"
+        " evaluation of bs(2) as \"b\"\n end-initializations\n"
+        "initializations from F\n q2 as \"pq\" a2 m2 as \"m7\" v2 as \"pv\" b2 as \"b\"\n"
+        " end-initializations\n"
+        "writeln(q2.a, q2.s, \" \", a2.x, a2.q.s, \" \", m2.a, m2.s, \" \", v2, \" \", b2)\n"
+        "end-model\n";
+    EXPECT_EQ(output(src, ("F=" + f).c_str()), "1.5w 8e 7m [0,4] b0\n");
+    EXPECT_EQ(slurp(f), "pq: [1.5 w]\na2: [8 [0 e] [(1) 0 0]]\nm7: [7 m]\npv: [(1) 0 4]\nb: b0\n");
+    EXPECT_EQ(g_boxes, 0);
+}
+
 /* Host functions of the "cb" driver: the items written are logged, the
  * items read are answered with tokens by label. */
 std::string g_cblog;
@@ -276,6 +306,73 @@ TEST_F(GenInits, CallbackStreamsExchangeItemsWithTheHost)
     std::string params = "F=" + cb_name((void *)cb_to, tag) + ",G=" + cb_name((void *)cb_from, tag);
     EXPECT_EQ(output(src, params.c_str()), "41 {`u',`v'} 3\n");
     EXPECT_EQ(g_cblog, "@n:0x1001=3;@r:0x1002=0.500000;@m:0x1001=4;");
+}
+
+/* A host answering arrays of records (with a nested record, a module
+ * object and a set among the fields) and of module objects, one token per
+ * flush so that every nested value resumes across parses. */
+int cb_objects(vlcbctx *rc, void *, const char *label, int, void *)
+{
+    auto o = [&](int c) { return TRNMcb_sendctrl(rc, c, 1); };
+    auto i = [&](int v) { return TRNMcb_sendint(rc, v, 1); };
+    auto s = [&](const char *t) { return TRNMcb_sendstring(rc, t, -1, 1); };
+    int r = -1;
+    if (!strcmp(label, "pts")) {
+        o(TRNM_CB_OPEN);
+        o(TRNM_CB_OPENIDX), i(2), o(TRNM_CB_CLOSEIDX);
+        o(TRNM_CB_OPEN), i(7), o(TRNM_CB_OPEN), TRNMcb_sendreal(rc, 1.5, 1), s("z"), o(TRNM_CB_CLOSE);
+        s("b3"), o(TRNM_CB_OPEN), i(4), i(5), o(TRNM_CB_CLOSE), o(TRNM_CB_CLOSE);
+        /* the next position, its nested record left as it is */
+        o(TRNM_CB_OPENIDX), i(1), o(TRNM_CB_CLOSEIDX);
+        o(TRNM_CB_OPEN), i(8), o(TRNM_CB_NONE), s("b6"), o(TRNM_CB_CLOSE);
+        r = o(TRNM_CB_CLOSE);
+    } else if (!strcmp(label, "bx")) {
+        TRNMcb_sendctrl(rc, TRNM_CB_OPEN, 0);
+        TRNMcb_sendstring(rc, "b1", -1, 0);
+        TRNMcb_sendctrl(rc, TRNM_CB_NONE, 0);
+        TRNMcb_sendstring(rc, "b8", -1, 0);
+        r = TRNMcb_sendctrl(rc, TRNM_CB_CLOSE, 1);
+    } else if (!strcmp(label, "one")) {
+        /* an array given by one value: its first entry's first field */
+        r = i(9);
+    } else if (!strcmp(label, "bad")) {
+        /* a wrong token inside the nested record of an entry */
+        o(TRNM_CB_OPEN), o(TRNM_CB_OPEN), i(1), o(TRNM_CB_OPEN);
+        r = s("not a number");
+    }
+    return r == 1 ? 0 : 1;
+}
+
+TEST_F(GenInits, CallbackStreamsFillArraysOfObjectsAndNestedRecords)
+{
+    ASSERT_EQ(TRNMregstatdso("boxmod", box_init), 0);
+    g_boxes = 0;
+    const std::string src =
+        "model t\nuses \"boxmod\"\n"
+        "parameters\n G = \"\"\nend-parameters\n"
+        "declarations\n Q = record a: real; s: string end-record\n"
+        " P = record x: integer; q: Q; b: box; tags: set of integer end-record\n"
+        " pts, one: array(1..2) of P\n bx: array(1..3) of box\nend-declarations\n"
+        "initializations from G\n pts bx one\n end-initializations\n"
+        "writeln(pts(2).x, \" \", pts(2).q.a, pts(2).q.s, \" \", pts(2).b, \" \", pts(2).tags)\n"
+        "writeln(pts(1).x, \" \", pts(1).q.a, \" \", pts(1).b, \" \", getsize(pts(1).tags))\n"
+        "writeln(bx(1), bx(2), bx(3), \" \", one(1).x, one(1).q.s, one(2).x)\n"
+        "end-model\n";
+    std::string params = "G=" + cb_name((void *)cb_objects, nullptr);
+    EXPECT_EQ(output(src, params.c_str()),
+              "7 1.5z b3 {4,5}\n8 0 b6 0\nb1b0b8 90\n");
+    EXPECT_EQ(g_boxes, 0);
+
+    Result r = run("model t\nuses \"boxmod\"\nparameters\n G = \"\"\nend-parameters\n"
+                   "declarations\n Q = record a: real end-record\n"
+                   " P = record x: integer; q: Q end-record\n pts: array(1..2) of P\n"
+                   "end-declarations\n"
+                   "initializations from G\n pts as \"bad\"\n end-initializations\n"
+                   "writeln(\"not reached\")\nend-model\n",
+                   params.c_str());
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("number expected"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("`bad'"), std::string::npos) << r.err;
 }
 
 TEST_F(GenInits, TextWriterOutputAndUpdateMode)

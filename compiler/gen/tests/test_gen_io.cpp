@@ -99,6 +99,17 @@ TEST_F(GenIO, ConversionsMatchSnprintf)
         src += fmt("fwrite(k, %d, \" 100%% \", %d > 0, \",\")\nwrite(\"-\")\n", i, i);
         fwant += fmt("%d 100%% %s,", i, i > 0 ? "true" : "false");
     }
+    /* fwrite takes widths and precisions as write does */
+    for (int w : widths) {
+        for (double x : reals) {
+            src += fmt("fwrite(k, %.17g:%d:%d, \"|\", %.17g:%d, \"|\")\n", x, w, 3, x, w);
+            fwant += fmt("%*.*f|%*s|", w, 3, x, w, fmt("%g", x).c_str());
+        }
+        src += fmt("fwrite(k, %d:%d, \"|\", \"ab\":%d, \"|\", true:%d)\n", ints[2], w, w, w);
+        fwant += fmt("%*d|%*s|%*s", w, ints[2], w, "ab", w, "true");
+        src += fmt("fwriteln(k, %d:k-k+%d:2)\n", 5, w);
+        fwant += fmt("%*.2f\n", w, 5.0);
+    }
     src += "fwriteln(k, \"s\", 2.5, {1, 3}, [\"a\"])\nfflush\nfclose(F_OUTPUT)\n"
            "fselect(k)\nfclose(F_OUTPUT)\nend-model\n";
     fwant += "s2.5{1,3}[`a']\n";

@@ -212,6 +212,37 @@ struct ErrCase {
     std::vector<int> numbers;
 };
 
+/* Dynamic arrays of records: entries made by a write, by a read of a
+ * field or by create, removed by delcell, walked by exists, and the
+ * array passed to a subroutine that reads and adds entries. */
+TEST_F(GenRecords, DynamicArraysOfRecords)
+{
+    const char *src =
+        "declarations\n  R = record\n    x: integer\n    tags: set of string\n  end-record\n"
+        "  d: dynamic array(1..4) of R\n  K: set of string\n  e: array(K) of R\nend-declarations\n"
+        "procedure show(a: array(I: range) of R)\n"
+        "  forall(i in I | exists(a(i))) write(i, \":\", a(i).x, \" \")\n"
+        "  a(4).x := 9\n  writeln\nend-procedure\n"
+        "d(2).x := 1; create(d(3)); d(3).tags += {\"t\"}\n"
+        "writeln(getsize(d), exists(d(1)), exists(d(3)), d(3).tags)\n"
+        "show(d)\ndelcell(d(2))\nwriteln(d)\n"
+        "create(e(\"k\")); e(\"k\").x := 2\nwriteln(e, K)\n";
+    EXPECT_EQ(output(model(src)),
+              "2falsetrue{`t'}\n2:1 3:0 \n[(3,[x=0 tags={`t'}]),(4,[x=9 tags={}])]\n"
+              "[(`k',[x=2 tags={}])]{`k'}\n");
+    const ErrCase bad[] = {
+        {"declarations R = record x: integer end-record\n a: array(1..2) of integer end-declarations\n"
+         "procedure p(b: array(I: range) of R)\nend-procedure\np(a)",
+         {206}},
+        {"declarations a: array(1..2) of integer end-declarations\ncreate(a(1))", {237}},
+    };
+    for (const ErrCase &c : bad) {
+        Result r = run(model(c.body));
+        EXPECT_EQ(r.rc, 2) << c.body;
+        EXPECT_EQ(r.numbers, c.numbers) << c.body << "\n" << r.msgs;
+    }
+}
+
 TEST_F(GenRecords, WrongUsesGiveMessages)
 {
     const ErrCase cases[] = {
