@@ -222,14 +222,17 @@ static int old_file_readable(TRNMcontext *ctx, const char *path)
     return 0;
 }
 
-/* Update mode: the old file (when there is one) as the current input. */
-static void open_old_file(TRNMcontext *ctx, int *mode, const char *path)
+/* Update mode: the old file as the current input; 0, or -1 when it cannot
+ * be read (reported): writing without it would drop its other entries. */
+static int open_old_file(TRNMcontext *ctx, int *mode, const char *path)
 {
     /* A leading ':' keeps any colon of the path from reading as a driver. */
     char name[PATHBUF + 2];
     snprintf(name, sizeof name, ":%s", path);
-    if (vlopenfile(ctx, VLF_INIT, name) >= 0)
-        *mode |= VLF_BACKUP;
+    if (vlopenfile(ctx, VLF_INIT, name) < 0)
+        return -1;
+    *mode |= VLF_BACKUP;
+    return 0;
 }
 
 static int open_flags(int mode)
@@ -280,13 +283,14 @@ static int open_whole(TRNMcontext *ctx, int *mode, const char *path, plat_replac
         return -1;
     }
     if ((*mode & VLF_INIT) && rp->existed) {
-        if (!old_file_readable(ctx, path)) {
+        if (!old_file_readable(ctx, path) || open_old_file(ctx, mode, path) != 0) {
             plat_replace_abort(rp);
             free(rp);
+            if (!vlgetstreamstate(ctx)->explain[0])
+                vlsetioerrmsg(ctx, vlrttext("old file cannot be updated"));
             errno = 0; /* explained */
             return -1;
         }
-        open_old_file(ctx, mode, path);
     }
     *out = rp;
     return rp->fd;
