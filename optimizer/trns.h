@@ -10,6 +10,8 @@
 #ifndef TRNS_H
 #define TRNS_H
 
+#include <stddef.h>
+
 #if defined(__GNUC__)
 #define TRNS_API __attribute__((visibility("default")))
 #else
@@ -287,6 +289,18 @@ TRNS_API int TRNSaddcbmessage(TRNSprob p, TRNScbmessage f, void *data,
                               int priority);
 TRNS_API int TRNSremovecbmessage(TRNSprob p, TRNScbmessage f, void *data);
 TRNS_API int TRNSsetcbmessage(TRNSprob p, TRNScbmessage f, void *data);
+
+/* File access of a problem. When set, every file the library opens for the
+ * problem (problems, bases, solutions, directives, state, and those named in
+ * console commands) goes through them, so that the caller's own rules on
+ * file names apply. open: a descriptor open for reading, or -1 with errno.
+ * write: the whole file's bytes; 0, or an errno value. Null functions
+ * restore the library's own access (files written as a whole, through a
+ * new file beside the target). */
+typedef int (*TRNSfileopen)(TRNSprob p, void *data, const char *path);
+typedef int (*TRNSfilewrite)(TRNSprob p, void *data, const char *path, const char *bytes,
+                             size_t len);
+TRNS_API int TRNSsetfileio(TRNSprob p, TRNSfileopen open, TRNSfilewrite write, void *data);
 TRNS_API int TRNSaddcblplog(TRNSprob p, TRNScblog f, void *data,
                             int priority);
 TRNS_API int TRNSremovecblplog(TRNSprob p, TRNScblog f, void *data);

@@ -7,6 +7,7 @@
  * bound, UL and LL give nonbasic columns, BS superbasic ones; the reader
  * checks every line and name before it changes anything. */
 #include "trns_internal.h"
+#include "trns_textio.h"
 
 #include "ClpSimplex.hpp"
 #include "CoinFinite.hpp"
@@ -109,7 +110,9 @@ extern "C" TRNS_API int TRNSwritebasis(TRNSprob p, const char *file,
     std::string path = trns_default_file(p, file, ".bss");
     std::vector<int> rs, cs;
     trns_get_basis(p, rs, cs);
-    FILE *f = fopen(path.c_str(), "w");
+    char *buf = nullptr;
+    size_t len = 0;
+    FILE *f = open_memstream(&buf, &len);
     if (!f) return trns_fail(p, TRNS_ERR_FILE, "cannot write '%s': %s", path.c_str(),
                              strerror(errno));
     fprintf(f, "NAME          %s\n", p->name.c_str());
@@ -133,8 +136,12 @@ extern "C" TRNS_API int TRNSwritebasis(TRNSprob p, const char *file,
     }
     fprintf(f, "ENDATA\n");
     bool bad = ferror(f) != 0;
-    if (fclose(f) != 0 || bad)
-      return trns_fail(p, TRNS_ERR_FILE, "cannot write '%s'", path.c_str());
+    bad = fclose(f) != 0 || bad;
+    std::string text = buf && !bad ? std::string(buf, len) : std::string();
+    free(buf);
+    if (bad) return trns_fail(p, TRNS_ERR_FILE, "cannot write '%s'", path.c_str());
+    std::string err;
+    if (trns_text_write(p, path, text, &err)) return trns_fail(p, TRNS_ERR_FILE, "%s", err.c_str());
     return 0;
   });
 }
@@ -151,7 +158,10 @@ extern "C" TRNS_API int TRNSreadbasis(TRNSprob p, const char *file,
   if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
   return trns_guard(p, [&] {
     std::string path = trns_default_file(p, file, ".bss");
-    FILE *f = fopen(path.c_str(), "r");
+    std::string content, err;
+    if (trns_text_read(p, path, &content, &err))
+      return trns_fail(p, TRNS_ERR_FILE, "%s", err.c_str());
+    FILE *f = fmemopen(content.empty() ? (void *)"" : &content[0], content.size(), "r");
     if (!f) return trns_fail(p, TRNS_ERR_FILE, "cannot read '%s': %s", path.c_str(),
                              strerror(errno));
     std::map<std::string, int> rown, coln;

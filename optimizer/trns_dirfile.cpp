@@ -155,7 +155,7 @@ extern "C" TRNS_API int TRNSwritedirs(TRNSprob p, const char *file) {
   return trns_guard(p, [&] {
     std::string path = trns_default_file(p, file, ".dir"), err;
     std::string text = p->dirs ? trns_format_dirs(p, *p->dirs) : std::string();
-    if (int rc = trns_text_write(path, text, &err)) return trns_fail(p, rc, "%s", err.c_str());
+    if (int rc = trns_text_write(p, path, text, &err)) return trns_fail(p, rc, "%s", err.c_str());
     return 0;
   });
 }
@@ -166,7 +166,7 @@ extern "C" TRNS_API int TRNSreaddirs(TRNSprob p, const char *file) {
   if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
   return trns_guard(p, [&] {
     std::string path = trns_default_file(p, file, ".dir"), text, err;
-    if (int rc = trns_text_read(path, &text, &err)) return trns_fail(p, rc, "%s", err.c_str());
+    if (int rc = trns_text_read(p, path, &text, &err)) return trns_fail(p, rc, "%s", err.c_str());
     TrnsDirs d;
     if (int rc = trns_parse_dirs(p, text.data(), text.size(), &d, &err))
       return trns_fail(p, rc, "%s: %s", path.c_str(), err.c_str());

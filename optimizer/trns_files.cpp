@@ -6,6 +6,7 @@
  * (integer columns between markers, with explicit bounds) or the LP
  * text that the LP reader takes back. */
 #include "trns_internal.h"
+#include "trns_textio.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -32,15 +33,8 @@ static bool trns_is_lp(const std::string &path, const char *flags) {
 }
 
 static int trns_read_text(TRNSprob p, const std::string &path, std::string *text) {
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return trns_fail(p, TRNS_ERR_FILE, "cannot read '%s': %s", path.c_str(),
-                           strerror(errno));
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
-  bool bad = ferror(f) != 0;
-  fclose(f);
-  if (bad) return trns_fail(p, TRNS_ERR_FILE, "cannot read '%s'", path.c_str());
+  std::string err;
+  if (trns_text_read(p, path, text, &err)) return trns_fail(p, TRNS_ERR_FILE, "%s", err.c_str());
   return 0;
 }
 
@@ -346,14 +340,20 @@ extern "C" TRNS_API int TRNSwriteprob(TRNSprob p, const char *file,
     bool lp = flags && strchr(flags, 'l');
     std::string path = trns_default_file(p, file, lp ? ".lp" : ".mps");
     if (!(flags && strchr(flags, 'm')) && !lp && file && *file) lp = trns_ends_with(path, ".lp");
-    TrnsOut o{fopen(path.c_str(), "w")};
+    char *buf = nullptr;
+    size_t len = 0;
+    TrnsOut o{open_memstream(&buf, &len)};
     if (!o.f) return trns_fail(p, TRNS_ERR_FILE, "cannot write '%s': %s", path.c_str(),
                                strerror(errno));
     if (lp) trns_write_lp(p, o);
     else trns_write_mps(p, o);
     bool bad = ferror(o.f) != 0;
-    if (fclose(o.f) != 0 || bad)
-      return trns_fail(p, TRNS_ERR_FILE, "cannot write '%s'", path.c_str());
+    bad = fclose(o.f) != 0 || bad;
+    std::string text = buf && !bad ? std::string(buf, len) : std::string();
+    free(buf);
+    if (bad) return trns_fail(p, TRNS_ERR_FILE, "cannot write '%s'", path.c_str());
+    std::string err;
+    if (trns_text_write(p, path, text, &err)) return trns_fail(p, TRNS_ERR_FILE, "%s", err.c_str());
     return 0;
   });
 }

@@ -74,6 +74,9 @@ struct TrnsValue {
 struct trns_prob_s {
   unsigned magic = TRNS_MAGIC;
   std::string name;
+  TRNSfileopen fileopen = nullptr;     /* the caller's file access, or null */
+  TRNSfilewrite filewrite = nullptr;
+  void *filedata = nullptr;
   TrnsMatrix m;
   bool loaded = false;
   int sense = 1;                       /* 1 minimise, -1 maximise */

@@ -1,6 +1,6 @@
 /* trns_problem.cpp: problem handles: creation with default controls and
  * the problem's message handler, destruction, copying (matrix, names,
- * controls and callbacks; results are not copied) and the problem name
+ * controls, callbacks and file access; results are not copied) and the problem name
  * that file functions use when they get no file name. */
 #include "trns_internal.h"
 #include "trns_cuts.h"
@@ -75,6 +75,9 @@ extern "C" TRNS_API int TRNScopyprob(TRNSprob dest, TRNSprob src,
     TrnsMatrix m = src->m;
     dest->controls = src->controls;
     for (int k = 0; k < TRNS_CBK_COUNT; ++k) dest->cbs[k] = src->cbs[k];
+    dest->fileopen = src->fileopen; /* a copy keeps the caller's rules on files */
+    dest->filewrite = src->filewrite;
+    dest->filedata = src->filedata;
     dest->sense = src->sense;
     int rc = 0;
     if (src->loaded) {

@@ -132,7 +132,7 @@ extern "C" TRNS_API int TRNSwriteslxsol(TRNSprob p, const char *file, const char
   return trns_guard(p, [&] {
     std::string path = trns_default_file(p, file, ".slx"), err;
     bool hex = flags && strchr(flags, 'x');
-    if (int rc = trns_text_write(path, trns_format_slx(p, x->data(), hex), &err))
+    if (int rc = trns_text_write(p, path, trns_format_slx(p, x->data(), hex), &err))
       return trns_fail(p, rc, "%s", err.c_str());
     return 0;
   });
@@ -145,7 +145,7 @@ extern "C" TRNS_API int TRNSreadslxsol(TRNSprob p, const char *file, const char 
   if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
   return trns_guard(p, [&] {
     std::string path = trns_default_file(p, file, ".slx"), text, err;
-    if (int rc = trns_text_read(path, &text, &err)) return trns_fail(p, rc, "%s", err.c_str());
+    if (int rc = trns_text_read(p, path, &text, &err)) return trns_fail(p, rc, "%s", err.c_str());
     std::vector<double> x;
     if (int rc = trns_parse_slx(p, text.data(), text.size(), &x, &err))
       return trns_fail(p, rc, "%s: %s", path.c_str(), err.c_str());

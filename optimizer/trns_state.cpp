@@ -151,7 +151,7 @@ extern "C" TRNS_API int TRNSsave(TRNSprob p) {
     trns_save_dirs(p, o);
     o.w("END").nl();
     std::string err, path = trns_default_file(p, nullptr, ".svf");
-    if (int rc = trns_text_write(path, o.s, &err)) return trns_fail(p, rc, "%s", err.c_str());
+    if (int rc = trns_text_write(p, path, o.s, &err)) return trns_fail(p, rc, "%s", err.c_str());
     return 0;
   });
 }
@@ -441,7 +441,7 @@ extern "C" TRNS_API int TRNSrestore(TRNSprob p, const char *file, const char *fl
   if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
   return trns_guard(p, [&] {
     std::string path = trns_default_file(p, file, ".svf"), text, err;
-    if (int rc = trns_text_read(path, &text, &err)) return trns_fail(p, rc, "%s", err.c_str());
+    if (int rc = trns_text_read(p, path, &text, &err)) return trns_fail(p, rc, "%s", err.c_str());
     TrnsState st;
     if (int rc = trns_parse_state(text.data(), text.size(), &st, &err))
       return trns_fail(p, rc, "%s: %s", path.c_str(), err.c_str());

@@ -1,4 +1,5 @@
-/* trns_textio.cpp: the text helpers of trns_textio.h. */
+/* trns_textio.cpp: the text helpers of trns_textio.h and the problem's
+ * file access (TRNSsetfileio). */
 #include "trns_internal.h"
 #include "trns_textio.h"
 
@@ -8,11 +9,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
-int trns_text_read(const std::string &path, std::string *text, std::string *err) {
-  FILE *f = fopen(path.c_str(), "rb");
+#include "plat_safefile.h"
+
+static int trns_open_read(TRNSprob p, const std::string &path) {
+  if (p && p->fileopen) return p->fileopen(p, p->filedata, path.c_str());
+  return open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+int trns_text_read(TRNSprob p, const std::string &path, std::string *text, std::string *err) {
+  int fd = trns_open_read(p, path);
+  FILE *f = fd < 0 ? nullptr : fdopen(fd, "rb");
   if (!f) {
     *err = "cannot open '" + path + "': " + strerror(errno);
+    if (fd >= 0) close(fd);
     return TRNS_ERR_FILE;
   }
   char buf[65536];
@@ -28,17 +40,40 @@ int trns_text_read(const std::string &path, std::string *text, std::string *err)
   return 0;
 }
 
-int trns_text_write(const std::string &path, const std::string &text, std::string *err) {
-  FILE *f = fopen(path.c_str(), "wb");
-  if (!f) {
-    *err = "cannot write '" + path + "': " + strerror(errno);
+/* The library's own whole-file write: 0 or an errno value. */
+static int trns_replace_file(const std::string &path, const std::string &text) {
+  plat_replace r;
+  if (plat_replace_open(&r, path.c_str(), nullptr, nullptr) != 0) return errno;
+  for (size_t done = 0; done < text.size();) {
+    ssize_t n = write(r.fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int e = n < 0 ? errno : EIO;
+      plat_replace_abort(&r);
+      return e;
+    }
+    done += (size_t)n;
+  }
+  return plat_replace_commit(&r, nullptr) == 0 ? 0 : errno;
+}
+
+int trns_text_write(TRNSprob p, const std::string &path, const std::string &text,
+                    std::string *err) {
+  int e = p && p->filewrite ? p->filewrite(p, p->filedata, path.c_str(), text.data(), text.size())
+                            : trns_replace_file(path, text);
+  if (e) {
+    *err = "cannot write '" + path + "': " + strerror(e);
     return TRNS_ERR_FILE;
   }
-  bool bad = fwrite(text.data(), 1, text.size(), f) != text.size();
-  if (fclose(f) != 0 || bad) {
-    *err = "cannot write '" + path + "'";
-    return TRNS_ERR_FILE;
-  }
+  return 0;
+}
+
+extern "C" TRNS_API int TRNSsetfileio(TRNSprob p, TRNSfileopen open, TRNSfilewrite write,
+                                      void *data) {
+  TRNS_CHECK(p);
+  p->fileopen = open;
+  p->filewrite = write;
+  p->filedata = data;
   return 0;
 }
 

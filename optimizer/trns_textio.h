@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
-/* 0 or TRNS_ERR_FILE with a message in *err. */
-int trns_text_read(const std::string &path, std::string *text, std::string *err);
-int trns_text_write(const std::string &path, const std::string &text, std::string *err);
+/* Every file of a problem is read and written whole through these: the
+ * caller's file access when set (TRNSsetfileio), else the file itself for
+ * reading and a replacement through a new file beside it for writing.
+ * 0 or TRNS_ERR_FILE with a message in *err. */
+int trns_text_read(TRNSprob p, const std::string &path, std::string *text, std::string *err);
+int trns_text_write(TRNSprob p, const std::string &path, const std::string &text,
+                    std::string *err);
 
 /* "0x" and 16 digits, most significant byte first. */
 std::string trns_hex_double(double v);

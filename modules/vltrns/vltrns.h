@@ -298,6 +298,12 @@ int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *
 extern TRNMdsofct vltrns_fcts[];
 extern const int vltrns_nbfcts;
 
+/* ---- The optimizer's file access (vltrns_fileio.cpp) ---------------------------- */
+/* Makes the record's optimizer problems open their files through the
+ * runtime's path check and the run's restrictions; again whenever the
+ * active problem may have changed. */
+void vltrns_fileaccess(trnsprob *rec);
+
 /* ---- Basis and problem files (vltrns_files.cpp) -------------------------------- */
 int vltrns_writebasis(TRNMcontext *ctx, void *libctx);
 int vltrns_readbasis(TRNMcontext *ctx, void *libctx);

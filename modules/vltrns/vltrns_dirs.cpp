@@ -19,6 +19,7 @@
 
 #define ST_IOERR 13
 #define OUT_WRITE 2
+#define OUT_WHOLE 0x40000 /* written as a whole: the old file is replaced at close */
 #define SETOF_MPVAR 0x3005  /* type word of a set of decision variables */
 #define SETOF_LINCTR 0x3006 /* type word of a set of constraints */
 #define SET_MODIFIABLE 0x20000u
@@ -564,10 +565,11 @@ int vltrns_writedirs(TRNMcontext *ctx, void *libctx)
     if (!rec || !vltrns_mx)
         return TRNM_RT_ERROR;
     int ndelayed = rec->delayedrows ? vltrns_ni->TRNMgetsetsize(rec->delayedrows) : 0;
-    if (rec->ndirs <= 0 && rec->nmodcuts <= 0 && ndelayed <= 0)
-        return TRNM_RT_OK;
-    vltrns_mx->genmatnames(ctx, (void *)1, nullptr, 0);
-    if (vltrns_ni->vlopenfile(ctx, OUT_WRITE, file ? file : "") < 0)
+    /* With nothing declared the file is written empty: an old file left
+     * in place would read back as this problem's directives. */
+    if (rec->ndirs > 0 || rec->nmodcuts > 0 || ndelayed > 0)
+        vltrns_mx->genmatnames(ctx, (void *)1, nullptr, 0);
+    if (vltrns_ni->vlopenfile(ctx, OUT_WRITE | OUT_WHOLE, file ? file : "") < 0)
         return ST_IOERR;
     for (const trnsdir *d = rec->dirs; d; d = d->next)
         write_directive(ctx, d);
@@ -578,6 +580,6 @@ int vltrns_writedirs(TRNMcontext *ctx, void *libctx)
         if (vltrns_ni->vlgetelsetval(ctx, rec->delayedrows, p, &c))
             write_rowline(ctx, "DR", c);
     }
-    vltrns_ni->vlclosefile(ctx, OUT_WRITE);
-    return TRNM_RT_OK;
+    /* A write that failed (reported by the stream) fails the call. */
+    return vltrns_ni->vlclosefile(ctx, OUT_WRITE) == 0 ? TRNM_RT_OK : ST_IOERR;
 }

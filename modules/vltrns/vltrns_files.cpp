@@ -8,7 +8,8 @@
  * (<probname>.<ext>), and the runtime's file functions move it to or copy
  * it from the user's name. `writeprob` writes directly to the user's file
  * when the runtime's path check accepts the name, and so do `writesol` and
- * `readsol` for names ending in ".slx".
+ * `readsol` for names ending in ".slx". Every file the optimizer opens goes
+ * through the runtime's path check (vltrns_fileio.cpp).
  */
 #include <stdio.h>
 #include <string.h>
@@ -31,6 +32,7 @@ static trnsprob *file_record(TRNMcontext *ctx, void *libctx)
     }
     if (!rec->probname)
         rec->probname = vltrns_defprobname(ctx, rec);
+    vltrns_fileaccess(rec);
     return rec->probname ? rec : nullptr;
 }
 
@@ -60,13 +62,14 @@ static int access_failed(TRNMcontext *ctx, const char *user)
     return ST_IOERR;
 }
 
-/* Moves the optimizer's temporary file to the user's name. */
+/* Hands the optimizer's temporary file over to the user's name. A copy
+ * rather than a rename: the copy replaces the target only once it is
+ * complete and writes a device, FIFO or link target as what it is. */
 static int stage_out(TRNMcontext *ctx, const char *tmp, const char *user)
 {
-    if (vltrns_ni->vlfmove(ctx, tmp, user) == 0)
-        return TRNM_RT_OK;
+    int rc = vltrns_ni->vlfcopy(ctx, tmp, user);
     vltrns_ni->vlfremove(ctx, tmp);
-    return access_failed(ctx, user);
+    return rc == 0 ? TRNM_RT_OK : access_failed(ctx, user);
 }
 
 /* Copies the user's file to the temporary name; a status. */

@@ -281,6 +281,7 @@ int vltrns_command(TRNMcontext *ctx, void *libctx)
     trnsprob *rec = sol_record(ctx, libctx);
     if (!rec)
         return TRNM_RT_ERROR;
+    vltrns_fileaccess(rec);
     uint32_t flags = rec->flags;
     rec->flags |= PF_VERBOSE;
     console_enter(ctx, libctx, rec);
@@ -316,6 +317,7 @@ int vltrns_command_s(TRNMcontext *ctx, void *libctx)
     trnsprob *rec = sol_record(ctx, libctx);
     if (!rec)
         return TRNM_RT_ERROR;
+    vltrns_fileaccess(rec);
     int installed = console_enter(ctx, libctx, rec);
     char piece[COMMAND_CUT + 1];
     for (const char *p = text; *p;) {

@@ -58,6 +58,7 @@ int trnsprob_init(trnsctx *tc, trnsprob *rec, TRNMcontext *ctx)
     rec->lastsolve = -1;
     tc->lastoptprob = p;
     TRNSaddcbmessage(p, vltrns_msgcb, rec, 0);
+    vltrns_fileaccess(rec);
     TRNSsetintcontrol(p, CTL_OUTPUTLOG, 1);
     TRNSsetintcontrol(p, CTL_KEEPSOL, 0);
     return 0;

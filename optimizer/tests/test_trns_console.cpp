@@ -2,6 +2,11 @@
  * callback; refused lines give an error code and an error message. */
 #include "trns_test_util.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
 
 struct Said {
   std::vector<std::string> info, errors;
@@ -83,4 +88,51 @@ TEST_F(ConsoleTest, RefusedLinesGiveErrors) {
   EXPECT_NE(said.errors.size(), 0u);
   EXPECT_EQ(TRNScommand(p, nullptr), TRNS_ERR_ARG);
   EXPECT_EQ(TRNScommand(nullptr, "help"), TRNS_ERR_HANDLE);
+}
+
+/* The caller's file access sees every file a console command names; what
+ * it refuses is neither read nor written. */
+struct Access {
+  std::vector<std::string> opened, written;
+  bool refuse = false;
+};
+
+static int access_open(TRNSprob, void *data, const char *path) {
+  Access *a = (Access *)data;
+  a->opened.push_back(path);
+  if (a->refuse) {
+    errno = EACCES;
+    return -1;
+  }
+  return open(path, O_RDONLY);
+}
+
+static int access_write(TRNSprob, void *data, const char *path, const char *bytes, size_t len) {
+  Access *a = (Access *)data;
+  a->written.push_back(path);
+  if (a->refuse) return EACCES;
+  FILE *f = fopen(path, "wb");
+  if (!f) return errno;
+  bool ok = fwrite(bytes, 1, len, f) == len;
+  return fclose(f) == 0 && ok ? 0 : EIO;
+}
+
+TEST_F(ConsoleTest, FilesGoThroughTheCallersAccess) {
+  std::string dir = trns_tempdir(), f = dir + "/through.mps";
+  Access a;
+  ASSERT_EQ(TRNSsetfileio(p, access_open, access_write, &a), 0);
+  run("readprob " TRNS_SAMPLES "afiro.mps");
+  run("writeprob " + f);
+  run("readprob " + f);
+  ASSERT_EQ(a.opened.size(), 2u);
+  EXPECT_EQ(a.opened[1], f);
+  ASSERT_EQ(a.written.size(), 1u);
+  EXPECT_EQ(a.written[0], f);
+  a.refuse = true;
+  std::string other = dir + "/refused.mps";
+  run("writeprob " + other, TRNS_ERR_FILE);
+  run("readprob " + f, TRNS_ERR_FILE);
+  EXPECT_NE(access(other.c_str(), F_OK), 0);
+  ASSERT_EQ(TRNSsetfileio(p, nullptr, nullptr, nullptr), 0);
+  run("readprob " + f);
 }

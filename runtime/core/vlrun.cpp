@@ -19,6 +19,7 @@
 #include "vlinit.h"
 #include "vlmodel.h"
 #include "vlmsg.h"
+#include "vlopcodes.h"
 #include "vlpath.h"
 #include "vlstate.h"
 #include "vlstream.h"
@@ -333,6 +334,27 @@ static int run_main(TRNMcontext *ctx, uint32_t *code, vlcell *result)
     return interp->run_bytecode(ctx, code, result, 1);
 }
 
+/* Hands the waiting output of the run's streams over before the run ends,
+ * so that a write failing only now (a full disk under buffered output)
+ * still fails the run. 1 when such a write failed (reported). */
+static int flush_run_output(TRNMcontext *ctx)
+{
+    int failed = 0;
+    vlstreamstate *st = vlgetstreamstate(ctx);
+    int locked = st == &vlprocstreams;
+    if (locked)
+        vl_dblock();
+    for (vlstream *s = st->openlist; s; s = s->nextopen) {
+        if (!(s->mode & VLF_OUTPUT) || (s->mode & (VLF_ERROR | VLF_FAILED)) || s->position <= 0)
+            continue;
+        flush_outbuf(ctx, s);
+        failed |= (s->mode & VLF_FAILED) != 0;
+    }
+    if (locked)
+        vl_dbunlock();
+    return failed;
+}
+
 int start_model_run(TRNMmodel *m, int *exitcode, TRNMdbgfct dbgfct, void *dbgdata)
 {
     alignas(8) char local[RUN_LOCALCTX];
@@ -355,6 +377,8 @@ int start_model_run(TRNMmodel *m, int *exitcode, TRNMdbgfct dbgfct, void *dbgdat
     if (!result)
         vlerror(ctx, VLE_NOMEM);
     int status = run_main(ctx, code, result);
+    if ((status == 0 || status == 12) && flush_run_output(ctx))
+        status = VLST_IO;
     end_modules(m, ctx);
     if (m->haslinemarks)
         clear_breakpoints(m);

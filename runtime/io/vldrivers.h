@@ -26,6 +26,7 @@
 #define VLFH_KINDMASK 0x3 /* 0 own descriptor, 1-3 standard input/output/error */
 #define VLFH_APPEND 0x4   /* move to the end before every write */
 #define VLFH_NOSEEK 0x8   /* not a disk file: cannot skip */
+#define VLFH_REPLACE 0x10 /* a vlreplacehandle: a whole-file write */
 
 typedef struct vlfilehandle {
     int32_t kind;

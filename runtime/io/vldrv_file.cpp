@@ -2,10 +2,16 @@
  * The file driver (plain file names, the empty driver name) and the "tmp"
  * driver (names inside the process's temporary directory). Both check and
  * normalise the name with the path layer before any file is touched, then
- * share one open: update mode keeps the old file as "name~" and opens it as
- * the current input so that an initialisations writer can copy what it does
- * not replace; the delete bit unlinks the file at once (the open descriptor
- * keeps the data until the stream closes).
+ * share one open. Files written as a whole (update mode, and streams that
+ * ask for it with VLF_REPLACE, such as the target of a copy) are written
+ * beside the target and put in place at close, so a failed write leaves
+ * the old file and a device, FIFO or link named as target stays what it
+ * is (plat_safefile.h). Update mode opens the old file as the current
+ * input so that an initialisations writer can copy what it does not
+ * replace, and keeps it as "name~" when the new one is put in place. The
+ * delete bit unlinks the file at once (the open descriptor keeps the data
+ * until the stream closes). Every open of a restricted run checks what it
+ * actually reaches (vlpath_open).
  *
  * The descriptor's record, its transfers and the explanation of failed
  * system calls (the error number's text) are shared with the "sysfd" driver.
@@ -13,9 +19,11 @@
  * Also here: the report of an initialisations item that could not be read.
  */
 #include "plat_io.h"
+#include "plat_safefile.h"
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,11 +57,21 @@ void vlexplain_errno(TRNMcontext *ctx, int err)
 
 /* ---- The descriptor record --------------------------------------------- */
 
-static vlfilehandle *new_handle(TRNMcontext *ctx, int kind, int fd)
+/* The record of a whole-file write: the plain record and the write that
+ * close puts in place (kind bit VLFH_REPLACE). */
+typedef struct vlreplacehandle {
+    vlfilehandle file;
+    plat_replace *replace;
+} vlreplacehandle;
+
+static vlfilehandle *new_handle(TRNMcontext *ctx, int kind, int fd, plat_replace *rp)
 {
-    vlfilehandle *h = (vlfilehandle *)vlstreamalloc(ctx, (int)sizeof(vlfilehandle));
-    h->kind = kind;
+    int size = rp ? (int)sizeof(vlreplacehandle) : (int)sizeof(vlfilehandle);
+    vlfilehandle *h = (vlfilehandle *)vlstreamalloc(ctx, size);
+    h->kind = kind | (rp ? VLFH_REPLACE : 0);
     h->handle = fd;
+    if (rp)
+        ((vlreplacehandle *)h)->replace = rp;
     return h;
 }
 
@@ -74,18 +92,40 @@ static int is_disk(int fd)
     return fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode);
 }
 
+/* Puts a whole-file write in place, or drops it after a failed write (the
+ * old file stays). 0, or 1 explained. */
+static int finish_replace(TRNMcontext *ctx, plat_replace *rp, int mode)
+{
+    int r = 0;
+    if (mode & VLF_FAILED) {
+        plat_replace_abort(rp);
+        r = 1;
+    } else if (plat_replace_commit(rp, (mode & VLF_BACKUP) ? "~" : nullptr) != 0) {
+        vlexplain_errno(ctx, errno);
+        r = 1;
+    }
+    free(rp);
+    return r;
+}
+
 int file_close(TRNMcontext *ctx, void *handle, int mode)
 {
     vlfilehandle *h = (vlfilehandle *)handle;
     int r = 0;
     if (mode & VLF_BACKUP)
         vlclosefile(ctx, 0);
-    int fd = handle_fd(h);
-    if (fd >= 0 && (mode & VLF_OWNHANDLE) && close(fd) != 0) {
-        vlexplain_errno(ctx, errno);
-        r = 1;
+    int size = (int)sizeof(vlfilehandle);
+    if (h->kind & VLFH_REPLACE) {
+        r = finish_replace(ctx, ((vlreplacehandle *)h)->replace, mode);
+        size = (int)sizeof(vlreplacehandle);
+    } else {
+        int fd = handle_fd(h);
+        if (fd >= 0 && (mode & VLF_OWNHANDLE) && close(fd) != 0) {
+            vlexplain_errno(ctx, errno);
+            r = 1;
+        }
     }
-    vlstreamfree(ctx, h, (int)sizeof(vlfilehandle));
+    vlstreamfree(ctx, h, size);
     return r;
 }
 
@@ -128,15 +168,18 @@ static int write_all(int fd, const char *bytes, int count)
         ssize_t n = plat_write_nosigpipe(fd, bytes, (size_t)count);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
             return -1;
+        }
         bytes += n;
         count -= (int)n;
     }
     return 1;
 }
 
-int file_write(TRNMcontext *, void *handle, char *bytes, int count)
+int file_write(TRNMcontext *ctx, void *handle, char *bytes, int count)
 {
     vlfilehandle *h = (vlfilehandle *)handle;
     int k = h->kind & VLFH_KINDMASK;
@@ -144,9 +187,11 @@ int file_write(TRNMcontext *, void *handle, char *bytes, int count)
     if (fd < 0)
         return count > 0 ? count : 1; /* no such handle: dropped as if written */
     int append = (h->kind & VLFH_APPEND) && k != 1 && (k == 0 || is_disk(fd));
-    if (append && lseek(fd, 0, SEEK_END) == (off_t)-1)
+    if ((append && lseek(fd, 0, SEEK_END) == (off_t)-1) || write_all(fd, bytes, count) < 0) {
+        vlexplain_errno(ctx, errno ? errno : EIO);
         return -1;
-    return write_all(fd, bytes, count);
+    }
+    return 1;
 }
 
 /* ---- Open ---------------------------------------------------------------- */
@@ -159,55 +204,58 @@ static int os_name(TRNMcontext *ctx, const char *path, char *out)
     return -1;
 }
 
-/* Update mode: keep the old file as "p~" and open it as the current input.
- * 1 when the file was renamed (and must be renamed back should the new
- * file not be created), 0 when there was no file, -1 with errno when an
- * existing file cannot be kept: writing over it would lose its contents. */
-static int keep_backup(TRNMcontext *ctx, int *mode, const char *path)
+/* Update mode rewrites the old file entry by entry: one it could not take
+ * apart (a bracket that never closes) is refused, and nothing is changed. */
+static int old_file_readable(TRNMcontext *ctx, const char *path)
 {
-    char backup[PATHBUF + 1], ospath[PATHBUF], osbackup[PATHBUF];
-    snprintf(backup, sizeof backup, "%s~", path);
-    if (vlpath_to_os(path, ospath, PATHBUF) < 0 ||
-        vlpath_to_os(backup, osbackup, PATHBUF) < 0) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    unlink(osbackup);
-    if (rename(ospath, osbackup) != 0)
-        return errno == ENOENT ? 0 : -1;
-    /* A leading ':' keeps any colon of the path from reading as a driver. */
-    char name[PATHBUF + 2];
-    snprintf(name, sizeof name, ":%s", backup);
-    if (vlopenfile(ctx, VLF_INIT, name) >= 0)
-        *mode |= VLF_BACKUP;
-    return 1;
+    int fd = vlpath_open(ctx, path, VLPATH_READ, O_RDONLY, 0);
+    if (fd < 0)
+        return 1; /* the open as input will tell */
+    char why[VLEXPLAIN_SIZE - 32];
+    int bad = txt_checkold(fd, why, (int)sizeof why);
+    close(fd);
+    if (!bad)
+        return 1;
+    char text[VLEXPLAIN_SIZE];
+    snprintf(text, sizeof text, "%s: %s", vlrttext("old file cannot be updated"), why);
+    vlsetioerrmsg(ctx, text);
+    return 0;
 }
 
-static void restore_backup(const char *path)
+/* Update mode: the old file as the current input; 0, or -1 when it cannot
+ * be read (reported): writing without it would drop its other entries. */
+static int open_old_file(TRNMcontext *ctx, int *mode, const char *path)
 {
-    char backup[PATHBUF + 1], ospath[PATHBUF], osbackup[PATHBUF];
-    snprintf(backup, sizeof backup, "%s~", path);
-    if (vlpath_to_os(path, ospath, PATHBUF) >= 0 &&
-        vlpath_to_os(backup, osbackup, PATHBUF) >= 0)
-        rename(osbackup, ospath);
+    /* A leading ':' keeps any colon of the path from reading as a driver. */
+    char name[PATHBUF + 2];
+    snprintf(name, sizeof name, ":%s", path);
+    if (vlopenfile(ctx, VLF_INIT, name) < 0)
+        return -1;
+    *mode |= VLF_BACKUP;
+    return 0;
 }
 
 static int open_flags(int mode)
 {
     if (!(mode & VLF_WRITE))
-        return O_RDONLY | O_CLOEXEC;
+        return O_RDONLY;
     if (mode & VLF_APPEND)
-        return O_WRONLY | O_CREAT | O_CLOEXEC;
-    return O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+        return O_WRONLY | O_CREAT;
+    return O_WRONLY | O_CREAT | O_TRUNC;
 }
 
-/* open(2), refusing directories (which Linux lets one open for reading). */
-static int open_path(const char *ospath, int mode)
+/* Whether the stream is written as a whole through a file beside it. */
+static int writes_whole(int mode)
 {
-    int fd;
-    do
-        fd = open(ospath, open_flags(mode), 0666);
-    while (fd < 0 && errno == EINTR);
+    return (mode & VLF_WRITE) && !(mode & VLF_APPEND) && (mode & (VLF_INIT | VLF_REPLACE));
+}
+
+/* open(2) with the run's restrictions, refusing directories (which Linux
+ * lets one open for reading). */
+static int open_path(TRNMcontext *ctx, const char *path, int mode)
+{
+    int fd = vlpath_open(ctx, path, (mode & VLF_WRITE) ? VLPATH_WRITE : VLPATH_READ,
+                         open_flags(mode), 0666);
     if (fd < 0)
         return -1;
     struct stat sb;
@@ -217,6 +265,35 @@ static int open_path(const char *ospath, int mode)
         return -1;
     }
     return fd;
+}
+
+/* Starts a whole-file write; in update mode over an existing regular file
+ * that file becomes the current input. The descriptor, or -1 with errno. */
+static int open_whole(TRNMcontext *ctx, int *mode, const char *path, plat_replace **out)
+{
+    plat_replace *rp = (plat_replace *)malloc(sizeof *rp);
+    if (!rp) {
+        errno = ENOMEM;
+        return -1;
+    }
+    if (vlpath_replace(ctx, path, rp) != 0) {
+        int err = errno;
+        free(rp);
+        errno = err;
+        return -1;
+    }
+    if ((*mode & VLF_INIT) && rp->existed) {
+        if (!old_file_readable(ctx, path) || open_old_file(ctx, mode, path) != 0) {
+            plat_replace_abort(rp);
+            free(rp);
+            if (!vlgetstreamstate(ctx)->explain[0])
+                vlsetioerrmsg(ctx, vlrttext("old file cannot be updated"));
+            errno = 0; /* explained */
+            return -1;
+        }
+    }
+    *out = rp;
+    return rp->fd;
 }
 
 void vlsetencid(int *enc, const char *name)
@@ -247,26 +324,16 @@ void *file_openbody(TRNMcontext *ctx, int *mode, const char *path, int *enc)
     char ospath[PATHBUF];
     if (os_name(ctx, path, ospath))
         return nullptr;
-    int renamed = 0;
-    if ((m & VLF_WRITE) && (m & VLF_INIT))
-        renamed = keep_backup(ctx, &m, path);
-    if (renamed < 0) {
-        vlexplain_errno(ctx, errno);
-        return nullptr;
-    }
-    int fd = open_path(ospath, m);
+    plat_replace *rp = nullptr;
+    int fd = writes_whole(m) ? open_whole(ctx, &m, path, &rp) : open_path(ctx, path, m);
     if (fd < 0) {
-        int err = errno;
-        if (m & VLF_BACKUP)
-            vlclosefile(ctx, 0);
-        if (renamed)
-            restore_backup(path);
-        vlexplain_errno(ctx, err);
+        if (errno)
+            vlexplain_errno(ctx, errno);
         *mode = m & ~VLF_BACKUP;
         return nullptr;
     }
     m = (m & ~VLF_INIT) | VLF_OWNHANDLE;
-    if (m & VLF_DELETE)
+    if ((m & VLF_DELETE) && !rp)
         unlink_at_open(ctx, path, ospath, m);
     int kind = 0;
     struct stat sb;
@@ -281,7 +348,7 @@ void *file_openbody(TRNMcontext *ctx, int *mode, const char *path, int *enc)
         kind |= VLFH_APPEND;
     }
     *mode = m;
-    return new_handle(ctx, kind, fd);
+    return new_handle(ctx, kind, fd, rp);
 }
 
 /* Explain a refused or unusable path check result. */

@@ -2,7 +2,8 @@
  * Removing, copying and moving files named by stream names, so that every
  * I/O driver (built-in or published by a module) can take part. Removal
  * and renaming are driver operations (delete, move); a copy goes through
- * two silent binary streams, block by block; a move that the driver cannot
+ * two silent binary streams, block by block, and the copy replaces its
+ * target only once it is complete (a failed copy leaves it); a move that the driver cannot
  * make itself is a copy followed by the removal of the source, and a
  * failed copy never removes the source.
  */
@@ -72,7 +73,8 @@ int vlfcopy(TRNMcontext *ctx, const char *src, const char *dst)
     if (vlopenfile(ctx, VLF_BINARY | VLF_SILENT, src) < 0)
         return 1;
     vlstream *in = st->curin;
-    if (vlopenfile(ctx, VLF_BINARY | VLF_SILENT | VLF_WRITE, dst) < 0) {
+    int whole = dst && *dst ? VLF_REPLACE : 0; /* not the default output, which stays open */
+    if (vlopenfile(ctx, VLF_BINARY | VLF_SILENT | VLF_WRITE | whole, dst) < 0) {
         closestream(ctx, 0);
         return 2;
     }

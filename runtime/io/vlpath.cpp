@@ -11,11 +11,15 @@
  */
 #include "vlpath.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "plat.h"
 #include "plat_fs.h"
+#include "plat_safefile.h"
 #include "trnnls.h"
 #include "vlmodel.h"
 #include "vlstate.h"
@@ -302,6 +306,61 @@ TRNM_API int TRNMpathcheck(const char *name, char *buf, int size, int mode)
 VL_API int vlpathcheck(TRNMcontext *ctx, const char *name, char *buf, int size, int mode)
 {
     return checkpath(ctx, name, buf, size, mode);
+}
+
+/* ---- Checked opens */
+
+/* The rule of one open: the caller and the direction of the access. */
+struct openrule {
+    TRNMcontext *ctx;
+    int mode;
+};
+
+/* Whether a run has anything to check for this access. */
+static int needs_rule(TRNMcontext *ctx, int mode)
+{
+    if (vlrestrictions == 0)
+        return 0;
+    return !(mode == VLPATH_READ && vlunrestricted && (const void *)ctx == vlunrestricted);
+}
+
+/* The rule on a real path reached by the open (file-name bytes). */
+static int allow_real(void *data, const char *real)
+{
+    const openrule *rule = (const openrule *)data;
+    char text[VLPATH_MAX];
+    if (vlpath_from_os(real, text, sizeof text) < 0)
+        return 1;
+    return access_check(rule->ctx, text, rule->mode);
+}
+
+int vlpath_open(TRNMcontext *ctx, const char *path, int mode, int flags, int perm)
+{
+    char os[VLPATH_MAX];
+    if (!path || vlpath_to_os(path, os, sizeof os) < 0) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    if (!needs_rule(ctx, mode)) {
+        int fd;
+        do
+            fd = open(os, flags | O_CLOEXEC, perm);
+        while (fd < 0 && errno == EINTR);
+        return fd;
+    }
+    openrule rule = {ctx, mode};
+    return plat_fs_open_checked(os, flags, perm, allow_real, &rule);
+}
+
+int vlpath_replace(TRNMcontext *ctx, const char *path, plat_replace *r)
+{
+    char os[VLPATH_MAX];
+    if (!path || vlpath_to_os(path, os, sizeof os) < 0) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    openrule rule = {ctx, VLPATH_WRITE};
+    return plat_replace_open(r, os, needs_rule(ctx, VLPATH_WRITE) ? allow_real : nullptr, &rule);
 }
 
 /* ---- Inside a directory */

@@ -59,6 +59,17 @@ int vlpath_from_os(const char *name, char *out, int size);
 VL_API int vlpathcheck(TRNMcontext *ctx, const char *name, char *buf, int size, int mode);
 int checkpath(TRNMcontext *ctx, const char *name, char *buf, int size, int mode);
 
+/* Opening a path that checkpath accepted so that the run's restrictions
+ * hold for the file actually opened: every place the open reaches (links
+ * followed one by one, the directory read back through its descriptor) is
+ * checked again, so a link swapped after the check cannot lead outside.
+ * vlpath_open: open(2) flags, the descriptor or -1 with errno (EACCES for
+ * a refusal). vlpath_replace: starts a whole-file write (plat_safefile.h),
+ * 0 or -1 with errno. mode is checkpath's (VLPATH_READ or VLPATH_WRITE). */
+struct plat_replace;
+int vlpath_open(TRNMcontext *ctx, const char *path, int mode, int flags, int perm);
+int vlpath_replace(TRNMcontext *ctx, const char *path, struct plat_replace *r);
+
 /* -2 cannot tell, -1 outside, 0 the directory itself, 1 inside (also for a
  * path of which a missing tail was cut off). */
 int isinsidedir(const char *dir, const char *path);

@@ -238,15 +238,16 @@ static int release_output(TRNMcontext *ctx, vlstream *s, int status, int *noted)
     if (!binary) {
         int r;
         handle = vlcloseconv(ctx, (nlsconv *)s->handle, &r);
-        if (!close) {
-            if (r != 0 && status == 0) {
-                if (!(s->mode & (VLF_SILENT | VLF_ERROR)))
-                    vlerror(ctx, VLE_CLOSE, s->name, vlexplanation(st));
-                vlclearexplain(st);
-                status = r;
-            }
-            return status;
+        if (r != 0 && status == 0) {
+            if (!(s->mode & (VLF_SILENT | VLF_ERROR)))
+                vlerror(ctx, VLE_CLOSE, s->name, vlexplanation(st));
+            vlclearexplain(st);
+            status = r;
         }
+        if (r != 0)
+            s->mode |= VLF_FAILED; /* the last bytes were lost: the driver must know */
+        if (!close)
+            return status;
     }
     return call_close(ctx, s, close, handle, status, VLF_SILENT | VLF_ERROR);
 }

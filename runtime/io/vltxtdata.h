@@ -31,6 +31,11 @@
 uint32_t txt_typedef(TRNMcontext *ctx, uint32_t code, int *known);
 static inline int txt_isrecorddef(uint32_t def) { return (def & 0x1F000u) == 0xA000u; }
 
+/* ---- Old files of update mode (vltxtcheck.cpp) ---------------------------- */
+/* 0 when the file open at fd can be rewritten entry by entry; 1 with the
+ * reason in why when its brackets do not nest or close. */
+int txt_checkold(int fd, char *why, int size);
+
 /* ---- Reader (vltxtread.cpp) ---------------------------------------------- */
 int txt_initfrom(TRNMcontext *ctx, void *handle, int n, const char **labels,
                  int32_t *types, void **refs, int32_t *counts);

@@ -5,14 +5,14 @@
  * values wrap: once a line holds 75 characters the next separator is a line
  * feed and a space.
  *
- * Update mode (called by the file driver with its handle, the old file kept
- * as "name~" and open as the current input): the old file is copied entry
- * by entry with its comments and layout, the values of the block's labels
- * are replaced in place and the items the old file did not hold are
- * appended. Nothing of the old file is dropped: when an old label cannot be
- * read, the rest of the file is copied unchanged before the writer stops,
- * and items appended after a last value without separator start on a line
- * of their own.
+ * Update mode (called by the file driver with its handle, the old file open
+ * as the current input while the new one is written beside it): the old
+ * file is copied entry by entry with its comments and layout, the values of
+ * the block's labels are replaced in place and the items the old file did
+ * not hold are appended; items appended after a last value without
+ * separator start on a line of their own. Nothing of the old file is
+ * dropped: when an old label cannot be read or a value cannot be written,
+ * the output is marked failed, so the driver keeps the old file as it was.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -682,7 +682,7 @@ static int update_entries(TRNMcontext *ctx, upd *u)
         const char *label = nullptr;
         int quote = 0;
         if (txt_readlabel(ctx, &label, &quote) != 0)
-            return 0; /* reported: the rest is copied unchanged */
+            return -1; /* reported: the old file stays as it is */
         put_label(ctx, label, quote);
         if (copy_sep(ctx) != ':')
             return 0;
@@ -713,6 +713,12 @@ static int update_mode(TRNMcontext *ctx, int n, const char **labels, int32_t *ty
     if (!txt_copyheader(ctx))
         encoding_header(ctx);
     int r = update_entries(ctx, &u);
+    if (r != 0) {
+        /* A half rewritten file must not replace the old one. */
+        vlstream *out = vlgetstreamstate(ctx)->curout;
+        if (out)
+            out->mode |= VLF_FAILED;
+    }
     if (r == 0) {
         copy_tail(ctx, &u.last);
         if (u.left > 0 && !ends_line(ctx))

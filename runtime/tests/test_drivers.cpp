@@ -7,7 +7,12 @@
  */
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
 
 #include "drvfixture.h"
 #include "vlmsg.h"
@@ -209,7 +214,7 @@ TEST_F(Drivers, RestrictionsRefuseWithAccessDenied)
     EXPECT_EQ(get("tmp:w.txt"), "t");
 }
 
-/* ---- Update mode: the old file kept as "name~" -------------------------- */
+/* ---- Update mode: the old file as input, kept as "name~" ----------------- */
 
 TEST_F(Drivers, UpdateModeKeepsBackupAsInput)
 {
@@ -218,13 +223,13 @@ TEST_F(Drivers, UpdateModeKeepsBackupAsInput)
     ASSERT_GE(vlopenfile(nullptr, VLF_WRITE | VLF_INIT, f.c_str()), 0);
     vlstream *out = vlprocstreams.curout;
     ASSERT_NE(out->drvin, nullptr);
-    EXPECT_EQ(std::string(out->drvin->name), ":" + f + "~");
+    EXPECT_EQ(std::string(out->drvin->name), ":" + f);
     EXPECT_TRUE(out->mode & VLF_BACKUP);
-    EXPECT_EQ(slurp(f + "~"), "old contents\n");
-    EXPECT_EQ(slurp(f), "");
+    EXPECT_EQ(slurp(f), "old contents\n") << "the old file stays until the new one is complete";
     vlwrite_bytes(nullptr, "new\n", 4);
     EXPECT_EQ(closestream(nullptr, VLF_WRITE), 0);
     EXPECT_EQ(slurp(f), "new\n");
+    EXPECT_EQ(slurp(f + "~"), "old contents\n");
     EXPECT_EQ(open_streams(), 1) << "the backup input closes with the output";
 }
 
@@ -232,8 +237,7 @@ TEST_F(Drivers, UpdateModeFailureRestoresTheFile)
 {
     std::string f = path("keep.dat");
     spit(f, "precious");
-    /* Leave exactly one descriptor free: the backup's open takes it, the
-     * new file's open fails with EMFILE after the rename. */
+    /* Leave exactly one descriptor free: the new file's open fails. */
     int lowest = dup(0);
     ASSERT_GE(lowest, 0);
     close(lowest);
@@ -250,14 +254,123 @@ TEST_F(Drivers, UpdateModeFailureRestoresTheFile)
     EXPECT_HAS(errors(), (strerr(EMFILE)));
     EXPECT_EQ(open_streams(), 1);
 
-    /* A file that cannot be kept (its backup name is a directory) is not
-     * written over. */
+    /* A backup name that is a directory is left alone; the update goes on. */
     ASSERT_EQ(mkdir((f + "~").c_str(), 0700), 0);
     spit(f + "~/inside", "");
     clear_errors();
-    EXPECT_LT(vlopenfile(nullptr, VLF_WRITE | VLF_INIT, f.c_str()), 0);
+    ASSERT_EQ(put(f, "new", VLF_WRITE | VLF_INIT | VLF_BINARY), 0);
+    EXPECT_EQ(slurp(f), "new");
+    EXPECT_EQ(slurp(f + "~/inside"), "");
+}
+
+TEST_F(Drivers, UpdateModeRefusesAnOldFileItCannotRewrite)
+{
+    const char *bad[] = {"a: [1 2\nb: 3\n", "a: 1 ]\n"};
+    for (const char *old : bad) {
+        std::string f = path("broken.dat");
+        spit(f, old);
+        clear_errors();
+        EXPECT_LT(vlopenfile(nullptr, VLF_WRITE | VLF_INIT, f.c_str()), 0) << old;
+        EXPECT_HAS(errors(), "old file cannot be updated");
+        EXPECT_EQ(slurp(f), old) << "nothing changed";
+        EXPECT_EQ(open_streams(), 1);
+    }
+    /* Brackets inside quotes and comments do not count. */
+    std::string f = path("fine.dat");
+    spit(f, "a: '[' ! ] comment\nb: \"x\\\"[\" c: [1 [2] 3]\n");
+    ASSERT_EQ(put(f, "new", VLF_WRITE | VLF_INIT | VLF_BINARY), 0);
+    EXPECT_EQ(slurp(f), "new");
+}
+
+/* ---- Files written as a whole (VLF_REPLACE) ----------------------------------- */
+
+TEST_F(Drivers, WholeFileTargetsKeepWhatTheyAre)
+{
+    const int whole = VLF_WRITE | VLF_BINARY | VLF_REPLACE;
+    /* A link: its target is written, the link stays. */
+    std::string real = path("real.txt"), link = path("link.txt");
+    spit(real, "old");
+    ASSERT_EQ(symlink("real.txt", link.c_str()), 0);
+    ASSERT_EQ(put(link, "via link", whole), 0);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(slurp(real), "via link");
+    /* The null device through a link: written, never renamed. */
+    std::string null = path("null");
+    ASSERT_EQ(symlink("/dev/null", null.c_str()), 0);
+    ASSERT_EQ(put(null, "dropped", whole), 0);
+    ASSERT_EQ(lstat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    /* A directory is refused and stays. */
+    std::string d = path("adir");
+    ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+    EXPECT_EQ(put(d, "x", whole), -100);
+    EXPECT_TRUE(isdirectory(d.c_str()));
+    /* A full device: the write fails, the close says so. */
+    clear_errors();
+    EXPECT_NE(put("/dev/full", "x", whole), 0);
+    EXPECT_HAS(errors(), strerr(ENOSPC));
+}
+
+TEST_F(Drivers, FailedWholeFileWriteKeepsTheOriginal)
+{
+    std::string f = path("precious.dat");
+    spit(f, "precious");
+    struct sigaction ign, oldact;
+    memset(&ign, 0, sizeof ign);
+    ign.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ign, &oldact);
+    struct rlimit lim, saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    lim = saved;
+    lim.rlim_cur = 4; /* a write past 4 bytes fails as on a full disk */
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    int r = put(f, std::string(20000, 'x'), VLF_WRITE | VLF_BINARY | VLF_REPLACE);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &oldact, nullptr);
+    EXPECT_NE(r, 0);
     EXPECT_EQ(slurp(f), "precious");
-    EXPECT_HAS(errors(), strerr(EISDIR));
+    EXPECT_EQ(shell("test $(ls -A '" + dir + "' | grep -c precious) = 1"), 0)
+        << "no new file is left beside it";
+}
+
+/* ---- Restricted runs: what is opened is what was checked ---------------------- */
+
+TEST_F(Drivers, SwappedLinkNeverOpensOutsideTheAllowedDirectories)
+{
+    std::string inside = path("in"), outside = path("out");
+    ASSERT_EQ(mkdir(inside.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(outside.c_str(), 0700), 0);
+    spit(inside + "/mine", "mine");
+    spit(outside + "/secret", "secret");
+    vldefworkdir = strdup(inside.c_str());
+    vlrestrictions = VLRESTR_WORKDIR | VLRESTR_NOTMP;
+    std::string link = inside + "/swap", a = inside + "/a.tmp", b = inside + "/b.tmp";
+    std::atomic<bool> stop(false);
+    std::thread swapper([&] {
+        while (!stop) {
+            unlink(a.c_str());
+            symlink("mine", a.c_str());
+            rename(a.c_str(), link.c_str());
+            unlink(b.c_str());
+            symlink((outside + "/secret").c_str(), b.c_str());
+            rename(b.c_str(), link.c_str());
+        }
+    });
+    int reached = 0, opened = 0;
+    for (int i = 0; i < 1500; i++) {
+        std::string got = get(link, VLF_BINARY | VLF_SILENT);
+        opened += got != "<open failed>";
+        reached += got == "secret";
+    }
+    stop = true;
+    swapper.join();
+    vlrestrictions = 0;
+    free(vldefworkdir);
+    vldefworkdir = nullptr;
+    EXPECT_EQ(reached, 0) << "of " << opened << " opens";
+    EXPECT_GT(opened, 0);
 }
 
 /* ---- tmp ------------------------------------------------------------------------ */

@@ -455,11 +455,15 @@ TEST_F(InitFmt, UpdateModeDuplicatesAndUnreadableRest)
     std::string err = error_of([&] { EXPECT_EQ(block(1, f.c_str(), {{"b", 0x1001, &b}, {"n", 0x1001, &n}}), 0); });
     EXPECT_EQ(slurp(f), "b: 9\nb: 2\nz: 3\nn: 4\n");
     EXPECT_NE(err.find("Duplicate label `b' at line 2"), std::string::npos) << err;
-    spit(f, "b: 1\n] junk that is kept\n");
-    err = error_of([&] { block(1, f.c_str(), {{"b", 0x1001, &b}, {"n", 0x1001, &n}}); });
-    std::string out = slurp(f);
-    EXPECT_EQ(out.substr(0, 5), "b: 9\n");
-    EXPECT_NE(out.find("] junk that is kept\n"), std::string::npos) << out;
+    /* An old file the update cannot take apart is refused and kept as it
+     * is: an unmatched bracket, or one that never closes (the update
+     * would append the new entries inside it). */
+    for (const char *old : {"b: 1\n] junk that is kept\n", "b: [1 2\nz: 3\n"}) {
+        spit(f, old);
+        err = error_of([&] { EXPECT_NE(block(1, f.c_str(), {{"b", 0x1001, &b}, {"n", 0x1001, &n}}), 0); });
+        EXPECT_EQ(slurp(f), old);
+        EXPECT_NE(err.find("old file cannot be updated"), std::string::npos) << err;
+    }
 }
 
 /* ---- Encodings, module types, corrupted blocks ---------------------------------------- */

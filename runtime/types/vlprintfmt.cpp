@@ -12,6 +12,10 @@
  * after its letter. The values come off the stack in the order of the
  * conversions.
  *
+ * A write that fails on its stream (a full device, a closed pipe) fails the
+ * statement with an input/output failure, as a failed read does; the
+ * stream's own report (message 29) names the file.
+ *
  * A conversion is accepted only in the form the stream printf understands
  * without further arguments: up to three flags, a width, a precision, an l
  * (a '*' would make it read a value that was never passed). Anything else,
@@ -215,9 +219,23 @@ static int print_formatted(TRNMcontext *ctx)
     return status;
 }
 
+/* The statement's status after printing on s: a write failure of the
+ * stream (its failed state, never for the error stream, whose failures are
+ * not reported) is an output failure of the run. */
+static int written(TRNMcontext *ctx, const vlstream *s, int status)
+{
+    if (status == 0 && s && (s->mode & VLF_FAILED) && !(s->mode & VLF_ERROR)) {
+        ctx->iostatus |= 2;
+        return VLST_IO;
+    }
+    return status;
+}
+
 int scprintf(TRNMcontext *ctx)
 {
-    return print_formatted(ctx);
+    vlstream *out = vlgetstreamstate(ctx)->curout;
+    int status = print_formatted(ctx);
+    return written(ctx, out, status);
 }
 
 /* Built-in 172: the stream number on top, then as built-in 113; the output
@@ -232,7 +250,8 @@ int scfprintf(TRNMcontext *ctx)
     vlstream *prev = setoutstr(ctx, n.i, nullptr);
     if (!prev && st->curout == before)
         return VLST_ERROR; /* no such output stream: reported */
-    int status = print_formatted(ctx);
+    vlstream *out = st->curout;
+    int status = written(ctx, out, print_formatted(ctx));
     if (prev)
         setoutstr(ctx, 0, prev);
     else

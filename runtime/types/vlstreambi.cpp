@@ -37,7 +37,11 @@ int scfclose(TRNMcontext *ctx)
     ctx->top--;
     if (mode & VLF_APPEND)
         mode = (mode & ~VLF_APPEND) | VLF_WRITE;
-    return vlclosefile(ctx, mode) < 0 ? VLST_IO : 0;
+    if (vlclosefile(ctx, mode) == 0)
+        return 0;
+    /* No such stream, or data lost: a failed write, a failed close. */
+    ctx->iostatus |= mode ? IOST_OUTPUT : IOST_INPUT;
+    return VLST_IO;
 }
 
 /* 104: stream number. */
@@ -53,7 +57,12 @@ int scfselect(TRNMcontext *ctx)
 
 int scfflush(TRNMcontext *ctx)
 {
+    vlstream *out = vlgetstreamstate(ctx)->curout;
     vlwrite_flush(ctx);
+    if (out && (out->mode & VLF_FAILED) && !(out->mode & VLF_ERROR)) {
+        ctx->iostatus |= IOST_OUTPUT;
+        return VLST_IO;
+    }
     return 0;
 }
 

@@ -9,6 +9,9 @@
  */
 #include <string>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include "trnsfixture.h"
 
 using namespace trnstest;
@@ -72,7 +75,7 @@ TEST_F(VltrnsDirs, DirectivesTextMatchesItsFormat)
                              " MC C2\n"
                              " MC C1\n"
                              " DR C2\n");
-    EXPECT_EQ(slurp_file(kept), "untouched\n");
+    EXPECT_EQ(slurp_file(kept), "") << "no directives: an empty file, not the old one";
     /* an empty name is the run's default output */
     EXPECT_EQ(out, slurp_file(f));
 }
@@ -112,7 +115,8 @@ TEST_F(VltrnsDirs, ClearedDeclarationsAreGone)
                      "D := {}\n"
                      "maximize(Obj)\n"
                      "writedirs(\"" + f + "\")\n"));
-    EXPECT_EQ(slurp_file(f), "old\n");
+    /* nothing declared: the file says so instead of keeping old directives */
+    EXPECT_EQ(slurp_file(f), "");
 }
 
 TEST_F(VltrnsDirs, SolutionFilesAndStateRoundTrip)
@@ -200,6 +204,18 @@ TEST_F(VltrnsDirs, BadUsesAndFilesGiveAMessageAndARunError)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.body << "\n" << r.err;
         EXPECT_NE(r.status, 0) << c.body;
     }
+}
+
+TEST_F(VltrnsDirs, FailedDirectivesWriteFailsTheCall)
+{
+    std::string full = file("full.dir");
+    if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make a device node here";
+    gentest::Result r = run(trnsmodel(std::string(k_mip) + k_decls + "maximize(Obj)\n"
+                                      "writedirs(\"" + full + "\")\nwriteln(\"not reached\")\n"));
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("E-23"), std::string::npos) << r.err;
 }
 
 } // namespace

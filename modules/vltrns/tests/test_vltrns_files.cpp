@@ -6,12 +6,18 @@
  * through a driver prefix, and unreadable, truncated or mismatched files
  * reported with a module message and a run error instead of a crash;
  * basis objects (save, load after the problem changed, single statuses,
- * equality); bounds, names and the integrality test of loaded columns.
+ * equality); bounds, names and the integrality test of loaded columns;
+ * the kinds of targets the writers meet (a link, a device node, a
+ * directory) and a write that fails.
  */
 #include <math.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -369,6 +375,58 @@ TEST_F(VltrnsFiles, BoundsNamesAndIntegrality)
     };
     for (const auto &c : cases)
         EXPECT_EQ(vltrns_integral(c.x, c.tol), c.integral) << c.x << " " << c.tol;
+}
+
+/* ---- What the writers do to their targets ------------------------------------------ */
+
+bool is_kind(const std::string &f, mode_t kind)
+{
+    struct stat st;
+    return lstat(f.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == kind;
+}
+
+TEST_F(VltrnsFiles, WritersKeepTheKindOfTheirTarget)
+{
+    for (const char *stmt : {"writebasis(\"%s\", \"\")", "writesol(\"%s\", \"\")",
+                             "savestate(\"%s\")", "writeprob(\"%s\", \"\")"}) {
+        std::string real = path("real"), link = path("link"), node = path("node"),
+                    dir = path("dir");
+        unlink(link.c_str());
+        unlink(node.c_str());
+        std::ofstream(real) << "old";
+        ASSERT_EQ(symlink("real", link.c_str()), 0);
+        bool have_node = mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+        mkdir(dir.c_str(), 0700);
+        char call[4][512];
+        const std::string *names[4] = {&link, &node, &dir, nullptr};
+        for (int k = 0; k < 3; k++)
+            snprintf(call[k], sizeof call[k], stmt, names[k]->c_str());
+        gentest::Result r = run(trnsmodel(std::string(k_lp) + "maximize(Obj)\n" + call[0] +
+                                          "\n" + (have_node ? call[1] : "") + "\n"));
+        EXPECT_EQ(r.status, 0) << stmt << ": " << r.err;
+        EXPECT_TRUE(is_kind(link, S_IFLNK)) << stmt << ": the link stays a link";
+        EXPECT_NE(gentest::slurp(real), "old") << stmt << ": the link's target is written";
+        if (have_node) {
+            EXPECT_TRUE(is_kind(node, S_IFCHR)) << stmt << ": the device stays a device";
+        }
+        r = run(trnsmodel(std::string(k_lp) + "maximize(Obj)\n" + call[2] + "\n"));
+        EXPECT_NE(r.status, 0) << stmt;
+        EXPECT_TRUE(is_kind(dir, S_IFDIR)) << stmt;
+    }
+}
+
+TEST_F(VltrnsFiles, FailedWriteLeavesTheOldFile)
+{
+    /* A device that is always full, as a copy in the scratch directory. */
+    std::string full = path("full");
+    if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make a device node here";
+    gentest::Result r = run(trnsmodel(std::string(k_lp) + "maximize(Obj)\nwritebasis(\"" + full +
+                                      "\", \"\")\nwriteln(\"not reached\")\n"));
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("TRNS: I cannot access file"), std::string::npos) << r.err;
+    EXPECT_TRUE(is_kind(full, S_IFCHR));
 }
 
 } // namespace

@@ -7,11 +7,16 @@
  * solution into arrays over modifiable and constant sets; the messages of
  * missing solutions and enumerations; the one-shot and interactive
  * consoles with their line handling and the status they leave, and their
- * refusal in restricted runs.
+ * refusal in restricted runs, and the run's restrictions on the files that
+ * console commands name.
  */
 #include <fstream>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "p0033data.h"
+#include "vlpath.h"
 #include "trnsfixture.h"
 
 using namespace trnstest;
@@ -24,6 +29,7 @@ class VltrnsMipsol : public TrnsTest {
     void TearDown() override
     {
         vltrns_setrestr(0);
+        vlrestrictions = 0;
         TrnsTest::TearDown();
     }
 };
@@ -197,6 +203,43 @@ TEST_F(VltrnsMipsol, RestrictedRunsRefuseTheConsole)
         EXPECT_EQ(r.out, "") << call;
         EXPECT_EQ(r.err.substr(0, 24), "TRNS: operation denied.\n") << call;
     }
+}
+
+TEST_F(VltrnsMipsol, ConsoleFilesObeyTheRunsRestrictions)
+{
+    char tmpl[] = "/tmp/vltrnsconsoleXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string elsewhere = tmpl, outside = elsewhere + "/f.mps", theirs = elsewhere + "/t.mps";
+    std::string mine = dir + "/mine.mps", link = dir + "/link.mps";
+    /* Unrestricted, the console writes and reads where it is told. */
+    Result r = run(trnsmodel(std::string(k_mip) + "loadprob(Cost)\ncommand(\"writeprob " + theirs +
+                             " m\")\ncommand(\"readprob " + theirs + "\")\nwriteln(\"ok\")\n"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "ok\n");
+    ASSERT_EQ(symlink(theirs.c_str(), link.c_str()), 0);
+    /* A run confined to its working directory: inside works, outside (also
+     * through a link) is neither written nor read. */
+    vldefworkdir = strdup(dir.c_str());
+    vlrestrictions = VLRESTR_WORKDIR;
+    r = run(trnsmodel(std::string(k_mip) + "loadprob(Cost)\ncommand(\"writeprob " + mine +
+                      " m\")\ncommand(\"readprob " + mine + "\")\nwriteln(\"inside\")\n"));
+    EXPECT_EQ(r.out, "inside\n") << r.err;
+    for (const std::string &cmd : {"writeprob " + outside + " m", "readprob " + theirs,
+                                   "readprob " + link, "writeprob " + link + " m"}) {
+        r = run(trnsmodel(std::string(k_mip) + "loadprob(Cost)\ncommand(\"" + cmd +
+                          "\")\nwriteln(\"no\")\n"));
+        EXPECT_NE(r.status, 0) << cmd;
+        EXPECT_EQ(r.out, "") << cmd;
+    }
+    vlrestrictions = 0;
+    free(vldefworkdir);
+    vldefworkdir = nullptr;
+    struct stat st;
+    EXPECT_NE(stat(outside.c_str(), &st), 0) << "nothing written outside";
+    unlink(link.c_str());
+    unlink(mine.c_str());
+    std::string rm = "rm -rf '" + elsewhere + "'";
+    EXPECT_EQ(system(rm.c_str()), 0);
 }
 
 } // namespace
