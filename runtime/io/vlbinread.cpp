@@ -722,6 +722,20 @@ static void duplicate_label(TRNMcontext *ctx, const char *label)
     vlerror(ctx, VLE_DUP_LABEL, label ? label : "", line, name ? name : "");
 }
 
+/* After a value the data must go on with the next label (one-stream
+ * mode) or end (an item's own file): anything else means that the value
+ * was not read as it was written, as with a byte missing or added inside
+ * it, and the item fails rather than keep shifted values. */
+static int value_ended(TRNMcontext *ctx, int labelnext)
+{
+    if (vlfeof(ctx))
+        return 0;
+    if (labelnext && (vlnextchar(ctx) & 0xFF) == 0xE0 + VLBIN_LABEL)
+        return 0;
+    read_error(ctx, k_corrupt);
+    return READ_FAILED;
+}
+
 /* One labelled entry: 0 go on, 1 stop (data ended or an item failed). */
 static int read_entry_labelled(TRNMcontext *ctx, int n, const char **labels, int32_t *types,
                                void **refs, int32_t *counts, int *remaining)
@@ -747,6 +761,8 @@ static int read_entry_labelled(TRNMcontext *ctx, int n, const char **labels, int
             counts[j] = 0;
     } else {
         int st = bin_readval(ctx, &t, (uint32_t)types[j], refs[j], types, 1);
+        if (st == 0)
+            st = value_ended(ctx, 1);
         if (st != 0) {
             initreaderr(ctx, label ? label : "", 0);
             if (counts)
@@ -799,6 +815,8 @@ static int read_peritem(TRNMcontext *ctx, vlbinhandle *h, int n, const char **la
         int st = 0;
         if (!is_ctrl(&t, VLBIN_NONE)) {
             st = bin_readval(ctx, &t, (uint32_t)types[i], refs[i], types, 1);
+            if (st == 0)
+                st = value_ended(ctx, 0);
             if (st != 0)
                 initreaderr(ctx, labels[i] ? labels[i] : "", 0);
         }
