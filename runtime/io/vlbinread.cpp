@@ -722,15 +722,14 @@ static void duplicate_label(TRNMcontext *ctx, const char *label)
     vlerror(ctx, VLE_DUP_LABEL, label ? label : "", line, name ? name : "");
 }
 
-/* After a value the data must go on with the next label (one-stream
- * mode) or end (an item's own file): anything else means that the value
- * was not read as it was written, as with a byte missing or added inside
- * it, and the item fails rather than keep shifted values. */
-static int value_ended(TRNMcontext *ctx, int labelnext)
+/* In one stream, a value is followed by the next label or the end of the
+ * data: anything else means that the value was not read as it was written,
+ * as with a byte missing or added inside it, and the item fails rather
+ * than keep shifted values. (An item's own file may hold more values
+ * appended after the first, so there the rest is not looked at.) */
+static int value_ended(TRNMcontext *ctx)
 {
-    if (vlfeof(ctx))
-        return 0;
-    if (labelnext && (vlnextchar(ctx) & 0xFF) == 0xE0 + VLBIN_LABEL)
+    if (vlfeof(ctx) || (vlnextchar(ctx) & 0xFF) == 0xE0 + VLBIN_LABEL)
         return 0;
     read_error(ctx, k_corrupt);
     return READ_FAILED;
@@ -762,7 +761,7 @@ static int read_entry_labelled(TRNMcontext *ctx, int n, const char **labels, int
     } else {
         int st = bin_readval(ctx, &t, (uint32_t)types[j], refs[j], types, 1);
         if (st == 0)
-            st = value_ended(ctx, 1);
+            st = value_ended(ctx);
         if (st != 0) {
             initreaderr(ctx, label ? label : "", 0);
             if (counts)
@@ -815,8 +814,6 @@ static int read_peritem(TRNMcontext *ctx, vlbinhandle *h, int n, const char **la
         int st = 0;
         if (!is_ctrl(&t, VLBIN_NONE)) {
             st = bin_readval(ctx, &t, (uint32_t)types[i], refs[i], types, 1);
-            if (st == 0)
-                st = value_ended(ctx, 0);
             if (st != 0)
                 initreaderr(ctx, labels[i] ? labels[i] : "", 0);
         }
