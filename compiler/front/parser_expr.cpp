@@ -7,6 +7,7 @@
  * line). Aggregates sum/prod/min/max/union/inter take index lists and an
  * operand of the multiplicative level (or/and: of the comparison level).
  */
+#include <stdint.h>
 #include <string.h>
 
 #include "parser.h"
@@ -188,6 +189,15 @@ static vf_node *parse_pow(vf_parser *P)
     return a;
 }
 
+/* -2147483648 is the smallest integer, although 2147483648 alone is a
+ * real: a minus sign right before that literal (not before a power of it)
+ * makes the integer. */
+static int is_int_min(const vf_token *minus, const vf_token *lit, const vf_node *a)
+{
+    return minus->kind == T_MINUS && lit->kind == T_REAL && lit->text == "2147483648" &&
+           a->kind == N_REAL && a->line == lit->line && a->col == lit->col;
+}
+
 static vf_node *parse_unary(vf_parser *P)
 {
     if (!vp_enter(P))
@@ -196,8 +206,14 @@ static vf_node *parse_unary(vf_parser *P)
     const vf_token *t = vp_cur(P);
     if (t->kind == T_MINUS || t->kind == T_PLUS) {
         vp_next(P);
+        const vf_token *lit = vp_cur(P);
         vf_node *a = parse_unary(P);
-        n = a ? vp_node_kids(P, N_UNOP, t, t->kind == T_MINUS ? "-" : "+", {a}) : nullptr;
+        if (a && is_int_min(t, lit, a)) {
+            n = vp_node(P, N_INT, t, nullptr);
+            n->ival = INT32_MIN;
+        } else {
+            n = a ? vp_node_kids(P, N_UNOP, t, t->kind == T_MINUS ? "-" : "+", {a}) : nullptr;
+        }
     } else {
         n = parse_pow(P);
     }

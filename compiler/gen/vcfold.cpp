@@ -1,13 +1,14 @@
 /*
  * Constant folding: literals, named constants (the model's and the
  * modules') and the operators on them computed at compile time with the
- * runtime's own rules (32-bit integer arithmetic wraps, `/' is real).
- * Comparisons of reals are left to the run, whose comparisons are tolerant
- * by the run's zerotol; divisions by zero are not folded, so the run
- * reports them where they happen. Subtrees found not constant are
+ * runtime's own rules (32-bit integers, `/' is real). Comparisons of reals
+ * are left to the run, whose comparisons are tolerant by the run's
+ * zerotol; divisions by zero and integer results outside the 32-bit range
+ * are not folded, so the run reports them where they happen. Subtrees found not constant are
  * remembered so that long operator chains are walked once.
  */
 #include <math.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "vcint.h"
@@ -18,27 +19,29 @@ static int is(const vf_node *e, const char *op)
     return strcmp(e->text, op) == 0;
 }
 
-static int32_t wrap(int64_t v)
+/* v as a 32-bit integer in *out: 0 when it has no such value. */
+static int fits32(int64_t v, int32_t *out)
 {
-    return (int32_t)(uint32_t)(uint64_t)v;
+    if (v < INT32_MIN || v > INT32_MAX)
+        return 0;
+    *out = (int32_t)v;
+    return 1;
 }
 
 static int fold_int(const vf_node *e, int32_t a, int32_t b, vcconst *out)
 {
     out->type = VT_INT;
     if (is(e, "+"))
-        out->i = wrap((int64_t)a + b);
-    else if (is(e, "-"))
-        out->i = wrap((int64_t)a - b);
-    else if (is(e, "*"))
-        out->i = wrap((int64_t)a * b);
-    else if (is(e, "div") && b != 0)
-        out->i = b == -1 ? wrap(-(int64_t)a) : a / b;
-    else if (is(e, "mod") && b != 0)
-        out->i = b == -1 ? 0 : a % b;
-    else
-        return 0;
-    return 1;
+        return fits32((int64_t)a + b, &out->i);
+    if (is(e, "-"))
+        return fits32((int64_t)a - b, &out->i);
+    if (is(e, "*"))
+        return fits32((int64_t)a * b, &out->i);
+    if (is(e, "div") && b != 0)
+        return fits32((int64_t)a / b, &out->i);
+    if (is(e, "mod") && b != 0)
+        return fits32((int64_t)a % b, &out->i);
+    return 0;
 }
 
 static int fold_real(const vf_node *e, double a, double b, vcconst *out)
@@ -126,7 +129,7 @@ static int fold_unop(vcgen *g, const vf_node *e, vcconst *out)
     if (is(e, "not"))
         return out->type == VT_BOOL ? (out->i = !out->i, 1) : 0;
     if (out->type == VT_INT && is(e, "-"))
-        out->i = wrap(-(int64_t)out->i);
+        return fits32(-(int64_t)out->i, &out->i);
     else if (out->type == VT_REAL && is(e, "-"))
         out->r = -out->r;
     else if (!vc_isnum(out->type))

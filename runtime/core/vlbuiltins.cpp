@@ -235,7 +235,6 @@ static int math_error(TRNMcontext *ctx, const char *fct)
     return VLST_MATH;
 }
 
-static int32_t wrap_neg(int32_t v) { return (int32_t)(0u - (uint32_t)v); }
 
 /* Shift value by count bits: left when count >= 0, arithmetic right by
  * -count otherwise, the count modulo 32. */
@@ -334,7 +333,13 @@ int vlinlinefct(TRNMcontext *ctx, int n)
     if (real_fct(t, n))
         return 0;
     switch (n) {
-    case 0: t->i = t->i < 0 ? wrap_neg(t->i) : t->i; return 0;
+    case 0:
+        if (t->i == INT32_MIN) { /* |INT_MIN| has no 32-bit value */
+            vlerror(ctx, VLE_GENERAL, "abs", "integer overflow");
+            return VLST_MATH;
+        }
+        t->i = t->i < 0 ? -t->i : t->i;
+        return 0;
     case 3: t->r = text_to_real(t->s); return 0;
     case 4:
         if (t->r < 0) {

@@ -5,8 +5,9 @@
  * native code calls back. The dispatch loop is here with its helpers beside
  * it: call frames in the run's memory, the stack that grows by 8 cells and
  * executes the instruction again, tolerant real comparisons, the values of a
- * division by zero, stop checks, the stepping and breakpoint machine of the
- * debugger, and the report of where a run stopped with its call stack.
+ * division by zero, integer overflow checks, stop checks, the stepping and
+ * breakpoint machine of the debugger, and the report of where a run stopped
+ * with its call stack.
  *
  * The stack storage of a call is a 16-cell block of its own, moved to the
  * heap when it grows (never into the run memory, which frames release in
@@ -427,8 +428,12 @@ static int div_int(TRNMcontext *ctx, vlcell *a, int32_t b)
         vlerror(ctx, VLE_DIV_ZERO);
         return VLST_MATH;
     }
-    /* INT_MIN div -1 wraps to INT_MIN instead of trapping. */
-    a->i = b == -1 ? (int32_t)(0u - (uint32_t)a->i) : a->i / b;
+    /* INT_MIN div -1 has no 32-bit result (and would trap) */
+    if (b == -1 && a->i == INT32_MIN) {
+        vlerror(ctx, VLE_GENERAL, "div", "integer overflow");
+        return VLST_MATH;
+    }
+    a->i = a->i / b;
     return 0;
 }
 
@@ -479,9 +484,29 @@ static int cmp_int(int op, int32_t a, int32_t b)
     }
 }
 
-static inline int32_t add32(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
-static inline int32_t sub32(int32_t a, int32_t b) { return (int32_t)((uint32_t)a - (uint32_t)b); }
-static inline int32_t mul32(int32_t a, int32_t b) { return (int32_t)((uint32_t)a * (uint32_t)b); }
+/* Integer arithmetic that leaves the 32-bit range is a mathematical error:
+ * the message names the operator, the status is 3 (the run goes on with
+ * the wrapped value when mathctrl is on). */
+static int int_overflow(TRNMcontext *ctx, const char *op)
+{
+    vlerror(ctx, VLE_GENERAL, op, "integer overflow");
+    return VLST_MATH;
+}
+
+static inline int add32(TRNMcontext *ctx, int32_t *a, int32_t b)
+{
+    return __builtin_add_overflow(*a, b, a) ? int_overflow(ctx, "+") : 0;
+}
+
+static inline int sub32(TRNMcontext *ctx, int32_t *a, int32_t b)
+{
+    return __builtin_sub_overflow(*a, b, a) ? int_overflow(ctx, "-") : 0;
+}
+
+static inline int mul32(TRNMcontext *ctx, int32_t *a, int32_t b)
+{
+    return __builtin_mul_overflow(*a, b, a) ? int_overflow(ctx, "*") : 0;
+}
 
 /* ---- Data movement -------------------------------------------------------------- */
 
@@ -606,15 +631,20 @@ static int step(vlrun *R)
             break;
         }
         case 96: case 97: case 98: case 99: op_dupn(R, n); break;
-        case VLOP_ADDI: t[-1].i = add32(t[-1].i, t->i); ctx->top--; break;
+        case VLOP_ADDI: st = add32(ctx, &t[-1].i, t->i); ctx->top--; break;
         case VLOP_ADDD: t[-1].r += t->r; ctx->top--; break;
-        case VLOP_SUBI: t[-1].i = sub32(t[-1].i, t->i); ctx->top--; break;
+        case VLOP_SUBI: st = sub32(ctx, &t[-1].i, t->i); ctx->top--; break;
         case VLOP_SUBD: t[-1].r -= t->r; ctx->top--; break;
-        case VLOP_MULI: t[-1].i = mul32(t[-1].i, t->i); ctx->top--; break;
+        case VLOP_MULI: st = mul32(ctx, &t[-1].i, t->i); ctx->top--; break;
         case VLOP_MULD: t[-1].r *= t->r; ctx->top--; break;
         case VLOP_DIVI: ctx->top--; st = div_int(ctx, t - 1, t->i); break;
         case VLOP_DIVD: ctx->top--; st = div_real(ctx, t - 1, t->r); break;
-        case VLOP_NEGI: t->i = sub32(0, t->i); break;
+        case VLOP_NEGI: {
+            int32_t v = 0;
+            st = sub32(ctx, &v, t->i);
+            t->i = v;
+            break;
+        }
         case VLOP_NEGD: t->bytes[7] ^= 0x80; break;
         case VLOP_D2I: t->i = real_to_int(t->r); break;
         case VLOP_I2D: t->r = (double)t->i; break;
@@ -631,10 +661,10 @@ static int step(vlrun *R)
             ctx->top--;
             break;
         case VLOP_NOT: t->i ^= 1; break;
-        case VLOP_INC: t->i = add32(t->i, 1); break;
-        case VLOP_INCL: fp[n].i = add32(fp[n].i, 1); break;
-        case VLOP_DEC: t->i = sub32(t->i, 1); break;
-        case VLOP_DECL: fp[n].i = sub32(fp[n].i, 1); break;
+        case VLOP_INC: st = add32(ctx, &t->i, 1); break;
+        case VLOP_INCL: st = add32(ctx, &fp[n].i, 1); break;
+        case VLOP_DEC: st = sub32(ctx, &t->i, 1); break;
+        case VLOP_DECL: st = sub32(ctx, &fp[n].i, 1); break;
         /* Inline data (172) is stepped over like the other skips. */
         case 172: case 173: case 174: case 175: R->ip += n; break;
         case VLOP_SETPAR:
@@ -883,9 +913,21 @@ op_dup:
         NEXT();                                                                                    \
     } while (0)
 
-op_addi: BINOP(i, add32(a->i, top->i));
-op_subi: BINOP(i, sub32(a->i, top->i));
-op_muli: BINOP(i, mul32(a->i, top->i));
+    /* Integer arithmetic: an overflow leaves everything as it was and
+     * takes the general step, which reports it. */
+#define INTOP(builtin, x, y, dest, pop)                                                            \
+    do {                                                                                           \
+        int32_t r;                                                                                 \
+        if (builtin(x, y, &r))                                                                     \
+            goto op_slow;                                                                          \
+        dest = r;                                                                                  \
+        top -= pop;                                                                                \
+        NEXT();                                                                                    \
+    } while (0)
+
+op_addi: INTOP(__builtin_add_overflow, top[-1].i, top->i, top[-1].i, 1);
+op_subi: INTOP(__builtin_sub_overflow, top[-1].i, top->i, top[-1].i, 1);
+op_muli: INTOP(__builtin_mul_overflow, top[-1].i, top->i, top[-1].i, 1);
 op_addd: BINOP(r, a->r + top->r);
 op_subd: BINOP(r, a->r - top->r);
 op_muld: BINOP(r, a->r * top->r);
@@ -902,18 +944,11 @@ op_ner: BINOP(i, a->p != top->p);
 op_not:
     top->i ^= 1;
     NEXT();
-op_inc:
-    top->i = add32(top->i, 1);
-    NEXT();
-op_dec:
-    top->i = sub32(top->i, 1);
-    NEXT();
-op_incl:
-    fp[PARAM()].i = add32(fp[PARAM()].i, 1);
-    NEXT();
-op_decl:
-    fp[PARAM()].i = sub32(fp[PARAM()].i, 1);
-    NEXT();
+op_inc: INTOP(__builtin_add_overflow, top->i, 1, top->i, 0);
+op_dec: INTOP(__builtin_sub_overflow, top->i, 1, top->i, 0);
+op_incl: INTOP(__builtin_add_overflow, fp[PARAM()].i, 1, fp[PARAM()].i, 0);
+op_decl: INTOP(__builtin_sub_overflow, fp[PARAM()].i, 1, fp[PARAM()].i, 0);
+#undef INTOP
 
 #undef PARAM
 #undef NEXT

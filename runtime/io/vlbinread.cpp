@@ -730,6 +730,19 @@ static void duplicate_label(TRNMcontext *ctx, const char *label)
     vlerror(ctx, VLE_DUP_LABEL, label ? label : "", line, name ? name : "");
 }
 
+/* In one stream, a value is followed by the next label or the end of the
+ * data: anything else means that the value was not read as it was written,
+ * as with a byte missing or added inside it, and the item fails rather
+ * than keep shifted values. (An item's own file may hold more values
+ * appended after the first, so there the rest is not looked at.) */
+static int value_ended(TRNMcontext *ctx)
+{
+    if (vlfeof(ctx) || (vlnextchar(ctx) & 0xFF) == 0xE0 + VLBIN_LABEL)
+        return 0;
+    read_error(ctx, k_corrupt);
+    return READ_FAILED;
+}
+
 /* One labelled entry: 0 go on, 1 stop (data ended or an item failed). */
 static int read_entry_labelled(TRNMcontext *ctx, int n, const char **labels, int32_t *types,
                                void **refs, int32_t *counts, int *remaining)
@@ -755,6 +768,8 @@ static int read_entry_labelled(TRNMcontext *ctx, int n, const char **labels, int
             counts[j] = 0;
     } else {
         int st = bin_readval(ctx, &t, (uint32_t)types[j], refs[j], types, 1);
+        if (st == 0)
+            st = value_ended(ctx);
         if (st != 0) {
             initreaderr(ctx, label ? label : "", 0);
             if (counts)

@@ -5,12 +5,14 @@
  * laid out like arrays of fixed-layout records with zero padding for
  * alignment, with no header, count or end mark. Options in the driver
  * argument are the block's defaults; options in front of a label change
- * them for that item.
+ * them for that item. A text longer than the string length would come back
+ * cut, so writing it fails the item instead.
  *
  * With a string length of 0 strings and objects are written as their
  * addresses in memory. Such addresses are never read back: an address
  * taken from a file could point anywhere, so reading them is refused.
  */
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -212,38 +214,62 @@ static void put(TRNMcontext *ctx, uint32_t *p, const void *b, int n)
     *p += (uint32_t)n;
 }
 
-static void raw_writeval(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t type,
-                         void *addr, const int32_t *types);
+/* The writers below return 0, or -1 when a value cannot be written without
+ * losing part of it (message given); the item then fails. */
+static int raw_writeval(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t type,
+                        void *addr, const int32_t *types);
 
-static void write_text_field(TRNMcontext *ctx, int32_t flags, uint32_t *p, const char *s)
+/* A text that does not fit its field would come back cut: refused. */
+static int field_too_short(TRNMcontext *ctx, size_t len, int sl)
 {
-    int sl = slength(flags);
-    char buf[2047];
-    memset(buf, 0, (size_t)sl);
-    if (s)
-        strncpy(buf, s, (size_t)sl);
-    put(ctx, p, buf, sl);
+    char what[96];
+    snprintf(what, sizeof what, "a text of %lu bytes does not fit the string length %d",
+             (unsigned long)len, sl);
+    vlerror(ctx, VLE_GENERAL, "raw", what);
+    return -1;
 }
 
-static void write_module(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t code, void *obj)
+static int write_text_field(TRNMcontext *ctx, int32_t flags, uint32_t *p, const char *s)
+{
+    int sl = slength(flags);
+    size_t len = s ? strlen(s) : 0;
+    if (len > (size_t)sl)
+        return field_too_short(ctx, len, sl);
+    char buf[2047];
+    memset(buf, 0, (size_t)sl);
+    if (len)
+        memcpy(buf, s, len);
+    put(ctx, p, buf, sl);
+    return 0;
+}
+
+static int write_module(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t code, void *obj)
 {
     int sl = slength(flags);
     if (sl == 0) {
         put_align(ctx, flags, p, 4);
         uint32_t a = (uint32_t)(uintptr_t)obj;
-        return put(ctx, p, &a, 4);
+        put(ctx, p, &a, 4);
+        return 0;
     }
-    char buf[2047];
-    memset(buf, 0, (size_t)sl);
+    /* one byte more than the field: a text that fills it entirely is
+     * seen to be longer than the field */
+    char buf[2048];
+    memset(buf, 0, (size_t)sl + 1);
     vltypeentry *te = arr_typeentry(ctx, code);
     typedef int (*tostrfct)(TRNMcontext *, void *, void *, char *, int, int);
-    if (te && te->tostr && obj)
-        ((tostrfct)te->tostr)(ctx, arr_entryctx(te), obj, buf, sl, (int)(code - 10));
+    if (te && te->tostr && obj) {
+        int n = ((tostrfct)te->tostr)(ctx, arr_entryctx(te), obj, buf, sl + 1, (int)(code - 10));
+        size_t len = strnlen(buf, (size_t)sl + 1);
+        if (n > sl || len > (size_t)sl)
+            return field_too_short(ctx, n > sl ? (size_t)n : len, sl);
+    }
     put(ctx, p, buf, sl);
+    return 0;
 }
 
-static void write_record(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t type, void *rec,
-                         const int32_t *base)
+static int write_record(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t type, void *rec,
+                        const int32_t *base)
 {
     const int32_t *d = record_desc(type, base);
     for (int j = 1; j <= d[0]; j++) {
@@ -252,38 +278,43 @@ static void write_record(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t 
         memset(&c, 0, sizeof c);
         if (rec)
             vlgetfieldval(ctx, (int)VLTY_CODE(type), rec, (int)((fw >> 12) & 0x3FF), &c);
-        raw_writeval(ctx, flags, p, (fw & 0xFFC00FFFu) | VLTY_ENTITY, &c, &d[j]);
+        if (raw_writeval(ctx, flags, p, (fw & 0xFFC00FFFu) | VLTY_ENTITY, &c, &d[j]) != 0)
+            return -1;
     }
+    return 0;
 }
 
-static void write_scalar(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t type, void *addr,
-                         const int32_t *types)
+static int write_scalar(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t type, void *addr,
+                        const int32_t *types)
 {
     uint32_t code = VLTY_CODE(type);
     switch (code) {
-    case VLTY_INT: put_align(ctx, flags, p, 4); return put(ctx, p, addr, 4);
-    case VLTY_REAL: put_align(ctx, flags, p, 8); return put(ctx, p, addr, 8);
+    case VLTY_INT: put_align(ctx, flags, p, 4); put(ctx, p, addr, 4); return 0;
+    case VLTY_REAL: put_align(ctx, flags, p, 8); put(ctx, p, addr, 8); return 0;
     case VLTY_STRING:
         if (slength(flags) > 0)
             return write_text_field(ctx, flags, p, *(const char **)addr);
         put_align(ctx, flags, p, 4);
-        return put(ctx, p, addr, 4);
+        put(ctx, p, addr, 4);
+        return 0;
     case VLTY_BOOL: {
         unsigned char b = *(int32_t *)addr ? 1 : 0;
-        return put(ctx, p, &b, 1);
+        put(ctx, p, &b, 1);
+        return 0;
     }
     default: break;
     }
     if (code < VLTY_FIRSTTYPE || !arr_typeentry(ctx, code)) {
         vlerror(ctx, VLE_GENERAL_TYPE, "write");
-        return;
+        return 0; /* the item still counts as written */
     }
     if (is_record(ctx, code))
-        write_record(ctx, flags, p, type, *(void **)addr, types);
-    else if (is_alias(ctx, code))
+        return write_record(ctx, flags, p, type, *(void **)addr, types);
+    if (is_alias(ctx, code)) {
         put_zeros(ctx, p, 8);
-    else
-        write_module(ctx, flags, p, code, *(void **)addr);
+        return 0;
+    }
+    return write_module(ctx, flags, p, code, *(void **)addr);
 }
 
 /* Zero bytes in the layout of a value of the type (a table's missing entry). */
@@ -293,29 +324,31 @@ static void write_zero(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t ty
     uint32_t code = VLTY_CODE(type);
     vlcell c;
     memset(&c, 0, sizeof c);
-    if (code >= 1 && code <= 4)
-        return raw_writeval(ctx, flags, p, type, &c, types);
+    if (code >= 1 && code <= 4) {
+        raw_writeval(ctx, flags, p, type, &c, types); /* zeros always fit */
+        return;
+    }
     if (slength(flags) > 0)
         return put_zeros(ctx, p, slength(flags));
     put_align(ctx, flags, p, 4);
     put_zeros(ctx, p, 4);
 }
 
-static void write_set(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t type, vlset *s,
-                      const int32_t *types)
+static int write_set(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t type, vlset *s,
+                     const int32_t *types)
 {
     if (!s || VLTY_CODE(s->type) != VLTY_CODE(type)) {
         vlerror(ctx, VLE_GENERAL_TYPE, "writeset");
-        return;
+        return 0;
     }
     int size = TRNMgetsetsize(s);
     if (!set_isgeneral(s)) {
         if (size < 1)
-            return;
+            return 0;
         int32_t v[2] = {TRNMgetfirstsetndx(s), TRNMgetlastsetndx(s)};
         for (int k = 0; k < 2; k++)
             write_scalar(ctx, flags, p, VLTY_ENTITY | VLTY_INT, &v[k], types);
-        return;
+        return 0;
     }
     uint32_t et = elem_word(type);
     int a = type_align(ctx, flags, et, types);
@@ -323,21 +356,23 @@ static void write_set(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t typ
         vlcell c;
         memset(&c, 0, sizeof c);
         vlgetelsetval(ctx, s, k, &c);
-        raw_writeval(ctx, flags, p, et, &c, types);
+        if (raw_writeval(ctx, flags, p, et, &c, types) != 0)
+            return -1;
         put_align(ctx, flags, p, a);
     }
+    return 0;
 }
 
-static void write_lstab(TRNMcontext *ctx, int32_t flags, vllist *l, const int32_t *types);
+static int write_lstab(TRNMcontext *ctx, int32_t flags, vllist *l, const int32_t *types);
 
-static void write_list(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t type, vllist *l,
-                       const int32_t *types)
+static int write_list(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t type, vllist *l,
+                      const int32_t *types)
 {
     if (l && VLTY_ELEMWORD(l->type) == 0)
         return write_lstab(ctx, flags, l, types);
     if (!l || VLTY_CODE(l->type) != VLTY_CODE(type)) {
         vlerror(ctx, VLE_GENERAL_TYPE, "writeset");
-        return;
+        return 0;
     }
     uint32_t et = elem_word(type);
     int a = type_align(ctx, flags, et, types);
@@ -345,9 +380,11 @@ static void write_list(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t ty
     int t = 0;
     vlcell c;
     while ((elt = TRNMgetnextlistelt(l, elt, &t, &c)) != nullptr) {
-        raw_writeval(ctx, flags, p, et, &c, types);
+        if (raw_writeval(ctx, flags, p, et, &c, types) != 0)
+            return -1;
         put_align(ctx, flags, p, a);
     }
+    return 0;
 }
 
 /* Index sets of an array, their types and the row alignment. */
@@ -388,17 +425,19 @@ static void posindex(TRNMcontext *ctx, int32_t flags, rawtab *w, int on)
     }
 }
 
-static void write_index(TRNMcontext *ctx, int32_t flags, uint32_t *p, rawtab *w,
-                        const int32_t *types)
+static int write_index(TRNMcontext *ctx, int32_t flags, uint32_t *p, rawtab *w,
+                       const int32_t *types)
 {
     if (flags & RAW_NOINDEX)
-        return;
+        return 0;
     for (int k = 0; k < w->d; k++) {
         vlcell c;
         memset(&c, 0, sizeof c);
         vlgetelsetval(ctx, w->sets[k], w->t[k], &c);
-        raw_writeval(ctx, flags, p, w->itypes[k], &c, types);
+        if (raw_writeval(ctx, flags, p, w->itypes[k], &c, types) != 0)
+            return -1;
     }
+    return 0;
 }
 
 static int first_entry(vlarray *a, int32_t flags, int32_t *t)
@@ -411,28 +450,33 @@ static int next_entry(vlarray *a, int32_t flags, int32_t *t)
     return (flags & RAW_ALL) ? TRNMgetnextarrentry(a, t) : TRNMgetnextarrtruentry(a, t);
 }
 
-static void write_tab(TRNMcontext *ctx, int32_t flags, uint32_t type, vlarray *a,
-                      const int32_t *types)
+static int write_tab(TRNMcontext *ctx, int32_t flags, uint32_t type, vlarray *a,
+                     const int32_t *types)
 {
     rawtab w;
     if (!a || arr_code(a) != VLTY_CODE(type) || tab_begin(ctx, flags, a, &w) != 0) {
         vlerror(ctx, VLE_GENERAL_TYPE, "writetab");
-        return;
+        return 0;
     }
     uint32_t et = elem_word(type);
     int va = type_align(ctx, flags, et, types);
     int align = va > w.align ? va : w.align;
+    int status = 0;
     posindex(ctx, flags, &w, 1);
-    for (int more = first_entry(a, flags, w.t) == 0; more; more = next_entry(a, flags, w.t) == 0) {
+    for (int more = first_entry(a, flags, w.t) == 0; more && status == 0;
+         more = next_entry(a, flags, w.t) == 0) {
         uint32_t p = 0;
-        write_index(ctx, flags, &p, &w, types);
         vlcell c;
         memset(&c, 0, sizeof c);
         vlgetarrval(ctx, a, w.t, &c);
-        raw_writeval(ctx, flags, &p, et, &c, types);
+        status = write_index(ctx, flags, &p, &w, types) != 0 ||
+                         raw_writeval(ctx, flags, &p, et, &c, types) != 0
+                     ? -1
+                     : 0;
         put_align(ctx, flags, &p, align);
     }
     posindex(ctx, flags, &w, 0);
+    return status;
 }
 
 /* ---- Tables of several arrays ---------------------------------------------------- */
@@ -471,7 +515,7 @@ static int smallest(const rawcursor *c, int m, int d)
     return best;
 }
 
-static void write_lstab(TRNMcontext *ctx, int32_t flags, vllist *l, const int32_t *types)
+static int write_lstab(TRNMcontext *ctx, int32_t flags, vllist *l, const int32_t *types)
 {
     int m = TRNMgetlistsize(l);
     rawcursor *c = (rawcursor *)calloc((size_t)(m > 0 ? m : 1), sizeof *c);
@@ -479,8 +523,9 @@ static void write_lstab(TRNMcontext *ctx, int32_t flags, vllist *l, const int32_
     if (!c || m < 1 || table_arrays(ctx, l, c, m, "writelstab") != m ||
         tab_begin(ctx, flags, c[0].a, &w) != 0) {
         free(c);
-        return;
+        return 0;
     }
+    int status = 0;
     int align = w.align;
     for (int i = 0; i < m; i++) {
         int va = type_align(ctx, flags, arr_code(c[i].a) | VLTY_ENTITY, types);
@@ -488,10 +533,10 @@ static void write_lstab(TRNMcontext *ctx, int32_t flags, vllist *l, const int32_
         c[i].done = first_entry(c[i].a, flags, c[i].t) != 0;
     }
     posindex(ctx, flags, &w, 1);
-    for (int b; (b = smallest(c, m, w.d)) >= 0;) {
+    for (int b; status == 0 && (b = smallest(c, m, w.d)) >= 0;) {
         memcpy(w.t, c[b].t, sizeof w.t);
         uint32_t p = 0;
-        write_index(ctx, flags, &p, &w, types);
+        status = write_index(ctx, flags, &p, &w, types);
         for (int i = 0; i < m; i++) {
             uint32_t vt = arr_code(c[i].a) | VLTY_ENTITY;
             if (c[i].done || TRNMcmpindices(w.d, (int *)c[i].t, (int *)w.t) != 0) {
@@ -502,25 +547,26 @@ static void write_lstab(TRNMcontext *ctx, int32_t flags, vllist *l, const int32_
             memset(&v, 0, sizeof v);
             if (vlgetarrval(ctx, c[i].a, c[i].t, &v) != 0)
                 write_zero(ctx, flags, &p, vt, types);
-            else
-                raw_writeval(ctx, flags, &p, vt, &v, types);
+            else if (status == 0)
+                status = raw_writeval(ctx, flags, &p, vt, &v, types);
             c[i].done = next_entry(c[i].a, flags, c[i].t) != 0;
         }
         put_align(ctx, flags, &p, align);
     }
     posindex(ctx, flags, &w, 0);
     free(c);
+    return status;
 }
 
-static void raw_writeval(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t type,
-                         void *addr, const int32_t *types)
+static int raw_writeval(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t type,
+                        void *addr, const int32_t *types)
 {
     switch (VLTY_STRUCT(type)) {
     case VLTY_ENTITY: return write_scalar(ctx, flags, p, type, addr, types);
     case VLTY_SET: return write_set(ctx, flags, p, type, (vlset *)addr, types);
     case VLTY_LIST: return write_list(ctx, flags, p, type, (vllist *)addr, types);
     case VLTY_ARRAY: return write_tab(ctx, flags, type, (vlarray *)addr, types);
-    default: vlerror(ctx, VLE_GENERAL_TYPE, "write"); return;
+    default: vlerror(ctx, VLE_GENERAL_TYPE, "write"); return 0;
     }
 }
 
@@ -541,8 +587,8 @@ static int raw_initto(TRNMcontext *ctx, void *handle, int n, const char **labels
         uint32_t t = (uint32_t)types[i], p = 0;
         void *cell = refs[i];
         int through_cell = VLTY_STRUCT(t) == VLTY_ENTITY && VLTY_CODE(t) >= VLTY_FIRSTTYPE;
-        raw_writeval(ctx, copy, &p, t, through_cell ? (void *)&cell : refs[i], types);
-        if (h->end(ctx, copy, c) != 0)
+        int lost = raw_writeval(ctx, copy, &p, t, through_cell ? (void *)&cell : refs[i], types);
+        if (h->end(ctx, copy, c) != 0 || lost)
             break;
         refs[i] = nullptr;
         remaining--;
@@ -706,13 +752,21 @@ static int read_elements(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t 
     }
     uint32_t et = elem_word(type);
     int a = type_align(ctx, flags, et, types);
+    int n = 0;
     while (!at_end(ctx)) {
         if (read_element(ctx, flags, p, et, obj, isset, types) != 0)
             return READ_FAILED;
         skip_align(ctx, flags, p, a); /* cut-short padding is no error */
         ctx->nbread++;
+        n++;
     }
     ctx->nbread--;
+    /* a range is written as its first and its last element: one integer
+     * alone is a file cut short, not a range of one element */
+    if (isset && n == 1 && !set_isgeneral((vlset *)obj)) {
+        vlerror(ctx, VLE_GENERAL, "raw", "a range needs its first and its last element");
+        return READ_FAILED;
+    }
     return 0;
 }
 

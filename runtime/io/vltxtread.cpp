@@ -410,6 +410,20 @@ static void store_bool(void *target, int v, int wordbool)
         *(unsigned char *)target = v ? 1 : 0;
 }
 
+/* The words a boolean may be written as: the language's constants true and
+ * false, in lower or upper case. Any other word is an error rather than
+ * false, so that a value like "yes" or "True" is not silently read wrong. */
+static int bool_word(const char *w, int *v)
+{
+    static const char *const words[][2] = {{"true", "TRUE"}, {"false", "FALSE"}};
+    for (int k = 0; k < 2; k++)
+        if (w && (strcmp(w, words[k][0]) == 0 || strcmp(w, words[k][1]) == 0)) {
+            *v = k == 0;
+            return 1;
+        }
+    return 0;
+}
+
 static int read_bool(TRNMcontext *ctx, int c, void *target, int wordbool)
 {
     int v = 0, st = 0;
@@ -427,8 +441,8 @@ static int read_bool(TRNMcontext *ctx, int c, void *target, int wordbool)
         htentry *e = nullptr;
         if (txt_readstring(ctx, dict_of(ctx), &e) != VLT_STRING || !e)
             st = read_error(ctx, "Boolean expected");
-        else
-            v = e->name && (strcmp(e->name, "true") == 0 || strcmp(e->name, "TRUE") == 0);
+        else if (!bool_word(e->name, &v))
+            st = read_error(ctx, "Boolean expected");
     }
     store_bool(target, v, wordbool);
     return st;
@@ -438,6 +452,12 @@ static int read_modtype(TRNMcontext *ctx, uint32_t code, void *obj)
 {
     return vlreadextval(ctx, (int)code - VLTY_FIRSTTYPE, obj) == 0 ? 0 : VLST_ERROR;
 }
+
+/* Bits of the last argument of readval: a boolean target is a 4-byte word
+ * (else one byte); the value is a part of a structure (an element, an entry,
+ * an index or a field), where a scalar cannot stand between brackets of its
+ * own: "[[1] 2]" for a set of integers is refused, not read as {1, 2}. */
+enum { VAL_WORDBOOL = 1, VAL_NESTED = 2 };
 
 int txt_readrecord(TRNMcontext *ctx, uint32_t t, void *record, const int32_t *types);
 static int readtab(TRNMcontext *ctx, uint32_t t, void *array, const int32_t *types);
@@ -460,7 +480,7 @@ static int read_scalar(TRNMcontext *ctx, int c, uint32_t t, void *target, const 
         return (r == VLT_STRING && e) ? 0 : VLST_ERROR;
     }
     case VLTY_BOOL:
-        return read_bool(ctx, c, target, w);
+        return read_bool(ctx, c, target, w & VAL_WORDBOOL);
     default:
         break;
     }
@@ -512,6 +532,8 @@ int readval(TRNMcontext *ctx, int c, uint32_t t, void *target, const int32_t *ty
             return readval(ctx, c, (t & 0xFFC00000u) | (def & 0x1FFFFu), target, types, w);
     }
     int bracket = c == '[';
+    if (bracket && (w & VAL_NESTED))
+        return read_error(ctx, "unexpected `['");
     if (bracket) {
         takec(ctx);
         c = skip_sep(ctx, nullptr);
@@ -553,7 +575,7 @@ static int read_field(TRNMcontext *ctx, uint32_t code, void *record, const int32
             return VLST_ERROR;
         }
     }
-    return readval(ctx, peekc(ctx), VLI_FIELD(word), place, fw, 0);
+    return readval(ctx, peekc(ctx), VLI_FIELD(word), place, fw, VAL_NESTED);
 }
 
 int txt_readrecord(TRNMcontext *ctx, uint32_t t, void *record, const int32_t *types)
@@ -564,7 +586,7 @@ int txt_readrecord(TRNMcontext *ctx, uint32_t t, void *record, const int32_t *ty
     int c = peekc(ctx);
     if (k <= 0) /* no field selected: the value is skipped, nothing assigned */
         return txt_skipvalue_cp(ctx, 0, nullptr), skip_sep(ctx, nullptr), 0;
-    if (c != '[' || k == 1) {
+    if (c != '[') { /* a single value for the first field */
         if (star(ctx))
             return 0;
         return read_field(ctx, code, record, desc + 1);
@@ -621,7 +643,7 @@ static int read_element(TRNMcontext *ctx, void *obj, int isset, uint32_t et,
         void *o = vlnewobj(ctx, (int)code, nullptr);
         if (!o)
             return VLST_ERROR;
-        int st = readval(ctx, peekc(ctx), et, o, types, 1);
+        int st = readval(ctx, peekc(ctx), et, o, types, VAL_WORDBOOL | VAL_NESTED);
         if (st == 0)
             st = add_element(ctx, obj, isset, et, &o);
         vldelobj(ctx, (int)code, o);
@@ -629,7 +651,7 @@ static int read_element(TRNMcontext *ctx, void *obj, int isset, uint32_t et,
     }
     vlcell v;
     memset(&v, 0, sizeof v);
-    int st = readval(ctx, peekc(ctx), et, &v, types, 1);
+    int st = readval(ctx, peekc(ctx), et, &v, types, VAL_WORDBOOL | VAL_NESTED);
     return st == 0 ? add_element(ctx, obj, isset, et, &v) : st;
 }
 
@@ -705,7 +727,7 @@ static int read_tuple(TRNMcontext *ctx, tabcursor *cur, const int32_t *types)
         vlcell v;
         memset(&v, 0, sizeof v);
         uint32_t it = VLI_ELEM((uint32_t)TRNMgetarrtype(cur->sets[k]));
-        if (readval(ctx, peekc(ctx), it, &v, types, 1) != 0)
+        if (readval(ctx, peekc(ctx), it, &v, types, VAL_WORDBOOL | VAL_NESTED) != 0)
             return VLST_ERROR;
         int pos = 0;
         if (vlsetaddelt(ctx, cur->sets[k], &v, &pos) != 0) {
@@ -762,7 +784,7 @@ static int read_entry(TRNMcontext *ctx, void *array, int32_t *tuple, uint32_t vt
             return VLST_ERROR;
         }
     }
-    return readval(ctx, peekc(ctx), vt, place, types, 0);
+    return readval(ctx, peekc(ctx), vt, place, types, VAL_NESTED);
 }
 
 static uint32_t entry_word(TRNMcontext *ctx, uint32_t t)

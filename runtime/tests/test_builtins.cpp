@@ -106,7 +106,7 @@ TEST_F(Builtins, NumericInlineFunctions)
     const int imin = -2147483647 - 1;
     check_cases({
         {int1(-5, 0), INT, 5, nullptr},
-        {int1(imin, 0), INT, imin, nullptr},
+        {int1(imin, 0), INT, imin, "`abs' (integer overflow)"},
         {real1(-2.5, 1), REAL, 2.5, nullptr},
         {real1(1.2, 2), REAL, 2.0, nullptr},
         {real1(-1.2, 6), REAL, -2.0, nullptr},

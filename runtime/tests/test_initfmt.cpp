@@ -135,16 +135,18 @@ TEST_F(InitFmt, StringForms)
 
 TEST_F(InitFmt, BooleanAndBracketForms)
 {
+    /* want -1: a read error, the item is not filled */
     struct {
         const char *text;
         int want;
-    } cases[] = {{"True", 0}, {"true", 1}, {"TRUE", 1}, {"2", 1}, {"0.5", 1},
-                 {"-1", 0},   {"0", 0},    {"[1 7]", 1}};
+    } cases[] = {{"true", 1}, {"TRUE", 1}, {"false", 0}, {"FALSE", 0}, {"2", 1},
+                 {"0.5", 1},  {"0", 0},    {"[1 7]", 1}, {"True", -1}, {"yes", -1},
+                 {"no", -1},  {"-1", -1},  {"'true'", 1}};
     for (auto &c : cases) {
         put_block("mem:d", std::string("v: ") + c.text + "\n");
         int32_t v = 5;
-        EXPECT_EQ(block(0, "mem:d", {{"v", 0x1004, &v}}), 0) << c.text;
-        EXPECT_EQ(v, c.want) << c.text;
+        EXPECT_EQ(block(0, "mem:d", {{"v", 0x1004, &v}}) != 0, c.want < 0) << c.text;
+        EXPECT_EQ(v, c.want < 0 ? 0 : c.want) << c.text;
     }
     put_block("mem:d", "n: [5 7] m:3");
     int32_t n = 0, k = 0;
@@ -323,6 +325,13 @@ TEST_F(InitFmt, RecordsAllAndSelectedFields)
     put_block("mem:d", "r: [1 2 3]");
     std::string err = error_of([&] { EXPECT_EQ(block(0, "mem:d", {{"r", t, r2}}, both), VLST_IO); });
     EXPECT_NE(err.find("`]' expected"), std::string::npos) << err;
+    /* one selected field: the brackets are the record's, and hold one value */
+    put_block("mem:d", "r: [4.5]");
+    EXPECT_EQ(block(0, "mem:d", {{"r", t, r2}}, one), 0);
+    EXPECT_EQ(*(double *)vlgetfieldref(ctx, REC_CODE, r2, 1), 4.5);
+    put_block("mem:d", "r: [4.5 6]");
+    err = error_of([&] { EXPECT_EQ(block(0, "mem:d", {{"r", t, r2}}, one), VLST_IO); });
+    EXPECT_NE(err.find("`]' expected"), std::string::npos) << err;
     vlrec_release(ctx, REC_CODE, r);
     vlrec_release(ctx, REC_CODE, r2);
 }
@@ -388,6 +397,11 @@ TEST_F(InitFmt, MalformedFilesReportTheLine)
         {"v: ", 0x1001, "Initialization from file"},
         {"v: [99999999999999999999]", 0x3001, "E-"},
         {"[v: 1", 0x1001, "cannot start a string"},
+        {"v: yes", 0x1004, "Boolean expected"},
+        {"v: [[1] 2]", 0x3001, "unexpected `['"},
+        {"v: [1 [2 3]]", 0x3001, "unexpected `['"},
+        {"v: [[7] 8 9]", 0x2001, "unexpected `['"},
+        {"v: [([1]) 7]", 0x2001, "unexpected `['"},
     };
     for (auto &c : cases) {
         put_block("mem:d", c.text);

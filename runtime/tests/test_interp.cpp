@@ -38,7 +38,7 @@ Body reals(double x, double y, int opcode)
     };
 }
 
-TEST_F(Interp, IntegerArithmeticWrapsAndTruncates)
+TEST_F(Interp, IntegerArithmeticTruncates)
 {
     const int imin = -2147483647 - 1;
     struct {
@@ -50,9 +50,11 @@ TEST_F(Interp, IntegerArithmeticWrapsAndTruncates)
         {ints(-7, 5, VLOP_MULI), -35},
         {ints(7, 2, VLOP_DIVI), 3},
         {ints(-7, 2, VLOP_DIVI), -3},
-        {ints(imin, -1, VLOP_DIVI), imin}, /* no trap */
-        {ints(2147483647, 1, VLOP_ADDI), imin},
-        {[](Asm &a) { a.imm(imin); a.op(VLOP_NEGI); }, imin},
+        {ints(imin, 1, VLOP_DIVI), imin},
+        {ints(2147483647, -1, VLOP_DIVI), -2147483647},
+        {ints(imin, -imin - 1, VLOP_ADDI), -1},
+        {ints(imin + 1, 1, VLOP_SUBI), imin},
+        {ints(-46341, 46340, VLOP_MULI), -2147441940},
         {[](Asm &a) { a.imm(41); a.op(VLOP_INC); }, 42},
         {[](Asm &a) { a.imm(41); a.op(VLOP_DEC); }, 40},
         {[](Asm &a) { a.imm(1); a.op(VLOP_NOT); }, 0},
@@ -69,6 +71,47 @@ TEST_F(Interp, IntegerArithmeticWrapsAndTruncates)
     };
     for (size_t k = 0; k < sizeof cases / sizeof cases[0]; k++)
         EXPECT_EQ(value_of(cases[k].body).i, cases[k].want) << "case " << k;
+}
+
+/* A result outside the 32-bit range is a mathematical error: status 3
+ * and a message, or, with mathctrl, the run goes on. */
+TEST_F(Interp, IntegerOverflowIsAMathError)
+{
+    const int imin = -2147483647 - 1;
+    struct {
+        Body body;
+        const char *op;
+    } cases[] = {
+        {ints(2147483647, 1, VLOP_ADDI), "`+'"},
+        {ints(imin, -1, VLOP_ADDI), "`+'"},
+        {ints(imin, 1, VLOP_SUBI), "`-'"},
+        {ints(0, imin, VLOP_SUBI), "`-'"},
+        {ints(65536, 65536, VLOP_MULI), "`*'"},
+        {ints(imin, -1, VLOP_MULI), "`*'"},
+        {ints(imin, -1, VLOP_DIVI), "`div'"},
+        {[](Asm &a) { a.imm(imin); a.op(VLOP_NEGI); }, "`-'"},
+        {[](Asm &a) { a.imm(2147483647); a.op(VLOP_INC); }, "`+'"},
+        {[](Asm &a) { a.imm(imin); a.op(VLOP_DEC); }, "`-'"},
+    };
+    for (auto &c : cases) {
+        probed().clear();
+        RunResult r = run_body([&](Asm &a) {
+            c.body(a);
+            probe(a);
+        });
+        EXPECT_EQ(r.status, 3) << c.op;
+        EXPECT_NE(r.err.find(std::string(c.op) + " (integer overflow)"), std::string::npos)
+            << r.err;
+        EXPECT_TRUE(probed().empty());
+        r = run_body([&](Asm &a) {
+            a.imm(1);
+            a.op(VLOP_SETPAR, VLP_MATHCTRL);
+            c.body(a);
+            probe(a);
+        });
+        EXPECT_EQ(r.status, 0) << c.op;
+        EXPECT_EQ(probed().size(), 1u) << c.op;
+    }
 }
 
 TEST_F(Interp, RealArithmeticAndTolerantComparisons)

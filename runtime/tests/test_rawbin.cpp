@@ -593,9 +593,16 @@ TEST_F(RawTest, ScalarsAndSets)
     want.clear();
     le64(want, 2.5);
     EXPECT_EQ(raw_bytes("", "", 0x1002, &r), want);
+    /* a text longer than the field would come back cut: the item fails */
     const char *s = intern("abcdefghijklmnopqrst");
+    std::string l = path("v.raw");
+    EXPECT_EQ(block(true, "raw:", {{l.c_str(), 0x1003, &s}}), 1);
+    EXPECT_NE(err.find("a text of 20 bytes does not fit the string length 16"), std::string::npos)
+        << err;
+    /* one that fills it exactly is kept without a terminator */
+    s = intern("abcdefghijklmnop");
     Bytes got = raw_bytes("", "", 0x1003, &s);
-    EXPECT_EQ(std::string(got.begin(), got.end()), "abcdefghijklmnop") << "16 bytes kept";
+    EXPECT_EQ(std::string(got.begin(), got.end()), "abcdefghijklmnop");
     const char *back = nullptr;
     EXPECT_EQ(raw_read("", got, 0x1003, &back), 0) << err;
     EXPECT_EQ(back, intern("abcdefghijklmnop"));

@@ -87,6 +87,37 @@ TEST_F(SetOps, RangeUnions)
     set_release(ctx, r);
 }
 
+/* A set counts at most 2147483647 elements: a range that would hold more
+ * (the whole integer range among them) is refused with a message, never
+ * counted as empty. */
+TEST_F(SetOps, RangesTooLargeForASetAreRefused)
+{
+    const int imin = -2147483647 - 1, imax = 2147483647;
+    push_i(imax);
+    push_i(imin);
+    push_i(VLTY_INT);
+    EXPECT_NE(error_of(scnewset).find("range of more than 2147483647 elements"), std::string::npos);
+    clear_stack();
+    EXPECT_TRUE(is_range(range(imin, -2), imin, -2)); /* the largest range held */
+    EXPECT_TRUE(is_range(range(1, imax), 1, imax));
+
+    vlset *r = modrange(-1000, 0);
+    int32_t v = imax;
+    std::string err = capture_stderr([&] { EXPECT_NE(vlsetaddelt(ctx, r, &v, nullptr), 0); });
+    EXPECT_NE(err.find("more than 2147483647"), std::string::npos) << err;
+    EXPECT_TRUE(is_range(r, -1000, 0));
+    v = imin + 1000;
+    EXPECT_EQ(vlsetaddelt(ctx, r, &v, nullptr), 0);
+    EXPECT_TRUE(is_range(r, imin + 1000, 0));
+
+    vlset *h = modrange(1, imax);
+    EXPECT_EQ(varop(scaddset, &h, range(-5, 0), &err), VLST_ERROR);
+    EXPECT_NE(err.find("more than 2147483647"), std::string::npos) << err;
+    EXPECT_TRUE(is_range(h, 1, imax));
+    set_release(ctx, r);
+    set_release(ctx, h);
+}
+
 TEST_F(SetOps, GeneralUnionAppendsInOrderAndMovesNodes)
 {
     const char *a = intern("a"), *b = intern("b"), *c = intern("c"), *d = intern("d");

@@ -51,7 +51,8 @@ int arr_widen(TRNMcontext *ctx, vlarray *a, const int32_t *t)
             vlerror(ctx, VLE_INDEX_RANGE);
             return VLST_ERROR;
         }
-        set_range_include(s, t[k]);
+        if (set_range_include(ctx, s, t[k]) != 0)
+            return VLST_ERROR;
     }
     return 0;
 }

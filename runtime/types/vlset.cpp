@@ -18,6 +18,7 @@
 #include <string.h>
 
 #include "vlmsg.h"
+#include "vlopcodes.h"
 #include "vltypes.h"
 
 static meman *genmem(TRNMcontext *ctx) { return vlgenmem(ctx->model); }
@@ -94,7 +95,17 @@ vlset *set_new(TRNMcontext *ctx, uint32_t type, int32_t lower, int32_t upper)
     }
     if (type & VLTY_MODIF)
         return set_newrange(ctx, type, 0, 0);
+    if (!set_countfits(lower, upper)) {
+        set_toolarge(ctx);
+        return nullptr;
+    }
     return set_newrange(ctx, type, lower, (uint32_t)((int64_t)upper - lower + 1));
+}
+
+int set_toolarge(TRNMcontext *ctx)
+{
+    vlerror(ctx, VLE_GENERAL, "..", "range of more than 2147483647 elements");
+    return VLST_ERROR;
 }
 
 vlset *set_addref(vlset *s)
@@ -511,17 +522,22 @@ vlset *set_range_to_general(TRNMcontext *ctx, vlset **cell)
     return g;
 }
 
-void set_range_include(vlset *s, int32_t v)
+int set_range_include(TRNMcontext *ctx, vlset *s, int32_t v)
 {
     if (s->count == 0) {
         s->first = v;
         s->count = 1;
     } else if (v < s->first) {
+        if (!set_countfits(v, set_last(s)))
+            return set_toolarge(ctx);
         s->count += (uint32_t)((int64_t)s->first - v);
         s->first = v;
     } else if (v > set_last(s)) {
+        if (!set_countfits(s->first, v))
+            return set_toolarge(ctx);
         s->count = (uint32_t)((int64_t)v - s->first + 1);
     }
+    return 0;
 }
 
 /* ---- Access by position -------------------------------------------------------------- */

@@ -117,9 +117,10 @@ int vlsetaddelt(TRNMcontext *ctx, void *set, void *value, int *pos)
             *pos = n ? n->pos : -1;
         return n ? 0 : 1;
     }
-    if (set_ismodif(s))
-        set_range_include(s, v.i);
-    else if (!in_range(s, v.i))
+    if (set_ismodif(s)) {
+        if (set_range_include(ctx, s, v.i) != 0)
+            return 1;
+    } else if (!in_range(s, v.i))
         return 1;
     if (pos)
         *pos = v.i;

@@ -135,7 +135,8 @@ static void union_general(TRNMcontext *ctx, vlset *b, vlset *a)
 }
 
 /* A non-empty range b united with a range or a one-element set a: 1 when
- * computed on the bounds, 0 when b must become a general set. */
+ * computed on the bounds, 0 when b must become a general set, -1 when the
+ * united interval would hold more elements than a set can (b unchanged). */
 static int union_bounds(vlset *b, const vlset *a)
 {
     int64_t a1 = set_isgeneral(a) ? only_value(a) : lo_of(a);
@@ -144,7 +145,10 @@ static int union_bounds(vlset *b, const vlset *a)
     if (b1 <= a1 && a2 <= b2)
         return 1;
     if (a1 <= b2 + 1 && a2 >= b1 - 1) {
-        set_bounds(b, a1 < b1 ? a1 : b1, a2 > b2 ? a2 : b2);
+        int64_t lo = a1 < b1 ? a1 : b1, hi = a2 > b2 ? a2 : b2;
+        if (!set_countfits(lo, hi))
+            return -1;
+        set_bounds(b, lo, hi);
         return 1;
     }
     return 0;
@@ -165,9 +169,10 @@ int set_union(TRNMcontext *ctx, vlset **pb, vlset *a)
     }
     if (!set_isgeneral(b)) {
         if (!set_isgeneral(a) || a->count == 1) {
-            if (union_bounds(b, a)) {
+            int r = union_bounds(b, a);
+            if (r != 0) {
                 set_release(ctx, a);
-                return 0;
+                return r > 0 ? 0 : set_toolarge(ctx);
             }
         } else if (set_ismodif(a)) {
             /* the roles swap: a receives b's integers */
@@ -301,7 +306,8 @@ static void scan_outside(const vlset *a, int64_t b1, int64_t b2, int64_t *lo, in
 }
 
 /* S += T on a range S: 1 with the new bounds in S when the union is an
- * interval, else 0 and S unchanged. */
+ * interval, else 0 and S unchanged; -1 (S unchanged) when that interval
+ * would hold more elements than a set can. */
 static int range_union_interval(vlset *s, const vlset *t)
 {
     int64_t b1 = lo_of(s), b2 = hi_of(s), n = s->count;
@@ -317,6 +323,8 @@ static int range_union_interval(vlset *s, const vlset *t)
         if (n + outside != hi - lo + 1)
             return 0;
     }
+    if (!set_countfits(lo, hi))
+        return -1;
     set_bounds(s, lo, hi);
     return 1;
 }
@@ -357,8 +365,10 @@ int set_varunion(TRNMcontext *ctx, vlset *s, vlset *t)
         vlset *b = s;
         return set_union(ctx, &b, t);
     }
-    int status = 0;
-    if (t->count && t != s && !range_union_interval(s, t)) {
+    int status = 0, r = t->count && t != s ? range_union_interval(s, t) : 1;
+    if (r < 0) {
+        status = set_toolarge(ctx);
+    } else if (r == 0) {
         vlerror(ctx, VLE_SET_TYPES, "+");
         status = VLST_ERROR;
     }
@@ -480,8 +490,7 @@ int set_add_values(TRNMcontext *ctx, vlset *s, int n, const void *table, const v
         if (n < 0)
             set_clear(ctx, s);
         value_at(s, table, cells, 0, &v);
-        set_range_include(s, v.i);
-        return 0;
+        return set_range_include(ctx, s, v.i);
     }
     int64_t count = n;
     if (n < 0) {

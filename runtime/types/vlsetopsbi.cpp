@@ -209,6 +209,8 @@ int scsethull(TRNMcontext *ctx)
             hi = v > hi ? v : hi;
         }
     }
+    if (s->count && !set_countfits(lo, hi))
+        return set_toolarge(ctx);
     uint32_t count = s->count ? (uint32_t)((int64_t)hi - lo + 1) : 0;
     ctx->top->r = 0;
     ctx->top->p = set_newrange(ctx, VLTY_MODIF | VLTY_INT, lo, count);

@@ -147,6 +147,13 @@ uint32_t vlhash_real(double d);
  * <= upper (message 21, null): modifiable words an empty range, constant
  * words the range lower..upper. Reference count 1. */
 vlset *set_new(TRNMcontext *ctx, uint32_t type, int32_t lower, int32_t upper);
+/* A set holds at most 2147483647 elements: its size and the positions of
+ * its elements are 32-bit integers. A range that would hold more (the whole
+ * integer range -2147483648..2147483647 among them) is refused with a
+ * message by set_toolarge (VLST_ERROR), never counted wrong. */
+#define VLSET_MAXCOUNT 2147483647
+static inline int set_countfits(int64_t lo, int64_t hi) { return hi - lo + 1 <= VLSET_MAXCOUNT; }
+int set_toolarge(TRNMcontext *ctx);
 vlset *set_newrange(TRNMcontext *ctx, uint32_t type, int32_t first, uint32_t count);
 vlset *set_newgeneral(TRNMcontext *ctx, uint32_t type);
 vlset *set_addref(vlset *s);
@@ -180,8 +187,9 @@ void set_posindex_off(TRNMcontext *ctx, vlset *s);
 /* A range set replaced by a modifiable general set of its integers; *cell
  * (the caller's reference) is released and receives the new set. */
 vlset *set_range_to_general(TRNMcontext *ctx, vlset **cell);
-/* Range sets: grow the interval to include v. */
-void set_range_include(vlset *s, int32_t v);
+/* Range sets: grow the interval to include v; VLST_ERROR (message given,
+ * the set unchanged) when the interval would be too large. */
+int set_range_include(TRNMcontext *ctx, vlset *s, int32_t v);
 /* Moves the ring, table and node block of from into the empty general set
  * to; from is left empty. */
 void set_takeover(vlset *to, vlset *from);

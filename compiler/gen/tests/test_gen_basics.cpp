@@ -50,3 +50,63 @@ TEST_F(GenBasics, SlotsAreReusedAcrossLoops)
 }
 
 } // namespace
+
+namespace {
+
+/* Integer results outside the 32-bit range stop the run with a message
+ * where they happen (also when the operands are constants, which are then
+ * not folded); the extreme integers themselves work as bounds. */
+TEST_F(GenBasics, IntegerOverflowStopsTheRun)
+{
+    const char *decl = "declarations A: array(1..3) of integer; n: integer end-declarations\n"
+                       "A(1) := 2147483647; A(2) := 1; n := -2147483648\n";
+    struct {
+        const char *stmt, *op;
+    } cases[] = {
+        {"writeln(sum(i in 1..3) A(i))", "`+'"},
+        {"writeln(2147483647 + 1)", "`+'"},
+        {"writeln(n - 1)", "`-'"},
+        {"writeln(-n)", "`-'"},
+        {"writeln(65536 * 65536)", "`*'"},
+        {"writeln(prod(i in 1..2) 65536)", "`*'"},
+        {"writeln(n div -1)", "`div'"},
+        {"writeln(abs(n))", "`abs'"},
+        {"A(1) += 1", "`+'"},
+        {"procedure p\n declarations k: integer end-declarations\n k := 2147483647\n k += 1\n"
+         " writeln(k)\nend-procedure\np",
+         "`+'"},
+    };
+    for (auto &c : cases) {
+        Result r = run(model(std::string(decl) + c.stmt));
+        ASSERT_EQ(r.rc, 0) << r.msgs << c.stmt;
+        EXPECT_NE(r.status, 0) << c.stmt;
+        EXPECT_EQ(r.out, "") << c.stmt;
+        EXPECT_NE(r.err.find(std::string(c.op) + " (integer overflow)"), std::string::npos)
+            << c.stmt << "\n" << r.err;
+    }
+    EXPECT_EQ(output(model(std::string(decl) +
+                           "writeln(n, \" \", n mod -1, \" \", -2147483647 - 1 = n, \" \", "
+                           "sum(i in 2..3) A(i) + 2147483646)")),
+              "-2147483648 0 true 2147483647\n");
+}
+
+/* The whole integer range as loop bounds and in membership tests; as the
+ * value of a set it is too large to be held, which is a run error. */
+TEST_F(GenBasics, FullIntegerRange)
+{
+    EXPECT_EQ(output(model("declarations c: integer end-declarations\n"
+                           "forall(i in -2147483648..-2147483646) c += 1\n"
+                           "forall(i in 2147483646..2147483647) c += 1\n"
+                           "writeln(c, \" \", 0 in -2147483648..2147483647, \" \", "
+                           "2147483647 in -2147483648..2147483647, \" \", "
+                           "-2147483648 in -2147483648..2147483647)")),
+              "5 true true true\n");
+    Result r = run(model("declarations R: range end-declarations\n"
+                         "R := -2147483648..2147483647\nwriteln(getsize(R))"));
+    ASSERT_EQ(r.rc, 0) << r.msgs;
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("range of more than 2147483647 elements"), std::string::npos) << r.err;
+}
+
+} // namespace

@@ -467,6 +467,11 @@ TEST_F(GenInits, MalformedFilesEndTheRunWithTheReadersMessage)
         {"! c\nw: [a b]", "w: set of integer", "at (2,4) of"},
         {"w: [1 2 3 4]", "w: array(1..3) of integer", "out of range"},
         {"w: 2.5", "w: integer", "integer expected"},
+        {"w: yes", "w: boolean", "Boolean expected"},
+        {"w: True", "w: boolean", "Boolean expected"},
+        {"w: [[1] 2]", "w: set of integer", "unexpected `['"},
+        {"w: [1 [2] 3]", "w: array(1..3) of integer", "unexpected `['"},
+        {"w: [-2147483648 2147483647]", "w: range", "more than 2147483647 elements"},
     };
     const std::string f = file("bad.dat");
     for (const Case &c : cases) {
@@ -482,6 +487,62 @@ TEST_F(GenInits, MalformedFilesEndTheRunWithTheReadersMessage)
         EXPECT_NE(r.err.find(c.want), std::string::npos) << c.text << "\n" << r.err;
         EXPECT_NE(r.err.find("failed for: `w'"), std::string::npos) << c.text << "\n" << r.err;
     }
+}
+
+/* The raw and bin formats have no room for a text longer than its field
+ * or for a check of what was read: what would come back cut or shifted
+ * fails the item with a message instead. */
+TEST_F(GenInits, RawAndBinDataThatWouldComeBackWrongFail)
+{
+    const std::string s = file("s.raw"), r = file("r.raw"), b = file("d.bin");
+    const std::string writer = model(
+        "parameters\n F = \"\"\n end-parameters\n"
+        "declarations s: string end-declarations\n"
+        "s := \"abcdefghijklmnopqrstuvwxyz\"\n"
+        "initializations to F\n s as \"" + s + "\"\n end-initializations\n"
+        "writeln(\"not reached\")");
+    Result w = run(writer, "F=raw:");
+    ASSERT_EQ(w.rc, 0) << w.msgs;
+    EXPECT_NE(w.status, 0);
+    EXPECT_EQ(w.out, "");
+    EXPECT_NE(w.err.find("a text of 26 bytes does not fit the string length 16"), std::string::npos)
+        << w.err;
+    EXPECT_NE(w.err.find("failed for: `" + s + "'"), std::string::npos) << w.err;
+    /* with a field long enough the text comes back whole */
+    EXPECT_EQ(output(model("declarations s, t: string end-declarations\n"
+                           "s := \"abcdefghijklmnopqrstuvwxyz\"\n"
+                           "initializations to \"raw:slength=26\"\n s as \"" + s + "\"\n"
+                           " end-initializations\n"
+                           "initializations from \"raw:slength=26\"\n t as \"" + s + "\"\n"
+                           " end-initializations\nwriteln(t)")),
+              "abcdefghijklmnopqrstuvwxyz\n");
+
+    /* a range file holds the first and the last element: one alone is cut */
+    spit(r, std::string("\x03\0\0\0", 4));
+    Result rr = run(model("declarations R: range end-declarations\n"
+                          "initializations from \"raw:\"\n R as \"" + r + "\"\n end-initializations\n"
+                          "writeln(R)"));
+    EXPECT_NE(rr.status, 0);
+    EXPECT_EQ(rr.out, "");
+    EXPECT_NE(rr.err.find("first and its last element"), std::string::npos) << rr.err;
+
+    /* a bin file whose set lost its opening byte: the elements after the
+     * first would be taken for the next entry */
+    EXPECT_EQ(output(model("declarations n: integer; S: set of string end-declarations\n"
+                           "n := 3; S := {\"x\", \"yy\"}\n"
+                           "initializations to \"bin:" + b + "\"\n n S\n end-initializations")),
+              "");
+    std::string data = slurp(b);
+    size_t at = data.find("\xe1\xa1S\xe2");
+    ASSERT_NE(at, std::string::npos);
+    spit(b, data.erase(at + 3, 1));
+    Result br = run(model("declarations n: integer; S: set of string end-declarations\n"
+                          "initializations from \"bin:" + b + "\"\n n S\n end-initializations\n"
+                          "writeln(S)"));
+    EXPECT_NE(br.status, 0);
+    EXPECT_EQ(br.out, "");
+    EXPECT_NE(br.err.find("datafile corrupted"), std::string::npos) << br.err;
+    EXPECT_NE(br.err.find("label `S'"), std::string::npos) << br.err;
 }
 
 TEST_F(GenInits, ItemsTheCompilerRefuses)
