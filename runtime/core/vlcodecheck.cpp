@@ -21,7 +21,10 @@
  *   cannot fill with addresses of its own choosing.
  *
  * The map of instruction starts and subroutine headers is kept until the
- * symbol table has been read, whose subroutine entries must name headers.
+ * symbol table has been read, whose subroutine entries must name an
+ * instruction of the code: a header, or any other instruction, which a
+ * call refuses when run (it is no header), but never an operand word or
+ * other memory that could pass for one.
  * What cannot be known before the run (the values on the stack) is checked
  * where it is used.
  */
@@ -268,13 +271,13 @@ int vlload_checkcode(vlload *ld)
     return !in_sub || ends_subroutine(c[last]) ? 0 : -1;
 }
 
-int vlload_isheader(const vlload *ld, const void *addr)
+int vlload_isentry(const vlload *ld, const void *addr)
 {
     const char *p = (const char *)addr;
     if (!ld->codemap || p < ld->lim.code || p >= ld->lim.code + ld->lim.codesize)
         return 0;
     uint32_t off = (uint32_t)(p - ld->lim.code);
-    return off % 4 == 0 && (ld->codemap[off / 4] & MAP_HEADER);
+    return off % 4 == 0 && (ld->codemap[off / 4] & MAP_INSTR);
 }
 
 void vlload_dropcodemap(vlload *ld)

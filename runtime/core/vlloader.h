@@ -108,10 +108,10 @@ int vlload_secondpass(vlload *ld, int next, uint32_t name, uint32_t type);
 /* Debug tables; 0 or -1. */
 int vlload_debug(vlload *ld);
 /* The check of the code before it runs (vlcodecheck.cpp): 0, or -1 when
- * the code is not fit to run; the map it builds answers vlload_isheader
- * until vlload_dropcodemap. */
+ * the code is not fit to run; the map it builds answers vlload_isentry (an
+ * address where an instruction starts) until vlload_dropcodemap. */
 int vlload_checkcode(vlload *ld);
-int vlload_isheader(const vlload *ld, const void *addr);
+int vlload_isentry(const vlload *ld, const void *addr);
 void vlload_dropcodemap(vlload *ld);
 /* Fix-up of the record-field operations of one instruction word; 0 or -1
  * after message 14. */

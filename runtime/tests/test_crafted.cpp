@@ -194,19 +194,21 @@ TEST_F(Crafted, CodeRunningOffItsSubroutineIsRefused)
     EXPECT_EQ(load(f, &msgs), nullptr) << msgs;
 }
 
-TEST_F(Crafted, ASubroutineEntryMustNameAHeader)
+TEST_F(Crafted, ASubroutineEntryMustNameAnInstruction)
 {
+    /* The entry names the operand of a push, a word that reads as a
+     * subroutine header. */
     bimwriter *w = bimw_create(0, BIM_MKVERSION(1, 0, 0), "crafted", "", "");
     const uint32_t hdr[2] = {1, 0};
     bimw_opinline(w, 2, hdr, 8);
-    int body = bimw_newlabel(w);
-    bimw_place(w, body);
+    bimw_opimm(w, VLOP_PUSHI, (int32_t)VLOP_SUBHDR); /* at 12, operand at 16 */
+    bimw_op(w, VLOP_POP);
     bimw_op(w, VLOP_END);
-    bimw_symsubr(w, "!zoumai", BIMK_SUBR, bimw_labelref(w, body), 0, 0);
+    bimw_symsubr(w, "!zoumai", BIMK_SUBR, bim_coderef(16), 0, 0);
     bimwopts o = {};
     unsigned char *p = nullptr;
     size_t len = 0;
-    ASSERT_EQ(bimw_write(w, &o, &p, &len), 0);
+    ASSERT_EQ(bimw_write(w, &o, &p, &len), 0) << bimw_error(w);
     std::vector<uint8_t> f(p, p + len);
     free(p);
     bimw_destroy(w);
@@ -252,11 +254,13 @@ TEST_F(Crafted, ALoopOfUnconditionalJumpsEndsAtAStopRequest)
     EXPECT_NE(st, 0);
 }
 
-/* The fuzz target's reproducers: each crashed the process before. */
+/* The fuzz target's reproducers, each of which crashed the process before:
+ * named after the seed model and the first code word the fuzzer changed. */
 const char *const kReproducers[] = {
-    "abort_desync",  "call_target",  "extype_desync", "fast_local",   "fast_operand",
-    "libc_desync",   "locale_desync", "modfct_pair",  "pop_local",    "printf_desync",
-    "push_local",    "step_local",    "step_operand", "store_operand",
+    "aggregates_w209", "format_w123",      "format_w97",          "lists_w1",
+    "lists_w62",       "loan_w223",        "loan_w495",           "loops_w191",
+    "records_w162",    "records_w3",       "sets_w261",           "types_named_w184",
+    "types_named_w193", "types_records_w140",
 };
 
 std::vector<uint8_t> read_file(const std::string &path)
