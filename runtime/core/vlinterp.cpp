@@ -12,6 +12,14 @@
  * The stack storage of a call is a 16-cell block of its own, moved to the
  * heap when it grows (never into the run memory, which frames release in
  * stack order); the storage is freed when the call ends.
+ *
+ * A compiled model is outside input: the loader checks its code's structure
+ * (vlcodecheck.cpp), and what depends on run-time values is checked here.
+ * An instruction that would take more cells than the stack holds stops the
+ * run with an error; below the storage lie zeroed guard cells, so that a
+ * built-in reaching under the stack's bottom reads zeros and writes nothing
+ * outside the storage before the underflow is reported. Backward jumps poll
+ * the stop request, so that every loop can be stopped.
  */
 #include <math.h>
 #include <stdint.h>
@@ -26,6 +34,7 @@
 int vlsdmax;
 
 #define STACK_CELLS 16 /* the fresh block of a call; the limit is 2 below */
+#define GUARD_CELLS 16 /* zeroed cells below the bottom of every storage */
 
 /* Stepping modes of the debugger. */
 enum { STEP_NONE = 0, STEP_INTO = 1, STEP_OVER = 2, STEP_OUT = 3 };
@@ -60,12 +69,13 @@ static void grow_stack(vlrun *R)
     TRNMcontext *ctx = R->ctx;
     int used = (int)(ctx->top - ctx->base) + 1;
     int n = R->ncells + 8;
-    vlcell *cells = (vlcell *)malloc((size_t)n * sizeof(vlcell));
-    if (!cells)
+    vlcell *room = (vlcell *)calloc((size_t)(n + GUARD_CELLS), sizeof(vlcell));
+    if (!room)
         vlerror(ctx, VLE_NOMEM); /* fatal: does not return */
+    vlcell *cells = room + GUARD_CELLS;
     memcpy(cells, ctx->base, (size_t)used * sizeof(vlcell));
     free(R->heap);
-    R->heap = cells;
+    R->heap = room;
     R->ncells = n;
     ctx->base = cells;
     ctx->top = cells + used - 1;
@@ -316,6 +326,55 @@ static int call_status(vlrun *R, int status)
     return status ? handle_status(R, status) : 0;
 }
 
+/* ---- Stack depth ------------------------------------------------------------- */
+
+/* The cells an instruction takes from the stack (0 for those that only
+ * push, and for calls, which check their arguments themselves). */
+static int cells_taken(int op, int n)
+{
+    switch (op) {
+    case VLOP_JNZ: case VLOP_JZ:
+    case VLOP_POPGI: case VLOP_POPGR: case VLOP_POPGD:
+    case VLOP_POPLI: case VLOP_POPLR: case VLOP_POPLD:
+    case 84: case 85: case 86: case 87:
+    case 92: case 93: case 94: case 95:
+    case 96: case 97: case 98: case 99:
+    case VLOP_NEGI: case VLOP_NEGD: case VLOP_D2I: case VLOP_I2D:
+    case VLOP_NOT: case VLOP_INC: case VLOP_DEC: case VLOP_SETPAR:
+        return 1;
+    case 72: case 73: case 74: case 75:
+    case 76: case 77: case 78: case 79:
+        return 2;
+    case 80: case 81: case 82: case 83:
+    case 88: case 89: case 90: case 91:
+        return n;
+    default:
+        break;
+    }
+    if (op >= 56 && op <= 63)
+        return 1;
+    if ((op >= VLOP_ADDI && op <= VLOP_DIVD) || (op >= VLOP_LTI && op <= VLOP_NED))
+        return 2;
+    return 0;
+}
+
+static int underflow(TRNMcontext *ctx)
+{
+    vlerror(ctx, VLE_GENERAL, "vima", "stack underflow");
+    return VLST_ERROR;
+}
+
+/* After a built-in or module function: a stack left under its bottom (the
+ * guard cells took the writes) is an error. */
+static int after_call(vlrun *R, int status)
+{
+    TRNMcontext *ctx = R->ctx;
+    if (ctx->top >= ctx->base)
+        return status;
+    ctx->top = ctx->base;
+    return underflow(ctx);
+}
+
 /* ---- Calls and returns ------------------------------------------------------ */
 
 static int op_call(vlrun *R)
@@ -397,7 +456,7 @@ static int op_builtin(vlrun *R, int n)
 {
     if (n >= VL_NBUILTINS || !vlbuiltins[n])
         return handle_status(R, VLST_UNKNOWN_INSTR);
-    return call_status(R, vlbuiltins[n](R->ctx));
+    return call_status(R, after_call(R, vlbuiltins[n](R->ctx)));
 }
 
 static int op_modfct(vlrun *R)
@@ -405,12 +464,12 @@ static int op_modfct(vlrun *R)
     void **pair = (void **)word_addr(*++R->ip);
     if (!pair || !pair[0])
         return handle_status(R, VLST_NULLREF);
-    return call_status(R, ((vlmodfct)pair[0])(R->ctx, pair[1]));
+    return call_status(R, after_call(R, ((vlmodfct)pair[0])(R->ctx, pair[1])));
 }
 
 static int op_inline(vlrun *R, int n)
 {
-    int st = vlinlinefct(R->ctx, n);
+    int st = after_call(R, vlinlinefct(R->ctx, n));
     if (st == VLST_NOROOM) {
         grow_stack(R);
         R->ip = R->cur - 1;
@@ -584,12 +643,18 @@ static int step(vlrun *R)
         vlcell *t = ctx->top;
         int st = 0;
         R->cur = ip;
+        if (t - ctx->base < cells_taken(op, n))
+            return handle_status(R, underflow(ctx));
         switch (op) {
         case VLOP_NOP: break;
         case VLOP_LINE: st = op_linemark(R, w); break;
         case 4: case 5: case 6: case 7: st = op_call(R); break;
         case 8: case 9: case 10: case 11: st = op_return(R); break;
-        case VLOP_JMP: R->ip = (uint32_t *)word_addr(ip[1]); break;
+        case VLOP_JMP:
+            R->ip = (uint32_t *)word_addr(ip[1]);
+            if (R->ip < ip && stop_requested(R->model))
+                st = VLST_STOP;
+            break;
         case VLOP_JNZ: st = op_condjump(R, 1); break;
         case VLOP_JZ: st = op_condjump(R, 0); break;
         case VLOP_BUILTIN: st = op_builtin(R, n); break;
@@ -837,13 +902,19 @@ op_ret: {
     NEXT();
 }
 
-op_jmp:
-    ip = (uint32_t *)word_addr(ip[1]);
+op_jmp: {
+    uint32_t *to = (uint32_t *)word_addr(ip[1]);
+    if (to < ip && stop_requested(m))
+        goto op_slow;
+    ip = to;
     NEXT();
+}
 
     /* A conditional jump pops, jumps, then polls the stop request. */
 #define CONDJUMP(cond)                                                                             \
     do {                                                                                           \
+        if (top <= ctx->base)                                                                      \
+            goto op_slow;                                                                          \
         cur = ip;                                                                                  \
         int32_t v = (top--)->i;                                                                    \
         uint32_t target = *++ip;                                                                   \
@@ -885,21 +956,27 @@ op_pushi:
     NEXT();
 
 op_popli:
+    if (top <= ctx->base)
+        goto op_slow;
     fp[PARAM()].i = top->i;
     top--;
     NEXT();
 
 op_popld:
+    if (top <= ctx->base)
+        goto op_slow;
     fp[PARAM()] = *top;
     top--;
     NEXT();
 
 op_pop:
+    if (top <= ctx->base)
+        goto op_slow;
     top--;
     NEXT();
 
 op_dup:
-    if (top >= limit)
+    if (top >= limit || top <= ctx->base)
         goto op_slow;
     copy_cell(top + 1, top);
     top++;
@@ -907,6 +984,8 @@ op_dup:
 
 #define BINOP(field, expr)                                                                         \
     do {                                                                                           \
+        if (top - ctx->base < 2)                                                                   \
+            goto op_slow;                                                                          \
         vlcell *a = top - 1;                                                                       \
         a->field = (expr);                                                                         \
         top = a;                                                                                   \
@@ -915,9 +994,11 @@ op_dup:
 
     /* Integer arithmetic: an overflow leaves everything as it was and
      * takes the general step, which reports it. */
-#define INTOP(builtin, x, y, dest, pop)                                                            \
+#define INTOP(builtin, x, y, dest, pop, need)                                                      \
     do {                                                                                           \
         int32_t r;                                                                                 \
+        if (top - ctx->base < (need))                                                              \
+            goto op_slow;                                                                          \
         if (builtin(x, y, &r))                                                                     \
             goto op_slow;                                                                          \
         dest = r;                                                                                  \
@@ -925,9 +1006,9 @@ op_dup:
         NEXT();                                                                                    \
     } while (0)
 
-op_addi: INTOP(__builtin_add_overflow, top[-1].i, top->i, top[-1].i, 1);
-op_subi: INTOP(__builtin_sub_overflow, top[-1].i, top->i, top[-1].i, 1);
-op_muli: INTOP(__builtin_mul_overflow, top[-1].i, top->i, top[-1].i, 1);
+op_addi: INTOP(__builtin_add_overflow, top[-1].i, top->i, top[-1].i, 1, 2);
+op_subi: INTOP(__builtin_sub_overflow, top[-1].i, top->i, top[-1].i, 1, 2);
+op_muli: INTOP(__builtin_mul_overflow, top[-1].i, top->i, top[-1].i, 1, 2);
 op_addd: BINOP(r, a->r + top->r);
 op_subd: BINOP(r, a->r - top->r);
 op_muld: BINOP(r, a->r * top->r);
@@ -942,12 +1023,14 @@ op_ner: BINOP(i, a->p != top->p);
 #undef BINOP
 
 op_not:
+    if (top <= ctx->base)
+        goto op_slow;
     top->i ^= 1;
     NEXT();
-op_inc: INTOP(__builtin_add_overflow, top->i, 1, top->i, 0);
-op_dec: INTOP(__builtin_sub_overflow, top->i, 1, top->i, 0);
-op_incl: INTOP(__builtin_add_overflow, fp[PARAM()].i, 1, fp[PARAM()].i, 0);
-op_decl: INTOP(__builtin_sub_overflow, fp[PARAM()].i, 1, fp[PARAM()].i, 0);
+op_inc: INTOP(__builtin_add_overflow, top->i, 1, top->i, 0, 1);
+op_dec: INTOP(__builtin_sub_overflow, top->i, 1, top->i, 0, 1);
+op_incl: INTOP(__builtin_add_overflow, fp[PARAM()].i, 1, fp[PARAM()].i, 0, 0);
+op_decl: INTOP(__builtin_sub_overflow, fp[PARAM()].i, 1, fp[PARAM()].i, 0, 0);
 #undef INTOP
 
 #undef PARAM
@@ -968,18 +1051,18 @@ int run_bytecode(TRNMcontext *ctx, uint32_t *code, vlcell *cells, int toplevel)
     R.toplevel = toplevel;
 
     int nargs = code && vlop_issubhdr(code[0]) ? (int)(code[2] & 0xFF) : 0;
-    vlcell block[STACK_CELLS];
-    vlcell *store = block;
+    vlcell block[GUARD_CELLS + STACK_CELLS];
+    memset(block, 0, (GUARD_CELLS + 1) * sizeof(vlcell));
+    vlcell *store = block + GUARD_CELLS;
     R.ncells = STACK_CELLS;
     /* Arguments beyond what the fresh block holds get a larger block. */
     if (nargs + 3 > STACK_CELLS) {
         R.ncells = nargs + 3 + 8;
-        R.heap = (vlcell *)malloc((size_t)R.ncells * sizeof(vlcell));
+        R.heap = (vlcell *)calloc((size_t)(R.ncells + GUARD_CELLS), sizeof(vlcell));
         if (!R.heap)
             vlerror(ctx, VLE_NOMEM);
-        store = R.heap;
+        store = R.heap + GUARD_CELLS;
     }
-    memset(store, 0, sizeof(vlcell));
     ctx->base = store;
     ctx->limit = store + R.ncells - 2;
     if (nargs)

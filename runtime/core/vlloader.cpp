@@ -364,7 +364,7 @@ static int read_code(vlload *ld)
     if (ld->h.format > BIM_FORMAT_VERSION &&
         vlchkcdblk(ld->ctx, ld->lim.code, (int)n, ld->fname, ld->h.format))
         return -1;
-    return 0;
+    return vlload_checkcode(ld);
 }
 
 /* Field operations and kind-1 operands; the walk must end at the code's
@@ -561,6 +561,7 @@ static int read_body(vlload *ld, const char *mname, const char *key, const char 
 /* Code fix-up, type check, debug tables, loaded state. */
 static int finish_model(vlload *ld)
 {
+    vlload_dropcodemap(ld);
     int r = fix_code(ld);
     if (r)
         return r;
@@ -576,6 +577,7 @@ static int finish_model(vlload *ld)
 static void fail_load(vlload *ld, int r)
 {
     give_back_work(ld);
+    vlload_dropcodemap(ld);
     if (r == -1)
         vlerror(ld->ctx, VLE_BIM_NOLOAD, ld->fname);
     close_input(ld);

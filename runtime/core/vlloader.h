@@ -78,6 +78,7 @@ typedef struct vlload {
     int32_t npbused;         /* problem-type entries in use */
     const char **opened;     /* names of the modules opened for the model */
     int32_t nopened;
+    unsigned char *codemap;  /* instruction starts and headers (vlcodecheck) */
 } vlload;
 
 /* Converts a reference word in place: 2 for a valid reference, -1 for an
@@ -106,6 +107,12 @@ int vlload_firstpass(vlload *ld, int *next, uint32_t *name, uint32_t *type);
 int vlload_secondpass(vlload *ld, int next, uint32_t name, uint32_t type);
 /* Debug tables; 0 or -1. */
 int vlload_debug(vlload *ld);
+/* The check of the code before it runs (vlcodecheck.cpp): 0, or -1 when
+ * the code is not fit to run; the map it builds answers vlload_isentry (an
+ * address where an instruction starts) until vlload_dropcodemap. */
+int vlload_checkcode(vlload *ld);
+int vlload_isentry(const vlload *ld, const void *addr);
+void vlload_dropcodemap(vlload *ld);
 /* Fix-up of the record-field operations of one instruction word; 0 or -1
  * after message 14. */
 int vlload_fieldop(vlload *ld, uint32_t *w);

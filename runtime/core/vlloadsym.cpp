@@ -185,6 +185,10 @@ static int subroutine(vlload *ld, htentry *e)
     uint32_t *rec = (uint32_t *)own_alloc(ld, 12);
     if (read_ref(ld, &rec[0]) || vlload_word(ld, &rec[1]) || read_ref(ld, &rec[2]))
         return -1;
+    /* The code run for the entry: an instruction (a call refuses any but a
+     * subroutine header) or nothing. */
+    if (rec[0] && !vlload_isentry(ld, (void *)(uintptr_t)rec[0]))
+        return -1;
     e->value = (intptr_t)rec;
     return 0;
 }

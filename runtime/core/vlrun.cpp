@@ -10,6 +10,7 @@
  * The interpreter is reached through the vlinterpops seam; module functions
  * through the module manager's seam (vlmodel.h).
  */
+#include <exception>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
@@ -331,7 +332,16 @@ static int run_main(TRNMcontext *ctx, uint32_t *code, vlcell *result)
         vlerror(ctx, VLE_INTERNAL, "start_model_run", "no interpreter");
         return 11;
     }
-    return interp->run_bytecode(ctx, code, result, 1);
+    /* Nothing thrown by the code the model calls may leave the runtime's C
+     * interface: it ends the run with an error. */
+    try {
+        return interp->run_bytecode(ctx, code, result, 1);
+    } catch (const std::exception &e) {
+        vlerror(ctx, VLE_GENERAL, "vima", e.what());
+    } catch (...) {
+        vlerror(ctx, VLE_GENERAL, "vima", "unexpected exception");
+    }
+    return 11; /* the status of a run error */
 }
 
 /* Hands the waiting output of the run's streams over before the run ends,

@@ -1,0 +1,140 @@
+/*
+ * Fuzz target for crafted compiled models: the input is a BIM file that the
+ * target reseals before loading it (the header's check word and the 16-byte
+ * digest are recomputed, as anyone can), so that mutations of the text
+ * block, data sections, code and symbol table reach the loader's checks and
+ * the interpreter instead of being refused by the digest. A model that loads
+ * is run and unloaded. It must be refused, end or stop with a run error;
+ * anything else (a crash, a sanitizer report, a hang) is a fault.
+ *
+ * A crafted model may loop forever as any program may: the run is stopped
+ * by a stop request from a watchdog thread after a short time. A run that
+ * does not end soon after that request hangs inside one instruction, which
+ * libFuzzer's -timeout reports.
+ *
+ * The runs are restricted to the temporary directory (a fresh one of this
+ * process) so that a mutated file name writes nothing elsewhere; standard
+ * output goes to /dev/null.
+ */
+#include <fcntl.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "trnm_rt.h"
+#include "bimreseal.h"
+#include "vlloader.h"
+#include "vlmodel.h"
+
+#define CHECK(cond)                                                                      \
+    do {                                                                                 \
+        if (!(cond))                                                                     \
+            __builtin_trap();                                                            \
+    } while (0)
+
+static const uint64_t kMemoryLimit = 8u << 20;
+static const int kRunMillis = 300;
+
+static int too_large(const uint32_t *h)
+{
+    static const int bytes[] = {BIMH_TEXTSIZE, BIMH_DATABYTES, BIMH_CODESIZE, BIMH_GLOBBYTES};
+    static const int cells[] = {BIMH_DATAWORDS, BIMH_GLOBWORDS, BIMH_NSYMS};
+    uint64_t total = 0;
+    for (int i : bytes)
+        total += h[i];
+    for (int i : cells)
+        total += 4ull * h[i];
+    total += 64ull * (h[BIMH_COUNTS] & 0xFFFF) + 28ull * (h[BIMH_COUNTS] >> 16);
+    return total > kMemoryLimit;
+}
+
+/* Stops the run of the armed model every kRunMillis until disarmed. One
+ * thread for the whole process: with a thread per input, qemu-i386 broke
+ * down after a few dozen inputs (a joined thread still joinable, crashes in
+ * the thread-local data of the C library). */
+class Watchdog {
+  public:
+    Watchdog() : thread_([this] { watch(); }) { thread_.detach(); }
+    void arm(TRNMmodel *m)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        model_ = m;
+        until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunMillis);
+        wake_.notify_one();
+    }
+    void disarm()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        model_ = nullptr;
+    }
+
+  private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (!model_) {
+                wake_.wait(lock);
+                continue;
+            }
+            if (wake_.wait_until(lock, until_) == std::cv_status::timeout && model_) {
+                TRNMtermrunmod(model_);
+                until_ += std::chrono::milliseconds(kRunMillis);
+            }
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    TRNMmodel *model_ = nullptr;
+    std::chrono::steady_clock::time_point until_;
+    std::thread thread_;
+};
+
+static int start(void)
+{
+    char dir[] = "/tmp/fuzz_bimseal.XXXXXX";
+    if (!mkdtemp(dir))
+        return 0;
+    setenv("TMPDIR", dir, 1);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+        dup2(null, 1);
+        close(null);
+    }
+    if (TRNMinit() != 0)
+        return 0;
+    TRNMsetrestrictions(TRNM_RESTR_ALLTMP | TRNM_RESTR_DSODIRS);
+    return 1;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static int started = start();
+    CHECK(started);
+    std::vector<uint8_t> f(data, data + size);
+    uint32_t h[BIM_HDRWORDS];
+    int swapped;
+    if (!bimreseal::header(f, h, &swapped) || too_large(h) || !bimreseal::reseal(f))
+        return 0;
+    char name[64];
+    snprintf(name, sizeof name, "mem:%#zx/%zu", (size_t)(uintptr_t)f.data(), f.size());
+    TRNMmodel *m = TRNMloadmod(name, nullptr);
+    if (m) {
+        static Watchdog *dog = new Watchdog;
+        int exitcode = 0;
+        dog->arm(m);
+        TRNMrunmod(m, &exitcode, nullptr);
+        dog->disarm();
+        CHECK(TRNMunloadmod(m) == 0);
+    }
+    CHECK(TRNMgetnextmod(nullptr) == nullptr);
+    return 0;
+}

@@ -1,0 +1,296 @@
+/*
+ * Crafted compiled models: files changed after compiling and resealed (the
+ * check word and the unkeyed digest recomputed), so that only the loader's
+ * check of the code and the interpreter's run-time checks stand between
+ * them and the process's memory. Each must be refused at load or stop with
+ * a run error; none may crash.
+ *
+ * Two groups: small programs made with the BIM writer, one per fault class
+ * the checks close (operands the interpreter reads but the file does not
+ * declare, jumps and calls to where no instruction starts, local slots
+ * outside the frame, global operands outside their areas or into the code,
+ * subroutine entries that name no header, code that runs off a
+ * subroutine's end, stack underflow, a loop that a stop request could not
+ * end); and the reproducers the fuzz target fuzz_bimseal found, kept in
+ * crafted/ as the fuzzer wrote them and resealed here as it did.
+ */
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../fuzz/bimreseal.h"
+#include "bimwriter.h"
+#include "vlinit.h"
+#include "vlloader.h"
+#include "vlmodel.h"
+#include "vlopcodes.h"
+
+using ::testing::internal::CaptureStderr;
+using ::testing::internal::GetCapturedStderr;
+
+namespace {
+
+const std::string kCrafted = VORLA_SOURCE_DIR "/runtime/tests/crafted/";
+
+class Crafted : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(TRNMinit(), 0); }
+    void TearDown() override
+    {
+        while (TRNMmodel *m = TRNMgetnextmod(nullptr))
+            TRNMunloadmod(m);
+        while (vlisstarted())
+            TRNMfinish();
+    }
+
+    /* Load the bytes through the "mem" driver, messages captured. */
+    TRNMmodel *load(const std::vector<uint8_t> &bytes, std::string *msgs)
+    {
+        char name[64];
+        snprintf(name, sizeof name, "mem:%#zx/%zu", (size_t)(uintptr_t)bytes.data(),
+                 bytes.size());
+        CaptureStderr();
+        TRNMmodel *m = TRNMloadmod(name, nullptr);
+        *msgs = GetCapturedStderr();
+        return m;
+    }
+
+    /* Run a model, messages captured: the run's status. */
+    int run(TRNMmodel *m, std::string *msgs)
+    {
+        int exitcode = 0;
+        CaptureStderr();
+        int st = TRNMrunmod(m, &exitcode, nullptr);
+        *msgs = GetCapturedStderr();
+        return st;
+    }
+};
+
+/* A main program "!zoumai" with a header of nlocals slots, the body that
+ * body() writes, then the end. */
+template <class Body>
+std::vector<uint8_t> program(int nlocals, Body body, bool end = true)
+{
+    bimwriter *w = bimw_create(0, BIM_MKVERSION(1, 0, 0), "crafted", "", "");
+    int lmain = bimw_newlabel(w);
+    bimw_place(w, lmain);
+    const uint32_t hdr[2] = {(uint32_t)nlocals, 0};
+    bimw_opinline(w, 2, hdr, 8);
+    body(w);
+    if (end)
+        bimw_op(w, VLOP_END);
+    bimw_symsubr(w, "!zoumai", BIMK_SUBR, bimw_labelref(w, lmain), 0, 0);
+    bimwopts o = {};
+    unsigned char *p = nullptr;
+    size_t len = 0;
+    EXPECT_EQ(bimw_write(w, &o, &p, &len), 0) << bimw_error(w);
+    std::vector<uint8_t> f(p, p + len);
+    free(p);
+    bimw_destroy(w);
+    return f;
+}
+
+/* The reference of the word before code byte offset off (a jump's operand). */
+uint32_t jump_to(uint32_t off) { return bim_coderef(off - 4); }
+
+TEST_F(Crafted, TheProgramShapeLoadsAndRuns)
+{
+    auto f = program(2, [](bimwriter *w) {
+        bimw_opimm(w, VLOP_PUSHI, 5);
+        bimw_op(w, vlop_word(VLOP_POPLI, 0, 1));
+        bimw_op(w, vlop_word(VLOP_PUSHLI, 0, 1));
+        bimw_op(w, VLOP_POP);
+    });
+    std::string msgs;
+    TRNMmodel *m = load(f, &msgs);
+    ASSERT_NE(m, nullptr) << msgs;
+    EXPECT_EQ(run(m, &msgs), 0) << msgs;
+}
+
+/* Code that the loader must refuse, one fault class each. */
+struct Refused {
+    const char *what;
+    void (*body)(bimwriter *w);
+};
+
+const Refused kRefused[] = {
+    {"an operand read but not declared (push without its word)",
+     [](bimwriter *w) { bimw_op(w, VLOP_PUSHI); }},
+    {"a declared operand on an instruction that reads none",
+     [](bimwriter *w) { bimw_opimm(w, VLOP_ADDI, 1); }},
+    {"a jump's target as an immediate, not a code reference",
+     [](bimwriter *w) { bimw_opimm(w, VLOP_JMP, 0); }},
+    {"a jump into the operand word of an instruction",
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 1); /* at 12; its operand at 16 */
+         bimw_opref(w, VLOP_JMP, jump_to(16));
+     }},
+    {"a jump onto the subroutine header",
+     [](bimwriter *w) { bimw_opref(w, VLOP_JMP, jump_to(4)); }},
+    {"a jump into another subroutine",
+     [](bimwriter *w) {
+         bimw_opref(w, VLOP_JMP, jump_to(36)); /* at 12 */
+         bimw_op(w, VLOP_END);                 /* at 20 */
+         const uint32_t hdr[2] = {1, 0};
+         bimw_opinline(w, 2, hdr, 8); /* 24-35, its end at 36 */
+     }},
+    {"a call of a word that is no subroutine header",
+     [](bimwriter *w) { bimw_opref(w, VLOP_CALL, bim_coderef(12)); }},
+    {"a local slot outside the frame",
+     [](bimwriter *w) { bimw_op(w, vlop_word(VLOP_PUSHLI, 0, 3)); }},
+    {"a local written outside the frame",
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 1);
+         bimw_op(w, vlop_word(VLOP_POPLI, 0, 200));
+     }},
+    {"an increment of a local outside the frame",
+     [](bimwriter *w) { bimw_op(w, vlop_word(VLOP_INCL, 0, 9)); }},
+    {"a global write into the code",
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 0x24);
+         bimw_opref(w, VLOP_POPGI, bim_coderef(0));
+     }},
+    {"a global read of 8 bytes from the last 4 of the global area",
+     [](bimwriter *w) { bimw_opref(w, VLOP_PUSHGD, bim_globref(bimw_global(w, 4, 4) & ~3u) + 4); }},
+    {"a global write into the text block",
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 1);
+         bimw_opref(w, VLOP_POPGI, bimw_text(w, "some text"));
+     }},
+    {"a module function's pair in the data area, which the file fills",
+     [](bimwriter *w) {
+         const uint32_t pair[2] = {0x41414140u, 0};
+         bimw_opref(w, VLOP_MODFCT, bimw_datawords(w, pair, 2));
+     }},
+    {"inline data declared with a parameter kind",
+     [](bimwriter *w) { bimw_opimm(w, vlop_word(174, 0, 5), 0); }},
+};
+
+TEST_F(Crafted, CodeTheInterpreterCannotRunSafelyIsRefused)
+{
+    for (const Refused &r : kRefused) {
+        auto f = program(1, r.body);
+        std::string msgs;
+        TRNMmodel *m = load(f, &msgs);
+        EXPECT_EQ(m, nullptr) << r.what;
+        EXPECT_NE(msgs.find("cannot be loaded"), std::string::npos) << r.what << ": " << msgs;
+        if (m)
+            TRNMunloadmod(m);
+    }
+}
+
+TEST_F(Crafted, CodeRunningOffItsSubroutineIsRefused)
+{
+    auto f = program(1, [](bimwriter *w) { bimw_opimm(w, VLOP_PUSHI, 1); }, false);
+    std::string msgs;
+    EXPECT_EQ(load(f, &msgs), nullptr) << msgs;
+}
+
+TEST_F(Crafted, ASubroutineEntryMustNameAnInstruction)
+{
+    /* The entry names the operand of a push, a word that reads as a
+     * subroutine header. */
+    bimwriter *w = bimw_create(0, BIM_MKVERSION(1, 0, 0), "crafted", "", "");
+    const uint32_t hdr[2] = {1, 0};
+    bimw_opinline(w, 2, hdr, 8);
+    bimw_opimm(w, VLOP_PUSHI, (int32_t)VLOP_SUBHDR); /* at 12, operand at 16 */
+    bimw_op(w, VLOP_POP);
+    bimw_op(w, VLOP_END);
+    bimw_symsubr(w, "!zoumai", BIMK_SUBR, bim_coderef(16), 0, 0);
+    bimwopts o = {};
+    unsigned char *p = nullptr;
+    size_t len = 0;
+    ASSERT_EQ(bimw_write(w, &o, &p, &len), 0) << bimw_error(w);
+    std::vector<uint8_t> f(p, p + len);
+    free(p);
+    bimw_destroy(w);
+    std::string msgs;
+    EXPECT_EQ(load(f, &msgs), nullptr) << msgs;
+}
+
+TEST_F(Crafted, StackUnderflowIsARunError)
+{
+    const uint32_t ops[] = {VLOP_ADDI, VLOP_POP, VLOP_NOT, vlop_word(VLOP_POPN, 0, 3),
+                            VLOP_STOREI, vlop_word(VLOP_POPLI, 0, 1), VLOP_DUP,
+                            vlop_word(VLOP_BUILTIN, 0, 3)};
+    for (uint32_t op : ops) {
+        auto f = program(1, [op](bimwriter *w) { bimw_op(w, op); });
+        std::string msgs;
+        TRNMmodel *m = load(f, &msgs);
+        ASSERT_NE(m, nullptr) << msgs;
+        EXPECT_NE(run(m, &msgs), 0) << "opcode " << (op & 0xFF);
+        EXPECT_NE(msgs.find("stack underflow"), std::string::npos) << msgs;
+        TRNMunloadmod(m);
+    }
+}
+
+TEST_F(Crafted, ALoopOfUnconditionalJumpsEndsAtAStopRequest)
+{
+    /* The header ends at 12; the jump there jumps to itself. */
+    auto f = program(1, [](bimwriter *w) { bimw_opref(w, VLOP_JMP, jump_to(12)); });
+    std::string msgs;
+    TRNMmodel *m = load(f, &msgs);
+    ASSERT_NE(m, nullptr) << msgs;
+    std::atomic<bool> done{false};
+    std::thread stopper([&] {
+        /* Not a timing condition: requests are repeated until the run ends;
+         * the bound only turns a hang into a failure. */
+        for (int i = 0; i < 6000 && !done; i++) {
+            TRNMtermrunmod(m);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    int st = run(m, &msgs);
+    done = true;
+    stopper.join();
+    EXPECT_NE(st, 0);
+}
+
+/* The fuzz target's reproducers, each of which crashed the process before:
+ * named after the seed model and the first code word the fuzzer changed. */
+const char *const kReproducers[] = {
+    "aggregates_w209", "format_w123",      "format_w97",          "lists_w1",
+    "lists_w62",       "loan_w223",        "loan_w495",           "loops_w191",
+    "records_w162",    "records_w3",       "sets_w261",           "types_named_w184",
+    "types_named_w193", "types_records_w140",
+};
+
+std::vector<uint8_t> read_file(const std::string &path)
+{
+    std::vector<uint8_t> bytes;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return bytes;
+    int c;
+    while ((c = fgetc(f)) != EOF)
+        bytes.push_back((uint8_t)c);
+    fclose(f);
+    return bytes;
+}
+
+TEST_F(Crafted, FuzzReproducersAreRefusedOrStopWithARunError)
+{
+    for (const char *name : kReproducers) {
+        std::vector<uint8_t> f = read_file(kCrafted + name + ".bim");
+        ASSERT_FALSE(f.empty()) << name;
+        ASSERT_TRUE(bimreseal::reseal(f)) << name;
+        std::string msgs;
+        TRNMmodel *m = load(f, &msgs);
+        if (!m) {
+            EXPECT_NE(msgs.find("cannot be loaded"), std::string::npos) << name << ": " << msgs;
+            continue;
+        }
+        EXPECT_NE(run(m, &msgs), 0) << name;
+        TRNMunloadmod(m);
+    }
+}
+
+} // namespace
