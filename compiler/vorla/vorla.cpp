@@ -25,6 +25,7 @@
 #include "trnnls.h"
 #include "vlloader.h"
 #include "vlmodel.h"
+#include "vxparams.h"
 
 /* Statuses of the command itself (1 to 3 are the compiler's results). */
 enum {
@@ -58,7 +59,9 @@ static const char k_usage[] =
     "  -h, --help  print this text\n"
     "  --          end of options\n"
     "\n"
-    "NAME=value sets the model parameter NAME (or module.param) for the run.\n"
+    "NAME=value sets the model parameter NAME (or module.param) for the run;\n"
+    "a NAME the model does not declare, or a value that does not read as the\n"
+    "parameter's type, is a wrong command line.\n"
     "\n"
     "Exit status: the model's exit code (modulo 256) after a run; otherwise\n"
     "1 syntax error or unreadable source, 2 semantic error, 3 compiled file not\n"
@@ -243,6 +246,10 @@ static int load_and_run(const char *bim, const std::vector<const char *> &params
     TRNMmodel *m = TRNMloadmod(bim, nullptr);
     if (!m)
         return VX_LOAD;
+    if (vx_check_params(m, params) != 0) {
+        TRNMunloadmod(m);
+        return VX_USAGE;
+    }
     int r = run_model(m, params);
     TRNMunloadmod(m);
     return r;
