@@ -15,6 +15,7 @@
 #include <spawn.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -280,6 +281,63 @@ TEST_F(VorlaCommand, AFileThatIsNoCompiledModelGivesFour)
     EXPECT_NE(r.err.find("Vorla: E-"), std::string::npos) << r.err;
     r = run({tmp.path("missing.bim")}, tmp.dir);
     EXPECT_EQ(r.status, 4);
+}
+
+/* A setting the model does not declare, or a value that does not read as
+ * its parameter's type, is a wrong command line; nothing runs. */
+TEST_F(VorlaCommand, BadRunParametersGiveSix)
+{
+    NEED_GENERATOR();
+    std::string m = model("p.vrl", "model P\n  parameters\n    N = 3\n    R = 0.5\n"
+                                   "    B = false\n    S = \"s\"\n  end-parameters\n"
+                                   "  writeln(N, \" \", R, \" \", B, \" \", S)\nend-model\n");
+    struct Case {
+        const char *setting, *message;
+    } bad[] = {
+        {"X=3", "`X' is not a parameter of the model"},
+        {"n=3", "`n' is not a parameter of the model"},
+        {"N=abc", "of parameter `N' is not an integer"},
+        {"N=", "of parameter `N' is not an integer"},
+        {"N=1.5", "of parameter `N' is not an integer"},
+        {"N=7x", "of parameter `N' is not an integer"},
+        {"N=2147483648", "of parameter `N' is not an integer"},
+        {"R=1.5x", "of parameter `R' is not a real"},
+        {"R=0x10", "of parameter `R' is not a real"},
+        {"R=abc", "of parameter `R' is not a real"},
+        {"B=yes", "of parameter `B' is not a boolean"},
+        {"B=1", "of parameter `B' is not a boolean"},
+    };
+    for (const Case &c : bad) {
+        Result r = run({m, c.setting}, tmp.dir);
+        EXPECT_EQ(r.status, 6) << c.setting;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.setting << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.setting;
+    }
+    Result r = run({m, "N= -12 ", "R=1e3", "B=true", "S=abc", "workdir=."}, tmp.dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "-12 1000 true abc\n");
+    r = run({m, "N=-2147483648", "R=-.5"}, tmp.dir);
+    EXPECT_EQ(r.out, "-2147483648 -0.5 false s\n") << r.err;
+}
+
+/* Sources and includes are regular files: a FIFO is refused at once (its
+ * open never waits for a writer), a device is never read. */
+TEST_F(VorlaCommand, SourcesAndIncludesAreRegularFilesOnly)
+{
+    std::string fifo = tmp.path("fifo.vrl");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::string> specials = {fifo, "/dev/zero"};
+    for (const std::string &name : specials) {
+        Result r = run({name}, tmp.dir);
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << name << ": " << r.err;
+        std::string inc = model("inc.vrl", "model Inc\n  include \"" + name +
+                                               "\"\n  writeln(\"x\")\nend-model\n");
+        r = run({inc}, tmp.dir);
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 } // namespace
