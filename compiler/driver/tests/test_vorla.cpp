@@ -340,4 +340,73 @@ TEST_F(VorlaCommand, SourcesAndIncludesAreRegularFilesOnly)
     }
 }
 
+/* "t(1) op t(2) op ... op t(n)" */
+std::string chain(const std::string &term, const std::string &op, int n, bool numbered)
+{
+    std::string out;
+    out.reserve((size_t)n * (term.size() + op.size() + 10));
+    for (int k = 1; k <= n; k++) {
+        if (k > 1)
+            out += op;
+        out += term;
+        if (numbered)
+            out += "(" + std::to_string(k) + ")";
+    }
+    return out;
+}
+
+/* Generated models write single expressions of tens of thousands of
+ * operators: parsing, folding, typing and code generation must not recurse
+ * once per operator. */
+TEST_F(VorlaCommand, LongOperatorChainsCompileAndRun)
+{
+    NEED_GENERATOR();
+    const int n = 45000;
+    std::string lin = model(
+        "lin.vrl", "model Lin\n  uses \"vltrns\"\n  declarations\n    x: array(1.." +
+                       std::to_string(n) + ") of mpvar\n    c: linctr\n  end-declarations\n"
+                       "  forall(i in 1.." + std::to_string(n) + ") x(i) <= 1\n  c := " +
+                       chain("x", " + ", n, true) + " - x(1) <= 100\n  maximize(" +
+                       chain("x", " + ", n, true) + ")\n  writeln(getobjval)\nend-model\n");
+    Result r = run({lin}, tmp.dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "101\n");
+
+    std::string logic = model(
+        "and.vrl", "model And\n  declarations\n    b: array(1.." + std::to_string(n) +
+                       ") of boolean\n    r: boolean\n  end-declarations\n"
+                       "  forall(i in 1.." + std::to_string(n) + ") b(i) := true\n  r := " +
+                       chain("b", " and ", n, true) + "\n  writeln(r)\n  b(" +
+                       std::to_string(n) + ") := false\n  if " + chain("b", " and ", n, true) +
+                       " then writeln(\"all\") else writeln(\"not all\") end-if\n  if " +
+                       chain("b", " or ", n, true) + " then writeln(\"some\") end-if\nend-model\n");
+    r = run({logic}, tmp.dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "true\nnot all\nsome\n");
+
+    std::string text = model(
+        "str.vrl", "model Str\n  declarations\n    s, t: string\n    k: integer\n"
+                   "  end-declarations\n  k := 7\n  t := " +
+                       chain("s", " + ", n, false) + " + k\n  writeln(getsize(t))\n"
+                       "  t := \"x\" + " + chain("\"y\"", " + ", n, false) +
+                       "\n  writeln(getsize(t))\nend-model\n");
+    r = run({text}, tmp.dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1\n" + std::to_string(n + 1) + "\n");
+}
+
+/* A sum of a million terms compiles and runs. */
+TEST_F(VorlaCommand, SumOfAMillionTerms)
+{
+    NEED_GENERATOR();
+    std::string m = model("sum.vrl", "model Sum\n  declarations\n    i, u: integer\n"
+                                     "    r: real\n  end-declarations\n  i := 1\n  u := " +
+                                         chain("i", " + ", 1000000, false) +
+                                         "\n  r := 0.5 + " + chain("i", " - ", 1000, false) +
+                                         "\n  writeln(u, \" \", r)\nend-model\n");
+    Result r = run({m}, tmp.dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1000000 -997.5\n");
+}
+
 } // namespace
