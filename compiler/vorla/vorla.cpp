@@ -10,7 +10,8 @@
  * (comma separated, values quoted when they hold a comma, a blank or a
  * quote). The model's output goes to standard output, every message to
  * standard error. The exit status is the model's exit code after a run, or
- * one of the command's own statuses below.
+ * one of the command's own statuses below. SIGINT, SIGTERM and SIGHUP stop
+ * the run cleanly, a second one ends the command (vxstop.cpp).
  */
 #include <stdint.h>
 #include <stdio.h>
@@ -26,6 +27,7 @@
 #include "vlloader.h"
 #include "vlmodel.h"
 #include "vxparams.h"
+#include "vxstop.h"
 
 /* Statuses of the command itself (1 to 3 are the compiler's results). */
 enum {
@@ -65,8 +67,13 @@ static const char k_usage[] =
     "\n"
     "Exit status: the model's exit code (modulo 256) after a run; otherwise\n"
     "1 syntax error or unreadable source, 2 semantic error, 3 compiled file not\n"
-    "writable, 4 compiled model cannot be loaded, 5 the run failed, 6 wrong\n"
-    "command line, 7 the runtime cannot start.\n";
+    "writable, 4 compiled model cannot be loaded, 5 the run failed (a runtime\n"
+    "error, a stop, or not enough memory), 6 wrong command line, 7 the runtime\n"
+    "cannot start.\n"
+    "\n"
+    "SIGINT, SIGTERM or SIGHUP stops the run: a running search ends with its\n"
+    "best solution and the model goes on after the solve; otherwise the model\n"
+    "stops (status 5). A second signal ends vorla at once.\n";
 
 struct vxargs {
     int compile_only = 0;
@@ -236,8 +243,13 @@ struct vxblock {
 static int run_model(TRNMmodel *m, const std::vector<const char *> &params)
 {
     std::string text = run_parameters(params);
+    std::string hook = vx_stop_setting(m);
+    if (!hook.empty())
+        text = text.empty() ? hook : hook + "," + text;
     int exitcode = 0;
+    vx_stop_running(m);
     int status = TRNMrunmod(m, &exitcode, text.c_str());
+    vx_stop_running(nullptr);
     return status == 0 ? exitcode : VX_RUN;
 }
 
@@ -306,6 +318,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "vorla: the runtime cannot start\n");
         return VX_START;
     }
+    vx_stop_start();
     to_internal(&a);
     int r = act(a);
     TRNMfinish();
