@@ -451,6 +451,17 @@ static int in_range(vcgen *g, const vf_node *e)
     return VT_BOOL;
 }
 
+/* An operator node whose code would report its error through the plain
+ * path of binop_error below (wrongly typed, not linear, not on objects,
+ * not a membership test). */
+static int wrong_operator(vcgen *g, const vf_node *e)
+{
+    if (!e || e->kind != N_BINOP || !kid_ok(e, 2) || is(e, "in") || is(e, "not in"))
+        return 0;
+    return vc_typeof(g, e) == VT_ERR && vc_lintypeof(g, e) == VT_NONE &&
+           vc_objcmptypeof(g, e) == VT_NONE;
+}
+
 /* Reports the first failing operand or the operator itself. */
 static int binop_error(vcgen *g, const vf_node *e)
 {
@@ -475,15 +486,24 @@ static int binop_error(vcgen *g, const vf_node *e)
             vc_error(g, e, VC_E_OPERANDS, e->text, vc_typename(vc_typeof(g, parts[0])), "range");
         return VT_ERR;
     }
-    /* types only: the operands' own errors are reported by compiling them */
-    int a = vc_typeof(g, e->kids[0]);
-    int b = vc_typeof(g, e->kids[1]);
+    /* types only: the operands' own errors are reported by compiling them;
+     * a left operand that is itself a wrong operator of this kind is
+     * reported first, from the deepest one up, without recursing per level */
+    std::vector<const vf_node *> chain;
+    const vf_node *n = e;
+    for (; wrong_operator(g, n->kids[0]); n = n->kids[0])
+        chain.push_back(n);
+    int a = vc_typeof(g, n->kids[0]);
+    int b = vc_typeof(g, n->kids[1]);
     if (a == VT_ERR)
-        vc_expr(g, e->kids[0]);
+        vc_expr(g, n->kids[0]);
     if (b == VT_ERR)
-        vc_expr(g, e->kids[1]);
+        vc_expr(g, n->kids[1]);
     if (a != VT_ERR && b != VT_ERR)
-        vc_error(g, e, VC_E_OPERANDS, e->text, vc_typename(a), vc_typename(b));
+        vc_error(g, n, VC_E_OPERANDS, n->text, vc_typename(a), vc_typename(b));
+    for (size_t k = chain.size(); k > 0; k--)
+        if (vc_typeof(g, chain[k - 1]->kids[1]) == VT_ERR)
+            vc_expr(g, chain[k - 1]->kids[1]);
     return VT_ERR;
 }
 

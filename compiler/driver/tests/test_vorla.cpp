@@ -398,6 +398,16 @@ TEST_F(VorlaCommand, LongOperatorChainsCompileAndRun)
     r = run({text}, tmp.dir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "1\n" + std::to_string(n + 1) + "\n");
+
+    /* A wrong operand at the bottom of a long chain: one message. */
+    std::string wrong = model(
+        "wrong.vrl", "model Wrong\n  declarations\n    b: boolean\n    k: integer\n"
+                     "  end-declarations\n  k := b * 2 + " + chain("k", " + ", n, false) +
+                         "\nend-model\n");
+    r = run({wrong}, tmp.dir);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("Vorla: E-"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
 /* A sum of a million terms compiles and runs. */
