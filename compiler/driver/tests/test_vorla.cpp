@@ -522,9 +522,9 @@ void finish(Child *c)
 }
 
 const char k_loop[] =
-    "model Loop\n  declarations\n    i: integer\n  end-declarations\n"
+    "model Loop\n  declarations\n    i: integer\n  end-declarations\n  writeln(\"start\")\n"
     "  fopen(\"tmp:running.txt\", F_OUTPUT)\n  writeln(\"running\")\n  fclose(F_OUTPUT)\n"
-    "  writeln(\"start\")\n  forall(k in 1..2000000000) i := i + 1\n"
+    "  forall(k in 1..2000000000) i := i + 1\n"
     "  writeln(\"after the loop\")\nend-model\n";
 
 /* The first SIGINT, SIGTERM or SIGHUP stops the run: the output is whole,
