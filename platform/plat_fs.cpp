@@ -3,7 +3,14 @@
  * 0700: the runtime's temporary directory lives in a shared /tmp and must
  * not be open to other users. Listing uses lstat so that a link to a
  * directory is reported as a plain entry and removal never leaves the tree.
+ *
+ * Built with 64-bit file offsets: a 32-bit program's readdir otherwise
+ * stops early (EOVERFLOW) in a directory whose entries carry 64-bit hash
+ * offsets, as ext4 gives them to 64-bit kernels' callers, and a removal of
+ * the tree then leaves files behind.
  */
+#define _FILE_OFFSET_BITS 64
+
 #include "plat_fs.h"
 
 #include <dirent.h>

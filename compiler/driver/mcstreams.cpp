@@ -7,6 +7,8 @@
  * process without one; the process-wide stream state is shared between
  * threads, so it is held for the whole of each transfer.
  *
+ * Sources that are local files must be regular files.
+ *
  * Included files are read the same way. An included name is looked up
  * beside the including file when that file is a local or "tmp:" file, then
  * as given. An include never reaches raw memory: the memory driver's
@@ -84,7 +86,10 @@ int mc_readstream(TRNMcontext *ctx, const char *name, int quiet, std::string *te
     if (shared)
         vl_dblock();
     int failed = 1;
-    if (vlopenfile(ctx, quiet ? VLF_QUIET | VLF_SILENT : 0, name) >= 0) {
+    /* A source is a regular file: a FIFO would block the compile, a device
+     * would feed it without end. */
+    int mode = VLF_REGULAR | (quiet ? VLF_QUIET | VLF_SILENT : 0);
+    if (vlopenfile(ctx, mode, name) >= 0) {
         char buf[4096];
         int n;
         while ((n = vlread_bytes(ctx, buf, (int)sizeof buf)) > 0)

@@ -2,26 +2,46 @@
  * The source reader of local files. An included name is looked up beside
  * the file that includes it, then as given (relative to the current
  * folder); the key that identifies a file for cycle detection is its
- * canonical path. Whole files are read into memory.
+ * canonical path. Whole files are read into memory; only regular files are
+ * read.
  */
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "front.h"
 #include "lexer.h"
 
+/* The file at path opened for reading, or null: only a regular file, and
+ * never blocking in the open (a FIFO would wait for a writer). */
+static FILE *open_regular(const char *path)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    int fl = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fl == -1 ||
+        fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1) {
+        close(fd);
+        return nullptr;
+    }
+    FILE *f = fdopen(fd, "rb");
+    if (!f)
+        close(fd);
+    return f;
+}
+
 static int read_all(const char *path, char **data, size_t *len)
 {
-    struct stat st;
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
-        return 1;
-    FILE *f = fopen(path, "rb");
+    FILE *f = open_regular(path);
     if (!f)
         return 1;
     std::string buf;

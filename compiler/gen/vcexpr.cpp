@@ -8,6 +8,9 @@
  */
 #include <string.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "vcint.h"
 #include "vlopcodes.h"
 
@@ -157,20 +160,34 @@ static int typeof_node(vcgen *g, const vf_node *e)
     }
 }
 
-/* Operator nodes are typed once: the code of an operator asks for the
- * types of its operands, which would walk long chains again and again. */
-int vc_typeof(vcgen *g, const vf_node *e)
+static int memo_typeof(vcgen *g, const vf_node *e)
 {
-    if (!e)
-        return VT_ERR;
-    if (e->kind != N_BINOP && e->kind != N_UNOP && e->kind != N_AGG)
-        return typeof_node(g, e);
     auto it = g->typememo.find(e);
     if (it != g->typememo.end())
         return it->second;
     int t = typeof_node(g, e);
     g->typememo[e] = t;
     return t;
+}
+
+/* Operator nodes are typed once: the code of an operator asks for the
+ * types of its operands, which would walk long chains again and again. A
+ * left-leaning chain of operators is typed from its deepest operator
+ * upwards, so that each level finds its left operand typed already and the
+ * typing does not recurse once per operator. */
+int vc_typeof(vcgen *g, const vf_node *e)
+{
+    if (!e)
+        return VT_ERR;
+    if (e->kind != N_BINOP && e->kind != N_UNOP && e->kind != N_AGG)
+        return typeof_node(g, e);
+    std::vector<const vf_node *> chain;
+    for (const vf_node *n = e; n && n->kind == N_BINOP && n->nkids >= 2 && !g->typememo.count(n);
+         n = n->kids[0])
+        chain.push_back(n);
+    for (size_t k = chain.size(); k > 1; k--)
+        memo_typeof(g, chain[k - 1]);
+    return memo_typeof(g, e);
 }
 
 /* ---- Symbols ------------------------------------------------------------------------ */
@@ -239,20 +256,41 @@ void vc_cond(vcgen *g, const vf_node *e)
 
 /* Conditions of statements jump directly: `and', `or' and `not' become
  * jumps instead of values that are tested afterwards. */
+static int is_logic(vcgen *g, const vf_node *e)
+{
+    return e && e->kind == N_BINOP && e->nkids == 2 && e->kids[0] && e->kids[1] &&
+           (is(e, "and") || is(e, "or")) && vc_typeof(g, e) == VT_BOOL;
+}
+
+/* The operands of a left-leaning chain of one logical operator, leftmost
+ * first: x1 and x2 and ... and xn. */
+static std::vector<const vf_node *> logic_operands(vcgen *g, const vf_node *e)
+{
+    std::vector<const vf_node *> ops;
+    const vf_node *n = e;
+    for (; is_logic(g, n) && is(n, e->text); n = n->kids[0])
+        ops.push_back(n->kids[1]);
+    ops.push_back(n);
+    std::reverse(ops.begin(), ops.end());
+    return ops;
+}
+
 void vc_branch(vcgen *g, const vf_node *e, int target, int when)
 {
-    int logic = e && e->kind == N_BINOP && e->nkids == 2 && e->kids[0] && e->kids[1] &&
-                (is(e, "and") || is(e, "or")) && vc_typeof(g, e) == VT_BOOL;
-    if (logic) {
+    if (is_logic(g, e)) {
         int conj = is(e, "and");
+        std::vector<const vf_node *> ops = logic_operands(g, e);
         if (conj != when) {
-            /* and-false / or-true: either operand decides */
-            vc_branch(g, e->kids[0], target, when);
-            vc_branch(g, e->kids[1], target, when);
+            /* and-false / or-true: any operand decides */
+            for (const vf_node *x : ops)
+                vc_branch(g, x, target, when);
         } else {
+            /* and-true / or-false: the last operand decides once the
+             * others did not */
             int skip = vc_label(g);
-            vc_branch(g, e->kids[0], skip, !when);
-            vc_branch(g, e->kids[1], target, when);
+            for (size_t k = 0; k + 1 < ops.size(); k++)
+                vc_branch(g, ops[k], skip, !when);
+            vc_branch(g, ops.back(), target, when);
             vc_place(g, skip);
         }
         return;
@@ -266,10 +304,9 @@ void vc_branch(vcgen *g, const vf_node *e, int target, int when)
     vc_jump(g, when ? VLOP_JNZ : VLOP_JZ, target);
 }
 
-/* A value of any basic type as a string. */
-static void to_string(vcgen *g, const vf_node *e, int t)
+/* The string form of a value of type t on top. */
+static void stringify(vcgen *g, int t)
 {
-    vc_expr(g, e);
     if (t == VT_INT)
         vc_op(g, VLOP_BUILTIN, 93);
     else if (t == VT_REAL)
@@ -278,31 +315,23 @@ static void to_string(vcgen *g, const vf_node *e, int t)
         vc_op(g, VLOP_BUILTIN, 95);
 }
 
-static int concat(vcgen *g, const vf_node *e)
-{
-    to_string(g, e->kids[0], vc_typeof(g, e->kids[0]));
-    to_string(g, e->kids[1], vc_typeof(g, e->kids[1]));
-    vc_op(g, VLOP_BUILTIN, 91); /* the operand below, then the one on top */
-    return VT_STR;
-}
+/* ---- Operators made of their left operand and the rest -------------------------------- */
 
-/* s - t: s without a trailing t (s unchanged when it does not end with t). */
-static int strdiff(vcgen *g, const vf_node *e)
-{
-    vc_expr(g, e->kids[0]);
-    vc_expr(g, e->kids[1]);
-    vc_op(g, VLOP_BUILTIN, 92); /* the operand below without the one on top */
-    return VT_STR;
-}
+/* The code of `+', `-', `*', `/', `div', `mod' on numbers, string `+', and
+ * `and'/`or' values: the left operand's value, made the operand the
+ * operator takes (convert_left), then the right operand and the operator
+ * (finish_right). A chain of them compiles without recursing per level. */
 
-static int arith(vcgen *g, const vf_node *e, int r)
+static void convert_left(vcgen *g, int r, int t)
 {
     if (r == VT_STR)
-        return is(e, "-") ? strdiff(g, e) : concat(g, e);
-    int opnd = r;
-    vc_exprto(g, e->kids[0], opnd);
-    vc_exprto(g, e->kids[1], opnd);
-    int real = opnd == VT_REAL;
+        stringify(g, t);
+    else if (r != VT_BOOL)
+        vc_convert(g, t, r);
+}
+
+static void arith_op(vcgen *g, const vf_node *e, int real)
+{
     if (is(e, "+"))
         vc_op(g, real ? VLOP_ADDD : VLOP_ADDI);
     else if (is(e, "-"))
@@ -317,6 +346,49 @@ static int arith(vcgen *g, const vf_node *e, int r)
         vc_op(g, VLOP_INLINE, real ? 14 : 13);
     else
         vc_op(g, VLOP_INLINE, 16); /* ^ */
+}
+
+static void finish_right(vcgen *g, const vf_node *e, int r)
+{
+    const vf_node *b = e->kids[1];
+    if (r == VT_STR && is(e, "-")) {
+        /* s - t: s without a trailing t (s unchanged when it does not end with t) */
+        vc_expr(g, b);
+        vc_op(g, VLOP_BUILTIN, 92); /* the operand below without the one on top */
+    } else if (r == VT_STR) {
+        vc_expr(g, b);
+        stringify(g, vc_typeof(g, b));
+        vc_op(g, VLOP_BUILTIN, 91); /* the operand below, then the one on top */
+    } else if (r == VT_BOOL) {
+        int end = vc_label(g);
+        vc_op(g, VLOP_DUP);
+        vc_jump(g, is(e, "and") ? VLOP_JZ : VLOP_JNZ, end);
+        vc_op(g, VLOP_POP);
+        vc_cond(g, b);
+        vc_place(g, end);
+    } else {
+        vc_exprto(g, b, r);
+        arith_op(g, e, r == VT_REAL);
+    }
+}
+
+static int left_then_right(vcgen *g, const vf_node *e, int r)
+{
+    int t = vc_typeof(g, e->kids[0]);
+    if (r == VT_BOOL)
+        vc_cond(g, e->kids[0]);
+    else if (vc_expr(g, e->kids[0]) != VT_ERR)
+        convert_left(g, r, t);
+    finish_right(g, e, r);
+    return r;
+}
+
+static int arith(vcgen *g, const vf_node *e, int r)
+{
+    if (r == VT_STR)
+        return left_then_right(g, e, r);
+    vc_exprto(g, e->kids[0], r);
+    finish_right(g, e, r);
     return r;
 }
 
@@ -358,14 +430,7 @@ static int compare(vcgen *g, const vf_node *e)
 
 static int logical(vcgen *g, const vf_node *e)
 {
-    int end = vc_label(g);
-    vc_cond(g, e->kids[0]);
-    vc_op(g, VLOP_DUP);
-    vc_jump(g, is(e, "and") ? VLOP_JZ : VLOP_JNZ, end);
-    vc_op(g, VLOP_POP);
-    vc_cond(g, e->kids[1]);
-    vc_place(g, end);
-    return VT_BOOL;
+    return left_then_right(g, e, VT_BOOL);
 }
 
 /* x in a..b: x evaluated once into a temporary slot. */
@@ -395,6 +460,17 @@ static int in_range(vcgen *g, const vf_node *e)
     return VT_BOOL;
 }
 
+/* An operator node whose code would report its error through the plain
+ * path of binop_error below (wrongly typed, not linear, not on objects,
+ * not a membership test). */
+static int wrong_operator(vcgen *g, const vf_node *e)
+{
+    if (!e || e->kind != N_BINOP || !kid_ok(e, 2) || is(e, "in") || is(e, "not in"))
+        return 0;
+    return vc_typeof(g, e) == VT_ERR && vc_lintypeof(g, e) == VT_NONE &&
+           vc_objcmptypeof(g, e) == VT_NONE;
+}
+
 /* Reports the first failing operand or the operator itself. */
 static int binop_error(vcgen *g, const vf_node *e)
 {
@@ -419,19 +495,80 @@ static int binop_error(vcgen *g, const vf_node *e)
             vc_error(g, e, VC_E_OPERANDS, e->text, vc_typename(vc_typeof(g, parts[0])), "range");
         return VT_ERR;
     }
-    /* types only: the operands' own errors are reported by compiling them */
-    int a = vc_typeof(g, e->kids[0]);
-    int b = vc_typeof(g, e->kids[1]);
+    /* types only: the operands' own errors are reported by compiling them;
+     * a left operand that is itself a wrong operator of this kind is
+     * reported first, from the deepest one up, without recursing per level */
+    std::vector<const vf_node *> chain;
+    const vf_node *n = e;
+    for (; wrong_operator(g, n->kids[0]); n = n->kids[0])
+        chain.push_back(n);
+    int a = vc_typeof(g, n->kids[0]);
+    int b = vc_typeof(g, n->kids[1]);
     if (a == VT_ERR)
-        vc_expr(g, e->kids[0]);
+        vc_expr(g, n->kids[0]);
     if (b == VT_ERR)
-        vc_expr(g, e->kids[1]);
+        vc_expr(g, n->kids[1]);
     if (a != VT_ERR && b != VT_ERR)
-        vc_error(g, e, VC_E_OPERANDS, e->text, vc_typename(a), vc_typename(b));
+        vc_error(g, n, VC_E_OPERANDS, n->text, vc_typename(a), vc_typename(b));
+    for (size_t k = chain.size(); k > 0; k--)
+        if (vc_typeof(g, chain[k - 1]->kids[1]) == VT_ERR)
+            vc_expr(g, chain[k - 1]->kids[1]);
     return VT_ERR;
 }
 
+/* Whether e is one of the operators compiled as its left operand and the
+ * rest (not linear, not constant, not on collections or objects, well
+ * typed); its value type goes to *r. */
+static int chainable(vcgen *g, const vf_node *e, int *r)
+{
+    static const char *ops[] = {"+", "-", "*", "/", "div", "mod", "and", "or"};
+    if (!e || e->kind != N_BINOP || !kid_ok(e, 2))
+        return 0;
+    int known = 0;
+    for (const char *o : ops)
+        known |= is(e, o);
+    vcconst c;
+    if (!known || vc_lintypeof(g, e) != VT_NONE || vc_fold(g, e, &c))
+        return 0;
+    int t = vc_typeof(g, e);
+    if (t == VT_ERR || vc_objcmptypeof(g, e) != VT_NONE)
+        return 0;
+    if (t == VT_BOOL ? vc_colltypeof(g, e) == VT_BOOL : vc_iscoll(t))
+        return 0;
+    int logic = is(e, "and") || is(e, "or");
+    *r = t;
+    return logic ? t == VT_BOOL : (vc_isnum(t) || t == VT_STR);
+}
+
+static int binop_one(vcgen *g, const vf_node *e);
+
+/* A left-leaning chain of such operators (a sum of thousands of terms, a
+ * long `and') from its leftmost operand upwards, without recursing per
+ * operator. */
 static int binop(vcgen *g, const vf_node *e)
+{
+    std::vector<const vf_node *> chain;
+    std::vector<int> types;
+    int r;
+    for (const vf_node *n = e; chainable(g, n, &r); n = n->kids[0]) {
+        chain.push_back(n);
+        types.push_back(r);
+    }
+    if (chain.size() < 2)
+        return binop_one(g, e);
+    size_t k = chain.size() - 1;
+    if (types[k] == VT_STR || types[k] == VT_BOOL)
+        left_then_right(g, chain[k], types[k]);
+    else
+        arith(g, chain[k], types[k]);
+    while (k-- > 0) {
+        convert_left(g, types[k], types[k + 1]);
+        finish_right(g, chain[k], types[k]);
+    }
+    return types[0];
+}
+
+static int binop_one(vcgen *g, const vf_node *e)
 {
     vcconst c;
     if (kid_ok(e, 2) && vc_lintypeof(g, e) != VT_NONE)

@@ -11,6 +11,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <vector>
+
 #include "vcint.h"
 #include "vlopcodes.h"
 
@@ -82,11 +84,9 @@ static int fold_cmp_int(const vf_node *e, int32_t a, int32_t b, vcconst *out)
     return 1;
 }
 
-static int fold_binop(vcgen *g, const vf_node *e, vcconst *out)
+/* The operator e applied to the folded operands a and b. */
+static int fold_pair(const vf_node *e, const vcconst &a, const vcconst &b, vcconst *out)
 {
-    vcconst a, b;
-    if (e->nkids < 2 || !vc_fold(g, e->kids[0], &a) || !vc_fold(g, e->kids[1], &b))
-        return 0;
     if (a.type == VT_INT && b.type == VT_INT) {
         if (is(e, "/"))
             return fold_real(e, a.i, b.i, out);
@@ -120,6 +120,43 @@ static int fold_binop(vcgen *g, const vf_node *e, vcconst *out)
         return 1;
     }
     return 0;
+}
+
+/* A left-leaning chain of operators (generated models write sums of
+ * thousands of terms) is folded from its leftmost operand upwards, without
+ * one level of recursion per operator. When a level does not fold, it and
+ * every level above it are remembered as not constant. */
+static int fold_binop(vcgen *g, const vf_node *e, vcconst *out)
+{
+    std::vector<const vf_node *> chain;
+    const vf_node *n = e;
+    while (n && n->kind == N_BINOP && n->nkids >= 2 && !g->notconst.count(n)) {
+        chain.push_back(n);
+        n = n->kids[0];
+    }
+    vcconst acc, b, r;
+    size_t level = chain.size();
+    int ok = vc_fold(g, n, &acc);
+    while (ok && level > 0) {
+        const vf_node *op = chain[level - 1];
+        ok = vc_fold(g, op->kids[1], &b);
+        if (ok && acc.type == VT_STR && b.type == VT_STR && is(op, "+")) {
+            acc.s += b.s; /* in place: a long chain of texts stays linear */
+        } else if (ok) {
+            ok = fold_pair(op, acc, b, &r);
+            if (ok)
+                acc = r;
+        }
+        if (ok)
+            level--;
+    }
+    if (!ok) {
+        for (size_t k = 1; k < level; k++)
+            g->notconst[chain[k]] = 1;
+        return 0;
+    }
+    *out = acc;
+    return 1;
 }
 
 static int fold_unop(vcgen *g, const vf_node *e, vcconst *out)

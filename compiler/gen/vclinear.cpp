@@ -12,6 +12,8 @@
  */
 #include <string.h>
 
+#include <vector>
+
 #include "vcint.h"
 #include "vlopcodes.h"
 
@@ -139,6 +141,7 @@ int vc_lintypeof(vcgen *g, const vf_node *e)
 /* ---- Code ---------------------------------------------------------------------- */
 
 static int lin(vcgen *g, const vf_node *e);
+static int lin_chain(vcgen *g, const vf_node *e);
 
 static int to_expr(vcgen *g, int k)
 {
@@ -277,6 +280,33 @@ static int lin_sum(vcgen *g, const vf_node *e)
     return ok ? K_EXPR : K_ERR;
 }
 
+/* Whether e is a `+' or `-' of linear operands. */
+static int is_linsum(vcgen *g, const vf_node *e)
+{
+    return e && e->kind == N_BINOP && e->nkids == 2 && e->kids[0] && e->kids[1] &&
+           (is(e, "+") || is(e, "-")) && vc_typeof(g, e) == VT_LINEXP;
+}
+
+/* A left-leaning chain of `+' and `-' (a generated sum of thousands of
+ * terms) from its leftmost operand on, each right operand added or
+ * subtracted in turn, without recursing per operator. */
+static int lin_chain(vcgen *g, const vf_node *e)
+{
+    std::vector<const vf_node *> chain;
+    const vf_node *n = e;
+    for (; is_linsum(g, n); n = n->kids[0])
+        chain.push_back(n);
+    int k = lin(g, n);
+    for (size_t level = chain.size(); level > 0; level--) {
+        const vf_node *op = chain[level - 1];
+        int kb = lin(g, op->kids[1]);
+        if (kb != K_ERR && is(op, "-"))
+            negate(g, kb);
+        k = combine(g, k, kb);
+    }
+    return k;
+}
+
 /* The value of e (a number, a variable, a constraint or a linear
  * operator) as a term or an expression on top. */
 static int lin(vcgen *g, const vf_node *e)
@@ -322,11 +352,7 @@ static int lin(vcgen *g, const vf_node *e)
     }
     if (is(e, "*") || is(e, "/"))
         return product(g, e);
-    int ka = lin(g, e->kids[0]);
-    int kb = lin(g, e->kids[1]);
-    if (kb != K_ERR && is(e, "-"))
-        negate(g, kb);
-    return combine(g, ka, kb);
+    return lin_chain(g, e);
 }
 
 /* A comparison: left minus right as an expression on top. */

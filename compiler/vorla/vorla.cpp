@@ -10,7 +10,8 @@
  * (comma separated, values quoted when they hold a comma, a blank or a
  * quote). The model's output goes to standard output, every message to
  * standard error. The exit status is the model's exit code after a run, or
- * one of the command's own statuses below.
+ * one of the command's own statuses below. SIGINT, SIGTERM and SIGHUP stop
+ * the run cleanly, a second one ends the command (vxstop.cpp).
  */
 #include <stdint.h>
 #include <stdio.h>
@@ -25,6 +26,8 @@
 #include "trnnls.h"
 #include "vlloader.h"
 #include "vlmodel.h"
+#include "vxparams.h"
+#include "vxstop.h"
 
 /* Statuses of the command itself (1 to 3 are the compiler's results). */
 enum {
@@ -58,12 +61,19 @@ static const char k_usage[] =
     "  -h, --help  print this text\n"
     "  --          end of options\n"
     "\n"
-    "NAME=value sets the model parameter NAME (or module.param) for the run.\n"
+    "NAME=value sets the model parameter NAME (or module.param) for the run;\n"
+    "a NAME the model does not declare, or a value that does not read as the\n"
+    "parameter's type, is a wrong command line.\n"
     "\n"
     "Exit status: the model's exit code (modulo 256) after a run; otherwise\n"
     "1 syntax error or unreadable source, 2 semantic error, 3 compiled file not\n"
-    "writable, 4 compiled model cannot be loaded, 5 the run failed, 6 wrong\n"
-    "command line, 7 the runtime cannot start.\n";
+    "writable, 4 compiled model cannot be loaded, 5 the run failed (a runtime\n"
+    "error, a stop, or not enough memory), 6 wrong command line, 7 the runtime\n"
+    "cannot start.\n"
+    "\n"
+    "SIGINT, SIGTERM or SIGHUP stops the run: a running search ends with its\n"
+    "best solution and the model goes on after the solve; otherwise the model\n"
+    "stops (status 5). A second signal ends vorla at once.\n";
 
 struct vxargs {
     int compile_only = 0;
@@ -233,8 +243,13 @@ struct vxblock {
 static int run_model(TRNMmodel *m, const std::vector<const char *> &params)
 {
     std::string text = run_parameters(params);
+    std::string hook = vx_stop_setting(m);
+    if (!hook.empty())
+        text = text.empty() ? hook : hook + "," + text;
     int exitcode = 0;
+    vx_stop_running(m);
     int status = TRNMrunmod(m, &exitcode, text.c_str());
+    vx_stop_running(nullptr);
     return status == 0 ? exitcode : VX_RUN;
 }
 
@@ -243,6 +258,10 @@ static int load_and_run(const char *bim, const std::vector<const char *> &params
     TRNMmodel *m = TRNMloadmod(bim, nullptr);
     if (!m)
         return VX_LOAD;
+    if (vx_check_params(m, params) != 0) {
+        TRNMunloadmod(m);
+        return VX_USAGE;
+    }
     int r = run_model(m, params);
     TRNMunloadmod(m);
     return r;
@@ -299,6 +318,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "vorla: the runtime cannot start\n");
         return VX_START;
     }
+    vx_stop_start();
     to_internal(&a);
     int r = act(a);
     TRNMfinish();

@@ -85,6 +85,12 @@ TRNM_API int TRNMpathcheck(const char *name, char *buf, int size, int mode);
  * never existed, 1 when it was kept (a model runs, the default working
  * directory lies in it, or removal failed). */
 TRNM_API int TRNMremovetmpdir(void);
+/* Removes the temporary directory when the process is about to end, also
+ * while a model runs (a host's last step after a fatal error or a
+ * signal). It takes no lock, since the thread that holds it may be the one
+ * that cannot go on; the directory is kept when the default working
+ * directory lies in it. 0 when it is gone or never existed, 1 when kept. */
+TRNM_API int TRNMendtmpdir(void);
 /* The directory of the runtime library file; "" when unknown, null when the
  * text library cannot start. The text stays owned by the library. */
 TRNM_API const char *TRNMgetlibpath(void);

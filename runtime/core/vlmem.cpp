@@ -207,13 +207,20 @@ static void *take_recycled(meman *m, uint32_t size)
     return nullptr;
 }
 
+int vlmem_fits(uintptr_t pos, uint32_t size, uintptr_t end)
+{
+    /* pos + size could wrap around the top of the address space: compare
+     * with the room left instead. */
+    return pos < end && size < end - pos;
+}
+
 static void *cut_piece(meman *m, uint32_t size)
 {
     memblk *b = m->current;
     char *p = b->freepos;
     if (aligned(m) && size % 8 == 0 && (uintptr_t)p % 8 != 0)
         p += 4;
-    if ((uintptr_t)p + size < (uintptr_t)b->end) {
+    if (vlmem_fits((uintptr_t)p, size, (uintptr_t)b->end)) {
         b->freepos = p + size;
         return p;
     }

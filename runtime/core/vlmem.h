@@ -94,5 +94,8 @@ VL_API int vldumpmeman(TRNMcontext *ctx, meman *m);
 /* First byte of a block's contents: after the header, and in the first block
  * of a recycling manager after the ten list heads as well. */
 char *vlmem_datastart(const meman *m, const memblk *b);
+/* Whether a piece of size bytes at pos ends strictly before end (the test
+ * that decides whether a piece is cut from the current block). */
+int vlmem_fits(uintptr_t pos, uint32_t size, uintptr_t end);
 
 #endif

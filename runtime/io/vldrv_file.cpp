@@ -35,11 +35,18 @@
 #include "vltxtdata.h"
 
 #define PATHBUF 1024
+/* errno value of an input that had to be a regular file and is not (far
+ * above every value the system uses). */
+#define VLERR_NOTREGULAR 100001
 
 /* ---- Explanations ------------------------------------------------------ */
 
 void vlexplain_errno(TRNMcontext *ctx, int err)
 {
+    if (err == VLERR_NOTREGULAR) {
+        vlsetioerrmsg(ctx, "not a regular file");
+        return;
+    }
     char buf[VLEXPLAIN_SIZE];
     const char *t = strerror_r(err, buf, sizeof buf);
     char text[VLEXPLAIN_SIZE];
@@ -250,14 +257,40 @@ static int writes_whole(int mode)
     return (mode & VLF_WRITE) && !(mode & VLF_APPEND) && (mode & (VLF_INIT | VLF_REPLACE));
 }
 
+/* An input that must be a regular file is opened without blocking (a FIFO
+ * would wait for a writer) and refused unless it is one; the descriptor is
+ * then made blocking again. */
+static int keep_regular(int fd)
+{
+    struct stat sb;
+    if (fstat(fd, &sb) != 0) {
+        close(fd);
+        return -1;
+    }
+    if (!S_ISREG(sb.st_mode)) {
+        close(fd);
+        errno = S_ISDIR(sb.st_mode) ? EISDIR : VLERR_NOTREGULAR;
+        return -1;
+    }
+    int fl = fcntl(fd, F_GETFL);
+    if (fl == -1 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) == -1) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 /* open(2) with the run's restrictions, refusing directories (which Linux
  * lets one open for reading). */
 static int open_path(TRNMcontext *ctx, const char *path, int mode)
 {
-    int fd = vlpath_open(ctx, path, (mode & VLF_WRITE) ? VLPATH_WRITE : VLPATH_READ,
-                         open_flags(mode), 0666);
+    int regular = (mode & VLF_REGULAR) && !(mode & VLF_WRITE);
+    int flags = open_flags(mode) | (regular ? O_NONBLOCK : 0);
+    int fd = vlpath_open(ctx, path, (mode & VLF_WRITE) ? VLPATH_WRITE : VLPATH_READ, flags, 0666);
     if (fd < 0)
         return -1;
+    if (regular)
+        return keep_regular(fd);
     struct stat sb;
     if (fstat(fd, &sb) == 0 && S_ISDIR(sb.st_mode)) {
         close(fd);

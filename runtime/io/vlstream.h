@@ -49,6 +49,7 @@ typedef int32_t vlfmode;
 #define VLF_BACKUP 0x10000   /* update mode: a backup input closes with it */
 #define VLF_OWNHANDLE 0x20000 /* the OS handle is closed with the stream */
 #define VLF_REPLACE 0x40000  /* written as a whole: the old file is replaced at close */
+#define VLF_REGULAR 0x80000  /* input from a regular file only (sources, includes) */
 
 #define VLF_OUTPUT (VLF_WRITE | VLF_APPEND | VLF_ERROR) /* any: output */
 /* Flag of vlclosefile/closestream (not a mode bit): close a default stream

@@ -139,6 +139,16 @@ TRNM_API int TRNMremovetmpdir(void)
     return result;
 }
 
+TRNM_API int TRNMendtmpdir(void)
+{
+    const char *dir = __atomic_load_n(&tmpdir_text, __ATOMIC_ACQUIRE);
+    if (!dir || dir == notmpdir)
+        return 0;
+    if (vldefworkdir && isinsidedir(dir, vldefworkdir) >= 0)
+        return 1;
+    return removetree(dir);
+}
+
 int cleartmpdir(void)
 {
     int result = 0;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <map>
@@ -167,6 +168,39 @@ TEST(Memory, PieceEndingAtBlockEndStartsNewBlock)
             EXPECT_EQ(plain.m.first->freepos, pos); /* the old block keeps its room */
         }
     }
+}
+
+/* The end test compares with the room left: a piece that would run past
+ * the top of the address space does not fit. */
+TEST(Memory, EndTestDoesNotWrapAroundTheAddressSpace)
+{
+    struct Case {
+        uintptr_t pos;
+        uint32_t size;
+        uintptr_t end;
+        int fits;
+    } cases[] = {
+        {0xFFFFFF00u, 0x100u, 0xFFFFFFF0u, 0}, {0xFFFFFF00u, 0xEFu, 0xFFFFFFF0u, 1},
+        {0xFFFFFF00u, 0xF0u, 0xFFFFFFF0u, 0},  {0xFFFFFF00u, 0xFFFFFFFFu, 0xFFFFFFF0u, 0},
+        {0x1000u, 0x10u, 0x1010u, 0},          {0x1000u, 0x0Fu, 0x1010u, 1},
+        {0x1014u, 0x0u, 0x1010u, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(vlmem_fits(c.pos, c.size, c.end), c.fits)
+            << std::hex << c.pos << " + " << c.size << " < " << c.end;
+
+    /* A current block that lies near the top: the request gets a new block
+     * instead of the memory past the old block's end. */
+    memblk top = {nullptr, nullptr, (char *)(uintptr_t)0xFFFFFF00u, (char *)(uintptr_t)0xFFFFFFF0u};
+    meman m;
+    vlinitmeman(&m, 4096, 0);
+    m.first = m.current = &top;
+    char *p = (char *)vlallocmem(&m, 0x200, 1);
+    EXPECT_NE((uintptr_t)p, 0xFFFFFF00u);
+    ASSERT_NE(m.current, &top);
+    EXPECT_EQ(p, data_of(m.current));
+    EXPECT_EQ(top.freepos, (char *)(uintptr_t)0xFFFFFF00u);
+    free(m.current);
 }
 
 TEST(Memory, RequestOfBlockSizeGetsBlockOfItsOwn)

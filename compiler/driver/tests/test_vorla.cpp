@@ -8,13 +8,19 @@
  * lines, compile errors with their message lines, -c and -o, running a
  * compiled file, check only and a file that is no compiled model.
  */
+/* Directories are listed with 64-bit offsets (a 32-bit readdir stops early
+ * in directories with 64-bit hash offsets). */
+#define _FILE_OFFSET_BITS 64
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -280,6 +286,347 @@ TEST_F(VorlaCommand, AFileThatIsNoCompiledModelGivesFour)
     EXPECT_NE(r.err.find("Vorla: E-"), std::string::npos) << r.err;
     r = run({tmp.path("missing.bim")}, tmp.dir);
     EXPECT_EQ(r.status, 4);
+}
+
+/* A setting the model does not declare, or a value that does not read as
+ * its parameter's type, is a wrong command line; nothing runs. */
+TEST_F(VorlaCommand, BadRunParametersGiveSix)
+{
+    NEED_GENERATOR();
+    std::string m = model("p.vrl", "model P\n  parameters\n    N = 3\n    R = 0.5\n"
+                                   "    B = false\n    S = \"s\"\n  end-parameters\n"
+                                   "  writeln(N, \" \", R, \" \", B, \" \", S)\nend-model\n");
+    struct Case {
+        const char *setting, *message;
+    } bad[] = {
+        {"X=3", "`X' is not a parameter of the model"},
+        {"n=3", "`n' is not a parameter of the model"},
+        {"N=abc", "of parameter `N' is not an integer"},
+        {"N=", "of parameter `N' is not an integer"},
+        {"N=1.5", "of parameter `N' is not an integer"},
+        {"N=7x", "of parameter `N' is not an integer"},
+        {"N=2147483648", "of parameter `N' is not an integer"},
+        {"R=1.5x", "of parameter `R' is not a real"},
+        {"R=0x10", "of parameter `R' is not a real"},
+        {"R=abc", "of parameter `R' is not a real"},
+        {"B=yes", "of parameter `B' is not a boolean"},
+        {"B=1", "of parameter `B' is not a boolean"},
+    };
+    for (const Case &c : bad) {
+        Result r = run({m, c.setting}, tmp.dir);
+        EXPECT_EQ(r.status, 6) << c.setting;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.setting << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.setting;
+    }
+    Result r = run({m, "N= -12 ", "R=1e3", "B=true", "S=abc", "workdir=."}, tmp.dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "-12 1000 true abc\n");
+    r = run({m, "N=-2147483648", "R=-.5"}, tmp.dir);
+    EXPECT_EQ(r.out, "-2147483648 -0.5 false s\n") << r.err;
+}
+
+/* Sources and includes are regular files: a FIFO is refused at once (its
+ * open never waits for a writer), a device is never read. */
+TEST_F(VorlaCommand, SourcesAndIncludesAreRegularFilesOnly)
+{
+    std::string fifo = tmp.path("fifo.vrl");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::string> specials = {fifo, "/dev/zero"};
+    for (const std::string &name : specials) {
+        Result r = run({name}, tmp.dir);
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << name << ": " << r.err;
+        std::string inc = model("inc.vrl", "model Inc\n  include \"" + name +
+                                               "\"\n  writeln(\"x\")\nend-model\n");
+        r = run({inc}, tmp.dir);
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+/* "t(1) op t(2) op ... op t(n)" */
+std::string chain(const std::string &term, const std::string &op, int n, bool numbered)
+{
+    std::string out;
+    out.reserve((size_t)n * (term.size() + op.size() + 10));
+    for (int k = 1; k <= n; k++) {
+        if (k > 1)
+            out += op;
+        out += term;
+        if (numbered)
+            out += "(" + std::to_string(k) + ")";
+    }
+    return out;
+}
+
+/* Generated models write single expressions of tens of thousands of
+ * operators: parsing, folding, typing and code generation must not recurse
+ * once per operator. */
+TEST_F(VorlaCommand, LongOperatorChainsCompileAndRun)
+{
+    NEED_GENERATOR();
+    const int n = 45000;
+    std::string lin = model(
+        "lin.vrl", "model Lin\n  uses \"vltrns\"\n  declarations\n    x: array(1.." +
+                       std::to_string(n) + ") of mpvar\n    c: linctr\n  end-declarations\n"
+                       "  forall(i in 1.." + std::to_string(n) + ") x(i) <= 1\n  c := " +
+                       chain("x", " + ", n, true) + " - x(1) <= 100\n  maximize(" +
+                       chain("x", " + ", n, true) + ")\n  writeln(getobjval)\nend-model\n");
+    Result r = run({lin}, tmp.dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "101\n");
+
+    std::string logic = model(
+        "and.vrl", "model And\n  declarations\n    b: array(1.." + std::to_string(n) +
+                       ") of boolean\n    r: boolean\n  end-declarations\n"
+                       "  forall(i in 1.." + std::to_string(n) + ") b(i) := true\n  r := " +
+                       chain("b", " and ", n, true) + "\n  writeln(r)\n  b(" +
+                       std::to_string(n) + ") := false\n  if " + chain("b", " and ", n, true) +
+                       " then writeln(\"all\") else writeln(\"not all\") end-if\n  if " +
+                       chain("b", " or ", n, true) + " then writeln(\"some\") end-if\nend-model\n");
+    r = run({logic}, tmp.dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "true\nnot all\nsome\n");
+
+    std::string text = model(
+        "str.vrl", "model Str\n  declarations\n    s, t: string\n    k: integer\n"
+                   "  end-declarations\n  k := 7\n  t := " +
+                       chain("s", " + ", n, false) + " + k\n  writeln(getsize(t))\n"
+                       "  t := \"x\" + " + chain("\"y\"", " + ", n, false) +
+                       "\n  writeln(getsize(t))\nend-model\n");
+    r = run({text}, tmp.dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1\n" + std::to_string(n + 1) + "\n");
+
+    /* A wrong operand at the bottom of a long chain: one message. */
+    std::string wrong = model(
+        "wrong.vrl", "model Wrong\n  declarations\n    b: boolean\n    k: integer\n"
+                     "  end-declarations\n  k := b * 2 + " + chain("k", " + ", n, false) +
+                         "\nend-model\n");
+    r = run({wrong}, tmp.dir);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("Vorla: E-"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+/* A sum of a million terms compiles and runs. */
+TEST_F(VorlaCommand, SumOfAMillionTerms)
+{
+    NEED_GENERATOR();
+    std::string m = model("sum.vrl", "model Sum\n  declarations\n    i, u: integer\n"
+                                     "    r: real\n  end-declarations\n  i := 1\n  u := " +
+                                         chain("i", " + ", 1000000, false) +
+                                         "\n  r := 0.5 + " + chain("i", " - ", 1000, false) +
+                                         "\n  writeln(u, \" \", r)\nend-model\n");
+    Result r = run({m}, tmp.dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1000000 -997.5\n");
+}
+
+/* ---- Early ends: signals and running out of memory -------------------------------- */
+
+/* vorla running in a child with its temporary directories under tmp/ of
+ * the scratch folder, standard input a pipe that stays open, output and
+ * messages in files. */
+struct Child {
+    pid_t pid = -1;
+    int input = -1;
+    std::string dir;
+    int status = -1, signal = 0;
+    std::string out, err;
+};
+
+Child start(const std::vector<std::string> &args, const std::string &dir)
+{
+    Child c;
+    c.dir = dir;
+    mkdir((dir + "/tmp").c_str(), 0700);
+    int in[2];
+    if (pipe(in) != 0)
+        return c;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_addclose(&fa, in[1]);
+    posix_spawn_file_actions_addopen(&fa, 1, (dir + "/.stdout").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, (dir + "/.stderr").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+    std::vector<char *> argv;
+    argv.push_back((char *)k_vorla.c_str());
+    for (const std::string &a : args)
+        argv.push_back((char *)a.c_str());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char **e = environ; *e; e++)
+        if (strncmp(*e, "LC_", 3) != 0 && strncmp(*e, "LANG", 4) != 0 &&
+            strncmp(*e, "TMP", 3) != 0 && strncmp(*e, "TEMP", 4) != 0)
+            env.push_back(*e);
+    env.push_back("LC_ALL=C");
+    env.push_back("TMPDIR=" + dir + "/tmp");
+    std::vector<char *> envp;
+    for (std::string &e : env)
+        envp.push_back((char *)e.c_str());
+    envp.push_back(nullptr);
+    if (posix_spawn(&c.pid, k_vorla.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0)
+        c.pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(in[0]);
+    c.input = in[1];
+    return c;
+}
+
+/* The names in the temporary directories' parent. */
+std::vector<std::string> tmp_entries(const Child &c)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir((c.dir + "/tmp").c_str())) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+/* Waits (at most two minutes) until the model made the file name in its
+ * temporary directory, or until its messages hold text. */
+bool wait_for(const Child &c, const std::string &name, const std::string &text = "")
+{
+    for (int k = 0; k < 1200; k++) {
+        if (!text.empty() && slurp(c.dir + "/.stderr").find(text) != std::string::npos)
+            return true;
+        for (const std::string &t : tmp_entries(c))
+            if (!name.empty() && exists(c.dir + "/tmp/" + t + "/" + name))
+                return true;
+        usleep(100000);
+    }
+    kill(c.pid, SIGKILL); /* the test fails: leave no model running */
+    return false;
+}
+
+void finish(Child *c)
+{
+    close(c->input);
+    int ws = 0;
+    if (waitpid(c->pid, &ws, 0) == c->pid) {
+        if (WIFEXITED(ws))
+            c->status = WEXITSTATUS(ws);
+        if (WIFSIGNALED(ws))
+            c->signal = WTERMSIG(ws);
+    }
+    c->out = slurp(c->dir + "/.stdout");
+    c->err = slurp(c->dir + "/.stderr");
+}
+
+const char k_loop[] =
+    "model Loop\n  declarations\n    i: integer\n  end-declarations\n  writeln(\"start\")\n"
+    "  fopen(\"tmp:running.txt\", F_OUTPUT)\n  writeln(\"running\")\n  fclose(F_OUTPUT)\n"
+    "  forall(k in 1..2000000000) i := i + 1\n"
+    "  writeln(\"after the loop\")\nend-model\n";
+
+/* The first SIGINT, SIGTERM or SIGHUP stops the run: the output is whole,
+ * the run fails (5) and the temporary directory is gone. */
+TEST_F(VorlaCommand, AFirstSignalStopsTheRunCleanly)
+{
+    NEED_GENERATOR();
+    std::string m = model("loop.vrl", k_loop);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        Child c = start({m}, tmp.dir);
+        ASSERT_GT(c.pid, 0);
+        ASSERT_TRUE(wait_for(c, "running.txt")) << sig;
+        kill(c.pid, sig);
+        finish(&c);
+        EXPECT_EQ(c.signal, 0) << sig;
+        EXPECT_EQ(c.status, 5) << sig << ": " << c.err;
+        EXPECT_EQ(c.out, "start\n") << sig;
+        EXPECT_NE(c.err.find("the run stops"), std::string::npos) << c.err;
+        EXPECT_TRUE(tmp_entries(c).empty()) << sig;
+    }
+}
+
+/* A signal during a search interrupts it: the search ends with its best
+ * solution and the model's code after the solve runs. The instance (a
+ * market split) keeps the search going far longer than any test runs; the
+ * signal is sent once the search found a solution. */
+TEST_F(VorlaCommand, AFirstSignalEndsTheSearchWithItsBestSolution)
+{
+    NEED_GENERATOR();
+    const int rows = 5, cols = 40;
+    std::string src = "model Split\n  uses \"vltrns\"\n  declarations\n    x: array(1..40) of mpvar\n"
+                      "    sp, sm: array(1..5) of mpvar\n    Dev: linctr\n  end-declarations\n"
+                      "  procedure found\n    fopen(\"tmp:found.txt\", F_OUTPUT)\n"
+                      "    writeln(\"found\")\n    fclose(F_OUTPUT)\n  end-procedure\n"
+                      "  forall(j in 1..40) x(j) is_binary\n";
+    unsigned seed = 12345;
+    for (int i = 1; i <= rows; i++) {
+        int total = 0;
+        src += "  ";
+        for (int j = 1; j <= cols; j++) {
+            seed = seed * 1103515245u + 12345u;
+            int a = (int)((seed >> 16) % 100);
+            total += a;
+            src += std::to_string(a) + " * x(" + std::to_string(j) + ") + ";
+        }
+        src += "sp(" + std::to_string(i) + ") - sm(" + std::to_string(i) + ") = " +
+               std::to_string(total / 2) + "\n";
+    }
+    src += "  Dev := sum(i in 1..5) (sp(i) + sm(i))\n  setcallback(TRNS_CB_INTSOL, \"found\")\n"
+           "  minimize(Dev)\n  writeln(\"after the solve: \", getprobstat = TRNS_UNF, \" \", "
+           "getobjval >= 0)\nend-model\n";
+    std::string m = model("split.vrl", src);
+    Child c = start({m}, tmp.dir);
+    ASSERT_GT(c.pid, 0);
+    ASSERT_TRUE(wait_for(c, "found.txt"));
+    kill(c.pid, SIGINT);
+    finish(&c);
+    EXPECT_EQ(c.signal, 0);
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(c.out, "after the solve: true true\n") << c.err;
+    EXPECT_NE(c.err.find("the optimizer stops with its best solution"), std::string::npos) << c.err;
+    EXPECT_TRUE(tmp_entries(c).empty());
+}
+
+/* A second signal ends vorla at once, by that signal, after removing the
+ * temporary directory: here the model waits in a read that the stop
+ * request cannot end. */
+TEST_F(VorlaCommand, ASecondSignalEndsAtOnce)
+{
+    NEED_GENERATOR();
+    std::string m = model("block.vrl", "model Block\n  declarations\n    s: string\n"
+                                       "  end-declarations\n  fopen(\"tmp:waiting.txt\", F_OUTPUT)\n"
+                                       "  writeln(\"waiting\")\n  fclose(F_OUTPUT)\n  readln(s)\n"
+                                       "  writeln(\"read \", s)\nend-model\n");
+    Child c = start({m}, tmp.dir);
+    ASSERT_GT(c.pid, 0);
+    ASSERT_TRUE(wait_for(c, "waiting.txt"));
+    EXPECT_FALSE(tmp_entries(c).empty());
+    kill(c.pid, SIGINT);
+    ASSERT_TRUE(wait_for(c, "", "the run stops"));
+    kill(c.pid, SIGINT);
+    finish(&c);
+    EXPECT_EQ(c.signal, SIGINT) << c.status << ": " << c.err;
+    EXPECT_TRUE(tmp_entries(c).empty());
+}
+
+/* Running out of memory is a run failure (5), not a model that cannot be
+ * loaded, and the temporary directory goes. */
+TEST_F(VorlaCommand, RunningOutOfMemoryIsARunFailure)
+{
+    NEED_GENERATOR();
+    std::string m = model("oom.vrl", "model Oom\n  fopen(\"tmp:before.txt\", F_OUTPUT)\n"
+                                     "  writeln(\"before\")\n  fclose(F_OUTPUT)\n  writeln(\"start\")\n"
+                                     "  declarations\n    a: array(1..400000000) of real\n"
+                                     "  end-declarations\n  writeln(\"never\")\nend-model\n");
+    Child c = start({m}, tmp.dir);
+    ASSERT_GT(c.pid, 0);
+    finish(&c);
+    EXPECT_EQ(c.status, 5) << c.err;
+    EXPECT_EQ(c.out, "start\n");
+    EXPECT_NE(c.err.find("Not enough memory"), std::string::npos) << c.err;
+    EXPECT_TRUE(tmp_entries(c).empty());
 }
 
 } // namespace
