@@ -134,6 +134,7 @@ void report(const char *name, const Result &ours, const Result &cbc)
 
 int main(int argc, char **argv)
 {
+    setvbuf(stdout, nullptr, _IOLBF, 0);  /* each line as it is measured */
     std::string samples = argc > 1 ? argv[1] : "/usr/share/coin/Data/Sample";
     std::string vorla = bench::own_dir() + "/vorla";
     std::string cbc = bench::find_on_path("cbc");
