@@ -3,11 +3,15 @@
  * of it, with the integer columns, the special ordered sets, the usual
  * cut generators and heuristics, the limits and tolerances of the
  * controls, and the problem's event handlers. The search runs serially
- * on the calling thread. No preprocessing renumbers anything, so the
- * incumbent is in the problem's own column numbers. A search that was
+ * on the calling thread. When nothing watches the search (no search or
+ * MIP log callbacks, starts, directives or special entities), it runs on
+ * CBC's preprocessed copy and the incumbent is taken back into the
+ * problem's own columns (trns_mippre.cpp); otherwise on the problem
+ * itself, where every callback sees its own numbering. A search that was
  * stopped (by TRNSinterrupt, a log callback or a limit) never reports
  * optimality; TRNSglobal continues with the incumbent as a start. */
 #include "trns_internal.h"
+#include "trns_mippre.h"
 #include "trns_search.h"
 
 #include "CbcHeuristic.hpp"
@@ -228,17 +232,9 @@ static void trns_take_incumbent(TRNSprob p, const double *x) {
   p->mipsolAvail = true;
 }
 
-/* Branch and bound from the solved root LP. */
-static int trns_run_search(TRNSprob p) {
-  OsiClpSolverInterface si(new ClpSimplex(*p->lp), true);
-  si.passInMessageHandler(p->handler);
-  for (int j = 0; j < p->m.ncols; ++j)
-    if (trns_is_integer_column(p->m, j)) {
-      si.setInteger(j);
-      si.setColLower(j, trns_int_lower(p, j));
-      si.setColUpper(j, trns_int_upper(p, j));
-    }
-  CbcModel model(si);
+/* The model's settings, cut generators, heuristics, event handlers, the
+ * problem's sets, lot-size columns and directives. */
+static void trns_setup_model(TRNSprob p, CbcModel &model) {
   p->cbc = &model;
   trns_mip_settings(p, model);
   auto *osi = dynamic_cast<OsiClpSolverInterface *>(model.solver());
@@ -250,19 +246,13 @@ static int trns_run_search(TRNSprob p) {
   trns_add_sets(p, model);
   trns_add_lotsizes(p, model);
   trns_dirs_apply(p, model);  /* branching directives */
-  if (p->mipsolAvail && (int)p->mipx.size() == p->m.ncols)
-    model.setBestSolution(p->mipx.data(), p->m.ncols,
-                          p->sense * (p->mipobj + p->m.objrhs), true);
-  p->miplogCounter = 0;
-  {
-    TrnsSearchScope callbacks(p, model);  /* search callbacks and MIP starts */
-    model.branchAndBound();
-  }
-  p->cbc = nullptr;
+}
 
+/* The MIP status and counts of a finished search; the incumbent, if the
+ * search has one, is already taken. */
+static void trns_search_results(TRNSprob p, CbcModel &model) {
   p->nodes = model.getNodeCount();
   p->mipsols = model.getSolutionCount();
-  if (model.bestSolution()) trns_take_incumbent(p, model.bestSolution());
   /* an incumbent that came in as a start solution is a solution too */
   if (p->mipsolAvail && p->mipsols < 1) p->mipsols = 1;
   p->bestbound = model.getBestPossibleObjValue() - p->m.objrhs;
@@ -285,7 +275,119 @@ static int trns_run_search(TRNSprob p) {
   } else {
     p->mipstatus = p->mipsolAvail ? TRNS_MIP_SOLUTION : TRNS_MIP_NO_SOL_FOUND;
   }
+}
+
+/* The integer columns marked, with whole bounds. */
+static void trns_mark_integers(TRNSprob p, OsiClpSolverInterface &si) {
+  for (int j = 0; j < p->m.ncols; ++j)
+    if (trns_is_integer_column(p->m, j)) {
+      si.setInteger(j);
+      si.setColLower(j, trns_int_lower(p, j));
+      si.setColUpper(j, trns_int_upper(p, j));
+    }
+}
+
+/* A fresh solver on a copy of the solved root LP, with the integer
+ * columns marked. */
+static std::unique_ptr<OsiClpSolverInterface> trns_root_solver(TRNSprob p) {
+  std::unique_ptr<OsiClpSolverInterface> si(new OsiClpSolverInterface(new ClpSimplex(*p->lp), true));
+  si->passInMessageHandler(p->handler);
+  trns_mark_integers(p, *si);
+  return si;
+}
+
+/* A solver loaded afresh with the root LP's matrix, bounds and objective
+ * (no scaling or factorisation carried over: the driver's preprocessing
+ * removes rows and columns of its copies, which CLP's kept scale arrays
+ * do not survive), with the integer columns marked. */
+static std::unique_ptr<OsiClpSolverInterface> trns_fresh_solver(TRNSprob p) {
+  const ClpSimplex &lp = *p->lp;
+  std::unique_ptr<OsiClpSolverInterface> si(new OsiClpSolverInterface);
+  si->passInMessageHandler(p->handler);
+  si->loadProblem(*lp.matrix(), lp.columnLower(), lp.columnUpper(), lp.objective(),
+                  lp.rowLower(), lp.rowUpper());
+  si->setObjSense(lp.optimizationDirection());
+  si->setDblParam(OsiObjOffset, lp.objectiveOffset());
+  trns_mark_integers(p, *si);
+  return si;
+}
+
+/* Branch and bound on the problem itself, with the search callbacks and
+ * the start solutions. */
+static int trns_search_original(TRNSprob p) {
+  std::unique_ptr<OsiClpSolverInterface> si = trns_root_solver(p);
+  CbcModel model(*si);
+  trns_setup_model(p, model);
+  if (p->mipsolAvail && (int)p->mipx.size() == p->m.ncols)
+    model.setBestSolution(p->mipx.data(), p->m.ncols,
+                          p->sense * (p->mipobj + p->m.objrhs), true);
+  p->miplogCounter = 0;
+  {
+    TrnsSearchScope callbacks(p, model);  /* search callbacks and MIP starts */
+    model.branchAndBound();
+  }
+  p->cbc = nullptr;
+  if (model.bestSolution()) trns_take_incumbent(p, model.bestSolution());
+  trns_search_results(p, model);
   return 0;
+}
+
+/* The driver's incumbent as the problem's solution: integer columns
+ * rounded and fixed, the continuous ones re-solved on a copy of the root
+ * LP (as CBC settles its own incumbents), so that the values carry no
+ * round-off of the preprocessing's way back. x stays as it is when that
+ * LP does not end optimal. */
+static void trns_settle_incumbent(TRNSprob p, std::vector<double> &x) {
+  ClpSimplex lp(*p->lp);
+  lp.setLogLevel(0);
+  lp.scaling(0);  /* unscaled: integral data give exact values */
+  for (int j = 0; j < p->m.ncols; ++j) {
+    if (!strchr("IB", p->m.coltype[j])) continue;
+    double v = std::floor(x[j] + 0.5);
+    lp.setColumnLower(j, v);
+    lp.setColumnUpper(j, v);
+  }
+  lp.dual(0);
+  if (!lp.isProvenOptimal()) return;
+  std::vector<double> y(lp.primalColumnSolution(), lp.primalColumnSolution() + p->m.ncols);
+  if (trns_solution_feasible(p, y.data()) &&
+      p->sense * trns_objective_of(p, y.data()) <= p->sense * trns_objective_of(p, x.data()) + 1e-9)
+    x.swap(y);
+}
+
+/* The search through CBC's solver driver with its preprocessing; false
+ * when the search must run on the original problem instead (the driver
+ * failed, or its incumbent is not a feasible point of the problem, or it
+ * declared the problem infeasible, which the original search confirms). */
+static bool trns_search_preprocessed(TRNSprob p) {
+  std::unique_ptr<OsiClpSolverInterface> si = trns_fresh_solver(p);
+  CbcModel model(*si);
+  model.passInMessageHandler(p->handler);
+  p->cbc = &model;
+  auto *osi = dynamic_cast<OsiClpSolverInterface *>(model.solver());
+  if (osi) trns_attach_lp_events(p, osi->getModelPtr());
+  trns_attach_mip_events(p, &model);
+  p->miplogCounter = 0;
+  bool ran = trns_mippre_search(p, model);
+  p->cbc = nullptr;
+  if (!ran) return false;
+  bool stopped = p->stopRequest.load() || p->cbStopped;
+  if (model.bestSolution()) {
+    std::vector<double> x(model.bestSolution(), model.bestSolution() + p->m.ncols);
+    trns_settle_incumbent(p, x);
+    if (!trns_solution_feasible(p, x.data())) return false;
+    trns_take_incumbent(p, x.data());
+  } else if (!stopped && !model.isSecondsLimitReached() && !model.isNodeLimitReached()) {
+    return false;
+  }
+  trns_search_results(p, model);
+  return true;
+}
+
+static int trns_run_search(TRNSprob p) {
+  bool start = p->mipsolAvail && (int)p->mipx.size() == p->m.ncols;
+  if (trns_mippre_wanted(p, start) && trns_search_preprocessed(p)) return 0;
+  return trns_search_original(p);
 }
 
 /* Root LP, then the search unless 'l' or the root decides it. */

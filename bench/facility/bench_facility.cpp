@@ -1,0 +1,174 @@
+/*
+ * The MIP search against the cbc command line on the same problems, in the
+ * same run:
+ * 1. Capacitated facility location (facility.vrl, 20 x 1000 and 35 x 175
+ *    sites x customers, fixed data sequence): `vorla facility.vrl` builds
+ *    the problem, writes it as an LP file and solves it through vltrns;
+ *    `cbc FILE.lp solve` solves that file.
+ * 2. The sample MIPs (p0033, p0201, lseu, p0548 from the COIN-OR sample
+ *    directory): read and searched through the optimizer library, and by
+ *    `cbc FILE.mps solve`.
+ * Prints wall times, node counts and the ratios ours / cbc (below 1: fewer
+ * nodes or less time). The optima must agree.
+ *
+ * Our programs are 32-bit; where the kernel cannot run them they run under
+ * qemu-i386 (the line "execution: emulated"), and then wall-time ratios
+ * against the native cbc command are distorted: the node ratio is the
+ * machine-independent measure. Node counts also differ by build: CBC's own
+ * 32-bit libraries take other paths than the 64-bit command line.
+ *
+ * Usage: bench_facility [sample directory]
+ */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../bench_models.h"
+#include "trns.h"
+
+#ifndef FACILITY_DIR
+#define FACILITY_DIR "."
+#endif
+
+namespace {
+
+struct Result {
+    bool ok = false;
+    double obj = NAN, wall = 0;
+    long nodes = -1;
+};
+
+/* "native" or "emulated": whether 32-bit programs go through the qemu-i386
+ * entry that scripts/i386-exec registers. */
+std::string execution_mode()
+{
+    FILE *f = fopen("/proc/sys/fs/binfmt_misc/vorla-i386", "r");
+    if (!f)
+        return "native";
+    char line[64] = "";
+    bool on = fgets(line, sizeof line, f) && strncmp(line, "enabled", 7) == 0;
+    fclose(f);
+    return on ? "emulated" : "native";
+}
+
+double number_after(const std::string &text, const char *key)
+{
+    size_t at = text.find(key);
+    return at == std::string::npos ? NAN : atof(text.c_str() + at + strlen(key));
+}
+
+Result run_cbc(const std::string &cbc, const std::string &file)
+{
+    Result r;
+    std::string out, err;
+    auto t0 = std::chrono::steady_clock::now();
+    int st = bench::run_program({cbc, file, "solve"}, &out, &err);
+    r.wall = bench::seconds_since(t0);
+    r.obj = number_after(out, "Objective value:");
+    double nodes = number_after(out, "Enumerated nodes:");
+    r.nodes = std::isnan(nodes) ? -1 : (long)nodes;
+    r.ok = st == 0 && !std::isnan(r.obj) && r.nodes >= 0;
+    return r;
+}
+
+Result run_vorla(const std::string &vorla, int nf, int nc, const std::string &lp)
+{
+    Result r;
+    std::string out, err;
+    auto t0 = std::chrono::steady_clock::now();
+    int st = bench::run_program({vorla, std::string(FACILITY_DIR) + "/facility.vrl",
+                                 "NF=" + std::to_string(nf), "NC=" + std::to_string(nc),
+                                 "LPFILE=" + lp},
+                                &out, &err);
+    r.wall = bench::seconds_since(t0);
+    r.obj = number_after(out, "optimum ");
+    double nodes = number_after(out, " nodes ");
+    r.nodes = std::isnan(nodes) ? -1 : (long)nodes;
+    r.ok = st == 0 && !std::isnan(r.obj) && out.find("status 2") != std::string::npos;
+    if (!r.ok)
+        printf("  vorla failed (status %d): %s%s\n", st, out.c_str(), err.c_str());
+    return r;
+}
+
+Result run_trns(const std::string &file)
+{
+    Result r;
+    TRNSprob p;
+    if (TRNScreateprob(&p))
+        return r;
+    TRNSsetintcontrol(p, TRNS_OUTPUTLOG, 0);
+    auto t0 = std::chrono::steady_clock::now();
+    int status = 0, nodes = 0;
+    if (TRNSreadprob(p, file.c_str(), "") == 0 && TRNSmipoptimize(p, "") == 0) {
+        TRNSgetintattrib(p, TRNS_MIPSTATUS, &status);
+        TRNSgetintattrib(p, TRNS_NODES, &nodes);
+        TRNSgetdblattrib(p, TRNS_MIPOBJVAL, &r.obj);
+        r.ok = status == TRNS_MIP_OPTIMAL;
+        r.nodes = nodes;
+    }
+    r.wall = bench::seconds_since(t0);
+    TRNSdestroyprob(p);
+    return r;
+}
+
+/* Node ratio with a node-free search counted as one node on either side. */
+double node_ratio(long ours, long theirs)
+{
+    return (double)std::max(ours, 1L) / (double)std::max(theirs, 1L);
+}
+
+void report(const char *name, const Result &ours, const Result &cbc)
+{
+    bool same = std::fabs(ours.obj - cbc.obj) <= 1e-6 * std::max(1.0, std::fabs(cbc.obj));
+    printf("  %-16s ours %8.2f s %7ld nodes | cbc %7.2f s %7ld nodes | time %6.2f  nodes %5.2f%s\n",
+           name, ours.wall, ours.nodes, cbc.wall, cbc.nodes, ours.wall / std::max(cbc.wall, 1e-3),
+           node_ratio(ours.nodes, cbc.nodes), same ? "" : "  OPTIMA DIFFER");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    setvbuf(stdout, nullptr, _IOLBF, 0);  /* each line as it is measured */
+    std::string samples = argc > 1 ? argv[1] : "/usr/share/coin/Data/Sample";
+    std::string vorla = bench::own_dir() + "/vorla";
+    std::string cbc = bench::find_on_path("cbc");
+    if (cbc.empty() || !bench::is_executable(vorla)) {
+        printf("bench_facility: skipped (%s)\n", cbc.empty() ? "no cbc on PATH" : "no vorla beside this program");
+        return 0;
+    }
+    printf("execution: %s (ours 32-bit; cbc command line native)\n", execution_mode().c_str());
+    std::string scratch = bench::make_scratch("bench_facility_");
+    printf("facility location, vorla facility.vrl (build, write LP, solve) against cbc on that LP file:\n");
+    const int sizes[][2] = {{20, 1000}, {35, 175}};
+    for (const auto &s : sizes) {
+        std::string lp = scratch + "/facility_" + std::to_string(s[0]) + "x" + std::to_string(s[1]) + ".lp";
+        Result ours = run_vorla(vorla, s[0], s[1], lp);
+        if (!ours.ok)
+            continue;
+        Result theirs = run_cbc(cbc, lp);
+        char name[32];
+        snprintf(name, sizeof name, "%d x %d", s[0], s[1]);
+        if (theirs.ok)
+            report(name, ours, theirs);
+        remove(lp.c_str());
+    }
+    rmdir(scratch.c_str());
+    printf("sample MIPs, the optimizer library against cbc on the MPS file:\n");
+    TRNSinit(nullptr);
+    for (const char *name : {"p0033", "p0201", "lseu", "p0548"}) {
+        std::string file = samples + "/" + name + ".mps";
+        if (!bench::is_executable(file) && access(file.c_str(), R_OK) != 0)
+            continue;
+        Result ours = run_trns(file), theirs = run_cbc(cbc, file);
+        if (ours.ok && theirs.ok)
+            report(name, ours, theirs);
+    }
+    TRNSfree();
+    return 0;
+}
