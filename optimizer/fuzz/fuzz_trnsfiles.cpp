@@ -29,7 +29,7 @@ static void trns_fuzz_restore(const char *text, size_t len) {
   char path[64];
   snprintf(path, sizeof path, "/tmp/trns_fuzz_%d", (int)getpid());
   std::string err, svf = std::string(path) + ".svf";
-  if (trns_text_write(svf, std::string(text, len), &err)) return;
+  if (trns_text_write(nullptr, svf, std::string(text, len), &err)) return;
   TRNSprob q;
   if (TRNScreateprob(&q) == 0) {
     TRNSsetintcontrol(q, TRNS_OUTPUTLOG, 0);
