@@ -44,17 +44,7 @@ int trns_text_read(TRNSprob p, const std::string &path, std::string *text, std::
 static int trns_replace_file(const std::string &path, const std::string &text) {
   plat_replace r;
   if (plat_replace_open(&r, path.c_str(), nullptr, nullptr) != 0) return errno;
-  for (size_t done = 0; done < text.size();) {
-    ssize_t n = write(r.fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int e = n < 0 ? errno : EIO;
-      plat_replace_abort(&r);
-      return e;
-    }
-    done += (size_t)n;
-  }
-  return plat_replace_commit(&r, nullptr) == 0 ? 0 : errno;
+  return plat_replace_write_all(&r, text.data(), text.size());
 }
 
 int trns_text_write(TRNSprob p, const std::string &path, const std::string &text,

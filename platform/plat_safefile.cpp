@@ -130,16 +130,24 @@ int follow_link(const walkstep *w, char *next, size_t size)
     return 1;
 }
 
+/* The path into the walk's buffer: -1 with errno for none or too long. */
+int copy_path(char (&cur)[WALK_MAX], const char *path)
+{
+    if (!path || snprintf(cur, sizeof cur, "%s", path) >= (int)sizeof cur) {
+        errno = path ? ENAMETOOLONG : EINVAL;
+        return -1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int plat_fs_open_checked(const char *path, int flags, int perm, plat_fs_allowfct allow,
                          void *data)
 {
     char cur[WALK_MAX];
-    if (!path || snprintf(cur, sizeof cur, "%s", path) >= (int)sizeof cur) {
-        errno = path ? ENAMETOOLONG : EINVAL;
+    if (copy_path(cur, path) != 0)
         return -1;
-    }
     for (int hop = 0; hop < MAX_HOPS; hop++) {
         walkstep w;
         if (open_step(cur, &w, allow, data) != 0)
@@ -246,10 +254,8 @@ int plat_replace_open(plat_replace *r, const char *path, plat_fs_allowfct allow,
     memset(r, 0, sizeof *r);
     r->fd = r->dirfd = -1;
     char cur[WALK_MAX];
-    if (!path || snprintf(cur, sizeof cur, "%s", path) >= (int)sizeof cur) {
-        errno = path ? ENAMETOOLONG : EINVAL;
+    if (copy_path(cur, path) != 0)
         return -1;
-    }
     for (int hop = 0; hop < MAX_HOPS; hop++) {
         walkstep w;
         if (open_step(cur, &w, allow, data) != 0)
@@ -338,4 +344,21 @@ void plat_replace_abort(plat_replace *r)
     }
     r->fd = r->dirfd = -1;
     errno = e;
+}
+
+int plat_replace_write_all(plat_replace *r, const void *bytes, size_t len)
+{
+    const char *p = (const char *)bytes;
+    for (size_t done = 0; done < len;) {
+        ssize_t n = write(r->fd, p + done, len - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            int e = n < 0 ? errno : EIO;
+            plat_replace_abort(r);
+            return e;
+        }
+        done += (size_t)n;
+    }
+    return plat_replace_commit(r, nullptr) == 0 ? 0 : errno;
 }

@@ -21,6 +21,8 @@
 #ifndef VORLA_PLAT_SAFEFILE_H
 #define VORLA_PLAT_SAFEFILE_H
 
+#include <stddef.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -54,6 +56,9 @@ int plat_replace_open(plat_replace *r, const char *path, plat_fs_allowfct allow,
 int plat_replace_commit(plat_replace *r, const char *backup_suffix);
 /* Drops the new file; the target stays as it was. */
 void plat_replace_abort(plat_replace *r);
+/* Writes len bytes to an opened replacement and commits it (no backup);
+ * on a failed write the replacement is abandoned. 0 or an errno value. */
+int plat_replace_write_all(plat_replace *r, const void *bytes, size_t len);
 
 #ifdef __cplusplus
 }

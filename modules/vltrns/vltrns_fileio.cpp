@@ -82,18 +82,7 @@ static int write_for_optimizer(TRNSprob, void *data, const char *path, const cha
     plat_replace r;
     if (checked_name(&rule, path, os) != 0 || plat_replace_open(&r, os, allow_real, &rule) != 0)
         return errno;
-    for (size_t done = 0; done < len;) {
-        ssize_t n = write(r.fd, bytes + done, len - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            int e = n < 0 ? errno : EIO;
-            plat_replace_abort(&r);
-            return e;
-        }
-        done += (size_t)n;
-    }
-    return plat_replace_commit(&r, nullptr) == 0 ? 0 : errno;
+    return plat_replace_write_all(&r, bytes, len);
 }
 
 void vltrns_fileaccess(trnsprob *rec)
