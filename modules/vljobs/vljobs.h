@@ -1,0 +1,213 @@
+/*
+ * The jobs module vljobs: a model loads further models into this process
+ * and runs each in a thread of its own (local submodels), hands them run
+ * parameters, exchanges events with them and data through the "shmem"
+ * memory files and "mempipe" memory pipes, and stops or resets them.
+ *
+ * This header holds what the module's files share: the process-wide state,
+ * the per-model context vljobs_ctx, the Model record, the event records,
+ * the run context a submodel's thread publishes in a thread slot, and the
+ * functions the files offer each other. Locks, in the order they may be
+ * taken: a context's qlock (the owner's before its submodel's), then the
+ * event free-list lock. The memory-pipe list lock is never held while the
+ * memory-file lock is taken.
+ */
+#ifndef VORLA_VLJOBS_H
+#define VORLA_VLJOBS_H
+
+#include <stdint.h>
+
+#include "plat.h"
+#include "plat_thread.h"
+#include "trnm_ni.h"
+
+typedef struct msgdom msgdom;
+typedef struct vliodriver vliodriver;
+
+#define VLJOBS_VERSION TRNM_MKVER(2, 12, 0)
+
+/* Statuses of a Model. */
+#define RT_STARTING (-5)
+#define RT_DETACHED (-4)
+#define RT_FDCLOSED (-3)
+#define RT_NOTINIT (-2)
+#define RT_RUNNING (-1)
+#define RT_OK 0
+#define RT_ERROR 11
+#define EVENT_END 1
+
+/* How long the release of a running Model waits for its thread at most:
+ * rounds of a stop request and a wait of VLJOBS_STOPSTEP_MS. */
+#define VLJOBS_STOPROUNDS 100
+#define VLJOBS_STOPSTEP_MS 100
+
+/* ---- Events */
+typedef struct jobevent {
+    int32_t fromid;
+    int32_t evclass;
+    int32_t fromuid;
+    int32_t fromgid;
+    double value;
+    struct jobevent *next;
+    struct jobevent *prev; /* in eventvals only */
+} jobevent;
+
+typedef struct vljobs_ctx vljobs_ctx;
+typedef struct jobmodel jobmodel;
+
+/* ---- A Model value */
+struct jobmodel {
+    TRNMmodel *model;       /* the loaded local model, or null */
+    int32_t id;             /* sender id of its events within the owner */
+    int32_t uid, gid;
+    char *runparams;        /* handed to a starting run */
+    char *workdir;          /* setworkdir */
+    volatile int32_t status; /* RT_* or the status of the last run */
+    int32_t exitcode;
+    vljobs_ctx *owner;
+    vljobs_ctx *subctx;     /* the running submodel's context (owner's qlock) */
+    jobmodel *next;
+    plat_thread thread;     /* the thread of the last run, while joinable */
+    int32_t joinable;
+    plat_event done;        /* manual reset: set when the thread's run is over */
+    int32_t orphan;         /* released while it ran: the thread cleans up */
+};
+
+/* ---- The per-model context */
+struct vljobs_ctx {
+    char *instream, *outstream, *errstream;
+    int32_t inflags, outflags, errflags;
+    int32_t expired;
+    void **txtops;          /* vlsystem's table, or null */
+    void **txtctx;          /* slot of vlsystem's per-model context */
+    plat_lock qlock;
+    plat_event qevent;      /* auto-reset: an event was queued */
+    plat_event startevent;  /* auto-reset: a submodel thread started */
+    int32_t nextid;
+    int32_t nbrunning;
+    jobevent *qhead, *qtail;
+    jobevent *eventvals;
+    jobmodel *parentmodel;  /* set when this model runs as a local submodel */
+    jobmodel *models;
+    int32_t jobid;
+};
+
+/* What a thread that runs a model for this module publishes in its slot. */
+typedef struct vljobs_runctx {
+    jobmodel *model;
+    int32_t id;
+    int32_t node;
+    int32_t stream;
+} vljobs_runctx;
+
+/* ---- Process-wide state (vljobs_frame.cpp) */
+extern const TRNMnitable *vljobs_ni;
+extern plat_tls vljobs_tlsslot;
+extern plat_lock vljobs_evtlock;
+extern int32_t vljobs_defnode;
+
+/* Messages: translated through the domain "vljobs" (raw: untranslated),
+ * printed through the runtime's message output of the run. */
+void vljobs_error(TRNMcontext *ctx, const char *fmt, ...);
+void vljobs_error_raw(TRNMcontext *ctx, const char *fmt, ...);
+/* The function table (vljobs_frame.cpp). */
+extern TRNMdsofct vljobs_fcts[];
+extern const int vljobs_nbfcts;
+
+/* ---- Events (vljobs_events.cpp) */
+/* A record from the free list (zeroed), or null after the message. */
+jobevent *vljobs_takeevent(void);
+void vljobs_giveevent(jobevent *e);
+/* Queues an event in the context (takes its qlock): 0, or 11 when no
+ * record could be had. */
+int vljobs_post(vljobs_ctx *c, int fromid, int evclass, int fromuid, int fromgid, double value);
+/* Gives back every queued event and every Event value of the context. */
+void vljobs_dropevents(vljobs_ctx *c);
+void vljobs_freeevtblocks(void);
+void *Event_create(TRNMcontext *ctx, void *libctx, void *ref, int typnum);
+void Event_delete(TRNMcontext *ctx, void *libctx, void *obj, int typnum);
+int Event_tostr(TRNMcontext *ctx, void *libctx, void *obj, char *buf, int size, int typnum);
+int Event_copy(TRNMcontext *ctx, void *libctx, void *target, void *source, int typnum);
+int Event_compare(TRNMcontext *ctx, void *libctx, void *a, void *b, int type);
+int vljobs_evcopy(TRNMcontext *ctx, void *libctx);
+int vljobs_evassign(TRNMcontext *ctx, void *libctx);
+int vljobs_evequal(TRNMcontext *ctx, void *libctx);
+int vljobs_sendto(TRNMcontext *ctx, void *libctx);
+int vljobs_sendparent(TRNMcontext *ctx, void *libctx);
+int vljobs_wait(TRNMcontext *ctx, void *libctx);
+int vljobs_waitn(TRNMcontext *ctx, void *libctx);
+int vljobs_waitfor1(TRNMcontext *ctx, void *libctx);
+int vljobs_waitfor2(TRNMcontext *ctx, void *libctx);
+int vljobs_waitfor3(TRNMcontext *ctx, void *libctx);
+int vljobs_waitfor4(TRNMcontext *ctx, void *libctx);
+int vljobs_waitexpired(TRNMcontext *ctx, void *libctx);
+int vljobs_nullevent(TRNMcontext *ctx, void *libctx);
+int vljobs_getnextevent(TRNMcontext *ctx, void *libctx);
+int vljobs_peeknextevent(TRNMcontext *ctx, void *libctx);
+int vljobs_dropnextevent(TRNMcontext *ctx, void *libctx);
+int vljobs_isqueueempty(TRNMcontext *ctx, void *libctx);
+int vljobs_getfromid(TRNMcontext *ctx, void *libctx);
+int vljobs_getclass(TRNMcontext *ctx, void *libctx);
+int vljobs_getvalue(TRNMcontext *ctx, void *libctx);
+int vljobs_getfromuid(TRNMcontext *ctx, void *libctx);
+int vljobs_getfromgid(TRNMcontext *ctx, void *libctx);
+/* For other modules (table entry 3). */
+int vljobs_postevent(vljobs_ctx *c, int evclass, double value);
+
+/* ---- Models (vljobs_models.cpp) */
+void *Model_create(TRNMcontext *ctx, void *libctx, void *ref, int typnum);
+void Model_delete(TRNMcontext *ctx, void *libctx, void *obj, int typnum);
+int Model_tostr(TRNMcontext *ctx, void *libctx, void *obj, char *buf, int size, int typnum);
+int Model_copy(TRNMcontext *ctx, void *libctx, void *target, void *source, int typnum);
+int vljobs_compile3(TRNMcontext *ctx, void *libctx);
+int vljobs_compile2(TRNMcontext *ctx, void *libctx);
+int vljobs_compile1(TRNMcontext *ctx, void *libctx);
+int vljobs_load(TRNMcontext *ctx, void *libctx);
+int vljobs_runpar(TRNMcontext *ctx, void *libctx);
+int vljobs_run(TRNMcontext *ctx, void *libctx);
+int vljobs_runtext(TRNMcontext *ctx, void *libctx);
+int vljobs_stop(TRNMcontext *ctx, void *libctx);
+int vljobs_unload(TRNMcontext *ctx, void *libctx);
+int vljobs_getstatus(TRNMcontext *ctx, void *libctx);
+int vljobs_getid(TRNMcontext *ctx, void *libctx);
+int vljobs_getexitcode(TRNMcontext *ctx, void *libctx);
+int vljobs_getuid(TRNMcontext *ctx, void *libctx);
+int vljobs_getgid(TRNMcontext *ctx, void *libctx);
+int vljobs_setuid(TRNMcontext *ctx, void *libctx);
+int vljobs_setgid(TRNMcontext *ctx, void *libctx);
+int vljobs_setworkdir(TRNMcontext *ctx, void *libctx);
+int vljobs_setdefstream3(TRNMcontext *ctx, void *libctx);
+int vljobs_setdefstream2(TRNMcontext *ctx, void *libctx);
+int vljobs_getrmtid(TRNMcontext *ctx, void *libctx);
+int vljobs_getnode(TRNMcontext *ctx, void *libctx);
+/* The end-of-run service, and the release of a context's Models: 0, or -1
+ * when a submodel's run does not end (its record is kept). */
+void vljobs_endrun(TRNMcontext *ctx, void *libctx, int zero);
+int vljobs_releasemodels(TRNMcontext *ctx, vljobs_ctx *c);
+
+/* ---- Run-parameter texts (vljobs_modpar.cpp) */
+int vljobs_resetmodpar(TRNMcontext *ctx, void *libctx);
+int vljobs_setmodpar_i(TRNMcontext *ctx, void *libctx);
+int vljobs_setmodpar_r(TRNMcontext *ctx, void *libctx);
+int vljobs_setmodpar_b(TRNMcontext *ctx, void *libctx);
+int vljobs_setmodpar_s(TRNMcontext *ctx, void *libctx);
+int vljobs_setmodpar_t(TRNMcontext *ctx, void *libctx);
+/* The quoted form of a string value for a run-parameter text, in a
+ * malloc'ed text; null when the value is too long (*toolong set) or memory
+ * runs out. */
+char *vljobs_quotevalue(const char *value, int *toolong);
+/* Characters of a text value through vlsystem's table ("" for null). */
+const char *vljobs_textchars(vljobs_ctx *c, TRNMcontext *ctx, void *text);
+
+/* ---- Memory files and pipes (vljobs_shmem.cpp, vljobs_mempipe.cpp) */
+extern vliodriver vljobs_shmem_ops[];
+extern vliodriver vljobs_mempipe_ops[];
+void vljobs_shmem_init(void);
+void vljobs_shmem_unload(void);
+void vljobs_mempipe_init(void);
+void vljobs_mempipe_unload(void);
+
+/* ---- Table for other modules (vljobs_srvtab.cpp) */
+extern void *vljobs_srvtab[];
+
+#endif

@@ -1,0 +1,601 @@
+/*
+ * Model values and local submodels: the type `Model` (a handle that holds
+ * nothing or a model loaded into this process), compiling, loading,
+ * running a loaded model on a thread of its own with its run-parameter
+ * text, stopping, unloading, the accessors, and the end-of-run service
+ * that stops and releases the submodels when the calling model's run ends.
+ *
+ * The submodel's thread changes a Model's status and exit code and its
+ * owner's count of running submodels only under the owner's qlock; every
+ * run ends with one EVENT_END posted to the owner. Releasing a Model whose
+ * run goes on asks it to stop and waits for its thread, a bounded number
+ * of rounds: one that still does not end is reported and left alone (its
+ * record and its owner's context are kept, never freed under the thread).
+ */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "trnm_mc.h"
+#include "trnm_rt.h"
+#include "vljobs.h"
+#include "vlloader.h"
+#include "vlmodel.h"
+#include "vlstream.h"
+
+#define WORKDIR_MAX 1024
+
+/* ---- Checks and status */
+
+static int status_of(jobmodel *m)
+{
+    plat_lock_enter(&m->owner->qlock);
+    int s = m->status;
+    plat_lock_leave(&m->owner->qlock);
+    return s;
+}
+
+static int is_running(jobmodel *m)
+{
+    int s = status_of(m);
+    return s == RT_RUNNING || s == RT_STARTING;
+}
+
+/* The common refusals of the functions that need a loaded model at rest:
+ * 0 when m may be used, else TRNM_RT_ERROR after the message. */
+static int check_loaded(TRNMcontext *ctx, jobmodel *m)
+{
+    const char *msg = nullptr;
+    if (!m)
+        msg = "JOBS: Model not initialised.\n";
+    else if (!m->model)
+        msg = "JOBS: No model loaded.\n";
+    else if (is_running(m))
+        msg = "JOBS: Operation failed because model is running.\n";
+    if (!msg)
+        return 0;
+    vljobs_error(ctx, msg);
+    return TRNM_RT_ERROR;
+}
+
+/* ---- The thread of a local run */
+
+static void submodel_main(void *arg)
+{
+    jobmodel *m = (jobmodel *)arg;
+    vljobs_ctx *owner = m->owner;
+    vljobs_runctx rc = {m, m->id, 0, 0};
+    plat_lock_enter(&owner->qlock);
+    char *params = m->runparams;
+    m->runparams = nullptr;
+    m->status = RT_RUNNING;
+    owner->nbrunning++;
+    plat_event_set(&owner->startevent);
+    plat_lock_leave(&owner->qlock);
+
+    plat_tls_set(vljobs_tlsslot, &rc);
+    int exitcode = 0;
+    int status = TRNMrunmod(m->model, &exitcode, params ? params : "");
+    plat_tls_set(vljobs_tlsslot, nullptr);
+    free(params);
+
+    plat_lock_enter(&owner->qlock);
+    m->exitcode = exitcode;
+    m->status = status;
+    vljobs_post(owner, m->id, EVENT_END, m->uid, m->gid, (double)status);
+    owner->nbrunning--;
+    plat_event_set(&m->done);
+    plat_lock_leave(&owner->qlock);
+}
+
+/* Waits for the end of the Model's thread, asking its run to stop when
+ * stop is set, at most VLJOBS_STOPROUNDS rounds. 0 when the thread is
+ * over (joined), -1 when it still runs. */
+static int finish_thread(jobmodel *m, int stop)
+{
+    if (!m->joinable)
+        return 0;
+    for (int round = 0; round < VLJOBS_STOPROUNDS; round++) {
+        if (plat_event_wait(&m->done, round == 0 ? 0 : VLJOBS_STOPSTEP_MS))
+            break;
+        if (!stop) {
+            plat_event_wait(&m->done, -1);
+            break;
+        }
+        TRNMtermrunmod(m->model);
+        if (round + 1 == VLJOBS_STOPROUNDS)
+            return -1;
+    }
+    plat_thread_join(&m->thread);
+    m->joinable = 0;
+    return 0;
+}
+
+/* Stops and unloads the Model's model. 0, or -1 when its run does not end
+ * (reported; the model stays loaded). */
+static int release_local(TRNMcontext *ctx, jobmodel *m)
+{
+    if (finish_thread(m, 1) != 0) {
+        vljobs_error(ctx, "JOBS: Model %d does not stop; it is left running.\n", m->id);
+        m->orphan = 1;
+        return -1;
+    }
+    if (m->model) {
+        vlunloadmod(ctx, m->model);
+        m->model = nullptr;
+    }
+    return 0;
+}
+
+/* ---- The type Model */
+
+void *Model_create(TRNMcontext *, void *libctx, void *, int)
+{
+    vljobs_ctx *c = (vljobs_ctx *)libctx;
+    if (!c)
+        return nullptr;
+    jobmodel *m = (jobmodel *)calloc(1, sizeof(jobmodel));
+    if (!m || plat_event_init(&m->done, 0, 1) != 0) {
+        free(m);
+        return nullptr;
+    }
+    m->status = RT_NOTINIT;
+    m->owner = c;
+    plat_lock_enter(&c->qlock);
+    if (c->nextid == c->jobid)
+        c->nextid++;
+    m->id = c->nextid++;
+    m->next = c->models;
+    c->models = m;
+    plat_lock_leave(&c->qlock);
+    return m;
+}
+
+static void unlink_model(vljobs_ctx *c, jobmodel *m)
+{
+    plat_lock_enter(&c->qlock);
+    for (jobmodel **pp = &c->models; *pp; pp = &(*pp)->next) {
+        if (*pp == m) {
+            *pp = m->next;
+            break;
+        }
+    }
+    plat_lock_leave(&c->qlock);
+}
+
+static void free_model(jobmodel *m)
+{
+    plat_event_destroy(&m->done);
+    free(m->runparams);
+    free(m->workdir);
+    free(m);
+}
+
+void Model_delete(TRNMcontext *ctx, void *libctx, void *obj, int)
+{
+    jobmodel *m = (jobmodel *)obj;
+    if (!m || !libctx)
+        return;
+    if (release_local(ctx, m) != 0)
+        return; /* kept in the owner's list; its thread still uses it */
+    unlink_model((vljobs_ctx *)libctx, m);
+    free_model(m);
+}
+
+int Model_tostr(TRNMcontext *, void *, void *obj, char *buf, int size, int)
+{
+    jobmodel *m = (jobmodel *)obj;
+    int number = -1;
+    if (m && m->model)
+        TRNMgetmodprop(m->model, 1, &number);
+    return snprintf(buf, (size_t)size, "id:%3d status:%3d exit:%3d model: %p/%d", m ? m->id : 0,
+                    m ? status_of(m) : 0, m ? m->exitcode : 0, m ? (void *)m->model : nullptr,
+                    number);
+}
+
+int Model_copy(TRNMcontext *ctx, void *, void *target, void *source, int type)
+{
+    jobmodel *m = (jobmodel *)target;
+    if (source || (type & 0x1F000) != 0x1000 || !m) {
+        vljobs_error(ctx, "JOBS: Operation not supported.\n");
+        return 1;
+    }
+    if (!m->model)
+        return 0;
+    if (is_running(m)) {
+        vljobs_error(ctx, "JOBS: Operation failed because model is running.\n");
+        return 1;
+    }
+    finish_thread(m, 0);
+    TRNMresetmod(m->model);
+    return 0;
+}
+
+/* ---- Compiling */
+
+static int compile_with(TRNMcontext *ctx, const char *options, const char *source,
+                        const char *target)
+{
+    if (!source || !*source)
+        source = ":";
+    return vlcompmod(ctx, options, source, target, nullptr, nullptr, nullptr, nullptr);
+}
+
+int vljobs_compile3(TRNMcontext *ctx, void *)
+{
+    const char *options = TRNM_POP_STRING(ctx);
+    const char *source = TRNM_POP_STRING(ctx);
+    const char *target = TRNM_POP_STRING(ctx);
+    TRNM_PUSH_INT(ctx, compile_with(ctx, options, source, target));
+    return TRNM_RT_OK;
+}
+
+int vljobs_compile2(TRNMcontext *ctx, void *)
+{
+    const char *options = TRNM_POP_STRING(ctx);
+    const char *source = TRNM_POP_STRING(ctx);
+    TRNM_PUSH_INT(ctx, compile_with(ctx, options, source, nullptr));
+    return TRNM_RT_OK;
+}
+
+int vljobs_compile1(TRNMcontext *ctx, void *)
+{
+    const char *source = TRNM_POP_STRING(ctx);
+    TRNM_PUSH_INT(ctx, compile_with(ctx, nullptr, source, nullptr));
+    return TRNM_RT_OK;
+}
+
+/* ---- Loading and unloading */
+
+static void give_streams(vljobs_ctx *c, TRNMmodel *model)
+{
+    if (c->instream)
+        TRNMsetdefstream(model, c->inflags & ~(VLF_WRITE | VLF_ERROR), c->instream);
+    if (c->outstream)
+        TRNMsetdefstream(model, (c->outflags | VLF_WRITE) & ~VLF_ERROR, c->outstream);
+    if (c->errstream)
+        TRNMsetdefstream(model, c->errflags | VLF_ERROR, c->errstream);
+}
+
+int vljobs_load(TRNMcontext *ctx, void *libctx)
+{
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    const char *file = TRNM_POP_STRING(ctx);
+    if (!m) {
+        vljobs_error(ctx, "JOBS: Model not initialised.\n");
+        return TRNM_RT_ERROR;
+    }
+    if (!file || !*file) {
+        vljobs_error(ctx, "JOBS: Empty file name.\n");
+        return TRNM_RT_ERROR;
+    }
+    if (m->model && is_running(m)) {
+        vljobs_error(ctx, "JOBS: Trying to replace a running model.\n");
+        return TRNM_RT_ERROR;
+    }
+    if (m->model && release_local(ctx, m) != 0)
+        return TRNM_RT_ERROR;
+    m->exitcode = 0;
+    TRNMmodel *model = vlloadmod(ctx, file, "*", nullptr, nullptr, nullptr, nullptr);
+    plat_lock_enter(&m->owner->qlock);
+    m->model = model;
+    m->status = model ? RT_OK : RT_NOTINIT;
+    plat_lock_leave(&m->owner->qlock);
+    if (!model)
+        return 13;
+    give_streams((vljobs_ctx *)libctx, model);
+    return TRNM_RT_OK;
+}
+
+int vljobs_unload(TRNMcontext *ctx, void *)
+{
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    if (!m || !m->model)
+        return TRNM_RT_OK;
+    if (is_running(m)) {
+        vljobs_error(ctx, "JOBS: Operation failed because model is running.\n");
+        return TRNM_RT_ERROR;
+    }
+    if (release_local(ctx, m) != 0)
+        return TRNM_RT_ERROR;
+    plat_lock_enter(&m->owner->qlock);
+    m->status = RT_NOTINIT;
+    m->exitcode = 0;
+    plat_lock_leave(&m->owner->qlock);
+    return TRNM_RT_OK;
+}
+
+/* ---- Running */
+
+/* "workdir=D" with D quoted so that the runtime's reader gives it back:
+ * in single quotes, or in double quotes with every backslash and double
+ * quote escaped when it holds a single quote; then ",P" when P is not
+ * empty. Null when memory runs out. */
+static char *with_workdir(const char *dir, const char *params)
+{
+    size_t dlen = strlen(dir), plen = params ? strlen(params) : 0;
+    char *out = (char *)malloc(2 * dlen + plen + 16);
+    if (!out)
+        return nullptr;
+    char *w = out + sprintf(out, "workdir=");
+    if (!strchr(dir, '\'')) {
+        w += sprintf(w, "'%s'", dir);
+    } else {
+        *w++ = '"';
+        for (const char *p = dir; *p; p++) {
+            if (*p == '\\' || *p == '"')
+                *w++ = '\\';
+            *w++ = *p;
+        }
+        *w++ = '"';
+        *w = '\0';
+    }
+    if (plen)
+        sprintf(w, ",%s", params);
+    return out;
+}
+
+/* The run-parameter text of a run: P, or the working directory in front of
+ * it. Null after the message when memory runs out. */
+static char *run_text(TRNMcontext *ctx, jobmodel *m, const char *params)
+{
+    const char *dir = m->workdir;
+    while (dir && (*dir == ' ' || *dir == '\t'))
+        dir++;
+    char checked[WORKDIR_MAX];
+    char *text = nullptr;
+    if (dir && *dir && vljobs_ni->vlpathcheck(ctx, dir, checked, WORKDIR_MAX, 1) == 0)
+        text = with_workdir(checked, params);
+    else
+        text = strdup(params ? params : "");
+    if (!text)
+        vljobs_error(ctx, "JOBS: Out of memory error.\n");
+    return text;
+}
+
+static int start_run(TRNMcontext *ctx, jobmodel *m, const char *params)
+{
+    if (check_loaded(ctx, m) != 0)
+        return TRNM_RT_ERROR;
+    char *text = run_text(ctx, m, params);
+    if (!text)
+        return TRNM_RT_ERROR;
+    finish_thread(m, 0); /* the thread of the last run has ended: join it */
+    vljobs_ctx *owner = m->owner;
+    plat_lock_enter(&owner->qlock);
+    m->runparams = text;
+    m->status = RT_STARTING;
+    plat_event_reset(&m->done);
+    if (plat_thread_start(&m->thread, submodel_main, m) != 0) {
+        m->runparams = nullptr;
+        m->status = RT_OK;
+        m->exitcode = 0;
+        plat_event_set(&m->done);
+        plat_lock_leave(&owner->qlock);
+        free(text);
+        vljobs_error(ctx, "JOBS: I cannot create a new thread.\n");
+        return TRNM_RT_ERROR;
+    }
+    m->joinable = 1;
+    while (m->status == RT_STARTING) {
+        plat_lock_leave(&owner->qlock);
+        plat_event_wait(&owner->startevent, -1);
+        plat_lock_enter(&owner->qlock);
+    }
+    plat_lock_leave(&owner->qlock);
+    return TRNM_RT_OK;
+}
+
+int vljobs_run(TRNMcontext *ctx, void *)
+{
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    return start_run(ctx, m, nullptr);
+}
+
+int vljobs_runpar(TRNMcontext *ctx, void *)
+{
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    const char *params = TRNM_POP_STRING(ctx);
+    return start_run(ctx, m, params);
+}
+
+int vljobs_runtext(TRNMcontext *ctx, void *libctx)
+{
+    vljobs_ctx *c = (vljobs_ctx *)libctx;
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    void *text = TRNM_POP_REF(ctx);
+    if (!c->txtops) {
+        vljobs_error_raw(ctx, "JOBS: Invalid text type!\n");
+        return TRNM_RT_ERROR;
+    }
+    return start_run(ctx, m, vljobs_textchars(c, ctx, text));
+}
+
+int vljobs_stop(TRNMcontext *ctx, void *)
+{
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    if (m && m->model && is_running(m))
+        TRNMtermrunmod(m->model);
+    return TRNM_RT_OK;
+}
+
+/* ---- Accessors */
+
+int vljobs_getstatus(TRNMcontext *ctx, void *)
+{
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    TRNM_PUSH_INT(ctx, m ? status_of(m) : RT_NOTINIT);
+    return TRNM_RT_OK;
+}
+
+int vljobs_getid(TRNMcontext *ctx, void *)
+{
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    TRNM_PUSH_INT(ctx, m ? m->id : -1);
+    return TRNM_RT_OK;
+}
+
+int vljobs_getexitcode(TRNMcontext *ctx, void *)
+{
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    int code = 0;
+    if (m && m->model) {
+        plat_lock_enter(&m->owner->qlock);
+        code = m->exitcode;
+        plat_lock_leave(&m->owner->qlock);
+    }
+    TRNM_PUSH_INT(ctx, code);
+    return TRNM_RT_OK;
+}
+
+int vljobs_getuid(TRNMcontext *ctx, void *)
+{
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    TRNM_PUSH_INT(ctx, m ? m->uid : -1);
+    return TRNM_RT_OK;
+}
+
+int vljobs_getgid(TRNMcontext *ctx, void *)
+{
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    TRNM_PUSH_INT(ctx, m ? m->gid : -1);
+    return TRNM_RT_OK;
+}
+
+static int set_id(TRNMcontext *ctx, int group)
+{
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    int v = TRNM_POP_INT(ctx);
+    if (!m) {
+        vljobs_error(ctx, "JOBS: Model not initialised.\n");
+        return TRNM_RT_ERROR;
+    }
+    if (is_running(m)) {
+        vljobs_error(ctx, "JOBS: Operation failed because model is running.\n");
+        return TRNM_RT_ERROR;
+    }
+    plat_lock_enter(&m->owner->qlock);
+    if (group)
+        m->gid = v;
+    else
+        m->uid = v;
+    plat_lock_leave(&m->owner->qlock);
+    return TRNM_RT_OK;
+}
+
+int vljobs_setuid(TRNMcontext *ctx, void *) { return set_id(ctx, 0); }
+int vljobs_setgid(TRNMcontext *ctx, void *) { return set_id(ctx, 1); }
+
+int vljobs_setworkdir(TRNMcontext *ctx, void *)
+{
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    const char *dir = TRNM_POP_STRING(ctx);
+    if (!m) {
+        vljobs_error(ctx, "JOBS: Model not initialised.\n");
+        return TRNM_RT_ERROR;
+    }
+    char *copy = dir ? strdup(dir) : nullptr;
+    if (dir && !copy) {
+        vljobs_error(ctx, "JOBS: Out of memory error.\n");
+        return TRNM_RT_ERROR;
+    }
+    free(m->workdir);
+    m->workdir = copy;
+    return TRNM_RT_OK;
+}
+
+int vljobs_setdefstream3(TRNMcontext *ctx, void *)
+{
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    const char *in = TRNM_POP_STRING(ctx);
+    const char *out = TRNM_POP_STRING(ctx);
+    const char *err = TRNM_POP_STRING(ctx);
+    if (check_loaded(ctx, m) != 0)
+        return TRNM_RT_ERROR;
+    if (TRNMsetdefstream(m->model, 0, in) != 0 || TRNMsetdefstream(m->model, VLF_WRITE, out) != 0 ||
+        TRNMsetdefstream(m->model, VLF_ERROR, err) != 0)
+        return 13;
+    return TRNM_RT_OK;
+}
+
+int vljobs_setdefstream2(TRNMcontext *ctx, void *)
+{
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    int selector = TRNM_POP_INT(ctx);
+    const char *name = TRNM_POP_STRING(ctx);
+    if (check_loaded(ctx, m) != 0)
+        return TRNM_RT_ERROR;
+    return TRNMsetdefstream(m->model, selector, name) != 0 ? 13 : TRNM_RT_OK;
+}
+
+int vljobs_getrmtid(TRNMcontext *ctx, void *)
+{
+    (void)TRNM_POP_REF(ctx);
+    TRNM_PUSH_INT(ctx, -1); /* local models have no remote id */
+    return TRNM_RT_OK;
+}
+
+int vljobs_getnode(TRNMcontext *ctx, void *)
+{
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    TRNM_PUSH_INT(ctx, m && m->model ? 0 : -1); /* this process, node 0 without a router */
+    return TRNM_RT_OK;
+}
+
+/* ---- End of a run and release of a context */
+
+/* Asks every running submodel to stop, waiting in rounds for their ends;
+ * the events queued meanwhile are dropped. Gives up after the bounded
+ * number of rounds. */
+static void stop_submodels(TRNMcontext *ctx, vljobs_ctx *c)
+{
+    for (int round = 0; round < VLJOBS_STOPROUNDS; round++) {
+        plat_lock_enter(&c->qlock);
+        int running = c->nbrunning;
+        for (jobmodel *m = c->models; m && running; m = m->next)
+            if (m->status == RT_RUNNING && m->model)
+                TRNMtermrunmod(m->model);
+        if (running)
+            plat_event_reset(&c->qevent);
+        plat_lock_leave(&c->qlock);
+        if (!running)
+            break;
+        plat_event_wait(&c->qevent, VLJOBS_STOPSTEP_MS);
+    }
+}
+
+void vljobs_endrun(TRNMcontext *ctx, void *libctx, int)
+{
+    vljobs_ctx *c = (vljobs_ctx *)libctx;
+    if (!c)
+        return;
+    stop_submodels(ctx, c);
+    plat_lock_enter(&c->qlock);
+    int running = c->nbrunning;
+    plat_lock_leave(&c->qlock);
+    if (running == 0) {
+        vljobs_dropevents(c);
+        for (jobmodel *m = c->models; m; m = m->next)
+            release_local(ctx, m);
+    } else {
+        vljobs_error(ctx, "JOBS: Submodel(s) still running!\n");
+    }
+    if (c->parentmodel) {
+        vljobs_ctx *owner = c->parentmodel->owner;
+        plat_lock_enter(&owner->qlock);
+        c->parentmodel->subctx = nullptr;
+        plat_lock_leave(&owner->qlock);
+    }
+}
+
+int vljobs_releasemodels(TRNMcontext *ctx, vljobs_ctx *c)
+{
+    stop_submodels(ctx, c);
+    while (jobmodel *m = c->models) {
+        if (release_local(ctx, m) != 0)
+            return -1;
+        c->models = m->next;
+        free_model(m);
+    }
+    return 0;
+}
