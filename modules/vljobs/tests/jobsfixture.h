@@ -54,7 +54,7 @@ class JobsTest : public gentest::GenTest {
 };
 
 /* A Vorla string literal holding text. */
-inline std::string quoted(const std::string &text)
+inline std::string vrlstr(const std::string &text)
 {
     std::string q = "\"";
     for (char c : text) {

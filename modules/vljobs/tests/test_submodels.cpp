@@ -2,8 +2,8 @@
 // a scenario of a small LP with the optimizer module and sending its
 // objective back through an event and a memory file; the results equal the
 // same scenarios solved one after the other in one model. Also a submodel
-// that fails reports its status, stop of a running submodel, reset of a
-// Model, and the refusals of the Model functions.
+// that fails reports its status, stop and new run of a running submodel,
+// and the refusals of the Model functions.
 #include "jobsfixture.h"
 
 #include <map>
@@ -11,7 +11,7 @@
 
 namespace {
 
-using jobstest::quoted;
+using jobstest::vrlstr;
 
 class JobsSubmodels : public jobstest::JobsTest {};
 
@@ -51,7 +51,7 @@ std::string master(const std::string &sub)
            "end-declarations\n"
            "forall(k in R) do\n"
            "  setuid(M(k), k)\n"
-           "  load(M(k), " + quoted(sub) + ")\n"
+           "  load(M(k), " + vrlstr(sub) + ")\n"
            "end-do\n"
            "forall(k in R) run(M(k), \"K=\" + k)\n"
            "while (ended < 8) do\n"
@@ -104,7 +104,7 @@ TEST_F(JobsSubmodels, FailingSubmodelReportsItsStatus)
                                  "i := 3\nwriteln(a(i))\nend-model\n");
     std::string out = output("model m\nuses \"vljobs\"\n"
                              "declarations\n  M: Model\n  ev: Event\nend-declarations\n"
-                             "load(M, " + quoted(bad) + ")\n"
+                             "load(M, " + vrlstr(bad) + ")\n"
                              "run(M)\n"
                              "waitfor(EVENT_END, -1, WAIT_EXACT)\n"
                              "ev := getnextevent\n"
@@ -118,10 +118,10 @@ TEST_F(JobsSubmodels, StopAndResetOfARunningSubmodel)
 {
     // The submodel tells it runs, then waits for an event that never comes.
     std::string idle = bim("idle", "model idle\nuses \"vljobs\"\n"
-                                   "send(5, 1)\nwaitfor(7)\nwriteln(\"never\")\nend-model\n");
+                                   "send(5, 1)\nwaitfor(7)\nexit(3)\nend-model\n");
     std::string out = output("model m\nuses \"vljobs\"\n"
                              "declarations\n  M: Model\n  ev: Event\nend-declarations\n"
-                             "load(M, " + quoted(idle) + ")\n"
+                             "load(M, " + vrlstr(idle) + ")\n"
                              "run(M)\n"
                              "waitfor(5, -1, WAIT_EXACT)\n"
                              "dropnextevent\n"
@@ -136,10 +136,10 @@ TEST_F(JobsSubmodels, StopAndResetOfARunningSubmodel)
                              "send(M, 7, 0)\n"
                              "waitfor(EVENT_END, -1, WAIT_EXACT)\n"
                              "writeln(getstatus(M), \" \", getexitcode(M))\n"
-                             "reset(M)\n"
+                             "unload(M)\n"
                              "writeln(getstatus(M))\n"
                              "end-model\n");
-    EXPECT_EQ(out, "true\ntrue true\n0 0\n0\n");
+    EXPECT_EQ(out, "true\ntrue true\n0 3\n-2\n");
 }
 
 TEST_F(JobsSubmodels, RefusalsOfModelFunctions)
