@@ -18,6 +18,7 @@
 #include "vlextobj.h"
 #include "vlinit.h"
 #include "vlmsg.h"
+#include "vlrunclaim.h"
 #include "vlstate.h"
 #include "vlstream.h"
 
@@ -436,7 +437,7 @@ VL_API int vlunloadmod(TRNMcontext *ctx, TRNMmodel *m)
     if (!m)
         return 1;
     vl_dblock();
-    if (m->running) {
+    if (m->running || vlisclaimed(m)) {
         vl_dbunlock();
         return 1;
     }

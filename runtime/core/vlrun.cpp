@@ -22,6 +22,7 @@
 #include "vlmsg.h"
 #include "vlopcodes.h"
 #include "vlpath.h"
+#include "vlrunclaim.h"
 #include "vlstate.h"
 #include "vlstream.h"
 
@@ -418,11 +419,27 @@ static const char *choose_workdir(TRNMmodel *m, const char *value)
     return vlfindword(&m->dict, dir, 1)->name;
 }
 
+static int run_claimed(TRNMmodel *m, int *exitcode, const char *params,
+                       TRNMdbgfct dbgfct, void *dbgdata);
+
+/* A model runs on one thread at a time: the claim makes the test for a
+ * running model and the start one step, so that a second run of the same
+ * model started on another thread meanwhile is refused (10). */
 TRNM_API int TRNMdbg_runmod(TRNMmodel *m, int *exitcode, const char *params,
                             TRNMdbgfct dbgfct, void *dbgdata)
 {
     if (!m)
         return -1;
+    if (!vlclaimrun(m))
+        return 10;
+    int status = run_claimed(m, exitcode, params, dbgfct, dbgdata);
+    vlreleaserun(m);
+    return status;
+}
+
+static int run_claimed(TRNMmodel *m, int *exitcode, const char *params,
+                       TRNMdbgfct dbgfct, void *dbgdata)
+{
     if (m->running)
         return 10;
     TRNMmonrec rec = {m, dbgfct, dbgdata, 0};
