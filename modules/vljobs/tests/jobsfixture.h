@@ -58,6 +58,10 @@ inline std::string vrlstr(const std::string &text)
 {
     std::string q = "\"";
     for (char c : text) {
+        if (c == '\n') {
+            q += "\\n";
+            continue;
+        }
         if (c == '"' || c == '\\')
             q += '\\';
         q += c;
