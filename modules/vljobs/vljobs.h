@@ -38,7 +38,7 @@ typedef struct vliodriver vliodriver;
 
 /* How long the release of a running Model waits for its thread at most:
  * rounds of a stop request and a wait of VLJOBS_STOPSTEP_MS. */
-#define VLJOBS_STOPROUNDS 100
+#define VLJOBS_STOPROUNDS 50
 #define VLJOBS_STOPSTEP_MS 100
 
 /* ---- Events */

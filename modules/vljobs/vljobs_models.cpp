@@ -590,7 +590,6 @@ void vljobs_endrun(TRNMcontext *ctx, void *libctx, int)
 
 int vljobs_releasemodels(TRNMcontext *ctx, vljobs_ctx *c)
 {
-    stop_submodels(ctx, c);
     while (jobmodel *m = c->models) {
         if (release_local(ctx, m) != 0)
             return -1;
