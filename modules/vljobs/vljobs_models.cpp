@@ -185,12 +185,17 @@ void Model_delete(TRNMcontext *ctx, void *libctx, void *obj, int)
 int Model_tostr(TRNMcontext *, void *, void *obj, char *buf, int size, int)
 {
     jobmodel *m = (jobmodel *)obj;
-    int number = -1;
+    int number = -1, status = 0, exitcode = 0;
     if (m && m->model)
         TRNMgetmodprop(m->model, 1, &number);
+    if (m) {
+        plat_lock_enter(&m->owner->qlock);
+        status = m->status;
+        exitcode = m->exitcode;
+        plat_lock_leave(&m->owner->qlock);
+    }
     return snprintf(buf, (size_t)size, "id:%3d status:%3d exit:%3d model: %p/%d", m ? m->id : 0,
-                    m ? status_of(m) : 0, m ? m->exitcode : 0, m ? (void *)m->model : nullptr,
-                    number);
+                    status, exitcode, m ? (void *)m->model : nullptr, number);
 }
 
 int Model_copy(TRNMcontext *ctx, void *, void *target, void *source, int type)
