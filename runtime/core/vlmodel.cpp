@@ -20,6 +20,7 @@
 #include "vlmsg.h"
 #include "vlstate.h"
 #include "vlstream.h"
+#include "vltemps.h"
 
 static TRNMmodel *g_models; /* head: the highest number first */
 static const vlmodelmodops *g_modops;
@@ -191,6 +192,7 @@ void vlfreemodelrec(TRNMmodel *m)
     delprobtable(m);
     if (m->streams)
         closeallstreams(m);
+    vltemps_forget(m);
     vldeldico(&m->dict);
     vlclearmeman(&m->valmem1);
     vlclearmeman(&m->valmem2);
@@ -409,6 +411,7 @@ TRNM_API void TRNMresetmod(TRNMmodel *m)
     if (m->loadmark)
         vlfreemem(&m->own, m->loadmark);
     clear_run_words(m);
+    vltemps_forget(m);
     vldicoreset(&m->dict, 1);
 }
 
