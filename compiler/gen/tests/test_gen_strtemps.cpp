@@ -5,10 +5,13 @@
  * string (global, local of a subroutine that is running, dense and dynamic
  * array, set, list, record field, module function) keeps its text, and
  * keeps its address: strings compare by address, so a text given back and
- * made again elsewhere would compare unequal.
+ * made again elsewhere would compare unequal. A module may keep the
+ * texts it is given until the end of the run.
  */
 #include "genfixture.h"
 
+#include "trnm_ni.h"
+#include "vldso.h"
 #include "vltemps.h"
 
 using namespace gentest;
@@ -151,6 +154,49 @@ end-model
     EXPECT_EQ(out, "glob1 arr2 dyn3 {`set4',`set5'} [`list6'] rec7 recs8 local9\n"
                    "truetruetruetruetruetruetruetruetrue\n");
     EXPECT_GT(collections, 5u);
+}
+
+/* A module that keeps the text it is given and hands it back later. */
+const char *g_kept = nullptr;
+
+int kp_keep(TRNMcontext *ctx, void *)
+{
+    g_kept = TRNM_POP_STRING(ctx);
+    return 0;
+}
+
+int kp_kept(TRNMcontext *ctx, void *)
+{
+    TRNM_PUSH_STRING(ctx, g_kept);
+    return 0;
+}
+
+int kp_init(TRNMnifct, int *interver, int *libver, TRNMdsointer **interf)
+{
+    static TRNMdsofct f[] = {
+        {"kpkeep", 1000, TRNM_TYP_NOT, 1, "s", kp_keep},
+        {"kpkept", 1001, TRNM_TYP_STRING, 0, "", kp_kept},
+    };
+    static TRNMdsointer in = {0, nullptr, 2, f, 0, nullptr, 0, nullptr};
+    *interver = TRNM_NIVERS;
+    *libver = TRNM_MKVER(1, 0, 0);
+    *interf = &in;
+    return 0;
+}
+
+TEST_F(GenStrTemps, ModulesKeepTheTextsTheyAreGiven)
+{
+    ASSERT_EQ(TRNMregstatdso("kpmod", kp_init), 0);
+    g_kept = nullptr;
+    const char *src = R"(model t
+uses "kpmod"
+declarations t: string end-declarations
+kpkeep("kept" + 1 + "." + strfmt(2.5, 4, 1))
+forall(i in 1..30000) t := "churn " + i + "/" + strfmt(i * 1.5, 10, 3)
+writeln(kpkept, " ", kpkept = "kept1." + strfmt(2.5, 4, 1))
+end-model
+)";
+    EXPECT_EQ(run_and_look(src, "", [](TRNMmodel *) {}), "kept1. 2.5 true\n");
 }
 
 } // namespace
