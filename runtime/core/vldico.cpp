@@ -6,7 +6,9 @@
  * Every bucket is kept by decreasing level, the newest entry first among
  * equals, so that a lookup takes the first match. Entries and text copies
  * come from the dictionary's recycling memory manager; texts are padded to
- * a multiple of 4 bytes.
+ * a multiple of 4 bytes. Temporary strings of a run (VLLEV_TEMP) are the
+ * only entries given back one by one, by the run's collection (vltemps.h);
+ * no exported function ever hands one out as a temporary.
  */
 #include "vldico.h"
 
