@@ -6,7 +6,9 @@
  * Every bucket is kept by decreasing level, the newest entry first among
  * equals, so that a lookup takes the first match. Entries and text copies
  * come from the dictionary's recycling memory manager; texts are padded to
- * a multiple of 4 bytes.
+ * a multiple of 4 bytes. Temporary strings of a run (VLLEV_TEMP) are the
+ * only entries given back one by one, by the run's collection (vltemps.h);
+ * no exported function ever hands one out as a temporary.
  */
 #include "vldico.h"
 
@@ -204,6 +206,8 @@ VL_API int vldeldico(dico *d)
 
 /* ---- Find-or-insert ----------------------------------------------------- */
 
+static htentry **find_link(htentry **head, const htentry *e);
+
 /* name equals the n bytes of a text that holds no zero byte. */
 static int same_name(const char *name, const char *text, uint32_t n)
 {
@@ -219,7 +223,16 @@ static const char *copy_text(dico *d, const char *text, uint32_t n)
     return copy;
 }
 
-static htentry *insert(dico *d, const char *text, uint32_t n, int level)
+static htentry *lookup(dico *d, const char *text, uint32_t n, uint32_t hash)
+{
+    for (htentry *e = d->buckets[hash & (d->nbuckets - 1)]; e; e = e->next)
+        if (same_name(e->name, text, n))
+            return e;
+    return nullptr;
+}
+
+/* hash: the hash of the visible text (the bytes before a zero byte). */
+static htentry *insert(dico *d, const char *text, uint32_t n, int level, uint32_t hash)
 {
     if (d->nentries >= d->threshold)
         grow(d);
@@ -233,7 +246,7 @@ static htentry *insert(dico *d, const char *text, uint32_t n, int level)
     }
     /* A text holding a zero byte is placed by the bytes before it, which is
      * all that strlen sees of the name when the table grows. */
-    link_by_level(bucket_of(d, e->name, (uint32_t)strnlen(e->name, n)), e);
+    link_by_level(&d->buckets[hash & (d->nbuckets - 1)], e);
     d->nentries++;
     return e;
 }
@@ -244,19 +257,46 @@ VL_API htentry *vlfindstring(dico *d, const char *text, int length, int level)
         return &empty_entry;
     uint32_t n = (uint32_t)length;
     uint32_t visible = (uint32_t)strnlen(text, n);
+    uint32_t hash = vldico_hash(text, visible);
     /* A text with a zero byte inside never equals a zero-terminated name:
      * only texts without one are looked up. */
     if (visible == n) {
-        uint32_t h = vldico_hash(text, n);
-        for (htentry *e = d->buckets[h & (d->nbuckets - 1)]; e; e = e->next)
-            if (same_name(e->name, text, n))
-                return e;
+        htentry *e = lookup(d, text, n, hash);
+        if (e) {
+            vldico_keep(e); /* whoever asked may keep the text */
+            return e;
+        }
     }
     if (level == VLLEV_LOOKUP)
         return nullptr;
     if (level == VLLEV_INPLACE && visible != n)
         level = 0; /* the caller's text would not read back as itself */
-    return insert(d, text, n, level);
+    return insert(d, text, n, level, hash);
+}
+
+htentry *vldico_findtemp(dico *d, const char *text, uint32_t n, int *fresh)
+{
+    *fresh = 0;
+    if (memchr(text, 0, n))
+        return vlfindstring(d, text, (int)n, 1);
+    uint32_t hash = vldico_hash(text, n);
+    htentry *e = lookup(d, text, n, hash);
+    if (e)
+        return e;
+    *fresh = 1;
+    return insert(d, text, n, VLLEV_TEMP, hash);
+}
+
+void vldico_droptemp(dico *d, htentry *e)
+{
+    uint32_t n = (uint32_t)strlen(e->name);
+    htentry **link = find_link(bucket_of(d, e->name, n), e);
+    if (!link)
+        internal_error("droptemp", "entry not found");
+    *link = e->next;
+    d->nentries--;
+    vlrecyclemem(&d->mem, (void *)e->name, (n + 4) & ~3u);
+    vlrecyclemem(&d->mem, e, ENTRYBYTES);
 }
 
 VL_API htentry *vlfindword(dico *d, const char *name, int level)
@@ -271,8 +311,10 @@ VL_API htentry *vlfastfindword(dico *d, const char *name)
     if (!d || !d->buckets || !name || !*name)
         return nullptr;
     for (htentry *e = *bucket_of(d, name, (uint32_t)strlen(name)); e; e = e->next)
-        if (e->name == name)
+        if (e->name == name) {
+            vldico_keep(e);
             return e;
+        }
     return nullptr;
 }
 
@@ -609,9 +651,14 @@ VL_API htentry *vlgetnexthte(dico *d, int *cursor, htentry *previous)
 {
     if (!d || !d->buckets)
         return nullptr;
+    htentry *e;
     if (!previous || *cursor < 0 || (uint32_t)*cursor >= d->nbuckets)
-        return first_from(d, cursor, 0);
-    if (previous->next)
-        return previous->next;
-    return first_from(d, cursor, (uint32_t)*cursor + 1);
+        e = first_from(d, cursor, 0);
+    else if (previous->next)
+        e = previous->next;
+    else
+        e = first_from(d, cursor, (uint32_t)*cursor + 1);
+    if (e)
+        vldico_keep(e);
+    return e;
 }

@@ -46,6 +46,11 @@ typedef struct dico {
 #define VLLEV_INPLACE (-1)    /* lookup functions: insert the caller's text,
                                  which must be zero-terminated and outlive
                                  the dictionary */
+/* The level of a temporary string of a run: a text that a string built-in
+ * made and that only the run's own values can hold, so that it can be given
+ * back once none holds it (vltemps.h). Every exported lookup that meets such
+ * an entry makes it an ordinary string of level 1 before handing it out. */
+#define VLLEV_TEMP 0x40000000
 
 #define VLDICO_FIXED 2147483647
 
@@ -86,6 +91,21 @@ VL_API const char *vlstrcat(dico *d, const char *a, const char *b, int level);
 VL_API const char *vlstrdif(dico *d, const char *a, const char *b, int level);
 /* Iterates every entry; start with previous null. */
 VL_API htentry *vlgetnexthte(dico *d, int *cursor, htentry *previous);
+
+/* Find-or-insert of a temporary string: an absent text of n bytes without a
+ * zero byte is entered at VLLEV_TEMP and *fresh set to 1; a present one is
+ * returned as it is (*fresh 0). A text holding a zero byte is entered as an
+ * ordinary string of level 1. n must be above 0. */
+htentry *vldico_findtemp(dico *d, const char *text, uint32_t n, int *fresh);
+/* Unlinks a temporary entry and gives its entry and text back. */
+void vldico_droptemp(dico *d, htentry *e);
+/* A temporary entry becomes an ordinary string of level 1. Its place in
+ * the bucket stays: no other entry bears its name, so lookups find it. */
+static inline void vldico_keep(htentry *e)
+{
+    if (e->level == VLLEV_TEMP)
+        e->level = 1;
+}
 
 /* One mixing step of the text hash (also used by the hash maps). */
 static inline uint32_t vldico_mix(uint32_t h, uint32_t w)

@@ -30,6 +30,7 @@
 #include "vlmsg.h"
 #include "vlopcodes.h"
 #include "vlstream.h"
+#include "vltemps.h"
 
 int vlsdmax;
 
@@ -195,7 +196,9 @@ static int call_debugger(vlrun *R, int event, int lndx)
     TRNMcontext *ctx = R->ctx;
     ctx->savedlndx = lndx;
     ctx->lndx = lndx;
+    vltemps_keepall_if(R->model); /* a debugger may keep any text it sees */
     int answer = ctx->dbgfct(ctx->dbgdata, event, lndx);
+    vltemps_keepall_if(R->model);
     ctx->lndx = ctx->savedlndx;
     ctx->savedlndx = -1;
     return answer;
@@ -279,6 +282,7 @@ static void end_notify(vlrun *R, int status)
     if (!R->toplevel || !ctx->dbgfct || !(R->model->dbgflags & VLDBG_ENDNOTIFY))
         return;
     int lndx = status == VLST_END ? -1 : lndxofaddr(R->model, R->cur);
+    vltemps_keepall_if(R->model);
     ctx->dbgfct(ctx->dbgdata, status, lndx);
 }
 
@@ -456,7 +460,12 @@ static int op_builtin(vlrun *R, int n)
 {
     if (n >= VL_NBUILTINS || !vlbuiltins[n])
         return handle_status(R, VLST_UNKNOWN_INSTR);
-    return call_status(R, after_call(R, vlbuiltins[n](R->ctx)));
+    int st = call_status(R, after_call(R, vlbuiltins[n](R->ctx)));
+    /* Between two instructions of the main procedure nothing but the run's
+     * values holds a temporary string: the place to give back the others. */
+    if (!st && R->toplevel && vltemps_due(R->model))
+        vltemps_collect(R->ctx);
+    return st;
 }
 
 static int op_modfct(vlrun *R)
@@ -464,7 +473,12 @@ static int op_modfct(vlrun *R)
     void **pair = (void **)word_addr(*++R->ip);
     if (!pair || !pair[0])
         return handle_status(R, VLST_NULLREF);
-    return call_status(R, after_call(R, ((vlmodfct)pair[0])(R->ctx, pair[1])));
+    /* The module may keep the texts it is given or finds, and those made
+     * while it runs: they all stay until the end of the run. */
+    vltemps_keepall_if(R->model);
+    int st = after_call(R, ((vlmodfct)pair[0])(R->ctx, pair[1]));
+    vltemps_keepall_if(R->model);
+    return call_status(R, st);
 }
 
 static int op_inline(vlrun *R, int n)

@@ -21,6 +21,7 @@
 #include "vlrunclaim.h"
 #include "vlstate.h"
 #include "vlstream.h"
+#include "vltemps.h"
 
 static TRNMmodel *g_models; /* head: the highest number first */
 static const vlmodelmodops *g_modops;
@@ -192,6 +193,7 @@ void vlfreemodelrec(TRNMmodel *m)
     delprobtable(m);
     if (m->streams)
         closeallstreams(m);
+    vltemps_forget(m);
     vldeldico(&m->dict);
     vlclearmeman(&m->valmem1);
     vlclearmeman(&m->valmem2);
@@ -410,6 +412,7 @@ TRNM_API void TRNMresetmod(TRNMmodel *m)
     if (m->loadmark)
         vlfreemem(&m->own, m->loadmark);
     clear_run_words(m);
+    vltemps_forget(m);
     vldicoreset(&m->dict, 1);
 }
 

@@ -161,6 +161,7 @@ struct TRNMmodel {
     void *loadmark;          /* own memory's mark when loading finished */
     /* Kept by the data types though the list above does not name it. */
     void *mainprobs;         /* table of main problems */
+    void *temps;             /* the run's temporary strings (vltemps.h) */
 };
 
 /* ---- The run context ---------------------------------------------------------- */

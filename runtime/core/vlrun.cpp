@@ -25,6 +25,7 @@
 #include "vlrunclaim.h"
 #include "vlstate.h"
 #include "vlstream.h"
+#include "vltemps.h"
 
 #define RUN_PATHSIZE 1024
 #define RUN_ROOMCELLS 8   /* room for pushes on a stack made for a call */
@@ -742,7 +743,9 @@ int vlchkinterrupt(TRNMcontext *ctx)
         return VLSTOP_REQUEST;
     ctx->dbgframe = ctx->frame;
     ctx->savedlndx = ctx->lndx;
+    vltemps_keepall_if(m); /* a debugger may keep any text it sees */
     int answer = ctx->dbgfct(ctx->dbgdata, 15, ctx->savedlndx);
+    vltemps_keepall_if(m);
     ctx->lndx = ctx->savedlndx;
     ctx->savedlndx = -1;
     if (answer == -3) {

@@ -601,4 +601,86 @@ TEST(Dico, IterationVisitsEveryEntryOnce)
     EXPECT_EQ(vlgetnexthte(&none, &cursor, nullptr), nullptr);
 }
 
+/* Temporary strings: found again as themselves while they exist, made
+ * ordinary by every exported lookup, given back one by one (memory reused,
+ * other entries of the bucket untouched), and dropped like any run entry by
+ * the partial reset. */
+TEST(Dico, TemporaryStrings)
+{
+    Dict dict;
+    for (int i = 0; i < 50; i++)
+        dict.find(("m" + std::to_string(i)).c_str(), 0);
+    vldicosetpres(&dict.d);
+    int fresh = -1;
+    htentry *t = vldico_findtemp(&dict.d, "tmp1", 4, &fresh);
+    EXPECT_EQ(fresh, 1);
+    EXPECT_EQ(t->level, VLLEV_TEMP);
+    EXPECT_EQ(vldico_findtemp(&dict.d, "tmp1", 4, &fresh), t);
+    EXPECT_EQ(fresh, 0);
+    /* an ordinary string is found as it is */
+    htentry *m3 = dict.find("m3", VLLEV_LOOKUP);
+    EXPECT_EQ(vldico_findtemp(&dict.d, "m3", 2, &fresh), m3);
+    EXPECT_EQ(fresh, 0);
+    EXPECT_EQ(m3->level, 0);
+    /* a text with a zero byte inside is never a temporary */
+    htentry *z = vldico_findtemp(&dict.d, "a\0b", 3, &fresh);
+    EXPECT_EQ(fresh, 0);
+    EXPECT_EQ(z->level, 1);
+
+    /* every exported way to an entry makes it ordinary */
+    struct {
+        const char *what;
+        htentry *(*reach)(dico *, htentry *);
+    } ways[] = {
+        {"vlfindword", [](dico *d, htentry *e) { return vlfindword(d, e->name, 1); }},
+        {"lookup only", [](dico *d, htentry *e) { return vlfindword(d, e->name, VLLEV_LOOKUP); }},
+        {"vlfindstring", [](dico *d, htentry *e) {
+             return vlfindstring(d, e->name, (int)strlen(e->name), 0);
+         }},
+        {"vlfastfindword", [](dico *d, htentry *e) { return vlfastfindword(d, e->name); }},
+        {"vlstrcat", [](dico *d, htentry *e) {
+             return vlfastfindword(d, vlstrcat(d, e->name, "", 1)) == e
+                        ? e : vlfindword(d, vlstrcat(d, "", e->name, 1), VLLEV_LOOKUP);
+         }},
+        {"iteration", [](dico *d, htentry *e) {
+             int cursor = 0;
+             for (htentry *p = vlgetnexthte(d, &cursor, nullptr); p; p = vlgetnexthte(d, &cursor, p))
+                 if (p == e)
+                     return p;
+             return (htentry *)nullptr;
+         }},
+    };
+    int k = 0;
+    for (const auto &w : ways) {
+        std::string text = "way" + std::to_string(k++);
+        htentry *e = vldico_findtemp(&dict.d, text.c_str(), (uint32_t)text.size(), &fresh);
+        ASSERT_EQ(e->level, VLLEV_TEMP) << w.what;
+        EXPECT_EQ(w.reach(&dict.d, e), e) << w.what;
+        EXPECT_EQ(e->level, 1) << w.what;
+    }
+
+    /* given back: gone from its bucket, the others still found, and the
+     * memory of the next temporary of the same size is the same */
+    std::vector<std::string> texts = colliding(dict.d.nbuckets, 3);
+    std::vector<htentry *> es;
+    for (const std::string &x : texts)
+        es.push_back(vldico_findtemp(&dict.d, x.c_str(), (uint32_t)x.size(), &fresh));
+    int before = dict.d.nentries;
+    const char *name = es[1]->name;
+    vldico_droptemp(&dict.d, es[1]);
+    EXPECT_EQ(dict.d.nentries, before - 1);
+    EXPECT_EQ(dict.find(texts[1].c_str(), VLLEV_LOOKUP), nullptr);
+    EXPECT_EQ(dict.find(texts[0].c_str(), VLLEV_LOOKUP), es[0]);
+    EXPECT_EQ(dict.find(texts[2].c_str(), VLLEV_LOOKUP), es[2]);
+    htentry *again = vldico_findtemp(&dict.d, texts[1].c_str(), (uint32_t)texts[1].size(), &fresh);
+    EXPECT_EQ(fresh, 1);
+    EXPECT_EQ(again->name, name);
+
+    /* the partial reset drops temporaries and ordinary run strings alike */
+    vldicoreset(&dict.d, 1);
+    EXPECT_EQ(dict.d.nentries, 50);
+    EXPECT_EQ(dict.find("tmp1", VLLEV_LOOKUP), nullptr);
+    EXPECT_EQ(dict.find("m3", VLLEV_LOOKUP), m3);
+}
+
 } // namespace

@@ -11,6 +11,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <random>
+
 using namespace bitest;
 
 namespace {
@@ -212,6 +214,60 @@ TEST_F(Strings, WidthConversionsMatchTheCLibrary)
     push_r(-INFINITY);
     EXPECT_EQ(text(call(strfmtr2).s), "-inf");
     ctx->top = ctx->base;
+}
+
+/* The fixed-point text made without the C library is the library's, digit
+ * for digit: exact ties (round half to even on the binary value), values
+ * just beside a tie, negative zero and negatives that round to zero, the
+ * largest scaled values it takes, and random values of every magnitude;
+ * what it does not take it leaves (-1). */
+TEST_F(Strings, FixedPointTextMatchesTheCLibrary)
+{
+    char got[128], want[128];
+    auto same = [&](int w, int p, double x) {
+        int n = vlfixtext(got, sizeof got, w, p, x);
+        int m = snprintf(want, sizeof want, "%*.*f", w, p, x);
+        if (n < 0)
+            return ::testing::AssertionFailure() << "refused " << w << " " << p << " " << x;
+        if (n != m || strcmp(got, want) != 0)
+            return ::testing::AssertionFailure() << got << " against " << want << " for %" << w
+                                                 << "." << p << "f of " << x;
+        return ::testing::AssertionSuccess();
+    };
+    double special[] = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, -0.001, 1e-9, 0.045,
+                        1.005, 2.675, 999999.995, 4503599.6270370495, 123456789.0};
+    for (double x : special)
+        for (int p = 0; p <= 9; p++)
+            for (int w : {0, 12, -12}) {
+                if (fabs(x) * pow(10.0, p) >= 4503599627370496.0)
+                    continue;
+                EXPECT_TRUE(same(w, p, x));
+                EXPECT_TRUE(same(w, p, nextafter(x, INFINITY)));
+                EXPECT_TRUE(same(w, p, nextafter(x, -INFINITY)));
+            }
+    /* every tie k / 2^d below the limit goes to even */
+    for (int k = -200; k <= 200; k++)
+        for (int d = 1; d <= 6; d++)
+            for (int p = 0; p <= 4; p++)
+                EXPECT_TRUE(same(0, p, k / (double)(1 << d)));
+    std::mt19937_64 rng(2024);
+    std::uniform_real_distribution<double> mant(1.0, 10.0);
+    std::uniform_int_distribution<int> expo(-12, 14), prec(0, 9), sign(0, 1);
+    for (int i = 0; i < 20000; i++) {
+        int p = prec(rng);
+        double x = mant(rng) * pow(10.0, expo(rng)) * (sign(rng) ? -1 : 1);
+        if (fabs(x) * pow(10.0, p) >= 4503599627370496.0)
+            continue;
+        ASSERT_TRUE(same(7, p, x));
+    }
+    /* left to the library */
+    EXPECT_EQ(vlfixtext(got, sizeof got, 0, 10, 1.0), -1);
+    EXPECT_EQ(vlfixtext(got, sizeof got, 0, 2, 1e15), -1);
+    EXPECT_EQ(vlfixtext(got, sizeof got, 0, 2, NAN), -1);
+    EXPECT_EQ(vlfixtext(got, sizeof got, 0, 2, -INFINITY), -1);
+    EXPECT_EQ(vlfixtext(got, 5, 0, 2, 12.5), -1);  /* "12.50" needs 6 bytes */
+    EXPECT_EQ(vlfixtext(got, 6, 0, 2, 12.5), 5);
+    EXPECT_STREQ(got, "12.50");
 }
 
 TEST_F(Strings, HugeWidthsAndPrecisionsAreRefused)

@@ -10,6 +10,7 @@
 #ifndef VORLA_VLBISERV_H
 #define VORLA_VLBISERV_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "vlmodel.h"
@@ -37,6 +38,12 @@ int vlutf8count(const char *text, int n);
  * zero tolerance of 0 printed as 0. The buffer (size >= 5) is always
  * terminated; the length, or -1 when the text was cut (slot 126). */
 int vlfmtreal(TRNMcontext *ctx, char *buf, int size, const char *fmt, double value);
+
+/* ---- Fixed-point text of a real (vlfixtext.cpp) -------------------------- */
+/* What snprintf(buf, size, "%*.*f", width, prec, x) writes, for a finite x
+ * with prec at most 9 and |x| * 10^prec below 2^52 when it fits in size:
+ * its length; -1 (nothing promised in buf) for every other case. */
+int vlfixtext(char *buf, size_t size, int width, int prec, double x);
 
 /* ---- Formatted output (vlprintfmt.cpp) ---------------------------------- */
 /* One 32-bit value printed with a format of one conversion through

@@ -19,6 +19,7 @@
 #include "vlbiserv.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
+#include "vltemps.h"
 
 #define EXT_TEXTBUF 512
 #define EXT_MAXTEXT 0x3FFFFFFF /* a to-text length beyond this is a failure */
@@ -182,6 +183,7 @@ int scstr2extype(TRNMcontext *ctx)
     if (!obj)
         return VLST_ERROR;
     TRNMtypfromstr fromstr = (TRNMtypfromstr)te->fromstr;
+    vltemps_keep(ctx, text); /* the module may keep the text */
     if (fromstr(ctx, vlextlibctx(te), obj, text ? text : "", typnum, nullptr) != 0) {
         delete_object(ctx, te, obj, typnum); /* nobody holds it */
         return VLST_ERROR;

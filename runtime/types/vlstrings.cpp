@@ -1,7 +1,10 @@
 /*
  * String built-ins 90-101 and the interning entries of modules (slots 57
  * and 121). Strings are texts stored in the model's dictionary, the null
- * reference being the empty string; results are stored at level 1. Lengths,
+ * reference being the empty string. The texts that modules intern are
+ * ordinary strings of level 1, kept until the end of the run; the new texts
+ * that the built-ins make are temporaries, given back once no value of the
+ * run holds them (vltemps.h). Lengths,
  * positions and widths count UTF-8 characters: a byte below 0x80 is one
  * character, a byte from 0x80 up starts one that also takes the
  * continuation bytes following it.
@@ -19,6 +22,7 @@
 #include "vlbiserv.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
+#include "vltemps.h"
 
 #define VLSTR_MAXLEN (1 << 24)
 #define REALTEXT_SIZE 512
@@ -37,6 +41,12 @@ const char *vldictstring(TRNMcontext *ctx, const char *text, int length)
     if (!ctx || !ctx->model || !text || length <= 0)
         return nullptr;
     return vlfindstring(&ctx->model->dict, text, length, 1)->name;
+}
+
+/* A new text of a built-in: a temporary string of the run. */
+static const char *made_text(TRNMcontext *ctx, const char *text, int length)
+{
+    return vltempstring(ctx, text, length);
 }
 
 /* ---- UTF-8 characters ------------------------------------------------------ */
@@ -130,30 +140,74 @@ int scsubstr(TRNMcontext *ctx)
     if (!*from)
         return text_result(ctx, 3, nullptr);
     const char *to = skip_chars(from, j - k);
-    return text_result(ctx, 3, vldictstring(ctx, from, (int)(to - from)));
+    return text_result(ctx, 3, made_text(ctx, from, (int)(to - from)));
 }
 
-/* 91: text a, text b: b followed by a. */
+/* The texts a and b joined, as vlstrcat joins them: b when a is the empty
+ * string, a when b is. */
+static const char *joined(TRNMcontext *ctx, const char *a, const char *b)
+{
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    size_t la = strlen(a), lb = strlen(b);
+    char local[1024];
+    char *buf = la + lb <= (size_t)INT32_MAX ? text_buffer(local, sizeof local, la + lb) : nullptr;
+    if (!buf) {
+        vlerror(ctx, VLE_NOMEM); /* fatal */
+        abort();
+    }
+    memcpy(buf, a, la);
+    memcpy(buf + la, b, lb);
+    const char *r = made_text(ctx, buf, (int)(la + lb));
+    release_buffer(buf, local);
+    return r;
+}
+
+/* 91: text a, text b: the second cell followed by the top one. */
 int scstrcat(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    const char *r = vlstrcat(&ctx->model->dict, t[-1].s, t[0].s, 1);
-    return text_result(ctx, 2, r);
+    return text_result(ctx, 2, joined(ctx, t[-1].s, t[0].s));
 }
 
-/* 92: text a, text b: b without a trailing a. */
+/* 92: the second cell without the top one at its end, as vlstrdif cuts:
+ * the empty string for the same text, the second cell unchanged when it
+ * does not end with the top one. */
 int scstrdif(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    const char *r = vlstrdif(&ctx->model->dict, t[-1].s, t[0].s, 1);
-    return text_result(ctx, 2, r);
+    const char *a = t[-1].s, *b = t[0].s;
+    if (!a || a == b)
+        return text_result(ctx, 2, nullptr);
+    if (!b)
+        return text_result(ctx, 2, a);
+    size_t la = strlen(a), lb = strlen(b);
+    if (lb >= la || memcmp(a + la - lb, b, lb) != 0)
+        return text_result(ctx, 2, a);
+    return text_result(ctx, 2, made_text(ctx, a, (int)(la - lb)));
+}
+
+/* The decimal digits of v at the end of a 12-byte buffer: their start. */
+static char *decimal(char *end, int32_t v)
+{
+    uint32_t u = v < 0 ? 0u - (uint32_t)v : (uint32_t)v;
+    char *p = end;
+    do {
+        *--p = (char)('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (v < 0)
+        *--p = '-';
+    return p;
 }
 
 int scint2str(TRNMcontext *ctx)
 {
-    char buf[16];
-    snprintf(buf, sizeof buf, "%d", ctx->top->i);
-    return text_result(ctx, 1, vldictword(ctx, buf));
+    char buf[12];
+    char *p = decimal(buf + sizeof buf, ctx->top->i);
+    return text_result(ctx, 1, made_text(ctx, p, (int)(buf + sizeof buf - p)));
 }
 
 /* The real as text with the run's real format into a 512-byte buffer. */
@@ -163,7 +217,7 @@ static int real_text(TRNMcontext *ctx, const char *builtin, double x, const char
     int n = vlfmtreal(ctx, buf, sizeof buf, nullptr, x);
     if (n < 0 || n >= REALTEXT_SIZE)
         return too_long(ctx, builtin);
-    *out = vldictstring(ctx, buf, n);
+    *out = made_text(ctx, buf, n);
     return 0;
 }
 
@@ -176,7 +230,8 @@ int scdbl2str(TRNMcontext *ctx)
 
 int scbool2str(TRNMcontext *ctx)
 {
-    return text_result(ctx, 1, vldictword(ctx, ctx->top->i ? "true" : "false"));
+    const char *text = ctx->top->i ? "true" : "false";
+    return text_result(ctx, 1, made_text(ctx, text, (int)strlen(text)));
 }
 
 int scstr2bool(TRNMcontext *ctx)
@@ -208,7 +263,7 @@ int scstrfmt(TRNMcontext *ctx)
     memset(w > 0 ? buf : buf + bytes, ' ', (size_t)pad);
     if (bytes)
         memcpy(text, s, (size_t)bytes);
-    const char *r = vldictstring(ctx, buf, (int)total);
+    const char *r = made_text(ctx, buf, (int)total);
     release_buffer(buf, local);
     return text_result(ctx, 2, r);
 }
@@ -218,7 +273,23 @@ int scstrfmt(TRNMcontext *ctx)
  * reported error. */
 static int print_with_width(char *buf, size_t size, int w, int32_t v)
 {
-    return snprintf(buf, size, "%*d", w, v);
+    char text[12];
+    char *p = decimal(text + sizeof text, v);
+    size_t n = (size_t)(text + sizeof text - p);
+    size_t width = (size_t)magnitude(w);
+    size_t total = n > width ? n : width;
+    if (total >= size)
+        return (int)total; /* what does not fit is refused by the caller */
+    size_t pad = total - n;
+    if (w < 0) {
+        memcpy(buf, p, n);
+        memset(buf + n, ' ', pad);
+    } else {
+        memset(buf, ' ', pad);
+        memcpy(buf + pad, p, n);
+    }
+    buf[total] = '\0';
+    return (int)total;
 }
 
 static int print_with_width(char *buf, size_t size, int w, double v)
@@ -243,7 +314,7 @@ static int print_width(TRNMcontext *ctx, const char *builtin, int32_t w, T v, si
     if (n < 0 || (size_t)n >= size)
         status = too_long(ctx, builtin);
     else
-        *out = vldictstring(ctx, buf, n);
+        *out = made_text(ctx, buf, n);
     release_buffer(buf, local);
     return status;
 }
@@ -289,12 +360,14 @@ int strfmtr2(TRNMcontext *ctx)
     char *buf = text_buffer(local, sizeof local, size);
     if (!buf)
         return too_long(ctx, "strfmtr2");
-    int n = snprintf(buf, size, "%*.*f", (int)w, (int)prec, x);
+    int n = vlfixtext(buf, size, (int)w, (int)prec, x);
+    if (n < 0)
+        n = snprintf(buf, size, "%*.*f", (int)w, (int)prec, x);
     int status = 0;
     if (n < 0 || (size_t)n >= size)
         status = too_long(ctx, "strfmtr2");
     else
-        text = vldictstring(ctx, buf, n);
+        text = made_text(ctx, buf, n);
     release_buffer(buf, local);
     return status ? status : text_result(ctx, 3, text);
 }
