@@ -415,7 +415,10 @@ static lccell *negate(TRNMcontext *ctx, trnsctx *tc, lccell *a)
 }
 
 /* Operand forms by signature letter: 'c' a constraint made into a leaf,
- * 'l' a logctr taken over, 'k' a logctr copied. */
+ * 'l' a logctr taken over, 'k' a logctr copied. The compiler releases the
+ * temporaries it passes to module functions after the call, so every
+ * logctr operand is copied ('k'): taking one over would leave the
+ * compiler releasing the result, and would change a model's variable. */
 static lccell *operand(TRNMcontext *ctx, trnsctx *tc, char form, void *v, int *ok)
 {
     if (form == 'c') {
@@ -485,10 +488,8 @@ int vltrns_lc_statement(TRNMcontext *ctx, void *libctx)
         badparam(ctx, "asstat");
         return TRNM_RT_ERROR;
     }
-    if (!o->a) {
-        unref(ctx, tc, o);
-        return TRNM_RT_OK;
-    }
+    if (!o->a)
+        return TRNM_RT_OK; /* empty: no trace; the caller releases its temporary */
     trnsprob *rec = current(ctx, tc);
     if (rec)
         state(rec, o);
@@ -553,11 +554,11 @@ int vltrns_lc_assignctr(TRNMcontext *ctx, void *libctx)
     return assign_root(ctx, tc, d, root);
 }
 
-int vltrns_lc_and_ll(TRNMcontext *ctx, void *l) { return binary_op(ctx, l, K_AND, 'l', 'l'); }
-int vltrns_lc_and_cl(TRNMcontext *ctx, void *l) { return binary_op(ctx, l, K_AND, 'c', 'l'); }
+int vltrns_lc_and_ll(TRNMcontext *ctx, void *l) { return binary_op(ctx, l, K_AND, 'k', 'k'); }
+int vltrns_lc_and_cl(TRNMcontext *ctx, void *l) { return binary_op(ctx, l, K_AND, 'c', 'k'); }
 int vltrns_lc_and_cc(TRNMcontext *ctx, void *l) { return binary_op(ctx, l, K_AND, 'c', 'c'); }
-int vltrns_lc_or_ll(TRNMcontext *ctx, void *l) { return binary_op(ctx, l, K_OR, 'l', 'l'); }
-int vltrns_lc_or_cl(TRNMcontext *ctx, void *l) { return binary_op(ctx, l, K_OR, 'c', 'l'); }
+int vltrns_lc_or_ll(TRNMcontext *ctx, void *l) { return binary_op(ctx, l, K_OR, 'k', 'k'); }
+int vltrns_lc_or_cl(TRNMcontext *ctx, void *l) { return binary_op(ctx, l, K_OR, 'c', 'k'); }
 int vltrns_lc_or_cc(TRNMcontext *ctx, void *l) { return binary_op(ctx, l, K_OR, 'c', 'c'); }
 int vltrns_lc_impl_ll(TRNMcontext *ctx, void *l) { return binary_op(ctx, l, K_IMPL, 'k', 'k'); }
 int vltrns_lc_impl_cl(TRNMcontext *ctx, void *l) { return binary_op(ctx, l, K_IMPL, 'c', 'k'); }
@@ -579,7 +580,7 @@ static int not_op(TRNMcontext *ctx, void *libctx, char form)
     return r ? TRNM_RT_OK : TRNM_RT_ERROR;
 }
 
-int vltrns_lc_not_l(TRNMcontext *ctx, void *l) { return not_op(ctx, l, 'l'); }
+int vltrns_lc_not_l(TRNMcontext *ctx, void *l) { return not_op(ctx, l, 'k'); }
 int vltrns_lc_not_c(TRNMcontext *ctx, void *l) { return not_op(ctx, l, 'c'); }
 
 int vltrns_lc_indicator(TRNMcontext *ctx, void *libctx)

@@ -232,6 +232,10 @@ TEST_F(VltrnsLogctr, CombinationsNeedTrnsPostAndThenSolveLikeHandLinearised)
          "L1 := implies(implies(a >= 1, b >= 1), d >= 1)\n",
          "declarations\n  w: mpvar\nend-declarations\nw is_binary\n"
          "w >= 1 - a\nw >= b\nd >= w\n"},
+        {"and, or, not", "L1 := ((a >= 1) or (b >= 1)) and not(c >= 1)\n", "a + b >= 1\nc <= 0\n"},
+        {"not of an or", "L1 := not((a >= 1) or (d >= 1))\n", "a <= 0\nd <= 0\n"},
+        {"an anonymous or written as a statement", "(c >= 1) or (d >= 2)\nc <= 0\n",
+         "c + 0.5*d >= 1\nc <= 0\n"},
         {"two stated, one hidden",
          "L1 := implies(c >= 1, d >= 2)\nL2 := xor(a >= 1, c >= 1)\nsethidden(L2, true)\n",
          "d - 2*c >= 0\n"},
