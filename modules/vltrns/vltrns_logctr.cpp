@@ -906,7 +906,9 @@ int vltrns_postlogctrs(TRNMcontext *ctx, trnsctx *tc, trnsprob *rec, TRNMmpvar *
  * row with a sense; 0 or the optimizer's refusal. */
 int vltrns_loadindicators(TRNMcontext *ctx, trnsprob *rec)
 {
-    if (rec->nindrows == 0)
+    /* negative: the rows are hidden again and this load only changed the
+     * objective, so the optimizer keeps the indicators it was given */
+    if (rec->nindrows <= 0)
         return 0;
     std::vector<int> rows, cols, senses;
     int skipped = 0, ncols = vltrns_intattr(rec->activeprob, ATT_ORIGCOLS);

@@ -289,8 +289,21 @@ static int solve_compat(TRNMcontext *ctx, trnsprob *rec, int flags, int loadrc)
     TRNSgetintattrib(p, ATT_MIPSTATUS, &mipst);
     if (rec->ismip && !(flags & OPT_NIG) && mipst != 2 && !(flags & OPT_GLB))
         TRNSinitglobal(p);
+    vltrns_dropenum(rec);
     setstatus(ctx, 1, 0);
     int rc;
+    if (!(flags & OPT_LIN) && rec->ismip && (flags & OPT_ENUM)) {
+        rc = vltrns_enumerate(ctx, rec);
+        rec->solstatus = 0;
+        trnsprob_flushmsgs(rec);
+        vltrns_callhook(tc, ctx, p, HOOK_MIPAFTER);
+        if (rc || status_after_mip(rec, 0, &status, &obj))
+            return 2;
+        setstatus(ctx, status, obj);
+        if ((rec->solstatus & SOL_MIP) && vltrns_selectsol(ctx, rec, 1) != 0)
+            return 3;
+        return 0;
+    }
     if ((flags & OPT_LIN) || !rec->ismip) {
         vltrns_callhook(tc, ctx, p, HOOK_LPBEFORE);
         rc = TRNSlpoptimize(p, letters);

@@ -312,10 +312,10 @@ TEST_F(VltrnsLogctr, EnumerationSelectsPoolSolutions)
     std::sort(best.rbegin(), best.rend());
     std::string out = output(trnsmodel(
         "declarations\n  J = 1..6\n  W, V: array(J) of integer\n  x: array(J) of mpvar\n"
-        "end-declarations\n"
+        "  Cap: linctr\nend-declarations\n"
         "W :: [5, 7, 4, 3, 6, 2]\nV :: [8, 11, 6, 5, 9, 3]\n"
         "forall(j in J) x(j) is_binary\n"
-        "sum(j in J) W(j) * x(j) <= 13\n"
+        "Cap := sum(j in J) W(j) * x(j) <= 13\n"
         "setparam(\"trns_enummaxsol\", 4)\n"
         "writeln(getparam(\"trns_enumsols\"))\n"
         "maximize(TRNS_ENUM, sum(j in J) V(j) * x(j))\n"
@@ -323,11 +323,40 @@ TEST_F(VltrnsLogctr, EnumerationSelectsPoolSolutions)
         "forall(k in 1..4) do\n"
         "  selectsol(k)\n"
         "  writeln(getobjval, \" \", sum(j in J) V(j) * getsol(x(j)))\n"
-        "end-do\n"));
+        "end-do\n"
+        "writeln(getslack(Cap), \" \", getdual(Cap))\n"));
     std::string expect = "-1\n4 " + std::to_string(best[0]) + "\n";
     for (int k = 0; k < 4; ++k)
         expect += std::to_string(best[k]) + " " + std::to_string(best[k]) + "\n";
+    expect += "0 0\n";  /* a selected solution has no row values */
     EXPECT_EQ(out, expect);
+    /* the flags around TRNS_ENUM: alone on a MIP, with another option,
+     * in the compatibility mode, with maximum 0 (never culled: every
+     * feasible assignment held), and on an LP (dropped) */
+    const char *knap =
+        "declarations\n  J = 1..6\n  W, V: array(J) of integer\n  x: array(J) of mpvar\n"
+        "end-declarations\n"
+        "W :: [5, 7, 4, 3, 6, 2]\nV :: [8, 11, 6, 5, 9, 3]\n"
+        "sum(j in J) W(j) * x(j) <= 13\n";
+    const std::string bin = "forall(j in J) x(j) is_binary\n";
+    struct Flags {
+        const char *setup, *flags;
+        int held;
+    } flag_cases[] = {
+        {"setparam(\"trns_enummaxsol\", 3)\n", "TRNS_ENUM + TRNS_BAR", 3},
+        {"setparam(\"trns_enummaxsol\", 2)\n", "TRNS_ENUM + TRNS_TOP", 2},
+        {"setparam(\"trns_enummaxsol\", 0)\n", "TRNS_ENUM", (int)best.size()},
+        {"forall(j in J) x(j) <= 1\nsetparam(\"trns_enummaxsol\", 3)\n", "TRNS_ENUM", -1},
+    };
+    for (const Flags &f : flag_cases) {
+        bool lp = f.held < 0;
+        std::string o = output(trnsmodel(std::string(knap) + (lp ? "" : bin) + f.setup +
+                                         "maximize(" + f.flags +
+                                         ", sum(j in J) V(j) * x(j))\n"
+                                         "writeln(getparam(\"trns_enumsols\"))\n"));
+        EXPECT_EQ(o.substr(o.rfind('\n', o.size() - 2) + 1), std::to_string(f.held) + "\n")
+            << f.flags << "\n" << o;
+    }
     const char *enum_model =
         "declarations\n  x, y: mpvar\nend-declarations\n"
         "x is_binary\ny is_binary\nx + y <= 1\nmaximize(TRNS_ENUM, x + 2*y)\n";
