@@ -550,6 +550,12 @@ TRNS_API int TRNSgetdirs(TRNSprob p, int *n, int *ent, int *prio, char *dir, dou
 TRNS_API int TRNSloadmodelcuts(TRNSprob p, int n, const int *rows);
 TRNS_API int TRNSloaddelayedrows(TRNSprob p, int n, const int *rows);
 TRNS_API int TRNSloadsecurevecs(TRNSprob p, int nr, int nc, const int *rows, const int *cols);
+/* Indicator rows: row rows[k] must hold only while the binary column
+ * cols[k] is 1 (senses[k] 1) or 0 (-1); sense 0 clears the row's indicator.
+ * The MIP search enforces them (see README); a load drops them. */
+TRNS_API int TRNSsetindicators(TRNSprob p, int n, const int *rows, const int *cols,
+                               const int *senses);
+TRNS_API int TRNSgetindicators(TRNSprob p, int *n, int *rows, int *cols, int *senses, int room);
 /* Fixes the entities at the values of the incumbent (round != 0: rounded). */
 TRNS_API int TRNSfixglobals(TRNSprob p, int round);
 

@@ -115,6 +115,7 @@ struct trns_prob_s {
    * search's callback bridge (trns_search.cpp, null outside a search). */
   struct TrnsStarts *starts = nullptr;
   struct TrnsBridge *bridge = nullptr;
+  struct TrnsIndic *indic = nullptr;   /* indicator rows (trns_indic.cpp) */
 };
 
 /* trns_init.cpp */

@@ -5,6 +5,7 @@
  * keep their bounds within 0 and 1; quadratic terms are kept with the smaller
  * column first and duplicates summed. */
 #include "trns_internal.h"
+#include "trns_indic.h"
 #include "trns_cuts.h"
 
 #include "ClpSimplex.hpp"
@@ -87,6 +88,7 @@ int trns_load_matrix(TRNSprob p, TrnsMatrix &m) {
   p->loaded = true;
   trns_clear_results(p);
   trns_dirs_drop(p);  /* directives belong to the problem they were given for */
+  trns_indic_drop(p);
   trns_sync_lp(p);
   return 0;
 }

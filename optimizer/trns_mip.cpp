@@ -11,6 +11,7 @@
  * stopped (by TRNSinterrupt, a log callback or a limit) never reports
  * optimality; TRNSglobal continues with the incumbent as a start. */
 #include "trns_internal.h"
+#include "trns_indic.h"
 #include "trns_mippre.h"
 #include "trns_search.h"
 
@@ -393,6 +394,7 @@ static int trns_run_search(TRNSprob p) {
 /* Root LP, then the search unless 'l' or the root decides it. */
 static int trns_run_mip(TRNSprob p, const char *flags, bool rootDone) {
   if (int rc = trns_unsupported_entities(p)) return rc;
+  if (trns_indic_count(p)) return trns_indic_search(p, flags);  /* a rewritten copy */
   if (trns_column_without_values(p)) {
     p->mipstatus = TRNS_MIP_INFEAS;
     return 0;

@@ -3,6 +3,7 @@
  * controls, callbacks and file access; results are not copied) and the problem name
  * that file functions use when they get no file name. */
 #include "trns_internal.h"
+#include "trns_indic.h"
 #include "trns_cuts.h"
 #include "trns_search.h"
 
@@ -58,6 +59,7 @@ extern "C" TRNS_API int TRNSdestroyprob(TRNSprob p) {
   trns_analysis_drop(p);
   trns_cuts_free(p);
   trns_dirs_drop(p);
+  trns_indic_drop(p);
   trns_starts_drop(p);
   delete p->lp;
   delete p->handler;
@@ -91,6 +93,7 @@ extern "C" TRNS_API int TRNScopyprob(TRNSprob dest, TRNSprob src,
     if (name && *name) dest->name = name;
     else trns_set_default_name(dest);
     if (!rc) trns_dirs_copy(dest, src);
+    if (!rc) trns_indic_copy(dest, src);
     return rc;
   });
 }

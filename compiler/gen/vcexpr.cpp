@@ -66,6 +66,9 @@ static int binop_type(vcgen *g, const vf_node *e)
 {
     if (!kid_ok(e, 2))
         return VT_ERR;
+    int mt = vc_modlogictypeof(g, e); /* and/or of a module's values */
+    if (mt != VT_NONE)
+        return mt;
     int lt = vc_lintypeof(g, e);
     if (lt != VT_NONE)
         return lt;
@@ -111,6 +114,9 @@ static int unop_type(vcgen *g, const vf_node *e)
 {
     if (!kid_ok(e, 1))
         return VT_ERR;
+    int mt = vc_modlogictypeof(g, e); /* not of a module's value */
+    if (mt != VT_NONE)
+        return mt;
     int lt = vc_lintypeof(g, e);
     if (lt != VT_NONE)
         return lt;
@@ -528,7 +534,8 @@ static int chainable(vcgen *g, const vf_node *e, int *r)
     for (const char *o : ops)
         known |= is(e, o);
     vcconst c;
-    if (!known || vc_lintypeof(g, e) != VT_NONE || vc_fold(g, e, &c))
+    if (!known || vc_lintypeof(g, e) != VT_NONE || vc_fold(g, e, &c) ||
+        vc_modlogictypeof(g, e) != VT_NONE)
         return 0;
     int t = vc_typeof(g, e);
     if (t == VT_ERR || vc_objcmptypeof(g, e) != VT_NONE)
@@ -577,6 +584,8 @@ static int binop_one(vcgen *g, const vf_node *e)
         vc_pushconst(g, &c);
         return c.type;
     }
+    if (vc_modlogictypeof(g, e) != VT_NONE)
+        return vc_modlogic(g, e);
     int r = binop_type(g, e);
     if (r == VT_ERR)
         return binop_error(g, e);
@@ -604,6 +613,8 @@ static int unop(vcgen *g, const vf_node *e)
     }
     if (!kid_ok(e, 1))
         return VT_ERR;
+    if (vc_modlogictypeof(g, e) != VT_NONE)
+        return vc_modlogic(g, e);
     if (vc_lintypeof(g, e) != VT_NONE)
         return vc_linexpr(g, e);
     int a = vc_expr(g, e->kids[0]);

@@ -362,6 +362,12 @@ int vc_modtypeof(vcgen *g, const vf_node *call);
  * (getsize of a module's object), no message otherwise. */
 int vc_modaccepts(vcgen *g, const vf_node *call);
 int vc_modcall(vcgen *g, const vf_node *call, int asstmt);
+/* vcmodlogic.cpp: and, or, not on module values or linear constraints
+ * through a used module's operators; VT_NONE when they do not apply. */
+int vc_modlogictypeof(vcgen *g, const vf_node *e);
+int vc_modlogic(vcgen *g, const vf_node *e);
+/* Such an expression as a statement: 1 when compiled (the module's "@_"). */
+int vc_modlogicstmt(vcgen *g, const vf_node *e);
 /* Module control parameters: 1 when found (number, type word with access
  * bits 0x1000 read, 0x2000 write, module index). */
 int vc_modparam(vcgen *g, const char *name, int *number, int *type, int *mod);

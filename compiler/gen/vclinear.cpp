@@ -96,6 +96,9 @@ static int binop_lintype(vcgen *g, const vf_node *e)
     /* membership in a set of variables or constraints is a set operator */
     if (is(e, "in") || is(e, "not in"))
         return VT_NONE;
+    /* and/or of constraints are logical operators of a module */
+    if (is(e, "and") || is(e, "or"))
+        return VT_NONE;
     int a = vc_typeof(g, e->kids[0]), b = vc_typeof(g, e->kids[1]);
     if (!islin(a) && !islin(b))
         return VT_NONE;

@@ -170,6 +170,10 @@ static int result_of(vcgen *g, int mod, const vms_function &f)
 {
     if (f.result == VMS_EXTN)
         return vc_objmodtype(g, mod, f.sig.result_tname); /* a new object */
+    /* a decision variable or constraint result is borrowed from the
+     * module (it holds the object): no count taken, none released */
+    if (f.result == VMS_MPVAR || f.result == VMS_LINCTR)
+        return f.result;
     return f.result >= VMS_NONE && f.result <= VMS_BOOL ? f.result : VT_ERR;
 }
 

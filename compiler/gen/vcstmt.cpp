@@ -368,6 +368,8 @@ static void call_stmt(vcgen *g, const vf_node *s)
     if (!e)
         return;
     if (e->kind != N_CALL && e->kind != N_IDENT) {
+        if (vc_modlogicstmt(g, e))
+            return;
         if (vc_ctrstmt(g, e))
             return;
         if (vc_expr(g, e) != VT_ERR)

@@ -119,6 +119,15 @@ typedef struct trnsmsg {
 /* Number of optimizer callbacks a model can bind (vltrns_cb.cpp). */
 #define VLTRNS_NBCB 19
 
+/* A four-word cell of the logical-constraint pool (vltrns_logctr.cpp):
+ * an object (state word, root, row entries, next stated), a node (kind in
+ * the top four bits, auxiliary variable, left, right) or a generated row
+ * (sense, variable, constraint, next). */
+typedef struct lccell {
+    uint32_t w0;
+    void *a, *b, *c;
+} lccell;
+
 /* The module's record of one problem of a model. */
 typedef struct trnsprob {
     struct trnsctx *owner;
@@ -161,6 +170,18 @@ typedef struct trnsprob {
     struct trnsmodcut *modcuts;
     int32_t nmodcuts;
     void *securevars, *securectrs, *delayedrows;
+    /* logical constraints (vltrns_logctr.cpp): stated objects newest
+     * first, changed since the last expansion, the object under
+     * expansion, the rows counted for the load (negative once hidden) */
+    lccell *logctrs;
+    int32_t logctrs_changed;
+    lccell *postctr;
+    int32_t nindrows;
+    /* the last enumeration (vltrns_enum.cpp): enumerator, pool, the
+     * selected solution (0 none) */
+    struct trns_mse_s *mse;
+    struct trns_msp_s *msp;
+    int32_t selsol;
 } trnsprob;
 
 /* A basis table: entry words (object reference | status), sorted. */
@@ -192,6 +213,8 @@ typedef struct trnsctx {
     trnsbasis *bases;          /* live bases, newest first */
     struct trnssol *sols;      /* live solutions, newest first (vltrns_sol.cpp) */
     struct trnssolcache *solcache; /* dense copy of one solution, or null */
+    struct lcblock *lcblocks;  /* the logical-constraint cell pool */
+    lccell *lcfree;
 } trnsctx;
 
 /* ---- Module globals (vltrns_frame.cpp) ---------------------------------------- */
@@ -286,6 +309,9 @@ int vltrns_loadmatrix(TRNMcontext *ctx, void *handle, void *desc);
 void vltrns_releasesol(TRNMcontext *ctx, void *handle);
 double vltrns_colvalue(TRNMcontext *ctx, void *handle, int kind, int col);
 double vltrns_rowvalue(TRNMcontext *ctx, void *handle, int kind, int row);
+/* The four cached solution arrays, allocated at the optimizer's counts
+ * when absent; 0, or 1 after a message. */
+int vltrns_ensurearrays(TRNMcontext *ctx, trnsprob *rec);
 /* Frees the cached solution state; keep_qobj is unused without vlquad. */
 void vltrns_clearsol(TRNMcontext *ctx, trnsprob *rec);
 /* Semi-continuous entities with a positive lower bound (in place). */
@@ -567,5 +593,66 @@ int vltrns_writeprob_dirs(TRNMcontext *ctx, void *libctx);
 int vltrns_readdirs(TRNMcontext *ctx, void *libctx);
 int vltrns_savestate(TRNMcontext *ctx, void *libctx);
 int vltrns_savestate2(TRNMcontext *ctx, void *libctx);
+
+/* ---- Logical constraints (vltrns_logctr.cpp) ---------------------------------- */
+void *logctr_create(TRNMcontext *ctx, void *libctx, void *ref, int typnum);
+void logctr_delete(TRNMcontext *ctx, void *libctx, void *obj, int typnum);
+int logctr_copy(TRNMcontext *ctx, void *libctx, void *dst, void *src, int typnum);
+void vltrns_dellogexpr(TRNMcontext *ctx, trnsctx *tc, lccell *node);
+/* Frees the cell pool (context release). */
+void vltrns_freecells(trnsctx *tc);
+/* Expansion before a load: 0, or 1 package missing, 2 merge failure, 11
+ * out of memory, or the result of trns_post. *list is the zero-terminated
+ * extra-column list, *owned whether it may be released (it becomes 1 when
+ * a merged list replaces it). */
+int vltrns_postlogctrs(TRNMcontext *ctx, trnsctx *tc, trnsprob *rec, TRNMmpvar **list, int *owned);
+void vltrns_hidelogrows(TRNMcontext *ctx, trnsprob *rec);
+int vltrns_loadindicators(TRNMcontext *ctx, trnsprob *rec);
+void vltrns_detachlogctrs(TRNMcontext *ctx, trnsprob *rec);
+int vltrns_lc_dup(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_fromctr(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_statement(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_assign(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_assignctr(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_and_ll(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_and_cl(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_and_cc(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_or_ll(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_or_cl(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_or_cc(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_not_l(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_not_c(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_impl_ll(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_impl_cl(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_impl_lc(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_impl_cc(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_indicator(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_xor_ll(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_xor_cl(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_xor_lc(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_xor_cc(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_sethidden(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_ishidden(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_gettype(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_gety(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_getlct(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_getleft(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_getright(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_addctr(TRNMcontext *ctx, void *libctx);
+int vltrns_lc_addindic(TRNMcontext *ctx, void *libctx);
+
+/* ---- Enumerated solutions (vltrns_enum.cpp) ------------------------------------- */
+/* The enumeration of the driver: 0, 1 when enumerator or pool cannot be
+ * made, or the optimizer's refusal. */
+int vltrns_enumerate(TRNMcontext *ctx, trnsprob *rec);
+/* Destroys pool and enumerator, forgets the selected solution. */
+void vltrns_dropenum(trnsprob *rec);
+/* Makes solution n of the last enumeration current; 0, or 1 after a message. */
+int vltrns_selectsol(TRNMcontext *ctx, trnsprob *rec, int n);
+int vltrns_selectsol_f(TRNMcontext *ctx, void *libctx);
+int vltrns_cullsols(struct trns_mse_s *e, TRNSprob p, struct trns_msp_s *s, void *data,
+                    int *maxsol, double A, double B, int word, int *flag, int *result);
+/* Solutions held by the last enumeration, -1 without one. */
+int vltrns_enumsols(trnsprob *rec);
 
 #endif

@@ -155,6 +155,8 @@ static TRNMdsotyp types[] = {
      basis_compare},
     {"mpproblem.trns", 2, TRNM_DTYP_PROB | TRNM_DTYP_COPY1, trnsprob_create, trnsprob_delete,
      nullptr, nullptr, trnsprob_copy, nullptr},
+    {"logctr", 3, TRNM_DTYP_RFCNT, logctr_create, logctr_delete, nullptr, nullptr, logctr_copy,
+     nullptr},
     {"mpsol", 4, TRNM_DTYP_RFCNT, mpsol_create, mpsol_delete, nullptr, nullptr, mpsol_copy,
      mpsol_compare},
 };
@@ -298,6 +300,11 @@ static trnsctx *create_context(TRNMcontext *ctx)
 
 static void release_context(TRNMcontext *ctx, trnsctx *tc)
 {
+    /* the run has released the objects the cells refer to */
+    for (trnsprob *r = tc->probs; r; r = r == &tc->mainprob ? nullptr : r->next)
+        r->logctrs = nullptr;
+    tc->mainprob.logctrs = nullptr;
+    vltrns_freecells(tc);
     vltrns_freebases(tc);
     vltrns_freesols(tc);
     vltrns_dropdecls(tc);

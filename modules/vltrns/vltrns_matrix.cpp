@@ -33,6 +33,7 @@ void vltrns_clearsol(TRNMcontext *ctx, trnsprob *rec)
     rec->solstatus = 0;
     rec->lastsolve = -1;
     vltrns_dropmaps(rec, 1);
+    vltrns_dropenum(rec);
 }
 
 void vltrns_releasesol(TRNMcontext *ctx, void *handle)
@@ -42,7 +43,7 @@ void vltrns_releasesol(TRNMcontext *ctx, void *handle)
 }
 
 /* The four arrays, sized by the optimizer's current counts; 0 or 1. */
-static int ensure_arrays(TRNMcontext *ctx, trnsprob *rec)
+int vltrns_ensurearrays(TRNMcontext *ctx, trnsprob *rec)
 {
     if (rec->colvals)
         return 0;
@@ -82,7 +83,7 @@ static void fill_arrays(trnsprob *rec)
 static double *values_of(TRNMcontext *ctx, trnsprob *rec, uint32_t bit)
 {
     if (!(rec->solstatus & bit)) {
-        if (ensure_arrays(ctx, rec))
+        if (vltrns_ensurearrays(ctx, rec))
             return nullptr;
         fill_arrays(rec);
     }
@@ -342,6 +343,8 @@ int vltrns_loadmatrix(TRNMcontext *ctx, void *handle, void *desc)
     if (rc != 0)
         return rc;
     if ((rc = vltrns_loadextras(ctx, rec)) != 0)
+        return rc;
+    if ((rc = vltrns_loadindicators(ctx, rec)) != 0)
         return rc;
     vltrns_callhook(rec->owner, ctx, rec->activeprob, HOOK_LOADDONE);
     return 0;

@@ -180,9 +180,18 @@ static void choose_options(TRNMcontext *ctx, trnsprob *rec, int *flags, char *le
         }
     }
     if (f & OPT_ENUM) {
-        /* Solution enumeration is not available: the search runs alone. */
-        verbose_note(rec, ctx, "TRNS: Option %s ignored.\n", "TRNS_ENUM", nullptr);
-        f &= ~OPT_ENUM;
+        if (!rec->ismip) {
+            verbose_note(rec, ctx, "TRNS: Option %s ignored (problem is not a MIP).\n",
+                         "TRNS_ENUM", nullptr);
+            f &= ~OPT_ENUM;
+        } else {
+            if (f != OPT_ENUM)
+                verbose_note(rec, ctx,
+                             "TRNS: Option %s cannot be combined with other options. "
+                             "Considering %s only.\n", "TRNS_ENUM", "TRNS_ENUM");
+            f = OPT_ENUM;
+            n = 0;
+        }
     }
     static const struct { int bit; char letter; } algs[] = {
         {OPT_BAR, 'b'}, {OPT_DUAL, 'd'}, {OPT_NET, 'n'}, {OPT_PRI, 'p'}};
@@ -207,8 +216,17 @@ static int solve(TRNMcontext *ctx, trnsprob *rec, int flags, int maxim, const ch
     int cont = flags & OPT_CONT;
     if (!cont && (presolve_state(rec) & 16))
         TRNSpostsolve(p);
+    vltrns_dropenum(rec);
     setstatus(ctx, 1, 0);
     int rc = 0;
+    if (flags == OPT_ENUM && rec->ismip) {
+        rec->lastsolve = maxim;
+        rc = vltrns_enumerate(ctx, rec);
+        rec->solstatus = 0;
+        trnsprob_flushmsgs(rec);
+        vltrns_callhook(tc, ctx, p, HOOK_MIPAFTER);
+        return rc ? 2 : status_after_mip(rec, 0, status, obj);
+    }
     if ((flags & OPT_LIN) || !rec->ismip) {
         rec->lastsolve = 16 | maxim;
         vltrns_callhook(tc, ctx, p, HOOK_LPBEFORE);
@@ -271,8 +289,21 @@ static int solve_compat(TRNMcontext *ctx, trnsprob *rec, int flags, int loadrc)
     TRNSgetintattrib(p, ATT_MIPSTATUS, &mipst);
     if (rec->ismip && !(flags & OPT_NIG) && mipst != 2 && !(flags & OPT_GLB))
         TRNSinitglobal(p);
+    vltrns_dropenum(rec);
     setstatus(ctx, 1, 0);
     int rc;
+    if (!(flags & OPT_LIN) && rec->ismip && (flags & OPT_ENUM)) {
+        rc = vltrns_enumerate(ctx, rec);
+        rec->solstatus = 0;
+        trnsprob_flushmsgs(rec);
+        vltrns_callhook(tc, ctx, p, HOOK_MIPAFTER);
+        if (rc || status_after_mip(rec, 0, &status, &obj))
+            return 2;
+        setstatus(ctx, status, obj);
+        if ((rec->solstatus & SOL_MIP) && vltrns_selectsol(ctx, rec, 1) != 0)
+            return 3;
+        return 0;
+    }
     if ((flags & OPT_LIN) || !rec->ismip) {
         vltrns_callhook(tc, ctx, p, HOOK_LPBEFORE);
         rc = TRNSlpoptimize(p, letters);
@@ -303,7 +334,19 @@ int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *
     rec->solstatus = 0;
     vltrns_mx->setsolverbinding(ctx, &vltrns_ops, rec);
     int reload = need_reload(ctx, rec, obj);
-    int loadrc = vltrns_mx->loadmat(ctx, obj, nullptr, reload, &vltrns_ops, rec);
+    TRNMmpvar *extra = nullptr;
+    int owned = 0;
+    int pf = vltrns_ni->vlgetprobflags(ctx);
+    if ((rec->logctrs && (reload || (pf & 0x30))) || rec->logctrs_changed) {
+        reload = 1;
+        if (vltrns_postlogctrs(ctx, tc, rec, &extra, &owned) != 0)
+            return 1;
+    }
+    int loadrc = vltrns_mx->loadmat(ctx, obj, (void **)extra, reload, &vltrns_ops, rec);
+    if (rec->nindrows > 0)
+        vltrns_hidelogrows(ctx, rec);
+    if (owned)
+        free(extra);
     if (loadrc < 0)
         return 1;
     if ((flags & (OPT_TOP | OPT_GLB | OPT_NIG)) || tc->compatmode)
@@ -331,6 +374,9 @@ int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *
     if (rc)
         return rc;
     setstatus(ctx, status, objval);
+    if (flags == OPT_ENUM && (rec->solstatus & SOL_MIP) && rec->mse &&
+        vltrns_selectsol(ctx, rec, 1) != 0)
+        return 3;
     return 0;
 }
 
@@ -616,6 +662,7 @@ TRNMdsofct vltrns_fcts[] = {
     {"isiisvalid", 1183, TRNM_TYP_BOOL, 1, "i", vltrns_isiisvalid},
     {"rejectintsol", 1184, TRNM_TYP_NOT, 0, "", vltrns_rejectintsol},
     {"setcbcutoff", 1185, TRNM_TYP_NOT, 1, "r", vltrns_setcbcutoff},
+    {"selectsol", 1186, TRNM_TYP_NOT, 1, "i", vltrns_selectsol_f},
     {"repairinfeas_deprec", 1187, TRNM_TYP_INT, 7, "Ac.rAc.rAv.rAv.rsrs", vltrns_repair4t_d},
     {"repairinfeas_deprec", 1188, TRNM_TYP_INT, 4, "Ac.rAc.rAv.rAv.r", vltrns_repair4_d},
     {"repairinfeas_deprec", 1189, TRNM_TYP_INT, 6, "srrrrr", vltrns_repairp_d},
@@ -668,6 +715,37 @@ TRNMdsofct vltrns_fcts[] = {
     {"@&", 1550, TRNM_TYP_EXTN, 1, "mpsol:|mpsol|", vltrns_sol_dup},
     {"@:", 1551, TRNM_TYP_NOT, 2, "|mpsol||mpsol|", vltrns_sol_assign},
     {"@=", 1552, TRNM_TYP_BOOL, 2, "|mpsol||mpsol|", vltrns_sol_eq},
+    {"@&", 1600, TRNM_TYP_EXTN, 1, "logctr:|logctr|", vltrns_lc_dup},
+    {"@&", 1601, TRNM_TYP_EXTN, 1, "logctr:c", vltrns_lc_fromctr},
+    {"@_", 1602, TRNM_TYP_NOT, 1, "|logctr|", vltrns_lc_statement},
+    {"@:", 1603, TRNM_TYP_NOT, 2, "|logctr||logctr|", vltrns_lc_assign},
+    {"@:", 1604, TRNM_TYP_NOT, 2, "|logctr|c", vltrns_lc_assignctr},
+    {"@a", 1605, TRNM_TYP_EXTN, 2, "logctr:|logctr||logctr|", vltrns_lc_and_ll},
+    {"@a", 1606, TRNM_TYP_EXTN, 2, "logctr:c|logctr|", vltrns_lc_and_cl},
+    {"@a", 1607, TRNM_TYP_EXTN, 2, "logctr:cc", vltrns_lc_and_cc},
+    {"@o", 1608, TRNM_TYP_EXTN, 2, "logctr:|logctr||logctr|", vltrns_lc_or_ll},
+    {"@o", 1609, TRNM_TYP_EXTN, 2, "logctr:c|logctr|", vltrns_lc_or_cl},
+    {"@o", 1610, TRNM_TYP_EXTN, 2, "logctr:cc", vltrns_lc_or_cc},
+    {"@n", 1611, TRNM_TYP_EXTN, 1, "logctr:|logctr|", vltrns_lc_not_l},
+    {"@n", 1612, TRNM_TYP_EXTN, 1, "logctr:c", vltrns_lc_not_c},
+    {"implies", 1613, TRNM_TYP_EXTN, 2, "logctr:|logctr||logctr|", vltrns_lc_impl_ll},
+    {"implies", 1614, TRNM_TYP_EXTN, 2, "logctr:c|logctr|", vltrns_lc_impl_cl},
+    {"implies", 1615, TRNM_TYP_EXTN, 2, "logctr:|logctr|c", vltrns_lc_impl_lc},
+    {"implies", 1616, TRNM_TYP_EXTN, 2, "logctr:cc", vltrns_lc_impl_cc},
+    {"indicator", 1617, TRNM_TYP_EXTN, 3, "logctr:ivc", vltrns_lc_indicator},
+    {"xor", 1618, TRNM_TYP_EXTN, 2, "logctr:|logctr||logctr|", vltrns_lc_xor_ll},
+    {"xor", 1619, TRNM_TYP_EXTN, 2, "logctr:c|logctr|", vltrns_lc_xor_cl},
+    {"xor", 1620, TRNM_TYP_EXTN, 2, "logctr:|logctr|c", vltrns_lc_xor_lc},
+    {"xor", 1621, TRNM_TYP_EXTN, 2, "logctr:cc", vltrns_lc_xor_cc},
+    {"sethidden", 1622, TRNM_TYP_NOT, 2, "|logctr|b", vltrns_lc_sethidden},
+    {"ishidden", 1623, TRNM_TYP_BOOL, 1, "|logctr|", vltrns_lc_ishidden},
+    {"gettype", 1700, TRNM_TYP_INT, 1, "|logctr|", vltrns_lc_gettype},
+    {"gety", 1701, TRNM_TYP_MPVAR, 1, "|logctr|", vltrns_lc_gety},
+    {"getlct", 1702, TRNM_TYP_LINCTR, 1, "|logctr|", vltrns_lc_getlct},
+    {"getleft", 1703, TRNM_TYP_EXTN, 1, "logctr:|logctr|", vltrns_lc_getleft},
+    {"getright", 1704, TRNM_TYP_EXTN, 1, "logctr:|logctr|", vltrns_lc_getright},
+    {"trns_addctr", 1710, TRNM_TYP_NOT, 1, "c", vltrns_lc_addctr},
+    {"trns_addindic", 1711, TRNM_TYP_NOT, 3, "ivc", vltrns_lc_addindic},
 };
 
 const int vltrns_nbfcts = (int)(sizeof vltrns_fcts / sizeof vltrns_fcts[0]);

@@ -169,13 +169,14 @@ static const char *hex_text(TRNMcontext *ctx, const void *p)
     return vltrns_ni->vldictword(ctx, buf);
 }
 
-static int read_iselsol(TRNMcontext *ctx, trnsctx *tc)
+/* Selects the solution the host's reference record names (its first
+ * integer), as selectsol does; -1 when there is none or it fails. */
+static int read_iselsol(TRNMcontext *ctx, trnsctx *tc, trnsprob *rec)
 {
     if (!tc->irefsln)
         return -1;
-    /* Solution enumeration is not available: no enumerator ever exists. */
-    vltrns_error(ctx, "TRNS: Solution enumeration has not been run yet.\n");
-    return -1;
+    int n = *(const int32_t *)tc->irefsln;
+    return vltrns_selectsol(ctx, rec, n) ? -1 : n;
 }
 
 static void get_module(TRNMcontext *ctx, trnsctx *tc, trnsprob *rec, int num, TRNMcell *c)
@@ -203,8 +204,8 @@ static void get_module(TRNMcontext *ctx, trnsctx *tc, trnsprob *rec, int num, TR
     case MP_ENUMMAXSOL: c->i = rec->enummaxsol; break;
     case MP_ENUMDUPLPOL: c->i = rec->enumduplpol; break;
     case MP_ENUMSTORSLAK: c->i = rec->enumstorslak; break;
-    case MP_ENUMSOLS: c->i = -1; break;
-    case MP_ISELSOL: c->i = read_iselsol(ctx, tc); break;
+    case MP_ENUMSOLS: c->i = vltrns_enumsols(rec); break;
+    case MP_ISELSOL: c->i = read_iselsol(ctx, tc, rec); break;
     case MP_FULLVERSION: c->s = vltrns_ni->vldictword(ctx, vltrns_libversion); break;
     case MP_TUNERMETHODFILE:
         c->s = read_text(ctx, rec->activeprob, CTL_TUNERMETHOD, TRNSgetstrcontrol);

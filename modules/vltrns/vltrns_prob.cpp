@@ -210,6 +210,7 @@ void vltrns_resetprob(TRNMcontext *ctx, trnsprob *rec)
         return;
     trnsprob_flushmsgs(rec);
     remove_tempfiles(ctx, rec->probname);
+    vltrns_detachlogctrs(ctx, rec);
     vltrns_cleardecls(ctx, rec);
     vltrns_clearsol(ctx, rec);
     vltrns_loadempty(ctx, rec);

@@ -12,6 +12,7 @@
  * the operation asked for, is reported instead of being called.
  */
 #include "vlextobj.h"
+#include "vllinexp.h"
 
 #include <stdint.h>
 
@@ -245,11 +246,27 @@ void vlsetctrcopy(vlctrcopyfct fn)
     g_ctrcopy = fn;
 }
 
+/* The type copy of a constraint when no other copy is registered:
+ * expression and type copied into target, which a pending constraint
+ * (a new one) attaches to the current problem. */
+static int ctr_typecopy(TRNMcontext *ctx, void *target, void *source)
+{
+    vllinctr *dst = (vllinctr *)target;
+    if (!dst)
+        return 1;
+    ctrassign(ctx, dst, (const vllinctr *)source);
+    if (CT_CODE(dst->type) <= CTR_EQ)
+        dst->type &= ~CT_UNARY; /* a copied single-variable row stays a row */
+    if ((dst->type & CT_PENDING) && CT_CODE(dst->type) != 0 && dst->exp)
+        return ctr_attach(ctx, dst, vlcurprob(ctx));
+    return ctr_changed(ctx, dst);
+}
+
 int vltypecopy(TRNMcontext *ctx, int type, void *target, void *source)
 {
     int code = type & 0xFFF;
     if (code == 6)
-        return g_ctrcopy ? g_ctrcopy(ctx, target, source) : 1;
+        return g_ctrcopy ? g_ctrcopy(ctx, target, source) : ctr_typecopy(ctx, target, source);
     vltypeentry *te = entry_of_code(ctx, type);
     if (!te || !te->copy)
         return 1;

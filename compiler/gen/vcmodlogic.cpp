@@ -1,0 +1,120 @@
+/*
+ * `and`, `or` and `not` on values of module types or on linear constraints
+ * (`(x >= 1) or (y >= 1)`, `not C`, `L1 and L2`): the used module's
+ * operators "@a", "@o" and "@n" (a module type such as the optimizer
+ * module's logical constraints), chosen and compiled exactly like a call
+ * of a module function with the operands as arguments. `and` and `or`
+ * also try the swapped operands, since a module lists one order of a
+ * mixed pair. Boolean operands never come here. Written as a statement,
+ * such an expression is handed to the module's "@_" (the module states it
+ * in the current problem).
+ */
+#include "vcint.h"
+
+#include <cstring>
+
+namespace {
+
+/* A call node of the operator on the operands, built on the stack: the
+ * code generator only reads nodes. */
+struct opcall {
+    vf_node ident{}, call{};
+    vf_node *kids[3] = {};
+};
+
+const char *op_name(const vf_node *e)
+{
+    if (e->kind == N_BINOP && !strcmp(e->text, "and"))
+        return "@a";
+    if (e->kind == N_BINOP && !strcmp(e->text, "or"))
+        return "@o";
+    if (e->kind == N_UNOP && !strcmp(e->text, "not"))
+        return "@n";
+    return nullptr;
+}
+
+void make_call(const vf_node *e, const char *name, bool swapped, opcall *c)
+{
+    c->ident.kind = N_IDENT;
+    c->ident.text = name;
+    c->ident.file = e->file;
+    c->ident.line = e->line;
+    c->ident.col = e->col;
+    c->call = c->ident;
+    c->call.kind = N_CALL;
+    c->call.text = "";
+    c->kids[0] = &c->ident;
+    int n = e->nkids < 2 ? e->nkids : 2;
+    for (int k = 0; k < n; k++)
+        c->kids[k + 1] = e->kids[swapped ? n - 1 - k : k];
+    c->call.nkids = n + 1;
+    c->call.kids = c->kids;
+}
+
+/* Whether an operand may be a logical operand of a module. */
+bool candidate(int t) { return t == VT_LINCTR || vc_isuser(t); }
+
+/* The call to compile (with swapped set when the other order fits), or
+ * false when the operator is not a module's. */
+bool choose(vcgen *g, const vf_node *e, opcall *c)
+{
+    const char *name = op_name(e);
+    if (!name || !vc_modhas(g, name) || e->nkids < 1)
+        return false;
+    bool any = false;
+    for (int k = 0; k < e->nkids && k < 2; k++) {
+        int t = vc_typeof(g, e->kids[k]);
+        if (t == VT_ERR)
+            return false;
+        any = any || candidate(t);
+    }
+    if (!any)
+        return false;
+    make_call(e, name, false, c);
+    if (e->nkids == 1 || vc_modaccepts(g, &c->call))
+        return true;
+    make_call(e, name, true, c);
+    if (vc_modaccepts(g, &c->call))
+        return true;
+    make_call(e, name, false, c); /* for the message */
+    return true;
+}
+
+} // namespace
+
+int vc_modlogictypeof(vcgen *g, const vf_node *e)
+{
+    opcall c;
+    if (!choose(g, e, &c))
+        return VT_NONE;
+    int t = vc_modtypeof(g, &c.call);
+    return t == VT_NONE ? VT_ERR : t;
+}
+
+int vc_modlogic(vcgen *g, const vf_node *e)
+{
+    opcall c;
+    choose(g, e, &c);
+    return vc_modcall(g, &c.call, 0);
+}
+
+int vc_modlogicstmt(vcgen *g, const vf_node *e)
+{
+    if (vc_modlogictypeof(g, e) == VT_NONE || !vc_modhas(g, "@_"))
+        return 0;
+    opcall c;
+    c.ident.kind = N_IDENT;
+    c.ident.text = "@_";
+    c.ident.file = e->file;
+    c.ident.line = e->line;
+    c.ident.col = e->col;
+    c.call = c.ident;
+    c.call.kind = N_CALL;
+    c.call.text = "";
+    c.kids[0] = &c.ident;
+    c.kids[1] = const_cast<vf_node *>(e);
+    c.call.nkids = 2;
+    c.call.kids = c.kids;
+    vc_modcall(g, &c.call, 1);
+    return 1;
+}

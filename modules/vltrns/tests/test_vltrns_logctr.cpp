@@ -1,0 +1,377 @@
+/*
+ * Logical constraints and enumerated solutions through models: indicator
+ * constraints (fixed-charge facility location with unbounded and bounded
+ * flows, on/off production with a minimum run) solve to the optimum of the
+ * same model written with explicit big-M rows and solved by the cbc
+ * command line; an indicator on a binary that no row uses still becomes a
+ * column; implications, exclusive or and negations without `trns_post`
+ * give the package message, and with a `trns_post` of the test's own
+ * (written in the language, walking the tree) solve to the optimum of a
+ * hand-linearised model; the walk functions and hiding; enumeration into
+ * the pool with `selectsol` and its edge cases.
+ */
+#include <cmath>
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "trnsfixture.h"
+
+using namespace trnstest;
+
+namespace {
+
+class VltrnsLogctr : public TrnsFileTest {
+  protected:
+    /* The cbc command line's optimum of an LP-format model text. */
+    double cbc(const std::string &lp)
+    {
+        std::string f = file("bigm.lp");
+        write_file(f, lp.c_str());
+        FILE *p = popen(("cbc " + f + " -solve -quit 2>/dev/null | grep '^Objective value:'").c_str(), "r");
+        if (!p)
+            return NAN;
+        char line[256] = "";
+        if (!fgets(line, sizeof line, p))
+            line[0] = 0;
+        pclose(p);
+        const char *colon = strrchr(line, ':');
+        return colon ? atof(colon + 1) : NAN;
+    }
+    double objval(const std::string &body)
+    {
+        std::string out = output(trnsmodel(body + "writeln(getprobstat, \" \", getobjval)\n"));
+        size_t sp = out.find(' ');
+        EXPECT_EQ(out.substr(0, sp), "2") << out;  /* TRNS_OPT */
+        return sp == std::string::npos ? NAN : atof(out.c_str() + sp + 1);
+    }
+};
+
+/* Facility location: 3 sites (fixed costs 40, 30, 45; capacities 12, 9,
+ * 15), 4 customers (demands 4, 5, 3, 6). A closed site ships nothing: the
+ * indicator (sense -1) on the site's flow row; `bound` caps each flow by
+ * its customer's demand (finite activity: big-M inside the optimizer),
+ * otherwise the flows are unbounded (the optimizer branches). */
+std::string facility(bool bound)
+{
+    return std::string("declarations\n"
+                       "  I = 1..3\n  J = 1..4\n"
+                       "  F: array(I) of real\n  Cap: array(I) of real\n  D: array(J) of real\n"
+                       "  C: array(I, J) of real\n"
+                       "  open: array(I) of mpvar\n  x: array(I, J) of mpvar\n"
+                       "  Closed: array(I) of logctr\n"
+                       "end-declarations\n"
+                       "F :: [40, 30, 45]\nCap :: [12, 9, 15]\nD :: [4, 5, 3, 6]\n"
+                       "C :: [2, 4, 5, 3,  6, 1, 2, 4,  3, 5, 1, 1]\n"
+                       "forall(i in I) open(i) is_binary\n"
+                       "forall(j in J) sum(i in I) x(i, j) = D(j)\n"
+                       "forall(i in I) sum(j in J) x(i, j) <= Cap(i)\n") +
+           (bound ? "forall(i in I, j in J) x(i, j) <= D(j)\n" : "") +
+           "forall(i in I) Closed(i) := indicator(-1, open(i), sum(j in J) x(i, j) <= 0)\n"
+           "minimize(sum(i in I) F(i) * open(i) + sum(i in I, j in J) C(i, j) * x(i, j))\n";
+}
+
+std::string facility_bigm(bool bound)
+{
+    const double F[3] = {40, 30, 45}, Cap[3] = {12, 9, 15}, D[4] = {4, 5, 3, 6};
+    const double C[3][4] = {{2, 4, 5, 3}, {6, 1, 2, 4}, {3, 5, 1, 1}};
+    std::string s = "Minimize\n obj:";
+    for (int i = 0; i < 3; ++i) {
+        s += " + " + std::to_string(F[i]) + " o" + std::to_string(i);
+        for (int j = 0; j < 4; ++j)
+            s += " + " + std::to_string(C[i][j]) + " x" + std::to_string(i) + std::to_string(j);
+    }
+    s += "\nSubject To\n";
+    for (int j = 0; j < 4; ++j) {
+        s += " d" + std::to_string(j) + ":";
+        for (int i = 0; i < 3; ++i)
+            s += " + x" + std::to_string(i) + std::to_string(j);
+        s += " = " + std::to_string(D[j]) + "\n";
+    }
+    for (int i = 0; i < 3; ++i) {
+        s += " c" + std::to_string(i) + ":";
+        for (int j = 0; j < 4; ++j)
+            s += " + x" + std::to_string(i) + std::to_string(j);
+        s += " <= " + std::to_string(Cap[i]) + "\n";
+        s += " m" + std::to_string(i) + ":";
+        for (int j = 0; j < 4; ++j)
+            s += " + x" + std::to_string(i) + std::to_string(j);
+        s += " - 18 o" + std::to_string(i) + " <= 0\n";  /* 18 = total demand */
+    }
+    s += "Bounds\n";
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j)
+            s += " 0 <= x" + std::to_string(i) + std::to_string(j) + " <= " +
+                 (bound ? std::to_string(D[j]) : std::string("1e30")) + "\n";
+    s += "Binaries\n o0 o1 o2\nEnd\n";
+    return s;
+}
+
+/* On/off production: p1, p2 run at least 20 and 30 units when on, nothing
+ * when off; capacity 70 shared; profit 5 and 4 per unit, set-up 60 and
+ * 130; product 2 has a price of 9 when its run is on (a second bonus
+ * row only while on). */
+const char *k_onoff =
+    "declarations\n  p1, p2: mpvar\n  y1, y2: mpvar\n  L: array(1..4) of logctr\nend-declarations\n"
+    "y1 is_binary\ny2 is_binary\n"
+    "p1 + p2 <= 70\n"
+    "L(1) := indicator(1, y1, p1 >= 20)\n"
+    "L(2) := indicator(-1, y1, p1 <= 0)\n"
+    "L(3) := indicator(1, y2, p2 >= 30)\n"
+    "L(4) := indicator(-1, y2, p2 <= 0)\n"
+    "p1 <= 50\n"
+    "maximize(5*p1 + 4*p2 - 60*y1 - 130*y2)\n";
+
+const char *k_onoff_bigm =
+    "Maximize\n obj: 5 p1 + 4 p2 - 60 y1 - 130 y2\nSubject To\n"
+    " cap: p1 + p2 <= 70\n"
+    " r1: p1 - 20 y1 >= 0\n r2: p1 - 50 y1 <= 0\n"
+    " r3: p2 - 30 y2 >= 0\n r4: p2 - 70 y2 <= 0\n"
+    "Bounds\n 0 <= p1 <= 50\nBinaries\n y1 y2\nEnd\n";
+
+TEST_F(VltrnsLogctr, IndicatorModelsMatchTheirBigMFormsSolvedByCbc)
+{
+    if (system("command -v cbc >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no cbc";
+    struct Case {
+        const char *what;
+        std::string model, bigm;
+        double sign;  /* cbc reports a maximum as its negation */
+    } cases[] = {
+        {"facility, unbounded flows", facility(false), facility_bigm(false), 1},
+        {"facility, bounded flows", facility(true), facility_bigm(true), 1},
+        {"on/off production", k_onoff, k_onoff_bigm, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        double ours = objval(c.model), theirs = cbc(c.bigm);
+        ASSERT_FALSE(std::isnan(theirs));
+        if (c.sign == 0)  /* either sign convention of a maximum */
+            EXPECT_NEAR(ours, std::fabs(theirs), 1e-6);
+        else
+            EXPECT_NEAR(ours, theirs, 1e-6);
+    }
+}
+
+TEST_F(VltrnsLogctr, IndicatorOnAnUnusedBinaryIsAColumn)
+{
+    std::string out = output(trnsmodel(
+        "declarations\n  x, z: mpvar\n  L: logctr\n  S: set of mpvar\nend-declarations\n"
+        "z is_binary\nx <= 10\n"
+        "L := indicator(1, z, x <= 3)\n"
+        "maximize(x)\n"
+        "getloadedmpvars(S)\n"
+        "writeln(z in S, \" \", getobjval, \" \", getsol(z))\n"
+        "sethidden(L, true)\n"
+        "maximize(x)\n"
+        "writeln(ishidden(L), \" \", getobjval)\n"));
+    /* z = 0 leaves x free up to 10; hidden, the indicator is gone too */
+    EXPECT_EQ(out, "true 10 0\ntrue 10\n");
+}
+
+/* A linearisation of the test's own for trees over leaves "e >= 0" with
+ * integer data: every node gets a binary y (gety) that is 1 exactly when
+ * the node holds; the root must hold. */
+const char *k_post =
+    "forward procedure lin(N: logctr)\n"
+    "procedure trns_post(L: logctr)\n"
+    "  lin(L)\n"
+    "  trns_addctr(gety(L) >= 1)\n"
+    "end-procedure\n"
+    "procedure lin(N: logctr)\n"
+    "  declarations\n    t: integer\n  end-declarations\n"
+    "  t := gettype(N)\n"
+    "  gety(N) is_binary\n"
+    "  if t = 3 then\n"
+    "    trns_addindic(1, gety(N), getlct(N) >= 0)\n"
+    "    trns_addindic(-1, gety(N), getlct(N) <= -1)\n"
+    "  elif t = 4 then\n"
+    "    lin(getleft(N))\n"
+    "    trns_addctr(gety(N) + gety(getleft(N)) = 1)\n"
+    "  else\n"
+    "    lin(getleft(N))\n"
+    "    lin(getright(N))\n"
+    "    if t = 5 then\n"
+    "      trns_addctr(gety(N) - gety(getleft(N)) <= 0)\n"
+    "      trns_addctr(gety(N) - gety(getright(N)) <= 0)\n"
+    "      trns_addctr(gety(N) - gety(getleft(N)) - gety(getright(N)) >= -1)\n"
+    "    elif t = 6 then\n"
+    "      trns_addctr(gety(N) - gety(getleft(N)) >= 0)\n"
+    "      trns_addctr(gety(N) - gety(getright(N)) >= 0)\n"
+    "      trns_addctr(gety(N) - gety(getleft(N)) - gety(getright(N)) <= 0)\n"
+    "    elif t = 7 then\n"
+    "      trns_addctr(gety(N) - gety(getleft(N)) + gety(getright(N)) >= 0)\n"
+    "      trns_addctr(gety(N) + gety(getleft(N)) - gety(getright(N)) >= 0)\n"
+    "      trns_addctr(gety(N) - gety(getleft(N)) - gety(getright(N)) <= 0)\n"
+    "      trns_addctr(gety(N) + gety(getleft(N)) + gety(getright(N)) <= 2)\n"
+    "    else\n"
+    "      trns_addctr(gety(N) + gety(getleft(N)) >= 1)\n"
+    "      trns_addctr(gety(N) - gety(getright(N)) >= 0)\n"
+    "      trns_addctr(gety(N) + gety(getleft(N)) - gety(getright(N)) <= 1)\n"
+    "    end-if\n"
+    "  end-if\n"
+    "end-procedure\n";
+
+/* Three binaries a, b, c; value 3a + 2b + 4c - d where d counts 0..2. */
+const char *k_logic_decls =
+    "declarations\n  a, b, c, d: mpvar\n  L1, L2: logctr\nend-declarations\n"
+    "a is_binary\nb is_binary\nc is_binary\nd is_integer\nd <= 2\n"
+    "a + b + c <= 2\n";
+
+TEST_F(VltrnsLogctr, CombinationsNeedTrnsPostAndThenSolveLikeHandLinearised)
+{
+    struct Case {
+        const char *what;
+        const char *logic;  /* L1, L2 */
+        const char *hand;   /* the same, linearised by hand */
+    } cases[] = {
+        {"implication", "L1 := implies(a >= 1, d >= 2)\n", "d - 2*a >= 0\n"},
+        {"exclusive or", "L1 := xor(b >= 1, c >= 1)\n", "b + c = 1\n"},
+        {"implication of an implication",
+         "L1 := implies(implies(a >= 1, b >= 1), d >= 1)\n",
+         "declarations\n  w: mpvar\nend-declarations\nw is_binary\n"
+         "w >= 1 - a\nw >= b\nd >= w\n"},
+        {"and, or, not", "L1 := ((a >= 1) or (b >= 1)) and not(c >= 1)\n", "a + b >= 1\nc <= 0\n"},
+        {"not of an or", "L1 := not((a >= 1) or (d >= 1))\n", "a <= 0\nd <= 0\n"},
+        {"an anonymous or written as a statement", "(c >= 1) or (d >= 2)\nc <= 0\n",
+         "c + 0.5*d >= 1\nc <= 0\n"},
+        {"two stated, one hidden",
+         "L1 := implies(c >= 1, d >= 2)\nL2 := xor(a >= 1, c >= 1)\nsethidden(L2, true)\n",
+         "d - 2*c >= 0\n"},
+    };
+    const char *objective = "maximize(3*a + 2*b + 4*c - d)\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        /* without trns_post: the package message, a load failure */
+        gentest::Result r = run(trnsmodel(std::string(k_logic_decls) + c.logic + objective));
+        ASSERT_EQ(r.rc, 0) << r.msgs;
+        EXPECT_NE(r.err.find("TRNS: Package 'auxpak' is required for this operation."),
+                  std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("TRNS: Error when loading the problem."), std::string::npos) << r.err;
+        double ours = objval(std::string(k_post) + k_logic_decls + c.logic + objective);
+        double hand = objval(std::string(k_logic_decls) + c.hand + objective);
+        EXPECT_NEAR(ours, hand, 1e-6);
+    }
+}
+
+TEST_F(VltrnsLogctr, WalkFunctionsAndTheirFaults)
+{
+    std::string out = output(trnsmodel(
+        "declarations\n  x, y: mpvar\n  L, M: logctr\nend-declarations\n"
+        "procedure trns_post(N: logctr)\n"
+        "  writeln(gettype(N), \" \", gettype(getleft(N)), \" \", gettype(getright(N)), \" \",\n"
+        "          gettype(getleft(getright(N))))\n"
+        "  trns_addctr(x + y <= 4)\n"
+        "end-procedure\n"
+        "x <= 3\n"
+        "L := implies(x >= 1, xor(y >= 1, x + y >= 3))\n"
+        "writeln(gettype(L), \" \", ishidden(L))\n"
+        "M := implies(x >= 1, y >= 1)\n"
+        "sethidden(M, true)\n"
+        "maximize(x + y)\n"
+        "writeln(getobjval)\n"));
+    /* the model's object is kind 0; inside trns_post the root (an
+     * implication), its leaf, its exclusive or and that one's leaf */
+    EXPECT_EQ(out, "0 false\n8 3 7 3\n4\n");
+    struct Case {
+        const char *body, *message;
+    } cases[] = {
+        {"L := indicator(0, x, x <= 1)\n", "TRNS: Invalid parameter for 'indicator'."},
+        {"L := indicator(1, x, x = 1)\n", "TRNS: Invalid linear constraint type (must be <= or >=)."},
+        {"writeln(gettype(getleft(L)))\n", "TRNS: Invalid parameter for 'getleft'."},
+        {"writeln(gettype(getleft(getleft(implies(x >= 1, y >= 1)))))\n",
+         "TRNS: Invalid parameter for 'getleft'."},
+        {"trns_addctr(x <= 1)\n", "TRNS: NULL object reference."},
+        {"L := implies(indicator(1, x, y <= 1), y >= 1)\n", "TRNS: Invalid parameter for 'mkbinary'."},
+        {"selectsol(1)\n", "TRNS: Solution enumeration has not been run yet."},
+    };
+    for (const Case &c : cases) {
+        gentest::Result r = run(trnsmodel(std::string("declarations\n  x, y: mpvar\n  L: logctr\n"
+                                             "end-declarations\n") + c.body));
+        ASSERT_EQ(r.rc, 0) << r.msgs << c.body;
+        EXPECT_NE(r.status, 0) << c.body;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.body << "\n" << r.err;
+    }
+}
+
+/* Enumeration: a knapsack of 6 items with its feasible assignments known
+ * by brute force here; the pool's solutions through selectsol. */
+TEST_F(VltrnsLogctr, EnumerationSelectsPoolSolutions)
+{
+    const int w[6] = {5, 7, 4, 3, 6, 2}, v[6] = {8, 11, 6, 5, 9, 3}, cap = 13;
+    std::vector<int> best;
+    for (int m = 0; m < 64; ++m) {
+        int ww = 0, vv = 0;
+        for (int j = 0; j < 6; ++j)
+            if (m >> j & 1)
+                ww += w[j], vv += v[j];
+        if (ww <= cap)
+            best.push_back(vv);
+    }
+    std::sort(best.rbegin(), best.rend());
+    std::string out = output(trnsmodel(
+        "declarations\n  J = 1..6\n  W, V: array(J) of integer\n  x: array(J) of mpvar\n"
+        "  Cap: linctr\nend-declarations\n"
+        "W :: [5, 7, 4, 3, 6, 2]\nV :: [8, 11, 6, 5, 9, 3]\n"
+        "forall(j in J) x(j) is_binary\n"
+        "Cap := sum(j in J) W(j) * x(j) <= 13\n"
+        "setparam(\"trns_enummaxsol\", 4)\n"
+        "writeln(getparam(\"trns_enumsols\"))\n"
+        "maximize(TRNS_ENUM, sum(j in J) V(j) * x(j))\n"
+        "writeln(getparam(\"trns_enumsols\"), \" \", getobjval)\n"
+        "forall(k in 1..4) do\n"
+        "  selectsol(k)\n"
+        "  writeln(getobjval, \" \", sum(j in J) V(j) * getsol(x(j)))\n"
+        "end-do\n"
+        "writeln(getslack(Cap), \" \", getdual(Cap))\n"));
+    std::string expect = "-1\n4 " + std::to_string(best[0]) + "\n";
+    for (int k = 0; k < 4; ++k)
+        expect += std::to_string(best[k]) + " " + std::to_string(best[k]) + "\n";
+    expect += "0 0\n";  /* a selected solution has no row values */
+    EXPECT_EQ(out, expect);
+    /* the flags around TRNS_ENUM: alone on a MIP, with another option,
+     * in the compatibility mode, with maximum 0 (never culled: every
+     * feasible assignment held), and on an LP (dropped) */
+    const char *knap =
+        "declarations\n  J = 1..6\n  W, V: array(J) of integer\n  x: array(J) of mpvar\n"
+        "end-declarations\n"
+        "W :: [5, 7, 4, 3, 6, 2]\nV :: [8, 11, 6, 5, 9, 3]\n"
+        "sum(j in J) W(j) * x(j) <= 13\n";
+    const std::string bin = "forall(j in J) x(j) is_binary\n";
+    struct Flags {
+        const char *setup, *flags;
+        int held;
+    } flag_cases[] = {
+        {"setparam(\"trns_enummaxsol\", 3)\n", "TRNS_ENUM + TRNS_BAR", 3},
+        {"setparam(\"trns_enummaxsol\", 2)\n", "TRNS_ENUM + TRNS_TOP", 2},
+        {"setparam(\"trns_enummaxsol\", 0)\n", "TRNS_ENUM", (int)best.size()},
+        {"forall(j in J) x(j) <= 1\nsetparam(\"trns_enummaxsol\", 3)\n", "TRNS_ENUM", -1},
+    };
+    for (const Flags &f : flag_cases) {
+        bool lp = f.held < 0;
+        std::string o = output(trnsmodel(std::string(knap) + (lp ? "" : bin) + f.setup +
+                                         "maximize(" + f.flags +
+                                         ", sum(j in J) V(j) * x(j))\n"
+                                         "writeln(getparam(\"trns_enumsols\"))\n"));
+        EXPECT_EQ(o.substr(o.rfind('\n', o.size() - 2) + 1), std::to_string(f.held) + "\n")
+            << f.flags << "\n" << o;
+    }
+    const char *enum_model =
+        "declarations\n  x, y: mpvar\nend-declarations\n"
+        "x is_binary\ny is_binary\nx + y <= 1\nmaximize(TRNS_ENUM, x + 2*y)\n";
+    struct Case {
+        const char *call, *message;
+    } cases[] = {
+        {"selectsol(0)\n", "TRNS: Solution 0 not available (0<n<4)."},
+        {"selectsol(4)\n", "TRNS: Solution 4 not available (0<n<4)."},
+    };
+    for (const Case &c : cases) {
+        gentest::Result r = run(trnsmodel(std::string(enum_model) + c.call));
+        ASSERT_EQ(r.rc, 0) << r.msgs;
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+/* Indicator rows: small MIPs whose indicator rows (both senses, L, G and
+ * E rows, rows with finite and with infinite activity bounds, so both the
+ * big-M and the branching form) solve to the optimum of the same problem
+ * written with explicit big-M rows, solved by the cbc command line and
+ * by brute force over the binaries; argument faults; indicators dropped
+ * by a load and kept by a copy. */
+#include "trns_test_util.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+double cbc_objective(const std::string &lp) {
+  std::string dir = trns_tempdir(), f = dir + "/bigm.lp";
+  std::ofstream(f) << lp;
+  FILE *p = popen(("cbc " + f + " -solve -quit 2>/dev/null | grep '^Objective value:'").c_str(), "r");
+  char line[256] = "";
+  if (!p || !fgets(line, sizeof line, p)) line[0] = 0;
+  if (p) pclose(p);
+  remove(f.c_str());
+  rmdir(dir.c_str());
+  const char *colon = strrchr(line, ':');
+  return colon ? atof(colon + 1) : NAN;
+}
+
+/* min c.x over columns x0 (continuous, bounds lb..ub) and binaries
+ * y1, y2; rows given densely; indicator rows listed. */
+struct Case {
+  const char *what;
+  TrnsDense d;
+  std::vector<int> rows, cols, senses;
+  const char *bigm;  /* the same with explicit big-M rows, LP format */
+};
+
+/* Columns: x (0..ub), y1, y2 (binary). Objective: -x + 3 y1 + 5 y2. */
+std::vector<Case> cases() {
+  const double inf = 1e20;
+  std::vector<Case> v;
+  /* x <= 0 unless y1, x <= 5 unless y2 (x <= 8: finite activity, big-M) */
+  v.push_back({"big-M form, both senses",
+               {3, 2, {'L', 'L'}, {0, 5}, {-1, 3, 5}, {0, 0, 0}, {8, 1, 1}, {1, 0, 0, 1, 0, 0}},
+               {0, 1}, {1, 2}, {-1, -1},
+               "Minimize\n obj: - x + 3 y1 + 5 y2\nSubject To\n"
+               " r0: x - 8 y1 <= 0\n r1: x - 3 y2 <= 5\n"
+               "Bounds\n 0 <= x <= 8\nBinaries\n y1 y2\nEnd\n"});
+  /* unbounded x: the branching form; y2 = 1 forces x >= 6 (G row);
+   * y1 = 0 forces x <= 0 */
+  v.push_back({"branching form, G and L rows",
+               {3, 3, {'L', 'G', 'L'}, {0, 6, 9}, {-1, 3, 5}, {0, 0, 0}, {inf, 1, 1},
+                {1, 0, 0, 1, 0, 0, 1, 0, 0}},
+               {0, 1}, {1, 2}, {-1, 1},
+               "Minimize\n obj: - x + 3 y1 + 5 y2\nSubject To\n"
+               " r0: x - 9 y1 <= 0\n r1: x - 6 y2 >= 0\n r2: x <= 9\n"
+               "Bounds\n x >= 0\nBinaries\n y1 y2\nEnd\n"});
+  /* an equality row x = 4 active when y1 = 1, objective rewards x */
+  v.push_back({"equality row split into its sides",
+               {3, 2, {'E', 'L'}, {4, 7}, {-1, 3, -2}, {0, 0, 0}, {inf, 1, 1},
+                {1, 0, 0, 1, -3, 0}},
+               {0}, {1}, {1},
+               "Minimize\n obj: - x + 3 y1 - 2 y2\nSubject To\n"
+               " r1: x - 3 y1 <= 7\n r0a: x + 3 y1 <= 7\n r0b: x - 4 y1 >= 0\n"
+               "Bounds\n 0 <= x <= 7\nBinaries\n y1 y2\nEnd\n"});
+  return v;
+}
+
+/* The optimum by brute force: for each binary pair, the best x in its
+ * bounds satisfying the rows that are on (x is one variable: an interval). */
+double brute(const Case &c) {
+  double best = INFINITY;
+  for (int m = 0; m < 4; ++m) {
+    double y[3] = {0, double(m & 1), double(m >> 1 & 1)};
+    double lo = c.d.lb[0], hi = c.d.ub[0];
+    bool ok = true;
+    for (int r = 0; r < c.d.nrow && ok; ++r) {
+      bool on = true;
+      for (size_t k = 0; k < c.rows.size(); ++k)
+        if (c.rows[k] == r) on = c.senses[k] > 0 ? y[c.cols[k]] > 0.5 : y[c.cols[k]] < 0.5;
+      if (!on) continue;
+      double a = c.d.a[r * 3], rest = c.d.a[r * 3 + 1] * y[1] + c.d.a[r * 3 + 2] * y[2];
+      double b = c.d.rhs[r] - rest;
+      char t = c.d.type[r];
+      if (a == 0) {
+        ok = t == 'L' ? 0 <= b : t == 'G' ? 0 >= b : b == 0;
+        continue;
+      }
+      if (t == 'L' || t == 'E') hi = std::min(hi, b / a);
+      if (t == 'G' || t == 'E') lo = std::max(lo, b / a);
+    }
+    if (!ok || lo > hi + 1e-9) continue;
+    double x = c.d.obj[0] < 0 ? hi : lo;
+    if (std::isinf(x)) continue;
+    best = std::min(best, c.d.obj[0] * x + c.d.obj[1] * y[1] + c.d.obj[2] * y[2]);
+  }
+  return best;
+}
+
+class TrnsIndicTest : public TrnsTest {};
+
+TEST_F(TrnsIndicTest, IndicatorRowsSolveLikeTheirBigMForm) {
+  bool have_cbc = system("command -v cbc >/dev/null 2>&1") == 0;
+  const char et[2] = {'B', 'B'};
+  const int ec[2] = {1, 2};
+  for (const Case &c : cases()) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.d.load(p, 2, et, ec), 0);
+    ASSERT_EQ(TRNSsetindicators(p, (int)c.rows.size(), c.rows.data(), c.cols.data(),
+                                c.senses.data()), 0);
+    ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+    ASSERT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+    double ours = dblattr(TRNS_MIPOBJVAL);
+    EXPECT_NEAR(ours, brute(c), 1e-6);
+    if (have_cbc) {
+      EXPECT_NEAR(ours, cbc_objective(c.bigm), 1e-6);
+    }
+    /* the incumbent is a point of the problem's own columns */
+    std::vector<double> x(3);
+    ASSERT_EQ(TRNSgetmipsol(p, x.data(), nullptr), 0);
+    EXPECT_NEAR(c.d.obj[0] * x[0] + c.d.obj[1] * x[1] + c.d.obj[2] * x[2], ours, 1e-6);
+  }
+}
+
+TEST_F(TrnsIndicTest, FaultsLoadsAndCopies) {
+  const double inf = 1e20;
+  TrnsDense d{3, 1, {'L'}, {0}, {-1, 3, 0}, {0, 0, 0}, {inf, 1, 4}, {1, 0, 0}};
+  const char et[2] = {'B', 'I'};
+  const int ec[2] = {1, 2};
+  ASSERT_EQ(d.load(p, 2, et, ec), 0);
+  struct Bad {
+    int row, col, sense, code;
+  } bad[] = {{0, 2, 1, TRNS_ERR_ARG},   /* column 2 is integer 0..4, not binary */
+             {0, 0, 1, TRNS_ERR_ARG},   /* continuous */
+             {1, 1, 1, TRNS_ERR_INDEX}, /* no such row */
+             {0, 1, 2, TRNS_ERR_ARG}};  /* sense */
+  for (const Bad &b : bad)
+    EXPECT_EQ(TRNSsetindicators(p, 1, &b.row, &b.col, &b.sense), b.code) << b.row << b.col << b.sense;
+  int row = 0, col = 1, sense = 1, n = -1;
+  ASSERT_EQ(TRNSsetindicators(p, 1, &row, &col, &sense), 0);
+  /* x <= 0 only while y = 1: unbounded below objective -x with y = 0 */
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  EXPECT_NE(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+  TRNSprob q = nullptr;
+  ASSERT_EQ(TRNScreateprob(&q), 0);
+  ASSERT_EQ(TRNScopyprob(q, p, "copy"), 0);
+  ASSERT_EQ(TRNSgetindicators(q, &n, nullptr, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(n, 1);
+  TRNSdestroyprob(q);
+  ASSERT_EQ(d.load(p, 2, et, ec), 0);
+  ASSERT_EQ(TRNSgetindicators(p, &n, nullptr, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(n, 0);
+  /* sense 0 clears an indicator */
+  ASSERT_EQ(TRNSsetindicators(p, 1, &row, &col, &sense), 0);
+  sense = 0;
+  ASSERT_EQ(TRNSsetindicators(p, 1, &row, &col, &sense), 0);
+  ASSERT_EQ(TRNSgetindicators(p, &n, nullptr, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(n, 0);
+}
+
+}  // namespace

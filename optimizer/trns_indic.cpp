@@ -1,0 +1,330 @@
+/* trns_indic.cpp: indicator rows. TRNSsetindicators marks rows of the
+ * loaded matrix as holding only while a binary column takes a given value
+ * (1: the row holds when the column is 1; -1: when it is 0). The LP keeps
+ * the row as loaded; the MIP search runs on a private copy of the problem
+ * in which every indicator row is rewritten so that the search enforces it:
+ *
+ * - a side of the row (a.x <= b, a.x >= b) becomes a big-M row when both
+ *   bounds of the row's activity over the column bounds are finite: M is
+ *   the distance from b to the far activity bound, so the row is slack
+ *   exactly when the indicator is off (a side that always holds is left as
+ *   it is);
+ * - otherwise the side gets a new column t >= 0 (a.x - t <= b, a.x + t >= b)
+ *   and a set of type 1 over t and the indicator (its complement, a new
+ *   binary column, for sense -1), so that the search branches: the
+ *   indicator on forces t to 0.
+ *
+ * Equality and range rows are split into their two sides. The copy's
+ * incumbent is taken back into the problem's own columns and checked
+ * against every indicator row; a point that violates one is never
+ * reported as a solution. Search callbacks are not called during such a
+ * search (the copy has columns of its own); message callbacks are. */
+#include "trns_indic.h"
+
+#include "trns_internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+struct TrnsIndic {
+  std::map<int, std::pair<int, int>> rows;  /* row -> (column, sense) */
+};
+
+void trns_indic_drop(TRNSprob p) {
+  delete p->indic;
+  p->indic = nullptr;
+}
+
+void trns_indic_copy(TRNSprob dest, TRNSprob src) {
+  trns_indic_drop(dest);
+  if (src->indic) dest->indic = new TrnsIndic(*src->indic);
+}
+
+int trns_indic_count(const TRNSprob p) {
+  return p->indic ? (int)p->indic->rows.size() : 0;
+}
+
+static bool trns_binary_column(const TrnsMatrix &m, int j) {
+  char t = m.coltype[j];
+  return t == 'B' || (t == 'I' && m.lb[j] > -1 + 1e-9 && m.ub[j] < 2 - 1e-9);
+}
+
+extern "C" TRNS_API int TRNSsetindicators(TRNSprob p, int n, const int *rows, const int *cols,
+                                          const int *senses) {
+  TRNS_CHECK(p);
+  if (!p->loaded) return trns_fail(p, TRNS_ERR_NOPROB, "no problem loaded");
+  if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
+  if (n < 0 || (n > 0 && (!rows || !cols || !senses)))
+    return trns_fail(p, TRNS_ERR_ARG, "invalid indicator arguments");
+  const TrnsMatrix &m = p->m;
+  for (int k = 0; k < n; ++k) {
+    if (rows[k] < 0 || rows[k] >= m.nrows || cols[k] < 0 || cols[k] >= m.ncols)
+      return trns_fail(p, TRNS_ERR_INDEX, "indicator %d: row or column out of range", k);
+    if (senses[k] < -1 || senses[k] > 1)
+      return trns_fail(p, TRNS_ERR_ARG, "indicator %d: sense must be -1, 0 or 1", k);
+    if (senses[k] != 0 && m.rowtype[rows[k]] == 'N')
+      return trns_fail(p, TRNS_ERR_ARG, "indicator %d: row %d is free", k, rows[k]);
+    if (senses[k] != 0 && !trns_binary_column(m, cols[k]))
+      return trns_fail(p, TRNS_ERR_ARG, "indicator %d: column %d is not binary", k, cols[k]);
+  }
+  return trns_guard(p, [&] {
+    if (!p->indic) p->indic = new TrnsIndic;
+    for (int k = 0; k < n; ++k) {
+      if (senses[k] == 0) p->indic->rows.erase(rows[k]);
+      else p->indic->rows[rows[k]] = {cols[k], senses[k]};
+    }
+    if (p->indic->rows.empty()) trns_indic_drop(p);
+    return 0;
+  });
+}
+
+extern "C" TRNS_API int TRNSgetindicators(TRNSprob p, int *n, int *rows, int *cols, int *senses,
+                                          int room) {
+  TRNS_CHECK(p);
+  if (!n) return trns_fail(p, TRNS_ERR_ARG, "missing count");
+  int count = trns_indic_count(p);
+  *n = count;
+  if (!rows && !cols && !senses) return 0;
+  if (room < count) return trns_fail(p, TRNS_ERR_ARG, "room for %d indicators needed", count);
+  int k = 0;
+  if (p->indic)
+    for (const auto &e : p->indic->rows) {
+      if (rows) rows[k] = e.first;
+      if (cols) cols[k] = e.second.first;
+      if (senses) senses[k] = e.second.second;
+      ++k;
+    }
+  return 0;
+}
+
+/* ---- The search copy -------------------------------------------------------------------- */
+
+namespace {
+
+/* The copy's matrix built as triplets, then packed column-wise. */
+struct TrnsRowBuilder {
+  TrnsMatrix m;
+  std::vector<std::map<int, double>> cols;  /* per column: row -> value */
+
+  explicit TrnsRowBuilder(const TrnsMatrix &src) : m(src) {
+    cols.resize(src.ncols);
+    for (int j = 0; j < src.ncols; ++j)
+      for (int k = src.start[j]; k < src.start[j + 1]; ++k) cols[j][src.index[k]] += src.value[k];
+  }
+  int add_column(double lb, double ub, char type) {
+    m.obj.push_back(0);
+    m.lb.push_back(lb);
+    m.ub.push_back(ub);
+    m.coltype.push_back(type);
+    m.collimit.push_back(0);
+    if (!m.colnames.empty()) m.colnames.push_back("_ind" + std::to_string(m.ncols));
+    cols.emplace_back();
+    return m.ncols++;
+  }
+  int add_row(char type, double rhs) {
+    m.rowtype.push_back(type);
+    m.rhs.push_back(rhs);
+    m.range.push_back(0);
+    if (!m.rownames.empty()) m.rownames.push_back("_ind" + std::to_string(m.nrows));
+    return m.nrows++;
+  }
+  void add_set(int a, int b) {
+    m.settype.push_back('1');
+    m.setcol.push_back(a);
+    m.setcol.push_back(b);
+    m.setref.push_back(1);
+    m.setref.push_back(2);
+    m.setstart.push_back((int)m.setcol.size());
+    if (!m.setnames.empty()) m.setnames.push_back("_ind" + std::to_string(m.nsets()));
+  }
+  void pack() {
+    m.start.assign(1, 0);
+    m.index.clear();
+    m.value.clear();
+    for (int j = 0; j < m.ncols; ++j) {
+      for (const auto &e : cols[j])
+        if (e.second != 0) {
+          m.index.push_back(e.first);
+          m.value.push_back(e.second);
+        }
+      m.start.push_back((int)m.index.size());
+    }
+  }
+};
+
+/* Bounds of a row's activity over the column bounds (infinite beyond 1e20). */
+void trns_activity_bounds(const TrnsMatrix &m, const std::vector<std::vector<std::pair<int, double>>> &byrow,
+                          int r, double *lo, double *up) {
+  double l = 0, u = 0;
+  for (const auto &e : byrow[r]) {
+    double a = e.second, cl = m.lb[e.first], cu = m.ub[e.first];
+    double lo_term = a > 0 ? a * cl : a * cu, up_term = a > 0 ? a * cu : a * cl;
+    bool lo_inf = a > 0 ? cl <= -TRNS_INF : cu >= TRNS_INF;
+    bool up_inf = a > 0 ? cu >= TRNS_INF : cl <= -TRNS_INF;
+    l = (l <= -TRNS_INF || lo_inf) ? -TRNS_INF : l + lo_term;
+    u = (u >= TRNS_INF || up_inf) ? TRNS_INF : u + up_term;
+  }
+  *lo = l;
+  *up = u;
+}
+
+/* The column that is 1 exactly when the indicator is on: the indicator
+ * for sense 1, a complement z = 1 - y for sense -1 (made once per y). */
+int trns_on_column(TrnsRowBuilder &b, std::map<int, int> &complements, int y, int sense) {
+  if (sense > 0) return y;
+  auto it = complements.find(y);
+  if (it != complements.end()) return it->second;
+  int z = b.add_column(0, 1, 'B');
+  int r = b.add_row('E', 1);
+  b.cols[y][r] = 1;
+  b.cols[z][r] = 1;
+  complements[y] = z;
+  return z;
+}
+
+/* One side of an indicator row r: dir +1 for a.x <= rhs, -1 for a.x >= rhs.
+ * The side is written into row `row` (r itself, or a new row of the split). */
+void trns_indic_side(TrnsRowBuilder &b, std::map<int, int> &complements, int row, int dir,
+                     double rhs, double alo, double aup, int y, int sense) {
+  bool finite = alo > -TRNS_INF && aup < TRNS_INF;
+  if (finite) {
+    double M = dir > 0 ? aup - rhs : rhs - alo;
+    if (M <= 1e-9) return;  /* the side holds at every point of the box */
+    /* dir*(a.x) <= dir*rhs + M*(1 - on): on = y (sense 1) or 1 - y */
+    double &cy = b.cols[y][row];
+    if (sense > 0) {
+      cy += dir * M;
+      b.m.rhs[row] = rhs + dir * M;
+    } else {
+      cy -= dir * M;
+      b.m.rhs[row] = rhs;
+    }
+    return;
+  }
+  int t = b.add_column(0, TRNS_INF, 'C');
+  b.cols[t][row] = -dir;
+  b.m.rhs[row] = rhs;
+  b.add_set(t, trns_on_column(b, complements, y, sense));
+}
+
+}  // namespace
+
+static std::vector<std::vector<std::pair<int, double>>> trns_rows_of(const TrnsMatrix &m) {
+  std::vector<std::vector<std::pair<int, double>>> byrow(m.nrows);
+  for (int j = 0; j < m.ncols; ++j)
+    for (int k = m.start[j]; k < m.start[j + 1]; ++k)
+      byrow[m.index[k]].push_back({j, m.value[k]});
+  return byrow;
+}
+
+/* The matrix of the search copy. */
+static TrnsMatrix trns_indic_matrix(const TRNSprob p) {
+  const TrnsMatrix &m = p->m;
+  auto byrow = trns_rows_of(m);
+  TrnsRowBuilder b(m);
+  std::map<int, int> complements;
+  for (const auto &e : p->indic->rows) {
+    int r = e.first, y = e.second.first, sense = e.second.second;
+    double lo, up, alo, aup;
+    trns_row_bounds(m, r, &lo, &up);
+    trns_activity_bounds(m, byrow, r, &alo, &aup);
+    char t = m.rowtype[r];
+    if (t == 'L' || t == 'G') {
+      trns_indic_side(b, complements, r, t == 'L' ? 1 : -1, m.rhs[r], alo, aup, y, sense);
+      continue;
+    }
+    /* E and R rows: the upper side in place (as an L row), the lower side
+     * in a new G row with the same terms */
+    b.m.rowtype[r] = 'L';
+    b.m.range[r] = 0;
+    int g = b.add_row('G', lo);
+    for (const auto &term : byrow[r]) b.cols[term.first][g] += term.second;
+    trns_indic_side(b, complements, r, 1, up, alo, aup, y, sense);
+    trns_indic_side(b, complements, g, -1, lo, alo, aup, y, sense);
+  }
+  b.pack();
+  return std::move(b.m);
+}
+
+/* Largest violation of an indicator row that is on at x. */
+static double trns_indic_violation(const TRNSprob p, const double *x) {
+  const TrnsMatrix &m = p->m;
+  std::vector<double> act(m.nrows, 0.0);
+  for (int j = 0; j < m.ncols; ++j)
+    for (int k = m.start[j]; k < m.start[j + 1]; ++k) act[m.index[k]] += m.value[k] * x[j];
+  double worst = 0;
+  for (const auto &e : p->indic->rows) {
+    int r = e.first, y = e.second.first, sense = e.second.second;
+    bool on = sense > 0 ? x[y] > 0.5 : x[y] < 0.5;
+    if (!on) continue;
+    double lo, up;
+    trns_row_bounds(m, r, &lo, &up);
+    worst = std::max(worst, std::max(lo - act[r], act[r] - up) / std::max(1.0, std::fabs(up < TRNS_INF ? up : lo)));
+  }
+  return worst;
+}
+
+/* Row slacks rhs - a.x of the problem's own rows at x. */
+static void trns_own_slacks(const TRNSprob p, const double *x, std::vector<double> *slack) {
+  const TrnsMatrix &m = p->m;
+  std::vector<double> act(m.nrows, 0.0);
+  for (int j = 0; j < m.ncols; ++j)
+    for (int k = m.start[j]; k < m.start[j + 1]; ++k) act[m.index[k]] += m.value[k] * x[j];
+  slack->resize(m.nrows);
+  trns_row_slacks(p, act.data(), slack->data());
+}
+
+/* The copy's results in the problem's own columns and rows. */
+static void trns_indic_results(TRNSprob p, TRNSprob c) {
+  int n = p->m.ncols, nr = p->m.nrows;
+  p->lpstatus = c->lpstatus;
+  p->iterations = c->iterations;
+  p->lpsolAvail = c->lpsolAvail && (int)c->lpx.size() >= n;
+  if (p->lpsolAvail) {
+    p->lpx.assign(c->lpx.begin(), c->lpx.begin() + n);
+    p->lpdj.assign(c->lpdj.begin(), c->lpdj.begin() + n);
+    p->lpdual.assign(c->lpdual.begin(), c->lpdual.begin() + nr);
+    trns_own_slacks(p, p->lpx.data(), &p->lpslack);
+    p->lpobj = trns_objective_of(p, p->lpx.data());
+  }
+  p->mipstatus = c->mipstatus;
+  p->nodes = c->nodes;
+  p->mipsols = c->mipsols;
+  p->bestbound = c->bestbound;
+  p->stopStatus = c->stopStatus;
+  p->mipsolAvail = false;
+  p->mipx.clear();
+  if (!c->mipsolAvail || (int)c->mipx.size() < n) return;
+  std::vector<double> x(c->mipx.begin(), c->mipx.begin() + n);
+  if (trns_indic_violation(p, x.data()) > 1e-6) {
+    trns_message(p, 4, "indicator rows violated by the search's incumbent: no solution taken");
+    p->mipstatus = p->mipstatus == TRNS_MIP_OPTIMAL || p->mipstatus == TRNS_MIP_SOLUTION
+                       ? TRNS_MIP_NO_SOL_FOUND : p->mipstatus;
+    return;
+  }
+  p->mipx = x;
+  p->mipobj = trns_objective_of(p, x.data());
+  p->mipsolAvail = true;
+}
+
+int trns_indic_search(TRNSprob p, const char *flags) {
+  TRNSprob c = nullptr;
+  if (int rc = TRNScreateprob(&c)) return trns_fail(p, rc, "cannot create the indicator search copy");
+  c->controls = p->controls;
+  c->cbs[TRNS_CBK_MESSAGE] = p->cbs[TRNS_CBK_MESSAGE];
+  c->sense = p->sense;
+  c->name = p->name;
+  TrnsMatrix cm = trns_indic_matrix(p);
+  int rc = trns_load_matrix(c, cm);
+  if (rc == 0) {
+    trns_dirs_copy(c, p);
+    rc = TRNSmipoptimize(c, flags);
+  }
+  if (rc == 0) trns_indic_results(p, c);
+  else trns_fail(p, rc, "indicator search failed: %s", c->lastmsg.c_str());
+  c->cbs[TRNS_CBK_MESSAGE].clear();
+  TRNSdestroyprob(c);
+  return rc;
+}
