@@ -1,0 +1,367 @@
+/*
+ * The document builder's operations (see vlxml_build.h), the text buffer
+ * shared with event parsing, the input loop and the handling of declared
+ * encodings that the parser does not know.
+ */
+#include <stdlib.h>
+#include <string.h>
+
+#include "vlxml_build.h"
+
+int xml_append(char **buf, int *cap, int *len, const char *s, int n)
+{
+    if (n <= 0)
+        return 0;
+    if (*len + n >= *cap) {
+        long want = ((long)*cap + n + 4095) / 4096 * 4096;
+        if (want <= *len + n)
+            want = ((long)*len + n + 1 + 4095) / 4096 * 4096;
+        if (want > 0x7FFFFFFF)
+            return 1;
+        char *nb = (char *)realloc(*buf, (size_t)want);
+        if (!nb)
+            return 1;
+        *buf = nb;
+        *cap = (int)want;
+    }
+    memcpy(*buf + *len, s, (size_t)n);
+    *len += n;
+    return 0;
+}
+
+void xb_init(xmlbuilder *b, TRNMcontext *ctx, xmlctx *xc, xmldoc *d, XML_Parser p)
+{
+    memset(b, 0, sizeof *b);
+    b->ctx = ctx;
+    b->xc = xc;
+    b->doc = d;
+    b->parser = p;
+    b->pend_kind = PEND_NONE;
+    b->top = -1;
+}
+
+void xb_done(xmlbuilder *b)
+{
+    free(b->buf);
+    free(b->stack);
+    b->buf = nullptr;
+    b->stack = nullptr;
+}
+
+void xb_stop(xmlbuilder *b)
+{
+    if (b->parser)
+        XML_StopParser(b->parser, XML_FALSE);
+    b->error = 1;
+}
+
+static void nomem_stop(xmlbuilder *b)
+{
+    xml_nomem(b->ctx);
+    xb_stop(b);
+}
+
+static void take_pending(xmlbuilder *b, int n)
+{
+    b->doc->nodes[n].vspace = b->pend_breaks;
+    b->doc->nodes[n].hspace = b->pend_spaces;
+    b->pend_breaks = 0;
+    b->pend_spaces = 0;
+}
+
+static void link_top(xmlbuilder *b, int n)
+{
+    if (b->top < 0)
+        return;
+    xmldoc *d = b->doc;
+    int q = b->stack[b->top];
+    d->nodes[n].next = -1;
+    if (LAST_CHILD(d, q) >= 0)
+        d->nodes[LAST_CHILD(d, q)].next = n;
+    else
+        FIRST_CHILD(d, q) = n;
+    LAST_CHILD(d, q) = n;
+    d->nodes[n].parent = q;
+}
+
+static int is_ws(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+void xb_flush(xmlbuilder *b)
+{
+    if (b->pend_kind == PEND_NONE)
+        return;
+    int kind = b->pend_kind;
+    b->pend_kind = PEND_NONE;
+    int n = slot_alloc(b->doc, kind);
+    if (n < 0) {
+        b->len = 0;
+        nomem_stop(b);
+        return;
+    }
+    take_pending(b, n);
+    int len = b->len;
+    if (b->parser && (kind == XML_TXT || kind == XML_DATA)) {
+        while (len > 0 && b->buf[len - 1] == ' ') {
+            len--;
+            if (b->pend_spaces < 0xFFFF)
+                b->pend_spaces++;
+        }
+        while (len > 0 && is_ws(b->buf[len - 1])) {
+            if (b->buf[len - 1] == '\n')
+                b->pend_breaks++;
+            len--;
+        }
+    }
+    void *t = txt_newfrom(b->ctx, b->xc, b->buf, len);
+    b->len = 0;
+    if (!t) {
+        b->doc->nodes[n].data = 0;
+        node_delete(b->ctx, b->xc, b->doc, n);
+        nomem_stop(b);
+        return;
+    }
+    b->doc->nodes[n].data = (intptr_t)t;
+    link_top(b, n);
+}
+
+static int push(xmlbuilder *b, int n)
+{
+    if (b->top + 1 >= b->stack_cap) {
+        int *s = (int *)realloc(b->stack, sizeof(int) * (size_t)(b->stack_cap + 64));
+        if (!s)
+            return 1;
+        b->stack = s;
+        b->stack_cap += 64;
+    }
+    b->stack[++b->top] = n;
+    return 0;
+}
+
+static int add_attr(xmlbuilder *b, int e, const char *name, const char *value)
+{
+    xmldoc *d = b->doc;
+    int a = slot_alloc(d, XML_ATTR);
+    if (a < 0)
+        return 1;
+    int nv = slot_alloc(d, KIND_NAMEVAL);
+    void *t = nv >= 0 ? txt_newfrom(b->ctx, b->xc, value, (int)strlen(value)) : nullptr;
+    if (!t) {
+        d->nodes[a].kind = XML_TXT;
+        node_delete(b->ctx, b->xc, d, a);
+        if (nv >= 0) {
+            d->nodes[nv].kind = XML_TXT;
+            d->nodes[nv].data = 0;
+            d->nodes[nv].parent = -1;
+            node_delete(b->ctx, b->xc, d, nv);
+        }
+        return 1;
+    }
+    d->nodes[a].data = nv;
+    d->nodes[nv].next = (intptr_t)vlxml_ni->vldictword(b->ctx, name);
+    d->nodes[nv].data = (intptr_t)t;
+    d->nodes[a].parent = e;
+    d->nodes[a].next = FIRST_ATTR(d, e);
+    FIRST_ATTR(d, e) = a;
+    return 0;
+}
+
+int xb_open(xmlbuilder *b, const char *name, const char **atts)
+{
+    int n = pair_alloc(b->doc);
+    if (n < 0) {
+        nomem_stop(b);
+        return 1;
+    }
+    xb_flush(b);
+    take_pending(b, n);
+    b->doc->nodes[n].data = (intptr_t)(name && *name ? vlxml_ni->vldictword(b->ctx, name)
+                                                     : nullptr);
+    link_top(b, n);
+    if (atts) {
+        int k = 0;
+        while (atts[k])
+            k += 2;
+        for (k -= 2; k >= 0; k -= 2)
+            if (add_attr(b, n, atts[k], atts[k + 1])) {
+                nomem_stop(b);
+                return 1;
+            }
+    }
+    if (push(b, n)) {
+        nomem_stop(b);
+        return 1;
+    }
+    return 0;
+}
+
+void xb_close(xmlbuilder *b)
+{
+    xb_flush(b);
+    b->pend_breaks = 0;
+    b->pend_spaces = 0;
+    if (b->top >= 0)
+        b->top--;
+}
+
+void xb_chars(xmlbuilder *b, int kind, const char *s, int len)
+{
+    if (b->pend_kind == kind) {
+        if (xml_append(&b->buf, &b->cap, &b->len, s, len))
+            nomem_stop(b);
+        return;
+    }
+    xb_flush(b);
+    if (b->parser) {
+        while (len > 0 && is_ws(*s)) {
+            if (*s == '\n') {
+                b->pend_breaks++;
+                b->pend_spaces = 0;
+            } else if (b->pend_spaces < 0xFFFF) {
+                b->pend_spaces++;
+            }
+            s++;
+            len--;
+        }
+        if (len == 0)
+            return;
+    }
+    b->pend_kind = kind;
+    if (xml_append(&b->buf, &b->cap, &b->len, s, len))
+        nomem_stop(b);
+}
+
+void xb_comment(xmlbuilder *b, const char *s)
+{
+    int len = (int)strlen(s);
+    if (b->pend_kind != XML_COM) {
+        xb_flush(b);
+        if (len == 0)
+            return;
+        b->pend_kind = XML_COM;
+    }
+    if (xml_append(&b->buf, &b->cap, &b->len, s, len))
+        nomem_stop(b);
+}
+
+void xb_cdata_start(xmlbuilder *b)
+{
+    xb_flush(b);
+    b->pend_kind = XML_TXT;
+}
+
+void xb_cdata_end(xmlbuilder *b)
+{
+    b->pend_kind = XML_CDATA;
+    xb_flush(b);
+}
+
+void xb_pinst(xmlbuilder *b, const char *target, const char *data)
+{
+    xmldoc *d = b->doc;
+    int n = slot_alloc(d, XML_PINST);
+    int nv = n >= 0 ? slot_alloc(d, KIND_NAMEVAL) : -1;
+    if (nv < 0) {
+        if (n >= 0) {
+            d->nodes[n].kind = XML_TXT;
+            node_delete(b->ctx, b->xc, d, n);
+        }
+        nomem_stop(b);
+        return;
+    }
+    d->nodes[n].data = nv;
+    xb_flush(b);
+    take_pending(b, n);
+    d->nodes[nv].next = (intptr_t)vlxml_ni->vldictword(b->ctx, target);
+    void *t = txt_newfrom(b->ctx, b->xc, data ? data : "", data ? (int)strlen(data) : 0);
+    if (!t) {
+        node_delete(b->ctx, b->xc, d, n);
+        nomem_stop(b);
+        return;
+    }
+    d->nodes[nv].data = (intptr_t)t;
+    link_top(b, n);
+}
+
+void xb_decl(xmlbuilder *b, const char *version, const char *encoding, int standalone)
+{
+    xb_flush(b);
+    if (version)
+        b->doc->version = vlxml_ni->vldictword(b->ctx, version);
+    if (encoding)
+        b->doc->encoding = vlxml_ni->vldictword(b->ctx, encoding);
+    b->doc->standalone = standalone;
+}
+
+/* ---- Input ------------------------------------------------------------------------- */
+
+#define PIECE 2048
+
+int xml_feed(TRNMcontext *ctx, XML_Parser p)
+{
+    /* the first piece: up to and including the first '>', read byte by
+     * byte, so that nothing after the declaration is read before its
+     * encoding is known */
+    char *buf = (char *)XML_GetBuffer(p, PIECE);
+    if (!buf)
+        return 2;
+    int n = 0;
+    while (n < PIECE) {
+        if (vlxml_ni->vlread_bytes(ctx, buf + n, 1) <= 0)
+            break;
+        if (buf[n++] == '>')
+            break;
+    }
+    if (n == 0)
+        return XML_ParseBuffer(p, 0, XML_TRUE) == XML_STATUS_OK ? 0 : 1;
+    if (XML_ParseBuffer(p, n, XML_FALSE) != XML_STATUS_OK)
+        return 1;
+    for (;;) {
+        buf = (char *)XML_GetBuffer(p, PIECE);
+        if (!buf)
+            return 2;
+        n = vlxml_ni->vlread_bytes(ctx, buf, PIECE);
+        if (n <= 0)
+            return XML_ParseBuffer(p, 0, XML_TRUE) == XML_STATUS_OK ? 0 : 1;
+        if (XML_ParseBuffer(p, n, XML_FALSE) != XML_STATUS_OK)
+            return 1;
+    }
+}
+
+/* ---- Encodings the parser does not know ------------------------------------------------ */
+
+static int utf8_convert(void *data, const char *s)
+{
+    (void)data;
+    const unsigned char *u = (const unsigned char *)s;
+    int n = u[0] >= 0xF0 ? 3 : u[0] >= 0xE0 ? 2 : 1;
+    long c = u[0] & (0x3F >> n);
+    for (int k = 1; k <= n; k++) {
+        if ((u[k] & 0xC0) != 0x80)
+            return -1;
+        c = (c << 6) | (u[k] & 0x3F);
+    }
+    static const long least[] = {0, 0x80, 0x800, 0x10000};
+    if (c < least[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return -1;
+    return (int)c;
+}
+
+int xml_unknown_encoding(void *data, const XML_Char *name, XML_Encoding *info)
+{
+    TRNMcontext *ctx = (TRNMcontext *)data;
+    if (vlxml_ni->vlsetenc(ctx, 0, name) != 0) {
+        xml_msg(ctx, "XML: encoding `%s' not supported.\n", name);
+        return XML_STATUS_ERROR;
+    }
+    /* from here on the stream hands over UTF-8: decode it as such */
+    for (int b = 0; b < 256; b++)
+        info->map[b] = b < 0x80 ? b : b >= 0xC2 && b <= 0xDF ? -2 : b >= 0xE0 && b <= 0xEF ? -3
+                                    : b >= 0xF0 && b <= 0xF4 ? -4 : -1;
+    info->data = nullptr;
+    info->convert = utf8_convert;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+}
