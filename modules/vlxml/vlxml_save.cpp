@@ -322,6 +322,7 @@ static int write_start(xmlwriter *w, int n, int k)
         void *t = (void *)NV_VALUE(d, a);
         col += 3 + (int)strlen(an) + 1;
         col += out_escaped(w, txt_bytes(w->ctx, w->xc, t), txt_len(w->ctx, w->xc, t), 1);
+        out(w, "\"", 1);
     }
     if (FIRST_CHILD(d, n) < 0) {
         out(w, "/>", 2);
