@@ -179,6 +179,8 @@ int xb_open(xmlbuilder *b, const char *name, const char **atts)
     take_pending(b, n);
     b->doc->nodes[n].data = (intptr_t)(name && *name ? vlxml_ni->vldictword(b->ctx, name)
                                                      : nullptr);
+    if (b->top == 0 && b->check)
+        b->check->in_root = 1;
     link_top(b, n);
     if (atts) {
         int k = 0;
@@ -299,7 +301,71 @@ void xb_decl(xmlbuilder *b, const char *version, const char *encoding, int stand
 
 #define PIECE 2048
 
-int xml_feed(TRNMcontext *ctx, XML_Parser p)
+void xml_check_done(xmlcheck *c)
+{
+    if (c->parser)
+        XML_ParserFree(c->parser);
+    free(c->prolog);
+    c->parser = nullptr;
+    c->prolog = nullptr;
+}
+
+static int XMLCALL check_unknown(void *data, const XML_Char *name, XML_Encoding *info)
+{
+    return xml_unknown_encoding(data, name, info);
+}
+
+/* Before the first parser reads a piece: keep it while in the prolog. */
+static void check_before(xmlcheck *c, const char *buf, int n)
+{
+    if (c && !c->parser && !c->in_root && !c->failed &&
+        xml_append(&c->prolog, &c->cap, &c->len, buf, n))
+        c->failed = 1;
+}
+
+/* After the first parser read a piece: start the check when it is
+ * wanted (with the kept prolog, which holds this piece) or give it the
+ * piece. */
+static void check_after(TRNMcontext *ctx, xmlcheck *c, const char *buf, int n, int final)
+{
+    if (!c || c->failed)
+        return;
+    if (!c->parser) {
+        if (!c->wanted) {
+            if (c->in_root) { /* no entity can be declared from here on */
+                free(c->prolog);
+                c->prolog = nullptr;
+                c->len = 0;
+            }
+            return;
+        }
+        c->parser = XML_ParserCreate(nullptr);
+        if (!c->parser) {
+            c->failed = 1;
+            return;
+        }
+        XML_SetUnknownEncodingHandler(c->parser, check_unknown, ctx);
+        XML_SetParamEntityParsing(c->parser, XML_PARAM_ENTITY_PARSING_NEVER);
+        if (XML_Parse(c->parser, c->prolog, c->len, final) != XML_STATUS_OK)
+            c->failed = 1;
+        free(c->prolog);
+        c->prolog = nullptr;
+        return;
+    }
+    if (XML_Parse(c->parser, buf, n, final) != XML_STATUS_OK)
+        c->failed = 1;
+}
+
+static int parse_piece(TRNMcontext *ctx, XML_Parser p, xmlcheck *c, char *buf, int n, int final)
+{
+    check_before(c, buf, n);
+    int ok = XML_ParseBuffer(p, n, final ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
+    if (ok)
+        check_after(ctx, c, buf, n, final);
+    return ok;
+}
+
+int xml_feed(TRNMcontext *ctx, XML_Parser p, xmlcheck *check)
 {
     /* the first piece: up to and including the first '>', read byte by
      * byte, so that nothing after the declaration is read before its
@@ -315,8 +381,8 @@ int xml_feed(TRNMcontext *ctx, XML_Parser p)
             break;
     }
     if (n == 0)
-        return XML_ParseBuffer(p, 0, XML_TRUE) == XML_STATUS_OK ? 0 : 1;
-    if (XML_ParseBuffer(p, n, XML_FALSE) != XML_STATUS_OK)
+        return parse_piece(ctx, p, check, buf, 0, 1) ? 0 : 1;
+    if (!parse_piece(ctx, p, check, buf, n, 0))
         return 1;
     for (;;) {
         buf = (char *)XML_GetBuffer(p, PIECE);
@@ -324,8 +390,8 @@ int xml_feed(TRNMcontext *ctx, XML_Parser p)
             return 2;
         n = vlxml_ni->vlread_bytes(ctx, buf, PIECE);
         if (n <= 0)
-            return XML_ParseBuffer(p, 0, XML_TRUE) == XML_STATUS_OK ? 0 : 1;
-        if (XML_ParseBuffer(p, n, XML_FALSE) != XML_STATUS_OK)
+            return parse_piece(ctx, p, check, buf, 0, 1) ? 0 : 1;
+        if (!parse_piece(ctx, p, check, buf, n, 0))
             return 1;
     }
 }

@@ -11,6 +11,20 @@
 
 #include "vlxml.h"
 
+/* The second parser of a load that checks what the first does not parse:
+ * the replacement texts of internal entities, which loading keeps as
+ * references (data nodes). It starts when the document declares such an
+ * entity, with the bytes read so far (the prolog, kept until the root
+ * element starts), and then reads every piece the first parser reads. */
+typedef struct xmlcheck {
+    XML_Parser parser; /* null until an internal entity is declared */
+    int wanted;        /* an internal general entity was declared */
+    int in_root;       /* the root element started: no more prolog bytes kept */
+    char *prolog;
+    int cap, len;
+    int failed;        /* the check failed (or could not be made) */
+} xmlcheck;
+
 typedef struct xmlbuilder {
     TRNMcontext *ctx;
     xmlctx *xc;
@@ -24,7 +38,7 @@ typedef struct xmlbuilder {
     int *stack;
     int stack_cap, top;
     int error;
-    int stream_enc_fixed; /* 1: the stream's encoding was chosen by its name */
+    struct xmlcheck *check; /* loading: the check of entity texts, or null */
 } xmlbuilder;
 
 #define PEND_NONE 255
@@ -44,11 +58,15 @@ void xb_flush(xmlbuilder *b);
 
 void xml_sethandlers(XML_Parser p); /* the loader's handlers */
 
+
+void xml_check_done(xmlcheck *c);
+
 /* Input of both parsers: reads the stream into the parser, the first
  * piece only up to its first '>' so that the declaration's encoding is
- * known before the rest is read. 0 when every piece was accepted, 1 when
- * the parser refused one, 2 when no buffer could be had. */
-int xml_feed(TRNMcontext *ctx, XML_Parser p);
+ * known before the rest is read; with a check, the check parser reads the
+ * same pieces. 0 when every piece was accepted, 1 when the parser refused
+ * one, 2 when no buffer could be had. */
+int xml_feed(TRNMcontext *ctx, XML_Parser p, xmlcheck *check);
 
 /* The unknown-encoding handler of both parsers: a declared encoding that
  * the parser does not know itself is set on the input stream, which then

@@ -5,6 +5,9 @@
  * it does not know is set on the stream (any code page of the text
  * library), which then hands over UTF-8. A stream name with the "enc:"
  * prefix keeps the encoding it names, and the parser is told UTF-8.
+ * Entity references stay references (data nodes); when the document
+ * declares internal entities, a second parser that expands them checks
+ * their replacement texts, so that a malformed one fails the load.
  */
 #include <string.h>
 #include <strings.h>
@@ -26,9 +29,15 @@ static void XMLCALL on_text(void *u, const XML_Char *s, int len)
     xb_chars((xmlbuilder *)u, XML_TXT, s, len);
 }
 
+/* Markup that no other handler takes: document type declarations among
+ * it, whose entity declarations start the check of their texts. */
 static void XMLCALL on_default(void *u, const XML_Char *s, int len)
 {
-    xb_chars((xmlbuilder *)u, XML_DATA, s, len);
+    xmlbuilder *b = (xmlbuilder *)u;
+    if (b->check && !b->check->wanted && !b->check->in_root && len >= 8 &&
+        memmem(s, (size_t)len, "<!ENTITY", 8))
+        b->check->wanted = 1;
+    xb_chars(b, XML_DATA, s, len);
 }
 
 static void XMLCALL on_comment(void *u, const XML_Char *s)
@@ -106,20 +115,30 @@ int fx_load(TRNMcontext *ctx, void *libctx)
     XML_SetUserData(p, &b);
     xml_sethandlers(p);
     XML_SetUnknownEncodingHandler(p, on_unknown, &b);
+    xmlcheck check;
+    memset(&check, 0, sizeof check);
+    b.check = &check;
     if (vlxml_ni->vlopenfile(ctx, 0, fname) < 0) {
         XML_ParserFree(p);
+        xml_check_done(&check);
         return RC_IO;
     }
     if (!named_enc)
         vlxml_ni->vlsetenc(ctx, 0, "RAW");
-    int rc = xb_open(&b, nullptr, nullptr) ? 1 : xml_feed(ctx, p);
+    int rc = xb_open(&b, nullptr, nullptr) ? 1 : xml_feed(ctx, p, &check);
     vlxml_ni->vlclosefile(ctx, 0);
-    enum XML_Error err = XML_GetErrorCode(p);
+    /* an error inside an entity's replacement text, found by the check,
+     * which reads the document as a plain parser does */
+    XML_Parser failed = check.failed && check.parser && !b.error ? check.parser : p;
+    if (failed != p && rc == 0)
+        rc = 1;
+    enum XML_Error err = XML_GetErrorCode(failed);
     if (rc == 2 || (rc != 0 && !b.error && err != XML_ERROR_ABORTED))
-        xml_msg(ctx, "XML: Expat error (%d,%d): %s.\n", (int)XML_GetCurrentLineNumber(p),
-                (int)XML_GetCurrentColumnNumber(p), XML_ErrorString(err));
+        xml_msg(ctx, "XML: Expat error (%d,%d): %s.\n", (int)XML_GetCurrentLineNumber(failed),
+                (int)XML_GetCurrentColumnNumber(failed), XML_ErrorString(err));
     else
         d->indent_mode = XML_MANUAL;
+    xml_check_done(&check);
     XML_ParserFree(p);
     b.parser = nullptr;
     xb_flush(&b);

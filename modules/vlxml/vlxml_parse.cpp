@@ -329,7 +329,7 @@ int fx_xmlparse(TRNMcontext *ctx, void *libctx)
     XML_SetXmlDeclHandler(p, on_decl);
     XML_SetCdataSectionHandler(p, on_cdata_start, on_cdata_end);
     XML_SetUnknownEncodingHandler(p, on_unknown, &s);
-    int fed = xml_feed(ctx, p);
+    int fed = xml_feed(ctx, p, nullptr);
     enum XML_Error err = XML_GetErrorCode(p);
     if (fed == 2 || s.stop < 0 || (fed != 0 && err != XML_ERROR_ABORTED && s.stop == 0))
         xml_msg(ctx, "XML: Expat error (%d,%d): %s.\n", (int)XML_GetCurrentLineNumber(p),
