@@ -360,8 +360,9 @@ static int parse_piece(TRNMcontext *ctx, XML_Parser p, xmlcheck *c, char *buf, i
 {
     check_before(c, buf, n);
     int ok = XML_ParseBuffer(p, n, final ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
-    if (ok)
-        check_after(ctx, c, buf, n, final);
+    /* the check reads the piece too, so that it reports what a plain
+     * parser finds first in it */
+    check_after(ctx, c, buf, n, final);
     return ok;
 }
 

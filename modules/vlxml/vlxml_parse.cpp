@@ -86,9 +86,11 @@ static void call(xmlparsestate *s, int ev, TRNMcell *args, int nargs, void **tex
 {
     TRNMcell cells[8];
     memset(cells, 0, sizeof cells);
-    cells[1] = s->extra;
+    /* the arguments in order, the extra value first; the result comes
+     * back in the first cell */
+    cells[0] = s->extra;
     for (int k = 0; k < nargs; k++)
-        cells[2 + k] = args[k];
+        cells[1 + k] = args[k];
     int status = vlxml_ni->vlcallproc(s->ctx, s->fcts[ev], cells);
     for (int k = 0; k < ntexts; k++)
         txt_drop(s->ctx, s->xc, texts[k]);
