@@ -3,9 +3,11 @@
  * shared with event parsing, the input loop and the handling of declared
  * encodings that the parser does not know.
  */
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "trnnls.h"
 #include "vlxml_build.h"
 
 int xml_append(char **buf, int *cap, int *len, const char *s, int n)
@@ -399,36 +401,99 @@ int xml_feed(TRNMcontext *ctx, XML_Parser p, xmlcheck *check)
 
 /* ---- Encodings the parser does not know ------------------------------------------------ */
 
-static int utf8_convert(void *data, const char *s)
+/* A declared encoding that Expat does not know is decoded through the
+ * text library, byte sequence by byte sequence: each byte that converts
+ * alone to one character maps to it; a byte that starts a sequence of
+ * two or three bytes (the multi-byte code pages) is marked with that
+ * length and its sequences are converted when met. Stateful encodings,
+ * whose bytes mean nothing alone, are refused. */
+typedef struct xmlcodepage {
+    int enc;
+} xmlcodepage;
+
+/* The one code point that bytes convert to, or -1; a conversion that does
+ * not give the same bytes back is a replacement, not the character. */
+static int one_char(int enc, const char *bytes, int n)
 {
-    (void)data;
-    const unsigned char *u = (const unsigned char *)s;
-    int n = u[0] >= 0xF0 ? 3 : u[0] >= 0xE0 ? 2 : 1;
-    long c = u[0] & (0x3F >> n);
-    for (int k = 1; k <= n; k++) {
-        if ((u[k] & 0xC0) != 0x80)
-            return -1;
-        c = (c << 6) | (u[k] & 0x3F);
-    }
-    static const long least[] = {0, 0x80, 0x800, 0x10000};
-    if (c < least[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+    int len = 0;
+    const char *u = TNLSconvstrfrom(enc, bytes, n, &len);
+    if (!u || len <= 0 || len > 8)
         return -1;
-    return (int)c;
+    char utf8[8];
+    memcpy(utf8, u, (size_t)len);
+    const char *p = utf8;
+    int c = TNLSutf8tocode(&p, utf8 + len);
+    if (c < 0 || p != utf8 + len)
+        return -1;
+    int back = 0;
+    const char *b = TNLSconvstrto(enc, utf8, len, &back);
+    if (!b || back != n || memcmp(b, bytes, (size_t)n) != 0)
+        return -1;
+    return c;
+}
+
+static int lead_length(int enc, unsigned char b)
+{
+    char seq[3] = {(char)b, 0, 0};
+    for (int second = 0x40; second <= 0xFE; second++) {
+        seq[1] = (char)second;
+        if (one_char(enc, seq, 2) >= 0)
+            return 2;
+    }
+    for (int second = 0xA1; second <= 0xFE; second++) {
+        seq[1] = (char)second;
+        seq[2] = (char)0xA1;
+        if (one_char(enc, seq, 3) >= 0)
+            return 3;
+    }
+    return 0;
+}
+
+static int XMLCALL codepage_convert(void *data, const char *s)
+{
+    const xmlcodepage *cp = (const xmlcodepage *)data;
+    for (int n = 2; n <= 3; n++) {
+        int c = one_char(cp->enc, s, n);
+        if (c >= 0)
+            return c;
+    }
+    return -1;
+}
+
+static void XMLCALL codepage_release(void *data)
+{
+    free(data);
 }
 
 int xml_unknown_encoding(void *data, const XML_Char *name, XML_Encoding *info)
 {
     TRNMcontext *ctx = (TRNMcontext *)data;
-    if (vlxml_ni->vlsetenc(ctx, 0, name) != 0) {
+    int enc = TNLSgetencid(name);
+    int multi = 0;
+    if (enc >= 0) {
+        for (int b = 0; b < 256; b++) {
+            char byte = (char)b;
+            int c = one_char(enc, &byte, 1);
+            if (c >= 0) {
+                info->map[b] = c;
+                continue;
+            }
+            int n = b >= 0x80 ? lead_length(enc, (unsigned char)b) : 0;
+            info->map[b] = n ? -n : -1;
+            multi |= n != 0;
+        }
+        if (info->map['<'] != '<' || info->map['?'] != '?')
+            enc = -1; /* not a superset of ASCII (or stateful) */
+    }
+    xmlcodepage *cp = enc >= 0 && multi ? (xmlcodepage *)malloc(sizeof *cp) : nullptr;
+    if (enc < 0 || (multi && !cp)) {
         xml_msg(ctx, "XML: encoding `%s' not supported.\n", name);
         return XML_STATUS_ERROR;
     }
-    /* from here on the stream hands over UTF-8: decode it as such */
-    for (int b = 0; b < 256; b++)
-        info->map[b] = b < 0x80 ? b : b >= 0xC2 && b <= 0xDF ? -2 : b >= 0xE0 && b <= 0xEF ? -3
-                                    : b >= 0xF0 && b <= 0xF4 ? -4 : -1;
-    info->data = nullptr;
-    info->convert = utf8_convert;
-    info->release = nullptr;
+    if (cp)
+        cp->enc = enc;
+    info->data = cp;
+    info->convert = cp ? codepage_convert : nullptr;
+    info->release = cp ? codepage_release : nullptr;
     return XML_STATUS_OK;
 }

@@ -69,8 +69,8 @@ void xml_check_done(xmlcheck *c);
 int xml_feed(TRNMcontext *ctx, XML_Parser p, xmlcheck *check);
 
 /* The unknown-encoding handler of both parsers: a declared encoding that
- * the parser does not know itself is set on the input stream, which then
- * hands over UTF-8; data is the run context. */
+ * the parser does not know itself is decoded through the text library
+ * (single-byte and multi-byte code pages); data is the run context. */
 int xml_unknown_encoding(void *data, const XML_Char *name, XML_Encoding *info);
 
 #endif

@@ -34,16 +34,16 @@ class Load : public XmlTest {};
 
 TEST_F(Load, DeclaredEncodingsAreHonoured)
 {
-    Cmd made = run_cmd("python3 " + q(support_dir() + "/make_encoded.py") + " " + q(dir));
-    ASSERT_EQ(made.status, 0);
-    std::istringstream names(made.out);
+    Cmd gen = run_cmd("python3 " + q(support_dir() + "/make_encoded.py") + " " + q(dir));
+    ASSERT_EQ(gen.status, 0);
+    std::istringstream names(gen.out);
     load_model(RESAVE);
     std::string name;
     int count = 0;
     while (std::getline(names, name)) {
         std::string in = dir + "/" + name + ".xml", want = dir + "/" + name + ".want";
-        made.push_back(in);
-        made.push_back(want);
+        this->made.push_back(in);
+        this->made.push_back(want);
         std::string out = file(name + ".out");
         gentest::Result r = run_loaded("IN=\"" + in + "\",OUT=\"" + out + "\"");
         EXPECT_EQ(r.out.substr(0, 5), "true ") << name << ": " << r.err;
