@@ -2,8 +2,8 @@
  * `load`: replaces a document's contents with a file parsed by Expat. The
  * stream is read as bytes and the parser finds the encoding itself (byte-
  * order mark, UTF-16 without one, the declaration); a declared encoding
- * it does not know is set on the stream (any code page of the text
- * library), which then hands over UTF-8. A stream name with the "enc:"
+ * it does not know is decoded through the text library's code pages. A
+ * stream name with the "enc:"
  * prefix keeps the encoding it names, and the parser is told UTF-8.
  * Entity references stay references (data nodes); when the document
  * declares internal entities, a second parser that expands them checks
