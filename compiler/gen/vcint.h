@@ -179,6 +179,7 @@ struct vcmod {
     std::vector<int> codes;      /* the binding table: codes in first-use order */
     std::vector<int> readpars, setpars;
     uint32_t pairs = 0;          /* the pair table in the global area */
+    bool implicit = false;       /* used because a used module requires it */
 };
 
 /* ---- The type table (vctypetab.cpp) -------------------------------------------- */

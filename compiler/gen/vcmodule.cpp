@@ -20,14 +20,43 @@ static vcmod *find_mod(vcgen *g, const std::string &name)
     return nullptr;
 }
 
+/* The modules a used module requires (its service 6) are used too, so
+ * that the types it imports from them are known and the runtime opens
+ * them with the model; the model may still name them in `uses' itself. */
+static void vc_uses_needs(vcgen *g, const vf_node *at, vcmod *user)
+{
+    for (const std::string &need : std::vector<std::string>(user->m.needs)) {
+        if (need.empty() || find_mod(g, need))
+            continue;
+        vcmod *m = new vcmod();
+        std::string err;
+        int rc = vms_load(need.c_str(), &m->m, &err);
+        if (rc != VMS_OK) {
+            if (rc == VMS_ENOTFOUND)
+                vc_error(g, at, VC_E_UNKNOWN_MODULE, need.c_str());
+            else
+                vc_error(g, at, VC_E_MODULE_LOAD, need.c_str(), err.c_str());
+            vms_unload(&m->m);
+            delete m;
+            continue;
+        }
+        m->implicit = true;
+        g->mods.push_back(m);
+        vc_uses_needs(g, at, m);
+    }
+}
+
 void vc_uses(vcgen *g, const vf_node *u)
 {
     for (int k = 0; k < u->nkids; k++) {
         const vf_node *n = u->kids[k];
         if (!n)
             continue;
-        if (find_mod(g, n->text)) {
-            vc_error(g, n, VC_E_MODULE_TWICE, n->text);
+        if (vcmod *known = find_mod(g, n->text)) {
+            if (known->implicit)
+                known->implicit = false; /* required by a module used before */
+            else
+                vc_error(g, n, VC_E_MODULE_TWICE, n->text);
             continue;
         }
         vcmod *m = new vcmod();
@@ -43,6 +72,7 @@ void vc_uses(vcgen *g, const vf_node *u)
             continue;
         }
         g->mods.push_back(m);
+        vc_uses_needs(g, n, m);
     }
 }
 
@@ -255,6 +285,51 @@ static void pick_error(vcgen *g, const vf_node *call, const modpick &p,
     vc_error(g, call, VC_E_NO_OVERLOAD, name, given.c_str(), cands.c_str());
 }
 
+/* Arguments taken by a trailing '*': an untyped list of the values, each
+ * with its type word (built-in 129 with (type, value) pairs under the
+ * table, count and list type), kept in a slot, passed as the last
+ * parameter and released after the call. The values are evaluated from
+ * the last to the first. Basic values and objects named by the model
+ * only: a new object would have no owner. */
+static int variadic_list(vcgen *g, const vf_node *call, const std::vector<const vf_node *> &extra,
+                         int *slot)
+{
+    for (int j = (int)extra.size() - 1; j >= 0; j--) {
+        int t = vc_typeof(g, extra[(size_t)j]);
+        if (!((t >= VT_INT && t <= VT_BOOL) || (vc_isuser(t) && !vc_objisnew(g, extra[(size_t)j])))) {
+            vc_error(g, extra[(size_t)j], VC_E_UNSUPPORTED, "Arguments of this type for '...'");
+            return 1;
+        }
+        vc_exprto(g, extra[(size_t)j], t);
+        vc_opimm(g, VLOP_PUSHI, t);
+    }
+    vc_opimm(g, VLOP_PUSHI, 0);
+    vc_opimm(g, VLOP_PUSHI, (int32_t)extra.size());
+    vc_opimm(g, VLOP_PUSHI, 0);
+    vc_op(g, VLOP_BUILTIN, 129);
+    *slot = vc_newslot(g, call);
+    vc_popslot(g, VT_LISTOF(VT_INT), *slot);
+    return 0;
+}
+
+/* The list under the nfixed arguments already pushed. */
+static void variadic_pass(vcgen *g, int slot, int nfixed)
+{
+    if (slot < 0)
+        return;
+    vc_pushslot(g, VT_LISTOF(VT_INT), slot);
+    if (nfixed > 0)
+        vc_op(g, VLOP_MOVEDOWN, nfixed + 1);
+}
+
+static void variadic_release(vcgen *g, int slot)
+{
+    if (slot < 0)
+        return;
+    vc_pushslot(g, VT_LISTOF(VT_INT), slot);
+    vc_op(g, VLOP_BUILTIN, 131);
+}
+
 int vc_modcall(vcgen *g, const vf_node *call, int asstmt)
 {
     std::vector<int> types = types_of(g, call);
@@ -278,10 +353,19 @@ int vc_modcall(vcgen *g, const vf_node *call, int asstmt)
         vc_error(g, call, VC_E_NOT_FUNCTION, name_of(call));
         return VT_ERR;
     }
-    std::vector<const vf_node *> args;
+    std::vector<const vf_node *> args, extra;
     std::vector<int> want, toctr;
     int temps = 0;
+    int nfixed = (int)f.sig.params.size();
+    if (nfixed > 0 && f.sig.params.back().kind == VMS_VARIADIC)
+        nfixed--;
+    else
+        nfixed = nargs_of(call);
     for (int k = 0; k < nargs_of(call); k++) {
+        if (k >= nfixed) {
+            extra.push_back(arg_of(call, k));
+            continue;
+        }
         args.push_back(arg_of(call, k));
         int cv = k < (int)p.choice.conv.size() ? p.choice.conv[k] : VMS_CV_NONE;
         const vms_item *param = k < (int)f.sig.params.size() ? &f.sig.params[k] : nullptr;
@@ -302,22 +386,31 @@ int vc_modcall(vcgen *g, const vf_node *call, int asstmt)
         temps += vc_linneedsctr(g, args.back(), want.back(), toctr.back()) ||
                  vc_modcontainer(want.back());
     }
+    int variadic = nfixed < (int)f.sig.params.size();
+    int mark = vc_slotmark(g);
+    int listslot = -1;
+    if (variadic && variadic_list(g, call, extra, &listslot) != 0) {
+        vc_slotrelease(g, mark);
+        return VT_ERR;
+    }
     if (!temps) {
         /* new objects passed are released after the call */
-        int mark = vc_slotmark(g);
         std::vector<std::pair<int, int>> held;
         if (!vc_objargs(g, args.data(), want.data(), (int)args.size(), 1, &held))
             vc_args_firstontop(g, args.data(), want.data(), (int)args.size());
+        variadic_pass(g, listslot, (int)args.size());
         emit_modfct(g, p.mod, f.code);
+        variadic_release(g, listslot);
         vc_objargs_release(g, held);
         vc_slotrelease(g, mark);
         return r;
     }
     /* constraints and sets or lists made for the call are released after it */
-    int mark = vc_slotmark(g);
     std::vector<int> slots;
     vc_linargs(g, args.data(), want.data(), toctr.data(), (int)args.size(), &slots);
+    variadic_pass(g, listslot, (int)args.size());
     emit_modfct(g, p.mod, f.code);
+    variadic_release(g, listslot);
     vc_lintemps_release(g, slots);
     vc_slotrelease(g, mark);
     return r;

@@ -89,6 +89,25 @@ static void problem_extensions(vcgen *g, std::vector<uint32_t> *codes)
             }
 }
 
+/* Every type a used module imports from another used module has its
+ * slot, so that the importing module finds its code by name at reset. */
+static void imported_types(vcgen *g)
+{
+    for (size_t m = 0; m < g->mods.size(); m++)
+        for (const std::string &imp : g->mods[m]->m.type_imports) {
+            size_t dot = imp.rfind('.');
+            if (dot == std::string::npos)
+                continue;
+            std::string owner = imp.substr(0, dot), tname = imp.substr(dot + 1);
+            for (size_t k = 0; k < g->mods.size(); k++) {
+                if (g->mods[k]->m.name != owner)
+                    continue;
+                if (const vms_type *t = vms_find_type(&g->mods[k]->m, tname.c_str()))
+                    vc_typetab_module(g, (int)k, t->code);
+            }
+        }
+}
+
 std::vector<uint32_t> vc_typetab_mpcomponents(vcgen *g)
 {
     std::vector<uint32_t> codes;
@@ -163,6 +182,7 @@ static void write_definition(vcgen *g, const vctypeslot &s, uint32_t code)
 void vc_typetab_finish(vcgen *g)
 {
     problem_extensions(g, nullptr);
+    imported_types(g);
     if (g->types.empty())
         return;
     std::vector<uint32_t> libtyp;

@@ -176,7 +176,11 @@ TEST_F(GenModuleFiles, ChoiceErrorsAndRequiredVersion)
     bimw_destroy(w);
     TRNMmodel *m = TRNMloadmod(bim.c_str(), nullptr);
     ASSERT_NE(m, nullptr);
-    ASSERT_EQ(m->nbreq, 1);
+    /* msfull requires msplain (its service 6): the model requires both,
+     * msfull first */
+    ASSERT_EQ(m->nbreq, 2);
+    EXPECT_STREQ(m->reqdso[0]->name, "msfull");
+    EXPECT_STREQ(m->reqdso[1]->name, "msplain");
     /* kind 0 raises to 2.0.0, setting parameter 0 to 2.3.4 */
     EXPECT_EQ(m->reqver[m->reqdso[0]->number], TRNM_MKVER(2, 3, 4));
     TRNMunloadmod(m);

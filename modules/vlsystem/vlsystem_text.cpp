@@ -1,0 +1,185 @@
+/*
+ * The text type of the stand-in vlsystem: a counted, growable byte string
+ * with a terminating zero. Holds the type's operations (create, delete,
+ * copy, to and from a string), the three table entries other modules call
+ * (length, bytes, set length) and the language function `text(s)`.
+ */
+#include <stdlib.h>
+#include <string.h>
+
+#include "vlsystem.h"
+
+static vltext *text_new(void)
+{
+    vltext *t = (vltext *)calloc(1, sizeof(vltext));
+    if (!t)
+        return nullptr;
+    t->buf = (char *)malloc(16);
+    if (!t->buf) {
+        free(t);
+        return nullptr;
+    }
+    t->buf[0] = 0;
+    t->capacity = 16;
+    t->refcount = 1;
+    return t;
+}
+
+/* Room for n bytes and the terminator; 0 on success. */
+static int text_reserve(vltext *t, int n)
+{
+    if (n < 0)
+        return 1;
+    if (n + 1 <= t->capacity)
+        return 0;
+    int cap = t->capacity;
+    while (cap < n + 1)
+        cap = cap > (1 << 29) ? n + 1 : cap * 2;
+    char *b = (char *)realloc(t->buf, (size_t)cap);
+    if (!b)
+        return 1;
+    t->buf = b;
+    t->capacity = cap;
+    return 0;
+}
+
+static int text_assign(vltext *t, const char *bytes, int n)
+{
+    if (text_reserve(t, n))
+        return 1;
+    if (n > 0)
+        memmove(t->buf, bytes, (size_t)n);
+    t->buf[n] = 0;
+    t->length = n;
+    return 0;
+}
+
+static void out_of_memory(TRNMcontext *ctx)
+{
+    if (vlsystem_ni)
+        vlsystem_ni->dispmsg(ctx, "SYS: Out of memory error.\n");
+}
+
+/* ---- Type operations ------------------------------------------------------------- */
+
+void *vlsystem_text_create(TRNMcontext *ctx, void *libctx, void *ref, int typnum)
+{
+    (void)libctx;
+    (void)typnum;
+    if (ref) {
+        ((vltext *)ref)->refcount++;
+        return ref;
+    }
+    vltext *t = text_new();
+    if (!t)
+        out_of_memory(ctx);
+    return t;
+}
+
+void vlsystem_text_delete(TRNMcontext *ctx, void *libctx, void *obj, int typnum)
+{
+    (void)ctx;
+    (void)libctx;
+    (void)typnum;
+    vltext *t = (vltext *)obj;
+    if (!t || --t->refcount > 0)
+        return;
+    free(t->buf);
+    free(t);
+}
+
+int vlsystem_text_copy(TRNMcontext *ctx, void *libctx, void *dst, void *src, int typnum)
+{
+    (void)libctx;
+    (void)typnum;
+    vltext *d = (vltext *)dst, *s = (vltext *)src;
+    if (!d || d == s)
+        return 0;
+    if (text_assign(d, s ? s->buf : "", s ? s->length : 0)) {
+        out_of_memory(ctx);
+        return 1;
+    }
+    return 0;
+}
+
+/* The characters as they stand; the length the whole text needs (the
+ * caller retries with a larger buffer when it is not below size). */
+int vlsystem_text_tostr(TRNMcontext *ctx, void *libctx, void *obj, char *buf, int size,
+                        int typnum)
+{
+    (void)ctx;
+    (void)libctx;
+    (void)typnum;
+    vltext *t = (vltext *)obj;
+    int n = t ? t->length : 0;
+    if (buf && size > 0) {
+        int k = n < size - 1 ? n : size - 1;
+        if (k > 0)
+            memcpy(buf, t->buf, (size_t)k);
+        buf[k] = 0;
+    }
+    return n;
+}
+
+int vlsystem_text_fromstr(TRNMcontext *ctx, void *libctx, void *obj, const char *text,
+                          int typnum, void *extra)
+{
+    (void)libctx;
+    (void)typnum;
+    (void)extra;
+    vltext *t = (vltext *)obj;
+    if (!t)
+        return 1;
+    if (text_assign(t, text ? text : "", text ? (int)strlen(text) : 0)) {
+        out_of_memory(ctx);
+        return 1;
+    }
+    return 0;
+}
+
+/* ---- Table entries for other modules ------------------------------------------------- */
+
+int vlsystem_textlen(TRNMcontext *ctx, void *sysctx, vltext *t)
+{
+    (void)ctx;
+    (void)sysctx;
+    return t ? t->length : 0;
+}
+
+const char *vlsystem_textbytes(TRNMcontext *ctx, void *sysctx, vltext *t)
+{
+    (void)ctx;
+    (void)sysctx;
+    return t ? t->buf : "";
+}
+
+char *vlsystem_textsetlen(TRNMcontext *ctx, void *sysctx, vltext *t, int n)
+{
+    (void)sysctx;
+    if (!t || n < 0)
+        return nullptr;
+    if (text_reserve(t, n)) {
+        out_of_memory(ctx);
+        return nullptr;
+    }
+    t->length = n;
+    t->buf[n] = 0;
+    return t->buf;
+}
+
+/* ---- text(s) ----------------------------------------------------------------------- */
+
+int vlsystem_fct_text(TRNMcontext *ctx, void *libctx)
+{
+    (void)libctx;
+    const char *s = TRNM_POP_STRING(ctx);
+    vltext *t = text_new();
+    if (!t || text_assign(t, s ? s : "", s ? (int)strlen(s) : 0)) {
+        if (t)
+            vlsystem_text_delete(ctx, nullptr, t, 0);
+        out_of_memory(ctx);
+        return TRNM_RT_ERROR;
+    }
+    TRNM_PUSH_REF(ctx, t);
+    return TRNM_RT_OK;
+}

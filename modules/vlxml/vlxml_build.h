@@ -1,0 +1,76 @@
+/*
+ * The document builder: turns parser events into nodes of a document,
+ * gathering and merging character data, recording the white space before
+ * each node in its vspace and hspace, and stopping the parse when an
+ * operation fails. Shared by loading (and later the JSON loader).
+ */
+#ifndef VORLA_VLXML_BUILD_H
+#define VORLA_VLXML_BUILD_H
+
+#include <expat.h>
+
+#include "vlxml.h"
+
+/* The second parser of a load that checks what the first does not parse:
+ * the replacement texts of internal entities, which loading keeps as
+ * references (data nodes). It starts when the document declares such an
+ * entity, with the bytes read so far (the prolog, kept until the root
+ * element starts), and then reads every piece the first parser reads. */
+typedef struct xmlcheck {
+    XML_Parser parser; /* null until an internal entity is declared */
+    int wanted;        /* an internal general entity was declared */
+    int in_root;       /* the root element started: no more prolog bytes kept */
+    char *prolog;
+    int cap, len;
+    int failed;        /* the check failed (or could not be made) */
+} xmlcheck;
+
+typedef struct xmlbuilder {
+    TRNMcontext *ctx;
+    xmlctx *xc;
+    xmldoc *doc;
+    XML_Parser parser;    /* null without a parser */
+    uint16_t pend_spaces;
+    uint8_t pend_breaks;
+    int pend_kind;        /* 255 none, or 1 to 4 */
+    char *buf;
+    int cap, len;
+    int *stack;
+    int stack_cap, top;
+    int error;
+    struct xmlcheck *check; /* loading: the check of entity texts, or null */
+} xmlbuilder;
+
+#define PEND_NONE 255
+
+void xb_init(xmlbuilder *b, TRNMcontext *ctx, xmlctx *xc, xmldoc *d, XML_Parser p);
+void xb_done(xmlbuilder *b);
+void xb_stop(xmlbuilder *b);
+int xb_open(xmlbuilder *b, const char *name, const char **atts); /* 0 ok */
+void xb_close(xmlbuilder *b);
+void xb_chars(xmlbuilder *b, int kind, const char *s, int len);
+void xb_comment(xmlbuilder *b, const char *s);
+void xb_cdata_start(xmlbuilder *b);
+void xb_cdata_end(xmlbuilder *b);
+void xb_pinst(xmlbuilder *b, const char *target, const char *data);
+void xb_decl(xmlbuilder *b, const char *version, const char *encoding, int standalone);
+void xb_flush(xmlbuilder *b);
+
+void xml_sethandlers(XML_Parser p); /* the loader's handlers */
+
+
+void xml_check_done(xmlcheck *c);
+
+/* Input of both parsers: reads the stream into the parser, the first
+ * piece only up to its first '>' so that the declaration's encoding is
+ * known before the rest is read; with a check, the check parser reads the
+ * same pieces. 0 when every piece was accepted, 1 when the parser refused
+ * one, 2 when no buffer could be had. */
+int xml_feed(TRNMcontext *ctx, XML_Parser p, xmlcheck *check);
+
+/* The unknown-encoding handler of both parsers: a declared encoding that
+ * the parser does not know itself is decoded through the text library
+ * (single-byte and multi-byte code pages); data is the run context. */
+int xml_unknown_encoding(void *data, const XML_Char *name, XML_Encoding *info);
+
+#endif
