@@ -63,13 +63,27 @@ static int fits(int type, int dim)
     return type == dim || (type == VT_INT && dim == VT_REAL);
 }
 
+/* An integer constant outside the constant range declared as the index
+ * set: left to the test's own compile, which reports it. */
+static int outside_range(vcgen *g, const vf_node *set, const vcconst *c)
+{
+    vcconst lo, hi;
+    if (c->type != VT_INT || !set || set->kind != N_BINOP || strcmp(set->text, "..") != 0 ||
+        set->nkids != 2 || !vc_fold(g, set->kids[0], &lo) || !vc_fold(g, set->kids[1], &hi))
+        return 0;
+    return lo.type == VT_INT && hi.type == VT_INT && (c->i < lo.i || c->i > hi.i);
+}
+
 /* A fixed index: a constant, or a name nothing can assign while the loop
  * runs (a loop index, a model parameter), of the dimension's type. */
-static int fixed_ok(vcgen *g, const vf_node *arg, int dim)
+static int fixed_ok(vcgen *g, const vcsym *a, size_t k, const vf_node *arg)
 {
+    int dim = a->dims[k];
     vcconst c;
-    if (vc_fold(g, arg, &c))
-        return fits(c.type, dim);
+    if (vc_fold(g, arg, &c)) {
+        const vf_node *set = k < a->dimsrc.size() ? a->dimsrc[k] : nullptr;
+        return fits(c.type, dim) && !outside_range(g, set, &c);
+    }
     if (arg->kind != N_IDENT)
         return 0;
     const vcsym *s = vc_lookup(g, arg->text);
@@ -99,7 +113,7 @@ static int matches(vcgen *g, const vf_node *name, const vf_node *src, const vf_n
             if (f->free >= 0)
                 return 0;
             f->free = (int)k;
-        } else if (!fixed_ok(g, arg, a->dims[k])) {
+        } else if (!fixed_ok(g, a, k, arg)) {
             return 0;
         }
         f->args.push_back(arg);

@@ -159,4 +159,18 @@ TEST_F(GenEntMask, OtherFormsKeepTheirMeaning)
     EXPECT_EQ(output(src), "r1z r2y \ny z \nz .\n");
 }
 
+TEST_F(GenEntMask, ErrorsOfTheConditionAreStillReported)
+{
+    /* a constant outside its constant range, an index of another type, a
+     * wrong number of indices: the messages of the tested form */
+    const char *conds[] = {"exists(B(4, 1, c))", "exists(B(1, \"s\", c))", "exists(B(1, c))"};
+    for (const char *cond : conds) {
+        std::string src = model(std::string(decls) + "forall(c in COLS | " + cond + ") writeln(c)");
+        Result walked = run(src), tested = run(tested_form(src));
+        EXPECT_EQ(walked.rc, 2) << cond;
+        EXPECT_EQ(walked.numbers, tested.numbers) << cond;
+        EXPECT_EQ(walked.msgs, tested.msgs) << cond;
+    }
+}
+
 } // namespace
