@@ -226,7 +226,7 @@ int measure_size(const Tools &t, int n, double base_sparse, double base_mps, Tim
            " (%5.2f us/nz)",
            n, n, nz, tm->read, tm->build, tm->build * us, tm->generic, tm->generic * us);
     if (c >= 0)
-        printf("  cbc %6.3f s  ratio %6.1f", c, ratio(tm->read + tm->build, c));
+        printf("  cbc %6.3f s  (read + build) / cbc %5.1f", c, ratio(tm->read + tm->build, c));
     printf("\n");
     return 0;
 }
@@ -234,8 +234,9 @@ int measure_size(const Tools &t, int n, double base_sparse, double base_mps, Tim
 /* The sample instances the converter takes, through the generic model. */
 void measure_samples(const Tools &t, double base_mps)
 {
-    printf("sample instances through examples/mpsmodel.vrl (start-up off) against cbc reading"
-           " the MPS file:\n");
+    printf("sample instances through examples/mpsmodel.vrl against cbc reading the MPS file"
+           " (start-up of mpsmodel %.3f s):\n",
+           base_mps);
     std::vector<std::string> names;
     FILE *ls = popen((std::string("ls ") + kSamples + "/*.mps 2>/dev/null").c_str(), "r");
     char line[4096];
@@ -262,9 +263,10 @@ void measure_samples(const Tools &t, double base_mps)
         unlink(dat.c_str());
         if (g < 0)
             continue;
-        printf("  %-14s mpsmodel %7.3f s", base.c_str(), less(g, base_mps));
+        printf("  %-14s mpsmodel %7.3f s whole run, %7.3f s start-up off", base.c_str(), g,
+               less(g, base_mps));
         if (c >= 0)
-            printf("  cbc %6.3f s  ratio %6.1f", c, ratio(less(g, base_mps), c));
+            printf("  cbc %6.3f s  ratio of whole runs %5.1f", c, ratio(g, c));
         printf("\n");
     }
 }
@@ -321,10 +323,11 @@ int main(int argc, char **argv)
         }
         if (!rc && all.size() > 1) {
             double nz0 = (double)sizes.front() * PER_ROW, nz1 = (double)sizes.back() * PER_ROW;
-            printf("growth of the time per nonzero from %d to %d: build %.2f, mpsmodel %.2f"
-                   " (1.00 is linear)\n",
-                   sizes.front(), sizes.back(),
-                   ratio(all.back().build / nz1, all.front().build / nz0),
+            double first = all.front().read + all.front().build;
+            double last = all.back().read + all.back().build;
+            printf("growth of the time per nonzero from %d to %d: read + build %.2f, mpsmodel"
+                   " %.2f (1.00 is linear)\n",
+                   sizes.front(), sizes.back(), ratio(last / nz1, first / nz0),
                    ratio(all.back().generic / nz1, all.front().generic / nz0));
         }
         if (!rc)
