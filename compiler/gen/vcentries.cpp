@@ -191,9 +191,21 @@ int vc_entries_open(vcgen *g, const vf_node *iters, vcnest *n)
 
 void vc_entries_close(vcgen *g, const vclevel *lv)
 {
+    if (lv->mask)
+        return vc_masked_close(g, lv);
     vc_place(g, lv->cont);
     push_walk(g, lv);
     vc_op(g, VLOP_BUILTIN, BI_NEXTENT);
     vc_jump(g, VLOP_JZ, lv->top);
     vc_place(g, lv->exit);
+}
+
+const vcsym *vc_entries_global(vcgen *g, const vf_node *e)
+{
+    return global_named(g, e);
+}
+
+int vc_entries_sameset(vcgen *g, const vcsym *a, int k, const vf_node *src)
+{
+    return same_set(g, a, k, src);
 }

@@ -467,6 +467,8 @@ struct vclevel {
      * array, the tuple's slots and each index name's slot */
     const vcsym *arr = nullptr;
     std::vector<int> tuple, elems;
+    /* a walk under fixed indices (vcentmask.cpp): the free dimensions */
+    uint32_t mask = 0;
 };
 struct vcnest {
     std::vector<vclevel> levels;
@@ -492,6 +494,18 @@ enum { LV_ENTRIES = 3 };
  * declared), 0 when it has not (nothing emitted). */
 int vc_entries_open(vcgen *g, const vf_node *iters, vcnest *n);
 void vc_entries_close(vcgen *g, const vclevel *lv);
+/* The global named symbol e names, null for anything else; whether the
+ * loop source src is the index set of dimension k of the array a. */
+const vcsym *vc_entries_global(vcgen *g, const vf_node *e);
+int vc_entries_sameset(vcgen *g, const vcsym *a, int k, const vf_node *src);
+
+/* vcentmask.cpp: `c in COLS | exists(A(r, c))' with the other indices
+ * fixed walks the entries of A under them. 1 when the index name, its
+ * source and its condition have that form: the level is opened (the name
+ * declared, the condition implied), 0 when not (nothing emitted). */
+int vc_masked_open(vcgen *g, const vf_node *name, const vf_node *src, const vf_node *cond,
+                   vclevel *lv);
+void vc_masked_close(vcgen *g, const vclevel *lv);
 
 /* vcinfo.cpp */
 void vc_info(vcgen *g, std::string *out);

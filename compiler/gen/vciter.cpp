@@ -210,16 +210,19 @@ void vc_nestopen(vcgen *g, const vf_node *iters, vcnest *n)
             n->ok = 0;
             return;
         }
+        const vf_node *cond = kid(it, 2);
+        int walked = 0; /* the condition is the last index's entry walk */
         for (int j = 0; j < names->nkids; j++) {
             if (!names->kids[j])
                 continue;
             vclevel lv;
             lv.debug = n->debug;
-            open_level(g, names->kids[j], src, &lv);
+            walked = j == names->nkids - 1 && vc_masked_open(g, names->kids[j], src, cond, &lv);
+            if (!walked)
+                open_level(g, names->kids[j], src, &lv);
             n->levels.push_back(lv);
         }
-        const vf_node *cond = kid(it, 2);
-        if (cond && !n->levels.empty())
+        if (cond && !walked && !n->levels.empty())
             vc_branch(g, cond, n->levels.back().cont, 0);
     }
     if (n->levels.empty())

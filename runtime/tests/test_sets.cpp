@@ -336,7 +336,7 @@ TEST_F(Sets, FinalisationKeepsPositionsAndAddressesDirectly)
     EXPECT_NE(s->block, nullptr);
     EXPECT_EQ(ints(s), want);
     for (size_t p = 1; p <= want.size(); p++)
-        EXPECT_EQ(set_nodeat(s, (int)p), (vlsetnode *)((char *)s->block + (p - 1) * 16));
+        EXPECT_EQ(set_nodeat(ctx, s, (int)p), (vlsetnode *)((char *)s->block + (p - 1) * 16));
     EXPECT_EQ(set_lookup_int(ctx, s, want[10], 1)->pos, 11);
     /* made modifiable again by a union, then changed: still sound */
     vlset *b = s;
@@ -382,6 +382,78 @@ TEST_F(Sets, PositionIndex)
         vlsetposindex_off(ctx, s);
     EXPECT_EQ(s->posindex, nullptr);
     set_release(ctx, two);
+    set_release(ctx, s);
+}
+
+/* A large modifiable set (one read from a file grows this way) addressed
+ * by position in any order: the directory made by the first far access
+ * answers every position, stays valid through appends, and every other
+ * change of the ring (removal, union, assignment, clearing) drops it
+ * without leaving a stale node behind. */
+TEST_F(Sets, LargeSetsAnswerPositionsInAnyOrder)
+{
+    const int N = 30000;
+    std::vector<std::string> names;
+    std::vector<const char *> ref;
+    vlset *s = set_new(ctx, VLTY_MODIF | VLTY_GENERAL | VLTY_STRING, 0, 0);
+    auto add = [&](const std::string &name) {
+        const char *t = intern(name.c_str());
+        push_s(t);
+        push_p(s);
+        call(scindexstr);
+        ref.push_back(t);
+        ASSERT_EQ(pop_i(), (int)ref.size());
+    };
+    auto expect_at = [&](int p) {
+        push_i(p);
+        push_p(s);
+        call(scsetelt);
+        ASSERT_EQ(pop_p(), ref[(size_t)p - 1]) << p;
+    };
+    auto expect_all = [&](const char *when) {
+        std::mt19937 rng(7);
+        for (int k = 0; k < 2000; k++)
+            expect_at(1 + (int)(rng() % ref.size()));
+        for (int p = (int)ref.size(); p >= 1; p -= 97)
+            expect_at(p);
+        push_s(ref[ref.size() / 2]);
+        push_p(s);
+        call(scfindstr);
+        EXPECT_EQ(pop_i(), (int)(ref.size() / 2) + 1) << when;
+        expect_ring_ok(s);
+    };
+    for (int i = 0; i < N; i++)
+        add("e" + std::to_string(i));
+    EXPECT_FALSE(s->xflags & VLSX_DIR); /* only appends and lookups so far */
+    expect_all("after reading");
+    EXPECT_TRUE(s->xflags & VLSX_DIR);
+
+    for (int i = 0; i < 500; i++)
+        add("late" + std::to_string(i));
+    EXPECT_TRUE(s->xflags & VLSX_DIR) << "appends keep the directory";
+    expect_all("after appends");
+
+    set_remove_key(ctx, s, ref[100]);
+    ref.erase(ref.begin() + 100);
+    EXPECT_FALSE(s->xflags & VLSX_DIR);
+    expect_all("after a removal");
+
+    vlset *more = set_new(ctx, VLTY_MODIF | VLTY_GENERAL | VLTY_STRING, 0, 0);
+    for (const char *t : {"u1", "u2", "e5", "u3"})
+        set_lookup_key(ctx, more, intern(t), 0);
+    vlset *b = s;
+    ASSERT_EQ(set_union(ctx, &b, more), 0);
+    ASSERT_EQ(b, s);
+    for (const char *t : {"u1", "u2", "u3"})
+        ref.push_back(intern(t));
+    expect_all("after a union");
+
+    vlset *copy = set_copy(ctx, s);
+    vlset *empty = set_new(ctx, VLTY_MODIF | VLTY_GENERAL | VLTY_STRING, 0, 0);
+    ASSERT_EQ(set_assign(ctx, s, empty), 0);
+    EXPECT_EQ(s->count, 0u);
+    ASSERT_EQ(set_assign(ctx, s, copy), 0);
+    expect_all("after an assignment");
     set_release(ctx, s);
 }
 

@@ -14,6 +14,12 @@
  * direct addressing are trusted only while the ring has not changed since
  * they were made: every change of the ring marks them (set_changed), and a
  * marked index is rebuilt before it is read.
+ *
+ * A set still modifiable (one read from a file, say) is addressed by
+ * position through its position directory: one slot per position, made
+ * the first time an access lands far from the cursor and kept valid
+ * through appends, the way such sets grow; any other change of the ring
+ * drops it (set_changed) until the next far access makes it again.
  */
 #include <string.h>
 
@@ -262,15 +268,64 @@ static vlsetnode *find_real(const vlset *s, double d)
 
 static vlsetnode *last_node(const vlset *s)
 {
+    if (s->xflags & VLSX_DIR)
+        return s->dir[s->count - 1];
     vlsetnode *n = s->cursor;
     while ((uint32_t)n->pos != s->count)
         n = n->next;
     return n;
 }
 
+/* ---- Position directory ------------------------------------------------------- */
+
+static void free_dir(TRNMcontext *ctx, vlset *s)
+{
+    if (s->dir)
+        vlrecyclemem(idxmem(ctx), s->dir, s->dircap * (uint32_t)sizeof(vlsetnode *));
+    s->dir = nullptr;
+    s->dircap = 0;
+    s->xflags &= ~VLSX_DIR;
+}
+
+/* Room for n slots; the slots held are kept. */
+static void dir_reserve(TRNMcontext *ctx, vlset *s, uint32_t n)
+{
+    if (n <= s->dircap)
+        return;
+    uint32_t cap = s->dircap ? s->dircap : 64u;
+    while (cap < n)
+        cap = cap > 0x7FFFFFFFu / 2 ? n : cap * 2;
+    vlsetnode **d = (vlsetnode **)vlallocmem(idxmem(ctx), cap * (uint32_t)sizeof(vlsetnode *), 0);
+    if (s->dir)
+        memcpy(d, s->dir, s->dircap * sizeof(vlsetnode *));
+    uint32_t keep = s->xflags & VLSX_DIR;
+    free_dir(ctx, s);
+    s->dir = d;
+    s->dircap = cap;
+    s->xflags |= keep;
+}
+
+static void build_dir(TRNMcontext *ctx, vlset *s)
+{
+    dir_reserve(ctx, s, s->count);
+    vlsetnode *n = s->cursor;
+    for (uint32_t i = 0; i < s->count; i++, n = n->next)
+        s->dir[n->pos - 1] = n;
+    s->xflags |= VLSX_DIR;
+}
+
+/* After n was linked as the last node of a set whose directory was valid. */
+static void dir_append(TRNMcontext *ctx, vlset *s, vlsetnode *n)
+{
+    dir_reserve(ctx, s, s->count);
+    s->dir[s->count - 1] = n;
+    s->xflags |= VLSX_DIR;
+}
+
 /* Links a new node after the last one and gives it the next position. */
 static void link_last(TRNMcontext *ctx, vlset *s, vlsetnode *n)
 {
+    int keepdir = s->count > 0 && (s->xflags & VLSX_DIR);
     n->nextb = nullptr;
     if (s->count == 0) {
         n->next = n;
@@ -284,6 +339,8 @@ static void link_last(TRNMcontext *ctx, vlset *s, vlsetnode *n)
     }
     s->cursor = n;
     set_changed(s);
+    if (keepdir)
+        dir_append(ctx, s, n);
     hash_added(ctx, s, n);
 }
 
@@ -445,6 +502,7 @@ void set_release(TRNMcontext *ctx, vlset *s)
     if (set_isgeneral(s)) {
         clear_general(ctx, s);
         free_posindex(ctx, s);
+        free_dir(ctx, s);
         vlrecyclemem(genmem(ctx), s, VLSET_GENERAL_BYTES);
     } else {
         vlrecyclemem(genmem(ctx), s, VLSET_RANGE_BYTES);
@@ -497,7 +555,7 @@ void set_takeover(vlset *to, vlset *from)
     to->nbuckets = from->nbuckets;
     to->block = from->block;
     to->blockn = from->blockn;
-    to->xflags = (to->xflags & ~VLSX_COMPACT) | (from->xflags & VLSX_COMPACT);
+    to->xflags = (to->xflags & ~(VLSX_COMPACT | VLSX_DIR)) | (from->xflags & VLSX_COMPACT);
     if (to->posindex)
         to->xflags |= VLSX_STALEINDEX;
     from->cursor = nullptr;
@@ -562,13 +620,24 @@ static void refresh_posindex(TRNMcontext *ctx, vlset *s)
     fill_posindex(s);
 }
 
-vlsetnode *set_nodeat(vlset *s, int32_t p)
+/* Positions ahead of the cursor reached by walking rather than through
+ * the directory. */
+#define NEAR_WALK 8
+
+vlsetnode *set_nodeat(TRNMcontext *ctx, vlset *s, int32_t p)
 {
     vlsetnode *c = s->cursor;
     if (!set_ismodif(s) && (s->xflags & VLSX_COMPACT) && s->count > 1)
         return (vlsetnode *)((char *)c + (int64_t)(p - c->pos) * set_nodesize(s));
     if (s->posindex && !(s->xflags & VLSX_STALEINDEX))
         return (vlsetnode *)(uintptr_t)s->posindex[p + 1];
+    if (s->xflags & VLSX_DIR)
+        return s->dir[p - 1];
+    uint32_t ahead = p >= c->pos ? (uint32_t)(p - c->pos) : s->count - (uint32_t)(c->pos - p);
+    if (ahead > NEAR_WALK && ctx) {
+        build_dir(ctx, s);
+        return s->dir[p - 1];
+    }
     while (c->pos != p)
         c = c->next;
     s->cursor = c;

@@ -267,7 +267,7 @@ int scsetelt(TRNMcontext *ctx)
         return VLST_ERROR;
     }
     if (set_isgeneral(s))
-        set_nodevalue(s, set_nodeat(s, p), pc);
+        set_nodevalue(s, set_nodeat(ctx, s, p), pc);
     else
         put_int(pc, p);
     return 0;

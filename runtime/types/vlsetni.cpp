@@ -147,7 +147,7 @@ static void *element_at(TRNMcontext *ctx, vlset *s, int pos, void *value)
         memcpy(value, &pos, 4);
         return value;
     }
-    vlsetnode *n = set_nodeat(s, pos);
+    vlsetnode *n = set_nodeat(ctx, s, pos);
     if (set_isreal(s))
         memcpy(value, &n->real, 8);
     else

@@ -154,7 +154,7 @@ static int map_position(TRNMcontext *ctx, vlset *a, vlset *b, int32_t p, int32_t
     }
     vlcell v;
     if (set_isgeneral(b))
-        set_nodevalue(b, set_nodeat(b, p), &v);
+        set_nodevalue(b, set_nodeat(ctx, b, p), &v);
     else
         put_int(&v, p);
     if (!set_isgeneral(a)) {

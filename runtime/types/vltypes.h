@@ -119,12 +119,15 @@ typedef struct vlset {
     vlsetnode *block;   /* node block made by finalisation, or null */
     uint32_t blockn;    /* slots in it */
     uint32_t xflags;    /* VLSX_* */
+    vlsetnode **dir;    /* node of position p in slot p - 1 (VLSX_DIR: valid) */
+    uint32_t dircap;    /* slots in dir */
 } vlset;
 
 #define VLSET_RANGE_BYTES 20u
 #define VLSET_GENERAL_BYTES ((uint32_t)sizeof(vlset))
 #define VLSX_STALEINDEX 0x1 /* the position index must be rebuilt before use */
 #define VLSX_COMPACT 0x2    /* the nodes lie in one block in position order */
+#define VLSX_DIR 0x4        /* dir holds the node of every position */
 
 static inline int set_isgeneral(const vlset *s) { return (s->type & VLTY_GENERAL) != 0; }
 static inline int set_ismodif(const vlset *s) { return (s->type & VLTY_MODIF) != 0; }
@@ -176,8 +179,10 @@ int set_remove_int(TRNMcontext *ctx, vlset *s, int32_t v);
 int set_remove_real(TRNMcontext *ctx, vlset *s, double v);
 int set_remove_key(TRNMcontext *ctx, vlset *s, const void *k);
 int set_remove_node(TRNMcontext *ctx, vlset *s, const vlsetnode *n);
-/* The node at position p (1 .. count) of a non-empty general set. */
-vlsetnode *set_nodeat(vlset *s, int32_t p);
+/* The node at position p (1 .. count) of a non-empty general set. A jump
+ * far from the cursor makes the set's position directory (kept through
+ * appends), so that access in any order costs no walk. */
+vlsetnode *set_nodeat(TRNMcontext *ctx, vlset *s, int32_t p);
 /* The value of a node as a cell (reals in 8 bytes, others in the first 4). */
 void set_nodevalue(const vlset *s, const vlsetnode *n, vlcell *out);
 /* Finalisation: compaction of a general set, then the flag cleared. */
@@ -204,10 +209,11 @@ uint32_t set_remove_if(TRNMcontext *ctx, vlset *s, int (*drop)(void *arg, const 
  * with nodes of one size; a has no node block of its own. */
 void set_move_missing(TRNMcontext *ctx, vlset *b, vlset *a);
 /* Marks a change of the ring: the nodes are no longer known to lie in
- * order, and a position index in use must be rebuilt. */
+ * order, a position index in use must be rebuilt and the position
+ * directory is no longer valid. */
 static inline void set_changed(vlset *s)
 {
-    s->xflags &= ~VLSX_COMPACT;
+    s->xflags &= ~(VLSX_COMPACT | VLSX_DIR);
     if (s->posindex)
         s->xflags |= VLSX_STALEINDEX;
 }
