@@ -26,6 +26,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vlmemstack.h"
 #include "vlmodel.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
