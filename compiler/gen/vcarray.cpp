@@ -167,6 +167,38 @@ static void make_array(vcgen *g, const vcsym *s, const vf_node *idx, uint32_t ty
     vc_slotrelease(g, mark);
 }
 
+/* An index set expression whose value is a range at run time: `a..b'
+ * (a constant range object, whatever its bounds), or a constant set
+ * declared with such a value (also through other constant sets). */
+static int range_valued(vcgen *g, const vf_node *e, int depth)
+{
+    if (!e || depth > 16)
+        return 0;
+    if (e->kind == N_BINOP && strcmp(e->text, "..") == 0 && e->nkids == 2)
+        return 1;
+    if (e->kind != N_IDENT)
+        return 0;
+    const vcsym *s = vc_lookup(g, e->text);
+    return s && s->readonly && !s->isparam && vc_isset(s->type) && s->value &&
+           range_valued(g, s->value, depth + 1);
+}
+
+/* In a range an integer is its own position, so that an array declared
+ * in the model over a range needs no position lookup for that index: the
+ * array keeps the set it was made with, and the access built-ins treat a
+ * value outside the range as the position built-ins would have left it. */
+static void note_range_dims(vcgen *g, vcsym *s)
+{
+    s->rangedims.assign(s->dims.size(), 0);
+    for (size_t k = 0; k < s->dims.size() && k < s->dimsrc.size(); k++)
+        s->rangedims[k] = s->dims[k] == VT_INT && range_valued(g, s->dimsrc[k], 0);
+}
+
+static int identity_position(const vcsym *s, int k)
+{
+    return s->arrword && k < (int)s->rangedims.size() && s->rangedims[k];
+}
+
 static vcsym *array_symbol(vcgen *g, const vf_node *n, int t, int local)
 {
     vcsym *s = vc_declare(g, n, n->text, local ? SK_LOCAL : SK_GLOBAL, t);
@@ -210,6 +242,7 @@ void vc_arrdecl(vcgen *g, const vf_node *names, const vf_node *type, int local)
         s->dims = dims;
         s->dimsrc.assign(idx->kids, idx->kids + idx->nkids);
         s->arrword = word;
+        note_range_dims(g, s);
         make_array(g, s, idx, word);
     }
 }
@@ -303,6 +336,8 @@ static void push_tuple(vcgen *g, const vcsym *s, const vf_node *call, int write)
     for (int k = n - 1; k >= 0; k--) {
         int e = s->dims[k];
         vc_exprto(g, call->kids[k + 1], e);
+        if (identity_position(s, k))
+            continue;
         vc_opimm(g, VLOP_PUSHI, k);
         vc_pushsym(g, s);
         builtin(g, BI_ARRSET);

@@ -38,8 +38,27 @@ int vc_newfunc(vcgen *g, const std::string &name, int nargs)
     return k;
 }
 
+/* `PUSHI 1' right before an integer addition or subtraction becomes the
+ * increment or decrement of the top cell: the same value and the same
+ * overflow report, one instruction less. */
+static int step_by_one(vcgen *g, int opcode)
+{
+    std::vector<vcins> &code = g->funcs[g->cur].code;
+    if ((opcode != VLOP_ADDI && opcode != VLOP_SUBI) || code.empty())
+        return 0;
+    vcins &last = code.back();
+    if (last.kind != IK_IMM || (last.word & 0xFF) != VLOP_PUSHI || last.opnd != 1)
+        return 0;
+    last.kind = IK_OP;
+    last.word = vlop_word(opcode == VLOP_ADDI ? VLOP_INC : VLOP_DEC, 0, 0);
+    last.opnd = 0;
+    return 1;
+}
+
 void vc_op(vcgen *g, int opcode, int param)
 {
+    if (step_by_one(g, opcode))
+        return;
     add(g, IK_OP, vlop_word(opcode, 0, param), 0);
 }
 
@@ -110,12 +129,73 @@ void vc_popslot(vcgen *g, int type, int slot)
     vc_op(g, type == VT_REAL ? VLOP_POPLD : is_ref(type) ? VLOP_POPLR : VLOP_POPLI, slot);
 }
 
-/* ---- Layout ------------------------------------------------------------------ */
+/* ---- Returns ------------------------------------------------------------------ */
 
 static int marks_on(const vcgen *g)
 {
     return g->o && g->o->debug && !g->o->secured;
 }
+
+static int no_code(const vcins &i)
+{
+    return i.kind == IK_LABEL || i.kind == IK_LINE || i.kind == IK_BLKOPEN ||
+           i.kind == IK_BLKCLOSE || i.kind == IK_NONE;
+}
+
+static int is_op(const vcins &i, int opcode, int param)
+{
+    return i.kind == IK_OP && (int)(i.word & 0xFF) == opcode && (int)(i.word >> 16) == param;
+}
+
+/* The next instruction with code from k on (code.size() when none). */
+static size_t next_code(const std::vector<vcins> &code, size_t k)
+{
+    while (k < code.size() && no_code(code[k]))
+        k++;
+    return k;
+}
+
+/* The slot-0 pop that matches the push of the function's end. */
+static int pop_of(int push)
+{
+    return push == VLOP_PUSHLD ? VLOP_POPLD : push == VLOP_PUSHLR ? VLOP_POPLR : VLOP_POPLI;
+}
+
+/* A function ending with `PUSHL 0; RET' returns what its last statement
+ * stores into slot 0 without the store and the reload: `POPL 0' followed
+ * by a jump to that end, or by the end itself, becomes a return. The
+ * value is the same cell (the frame and its slot 0 go with the return). */
+void vc_shortreturns(vcgen *g)
+{
+    std::vector<vcins> &code = g->funcs[g->cur].code;
+    size_t n = code.size();
+    if (marks_on(g) || n < 3 || !is_op(code[n - 1], VLOP_RET, 0) || code[n - 2].kind != IK_OP)
+        return;
+    int push = (int)(code[n - 2].word & 0xFF);
+    if ((push != VLOP_PUSHLI && push != VLOP_PUSHLR && push != VLOP_PUSHLD) ||
+        (code[n - 2].word >> 16) != 0)
+        return;
+    /* the labels placed right before the end's push */
+    std::vector<char> atend(g->labels.size(), 0);
+    for (size_t k = n - 2; k-- > 0 && no_code(code[k]);)
+        if (code[k].kind == IK_LABEL && code[k].opnd < atend.size())
+            atend[code[k].opnd] = 1;
+    vcins ret{IK_OP, vlop_word(VLOP_RET, 0, 0), 0, 0};
+    for (size_t k = 0; k + 2 < n; k++) {
+        if (!is_op(code[k], pop_of(push), 0))
+            continue;
+        size_t j = next_code(code, k + 1);
+        if (j < n - 2 && code[j].kind == IK_JUMP && (code[j].word & 0xFF) == VLOP_JMP &&
+            code[j].opnd < atend.size() && atend[code[j].opnd]) {
+            code[k].kind = IK_NONE;
+            code[j] = ret;
+        } else if (j == n - 2) {
+            code[k] = ret; /* other paths still reach the end's push */
+        }
+    }
+}
+
+/* ---- Layout ------------------------------------------------------------------ */
 
 static int size_of(const vcgen *g, const vcins &i)
 {

@@ -91,6 +91,7 @@ struct vcsym {
     std::vector<const vf_node *> dimsrc; /* arrays: the index set expressions */
     const vf_node *value = nullptr; /* constant sets and lists: the declared value */
     uint32_t arrword = 0;  /* arrays declared in the model: the type word made with */
+    std::vector<char> rangedims; /* such arrays: 1 where the index set is a range */
     int implicit = 0;      /* declared by its first assignment */
 };
 
@@ -124,7 +125,8 @@ enum vcinskind {
     IK_LABEL,  /* a label position (no code) */
     IK_MODFCT, /* module function: opnd = module << 16 | slot in its pair table */
     IK_BLKOPEN, /* a debug block starts (opnd: block number; no code) */
-    IK_BLKCLOSE
+    IK_BLKCLOSE,
+    IK_NONE    /* an instruction taken out again (no code) */
 };
 
 struct vcins {
@@ -284,6 +286,9 @@ void vc_place(vcgen *g, int label);
 void vc_jump(vcgen *g, int opcode, int label);
 void vc_call(vcgen *g, int func);
 void vc_line(vcgen *g, const vf_node *at);
+/* A function's `returned := v' right before its end, or jumping there,
+ * returns v from the stack (vcemit.cpp); not in debug mode. */
+void vc_shortreturns(vcgen *g);
 void vc_pushslot(vcgen *g, int type, int slot);
 void vc_popslot(vcgen *g, int type, int slot);
 /* Lays out every function (main first) into the writer. */
@@ -462,6 +467,8 @@ struct vclevel {
     int top, cont, exit;
     int elem;           /* index type */
     int debug = 1;
+    int consthi = 0;    /* a range whose upper bound is a constant below the largest integer */
+    int32_t hival = 0;  /* that bound */
     vchold h;
     /* a loop over the existing entries of an array (vcentries.cpp): the
      * array, the tuple's slots and each index name's slot */

@@ -10,6 +10,7 @@
  * ends; leaving every level at once (`break', a decided `and'/`or') goes
  * through a path that releases the temporaries of all levels.
  */
+#include <stdint.h>
 #include <string.h>
 
 #include "vcint.h"
@@ -99,16 +100,33 @@ static void declare_index(vcgen *g, const vf_node *name, vclevel *lv, int slot)
     }
 }
 
+/* The upper bound of a range, pushed: the constant, or its slot. */
+static void push_upper(vcgen *g, const vclevel *lv)
+{
+    if (lv->consthi)
+        vc_opimm(g, VLOP_PUSHI, lv->hival);
+    else
+        vc_pushslot(g, VT_INT, lv->hislot);
+}
+
+/* The bounds are evaluated once, the lower first; an upper bound that is
+ * a constant is not kept in a slot. */
 static void open_range(vcgen *g, const vf_node *name, const vf_node *src, vclevel *lv)
 {
+    vcconst hi;
     lv->slot = vc_newslot(g, name);
     lv->hislot = vc_newslot(g, name);
     vc_exprto(g, src->kids[0], VT_INT);
     vc_popslot(g, VT_INT, lv->slot);
-    vc_exprto(g, src->kids[1], VT_INT);
-    vc_popslot(g, VT_INT, lv->hislot);
+    if (vc_fold(g, src->kids[1], &hi) && hi.type == VT_INT && hi.i < INT32_MAX) {
+        lv->consthi = 1;
+        lv->hival = hi.i;
+    } else {
+        vc_exprto(g, src->kids[1], VT_INT);
+        vc_popslot(g, VT_INT, lv->hislot);
+    }
     vc_pushslot(g, VT_INT, lv->slot);
-    vc_pushslot(g, VT_INT, lv->hislot);
+    push_upper(g, lv);
     vc_op(g, VLOP_GTI);
     vc_jump(g, VLOP_JNZ, lv->exit);
     vc_place(g, lv->top);
@@ -180,12 +198,24 @@ static void open_level(vcgen *g, const vf_node *name, const vf_node *src, vcleve
 }
 
 /* The index stops at the upper bound before it is increased, so that a
- * bound of the largest integer does not wrap around. */
+ * bound of the largest integer does not wrap around; below a constant
+ * bound smaller than that, the index is increased first and the loop
+ * goes on while it is within the bound (one test and jump per pass). */
 static void close_level(vcgen *g, const vclevel *lv)
 {
     if (lv->kind == LV_ENTRIES)
         return vc_entries_close(g, lv);
     vc_place(g, lv->cont);
+    if (lv->kind == LV_RANGE && lv->consthi) {
+        vc_op(g, VLOP_INCL, lv->slot);
+        vc_pushslot(g, VT_INT, lv->slot);
+        push_upper(g, lv);
+        vc_op(g, VLOP_LEI);
+        vc_jump(g, VLOP_JNZ, lv->top);
+        vc_place(g, lv->exit);
+        vc_collfree(g, &lv->h);
+        return;
+    }
     if (lv->kind != LV_LIST) {
         vc_pushslot(g, VT_INT, lv->slot);
         vc_pushslot(g, VT_INT, lv->hislot);

@@ -223,6 +223,7 @@ void vc_subroutine(vcgen *g, const vf_node *n)
     if (s->rtype != VT_NONE)
         vc_pushslot(g, s->rtype, 0);
     vc_op(g, VLOP_RET);
+    vc_shortreturns(g);
     g->cur = save;
     g->loops.swap(loops);
 }

@@ -26,6 +26,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vlmemstack.h"
 #include "vlmodel.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
@@ -806,10 +807,14 @@ execute(vlrun *R)
         /* 12-15 */ &&op_jmp, S, S, S,
         /* 16-19 */ &&op_jnz, S, S, S,
         /* 20-23 */ &&op_jz, S, S, S,
-        /* 24-47 */ S4, S4, S4, S4, S4, S4,
+        /* 24-31 */ S4, S4,
+        /* 32-35 */ &&op_inline, S, S, S,
+        /* 36-43 */ S4, S4,
+        /* 44-47 */ S, &&op_pushg4, &&op_pushg4, &&op_pushg8,
         /* 48-51 */ S, &&op_pushl, &&op_pushl, &&op_pushl,
-        /* 52-55 */ S, &&op_pushi, &&op_pushi, S,
-        /* 56-67 */ S4, S4, S4,
+        /* 52-55 */ S, &&op_pushi, &&op_pushi, &&op_pushd,
+        /* 56-63 */ S4, S4,
+        /* 64-67 */ S, &&op_popg4, &&op_popg4, &&op_popg8,
         /* 68-71 */ S, &&op_popli, &&op_popli, &&op_popld,
         /* 72-83 */ S4, S4, S4,
         /* 84-87 */ &&op_pop, &&op_pop, &&op_pop, &&op_pop,
@@ -819,13 +824,15 @@ execute(vlrun *R)
         /* 100-103 */ S, S, &&op_addi, &&op_addd,
         /* 104-107 */ S, S, &&op_subi, &&op_subd,
         /* 108-111 */ S, S, &&op_muli, &&op_muld,
-        /* 112-127 */ S16,
-        /* 128-131 */ S, S, &&op_lti, S,
-        /* 132-135 */ S, S, &&op_lei, S,
-        /* 136-139 */ S, S, &&op_gei, S,
-        /* 140-143 */ S, S, &&op_gti, S,
-        /* 144-147 */ S, &&op_eqi, &&op_eqr, S,
-        /* 148-151 */ S, &&op_nei, &&op_ner, S,
+        /* 112-115 */ S, S, &&op_divi, &&op_divd,
+        /* 116-123 */ S4, S4,
+        /* 124-127 */ &&op_i2d, S, S, S,
+        /* 128-131 */ S, S, &&op_lti, &&op_cmpd,
+        /* 132-135 */ S, S, &&op_lei, &&op_cmpd,
+        /* 136-139 */ S, S, &&op_gei, &&op_cmpd,
+        /* 140-143 */ S, S, &&op_gti, &&op_cmpd,
+        /* 144-147 */ S, &&op_eqi, &&op_eqr, &&op_cmpd,
+        /* 148-151 */ S, &&op_nei, &&op_ner, &&op_cmpd,
         /* 152-155 */ &&op_not, S, S, S,
         /* 156-159 */ S, S, &&op_inc, S,
         /* 160-163 */ S, S, &&op_incl, S,
@@ -872,7 +879,7 @@ op_call: {
     int nslots = (nlocals > nargs ? nlocals : nargs) + 1;
     SYNC();
     int ncells = VLFRAME_HDRCELLS + nslots;
-    vlcell *hdr = (vlcell *)vlallocmem(&ctx->runmem, (uint32_t)ncells * sizeof(vlcell), 0);
+    vlcell *hdr = (vlcell *)vlmem_push(&ctx->runmem, (uint32_t)ncells * sizeof(vlcell));
     vlcell *nfp = hdr + VLFRAME_HDRCELLS;
     /* The frame starts zeroed. Rather than a call of memset, each cell is
      * cleared here unless it is written whole below: the header cells get
@@ -911,7 +918,7 @@ op_ret: {
     fp = (vlcell *)fp[VLFRAME_CALLER].p;
     ctx->frame = fp;
     SYNC();
-    vlfreemem(&ctx->runmem, mark);
+    vlmem_pop(&ctx->runmem, mark);
     ctx->lndx = -1;
     NEXT();
 }
@@ -967,6 +974,47 @@ op_pushi:
     if (top >= limit)
         goto op_slow;
     (++top)->u = *++ip;
+    NEXT();
+
+op_pushd:
+    if (top >= limit)
+        goto op_slow;
+    memcpy(top + 1, ip + 1, 8);
+    top++;
+    ip += 2;
+    NEXT();
+
+    /* Globals: the operand is the address of the value. */
+op_pushg4:
+    if (top >= limit)
+        goto op_slow;
+    memcpy(top + 1, word_addr(ip[1]), 4);
+    top++;
+    ip++;
+    NEXT();
+
+op_pushg8:
+    if (top >= limit)
+        goto op_slow;
+    memcpy(top + 1, word_addr(ip[1]), 8);
+    top++;
+    ip++;
+    NEXT();
+
+op_popg4:
+    if (top <= ctx->base)
+        goto op_slow;
+    memcpy(word_addr(ip[1]), top, 4);
+    top--;
+    ip++;
+    NEXT();
+
+op_popg8:
+    if (top <= ctx->base)
+        goto op_slow;
+    memcpy(word_addr(ip[1]), top, 8);
+    top--;
+    ip++;
     NEXT();
 
 op_popli:
@@ -1026,15 +1074,79 @@ op_muli: INTOP(__builtin_mul_overflow, top[-1].i, top->i, top[-1].i, 1, 2);
 op_addd: BINOP(r, a->r + top->r);
 op_subd: BINOP(r, a->r - top->r);
 op_muld: BINOP(r, a->r * top->r);
-op_lti: BINOP(i, a->i < top->i);
-op_lei: BINOP(i, a->i <= top->i);
-op_gei: BINOP(i, a->i >= top->i);
-op_gti: BINOP(i, a->i > top->i);
-op_eqi: BINOP(i, a->i == top->i);
-op_nei: BINOP(i, a->i != top->i);
+    /* An integer comparison followed by a conditional jump does both at
+     * once: the same pops, the same jump, the same stop poll with the
+     * jump as the instruction being executed. */
+#define INTCMP(expr)                                                                               \
+    do {                                                                                           \
+        if (top - ctx->base < 2)                                                                   \
+            goto op_slow;                                                                          \
+        vlcell *a = top - 1;                                                                       \
+        int32_t r = (expr);                                                                        \
+        int next = (int)(ip[1] & 0xFF);                                                            \
+        if (next != VLOP_JNZ && next != VLOP_JZ) {                                                 \
+            a->i = r;                                                                              \
+            top = a;                                                                               \
+            NEXT();                                                                                \
+        }                                                                                          \
+        top = a - 1;                                                                               \
+        cur = ++ip;                                                                                \
+        uint32_t target = *++ip;                                                                   \
+        if ((r != 0) == (next == VLOP_JNZ))                                                        \
+            ip = (uint32_t *)word_addr(target);                                                    \
+        if (stop_requested(m))                                                                     \
+            goto stop_at_jump;                                                                     \
+        NEXT();                                                                                    \
+    } while (0)
+
+op_lti: INTCMP(a->i < top->i);
+op_lei: INTCMP(a->i <= top->i);
+op_gei: INTCMP(a->i >= top->i);
+op_gti: INTCMP(a->i > top->i);
+op_eqi: INTCMP(a->i == top->i);
+op_nei: INTCMP(a->i != top->i);
+#undef INTCMP
 op_eqr: BINOP(i, a->p == top->p);
 op_ner: BINOP(i, a->p != top->p);
 #undef BINOP
+
+    /* Divisions by zero (and INT_MIN div -1) take the general step,
+     * which reports them. */
+op_divi:
+    if (top - ctx->base < 2 || top->i == 0 || (top->i == -1 && top[-1].i == INT32_MIN))
+        goto op_slow;
+    top[-1].i /= top->i;
+    top--;
+    NEXT();
+
+op_divd:
+    if (top - ctx->base < 2 || top->r == 0)
+        goto op_slow;
+    top[-1].r /= top->r;
+    top--;
+    NEXT();
+
+op_i2d:
+    if (top <= ctx->base)
+        goto op_slow;
+    top->r = (double)top->i;
+    NEXT();
+
+op_cmpd:
+    if (top - ctx->base < 2)
+        goto op_slow;
+    top[-1].i = cmp_real((int)(w & 0xFF), top[-1].r, top->r, ctx->zerotol);
+    top--;
+    NEXT();
+
+    /* The integer `mod' (inline function 13) with a divisor other than 0
+     * and -1; every other inline function takes the general step. */
+op_inline:
+    if (PARAM() != 13 || top - ctx->base < 2 || top->i == 0 || top->i == -1)
+        goto op_slow;
+    top[-1].i %= top->i;
+    top--;
+    NEXT();
 
 op_not:
     if (top <= ctx->base)
