@@ -66,6 +66,9 @@ static int binop_type(vcgen *g, const vf_node *e)
 {
     if (!kid_ok(e, 2))
         return VT_ERR;
+    int mt = vc_modoptypeof(g, e); /* operators of modules */
+    if (mt != VT_NONE)
+        return mt;
     int lt = vc_lintypeof(g, e);
     if (lt != VT_NONE)
         return lt;
@@ -111,6 +114,9 @@ static int unop_type(vcgen *g, const vf_node *e)
 {
     if (!kid_ok(e, 1))
         return VT_ERR;
+    int mt = vc_modoptypeof(g, e);
+    if (mt != VT_NONE)
+        return mt;
     int lt = vc_lintypeof(g, e);
     if (lt != VT_NONE)
         return lt;
@@ -547,6 +553,8 @@ static int binop_one(vcgen *g, const vf_node *e);
  * operator. */
 static int binop(vcgen *g, const vf_node *e)
 {
+    if (kid_ok(e, 2) && vc_modoptypeof(g, e) != VT_NONE)
+        return vc_modop(g, e);
     std::vector<const vf_node *> chain;
     std::vector<int> types;
     int r;
@@ -597,6 +605,8 @@ static int binop_one(vcgen *g, const vf_node *e)
 
 static int unop(vcgen *g, const vf_node *e)
 {
+    if (kid_ok(e, 1) && vc_modoptypeof(g, e) != VT_NONE)
+        return vc_modop(g, e);
     vcconst c;
     if (vc_fold(g, e, &c)) {
         vc_pushconst(g, &c);
