@@ -302,8 +302,10 @@ int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *
     trnsctx *tc = rec->owner;
     rec->solstatus = 0;
     vltrns_mx->setsolverbinding(ctx, &vltrns_ops, rec);
-    int reload = need_reload(ctx, rec, obj);
-    int loadrc = vltrns_mx->loadmat(ctx, obj, nullptr, reload, &vltrns_ops, rec);
+    int loadrc = kind == OBJ_LINEAR ? vltrns_mx->loadmat(ctx, obj, nullptr,
+                                                         need_reload(ctx, rec, obj),
+                                                         &vltrns_ops, rec)
+                                    : vltrns_quadloadmat(ctx, rec, obj); /* a qexp */
     if (loadrc < 0)
         return 1;
     if ((flags & (OPT_TOP | OPT_GLB | OPT_NIG)) || tc->compatmode)
@@ -358,13 +360,13 @@ static int refuse_running(TRNMcontext *ctx, trnsprob *rec)
     return 0;
 }
 
-static int optimise(TRNMcontext *ctx, void *libctx, int flags, void *obj)
+int vltrns_optimise_kind(TRNMcontext *ctx, void *libctx, int flags, int kind, void *obj)
 {
     trnsprob *rec = record_of(ctx, libctx);
     if (refuse_running(ctx, rec))
         return TRNM_RT_ERROR;
     rec->threads = 1;
-    int rc = vltrns_optimize(ctx, flags, OBJ_LINEAR, obj, rec);
+    int rc = vltrns_optimize(ctx, flags, kind, obj, rec);
     vltrns_removecallbacks(rec);
     rec->threads = 0;
     if (rc == 0)
@@ -375,6 +377,11 @@ static int optimise(TRNMcontext *ctx, void *libctx, int flags, void *obj)
         vltrns_error(ctx, "TRNS: Error when optimising the problem.\n");
     vltrns_mx->setprobstat(ctx, 0, 0);
     return TRNM_RT_ERROR;
+}
+
+static int optimise(TRNMcontext *ctx, void *libctx, int flags, void *obj)
+{
+    return vltrns_optimise_kind(ctx, libctx, flags, OBJ_LINEAR, obj);
 }
 
 static int fmin_ic(TRNMcontext *ctx, void *lc)
@@ -575,6 +582,14 @@ TRNMdsofct vltrns_fcts[] = {
     {"postsolve", 1131, TRNM_TYP_NOT, 0, "", fpostsolve},
     {"readbasis", 1132, TRNM_TYP_NOT, 2, "ss", vltrns_readbasis},
     {"writeprob", 1133, TRNM_TYP_NOT, 2, "ss", vltrns_writeprob},
+    {"minimize", 1134, TRNM_TYP_NOT, 2, "i|qexp|", vltrns_fmin_iq},
+    {"minimise", 1134, TRNM_TYP_NOT, 2, "i|qexp|", vltrns_fmin_iq},
+    {"maximize", 1135, TRNM_TYP_NOT, 2, "i|qexp|", vltrns_fmax_iq},
+    {"maximise", 1135, TRNM_TYP_NOT, 2, "i|qexp|", vltrns_fmax_iq},
+    {"minimise", 1136, TRNM_TYP_NOT, 1, "|qexp|", vltrns_fmin_q},
+    {"minimize", 1136, TRNM_TYP_NOT, 1, "|qexp|", vltrns_fmin_q},
+    {"maximise", 1137, TRNM_TYP_NOT, 1, "|qexp|", vltrns_fmax_q},
+    {"maximize", 1137, TRNM_TYP_NOT, 1, "|qexp|", vltrns_fmax_q},
     {"writedirs", 1140, TRNM_TYP_NOT, 1, "s", vltrns_writedirs},
     {"readdirs", 1141, TRNM_TYP_NOT, 1, "s", vltrns_readdirs},
     {"savestate", 1142, TRNM_TYP_NOT, 1, "s", vltrns_savestate},
