@@ -108,7 +108,7 @@ int trns_run_lp(TRNSprob p, const char *flags) {
   if (p->m.ncols == 0) {
     lp->setProblemStatus(0);
   } else if (alg == 'q') {
-    trns_qp_solve(p, lp);
+    trns_qp_solve(p, lp, true);
   } else if (p->haveBasis && alg != 'b') {
     if (alg == 'p') lp->primal(1);
     else lp->dual(0);

@@ -1,7 +1,8 @@
 /* trns_miqp.cpp: the MIP search of a convex quadratic objective with
  * integer and binary columns, a branch and bound of our own over the QP
- * relaxations (CBC's search is linear only). Depth first, the child on the
- * side the fractional value is nearer first; a node is pruned when its
+ * relaxations (CBC's search is linear only). Best bound first (the deeper
+ * node among equal bounds), so that no node whose relaxation is worse than
+ * the optimum is ever solved; a node is pruned when its
  * relaxation cannot improve the incumbent by more than the gap controls
  * (MIPABSSTOP, MIPRELSTOP); the most fractional column is branched on.
  * Each node's QP is a copy of the root's with its bounds, solved by
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <queue>
 #include <vector>
 
 namespace {
@@ -21,6 +23,14 @@ namespace {
 struct node {
   std::vector<double> lb, ub; /* of the integer columns, in ints order */
   double bound;               /* the parent's relaxation, minimised form */
+  int depth;
+};
+
+/* Order of the open nodes: the lowest bound on top, then the deepest. */
+struct later {
+  bool operator()(const node &a, const node &b) const {
+    return a.bound != b.bound ? a.bound > b.bound : a.depth < b.depth;
+  }
 };
 
 struct search {
@@ -40,14 +50,15 @@ bool prunable(const search &s, double bound) {
 }
 
 /* The relaxation of a node: false when it is infeasible or unsolved. */
-bool relax(search &s, const node &n, std::vector<double> *x, double *obj) {
+bool relax(search &s, const node &n, std::vector<double> *x, double *obj,
+           bool thorough = false) {
   ClpSimplex lp(*s.p->lp);
   lp.setLogLevel(0);
   for (size_t k = 0; k < s.ints.size(); ++k) {
     lp.setColumnLower(s.ints[k], n.lb[k]);
     lp.setColumnUpper(s.ints[k], n.ub[k]);
   }
-  trns_qp_solve(s.p, &lp);
+  trns_qp_solve(s.p, &lp, thorough);
   if (lp.status() != 0) return false;
   const double *sol = lp.primalColumnSolution();
   x->assign(sol, sol + lp.numberColumns());
@@ -74,6 +85,20 @@ void take(search &s, std::vector<double> x) {
     s.bestx = x;
     s.sols++;
   }
+}
+
+/* The incumbent's continuous part solved again, thoroughly, with its
+ * integer columns fixed. */
+void polish(search &s) {
+  if (s.bestx.empty()) return;
+  node fixed;
+  for (int j : s.ints) {
+    fixed.lb.push_back(s.bestx[j]);
+    fixed.ub.push_back(s.bestx[j]);
+  }
+  std::vector<double> x;
+  double obj;
+  if (relax(s, fixed, &x, &obj, true) && obj < s.best) take(s, x);
 }
 
 bool stopped(search &s, int maxnode) {
@@ -104,8 +129,10 @@ int trns_run_qpsearch(TRNSprob p) {
       root.ub.push_back(std::floor(up + s.inttol));
     }
   root.bound = -std::numeric_limits<double>::infinity();
+  root.depth = 0;
   int maxnode = trns_ictl(p, TRNS_MAXNODE);
-  std::vector<node> open{root};
+  std::priority_queue<node, std::vector<node>, later> open;
+  open.push(root);
   double openbound = root.bound;
   bool complete = true;
   while (!open.empty()) {
@@ -113,8 +140,8 @@ int trns_run_qpsearch(TRNSprob p) {
       complete = false;
       break;
     }
-    node n = std::move(open.back());
-    open.pop_back();
+    node n = open.top();
+    open.pop();
     if (prunable(s, n.bound)) continue;
     s.nodes++;
     std::vector<double> x;
@@ -130,13 +157,12 @@ int trns_run_qpsearch(TRNSprob p) {
     down.ub[k] = std::floor(v);
     up.lb[k] = std::ceil(v);
     down.bound = up.bound = obj;
-    /* the side nearer the value is explored first: pushed last */
-    bool upfirst = v - std::floor(v) > 0.5;
-    open.push_back(upfirst ? down : up);
-    open.push_back(upfirst ? up : down);
+    down.depth = up.depth = n.depth + 1;
+    open.push(down);
+    open.push(up);
   }
-  if (!complete)
-    for (const node &n : open) openbound = std::min(openbound, n.bound);
+  if (!complete && !open.empty()) openbound = open.top().bound;
+  polish(s);
   p->nodes = s.nodes;
   p->mipsols = s.sols;
   if (!s.bestx.empty()) {

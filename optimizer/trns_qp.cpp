@@ -1,11 +1,15 @@
 /* trns_qp.cpp: solving a convex QP held in a ClpSimplex. CLP's QP primal
  * simplex is not reliable on its own: it reports some feasible problems
  * (columns bounded to zero, for one) as primal infeasible and cycles on
- * others, while its barrier solves them but ends with a small dual
- * residual. So every QP is solved by both methods, each from the same
- * problem, and the answer taken is the one whose point is feasible (rows
- * and bounds checked here against the problem's own matrix) with the
- * better objective; when neither is feasible, the barrier's status stands.
+ * others, while its barrier solves them. So a QP goes to the barrier
+ * (on the KKT system) first, and its answer is taken when it ends optimal
+ * with a point that is feasible (rows and bounds checked here against the
+ * problem's own matrix). Otherwise the primal simplex runs on the same
+ * problem and its optimum is taken when its point passes the same check,
+ * or when the barrier's does not either. A thorough solve (a QP of its
+ * own, the incumbent of a MIQP) runs both methods always and keeps the
+ * verified point with the better objective: the barrier's point carries a
+ * small dual residual that the simplex may improve on.
  * Used for the QP solve and for every node of the MIQP search. */
 #include "trns_internal.h"
 
@@ -85,16 +89,17 @@ void run(ClpSimplex *lp, ClpSolve::SolveType how, bool presolve) {
 
 }  // namespace
 
-void trns_qp_solve(TRNSprob p, ClpSimplex *lp) {
+void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough) {
   bool presolve = trns_ictl(p, TRNS_PRESOLVE) != 0;
   ClpSimplex primal(*lp);
   barrier(lp);
   outcome bar = judge(p, lp);
+  if (bar.ok && lp->status() == 0 && !thorough) return; /* a verified optimum */
   run(&primal, ClpSolve::usePrimal, presolve);
   outcome pri = judge(p, &primal);
-  bool take_primal = pri.ok && primal.status() == 0 &&
-                     (!bar.ok || p->sense * pri.obj < p->sense * bar.obj);
-  if (!bar.ok && !pri.ok && primal.status() == 0 && lp->status() != 0) take_primal = true;
+  bool take_primal = primal.status() == 0 && (pri.ok || !bar.ok);
+  if (take_primal && bar.ok && lp->status() == 0)
+    take_primal = pri.ok && p->sense * pri.obj < p->sense * bar.obj;
   if (take_primal) {
     int n = lp->numberColumns(), r = lp->numberRows();
     std::memcpy(lp->primalColumnSolution(), primal.primalColumnSolution(), sizeof(double) * n);
