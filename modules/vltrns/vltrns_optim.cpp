@@ -35,7 +35,8 @@ static int lp_status(int lp)
     case TRNS_LP_INFEAS: return PST_INF;
     case TRNS_LP_CUTOFF:
     case TRNS_LP_CUTOFF_IN_DUAL:
-    case TRNS_LP_UNSOLVED: return PST_OTH;
+    case TRNS_LP_UNSOLVED:
+    case TRNS_LP_NONCONVEX: return PST_OTH; /* a quadratic objective refused */
     case TRNS_LP_UNFINISHED: return PST_UNF;
     case TRNS_LP_UNBOUNDED: return PST_UNB;
     default: return -1;
