@@ -114,6 +114,17 @@ TEST_F(QuadTest, NonConvexObjectiveIsRefusedWithItsStatus)
     EXPECT_EQ(out, "true true\n1\n");
 }
 
+/* A variable of another problem in the objective becomes a column of the
+ * problem solved, without the bounds it has in its own problem. */
+TEST_F(QuadTest, VariableOfAnotherProblemJoinsTheProblemSolved)
+{
+    std::string out = output(qmodel("declarations\n P2: mpproblem\nend-declarations\n"
+                                    "x >= 3\nwith P2 do\n y >= 1\n q := (x - 2)^2 + y*y\n"
+                                    " minimize(q)\n writeln(getprobstat, \" \", getobjval, \" \", "
+                                    "getsol(x))\nend-do"));
+    EXPECT_EQ(out, "2 1 2\n");
+}
+
 TEST_F(QuadTest, BadInputGivesItsMessageAndAFailedRun)
 {
     struct Case {
