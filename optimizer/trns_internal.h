@@ -213,6 +213,12 @@ int trns_iis_attr(TRNSprob p, int id, int *v);
 /* trns_convex.cpp */
 int trns_qp_convex(TRNSprob p);
 
+/* trns_qp.cpp: a convex QP solved in place, by barrier and primal simplex
+ * with the verified better answer kept; trns_miqp.cpp: the branch and
+ * bound over such QPs of a quadratic objective with integer columns. */
+void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough);
+int trns_run_qpsearch(TRNSprob p);
+
 /* trns_names.cpp */
 std::string trns_name(const TRNSprob p, int type, int index);
 

@@ -63,9 +63,11 @@ void trns_sync_lp(TRNSprob p) {
   lp->loadProblem(m.ncols, m.nrows, cstart.data(), m.index.data(), m.value.data(),
                   lb.data(), ub.data(), m.obj.data(), rlo.data(), rup.data());
   if (!m.qval.empty()) {
-    /* CLP takes the upper triangle column by column, off-diagonal entries
-     * standing for both halves: the same meaning as our terms. */
-    CoinPackedMatrix q(true, m.qcol1.data(), m.qcol2.data(), m.qval.data(),
+    /* CLP takes one triangle column by column, off-diagonal entries
+     * standing for both halves: the same meaning as our terms. Column
+     * qcol1 holds the rows qcol2 >= qcol1 (the lower triangle), the form
+     * its barrier turns into the full matrix (it aborts on the other). */
+    CoinPackedMatrix q(true, m.qcol2.data(), m.qcol1.data(), m.qval.data(),
                        (CoinBigIndex)m.qval.size());
     q.setDimensions(m.ncols, m.ncols);
     lp->loadQuadraticObjective(q);

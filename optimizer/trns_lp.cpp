@@ -34,11 +34,11 @@ static char trns_lp_algorithm(TRNSprob p, const char *flags) {
   }
 }
 
-/* CLP's barrier aborts on some quadratic objectives with off-diagonal
- * terms and its dual simplex is linear only: QPs always go to the primal
- * simplex, whose quadratic form handles them. */
+/* QPs take neither the dual simplex (linear only) nor one method alone:
+ * trns_qp_solve (trns_qp.cpp) runs the barrier and the primal simplex and
+ * keeps the answer it can verify. */
 static char trns_qp_algorithm(TRNSprob p, char alg) {
-  return p->m.qval.empty() ? alg : 'p';
+  return p->m.qval.empty() ? alg : 'q';
 }
 
 static void trns_lp_settings(TRNSprob p, ClpSimplex *lp) {
@@ -107,6 +107,8 @@ int trns_run_lp(TRNSprob p, const char *flags) {
   }
   if (p->m.ncols == 0) {
     lp->setProblemStatus(0);
+  } else if (alg == 'q') {
+    trns_qp_solve(p, lp, true);
   } else if (p->haveBasis && alg != 'b') {
     if (alg == 'p') lp->primal(1);
     else lp->dual(0);

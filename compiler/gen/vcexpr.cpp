@@ -67,6 +67,8 @@ static int binop_type(vcgen *g, const vf_node *e)
     if (!kid_ok(e, 2))
         return VT_ERR;
     int mt = vc_modlogictypeof(g, e); /* and/or of a module's values */
+    if (mt == VT_NONE)
+        mt = vc_modoptypeof(g, e); /* other operators of modules */
     if (mt != VT_NONE)
         return mt;
     int lt = vc_lintypeof(g, e);
@@ -115,6 +117,8 @@ static int unop_type(vcgen *g, const vf_node *e)
     if (!kid_ok(e, 1))
         return VT_ERR;
     int mt = vc_modlogictypeof(g, e); /* not of a module's value */
+    if (mt == VT_NONE)
+        mt = vc_modoptypeof(g, e);
     if (mt != VT_NONE)
         return mt;
     int lt = vc_lintypeof(g, e);
@@ -554,6 +558,8 @@ static int binop_one(vcgen *g, const vf_node *e);
  * operator. */
 static int binop(vcgen *g, const vf_node *e)
 {
+    if (kid_ok(e, 2) && vc_modoptypeof(g, e) != VT_NONE)
+        return vc_modop(g, e);
     std::vector<const vf_node *> chain;
     std::vector<int> types;
     int r;
@@ -606,6 +612,8 @@ static int binop_one(vcgen *g, const vf_node *e)
 
 static int unop(vcgen *g, const vf_node *e)
 {
+    if (kid_ok(e, 1) && vc_modoptypeof(g, e) != VT_NONE)
+        return vc_modop(g, e);
     vcconst c;
     if (vc_fold(g, e, &c)) {
         vc_pushconst(g, &c);

@@ -748,5 +748,19 @@ int vc_modcontainer(int want);
  * to temps (as -type, slot) for vc_lintemps_release. 0 after a message. */
 int vc_modcollarg(vcgen *g, const vf_node *arg, int want, std::vector<int> *temps);
 
+/* ---- vcmodop.cpp: operators defined by modules ---- */
+/* The type of an operator node (binary arithmetic, negation, `sum') that a
+ * used module's operator takes; VT_NONE when no module operator applies,
+ * VT_ERR when the operands ask for one that no module has. */
+int vc_modoptypeof(vcgen *g, const vf_node *e);
+/* Compiles such a node; its result is a new object. */
+int vc_modop(vcgen *g, const vf_node *e);
+int vc_modopisnew(vcgen *g, const vf_node *e);
+/* `:=', `+=', `-=' on a variable of a module type through the module's
+ * "@:", "@P", "@M"; 0 when the module has none for the value. */
+int vc_modopassign(vcgen *g, const vf_node *a, const vcsym *s, const vf_node *v);
+/* vcmodule.cpp: a call of the module function code of module mod. */
+void vc_modfct(vcgen *g, int mod, int code);
+
 /* Message numbers of the generator (texts in the front end's table). */
 #endif

@@ -297,6 +297,9 @@ static int operand_type(vcgen *g, const vf_node *e)
 
 int vc_aggtypeof(vcgen *g, const vf_node *e)
 {
+    int mt = vc_modoptypeof(g, e); /* a sum of module objects */
+    if (mt != VT_NONE)
+        return mt;
     int t = operand_type(g, e);
     if (t == VT_ERR)
         return VT_ERR;
@@ -400,6 +403,8 @@ int vc_aggregate(vcgen *g, const vf_node *e)
     int t = vc_aggtypeof(g, e);
     if (t == VT_LINEXP)
         return vc_linexpr(g, e);
+    if (vc_modoptypeof(g, e) != VT_NONE)
+        return vc_modop(g, e);
     int mark = vc_slotmark(g);
     int acc = vc_newslot(g, e), flag = vc_newslot(g, e), tmp = vc_newslot(g, e);
     if (t != VT_ERR)

@@ -123,6 +123,11 @@ static void emit_modfct(vcgen *g, int mod, int code)
     g->funcs[g->cur].code.push_back(i);
 }
 
+void vc_modfct(vcgen *g, int mod, int code)
+{
+    emit_modfct(g, mod, code);
+}
+
 static int nargs_of(const vf_node *call)
 {
     return call->kind == N_CALL ? call->nkids - 1 : 0;

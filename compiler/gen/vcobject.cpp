@@ -26,6 +26,8 @@ int vc_objisnew(vcgen *g, const vf_node *e)
 {
     if (!e || !vc_isuser(vc_typeof(g, e)))
         return 0;
+    if (vc_modopisnew(g, e))
+        return 1; /* the result of a module's operator */
     const vf_node *callee = e->kind == N_CALL && e->nkids > 0 ? e->kids[0] : e;
     if (e->kind != N_CALL && e->kind != N_IDENT)
         return 0; /* a field */
@@ -66,6 +68,8 @@ void vc_objassign(vcgen *g, const vf_node *a, const vcsym *s, const vf_node *v)
         vc_expr(g, v);
         return;
     }
+    if (vc_modopassign(g, a, s, v))
+        return;
     if (strcmp(a->text, ":=") != 0) {
         vc_error(g, a, VC_E_OPERANDS, a->text, vc_typename(s->type), vc_typename(t));
         return;

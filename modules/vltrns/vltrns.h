@@ -321,6 +321,17 @@ void vltrns_colorder(TRNMcontext *ctx, const vlmatrixdesc *d, int mode, int32_t 
 
 /* ---- Optimisation (vltrns_optim.cpp) ------------------------------------------- */
 int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *rec);
+int vltrns_optimise_kind(TRNMcontext *ctx, void *libctx, int flags, int kind, void *obj);
+
+/* ---- Quadratic objectives of vlquad (vltrns_quad.cpp) --------------------------- */
+int vltrns_quadloadmat(TRNMcontext *ctx, trnsprob *rec, void *obj);
+int vltrns_quadactive(void);
+int vltrns_quadloadfull(TRNMcontext *ctx, trnsprob *rec, vlmatrixdesc *d, const char *name,
+                        const int32_t *starts, const int32_t *lens);
+int vltrns_fmin_iq(TRNMcontext *ctx, void *lc);
+int vltrns_fmax_iq(TRNMcontext *ctx, void *lc);
+int vltrns_fmin_q(TRNMcontext *ctx, void *lc);
+int vltrns_fmax_q(TRNMcontext *ctx, void *lc);
 extern TRNMdsofct vltrns_fcts[];
 extern const int vltrns_nbfcts;
 

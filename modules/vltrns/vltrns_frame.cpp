@@ -161,6 +161,9 @@ static TRNMdsotyp types[] = {
      mpsol_compare},
 };
 
+/* The objectives of vlquad's type are taken by minimise and maximise. */
+static const char *type_imports[] = {"vlquad.qexp", nullptr};
+
 static TRNMdsoserv services[] = {
     {TRNM_SRV_PARAM, (void *)vltrns_findparam},
     {TRNM_SRV_RESET, (void *)vltrns_reset},
@@ -172,6 +175,7 @@ static TRNMdsoserv services[] = {
     {TRNM_SRV_ENDRUN, (void *)vltrns_updstatus},
     {TRNM_SRV_RESTRICT, (void *)vltrns_setrestr},
     {TRNM_SRV_MINVERSION, (void *)vltrns_minver},
+    {TRNM_SRV_TYPEIMPORTS, (void *)type_imports},
 };
 
 TRNMdsointer vltrns_interf = {

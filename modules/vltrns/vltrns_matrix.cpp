@@ -295,7 +295,9 @@ static int load_full(TRNMcontext *ctx, trnsprob *rec, vlmatrixdesc *d)
     const int32_t *starts = col_starts(d);
     const int32_t *lens = d->colstart ? nullptr : d->collen;
     int rc;
-    if (rec->ismip)
+    if (vltrns_quadactive())
+        rc = vltrns_quadloadfull(ctx, rec, d, name, starts, lens); /* a qexp objective */
+    else if (rec->ismip)
         rc = TRNSloadglobal(rec->activeprob, name, d->ncols, d->nrows, d->rowtype, d->rhs,
                             d->range, d->obj, starts, lens, d->rowind, d->coef, d->lb, d->ub,
                             d->nents, d->nsos, d->enttype, d->entcol, d->entlim, d->sostype,

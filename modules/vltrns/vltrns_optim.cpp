@@ -35,7 +35,8 @@ static int lp_status(int lp)
     case TRNS_LP_INFEAS: return PST_INF;
     case TRNS_LP_CUTOFF:
     case TRNS_LP_CUTOFF_IN_DUAL:
-    case TRNS_LP_UNSOLVED: return PST_OTH;
+    case TRNS_LP_UNSOLVED:
+    case TRNS_LP_NONCONVEX: return PST_OTH; /* a quadratic objective refused */
     case TRNS_LP_UNFINISHED: return PST_UNF;
     case TRNS_LP_UNBOUNDED: return PST_UNB;
     default: return -1;
@@ -333,20 +334,30 @@ int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *
     trnsctx *tc = rec->owner;
     rec->solstatus = 0;
     vltrns_mx->setsolverbinding(ctx, &vltrns_ops, rec);
-    int reload = need_reload(ctx, rec, obj);
-    TRNMmpvar *extra = nullptr;
-    int owned = 0;
-    int pf = vltrns_ni->vlgetprobflags(ctx);
-    if ((rec->logctrs && (reload || (pf & 0x30))) || rec->logctrs_changed) {
-        reload = 1;
-        if (vltrns_postlogctrs(ctx, tc, rec, &extra, &owned) != 0)
-            return 1;
+    int loadrc;
+    if (kind == OBJ_LINEAR) {
+        int reload = need_reload(ctx, rec, obj);
+        TRNMmpvar *extra = nullptr;
+        int owned = 0;
+        int pf = vltrns_ni->vlgetprobflags(ctx);
+        if ((rec->logctrs && (reload || (pf & 0x30))) || rec->logctrs_changed) {
+            reload = 1;
+            if (vltrns_postlogctrs(ctx, tc, rec, &extra, &owned) != 0)
+                return 1;
+        }
+        loadrc = vltrns_mx->loadmat(ctx, obj, (void **)extra, reload, &vltrns_ops, rec);
+        if (rec->nindrows > 0)
+            vltrns_hidelogrows(ctx, rec);
+        if (owned)
+            free(extra);
+    } else if (rec->logctrs) {
+        /* the quadratic load makes the matrix anew without the expansion of
+         * logical constraints: solving without them would be a wrong answer */
+        vltrns_error(ctx, "TRNS: Logical constraints cannot be combined with a quadratic objective.\n");
+        return 1;
+    } else {
+        loadrc = vltrns_quadloadmat(ctx, rec, obj); /* a qexp */
     }
-    int loadrc = vltrns_mx->loadmat(ctx, obj, (void **)extra, reload, &vltrns_ops, rec);
-    if (rec->nindrows > 0)
-        vltrns_hidelogrows(ctx, rec);
-    if (owned)
-        free(extra);
     if (loadrc < 0)
         return 1;
     if ((flags & (OPT_TOP | OPT_GLB | OPT_NIG)) || tc->compatmode)
@@ -404,13 +415,13 @@ static int refuse_running(TRNMcontext *ctx, trnsprob *rec)
     return 0;
 }
 
-static int optimise(TRNMcontext *ctx, void *libctx, int flags, void *obj)
+int vltrns_optimise_kind(TRNMcontext *ctx, void *libctx, int flags, int kind, void *obj)
 {
     trnsprob *rec = record_of(ctx, libctx);
     if (refuse_running(ctx, rec))
         return TRNM_RT_ERROR;
     rec->threads = 1;
-    int rc = vltrns_optimize(ctx, flags, OBJ_LINEAR, obj, rec);
+    int rc = vltrns_optimize(ctx, flags, kind, obj, rec);
     vltrns_removecallbacks(rec);
     rec->threads = 0;
     if (rc == 0)
@@ -421,6 +432,11 @@ static int optimise(TRNMcontext *ctx, void *libctx, int flags, void *obj)
         vltrns_error(ctx, "TRNS: Error when optimising the problem.\n");
     vltrns_mx->setprobstat(ctx, 0, 0);
     return TRNM_RT_ERROR;
+}
+
+static int optimise(TRNMcontext *ctx, void *libctx, int flags, void *obj)
+{
+    return vltrns_optimise_kind(ctx, libctx, flags, OBJ_LINEAR, obj);
 }
 
 static int fmin_ic(TRNMcontext *ctx, void *lc)
@@ -621,6 +637,14 @@ TRNMdsofct vltrns_fcts[] = {
     {"postsolve", 1131, TRNM_TYP_NOT, 0, "", fpostsolve},
     {"readbasis", 1132, TRNM_TYP_NOT, 2, "ss", vltrns_readbasis},
     {"writeprob", 1133, TRNM_TYP_NOT, 2, "ss", vltrns_writeprob},
+    {"minimize", 1134, TRNM_TYP_NOT, 2, "i|qexp|", vltrns_fmin_iq},
+    {"minimise", 1134, TRNM_TYP_NOT, 2, "i|qexp|", vltrns_fmin_iq},
+    {"maximize", 1135, TRNM_TYP_NOT, 2, "i|qexp|", vltrns_fmax_iq},
+    {"maximise", 1135, TRNM_TYP_NOT, 2, "i|qexp|", vltrns_fmax_iq},
+    {"minimise", 1136, TRNM_TYP_NOT, 1, "|qexp|", vltrns_fmin_q},
+    {"minimize", 1136, TRNM_TYP_NOT, 1, "|qexp|", vltrns_fmin_q},
+    {"maximise", 1137, TRNM_TYP_NOT, 1, "|qexp|", vltrns_fmax_q},
+    {"maximize", 1137, TRNM_TYP_NOT, 1, "|qexp|", vltrns_fmax_q},
     {"writedirs", 1140, TRNM_TYP_NOT, 1, "s", vltrns_writedirs},
     {"readdirs", 1141, TRNM_TYP_NOT, 1, "s", vltrns_readdirs},
     {"savestate", 1142, TRNM_TYP_NOT, 1, "s", vltrns_savestate},

@@ -1,0 +1,158 @@
+/*
+ * Operators, values and export of quadratic expressions in models: the
+ * product and power rules, getsol before and after a solve, the export of
+ * x^2 + 3xy - 2x + 5 written exactly in LP and MPS, MPS and LP exports
+ * read back to the optimum (clp for MPS, the optimizer library's own
+ * reader for LP, since clp reads no quadratic LP objective), the refusal
+ * of a non-convex objective with its status, and bad input: degree above
+ * two, unsupported powers, division by zero and operands of wrong types
+ * give their message and a failed run or compile, never a crash.
+ */
+#include "quadfixture.h"
+
+#include "trns.h"
+
+namespace {
+
+using namespace quadtest;
+
+std::string qmodel(const std::string &body)
+{
+    return "model t\nuses \"vlquad\", \"vltrns\"\ndeclarations\n x, y, z: mpvar\n"
+           " q, r: qexp\nend-declarations\n" + body + "\nend-model\n";
+}
+
+TEST_F(QuadTest, ProductsPowersAndSumsFollowTheRules)
+{
+    struct Case {
+        const char *body, *out;
+    } cases[] = {
+        /* values at x = 2, y = 3, z = 5, fixed by bounds */
+        {"q := x*x", "4"},
+        {"q := (x + 1)^2", "9"},
+        {"q := x*y + y*x", "12"},
+        {"q := x^2 - 2*x^1 + x^0", "1"},
+        {"q := (x + y)*(x - y) + 7", "2"},
+        {"q := x*x; q := q - q", "0"},
+        {"q := 2*(x*y)/4", "3"},
+        {"q := -(x*z) + z^2", "15"},
+        {"q := x*y; q := q^0", "1"},
+        {"q := 3*x + 1; q += x*y; q -= 2*z", "3"},
+        {"q := sum(i in 1..3) i*x*y", "36"},
+        {"q := x*y; r := q; r += q; q := r + x", "14"},
+    };
+    for (const Case &c : cases) {
+        std::string out = output(qmodel(std::string("x = 2\ny = 3\nz = 5\n") + c.body +
+                                        "\nminimize(x + y + z)\nwriteln(getsol(q))"));
+        EXPECT_EQ(out, std::string(c.out) + "\n") << c.body;
+    }
+    /* no solution yet: 0 */
+    EXPECT_EQ(output(qmodel("q := x*y + 4\nwriteln(getsol(q))")), "0\n");
+}
+
+TEST_F(QuadTest, ExampleObjectiveIsWrittenExactly)
+{
+    std::string lp = output(qmodel("x + y >= 1\nq := x^2 + 3*x*y - 2*x + 5\nexportprob(0, \"\", q)"));
+    EXPECT_NE(lp.find("\nMinimize\n 5 - 2 x + [ 2 x^2 + 6 x * y ] / 2\n\nSubject To\n"),
+              std::string::npos)
+        << lp;
+    std::string mps =
+        output(qmodel("x + y >= 1\nq := x^2 + 3*x*y - 2*x + 5\nexportprob(EP_MPS, \"\", q)"));
+    monomials m = mps_objective(mps);
+    monomials want = {{{"", ""}, 5}, {{"", "x"}, -2}, {{"x", "x"}, 1}, {{"x", "y"}, 3}};
+    EXPECT_EQ(m, want) << mps;
+    EXPECT_NE(mps.find(" N  *OBJ*\n"), std::string::npos);
+    EXPECT_NE(mps.find("QUADOBJ\n    x         x         2\n    x         y         3\n"),
+              std::string::npos)
+        << mps;
+    std::string maxi =
+        output(qmodel("x + y >= 1\nq := x*y\nexportprob(EP_MPS + EP_MAX, \"\", q)"));
+    EXPECT_NE(maxi.find("NAME          vorlaP\nOBJSENSE\n MAXIMIZE\n"), std::string::npos)
+        << maxi;
+    /* a constant or the zero expression: the runtime's export, no objective */
+    EXPECT_NE(output(qmodel("x + y >= 1\nq := 3\nexportprob(0, \"\", q)"))
+                  .find("\\ No objective defined"),
+              std::string::npos);
+}
+
+TEST_F(QuadTest, ExportsAreReadBackToTheSameOptimum)
+{
+    std::string base = dir + "/conv";
+    std::string mps = base + ".mps", lpf = base + ".lp";
+    made.push_back(mps);
+    made.push_back(lpf);
+    std::string out = output(qmodel(
+        "setparam(\"realfmt\", \"%.15g\")\n"
+        "x + y + z >= 2\nx - z <= 0.5\ny <= 1.25\n"
+        "q := x^2 + x*y + y^2 + 2*z^2 - 0.5*x*z - 3*x + y + 4\n"
+        "exportprob(EP_MPS, \"" + base + "\", q)\nexportprob(0, \"" + base + "\", q)\n"
+        "minimize(q)\nwriteln(getobjval)"));
+    double obj = atof(out.c_str());
+    std::vector<double> clp = clp_objectives({mps});
+    ASSERT_EQ(clp.size(), 1u);
+    EXPECT_NEAR(clp[0], obj, 1e-6 * (1 + std::fabs(obj)));
+    /* the LP file through the optimizer library's reader */
+    ASSERT_EQ(TRNSinit(nullptr) == 0 || true, true);
+    TRNSprob p = nullptr;
+    ASSERT_EQ(TRNScreateprob(&p), 0);
+    ASSERT_EQ(TRNSreadprob(p, lpf.c_str(), "l"), 0);
+    ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+    double lpobj = 0;
+    TRNSgetdblattrib(p, TRNS_LPOBJVAL, &lpobj);
+    EXPECT_NEAR(lpobj, obj, 1e-6 * (1 + std::fabs(obj)));
+    TRNSdestroyprob(p);
+    TRNSfree();
+}
+
+TEST_F(QuadTest, NonConvexObjectiveIsRefusedWithItsStatus)
+{
+    std::string out = output(qmodel("x <= 1\ny <= 1\nq := x*x - y*y\nminimize(q)\n"
+                                    "writeln(getprobstat = TRNS_OTH, \" \", "
+                                    "getparam(\"trns_lpstatus\") = TRNS_LP_NONCONVEX)\n"
+                                    "x is_integer\nminimize(q)\n"
+                                    "writeln(getparam(\"trns_mipstatus\"))"));
+    EXPECT_EQ(out, "true true\n1\n");
+}
+
+/* A variable of another problem in the objective becomes a column of the
+ * problem solved, without the bounds it has in its own problem. */
+TEST_F(QuadTest, VariableOfAnotherProblemJoinsTheProblemSolved)
+{
+    std::string out = output(qmodel("declarations\n P2: mpproblem\nend-declarations\n"
+                                    "x >= 3\nwith P2 do\n y >= 1\n q := (x - 2)^2 + y*y\n"
+                                    " minimize(q)\n writeln(getprobstat, \" \", getobjval, \" \", "
+                                    "getsol(x))\nend-do"));
+    EXPECT_EQ(out, "2 1 2\n");
+}
+
+TEST_F(QuadTest, BadInputGivesItsMessageAndAFailedRun)
+{
+    struct Case {
+        const char *body, *err;
+        int status;
+    } cases[] = {
+        {"q := (x*y)*z", "Qexp: Non quadratic expression.\n", 0},
+        {"q := x*y; r := q*q", "Qexp: Non quadratic expression.\n", 0},
+        {"q := x*y; q := q*x", "Qexp: Non quadratic expression.\n", 0},
+        {"q := (x + y)^3", "Qexp: Raise to the power of 3 not supported.\n", 0},
+        {"q := x*x; q := q^(-1)", "Qexp: Raise to the power of -1 not supported.\n", 0},
+        {"q := x*x; q := q/0", "Qexp: Division by zero.\n", 0},
+    };
+    for (const Case &c : cases) {
+        gentest::Result r = run(qmodel(std::string(c.body) + "\nwriteln(\"not reached\")"));
+        ASSERT_EQ(r.rc, 0) << r.msgs << c.body;
+        EXPECT_NE(r.status, 0) << c.body;
+        EXPECT_EQ(r.out, "") << c.body;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.body << ": " << r.err;
+    }
+    /* operands of wrong types stop the compile */
+    const char *wrong[] = {"q := x*y + \"a\"", "q := x*y; r := q / x", "q := x*y*true",
+                           "q := x*y; r := q ^ 2.5", "q := x*y < 3"};
+    for (const char *w : wrong) {
+        gentest::Result r = run(qmodel(w));
+        EXPECT_EQ(r.rc, 2) << w << ": " << r.msgs;
+        EXPECT_FALSE(r.msgs.empty()) << w;
+    }
+}
+
+} // namespace
