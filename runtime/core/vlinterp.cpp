@@ -29,6 +29,7 @@
 #include "vlmodel.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
+#include "vlrefcheck.h"
 #include "vlstream.h"
 
 int vlsdmax;
@@ -573,7 +574,7 @@ static inline int mul32(TRNMcontext *ctx, int32_t *a, int32_t b)
 static int op_field(TRNMcontext *ctx, int op, int n)
 {
     vlcell *t = ctx->top;
-    char *r = (char *)t->p;
+    char *r = (char *)vlref(t->p);
     if (!r)
         return VLST_NULLREF;
     switch (op) {
@@ -593,7 +594,7 @@ static int op_field(TRNMcontext *ctx, int op, int n)
 static int op_store(TRNMcontext *ctx, int op)
 {
     vlcell *b = ctx->top, *a = b - 1;
-    char *addr = (char *)b->p;
+    char *addr = op == VLOP_STOREB ? (char *)vlrefstr(b->s) : (char *)vlref(b->p);
     if (!addr)
         return VLST_NULLREF;
     if (op == VLOP_STOREB)

@@ -13,6 +13,7 @@
 #include "vlloader.h"
 
 #include <stdio.h>
+#include <exception>
 #include <string.h>
 
 #include "vlinit.h"
@@ -227,6 +228,7 @@ static void place_areas(vlload *ld, char *base, const imagelayout *L)
     m->globlen = (int32_t)lim->globsize;
     m->entries = (htentry **)(base + L->entries);
     m->nbentries = ld->h.nsyms;
+    m->imageend = base + L->total;
 }
 
 /* The record, the content block, the type and problem-type tables. */
@@ -574,6 +576,25 @@ static int finish_model(vlload *ld)
     return 0;
 }
 
+/* The body and the fix-up, with nothing thrown leaving the loader: a C++
+ * exception (memory for a count the file names, a library's own fault)
+ * fails the load with a message, the lock as it was before. */
+static int read_and_finish(vlload *ld, const char *mname, const char *key, const char *dectext)
+{
+    int depth = vl_dbdepth();
+    const char *why = "unexpected exception";
+    try {
+        int r = read_body(ld, mname, key, dectext);
+        return r ? r : finish_model(ld);
+    } catch (const std::exception &e) {
+        why = e.what();
+    } catch (...) {
+    }
+    vl_dbrestore(depth);
+    vlerror(ld->ctx, VLE_GENERAL, "load", why);
+    return -1;
+}
+
 static void fail_load(vlload *ld, int r)
 {
     give_back_work(ld);
@@ -610,9 +631,7 @@ TRNMmodel *load_bim_body(TRNMcontext *ctx, const char *fname, const char *mname,
         close_input(&ld);
         return nullptr;
     }
-    int r = read_body(&ld, mname, key, dectext);
-    if (r == 0)
-        r = finish_model(&ld);
+    int r = read_and_finish(&ld, mname, key, dectext);
     if (r) {
         fail_load(&ld, r);
         return nullptr;

@@ -161,6 +161,7 @@ struct TRNMmodel {
     void *loadmark;          /* own memory's mark when loading finished */
     /* Kept by the data types though the list above does not name it. */
     void *mainprobs;         /* table of main problems */
+    char *imageend;          /* one past the loaded image (data area to text block) */
 };
 
 /* ---- The run context ---------------------------------------------------------- */

@@ -11,6 +11,7 @@
 #include "vlarrstack.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
+#include "vlrefcheck.h"
 
 int arr_noarray(TRNMcontext *ctx)
 {
@@ -36,7 +37,7 @@ int scnewarray(TRNMcontext *ctx)
     vlset **sv = (vlset **)sets.v;
     int status = 0;
     for (int k = 0; k < n && !status; k++) {
-        sv[k] = (vlset *)t[-2 - k].p;
+        sv[k] = (vlset *)vlrefobj(ctx, t[-2 - k].p);
         if (!sv[k]) {
             vlerror(ctx, VLE_UNINITIALIZED, "set");
             status = VLST_ERROR;
@@ -51,7 +52,7 @@ int scnewarray(TRNMcontext *ctx)
 
 int scdelarray(TRNMcontext *ctx)
 {
-    vlarray *a = (vlarray *)ctx->top->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, ctx->top->p);
     ctx->top--;
     if (a)
         deldyntab(ctx, a);
@@ -65,7 +66,7 @@ int scdelarray(TRNMcontext *ctx)
 static void *entry_ref(TRNMcontext *ctx, int *status)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)t->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
     *status = 0;
     if (!a) {
         *status = arr_noarray(ctx);
@@ -102,7 +103,7 @@ int scarrget(TRNMcontext *ctx)
 int scarrget8(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)t->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
     if (!a)
         return arr_noarray(ctx);
     arrtuple tu;
@@ -121,7 +122,7 @@ int scarrget8(TRNMcontext *ctx)
 int scarrindexset(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)t->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
     int32_t k = t[-1].i;
     ctx->top = t - 1;
     if (!a)
@@ -136,7 +137,7 @@ int scarrindexset(TRNMcontext *ctx)
 
 int scarrdim(TRNMcontext *ctx)
 {
-    vlarray *a = (vlarray *)ctx->top->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, ctx->top->p);
     if (!a)
         return arr_noarray(ctx);
     arr_putint(ctx->top, a->ndim);
@@ -145,7 +146,7 @@ int scarrdim(TRNMcontext *ctx)
 
 int scarrsize(TRNMcontext *ctx)
 {
-    vlarray *a = (vlarray *)ctx->top->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, ctx->top->p);
     if (!a)
         return arr_noarray(ctx);
     arr_putint(ctx->top, a->nbelt);
@@ -154,7 +155,7 @@ int scarrsize(TRNMcontext *ctx)
 
 int scarrisdyn(TRNMcontext *ctx)
 {
-    vlarray *a = (vlarray *)ctx->top->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, ctx->top->p);
     if (!a)
         return arr_noarray(ctx);
     arr_putint(ctx->top, arr_isdyn(a));
@@ -177,7 +178,7 @@ void arr_reset(TRNMcontext *ctx, vlarray *a)
 
 int scresetarr(TRNMcontext *ctx)
 {
-    vlarray *a = (vlarray *)ctx->top->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, ctx->top->p);
     ctx->top--;
     if (!a)
         return arr_noarray(ctx);
@@ -188,7 +189,7 @@ int scresetarr(TRNMcontext *ctx)
 int scdelentry(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)t->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
     if (!a) {
         ctx->top = t - 1;
         return arr_noarray(ctx);

@@ -17,6 +17,7 @@
 #include "vlbiserv.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
+#include "vlrefcheck.h"
 
 /* ---- Pages ---------------------------------------------------------------------- */
 
@@ -365,8 +366,8 @@ static int init_values(TRNMcontext *ctx, vlarray *a, int32_t *t, int64_t count,
 int scinitarr(TRNMcontext *ctx)
 {
     vlcell *top = ctx->top;
-    vlarray **var = (vlarray **)top->p;
-    vlarray *a = var ? *var : nullptr;
+    vlarray **var = (vlarray **)vlref(top->p);
+    vlarray *a = var ? (vlarray *)vlrefobj(ctx, *var) : nullptr;
     int32_t c = top[-1].i;
     if (!a || c == 0)
         return arr_noarray(ctx);
@@ -382,7 +383,7 @@ int scinitarr(TRNMcontext *ctx)
         TRNMgetfirstarrentry(a, tu.v);
         src = top - 2;
     }
-    const char *table = (const char *)src->p;
+    const char *table = (const char *)vlref(src->p);
     ctx->top = table ? src - 1 : src - 1 - count;
     int status = 0;
     if (n == 1 && arr_haspair(a, VLARR_PAIR_FIRST)) {

@@ -14,6 +14,7 @@
 #include "vlarrstack.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
+#include "vlrefcheck.h"
 
 #define ARR_ENDVALUE 2147483646
 
@@ -53,7 +54,7 @@ static int finish(TRNMcontext *ctx, vlcell *t, int consumed, int result, int sta
 int scexistsidx(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)t->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
     if (!a)
         return arr_noarray(ctx);
     arrtuple tu;
@@ -66,7 +67,7 @@ int scexistsidx(TRNMcontext *ctx)
 int scfirstent(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)t->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
     if (!a)
         return arr_noarray(ctx);
     int n = a->ndim;
@@ -98,7 +99,7 @@ int scfirstent(TRNMcontext *ctx)
 int scnextent(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)t->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
     if (!a)
         return arr_noarray(ctx);
     int n = a->ndim;
@@ -116,7 +117,7 @@ int scnextent(TRNMcontext *ctx)
 int scnextent2(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)t->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
     if (!a)
         return arr_noarray(ctx);
     int n = a->ndim;
@@ -149,7 +150,7 @@ static int masked_open(TRNMcontext *ctx, masked *m, const char *name)
 {
     vlcell *t = ctx->top;
     uint32_t mask = t->u;
-    m->a = (vlarray *)t[-1].p;
+    m->a = (vlarray *)vlrefobj(ctx, t[-1].p);
     m->tu.v = nullptr;
     if (!mask) {
         vlerror(ctx, VLE_GENERAL, name, "no mask!?");

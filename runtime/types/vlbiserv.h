@@ -21,6 +21,37 @@ static inline int vlbi_noroom(const TRNMcontext *ctx)
     return ctx->top >= ctx->limit;
 }
 
+/* A compiled model is outside input: counts and tables that a built-in
+ * takes from the stack are checked before use. Non-zero when the stack
+ * holds at least n cells (n counted from the stack, any value). */
+static inline int vlbi_hascells(const TRNMcontext *ctx, int64_t n)
+{
+    return n >= 0 && n <= ctx->top - ctx->base;
+}
+/* Non-zero when bytes bytes at p lie inside the model's data area, where
+ * the compiler places the constant tables a built-in reads. */
+static inline int vlbi_intable(const TRNMcontext *ctx, const void *p, uint64_t bytes)
+{
+    const TRNMmodel *m = ctx->model;
+    if (!m || !m->data || !m->code || !p)
+        return 0;
+    uintptr_t a = (uintptr_t)p, lo = (uintptr_t)m->data, hi = (uintptr_t)m->code;
+    return a >= lo && a <= hi && bytes <= hi - a;
+}
+/* Non-zero when n values (|n|) of a constructor lie where they are read:
+ * size bytes each in a table inside the data area, or per cells each in the
+ * cells from cells downwards. */
+static inline int vlbi_valuesok(const TRNMcontext *ctx, int32_t n, const void *table,
+                                const vlcell *cells, int per, int size)
+{
+    int64_t count = n < 0 ? -(int64_t)n : n;
+    if (table)
+        return vlbi_intable(ctx, table, (uint64_t)count * (uint64_t)size);
+    return cells >= ctx->base && count * per <= cells - ctx->base;
+}
+/* The message and status of a built-in refusing its operands. */
+int vlbi_badoperands(TRNMcontext *ctx, const char *routine);
+
 /* ---- Texts (vlstrings.cpp) ---------------------------------------------- */
 /* The dictionary's stored copy of a text at level 1 (slots 57 and 121);
  * null for an empty text or without a model. */

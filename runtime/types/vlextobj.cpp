@@ -12,6 +12,7 @@
  * the operation asked for, is reported instead of being called.
  */
 #include "vlextobj.h"
+#include "vlrefcheck.h"
 
 #include <stdint.h>
 
@@ -78,7 +79,7 @@ static void delete_object(TRNMcontext *ctx, vltypeentry *te, void *obj, int typn
 int extype(TRNMcontext *ctx)
 {
     int typnum = ctx->top[0].i;
-    void **var = (void **)ctx->top[-1].p;
+    void **var = (void **)vlref(ctx->top[-1].p);
     ctx->top -= 2;
     if (!var) {
         vlerror(ctx, VLE_UNINITIALIZED, "extype");
@@ -100,7 +101,7 @@ int extype(TRNMcontext *ctx)
 int scdelextype(TRNMcontext *ctx)
 {
     int typnum = ctx->top[0].i;
-    void *obj = ctx->top[-1].p;
+    void *obj = vlrefobj(ctx, ctx->top[-1].p);
     ctx->top -= 2;
     if (!obj)
         return VLST_OK;
@@ -116,8 +117,8 @@ int scdelextype(TRNMcontext *ctx)
 int sccopyextype(TRNMcontext *ctx)
 {
     int word = ctx->top[0].i;
-    void *target = ctx->top[-1].p;
-    void *source = ctx->top[-2].p;
+    void *target = vlrefobj(ctx, ctx->top[-1].p);
+    void *source = vlrefobj(ctx, ctx->top[-2].p);
     ctx->top -= 3;
     if (!target)
         return VLST_NULLREF;
@@ -157,7 +158,7 @@ static int object_text(TRNMcontext *ctx, vltypeentry *te, void *obj, int typnum,
 int scextype2str(TRNMcontext *ctx)
 {
     int typnum = ctx->top[0].i;
-    void *obj = ctx->top[-1].p;
+    void *obj = vlrefobj(ctx, ctx->top[-1].p);
     ctx->top -= 2;
     vltypeentry *te = entry_with(ctx, typnum, EXT_TOSTR, "scextype2str");
     const char *text = nullptr;

@@ -19,6 +19,7 @@
 #include "vlbiserv.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
+#include "vlrefcheck.h"
 
 #define VLSTR_MAXLEN (1 << 24)
 #define REALTEXT_SIZE 512
@@ -121,7 +122,7 @@ static int int_result(TRNMcontext *ctx, int consumed, int32_t value)
 int scsubstr(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    const char *s = t[0].s;
+    const char *s = vlrefstr(t[0].s);
     int64_t i = t[-1].i, j = t[-2].i;
     int64_t k = i - 1 > 0 ? i - 1 : 0;
     if (!s || k > j - 1)
@@ -137,7 +138,7 @@ int scsubstr(TRNMcontext *ctx)
 int scstrcat(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    const char *r = vlstrcat(&ctx->model->dict, t[-1].s, t[0].s, 1);
+    const char *r = vlstrcat(&ctx->model->dict, vlrefstr(t[-1].s), vlrefstr(t[0].s), 1);
     return text_result(ctx, 2, r);
 }
 
@@ -145,7 +146,7 @@ int scstrcat(TRNMcontext *ctx)
 int scstrdif(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    const char *r = vlstrdif(&ctx->model->dict, t[-1].s, t[0].s, 1);
+    const char *r = vlstrdif(&ctx->model->dict, vlrefstr(t[-1].s), vlrefstr(t[0].s), 1);
     return text_result(ctx, 2, r);
 }
 
@@ -181,7 +182,7 @@ int scbool2str(TRNMcontext *ctx)
 
 int scstr2bool(TRNMcontext *ctx)
 {
-    const char *s = ctx->top->s;
+    const char *s = vlrefstr(ctx->top->s);
     return int_result(ctx, 1, s && (strcmp(s, "true") == 0 || strcmp(s, "TRUE") == 0));
 }
 
@@ -190,7 +191,7 @@ int scstr2bool(TRNMcontext *ctx)
 int scstrfmt(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    const char *s = t[0].s;
+    const char *s = vlrefstr(t[0].s);
     int32_t w = t[-1].i;
     int64_t bytes = s ? (int64_t)strlen(s) : 0;
     int64_t chars = vlutf8count(s, (int)bytes);
@@ -301,5 +302,5 @@ int strfmtr2(TRNMcontext *ctx)
 
 int scstrlen(TRNMcontext *ctx)
 {
-    return int_result(ctx, 1, vlutf8count(ctx->top->s, -1));
+    return int_result(ctx, 1, vlutf8count(vlrefstr(ctx->top->s), -1));
 }

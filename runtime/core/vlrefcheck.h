@@ -1,0 +1,54 @@
+/*
+ * The first test of a reference a built-in takes from the evaluation stack.
+ * A compiled model is outside input, and a changed file can leave an
+ * integer, a misaligned address or a word of text where a built-in expects
+ * the reference of an object or of a variable cell. Such values are treated
+ * as null, which every built-in already refuses with a run error: addresses
+ * in the lowest 64 KiB (never mapped on Linux) and the highest 64 KiB of the
+ * address space, and, for objects and cells, addresses that are not 4-byte
+ * aligned (every object and cell the runtime makes is).
+ *
+ * An object is never inside the model's loaded image, where a reference
+ * operand of the code points (a text, a table, a global cell), so such a
+ * reference is no object either (vlrefobj).
+ *
+ * These tests are cheap and catch what a random change produces; they cannot
+ * tell an object from other mapped memory. The loader's code check and the
+ * checks of counts, tables and type words at their use do the rest.
+ */
+#ifndef VORLA_VLREFCHECK_H
+#define VORLA_VLREFCHECK_H
+
+#include <stdint.h>
+
+#include "vlmodel.h"
+
+#define VLREF_LOWEST 0x10000u
+#define VLREF_HIGHEST 0xFFFEFFFFu
+
+/* An object or cell reference, null when it cannot be one. */
+static inline void *vlref(const void *p)
+{
+    uintptr_t a = (uintptr_t)p;
+    return a >= VLREF_LOWEST && a <= VLREF_HIGHEST && (a & 3) == 0 ? (void *)p : nullptr;
+}
+
+/* A text reference (any alignment), null when it cannot be one. */
+static inline const char *vlrefstr(const char *s)
+{
+    uintptr_t a = (uintptr_t)s;
+    return a >= VLREF_LOWEST && a <= VLREF_HIGHEST ? s : nullptr;
+}
+
+/* An object reference, null when it cannot be one: objects are never in
+ * the model's loaded image (its data, code, globals and text). */
+static inline void *vlrefobj(const TRNMcontext *ctx, const void *p)
+{
+    const TRNMmodel *m = ctx ? ctx->model : nullptr;
+    if (m && m->imageend && (const char *)p >= (const char *)m->data &&
+        (const char *)p < m->imageend)
+        return nullptr;
+    return vlref(p);
+}
+
+#endif
