@@ -12,6 +12,9 @@
  * operand of the code points (a text, a table, a global cell), so such a
  * reference is no object either (vlrefobj).
  *
+ * The objects the runtime makes are pieces of its memory managers' blocks,
+ * so their references lie in the span those blocks cover (vlrefobj).
+ *
  * These tests are cheap and catch what a random change produces; they cannot
  * tell an object from other mapped memory. The loader's code check and the
  * checks of counts, tables and type words at their use do the rest.
@@ -21,6 +24,7 @@
 
 #include <stdint.h>
 
+#include "vlmem.h"
 #include "vlmodel.h"
 
 #define VLREF_LOWEST 0x10000u
@@ -40,15 +44,28 @@ static inline const char *vlrefstr(const char *s)
     return a >= VLREF_LOWEST && a <= VLREF_HIGHEST ? s : nullptr;
 }
 
-/* An object reference, null when it cannot be one: objects are never in
- * the model's loaded image (its data, code, globals and text). */
-static inline void *vlrefobj(const TRNMcontext *ctx, const void *p)
+/* A reference to an object of a module or of the model's types, null when
+ * it cannot be one: objects are never in the model's loaded image (its
+ * data, code, globals and text). */
+static inline void *vlrefext(const TRNMcontext *ctx, const void *p)
 {
     const TRNMmodel *m = ctx ? ctx->model : nullptr;
     if (m && m->imageend && (const char *)p >= (const char *)m->data &&
         (const char *)p < m->imageend)
         return nullptr;
     return vlref(p);
+}
+
+/* A reference to an object the runtime makes (set, list, array, record,
+ * linear expression, term, variable, constraint), null when it cannot be
+ * one: those objects are pieces of the memory managers' blocks. */
+static inline void *vlrefobj(const TRNMcontext *ctx, const void *p)
+{
+    uintptr_t a = (uintptr_t)p;
+    if (a < __atomic_load_n(&vlmem_lowest, __ATOMIC_RELAXED) ||
+        a >= __atomic_load_n(&vlmem_highest, __ATOMIC_RELAXED))
+        return nullptr;
+    return vlrefext(ctx, p);
 }
 
 #endif

@@ -172,6 +172,11 @@ const Refused kRefused[] = {
      }},
     {"inline data declared with a parameter kind",
      [](bimwriter *w) { bimw_opimm(w, vlop_word(174, 0, 5), 0); }},
+    {"a reference pushed as an immediate other than null",
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHR, 0x12345678);
+         bimw_op(w, VLOP_POP);
+     }},
 };
 
 TEST_F(Crafted, CodeTheInterpreterCannotRunSafelyIsRefused)
@@ -252,6 +257,102 @@ TEST_F(Crafted, ALoopOfUnconditionalJumpsEndsAtAStopRequest)
     done = true;
     stopper.join();
     EXPECT_NE(st, 0);
+}
+
+/* Operands the code hands a built-in or a typed instruction that cannot be
+ * what it works on: counts beyond the stack, tables outside the data area,
+ * integers and texts where an object, a cell or a text is expected. Each
+ * crashed the process or read and wrote memory it does not own before;
+ * each now stops the run with an error, or, where a null value has a
+ * meaning (a null text prints as nothing), runs on with it. */
+struct Forged {
+    const char *what;
+    bool fails; /* the run stops with an error */
+    void (*body)(bimwriter *w);
+};
+
+void builtin(bimwriter *w, int n) { bimw_op(w, vlop_word(VLOP_BUILTIN, 0, n)); }
+
+const uint32_t kConstGeneralIntSet = 0x40000u | 1u; /* general set of integers */
+
+const Forged kForged[] = {
+    {"a constant set of 10^7 values on a stack of three cells", true,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHR, 0); /* no table: the values are cells */
+         bimw_opimm(w, VLOP_PUSHI, 10000000);
+         bimw_opimm(w, VLOP_PUSHI, (int32_t)kConstGeneralIntSet);
+         builtin(w, 26);
+     }},
+    {"a constant set whose table is a text, read far past it", true,
+     [](bimwriter *w) {
+         bimw_opref(w, VLOP_PUSHR, bimw_text(w, "abc"));
+         bimw_opimm(w, VLOP_PUSHI, 10000000);
+         bimw_opimm(w, VLOP_PUSHI, (int32_t)kConstGeneralIntSet);
+         builtin(w, 26);
+     }},
+    {"a constant list of 10^7 values on a stack of three cells", true,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHR, 0);
+         bimw_opimm(w, VLOP_PUSHI, 10000000);
+         bimw_opimm(w, VLOP_PUSHI, 1); /* constant list of integers */
+         builtin(w, 129);
+     }},
+    {"an array of 60000 dimensions over integers as sets", true,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 0x1000);
+         bimw_opimm(w, VLOP_PUSHI, 0x1000);
+         bimw_opimm(w, VLOP_PUSHI, 60000);
+         bimw_opimm(w, VLOP_PUSHI, 1);
+         builtin(w, 14);
+     }},
+    {"an integer as a set", true,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 0x1000);
+         builtin(w, 39);
+     }},
+    {"a text of the model as a set", true,
+     [](bimwriter *w) {
+         bimw_opref(w, VLOP_PUSHR, bimw_text(w, "no set here, only letters"));
+         builtin(w, 39);
+     }},
+    {"an integer as a variable cell of a set", true,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 0x2003);
+         builtin(w, 29);
+     }},
+    {"a store through an integer address", true,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 5);
+         bimw_opimm(w, VLOP_PUSHI, 0x100);
+         bimw_op(w, VLOP_STOREI);
+     }},
+    {"an integer as the format of a formatted print", false,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 0x30);
+         builtin(w, 113);
+     }},
+    {"an integer as the text of a %s conversion", false,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 0x40);
+         bimw_opref(w, VLOP_PUSHR, bimw_text(w, "<%s>"));
+         builtin(w, 113);
+     }},
+};
+
+TEST_F(Crafted, ForgedOperandsStopTheRunOrReadAsNull)
+{
+    for (const Forged &c : kForged) {
+        auto f = program(1, c.body);
+        std::string msgs;
+        TRNMmodel *m = load(f, &msgs);
+        ASSERT_NE(m, nullptr) << c.what << ": " << msgs;
+        int st = run(m, &msgs);
+        if (c.fails)
+            EXPECT_NE(st, 0) << c.what;
+        else
+            EXPECT_EQ(st, 0) << c.what << ": " << msgs;
+        TRNMunloadmod(m);
+    }
 }
 
 /* The fuzz target's reproducers, each of which crashed the process before:

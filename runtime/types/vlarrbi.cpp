@@ -9,6 +9,7 @@
  */
 #include "vlarray.h"
 #include "vlarrstack.h"
+#include "vlbiserv.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
 #include "vlrefcheck.h"
@@ -26,6 +27,8 @@ int scnewarray(TRNMcontext *ctx)
     vlcell *t = ctx->top;
     uint32_t type = t->u;
     int32_t n = t[-1].i;
+    if (n >= 1 && !arr_hascells(ctx, t - 2, n))
+        return vlbi_badoperands(ctx, "newarray");
     if (n < 1) {
         ctx->top = t - 1;
         arr_putref(ctx->top, nullptr);
@@ -72,6 +75,10 @@ static void *entry_ref(TRNMcontext *ctx, int *status)
         *status = arr_noarray(ctx);
         return nullptr;
     }
+    if (!arr_hascells(ctx, t - 1, a->ndim)) {
+        *status = vlbi_badoperands(ctx, "arrref");
+        return nullptr;
+    }
     arrtuple tu;
     arr_taketuple(&tu, t - 1, a->ndim);
     void *addr = a->wref(ctx, a, tu.v);
@@ -106,6 +113,8 @@ int scarrget8(TRNMcontext *ctx)
     vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
     if (!a)
         return arr_noarray(ctx);
+    if (!arr_hascells(ctx, t - 1, a->ndim))
+        return vlbi_badoperands(ctx, "arrget");
     arrtuple tu;
     arr_taketuple(&tu, t - 1, a->ndim);
     vlcell v;
@@ -194,6 +203,8 @@ int scdelentry(TRNMcontext *ctx)
         ctx->top = t - 1;
         return arr_noarray(ctx);
     }
+    if (!arr_hascells(ctx, t - 1, a->ndim))
+        return vlbi_badoperands(ctx, "delentry");
     arrtuple tu;
     arr_taketuple(&tu, t - 1, a->ndim);
     arr_delentry(ctx, a, tu.v);

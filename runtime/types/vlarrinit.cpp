@@ -375,6 +375,9 @@ int scinitarr(TRNMcontext *ctx)
     int64_t count = c < 0 ? -(int64_t)c : c;
     arrtuple tu;
     vlcell *src;
+    /* the index tuple, the table cell, and the values when no table */
+    if (!arr_hascells(ctx, top - 2, (c > 0 ? n : 0) + 1))
+        return vlbi_badoperands(ctx, "initarr");
     if (c > 0) {
         arr_taketuple(&tu, top - 2, n);
         src = top - 2 - n;
@@ -384,6 +387,10 @@ int scinitarr(TRNMcontext *ctx)
         src = top - 2;
     }
     const char *table = (const char *)vlref(src->p);
+    if (!vlbi_valuesok(ctx, c, table, src - 1, 1, arr_code(a) == VLTY_REAL ? 8 : 4)) {
+        arrtuple_done(&tu);
+        return vlbi_badoperands(ctx, "initarr");
+    }
     ctx->top = table ? src - 1 : src - 1 - count;
     int status = 0;
     if (n == 1 && arr_haspair(a, VLARR_PAIR_FIRST)) {

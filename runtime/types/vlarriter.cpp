@@ -12,6 +12,7 @@
  */
 #include "vlarray.h"
 #include "vlarrstack.h"
+#include "vlbiserv.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
 #include "vlrefcheck.h"
@@ -57,6 +58,8 @@ int scexistsidx(TRNMcontext *ctx)
     vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
     if (!a)
         return arr_noarray(ctx);
+    if (!arr_hascells(ctx, t - 1, a->ndim))
+        return vlbi_badoperands(ctx, "existsidx");
     arrtuple tu;
     arr_taketuple(&tu, t - 1, a->ndim);
     int r = arr_exists(a, tu.v);

@@ -101,7 +101,7 @@ int extype(TRNMcontext *ctx)
 int scdelextype(TRNMcontext *ctx)
 {
     int typnum = ctx->top[0].i;
-    void *obj = vlrefobj(ctx, ctx->top[-1].p);
+    void *obj = vlrefext(ctx, ctx->top[-1].p);
     ctx->top -= 2;
     if (!obj)
         return VLST_OK;
@@ -117,8 +117,8 @@ int scdelextype(TRNMcontext *ctx)
 int sccopyextype(TRNMcontext *ctx)
 {
     int word = ctx->top[0].i;
-    void *target = vlrefobj(ctx, ctx->top[-1].p);
-    void *source = vlrefobj(ctx, ctx->top[-2].p);
+    void *target = vlrefext(ctx, ctx->top[-1].p);
+    void *source = vlrefext(ctx, ctx->top[-2].p);
     ctx->top -= 3;
     if (!target)
         return VLST_NULLREF;
@@ -158,7 +158,7 @@ static int object_text(TRNMcontext *ctx, vltypeentry *te, void *obj, int typnum,
 int scextype2str(TRNMcontext *ctx)
 {
     int typnum = ctx->top[0].i;
-    void *obj = vlrefobj(ctx, ctx->top[-1].p);
+    void *obj = vlrefext(ctx, ctx->top[-1].p);
     ctx->top -= 2;
     vltypeentry *te = entry_with(ctx, typnum, EXT_TOSTR, "scextype2str");
     const char *text = nullptr;

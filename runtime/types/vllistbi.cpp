@@ -374,11 +374,14 @@ int sclistnext(TRNMcontext *ctx)
     vlcell *t = ctx->top;
     vllist *l = list_of(ctx, t);
     vllistnode **iter = (vllistnode **)vlref(t[-1].p);
-    void *value = t[-2].p;
+    void *value = vlref(t[-2].p);
     ctx->top = t - 2;
-    if (!l)
+    if (!l || !iter || !value)
         return no_list(ctx);
-    vllistnode *n = *iter ? (*iter)->next : l->first;
+    vllistnode *at = (vllistnode *)vlrefobj(ctx, *iter);
+    if (*iter && !at)
+        return no_list(ctx);
+    vllistnode *n = at ? at->next : l->first;
     *iter = n;
     if (!n) {
         put_int(ctx->top, 1);
