@@ -594,7 +594,7 @@ static int op_field(TRNMcontext *ctx, int op, int n)
 static int op_store(TRNMcontext *ctx, int op)
 {
     vlcell *b = ctx->top, *a = b - 1;
-    char *addr = op == VLOP_STOREB ? (char *)vlrefstr(b->s) : (char *)vlref(b->p);
+    char *addr = (char *)vlrefcell(ctx, b->p, op == VLOP_STOREB ? 1 : 4);
     if (!addr)
         return VLST_NULLREF;
     if (op == VLOP_STOREB)

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,8 @@
 #include "vlloader.h"
 #include "vlmodel.h"
 #include "vlopcodes.h"
+#include "vlstate.h"
+#include "vlstream.h"
 
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
@@ -355,13 +358,80 @@ TEST_F(Crafted, ForgedOperandsStopTheRunOrReadAsNull)
     }
 }
 
+/* C++ code that the runtime calls (a host's driver, an interpreter, a
+ * module) may throw. Nothing thrown may cross the runtime's C interface,
+ * and the global lock must be as it was: a lock still held by the thread
+ * whose load or run failed blocks every other thread's next load. */
+bool lock_free_for_others()
+{
+    int taken = -1;
+    std::thread other([&] {
+        taken = plat_lock_tryenter(&dblock);
+        if (taken)
+            plat_lock_leave(&dblock);
+    });
+    other.join();
+    return taken == 1;
+}
+
+void *throwing_open(TRNMcontext *, int *, const char *, int *)
+{
+    vl_dblock(); /* as a driver that serialises its own state may */
+    throw std::runtime_error("driver fault");
+}
+
+int no_read(TRNMcontext *, void *, char *, int) { return 0; }
+
+TEST_F(Crafted, AnExceptionDuringALoadFailsItAndLeavesTheLock)
+{
+    static vliodriver ops[] = {{VLDRV_OPEN, (void *)throwing_open},
+                               {VLDRV_READ, (void *)no_read},
+                               {0, nullptr}};
+    static const vldrvdecl list[] = {{"throwing", ops}, {nullptr, nullptr}};
+    vl_dblock();
+    vlregdrivers(nullptr, nullptr, list);
+    vl_dbunlock();
+    CaptureStderr();
+    TRNMmodel *m = TRNMloadmod("throwing:model", nullptr);
+    std::string msgs = GetCapturedStderr();
+    EXPECT_EQ(m, nullptr);
+    EXPECT_NE(msgs.find("driver fault"), std::string::npos) << msgs;
+    EXPECT_TRUE(lock_free_for_others());
+}
+
+int throwing_run(TRNMcontext *, uint32_t *, vlcell *, int)
+{
+    vl_dblock();
+    throw std::runtime_error("interpreter fault");
+}
+
+TEST_F(Crafted, AnExceptionDuringARunEndsItAndLeavesTheLock)
+{
+    auto f = program(1, [](bimwriter *) {});
+    std::string msgs;
+    TRNMmodel *m = load(f, &msgs);
+    ASSERT_NE(m, nullptr) << msgs;
+    static const vlinterpops throwing = {throwing_run, nullptr};
+    vlsetinterp(&throwing);
+    int st = run(m, &msgs);
+    vlsetinterp(vlinterp_default());
+    EXPECT_NE(st, 0);
+    EXPECT_NE(msgs.find("interpreter fault"), std::string::npos) << msgs;
+    EXPECT_TRUE(lock_free_for_others());
+}
+
 /* The fuzz target's reproducers, each of which crashed the process before:
- * named after the seed model and the first code word the fuzzer changed. */
+ * named after the seed model and the first word of the file the fuzzer
+ * changed. */
 const char *const kReproducers[] = {
     "aggregates_w209", "format_w123",      "format_w97",          "lists_w1",
     "lists_w62",       "loan_w223",        "loan_w495",           "loops_w191",
     "records_w162",    "records_w3",       "sets_w261",           "types_named_w184",
     "types_named_w193", "types_records_w140",
+    /* values of the wrong type handed to built-ins and typed instructions */
+    "aggregates_w144",  "aggregates_w241",  "collections_w96",     "format_w71",
+    "lists_w88",        "overload_w157",    "recursion_w33",       "sets_w205",
+    "subroutines_w163", "types_named_w195", "types_named_w45",     "types_records_w491",
 };
 
 std::vector<uint8_t> read_file(const std::string &path)

@@ -410,7 +410,7 @@ int arr_copy(TRNMcontext *ctx, vlarray *d, vlarray *s)
 int sccopyarray(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray **var = (vlarray **)vlref(t->p);
+    vlarray **var = (vlarray **)vlrefcell(ctx, t->p);
     vlarray *s = (vlarray *)vlrefobj(ctx, t[-1].p);
     vlarray *d = var ? (vlarray *)vlrefobj(ctx, *var) : nullptr;
     ctx->top = t - 2;

@@ -366,7 +366,7 @@ static int init_values(TRNMcontext *ctx, vlarray *a, int32_t *t, int64_t count,
 int scinitarr(TRNMcontext *ctx)
 {
     vlcell *top = ctx->top;
-    vlarray **var = (vlarray **)vlref(top->p);
+    vlarray **var = (vlarray **)vlrefcell(ctx, top->p);
     vlarray *a = var ? (vlarray *)vlrefobj(ctx, *var) : nullptr;
     int32_t c = top[-1].i;
     if (!a || c == 0)

@@ -36,7 +36,7 @@ static int null_ctl(TRNMcontext *ctx)
 /* 52: slot -> a new variable in an empty slot. */
 int sccreatevar(TRNMcontext *ctx)
 {
-    void **slot = (void **)vlref(ctx->top->p);
+    void **slot = (void **)vlrefcell(ctx, ctx->top->p);
     ctx->top--;
     if (!slot) {
         vlerror(ctx, VLE_UNINITIALIZED, "lpvar");
@@ -61,7 +61,7 @@ int scdelvar(TRNMcontext *ctx)
 /* 53: slot -> an empty constraint. */
 int scsetnewctl(TRNMcontext *ctx)
 {
-    void **slot = (void **)vlref(ctx->top->p);
+    void **slot = (void **)vlrefcell(ctx, ctx->top->p);
     ctx->top--;
     if (!slot)
         return null_ctl(ctx);
@@ -139,7 +139,7 @@ int scmakectr(TRNMcontext *ctx)
 /* 57: slot (top), type word, expression -> the constraint of the slot set. */
 int scsetctr(TRNMcontext *ctx)
 {
-    vllinctr **slot = (vllinctr **)vlref(ctx->top->p);
+    vllinctr **slot = (vllinctr **)vlrefcell(ctx, ctx->top->p);
     uint32_t type = ctx->top[-1].u;
     vllinexp *e = (vllinexp *)vlrefobj(ctx, ctx->top[-2].p);
     ctx->top -= 3;
@@ -162,7 +162,7 @@ int scsetctr(TRNMcontext *ctx)
  * reference is consumed. */
 int scassignctr(TRNMcontext *ctx)
 {
-    vllinctr **slot = (vllinctr **)vlref(ctx->top->p);
+    vllinctr **slot = (vllinctr **)vlrefcell(ctx, ctx->top->p);
     vllinctr *src = (vllinctr *)vlrefobj(ctx, ctx->top[-1].p);
     ctx->top -= 2;
     vllinctr *c = slot ? (vllinctr *)vlrefobj(ctx, *slot) : nullptr;
@@ -179,7 +179,7 @@ int scassignctr(TRNMcontext *ctx)
 /* 58: slot (top), expression -> expression added. */
 int scaddctr(TRNMcontext *ctx)
 {
-    vllinctr **slot = (vllinctr **)vlref(ctx->top->p);
+    vllinctr **slot = (vllinctr **)vlrefcell(ctx, ctx->top->p);
     vllinexp *e = (vllinexp *)vlrefobj(ctx, ctx->top[-1].p);
     ctx->top -= 2;
     vllinctr *c = slot ? (vllinctr *)vlrefobj(ctx, *slot) : nullptr;
@@ -413,7 +413,7 @@ int scmakesos(TRNMcontext *ctx)
 {
     int flags = ctx->top->i;
     int assign = (flags & 2) != 0;
-    vllinctr **slot = assign ? (vllinctr **)vlref(ctx->top[-1].p) : nullptr;
+    vllinctr **slot = assign ? (vllinctr **)vlrefcell(ctx, ctx->top[-1].p) : nullptr;
     vlcell *rest = ctx->top - (assign ? 2 : 1);
     vlset *s = (vlset *)vlrefobj(ctx, rest->p);
     vllinctr *ref = (vllinctr *)vlrefobj(ctx, rest[-1].p);

@@ -79,7 +79,7 @@ static void delete_object(TRNMcontext *ctx, vltypeentry *te, void *obj, int typn
 int extype(TRNMcontext *ctx)
 {
     int typnum = ctx->top[0].i;
-    void **var = (void **)vlref(ctx->top[-1].p);
+    void **var = (void **)vlrefcell(ctx, ctx->top[-1].p);
     ctx->top -= 2;
     if (!var) {
         vlerror(ctx, VLE_UNINITIALIZED, "extype");

@@ -22,7 +22,7 @@ static vllist *list_of(const TRNMcontext *ctx, const vlcell *c) { return (vllist
 
 static vllist *list_of_var(const TRNMcontext *ctx, const vlcell *c)
 {
-    vllist **var = (vllist **)vlref(c->p);
+    vllist **var = (vllist **)vlrefcell(ctx, c->p);
     return var ? (vllist *)vlrefobj(ctx, *var) : nullptr;
 }
 
@@ -373,8 +373,8 @@ int sclistnext(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
     vllist *l = list_of(ctx, t);
-    vllistnode **iter = (vllistnode **)vlref(t[-1].p);
-    void *value = vlref(t[-2].p);
+    vllistnode **iter = (vllistnode **)vlrefcell(ctx, t[-1].p);
+    void *value = vlrefcell(ctx, t[-2].p);
     ctx->top = t - 2;
     if (!l || !iter || !value)
         return no_list(ctx);

@@ -126,7 +126,7 @@ int scdelset(TRNMcontext *ctx)
 
 int scclearset(TRNMcontext *ctx)
 {
-    vlset **var = (vlset **)vlref(ctx->top->p);
+    vlset **var = (vlset **)vlrefcell(ctx, ctx->top->p);
     vlset *s = var ? (vlset *)vlrefobj(ctx, *var) : nullptr;
     ctx->top--;
     if (!s)

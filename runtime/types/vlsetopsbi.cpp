@@ -16,7 +16,7 @@ static vlset *set_of(const TRNMcontext *ctx, const vlcell *c) { return (vlset *)
 
 static vlset *set_of_var(const TRNMcontext *ctx, const vlcell *c)
 {
-    vlset **var = (vlset **)vlref(c->p);
+    vlset **var = (vlset **)vlrefcell(ctx, c->p);
     return var ? (vlset *)vlrefobj(ctx, *var) : nullptr;
 }
 
