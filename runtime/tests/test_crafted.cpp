@@ -430,9 +430,14 @@ const char *const kReproducers[] = {
     "types_named_w193", "types_records_w140",
     /* values of the wrong type handed to built-ins and typed instructions */
     "aggregates_w144",  "aggregates_w241",  "collections_w96",     "format_w71",
-    "lists_w88",        "overload_w157",    "recursion_w33",       "sets_w205",
-    "subroutines_w163", "types_named_w195", "types_named_w45",     "types_records_w491",
+    "lists_w88",        "recursion_w33",    "sets_w205",           "subroutines_w163",
+    "types_named_w195", "types_named_w45",
 };
+
+/* Reproducers whose forged values now read as null where null has a
+ * meaning (a text printed as nothing, an object left alone): the run may
+ * end normally, but it must end. */
+const char *const kEndingReproducers[] = {"overload_w157", "types_records_w491"};
 
 std::vector<uint8_t> read_file(const std::string &path)
 {
@@ -460,6 +465,20 @@ TEST_F(Crafted, FuzzReproducersAreRefusedOrStopWithARunError)
             continue;
         }
         EXPECT_NE(run(m, &msgs), 0) << name;
+        TRNMunloadmod(m);
+    }
+}
+
+TEST_F(Crafted, FuzzReproducersWithNullValuesRunToAnEnd)
+{
+    for (const char *name : kEndingReproducers) {
+        std::vector<uint8_t> f = read_file(kCrafted + name + ".bim");
+        ASSERT_FALSE(f.empty()) << name;
+        ASSERT_TRUE(bimreseal::reseal(f)) << name;
+        std::string msgs;
+        TRNMmodel *m = load(f, &msgs);
+        ASSERT_NE(m, nullptr) << name << ": " << msgs;
+        run(m, &msgs);
         TRNMunloadmod(m);
     }
 }
