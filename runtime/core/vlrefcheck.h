@@ -13,8 +13,7 @@
  * operand of the code points (a text, a table, a global cell), so such a
  * reference is no object either (vlrefobj).
  *
- * Variable cells are pieces of the managers too, or cells of the image's
- * data and global areas, never of its code or text (vlrefcell).
+ * Variable cells are never in the image's code or text (vlrefcell).
  *
  * The objects the runtime makes are pieces of its memory managers' blocks,
  * so their references lie in the span those blocks cover (vlrefobj).
@@ -78,16 +77,14 @@ static inline void *vlrefobj(const TRNMcontext *ctx, const void *p)
 }
 
 /* A variable cell (or record field) that the code reads or writes through
- * an address, null when it cannot be one: a cell lies in the pieces of the
- * memory managers (frames, records, array storage) or in the data and
- * global areas of the model's image, never in its code, entry table or
- * text. align is 1 for bytes, else 4. */
+ * an address, null when it cannot be one: a cell is never in the code,
+ * entry table or text of the model's image (modules and hosts hand over
+ * cells of their own, so cells may lie anywhere else). align is 1 for
+ * bytes, else 4. */
 static inline void *vlrefcell(const TRNMcontext *ctx, const void *p, uintptr_t align = 4)
 {
     uintptr_t a = (uintptr_t)p;
-    if (a < VLREF_LOWEST || a > VLREF_HIGHEST || (a & (align - 1)) != 0 ||
-        a < __atomic_load_n(&vlmem_lowest, __ATOMIC_RELAXED) ||
-        a >= __atomic_load_n(&vlmem_highest, __ATOMIC_RELAXED))
+    if (a < VLREF_LOWEST || a > VLREF_HIGHEST || (a & (align - 1)) != 0)
         return nullptr;
     const TRNMmodel *m = ctx ? ctx->model : nullptr;
     if (m && m->imageend) {
