@@ -215,20 +215,26 @@ static int required_by(const TRNMmodel *m, const vldso *dso)
 
 /* The codes are a table of the model's data area and the pairs cells of
  * its global area, which the interpreter's module calls read: what a
- * crafted model names elsewhere would have function addresses written
- * where it chose. */
+ * crafted model names elsewhere in its image would have function addresses
+ * written where it chose. Hosts bind tables of their own memory. */
+static int within(const TRNMmodel *m, uintptr_t a, uint64_t bytes, uintptr_t lo, uintptr_t hi)
+{
+    if (a >= (uintptr_t)m->data && a < (uintptr_t)m->imageend)
+        return a >= lo && a <= hi && bytes <= hi - a && a % 4 == 0;
+    return bytes == 0 || (vlmapped((void *)a) && vlmapped((const char *)a + bytes - 1));
+}
+
 static int operands_fit(const TRNMcontext *ctx, const int32_t *codes, void **pairs, int n)
 {
     const TRNMmodel *m = ctx->model;
     if (!m || n < 0 || ctx->top < ctx->base)
         return 0;
-    uintptr_t c = (uintptr_t)codes, p = (uintptr_t)pairs;
-    uintptr_t dlo = (uintptr_t)m->data, dhi = (uintptr_t)m->code;
+    if (n == 0 || !m->imageend)
+        return 1;
     uintptr_t glo = (uintptr_t)m->globals, ghi = glo + (uint32_t)m->globlen;
-    uint64_t cbytes = 4ull * (uint32_t)n, pbytes = 8ull * (uint32_t)n;
-    int codes_ok = n == 0 || (c >= dlo && c <= dhi && cbytes <= dhi - c && c % 4 == 0);
-    int pairs_ok = n == 0 || (p >= glo && p <= ghi && pbytes <= ghi - p && p % 4 == 0);
-    return codes_ok && pairs_ok;
+    return within(m, (uintptr_t)codes, 4ull * (uint32_t)n, (uintptr_t)m->data,
+                  (uintptr_t)m->code) &&
+           within(m, (uintptr_t)pairs, 8ull * (uint32_t)n, glo, ghi);
 }
 
 /* Stack, from the top: the table of function codes, the module name, the

@@ -574,7 +574,7 @@ static inline int mul32(TRNMcontext *ctx, int32_t *a, int32_t b)
 static int op_field(TRNMcontext *ctx, int op, int n)
 {
     vlcell *t = ctx->top;
-    char *r = (char *)vlrefobj(ctx, t->p);
+    char *r = (char *)vlrefext(ctx, t->p);
     if (!r)
         return VLST_NULLREF;
     switch (op) {

@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include "vlmodel.h"
+#include "vlrefcheck.h"
 
 /* ---- Stack helpers ----------------------------------------------------- */
 /* Non-zero when a push would leave no free cell (the built-in returns 4). */
@@ -28,15 +29,19 @@ static inline int vlbi_hascells(const TRNMcontext *ctx, int64_t n)
 {
     return n >= 0 && n <= ctx->top - ctx->base;
 }
-/* Non-zero when bytes bytes at p lie inside the model's data area, where
- * the compiler places the constant tables a built-in reads. */
+/* Non-zero when bytes bytes at p can be read as a constant table: the
+ * compiler places them in the model's data area, hosts and modules in
+ * memory of their own, so both ends must lie in mapped memory and, inside
+ * the model's image, in its data area. */
 static inline int vlbi_intable(const TRNMcontext *ctx, const void *p, uint64_t bytes)
 {
     const TRNMmodel *m = ctx->model;
-    if (!m || !m->data || !m->code || !p)
+    uintptr_t a = (uintptr_t)p;
+    if (!p || bytes >= 0x80000000u || bytes > UINTPTR_MAX - a)
         return 0;
-    uintptr_t a = (uintptr_t)p, lo = (uintptr_t)m->data, hi = (uintptr_t)m->code;
-    return a >= lo && a <= hi && bytes <= hi - a;
+    if (m && m->imageend && a >= (uintptr_t)m->data && a < (uintptr_t)m->imageend)
+        return a + bytes <= (uintptr_t)m->code;
+    return bytes == 0 || (vlmapped(p) && vlmapped((const char *)p + bytes - 1));
 }
 /* Non-zero when n values (|n|) of a constructor lie where they are read:
  * size bytes each in a table inside the data area, or per cells each in the
