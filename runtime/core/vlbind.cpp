@@ -26,6 +26,7 @@
 #include "vlmodel.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
+#include "vlrefcheck.h"
 
 #define BUILTIN_STR2BOOL 96
 
@@ -212,16 +213,44 @@ static int required_by(const TRNMmodel *m, const vldso *dso)
     return 0;
 }
 
+/* The codes are a table of the model's data area and the pairs cells of
+ * its global area, which the interpreter's module calls read: what a
+ * crafted model names elsewhere in its image would have function addresses
+ * written where it chose. Hosts bind tables of their own memory. */
+static int within(const TRNMmodel *m, uintptr_t a, uint64_t bytes, uintptr_t lo, uintptr_t hi)
+{
+    if (a >= (uintptr_t)m->data && a < (uintptr_t)m->imageend)
+        return a >= lo && a <= hi && bytes <= hi - a && a % 4 == 0;
+    return bytes == 0 || (vlmapped((void *)a) && vlmapped((const char *)a + bytes - 1));
+}
+
+static int operands_fit(const TRNMcontext *ctx, const int32_t *codes, void **pairs, int n)
+{
+    const TRNMmodel *m = ctx->model;
+    if (!m || n < 0 || ctx->top < ctx->base)
+        return 0;
+    if (n == 0 || !m->imageend)
+        return 1;
+    uintptr_t glo = (uintptr_t)m->globals, ghi = glo + (uint32_t)m->globlen;
+    return within(m, (uintptr_t)codes, 4ull * (uint32_t)n, (uintptr_t)m->data,
+                  (uintptr_t)m->code) &&
+           within(m, (uintptr_t)pairs, 8ull * (uint32_t)n, glo, ghi);
+}
+
 /* Stack, from the top: the table of function codes, the module name, the
  * target table of pairs, the number of codes. */
 int vlbindfcts(TRNMcontext *ctx)
 {
     const int32_t *codes = (const int32_t *)ctx->top[0].p;
-    const char *name = ctx->top[-1].s;
+    const char *name = vlrefstr(ctx->top[-1].s);
     void **pairs = (void **)ctx->top[-2].p;
     int n = ctx->top[-3].i;
     ctx->top -= 4;
     TRNMmodel *m = ctx->model;
+    if (!operands_fit(ctx, codes, pairs, n)) {
+        vlerror(ctx, VLE_GENERAL, "bindfcts", "invalid operands");
+        return VLST_ERROR;
+    }
     vldso *dso = vlfinddsorec(name);
     /* A module the model does not require has no context or use counted
      * for it: the model cannot bind it. */

@@ -26,6 +26,7 @@
 #include "vlmsg.h"
 #include "vlopcodes.h"
 #include "vlpath.h"
+#include "vlrefcheck.h"
 
 /* Services of the data types used here. */
 double vlrandom(TRNMcontext *ctx);
@@ -147,9 +148,11 @@ int vlwritectrlpar(TRNMcontext *ctx, int n, const vlcell *cell)
         ctx->zerotol = z < 1.0 ? z : VL_DEFZEROTOL;
         return 0;
     }
-    case VLP_REALFMT:
-        ctx->realfmt = cell->s && vlvalidrealfmt(cell->s) ? cell->s : VL_DEFREALFMT;
+    case VLP_REALFMT: {
+        const char *fmt = vlrefstr(cell->s);
+        ctx->realfmt = fmt && vlvalidrealfmt(fmt) ? fmt : VL_DEFREALFMT;
         return 0;
+    }
     case VLP_IOCTRL:
     case VLP_READCNT:
     case VLP_UTC:
@@ -167,10 +170,10 @@ int vlwritectrlpar(TRNMcontext *ctx, int n, const vlcell *cell)
             ctx->flags |= VLCTX_RECLOC;
         return 0;
     case VLP_WORKDIR:
-        set_workdir(ctx, cell->s);
+        set_workdir(ctx, vlrefstr(cell->s));
         return 0;
     case VLP_LOCALEDIR:
-        setrunlocaledir(ctx, cell->s);
+        setrunlocaledir(ctx, vlrefstr(cell->s));
         return 0;
     default:
         return 1;
@@ -310,7 +313,7 @@ static int binary_fct(TRNMcontext *ctx, int n)
         a->r = pow(x, y);
         return 0;
     }
-    case 18: a->i = text_compare(a->s, b->s); return 0;
+    case 18: a->i = text_compare(vlrefstr(a->s), vlrefstr(b->s)); return 0;
     case 23: a->i &= b->i; return 0;
     case 26: a->i |= b->i; return 0;
     case 27: a->i = shift_int(b->i, a->i); return 0;
@@ -340,7 +343,7 @@ int vlinlinefct(TRNMcontext *ctx, int n)
         }
         t->i = t->i < 0 ? -t->i : t->i;
         return 0;
-    case 3: t->r = text_to_real(t->s); return 0;
+    case 3: t->r = text_to_real(vlrefstr(t->s)); return 0;
     case 4:
         if (t->r < 0) {
             t->r = NAN;
@@ -348,7 +351,7 @@ int vlinlinefct(TRNMcontext *ctx, int n)
         }
         t->r = sqrt(t->r);
         return 0;
-    case 7: t->i = text_to_int(t->s); return 0;
+    case 7: t->i = text_to_int(vlrefstr(t->s)); return 0;
     case 8: return log_fct(ctx, t, 0);
     case 25: return log_fct(ctx, t, 1);
     case 17: return vlreadctrlpar(ctx, t->i, t) ? VLST_UNKNOWN_INSTR : 0;
@@ -363,4 +366,15 @@ int vlinlinefct(TRNMcontext *ctx, int n)
         vlerror(ctx, VLE_UNKNOWN_FCT, n);
         return VLST_UNKNOWN_FCT;
     }
+}
+
+/* ---- Operands refused -------------------------------------------------------- */
+
+/* A built-in whose operands cannot be what it works on (a count beyond the
+ * stack, a table outside the model, a value of another type): only a
+ * crafted model hands such operands over. */
+int vlbi_badoperands(TRNMcontext *ctx, const char *routine)
+{
+    vlerror(ctx, VLE_GENERAL, routine, "invalid operands");
+    return VLST_ERROR;
 }

@@ -18,7 +18,9 @@
  * - global reads and writes name cells inside the data or global data
  *   area, with room for the value; writes never reach the code, and a
  *   module function's pair lies in the global data area, which the file
- *   cannot fill with addresses of its own choosing.
+ *   cannot fill with addresses of its own choosing;
+ * - a reference pushed as an immediate is null: any other reference
+ *   operand is relocated into the model's areas by the loader.
  *
  * The map of instruction starts and subroutine headers is kept until the
  * symbol table has been read, whose subroutine entries must name an
@@ -217,6 +219,10 @@ static int check_instr(const vlreflimits *lim, const uint32_t *c, const unsigned
         return global_cell_ok(lim, c[i + 1], value_width(op), 0) ? 0 : -1;
     case VLOP_POPGI: case VLOP_POPGR: case VLOP_POPGD:
         return global_cell_ok(lim, c[i + 1], value_width(op), 1) ? 0 : -1;
+    case VLOP_PUSHR:
+        /* A reference comes from a reference operand the loader relocates
+         * into the model's areas; an immediate one can only be null. */
+        return (w & BIMPK_MASK) == BIMPK_IMM && c[i + 1] != 0 ? -1 : 0;
     case VLOP_MODFCT:
         /* {function, context}: global cells, zeroed at every reset and
          * filled by the binding, never words of the file */

@@ -30,6 +30,7 @@
 #include "vlmodel.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
+#include "vlrefcheck.h"
 #include "vlstream.h"
 #include "vltemps.h"
 
@@ -588,7 +589,7 @@ static inline int mul32(TRNMcontext *ctx, int32_t *a, int32_t b)
 static int op_field(TRNMcontext *ctx, int op, int n)
 {
     vlcell *t = ctx->top;
-    char *r = (char *)t->p;
+    char *r = (char *)vlrefext(ctx, t->p);
     if (!r)
         return VLST_NULLREF;
     switch (op) {
@@ -608,7 +609,7 @@ static int op_field(TRNMcontext *ctx, int op, int n)
 static int op_store(TRNMcontext *ctx, int op)
 {
     vlcell *b = ctx->top, *a = b - 1;
-    char *addr = (char *)b->p;
+    char *addr = (char *)vlrefcell(ctx, b->p, op == VLOP_STOREB ? 1 : 4);
     if (!addr)
         return VLST_NULLREF;
     if (op == VLOP_STOREB)

@@ -13,6 +13,7 @@
 #include "vlloader.h"
 
 #include <stdio.h>
+#include <exception>
 #include <string.h>
 
 #include "vlinit.h"
@@ -227,6 +228,7 @@ static void place_areas(vlload *ld, char *base, const imagelayout *L)
     m->globlen = (int32_t)lim->globsize;
     m->entries = (htentry **)(base + L->entries);
     m->nbentries = ld->h.nsyms;
+    m->imageend = base + L->total;
 }
 
 /* The record, the content block, the type and problem-type tables. */
@@ -585,6 +587,32 @@ static void fail_load(vlload *ld, int r)
     freemodel(ld->m);
 }
 
+/* The steps of a load on a fresh ld: the model, or null after the
+ * messages. */
+static TRNMmodel *load_steps(vlload *ld, const char *mname, const char *key, const char *dectext)
+{
+    if (open_input(ld))
+        return nullptr;
+    if (bimreadheader(ld->ctx, &ld->rd, &ld->h) == -1) {
+        close_input(ld);
+        return nullptr;
+    }
+    if (make_model(ld)) {
+        vlerror(ld->ctx, VLE_BIM_NOLOAD, ld->fname);
+        close_input(ld);
+        return nullptr;
+    }
+    int r = read_body(ld, mname, key, dectext);
+    if (r == 0)
+        r = finish_model(ld);
+    if (r) {
+        fail_load(ld, r);
+        ld->m = nullptr;
+        return nullptr;
+    }
+    return ld->m;
+}
+
 TRNMmodel *load_bim_body(TRNMcontext *ctx, const char *fname, const char *mname,
                          int flagword, const char *key, const char *dectext,
                          const char *vtext)
@@ -599,25 +627,24 @@ TRNMmodel *load_bim_body(TRNMcontext *ctx, const char *fname, const char *mname,
     ld.flagword = flagword;
     int siglevel = (flagword & VLRF_TRUSTED) == VLRF_TRUSTED ? 2 : (flagword & 3) ? 1 : 0;
     bimreader_init(&ld.rd, fname, siglevel, vtext);
-    if (open_input(&ld))
-        return nullptr;
-    if (bimreadheader(ctx, &ld.rd, &ld.h) == -1) {
+    /* Nothing thrown below (by a driver, a module's code, memory for a
+     * count the file names) leaves the loader's C interface: the load
+     * fails with a message, the lock held as before, the model freed. */
+    int depth = vl_dbdepth();
+    const char *why = "unexpected exception";
+    try {
+        return load_steps(&ld, mname, key, dectext);
+    } catch (const std::exception &e) {
+        why = e.what();
+    } catch (...) {
+    }
+    vl_dbrestore(depth);
+    vlerror(ctx, VLE_GENERAL, "load", why);
+    if (ld.m)
+        fail_load(&ld, -1);
+    else
         close_input(&ld);
-        return nullptr;
-    }
-    if (make_model(&ld)) {
-        vlerror(ctx, VLE_BIM_NOLOAD, fname);
-        close_input(&ld);
-        return nullptr;
-    }
-    int r = read_body(&ld, mname, key, dectext);
-    if (r == 0)
-        r = finish_model(&ld);
-    if (r) {
-        fail_load(&ld, r);
-        return nullptr;
-    }
-    return ld.m;
+    return nullptr;
 }
 
 /* ---- Entries --------------------------------------------------------------------------------- */

@@ -50,11 +50,28 @@ char *vlmem_datastart(const meman *m, const memblk *b)
     return start;
 }
 
+uintptr_t vlmem_lowest = UINTPTR_MAX;
+uintptr_t vlmem_highest;
+
+/* The span of every block ever made grows to take in [lo, hi). */
+static void widen_span(uintptr_t lo, uintptr_t hi)
+{
+    uintptr_t seen = __atomic_load_n(&vlmem_lowest, __ATOMIC_RELAXED);
+    while (lo < seen && !__atomic_compare_exchange_n(&vlmem_lowest, &seen, lo, 1,
+                                                     __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+        ;
+    seen = __atomic_load_n(&vlmem_highest, __ATOMIC_RELAXED);
+    while (hi > seen && !__atomic_compare_exchange_n(&vlmem_highest, &seen, hi, 1,
+                                                     __ATOMIC_RELAXED, __ATOMIC_RELAXED))
+        ;
+}
+
 static memblk *new_block(uint32_t bytes)
 {
     memblk *b = (memblk *)malloc(bytes);
     if (!b)
         out_of_memory();
+    widen_span((uintptr_t)b, (uintptr_t)b + bytes);
     b->prev = nullptr;
     b->next = nullptr;
     b->freepos = (char *)(b + 1);

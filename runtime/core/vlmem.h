@@ -91,6 +91,11 @@ VL_API uint32_t vlsizememan(meman *m);
  * block; 0, or -1 when a write fails. */
 VL_API int vldumpmeman(TRNMcontext *ctx, meman *m);
 
+/* The lowest address and one past the highest of every block any manager
+ * has made in this process (never narrowed): a value outside cannot be a
+ * piece of a manager. */
+extern uintptr_t vlmem_lowest, vlmem_highest;
+
 /* First byte of a block's contents: after the header, and in the first block
  * of a recycling manager after the ten list heads as well. */
 char *vlmem_datastart(const meman *m, const memblk *b);

@@ -162,6 +162,7 @@ struct TRNMmodel {
     /* Kept by the data types though the list above does not name it. */
     void *mainprobs;         /* table of main problems */
     void *temps;             /* the run's temporary strings (vltemps.h) */
+    char *imageend;          /* one past the loaded image (data area to text block) */
 };
 
 /* ---- The run context ---------------------------------------------------------- */

@@ -336,11 +336,14 @@ static int run_main(TRNMcontext *ctx, uint32_t *code, vlcell *result)
     }
     /* Nothing thrown by the code the model calls may leave the runtime's C
      * interface: it ends the run with an error. */
+    int depth = vl_dbdepth();
     try {
         return interp->run_bytecode(ctx, code, result, 1);
     } catch (const std::exception &e) {
+        vl_dbrestore(depth);
         vlerror(ctx, VLE_GENERAL, "vima", e.what());
     } catch (...) {
+        vl_dbrestore(depth);
         vlerror(ctx, VLE_GENERAL, "vima", "unexpected exception");
     }
     return 11; /* the status of a run error */

@@ -16,5 +16,9 @@ extern plat_lock dblock;
 
 VL_API void vl_dblock(void);
 VL_API void vl_dbunlock(void);
+/* How often this thread holds the lock; vl_dbrestore leaves it until that
+ * count is depth again (after an exception unwound code that held it). */
+int vl_dbdepth(void);
+void vl_dbrestore(int depth);
 
 #endif

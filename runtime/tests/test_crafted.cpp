@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +33,8 @@
 #include "vlloader.h"
 #include "vlmodel.h"
 #include "vlopcodes.h"
+#include "vlstate.h"
+#include "vlstream.h"
 
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
@@ -172,6 +175,11 @@ const Refused kRefused[] = {
      }},
     {"inline data declared with a parameter kind",
      [](bimwriter *w) { bimw_opimm(w, vlop_word(174, 0, 5), 0); }},
+    {"a reference pushed as an immediate other than null",
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHR, 0x12345678);
+         bimw_op(w, VLOP_POP);
+     }},
 };
 
 TEST_F(Crafted, CodeTheInterpreterCannotRunSafelyIsRefused)
@@ -254,14 +262,182 @@ TEST_F(Crafted, ALoopOfUnconditionalJumpsEndsAtAStopRequest)
     EXPECT_NE(st, 0);
 }
 
+/* Operands the code hands a built-in or a typed instruction that cannot be
+ * what it works on: counts beyond the stack, tables outside the data area,
+ * integers and texts where an object, a cell or a text is expected. Each
+ * crashed the process or read and wrote memory it does not own before;
+ * each now stops the run with an error, or, where a null value has a
+ * meaning (a null text prints as nothing), runs on with it. */
+struct Forged {
+    const char *what;
+    bool fails; /* the run stops with an error */
+    void (*body)(bimwriter *w);
+};
+
+void builtin(bimwriter *w, int n) { bimw_op(w, vlop_word(VLOP_BUILTIN, 0, n)); }
+
+const uint32_t kConstGeneralIntSet = 0x40000u | 1u; /* general set of integers */
+
+const Forged kForged[] = {
+    {"a constant set of 10^7 values on a stack of three cells", true,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHR, 0); /* no table: the values are cells */
+         bimw_opimm(w, VLOP_PUSHI, 10000000);
+         bimw_opimm(w, VLOP_PUSHI, (int32_t)kConstGeneralIntSet);
+         builtin(w, 26);
+     }},
+    {"a constant set whose table is a text, read far past it", true,
+     [](bimwriter *w) {
+         bimw_opref(w, VLOP_PUSHR, bimw_text(w, "abc"));
+         bimw_opimm(w, VLOP_PUSHI, 10000000);
+         bimw_opimm(w, VLOP_PUSHI, (int32_t)kConstGeneralIntSet);
+         builtin(w, 26);
+     }},
+    {"a constant list of 10^7 values on a stack of three cells", true,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHR, 0);
+         bimw_opimm(w, VLOP_PUSHI, 10000000);
+         bimw_opimm(w, VLOP_PUSHI, 1); /* constant list of integers */
+         builtin(w, 129);
+     }},
+    {"an array of 60000 dimensions over integers as sets", true,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 0x1000);
+         bimw_opimm(w, VLOP_PUSHI, 0x1000);
+         bimw_opimm(w, VLOP_PUSHI, 60000);
+         bimw_opimm(w, VLOP_PUSHI, 1);
+         builtin(w, 14);
+     }},
+    {"an integer as a set", true,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 0x1000);
+         builtin(w, 39);
+     }},
+    {"a text of the model as a set", true,
+     [](bimwriter *w) {
+         bimw_opref(w, VLOP_PUSHR, bimw_text(w, "no set here, only letters"));
+         builtin(w, 39);
+     }},
+    {"an integer as a variable cell of a set", true,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 0x2003);
+         builtin(w, 29);
+     }},
+    {"a store through an integer address", true,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 5);
+         bimw_opimm(w, VLOP_PUSHI, 0x100);
+         bimw_op(w, VLOP_STOREI);
+     }},
+    {"an integer as the format of a formatted print", false,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 0x30);
+         builtin(w, 113);
+     }},
+    {"an integer as the text of a %s conversion", false,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 0x40);
+         bimw_opref(w, VLOP_PUSHR, bimw_text(w, "<%s>"));
+         builtin(w, 113);
+     }},
+};
+
+TEST_F(Crafted, ForgedOperandsStopTheRunOrReadAsNull)
+{
+    for (const Forged &c : kForged) {
+        auto f = program(1, c.body);
+        std::string msgs;
+        TRNMmodel *m = load(f, &msgs);
+        ASSERT_NE(m, nullptr) << c.what << ": " << msgs;
+        int st = run(m, &msgs);
+        if (c.fails)
+            EXPECT_NE(st, 0) << c.what;
+        else
+            EXPECT_EQ(st, 0) << c.what << ": " << msgs;
+        TRNMunloadmod(m);
+    }
+}
+
+/* C++ code that the runtime calls (a host's driver, an interpreter, a
+ * module) may throw. Nothing thrown may cross the runtime's C interface,
+ * and the global lock must be as it was: a lock still held by the thread
+ * whose load or run failed blocks every other thread's next load. */
+bool lock_free_for_others()
+{
+    int taken = -1;
+    std::thread other([&] {
+        taken = plat_lock_tryenter(&dblock);
+        if (taken)
+            plat_lock_leave(&dblock);
+    });
+    other.join();
+    return taken == 1;
+}
+
+void *throwing_open(TRNMcontext *, int *, const char *, int *)
+{
+    vl_dblock(); /* as a driver that serialises its own state may */
+    throw std::runtime_error("driver fault");
+}
+
+int no_read(TRNMcontext *, void *, char *, int) { return 0; }
+
+TEST_F(Crafted, AnExceptionDuringALoadFailsItAndLeavesTheLock)
+{
+    static vliodriver ops[] = {{VLDRV_OPEN, (void *)throwing_open},
+                               {VLDRV_READ, (void *)no_read},
+                               {0, nullptr}};
+    static const vldrvdecl list[] = {{"throwing", ops}, {nullptr, nullptr}};
+    vl_dblock();
+    vlregdrivers(nullptr, nullptr, list);
+    vl_dbunlock();
+    CaptureStderr();
+    TRNMmodel *m = TRNMloadmod("throwing:model", nullptr);
+    std::string msgs = GetCapturedStderr();
+    EXPECT_EQ(m, nullptr);
+    EXPECT_NE(msgs.find("driver fault"), std::string::npos) << msgs;
+    EXPECT_TRUE(lock_free_for_others());
+}
+
+int throwing_run(TRNMcontext *, uint32_t *, vlcell *, int)
+{
+    vl_dblock();
+    throw std::runtime_error("interpreter fault");
+}
+
+TEST_F(Crafted, AnExceptionDuringARunEndsItAndLeavesTheLock)
+{
+    auto f = program(1, [](bimwriter *) {});
+    std::string msgs;
+    TRNMmodel *m = load(f, &msgs);
+    ASSERT_NE(m, nullptr) << msgs;
+    static const vlinterpops throwing = {throwing_run, nullptr};
+    vlsetinterp(&throwing);
+    int st = run(m, &msgs);
+    vlsetinterp(vlinterp_default());
+    EXPECT_NE(st, 0);
+    EXPECT_NE(msgs.find("interpreter fault"), std::string::npos) << msgs;
+    EXPECT_TRUE(lock_free_for_others());
+}
+
 /* The fuzz target's reproducers, each of which crashed the process before:
- * named after the seed model and the first code word the fuzzer changed. */
+ * named after the seed model and the first word of the file the fuzzer
+ * changed. */
 const char *const kReproducers[] = {
     "aggregates_w209", "format_w123",      "format_w97",          "lists_w1",
     "lists_w62",       "loan_w223",        "loan_w495",           "loops_w191",
     "records_w162",    "records_w3",       "sets_w261",           "types_named_w184",
     "types_named_w193", "types_records_w140",
+    /* values of the wrong type handed to built-ins and typed instructions */
+    "aggregates_w144",  "aggregates_w241",  "collections_w96",     "format_w71",
+    "lists_w88",        "recursion_w33",    "sets_w205",           "subroutines_w163",
+    "types_named_w195", "types_named_w45",
 };
+
+/* Reproducers whose forged values now read as null where null has a
+ * meaning (a text printed as nothing, an object left alone): the run may
+ * end normally, but it must end. */
+const char *const kEndingReproducers[] = {"overload_w157", "types_records_w491"};
 
 std::vector<uint8_t> read_file(const std::string &path)
 {
@@ -289,6 +465,20 @@ TEST_F(Crafted, FuzzReproducersAreRefusedOrStopWithARunError)
             continue;
         }
         EXPECT_NE(run(m, &msgs), 0) << name;
+        TRNMunloadmod(m);
+    }
+}
+
+TEST_F(Crafted, FuzzReproducersWithNullValuesRunToAnEnd)
+{
+    for (const char *name : kEndingReproducers) {
+        std::vector<uint8_t> f = read_file(kCrafted + name + ".bim");
+        ASSERT_FALSE(f.empty()) << name;
+        ASSERT_TRUE(bimreseal::reseal(f)) << name;
+        std::string msgs;
+        TRNMmodel *m = load(f, &msgs);
+        ASSERT_NE(m, nullptr) << name << ": " << msgs;
+        run(m, &msgs);
         TRNMunloadmod(m);
     }
 }

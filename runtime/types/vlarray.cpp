@@ -20,6 +20,7 @@
 #include "vlmsg.h"
 #include "vlrecord.h"
 #include "vlopcodes.h"
+#include "vlrefcheck.h"
 
 /* ---- Element objects --------------------------------------------------------- */
 
@@ -409,7 +410,10 @@ static vlset **type_sets(TRNMcontext *ctx, vltypeentry *te)
     vlset **sets = (vlset **)vlallocmem(vlgenmem(ctx->model), (uint32_t)n * 4u, 1);
     vlcell **vars = (vlcell **)te->refs;
     for (int k = 0; k < n; k++) {
-        vlset *s = vars[k] ? (vlset *)vars[k]->p : nullptr;
+        /* the file names the variables: cells of the image's data or
+         * global area holding sets, or nothing usable */
+        vlcell *var = (vlcell *)vlrefcell(ctx, vars[k]);
+        vlset *s = var ? (vlset *)vlrefobj(ctx, var->p) : nullptr;
         if (!s) {
             vlrecyclemem(vlgenmem(ctx->model), sets, (uint32_t)n * 4u);
             vlerror(ctx, VLE_UNINITIALIZED, "set");

@@ -9,8 +9,10 @@
  */
 #include "vlarray.h"
 #include "vlarrstack.h"
+#include "vlbiserv.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
+#include "vlrefcheck.h"
 
 int arr_noarray(TRNMcontext *ctx)
 {
@@ -25,6 +27,8 @@ int scnewarray(TRNMcontext *ctx)
     vlcell *t = ctx->top;
     uint32_t type = t->u;
     int32_t n = t[-1].i;
+    if (n >= 1 && !arr_hascells(ctx, t - 2, n))
+        return vlbi_badoperands(ctx, "newarray");
     if (n < 1) {
         ctx->top = t - 1;
         arr_putref(ctx->top, nullptr);
@@ -36,7 +40,7 @@ int scnewarray(TRNMcontext *ctx)
     vlset **sv = (vlset **)sets.v;
     int status = 0;
     for (int k = 0; k < n && !status; k++) {
-        sv[k] = (vlset *)t[-2 - k].p;
+        sv[k] = (vlset *)vlrefobj(ctx, t[-2 - k].p);
         if (!sv[k]) {
             vlerror(ctx, VLE_UNINITIALIZED, "set");
             status = VLST_ERROR;
@@ -51,7 +55,7 @@ int scnewarray(TRNMcontext *ctx)
 
 int scdelarray(TRNMcontext *ctx)
 {
-    vlarray *a = (vlarray *)ctx->top->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, ctx->top->p);
     ctx->top--;
     if (a)
         deldyntab(ctx, a);
@@ -65,10 +69,14 @@ int scdelarray(TRNMcontext *ctx)
 static void *entry_ref(TRNMcontext *ctx, int *status)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)t->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
     *status = 0;
     if (!a) {
         *status = arr_noarray(ctx);
+        return nullptr;
+    }
+    if (!arr_hascells(ctx, t - 1, a->ndim)) {
+        *status = vlbi_badoperands(ctx, "arrref");
         return nullptr;
     }
     arrtuple tu;
@@ -102,9 +110,11 @@ int scarrget(TRNMcontext *ctx)
 int scarrget8(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)t->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
     if (!a)
         return arr_noarray(ctx);
+    if (!arr_hascells(ctx, t - 1, a->ndim))
+        return vlbi_badoperands(ctx, "arrget");
     arrtuple tu;
     arr_taketuple(&tu, t - 1, a->ndim);
     vlcell v;
@@ -121,7 +131,7 @@ int scarrget8(TRNMcontext *ctx)
 int scarrindexset(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)t->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
     int32_t k = t[-1].i;
     ctx->top = t - 1;
     if (!a)
@@ -136,7 +146,7 @@ int scarrindexset(TRNMcontext *ctx)
 
 int scarrdim(TRNMcontext *ctx)
 {
-    vlarray *a = (vlarray *)ctx->top->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, ctx->top->p);
     if (!a)
         return arr_noarray(ctx);
     arr_putint(ctx->top, a->ndim);
@@ -145,7 +155,7 @@ int scarrdim(TRNMcontext *ctx)
 
 int scarrsize(TRNMcontext *ctx)
 {
-    vlarray *a = (vlarray *)ctx->top->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, ctx->top->p);
     if (!a)
         return arr_noarray(ctx);
     arr_putint(ctx->top, a->nbelt);
@@ -154,7 +164,7 @@ int scarrsize(TRNMcontext *ctx)
 
 int scarrisdyn(TRNMcontext *ctx)
 {
-    vlarray *a = (vlarray *)ctx->top->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, ctx->top->p);
     if (!a)
         return arr_noarray(ctx);
     arr_putint(ctx->top, arr_isdyn(a));
@@ -177,7 +187,7 @@ void arr_reset(TRNMcontext *ctx, vlarray *a)
 
 int scresetarr(TRNMcontext *ctx)
 {
-    vlarray *a = (vlarray *)ctx->top->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, ctx->top->p);
     ctx->top--;
     if (!a)
         return arr_noarray(ctx);
@@ -188,11 +198,13 @@ int scresetarr(TRNMcontext *ctx)
 int scdelentry(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)t->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
     if (!a) {
         ctx->top = t - 1;
         return arr_noarray(ctx);
     }
+    if (!arr_hascells(ctx, t - 1, a->ndim))
+        return vlbi_badoperands(ctx, "delentry");
     arrtuple tu;
     arr_taketuple(&tu, t - 1, a->ndim);
     arr_delentry(ctx, a, tu.v);

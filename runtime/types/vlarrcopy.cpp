@@ -16,6 +16,7 @@
 #include "vlarrstack.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
+#include "vlrefcheck.h"
 
 static meman *tmem(TRNMcontext *ctx) { return vlgenmem(ctx->model); }
 
@@ -409,12 +410,13 @@ int arr_copy(TRNMcontext *ctx, vlarray *d, vlarray *s)
 int sccopyarray(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray **var = (vlarray **)t->p;
-    vlarray *s = (vlarray *)t[-1].p;
+    vlarray **var = (vlarray **)vlrefcell(ctx, t->p);
+    vlarray *s = (vlarray *)vlrefobj(ctx, t[-1].p);
+    vlarray *d = var ? (vlarray *)vlrefobj(ctx, *var) : nullptr;
     ctx->top = t - 2;
-    if (!var || !*var)
+    if (!d)
         return arr_noarray(ctx);
-    return arr_copy(ctx, *var, s);
+    return arr_copy(ctx, d, s);
 }
 
 int arr_typecopy(TRNMcontext *ctx, void *, void *target, void *source, int)
@@ -535,7 +537,7 @@ int sccmparray(TRNMcontext *ctx)
     vlcell *t = ctx->top;
     int r = 0;
     ctx->top = t - 1;
-    int status = arr_compare(ctx, (vlarray *)t->p, (vlarray *)t[-1].p, &r);
+    int status = arr_compare(ctx, (vlarray *)vlrefobj(ctx, t->p), (vlarray *)vlrefobj(ctx, t[-1].p), &r);
     arr_putint(ctx->top, r);
     return status;
 }

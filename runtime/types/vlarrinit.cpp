@@ -17,6 +17,7 @@
 #include "vlbiserv.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
+#include "vlrefcheck.h"
 
 /* ---- Pages ---------------------------------------------------------------------- */
 
@@ -365,8 +366,8 @@ static int init_values(TRNMcontext *ctx, vlarray *a, int32_t *t, int64_t count,
 int scinitarr(TRNMcontext *ctx)
 {
     vlcell *top = ctx->top;
-    vlarray **var = (vlarray **)top->p;
-    vlarray *a = var ? *var : nullptr;
+    vlarray **var = (vlarray **)vlrefcell(ctx, top->p);
+    vlarray *a = var ? (vlarray *)vlrefobj(ctx, *var) : nullptr;
     int32_t c = top[-1].i;
     if (!a || c == 0)
         return arr_noarray(ctx);
@@ -374,6 +375,9 @@ int scinitarr(TRNMcontext *ctx)
     int64_t count = c < 0 ? -(int64_t)c : c;
     arrtuple tu;
     vlcell *src;
+    /* the index tuple, the table cell, and the values when no table */
+    if (!arr_hascells(ctx, top - 2, (c > 0 ? n : 0) + 1))
+        return vlbi_badoperands(ctx, "initarr");
     if (c > 0) {
         arr_taketuple(&tu, top - 2, n);
         src = top - 2 - n;
@@ -382,7 +386,11 @@ int scinitarr(TRNMcontext *ctx)
         TRNMgetfirstarrentry(a, tu.v);
         src = top - 2;
     }
-    const char *table = (const char *)src->p;
+    const char *table = (const char *)vlref(src->p);
+    if (!vlbi_valuesok(ctx, c, table, src - 1, 1, arr_code(a) == VLTY_REAL ? 8 : 4)) {
+        arrtuple_done(&tu);
+        return vlbi_badoperands(ctx, "initarr");
+    }
     ctx->top = table ? src - 1 : src - 1 - count;
     int status = 0;
     if (n == 1 && arr_haspair(a, VLARR_PAIR_FIRST)) {

@@ -12,8 +12,10 @@
  */
 #include "vlarray.h"
 #include "vlarrstack.h"
+#include "vlbiserv.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
+#include "vlrefcheck.h"
 
 #define ARR_ENDVALUE 2147483646
 
@@ -53,9 +55,11 @@ static int finish(TRNMcontext *ctx, vlcell *t, int consumed, int result, int sta
 int scexistsidx(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)t->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
     if (!a)
         return arr_noarray(ctx);
+    if (!arr_hascells(ctx, t - 1, a->ndim))
+        return vlbi_badoperands(ctx, "existsidx");
     arrtuple tu;
     arr_taketuple(&tu, t - 1, a->ndim);
     int r = arr_exists(a, tu.v);
@@ -66,7 +70,7 @@ int scexistsidx(TRNMcontext *ctx)
 int scfirstent(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)t->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
     if (!a)
         return arr_noarray(ctx);
     int n = a->ndim;
@@ -98,7 +102,7 @@ int scfirstent(TRNMcontext *ctx)
 int scnextent(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)t->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
     if (!a)
         return arr_noarray(ctx);
     int n = a->ndim;
@@ -116,7 +120,7 @@ int scnextent(TRNMcontext *ctx)
 int scnextent2(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)t->p;
+    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
     if (!a)
         return arr_noarray(ctx);
     int n = a->ndim;
@@ -149,7 +153,7 @@ static int masked_open(TRNMcontext *ctx, masked *m, const char *name)
 {
     vlcell *t = ctx->top;
     uint32_t mask = t->u;
-    m->a = (vlarray *)t[-1].p;
+    m->a = (vlarray *)vlrefobj(ctx, t[-1].p);
     m->tu.v = nullptr;
     if (!mask) {
         vlerror(ctx, VLE_GENERAL, name, "no mask!?");

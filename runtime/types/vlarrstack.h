@@ -34,6 +34,13 @@ static inline void arrtuple_done(arrtuple *t)
 
 /* The n index cells below (and including) first: first[0] is dimension 0,
  * first[-1] dimension 1, ... */
+/* Non-zero when the stack holds the n cells from first downwards (a
+ * crafted model may hand over fewer than the array's dimensions). */
+static inline int arr_hascells(const TRNMcontext *ctx, const vlcell *first, int64_t n)
+{
+    return n >= 0 && first >= ctx->base && n <= first - ctx->base;
+}
+
 static inline void arr_taketuple(arrtuple *t, const vlcell *first, int n)
 {
     arrtuple_init(t, n);

@@ -14,6 +14,7 @@
 #include <stdint.h>
 
 #include "vlmodel.h"
+#include "vlrefcheck.h"
 
 /* ---- Stack helpers ----------------------------------------------------- */
 /* Non-zero when a push would leave no free cell (the built-in returns 4). */
@@ -21,6 +22,41 @@ static inline int vlbi_noroom(const TRNMcontext *ctx)
 {
     return ctx->top >= ctx->limit;
 }
+
+/* A compiled model is outside input: counts and tables that a built-in
+ * takes from the stack are checked before use. Non-zero when the stack
+ * holds at least n cells (n counted from the stack, any value). */
+static inline int vlbi_hascells(const TRNMcontext *ctx, int64_t n)
+{
+    return n >= 0 && n <= ctx->top - ctx->base;
+}
+/* Non-zero when bytes bytes at p can be read as a constant table: the
+ * compiler places them in the model's data area, hosts and modules in
+ * memory of their own, so both ends must lie in mapped memory and, inside
+ * the model's image, in its data area. */
+static inline int vlbi_intable(const TRNMcontext *ctx, const void *p, uint64_t bytes)
+{
+    const TRNMmodel *m = ctx->model;
+    uintptr_t a = (uintptr_t)p;
+    if (!p || bytes >= 0x80000000u || bytes > UINTPTR_MAX - a)
+        return 0;
+    if (m && m->imageend && a >= (uintptr_t)m->data && a < (uintptr_t)m->imageend)
+        return a + bytes <= (uintptr_t)m->code;
+    return bytes == 0 || (vlmapped(p) && vlmapped((const char *)p + bytes - 1));
+}
+/* Non-zero when n values (|n|) of a constructor lie where they are read:
+ * size bytes each in a table inside the data area, or per cells each in the
+ * cells from cells downwards. */
+static inline int vlbi_valuesok(const TRNMcontext *ctx, int32_t n, const void *table,
+                                const vlcell *cells, int per, int size)
+{
+    int64_t count = n < 0 ? -(int64_t)n : n;
+    if (table)
+        return vlbi_intable(ctx, table, (uint64_t)count * (uint64_t)size);
+    return cells >= ctx->base && count * per <= cells - ctx->base;
+}
+/* The message and status of a built-in refusing its operands. */
+int vlbi_badoperands(TRNMcontext *ctx, const char *routine);
 
 /* ---- Texts (vlstrings.cpp) ---------------------------------------------- */
 /* The dictionary's stored copy of a text at level 1 (slots 57 and 121);

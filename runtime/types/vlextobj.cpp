@@ -13,6 +13,7 @@
  */
 #include "vlextobj.h"
 #include "vllinexp.h"
+#include "vlrefcheck.h"
 
 #include <stdint.h>
 
@@ -80,7 +81,7 @@ static void delete_object(TRNMcontext *ctx, vltypeentry *te, void *obj, int typn
 int extype(TRNMcontext *ctx)
 {
     int typnum = ctx->top[0].i;
-    void **var = (void **)ctx->top[-1].p;
+    void **var = (void **)vlrefcell(ctx, ctx->top[-1].p);
     ctx->top -= 2;
     if (!var) {
         vlerror(ctx, VLE_UNINITIALIZED, "extype");
@@ -102,7 +103,7 @@ int extype(TRNMcontext *ctx)
 int scdelextype(TRNMcontext *ctx)
 {
     int typnum = ctx->top[0].i;
-    void *obj = ctx->top[-1].p;
+    void *obj = vlrefext(ctx, ctx->top[-1].p);
     ctx->top -= 2;
     if (!obj)
         return VLST_OK;
@@ -118,8 +119,8 @@ int scdelextype(TRNMcontext *ctx)
 int sccopyextype(TRNMcontext *ctx)
 {
     int word = ctx->top[0].i;
-    void *target = ctx->top[-1].p;
-    void *source = ctx->top[-2].p;
+    void *target = vlrefext(ctx, ctx->top[-1].p);
+    void *source = vlrefext(ctx, ctx->top[-2].p);
     ctx->top -= 3;
     if (!target)
         return VLST_NULLREF;
@@ -159,7 +160,7 @@ static int object_text(TRNMcontext *ctx, vltypeentry *te, void *obj, int typnum,
 int scextype2str(TRNMcontext *ctx)
 {
     int typnum = ctx->top[0].i;
-    void *obj = ctx->top[-1].p;
+    void *obj = vlrefext(ctx, ctx->top[-1].p);
     ctx->top -= 2;
     vltypeentry *te = entry_with(ctx, typnum, EXT_TOSTR, "scextype2str");
     const char *text = nullptr;

@@ -10,6 +10,7 @@
 #include "vllinexp.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
+#include "vlrefcheck.h"
 
 /* The index of a variable in a set of variables (its position), or 0. */
 static int32_t var_index(TRNMcontext *ctx, vlset *s, vlmpvar *v, int add)
@@ -69,9 +70,9 @@ static int clear_entries(TRNMcontext *ctx, vlarray *a, vlset *s)
 /* 164: constraint (top), array, set of variables or null. */
 int scgetcoeffs(TRNMcontext *ctx)
 {
-    vllinctr *c = (vllinctr *)ctx->top->p;
-    vlarray *a = (vlarray *)ctx->top[-1].p;
-    vlset *s = (vlset *)ctx->top[-2].p;
+    vllinctr *c = (vllinctr *)vlrefobj(ctx, ctx->top->p);
+    vlarray *a = (vlarray *)vlrefobj(ctx, ctx->top[-1].p);
+    vlset *s = (vlset *)vlrefobj(ctx, ctx->top[-2].p);
     ctx->top -= 3;
     if (!a) {
         vlerror(ctx, VLE_UNINITIALIZED, "array");

@@ -12,16 +12,18 @@
  */
 #include <string.h>
 
+#include "vlbiserv.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
+#include "vlrefcheck.h"
 #include "vltypes.h"
 
-static vllist *list_of(const vlcell *c) { return (vllist *)c->p; }
+static vllist *list_of(const TRNMcontext *ctx, const vlcell *c) { return (vllist *)vlrefobj(ctx, c->p); }
 
-static vllist *list_of_var(const vlcell *c)
+static vllist *list_of_var(const TRNMcontext *ctx, const vlcell *c)
 {
-    vllist **var = (vllist **)c->p;
-    return var ? *var : nullptr;
+    vllist **var = (vllist **)vlrefcell(ctx, c->p);
+    return var ? (vllist *)vlrefobj(ctx, *var) : nullptr;
 }
 
 static int no_list(TRNMcontext *ctx)
@@ -91,6 +93,15 @@ static int64_t value_cells(const vllist *l, int32_t n, const void *table)
     return l && list_isuntyped(l) ? 2 * count : count;
 }
 
+/* The values lie where they are read: the cells on the stack, or a
+ * table of the model's data area. */
+static int values_ok(const TRNMcontext *ctx, const vllist *l, int32_t n, const void *table,
+                     const vlcell *cells)
+{
+    int real = l && VLTY_CODE(l->type) == VLTY_REAL;
+    return vlbi_valuesok(ctx, n, table, cells, l && list_isuntyped(l) ? 2 : 1, real ? 8 : 4);
+}
+
 static int add_from_table(TRNMcontext *ctx, vllist *l, int64_t count, const void *table)
 {
     uint32_t elem = VLTY_ELEMWORD(l->type), code = VLTY_CODE(elem);
@@ -144,9 +155,11 @@ static int list_add_values(TRNMcontext *ctx, vllist *l, int32_t n, const void *t
 int sclistadd(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vllist *l = list_of_var(t);
+    vllist *l = list_of_var(ctx, t);
     int32_t n = t[-1].i;
     const void *table = t[-2].p;
+    if (!values_ok(ctx, l, n, table, t - 3))
+        return vlbi_badoperands(ctx, "listadd");
     ctx->top = t - 3 - value_cells(l, n, table);
     return list_add_values(ctx, l, n, table, t - 3);
 }
@@ -162,6 +175,10 @@ static int new_constant_list(TRNMcontext *ctx, uint32_t type)
     int status = 0;
     if (n != 0) {
         const void *table = t[-2].p;
+        if (!values_ok(ctx, l, n, table, t - 3)) {
+            list_release(ctx, l);
+            return vlbi_badoperands(ctx, "newlist");
+        }
         result = t - 2 - value_cells(l, n, table);
         status = list_add_values(ctx, l, n, table, t - 3);
     }
@@ -179,7 +196,7 @@ int newlist(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
     if (t->i == -1) {
-        vllist *l = list_of(t - 1);
+        vllist *l = list_of(ctx, t - 1);
         ctx->top = t - 1;
         if (!l)
             return no_list(ctx);
@@ -202,7 +219,7 @@ int newlist(TRNMcontext *ctx)
 
 int sccopylist(TRNMcontext *ctx)
 {
-    vllist *l = list_of(ctx->top);
+    vllist *l = list_of(ctx, ctx->top);
     if (!l)
         return no_list(ctx);
     put_ref(ctx->top, list_copy(ctx, l));
@@ -211,7 +228,7 @@ int sccopylist(TRNMcontext *ctx)
 
 int scdellist(TRNMcontext *ctx)
 {
-    vllist *l = list_of(ctx->top);
+    vllist *l = list_of(ctx, ctx->top);
     ctx->top--;
     list_release(ctx, l);
     return 0;
@@ -219,7 +236,7 @@ int scdellist(TRNMcontext *ctx)
 
 int scclearlist(TRNMcontext *ctx)
 {
-    vllist *l = list_of_var(ctx->top);
+    vllist *l = list_of_var(ctx, ctx->top);
     ctx->top--;
     if (!l)
         return no_list(ctx);
@@ -233,8 +250,8 @@ int scclearlist(TRNMcontext *ctx)
 static int var_and_value(TRNMcontext *ctx, vllist **l, vllist **m)
 {
     vlcell *t = ctx->top;
-    *l = list_of_var(t);
-    *m = list_of(t - 1);
+    *l = list_of_var(ctx, t);
+    *m = list_of(ctx, t - 1);
     ctx->top = t - 2;
     if (!*l || !*m)
         return no_list(ctx);
@@ -284,8 +301,8 @@ int sclistdiff(TRNMcontext *ctx)
 static int value_pair(TRNMcontext *ctx, vllist **l, vllist **m)
 {
     vlcell *t = ctx->top;
-    *m = list_of(t);
-    *l = list_of(t - 1);
+    *m = list_of(ctx, t);
+    *l = list_of(ctx, t - 1);
     ctx->top = t - 1;
     return *m && *l ? 0 : no_list(ctx);
 }
@@ -315,7 +332,7 @@ int sclistdiff2(TRNMcontext *ctx)
 
 int sclistsize(TRNMcontext *ctx)
 {
-    vllist *l = list_of(ctx->top);
+    vllist *l = list_of(ctx, ctx->top);
     if (!l)
         return no_list(ctx);
     put_int(ctx->top, (int32_t)l->length);
@@ -324,7 +341,7 @@ int sclistsize(TRNMcontext *ctx)
 
 int scfinalizelist(TRNMcontext *ctx)
 {
-    vllist *l = list_of(ctx->top);
+    vllist *l = list_of(ctx, ctx->top);
     ctx->top--;
     if (!l)
         return no_list(ctx);
@@ -343,7 +360,7 @@ int sclisteq(TRNMcontext *ctx)
 
 int sclistismod(TRNMcontext *ctx)
 {
-    vllist *l = list_of(ctx->top);
+    vllist *l = list_of(ctx, ctx->top);
     if (!l)
         return no_list(ctx);
     put_int(ctx->top, list_ismodif(l) ? 1 : 0);
@@ -355,13 +372,16 @@ int sclistismod(TRNMcontext *ctx)
 int sclistnext(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vllist *l = list_of(t);
-    vllistnode **iter = (vllistnode **)t[-1].p;
-    void *value = t[-2].p;
+    vllist *l = list_of(ctx, t);
+    vllistnode **iter = (vllistnode **)vlrefcell(ctx, t[-1].p);
+    void *value = vlrefcell(ctx, t[-2].p);
     ctx->top = t - 2;
-    if (!l)
+    if (!l || !iter || !value)
         return no_list(ctx);
-    vllistnode *n = *iter ? (*iter)->next : l->first;
+    vllistnode *at = (vllistnode *)vlrefobj(ctx, *iter);
+    if (*iter && !at)
+        return no_list(ctx);
+    vllistnode *n = at ? at->next : l->first;
     *iter = n;
     if (!n) {
         put_int(ctx->top, 1);
@@ -374,7 +394,7 @@ int sclistnext(TRNMcontext *ctx)
 
 static int end_element(TRNMcontext *ctx, int last, const char *name)
 {
-    vllist *l = list_of(ctx->top);
+    vllist *l = list_of(ctx, ctx->top);
     if (!l)
         return no_list(ctx);
     if (!l->length) {
@@ -421,7 +441,7 @@ static void end_run(const vllist *l, int64_t n, int tail, vllistnode **a, vllist
 static int copy_end(TRNMcontext *ctx, int tail)
 {
     vlcell *t = ctx->top;
-    vllist *l = list_of(t);
+    vllist *l = list_of(ctx, t);
     ctx->top = t - 1;
     if (!l)
         return no_list(ctx);
@@ -444,7 +464,7 @@ int scgettail(TRNMcontext *ctx) { return copy_end(ctx, 1); }
 static int cut_end(TRNMcontext *ctx, int tail)
 {
     vlcell *t = ctx->top;
-    vllist *l = list_of(t);
+    vllist *l = list_of(ctx, t);
     ctx->top = t - 2;
     if (!l)
         return no_list(ctx);
@@ -489,7 +509,7 @@ static void move_run(vllist *l, vllistnode *a, vllistnode *b, uint32_t n, vllist
 static int split_end(TRNMcontext *ctx, int tail)
 {
     vlcell *t = ctx->top;
-    vllist *l = list_of(t);
+    vllist *l = list_of(ctx, t);
     ctx->top = t - 1;
     if (!l)
         return no_list(ctx);
@@ -517,7 +537,7 @@ int scsplittail(TRNMcontext *ctx) { return split_end(ctx, 1); }
 
 int screverselist(TRNMcontext *ctx)
 {
-    vllist *l = list_of(ctx->top);
+    vllist *l = list_of(ctx, ctx->top);
     ctx->top--;
     if (!l)
         return no_list(ctx);
@@ -537,7 +557,7 @@ int screverselist(TRNMcontext *ctx)
 
 int scgetreverse(TRNMcontext *ctx)
 {
-    vllist *l = list_of(ctx->top);
+    vllist *l = list_of(ctx, ctx->top);
     if (!l)
         return no_list(ctx);
     vllist *c = new_like(ctx, l);
@@ -552,7 +572,7 @@ int scgetreverse(TRNMcontext *ctx)
 static int find_value(TRNMcontext *ctx, int last, const char *name)
 {
     vlcell *t = ctx->top;
-    vllist *l = list_of(t);
+    vllist *l = list_of(ctx, t);
     vlcell *v = t - 1;
     ctx->top = v;
     if (!l)

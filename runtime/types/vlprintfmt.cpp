@@ -27,6 +27,7 @@
 #include "vlbiserv.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
+#include "vlrefcheck.h"
 #include "vlstream.h"
 #include "vlvalwrite.h"
 
@@ -98,7 +99,7 @@ static void print_value(TRNMcontext *ctx, char *seg, char *cut, char letter, con
         vlprintf(ctx, seg, v->r);
         break;
     case 's':
-        vlprintf(ctx, seg, v->s ? v->s : "");
+        vlprintf(ctx, seg, vlrefstr(v->s) ? v->s : "");
         break;
     case 'p':
         vlprintf(ctx, seg, v->p);
@@ -134,13 +135,13 @@ static int write_structured(TRNMcontext *ctx, char *p, char *q)
     int r;
     switch (*q) {
     case 'A':
-        r = vlwritearr(ctx, v.p);
+        r = vlwritearr(ctx, vlrefobj(ctx, v.p));
         break;
     case 'S':
-        r = vlwriteset(ctx, v.p);
+        r = vlwriteset(ctx, vlrefobj(ctx, v.p));
         break;
     case 'L':
-        r = vlwritelist(ctx, v.p);
+        r = vlwritelist(ctx, vlrefobj(ctx, v.p));
         break;
     default: /* 'T': after a type word, or with three digits naming the type */
         if (typed2)
@@ -207,7 +208,7 @@ static int print_formatted(TRNMcontext *ctx)
     vlcell f;
     if (pop_cell(ctx, &f) < 0)
         return corrupted(ctx);
-    if (!f.s || !*f.s)
+    if (!vlrefstr(f.s) || !*f.s)
         return 0;
     uint32_t room;
     void *mark = vlnextmemblk(&ctx->runmem, &room);

@@ -22,6 +22,7 @@
 #include "vlbiserv.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
+#include "vlrefcheck.h"
 #include "vlstream.h"
 #include "vltoken.h"
 
@@ -219,7 +220,7 @@ int scskipeol(TRNMcontext *ctx)
  * non-blank character is one of them. */
 int scfskipline(TRNMcontext *ctx)
 {
-    const char *chars = ctx->top->s ? ctx->top->s : "";
+    const char *chars = vlrefstr(ctx->top->s) ? vlrefstr(ctx->top->s) : "";
     ctx->top--;
     if (input_error(ctx))
         return 0;
@@ -234,7 +235,7 @@ int scfskipline(TRNMcontext *ctx)
 /* 115: label (top), replaced by the count read for it (0: none). */
 int scgetreadcnt(TRNMcontext *ctx)
 {
-    const char *label = ctx->top->s;
+    const char *label = vlrefstr(ctx->top->s);
     int32_t count = 0;
     if (label && *label && ctx->model) {
         size_t n = strlen(label);

@@ -15,9 +15,10 @@
 #include "vlbiserv.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
+#include "vlrefcheck.h"
 #include "vltypes.h"
 
-static vlset *set_of(const vlcell *c) { return (vlset *)c->p; }
+static vlset *set_of(const TRNMcontext *ctx, const vlcell *c) { return (vlset *)vlrefobj(ctx, c->p); }
 
 static int no_set(TRNMcontext *ctx)
 {
@@ -50,6 +51,12 @@ static int new_constant_general(TRNMcontext *ctx, uint32_t type)
     if (n != 0) {
         const void *table = t[-2].p;
         int64_t count = n < 0 ? -(int64_t)n : n;
+        if (!vlbi_valuesok(ctx, n, table, t - 3, 1, VLTY_CODE(type) == VLTY_REAL ? 8 : 4)) {
+            set_release(ctx, s);
+            ctx->top = t - 1;
+            put_ref(ctx->top, nullptr);
+            return vlbi_badoperands(ctx, "newset");
+        }
         result = table ? t - 2 : t - 2 - count;
         status = set_add_values(ctx, s, n, table, t - 3);
         if (status == 0 && s->count > 1)
@@ -69,8 +76,10 @@ int scnewset(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
     uint32_t type = t->u;
+    if (t->i != -1 && (type & VLTY_GENERAL) && !vlvalidcode(ctx, VLTY_CODE(type)))
+        return vlbi_badoperands(ctx, "newset");
     if (t->i == -1) {
-        vlset *s = set_of(t - 1);
+        vlset *s = set_of(ctx, t - 1);
         ctx->top = t - 1;
         if (!s)
             return no_set(ctx);
@@ -100,7 +109,7 @@ int scnewset(TRNMcontext *ctx)
 
 int sccopyset(TRNMcontext *ctx)
 {
-    vlset *s = set_of(ctx->top);
+    vlset *s = set_of(ctx, ctx->top);
     if (!s)
         return no_set(ctx);
     put_ref(ctx->top, set_copy(ctx, s));
@@ -109,7 +118,7 @@ int sccopyset(TRNMcontext *ctx)
 
 int scdelset(TRNMcontext *ctx)
 {
-    vlset *s = set_of(ctx->top);
+    vlset *s = set_of(ctx, ctx->top);
     ctx->top--;
     set_release(ctx, s);
     return 0;
@@ -117,8 +126,8 @@ int scdelset(TRNMcontext *ctx)
 
 int scclearset(TRNMcontext *ctx)
 {
-    vlset **var = (vlset **)ctx->top->p;
-    vlset *s = var ? *var : nullptr;
+    vlset **var = (vlset **)vlrefcell(ctx, ctx->top->p);
+    vlset *s = var ? (vlset *)vlrefobj(ctx, *var) : nullptr;
     ctx->top--;
     if (!s)
         return no_set(ctx);
@@ -132,7 +141,7 @@ int scclearset(TRNMcontext *ctx)
 
 int scfinalizeset(TRNMcontext *ctx)
 {
-    vlset *s = set_of(ctx->top);
+    vlset *s = set_of(ctx, ctx->top);
     ctx->top--;
     if (!s)
         return no_set(ctx);
@@ -144,7 +153,7 @@ int scfinalizeset(TRNMcontext *ctx)
 
 static int bound(TRNMcontext *ctx, int last)
 {
-    vlset *s = set_of(ctx->top);
+    vlset *s = set_of(ctx, ctx->top);
     if (!s)
         return no_set(ctx);
     if (s->count == 0) {
@@ -162,7 +171,7 @@ int scrangebounds(TRNMcontext *ctx)
 {
     if (vlbi_noroom(ctx))
         return VLST_NOROOM;
-    vlset *s = set_of(ctx->top);
+    vlset *s = set_of(ctx, ctx->top);
     if (!s)
         return no_set(ctx);
     put_int(ctx->top, set_last(s));
@@ -172,7 +181,7 @@ int scrangebounds(TRNMcontext *ctx)
 
 int scsetsize(TRNMcontext *ctx)
 {
-    vlset *s = set_of(ctx->top);
+    vlset *s = set_of(ctx, ctx->top);
     if (!s)
         return no_set(ctx);
     put_int(ctx->top, (int32_t)s->count);
@@ -181,7 +190,7 @@ int scsetsize(TRNMcontext *ctx)
 
 int scsetismod(TRNMcontext *ctx)
 {
-    vlset *s = set_of(ctx->top);
+    vlset *s = set_of(ctx, ctx->top);
     if (!s)
         return no_set(ctx);
     put_int(ctx->top, set_ismodif(s) ? 1 : 0);
@@ -196,7 +205,7 @@ enum { KEY_INT, KEY_REAL, KEY_REF };
  * allowed: the position, or -1 when absent. */
 static int position_of(TRNMcontext *ctx, int kind, int findonly)
 {
-    vlset *s = set_of(ctx->top);
+    vlset *s = set_of(ctx, ctx->top);
     vlcell *v = ctx->top - 1;
     ctx->top = v;
     if (!s)
@@ -231,7 +240,7 @@ static int member(TRNMcontext *ctx, int kind)
 {
     vlcell *v = ctx->top;
     vlcell *sc = v - 1;
-    vlset *s = set_of(sc);
+    vlset *s = set_of(ctx, sc);
     ctx->top = sc;
     if (!s)
         return no_set(ctx);
@@ -256,7 +265,7 @@ int scinstr(TRNMcontext *ctx) { return member(ctx, KEY_REF); }
 
 int scsetelt(TRNMcontext *ctx)
 {
-    vlset *s = set_of(ctx->top);
+    vlset *s = set_of(ctx, ctx->top);
     vlcell *pc = ctx->top - 1;
     ctx->top = pc;
     if (!s)

@@ -6,16 +6,18 @@
  * The algebra itself is in vlsetops.cpp; these functions take the operands
  * from the evaluation stack, check them and leave the result in place.
  */
+#include "vlbiserv.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
+#include "vlrefcheck.h"
 #include "vltypes.h"
 
-static vlset *set_of(const vlcell *c) { return (vlset *)c->p; }
+static vlset *set_of(const TRNMcontext *ctx, const vlcell *c) { return (vlset *)vlrefobj(ctx, c->p); }
 
-static vlset *set_of_var(const vlcell *c)
+static vlset *set_of_var(const TRNMcontext *ctx, const vlcell *c)
 {
-    vlset **var = (vlset **)c->p;
-    return var ? *var : nullptr;
+    vlset **var = (vlset **)vlrefcell(ctx, c->p);
+    return var ? (vlset *)vlrefobj(ctx, *var) : nullptr;
 }
 
 static int no_set(TRNMcontext *ctx)
@@ -41,7 +43,7 @@ static void put_int(vlcell *c, int32_t v)
 int scassignset(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlset *s = set_of_var(t), *v = set_of(t - 1);
+    vlset *s = set_of_var(ctx, t), *v = set_of(ctx, t - 1);
     ctx->top = t - 2;
     if (!s || !v)
         return no_set(ctx);
@@ -53,7 +55,7 @@ int scassignset(TRNMcontext *ctx)
 int scaddset(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlset *s = set_of_var(t), *v = set_of(t - 1);
+    vlset *s = set_of_var(ctx, t), *v = set_of(ctx, t - 1);
     ctx->top = t - 2;
     if (!s || !v)
         return no_set(ctx);
@@ -65,7 +67,7 @@ int scaddset(TRNMcontext *ctx)
 int scsubset(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlset *s = set_of_var(t), *v = set_of(t - 1);
+    vlset *s = set_of_var(ctx, t), *v = set_of(ctx, t - 1);
     ctx->top = t - 2;
     if (!s || !v)
         return no_set(ctx);
@@ -82,11 +84,11 @@ typedef int (*setbinop)(TRNMcontext *ctx, vlset **b, vlset *a);
 static int binary(TRNMcontext *ctx, setbinop op)
 {
     vlcell *t = ctx->top;
-    vlset *a = set_of(t);
+    vlset *a = set_of(ctx, t);
     ctx->top = t - 1;
-    if (!a || !set_of(t - 1))
+    if (!a || !set_of(ctx, t - 1))
         return no_set(ctx);
-    vlset *b = set_of(t - 1);
+    vlset *b = set_of(ctx, t - 1);
     int status = op(ctx, &b, a);
     t[-1].p = b;
     return status;
@@ -101,7 +103,7 @@ int scsetinter(TRNMcontext *ctx)
     if (t[-1].i == 1) {
         /* the start of an intersection over several sets */
         ctx->top = t - 1;
-        if (!set_of(t))
+        if (!set_of(ctx, t))
             return no_set(ctx);
         t[-1].p = t->p;
         return 0;
@@ -116,7 +118,7 @@ int scsetincl(TRNMcontext *ctx)
     vlcell *t = ctx->top;
     int answer = 0;
     ctx->top = t - 1;
-    int status = set_includes(ctx, set_of(t - 1), set_of(t), &answer);
+    int status = set_includes(ctx, set_of(ctx, t - 1), set_of(ctx, t), &answer);
     if (status == 0)
         put_int(t - 1, answer);
     return status;
@@ -127,7 +129,7 @@ int scseteq(TRNMcontext *ctx)
     vlcell *t = ctx->top;
     int answer = 0;
     ctx->top = t - 1;
-    int status = set_equal(ctx, set_of(t), set_of(t - 1), &answer);
+    int status = set_equal(ctx, set_of(ctx, t), set_of(ctx, t - 1), &answer);
     if (status == 0)
         put_int(t - 1, answer);
     return status;
@@ -171,7 +173,7 @@ int scsetmapidx(TRNMcontext *ctx)
     vlcell *t = ctx->top;
     int32_t pos = -1;
     ctx->top = t - 2;
-    int status = map_position(ctx, set_of(t), set_of(t - 1), t[-2].i, &pos);
+    int status = map_position(ctx, set_of(ctx, t), set_of(ctx, t - 1), t[-2].i, &pos);
     if (status == 0)
         put_int(t - 2, pos);
     return status;
@@ -182,17 +184,19 @@ int scsetmapidx(TRNMcontext *ctx)
 int scsetinit(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlset *s = set_of_var(t);
+    vlset *s = set_of_var(ctx, t);
     int32_t n = t[-1].i;
     const void *table = t[-2].p;
     int64_t count = n < 0 ? -(int64_t)n : n;
+    if (!vlbi_valuesok(ctx, n, table, t - 3, 1, s && set_isreal(s) ? 8 : 4))
+        return vlbi_badoperands(ctx, "setinit");
     ctx->top = table ? t - 3 : t - 3 - count;
     return set_add_values(ctx, s, n, table, t - 3);
 }
 
 int scsethull(TRNMcontext *ctx)
 {
-    vlset *s = set_of(ctx->top);
+    vlset *s = set_of(ctx, ctx->top);
     if (!s)
         return no_set(ctx);
     if (VLTY_CODE(s->type) != VLTY_INT) {

@@ -12,6 +12,7 @@
  */
 #include "vlbiserv.h"
 #include "vlopcodes.h"
+#include "vlrefcheck.h"
 #include "vlstream.h"
 
 #define IOST_INPUT 1
@@ -21,7 +22,7 @@
 int scfopen(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    const char *name = t[0].s;
+    const char *name = vlrefstr(t[0].s);
     int mode = t[-1].i & ~VLF_INIT;
     ctx->top -= 2;
     if (vlopenfile(ctx, mode, name) >= 0)
@@ -88,7 +89,7 @@ int scgetfname(TRNMcontext *ctx)
 /* Print the model's message (top; none for null) on the error stream. */
 static void model_message(TRNMcontext *ctx)
 {
-    const char *text = ctx->top->s;
+    const char *text = vlrefstr(ctx->top->s);
     ctx->top--;
     if (text)
         vldispmsg(ctx, "%s\n", text);

@@ -23,6 +23,7 @@
 #include "vlmsg.h"
 #include "vlopcodes.h"
 #include "vltemps.h"
+#include "vlrefcheck.h"
 
 #define VLSTR_MAXLEN (1 << 24)
 #define REALTEXT_SIZE 512
@@ -131,7 +132,7 @@ static int int_result(TRNMcontext *ctx, int consumed, int32_t value)
 int scsubstr(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    const char *s = t[0].s;
+    const char *s = vlrefstr(t[0].s);
     int64_t i = t[-1].i, j = t[-2].i;
     int64_t k = i - 1 > 0 ? i - 1 : 0;
     if (!s || k > j - 1)
@@ -169,7 +170,7 @@ static const char *joined(TRNMcontext *ctx, const char *a, const char *b)
 int scstrcat(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    return text_result(ctx, 2, joined(ctx, t[-1].s, t[0].s));
+    return text_result(ctx, 2, joined(ctx, vlrefstr(t[-1].s), vlrefstr(t[0].s)));
 }
 
 /* 92: the second cell without the top one at its end, as vlstrdif cuts:
@@ -178,7 +179,7 @@ int scstrcat(TRNMcontext *ctx)
 int scstrdif(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    const char *a = t[-1].s, *b = t[0].s;
+    const char *a = vlrefstr(t[-1].s), *b = vlrefstr(t[0].s);
     if (!a || a == b)
         return text_result(ctx, 2, nullptr);
     if (!b)
@@ -236,7 +237,7 @@ int scbool2str(TRNMcontext *ctx)
 
 int scstr2bool(TRNMcontext *ctx)
 {
-    const char *s = ctx->top->s;
+    const char *s = vlrefstr(ctx->top->s);
     return int_result(ctx, 1, s && (strcmp(s, "true") == 0 || strcmp(s, "TRUE") == 0));
 }
 
@@ -245,7 +246,7 @@ int scstr2bool(TRNMcontext *ctx)
 int scstrfmt(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    const char *s = t[0].s;
+    const char *s = vlrefstr(t[0].s);
     int32_t w = t[-1].i;
     int64_t bytes = s ? (int64_t)strlen(s) : 0;
     int64_t chars = vlutf8count(s, (int)bytes);
@@ -374,5 +375,5 @@ int strfmtr2(TRNMcontext *ctx)
 
 int scstrlen(TRNMcontext *ctx)
 {
-    return int_result(ctx, 1, vlutf8count(ctx->top->s, -1));
+    return int_result(ctx, 1, vlutf8count(vlrefstr(ctx->top->s), -1));
 }

@@ -9,6 +9,7 @@
  * texts and are never counted. The operations of the model's own set and
  * list types are handed to the loader's table from here as well.
  */
+#include "vlrefcheck.h"
 #include "vltypes.h"
 
 static const vlobjkindops *g_kindops[VLOK_COUNT];
@@ -65,8 +66,24 @@ static void entry_release(TRNMcontext *ctx, uint32_t code, void *obj)
         ((TRNMtypdelete)te->del)(ctx, entry_context(te), obj, (int)(code - VLTY_FIRSTTYPE));
 }
 
+/* The object of a value cell, null when the cell cannot hold one of its
+ * type word (a crafted model's value): the runtime's own objects lie in
+ * its managers' memory, the objects of module types at least outside the
+ * model's image. */
+static void *plausible(TRNMcontext *ctx, uint32_t type, void *obj)
+{
+    if (!obj)
+        return nullptr;
+    uint32_t st = VLTY_STRUCT(type), code = VLTY_CODE(type);
+    if (st == VLTY_ARRAY || st == VLTY_SET || st == VLTY_LIST || code == VLTY_MPVAR ||
+        code == VLTY_LINCTR)
+        return vlrefobj(ctx, obj);
+    return vlrefext(ctx, obj);
+}
+
 void vladdref(TRNMcontext *ctx, uint32_t type, void *obj)
 {
+    obj = plausible(ctx, type, obj);
     if (!obj)
         return;
     uint32_t code = VLTY_CODE(type);
@@ -95,6 +112,7 @@ void vladdref(TRNMcontext *ctx, uint32_t type, void *obj)
 
 void vlrelease(TRNMcontext *ctx, uint32_t type, void *obj)
 {
+    obj = plausible(ctx, type, obj);
     if (!obj)
         return;
     uint32_t code = VLTY_CODE(type);
