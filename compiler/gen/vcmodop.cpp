@@ -301,9 +301,9 @@ int emit_chain(vcgen *g, const vf_node *e)
 int typeof_unary(vcgen *g, const vf_node *e, pick *p)
 {
     int ta = vc_typeof(g, e->kids[0]);
-    if (!vc_isuser(ta))
-        return VT_NONE;
-    if (!is(e, "-") || !choose(g, "@-", {ta}, p))
+    if (!vc_isuser(ta) || !is(e, "-"))
+        return VT_NONE; /* `not' of a module's value is the logic rules' */
+    if (!choose(g, "@-", {ta}, p))
         return VT_ERR;
     return result_type(g, *p);
 }

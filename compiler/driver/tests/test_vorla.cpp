@@ -507,6 +507,25 @@ bool wait_for(const Child &c, const std::string &name, const std::string &text =
     return false;
 }
 
+/* Waits, with the child's input still open, until it ends by itself:
+ * its status or signal go into c (finish then only gathers its output). */
+bool wait_exit(Child *c)
+{
+    for (int k = 0; k < 1200; k++) {
+        int ws = 0;
+        if (waitpid(c->pid, &ws, WNOHANG) == c->pid) {
+            if (WIFEXITED(ws))
+                c->status = WEXITSTATUS(ws);
+            if (WIFSIGNALED(ws))
+                c->signal = WTERMSIG(ws);
+            return true;
+        }
+        usleep(100000);
+    }
+    kill(c->pid, SIGKILL); /* the test fails: leave no model running */
+    return false;
+}
+
 void finish(Child *c)
 {
     close(c->input);
@@ -606,6 +625,9 @@ TEST_F(VorlaCommand, ASecondSignalEndsAtOnce)
     kill(c.pid, SIGINT);
     ASSERT_TRUE(wait_for(c, "", "the run stops"));
     kill(c.pid, SIGINT);
+    /* the input stays open until vorla ends: closed, the read would end
+     * and the model could end by the first signal's stop request */
+    EXPECT_TRUE(wait_exit(&c));
     finish(&c);
     EXPECT_EQ(c.signal, SIGINT) << c.status << ": " << c.err;
     EXPECT_TRUE(tmp_entries(c).empty());
