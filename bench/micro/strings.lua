@@ -1,6 +1,7 @@
 -- String building and formatting: every iteration joins texts and formatted
 -- numbers into a new string; only the last KEEP strings stay referenced.
-local N = tonumber(arg[1] and arg[1]:match("^N=(%d+)$") or arg[1]) or 1000000
+local a1 = (arg or {})[1] -- the micro-benchmark Lua command sets no arguments
+local N = tonumber(a1 and a1:match("^N=(%d+)$") or a1) or 1000000
 local KEEP = 100
 local ring = {}
 local total = 0
