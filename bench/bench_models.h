@@ -82,10 +82,11 @@ inline double seconds_since(std::chrono::steady_clock::time_point start)
 
 /* Runs argv[0] (a path) without a shell, its standard output into *out and
  * its standard error into *err, its processor time (user and system) into
- * *cpu when given. Returns the exit status, or -1 when the program cannot be
- * started or does not end normally. */
+ * *cpu and its peak resident memory in KiB into *peak_kb when given. Returns
+ * the exit status, or -1 when the program cannot be started or does not end
+ * normally. */
 inline int run_program(const std::vector<std::string> &argv, std::string *out, std::string *err,
-                       double *cpu = nullptr)
+                       double *cpu = nullptr, long *peak_kb = nullptr)
 {
     int po[2], pe[2];
     if (pipe(po) != 0)
@@ -154,6 +155,8 @@ inline int run_program(const std::vector<std::string> &argv, std::string *out, s
     if (cpu)
         *cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec * 1e-6 + ru.ru_stime.tv_sec +
                ru.ru_stime.tv_usec * 1e-6;
+    if (peak_kb)
+        *peak_kb = ru.ru_maxrss;
     return WEXITSTATUS(st);
 }
 

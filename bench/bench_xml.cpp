@@ -31,33 +31,14 @@ struct Measure {
     bool ok = true;
 };
 
-/* Runs argv (no shell), output discarded; wall time and peak memory. */
+/* Runs argv (no shell), output dropped; wall time and peak memory. */
 bool run_once(const std::vector<std::string> &argv, double *secs, long *rss)
 {
     auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        FILE *null = fopen("/dev/null", "w");
-        if (null) {
-            dup2(fileno(null), 1);
-            dup2(fileno(null), 2);
-        }
-        std::vector<char *> args;
-        for (const std::string &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    if (pid < 0)
-        return false;
-    int st;
-    struct rusage ru;
-    if (wait4(pid, &st, 0, &ru) != pid)
-        return false;
+    std::string out, err;
+    int status = bench::run_program(argv, &out, &err, nullptr, rss);
     *secs = bench::seconds_since(start);
-    *rss = ru.ru_maxrss;
-    return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+    return status == 0;
 }
 
 Measure best_of(int repeats, const std::vector<std::string> &argv)

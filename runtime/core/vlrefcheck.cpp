@@ -116,8 +116,15 @@ maptable *load_table()
     return t;
 }
 
+/* The span of the last hit: consecutive checks mostly land in the same
+ * mapping (one memory manager's block), so it is tried before the search. */
+int last_hit = 0;
+
 int in_table(const maptable *t, uintptr_t a)
 {
+    int last = __atomic_load_n(&last_hit, __ATOMIC_RELAXED);
+    if (last < t->n && a >= t->spans[last].lo && a < t->spans[last].hi)
+        return 1;
     int lo = 0, hi = t->n - 1;
     while (lo <= hi) {
         int mid = lo + (hi - lo) / 2;
@@ -125,8 +132,10 @@ int in_table(const maptable *t, uintptr_t a)
             hi = mid - 1;
         else if (a >= t->spans[mid].hi)
             lo = mid + 1;
-        else
+        else {
+            __atomic_store_n(&last_hit, mid, __ATOMIC_RELAXED);
             return 1;
+        }
     }
     return 0;
 }
