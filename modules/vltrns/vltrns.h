@@ -182,6 +182,9 @@ typedef struct trnsprob {
     struct trns_mse_s *mse;
     struct trns_msp_s *msp;
     int32_t selsol;
+    /* vlnl's evaluation structure this problem is loaded from, or null
+     * (vltrns_nl.cpp) */
+    void *nlbinding;
 } trnsprob;
 
 /* A basis table: entry words (object reference | status), sorted. */
@@ -322,6 +325,16 @@ void vltrns_colorder(TRNMcontext *ctx, const vlmatrixdesc *d, int mode, int32_t 
 /* ---- Optimisation (vltrns_optim.cpp) ------------------------------------------- */
 int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *rec);
 int vltrns_optimise_kind(TRNMcontext *ctx, void *libctx, int flags, int kind, void *obj);
+
+/* ---- Loading through the nonlinear module vlnl (vltrns_nl.cpp) ------------------- */
+int vltrns_nlattached(TRNMcontext *ctx);
+/* 0, -1 after a message, or the positive status of the matrix generation. */
+int vltrns_loadnlprob(TRNMcontext *ctx, trnsprob *rec, int reload, int kind, void *obj,
+                      void **extra);
+int vltrns_fmin_n(TRNMcontext *ctx, void *lc);
+int vltrns_fmax_n(TRNMcontext *ctx, void *lc);
+int vltrns_fmin_in(TRNMcontext *ctx, void *lc);
+int vltrns_fmax_in(TRNMcontext *ctx, void *lc);
 
 /* ---- Quadratic objectives of vlquad (vltrns_quad.cpp) --------------------------- */
 int vltrns_quadloadmat(TRNMcontext *ctx, trnsprob *rec, void *obj);
