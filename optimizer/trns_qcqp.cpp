@@ -232,8 +232,12 @@ IpBool eval_jac_g(IpIndex, IpNumber *x, IpBool, IpIndex, IpIndex nele, IpIndex *
   for (size_t t = 0; t < m.qccol1.size(); ++t) {
     int i = m.qccol1[t], j = m.qccol2[t];
     double c = 2 * m.qcval[t];
-    values[q->qpos[t][0].first] += c * x[j];
-    values[q->qpos[t][0].second] += c * x[i];
+    if (i == j) {
+      values[q->qpos[t][0].first] += c * x[i];
+    } else {
+      values[q->qpos[t][0].first] += c * x[j];
+      values[q->qpos[t][0].second] += c * x[i];
+    }
   }
   return 1;
 }
