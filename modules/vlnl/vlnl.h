@@ -149,6 +149,7 @@ struct vlnl_ctx {
     std::vector<vlnl_token> *tokens;
     vlnl_solprovider solprov;
     void *soldata;
+    int32_t exprs_made; /* an expression node was made in the run */
 };
 
 extern const TRNMnitable *vlnl_ni;

@@ -165,7 +165,9 @@ int testchanged(nlctr *r)
 
 int regtoken(TRNMcontext *ctx, vlnl_ctx *c, int id, vlnl_tokenops *ops)
 {
-    if (!c || c->blocks) {
+    /* the problem records of the run come from the storage before any
+     * model code runs, so the test is on expressions: none made yet */
+    if (!c || c->exprs_made) {
         vlnl_rawmsg(ctx, NLMSG_TOKREJECT);
         return -2;
     }

@@ -22,6 +22,7 @@ nlnode *nl_node(TRNMcontext *ctx, vlnl_ctx *c, uint32_t kw)
     nlnode *n = (nlnode *)nl_alloc(ctx, c, NL_NODEUNITS);
     if (n)
         n->kw = kw;
+    c->exprs_made = 1;
     return n;
 }
 
