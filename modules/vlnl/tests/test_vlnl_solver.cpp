@@ -204,6 +204,58 @@ vlnl_eval *build(solverview &v, int flags, void *obj)
     return s;
 }
 
+/* The shape of a tree: kinds with their operands, leaves with numbers. */
+std::string shape(const nlnode *t)
+{
+    if (!t)
+        return "empty";
+    std::ostringstream o;
+    switch (nk(t)) {
+    case NK_CONST: o << "const(" << t->d << ")"; return o.str();
+    case NK_VAR: o << "var(" << t->d << ")"; return o.str();
+    case NK_NEG: return "neg(" + shape(t->a) + ")";
+    case NK_SUM: return "sum(" + shape(t->a) + "," + shape(t->p.b) + ")";
+    case NK_PROD: return "prod(" + shape(t->a) + "," + shape(t->p.b) + ")";
+    case NK_QUOT: return "quot(" + shape(t->a) + "," + shape(t->p.b) + ")";
+    case NK_POWC: o << "powc(" << shape(t->a) << "," << t->d << ")"; return o.str();
+    case NK_SIN: return "sin(" + shape(t->a) + ")";
+    case NK_LIST: {
+        std::string r = "list(";
+        for (const nlcell *k = t->first; k; k = k->next)
+            r += shape(k->e) + (k->next ? "," : "");
+        return r + ")";
+    }
+    default: o << "kind" << nk(t) << "(...)"; return o.str();
+    }
+}
+
+TEST_F(Solver, SumsKeepTheirNormalForm)
+{
+    const char *cases[][2] = {
+        {"x + 2*x", "var(3)"},
+        {"x*1 - x", "empty"},
+        {"3 + y*z - 3", "prod(var(1),var(1))"},
+        {"(x + y)*2 + 0*z", "list(var(2),var(2))"},
+        {"(x + sin(y))*2", "sum(var(2),prod(const(2),sin(var(1))))"},
+        {"-(-(x*y))", "prod(var(1),var(1))"},
+        {"(x*y)^0", "const(1)"},
+        {"(x*y)^1", "prod(var(1),var(1))"},
+        {"5 - x*y + 2*x*y", "sum(const(5),sum(neg(prod(var(1),var(1))),prod(var(2),var(1))))"},
+        {"x/2", "var(0.5)"},
+        {"sin(x)/2", "quot(sin(var(1)),const(2))"},
+    };
+    for (auto &c : cases) {
+        std::string got;
+        g_check = [&](solverview &v) { got = shape(((nlctr *)v.args[0])->tree); };
+        std::string src = std::string("model T\nuses \"vlnl\", \"vlnltest\"\ndeclarations\n"
+                                      "  x, y, z: mpvar\n  e, w: nlctr\nend-declarations\n"
+                                      "w := x*0\ne := w + ") +
+                          c[0] + "\nnltest_check(e, x, y, z)\nend-model\n";
+        output(src);
+        EXPECT_EQ(got, c[1]) << c[0];
+    }
+}
+
 TEST_F(Solver, StructureGradientsHessiansAndProducts)
 {
     bool ran = false;
