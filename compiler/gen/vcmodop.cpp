@@ -120,7 +120,8 @@ bool plan_binary(vcgen *g, const char *op, int ta, int tb, binplan *b)
 
 bool is_arith(const vf_node *e)
 {
-    return is(e, "+") || is(e, "-") || is(e, "*") || is(e, "/") || is(e, "^");
+    return is(e, "+") || is(e, "-") || is(e, "*") || is(e, "/") || is(e, "^") ||
+           is(e, "div") || is(e, "mod");
 }
 
 /* Whether the operands ask for a module's operator at all. */
@@ -128,6 +129,8 @@ bool wants_module(const vf_node *e, int ta, int tb)
 {
     if (vc_isuser(ta) || vc_isuser(tb))
         return true;
+    if (is(e, "div") || is(e, "mod"))
+        return false;
     if (is(e, "*"))
         return islin(ta) && islin(tb);
     if (is(e, "^"))

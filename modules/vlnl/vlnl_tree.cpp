@@ -517,6 +517,7 @@ int nl_sum(TRNMcontext *ctx, vlnl_ctx *c, nlctr *a, nlctr *b, nlctr **res)
         t2 = nl_copytree(ctx, c, b->tree, &failed);
         if (failed)
             return 11;
+        a->refs--; /* both references were the caller's */
     } else {
         b->tree = nullptr;
         nl_release(ctx, c, b);

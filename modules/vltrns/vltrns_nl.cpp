@@ -15,6 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "vlnl_srv.h"
@@ -101,6 +102,32 @@ bool quad_terms(TRNMcontext *ctx, const nlmod &m, void *expr, bool objective,
     return true;
 }
 
+/* Names of the loaded problem: the columns and the runtime's rows as the
+ * runtime names them, vlnl's rows by vlnl's names; 0 or 1. */
+int load_names(TRNMcontext *ctx, TRNSprob p, const vlnl_eval *s)
+{
+    vltrns_mx->genmatnames(ctx, (void *)1, nullptr, 0);
+    for (int kind = 0; kind < 2; kind++) {
+        int n = kind == 0 ? s->ncols : s->nrows;
+        std::string buf;
+        for (int i = 0; i < n; i++) {
+            const char *name;
+            if (kind == 1 && i < s->nmodrows)
+                name = s->rownames ? s->rownames[i] : "";
+            else
+                name = vltrns_mx->getmatname(ctx, kind, kind == 1 ? i - s->nmodrows : i);
+            buf += name ? name : "";
+            buf += '\0';
+        }
+        if (n > 0 && TRNSaddnames(p, kind == 0 ? 2 : 1, buf.data(), 0, n - 1) != 0) {
+            vltrns_error(ctx, "TRNS: Error when executing `%s'.\n", "addnames");
+            return 1;
+        }
+    }
+    TRNSsetintcontrol(p, CTL_NAMESLOADED, 1);
+    return 0;
+}
+
 int refuse(TRNMcontext *ctx, const char *msg)
 {
     vltrns_error(ctx, msg);
@@ -171,7 +198,10 @@ int load_structure(TRNMcontext *ctx, trnsprob *rec, const nlmod &m, vlnl_eval *s
         rc = TRNSloadqp(p, name, s->ncols, s->nrows, types.data(), s->rhs, s->range,
                         s->objcoefs, s->colstart, nullptr, s->rowind, s->coef, s->lb, s->ub, nq,
                         q1.data(), q2.data(), qv.data());
-    TRNSsetintcontrol(p, CTL_NAMESLOADED, 0);
+    if (rc == 0 && (rec->flags & PF_LOADNAMES))
+        rc = load_names(ctx, p, s);
+    else
+        TRNSsetintcontrol(p, CTL_NAMESLOADED, 0);
     ((freeparts_fn)m.tab[VLNL_SRV_FREEEVALPARTS])(ctx, s, 255);
     if (rc != 0) {
         vltrns_error(ctx, "TRNS: Error when executing `%s'.\n", "loadprob");

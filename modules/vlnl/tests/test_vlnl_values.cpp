@@ -40,6 +40,8 @@ const expr k_exprs[] = {
     {"round(x*y*2)", "rnd(x*y*2)"},
     {"sign(x*y)", "(x*y > 0) - (x*y < 0)"},
     {"exp(sin(x*y))/(1 + x^2)", "math.exp(math.sin(x*y))/(1 + x**2)"},
+    {"(x*y*3) div (x^2 + 0.3)", "math.trunc(x*y*3/(x**2 + 0.3))"},
+    {"(x*y*3) mod (x^2 + 0.3)", "math.fmod(x*y*3, x**2 + 0.3)"},
 };
 
 const int NPOINTS = 4;
