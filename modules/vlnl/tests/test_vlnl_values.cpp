@@ -177,3 +177,61 @@ TEST_F(Values, LnOfZeroAndDivisionByZeroStopTheRun)
 }
 
 } // namespace
+
+namespace {
+
+using namespace nltest;
+
+class Attributes : public NlTest {};
+
+TEST_F(Attributes, ConstraintTypeOutsideTheCodesIsRefused)
+{
+    gentest::Result r = run(R"(model T
+uses "vlnl"
+declarations
+  x: mpvar
+  c: nlctr
+end-declarations
+c := x^2 <= 1
+settype(c, 5)
+writeln("not reached")
+end-model
+)");
+    ASSERT_EQ(r.rc, 0) << r.msgs;
+    EXPECT_NE(r.err.find("NL: Constraint type not supported."), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("not reached"), std::string::npos);
+}
+
+/* A constraint made a plain expression or hidden leaves the problem at
+ * the next load; shown again or typed again it is back. */
+TEST_F(Attributes, HiddenAndUntypedConstraintsLeaveTheProblem)
+{
+    std::string out = output(R"(model T
+uses "vlnl", "vltrns"
+declarations
+  x: mpvar
+  c: nlctr
+end-declarations
+setparam("realfmt", "%.6f")
+x <= 5
+c := x^2 <= 1
+maximize(x)
+writeln(getobjval, " ", gettype(c))
+sethidden(c, true)
+maximize(x)
+writeln(getobjval, " ", ishidden(c))
+sethidden(c, false)
+maximize(x)
+writeln(getobjval)
+settype(c, 0)
+maximize(x)
+writeln(getobjval)
+settype(c, 2)
+maximize(x)
+writeln(getobjval)
+end-model
+)");
+    EXPECT_EQ(out, "1.000000 2\n5.000000 true\n1.000000\n5.000000\n1.000000\n");
+}
+
+} // namespace
