@@ -221,7 +221,7 @@ int vlnl_copysoltoinit(TRNMcontext *ctx, void *libctx)
             continue;
         vlmpvar *var = nullptr;
         int col = -1;
-        if (MX->getmatcol(ctx, j, &var, &col) != 0)
+        if (MX->getmatcol(ctx, j, &var, &col) == 0)
             continue;
         double v = var ? vlnl_ni->vlgetvsol(ctx, var) : 0;
         if ((var || v != 0) && add_initval(ctx, c, p, var, v))

@@ -49,6 +49,7 @@ typedef int (*regtoken_fn)(TRNMcontext *, void *, int, vlnl_tokenops *);
 typedef void *(*mktoken_fn)(TRNMcontext *, void *, int, void *);
 typedef int (*nlrow_fn)(TRNMcontext *, void *, void *);
 typedef int (*testbit_fn)(void *);
+typedef void *(*nextinit_fn)(TRNMcontext *, void *, void *, void **, double *);
 
 bool view_of(TRNMcontext *ctx, solverview *v)
 {
@@ -602,6 +603,51 @@ end-model
     EXPECT_NE(r.err.find("NL: External tokens not supported by this API."), std::string::npos)
         << r.err;
     EXPECT_TRUE(ran);
+}
+
+} // namespace
+
+namespace {
+
+/* Initial values as a solver reads them: setinitval's values, replaced
+ * by the solution's by copysoltoinit, one per column. */
+TEST_F(Solver, InitialValuesFollowSetinitvalAndCopysoltoinit)
+{
+    std::vector<std::map<std::string, double>> seen;
+    g_check = [&](solverview &v) {
+        std::map<void *, std::string> names = {
+            {v.args[1], "x"}, {v.args[2], "y"}, {v.args[3], "z"}};
+        std::map<std::string, double> vals;
+        void *var = nullptr;
+        double val = 0;
+        for (void *k = ((nextinit_fn)v.tab[VLNL_SRV_NEXTINITVAL])(v.ctx, v.nl, nullptr, &var, &val);
+             k; k = ((nextinit_fn)v.tab[VLNL_SRV_NEXTINITVAL])(v.ctx, v.nl, k, &var, &val))
+            if (!vals.count(names[var]))
+                vals[names[var]] = val; /* the newest entry counts */
+        seen.push_back(vals);
+    };
+    output(R"(model Init
+uses "vlnl", "vltrns", "vlnltest"
+declarations
+  x, y, z: mpvar
+  e: nlctr
+end-declarations
+x + y <= 3
+z <= 1
+setinitval(y, 1.5)
+setinitval(y, 0.5)
+nltest_check(e, x, y, z)
+maximize(x + z)
+copysoltoinit
+nltest_check(e, x, y, z)
+clearinitvals
+nltest_check(e, x, y, z)
+end-model
+)");
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], (std::map<std::string, double>{{"y", 0.5}}));
+    EXPECT_EQ(seen[1], (std::map<std::string, double>{{"x", 3}, {"y", 0}, {"z", 1}}));
+    EXPECT_TRUE(seen[2].empty());
 }
 
 } // namespace
