@@ -161,6 +161,10 @@ void removewaitentry(Router *r, int fd)
 static void closeentry(Router *r, int i)
 {
     WaitEntry *e = r->wait[i];
+    /* The descriptors stay with whoever opened the link, but a socket's
+     * connection ends here, so that the peer learns it lost the link. */
+    if (!e->dead && e->channel && (e->channel->flags & ROUTER_SOCKET))
+        shutdown(e->fd, SHUT_RDWR);
     if (!e->dead)
         delroute(r, e->fd);
     dropentry(r, i);

@@ -7,9 +7,11 @@
  * over that link, numbering and keepalive settings come only from the
  * parent link, routes are learned from grants only when they come down
  * from the root, released only by the branch that holds them, and a reply
- * reaches a slot only from the node and the link its question went to. A
- * direct neighbour that breaks the protocol gets the error answer and loses
- * its link; nothing else changes.
+ * reaches a slot only from the node and the link its question went to; a
+ * stream takes messages only from the node it was opened for. A direct
+ * neighbour that breaks the protocol (a query too long, an unknown control
+ * code or kind, a forged source) gets the error answer and loses its link;
+ * nothing else changes.
  */
 #include <ctype.h>
 #include <stdio.h>
@@ -267,8 +269,9 @@ static int stream(Router *r, WaitEntry *e, RouterMessage *msg)
         r->streams[msg->kind].node == msg->source)
         s = &r->streams[msg->kind];
     if (!s) {
+        /* Not a fault: a stream may end while its peer still sends. */
         replyerror(r, msg, -1, "unknown message flag");
-        return fault(r, e, msg);
+        return READ_OK;
     }
     s->cb(r, s->data, msg);
     return READ_OK;
