@@ -208,7 +208,8 @@ static int parsetiming(const RouterMessage *msg, int *count, int *interval)
 
 static int katiming(Router *r, WaitEntry *e, RouterMessage *msg)
 {
-    if (r->nodenum == 0 || r->nchannels != 1 || e->channel != parentlink(r)) {
+    if (r->nodenum == 0 || r->nchannels != 1 || e->channel != parentlink(r) ||
+        msg->source != r->parentnum) {
         replyerror(r, msg, -1, "operation not allowed");
         return READ_OK;
     }

@@ -157,6 +157,12 @@ int nodehandler(Router *r, void *data, RouterMessage *msg)
         state->changed.notify_all();
         break;
     }
+    case NC_KEEPALIVE: {
+        int count, interval;
+        getkeepalive(r, &count, &interval);
+        answer(r, msg, std::to_string(count) + "/" + std::to_string(interval));
+        break;
+    }
     case NC_FILL:
         answer(r, msg, fill(atoi((const char *)msg->payload)));
         break;

@@ -25,7 +25,8 @@ enum NodeCommand {
     NC_STREAM = 7,  /* opens a stream for the asker: answer its number */
     NC_DETACH = 8,  /* payload "<node>": detachbranch */
     NC_NOTIFY = 9,  /* counted by the receiving node */
-    NC_FILL = 10    /* payload "<n>": answer n bytes 'a' to 'z' over and over */
+    NC_FILL = 10,   /* payload "<n>": answer n bytes 'a' to 'z' over and over */
+    NC_KEEPALIVE = 11 /* answer "<count>/<interval>" */
 };
 
 struct NodeState {
