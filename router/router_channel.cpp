@@ -117,10 +117,22 @@ int delstream(Router *r, int node)
     return 0;
 }
 
+/* The dispatcher's tables may be changed directly: on its own thread, or
+ * while no dispatcher runs. */
+static int direct(Router *r)
+{
+    if (on_dispatcher(r))
+        return 1;
+    RL(r);
+    int running = r->running;
+    RU(r);
+    return !running;
+}
+
 int newstream(Router *r, int node, RouterStreamFn cb, void *data)
 {
     RouterStream s = {node, cb, data};
-    if (on_dispatcher(r) || !r->running) {
+    if (direct(r)) {
         RL(r);
         int k = addstream(r, &s);
         RU(r);
@@ -131,7 +143,7 @@ int newstream(Router *r, int node, RouterStreamFn cb, void *data)
 
 int removestream(Router *r, int number)
 {
-    if (on_dispatcher(r) || !r->running) {
+    if (direct(r)) {
         RL(r);
         int rc = clearstream(r, number);
         RU(r);
@@ -163,7 +175,7 @@ int postcountopen(Router *r, int node, int *streams, int *slots)
 {
     int c[3] = {node, 0, 0};
     int rc;
-    if (on_dispatcher(r) || !r->running) {
+    if (direct(r)) {
         RL(r);
         rc = countopen(r, node, &c[1], &c[2]);
         RU(r);
