@@ -35,7 +35,10 @@ typedef struct qcomp {
     int depth;         /* cells on the predicate's stack */
     int slots;         /* conversion slots of the current predicate */
     int last_attr;     /* word index of the last op 24, or -1 */
+    int nesting;       /* operands being compiled, one inside the other */
 } qcomp;
+
+#define QUERY_MAX_NESTING 1000
 
 /* ---- Errors ----------------------------------------------------------------------- */
 
@@ -307,6 +310,8 @@ static void to_str(qcomp *c, int type)
 /* ---- Expressions ------------------------------------------------------------------------ */
 
 static int or_expr(qcomp *c);
+static int and_expr(qcomp *c);
+static int nested(qcomp *c, int (*level)(qcomp *));
 
 static void expect(qcomp *c, char ch, const char *at)
 {
@@ -348,15 +353,15 @@ static int function(qcomp *c, const qtoken *name)
     } else if (args == 0) {
         pushed(c);
     } else if (args == 1) {
-        to_bool(c, or_expr(c));
+        to_bool(c, nested(c, or_expr));
     } else if (args == 2) {
-        to_str(c, or_expr(c));
+        to_str(c, nested(c, or_expr));
     } else if (args == 3) {
-        to_num(c, or_expr(c));
+        to_num(c, nested(c, or_expr));
     } else {
-        to_str(c, or_expr(c));
+        to_str(c, nested(c, or_expr));
         expect(c, ',', c->tok.start);
-        to_str(c, or_expr(c));
+        to_str(c, nested(c, or_expr));
         popped(c);
     }
     expect(c, ')', c->tok.start);
@@ -391,7 +396,7 @@ static int primary(qcomp *c)
     if (is_sym(c, '(')) {
         const char *after = t.start + 1;
         next_token(c);
-        int type = or_expr(c);
+        int type = nested(c, or_expr);
         expect(c, ')', after);
         return type;
     }
@@ -404,12 +409,25 @@ static int primary(qcomp *c)
     unexpected(c);
 }
 
+/* Runs an expression level one recursion deeper: every recursive call of
+ * the compiler goes through here (parentheses, arguments, right operands,
+ * signs), so that nesting deeper than QUERY_MAX_NESTING is an error
+ * rather than an overflow of the machine stack. */
+static int nested(qcomp *c, int (*level)(qcomp *))
+{
+    if (++c->nesting > QUERY_MAX_NESTING)
+        fail(c, c->tok.start, "Expression nested too deeply");
+    int type = level(c);
+    c->nesting--;
+    return type;
+}
+
 static int unary(qcomp *c)
 {
     if (!is_sym(c, '-'))
         return primary(c);
     next_token(c);
-    to_num(c, unary(c));
+    to_num(c, nested(c, unary));
     emit(c, OP_NEG);
     return QT_NUM;
 }
@@ -423,7 +441,7 @@ static int multiplicative(qcomp *c)
         return left;
     to_num(c, left);
     next_token(c);
-    to_num(c, multiplicative(c));
+    to_num(c, nested(c, multiplicative));
     emit(c, (uint32_t)op);
     popped(c);
     return QT_NUM;
@@ -439,7 +457,7 @@ static int additive(qcomp *c)
         return left;
     to_num(c, left);
     split_token(c);
-    to_num(c, additive(c));
+    to_num(c, nested(c, additive));
     emit(c, ch == '+' ? OP_ADD : OP_SUB);
     popped(c);
     return QT_NUM;
@@ -521,7 +539,7 @@ static int logical(qcomp *c, const char *word, int op, int (*operand)(qcomp *))
     emit(c, 0);
     popped(c);
     next_token(c);
-    to_bool(c, op == OP_OR ? or_expr(c) : logical(c, word, op, operand));
+    to_bool(c, nested(c, op == OP_OR ? or_expr : and_expr));
     patch(c, jump, (uint32_t)(code_words(c) - 1));
     return QT_BOOL;
 }

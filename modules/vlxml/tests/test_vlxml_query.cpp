@@ -352,6 +352,28 @@ TEST_F(Query, CompilerRefusals)
     }
 }
 
+/* Nesting that would exhaust the stack of the one-pass compiler is
+ * refused: parentheses and a chain of right-grouping subtractions. */
+TEST_F(Query, DeepExpressionsAreRefused)
+{
+    std::string parens = "a[" + std::string(100000, '(') + "1" + std::string(100000, ')') + "]";
+    std::string chain = "a[1";
+    for (int k = 0; k < 100000; k++)
+        chain += "-1";
+    for (const std::string &query : {parens, chain + "]"}) {
+        std::string qf = file("long_query.json"); /* the query as a text, read by jsonload */
+        write_file(qf, "[\"" + query + "\"]");
+        std::string src = xmlmodel("parameters\n Q = \"\"\nend-parameters\n"
+                                   "declarations\n d: xmldoc\nend-declarations\n"
+                                   "jsonload(d, text(Q))\n"
+                                   "writeln(getnode(d, 0, getvalue(d, getnode(d, \"jsv/jsv\"))))\n");
+        gentest::Result g = run(src, ("Q=\"" + qf + "\"").c_str());
+        EXPECT_EQ(g.out, "") << query.substr(0, 20);
+        EXPECT_NE(g.err.find("Expression nested too deeply."), std::string::npos)
+            << query.substr(0, 20) << g.err.substr(0, 200);
+    }
+}
+
 /* The forms of the functions: from node 0, with a query as text, on an
  * empty document (nothing compiled), and their refusals. */
 TEST_F(Query, FunctionForms)
