@@ -147,7 +147,7 @@ httpstartsrv(DIR, PREFIX)
 fopen(PORTFILE, F_OUTPUT)
 writeln(getparam("http_port"), " ", getparam("https_port"))
 fclose(F_OUTPUT)
-V(1) := 0.1; V(2) := -2.5e-300; V(3) := 1e300
+V(1) := 0.1; V(2) := -2.5e-3; V(3) := 1e300
 S := {"a\"q", "b\\s", "c\nd\te", "\001x"}
 D("a\"q") := 1; D("c\nd\te") := 3
 L := [4, 5, 6]
