@@ -36,4 +36,7 @@ void *vlssl_connect(TRNMcontext *ctx, int sock, char *err, int size, int64_t dea
 int vlssl_write(void *session, void *data, int len, int64_t deadline);
 int vlssl_read(void *session, void *buf, int size, int64_t deadline);
 
+/* Fills positions 10 to 19: signatures and ciphers (vlssl_sig.cpp). */
+void vlssl_sigslots(void **table);
+
 #endif

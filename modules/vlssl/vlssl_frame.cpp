@@ -68,7 +68,7 @@ static void *table[VLSSL_TABSIZE] = {
     (void *)vlssl_socket,
     (void *)vlssl_errtext,
     (void *)vlssl_cleanup,
-    /* 10 to 19: signatures and ciphers of compiled models (not built yet) */
+    /* 10 to 19: signatures and ciphers of compiled models (vlssl_sig.cpp) */
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
     (void *)vlssl_connect,
     (void *)vlssl_write,
@@ -92,6 +92,7 @@ static TRNMdsointer interf = {
 DSO_INIT vlssl_init(TRNMnifct nifct, int *interver, int *libver, TRNMdsointer **out)
 {
     vlssl_ni = nifct;
+    vlssl_sigslots(table);
     /* A peer that closes its end must not end the process while the TLS
      * library writes to the socket. */
     signal(SIGPIPE, SIG_IGN);
