@@ -1,8 +1,9 @@
 /*
  * JSON answers of model values (a set of strings with quotes, backslashes
  * and control characters, an array of reals, a dynamic array over such
- * strings, a list, a record, null) read back by Python's json module,
- * which must find the values the model holds.
+ * strings, a list, a record, reals that are not finite, null) read back
+ * by Python's json module, which must find the values the model holds
+ * (null for the reals JSON cannot hold).
  */
 #include "httpfixture.h"
 
@@ -23,6 +24,7 @@ TEST_F(Json, PythonReadsTheModelsValues)
         {"/json/dyn", "{'a\"q': 1, 'c\\nd\\te': 3}"},
         {"/json/list", "[4, 5, 6]"},
         {"/json/record", "{'name': 'say \"hi\"\\\\', 'qty': 7, 'ok': True, 'w': 1.0 / 3}"},
+        {"/json/inf", "[None, None]"},
         {"/json/null", "None"},
     };
     for (const Case &c : cases) {

@@ -161,6 +161,7 @@ class Static : public HttpTest {
 TEST_F(Static, FilesAndRefusedPathsWithAPrefix)
 {
     make_tree();
+    stoppath = "/api/stop";
     start("DIR=\"" + root + "\",PREFIX=\"api/\"");
     std::string page = get("/page.html");
     EXPECT_EQ(status_line(page), "HTTP/1.1 200 OK");

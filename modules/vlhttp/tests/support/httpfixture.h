@@ -119,6 +119,7 @@ parameters
   PORTFILE = ""
   CONFIG = 0
   MAXREQ = 16
+  BIG = 1e308
 end-parameters
 declarations
   ev: Event
@@ -127,6 +128,7 @@ declarations
   running: boolean
   R: range
   V: array(1..3) of real
+  X: array(1..2) of real
   S: set of string
   D: dynamic array(S) of integer
   L: list of integer
@@ -151,6 +153,7 @@ V(1) := 0.1; V(2) := -2.5e-3; V(3) := 1e300
 S := {"a\"q", "b\\s", "c\nd\te", "\001x"}
 D("a\"q") := 1; D("c\nd\te") := 3
 L := [4, 5, 6]
+X(1) := BIG * 10; X(2) := -BIG * 10
 rec.name := "say \"hi\"\\"
 rec.qty := 7
 rec.ok := true
@@ -191,6 +194,8 @@ while (running) do
       httpreplyjson(n, L)
     elif lab = "json/record" then
       httpreplyjson(n, rec)
+    elif lab = "json/inf" then
+      httpreplyjson(n, X)
     elif lab = "json/null" then
       httpreplyjson(n)
     else
@@ -268,12 +273,22 @@ class HttpTest : public gentest::GenTest {
     {
         return status >= 0;
     }
-    /* Asks the model to end and waits for it. */
+    /* Asks the model to end and waits for it; a model that did not get
+     * the request is stopped. */
     void stop()
     {
-        get("/stop");
+        std::string r = get(stoppath);
+        if (status_of(r) != 200)
+            TRNMstoprunmod(model);
+        EXPECT_EQ(status_of(r), 200) << r;
         runner.join();
         TRNMsetdefstream(model, 8, nullptr);
+    }
+    static int status_of(const std::string &resp)
+    {
+        int code = 0;
+        sscanf(resp.c_str(), "HTTP/1.1 %d", &code);
+        return code;
     }
     /* curl's output (-i: status line and headers, then the body). */
     std::string curl(const std::string &args)
@@ -294,6 +309,7 @@ class HttpTest : public gentest::GenTest {
     std::string errfile;
     int status = -1, exitcode = -1;
     int port = 0, sport = 0;
+    std::string stoppath = "/stop"; /* the label "stop" with the server's prefix */
 };
 
 /* The status line of a response. */
