@@ -5,8 +5,14 @@ import http.server
 import sys
 
 directory, portfile = sys.argv[1], sys.argv[2]
-handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=directory)
-handler.log_message = lambda *a: None
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+
+handler = functools.partial(Quiet, directory=directory)
 srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
 with open(portfile, "w") as f:
     f.write("%d\n" % srv.server_address[1])
