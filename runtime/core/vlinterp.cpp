@@ -26,6 +26,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vlarrfast.h"
 #include "vlmemstack.h"
 #include "vlmodel.h"
 #include "vlmsg.h"
@@ -808,7 +809,7 @@ execute(vlrun *R)
         /* 12-15 */ &&op_jmp, S, S, S,
         /* 16-19 */ &&op_jnz, S, S, S,
         /* 20-23 */ &&op_jz, S, S, S,
-        /* 24-31 */ S4, S4,
+        /* 24-31 */ &&op_builtin, S, S, S, S4,
         /* 32-35 */ &&op_inline, S, S, S,
         /* 36-43 */ S4, S4,
         /* 44-47 */ S, &&op_pushg4, &&op_pushg4, &&op_pushg8,
@@ -1139,6 +1140,46 @@ op_cmpd:
     top[-1].i = cmp_real((int)(w & 0xFF), top[-1].r, top->r, ctx->zerotol);
     top--;
     NEXT();
+
+    /* Entries of dense arrays: the value (built-in 18), or the address
+     * (16), stored at once when a store of the element's size follows. The
+     * built-in itself runs for every other case, the refusals included. */
+op_builtin: {
+    int n = PARAM();
+    if (n != 18 && n != 16)
+        goto op_slow;
+    uint32_t code;
+    int ndim;
+    char *slot = (char *)arr_fastentry(ctx, top, &code, &ndim);
+    if (!slot || code < VLTY_INT || code > VLTY_BOOL)
+        goto op_slow;
+    top -= ndim;
+    if (n == 18) {
+        vlcell v;
+        v.r = 0;
+        if (code == VLTY_BOOL)
+            v.i = (int32_t)(signed char)*slot;
+        else
+            memcpy(&v, slot, code == VLTY_REAL ? 8 : 4);
+        copy_cell(top, &v);
+        NEXT();
+    }
+    int store = (int)(ip[1] & 0xFF);
+    static const uint8_t store_code[4] = {VLTY_BOOL, VLTY_INT, VLTY_STRING, VLTY_REAL};
+    if (store < VLOP_STOREB || store > VLOP_STORED || store_code[store - VLOP_STOREB] != code ||
+        top - ctx->base < 2) {
+        top->r = 0;
+        top->p = slot;
+        NEXT();
+    }
+    ip++;
+    if (code == VLTY_BOOL)
+        *slot = (char)top[-1].i;
+    else
+        memcpy(slot, top - 1, code == VLTY_REAL ? 8 : 4);
+    top -= 2;
+    NEXT();
+}
 
     /* The integer `mod' (inline function 13) with a divisor other than 0
      * and -1; every other inline function takes the general step. */
