@@ -972,11 +972,48 @@ op_pushl:
     top++;
     NEXT();
 
-op_pushi:
+    /* A constant as the right operand of integer +, -, * or `mod' (inline
+     * 13): both at once when the operation would not take the general
+     * step; otherwise the constant is pushed and the operation runs as
+     * always. */
+op_pushi: {
     if (top >= limit)
         goto op_slow;
+    uint32_t next = ip[2];
+    int32_t c = (int32_t)ip[1], r;
+    if (top > ctx->base) {
+        switch (next & 0xFF) {
+        case VLOP_ADDI:
+            if (__builtin_add_overflow(top->i, c, &r))
+                break;
+            top->i = r;
+            ip += 2;
+            NEXT();
+        case VLOP_SUBI:
+            if (__builtin_sub_overflow(top->i, c, &r))
+                break;
+            top->i = r;
+            ip += 2;
+            NEXT();
+        case VLOP_MULI:
+            if (__builtin_mul_overflow(top->i, c, &r))
+                break;
+            top->i = r;
+            ip += 2;
+            NEXT();
+        case VLOP_INLINE:
+            if ((next >> 16) != 13 || c == 0 || c == -1)
+                break;
+            top->i %= c;
+            ip += 2;
+            NEXT();
+        default:
+            break;
+        }
+    }
     (++top)->u = *++ip;
     NEXT();
+}
 
 op_pushd:
     if (top >= limit)
@@ -1197,7 +1234,28 @@ op_not:
     NEXT();
 op_inc: INTOP(__builtin_add_overflow, top->i, 1, top->i, 0, 1);
 op_dec: INTOP(__builtin_sub_overflow, top->i, 1, top->i, 0, 1);
-op_incl: INTOP(__builtin_add_overflow, fp[PARAM()].i, 1, fp[PARAM()].i, 0, 0);
+    /* The closing of a range loop below a constant bound, INCL n; PUSHLI n;
+     * PUSHI c; LEI; JNZ top, is one step: the same increment (an overflow
+     * takes the general step), test, jump and stop poll, the jump being
+     * the instruction executed. */
+op_incl: {
+    int n = PARAM();
+    int32_t r;
+    if (__builtin_add_overflow(fp[n].i, 1, &r))
+        goto op_slow;
+    fp[n].i = r;
+    if ((ip[1] & 0xFF) != VLOP_PUSHLI || (int)(ip[1] >> 16) != n || (ip[2] & 0xFF) != VLOP_PUSHI ||
+        (ip[4] & 0xFF) != VLOP_LEI || (ip[5] & 0xFF) != VLOP_JNZ)
+        NEXT();
+    cur = ip + 5;
+    uint32_t target = ip[6];
+    ip += 6;
+    if (r <= (int32_t)ip[-3])
+        ip = (uint32_t *)word_addr(target);
+    if (stop_requested(m))
+        goto stop_at_jump;
+    NEXT();
+}
 op_decl: INTOP(__builtin_sub_overflow, fp[PARAM()].i, 1, fp[PARAM()].i, 0, 0);
 #undef INTOP
 

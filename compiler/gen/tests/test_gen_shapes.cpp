@@ -111,6 +111,29 @@ TEST_F(GenShapes, StepsByOneKeepOverflowReports)
     }
 }
 
+/* A constant right operand of +, -, * and mod gives the values and the
+ * overflow and division reports of the plain instructions. */
+TEST_F(GenShapes, ConstantRightOperands)
+{
+    EXPECT_EQ(both(model("declarations i: integer end-declarations\ni := -23\n"
+                         "writeln(i + 7, \" \", i - 7, \" \", i * -3, \" \", i mod 7, \" \", "
+                         "-i mod 7, \" \", i mod -1, \" \", (i + 1000) * 2 mod 1000003)")),
+              "-16 -30 69 -2 2 0 1954\n");
+    const Case cases[] = {
+        {"i := 2147483000\nwriteln(i + 1000)", "`+' (integer overflow)"},
+        {"i := -2147483000\nwriteln(i - 1000)", "`-' (integer overflow)"},
+        {"i := 1000000000\nwriteln(i * 3)", "`*' (integer overflow)"},
+        {"i := 5\nwriteln(i mod 0)", "Math error performing function `mod'."},
+    };
+    for (const Case &c : cases) {
+        Result r = run(model("declarations i: integer end-declarations\n" + std::string(c.body)));
+        ASSERT_EQ(r.rc, 0) << r.msgs;
+        EXPECT_NE(r.status, 0) << c.body;
+        EXPECT_EQ(r.out, "") << c.body;
+        EXPECT_NE(r.err.find(c.out), std::string::npos) << c.body << "\n" << r.err;
+    }
+}
+
 TEST_F(GenShapes, ArraysOverRanges)
 {
     /* constant ranges, a constant set naming one, a general set beside a
