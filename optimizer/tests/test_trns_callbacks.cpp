@@ -144,7 +144,7 @@ TEST_F(TrnsTest, InterruptFromAnotherThreadStopsALongMip) {
  * one: the search runs as without any callback (same nodes, same optimum),
  * and the probe's non-zero answer stops it as a log callback's does. */
 TEST_F(TrnsTest, StopProbeKeepsTheSearchAndCanStopIt) {
-  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "p0201.mps", ""), 0);
+  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "p0033.mps", ""), 0);
   ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
   ASSERT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
   int nodes = intattr(TRNS_NODES);
@@ -152,7 +152,7 @@ TEST_F(TrnsTest, StopProbeKeepsTheSearchAndCanStopIt) {
   TRNSgetdblattrib(p, TRNS_MIPOBJVAL, &obj);
   LogCount probe;
   ASSERT_EQ(TRNSsetstopprobe(p, count_log, &probe), 0);
-  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "p0201.mps", ""), 0);
+  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "p0033.mps", ""), 0);
   ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
   EXPECT_GT(probe.calls, 0);
   EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
