@@ -342,6 +342,12 @@ TRNS_API int TRNSremovecbgloballog(TRNSprob p, TRNScblog f, void *data);
 TRNS_API int TRNSaddcbcutlog(TRNSprob p, TRNScblog f, void *data,
                              int priority);
 TRNS_API int TRNSremovecbcutlog(TRNSprob p, TRNScblog f, void *data);
+/* The stop probe: called at every event of a MIP search (nodes, cut
+ * rounds, solutions), on the preprocessed problem too; non-zero stops the
+ * search as a log callback's answer does. It is no log callback: it looks
+ * at nothing of the search, so it leaves the search free to run on the
+ * preprocessed problem. One per problem; a null f removes it. */
+TRNS_API int TRNSsetstopprobe(TRNSprob p, TRNScblog f, void *data);
 TRNS_API int TRNSaddcbbarlog(TRNSprob p, TRNScblog f, void *data,
                              int priority);
 TRNS_API int TRNSremovecbbarlog(TRNSprob p, TRNScblog f, void *data);

@@ -88,6 +88,8 @@ struct trns_prob_s {
   bool haveBasis = false;              /* lp holds a basis worth keeping */
   std::vector<TrnsValue> controls;     /* by registry position */
   std::vector<TrnsCallback> cbs[TRNS_CBK_COUNT];
+  TRNScblog stopProbe = nullptr;       /* TRNSsetstopprobe */
+  void *stopProbeData = nullptr;
   CoinMessageHandler *handler = nullptr;
 
   /* Results of the last optimisation. */
