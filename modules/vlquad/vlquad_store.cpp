@@ -331,6 +331,27 @@ static int join_pending(TRNMcontext *ctx, vlquad_ctx *qc, qexp *dst, qterm *p, i
     return 0;
 }
 
+/* Whether a holds more nodes (sorted and pending) than b; the walk stops
+ * at the end of the shorter chain. */
+static bool longer(const qexp *a, const qexp *b)
+{
+    const qterm *x = a->head, *y = b->head;
+    while (x && y) {
+        x = x->next;
+        y = y->next;
+    }
+    return x != nullptr;
+}
+
+/* Exchanges the terms of two expressions (their headers stay). */
+static void swap_terms(qexp *a, qexp *b)
+{
+    std::swap(a->head, b->head);
+    std::swap(a->tail, b->tail);
+    std::swap(a->npending, b->npending);
+    std::swap(a->pendlimit, b->pendlimit);
+}
+
 int qexp_merge(TRNMcontext *ctx, vlquad_ctx *qc, qexp *dst, qexp *src)
 {
     if (!src->head)
@@ -362,8 +383,13 @@ int qexp_merge(TRNMcontext *ctx, vlquad_ctx *qc, qexp *dst, qexp *src)
         src->npending = 0;
         return join_pending(ctx, qc, dst, sp, sn);
     }
-    /* overlapping ranges: the leading source nodes below dst's head move as
-     * one block in front of it; the others are added one by one */
+    /* overlapping ranges: the shorter expression's nodes go into the longer
+     * one (a sum does not depend on which header holds it), so that adding
+     * one term to a long sum costs one addition. The leading source nodes
+     * below dst's head move as one block in front of it; the others are
+     * added one by one. */
+    if (longer(src, dst))
+        swap_terms(dst, src);
     qterm *n = src->head;
     src->head = src->tail = nullptr;
     src->npending = 0;
