@@ -541,12 +541,13 @@ int trns_run_qpsearch(TRNSprob p) {
     s.bestx = p->mipx;
     s.best = minimised(s, s.bestx.data());
   }
+  /* the root waits while the starts are offered: the bound is open */
+  push(s, root);
+  p->miplogCounter = 0;
   trns_starts_apply(p);
   take_queued(s);
   s.running = true;
   int maxnode = trns_ictl(p, TRNS_MAXNODE);
-  p->miplogCounter = 0;
-  push(s, root);
   bool complete = true;
   while (!s.open.empty()) {
     if (stopped(s, maxnode)) {

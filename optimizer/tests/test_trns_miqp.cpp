@@ -155,6 +155,12 @@ int on_miplog(TRNSprob, void *d) {
   return ++s->logs == s->stopAtLog ? 1 : 0;
 }
 
+void on_gapnotify(TRNSprob p, void *d, double *, double *, double *, double *) {
+  double obj;
+  TRNSgetdblattrib(p, TRNS_MIPOBJVAL, &obj);
+  ((Seen *)d)->incumbents.push_back(obj);
+}
+
 void on_usersol(TRNSprob, void *d, const char *name, int status) {
   ((Seen *)d)->notes.emplace_back(name, status);
 }
@@ -280,6 +286,21 @@ TEST_F(TrnsMiqpTest, StartFromInsideTheSearchBecomesTheIncumbent) {
   ASSERT_EQ(s.incumbents.size(), 2u);
   EXPECT_NEAR(s.incumbents[1], optf, 1e-9);
   EXPECT_EQ(mipsol(), opt);
+}
+
+/* A relative gap target of 1e-9 is reached only when the search has
+ * proved its optimum (never at the start, while the root is open); a
+ * target the handler leaves alone is notified once. */
+TEST_F(TrnsMiqpTest, GapTargetIsNotifiedOnceWhenReached) {
+  std::vector<double> worse = {2, 1, 0, 1, 1};
+  int st = -1;
+  ASSERT_EQ(TRNSloadmipsol(p, worse.data(), &st), 0);
+  ASSERT_EQ(TRNSsetdblcontrol(p, 7065, 1e-9), 0);
+  Seen s;
+  ASSERT_EQ(TRNSaddcbgapnotify(p, on_gapnotify, &s, 0), 0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  ASSERT_EQ(s.incumbents.size(), 1u);
+  EXPECT_NEAR(s.incumbents[0], optf, 1e-9);
 }
 
 TEST_F(TrnsMiqpTest, MipLogStopsAndGlobalContinues) {
