@@ -122,6 +122,7 @@ struct trns_prob_s {
   struct TrnsStarts *starts = nullptr;
   struct TrnsBridge *bridge = nullptr;
   struct TrnsIndic *indic = nullptr;   /* indicator rows (trns_indic.cpp) */
+  struct TrnsQpSearch *qpsearch = nullptr; /* the running MIQP search (trns_miqp.cpp) */
 };
 
 /* trns_init.cpp */

@@ -337,7 +337,10 @@ int vltrns_fmin_in(TRNMcontext *ctx, void *lc);
 int vltrns_fmax_in(TRNMcontext *ctx, void *lc);
 
 /* ---- Quadratic objectives of vlquad (vltrns_quad.cpp) --------------------------- */
-int vltrns_quadloadmat(TRNMcontext *ctx, trnsprob *rec, void *obj);
+/* Loads the problem with the quadratic objective obj; the variables of
+ * the null-terminated list first (may be null) and the objective's become
+ * columns. The load operation's result (negative on failure). */
+int vltrns_quadloadmat(TRNMcontext *ctx, trnsprob *rec, void *obj, void **first);
 int vltrns_quadactive(void);
 int vltrns_quadloadfull(TRNMcontext *ctx, trnsprob *rec, vlmatrixdesc *d, const char *name,
                         const int32_t *starts, const int32_t *lens);

@@ -380,7 +380,7 @@ int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *
         vltrns_error(ctx, "TRNS: Logical constraints cannot be combined with a quadratic objective.\n");
         return 1;
     } else {
-        loadrc = vltrns_quadloadmat(ctx, rec, obj); /* a qexp */
+        loadrc = vltrns_quadloadmat(ctx, rec, obj, nullptr); /* a qexp */
     }
     if (loadrc < 0)
         return 1;
@@ -567,6 +567,50 @@ static int fload_cEv(TRNMcontext *ctx, void *lc)
     return load(ctx, lc, 0, obj, set);
 }
 
+/* loadprob with a quadratic objective: the matrix is always made anew
+ * (the objective is not the runtime's), with the set's variables and then
+ * the objective's among the columns. */
+static int loadq(TRNMcontext *ctx, void *libctx, void *obj, TRNMset set)
+{
+    trnsprob *rec = record_of(ctx, libctx);
+    if (refuse_running(ctx, rec))
+        return TRNM_RT_ERROR;
+    if (rec->logctrs) {
+        vltrns_error(ctx, "TRNS: Logical constraints cannot be combined with a quadratic objective.\n");
+        vltrns_error(ctx, "TRNS: Error when loading the problem.\n");
+        return TRNM_RT_ERROR;
+    }
+    void **cols;
+    if (column_list(ctx, set, &cols))
+        return TRNM_RT_ERROR;
+    rec->threads = 1;
+    int rc = vltrns_quadloadmat(ctx, rec, obj, cols);
+    rec->threads = 0;
+    free(cols);
+    if (rc < 0) {
+        vltrns_error(ctx, "TRNS: Error when loading the problem.\n");
+        return TRNM_RT_ERROR;
+    }
+    if (rc > 0) {
+        report_badvar(ctx, rec);
+        vltrns_mx->setprobstat(ctx, rc, 0);
+    }
+    return TRNM_RT_OK;
+}
+
+static int fload_q(TRNMcontext *ctx, void *lc)
+{
+    void *obj = TRNM_POP_REF(ctx);
+    return loadq(ctx, lc, obj, nullptr);
+}
+
+static int fload_qEv(TRNMcontext *ctx, void *lc)
+{
+    void *obj = TRNM_POP_REF(ctx);
+    TRNMset set = TRNM_POP_REF(ctx);
+    return loadq(ctx, lc, obj, set);
+}
+
 static int funloadprob(TRNMcontext *ctx, void *lc)
 {
     trnsprob *rec = record_of(ctx, lc);
@@ -669,6 +713,8 @@ TRNMdsofct vltrns_fcts[] = {
     {"minimize", 1136, TRNM_TYP_NOT, 1, "|qexp|", vltrns_fmin_q},
     {"maximise", 1137, TRNM_TYP_NOT, 1, "|qexp|", vltrns_fmax_q},
     {"maximize", 1137, TRNM_TYP_NOT, 1, "|qexp|", vltrns_fmax_q},
+    {"loadprob", 1138, TRNM_TYP_NOT, 1, "|qexp|", fload_q},
+    {"loadprob", 1139, TRNM_TYP_NOT, 2, "|qexp|Ev", fload_qEv},
     {"writedirs", 1140, TRNM_TYP_NOT, 1, "s", vltrns_writedirs},
     {"readdirs", 1141, TRNM_TYP_NOT, 1, "s", vltrns_readdirs},
     {"savestate", 1142, TRNM_TYP_NOT, 1, "s", vltrns_savestate},
