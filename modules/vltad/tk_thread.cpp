@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <chrono>
 #include <mutex>
 
 namespace {
@@ -16,6 +17,7 @@ struct job {
     const std::function<void()> *fn;
     bool done;
     bool nested; /* raised while the toolkit's thread ran a model call */
+    int depth;   /* the model's pump depth when it took the job; -1 not yet */
 };
 
 std::mutex mu;
@@ -23,13 +25,16 @@ std::condition_variable cv;
 std::deque<job *> togui, tomodel;
 bool marshalled = false;
 bool attached = false;
-int guidepth = 0; /* model calls the toolkit's thread is running */
+int guidepth = 0;   /* model calls the toolkit's thread is running */
+int modeldepth = 0; /* pump loops the model's thread is in */
 void (*wakegui)(void) = nullptr;
 bool (*isgui)(void) = nullptr;
+bool (*guidispatch)(void) = nullptr;
 
 /* Runs a job without the lock and marks it done. */
 void run(std::unique_lock<std::mutex> &lk, job *j)
 {
+    j->depth = modeldepth;
     lk.unlock();
     (*j->fn)();
     lk.lock();
@@ -57,12 +62,13 @@ void run_gui_job(std::unique_lock<std::mutex> &lk, job *j)
 
 } // namespace
 
-void tk_thread_setup(bool m, void (*wake)(void), bool (*ongui)(void))
+void tk_thread_setup(bool m, void (*wake)(void), bool (*ongui)(void), bool (*dispatch)(void))
 {
     std::lock_guard<std::mutex> lk(mu);
     marshalled = m;
     wakegui = wake;
     isgui = ongui;
+    guidispatch = dispatch;
 }
 
 bool tk_thread_marshalled() { return marshalled; }
@@ -94,7 +100,7 @@ void tk_on_gui(const std::function<void()> &fn)
         fn();
         return;
     }
-    job j{&fn, false, false};
+    job j{&fn, false, false, -1};
     std::unique_lock<std::mutex> lk(mu);
     togui.push_back(&j);
     lk.unlock();
@@ -118,15 +124,24 @@ void tk_on_model(const std::function<void()> &fn)
     std::unique_lock<std::mutex> lk(mu);
     if (!attached)
         return;
-    job j{&fn, false, guidepth > 0};
+    job j{&fn, false, guidepth > 0, -1};
     tomodel.push_back(&j);
     cv.notify_all();
     while (!j.done) {
         job *c = take(togui, false);
-        if (c)
+        if (c) {
             run_gui_job(lk, c);
-        else
+        } else if (j.depth >= 0 && modeldepth > j.depth) {
+            /* the event's procedure pumps again (a nested modal window):
+             * the toolkit's loop must run for it meanwhile */
+            lk.unlock();
+            bool busy = guidispatch();
+            lk.lock();
+            if (!busy)
+                cv.wait_for(lk, std::chrono::milliseconds(5));
+        } else {
             cv.wait(lk);
+        }
     }
 }
 
@@ -137,9 +152,25 @@ void tk_gui_drain()
         run_gui_job(lk, c);
 }
 
+/* The model's pump depth, raised for the life of a pump loop. */
+struct pumping {
+    std::unique_lock<std::mutex> &lk;
+    explicit pumping(std::unique_lock<std::mutex> &l) : lk(l)
+    {
+        modeldepth++;
+        cv.notify_all();
+    }
+    ~pumping()
+    {
+        modeldepth--;
+        cv.notify_all();
+    }
+};
+
 void tk_model_pump()
 {
     std::unique_lock<std::mutex> lk(mu);
+    pumping p(lk);
     while (job *e = take(tomodel, false))
         run(lk, e);
 }
@@ -153,6 +184,7 @@ void tk_model_wait()
 void tk_model_until(const bool *flag)
 {
     std::unique_lock<std::mutex> lk(mu);
+    pumping p(lk);
     while (!*flag) {
         job *e = take(tomodel, false);
         if (e)

@@ -18,8 +18,11 @@
 
 /* Set by the toolkit layer: marshalled when the loop runs on another
  * thread; wake asks the toolkit's loop to call tk_gui_drain soon; ongui
- * tells whether the calling thread is the toolkit's. */
-void tk_thread_setup(bool marshalled, void (*wake)(void), bool (*ongui)(void));
+ * tells whether the calling thread is the toolkit's; dispatch handles one
+ * event of the toolkit's loop (false when none waited), used while an
+ * event procedure runs a nested modal loop. */
+void tk_thread_setup(bool marshalled, void (*wake)(void), bool (*ongui)(void),
+                     bool (*dispatch)(void));
 bool tk_thread_marshalled();
 bool tk_on_toolkit_thread();
 

@@ -208,6 +208,20 @@ void wake_gui()
 
 bool on_gui_thread() { return wxThread::IsMain(); }
 
+bool dispatch_one()
+{
+    wxEventLoopBase *loop = wxEventLoopBase::GetActive();
+    if (loop && loop->Pending()) {
+        loop->Dispatch();
+        return true;
+    }
+    if (wxTheApp->HasPendingEvents()) {
+        wxTheApp->ProcessPendingEvents();
+        return true;
+    }
+    return false;
+}
+
 TkFrame *frame_of(tk_win *w) { return reinterpret_cast<TkFrame *>(w); }
 
 wxArrayString items_of(const tk_ctlspec &s)
@@ -279,7 +293,7 @@ bool tk_start(std::string *why)
     if (wxTheApp) {
         /* a host runs the toolkit; its loop is on its main thread */
         bool marshalled = !wxThread::IsMain();
-        tk_thread_setup(marshalled, wake_gui, on_gui_thread);
+        tk_thread_setup(marshalled, wake_gui, on_gui_thread, dispatch_one);
         tk_on_gui([] {
             filter = new TkFilter;
             wxEvtHandler::AddFilter(filter);
@@ -297,7 +311,7 @@ bool tk_start(std::string *why)
         return false;
     }
     wxTheApp->CallOnInit();
-    tk_thread_setup(false, wake_gui, on_gui_thread);
+    tk_thread_setup(false, wake_gui, on_gui_thread, dispatch_one);
     filter = new TkFilter;
     wxEvtHandler::AddFilter(filter);
     pumploop = new wxGUIEventLoop;

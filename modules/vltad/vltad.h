@@ -70,6 +70,8 @@ struct CGUIContext {
     TRNMproc eventcb = nullptr;
     TRNMproc gencb = nullptr;
     bool stopping = false; /* an event procedure stopped the run */
+    int stopstatus = 0;    /* its status, until a language function hands it on */
+    int exitvalue = 0;
     std::vector<CGUINode *> retired; /* unregistered objects, freed at the end */
 };
 
@@ -145,6 +147,10 @@ void tad_endallmodal(CGUIContext *gui);
 
 /* Events. */
 void tad_dispatch(CGUIContext *gui, int id, int type);
+/* The status an event procedure stopped the run with (0: none), once;
+ * the exit code is pushed for an exit. */
+#define TAD_STATUS_EXIT 12
+int tad_stopped(TRNMcontext *ctx, CGUIContext *gui);
 const char *tad_eventname(int type);
 std::string tad_keyname(int vkey);
 

@@ -57,16 +57,29 @@ std::string tad_keyname(int vkey)
     return "";
 }
 
-/* A procedure call that does not end normally stops the run: the modal
- * loops end so that the run can reach its end, and no further event is
- * delivered. */
+/* A procedure call that does not end normally (exit, a run error) stops
+ * the run: the modal loops end, no further event is delivered, and the
+ * language function that pumped hands the status on (tad_stopped). */
 static void call(CGUIContext *gui, TRNMproc proc, TRNMcell *cells)
 {
     int status = vltad_ni->vlcallproc(tad_runctx(gui), proc, cells);
-    if (status != 0) {
+    if (status != 0 && !gui->stopping) {
         gui->stopping = true;
+        gui->stopstatus = status;
+        gui->exitvalue = cells[0].i;
         tad_endallmodal(gui);
     }
+}
+
+int tad_stopped(TRNMcontext *ctx, CGUIContext *gui)
+{
+    if (!gui->stopping || gui->stopstatus == 0)
+        return 0;
+    int status = gui->stopstatus;
+    gui->stopstatus = 0;
+    if (status == TAD_STATUS_EXIT)
+        TRNM_PUSH_INT(ctx, gui->exitvalue);
+    return status;
 }
 
 static void call_callback(CGUIContext *gui, TRNMproc proc, int id, int type)
@@ -198,17 +211,19 @@ static bool toolkit_up(CGUIContext *)
     return tk_start(&why);
 }
 
-int tad_handleevents(TRNMcontext *, void *libctx)
+int tad_handleevents(TRNMcontext *ctx, void *libctx)
 {
     if (toolkit_up(tad_gui(libctx)))
         tk_pump();
-    return TRNM_RT_OK;
+    return tad_stopped(ctx, tad_gui(libctx));
 }
 
 int tad_waitforevents(TRNMcontext *ctx, void *libctx)
 {
     if (toolkit_up(tad_gui(libctx)))
         tk_wait();
-    TRNM_PUSH_INT(ctx, TRNM_TRUE);
-    return TRNM_RT_OK;
+    int status = tad_stopped(ctx, tad_gui(libctx));
+    if (status == 0)
+        TRNM_PUSH_INT(ctx, TRNM_TRUE);
+    return status;
 }

@@ -298,7 +298,7 @@ int tad_windowopen(TRNMcontext *ctx, void *libctx)
     d->destroy_window();
     gui->open.erase(id);
     delete d;
-    return TRNM_RT_OK;
+    return tad_stopped(ctx, gui);
 }
 
 int tad_windowshow(TRNMcontext *ctx, void *libctx)
@@ -316,7 +316,7 @@ int tad_windowshow(TRNMcontext *ctx, void *libctx)
     gui->open[id] = d;
     if (!d->create())
         tad_error(ctx, "Failed to create window with id=%d.\n", id);
-    return TRNM_RT_OK;
+    return tad_stopped(ctx, gui);
 }
 
 int tad_windowclose(TRNMcontext *ctx, void *libctx)
