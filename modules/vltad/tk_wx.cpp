@@ -311,6 +311,8 @@ bool tk_start(std::string *why)
         return false;
     }
     wxTheApp->CallOnInit();
+    /* the model's windows come and go; closing the last ends no loop */
+    wxTheApp->SetExitOnFrameDelete(false);
     tk_thread_setup(false, wake_gui, on_gui_thread, dispatch_one);
     filter = new TkFilter;
     wxEvtHandler::AddFilter(filter);

@@ -131,8 +131,9 @@ static int tad_id(TRNMcontext *ctx, void *libctx)
 
 static int tad_color(TRNMcontext *ctx, void *)
 {
+    /* components truncated toward zero, then checked: 255.9 is 255 */
     double r = TRNM_POP_REAL(ctx), g = TRNM_POP_REAL(ctx), b = TRNM_POP_REAL(ctx);
-    auto in = [](double v) { return v >= 0 && v <= 255; };
+    auto in = [](double v) { return v > -1 && v < 256; };
     int colour = 0;
     if (in(r) && in(g) && in(b))
         colour = (int)r + 256 * (int)g + 65536 * (int)b;

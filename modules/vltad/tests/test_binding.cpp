@@ -42,7 +42,7 @@ TEST_F(Tad, ColoursFromComponents)
     } cases[] = {
         {"255, 0, 0", 255, false},       {"0, 0, 255.9", 16711680, false},
         {"1.7, 2, 3", 1 + 512 + 196608, false}, {"256, 0, 0", 0, true},
-        {"0, -0.5, 0", 0, true},         {"0, 0, 1000", 0, true},
+        {"0, -0.5, 0", 0, false}, {"0, -1, 0", 0, true},         {"0, 0, 1000", 0, true},
     };
     for (const Case &c : cases) {
         gentest::Result r = tad(std::string("writeln(TADcolor(") + c.args + "))");
@@ -65,7 +65,8 @@ TEST_F(Tad, ControlParameters)
 {
     gentest::Result r = tad("writeln(getparam(\"tad_highquality\"), \" \", "
                             "getparam(\"tad_transparency\"))\n"
-                            "setparam(\"tad_highquality\", 5)\n"
+                            "setparam(\"tad_transparency\", 5)\n"
+                            "setparam(\"tad_highquality\", getparam(\"tad_transparency\") > 0)\n"
                             "setparam(\"tad_transparency\", 300)\n"
                             "writeln(getparam(\"tad_highquality\"), \" \", "
                             "getparam(\"tad_transparency\"))");

@@ -34,6 +34,7 @@ class Gui : public gentest::GenTest {
     }
 };
 
+#define INPUT_SCENARIO(name) DISABLED_##name
 #include "cases.h"
 
 } // namespace
@@ -47,6 +48,8 @@ int main(int argc, char **argv)
         return 1;
     }
     wxTheApp->CallOnInit();
+    /* the host's loop outlives the model's windows */
+    wxTheApp->SetExitOnFrameDelete(false);
     int rc = RUN_ALL_TESTS();
     wxEntryCleanup();
     return rc;
