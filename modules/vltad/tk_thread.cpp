@@ -103,6 +103,7 @@ void tk_on_gui(const std::function<void()> &fn)
     job j{&fn, false, false, -1};
     std::unique_lock<std::mutex> lk(mu);
     togui.push_back(&j);
+    cv.notify_all(); /* the toolkit's thread may be waiting for an event */
     lk.unlock();
     wakegui();
     lk.lock();

@@ -7,14 +7,7 @@
 
 #include "scenario.h"
 
-/* INPUT_SCENARIO(name): the scenarios that the marshalled mode does not
- * pass yet (user input and nested loops there hang; see the module's
- * README) are disabled in its program. */
-#ifndef INPUT_SCENARIO
-#define INPUT_SCENARIO(name) name
-#endif
-
-TEST_F(Gui, INPUT_SCENARIO(ModalWindowFromFormFileRecordsEventsInOrder))
+TEST_F(Gui, ModalWindowFromFormFileRecordsEventsInOrder)
 {
     std::string form = scenario::write_form(dir, "form.xml", scenario::FORM);
     scenario::Driver d{true, std::string("modal-") + MODE, "", {}};
@@ -28,7 +21,7 @@ TEST_F(Gui, INPUT_SCENARIO(ModalWindowFromFormFileRecordsEventsInOrder))
     EXPECT_EQ(r.err, "");
 }
 
-TEST_F(Gui, INPUT_SCENARIO(ModelessWindowServicedByTheModelsLoop))
+TEST_F(Gui, ModelessWindowServicedByTheModelsLoop)
 {
     std::string form = scenario::write_form(dir, "form.xml", scenario::FORM);
     scenario::Driver d{false, std::string("modeless-") + MODE, "", {}};
@@ -45,7 +38,7 @@ TEST_F(Gui, INPUT_SCENARIO(ModelessWindowServicedByTheModelsLoop))
 /* A timer procedure of one modal window opens another, whose own timer
  * closes it; the first window's procedure goes on after the nested loop
  * and its next tick closes it. The form is loaded twice: two windows. */
-TEST_F(Gui, INPUT_SCENARIO(NestedModalWindowsAndTimers))
+TEST_F(Gui, NestedModalWindowsAndTimers)
 {
     std::string form = scenario::write_form(dir, "form.xml", scenario::FORM);
     const char *src =

@@ -34,7 +34,6 @@ class Gui : public gentest::GenTest {
     }
 };
 
-#define INPUT_SCENARIO(name) DISABLED_##name
 #include "cases.h"
 
 } // namespace
