@@ -258,7 +258,10 @@ struct Driver {
             failure = "controls not where the form puts them: " + probe;
         if (modal)
             step("xdotool key Escape");
-        click(310, 35); /* quit */
+        /* quit, even after a failed step: the model waits for it, and a
+         * failure must end the test, not hang it */
+        for (int i = 0; i < 3 && sh("xdotool mousemove --sync " + at(310, 35) + " click 1") != 0; i++)
+            sleep(1);
     }
     void start() { t = std::thread([this] { run(); }); }
     void join() { t.join(); }
