@@ -1,6 +1,6 @@
 /*
  * The HTTP benchmark: requests per second of the embedded server with 16
- * concurrent clients (load.py, a load loop bounded in time, on 127.0.0.1)
+ * concurrent clients (the HTTP tests' load.py, a load loop bounded in time, on 127.0.0.1)
  * for a static file and for a request the model answers, against Python's
  * http.server serving the same file in the same run; prints the ratios.
  * The server model (server.vrl) runs through the vorla command found
@@ -20,6 +20,9 @@
 #include <sstream>
 #include <string>
 
+#ifndef LOAD_PY
+#define LOAD_PY "load.py"
+#endif
 #ifndef HTTP_DIR
 #define HTTP_DIR "."
 #endif
@@ -63,7 +66,7 @@ int wait_port(const std::string &portfile, pid_t pid)
 
 double rate(int port, const char *path, int seconds)
 {
-    std::string cmd = "python3 " HTTP_DIR "/load.py " + std::to_string(port) + " " + path +
+    std::string cmd = "python3 " LOAD_PY " " + std::to_string(port) + " " + path +
                       " 16 " + std::to_string(seconds);
     FILE *p = popen(cmd.c_str(), "r");
     int ok = 0, other = 0, errors = 0;
