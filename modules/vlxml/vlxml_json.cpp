@@ -16,6 +16,7 @@
 
 #include "vlxml_build.h"
 #include "vlxml_jsonread.h"
+#include "vlxml_out.h"
 
 /* ---- jsonload ------------------------------------------------------------------------ */
 
@@ -130,7 +131,6 @@ int fx_jsonload(TRNMcontext *ctx, void *libctx)
 
 /* ---- Output --------------------------------------------------------------------------- */
 
-#define OUTBUF 16384
 
 /* The writer's own kinds. */
 enum { K_UNKNOWN = -1, K_STRING = 1, K_NUMBER, K_BOOLEAN, K_NULL, K_OBJECT, K_ARRAY };
@@ -151,44 +151,17 @@ typedef struct jsonwriter {
     jframe *stack;
     int depth, cap;
     int failed;
-    int len;
-    char buf[OUTBUF];
+    vlxml_outbuf o;
 } jsonwriter;
 
-static void out_flush(jsonwriter *w)
-{
-    if (w->len > 0)
-        vlxml_ni->vlprintf(w->ctx, "%.*s", w->len, w->buf);
-    w->len = 0;
-}
-
-static void out(jsonwriter *w, const char *s, int n)
-{
-    while (n > 0) {
-        if (w->len == OUTBUF)
-            out_flush(w);
-        int k = OUTBUF - w->len < n ? OUTBUF - w->len : n;
-        memcpy(w->buf + w->len, s, (size_t)k);
-        w->len += k;
-        s += k;
-        n -= k;
-    }
-}
-
-static void outs(jsonwriter *w, const char *s)
-{
-    out(w, s, (int)strlen(s));
-}
+static void out_flush(jsonwriter *w) { vlxml_out_flush(&w->o); }
+static void out(jsonwriter *w, const char *s, int n) { vlxml_out(&w->o, s, n); }
+static void outs(jsonwriter *w, const char *s) { vlxml_out(&w->o, s, (int)strlen(s)); }
 
 static void new_line(jsonwriter *w, int indent)
 {
-    static const char blanks[] = "                                        ";
     out(w, "\n", 1);
-    while (indent > 0) {
-        int k = indent > 40 ? 40 : indent;
-        out(w, blanks, k);
-        indent -= k;
-    }
+    vlxml_out_spaces(&w->o, indent);
 }
 
 /* ---- Strings ---------------------------------------------------------------------------- */
@@ -584,6 +557,7 @@ static int do_jsonsave(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int node, void *
         rc = xml_nomem(ctx);
     } else {
         w->ctx = ctx;
+        w->o.ctx = ctx;
         w->xc = xc;
         w->d = d;
         w->w_jst = vlxml_ni->vldictword(ctx, "jst");

@@ -16,8 +16,7 @@
 #include <strings.h>
 
 #include "vlxml.h"
-
-#define OUTBUF 16384
+#include "vlxml_out.h"
 
 typedef struct xmlwriter {
     TRNMcontext *ctx;
@@ -25,44 +24,13 @@ typedef struct xmlwriter {
     xmldoc *d;
     int mode;
     int ascii_only; /* non-ASCII characters of values as references */
-    char buf[OUTBUF];
-    int len;
+    vlxml_outbuf o;
 } xmlwriter;
 
-static void out_flush(xmlwriter *w)
-{
-    if (w->len > 0)
-        vlxml_ni->vlprintf(w->ctx, "%.*s", w->len, w->buf);
-    w->len = 0;
-}
-
-static void out(xmlwriter *w, const char *s, int n)
-{
-    while (n > 0) {
-        if (w->len == OUTBUF)
-            out_flush(w);
-        int k = OUTBUF - w->len < n ? OUTBUF - w->len : n;
-        memcpy(w->buf + w->len, s, (size_t)k);
-        w->len += k;
-        s += k;
-        n -= k;
-    }
-}
-
-static void outs(xmlwriter *w, const char *s)
-{
-    out(w, s, (int)strlen(s));
-}
-
-static void out_spaces(xmlwriter *w, int n)
-{
-    static const char blanks[] = "                                        ";
-    while (n > 40) {
-        out(w, blanks, 40);
-        n -= 40;
-    }
-    out(w, blanks, n);
-}
+static void out_flush(xmlwriter *w) { vlxml_out_flush(&w->o); }
+static void out(xmlwriter *w, const char *s, int n) { vlxml_out(&w->o, s, n); }
+static void outs(xmlwriter *w, const char *s) { vlxml_out(&w->o, s, (int)strlen(s)); }
+static void out_spaces(xmlwriter *w, int n) { vlxml_out_spaces(&w->o, n); }
 
 static void out_lines(xmlwriter *w, int n)
 {
@@ -451,10 +419,11 @@ static int do_save(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int n, void *x)
         return xml_nomem(ctx);
     }
     w->ctx = ctx;
+    w->o.ctx = ctx;
+    w->o.len = 0;
     w->xc = xc;
     w->d = d;
     w->mode = d->indent_mode;
-    w->len = 0;
     w->ascii_only = 0;
     if (d->encoding) {
         int utf8 = strcasecmp(d->encoding, "UTF-8") == 0;

@@ -240,13 +240,27 @@ struct Driver {
         if (failure.empty() && sh(cmd) != 0)
             failure = "failed: " + cmd;
     }
+    void focus()
+    {
+        const std::string cmd =
+            "xdotool search --onlyvisible --name '^Vorla form test$' windowfocus --sync";
+        for (int i = 0; i < 10 && failure.empty(); i++) {
+            if (sh(cmd) == 0)
+                return;
+            sleep(1);
+        }
+        if (failure.empty())
+            failure = "failed: " + cmd;
+    }
     void click(int x, int y) { step("xdotool mousemove --sync " + at(x, y) + " click 1"); }
 
     void run()
     {
         step("timeout 300 xdotool search --sync --onlyvisible --name '^Vorla form test$' "
              "> /dev/null");
-        step("xdotool search --onlyvisible --name '^Vorla form test$' windowfocus --sync");
+        /* without a window manager the focus can be refused while the
+         * window is still being mapped: ask again */
+        focus();
         click(70, 35);  /* ok */
         click(190, 35); /* stop */
         click(60, 85);  /* into the input, after its blank */
