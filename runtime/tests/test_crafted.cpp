@@ -342,6 +342,67 @@ const Forged kForged[] = {
      }},
 };
 
+/* Live objects of another kind than the built-in or instruction works on:
+ * the stack cells carry no type, so only the objects' own kind words tell
+ * them apart. Before, a set read as a list walked a node at the address 1,
+ * a list read as a set gave a size, a set took stores into its own words,
+ * and an expression read as a constraint gave a type. */
+void empty_set(bimwriter *w)
+{
+    bimw_opimm(w, VLOP_PUSHR, 0);
+    bimw_opimm(w, VLOP_PUSHI, 0);
+    bimw_opimm(w, VLOP_PUSHI, (int32_t)kConstGeneralIntSet);
+    builtin(w, 26);
+}
+
+void empty_list(bimwriter *w)
+{
+    bimw_opimm(w, VLOP_PUSHR, 0);
+    bimw_opimm(w, VLOP_PUSHI, 0);
+    bimw_opimm(w, VLOP_PUSHI, 1); /* constant list of integers */
+    builtin(w, 129);
+}
+
+const Forged kWrongKind[] = {
+    {"a set copied as a list", true,
+     [](bimwriter *w) {
+         empty_set(w);
+         builtin(w, 130);
+     }},
+    {"a list sized as a set", true,
+     [](bimwriter *w) {
+         empty_list(w);
+         builtin(w, 39);
+     }},
+    {"a store to the first word of a set", true,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 0x40001);
+         empty_set(w);
+         bimw_op(w, VLOP_STOREI);
+     }},
+    {"a linear expression as a constraint has no type (a division by it fails)", true,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 1);
+         bimw_opreal(w, VLOP_PUSHD, 2.5);
+         builtin(w, 4); /* a constant term */
+         builtin(w, 9); /* its expression */
+         builtin(w, 62); /* the type of a constraint */
+         bimw_op(w, VLOP_DIVI);
+     }},
+};
+
+TEST_F(Crafted, ObjectsOfAnotherKindAreRefused)
+{
+    for (const Forged &c : kWrongKind) {
+        auto f = program(1, c.body);
+        std::string msgs;
+        TRNMmodel *m = load(f, &msgs);
+        ASSERT_NE(m, nullptr) << c.what << ": " << msgs;
+        EXPECT_NE(run(m, &msgs), 0) << c.what;
+        TRNMunloadmod(m);
+    }
+}
+
 TEST_F(Crafted, ForgedOperandsStopTheRunOrReadAsNull)
 {
     for (const Forged &c : kForged) {
@@ -432,12 +493,16 @@ const char *const kReproducers[] = {
     "aggregates_w144",  "aggregates_w241",  "collections_w96",     "format_w71",
     "lists_w88",        "recursion_w33",    "sets_w205",           "subroutines_w163",
     "types_named_w195", "types_named_w45",
+    /* an 8-byte store into memory mapped read-only */
+    "records_w134",
 };
 
 /* Reproducers whose forged values now read as null where null has a
  * meaning (a text printed as nothing, an object left alone): the run may
  * end normally, but it must end. */
-const char *const kEndingReproducers[] = {"overload_w157", "types_records_w491"};
+const char *const kEndingReproducers[] = {"overload_w157", "types_records_w491",
+                                          /* a word that is no text, in a set of texts */
+                                          "types_records_w278"};
 
 std::vector<uint8_t> read_file(const std::string &path)
 {

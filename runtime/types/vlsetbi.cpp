@@ -18,7 +18,7 @@
 #include "vlrefcheck.h"
 #include "vltypes.h"
 
-static vlset *set_of(const TRNMcontext *ctx, const vlcell *c) { return (vlset *)vlrefobj(ctx, c->p); }
+static vlset *set_of(const TRNMcontext *ctx, const vlcell *c) { return vlrefset(ctx, c->p); }
 
 static int no_set(TRNMcontext *ctx)
 {
@@ -127,7 +127,7 @@ int scdelset(TRNMcontext *ctx)
 int scclearset(TRNMcontext *ctx)
 {
     vlset **var = (vlset **)vlrefcell(ctx, ctx->top->p);
-    vlset *s = var ? (vlset *)vlrefobj(ctx, *var) : nullptr;
+    vlset *s = var ? vlrefset(ctx, *var) : nullptr;
     ctx->top--;
     if (!s)
         return no_set(ctx);
@@ -201,6 +201,23 @@ int scsetismod(TRNMcontext *ctx)
 
 enum { KEY_INT, KEY_REAL, KEY_REF };
 
+/* Whether a general set's elements are values of the key form: a crafted
+ * model may ask for a real in a set of texts (its nodes have no room for
+ * one) or add an integer to a set of texts (read later as a text). A text
+ * key must be a text. */
+static int key_fits(const TRNMcontext *ctx, const vlset *s, int kind, const vlcell *v)
+{
+    uint32_t code = VLTY_CODE(s->type);
+    switch (kind) {
+    case KEY_INT: return code == VLTY_INT || code == VLTY_BOOL;
+    case KEY_REAL: return code == VLTY_REAL;
+    default:
+        if (code == VLTY_INT || code == VLTY_BOOL || code == VLTY_REAL)
+            return 0;
+        return code != VLTY_STRING || !v->p || vlrefstr(v->s);
+    }
+}
+
 /* The position of the value in the cell below the set, adding it when
  * allowed: the position, or -1 when absent. */
 static int position_of(TRNMcontext *ctx, int kind, int findonly)
@@ -215,6 +232,8 @@ static int position_of(TRNMcontext *ctx, int kind, int findonly)
             put_int(v, -1);
         return 0; /* an integer is its own position */
     }
+    if (!key_fits(ctx, s, kind, v))
+        return vlbi_badoperands(ctx, "setindex");
     int add = !findonly && set_ismodif(s);
     vlsetnode *n;
     if (kind == KEY_INT)
@@ -244,6 +263,8 @@ static int member(TRNMcontext *ctx, int kind)
     ctx->top = sc;
     if (!s)
         return no_set(ctx);
+    if (set_isgeneral(s) && !key_fits(ctx, s, kind, v))
+        return vlbi_badoperands(ctx, "setmember");
     int in;
     if (!set_isgeneral(s))
         in = kind == KEY_INT && s->count && v->i >= s->first && v->i <= set_last(s);
