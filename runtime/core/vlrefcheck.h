@@ -18,9 +18,14 @@
  * The objects the runtime makes are pieces of its memory managers' blocks,
  * so their references lie in the span those blocks cover (vlrefobj).
  *
- * These tests are cheap and catch what a random change produces; they cannot
- * tell an object from other mapped memory. The loader's code check and the
- * checks of counts, tables and type words at their use do the rest.
+ * The objects the runtime makes carry a hidden kind word (vlobjhdr.h): a
+ * built-in that works on one kind takes only a live object of that kind
+ * (vlrefkind and its forms per kind), so neither an object of another kind
+ * nor other mapped memory passes. Cells are stored to only where memory is
+ * mapped writable, and never at the first word of an object other than a
+ * record (vlrefcell). The loader's code check and the checks of counts,
+ * tables and type words at their use do the rest; an address forged inside
+ * a live object, or into the process's stack frames, is not told apart.
  */
 #ifndef VORLA_VLREFCHECK_H
 #define VORLA_VLREFCHECK_H
