@@ -50,14 +50,15 @@ static inline uint32_t vlobj_kind(const void *obj) { return vlobj_hdr(obj)[0]; }
 static inline uint32_t vlobj_size(const void *obj) { return vlobj_hdr(obj)[1]; }
 
 /* The last object of each slot that a check found of its kind (vlrefcheck.h);
- * freeing or handing over an object forgets it. */
+ * freeing or handing over an object forgets it, and so does giving memory
+ * back in bulk (vlmem.cpp). */
 extern const void *vlobj_lastok[8];
 
 static inline void vlobj_forget(const void *obj)
 {
-    for (int k = 0; k < 8; k++)
-        if (__atomic_load_n(&vlobj_lastok[k], __ATOMIC_RELAXED) == obj)
-            __atomic_store_n(&vlobj_lastok[k], (const void *)nullptr, __ATOMIC_RELAXED);
+    const void **last = &vlobj_lastok[VLK_SLOT(vlobj_kind(obj))];
+    if (__atomic_load_n(last, __ATOMIC_RELAXED) == obj)
+        __atomic_store_n(last, (const void *)nullptr, __ATOMIC_RELAXED);
 }
 
 /* A new object of size bytes and of a kind, from manager m (zero-filled
@@ -74,16 +75,16 @@ static inline void *vlobj_new(meman *m, uint32_t size, uint32_t kind, int zero)
 static inline void vlobj_free(meman *m, void *obj, uint32_t size)
 {
     uint32_t *h = vlobj_hdr(obj);
-    h[0] = 0;
     vlobj_forget(obj);
+    h[0] = 0;
     vlrecyclemem(m, h, size + VLOBJ_HDR);
 }
 
 /* Changes the kind of a live object (taken over, kept apart, restored). */
 static inline void vlobj_setkind(void *obj, uint32_t kind)
 {
-    vlobj_hdr(obj)[0] = kind;
     vlobj_forget(obj);
+    vlobj_hdr(obj)[0] = kind;
 }
 
 /* 1 when a word is the kind word of a runtime object (owned or not). */

@@ -144,8 +144,6 @@ int in_table(const maptable *t, uintptr_t a)
 
 } // namespace
 
-const void *vlobj_lastok[8];
-
 /* The flags of the mapping of p (read again when none holds it). */
 static int map_flags(const void *p)
 {
