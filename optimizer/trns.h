@@ -218,6 +218,37 @@ TRNS_API int TRNSloadglobal(TRNSprob p, const char *name, int ncol, int nrow,
                             const double *limit, const char *settype,
                             const int *setstart, const int *setcol,
                             const double *refval);
+/* Quadratically constrained problems: the arrays of TRNSloadqp, then nqc
+ * quadratic constraints, constraint k adding x'Q_k x to row qcrows[k] with
+ * qcnterms[k] terms taken in turn from qccol1/qccol2/qcval (an
+ * off-diagonal (i,j) given once means both Q_k(i,j) and Q_k(j,i)); the
+ * global form takes the entity and set part of TRNSloadqglobal. Solved by
+ * an interior point method, with integers by a branch and bound over it;
+ * a problem that is not convex ends with TRNS_LP_NONCONVEX. */
+TRNS_API int TRNSloadqcqp(TRNSprob p, const char *name, int ncol, int nrow,
+                          const char *rowtype, const double *rhs,
+                          const double *range, const double *obj,
+                          const int *mstart, const int *mnel, const int *mrwind,
+                          const double *dmatval, const double *lb,
+                          const double *ub, int nq, const int *qcol1,
+                          const int *qcol2, const double *qval, int nqc,
+                          const int *qcrows, const int *qcnterms,
+                          const int *qccol1, const int *qccol2,
+                          const double *qcval);
+TRNS_API int TRNSloadqcqpglobal(TRNSprob p, const char *name, int ncol, int nrow,
+                                const char *rowtype, const double *rhs,
+                                const double *range, const double *obj,
+                                const int *mstart, const int *mnel,
+                                const int *mrwind, const double *dmatval,
+                                const double *lb, const double *ub, int nq,
+                                const int *qcol1, const int *qcol2,
+                                const double *qval, int nqc, const int *qcrows,
+                                const int *qcnterms, const int *qccol1,
+                                const int *qccol2, const double *qcval, int nent,
+                                int nsets, const char *enttype, const int *entcol,
+                                const double *limit, const char *settype,
+                                const int *setstart, const int *setcol,
+                                const double *refval);
 TRNS_API int TRNSloadqglobal(TRNSprob p, const char *name, int ncol, int nrow,
                              const char *rowtype, const double *rhs,
                              const double *range, const double *obj,
@@ -311,6 +342,12 @@ TRNS_API int TRNSremovecbgloballog(TRNSprob p, TRNScblog f, void *data);
 TRNS_API int TRNSaddcbcutlog(TRNSprob p, TRNScblog f, void *data,
                              int priority);
 TRNS_API int TRNSremovecbcutlog(TRNSprob p, TRNScblog f, void *data);
+/* The stop probe: called at every event of a MIP search (nodes, cut
+ * rounds, solutions), on the preprocessed problem too; non-zero stops the
+ * search as a log callback's answer does. It is no log callback: it looks
+ * at nothing of the search, so it leaves the search free to run on the
+ * preprocessed problem. One per problem; a null f removes it. */
+TRNS_API int TRNSsetstopprobe(TRNSprob p, TRNScblog f, void *data);
 TRNS_API int TRNSaddcbbarlog(TRNSprob p, TRNScblog f, void *data,
                              int priority);
 TRNS_API int TRNSremovecbbarlog(TRNSprob p, TRNScblog f, void *data);

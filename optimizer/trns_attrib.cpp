@@ -8,6 +8,7 @@
 
 int trns_attr_int(TRNSprob p, int id, int *v) {
   if (trns_search_attr(p, id, v)) return 0;  /* the node inside search callbacks */
+  if (trns_qpsearch_attr(p, id, v)) return 0;
   const TrnsMatrix &m = p->m;
   switch (id) {
     case 1001: case 1124: *v = m.nrows; break;

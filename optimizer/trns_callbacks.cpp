@@ -96,12 +96,20 @@ class TrnsLpEvents : public ClpEventHandler {
   bool mip_;
 };
 
+/* The stop probe's answer (TRNSsetstopprobe); a stop counts as a log
+ * callback's. */
+static bool trns_probe_stops(TRNSprob p) {
+  if (!p->stopProbe || !p->stopProbe(p, p->stopProbeData)) return false;
+  p->cbStopped = true;
+  return true;
+}
+
 class TrnsMipEvents : public CbcEventHandler {
  public:
   explicit TrnsMipEvents(TRNSprob p) : p_(p) {}
   CbcEventHandler *clone() const override { return new TrnsMipEvents(*this); }
   CbcAction event(CbcEvent e) override {
-    if (trns_stop_requested(p_) || p_->cbStopped) return stop;
+    if (trns_stop_requested(p_) || p_->cbStopped || trns_probe_stops(p_)) return stop;
     int search = trns_search_event(p_, model_, (int)e);  /* search callbacks */
     if (search != noAction) return (CbcAction)search;
     if (e == generatedCuts || e == convertToCuts)
@@ -129,6 +137,13 @@ void trns_attach_lp_events(TRNSprob p, ClpSimplex *lp) {
 void trns_attach_mip_events(TRNSprob p, CbcModel *model) {
   TrnsMipEvents h(p);
   model->passInEventHandler(&h);
+}
+
+extern "C" TRNS_API int TRNSsetstopprobe(TRNSprob p, TRNScblog f, void *data) {
+  TRNS_CHECK(p);
+  p->stopProbe = f;
+  p->stopProbeData = f ? data : nullptr;
+  return 0;
 }
 
 extern "C" TRNS_API int TRNSinterrupt(TRNSprob p, int reason) {

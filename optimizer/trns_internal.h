@@ -36,6 +36,10 @@ struct TrnsMatrix {
   double objrhs = 0;                   /* objective constant is -objrhs */
   std::vector<int> qcol1, qcol2;       /* quadratic terms, qcol1 <= qcol2 */
   std::vector<double> qval;
+  /* quadratic constraints (trns_qcqp.cpp): row qcrow[k] adds x'Q_k x of
+   * the terms qcstart[k]..qcstart[k+1]-1, qccol1 <= qccol2 */
+  std::vector<int> qcrow, qcstart, qccol1, qccol2;
+  std::vector<double> qcval;
   std::vector<char> coltype;           /* C I B S R P per column */
   std::vector<double> collimit;        /* limit of S R P columns */
   std::vector<char> settype;           /* '1' or '2' */
@@ -84,6 +88,8 @@ struct trns_prob_s {
   bool haveBasis = false;              /* lp holds a basis worth keeping */
   std::vector<TrnsValue> controls;     /* by registry position */
   std::vector<TrnsCallback> cbs[TRNS_CBK_COUNT];
+  TRNScblog stopProbe = nullptr;       /* TRNSsetstopprobe */
+  void *stopProbeData = nullptr;
   CoinMessageHandler *handler = nullptr;
 
   /* Results of the last optimisation. */
@@ -116,6 +122,7 @@ struct trns_prob_s {
   struct TrnsStarts *starts = nullptr;
   struct TrnsBridge *bridge = nullptr;
   struct TrnsIndic *indic = nullptr;   /* indicator rows (trns_indic.cpp) */
+  struct TrnsQpSearch *qpsearch = nullptr; /* the running MIQP search (trns_miqp.cpp) */
 };
 
 /* trns_init.cpp */
@@ -218,6 +225,11 @@ int trns_qp_convex(TRNSprob p);
  * bound over such QPs of a quadratic objective with integer columns. */
 void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough);
 int trns_run_qpsearch(TRNSprob p);
+/* trns_qcqp.cpp: problems with quadratic constraints, solved instead of
+ * the LP/QP and the MIP search. */
+bool trns_qcqp_loaded(const TRNSprob p);
+int trns_qcqp_run_lp(TRNSprob p);
+int trns_qcqp_run_mip(TRNSprob p);
 
 /* trns_names.cpp */
 std::string trns_name(const TRNSprob p, int type, int index);

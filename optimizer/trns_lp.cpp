@@ -89,6 +89,7 @@ void trns_note_stop(TRNSprob p, int fallback) {
 
 /* Solves the LP held in p->lp; the caller has checked and marked busy. */
 int trns_run_lp(TRNSprob p, const char *flags) {
+  if (trns_qcqp_loaded(p)) return trns_qcqp_run_lp(p);
   ClpSimplex *lp = p->lp;
   trns_lp_settings(p, lp);
   trns_attach_lp_events(p, lp);

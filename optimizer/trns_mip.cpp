@@ -401,6 +401,7 @@ static int trns_run_search(TRNSprob p) {
 
 /* Root LP, then the search unless 'l' or the root decides it. */
 static int trns_run_mip(TRNSprob p, const char *flags, bool rootDone) {
+  if (trns_qcqp_loaded(p)) return trns_qcqp_run_mip(p);
   if (int rc = trns_unsupported_entities(p)) return rc;
   if (trns_indic_count(p)) return trns_indic_search(p, flags);  /* a rewritten copy */
   if (trns_column_without_values(p)) {

@@ -88,16 +88,24 @@ static int trns_precheck(TRNSprob p, const double *x) {
   return 0;
 }
 
+/* A search runs: the CBC search or the search over QPs. */
+static bool trns_searching(TRNSprob p) { return p->bridge || p->qpsearch; }
+
+/* Offers x to the running search: the status of TRNSloadmipsol. */
+static int trns_offer_running(TRNSprob p, const double *x) {
+  return p->qpsearch ? trns_qpsearch_offer(p, x) : trns_search_offer(p, x);
+}
+
 extern "C" TRNS_API int TRNSloadmipsol(TRNSprob p, const double *x, int *status) {
   TRNS_CHECK(p);
   if (!x || !status) return trns_fail(p, TRNS_ERR_ARG, "null solution or status");
   if (!p->loaded) return trns_fail(p, TRNS_ERR_NOPROB, "no problem loaded");
   return trns_guard(p, [&] {
-    int st = p->bridge ? trns_search_offer(p, x) : trns_precheck(p, x);
+    int st = trns_searching(p) ? trns_offer_running(p, x) : trns_precheck(p, x);
     if (st == -2)
       return trns_fail(p, TRNS_ERR_BUSY, "a solution is being checked by the search");
     if (st < 0) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
-    if (st == 0 && !p->bridge) trns_starts(p).x.assign(x, x + p->m.ncols);
+    if (st == 0 && !trns_searching(p)) trns_starts(p).x.assign(x, x + p->m.ncols);
     *status = st;
     return 0;
   });
@@ -107,8 +115,10 @@ extern "C" TRNS_API int TRNSloadmipsol(TRNSprob p, const double *x, int *status)
  * False when the LP is not optimal. */
 static bool trns_complete_user_sol(TRNSprob p, const TrnsUserSol &u, std::vector<double> &x) {
   ClpSimplex lp(*p->lp);
+  /* the QP solve copies the model, and a handler passed in stays bound to
+   * the model it was passed to: QPs keep the problem's own handler */
   ClpEventHandler quiet;
-  lp.passInEventHandler(&quiet);
+  if (p->m.qval.empty()) lp.passInEventHandler(&quiet);
   CoinMessageHandler silent;
   silent.setLogLevel(0);
   lp.passInMessageHandler(&silent);
@@ -119,7 +129,8 @@ static bool trns_complete_user_sol(TRNSprob p, const TrnsUserSol &u, std::vector
     double v = strchr("IB", m.coltype[j]) ? std::round(u.vals[k]) : u.vals[k];
     lp.setColumnBounds(j, v, v);
   }
-  lp.dual();
+  if (m.qval.empty()) lp.dual();
+  else trns_qp_solve(p, &lp, false);
   if (lp.status() != 0) return false;
   const double *sol = lp.primalColumnSolution();
   x.assign(sol, sol + m.ncols);
@@ -136,7 +147,7 @@ static int trns_offer_user_sol(TRNSprob p, const TrnsUserSol &u) {
   for (int j : u.cols)
     if (j < 0 || j >= p->m.ncols) return 1;  /* the problem changed since */
   if (!trns_complete_user_sol(p, u, x)) return 1;
-  int st = trns_search_offer(p, x.data());
+  int st = trns_offer_running(p, x.data());
   return st < 0 ? 3 : st;
 }
 
@@ -149,7 +160,7 @@ void trns_starts_apply(TRNSprob p) {
   if (!p->starts) return;
   std::unique_ptr<TrnsStarts> s(p->starts);
   p->starts = nullptr;
-  if ((int)s->x.size() == p->m.ncols) trns_search_offer(p, s->x.data());
+  if ((int)s->x.size() == p->m.ncols) trns_offer_running(p, s->x.data());
   for (const TrnsUserSol &u : s->user) trns_notify_user_sol(p, u);
 }
 
@@ -175,7 +186,7 @@ extern "C" TRNS_API int TRNSaddmipsol(TRNSprob p, int n, const double *vals, con
     u.name = name ? name : "";
     u.cols.assign(cols, cols + n);
     u.vals.assign(vals, vals + n);
-    if (p->bridge) trns_notify_user_sol(p, u);
+    if (trns_searching(p)) trns_notify_user_sol(p, u);
     else trns_starts(p).user.push_back(u);
     return 0;
   });

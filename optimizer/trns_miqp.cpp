@@ -1,73 +1,273 @@
 /* trns_miqp.cpp: the MIP search of a convex quadratic objective with
  * integer and binary columns, a branch and bound of our own over the QP
  * relaxations (CBC's search is linear only). Best bound first (the deeper
- * node among equal bounds), so that no node whose relaxation is worse than
- * the optimum is ever solved; a node is pruned when its
- * relaxation cannot improve the incumbent by more than the gap controls
- * (MIPABSSTOP, MIPRELSTOP); the most fractional column is branched on.
- * Each node's QP is a copy of the root's with its bounds, solved by
- * trns_qp_solve. MAXNODE and TRNSinterrupt stop the search with the best
- * solution found. Semi-continuous, partial-integer and set entities are
- * refused before the search starts (trns_mip.cpp). */
+ * node among equal bounds, then the way preferred when the parent was
+ * branched), so that no node whose relaxation is worse than the optimum
+ * is ever solved; a node is pruned when its relaxation cannot improve the
+ * incumbent by more than the gap controls (MIPABSSTOP, MIPRELSTOP) or
+ * reaches a cutoff set by a preintsol handler; the most fractional
+ * column is branched on. Each node's QP is a copy of the root's with its
+ * bounds, solved by trns_qp_solve. MAXNODE, TRNSinterrupt and a MIP log
+ * handler answering non-zero stop the search with the best solution
+ * found. Semi-continuous, partial-integer and set entities are refused
+ * before the search starts (trns_mip.cpp).
+ *
+ * The search callbacks are called as in the CBC search (trns_search.cpp),
+ * with our nodes: node numbers count created nodes, the root 1, the down
+ * child created before the up child (newnode with branch 0 and 1).
+ * chgnode may pick any waiting node; prenode and optnode run on the
+ * solved relaxation (shown as the LP solution) and may declare the node
+ * infeasible; infnode follows an infeasible relaxation, nodecutoff a node
+ * pruned by its bound; chgbranch gets the column, the way taken first
+ * and an estimate of 0, and may name another fractional integer column.
+ * Candidates (integral relaxations, MIP starts, user solutions, the
+ * polished incumbent) go to preintsol first (type 0 for a node's
+ * relaxation, 1 otherwise); each new incumbent calls intsol (the
+ * incumbent shown as the LP solution) and checks the gap targets. MIP
+ * starts waiting from TRNSloadmipsol and TRNSaddmipsol are the first
+ * candidates; offered from a callback they are checked at once and taken
+ * at the end of the node; TRNSglobal continues from the incumbent it
+ * finds. Cuts are not taken (cutmgr is not called): a node's QP holds only
+ * the problem's rows. */
 #include "trns_internal.h"
+#include "trns_search.h"
 
 #include "ClpSimplex.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <queue>
+#include <memory>
 #include <vector>
 
 namespace {
 
+const double k_inf = std::numeric_limits<double>::infinity();
+const double k_nocutoff = 1e50; /* the cutoff a handler sees when none is set */
+
 struct node {
   std::vector<double> lb, ub; /* of the integer columns, in ints order */
   double bound;               /* the parent's relaxation, minimised form */
-  int depth;
+  int depth, num, parent, branchvar;
+  long seq;                   /* order of preference among equal nodes */
 };
 
-/* Order of the open nodes: the lowest bound on top, then the deepest. */
-struct later {
-  bool operator()(const node &a, const node &b) const {
-    return a.bound != b.bound ? a.bound > b.bound : a.depth < b.depth;
-  }
-};
+/* Heap order: the lowest bound on top, then the deepest, then the first
+ * preferred. */
+bool later(const node &a, const node &b) {
+  if (a.bound != b.bound) return a.bound > b.bound;
+  if (a.depth != b.depth) return a.depth < b.depth;
+  return a.seq > b.seq;
+}
 
-struct search {
+}  // namespace
+
+struct TrnsQpSearch {
   TRNSprob p;
   std::vector<int> ints;
-  double inttol;
-  double best = std::numeric_limits<double>::infinity(); /* minimised form */
+  double inttol = 1e-6;
+  double best = k_inf;        /* incumbent, minimised form */
+  double cutoff = k_inf;      /* from preintsol handlers, minimised form */
   std::vector<double> bestx;
-  int nodes = 0, sols = 0;
+  int nodes = 0, sols = 0, created = 1;
+  std::vector<node> open;     /* a heap by later() */
+  long seq = 0;
+  /* The node being processed. */
+  int num = 1, parent = 0, depth = 1, branchvar = -1;
+  double curbound = k_inf;
+  int inCallback = 0;
+  bool checking = false;      /* inside preintsol */
+  bool running = false;       /* the node loop has started */
+  bool finished = false;      /* the search proved its answer */
+  std::vector<std::vector<double>> queued; /* offered from callbacks */
+  double target[4] = {0, 0, 0, 0};
+  /* The root LP, shown again after the search. */
+  std::vector<double> lpx, lpslack, lpdual, lpdj;
+  double lpobj = 0;
 };
 
+namespace {
+
+typedef TrnsQpSearch search;
+
+template <class F> void in_callback(search &s, F call) {
+  ++s.inCallback;
+  call();
+  --s.inCallback;
+}
+
+double minimised(const search &s, const double *x) {
+  return s.p->sense * trns_objective_of(s.p, x);
+}
+
+/* ---- LP views ---- */
+
+void save_root_lp(search &s) {
+  TRNSprob p = s.p;
+  s.lpx = p->lpx, s.lpslack = p->lpslack, s.lpdual = p->lpdual, s.lpdj = p->lpdj;
+  s.lpobj = p->lpobj;
+}
+
+void restore_root_lp(search &s) {
+  TRNSprob p = s.p;
+  p->lpx.swap(s.lpx), p->lpslack.swap(s.lpslack);
+  p->lpdual.swap(s.lpdual), p->lpdj.swap(s.lpdj);
+  p->lpobj = s.lpobj;
+}
+
+/* A point as the LP solution (slacks from the problem's rows). */
+void show_point(search &s, const double *x) {
+  TRNSprob p = s.p;
+  const TrnsMatrix &m = p->m;
+  std::vector<double> act(m.nrows, 0.0);
+  for (int j = 0; j < m.ncols; ++j)
+    for (int k = m.start[j]; k < m.start[j + 1]; ++k) act[m.index[k]] += m.value[k] * x[j];
+  p->lpx.assign(x, x + m.ncols);
+  p->lpslack.resize(m.nrows);
+  trns_row_slacks(p, act.data(), p->lpslack.data());
+  p->lpobj = trns_objective_of(p, x);
+}
+
+/* Runs call with x shown as the LP solution, the node's view restored
+ * afterwards. */
+template <class F> void with_point(search &s, const double *x, F call) {
+  TRNSprob p = s.p;
+  std::vector<double> keepx = p->lpx, keepslack = p->lpslack;
+  double keepobj = p->lpobj;
+  show_point(s, x);
+  in_callback(s, call);
+  p->lpx.swap(keepx), p->lpslack.swap(keepslack), p->lpobj = keepobj;
+}
+
+/* The node's relaxation as the LP solution, duals and reduced costs
+ * included. */
+void show_relaxation(search &s, ClpSimplex &lp) {
+  TRNSprob p = s.p;
+  int n = p->m.ncols, m = p->m.nrows;
+  show_point(s, lp.primalColumnSolution());
+  p->lpdj.assign(lp.dualColumnSolution(), lp.dualColumnSolution() + n);
+  p->lpdual.assign(lp.dualRowSolution(), lp.dualRowSolution() + m);
+}
+
+/* ---- gap targets ---- */
+
+bool target_set(double t) { return t != 0 && std::fabs(t) < 1e40; }
+
+void gap_init(search &s) {
+  static const int ids[4] = {7065, 7064, 7108, 7109};
+  for (int k = 0; k < 4; ++k) s.target[k] = trns_dctl(s.p, ids[k]);
+}
+
+/* The best bound of the search in the library's objective (infinite
+ * while the root is unsolved): the least bound of the node being
+ * processed (curbound, infinite when none is) and of the waiting nodes;
+ * the incumbent when none is left. */
+double search_bound(const search &s) {
+  if (s.finished) return s.p->mipobj;
+  double b = s.curbound;
+  for (const node &n : s.open) b = std::min(b, n.bound);
+  if (b == k_inf) b = s.best;
+  return s.p->sense * b;
+}
+
+void gap_check(search &s) {
+  TRNSprob p = s.p;
+  if (!trns_cb_any(p, TRNS_CBK_GAPNOTIFY)) return;
+  bool inc = p->mipsolAvail;
+  double obj = p->mipobj, bound = search_bound(s);
+  double absgap = std::fabs(obj - bound), relgap = absgap / std::max(1e-10, std::fabs(obj));
+  bool minimise = p->sense > 0, reached[4];
+  reached[0] = inc && relgap <= s.target[0];
+  reached[1] = inc && absgap <= s.target[1];
+  reached[2] = inc && (minimise ? obj <= s.target[2] : obj >= s.target[2]);
+  reached[3] = minimise ? bound >= s.target[3] : bound <= s.target[3];
+  bool any = false;
+  for (int k = 0; k < 4; ++k) any |= reached[k] = reached[k] && target_set(s.target[k]);
+  if (!any) return;
+  double t[4] = {s.target[0], s.target[1], s.target[2], s.target[3]};
+  in_callback(s, [&] { trns_cb_gapnotify(p, &t[0], &t[1], &t[2], &t[3]); });
+  for (int k = 0; k < 4; ++k) s.target[k] = t[k] != s.target[k] || !reached[k] ? t[k] : 0;
+}
+
+/* ---- incumbents ---- */
+
 bool prunable(const search &s, double bound) {
+  if (bound >= s.cutoff) return true;
   if (!std::isfinite(s.best)) return false;
   double abs = std::max(trns_dctl(s.p, TRNS_MIPABSSTOP), 1e-9);
   double rel = trns_dctl(s.p, TRNS_MIPRELSTOP);
   return bound >= s.best - abs || (rel > 0 && bound >= s.best - rel * std::fabs(s.best));
 }
 
-/* The relaxation of a node: false when it is infeasible or unsolved. */
-bool relax(search &s, const node &n, std::vector<double> *x, double *obj,
-           bool thorough = false) {
-  ClpSimplex lp(*s.p->lp);
+/* preintsol on x; true when a handler rejects it. A changed cutoff
+ * applies at once. */
+bool rejected(search &s, const double *x, int soltype) {
+  TRNSprob p = s.p;
+  if (!trns_cb_any(p, TRNS_CBK_PREINTSOL)) return false;
+  int reject = 0;
+  double before = std::isfinite(s.cutoff) ? p->sense * s.cutoff : p->sense * k_nocutoff;
+  double cutoff = before;
+  s.checking = true;
+  with_point(s, x, [&] { trns_cb_preintsol(p, soltype, &reject, &cutoff); });
+  s.checking = false;
+  if (cutoff != before) s.cutoff = std::fabs(cutoff) >= k_nocutoff ? k_inf : p->sense * cutoff;
+  return reject != 0;
+}
+
+/* x becomes the incumbent: the problem's MIP solution, intsol, gaps. */
+void take(search &s, const std::vector<double> &x, double obj) {
+  TRNSprob p = s.p;
+  s.best = obj;
+  s.bestx = x;
+  s.sols++;
+  p->mipx = x;
+  p->mipobj = trns_objective_of(p, x.data());
+  p->mipsolAvail = true;
+  p->mipsols = s.sols;
+  if (trns_cb_any(p, TRNS_CBK_INTSOL))
+    with_point(s, x.data(), [&] { trns_cb_intsol(p); });
+  gap_check(s);
+  /* the MIP log at each new incumbent; a stop is seen by the node loop */
+  if (trns_ictl(p, TRNS_MIPLOG) != 0 && trns_call_log(p, TRNS_CBK_GLOBALLOG))
+    p->stopStatus = TRNS_STOP_USER;
+}
+
+/* A candidate that passed the feasibility check: taken when it is better
+ * than the incumbent and preintsol keeps it. */
+void candidate(search &s, std::vector<double> x, int soltype) {
+  double obj = minimised(s, x.data());
+  if (obj >= s.best - 1e-9 || obj >= s.cutoff) return;
+  if (rejected(s, x.data(), soltype)) return;
+  take(s, x, obj);
+}
+
+/* Solutions offered from callbacks during the node loop. */
+void take_queued(search &s) {
+  std::vector<std::vector<double>> q;
+  q.swap(s.queued);
+  for (std::vector<double> &x : q) {
+    double obj = minimised(s, x.data());
+    if (obj < s.best - 1e-9 && obj < s.cutoff) take(s, x, obj);
+  }
+}
+
+/* ---- nodes ---- */
+
+/* The relaxation of a node, solved in lp: false when it is infeasible or
+ * unsolved. */
+bool relax(search &s, const node &n, ClpSimplex &lp, bool thorough = false) {
   lp.setLogLevel(0);
   for (size_t k = 0; k < s.ints.size(); ++k) {
     lp.setColumnLower(s.ints[k], n.lb[k]);
     lp.setColumnUpper(s.ints[k], n.ub[k]);
   }
   trns_qp_solve(s.p, &lp, thorough);
-  if (lp.status() != 0) return false;
-  const double *sol = lp.primalColumnSolution();
-  x->assign(sol, sol + lp.numberColumns());
-  *obj = s.p->sense * trns_objective_of(s.p, x->data());
-  return true;
+  return lp.status() == 0;
 }
 
-/* The most fractional integer column, -1 when all are integral. */
-int branch_column(const search &s, const std::vector<double> &x) {
+/* The most fractional integer column (its position in ints), -1 when
+ * all are integral. */
+int branch_column(const search &s, const double *x) {
   int pick = -1;
   double worst = s.inttol;
   for (size_t k = 0; k < s.ints.size(); ++k) {
@@ -77,14 +277,162 @@ int branch_column(const search &s, const std::vector<double> &x) {
   return pick;
 }
 
-void take(search &s, std::vector<double> x) {
-  for (int j : s.ints) x[j] = std::floor(x[j] + 0.5);
-  double obj = s.p->sense * trns_objective_of(s.p, x.data());
-  if (obj < s.best) {
-    s.best = obj;
-    s.bestx = x;
-    s.sols++;
+bool fractional(const search &s, const double *x, int k) {
+  double v = x[s.ints[k]];
+  return std::fabs(v - std::floor(v + 0.5)) > s.inttol;
+}
+
+/* chgbranch: the column k and the way taken first; a handler may name
+ * another fractional integer column and change the way. */
+void choose_branch(search &s, const double *x, int *k, bool *up) {
+  TRNSprob p = s.p;
+  double v = x[s.ints[*k]];
+  *up = v - std::floor(v) >= 0.5;
+  if (!trns_cb_any(p, TRNS_CBK_CHGBRANCH)) return;
+  int entity = s.ints[*k], way = *up ? 1 : 0;
+  double estimate = 0;
+  in_callback(s, [&] { trns_cb_chgbranch(p, &entity, &way, &estimate); });
+  *up = way != 0;
+  auto it = std::find(s.ints.begin(), s.ints.end(), entity);
+  if (it != s.ints.end() && fractional(s, x, (int)(it - s.ints.begin())))
+    *k = (int)(it - s.ints.begin());
+}
+
+void push(search &s, node n) {
+  s.open.push_back(std::move(n));
+  std::push_heap(s.open.begin(), s.open.end(), later);
+}
+
+/* The two children of n around x's value of column k. */
+void branch(search &s, const node &n, const double *x, double obj) {
+  int k = branch_column(s, x);
+  bool up;
+  choose_branch(s, x, &k, &up);
+  double v = x[s.ints[k]];
+  node down = n, upn = n;
+  down.ub[k] = std::floor(v);
+  upn.lb[k] = std::ceil(v);
+  down.bound = upn.bound = obj;
+  down.depth = upn.depth = n.depth + 1;
+  down.parent = upn.parent = n.num;
+  down.branchvar = upn.branchvar = s.ints[k];
+  down.num = ++s.created;
+  upn.num = ++s.created;
+  (up ? upn : down).seq = ++s.seq;
+  (up ? down : upn).seq = ++s.seq;
+  in_callback(s, [&] {
+    trns_cb_newnode(s.p, n.num, down.num, 0);
+    trns_cb_newnode(s.p, n.num, upn.num, 1);
+  });
+  push(s, std::move(down));
+  push(s, std::move(upn));
+}
+
+/* The next node: the heap's top, or the waiting node chgnode names. */
+node next_node(search &s) {
+  std::pop_heap(s.open.begin(), s.open.end(), later);
+  node n = std::move(s.open.back());
+  s.open.pop_back();
+  if (!trns_cb_any(s.p, TRNS_CBK_CHGNODE)) return n;
+  int want = n.num;
+  in_callback(s, [&] { trns_cb_chgnode(s.p, &want); });
+  if (want == n.num) return n;
+  for (node &o : s.open)
+    if (o.num == want) {
+      std::swap(o, n);
+      std::make_heap(s.open.begin(), s.open.end(), later);
+      break;
+    }
+  return n;
+}
+
+void set_current(search &s, const node &n) {
+  s.num = n.num, s.parent = n.parent, s.depth = n.depth, s.branchvar = n.branchvar;
+  s.curbound = n.bound;
+}
+
+/* prenode, then optnode; a non-zero flag declares the node infeasible. */
+bool declared_infeasible(search &s) {
+  TRNSprob p = s.p;
+  int infeasible = 0;
+  in_callback(s, [&] {
+    if (trns_cb_any(p, TRNS_CBK_PRENODE)) trns_cb_prenode(p, &infeasible);
+    if (!infeasible && trns_cb_any(p, TRNS_CBK_OPTNODE)) trns_cb_optnode(p, &infeasible);
+  });
+  return infeasible != 0;
+}
+
+void node_cutoff(search &s, int num) {
+  if (trns_cb_any(s.p, TRNS_CBK_NODECUTOFF))
+    in_callback(s, [&] { trns_cb_nodecutoff(s.p, num); });
+}
+
+void node_infeasible(search &s) {
+  if (trns_cb_any(s.p, TRNS_CBK_INFNODE)) in_callback(s, [&] { trns_cb_infnode(s.p); });
+}
+
+bool node_callbacks(TRNSprob p) {
+  return trns_cb_any(p, TRNS_CBK_PRENODE) || trns_cb_any(p, TRNS_CBK_OPTNODE);
+}
+
+/* One node: solve, report, and branch or take its point. */
+void process(search &s, const node &n) {
+  TRNSprob p = s.p;
+  s.nodes++;
+  p->nodes = s.nodes;
+  ClpSimplex lp(*p->lp);
+  if (!relax(s, n, lp)) {
+    node_infeasible(s);
+    return;
   }
+  const double *sol = lp.primalColumnSolution();
+  std::vector<double> x(sol, sol + lp.numberColumns());
+  double obj = minimised(s, x.data());
+  s.curbound = std::max(s.curbound, obj);
+  if (node_callbacks(p)) {
+    show_relaxation(s, lp);
+    if (declared_infeasible(s)) {
+      node_infeasible(s);
+      return;
+    }
+  }
+  if (prunable(s, obj)) {
+    node_cutoff(s, n.num);
+    return;
+  }
+  if (branch_column(s, x.data()) >= 0) {
+    branch(s, n, x.data(), obj);
+    return;
+  }
+  for (int j : s.ints) x[j] = std::floor(x[j] + 0.5);
+  candidate(s, x, 0);
+}
+
+/* The MIP log every |MIPLOG| nodes; true when a handler stops. */
+bool log_stops(search &s) {
+  TRNSprob p = s.p;
+  int freq = trns_ictl(p, TRNS_MIPLOG);
+  if (freq == 0 || ++p->miplogCounter < std::abs(freq)) return false;
+  p->miplogCounter = 0;
+  if (!trns_call_log(p, TRNS_CBK_GLOBALLOG)) return false;
+  p->stopStatus = TRNS_STOP_USER;
+  return true;
+}
+
+bool stopped(search &s, int maxnode) {
+  if (s.p->stopRequest.load()) {
+    trns_note_stop(s.p, TRNS_STOP_USER);
+    return true;
+  }
+  if (s.p->cbStopped) {
+    s.p->stopStatus = TRNS_STOP_USER;
+    return true;
+  }
+  if (maxnode > 0 && s.nodes >= maxnode) {
+    s.p->stopStatus = TRNS_STOP_NODELIMIT;
+    return true;
+  }
+  return false;
 }
 
 /* The incumbent's continuous part solved again, thoroughly, with its
@@ -96,29 +444,16 @@ void polish(search &s) {
     fixed.lb.push_back(s.bestx[j]);
     fixed.ub.push_back(s.bestx[j]);
   }
-  std::vector<double> x;
-  double obj;
-  if (relax(s, fixed, &x, &obj, true) && obj < s.best) take(s, x);
+  ClpSimplex lp(*s.p->lp);
+  if (!relax(s, fixed, lp, true)) return;
+  const double *sol = lp.primalColumnSolution();
+  std::vector<double> x(sol, sol + lp.numberColumns());
+  for (int j : s.ints) x[j] = s.bestx[j];
+  if (trns_solution_feasible(s.p, x.data())) candidate(s, x, 1);
 }
 
-bool stopped(search &s, int maxnode) {
-  if (s.p->stopRequest.load()) {
-    trns_note_stop(s.p, TRNS_STOP_USER);
-    return true;
-  }
-  if (maxnode > 0 && s.nodes >= maxnode) {
-    s.p->stopStatus = TRNS_STOP_NODELIMIT;
-    return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-int trns_run_qpsearch(TRNSprob p) {
-  search s;
-  s.p = p;
-  s.inttol = std::max(trns_dctl(p, TRNS_MIPTOL), 1e-9);
+node root_node(search &s) {
+  TRNSprob p = s.p;
   node root;
   for (int j = 0; j < p->m.ncols; ++j)
     if (p->m.coltype[j] == 'I' || p->m.coltype[j] == 'B') {
@@ -128,55 +463,119 @@ int trns_run_qpsearch(TRNSprob p) {
       root.lb.push_back(std::ceil(lo - s.inttol));
       root.ub.push_back(std::floor(up + s.inttol));
     }
-  root.bound = -std::numeric_limits<double>::infinity();
-  root.depth = 0;
-  int maxnode = trns_ictl(p, TRNS_MAXNODE);
-  std::priority_queue<node, std::vector<node>, later> open;
-  open.push(root);
-  double openbound = root.bound;
-  bool complete = true;
-  while (!open.empty()) {
-    if (stopped(s, maxnode)) {
-      complete = false;
-      break;
-    }
-    node n = open.top();
-    open.pop();
-    if (prunable(s, n.bound)) continue;
-    s.nodes++;
-    std::vector<double> x;
-    double obj;
-    if (!relax(s, n, &x, &obj) || prunable(s, obj)) continue;
-    int k = branch_column(s, x);
-    if (k < 0) {
-      take(s, x);
-      continue;
-    }
-    double v = x[s.ints[k]];
-    node down = n, up = n;
-    down.ub[k] = std::floor(v);
-    up.lb[k] = std::ceil(v);
-    down.bound = up.bound = obj;
-    down.depth = up.depth = n.depth + 1;
-    open.push(down);
-    open.push(up);
-  }
-  if (!complete && !open.empty()) openbound = open.top().bound;
-  polish(s);
+  root.bound = -k_inf;
+  root.depth = 1, root.num = 1, root.parent = 0, root.branchvar = -1, root.seq = 0;
+  return root;
+}
+
+/* The MIP results of the search. */
+void finish(search &s, bool complete) {
+  TRNSprob p = s.p;
   p->nodes = s.nodes;
   p->mipsols = s.sols;
-  if (!s.bestx.empty()) {
-    p->mipx = s.bestx;
-    p->mipobj = trns_objective_of(p, s.bestx.data());
-    p->mipsolAvail = true;
-  }
   if (complete) {
     p->mipstatus = p->mipsolAvail ? TRNS_MIP_OPTIMAL : TRNS_MIP_INFEAS;
     p->bestbound = p->mipsolAvail ? p->mipobj : 0;
   } else {
     p->mipstatus = p->mipsolAvail ? TRNS_MIP_SOLUTION : TRNS_MIP_NO_SOL_FOUND;
-    double b = std::isfinite(openbound) ? openbound : s.best;
-    p->bestbound = p->sense * (std::isfinite(b) ? b : 0);
+    double b = search_bound(s);
+    p->bestbound = std::isfinite(b) ? b : 0;
+  }
+}
+
+/* Installs the search as the problem's running QP search for the
+ * callbacks and the offers of TRNSloadmipsol; removed on every exit. */
+class scope {
+ public:
+  explicit scope(search &s) : s_(s) { s.p->qpsearch = &s; save_root_lp(s); }
+  ~scope() {
+    restore_root_lp(s_);
+    s_.p->qpsearch = nullptr;
+  }
+  scope(const scope &) = delete;
+  scope &operator=(const scope &) = delete;
+
+ private:
+  search &s_;
+};
+
+}  // namespace
+
+int trns_qpsearch_offer(TRNSprob p, const double *x) {
+  search *s = p->qpsearch;
+  if (!s) return -1;
+  if (s->checking) return -2;
+  if (!trns_solution_feasible(p, x)) return 1;
+  std::vector<double> v(x, x + p->m.ncols);
+  double obj = minimised(*s, v.data());
+  if (obj >= s->best - 1e-9) return 2;
+  if (rejected(*s, v.data(), 1)) return 3;
+  /* from a callback or amid the node loop it waits for the end of the
+   * node (or of the starts) */
+  if (s->running || s->inCallback) s->queued.push_back(v);
+  else if (obj < s->cutoff) take(*s, v, obj);
+  return 0;
+}
+
+bool trns_qpsearch_attr(TRNSprob p, int id, int *v) {
+  search *s = p->qpsearch;
+  if (!s || s->inCallback == 0) return false;
+  switch (id) {
+    case TRNS_NODES: *v = s->num; return true;
+    case TRNS_NODEDEPTH: *v = s->depth; return true;
+    case TRNS_PARENTNODE: *v = s->parent; return true;
+    case 1036: *v = s->branchvar; return true;
+    default: return false;
+  }
+}
+
+int trns_run_qpsearch(TRNSprob p) {
+  search s;
+  s.p = p;
+  s.inttol = std::max(trns_dctl(p, TRNS_MIPTOL), 1e-9);
+  scope active(s);
+  gap_init(s);
+  node root = root_node(s);
+  /* TRNSglobal after a stopped search continues from its incumbent */
+  if (p->mipsolAvail && (int)p->mipx.size() == p->m.ncols) {
+    s.bestx = p->mipx;
+    s.best = minimised(s, s.bestx.data());
+  }
+  /* the root waits while the starts are offered: the bound is open */
+  push(s, root);
+  p->miplogCounter = 0;
+  trns_starts_apply(p);
+  take_queued(s);
+  s.running = true;
+  int maxnode = trns_ictl(p, TRNS_MAXNODE);
+  bool complete = true;
+  while (!s.open.empty()) {
+    if (stopped(s, maxnode)) {
+      complete = false;
+      break;
+    }
+    node n = next_node(s);
+    set_current(s, n);
+    if (prunable(s, n.bound)) {
+      node_cutoff(s, n.num);
+      continue;
+    }
+    process(s, n);
+    take_queued(s);
+    s.curbound = k_inf;
+    gap_check(s);
+    if (log_stops(s)) {
+      complete = s.open.empty();
+      break;
+    }
+  }
+  s.curbound = k_inf;
+  polish(s);
+  take_queued(s);
+  finish(s, complete);
+  if (complete && p->mipsolAvail) {
+    s.finished = true;
+    gap_check(s);
   }
   return 0;
 }

@@ -43,6 +43,10 @@ double trns_our_objective(TRNSprob p, double cbc);
  * TRNSloadmipsol. */
 int trns_search_offer(TRNSprob p, const double *x);
 
+/* trns_miqp.cpp: the same for the search over QPs (p->qpsearch). */
+int trns_qpsearch_offer(TRNSprob p, const double *x);
+bool trns_qpsearch_attr(TRNSprob p, int id, int *v);
+
 /* trns_mipstart.cpp */
 struct TrnsUserSol {
   std::string name;

@@ -456,6 +456,9 @@ int vc_typeofcall(vcgen *g, const vf_node *call)
     int ar = vc_arrtypeofcore(g, name, call);
     if (ar != VT_NONE)
         return ar;
+    int orr = vc_objtypeofcore(g, name, call);
+    if (orr != VT_NONE)
+        return orr;
     int cr = vc_colltypeofcall(g, name, call);
     if (cr != VT_NONE)
         return cr;
@@ -503,6 +506,14 @@ int vc_callexpr(vcgen *g, const vf_node *call, int asstmt)
             return VT_ERR;
         }
         return ar;
+    }
+    int orr = vc_objcore(g, name, call, &handled);
+    if (handled) {
+        if (orr == VT_NONE && !asstmt) {
+            vc_error(g, call, VC_E_NOT_FUNCTION, name);
+            return VT_ERR;
+        }
+        return orr;
     }
     int cr = vc_collcall(g, name, call, asstmt, &handled);
     if (handled)

@@ -607,6 +607,10 @@ void vc_objwrite(vcgen *g, const vf_node *v, const vf_node *width, std::string *
  * when the operands are not such values) and the code. */
 int vc_objcmptypeof(vcgen *g, const vf_node *e);
 int vc_objcompare(vcgen *g, const vf_node *e);
+/* `reset(x)' of a module-type value: its type (VT_NONE when the call is
+ * no reset), and the code (*handled set when the call is one). */
+int vc_objtypeofcore(vcgen *g, const char *name, const vf_node *call);
+int vc_objcore(vcgen *g, const char *name, const vf_node *call, int *handled);
 /* The expression is a new object that its consumer must release (a module
  * function's result). */
 int vc_objisnew(vcgen *g, const vf_node *e);

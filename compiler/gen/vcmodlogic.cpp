@@ -8,6 +8,11 @@
  * mixed pair. Boolean operands never come here. Written as a statement,
  * such an expression is handed to the module's "@_" (the module states it
  * in the current problem).
+ *
+ * Comparisons `<=`, `>=` and `=` with an operand of a module type (the
+ * nonlinear module's constraints) are the module's "@l", "@g" and "@="
+ * the same way, without the swapped order (it would change the meaning);
+ * linear operands alone keep the core rules.
  */
 #include "vcint.h"
 
@@ -30,7 +35,18 @@ const char *op_name(const vf_node *e)
         return "@o";
     if (e->kind == N_UNOP && !strcmp(e->text, "not"))
         return "@n";
+    if (e->kind == N_BINOP && !strcmp(e->text, "<="))
+        return "@l";
+    if (e->kind == N_BINOP && !strcmp(e->text, ">="))
+        return "@g";
+    if (e->kind == N_BINOP && !strcmp(e->text, "="))
+        return "@=";
     return nullptr;
+}
+
+bool is_comparison(const char *name)
+{
+    return name[1] == 'l' || name[1] == 'g' || name[1] == '=';
 }
 
 void make_call(const vf_node *e, const char *name, bool swapped, opcall *c)
@@ -66,12 +82,12 @@ bool choose(vcgen *g, const vf_node *e, opcall *c)
         int t = vc_typeof(g, e->kids[k]);
         if (t == VT_ERR)
             return false;
-        any = any || candidate(t);
+        any = any || (is_comparison(name) ? vc_isuser(t) : candidate(t));
     }
     if (!any)
         return false;
     make_call(e, name, false, c);
-    if (e->nkids == 1 || vc_modaccepts(g, &c->call))
+    if (e->nkids == 1 || is_comparison(name) || vc_modaccepts(g, &c->call))
         return true;
     make_call(e, name, true, c);
     if (vc_modaccepts(g, &c->call))

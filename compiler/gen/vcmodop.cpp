@@ -1,8 +1,8 @@
 /*
  * Operators that modules define ("@+", "@*", "@^", "@/", "@-", "@&",
  * "@:", "@P", "@M"): a `+', `-', `*', `/' or `^' with an operand of a
- * module type, a product of two linear operands or a power of a linear
- * operand, when a used module has an overload that takes the operands,
+ * module type, a product of two linear operands, a power with a linear
+ * base or exponent or a quotient by a linear operand, when a used module has an overload that takes the operands,
  * becomes a call of that overload. `+' and `*' try the operands in the
  * other order when the module has only that one; `a - b' is `a + (-b)',
  * with "@-" of the module for an object and the linear negation
@@ -120,7 +120,8 @@ bool plan_binary(vcgen *g, const char *op, int ta, int tb, binplan *b)
 
 bool is_arith(const vf_node *e)
 {
-    return is(e, "+") || is(e, "-") || is(e, "*") || is(e, "/") || is(e, "^");
+    return is(e, "+") || is(e, "-") || is(e, "*") || is(e, "/") || is(e, "^") ||
+           is(e, "div") || is(e, "mod");
 }
 
 /* Whether the operands ask for a module's operator at all. */
@@ -128,10 +129,14 @@ bool wants_module(const vf_node *e, int ta, int tb)
 {
     if (vc_isuser(ta) || vc_isuser(tb))
         return true;
+    if (is(e, "div") || is(e, "mod"))
+        return false;
     if (is(e, "*"))
         return islin(ta) && islin(tb);
     if (is(e, "^"))
-        return islin(ta) && vc_isnum(tb);
+        return (islin(ta) && vc_isnum(tb)) || (islin(tb) && (islin(ta) || vc_isnum(ta)));
+    if (is(e, "/"))
+        return islin(tb) && (islin(ta) || vc_isnum(ta));
     return false;
 }
 

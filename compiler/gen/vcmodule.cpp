@@ -290,22 +290,44 @@ static void pick_error(vcgen *g, const vf_node *call, const modpick &p,
     vc_error(g, call, VC_E_NO_OVERLOAD, name, given.c_str(), cands.c_str());
 }
 
+/* A set, list or array variable of the model: the list takes a reference
+ * to it, which the variable outlives. */
+static bool named_container(vcgen *g, const vf_node *e)
+{
+    if (!e || e->kind != N_IDENT)
+        return false;
+    const vcsym *s = vc_lookup(g, e->text);
+    return s && (s->kind == SK_GLOBAL || s->kind == SK_LOCAL) &&
+           (vc_isarr(s->type) || vc_iscoll(s->type));
+}
+
 /* Arguments taken by a trailing '*': an untyped list of the values, each
  * with its type word (built-in 129 with (type, value) pairs under the
  * table, count and list type), kept in a slot, passed as the last
  * parameter and released after the call. The values are evaluated from
- * the last to the first. Basic values and objects named by the model
- * only: a new object would have no owner. */
+ * the last to the first. Basic values, objects named by the model and
+ * its set, list and array variables only: a new object would have no
+ * owner. */
 static int variadic_list(vcgen *g, const vf_node *call, const std::vector<const vf_node *> &extra,
                          int *slot)
 {
     for (int j = (int)extra.size() - 1; j >= 0; j--) {
-        int t = vc_typeof(g, extra[(size_t)j]);
-        if (!((t >= VT_INT && t <= VT_BOOL) || (vc_isuser(t) && !vc_objisnew(g, extra[(size_t)j])))) {
-            vc_error(g, extra[(size_t)j], VC_E_UNSUPPORTED, "Arguments of this type for '...'");
+        const vf_node *e = extra[(size_t)j];
+        int t = vc_typeof(g, e);
+        if (vc_isarr(t) || vc_iscoll(t)) {
+            if (!named_container(g, e)) {
+                vc_error(g, e, VC_E_UNSUPPORTED, "Arguments of this type for '...'");
+                return 1;
+            }
+            vc_pushsym(g, vc_lookup(g, e->text));
+            vc_opimm(g, VLOP_PUSHI, t);
+            continue;
+        }
+        if (!((t >= VT_INT && t <= VT_BOOL) || (vc_isuser(t) && !vc_objisnew(g, e)))) {
+            vc_error(g, e, VC_E_UNSUPPORTED, "Arguments of this type for '...'");
             return 1;
         }
-        vc_exprto(g, extra[(size_t)j], t);
+        vc_exprto(g, e, t);
         vc_opimm(g, VLOP_PUSHI, t);
     }
     vc_opimm(g, VLOP_PUSHI, 0);

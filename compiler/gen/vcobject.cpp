@@ -178,6 +178,63 @@ void vc_objwrite(vcgen *g, const vf_node *v, const vf_node *width, std::string *
     vc_slotrelease(g, mark);
 }
 
+/* ---- reset ------------------------------------------------------------------------- */
+
+/* A module type whose copy handler serves the runtime's reset call (a
+ * copy without a source, 0x1000 in bits 12-16 of the type word). */
+static int resettable(vcgen *g, int t)
+{
+    const vctypeslot *s = vc_isuser(t) ? vc_typetab_slot(g, t) : nullptr;
+    if (!s || s->kind != TS_MODULE || s->mod < 0 || s->mod >= (int)g->mods.size())
+        return 0;
+    for (const vms_type &mt : g->mods[(size_t)s->mod]->m.types)
+        if (mt.code == s->mcode)
+            return mt.has_copy;
+    return 0;
+}
+
+static int is_reset(vcgen *g, const char *name)
+{
+    return strcmp(name, "reset") == 0 && !vc_lookup(g, name);
+}
+
+int vc_objtypeofcore(vcgen *g, const char *name, const vf_node *call)
+{
+    (void)call;
+    return is_reset(g, name) ? VT_ERR : VT_NONE; /* a procedure: no value */
+}
+
+int vc_objcore(vcgen *g, const char *name, const vf_node *call, int *handled)
+{
+    *handled = is_reset(g, name);
+    if (!*handled)
+        return VT_NONE;
+    const vf_node *x = call->kind == N_CALL && call->nkids == 2 ? call->kids[1] : nullptr;
+    if (!x) {
+        vc_error(g, call, VC_E_NARGS, name);
+        return VT_ERR;
+    }
+    int t = vc_typeof(g, x);
+    if (t == VT_ERR) {
+        vc_expr(g, x);
+        return VT_ERR;
+    }
+    if (!resettable(g, t)) {
+        vc_error(g, x, VC_E_UNSUPPORTED, "`reset' of a value of this type");
+        return VT_ERR;
+    }
+    int mark = vc_slotmark(g);
+    objhold h;
+    hold(g, x, &h);
+    vc_opimm(g, VLOP_PUSHR, 0); /* no source */
+    push(g, &h);
+    vc_opimm(g, VLOP_PUSHI, typenum(t) | 0x1000);
+    builtin(g, 126);
+    release(g, &h, t);
+    vc_slotrelease(g, mark);
+    return VT_NONE;
+}
+
 /* ---- Module types ------------------------------------------------------------------ */
 
 int vc_objmodtype(vcgen *g, int mod, const std::string &tname)

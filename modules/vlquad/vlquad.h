@@ -29,15 +29,17 @@ struct qterm {
     qterm *next;
 };
 
-/* An expression: the sorted run from head to tail, then at most 255
- * pending nodes behind the tail in no order, their keys strictly between
- * the head's and the tail's. A null qexp reference is the zero
- * expression. */
+/* An expression: the sorted run from head to tail, then pending nodes
+ * behind the tail in no order, their keys strictly between the head's
+ * and the tail's. The pending run is normalised when it reaches
+ * pendlimit nodes (the sorted run's length at the last normalisation;
+ * 255 at least). A null qexp reference is the zero expression. */
 struct qexp {
     qterm *head, *tail;
     int32_t refcnt;
     int32_t npending;
-    int32_t handed; /* terms handed to a solver module by getterms */
+    int32_t handed;    /* terms handed to a solver module by getterms */
+    int32_t pendlimit; /* a hint: 0 or below 255 means 255 */
 };
 
 /* Term nodes and headers share one cell size. */

@@ -134,6 +134,7 @@ int q_assign_q(TRNMcontext *ctx, void *lc)
     a->tail = b->tail;
     a->npending = b->npending;
     a->handed = b->handed;
+    a->pendlimit = b->pendlimit;
     b->head = b->tail = nullptr;
     b->npending = 0;
     qexp_release(ctx, qctx(lc), b);

@@ -2,8 +2,9 @@
  * The term store of quadratic expressions: cells from a per-model pool
  * (blocks of 50, recycled through a free list), terms added in constant
  * time (at either end of the sorted run, into its first or last node, or
- * into the pending run of at most 255 nodes), batch normalisation of the
- * pending run with one sort and one forward walk, merging that splices
+ * into the pending run), batch normalisation of the pending run with one
+ * merge sort and one forward walk, the pending run allowed to grow as
+ * long as the sorted run so that building costs O(n log n), merging that splices
  * whole runs when key ranges do not overlap, the copy rule, collection of
  * the terms for a solver or the export, and the value at a solution.
  */
@@ -118,6 +119,7 @@ void qexp_clear(TRNMcontext *ctx, vlquad_ctx *qc, qexp *e)
     e->head = e->tail = nullptr;
     e->npending = 0;
     e->handed = 0;
+    e->pendlimit = 0;
 }
 
 void qexp_release(TRNMcontext *ctx, vlquad_ctx *qc, qexp *e)
@@ -131,6 +133,17 @@ void qexp_release(TRNMcontext *ctx, vlquad_ctx *qc, qexp *e)
 }
 
 /* ---- Adding and normalising -------------------------------------------------------- */
+
+/* Pending runs are merged by size: the pending run may grow to the size
+ * the sorted run had at the last normalisation (at least 255 nodes), so
+ * that every normalisation costs one sort of the pending nodes and one
+ * walk of a sorted run no longer than them: building n terms in any
+ * order costs O(n log n), and the pending nodes never outnumber the
+ * distinct keys by more than 255. */
+static int pending_limit(const qexp *e)
+{
+    return e->pendlimit > VLQUAD_MAXPENDING ? e->pendlimit : VLQUAD_MAXPENDING;
+}
 
 int qexp_addterm(TRNMcontext *ctx, vlquad_ctx *qc, qexp *e, double coef, void *x, void *y)
 {
@@ -170,7 +183,7 @@ int qexp_addterm(TRNMcontext *ctx, vlquad_ctx *qc, qexp *e, double coef, void *x
         e->head = n;
         return 0;
     }
-    if (e->npending >= VLQUAD_MAXPENDING && qexp_normalise(ctx, qc, e) != 0)
+    if (e->npending >= pending_limit(e) && qexp_normalise(ctx, qc, e) != 0)
         return -1;
     qterm *n = node_new(ctx, qc, coef, x, y);
     if (!n)
@@ -181,22 +194,73 @@ int qexp_addterm(TRNMcontext *ctx, vlquad_ctx *qc, qexp *e, double coef, void *x
     return 0;
 }
 
-/* Inserts the pending node p into the sorted run from *from on (whose key
- * is below p's); *from becomes the node that holds p's key. */
-static void insert_sorted(TRNMcontext *ctx, vlquad_ctx *qc, qterm **from, qterm *p)
+/* Two key-ordered lists into one; on equal keys a's nodes come first. */
+static qterm *merge_lists(qterm *a, qterm *b)
 {
-    qterm *at = *from;
-    while (at->next && nodecmp(at->next, p) <= 0)
-        at = at->next;
-    if (nodecmp(at, p) == 0) {
-        at->coef += p->coef;
-        node_free(ctx, qc, p);
-    } else {
-        p->next = at->next;
-        at->next = p;
-        at = p;
+    qterm first;
+    qterm *last = &first;
+    while (a && b) {
+        if (nodecmp(b, a) < 0) {
+            last->next = b;
+            b = b->next;
+        } else {
+            last->next = a;
+            a = a->next;
+        }
+        last = last->next;
     }
-    *from = at;
+    last->next = a ? a : b;
+    return first.next;
+}
+
+/* A stable bottom-up merge sort of a list by key, without allocation:
+ * bin k holds a sorted list of 2^k nodes, all earlier than the nodes of
+ * the lower bins. */
+static qterm *sort_list(qterm *list)
+{
+    qterm *bins[32] = {};
+    while (list) {
+        qterm *n = list;
+        list = list->next;
+        n->next = nullptr;
+        int k = 0;
+        for (; k < 31 && bins[k]; k++) {
+            n = merge_lists(bins[k], n);
+            bins[k] = nullptr;
+        }
+        bins[k] = bins[k] ? merge_lists(bins[k], n) : n;
+    }
+    qterm *sorted = nullptr;
+    for (int k = 0; k < 32; k++)
+        if (bins[k])
+            sorted = sorted ? merge_lists(bins[k], sorted) : bins[k];
+    return sorted;
+}
+
+/* Sums each run of equal keys of a sorted list into its last node and
+ * drops the sums that are zero. */
+static qterm *combine_equal(TRNMcontext *ctx, vlquad_ctx *qc, qterm *list)
+{
+    qterm first;
+    qterm *last = &first;
+    while (list) {
+        qterm *p = list;
+        list = list->next;
+        while (list && nodecmp(list, p) == 0) {
+            list->coef += p->coef;
+            node_free(ctx, qc, p);
+            p = list;
+            list = list->next;
+        }
+        if (p->coef == 0) {
+            node_free(ctx, qc, p);
+            continue;
+        }
+        last->next = p;
+        last = p;
+    }
+    last->next = nullptr;
+    return first.next;
 }
 
 int qexp_normalise(TRNMcontext *ctx, vlquad_ctx *qc, qexp *e)
@@ -205,36 +269,32 @@ int qexp_normalise(TRNMcontext *ctx, vlquad_ctx *qc, qexp *e)
         return 0;
     qterm *pend = e->tail->next;
     e->tail->next = nullptr;
-    qterm *batch[VLQUAD_MAXPENDING];
-    int n = 0;
-    for (qterm *p = pend; p && n < VLQUAD_MAXPENDING; p = p->next)
-        batch[n++] = p;
     e->npending = 0;
-    if (n == 1) {
-        qterm *from = e->head;
-        batch[0]->next = nullptr;
-        insert_sorted(ctx, qc, &from, batch[0]);
-        return 0;
-    }
-    std::stable_sort(batch, batch + n, [](const qterm *a, const qterm *b) {
-        return nodecmp(a, b) < 0;
-    });
-    qterm *from = e->head;
-    for (int i = 0; i < n; i++) {
-        qterm *p = batch[i];
-        /* a run of equal keys goes into its last node */
-        while (i + 1 < n && nodecmp(batch[i + 1], p) == 0) {
-            batch[i + 1]->coef += p->coef;
-            node_free(ctx, qc, p);
-            p = batch[++i];
+    pend = combine_equal(ctx, qc, sort_list(pend));
+    /* one walk of the sorted run: the pending keys lie strictly between
+     * the head's and the tail's, so head and tail stay */
+    int32_t count = 1;
+    qterm *at = e->head;
+    while (pend) {
+        while (at->next && nodecmp(at->next, pend) <= 0) {
+            at = at->next;
+            count++;
         }
-        p->next = nullptr;
-        if (p->coef == 0) {
+        qterm *p = pend;
+        pend = pend->next;
+        if (nodecmp(at, p) == 0) {
+            at->coef += p->coef;
             node_free(ctx, qc, p);
-            continue;
+        } else {
+            p->next = at->next;
+            at->next = p;
+            at = p;
+            count++;
         }
-        insert_sorted(ctx, qc, &from, p);
     }
+    for (; at->next; at = at->next)
+        count++;
+    e->pendlimit = count;
     return 0;
 }
 
@@ -261,7 +321,7 @@ static int join_pending(TRNMcontext *ctx, vlquad_ctx *qc, qexp *dst, qterm *p, i
 {
     if (!p)
         return 0;
-    if (dst->npending + n >= VLQUAD_MAXPENDING && qexp_normalise(ctx, qc, dst) != 0)
+    if (dst->npending + n >= pending_limit(dst) && qexp_normalise(ctx, qc, dst) != 0)
         return -1;
     qterm *own = dst->tail->next;
     if (own)
@@ -269,6 +329,27 @@ static int join_pending(TRNMcontext *ctx, vlquad_ctx *qc, qexp *dst, qterm *p, i
     dst->tail->next = p;
     dst->npending += n;
     return 0;
+}
+
+/* Whether a holds more nodes (sorted and pending) than b; the walk stops
+ * at the end of the shorter chain. */
+static bool longer(const qexp *a, const qexp *b)
+{
+    const qterm *x = a->head, *y = b->head;
+    while (x && y) {
+        x = x->next;
+        y = y->next;
+    }
+    return x != nullptr;
+}
+
+/* Exchanges the terms of two expressions (their headers stay). */
+static void swap_terms(qexp *a, qexp *b)
+{
+    std::swap(a->head, b->head);
+    std::swap(a->tail, b->tail);
+    std::swap(a->npending, b->npending);
+    std::swap(a->pendlimit, b->pendlimit);
 }
 
 int qexp_merge(TRNMcontext *ctx, vlquad_ctx *qc, qexp *dst, qexp *src)
@@ -280,6 +361,7 @@ int qexp_merge(TRNMcontext *ctx, vlquad_ctx *qc, qexp *dst, qexp *src)
         dst->tail = src->tail;
         dst->npending = src->npending;
         dst->handed = src->handed;
+        dst->pendlimit = src->pendlimit;
         src->head = src->tail = nullptr;
         src->npending = 0;
         return 0;
@@ -301,8 +383,13 @@ int qexp_merge(TRNMcontext *ctx, vlquad_ctx *qc, qexp *dst, qexp *src)
         src->npending = 0;
         return join_pending(ctx, qc, dst, sp, sn);
     }
-    /* overlapping ranges: the leading source nodes below dst's head move as
-     * one block in front of it; the others are added one by one */
+    /* overlapping ranges: the shorter expression's nodes go into the longer
+     * one (a sum does not depend on which header holds it), so that adding
+     * one term to a long sum costs one addition. The leading source nodes
+     * below dst's head move as one block in front of it; the others are
+     * added one by one. */
+    if (longer(src, dst))
+        swap_terms(dst, src);
     qterm *n = src->head;
     src->head = src->tail = nullptr;
     src->npending = 0;

@@ -182,6 +182,9 @@ typedef struct trnsprob {
     struct trns_mse_s *mse;
     struct trns_msp_s *msp;
     int32_t selsol;
+    /* vlnl's evaluation structure this problem is loaded from, or null
+     * (vltrns_nl.cpp) */
+    void *nlbinding;
 } trnsprob;
 
 /* A basis table: entry words (object reference | status), sorted. */
@@ -323,8 +326,21 @@ void vltrns_colorder(TRNMcontext *ctx, const vlmatrixdesc *d, int mode, int32_t 
 int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *rec);
 int vltrns_optimise_kind(TRNMcontext *ctx, void *libctx, int flags, int kind, void *obj);
 
+/* ---- Loading through the nonlinear module vlnl (vltrns_nl.cpp) ------------------- */
+int vltrns_nlattached(TRNMcontext *ctx);
+/* 0, -1 after a message, or the positive status of the matrix generation. */
+int vltrns_loadnlprob(TRNMcontext *ctx, trnsprob *rec, int reload, int kind, void *obj,
+                      void **extra);
+int vltrns_fmin_n(TRNMcontext *ctx, void *lc);
+int vltrns_fmax_n(TRNMcontext *ctx, void *lc);
+int vltrns_fmin_in(TRNMcontext *ctx, void *lc);
+int vltrns_fmax_in(TRNMcontext *ctx, void *lc);
+
 /* ---- Quadratic objectives of vlquad (vltrns_quad.cpp) --------------------------- */
-int vltrns_quadloadmat(TRNMcontext *ctx, trnsprob *rec, void *obj);
+/* Loads the problem with the quadratic objective obj; the variables of
+ * the null-terminated list first (may be null) and the objective's become
+ * columns. The load operation's result (negative on failure). */
+int vltrns_quadloadmat(TRNMcontext *ctx, trnsprob *rec, void *obj, void **first);
 int vltrns_quadactive(void);
 int vltrns_quadloadfull(TRNMcontext *ctx, trnsprob *rec, vlmatrixdesc *d, const char *name,
                         const int32_t *starts, const int32_t *lens);

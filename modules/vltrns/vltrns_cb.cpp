@@ -319,9 +319,8 @@ typedef struct cbrow {
 #define H(f) ((void *)(f))
 static const cbrow cbtab[VLTRNS_NBCB] = {
     {"LPLOG", 0, nullptr, 4, add_lplog, remove_lplog, H(h_lplog), H(h_logpoll)},
-    {"CUTLOG", 0, nullptr, 4, add_cutlog, remove_cutlog, H(h_cutlog), H(h_logpoll)},
-    {"GLOBALLOG", 0, nullptr, 4, add_globallog, remove_globallog, H(h_globallog),
-     H(h_logpoll)},
+    {"CUTLOG", 0, nullptr, 4, add_cutlog, remove_cutlog, H(h_cutlog), nullptr},
+    {"GLOBALLOG", 0, nullptr, 4, add_globallog, remove_globallog, H(h_globallog), nullptr},
     {"BARLOG", 0, nullptr, 4, add_barlog, remove_barlog, H(h_barlog), H(h_logpoll)},
     {"MIPTHREAD", 0, nullptr, 0, add_mipthread, remove_mipthread, H(h_mipthread),
      H(h_mipthread)},
@@ -346,8 +345,12 @@ static const cbrow cbtab[VLTRNS_NBCB] = {
 
 /* ---- Installing and removing ------------------------------------------------------------ */
 
+/* A MIP search polls the stop requests through the library's stop probe,
+ * not through unbound log callbacks, which would keep the search from the
+ * preprocessed problem. */
 void vltrns_addcallbacks(trnsprob *rec)
 {
+    TRNSsetstopprobe(rec->activeprob, h_logpoll, rec);
     for (int code = 0; code < VLTRNS_NBCB; code++) {
         const cbrow &r = cbtab[code];
         void *h = rec->cbfuncs[code] ? r.handler : r.unbound;
@@ -358,6 +361,7 @@ void vltrns_addcallbacks(trnsprob *rec)
 
 void vltrns_removecallbacks(trnsprob *rec)
 {
+    TRNSsetstopprobe(rec->activeprob, nullptr, nullptr);
     for (int code = 0; code < VLTRNS_NBCB; code++)
         if (rec->cbfuncs[code] || cbtab[code].unbound)
             cbtab[code].remove(rec->activeprob, rec);

@@ -161,8 +161,9 @@ static TRNMdsotyp types[] = {
      mpsol_compare},
 };
 
-/* The objectives of vlquad's type are taken by minimise and maximise. */
-static const char *type_imports[] = {"vlquad.qexp", nullptr};
+/* The objectives of vlquad's and vlnl's types are taken by minimise and
+ * maximise. */
+static const char *type_imports[] = {"vlquad.qexp", "vlnl.nlctr", nullptr};
 
 static TRNMdsoserv services[] = {
     {TRNM_SRV_PARAM, (void *)vltrns_findparam},

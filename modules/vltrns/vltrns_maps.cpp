@@ -10,6 +10,7 @@
  */
 #include <stdlib.h>
 
+#include "vlnl_srv.h"
 #include "vltrns.h"
 
 static int intattr(trnsprob *rec, int id)
@@ -22,8 +23,8 @@ static int intattr(trnsprob *rec, int id)
 
 int vltrns_rowoffset(const trnsprob *rec)
 {
-    (void)rec;
-    return 0;
+    /* a problem loaded through vlnl has vlnl's rows before the runtime's */
+    return rec && rec->nlbinding ? ((const vlnl_eval *)rec->nlbinding)->nmodrows : 0;
 }
 
 void vltrns_dropmaps(trnsprob *rec, int ranges_too)

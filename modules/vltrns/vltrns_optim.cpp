@@ -17,6 +17,7 @@
 
 /* Objective kinds. */
 #define OBJ_LINEAR 0
+#define OBJ_NL 4
 
 /* ---- Statuses --------------------------------------------------------------------------- */
 
@@ -333,9 +334,32 @@ int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *
 {
     trnsctx *tc = rec->owner;
     rec->solstatus = 0;
-    vltrns_mx->setsolverbinding(ctx, &vltrns_ops, rec);
+    /* with vlnl the problem goes through its structure (bound to the
+     * runtime by vlnl); a problem still bound so is released by the next
+     * matrix load, never rebound by hand */
+    int nl = (kind == OBJ_LINEAR || kind == OBJ_NL) && vltrns_nlattached(ctx);
+    if (!nl && !rec->nlbinding)
+        vltrns_mx->setsolverbinding(ctx, &vltrns_ops, rec);
     int loadrc;
-    if (kind == OBJ_LINEAR) {
+    if (nl) {
+        int reload = kind == OBJ_LINEAR ? need_reload(ctx, rec, obj) : 0;
+        TRNMmpvar *extra = nullptr;
+        int owned = 0;
+        int pf = vltrns_ni->vlgetprobflags(ctx);
+        if ((rec->logctrs && (reload || (pf & 0x30))) || rec->logctrs_changed) {
+            reload = 1;
+            if (vltrns_postlogctrs(ctx, tc, rec, &extra, &owned) != 0)
+                return 1;
+        }
+        loadrc = vltrns_loadnlprob(ctx, rec, reload, kind, obj, (void **)extra);
+        if (rec->nindrows > 0)
+            vltrns_hidelogrows(ctx, rec);
+        if (owned)
+            free(extra);
+    } else if (kind == OBJ_NL) {
+        vltrns_error(ctx, "TRNS: Internal error.\n");
+        return 1;
+    } else if (kind == OBJ_LINEAR) {
         int reload = need_reload(ctx, rec, obj);
         TRNMmpvar *extra = nullptr;
         int owned = 0;
@@ -356,7 +380,7 @@ int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *
         vltrns_error(ctx, "TRNS: Logical constraints cannot be combined with a quadratic objective.\n");
         return 1;
     } else {
-        loadrc = vltrns_quadloadmat(ctx, rec, obj); /* a qexp */
+        loadrc = vltrns_quadloadmat(ctx, rec, obj, nullptr); /* a qexp */
     }
     if (loadrc < 0)
         return 1;
@@ -543,6 +567,50 @@ static int fload_cEv(TRNMcontext *ctx, void *lc)
     return load(ctx, lc, 0, obj, set);
 }
 
+/* loadprob with a quadratic objective: the matrix is always made anew
+ * (the objective is not the runtime's), with the set's variables and then
+ * the objective's among the columns. */
+static int loadq(TRNMcontext *ctx, void *libctx, void *obj, TRNMset set)
+{
+    trnsprob *rec = record_of(ctx, libctx);
+    if (refuse_running(ctx, rec))
+        return TRNM_RT_ERROR;
+    if (rec->logctrs) {
+        vltrns_error(ctx, "TRNS: Logical constraints cannot be combined with a quadratic objective.\n");
+        vltrns_error(ctx, "TRNS: Error when loading the problem.\n");
+        return TRNM_RT_ERROR;
+    }
+    void **cols;
+    if (column_list(ctx, set, &cols))
+        return TRNM_RT_ERROR;
+    rec->threads = 1;
+    int rc = vltrns_quadloadmat(ctx, rec, obj, cols);
+    rec->threads = 0;
+    free(cols);
+    if (rc < 0) {
+        vltrns_error(ctx, "TRNS: Error when loading the problem.\n");
+        return TRNM_RT_ERROR;
+    }
+    if (rc > 0) {
+        report_badvar(ctx, rec);
+        vltrns_mx->setprobstat(ctx, rc, 0);
+    }
+    return TRNM_RT_OK;
+}
+
+static int fload_q(TRNMcontext *ctx, void *lc)
+{
+    void *obj = TRNM_POP_REF(ctx);
+    return loadq(ctx, lc, obj, nullptr);
+}
+
+static int fload_qEv(TRNMcontext *ctx, void *lc)
+{
+    void *obj = TRNM_POP_REF(ctx);
+    TRNMset set = TRNM_POP_REF(ctx);
+    return loadq(ctx, lc, obj, set);
+}
+
 static int funloadprob(TRNMcontext *ctx, void *lc)
 {
     trnsprob *rec = record_of(ctx, lc);
@@ -645,6 +713,8 @@ TRNMdsofct vltrns_fcts[] = {
     {"minimize", 1136, TRNM_TYP_NOT, 1, "|qexp|", vltrns_fmin_q},
     {"maximise", 1137, TRNM_TYP_NOT, 1, "|qexp|", vltrns_fmax_q},
     {"maximize", 1137, TRNM_TYP_NOT, 1, "|qexp|", vltrns_fmax_q},
+    {"loadprob", 1138, TRNM_TYP_NOT, 1, "|qexp|", fload_q},
+    {"loadprob", 1139, TRNM_TYP_NOT, 2, "|qexp|Ev", fload_qEv},
     {"writedirs", 1140, TRNM_TYP_NOT, 1, "s", vltrns_writedirs},
     {"readdirs", 1141, TRNM_TYP_NOT, 1, "s", vltrns_readdirs},
     {"savestate", 1142, TRNM_TYP_NOT, 1, "s", vltrns_savestate},
@@ -770,6 +840,14 @@ TRNMdsofct vltrns_fcts[] = {
     {"getright", 1704, TRNM_TYP_EXTN, 1, "logctr:|logctr|", vltrns_lc_getright},
     {"trns_addctr", 1710, TRNM_TYP_NOT, 1, "c", vltrns_lc_addctr},
     {"trns_addindic", 1711, TRNM_TYP_NOT, 3, "ivc", vltrns_lc_addindic},
+    {"minimise", 1720, TRNM_TYP_NOT, 2, "i|nlctr|", vltrns_fmin_in},
+    {"minimize", 1720, TRNM_TYP_NOT, 2, "i|nlctr|", vltrns_fmin_in},
+    {"maximise", 1721, TRNM_TYP_NOT, 2, "i|nlctr|", vltrns_fmax_in},
+    {"maximize", 1721, TRNM_TYP_NOT, 2, "i|nlctr|", vltrns_fmax_in},
+    {"minimise", 1722, TRNM_TYP_NOT, 1, "|nlctr|", vltrns_fmin_n},
+    {"minimize", 1722, TRNM_TYP_NOT, 1, "|nlctr|", vltrns_fmin_n},
+    {"maximise", 1723, TRNM_TYP_NOT, 1, "|nlctr|", vltrns_fmax_n},
+    {"maximize", 1723, TRNM_TYP_NOT, 1, "|nlctr|", vltrns_fmax_n},
 };
 
 const int vltrns_nbfcts = (int)(sizeof vltrns_fcts / sizeof vltrns_fcts[0]);

@@ -94,23 +94,55 @@ int vltrns_quadloadfull(TRNMcontext *ctx, trnsprob *rec, vlmatrixdesc *d, const 
                       c2.data(), qv.data());
 }
 
-int vltrns_quadloadmat(TRNMcontext *ctx, trnsprob *rec, void *obj)
+/* The variables of first followed by those of vars, null-terminated;
+ * null when out of memory. */
+static void **merged_list(void **first, void **vars)
+{
+    size_t n1 = 0, n2 = 0;
+    while (first[n1])
+        n1++;
+    while (vars && vars[n2])
+        n2++;
+    void **l = (void **)calloc(n1 + n2 + 1, sizeof(void *));
+    if (!l)
+        return nullptr;
+    for (size_t k = 0; k < n1; k++)
+        l[k] = first[k];
+    for (size_t k = 0; k < n2; k++)
+        l[n1 + k] = vars[k];
+    return l;
+}
+
+int vltrns_quadloadmat(TRNMcontext *ctx, trnsprob *rec, void *obj, void **first)
 {
     quadload q = {};
     if (!attach(ctx, &q.qctx, &q.tab))
         return -1;
-    int first = 0;
+    int fresh = 0;
     void **vars = nullptr;
-    int n = ((getterms_fn)q.tab[0])(ctx, q.qctx, obj, &q.nlin, &q.nprod, &first, &vars);
+    int n = ((getterms_fn)q.tab[0])(ctx, q.qctx, obj, &q.nlin, &q.nprod, &fresh, &vars);
     if (n < 0)
         return -1;
+    void **cols = vars, **merged = nullptr;
+    if (first && first[0]) {
+        merged = merged_list(first, vars);
+        ((free_fn)q.tab[1])(ctx, q.qctx);
+        if (!merged) {
+            vltrns_error(ctx, "TRNS: Out of memory error.\n");
+            return -1;
+        }
+        cols = merged;
+    }
     q.obj = obj;
     active = &q;
     /* the objective's variables become columns; the matrix is made anew
      * since the objective is not the runtime's */
-    int rc = vltrns_mx->loadmat(ctx, nullptr, vars, 1, &vltrns_ops, rec);
+    int rc = vltrns_mx->loadmat(ctx, nullptr, cols, 1, &vltrns_ops, rec);
     active = nullptr;
-    ((free_fn)q.tab[1])(ctx, q.qctx);
+    if (merged)
+        free(merged);
+    else
+        ((free_fn)q.tab[1])(ctx, q.qctx);
     return rc;
 }
 

@@ -76,6 +76,7 @@ extern const TRNMnitable *vlxml_ni;
 
 /* ---- Messages (vlxml_frame.cpp) ---- */
 void xml_msg(TRNMcontext *ctx, const char *fmt, ...);
+const char *xml_translate(const char *msg); /* through the module's message domain */
 int xml_nodoc(TRNMcontext *ctx);    /* "xmldoc not initialised", RC_ERR */
 int xml_badnode(TRNMcontext *ctx);  /* "invalid node number", RC_ERR */
 int xml_nomem(TRNMcontext *ctx);    /* "Out of memory error", RC_ERR */
@@ -132,6 +133,13 @@ double vlxml_texttoreal_short(const char *s);
 /* Text gathering: appends to a growing buffer (capacity rounded up to
  * 4096); 0 ok, 1 out of memory (vlxml_build.cpp). */
 int xml_append(char **buf, int *cap, int *len, const char *s, int n);
+/* Event functions of the model, shared by xmlparse and jsonparse
+ * (vlxml_parse.cpp): the signature code of the extra value's type (1 when
+ * it cannot be passed), and the overload of a function with the expected
+ * parameters and an integer result (1 after the message). */
+int xml_extra_sig(TRNMcontext *ctx, int type, char *out, int size);
+int xml_find_callback(TRNMcontext *ctx, const char *name, const char *want, int npar,
+                      TRNMproc *out);
 /* Shared by loading and event parsing (vlxml_load.cpp). */
 int xml_has_enc_prefix(const char *name);
 
@@ -163,5 +171,12 @@ XFN(fx_load);
 XFN(fx_save); XFN(fx_save_node); XFN(fx_xmlencode); XFN(fx_xmldecode);
 /* vlxml_parse.cpp */
 XFN(fx_xmlparse); XFN(fx_xmlattr_i); XFN(fx_xmlattr_s);
+/* vlxml_qeval.cpp */
+XFN(fx_getnodes_nsl); XFN(fx_getnodes_sl); XFN(fx_getnodes_nl); XFN(fx_getnodes_ntl);
+XFN(fx_getnode_ns); XFN(fx_getnode_s); XFN(fx_getnode_nt);
+/* vlxml_json.cpp */
+XFN(fx_jsonload_opt); XFN(fx_jsonload); XFN(fx_jsonsave); XFN(fx_jsonsave_node);
+/* vlxml_jsonparse.cpp */
+XFN(fx_jsonparse);
 
 #endif

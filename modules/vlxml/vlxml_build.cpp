@@ -142,14 +142,14 @@ static int push(xmlbuilder *b, int n)
     return 0;
 }
 
-static int add_attr(xmlbuilder *b, int e, const char *name, const char *value)
+static int add_attr(xmlbuilder *b, int e, const char *name, const char *value, int len)
 {
     xmldoc *d = b->doc;
     int a = slot_alloc(d, XML_ATTR);
     if (a < 0)
         return 1;
     int nv = slot_alloc(d, KIND_NAMEVAL);
-    void *t = nv >= 0 ? txt_newfrom(b->ctx, b->xc, value, (int)strlen(value)) : nullptr;
+    void *t = nv >= 0 ? txt_newfrom(b->ctx, b->xc, value, len) : nullptr;
     if (!t) {
         d->nodes[a].kind = XML_TXT;
         node_delete(b->ctx, b->xc, d, a);
@@ -170,7 +170,10 @@ static int add_attr(xmlbuilder *b, int e, const char *name, const char *value)
     return 0;
 }
 
-int xb_open(xmlbuilder *b, const char *name, const char **atts)
+/* Opens an element with natts attributes (names, values and their
+ * lengths, kept in the order given); 0 ok. */
+int xb_open_attrs(xmlbuilder *b, const char *name, int natts, const char *const *names,
+                  const char *const *values, const int *lens)
 {
     int n = pair_alloc(b->doc);
     if (n < 0) {
@@ -184,21 +187,50 @@ int xb_open(xmlbuilder *b, const char *name, const char **atts)
     if (b->top == 0 && b->check)
         b->check->in_root = 1;
     link_top(b, n);
-    if (atts) {
-        int k = 0;
-        while (atts[k])
-            k += 2;
-        for (k -= 2; k >= 0; k -= 2)
-            if (add_attr(b, n, atts[k], atts[k + 1])) {
-                nomem_stop(b);
-                return 1;
-            }
-    }
+    for (int k = natts - 1; k >= 0; k--) /* each is put in front of the list */
+        if (add_attr(b, n, names[k], values[k], lens[k])) {
+            nomem_stop(b);
+            return 1;
+        }
     if (push(b, n)) {
         nomem_stop(b);
         return 1;
     }
     return 0;
+}
+
+int xb_open(xmlbuilder *b, const char *name, const char **atts)
+{
+    enum { FEW = 16 };
+    const char *names[FEW], *values[FEW];
+    int lens[FEW];
+    int natts = 0;
+    while (atts && atts[2 * natts])
+        natts++;
+    const char **nm = names, **vl = values;
+    int *ln = lens;
+    if (natts > FEW) {
+        nm = (const char **)malloc(sizeof(char *) * (size_t)natts);
+        vl = (const char **)malloc(sizeof(char *) * (size_t)natts);
+        ln = (int *)malloc(sizeof(int) * (size_t)natts);
+    }
+    int rc = 1;
+    if (nm && vl && ln) {
+        for (int k = 0; k < natts; k++) {
+            nm[k] = atts[2 * k];
+            vl[k] = atts[2 * k + 1];
+            ln[k] = (int)strlen(vl[k]);
+        }
+        rc = xb_open_attrs(b, name, natts, nm, vl, ln);
+    } else {
+        nomem_stop(b);
+    }
+    if (nm != names) {
+        free(nm);
+        free(vl);
+        free(ln);
+    }
+    return rc;
 }
 
 void xb_close(xmlbuilder *b)

@@ -2,7 +2,8 @@
  * The document builder: turns parser events into nodes of a document,
  * gathering and merging character data, recording the white space before
  * each node in its vspace and hspace, and stopping the parse when an
- * operation fails. Shared by loading (and later the JSON loader).
+ * operation fails. Shared by XML loading and JSON loading (which works
+ * without a parser).
  */
 #ifndef VORLA_VLXML_BUILD_H
 #define VORLA_VLXML_BUILD_H
@@ -47,6 +48,8 @@ void xb_init(xmlbuilder *b, TRNMcontext *ctx, xmlctx *xc, xmldoc *d, XML_Parser 
 void xb_done(xmlbuilder *b);
 void xb_stop(xmlbuilder *b);
 int xb_open(xmlbuilder *b, const char *name, const char **atts); /* 0 ok */
+int xb_open_attrs(xmlbuilder *b, const char *name, int natts, const char *const *names,
+                  const char *const *values, const int *lens);
 void xb_close(xmlbuilder *b);
 void xb_chars(xmlbuilder *b, int kind, const char *s, int len);
 void xb_comment(xmlbuilder *b, const char *s);

@@ -19,9 +19,14 @@ static msgdom *vlxml_dom;
 
 /* ---- Messages --------------------------------------------------------------------- */
 
+const char *xml_translate(const char *msg)
+{
+    return vlxml_dom ? TNLSgettext(vlxml_dom, msg) : msg;
+}
+
 void xml_msg(TRNMcontext *ctx, const char *fmt, ...)
 {
-    const char *f = vlxml_dom ? TNLSgettext(vlxml_dom, fmt) : fmt;
+    const char *f = xml_translate(fmt);
     char buf[1024];
     va_list ap;
     va_start(ap, fmt);
@@ -126,8 +131,6 @@ static TRNMdsoconst consts[] = {
 #define B TRNM_TYP_BOOL
 #define X TRNM_TYP_EXTN
 #define N TRNM_TYP_NOT
-/* Entries whose implementation belongs to parts not built yet (path
- * queries, JSON) have no function: the compiler refuses them. */
 static TRNMdsofct fcts[] = {
     {"", 0, N, 1, "i", fx_getpar},
     {"", 1, N, 2, "i*", fx_setpar},
@@ -154,14 +157,14 @@ static TRNMdsofct fcts[] = {
     {"getfirstattr", 1022, I, 2, "|xmldoc|i", fx_getfirstattr},
     {"getparent", 1023, I, 2, "|xmldoc|i", fx_getparent},
     {"getnext", 1024, I, 2, "|xmldoc|i", fx_getnext},
-    {"getnodes", 1025, N, 4, "|xmldoc|isLi", nullptr},
-    {"getnodes", 1026, N, 3, "|xmldoc|sLi", nullptr},
-    {"getnodes", 1027, N, 3, "|xmldoc|iLi", nullptr},
-    {"getnode", 1028, I, 3, "|xmldoc|is", nullptr},
-    {"getnode", 1029, I, 2, "|xmldoc|s", nullptr},
+    {"getnodes", 1025, N, 4, "|xmldoc|isLi", fx_getnodes_nsl},
+    {"getnodes", 1026, N, 3, "|xmldoc|sLi", fx_getnodes_sl},
+    {"getnodes", 1027, N, 3, "|xmldoc|iLi", fx_getnodes_nl},
+    {"getnode", 1028, I, 3, "|xmldoc|is", fx_getnode_ns},
+    {"getnode", 1029, I, 2, "|xmldoc|s", fx_getnode_s},
     {"getnode", 1030, I, 2, "|xmldoc|i", fx_getfirstchild},
-    {"getnodes", 1031, N, 4, "|xmldoc|i|text|Li", nullptr},
-    {"getnode", 1032, I, 3, "|xmldoc|i|text|", nullptr},
+    {"getnodes", 1031, N, 4, "|xmldoc|i|text|Li", fx_getnodes_ntl},
+    {"getnode", 1032, I, 3, "|xmldoc|i|text|", fx_getnode_nt},
     {"gettype", 1050, I, 2, "|xmldoc|i", fx_gettype},
     {"getname", 1051, S, 2, "|xmldoc|i", fx_getname},
     {"getvalue", 1052, X, 2, "text:|xmldoc|i", fx_getvalue},
@@ -206,14 +209,14 @@ static TRNMdsofct fcts[] = {
     {"save", 1502, N, 3, "|xmldoc|i|text|", fx_save_node},
     {"getmaxnodes", 1503, I, 1, "|xmldoc|", fx_getmaxnodes},
     {"setmaxnodes", 1504, N, 2, "|xmldoc|i", fx_setmaxnodes},
-    {"jsonload", 1505, N, 3, "|xmldoc||text|i", nullptr},
-    {"jsonload", 1506, N, 2, "|xmldoc||text|", nullptr},
-    {"jsonsave", 1507, N, 2, "|xmldoc||text|", nullptr},
-    {"jsonsave", 1508, N, 3, "|xmldoc|i|text|", nullptr},
+    {"jsonload", 1505, N, 3, "|xmldoc||text|i", fx_jsonload_opt},
+    {"jsonload", 1506, N, 2, "|xmldoc||text|", fx_jsonload},
+    {"jsonsave", 1507, N, 2, "|xmldoc||text|", fx_jsonsave},
+    {"jsonsave", 1508, N, 3, "|xmldoc|i|text|", fx_jsonsave_node},
     {"xmlparse", 1509, I, 3, "AI.si*", fx_xmlparse},
     {"xmlattr", 1510, N, 3, "i|text||text|", fx_xmlattr_i},
     {"xmlattr", 1511, N, 2, "s|text|", fx_xmlattr_s},
-    {"jsonparse", 1512, I, 2, "AI.s*", nullptr},
+    {"jsonparse", 1512, I, 2, "AI.s*", fx_jsonparse},
     {"getsize", 1513, I, 1, "|xmldoc|", fx_getsize},
 };
 #undef I

@@ -34,8 +34,9 @@ static const char *const event_sig[EV_COUNT] = {
 };
 static const int event_npar[EV_COUNT] = {4, 3, 3, 3, 3, 3, 3, 1};
 
-/* The signature letters of the extra value's type, or "" when it has none. */
-static int extra_sig(TRNMcontext *ctx, int type, char *out, int size)
+/* The signature letters of the extra value's type; 1 when the type cannot
+ * be handed to event functions. */
+int xml_extra_sig(TRNMcontext *ctx, int type, char *out, int size)
 {
     static const char letters[] = " irsbvc";
     int code = type & 0xFFF;
@@ -54,8 +55,8 @@ static int extra_sig(TRNMcontext *ctx, int type, char *out, int size)
     return code < 1 ? 1 : 0;
 }
 
-static int find_function(TRNMcontext *ctx, const char *name, int ev, const char *x,
-                         TRNMproc *out)
+int xml_find_callback(TRNMcontext *ctx, const char *name, const char *want, int npar,
+                      TRNMproc *out)
 {
     TRNMproc proc = nullptr;
     int kind = vlxml_ni->vlfindident(ctx, name, &proc);
@@ -63,14 +64,12 @@ static int find_function(TRNMcontext *ctx, const char *name, int ev, const char 
         xml_msg(ctx, "XML: Function `%s' not found.\n", name);
         return 1;
     }
-    char want[128];
-    snprintf(want, sizeof want, "%s%s", x, event_sig[ev]);
     for (TRNMproc p = proc; p; p = vlxml_ni->TRNMgetnextproc(p)) {
         const char *sig = nullptr;
         int nbpar = 0, type = 0;
         if (vlxml_ni->TRNMgetprocinfo(p, &sig, &nbpar, &type) != 0)
             continue;
-        if ((type & 0xFFF) == TRNM_TYP_INT && nbpar == event_npar[ev] &&
+        if ((type & 0xFFF) == TRNM_TYP_INT && nbpar == npar &&
             strcmp(sig ? sig : "", want) == 0) {
             *out = p;
             return 0;
@@ -78,6 +77,14 @@ static int find_function(TRNMcontext *ctx, const char *name, int ev, const char 
     }
     xml_msg(ctx, "XML: Function `function %s(%s):integer' not found.\n", name, want);
     return 1;
+}
+
+static int find_function(TRNMcontext *ctx, const char *name, int ev, const char *x,
+                         TRNMproc *out)
+{
+    char want[128];
+    snprintf(want, sizeof want, "%s%s", x, event_sig[ev]);
+    return xml_find_callback(ctx, name, want, event_npar[ev], out);
 }
 
 /* ---- Calls ------------------------------------------------------------------------------ */
@@ -285,7 +292,7 @@ static int setup(xmlparsestate *s, TRNMarray fcts, TRNMlist extras)
     memset(&value, 0, sizeof value);
     vlxml_ni->TRNMgetnextlistelt(extras, nullptr, &type, &value);
     char x[96];
-    if (extra_sig(ctx, type, x, sizeof x) != 0)
+    if (xml_extra_sig(ctx, type, x, sizeof x) != 0)
         return invalid(ctx);
     s->extra = value;
     if (!fcts || vlxml_ni->TRNMgetarrsize(fcts) < 1)

@@ -1,5 +1,6 @@
 /* Log and message callbacks during solves, stopping by a callback's
- * answer, and TRNSinterrupt from another thread on a long MIP search. */
+ * answer, the stop probe, and TRNSinterrupt from another thread on a long
+ * MIP search. */
 #include "trns_test_util.h"
 
 #include <atomic>
@@ -137,6 +138,39 @@ TEST_F(TrnsTest, InterruptFromAnotherThreadStopsALongMip) {
   EXPECT_TRUE(st == TRNS_MIP_SOLUTION || st == TRNS_MIP_NO_SOL_FOUND) << st;
   EXPECT_EQ(intattr(TRNS_STOPSTATUS), TRNS_STOP_CTRLC);
   EXPECT_LT(secs, 10.0);
+}
+
+/* The stop probe is called during a MIP search without making it a watched
+ * one: the search runs as without any callback (same nodes, same optimum),
+ * and the probe's non-zero answer stops it as a log callback's does. */
+TEST_F(TrnsTest, StopProbeKeepsTheSearchAndCanStopIt) {
+  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "p0033.mps", ""), 0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  ASSERT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+  int nodes = intattr(TRNS_NODES);
+  double obj = 0;
+  TRNSgetdblattrib(p, TRNS_MIPOBJVAL, &obj);
+  LogCount probe;
+  ASSERT_EQ(TRNSsetstopprobe(p, count_log, &probe), 0);
+  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "p0033.mps", ""), 0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  EXPECT_GT(probe.calls, 0);
+  EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+  EXPECT_EQ(intattr(TRNS_NODES), nodes);
+  double again = 0;
+  TRNSgetdblattrib(p, TRNS_MIPOBJVAL, &again);
+  EXPECT_NEAR(again, obj, 1e-6);
+
+  load_market_split(p, 4, 30, 7);
+  LogCount stop;
+  stop.stopAt = 50;
+  ASSERT_EQ(TRNSsetstopprobe(p, count_log, &stop), 0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  EXPECT_EQ(stop.calls, 50);
+  int st = intattr(TRNS_MIPSTATUS);
+  EXPECT_TRUE(st == TRNS_MIP_SOLUTION || st == TRNS_MIP_NO_SOL_FOUND) << st;
+  EXPECT_EQ(intattr(TRNS_STOPSTATUS), TRNS_STOP_USER);
+  ASSERT_EQ(TRNSsetstopprobe(p, nullptr, nullptr), 0);
 }
 
 TEST_F(TrnsTest, CallbackRegistrationOrderAndRemoval) {

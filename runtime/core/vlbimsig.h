@@ -152,6 +152,14 @@ VL_API int vlrevcdblk(void *code, int size);
 VL_API int vlchkcdblk(TRNMcontext *ctx, const void *code, int size,
                       const char *fname, int format);
 
+/* ---- Signing and encrypting a written file (vlbimseal.cpp) ---------------------- */
+#define VLSEAL_SIGN 1
+#define VLSEAL_ENCRYPT 2
+/* Writes the plain compiled model src (format 6, unmasked, unsigned,
+ * unencrypted) to dst signed and/or encrypted by the signature module:
+ * 0, or 1 with the reason in *errtext. */
+VL_API int vlsealbim(const char *src, const char *dst, int how, const char **errtext);
+
 /* ---- Seam to the module manager (signature module) ---------------------------- */
 /* Slots of the signature module's table for other modules. */
 #define VLSSL_OPENSIG 10

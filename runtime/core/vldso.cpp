@@ -14,6 +14,7 @@
 #include <string.h>
 
 #include "plat_dl.h"
+#include "vlbimsig.h"
 #include "vlbind.h"
 #include "vldsopath.h"
 #include "vlinit.h"
@@ -661,4 +662,36 @@ static void install_seams(void)
 PLAT_ON_LOAD(dso_install_drvmodops)
 {
     vlsetdrvmodops(&drvmodops);
+}
+
+/* ---- The signature module's seam ------------------------------------------------- */
+
+/* What compiled-model files need of the module manager: the signature
+ * module opened by name with no version requirement, its table for other
+ * modules, and the end of that use. */
+static void *seam_open(TRNMcontext *ctx, const char *name)
+{
+    vl_dblock();
+    int required = 0;
+    vldso *r = vlopendso(ctx, name, &required);
+    vl_dbunlock();
+    return r;
+}
+
+static void **seam_table(TRNMcontext *, void *dso)
+{
+    return (void **)vlfindsvc((vldso *)dso, TRNM_SRV_MODTABLE);
+}
+
+static void seam_close(TRNMcontext *, void *dso)
+{
+    vl_dblock();
+    vlclosedso(((vldso *)dso)->name);
+    vl_dbunlock();
+}
+
+void vlinstallsslseam(void)
+{
+    static const vlsslseam seam = {seam_open, seam_table, seam_close};
+    vlsetsslseam(&seam);
 }

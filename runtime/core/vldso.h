@@ -65,6 +65,8 @@ VL_API TRNMdsointer *vlgetdsointer(vldso *dso, TRNMdsotyp **types);
 /* The value of a module's service (code 0: the cached parameter service),
  * or null when absent. */
 VL_API void *vlfindsvc(vldso *dso, int code);
+/* Lends the signature module's seam (vlbimsig.h) to compiled-model files. */
+void vlinstallsslseam(void);
 /* The module's type of that code, or null. */
 VL_API TRNMdsotyp *vlfindtype(vldso *dso, int code);
 /* The loaded module of that name, or null (no use counted). */

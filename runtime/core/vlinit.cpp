@@ -18,6 +18,7 @@
 #include "plat.h"
 #include "trnnls.h"
 #include "vldrivers.h"
+#include "vldso.h"
 #include "vldsopath.h"
 #include "vldyntext.h"
 #include "vlmem.h"
@@ -127,6 +128,7 @@ TRNM_API int TRNMinit(void)
     vlautounload = 1;
     vlunrestricted = (const void *)1;
     open_domains();
+    vlinstallsslseam();
     startcount = 1;
     vl_dbunlock();
     return 0;

@@ -26,6 +26,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vlarrfast.h"
 #include "vlmemstack.h"
 #include "vlmodel.h"
 #include "vlmsg.h"
@@ -815,7 +816,7 @@ execute(vlrun *R)
         /* 12-15 */ &&op_jmp, S, S, S,
         /* 16-19 */ &&op_jnz, S, S, S,
         /* 20-23 */ &&op_jz, S, S, S,
-        /* 24-31 */ S4, S4,
+        /* 24-31 */ &&op_builtin, S, S, S, S4,
         /* 32-35 */ &&op_inline, S, S, S,
         /* 36-43 */ S4, S4,
         /* 44-47 */ S, &&op_pushg4, &&op_pushg4, &&op_pushg8,
@@ -978,11 +979,48 @@ op_pushl:
     top++;
     NEXT();
 
-op_pushi:
+    /* A constant as the right operand of integer +, -, * or `mod' (inline
+     * 13): both at once when the operation would not take the general
+     * step; otherwise the constant is pushed and the operation runs as
+     * always. */
+op_pushi: {
     if (top >= limit)
         goto op_slow;
+    uint32_t next = ip[2];
+    int32_t c = (int32_t)ip[1], r;
+    if (top > ctx->base) {
+        switch (next & 0xFF) {
+        case VLOP_ADDI:
+            if (__builtin_add_overflow(top->i, c, &r))
+                break;
+            top->i = r;
+            ip += 2;
+            NEXT();
+        case VLOP_SUBI:
+            if (__builtin_sub_overflow(top->i, c, &r))
+                break;
+            top->i = r;
+            ip += 2;
+            NEXT();
+        case VLOP_MULI:
+            if (__builtin_mul_overflow(top->i, c, &r))
+                break;
+            top->i = r;
+            ip += 2;
+            NEXT();
+        case VLOP_INLINE:
+            if ((next >> 16) != 13 || c == 0 || c == -1)
+                break;
+            top->i %= c;
+            ip += 2;
+            NEXT();
+        default:
+            break;
+        }
+    }
     (++top)->u = *++ip;
     NEXT();
+}
 
 op_pushd:
     if (top >= limit)
@@ -1147,6 +1185,46 @@ op_cmpd:
     top--;
     NEXT();
 
+    /* Entries of dense arrays: the value (built-in 18), or the address
+     * (16), stored at once when a store of the element's size follows. The
+     * built-in itself runs for every other case, the refusals included. */
+op_builtin: {
+    int n = PARAM();
+    if (n != 18 && n != 16)
+        goto op_slow;
+    uint32_t code;
+    int ndim;
+    char *slot = (char *)arr_fastentry(ctx, top, &code, &ndim);
+    if (!slot || code < VLTY_INT || code > VLTY_BOOL)
+        goto op_slow;
+    top -= ndim;
+    if (n == 18) {
+        vlcell v;
+        v.r = 0;
+        if (code == VLTY_BOOL)
+            v.i = (int32_t)(signed char)*slot;
+        else
+            memcpy(&v, slot, code == VLTY_REAL ? 8 : 4);
+        copy_cell(top, &v);
+        NEXT();
+    }
+    int store = (int)(ip[1] & 0xFF);
+    static const uint8_t store_code[4] = {VLTY_BOOL, VLTY_INT, VLTY_STRING, VLTY_REAL};
+    if (store < VLOP_STOREB || store > VLOP_STORED || store_code[store - VLOP_STOREB] != code ||
+        top - ctx->base < 2) {
+        top->r = 0;
+        top->p = slot;
+        NEXT();
+    }
+    ip++;
+    if (code == VLTY_BOOL)
+        *slot = (char)top[-1].i;
+    else
+        memcpy(slot, top - 1, code == VLTY_REAL ? 8 : 4);
+    top -= 2;
+    NEXT();
+}
+
     /* The integer `mod' (inline function 13) with a divisor other than 0
      * and -1; every other inline function takes the general step. */
 op_inline:
@@ -1163,7 +1241,28 @@ op_not:
     NEXT();
 op_inc: INTOP(__builtin_add_overflow, top->i, 1, top->i, 0, 1);
 op_dec: INTOP(__builtin_sub_overflow, top->i, 1, top->i, 0, 1);
-op_incl: INTOP(__builtin_add_overflow, fp[PARAM()].i, 1, fp[PARAM()].i, 0, 0);
+    /* The closing of a range loop below a constant bound, INCL n; PUSHLI n;
+     * PUSHI c; LEI; JNZ top, is one step: the same increment (an overflow
+     * takes the general step), test, jump and stop poll, the jump being
+     * the instruction executed. */
+op_incl: {
+    int n = PARAM();
+    int32_t r;
+    if (__builtin_add_overflow(fp[n].i, 1, &r))
+        goto op_slow;
+    fp[n].i = r;
+    if ((ip[1] & 0xFF) != VLOP_PUSHLI || (int)(ip[1] >> 16) != n || (ip[2] & 0xFF) != VLOP_PUSHI ||
+        (ip[4] & 0xFF) != VLOP_LEI || (ip[5] & 0xFF) != VLOP_JNZ)
+        NEXT();
+    cur = ip + 5;
+    uint32_t target = ip[6];
+    ip += 6;
+    if (r <= (int32_t)ip[-3])
+        ip = (uint32_t *)word_addr(target);
+    if (stop_requested(m))
+        goto stop_at_jump;
+    NEXT();
+}
 op_decl: INTOP(__builtin_sub_overflow, fp[PARAM()].i, 1, fp[PARAM()].i, 0, 0);
 #undef INTOP
 

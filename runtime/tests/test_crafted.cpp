@@ -329,6 +329,20 @@ const Forged kForged[] = {
          bimw_opimm(w, VLOP_PUSHI, 0x100);
          bimw_op(w, VLOP_STOREI);
      }},
+    {"an integer as the array of an entry read", true,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 1);
+         bimw_opimm(w, VLOP_PUSHI, 0x1000);
+         builtin(w, 18);
+     }},
+    {"a text of the model as the array of an entry store", true,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 5);
+         bimw_opimm(w, VLOP_PUSHI, 1);
+         bimw_opref(w, VLOP_PUSHR, bimw_text(w, "no array here"));
+         builtin(w, 16);
+         bimw_op(w, VLOP_STOREI);
+     }},
     {"an integer as the format of a formatted print", false,
      [](bimwriter *w) {
          bimw_opimm(w, VLOP_PUSHI, 0x30);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bimwriter.h"
+#include "vlbimsig.h"
 #include "vldso.h"
 #include "vlextref.h"
 #include "vlinit.h"
@@ -802,6 +803,7 @@ TEST_F(Loader, SignatureBlockIsKeptAndCheckedOnRequest)
     check_sample(m, s);
     TRNMunloadmod(m);
     /* checking needs the signature module, which is not there */
+    vlsetsslseam(nullptr);
     CaptureStderr();
     m = TRNMloadmodsec(path.c_str(), nullptr, "c", nullptr, nullptr, nullptr);
     msgs = GetCapturedStderr();

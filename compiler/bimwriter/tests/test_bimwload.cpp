@@ -109,6 +109,7 @@ std::string write_with(bimwriter *w, uint32_t mask, std::vector<uint32_t> words,
 
 TEST_F(BimLoad, HeaderChecksRefuseBrokenFiles)
 {
+    vlsetsslseam(nullptr); /* the signature module is not there */
     bimwopts plain = {};
     br::File f;
     br::parse(sample::write(w, plain), f);

@@ -44,6 +44,11 @@ TEST_F(GenErrors, SemanticErrorsAtTheirLines)
         /* messages in source order although headers are read first */
         {"options noimplicit\nx := 1\nprocedure p(a: array(1..2) of list of integer)\nend-procedure\nprocedure p\nend-procedure\nprocedure p\nend-procedure",
          {200, 217, 214}, {3, 4, 8}},
+        /* reset takes one value of a module type that can be reset */
+        {"declarations k: integer end-declarations\nreset(k)", {217}, {3}},
+        {"declarations r: record a: integer end-record end-declarations\nreset(r)", {217}, {3}},
+        {"reset", {205}, {2}},
+        {"declarations k: integer end-declarations\nk := reset(k)", {217}, {3}},
         {"case 2 of\n1: writeln\n1: writeln\nend-case", {219}, {4}},
         {"forall(i in 1..3) i := 2", {222}, {2}},
         {"declarations s: string end-declarations\nsetparam(\"realfmt\", s)\nwriteln(getparam(s))", {229}, {4}},

@@ -111,6 +111,29 @@ TEST_F(GenShapes, StepsByOneKeepOverflowReports)
     }
 }
 
+/* A constant right operand of +, -, * and mod gives the values and the
+ * overflow and division reports of the plain instructions. */
+TEST_F(GenShapes, ConstantRightOperands)
+{
+    EXPECT_EQ(both(model("declarations i: integer end-declarations\ni := -23\n"
+                         "writeln(i + 7, \" \", i - 7, \" \", i * -3, \" \", i mod 7, \" \", "
+                         "-i mod 7, \" \", i mod -1, \" \", (i + 1000) * 2 mod 1000003)")),
+              "-16 -30 69 -2 2 0 1954\n");
+    const Case cases[] = {
+        {"i := 2147483000\nwriteln(i + 1000)", "`+' (integer overflow)"},
+        {"i := -2147483000\nwriteln(i - 1000)", "`-' (integer overflow)"},
+        {"i := 1000000000\nwriteln(i * 3)", "`*' (integer overflow)"},
+        {"i := 5\nwriteln(i mod 0)", "Math error performing function `mod'."},
+    };
+    for (const Case &c : cases) {
+        Result r = run(model("declarations i: integer end-declarations\n" + std::string(c.body)));
+        ASSERT_EQ(r.rc, 0) << r.msgs;
+        EXPECT_NE(r.status, 0) << c.body;
+        EXPECT_EQ(r.out, "") << c.body;
+        EXPECT_NE(r.err.find(c.out), std::string::npos) << c.body << "\n" << r.err;
+    }
+}
+
 TEST_F(GenShapes, ArraysOverRanges)
 {
     /* constant ranges, a constant set naming one, a general set beside a
@@ -141,6 +164,34 @@ TEST_F(GenShapes, ArrayIndexSetIsTheDeclaredOne)
                          "procedure p\n declarations\n  G = 1..3\n end-declarations\n"
                          " writeln(H(5), \" \", H(9), \" \", getsize(G))\nend-procedure\np")),
               "55 0 3\n");
+}
+
+/* Entries of dense arrays of every basic type, read, written, updated
+ * from themselves and never written, over ranges, sets of strings and
+ * three dimensions, in the main program and in a subroutine: the
+ * interpreter's short way to dense entries gives what the array built-ins
+ * gave. */
+TEST_F(GenShapes, DenseEntriesOfEveryBasicType)
+{
+    const char *decls =
+        "declarations\n S = {\"a\", \"b\", \"c\"}\n I: array(1..3, S) of integer\n"
+        " X: array(S, 0..2) of real\n B: array(1..4) of boolean\n T: array(S) of string\n"
+        " C: array(1..2, 1..3, 1..2) of integer\n n: integer\nend-declarations\n"
+        "procedure local\n declarations L: array(1..3) of real end-declarations\n"
+        " forall(i in 1..3) L(i) := i / 4\n L(2) += L(3) * 2\n writeln(L)\nend-procedure\n";
+    EXPECT_EQ(both(model(std::string(decls) +
+                         "forall(i in 1..3, s in S) I(i, s) := i * 10 + getsize(s)\n"
+                         "I(2, \"b\") += I(3, \"c\") * 2\n"
+                         "forall(s in S, k in 0..2) X(s, k) := k + 0.5\n"
+                         "X(\"c\", 2) := X(\"c\", 2) / 2\n"
+                         "B(2) := true\nB(4) := not B(2)\nB(3) := B(2) and not B(1)\n"
+                         "T(\"b\") := \"bee\"\nT(\"c\") := T(\"b\") + T(\"a\") + \"!\"\n"
+                         "forall(i in 1..2, j in 1..3, k in 1..2) C(i, j, k) := i * 100 + j * 10 + k\n"
+                         "forall(i in 1..2, j in 1..3, k in 1..2) n += C(i, j, k)\n"
+                         "writeln(I(2, \"b\"), \" \", I(1, \"a\"), \" \", X(\"c\", 2), \" \", "
+                         "X(\"a\", 0), \" \", B, \" \", T(\"a\"), \"|\", T(\"c\"), \" \", C(2, 3, 1), "
+                         "\" \", n)\nlocal")),
+              "83 11 1.25 0.5 [false,true,true,false] |bee! 231 2058\n[0.25,2,0.75]\n");
 }
 
 /* An index outside a range is the same run error as before, for reads and

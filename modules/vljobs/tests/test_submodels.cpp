@@ -3,7 +3,7 @@
 // objective back through an event and a memory file; the results equal the
 // same scenarios solved one after the other in one model. Also a submodel
 // that fails reports its status, stop and new run of a running submodel,
-// and the refusals of the Model functions.
+// reset of submodels, and the refusals of the Model functions.
 #include "jobsfixture.h"
 
 #include <map>
@@ -140,6 +140,43 @@ TEST_F(JobsSubmodels, StopAndResetOfARunningSubmodel)
                              "writeln(getstatus(M))\n"
                              "end-model\n");
     EXPECT_EQ(out, "true\ntrue true\n0 3\n-2\n");
+}
+
+/* reset(M): of a Model that holds nothing, of a submodel that ended (it
+ * runs again afterwards), and of a running submodel, which the module
+ * refuses: the master's run stops with the module's message. */
+TEST_F(JobsSubmodels, ResetOfASubmodel)
+{
+    std::string idle = bim("idle2", "model idle\nuses \"vljobs\"\n"
+                                    "send(5, 1)\nwaitfor(7)\nexit(3)\nend-model\n");
+    const std::string head = "model m\nuses \"vljobs\"\n"
+                             "declarations\n  M, E: Model\nend-declarations\n"
+                             "reset(E)\n"
+                             "load(M, " + vrlstr(idle) + ")\n"
+                             "reset(M)\n"
+                             "run(M)\n"
+                             "waitfor(5, -1, WAIT_EXACT)\n"
+                             "dropnextevent\n";
+    std::string ended = output(head +
+                               "send(M, 7, 0)\n"
+                               "waitfor(EVENT_END, -1, WAIT_EXACT)\n"
+                               "dropnextevent\n"
+                               "reset(M)\n"
+                               "writeln(getexitcode(M))\n"
+                               "run(M)\n"
+                               "waitfor(5, -1, WAIT_EXACT)\n"
+                               "dropnextevent\n"
+                               "send(M, 7, 0)\n"
+                               "waitfor(EVENT_END, -1, WAIT_EXACT)\n"
+                               "writeln(getstatus(M), \" \", getexitcode(M))\n"
+                               "end-model\n");
+    EXPECT_EQ(ended, "3\n0 3\n");
+    gentest::Result r = run(head + "writeln(\"before\")\nreset(M)\nwriteln(\"after\")\nend-model\n");
+    ASSERT_EQ(r.rc, 0) << r.msgs;
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out, "before\n");
+    EXPECT_NE(r.err.find("JOBS: Operation failed because model is running."), std::string::npos)
+        << r.err;
 }
 
 TEST_F(JobsSubmodels, RefusalsOfModelFunctions)

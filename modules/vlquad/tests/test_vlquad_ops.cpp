@@ -125,6 +125,42 @@ TEST_F(QuadTest, VariableOfAnotherProblemJoinsTheProblemSolved)
     EXPECT_EQ(out, "2 1 2\n");
 }
 
+/* loadprob with a qexp: the objective's variables, and the set's with a
+ * set, become columns; a MIP start loaded after it is the first
+ * incumbent of the MIQP search that follows, which finds the optimum
+ * (1, 2, 2) of sum (x(i) - t(i))^2 with sum x >= 5 (the start (2, 2, 2)
+ * costs 2.09, the optimum 0.29). */
+TEST_F(QuadTest, LoadprobTakesAQuadraticObjectiveAndAMipStart)
+{
+    const char *decl = "declarations\n w: array(1..3) of mpvar\n T: array(1..3) of real\n"
+                       " XS: set of mpvar\n V: array(XS) of real\n first: real\n sols: integer\n"
+                       "end-declarations\n"
+                       "T :: [0.6, 1.7, 2.2]\n"
+                       "forall(i in 1..3) do\n  w(i) is_integer\n  w(i) <= 4\nend-do\n"
+                       "sum(i in 1..3) w(i) >= 5\n"
+                       "q := sum(i in 1..3) (w(i) - T(i))^2\n"
+                       "setparam(\"realfmt\", \"%.6g\")\n";
+    std::string out = output(qmodel(std::string(decl) +
+        "loadprob(q)\n"
+        "writeln(getparam(\"trns_cols\"), \" \", getparam(\"trns_qelems\"))\n"
+        "loadprob(q, {z})\n"
+        "writeln(getparam(\"trns_cols\"))\n"));
+    EXPECT_EQ(out, "3 3\n4\n");
+    out = output(qmodel(std::string(decl) +
+        "procedure found\n"
+        "  sols += 1\n"
+        "  if sols = 1 then first := getparam(\"trns_mipobjval\"); end-if\n"
+        "end-procedure\n"
+        "loadprob(q)\n"
+        "forall(i in 1..3) V(w(i)) := 2\n"
+        "writeln(loadmipsol(V))\n"
+        "setcallback(TRNS_CB_INTSOL, \"found\")\n"
+        "minimize(q)\n"
+        "writeln(first, \" \", getobjval, \" \", sols >= 2, \" \", "
+        "getsol(w(1)), getsol(w(2)), getsol(w(3)))\n"));
+    EXPECT_EQ(out, "0\n2.09 0.29 true 122\n");
+}
+
 TEST_F(QuadTest, BadInputGivesItsMessageAndAFailedRun)
 {
     struct Case {

@@ -143,4 +143,51 @@ TEST_F(QuadTest, RandomArithmeticEqualsADictionaryOfMonomials)
     }
 }
 
+/* Long sums: 20000 products over 150 variables in scrambled key order
+ * (pending runs far longer than 255 nodes, repeated keys, coefficients
+ * that cancel), then sums of two long expressions whose key ranges
+ * overlap, against the same arithmetic in Python. */
+TEST_F(QuadTest, LongSumsInScrambledOrderEqualADictionary)
+{
+    std::string mps = file("long.mps"), pyfile = file("long.py");
+    std::string src = "model t\nuses \"vlquad\"\n"
+        "declarations\n x: array(1..150) of mpvar\n q, p, r: qexp\n i, j, c: integer\n"
+        "end-declarations\n"
+        "forall(k in 1..20000) do\n"
+        "  i := 1 + (k*37) mod 150\n  j := 1 + ((k mod 150)*(k mod 150)*11 + k div 150) mod 150\n  c := (k*7) mod 11 - 5\n"
+        "  q += c*x(i)*x(j)\n"
+        "  if k mod 3 = 0 then q -= c*x(j)*x(i); end-if\n"
+        "end-do\n"
+        "p := sum(m in 1..150) (m mod 7 - 3)*x(m)*x(151 - m)\n"
+        "r := p + q\n"
+        "r := r + sum(m in 1..150) x(m)*x(m)\n"
+        "sum(m in 1..150) x(m) >= -1000\n"
+        "exportprob(2, \"" + mps + "\", r)\n"
+        "end-model\n";
+    write_file(pyfile,
+        "d = {}\n"
+        "def add(c, i, j):\n"
+        "    k = tuple(sorted(('x(%d)' % i, 'x(%d)' % j)))\n"
+        "    d[k] = d.get(k, 0.0) + c\n"
+        "for k in range(1, 20001):\n"
+        "    i = 1 + (k*37) % 150; j = 1 + ((k % 150)*(k % 150)*11 + k // 150) % 150; c = (k*7) % 11 - 5\n"
+        "    add(c, i, j)\n"
+        "    if k % 3 == 0: add(-c, j, i)\n"
+        "for m in range(1, 151): add(m % 7 - 3, m, 151 - m)\n"
+        "for m in range(1, 151): add(1, m, m)\n"
+        "for k, c in sorted(d.items()):\n"
+        "    if c != 0: print(repr(c), *k)\n");
+    EXPECT_EQ(output(src), "");
+    monomials want;
+    for (const std::string &line : lines_of(command("python3 " + pyfile))) {
+        std::istringstream w(line);
+        double c;
+        std::string a, b;
+        w >> c >> a >> b;
+        want[{a, b}] = c;
+    }
+    ASSERT_GT(want.size(), 5000u);
+    EXPECT_EQ(mps_objective(slurp_file(mps)), want);
+}
+
 } // namespace

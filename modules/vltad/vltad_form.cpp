@@ -1,0 +1,312 @@
+/*
+ * vltad_form: the form-file reader. A form file is an XML document with
+ * the root "tad_head" whose first "form" element describes one window,
+ * its "object" elements the controls and its "group" elements the groups
+ * with their "member" elements. TADloadresource reads it into the GUI
+ * context as if the model had made the objects itself; every window and
+ * control gets a new resource id. The document is parsed whole (Expat)
+ * and its numbers checked before anything is registered, so that a
+ * malformed file leaves the context as it was.
+ */
+#include <expat.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "vltad.h"
+
+namespace {
+
+struct xnode {
+    std::string name;
+    std::map<std::string, std::string> attrs;
+    std::vector<std::unique_ptr<xnode>> children;
+    xnode *parent = nullptr;
+
+    const std::string *attr(const char *n) const
+    {
+        auto it = attrs.find(n);
+        return it == attrs.end() ? nullptr : &it->second;
+    }
+    std::vector<const xnode *> all(const char *n) const
+    {
+        std::vector<const xnode *> out;
+        for (const auto &c : children)
+            if (c->name == n)
+                out.push_back(c.get());
+        return out;
+    }
+};
+
+struct builder {
+    std::unique_ptr<xnode> root;
+    xnode *cur = nullptr;
+};
+
+void XMLCALL on_start(void *user, const XML_Char *name, const XML_Char **atts)
+{
+    builder *b = (builder *)user;
+    std::unique_ptr<xnode> n(new xnode);
+    n->name = name;
+    for (int i = 0; atts[i]; i += 2)
+        n->attrs[atts[i]] = atts[i + 1];
+    xnode *raw = n.get();
+    if (!b->cur) {
+        b->root = std::move(n);
+    } else {
+        n->parent = b->cur;
+        b->cur->children.push_back(std::move(n));
+    }
+    b->cur = raw;
+}
+
+void XMLCALL on_end(void *user, const XML_Char *)
+{
+    builder *b = (builder *)user;
+    b->cur = b->cur->parent;
+}
+
+std::unique_ptr<xnode> parse_file(int fd)
+{
+    builder b;
+    XML_Parser p = XML_ParserCreate("UTF-8");
+    if (!p)
+        return nullptr;
+    XML_SetUserData(p, &b);
+    XML_SetElementHandler(p, on_start, on_end);
+    char buf[8192];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 || XML_Parse(p, buf, (int)n, n == 0) == XML_STATUS_ERROR) {
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+    }
+    XML_ParserFree(p);
+    return ok ? std::move(b.root) : nullptr;
+}
+
+/* Numbers are unsigned decimal; absent or empty is 0. */
+bool is_number(const std::string *v)
+{
+    if (!v || v->empty())
+        return true;
+    if (v->size() > 10)
+        return false;
+    for (char c : *v)
+        if (c < '0' || c > '9')
+            return false;
+    return std::stoull(*v) <= 0xFFFFFFFFull;
+}
+
+uint32_t number(const xnode *n, const char *a)
+{
+    const std::string *v = n->attr(a);
+    return v && !v->empty() ? (uint32_t)std::stoull(*v) : 0;
+}
+
+bool numbers_ok(const xnode *n, std::initializer_list<const char *> names)
+{
+    for (const char *a : names)
+        if (!is_number(n->attr(a)))
+            return false;
+    return true;
+}
+
+bool document_ok(const xnode *form)
+{
+    if (!numbers_ok(form, {"width", "height", "posx", "posy"}))
+        return false;
+    for (const xnode *o : form->all("object"))
+        if (!numbers_ok(o, {"width", "height", "posx", "posy", "sorted", "id", "state"}))
+            return false;
+    for (const xnode *g : form->all("group"))
+        if (!numbers_ok(g, {"id", "state"}))
+            return false;
+    return true;
+}
+
+} // namespace
+
+/* One text attribute: at most 1023 bytes, cut at a character's start. */
+static std::string tadres_getstring(const xnode *section, const char *attr)
+{
+    const std::string *v = section->attr(attr);
+    if (!v)
+        return "";
+    std::string s = *v;
+    if (s.size() > 1023) {
+        size_t cut = 1023;
+        while (cut > 0 && ((unsigned char)s[cut] & 0xC0) == 0x80)
+            cut--;
+        s.resize(cut);
+    }
+    return s;
+}
+
+static const struct {
+    const char *name;
+    int code;
+    const char *kind;
+} classes[] = {
+    {"BUTTON", 1, "button"},   {"BROWSER", 2, "browser"}, {"CANVAS", 3, "canvas"},
+    {"CHECKBOX", 4, "check"},  {"DROPLIST", 5, "droplist"}, {"EDITOR", 6, "editor"},
+    {"GROUP", 7, "group"},     {"INPUT", 8, "input"},     {"LIST", 9, "list"},
+    {"MULTILIST", 10, "multilist"}, {"PROGRESS", 11, "progress"}, {"RADIO", 12, "radio"},
+    {"SCROLLV", 14, "scrollbar"}, {"SCROLLH", 15, "scrollbar"}, {"TAB", 16, "tab"},
+    {"TEXT", 17, "text"},      {"TREE", 18, "tree"},      {"WINDOW", 19, nullptr},
+};
+
+static int tadres_classcode(const std::string &cls)
+{
+    for (const auto &c : classes)
+        if (cls == c.name)
+            return c.code;
+    return 0;
+}
+
+static const char *kind_of(int code)
+{
+    for (const auto &c : classes)
+        if (c.code == code)
+            return c.kind;
+    return nullptr;
+}
+
+static void read_rect(const xnode *n, CGUINode *o)
+{
+    o->width = (int)number(n, "width");
+    o->height = (int)number(n, "height");
+    o->x = (int)number(n, "posx");
+    o->y = (int)number(n, "posy");
+}
+
+/* Reads the objects; 0 when the form has at least one object element. */
+static int tadres_objects(TRNMcontext *ctx, CTADContext *tc, const xnode *form, int winid)
+{
+    std::vector<const xnode *> objs = form->all("object");
+    for (const xnode *e : objs) {
+        int code = tadres_classcode(tadres_getstring(e, "class"));
+        std::string name = tadres_getstring(e, "name");
+        if (number(e, "id") == 0) {
+            tad_error(ctx, "No valid ID found in resource file for object \"%s\".\n",
+                      name.c_str());
+            continue;
+        }
+        CGUINode *o = new CGUINode;
+        o->id = tc->nextresid++;
+        read_rect(e, o);
+        o->name = name;
+        o->caption = tadres_getstring(e, "caption");
+        if (o->caption.empty())
+            o->caption = " ";
+        uint32_t state = number(e, "state");
+        o->visible = (state & 1) != 0;
+        o->enabled = (state & 2) != 0;
+        if (code == 9 || code == 5)
+            o->option = (state & 8) != 0;
+        if (number(e, "sorted") != 0 || code == 14)
+            o->option = true;
+        const char *kind = kind_of(code);
+        if (!kind) {
+            delete o;
+            continue;
+        }
+        tad_createcontrol(ctx, &tc->gui, winid, kind, o);
+    }
+    return objs.empty() ? 1 : 0;
+}
+
+static void tadres_members(CGUIContext *gui, const xnode *group, CGUIGroup *g)
+{
+    for (const xnode *m : group->all("member")) {
+        std::string name = tadres_getstring(m, "name");
+        for (auto &o : gui->objects)
+            if (o.second->name == name) {
+                g->members.push_back(o.second);
+                break;
+            }
+    }
+}
+
+static void tadres_groups(CGUIContext *gui, const xnode *form)
+{
+    int id = -1;
+    uint32_t state = 0;
+    for (const xnode *e : form->all("group")) {
+        if (e->attr("id"))
+            id = (int)number(e, "id");
+        if (e->attr("state"))
+            state = number(e, "state");
+        std::string name = tadres_getstring(e, "name");
+        if (name.empty())
+            name = "Group_" + std::to_string(id);
+        CGUIGroup *g;
+        auto it = gui->groups.find(id);
+        if (it != gui->groups.end()) {
+            g = it->second;
+        } else {
+            g = new CGUIGroup;
+            g->id = id;
+            g->visstate = (state & 0x10) ? (int)(state & 1) : -1;
+            g->enastate = (state & 0x20) ? (int)((state >> 1) & 1) : -1;
+            g->name = name;
+            gui->groups[id] = g;
+        }
+        tadres_members(gui, e, g);
+        tad_groupbounds(g);
+    }
+}
+
+static bool tadres_form(TRNMcontext *ctx, CTADContext *tc, const xnode *form, int *winid)
+{
+    CGUINode *w = new CGUINode;
+    w->id = tc->nextresid++;
+    read_rect(form, w);
+    w->name = tadres_getstring(form, "name");
+    if (w->name.empty())
+        w->name = "Window_" + std::to_string(w->id);
+    w->caption = tadres_getstring(form, "title");
+    if (w->caption.empty())
+        w->caption = "Window";
+    int id = w->id;
+    if (!tad_addobject(ctx, &tc->gui, w))
+        return false;
+    *winid = id;
+    if (tadres_objects(ctx, tc, form, id) == 0)
+        tadres_groups(&tc->gui, form);
+    return true;
+}
+
+int tadres_load(TRNMcontext *ctx, CTADContext *tc, const char *fname, int *winid)
+{
+    *winid = -1;
+    /* opened for reading and writing: a read-only form file is refused */
+    int fd = open(fname, O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return TRNM_RT_ERROR;
+    std::unique_ptr<xnode> root = parse_file(fd);
+    close(fd);
+    if (!root || root->name != "tad_head")
+        return TRNM_RT_ERROR;
+    std::vector<const xnode *> forms = root->all("form");
+    if (forms.empty() || !document_ok(forms[0]))
+        return TRNM_RT_ERROR;
+    return tadres_form(ctx, tc, forms[0], winid) ? TRNM_RT_OK : TRNM_RT_ERROR;
+}
+
+int tad_loadresource(TRNMcontext *ctx, void *libctx)
+{
+    const char *fname = tad_popstring(ctx);
+    if (!*fname)
+        return TRNM_RT_ERROR;
+    int winid = -1;
+    tadres_load(ctx, (CTADContext *)libctx, fname, &winid);
+    TRNM_PUSH_INT(ctx, winid);
+    return TRNM_RT_OK;
+}

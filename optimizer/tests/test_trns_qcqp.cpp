@@ -1,0 +1,144 @@
+/* Quadratically constrained problems: the load forms, the term convention
+ * of the rows (x'Qx with an off-diagonal term given once for both
+ * entries), continuous and integer solves against optima worked out by
+ * hand, the refusal of non-convex rows, and argument checks. */
+#include "trns_test_util.h"
+
+#include <cmath>
+
+namespace {
+
+/* Two columns in [0, 2], one row holding only the quadratic part. */
+struct qcp {
+  char type = 'L';
+  double rhs = 2;
+  std::vector<int> c1, c2;
+  std::vector<double> q;
+};
+
+int load(TRNSprob p, const qcp &d, bool integer_x) {
+  double obj[2] = {-1, -1}, lb[2] = {0, 0}, ub[2] = {2, 2}, range[1] = {0};
+  int start[3] = {0, 0, 0}, rows[1] = {0}, nterms[1] = {(int)d.q.size()};
+  char type[1] = {d.type};
+  double rhs[1] = {d.rhs};
+  if (!integer_x)
+    return TRNSloadqcqp(p, "qc", 2, 1, type, rhs, range, obj, start, nullptr, nullptr,
+                        nullptr, lb, ub, 0, nullptr, nullptr, nullptr, 1, rows, nterms,
+                        d.c1.data(), d.c2.data(), d.q.data());
+  char et[1] = {'I'};
+  int ec[1] = {0};
+  return TRNSloadqcqpglobal(p, "qc", 2, 1, type, rhs, range, obj, start, nullptr, nullptr,
+                            nullptr, lb, ub, 0, nullptr, nullptr, nullptr, 1, rows, nterms,
+                            d.c1.data(), d.c2.data(), d.q.data(), 1, 0, et, ec, nullptr,
+                            nullptr, nullptr, nullptr, nullptr);
+}
+
+class TrnsQcqp : public TrnsTest {
+ protected:
+  std::vector<double> lpsol() {
+    std::vector<double> x(2, -1);
+    EXPECT_EQ(TRNSgetlpsol(p, x.data(), nullptr, nullptr, nullptr), 0);
+    return x;
+  }
+};
+
+TEST_F(TrnsQcqp, DiskOptimumIsOnTheDiagonal) {
+  qcp d;
+  d.c1 = {0, 1};
+  d.c2 = {0, 1};
+  d.q = {1, 1};  /* x^2 + y^2 <= 2 */
+  ASSERT_EQ(load(p, d, false), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
+  EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), -2, 1e-7);
+  std::vector<double> x = lpsol();
+  EXPECT_NEAR(x[0], 1, 1e-5);
+  EXPECT_NEAR(x[1], 1, 1e-5);
+}
+
+TEST_F(TrnsQcqp, OffDiagonalTermStandsForBothEntries) {
+  /* Q = [[1, .5], [.5, 1]]: x^2 + x*y + y^2 <= 3, optimum x = y = 1 (a
+   * coefficient of 0.5 for x*y itself would put it at 1.095) */
+  qcp d;
+  d.rhs = 3;
+  d.c1 = {0, 1, 1};
+  d.c2 = {0, 0, 1};  /* the off-diagonal term given as (1, 0) */
+  d.q = {1, 0.5, 1};
+  ASSERT_EQ(load(p, d, false), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  ASSERT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
+  std::vector<double> x = lpsol();
+  EXPECT_NEAR(x[0], 1, 1e-5);
+  EXPECT_NEAR(x[1], 1, 1e-5);
+  double slack[1];
+  ASSERT_EQ(TRNSgetlpsol(p, nullptr, slack, nullptr, nullptr), 0);
+  EXPECT_NEAR(slack[0], 0, 1e-6); /* the row is tight, x'Qx counted in the slack */
+}
+
+TEST_F(TrnsQcqp, IntegerColumnBranchAndBound) {
+  /* max x + y, x^2 + y^2 <= 2.5, x integer: x = 1, y = sqrt(1.5) */
+  qcp d;
+  d.rhs = 2.5;
+  d.c1 = {0, 1};
+  d.c2 = {0, 1};
+  d.q = {1, 1};
+  ASSERT_EQ(load(p, d, true), 0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  ASSERT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+  EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), -(1 + std::sqrt(1.5)), 1e-6);
+  std::vector<double> x(2);
+  ASSERT_EQ(TRNSgetmipsol(p, x.data(), nullptr), 0);
+  EXPECT_EQ(x[0], 1);
+  EXPECT_NEAR(x[1], std::sqrt(1.5), 1e-5);
+}
+
+TEST_F(TrnsQcqp, NonConvexRowsGiveNoSolution) {
+  struct nc {
+    char type;
+    std::vector<double> q;
+  } cases[] = {
+      {'G', {1, 1}},   /* x^2 + y^2 >= 2: outside of a disk */
+      {'L', {1, -1}},  /* x^2 - y^2 <= 2: indefinite */
+      {'E', {1, 1}},   /* a circle */
+  };
+  for (const nc &c : cases) {
+    qcp d;
+    d.type = c.type;
+    d.c1 = {0, 1};
+    d.c2 = {0, 1};
+    d.q = c.q;
+    ASSERT_EQ(load(p, d, false), 0);
+    ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+    EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_NONCONVEX) << c.type;
+    ASSERT_EQ(load(p, d, true), 0);
+    ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+    EXPECT_NE(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL) << c.type;
+    EXPECT_NE(intattr(TRNS_MIPSTATUS), TRNS_MIP_SOLUTION) << c.type;
+  }
+}
+
+TEST_F(TrnsQcqp, BadQuadraticConstraintArgumentsAreRefused) {
+  double obj[2] = {-1, -1}, lb[2] = {0, 0}, ub[2] = {2, 2}, rhs[1] = {1};
+  int start[3] = {0, 0, 0}, c1[1] = {0}, c2[1] = {0}, one[1] = {1};
+  double q[1] = {1};
+  char type[1] = {'L'};
+  int badrow[1] = {1}, badcol[1] = {2};
+  EXPECT_EQ(TRNSloadqcqp(p, "", 2, 1, type, rhs, nullptr, obj, start, nullptr, nullptr, nullptr,
+                         lb, ub, 0, nullptr, nullptr, nullptr, 1, badrow, one, c1, c2, q),
+            TRNS_ERR_ARG);
+  int row[1] = {0};
+  EXPECT_EQ(TRNSloadqcqp(p, "", 2, 1, type, rhs, nullptr, obj, start, nullptr, nullptr, nullptr,
+                         lb, ub, 0, nullptr, nullptr, nullptr, 1, row, one, badcol, c2, q),
+            TRNS_ERR_ARG);
+  /* a later plain load drops the quadratic rows */
+  ASSERT_EQ(TRNSloadqcqp(p, "", 2, 1, type, rhs, nullptr, obj, start, nullptr, nullptr, nullptr,
+                         lb, ub, 0, nullptr, nullptr, nullptr, 1, row, one, c1, c2, q),
+            0);
+  ASSERT_EQ(TRNSloadlp(p, "", 2, 1, type, rhs, nullptr, obj, start, nullptr, nullptr, nullptr,
+                       lb, ub),
+            0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), -4, 1e-9);
+}
+
+}  // namespace

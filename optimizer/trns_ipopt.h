@@ -1,0 +1,51 @@
+/*
+ * trns_ipopt.h: the C interface of COIN-OR Ipopt (3.11) that the QCQP
+ * solve calls, declared here because the distribution's runtime library
+ * can be installed for i386 where its development package cannot (that
+ * one drags in a Fortran tool chain that conflicts with the native one).
+ * These declarations follow the library's documented C interface; the
+ * library is linked by its file name.
+ */
+#ifndef TRNS_IPOPT_H
+#define TRNS_IPOPT_H
+
+extern "C" {
+
+typedef double IpNumber;
+typedef int IpIndex;
+typedef int IpBool;
+typedef void *IpUserData;
+typedef struct IpoptProblemInfo *IpoptProblem;
+
+typedef IpBool (*IpEvalF)(IpIndex n, IpNumber *x, IpBool new_x, IpNumber *obj, IpUserData u);
+typedef IpBool (*IpEvalGradF)(IpIndex n, IpNumber *x, IpBool new_x, IpNumber *grad,
+                              IpUserData u);
+typedef IpBool (*IpEvalG)(IpIndex n, IpNumber *x, IpBool new_x, IpIndex m, IpNumber *g,
+                          IpUserData u);
+typedef IpBool (*IpEvalJacG)(IpIndex n, IpNumber *x, IpBool new_x, IpIndex m, IpIndex nele,
+                             IpIndex *irow, IpIndex *jcol, IpNumber *values, IpUserData u);
+typedef IpBool (*IpEvalH)(IpIndex n, IpNumber *x, IpBool new_x, IpNumber obj_factor,
+                          IpIndex m, IpNumber *lambda, IpBool new_lambda, IpIndex nele,
+                          IpIndex *irow, IpIndex *jcol, IpNumber *values, IpUserData u);
+
+IpoptProblem CreateIpoptProblem(IpIndex n, IpNumber *x_L, IpNumber *x_U, IpIndex m,
+                                IpNumber *g_L, IpNumber *g_U, IpIndex nele_jac,
+                                IpIndex nele_hess, IpIndex index_style, IpEvalF eval_f,
+                                IpEvalG eval_g, IpEvalGradF eval_grad_f,
+                                IpEvalJacG eval_jac_g, IpEvalH eval_h);
+void FreeIpoptProblem(IpoptProblem problem);
+IpBool AddIpoptStrOption(IpoptProblem problem, char *keyword, char *val);
+IpBool AddIpoptNumOption(IpoptProblem problem, char *keyword, IpNumber val);
+IpBool AddIpoptIntOption(IpoptProblem problem, char *keyword, int val);
+int IpoptSolve(IpoptProblem problem, IpNumber *x, IpNumber *g, IpNumber *obj_val,
+               IpNumber *mult_g, IpNumber *mult_x_L, IpNumber *mult_x_U, IpUserData u);
+
+} // extern "C"
+
+/* Return codes of IpoptSolve that this library tells apart. */
+#define IP_SOLVE_SUCCEEDED 0
+#define IP_SOLVED_TO_ACCEPTABLE_LEVEL 1
+#define IP_INFEASIBLE_PROBLEM_DETECTED 2
+#define IP_DIVERGING_ITERATES 4
+
+#endif

@@ -1,0 +1,620 @@
+/* trns_qcqp.cpp: problems with quadratic constraints. TRNSloadqcqp and
+ * TRNSloadqcqpglobal load the linear (and quadratic-objective) part as the
+ * other load forms do and add, per quadratic constraint, its row and its
+ * terms x'Qx (an off-diagonal (i,j) given once stands for Q(i,j) and
+ * Q(j,i)). Such a problem is solved by COIN-OR Ipopt: the continuous
+ * problem directly, one with integer or binary columns by a best-bound
+ * branch and bound of our own over Ipopt's continuous relaxations.
+ *
+ * Ipopt finds local optima, which are global only for convex problems. So
+ * before any solve the objective and every quadratic row are checked: a
+ * "<=" row needs Q positive semidefinite, a ">=" row negative
+ * semidefinite, an equality or range row no quadratic part at all; a
+ * problem that fails ends with the status "not convex" and no solution,
+ * never with a local point called optimal. Points Ipopt reports optimal
+ * are checked against the rows and bounds before they are taken. */
+#include "trns_internal.h"
+#include "trns_ipopt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <queue>
+#include <vector>
+
+namespace {
+
+const double kInf = 1e20;
+const double kFeasTol = 1e-6;
+const double kIntTol = 1e-6;
+
+bool qc_loaded(const TrnsMatrix &m) { return !m.qcrow.empty(); }
+
+/* ---- Convexity ------------------------------------------------------------------------ */
+
+/* Whether the symmetric matrix of the terms (sign applied) is positive
+ * semidefinite within a relative tolerance: LDL' with the largest
+ * remaining diagonal as pivot. */
+bool psd(const std::vector<int> &c1, const std::vector<int> &c2, const std::vector<double> &v,
+         size_t from, size_t to, double sign, double diagfactor, double offfactor) {
+  std::map<int, int> at;
+  for (size_t k = from; k < to; ++k) {
+    at.emplace(c1[k], 0);
+    at.emplace(c2[k], 0);
+  }
+  int n = 0;
+  for (auto &e : at) e.second = n++;
+  std::vector<double> a((size_t)n * n, 0.0);
+  double big = 0;
+  for (size_t k = from; k < to; ++k) {
+    int i = at[c1[k]], j = at[c2[k]];
+    if (i == j) {
+      a[(size_t)i * n + i] += sign * diagfactor * v[k];
+    } else {
+      a[(size_t)i * n + j] += sign * offfactor * v[k];
+      a[(size_t)j * n + i] += sign * offfactor * v[k];
+    }
+    big = std::max(big, std::fabs(v[k]));
+  }
+  double tol = 1e-9 * std::max(big, 1.0);
+  std::vector<int> left(n);
+  for (int i = 0; i < n; ++i) left[i] = i;
+  for (int step = 0; step < n; ++step) {
+    int best = step;
+    for (int k = step; k < n; ++k)
+      if (a[(size_t)left[k] * n + left[k]] > a[(size_t)left[best] * n + left[best]]) best = k;
+    std::swap(left[step], left[best]);
+    int piv = left[step];
+    double d = a[(size_t)piv * n + piv];
+    if (d < -tol) return false;
+    if (d <= tol) {
+      for (int k = step + 1; k < n; ++k)
+        if (std::fabs(a[(size_t)piv * n + left[k]]) > tol) return false;
+      continue;
+    }
+    for (int k = step + 1; k < n; ++k) {
+      int r = left[k];
+      double f = a[(size_t)r * n + piv] / d;
+      if (f == 0) continue;
+      for (int l = step + 1; l < n; ++l) {
+        int c = left[l];
+        a[(size_t)r * n + c] -= f * a[(size_t)piv * n + c];
+      }
+    }
+  }
+  return true;
+}
+
+/* The reason the problem is not convex, or null. */
+const char *nonconvex(TRNSprob p) {
+  const TrnsMatrix &m = p->m;
+  if (!m.qval.empty() && !psd(m.qcol1, m.qcol2, m.qval, 0, m.qval.size(), p->sense, 1, 1))
+    return "quadratic objective is not convex";
+  for (size_t k = 0; k < m.qcrow.size(); ++k) {
+    size_t from = (size_t)m.qcstart[k], to = (size_t)m.qcstart[k + 1];
+    if (from == to) continue;
+    char t = m.rowtype[(size_t)m.qcrow[k]];
+    if (t == 'E' || t == 'R') return "quadratic equality or range constraint is not convex";
+    if (t == 'N') continue;
+    if (!psd(m.qccol1, m.qccol2, m.qcval, from, to, t == 'L' ? 1 : -1, 1, 1))
+      return "quadratic constraint is not convex";
+  }
+  return nullptr;
+}
+
+/* ---- The continuous problem for Ipopt --------------------------------------------------- */
+
+struct nlp {
+  const TrnsMatrix *m;
+  double sense;
+  /* rows: Jacobian entries (row, column), the linear value of each */
+  std::vector<int> jrow, jcol;
+  std::vector<double> jlin;
+  std::vector<int> qcof;                     /* quadratic constraint of a row, -1 none */
+  std::vector<std::vector<std::pair<int, int>>> qpos; /* per qc term: positions of its
+                                                       * two gradient entries */
+  /* Hessian: lower triangle entries and the terms that add to them */
+  std::vector<int> hrow, hcol;
+  std::vector<int> hobj;                     /* objective term k -> entry */
+  std::vector<int> hqc;                      /* qc term k -> entry */
+};
+
+int entry_of(std::map<std::pair<int, int>, int> &at, std::vector<int> &r, std::vector<int> &c,
+             int i, int j) {
+  if (i < j) std::swap(i, j);
+  auto it = at.find({i, j});
+  if (it != at.end()) return it->second;
+  int k = (int)r.size();
+  at[{i, j}] = k;
+  r.push_back(i);
+  c.push_back(j);
+  return k;
+}
+
+void build_nlp(const TrnsMatrix &m, double sense, nlp *q) {
+  q->m = &m;
+  q->sense = sense;
+  int nr = m.nrows;
+  std::vector<std::map<int, double>> rows((size_t)nr);
+  for (int j = 0; j < m.ncols; ++j)
+    for (int k = m.start[j]; k < m.start[j + 1]; ++k) rows[(size_t)m.index[k]][j] += m.value[k];
+  q->qcof.assign((size_t)nr, -1);
+  for (size_t k = 0; k < m.qcrow.size(); ++k) {
+    int r = m.qcrow[k];
+    q->qcof[(size_t)r] = (int)k;
+    for (int t = m.qcstart[k]; t < m.qcstart[k + 1]; ++t) {
+      rows[(size_t)r].emplace(m.qccol1[t], 0.0);
+      rows[(size_t)r].emplace(m.qccol2[t], 0.0);
+    }
+  }
+  std::vector<std::map<int, int>> pos((size_t)nr);
+  for (int r = 0; r < nr; ++r)
+    for (auto &e : rows[(size_t)r]) {
+      pos[(size_t)r][e.first] = (int)q->jrow.size();
+      q->jrow.push_back(r);
+      q->jcol.push_back(e.first);
+      q->jlin.push_back(e.second);
+    }
+  q->qpos.resize(m.qccol1.size());
+  for (size_t k = 0; k < m.qcrow.size(); ++k) {
+    int r = m.qcrow[k];
+    for (int t = m.qcstart[k]; t < m.qcstart[k + 1]; ++t)
+      q->qpos[(size_t)t].push_back(
+          {pos[(size_t)r][m.qccol1[t]], pos[(size_t)r][m.qccol2[t]]});
+  }
+  std::map<std::pair<int, int>, int> at;
+  for (size_t k = 0; k < m.qval.size(); ++k)
+    q->hobj.push_back(entry_of(at, q->hrow, q->hcol, m.qcol1[k], m.qcol2[k]));
+  for (size_t t = 0; t < m.qccol1.size(); ++t)
+    q->hqc.push_back(entry_of(at, q->hrow, q->hcol, m.qccol1[t], m.qccol2[t]));
+}
+
+nlp *U(IpUserData u) { return (nlp *)u; }
+
+IpBool eval_f(IpIndex n, IpNumber *x, IpBool, IpNumber *obj, IpUserData u) {
+  const TrnsMatrix &m = *U(u)->m;
+  double v = 0;
+  for (int j = 0; j < n; ++j) v += m.obj[j] * x[j];
+  for (size_t k = 0; k < m.qval.size(); ++k) {
+    int i = m.qcol1[k], j = m.qcol2[k];
+    v += (i == j ? 0.5 : 1.0) * m.qval[k] * x[i] * x[j];
+  }
+  *obj = U(u)->sense * v;
+  return 1;
+}
+
+IpBool eval_grad_f(IpIndex n, IpNumber *x, IpBool, IpNumber *g, IpUserData u) {
+  const TrnsMatrix &m = *U(u)->m;
+  for (int j = 0; j < n; ++j) g[j] = m.obj[j];
+  for (size_t k = 0; k < m.qval.size(); ++k) {
+    int i = m.qcol1[k], j = m.qcol2[k];
+    if (i == j) {
+      g[i] += m.qval[k] * x[i];
+    } else {
+      g[i] += m.qval[k] * x[j];
+      g[j] += m.qval[k] * x[i];
+    }
+  }
+  for (int j = 0; j < n; ++j) g[j] *= U(u)->sense;
+  return 1;
+}
+
+/* Row activities: linear part plus x'Qx of the quadratic rows. */
+void activities(const TrnsMatrix &m, const double *x, double *g) {
+  std::fill(g, g + m.nrows, 0.0);
+  for (int j = 0; j < m.ncols; ++j)
+    for (int k = m.start[j]; k < m.start[j + 1]; ++k) g[m.index[k]] += m.value[k] * x[j];
+  for (size_t k = 0; k < m.qcrow.size(); ++k)
+    for (int t = m.qcstart[k]; t < m.qcstart[k + 1]; ++t) {
+      int i = m.qccol1[t], j = m.qccol2[t];
+      g[m.qcrow[k]] += (i == j ? 1.0 : 2.0) * m.qcval[t] * x[i] * x[j];
+    }
+}
+
+IpBool eval_g(IpIndex, IpNumber *x, IpBool, IpIndex, IpNumber *g, IpUserData u) {
+  activities(*U(u)->m, x, g);
+  return 1;
+}
+
+IpBool eval_jac_g(IpIndex, IpNumber *x, IpBool, IpIndex, IpIndex nele, IpIndex *irow,
+                  IpIndex *jcol, IpNumber *values, IpUserData u) {
+  nlp *q = U(u);
+  if (!values) {
+    for (int k = 0; k < nele; ++k) {
+      irow[k] = q->jrow[(size_t)k];
+      jcol[k] = q->jcol[(size_t)k];
+    }
+    return 1;
+  }
+  const TrnsMatrix &m = *q->m;
+  for (int k = 0; k < nele; ++k) values[k] = q->jlin[(size_t)k];
+  for (size_t t = 0; t < m.qccol1.size(); ++t) {
+    int i = m.qccol1[t], j = m.qccol2[t];
+    double c = 2 * m.qcval[t];
+    if (i == j) {
+      values[q->qpos[t][0].first] += c * x[i];
+    } else {
+      values[q->qpos[t][0].first] += c * x[j];
+      values[q->qpos[t][0].second] += c * x[i];
+    }
+  }
+  return 1;
+}
+
+IpBool eval_h(IpIndex, IpNumber *, IpBool, IpNumber sigma, IpIndex, IpNumber *lambda, IpBool,
+              IpIndex nele, IpIndex *irow, IpIndex *jcol, IpNumber *values, IpUserData u) {
+  nlp *q = U(u);
+  if (!values) {
+    for (int k = 0; k < nele; ++k) {
+      irow[k] = q->hrow[(size_t)k];
+      jcol[k] = q->hcol[(size_t)k];
+    }
+    return 1;
+  }
+  const TrnsMatrix &m = *q->m;
+  std::fill(values, values + nele, 0.0);
+  for (size_t k = 0; k < m.qval.size(); ++k) values[q->hobj[k]] += sigma * q->sense * m.qval[k];
+  for (size_t k = 0; k < m.qcrow.size(); ++k)
+    for (int t = m.qcstart[k]; t < m.qcstart[k + 1]; ++t)
+      values[q->hqc[(size_t)t]] += lambda[m.qcrow[k]] * 2 * m.qcval[t];
+  return 1;
+}
+
+/* Row bounds for Ipopt from the row type and right-hand side. */
+void row_bounds(const TrnsMatrix &m, std::vector<double> *gl, std::vector<double> *gu) {
+  gl->assign((size_t)m.nrows, -kInf);
+  gu->assign((size_t)m.nrows, kInf);
+  for (int r = 0; r < m.nrows; ++r) {
+    double rhs = m.rhs[(size_t)r];
+    switch (m.rowtype[(size_t)r]) {
+      case 'L': (*gu)[(size_t)r] = rhs; break;
+      case 'G': (*gl)[(size_t)r] = rhs; break;
+      case 'E': (*gl)[(size_t)r] = (*gu)[(size_t)r] = rhs; break;
+      case 'R':
+        (*gu)[(size_t)r] = rhs;
+        (*gl)[(size_t)r] = rhs - std::fabs(m.range[(size_t)r]);
+        break;
+      default: break;
+    }
+  }
+}
+
+bool feasible_point(const TrnsMatrix &m, const std::vector<double> &x,
+                    const std::vector<double> &lb, const std::vector<double> &ub) {
+  std::vector<double> g((size_t)m.nrows), gl, gu;
+  activities(m, x.data(), g.data());
+  row_bounds(m, &gl, &gu);
+  for (int j = 0; j < m.ncols; ++j) {
+    double t = kFeasTol * (1 + std::fabs(x[(size_t)j]));
+    if (!(x[(size_t)j] >= lb[(size_t)j] - t && x[(size_t)j] <= ub[(size_t)j] + t)) return false;
+  }
+  for (int r = 0; r < m.nrows; ++r) {
+    double t = kFeasTol * (1 + std::fabs(g[(size_t)r]));
+    if (g[(size_t)r] < gl[(size_t)r] - t || g[(size_t)r] > gu[(size_t)r] + t) return false;
+  }
+  return true;
+}
+
+struct relax {
+  int status = TRNS_LP_UNSOLVED;
+  std::vector<double> x, g, mult_g, mult_l, mult_u;
+  double obj = 0;
+};
+
+/* One continuous solve with the given column bounds. */
+relax solve_relaxation(TRNSprob p, const nlp &q, const std::vector<double> &lb,
+                       const std::vector<double> &ub, const std::vector<double> *start) {
+  const TrnsMatrix &m = p->m;
+  int n = m.ncols, nr = m.nrows;
+  relax r;
+  std::vector<double> xl(lb), xu(ub), gl, gu;
+  for (int j = 0; j < n; ++j) {
+    xl[(size_t)j] = std::max(xl[(size_t)j], -kInf);
+    xu[(size_t)j] = std::min(xu[(size_t)j], kInf);
+    if (xl[(size_t)j] > xu[(size_t)j] + kFeasTol) {
+      r.status = TRNS_LP_INFEAS;
+      return r;
+    }
+  }
+  row_bounds(m, &gl, &gu);
+  IpoptProblem ip = CreateIpoptProblem(n, xl.data(), xu.data(), nr, gl.data(), gu.data(),
+                                       (int)q.jrow.size(), (int)q.hrow.size(), 0, eval_f,
+                                       eval_g, eval_grad_f, eval_jac_g, eval_h);
+  if (!ip) return r;
+  AddIpoptIntOption(ip, (char *)"print_level", 0);
+  AddIpoptStrOption(ip, (char *)"sb", (char *)"yes");
+  AddIpoptNumOption(ip, (char *)"tol", 1e-9);
+  AddIpoptNumOption(ip, (char *)"nlp_lower_bound_inf", -kInf);
+  AddIpoptNumOption(ip, (char *)"nlp_upper_bound_inf", kInf);
+  AddIpoptIntOption(ip, (char *)"max_iter", 3000);
+  r.x.assign((size_t)n, 0.0);
+  for (int j = 0; j < n; ++j) {
+    double s = start ? (*start)[(size_t)j] : 0;
+    r.x[(size_t)j] = std::min(std::max(s, xl[(size_t)j]), xu[(size_t)j]);
+  }
+  r.g.assign((size_t)std::max(nr, 1), 0.0);
+  r.mult_g.assign((size_t)std::max(nr, 1), 0.0);
+  r.mult_l.assign((size_t)n, 0.0);
+  r.mult_u.assign((size_t)n, 0.0);
+  double obj = 0;
+  int st = IpoptSolve(ip, r.x.data(), r.g.data(), &obj, r.mult_g.data(), r.mult_l.data(),
+                      r.mult_u.data(), (IpUserData)&q);
+  FreeIpoptProblem(ip);
+  if (st == IP_SOLVE_SUCCEEDED || st == IP_SOLVED_TO_ACCEPTABLE_LEVEL) {
+    r.status = feasible_point(m, r.x, lb, ub) ? TRNS_LP_OPTIMAL : TRNS_LP_UNFINISHED;
+  } else if (st == IP_INFEASIBLE_PROBLEM_DETECTED) {
+    r.status = TRNS_LP_INFEAS;
+  } else if (st == IP_DIVERGING_ITERATES) {
+    r.status = TRNS_LP_UNBOUNDED;
+  } else {
+    r.status = TRNS_LP_UNFINISHED;
+  }
+  r.obj = trns_objective_of(p, r.x.data());
+  return r;
+}
+
+void take_lp(TRNSprob p, const relax &r) {
+  const TrnsMatrix &m = p->m;
+  p->lpstatus = r.status;
+  p->lpsolAvail = r.status == TRNS_LP_OPTIMAL;
+  if (!p->lpsolAvail) {
+    p->lpobj = 0;
+    p->lpx.assign((size_t)m.ncols, 0.0);
+    p->lpslack.assign((size_t)m.nrows, 0.0);
+    p->lpdual.assign((size_t)m.nrows, 0.0);
+    p->lpdj.assign((size_t)m.ncols, 0.0);
+    return;
+  }
+  p->lpx = r.x;
+  std::vector<double> act((size_t)m.nrows);
+  activities(m, r.x.data(), act.data());
+  p->lpslack.resize((size_t)m.nrows);
+  trns_row_slacks(p, act.data(), p->lpslack.data());
+  p->lpdual.resize((size_t)m.nrows);
+  for (int i = 0; i < m.nrows; ++i) p->lpdual[(size_t)i] = -p->sense * r.mult_g[(size_t)i];
+  p->lpdj.resize((size_t)m.ncols);
+  for (int j = 0; j < m.ncols; ++j)
+    p->lpdj[(size_t)j] = p->sense * (r.mult_l[(size_t)j] - r.mult_u[(size_t)j]);
+  p->lpobj = r.obj;
+}
+
+bool refuse_nonconvex(TRNSprob p) {
+  const char *why = nonconvex(p);
+  if (!why) return false;
+  p->lpstatus = TRNS_LP_NONCONVEX;
+  p->lpsolAvail = false;
+  p->lpobj = 0;
+  p->iterations = 0;
+  trns_message(p, 3, why);
+  return true;
+}
+
+bool is_int(char t) { return t == 'I' || t == 'B'; }
+
+/* ---- Branch and bound ------------------------------------------------------------------- */
+
+struct node {
+  double bound;
+  std::vector<double> lb, ub;
+  std::vector<double> start;
+};
+
+struct worse {
+  bool operator()(const node *a, const node *b) const { return a->bound > b->bound; }
+};
+
+/* The integer column farthest from an integer value, or -1. */
+int branch_column(const TrnsMatrix &m, const std::vector<double> &x) {
+  int best = -1;
+  double far = kIntTol;
+  for (int j = 0; j < m.ncols; ++j) {
+    if (!is_int(m.coltype[(size_t)j])) continue;
+    double f = std::fabs(x[(size_t)j] - std::round(x[(size_t)j]));
+    if (f > far) {
+      far = f;
+      best = j;
+    }
+  }
+  return best;
+}
+
+int search(TRNSprob p, const nlp &q) {
+  const TrnsMatrix &m = p->m;
+  std::vector<double> lb = m.lb, ub = m.ub;
+  for (int j = 0; j < m.ncols; ++j)
+    if (m.coltype[(size_t)j] == 'B') {
+      lb[(size_t)j] = std::max(lb[(size_t)j], 0.0);
+      ub[(size_t)j] = std::min(ub[(size_t)j], 1.0);
+    }
+  for (int j = 0; j < m.ncols; ++j)
+    if (is_int(m.coltype[(size_t)j])) {
+      lb[(size_t)j] = std::ceil(lb[(size_t)j] - kIntTol);
+      ub[(size_t)j] = std::floor(ub[(size_t)j] + kIntTol);
+    }
+  relax root = solve_relaxation(p, q, lb, ub, nullptr);
+  take_lp(p, root);
+  switch (root.status) {
+    case TRNS_LP_OPTIMAL: break;
+    case TRNS_LP_INFEAS: p->mipstatus = TRNS_MIP_INFEAS; return 0;
+    case TRNS_LP_UNBOUNDED: p->mipstatus = TRNS_MIP_UNBOUNDED; return 0;
+    default: p->mipstatus = TRNS_MIP_LP_NOT_OPTIMAL; return 0;
+  }
+  int maxnodes = trns_ictl(p, TRNS_MAXNODE);
+  if (maxnodes <= 0) maxnodes = 1000000;
+  double best = kInf;  /* in the minimising sense */
+  std::vector<double> incumbent;
+  std::priority_queue<node *, std::vector<node *>, worse> open;
+  std::vector<node *> owned;
+  auto push = [&](double bound, std::vector<double> l, std::vector<double> u,
+                  const std::vector<double> &start) {
+    node *n = new node{bound, std::move(l), std::move(u), start};
+    owned.push_back(n);
+    open.push(n);
+  };
+  push(p->sense * root.obj, lb, ub, root.x);
+  int nodes = 0;
+  bool stopped = false;
+  while (!open.empty()) {
+    if (p->stopRequest.load() || nodes >= maxnodes) {
+      stopped = true;
+      break;
+    }
+    node *n = open.top();
+    open.pop();
+    if (n->bound >= best - 1e-9 * (1 + std::fabs(best))) continue;
+    relax r = nodes == 0 ? root : solve_relaxation(p, q, n->lb, n->ub, &n->start);
+    nodes++;
+    if (r.status != TRNS_LP_OPTIMAL) continue;
+    double val = p->sense * r.obj;
+    if (val >= best - 1e-9 * (1 + std::fabs(best))) continue;
+    int j = branch_column(m, r.x);
+    if (j < 0) {
+      best = val;
+      incumbent = r.x;
+      for (int k = 0; k < m.ncols; ++k)
+        if (is_int(m.coltype[(size_t)k])) incumbent[(size_t)k] = std::round(incumbent[(size_t)k]);
+      p->mipsols++;
+      continue;
+    }
+    double v = r.x[(size_t)j];
+    std::vector<double> ldown = n->lb, udown = n->ub;
+    udown[(size_t)j] = std::floor(v);
+    std::vector<double> lup = n->lb, uup = n->ub;
+    lup[(size_t)j] = std::ceil(v);
+    push(val, ldown, udown, r.x);
+    push(val, lup, uup, r.x);
+  }
+  double open_bound = kInf;
+  while (!open.empty()) {
+    open_bound = std::min(open_bound, open.top()->bound);
+    open.pop();
+  }
+  for (node *n : owned) delete n;
+  p->nodes = nodes;
+  if (!incumbent.empty()) {
+    p->mipx = incumbent;
+    p->mipobj = trns_objective_of(p, incumbent.data());
+    p->mipsolAvail = true;
+  }
+  if (stopped) {
+    trns_note_stop(p, TRNS_STOP_NODELIMIT);
+    p->mipstatus = incumbent.empty() ? TRNS_MIP_NO_SOL_FOUND : TRNS_MIP_SOLUTION;
+    p->bestbound = p->sense * std::min(open_bound, best);
+  } else {
+    p->mipstatus = incumbent.empty() ? TRNS_MIP_INFEAS : TRNS_MIP_OPTIMAL;
+    p->bestbound = p->mipobj;
+  }
+  return 0;
+}
+
+/* Checks and stores the quadratic-constraint part of a load. */
+int set_qc(TRNSprob p, int nqc, const int *rows, const int *nterms, const int *c1,
+           const int *c2, const double *v) {
+  TrnsMatrix &m = p->m;
+  if (nqc < 0 || (nqc > 0 && (!rows || !nterms)))
+    return trns_fail(p, TRNS_ERR_ARG, "invalid quadratic constraint arrays");
+  std::vector<int> seen((size_t)m.nrows, 0);
+  m.qcstart.assign(1, 0);
+  for (int k = 0; k < nqc; ++k) {
+    int r = rows[k];
+    if (r < 0 || r >= m.nrows || seen[(size_t)r]++)
+      return trns_fail(p, TRNS_ERR_ARG, "quadratic constraint %d: invalid row %d", k, r);
+    if (nterms[k] < 0 || (nterms[k] > 0 && (!c1 || !c2 || !v)))
+      return trns_fail(p, TRNS_ERR_ARG, "quadratic constraint %d: invalid terms", k);
+    for (int t = 0; t < nterms[k]; ++t) {
+      int i = *c1++, j = *c2++;
+      double q = *v++;
+      if (i < 0 || j < 0 || i >= m.ncols || j >= m.ncols || !std::isfinite(q))
+        return trns_fail(p, TRNS_ERR_ARG, "quadratic constraint %d: invalid term", k);
+      if (q == 0) continue;
+      m.qccol1.push_back(std::min(i, j));
+      m.qccol2.push_back(std::max(i, j));
+      m.qcval.push_back(q);
+    }
+    m.qcrow.push_back(r);
+    m.qcstart.push_back((int)m.qcval.size());
+  }
+  return 0;
+}
+
+void drop_qc(TrnsMatrix &m) {
+  m.qcrow.clear();
+  m.qcstart.clear();
+  m.qccol1.clear();
+  m.qccol2.clear();
+  m.qcval.clear();
+}
+
+}  // namespace
+
+bool trns_qcqp_loaded(const TRNSprob p) { return qc_loaded(p->m); }
+
+int trns_qcqp_run_lp(TRNSprob p) {
+  p->iterations = 0;
+  if (refuse_nonconvex(p)) return 0;
+  nlp q;
+  build_nlp(p->m, p->sense, &q);
+  std::vector<double> lb = p->m.lb, ub = p->m.ub;
+  relax r = solve_relaxation(p, q, lb, ub, nullptr);
+  take_lp(p, r);
+  return 0;
+}
+
+int trns_qcqp_run_mip(TRNSprob p) {
+  const TrnsMatrix &m = p->m;
+  bool others = m.nsets() > 0;
+  for (int j = 0; j < m.ncols; ++j)
+    others |= m.coltype[(size_t)j] != 'C' && !is_int(m.coltype[(size_t)j]);
+  if (others)
+    return trns_fail(p, TRNS_ERR_UNSUPPORTED,
+                     "quadratic constraints with semi-continuous, partial integer or set "
+                     "entities are not supported");
+  p->nodes = p->mipsols = 0;
+  if (refuse_nonconvex(p)) {
+    p->mipstatus = TRNS_MIP_LP_NOT_OPTIMAL;
+    return 0;
+  }
+  nlp q;
+  build_nlp(m, p->sense, &q);
+  return search(p, q);
+}
+
+extern "C" TRNS_API int TRNSloadqcqp(TRNSprob p, const char *name, int ncol, int nrow,
+                                     const char *rowtype, const double *rhs,
+                                     const double *range, const double *obj,
+                                     const int *mstart, const int *mnel, const int *mrwind,
+                                     const double *dmatval, const double *lb,
+                                     const double *ub, int nq, const int *qcol1,
+                                     const int *qcol2, const double *qval, int nqc,
+                                     const int *qcrows, const int *qcnterms,
+                                     const int *qccol1, const int *qccol2,
+                                     const double *qcval) {
+  int rc = TRNSloadqp(p, name, ncol, nrow, rowtype, rhs, range, obj, mstart, mnel, mrwind,
+                      dmatval, lb, ub, nq, qcol1, qcol2, qval);
+  if (rc) return rc;
+  return trns_guard(p, [&] {
+    int r = set_qc(p, nqc, qcrows, qcnterms, qccol1, qccol2, qcval);
+    if (r) drop_qc(p->m);
+    return r;
+  });
+}
+
+extern "C" TRNS_API int TRNSloadqcqpglobal(
+    TRNSprob p, const char *name, int ncol, int nrow, const char *rowtype, const double *rhs,
+    const double *range, const double *obj, const int *mstart, const int *mnel,
+    const int *mrwind, const double *dmatval, const double *lb, const double *ub, int nq,
+    const int *qcol1, const int *qcol2, const double *qval, int nqc, const int *qcrows,
+    const int *qcnterms, const int *qccol1, const int *qccol2, const double *qcval, int nent,
+    int nsets, const char *enttype, const int *entcol, const double *limit,
+    const char *settype, const int *setstart, const int *setcol, const double *refval) {
+  int rc = TRNSloadqglobal(p, name, ncol, nrow, rowtype, rhs, range, obj, mstart, mnel, mrwind,
+                           dmatval, lb, ub, nq, qcol1, qcol2, qval, nent, nsets, enttype,
+                           entcol, limit, settype, setstart, setcol, refval);
+  if (rc) return rc;
+  return trns_guard(p, [&] {
+    int r = set_qc(p, nqc, qcrows, qcnterms, qccol1, qccol2, qcval);
+    if (r) drop_qc(p->m);
+    return r;
+  });
+}

@@ -1,0 +1,44 @@
+/*
+ * The interpreter's short way to an entry of a dense array: the array
+ * built-ins 16 (entry address) and 18 (entry value) on an array whose
+ * storage is one dense block and whose indices all lie in their sets give
+ * the entry's address here, without the call of the built-in. Everything
+ * else (a tree, an index outside its set, a reference that is no object, a
+ * short stack) gives null, and the interpreter takes the built-in itself,
+ * which reports it. The reference passes the same test the built-ins make.
+ */
+#ifndef VORLA_VLARRFAST_H
+#define VORLA_VLARRFAST_H
+
+#include <stdint.h>
+
+#include "vlarray.h"
+#include "vlrefcheck.h"
+
+/* The array at top (indices below it, dimension 0 first) when it is dense
+ * with every index in its set: the entry's address, its element code in
+ * *code and the number of dimensions in *ndim; else null. */
+static inline void *arr_fastentry(const TRNMcontext *ctx, const vlcell *top, uint32_t *code,
+                                  int *ndim)
+{
+    const vlarray *a = (const vlarray *)vlrefobj(ctx, top->p);
+    if (!a || a->rget != arr_denseget || !a->root)
+        return nullptr;
+    int n = a->ndim;
+    if (n < 1 || n > top - 1 - ctx->base)
+        return nullptr;
+    uint32_t off = 0;
+    for (int k = 0; k < n; k++) {
+        const vlset *s = arr_set(a, k);
+        int32_t i = top[-1 - k].i;
+        uint32_t pos = (uint32_t)((int64_t)i - s->first);
+        if ((int64_t)i < s->first || pos >= s->count)
+            return nullptr;
+        off = off * s->count + pos;
+    }
+    *code = arr_code(a);
+    *ndim = n;
+    return (char *)a->root + (size_t)off * arr_elsize(*code);
+}
+
+#endif
