@@ -201,21 +201,28 @@ int scsetismod(TRNMcontext *ctx)
 
 enum { KEY_INT, KEY_REAL, KEY_REF };
 
-/* Whether a general set's elements are values of the key form: a crafted
- * model may ask for a real in a set of texts (its nodes have no room for
- * one) or add an integer to a set of texts (read later as a text). A text
- * key must be a text. */
-static int key_fits(const TRNMcontext *ctx, const vlset *s, int kind, const vlcell *v)
+/* Whether a key may be looked up (and, when add is set, added) in a
+ * general set without harm to memory. The compiler passes integers,
+ * decision variables, constraints and objects of types as words (the
+ * integer form), texts and booleans in the text form, reals as reals; a
+ * crafted model may pass any form to any set. Refused: a real key in a set
+ * that is not of reals (its nodes have no room for one); an added word in
+ * a set of texts that is no text, or in a set of objects that is no live
+ * object of the element type (it would be read, counted and released as
+ * one later). Looking up a word never reads through it. */
+static int key_fits(TRNMcontext *ctx, const vlset *s, int kind, const vlcell *v, int add)
 {
     uint32_t code = VLTY_CODE(s->type);
-    switch (kind) {
-    case KEY_INT: return code == VLTY_INT || code == VLTY_BOOL;
-    case KEY_REAL: return code == VLTY_REAL;
-    default:
-        if (code == VLTY_INT || code == VLTY_BOOL || code == VLTY_REAL)
-            return 0;
-        return code != VLTY_STRING || !v->p || vlrefstr(v->s);
-    }
+    if ((kind == KEY_REAL) != (code == VLTY_REAL))
+        return kind != KEY_REAL;
+    if (kind == KEY_REAL || !add || !v->p)
+        return 1;
+    if (code == VLTY_STRING)
+        return vlrefstr(v->s) != nullptr;
+    if (!set_keyisobj(code))
+        return 1;
+    uint32_t objkind = vlkindoftype(ctx, code);
+    return (objkind ? vlrefkind(ctx, v->p, objkind) : vlrefmod(ctx, v->p)) != nullptr;
 }
 
 /* The position of the value in the cell below the set, adding it when
@@ -232,9 +239,9 @@ static int position_of(TRNMcontext *ctx, int kind, int findonly)
             put_int(v, -1);
         return 0; /* an integer is its own position */
     }
-    if (!key_fits(ctx, s, kind, v))
-        return vlbi_badoperands(ctx, "setindex");
     int add = !findonly && set_ismodif(s);
+    if (!key_fits(ctx, s, kind, v, add))
+        return vlbi_badoperands(ctx, "setindex");
     vlsetnode *n;
     if (kind == KEY_INT)
         n = set_lookup_int(ctx, s, v->i, !add);
@@ -263,7 +270,7 @@ static int member(TRNMcontext *ctx, int kind)
     ctx->top = sc;
     if (!s)
         return no_set(ctx);
-    if (set_isgeneral(s) && !key_fits(ctx, s, kind, v))
+    if (set_isgeneral(s) && !key_fits(ctx, s, kind, v, 0))
         return vlbi_badoperands(ctx, "setmember");
     int in;
     if (!set_isgeneral(s))
