@@ -590,8 +590,14 @@ static inline int mul32(TRNMcontext *ctx, int32_t *a, int32_t b)
 static int op_field(TRNMcontext *ctx, int op, int n)
 {
     vlcell *t = ctx->top;
-    char *r = (char *)vlrefext(ctx, t->p);
+    char *r = (char *)vlrefkind(ctx, t->p, VLK_RECORD);
     if (!r)
+        return VLST_NULLREF;
+    /* The field lies inside the record (a crafted model may take a field
+     * of a smaller record type). */
+    uint32_t unit = op == VLOP_FLDB || op == VLOP_FLDADDRB ? 1u
+                    : op == VLOP_FLDD || op == VLOP_FLDADDRD ? 8u : 4u;
+    if (n < 0 || (uint64_t)unit * (uint32_t)n + unit > vlobj_size(r))
         return VLST_NULLREF;
     switch (op) {
     case VLOP_FLDB: t->i = *(int8_t *)(r + n); break;
@@ -610,7 +616,8 @@ static int op_field(TRNMcontext *ctx, int op, int n)
 static int op_store(TRNMcontext *ctx, int op)
 {
     vlcell *b = ctx->top, *a = b - 1;
-    char *addr = (char *)vlrefcell(ctx, b->p, op == VLOP_STOREB ? 1 : 4);
+    char *addr = (char *)vlrefcell(ctx, b->p, op == VLOP_STOREB ? 1 : 4,
+                                   op == VLOP_STOREB ? 1 : op == VLOP_STORED ? 8 : 4);
     if (!addr)
         return VLST_NULLREF;
     if (op == VLOP_STOREB)

@@ -8,6 +8,7 @@
  * at one shared array of null heads, so the allocation path needs no test.
  */
 #include "vlmem.h"
+#include "vlobjhdr.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -354,8 +355,20 @@ static void free_blocks_after(meman *m, memblk *keep)
     m->current = keep;
 }
 
+/* The last objects the reference checks found of each kind
+ * (vlobjhdr.h): forgotten whenever memory is given back in bulk, so that
+ * no address of a freed block passes them. */
+const void *vlobj_lastok[8];
+
+static void forget_checked(void)
+{
+    for (int k = 0; k < 8; k++)
+        __atomic_store_n(&vlobj_lastok[k], (const void *)nullptr, __ATOMIC_RELAXED);
+}
+
 VL_API void vlfreemem(meman *m, void *mark)
 {
+    forget_checked();
     if (!mark) {
         /* The mark of an empty manager: nothing lies before it. */
         vlclearmeman(m);
@@ -385,6 +398,7 @@ VL_API void vlfreemem(meman *m, void *mark)
 
 VL_API int vlclearmeman(meman *m)
 {
+    forget_checked();
     memblk *b = m->first;
     while (b) {
         memblk *next = b->next;

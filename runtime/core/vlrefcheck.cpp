@@ -21,6 +21,7 @@ namespace {
 
 struct span {
     uintptr_t lo, hi;
+    int flags; /* 1 readable, 3 readable and writable */
 };
 
 struct maptable {
@@ -107,8 +108,8 @@ maptable *load_table()
         if (p < eol && *p == '-') {
             p++;
             uintptr_t hi = hex(&p, eol);
-            if (p + 1 < eol && p[1] == 'r' && hi > lo)
-                t->spans[t->n++] = {lo, hi};
+            if (p + 2 < eol && p[1] == 'r' && hi > lo)
+                t->spans[t->n++] = {lo, hi, p[2] == 'w' ? 3 : 1};
         }
         p = eol + 1;
     }
@@ -120,11 +121,12 @@ maptable *load_table()
  * mapping (one memory manager's block), so it is tried before the search. */
 int last_hit = 0;
 
+/* The flags of the span holding a, 0 when none does. */
 int in_table(const maptable *t, uintptr_t a)
 {
     int last = __atomic_load_n(&last_hit, __ATOMIC_RELAXED);
     if (last < t->n && a >= t->spans[last].lo && a < t->spans[last].hi)
-        return 1;
+        return t->spans[last].flags;
     int lo = 0, hi = t->n - 1;
     while (lo <= hi) {
         int mid = lo + (hi - lo) / 2;
@@ -134,7 +136,7 @@ int in_table(const maptable *t, uintptr_t a)
             lo = mid + 1;
         else {
             __atomic_store_n(&last_hit, mid, __ATOMIC_RELAXED);
-            return 1;
+            return t->spans[mid].flags;
         }
     }
     return 0;
@@ -142,16 +144,18 @@ int in_table(const maptable *t, uintptr_t a)
 
 } // namespace
 
-int vlmapped(const void *p)
+/* The flags of the mapping of p (read again when none holds it). */
+static int map_flags(const void *p)
 {
     uintptr_t a = (uintptr_t)p;
     maptable *t = __atomic_load_n(&current, __ATOMIC_ACQUIRE);
-    if (t && in_table(t, a))
-        return 1;
+    int f = t ? in_table(t, a) : 0;
+    if (f)
+        return f;
     std::lock_guard<std::mutex> guard(reload_lock);
     maptable *fresh = load_table();
     if (!fresh)
-        return 1; /* the mappings cannot be read: nothing to tell */
+        return 3; /* the mappings cannot be read: nothing to tell */
     t = __atomic_load_n(&current, __ATOMIC_ACQUIRE);
     if (t && t->n == fresh->n && memcmp(t->spans, fresh->spans, sizeof(span) * (size_t)t->n) == 0) {
         free(fresh); /* nothing changed: the table stays */
@@ -160,3 +164,7 @@ int vlmapped(const void *p)
     __atomic_store_n(&current, fresh, __ATOMIC_RELEASE);
     return in_table(fresh, a);
 }
+
+int vlmapped(const void *p) { return map_flags(p) != 0; }
+
+int vlwritable(const void *p) { return (map_flags(p) & 2) != 0; }

@@ -18,9 +18,14 @@
  * The objects the runtime makes are pieces of its memory managers' blocks,
  * so their references lie in the span those blocks cover (vlrefobj).
  *
- * These tests are cheap and catch what a random change produces; they cannot
- * tell an object from other mapped memory. The loader's code check and the
- * checks of counts, tables and type words at their use do the rest.
+ * The objects the runtime makes carry a hidden kind word (vlobjhdr.h): a
+ * built-in that works on one kind takes only a live object of that kind
+ * (vlrefkind and its forms per kind), so neither an object of another kind
+ * nor other mapped memory passes. Cells are stored to only where memory is
+ * mapped writable, and never at the first word of an object other than a
+ * record (vlrefcell). The loader's code check and the checks of counts,
+ * tables and type words at their use do the rest; an address forged inside
+ * a live object, or into the process's stack frames, is not told apart.
  */
 #ifndef VORLA_VLREFCHECK_H
 #define VORLA_VLREFCHECK_H
@@ -29,6 +34,15 @@
 
 #include "vlmem.h"
 #include "vlmodel.h"
+#include "vlobjhdr.h"
+
+typedef struct vlset vlset;
+typedef struct vllist vllist;
+typedef struct vlarray vlarray;
+typedef struct vlmpvar vlmpvar;
+typedef struct vllinctr vllinctr;
+typedef struct vllinexp vllinexp;
+typedef struct vlterm vlterm;
 
 #define VLREF_LOWEST 0x10000u
 #define VLREF_HIGHEST 0xFFFEFFFFu
@@ -36,6 +50,9 @@
 /* 1 when the address lies in memory the process has mapped readable (or
  * when the mappings cannot be read), else 0 (vlrefcheck.cpp). */
 int vlmapped(const void *p);
+/* 1 when it lies in memory mapped writable (or the mappings cannot be
+ * read), else 0: the cells the code stores to. */
+int vlwritable(const void *p);
 
 /* An object or cell reference, null when it cannot be one. */
 static inline void *vlref(const void *p)
@@ -76,12 +93,88 @@ static inline void *vlrefobj(const TRNMcontext *ctx, const void *p)
     return vlrefext(ctx, p);
 }
 
+/* An object of one kind (VLK_*, vlobjhdr.h) the runtime makes, null when
+ * the reference is none: a reference of the memory managers' span (outside
+ * the model's image) whose header is mapped and holds the kind word. The
+ * last object found of each kind is taken again with one compare (the
+ * array built-ins check the same array on every access). */
+static inline void *vlrefkind_nocache(const TRNMcontext *ctx, const void *p, uint32_t kind)
+{
+    uintptr_t a = (uintptr_t)p;
+    if (a < __atomic_load_n(&vlmem_lowest, __ATOMIC_RELAXED) + VLOBJ_HDR ||
+        a >= __atomic_load_n(&vlmem_highest, __ATOMIC_RELAXED) || (a & 3) != 0)
+        return nullptr;
+    const TRNMmodel *m = ctx ? ctx->model : nullptr;
+    if (m && m->imageend && (const char *)p >= (const char *)m->data &&
+        (const char *)p < m->imageend)
+        return nullptr;
+    const uint32_t *h = vlobj_hdr(p);
+    return vlmapped(h) && h[0] == kind ? (void *)p : nullptr;
+}
+
+static inline void *vlrefkind(const TRNMcontext *ctx, const void *p, uint32_t kind)
+{
+    const void **last = &vlobj_lastok[VLK_SLOT(kind)];
+    if (p && p == __atomic_load_n(last, __ATOMIC_RELAXED))
+        return (void *)p;
+    void *r = vlrefkind_nocache(ctx, p, kind);
+    if (r)
+        __atomic_store_n(last, (const void *)r, __ATOMIC_RELAXED);
+    return r;
+}
+
+static inline vlset *vlrefset(const TRNMcontext *ctx, const void *p)
+{
+    return (vlset *)vlrefkind(ctx, p, VLK_SET);
+}
+static inline vllist *vlreflist(const TRNMcontext *ctx, const void *p)
+{
+    return (vllist *)vlrefkind(ctx, p, VLK_LIST);
+}
+static inline vlarray *vlrefarray(const TRNMcontext *ctx, const void *p)
+{
+    return (vlarray *)vlrefkind(ctx, p, VLK_ARRAY);
+}
+static inline vlmpvar *vlrefmpvar(const TRNMcontext *ctx, const void *p)
+{
+    return (vlmpvar *)vlrefkind(ctx, p, VLK_MPVAR);
+}
+static inline vllinctr *vlreflinctr(const TRNMcontext *ctx, const void *p)
+{
+    return (vllinctr *)vlrefkind(ctx, p, VLK_LINCTR);
+}
+static inline vllinexp *vlreflinexp(const TRNMcontext *ctx, const void *p)
+{
+    return (vllinexp *)vlrefkind(ctx, p, VLK_LINEXP);
+}
+static inline vlterm *vlrefterm(const TRNMcontext *ctx, const void *p)
+{
+    return (vlterm *)vlrefkind(ctx, p, VLK_TERM);
+}
+
+/* A reference to an object of a module's type, null when it cannot be
+ * one: outside the model's image (vlrefext) and no object the runtime
+ * made (a set handed over where a module's object is expected). */
+static inline void *vlrefmod(const TRNMcontext *ctx, const void *p)
+{
+    if (!vlrefext(ctx, p))
+        return nullptr;
+    uintptr_t a = (uintptr_t)p;
+    if (a >= __atomic_load_n(&vlmem_lowest, __ATOMIC_RELAXED) + VLOBJ_HDR &&
+        a < __atomic_load_n(&vlmem_highest, __ATOMIC_RELAXED) && vlmapped(vlobj_hdr(p)) &&
+        vlobj_iskindword(vlobj_kind(p)))
+        return nullptr;
+    return (void *)p;
+}
+
 /* A variable cell (or record field) that the code reads or writes through
  * an address, null when it cannot be one: a cell is never in the code,
  * entry table or text of the model's image (modules and hosts hand over
  * cells of their own, so cells may lie anywhere else). align is 1 for
- * bytes, else 4. */
-static inline void *vlrefcell(const TRNMcontext *ctx, const void *p, uintptr_t align = 4)
+ * bytes, else 4; width the bytes read or written (8 for reals: the last
+ * of them must be mapped as well). */
+static inline void *vlrefcell(const TRNMcontext *ctx, const void *p, uintptr_t align = 4,
+                              uintptr_t width = 4)
 {
     uintptr_t a = (uintptr_t)p;
     if (a < VLREF_LOWEST || a > VLREF_HIGHEST || (a & (align - 1)) != 0)
@@ -93,7 +186,20 @@ static inline void *vlrefcell(const TRNMcontext *ctx, const void *p, uintptr_t a
         if ((a >= code && a < glob) || (a >= globend && a < end))
             return nullptr;
     }
-    return vlmapped(p) ? (void *)p : nullptr;
+    if (!vlwritable(p) ||
+        ((a & 0xFFF) + width > 0x1000 && !vlwritable((const char *)p + width - 1)))
+        return nullptr;
+    /* Nor is a cell the start of an object other than a record (whose
+     * first field is one): a write there would change the object's own
+     * words, a read take them for a value. */
+    if ((a & 3) == 0 && a >= __atomic_load_n(&vlmem_lowest, __ATOMIC_RELAXED) + VLOBJ_HDR &&
+        a < __atomic_load_n(&vlmem_highest, __ATOMIC_RELAXED) &&
+        ((a & 0xFFF) >= VLOBJ_HDR || vlmapped(vlobj_hdr(p)))) {
+        uint32_t w = vlobj_kind(p);
+        if (w != VLK_RECORD && vlobj_iskindword(w) && vlobj_size(p) < 256)
+            return nullptr;
+    }
+    return (void *)p;
 }
 
 #endif

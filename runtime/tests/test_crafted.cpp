@@ -356,6 +356,126 @@ const Forged kForged[] = {
      }},
 };
 
+/* Live objects of another kind than the built-in or instruction works on:
+ * the stack cells carry no type, so only the objects' own kind words tell
+ * them apart. Before, a set read as a list walked a node at the address 1,
+ * a list read as a set gave a size, a set took stores into its own words,
+ * and an expression read as a constraint gave a type. */
+void empty_set(bimwriter *w)
+{
+    bimw_opimm(w, VLOP_PUSHR, 0);
+    bimw_opimm(w, VLOP_PUSHI, 0);
+    bimw_opimm(w, VLOP_PUSHI, (int32_t)kConstGeneralIntSet);
+    builtin(w, 26);
+}
+
+void empty_list(bimwriter *w)
+{
+    bimw_opimm(w, VLOP_PUSHR, 0);
+    bimw_opimm(w, VLOP_PUSHI, 0);
+    bimw_opimm(w, VLOP_PUSHI, 1); /* constant list of integers */
+    builtin(w, 129);
+}
+
+const Forged kWrongKind[] = {
+    {"a set copied as a list", true,
+     [](bimwriter *w) {
+         empty_set(w);
+         builtin(w, 130);
+     }},
+    {"a list sized as a set", true,
+     [](bimwriter *w) {
+         empty_list(w);
+         builtin(w, 39);
+     }},
+    {"a store to the first word of a set", true,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 0x40001);
+         empty_set(w);
+         bimw_op(w, VLOP_STOREI);
+     }},
+    {"a linear expression as a constraint has no type (a division by it fails)", true,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 1);
+         bimw_opreal(w, VLOP_PUSHD, 2.5);
+         builtin(w, 4); /* a constant term */
+         builtin(w, 9); /* its expression */
+         builtin(w, 62); /* the type of a constraint */
+         bimw_op(w, VLOP_DIVI);
+     }},
+};
+
+TEST_F(Crafted, ObjectsOfAnotherKindAreRefused)
+{
+    for (const Forged &c : kWrongKind) {
+        auto f = program(1, c.body);
+        std::string msgs;
+        TRNMmodel *m = load(f, &msgs);
+        ASSERT_NE(m, nullptr) << c.what << ": " << msgs;
+        EXPECT_NE(run(m, &msgs), 0) << c.what;
+        TRNMunloadmod(m);
+    }
+}
+
+/* Keys of set lookups (built-ins 40-42, 161-163). The compiler passes
+ * booleans in the text form and decision variables, constraints and
+ * objects of types in the integer form, so only what would harm memory is
+ * refused: a real read or added in a set without room for reals, and a
+ * word added to a set of texts or of objects that is no text or no live
+ * object (read, counted and released as one later). Before, booleans and
+ * decision variables as the compiler passes them were refused too. */
+void key_in_new_set(bimwriter *w, uint32_t code, void (*key)(bimwriter *), int bi)
+{
+    key(w);
+    bimw_opimm(w, VLOP_PUSHI, (int32_t)(0x40000u | 0x20000u | code)); /* modifiable */
+    builtin(w, 26);
+    builtin(w, bi);
+    bimw_op(w, VLOP_POP);
+}
+
+void int_key(bimwriter *w) { bimw_opimm(w, VLOP_PUSHI, 0x40001); }
+void true_key(bimwriter *w) { bimw_opimm(w, VLOP_PUSHI, 1); }
+void real_key(bimwriter *w) { bimw_opreal(w, VLOP_PUSHD, 2.5); }
+void text_key(bimwriter *w) { bimw_opref(w, VLOP_PUSHR, bimw_text(w, "k")); }
+
+struct SetKey {
+    const char *what;
+    bool fails;
+    uint32_t code;
+    void (*key)(bimwriter *);
+    int bi;
+};
+
+const SetKey kSetKeys[] = {
+    {"a boolean added in the text form", false, 4, true_key, 40},
+    {"a boolean looked up in the text form", false, 4, true_key, 161},
+    {"a text added to a set of texts", false, 3, text_key, 40},
+    {"an integer looked up in a set of texts", false, 3, int_key, 162},
+    {"an integer looked up in a set of decision variables", false, 5, int_key, 162},
+    {"an integer added to a set of reals", false, 2, int_key, 41},
+    {"a real looked up in a set of integers", true, 1, real_key, 163},
+    {"a real added to a set of texts", true, 3, real_key, 42},
+    {"an integer added to a set of texts", true, 3, int_key, 41},
+    {"an integer added to a set of decision variables", true, 5, int_key, 41},
+    {"a text added to a set of constraints", true, 6, text_key, 40},
+};
+
+TEST_F(Crafted, SetKeysThatWouldHarmMemoryAreRefused)
+{
+    for (const SetKey &c : kSetKeys) {
+        auto f = program(1, [&c](bimwriter *w) { key_in_new_set(w, c.code, c.key, c.bi); });
+        std::string msgs;
+        TRNMmodel *m = load(f, &msgs);
+        ASSERT_NE(m, nullptr) << c.what << ": " << msgs;
+        int st = run(m, &msgs);
+        if (c.fails)
+            EXPECT_NE(st, 0) << c.what;
+        else
+            EXPECT_EQ(st, 0) << c.what << ": " << msgs;
+        TRNMunloadmod(m);
+    }
+}
+
 TEST_F(Crafted, ForgedOperandsStopTheRunOrReadAsNull)
 {
     for (const Forged &c : kForged) {
@@ -446,12 +566,16 @@ const char *const kReproducers[] = {
     "aggregates_w144",  "aggregates_w241",  "collections_w96",     "format_w71",
     "lists_w88",        "recursion_w33",    "sets_w205",           "subroutines_w163",
     "types_named_w195", "types_named_w45",
+    /* an 8-byte store into memory mapped read-only */
+    "records_w134",
 };
 
 /* Reproducers whose forged values now read as null where null has a
  * meaning (a text printed as nothing, an object left alone): the run may
  * end normally, but it must end. */
-const char *const kEndingReproducers[] = {"overload_w157", "types_records_w491"};
+const char *const kEndingReproducers[] = {"overload_w157", "types_records_w491",
+                                          /* a word that is no text, in a set of texts */
+                                          "types_records_w278"};
 
 std::vector<uint8_t> read_file(const std::string &path)
 {

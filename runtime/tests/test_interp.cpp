@@ -14,6 +14,8 @@
 #include <functional>
 #include <thread>
 
+#include "vlobjhdr.h"
+
 using namespace interptest;
 
 namespace {
@@ -241,14 +243,19 @@ TEST_F(Interp, LocalsGlobalsAndFields)
     gint = 0;
     greal = 0;
     gref = nullptr;
-    struct {
+    /* Field instructions work on records the runtime made (with their
+     * header); the records here are made the same way. */
+    struct fields {
         int32_t n;
         int8_t b;
         double d;
-    } rec = {0, -5, 0};
-    rec.n = 77;
-    rec.d = 2.5;
-    double dslot[2] = {0, 6.25};
+    };
+    meman mm;
+    vlinitmeman(&mm, VLMEM_DEFBLKSIZE, VLMEM_ALIGNED);
+    fields &rec = *(fields *)vlobj_new(&mm, sizeof(fields), VLK_RECORD, 1);
+    rec = {77, -5, 2.5};
+    double *dslot = (double *)vlobj_new(&mm, 2 * sizeof(double), VLK_RECORD, 1);
+    dslot[1] = 6.25;
 
     probed().clear();
     RunResult r = run_body([&](Asm &a) {
@@ -297,6 +304,7 @@ TEST_F(Interp, LocalsGlobalsAndFields)
     EXPECT_EQ(gint, 5);
     EXPECT_EQ(gref, (void *)&rec);
     EXPECT_EQ(rec.n, 99);
+    vlclearmeman(&mm);
 }
 
 TEST_F(Interp, NullReferencesAreStatus16)
@@ -311,6 +319,45 @@ TEST_F(Interp, NullReferencesAreStatus16)
         EXPECT_EQ(r.status, 16) << opcode;
         EXPECT_NE(r.err.find("Null reference (vima)"), std::string::npos) << r.err;
     }
+}
+
+/* Field instructions reach only inside a record the runtime made: a field
+ * of other memory, or past the record's end (a crafted model taking a
+ * field of a larger record type), is a null reference. Before, both read
+ * and wrote whatever lay there. */
+TEST_F(Interp, FieldsOutsideARecordAreNullReferences)
+{
+    meman mm;
+    vlinitmeman(&mm, VLMEM_DEFBLKSIZE, VLMEM_ALIGNED);
+    int32_t *rec = (int32_t *)vlobj_new(&mm, 8, VLK_RECORD, 1);
+    int32_t *other = (int32_t *)vlobj_new(&mm, 16, VLK_SET, 1);
+    struct Case {
+        const char *what;
+        void *ref;
+        int op, n;
+    };
+    const Case cases[] = {
+        {"the third word of an 8-byte record", rec, VLOP_FLDI, 2},
+        {"a real at byte 8 of an 8-byte record", rec, VLOP_FLDD, 1},
+        {"the address of its ninth byte", rec, VLOP_FLDADDRB, 8},
+        {"a field of a set", other, VLOP_FLDI, 0},
+        {"a field address in a set", other, VLOP_FLDADDRI, 1},
+    };
+    for (const Case &c : cases) {
+        RunResult r = run_body([&](Asm &a) {
+            a.ref(c.ref);
+            a.op(c.op, c.n);
+            a.op(VLOP_POP);
+        });
+        EXPECT_EQ(r.status, 16) << c.what;
+    }
+    RunResult inside = run_body([&](Asm &a) {
+        a.ref(rec);
+        a.op(VLOP_FLDI, 1);
+        a.op(VLOP_POP);
+    });
+    EXPECT_EQ(inside.status, 0) << "the second word of an 8-byte record";
+    vlclearmeman(&mm);
 }
 
 TEST_F(Interp, LoopWithConditionalJumps)

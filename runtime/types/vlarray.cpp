@@ -228,7 +228,7 @@ static int valid_code(TRNMcontext *ctx, uint32_t code)
 static vlarray *new_object(TRNMcontext *ctx, uint32_t type, int n, vlset *const *sets)
 {
     meman *mem = vlgenmem(ctx->model);
-    vlarray *a = (vlarray *)vlallocmem(mem, sizeof(vlarray), 1);
+    vlarray *a = (vlarray *)vlobj_new(mem, sizeof(vlarray), VLK_ARRAY, 1);
     a->type = type;
     a->ndim = n;
     a->refcnt = 1;
@@ -356,7 +356,7 @@ static void free_object(TRNMcontext *ctx, vlarray *a)
         vlsetunfix(ctx, many[k]);
     if (n > 1)
         vlrecyclemem(mem, a->sets.many, (uint32_t)n * 4u);
-    vlrecyclemem(mem, a, sizeof(vlarray));
+    vlobj_free(mem, a, sizeof(vlarray));
 }
 
 /* Empties a level tree; entries left are an internal fault. */
@@ -413,7 +413,7 @@ static vlset **type_sets(TRNMcontext *ctx, vltypeentry *te)
         /* the file names the variables: cells of the image's data or
          * global area holding sets, or nothing usable */
         vlcell *var = (vlcell *)vlrefcell(ctx, vars[k]);
-        vlset *s = var ? (vlset *)vlrefobj(ctx, var->p) : nullptr;
+        vlset *s = var ? vlrefset(ctx, var->p) : nullptr;
         if (!s) {
             vlrecyclemem(vlgenmem(ctx->model), sets, (uint32_t)n * 4u);
             vlerror(ctx, VLE_UNINITIALIZED, "set");

@@ -40,7 +40,7 @@ int scnewarray(TRNMcontext *ctx)
     vlset **sv = (vlset **)sets.v;
     int status = 0;
     for (int k = 0; k < n && !status; k++) {
-        sv[k] = (vlset *)vlrefobj(ctx, t[-2 - k].p);
+        sv[k] = vlrefset(ctx, t[-2 - k].p);
         if (!sv[k]) {
             vlerror(ctx, VLE_UNINITIALIZED, "set");
             status = VLST_ERROR;
@@ -55,7 +55,7 @@ int scnewarray(TRNMcontext *ctx)
 
 int scdelarray(TRNMcontext *ctx)
 {
-    vlarray *a = (vlarray *)vlrefobj(ctx, ctx->top->p);
+    vlarray *a = vlrefarray(ctx, ctx->top->p);
     ctx->top--;
     if (a)
         deldyntab(ctx, a);
@@ -69,7 +69,7 @@ int scdelarray(TRNMcontext *ctx)
 static void *entry_ref(TRNMcontext *ctx, int *status)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
+    vlarray *a = vlrefarray(ctx, t->p);
     *status = 0;
     if (!a) {
         *status = arr_noarray(ctx);
@@ -110,7 +110,7 @@ int scarrget(TRNMcontext *ctx)
 int scarrget8(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
+    vlarray *a = vlrefarray(ctx, t->p);
     if (!a)
         return arr_noarray(ctx);
     if (!arr_hascells(ctx, t - 1, a->ndim))
@@ -131,7 +131,7 @@ int scarrget8(TRNMcontext *ctx)
 int scarrindexset(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
+    vlarray *a = vlrefarray(ctx, t->p);
     int32_t k = t[-1].i;
     ctx->top = t - 1;
     if (!a)
@@ -146,7 +146,7 @@ int scarrindexset(TRNMcontext *ctx)
 
 int scarrdim(TRNMcontext *ctx)
 {
-    vlarray *a = (vlarray *)vlrefobj(ctx, ctx->top->p);
+    vlarray *a = vlrefarray(ctx, ctx->top->p);
     if (!a)
         return arr_noarray(ctx);
     arr_putint(ctx->top, a->ndim);
@@ -155,7 +155,7 @@ int scarrdim(TRNMcontext *ctx)
 
 int scarrsize(TRNMcontext *ctx)
 {
-    vlarray *a = (vlarray *)vlrefobj(ctx, ctx->top->p);
+    vlarray *a = vlrefarray(ctx, ctx->top->p);
     if (!a)
         return arr_noarray(ctx);
     arr_putint(ctx->top, a->nbelt);
@@ -164,7 +164,7 @@ int scarrsize(TRNMcontext *ctx)
 
 int scarrisdyn(TRNMcontext *ctx)
 {
-    vlarray *a = (vlarray *)vlrefobj(ctx, ctx->top->p);
+    vlarray *a = vlrefarray(ctx, ctx->top->p);
     if (!a)
         return arr_noarray(ctx);
     arr_putint(ctx->top, arr_isdyn(a));
@@ -187,7 +187,7 @@ void arr_reset(TRNMcontext *ctx, vlarray *a)
 
 int scresetarr(TRNMcontext *ctx)
 {
-    vlarray *a = (vlarray *)vlrefobj(ctx, ctx->top->p);
+    vlarray *a = vlrefarray(ctx, ctx->top->p);
     ctx->top--;
     if (!a)
         return arr_noarray(ctx);
@@ -198,7 +198,7 @@ int scresetarr(TRNMcontext *ctx)
 int scdelentry(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
+    vlarray *a = vlrefarray(ctx, t->p);
     if (!a) {
         ctx->top = t - 1;
         return arr_noarray(ctx);

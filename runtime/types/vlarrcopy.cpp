@@ -411,8 +411,8 @@ int sccopyarray(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
     vlarray **var = (vlarray **)vlrefcell(ctx, t->p);
-    vlarray *s = (vlarray *)vlrefobj(ctx, t[-1].p);
-    vlarray *d = var ? (vlarray *)vlrefobj(ctx, *var) : nullptr;
+    vlarray *s = vlrefarray(ctx, t[-1].p);
+    vlarray *d = var ? vlrefarray(ctx, *var) : nullptr;
     ctx->top = t - 2;
     if (!d)
         return arr_noarray(ctx);
@@ -537,7 +537,7 @@ int sccmparray(TRNMcontext *ctx)
     vlcell *t = ctx->top;
     int r = 0;
     ctx->top = t - 1;
-    int status = arr_compare(ctx, (vlarray *)vlrefobj(ctx, t->p), (vlarray *)vlrefobj(ctx, t[-1].p), &r);
+    int status = arr_compare(ctx, vlrefarray(ctx, t->p), vlrefarray(ctx, t[-1].p), &r);
     arr_putint(ctx->top, r);
     return status;
 }

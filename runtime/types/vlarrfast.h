@@ -5,7 +5,8 @@
  * the entry's address here, without the call of the built-in. Everything
  * else (a tree, an index outside its set, a reference that is no object, a
  * short stack) gives null, and the interpreter takes the built-in itself,
- * which reports it. The reference passes the same test the built-ins make.
+ * which reports it. The reference passes the same test the built-ins make:
+ * a live object of the array kind (vlrefarray).
  */
 #ifndef VORLA_VLARRFAST_H
 #define VORLA_VLARRFAST_H
@@ -21,7 +22,7 @@
 static inline void *arr_fastentry(const TRNMcontext *ctx, const vlcell *top, uint32_t *code,
                                   int *ndim)
 {
-    const vlarray *a = (const vlarray *)vlrefobj(ctx, top->p);
+    const vlarray *a = vlrefarray(ctx, top->p);
     if (!a || a->rget != arr_denseget || !a->root)
         return nullptr;
     int n = a->ndim;

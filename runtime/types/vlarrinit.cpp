@@ -367,7 +367,7 @@ int scinitarr(TRNMcontext *ctx)
 {
     vlcell *top = ctx->top;
     vlarray **var = (vlarray **)vlrefcell(ctx, top->p);
-    vlarray *a = var ? (vlarray *)vlrefobj(ctx, *var) : nullptr;
+    vlarray *a = var ? vlrefarray(ctx, *var) : nullptr;
     int32_t c = top[-1].i;
     if (!a || c == 0)
         return arr_noarray(ctx);

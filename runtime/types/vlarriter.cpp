@@ -55,7 +55,7 @@ static int finish(TRNMcontext *ctx, vlcell *t, int consumed, int result, int sta
 int scexistsidx(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
+    vlarray *a = vlrefarray(ctx, t->p);
     if (!a)
         return arr_noarray(ctx);
     if (!arr_hascells(ctx, t - 1, a->ndim))
@@ -70,7 +70,7 @@ int scexistsidx(TRNMcontext *ctx)
 int scfirstent(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
+    vlarray *a = vlrefarray(ctx, t->p);
     if (!a)
         return arr_noarray(ctx);
     int n = a->ndim;
@@ -102,7 +102,7 @@ int scfirstent(TRNMcontext *ctx)
 int scnextent(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
+    vlarray *a = vlrefarray(ctx, t->p);
     if (!a)
         return arr_noarray(ctx);
     int n = a->ndim;
@@ -120,7 +120,7 @@ int scnextent(TRNMcontext *ctx)
 int scnextent2(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray *a = (vlarray *)vlrefobj(ctx, t->p);
+    vlarray *a = vlrefarray(ctx, t->p);
     if (!a)
         return arr_noarray(ctx);
     int n = a->ndim;
@@ -153,7 +153,7 @@ static int masked_open(TRNMcontext *ctx, masked *m, const char *name)
 {
     vlcell *t = ctx->top;
     uint32_t mask = t->u;
-    m->a = (vlarray *)vlrefobj(ctx, t[-1].p);
+    m->a = vlrefarray(ctx, t[-1].p);
     m->tu.v = nullptr;
     if (!mask) {
         vlerror(ctx, VLE_GENERAL, name, "no mask!?");

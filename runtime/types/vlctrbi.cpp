@@ -50,7 +50,7 @@ int sccreatevar(TRNMcontext *ctx)
 /* 71: variable -> one reference released. */
 int scdelvar(TRNMcontext *ctx)
 {
-    vlmpvar *v = (vlmpvar *)vlrefobj(ctx, ctx->top->p);
+    vlmpvar *v = vlrefmpvar(ctx, ctx->top->p);
     ctx->top--;
     vardelref(ctx, v);
     return 0;
@@ -76,7 +76,7 @@ int scsetnewctl(TRNMcontext *ctx)
 /* 54: constraint -> one reference released. */
 int scdelctr(TRNMcontext *ctx)
 {
-    vllinctr *c = (vllinctr *)vlrefobj(ctx, ctx->top->p);
+    vllinctr *c = vlreflinctr(ctx, ctx->top->p);
     ctx->top--;
     ctrdelref(ctx, c);
     return 0;
@@ -92,7 +92,7 @@ static int const_infeasible(uint32_t code, double k)
 int scnewctr(TRNMcontext *ctx)
 {
     uint32_t type = ctx->top->u;
-    vllinexp *e = (vllinexp *)vlrefobj(ctx, ctx->top[-1].p);
+    vllinexp *e = vlreflinexp(ctx, ctx->top[-1].p);
     ctx->top -= 2;
     if (!e)
         return 0;
@@ -125,7 +125,7 @@ int scnewctr(TRNMcontext *ctx)
 int scmakectr(TRNMcontext *ctx)
 {
     uint32_t type = ctx->top->u;
-    vllinexp *e = (vllinexp *)vlrefobj(ctx, ctx->top[-1].p);
+    vllinexp *e = vlreflinexp(ctx, ctx->top[-1].p);
     ctx->top--;
     uint32_t bits = (type & ~(CT_PBMASK | CT_FORMMASK)) | CT_PENDING | CT_ANON | CT_NORM;
     vllinctr *c = ctr_alloc(ctx, bits, e, 1);
@@ -141,15 +141,15 @@ int scsetctr(TRNMcontext *ctx)
 {
     vllinctr **slot = (vllinctr **)vlrefcell(ctx, ctx->top->p);
     uint32_t type = ctx->top[-1].u;
-    vllinexp *e = (vllinexp *)vlrefobj(ctx, ctx->top[-2].p);
+    vllinexp *e = vlreflinexp(ctx, ctx->top[-2].p);
     ctx->top -= 3;
-    vllinctr *c = slot ? (vllinctr *)vlrefobj(ctx, *slot) : nullptr;
+    vllinctr *c = slot ? vlreflinctr(ctx, *slot) : nullptr;
     if (!c) {
         linexp_free(ctx, e);
         return null_ctl(ctx);
     }
     linexp_free(ctx, c->exp);
-    c->exp = e;
+    c->exp = linexp_own(e);
     const uint32_t keep = CT_PENDING | CT_PBMASK;
     c->type = (c->type & keep) | (type & ~keep);
     int st = ctr_unarycheck(ctx, c, 0);
@@ -163,9 +163,9 @@ int scsetctr(TRNMcontext *ctx)
 int scassignctr(TRNMcontext *ctx)
 {
     vllinctr **slot = (vllinctr **)vlrefcell(ctx, ctx->top->p);
-    vllinctr *src = (vllinctr *)vlrefobj(ctx, ctx->top[-1].p);
+    vllinctr *src = vlreflinctr(ctx, ctx->top[-1].p);
     ctx->top -= 2;
-    vllinctr *c = slot ? (vllinctr *)vlrefobj(ctx, *slot) : nullptr;
+    vllinctr *c = slot ? vlreflinctr(ctx, *slot) : nullptr;
     if (!c) {
         ctrdelref(ctx, src);
         return null_ctl(ctx);
@@ -180,14 +180,14 @@ int scassignctr(TRNMcontext *ctx)
 int scaddctr(TRNMcontext *ctx)
 {
     vllinctr **slot = (vllinctr **)vlrefcell(ctx, ctx->top->p);
-    vllinexp *e = (vllinexp *)vlrefobj(ctx, ctx->top[-1].p);
+    vllinexp *e = vlreflinexp(ctx, ctx->top[-1].p);
     ctx->top -= 2;
-    vllinctr *c = slot ? (vllinctr *)vlrefobj(ctx, *slot) : nullptr;
+    vllinctr *c = slot ? vlreflinctr(ctx, *slot) : nullptr;
     if (!c) {
         linexp_free(ctx, e);
         return null_ctl(ctx);
     }
-    c->exp = linexp_add(ctx, c->exp, e);
+    c->exp = linexp_own(linexp_add(ctx, c->exp, e));
     c->type &= ~(CT_NORM | CT_FORMMASK);
     int st = ctr_unarycheck(ctx, c, 0);
     if (st)
@@ -199,7 +199,7 @@ int scaddctr(TRNMcontext *ctx)
  * operand's reference is consumed. */
 int scpostctr(TRNMcontext *ctx)
 {
-    vllinctr *c = (vllinctr *)vlrefobj(ctx, ctx->top->p);
+    vllinctr *c = vlreflinctr(ctx, ctx->top->p);
     ctx->top--;
     if (!c)
         return 0;
@@ -215,7 +215,7 @@ int scpostctr(TRNMcontext *ctx)
 /* 59: constraint -> a copy of its expression. */
 int scgetctrexp(TRNMcontext *ctx)
 {
-    vllinctr *c = (vllinctr *)vlrefobj(ctx, ctx->top->p);
+    vllinctr *c = vlreflinctr(ctx, ctx->top->p);
     put_ptr(ctx->top, c ? linexp_copy(ctx, c->exp) : nullptr);
     return 0;
 }
@@ -223,12 +223,12 @@ int scgetctrexp(TRNMcontext *ctx)
 /* 74: constraint -> its expression; one reference released. */
 int scctr2lin(TRNMcontext *ctx)
 {
-    vllinctr *c = (vllinctr *)vlrefobj(ctx, ctx->top->p);
+    vllinctr *c = vlreflinctr(ctx, ctx->top->p);
     vllinexp *e = nullptr;
     if (c) {
         int attached_real = !(c->type & CT_PENDING) && ctr_isreal(c);
         if (c->refcnt == 1 && !attached_real) {
-            e = c->exp;
+            e = linexp_release(c->exp);
             c->exp = nullptr;
         } else {
             e = linexp_copy(ctx, c->exp);
@@ -242,7 +242,7 @@ int scctr2lin(TRNMcontext *ctx)
 /* 60: constraint -> hidden? */
 int scishidden(TRNMcontext *ctx)
 {
-    vllinctr *c = (vllinctr *)vlrefobj(ctx, ctx->top->p);
+    vllinctr *c = vlreflinctr(ctx, ctx->top->p);
     put_int(ctx->top, c && (c->type & CT_HIDDEN) ? 1 : 0);
     return 0;
 }
@@ -250,7 +250,7 @@ int scishidden(TRNMcontext *ctx)
 /* 61: constraint (top), boolean. */
 int scsethidden(TRNMcontext *ctx)
 {
-    vllinctr *c = (vllinctr *)vlrefobj(ctx, ctx->top->p);
+    vllinctr *c = vlreflinctr(ctx, ctx->top->p);
     int flag = ctx->top[-1].i;
     ctx->top -= 2;
     if (c)
@@ -261,7 +261,7 @@ int scsethidden(TRNMcontext *ctx)
 /* 62: constraint -> type code. */
 int scgetctrtype(TRNMcontext *ctx)
 {
-    vllinctr *c = (vllinctr *)vlrefobj(ctx, ctx->top->p);
+    vllinctr *c = vlreflinctr(ctx, ctx->top->p);
     put_int(ctx->top, c ? (int32_t)CT_CODE(c->type) : 0);
     return 0;
 }
@@ -269,7 +269,7 @@ int scgetctrtype(TRNMcontext *ctx)
 /* 63: constraint (top), code. */
 int scsetctrtype(TRNMcontext *ctx)
 {
-    vllinctr *c = (vllinctr *)vlrefobj(ctx, ctx->top->p);
+    vllinctr *c = vlreflinctr(ctx, ctx->top->p);
     int32_t code = ctx->top[-1].i;
     ctx->top -= 2;
     if (code < 0 || code > CTR_SEMI || code == CTR_RANGE) {
@@ -293,8 +293,8 @@ int scsetctrtype(TRNMcontext *ctx)
 /* 64: constraint (top), variable -> coefficient. */
 int scgetcoeff(TRNMcontext *ctx)
 {
-    vllinctr *c = (vllinctr *)vlrefobj(ctx, ctx->top->p);
-    vlmpvar *v = (vlmpvar *)vlrefobj(ctx, ctx->top[-1].p);
+    vllinctr *c = vlreflinctr(ctx, ctx->top->p);
+    vlmpvar *v = vlrefmpvar(ctx, ctx->top[-1].p);
     ctx->top--;
     put_real(ctx->top, c && v ? linexp_getcoef(ctx, c->exp, v) : 0.0);
     return 0;
@@ -303,7 +303,7 @@ int scgetcoeff(TRNMcontext *ctx)
 /* 65: constraint -> constant term. */
 int scgetctrconst(TRNMcontext *ctx)
 {
-    vllinctr *c = (vllinctr *)vlrefobj(ctx, ctx->top->p);
+    vllinctr *c = vlreflinctr(ctx, ctx->top->p);
     put_real(ctx->top, c ? linexp_const(c->exp) : 0.0);
     return 0;
 }
@@ -313,8 +313,8 @@ int scgetctrconst(TRNMcontext *ctx)
 /* 66: constraint (top), variable, real. */
 int scsetcoeff(TRNMcontext *ctx)
 {
-    vllinctr *c = (vllinctr *)vlrefobj(ctx, ctx->top->p);
-    vlmpvar *v = (vlmpvar *)vlrefobj(ctx, ctx->top[-1].p);
+    vllinctr *c = vlreflinctr(ctx, ctx->top->p);
+    vlmpvar *v = vlrefmpvar(ctx, ctx->top[-1].p);
     double x = ctx->top[-2].r;
     ctx->top -= 3;
     if (!c)
@@ -331,7 +331,7 @@ int scsetcoeff(TRNMcontext *ctx)
 /* 67: constraint (top), real: the constant term. */
 int scsetctrconst(TRNMcontext *ctx)
 {
-    vllinctr *c = (vllinctr *)vlrefobj(ctx, ctx->top->p);
+    vllinctr *c = vlreflinctr(ctx, ctx->top->p);
     double x = ctx->top[-1].r;
     ctx->top -= 2;
     if (!c)
@@ -354,8 +354,8 @@ int getvars(TRNMcontext *ctx)
 {
     if (ctx->top >= ctx->limit)
         return VLST_NOROOM;
-    vllinctr *c = (vllinctr *)vlrefobj(ctx, ctx->top->p);
-    vlset *s = (vlset *)vlrefobj(ctx, ctx->top[-1].p);
+    vllinctr *c = vlreflinctr(ctx, ctx->top->p);
+    vlset *s = vlrefset(ctx, ctx->top[-1].p);
     ctx->top -= 2;
     if (!s) {
         vlerror(ctx, VLE_UNINITIALIZED, "set");
@@ -382,7 +382,7 @@ int getvars(TRNMcontext *ctx)
 /* 69: constraint -> number of variable terms. */
 int scgetnbterms(TRNMcontext *ctx)
 {
-    vllinctr *c = (vllinctr *)vlrefobj(ctx, ctx->top->p);
+    vllinctr *c = vlreflinctr(ctx, ctx->top->p);
     put_int(ctx->top, c ? linexp_nbterms(c->exp) : 0);
     return 0;
 }
@@ -415,8 +415,8 @@ int scmakesos(TRNMcontext *ctx)
     int assign = (flags & 2) != 0;
     vllinctr **slot = assign ? (vllinctr **)vlrefcell(ctx, ctx->top[-1].p) : nullptr;
     vlcell *rest = ctx->top - (assign ? 2 : 1);
-    vlset *s = (vlset *)vlrefobj(ctx, rest->p);
-    vllinctr *ref = (vllinctr *)vlrefobj(ctx, rest[-1].p);
+    vlset *s = vlrefset(ctx, rest->p);
+    vllinctr *ref = vlreflinctr(ctx, rest[-1].p);
     ctx->top = rest - 2;
     if (!s) {
         vlerror(ctx, VLE_UNINITIALIZED, "set");
@@ -440,7 +440,7 @@ int scmakesos(TRNMcontext *ctx)
 /* 165: constraint (top), location. */
 int scsetctrloc(TRNMcontext *ctx)
 {
-    vllinctr *c = (vllinctr *)vlrefobj(ctx, ctx->top->p);
+    vllinctr *c = vlreflinctr(ctx, ctx->top->p);
     int32_t loc = ctx->top[-1].i;
     ctx->top -= 2;
     TRNMmodel *m = ctx->model;

@@ -14,6 +14,7 @@
 #include "vlextobj.h"
 #include "vllinexp.h"
 #include "vlrefcheck.h"
+#include "vltypes.h"
 
 #include <stdint.h>
 
@@ -63,6 +64,17 @@ static vltypeentry *entry_with(TRNMcontext *ctx, int typnum, int op, const char 
     return nullptr;
 }
 
+/* The object p of the entry typnum, null when p cannot be one: one of the
+ * runtime's objects of the entry's kind for the model's own set, list,
+ * array and record types, else a module's object. */
+static void *object_of(TRNMcontext *ctx, int typnum, void *p)
+{
+    uint32_t kind = typnum >= 0 && typnum <= 0xFFF - VLTY_FIRSTTYPE
+                        ? vlkindoftype(ctx, (uint32_t)typnum + VLTY_FIRSTTYPE)
+                        : 0;
+    return kind ? vlrefkind(ctx, p, kind) : vlrefmod(ctx, p);
+}
+
 /* A new object of the entry, or null. */
 static void *create_object(TRNMcontext *ctx, vltypeentry *te, int typnum)
 {
@@ -103,7 +115,7 @@ int extype(TRNMcontext *ctx)
 int scdelextype(TRNMcontext *ctx)
 {
     int typnum = ctx->top[0].i;
-    void *obj = vlrefext(ctx, ctx->top[-1].p);
+    void *obj = object_of(ctx, typnum, ctx->top[-1].p);
     ctx->top -= 2;
     if (!obj)
         return VLST_OK;
@@ -119,8 +131,8 @@ int scdelextype(TRNMcontext *ctx)
 int sccopyextype(TRNMcontext *ctx)
 {
     int word = ctx->top[0].i;
-    void *target = vlrefext(ctx, ctx->top[-1].p);
-    void *source = vlrefext(ctx, ctx->top[-2].p);
+    void *target = object_of(ctx, word & 0xFFF, ctx->top[-1].p);
+    void *source = object_of(ctx, word & 0xFFF, ctx->top[-2].p);
     ctx->top -= 3;
     if (!target)
         return VLST_NULLREF;
@@ -160,7 +172,7 @@ static int object_text(TRNMcontext *ctx, vltypeentry *te, void *obj, int typnum,
 int scextype2str(TRNMcontext *ctx)
 {
     int typnum = ctx->top[0].i;
-    void *obj = vlrefext(ctx, ctx->top[-1].p);
+    void *obj = object_of(ctx, typnum, ctx->top[-1].p);
     ctx->top -= 2;
     vltypeentry *te = entry_with(ctx, typnum, EXT_TOSTR, "scextype2str");
     const char *text = nullptr;
@@ -199,8 +211,10 @@ int scstr2extype(TRNMcontext *ctx)
 int xcmp(TRNMcontext *ctx)
 {
     int word = ctx->top[0].i;
-    void *first = ctx->top[-1].p;
-    void *second = ctx->top[-2].p;
+    void *first = object_of(ctx, word & 0xFFF, ctx->top[-1].p);
+    void *second = object_of(ctx, word & 0xFFF, ctx->top[-2].p);
+    if ((ctx->top[-1].p && !first) || (ctx->top[-2].p && !second))
+        return VLST_NULLREF;
     ctx->top -= 3;
     vltypeentry *te = vlextentry(ctx, word & 0xFFF);
     int answer = -13;

@@ -70,9 +70,9 @@ static int clear_entries(TRNMcontext *ctx, vlarray *a, vlset *s)
 /* 164: constraint (top), array, set of variables or null. */
 int scgetcoeffs(TRNMcontext *ctx)
 {
-    vllinctr *c = (vllinctr *)vlrefobj(ctx, ctx->top->p);
-    vlarray *a = (vlarray *)vlrefobj(ctx, ctx->top[-1].p);
-    vlset *s = (vlset *)vlrefobj(ctx, ctx->top[-2].p);
+    vllinctr *c = vlreflinctr(ctx, ctx->top->p);
+    vlarray *a = vlrefarray(ctx, ctx->top[-1].p);
+    vlset *s = vlrefset(ctx, ctx->top[-2].p);
     ctx->top -= 3;
     if (!a) {
         vlerror(ctx, VLE_UNINITIALIZED, "array");

@@ -30,7 +30,7 @@ int sclinconst(TRNMcontext *ctx)
 /* 5: variable v (top), real c -> term c*v. */
 int sclinterm(TRNMcontext *ctx)
 {
-    vlmpvar *v = (vlmpvar *)vlrefobj(ctx, ctx->top->p);
+    vlmpvar *v = vlrefmpvar(ctx, ctx->top->p);
     double c = ctx->top[-1].r;
     ctx->top--;
     put_ptr(ctx->top, !v || c == 0 ? nullptr : term_new(ctx, v, c));
@@ -40,7 +40,7 @@ int sclinterm(TRNMcontext *ctx)
 /* 6: term t (top), real c -> t*c. */
 int scmultterm(TRNMcontext *ctx)
 {
-    vlterm *t = (vlterm *)vlrefobj(ctx, ctx->top->p);
+    vlterm *t = vlrefterm(ctx, ctx->top->p);
     double c = ctx->top[-1].r;
     ctx->top--;
     if (t) {
@@ -57,8 +57,8 @@ int scmultterm(TRNMcontext *ctx)
 /* 7: term t (top), expression e -> e + t. */
 int scaddtermlin(TRNMcontext *ctx)
 {
-    vlterm *t = (vlterm *)vlrefobj(ctx, ctx->top->p);
-    vllinexp *e = (vllinexp *)vlrefobj(ctx, ctx->top[-1].p);
+    vlterm *t = vlrefterm(ctx, ctx->top->p);
+    vllinexp *e = vlreflinexp(ctx, ctx->top[-1].p);
     ctx->top--;
     put_ptr(ctx->top, linexp_addterm(ctx, e, t));
     return 0;
@@ -67,7 +67,7 @@ int scaddtermlin(TRNMcontext *ctx)
 /* 8: term t -> -t, in place. */
 int scnegterm(TRNMcontext *ctx)
 {
-    vlterm *t = (vlterm *)vlrefobj(ctx, ctx->top->p);
+    vlterm *t = vlrefterm(ctx, ctx->top->p);
     if (t)
         t->coef = -t->coef;
     return 0;
@@ -76,7 +76,7 @@ int scnegterm(TRNMcontext *ctx)
 /* 9: term t -> one-term expression. */
 int scterm2lin(TRNMcontext *ctx)
 {
-    vlterm *t = (vlterm *)vlrefobj(ctx, ctx->top->p);
+    vlterm *t = vlrefterm(ctx, ctx->top->p);
     put_ptr(ctx->top, linexp_fromterm(ctx, t));
     return 0;
 }
@@ -84,9 +84,11 @@ int scterm2lin(TRNMcontext *ctx)
 /* 10: term a (top), term b -> a + b as an expression. */
 int scaddterms(TRNMcontext *ctx)
 {
-    vlterm *a = (vlterm *)vlrefobj(ctx, ctx->top->p);
-    vlterm *b = (vlterm *)vlrefobj(ctx, ctx->top[-1].p);
+    vlterm *a = vlrefterm(ctx, ctx->top->p);
+    vlterm *b = vlrefterm(ctx, ctx->top[-1].p);
     ctx->top--;
+    if (a == b) /* one term twice (a crafted model's copy of the cell) */
+        b = nullptr;
     put_ptr(ctx->top, linexp_addterm(ctx, linexp_fromterm(ctx, b), a));
     return 0;
 }
@@ -94,7 +96,7 @@ int scaddterms(TRNMcontext *ctx)
 /* 11: expression e (top), real c -> e*c, in place. */
 int scmultlin(TRNMcontext *ctx)
 {
-    vllinexp *e = (vllinexp *)vlrefobj(ctx, ctx->top->p);
+    vllinexp *e = vlreflinexp(ctx, ctx->top->p);
     double c = ctx->top[-1].r;
     ctx->top--;
     put_ptr(ctx->top, linexp_scale(ctx, e, c));
@@ -104,9 +106,11 @@ int scmultlin(TRNMcontext *ctx)
 /* 12: expression b (top), expression a -> a + b in a's cell. */
 int scaddlin(TRNMcontext *ctx)
 {
-    vllinexp *b = (vllinexp *)vlrefobj(ctx, ctx->top->p);
-    vllinexp *a = (vllinexp *)vlrefobj(ctx, ctx->top[-1].p);
+    vllinexp *b = vlreflinexp(ctx, ctx->top->p);
+    vllinexp *a = vlreflinexp(ctx, ctx->top[-1].p);
     ctx->top--;
+    if (a == b) /* one expression twice (a crafted model's copy of the cell) */
+        b = nullptr;
     put_ptr(ctx->top, linexp_add(ctx, a, b));
     return 0;
 }
@@ -114,7 +118,7 @@ int scaddlin(TRNMcontext *ctx)
 /* 13: expression e -> -e, in place. */
 int scneglin(TRNMcontext *ctx)
 {
-    vllinexp *e = (vllinexp *)vlrefobj(ctx, ctx->top->p);
+    vllinexp *e = vlreflinexp(ctx, ctx->top->p);
     if (e)
         for (vlterm *t = e->first; t; t = t->next)
             t->coef = -t->coef;

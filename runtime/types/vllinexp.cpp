@@ -21,7 +21,7 @@ static inline uintptr_t key(const vlmpvar *v) { return (uintptr_t)v; }
 
 vlterm *term_new(TRNMcontext *ctx, vlmpvar *var, double coef)
 {
-    vlterm *t = (vlterm *)vlallocmem(vlmpmem(ctx->model), sizeof(vlterm), 0);
+    vlterm *t = (vlterm *)vlobj_new(vlmpmem(ctx->model), sizeof(vlterm), VLK_TERM, 0);
     t->coef = coef;
     t->var = var;
     t->next = nullptr;
@@ -34,17 +34,17 @@ void term_free(TRNMcontext *ctx, vlterm *t)
 {
     if (t->var)
         vardelref(ctx, t->var);
-    vlrecyclemem(vlmpmem(ctx->model), t, sizeof(vlterm));
+    vlobj_free(vlmpmem(ctx->model), t, sizeof(vlterm));
 }
 
 static vllinexp *header_new(TRNMcontext *ctx)
 {
-    return (vllinexp *)vlallocmem(vlmpmem(ctx->model), sizeof(vllinexp), 1);
+    return (vllinexp *)vlobj_new(vlmpmem(ctx->model), sizeof(vllinexp), VLK_LINEXP, 1);
 }
 
 static void header_free(TRNMcontext *ctx, vllinexp *e)
 {
-    vlrecyclemem(vlmpmem(ctx->model), e, sizeof(vllinexp));
+    vlobj_free(vlmpmem(ctx->model), e, sizeof(vllinexp));
 }
 
 vllinexp *linexp_fromterm(TRNMcontext *ctx, vlterm *t)
@@ -52,6 +52,7 @@ vllinexp *linexp_fromterm(TRNMcontext *ctx, vlterm *t)
     if (!t)
         return nullptr;
     vllinexp *e = header_new(ctx);
+    linexp_ownterm(t);
     t->next = nullptr;
     e->first = e->lastsorted = t;
     e->nsorted = 1;
@@ -209,6 +210,7 @@ vllinexp *linexp_addterm(TRNMcontext *ctx, vllinexp *e, vlterm *t)
         return e;
     if (!e)
         return linexp_fromterm(ctx, t);
+    linexp_ownterm(t);
     vlmpvar *v = t->var;
     vlterm *ls = e->lastsorted;
     if (key(v) > key(ls->var)) {

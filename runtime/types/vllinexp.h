@@ -35,6 +35,7 @@
 
 #include "rt_export.h"
 #include "vlmodel.h"
+#include "vlobjhdr.h"
 #include "vltypetab.h"
 
 /* ---- Objects ---------------------------------------------------------------- */
@@ -159,6 +160,28 @@ typedef struct vlpbentry {
     struct vlpbentry *up;
     struct vlpbentry *down;
 } vlpbentry;
+
+/* ---- Single owners ------------------------------------------------------------ */
+/* A term an expression took over, an expression a constraint took over:
+ * no longer a value that a built-in may take from the stack (vlobjhdr.h). */
+static inline void linexp_ownterm(vlterm *t)
+{
+    if (t)
+        vlobj_setkind(t, VLK_TERM ^ VLK_OWNED);
+}
+static inline vllinexp *linexp_own(vllinexp *e)
+{
+    if (e)
+        vlobj_setkind(e, VLK_LINEXP ^ VLK_OWNED);
+    return e;
+}
+/* An expression a constraint gives back as a value. */
+static inline vllinexp *linexp_release(vllinexp *e)
+{
+    if (e)
+        vlobj_setkind(e, VLK_LINEXP);
+    return e;
+}
 
 /* ---- Memory and model state ---------------------------------------------------- */
 static inline meman *vlmpmem(TRNMmodel *m) { return &m->valmem1; }

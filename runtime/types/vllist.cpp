@@ -23,7 +23,7 @@ static uint32_t node_size(const vllist *l)
 
 vllist *list_new(TRNMcontext *ctx, uint32_t type)
 {
-    vllist *l = (vllist *)vlallocmem(genmem(ctx), sizeof(vllist), 1);
+    vllist *l = (vllist *)vlobj_new(genmem(ctx), sizeof(vllist), VLK_LIST, 1);
     l->type = type;
     l->refcnt = 1;
     return l;
@@ -41,7 +41,7 @@ void list_release(TRNMcontext *ctx, vllist *l)
     if (!l || --l->refcnt > 0)
         return;
     list_clear(ctx, l);
-    vlrecyclemem(genmem(ctx), l, sizeof(vllist));
+    vlobj_free(genmem(ctx), l, sizeof(vllist));
 }
 
 /* ---- Nodes ------------------------------------------------------------------------- */
@@ -49,7 +49,7 @@ void list_release(TRNMcontext *ctx, vllist *l)
 static void free_node(TRNMcontext *ctx, const vllist *l, vllistnode *n)
 {
     vlrelease(ctx, list_elemtype(l, n), n->value.p);
-    vlrecyclemem(genmem(ctx), n, node_size(l));
+    vlobj_free(genmem(ctx), n, node_size(l));
 }
 
 static int holds_object(uint32_t type)
@@ -73,7 +73,7 @@ static void link_last(vllist *l, vllistnode *n)
 
 void list_append(TRNMcontext *ctx, vllist *l, uint32_t type, const vlcell *value)
 {
-    vllistnode *n = (vllistnode *)vlallocmem(genmem(ctx), node_size(l), 0);
+    vllistnode *n = (vllistnode *)vlobj_new(genmem(ctx), node_size(l), VLK_LISTNODE, 0);
     uint32_t elem = list_isuntyped(l) ? type : VLTY_ELEMWORD(l->type);
     memset(&n->value, 0, sizeof n->value);
     memcpy(&n->value, value, list_isuntyped(l) ? 8 : list_valuebytes(elem));

@@ -18,12 +18,12 @@
 #include "vlrefcheck.h"
 #include "vltypes.h"
 
-static vllist *list_of(const TRNMcontext *ctx, const vlcell *c) { return (vllist *)vlrefobj(ctx, c->p); }
+static vllist *list_of(const TRNMcontext *ctx, const vlcell *c) { return vlreflist(ctx, c->p); }
 
 static vllist *list_of_var(const TRNMcontext *ctx, const vlcell *c)
 {
     vllist **var = (vllist **)vlrefcell(ctx, c->p);
-    return var ? (vllist *)vlrefobj(ctx, *var) : nullptr;
+    return var ? vlreflist(ctx, *var) : nullptr;
 }
 
 static int no_list(TRNMcontext *ctx)
@@ -374,11 +374,15 @@ int sclistnext(TRNMcontext *ctx)
     vlcell *t = ctx->top;
     vllist *l = list_of(ctx, t);
     vllistnode **iter = (vllistnode **)vlrefcell(ctx, t[-1].p);
-    void *value = vlrefcell(ctx, t[-2].p);
+    void *value = vlrefcell(ctx, t[-2].p, 4, 8);
     ctx->top = t - 2;
     if (!l || !iter || !value)
         return no_list(ctx);
-    vllistnode *at = (vllistnode *)vlrefobj(ctx, *iter);
+    /* The iterator is a node of a list with nodes of this list's size. */
+    vllistnode *at = (vllistnode *)vlrefkind_nocache(ctx, *iter, VLK_LISTNODE);
+    uint32_t nodebytes = list_isuntyped(l) ? VLLIST_NODE_UNTYPED : VLLIST_NODE_TYPED;
+    if (at && vlobj_size(at) != nodebytes)
+        at = nullptr;
     if (*iter && !at)
         return no_list(ctx);
     vllistnode *n = at ? at->next : l->first;

@@ -135,13 +135,13 @@ static int write_structured(TRNMcontext *ctx, char *p, char *q)
     int r;
     switch (*q) {
     case 'A':
-        r = vlwritearr(ctx, vlrefobj(ctx, v.p));
+        r = vlwritearr(ctx, vlrefarray(ctx, v.p));
         break;
     case 'S':
-        r = vlwriteset(ctx, vlrefobj(ctx, v.p));
+        r = vlwriteset(ctx, vlrefset(ctx, v.p));
         break;
     case 'L':
-        r = vlwritelist(ctx, vlrefobj(ctx, v.p));
+        r = vlwritelist(ctx, vlreflist(ctx, v.p));
         break;
     default: /* 'T': after a type word, or with three digits naming the type */
         if (typed2)

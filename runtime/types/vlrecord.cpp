@@ -32,14 +32,14 @@ static vlrectype *layout_of(TRNMcontext *ctx, int index)
 
 static void *new_block(TRNMcontext *ctx, const vlrectype *rt)
 {
-    void *rec = vlallocmem(vlgenmem(ctx->model), rt->size, 1);
+    void *rec = vlobj_new(vlgenmem(ctx->model), rt->size, VLK_RECORD, 1);
     *rc_of(rt, rec) = 1;
     return rec;
 }
 
 static void free_block(TRNMcontext *ctx, const vlrectype *rt, void *rec)
 {
-    vlrecyclemem(vlgenmem(ctx->model), rec, rt->size);
+    vlobj_free(vlgenmem(ctx->model), rec, rt->size);
 }
 
 /* The handlers of field f, bound first when the layout met its type

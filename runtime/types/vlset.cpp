@@ -70,7 +70,7 @@ int set_keyisobj(uint32_t code)
 
 vlset *set_newrange(TRNMcontext *ctx, uint32_t type, int32_t first, uint32_t count)
 {
-    vlset *s = (vlset *)vlallocmem(genmem(ctx), VLSET_RANGE_BYTES, 1);
+    vlset *s = (vlset *)vlobj_new(genmem(ctx), VLSET_RANGE_BYTES, VLK_SET, 1);
     s->type = (type & (VLTY_MODIF | 0xFFFu)) & ~VLTY_GENERAL;
     s->first = count ? first : 0;
     s->count = count;
@@ -80,7 +80,7 @@ vlset *set_newrange(TRNMcontext *ctx, uint32_t type, int32_t first, uint32_t cou
 
 vlset *set_newgeneral(TRNMcontext *ctx, uint32_t type)
 {
-    vlset *s = (vlset *)vlallocmem(genmem(ctx), VLSET_GENERAL_BYTES, 1);
+    vlset *s = (vlset *)vlobj_new(genmem(ctx), VLSET_GENERAL_BYTES, VLK_SET, 1);
     s->type = (type & (VLTY_MODIF | 0xFFFu)) | VLTY_GENERAL;
     s->first = 1;
     s->refcnt = 1;
@@ -497,15 +497,17 @@ static void free_posindex(TRNMcontext *ctx, vlset *s)
 
 void set_release(TRNMcontext *ctx, vlset *s)
 {
-    if (!s || --s->refcnt > 0)
+    /* The arrays a set indexes hold a reference each (vlsetfix): a release
+     * beyond the others (a crafted model's) leaves the set to them. */
+    if (!s || s->refcnt <= s->fixcnt || --s->refcnt > 0)
         return;
     if (set_isgeneral(s)) {
         clear_general(ctx, s);
         free_posindex(ctx, s);
         free_dir(ctx, s);
-        vlrecyclemem(genmem(ctx), s, VLSET_GENERAL_BYTES);
+        vlobj_free(genmem(ctx), s, VLSET_GENERAL_BYTES);
     } else {
-        vlrecyclemem(genmem(ctx), s, VLSET_RANGE_BYTES);
+        vlobj_free(genmem(ctx), s, VLSET_RANGE_BYTES);
     }
 }
 

@@ -18,7 +18,7 @@
 #include "vlrefcheck.h"
 #include "vltypes.h"
 
-static vlset *set_of(const TRNMcontext *ctx, const vlcell *c) { return (vlset *)vlrefobj(ctx, c->p); }
+static vlset *set_of(const TRNMcontext *ctx, const vlcell *c) { return vlrefset(ctx, c->p); }
 
 static int no_set(TRNMcontext *ctx)
 {
@@ -127,7 +127,7 @@ int scdelset(TRNMcontext *ctx)
 int scclearset(TRNMcontext *ctx)
 {
     vlset **var = (vlset **)vlrefcell(ctx, ctx->top->p);
-    vlset *s = var ? (vlset *)vlrefobj(ctx, *var) : nullptr;
+    vlset *s = var ? vlrefset(ctx, *var) : nullptr;
     ctx->top--;
     if (!s)
         return no_set(ctx);
@@ -201,6 +201,30 @@ int scsetismod(TRNMcontext *ctx)
 
 enum { KEY_INT, KEY_REAL, KEY_REF };
 
+/* Whether a key may be looked up (and, when add is set, added) in a
+ * general set without harm to memory. The compiler passes integers,
+ * decision variables, constraints and objects of types as words (the
+ * integer form), texts and booleans in the text form, reals as reals; a
+ * crafted model may pass any form to any set. Refused: a real key in a set
+ * that is not of reals (its nodes have no room for one); an added word in
+ * a set of texts that is no text, or in a set of objects that is no live
+ * object of the element type (it would be read, counted and released as
+ * one later). Looking up a word never reads through it. */
+static int key_fits(TRNMcontext *ctx, const vlset *s, int kind, const vlcell *v, int add)
+{
+    uint32_t code = VLTY_CODE(s->type);
+    if ((kind == KEY_REAL) != (code == VLTY_REAL))
+        return kind != KEY_REAL;
+    if (kind == KEY_REAL || !add || !v->p)
+        return 1;
+    if (code == VLTY_STRING)
+        return vlrefstr(v->s) != nullptr;
+    if (!set_keyisobj(code))
+        return 1;
+    uint32_t objkind = vlkindoftype(ctx, code);
+    return (objkind ? vlrefkind(ctx, v->p, objkind) : vlrefmod(ctx, v->p)) != nullptr;
+}
+
 /* The position of the value in the cell below the set, adding it when
  * allowed: the position, or -1 when absent. */
 static int position_of(TRNMcontext *ctx, int kind, int findonly)
@@ -216,6 +240,8 @@ static int position_of(TRNMcontext *ctx, int kind, int findonly)
         return 0; /* an integer is its own position */
     }
     int add = !findonly && set_ismodif(s);
+    if (!key_fits(ctx, s, kind, v, add))
+        return vlbi_badoperands(ctx, "setindex");
     vlsetnode *n;
     if (kind == KEY_INT)
         n = set_lookup_int(ctx, s, v->i, !add);
@@ -244,6 +270,8 @@ static int member(TRNMcontext *ctx, int kind)
     ctx->top = sc;
     if (!s)
         return no_set(ctx);
+    if (set_isgeneral(s) && !key_fits(ctx, s, kind, v, 0))
+        return vlbi_badoperands(ctx, "setmember");
     int in;
     if (!set_isgeneral(s))
         in = kind == KEY_INT && s->count && v->i >= s->first && v->i <= set_last(s);

@@ -12,12 +12,12 @@
 #include "vlrefcheck.h"
 #include "vltypes.h"
 
-static vlset *set_of(const TRNMcontext *ctx, const vlcell *c) { return (vlset *)vlrefobj(ctx, c->p); }
+static vlset *set_of(const TRNMcontext *ctx, const vlcell *c) { return vlrefset(ctx, c->p); }
 
 static vlset *set_of_var(const TRNMcontext *ctx, const vlcell *c)
 {
     vlset **var = (vlset **)vlrefcell(ctx, c->p);
-    return var ? (vlset *)vlrefobj(ctx, *var) : nullptr;
+    return var ? vlrefset(ctx, *var) : nullptr;
 }
 
 static int no_set(TRNMcontext *ctx)

@@ -28,6 +28,7 @@
 #include "rt_export.h"
 #include "trnm_rt.h"
 #include "vlmodel.h"
+#include "vlobjhdr.h"
 #include "vltypetab.h"
 
 /* ---- Type words ---------------------------------------------------------- */
@@ -77,6 +78,10 @@ void vlsetobjkindops(int kind, const vlobjkindops *ops);
 void vladdref(TRNMcontext *ctx, uint32_t type, void *obj);
 /* One reference less; the object is freed when it was the last one. */
 void vlrelease(TRNMcontext *ctx, uint32_t type, void *obj);
+/* The kind word (vlobjhdr.h) of the objects of a type word: sets, lists,
+ * arrays, records, decision variables and constraints, also through the
+ * model's named types; 0 for scalars and the objects of modules. */
+uint32_t vlkindoftype(TRNMcontext *ctx, uint32_t type);
 /* 1 when a type code names an element type: 1-6, or an entry of the
  * model's type table. */
 int vlvalidcode(TRNMcontext *ctx, uint32_t code);

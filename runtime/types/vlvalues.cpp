@@ -10,6 +10,7 @@
  * list types are handed to the loader's table from here as well.
  */
 #include "vlrefcheck.h"
+#include "vlrecord.h"
 #include "vltypes.h"
 
 static const vlobjkindops *g_kindops[VLOK_COUNT];
@@ -74,11 +75,36 @@ static void *plausible(TRNMcontext *ctx, uint32_t type, void *obj)
 {
     if (!obj)
         return nullptr;
-    uint32_t st = VLTY_STRUCT(type), code = VLTY_CODE(type);
-    if (st == VLTY_ARRAY || st == VLTY_SET || st == VLTY_LIST || code == VLTY_MPVAR ||
-        code == VLTY_LINCTR)
-        return vlrefobj(ctx, obj);
-    return vlrefext(ctx, obj);
+    uint32_t kind = vlkindoftype(ctx, type);
+    return kind ? vlrefkind(ctx, obj, kind) : vlrefmod(ctx, obj);
+}
+
+uint32_t vlkindoftype(TRNMcontext *ctx, uint32_t type)
+{
+    uint32_t code = VLTY_CODE(type);
+    switch (VLTY_STRUCT(type)) {
+    case VLTY_ARRAY: return VLK_ARRAY;
+    case VLTY_SET: return VLK_SET;
+    case VLTY_LIST: return VLK_LIST;
+    case VLTY_RECORD: return VLK_RECORD;
+    default: break;
+    }
+    if (code == VLTY_MPVAR)
+        return VLK_MPVAR;
+    if (code == VLTY_LINCTR)
+        return VLK_LINCTR;
+    const vltypeentry *te = type_entry(ctx, code);
+    if (!te)
+        return 0;
+    if (vlrec_isrecord(ctx, code))
+        return VLK_RECORD;
+    switch (VLTY_STRUCT(te->typeword)) {
+    case VLTY_ARRAY: return VLK_ARRAY;
+    case VLTY_SET: return VLK_SET;
+    case VLTY_LIST: return VLK_LIST;
+    case VLTY_RECORD: return VLK_RECORD;
+    default: return 0;
+    }
 }
 
 void vladdref(TRNMcontext *ctx, uint32_t type, void *obj)

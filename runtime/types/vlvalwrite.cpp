@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include "vlmodel.h"
+#include "vlrefcheck.h"
 #include "vlstream.h"
 #include "vltypetab.h"
 #include "vlvalwrite.h"
@@ -30,7 +31,8 @@ int vlwriteelem(TRNMcontext *ctx, uint32_t code, const vlcell *value)
     case 2:
         return vlprintf(ctx, "%r", value->r);
     case 3:
-        return value->s ? vlprintf(ctx, "`%s'", value->s) : vlprintf(ctx, "`'");
+        /* A text a crafted model left in a set or list may be none. */
+        return vlrefstr(value->s) ? vlprintf(ctx, "`%s'", value->s) : vlprintf(ctx, "`'");
     case 4:
         return vlprintf(ctx, "%s", value->i ? "true" : "false");
     default:

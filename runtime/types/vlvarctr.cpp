@@ -35,8 +35,9 @@ vlmpvar *newvar(TRNMcontext *ctx)
         int32_t serial = f->serial;
         v = (vlmpvar *)f;
         v->serial = serial;
+        vlobj_setkind(v, VLK_MPVAR);
     } else {
-        v = (vlmpvar *)vlallocmem(vlmpmem(ctx->model), sizeof(vlmpvar), 0);
+        v = (vlmpvar *)vlobj_new(vlmpmem(ctx->model), sizeof(vlmpvar), VLK_MPVAR, 0);
         v->serial = st->serialcount++;
     }
     v->col = -1;
@@ -59,10 +60,11 @@ void vardelref(TRNMcontext *ctx, vlmpvar *v)
     mat_forgetvar(ctx, v);
     if (v->serial + 1 == st->serialcount) {
         st->serialcount--;
-        vlrecyclemem(vlmpmem(ctx->model), v, sizeof(vlmpvar));
+        vlobj_free(vlmpmem(ctx->model), v, sizeof(vlmpvar));
         return;
     }
     int32_t serial = v->serial;
+    vlobj_setkind(v, 0); /* no variable while on the free list */
     vlfreevar *f = (vlfreevar *)v;
     f->serial = serial;
     f->next = st->freelist;
@@ -74,11 +76,11 @@ void vardelref(TRNMcontext *ctx, vlmpvar *v)
 
 vllinctr *ctr_alloc(TRNMcontext *ctx, uint32_t type, vllinexp *e, int32_t refcnt)
 {
-    vllinctr *c = (vllinctr *)vlallocmem(vlmpmem(ctx->model), sizeof(vllinctr), 0);
+    vllinctr *c = (vllinctr *)vlobj_new(vlmpmem(ctx->model), sizeof(vllinctr), VLK_LINCTR, 0);
     c->type = type;
     c->row = -1;
     c->refcnt = refcnt;
-    c->exp = e;
+    c->exp = linexp_own(e);
     c->next = nullptr;
     return c;
 }
@@ -86,7 +88,7 @@ vllinctr *ctr_alloc(TRNMcontext *ctx, uint32_t type, vllinexp *e, int32_t refcnt
 void ctr_recycle(TRNMcontext *ctx, vllinctr *c)
 {
     linexp_free(ctx, c->exp);
-    vlrecyclemem(vlmpmem(ctx->model), c, sizeof(vllinctr));
+    vlobj_free(vlmpmem(ctx->model), c, sizeof(vllinctr));
 }
 
 vllinctr *newctr(TRNMcontext *ctx)
@@ -236,7 +238,7 @@ void ctrassign(TRNMcontext *ctx, vllinctr *dst, const vllinctr *src)
         dst->type &= ~(CT_COPYBITS);
         return;
     }
-    dst->exp = linexp_copy(ctx, src->exp);
+    dst->exp = linexp_own(linexp_copy(ctx, src->exp));
     dst->type = (dst->type & ~CT_COPYBITS) | (src->type & CT_COPYBITS);
 }
 
