@@ -261,6 +261,12 @@ struct Driver {
         /* without a window manager the focus can be refused while the
          * window is still being mapped: ask again */
         focus();
+        /* the window counts as shown before the toolkit has drawn it and
+         * takes clicks: wait until its controls are drawn where the form
+         * puts them */
+        std::string drawn = screenshot_and_probe(shot);
+        if (failure.empty() && !drawn.empty())
+            failure = "controls not drawn: " + drawn;
         click(70, 35);  /* ok */
         click(190, 35); /* stop */
         click(60, 85);  /* into the input, after its blank */
