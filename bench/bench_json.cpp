@@ -26,30 +26,8 @@
 
 namespace {
 
-struct Measure {
-    double seconds = 1e30;
-    bool ok = true;
-    std::string out;
-};
-
-Measure best_of(int repeats, const std::vector<std::string> &argv)
-{
-    Measure m;
-    for (int r = 0; r < repeats; r++) {
-        auto start = std::chrono::steady_clock::now();
-        std::string out, err;
-        int status = bench::run_program(argv, &out, &err, nullptr, nullptr);
-        double s = bench::seconds_since(start);
-        if (status != 0) {
-            m.ok = false;
-            return m;
-        }
-        m.out = out;
-        if (s < m.seconds)
-            m.seconds = s;
-    }
-    return m;
-}
+using Measure = bench::BestRun;
+using bench::best_of;
 
 bool make_json(const std::string &path, long bytes)
 {

@@ -160,6 +160,38 @@ inline int run_program(const std::vector<std::string> &argv, std::string *out, s
     return WEXITSTATUS(st);
 }
 
+/* Best wall time of `repeats` runs of argv (no shell), the largest peak
+ * memory seen and the last run's standard output; ok is false as soon as a
+ * run fails. */
+struct BestRun {
+    double seconds = 1e30;
+    long maxrss_kb = 0;
+    bool ok = true;
+    std::string out;
+};
+
+inline BestRun best_of(int repeats, const std::vector<std::string> &argv)
+{
+    BestRun m;
+    for (int r = 0; r < repeats; r++) {
+        auto start = std::chrono::steady_clock::now();
+        std::string out, err;
+        long rss = 0;
+        int status = run_program(argv, &out, &err, nullptr, &rss);
+        double s = seconds_since(start);
+        if (status != 0) {
+            m.ok = false;
+            return m;
+        }
+        m.out = out;
+        if (s < m.seconds)
+            m.seconds = s;
+        if (rss > m.maxrss_kb)
+            m.maxrss_kb = rss;
+    }
+    return m;
+}
+
 inline int write_file(const std::string &path, const std::string &text)
 {
     FILE *f = fopen(path.c_str(), "w");

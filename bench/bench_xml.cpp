@@ -25,39 +25,8 @@
 
 namespace {
 
-struct Measure {
-    double seconds = 1e30;
-    long maxrss_kb = 0;
-    bool ok = true;
-};
-
-/* Runs argv (no shell), output dropped; wall time and peak memory. */
-bool run_once(const std::vector<std::string> &argv, double *secs, long *rss)
-{
-    auto start = std::chrono::steady_clock::now();
-    std::string out, err;
-    int status = bench::run_program(argv, &out, &err, nullptr, rss);
-    *secs = bench::seconds_since(start);
-    return status == 0;
-}
-
-Measure best_of(int repeats, const std::vector<std::string> &argv)
-{
-    Measure m;
-    for (int r = 0; r < repeats; r++) {
-        double s;
-        long rss;
-        if (!run_once(argv, &s, &rss)) {
-            m.ok = false;
-            return m;
-        }
-        if (s < m.seconds)
-            m.seconds = s;
-        if (rss > m.maxrss_kb)
-            m.maxrss_kb = rss;
-    }
-    return m;
-}
+using Measure = bench::BestRun;
+using bench::best_of;
 
 /* Orders until the file reaches the size. */
 bool make_file(const std::string &path, long bytes)
