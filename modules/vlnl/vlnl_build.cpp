@@ -663,6 +663,53 @@ bool sparse_hessian(TRNMcontext *ctx, vlnl_eval *s, vlnl_evalx *e)
     return true;
 }
 
+/* The entity of the model that holds a module row's record names the row:
+ * the visit hands over each global nlctr with the text "name(i1,...)". */
+int name_from_entity(TRNMcontext *, void *user, int, void *obj, const char *name)
+{
+    vlnl_eval *s = (vlnl_eval *)user;
+    const nlctr *r = (const nlctr *)obj;
+    if (!r || !name || r->row < 1 || r->row > s->nmodrows || s->rowrecs[r->row - 1] != r)
+        return 0;
+    char *&slot = s->rownames[r->row - 1];
+    if (!slot) {
+        slot = strdup(name);
+        if (!slot)
+            return 1; /* stops the visit; the caller reports the memory failure */
+    }
+    return 0;
+}
+
+/* Names of the module rows: the model's entity names first, then
+ * "_NL", "_Q" or "_L" with the row's number for rows no entity holds.
+ * False when memory ran out. */
+bool name_module_rows(TRNMcontext *ctx, vlnl_eval *s)
+{
+    s->rownames = (char **)calloc((size_t)s->nmodrows, sizeof(char *));
+    if (!s->rownames)
+        return false;
+    int type = vlnl_ni->vlfindtypecode(ctx, "nlctr");
+    if (type >= 0) {
+        TRNMscanhandler handler = name_from_entity;
+        void *user = s;
+        if (vlnl_ni->vlscanentities(ctx, 1, &type, nullptr, &handler, &user) == 1)
+            return false;
+    }
+    for (int i = 0; i < s->nmodrows; i++) {
+        if (s->rownames[i])
+            continue;
+        char buf[192];
+        const char *prefix = i < s->nnlrows - s->nqrows ? "_NL"
+                             : i < s->nnlrows            ? "_Q"
+                                                         : "_L";
+        nl_rowname(ctx, s->owner, prefix, i + 1, s->rowrecs[(size_t)i], buf, sizeof buf);
+        s->rownames[i] = strdup(buf);
+        if (!s->rownames[i])
+            return false;
+    }
+    return true;
+}
+
 int load(TRNMcontext *ctx, void *handle, void *descp)
 {
     vlnl_evalx *e = (vlnl_evalx *)handle;
@@ -867,22 +914,9 @@ int load(TRNMcontext *ctx, void *handle, void *descp)
                 return 1;
             }
         }
-        if ((s->flags & VLNL_BF_NAMES) && s->nmodrows > 0) {
-            s->rownames = alloc_n<char *>((size_t)s->nmodrows, &failed);
-            for (int i = 0; i < s->nmodrows && !failed; i++) {
-                char buf[192];
-                const char *prefix = i < s->nnlrows - s->nqrows ? "_NL"
-                                     : i < s->nnlrows            ? "_Q"
-                                                                 : "_L";
-                nl_rowname(ctx, s->owner, prefix, i + 1, recs[(size_t)i], buf, sizeof buf);
-                s->rownames[i] = strdup(buf);
-                if (!s->rownames[i])
-                    failed = true;
-            }
-            if (failed) {
-                vlnl_msg(ctx, NLMSG_NOMEM);
-                return 1;
-            }
+        if ((s->flags & VLNL_BF_NAMES) && s->nmodrows > 0 && !name_module_rows(ctx, s)) {
+            vlnl_msg(ctx, NLMSG_NOMEM);
+            return 1;
         }
     } catch (const std::bad_alloc &) {
         vlnl_msg(ctx, NLMSG_NOMEM);

@@ -321,6 +321,9 @@ void vltrns_clearsol(TRNMcontext *ctx, trnsprob *rec);
 void vltrns_fixsemicont(vlmatrixdesc *d);
 /* Column order by mode 1-4; fills order[ncols]. */
 void vltrns_colorder(TRNMcontext *ctx, const vlmatrixdesc *d, int mode, int32_t *order);
+/* Puts the columns of a generated matrix into the order of trns_colorder
+ * mode 1-4 (nothing when the order array cannot be allocated). */
+void vltrns_reordercols(TRNMcontext *ctx, vlmatrixdesc *d, int mode);
 
 /* ---- Optimisation (vltrns_optim.cpp) ------------------------------------------- */
 int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *rec);

@@ -216,7 +216,7 @@ void vltrns_colorder(TRNMcontext *ctx, const vlmatrixdesc *d, int mode, int32_t 
     }
 }
 
-static void reorder_columns(TRNMcontext *ctx, vlmatrixdesc *d, int mode)
+void vltrns_reordercols(TRNMcontext *ctx, vlmatrixdesc *d, int mode)
 {
     int32_t *order = (int32_t *)malloc(sizeof(int32_t) * (size_t)(d->ncols > 0 ? d->ncols : 1));
     if (!order)
@@ -286,7 +286,7 @@ static int load_full(TRNMcontext *ctx, trnsprob *rec, vlmatrixdesc *d)
     if (names || rec->colorder == 2)
         vltrns_mx->genmatnames(ctx, (void *)1, nullptr, 0);
     if (rec->colorder != 0)
-        reorder_columns(ctx, d, rec->colorder);
+        vltrns_reordercols(ctx, d, rec->colorder);
     rec->ismip = d->nents > 0 || d->nsos > 0;
     vltrns_fixsemicont(d);
     if (!rec->probname)

@@ -128,6 +128,20 @@ int load_names(TRNMcontext *ctx, TRNSprob p, const vlnl_eval *s)
     return 0;
 }
 
+/* Column order of the problem's trns_colorder, applied by vlnl's loader to
+ * the runtime's matrix before it reads it (the problem record is the data);
+ * ordering by name needs the names first. */
+int nl_colorder(TRNMcontext *ctx, void *data, void *desc)
+{
+    const trnsprob *rec = (const trnsprob *)data;
+    if (!rec || rec->colorder == 0)
+        return 0;
+    if (rec->colorder == 2)
+        vltrns_mx->genmatnames(ctx, (void *)1, nullptr, 0);
+    vltrns_reordercols(ctx, (vlmatrixdesc *)desc, rec->colorder);
+    return 0;
+}
+
 int refuse(TRNMcontext *ctx, const char *msg)
 {
     vltrns_error(ctx, msg);
@@ -235,7 +249,7 @@ int vltrns_loadnlprob(TRNMcontext *ctx, trnsprob *rec, int reload, int kind, voi
         flags |= VLNL_BF_NAMES;
     vlnl_eval *s = reload ? nullptr : (vlnl_eval *)rec->nlbinding;
     int rc = ((buildeval_fn)m.tab[VLNL_SRV_BUILDEVAL])(ctx, m.ctx, &s, flags, objctr, nlobj,
-                                                       extra, nullptr, rec);
+                                                       extra, (void *)nl_colorder, rec);
     if (rc != 0)
         return rc;
     rec->solstatus = 0;

@@ -128,12 +128,15 @@ uses "vlnl", "vltrns"
 parameters
   QUADOBJ = 0
   INTX = 0
+  COLORDER = 0
 end-parameters
 declarations
   x, y, z: mpvar
   c1, c2, obj: nlctr
 end-declarations
 setparam("realfmt", "%.15g")
+setparam("trns_colorder", COLORDER)
+setparam("trns_loadnames", COLORDER > 0)
 c1 := x^2 + 2*y^2 + x*y <= 10
 c2 := y^2 + z^2 + 0.5*y*z - 2*z <= 3
 x + z <= 3
@@ -219,6 +222,69 @@ TEST_F(Qcqp, ContinuousQuadraticObjectiveMatchesDirectIpopt)
     double want = solve_direct(o, &x);
     ASSERT_FALSE(std::isnan(want));
     check("QUADOBJ=1,INTX=0", want, x, true);
+}
+
+/* Every column order (and names loaded, which ordering by name needs)
+ * gives the same answer: the columns are reordered before vlnl reads them. */
+TEST_F(Qcqp, EveryColumnOrderGivesTheSameOptimum)
+{
+    oracle o;
+    o.quadobj = true;
+    std::vector<double> x;
+    double want = solve_direct(o, &x);
+    ASSERT_FALSE(std::isnan(want));
+    for (int order = 1; order <= 4; order++)
+        check(("QUADOBJ=1,INTX=0,COLORDER=" + std::to_string(order)).c_str(), want, x, true);
+}
+
+/* The loaded problem has its columns in the requested order and the
+ * nonlinear row named after the entity holding it. */
+TEST_F(Qcqp, ColumnOrderAndEntityNamesReachTheLoadedProblem)
+{
+    const char *model = R"(model CO
+uses "vlnl", "vltrns"
+parameters
+  ORDER = 0
+  F = ""
+end-parameters
+declarations
+  zz, mm, aa: mpvar
+  q: nlctr
+end-declarations
+setparam("trns_colorder", ORDER)
+setparam("trns_loadnames", true)
+q := aa^2 + mm^2 + zz^2 <= 4
+zz + 2*mm + 3*aa >= 1
+minimize(zz + mm + aa)
+writeprob(F, "")
+writeln(getprobstat)
+end-model
+)";
+    std::string f = dir + "/co.mps";
+    made.push_back(f);
+    for (int order : {0, 2}) {
+        std::string params = "ORDER=" + std::to_string(order) + ",F=" + f;
+        EXPECT_EQ(output(model, params.c_str()), "2\n") << order;
+        std::ifstream in(f);
+        std::string line, columns, rows;
+        bool incols = false, inrows = false;
+        while (std::getline(in, line)) {
+            if (line == "ROWS" || line == "COLUMNS" || line == "RHS") {
+                inrows = line == "ROWS";
+                incols = line == "COLUMNS";
+                continue;
+            }
+            std::istringstream w(line);
+            std::string a, b;
+            w >> a >> b;
+            if (incols && columns.find(a) == std::string::npos)
+                columns += a + " ";
+            if (inrows)
+                rows += b + " ";
+        }
+        EXPECT_EQ(columns, order == 0 ? "zz mm aa " : "aa mm zz ") << order;
+        EXPECT_NE(rows.find("q "), std::string::npos) << rows;
+    }
 }
 
 /* The integer column enumerated: each value of x solved directly. */

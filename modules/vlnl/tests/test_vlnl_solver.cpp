@@ -546,11 +546,22 @@ TEST_F(Solver, RowNamesChangeBitsAndRowsOfRecords)
         std::vector<std::string> names;
         for (int i = 0; i < 3; i++)
             names.push_back(s->rownames[i]);
-        /* g1 and g2 are the nonlinear rows (either order), q1 the quadratic one */
-        EXPECT_EQ(names[2], "(3,cap)");
-        EXPECT_TRUE((names[0] == "budget" && names[1] == "_NL2") ||
-                    (names[0] == "_NL1" && names[1] == "budget"))
+        /* g1 and g2 are the nonlinear rows (either order), q1 the quadratic
+         * one; the entities holding the records name the rows */
+        EXPECT_EQ(names[2], "q1");
+        EXPECT_TRUE((names[0] == "g1" && names[1] == "g2") ||
+                    (names[0] == "g2" && names[1] == "g1"))
             << names[0] << " " << names[1];
+        /* without an entity, a row is named by setname or by its number */
+        auto rowname = (rowname_fn)v.tab[VLNL_SRV_ROWNAME];
+        char own[64];
+        rowname(v.ctx, v.nl, "_Q", 3, s->rowrecs[2], own, sizeof own);
+        EXPECT_STREQ(own, "(3,cap)");
+        int g2 = names[0] == "g2" ? 0 : 1;
+        rowname(v.ctx, v.nl, "_NL", g2 + 1, s->rowrecs[g2], own, sizeof own);
+        EXPECT_STREQ(own, "budget");
+        rowname(v.ctx, v.nl, "_NL", 2 - g2, s->rowrecs[1 - g2], own, sizeof own);
+        EXPECT_EQ(std::string(own), "_NL" + std::to_string(2 - g2));
         char buf[64];
         ((rowname_fn)v.tab[VLNL_SRV_ROWNAME])(v.ctx, v.nl, "_L", 9, nullptr, buf, sizeof buf);
         EXPECT_STREQ(buf, "_L9");
