@@ -235,8 +235,10 @@ int router_flush(Router *r, RouterChannel *ch)
 
 void router_linkgone(RouterChannel *ch)
 {
+    free(ch->out);
+    ch->out = nullptr;
+    ch->outcap = ch->outpos = 0;
     ch->outlen = 0;
-    ch->outpos = 0;
     plat_cond_broadcast(&ch->room);
 }
 
