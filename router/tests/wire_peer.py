@@ -108,7 +108,8 @@ def stalled_link(root, peers):
         bystander.sendall(frame(10, 0, 0xFFFF, CONTROL, 4))
         got = recv_exact(bystander, 12)
         assert got == frame(0, 10, 0xFFFF, REPLY, 3), (batch, got)
-    assert drained(stalled), "the stalled link stays open"
+    # The ping's answer comes after the root has taken the whole flood; only
+    # then may the stalled peer read (which would drain its queue).
     flooder.sendall(frame(9, 0, 0xFFFF, CONTROL, 4))
     unreachable = 0
     while True:
@@ -118,6 +119,7 @@ def stalled_link(root, peers):
         assert raw == frame(s, 9, 0xFFFF, REPLY, 0xFFFE, b"destination unreachable"), raw
         unreachable += 1
     assert unreachable > 0, "nothing was answered as unreachable"
+    assert drained(stalled), "the stalled link stays open"
     # Forwarding between the others goes on.
     flooder.sendall(frame(9, 10, 0xFFFF, 1, 7, b"still routed"))
     _, raw = recv_message(bystander)
