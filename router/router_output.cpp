@@ -260,14 +260,33 @@ void router_takefds(RouterChannel *ch)
         fcntl(ch->writefd, F_SETFL, fl | O_NONBLOCK);
 }
 
+/* A standard descriptor (a child's link on its standard input and output)
+ * is pointed at /dev/null rather than closed, so that no file opened later
+ * takes its number and receives what is meant for standard output. */
+static void releasefd(int fd)
+{
+    if (fd > 2) {
+        close(fd);
+        return;
+    }
+    int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0 && dup2(null, fd) >= 0) {
+        close(null);
+        return;
+    }
+    if (null >= 0)
+        close(null);
+    close(fd);
+}
+
 void router_releasefds(RouterChannel *ch)
 {
     if (!ch->ownfds)
         return;
     ch->ownfds = 0;
-    close(ch->readfd);
+    releasefd(ch->readfd);
     if (ch->writefd != ch->readfd)
-        close(ch->writefd);
+        releasefd(ch->writefd);
     ch->readfd = ch->writefd = -1;
 }
 
