@@ -221,6 +221,7 @@ int router_flush(Router *r, RouterChannel *ch)
     }
     if (ch->outlen == 0) {
         ch->outpos = 0;
+        ch->wakeposted = 0; /* the next output after an empty queue wakes again */
         if (ch->outcap > 4 * 65536) {
             free(ch->out);
             ch->out = nullptr;
