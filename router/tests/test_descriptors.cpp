@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "inprocess.h"
 #include "nodecmds.h"
 
 namespace {
@@ -134,6 +135,23 @@ TEST(RouterDescriptors, ChildProcessLinksLeaveNoDescriptorBehind)
             << opendescriptors() << " descriptors, " << before << " before";
     }
     stoprouter(root);
+}
+
+/* A socket stays with whoever opened it: the router shuts a broken link's
+ * connection down but leaves the descriptor open for its opener to close. */
+TEST(RouterDescriptors, SocketLinksStayWithTheirOpener)
+{
+    InProcessTree tree;
+    ASSERT_TRUE(tree.start());
+    std::string answer;
+    /* A query too long from the root makes the child drop the link. */
+    EXPECT_EQ(asknode(tree.root, 1, NC_ECHO, std::string(2049, 'x'), &answer), ROUTER_FAILED);
+    ASSERT_TRUE(eventually([&] { return nodechannel(tree.root, 1) != 0; }));
+    tree.childThread.join();
+    EXPECT_NE(fcntl(tree.sv[0], F_GETFD), -1);
+    EXPECT_NE(fcntl(tree.sv[1], F_GETFD), -1);
+    EXPECT_EQ(detachbranch(tree.root, 1), 0);
+    EXPECT_NE(fcntl(tree.sv[0], F_GETFD), -1);
 }
 
 } // namespace
