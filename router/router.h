@@ -80,12 +80,18 @@ void stoprouter(Router *r);
  * calling thread around the link to the parent until that link closes or
  * the router is stopped. 0, or -1 when the router cannot be made. When
  * started is given, *started receives the router before it runs (for
- * threads that want to use it). */
+ * threads that want to use it). The descriptors of a pipe link belong to
+ * the router once its dispatcher runs: they are closed when the link goes
+ * (a socket stays with the caller, except after a detach). */
 int startchild(int readfd, int writefd, int flags, RouterStreamFn handler, void *data,
                Router **started);
 
 /* ---- Nodes. */
-/* Makes the link a numbered neighbour of this node: its number, or -1. */
+/* Makes the link a numbered neighbour of this node: its number, or -1.
+ * From a successful attach on, the descriptors of a pipe link belong to the
+ * router, which closes them when the link goes; the caller must not close
+ * them. A socket stays with the caller (the router only shuts a broken
+ * link's connection down). After -1 the caller keeps both. */
 int attachnode(Router *r, int readfd, int writefd, int flags);
 int detachbranch(Router *r, int node);
 /* 0 when the node is known and its link open, nonzero while its link goes
@@ -110,7 +116,10 @@ int routernodeinfo(Router *r, int node, RouterNodeInfo *info);
 /* ---- Slots, queries and replies. */
 RouterSlot *slotalloc(Router *r, int node, int capacity, void *buffer);
 int setslotcb(Router *r, RouterSlot *slot, RouterSlotFn cb, void *data);
-/* 0 sent, 1 not sent (state -2 or -1), -1 refused. */
+/* 0 sent, 1 not sent (state -2 or -1), -1 refused. Never waits for the
+ * peer, except on a thread other than the dispatcher while the link has
+ * much output queued: it then waits for that link alone, until the queue
+ * shrinks or the link goes (state -2). */
 int sendquery(Router *r, RouterSlot *slot, int kind, int code, int length, const void *payload);
 /* The slot's state when the wait ends; seconds <= 0: no limit. */
 int slotwait(Router *r, RouterSlot *slot, int seconds);
@@ -145,7 +154,8 @@ void distsyserr(Router *r);
 /* ---- Links to child processes and over TCP. */
 /* Starts argv[0] (a path, no shell) with its standard input and output
  * joined to pipes; *readfd reads the child's output, *writefd feeds its
- * input; standard error is inherited. 0, or -1 with nothing left open. */
+ * input; standard error is inherited. 0, or -1 with nothing left open.
+ * Once attachnode has taken the pair, the router closes it. */
 int routerspawn(char *const argv[], int *readfd, int *writefd, int *pid);
 /* A TCP listener on 127.0.0.1 at an ephemeral port: the socket, or -1;
  * *port receives the port. */

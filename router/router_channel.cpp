@@ -14,8 +14,11 @@
 
 RouterChannel *addchannel(Router *r, int readfd, int writefd, int flags)
 {
+    if (readfd < 0 || writefd < 0)
+        return nullptr;
+    /* A closed link waiting for deletion no longer holds its descriptors. */
     for (RouterChannel *c = r->channels; c; c = c->next)
-        if (c->readfd == readfd || c->writefd == writefd) {
+        if (!c->closed && (c->readfd == readfd || c->writefd == writefd)) {
             distlog(0, r, "Adding the same channel twice (addchannel)\n");
             return nullptr;
         }
@@ -29,6 +32,7 @@ RouterChannel *addchannel(Router *r, int readfd, int writefd, int flags)
     ch->writefd = writefd;
     ch->flags = flags;
     plat_lock_init(&ch->wlock);
+    router_outinit(ch);
     ch->next = r->channels;
     r->channels = ch;
     r->nchannels++;
@@ -58,11 +62,11 @@ int openchannel(Router *r, int index, RouterChannel *ch)
     return 0;
 }
 
-int closechannel(Router *r, int fd)
+int closechannel(Router *r, RouterChannel *ch)
 {
     for (int i = 1; i < r->nwait; i++) {
         WaitEntry *e = r->wait[i];
-        if (!e->dead && e->fd == fd) {
+        if (!e->dead && e->channel == ch) {
             e->dead = 1;
             e->channel = nullptr;
             return 0;

@@ -4,7 +4,9 @@
  * executes one posted command per pass, then reads what each ready link
  * delivered into that link's own buffer and processes every complete
  * message in it. Reads never wait for the rest of a message, so a peer that
- * stops half-way holds up only its own link. Other threads post commands
+ * stops half-way holds up only its own link; writes never wait either
+ * (router_output.cpp): what a link cannot take stays in its output queue,
+ * written on when poll finds room. Other threads post commands
  * (the address of a RouterCommand, 4 bytes on i386) into the command pipe
  * and wait until the dispatcher has executed them.
  */
@@ -70,6 +72,8 @@ void freerouter(Router *r)
 {
     while (r->channels) {
         RouterChannel *next = r->channels->next;
+        router_releasefds(r->channels);
+        router_outfree(r->channels);
         plat_lock_destroy(&r->channels->wlock);
         free(r->channels);
         r->channels = next;
@@ -142,31 +146,40 @@ static void dropentry(Router *r, int i)
         r->stopping = 1;
 }
 
-void removewaitentry(Router *r, int fd)
+/* Removes the wait entry of a channel that is being freed (the caller
+ * holds the router lock and has unlinked the channel). */
+void removewaitentry(Router *r, RouterChannel *ch)
 {
     if (on_dispatcher(r)) {
-        closechannel(r, fd);
+        closechannel(r, ch);
         return;
     }
-    for (RouterChannel *ch = r->channels; ch; ch = ch->next)
-        if (ch->readfd == fd) {
-            RU(r);
-            postcommand(r, CMD_CLOSECHANNEL, ch);
-            RL(r);
-            return;
-        }
+    RU(r);
+    postcommand(r, CMD_CLOSECHANNEL, ch);
+    RL(r);
+}
+
+/* The link of entry e went: its routes and waiting questions with it, and
+ * the descriptors of a pipe link (those of a channel freed on the way are
+ * released by its removal). */
+static void linkdown(Router *r, WaitEntry *e)
+{
+    if (e->dead || !e->channel)
+        return;
+    delroute(r, e->channel);
+    if (!e->dead && e->channel)
+        router_releasefds(e->channel);
 }
 
 /* Closes entry i after a loss, a read failure or the peer's close. */
 static void closeentry(Router *r, int i)
 {
     WaitEntry *e = r->wait[i];
-    /* The descriptors stay with whoever opened the link, but a socket's
-     * connection ends here, so that the peer learns it lost the link. */
+    /* A socket stays with whoever opened it, but its connection ends here,
+     * so that the peer learns it lost the link. */
     if (!e->dead && e->channel && (e->channel->flags & ROUTER_SOCKET))
         shutdown(e->fd, SHUT_RDWR);
-    if (!e->dead)
-        delroute(r, e->fd);
+    linkdown(r, e);
     dropentry(r, i);
 }
 
@@ -202,10 +215,11 @@ static int execute(Router *r, RouterCommand *cmd)
         }
         if (openchannel(r, r->nwait, (RouterChannel *)cmd->arg) != 0)
             return -1;
+        router_takefds((RouterChannel *)cmd->arg);
         r->nwait++;
         return 0;
     case CMD_CLOSECHANNEL:
-        return closechannel(r, ((RouterChannel *)cmd->arg)->readfd);
+        return closechannel(r, (RouterChannel *)cmd->arg);
     case CMD_ADDSTREAM:
         return addstream(r, (RouterStream *)cmd->arg);
     case CMD_REMOVESTREAM:
@@ -224,7 +238,7 @@ static int execute(Router *r, RouterCommand *cmd)
     case CMD_UNSUPERVISE: {
         RouterChannel *ch = (RouterChannel *)cmd->arg;
         for (int i = r->nwait - 1; i >= 1; i--)
-            if (!r->wait[i]->dead && r->wait[i]->fd == ch->readfd) {
+            if (!r->wait[i]->dead && r->wait[i]->channel == ch) {
                 r->wait[i]->supervised = 0;
                 return 0;
             }
@@ -250,6 +264,8 @@ static void timersignal(Router *r, uint32_t now)
     TRACE(5, r, "Timer signal - time %d\n", (int)now);
     for (int j = 1; j < r->nwait; j++) {
         WaitEntry *e = r->wait[j];
+        if (!e->dead && e->channel)
+            router_outdeadline(r, e->channel, now);
         if (e->dead || !e->supervised || e->lost || e->ready)
             continue;
         if ((int32_t)(now - (e->lasttick + (uint32_t)r->kalost)) > 0) {
@@ -288,6 +304,8 @@ static int commandturn(Router *r, uint32_t now)
         timersignal(r, now);
         return 0;
     }
+    if (cmd == ROUTER_WAKE)
+        return 0;
     RL(r);
     cmd->result = execute(r, cmd);
     RU(r);
@@ -362,6 +380,71 @@ static int readentry(Router *r, WaitEntry *e, uint32_t now)
 
 /* ---- The loop */
 
+/* Fills the poll set: every entry for reading, links with queued output
+ * for room as well. The number of descriptors polled. */
+static int pollset(Router *r, struct pollfd *pfd, int *writer)
+{
+    int extra = r->nwait;
+    for (int i = 0; i < r->nwait; i++) {
+        WaitEntry *e = r->wait[i];
+        pfd[i].fd = e->fd;
+        pfd[i].events = POLLIN;
+        pfd[i].revents = 0;
+        e->writable = 0;
+        RouterChannel *ch = e->channel;
+        if (i == 0 || !ch || ch->outlen == 0)
+            continue;
+        ch->wakeposted = 0;
+        if (ch->writefd == e->fd) {
+            pfd[i].events |= POLLOUT;
+            continue;
+        }
+        pfd[extra].fd = ch->writefd;
+        pfd[extra].events = POLLOUT;
+        pfd[extra].revents = 0;
+        writer[extra - r->nwait] = i;
+        extra++;
+    }
+    return extra;
+}
+
+/* One link's turn in a pass: closes it when it went (stalled output, a
+ * loss, a broken write or read), else writes its queued output and reads
+ * what arrived. 0 when the entry stays at index i, 1 when it was removed. */
+static int linkturn(Router *r, int i, uint32_t now)
+{
+    WaitEntry *e = r->wait[i];
+    if (e->dead) {
+        dropentry(r, i);
+        return 1;
+    }
+    if (e->channel && e->channel->stalled) {
+        TRACE(2, r, "Link to node %d does not take its output: closing connection.\n",
+              e->channel->peer);
+        closeentry(r, i);
+        return 1;
+    }
+    if (e->lost) {
+        TRACE(2, r, "Read error on a pipe: closing connection.\n");
+        closeentry(r, i);
+        return 1;
+    }
+    if (e->writable && e->channel && router_flush(r, e->channel) != 0) {
+        closeentry(r, i);
+        return 1;
+    }
+    if (!e->ready)
+        return 0;
+    e->ready = 0;
+    int rc = readentry(r, e, now);
+    if (rc == READ_OK)
+        return 0;
+    if (rc == READ_FAIL)
+        TRACE(2, r, "Read error on a pipe: closing connection.\n");
+    closeentry(r, i);
+    return 1;
+}
+
 static int startup(Router *r)
 {
     TRACE(3, r, "Starting dispatcher %p...\n", (void *)r);
@@ -406,7 +489,7 @@ static void refusepending(Router *r)
     fcntl(r->command.readfd, F_SETFL, fl | O_NONBLOCK);
     RouterCommand *cmd;
     while (read(r->command.readfd, &cmd, sizeof cmd) == (ssize_t)sizeof cmd) {
-        if (cmd && cmd != (RouterCommand *)1) {
+        if (cmd && cmd != (RouterCommand *)1 && cmd != ROUTER_WAKE) {
             cmd->result = -1;
             plat_event_set(&cmd->wake);
         }
@@ -425,8 +508,7 @@ static void leave(Router *r, pthread_t queue)
     /* The links go with the router: questions still waiting on them fail,
      * so that the handler (and the queue thread) can end. */
     for (int i = 1; i < r->nwait; i++)
-        if (!r->wait[i]->dead)
-            delroute(r, r->wait[i]->fd);
+        linkdown(r, r->wait[i]);
     RouterMessage stop = {};
     stop.kind = -1;
     queuequery(r, &stop);
@@ -464,6 +546,8 @@ int dispatcher(Router *r)
     }
     RL(r);
     r->running = 1;
+    if (!r->has_thread)
+        router_takefds(r->wait[1]->channel);
     RU(r);
     if (r->publish)
         *r->publish = r;
@@ -473,7 +557,10 @@ int dispatcher(Router *r)
         r->streams[0].cb(r, r->streams[0].data, nullptr);
     TRACE(3, r, "Dispatcher %p running.\n", (void *)r);
 
-    struct pollfd pfd[ROUTER_MAXWAIT];
+    /* Entry i polls its read handle at pfd[i]; a pipe link with queued
+     * output also polls its write handle, after the entries. */
+    struct pollfd pfd[2 * ROUTER_MAXWAIT];
+    int writer[ROUTER_MAXWAIT];
     while (!r->stopping && r->nwait > 0) {
         for (int i = 1; i < r->nwait && !r->stopping;)
             if (r->wait[i]->dead)
@@ -486,12 +573,8 @@ int dispatcher(Router *r)
             distlog(0, r, "Too many connections\n");
             break;
         }
-        for (int i = 0; i < r->nwait; i++) {
-            pfd[i].fd = r->wait[i]->fd;
-            pfd[i].events = POLLIN;
-            pfd[i].revents = 0;
-        }
-        int nready = poll(pfd, r->nwait, -1);
+        int npoll = pollset(r, pfd, writer);
+        int nready = poll(pfd, npoll, -1);
         if (nready < 0 && errno == EINTR)
             continue;
         if (nready < 0) {
@@ -499,36 +582,21 @@ int dispatcher(Router *r)
             break;
         }
         int count = r->nwait;
-        for (int i = 0; i < count; i++)
-            r->wait[i]->ready = pfd[i].revents != 0;
+        for (int i = 0; i < count; i++) {
+            WaitEntry *e = r->wait[i];
+            short ev = pfd[i].revents;
+            e->ready = (ev & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+            e->writable = i > 0 && (ev & (POLLOUT | POLLERR | POLLHUP)) != 0;
+        }
+        for (int k = count; k < npoll; k++)
+            if (pfd[k].revents)
+                r->wait[writer[k - count]]->writable = 1;
         uint32_t now = r->tick;
         if (r->wait[0]->ready && commandturn(r, now) != 0)
             break;
-        for (int i = 1; i < r->nwait && !r->stopping;) {
-            WaitEntry *e = r->wait[i];
-            if (e->dead) {
-                dropentry(r, i);
-                continue;
-            }
-            if (e->lost) {
-                TRACE(2, r, "Read error on a pipe: closing connection.\n");
-                closeentry(r, i);
-                continue;
-            }
-            if (!e->ready) {
+        for (int i = 1; i < r->nwait && !r->stopping;)
+            if (linkturn(r, i, now) == 0)
                 i++;
-                continue;
-            }
-            e->ready = 0;
-            int rc = readentry(r, e, now);
-            if (rc == READ_OK) {
-                i++;
-                continue;
-            }
-            if (rc == READ_FAIL)
-                TRACE(2, r, "Read error on a pipe: closing connection.\n");
-            closeentry(r, i);
-        }
     }
     leave(r, queue);
     return 0;

@@ -30,6 +30,18 @@ struct RouterChannel {
     int32_t flags;
     plat_lock wlock;
     RouterChannel *next;
+    /* Output the link could not take yet, whole messages in order; written
+     * on by the dispatcher when the link can take more (router_output.cpp). */
+    int32_t lockdepth;          /* entries of wlock by its holder */
+    int32_t ownfds;             /* the router closes the descriptors when the link goes */
+    std::atomic<int32_t> stalled; /* the peer does not drain: the dispatcher closes the link */
+    std::atomic<int32_t> wakeposted; /* the dispatcher was told that output waits */
+    std::atomic<size_t> outlen; /* bytes queued */
+    unsigned char *out;
+    size_t outpos;              /* first queued byte in out */
+    size_t outcap;
+    uint32_t outtick;           /* tick of the last progress of the queued output */
+    plat_cond room;             /* the queue fell below the bound, or the link went */
 };
 
 struct RouterNode {
@@ -87,6 +99,7 @@ struct WaitEntry {
     int lost;
     int dead; /* removed while the dispatcher was busy; dropped after the pass */
     int ready; /* poll found data or an end on it in this pass */
+    int writable; /* poll found room for queued output in this pass */
     uint32_t lasttick;
     int supervised;
     unsigned char *in;
@@ -142,8 +155,11 @@ struct Router {
     Router **publish; /* receives the router once its dispatcher runs */
 };
 
-#define RL(r) plat_lock_enter(&(r)->command.wlock)
-#define RU(r) plat_lock_leave(&(r)->command.wlock)
+/* The router lock; a thread that holds it never waits for a link's room. */
+void routerlock(Router *r);
+void routerunlock(Router *r);
+#define RL(r) routerlock(r)
+#define RU(r) routerunlock(r)
 
 /* trace */
 #define TRACE(lvl, r, ...)                                                     \
@@ -156,10 +172,34 @@ void router_oom(Router *r);
 /* wire */
 void router_putheader(unsigned char *out, const uint16_t fields[6]);
 void router_getheader(const unsigned char *in, RouterMessage *msg);
-/* Writes header and payload whole under the channel's write lock: 0, or
- * -1 when the channel is closed or the write falls short. */
-int router_write(RouterChannel *ch, const uint16_t fields[6], const void *payload);
-int router_writeraw(RouterChannel *ch, const void *data, size_t len);
+/* Sends header and payload as one whole message under the channel's write
+ * lock, queueing what the link cannot take at once: 0, or -1 when the
+ * channel is closed, its write failed or its peer does not drain. */
+int router_write(Router *r, RouterChannel *ch, const uint16_t fields[6], const void *payload);
+
+/* output queues (router_output.cpp) */
+enum {
+    ROUTER_OUTSOFT = 256 * 1024,     /* posters wait above this many queued bytes */
+    ROUTER_OUTHARD = 4 * 1024 * 1024 /* a link that would queue more is closed */
+};
+void chanlock(RouterChannel *ch);
+void chanunlock(RouterChannel *ch);
+void router_outinit(RouterChannel *ch);
+void router_outfree(RouterChannel *ch);
+/* The dispatcher writes queued output: 0, or -1 when the link broke. */
+int router_flush(Router *r, RouterChannel *ch);
+/* Under the write lock: the link went; queued output is dropped, waiters wake. */
+void router_linkgone(RouterChannel *ch);
+/* The dispatcher's check of the deadline: output that made no progress for
+ * the keepalive's lost limit marks its link stalled. */
+void router_outdeadline(Router *r, RouterChannel *ch, uint32_t now);
+/* The router takes the descriptors of a pipe link that joined the wait set
+ * (and makes its writes non-blocking); released when the link goes. */
+void router_takefds(RouterChannel *ch);
+void router_releasefds(RouterChannel *ch);
+/* One last attempt, without waiting, to write queued output of a link that
+ * is removed in order. */
+void router_lastflush(RouterChannel *ch);
 
 /* dispatcher */
 Router *newdispatcher(RouterStreamFn handler, void *data);
@@ -167,12 +207,14 @@ void freerouter(Router *r);
 int dispatcher(Router *r);
 int on_dispatcher(Router *r);
 int postcommand(Router *r, int code, void *arg);
-void removewaitentry(Router *r, int fd);
+void removewaitentry(Router *r, RouterChannel *ch);
+/* Value written into the command pipe to wake the dispatcher for output. */
+#define ROUTER_WAKE ((RouterCommand *)2)
 
 /* channels and streams */
 RouterChannel *addchannel(Router *r, int readfd, int writefd, int flags);
 int openchannel(Router *r, int index, RouterChannel *ch);
-int closechannel(Router *r, int fd);
+int closechannel(Router *r, RouterChannel *ch);
 int addstream(Router *r, RouterStream *s);
 int clearstream(Router *r, int number);
 int delstream(Router *r, int node);
@@ -186,7 +228,7 @@ int addroute(Router *r, int n, RouterChannel *ch);
 int removeroute(Router *r, int n);
 int growtable(Router *r, int n);
 int routermaketable(Router *r);
-int delroute(Router *r, int fd);
+int delroute(Router *r, RouterChannel *ch);
 int delnode(Router *r, int n);
 int delchannel(Router *r, RouterChannel *ch);
 int detachparent(Router *r);

@@ -104,7 +104,7 @@ int sendroot(Router *r, int code, int length, const void *payload)
     TRACE(5, r, "SENDRMTCMD (%d->%d): %d\n", r->nodenum, 0, code);
     uint16_t fields[6] = {r->nodenum, 0, 0xFFFF, ROUTER_KIND_CONTROL, (uint16_t)code,
                           (uint16_t)length};
-    return router_write(r->nodes[0].channel, fields, length ? payload : nullptr) == 0 ? 0 : 1;
+    return router_write(r, r->nodes[0].channel, fields, length ? payload : nullptr) == 0 ? 0 : 1;
 }
 
 /* ---- Attaching a neighbour */

@@ -128,7 +128,7 @@ static int forward(Router *r, WaitEntry *e, RouterMessage *msg, RouterChannel *d
         if (msg->channel) {
             TRACE(5, r, "SENDREPLY (%d->%d): %d %d %d\n", r->nodenum, msg->source, -1,
                   ROUTER_UNREACHABLE, msg->slot);
-            router_write(msg->channel, fields, "destination unreachable");
+            router_write(r, msg->channel, fields, "destination unreachable");
         }
         return READ_OK;
     }
@@ -138,7 +138,7 @@ static int forward(Router *r, WaitEntry *e, RouterMessage *msg, RouterChannel *d
         learnrelease(r, e, msg);
     uint16_t fields[6] = {msg->source, msg->destination, msg->slot, (uint16_t)msg->kind,
                           (uint16_t)msg->code, msg->length};
-    router_write(dest, fields, msg->length ? msg->payload : nullptr);
+    router_write(r, dest, fields, msg->length ? msg->payload : nullptr);
     return READ_OK;
 }
 

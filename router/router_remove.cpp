@@ -35,22 +35,23 @@ static void failslots(Router *r, RouterChannel *ch)
     }
 }
 
-int delroute(Router *r, int fd)
+int delroute(Router *r, RouterChannel *link)
 {
     RL(r);
     RouterChannel *ch = r->channels;
-    while (ch && ch->readfd != fd)
+    while (ch && ch != link)
         ch = ch->next;
     if (!ch) {
         RU(r);
         return 0;
     }
-    plat_lock_enter(&ch->wlock);
+    chanlock(ch);
     ch->refs++;
     failslots(r, ch);
     ch->refs--;
     ch->closed = 1;
-    plat_lock_leave(&ch->wlock);
+    router_linkgone(ch);
+    chanunlock(ch);
     if (ch->refs <= 0) {
         delchannel(r, ch);
         RU(r);
@@ -112,8 +113,11 @@ int delchannel(Router *r, RouterChannel *ch)
     }
     *link = ch->next;
     if (r->running)
-        removewaitentry(r, ch->readfd);
+        removewaitentry(r, ch);
     TRACE(3, r, "Removing channel %p (%d)\n", (void *)ch, r->nchannels);
+    router_lastflush(ch);
+    router_releasefds(ch);
+    router_outfree(ch);
     plat_lock_destroy(&ch->wlock);
     free(ch);
     r->nchannels--;
@@ -138,10 +142,11 @@ int detachparent(Router *r)
                 streams);
         return -1;
     }
+    /* The parent link is closed (a socket too) when its channel goes with
+     * the last node that uses it. */
     RouterChannel *parent = r->channels;
-    int readfd = parent ? parent->readfd : -1;
-    int writefd = parent ? parent->writefd : -1;
-    int socket = parent && (parent->flags & ROUTER_SOCKET);
+    if (parent)
+        parent->ownfds = 1;
     for (int j = 0; j < r->nodecap; j++) {
         RouterNode *e = &r->nodes[j];
         if (j == r->nodenum || e->number == 0xFFFF)
@@ -156,11 +161,6 @@ int detachparent(Router *r)
         }
     }
     TRACE(3, r, "Detached from %d. Becoming root node.\n", r->parentnum);
-    if (readfd >= 0) {
-        close(readfd);
-        if (!socket && writefd != readfd)
-            close(writefd);
-    }
     r->detached = 1;
     r->nodenum = 0;
     TRACE(3, r, "Adding node %d\n", 0);
@@ -184,5 +184,5 @@ int sendrmtcmd(Router *r, int node, int code)
         return 0;
     TRACE(5, r, "SENDRMTCMD (%d->%d): %d\n", r->nodenum, node, code);
     uint16_t fields[6] = {r->nodenum, (uint16_t)node, 0xFFFF, ROUTER_KIND_CONTROL, (uint16_t)code, 0};
-    return router_write(ch, fields, nullptr) == 0 ? 0 : 1;
+    return router_write(r, ch, fields, nullptr) == 0 ? 0 : 1;
 }

@@ -111,14 +111,14 @@ int slotfree(Router *r, RouterSlot *s)
     RouterChannel *ch = s->channel;
     if (!ch)
         return -1;
-    plat_lock_enter(&ch->wlock);
+    chanlock(ch);
     if (s->state == 5) {
         s->state = 6;
-        plat_lock_leave(&ch->wlock);
+        chanunlock(ch);
         return 0;
     }
     int st = s->state;
-    plat_lock_leave(&ch->wlock);
+    chanunlock(ch);
     if (!(st < 0 || st == 3 || st == 4)) {
         distlog(0, r, "Slot in an invalid state (%d)\n", st);
         return -1;
@@ -146,16 +146,16 @@ int sendquery(Router *r, RouterSlot *s, int kind, int code, int length, const vo
         distlog(0, r, "Slot in an invalid state (%d)\n", s->state);
         return -1;
     }
-    plat_lock_enter(&ch->wlock);
+    chanlock(ch);
     if (!(s->state == 3 || s->state < 0)) {
         int st = s->state;
-        plat_lock_leave(&ch->wlock);
+        chanunlock(ch);
         distlog(0, r, "Slot in an invalid state (%d)\n", st);
         return -1;
     }
     if (ch->closed) {
         s->state = -2;
-        plat_lock_leave(&ch->wlock);
+        chanunlock(ch);
         return 1;
     }
     s->state = 1;
@@ -163,29 +163,31 @@ int sendquery(Router *r, RouterSlot *s, int kind, int code, int length, const vo
     TRACE(5, r, "SENDQUERY (%d->%d): %d %d %d\n", r->nodenum, s->node, kind, code, s->number);
     uint16_t fields[6] = {r->nodenum, s->node, s->number, (uint16_t)kind, (uint16_t)code,
                           (uint16_t)length};
-    int rc = router_write(ch, fields, length ? payload : nullptr);
-    s->state = rc == 0 ? 2 : -1;
-    plat_lock_leave(&ch->wlock);
+    /* The write may wait for room on this link alone; a link that goes
+     * meanwhile fails the question as a link closing at send time. */
+    int rc = router_write(r, ch, fields, length ? payload : nullptr);
+    s->state = rc == 0 ? 2 : ch->closed || ch->stalled ? -2 : -1;
+    chanunlock(ch);
     return rc == 0 ? 0 : 1;
 }
 
 int slotwait(Router *r, RouterSlot *s, int seconds)
 {
     RouterChannel *ch = s->channel;
-    plat_lock_enter(&ch->wlock);
+    chanlock(ch);
     if (seconds <= 0) {
         while (s->state == 2) {
-            plat_lock_leave(&ch->wlock);
+            chanunlock(ch);
             plat_event_wait(&s->event, -1);
-            plat_lock_enter(&ch->wlock);
+            chanlock(ch);
         }
     } else if (s->state == 2) {
-        plat_lock_leave(&ch->wlock);
+        chanunlock(ch);
         plat_event_wait(&s->event, seconds * 1000);
-        plat_lock_enter(&ch->wlock);
+        chanlock(ch);
     }
     int st = s->state;
-    plat_lock_leave(&ch->wlock);
+    chanunlock(ch);
     return st;
 }
 
@@ -227,9 +229,9 @@ static void keeppayload(Router *r, RouterSlot *s, RouterMessage *msg)
 void deliverreply(Router *r, RouterMessage *msg, RouterSlot *s)
 {
     RouterChannel *ch = s->channel;
-    plat_lock_enter(&ch->wlock);
+    chanlock(ch);
     if (s->state != 2 && s->state != 6) {
-        plat_lock_leave(&ch->wlock);
+        chanunlock(ch);
         return;
     }
     s->replylen = msg->length;
@@ -243,7 +245,7 @@ void deliverreply(Router *r, RouterMessage *msg, RouterSlot *s)
         s->state = msg->code;
         plat_event_set(&s->event);
     }
-    plat_lock_leave(&ch->wlock);
+    chanunlock(ch);
     if (release) {
         RL(r);
         releaseslot(r, s);
@@ -263,7 +265,7 @@ int sendreply(Router *r, RouterMessage *msg, int status, int length, const void 
     TRACE(5, r, "SENDREPLY (%d->%d): %d %d %d\n", r->nodenum, msg->source, -1, status, msg->slot);
     uint16_t fields[6] = {r->nodenum, msg->source, msg->slot, ROUTER_KIND_REPLY, (uint16_t)status,
                           (uint16_t)length};
-    return router_write(msg->channel, fields, length ? payload : nullptr);
+    return router_write(r, msg->channel, fields, length ? payload : nullptr);
 }
 
 int replyheader(Router *r, RouterMessage *msg, int status)

@@ -56,9 +56,14 @@ class Root:
                                      stdout=subprocess.PIPE)
         self.port = int(self.proc.stdout.readline())
 
-    def attach(self):
-        """Connects and answers the numbering and the keepalive timing."""
-        sock = socket.create_connection(("127.0.0.1", self.port), timeout=TIMEOUT)
+    def attach(self, rcvbuf=None):
+        """Connects and answers the numbering and the keepalive timing. A
+        receive buffer size given keeps the kernel from taking more."""
+        sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        if rcvbuf:
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, rcvbuf)
+        sock.settimeout(TIMEOUT)
+        sock.connect(("127.0.0.1", self.port))
         (src, dst, slot, kind, code, _), _ = recv_message(sock)
         assert (src, kind, code) == (0, CONTROL, 2), "expected set-number"
         number = dst
@@ -73,6 +78,52 @@ class Root:
     def close(self):
         self.proc.stdin.close()
         self.proc.wait(timeout=TIMEOUT)
+
+
+def drained(sock):
+    """Reads until the end of the link: True at the end."""
+    while True:
+        ready, _, _ = select.select([sock], [], [], TIMEOUT)
+        if not ready:
+            return False
+        try:
+            if not sock.recv(65536):
+                return True
+        except ConnectionResetError:
+            return True
+
+
+def stalled_link(root, peers):
+    """A peer that stops reading while another floods it through the root:
+    the root never waits for it, answers everyone else meanwhile, and
+    closes its link once its queued output passes the bound; what comes for
+    it afterwards is answered as unreachable."""
+    stalled, s = root.attach(rcvbuf=32768)
+    flooder, bystander = peers[9], peers[10]
+    peers[s] = stalled
+    message = frame(9, s, 0xFFFF, 1, 1, b"f" * 60000)
+    for batch in range(4):
+        for _ in range(50):
+            flooder.sendall(message)
+        bystander.sendall(frame(10, 0, 0xFFFF, CONTROL, 4))
+        got = recv_exact(bystander, 12)
+        assert got == frame(0, 10, 0xFFFF, REPLY, 3), (batch, got)
+    # The ping's answer comes after the root has taken the whole flood; only
+    # then may the stalled peer read (which would drain its queue).
+    flooder.sendall(frame(9, 0, 0xFFFF, CONTROL, 4))
+    unreachable = 0
+    while True:
+        (src, dst, slot, kind, code, _), raw = recv_message(flooder)
+        if code == 3:
+            break
+        assert raw == frame(s, 9, 0xFFFF, REPLY, 0xFFFE, b"destination unreachable"), raw
+        unreachable += 1
+    assert unreachable > 0, "nothing was answered as unreachable"
+    assert drained(stalled), "the stalled link stays open"
+    # Forwarding between the others goes on.
+    flooder.sendall(frame(9, 10, 0xFFFF, 1, 7, b"still routed"))
+    _, raw = recv_message(bystander)
+    assert raw == frame(9, 10, 0xFFFF, 1, 7, b"still routed"), raw
 
 
 def main(program):
@@ -133,6 +184,8 @@ def main(program):
     # The close message ends a link without any answer.
     peers[8].sendall(frame(8, 0, 0xFFFF, CONTROL, 0xFFFF))
     expect_closed(peers[8], "after the close message")
+
+    stalled_link(root, peers)
 
     for sock in peers.values():
         sock.close()

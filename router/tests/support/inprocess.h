@@ -19,10 +19,13 @@ struct InProcessTree {
     int sv[2] = {-1, -1};
     std::thread childThread;
 
-    bool start()
+    /* With kacount above 0 the root's keepalive is set to that pair first. */
+    bool start(int kacount = 0, int kainterval = 0)
     {
         root = startrouter(nodehandler, &rootState);
         if (!root || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+            return false;
+        if (kacount > 0 && postkeepalive(root, kacount, kainterval) != 0)
             return false;
         childThread = std::thread([this] {
             startchild(sv[1], sv[1], ROUTER_SOCKET, nodehandler, &childState, nullptr);
