@@ -25,7 +25,7 @@ int vlhttp_qwrite(TRNMcontext *ctx, HttpQueryRecord *q, const void *data, int n)
     if (q->gzfile)
         return fwrite(data, 1, (size_t)n, q->gzfile) == (size_t)n ? 0 : -1;
     if (q->output == 1 || q->output == 2)
-        return vlhttp_ni->vlwrite_bytes(ctx, data, n) == n ? 0 : -1;
+        return vlhttp_ni->vlwrite_bytes(ctx, data, n) == 0 ? 0 : -1;
     return fwrite(data, 1, (size_t)n, (FILE *)q->output) == (size_t)n ? 0 : -1;
 }
 

@@ -43,12 +43,12 @@ static int copy_rest(TRNMcontext *ctx, const std::string &rest, const char *out)
     if (vlhttp_ni->vlopenfile(ctx, 3, out) < 0)
         return 13;
     int rc = 0;
-    if (!rest.empty() && vlhttp_ni->vlwrite_bytes(ctx, rest.data(), (int)rest.size()) != (int)rest.size())
+    if (!rest.empty() && vlhttp_ni->vlwrite_bytes(ctx, rest.data(), (int)rest.size()) != 0)
         rc = 13;
     char buf[8192];
     int n;
     while (rc == 0 && (n = vlhttp_ni->vlread_bytes(ctx, buf, (int)sizeof buf)) > 0)
-        if (vlhttp_ni->vlwrite_bytes(ctx, buf, n) != n)
+        if (vlhttp_ni->vlwrite_bytes(ctx, buf, n) != 0)
             rc = 13;
     if (rc == 0 && n < 0)
         rc = 13;

@@ -32,7 +32,7 @@ TEST_F(Client, BodiesAndStatusesAsTheServerSentThem)
              return s;
          }()},
         {"/http10", 200, "old style body"},
-        {"/nostatus", 200, "just bytes"},
+        {"/nostatus", 200, "just bytes\nmore\n"},
         {"/redirect", 302, "moved"},
         {"/status?code=404", 404, "status page"},
         {"/status?code=500", 500, "status page"},
@@ -63,8 +63,13 @@ TEST_F(Client, BrokenBodiesEndIn999AndTheModelGoesOn)
 {
     int port = pyserver();
     ASSERT_GT(port, 0);
+    /* a gzip body that cannot be inflated stops the run */
+    gentest::Result bad = runc("writeln(httpget(BASE + \"/badgzip\", DIR + \"/bad\"))", base(port));
+    EXPECT_NE(bad.status, 0);
+    EXPECT_NE(bad.err.find("HTTP: Cannot decode the gzip body."), std::string::npos) << bad.err;
+    EXPECT_EQ(gentest::slurp(dir + "/bad").find("\x1f\x8b"), std::string::npos);
+    made.push_back(dir + "/bad");
     gentest::Result r = runc(R"(
-writeln("badgzip ", httpget(BASE + "/badgzip", DIR + "/bad"))
 writeln("trailer ", httpget(BASE + "/trailer", DIR + "/tr"))
 setparam("http_maxreqtime", 2)
 writeln("stall ", httpget(BASE + "/stall", "null:"))
@@ -75,13 +80,9 @@ writeln(httpreason(999), "|", httpreason(306), "|", httpreason(100), "|", httpre
 )",
                              base(port));
     ASSERT_EQ(r.status, 0) << r.err << r.msgs;
-    EXPECT_EQ(r.out, "badgzip 999\ntrailer 999\nstall 999\nrefused 999\nafter 200\n"
+    EXPECT_EQ(r.out, "trailer 999\nstall 999\nrefused 999\nafter 200\n"
                      "I/O Error (connection lost)|||Not Found\n");
-    EXPECT_NE(r.err.find("HTTP: Cannot decode the gzip body."), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("HTTP: GET : Connection refused."), std::string::npos) << r.err;
-    /* never handed over still compressed */
-    EXPECT_EQ(gentest::slurp(dir + "/bad").find("\x1f\x8b"), std::string::npos);
-    made.push_back(dir + "/bad");
     made.push_back(dir + "/tr");
 }
 

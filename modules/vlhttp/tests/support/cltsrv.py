@@ -91,7 +91,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nold style body")
             self.close_connection = True
         elif p == "/nostatus":
-            self.wfile.write(b"just bytes")
+            self.wfile.write(b"just bytes\nmore\n")
             self.close_connection = True
         elif p == "/redirect":
             self.plain(302, b"moved", [("Location", "/hello")])
