@@ -69,6 +69,8 @@ void vlhttp_setblocking(int sock, bool blocking);
  * its entries. */
 extern std::vector<std::string> vlhttp_allowlist;
 bool vlhttp_allowed(const char *url);
+/* Letters, digits, '-', '.', '_': what a host name may hold. */
+bool vlhttp_hostchars(const std::string &h);
 /* Restricted mode: whether an address may be connected to for url. */
 bool vlhttp_addrok(const char *url, const struct sockaddr *addr);
 /* The TLS module's client entries (positions of its table). */

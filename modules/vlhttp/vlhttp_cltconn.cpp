@@ -202,7 +202,7 @@ static std::string tr(const char *msg)
     return msg; /* the module's domain translates at print time */
 }
 
-static bool good_hostchars(const std::string &h)
+bool vlhttp_hostchars(const std::string &h)
 {
     if (h.empty())
         return false;
@@ -241,7 +241,7 @@ static int open_socket(vlhttp_ctx *c, const char *url, const vlhttp_url &u, cons
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
-    int rc = good_hostchars(name) ? getaddrinfo(name.c_str(), service.c_str(), &hints, &res)
+    int rc = vlhttp_hostchars(name) ? getaddrinfo(name.c_str(), service.c_str(), &hints, &res)
                                   : EAI_NONAME;
     if (rc != 0 || !res) {
         fmt_err(err, errsize, label, rc == EAI_SYSTEM ? strerror(errno) : gai_strerror(rc));

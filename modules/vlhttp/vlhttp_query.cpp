@@ -48,7 +48,8 @@ int vlhttp_hostok(const char *url)
     for (char &ch : h)
         if (ch >= 'A' && ch <= 'Z')
             ch = (char)(ch - 'A' + 'a');
-    if (h.size() < 3 || h.find('.') == std::string::npos || numeric_host(h))
+    if (h.size() < 3 || h.find('.') == std::string::npos || numeric_host(h) ||
+        !vlhttp_hostchars(h))
         return 0;
     size_t start = 0;
     for (;;) {

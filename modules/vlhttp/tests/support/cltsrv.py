@@ -9,6 +9,7 @@ import sys
 import time
 import urllib.parse
 
+STORE = {}
 BIG = bytes((i * 7) % 251 for i in range(300000))
 
 
@@ -69,6 +70,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 if k in self.headers:
                     text += "%s=%s\n" % (k, self.headers[k])
             self.plain(200, text.encode() + body)
+        elif p == "/store":
+            STORE["body"] = body
+            self.plain(201 if self.command == "PUT" else 200, b"stored")
+        elif p == "/stored":
+            self.plain(200, STORE.get("body", b"nothing"))
         elif p == "/port":
             self.plain(200, b"%d" % self.client_address[1])
         elif p == "/chunked":
