@@ -85,6 +85,54 @@ class ClientTest : public gentest::GenTest {
         }
         return 0;
     }
+    /* A free port of 127.0.0.1 (bound, read and released). */
+    static int free_port()
+    {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        struct sockaddr_in sa = {};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof sa;
+        int port = 0;
+        if (bind(fd, (struct sockaddr *)&sa, sizeof sa) == 0 &&
+            getsockname(fd, (struct sockaddr *)&sa, &len) == 0)
+            port = ntohs(sa.sin_port);
+        close(fd);
+        return port;
+    }
+    /* Starts a helper that listens on port; true once it accepts. */
+    bool helper_on(const std::vector<std::string> &argv, int port)
+    {
+        pid_t p = fork();
+        if (p == 0) {
+            std::vector<char *> a;
+            for (const std::string &s : argv)
+                a.push_back((char *)s.c_str());
+            a.push_back(nullptr);
+            execvp(a[0], a.data());
+            _exit(127);
+        }
+        if (p < 0)
+            return false;
+        helpers.push_back(p);
+        for (int i = 0; i < 600; i++) {
+            int fd = socket(AF_INET, SOCK_STREAM, 0);
+            struct sockaddr_in sa = {};
+            sa.sin_family = AF_INET;
+            sa.sin_port = htons((uint16_t)port);
+            sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            bool up = connect(fd, (struct sockaddr *)&sa, sizeof sa) == 0;
+            close(fd);
+            if (up)
+                return true;
+            if (waitpid(p, nullptr, WNOHANG) == p) {
+                helpers.pop_back();
+                return false;
+            }
+            usleep(50000);
+        }
+        return false;
+    }
     int pyserver(const std::vector<std::string> &extra = {})
     {
         std::string pf = "py" + std::to_string(helpers.size()) + ".port";
