@@ -165,10 +165,16 @@ void client_bench(const std::string &dir)
     for (int i = 0; i < n; i++)
         list << "url = \"" << url << "\"\noutput = \"/dev/null\"\n";
     list.close();
-    std::string vorla = bindir() + "/vorla " HTTP_DIR "/client.vrl URL=" + url + " >/dev/null";
-    double start = timed(vorla + " N=0");
-    double keep = timed(vorla + " N=" + std::to_string(n) + " KEEP=4");
-    double fresh = timed(vorla + " N=" + std::to_string(n) + " KEEP=0");
+    std::string vorla = bindir() + "/vorla " HTTP_DIR "/client.vrl URL=" + url;
+    std::string okfile = dir + "/ok.txt";
+    double start = timed(vorla + " N=0 >/dev/null");
+    double keep = timed(vorla + " N=" + std::to_string(n) + " KEEP=4 >" + okfile);
+    int keepok = atoi(slurp(okfile).c_str());
+    double fresh = timed(vorla + " N=" + std::to_string(n) + " KEEP=0 >" + okfile);
+    int freshok = atoi(slurp(okfile).c_str());
+    unlink(okfile.c_str());
+    if (keepok != n || freshok != n)
+        printf("  (answers 200: %d kept alive, %d new connections)\n", keepok, freshok);
     std::string curl = "curl -s --fail -K " + dir + "/urls.cfg";
     double ckeep = timed(curl);
     double cfresh = timed(curl + " -H 'Connection: close'");

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <string.h>
 #include <strings.h>
@@ -261,6 +262,9 @@ static int open_socket(vlhttp_ctx *c, const char *url, const vlhttp_url &u, cons
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd >= 0 && deadline > 0)
         vlhttp_setblocking(fd, false);
+    int one = 1;
+    if (fd >= 0) /* a body follows its headers at once */
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     if (fd < 0 || vlhttp_tcpconnect(fd, res->ai_addr, res->ai_addrlen, deadline) != 0) {
         fmt_err(err, errsize, label, strerror(errno));
         if (fd >= 0)

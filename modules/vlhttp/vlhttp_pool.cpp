@@ -12,7 +12,7 @@
 
 static std::mutex listlock;
 static std::vector<vlhttp_ctx *> pooled; /* the live contexts */
-static std::thread expiry;
+static std::thread *expiry; /* never destroyed: a process may end with it running */
 static std::mutex wakelock;
 static std::condition_variable wake;
 static bool stopflag;
@@ -73,23 +73,33 @@ void vlhttp_saveconn(vlhttp_conn **kp, int closeflag)
     k->reused = 1;
     k->expires = vlhttp_now() + c->expire;
     start_expiry();
-    std::lock_guard<std::mutex> g(c->lock);
-    int n = c->maxconn;
-    if (c->pool[0]) {
-        if (c->pool[n - 1])
-            vlhttp_closeconn(&c->pool[n - 1]);
-        for (int j = n - 1; j > 0; j--)
-            c->pool[j] = c->pool[j - 1];
+    vlhttp_conn *oldest = nullptr;
+    {
+        std::lock_guard<std::mutex> g(c->lock);
+        int n = c->maxconn;
+        if (c->pool[0]) {
+            oldest = c->pool[n - 1];
+            for (int j = n - 1; j > 0; j--)
+                c->pool[j] = c->pool[j - 1];
+        }
+        c->pool[0] = k;
     }
-    c->pool[0] = k;
+    /* closed outside the lock: closing a TLS session releases a module */
+    vlhttp_closeconn(&oldest);
 }
 
 void vlhttp_dropconns(vlhttp_ctx *c)
 {
-    std::lock_guard<std::mutex> g(c->lock);
-    for (int i = 0; i < 8; i++)
-        if (c->pool[i])
-            vlhttp_closeconn(&c->pool[i]);
+    vlhttp_conn *all[8];
+    {
+        std::lock_guard<std::mutex> g(c->lock);
+        for (int i = 0; i < 8; i++) {
+            all[i] = c->pool[i];
+            c->pool[i] = nullptr;
+        }
+    }
+    for (vlhttp_conn *&k : all)
+        vlhttp_closeconn(&k);
 }
 
 void vlhttp_poolreg(vlhttp_ctx *c)
@@ -108,22 +118,30 @@ void vlhttp_poolunreg(vlhttp_ctx *c)
         }
 }
 
+/* Takes the expired connections out under the locks and closes them
+ * after: closing may take the runtime's module lock. */
 static void expire_pass(void)
 {
     int64_t now = vlhttp_now();
-    std::lock_guard<std::mutex> g(listlock);
-    for (vlhttp_ctx *c : pooled) {
-        if (c->maxconn <= 0 || !c->pool[0])
-            continue;
-        std::lock_guard<std::mutex> h(c->lock);
-        for (int i = c->maxconn - 1; i >= 0; i--) {
-            if (!c->pool[i])
+    std::vector<vlhttp_conn *> due;
+    {
+        std::lock_guard<std::mutex> g(listlock);
+        for (vlhttp_ctx *c : pooled) {
+            if (c->maxconn <= 0 || !c->pool[0])
                 continue;
-            if (c->pool[i]->expires > now)
-                break;
-            vlhttp_closeconn(&c->pool[i]);
+            std::lock_guard<std::mutex> h(c->lock);
+            for (int i = c->maxconn - 1; i >= 0; i--) {
+                if (!c->pool[i])
+                    continue;
+                if (c->pool[i]->expires > now)
+                    break;
+                due.push_back(c->pool[i]);
+                c->pool[i] = nullptr;
+            }
         }
     }
+    for (vlhttp_conn *&k : due)
+        vlhttp_closeconn(&k);
 }
 
 static void expiry_loop(void)
@@ -142,20 +160,22 @@ static void expiry_loop(void)
 static void start_expiry(void)
 {
     std::lock_guard<std::mutex> g(wakelock);
-    if (expiry.joinable())
+    if (expiry)
         return;
     stopflag = false;
-    expiry = std::thread(expiry_loop);
+    expiry = new std::thread(expiry_loop);
 }
 
 void vlhttp_stopexpiry(void)
 {
     {
         std::lock_guard<std::mutex> g(wakelock);
-        if (!expiry.joinable())
+        if (!expiry)
             return;
         stopflag = true;
         wake.notify_all();
     }
-    expiry.join();
+    expiry->join();
+    delete expiry;
+    expiry = nullptr;
 }

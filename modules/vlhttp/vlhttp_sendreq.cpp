@@ -201,7 +201,10 @@ int vlhttp_sendreq(TRNMcontext *ctx, vlhttp_ctx *c, int method, const char *url,
     std::string line = std::string(label) + url;
     if (k->reused && stale(k))
         k->rlen = -1; /* fails the first send below: a fresh connection */
-    while (!send_all(k, line, reqdl) || !send_all(k, hdr, reqdl)) {
+    /* the request line and the header block in one send: two small
+     * writes would wait for the peer's delayed acknowledgement */
+    line += hdr;
+    while (!send_all(k, line, reqdl)) {
         if (!k->reused) {
             vlhttp_closeconn(&q->conn);
             return -2;
