@@ -6,6 +6,7 @@
  * Host header, refused CR/LF, connections kept in the pool and expired.
  */
 #include "clientfixture.h"
+#include "vlhttp_client.h"
 
 using namespace httptest;
 
@@ -128,6 +129,46 @@ writeln(httpget(text(BASE + "/hello"), "null:"))
     EXPECT_NE(gzk.find("\r\n\r\nzipped and chunked\n"), std::string::npos) << gzk.substr(0, 300);
     for (const char *f : {"/get", "/post", "/post0", "/put", "/del", "/head", "/headk", "/gzk"})
         made.push_back(dir + f);
+}
+
+TEST_F(Client, AStreamOfADriverIsSentChunked)
+{
+    int port = pyserver();
+    ASSERT_GT(port, 0);
+    gentest::Result r = runc(R"(
+fopen("shmem:body", F_OUTPUT)
+write("from a memory file")
+fclose(F_OUTPUT)
+writeln(httppost(BASE + "/echo", "shmem:body", DIR + "/c"))
+)",
+                             base(port));
+    ASSERT_EQ(r.status, 0) << r.err << r.msgs;
+    EXPECT_EQ(r.out, "200\n");
+    made.push_back(dir + "/c");
+    std::string c = gentest::slurp(dir + "/c");
+    EXPECT_NE(c.find(" chunked\n"), std::string::npos) << c;
+    EXPECT_EQ(c.substr(c.size() - 18), "from a memory file") << c;
+}
+
+/* Entry 0 of the module's table, as another module calls it without a
+ * run context. */
+TEST_F(Client, TheQueryServiceAnswersOtherModules)
+{
+    int port = pyserver();
+    ASSERT_GT(port, 0);
+    typedef int (*queryfct)(TRNMcontext *, vlhttp_ctx *, int *, int, const char *, const char *,
+                            const char *, const char *);
+    queryfct query = (queryfct)vlhttp_srvtab[0];
+    int status = 0;
+    EXPECT_EQ(query(nullptr, nullptr, &status, HTTP_GET, (base(port) + "/hello").c_str(), nullptr,
+                    "null:", nullptr), 0);
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(query(nullptr, nullptr, &status, HTTP_DELETE, (base(port) + "/status?code=410").c_str(),
+                    nullptr, "null:", "X-One: 1"), 0);
+    EXPECT_EQ(status, 410);
+    EXPECT_EQ(query(nullptr, nullptr, &status, 3, (base(port) + "/hello").c_str(), nullptr, "null:",
+                    nullptr), TRNM_RT_ERROR);
+    EXPECT_EQ(status, 999);
 }
 
 TEST_F(Client, CallerTextsThatWouldForgeRequestsAreRefused)
