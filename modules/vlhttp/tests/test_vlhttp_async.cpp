@@ -11,9 +11,9 @@ using namespace httptest;
 
 namespace {
 
-class Async : public ClientTest {};
+class HttpAsync : public ClientTest {};
 
-TEST_F(Async, ThirtyTwoQueriesEndWithTheirEventsAndACancelStopsOne)
+TEST_F(HttpAsync, ThirtyTwoQueriesEndWithTheirEventsAndACancelStopsOne)
 {
     int port = pyserver();
     ASSERT_GT(port, 0);
@@ -63,7 +63,7 @@ end-do
     EXPECT_EQ(gentest::slurp(dir + "/s"), "");
 }
 
-TEST_F(Async, LimitsAndChecks)
+TEST_F(HttpAsync, LimitsAndChecks)
 {
     int port = pyserver();
     ASSERT_GT(port, 0);

@@ -12,9 +12,9 @@ using namespace httptest;
 
 namespace {
 
-class Client : public ClientTest {};
+class HttpClient : public ClientTest {};
 
-TEST_F(Client, BodiesAndStatusesAsTheServerSentThem)
+TEST_F(HttpClient, BodiesAndStatusesAsTheServerSentThem)
 {
     int port = pyserver();
     ASSERT_GT(port, 0);
@@ -60,7 +60,7 @@ TEST_F(Client, BodiesAndStatusesAsTheServerSentThem)
     }
 }
 
-TEST_F(Client, BrokenBodiesEndIn999AndTheModelGoesOn)
+TEST_F(HttpClient, BrokenBodiesEndIn999AndTheModelGoesOn)
 {
     int port = pyserver();
     ASSERT_GT(port, 0);
@@ -87,7 +87,7 @@ writeln(httpreason(999), "|", httpreason(306), "|", httpreason(100), "|", httpre
     made.push_back(dir + "/tr");
 }
 
-TEST_F(Client, EveryMethodAndItsRequest)
+TEST_F(HttpClient, EveryMethodAndItsRequest)
 {
     int port = pyserver();
     ASSERT_GT(port, 0);
@@ -131,7 +131,7 @@ writeln(httpget(text(BASE + "/hello"), "null:"))
         made.push_back(dir + f);
 }
 
-TEST_F(Client, AStreamOfADriverIsSentChunked)
+TEST_F(HttpClient, AStreamOfADriverIsSentChunked)
 {
     int port = pyserver();
     ASSERT_GT(port, 0);
@@ -152,7 +152,7 @@ writeln(httppost(BASE + "/echo", "shmem:body", DIR + "/c"))
 
 /* Entry 0 of the module's table, as another module calls it without a
  * run context. */
-TEST_F(Client, TheQueryServiceAnswersOtherModules)
+TEST_F(HttpClient, TheQueryServiceAnswersOtherModules)
 {
     int port = pyserver();
     ASSERT_GT(port, 0);
@@ -171,7 +171,7 @@ TEST_F(Client, TheQueryServiceAnswersOtherModules)
     EXPECT_EQ(status, 999);
 }
 
-TEST_F(Client, CallerTextsThatWouldForgeRequestsAreRefused)
+TEST_F(HttpClient, CallerTextsThatWouldForgeRequestsAreRefused)
 {
     int port = pyserver();
     ASSERT_GT(port, 0);
@@ -188,7 +188,7 @@ TEST_F(Client, CallerTextsThatWouldForgeRequestsAreRefused)
     }
 }
 
-TEST_F(Client, PooledConnectionsAreReusedAndExpire)
+TEST_F(HttpClient, PooledConnectionsAreReusedAndExpire)
 {
     int port = pyserver();
     ASSERT_GT(port, 0);

@@ -12,7 +12,7 @@ using namespace httptest;
 
 namespace {
 
-class Peers : public ClientTest {
+class HttpPeers : public ClientTest {
   protected:
     void TearDown() override
     {
@@ -38,7 +38,7 @@ class Peers : public ClientTest {
     std::string key, cert;
 };
 
-TEST_F(Peers, HttpsVerifiesTheServerAndKeepsTheSessionAlive)
+TEST_F(HttpPeers, HttpsVerifiesTheServerAndKeepsTheSessionAlive)
 {
     ASSERT_TRUE(certificate(true));
     int port = pyserver({"tls", cert, key});
@@ -60,7 +60,7 @@ writeln(httpget(BASE + "/gzip", DIR + "/g"))
     EXPECT_TRUE(gentest::slurp(dir + "/g") == big(300000));
 }
 
-TEST_F(Peers, AnUnknownIssuerIsRefused)
+TEST_F(HttpPeers, AnUnknownIssuerIsRefused)
 {
     ASSERT_TRUE(certificate(false));
     int port = pyserver({"tls", cert, key});
@@ -72,7 +72,7 @@ TEST_F(Peers, AnUnknownIssuerIsRefused)
     EXPECT_NE(r.err.find("HTTP: SSL connect failed ("), std::string::npos) << r.err;
 }
 
-TEST_F(Peers, HttpsThroughAConnectProxy)
+TEST_F(HttpPeers, HttpsThroughAConnectProxy)
 {
     ASSERT_TRUE(certificate(true));
     int port = pyserver({"tls", cert, key});
@@ -98,7 +98,7 @@ writeln(httpget("https://localhost:" + BASE2 + "/hello", "null:"))
                                        " HTTP/1.0\n");
 }
 
-TEST_F(Peers, NginxServesLengthsGzipAndKeepAlive)
+TEST_F(HttpPeers, NginxServesLengthsGzipAndKeepAlive)
 {
     if (run_cmd("command -v nginx || ls /usr/sbin/nginx").status != 0)
         GTEST_SKIP() << "nginx not installed";

@@ -14,7 +14,7 @@ using namespace httptest;
 
 namespace {
 
-TEST(HostCheck, NamesAndNumbersAsTheConnectorReadsThem)
+TEST(HttpHostCheck, NamesAndNumbersAsTheConnectorReadsThem)
 {
     vlhttp_allowlist = {"http://allowed.example/ok", "http://10.1.2.3:81/"};
     struct Case {
@@ -54,7 +54,7 @@ TEST(HostCheck, NamesAndNumbersAsTheConnectorReadsThem)
         EXPECT_EQ(vlhttp_hostok(c.url), c.ok) << c.url;
 }
 
-TEST(HostCheck, AddressesConnectedToMustBePublic)
+TEST(HttpHostCheck, AddressesConnectedToMustBePublic)
 {
     vlhttp_allowlist = {"http://127.0.0.1:99/"};
     struct Case {
@@ -79,7 +79,7 @@ TEST(HostCheck, AddressesConnectedToMustBePublic)
     EXPECT_TRUE(vlhttp_addrok("http://127.0.0.1:99/x", (struct sockaddr *)&lo)) << "allow-listed";
 }
 
-class Restricted : public ClientTest {
+class HttpRestricted : public ClientTest {
   protected:
     /* Statically registered modules get no restriction service call:
      * the test sets what the module's service would set. */
@@ -99,7 +99,7 @@ class Restricted : public ClientTest {
     int port = 0;
 };
 
-TEST_F(Restricted, DisguisedLocalAddressesNeverReachTheServer)
+TEST_F(HttpRestricted, DisguisedLocalAddressesNeverReachTheServer)
 {
     ASSERT_GT(port, 0);
     std::string p = std::to_string(port);
@@ -141,7 +141,7 @@ fopen("url:http://localhost:" + BASE2 + "/hello", F_INPUT)
     made.push_back(dir + "/o");
 }
 
-TEST_F(Restricted, TheProxyCannotBeSet)
+TEST_F(HttpRestricted, TheProxyCannotBeSet)
 {
     gentest::Result r = runc("setparam(\"http_proxy\", \"127.0.0.1\")", base(port));
     EXPECT_NE(r.status, 0);

@@ -10,7 +10,7 @@ using namespace httptest;
 
 namespace {
 
-class Texts : public ClientTest {};
+class HttpTexts : public ClientTest {};
 
 /* A Vorla string literal of any bytes (octal escapes). */
 std::string literal(const std::string &s)
@@ -28,7 +28,7 @@ std::string literal(const std::string &s)
     return r + "\"";
 }
 
-TEST_F(Texts, UrlencodeAgreesWithPython)
+TEST_F(HttpTexts, UrlencodeAgreesWithPython)
 {
     const std::string texts[] = {
         "plain",     "a b",        "a/b?c=d&e",     "-._~",         "100%",
@@ -57,7 +57,7 @@ TEST_F(Texts, UrlencodeAgreesWithPython)
     EXPECT_EQ(r.out, expect.out);
 }
 
-TEST_F(Texts, HeaderBlocksAreSplitFromSavedResponses)
+TEST_F(HttpTexts, HeaderBlocksAreSplitFromSavedResponses)
 {
     int port = pyserver();
     ASSERT_GT(port, 0);
@@ -92,7 +92,7 @@ writeln("[", h, "]")
     EXPECT_EQ(gentest::slurp(dir + "/copy.txt"), "no header here\nat all\n");
 }
 
-TEST_F(Texts, TheUrlDriverReadsAndWrites)
+TEST_F(HttpTexts, TheUrlDriverReadsAndWrites)
 {
     int port = pyserver();
     ASSERT_GT(port, 0);

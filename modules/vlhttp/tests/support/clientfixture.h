@@ -32,15 +32,12 @@ class ClientTest : public gentest::GenTest {
     void SetUp() override
     {
         GenTest::SetUp();
-        before_modules();
         ASSERT_EQ(TRNMregstatdso("vljobs", vljobs_init), 0);
         ASSERT_EQ(TRNMregstatdso("vlsystem", vlsystem_init), 0);
         ASSERT_EQ(TRNMregstatdso("vlhttp", vlhttp_init), 0);
         ASSERT_EQ(TRNMregstatdso("vlssl", vlssl_init), 0);
         ASSERT_EQ(TRNMregstatdso("zlib", zlib_init), 0);
     }
-    /* Restrictions are set before the modules are registered. */
-    virtual void before_modules() {}
     void TearDown() override
     {
         for (pid_t p : helpers) {
