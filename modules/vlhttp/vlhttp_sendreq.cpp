@@ -125,15 +125,15 @@ static int send_body(TRNMcontext *ctx, vlhttp_conn *k, const char *in, long len,
     char buf[2048];
     int n, rc = 0;
     while ((n = vlhttp_ni->vlread_bytes(ctx, buf, (int)sizeof buf)) > 0) {
-        std::string piece;
+        std::string chunk;
         if (len == -1) {
             char hex[16];
             snprintf(hex, sizeof hex, "%x\r\n", n);
-            piece = hex + std::string(buf, (size_t)n) + "\r\n";
+            chunk = hex + std::string(buf, (size_t)n) + "\r\n";
         } else {
-            piece.assign(buf, (size_t)n);
+            chunk.assign(buf, (size_t)n);
         }
-        if (!send_all(k, piece, deadline)) {
+        if (!send_all(k, chunk, deadline)) {
             rc = -2;
             break;
         }
