@@ -87,6 +87,8 @@ struct vlhttp_req {
 };
 
 struct vlhttp_server;
+struct vlhttp_conn;
+struct HttpQueryRecord;
 
 /* ---- The per-model context */
 struct vlhttp_ctx {
@@ -120,6 +122,13 @@ struct vlhttp_ctx {
     int maxcontime = 0, maxreqtime = 0;
     int maxconn = 4;
     int expire = 5;
+    /* the client: pooled connections (newest first), the asynchronous
+     * queries, their thread and its wake-up pipe */
+    vlhttp_conn *pool[8] = {};
+    HttpQueryRecord *queries = nullptr;
+    int asyncnum = 1000;
+    std::thread asyncthread;
+    int pipe_rd = -1, pipe_wr = -1;
 };
 
 /* ---- Frame (vlhttp_frame.cpp) */

@@ -13,13 +13,16 @@
 
 #include "trnnls.h"
 #include "vlhttp.h"
+#include "vlhttp_client.h"
+#include "vlstream.h"
 
 const TRNMnitable *vlhttp_ni;
 static msgdom *vlhttp_dom;
 int vlhttp_restricted;
 int vlhttp_nobrowser;
 std::string vlhttp_defbrowser;
-static std::vector<std::string> allowlist;
+std::vector<std::string> vlhttp_allowlist;
+static std::vector<std::string> &allowlist = vlhttp_allowlist;
 
 /* ---- Messages and trace lines */
 
@@ -100,8 +103,9 @@ static TRNMdsoconst consts[] = {
 #define X TRNM_TYP_EXTN
 #define N TRNM_TYP_NOT
 
-/* The server half of the module; the client's functions (codes 1022 to
- * 1037, 1041 to 1049, 1054 to 1058) are not built yet. */
+/* Sorted by code: the server's functions and the client's (httpget,
+ * httpdel, httppost, httpput, httphead in all forms, httpcancel,
+ * httpgetheader). */
 static TRNMdsofct fcts[] = {
     F("", 0, 0, 0, nullptr, vlhttp_getpar),
     F("", 1, 0, 0, nullptr, vlhttp_setpar),
@@ -122,13 +126,43 @@ static TRNMdsofct fcts[] = {
     F("httpreplyjson", 1016, N, 1, "i", vlhttp_replyjson0),
     F("urlencode", 1020, X, 1, "text:s", vlhttp_urlencode),
     F("urlencode", 1021, X, 1, "text:|text|", vlhttp_urlencodet),
+    F("httpget", 1022, I, 2, "ss", vlhttp_get_1),
+    F("httpget", 1023, I, 2, "|text|s", vlhttp_get_2),
+    F("httpget", 1024, I, 3, "sss", vlhttp_get_3),
+    F("httpget", 1025, I, 3, "|text|ss", vlhttp_get_4),
+    F("httpdel", 1026, I, 2, "ss", vlhttp_del_1),
+    F("httpdel", 1027, I, 2, "|text|s", vlhttp_del_2),
+    F("httpdel", 1028, I, 3, "sss", vlhttp_del_3),
+    F("httpdel", 1029, I, 3, "|text|ss", vlhttp_del_4),
+    F("httppost", 1030, I, 3, "sss", vlhttp_post_1),
+    F("httppost", 1031, I, 3, "|text|ss", vlhttp_post_2),
+    F("httppost", 1032, I, 4, "ssss", vlhttp_post_3),
+    F("httppost", 1033, I, 4, "|text|sss", vlhttp_post_4),
+    F("httpput", 1034, I, 3, "sss", vlhttp_put_1),
+    F("httpput", 1035, I, 3, "|text|ss", vlhttp_put_2),
+    F("httpput", 1036, I, 4, "ssss", vlhttp_put_3),
+    F("httpput", 1037, I, 4, "|text|sss", vlhttp_put_4),
     F("httpreason", 1038, S, 1, "i", vlhttp_reasonfct),
     F("httpreqcipher", 1039, S, 1, "i", vlhttp_reqcipher),
     F("httpreqheader", 1040, X, 1, "text:i", vlhttp_reqheader),
+    F("httpget", 1041, I, 3, "|text|s|text|", vlhttp_get_5),
+    F("httpdel", 1042, I, 3, "|text|s|text|", vlhttp_del_5),
+    F("httppost", 1043, I, 4, "|text|ss|text|", vlhttp_post_5),
+    F("httpput", 1044, I, 4, "|text|ss|text|", vlhttp_put_5),
+    F("httpcancel", 1045, N, 1, "i", vlhttp_cancel),
+    F("httpgetheader", 1046, X, 1, "text:s", vlhttp_getheader1),
+    F("httpgetheader", 1047, X, 1, "text:|text|", vlhttp_getheader1t),
+    F("httpgetheader", 1048, X, 2, "text:ss", vlhttp_getheader2),
+    F("httpgetheader", 1049, X, 2, "text:|text||text|", vlhttp_getheader2t),
     F("httpreply", 1050, N, 3, "iss", vlhttp_reply3),
     F("httpreply", 1051, N, 3, "i|text||text|", vlhttp_reply3t),
     F("httpreplycode", 1052, N, 4, "iiss", vlhttp_replycode4),
     F("httpreplycode", 1053, N, 4, "iis|text|", vlhttp_replycode4t),
+    F("httphead", 1054, I, 2, "ss", vlhttp_head_1),
+    F("httphead", 1055, I, 2, "|text|s", vlhttp_head_2),
+    F("httphead", 1056, I, 3, "sss", vlhttp_head_3),
+    F("httphead", 1057, I, 3, "|text|ss", vlhttp_head_4),
+    F("httphead", 1058, I, 3, "|text|s|text|", vlhttp_head_5),
     F("httppending", 1059, I, 1, "Li", vlhttp_pending),
     F("httppending", 1060, I, 0, "", vlhttp_pending0),
 };
@@ -189,6 +223,7 @@ static vlhttp_ctx *create_context(TRNMcontext *ctx)
     find_module(ctx, "vlsystem", &c->systab, &c->sysctx);
     c->texttype = vlhttp_ni->vlfindtypecode(ctx, "text");
     c->debug = model_allows_debug(ctx) ? 0 : -1;
+    vlhttp_poolreg(c);
     std::lock_guard<std::mutex> g(ctxlist_lock);
     contexts.push_back(c);
     return c;
@@ -198,6 +233,8 @@ static vlhttp_ctx *create_context(TRNMcontext *ctx)
 static void end_of_run(TRNMcontext *ctx, vlhttp_ctx *c)
 {
     vlhttp_stopsrv(ctx, c);
+    vlhttp_stopasync(c);
+    vlhttp_dropconns(c);
 }
 
 static void free_context(TRNMcontext *ctx, vlhttp_ctx *c)
@@ -210,6 +247,7 @@ static void free_context(TRNMcontext *ctx, vlhttp_ctx *c)
                 break;
             }
     }
+    vlhttp_poolunreg(c);
     end_of_run(ctx, c);
     delete c;
 }
@@ -288,11 +326,14 @@ static void vlhttp_unload(void)
         TNLSclosemsgdom(vlhttp_dom);
     vlhttp_dom = nullptr;
     allowlist.clear();
+    vlhttp_stopexpiry();
     started = 0;
 }
 
 static const char *const needs[] = {"vljobs", "vlsystem", nullptr};
 static const char *const imports[] = {"vlsystem.text", nullptr};
+
+static vldrvdecl drivers[] = {{"url", vlhttp_urlops}, {nullptr, nullptr}};
 
 static TRNMdsoserv services[] = {
     {TRNM_SRV_PARAM, (void *)vlhttp_findparam},
@@ -305,6 +346,8 @@ static TRNMdsoserv services[] = {
     {TRNM_SRV_RESTRICT, (void *)vlhttp_setrestr},
     {TRNM_SRV_MINVERSION, (void *)vlhttp_minver},
     {TRNM_SRV_TYPEIMPORTS, (void *)imports},
+    {TRNM_SRV_MODTABLE, (void *)vlhttp_srvtab},
+    {TRNM_SRV_DRIVERS, (void *)drivers},
 };
 
 static TRNMdsointer interf = {

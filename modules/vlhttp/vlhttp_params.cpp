@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "vlhttp.h"
+#include "vlhttp_client.h"
 
 #define RI (TRNM_TYP_INT | TRNM_CPAR_READ)
 #define RWI (TRNM_TYP_INT | TRNM_CPAR_READ | TRNM_CPAR_WRITE)
@@ -189,12 +190,17 @@ int vlhttp_setpar(TRNMcontext *ctx, void *libctx)
         return TRNM_RT_OK;
     }
     case 8: return set_maxreq(ctx, c, v);
-    case 9: c->flags = v ? (c->flags | 1) : (c->flags & ~1); return TRNM_RT_OK;
+    case 9:
+        if (v && vlhttp_startasync(ctx, c) != TRNM_RT_OK)
+            return TRNM_RT_ERROR;
+        c->flags = v ? (c->flags | 1) : (c->flags & ~1);
+        return TRNM_RT_OK;
     case 10:
         if (v == c->maxasync)
             return TRNM_RT_OK;
-        if (c->flags & 1)
+        if ((c->flags & 1) || vlhttp_asyncbusy(c))
             return refuse(ctx, "HTTP: http_maxasync cannot be changed.\n");
+        vlhttp_stopasync(c);
         c->maxasync = clamp(v, 4, 58);
         return TRNM_RT_OK;
     case 11: return set_listen(ctx, &c->listenaddr, s, "HTTP: invalid address for http_listen.\n");
@@ -205,7 +211,10 @@ int vlhttp_setpar(TRNMcontext *ctx, void *libctx)
             c->debug = v < 0 ? 0 : v;
         return TRNM_RT_OK;
     case 16: c->flags = v ? (c->flags | 2) : (c->flags & ~2); return TRNM_RT_OK;
-    case 17: c->maxconn = clamp(v, 0, 8); return TRNM_RT_OK;
+    case 17:
+        vlhttp_dropconns(c);
+        c->maxconn = clamp(v, 0, 8);
+        return TRNM_RT_OK;
     case 18: c->expire = clamp(v, 5, 60); return TRNM_RT_OK;
     case 19:
     case 20:
