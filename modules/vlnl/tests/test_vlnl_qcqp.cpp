@@ -214,6 +214,8 @@ TEST_F(Qcqp, ContinuousLinearObjectiveMatchesDirectIpopt)
     check("QUADOBJ=0,INTX=0", want, x, false);
 }
 
+/* Every column order (with names loaded, which ordering by name needs)
+ * gives the same answer: the columns are reordered before vlnl reads them. */
 TEST_F(Qcqp, ContinuousQuadraticObjectiveMatchesDirectIpopt)
 {
     oracle o;
@@ -221,19 +223,7 @@ TEST_F(Qcqp, ContinuousQuadraticObjectiveMatchesDirectIpopt)
     std::vector<double> x;
     double want = solve_direct(o, &x);
     ASSERT_FALSE(std::isnan(want));
-    check("QUADOBJ=1,INTX=0", want, x, true);
-}
-
-/* Every column order (and names loaded, which ordering by name needs)
- * gives the same answer: the columns are reordered before vlnl reads them. */
-TEST_F(Qcqp, EveryColumnOrderGivesTheSameOptimum)
-{
-    oracle o;
-    o.quadobj = true;
-    std::vector<double> x;
-    double want = solve_direct(o, &x);
-    ASSERT_FALSE(std::isnan(want));
-    for (int order = 1; order <= 4; order++)
+    for (int order = 0; order <= 4; order++)
         check(("QUADOBJ=1,INTX=0,COLORDER=" + std::to_string(order)).c_str(), want, x, true);
 }
 
