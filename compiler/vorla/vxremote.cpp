@@ -130,7 +130,7 @@ static void cmd_load(RouterMessage *msg)
         reply(msg, -1, "Invalid parameters.");
         return;
     }
-    TRNMmodel *m = TRNMloadmod(a[0], nullptr);
+    TRNMmodel *m = TRNMloadmod(a[0], "*"); /* a name of its own: never replaces another */
     int number = 0;
     if (!m || TRNMgetmodprop(m, 1, &number) != 0) {
         reply(msg, -1, "Cannot load the model.");
