@@ -261,6 +261,9 @@ nodefile *vljobs_openlocal(const char *name, int mode, const char **why);
 int vljobs_localfd(nodefile *f);
 int vljobs_localdisk(nodefile *f);
 void vljobs_closelocal(nodefile *f);
+/* 0 when a peer may reach the file (checked path into out), else 1
+ * (vljobs_peerpath.cpp). */
+int vljobs_peerpath(const char *name, int write, char *out, int size);
 /* Number of open "rmt" handles of the process (vljobs_rmt.cpp). */
 int vljobs_rmtcount(void);
 extern vliodriver vljobs_rmt_ops[];

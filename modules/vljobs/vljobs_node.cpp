@@ -290,11 +290,18 @@ static int parse_long(const char *s, long *out)
 }
 
 /* A plain or "tmp:" file through this process's path restrictions. */
-static nodefile *open_plain(const char *name, int mode, const char **why)
+static int check_path(const char *name, int write, char *out, int size, int peer)
+{
+    if (peer)
+        return vljobs_peerpath(name, write, out, size);
+    return TRNMpathcheck(name, out, size, write ? TRNM_PATH_WRITE : TRNM_PATH_READ);
+}
+
+static nodefile *open_plain(const char *name, int mode, const char **why, int peer)
 {
     char checked[1024];
     int output = (mode & VLF_WRITE) != 0;
-    if (TRNMpathcheck(name, checked, sizeof checked, output ? TRNM_PATH_WRITE : TRNM_PATH_READ) != 0) {
+    if (check_path(name, output, checked, sizeof checked, peer) != 0) {
         *why = "Failed to open file.";
         return nullptr;
     }
@@ -317,7 +324,7 @@ static nodefile *open_plain(const char *name, int mode, const char **why)
     else if (output && (mode & VLF_APPEND))
         f->flags |= NF_APPEND;
     if ((mode & VLF_DELETE) &&
-        (output || TRNMpathcheck(name, checked, sizeof checked, TRNM_PATH_WRITE) == 0))
+        (output || check_path(name, 1, checked, sizeof checked, peer) == 0))
         unlink(checked);
     return f;
 }
@@ -364,7 +371,7 @@ nodefile *vljobs_openlocal(const char *name, int mode, const char **why)
     if (drv == "sysfd")
         return open_sysfd(arg, mode, why);
     if (drv == "tmp" || drv.empty())
-        return open_plain(drv.empty() ? arg : name, mode, why);
+        return open_plain(drv.empty() ? arg : name, mode, why, 0);
     *why = "driver not supported";
     return nullptr;
 }
@@ -395,7 +402,7 @@ static void open_for_node(Router *r, RouterMessage *msg)
         rec = open_cb(msg->source, arg, (int)mode);
         fn = cb_serve;
     } else if (drv == "tmp" || drv.empty()) {
-        rec = open_plain(drv.empty() ? arg : name.c_str(), (int)mode, &why);
+        rec = open_plain(drv.empty() ? arg : name.c_str(), (int)mode, &why, 1);
         fn = (mode & VLF_WRITE) ? nf_write : nf_read;
     } else {
         std::string text = "driver `" + drv + "' not supported";
@@ -480,7 +487,7 @@ static void delete_for_node(Router *r, RouterMessage *msg)
     int result = 4;
     char checked[1024];
     if (drv.empty() || drv == "tmp") {
-        if (TRNMpathcheck(drv.empty() ? arg : name, checked, sizeof checked, TRNM_PATH_WRITE) != 0)
+        if (vljobs_peerpath(drv.empty() ? arg : name, 1, checked, sizeof checked) != 0)
             result = 1;
         else
             result = unlink(checked) == 0 ? 0 : (errno == ENOENT ? 1 : 4);
