@@ -17,6 +17,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include "plat.h"
 #include "plat_thread.h"
 #include "trnm_ni.h"
@@ -114,6 +116,7 @@ struct vljobs_ctx {
     int32_t parentnode;     /* node that asked for this model's run */
     int32_t fromparent;     /* stream of this node for its parent's events */
     int32_t toparent;       /* the parent's event stream for this model */
+    char *sshcmd;           /* ssh command template; null: the default */
 };
 
 /* What a thread that runs a model for this module publishes in its slot. */
@@ -276,6 +279,10 @@ int vljobs_rmtcall(TRNMcontext *ctx, int code, int node, const char *sig, ...);
 /* ---- Connections (vljobs_conn.cpp) */
 extern vliodriver vljobs_rcmd_ops[];
 extern vliodriver vljobs_tsrv_ops[];
+extern vliodriver vljobs_tssh_ops[];
+/* The default ssh command template: trnmsrv beside the runtime's programs
+ * as an ssh client; "" when it cannot be found. */
+std::string vljobs_sshdefault(void);
 /* The connection record the calling thread's last successful open of a
  * connection driver made (taken once: a second call gives null). */
 connrec *vljobs_takeconn(void);

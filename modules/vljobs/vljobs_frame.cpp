@@ -8,9 +8,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "trnnls.h"
 #include "router.h"
+#include "trnm_rt.h"
 #include "vljobs.h"
 #include "vljobs_conn.h"
 
@@ -181,6 +183,7 @@ static drvdecl drivers[] = {
     {"mempipe", vljobs_mempipe_ops},
     {"rcmd", vljobs_rcmd_ops},
     {"tsrv", vljobs_tsrv_ops},
+    {"tssh", vljobs_tssh_ops},
     {"rmt", vljobs_rmt_ops},
     {nullptr, nullptr},
 };
@@ -292,7 +295,7 @@ struct jobparam {
 };
 static const jobparam params[] = {
     {"nodenumber", 0x1001}, {"parentnumber", 0x1001}, {"jobid", 0x1001},
-    {"defaultnode", 0x1001},
+    {"defaultnode", 0x1001}, {"sshcmd", 0x3003},
 };
 #define NBPARAMS ((int)(sizeof params / sizeof params[0]))
 
@@ -332,6 +335,11 @@ static int vljobs_getpar(TRNMcontext *ctx, void *libctx)
     case 1: v = vljobs_router(0) ? getparentnum(vljobs_router(0)) : -1; break;
     case 2: v = c ? c->jobid : 0; break;
     case 3: v = vljobs_defnode; break;
+    case 4: {
+        std::string t = c && c->sshcmd ? c->sshcmd : vljobs_sshdefault();
+        TRNM_PUSH_STRING(ctx, vljobs_ni->vldictword(ctx, t.c_str()));
+        return TRNM_RT_OK;
+    }
     default:
         vljobs_error(ctx, "JOBS: Wrong control parameter number.\n");
         return TRNM_RT_ERROR;
@@ -340,12 +348,35 @@ static int vljobs_getpar(TRNMcontext *ctx, void *libctx)
     return TRNM_RT_OK;
 }
 
-static int vljobs_setpar(TRNMcontext *ctx, void *)
+static int vljobs_setpar(TRNMcontext *ctx, void *libctx)
 {
-    (void)TRNM_POP_INT(ctx);
+    vljobs_ctx *c = (vljobs_ctx *)libctx;
+    int n = TRNM_POP_INT(ctx);
+    if (n == 4 && c) {
+        const char *t = TRNM_POP_STRING(ctx);
+        if (vljobs_restrbits & 4) {
+            vljobs_error(ctx, "JOBS: Operation disabled by restrictions.\n");
+            return TRNM_RT_ERROR;
+        }
+        char *copy = t && *t ? strdup(t) : nullptr;
+        free(c->sshcmd);
+        c->sshcmd = copy;
+        return TRNM_RT_OK;
+    }
     (void)TRNM_POP_INT(ctx);
     vljobs_error(ctx, "JOBS: Wrong control parameter number.\n");
     return TRNM_RT_ERROR;
+}
+
+std::string vljobs_sshdefault(void)
+{
+    const char *lib = TRNMgetlibpath();
+    if (!lib || !*lib)
+        return "";
+    std::string prog = std::string(lib) + "/../bin/trnmsrv";
+    if (access(prog.c_str(), X_OK) != 0)
+        return "";
+    return prog + " -sshclt %h -p %p -kh %f";
 }
 
 /* ---- Per-model context */
@@ -437,6 +468,7 @@ static void free_context(TRNMcontext *ctx, vljobs_ctx *c)
     free(c->instream);
     free(c->outstream);
     free(c->errstream);
+    free(c->sshcmd);
     free(c);
 }
 

@@ -10,6 +10,7 @@
  * sides), so the server never needs it in clear; a bare "PASS?" keeps the
  * password itself in the answer.
  */
+#include <ctype.h>
 #include <errno.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "router.h"
 #include "vljobs.h"
@@ -55,7 +57,22 @@ static int unhex(const char *s, unsigned char *out, size_t n)
 
 enum { ANS_OK, ANS_PASS, ANS_ERROR, ANS_LOST };
 
-static int sendline(int s, std::string line)
+/* The link of a login: one socket, or the two pipes of a child. */
+struct loginlink {
+    int rd, wr, socket;
+};
+
+static ssize_t put(const loginlink &l, const char *p, size_t n)
+{
+    return l.socket ? send(l.wr, p, n, MSG_NOSIGNAL) : write(l.wr, p, n);
+}
+
+static ssize_t get(const loginlink &l, char *c)
+{
+    return l.socket ? recv(l.rd, c, 1, 0) : read(l.rd, c, 1);
+}
+
+static int sendline(const loginlink &s, std::string line)
 {
     if (line.size() > 511)
         line.resize(511);
@@ -63,7 +80,7 @@ static int sendline(int s, std::string line)
         distlog(5, vljobs_router(0), "tsrv send <%s>\n", line.c_str());
     size_t done = 0;
     while (done < line.size()) {
-        ssize_t n = send(s, line.data() + done, line.size() - done, MSG_NOSIGNAL);
+        ssize_t n = put(s, line.data() + done, line.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -75,12 +92,12 @@ static int sendline(int s, std::string line)
 
 /* One answer line of the server, read byte by byte up to its line feed
  * (at most 512 bytes) so that nothing after it is taken from the link. */
-static int answer(int s, std::string *line)
+static int answer(const loginlink &s, std::string *line)
 {
     line->clear();
     while (line->size() < 512) {
         char c;
-        ssize_t n = recv(s, &c, 1, 0);
+        ssize_t n = get(s, &c);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -115,7 +132,7 @@ static std::string salt_of(const std::string &line)
     return salt;
 }
 
-static int password_step(int s, const std::string &context, std::string password,
+static int password_step(const loginlink &s, const std::string &context, std::string password,
                          const std::string &salt, std::string *why)
 {
     if (password.empty()) {
@@ -137,9 +154,10 @@ static int password_step(int s, const std::string &context, std::string password
 }
 
 /* 0 logged in and started, 1 refused (*why set), 2 link failure. */
-int vljobs_login(int s, const std::string &context, const std::string &password,
+int vljobs_login(connrec *c, const std::string &context, const std::string &password,
                  const std::string &settings, std::string *why)
 {
+    loginlink s = {c->rd, c->wr, c->socket};
     std::string line;
     if (sendline(s, "USE " + context + "\n") != 0)
         return 2;
@@ -291,7 +309,7 @@ static void *tsrv_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
     connrec *c = new connrec();
     c->rd = c->wr = s;
     c->socket = 1;
-    int rc = vljobs_login(s, context, password, settings, &why);
+    int rc = vljobs_login(c, context, password, settings, &why);
     if (rc == 0 && vljobs_waitready(c, &why) == 0) {
         distlog(3, vljobs_router(0), "Connection %p established: %s\n", (void *)c,
                 c->banner.empty() ? "?" : c->banner.c_str());
@@ -304,6 +322,169 @@ static void *tsrv_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
     vljobs_freeconn(c);
     return nullptr;
 }
+
+/* ---- "tssh": the launcher server's ssh client mode on this machine */
+
+static int plain_host(const std::string &h)
+{
+    if (h.empty() || h[0] == '-')
+        return 0;
+    for (char c : h)
+        if (!isalnum((unsigned char)c) && !strchr("._-:@[]", c))
+            return 0;
+    return 1;
+}
+
+/* host(port[,khfile]) or host(khfile[,port]): the parenthesis taken out
+ * of text. 0, or -1 ("wrong port number"). */
+static int ssh_parens(std::string *text, std::string *port, std::string *kh)
+{
+    size_t bar = text->find('|');
+    std::string head = text->substr(0, bar), tail = bar == std::string::npos ? "" : text->substr(bar);
+    size_t open = head.find('(');
+    if (open == std::string::npos)
+        return 0;
+    size_t close = head.find(')', open);
+    size_t b = head.find_first_not_of(' ', open + 1);
+    if (close == std::string::npos || b == std::string::npos || b >= close)
+        return -1;
+    std::string inner = head.substr(b, close - b), first = inner, second;
+    size_t comma = inner.find(',');
+    if (comma != std::string::npos) {
+        first = inner.substr(0, comma);
+        size_t c2 = inner.find_first_not_of(' ', comma + 1);
+        second = c2 == std::string::npos ? "" : inner.substr(c2);
+        if (second.empty())
+            return -1;
+    }
+    if (first.empty())
+        return -1;
+    if (isdigit((unsigned char)first[0])) {
+        *port = first;
+        *kh = second;
+    } else {
+        *kh = first;
+        if (!second.empty() && !isdigit((unsigned char)second[0]))
+            return -1;
+        *port = second;
+    }
+    *text = head.substr(0, open) + head.substr(close + 1) + tail;
+    return 0;
+}
+
+static std::string ssh_template(TRNMcontext *ctx)
+{
+    vldso *dso = ctx ? vljobs_ni->TRNMfinddso("vljobs") : nullptr;
+    void *table = nullptr;
+    void **slot = dso ? vljobs_ni->vlgetdsoctx(ctx, dso, &table) : nullptr;
+    vljobs_ctx *c = slot ? (vljobs_ctx *)*slot : nullptr;
+    if (c && c->sshcmd)
+        return c->sshcmd;
+    return vljobs_sshdefault();
+}
+
+/* The template's words with the first %h, %p and %f each replaced by
+ * their value inside the word that holds it: a value is always one
+ * argument of its own, whatever it contains. */
+static std::vector<std::string> ssh_argv(const std::string &tmpl, const std::string &host,
+                                         const std::string &port, const std::string &kh)
+{
+    std::vector<std::string> argv;
+    if (vljobs_splitcommand(tmpl.c_str(), &argv) != 0)
+        return argv;
+    const char *marks[3] = {"%h", "%p", "%f"};
+    const std::string *vals[3] = {&host, &port, &kh};
+    for (int k = 0; k < 3; k++) {
+        for (std::string &w : argv) {
+            size_t at = w.find(marks[k]);
+            if (at != std::string::npos) {
+                w.replace(at, 2, *vals[k]);
+                break;
+            }
+        }
+    }
+    return argv;
+}
+
+static void *tssh_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
+{
+    if (vljobs_restrbits & 0x44) {
+        vljobs_ni->vlsetioerrmsg(ctx, "access denied");
+        return nullptr;
+    }
+    std::string tmpl = ssh_template(ctx);
+    if (tmpl.empty()) {
+        vljobs_ni->vlsetioerrmsg(ctx, "trnmsrv could not be located");
+        return nullptr;
+    }
+    if (*mode & VLF_WRITE) {
+        vljobs_ni->vlsetioerrmsg(ctx, "file mode not supported");
+        return nullptr;
+    }
+    if (!arg || !*arg) {
+        vljobs_ni->vlsetioerrmsg(ctx, "host not found");
+        return nullptr;
+    }
+    distlog(3, vljobs_router(0), "Connecting to <%s>...\n", arg);
+    *mode |= VLF_BINARY;
+    std::string text = arg, port, kh, host, tport, context, password, settings;
+    const char *bad = nullptr;
+    if (ssh_parens(&text, &port, &kh) != 0 ||
+        vljobs_parsetsrv(text, &host, &tport, &context, &password, &settings, &bad) != 0) {
+        vljobs_ni->vlsetioerrmsg(ctx, bad ? bad : "wrong port number");
+        return nullptr;
+    }
+    if (port.empty())
+        port = "2515";
+    for (char ch : port)
+        if (!isdigit((unsigned char)ch)) {
+            vljobs_ni->vlsetioerrmsg(ctx, "wrong port number");
+            return nullptr;
+        }
+    if (!plain_host(host)) {
+        vljobs_ni->vlsetioerrmsg(ctx, "host not found");
+        return nullptr;
+    }
+    std::string khpath = "-";
+    if (!kh.empty()) {
+        char buf[1024];
+        if (vljobs_ni->vlpathcheck(ctx, kh.c_str(), buf, sizeof buf, 0) != 0) {
+            std::string why = "access to `" + kh + "' denied";
+            vljobs_ni->vlsetioerrmsg(ctx, why.c_str());
+            return nullptr;
+        }
+        khpath = buf;
+    }
+    std::vector<std::string> argv = ssh_argv(tmpl, host, port, khpath);
+    connrec *c = new connrec();
+    const char *why = nullptr;
+    if (argv.empty() || vljobs_spawnargv(argv, c, &why) != 0) {
+        vljobs_ni->vlsetioerrmsg(ctx, why ? why : "trnmsrv could not be located");
+        delete c;
+        return nullptr;
+    }
+    std::string failure;
+    int rc = vljobs_login(c, context, password, settings, &failure);
+    if (rc == 0 && vljobs_waitready(c, &failure) == 0) {
+        distlog(3, vljobs_router(0), "Connection %p established: %s\n", (void *)c,
+                c->banner.empty() ? "?" : c->banner.c_str());
+        vljobs_setlastconn(c);
+        return c;
+    }
+    if (rc == 2)
+        failure = "execution error";
+    vljobs_ni->vlsetioerrmsg(ctx, failure.c_str());
+    vljobs_freeconn(c);
+    return nullptr;
+}
+
+vliodriver vljobs_tssh_ops[] = {
+    {VLDRV_OPEN, (void *)tssh_open},
+    {VLDRV_CLOSE, nullptr},
+    {VLDRV_READ, nullptr},
+    {VLDRV_SYNTAX, (void *)"hostname[(port[,khfile])][/ctx[/pass]][|var=val...]"},
+    {0, nullptr},
+};
 
 vliodriver vljobs_tsrv_ops[] = {
     {VLDRV_OPEN, (void *)tsrv_open},
@@ -319,5 +500,7 @@ struct tsrvfill {
     {
         vljobs_tsrv_ops[1].value = vljobs_connclose_fn();
         vljobs_tsrv_ops[2].value = vljobs_connread_fn();
+        vljobs_tssh_ops[1].value = vljobs_connclose_fn();
+        vljobs_tssh_ops[2].value = vljobs_connread_fn();
     }
 } tsrvfill_once;

@@ -12,7 +12,7 @@ static int sendline(int s, const std::string &line)
 {
     size_t done = 0;
     while (done < line.size()) {
-        ssize_t n = send(s, line.data() + done, line.size() - done, MSG_NOSIGNAL);
+        ssize_t n = write(s, line.data() + done, line.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -28,7 +28,7 @@ static int readline(int s, std::string *line)
     line->clear();
     for (;;) {
         char c;
-        ssize_t n = recv(s, &c, 1, 0);
+        ssize_t n = read(s, &c, 1);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0 || line->size() >= 511)
@@ -54,14 +54,14 @@ static int same(const std::string &a, const std::string &b)
     return d == 0;
 }
 
-int tlogin_serve(int sock, const tsettings &s, std::string *context)
+int tlogin_serve(int in, int sock, const tsettings &s, std::string *context)
 {
     std::string line;
     const tcontext *ctx = nullptr;
     int passed = 0;
     unsigned char challenge[16];
     int challenged = 0;
-    while (readline(sock, &line) == 0) {
+    while (readline(in, &line) == 0) {
         if (line.compare(0, 4, "USE ") == 0 && !ctx) {
             auto it = s.find(line.substr(4));
             if (it == s.end()) {

@@ -9,8 +9,9 @@
 
 #include "tsettings.h"
 
-/* 0 when the client asked for START after a login that passed (*context
- * set), -1 when it was refused or the link ended. */
-int tlogin_serve(int sock, const tsettings &s, std::string *context);
+/* Reads the client's lines from in and answers on out. 0 when the client
+ * asked for START after a login that passed (*context set), -1 when it was
+ * refused or the link ended. */
+int tlogin_serve(int in, int out, const tsettings &s, std::string *context);
 
 #endif

@@ -8,6 +8,13 @@
  *   trnmsrv [-f SETTINGS] [-l ADDRESS] [-p PORT]   serve
  *   trnmsrv [-f SETTINGS] -passwd CONTEXT          set a context's password
  *                                                  (read from standard input)
+ *   trnmsrv [-f SETTINGS] -stdio                   one login on standard input
+ *                                                  and output (the far end of
+ *                                                  an ssh connection)
+ *   trnmsrv -sshclt HOST -p PORT -kh KNOWNHOSTS [-i IDENTITY] [-r REMOTE]
+ *                                                  the ssh client of a "tssh"
+ *                                                  connection: runs REMOTE
+ *                                                  ("trnmsrv -stdio") on HOST
  *
  * The command of an instance is split into words and started without a
  * shell; nothing the client sends reaches it.
@@ -30,6 +37,8 @@
 #include "tsettings.h"
 
 struct options {
+    std::string sshhost, knownhosts = "-", identity, remote = "trnmsrv -stdio";
+    int stdio = 0;
     std::string file = "trnmsrv.conf";
     std::string address = "127.0.0.1";
     int port = 2513;
@@ -47,8 +56,21 @@ static int parse(int argc, char **argv, options *o)
 {
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
+        if (a == "-stdio") {
+            o->stdio = 1;
+            continue;
+        }
         if (i + 1 >= argc)
             return -1;
+        if (a == "-sshclt")
+            o->sshhost = argv[++i];
+        else if (a == "-kh")
+            o->knownhosts = argv[++i];
+        else if (a == "-i")
+            o->identity = argv[++i];
+        else if (a == "-r")
+            o->remote = argv[++i];
+        else
         if (a == "-f")
             o->file = argv[++i];
         else if (a == "-l")
@@ -110,14 +132,14 @@ static std::vector<std::string> words(const std::string &command)
 }
 
 /* In the child of one connection: the login, then the instance. */
-static void serve_one(int sock, const options &o)
+static void serve_one(int in, int sock, const options &o)
 {
     tsettings s;
     if (tsettings_read(o.file, &s) != 0)
         _exit(1);
     alarm(30); /* a client that does not finish its login is dropped */
     std::string context;
-    if (tlogin_serve(sock, s, &context) != 0)
+    if (tlogin_serve(in, sock, s, &context) != 0)
         _exit(1);
     alarm(0);
     std::string command = s[context].command.empty() ? "vorla -ra" : s[context].command;
@@ -128,8 +150,10 @@ static void serve_one(int sock, const options &o)
     for (std::string &a : argv)
         args.push_back(&a[0]);
     args.push_back(nullptr);
-    dup2(sock, 0);
-    dup2(sock, 1);
+    if (in != 0)
+        dup2(in, 0);
+    if (sock != 1)
+        dup2(sock, 1);
     if (sock > 1)
         close(sock);
     signal(SIGCHLD, SIG_DFL);
@@ -165,10 +189,35 @@ static int serve(const options &o)
         pid_t pid = fork();
         if (pid == 0) {
             close(l);
-            serve_one(s, o);
+            serve_one(s, s, o);
         }
         close(s);
     }
+}
+
+/* The ssh client: the host and port as single arguments, the host key
+ * checked against the known-hosts file, no password prompts. */
+static int ssh_client(const options &o)
+{
+    const std::string &h = o.sshhost;
+    if (h.empty() || h[0] == '-' || h.find_first_of(" \t\n'\"\\;&|`$") != std::string::npos) {
+        fprintf(stderr, "trnmsrv: bad host name\n");
+        return 2;
+    }
+    std::vector<std::string> argv = {"ssh", "-T", "-p", std::to_string(o.port), "-o",
+                                     "BatchMode=yes", "-o", "StrictHostKeyChecking=yes"};
+    if (o.knownhosts != "-")
+        argv.insert(argv.end(), {"-o", "UserKnownHostsFile=" + o.knownhosts});
+    if (!o.identity.empty())
+        argv.insert(argv.end(), {"-i", o.identity});
+    argv.insert(argv.end(), {"--", h, o.remote});
+    std::vector<char *> args;
+    for (std::string &a : argv)
+        args.push_back(&a[0]);
+    args.push_back(nullptr);
+    execvp("ssh", args.data());
+    fprintf(stderr, "trnmsrv: cannot start ssh: %s\n", strerror(errno));
+    return 127;
 }
 
 int main(int argc, char **argv)
@@ -176,7 +225,14 @@ int main(int argc, char **argv)
     options o;
     if (parse(argc, argv, &o) != 0)
         return usage();
+    signal(SIGPIPE, SIG_IGN);
     if (!o.passwd.empty())
         return set_password(o);
+    if (!o.sshhost.empty())
+        return ssh_client(o);
+    if (o.stdio) {
+        serve_one(0, 1, o);
+        return 1;
+    }
     return serve(o);
 }
