@@ -306,6 +306,7 @@ int vljobs_getsysinfo2(TRNMcontext *ctx, void *libctx);
 int vljobs_getsysinfo1(TRNMcontext *ctx, void *libctx);
 int vljobs_instload(TRNMcontext *ctx, void *libctx);
 int vljobs_instcompile(TRNMcontext *ctx, void *libctx);
+int vljobs_findtsrvs(TRNMcontext *ctx, void *libctx);
 /* Disconnects every instance of the context (end of run): 0, or -1 when one
  * stays connected. */
 int vljobs_dropinstances(TRNMcontext *ctx, vljobs_ctx *c);

@@ -136,6 +136,7 @@ TRNMdsofct vljobs_fcts[] = {
     F("getbanner", 1304, TRNM_TYP_STRING, 1, "|Vorla|", vljobs_getbanner),
     F("getsysinfo", 1305, TRNM_TYP_STRING, 2, "|Vorla|i", vljobs_getsysinfo2),
     F("getsysinfo", 1306, TRNM_TYP_STRING, 1, "|Vorla|", vljobs_getsysinfo1),
+    F("findtsrvs", 1311, N, 3, "iiEs", vljobs_findtsrvs),
     F("setworkdir", 1312, N, 2, "|Model|s", vljobs_setworkdir),
     F("peeknextevent", 1315, X, 0, "Event:", vljobs_peeknextevent),
     F("getrmtid", 1317, I, 1, "|Model|", vljobs_getrmtid),

@@ -5,7 +5,10 @@
  * key of its settings file and starts a remote instance (`vorla -ra`, or
  * the context's command) on the connection.
  *
- *   trnmsrv [-f SETTINGS] [-l ADDRESS] [-p PORT]   serve
+ *   trnmsrv [-f SETTINGS] [-l ADDRESS] [-p PORT] [-d GROUP]
+ *                                                  serve; with -d also answer
+ *                                                  the discovery of GROUP on
+ *                                                  UDP port 2514
  *   trnmsrv [-f SETTINGS] -passwd CONTEXT          set a context's password
  *                                                  (read from standard input)
  *   trnmsrv [-f SETTINGS] -stdio                   one login on standard input
@@ -26,6 +29,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,6 +43,7 @@
 struct options {
     std::string sshhost, knownhosts = "-", identity, remote = "trnmsrv -stdio";
     int stdio = 0;
+    long group = 0; /* discovery group answered; 0: none */
     std::string file = "trnmsrv.conf";
     std::string address = "127.0.0.1";
     int port = 2513;
@@ -77,6 +82,8 @@ static int parse(int argc, char **argv, options *o)
             o->address = argv[++i];
         else if (a == "-p")
             o->port = atoi(argv[++i]);
+        else if (a == "-d")
+            o->group = strtol(argv[++i], nullptr, 0);
         else if (a == "-passwd")
             o->passwd = argv[++i];
         else
@@ -161,8 +168,42 @@ static void serve_one(int in, int sock, const options &o)
     _exit(127);
 }
 
+/* Answers "TSRVGRP:0x<group>" of its group with "TSRVACK:1". Broadcasts
+ * reach only a socket bound to every address, so this one is. */
+static void discovery(const options &o)
+{
+    int u = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    setsockopt(u, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    struct sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(2514);
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (u < 0 || bind(u, (struct sockaddr *)&a, sizeof a) != 0) {
+        fprintf(stderr, "trnmsrv: cannot answer discovery: %s\n", strerror(errno));
+        _exit(1);
+    }
+    char want[32];
+    snprintf(want, sizeof want, "TSRVGRP:0x%lx", (unsigned long)o.group);
+    for (;;) {
+        char buf[128];
+        struct sockaddr_in from = {};
+        socklen_t flen = sizeof from;
+        ssize_t n = recvfrom(u, buf, sizeof buf - 1, 0, (struct sockaddr *)&from, &flen);
+        if (n <= 0)
+            continue;
+        buf[n] = 0;
+        if (strcmp(buf, want) == 0)
+            sendto(u, "TSRVACK:1", 9, 0, (struct sockaddr *)&from, flen);
+    }
+}
+
 static int serve(const options &o)
 {
+    if (o.group != 0 && fork() == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM); /* ends with the server */
+        discovery(o);
+    }
     int l = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     setsockopt(l, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
