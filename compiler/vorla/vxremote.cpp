@@ -215,17 +215,22 @@ static int take_link(int *rd, int *wr, int *sock)
     return 0;
 }
 
-static int announce(int wr)
+/* The banner goes out at once, the ready mark once the runtime and the
+ * jobs module are up: a slow start still shows the connecting side that
+ * the instance lives. */
+static int banner(int wr)
 {
-    char banner[128];
-    int n = snprintf(banner, sizeof banner, "Vorla remote instance %d\n*READY*", (int)getpid());
-    return write(wr, banner, (size_t)n) == n ? 0 : -1;
+    char text[128];
+    int n = snprintf(text, sizeof text, "Vorla remote instance %d\n", (int)getpid());
+    return write(wr, text, (size_t)n) == n ? 0 : -1;
 }
+
+static int announce(int wr) { return write(wr, "*READY*", 7) == 7 ? 0 : -1; }
 
 int vx_remote(void)
 {
     int rd, wr, sock;
-    if (take_link(&rd, &wr, &sock) != 0)
+    if (take_link(&rd, &wr, &sock) != 0 || banner(wr) != 0)
         return 1;
     if (TRNMinit() != 0) {
         const char failed[] = "the runtime cannot start\n";
