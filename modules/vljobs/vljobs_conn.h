@@ -29,5 +29,12 @@ void *vljobs_connclose_fn(void);
 void *vljobs_connread_fn(void);
 void vljobs_setlastconn(connrec *c);
 extern int vljobs_restrbits;
+/* Connection strings of "tsrv" and "tssh" (vljobs_login.cpp): 0, or -1
+ * with the explanation in *why. The ssh form's parenthesis (port and
+ * known-hosts file in either order) is taken out of *text first. */
+int vljobs_parsetsrv(const std::string &text, std::string *host, std::string *port,
+                     std::string *context, std::string *password, std::string *settings,
+                     const char **why);
+int vljobs_sshparens(std::string *text, std::string *port, std::string *kh);
 
 #endif

@@ -337,7 +337,7 @@ static int plain_host(const std::string &h)
 
 /* host(port[,khfile]) or host(khfile[,port]): the parenthesis taken out
  * of text. 0, or -1 ("wrong port number"). */
-static int ssh_parens(std::string *text, std::string *port, std::string *kh)
+int vljobs_sshparens(std::string *text, std::string *port, std::string *kh)
 {
     size_t bar = text->find('|');
     std::string head = text->substr(0, bar), tail = bar == std::string::npos ? "" : text->substr(bar);
@@ -429,7 +429,7 @@ static void *tssh_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
     *mode |= VLF_BINARY;
     std::string text = arg, port, kh, host, tport, context, password, settings;
     const char *bad = nullptr;
-    if (ssh_parens(&text, &port, &kh) != 0 ||
+    if (vljobs_sshparens(&text, &port, &kh) != 0 ||
         vljobs_parsetsrv(text, &host, &tport, &context, &password, &settings, &bad) != 0) {
         vljobs_ni->vlsetioerrmsg(ctx, bad ? bad : "wrong port number");
         return nullptr;
