@@ -307,6 +307,10 @@ int vljobs_getsysinfo1(TRNMcontext *ctx, void *libctx);
 int vljobs_instload(TRNMcontext *ctx, void *libctx);
 int vljobs_instcompile(TRNMcontext *ctx, void *libctx);
 int vljobs_findtsrvs(TRNMcontext *ctx, void *libctx);
+int vljobs_instdefstream3(TRNMcontext *ctx, void *libctx);
+int vljobs_instdefstream2(TRNMcontext *ctx, void *libctx);
+/* Remote command 1 for one stream by its selector: 0, or 13. */
+int vljobs_rmtdefstream(TRNMcontext *ctx, int node, int id, int selector, const char *name);
 /* Disconnects every instance of the context (end of run): 0, or -1 when one
  * stays connected. */
 int vljobs_dropinstances(TRNMcontext *ctx, vljobs_ctx *c);

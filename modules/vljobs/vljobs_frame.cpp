@@ -109,6 +109,8 @@ TRNMdsofct vljobs_fcts[] = {
     F("getexitcode", 1108, I, 1, "|Model|", vljobs_getexitcode),
     F("setdefstream", 1109, N, 4, "|Model|sss", vljobs_setdefstream3),
     F("setdefstream", 1110, N, 3, "|Model|is", vljobs_setdefstream2),
+    F("setdefstream", 1111, N, 4, "|Vorla|sss", vljobs_instdefstream3),
+    F("setdefstream", 1112, N, 3, "|Vorla|is", vljobs_instdefstream2),
     F("load", 1113, N, 3, "|Vorla||Model|s", vljobs_instload),
     F("send", 1200, N, 3, "|Model|ir", vljobs_sendto),
     F("send", 1201, N, 2, "ir", vljobs_sendparent),

@@ -353,3 +353,24 @@ int vljobs_instload(TRNMcontext *ctx, void *)
     plat_lock_leave(&m->owner->qlock);
     return id <= 0 ? 13 : TRNM_RT_OK;
 }
+
+int vljobs_instdefstream3(TRNMcontext *ctx, void *)
+{
+    jobinst *in = (jobinst *)TRNM_POP_REF(ctx);
+    const char *i = TRNM_POP_STRING(ctx);
+    const char *o = TRNM_POP_STRING(ctx);
+    const char *e = TRNM_POP_STRING(ctx);
+    if (check_inst(ctx, in, 1) != 0)
+        return TRNM_RT_ERROR;
+    return vljobs_rmtcall(ctx, 1, in->node, "isss", 0, i, o, e) != 0 ? 13 : TRNM_RT_OK;
+}
+
+int vljobs_instdefstream2(TRNMcontext *ctx, void *)
+{
+    jobinst *in = (jobinst *)TRNM_POP_REF(ctx);
+    int selector = TRNM_POP_INT(ctx);
+    const char *name = TRNM_POP_STRING(ctx);
+    if (check_inst(ctx, in, 1) != 0)
+        return TRNM_RT_ERROR;
+    return vljobs_rmtdefstream(ctx, in->node, 0, selector, name);
+}

@@ -15,6 +15,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <string>
 #include <unistd.h>
 
 #include "router.h"
@@ -546,6 +548,9 @@ int vljobs_setdefstream3(TRNMcontext *ctx, void *)
     const char *err = TRNM_POP_STRING(ctx);
     if (check_loaded(ctx, m) != 0)
         return TRNM_RT_ERROR;
+    if (m->instance)
+        return vljobs_rmtcall(ctx, 1, m->instance->node, "isss", m->rmtid, in, out, err) != 0
+                   ? 13 : TRNM_RT_OK;
     if (TRNMsetdefstream(m->model, 0, in) != 0 || TRNMsetdefstream(m->model, VLF_WRITE, out) != 0 ||
         TRNMsetdefstream(m->model, VLF_ERROR, err) != 0)
         return 13;
@@ -559,6 +564,8 @@ int vljobs_setdefstream2(TRNMcontext *ctx, void *)
     const char *name = TRNM_POP_STRING(ctx);
     if (check_loaded(ctx, m) != 0)
         return TRNM_RT_ERROR;
+    if (m->instance)
+        return vljobs_rmtdefstream(ctx, m->instance->node, m->rmtid, selector, name);
     return TRNMsetdefstream(m->model, selector, name) != 0 ? 13 : TRNM_RT_OK;
 }
 
@@ -644,4 +651,22 @@ int vljobs_releasemodels(TRNMcontext *ctx, vljobs_ctx *c)
         free_model(m);
     }
     return 0;
+}
+
+/* setdefstream(selector, name) on an instance's model (id 0: the
+ * instance's own defaults): the name goes as the stream the selector
+ * names, the others are kept ("*"). */
+int vljobs_rmtdefstream(TRNMcontext *ctx, int node, int id, int selector, const char *name)
+{
+    std::string n = name ? name : "";
+    if (!n.empty() && (selector & ~(VLF_WRITE | VLF_ERROR)))
+        n = std::to_string(selector) + "/" + n;
+    const char *in = "*", *out = "*", *err = "*";
+    if (selector & VLF_ERROR)
+        err = n.c_str();
+    else if (selector & VLF_WRITE)
+        out = n.c_str();
+    else
+        in = n.c_str();
+    return vljobs_rmtcall(ctx, 1, node, "isss", id, in, out, err) != 0 ? 13 : TRNM_RT_OK;
 }

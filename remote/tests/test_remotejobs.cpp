@@ -155,3 +155,32 @@ TEST(RemoteJobs, KilledInstanceEndsItsRunAsLostAndTheMasterGoesOn)
 }
 
 } // namespace
+
+namespace {
+
+/* A remote model writes to the master's output by default, or to the file
+ * of the master that setdefstream names for it. */
+TEST(RemoteJobs, DefaultStreamsOfRemoteModels)
+{
+    std::string dir = scratch("rj-streams");
+    writefile(dir + "/talk.vrl", "model talk\nuses \"vljobs\"\nparameters\n  K = 1\nend-parameters\n"
+                                 "writeln(\"from sub \", K)\nend-model\n");
+    writefile(dir + "/master.vrl",
+              "model master\nuses \"vljobs\"\n"
+              "declarations\n  I: Vorla\n  M: array(1..2) of Model\nend-declarations\n"
+              "if connect(I, \"\") <> 0 then exit(1) end-if\n"
+              "forall(k in 1..2) load(I, M(k), \"talk.bim\")\n"
+              "setdefstream(M(2), F_OUTPUT, \"rmt:[0]two.txt\")\n"
+              "run(M(1), \"K=1\")\nwaitfor(EVENT_END)\ndropnextevent\n"
+              "run(M(2), \"K=2\")\nwaitfor(EVENT_END)\n"
+              "writeln(\"master done\")\nend-model\n");
+    int status;
+    Proc c = vorla({"-c", "talk.vrl"}, dir, &status);
+    ASSERT_EQ(status, 0) << c.err();
+    Proc m = vorla({"master.vrl"}, dir, &status);
+    EXPECT_EQ(status, 0) << m.err();
+    EXPECT_EQ(m.out(), "from sub 1\nmaster done\n") << m.err();
+    EXPECT_EQ(readfile(dir + "/two.txt"), "from sub 2\n") << m.err();
+}
+
+} // namespace
