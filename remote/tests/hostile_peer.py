@@ -10,7 +10,7 @@ overlong system-information request, a delete outside. Each answer's
 status goes to RESULTS ("name status" lines, then "done"). The master's
 own commands are answered with oversized and control-laden texts.
 
-Usage: hostile_peer.py RESULTS
+Usage: hostile_peer.sh RESULTS (which prints the banner's first lines)
 """
 import struct
 import sys
@@ -106,7 +106,7 @@ def attacks(results):
 
 def main(path):
     global me
-    send(b"evil banner\nfiledesc:1 1 1 pid=1 msg=5 pfd=deadbeef\n\x1b[31m*READY*")
+    send(b"\x1b[31m*READY*")  # the banner's first lines come from hostile_peer.sh
     results = open(path, "w")
     attacked = False
     while True:

@@ -43,11 +43,11 @@ TEST(RemotePeers, HostileInstanceGetsRefusalsAndChangesNothing)
     writefile(top + "/secret.txt", "secret\n");
     writefile(top + "/victim.txt", "victim\n");
     ASSERT_EQ(symlink((top + "/secret.txt").c_str(), (dir + "/link.txt").c_str()), 0);
-    std::string peer = std::string(VORLA_SOURCE_DIR) + "/remote/tests/hostile_peer.py";
+    std::string peer = std::string(VORLA_SOURCE_DIR) + "/remote/tests/hostile_peer.sh";
     writefile(dir + "/master.vrl",
               "model master\nuses \"vljobs\"\n"
               "declarations\n  I: Vorla\n  M: Model\n  s: string\nend-declarations\n"
-              "writeln(\"connect \", connect(I, \"rcmd:python3 " + peer + " " + dir +
+              "writeln(\"connect \", connect(I, \"rcmd:/bin/sh " + peer + " " + dir +
                   "/results.txt\"))\n"
               "s := getsysinfo(I)\n"
               "writeln(\"sysinfo \", strlen(s))\n"
