@@ -132,6 +132,10 @@ int slotnumber(RouterSlot *slot);
 int sendreply(Router *r, RouterMessage *msg, int status, int length, const void *payload);
 int replyheader(Router *r, RouterMessage *msg, int status);
 int replyerror(Router *r, RouterMessage *msg, int status, const char *text);
+/* Keeps the link toward a query's asker for an answer sent after the
+ * handler has returned (hold 1, with a copy of the message), and lets it
+ * go once that answer is sent (hold -1). */
+void holdanswer(Router *r, RouterMessage *msg, int hold);
 
 /* ---- Streams. */
 int newstream(Router *r, int node, RouterStreamFn cb, void *data);

@@ -302,6 +302,12 @@ static void holdlink(Router *r, RouterChannel *ch, int delta)
     RU(r);
 }
 
+void holdanswer(Router *r, RouterMessage *msg, int hold)
+{
+    if (r && msg && (hold == 1 || hold == -1))
+        holdlink(r, msg->channel, hold);
+}
+
 void queuequery(Router *r, RouterMessage *msg)
 {
     if (msg->kind == 0 && msg->length > ROUTER_QUERY_MAX) {

@@ -27,6 +27,7 @@
 #include "vlloader.h"
 #include "vlmodel.h"
 #include "vxparams.h"
+#include "vxremote.h"
 #include "vxstop.h"
 
 /* Statuses of the command itself (1 to 3 are the compiler's results). */
@@ -44,6 +45,7 @@ static const char k_usage[] =
     "Usage: vorla [options] MODEL.vrl [NAME=value ...]\n"
     "       vorla [options] MODEL.bim [NAME=value ...]\n"
     "       vorla -c [options] MODEL.vrl [-o OUT.bim]\n"
+    "       vorla -ra\n"
     "Compile a Vorla model and run it, run a compiled model, or compile only.\n"
     "\n"
     "Options:\n"
@@ -58,6 +60,9 @@ static const char k_usage[] =
     "  -p          print the identifier block (DICO_START ... DICO_END) on\n"
     "              standard error\n"
     "  -LETTERS    several compiler letters at once, e.g. -Gp\n"
+    "  -ra         remote instance: serve the models of another process over\n"
+    "              the link on standard input and output (or the socket given\n"
+    "              as standard input)\n"
     "  -h, --help  print this text\n"
     "  --          end of options\n"
     "\n"
@@ -307,6 +312,8 @@ static int act(const vxargs &a)
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && strcmp(argv[1], "-ra") == 0)
+        return vx_remote();
     vxargs a;
     if (parse_args(argc, argv, &a) != 0)
         return VX_USAGE;

@@ -17,6 +17,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include "plat.h"
 #include "plat_thread.h"
 #include "trnm_ni.h"
@@ -54,6 +56,21 @@ typedef struct jobevent {
 
 typedef struct vljobs_ctx vljobs_ctx;
 typedef struct jobmodel jobmodel;
+typedef struct jobinst jobinst;
+typedef struct Router Router;
+typedef struct RouterSlot RouterSlot;
+typedef struct RouterMessage RouterMessage;
+typedef struct connrec connrec;
+
+/* ---- A Vorla value: an instance of the runtime in another process */
+struct jobinst {
+    int32_t stream;         /* connection stream of the owner; 0 when not connected */
+    int32_t nbmods;         /* Models loaded on it */
+    uint16_t node;          /* its node number; 0xFFFF when none */
+    connrec *conn;          /* the connection record of its driver */
+    vljobs_ctx *owner;
+    jobinst *next;
+};
 
 /* ---- A Model value */
 struct jobmodel {
@@ -71,6 +88,11 @@ struct jobmodel {
     int32_t joinable;
     plat_event done;        /* manual reset: set when the thread's run is over */
     int32_t orphan;         /* released while it ran: the thread cleans up */
+    jobinst *instance;      /* the instance holding a remote model, else null */
+    int32_t rmtid;          /* the model's id on that instance */
+    int32_t evtout;         /* stream of the running remote model for events to it */
+    int32_t evtin;          /* stream of this node for its events; 0 none */
+    RouterSlot *runslot;    /* reply slot of the running remote run */
 };
 
 /* ---- The per-model context */
@@ -90,6 +112,11 @@ struct vljobs_ctx {
     jobmodel *parentmodel;  /* set when this model runs as a local submodel */
     jobmodel *models;
     int32_t jobid;
+    jobinst *instances;
+    int32_t parentnode;     /* node that asked for this model's run */
+    int32_t fromparent;     /* stream of this node for its parent's events */
+    int32_t toparent;       /* the parent's event stream for this model */
+    char *sshcmd;           /* ssh command template; null: the default */
 };
 
 /* What a thread that runs a model for this module publishes in its slot. */
@@ -184,6 +211,9 @@ int vljobs_getnode(TRNMcontext *ctx, void *libctx);
  * when a submodel's run does not end (its record is kept). */
 void vljobs_endrun(TRNMcontext *ctx, void *libctx, int zero);
 int vljobs_releasemodels(TRNMcontext *ctx, vljobs_ctx *c);
+/* Releases what a Model holds (a local model, or a remote one after its
+ * run): 0, or -1 when it cannot be released. */
+int vljobs_dropmodel(TRNMcontext *ctx, jobmodel *m);
 
 /* ---- Run-parameter texts (vljobs_modpar.cpp) */
 int vljobs_resetmodpar(TRNMcontext *ctx, void *libctx);
@@ -209,5 +239,101 @@ void vljobs_mempipe_unload(void);
 
 /* ---- Table for other modules (vljobs_srvtab.cpp) */
 extern void *vljobs_srvtab[];
+
+/* ---- The router of the process (vljobs_node.cpp) */
+/* The router; with start set a root router is started when there is none.
+ * Null when there is none (or it cannot start). */
+Router *vljobs_router(int start);
+void vljobs_stoprouter(void);
+/* The node-command handler (the router's stream 0). */
+int vljobs_nodecmd(Router *r, void *extra, RouterMessage *msg);
+/* Entries 2, 4, 5, 6 and 10 of the table for other modules. */
+int vljobs_startnode(int readfd, int writefd, int flags, void *extra);
+void vljobs_runrequest(RouterMessage *query);
+void vljobs_nodeprintf(int level, const char *fmt, ...);
+int vljobs_reply(RouterMessage *query, int status, int length, const char *text);
+void vljobs_openvia(RouterMessage *query, int a, int mode, int b, const char *text);
+/* A peer may open as "cb:" target only a callback handed to it: connect
+ * hands the callback streams of the model's defaults to the new node. */
+void vljobs_handcb(int node, const char *name);
+void vljobs_dropcbs(int node);
+/* A file opened here as a peer's open would be (plain, "tmp:", "sysfd:"
+ * 0 to 2), for the "rmt" driver's local case. */
+typedef struct nodefile nodefile;
+nodefile *vljobs_openlocal(const char *name, int mode, const char **why);
+int vljobs_localfd(nodefile *f);
+int vljobs_localdisk(nodefile *f);
+void vljobs_closelocal(nodefile *f);
+/* 0 when a peer may reach the file (checked path into out), else 1
+ * (vljobs_peerpath.cpp). */
+int vljobs_peerpath(const char *name, int write, char *out, int size);
+/* Number of open "rmt" handles of the process (vljobs_rmt.cpp). */
+int vljobs_rmtcount(void);
+extern vliodriver vljobs_rmt_ops[];
+
+/* ---- Remote commands (vljobs_rmtcall.cpp) */
+/* Packs the arguments by the signature ("i", "s"; a leading "!" is quiet),
+ * asks the node and waits: the result read from the reply, or -1. */
+int vljobs_rmtcall(TRNMcontext *ctx, int code, int node, const char *sig, ...);
+
+/* ---- Connections (vljobs_conn.cpp) */
+extern vliodriver vljobs_rcmd_ops[];
+extern vliodriver vljobs_tsrv_ops[];
+extern vliodriver vljobs_tssh_ops[];
+/* The default ssh command template: trnmsrv beside the runtime's programs
+ * as an ssh client; "" when it cannot be found. */
+std::string vljobs_sshdefault(void);
+/* The connection record the calling thread's last successful open of a
+ * connection driver made (taken once: a second call gives null). */
+connrec *vljobs_takeconn(void);
+void vljobs_connfds(connrec *c, int *readfd, int *writefd, int *socket);
+/* The banner the instance printed before its ready mark. */
+const char *vljobs_connbanner(connrec *c);
+/* The router owns the two descriptors now; closing the record leaves them. */
+void vljobs_connattached(connrec *c);
+void vljobs_connnowait(connrec *c);
+
+/* ---- Instances (vljobs_inst.cpp) */
+void *Vorla_create(TRNMcontext *ctx, void *libctx, void *ref, int typnum);
+void Vorla_delete(TRNMcontext *ctx, void *libctx, void *obj, int typnum);
+int Vorla_tostr(TRNMcontext *ctx, void *libctx, void *obj, char *buf, int size, int typnum);
+int vljobs_connect(TRNMcontext *ctx, void *libctx);
+int vljobs_disconnect(TRNMcontext *ctx, void *libctx);
+int vljobs_instatus(TRNMcontext *ctx, void *libctx);
+int vljobs_instnode(TRNMcontext *ctx, void *libctx);
+int vljobs_getbanner(TRNMcontext *ctx, void *libctx);
+int vljobs_getsysinfo2(TRNMcontext *ctx, void *libctx);
+int vljobs_getsysinfo1(TRNMcontext *ctx, void *libctx);
+int vljobs_instload(TRNMcontext *ctx, void *libctx);
+int vljobs_instcompile(TRNMcontext *ctx, void *libctx);
+int vljobs_findtsrvs(TRNMcontext *ctx, void *libctx);
+int vljobs_instdefstream3(TRNMcontext *ctx, void *libctx);
+int vljobs_instdefstream2(TRNMcontext *ctx, void *libctx);
+/* Remote command 1 for one stream by its selector: 0, or 13. */
+int vljobs_rmtdefstream(TRNMcontext *ctx, int node, int id, int selector, const char *name);
+/* Disconnects every instance of the context (end of run): 0, or -1 when one
+ * stays connected. */
+int vljobs_dropinstances(TRNMcontext *ctx, vljobs_ctx *c);
+
+/* ---- Remote models (vljobs_rmodel.cpp) */
+/* Release of a Model's remote model: 0, or -1 after a failed unload. */
+int vljobs_rmtrelease(TRNMcontext *ctx, jobmodel *m);
+int vljobs_rmtrun(TRNMcontext *ctx, jobmodel *m, char *params);
+void vljobs_rmtstop(TRNMcontext *ctx, jobmodel *m);
+/* Sends an event on a router stream and waits for its answer: 0 or 11. */
+int vljobs_streamevent(int node, int stream, int evclass, double value);
+/* The link of a model run for another node: its event stream from the
+ * parent, announced to the parent (reset service), and its end. */
+void vljobs_linkparent(vljobs_ctx *c);
+void vljobs_unlinkparent(vljobs_ctx *c);
+
+#ifdef __cplusplus
+#include <string>
+/* A peer's text made printable (control characters as escapes, at most
+ * 255 bytes, up to its first zero byte). */
+std::string vljobs_peertext(const void *data, int length);
+/* The text answer of a node command, printable; "" when it fails. */
+std::string vljobs_rmttext(int node, int code, const std::string &payload);
+#endif
 
 #endif

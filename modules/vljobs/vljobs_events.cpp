@@ -175,6 +175,12 @@ int vljobs_sendto(TRNMcontext *ctx, void *)
     double value = TRNM_POP_REAL(ctx);
     if (!class_ok(ctx, evclass))
         return TRNM_RT_ERROR;
+    if (m && m->instance) {
+        plat_lock_enter(&m->owner->qlock);
+        int out = m->evtout;
+        plat_lock_leave(&m->owner->qlock);
+        return out > 0 ? vljobs_streamevent(m->instance->node, out, evclass, value) : TRNM_RT_OK;
+    }
     if (!m || !m->model)
         return TRNM_RT_OK;
     int rc = TRNM_RT_OK;
@@ -193,6 +199,8 @@ int vljobs_sendparent(TRNMcontext *ctx, void *libctx)
     if (!class_ok(ctx, evclass))
         return TRNM_RT_ERROR;
     jobmodel *pm = c ? c->parentmodel : nullptr;
+    if (!pm && c && c->toparent > 0)
+        return vljobs_streamevent(c->parentnode, c->toparent, evclass, value);
     if (!pm)
         return TRNM_RT_OK; /* a root model has nobody to tell */
     return vljobs_post(pm->owner, pm->id, evclass, pm->uid, pm->gid, value);

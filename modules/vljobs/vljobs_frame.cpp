@@ -8,9 +8,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "trnnls.h"
+#include "router.h"
+#include "trnm_rt.h"
 #include "vljobs.h"
+#include "vljobs_conn.h"
 
 const TRNMnitable *vljobs_ni;
 plat_tls vljobs_tlsslot = PLAT_TLS_NONE;
@@ -94,6 +98,7 @@ TRNMdsofct vljobs_fcts[] = {
     F("compile", 1050, I, 3, "sss", vljobs_compile3),
     F("compile", 1051, I, 2, "ss", vljobs_compile2),
     F("compile", 1052, I, 1, "s", vljobs_compile1),
+    F("compile", 1053, I, 4, "|Vorla|sss", vljobs_instcompile),
     F("load", 1100, N, 2, "|Model|s", vljobs_load),
     F("run", 1101, N, 2, "|Model|s", vljobs_runpar),
     F("run", 1102, N, 1, "|Model|", vljobs_run),
@@ -104,6 +109,9 @@ TRNMdsofct vljobs_fcts[] = {
     F("getexitcode", 1108, I, 1, "|Model|", vljobs_getexitcode),
     F("setdefstream", 1109, N, 4, "|Model|sss", vljobs_setdefstream3),
     F("setdefstream", 1110, N, 3, "|Model|is", vljobs_setdefstream2),
+    F("setdefstream", 1111, N, 4, "|Vorla|sss", vljobs_instdefstream3),
+    F("setdefstream", 1112, N, 3, "|Vorla|is", vljobs_instdefstream2),
+    F("load", 1113, N, 3, "|Vorla||Model|s", vljobs_instload),
     F("send", 1200, N, 3, "|Model|ir", vljobs_sendto),
     F("send", 1201, N, 2, "ir", vljobs_sendparent),
     F("wait", 1202, N, 0, "", vljobs_wait),
@@ -122,6 +130,15 @@ TRNMdsofct vljobs_fcts[] = {
     F("getfromgid", 1215, I, 1, "|Event|", vljobs_getfromgid),
     F("waitfor", 1216, N, 4, "iiii", vljobs_waitfor4),
     F("waitexpired", 1217, B, 0, "", vljobs_waitexpired),
+    F("connect", 1300, I, 2, "|Vorla|s", vljobs_connect),
+    F("disconnect", 1301, N, 1, "|Vorla|", vljobs_disconnect),
+    F("getstatus", 1302, I, 1, "|Vorla|", vljobs_instatus),
+    F("getid", 1303, I, 1, "|Vorla|", vljobs_instnode),
+    F("getnode", 1303, I, 1, "|Vorla|", vljobs_instnode),
+    F("getbanner", 1304, TRNM_TYP_STRING, 1, "|Vorla|", vljobs_getbanner),
+    F("getsysinfo", 1305, TRNM_TYP_STRING, 2, "|Vorla|i", vljobs_getsysinfo2),
+    F("getsysinfo", 1306, TRNM_TYP_STRING, 1, "|Vorla|", vljobs_getsysinfo1),
+    F("findtsrvs", 1311, N, 3, "iiEs", vljobs_findtsrvs),
     F("setworkdir", 1312, N, 2, "|Model|s", vljobs_setworkdir),
     F("peeknextevent", 1315, X, 0, "Event:", vljobs_peeknextevent),
     F("getrmtid", 1317, I, 1, "|Model|", vljobs_getrmtid),
@@ -152,6 +169,8 @@ static TRNMdsotyp types[] = {
      nullptr, Model_copy, nullptr},
     {"Event", 2, TRNM_DTYP_PNCTX, Event_create, Event_delete, Event_tostr, nullptr, Event_copy,
      Event_compare},
+    {"Vorla", 3, TRNM_DTYP_PNCTX, Vorla_create, Vorla_delete, Vorla_tostr, nullptr, nullptr,
+     nullptr},
 };
 
 static const char *type_imports[] = {"vlsystem.text", nullptr};
@@ -165,6 +184,10 @@ struct drvdecl {
 static drvdecl drivers[] = {
     {"shmem", vljobs_shmem_ops},
     {"mempipe", vljobs_mempipe_ops},
+    {"rcmd", vljobs_rcmd_ops},
+    {"tsrv", vljobs_tsrv_ops},
+    {"tssh", vljobs_tssh_ops},
+    {"rmt", vljobs_rmt_ops},
     {nullptr, nullptr},
 };
 
@@ -174,6 +197,14 @@ static void *vljobs_reset(TRNMcontext *ctx, void *libctx, int version);
 static int vljobs_chkver(int version);
 static void vljobs_unloadsrv(void);
 static void vljobs_minver(int kind, int code, int *version);
+
+/* Restriction bits 4 (no commands started from models) and 0x40 (no
+ * connections); the connection drivers read them. */
+static int vljobs_setrestr(int flags)
+{
+    vljobs_restrbits = flags & 0x44;
+    return 0;
+}
 
 static TRNMdsoserv services[] = {
     {TRNM_SRV_PARAM, (void *)vljobs_findparam},
@@ -185,6 +216,7 @@ static TRNMdsoserv services[] = {
     {TRNM_SRV_DRIVERS, (void *)drivers},
     {TRNM_SRV_ENDRUN, (void *)vljobs_endrun},
     {TRNM_SRV_MINVERSION, (void *)vljobs_minver},
+    {TRNM_SRV_RESTRICT, (void *)vljobs_setrestr},
     {TRNM_SRV_TYPEIMPORTS, (void *)type_imports},
 };
 
@@ -227,6 +259,7 @@ static void vljobs_unloadsrv(void)
 {
     if (!started)
         return;
+    vljobs_stoprouter();
     vljobs_freeevtblocks();
     plat_lock_destroy(&vljobs_evtlock);
     vljobs_shmem_unload();
@@ -265,7 +298,7 @@ struct jobparam {
 };
 static const jobparam params[] = {
     {"nodenumber", 0x1001}, {"parentnumber", 0x1001}, {"jobid", 0x1001},
-    {"defaultnode", 0x1001},
+    {"defaultnode", 0x1001}, {"sshcmd", 0x3003},
 };
 #define NBPARAMS ((int)(sizeof params / sizeof params[0]))
 
@@ -301,10 +334,15 @@ static int vljobs_getpar(TRNMcontext *ctx, void *libctx)
     int n = TRNM_POP_INT(ctx);
     int v;
     switch (n) {
-    case 0: v = 0; break;
-    case 1: v = -1; break;
+    case 0: v = vljobs_router(0) ? getnodenum(vljobs_router(0)) : 0; break;
+    case 1: v = vljobs_router(0) ? getparentnum(vljobs_router(0)) : -1; break;
     case 2: v = c ? c->jobid : 0; break;
     case 3: v = vljobs_defnode; break;
+    case 4: {
+        std::string t = c && c->sshcmd ? c->sshcmd : vljobs_sshdefault();
+        TRNM_PUSH_STRING(ctx, vljobs_ni->vldictword(ctx, t.c_str()));
+        return TRNM_RT_OK;
+    }
     default:
         vljobs_error(ctx, "JOBS: Wrong control parameter number.\n");
         return TRNM_RT_ERROR;
@@ -313,12 +351,35 @@ static int vljobs_getpar(TRNMcontext *ctx, void *libctx)
     return TRNM_RT_OK;
 }
 
-static int vljobs_setpar(TRNMcontext *ctx, void *)
+static int vljobs_setpar(TRNMcontext *ctx, void *libctx)
 {
-    (void)TRNM_POP_INT(ctx);
+    vljobs_ctx *c = (vljobs_ctx *)libctx;
+    int n = TRNM_POP_INT(ctx);
+    if (n == 4 && c) {
+        const char *t = TRNM_POP_STRING(ctx);
+        if (vljobs_restrbits & 4) {
+            vljobs_error(ctx, "JOBS: Operation disabled by restrictions.\n");
+            return TRNM_RT_ERROR;
+        }
+        char *copy = t && *t ? strdup(t) : nullptr;
+        free(c->sshcmd);
+        c->sshcmd = copy;
+        return TRNM_RT_OK;
+    }
     (void)TRNM_POP_INT(ctx);
     vljobs_error(ctx, "JOBS: Wrong control parameter number.\n");
     return TRNM_RT_ERROR;
+}
+
+std::string vljobs_sshdefault(void)
+{
+    const char *lib = TRNMgetlibpath();
+    if (!lib || !*lib)
+        return "";
+    std::string prog = std::string(lib) + "/../bin/trnmsrv";
+    if (access(prog.c_str(), X_OK) != 0)
+        return "";
+    return prog + " -sshclt %h -p %p -kh %f";
 }
 
 /* ---- Per-model context */
@@ -379,6 +440,10 @@ static vljobs_ctx *create_context(TRNMcontext *ctx)
         return c;
     c->parentmodel = rc->model;
     c->jobid = rc->id;
+    c->parentnode = rc->node;
+    c->toparent = rc->stream;
+    if (!c->parentmodel && c->toparent > 0)
+        vljobs_linkparent(c);
     if (c->parentmodel) {
         vljobs_ctx *owner = c->parentmodel->owner;
         plat_lock_enter(&owner->qlock);
@@ -397,6 +462,8 @@ static void free_context(TRNMcontext *ctx, vljobs_ctx *c)
         vljobs_error(ctx, "JOBS: Submodel(s) still running!\n");
         return;
     }
+    vljobs_dropinstances(ctx, c);
+    vljobs_unlinkparent(c);
     vljobs_dropevents(c);
     plat_event_destroy(&c->qevent);
     plat_event_destroy(&c->startevent);
@@ -404,6 +471,7 @@ static void free_context(TRNMcontext *ctx, vljobs_ctx *c)
     free(c->instream);
     free(c->outstream);
     free(c->errstream);
+    free(c->sshcmd);
     free(c);
 }
 

@@ -16,6 +16,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+#include <unistd.h>
+
+#include "router.h"
 #include "trnm_mc.h"
 #include "trnm_rt.h"
 #include "vljobs.h"
@@ -48,7 +52,7 @@ static int check_loaded(TRNMcontext *ctx, jobmodel *m)
     const char *msg = nullptr;
     if (!m)
         msg = "JOBS: Model not initialised.\n";
-    else if (!m->model)
+    else if (!m->model && !m->instance)
         msg = "JOBS: No model loaded.\n";
     else if (is_running(m))
         msg = "JOBS: Operation failed because model is running.\n";
@@ -171,10 +175,33 @@ static void free_model(jobmodel *m)
     free(m);
 }
 
+/* Stops a running remote model and waits for its end, a bounded number
+ * of rounds. 0 when it is not running (any more). */
+static int finish_remote(TRNMcontext *ctx, jobmodel *m)
+{
+    for (int round = 0; round < VLJOBS_STOPROUNDS && status_of(m) == RT_RUNNING; round++) {
+        vljobs_rmtstop(ctx, m);
+        usleep(VLJOBS_STOPSTEP_MS * 1000);
+    }
+    return status_of(m) == RT_RUNNING ? -1 : 0;
+}
+
+int vljobs_dropmodel(TRNMcontext *ctx, jobmodel *m)
+{
+    if (m->instance) {
+        if (finish_remote(ctx, m) != 0 || vljobs_rmtrelease(ctx, m) != 0)
+            return -1;
+        return 0;
+    }
+    return m->model ? release_local(ctx, m) : 0;
+}
+
 void Model_delete(TRNMcontext *ctx, void *libctx, void *obj, int)
 {
     jobmodel *m = (jobmodel *)obj;
     if (!m || !libctx)
+        return;
+    if (m->instance && vljobs_dropmodel(ctx, m) != 0)
         return;
     if (release_local(ctx, m) != 0)
         return; /* kept in the owner's list; its thread still uses it */
@@ -274,11 +301,11 @@ int vljobs_load(TRNMcontext *ctx, void *libctx)
         vljobs_error(ctx, "JOBS: Empty file name.\n");
         return TRNM_RT_ERROR;
     }
-    if (m->model && is_running(m)) {
+    if ((m->model || m->instance) && is_running(m)) {
         vljobs_error(ctx, "JOBS: Trying to replace a running model.\n");
         return TRNM_RT_ERROR;
     }
-    if (m->model && release_local(ctx, m) != 0)
+    if (vljobs_dropmodel(ctx, m) != 0)
         return TRNM_RT_ERROR;
     m->exitcode = 0;
     TRNMmodel *model = vlloadmod(ctx, file, "*", nullptr, nullptr, nullptr, nullptr);
@@ -295,13 +322,13 @@ int vljobs_load(TRNMcontext *ctx, void *libctx)
 int vljobs_unload(TRNMcontext *ctx, void *)
 {
     jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
-    if (!m || !m->model)
+    if (!m || (!m->model && !m->instance))
         return TRNM_RT_OK;
     if (is_running(m)) {
         vljobs_error(ctx, "JOBS: Operation failed because model is running.\n");
         return TRNM_RT_ERROR;
     }
-    if (release_local(ctx, m) != 0)
+    if (vljobs_dropmodel(ctx, m) != 0)
         return TRNM_RT_ERROR;
     plat_lock_enter(&m->owner->qlock);
     m->status = RT_NOTINIT;
@@ -365,6 +392,8 @@ static int start_run(TRNMcontext *ctx, jobmodel *m, const char *params)
     char *text = run_text(ctx, m, params);
     if (!text)
         return TRNM_RT_ERROR;
+    if (m->instance)
+        return vljobs_rmtrun(ctx, m, text);
     finish_thread(m, 0); /* the thread of the last run has ended: join it */
     vljobs_ctx *owner = m->owner;
     plat_lock_enter(&owner->qlock);
@@ -419,7 +448,9 @@ int vljobs_runtext(TRNMcontext *ctx, void *libctx)
 int vljobs_stop(TRNMcontext *ctx, void *)
 {
     jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
-    if (m && m->model && is_running(m))
+    if (m && m->instance && is_running(m))
+        vljobs_rmtstop(ctx, m);
+    else if (m && m->model && is_running(m))
         TRNMtermrunmod(m->model);
     return TRNM_RT_OK;
 }
@@ -444,7 +475,7 @@ int vljobs_getexitcode(TRNMcontext *ctx, void *)
 {
     jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
     int code = 0;
-    if (m && m->model) {
+    if (m && (m->model || m->instance)) {
         plat_lock_enter(&m->owner->qlock);
         code = m->exitcode;
         plat_lock_leave(&m->owner->qlock);
@@ -517,6 +548,9 @@ int vljobs_setdefstream3(TRNMcontext *ctx, void *)
     const char *err = TRNM_POP_STRING(ctx);
     if (check_loaded(ctx, m) != 0)
         return TRNM_RT_ERROR;
+    if (m->instance)
+        return vljobs_rmtcall(ctx, 1, m->instance->node, "isss", m->rmtid, in, out, err) != 0
+                   ? 13 : TRNM_RT_OK;
     if (TRNMsetdefstream(m->model, 0, in) != 0 || TRNMsetdefstream(m->model, VLF_WRITE, out) != 0 ||
         TRNMsetdefstream(m->model, VLF_ERROR, err) != 0)
         return 13;
@@ -530,20 +564,28 @@ int vljobs_setdefstream2(TRNMcontext *ctx, void *)
     const char *name = TRNM_POP_STRING(ctx);
     if (check_loaded(ctx, m) != 0)
         return TRNM_RT_ERROR;
+    if (m->instance)
+        return vljobs_rmtdefstream(ctx, m->instance->node, m->rmtid, selector, name);
     return TRNMsetdefstream(m->model, selector, name) != 0 ? 13 : TRNM_RT_OK;
 }
 
 int vljobs_getrmtid(TRNMcontext *ctx, void *)
 {
-    (void)TRNM_POP_REF(ctx);
-    TRNM_PUSH_INT(ctx, -1); /* local models have no remote id */
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    TRNM_PUSH_INT(ctx, m && m->instance ? m->rmtid : -1);
     return TRNM_RT_OK;
 }
 
 int vljobs_getnode(TRNMcontext *ctx, void *)
 {
     jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
-    TRNM_PUSH_INT(ctx, m && m->model ? 0 : -1); /* this process, node 0 without a router */
+    Router *r = vljobs_router(0);
+    int node = -1;
+    if (m && m->instance)
+        node = m->instance->node;
+    else if (m && m->model)
+        node = r ? getnodenum(r) : 0;
+    TRNM_PUSH_INT(ctx, node);
     return TRNM_RT_OK;
 }
 
@@ -560,6 +602,11 @@ static void stop_submodels(TRNMcontext *ctx, vljobs_ctx *c)
         for (jobmodel *m = c->models; m && running; m = m->next)
             if (m->status == RT_RUNNING && m->model)
                 TRNMtermrunmod(m->model);
+        plat_lock_leave(&c->qlock);
+        for (jobmodel *m = c->models; m && running; m = m->next)
+            if (m->status == RT_RUNNING && m->instance)
+                vljobs_rmtstop(ctx, m);
+        plat_lock_enter(&c->qlock);
         if (running)
             plat_event_reset(&c->qevent);
         plat_lock_leave(&c->qlock);
@@ -581,10 +628,12 @@ void vljobs_endrun(TRNMcontext *ctx, void *libctx, int)
     if (running == 0) {
         vljobs_dropevents(c);
         for (jobmodel *m = c->models; m; m = m->next)
-            release_local(ctx, m);
+            vljobs_dropmodel(ctx, m);
+        vljobs_dropinstances(ctx, c);
     } else {
         vljobs_error(ctx, "JOBS: Submodel(s) still running!\n");
     }
+    vljobs_unlinkparent(c);
     if (c->parentmodel) {
         vljobs_ctx *owner = c->parentmodel->owner;
         plat_lock_enter(&owner->qlock);
@@ -596,10 +645,28 @@ void vljobs_endrun(TRNMcontext *ctx, void *libctx, int)
 int vljobs_releasemodels(TRNMcontext *ctx, vljobs_ctx *c)
 {
     while (jobmodel *m = c->models) {
-        if (release_local(ctx, m) != 0)
+        if (vljobs_dropmodel(ctx, m) != 0)
             return -1;
         c->models = m->next;
         free_model(m);
     }
     return 0;
+}
+
+/* setdefstream(selector, name) on an instance's model (id 0: the
+ * instance's own defaults): the name goes as the stream the selector
+ * names, the others are kept ("*"). */
+int vljobs_rmtdefstream(TRNMcontext *ctx, int node, int id, int selector, const char *name)
+{
+    std::string n = name ? name : "";
+    if (!n.empty() && (selector & ~(VLF_WRITE | VLF_ERROR)))
+        n = std::to_string(selector) + "/" + n;
+    const char *in = "*", *out = "*", *err = "*";
+    if (selector & VLF_ERROR)
+        err = n.c_str();
+    else if (selector & VLF_WRITE)
+        out = n.c_str();
+    else
+        in = n.c_str();
+    return vljobs_rmtcall(ctx, 1, node, "isss", id, in, out, err) != 0 ? 13 : TRNM_RT_OK;
 }

@@ -1,0 +1,85 @@
+/*
+ * findtsrvs: discovery of launcher servers by a UDP broadcast of
+ * "TSRVGRP:0x<group>" on the discovery port; every datagram of more than 8
+ * bytes that begins "TSRVACK:" and a digit adds its sender's IPv4 address
+ * to a sorted list of distinct addresses. The answers are candidates only:
+ * nothing is trusted for having answered, a connection still logs in.
+ */
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "vljobs.h"
+
+#define FSRV_PORT 2514
+#define FSRV_DELAY_MS 1000
+
+static int64_t now_ms(void) { return plat_monotonic_ms(); }
+
+/* One round: the request, then answers until the delay passes. */
+static void one_round(int s, int group, int maximum, std::set<uint32_t> *found)
+{
+    char req[32];
+    int len = snprintf(req, sizeof req, "TSRVGRP:0x%x", (unsigned)group);
+    struct sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(FSRV_PORT);
+    to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    if (sendto(s, req, (size_t)len, 0, (struct sockaddr *)&to, sizeof to) != len)
+        return;
+    int64_t end = now_ms() + FSRV_DELAY_MS;
+    while ((int)found->size() < maximum) {
+        int64_t left = end - now_ms();
+        if (left <= 0)
+            break;
+        struct pollfd p = {s, POLLIN, 0};
+        if (poll(&p, 1, (int)left) <= 0)
+            break;
+        char buf[128];
+        struct sockaddr_in from = {};
+        socklen_t flen = sizeof from;
+        ssize_t n = recvfrom(s, buf, sizeof buf - 1, 0, (struct sockaddr *)&from, &flen);
+        if (n > 8 && memcmp(buf, "TSRVACK:", 8) == 0 && buf[8] >= '0' && buf[8] <= '9')
+            found->insert(ntohl(from.sin_addr.s_addr));
+    }
+}
+
+int vljobs_findtsrvs(TRNMcontext *ctx, void *)
+{
+    int group = TRNM_POP_INT(ctx);
+    int maximum = TRNM_POP_INT(ctx);
+    TRNMset set = (TRNMset)TRNM_POP_REF(ctx);
+    if (maximum > 128)
+        maximum = 128;
+    if (!set || !(vljobs_ni->TRNMgetsettype(set) & 0x20000) || group == 0 || maximum <= 0 ||
+        maximum <= vljobs_ni->TRNMgetsetsize(set))
+        return TRNM_RT_OK;
+    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    if (s < 0 || setsockopt(s, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0) {
+        if (s >= 0)
+            close(s);
+        return TRNM_RT_OK;
+    }
+    std::set<uint32_t> found;
+    one_round(s, group, maximum, &found);
+    close(s);
+    for (uint32_t a : found) {
+        if (vljobs_ni->TRNMgetsetsize(set) >= maximum)
+            break;
+        char text[20];
+        snprintf(text, sizeof text, "%u.%u.%u.%u", a >> 24, (a >> 16) & 255, (a >> 8) & 255,
+                 a & 255);
+        const char *w = vljobs_ni->vldictword(ctx, text);
+        if (vljobs_ni->vlsetaddelt(ctx, set, &w, nullptr) != 0)
+            break;
+    }
+    return TRNM_RT_OK;
+}

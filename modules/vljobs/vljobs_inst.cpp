@@ -1,0 +1,376 @@
+/*
+ * Instances: the type `Vorla`, a runtime in another process attached to
+ * this process's router as a child node. `connect` opens the connection
+ * string as an input stream (a connection driver starts or reaches the
+ * instance and waits for its ready mark), attaches the link and gives the
+ * instance its settings and default streams (its output and errors come
+ * back to this model's streams through "rmt:[0]"). The link's record is
+ * taken from the driver directly and kept with the instance; nothing of a
+ * text the peer printed is ever read as an address.
+ */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "router.h"
+#include "vljobs.h"
+#include "vljobs_conn.h"
+#include "vlstream.h"
+
+static int check_inst(TRNMcontext *ctx, jobinst *in, int connected)
+{
+    if (!in) {
+        vljobs_error(ctx, "JOBS: Instance not initialised.\n");
+        return TRNM_RT_ERROR;
+    }
+    if (connected && !in->stream) {
+        vljobs_error(ctx, "JOBS: Instance not connected.\n");
+        return TRNM_RT_ERROR;
+    }
+    return 0;
+}
+
+void *Vorla_create(TRNMcontext *, void *libctx, void *, int)
+{
+    vljobs_ctx *c = (vljobs_ctx *)libctx;
+    if (!c)
+        return nullptr;
+    jobinst *in = (jobinst *)calloc(1, sizeof(jobinst));
+    if (!in)
+        return nullptr;
+    in->node = 0xFFFF;
+    in->owner = c;
+    plat_lock_enter(&c->qlock);
+    in->next = c->instances;
+    c->instances = in;
+    plat_lock_leave(&c->qlock);
+    return in;
+}
+
+/* Closes the connection stream, keeping the model's current input. */
+static void close_stream(TRNMcontext *ctx, int stream)
+{
+    int mode = 0;
+    int prev = vljobs_ni->vlgetstreaminfo(ctx, &mode, nullptr, nullptr, nullptr, nullptr);
+    if (vljobs_ni->vlselect_file(ctx, stream) >= 0)
+        vljobs_ni->vlclosefile(ctx, 0);
+    if (prev >= 0 && prev != stream)
+        vljobs_ni->vlselect_file(ctx, prev);
+}
+
+/* Releases the Models on the instance and ends the link. 0, or -1 when a
+ * Model runs or cannot be released (the instance stays connected). */
+static int drop_link(TRNMcontext *ctx, jobinst *in, int quiet)
+{
+    vljobs_ctx *c = in->owner;
+    for (jobmodel *m = c->models; m && in->nbmods > 0; m = m->next) {
+        if (m->instance != in)
+            continue;
+        int s = m->status;
+        if (s == RT_RUNNING || vljobs_rmtrelease(ctx, m) != 0) {
+            if (!quiet)
+                vljobs_error(ctx, "JOBS: Instance cannot be disconnected.\n");
+            return -1;
+        }
+    }
+    if (in->nbmods != 0)
+        vljobs_error_raw(ctx, "DIST: corrupted nbmods (%d).\n", in->nbmods);
+    Router *r = vljobs_router(0);
+    if (r && nodechannel(r, in->node) == 0)
+        vljobs_rmtcall(ctx, 1, in->node, "!isss", 0, "null:", "null:", "sysfd:2");
+    if (r && in->node != 0xFFFF)
+        detachbranch(r, in->node);
+    vljobs_dropcbs(in->node);
+    if (in->stream)
+        close_stream(ctx, in->stream);
+    in->stream = 0;
+    in->node = 0xFFFF;
+    in->conn = nullptr;
+    return 0;
+}
+
+void Vorla_delete(TRNMcontext *ctx, void *libctx, void *obj, int)
+{
+    jobinst *in = (jobinst *)obj;
+    vljobs_ctx *c = (vljobs_ctx *)libctx;
+    if (!in || !c)
+        return;
+    if (in->stream && drop_link(ctx, in, 1) != 0)
+        return; /* Models still name it: the record stays listed */
+    for (jobmodel *m = c->models; m; m = m->next)
+        if (m->instance == in)
+            m->instance = nullptr;
+    plat_lock_enter(&c->qlock);
+    for (jobinst **pp = &c->instances; *pp; pp = &(*pp)->next) {
+        if (*pp == in) {
+            *pp = in->next;
+            break;
+        }
+    }
+    plat_lock_leave(&c->qlock);
+    free(in);
+}
+
+int Vorla_tostr(TRNMcontext *, void *, void *obj, char *buf, int size, int)
+{
+    jobinst *in = (jobinst *)obj;
+    Router *r = vljobs_router(0);
+    int state = in && r && in->node != 0xFFFF ? nodechannel(r, in->node) : -1;
+    return snprintf(buf, (size_t)size, "stream:%3d node:%3d status:%3d nbmods: %d",
+                    in ? in->stream : 0, in && in->node != 0xFFFF ? in->node : -1, state,
+                    in ? in->nbmods : 0);
+}
+
+/* ---- connect */
+
+/* The connection text: "rcmd:" for none, a bare host through the
+ * template "tsrv:%h". */
+static std::string connection_text(const char *text)
+{
+    if (!text || !*text)
+        return "rcmd:";
+    std::string t = text;
+    if (t.find(':') != std::string::npos)
+        return t;
+    std::string out = "tsrv:%h", res;
+    for (size_t i = 0; i < out.size(); i++) {
+        if (out.compare(i, 2, "%h") == 0) {
+            res += t;
+            i++;
+        } else {
+            res += out[i];
+        }
+    }
+    return res;
+}
+
+/* The name of a default stream as the instance opens it: back here. */
+static std::string back_here(int flags, const char *name)
+{
+    if (!name || strcmp(name, "null:") == 0)
+        return "null:";
+    return std::to_string(flags) + "/rmt:[0]" + name;
+}
+
+static void give_defaults(TRNMcontext *ctx, vljobs_ctx *c, jobinst *in)
+{
+    std::string out = back_here(c->outflags | VLF_WRITE, c->outstream);
+    std::string err = back_here(c->errflags, c->errstream);
+    vljobs_handcb(in->node, c->outstream);
+    vljobs_handcb(in->node, c->errstream);
+    if (vljobs_rmtcall(ctx, 1, in->node, "!isss", 0, "null:", out.c_str(), err.c_str()) != 0)
+        vljobs_rmtcall(ctx, 1, in->node, "isss", 0, "null:", "rmt:[0]sysfd:1", "rmt:[0]sysfd:2");
+}
+
+static int do_connect(TRNMcontext *ctx, vljobs_ctx *c, jobinst *in, const char *text)
+{
+    std::string name = connection_text(text);
+    int mode = 0;
+    int prev = vljobs_ni->vlgetstreaminfo(ctx, &mode, nullptr, nullptr, nullptr, nullptr);
+    vljobs_takeconn();
+    int stream = vljobs_ni->vlopenfile(ctx, 0, name.c_str());
+    connrec *conn = stream >= 0 ? vljobs_takeconn() : nullptr;
+    if (prev >= 0)
+        vljobs_ni->vlselect_file(ctx, prev);
+    if (stream < 0)
+        return 1;
+    if (!conn) {
+        vljobs_error(ctx, "JOBS: Invalid data provided by driver (%s)\n", name.c_str());
+        close_stream(ctx, stream);
+        return 1;
+    }
+    Router *r = vljobs_router(1);
+    if (!r) {
+        close_stream(ctx, stream);
+        return -1;
+    }
+    int rd, wr, sock;
+    vljobs_connfds(conn, &rd, &wr, &sock);
+    int node = attachnode(r, rd, wr, sock ? ROUTER_SOCKET : 0);
+    if (node < 0) {
+        close_stream(ctx, stream);
+        return node;
+    }
+    vljobs_connattached(conn);
+    in->node = (uint16_t)node;
+    in->stream = stream;
+    in->conn = conn;
+    if (vljobs_defnode != 0)
+        vljobs_rmtcall(ctx, 12, node, "!isi", 0, "defnode", vljobs_defnode);
+    give_defaults(ctx, c, in);
+    return 0;
+}
+
+int vljobs_connect(TRNMcontext *ctx, void *libctx)
+{
+    jobinst *in = (jobinst *)TRNM_POP_REF(ctx);
+    const char *text = TRNM_POP_STRING(ctx);
+    if (vljobs_restrbits & 0x40) {
+        vljobs_error(ctx, "JOBS: Operation disabled by restrictions.\n");
+        return TRNM_RT_ERROR;
+    }
+    if (check_inst(ctx, in, 0) != 0)
+        return TRNM_RT_ERROR;
+    if (in->stream) {
+        vljobs_error(ctx, "JOBS: Instance already connected.\n");
+        return TRNM_RT_ERROR;
+    }
+    TRNM_PUSH_INT(ctx, do_connect(ctx, (vljobs_ctx *)libctx, in, text));
+    return TRNM_RT_OK;
+}
+
+int vljobs_disconnect(TRNMcontext *ctx, void *)
+{
+    jobinst *in = (jobinst *)TRNM_POP_REF(ctx);
+    if (check_inst(ctx, in, 0) != 0)
+        return TRNM_RT_ERROR;
+    if (!in->stream)
+        return TRNM_RT_OK;
+    return drop_link(ctx, in, 0) == 0 ? TRNM_RT_OK : TRNM_RT_ERROR;
+}
+
+int vljobs_dropinstances(TRNMcontext *ctx, vljobs_ctx *c)
+{
+    int kept = 0;
+    for (jobinst *in = c->instances; in; in = in->next)
+        if (in->stream && drop_link(ctx, in, 1) != 0)
+            kept = -1;
+    return kept;
+}
+
+/* ---- Accessors */
+
+int vljobs_instatus(TRNMcontext *ctx, void *)
+{
+    jobinst *in = (jobinst *)TRNM_POP_REF(ctx);
+    if (check_inst(ctx, in, 0) != 0)
+        return TRNM_RT_ERROR;
+    Router *r = vljobs_router(0);
+    TRNM_PUSH_INT(ctx, in->stream && r ? nodechannel(r, in->node) : -1);
+    return TRNM_RT_OK;
+}
+
+int vljobs_instnode(TRNMcontext *ctx, void *)
+{
+    jobinst *in = (jobinst *)TRNM_POP_REF(ctx);
+    if (check_inst(ctx, in, 0) != 0)
+        return TRNM_RT_ERROR;
+    TRNM_PUSH_INT(ctx, in->stream ? in->node : -1);
+    return TRNM_RT_OK;
+}
+
+static int push_text(TRNMcontext *ctx, const std::string &s)
+{
+    TRNM_PUSH_STRING(ctx, vljobs_ni->vldictword(ctx, s.c_str()));
+    return TRNM_RT_OK;
+}
+
+int vljobs_getbanner(TRNMcontext *ctx, void *)
+{
+    jobinst *in = (jobinst *)TRNM_POP_REF(ctx);
+    if (check_inst(ctx, in, 0) != 0)
+        return TRNM_RT_ERROR;
+    std::string banner = in->stream && in->conn ? vljobs_connbanner(in->conn) : "";
+    if (banner.size() >= 1024)
+        banner.clear();
+    return push_text(ctx, banner);
+}
+
+static int sysinfo(TRNMcontext *ctx, jobinst *in, int items)
+{
+    if (check_inst(ctx, in, 0) != 0)
+        return TRNM_RT_ERROR;
+    if (!in->stream)
+        return push_text(ctx, "");
+    std::string payload = std::to_string(items < 0 ? -items : items);
+    payload += '\0';
+    return push_text(ctx, vljobs_rmttext(in->node, 9, payload));
+}
+
+int vljobs_getsysinfo2(TRNMcontext *ctx, void *)
+{
+    jobinst *in = (jobinst *)TRNM_POP_REF(ctx);
+    int items = TRNM_POP_INT(ctx);
+    return sysinfo(ctx, in, items);
+}
+
+int vljobs_getsysinfo1(TRNMcontext *ctx, void *)
+{
+    jobinst *in = (jobinst *)TRNM_POP_REF(ctx);
+    return sysinfo(ctx, in, 0x7fff);
+}
+
+/* ---- Compiling and loading on an instance */
+
+int vljobs_instcompile(TRNMcontext *ctx, void *)
+{
+    jobinst *in = (jobinst *)TRNM_POP_REF(ctx);
+    const char *options = TRNM_POP_STRING(ctx);
+    const char *source = TRNM_POP_STRING(ctx);
+    const char *target = TRNM_POP_STRING(ctx);
+    if (check_inst(ctx, in, 1) != 0)
+        return TRNM_RT_ERROR;
+    int r = vljobs_rmtcall(ctx, 3, in->node, "sss", options, source && *source ? source : ":",
+                           target);
+    TRNM_PUSH_INT(ctx, r);
+    return r < 0 ? 13 : TRNM_RT_OK;
+}
+
+int vljobs_instload(TRNMcontext *ctx, void *)
+{
+    jobinst *in = (jobinst *)TRNM_POP_REF(ctx);
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    const char *file = TRNM_POP_STRING(ctx);
+    if (check_inst(ctx, in, 1) != 0)
+        return TRNM_RT_ERROR;
+    if (!m) {
+        vljobs_error(ctx, "JOBS: Model not initialised.\n");
+        return TRNM_RT_ERROR;
+    }
+    if (!file || !*file) {
+        vljobs_error(ctx, "JOBS: Empty file name.\n");
+        return TRNM_RT_ERROR;
+    }
+    if (m->status == RT_RUNNING || m->status == RT_STARTING) {
+        vljobs_error(ctx, "JOBS: Trying to replace a running model.\n");
+        return TRNM_RT_ERROR;
+    }
+    if (vljobs_dropmodel(ctx, m) != 0)
+        return TRNM_RT_ERROR;
+    m->exitcode = 0;
+    int id = vljobs_rmtcall(ctx, 4, in->node, "sssss", file, "", "", "", "");
+    plat_lock_enter(&m->owner->qlock);
+    if (id <= 0) {
+        m->status = RT_NOTINIT;
+    } else {
+        m->rmtid = id;
+        m->instance = in;
+        in->nbmods++;
+        m->status = RT_OK;
+    }
+    plat_lock_leave(&m->owner->qlock);
+    return id <= 0 ? 13 : TRNM_RT_OK;
+}
+
+int vljobs_instdefstream3(TRNMcontext *ctx, void *)
+{
+    jobinst *in = (jobinst *)TRNM_POP_REF(ctx);
+    const char *i = TRNM_POP_STRING(ctx);
+    const char *o = TRNM_POP_STRING(ctx);
+    const char *e = TRNM_POP_STRING(ctx);
+    if (check_inst(ctx, in, 1) != 0)
+        return TRNM_RT_ERROR;
+    return vljobs_rmtcall(ctx, 1, in->node, "isss", 0, i, o, e) != 0 ? 13 : TRNM_RT_OK;
+}
+
+int vljobs_instdefstream2(TRNMcontext *ctx, void *)
+{
+    jobinst *in = (jobinst *)TRNM_POP_REF(ctx);
+    int selector = TRNM_POP_INT(ctx);
+    const char *name = TRNM_POP_STRING(ctx);
+    if (check_inst(ctx, in, 1) != 0)
+        return TRNM_RT_ERROR;
+    return vljobs_rmtdefstream(ctx, in->node, 0, selector, name);
+}

@@ -1,0 +1,649 @@
+/*
+ * The process's router as the jobs module uses it: the root router started
+ * by the first connection, or the child router of a process started as an
+ * instance (table entry 2); the node-command handler that answers other
+ * nodes (open a file here, system information), the runner of models that
+ * another node asks to run (entry 4) and the replies of the instance
+ * program (entries 5 and 6).
+ *
+ * Peers are trusted no further than the feature needs: a file a peer opens
+ * here goes through this process's path restrictions like the model's own
+ * opens, "sysfd:" reaches only the standard streams 0 to 2, and "cb:"
+ * reaches only the callbacks this process handed to that very node. Every
+ * payload is read within its length; texts are copied before they are cut.
+ */
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "router.h"
+#include "trnm_rt.h"
+#include "vljobs.h"
+#include "vlmodel.h"
+#include "vlstream.h"
+
+static std::mutex routerlock;
+static Router *theRouter;
+static int childRouter; /* the router runs on a thread of the instance program */
+
+typedef int (*extrafct)(RouterMessage *msg, int detached);
+
+Router *vljobs_router(int start)
+{
+    std::lock_guard<std::mutex> hold(routerlock);
+    if (!theRouter && start && !childRouter)
+        theRouter = startrouter(vljobs_nodecmd, nullptr);
+    return theRouter;
+}
+
+/* Stops a root router the module started (module unload). */
+void vljobs_stoprouter(void)
+{
+    Router *r = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(routerlock);
+        if (!childRouter) {
+            r = theRouter;
+            theRouter = nullptr;
+        }
+    }
+    if (r)
+        stoprouter(r);
+}
+
+/* ---- Callbacks handed to peers */
+
+static std::mutex cblock;
+static std::set<std::pair<int, std::string>> handed;
+
+void vljobs_handcb(int node, const char *name)
+{
+    if (!name || strncmp(name, "cb:", 3) != 0)
+        return;
+    std::lock_guard<std::mutex> hold(cblock);
+    handed.insert({node, std::string(name + 3)});
+}
+
+void vljobs_dropcbs(int node)
+{
+    std::lock_guard<std::mutex> hold(cblock);
+    for (auto it = handed.begin(); it != handed.end();)
+        it = it->first == node ? handed.erase(it) : std::next(it);
+}
+
+static int was_handed(int node, const char *arg)
+{
+    std::lock_guard<std::mutex> hold(cblock);
+    return handed.count({node, std::string(arg)}) != 0;
+}
+
+/* ---- Replies */
+
+static int reply_text(Router *r, RouterMessage *msg, int status, const char *text)
+{
+    return sendreply(r, msg, status, (int)strlen(text), text);
+}
+
+/* Status 3 with the number's decimal text and its zero byte. */
+static int reply_number(Router *r, RouterMessage *msg, long n)
+{
+    char text[24];
+    int len = snprintf(text, sizeof text, "%ld", n);
+    return sendreply(r, msg, ROUTER_DONE, len + 1, text);
+}
+
+/* The payload's texts: n zero-terminated texts inside its length. 0, or
+ * -1 when they are not all there. */
+static int payload_texts(const RouterMessage *msg, const char **out, int n)
+{
+    const char *p = (const char *)msg->payload, *end = p + msg->length;
+    for (int i = 0; i < n; i++) {
+        const char *z = p < end ? (const char *)memchr(p, 0, (size_t)(end - p)) : nullptr;
+        if (!z)
+            return -1;
+        out[i] = p;
+        p = z + 1;
+    }
+    return 0;
+}
+
+/* ---- Files served for other nodes */
+
+#define NF_SELECT 3    /* 0 own handle, 1 to 3 standard input, output, error */
+#define NF_APPEND 4
+#define NF_NODISK 8
+#define NF_OWN 0x10
+
+struct nodefile {
+    int flags;
+    int fd;
+};
+
+static int nf_fd(const nodefile *f)
+{
+    int sel = f->flags & NF_SELECT;
+    return sel ? sel - 1 : f->fd;
+}
+
+static void nf_free(nodefile *f)
+{
+    if ((f->flags & NF_OWN) && f->fd >= 0)
+        close(f->fd);
+    delete f;
+}
+
+/* Largest read answered at once; a reader may ask for less with a 4-byte
+ * big-endian count as payload. */
+#define SERVE_MAX 2048
+
+static int read_want(const RouterMessage *msg)
+{
+    if (msg->length != 4)
+        return SERVE_MAX;
+    const unsigned char *p = msg->payload;
+    long n = (long)(((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3]);
+    return n > 0 && n < SERVE_MAX ? (int)n : SERVE_MAX;
+}
+
+static int32_t be32(const RouterMessage *msg)
+{
+    if (msg->length != 4)
+        return -1;
+    const unsigned char *p = msg->payload;
+    return (int32_t)(((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) |
+                     p[3]);
+}
+
+static int nf_close(Router *r, nodefile *f, RouterMessage *msg)
+{
+    nf_free(f);
+    removestream(r, msg->kind);
+    return replyheader(r, msg, ROUTER_DONE);
+}
+
+static int nf_read(Router *r, void *data, RouterMessage *msg)
+{
+    nodefile *f = (nodefile *)data;
+    if (msg == ROUTER_CLOSING) {
+        nf_free(f);
+        return 0;
+    }
+    if (msg->code == 1)
+        return nf_close(r, f, msg);
+    if (msg->code == 2) {
+        int32_t n = be32(msg);
+        if (f->flags & NF_NODISK)
+            return reply_text(r, msg, -1, "Incorrect option (syncstream).");
+        if (n < 0 || lseek(nf_fd(f), n, SEEK_CUR) < 0)
+            return reply_text(r, msg, -1, "Read failed (syncstream).");
+        return replyheader(r, msg, ROUTER_DONE);
+    }
+    if (msg->code != 0)
+        return reply_text(r, msg, -1, "Incorrect option (syncstream).");
+    char buf[SERVE_MAX];
+    ssize_t n;
+    do
+        n = read(nf_fd(f), buf, (size_t)read_want(msg));
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return reply_text(r, msg, -1, "Read failed (syncstream).");
+    return sendreply(r, msg, ROUTER_DONE, (int)n, buf);
+}
+
+static int nf_write(Router *r, void *data, RouterMessage *msg)
+{
+    nodefile *f = (nodefile *)data;
+    if (msg == ROUTER_CLOSING) {
+        nf_free(f);
+        return 0;
+    }
+    if (msg->code == 1)
+        return nf_close(r, f, msg);
+    if (msg->code != 0)
+        return reply_text(r, msg, -1, "Incorrect option (syncstream).");
+    int fd = nf_fd(f);
+    if (f->flags & NF_APPEND)
+        lseek(fd, 0, SEEK_END);
+    const unsigned char *p = msg->payload;
+    size_t left = msg->length;
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return reply_text(r, msg, -1, "Write failed (syncstream).");
+        p += n;
+        left -= (size_t)n;
+    }
+    return replyheader(r, msg, ROUTER_DONE);
+}
+
+/* "cb:" streams handed to the peer: the runtime's callback form. */
+struct cbstream {
+    TRNMcbwritefct write;
+    TRNMcbreadfct read;
+    void *user;
+};
+
+static int cb_serve(Router *r, void *data, RouterMessage *msg)
+{
+    cbstream *c = (cbstream *)data;
+    if (msg == ROUTER_CLOSING) {
+        delete c;
+        return 0;
+    }
+    if (msg->code == 1) {
+        delete c;
+        removestream(r, msg->kind);
+        return replyheader(r, msg, ROUTER_DONE);
+    }
+    if (msg->code != 0)
+        return reply_text(r, msg, -1, "Incorrect option (syncstream).");
+    if (c->read) {
+        char buf[SERVE_MAX];
+        int n = c->read(nullptr, c->user, buf, read_want(msg));
+        if (n < 0)
+            return reply_text(r, msg, -1, "Read failed (syncstream).");
+        return sendreply(r, msg, ROUTER_DONE, n > SERVE_MAX ? SERVE_MAX : n, buf);
+    }
+    std::string text((const char *)msg->payload, msg->length);
+    c->write(nullptr, c->user, text.c_str(), (int)text.size());
+    return replyheader(r, msg, ROUTER_DONE);
+}
+
+/* The driver prefix of a name as a peer gives it: the text before the first
+ * ':' at index 2 or later (a one-letter prefix is a drive letter). */
+static std::string prefix_of(const char *name, const char **arg)
+{
+    if (name[0] == ':') {
+        *arg = name + 1;
+        return "";
+    }
+    const char *colon = strchr(name + (name[0] && name[1] ? 2 : 0), ':');
+    if (!colon || !name[0] || !name[1]) {
+        *arg = name;
+        return "";
+    }
+    *arg = colon + 1;
+    return std::string(name, (size_t)(colon - name));
+}
+
+static int parse_long(const char *s, long *out)
+{
+    char *end = nullptr;
+    errno = 0;
+    long v = strtol(s, &end, 0);
+    if (end == s || *end || errno)
+        return -1;
+    *out = v;
+    return 0;
+}
+
+/* A plain or "tmp:" file through this process's path restrictions. */
+static int check_path(const char *name, int write, char *out, int size, int peer)
+{
+    if (peer)
+        return vljobs_peerpath(name, write, out, size);
+    return TRNMpathcheck(name, out, size, write ? TRNM_PATH_WRITE : TRNM_PATH_READ);
+}
+
+static nodefile *open_plain(const char *name, int mode, const char **why, int peer)
+{
+    char checked[1024];
+    int output = (mode & VLF_WRITE) != 0;
+    if (check_path(name, output, checked, sizeof checked, peer) != 0) {
+        *why = "Failed to open file.";
+        return nullptr;
+    }
+    int flags = O_CLOEXEC | O_NOCTTY;
+    if (!output)
+        flags |= O_RDONLY;
+    else if (mode & VLF_APPEND)
+        flags |= O_WRONLY | O_CREAT | O_APPEND;
+    else
+        flags |= O_WRONLY | O_CREAT | O_TRUNC;
+    int fd = open(checked, flags, 0666);
+    if (fd < 0) {
+        *why = "Failed to open file.";
+        return nullptr;
+    }
+    struct stat st;
+    nodefile *f = new nodefile{NF_OWN, fd};
+    if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode))
+        f->flags |= NF_NODISK;
+    else if (output && (mode & VLF_APPEND))
+        f->flags |= NF_APPEND;
+    if ((mode & VLF_DELETE) &&
+        (output || check_path(name, 1, checked, sizeof checked, peer) == 0))
+        unlink(checked);
+    return f;
+}
+
+static nodefile *open_sysfd(const char *arg, int mode, const char **why)
+{
+    long n;
+    if (parse_long(arg, &n) != 0 || n < 0 || n > 2) {
+        *why = "Failed to open file.";
+        return nullptr;
+    }
+    nodefile *f = new nodefile{(int)n + 1, -1};
+    struct stat st;
+    if (fstat((int)n, &st) == 0 && !S_ISREG(st.st_mode))
+        f->flags |= NF_NODISK;
+    else if (mode & VLF_APPEND)
+        f->flags |= NF_APPEND;
+    return f;
+}
+
+static cbstream *open_cb(int node, const char *arg, int mode)
+{
+    if (!was_handed(node, arg))
+        return nullptr;
+    unsigned long fn = 0, user = 0;
+    char extra;
+    int n = sscanf(arg, "%lx/%lx%c", &fn, &user, &extra);
+    if (n < 1 || n > 2 || fn == 0 || fn == ~0ul)
+        return nullptr;
+    cbstream *c = new cbstream{};
+    if (mode & VLF_WRITE)
+        c->write = (TRNMcbwritefct)fn;
+    else
+        c->read = (TRNMcbreadfct)fn;
+    c->user = (void *)user;
+    return c;
+}
+
+nodefile *vljobs_openlocal(const char *name, int mode, const char **why)
+{
+    const char *arg = nullptr;
+    std::string drv = prefix_of(name, &arg);
+    *why = "Failed to open file.";
+    if (drv == "sysfd")
+        return open_sysfd(arg, mode, why);
+    if (drv == "tmp" || drv.empty())
+        return open_plain(drv.empty() ? arg : name, mode, why, 0);
+    *why = "driver not supported";
+    return nullptr;
+}
+
+int vljobs_localfd(nodefile *f) { return nf_fd(f); }
+int vljobs_localdisk(nodefile *f) { return !(f->flags & NF_NODISK); }
+void vljobs_closelocal(nodefile *f) { nf_free(f); }
+
+static void open_for_node(Router *r, RouterMessage *msg)
+{
+    const char *texts[2];
+    long mode;
+    if (payload_texts(msg, texts, 2) != 0 || parse_long(texts[0], &mode) != 0) {
+        reply_text(r, msg, -1, "Missing parameters");
+        return;
+    }
+    std::string name(texts[1]);
+    distlog(4, r, "Openning <%s> for node %d\n", name.c_str(), msg->source);
+    const char *arg = nullptr;
+    std::string drv = prefix_of(name.c_str(), &arg);
+    const char *why = "Failed to open file.";
+    RouterStreamFn fn = nullptr;
+    void *rec = nullptr;
+    if (drv == "sysfd") {
+        rec = open_sysfd(arg, (int)mode, &why);
+        fn = (mode & VLF_WRITE) ? nf_write : nf_read;
+    } else if (drv == "cb") {
+        rec = open_cb(msg->source, arg, (int)mode);
+        fn = cb_serve;
+    } else if (drv == "tmp" || drv.empty()) {
+        rec = open_plain(drv.empty() ? arg : name.c_str(), (int)mode, &why, 1);
+        fn = (mode & VLF_WRITE) ? nf_write : nf_read;
+    } else {
+        std::string text = "driver `" + drv + "' not supported";
+        reply_text(r, msg, -1, text.c_str());
+        return;
+    }
+    if (!rec) {
+        reply_text(r, msg, -1, why);
+        return;
+    }
+    int number = newstream(r, msg->source, fn, rec);
+    if (number <= 0) {
+        if (fn == cb_serve)
+            delete (cbstream *)rec;
+        else
+            nf_free((nodefile *)rec);
+        reply_text(r, msg, -1, "Failed to create the stream.");
+        return;
+    }
+    reply_number(r, msg, number);
+}
+
+/* ---- System information */
+
+static int sysinfo(int bits, char *buf, int size)
+{
+    struct utsname u;
+    if (uname(&u) != 0)
+        memset(&u, 0, sizeof u);
+    std::string out;
+    auto item = [&](const std::string &s) { out += s + ", "; };
+    if (bits & 1)
+        item(u.sysname);
+    if (bits & 2)
+        item(u.release);
+    if (bits & 4)
+        item(std::string("Build ") + u.version);
+    if (bits & 8)
+        item(strstr(u.machine, "64") ? "x64" : "x86");
+    if (bits & 0x10)
+        item("32bit");
+    if (bits & 0x20) {
+        char host[64] = "";
+        gethostname(host, sizeof host - 1);
+        item(std::string(host).substr(0, 15));
+    }
+    if (!out.empty())
+        out.resize(out.size() - 2);
+    snprintf(buf, (size_t)size, "%s", out.c_str());
+    return (int)strlen(buf) + 1;
+}
+
+static void answer_sysinfo(Router *r, RouterMessage *msg)
+{
+    if (msg->length == 0) {
+        reply_text(r, msg, -1, "Missing parameters");
+        return;
+    }
+    /* The item bits as text: copied and cut inside a buffer of their own,
+     * never terminated in place past the payload. */
+    char text[32];
+    size_t n = msg->length < sizeof text - 1 ? msg->length : sizeof text - 1;
+    memcpy(text, msg->payload, n);
+    text[n] = 0;
+    long bits = strtol(text, nullptr, 0);
+    char info[512];
+    int len = sysinfo((int)(bits < 0 ? -bits : bits), info, sizeof info);
+    sendreply(r, msg, ROUTER_DONE, len, info);
+}
+
+/* ---- Deleting a file for another node */
+
+static void delete_for_node(Router *r, RouterMessage *msg)
+{
+    const char *name;
+    if (msg->length == 0 || payload_texts(msg, &name, 1) != 0) {
+        reply_text(r, msg, -1, "Missing parameters");
+        return;
+    }
+    const char *arg;
+    std::string drv = prefix_of(name, &arg);
+    int result = 4;
+    char checked[1024];
+    if (drv.empty() || drv == "tmp") {
+        if (vljobs_peerpath(drv.empty() ? arg : name, 1, checked, sizeof checked) != 0)
+            result = 1;
+        else
+            result = unlink(checked) == 0 ? 0 : (errno == ENOENT ? 1 : 4);
+    }
+    if (result == 0)
+        replyheader(r, msg, ROUTER_DONE);
+    else {
+        char text[8];
+        int len = snprintf(text, sizeof text, "%d", result);
+        sendreply(r, msg, -1, len + 1, text);
+    }
+}
+
+/* ---- The handler */
+
+int vljobs_nodecmd(Router *r, void *extra, RouterMessage *msg)
+{
+    extrafct fn = (extrafct)extra;
+    if (!msg) {
+        if (fn)
+            fn(nullptr, 0);
+        return 0;
+    }
+    if (msg == ROUTER_CLOSING) {
+        if (fn)
+            fn(ROUTER_CLOSING, isdetached(r));
+        return 0;
+    }
+    distlog(4, r, "Received command %d from %d\n", msg->code, msg->source);
+    if (fn && !isdetached(r) && fn(msg, 0) == 0)
+        return 0;
+    switch (msg->code) {
+    case 2: open_for_node(r, msg); break;
+    case 9: answer_sysinfo(r, msg); break;
+    case 10: delete_for_node(r, msg); break;
+    default: reply_text(r, msg, -1, "Unknown command."); break;
+    }
+    return 0;
+}
+
+/* ---- Entries for the instance program */
+
+int vljobs_startnode(int readfd, int writefd, int flags, void *extra)
+{
+    {
+        std::lock_guard<std::mutex> hold(routerlock);
+        if (theRouter || childRouter)
+            return 1;
+        childRouter = 1;
+    }
+    Router *started = nullptr;
+    int rc = startchild(readfd, writefd, flags & 1, vljobs_nodecmd, extra, &theRouter);
+    (void)started;
+    std::lock_guard<std::mutex> hold(routerlock);
+    theRouter = nullptr;
+    childRouter = 0;
+    return rc == 0 ? 0 : 2;
+}
+
+void vljobs_nodeprintf(int level, const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    distprintf(level, theRouter, fmt, args);
+    va_end(args);
+}
+
+int vljobs_reply(RouterMessage *query, int status, int length, const char *text)
+{
+    Router *r = theRouter;
+    return r ? sendreply(r, query, status, length, text) : -1;
+}
+
+void vljobs_openvia(RouterMessage *query, int, int, int, const char *text)
+{
+    char buf[160];
+    snprintf(buf, sizeof buf, "module '%.100s' not loaded or not supported", text ? text : "");
+    vljobs_reply(query, -1, (int)strlen(buf), buf);
+}
+
+/* ---- Runs asked for by another node */
+
+struct runjob {
+    RouterMessage msg; /* the query's header, kept for the answer */
+    TRNMmodel *model;
+    int32_t id, asker, stream;
+    std::string params;
+};
+
+static void runner_main(void *arg)
+{
+    runjob *job = (runjob *)arg;
+    Router *r = theRouter;
+    distlog(4, r, "Start model %p(%d) %d/%d <%s>\n", (void *)job->model, job->id, job->asker,
+            job->stream, job->params.c_str());
+    vljobs_runctx rc = {nullptr, job->asker, job->msg.source, job->stream};
+    plat_tls_set(vljobs_tlsslot, &rc);
+    int exitcode = 0;
+    int status = TRNMrunmod(job->model, &exitcode, job->params.c_str());
+    plat_tls_set(vljobs_tlsslot, nullptr);
+    distlog(4, r, "End model %p=>%d/%d\n", (void *)job->model, status, exitcode);
+    if (r && isdetached(r)) {
+        TRNMunloadmod(job->model);
+    } else if (r) {
+        char text[24];
+        int len = snprintf(text, sizeof text, "%d", status == 0 ? exitcode : status);
+        sendreply(r, &job->msg, status == 0 ? ROUTER_DONE : -1, len + 1, text);
+    }
+    if (r)
+        holdanswer(r, &job->msg, -1);
+    delete job;
+}
+
+void vljobs_runrequest(RouterMessage *query)
+{
+    Router *r = theRouter;
+    if (!r || !query)
+        return;
+    const char *texts[4];
+    int nb = payload_texts(query, texts, 4) == 0 ? 4 : (payload_texts(query, texts, 3) == 0 ? 3 : 0);
+    long id = 0, asker = 0, stream = 0;
+    if (nb < 3 || parse_long(texts[0], &id) != 0 || parse_long(texts[1], &asker) != 0 ||
+        parse_long(texts[2], &stream) != 0) {
+        reply_text(r, query, -1, "Missing parameters");
+        return;
+    }
+    /* The model id comes from the peer: it must name a model loaded here. */
+    TRNMmodel *model = id > 0 ? TRNMfindmod(nullptr, (int)id) : nullptr;
+    if (!model) {
+        reply_text(r, query, -1, "Model not found.");
+        return;
+    }
+    if (TRNMisrunmod(model)) {
+        reply_text(r, query, -1, "Model is running.");
+        return;
+    }
+    runjob *job = new runjob{};
+    job->msg = *query;
+    job->msg.payload = nullptr;
+    job->msg.length = 0;
+    job->msg.capacity = 0;
+    job->msg.next = nullptr;
+    job->model = model;
+    job->id = (int32_t)id;
+    job->asker = (int32_t)asker;
+    job->stream = (int32_t)stream;
+    if (nb == 4 && strncmp(texts[3], "!parms-", 7) != 0)
+        job->params = texts[3];
+    holdanswer(r, &job->msg, 1);
+    plat_thread t;
+    std::lock_guard<std::mutex> hold(routerlock);
+    if (plat_thread_start(&t, runner_main, job) != 0) {
+        holdanswer(r, &job->msg, -1);
+        delete job;
+        reply_text(r, query, -1, "Cannot start a new thread to run model.");
+        return;
+    }
+    plat_thread_detach(&t);
+}

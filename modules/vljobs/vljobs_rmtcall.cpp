@@ -1,0 +1,151 @@
+/*
+ * Remote commands: a query of kind 0 to an instance's node with the
+ * arguments packed as zero-terminated texts, and the wait for its reply.
+ * The reply is read only within the bytes that arrived and the buffer that
+ * holds them, and a refusal text of the peer is printed with its control
+ * characters shown as escapes, so that a peer cannot write terminal
+ * controls or forged lines into the model's output.
+ */
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "router.h"
+#include "vljobs.h"
+
+#define CALLBUF 2048
+
+/* Packs the arguments: the length, or -1 when a letter is unknown or they
+ * do not fit in the first 2047 bytes. */
+static int pack(char *buf, const char *sig, va_list args)
+{
+    int used = 0;
+    for (const char *p = sig; *p; p++) {
+        char num[24];
+        const char *text;
+        if (*p == 'i') {
+            snprintf(num, sizeof num, "%ld", (long)va_arg(args, int));
+            text = num;
+        } else if (*p == 's') {
+            text = va_arg(args, const char *);
+            if (!text)
+                text = "";
+        } else if (*p == 'p') {
+            snprintf(num, sizeof num, "%#lx", (unsigned long)(uintptr_t)va_arg(args, void *));
+            text = num;
+        } else {
+            return -1;
+        }
+        size_t n = strlen(text) + 1;
+        if ((size_t)used + n > CALLBUF - 1)
+            return -1;
+        memcpy(buf + used, text, n);
+        used += (int)n;
+    }
+    return used;
+}
+
+/* The reply text as a printable line: at most 255 bytes of it, control
+ * characters written as escapes. */
+std::string vljobs_peertext(const void *data, int length)
+{
+    std::string out;
+    const unsigned char *p = (const unsigned char *)data;
+    for (int i = 0; i < length && i < 255 && p[i]; i++) {
+        if (p[i] < 0x20 || p[i] == 0x7f) {
+            char esc[8];
+            snprintf(esc, sizeof esc, "\\x%02x", p[i]);
+            out += esc;
+        } else {
+            out += (char)p[i];
+        }
+    }
+    return out;
+}
+
+int vljobs_rmtcall(TRNMcontext *ctx, int code, int node, const char *sig, ...)
+{
+    Router *r = vljobs_router(0);
+    if (!r)
+        return -1;
+    char *buf = (char *)malloc(CALLBUF);
+    if (!buf)
+        return -1;
+    RouterSlot *slot = slotalloc(r, node, CALLBUF, buf);
+    if (!slot) {
+        free(buf);
+        return -1;
+    }
+    int quiet = sig[0] == '!';
+    va_list args;
+    va_start(args, sig);
+    int len = pack(buf, sig + quiet, args);
+    va_end(args);
+    if (len < 0) {
+        vljobs_error_raw(ctx, "JOBS: Invalid param string or parameters too long.\n");
+        slotfree(r, slot);
+        free(buf);
+        return -1;
+    }
+    int result = -1;
+    int sent = sendquery(r, slot, ROUTER_KIND_QUERY, code, len, buf);
+    int status = sent == 0 ? slotwait(r, slot, 0) : -1;
+    int got = sent == 0 ? slotresult(r, slot, nullptr, nullptr) : 0;
+    if (got > CALLBUF - 1)
+        got = CALLBUF - 1;
+    if (got < 0)
+        got = 0;
+    if (status == ROUTER_DONE) {
+        buf[got] = 0;
+        result = got ? (int)strtol(buf, nullptr, 0) : 0;
+    } else if (!quiet && got > 0) {
+        vljobs_error_raw(ctx, "JOBS: [%d] %s\n", node, vljobs_peertext(buf, got).c_str());
+    }
+    slotfree(r, slot);
+    free(buf);
+    return result;
+}
+
+/* Asks the node for a text: the reply's text, or "" when it fails. */
+std::string vljobs_rmttext(int node, int code, const std::string &payload)
+{
+    Router *r = vljobs_router(0);
+    if (!r)
+        return "";
+    char buf[512];
+    RouterSlot *slot = slotalloc(r, node, sizeof buf, buf);
+    if (!slot)
+        return "";
+    std::string out;
+    if (sendquery(r, slot, ROUTER_KIND_QUERY, code, (int)payload.size(), payload.data()) == 0 &&
+        slotwait(r, slot, 0) == ROUTER_DONE) {
+        int got = slotresult(r, slot, nullptr, nullptr);
+        if (got > (int)sizeof buf)
+            got = (int)sizeof buf;
+        out = vljobs_peertext(buf, got);
+    }
+    slotfree(r, slot);
+    return out;
+}
+
+int vljobs_streamevent(int node, int stream, int evclass, double value)
+{
+    Router *r = vljobs_router(0);
+    if (!r)
+        return TRNM_RT_ERROR;
+    RouterSlot *slot = slotalloc(r, node, 0, nullptr);
+    if (!slot)
+        return TRNM_RT_ERROR;
+    unsigned char be[8];
+    uint64_t bits;
+    memcpy(&bits, &value, 8);
+    for (int i = 0; i < 8; i++)
+        be[i] = (unsigned char)(bits >> (56 - 8 * i));
+    int code = evclass > 32767 ? evclass - 65536 : evclass;
+    int ok = sendquery(r, slot, stream, code, 8, be) == 0 && slotwait(r, slot, 0) == ROUTER_DONE;
+    slotfree(r, slot);
+    return ok ? 0 : TRNM_RT_ERROR;
+}

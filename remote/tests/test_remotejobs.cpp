@@ -1,0 +1,186 @@
+// Remote submodels end to end: a master model runs a submodel on two
+// instances started by "rcmd" (`vorla -ra` children), the submodels read
+// their data and write their results through "rmt:" on the master's node;
+// the master's output and the result files equal those of the same
+// submodels run locally. An instance killed in the middle of a run ends
+// that run with RT_FDCLOSED while the master goes on with the other one.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <sstream>
+
+#include "rprocs.h"
+
+using namespace rtest;
+
+namespace {
+
+/* Reads the count and the numbers of data.txt through rmt:, writes each times K to
+ * out<K>.txt, and sends the sum times K to its parent. */
+const char *k_sub =
+    "model sub\n"
+    "uses \"vljobs\"\n"
+    "parameters\n  K = 1\nend-parameters\n"
+    "declarations\n  v, total: real\n  n: integer\nend-declarations\n"
+    "fopen(\"rmt:data.txt\", F_INPUT)\n"
+    "fopen(\"rmt:out\" + K + \".txt\", F_OUTPUT)\n"
+    "read(n)\n"
+    "forall(i in 1..n) do\n"
+    "  read(v)\n"
+    "  writeln(i, \": \", v * K)\n"
+    "  total += v * K\n"
+    "end-do\n"
+    "fclose(F_OUTPUT)\n"
+    "fclose(F_INPUT)\n"
+    "send(2, total)\n"
+    "exit(K)\n"
+    "end-model\n";
+
+/* The master: two submodels, results printed in a fixed order. CONNECT
+ * is the connect line for remote runs (empty: local). */
+std::string master(bool remote)
+{
+    std::string load = remote ? "load(A, M(1), \"sub.bim\")\nload(B, M(2), \"sub.bim\")\n"
+                              : "load(M(1), \"sub.bim\")\nload(M(2), \"sub.bim\")\n";
+    std::string conn = remote ? "if connect(A, \"\") <> 0 or connect(B, \"rcmd:vorla -ra\") <> 0 "
+                                "then writeln(\"no connection\"); exit(1) end-if\n"
+                              : "";
+    return "model master\nuses \"vljobs\"\n"
+           "declarations\n  A, B: Vorla\n  M: array(1..2) of Model\n  ev: Event\n"
+           "  sums, ends: array(1..2) of real\n  n: integer\nend-declarations\n" +
+           conn + load +
+           "run(M(1), \"K=2\")\nrun(M(2), \"K=3\")\n"
+           "while (n < 4) do\n  wait\n  ev := getnextevent\n"
+           "  if getclass(ev) = 2 then sums(getfromid(ev)) := getvalue(ev)\n"
+           "  else ends(getfromid(ev)) := getvalue(ev) end-if\n"
+           "  n += 1\nend-do\n"
+           "forall(i in 1..2) writeln(\"model \", i, \" sum \", sums(i), \" end \", ends(i),"
+           " \" exit \", getexitcode(M(i)), \" status \", getstatus(M(i)))\n"
+           "end-model\n";
+}
+
+std::string data_lines(int n)
+{
+    std::ostringstream s;
+    s << n << "\n";
+    for (int i = 0; i < n; i++)
+        s << (i * 7 % 101) << "." << (i % 10) << (i % 3 ? " " : "\n");
+    return s.str();
+}
+
+void prepare(const std::string &dir, const std::string &masterText)
+{
+    writefile(dir + "/sub.vrl", k_sub);
+    writefile(dir + "/master.vrl", masterText);
+    writefile(dir + "/data.txt", data_lines(3000));
+    int status;
+    Proc c = vorla({"-c", "sub.vrl"}, dir, &status);
+    ASSERT_EQ(status, 0) << c.err();
+}
+
+TEST(RemoteJobs, TwoRcmdInstancesGiveTheLocalResults)
+{
+    std::string local = scratch("rj-local"), remote = scratch("rj-remote");
+    prepare(local, master(false));
+    prepare(remote, master(true));
+    int ls, rs;
+    Proc l = vorla({"master.vrl"}, local, &ls);
+    Proc r = vorla({"master.vrl"}, remote, &rs);
+    ASSERT_EQ(ls, 0) << l.err();
+    ASSERT_EQ(rs, 0) << r.err();
+    EXPECT_NE(l.out().find("model 2 sum"), std::string::npos) << l.out();
+    EXPECT_EQ(r.out(), l.out()) << r.err();
+    for (const char *f : {"/out2.txt", "/out3.txt"}) {
+        ASSERT_TRUE(exists(remote + f)) << f << "\n" << r.err();
+        std::string cmd = "cmp '" + local + f + "' '" + remote + f + "'";
+        EXPECT_EQ(system(cmd.c_str()), 0) << f;
+    }
+    EXPECT_GT(readfile(remote + "/out3.txt").size(), 20000u);
+}
+
+/* Each submodel says it runs (class 3), then waits for the master's go
+ * (class 5). The master marks that both run; the test kills one instance;
+ * the master sees one run lost and lets the other one end. */
+const char *k_waiter =
+    "model waiter\nuses \"vljobs\"\n"
+    "send(3, 0)\n"
+    "waitfor(5)\n"
+    "send(2, 42)\n"
+    "end-model\n";
+
+const char *k_killmaster =
+    "model master\nuses \"vljobs\"\n"
+    "declarations\n  I: array(1..2) of Vorla\n  M: array(1..2) of Model\n  ev: Event\n"
+    "  started, lost, other: integer\nend-declarations\n"
+    "forall(i in 1..2) do\n"
+    "  if connect(I(i), \"\") <> 0 then writeln(\"no connection\"); exit(1) end-if\n"
+    "  load(I(i), M(i), \"waiter.bim\")\n"
+    "  run(M(i))\n"
+    "end-do\n"
+    "while (started < 2) do\n  wait\n  ev := getnextevent\n"
+    "  if getclass(ev) = 3 then started += 1 end-if\nend-do\n"
+    "fopen(\"ready.flag\", F_OUTPUT)\nwriteln(\"ready\")\nfclose(F_OUTPUT)\n"
+    "waitfor(EVENT_END)\nev := getnextevent\n"
+    "lost := getfromid(ev)\nother := 3 - lost\n"
+    "writeln(\"lost status \", getstatus(M(lost)), \" event \", getvalue(ev))\n"
+    "send(M(other), 5, 0)\n"
+    "waitfor(EVENT_END)\n"
+    "writeln(\"other status \", getstatus(M(other)))\n"
+    "disconnect(I(lost))\n"
+    "load(I(other), M(lost), \"waiter.bim\")\n"
+    "writeln(\"master goes on: \", getstatus(M(lost)))\n"
+    "end-model\n";
+
+TEST(RemoteJobs, KilledInstanceEndsItsRunAsLostAndTheMasterGoesOn)
+{
+    std::string dir = scratch("rj-kill");
+    writefile(dir + "/waiter.vrl", k_waiter);
+    writefile(dir + "/master.vrl", k_killmaster);
+    int status;
+    Proc c = vorla({"-c", "waiter.vrl"}, dir, &status);
+    ASSERT_EQ(status, 0) << c.err();
+    Proc m = start(k_vorla, {"master.vrl"}, dir);
+    ASSERT_GT(m.pid, 0);
+    ASSERT_TRUE(waitfile(dir + "/ready.flag", 240000)) << m.err();
+    std::vector<int> kids = children(m.pid);
+    ASSERT_EQ(kids.size(), 2u);
+    kill(kids[0], SIGKILL);
+    EXPECT_EQ(m.wait(), 0) << m.err();
+    std::string out = m.out();
+    EXPECT_NE(out.find("lost status -3 event -3\n"), std::string::npos) << out << m.err();
+    EXPECT_NE(out.find("other status 0\n"), std::string::npos) << out << m.err();
+    EXPECT_NE(out.find("master goes on: 0\n"), std::string::npos) << out << m.err();
+}
+
+} // namespace
+
+namespace {
+
+/* A remote model writes to the master's output by default, or to the file
+ * of the master that setdefstream names for it. */
+TEST(RemoteJobs, DefaultStreamsOfRemoteModels)
+{
+    std::string dir = scratch("rj-streams");
+    writefile(dir + "/talk.vrl", "model talk\nuses \"vljobs\"\nparameters\n  K = 1\nend-parameters\n"
+                                 "writeln(\"from sub \", K)\nend-model\n");
+    writefile(dir + "/master.vrl",
+              "model master\nuses \"vljobs\"\n"
+              "declarations\n  I: Vorla\n  M: array(1..2) of Model\nend-declarations\n"
+              "if connect(I, \"\") <> 0 then exit(1) end-if\n"
+              "forall(k in 1..2) load(I, M(k), \"talk.bim\")\n"
+              "setdefstream(M(2), F_OUTPUT, \"rmt:[0]two.txt\")\n"
+              "run(M(1), \"K=1\")\nwaitfor(EVENT_END)\ndropnextevent\n"
+              "run(M(2), \"K=2\")\nwaitfor(EVENT_END)\n"
+              "writeln(\"master done\")\nend-model\n");
+    int status;
+    Proc c = vorla({"-c", "talk.vrl"}, dir, &status);
+    ASSERT_EQ(status, 0) << c.err();
+    Proc m = vorla({"master.vrl"}, dir, &status);
+    EXPECT_EQ(status, 0) << m.err();
+    EXPECT_EQ(m.out(), "from sub 1\nmaster done\n") << m.err();
+    EXPECT_EQ(readfile(dir + "/two.txt"), "from sub 2\n") << m.err();
+}
+
+} // namespace
