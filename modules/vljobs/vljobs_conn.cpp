@@ -210,10 +210,14 @@ int vljobs_waitready(connrec *c, std::string *why)
 /* ---- Closing */
 
 /* Ends the link: closes the descriptors and waits for the child, at most
- * ten seconds before it is killed, so that a close never hangs the model. */
+ * ten seconds before it is killed, so that a close never hangs the model.
+ * Pipe descriptors the router took over are the router's to close (it
+ * closes them when the link goes); sockets stay with this record. */
 static int close_link(connrec *c)
 {
     int failed = 0;
+    if (c->attached && !c->socket)
+        c->rd = c->wr = -1;
     if (c->wr >= 0 && c->wr != c->rd && close(c->wr) != 0)
         failed++;
     if (c->rd >= 0 && close(c->rd) != 0)
