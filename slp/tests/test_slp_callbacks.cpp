@@ -5,7 +5,40 @@
 #include <atomic>
 #include <thread>
 
-class SlpCallbacks : public SlpTest {};
+/* An assignment problem of n x n columns, big enough to take a while
+ * under emulation. */
+static TRNSprob slp_assignment(int n) {
+  TRNSprob o = nullptr;
+  if (TRNScreateprob(&o)) return nullptr;
+  std::vector<int> start, rows;
+  std::vector<double> vals, obj(n * n), rhs(n, 1.0), c(n * n, 1.0);
+  /* an assignment problem, big enough to take a while under emulation */
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      start.push_back((int)rows.size());
+      rows.push_back(i);
+      rows.push_back(n + j);
+      vals.push_back(1);
+      vals.push_back(1);
+      obj[i * n + j] = (i * 7 + j * 13) % 17;
+    }
+  start.push_back((int)rows.size());
+  rhs.resize(2 * n, 1.0);
+  std::string types(2 * n, 'E');
+  TRNSloadlp(o, "asg", n * n, 2 * n, types.c_str(), rhs.data(), nullptr, obj.data(),
+             start.data(), nullptr, rows.data(), vals.data(), nullptr, nullptr);
+  TRNSsetintcontrol(o, TRNS_OUTPUTLOG, 0);
+  return o;
+}
+
+class SlpCallbacks : public SlpTest {
+ protected:
+  TRNSprob assignment(int n) {
+    TRNSprob o = slp_assignment(n);
+    trns.push_back(o);
+    return o;
+  }
+};
 
 static int slp_cb_count(TSLPprob, void *d) { return ++*(int *)d; }
 
@@ -55,6 +88,7 @@ TEST_F(SlpCallbacks, ByReferenceAdapters) {
   slp_report(p, 12023, "col");
   EXPECT_EQ(msg.type, 3);
   EXPECT_EQ(msg.len, (int)msg.text.size());
+  EXPECT_EQ(TSLPsetcbmessage(p, nullptr, nullptr), 0);  /* msg ends with this test */
 }
 
 TEST_F(SlpCallbacks, CopyingCallbacks) {
@@ -98,9 +132,16 @@ TEST_F(SlpCallbacks, InterruptsAreRecordedOnceAndStopTheFamily) {
   EXPECT_EQ(TSLPgetintattrib(parent, TSLP_INTERRUPT, &v), 0);
   EXPECT_EQ(v, 2);
   child->parent = nullptr;
-  TSLPprob p = make_slp(make_lp(1, 1));
+  /* the optimizer stopped by a user request while it solved */
+  TRNSprob o = assignment(8);
+  TSLPprob p = make_slp(o);
   record(p);
-  EXPECT_EQ(TRNSinterrupt((TRNSprob)p->trns, TRNS_STOP_CTRLC), 0);
+  TRNSaddcblplog(o, [](TRNSprob q, void *) { return TRNSinterrupt(q, TRNS_STOP_CTRLC), 0; },
+                 nullptr, 0);
+  TRNSsetintcontrol(o, TRNS_LPLOG, 1);
+  TRNSlpoptimize(o, "p");
+  TRNSgetintattrib(o, TRNS_STOPSTATUS, &v);
+  ASSERT_EQ(v, TRNS_STOP_CTRLC);
   EXPECT_EQ(TSLPcheckinterrupt(p), 2);
   EXPECT_EQ(TSLPcheckinterrupt(p), 2);
   int reported = 0;
@@ -112,27 +153,7 @@ TEST_F(SlpCallbacks, InterruptsAreRecordedOnceAndStopTheFamily) {
 
 /* An interrupt from another thread stops the optimizer's solve. */
 TEST_F(SlpCallbacks, InterruptFromAnotherThread) {
-  const int n = 60;
-  TRNSprob o = nullptr;
-  ASSERT_EQ(TRNScreateprob(&o), 0);
-  trns.push_back(o);
-  std::vector<int> start, rows;
-  std::vector<double> vals, obj(n * n), rhs(n, 1.0), c(n * n, 1.0);
-  /* an assignment problem, big enough to take a while under emulation */
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      start.push_back((int)rows.size());
-      rows.push_back(i);
-      rows.push_back(n + j);
-      vals.push_back(1);
-      vals.push_back(1);
-      obj[i * n + j] = (i * 7 + j * 13) % 17;
-    }
-  start.push_back((int)rows.size());
-  rhs.resize(2 * n, 1.0);
-  std::string types(2 * n, 'E');
-  ASSERT_EQ(TRNSloadlp(o, "asg", n * n, 2 * n, types.c_str(), rhs.data(), nullptr, obj.data(),
-                       start.data(), nullptr, rows.data(), vals.data(), nullptr, nullptr), 0);
+  TRNSprob o = assignment(60);
   TSLPprob p = make_slp(o);
   TSLPsetintcontrol(p, TRNS_OUTPUTLOG, 0);
   std::atomic<bool> go{false};

@@ -85,8 +85,6 @@ TEST_F(SlpEntities, VariablesAddGetChangeDelete) {
                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(drow, 1);
   EXPECT_EQ(iv, 1.0);
-  EXPECT_EQ(TSLPaddvars(p, 1, cols, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 32);
-  EXPECT_EQ(msgs.back().text, "Tarnel-SLP error: column #2 is defined more than once as an SLP variable");
   int bad = 9;
   EXPECT_EQ(TSLPaddvars(p, 1, &bad, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 32);
   EXPECT_EQ(TSLPchgcascadenlimit(p, 2, 0), 1);
@@ -97,6 +95,9 @@ TEST_F(SlpEntities, VariablesAddGetChangeDelete) {
   int lim = 0;
   EXPECT_EQ(TSLPgetcascadenlimit(p, 2, &lim), 0);
   EXPECT_EQ(lim, 4);
+  /* loading column 2 again: reported, and the column takes the new record */
+  EXPECT_EQ(TSLPaddvars(p, 1, cols, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 32);
+  EXPECT_EQ(msgs.back().text, "Tarnel-SLP error: column #2 is defined more than once as an SLP variable");
   int v = 0;
   TSLPgetintattrib(p, TSLP_VARIABLES, &v);
   EXPECT_EQ(v, 4);  /* columns 1, 2, 3 and the repeated 2 */

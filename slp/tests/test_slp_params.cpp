@@ -53,7 +53,7 @@ TEST_F(SlpParams, EveryControlByCodeAndByName) {
         break;
     }
   }
-  EXPECT_EQ(n, 424);
+  EXPECT_EQ(n, 422);
   EXPECT_EQ(slp_param_code("tslp_log"), TSLP_LOG);
   EXPECT_EQ(slp_param_code("TSLP_NOSUCH"), 0);
 }

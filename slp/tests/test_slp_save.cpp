@@ -167,7 +167,7 @@ TEST_F(SlpSave, DamagedFilesAreRefused) {
       {"token store without its end", [&](std::string &f) {
          uint32_t n;
          memcpy(&n, &f[tok], 4);
-         put32(f, tok + 16 + (n - 1) * 16 + 8, 4); }, 12026},
+         put32(f, tok + 16 + (n - 2) * 16 + 8, 4); }, 12026},  /* item n - 1 is the spare one */
   };
   for (auto &c : cases) {
     std::string bad = good;
