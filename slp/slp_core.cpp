@@ -19,7 +19,7 @@ static bool g_netok = false;     /* the bridge has every entry point */
 static char g_netarea[17];
 static void *g_netptr = nullptr;
 static int g_netint = 0;
-unsigned slp_pending_errors = 0;
+std::atomic<unsigned> slp_pending_errors{0};
 
 #define SLP_RELEASE_LINE "\nVantor Tarnel-SLP release version 31.01.02 Apr  4 2017\n"
 

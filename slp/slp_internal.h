@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <atomic>
 #include <mutex>
 
 #define SLP_TAG 0xabadcafeu
@@ -184,7 +185,7 @@ void slp_unlock_family(TSLPprob p);
 void slp_start_clock(TSLPprob p);
 const char *slp_build_date();
 double slp_now();
-extern unsigned slp_pending_errors;
+extern std::atomic<unsigned> slp_pending_errors;  /* allocation failures not yet folded */
 
 /* slp_catalog.cpp */
 const char *slp_msgtext(int n);           /* entry 12000 for invalid numbers */

@@ -54,8 +54,7 @@ void slp_count_free(TSLPprob p) { if (p) p->ia[TSLP_MEMORY_BALANCE - SLP_IA0]--;
 
 void slp_fold_errors(TSLPprob p) {
   if (!p || p->tag != SLP_TAG) return;
-  p->ia[TSLP_ERRORTRAP - SLP_IA0] += (int)slp_pending_errors;
-  slp_pending_errors = 0;
+  p->ia[TSLP_ERRORTRAP - SLP_IA0] += (int)slp_pending_errors.exchange(0);
 }
 
 static unsigned slp_entries(TSLPprob p) { return p->memlist ? p->dims[D_MEMLIST].used : 0; }

@@ -317,6 +317,19 @@ static int slp_copy_arrays(TSLPprob d, TSLPprob s) {
   return 0;
 }
 
+/* The optimizer's copy carried S's message forwarding into D's optimizer
+ * problem: D's messages must reach D. */
+static void slp_retarget_forwarding(TSLPprob d, TSLPprob s) {
+  if (!d->trns) return;
+  TRNScbmessage f = nullptr;
+  void *data = nullptr;
+  TRNSgetcbmessage((TRNSprob)d->trns, &f, &data);
+  if (f == slp_forward_optimizer_message && data == s)
+    TRNSremovecbmessage((TRNSprob)d->trns, f, data);
+  if ((d->cb[9].fn || d->logfile) && !(slp_ic(d, TSLP_CONTROL) & (1 | 64)))
+    slp_trns(d, TRNSsetcbmessage((TRNSprob)d->trns, slp_forward_optimizer_message, d));
+}
+
 static int slp_copyprob_ex(TSLPprob d, TSLPprob s, const char *name, int mode) {
   if (int rc = slp_check_problem(d)) return rc;
   if (int rc = slp_check_problem(s)) return rc;
@@ -352,7 +365,12 @@ static int slp_copyprob_ex(TSLPprob d, TSLPprob s, const char *name, int mode) {
       for (int c : {12146, 12147, 12153, 12167, 12168, 12179})
         slp_dc(d, c) = slp_dc(s, c);
     }
-    if (!(mode & 2)) memcpy(d->cb, s->cb, sizeof d->cb);
+    if (!(mode & 2)) {
+      memcpy(d->cb, s->cb, sizeof d->cb);
+      for (int k : {3, 6, 9})  /* an adapter's data is its own problem */
+        if (d->cb[k].data == s) d->cb[k].data = d;
+    }
+    slp_retarget_forwarding(d, s);
   }
   /* the shape of D's optimizer problem may have changed with the copy */
   slp_state(d) &= ~SLP_STATE_SYNCED;
