@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -44,7 +45,9 @@ static void tslp_fuzz_exercise(TSLPprob p, const std::string &base) {
   for (int k = 1; k <= n; ++k) {
     char buf[4096];
     const char *s;
-    if (TSLPgetname(p, 3, &s, k) == 0 && s && strlen(s) < 4000) TSLPgetcvar(p, k, buf);
+    TSLPgetname(p, 3, &s, k);
+    const char *value = slp_string(p, slp_items<slp_cvar>(p, A_CVAR)[k].value);
+    if (value && strlen(value) < sizeof buf) TSLPgetcvar(p, k, buf);
   }
   int change = 0;
   slp_update_delayed_rows(p, &change);
