@@ -17,6 +17,15 @@ TEST(SlpCore, InitAndFreeAreCounted) {
   TSLPprob p = nullptr;
   EXPECT_EQ(TSLPcreateprob(&p, nullptr), 279);
   EXPECT_EQ(p, nullptr);
+  /* a failed creation frees what it made and unlinks the optimizer problem */
+  TRNSprob o = nullptr;
+  ASSERT_EQ(TRNScreateprob(&o), 0);
+  EXPECT_EQ(TSLPcreateprob(&p, &o), 279);
+  EXPECT_EQ(p, nullptr);
+  void *owner = &owner;
+  EXPECT_EQ(TRNSgetTSLPproblem(o, &owner), 0);
+  EXPECT_EQ(owner, nullptr);
+  TRNSdestroyprob(o);
   TRNSfree();
 }
 
