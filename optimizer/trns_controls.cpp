@@ -5,7 +5,7 @@
  * solve code through trns_ictl and trns_dctl. Identifiers 1xxx-3xxx are
  * attributes, 4xxx-5xxx barrier attributes, 6xxx text controls, 7xxx real
  * controls and 8xxx integer controls. */
-#include "trns_internal.h"
+#include "trns_ext.h"
 
 #include <algorithm>
 #include <cstring>
@@ -61,6 +61,7 @@ static const TrnsParam g_params[] = {
     {1253, "GLOBALFILEUSAGE", TRNS_PF_INT|R, 0, 0.0, ""},
     {1254, "INDICATORS", TRNS_PF_INT|R, 0, 0.0, ""},
     {1260, "CORESDETECTED", TRNS_PF_INT|R, 0, 0.0, ""},
+    {1264, "SLPCHANGED", TRNS_PF_INT|R, 0, 0.0, ""},
     {1284, "PRESOLVEINDEX", TRNS_PF_INT|R, 0, 0.0, ""},
     {1307, "CONES", TRNS_PF_INT|R, 0, 0.0, ""},
     {1308, "CONEELEMS", TRNS_PF_INT|R, 0, 0.0, ""},
@@ -169,7 +170,7 @@ static const TrnsParam g_params[] = {
     {8052, "REFACTOR", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
     {8053, "BARTHREADS", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
     {8054, "KEEPBASIS", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
-    {8061, "VERSION", TRNS_PF_INT|R|CT, 31, 0.0, ""},
+    {8061, "VERSION", TRNS_PF_INT|R|CT, 3101, 0.0, ""},
     {8068, "BIGMMETHOD", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
     {8071, "MPSNAMELENGTH", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
     {8077, "PRESOLVEOPS", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
@@ -492,6 +493,7 @@ extern "C" TRNS_API int TRNSgetintattrib(TRNSprob p, int id, int *v) {
   if (!v) return trns_fail(p, TRNS_ERR_ARG, "null result pointer");
   int k = trns_attr_slot(p, id, TRNS_PF_INT);
   if (k < 0) return -k;
+  if (trns_attr_override(p, id, v)) return 0;
   return trns_guard(p, [&] { return trns_attr_int(p, id, v); });
 }
 

@@ -123,6 +123,7 @@ struct trns_prob_s {
   struct TrnsBridge *bridge = nullptr;
   struct TrnsIndic *indic = nullptr;   /* indicator rows (trns_indic.cpp) */
   struct TrnsQpSearch *qpsearch = nullptr; /* the running MIQP search (trns_miqp.cpp) */
+  struct TrnsExt *ext = nullptr;       /* change callbacks, profiler (trns_ext.h) */
 };
 
 /* trns_init.cpp */

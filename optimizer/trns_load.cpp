@@ -5,6 +5,7 @@
  * keep their bounds within 0 and 1; quadratic terms are kept with the smaller
  * column first and duplicates summed. */
 #include "trns_internal.h"
+#include "trns_ext.h"
 #include "trns_indic.h"
 #include "trns_cuts.h"
 
@@ -82,6 +83,7 @@ int trns_load_matrix(TRNSprob p, TrnsMatrix &m) {
   if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
   std::string err;
   if (trns_check_matrix(m, &err)) return trns_fail(p, TRNS_ERR_ARG, "%s", err.c_str());
+  if (int rc = trns_revise_allow(p, TRNS_CHANGE_LOAD)) return rc;
   p->m = std::move(m);
   trns_cuts_free(p);  /* stored cuts refer to the old columns */
   if ((int)p->m.coltype.size() != p->m.ncols) p->m.coltype.assign(p->m.ncols, 'C');
@@ -92,6 +94,7 @@ int trns_load_matrix(TRNSprob p, TrnsMatrix &m) {
   trns_dirs_drop(p);  /* directives belong to the problem they were given for */
   trns_indic_drop(p);
   trns_sync_lp(p);
+  trns_revise_reset(p);
   return 0;
 }
 

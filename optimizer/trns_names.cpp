@@ -2,7 +2,7 @@
  * are kept in the problem's matrix; an unnamed entry reads as R<n>, C<n>
  * or S<n> with n counted from 1. Lists are passed as names separated by
  * zero bytes. */
-#include "trns_internal.h"
+#include "trns_ext.h"
 
 #include <cstdio>
 #include <cstring>
@@ -43,6 +43,7 @@ extern "C" TRNS_API int TRNSaddnames(TRNSprob p, int type, const char *names,
   if (!names) return trns_fail(p, TRNS_ERR_ARG, "null name list");
   std::vector<std::string> *list;
   if (int rc = trns_name_range(p, type, first, last, &list)) return rc;
+  if (int rc = trns_revise_allow(p, TRNS_CHANGE_NAMES)) return rc;
   return trns_guard(p, [&] {
     int count = 0;
     trns_name_list(p, type, &count);
@@ -52,6 +53,7 @@ extern "C" TRNS_API int TRNSaddnames(TRNSprob p, int type, const char *names,
       (*list)[k] = s;
       s += strlen(s) + 1;
     }
+    trns_revise_names(p, type, first, last);
     return 0;
   });
 }

@@ -6,6 +6,7 @@
 #include "trns_indic.h"
 #include "trns_cuts.h"
 #include "trns_search.h"
+#include "trns_ext.h"
 
 #include "ClpSimplex.hpp"
 #include "CoinMessageHandler.hpp"
@@ -61,6 +62,7 @@ extern "C" TRNS_API int TRNSdestroyprob(TRNSprob p) {
   trns_dirs_drop(p);
   trns_indic_drop(p);
   trns_starts_drop(p);
+  trns_ext_drop(p);
   delete p->lp;
   delete p->handler;
   delete p;

@@ -1,0 +1,46 @@
+/* trns_ext.h: the per-problem state behind trns_revise.h (change
+ * callbacks, settable attributes, the owner link, profiler sections), made
+ * on first use and reached through trns_prob_s::ext, and the hooks that the
+ * changing entry points call. */
+#ifndef TRNS_EXT_H
+#define TRNS_EXT_H
+
+#include "trns_internal.h"
+#include "trns_revise.h"
+
+#include <chrono>
+#include <map>
+
+enum TrnsReviseKind {
+  TRNS_RV_IFALLOW, TRNS_RV_ADDROWS, TRNS_RV_ADDCOLS, TRNS_RV_DELROWS,
+  TRNS_RV_DELCOLS, TRNS_RV_RESET, TRNS_RV_NAMES, TRNS_RV_COUNT
+};
+
+struct TrnsProfSection {
+  int count = 0;
+  double seconds = 0;
+  int depth = 0;
+  std::chrono::steady_clock::time_point started;
+};
+
+struct TrnsExt {
+  void *fn[TRNS_RV_COUNT] = {};
+  void *data[TRNS_RV_COUNT] = {};
+  std::map<int, int> intattrs;       /* settable attributes set so far */
+  void *owner = nullptr;             /* TRNSsetTSLPproblem */
+  std::map<int, TrnsProfSection> prof;
+};
+
+TrnsExt *trns_ext(TRNSprob p);       /* made on first use; throws bad_alloc */
+void trns_ext_drop(TRNSprob p);
+
+/* 0 when the change may go ahead, else TRNS_ERR_REFUSED (with a message). */
+int trns_revise_allow(TRNSprob p, int change);
+void trns_revise_reset(TRNSprob p);
+void trns_revise_names(TRNSprob p, int type, int first, int last);
+void trns_revise_added(TRNSprob p, bool rows, int first, int count);
+void trns_revise_deleted(TRNSprob p, bool rows, const std::vector<int> &gone);
+/* A settable attribute's value, when it has been set. */
+bool trns_attr_override(TRNSprob p, int id, int *v);
+
+#endif

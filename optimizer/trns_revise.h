@@ -1,0 +1,118 @@
+/* trns_revise.h: the part of the trns interface that a library keeping its
+ * own data beside a problem (the SLP library) needs: change callbacks that
+ * every changing entry point fires, structural edits (rows and columns added
+ * and deleted, row types), settable attributes, the owner link, name
+ * pointers and name lookup, name lists, copies of controls and callbacks,
+ * and profiler sections. Include it after (or instead of) trns.h. */
+#ifndef TRNS_REVISE_H
+#define TRNS_REVISE_H
+
+#include "trns.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A change callback refused the change; nothing was changed. */
+#define TRNS_ERR_REFUSED 15
+
+/* What a change is about to do, given to the "if allowed" callback. */
+#define TRNS_CHANGE_LOAD     1  /* the problem is replaced (load, read, copy, restore) */
+#define TRNS_CHANGE_OBJ      2  /* objective coefficients or constant */
+#define TRNS_CHANGE_SENSE    3
+#define TRNS_CHANGE_BOUNDS   4
+#define TRNS_CHANGE_NAMES    5
+#define TRNS_CHANGE_ADDROWS  6
+#define TRNS_CHANGE_ADDCOLS  7
+#define TRNS_CHANGE_DELROWS  8
+#define TRNS_CHANGE_DELCOLS  9
+#define TRNS_CHANGE_ROWTYPE 10
+
+/* The seven change callbacks. The "if allowed" callback runs before every
+ * change with *allow preset to 1; setting it to 0 refuses the change (the
+ * entry point then returns TRNS_ERR_REFUSED and the problem is unchanged).
+ * The others run after a change has been made: rows or columns first..
+ * first+count-1 were appended; the sorted distinct indices (numbers before
+ * the deletion) were deleted; the problem was replaced; names of type 1
+ * rows, 2 columns or 3 sets first..last were changed. */
+typedef void (*TRNScbifallowchange)(TRNSprob p, void *data, int change, int *allow);
+typedef void (*TRNScbaddrows)(TRNSprob p, void *data, int first, int count);
+typedef void (*TRNScbaddcols)(TRNSprob p, void *data, int first, int count);
+typedef void (*TRNScbdelrows)(TRNSprob p, void *data, int count, const int *rows);
+typedef void (*TRNScbdelcols)(TRNSprob p, void *data, int count, const int *cols);
+typedef void (*TRNScbresetprob)(TRNSprob p, void *data);
+typedef void (*TRNScbnameschanged)(TRNSprob p, void *data, int type, int first, int last);
+
+/* Each setter replaces its callback; a null function removes it. */
+TRNS_API int TRNSsetcbrevisemodule_ifallowchange(TRNSprob p, TRNScbifallowchange f, void *data);
+TRNS_API int TRNSsetcbrevisemodule_addrows(TRNSprob p, TRNScbaddrows f, void *data);
+TRNS_API int TRNSsetcbrevisemodule_addcols(TRNSprob p, TRNScbaddcols f, void *data);
+TRNS_API int TRNSsetcbrevisemodule_delrows(TRNSprob p, TRNScbdelrows f, void *data);
+TRNS_API int TRNSsetcbrevisemodule_delcols(TRNSprob p, TRNScbdelcols f, void *data);
+TRNS_API int TRNSsetcbrevisemodule_resetprob(TRNSprob p, TRNScbresetprob f, void *data);
+TRNS_API int TRNSsetcbrevisemodule_nameschanged(TRNSprob p, TRNScbnameschanged f, void *data);
+/* Reads the first message callback (null, null when none). */
+TRNS_API int TRNSgetcbmessage(TRNSprob p, TRNScbmessage *f, void **data);
+
+/* Structural edits. Rows: types N L G E R, right-hand sides, ranges (may
+ * be null), and their coefficients by row (start[n] entries, columns and
+ * values). Columns: objective, coefficients by column (rows and values),
+ * bounds. Deletion lists may be in any order; repeats count once. The
+ * problem must have no quadratic constraints, sets or entities on the
+ * columns deleted. */
+TRNS_API int TRNSaddrows(TRNSprob p, int n, int nz, const char *type, const double *rhs,
+                         const double *range, const int *start, const int *cols,
+                         const double *vals);
+TRNS_API int TRNSaddcols(TRNSprob p, int n, int nz, const double *obj, const int *start,
+                         const int *rows, const double *vals, const double *lb,
+                         const double *ub);
+TRNS_API int TRNSdelrows(TRNSprob p, int n, const int *rows);
+TRNS_API int TRNSdelcols(TRNSprob p, int n, const int *cols);
+TRNS_API int TRNSchgrowtype(TRNSprob p, int n, const int *rows, const char *type);
+
+/* Settable integer attributes: only TRNS_SLPCHANGED (1264), a mark that
+ * an owner library sets when it has changed its own data (0 at creation). */
+#define TRNS_SLPCHANGED 1264
+TRNS_API int TRNSsetintattrib(TRNSprob p, int id, int value);
+
+/* The owner link: the SLP problem that keeps its data beside this problem. */
+TRNS_API int TRNSsetTSLPproblem(TRNSprob p, void *owner);
+TRNS_API int TRNSgetTSLPproblem(TRNSprob p, void **owner);
+
+/* Names. Kinds as TRNSgetnames: 1 rows, 2 columns, 3 sets. The pointer is
+ * the library's own copy, valid until the names or the problem change. An
+ * unknown name gives index -1 and result 0. */
+TRNS_API int TRNSgetnamepointer(TRNSprob p, int type, const char **name, int index);
+TRNS_API int TRNSgetindex(TRNSprob p, int type, const char *name, int *index);
+
+/* Copies between problems: controls; the message, log and search callbacks
+ * (the change callbacks stay with their problem). */
+TRNS_API int TRNScopycontrols(TRNSprob dest, TRNSprob src);
+TRNS_API int TRNScopycallbacks(TRNSprob dest, TRNSprob src);
+
+/* Name lists: an ordered list of names of its own, with lookup. Indices
+ * are 0-based; names in buffers are separated by zero bytes. */
+typedef struct trns_nml_s *TRNSnamelist;
+TRNS_API int TRNS_nml_create(TRNSnamelist *nml);
+TRNS_API int TRNS_nml_destroy(TRNSnamelist nml);
+TRNS_API int TRNS_nml_getnamecount(TRNSnamelist nml, int *count);
+TRNS_API int TRNS_nml_addnames(TRNSnamelist nml, const char *names, int first, int last);
+TRNS_API int TRNS_nml_removenames(TRNSnamelist nml, int first, int last);
+TRNS_API int TRNS_nml_getnames(TRNSnamelist nml, int pad, char *buf, int size, int *len,
+                               int first, int last);
+TRNS_API int TRNS_nml_findname(TRNSnamelist nml, const char *name, int *index);
+TRNS_API int TRNS_nml_copynames(TRNSnamelist dest, TRNSnamelist src);
+
+/* Profiler sections: start/stop time a numbered section of a problem at a
+ * level; in/out time a function id. A stop without start is an error.
+ * TRNSprofiler_get reads a section's completed count and seconds. */
+TRNS_API int TRNSprofiler_start(TRNSprob p, int section, int level);
+TRNS_API int TRNSprofiler_stop(TRNSprob p, int section, int level);
+TRNS_API int TRNSprofilein(TRNSprob p, int level, int id);
+TRNS_API int TRNSprofileout(TRNSprob p, int level, int id);
+TRNS_API int TRNSprofiler_get(TRNSprob p, int section, int *count, double *seconds);
+
+#ifdef __cplusplus
+}
+#endif
+#endif

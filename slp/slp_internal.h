@@ -1,0 +1,297 @@
+/* slp_internal.h: the SLP problem object and the records of its managed
+ * arrays, shared by the library's files. Records that travel in save files
+ * have explicit layouts (padding spelled out) and their sizes are checked
+ * at compile time, so that the file format never depends on the
+ * compiler's alignment rules. */
+#ifndef SLP_INTERNAL_H
+#define SLP_INTERNAL_H
+
+#include "tslp.h"
+#include "trns_revise.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <atomic>
+#include <mutex>
+
+#define SLP_TAG 0xabadcafeu
+#define SLP_ERR_CHECK 32
+#define SLP_NDIMS 49
+#define SLP_NSLOTS 28
+
+/* Dimension numbers (records 1..48; 0 is the memory list). */
+enum {
+  D_MEMLIST = 0, D_STRING = 1, D_CVAR = 2, D_XV = 3, D_UF = 4, D_IF = 5, D_VARS = 6,
+  D_COEF = 7, D_XVITEM = 8, D_TOKEN = 9, D_FORMULA = 10, D_COLS = 11, D_ROWS = 12,
+  D_XROWS = 13, D_TOLS = 14, D_FORMVALUE = 15, D_FORMHASH = 34, D_CMPL = 42
+};
+
+struct slp_token {            /* 16 bytes */
+  double value;
+  int32_t type;
+  int32_t pad;
+};
+struct slp_formula {          /* 64 bytes */
+  int32_t start, count, flags, pad;
+  double spare[6];
+};
+struct slp_cvar {             /* 12 bytes */
+  int32_t name, value, flags;
+};
+struct slp_var {              /* 152 bytes */
+  double sb, csb, damp, iv, prev, cfactor, work1, work2;
+  int32_t tolset, col, deltacol, pdeltacol, updaterow, drow, iw1, iw2, nlimit, iw3, given,
+      iw4, iw5, ivf, converged, flags, history, moves, deltatype, iw6;
+  double stepvalue;
+};
+struct slp_col {              /* 48 bytes */
+  double value, dj;
+  int32_t var, flags;
+  double spare[3];
+};
+struct slp_row {              /* 40 bytes */
+  double slack, dual;
+  int32_t xrow, status;
+  double spare[2];
+};
+struct slp_xrow {             /* 72 bytes */
+  double weight, second, work, third, total;
+  int32_t count, row, pencol, delay, cond, iter;
+  int8_t dctype;
+  int8_t pad[7];
+};
+struct slp_tolset {           /* 80 bytes */
+  double tol[9];
+  int32_t status, pad;
+};
+struct slp_cmpl {             /* 12 bytes */
+  int32_t a, b, c;
+};
+struct slp_namedfunc {        /* 104 bytes: user and internal functions */
+  int32_t words[8];
+  int32_t name;               /* at byte 32 */
+  int32_t more[17];
+};
+static_assert(sizeof(slp_token) == 16, "token record");
+static_assert(sizeof(slp_formula) == 64, "formula record");
+static_assert(sizeof(slp_cvar) == 12, "character variable record");
+static_assert(sizeof(slp_var) == 152, "SLP variable record");
+static_assert(sizeof(slp_col) == 48, "column record");
+static_assert(sizeof(slp_row) == 40, "row record");
+static_assert(sizeof(slp_xrow) == 72, "extended row record");
+static_assert(sizeof(slp_tolset) == 80, "tolerance set record");
+static_assert(sizeof(slp_cmpl) == 12, "complementary pair record");
+static_assert(sizeof(slp_namedfunc) == 104, "function record");
+static_assert(sizeof(TSLPdim) == 28, "dimension record");
+
+/* One entry of the memory list. */
+struct slp_array_entry {
+  void **data;                /* address of the data pointer; null: free entry */
+  TSLPdim *dim;
+  unsigned itemsize;
+  unsigned saved;             /* capacity at registration; new capacity while growing */
+  int working;
+  char name[32];
+};
+
+/* The arrays that StrTable registers, in registration order. */
+enum {
+  A_STRING, A_CVAR, A_XV, A_XVITEM, A_UF, A_IF, A_VARS, A_COEF, A_FORMULA, A_TOKEN,
+  A_COLS, A_CSOL, A_CDJ, A_CSOLM, A_CDJM, A_DTEMP, A_FTEMP, A_GTEMP, A_MTEMP, A_ITEMP,
+  A_JTEMP, A_KTEMP, A_ATEMP, A_BTEMP, A_LSBASE,
+  A_ROWS, A_RSOL, A_RMV, A_RSOLM, A_RMVM, A_RTEMP, A_ROWQUAL,
+  A_XROWS, A_TOLS, A_FORMVALUE, A_PHROW, A_PHCOL, A_PHVALUE, A_PHCACHE, A_ETYP,
+  A_CALCSTAK, A_RHRW, A_RHEL, A_BDCL, A_LBND, A_UBND, A_ITERLOG, A_XF, A_XFVALUE,
+  A_XFNAMES, A_XLDEF, A_XLDOUBLE, A_ROOTBNDS, A_RTAR, A_QDQE, A_QCOL1, A_QCOL2,
+  A_SOSSTART, A_SOSTYPE, A_SOSMEMB, A_GEINDEX, A_GETYPE, A_GEVALUE, A_FORMHASH, A_LU,
+  A_CD, A_ROOTSOL, A_BESTMIPSOL, A_HESS1, A_HESS2, A_SYMBUF, A_CMPL, A_EMBED,
+  A_CALCCACHE, A_RECOURSE, A_MSSTACK, A_KKTROW, A_KKTCOL, A_COUNT
+};
+struct slp_array_def {
+  const char *name;
+  int dim;
+  int itemsize;
+  int memcontrol;
+};
+extern const slp_array_def slp_array_defs[A_COUNT];
+
+/* Parameter blocks, indexed by code minus the first code. */
+#define SLP_IA0 11990
+#define SLP_NIA 109
+#define SLP_DC0 12100
+#define SLP_NDC 113
+#define SLP_IC0 12300
+#define SLP_NIC 153           /* 12300..12452: the block the save file carries */
+#define SLP_SC0 12450
+#define SLP_NSC 24
+#define SLP_SA0 12500
+#define SLP_NSA 4
+#define SLP_DA0 12700
+#define SLP_NDA 24
+#define SLP_MC0 12800
+#define SLP_NMC 38
+#define SLP_PA0 12600
+#define SLP_NPA 15
+#define SLP_NWT 24
+#define SLP_SETTINGS 2144
+
+struct slp_callback { void *fn; void *data; };
+
+struct tslp_prob_s {
+  char release[8];
+  double version[2];
+  char lasterr[1024];
+  TSLPtrnsprob trns;
+  tslp_prob_s *self;
+  void *ptrattr[SLP_NPA];     /* 12600..12614 */
+  std::recursive_mutex *problock;   /* optional, never installed */
+  void *arr[A_COUNT];         /* managed-array data pointers */
+  slp_array_entry *memlist;
+  TRNSnamelist nml;
+  TSLPdim dims[SLP_NDIMS];
+  slp_callback cb[SLP_NSLOTS];
+  double dc[SLP_NDC];
+  double da[SLP_NDA];
+  int32_t ia[SLP_NIA];
+  int32_t ic[SLP_NIC];
+  int32_t mc[SLP_NMC];
+  double wtol[SLP_NWT];
+  int32_t sc[SLP_NSC];
+  int32_t sa[SLP_NSA];
+  unsigned char settings[SLP_SETTINGS];
+  FILE *console;
+  FILE *logfile;
+  struct slp_logref *logref;  /* shared log file (TSLPcopycallbacks) */
+  char logname[260];
+  unsigned tag;
+  int lasterrno[2];
+  int quiet;
+  int dotnet;
+  tslp_prob_s *parent;
+  std::recursive_mutex *family;
+  int guard;
+  unsigned pending_share;
+};
+
+/* slp_core.cpp */
+bool slp_initialised();
+void slp_lock_global();
+void slp_unlock_global();
+void slp_lock_messages();
+void slp_unlock_messages();
+void slp_lock_family(TSLPprob p);
+void slp_unlock_family(TSLPprob p);
+void slp_start_clock(TSLPprob p);
+const char *slp_build_date();
+double slp_now();
+extern std::atomic<unsigned> slp_pending_errors;  /* allocation failures not yet folded */
+
+/* slp_catalog.cpp */
+const char *slp_msgtext(int n);           /* entry 12000 for invalid numbers */
+int slp_msgcopy(int n, char *buf);        /* 260 characters; 1 when invalid */
+
+/* slp_output.cpp */
+int ts_printf(TSLPprob p, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+int ts_printfbit(TSLPprob p, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+int slp_report(TSLPprob p, int n, ...);
+int slp_report_info(TSLPprob p, int n, ...);
+void slp_forward_optimizer_message(TRNSprob op, void *data, const char *text, int len, int type);
+void slp_close_log(TSLPprob p);
+void slp_share_log(TSLPprob dest, TSLPprob src);
+
+/* slp_memory.cpp */
+int slp_grow(TSLPprob p, TSLPdim *d);
+int slp_grow_to(TSLPprob p, int dim, unsigned need);   /* capacity at least need */
+int slp_register_array(TSLPprob p, const char *name, void **data, TSLPdim *dim, int size,
+                       int flags);
+int slp_free_arrays(TSLPprob p, TSLPdim *dim);
+int slp_drop_arrays(TSLPprob p, TSLPdim *dim);
+int slp_clear_arrays(TSLPprob p, TSLPdim *dim);
+int slp_init_memory_list(TSLPprob p);
+int slp_strtable(TSLPprob p);
+void slp_fold_errors(TSLPprob p);
+void slp_count_alloc(TSLPprob p);
+void slp_count_free(TSLPprob p);
+void *slp_malloc(size_t n);
+void *slp_calloc(size_t n, size_t size);
+template <class T> T *slp_items(TSLPprob p, int a) { return (T *)p->arr[a]; }
+
+/* slp_problem.cpp */
+int slp_check_problem(TSLPprob p);
+int slp_sync_dimensions(TSLPprob p);
+void slp_begin_change(TSLPprob p);
+void slp_end_change(TSLPprob p);
+void slp_guard_remove(TSLPprob p);
+void slp_profile_start(TSLPprob p, int section, int level);
+void slp_profile_stop(TSLPprob p, int section, int level);
+void slp_trns_failed(TSLPprob p);
+int slp_trns(TSLPprob p, int rc);         /* counts a failure and returns rc */
+const char *slp_colname(TSLPprob p, int n);
+const char *slp_rowname(TSLPprob p, int n);
+int slp_ncols(TSLPprob p);
+int slp_nrows(TSLPprob p);
+void slp_register_change_callbacks(TSLPprob p, bool on);
+
+/* slp_params.cpp */
+int &slp_ia(TSLPprob p, int code);
+int &slp_ic(TSLPprob p, int code);
+double &slp_dc(TSLPprob p, int code);
+int slp_setintcontrol(TSLPprob p, int code, int v);
+int slp_setdefaults_core(TSLPprob p);
+int slp_setstring(TSLPprob p, int *handle, const char *text);
+const char *slp_string(TSLPprob p, int handle);  /* null when invalid */
+int slp_copy_controls_raw(TSLPprob d, TSLPprob s);
+int slp_param_code(const char *name);
+/* kinds: 0 int attr, 1 dbl attr, 2 str attr, 3 ptr attr, 4 memory control,
+ * 5 int control, 6 dbl control, 7 str control */
+bool slp_param_at(int k, int *code, const char **name, int *kind);
+
+/* slp_names.cpp */
+struct slp_namelist {
+  char label[9];
+  TSLPdim *dim;
+  void **data;
+  TSLPdim *hashdim;
+  void **hash;
+  int offset;
+  int itemsize;
+};
+void slp_namelist_init(TSLPprob p, const char *label, slp_namelist *d, int arr, int offset,
+                       int hasharr);
+int slp_find_name(TSLPprob p, const char *name, int mode, slp_namelist *d);
+int slp_intern_string(TSLPprob p, const char *text, int mode);
+int slp_strcmp(const char *a, const char *b, int mode);
+unsigned slp_next_odd_prime(unsigned n);
+
+/* slp_tokens.cpp: the least of the formula token store these entities need */
+int slp_user_to_tokens(TSLPprob p, const int *types, const double *values, int *start);
+int slp_store_formula(TSLPprob p, int start);       /* formula number, 0 on failure */
+int slp_tokens_out(TSLPprob p, int start, int size, int *len, int *types, double *values);
+int slp_formula_length(TSLPprob p, int start);
+int slp_evaluate_formula(TSLPprob p, int start, double *value);
+void slp_mark_usage(TSLPprob p, int kind, int start, int flag);
+int slp_formula_start(TSLPprob p, int formula);
+int slp_check_parsed(TSLPprob p, int parsed);
+
+/* slp_cvars.cpp */
+int slp_update_delayed_rows(TSLPprob p, int *change);
+
+/* slp_vars.cpp */
+int slp_make_var(TSLPprob p, int col);              /* 1-based record, 0 on failure */
+slp_var *slp_var_of(TSLPprob p, int col);           /* null when not an SLP variable */
+
+/* slp_rows.cpp */
+int slp_xrow_of(TSLPprob p, int row, bool create, int extra);  /* record, 0, or -rc */
+
+/* The exported wrapper: handle check, the operation, folded errors. */
+int slp_wrap_check(TSLPprob p);
+#define SLP_WRAP(expr)                           \
+  do {                                           \
+    if (int wrc_ = slp_wrap_check(p)) return wrc_; \
+    int rc_ = (expr);                            \
+    slp_fold_errors(p);                          \
+    return rc_;                                  \
+  } while (0)
+
+#endif

@@ -1,0 +1,310 @@
+/* tslp.h: public C interface of the SLP library tslp (sequential linear
+ * programming over the trns optimizer library).
+ *
+ * An SLP problem (TSLPprob) is made on an optimizer problem that the host
+ * owns and keeps the nonlinear data beside it. Functions return 0 on
+ * success; 8 a bad handle (32 through the exported wrappers after message
+ * 12003 or 12004), 279 when the library is not initialised, 32 after a
+ * reported message, -1 when memory runs out, or the optimizer's own code.
+ * Rows and columns are 0-based at this interface; the library's own items
+ * (character variables, tolerance sets, ...) are 1-based. */
+#ifndef TSLP_H
+#define TSLP_H
+
+#include <stddef.h>
+
+#if defined(__GNUC__)
+#define TSLP_API __attribute__((visibility("default")))
+#else
+#define TSLP_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct tslp_prob_s *TSLPprob;
+typedef struct trns_prob_s *TSLPtrnsprob; /* the optimizer's TRNSprob */
+
+/* A dimension record of managed arrays (seven 32-bit words). */
+typedef struct TSLPdim {
+  unsigned used, capacity, step, need, memcontrol, sharecount;
+  struct TSLPdim *sharelink;
+} TSLPdim;
+
+/* Callback types: every callback gets the problem and its user data first. */
+typedef int (*TSLPcbvoid)(TSLPprob p, void *data);
+typedef int (*TSLPcbcol)(TSLPprob p, void *data, int col);
+typedef int (*TSLPcbcolF)(TSLPprob p, void *data, int *col);
+typedef void (*TSLPcbmessage)(TSLPprob p, void *data, const char *text, int len, int type);
+typedef void (*TSLPcbmessageF)(TSLPprob p, void *data, const char *text, int *len, int *type);
+typedef int (*TSLPcbnode)(TSLPprob p, void *data, int *flag);
+typedef int (*TSLPcbformula)(TSLPprob p, void *data, double value, double *result);
+typedef int (*TSLPcbdrcol)(TSLPprob p, void *data, int col, int row, double value,
+                           double *newvalue, double a, double b);
+typedef int (*TSLPcbmsjob)(TSLPprob p, void *data, void *job, const char *name, int *result);
+typedef int (*TSLPcbmswinner)(TSLPprob p, void *data, void *job, const char *name);
+typedef int (*TSLPcbcoefevalerror)(TSLPprob p, void *data, int row, int col);
+
+/* Frequently used codes. */
+#define TSLP_ORIGINALROWS   11999
+#define TSLP_ORIGINALCOLS   12000
+#define TSLP_UNCONVERGED    12003
+#define TSLP_CVS            12005
+#define TSLP_XVS            12006
+#define TSLP_UFS            12007
+#define TSLP_IFS            12008
+#define TSLP_EQUALSCOLUMN   12013
+#define TSLP_VARIABLES      12014
+#define TSLP_COEFFICIENTS   12016
+#define TSLP_VERSION        12024
+#define TSLP_MINORVERSION   12025
+#define TSLP_ERRORTRAP      12027
+#define TSLP_TOLSETS        12028
+#define TSLP_UFINSTANCES    12034
+#define TSLP_INTERRUPT      12039
+#define TSLP_USEDFORMULAHASH 12040
+#define TSLP_NLPSTATUS      12044
+#define TSLP_OBJTRANSFERROW 12060
+#define TSLP_OBJTRANSFERCOL 12061
+#define TSLP_STATE          12062
+#define TSLP_SOLVERSELECTED 12075
+#define TSLP_MODELROWS      12079
+#define TSLP_MODELCOLS      12080
+#define TSLP_REVISION       12083
+#define TSLP_PRESOLVESTATE  12087
+#define TSLP_STOPSTATUS     12089
+#define TSLP_MEMORY_BALANCE 12091
+#define TSLP_EVALUATIONERRORS 12092
+#define TSLP_CTOL           12124
+#define TSLP_ATOL_A         12125
+#define TSLP_ATOL_R         12126
+#define TSLP_OBJSENSE       12146
+#define TSLP_OPTTIME        12147
+#define TSLP_ERRORCOSTS     12153
+#define TSLP_DELTA_Z        12108
+#define TSLP_OBJVAL         12179
+#define TSLP_MEMORYFACTOR   12164
+#define TSLP_CONTROL        12307
+#define TSLP_LOG            12316
+#define TSLP_PROFILE        12318
+#define TSLP_EXTRACVS       12323
+#define TSLP_EXTRAUFS       12324
+#define TSLP_EXTRAXVS       12325
+#define TSLP_EXTRAXVITEMS   12326
+#define TSLP_IFCONTINUE     12328
+#define TSLP_DCLIMIT        12309
+#define TSLP_SOLVER         12352
+#define TSLP_TRACE_TRNS     12391
+#define TSLP_ECHOTRNSMESSAGES 12401
+#define TSLP_DCLOG          12385
+#define TSLP_ZEROCRITERION  12378
+#define TSLP_UNIQUEPREFIX   12501
+#define TSLP_VERSIONDATE    12502
+#define TSLP_TRNSPROBLEM    12601
+#define TSLP_TSLPPROBLEM    12602
+#define TSLP_MIPPROBLEM     12611
+#define TSLP_SOLUTIONPOOL   12613
+#define TSLP_CURRENTERRORCOST 12702
+#define TSLP_CLOCKSTART     12709
+#define TSLP_MEM_STRING     12801
+#define TSLP_MEM_VAR        12806
+#define TSLP_MEM_DERIVATIVES 12837
+
+/* Library, banner, clock, locks. */
+TSLP_API int TSLPinit(void);
+TSLP_API int TSLPfree(void);
+TSLP_API int TSLPgetbanner(char *buffer);                 /* 256 characters */
+TSLP_API int TSLPgetversion(int *major, int *minor);
+TSLP_API int TSLPstartclock(TSLPprob p);
+TSLP_API int TSLPstopclock(TSLPprob p);
+TSLP_API int TSLPgetdtime(TSLPprob p, double *seconds);
+TSLP_API int TSLPgettime(TSLPprob p, int *seconds, int *milliseconds);
+TSLP_API int TSLPtime(TSLPprob p);
+TSLP_API void TSLPProbLock(TSLPprob p);
+TSLP_API void TSLPProbUnlock(TSLPprob p);
+TSLP_API void TSLPnetlockinfo(void *ignored, void **area, void **ptrcell, int **intcell);
+TSLP_API void TSLPnetlock(void *ignored, void **area, void **ptrcell, int **intcell);
+TSLP_API void TSLPnetunlock(void *ignored);
+
+/* Callbacks (slots 0..27) and interrupts. */
+TSLP_API int TSLPsetcbiterend(TSLPprob p, TSLPcbvoid f, void *data);
+TSLP_API int TSLPsetcbiterstart(TSLPprob p, TSLPcbvoid f, void *data);
+TSLP_API int TSLPsetcbitervar(TSLPprob p, TSLPcbcol f, void *data);
+TSLP_API int TSLPsetcbitervarF(TSLPprob p, TSLPcbcolF f, void *data);
+TSLP_API int TSLPsetcbcascadestart(TSLPprob p, TSLPcbvoid f, void *data);
+TSLP_API int TSLPsetcbcascadevar(TSLPprob p, TSLPcbcol f, void *data);
+TSLP_API int TSLPsetcbcascadevarF(TSLPprob p, TSLPcbcolF f, void *data);
+TSLP_API int TSLPsetcbcascadeend(TSLPprob p, TSLPcbvoid f, void *data);
+TSLP_API int TSLPsetcbslpend(TSLPprob p, TSLPcbvoid f, void *data);
+TSLP_API int TSLPsetcbmessage(TSLPprob p, TSLPcbmessage f, void *data);
+TSLP_API int TSLPsetcbmessageF(TSLPprob p, TSLPcbmessageF f, void *data);
+TSLP_API int TSLPsetcbslpstart(TSLPprob p, TSLPcbvoid f, void *data);
+TSLP_API int TSLPsetcbprenode(TSLPprob p, TSLPcbnode f, void *data);
+TSLP_API int TSLPsetcbslpnode(TSLPprob p, TSLPcbnode f, void *data);
+TSLP_API int TSLPsetcbdestroy(TSLPprob p, TSLPcbvoid f, void *data);
+TSLP_API int TSLPsetcbintsol(TSLPprob p, TSLPcbvoid f, void *data);
+TSLP_API int TSLPsetcboptnode(TSLPprob p, TSLPcbnode f, void *data);
+TSLP_API int TSLPsetcbinterrupt(TSLPprob p, TSLPcbvoid f, void *data);
+TSLP_API int TSLPsetcbconstruct(TSLPprob p, TSLPcbvoid f, void *data);
+TSLP_API int TSLPsetcbformula(TSLPprob p, TSLPcbformula f, void *data);
+TSLP_API int TSLPsetcbdrcol(TSLPprob p, TSLPcbdrcol f, void *data);
+TSLP_API int TSLPsetcbcascadevarfail(TSLPprob p, TSLPcbcol f, void *data);
+TSLP_API int TSLPsetcbitersol(TSLPprob p, TSLPcbvoid f, void *data);
+TSLP_API int TSLPsetcbmsjobstart(TSLPprob p, TSLPcbmsjob f, void *data);
+TSLP_API int TSLPsetcbmsjobend(TSLPprob p, TSLPcbmsjob f, void *data);
+TSLP_API int TSLPsetcbmswinner(TSLPprob p, TSLPcbmswinner f, void *data);
+TSLP_API int TSLPsetcbcoefevalerror(TSLPprob p, TSLPcbcoefevalerror f, void *data);
+TSLP_API int TSLPsetcbxxx(TSLPprob p, void *f, void *data, int slot);
+TSLP_API int TSLPgetcbiterend(TSLPprob p, TSLPcbvoid *f, void **data);
+TSLP_API int TSLPgetcbdestroy(TSLPprob p, TSLPcbvoid *f, void **data);
+TSLP_API int TSLPgetcbintsol(TSLPprob p, TSLPcbvoid *f, void **data);
+TSLP_API int TSLPcopycallbacks(TSLPprob dest, TSLPprob src);
+TSLP_API int TSLPinterrupt(TSLPprob p, int code);
+TSLP_API int TSLPcheckinterrupt(TSLPprob p);
+
+/* Messages. */
+TSLP_API int TSLPprintf(TSLPprob p, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+TSLP_API int TSLPprintmsg(TSLPprob p, int type, const char *text);
+TSLP_API int TSLPgetlibstring(int number, char *buffer);   /* 260 characters */
+TSLP_API int TSLPgetmessagetype(int number, int *type);
+TSLP_API int TSLPsetlogfile(TSLPprob p, const char *file, int both);
+
+/* Managed arrays. */
+TSLP_API int TSLPexpandmemory(TSLPprob p, TSLPdim *dim);
+TSLP_API int TSLPfreememory(TSLPprob p, TSLPdim *dim);
+TSLP_API int TSLPinitmemorylist(TSLPprob p, const char *name, void **data, TSLPdim *dim,
+                                int itemsize, int flags);
+TSLP_API int TSLPprintmemory(TSLPprob p);
+TSLP_API int TSLPuprintmemory(TSLPprob p);
+
+/* The problem object. keep: null, or a zero-terminated list of dimension
+ * numbers 1..48 whose arrays survive the reset. */
+TSLP_API int TSLPcreateprob(TSLPprob *p, TSLPtrnsprob *trnsprob);
+TSLP_API int TSLPdestroyprob(TSLPprob p);
+TSLP_API int TSLPresetprob(TSLPprob p, const int *keep);
+TSLP_API int TSLPcopyprob(TSLPprob dest, TSLPprob src, const char *name);
+TSLP_API int TSLPreleaseTRNS(TSLPprob p);
+TSLP_API int TSLPsetprobstatus(TSLPprob p, int value);
+TSLP_API int TSLPgetprobstatus(TSLPprob p, int *value);
+TSLP_API int TSLPgetlasterror(TSLPprob p, int *code, char *text); /* text: 1024 chars */
+
+/* Controls and attributes. */
+TSLP_API int TSLPsetintcontrol(TSLPprob p, int code, int value);
+TSLP_API int TSLPgetintcontrol(TSLPprob p, int code, int *value);
+TSLP_API int TSLPsetdblcontrol(TSLPprob p, int code, double value);
+TSLP_API int TSLPgetdblcontrol(TSLPprob p, int code, double *value);
+TSLP_API int TSLPsetstrcontrol(TSLPprob p, int code, const char *text);
+TSLP_API int TSLPgetstrcontrol(TSLPprob p, int code, char *buffer);
+TSLP_API int TSLPgetstrattrib(TSLPprob p, int code, char *buffer);
+TSLP_API int TSLPgetstring(TSLPprob p, int handle, char *buffer);
+TSLP_API int TSLPgetstringptr(TSLPprob p, int handle, const char **text);
+TSLP_API int TSLPsetstring(TSLPprob p, int *handle, const char *text);
+TSLP_API int TSLPgetintattrib(TSLPprob p, int code, int *value);
+TSLP_API int TSLPsetintattrib(TSLPprob p, int code, int value);
+TSLP_API int TSLPgetdblattrib(TSLPprob p, int code, double *value);
+TSLP_API int TSLPsetdblattrib(TSLPprob p, int code, double value);
+TSLP_API int TSLPgetptrattrib(TSLPprob p, int code, void **value);
+TSLP_API int TSLPgetpointercontrol(TSLPprob p, int code, void **value);
+TSLP_API int TSLPsetpointercontrol(TSLPprob p, int code, void *value);
+TSLP_API int TSLPcopycontrols(TSLPprob dest, TSLPprob src);
+TSLP_API int TSLPsetdefaults(TSLPprob p);
+
+/* Names. Types: 1 rows, 2 columns, 3 character variables, 4 extended
+ * variable arrays, 5 user functions, 6 internal functions (7, 8: user and
+ * internal functions found regardless of letter case, TSLPgetindex). */
+TSLP_API int TSLPaddnames(TSLPprob p, int type, const char *names, int first, int last);
+TSLP_API int TSLPgetnames(TSLPprob p, int type, char *buffer, int first, int last);
+TSLP_API int TSLPgetname(TSLPprob p, int type, const char **name, int index);
+TSLP_API int TSLPgetindex(TSLPprob p, int type, const char *name, int *index);
+TSLP_API int TSLPqparse(const char *text, const char **words, int max);
+TSLP_API int TSLPsetuniqueprefix(TSLPprob p);
+
+/* SLP variables. */
+TSLP_API int TSLPloadvars(TSLPprob p, int count, const int *cols, const int *flags,
+                          const int *drows, const int *given, const int *tolsets,
+                          const double *ivs, const double *sbs);
+TSLP_API int TSLPaddvars(TSLPprob p, int count, const int *cols, const int *flags,
+                         const int *drows, const int *given, const int *tolsets,
+                         const double *ivs, const double *sbs);
+TSLP_API int TSLPgetvar(TSLPprob p, int col, int *drow, double *sb, double *csb,
+                        double *cfactor, double *damp, double *iv, double *value,
+                        int *tolset, int *history, int *converged, int *flags,
+                        int *deltacol, int *pdeltacol, int *updaterow, double *prev);
+TSLP_API int TSLPchgvar(TSLPprob p, int col, const int *drow, const double *sb,
+                        const double *csb, const double *cfactor, const double *damp,
+                        const double *iv, const double *value, const int *tolset,
+                        const int *history, const int *converged, const int *flags);
+TSLP_API int TSLPdelvars(TSLPprob p, int count, const int *cols);
+TSLP_API int TSLPchgcascadenlimit(TSLPprob p, int col, int limit);
+TSLP_API int TSLPgetcascadenlimit(TSLPprob p, int col, int *limit);
+TSLP_API int TSLPaddcomplementaryvars(TSLPprob p, int count, const int *a, const int *b);
+
+/* SLP rows. TSLPgetrowinfo answers an 8-byte value and a kind (0 none,
+ * 1 integer in the first 4 bytes, 2 double). */
+typedef struct TSLProwanswer {
+  union { double d; int i; } value;
+  int kind;
+  int reserved;
+} TSLProwanswer;
+TSLP_API int TSLPgetrow(TSLPprob p, int row, int *status);
+TSLP_API int TSLPchgrow(TSLPprob p, int row, const int *status);
+TSLP_API int TSLPgetrowwt(TSLPprob p, int row, double *weight);
+TSLP_API int TSLPchgrowwt(TSLPprob p, int row, const double *weight);
+TSLP_API int TSLProwinfo(TSLPprob p, int row, int type, void *value);
+TSLP_API int TSLPgetrowinfo(TSLPprob p, int type, int row, TSLProwanswer *answer);
+
+/* Character variables and delayed constraints. Formulas are given as token
+ * types and values in postfix order (parsed != 0), ended by type 0. */
+TSLP_API int TSLPloadcvars(TSLPprob p, int count, const char *values);
+TSLP_API int TSLPaddcvars(TSLPprob p, int count, const char *values);
+TSLP_API int TSLPchgcvar(TSLPprob p, int n, const char *value);
+TSLP_API int TSLPgetcvar(TSLPprob p, int n, char *buffer);
+TSLP_API int TSLPdelcvars(TSLPprob p, int count, const int *indices);
+TSLP_API int TSLPloaddcs(TSLPprob p, int count, const int *rows, const int *delays,
+                         const int *starts, int parsed, const int *types, const double *values);
+TSLP_API int TSLPadddcs(TSLPprob p, int count, const int *rows, const int *delays,
+                        const int *starts, int parsed, const int *types, const double *values);
+TSLP_API int TSLPchgdc(TSLPprob p, int row, const char *type, const int *delay,
+                       const int *count, int parsed, const int *types, const double *values);
+TSLP_API int TSLPgetdc(TSLPprob p, int row, char *type, int *delay, int *count, int raw,
+                       int *types, double *values);
+TSLP_API int TSLPgetdcformula(TSLPprob p, int row, char *type, int *delay, int *count,
+                              int raw, int size, int *len, int *types, double *values);
+TSLP_API int TSLPdeldcs(TSLPprob p, int count, const int *rows);
+
+/* Tolerance sets: nine tolerances each (TC TA RA TM RM TI RI TS RS). */
+TSLP_API int TSLPloadtolsets(TSLPprob p, int count, const double *tols);
+TSLP_API int TSLPaddtolsets(TSLPprob p, int count, const double *tols);
+TSLP_API int TSLPchgtolset(TSLPprob p, int n, const int *status, const double *tols);
+TSLP_API int TSLPgettolset(TSLPprob p, int n, int *status, double *tols);
+TSLP_API int TSLPdeltolsets(TSLPprob p, int count, const int *sets);
+
+/* Save files (<name>.svx beside the optimizer's own save). */
+TSLP_API int TSLPsave(TSLPprob p);
+TSLP_API int TSLPsaveas(TSLPprob p, const char *name);
+TSLP_API int TSLPrestore(TSLPprob p, const char *name);
+
+/* Initial values. */
+TSLP_API int TSLPloadivfs(TSLPprob p, int count, const int *cols, const int *starts,
+                          int parsed, const int *types, const double *values);
+TSLP_API int TSLPaddivfs(TSLPprob p, int count, const int *cols, const int *starts,
+                         int parsed, const int *types, const double *values);
+TSLP_API int TSLPchgivf(TSLPprob p, int col, int parsed, const int *types,
+                        const double *values);
+TSLP_API int TSLPgetivf(TSLPprob p, int col, int raw, int *types, double *values);
+TSLP_API int TSLPgetivformula(TSLPprob p, int col, int raw, int size, int *len, int *types,
+                              double *values);
+TSLP_API int TSLPdelivfs(TSLPprob p, int count, const int *cols);
+TSLP_API int TSLPloadivs(TSLPprob p, const char *file, int nameword, int valueword,
+                         int setstepbounds);
+
+/* Solution text files. */
+TSLP_API int TSLPfilesol(TSLPprob p, const char *file);
+TSLP_API int TSLPwriteslxsol(TSLPprob p, const char *file, const char *flags);
+
+#ifdef __cplusplus
+}
+#endif
+#endif
