@@ -246,3 +246,34 @@ TEST_F(TrnsQcqp, QcmatrixBlocksAreChecked) {
   remove(file.c_str());
   rmdir(dir.c_str());
 }
+
+/* After a solve that ends without a solution, the values of the solve
+ * before are gone; ranging has no basis to work on, even a loaded one. */
+TEST_F(TrnsQcqp, NoStaleResultsAndNoRanging) {
+  ASSERT_EQ(load_design(p), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  ASSERT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
+  std::vector<double> x(3, -1), dual(3, -1);
+  ASSERT_EQ(TRNSgetlpsol(p, x.data(), nullptr, dual.data(), nullptr), 0);
+  EXPECT_GT(x[0] + x[1] + x[2], 1);
+  ASSERT_EQ(TRNSchgobjsense(p, -1), 0); /* maximising 0.5 z^2 is not convex */
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_NONCONVEX);
+  x.assign(3, -1);
+  dual.assign(3, -1);
+  if (TRNSgetlpsol(p, x.data(), nullptr, dual.data(), nullptr) == 0) {
+    EXPECT_EQ(x, std::vector<double>(3, 0.0));
+    EXPECT_EQ(dual, std::vector<double>(3, 0.0));
+  }
+  EXPECT_EQ(dblattr(TRNS_LPOBJVAL), 0);
+
+  ASSERT_EQ(TRNSchgobjsense(p, 1), 0);
+  int rs[3] = {1, 1, 1}, cs[3] = {0, 0, 0};
+  ASSERT_EQ(TRNSloadbasis(p, rs, cs), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  ASSERT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
+  EXPECT_EQ(TRNSrange(p), TRNS_ERR_UNSUPPORTED);
+  int row = 1;
+  double lo, hi;
+  EXPECT_EQ(TRNSestimaterowdualranges(p, 1, &row, 100, &lo, &hi), TRNS_ERR_UNSUPPORTED);
+}
