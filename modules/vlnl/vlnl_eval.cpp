@@ -173,8 +173,13 @@ double value(const values &v, const nlnode *n)
 /* ---- Local derivatives ---------------------------------------------------------------- */
 
 /* First and second derivative of a unary node at u (value f). */
+/* p2 null: the first-order sweep, which needs no second partial. */
 void unary_partials(int kind, double u, double d, double f, double *p, double *p2)
 {
+    double unused;
+    bool second = p2 != nullptr;
+    if (!second)
+        p2 = &unused;
     *p2 = 0;
     switch (kind) {
     case NK_NEG: *p = -1; return;
@@ -186,16 +191,22 @@ void unary_partials(int kind, double u, double d, double f, double *p, double *p
                 fail(2, "^");
             *p = 0;
             *p2 = d == 2 ? 2 : d > 2 ? 0 : INFINITY;
+        } else if (d == 2) {
+            /* pow(u, 1) and pow(u, 0) are exact: the same values */
+            *p = 2 * u;
+            *p2 = 2;
         } else {
             *p = d * pow(u, d - 1);
-            *p2 = d * (d - 1) * pow(u, d - 2);
+            if (second)
+                *p2 = d * (d - 1) * pow(u, d - 2);
         }
         return;
     case NK_CPOW:
         if (!(u > 0 && d >= 0))
             fail(2, "^");
         *p = d > 0 ? log(d) * f : 0;
-        *p2 = d > 0 ? log(d) * log(d) * f : 0;
+        if (second)
+            *p2 = d > 0 ? log(d) * log(d) * f : 0;
         return;
     case NK_FLOOR:
     case NK_CEIL:
@@ -320,6 +331,11 @@ double fwd1(sweep &s, const nlnode *n)
     if (nshape(n) == NS_BINARY) {
         double b = fwd1(s, n->p.b);
         double a = fwd1(s, n->a);
+        if (kind == NK_PROD) {
+            w[0] = b;
+            w[1] = a;
+            return a * b;
+        }
         double h[3];
         return binary_partials(kind, a, b, w, h);
     }
@@ -327,8 +343,7 @@ double fwd1(sweep &s, const nlnode *n)
         fail(3);
     double u = fwd1(s, n->a);
     double f = unary_value(kind, u, n->d);
-    double p2;
-    unary_partials(kind, u, n->d, f, &w[0], &p2);
+    unary_partials(kind, u, n->d, f, &w[0], nullptr);
     return f;
 }
 
