@@ -60,10 +60,17 @@ struct values {
     bool tree;       /* tree evaluator: tokens and sign allowed */
 };
 
+/* The column a built structure keeps in a variable leaf (nl_leafcol),
+ * inline for the sweeps. */
+inline int leafcol(const nlnode *n)
+{
+    return (int)(n->kw >> 8) - 1;
+}
+
 double varvalue(const values &v, const nlnode *n)
 {
     if (v.x) {
-        int col = nl_leafcol(v.ctx, n);
+        int col = leafcol(n);
         return col >= 0 ? v.x[col] : 0;
     }
     if (v.c && v.c->solprov)
@@ -354,7 +361,7 @@ void rev1(sweep &s, const nlnode *n, double w)
         switch (kind) {
         case NK_CONST: return;
         case NK_VAR: {
-            int col = nl_leafcol(s.v.ctx, n);
+            int col = leafcol(n);
             if (col >= 0)
                 s.out[col] += w * n->d;
             return;
@@ -391,7 +398,7 @@ double fwd2(sweep &s, const nlnode *n, const double *d, double *tan)
     switch (kind) {
     case NK_CONST: return n->d;
     case NK_VAR: {
-        int col = nl_leafcol(s.v.ctx, n);
+        int col = leafcol(n);
         *tan = col >= 0 ? n->d * d[col] : 0;
         return n->d * varvalue(s.v, n);
     }
@@ -482,7 +489,7 @@ void rev2(sweep &s, const nlnode *n, double w, double v)
         switch (kind) {
         case NK_CONST: return;
         case NK_VAR: {
-            int col = nl_leafcol(s.v.ctx, n);
+            int col = leafcol(n);
             if (col >= 0)
                 s.out[col] += v * n->d;
             return;
