@@ -199,14 +199,18 @@ static void trns_write_mps(TRNSprob p, TrnsOut &o) {
       o.put("    %s  %s  %s\n", trns_name(p, 2, m.qcol1[k]).c_str(),
             trns_name(p, 2, m.qcol2[k]).c_str(), trns_num(m.qval[k]).c_str());
   }
-  /* Quadratic rows: one block per row, each pair once as the row holds
-   * it (an off-diagonal value v stands for 2v x_i x_j in the row). */
+  /* Quadratic rows: one block per row holding the symmetric matrix of
+   * x'Qx, an off-diagonal value in both orders (readers that take one
+   * order for both entries count the mirror once). */
   for (size_t k = 0; k < m.qcrow.size(); ++k) {
     if (m.qcstart[k] == m.qcstart[k + 1]) continue;
     o.put("QCMATRIX      %s\n", trns_name(p, 1, m.qcrow[k]).c_str());
-    for (int t = m.qcstart[k]; t < m.qcstart[k + 1]; ++t)
-      o.put("    %s  %s  %s\n", trns_name(p, 2, m.qccol1[t]).c_str(),
-            trns_name(p, 2, m.qccol2[t]).c_str(), trns_num(m.qcval[t]).c_str());
+    for (int t = m.qcstart[k]; t < m.qcstart[k + 1]; ++t) {
+      std::string a = trns_name(p, 2, m.qccol1[t]), b = trns_name(p, 2, m.qccol2[t]);
+      std::string v = trns_num(m.qcval[t]);
+      o.put("    %s  %s  %s\n", a.c_str(), b.c_str(), v.c_str());
+      if (m.qccol1[t] != m.qccol2[t]) o.put("    %s  %s  %s\n", b.c_str(), a.c_str(), v.c_str());
+    }
   }
   if (m.nsets()) {
     o.put("SOS\n");

@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -185,6 +187,29 @@ TEST_F(TrnsQcqp, ProblemFilesKeepTheQuadraticRows) {
   for (const char *ext : {".mps", ".lp"}) {
     std::string file = dir + "/design" + ext;
     ASSERT_EQ(TRNSwriteprob(p, file.c_str(), ""), 0) << ext;
+    if (std::string(ext) == ".mps") {
+      /* read as the full symmetric matrix of x'Qx (every line one entry),
+       * the blocks give the rows' quadratic parts at a point */
+      std::ifstream in(file);
+      std::string line, row;
+      std::map<std::string, double> part;
+      const double at[3] = {0.5, -1.25, 2};
+      while (std::getline(in, line)) {
+        std::istringstream w(line);
+        std::string a, b;
+        double v;
+        if (line.compare(0, 8, "QCMATRIX") == 0) {
+          w >> a >> row;
+        } else if (line[0] != ' ') {
+          row.clear();
+        } else if (!row.empty() && (w >> a >> b >> v)) {
+          part[row] += v * at[std::stoi(a.substr(1)) - 1] * at[std::stoi(b.substr(1)) - 1];
+        }
+      }
+      EXPECT_NEAR(part["R1"], 0.25 + 2 * 1.5625 - 0.625, 1e-12);   /* x^2 + 2y^2 + xy */
+      EXPECT_NEAR(part["R3"], 1.5625 + 4 - 1.25, 1e-12);           /* y^2 + z^2 + 0.5yz */
+      EXPECT_EQ(part.count("R2"), 0u);
+    }
     TRNSprob back = nullptr;
     ASSERT_EQ(TRNScreateprob(&back), 0);
     TRNSsetintcontrol(back, TRNS_OUTPUTLOG, 0);
