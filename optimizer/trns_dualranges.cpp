@@ -58,6 +58,9 @@ extern "C" TRNS_API int TRNSestimaterowdualranges(TRNSprob p, int n, const int *
     return trns_fail(p, TRNS_ERR_NOSOL, "dual range estimates need an optimal LP basis");
   if (!p->m.qval.empty())
     return trns_fail(p, TRNS_ERR_UNSUPPORTED, "dual range estimates of quadratic problems");
+  if (trns_qcqp_loaded(p))
+    return trns_fail(p, TRNS_ERR_UNSUPPORTED,
+                     "dual range estimates of quadratically constrained problems");
   for (int k = 0; k < n; ++k)
     if (rows[k] < 0 || rows[k] >= p->m.nrows)
       return trns_fail(p, TRNS_ERR_INDEX, "row %d out of range", rows[k]);

@@ -199,6 +199,19 @@ static void trns_write_mps(TRNSprob p, TrnsOut &o) {
       o.put("    %s  %s  %s\n", trns_name(p, 2, m.qcol1[k]).c_str(),
             trns_name(p, 2, m.qcol2[k]).c_str(), trns_num(m.qval[k]).c_str());
   }
+  /* Quadratic rows: one block per row holding the symmetric matrix of
+   * x'Qx, an off-diagonal value in both orders (readers that take one
+   * order for both entries count the mirror once). */
+  for (size_t k = 0; k < m.qcrow.size(); ++k) {
+    if (m.qcstart[k] == m.qcstart[k + 1]) continue;
+    o.put("QCMATRIX      %s\n", trns_name(p, 1, m.qcrow[k]).c_str());
+    for (int t = m.qcstart[k]; t < m.qcstart[k + 1]; ++t) {
+      std::string a = trns_name(p, 2, m.qccol1[t]), b = trns_name(p, 2, m.qccol2[t]);
+      std::string v = trns_num(m.qcval[t]);
+      o.put("    %s  %s  %s\n", a.c_str(), b.c_str(), v.c_str());
+      if (m.qccol1[t] != m.qccol2[t]) o.put("    %s  %s  %s\n", b.c_str(), a.c_str(), v.c_str());
+    }
+  }
   if (m.nsets()) {
     o.put("SOS\n");
     for (int s = 0; s < m.nsets(); ++s) {
@@ -253,6 +266,22 @@ static void trns_lp_term(TrnsOut &o, double v, const std::string &name, bool *fi
   *first = false;
 }
 
+/* The quadratic part of row constraint k, " + [ ... ]" with full
+ * coefficients: a x ^ 2 for a diagonal value a, 2v x * y for an
+ * off-diagonal value v. */
+static void trns_lp_qcrow(TrnsOut &o, const TrnsMatrix &m, const std::vector<std::string> &cols,
+                          int k, bool first) {
+  o.put(first ? " [" : " + [");
+  bool qfirst = true;
+  for (int t = m.qcstart[k]; t < m.qcstart[k + 1]; ++t) {
+    int i = m.qccol1[t], j = m.qccol2[t];
+    double v = i == j ? m.qcval[t] : 2 * m.qcval[t];
+    std::string term = i == j ? cols[i] + " ^ 2" : cols[i] + " * " + cols[j];
+    trns_lp_term(o, v, term, &qfirst);
+  }
+  o.put(" ]");
+}
+
 static void trns_write_lp(TRNSprob p, TrnsOut &o) {
   const TrnsMatrix &m = p->m;
   TrnsLpNames n(p);
@@ -284,11 +313,18 @@ static void trns_write_lp(TRNSprob p, TrnsOut &o) {
   std::vector<std::vector<std::pair<int, double>>> rows(m.nrows);
   for (int j = 0; j < m.ncols; ++j)
     for (int k = m.start[j]; k < m.start[j + 1]; ++k) rows[m.index[k]].push_back({j, m.value[k]});
+  std::vector<int> qc(m.nrows, -1);
+  for (size_t k = 0; k < m.qcrow.size(); ++k)
+    if (m.qcstart[k] < m.qcstart[k + 1]) qc[m.qcrow[k]] = (int)k;
   for (int r = 0; r < m.nrows; ++r) {
     o.put(" %s:", n.rows[r].c_str());
     if (m.rowtype[r] == 'R') o.put(" %s <=", trns_num(m.rhs[r] - m.range[r]).c_str());
     bool f = true;
     for (auto &e : rows[r]) trns_lp_term(o, e.second, n.cols[e.first], &f);
+    if (qc[r] >= 0) {
+      trns_lp_qcrow(o, m, n.cols, qc[r], f);
+      f = false;
+    }
     if (f) o.put(" 0 %s", n.cols.empty() ? "" : n.cols[0].c_str());
     switch (m.rowtype[r]) {
       case 'L': case 'R': o.put(" <= %s\n", trns_num(m.rhs[r]).c_str()); break;

@@ -3,7 +3,7 @@
  * "bounds", "generals", "binaries", "semi-continuous", "sos", "end"),
  * each section into tokens, and each is parsed by its own small grammar:
  * linear expressions with an optional quadratic part "[ ... ] / 2" in the
- * objective, constraints "name: expr op rhs" or ranges "lo <= expr <= hi",
+ * objective and "[ ... ]" in constraints, constraints "name: expr op rhs" or ranges "lo <= expr <= hi",
  * bounds in every usual form, name lists and SOS lines
  * "name: S1 :: x:1 y:2". Columns are numbered in order of appearance.
  * Every fault ends the read with a message naming its line. */
@@ -41,6 +41,7 @@ struct LpReader {
   std::map<std::pair<int, int>, double> q;
   std::vector<double> obj;
   std::vector<std::vector<std::pair<int, double>>> rowterms;
+  std::vector<std::map<std::pair<int, int>, double>> rowq;  /* x'Qx of each row */
   std::vector<std::string> rownames;
   std::vector<double> rlo, rup;
   std::vector<double> lb, ub;
@@ -164,9 +165,10 @@ bool number(LpReader &r, double *v) {
   return false;
 }
 
-/* A linear expression with, in the objective, "[ quadratic ] / 2". */
+/* A linear expression with, in the objective, "[ quadratic ] / 2", and in
+ * a constraint (rowq given) "[ quadratic ]" with full coefficients. */
 int expression(LpReader &r, std::vector<std::pair<int, double>> *terms, double *constant,
-               bool objective) {
+               bool objective, std::map<std::pair<int, int>, double> *rowq = nullptr) {
   bool any = false;
   while (true) {
     const Tok &t = r.peek();
@@ -180,7 +182,7 @@ int expression(LpReader &r, std::vector<std::pair<int, double>> *terms, double *
       signed_ = true;
     }
     if (any && !signed_) break;  /* two terms need an operator between */
-    if (objective && r.isOp("[")) {
+    if ((objective || rowq) && r.isOp("[")) {
       ++r.pos;
       std::vector<std::pair<std::pair<int, int>, double>> qt;
       while (!r.isOp("]")) {
@@ -210,6 +212,13 @@ int expression(LpReader &r, std::vector<std::pair<int, double>> *terms, double *
       }
       ++r.pos;
       bool half = false;
+      if (rowq) {
+        /* x'Qx of a row: a x^2 gives Q(i,i) = a, a x*y gives Q(i,j) = a/2 */
+        for (auto &e : qt)
+          (*rowq)[e.first] += sign * e.second * (e.first.first != e.first.second ? 0.5 : 1);
+        any = true;
+        continue;
+      }
       if (r.isOp("/")) {
         ++r.pos;
         if (r.peek().kind != T_NUM || r.peek().num != 2) return r.fail("expected '/ 2'");
@@ -274,7 +283,8 @@ int parseRows(LpReader &r) {
       r.pos = save;
     }
     std::vector<std::pair<int, double>> terms;
-    if (int rc = expression(r, &terms, &constant, false)) return rc;
+    std::map<std::pair<int, int>, double> quad;
+    if (int rc = expression(r, &terms, &constant, false, &quad)) return rc;
     if (!r.isRel()) return r.fail("expected '<=', '>=' or '='");
     std::string op = r.peek().text;
     ++r.pos;
@@ -288,6 +298,7 @@ int parseRows(LpReader &r) {
     if (name.empty()) name = "R" + std::to_string(r.rownames.size() + 1);
     r.rownames.push_back(name);
     r.rowterms.push_back(terms);
+    r.rowq.push_back(quad);
     r.rlo.push_back(lo);
     r.rup.push_back(up);
   }
@@ -449,6 +460,18 @@ int finish(LpReader &r, int sense) {
     }
   }
   trns_matrix_setquad(m, r.q);
+  for (int i = 0; i < m.nrows; ++i) {
+    if (r.rowq[i].empty()) continue;
+    if (m.qcrow.empty()) m.qcstart.assign(1, 0);
+    for (auto &e : r.rowq[i]) {
+      if (e.second == 0) continue;
+      m.qccol1.push_back(e.first.first);
+      m.qccol2.push_back(e.first.second);
+      m.qcval.push_back(e.second);
+    }
+    m.qcrow.push_back(i);
+    m.qcstart.push_back((int)m.qcval.size());
+  }
   trns_matrix_setsets(m, r.sets, r.settype);
   m.colnames = r.colnames;
   m.rownames = r.rownames;

@@ -1,7 +1,8 @@
 /* trns_mpsread.cpp: the MPS reader. It reads fixed and free MPS alike by
  * splitting lines into blank-separated fields (names therefore hold no
  * blanks), with the sections NAME, OBJSENSE, ROWS, COLUMNS (with integer
- * markers), RHS, RANGES, BOUNDS, SOS, QUADOBJ/QMATRIX and ENDATA. Every
+ * markers), RHS, RANGES, BOUNDS, SOS, QUADOBJ/QMATRIX, QCMATRIX blocks of
+ * quadratic rows and ENDATA. Every
  * field is checked; the first fault ends the read with its line number,
  * and nothing of the problem is replaced. Integer columns between markers
  * without an upper bound get the upper bound 1, as is traditional. */
@@ -40,6 +41,11 @@ struct MpsReader {
   std::vector<double> lb, ub;
   std::map<std::pair<int, int>, double> qterms;
   std::map<std::pair<int, int>, int> qorder;  /* 1 i<j seen, 2 j>i seen */
+  /* QCMATRIX blocks: the quadratic terms of each row, and the row whose
+   * block is being read (-1 none) */
+  std::map<int, std::map<std::pair<int, int>, double>> qcterms;
+  std::map<int, std::map<std::pair<int, int>, int>> qcorder;
+  int qcrow = -1;
   bool inMarker = false;
   std::vector<char> settype;
   std::vector<std::string> setnames;
@@ -195,7 +201,9 @@ int doBounds(MpsReader &r, const std::vector<std::string> &f) {
   return 0;
 }
 
-int doQuad(MpsReader &r, const std::vector<std::string> &f, bool full) {
+int doQuad(MpsReader &r, const std::vector<std::string> &f,
+           std::map<std::pair<int, int>, double> &terms,
+           std::map<std::pair<int, int>, int> &orders) {
   if (f.size() != 3) return r.fail("quadratic line needs 3 fields");
   int i = colOf(r, f[0]), j = colOf(r, f[1]);
   double v;
@@ -207,14 +215,13 @@ int doQuad(MpsReader &r, const std::vector<std::string> &f, bool full) {
   int order = i <= j ? 1 : 2, other = 3 - order;
   /* A full listing gives each off-diagonal pair in both orders: the
    * mirror of a pair already seen adds nothing. */
-  int &seen = r.qorder[key];
+  int &seen = orders[key];
   if (i != j && (seen & other)) {
     seen &= ~other;
     return 0;
   }
   if (i != j) seen |= order;
-  (void)full;
-  r.qterms[key] += v;
+  terms[key] += v;
   return 0;
 }
 
@@ -299,6 +306,18 @@ int finish(MpsReader &r) {
     }
   }
   trns_matrix_setquad(m, r.qterms);
+  m.qcstart.assign(1, 0);
+  for (auto &row : r.qcterms) {
+    for (auto &e : row.second) {
+      if (e.second == 0) continue;
+      m.qccol1.push_back(e.first.first);
+      m.qccol2.push_back(e.first.second);
+      m.qcval.push_back(e.second);
+    }
+    m.qcrow.push_back(row.first);
+    m.qcstart.push_back((int)m.qcval.size());
+  }
+  if (m.qcrow.empty()) m.qcstart.clear();
   trns_matrix_setsets(m, r.sets, r.settype);
   m.rownames = r.rownames;
   m.colnames = r.colnames;
@@ -348,6 +367,7 @@ int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m, std::string *nam
     if (*line != ' ' && *line != '\t') {
       section = f[0];
       objsenseNext = false;
+      r.qcrow = -1;
       if (section == "NAME") {
         *name = f.size() > 1 ? f[1] : "";
       } else if (section == "OBJSENSE" || section == "OBJSENSE:") {
@@ -357,6 +377,13 @@ int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m, std::string *nam
         } else {
           objsenseNext = true;
         }
+      } else if (section == "QCMATRIX") {
+        if (f.size() != 2) return r.fail("QCMATRIX needs one row name");
+        r.qcrow = rowOf(r, f[1]);
+        if (r.qcrow == -1) return r.fail("QCMATRIX of the objective row '%s'", f[1]);
+        if (r.qcrow < 0) return r.fail("unknown row '%s'", f[1]);
+        if (r.qcterms.count(r.qcrow)) return r.fail("second QCMATRIX of row '%s'", f[1]);
+        r.qcterms[r.qcrow];
       } else if (section == "ENDATA") {
         ended = true;
       } else if (section == "COLUMNS" || section == "RHS") {
@@ -371,11 +398,13 @@ int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m, std::string *nam
         }
       } else if (section != "ROWS" && section != "RANGES" && section != "BOUNDS" &&
                  section != "SOS" && section != "QUADOBJ" && section != "QMATRIX" &&
+                 section != "QCMATRIX" &&
                  section != "OBJSENSE") {
         return r.fail("unknown section '%s'", section);
       }
       if ((section == "RANGES" || section == "BOUNDS" || section == "SOS" ||
-           section == "QUADOBJ" || section == "QMATRIX") && r.lb.size() != r.colnames.size()) {
+           section == "QUADOBJ" || section == "QMATRIX" || section == "QCMATRIX") &&
+          r.lb.size() != r.colnames.size()) {
         r.lb.assign(r.colnames.size(), 0.0);
         r.ub.assign(r.colnames.size(), TRNS_INF);
       }
@@ -400,7 +429,9 @@ int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m, std::string *nam
     } else if (section == "BOUNDS") {
       rc = doBounds(r, f);
     } else if (section == "QUADOBJ" || section == "QMATRIX") {
-      rc = doQuad(r, f, section == "QMATRIX");
+      rc = doQuad(r, f, r.qterms, r.qorder);
+    } else if (section == "QCMATRIX") {
+      rc = doQuad(r, f, r.qcterms[r.qcrow], r.qcorder[r.qcrow]);
     } else if (section == "SOS") {
       rc = doSos(r, f);
     } else {

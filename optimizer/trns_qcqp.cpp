@@ -382,6 +382,7 @@ void take_lp(TRNSprob p, const relax &r) {
 bool refuse_nonconvex(TRNSprob p) {
   const char *why = nonconvex(p);
   if (!why) return false;
+  take_lp(p, relax());  /* no values of an earlier solve stay readable */
   p->lpstatus = TRNS_LP_NONCONVEX;
   p->lpsolAvail = false;
   p->lpobj = 0;

@@ -110,16 +110,17 @@ int main(int argc, char **argv)
     nlctr *f = build_f(c, n);
     nlbuild st = {};
     st.deriv = VLNL_BF_DERIV2;
-    st.index = new std::unordered_map<void *, nlvarentry>();
+    st.index = (nlvarentry **)calloc(VLNL_VARBUCKETS, sizeof(nlvarentry *));
     nl_classify(nullptr, &st, f->tree, 0x20, 0);
-    delete st.index;
+    int wslen = st.wslen;
+    nl_freevarindex(nullptr, &st);
     set_columns(f->tree);
     vlnl_evalx *e = (vlnl_evalx *)calloc(1, sizeof(vlnl_evalx));
     e->pub.owner = c;
     e->pub.flags = VLNL_BF_DERIV2;
     e->pub.ncols = n;
     e->pub.objective = f;
-    e->wslen = st.wslen;
+    e->wslen = wslen;
     e->ws = (double *)calloc((size_t)e->wslen + 2 * (size_t)n, sizeof(double));
 
     std::vector<double> x((size_t)n), g((size_t)n), gh((size_t)n), d((size_t)n), hv((size_t)n),

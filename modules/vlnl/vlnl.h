@@ -223,23 +223,10 @@ int nl_addlaghess(TRNMcontext *ctx, vlnl_eval *s, double *out, const double *d, 
                   const double *lambda, const double *x);
 
 /* ---- Evaluation structure (vlnl_build.cpp) ------------------------------------- */
-struct nlvarentry {
-    void *var;
-    int32_t lastrow, nlrows;
-    uint32_t mode;
-};
-
-/* The build state. */
-struct nlbuild {
-    int32_t deriv;
-    int32_t nnl, nq, objclass, nkept;
-    std::unordered_map<void *, nlvarentry> *index;
-    int32_t nvars;     /* -1 after an error */
-    int32_t nobjvars;
-    int32_t wslen, curoff;
-    void **vars;       /* null-terminated, after the build */
-    int32_t tokenbits;
-};
+/* The build state and its variable index: the layout solver modules see
+ * (vlnl_srv.h). */
+typedef vlnl_varentry nlvarentry;
+struct nlbuild : vlnl_buildstate {};
 
 /* Private part of a structure, behind the public fields. */
 struct vlnl_evalx {
@@ -266,6 +253,9 @@ int nl_buildvarindex(TRNMcontext *ctx, vlnl_ctx *c, nlctr *obj, nlbuild *st, int
                      void **keep);
 void nl_freevarindex(TRNMcontext *ctx, nlbuild *st);
 int nl_regvar(TRNMcontext *ctx, nlbuild *st, void *var, uint32_t mode, int row);
+int nl_loadmatrix(TRNMcontext *ctx, void *handle, void *desc);
+double nl_getcolsol(TRNMcontext *ctx, void *handle, int kind, int col);
+double nl_getrowsol(TRNMcontext *ctx, void *handle, int kind, int row);
 extern const void *vlnl_solverops;
 
 /* ---- Linear and quadratic parts (vlnl_quadlin.cpp) --------------------------- */
@@ -280,7 +270,21 @@ int nl_quadlin(TRNMcontext *ctx, vlnl_ctx *c, nlctr *r, int mode, vlnl_qterm **t
 int nl_leafcol(TRNMcontext *ctx, const nlnode *n);
 
 /* ---- Table, initial values, row names (vlnl_srvtab.cpp, vlnl_frame.cpp) ------ */
-extern void *vlnl_srvtab[VLNL_SRV_COUNT];
+/* The data of service 5: the table, followed directly by the solver
+ * operations record (16 type bytes, load, release, column value, row
+ * value) with which vlnl takes part in matrix generation. */
+struct vlnl_service {
+    void *tab[VLNL_SRV_COUNT];
+    struct {
+        char letters[16];
+        int (*load)(TRNMcontext *, void *, void *);
+        void (*release)(TRNMcontext *, void *);
+        double (*colvalue)(TRNMcontext *, void *, int, int);
+        double (*rowvalue)(TRNMcontext *, void *, int, int);
+    } ops;
+};
+extern vlnl_service vlnl_srvdata;
+extern void **const vlnl_srvtab;
 int vlnl_setinitval(TRNMcontext *ctx, void *libctx);
 int nl_rowname(TRNMcontext *ctx, vlnl_ctx *c, const char *prefix, int number, const nlctr *r,
                char *buf, int size);

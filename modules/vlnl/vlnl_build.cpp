@@ -68,29 +68,32 @@ int nl_regvar(TRNMcontext *ctx, nlbuild *st, void *var, uint32_t mode, int row)
         st->nvars = -1;
         return 1;
     }
-    auto it = st->index->find(var);
-    if (it == st->index->end()) {
-        try {
-            (*st->index)[var] = nlvarentry{var, row, (mode & 0x40) ? 1 : 0, mode};
-        } catch (...) {
+    nlvarentry **head = &st->index[vlnl_varbucket(var)];
+    nlvarentry *e = *head;
+    while (e && e->var != var)
+        e = e->next;
+    if (!e) {
+        e = (nlvarentry *)malloc(sizeof *e);
+        if (!e) {
             vlnl_msg(ctx, NLMSG_NOMEM);
             st->nvars = -1;
             return 1;
         }
+        *e = nlvarentry{var, row, (mode & 0x40) ? 1 : 0, mode, *head};
+        *head = e;
         st->nvars++;
         if (mode & 0x20)
             st->nobjvars++;
         return 0;
     }
-    nlvarentry &e = it->second;
-    if (e.lastrow != row) {
-        e.lastrow = row;
+    if (e->lastrow != row) {
+        e->lastrow = row;
         if (mode & 0x40)
-            e.nlrows++;
+            e->nlrows++;
         else if (mode & 0x20)
             st->nobjvars++;
     }
-    e.mode |= mode;
+    e->mode |= mode;
     return 0;
 }
 
@@ -191,7 +194,7 @@ static bool start_state(TRNMcontext *ctx, nlbuild *st, int flags)
 {
     memset(st, 0, sizeof *st);
     st->deriv = flags & VLNL_BF_DERIVS;
-    st->index = new (std::nothrow) std::unordered_map<void *, nlvarentry>();
+    st->index = (nlvarentry **)calloc(VLNL_VARBUCKETS, sizeof(nlvarentry *));
     if (!st->index) {
         vlnl_msg(ctx, NLMSG_NOMEM);
         st->nvars = -1;
@@ -200,9 +203,23 @@ static bool start_state(TRNMcontext *ctx, nlbuild *st, int flags)
     return true;
 }
 
+/* Frees the entries and the buckets of the index. */
+static void free_index(nlbuild *st)
+{
+    if (!st->index)
+        return;
+    for (int b = 0; b < VLNL_VARBUCKETS; b++)
+        for (nlvarentry *e = st->index[b], *n; e; e = n) {
+            n = e->next;
+            free(e);
+        }
+    free(st->index);
+    st->index = nullptr;
+}
+
 void nl_freevarindex(TRNMcontext *, nlbuild *st)
 {
-    delete st->index;
+    free_index(st);
     free(st->vars);
     memset(st, 0, sizeof *st);
 }
@@ -290,7 +307,7 @@ static int classify_objective(TRNMcontext *ctx, nlbuild *st, nlctr *obj, uint32_
 
 static void **variable_array(TRNMcontext *ctx, nlbuild *st)
 {
-    size_t n = st->index ? st->index->size() : 0;
+    size_t n = st->nvars > 0 ? (size_t)st->nvars : 0;
     void **vars = (void **)calloc(n + 1, sizeof(void *));
     if (!vars) {
         vlnl_msg(ctx, NLMSG_NOMEM);
@@ -298,8 +315,9 @@ static void **variable_array(TRNMcontext *ctx, nlbuild *st)
     }
     size_t i = 0;
     if (st->index)
-        for (auto &e : *st->index)
-            vars[i++] = e.first;
+        for (int b = 0; b < VLNL_VARBUCKETS; b++)
+            for (nlvarentry *e = st->index[b]; e && i < n; e = e->next)
+                vars[i++] = e->var;
     std::sort(vars, vars + i, [](void *a, void *b) { return (uintptr_t)a < (uintptr_t)b; });
     return vars;
 }
@@ -334,8 +352,7 @@ int nl_buildvarindex(TRNMcontext *ctx, vlnl_ctx *c, nlctr *obj, nlbuild *st, int
     st->vars = variable_array(ctx, st);
     if (!st->vars)
         st->nvars = -1;
-    delete st->index;
-    st->index = nullptr;
+    free_index(st);
     return 0;
 }
 
@@ -387,8 +404,7 @@ int nl_buildeval(TRNMcontext *ctx, vlnl_ctx *c, vlnl_eval **handle, int flags, v
     void **vars = st->nvars >= 0 ? variable_array(ctx, st) : nullptr;
     if (!vars)
         st->nvars = -1;
-    delete st->index;
-    st->index = nullptr;
+    free_index(st);
     pending = &rows;
     int rc = MX->loadmat(ctx, objctr, vars, 1, (const vlsolverops *)vlnl_solverops, s);
     pending = nullptr;
@@ -941,15 +957,24 @@ double getrowsol(TRNMcontext *ctx, void *handle, int kind, int row)
     return s->orowval(ctx, s->odata, kind + 2, row + s->nmodrows);
 }
 
-const vlsolverops ops = {{0, 1, 2, 3, 4, '1', '2', ' ', 'I', 'B', 'P', 'S', 'R', 0, 0, 0},
-                         load,
-                         nl_freeeval,
-                         getcolsol,
-                         getrowsol};
-
 } // namespace
 
-const void *vlnl_solverops = &ops;
+/* The loader and the value functions of the solver operations record,
+ * which stands behind the table (vlnl_srvtab.cpp). */
+int nl_loadmatrix(TRNMcontext *ctx, void *handle, void *desc)
+{
+    return load(ctx, handle, desc);
+}
+
+double nl_getcolsol(TRNMcontext *ctx, void *handle, int kind, int col)
+{
+    return getcolsol(ctx, handle, kind, col);
+}
+
+double nl_getrowsol(TRNMcontext *ctx, void *handle, int kind, int row)
+{
+    return getrowsol(ctx, handle, kind, row);
+}
 
 /* ---- Release -------------------------------------------------------------------------------- */
 

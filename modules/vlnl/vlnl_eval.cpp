@@ -60,10 +60,17 @@ struct values {
     bool tree;       /* tree evaluator: tokens and sign allowed */
 };
 
+/* The column a built structure keeps in a variable leaf (nl_leafcol),
+ * inline for the sweeps. */
+inline int leafcol(const nlnode *n)
+{
+    return (int)(n->kw >> 8) - 1;
+}
+
 double varvalue(const values &v, const nlnode *n)
 {
     if (v.x) {
-        int col = nl_leafcol(v.ctx, n);
+        int col = leafcol(n);
         return col >= 0 ? v.x[col] : 0;
     }
     if (v.c && v.c->solprov)
@@ -173,8 +180,13 @@ double value(const values &v, const nlnode *n)
 /* ---- Local derivatives ---------------------------------------------------------------- */
 
 /* First and second derivative of a unary node at u (value f). */
+/* p2 null: the first-order sweep, which needs no second partial. */
 void unary_partials(int kind, double u, double d, double f, double *p, double *p2)
 {
+    double unused;
+    bool second = p2 != nullptr;
+    if (!second)
+        p2 = &unused;
     *p2 = 0;
     switch (kind) {
     case NK_NEG: *p = -1; return;
@@ -186,16 +198,22 @@ void unary_partials(int kind, double u, double d, double f, double *p, double *p
                 fail(2, "^");
             *p = 0;
             *p2 = d == 2 ? 2 : d > 2 ? 0 : INFINITY;
+        } else if (d == 2) {
+            /* pow(u, 1) and pow(u, 0) are exact: the same values */
+            *p = 2 * u;
+            *p2 = 2;
         } else {
             *p = d * pow(u, d - 1);
-            *p2 = d * (d - 1) * pow(u, d - 2);
+            if (second)
+                *p2 = d * (d - 1) * pow(u, d - 2);
         }
         return;
     case NK_CPOW:
         if (!(u > 0 && d >= 0))
             fail(2, "^");
         *p = d > 0 ? log(d) * f : 0;
-        *p2 = d > 0 ? log(d) * log(d) * f : 0;
+        if (second)
+            *p2 = d > 0 ? log(d) * log(d) * f : 0;
         return;
     case NK_FLOOR:
     case NK_CEIL:
@@ -320,6 +338,11 @@ double fwd1(sweep &s, const nlnode *n)
     if (nshape(n) == NS_BINARY) {
         double b = fwd1(s, n->p.b);
         double a = fwd1(s, n->a);
+        if (kind == NK_PROD) {
+            w[0] = b;
+            w[1] = a;
+            return a * b;
+        }
         double h[3];
         return binary_partials(kind, a, b, w, h);
     }
@@ -327,8 +350,7 @@ double fwd1(sweep &s, const nlnode *n)
         fail(3);
     double u = fwd1(s, n->a);
     double f = unary_value(kind, u, n->d);
-    double p2;
-    unary_partials(kind, u, n->d, f, &w[0], &p2);
+    unary_partials(kind, u, n->d, f, &w[0], nullptr);
     return f;
 }
 
@@ -339,7 +361,7 @@ void rev1(sweep &s, const nlnode *n, double w)
         switch (kind) {
         case NK_CONST: return;
         case NK_VAR: {
-            int col = nl_leafcol(s.v.ctx, n);
+            int col = leafcol(n);
             if (col >= 0)
                 s.out[col] += w * n->d;
             return;
@@ -376,7 +398,7 @@ double fwd2(sweep &s, const nlnode *n, const double *d, double *tan)
     switch (kind) {
     case NK_CONST: return n->d;
     case NK_VAR: {
-        int col = nl_leafcol(s.v.ctx, n);
+        int col = leafcol(n);
         *tan = col >= 0 ? n->d * d[col] : 0;
         return n->d * varvalue(s.v, n);
     }
@@ -467,7 +489,7 @@ void rev2(sweep &s, const nlnode *n, double w, double v)
         switch (kind) {
         case NK_CONST: return;
         case NK_VAR: {
-            int col = nl_leafcol(s.v.ctx, n);
+            int col = leafcol(n);
             if (col >= 0)
                 s.out[col] += v * n->d;
             return;

@@ -353,7 +353,7 @@ static TRNMdsoserv services[] = {
     {TRNM_SRV_RESET, (void *)vlnl_reset},
     {TRNM_SRV_VERCHECK, (void *)vlnl_chkver},
     {TRNM_SRV_ONUNLOAD, (void *)vlnl_unload},
-    {TRNM_SRV_MODTABLE, (void *)vlnl_srvtab},
+    {TRNM_SRV_MODTABLE, (void *)&vlnl_srvdata},
     {TRNM_SRV_MATRIXIF, (void *)vlnl_setmatif},
     {TRNM_SRV_RESTRICT, (void *)vlnl_setrestr},
     {TRNM_SRV_MINVERSION, (void *)vlnl_minver},

@@ -79,6 +79,38 @@ typedef struct vlnl_qterm {
 struct vlnl_ctx;
 struct nlctr;
 
+/* The variable index of a build state (entries 13, 14, 26, 27): 3001
+ * buckets of chained entries, a variable's bucket being its record's
+ * address shifted right by 2, modulo 3001. Mode bits: 0x20 objective,
+ * 0x40 constraint, 0x80 nonlinear position, 0x100 nonlinear position in
+ * a constraint. */
+#define VLNL_VARBUCKETS 3001
+typedef struct vlnl_varentry {
+    void *var;
+    int32_t lastrow;              /* last row seen */
+    int32_t nlrows;               /* nonlinear rows that contain it */
+    uint32_t mode;
+    struct vlnl_varentry *next;   /* next entry of the bucket */
+} vlnl_varentry;
+
+static inline uint32_t vlnl_varbucket(const void *var)
+{
+    return (uint32_t)(((uintptr_t)var >> 2) % VLNL_VARBUCKETS);
+}
+
+/* A build state: filled by vlnl_buildvarindex and read by its caller. */
+typedef struct vlnl_buildstate {
+    int32_t deriv;                /* derivative level (flags & 0x70) */
+    int32_t nnl, nq, objclass;    /* nonlinear rows, quadratic rows, objective class */
+    int32_t nkept;                /* kept module rows */
+    vlnl_varentry **index;        /* VLNL_VARBUCKETS heads; null when freed */
+    int32_t nvars;                /* variables in the index; -1 after an error */
+    int32_t nobjvars;             /* distinct variables of the objective */
+    int32_t wslen, curoff;        /* workspace length, running annotation offset */
+    void **vars;                  /* after the build: the indexed variables, null-terminated */
+    int32_t tokenbits;            /* 1 objective, 2 a row holds external tokens */
+} vlnl_buildstate;
+
 /* Solver operations of an owner bound to a structure. */
 typedef double (*vlnl_ownerval)(TRNMcontext *ctx, void *data, int kind, int index);
 typedef void (*vlnl_ownerrelease)(TRNMcontext *ctx, void *data);

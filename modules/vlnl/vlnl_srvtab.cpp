@@ -6,6 +6,7 @@
  * provider, variable indexes of a caller's own, linear and quadratic
  * parts, change bits, external tokens, conversions and row names.
  */
+#include <stddef.h>
 #include <stdlib.h>
 
 #include "vlmatrix.h"
@@ -244,7 +245,10 @@ int regvar(TRNMcontext *ctx, nlbuild *st, void *var, int mode, int row)
 {
     if (!st)
         return 1;
-    int known = st->index && st->index->count(var);
+    int known = 0;
+    if (st->index)
+        for (nlvarentry *e = st->index[vlnl_varbucket(var)]; e && !known; e = e->next)
+            known = e->var == var;
     int rc = nl_regvar(ctx, st, var, (uint32_t)mode, row);
     if (!rc && !known && (mode & 0x20) && (mode & 0x40))
         st->nobjvars++;
@@ -267,7 +271,7 @@ int rowname(TRNMcontext *ctx, vlnl_ctx *c, const char *prefix, int number, nlctr
 
 } // namespace
 
-void *vlnl_srvtab[VLNL_SRV_COUNT] = {
+vlnl_service vlnl_srvdata = {{
     (void *)buildeval,     (void *)freeevalparts, (void *)evalfunc,     (void *)evalgrad,
     (void *)evalhess,      (void *)addlaghess,    (void *)reportstatus, (void *)rowindex,
     (void *)nlrow,         (void *)nextctr,       (void *)nextinitval,  (void *)etrntree,
@@ -276,4 +280,14 @@ void *vlnl_srvtab[VLNL_SRV_COUNT] = {
     (void *)testclrchanged, (void *)testchanged,  (void *)regtoken,     (void *)mktoken,
     (void *)wrapetrn,      (void *)fromlinear,    (void *)addetrn,      (void *)regvar,
     (void *)setsolprovider, (void *)vlnl_setinitval, (void *)rowname,
-};
+}, {{0, 1, 2, 3, 4, '1', '2', ' ', 'I', 'B', 'P', 'S', 'R', 0, 0, 0},
+    nl_loadmatrix, nl_freeeval, nl_getcolsol, nl_getrowsol}};
+
+static_assert(offsetof(vlnl_service, ops) == VLNL_SRV_COUNT * sizeof(void *),
+              "the solver operations record follows the table directly");
+static_assert(sizeof(vlnl_srvdata.ops) == sizeof(vlsolverops) &&
+                  offsetof(vlsolverops, load) == 16,
+              "the record has the runtime's layout");
+
+void **const vlnl_srvtab = vlnl_srvdata.tab;
+const void *vlnl_solverops = &vlnl_srvdata.ops;

@@ -3,8 +3,14 @@
  * entries), continuous and integer solves against optima worked out by
  * hand, the refusal of non-convex rows, and argument checks. */
 #include "trns_test_util.h"
+#include "trns_internal.h"
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -142,3 +148,157 @@ TEST_F(TrnsQcqp, BadQuadraticConstraintArgumentsAreRefused) {
 }
 
 }  // namespace
+
+/* Problem files keep the quadratic rows: MPS writes a QCMATRIX block per
+ * row, LP a "[ ... ]" part with full coefficients; each reads back into
+ * the same terms and the same optimum. Rows: x^2 + 2y^2 + x*y <= 10,
+ * x + z <= 3 (linear), y^2 + z^2 + 0.5 y*z - 2z <= 3; objective
+ * -x - y - z + 0.5 z^2. */
+static int load_design(TRNSprob p) {
+  char type[3] = {'L', 'L', 'L'};
+  double rhs[3] = {10, 3, 3}, obj[3] = {-1, -1, -1}, lb[3] = {0, 0, 0}, ub[3] = {5, 5, 5};
+  int start[4] = {0, 1, 1, 3}, rows[3] = {1, 1, 2};
+  double val[3] = {1, 1, -2};
+  int qo1[1] = {2}, qo2[1] = {2};
+  double qo[1] = {1};
+  int qrows[2] = {0, 2}, nterms[2] = {3, 3};
+  int c1[6] = {0, 1, 1, 1, 2, 2}, c2[6] = {0, 1, 0, 1, 2, 1};
+  double q[6] = {1, 2, 0.5, 1, 1, 0.25};
+  return TRNSloadqcqp(p, "design", 3, 3, type, rhs, nullptr, obj, start, nullptr, rows, val, lb,
+                      ub, 1, qo1, qo2, qo, 2, qrows, nterms, c1, c2, q);
+}
+
+/* The quadratic rows as (row, column, column) -> value, in any order. */
+static std::map<std::vector<int>, double> qc_terms(const TrnsMatrix &m) {
+  std::map<std::vector<int>, double> t;
+  for (size_t k = 0; k < m.qcrow.size(); ++k)
+    for (int i = m.qcstart[k]; i < m.qcstart[k + 1]; ++i)
+      t[{m.qcrow[k], m.qccol1[i], m.qccol2[i]}] += m.qcval[i];
+  return t;
+}
+
+TEST_F(TrnsQcqp, ProblemFilesKeepTheQuadraticRows) {
+  ASSERT_EQ(load_design(p), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  ASSERT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
+  double want = dblattr(TRNS_LPOBJVAL);
+  const TrnsMatrix &m = p->m;
+  std::string dir = trns_tempdir();
+  for (const char *ext : {".mps", ".lp"}) {
+    std::string file = dir + "/design" + ext;
+    ASSERT_EQ(TRNSwriteprob(p, file.c_str(), ""), 0) << ext;
+    if (std::string(ext) == ".mps") {
+      /* read as the full symmetric matrix of x'Qx (every line one entry),
+       * the blocks give the rows' quadratic parts at a point */
+      std::ifstream in(file);
+      std::string line, row;
+      std::map<std::string, double> part;
+      const double at[3] = {0.5, -1.25, 2};
+      while (std::getline(in, line)) {
+        std::istringstream w(line);
+        std::string a, b;
+        double v;
+        if (line.compare(0, 8, "QCMATRIX") == 0) {
+          w >> a >> row;
+        } else if (line[0] != ' ') {
+          row.clear();
+        } else if (!row.empty() && (w >> a >> b >> v)) {
+          part[row] += v * at[std::stoi(a.substr(1)) - 1] * at[std::stoi(b.substr(1)) - 1];
+        }
+      }
+      EXPECT_NEAR(part["R1"], 0.25 + 2 * 1.5625 - 0.625, 1e-12);   /* x^2 + 2y^2 + xy */
+      EXPECT_NEAR(part["R3"], 1.5625 + 4 - 1.25, 1e-12);           /* y^2 + z^2 + 0.5yz */
+      EXPECT_EQ(part.count("R2"), 0u);
+    }
+    TRNSprob back = nullptr;
+    ASSERT_EQ(TRNScreateprob(&back), 0);
+    TRNSsetintcontrol(back, TRNS_OUTPUTLOG, 0);
+    ASSERT_EQ(TRNSreadprob(back, file.c_str(), ""), 0) << ext << ": " << [&] {
+      char buf[512];
+      TRNSgetlasterror(back, buf, sizeof buf);
+      return std::string(buf);
+    }();
+    const TrnsMatrix &b = back->m;
+    EXPECT_EQ(qc_terms(b), qc_terms(m)) << ext;
+    EXPECT_EQ(b.qval, m.qval) << ext;
+    EXPECT_EQ(b.value, m.value) << ext;
+    EXPECT_EQ(b.rhs, m.rhs) << ext;
+    ASSERT_EQ(TRNSlpoptimize(back, ""), 0);
+    int st = 0;
+    double got = 0;
+    TRNSgetintattrib(back, TRNS_LPSTATUS, &st);
+    TRNSgetdblattrib(back, TRNS_LPOBJVAL, &got);
+    EXPECT_EQ(st, TRNS_LP_OPTIMAL) << ext;
+    EXPECT_NEAR(got, want, 1e-7) << ext;
+    EXPECT_EQ(TRNSdestroyprob(back), 0);
+    remove(file.c_str());
+  }
+  rmdir(dir.c_str());
+}
+
+/* A pair listed in both orders (the symmetric listing of other writers)
+ * counts once; faulty blocks are refused with the line. */
+TEST_F(TrnsQcqp, QcmatrixBlocksAreChecked) {
+  const char *head =
+      "NAME q\nROWS\n N obj\n L c\nCOLUMNS\n x obj -1\n y obj -1\nRHS\n RHS c 3\n";
+  struct {
+    const char *tail;
+    int rc;
+  } cases[] = {
+      {"QCMATRIX c\n x x 1\n x y 0.5\n y x 0.5\n y y 1\nENDATA\n", 0},
+      {"QCMATRIX d\n x x 1\nENDATA\n", TRNS_ERR_FORMAT},
+      {"QCMATRIX obj\n x x 1\nENDATA\n", TRNS_ERR_FORMAT},
+      {"QCMATRIX c\n x z 1\nENDATA\n", TRNS_ERR_FORMAT},
+      {"QCMATRIX c\n x x\nENDATA\n", TRNS_ERR_FORMAT},
+      {"QCMATRIX c\n x x 1\nQCMATRIX c\n y y 1\nENDATA\n", TRNS_ERR_FORMAT},
+      {"QCMATRIX\n x x 1\nENDATA\n", TRNS_ERR_FORMAT},
+  };
+  std::string dir = trns_tempdir(), file = dir + "/q.mps";
+  for (auto &c : cases) {
+    FILE *f = fopen(file.c_str(), "w");
+    ASSERT_TRUE(f);
+    fprintf(f, "%s%s", head, c.tail);
+    fclose(f);
+    EXPECT_EQ(TRNSreadprob(p, file.c_str(), ""), c.rc) << c.tail;
+    if (c.rc) continue;
+    EXPECT_EQ(p->m.qcval, (std::vector<double>{1, 0.5, 1}));
+    ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+    ASSERT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
+    std::vector<double> x = lpsol();
+    EXPECT_NEAR(x[0], 1, 1e-5); /* x^2 + x*y + y^2 <= 3 */
+    EXPECT_NEAR(x[1], 1, 1e-5);
+  }
+  remove(file.c_str());
+  rmdir(dir.c_str());
+}
+
+/* After a solve that ends without a solution, the values of the solve
+ * before are gone; ranging has no basis to work on, even a loaded one. */
+TEST_F(TrnsQcqp, NoStaleResultsAndNoRanging) {
+  ASSERT_EQ(load_design(p), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  ASSERT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
+  std::vector<double> x(3, -1), dual(3, -1);
+  ASSERT_EQ(TRNSgetlpsol(p, x.data(), nullptr, dual.data(), nullptr), 0);
+  EXPECT_GT(x[0] + x[1] + x[2], 1);
+  ASSERT_EQ(TRNSchgobjsense(p, -1), 0); /* maximising 0.5 z^2 is not convex */
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_NONCONVEX);
+  x.assign(3, -1);
+  dual.assign(3, -1);
+  if (TRNSgetlpsol(p, x.data(), nullptr, dual.data(), nullptr) == 0) {
+    EXPECT_EQ(x, std::vector<double>(3, 0.0));
+    EXPECT_EQ(dual, std::vector<double>(3, 0.0));
+  }
+  EXPECT_EQ(dblattr(TRNS_LPOBJVAL), 0);
+
+  ASSERT_EQ(TRNSchgobjsense(p, 1), 0);
+  int rs[3] = {1, 1, 1}, cs[3] = {0, 0, 0};
+  ASSERT_EQ(TRNSloadbasis(p, rs, cs), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  ASSERT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
+  EXPECT_EQ(TRNSrange(p), TRNS_ERR_UNSUPPORTED);
+  int row = 1;
+  double lo, hi;
+  EXPECT_EQ(TRNSestimaterowdualranges(p, 1, &row, 100, &lo, &hi), TRNS_ERR_UNSUPPORTED);
+}

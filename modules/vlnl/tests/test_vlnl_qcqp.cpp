@@ -12,6 +12,7 @@
  */
 #include "nlfixture.h"
 
+#include "trns.h"
 #include "trns_ipopt.h"
 
 namespace {
@@ -102,9 +103,15 @@ IpBool h_eval(IpIndex, IpNumber *, IpBool, IpNumber s, IpIndex, IpNumber *l, IpB
     return 1;
 }
 
+/* Ipopt's multipliers at the optimum: rows c1, c2, l1 and the lower and
+ * upper bounds of x, y, z (Ipopt's sign: grad f + J'g + zu - zl = 0). */
+struct multipliers {
+    double g[3] = {0, 0, 0}, zl[3] = {0, 0, 0}, zu[3] = {0, 0, 0};
+};
+
 /* The optimum Ipopt finds for the problem: objective in the model's
  * sense and the point. */
-double solve_direct(const oracle &o, std::vector<double> *x)
+double solve_direct(const oracle &o, std::vector<double> *x, multipliers *mu = nullptr)
 {
     double xl[3] = {o.xlo, 0, 0}, xu[3] = {o.xhi, 1e20, 1e20};
     double gl[3] = {-1e20, -1e20, -1e20}, gu[3] = {10, 3, 3};
@@ -116,7 +123,10 @@ double solve_direct(const oracle &o, std::vector<double> *x)
     x->assign(3, 0.0);
     (*x)[0] = o.xlo;
     double g[3], obj = 0;
-    int st = IpoptSolve(p, x->data(), g, &obj, nullptr, nullptr, nullptr, (IpUserData)&o);
+    multipliers m;
+    int st = IpoptSolve(p, x->data(), g, &obj, m.g, m.zl, m.zu, (IpUserData)&o);
+    if (mu)
+        *mu = m;
     FreeIpoptProblem(p);
     if (st != IP_SOLVE_SUCCEEDED && st != IP_SOLVED_TO_ACCEPTABLE_LEVEL)
         return NAN;
@@ -129,17 +139,19 @@ parameters
   QUADOBJ = 0
   INTX = 0
   COLORDER = 0
+  F = ""
 end-parameters
 declarations
   x, y, z: mpvar
   c1, c2, obj: nlctr
+  l1: linctr
 end-declarations
 setparam("realfmt", "%.15g")
 setparam("trns_colorder", COLORDER)
 setparam("trns_loadnames", COLORDER > 0)
 c1 := x^2 + 2*y^2 + x*y <= 10
 c2 := y^2 + z^2 + 0.5*y*z - 2*z <= 3
-x + z <= 3
+l1 := x + z <= 3
 if INTX = 1 then
   x is_integer
 end-if
@@ -157,12 +169,21 @@ writeln(getsol(z))
 writeln(getsol(c1))
 writeln(getsol(c2))
 writeln(getsol(obj))
+writeln(getdual(l1))
+writeln(getslack(l1))
+writeln(getrcost(x))
+writeln(getrcost(y))
+writeln(getrcost(z))
+if F <> "" then
+  writeprob(F, "")
+end-if
 end-model
 )";
 
 struct answer {
     int status = -1;
     double obj = 0, x[3] = {0, 0, 0}, c1 = 0, c2 = 0, nlobj = 0;
+    double dual = 0, slack = 0, dj[3] = {0, 0, 0};
 };
 
 answer parse(const std::string &out)
@@ -178,6 +199,12 @@ answer parse(const std::string &out)
     a.c1 = atof(l[5].c_str());
     a.c2 = atof(l[6].c_str());
     a.nlobj = atof(l[7].c_str());
+    if (l.size() < 13)
+        return a;
+    a.dual = atof(l[8].c_str());
+    a.slack = atof(l[9].c_str());
+    for (int k = 0; k < 3; k++)
+        a.dj[k] = atof(l[(size_t)k + 10].c_str());
     return a;
 }
 
@@ -225,6 +252,68 @@ TEST_F(Qcqp, ContinuousQuadraticObjectiveMatchesDirectIpopt)
     ASSERT_FALSE(std::isnan(want));
     for (int order = 0; order <= 4; order++)
         check(("QUADOBJ=1,INTX=0,COLORDER=" + std::to_string(order)).c_str(), want, x, true);
+}
+
+/* Duals, slacks and reduced costs of a continuous solve come from the
+ * interior point's multipliers: a row's dual is the rate of change of the
+ * objective with its right-hand side (Ipopt's multiplier for a
+ * maximisation, its negation for a minimisation), a reduced cost the
+ * bound multipliers with the same sign rule. */
+TEST_F(Qcqp, DualsAndReducedCostsAreIpoptMultipliers)
+{
+    for (int quad = 0; quad <= 1; quad++) {
+        oracle o;
+        o.quadobj = quad;
+        std::vector<double> x;
+        multipliers mu;
+        ASSERT_FALSE(std::isnan(solve_direct(o, &x, &mu)));
+        std::string params = std::string("QUADOBJ=") + (quad ? "1" : "0");
+        answer a = parse(output(k_model, params.c_str()));
+        ASSERT_EQ(a.status, 2) << params;
+        double sense = quad ? 1 : -1;
+        EXPECT_NEAR(a.dual, -sense * mu.g[2], 1e-5) << params;
+        EXPECT_NEAR(a.slack, 3 - (a.x[0] + a.x[2]), 1e-7) << params;
+        for (int k = 0; k < 3; k++)
+            EXPECT_NEAR(a.dj[k], sense * (mu.zl[k] - mu.zu[k]), 1e-5) << params << " " << k;
+    }
+    /* the integer variant reports no duals (the search ends at a point) */
+    answer a = parse(output(k_model, "QUADOBJ=0,INTX=1"));
+    ASSERT_EQ(a.status, 2);
+    EXPECT_EQ(a.dual, 0);
+    EXPECT_EQ(a.dj[1], 0);
+}
+
+/* writeprob keeps the quadratic rows: the file the model writes, read
+ * back by the optimizer library, solves to the same optimum. */
+TEST_F(Qcqp, WrittenProblemReadsBackWithTheQuadraticRows)
+{
+    oracle o;
+    o.quadobj = true;
+    std::vector<double> x;
+    double want = solve_direct(o, &x);
+    ASSERT_FALSE(std::isnan(want));
+    for (const char *ext : {".mps", ".lp"}) {
+        std::string f = dir + "/design" + ext;
+        made.push_back(f);
+        answer a = parse(output(k_model, ("QUADOBJ=1,F=" + f).c_str()));
+        ASSERT_EQ(a.status, 2) << ext;
+        ASSERT_EQ(TRNSinit(nullptr), 0);
+        TRNSprob p = nullptr;
+        ASSERT_EQ(TRNScreateprob(&p), 0);
+        TRNSsetintcontrol(p, TRNS_OUTPUTLOG, 0);
+        EXPECT_EQ(TRNSreadprob(p, f.c_str(), ""), 0) << ext;
+        EXPECT_EQ(TRNSlpoptimize(p, ""), 0) << ext;
+        int st = 0, nrows = 0;
+        double obj = 0;
+        TRNSgetintattrib(p, TRNS_LPSTATUS, &st);
+        TRNSgetintattrib(p, TRNS_ROWS, &nrows);
+        TRNSgetdblattrib(p, TRNS_LPOBJVAL, &obj);
+        EXPECT_EQ(st, TRNS_LP_OPTIMAL) << ext;
+        EXPECT_EQ(nrows, 3) << ext;
+        EXPECT_NEAR(obj, want, 1e-6) << ext;
+        TRNSdestroyprob(p);
+        TRNSfree();
+    }
 }
 
 /* The loaded problem has its columns in the requested order and the

@@ -16,6 +16,7 @@
 #include <map>
 #include <random>
 
+#include "vlmatrix.h"
 #include "vlnl.h"
 
 namespace {
@@ -50,6 +51,9 @@ typedef void *(*mktoken_fn)(TRNMcontext *, void *, int, void *);
 typedef int (*nlrow_fn)(TRNMcontext *, void *, void *);
 typedef int (*testbit_fn)(void *);
 typedef void *(*nextinit_fn)(TRNMcontext *, void *, void *, void **, double *);
+typedef int (*buildvarindex_fn)(TRNMcontext *, void *, void *, vlnl_buildstate *, int, void **);
+typedef void (*freevarindex_fn)(TRNMcontext *, vlnl_buildstate *);
+typedef int (*regvar_fn)(TRNMcontext *, vlnl_buildstate *, void *, int, int);
 
 bool view_of(TRNMcontext *ctx, solverview *v)
 {
@@ -532,6 +536,62 @@ TEST_F(Solver, NonQuadraticExpressionsAreClassFour)
         EXPECT_EQ(cls, 4) << e;
         EXPECT_EQ(count, 0) << e;
     }
+}
+
+/* The data of service 5 is the table followed by the solver operations
+ * record; a build state's variable index is 3001 buckets of chained
+ * entries that a caller can read and fill through entries 13, 14, 27. */
+TEST_F(Solver, ServiceDataAndVariableIndexLayouts)
+{
+    bool ran = false;
+    g_check = [&](solverview &v) {
+        ran = true;
+        const vlsolverops *ops = (const vlsolverops *)(v.tab + VLNL_SRV_COUNT);
+        EXPECT_EQ((const void *)ops, vlnl_solverops);
+        const char want[16] = {0, 1, 2, 3, 4, '1', '2', ' ', 'I', 'B', 'P', 'S', 'R', 0, 0, 0};
+        EXPECT_EQ(memcmp(ops->letters, want, 16), 0);
+        EXPECT_TRUE(ops->load && ops->release && ops->colvalue && ops->rowvalue);
+
+        /* a state the caller owns, with an index it allocated */
+        vlnl_buildstate st;
+        memset(&st, 0, sizeof st);
+        st.index = (vlnl_varentry **)calloc(VLNL_VARBUCKETS, sizeof(vlnl_varentry *));
+        auto regvar = (regvar_fn)v.tab[VLNL_SRV_REGVAR];
+        void *x = v.args[1], *y = v.args[2];
+        ASSERT_EQ(regvar(v.ctx, &st, x, 0x40, 0), 0);
+        ASSERT_EQ(regvar(v.ctx, &st, x, 0x40 | 0x80, 1), 0);
+        ASSERT_EQ(regvar(v.ctx, &st, y, 0x20, 2), 0);
+        EXPECT_EQ(st.nvars, 2);
+        EXPECT_EQ(st.nobjvars, 1);
+        const vlnl_varentry *e = st.index[((uintptr_t)x >> 2) % 3001];
+        while (e && e->var != x)
+            e = e->next;
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->nlrows, 2);
+        EXPECT_EQ(e->lastrow, 1);
+        EXPECT_EQ(e->mode, 0xc0u);
+        ((freevarindex_fn)v.tab[VLNL_SRV_FREEVARINDEX])(v.ctx, &st);
+        EXPECT_EQ(st.index, nullptr);
+        EXPECT_EQ(st.nvars, 0);
+
+        /* entry 13 fills the state as a build does and leaves the variables */
+        ASSERT_EQ(((buildvarindex_fn)v.tab[VLNL_SRV_BUILDVARINDEX])(v.ctx, v.nl, v.args[0], &st,
+                                                                    0, nullptr),
+                  0);
+        EXPECT_EQ(st.nvars, 3);
+        EXPECT_EQ(st.nnl, 3); /* quadratic rows included */
+        EXPECT_EQ(st.nq, 1);
+        EXPECT_EQ(st.objclass, VLNL_OBJ_NONLINEAR);
+        ASSERT_NE(st.vars, nullptr);
+        int n = 0;
+        while (st.vars[n])
+            n++;
+        EXPECT_EQ(n, 3);
+        ((freevarindex_fn)v.tab[VLNL_SRV_FREEVARINDEX])(v.ctx, &st);
+        EXPECT_EQ(st.vars, nullptr);
+    };
+    output(k_model);
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(Solver, RowNamesChangeBitsAndRowsOfRecords)
