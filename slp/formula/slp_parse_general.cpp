@@ -123,7 +123,11 @@ int pass_times(slpf_host *h, std::vector<item> &g) {
     if (!is_op(g[i], TSLP_OPERATOR_TIMES)) continue;
     item &a = g[i - 1], &b = g[i + 1];
     item r;
-    if (!a.divisor) {
+    if (is_const(b) && !b.divisor && b.post[0].v.d == 1.0) {
+      /* a multiplication by 1 (left by a divisor that moved) is dropped, so
+       * that ( 1 / a ) * b reads back as the formula it was written from */
+      r = a.divisor ? combine(operand(slp_tok_const(1.0)), a, TSLP_OPERATOR_DIVIDE) : a;
+    } else if (!a.divisor) {
       r = combine(a, b, b.divisor ? TSLP_OPERATOR_DIVIDE : TSLP_OPERATOR_TIMES);
     } else {
       r = combine(operand(slp_tok_const(1.0)), a, TSLP_OPERATOR_DIVIDE);

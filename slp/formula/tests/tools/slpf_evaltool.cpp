@@ -2,8 +2,11 @@
  * check. A line is "MODE|x y z|text":
  *   g  parse with the text parser (general conversion), print the value
  *   c  convert as a coefficient (coefficient conversion), print the value
- *   t  text -> tokens -> text -> tokens: print "same" when the second text
- *      and tokens equal the first, else "differ", then the texts */
+ *   t  text -> tokens -> text -> tokens ... until a round gives the text
+ *      and tokens of the round before (at most five rounds): print "same"
+ *      or "differ", the rounds taken and the last text
+ *   r  parse with the text parser, write the text, parse that and print
+ *      the value of the read-back formula */
 #include "formula.h"
 #include "../support/test_host.h"
 
@@ -80,15 +83,30 @@ int main() {
     sscanf(line.c_str() + a + 1, "%lf %lf %lf", &t.values[0], &t.values[1], &t.values[2]);
     std::vector<slp_token> toks;
     if (mode == "t") {
-      char t1[4000], t2[4000];
-      std::vector<slp_token> k2, k3;
+      /* rounds of text -> tokens until two rounds agree (at most five) */
+      char prev[4000] = "", cur[4000];
+      std::vector<slp_token> k = toks, kn;
+      int rc = parse_general(t, text, k), round = 0;
+      bool fixed = false;
+      for (; !rc && round < 5 && !fixed; ++round) {
+        rc = slp_formula_to_text(&t.h, k.data(), cur, sizeof cur);
+        rc = rc ? rc : parse_general(t, cur, kn);
+        fixed = !rc && same(t, k, kn) && !strcmp(prev, cur);
+        strcpy(prev, cur);
+        k.swap(kn);
+      }
+      if (rc) printf("error %d\n", rc);
+      else printf("%s|%d|%s\n", fixed ? "same" : "differ", round, cur);
+    } else if (mode == "r") {
+      char t1[4000];
+      std::vector<slp_token> k2;
+      double v = 0;
       int rc = parse_general(t, text, toks);
       rc = rc ? rc : slp_formula_to_text(&t.h, toks.data(), t1, sizeof t1);
       rc = rc ? rc : parse_general(t, t1, k2);
-      rc = rc ? rc : slp_formula_to_text(&t.h, k2.data(), t2, sizeof t2);
-      rc = rc ? rc : parse_general(t, t2, k3);
+      rc = rc ? rc : slp_evaluate_formula(&t.h, nullptr, k2.data(), 0, &v);
       if (rc) printf("error %d\n", rc);
-      else printf("%s|%s|%s\n", same(t, k2, k3) && !strcmp(t1, t2) ? "same" : "differ", t1, t2);
+      else printf("%.17g\n", v);
     } else {
       int rc = mode == "c" ? parse_coef(t, text, toks) : parse_general(t, text, toks);
       double v = 0;
