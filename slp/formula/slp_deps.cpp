@@ -18,8 +18,9 @@ struct scan {
   std::vector<int> order;
   int bits = 0;
 
+  /* returns the expanded length: the tokens scanned, nested ones included */
   int run(const slp_token *f) {
-    int len = 0;
+    int len = 0, nested = 0;
     for (; f[len].type != TSLP_TOKEN_END; ++len) {
       const slp_token &t = f[len];
       switch (t.type) {
@@ -35,12 +36,12 @@ struct scan {
         case TSLP_TOKEN_ELIMINATED: {
           int k = t.v.w.index;
           if (k >= 1 && k <= s.count() && visited.insert(k).second)
-            len += run(&s.tokens[s.formulas[k].start]);
+            nested += run(&s.tokens[s.formulas[k].start]);
           break;
         }
       }
     }
-    return len;
+    return len + nested;
   }
 };
 
