@@ -8,18 +8,19 @@
 
 namespace slpf {
 
+/* The smallest odd prime not below n for n >= 2; 1 for 0 and 1. */
 unsigned slp_next_odd_prime(unsigned n) {
-  if (n <= 3) return 3;
-  if (!(n & 1)) ++n;
-  for (;; n += 2) {
-    bool prime = true;
-    for (unsigned d = 3; (unsigned long long)d * d <= n; d += 2)
-      if (n % d == 0) {
-        prime = false;
+  unsigned c = n | 1;
+  for (bool again = c >= 9; again;) {
+    again = false;
+    for (unsigned b = 3; (unsigned long long)b * b <= c; b += 2)
+      if (c % b == 0) {
+        c += 2;
+        again = true;
         break;
       }
-    if (prime) return n;
   }
+  return c;
 }
 
 static int32_t signature(const slp_token *f, int *len) {
