@@ -195,6 +195,14 @@ int slp_evaluate_tokens(slpf_host *h, slp_formula_store *s, const slp_token *f,
 int slp_evaluate_formula(slpf_host *h, slp_formula_store *s,
                          const slp_token *f, double minmag, double *value);
 
+/* a user formula (parsed: postfix; else infix) appended to the token
+ * store, evaluated with context 64 and no minimum magnitude, and dropped
+ * again; with flag 4 pushed on top of the given stack, whose top entry is
+ * then the value */
+int slp_evaluateformula(slpf_host *h, slp_formula_store &s, int parsed,
+                        const int *types, const double *values, double *value,
+                        int flags, std::vector<slp_stack_entry> &stack);
+
 /* ---- dependencies (slp_deps.cpp) ---- */
 int slp_formula_columns(slp_formula_store &s, const slp_token *f, int number,
                         std::vector<int> &columns, int *bits);

@@ -255,4 +255,22 @@ int slp_evaluate_formula(slpf_host *h, slp_formula_store *s, const slp_token *f,
   return slp_evaluate_tokens(h, s, f, minmag, value, 0, stack);
 }
 
+int slp_evaluateformula(slpf_host *h, slp_formula_store &s, int parsed,
+                        const int *types, const double *values, double *value,
+                        int flags, std::vector<slp_stack_entry> &stack) {
+  size_t mark = s.tokens.size();
+  int read = 0;
+  int rc = parsed ? slp_user_to_tokens(nullptr, types, values, nullptr, s.tokens)
+                  : slp_infix_to_postfix(h, &read, types, values, s.tokens);
+  if (!rc) {
+    size_t base = flags & 4 ? stack.size() : 0;
+    std::vector<slp_token> f(s.tokens.begin() + mark, s.tokens.end());
+    double v = 0;
+    rc = slp_evaluate_tokens(h, &s, f.data(), 0, &v, flags, stack);
+    if (!rc && value) *value = stack.size() > base ? stack.back().value : v;
+  }
+  s.tokens.resize(mark);
+  return rc;
+}
+
 }  // namespace slpf

@@ -179,3 +179,26 @@ TEST(SlpEval, Dependencies) {
   EXPECT_EQ(5, s.formulas[2].length);
   EXPECT_EQ(8, s.formulas[2].expanded);
 }
+
+TEST(SlpEval, UserFormulasAreNotKept) {
+  test_host t;
+  t.values = {2, 3, 0};
+  slp_formula_store s;
+  s.tokens = parse_text(t, "x");
+  int infix[] = {4, 31, 21, 4, 31, 1, 22, 0};
+  double iv[] = {1, 3, 21, 2, 5, 1, 22, 0};  /* x * ( y + 1 ) */
+  double v = 0;
+  std::vector<slp_stack_entry> stack;
+  ASSERT_EQ(0, slp_evaluateformula(&t.h, s, 0, infix, iv, &v, 0, stack));
+  EXPECT_EQ(8.0, v);
+  EXPECT_EQ(2u, s.tokens.size());
+  int post[] = {4, 4, 31, 0};
+  double pv[] = {1, 2, 6, 0};
+  ASSERT_EQ(0, slp_evaluateformula(&t.h, s, 1, post, pv, &v, 4, stack));
+  EXPECT_EQ(-1.0, v);                /* on top of what the stack held */
+  EXPECT_EQ(2u, stack.size());
+  int bad[] = {4, 31, 0};
+  double bv[] = {1, 3, 0};
+  EXPECT_EQ(32, slp_evaluateformula(&t.h, s, 0, bad, bv, &v, 0, stack));
+  EXPECT_EQ(2u, s.tokens.size());
+}

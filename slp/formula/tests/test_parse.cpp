@@ -48,7 +48,9 @@ TEST(SlpParse, NumberWords) {
     test_host t;
     auto a = preparse(t, c.word);
     EXPECT_EQ(c.type, a[0].first) << c.word;
-    if (c.type != 99) EXPECT_EQ(c.value, a[0].second) << c.word;
+    if (c.type != 99) {
+      EXPECT_EQ(c.value, a[0].second) << c.word;
+    }
   }
 }
 
