@@ -93,7 +93,8 @@ struct slpf_host {
   /* values for the evaluator */
   double (*column_value)(void *ctx, int n) = nullptr;
   int (*column_fixed)(void *ctx, int n) = nullptr;
-  /* every function call that is not computed inline: args first to last */
+  /* every function call that is not computed inline (types 11, 12 and 28,
+   * the modelling-language functions): args first to last */
   int (*call_function)(void *ctx, int type, int n, const double *args,
                        int nargs, double *result) = nullptr;
   /* the formula callback for unresolved tokens */

@@ -152,10 +152,11 @@ struct evaluator {
     }
     std::vector<double> args;
     for (int k = (int)st.size() - 1; k > m; --k) args.push_back(st[k].value);
+    /* without a modelling-language link its functions give 0 */
     int rc = h->call_function
                  ? h->call_function(h->ctx, t.type, t.v.w.index, args.data(),
                                     (int)args.size(), &r)
-                 : 32;
+                 : t.type == TSLP_TOKEN_VORLAFUNC ? 0 : 32;
     if (rc) {
       char msg[300];
       const char *name = h->object_name ? h->object_name(h->ctx, t.type, t.v.w.index) : "";
@@ -210,7 +211,8 @@ struct evaluator {
         return 0;
       case TSLP_TOKEN_XV: return xv(t);
       case TSLP_TOKEN_OPERATOR: return op(t.v.w.index);
-      case TSLP_TOKEN_USERFUNC: case TSLP_TOKEN_INTLFUNC: return call(t);
+      case TSLP_TOKEN_USERFUNC: case TSLP_TOKEN_INTLFUNC: case TSLP_TOKEN_VORLAFUNC:
+        return call(t);
       case TSLP_TOKEN_UNRESOLVED: {
         double r = 0;
         if (h->formula_callback) h->formula_callback(h->ctx, t.v.d, &r);

@@ -131,6 +131,14 @@ TEST(SlpEval, CallsAndEliminatedFormulas) {
   EXPECT_EQ(32, slp_evaluate_formula(&t.h, nullptr, bad.data(), 0, &v));
   EXPECT_EQ("1Error evaluating function 'f'", t.messages.back().second);
 
+  /* a modelling-language function without its link gives 0 and takes its
+   * arguments off the stack */
+  test_host nolink;
+  std::vector<slp_token> ml = {slp_tok_const(3), slp_tok_index(22, 0), slp_tok_index(4, 1),
+                               slp_tok_index(28, 1), slp_tok_index(31, 5), slp_tok_index(0, 0)};
+  ASSERT_EQ(0, slp_evaluate_formula(&nolink.h, nullptr, ml.data(), 0, &v));
+  EXPECT_EQ(3.0, v);
+
   /* formula 1 = f ( y , z ); x2 = two references to it */
   slp_formula_store s;
   auto d = parse_text(t, "f ( y , z )");
