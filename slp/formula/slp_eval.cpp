@@ -20,6 +20,7 @@ struct evaluator {
   std::vector<slp_stack_entry> &st;
   double minmag;
   std::vector<int> cached;
+  std::vector<int> active;  /* eliminated-column formulas being evaluated */
 
   void push(double v, int type, int index, int aux, int noderiv) {
     st.push_back({v, index, type, aux, noderiv});
@@ -180,8 +181,20 @@ struct evaluator {
       push(f.cached, 1, 0, 0, 0);
       return 0;
     }
+    /* a defining formula that reaches itself would never end */
+    for (int a : active)
+      if (a == k) {
+        char msg[120];
+        slp_snprintf(msg, sizeof msg, "4Error: the formula of eliminated column %d refers to itself",
+                     t.v.w.aux);
+        slpf_report(h, 0, msg);
+        return 32;
+      }
+    active.push_back(k);
     size_t base = st.size();
-    if (int rc = run(&s->tokens[f.start])) return rc;
+    int rc = run(&s->tokens[f.start]);
+    active.pop_back();
+    if (rc) return rc;
     if (st.size() != base + 1) st.resize(base + 1);
     f.cached = st.back().value;
     f.flags |= 0x1000;
@@ -243,7 +256,7 @@ int slp_evaluate_tokens(slpf_host *h, slp_formula_store *s, const slp_token *f,
                         std::vector<slp_stack_entry> &stack) {
   if (!(flags & 4)) stack.clear();
   size_t base = stack.size();
-  evaluator e{h, s, stack, minmag, {}};
+  evaluator e{h, s, stack, minmag, {}, {}};
   int rc = e.run(f);
   if (!rc && stack.size() > base && value) *value = stack[base].value;
   if (!(flags & 0x10000))

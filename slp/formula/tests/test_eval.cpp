@@ -154,6 +154,14 @@ TEST(SlpEval, CallsAndEliminatedFormulas) {
   ASSERT_EQ(0, slp_evaluate_formula(&t.h, &s, e.data(), 0, &v));
   EXPECT_EQ(2, g_calls);
 
+  /* a formula that reaches itself through an eliminated column fails */
+  size_t start = s.tokens.size();
+  std::vector<slp_token> loop = {slp_tok_index(100, 2, 1), slp_tok_const(1), slp_tok_index(31, 5),
+                                 slp_tok_index(0, 0)};
+  s.tokens.insert(s.tokens.end(), loop.begin(), loop.end());
+  ASSERT_EQ(2, slp_store_formula(s, (int)start, 1));
+  EXPECT_EQ(32, slp_evaluate_formula(&t.h, &s, loop.data(), 0, &v));
+
   std::vector<int> cols;
   int bits = 0;
   ASSERT_EQ(0, slp_formula_columns(s, e.data(), 0, cols, &bits));
