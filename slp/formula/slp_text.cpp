@@ -118,7 +118,7 @@ namespace {
 /* An operand of the infix rebuild: its tokens in infix order (brackets as
  * tokens 21 and 22, commas as separators) and its outermost code. A call's
  * own opening bracket is marked with pad 1. */
-struct piece {
+struct infix_operand {
   std::vector<slp_token> toks;
   int code = 0;
 };
@@ -126,7 +126,7 @@ struct piece {
 slp_token left_bracket() { return slp_tok_index(TSLP_TOKEN_LEFTBRACKET, 21); }
 slp_token right_bracket() { return slp_tok_index(TSLP_TOKEN_RIGHTBRACKET, 22); }
 
-void bracket(piece &p) {
+void bracket(infix_operand &p) {
   p.toks.insert(p.toks.begin(), left_bracket());
   p.toks.push_back(right_bracket());
 }
@@ -148,21 +148,21 @@ bool is_call(int type) {
  * stack with code -22 are call markers, -24 colon separators. */
 int slp_rebuild_infix(const slp_token *f, int n, std::vector<slp_token> &out,
                       int *outer) {
-  std::vector<piece> st;
+  std::vector<infix_operand> st;
   for (int i = 0; i < n; ++i) {
     const slp_token &t = f[i];
     if (t.type == TSLP_TOKEN_OPERATOR && t.v.w.index == TSLP_OPERATOR_NEGATE) {
       if (st.empty() || st.back().code < 0) return 32;
-      piece &a = st.back();
+      infix_operand &a = st.back();
       if (a.code > 1) bracket(a);
       a.toks.insert(a.toks.begin(), t);
       a.code = 1;
     } else if (t.type == TSLP_TOKEN_OPERATOR && t.v.w.index >= 2 && t.v.w.index <= 6) {
       if (st.size() < 2 || st.back().code < 0 || st[st.size() - 2].code < 0) return 32;
       int c = t.v.w.index;
-      piece r = std::move(st.back());
+      infix_operand r = std::move(st.back());
       st.pop_back();
-      piece &l = st.back();
+      infix_operand &l = st.back();
       /* a left-nested power is bracketed: the parsers read a ^ b ^ c as
        * a ^ (b ^ c) */
       if (c < l.code || (c == TSLP_OPERATOR_POWER && l.code == c)) bracket(l);
@@ -174,7 +174,7 @@ int slp_rebuild_infix(const slp_token *f, int n, std::vector<slp_token> &out,
       int m = (int)st.size() - 1;
       while (m >= 0 && st[m].code != -22) --m;
       if (m < 0) return 32;
-      piece call;
+      infix_operand call;
       call.toks.push_back(t);
       if (t.type != TSLP_TOKEN_VORLAFUNC) {
         call.toks.push_back(left_bracket());
@@ -190,7 +190,7 @@ int slp_rebuild_infix(const slp_token *f, int n, std::vector<slp_token> &out,
       st.resize(m);
       st.push_back(std::move(call));
     } else {
-      piece p;
+      infix_operand p;
       p.toks.push_back(t);
       if (t.type == TSLP_TOKEN_RIGHTBRACKET) p.code = -22;
       if (t.type == TSLP_TOKEN_SEPARATOR) p.code = -24;

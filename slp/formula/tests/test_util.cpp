@@ -63,7 +63,7 @@ TEST(SlpUtil, TextStreamsAndLines) {
   EXPECT_EQ(3, slp_read_line(buf, sizeof buf, f));
   EXPECT_STREQ("abc", buf);
   EXPECT_EQ(0, slp_read_line(buf, sizeof buf, f));
-  EXPECT_EQ(7, slp_read_line(buf, sizeof buf, f));  /* a piece, line end kept */
+  EXPECT_EQ(7, slp_read_line(buf, sizeof buf, f));  /* the first 7 characters, line end kept */
   EXPECT_STREQ("longer ", buf);
   EXPECT_EQ(4, slp_read_line(buf, sizeof buf, f));
   EXPECT_EQ(-1, slp_read_line(buf, sizeof buf, f));
