@@ -106,6 +106,7 @@ class CXMLDialog : public tk_events {
     void tk_moved() override;
     void tk_resized() override;
     bool tk_input(tk_ctl *ctl, int what, int key, int sx, int sy) override;
+    void tk_syscommand(int cmd) override;
 };
 
 /* Event types. */
@@ -125,6 +126,10 @@ enum {
 void tad_error(TRNMcontext *ctx, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 CGUIContext *tad_gui(void *libctx);
 TRNMcontext *tad_runctx(CGUIContext *gui);
+/* Texts of the model (the runtime's UTF-8) to the display code page, in
+ * which objects keep their texts and windows take them, and back. */
+std::string tad_todisplay(const std::string &s);
+std::string tad_fromdisplay(const std::string &s);
 /* Pushes a string result through the runtime's dictionary. */
 void tad_pushstring(TRNMcontext *ctx, const std::string &s);
 
@@ -144,6 +149,11 @@ void tad_makecontrol(CXMLDialog *dlg, CGUINode *obj);
 void tad_updatecontrol(CGUINode *obj);
 /* Ends the run's modal loops so that a stopped run can end. */
 void tad_endallmodal(CGUIContext *gui);
+
+/* The window's own menu (Close and the screenshot commands) and the image
+ * encoder of a MIME type (-1 for none). */
+std::vector<std::pair<int, std::string>> tad_sysmenu();
+int tad_findencoder(const std::string &mime);
 
 /* Events. */
 void tad_dispatch(CGUIContext *gui, int id, int type);

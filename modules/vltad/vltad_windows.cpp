@@ -73,6 +73,7 @@ bool CXMLDialog::create()
     if (obj->height == -1)
         obj->height = 100;
     win = tk_window_new(this, obj->x, obj->y, obj->width, obj->height, obj->caption, modal);
+    tk_window_sysmenu(win, tad_sysmenu());
     for (CGUINode *c : obj->children)
         tad_makecontrol(this, c);
     tk_window_place(win, obj->x, obj->y, obj->width, obj->height, true);
@@ -406,8 +407,10 @@ int tad_windowaddmenu_set(TRNMcontext *ctx, void *libctx)
 {
     int id = TRNM_POP_INT(ctx);
     std::string title = tad_popstring(ctx);
-    std::vector<std::string> items = tad_setstrings(ctx, TRNM_POP_REF(ctx));
-    add_menu(ctx, tad_gui(libctx), id, title, items);
+    std::vector<std::string> items;
+    for (const std::string &i : tad_setstrings(ctx, TRNM_POP_REF(ctx)))
+        items.push_back(tad_todisplay(i));
+    add_menu(ctx, tad_gui(libctx), id, tad_todisplay(title), items);
     return TRNM_RT_OK;
 }
 
@@ -416,6 +419,7 @@ int tad_windowaddmenu(TRNMcontext *ctx, void *libctx)
     int id = TRNM_POP_INT(ctx);
     std::string title = tad_popstring(ctx);
     std::string items = tad_popstring(ctx);
-    add_menu(ctx, tad_gui(libctx), id, title, tad_split(items, ","));
+    add_menu(ctx, tad_gui(libctx), id, tad_todisplay(title),
+             tad_split(tad_todisplay(items), ","));
     return TRNM_RT_OK;
 }
