@@ -86,6 +86,10 @@ class TkFrame : public wxFrame {
     wxSize lastsize;
     std::map<wxWindow *, tk_ctl *> controls;
     std::map<int, std::string> menutexts;
+    /* wx takes menu ids below 0x7fff only, and gives some of them stock
+     * meanings: the items' own ids are mapped from ids of the frame's */
+    std::map<int, int> menuids;
+    int nextmenuid = wxID_HIGHEST + 1;
     std::vector<std::pair<int, std::string>> sysmenu;
 
     tk_ctl *control_of(wxObject *o)
@@ -115,7 +119,10 @@ class TkFrame : public wxFrame {
     void on_scroll(wxScrollEvent &e) { command(e, TK_SCROLLED); }
     void on_menu(wxCommandEvent &event)
     {
-        int id = event.GetId();
+        auto it = menuids.find(event.GetId());
+        if (it == menuids.end())
+            return;
+        int id = it->second;
         report([&](tk_events *e) { e->tk_menu(id); });
     }
     void on_timer(wxTimerEvent &) { report([](tk_events *e) { e->tk_timer(); }); }
@@ -152,21 +159,25 @@ class TkFrame : public wxFrame {
             event.Skip();
             return;
         }
+        /* the items' wx ids are their positions plus 1 */
         wxMenu m;
-        for (const auto &i : sysmenu) {
+        for (size_t k = 0; k < sysmenu.size(); k++) {
+            const auto &i = sysmenu[k];
             if (i.first == 0) {
                 m.AppendSeparator();
                 continue;
             }
-            m.Append(abs(i.first), tk_wxs(i.second));
+            m.Append((int)k + 1, tk_wxs(i.second));
             if (i.first < 0)
-                m.Enable(-i.first, false);
+                m.Enable((int)k + 1, false);
         }
         /* the menu's loop may let the model delete the window */
         wxWeakRef<wxWindow> self(this);
-        int cmd = GetPopupMenuSelectionFromUser(m);
-        if (self && cmd > 0 && cmd != wxID_NONE)
-            report([&](tk_events *e) { e->tk_syscommand(cmd); });
+        int k = GetPopupMenuSelectionFromUser(m) - 1;
+        if (!self || k < 0 || k >= (int)sysmenu.size() || sysmenu[(size_t)k].first <= 0)
+            return;
+        int cmd = sysmenu[(size_t)k].first;
+        report([&](tk_events *e) { e->tk_syscommand(cmd); });
     }
 };
 
@@ -442,6 +453,8 @@ void tk_window_removemenubar(tk_win *win)
         if (b) {
             f->SetMenuBar(nullptr);
             delete b;
+            f->menuids.clear();
+            f->menutexts.clear();
         }
     });
 }
@@ -457,7 +470,10 @@ void tk_window_addmenu(tk_win *win, const std::string &title,
                 m->AppendSeparator();
                 continue;
             }
-            m->Append(i.first, tk_wxs(i.second));
+            if (f->nextmenuid >= 0x7fff)
+                break;
+            f->menuids[f->nextmenuid] = i.first;
+            m->Append(f->nextmenuid++, tk_wxs(i.second));
             f->menutexts[i.first] = i.second;
         }
         wxMenuBar *b = f->GetMenuBar();

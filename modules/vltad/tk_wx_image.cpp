@@ -29,8 +29,8 @@ bool tk_choose_savefile(tk_win *owner, const std::string &filter, std::string *p
         std::string f = filter;
         while (!f.empty() && f.back() == '|')
             f.pop_back();
-        wxFileDialog d(tk_wxwindow(owner), wxEmptyString, wxEmptyString, wxEmptyString,
-                       tk_wxs(f), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        wxFileDialog d(tk_wxwindow(owner), wxFileSelectorPromptStr, wxEmptyString,
+                       wxEmptyString, tk_wxs(f), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
         if (d.ShowModal() != wxID_OK)
             return;
         *path = tk_dsp(d.GetPath());

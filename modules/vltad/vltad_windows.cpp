@@ -107,17 +107,6 @@ static void drop_window(CXMLDialog *d)
     }
 }
 
-void CXMLDialog::destroy_window()
-{
-    if (!win)
-        return;
-    if (!gui->closing)
-        tad_dispatch(gui, obj->id, modal ? TAD_EVENT_WINDOW_CLOSED : TAD_EVENT_WINDOW_HIDDEN);
-    drop_window(this);
-}
-
-CXMLDialog::~CXMLDialog() { drop_window(this); }
-
 /* True while the dialog is still the open window of its object: event
  * procedures may hide (delete) it. */
 static bool still_open(CGUIContext *gui, int id, CXMLDialog *d)
@@ -125,6 +114,23 @@ static bool still_open(CGUIContext *gui, int id, CXMLDialog *d)
     auto it = gui->open.find(id);
     return it != gui->open.end() && it->second == d;
 }
+
+void CXMLDialog::destroy_window()
+{
+    if (!win)
+        return;
+    if (!gui->closing) {
+        CGUIContext *g = gui;
+        int id = obj->id;
+        tad_dispatch(g, id, modal ? TAD_EVENT_WINDOW_CLOSED : TAD_EVENT_WINDOW_HIDDEN);
+        /* a WINDOW_HIDDEN procedure that hides the window deleted it */
+        if (!still_open(g, id, this))
+            return;
+    }
+    drop_window(this);
+}
+
+CXMLDialog::~CXMLDialog() { drop_window(this); }
 
 void CXMLDialog::tk_closerequest()
 {
