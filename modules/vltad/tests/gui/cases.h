@@ -266,12 +266,15 @@ TEST_F(Gui, SaveScreenshotCommandAsksAgainUntilAnImageIsSaved)
         u.key("v"); /* Sa&ve screenshot... */
         u.focus(chooser);
         u.step("xdotool type '" + bad + "'");
-        u.key("Return");
+        /* names match without regard to case, and the chooser comes with
+         * a helper window named after the program: the message is looked
+         * for once the chooser has gone */
+        u.press_until_gone("Return", chooser);
         u.focus(box);
         u.key("Escape"); /* answers the message, whose only answer is OK */
         u.focus(chooser);
         u.step("xdotool type '" + good + "'");
-        u.key("Return");
+        u.press_until_gone("Return", chooser);
         if (u.ok() && !scenario::wait_for([&] { return scenario::identify(good) == "PNG 320 200"; }))
             u.fail("no PNG of 320 x 200: '" + scenario::identify(good) + "'");
         Shot img;
@@ -299,21 +302,21 @@ TEST_F(Gui, SaveScreenshotCommandAsksAgainUntilAnImageIsSaved)
 /* A modeless window closed from its frame (the window manager's close
  * request, or Close of the window's own menu) asks the model first: the
  * first close is let through (WINDOW_HIDDEN; the window stays open for
- * the window functions until TADwindowhide, so a second TADwindowshow
- * needs the hide), the second is refused with TADwindowkeep, and every
- * later one is refused. */
+ * the window functions until TADwindowhide, which its procedure calls,
+ * so that the model's loop can show it again), the second is refused
+ * with TADwindowkeep, and every later one is refused. */
 TEST_F(Gui, ModelessWindowClosedFromItsFrameGoesThroughTheRefusableClose)
 {
     const char *src =
         "model t\nuses \"vltad\"\n"
-        "declarations\n w, shows, closes: integer\n done: boolean\nend-declarations\n"
+        "declarations\n w, shows, closes: integer\n done, again: boolean\nend-declarations\n"
         "procedure onevent(id: integer, ev: integer)\n"
         " if ev = TAD_EVENT_WINDOW_SHOWN then\n  shows += 1\n  writeln(\"shown \", shows)\n"
         " elif ev = TAD_EVENT_WINDOW_CLOSING then\n"
         "  closes += 1\n  writeln(\"closing \", closes)\n"
         "  if closes = 2 then\n   TADwindowkeep\n  end-if\n"
         " elif ev = TAD_EVENT_WINDOW_HIDDEN then\n  writeln(\"hidden\")\n"
-        "  TADwindowshow(w)\n  TADwindowhide(w)\n  TADwindowshow(w)\n"
+        "  TADwindowshow(w)\n  TADwindowhide(w)\n  again := true\n"
         " elif ev = TAD_EVENT_PRESSED then\n"
         "  writeln(\"quit\")\n  TADwindowhide(w)\n  done := true\n"
         " end-if\n fflush\n"
@@ -323,7 +326,8 @@ TEST_F(Gui, ModelessWindowClosedFromItsFrameGoesThroughTheRefusableClose)
         "TADcreatewindow(w, 40, 40, 300, 200, \"Vorla close test\")\n"
         "TADcreatebutton(w, 6, 200, 150, 80, 30, \"Quit\")\n"
         "TADwindowshow(w)\n"
-        "while (not done) do\n if TADwaitforevents then\n  TADhandleevents\n end-if\nend-do\n"
+        "while (not done) do\n if TADwaitforevents then\n  TADhandleevents\n end-if\n"
+        " if again then\n  again := false\n  TADwindowshow(w)\n end-if\nend-do\n"
         "writeln(\"end\")\nend-model\n";
     const std::string name = "^Vorla close test$";
     scenario::Driver d;

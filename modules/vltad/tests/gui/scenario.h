@@ -313,6 +313,18 @@ struct Driver {
         else if (!wait_for([&] { return sh("timeout 20 " + find + " windowfocus --sync") == 0; }, 60))
             fail("no focus for '" + name + "'");
     }
+    /* Presses a key until no window of that name is shown: a chooser's
+     * name completion may take the first press. */
+    void press_until_gone(const std::string &k, const std::string &name)
+    {
+        const std::string find = "xdotool search --onlyvisible --name '" + name + "' > /dev/null";
+        for (int i = 0; i < 3 && ok(); i++) {
+            key(k);
+            if (wait_for([&] { return done || sh(find) != 0; }, 30))
+                return;
+        }
+        fail("the window '" + name + "' stays");
+    }
     /* Takes screenshots until cond holds on one; keeps the last. */
     void shot_until(const std::string &name, const std::function<std::string(const Shot &)> &cond)
     {
