@@ -88,7 +88,7 @@ struct CTADContext {
 /* The screen window of a window object. */
 class CXMLDialog : public tk_events {
   public:
-    CXMLDialog(CGUIContext *g, CGUINode *o, bool m) : gui(g), obj(o), modal(m) {}
+    CXMLDialog(CGUIContext *g, CGUINode *o, bool m) : gui(g), obj(o), modal(m), serial(++made) {}
     ~CXMLDialog() override;
     bool create();         /* makes and initialises the screen window */
     void end_modal();      /* ends the modal loop (result 0 or Cancel) */
@@ -98,6 +98,10 @@ class CXMLDialog : public tk_events {
     CGUIContext *gui;
     CGUINode *obj;
     bool modal;
+    /* Tells this dialog from a later one made at the same address after
+     * an event procedure hid (deleted) it. */
+    unsigned long serial;
+    static unsigned long made;
 
     void tk_command(tk_ctl *ctl, int notify) override;
     void tk_menu(int itemid) override;
@@ -147,6 +151,8 @@ void tad_groupbounds(CGUIGroup *g);
 /* Windows. */
 void tad_makecontrol(CXMLDialog *dlg, CGUINode *obj);
 void tad_updatecontrol(CGUINode *obj);
+/* The dialog of that serial is still the open window of the object. */
+bool tad_still_open(CGUIContext *gui, int id, unsigned long serial);
 /* Ends the run's modal loops so that a stopped run can end. */
 void tad_endallmodal(CGUIContext *gui);
 

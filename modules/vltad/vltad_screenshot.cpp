@@ -68,22 +68,18 @@ static std::string mime_of(std::string *path, int filter)
     return "";
 }
 
-/* The dialogs run the toolkit's loop, whose events may hide the window. */
-static bool alive(CGUIContext *gui, int id, CXMLDialog *d)
-{
-    auto it = gui->open.find(id);
-    return it != gui->open.end() && it->second == d && d->win;
-}
-
 static void save_screenshot(CXMLDialog *d)
 {
     CGUIContext *gui = d->gui;
     int id = d->obj->id;
-    for (;;) {
+    unsigned long me = d->serial;
+    /* the dialogs run the toolkit's loop, whose events may hide the
+     * window */
+    while (tad_still_open(gui, id, me) && d->win) {
         std::string path;
         int filter = 0;
         bool chosen = tk_choose_savefile(d->win, FILTER, &path, &filter);
-        if (!chosen || !alive(gui, id, d))
+        if (!chosen || !tad_still_open(gui, id, me) || !d->win)
             return;
         std::string mime = mime_of(&path, filter);
         if (mime.empty()) {

@@ -107,12 +107,15 @@ static void drop_window(CXMLDialog *d)
     }
 }
 
-/* True while the dialog is still the open window of its object: event
- * procedures may hide (delete) it. */
-static bool still_open(CGUIContext *gui, int id, CXMLDialog *d)
+unsigned long CXMLDialog::made = 0;
+
+/* True while the dialog of that serial is still the open window of its
+ * object: event procedures may hide (delete) it, and show the window
+ * again in a new dialog, which may take the old one's address. */
+bool tad_still_open(CGUIContext *gui, int id, unsigned long serial)
 {
     auto it = gui->open.find(id);
-    return it != gui->open.end() && it->second == d;
+    return it != gui->open.end() && it->second && it->second->serial == serial;
 }
 
 void CXMLDialog::destroy_window()
@@ -122,9 +125,10 @@ void CXMLDialog::destroy_window()
     if (!gui->closing) {
         CGUIContext *g = gui;
         int id = obj->id;
+        unsigned long me = serial;
         tad_dispatch(g, id, modal ? TAD_EVENT_WINDOW_CLOSED : TAD_EVENT_WINDOW_HIDDEN);
         /* a WINDOW_HIDDEN procedure that hides the window deleted it */
-        if (!still_open(g, id, this))
+        if (!tad_still_open(g, id, me))
             return;
     }
     drop_window(this);
@@ -136,8 +140,9 @@ void CXMLDialog::tk_closerequest()
 {
     CGUIContext *g = gui;
     int id = obj->id;
+    unsigned long me = serial;
     tad_dispatch(g, id, TAD_EVENT_WINDOW_CLOSING);
-    if (!still_open(g, id, this) || g->keepwindows)
+    if (!tad_still_open(g, id, me) || g->keepwindows)
         return;
     if (modal)
         end_modal();
