@@ -275,7 +275,8 @@ TEST_F(Gui, SaveScreenshotCommandAsksAgainUntilAnImageIsSaved)
         u.focus(chooser);
         u.step("xdotool type '" + good + "'");
         u.press_until_gone("Return", chooser);
-        if (u.ok() && !scenario::wait_for([&] { return scenario::identify(good) == "PNG 320 200"; }))
+        auto saved = [&] { return scenario::identify(good) == "PNG 320 200"; };
+        if (u.ok() && !scenario::wait_for(saved))
             u.fail("no PNG of 320 x 200: '" + scenario::identify(good) + "'");
         Shot img;
         if (u.ok() && !scenario::read_shot(good, &img))
@@ -414,7 +415,8 @@ TEST_F(Gui, TextsPassThroughTheDisplayCodePage)
             u.await(c.changed);
         };
         d.closer = [](scenario::Driver &) {
-            scenario::sh("timeout 60 xdotool mousemove --sync " + scenario::at(240, 165) + " click 1");
+            scenario::sh("timeout 60 xdotool mousemove --sync " + scenario::at(240, 165) +
+                         " click 1");
         };
         d.start();
         gentest::Result r = runmodel(src, "");

@@ -295,7 +295,9 @@ struct Driver {
         if (!ok())
             return;
         size_t at = std::string::npos;
-        auto found = [&] { return (at = gentest::slurp(out).find(text, seen)) != std::string::npos; };
+        auto found = [&] {
+            return (at = gentest::slurp(out).find(text, seen)) != std::string::npos;
+        };
         if (!wait_for([&] { return found() || done; }) || at == std::string::npos)
             fail("the record has no '" + text + "' after: " + gentest::slurp(out).substr(seen));
         else
@@ -310,7 +312,8 @@ struct Driver {
         const std::string find = "xdotool search --onlyvisible --name '" + name + "'";
         if (!wait_for([&] { return done || sh(find + " > /dev/null") == 0; }) || done)
             fail("no window '" + name + "' shown");
-        else if (!wait_for([&] { return sh("timeout 20 " + find + " windowfocus --sync") == 0; }, 60))
+        else if (!wait_for([&] { return sh("timeout 20 " + find + " windowfocus --sync") == 0; },
+                           60))
             fail("no focus for '" + name + "'");
     }
     /* Presses a key until no window of that name is shown: a chooser's
