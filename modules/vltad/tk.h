@@ -6,7 +6,8 @@
  * header. Every operation may be called from the model's thread: when a
  * host runs the toolkit's loop on another thread the implementation hands
  * the work to that thread and waits for it (tk_thread.h), and the events
- * a window reports come back to the model's thread the same way.
+ * a window reports come back to the model's thread the same way. Texts
+ * cross the seam in the display code page, as the objects keep them.
  */
 #ifndef VORLA_VLTAD_TK_H
 #define VORLA_VLTAD_TK_H
@@ -55,6 +56,8 @@ class tk_events {
      * TK_UNKNOWN; key: the virtual-key code of key input; the screen
      * position of mouse input. Returns true to swallow the input. */
     virtual bool tk_input(tk_ctl *ctl, int what, int key, int sx, int sy) = 0;
+    /* A command of the window's own menu (tk_window_sysmenu). */
+    virtual void tk_syscommand(int cmd) = 0;
 };
 #define TK_UNKNOWN ((tk_ctl *)1)
 
@@ -95,6 +98,31 @@ void tk_control_move(tk_ctl *ctl, int x, int y, int w, int h);
 std::string tk_control_text(tk_ctl *ctl);    /* text of an edit field */
 std::string tk_control_seltext(tk_ctl *ctl); /* selected item, tab or tree path */
 std::string tk_menu_text(tk_win *win, int itemid);
+
+/* The window's own menu, which the system's windows carry on their frame:
+ * here a context menu of the window's client area (X11 frames have no
+ * such menu). Items (id, text): id 0 a separator, a negative id a
+ * disabled item. */
+void tk_window_sysmenu(tk_win *win, const std::vector<std::pair<int, std::string>> &items);
+
+/* Dialogs of a window. The filter is "text|patterns|...|" with patterns
+ * separated by ";"; *index is the filter chosen, counted from 1. False
+ * when the user cancels. */
+bool tk_choose_savefile(tk_win *owner, const std::string &filter, std::string *path,
+                        int *index);
+void tk_message(tk_win *owner, const std::string &text);
+
+/* Images: a window drawn into an image, frame included where the window
+ * system gives it one; written by an image encoder found by its MIME
+ * type (its index, -1 when there is none), or printed on a printer the
+ * user chooses. */
+struct tk_image;
+tk_image *tk_window_snapshot(tk_win *win);
+void tk_image_delete(tk_image *img);
+int tk_image_encoder(const std::string &mime);
+bool tk_image_save(tk_image *img, const std::string &path, int encoder);
+/* False when the user cancels or the printer fails. */
+bool tk_image_print(tk_win *owner, tk_image *img, const std::string &docname);
 
 /* The model's message pump: handle everything waiting, or wait until
  * something waits. */

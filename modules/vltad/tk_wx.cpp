@@ -6,7 +6,8 @@
  * pre-translation of messages: it reports mouse and key input of modal
  * windows before the toolkit handles it and swallows the input when asked
  * to. Every operation runs its body on the toolkit's thread (tk_on_gui)
- * and every report runs on the model's thread (tk_on_model).
+ * and every report runs on the model's thread (tk_on_model). Texts cross
+ * the seam in the display code page (tk_wxshared.h).
  */
 #include <wx/wx.h>
 #include <wx/evtloop.h>
@@ -21,11 +22,28 @@
 
 #include "tk.h"
 #include "tk_thread.h"
+#include "tk_wxshared.h"
+#include "trnnls.h"
 
 struct tk_ctl {
     wxWindow *w;
     tk_kind kind;
 };
+
+wxString tk_wxs(const std::string &display)
+{
+    int n = 0;
+    const char *u = TNLSconvstrfrom(TNLS_ENC_SYS, display.data(), (int)display.size(), &n);
+    return u ? wxString::FromUTF8(u, (size_t)n) : wxString();
+}
+
+std::string tk_dsp(const wxString &text)
+{
+    wxScopedCharBuffer u = text.utf8_str();
+    int n = 0;
+    const char *d = TNLSconvstrto(TNLS_ENC_SYS, u.data(), (int)u.length(), &n);
+    return d ? std::string(d, (size_t)n) : std::string();
+}
 
 namespace {
 
@@ -55,6 +73,7 @@ class TkFrame : public wxFrame {
         Bind(wxEVT_MOVE, &TkFrame::on_move, this);
         Bind(wxEVT_SIZE, &TkFrame::on_size, this);
         Bind(wxEVT_CLOSE_WINDOW, &TkFrame::on_close, this);
+        Bind(wxEVT_CONTEXT_MENU, &TkFrame::on_context, this);
     }
 
     tk_events *ev; /* null once the window is being deleted */
@@ -67,6 +86,11 @@ class TkFrame : public wxFrame {
     wxSize lastsize;
     std::map<wxWindow *, tk_ctl *> controls;
     std::map<int, std::string> menutexts;
+    /* wx takes menu ids below 0x7fff only, and gives some of them stock
+     * meanings: the items' own ids are mapped from ids of the frame's */
+    std::map<int, int> menuids;
+    int nextmenuid = wxID_HIGHEST + 1;
+    std::vector<std::pair<int, std::string>> sysmenu;
 
     tk_ctl *control_of(wxObject *o)
     {
@@ -95,7 +119,10 @@ class TkFrame : public wxFrame {
     void on_scroll(wxScrollEvent &e) { command(e, TK_SCROLLED); }
     void on_menu(wxCommandEvent &event)
     {
-        int id = event.GetId();
+        auto it = menuids.find(event.GetId());
+        if (it == menuids.end())
+            return;
+        int id = it->second;
         report([&](tk_events *e) { e->tk_menu(id); });
     }
     void on_timer(wxTimerEvent &) { report([](tk_events *e) { e->tk_timer(); }); }
@@ -122,6 +149,35 @@ class TkFrame : public wxFrame {
         if (event.CanVeto())
             event.Veto();
         report([](tk_events *e) { e->tk_closerequest(); });
+    }
+    /* The window's own menu, on the client area only: controls keep
+     * their own context menus. */
+    void on_context(wxContextMenuEvent &event)
+    {
+        wxObject *o = event.GetEventObject();
+        if ((o != this && o != panel) || sysmenu.empty() || !ev) {
+            event.Skip();
+            return;
+        }
+        /* the items' wx ids are their positions plus 1 */
+        wxMenu m;
+        for (size_t k = 0; k < sysmenu.size(); k++) {
+            const auto &i = sysmenu[k];
+            if (i.first == 0) {
+                m.AppendSeparator();
+                continue;
+            }
+            m.Append((int)k + 1, tk_wxs(i.second));
+            if (i.first < 0)
+                m.Enable((int)k + 1, false);
+        }
+        /* the menu's loop may let the model delete the window */
+        wxWeakRef<wxWindow> self(this);
+        int k = GetPopupMenuSelectionFromUser(m) - 1;
+        if (!self || k < 0 || k >= (int)sysmenu.size() || sysmenu[(size_t)k].first <= 0)
+            return;
+        int cmd = sysmenu[(size_t)k].first;
+        report([&](tk_events *e) { e->tk_syscommand(cmd); });
     }
 };
 
@@ -228,7 +284,7 @@ wxArrayString items_of(const tk_ctlspec &s)
 {
     wxArrayString a;
     for (const std::string &i : s.items)
-        a.Add(wxString::FromUTF8(i));
+        a.Add(tk_wxs(i));
     return a;
 }
 
@@ -236,7 +292,7 @@ wxWindow *make_window(wxWindow *p, const tk_ctlspec &s)
 {
     wxPoint at(s.x, s.y);
     wxSize size(s.w, s.h);
-    wxString cap = wxString::FromUTF8(s.caption);
+    wxString cap = tk_wxs(s.caption);
     switch (s.kind) {
     case TK_BUTTON: return new wxButton(p, wxID_ANY, cap, at, size);
     case TK_INPUT: return new wxTextCtrl(p, wxID_ANY, cap, at, size);
@@ -266,7 +322,7 @@ wxWindow *make_window(wxWindow *p, const tk_ctlspec &s)
     case TK_TAB: {
         wxNotebook *n = new wxNotebook(p, wxID_ANY, at, size);
         for (const std::string &t : s.items)
-            n->AddPage(new wxPanel(n), wxString::FromUTF8(t));
+            n->AddPage(new wxPanel(n), tk_wxs(t));
         return n;
     }
     case TK_TREE:
@@ -321,13 +377,22 @@ bool tk_start(std::string *why)
     return true;
 }
 
+wxWindow *tk_wxwindow(tk_win *win) { return frame_of(win); }
+
+wxWindow *tk_wxcontrol(tk_ctl *ctl) { return ctl->w; }
+
+void tk_window_sysmenu(tk_win *win, const std::vector<std::pair<int, std::string>> &items)
+{
+    tk_on_gui([&] { frame_of(win)->sysmenu = items; });
+}
+
 tk_win *tk_window_new(tk_events *ev, int x, int y, int w, int h, const std::string &title,
                       bool modal)
 {
     TkFrame *f = nullptr;
     tk_on_gui([&] {
         f = new TkFrame(ev, modal);
-        f->SetTitle(wxString::FromUTF8(title));
+        f->SetTitle(tk_wxs(title));
         f->SetSize(x, y, w, h);
         f->panel->SetSize(f->GetClientSize());
         f->lastpos = f->GetPosition();
@@ -388,6 +453,8 @@ void tk_window_removemenubar(tk_win *win)
         if (b) {
             f->SetMenuBar(nullptr);
             delete b;
+            f->menuids.clear();
+            f->menutexts.clear();
         }
     });
 }
@@ -403,16 +470,19 @@ void tk_window_addmenu(tk_win *win, const std::string &title,
                 m->AppendSeparator();
                 continue;
             }
-            m->Append(i.first, wxString::FromUTF8(i.second));
+            if (f->nextmenuid >= 0x7fff)
+                break;
+            f->menuids[f->nextmenuid] = i.first;
+            m->Append(f->nextmenuid++, tk_wxs(i.second));
             f->menutexts[i.first] = i.second;
         }
         wxMenuBar *b = f->GetMenuBar();
         if (!b) {
             b = new wxMenuBar;
-            b->Append(m, wxString::FromUTF8(title));
+            b->Append(m, tk_wxs(title));
             f->SetMenuBar(b);
         } else {
-            b->Append(m, wxString::FromUTF8(title));
+            b->Append(m, tk_wxs(title));
         }
         f->panel->SetSize(f->GetClientSize());
         b->Refresh();
@@ -494,7 +564,7 @@ void tk_control_show(tk_ctl *ctl, bool on)
 void tk_control_settext(tk_ctl *ctl, const std::string &text)
 {
     tk_on_gui([&] {
-        wxString t = wxString::FromUTF8(text);
+        wxString t = tk_wxs(text);
         if (wxTextCtrl *e = wxDynamicCast(ctl->w, wxTextCtrl))
             e->ChangeValue(t);
         else
@@ -516,9 +586,9 @@ std::string tk_control_text(tk_ctl *ctl)
     std::string t;
     tk_on_gui([&] {
         if (wxTextCtrl *e = wxDynamicCast(ctl->w, wxTextCtrl))
-            t = e->GetValue().utf8_string();
+            t = tk_dsp(e->GetValue());
         else
-            t = ctl->w->GetLabel().utf8_string();
+            t = tk_dsp(ctl->w->GetLabel());
     });
     return t;
 }
@@ -528,7 +598,7 @@ static std::string tree_path(wxTreeCtrl *t)
     std::string path;
     for (wxTreeItemId i = t->GetSelection(); i.IsOk() && i != t->GetRootItem();
          i = t->GetItemParent(i))
-        path = t->GetItemText(i).utf8_string() + (path.empty() ? "" : "," + path);
+        path = tk_dsp(t->GetItemText(i)) + (path.empty() ? "" : "," + path);
     return path;
 }
 
@@ -537,11 +607,11 @@ std::string tk_control_seltext(tk_ctl *ctl)
     std::string t;
     tk_on_gui([&] {
         if (wxListBox *l = wxDynamicCast(ctl->w, wxListBox))
-            t = l->GetStringSelection().utf8_string();
+            t = tk_dsp(l->GetStringSelection());
         else if (wxChoice *c = wxDynamicCast(ctl->w, wxChoice))
-            t = c->GetStringSelection().utf8_string();
+            t = tk_dsp(c->GetStringSelection());
         else if (wxNotebook *n = wxDynamicCast(ctl->w, wxNotebook))
-            t = n->GetSelection() < 0 ? "" : n->GetPageText(n->GetSelection()).utf8_string();
+            t = n->GetSelection() < 0 ? "" : tk_dsp(n->GetPageText(n->GetSelection()));
         else if (wxTreeCtrl *r = wxDynamicCast(ctl->w, wxTreeCtrl))
             t = tree_path(r);
     });

@@ -88,7 +88,7 @@ struct CTADContext {
 /* The screen window of a window object. */
 class CXMLDialog : public tk_events {
   public:
-    CXMLDialog(CGUIContext *g, CGUINode *o, bool m) : gui(g), obj(o), modal(m) {}
+    CXMLDialog(CGUIContext *g, CGUINode *o, bool m) : gui(g), obj(o), modal(m), serial(++made) {}
     ~CXMLDialog() override;
     bool create();         /* makes and initialises the screen window */
     void end_modal();      /* ends the modal loop (result 0 or Cancel) */
@@ -98,6 +98,10 @@ class CXMLDialog : public tk_events {
     CGUIContext *gui;
     CGUINode *obj;
     bool modal;
+    /* Tells this dialog from a later one made at the same address after
+     * an event procedure hid (deleted) it. */
+    unsigned long serial;
+    static unsigned long made;
 
     void tk_command(tk_ctl *ctl, int notify) override;
     void tk_menu(int itemid) override;
@@ -106,6 +110,7 @@ class CXMLDialog : public tk_events {
     void tk_moved() override;
     void tk_resized() override;
     bool tk_input(tk_ctl *ctl, int what, int key, int sx, int sy) override;
+    void tk_syscommand(int cmd) override;
 };
 
 /* Event types. */
@@ -125,6 +130,10 @@ enum {
 void tad_error(TRNMcontext *ctx, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 CGUIContext *tad_gui(void *libctx);
 TRNMcontext *tad_runctx(CGUIContext *gui);
+/* Texts of the model (the runtime's UTF-8) to the display code page, in
+ * which objects keep their texts and windows take them, and back. */
+std::string tad_todisplay(const std::string &s);
+std::string tad_fromdisplay(const std::string &s);
 /* Pushes a string result through the runtime's dictionary. */
 void tad_pushstring(TRNMcontext *ctx, const std::string &s);
 
@@ -142,8 +151,15 @@ void tad_groupbounds(CGUIGroup *g);
 /* Windows. */
 void tad_makecontrol(CXMLDialog *dlg, CGUINode *obj);
 void tad_updatecontrol(CGUINode *obj);
+/* The dialog of that serial is still the open window of the object. */
+bool tad_still_open(CGUIContext *gui, int id, unsigned long serial);
 /* Ends the run's modal loops so that a stopped run can end. */
 void tad_endallmodal(CGUIContext *gui);
+
+/* The window's own menu (Close and the screenshot commands) and the image
+ * encoder of a MIME type (-1 for none). */
+std::vector<std::pair<int, std::string>> tad_sysmenu();
+int tad_findencoder(const std::string &mime);
 
 /* Events. */
 void tad_dispatch(CGUIContext *gui, int id, int type);

@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include "tk_thread.h"
+#include "trnnls.h"
 #include "vltad.h"
 
 #define VLTAD_NIVERSION 5014
@@ -38,6 +39,22 @@ TRNMcontext *tad_runctx(CGUIContext *gui) { return gui->owner->runctx; }
 void tad_pushstring(TRNMcontext *ctx, const std::string &s)
 {
     TRNM_PUSH_STRING(ctx, vltad_ni->vldictword(ctx, s.c_str()));
+}
+
+/* The display code page is the system's (the locale's character set);
+ * a text that cannot be converted becomes empty rather than garbage. */
+std::string tad_todisplay(const std::string &s)
+{
+    int n = 0;
+    const char *d = TNLSconvstrto(TNLS_ENC_SYS, s.data(), (int)s.size(), &n);
+    return d ? std::string(d, (size_t)n) : std::string();
+}
+
+std::string tad_fromdisplay(const std::string &s)
+{
+    int n = 0;
+    const char *u = TNLSconvstrfrom(TNLS_ENC_SYS, s.data(), (int)s.size(), &n);
+    return u ? std::string(u, (size_t)n) : std::string();
 }
 
 CGUINode *tad_findobject(CGUIContext *gui, int id)

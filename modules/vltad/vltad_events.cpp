@@ -134,7 +134,7 @@ void tad_dispatch(CGUIContext *gui, int id, int type)
     std::string name = o->name + "_";
     if (o->parent && !o->parent->name.empty())
         name += o->parent->name + "_";
-    call_named(gui, name + tad_eventname(type));
+    call_named(gui, tad_fromdisplay(name + tad_eventname(type)));
 }
 
 /* ---- Callbacks ------------------------------------------------------------------------------- */
@@ -198,7 +198,7 @@ int tad_cancelevent(TRNMcontext *, void *libctx)
 
 int tad_geteventtext(TRNMcontext *ctx, void *libctx)
 {
-    tad_pushstring(ctx, tad_gui(libctx)->eventtext);
+    tad_pushstring(ctx, tad_fromdisplay(tad_gui(libctx)->eventtext));
     return TRNM_RT_OK;
 }
 

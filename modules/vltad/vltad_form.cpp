@@ -146,7 +146,7 @@ static std::string tadres_getstring(const xnode *section, const char *attr)
             cut--;
         s.resize(cut);
     }
-    return s;
+    return tad_todisplay(s);
 }
 
 static const struct {
@@ -195,7 +195,7 @@ static int tadres_objects(TRNMcontext *ctx, CTADContext *tc, const xnode *form, 
         std::string name = tadres_getstring(e, "name");
         if (number(e, "id") == 0) {
             tad_error(ctx, "No valid ID found in resource file for object \"%s\".\n",
-                      name.c_str());
+                      tad_fromdisplay(name).c_str());
             continue;
         }
         CGUINode *o = new CGUINode;
@@ -306,7 +306,7 @@ int tad_loadresource(TRNMcontext *ctx, void *libctx)
     if (!*fname)
         return TRNM_RT_ERROR;
     int winid = -1;
-    tadres_load(ctx, (CTADContext *)libctx, fname, &winid);
+    tadres_load(ctx, (CTADContext *)libctx, tad_todisplay(fname).c_str(), &winid);
     TRNM_PUSH_INT(ctx, winid);
     return TRNM_RT_OK;
 }

@@ -72,7 +72,7 @@ static void pop_caption(TRNMcontext *ctx, CGUINode *o)
 {
     const char *c = tad_popstring(ctx);
     if (*c)
-        o->caption = c;
+        o->caption = tad_todisplay(c);
 }
 
 int tad_createwindow(TRNMcontext *ctx, void *libctx)
@@ -127,7 +127,7 @@ int tad_createtab_set(TRNMcontext *ctx, void *libctx)
     CGUINode *o = pop_node(ctx);
     TRNMset set = TRNM_POP_REF(ctx);
     for (const std::string &t : tad_setstrings(ctx, set))
-        o->caption += t + "\n";
+        o->caption += tad_todisplay(t) + "\n";
     if (o->caption.empty()) {
         tad_error(ctx, "At least one tab is required for object with id=%d.\n", o->id);
         delete o;
@@ -309,8 +309,9 @@ int tad_groupgetid(TRNMcontext *ctx, void *libctx)
         return TRNM_RT_OK;
     }
     int found = -1;
+    std::string shown = tad_todisplay(name);
     for (auto &g : gui->groups)
-        if (strcasecmp(g.second->name.c_str(), name.c_str()) == 0)
+        if (strcasecmp(g.second->name.c_str(), shown.c_str()) == 0)
             found = g.first;
     if (found == -1)
         tad_error(ctx, "Could not find group with name=\"%s\" for windowID %d.\n", name.c_str(),

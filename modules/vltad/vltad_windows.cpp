@@ -73,6 +73,7 @@ bool CXMLDialog::create()
     if (obj->height == -1)
         obj->height = 100;
     win = tk_window_new(this, obj->x, obj->y, obj->width, obj->height, obj->caption, modal);
+    tk_window_sysmenu(win, tad_sysmenu());
     for (CGUINode *c : obj->children)
         tad_makecontrol(this, c);
     tk_window_place(win, obj->x, obj->y, obj->width, obj->height, true);
@@ -106,31 +107,42 @@ static void drop_window(CXMLDialog *d)
     }
 }
 
+unsigned long CXMLDialog::made = 0;
+
+/* True while the dialog of that serial is still the open window of its
+ * object: event procedures may hide (delete) it, and show the window
+ * again in a new dialog, which may take the old one's address. */
+bool tad_still_open(CGUIContext *gui, int id, unsigned long serial)
+{
+    auto it = gui->open.find(id);
+    return it != gui->open.end() && it->second && it->second->serial == serial;
+}
+
 void CXMLDialog::destroy_window()
 {
     if (!win)
         return;
-    if (!gui->closing)
-        tad_dispatch(gui, obj->id, modal ? TAD_EVENT_WINDOW_CLOSED : TAD_EVENT_WINDOW_HIDDEN);
+    if (!gui->closing) {
+        CGUIContext *g = gui;
+        int id = obj->id;
+        unsigned long me = serial;
+        tad_dispatch(g, id, modal ? TAD_EVENT_WINDOW_CLOSED : TAD_EVENT_WINDOW_HIDDEN);
+        /* a WINDOW_HIDDEN procedure that hides the window deleted it */
+        if (!tad_still_open(g, id, me))
+            return;
+    }
     drop_window(this);
 }
 
 CXMLDialog::~CXMLDialog() { drop_window(this); }
 
-/* True while the dialog is still the open window of its object: event
- * procedures may hide (delete) it. */
-static bool still_open(CGUIContext *gui, int id, CXMLDialog *d)
-{
-    auto it = gui->open.find(id);
-    return it != gui->open.end() && it->second == d;
-}
-
 void CXMLDialog::tk_closerequest()
 {
     CGUIContext *g = gui;
     int id = obj->id;
+    unsigned long me = serial;
     tad_dispatch(g, id, TAD_EVENT_WINDOW_CLOSING);
-    if (!still_open(g, id, this) || g->keepwindows)
+    if (!tad_still_open(g, id, me) || g->keepwindows)
         return;
     if (modal)
         end_modal();
@@ -406,8 +418,10 @@ int tad_windowaddmenu_set(TRNMcontext *ctx, void *libctx)
 {
     int id = TRNM_POP_INT(ctx);
     std::string title = tad_popstring(ctx);
-    std::vector<std::string> items = tad_setstrings(ctx, TRNM_POP_REF(ctx));
-    add_menu(ctx, tad_gui(libctx), id, title, items);
+    std::vector<std::string> items;
+    for (const std::string &i : tad_setstrings(ctx, TRNM_POP_REF(ctx)))
+        items.push_back(tad_todisplay(i));
+    add_menu(ctx, tad_gui(libctx), id, tad_todisplay(title), items);
     return TRNM_RT_OK;
 }
 
@@ -416,6 +430,7 @@ int tad_windowaddmenu(TRNMcontext *ctx, void *libctx)
     int id = TRNM_POP_INT(ctx);
     std::string title = tad_popstring(ctx);
     std::string items = tad_popstring(ctx);
-    add_menu(ctx, tad_gui(libctx), id, title, tad_split(items, ","));
+    add_menu(ctx, tad_gui(libctx), id, tad_todisplay(title),
+             tad_split(tad_todisplay(items), ","));
     return TRNM_RT_OK;
 }

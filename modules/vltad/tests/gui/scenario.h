@@ -6,9 +6,9 @@
  * thread (test_direct) and with a host loop on the main thread and the
  * model on another (test_marshalled); both must give the same records.
  *
- * Nothing here waits for a time: the driver waits for the window to be
- * shown (xdotool's --sync), the X server delivers its input in order, and
- * the screenshot is taken again until the controls are drawn.
+ * Nothing here waits for a time: the driver waits for conditions (the
+ * model's record of the events it got, a window shown, the controls
+ * drawn), each with a generous deadline, and always ends the model.
  */
 #ifndef VORLA_VLTAD_TESTS_SCENARIO_H
 #define VORLA_VLTAD_TESTS_SCENARIO_H
@@ -18,12 +18,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../../../../compiler/gen/tests/genfixture.h"
+
+#include <X11/Xlib.h>
 
 DSO_INIT vltad_init(TRNMnifct nifct, int *interver, int *libver, TRNMdsointer **interf);
 
@@ -62,32 +67,34 @@ const Rect CONTROLS[] = {{"ok", 20, 20, 100, 30},     {"stop", 140, 20, 100, 30}
 /* The event procedures: the callback records every event but mouse
  * moves (their number depends on the pointer's path), by the id's offset
  * from the window and the type; the named procedures record what they
- * are for. */
+ * are for. Every record is flushed at once: the driver waits for it
+ * before it acts again. */
 const char *const PROCEDURES =
     "declarations\n w: integer\n closes: integer\n done: boolean\nend-declarations\n"
     "procedure logevent(id: integer, ev: integer)\n"
-    " if ev <> TAD_EVENT_MOUSE_MOVED then\n  writeln(\"event \", id - w, \" \", ev)\n end-if\n"
+    " if ev <> TAD_EVENT_MOUSE_MOVED then\n  writeln(\"event \", id - w, \" \", ev)\n"
+    "  fflush\n end-if\n"
     "end-procedure\n"
-    "procedure ok_main_PRESSED\n writeln(\"ok pressed\")\nend-procedure\n"
+    "procedure ok_main_PRESSED\n writeln(\"ok pressed\")\n fflush\nend-procedure\n"
     "procedure stop_main_MOUSE_LEFTDOWN_BEFORE\n"
-    " writeln(\"stop before: cancelled\")\n TADcancelevent\nend-procedure\n"
-    "procedure stop_main_PRESSED\n writeln(\"stop pressed\")\nend-procedure\n"
+    " writeln(\"stop before: cancelled\")\n fflush\n TADcancelevent\nend-procedure\n"
+    "procedure stop_main_PRESSED\n writeln(\"stop pressed\")\n fflush\nend-procedure\n"
     "procedure entry_main_CHANGED\n"
-    " writeln(\"entry changed '\", TADgeteventtext, \"'\")\nend-procedure\n"
+    " writeln(\"entry changed '\", TADgeteventtext, \"'\")\n fflush\nend-procedure\n"
     "procedure entry_main_KEYDOWN\n"
-    " writeln(\"entry key '\", TADgeteventtext, \"'\")\nend-procedure\n"
+    " writeln(\"entry key '\", TADgeteventtext, \"'\")\n fflush\nend-procedure\n"
     "procedure choices_main_SELECTION\n"
-    " writeln(\"choices selected '\", TADgeteventtext, \"'\")\nend-procedure\n"
+    " writeln(\"choices selected '\", TADgeteventtext, \"'\")\n fflush\nend-procedure\n"
     "procedure main_WINDOW_CLOSING\n closes := closes + 1\n writeln(\"closing \", closes)\n"
-    " if closes = 1 then\n  TADwindowkeep\n end-if\nend-procedure\n"
-    "procedure main_WINDOW_CLOSED\n writeln(\"closed\")\nend-procedure\n";
+    " fflush\n if closes = 1 then\n  TADwindowkeep\n end-if\nend-procedure\n"
+    "procedure main_WINDOW_CLOSED\n writeln(\"closed\")\n fflush\nend-procedure\n";
 
 inline std::string modal_model()
 {
     return std::string("model t\nuses \"vltad\"\nparameters\n FORM = \"\"\nend-parameters\n") +
            PROCEDURES +
-           "procedure quit_main_PRESSED\n writeln(\"quit pressed\")\n TADwindowclose(w)\n"
-           "end-procedure\n"
+           "procedure quit_main_PRESSED\n writeln(\"quit pressed\")\n fflush\n"
+           " TADwindowclose(w)\nend-procedure\n"
            "TADseteventcallback(\"logevent\")\n"
            "w := TADloadresource(FORM)\n"
            "TADwindowopen(w)\n"
@@ -99,8 +106,8 @@ inline std::string modeless_model()
 {
     return std::string("model t\nuses \"vltad\"\nparameters\n FORM = \"\"\nend-parameters\n") +
            PROCEDURES +
-           "procedure quit_main_PRESSED\n writeln(\"quit pressed\")\n TADwindowhide(w)\n"
-           " done := true\nend-procedure\n"
+           "procedure quit_main_PRESSED\n writeln(\"quit pressed\")\n fflush\n"
+           " TADwindowhide(w)\n done := true\nend-procedure\n"
            "TADseteventcallback(\"logevent\")\n"
            "w := TADloadresource(FORM)\n"
            "TADwindowshow(w)\n"
@@ -157,47 +164,77 @@ inline std::string at(int x, int y)
     return std::to_string(WINX + x) + " " + std::to_string(WINY + y);
 }
 
-/* Pixels of a screenshot as 0xRRGGBB, read through ImageMagick. */
+/* Pixels of an image as 0xRRGGBB, read through ImageMagick. */
 struct Shot {
     int w = 0, h = 0;
     std::vector<unsigned char> rgb;
     int px(int x, int y) const
     {
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            return -1;
         size_t o = ((size_t)y * (size_t)w + (size_t)x) * 3;
         return rgb[o] << 16 | rgb[o + 1] << 8 | rgb[o + 2];
     }
+    /* A pixel darker than the toolkit's text in the rectangle. */
+    bool dark_in(int x0, int y0, int x1, int y1) const
+    {
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) {
+                int p = px(x, y);
+                if (p >= 0 && (p >> 16) < 100 && ((p >> 8) & 255) < 100 && (p & 255) < 100)
+                    return true;
+            }
+        return false;
+    }
 };
+
+/* The size ImageMagick reads ("PNG 400 300"), "" when it reads none. */
+inline std::string identify(const std::string &file)
+{
+    std::string txt = file + ".id";
+    sh("identify -format '%m %w %h' '" + file + "' > '" + txt + "' 2>/dev/null");
+    std::string id = gentest::slurp(txt);
+    unlink(txt.c_str());
+    return id;
+}
 
 inline bool read_shot(const std::string &png, Shot *s)
 {
     std::string raw = png + ".rgb";
+    if (sscanf(identify(png).c_str(), "%*s %d %d", &s->w, &s->h) != 2)
+        return false;
     if (sh("convert '" + png + "' -depth 8 'RGB:" + raw + "'") != 0)
         return false;
     std::string bytes = gentest::slurp(raw);
     unlink(raw.c_str());
-    s->w = 1024;
-    s->h = 768;
     if (bytes.size() != (size_t)s->w * s->h * 3)
         return false;
     s->rgb.assign(bytes.begin(), bytes.end());
     return true;
 }
 
+inline bool screen(const std::string &png, Shot *s)
+{
+    return sh("import -window root '" + png + "'") == 0 && read_shot(png, s);
+}
+
 /* Each control's four edges, found from outside as the first pixel that
  * is not the window's background, lie where the form puts them (within
- * one pixel, two below for a shadow). "" when they all do. */
-inline std::string probe(const Shot &s)
+ * one pixel, two below for a shadow); (ox, oy) is the client area's
+ * origin in the image. "" when they all do. */
+template <size_t N>
+std::string probe(const Shot &s, const Rect (&controls)[N], int ox, int oy)
 {
     std::string bad;
-    int bg = s.px(WINX + 5, WINY + 5);
+    int bg = s.px(ox + 5, oy + 5);
     auto first = [&](int x, int y, int dx, int dy) {
         for (int k = 0; k < 16; k++)
             if (s.px(x + k * dx, y + k * dy) != bg)
                 return k;
         return -100;
     };
-    for (const Rect &r : CONTROLS) {
-        int x = WINX + r.x, y = WINY + r.y, cx = x + r.w / 2, cy = y + r.h / 2;
+    for (const Rect &r : controls) {
+        int x = ox + r.x, y = oy + r.y, cx = x + r.w / 2, cy = y + r.h / 2;
         int left = x - 8 + first(x - 8, cy, 1, 0);
         int right = x + r.w + 7 - first(x + r.w + 7, cy, -1, 0);
         int top = y - 8 + first(cx, y - 8, 0, 1);
@@ -211,81 +248,231 @@ inline std::string probe(const Shot &s)
     return bad;
 }
 
-/* Takes screenshots until the probe passes (the window may not be drawn
- * yet) or forty tries; keeps the last as the artifact. */
-inline std::string screenshot_and_probe(const std::string &name)
+/* Deadlines of the driver's waits: generous, since eight emulated test
+ * programs may share the machine. */
+const int WAIT_S = 180;
+
+/* Polls a condition ten times a second until it holds or the deadline. */
+template <class F> bool wait_for(F cond, int seconds = WAIT_S)
 {
-    std::string png = artifacts() + "/" + name + ".png", why = "no screenshot";
-    for (int i = 0; i < 40; i++) {
-        Shot s;
-        if (sh("import -window root '" + png + "'") == 0 && read_shot(png, &s)) {
-            why = probe(s);
-            if (why.empty())
-                return "";
-        }
-        sleep(1);
+    for (int i = 0; i < seconds * 10; i++) {
+        if (cond())
+            return true;
+        usleep(100000);
     }
-    return why;
+    return cond();
 }
 
-/* The user: waits for the window, then clicks and types. */
+/* The user: a thread that acts on the display while the model runs and,
+ * after each action, waits until the model's record (its output file,
+ * flushed by every procedure) shows that the events arrived. A failed
+ * step skips the others; the closing action is always taken, again until
+ * the model ends, so that no failure leaves the model waiting. */
 struct Driver {
-    bool modal;
-    std::string shot;
+    std::string out;                     /* the model's output file */
+    std::function<void(Driver &)> script; /* what the user does */
+    std::function<void(Driver &)> closer; /* what ends the model */
     std::string failure;
+    std::atomic<bool> done{false}; /* the model has ended */
+    size_t seen = 0;               /* the record awaited so far ends here */
     std::thread t;
 
+    /* Steps are taken while none failed and the model runs. */
+    bool ok() const { return failure.empty() && !done; }
+    void fail(const std::string &why)
+    {
+        if (failure.empty())
+            failure = why;
+    }
     void step(const std::string &cmd)
     {
-        if (failure.empty() && sh(cmd) != 0)
-            failure = "failed: " + cmd;
+        if (ok() && sh(cmd) != 0)
+            fail("failed: " + cmd);
     }
-    void focus()
+    /* The record shows text after what was awaited before. */
+    void await(const std::string &text)
     {
-        const std::string cmd =
-            "xdotool search --onlyvisible --name '^Vorla form test$' windowfocus --sync";
-        for (int i = 0; i < 10 && failure.empty(); i++) {
-            if (sh(cmd) == 0)
-                return;
-            sleep(1);
-        }
-        if (failure.empty())
-            failure = "failed: " + cmd;
+        if (!ok())
+            return;
+        size_t at = std::string::npos;
+        auto found = [&] {
+            return (at = gentest::slurp(out).find(text, seen)) != std::string::npos;
+        };
+        if (!wait_for([&] { return found() || done; }) || at == std::string::npos)
+            fail("the record has no '" + text + "' after: " + gentest::slurp(out).substr(seen));
+        else
+            seen = at + text.size();
     }
-    void click(int x, int y) { step("xdotool mousemove --sync " + at(x, y) + " click 1"); }
+    /* A window of that name is shown and has the keyboard's focus: without
+     * a window manager the focus can be refused while it is being mapped. */
+    void focus(const std::string &name)
+    {
+        if (!ok())
+            return;
+        const std::string find = "xdotool search --onlyvisible --name '" + name + "'";
+        if (!wait_for([&] { return done || sh(find + " > /dev/null") == 0; }) || done)
+            fail("no window '" + name + "' shown");
+        else if (!wait_for([&] { return sh("timeout 20 " + find + " windowfocus --sync") == 0; },
+                           60))
+            fail("no focus for '" + name + "'");
+    }
+    /* Presses a key until no window of that name is shown: a chooser's
+     * name completion may take the first press. */
+    void press_until_gone(const std::string &k, const std::string &name)
+    {
+        const std::string find = "xdotool search --onlyvisible --name '" + name + "' > /dev/null";
+        for (int i = 0; i < 3 && ok(); i++) {
+            key(k);
+            if (wait_for([&] { return done || sh(find) != 0; }, 30))
+                return;
+        }
+        fail("the window '" + name + "' stays");
+    }
+    /* Takes screenshots until cond holds on one; keeps the last. */
+    void shot_until(const std::string &name, const std::function<std::string(const Shot &)> &cond)
+    {
+        if (!ok())
+            return;
+        std::string png = artifacts() + "/" + name + ".png", why = "no screenshot";
+        if (!wait_for([&] {
+                Shot s;
+                why = screen(png, &s) ? cond(s) : "no screenshot";
+                return why.empty() || done;
+            }) || !why.empty())
+            fail(name + ": " + why);
+    }
+    void click(int x, int y, int button = 1)
+    {
+        step("timeout 60 xdotool mousemove --sync " + at(x, y) + " click " +
+             std::to_string(button));
+    }
+    void key(const std::string &k) { step("xdotool key " + k); }
 
     void run()
     {
-        step("timeout 300 xdotool search --sync --onlyvisible --name '^Vorla form test$' "
-             "> /dev/null");
-        /* without a window manager the focus can be refused while the
-         * window is still being mapped: ask again */
-        focus();
-        /* the window counts as shown before the toolkit has drawn it and
-         * takes clicks: wait until its controls are drawn where the form
-         * puts them */
-        std::string drawn = screenshot_and_probe(shot);
-        if (failure.empty() && !drawn.empty())
-            failure = "controls not drawn: " + drawn;
-        click(70, 35);  /* ok */
-        click(190, 35); /* stop */
-        click(60, 85);  /* into the input, after its blank */
-        step("xdotool type --delay 100 ab");
-        step("xdotool key F1");
-        click(40, 155); /* the list's second item */
-        std::string probe = screenshot_and_probe(shot);
-        if (failure.empty() && !probe.empty())
-            failure = "controls not where the form puts them: " + probe;
-        if (modal)
-            step("xdotool key Escape");
-        /* quit, even after a failed step: the model waits for it, and a
-         * failure must end the test, not hang it */
-        for (int i = 0; i < 3 && sh("xdotool mousemove --sync " + at(310, 35) + " click 1") != 0; i++)
-            sleep(1);
+        script(*this);
+        for (int i = 0; i < 4; i++) {
+            closer(*this);
+            if (wait_for([&] { return done.load(); }, 60))
+                return;
+        }
+        /* the model does not end: fail now instead of at the test's timeout */
+        fprintf(stderr, "window test: the model did not end (%s); record:\n%s\n",
+                failure.c_str(), gentest::slurp(out).c_str());
+        _exit(1);
     }
     void start() { t = std::thread([this] { run(); }); }
-    void join() { t.join(); }
+    void join()
+    {
+        done = true;
+        t.join();
+    }
 };
+
+/* The user of the form: clicks, types, picks from the list and asks to
+ * close, each once the events of the step before arrived. */
+inline void form_script(Driver &d, bool modal, const std::string &shot)
+{
+    d.await(modal ? "event 0 4\n" : "event 0 6\n");
+    d.focus("^Vorla form test$");
+    /* the window counts as shown before the toolkit has drawn it and
+     * takes clicks: wait until its controls are drawn where the form
+     * puts them */
+    d.shot_until(shot, [](const Shot &s) { return probe(s, CONTROLS, WINX, WINY); });
+    d.click(70, 35); /* ok */
+    d.await("ok pressed\n");
+    d.click(190, 35); /* stop */
+    d.await(modal ? "event 2 10\n" : "stop pressed\n");
+    d.click(60, 85); /* into the input, after its blank */
+    if (modal)
+        d.await("event 3 10\n");
+    d.step("xdotool type a");
+    d.await("entry changed ' a'\n");
+    d.step("xdotool type b");
+    d.await("entry changed ' ab'\n");
+    d.key("F1");
+    if (modal)
+        d.await("entry key 'p'\nevent 3 17\n");
+    d.click(40, 155); /* the list's second item */
+    d.await("choices selected 'green'\n");
+    if (modal) {
+        d.await("event 4 10\n");
+        d.key("Escape");
+        d.await("closing 1\nevent 4 17\n");
+    }
+}
+
+/* quit ends both forms of the model */
+inline void click_quit(Driver &d)
+{
+    sh("timeout 60 xdotool mousemove --sync " + at(310, 35) + " click 1");
+}
+
+/* The centres of the runs of columns with dark pixels in a strip (the
+ * titles of a menu bar), gaps under six pixels joined. */
+inline std::vector<int> dark_runs(const Shot &s, int x0, int x1, int y0, int y1)
+{
+    std::vector<int> centres;
+    int start = -1, last = -100;
+    for (int x = x0; x <= x1; x++) {
+        bool dark = x < x1 && s.dark_in(x, y0, x + 1, y1);
+        if (dark && start < 0)
+            start = x;
+        if (dark)
+            last = x;
+        if (start >= 0 && (x == x1 || x - last >= 6)) {
+            centres.push_back((start + last) / 2);
+            start = -1;
+        }
+    }
+    return centres;
+}
+
+/* The X window of the one shown window of that name, 0 while there is
+ * none or more than one (a window being replaced). */
+inline unsigned long shown_window(const std::string &name)
+{
+    std::string ids = "/tmp/vltad-search-" + std::to_string(getpid());
+    sh("xdotool search --onlyvisible --name '" + name + "' > " + ids + " 2>/dev/null");
+    std::string list = gentest::slurp(ids);
+    unlink(ids.c_str());
+    if (std::count(list.begin(), list.end(), '\n') != 1)
+        return 0;
+    return strtoul(list.c_str(), nullptr, 10);
+}
+
+inline int ignore_x_errors(Display *, XErrorEvent *) { return 0; }
+
+/* Asks the shown window of that name to close, as a window manager does
+ * for its frame's close button (WM_DELETE_WINDOW). */
+inline bool wm_close(const std::string &name)
+{
+    unsigned long win = 0;
+    if (!wait_for([&] { return (win = shown_window(name)) != 0; }))
+        return false;
+    Display *dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return false;
+    /* the window may go meanwhile: an error must not end the test */
+    XSetErrorHandler(ignore_x_errors);
+    XEvent e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = win;
+    e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    e.xclient.data.l[1] = CurrentTime;
+    bool sent = XSendEvent(dpy, win, False, NoEventMask, &e) != 0;
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return sent;
+}
+
+/* The output file of the fixture's next run (GenTest numbers them). */
+inline std::string next_output(const std::string &dir, int runs)
+{
+    return dir + "/out" + std::to_string(runs + 1) + ".txt";
+}
 
 /* Writes the form into the test's directory; returns its path. */
 inline std::string write_form(const std::string &dir, const std::string &name, const char *text)

@@ -1,0 +1,24 @@
+/*
+ * tk_wxshared: what the wxWidgets files of the seam share. The module
+ * keeps its texts in the display code page (the system's, the locale's
+ * character set) and wx takes and gives UTF-8: every wx file converts
+ * with tk_wxs and tk_dsp, never with wx's own conversions. The wx windows
+ * behind the seam's window and control records are reached through
+ * tk_wxwindow and tk_wxcontrol.
+ */
+#ifndef VORLA_VLTAD_TK_WXSHARED_H
+#define VORLA_VLTAD_TK_WXSHARED_H
+
+#include <wx/window.h>
+
+#include <string>
+
+#include "tk.h"
+
+wxString tk_wxs(const std::string &display);
+std::string tk_dsp(const wxString &text);
+
+wxWindow *tk_wxwindow(tk_win *win);
+wxWindow *tk_wxcontrol(tk_ctl *ctl);
+
+#endif
