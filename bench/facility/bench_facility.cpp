@@ -15,7 +15,10 @@
  * qemu-i386 (the line "execution: emulated"), and then wall-time ratios
  * against the native cbc command are distorted: the node ratio is the
  * machine-independent measure. Node counts also differ by build: CBC's own
- * 32-bit libraries take other paths than the 64-bit command line.
+ * 32-bit libraries take other paths than the 64-bit command line. So each
+ * file is also solved by facility_cbc, the same command line built for our
+ * target (beside this program), and that ratio is printed on a second
+ * line ("same target"): both sides then run alike.
  *
  * Usage: bench_facility [sample directory]
  */
@@ -122,12 +125,22 @@ double node_ratio(long ours, long theirs)
     return (double)std::max(ours, 1L) / (double)std::max(theirs, 1L);
 }
 
-void report(const char *name, const Result &ours, const Result &cbc)
+bool same_optimum(const Result &a, const Result &b)
 {
-    bool same = std::fabs(ours.obj - cbc.obj) <= 1e-6 * std::max(1.0, std::fabs(cbc.obj));
+    return std::fabs(a.obj - b.obj) <= 1e-6 * std::max(1.0, std::fabs(b.obj));
+}
+
+/* One line per peer: the native cbc command, and the driver built for our
+ * target (facility_cbc) when it ran. */
+void report(const char *name, const Result &ours, const Result &cbc, const Result &own)
+{
     printf("  %-16s ours %8.2f s %7ld nodes | cbc %7.2f s %7ld nodes | time %6.2f  nodes %5.2f%s\n",
            name, ours.wall, ours.nodes, cbc.wall, cbc.nodes, ours.wall / std::max(cbc.wall, 1e-3),
-           node_ratio(ours.nodes, cbc.nodes), same ? "" : "  OPTIMA DIFFER");
+           node_ratio(ours.nodes, cbc.nodes), same_optimum(ours, cbc) ? "" : "  OPTIMA DIFFER");
+    if (own.ok)
+        printf("  %-16s %26s | same target %7.2f s %7ld nodes | time %6.2f  nodes %5.2f%s\n",
+               "", "", own.wall, own.nodes, ours.wall / std::max(own.wall, 1e-3),
+               node_ratio(ours.nodes, own.nodes), same_optimum(ours, own) ? "" : "  OPTIMA DIFFER");
 }
 
 } // namespace
@@ -138,6 +151,9 @@ int main(int argc, char **argv)
     std::string samples = argc > 1 ? argv[1] : "/usr/share/coin/Data/Sample";
     std::string vorla = bench::own_dir() + "/vorla";
     std::string cbc = bench::find_on_path("cbc");
+    std::string owncbc = bench::own_dir() + "/facility_cbc";
+    if (!bench::is_executable(owncbc))
+        owncbc.clear();
     if (cbc.empty() || !bench::is_executable(vorla)) {
         printf("bench_facility: skipped (%s)\n", cbc.empty() ? "no cbc on PATH" : "no vorla beside this program");
         return 0;
@@ -151,11 +167,13 @@ int main(int argc, char **argv)
         Result ours = run_vorla(vorla, s[0], s[1], lp);
         if (!ours.ok)
             continue;
-        Result theirs = run_cbc(cbc, lp);
+        Result theirs = run_cbc(cbc, lp), own;
+        if (!owncbc.empty())
+            own = run_cbc(owncbc, lp);
         char name[32];
         snprintf(name, sizeof name, "%d x %d", s[0], s[1]);
         if (theirs.ok)
-            report(name, ours, theirs);
+            report(name, ours, theirs, own);
         remove(lp.c_str());
     }
     rmdir(scratch.c_str());
@@ -165,9 +183,11 @@ int main(int argc, char **argv)
         std::string file = samples + "/" + name + ".mps";
         if (!bench::is_executable(file) && access(file.c_str(), R_OK) != 0)
             continue;
-        Result ours = run_trns(file), theirs = run_cbc(cbc, file);
+        Result ours = run_trns(file), theirs = run_cbc(cbc, file), own;
+        if (!owncbc.empty())
+            own = run_cbc(owncbc, file);
         if (ours.ok && theirs.ok)
-            report(name, ours, theirs);
+            report(name, ours, theirs, own);
     }
     TRNSfree();
     return 0;
