@@ -32,6 +32,7 @@
 #include "CglZeroHalf.hpp"
 #include "ClpSimplex.hpp"
 #include "CoinMessageHandler.hpp"
+#include "CoinWarmStartBasis.hpp"
 #include "OsiClpSolverInterface.hpp"
 
 #include <algorithm>
@@ -318,6 +319,12 @@ static std::unique_ptr<OsiClpSolverInterface> trns_fresh_solver(TRNSprob p) {
   si->setObjSense(lp.optimizationDirection());
   si->setDblParam(OsiObjOffset, lp.objectiveOffset());
   trns_mark_integers(p, *si);
+  /* the root LP's basis, so that the driver's first solve of the same LP
+   * takes no iterations instead of repeating the root's */
+  if (lp.statusExists()) {
+    std::unique_ptr<CoinWarmStartBasis> ws(si->getBasis(lp.statusArray()));
+    if (ws) si->setWarmStart(ws.get());
+  }
   return si;
 }
 

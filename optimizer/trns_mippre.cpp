@@ -28,10 +28,13 @@
 #include <string>
 #include <vector>
 
+/* Handlers of worker threads and of barrier iterations see nothing of a
+ * MIP search (it runs serially, on the calling thread, without barrier):
+ * they do not make it watched. */
 static bool trns_watched_search(TRNSprob p) {
   if (trns_cb_any(p, TRNS_CBK_GLOBALLOG) || trns_cb_any(p, TRNS_CBK_CUTLOG)) return true;
-  for (int k = TRNS_CBK_MIPTHREAD; k < TRNS_CBK_COUNT; ++k)
-    if (trns_cb_any(p, k)) return true;
+  for (int k = TRNS_CBK_CHGNODE; k < TRNS_CBK_COUNT; ++k)
+    if (k != TRNS_CBK_BARITERATION && trns_cb_any(p, k)) return true;
   return false;
 }
 

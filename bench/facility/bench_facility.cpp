@@ -15,13 +15,18 @@
  * qemu-i386 (the line "execution: emulated"), and then wall-time ratios
  * against the native cbc command are distorted: the node ratio is the
  * machine-independent measure. Node counts also differ by build: CBC's own
- * 32-bit libraries take other paths than the 64-bit command line.
+ * 32-bit libraries take other paths than the 64-bit command line. So each
+ * file is also solved by facility_cbc, the same command line built for our
+ * target (beside this program), and that ratio is printed on a second
+ * line ("same target"): both sides then run alike.
  *
- * Usage: bench_facility [sample directory]
+ * Usage: bench_facility [sample directory] [facility | samples]
+ *   (the second word runs only that half; both by default)
  */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -39,7 +44,7 @@ namespace {
 
 struct Result {
     bool ok = false;
-    double obj = NAN, wall = 0;
+    double obj = NAN, wall = 0, cpu = 0; /* cpu: processor time, user + system */
     long nodes = -1;
 };
 
@@ -67,7 +72,7 @@ Result run_cbc(const std::string &cbc, const std::string &file)
     Result r;
     std::string out, err;
     auto t0 = std::chrono::steady_clock::now();
-    int st = bench::run_program({cbc, file, "solve"}, &out, &err);
+    int st = bench::run_program({cbc, file, "solve"}, &out, &err, &r.cpu);
     r.wall = bench::seconds_since(t0);
     r.obj = number_after(out, "Objective value:");
     double nodes = number_after(out, "Enumerated nodes:");
@@ -84,7 +89,7 @@ Result run_vorla(const std::string &vorla, int nf, int nc, const std::string &lp
     int st = bench::run_program({vorla, std::string(FACILITY_DIR) + "/facility.vrl",
                                  "NF=" + std::to_string(nf), "NC=" + std::to_string(nc),
                                  "LPFILE=" + lp},
-                                &out, &err);
+                                &out, &err, &r.cpu);
     r.wall = bench::seconds_since(t0);
     r.obj = number_after(out, "optimum ");
     double nodes = number_after(out, " nodes ");
@@ -95,6 +100,14 @@ Result run_vorla(const std::string &vorla, int nf, int nc, const std::string &lp
     return r;
 }
 
+/* Processor time of this process so far (an emulator's included). */
+double own_cpu()
+{
+    struct rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
 Result run_trns(const std::string &file)
 {
     Result r;
@@ -103,6 +116,7 @@ Result run_trns(const std::string &file)
         return r;
     TRNSsetintcontrol(p, TRNS_OUTPUTLOG, 0);
     auto t0 = std::chrono::steady_clock::now();
+    double cpu0 = own_cpu();
     int status = 0, nodes = 0;
     if (TRNSreadprob(p, file.c_str(), "") == 0 && TRNSmipoptimize(p, "") == 0) {
         TRNSgetintattrib(p, TRNS_MIPSTATUS, &status);
@@ -112,6 +126,7 @@ Result run_trns(const std::string &file)
         r.nodes = nodes;
     }
     r.wall = bench::seconds_since(t0);
+    r.cpu = own_cpu() - cpu0;
     TRNSdestroyprob(p);
     return r;
 }
@@ -122,27 +137,34 @@ double node_ratio(long ours, long theirs)
     return (double)std::max(ours, 1L) / (double)std::max(theirs, 1L);
 }
 
-void report(const char *name, const Result &ours, const Result &cbc)
+bool same_optimum(const Result &a, const Result &b)
 {
-    bool same = std::fabs(ours.obj - cbc.obj) <= 1e-6 * std::max(1.0, std::fabs(cbc.obj));
-    printf("  %-16s ours %8.2f s %7ld nodes | cbc %7.2f s %7ld nodes | time %6.2f  nodes %5.2f%s\n",
-           name, ours.wall, ours.nodes, cbc.wall, cbc.nodes, ours.wall / std::max(cbc.wall, 1e-3),
-           node_ratio(ours.nodes, cbc.nodes), same ? "" : "  OPTIMA DIFFER");
+    return std::fabs(a.obj - b.obj) <= 1e-6 * std::max(1.0, std::fabs(b.obj));
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+/* One line per peer: the native cbc command, and the driver built for our
+ * target (facility_cbc) when it ran; wall and processor-time ratios (the
+ * latter steadier on a busy machine). */
+void report_peer(const char *name, const char *peer, const Result &ours, const Result &cbc)
 {
-    setvbuf(stdout, nullptr, _IOLBF, 0);  /* each line as it is measured */
-    std::string samples = argc > 1 ? argv[1] : "/usr/share/coin/Data/Sample";
-    std::string vorla = bench::own_dir() + "/vorla";
-    std::string cbc = bench::find_on_path("cbc");
-    if (cbc.empty() || !bench::is_executable(vorla)) {
-        printf("bench_facility: skipped (%s)\n", cbc.empty() ? "no cbc on PATH" : "no vorla beside this program");
-        return 0;
-    }
-    printf("execution: %s (ours 32-bit; cbc command line native)\n", execution_mode().c_str());
+    printf("  %-8s ours %8.2f s (cpu %8.2f) %6ld nodes | %-11s %8.2f s (cpu %8.2f) %6ld nodes"
+           " | time %6.2f cpu %6.2f nodes %5.2f%s\n",
+           name, ours.wall, ours.cpu, ours.nodes, peer, cbc.wall, cbc.cpu, cbc.nodes,
+           ours.wall / std::max(cbc.wall, 1e-3), ours.cpu / std::max(cbc.cpu, 1e-3),
+           node_ratio(ours.nodes, cbc.nodes), same_optimum(ours, cbc) ? "" : "  OPTIMA DIFFER");
+}
+
+void report(const char *name, const Result &ours, const Result &cbc, const Result &own)
+{
+    report_peer(name, "cbc", ours, cbc);
+    if (own.ok)
+        report_peer("", "same target", ours, own);
+}
+
+/* The facility-location family: vorla builds, writes and solves each
+ * instance; both cbc commands solve the LP file it wrote. */
+void run_facility(const std::string &vorla, const std::string &cbc, const std::string &owncbc)
+{
     std::string scratch = bench::make_scratch("bench_facility_");
     printf("facility location, vorla facility.vrl (build, write LP, solve) against cbc on that LP file:\n");
     const int sizes[][2] = {{20, 1000}, {35, 175}};
@@ -151,24 +173,57 @@ int main(int argc, char **argv)
         Result ours = run_vorla(vorla, s[0], s[1], lp);
         if (!ours.ok)
             continue;
-        Result theirs = run_cbc(cbc, lp);
+        Result theirs = run_cbc(cbc, lp), own;
+        if (!owncbc.empty())
+            own = run_cbc(owncbc, lp);
         char name[32];
         snprintf(name, sizeof name, "%d x %d", s[0], s[1]);
         if (theirs.ok)
-            report(name, ours, theirs);
+            report(name, ours, theirs, own);
         remove(lp.c_str());
     }
     rmdir(scratch.c_str());
+}
+
+/* The sample MIPs: read and searched in this process through the library,
+ * and by both cbc commands. */
+void run_samples(const std::string &samples, const std::string &cbc, const std::string &owncbc)
+{
     printf("sample MIPs, the optimizer library against cbc on the MPS file:\n");
     TRNSinit(nullptr);
     for (const char *name : {"p0033", "p0201", "lseu", "p0548"}) {
         std::string file = samples + "/" + name + ".mps";
         if (!bench::is_executable(file) && access(file.c_str(), R_OK) != 0)
             continue;
-        Result ours = run_trns(file), theirs = run_cbc(cbc, file);
+        Result ours = run_trns(file), theirs = run_cbc(cbc, file), own;
+        if (!owncbc.empty())
+            own = run_cbc(owncbc, file);
         if (ours.ok && theirs.ok)
-            report(name, ours, theirs);
+            report(name, ours, theirs, own);
     }
     TRNSfree();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    setvbuf(stdout, nullptr, _IOLBF, 0);  /* each line as it is measured */
+    std::string samples = argc > 1 ? argv[1] : "/usr/share/coin/Data/Sample";
+    std::string only = argc > 2 ? argv[2] : "";
+    std::string vorla = bench::own_dir() + "/vorla";
+    std::string cbc = bench::find_on_path("cbc");
+    std::string owncbc = bench::own_dir() + "/facility_cbc";
+    if (!bench::is_executable(owncbc))
+        owncbc.clear();
+    if (cbc.empty() || !bench::is_executable(vorla)) {
+        printf("bench_facility: skipped (%s)\n", cbc.empty() ? "no cbc on PATH" : "no vorla beside this program");
+        return 0;
+    }
+    printf("execution: %s (ours 32-bit; cbc command line native)\n", execution_mode().c_str());
+    if (only != "samples")
+        run_facility(vorla, cbc, owncbc);
+    if (only != "facility")
+        run_samples(samples, cbc, owncbc);
     return 0;
 }

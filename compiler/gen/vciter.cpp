@@ -172,6 +172,49 @@ static void open_list(vcgen *g, const vf_node *name, vclevel *lv)
     declare_index(g, name, lv, lv->slot);
 }
 
+/* A constant set declared as `a..b': a range object made without the
+ * changeable flag, so that no run alters it. */
+static const vf_node *fixed_range(vcgen *g, const vf_node *src)
+{
+    if (src->kind != N_IDENT)
+        return nullptr;
+    const vcsym *s = vc_lookup(g, src->text);
+    if (!s || (s->kind != SK_GLOBAL && s->kind != SK_LOCAL) || !s->readonly || s->isparam ||
+        s->type != VT_SETOF(VT_INT) || !is_range(s->value))
+        return nullptr;
+    return s->value;
+}
+
+/* The loop over a fixed range is the range loop: in a range an integer is
+ * its own position, so the index runs over the bounds the set gives once
+ * (built-in 123), and no element is fetched per pass. Bounds written as
+ * integers are taken as written (a constant upper bound); others are the
+ * set's, since their names may mean something else here. */
+static void open_fixed_range(vcgen *g, const vf_node *name, const vf_node *src,
+                             const vf_node *value, vclevel *lv)
+{
+    lv->kind = LV_RANGE;
+    if (value->kids[0]->kind == N_INT && value->kids[1]->kind == N_INT) {
+        open_range(g, name, value, lv);
+        return;
+    }
+    lv->slot = vc_newslot(g, name);
+    lv->hislot = vc_newslot(g, name);
+    vchold h;
+    vc_collhold(g, src, VT_NONE, &h);
+    vc_collpush(g, &h);
+    vc_op(g, VLOP_BUILTIN, 123); /* the last value, the first on top */
+    vc_popslot(g, VT_INT, lv->slot);
+    vc_popslot(g, VT_INT, lv->hislot);
+    vc_collfree(g, &h);
+    vc_pushslot(g, VT_INT, lv->slot);
+    vc_pushslot(g, VT_INT, lv->hislot);
+    vc_op(g, VLOP_GTI);
+    vc_jump(g, VLOP_JNZ, lv->exit);
+    vc_place(g, lv->top);
+    declare_index(g, name, lv, lv->slot);
+}
+
 static void open_level(vcgen *g, const vf_node *name, const vf_node *src, vclevel *lv)
 {
     lv->top = vc_label(g);
@@ -180,6 +223,10 @@ static void open_level(vcgen *g, const vf_node *name, const vf_node *src, vcleve
     lv->elem = source_type(g, src, &lv->kind);
     if (lv->kind == LV_RANGE) {
         open_range(g, name, src, lv);
+        return;
+    }
+    if (const vf_node *value = lv->kind == LV_SET ? fixed_range(g, src) : nullptr) {
+        open_fixed_range(g, name, src, value, lv);
         return;
     }
     if (lv->kind == LV_SET) {

@@ -173,6 +173,32 @@ TEST_F(TrnsTest, StopProbeKeepsTheSearchAndCanStopIt) {
   ASSERT_EQ(TRNSsetstopprobe(p, nullptr, nullptr), 0);
 }
 
+static void on_mipthread(TRNSprob, void *data, TRNSprob) { ++*(int *)data; }
+static void on_destroymt(TRNSprob, void *data) { ++*(int *)data; }
+static void on_bariteration(TRNSprob, void *data, int *) { ++*(int *)data; }
+
+/* Handlers of worker threads and barrier iterations, never called by a
+ * serial MIP search, leave it unwatched: it runs preprocessed as without
+ * them (same nodes), not as on the problem itself (PRESOLVE 0, other
+ * nodes on this instance). */
+TEST_F(TrnsTest, WorkerAndBarrierHandlersKeepTheSearchPreprocessed) {
+  auto nodes = [&](int presolve) {
+    EXPECT_EQ(TRNSreadprob(p, TRNS_SAMPLES "p0033.mps", ""), 0);
+    TRNSsetintcontrol(p, TRNS_PRESOLVE, presolve);
+    EXPECT_EQ(TRNSmipoptimize(p, ""), 0);
+    EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+    return intattr(TRNS_NODES);
+  };
+  int pre = nodes(1), plain = nodes(0);
+  int calls = 0;
+  ASSERT_EQ(TRNSaddcbmipthread(p, on_mipthread, &calls, 0), 0);
+  ASSERT_EQ(TRNSaddcbdestroymt(p, on_destroymt, &calls, 0), 0);
+  ASSERT_EQ(TRNSaddcbbariteration(p, on_bariteration, &calls, 0), 0);
+  EXPECT_EQ(nodes(1), pre);
+  EXPECT_NE(pre, plain);
+  EXPECT_EQ(calls, 0);
+}
+
 TEST_F(TrnsTest, CallbackRegistrationOrderAndRemoval) {
   ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "afiro.mps", ""), 0);
   TRNSsetintcontrol(p, TRNS_LPLOG, 1);

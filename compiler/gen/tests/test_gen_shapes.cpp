@@ -70,6 +70,65 @@ TEST_F(GenShapes, RangeLoops)
             << c.body;
 }
 
+/* Loops and aggregates over constant sets declared as ranges run as range
+ * loops: bounds from a parameter, from integers, one-value ranges, a
+ * local constant in a subroutine (made again on every call and shadowing
+ * a global general set of the same name), a constant whose
+ * bound names a global that a local hides where the loop is, next, break
+ * and conditions; and a set declared from a range without being a range
+ * constant (a copy, a variable) still loops as a set. */
+TEST_F(GenShapes, LoopsOverNamedConstantRanges)
+{
+    const char *decls =
+        "parameters N = 4 end-parameters\n"
+        "declarations\n R = 1..N\n L = 3..5\n O = N..N\n"
+        " H = 2147483646..2147483647\n M = 2\n W = M..M+2\n G = {1, 5, 9}\n R2 = R\n"
+        " V: range\n t: integer\nend-declarations\n";
+    const Case cases[] = {
+        {"forall(i in R) write(i)\nforall(i in L) write(i)\nforall(i in O) write(i)\n"
+         "forall(i in H) write(\" \", i)",
+         "12343454 2147483646 2147483647"},
+        {"forall(i in R, j in L | i + j <= 5) write(i, j, \" \")\n"
+         "forall(i in R) do if i = 2 then next; end-if; if i = 4 then break; end-if; write(i); end-do",
+         "13 14 23 13"},
+        {"writeln(sum(i in R) i, \" \", prod(i in L) i, \" \", "
+         "or(i in R) i = 4, \" \", union(i in L) {i * 2})\n"
+         "procedure p(k: integer)\n declarations\n  G = 1..k\n  M = 7\n end-declarations\n"
+         " forall(i in G) write(i)\n forall(i in W) write(\"w\", i)\n writeln\nend-procedure\n"
+         "p(3)\np(1)\nforall(i in G) write(i)",
+         "10 60 true {6,8,10}\n123w2w3w4\n1w2w3w4\n159"},
+        {"V := 2..3\nforall(i in R2) write(i)\nforall(i in V) write(i)\n"
+         "forall(i in R) t += i * i\nwrite(\" \", t)",
+         "123423 30"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(both(model(std::string(decls) + c.body + "\nwriteln")), std::string(c.out) + "\n")
+            << c.body;
+}
+
+/* No element is fetched per pass: a loop over a range constant is no
+ * longer than the same loop over the range written out, and shorter than
+ * one over a general set. */
+TEST_F(GenShapes, NamedConstantRangeLoopIsARangeLoop)
+{
+    auto size = [](const char *set) {
+        std::string src = model(std::string("parameters N = 4 end-parameters\n"
+                                            "declarations R = 1..N; G = {1, 2}; t: integer "
+                                            "end-declarations\nforall(i in ") +
+                                set + ") t += i\nwriteln(t)");
+        bimwriter *w = nullptr;
+        Result r = compile(src, vc_genopts{}, &w);
+        EXPECT_EQ(r.rc, 0) << r.msgs;
+        uint32_t n = w ? bimw_codesize(w) : 0;
+        if (w)
+            bimw_destroy(w);
+        return n;
+    };
+    uint32_t named = size("R"), written = size("1..N"), general = size("G");
+    EXPECT_LE(named, written);
+    EXPECT_LT(named, general);
+}
+
 TEST_F(GenShapes, FunctionResults)
 {
     const char *subs =

@@ -233,8 +233,17 @@ TEST_F(VltrnsCb, UnboundLogCallbacksAskTheHostHook)
             "minimize(Cost)\n"
             "writeln(getprobstat, \" \", getobjval)\n"
             "setparam(\"trns_cblog\", \"0\")\n");
-        /* stopped at the root: unfinished, the relaxation's value */
-        EXPECT_EQ(out, answer ? "4 2520.57\n" : "2 3089\n") << answer;
+        /* stopped at the first event: unfinished, with the relaxation's
+         * value, or with the value of an incumbent that the preprocessed
+         * search's heuristics found before that event (no better than the
+         * optimum) */
+        if (answer) {
+            double obj = 0;
+            ASSERT_EQ(sscanf(out.c_str(), "4 %lf", &obj), 1) << out;
+            EXPECT_TRUE(out == "4 2520.57\n" || obj >= 3089) << out;
+        } else {
+            EXPECT_EQ(out, "2 3089\n");
+        }
         auto before = std::find(hook.events.begin(), hook.events.end(), HOOK_MIPBEFORE);
         auto after = std::find(hook.events.begin(), hook.events.end(), HOOK_MIPAFTER);
         ASSERT_TRUE(before < after && after != hook.events.end());
