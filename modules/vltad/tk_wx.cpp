@@ -21,11 +21,7 @@
 
 #include "tk.h"
 #include "tk_thread.h"
-
-struct tk_ctl {
-    wxWindow *w;
-    tk_kind kind;
-};
+#include "tk_wx.h"
 
 namespace {
 
@@ -237,6 +233,8 @@ wxWindow *make_window(wxWindow *p, const tk_ctlspec &s)
     wxPoint at(s.x, s.y);
     wxSize size(s.w, s.h);
     wxString cap = wxString::FromUTF8(s.caption);
+    if (wxWindow *extra = tk_wx_make_extra(p, s))
+        return extra;
     switch (s.kind) {
     case TK_BUTTON: return new wxButton(p, wxID_ANY, cap, at, size);
     case TK_INPUT: return new wxTextCtrl(p, wxID_ANY, cap, at, size);
