@@ -66,7 +66,7 @@ class TkFrame : public wxFrame {
 
     tk_ctl *control_of(wxObject *o)
     {
-        auto it = controls.find(wxDynamicCast(o, wxWindow));
+        auto it = controls.find(dynamic_cast<wxWindow *>(o));
         return it == controls.end() ? nullptr : it->second;
     }
 
@@ -167,7 +167,7 @@ class TkFilter : public wxEventFilter {
     int FilterEvent(wxEvent &event) override
     {
         int what = input_of(event.GetEventType());
-        wxWindow *w = what < 0 ? nullptr : wxDynamicCast(event.GetEventObject(), wxWindow);
+        wxWindow *w = what < 0 ? nullptr : dynamic_cast<wxWindow *>(event.GetEventObject());
         TkFrame *f = w ? dynamic_cast<TkFrame *>(wxGetTopLevelParent(w)) : nullptr;
         if (!f || !f->modal || !f->ev)
             return Event_Skip;
@@ -493,7 +493,7 @@ void tk_control_settext(tk_ctl *ctl, const std::string &text)
 {
     tk_on_gui([&] {
         wxString t = wxString::FromUTF8(text);
-        if (wxTextCtrl *e = wxDynamicCast(ctl->w, wxTextCtrl))
+        if (wxTextCtrl *e = dynamic_cast<wxTextCtrl *>(ctl->w))
             e->ChangeValue(t);
         else
             ctl->w->SetLabel(t);
@@ -513,7 +513,7 @@ std::string tk_control_text(tk_ctl *ctl)
 {
     std::string t;
     tk_on_gui([&] {
-        if (wxTextCtrl *e = wxDynamicCast(ctl->w, wxTextCtrl))
+        if (wxTextCtrl *e = dynamic_cast<wxTextCtrl *>(ctl->w))
             t = e->GetValue().utf8_string();
         else
             t = ctl->w->GetLabel().utf8_string();
@@ -534,13 +534,13 @@ std::string tk_control_seltext(tk_ctl *ctl)
 {
     std::string t;
     tk_on_gui([&] {
-        if (wxListBox *l = wxDynamicCast(ctl->w, wxListBox))
+        if (wxListBox *l = dynamic_cast<wxListBox *>(ctl->w))
             t = l->GetStringSelection().utf8_string();
-        else if (wxChoice *c = wxDynamicCast(ctl->w, wxChoice))
+        else if (wxChoice *c = dynamic_cast<wxChoice *>(ctl->w))
             t = c->GetStringSelection().utf8_string();
-        else if (wxNotebook *n = wxDynamicCast(ctl->w, wxNotebook))
+        else if (wxNotebook *n = dynamic_cast<wxNotebook *>(ctl->w))
             t = n->GetSelection() < 0 ? "" : n->GetPageText(n->GetSelection()).utf8_string();
-        else if (wxTreeCtrl *r = wxDynamicCast(ctl->w, wxTreeCtrl))
+        else if (wxTreeCtrl *r = dynamic_cast<wxTreeCtrl *>(ctl->w))
             t = tree_path(r);
     });
     return t;

@@ -136,9 +136,9 @@ bool tk_window_capture(tk_win *win, const std::string &file, const std::string &
 void tk_check_set(tk_ctl *ctl, int state)
 {
     tk_on_gui([&] {
-        if (wxCheckBox *c = wxDynamicCast(ctl->w, wxCheckBox))
+        if (wxCheckBox *c = dynamic_cast<wxCheckBox *>(ctl->w))
             c->SetValue(state != 0);
-        else if (wxRadioButton *r = wxDynamicCast(ctl->w, wxRadioButton))
+        else if (wxRadioButton *r = dynamic_cast<wxRadioButton *>(ctl->w))
             r->SetValue(state != 0);
     });
 }
@@ -147,9 +147,9 @@ int tk_check_get(tk_ctl *ctl)
 {
     int v = 0;
     tk_on_gui([&] {
-        if (wxCheckBox *c = wxDynamicCast(ctl->w, wxCheckBox))
+        if (wxCheckBox *c = dynamic_cast<wxCheckBox *>(ctl->w))
             v = c->GetValue() ? 1 : 0;
-        else if (wxRadioButton *r = wxDynamicCast(ctl->w, wxRadioButton))
+        else if (wxRadioButton *r = dynamic_cast<wxRadioButton *>(ctl->w))
             v = r->GetValue() ? 1 : 0;
     });
     return v;
@@ -157,9 +157,9 @@ int tk_check_get(tk_ctl *ctl)
 
 static wxItemContainer *items_of(tk_ctl *ctl)
 {
-    if (wxListBox *l = wxDynamicCast(ctl->w, wxListBox))
+    if (wxListBox *l = dynamic_cast<wxListBox *>(ctl->w))
         return l;
-    if (wxChoice *c = wxDynamicCast(ctl->w, wxChoice))
+    if (wxChoice *c = dynamic_cast<wxChoice *>(ctl->w))
         return c;
     return nullptr;
 }
@@ -189,7 +189,7 @@ void tk_items_select(tk_ctl *ctl, const std::string &text)
         int i = c->FindString(wxString::FromUTF8(text), false);
         c->SetSelection(i);
         if (i == wxNOT_FOUND) {
-            if (wxListBox *l = wxDynamicCast(ctl->w, wxListBox))
+            if (wxListBox *l = dynamic_cast<wxListBox *>(ctl->w))
                 l->DeselectAll();
         }
     });
@@ -197,7 +197,7 @@ void tk_items_select(tk_ctl *ctl, const std::string &text)
 
 /* ---- Editors -------------------------------------------------------------------------------- */
 
-static wxTextCtrl *edit_of(tk_ctl *ctl) { return wxDynamicCast(ctl->w, wxTextCtrl); }
+static wxTextCtrl *edit_of(tk_ctl *ctl) { return dynamic_cast<wxTextCtrl *>(ctl->w); }
 
 static int top_line(wxTextCtrl *e)
 {
@@ -250,7 +250,7 @@ int tk_editor_scrollend(tk_ctl *ctl)
 void tk_progress_set(tk_ctl *ctl, int range, int pos)
 {
     tk_on_gui([&] {
-        if (wxGauge *g = wxDynamicCast(ctl->w, wxGauge)) {
+        if (wxGauge *g = dynamic_cast<wxGauge *>(ctl->w)) {
             g->SetRange(range);
             g->SetValue(pos);
             g->Update();
@@ -264,7 +264,7 @@ void tk_progress_set(tk_ctl *ctl, int range, int pos)
 void tk_scrollbar_set(tk_ctl *ctl, int min, int max, int page, int pos)
 {
     tk_on_gui([&] {
-        wxScrollBar *s = wxDynamicCast(ctl->w, wxScrollBar);
+        wxScrollBar *s = dynamic_cast<wxScrollBar *>(ctl->w);
         if (!s)
             return;
         ctl->scrollmin = min;
@@ -279,7 +279,7 @@ int tk_scrollbar_pos(tk_ctl *ctl)
 {
     int pos = 0;
     tk_on_gui([&] {
-        if (wxScrollBar *s = wxDynamicCast(ctl->w, wxScrollBar))
+        if (wxScrollBar *s = dynamic_cast<wxScrollBar *>(ctl->w))
             pos = s->GetThumbPosition() + ctl->scrollmin;
     });
     return pos;
@@ -289,7 +289,7 @@ bool tk_tab_select(tk_ctl *ctl, const std::string &name)
 {
     bool found = false;
     tk_on_gui([&] {
-        wxNotebook *n = wxDynamicCast(ctl->w, wxNotebook);
+        wxNotebook *n = dynamic_cast<wxNotebook *>(ctl->w);
         for (size_t i = 0; n && i < n->GetPageCount(); i++)
             if (n->GetPageText(i).utf8_string().substr(0, 1023) == name) {
                 n->ChangeSelection(i);
@@ -316,7 +316,7 @@ tk_item tk_tree_find(tk_ctl *ctl, tk_item parent, const std::string &name)
 {
     tk_item found = nullptr;
     tk_on_gui([&] {
-        wxTreeCtrl *t = wxDynamicCast(ctl->w, wxTreeCtrl);
+        wxTreeCtrl *t = dynamic_cast<wxTreeCtrl *>(ctl->w);
         if (!t)
             return;
         wxTreeItemIdValue cookie;
@@ -334,7 +334,7 @@ tk_item tk_tree_append(tk_ctl *ctl, tk_item parent, const std::string &name)
 {
     tk_item made = nullptr;
     tk_on_gui([&] {
-        if (wxTreeCtrl *t = wxDynamicCast(ctl->w, wxTreeCtrl))
+        if (wxTreeCtrl *t = dynamic_cast<wxTreeCtrl *>(ctl->w))
             made = t->AppendItem(item_of(t, parent), wxString::FromUTF8(name)).GetID();
     });
     return made;
@@ -343,7 +343,7 @@ tk_item tk_tree_append(tk_ctl *ctl, tk_item parent, const std::string &name)
 void tk_tree_expand(tk_ctl *ctl, tk_item item)
 {
     tk_on_gui([&] {
-        wxTreeCtrl *t = wxDynamicCast(ctl->w, wxTreeCtrl);
+        wxTreeCtrl *t = dynamic_cast<wxTreeCtrl *>(ctl->w);
         if (t && item)
             t->Expand(wxTreeItemId(item));
     });
@@ -352,7 +352,7 @@ void tk_tree_expand(tk_ctl *ctl, tk_item item)
 void tk_tree_reset(tk_ctl *ctl)
 {
     tk_on_gui([&] {
-        wxTreeCtrl *t = wxDynamicCast(ctl->w, wxTreeCtrl);
+        wxTreeCtrl *t = dynamic_cast<wxTreeCtrl *>(ctl->w);
         if (t && t->GetRootItem().IsOk())
             t->DeleteChildren(t->GetRootItem());
     });
