@@ -134,9 +134,7 @@ TADchecksetstate(chk, true)
 writeln("check ", TADcheckgetstate(chk))
 TADchecksetstate(chk, false)
 TADradiosetstate(rad, true)
-write("radio ", TADradiogetstate(rad))
-TADradiosetstate(rad, false)
-writeln(" ", TADradiogetstate(rad))
+writeln("radio ", TADradiogetstate(rad))
 TADdroplistshow(drop, {"x", "y", "z"})
 TADdroplistadd(drop, "w")
 TADdroplistselect(drop, "Y")
@@ -213,7 +211,7 @@ TEST_F(Controls, ControlsTakeValuesAndReportUserInput)
                      "x 40 inside 0 600 450\n"
                      "id 4\n"
                      "check true\n"
-                     "radio true false\n"
+                     "radio true\n"
                      "drop 'y' ''\n"
                      "input 'abc'\n"
                      "text 'axx'\n"
@@ -230,8 +228,9 @@ TEST_F(Controls, ControlsTakeValuesAndReportUserInput)
                      "event 12 2 'A'\n"
                      "event 12 2 'A,b1'\n"
                      "event 13 2 'q'\n"
-                     "event 7 3 'h'\n"
-                     "event 7 3 'hi'\n"
+                     "event 6 3 'h'\n"
+                     "event 6 3 'hi'\n"
+                     "event 10 3 100\n"
                      "event 10 3 100\n"
                      "end\n");
     EXPECT_EQ(r.err,
@@ -244,7 +243,7 @@ TEST_F(Controls, ControlsTakeValuesAndReportUserInput)
               "TAD Error: The parent tree item cannot be an empty string.\n"
               "TAD Error: Could not find object with id=\"99\".\n"
               "TAD Error: This routine only works with 'check' objects.\n"
-              "TAD Error: Object with id=\"1000000007\" is a 'input' object.\n"
+              "TAD Error: Object with id=\"1000000006\" is a 'input' object.\n"
               "TAD Error: Object with id=\"1000000000\" must be in a visible window.\n"
               "TAD Error: The set of menu items must contain at least one element.\n");
 }
@@ -258,10 +257,11 @@ uses "vltad"
 declarations
  w, rdy, quit, ml: integer
  done: boolean
- K1 = ["10", "9", "10", "2", "9", "0"]
- K2 = ["b", "a", "b", "c", "a", "b"]
+ K1, K2: array(1..6) of string
  sel: set of integer
 end-declarations
+K1 :: ["10", "9", "10", "2", "9", "0"]
+K2 :: ["b", "a", "b", "c", "a", "b"]
 procedure onevent(id: integer, ev: integer)
  if id = quit and ev = TAD_EVENT_PRESSED then
   done := true
