@@ -90,6 +90,7 @@ void tk_multilist_setheader(tk_ctl *ctl, int listcol, const tk_column &col, bool
 void tk_multilist_align(tk_ctl *ctl, int listcol, int align);
 void tk_multilist_redraw(tk_ctl *ctl);
 std::vector<int> tk_multilist_selected(tk_ctl *ctl); /* display rows, in order */
+void tk_multilist_select(tk_ctl *ctl, const std::vector<int> &rows); /* exactly these */
 void tk_busy(bool on); /* the wait cursor */
 
 /* Canvases: window canvases draw into the control's image, off-screen

@@ -40,5 +40,6 @@ inline wxFrame *tk_wx_frame(tk_win *w) { return reinterpret_cast<wxFrame *>(w); 
  * "tiff"); wxBITMAP_TYPE_INVALID for any other. */
 wxBitmapType tk_wx_imagetype(const std::string &type);
 void tk_wx_imagehandlers();
+bool tk_wx_saveimage(const wxImage &img, const std::string &file, wxBitmapType t);
 
 #endif

@@ -408,8 +408,7 @@ bool tk_canvas_save(tk_canvas *c, const std::string &file, const std::string &ty
         wxBitmapType t = tk_wx_imagetype(type);
         if (t == wxBITMAP_TYPE_INVALID || !c->img.IsOk())
             return;
-        wxLogNull quiet;
-        ok = c->img.SaveFile(wxString::FromUTF8(file), t);
+        ok = tk_wx_saveimage(c->img, file, t);
     });
     return ok;
 }

@@ -5,11 +5,13 @@
  * metrics, popup menus and file choosers. Each body runs on the toolkit's
  * thread.
  */
+#include <dlfcn.h>
+
 #include <wx/wx.h>
-#include <wx/dcscreen.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/notebook.h>
+#include <wx/quantize.h>
 #include <wx/treectrl.h>
 
 #include "tk_thread.h"
@@ -32,6 +34,26 @@ wxBitmapType tk_wx_imagetype(const std::string &type)
     if (type == "png") return wxBITMAP_TYPE_PNG;
     if (type == "tiff") return wxBITMAP_TYPE_TIFF;
     return wxBITMAP_TYPE_INVALID;
+}
+
+/* Writes the image; a GIF holds at most 256 colours, so an image with
+ * more is reduced to them first. */
+bool tk_wx_saveimage(const wxImage &img, const std::string &file, wxBitmapType t)
+{
+    wxLogNull quiet;
+    wxString name = wxString::FromUTF8(file);
+    if (img.SaveFile(name, t))
+        return true;
+    if (t != wxBITMAP_TYPE_GIF)
+        return false;
+    wxImage src = img.Copy(), reduced;
+    if (src.HasAlpha())
+        src.ConvertAlphaToMask();
+    if (!wxQuantize::Quantize(src, reduced, 256, nullptr, wxQUANTIZE_FILL_DESTINATION_IMAGE))
+        return false;
+    if (src.HasMask() && !reduced.HasMask())
+        reduced.SetMaskColour(src.GetMaskRed(), src.GetMaskGreen(), src.GetMaskBlue());
+    return reduced.SaveFile(name, t);
 }
 
 void tk_wx_imagehandlers()
@@ -96,6 +118,40 @@ void tk_window_refresh(tk_win *win)
     });
 }
 
+/* The window system's picture of a rectangle of the screen, as it is
+ * shown (the toolkit's screen device context cannot be read on GTK 3).
+ * The toolkit's own drawing library is loaded with it, so its functions
+ * are found by name in the process. */
+static wxImage screen_area(const wxRect &r)
+{
+    typedef void *(*rootfn)(void);
+    typedef void *(*grabfn)(void *, int, int, int, int);
+    typedef unsigned char *(*pixelsfn)(const void *);
+    typedef int (*intfn)(const void *);
+    typedef void (*unreffn)(void *);
+    rootfn root = (rootfn)dlsym(RTLD_DEFAULT, "gdk_get_default_root_window");
+    grabfn grab = (grabfn)dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_from_window");
+    pixelsfn pixels = (pixelsfn)dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_pixels");
+    intfn stride = (intfn)dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_rowstride");
+    intfn channels = (intfn)dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_n_channels");
+    unreffn unref = (unreffn)dlsym(RTLD_DEFAULT, "g_object_unref");
+    if (!root || !grab || !pixels || !stride || !channels || !unref)
+        return wxImage();
+    void *pb = grab(root(), r.x, r.y, r.width, r.height);
+    if (!pb)
+        return wxImage();
+    wxImage img(r.width, r.height, false);
+    const unsigned char *src = pixels(pb);
+    int rs = stride(pb), nc = channels(pb);
+    unsigned char *dst = img.GetData();
+    for (int y = 0; y < r.height; y++)
+        for (int x = 0; x < r.width; x++)
+            for (int k = 0; k < 3; k++)
+                dst[(y * r.width + x) * 3 + k] = src[y * rs + x * nc + k];
+    unref(pb);
+    return img;
+}
+
 /* Copies the window's rectangle from the screen, as it is shown. */
 static bool capture(wxWindow *w, const std::string &file, const std::string &type)
 {
@@ -104,13 +160,8 @@ static bool capture(wxWindow *w, const std::string &file, const std::string &typ
     wxRect r = w->GetScreenRect();
     if (t == wxBITMAP_TYPE_INVALID || r.width <= 0 || r.height <= 0)
         return false;
-    wxBitmap bmp(r.width, r.height, 24);
-    {
-        wxScreenDC screen;
-        wxMemoryDC mem(bmp);
-        mem.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-    }
-    return bmp.ConvertToImage().SaveFile(wxString::FromUTF8(file), t);
+    wxImage img = screen_area(r);
+    return img.IsOk() && tk_wx_saveimage(img, file, t);
 }
 
 bool tk_control_capture(tk_ctl *ctl, const std::string &file, const std::string &type)

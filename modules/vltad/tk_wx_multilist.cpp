@@ -56,7 +56,7 @@ class TkSortList : public wxListCtrl {
     }
     std::shared_ptr<holder> data;
     std::unique_ptr<wxImageList> images;
-    mutable wxItemAttr attr;
+    mutable wxItemAttr attr, rowattr;
 
     /* The cell of a display row from the source, on the model's thread. */
     std::string fetch(long item, long col, int *text, int *back) const
@@ -96,7 +96,30 @@ class TkSortList : public wxListCtrl {
         attr = wxItemAttr(colour_of(text), colour_of(back), wxNullFont);
         return &attr;
     }
-    wxItemAttr *OnGetItemAttr(long) const override { return nullptr; }
+    /* The toolkit's generic list paints a row in one pair of colours:
+     * those of the row's first cell with a background other than white,
+     * else those of its first cell. */
+    wxItemAttr *OnGetItemAttr(long item) const override
+    {
+        int text = 0, back = 0xFFFFFF, first = -1, firstback = 0xFFFFFF;
+        for (long col = 1; col < GetColumnCount(); col++) {
+            int t, b;
+            fetch(item, col, &t, &b);
+            if (first < 0) {
+                first = t;
+                firstback = b;
+            }
+            if ((b & 0xFFFFFF) != 0xFFFFFF) {
+                text = t;
+                back = b;
+                break;
+            }
+            text = first;
+            back = firstback;
+        }
+        rowattr = wxItemAttr(colour_of(text), colour_of(back), wxNullFont);
+        return &rowattr;
+    }
     int OnGetItemImage(long) const override { return -1; }
 
     void on_header(wxListEvent &e)
@@ -238,4 +261,19 @@ std::vector<int> tk_multilist_selected(tk_ctl *ctl)
             rows.push_back((int)i);
     });
     return rows;
+}
+
+void tk_multilist_select(tk_ctl *ctl, const std::vector<int> &rows)
+{
+    tk_on_gui([&] {
+        TkSortList *l = list_of(ctl);
+        if (!l)
+            return;
+        for (long i = l->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i >= 0;
+             i = l->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+            l->SetItemState(i, 0, wxLIST_STATE_SELECTED);
+        for (int r : rows)
+            if (r >= 0 && r < l->GetItemCount())
+                l->SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    });
 }

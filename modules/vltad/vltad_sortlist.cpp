@@ -2,7 +2,8 @@
  * vltad_sortlist: the sortable list of a multilist object. It keeps no
  * texts: the toolkit's virtual list asks it for every cell it draws, and
  * it asks its content. A header click sorts the row map stably by that
- * column, the keys fetched anew at every comparison.
+ * column, the keys fetched anew at every comparison; the rows selected
+ * before stay selected wherever the sort puts them.
  */
 #include <string.h>
 
@@ -77,6 +78,11 @@ void CSortListCtrl::SortByColumn(int k)
     sortcolumn = lastsorted = k;
     CListContent *c = content;
     bool up = ascending;
+    /* the selected rows stay selected where the sort puts them */
+    std::vector<int> selected;
+    for (int item : tk_multilist_selected(ctl))
+        if (item >= 0 && item < (int)rowmap.size())
+            selected.push_back(rowmap[(size_t)item]);
     if (tad_isnumerictype(c->GetColumnType(k)))
         std::stable_sort(rowmap.begin(), rowmap.end(), [&](int a, int b) {
             double x = c->GetCellValue(a, k), y = c->GetCellValue(b, k);
@@ -88,6 +94,11 @@ void CSortListCtrl::SortByColumn(int k)
             std::string x = c->GetCellText(a, k), y = c->GetCellText(b, k);
             return up ? x.compare(y) < 0 : y.compare(x) < 0;
         });
+    std::vector<int> items;
+    for (int i = 0; i < (int)rowmap.size(); i++)
+        if (std::find(selected.begin(), selected.end(), rowmap[(size_t)i]) != selected.end())
+            items.push_back(i);
+    tk_multilist_select(ctl, items);
     tk_busy(false);
     tk_multilist_redraw(ctl);
 }

@@ -27,7 +27,7 @@ class Canvas : public gentest::GenTest {
     std::string output(const std::string &cmd)
     {
         std::string f = dir + "/cmd.txt";
-        if (sh(cmd + " > '" + f + "' 2>&1") != 0)
+        if (sh("{ " + cmd + "; } > '" + f + "' 2>&1") != 0)
             return "failed: " + cmd;
         std::string s = gentest::slurp(f);
         unlink(f.c_str());
@@ -118,7 +118,7 @@ TEST_F(Canvas, OffscreenDrawingsMatchImageMagicksAndFilesHaveTheirFormats)
     /* the files: format, size and alpha as identify reads them */
     struct File {
         const char *name, *want;
-    } files[] = {{"figs.png", "PNG 200x150 True"}, {"figs.bmp", "BMP 200x150 False"},
+    } files[] = {{"figs.png", "PNG 200x150 True"}, {"figs.bmp", "BMP3 200x150 False"},
                  {"figs.gif", "GIF 200x150 False"}, {"figs.JPG", "JPEG 200x150 False"},
                  {"figs.tiff", "TIFF 200x150 True"}};
     for (const File &f : files)

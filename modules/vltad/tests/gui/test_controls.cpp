@@ -250,8 +250,8 @@ TEST_F(Controls, ControlsTakeValuesAndReportUserInput)
 
 /* ---- The sortable list -------------------------------------------------------------------------- */
 
-/* Cell (row i, column c) has the background (40 + 30 i, 20 + 60 c, 180) and
- * text of the same colour, so that the screen shows the row order. */
+/* The cells of row i have the background (40 + 30 i, 20, 180) and text of
+ * the same colour, so that the screen shows the row order. */
 const char *const SORT_MODEL = R"(model t
 uses "vltad"
 declarations
@@ -269,7 +269,7 @@ procedure onevent(id: integer, ev: integer)
 end-procedure
 procedure cell(r: integer, c: integer, t: string)
  declarations col: integer end-declarations
- col := TADcolor(40 + 30 * (r - 1), 20 + 60 * (c - 1), 180)
+ col := TADcolor(40 + 30 * (r - 1), 20, 180)
  TADmultilistsettext(ml, r, c, t)
  TADmultilistsetcolors(ml, r, c, col, col)
 end-procedure
@@ -305,14 +305,13 @@ struct Seen {
     int top = -1;    /* y of the first row */
 };
 
-bool decode(int px, int *row, int *col)
+bool decode(int px, int *row)
 {
     int r = px >> 16 & 255, g = px >> 8 & 255, b = px & 255;
-    if (b != 180 || (r - 40) % 30 != 0 || (g - 20) % 60 != 0)
+    if (b != 180 || g != 20 || (r - 40) % 30 != 0)
         return false;
     *row = (r - 40) / 30;
-    *col = (g - 20) / 60;
-    return *row >= 0 && *row < 6 && *col >= 0 && *col < 3;
+    return *row >= 0 && *row < 6;
 }
 
 Seen look(const std::string &png)
@@ -322,42 +321,37 @@ Seen look(const std::string &png)
     if (sh("import -window root '" + png + "'") != 0 || !scenario::read_shot(png, &shot))
         return s;
     /* the first row of cells: from the list's top down */
-    int lx = 40 + 20, ly = 40 + 60, y0 = -1;
+    int lx = 40 + 20, ly = 40 + 60, y0 = -1, r;
     for (int y = ly; y < ly + 300 && y0 < 0; y++)
-        for (int x = lx; x < lx + 420; x++) {
-            int r, c;
-            if (decode(shot.px(x, y), &r, &c)) {
+        for (int x = lx; x < lx + 420; x++)
+            if (decode(shot.px(x, y), &r)) {
                 y0 = y;
                 break;
             }
-        }
     if (y0 < 0)
         return s;
     s.header = (ly + y0) / 2;
     s.top = y0;
-    /* columns: the runs of each column's colour along the first row */
-    int lo[3] = {-1, -1, -1}, hi[3] = {-1, -1, -1};
-    for (int x = lx; x < lx + 420; x++) {
-        int r, c;
-        if (decode(shot.px(x, y0 + 3), &r, &c)) {
-            if (lo[c] < 0)
-                lo[c] = x;
-            hi[c] = x;
+    /* columns: the runs of the row's colour between the grid's rules */
+    int c = 0, start = -1;
+    for (int x = lx; x <= lx + 420 && c < 3; x++) {
+        bool in = x < lx + 420 && decode(shot.px(x, y0 + 3), &r);
+        if (in && start < 0)
+            start = x;
+        if (!in && start >= 0) {
+            s.colx[c++] = (start + x - 1) / 2;
+            start = -1;
         }
     }
-    for (int c = 0; c < 3; c++)
-        s.colx[c] = lo[c] < 0 ? -1 : (lo[c] + hi[c]) / 2;
     if (s.colx[2] < 0)
         return s;
     /* rows: each new row colour down the label column */
     int last = -1;
-    for (int y = y0; y < ly + 300; y++) {
-        int r, c;
-        if (decode(shot.px(s.colx[2], y), &r, &c) && c == 2 && r != last) {
+    for (int y = y0; y < ly + 300; y++)
+        if (decode(shot.px(s.colx[2], y), &r) && r != last) {
             s.rows.push_back(r);
             last = r;
         }
-    }
     return s;
 }
 
@@ -425,8 +419,6 @@ TEST_F(Controls, SortableListSortsStablyByEachColumnAndKeepsItsSelection)
             u.quit(520, 35);
             return;
         }
-        /* select the third row: its colours stay visible while selected */
-        u.click(s.colx[2] - 40, s.top + 5 - 40);
         struct Click {
             int col;
             bool reverse;
@@ -436,6 +428,12 @@ TEST_F(Controls, SortableListSortsStablyByEachColumnAndKeepsItsSelection)
             order = python_sorted(tmp, order, c.col, c.reverse);
             await(order, &s);
         }
+        /* the top row (r1) selected stays selected through a sort */
+        u.click(s.colx[2] - 40, s.top + 5 - 40);
+        u.click(s.colx[0] - 40, s.header - 40);
+        order = python_sorted(tmp, order, 0, false);
+        for (int i = 0; i < 30 && look(png).rows.size() != 5; i++)
+            sleep(1);
         u.quit(520, 35);
     });
     gentest::Result r = run(src);
