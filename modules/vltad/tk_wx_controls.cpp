@@ -9,6 +9,7 @@
 
 #include <wx/wx.h>
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/notebook.h>
 #include <wx/quantize.h>
@@ -152,10 +153,29 @@ static wxImage screen_area(const wxRect &r)
     return img;
 }
 
+/* A window just shown reaches the screen a little later: the toolkit's
+ * drawing events are handled (no input) until its widget is mapped and
+ * drawn, for at most a few seconds. */
+static void await_mapped(wxWindow *w)
+{
+    typedef int (*mappedfn)(void *);
+    mappedfn mapped = (mappedfn)dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped");
+    static wxGUIEventLoop *own = new wxGUIEventLoop;
+    wxEventLoopBase *loop = wxEventLoopBase::GetActive() ? wxEventLoopBase::GetActive() : own;
+    wxEventLoopActivator on(loop);
+    for (int i = 0; mapped && i < 300 && !mapped(w->GetHandle()); i++) {
+        loop->YieldFor(wxEVT_CATEGORY_UI);
+        wxMilliSleep(10);
+    }
+    loop->YieldFor(wxEVT_CATEGORY_UI);
+    w->Update();
+}
+
 /* Copies the window's rectangle from the screen, as it is shown. */
 static bool capture(wxWindow *w, const std::string &file, const std::string &type)
 {
     tk_wx_imagehandlers();
+    await_mapped(w);
     wxBitmapType t = tk_wx_imagetype(type);
     wxRect r = w->GetScreenRect();
     if (t == wxBITMAP_TYPE_INVALID || r.width <= 0 || r.height <= 0)
