@@ -1,8 +1,8 @@
 /*
  * vltad_binding: the module's binding to the runtime. The init entry, the
- * constants, the function table (the entries whose functions later steps
- * build are listed without an implementation, so that the compiler
- * refuses calls to them), the two control parameters, the reset service
+ * constants, the function table (the browser's entries, not built yet,
+ * are listed without an implementation, so that the compiler refuses
+ * calls to them), the two control parameters, the reset service
  * that makes and closes the per-model context, the shared lookups and the
  * message output, and TADid and TADcolor.
  */

@@ -91,9 +91,24 @@ const char *const LOOP = "while (not done) do\n if TADwaitforevents then\n  TADh
 const char *const CONTROLS_MODEL = R"(model t
 uses "vltad"
 declarations
- w, rdy, chk, rad, quit, drop, inp, txt, ed, prg, sb, tab, tr, lst: integer
+ w, rdy, chk, rad, quit, drop, inp, txt, ed, prg, sb, tab, tr, lst, ml: integer
  done: boolean
+ A: array(1..3) of real
+ B: array(1..2) of integer
+ sc, dataid, datarow, datacol: integer
 end-declarations
+function cells(id: integer, r: integer, c: integer): string
+ if dataid = 0 then
+  dataid := id; datarow := r; datacol := c
+ end-if
+ returned := "c" + r + c
+end-function
+function notstr(id: integer, r: integer, c: integer): integer
+ returned := 1
+end-function
+function wrongsig(id: integer, r: integer): string
+ returned := ""
+end-function
 procedure onevent(id: integer, ev: integer)
  if id = quit and ev = TAD_EVENT_PRESSED then
   done := true
@@ -110,7 +125,9 @@ end-procedure
 TADseteventcallback("onevent")
 w := TADid; rdy := TADid; chk := TADid; rad := TADid; quit := TADid; drop := TADid
 inp := TADid; txt := TADid; ed := TADid; prg := TADid; sb := TADid; tab := TADid
-tr := TADid; lst := TADid
+tr := TADid; lst := TADid; ml := TADid
+A :: [1.5, 2, 3]
+B :: [1, 2]
 TADcreatewindow(w, 40, 40, 600, 450, "Vorla controls")
 TADcreatecheck(w, chk, 20, 20, 120, 25, "Check")
 TADcreateradio(w, rad, 160, 20, 120, 25, "Radio")
@@ -124,6 +141,7 @@ TADcreatescrollbar(w, sb, 300, 150, 200, 20, false)
 TADcreatetab(w, tab, 20, 210, 250, 60, "First,Second")
 TADcreatetree(w, tr, 300, 210, 250, 150)
 TADcreatelist(w, lst, 20, 290, 150, 100, "p,q,r")
+TADcreatemultilist(w, ml, 300, 370, 250, 70)
 TADcreatewindow(rdy, 700, 40, 120, 60, "Vorla ready")
 writeln("closed ", TADgetx(w), " ", TADcheckgetstate(chk))
 TADwindowshow(w)
@@ -176,6 +194,17 @@ writeln("screen ", TADgetdesktopwidth, " ", TADgetdesktopheight, " ", TADgetvirt
 writeln("errors '", TADinputgettext(99), "' ", TADcheckgetstate(inp))
 TADsetvisible(w, true)
 writeln("popup '", TADpopupmenu({""} - {""}), "'")
+TADmultilistshow(ml, "A")
+TADmultilistshow(ml, "sc")
+TADmultilistshow(ml, "nope")
+TADmultilistshow(ml, "")
+TADmultilistshow(ml, "A,B")
+TADmultilistshow(ml, "A,,nope")
+TADmultilistsetsize(ml, 3, 2, "")
+TADmultilistsetsize(ml, 3, 2, "nope")
+TADmultilistsetsize(ml, 3, 2, "notstr")
+TADmultilistsetsize(ml, 3, 2, "wrongsig")
+TADmultilistsetsize(ml, 3, 2, "cells")
 TADwindowshow(rdy)
 )";
 
@@ -198,7 +227,9 @@ void use_controls(User &u)
 
 TEST_F(Controls, ControlsTakeValuesAndReportUserInput)
 {
-    std::string src = std::string(CONTROLS_MODEL) + LOOP + "writeln(\"end\")\nend-model\n";
+    std::string src = std::string(CONTROLS_MODEL) + LOOP +
+                      "writeln(\"data \", dataid - w, \" \", datarow, \" \", datacol)\n"
+                      "writeln(\"end\")\nend-model\n";
     ASSERT_NO_FATAL_FAILURE(compiles(src));
     User u;
     u.start(use_controls);
@@ -232,6 +263,7 @@ TEST_F(Controls, ControlsTakeValuesAndReportUserInput)
                      "event 6 3 'hi'\n"
                      "event 10 3 100\n"
                      "event 10 3 100\n"
+                     "data 14 1 1\n"
                      "end\n");
     EXPECT_EQ(r.err,
               "TAD Error: Object with id=\"1000000002\" must be in a visible window.\n"
@@ -245,7 +277,19 @@ TEST_F(Controls, ControlsTakeValuesAndReportUserInput)
               "TAD Error: This routine only works with 'check' objects.\n"
               "TAD Error: Object with id=\"1000000006\" is a 'input' object.\n"
               "TAD Error: Object with id=\"1000000000\" must be in a visible window.\n"
-              "TAD Error: The set of menu items must contain at least one element.\n");
+              "TAD Error: The set of menu items must contain at least one element.\n"
+              "TAD Error: Not yet implemented\n"
+              "TAD Error: Failed to display identifier \"nope\" in multilist \"1000000014\".\n"
+              "TAD Error: Failed to display null identifier in multilist \"1000000014\".\n"
+              "Attempted to display multiple arrays due to comma in name(,).\n"
+              "The array \"B\" has a different shape than \"A\".\n"
+              "Attempted to display multiple arrays due to comma in name(,).\n"
+              "\"nope\" is not a valid array name.\n"
+              "TAD Error: The data callback function name must be specified.\n"
+              "TAD Error: The function 'nope' is not defined.\n"
+              "TAD Error: The identifier 'notstr' is not a function returning a string.\n"
+              "TAD Error: The data callback function should be of type:\n"
+              "function datacallback(id:integer,row:integer,column:integer)\n");
 }
 
 /* ---- The sortable list -------------------------------------------------------------------------- */
