@@ -13,6 +13,8 @@
 #include "tk.h"
 #include "tk_ctl.h"
 
+void tk_wx_dropradio(void *partner);
+
 struct tk_ctl {
     tk_ctl(wxWindow *win, tk_kind k) : w(win), kind(k) {}
     wxWindow *w;
@@ -20,10 +22,13 @@ struct tk_ctl {
     int scrollmin = 0;     /* a scroll bar's minimum (the toolkit counts from 0) */
     tk_mapping mapping;    /* a canvas's user coordinates */
     std::function<void()> ondelete; /* frees what the module hung on the control */
+    void *radiooff = nullptr;       /* a radio button's hidden partner (tk_wx_controls) */
     ~tk_ctl()
     {
         if (ondelete)
             ondelete();
+        if (radiooff)
+            tk_wx_dropradio(radiooff);
     }
 };
 

@@ -204,13 +204,48 @@ bool tk_window_capture(tk_win *win, const std::string &file, const std::string &
 
 /* ---- Check boxes, radio buttons, items ------------------------------------------------------ */
 
+/* GTK turns a radio button off only by turning on another of its group:
+ * a button that the model turns off gets a hidden partner in its group,
+ * which is turned on instead. The toolkit's drawing library is loaded
+ * with it, so its functions are found by name in the process. */
+static void radio_off(tk_ctl *ctl, wxRadioButton *r)
+{
+    typedef void *(*newfn)(void *);
+    typedef void (*activefn)(void *, int);
+    typedef void *(*sinkfn)(void *);
+    newfn make = (newfn)dlsym(RTLD_DEFAULT, "gtk_radio_button_new_from_widget");
+    activefn active = (activefn)dlsym(RTLD_DEFAULT, "gtk_toggle_button_set_active");
+    sinkfn sink = (sinkfn)dlsym(RTLD_DEFAULT, "g_object_ref_sink");
+    if (!make || !active || !sink || !r->GetHandle())
+        return;
+    if (!ctl->radiooff)
+        ctl->radiooff = sink(make(r->GetHandle()));
+    if (ctl->radiooff)
+        active(ctl->radiooff, 1);
+}
+
+void tk_wx_dropradio(void *partner)
+{
+    typedef void (*fn)(void *);
+    fn destroy = (fn)dlsym(RTLD_DEFAULT, "gtk_widget_destroy");
+    fn unref = (fn)dlsym(RTLD_DEFAULT, "g_object_unref");
+    if (destroy)
+        destroy(partner);
+    if (unref)
+        unref(partner);
+}
+
 void tk_check_set(tk_ctl *ctl, int state)
 {
     tk_on_gui([&] {
         if (wxCheckBox *c = dynamic_cast<wxCheckBox *>(ctl->w))
             c->SetValue(state != 0);
-        else if (wxRadioButton *r = dynamic_cast<wxRadioButton *>(ctl->w))
-            r->SetValue(state != 0);
+        else if (wxRadioButton *r = dynamic_cast<wxRadioButton *>(ctl->w)) {
+            if (state != 0)
+                r->SetValue(true);
+            else if (r->GetValue())
+                radio_off(ctl, r);
+        }
     });
 }
 

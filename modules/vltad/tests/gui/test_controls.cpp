@@ -152,7 +152,9 @@ TADchecksetstate(chk, true)
 writeln("check ", TADcheckgetstate(chk))
 TADchecksetstate(chk, false)
 TADradiosetstate(rad, true)
-writeln("radio ", TADradiogetstate(rad))
+write("radio ", TADradiogetstate(rad))
+TADradiosetstate(rad, false)
+writeln(" ", TADradiogetstate(rad))
 TADdroplistshow(drop, {"x", "y", "z"})
 TADdroplistadd(drop, "w")
 TADdroplistselect(drop, "Y")
@@ -242,7 +244,7 @@ TEST_F(Controls, ControlsTakeValuesAndReportUserInput)
                      "x 40 inside 0 600 450\n"
                      "id 4\n"
                      "check true\n"
-                     "radio true\n"
+                     "radio true false\n"
                      "drop 'y' ''\n"
                      "input 'abc'\n"
                      "text 'axx'\n"
