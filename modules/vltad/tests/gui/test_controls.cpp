@@ -496,6 +496,97 @@ TEST_F(Controls, SortableListSortsStablyByEachColumnAndKeepsItsSelection)
                      "TAD Error: 1000000003 with 6 rows and 3 columns cannot hold element(7,1).\n");
 }
 
+/* ---- Popup menus and file choosers --------------------------------------------------------------- */
+
+const char *const DESKTOP_MODEL = R"(model t
+uses "vltad"
+parameters
+ D = ""
+end-parameters
+declarations
+ w, rdy, quit, menu, files: integer
+ done: boolean
+end-declarations
+procedure onevent(id: integer, ev: integer)
+ if id = quit and ev = TAD_EVENT_PRESSED then
+  done := true
+ elif id = menu and ev = TAD_EVENT_PRESSED then
+  writeln("chose '", TADpopupmenu({"a", "TADseparator", "b"}), "'")
+ elif id = files and ev = TAD_EVENT_PRESSED then
+  writeln("open '", TADchoosefile(true), "'")
+  writeln("save '", TADchoosefile(false, "Texts|*.txt|All|*", D), "'")
+ end-if
+end-procedure
+TADseteventcallback("onevent")
+w := TADid; rdy := TADid; quit := TADid; menu := TADid; files := TADid
+TADcreatewindow(w, 40, 40, 600, 450, "Vorla controls")
+TADcreatebutton(w, quit, 480, 20, 80, 30, "Quit")
+TADcreatebutton(w, menu, 20, 20, 80, 30, "Menu")
+TADcreatebutton(w, files, 120, 20, 80, 30, "Files")
+TADcreatewindow(rdy, 700, 40, 120, 60, "Vorla ready")
+TADwindowshow(w)
+TADwindowshow(rdy)
+)";
+
+/* The number of the test program's windows shown now. */
+int shown_windows()
+{
+    FILE *p = popen("xdotool search --onlyvisible --class 'vltad_gui|vorla' 2>/dev/null", "r");
+    int n = 0;
+    char line[64];
+    while (p && fgets(line, sizeof line, p))
+        n++;
+    if (p)
+        pclose(p);
+    return n;
+}
+
+TEST_F(Controls, PopupMenusAndFileChoosersReturnTheUsersChoice)
+{
+    std::string src = std::string(DESKTOP_MODEL) + LOOP + "writeln(\"end\")\nend-model\n";
+    ASSERT_NO_FATAL_FAILURE(compiles(src));
+    User u;
+    u.start([](User &u) {
+        u.ready();
+        int before = shown_windows();
+        /* the menu: waits until it is shown, then keys */
+        auto popup = [&](const std::string &keys) {
+            u.click(60, 35);
+            for (int i = 0; i < 120 && shown_windows() <= before; i++)
+                usleep(250000);
+            if (shown_windows() <= before)
+                u.failure = "no popup menu";
+            u.key(keys);
+            for (int i = 0; i < 120 && shown_windows() > before; i++)
+                usleep(250000);
+        };
+        popup("Down Down Return"); /* the separator is skipped: b */
+        popup("Escape");
+        u.click(160, 35);
+        u.step("timeout 300 xdotool search --sync --onlyvisible --name '^Open$' >/dev/null");
+        u.key("Escape");
+        u.step("timeout 300 xdotool search --sync --onlyvisible --name '^Save As$' >/dev/null");
+        u.step("xdotool search --onlyvisible --name '^Save As$' windowfocus --sync");
+        u.key("ctrl+a");
+        u.type("new.txt");
+        /* the chooser may take the key before it has taken the name:
+         * confirm again while it is shown */
+        for (int i = 0; i < 30 && sh("xdotool search --onlyvisible --name '^Save As$' "
+                                     ">/dev/null") == 0; i++) {
+            u.key("Return");
+            sleep(1);
+        }
+        u.quit(520, 35);
+    });
+    gentest::Result r = run(src, ("D=" + dir).c_str());
+    u.join();
+    ASSERT_EQ(r.rc, 0) << r.msgs;
+    EXPECT_EQ(u.failure, "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "chose 'b'\nchose ''\nopen ''\nsave '" + dir + "/new.txt'\nend\n");
+    EXPECT_EQ(r.err, "");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
