@@ -443,8 +443,8 @@ static void draw_image(TRNMcontext *ctx, void *libctx, bool boxed)
         /* the same size: a plain copy of the mapped size */
         tk_draw_image(t.canvas, img, dx, dy, t.sw(w), t.sh(h), 255, false);
     } else {
-        tk_draw_image(t.canvas, img, dx, dy, t.sw(w), t.sh(h), named && !t.offscreen ? 255 : t.alpha,
-                      true);
+        /* named images are drawn opaque; files with the alpha */
+        tk_draw_image(t.canvas, img, dx, dy, t.sw(w), t.sh(h), named ? 255 : t.alpha, true);
     }
     if (!named)
         tk_image_delete(img);

@@ -68,10 +68,10 @@ TEST_F(Canvas, OffscreenDrawingsMatchImageMagicksAndFilesHaveTheirFormats)
     std::string png = dir + "/figs.png", ref = dir + "/ref.png", blank = dir + "/blank.png";
     std::string src =
         std::string("model t\nuses \"vltad\"\nparameters\n D = \"\"\nend-parameters\n"
-                    "declarations\n c, t, a: integer\n X, Y: array(1..3) of real\n"
+                    "declarations\n c, t, a, q: integer\n X, Y: array(1..3) of real\n"
                     " Z: array(1..2) of real\n Q: array({\"a\", \"b\", \"c\"}) of real\n"
                     "end-declarations\n"
-                    "c := TADid\nt := TADid\na := TADid\n"
+                    "c := TADid\nt := TADid\na := TADid\nq := TADid\n"
                     "TADcreatecanvas(c, 200, 150)\n") +
         FIGURES +
         "TADsavescreenshot(c, D + \"/figs.png\")\n"
@@ -89,6 +89,13 @@ TEST_F(Canvas, OffscreenDrawingsMatchImageMagicksAndFilesHaveTheirFormats)
         "TADcanvasdrawrectangle(a, 0, 0, 20, 20, TAD_RED)\n"
         "TADcanvasdrawchord(a, 0, 0, 40, 20, 0, 50, TAD_BLACK, TAD_BLACK)\n"
         "TADsavescreenshot(a, D + \"/alpha.png\")\n"
+        /* a named image: the top-left 50 x 50 repeated at (100, 100) */
+        "TADcreatecanvas(q, 160, 160)\nTADcanvaserase(q, TAD_WHITE)\n"
+        "TADcanvasdrawellipse(q, 5, 5, 40, 30, TAD_BLACK, TAD_RED)\n"
+        "TADcanvassaveimage(q, 0, 0, 50, 50, \"tl\")\n"
+        "TADcanvasdrawimage(q, 100, 100, 50, 50, \"tadimg:tl\")\n"
+        "TADcanvasdrawimage(q, 100, 0, \"tadimg:none\")\n"
+        "TADsavescreenshot(q, D + \"/named.png\")\n"
         /* the polygon's checks */
         "Z :: [1, 2]\nforall(e in {\"a\", \"b\", \"c\"}) Q(e) := 1\n"
         "TADcanvasdrawpolygon(c, Z, Z, TAD_BLACK, TAD_BLUE)\n"
@@ -140,6 +147,11 @@ TEST_F(Canvas, OffscreenDrawingsMatchImageMagicksAndFilesHaveTheirFormats)
     ASSERT_EQ(sscanf(end.c_str(), "%d %d %d %d", &w, &h, &x, &y), 4) << end;
     EXPECT_LE(abs(100 + x + w - 190), 3) << end;
     EXPECT_LE(abs(70 + y + h - 95), 4) << end;
+
+    /* the named image's copy equals its source; the rest stays white */
+    std::string named = dir + "/named.png";
+    EXPECT_EQ(differ(named + "[50x50+0+0]", named + "[50x50+100+100]"), 0);
+    EXPECT_EQ(output("convert '" + named + "' -crop 50x50+100+0 +repage -format '%k' info:"), "1");
 
     /* alpha: half over transparent, nothing where the chord would be */
     EXPECT_EQ(output("convert '" + dir + "/alpha.png' -format "
