@@ -191,6 +191,8 @@ write("list '", TADlistgetsel(lst), "'")
 TADlistselect(lst, "none")
 writeln(" '", TADlistgetsel(lst), "'")
 TADlistshow(lst, {"p", "q", "r"})
+! a list without selection selects its first row when it takes the focus
+TADlistselect(lst, "r")
 writeln("screen ", TADgetdesktopwidth, " ", TADgetdesktopheight, " ", TADgetvirtualscreenx,
         " ", TADgetvirtualscreenwidth, " ", TADgetsystemmetrics(9999))
 writeln("errors '", TADinputgettext(99), "' ", TADcheckgetstate(inp))
