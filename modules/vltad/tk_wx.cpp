@@ -22,13 +22,9 @@
 
 #include "tk.h"
 #include "tk_thread.h"
+#include "tk_wx.h"
 #include "tk_wxshared.h"
 #include "trnnls.h"
-
-struct tk_ctl {
-    wxWindow *w;
-    tk_kind kind;
-};
 
 wxString tk_wxs(const std::string &display)
 {
@@ -94,7 +90,7 @@ class TkFrame : public wxFrame {
 
     tk_ctl *control_of(wxObject *o)
     {
-        auto it = controls.find(wxDynamicCast(o, wxWindow));
+        auto it = controls.find(dynamic_cast<wxWindow *>(o));
         return it == controls.end() ? nullptr : it->second;
     }
 
@@ -227,7 +223,7 @@ class TkFilter : public wxEventFilter {
     int FilterEvent(wxEvent &event) override
     {
         int what = input_of(event.GetEventType());
-        wxWindow *w = what < 0 ? nullptr : wxDynamicCast(event.GetEventObject(), wxWindow);
+        wxWindow *w = what < 0 ? nullptr : dynamic_cast<wxWindow *>(event.GetEventObject());
         TkFrame *f = w ? dynamic_cast<TkFrame *>(wxGetTopLevelParent(w)) : nullptr;
         if (!f || !f->modal || !f->ev)
             return Event_Skip;
@@ -293,6 +289,8 @@ wxWindow *make_window(wxWindow *p, const tk_ctlspec &s)
     wxPoint at(s.x, s.y);
     wxSize size(s.w, s.h);
     wxString cap = tk_wxs(s.caption);
+    if (wxWindow *extra = tk_wx_make_extra(p, s))
+        return extra;
     switch (s.kind) {
     case TK_BUTTON: return new wxButton(p, wxID_ANY, cap, at, size);
     case TK_INPUT: return new wxTextCtrl(p, wxID_ANY, cap, at, size);
@@ -565,7 +563,7 @@ void tk_control_settext(tk_ctl *ctl, const std::string &text)
 {
     tk_on_gui([&] {
         wxString t = tk_wxs(text);
-        if (wxTextCtrl *e = wxDynamicCast(ctl->w, wxTextCtrl))
+        if (wxTextCtrl *e = dynamic_cast<wxTextCtrl *>(ctl->w))
             e->ChangeValue(t);
         else
             ctl->w->SetLabel(t);
@@ -585,7 +583,7 @@ std::string tk_control_text(tk_ctl *ctl)
 {
     std::string t;
     tk_on_gui([&] {
-        if (wxTextCtrl *e = wxDynamicCast(ctl->w, wxTextCtrl))
+        if (wxTextCtrl *e = dynamic_cast<wxTextCtrl *>(ctl->w))
             t = tk_dsp(e->GetValue());
         else
             t = tk_dsp(ctl->w->GetLabel());
@@ -606,13 +604,13 @@ std::string tk_control_seltext(tk_ctl *ctl)
 {
     std::string t;
     tk_on_gui([&] {
-        if (wxListBox *l = wxDynamicCast(ctl->w, wxListBox))
+        if (wxListBox *l = dynamic_cast<wxListBox *>(ctl->w))
             t = tk_dsp(l->GetStringSelection());
-        else if (wxChoice *c = wxDynamicCast(ctl->w, wxChoice))
+        else if (wxChoice *c = dynamic_cast<wxChoice *>(ctl->w))
             t = tk_dsp(c->GetStringSelection());
-        else if (wxNotebook *n = wxDynamicCast(ctl->w, wxNotebook))
+        else if (wxNotebook *n = dynamic_cast<wxNotebook *>(ctl->w))
             t = n->GetSelection() < 0 ? "" : tk_dsp(n->GetPageText(n->GetSelection()));
-        else if (wxTreeCtrl *r = wxDynamicCast(ctl->w, wxTreeCtrl))
+        else if (wxTreeCtrl *r = dynamic_cast<wxTreeCtrl *>(ctl->w))
             t = tree_path(r);
     });
     return t;

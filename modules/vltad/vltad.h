@@ -13,6 +13,7 @@
 
 #include "tk.h"
 #include "trnm_ni.h"
+#include "vltad_ctl.h"
 
 extern const TRNMnitable *vltad_ni;
 
@@ -83,6 +84,7 @@ struct CTADContext {
     int nextresid = 1000000000;
     TRNMcontext *runctx = nullptr;
     CGUIContext gui;
+    tad_canvasstore canvases; /* off-screen canvases and named images */
 };
 
 /* The screen window of a window object. */

@@ -1,0 +1,116 @@
+/*
+ * The multi-column list with a host loop (the toolkit on the main thread,
+ * the model on its own): the cells the list paints come from the model's
+ * data function, which runs on the model's thread while the toolkit's
+ * thread waits for it, both for paints the model asks for and for a sort
+ * the user starts with a header click.
+ */
+#include <gtest/gtest.h>
+#include <wx/wx.h>
+
+#include "scenario.h"
+
+namespace {
+
+class Lists : public gentest::GenTest {
+  protected:
+    void SetUp() override
+    {
+        GenTest::SetUp();
+        ASSERT_EQ(TRNMregstatdso("vltad", vltad_init), 0);
+    }
+    gentest::Result runmodel(const std::string &src)
+    {
+        gentest::Result r;
+        std::thread model([&] {
+            r = run(src);
+            wxTheApp->CallAfter([] { wxTheApp->ExitMainLoop(); });
+        });
+        wxTheApp->OnRun();
+        model.join();
+        return r;
+    }
+};
+
+const char *const MODEL = R"(model t
+uses "vltad"
+declarations
+ w, rdy, quit, ml, calls: integer
+ done: boolean
+ sel: set of integer
+end-declarations
+function cells(id: integer, r: integer, c: integer): string
+ calls += 1
+ returned := string(10 * (7 - r) + c)
+end-function
+procedure onevent(id: integer, ev: integer)
+ if id = quit and ev = TAD_EVENT_PRESSED then
+  done := true
+ end-if
+end-procedure
+TADseteventcallback("onevent")
+w := TADid; rdy := TADid; quit := TADid; ml := TADid
+TADcreatewindow(w, 40, 40, 600, 450, "Vorla controls")
+TADcreatebutton(w, quit, 480, 20, 80, 30, "Quit")
+TADcreatemultilist(w, ml, 20, 60, 420, 300)
+TADcreatewindow(rdy, 700, 40, 120, 60, "Vorla ready")
+TADwindowshow(w)
+TADmultilistsetsize(ml, 6, 2, "cells")
+TADmultilistrefresh(ml)
+writeln("painted ", calls > 0)
+TADwindowshow(rdy)
+while (not done) do
+ if TADwaitforevents then
+  TADhandleevents
+ end-if
+end-do
+TADmultilistgetsel(ml, sel)
+writeln("selected ", sel)
+writeln("end")
+end-model
+)";
+
+TEST_F(Lists, DataFunctionFeedsThePaintsAndTheSortFromTheModelsThread)
+{
+    std::string failure;
+    std::thread user([&] {
+        auto step = [&](const std::string &cmd) {
+            if (failure.empty() && scenario::sh(cmd) != 0)
+                failure = "failed: " + cmd;
+        };
+        step("timeout 300 xdotool search --sync --onlyvisible --name '^Vorla ready$' >/dev/null");
+        /* the header of the first column sorts: the rows' keys are 61 ... 11 */
+        step("xdotool mousemove --sync " + scenario::at(30, 70) + " click 1");
+        /* then the top row is the content's last: 11 */
+        step("xdotool mousemove --sync " + scenario::at(30, 95) + " click 1");
+        for (int i = 0; i < 3 &&
+                        scenario::sh("xdotool mousemove --sync " + scenario::at(520, 35) +
+                                     " click 1") != 0;
+             i++)
+            sleep(1);
+    });
+    gentest::Result r = runmodel(MODEL);
+    user.join();
+    ASSERT_EQ(r.rc, 0) << r.msgs;
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "painted true\nselected {6}\nend\n");
+    EXPECT_EQ(r.err, "");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv)) {
+        fprintf(stderr, "no display\n");
+        return 1;
+    }
+    wxTheApp->CallOnInit();
+    wxTheApp->SetExitOnFrameDelete(false);
+    int rc = RUN_ALL_TESTS();
+    wxEntryCleanup();
+    return rc;
+}
