@@ -25,10 +25,6 @@ struct tk_canvas {
     bool offscreen = false;
 };
 
-struct tk_image {
-    wxImage img;
-};
-
 namespace {
 
 wxColour colour_of(int bgr, int alpha)
@@ -366,11 +362,6 @@ tk_image *tk_image_closebox()
             img = new tk_image{b.ConvertToImage()};
     });
     return img;
-}
-
-void tk_image_delete(tk_image *img)
-{
-    tk_on_gui([&] { delete img; });
 }
 
 void tk_image_size(tk_image *img, int *w, int *h)

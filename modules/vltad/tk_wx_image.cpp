@@ -18,10 +18,6 @@
 #include "tk_thread.h"
 #include "tk_wxshared.h"
 
-struct tk_image {
-    wxImage img;
-};
-
 bool tk_choose_savefile(tk_win *owner, const std::string &filter, std::string *path, int *index)
 {
     bool chosen = false;

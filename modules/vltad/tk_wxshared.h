@@ -9,6 +9,7 @@
 #ifndef VORLA_VLTAD_TK_WXSHARED_H
 #define VORLA_VLTAD_TK_WXSHARED_H
 
+#include <wx/image.h>
 #include <wx/window.h>
 
 #include <string>
@@ -17,6 +18,11 @@
 
 wxString tk_wxs(const std::string &display);
 std::string tk_dsp(const wxString &text);
+
+/* An image of the seam (a window's snapshot, a loaded or copied image). */
+struct tk_image {
+    wxImage img;
+};
 
 wxWindow *tk_wxwindow(tk_win *win);
 wxWindow *tk_wxcontrol(tk_ctl *ctl);
