@@ -617,9 +617,11 @@ static int op_field(TRNMcontext *ctx, int op, int n)
 static int op_store(TRNMcontext *ctx, int op)
 {
     vlcell *b = ctx->top, *a = b - 1;
-    char *addr = (char *)vlrefcell(ctx, b->p, op == VLOP_STOREB ? 1 : 4,
-                                   op == VLOP_STOREB ? 1 : op == VLOP_STORED ? 8 : 4);
-    if (!addr)
+    uintptr_t width = op == VLOP_STOREB ? 1 : op == VLOP_STORED ? 8 : 4;
+    char *addr = (char *)vlrefcell(ctx, b->p, op == VLOP_STOREB ? 1 : 4, width);
+    /* The code's cells are never in the C stack: an address there is one
+     * forged into the frames of the code that runs the model. */
+    if (!addr || vlonstack((uintptr_t)addr, width))
         return VLST_NULLREF;
     if (op == VLOP_STOREB)
         *addr = (char)a->i;

@@ -269,11 +269,14 @@ const stackspan &thread_stack()
 
 } // namespace
 
-int vlcellforbidden(uintptr_t a, uintptr_t width)
+int vlonstack(uintptr_t a, uintptr_t width)
 {
     const stackspan &st = thread_stack();
-    if (a + width > st.lo && a < st.hi)
-        return 1;
+    return a + width > st.lo && a < st.hi;
+}
+
+int vlcellforbidden(uintptr_t a, uintptr_t width)
+{
     uintptr_t first = a & ~(uintptr_t)3, last = (a + width - 1) & ~(uintptr_t)3;
     if (last < __atomic_load_n(&vlmem_lowest, __ATOMIC_RELAXED) ||
         first >= __atomic_load_n(&vlmem_highest, __ATOMIC_RELAXED))

@@ -24,11 +24,11 @@
  * nor other mapped memory passes. The loader's code check and the checks
  * of counts, tables and type words at their use do the rest.
  *
- * Cells are stored to only where memory is mapped writable, never in the
- * calling thread's stack, in a header word of an object, or inside an
- * object other than a record or a list node's value (vlrefcell): an
- * address forged into a live object or into the frames of C code does not
- * pass as a cell.
+ * Cells are stored to only where memory is mapped writable, never in a
+ * header word of an object, or inside an object other than a record or a
+ * list node's value (vlrefcell), and the code's store instructions never
+ * store into the running thread's stack (vlonstack): an address forged
+ * into a live object or into the frames of C code does not pass as a cell.
  */
 #ifndef VORLA_VLREFCHECK_H
 #define VORLA_VLREFCHECK_H
@@ -170,12 +170,17 @@ static inline void *vlrefmod(const TRNMcontext *ctx, const void *p)
     return (void *)p;
 }
 
-/* 1 when the width bytes at a cannot be a cell of the code: they lie in
- * the calling thread's stack (frames of C code: return addresses, saved
- * registers), or in a header word of an object the runtime made, or in an
- * object other than a record (whose fields are cells) or the value of a
- * list node (vlrefcheck.cpp). */
+/* 1 when the width bytes at a cannot be a cell of the code: they lie in a
+ * header word of an object the runtime made, or in an object other than a
+ * record (whose fields are cells) or the value of a list node
+ * (vlrefcheck.cpp). */
 int vlcellforbidden(uintptr_t a, uintptr_t width);
+
+/* 1 when the width bytes at a touch the calling thread's stack: the frames
+ * of C code (return addresses, saved registers, the interpreter's state).
+ * The code's own stores never go there; hosts and modules that call
+ * built-ins may hand over cells of their own frames. */
+int vlonstack(uintptr_t a, uintptr_t width);
 
 /* A variable cell (or record field) that the code reads or writes through
  * an address, null when it cannot be one: a cell is never in the code,
@@ -199,9 +204,8 @@ static inline void *vlrefcell(const TRNMcontext *ctx, const void *p, uintptr_t a
     if (!vlwritable(p) ||
         ((a & 0xFFF) + width > 0x1000 && !vlwritable((const char *)p + width - 1)))
         return nullptr;
-    /* Nor is a cell in the process's stack or among the own words of an
-     * object (vlrefcheck.cpp): a write there would change them, a read take
-     * them for a value. */
+    /* Nor is a cell among the own words of an object (vlrefcheck.cpp): a
+     * write there would change them, a read take them for a value. */
     if (vlcellforbidden(a, width))
         return nullptr;
     return (void *)p;
