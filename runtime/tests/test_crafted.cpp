@@ -10,8 +10,9 @@
  * declare, jumps and calls to where no instruction starts, local slots
  * outside the frame, global operands outside their areas or into the code,
  * subroutine entries that name no header, code that runs off a
- * subroutine's end, stack underflow, a loop that a stop request could not
- * end); and the reproducers the fuzz target fuzz_bimseal found, kept in
+ * subroutine's end, stack underflow, a loop or a recursion that a stop
+ * request could not end, stores into an object's own words or into the
+ * thread's stack); and the reproducers the fuzz target fuzz_bimseal found, kept in
  * crafted/ as the fuzzer wrote them and resealed here as it did.
  */
 #include <gtest/gtest.h>
