@@ -18,8 +18,9 @@
  * An instruction that would take more cells than the stack holds stops the
  * run with an error; below the storage lie zeroed guard cells, so that a
  * built-in reaching under the stack's bottom reads zeros and writes nothing
- * outside the storage before the underflow is reported. Backward jumps poll
- * the stop request, so that every loop can be stopped.
+ * outside the storage before the underflow is reported. Backward jumps and
+ * calls poll the stop request, so that every loop and every recursion can
+ * be stopped.
  */
 #include <math.h>
 #include <stdint.h>
@@ -616,9 +617,11 @@ static int op_field(TRNMcontext *ctx, int op, int n)
 static int op_store(TRNMcontext *ctx, int op)
 {
     vlcell *b = ctx->top, *a = b - 1;
-    char *addr = (char *)vlrefcell(ctx, b->p, op == VLOP_STOREB ? 1 : 4,
-                                   op == VLOP_STOREB ? 1 : op == VLOP_STORED ? 8 : 4);
-    if (!addr)
+    uintptr_t width = op == VLOP_STOREB ? 1 : op == VLOP_STORED ? 8 : 4;
+    char *addr = (char *)vlrefcell(ctx, b->p, op == VLOP_STOREB ? 1 : 4, width);
+    /* The code's cells are never in the C stack: an address there is one
+     * forged into the frames of the code that runs the model. */
+    if (!addr || vlonstack((uintptr_t)addr, width))
         return VLST_NULLREF;
     if (op == VLOP_STOREB)
         *addr = (char)a->i;
@@ -672,7 +675,13 @@ static int step(vlrun *R)
         switch (op) {
         case VLOP_NOP: break;
         case VLOP_LINE: st = op_linemark(R, w); break;
-        case 4: case 5: case 6: case 7: st = op_call(R); break;
+        case 4: case 5: case 6: case 7:
+            /* Calls poll the stop request as backward jumps do: a recursion
+             * that jumps nowhere can be stopped too. */
+            st = op_call(R);
+            if (!st && stop_requested(R->model))
+                st = VLST_STOP;
+            break;
         case 8: case 9: case 10: case 11: st = op_return(R); break;
         case VLOP_JMP:
             R->ip = (uint32_t *)word_addr(ip[1]);
@@ -802,7 +811,7 @@ execute(vlrun *R)
     vlcell *top = ctx->top;
     vlcell *limit = ctx->limit;
     vlcell *fp = (vlcell *)ctx->frame;
-    uint32_t *cur; /* a conditional jump, for its stop check */
+    uint32_t *cur; /* a conditional jump or a call, for its stop check */
     uint32_t w;
     int st;
 
@@ -909,7 +918,10 @@ op_call: {
     fp = nfp;
     ctx->frame = fp;
     ctx->lndx = -1;
+    cur = ip;
     ip = code + VLOP_SUBHDR_WORDS - 1;
+    if (stop_requested(m))
+        goto stop_at_jump;
     NEXT();
 }
 

@@ -11,11 +11,16 @@
 #include "vlrefcheck.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
 #include <mutex>
+
+#include "vlarray.h"
+#include "vllinexp.h"
+#include "vltypes.h"
 
 namespace {
 
@@ -168,3 +173,116 @@ static int map_flags(const void *p)
 int vlmapped(const void *p) { return map_flags(p) != 0; }
 
 int vlwritable(const void *p) { return (map_flags(p) & 2) != 0; }
+
+/* ---- Cells that are no cells of the code ----------------------------------- */
+
+namespace {
+
+/* The bytes of every object of each kind (records: any size). A word pair
+ * counts as an object's header only with its kind's size, so a value that
+ * happens to equal a kind word hardly ever passes for one. */
+int header_size_ok(uint32_t kind, uint32_t size)
+{
+    switch (kind & ~VLK_OWNED) {
+    case VLK_SET & ~VLK_OWNED: return size == VLSET_RANGE_BYTES || size == VLSET_GENERAL_BYTES;
+    case VLK_LIST & ~VLK_OWNED: return size == sizeof(vllist);
+    case VLK_LISTNODE & ~VLK_OWNED:
+        return size == VLLIST_NODE_TYPED || size == VLLIST_NODE_UNTYPED;
+    case VLK_ARRAY & ~VLK_OWNED: return size == sizeof(vlarray);
+    case VLK_MPVAR & ~VLK_OWNED: return size == sizeof(vlmpvar);
+    case VLK_LINCTR & ~VLK_OWNED: return size == sizeof(vllinctr);
+    case VLK_LINEXP & ~VLK_OWNED: return size == sizeof(vllinexp);
+    case VLK_TERM & ~VLK_OWNED: return size == sizeof(vlterm);
+    case VLK_RECORD & ~VLK_OWNED: return 1;
+    default: return 0;
+    }
+}
+
+/* The largest object that is not a record: how far back from a word its
+ * header may lie. */
+constexpr uint32_t kMaxObject = 64;
+static_assert(VLSET_GENERAL_BYTES <= kMaxObject && sizeof(vllist) <= kMaxObject &&
+                  VLLIST_NODE_UNTYPED <= kMaxObject && sizeof(vlarray) <= kMaxObject &&
+                  sizeof(vlmpvar) <= kMaxObject && sizeof(vllinctr) <= kMaxObject &&
+                  sizeof(vllinexp) <= kMaxObject && sizeof(vlterm) <= kMaxObject,
+              "an object kind outgrew the reach of the cell check");
+
+/* 1 when the word at x (4-byte aligned) is a header word of an object, or
+ * lies inside an object other than a record, outside a list node's value.
+ * The words before x are read down to the start of the memory managers'
+ * span, and into the page before x's only when that page is mapped. */
+int word_in_object(uintptr_t x)
+{
+    uintptr_t lo = x >= VLOBJ_HDR + kMaxObject ? x - VLOBJ_HDR - kMaxObject : 0;
+    uintptr_t span = __atomic_load_n(&vlmem_lowest, __ATOMIC_RELAXED);
+    if (lo < span)
+        lo = span;
+    uintptr_t page = x & ~(uintptr_t)0xFFF;
+    if (lo < page && !vlmapped((const void *)lo))
+        lo = page;
+    /* The size word of a header at x itself is on the next page when x
+     * ends its page. */
+    int next_ok = (x & 0xFFF) != 0xFFC || vlmapped((const void *)(x + 4));
+    for (uintptr_t h = x;; h -= 4) {
+        const uint32_t *w = (const uint32_t *)h;
+        uint32_t off = (uint32_t)(x - h); /* x's offset from the header */
+        if ((h != x || next_ok) && vlobj_iskindword(w[0]) && header_size_ok(w[0], w[1])) {
+            if (off < VLOBJ_HDR)
+                return 1;
+            uint32_t in = off - VLOBJ_HDR, kind = w[0] & ~VLK_OWNED;
+            if (kind == (VLK_RECORD & ~VLK_OWNED))
+                return 0;
+            if (in < w[1])
+                return !(kind == (VLK_LISTNODE & ~VLK_OWNED) && in >= 8 && in < 16);
+        }
+        if (h < lo + 4)
+            return 0;
+    }
+}
+
+/* The calling thread's stack, found once per thread; an empty span when
+ * the thread's attributes cannot be read. */
+struct stackspan {
+    uintptr_t lo, hi;
+    int known;
+};
+
+thread_local stackspan this_stack;
+
+const stackspan &thread_stack()
+{
+    if (!this_stack.known) {
+        this_stack.known = 1;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void *base = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attr, &base, &size) == 0 && base) {
+                this_stack.lo = (uintptr_t)base;
+                this_stack.hi = (uintptr_t)base + size;
+            }
+            pthread_attr_destroy(&attr);
+        }
+    }
+    return this_stack;
+}
+
+} // namespace
+
+int vlonstack(uintptr_t a, uintptr_t width)
+{
+    const stackspan &st = thread_stack();
+    return a + width > st.lo && a < st.hi;
+}
+
+int vlcellforbidden(uintptr_t a, uintptr_t width)
+{
+    uintptr_t first = a & ~(uintptr_t)3, last = (a + width - 1) & ~(uintptr_t)3;
+    if (last < __atomic_load_n(&vlmem_lowest, __ATOMIC_RELAXED) ||
+        first >= __atomic_load_n(&vlmem_highest, __ATOMIC_RELAXED))
+        return 0;
+    for (uintptr_t x = first; x <= last; x += 4)
+        if (word_in_object(x))
+            return 1;
+    return 0;
+}

@@ -21,11 +21,14 @@
  * The objects the runtime makes carry a hidden kind word (vlobjhdr.h): a
  * built-in that works on one kind takes only a live object of that kind
  * (vlrefkind and its forms per kind), so neither an object of another kind
- * nor other mapped memory passes. Cells are stored to only where memory is
- * mapped writable, and never at the first word of an object other than a
- * record (vlrefcell). The loader's code check and the checks of counts,
- * tables and type words at their use do the rest; an address forged inside
- * a live object, or into the process's stack frames, is not told apart.
+ * nor other mapped memory passes. The loader's code check and the checks
+ * of counts, tables and type words at their use do the rest.
+ *
+ * Cells are stored to only where memory is mapped writable, never in a
+ * header word of an object, or inside an object other than a record or a
+ * list node's value (vlrefcell), and the code's store instructions never
+ * store into the running thread's stack (vlonstack): an address forged
+ * into a live object or into the frames of C code does not pass as a cell.
  */
 #ifndef VORLA_VLREFCHECK_H
 #define VORLA_VLREFCHECK_H
@@ -167,6 +170,18 @@ static inline void *vlrefmod(const TRNMcontext *ctx, const void *p)
     return (void *)p;
 }
 
+/* 1 when the width bytes at a cannot be a cell of the code: they lie in a
+ * header word of an object the runtime made, or in an object other than a
+ * record (whose fields are cells) or the value of a list node
+ * (vlrefcheck.cpp). */
+int vlcellforbidden(uintptr_t a, uintptr_t width);
+
+/* 1 when the width bytes at a touch the calling thread's stack: the frames
+ * of C code (return addresses, saved registers, the interpreter's state).
+ * The code's own stores never go there; hosts and modules that call
+ * built-ins may hand over cells of their own frames. */
+int vlonstack(uintptr_t a, uintptr_t width);
+
 /* A variable cell (or record field) that the code reads or writes through
  * an address, null when it cannot be one: a cell is never in the code,
  * entry table or text of the model's image (modules and hosts hand over
@@ -189,16 +204,10 @@ static inline void *vlrefcell(const TRNMcontext *ctx, const void *p, uintptr_t a
     if (!vlwritable(p) ||
         ((a & 0xFFF) + width > 0x1000 && !vlwritable((const char *)p + width - 1)))
         return nullptr;
-    /* Nor is a cell the start of an object other than a record (whose
-     * first field is one): a write there would change the object's own
-     * words, a read take them for a value. */
-    if ((a & 3) == 0 && a >= __atomic_load_n(&vlmem_lowest, __ATOMIC_RELAXED) + VLOBJ_HDR &&
-        a < __atomic_load_n(&vlmem_highest, __ATOMIC_RELAXED) &&
-        ((a & 0xFFF) >= VLOBJ_HDR || vlmapped(vlobj_hdr(p)))) {
-        uint32_t w = vlobj_kind(p);
-        if (w != VLK_RECORD && vlobj_iskindword(w) && vlobj_size(p) < 256)
-            return nullptr;
-    }
+    /* Nor is a cell among the own words of an object (vlrefcheck.cpp): a
+     * write there would change them, a read take them for a value. */
+    if (vlcellforbidden(a, width))
+        return nullptr;
     return (void *)p;
 }
 

@@ -14,7 +14,7 @@
  *
  * The runs are restricted to the temporary directory (a fresh one of this
  * process) so that a mutated file name writes nothing elsewhere; standard
- * output goes to /dev/null.
+ * input and output are the null device.
  */
 #include <fcntl.h>
 #include <stdint.h>
@@ -104,8 +104,12 @@ static int start(void)
     if (!mkdtemp(dir))
         return 0;
     setenv("TMPDIR", dir, 1);
-    int null = open("/dev/null", O_WRONLY);
+    /* Standard input is the null device too: a model that reads it (as a
+     * crafted one may) ends at once instead of waiting on the terminal or
+     * the pipe the fuzzer was started from. */
+    int null = open("/dev/null", O_RDWR);
     if (null >= 0) {
+        dup2(null, 0);
         dup2(null, 1);
         close(null);
     }

@@ -10,8 +10,9 @@
  * declare, jumps and calls to where no instruction starts, local slots
  * outside the frame, global operands outside their areas or into the code,
  * subroutine entries that name no header, code that runs off a
- * subroutine's end, stack underflow, a loop that a stop request could not
- * end); and the reproducers the fuzz target fuzz_bimseal found, kept in
+ * subroutine's end, stack underflow, a loop or a recursion that a stop
+ * request could not end, stores into an object's own words or into the
+ * thread's stack); and the reproducers the fuzz target fuzz_bimseal found, kept in
  * crafted/ as the fuzzer wrote them and resealed here as it did.
  */
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@
 #include "vlinit.h"
 #include "vlloader.h"
 #include "vlmodel.h"
+#include "vlobjhdr.h"
 #include "vlopcodes.h"
 #include "vlstate.h"
 #include "vlstream.h"
@@ -262,6 +264,29 @@ TEST_F(Crafted, ALoopOfUnconditionalJumpsEndsAtAStopRequest)
     EXPECT_NE(st, 0);
 }
 
+TEST_F(Crafted, ARecursionWithoutJumpsEndsAtAStopRequest)
+{
+    /* The main procedure (its header at 0) calls itself before anything
+     * else: no jump and no line mark polls the stop request, and every
+     * call takes a frame more. */
+    auto f = program(1, [](bimwriter *w) { bimw_opref(w, VLOP_CALL, bim_coderef(0)); });
+    std::string msgs;
+    TRNMmodel *m = load(f, &msgs);
+    ASSERT_NE(m, nullptr) << msgs;
+    std::atomic<bool> done{false};
+    std::thread stopper([&] {
+        for (int i = 0; i < 6000 && !done; i++) {
+            TRNMtermrunmod(m);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    int st = run(m, &msgs);
+    done = true;
+    stopper.join();
+    EXPECT_NE(st, 0);
+    TRNMunloadmod(m);
+}
+
 /* Operands the code hands a built-in or a typed instruction that cannot be
  * what it works on: counts beyond the stack, tables outside the data area,
  * integers and texts where an object, a cell or a text is expected. Each
@@ -394,6 +419,30 @@ const Forged kWrongKind[] = {
          empty_set(w);
          bimw_op(w, VLOP_STOREI);
      }},
+    {"a store into a set's own words (its third)", true,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 0x40001);
+         empty_set(w);
+         bimw_opimm(w, VLOP_PUSHI, 8);
+         bimw_op(w, VLOP_ADDI);
+         bimw_op(w, VLOP_STOREI);
+     }},
+    {"a real stored over a list's last word and what follows it", true,
+     [](bimwriter *w) {
+         bimw_opreal(w, VLOP_PUSHD, 2.5);
+         empty_list(w);
+         bimw_opimm(w, VLOP_PUSHI, 16);
+         bimw_op(w, VLOP_ADDI);
+         bimw_op(w, VLOP_STORED);
+     }},
+    {"a store into the kind word of a set", true,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, (int32_t)VLK_LIST);
+         empty_set(w);
+         bimw_opimm(w, VLOP_PUSHI, 8);
+         bimw_op(w, VLOP_SUBI);
+         bimw_op(w, VLOP_STOREI);
+     }},
     {"a linear expression as a constraint has no type (a division by it fails)", true,
      [](bimwriter *w) {
          bimw_opimm(w, VLOP_PUSHI, 1);
@@ -413,6 +462,28 @@ TEST_F(Crafted, ObjectsOfAnotherKindAreRefused)
         TRNMmodel *m = load(f, &msgs);
         ASSERT_NE(m, nullptr) << c.what << ": " << msgs;
         EXPECT_NE(run(m, &msgs), 0) << c.what;
+        TRNMunloadmod(m);
+    }
+}
+
+/* Addresses of the running thread's stack: the frames of the C code that
+ * runs the model (return addresses, saved registers, the interpreter's own
+ * state). Before, a store through one passed as a store to a cell. */
+TEST_F(Crafted, StoresIntoTheThreadsStackAreRefused)
+{
+    volatile int32_t local[4] = {7, 7, 7, 7};
+    for (int k = 0; k < 4; k++) {
+        uint32_t at = (uint32_t)(uintptr_t)&local[k];
+        auto f = program(1, [at](bimwriter *w) {
+            bimw_opimm(w, VLOP_PUSHI, 99);
+            bimw_opimm(w, VLOP_PUSHI, (int32_t)at);
+            bimw_op(w, VLOP_STOREI);
+        });
+        std::string msgs;
+        TRNMmodel *m = load(f, &msgs);
+        ASSERT_NE(m, nullptr) << msgs;
+        EXPECT_NE(run(m, &msgs), 0) << k;
+        EXPECT_EQ(local[k], 7) << k;
         TRNMunloadmod(m);
     }
 }
