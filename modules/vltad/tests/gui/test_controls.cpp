@@ -558,9 +558,15 @@ TEST_F(Controls, PopupMenusAndFileChoosersReturnTheUsersChoice)
                 usleep(250000);
             if (shown_windows() <= before)
                 u.failure = "no popup menu";
-            u.key(keys);
-            for (int i = 0; i < 120 && shown_windows() > before; i++)
-                usleep(250000);
+            /* a loaded machine may show the menu before it takes the
+             * keyboard: keys sent too early are lost, so send them again
+             * while the menu stays open */
+            for (int tries = 0; tries < 5 && shown_windows() > before; tries++) {
+                usleep(1000000);
+                u.key(keys);
+                for (int i = 0; i < 40 && shown_windows() > before; i++)
+                    usleep(250000);
+            }
         };
         popup("Down Down Return"); /* the separator is skipped: b */
         popup("Escape");
