@@ -189,6 +189,8 @@ int Model_copy(TRNMcontext *ctx, void *libctx, void *target, void *source, int t
 int vljobs_compile3(TRNMcontext *ctx, void *libctx);
 int vljobs_compile2(TRNMcontext *ctx, void *libctx);
 int vljobs_compile1(TRNMcontext *ctx, void *libctx);
+int vljobs_compile7(TRNMcontext *ctx, void *libctx);
+int vljobs_setcontrol(TRNMcontext *ctx, void *libctx);
 int vljobs_load(TRNMcontext *ctx, void *libctx);
 int vljobs_runpar(TRNMcontext *ctx, void *libctx);
 int vljobs_run(TRNMcontext *ctx, void *libctx);
@@ -236,6 +238,17 @@ void vljobs_shmem_init(void);
 void vljobs_shmem_unload(void);
 void vljobs_mempipe_init(void);
 void vljobs_mempipe_unload(void);
+/* A memory file opened without a run context (mode word with the module's
+ * internal-name bit 0x40000000 for names not beginning with a letter):
+ * the open, or null with *why set. The transfers return -2 instead of
+ * waiting when wait is 0 and the file is busy. */
+void *vljobs_shmemopen(int mode, const char *arg, int *code, const char **why);
+int vljobs_shmemread(void *handle, char *buf, int size, int wait);
+int vljobs_shmemwrite(void *handle, const char *bytes, int n, int wait);
+int vljobs_shmemskip(void *handle, int count, int wait);
+void vljobs_shmemclose(void *handle);
+/* Deletes the memory file unless it is open: 0, 1 missing, 4 open. */
+int vljobs_shmemremove(const char *name);
 
 /* ---- Table for other modules (vljobs_srvtab.cpp) */
 extern void *vljobs_srvtab[];
@@ -269,6 +282,9 @@ void vljobs_closelocal(nodefile *f);
 int vljobs_peerpath(const char *name, int write, char *out, int size);
 /* Number of open "rmt" handles of the process (vljobs_rmt.cpp). */
 int vljobs_rmtcount(void);
+/* Writes the bytes to the "rmt" name opened with the mode word and closes
+ * it: 0, or -1 when the open, a write or the close failed. */
+int vljobs_rmtputfile(TRNMcontext *ctx, int mode, const char *name, const char *data, int length);
 extern vliodriver vljobs_rmt_ops[];
 
 /* ---- Remote commands (vljobs_rmtcall.cpp) */
@@ -306,6 +322,8 @@ int vljobs_getsysinfo2(TRNMcontext *ctx, void *libctx);
 int vljobs_getsysinfo1(TRNMcontext *ctx, void *libctx);
 int vljobs_instload(TRNMcontext *ctx, void *libctx);
 int vljobs_instcompile(TRNMcontext *ctx, void *libctx);
+int vljobs_instcompile7(TRNMcontext *ctx, void *libctx);
+int vljobs_instsetcontrol(TRNMcontext *ctx, void *libctx);
 int vljobs_findtsrvs(TRNMcontext *ctx, void *libctx);
 int vljobs_instdefstream3(TRNMcontext *ctx, void *libctx);
 int vljobs_instdefstream2(TRNMcontext *ctx, void *libctx);

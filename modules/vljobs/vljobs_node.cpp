@@ -263,6 +263,44 @@ static int cb_serve(Router *r, void *data, RouterMessage *msg)
 
 /* The driver prefix of a name as a peer gives it: the text before the first
  * ':' at index 2 or later (a one-letter prefix is a drive letter). */
+/* Memory files opened for another node. The dispatcher serves them and
+ * must not wait: a file held by someone else right now refuses the
+ * request, which the asker sees as a failed read or write. */
+static int shm_serve(Router *r, void *data, RouterMessage *msg, int output)
+{
+    if (msg == ROUTER_CLOSING) {
+        vljobs_shmemclose(data);
+        return 0;
+    }
+    if (msg->code == 1) {
+        vljobs_shmemclose(data);
+        removestream(r, msg->kind);
+        return replyheader(r, msg, ROUTER_DONE);
+    }
+    if (msg->code == 2 && !output) {
+        int32_t n = be32(msg);
+        if (n < 0 || vljobs_shmemskip(data, n, 0) != 0)
+            return reply_text(r, msg, -1, "Read failed (syncstream).");
+        return replyheader(r, msg, ROUTER_DONE);
+    }
+    if (msg->code != 0)
+        return reply_text(r, msg, -1, "Incorrect option (syncstream).");
+    if (output) {
+        if (vljobs_shmemwrite(data, (const char *)msg->payload, (int)msg->length, 0) !=
+            (int)msg->length)
+            return reply_text(r, msg, -1, "Write failed (syncstream).");
+        return replyheader(r, msg, ROUTER_DONE);
+    }
+    char buf[SERVE_MAX];
+    int n = vljobs_shmemread(data, buf, read_want(msg), 0);
+    if (n < 0)
+        return reply_text(r, msg, -1, "Read failed (syncstream).");
+    return sendreply(r, msg, ROUTER_DONE, n, buf);
+}
+
+static int shm_read(Router *r, void *data, RouterMessage *msg) { return shm_serve(r, data, msg, 0); }
+static int shm_write(Router *r, void *data, RouterMessage *msg) { return shm_serve(r, data, msg, 1); }
+
 static std::string prefix_of(const char *name, const char **arg)
 {
     if (name[0] == ':') {
@@ -404,6 +442,12 @@ static void open_for_node(Router *r, RouterMessage *msg)
     } else if (drv == "tmp" || drv.empty()) {
         rec = open_plain(drv.empty() ? arg : name.c_str(), (int)mode, &why, 1);
         fn = (mode & VLF_WRITE) ? nf_write : nf_read;
+    } else if (drv == "shmem") {
+        int code = 0;
+        const char *text = nullptr;
+        rec = vljobs_shmemopen((int)mode, arg, &code, &text);
+        why = text && *text ? text : "Failed to open file.";
+        fn = (mode & VLF_WRITE) ? shm_write : shm_read;
     } else {
         std::string text = "driver `" + drv + "' not supported";
         reply_text(r, msg, -1, text.c_str());
@@ -417,6 +461,8 @@ static void open_for_node(Router *r, RouterMessage *msg)
     if (number <= 0) {
         if (fn == cb_serve)
             delete (cbstream *)rec;
+        else if (fn == shm_read || fn == shm_write)
+            vljobs_shmemclose(rec);
         else
             nf_free((nodefile *)rec);
         reply_text(r, msg, -1, "Failed to create the stream.");
@@ -577,10 +623,50 @@ struct runjob {
     std::string params;
 };
 
+#define SHM_PARMS 0x40000041 /* binary, silent, the module's internal name */
+
+/* The parameters that the asker stored in a memory file of this node:
+ * "!parms-a-b-c/length", length counting the text's NUL. Fewer bytes than
+ * stated, no length or no file: no parameters. */
+static std::string stored_params(const std::string &ref)
+{
+    size_t slash = ref.find('/');
+    if (slash == std::string::npos)
+        return "";
+    std::string name = ref.substr(0, slash);
+    long stated = 0;
+    if (parse_long(ref.c_str() + slash + 1, &stated) != 0 || stated <= 0)
+        return "";
+    int code = 0;
+    const char *why = nullptr;
+    void *o = vljobs_shmemopen(SHM_PARMS, name.c_str(), &code, &why);
+    if (!o)
+        return "";
+    /* Read in parts, so that what is kept is bounded by what the file
+     * holds, not by the stated length. */
+    std::string got;
+    char part[4096];
+    while ((long)got.size() < stated) {
+        long want = stated - (long)got.size();
+        int n = vljobs_shmemread(o, part, want < (long)sizeof part ? (int)want : (int)sizeof part, 1);
+        if (n <= 0)
+            break;
+        got.append(part, (size_t)n);
+    }
+    vljobs_shmemclose(o);
+    vljobs_shmemremove(name.c_str());
+    if ((long)got.size() < stated)
+        return "";
+    size_t end = got.find('\0');
+    return end == std::string::npos ? got : got.substr(0, end);
+}
+
 static void runner_main(void *arg)
 {
     runjob *job = (runjob *)arg;
     Router *r = theRouter;
+    if (job->params.compare(0, 7, "!parms-") == 0)
+        job->params = stored_params(job->params);
     distlog(4, r, "Start model %p(%d) %d/%d <%s>\n", (void *)job->model, job->id, job->asker,
             job->stream, job->params.c_str());
     vljobs_runctx rc = {nullptr, job->asker, job->msg.source, job->stream};
@@ -634,7 +720,7 @@ void vljobs_runrequest(RouterMessage *query)
     job->id = (int32_t)id;
     job->asker = (int32_t)asker;
     job->stream = (int32_t)stream;
-    if (nb == 4 && strncmp(texts[3], "!parms-", 7) != 0)
+    if (nb == 4)
         job->params = texts[3];
     holdanswer(r, &job->msg, 1);
     plat_thread t;

@@ -293,6 +293,17 @@ static int rmt_delete(TRNMcontext *ctx, const char *arg)
     return (int)strtol(text.c_str(), nullptr, 10);
 }
 
+int vljobs_rmtputfile(TRNMcontext *ctx, int mode, const char *name, const char *data, int length)
+{
+    void *h = rmt_open(ctx, &mode, name, nullptr);
+    if (!h)
+        return -1;
+    int rc = rmt_write(ctx, h, (char *)data, length) == length ? 0 : -1;
+    if (rmt_close(ctx, h, mode) != 0)
+        rc = -1;
+    return rc;
+}
+
 vliodriver vljobs_rmt_ops[] = {
     {VLDRV_OPEN, (void *)rmt_open},     {VLDRV_CLOSE, (void *)rmt_close},
     {VLDRV_READ, (void *)rmt_read},     {VLDRV_WRITE, (void *)rmt_write},

@@ -184,3 +184,41 @@ TEST(RemoteJobs, DefaultStreamsOfRemoteModels)
 }
 
 } // namespace
+
+namespace {
+
+/* Run parameters of any length reach a remote model: short ones travel in
+ * the run request, long ones in a memory file on the instance. The model
+ * writes back the text it got. */
+TEST(RemoteJobs, LongRunParametersReachTheRemoteModel)
+{
+    const char *echo = "model echo\nuses \"vljobs\"\nparameters\n  S = \"\"\nend-parameters\n"
+                       "fopen(\"rmt:got.txt\", F_OUTPUT)\nwrite(S)\nfclose(F_OUTPUT)\n"
+                       "end-model\n";
+    for (int n : {10, 1010, 1100, 6000}) {
+        std::string dir = scratch("rj-parms-" + std::to_string(n));
+        writefile(dir + "/echo.vrl", echo);
+        writefile(dir + "/master.vrl",
+                  "model master\nuses \"vljobs\"\n"
+                  "declarations\n  I: Vorla\n  M: Model\n  s: string\nend-declarations\n"
+                  "if connect(I, \"\") <> 0 then exit(1) end-if\n"
+                  "load(I, M, \"echo.bim\")\n"
+                  "forall(i in 1.." + std::to_string(n) + ") s += \"a\" + (i mod 10)\n"
+                  "run(M, \"S=\" + s)\nwaitfor(EVENT_END)\n"
+                  "writeln(\"status \", getstatus(M))\nend-model\n");
+        std::string want;
+        for (int i = 1; i <= n; i++)
+            want += "a" + std::to_string(i % 10);
+        int status;
+        Proc c = vorla({"-c", "echo.vrl"}, dir, &status);
+        ASSERT_EQ(status, 0) << c.err();
+        Proc m = vorla({"master.vrl"}, dir, &status);
+        EXPECT_EQ(status, 0) << n << "\n" << m.err();
+        EXPECT_EQ(m.out(), "status 0\n") << n << "\n" << m.err();
+        std::string got = readfile(dir + "/got.txt");
+        EXPECT_EQ(got.size(), want.size()) << n << "\n" << m.err();
+        EXPECT_TRUE(got == want) << n;
+    }
+}
+
+} // namespace
