@@ -15,6 +15,8 @@
 #include <string>
 
 #include "router.h"
+#include "trnnls.h"
+#include "vlintrospect.h"
 #include "vljobs.h"
 #include "vljobs_conn.h"
 #include "vlstream.h"
@@ -197,6 +199,14 @@ static int do_connect(TRNMcontext *ctx, vljobs_ctx *c, jobinst *in, const char *
     in->node = (uint16_t)node;
     in->stream = stream;
     in->conn = conn;
+    /* The language code fills at most four bytes, without a terminator
+     * when it fills them all. */
+    const char *held = TNLSsetlang(nullptr);
+    std::string lang = held ? std::string(held, strnlen(held, 4)) : "";
+    if (!lang.empty() && lang != "en")
+        vljobs_rmtcall(ctx, 12, node, "!iss", 0, "lang", lang.c_str());
+    if (TRNMgetsdmax() > 0)
+        vljobs_rmtcall(ctx, 12, node, "!isi", 0, "sdmax", TRNMgetsdmax());
     if (vljobs_defnode != 0)
         vljobs_rmtcall(ctx, 12, node, "!isi", 0, "defnode", vljobs_defnode);
     give_defaults(ctx, c, in);
@@ -316,6 +326,52 @@ int vljobs_instcompile(TRNMcontext *ctx, void *)
                            target);
     TRNM_PUSH_INT(ctx, r);
     return r < 0 ? 13 : TRNM_RT_OK;
+}
+
+int vljobs_instcompile7(TRNMcontext *ctx, void *)
+{
+    jobinst *in = (jobinst *)TRNM_POP_REF(ctx);
+    const char *t[7];
+    for (int i = 0; i < 7; i++)
+        t[i] = TRNM_POP_STRING(ctx);
+    if (check_inst(ctx, in, 1) != 0)
+        return TRNM_RT_ERROR;
+    int r = vljobs_rmtcall(ctx, 3, in->node, "sssssss", t[0], t[1] && *t[1] ? t[1] : ":", t[2],
+                           t[3], t[4], t[5], t[6]);
+    TRNM_PUSH_INT(ctx, r);
+    return r < 0 ? 13 : TRNM_RT_OK;
+}
+
+int vljobs_instsetcontrol(TRNMcontext *ctx, void *)
+{
+    jobinst *in = (jobinst *)TRNM_POP_REF(ctx);
+    const char *name = TRNM_POP_STRING(ctx);
+    const char *value = TRNM_POP_STRING(ctx);
+    if (check_inst(ctx, in, 1) != 0)
+        return TRNM_RT_ERROR;
+    return vljobs_rmtcall(ctx, 12, in->node, "iss", 0, name, value) != 0 ? 13 : TRNM_RT_OK;
+}
+
+int vljobs_setcontrol(TRNMcontext *ctx, void *)
+{
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    const char *name = TRNM_POP_STRING(ctx);
+    const char *value = TRNM_POP_STRING(ctx);
+    if (!m) {
+        vljobs_error(ctx, "JOBS: Model not initialised.\n");
+        return TRNM_RT_ERROR;
+    }
+    if (m->model) {
+        vljobs_error(ctx, "JOBS: Model not running on a remote instance.\n");
+        return TRNM_RT_ERROR;
+    }
+    if (!m->instance) {
+        vljobs_error(ctx, "JOBS: No model loaded.\n");
+        return TRNM_RT_ERROR;
+    }
+    return vljobs_rmtcall(ctx, 12, m->instance->node, "iss", m->rmtid, name, value) != 0
+               ? 13
+               : TRNM_RT_OK;
 }
 
 int vljobs_instload(TRNMcontext *ctx, void *)

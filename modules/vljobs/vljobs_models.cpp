@@ -270,6 +270,16 @@ int vljobs_compile2(TRNMcontext *ctx, void *)
     return TRNM_RT_OK;
 }
 
+int vljobs_compile7(TRNMcontext *ctx, void *)
+{
+    const char *t[7];
+    for (int i = 0; i < 7; i++)
+        t[i] = TRNM_POP_STRING(ctx);
+    const char *source = t[1] && *t[1] ? t[1] : ":";
+    TRNM_PUSH_INT(ctx, vlcompmod(ctx, t[0], source, t[2], t[3], t[4], t[5], t[6]));
+    return TRNM_RT_OK;
+}
+
 int vljobs_compile1(TRNMcontext *ctx, void *)
 {
     const char *source = TRNM_POP_STRING(ctx);

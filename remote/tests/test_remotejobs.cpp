@@ -222,3 +222,45 @@ TEST(RemoteJobs, LongRunParametersReachTheRemoteModel)
 }
 
 } // namespace
+
+namespace {
+
+/* The seven-text compile here and on an instance, and control settings of
+ * an instance; a control setting of a local model is refused. */
+TEST(RemoteJobs, CompileWithSevenTextsAndInstanceSettings)
+{
+    std::string dir = scratch("rj-compile7");
+    writefile(dir + "/hello.vrl", "model hello\nwriteln(\"hello\")\nend-model\n");
+    writefile(dir + "/master.vrl",
+              "model master\nuses \"vljobs\"\n"
+              "declarations\n  I: Vorla\n  M: Model\nend-declarations\n"
+              "if connect(I, \"\") <> 0 then exit(1) end-if\n"
+              "writeln(\"here \", compile(\"\", \"hello.vrl\", \"here.bim\", \"a comment\", \"\", \"\", \"\"))\n"
+              "writeln(\"there \", compile(I, \"\", \"hello.vrl\", \"there.bim\", \"a comment\", \"\", \"\", \"\"))\n"
+              "setcontrol(I, \"sdmax\", \"4\")\n"
+              "setcontrol(I, \"lang\", \"en\")\n"
+              "load(I, M, \"there.bim\")\n"
+              "setdefstream(M, F_OUTPUT, \"rmt:[0]out.txt\")\n"
+              "run(M)\nwaitfor(EVENT_END)\n"
+              "writeln(\"status \", getstatus(M))\nend-model\n");
+    int status;
+    Proc m = vorla({"master.vrl"}, dir, &status);
+    EXPECT_EQ(status, 0) << m.err();
+    EXPECT_EQ(m.out(), "here 0\nthere 0\nstatus 0\n") << m.err();
+    EXPECT_TRUE(exists(dir + "/here.bim"));
+    EXPECT_TRUE(exists(dir + "/there.bim"));
+    EXPECT_EQ(readfile(dir + "/out.txt"), "hello\n") << m.err();
+
+    writefile(dir + "/local.vrl", "model local\nuses \"vljobs\"\n"
+                                  "declarations\n  M: Model\nend-declarations\n"
+                                  "load(M, \"here.bim\")\n"
+                                  "setcontrol(M, \"sdmax\", \"4\")\n"
+                                  "writeln(\"not reached\")\nend-model\n");
+    Proc l = vorla({"local.vrl"}, dir, &status);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(l.out().find("not reached"), std::string::npos) << l.out();
+    EXPECT_NE(l.err().find("JOBS: Model not running on a remote instance."), std::string::npos)
+        << l.err();
+}
+
+} // namespace
