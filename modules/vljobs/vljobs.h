@@ -324,6 +324,7 @@ int vljobs_instload(TRNMcontext *ctx, void *libctx);
 int vljobs_instcompile(TRNMcontext *ctx, void *libctx);
 int vljobs_instcompile7(TRNMcontext *ctx, void *libctx);
 int vljobs_instsetcontrol(TRNMcontext *ctx, void *libctx);
+int vljobs_detach(TRNMcontext *ctx, void *libctx);
 int vljobs_findtsrvs(TRNMcontext *ctx, void *libctx);
 int vljobs_instdefstream3(TRNMcontext *ctx, void *libctx);
 int vljobs_instdefstream2(TRNMcontext *ctx, void *libctx);

@@ -143,6 +143,7 @@ TRNMdsofct vljobs_fcts[] = {
     F("setcontrol", 1313, N, 3, "|Model|ss", vljobs_setcontrol),
     F("setcontrol", 1314, N, 3, "|Vorla|ss", vljobs_instsetcontrol),
     F("peeknextevent", 1315, X, 0, "Event:", vljobs_peeknextevent),
+    F("detach", 1316, N, 0, "", vljobs_detach),
     F("getrmtid", 1317, I, 1, "|Model|", vljobs_getrmtid),
     F("getnode", 1318, I, 1, "|Model|", vljobs_getnode),
     F("resetmodpar", 1319, N, 2, "|text|s", vljobs_resetmodpar),

@@ -19,6 +19,7 @@
 #include "vlintrospect.h"
 #include "vljobs.h"
 #include "vljobs_conn.h"
+#include "vlmodel.h"
 #include "vlstream.h"
 
 static int check_inst(TRNMcontext *ctx, jobinst *in, int connected)
@@ -429,4 +430,50 @@ int vljobs_instdefstream2(TRNMcontext *ctx, void *)
     if (check_inst(ctx, in, 1) != 0)
         return TRNM_RT_ERROR;
     return vljobs_rmtdefstream(ctx, in->node, 0, selector, name);
+}
+
+/* ---- Leaving the parent's job tree */
+
+static int several_models(vljobs_ctx *c)
+{
+    for (jobmodel *m = c->models; m; m = m->next)
+        if (m->model || m->instance)
+            return 1;
+    for (jobinst *in = c->instances; in; in = in->next)
+        if (in->stream || in->node != 0xFFFF)
+            return 1;
+    TRNMmodel *first = TRNMgetnextmod(nullptr);
+    return first && TRNMgetnextmod(first) ? 1 : 0;
+}
+
+int vljobs_detach(TRNMcontext *ctx, void *libctx)
+{
+    vljobs_ctx *c = (vljobs_ctx *)libctx;
+    if (vljobs_restrbits & 0x40) {
+        vljobs_error(ctx, "JOBS: Operation disabled by restrictions.\n");
+        return TRNM_RT_ERROR;
+    }
+    Router *r = vljobs_router(0);
+    if (!r || getnodenum(r) <= 0)
+        return TRNM_RT_OK;
+    if (several_models(c)) {
+        vljobs_error(ctx, "JOBS: Detach not allowed when several models are loaded.\n");
+        return TRNM_RT_ERROR;
+    }
+    int streams = 0, slots = 0;
+    if (vljobs_rmtcount() > 0 || postcountopen(r, -1, &streams, &slots) < 0 || streams > 1 ||
+        slots > 0) {
+        vljobs_error(ctx, "JOBS: Detach not allowed when files are open on a parent node.\n");
+        return TRNM_RT_ERROR;
+    }
+    if (c->fromparent > 0) {
+        if (c->toparent > 0)
+            vljobs_streamevent(c->parentnode, c->toparent, 1, -1.0);
+        removestream(r, c->fromparent);
+        c->parentnode = 0;
+        c->toparent = 0;
+        c->fromparent = 0;
+        c->jobid = 0;
+    }
+    return postdetach(r) != 0 ? TRNM_RT_ERROR : TRNM_RT_OK;
 }

@@ -264,3 +264,37 @@ TEST(RemoteJobs, CompileWithSevenTextsAndInstanceSettings)
 }
 
 } // namespace
+
+namespace {
+
+/* detach in a root process does nothing; a remote model whose output still
+ * goes to its parent may not detach. */
+TEST(RemoteJobs, DetachAtTheRootDoesNothingAndOpenParentFilesRefuseIt)
+{
+    std::string dir = scratch("rj-detach");
+    writefile(dir + "/sub.vrl", "model sub\nuses \"vljobs\"\nwriteln(\"before\")\ndetach\n"
+                                "writeln(\"after\")\nend-model\n");
+    int status;
+    Proc c = vorla({"-c", "sub.vrl"}, dir, &status);
+    ASSERT_EQ(status, 0) << c.err();
+    Proc root = vorla({"sub.bim"}, dir, &status);
+    EXPECT_EQ(status, 0) << root.err();
+    EXPECT_EQ(root.out(), "before\nafter\n") << root.err();
+
+    writefile(dir + "/master.vrl",
+              "model master\nuses \"vljobs\"\n"
+              "declarations\n  I: Vorla\n  M: Model\nend-declarations\n"
+              "if connect(I, \"\") <> 0 then exit(1) end-if\n"
+              "load(I, M, \"sub.bim\")\nrun(M)\nwaitfor(EVENT_END)\n"
+              "writeln(\"status \", getstatus(M))\nend-model\n");
+    Proc m = vorla({"master.vrl"}, dir, &status);
+    EXPECT_EQ(status, 0) << m.err();
+    EXPECT_EQ(m.out().find("after"), std::string::npos) << m.out();
+    EXPECT_NE(m.out().find("before\n"), std::string::npos) << m.out();
+    EXPECT_EQ(m.out().find("status 0\n"), std::string::npos) << m.out();
+    EXPECT_NE(m.err().find("JOBS: Detach not allowed when files are open on a parent node."),
+              std::string::npos)
+        << m.err();
+}
+
+} // namespace
