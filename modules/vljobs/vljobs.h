@@ -284,6 +284,9 @@ int vljobs_peerpath(const char *name, int write, char *out, int size);
 int vljobs_rmtcount(void);
 /* Writes the bytes to the "rmt" name opened with the mode word and closes
  * it: 0, or -1 when the open, a write or the close failed. */
+/* One read of at most size bytes of the "rmt" name (without the prefix)
+ * opened with the mode word: the bytes read, or -1. */
+int vljobs_rmtgetline(TRNMcontext *ctx, int mode, const char *name, char *buf, int size);
 int vljobs_rmtputfile(TRNMcontext *ctx, int mode, const char *name, const char *data, int length);
 extern vliodriver vljobs_rmt_ops[];
 
@@ -325,6 +328,11 @@ int vljobs_instcompile(TRNMcontext *ctx, void *libctx);
 int vljobs_instcompile7(TRNMcontext *ctx, void *libctx);
 int vljobs_instsetcontrol(TRNMcontext *ctx, void *libctx);
 int vljobs_detach(TRNMcontext *ctx, void *libctx);
+int vljobs_getmodprop1(TRNMcontext *ctx, void *libctx);
+int vljobs_getmodprop2(TRNMcontext *ctx, void *libctx);
+/* A model property as text: of the model m of this process, or of the
+ * calling model when m is null (vljobs_models.cpp). */
+std::string vljobs_proptext(TRNMcontext *ctx, TRNMmodel *m, int prop);
 int vljobs_findtsrvs(TRNMcontext *ctx, void *libctx);
 int vljobs_instdefstream3(TRNMcontext *ctx, void *libctx);
 int vljobs_instdefstream2(TRNMcontext *ctx, void *libctx);

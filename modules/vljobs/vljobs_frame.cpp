@@ -159,6 +159,8 @@ TRNMdsofct vljobs_fcts[] = {
     F("getgid", 1337, I, 1, "|Model|", vljobs_getgid),
     F("setuid", 1338, N, 2, "|Model|i", vljobs_setuid),
     F("setgid", 1339, N, 2, "|Model|i", vljobs_setgid),
+    F("getmodprop", 1340, TRNM_TYP_STRING, 1, "i", vljobs_getmodprop1),
+    F("getmodprop", 1341, TRNM_TYP_STRING, 2, "|Model|i", vljobs_getmodprop2),
 };
 const int vljobs_nbfcts = (int)(sizeof vljobs_fcts / sizeof vljobs_fcts[0]);
 

@@ -301,6 +301,58 @@ static int shm_serve(Router *r, void *data, RouterMessage *msg, int output)
 static int shm_read(Router *r, void *data, RouterMessage *msg) { return shm_serve(r, data, msg, 0); }
 static int shm_write(Router *r, void *data, RouterMessage *msg) { return shm_serve(r, data, msg, 1); }
 
+/* "vcmd:" answers of an instance: one line, served from memory. Only the
+ * model-property form is known: eval-t@<model id> .:getmodprop(<property>),
+ * for a model loaded in this process. */
+struct lineread {
+    std::string text;
+    size_t pos;
+};
+
+static int line_serve(Router *r, void *data, RouterMessage *msg)
+{
+    lineread *l = (lineread *)data;
+    if (msg == ROUTER_CLOSING) {
+        delete l;
+        return 0;
+    }
+    if (msg->code == 1) {
+        delete l;
+        removestream(r, msg->kind);
+        return replyheader(r, msg, ROUTER_DONE);
+    }
+    if (msg->code != 0)
+        return reply_text(r, msg, -1, "Incorrect option (syncstream).");
+    size_t n = l->text.size() - l->pos;
+    size_t want = (size_t)read_want(msg);
+    if (n > want)
+        n = want;
+    int rc = sendreply(r, msg, ROUTER_DONE, (int)n, l->text.data() + l->pos);
+    l->pos += n;
+    return rc;
+}
+
+static lineread *open_vcmd(const char *arg)
+{
+    int id = 0, prop = 0, end = 0;
+    if (sscanf(arg, "eval-t@%d .:getmodprop(%d)%n", &id, &prop, &end) != 2 || end <= 0 ||
+        arg[end] != 0 || id <= 0)
+        return nullptr;
+    TRNMmodel *m = TRNMfindmod(nullptr, id);
+    if (!m)
+        return nullptr;
+    std::string value = vljobs_proptext(nullptr, m, prop), line = "\"";
+    for (char ch : value) {
+        if (ch == '\n' || ch == '\r')
+            ch = ' ';
+        if (ch == '"' || ch == '\\')
+            line += '\\';
+        line += ch;
+    }
+    line += "\"\n";
+    return new lineread{line, 0};
+}
+
 static std::string prefix_of(const char *name, const char **arg)
 {
     if (name[0] == ':') {
@@ -442,6 +494,9 @@ static void open_for_node(Router *r, RouterMessage *msg)
     } else if (drv == "tmp" || drv.empty()) {
         rec = open_plain(drv.empty() ? arg : name.c_str(), (int)mode, &why, 1);
         fn = (mode & VLF_WRITE) ? nf_write : nf_read;
+    } else if (drv == "vcmd" && childRouter && !(mode & VLF_WRITE)) {
+        rec = open_vcmd(arg);
+        fn = line_serve;
     } else if (drv == "shmem") {
         int code = 0;
         const char *text = nullptr;
@@ -461,6 +516,8 @@ static void open_for_node(Router *r, RouterMessage *msg)
     if (number <= 0) {
         if (fn == cb_serve)
             delete (cbstream *)rec;
+        else if (fn == line_serve)
+            delete (lineread *)rec;
         else if (fn == shm_read || fn == shm_write)
             vljobs_shmemclose(rec);
         else

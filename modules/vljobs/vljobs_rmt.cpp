@@ -293,6 +293,16 @@ static int rmt_delete(TRNMcontext *ctx, const char *arg)
     return (int)strtol(text.c_str(), nullptr, 10);
 }
 
+int vljobs_rmtgetline(TRNMcontext *ctx, int mode, const char *name, char *buf, int size)
+{
+    void *h = rmt_open(ctx, &mode, name, nullptr);
+    if (!h)
+        return -1;
+    int n = rmt_read(ctx, h, buf, size);
+    rmt_close(ctx, h, mode);
+    return n;
+}
+
 int vljobs_rmtputfile(TRNMcontext *ctx, int mode, const char *name, const char *data, int length)
 {
     void *h = rmt_open(ctx, &mode, name, nullptr);

@@ -298,3 +298,50 @@ TEST(RemoteJobs, DetachAtTheRootDoesNothingAndOpenParentFilesRefuseIt)
 }
 
 } // namespace
+
+namespace {
+
+/* Model properties of a remote model read through the instance equal those
+ * of the same model loaded here; a property without a value is empty. */
+TEST(RemoteJobs, ModelPropertiesOfARemoteModelEqualTheLocalOnes)
+{
+    std::string dir = scratch("rj-modprop");
+    writefile(dir + "/sub.vrl", "model sub\nend-model\n");
+    writefile(dir + "/master.vrl",
+              "model master\nuses \"vljobs\"\n"
+              "declarations\n  I: Vorla\n  L, R: Model\nend-declarations\n"
+              "if connect(I, \"\") <> 0 then exit(1) end-if\n"
+              "load(L, \"sub.bim\")\nload(I, R, \"sub.bim\")\n"
+              "writeln(\"self <\", getmodprop(0), \">\")\n"
+              "forall(p in [0, 2, 4, 6, 13]) writeln(p, \" <\", getmodprop(L, p), \"> <\", "
+              "getmodprop(R, p), \">\")\n"
+              "end-model\n");
+    int status;
+    Proc c = vorla({"-c", "sub.vrl"}, dir, &status);
+    ASSERT_EQ(status, 0) << c.err();
+    Proc m = vorla({"master.vrl"}, dir, &status);
+    EXPECT_EQ(status, 0) << m.err();
+    std::istringstream lines(m.out());
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("self ", 0) == 0) {
+            EXPECT_EQ(line, "self <master>");
+            continue;
+        }
+        size_t a = line.find(" <"), b = line.find("> <");
+        ASSERT_NE(b, std::string::npos) << line;
+        std::string local = line.substr(a + 2, b - a - 2), remote = line.substr(b + 3);
+        remote.pop_back();
+        EXPECT_EQ(local, remote) << line;
+        if (line.rfind("0 ", 0) == 0)
+            EXPECT_EQ(local, "sub");
+        if (line.rfind("2 ", 0) == 0)
+            EXPECT_EQ(local.find_first_not_of("0123456789."), std::string::npos) << local;
+        if (line.rfind("6 ", 0) == 0)
+            EXPECT_EQ(local, "");
+    }
+    EXPECT_NE(m.out().find("\n0 <sub> <sub>\n"), std::string::npos) << m.out() << m.err();
+    EXPECT_NE(m.out().find("\n6 <> <>\n"), std::string::npos) << m.out() << m.err();
+}
+
+} // namespace
