@@ -117,6 +117,8 @@ struct vljobs_ctx {
     int32_t fromparent;     /* stream of this node for its parent's events */
     int32_t toparent;       /* the parent's event stream for this model */
     char *sshcmd;           /* ssh command template; null: the default */
+    char **aliases;         /* host aliases sorted by alias: "alias\0host\0" each */
+    int32_t nbaliases, maxaliases;
 };
 
 /* What a thread that runs a model for this module publishes in its slot. */
@@ -329,6 +331,11 @@ int vljobs_instcompile7(TRNMcontext *ctx, void *libctx);
 int vljobs_instsetcontrol(TRNMcontext *ctx, void *libctx);
 int vljobs_detach(TRNMcontext *ctx, void *libctx);
 int vljobs_getmodprop1(TRNMcontext *ctx, void *libctx);
+int vljobs_sethostalias(TRNMcontext *ctx, void *libctx);
+int vljobs_gethostalias(TRNMcontext *ctx, void *libctx);
+int vljobs_clearaliases(TRNMcontext *ctx, void *libctx);
+int vljobs_getaliases(TRNMcontext *ctx, void *libctx);
+void vljobs_freealiases(vljobs_ctx *c);
 int vljobs_getmodprop2(TRNMcontext *ctx, void *libctx);
 /* A model property as text: of the model m of this process, or of the
  * calling model when m is null (vljobs_models.cpp). */

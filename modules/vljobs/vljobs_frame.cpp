@@ -138,6 +138,10 @@ TRNMdsofct vljobs_fcts[] = {
     F("getbanner", 1304, TRNM_TYP_STRING, 1, "|Vorla|", vljobs_getbanner),
     F("getsysinfo", 1305, TRNM_TYP_STRING, 2, "|Vorla|i", vljobs_getsysinfo2),
     F("getsysinfo", 1306, TRNM_TYP_STRING, 1, "|Vorla|", vljobs_getsysinfo1),
+    F("sethostalias", 1307, N, 2, "ss", vljobs_sethostalias),
+    F("gethostalias", 1308, TRNM_TYP_STRING, 1, "s", vljobs_gethostalias),
+    F("clearaliases", 1309, N, 0, "", vljobs_clearaliases),
+    F("getaliases", 1310, N, 1, "Ls", vljobs_getaliases),
     F("findtsrvs", 1311, N, 3, "iiEs", vljobs_findtsrvs),
     F("setworkdir", 1312, N, 2, "|Model|s", vljobs_setworkdir),
     F("setcontrol", 1313, N, 3, "|Model|ss", vljobs_setcontrol),
@@ -479,6 +483,7 @@ static void free_context(TRNMcontext *ctx, vljobs_ctx *c)
     free(c->outstream);
     free(c->errstream);
     free(c->sshcmd);
+    vljobs_freealiases(c);
     free(c);
 }
 

@@ -130,11 +130,130 @@ int Vorla_tostr(TRNMcontext *, void *, void *obj, char *buf, int size, int)
 
 /* The connection text: "rcmd:" for none, a bare host through the
  * template "tsrv:%h". */
-static std::string connection_text(const char *text)
+/* ---- Host aliases */
+
+/* Index of the alias, or -(insertion place) - 1. */
+static int find_alias(const vljobs_ctx *c, const char *alias)
+{
+    int lo = 0, hi = c->nbaliases - 1;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        int d = strcmp(c->aliases[mid], alias);
+        if (d == 0)
+            return mid;
+        if (d < 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return -lo - 1;
+}
+
+static const char *alias_host(const char *entry) { return entry + strlen(entry) + 1; }
+
+void vljobs_freealiases(vljobs_ctx *c)
+{
+    for (int i = 0; i < c->nbaliases; i++)
+        free(c->aliases[i]);
+    free(c->aliases);
+    c->aliases = nullptr;
+    c->nbaliases = c->maxaliases = 0;
+}
+
+int vljobs_sethostalias(TRNMcontext *ctx, void *libctx)
+{
+    vljobs_ctx *c = (vljobs_ctx *)libctx;
+    const char *alias = TRNM_POP_STRING(ctx);
+    const char *host = TRNM_POP_STRING(ctx);
+    if (!alias || !*alias) {
+        vljobs_error(ctx, "JOBS: an alias must be a non-empty string.\n");
+        return TRNM_RT_ERROR;
+    }
+    int at = find_alias(c, alias);
+    if (!host || !*host) {
+        if (at >= 0) {
+            free(c->aliases[at]);
+            memmove(c->aliases + at, c->aliases + at + 1,
+                    (size_t)(c->nbaliases - at - 1) * sizeof(char *));
+            c->aliases[--c->nbaliases] = nullptr;
+        }
+        return TRNM_RT_OK;
+    }
+    size_t la = strlen(alias), lh = strlen(host);
+    char *entry = (char *)malloc(la + lh + 2);
+    if (!entry) {
+        vljobs_error(ctx, "JOBS: Out of memory error.\n");
+        return TRNM_RT_ERROR;
+    }
+    memcpy(entry, alias, la + 1);
+    memcpy(entry + la + 1, host, lh + 1);
+    if (at >= 0) {
+        free(c->aliases[at]);
+        c->aliases[at] = entry;
+        return TRNM_RT_OK;
+    }
+    if (c->nbaliases == c->maxaliases) {
+        char **grown = (char **)realloc(c->aliases, (size_t)(c->maxaliases + 10) * sizeof(char *));
+        if (!grown) {
+            free(entry);
+            vljobs_error(ctx, "JOBS: Out of memory error.\n");
+            return TRNM_RT_ERROR;
+        }
+        memset(grown + c->maxaliases, 0, 10 * sizeof(char *));
+        c->aliases = grown;
+        c->maxaliases += 10;
+    }
+    at = -at - 1;
+    memmove(c->aliases + at + 1, c->aliases + at, (size_t)(c->nbaliases - at) * sizeof(char *));
+    c->aliases[at] = entry;
+    c->nbaliases++;
+    return TRNM_RT_OK;
+}
+
+int vljobs_gethostalias(TRNMcontext *ctx, void *libctx)
+{
+    vljobs_ctx *c = (vljobs_ctx *)libctx;
+    const char *name = TRNM_POP_STRING(ctx);
+    if (!name || !*name) {
+        TRNM_PUSH_STRING(ctx, vljobs_ni->vldictword(ctx, ""));
+        return TRNM_RT_OK;
+    }
+    int at = find_alias(c, name);
+    TRNM_PUSH_STRING(ctx, at >= 0 ? vljobs_ni->vldictword(ctx, alias_host(c->aliases[at])) : name);
+    return TRNM_RT_OK;
+}
+
+int vljobs_clearaliases(TRNMcontext *, void *libctx)
+{
+    vljobs_freealiases((vljobs_ctx *)libctx);
+    return TRNM_RT_OK;
+}
+
+int vljobs_getaliases(TRNMcontext *ctx, void *libctx)
+{
+    vljobs_ctx *c = (vljobs_ctx *)libctx;
+    void *list = TRNM_POP_REF(ctx);
+    if (!list || vljobs_ni->vllistclear(ctx, list) != 0) {
+        vljobs_error(ctx, "JOBS: List not valid.\n");
+        return TRNM_RT_ERROR;
+    }
+    for (int i = 0; i < c->nbaliases; i++) {
+        TRNMcell v;
+        v.s = vljobs_ni->vldictword(ctx, c->aliases[i]);
+        if (vljobs_ni->vllistappend(ctx, list, TRNM_TYP_STRING, &v) != 0)
+            break;
+    }
+    return TRNM_RT_OK;
+}
+
+/* The connection text of connect: empty means "rcmd:"; an alias gives its
+ * host text; a text without a colon is a host name for the template. */
+static std::string connection_text(const vljobs_ctx *c, const char *text)
 {
     if (!text || !*text)
         return "rcmd:";
-    std::string t = text;
+    int at = find_alias(c, text);
+    std::string t = at >= 0 ? alias_host(c->aliases[at]) : text;
     if (t.find(':') != std::string::npos)
         return t;
     std::string out = "tsrv:%h", res;
@@ -169,7 +288,7 @@ static void give_defaults(TRNMcontext *ctx, vljobs_ctx *c, jobinst *in)
 
 static int do_connect(TRNMcontext *ctx, vljobs_ctx *c, jobinst *in, const char *text)
 {
-    std::string name = connection_text(text);
+    std::string name = connection_text(c, text);
     int mode = 0;
     int prev = vljobs_ni->vlgetstreaminfo(ctx, &mode, nullptr, nullptr, nullptr, nullptr);
     vljobs_takeconn();

@@ -345,3 +345,34 @@ TEST(RemoteJobs, ModelPropertiesOfARemoteModelEqualTheLocalOnes)
 }
 
 } // namespace
+
+namespace {
+
+/* The host alias table: sorted names, replacement, removal by an empty
+ * host, names that are no alias, and connect through an alias. */
+TEST(RemoteJobs, HostAliasesAndConnectThroughOne)
+{
+    std::string dir = scratch("rj-alias");
+    writefile(dir + "/master.vrl",
+              "model master\nuses \"vljobs\"\n"
+              "declarations\n  I: Vorla\n  L: list of string\nend-declarations\n"
+              "sethostalias(\"zed\", \"h1\")\nsethostalias(\"kid\", \"rcmd:vorla -ra\")\n"
+              "sethostalias(\"abc\", \"h2\")\nsethostalias(\"zed\", \"h3\")\n"
+              "sethostalias(\"gone\", \"h4\")\nsethostalias(\"gone\", \"\")\n"
+              "sethostalias(\"never\", \"\")\n"
+              "getaliases(L)\nwriteln(L)\n"
+              "writeln(gethostalias(\"zed\"), \" \", gethostalias(\"other\"), \" <\", gethostalias(\"\"), \">\")\n"
+              "writeln(\"connect \", connect(I, \"kid\"))\n"
+              "disconnect(I)\n"
+              "clearaliases\ngetaliases(L)\nwriteln(L, \" \", gethostalias(\"kid\"))\n"
+              "sethostalias(\"\", \"h5\")\nwriteln(\"not reached\")\n"
+              "end-model\n");
+    int status;
+    Proc m = vorla({"master.vrl"}, dir, &status);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(m.out(), "[`abc',`kid',`zed']\nh3 other <>\nconnect 0\n[] kid\n") << m.err();
+    EXPECT_NE(m.err().find("JOBS: an alias must be a non-empty string."), std::string::npos)
+        << m.err();
+}
+
+} // namespace
