@@ -251,6 +251,9 @@ int vljobs_shmemskip(void *handle, int count, int wait);
 void vljobs_shmemclose(void *handle);
 /* Deletes the memory file unless it is open: 0, 1 missing, 4 open. */
 int vljobs_shmemremove(const char *name);
+/* Renames an unused memory file: 0, 1 source missing or open, 2 bad or
+ * open destination. */
+int vljobs_shmemmove(const char *src, const char *dst);
 
 /* ---- Table for other modules (vljobs_srvtab.cpp) */
 extern void *vljobs_srvtab[];

@@ -604,6 +604,40 @@ static void delete_for_node(Router *r, RouterMessage *msg)
     }
 }
 
+/* ---- Moving a file for another node: driver, source and destination */
+
+static void move_for_node(Router *r, RouterMessage *msg)
+{
+    const char *t[3];
+    if (msg->length == 0 || payload_texts(msg, t, 3) != 0) {
+        reply_text(r, msg, -1, "Missing parameters");
+        return;
+    }
+    int result;
+    if (!*t[0]) {
+        char src[1024], dst[1024];
+        if (vljobs_peerpath(t[1], 1, src, sizeof src) != 0)
+            result = 1;
+        else if (vljobs_peerpath(t[2], 1, dst, sizeof dst) != 0)
+            result = 2;
+        else {
+            unlink(dst);
+            result = rename(src, dst) == 0 ? 0 : 3;
+        }
+    } else if (strcmp(t[0], "shmem") == 0) {
+        result = *t[2] ? vljobs_shmemmove(t[1], t[2]) : 2;
+    } else {
+        result = 1;
+    }
+    if (result == 0)
+        replyheader(r, msg, ROUTER_DONE);
+    else {
+        char text[8];
+        int len = snprintf(text, sizeof text, "%d", result);
+        sendreply(r, msg, -1, len + 1, text);
+    }
+}
+
 /* ---- The handler */
 
 int vljobs_nodecmd(Router *r, void *extra, RouterMessage *msg)
@@ -626,6 +660,7 @@ int vljobs_nodecmd(Router *r, void *extra, RouterMessage *msg)
     case 2: open_for_node(r, msg); break;
     case 9: answer_sysinfo(r, msg); break;
     case 10: delete_for_node(r, msg); break;
+    case 11: move_for_node(r, msg); break;
     default: reply_text(r, msg, -1, "Unknown command."); break;
     }
     return 0;

@@ -452,6 +452,8 @@ void vljobs_shmemclose(void *handle) { shmem_close(nullptr, handle, 0); }
 
 int vljobs_shmemremove(const char *name) { return shmem_delete(nullptr, name); }
 
+int vljobs_shmemmove(const char *src, const char *dst) { return shmem_move(nullptr, src, dst); }
+
 vliodriver vljobs_shmem_ops[] = {
     {VLDRV_OPEN, (void *)shmem_open},   {VLDRV_CLOSE, (void *)shmem_close},
     {VLDRV_READ, (void *)shmem_read},   {VLDRV_WRITE, (void *)shmem_write},
