@@ -119,6 +119,8 @@ struct vljobs_ctx {
     char *sshcmd;           /* ssh command template; null: the default */
     char **aliases;         /* host aliases sorted by alias: "alias\0host\0" each */
     int32_t nbaliases, maxaliases;
+    uint16_t fsrvport;      /* discovery: UDP port, rounds, wait per round (ms) */
+    int32_t fsrvnbiter, fsrvdelay;
 };
 
 /* What a thread that runs a model for this module publishes in its slot. */

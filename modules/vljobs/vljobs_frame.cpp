@@ -310,6 +310,7 @@ struct jobparam {
 static const jobparam params[] = {
     {"nodenumber", 0x1001}, {"parentnumber", 0x1001}, {"jobid", 0x1001},
     {"defaultnode", 0x1001}, {"sshcmd", 0x3003},
+    {"fsrvport", 0x3001}, {"fsrvnbiter", 0x3001}, {"fsrvdelay", 0x3001},
 };
 #define NBPARAMS ((int)(sizeof params / sizeof params[0]))
 
@@ -354,6 +355,9 @@ static int vljobs_getpar(TRNMcontext *ctx, void *libctx)
         TRNM_PUSH_STRING(ctx, vljobs_ni->vldictword(ctx, t.c_str()));
         return TRNM_RT_OK;
     }
+    case 5: v = c ? c->fsrvport : 2514; break;
+    case 6: v = c ? c->fsrvnbiter : 1; break;
+    case 7: v = c ? c->fsrvdelay : 1000; break;
     default:
         vljobs_error(ctx, "JOBS: Wrong control parameter number.\n");
         return TRNM_RT_ERROR;
@@ -375,6 +379,16 @@ static int vljobs_setpar(TRNMcontext *ctx, void *libctx)
         char *copy = t && *t ? strdup(t) : nullptr;
         free(c->sshcmd);
         c->sshcmd = copy;
+        return TRNM_RT_OK;
+    }
+    if (n >= 5 && n <= 7 && c) {
+        int v = TRNM_POP_INT(ctx);
+        if (n == 5)
+            c->fsrvport = (uint16_t)v;
+        else if (n == 6)
+            c->fsrvnbiter = v;
+        else
+            c->fsrvdelay = v;
         return TRNM_RT_OK;
     }
     (void)TRNM_POP_INT(ctx);
@@ -446,6 +460,9 @@ static vljobs_ctx *create_context(TRNMcontext *ctx)
     c->errflags |= 0x08;
     find_text_module(ctx, c);
     c->nextid = 1;
+    c->fsrvport = 2514;
+    c->fsrvnbiter = 1;
+    c->fsrvdelay = 1000;
     vljobs_runctx *rc = (vljobs_runctx *)plat_tls_get(vljobs_tlsslot);
     if (!rc)
         return c;

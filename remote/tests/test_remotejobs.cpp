@@ -376,3 +376,29 @@ TEST(RemoteJobs, HostAliasesAndConnectThroughOne)
 }
 
 } // namespace
+
+namespace {
+
+/* The discovery settings: their defaults, the port kept in 16 bits, and no
+ * discovery at all while a setting is 0. */
+TEST(RemoteJobs, DiscoverySettings)
+{
+    std::string dir = scratch("rj-fsrv");
+    writefile(dir + "/master.vrl",
+              "model master\nuses \"vljobs\"\n"
+              "declarations\n  S: set of string\nend-declarations\n"
+              "writeln(getparam(\"fsrvport\"), \" \", getparam(\"fsrvnbiter\"), \" \", "
+              "getparam(\"fsrvdelay\"))\n"
+              "setparam(\"fsrvport\", 70000)\nsetparam(\"fsrvnbiter\", 0)\n"
+              "setparam(\"fsrvdelay\", 25)\n"
+              "writeln(getparam(\"fsrvport\"), \" \", getparam(\"fsrvnbiter\"), \" \", "
+              "getparam(\"fsrvdelay\"))\n"
+              "findtsrvs(5, 10, S)\nwriteln(\"found \", getsize(S))\n"
+              "end-model\n");
+    int status;
+    Proc m = vorla({"master.vrl"}, dir, &status);
+    EXPECT_EQ(status, 0) << m.err();
+    EXPECT_EQ(m.out(), "2514 1 1000\n4464 0 25\nfound 0\n") << m.err();
+}
+
+} // namespace
