@@ -402,3 +402,39 @@ TEST(RemoteJobs, DiscoverySettings)
 }
 
 } // namespace
+
+namespace {
+
+/* A launcher server that accepts and never answers: connect waits for it,
+ * and a stop request of the model ends the wait. */
+TEST(RemoteJobs, StopEndsTheWaitForASilentServer)
+{
+    std::string dir = scratch("rj-silent");
+    writefile(dir + "/silent.py",
+              "import socket, sys, time\n"
+              "s = socket.socket()\ns.bind(('127.0.0.1', 0))\ns.listen(1)\n"
+              "open(sys.argv[1] + '.tmp', 'w').write(str(s.getsockname()[1]))\n"
+              "import os\nos.rename(sys.argv[1] + '.tmp', sys.argv[1])\n"
+              "c, _ = s.accept()\nc.recv(100)\n"
+              "open(sys.argv[2], 'w').write('seen')\n"
+              "while True:\n    time.sleep(60)\n");
+    Proc py = start("/usr/bin/python3", {dir + "/silent.py", dir + "/port", dir + "/seen"}, dir);
+    ASSERT_GT(py.pid, 0);
+    ASSERT_TRUE(waitfile(dir + "/port", 240000));
+    std::string port = readfile(dir + "/port");
+    writefile(dir + "/master.vrl",
+              "model master\nuses \"vljobs\"\n"
+              "declarations\n  I: Vorla\nend-declarations\n"
+              "writeln(\"connect \", connect(I, \"tsrv:127.0.0.1(" + port + ")\"))\n"
+              "writeln(\"after\")\nend-model\n");
+    Proc m = start(k_vorla, {"master.vrl"}, dir);
+    ASSERT_GT(m.pid, 0);
+    EXPECT_TRUE(waitfile(dir + "/seen", 240000)) << m.err();
+    kill(m.pid, SIGINT);
+    m.wait();
+    EXPECT_EQ(m.out().find("after"), std::string::npos) << m.out() << m.err();
+    kill(py.pid, SIGKILL);
+    py.wait();
+}
+
+} // namespace
