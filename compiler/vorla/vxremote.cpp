@@ -24,6 +24,7 @@
 #include "router.h"
 #include "trnm_mc.h"
 #include "trnm_rt.h"
+#include "trnnls.h"
 #include "vlintrospect.h"
 #include "vlloader.h"
 #include "vlmodel.h"
@@ -114,12 +115,20 @@ static void cmd_streams(RouterMessage *msg)
 
 static void cmd_compile(RouterMessage *msg)
 {
-    const char *a[3];
-    if (args_of(msg, a, 3) != 0) {
+    /* Three texts, or seven: the last four go to the compiler as given
+     * (the first of them is the user comment). */
+    const char *a[7] = {};
+    int seven = args_of(msg, a, 7) == 0;
+    if (!seven && args_of(msg, a, 3) != 0) {
         reply(msg, -1, "Invalid parameters.");
         return;
     }
-    int r = TRNMcompmod(a[0], a[1], *a[2] ? a[2] : nullptr, nullptr);
+    int r;
+    if (seven)
+        r = vlcompmod(nullptr, a[0], a[1], *a[2] ? a[2] : nullptr, *a[3] ? a[3] : nullptr,
+                      *a[4] ? a[4] : nullptr, *a[5] ? a[5] : nullptr, *a[6] ? a[6] : nullptr);
+    else
+        r = TRNMcompmod(a[0], a[1], *a[2] ? a[2] : nullptr, nullptr);
     reply_number(msg, r);
 }
 
@@ -172,8 +181,13 @@ static void cmd_setting(RouterMessage *msg)
     if (strcmp(a[1], "defnode") == 0 && to_int(a[2], &v) == 0 &&
         ((setdefnode_fn)jobs[9])((int)v) == 0)
         reply_number(msg, 0);
-    else if (strcmp(a[1], "lang") == 0 || strcmp(a[1], "sdmax") == 0)
+    else if (strcmp(a[1], "lang") == 0 && *a[2]) {
+        TNLSsetlang(a[2]);
         reply_number(msg, 0);
+    } else if (strcmp(a[1], "sdmax") == 0 && to_int(a[2], &v) == 0 && v >= 0 && v <= 0x7fffffff) {
+        TRNMsetsdmax((int)v);
+        reply_number(msg, 0);
+    }
     else
         reply(msg, -1, "Unknown setting.");
 }

@@ -117,6 +117,10 @@ struct vljobs_ctx {
     int32_t fromparent;     /* stream of this node for its parent's events */
     int32_t toparent;       /* the parent's event stream for this model */
     char *sshcmd;           /* ssh command template; null: the default */
+    char **aliases;         /* host aliases sorted by alias: "alias\0host\0" each */
+    int32_t nbaliases, maxaliases;
+    uint16_t fsrvport;      /* discovery: UDP port, rounds, wait per round (ms) */
+    int32_t fsrvnbiter, fsrvdelay;
 };
 
 /* What a thread that runs a model for this module publishes in its slot. */
@@ -189,6 +193,8 @@ int Model_copy(TRNMcontext *ctx, void *libctx, void *target, void *source, int t
 int vljobs_compile3(TRNMcontext *ctx, void *libctx);
 int vljobs_compile2(TRNMcontext *ctx, void *libctx);
 int vljobs_compile1(TRNMcontext *ctx, void *libctx);
+int vljobs_compile7(TRNMcontext *ctx, void *libctx);
+int vljobs_setcontrol(TRNMcontext *ctx, void *libctx);
 int vljobs_load(TRNMcontext *ctx, void *libctx);
 int vljobs_runpar(TRNMcontext *ctx, void *libctx);
 int vljobs_run(TRNMcontext *ctx, void *libctx);
@@ -236,6 +242,20 @@ void vljobs_shmem_init(void);
 void vljobs_shmem_unload(void);
 void vljobs_mempipe_init(void);
 void vljobs_mempipe_unload(void);
+/* A memory file opened without a run context (mode word with the module's
+ * internal-name bit 0x40000000 for names not beginning with a letter):
+ * the open, or null with *why set. The transfers return -2 instead of
+ * waiting when wait is 0 and the file is busy. */
+void *vljobs_shmemopen(int mode, const char *arg, int *code, const char **why);
+int vljobs_shmemread(void *handle, char *buf, int size, int wait);
+int vljobs_shmemwrite(void *handle, const char *bytes, int n, int wait);
+int vljobs_shmemskip(void *handle, int count, int wait);
+void vljobs_shmemclose(void *handle);
+/* Deletes the memory file unless it is open: 0, 1 missing, 4 open. */
+int vljobs_shmemremove(const char *name);
+/* Renames an unused memory file: 0, 1 source missing or open, 2 bad or
+ * open destination. */
+int vljobs_shmemmove(const char *src, const char *dst);
 
 /* ---- Table for other modules (vljobs_srvtab.cpp) */
 extern void *vljobs_srvtab[];
@@ -269,6 +289,12 @@ void vljobs_closelocal(nodefile *f);
 int vljobs_peerpath(const char *name, int write, char *out, int size);
 /* Number of open "rmt" handles of the process (vljobs_rmt.cpp). */
 int vljobs_rmtcount(void);
+/* Writes the bytes to the "rmt" name opened with the mode word and closes
+ * it: 0, or -1 when the open, a write or the close failed. */
+/* One read of at most size bytes of the "rmt" name (without the prefix)
+ * opened with the mode word: the bytes read, or -1. */
+int vljobs_rmtgetline(TRNMcontext *ctx, int mode, const char *name, char *buf, int size);
+int vljobs_rmtputfile(TRNMcontext *ctx, int mode, const char *name, const char *data, int length);
 extern vliodriver vljobs_rmt_ops[];
 
 /* ---- Remote commands (vljobs_rmtcall.cpp) */
@@ -306,6 +332,19 @@ int vljobs_getsysinfo2(TRNMcontext *ctx, void *libctx);
 int vljobs_getsysinfo1(TRNMcontext *ctx, void *libctx);
 int vljobs_instload(TRNMcontext *ctx, void *libctx);
 int vljobs_instcompile(TRNMcontext *ctx, void *libctx);
+int vljobs_instcompile7(TRNMcontext *ctx, void *libctx);
+int vljobs_instsetcontrol(TRNMcontext *ctx, void *libctx);
+int vljobs_detach(TRNMcontext *ctx, void *libctx);
+int vljobs_getmodprop1(TRNMcontext *ctx, void *libctx);
+int vljobs_sethostalias(TRNMcontext *ctx, void *libctx);
+int vljobs_gethostalias(TRNMcontext *ctx, void *libctx);
+int vljobs_clearaliases(TRNMcontext *ctx, void *libctx);
+int vljobs_getaliases(TRNMcontext *ctx, void *libctx);
+void vljobs_freealiases(vljobs_ctx *c);
+int vljobs_getmodprop2(TRNMcontext *ctx, void *libctx);
+/* A model property as text: of the model m of this process, or of the
+ * calling model when m is null (vljobs_models.cpp). */
+std::string vljobs_proptext(TRNMcontext *ctx, TRNMmodel *m, int prop);
 int vljobs_findtsrvs(TRNMcontext *ctx, void *libctx);
 int vljobs_instdefstream3(TRNMcontext *ctx, void *libctx);
 int vljobs_instdefstream2(TRNMcontext *ctx, void *libctx);

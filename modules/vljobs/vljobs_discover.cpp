@@ -18,23 +18,21 @@
 
 #include "vljobs.h"
 
-#define FSRV_PORT 2514
-#define FSRV_DELAY_MS 1000
-
 static int64_t now_ms(void) { return plat_monotonic_ms(); }
 
-/* One round: the request, then answers until the delay passes. */
-static void one_round(int s, int group, int maximum, std::set<uint32_t> *found)
+/* One round: the request, then answers until the delay passes. -1 when
+ * the request could not be sent. */
+static int one_round(int s, int port, int delay, int group, int maximum, std::set<uint32_t> *found)
 {
     char req[32];
     int len = snprintf(req, sizeof req, "TSRVGRP:0x%x", (unsigned)group);
     struct sockaddr_in to = {};
     to.sin_family = AF_INET;
-    to.sin_port = htons(FSRV_PORT);
+    to.sin_port = htons((uint16_t)port);
     to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
     if (sendto(s, req, (size_t)len, 0, (struct sockaddr *)&to, sizeof to) != len)
-        return;
-    int64_t end = now_ms() + FSRV_DELAY_MS;
+        return -1;
+    int64_t end = now_ms() + delay;
     while ((int)found->size() < maximum) {
         int64_t left = end - now_ms();
         if (left <= 0)
@@ -49,17 +47,20 @@ static void one_round(int s, int group, int maximum, std::set<uint32_t> *found)
         if (n > 8 && memcmp(buf, "TSRVACK:", 8) == 0 && buf[8] >= '0' && buf[8] <= '9')
             found->insert(ntohl(from.sin_addr.s_addr));
     }
+    return 0;
 }
 
-int vljobs_findtsrvs(TRNMcontext *ctx, void *)
+int vljobs_findtsrvs(TRNMcontext *ctx, void *libctx)
 {
+    vljobs_ctx *c = (vljobs_ctx *)libctx;
     int group = TRNM_POP_INT(ctx);
     int maximum = TRNM_POP_INT(ctx);
     TRNMset set = (TRNMset)TRNM_POP_REF(ctx);
     if (maximum > 128)
         maximum = 128;
     if (!set || !(vljobs_ni->TRNMgetsettype(set) & 0x20000) || group == 0 || maximum <= 0 ||
-        maximum <= vljobs_ni->TRNMgetsetsize(set))
+        maximum <= vljobs_ni->TRNMgetsetsize(set) || !c || c->fsrvport == 0 ||
+        c->fsrvnbiter <= 0 || c->fsrvdelay <= 0)
         return TRNM_RT_OK;
     int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     int one = 1;
@@ -69,7 +70,9 @@ int vljobs_findtsrvs(TRNMcontext *ctx, void *)
         return TRNM_RT_OK;
     }
     std::set<uint32_t> found;
-    one_round(s, group, maximum, &found);
+    for (int i = 0; i < c->fsrvnbiter && (int)found.size() < maximum; i++)
+        if (one_round(s, c->fsrvport, c->fsrvdelay, group, maximum, &found) != 0)
+            break;
     close(s);
     for (uint32_t a : found) {
         if (vljobs_ni->TRNMgetsetsize(set) >= maximum)

@@ -138,9 +138,16 @@ TRNMdsofct vljobs_fcts[] = {
     F("getbanner", 1304, TRNM_TYP_STRING, 1, "|Vorla|", vljobs_getbanner),
     F("getsysinfo", 1305, TRNM_TYP_STRING, 2, "|Vorla|i", vljobs_getsysinfo2),
     F("getsysinfo", 1306, TRNM_TYP_STRING, 1, "|Vorla|", vljobs_getsysinfo1),
+    F("sethostalias", 1307, N, 2, "ss", vljobs_sethostalias),
+    F("gethostalias", 1308, TRNM_TYP_STRING, 1, "s", vljobs_gethostalias),
+    F("clearaliases", 1309, N, 0, "", vljobs_clearaliases),
+    F("getaliases", 1310, N, 1, "Ls", vljobs_getaliases),
     F("findtsrvs", 1311, N, 3, "iiEs", vljobs_findtsrvs),
     F("setworkdir", 1312, N, 2, "|Model|s", vljobs_setworkdir),
+    F("setcontrol", 1313, N, 3, "|Model|ss", vljobs_setcontrol),
+    F("setcontrol", 1314, N, 3, "|Vorla|ss", vljobs_instsetcontrol),
     F("peeknextevent", 1315, X, 0, "Event:", vljobs_peeknextevent),
+    F("detach", 1316, N, 0, "", vljobs_detach),
     F("getrmtid", 1317, I, 1, "|Model|", vljobs_getrmtid),
     F("getnode", 1318, I, 1, "|Model|", vljobs_getnode),
     F("resetmodpar", 1319, N, 2, "|text|s", vljobs_resetmodpar),
@@ -150,10 +157,14 @@ TRNMdsofct vljobs_fcts[] = {
     F("setmodpar", 1323, N, 3, "|text|ss", vljobs_setmodpar_s),
     F("setmodpar", 1324, N, 3, "|text|s|text|", vljobs_setmodpar_t),
     F("run", 1325, N, 2, "|Model||text|", vljobs_runtext),
+    F("compile", 1326, I, 7, "sssssss", vljobs_compile7),
+    F("compile", 1327, I, 8, "|Vorla|sssssss", vljobs_instcompile7),
     F("getuid", 1336, I, 1, "|Model|", vljobs_getuid),
     F("getgid", 1337, I, 1, "|Model|", vljobs_getgid),
     F("setuid", 1338, N, 2, "|Model|i", vljobs_setuid),
     F("setgid", 1339, N, 2, "|Model|i", vljobs_setgid),
+    F("getmodprop", 1340, TRNM_TYP_STRING, 1, "i", vljobs_getmodprop1),
+    F("getmodprop", 1341, TRNM_TYP_STRING, 2, "|Model|i", vljobs_getmodprop2),
 };
 const int vljobs_nbfcts = (int)(sizeof vljobs_fcts / sizeof vljobs_fcts[0]);
 
@@ -299,6 +310,7 @@ struct jobparam {
 static const jobparam params[] = {
     {"nodenumber", 0x1001}, {"parentnumber", 0x1001}, {"jobid", 0x1001},
     {"defaultnode", 0x1001}, {"sshcmd", 0x3003},
+    {"fsrvport", 0x3001}, {"fsrvnbiter", 0x3001}, {"fsrvdelay", 0x3001},
 };
 #define NBPARAMS ((int)(sizeof params / sizeof params[0]))
 
@@ -343,6 +355,9 @@ static int vljobs_getpar(TRNMcontext *ctx, void *libctx)
         TRNM_PUSH_STRING(ctx, vljobs_ni->vldictword(ctx, t.c_str()));
         return TRNM_RT_OK;
     }
+    case 5: v = c ? c->fsrvport : 2514; break;
+    case 6: v = c ? c->fsrvnbiter : 1; break;
+    case 7: v = c ? c->fsrvdelay : 1000; break;
     default:
         vljobs_error(ctx, "JOBS: Wrong control parameter number.\n");
         return TRNM_RT_ERROR;
@@ -364,6 +379,16 @@ static int vljobs_setpar(TRNMcontext *ctx, void *libctx)
         char *copy = t && *t ? strdup(t) : nullptr;
         free(c->sshcmd);
         c->sshcmd = copy;
+        return TRNM_RT_OK;
+    }
+    if (n >= 5 && n <= 7 && c) {
+        int v = TRNM_POP_INT(ctx);
+        if (n == 5)
+            c->fsrvport = (uint16_t)v;
+        else if (n == 6)
+            c->fsrvnbiter = v;
+        else
+            c->fsrvdelay = v;
         return TRNM_RT_OK;
     }
     (void)TRNM_POP_INT(ctx);
@@ -435,6 +460,9 @@ static vljobs_ctx *create_context(TRNMcontext *ctx)
     c->errflags |= 0x08;
     find_text_module(ctx, c);
     c->nextid = 1;
+    c->fsrvport = 2514;
+    c->fsrvnbiter = 1;
+    c->fsrvdelay = 1000;
     vljobs_runctx *rc = (vljobs_runctx *)plat_tls_get(vljobs_tlsslot);
     if (!rc)
         return c;
@@ -472,6 +500,7 @@ static void free_context(TRNMcontext *ctx, vljobs_ctx *c)
     free(c->outstream);
     free(c->errstream);
     free(c->sshcmd);
+    vljobs_freealiases(c);
     free(c);
 }
 

@@ -15,8 +15,11 @@
 #include <string>
 
 #include "router.h"
+#include "trnnls.h"
+#include "vlintrospect.h"
 #include "vljobs.h"
 #include "vljobs_conn.h"
+#include "vlmodel.h"
 #include "vlstream.h"
 
 static int check_inst(TRNMcontext *ctx, jobinst *in, int connected)
@@ -127,11 +130,130 @@ int Vorla_tostr(TRNMcontext *, void *, void *obj, char *buf, int size, int)
 
 /* The connection text: "rcmd:" for none, a bare host through the
  * template "tsrv:%h". */
-static std::string connection_text(const char *text)
+/* ---- Host aliases */
+
+/* Index of the alias, or -(insertion place) - 1. */
+static int find_alias(const vljobs_ctx *c, const char *alias)
+{
+    int lo = 0, hi = c->nbaliases - 1;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        int d = strcmp(c->aliases[mid], alias);
+        if (d == 0)
+            return mid;
+        if (d < 0)
+            lo = mid + 1;
+        else
+            hi = mid - 1;
+    }
+    return -lo - 1;
+}
+
+static const char *alias_host(const char *entry) { return entry + strlen(entry) + 1; }
+
+void vljobs_freealiases(vljobs_ctx *c)
+{
+    for (int i = 0; i < c->nbaliases; i++)
+        free(c->aliases[i]);
+    free(c->aliases);
+    c->aliases = nullptr;
+    c->nbaliases = c->maxaliases = 0;
+}
+
+int vljobs_sethostalias(TRNMcontext *ctx, void *libctx)
+{
+    vljobs_ctx *c = (vljobs_ctx *)libctx;
+    const char *alias = TRNM_POP_STRING(ctx);
+    const char *host = TRNM_POP_STRING(ctx);
+    if (!alias || !*alias) {
+        vljobs_error(ctx, "JOBS: an alias must be a non-empty string.\n");
+        return TRNM_RT_ERROR;
+    }
+    int at = find_alias(c, alias);
+    if (!host || !*host) {
+        if (at >= 0) {
+            free(c->aliases[at]);
+            memmove(c->aliases + at, c->aliases + at + 1,
+                    (size_t)(c->nbaliases - at - 1) * sizeof(char *));
+            c->aliases[--c->nbaliases] = nullptr;
+        }
+        return TRNM_RT_OK;
+    }
+    size_t la = strlen(alias), lh = strlen(host);
+    char *entry = (char *)malloc(la + lh + 2);
+    if (!entry) {
+        vljobs_error(ctx, "JOBS: Out of memory error.\n");
+        return TRNM_RT_ERROR;
+    }
+    memcpy(entry, alias, la + 1);
+    memcpy(entry + la + 1, host, lh + 1);
+    if (at >= 0) {
+        free(c->aliases[at]);
+        c->aliases[at] = entry;
+        return TRNM_RT_OK;
+    }
+    if (c->nbaliases == c->maxaliases) {
+        char **grown = (char **)realloc(c->aliases, (size_t)(c->maxaliases + 10) * sizeof(char *));
+        if (!grown) {
+            free(entry);
+            vljobs_error(ctx, "JOBS: Out of memory error.\n");
+            return TRNM_RT_ERROR;
+        }
+        memset(grown + c->maxaliases, 0, 10 * sizeof(char *));
+        c->aliases = grown;
+        c->maxaliases += 10;
+    }
+    at = -at - 1;
+    memmove(c->aliases + at + 1, c->aliases + at, (size_t)(c->nbaliases - at) * sizeof(char *));
+    c->aliases[at] = entry;
+    c->nbaliases++;
+    return TRNM_RT_OK;
+}
+
+int vljobs_gethostalias(TRNMcontext *ctx, void *libctx)
+{
+    vljobs_ctx *c = (vljobs_ctx *)libctx;
+    const char *name = TRNM_POP_STRING(ctx);
+    if (!name || !*name) {
+        TRNM_PUSH_STRING(ctx, vljobs_ni->vldictword(ctx, ""));
+        return TRNM_RT_OK;
+    }
+    int at = find_alias(c, name);
+    TRNM_PUSH_STRING(ctx, at >= 0 ? vljobs_ni->vldictword(ctx, alias_host(c->aliases[at])) : name);
+    return TRNM_RT_OK;
+}
+
+int vljobs_clearaliases(TRNMcontext *, void *libctx)
+{
+    vljobs_freealiases((vljobs_ctx *)libctx);
+    return TRNM_RT_OK;
+}
+
+int vljobs_getaliases(TRNMcontext *ctx, void *libctx)
+{
+    vljobs_ctx *c = (vljobs_ctx *)libctx;
+    void *list = TRNM_POP_REF(ctx);
+    if (!list || vljobs_ni->vllistclear(ctx, list) != 0) {
+        vljobs_error(ctx, "JOBS: List not valid.\n");
+        return TRNM_RT_ERROR;
+    }
+    for (int i = 0; i < c->nbaliases; i++) {
+        TRNMcell v;
+        v.s = vljobs_ni->vldictword(ctx, c->aliases[i]);
+        if (vljobs_ni->vllistappend(ctx, list, TRNM_TYP_STRING, &v) != 0)
+            break;
+    }
+    return TRNM_RT_OK;
+}
+
+/* The connection text of connect: empty means "rcmd:"; an alias gives its
+ * host text; a text without a colon is a host name for the template. */
+static std::string connection_text(const vljobs_ctx *c, const char *text)
 {
     if (!text || !*text)
         return "rcmd:";
-    std::string t = text;
+    int at = find_alias(c, text);
+    std::string t = at >= 0 ? alias_host(c->aliases[at]) : text;
     if (t.find(':') != std::string::npos)
         return t;
     std::string out = "tsrv:%h", res;
@@ -166,7 +288,7 @@ static void give_defaults(TRNMcontext *ctx, vljobs_ctx *c, jobinst *in)
 
 static int do_connect(TRNMcontext *ctx, vljobs_ctx *c, jobinst *in, const char *text)
 {
-    std::string name = connection_text(text);
+    std::string name = connection_text(c, text);
     int mode = 0;
     int prev = vljobs_ni->vlgetstreaminfo(ctx, &mode, nullptr, nullptr, nullptr, nullptr);
     vljobs_takeconn();
@@ -197,6 +319,14 @@ static int do_connect(TRNMcontext *ctx, vljobs_ctx *c, jobinst *in, const char *
     in->node = (uint16_t)node;
     in->stream = stream;
     in->conn = conn;
+    /* The language code fills at most four bytes, without a terminator
+     * when it fills them all. */
+    const char *held = TNLSsetlang(nullptr);
+    std::string lang = held ? std::string(held, strnlen(held, 4)) : "";
+    if (!lang.empty() && lang != "en")
+        vljobs_rmtcall(ctx, 12, node, "!iss", 0, "lang", lang.c_str());
+    if (TRNMgetsdmax() > 0)
+        vljobs_rmtcall(ctx, 12, node, "!isi", 0, "sdmax", TRNMgetsdmax());
     if (vljobs_defnode != 0)
         vljobs_rmtcall(ctx, 12, node, "!isi", 0, "defnode", vljobs_defnode);
     give_defaults(ctx, c, in);
@@ -318,6 +448,52 @@ int vljobs_instcompile(TRNMcontext *ctx, void *)
     return r < 0 ? 13 : TRNM_RT_OK;
 }
 
+int vljobs_instcompile7(TRNMcontext *ctx, void *)
+{
+    jobinst *in = (jobinst *)TRNM_POP_REF(ctx);
+    const char *t[7];
+    for (int i = 0; i < 7; i++)
+        t[i] = TRNM_POP_STRING(ctx);
+    if (check_inst(ctx, in, 1) != 0)
+        return TRNM_RT_ERROR;
+    int r = vljobs_rmtcall(ctx, 3, in->node, "sssssss", t[0], t[1] && *t[1] ? t[1] : ":", t[2],
+                           t[3], t[4], t[5], t[6]);
+    TRNM_PUSH_INT(ctx, r);
+    return r < 0 ? 13 : TRNM_RT_OK;
+}
+
+int vljobs_instsetcontrol(TRNMcontext *ctx, void *)
+{
+    jobinst *in = (jobinst *)TRNM_POP_REF(ctx);
+    const char *name = TRNM_POP_STRING(ctx);
+    const char *value = TRNM_POP_STRING(ctx);
+    if (check_inst(ctx, in, 1) != 0)
+        return TRNM_RT_ERROR;
+    return vljobs_rmtcall(ctx, 12, in->node, "iss", 0, name, value) != 0 ? 13 : TRNM_RT_OK;
+}
+
+int vljobs_setcontrol(TRNMcontext *ctx, void *)
+{
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    const char *name = TRNM_POP_STRING(ctx);
+    const char *value = TRNM_POP_STRING(ctx);
+    if (!m) {
+        vljobs_error(ctx, "JOBS: Model not initialised.\n");
+        return TRNM_RT_ERROR;
+    }
+    if (m->model) {
+        vljobs_error(ctx, "JOBS: Model not running on a remote instance.\n");
+        return TRNM_RT_ERROR;
+    }
+    if (!m->instance) {
+        vljobs_error(ctx, "JOBS: No model loaded.\n");
+        return TRNM_RT_ERROR;
+    }
+    return vljobs_rmtcall(ctx, 12, m->instance->node, "iss", m->rmtid, name, value) != 0
+               ? 13
+               : TRNM_RT_OK;
+}
+
 int vljobs_instload(TRNMcontext *ctx, void *)
 {
     jobinst *in = (jobinst *)TRNM_POP_REF(ctx);
@@ -373,4 +549,50 @@ int vljobs_instdefstream2(TRNMcontext *ctx, void *)
     if (check_inst(ctx, in, 1) != 0)
         return TRNM_RT_ERROR;
     return vljobs_rmtdefstream(ctx, in->node, 0, selector, name);
+}
+
+/* ---- Leaving the parent's job tree */
+
+static int several_models(vljobs_ctx *c)
+{
+    for (jobmodel *m = c->models; m; m = m->next)
+        if (m->model || m->instance)
+            return 1;
+    for (jobinst *in = c->instances; in; in = in->next)
+        if (in->stream || in->node != 0xFFFF)
+            return 1;
+    TRNMmodel *first = TRNMgetnextmod(nullptr);
+    return first && TRNMgetnextmod(first) ? 1 : 0;
+}
+
+int vljobs_detach(TRNMcontext *ctx, void *libctx)
+{
+    vljobs_ctx *c = (vljobs_ctx *)libctx;
+    if (vljobs_restrbits & 0x40) {
+        vljobs_error(ctx, "JOBS: Operation disabled by restrictions.\n");
+        return TRNM_RT_ERROR;
+    }
+    Router *r = vljobs_router(0);
+    if (!r || getnodenum(r) <= 0)
+        return TRNM_RT_OK;
+    if (several_models(c)) {
+        vljobs_error(ctx, "JOBS: Detach not allowed when several models are loaded.\n");
+        return TRNM_RT_ERROR;
+    }
+    int streams = 0, slots = 0;
+    if (vljobs_rmtcount() > 0 || postcountopen(r, -1, &streams, &slots) < 0 || streams > 1 ||
+        slots > 0) {
+        vljobs_error(ctx, "JOBS: Detach not allowed when files are open on a parent node.\n");
+        return TRNM_RT_ERROR;
+    }
+    if (c->fromparent > 0) {
+        if (c->toparent > 0)
+            vljobs_streamevent(c->parentnode, c->toparent, 1, -1.0);
+        removestream(r, c->fromparent);
+        c->parentnode = 0;
+        c->toparent = 0;
+        c->fromparent = 0;
+        c->jobid = 0;
+    }
+    return postdetach(r) != 0 ? TRNM_RT_ERROR : TRNM_RT_OK;
 }

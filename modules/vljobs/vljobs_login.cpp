@@ -15,6 +15,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -60,6 +61,7 @@ enum { ANS_OK, ANS_PASS, ANS_ERROR, ANS_LOST };
 /* The link of a login: one socket, or the two pipes of a child. */
 struct loginlink {
     int rd, wr, socket;
+    TRNMcontext *ctx; /* the opening run, whose stop request ends a wait */
 };
 
 static ssize_t put(const loginlink &l, const char *p, size_t n)
@@ -69,6 +71,18 @@ static ssize_t put(const loginlink &l, const char *p, size_t n)
 
 static ssize_t get(const loginlink &l, char *c)
 {
+    /* The server may take as long as it likes to answer; a stop request
+     * of the model ends the wait as a lost link. */
+    for (;;) {
+        struct pollfd p = {l.rd, POLLIN, 0};
+        int n = poll(&p, 1, 200);
+        if (n > 0 || (n < 0 && errno != EINTR))
+            break;
+        if (l.ctx && vljobs_ni->vlchkinterrupt(l.ctx)) {
+            errno = ECANCELED;
+            return -1;
+        }
+    }
     return l.socket ? recv(l.rd, c, 1, 0) : read(l.rd, c, 1);
 }
 
@@ -154,10 +168,10 @@ static int password_step(const loginlink &s, const std::string &context, std::st
 }
 
 /* 0 logged in and started, 1 refused (*why set), 2 link failure. */
-int vljobs_login(connrec *c, const std::string &context, const std::string &password,
-                 const std::string &settings, std::string *why)
+int vljobs_login(TRNMcontext *ctx, connrec *c, const std::string &context,
+                 const std::string &password, const std::string &settings, std::string *why)
 {
-    loginlink s = {c->rd, c->wr, c->socket};
+    loginlink s = {c->rd, c->wr, c->socket, ctx};
     std::string line;
     if (sendline(s, "USE " + context + "\n") != 0)
         return 2;
@@ -309,7 +323,7 @@ static void *tsrv_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
     connrec *c = new connrec();
     c->rd = c->wr = s;
     c->socket = 1;
-    int rc = vljobs_login(c, context, password, settings, &why);
+    int rc = vljobs_login(ctx, c, context, password, settings, &why);
     if (rc == 0 && vljobs_waitready(c, &why) == 0) {
         distlog(3, vljobs_router(0), "Connection %p established: %s\n", (void *)c,
                 c->banner.empty() ? "?" : c->banner.c_str());
@@ -464,7 +478,7 @@ static void *tssh_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
         return nullptr;
     }
     std::string failure;
-    int rc = vljobs_login(c, context, password, settings, &failure);
+    int rc = vljobs_login(ctx, c, context, password, settings, &failure);
     if (rc == 0 && vljobs_waitready(c, &failure) == 0) {
         distlog(3, vljobs_router(0), "Connection %p established: %s\n", (void *)c,
                 c->banner.empty() ? "?" : c->banner.c_str());

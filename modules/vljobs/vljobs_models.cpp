@@ -15,6 +15,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include <string>
 #include <unistd.h>
@@ -267,6 +268,16 @@ int vljobs_compile2(TRNMcontext *ctx, void *)
     const char *options = TRNM_POP_STRING(ctx);
     const char *source = TRNM_POP_STRING(ctx);
     TRNM_PUSH_INT(ctx, compile_with(ctx, options, source, nullptr));
+    return TRNM_RT_OK;
+}
+
+int vljobs_compile7(TRNMcontext *ctx, void *)
+{
+    const char *t[7];
+    for (int i = 0; i < 7; i++)
+        t[i] = TRNM_POP_STRING(ctx);
+    const char *source = t[1] && *t[1] ? t[1] : ":";
+    TRNM_PUSH_INT(ctx, vlcompmod(ctx, t[0], source, t[2], t[3], t[4], t[5], t[6]));
     return TRNM_RT_OK;
 }
 
@@ -669,4 +680,100 @@ int vljobs_rmtdefstream(TRNMcontext *ctx, int node, int id, int selector, const 
     else
         in = n.c_str();
     return vljobs_rmtcall(ctx, 1, node, "isss", id, in, out, err) != 0 ? 13 : TRNM_RT_OK;
+}
+
+/* ---- Model properties */
+
+/* The property as text (empty for a property that has none or a failure);
+ * a model of this process when m is set, else the calling model. */
+std::string vljobs_proptext(TRNMcontext *ctx, TRNMmodel *m, int prop)
+{
+    uintptr_t v = 0;
+    int rc = m ? TRNMgetmodprop(m, prop, &v) : vljobs_ni->vlgetmodprop(ctx, prop, &v);
+    if (rc != 0)
+        return "";
+    char buf[64];
+    switch (prop) {
+    case 0: case 3: case 4: case 12: case 15:
+        return v ? std::string((const char *)v) : "";
+    case 1: case 11: case 13:
+        snprintf(buf, sizeof buf, "%d", (int)v);
+        return buf;
+    case 2:
+        snprintf(buf, sizeof buf, "%d.%d.%d", (int)(v / 1000000), (int)(v % 1000000 / 1000),
+                 (int)(v % 1000));
+        return buf;
+    case 5:
+        snprintf(buf, sizeof buf, "%lu", (unsigned long)v);
+        return buf;
+    case 7: {
+        time_t t = (time_t)v;
+        struct tm tmv;
+        if (!localtime_r(&t, &tmv))
+            return "";
+        strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tmv);
+        return buf;
+    }
+    default:
+        return "";
+    }
+}
+
+static int push_prop(TRNMcontext *ctx, const std::string &s)
+{
+    TRNM_PUSH_STRING(ctx, vljobs_ni->vldictword(ctx, s.c_str()));
+    return TRNM_RT_OK;
+}
+
+int vljobs_getmodprop1(TRNMcontext *ctx, void *)
+{
+    int prop = TRNM_POP_INT(ctx);
+    return push_prop(ctx, vljobs_proptext(ctx, nullptr, prop));
+}
+
+/* The one-line answer of the instance: trailing blanks dropped, a quoted
+ * text unquoted (backslashes of a double-quoted one removed). */
+static std::string unquote_line(std::string line)
+{
+    size_t nl = line.find('\n');
+    if (nl != std::string::npos)
+        line.resize(nl);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+        line.pop_back();
+    if (line.size() >= 1 && line[0] == '\'')
+        return line.size() >= 2 ? line.substr(1, line.size() - 2) : "";
+    if (line.size() >= 1 && line[0] == '"') {
+        std::string in = line.size() >= 2 ? line.substr(1, line.size() - 2) : "", out;
+        for (size_t i = 0; i < in.size(); i++) {
+            if (in[i] == '\\' && i + 1 < in.size())
+                i++;
+            else if (in[i] == '\\')
+                continue;
+            out += in[i];
+        }
+        return out;
+    }
+    return line;
+}
+
+int vljobs_getmodprop2(TRNMcontext *ctx, void *)
+{
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    int prop = TRNM_POP_INT(ctx);
+    if (!m) {
+        vljobs_error(ctx, "JOBS: Model not initialised.\n");
+        return TRNM_RT_ERROR;
+    }
+    if (m->model)
+        return push_prop(ctx, vljobs_proptext(ctx, m->model, prop));
+    if (!m->instance) {
+        vljobs_error(ctx, "JOBS: No model loaded.\n");
+        return TRNM_RT_ERROR;
+    }
+    char name[96];
+    snprintf(name, sizeof name, "rmt:[%d]vcmd:eval-t@%d .:getmodprop(%d)", (int)m->instance->node,
+             m->rmtid, prop);
+    char line[128];
+    int n = vljobs_rmtgetline(ctx, 65, name + 4, line, sizeof line);
+    return push_prop(ctx, n > 0 ? unquote_line(std::string(line, (size_t)n)) : "");
 }

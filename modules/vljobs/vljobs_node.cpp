@@ -263,6 +263,96 @@ static int cb_serve(Router *r, void *data, RouterMessage *msg)
 
 /* The driver prefix of a name as a peer gives it: the text before the first
  * ':' at index 2 or later (a one-letter prefix is a drive letter). */
+/* Memory files opened for another node. The dispatcher serves them and
+ * must not wait: a file held by someone else right now refuses the
+ * request, which the asker sees as a failed read or write. */
+static int shm_serve(Router *r, void *data, RouterMessage *msg, int output)
+{
+    if (msg == ROUTER_CLOSING) {
+        vljobs_shmemclose(data);
+        return 0;
+    }
+    if (msg->code == 1) {
+        vljobs_shmemclose(data);
+        removestream(r, msg->kind);
+        return replyheader(r, msg, ROUTER_DONE);
+    }
+    if (msg->code == 2 && !output) {
+        int32_t n = be32(msg);
+        if (n < 0 || vljobs_shmemskip(data, n, 0) != 0)
+            return reply_text(r, msg, -1, "Read failed (syncstream).");
+        return replyheader(r, msg, ROUTER_DONE);
+    }
+    if (msg->code != 0)
+        return reply_text(r, msg, -1, "Incorrect option (syncstream).");
+    if (output) {
+        if (vljobs_shmemwrite(data, (const char *)msg->payload, (int)msg->length, 0) !=
+            (int)msg->length)
+            return reply_text(r, msg, -1, "Write failed (syncstream).");
+        return replyheader(r, msg, ROUTER_DONE);
+    }
+    char buf[SERVE_MAX];
+    int n = vljobs_shmemread(data, buf, read_want(msg), 0);
+    if (n < 0)
+        return reply_text(r, msg, -1, "Read failed (syncstream).");
+    return sendreply(r, msg, ROUTER_DONE, n, buf);
+}
+
+static int shm_read(Router *r, void *data, RouterMessage *msg) { return shm_serve(r, data, msg, 0); }
+static int shm_write(Router *r, void *data, RouterMessage *msg) { return shm_serve(r, data, msg, 1); }
+
+/* "vcmd:" answers of an instance: one line, served from memory. Only the
+ * model-property form is known: eval-t@<model id> .:getmodprop(<property>),
+ * for a model loaded in this process. */
+struct lineread {
+    std::string text;
+    size_t pos;
+};
+
+static int line_serve(Router *r, void *data, RouterMessage *msg)
+{
+    lineread *l = (lineread *)data;
+    if (msg == ROUTER_CLOSING) {
+        delete l;
+        return 0;
+    }
+    if (msg->code == 1) {
+        delete l;
+        removestream(r, msg->kind);
+        return replyheader(r, msg, ROUTER_DONE);
+    }
+    if (msg->code != 0)
+        return reply_text(r, msg, -1, "Incorrect option (syncstream).");
+    size_t n = l->text.size() - l->pos;
+    size_t want = (size_t)read_want(msg);
+    if (n > want)
+        n = want;
+    int rc = sendreply(r, msg, ROUTER_DONE, (int)n, l->text.data() + l->pos);
+    l->pos += n;
+    return rc;
+}
+
+static lineread *open_vcmd(const char *arg)
+{
+    int id = 0, prop = 0, end = 0;
+    if (sscanf(arg, "eval-t@%d .:getmodprop(%d)%n", &id, &prop, &end) != 2 || end <= 0 ||
+        arg[end] != 0 || id <= 0)
+        return nullptr;
+    TRNMmodel *m = TRNMfindmod(nullptr, id);
+    if (!m)
+        return nullptr;
+    std::string value = vljobs_proptext(nullptr, m, prop), line = "\"";
+    for (char ch : value) {
+        if (ch == '\n' || ch == '\r')
+            ch = ' ';
+        if (ch == '"' || ch == '\\')
+            line += '\\';
+        line += ch;
+    }
+    line += "\"\n";
+    return new lineread{line, 0};
+}
+
 static std::string prefix_of(const char *name, const char **arg)
 {
     if (name[0] == ':') {
@@ -404,6 +494,15 @@ static void open_for_node(Router *r, RouterMessage *msg)
     } else if (drv == "tmp" || drv.empty()) {
         rec = open_plain(drv.empty() ? arg : name.c_str(), (int)mode, &why, 1);
         fn = (mode & VLF_WRITE) ? nf_write : nf_read;
+    } else if (drv == "vcmd" && childRouter && !(mode & VLF_WRITE)) {
+        rec = open_vcmd(arg);
+        fn = line_serve;
+    } else if (drv == "shmem") {
+        int code = 0;
+        const char *text = nullptr;
+        rec = vljobs_shmemopen((int)mode, arg, &code, &text);
+        why = text && *text ? text : "Failed to open file.";
+        fn = (mode & VLF_WRITE) ? shm_write : shm_read;
     } else {
         std::string text = "driver `" + drv + "' not supported";
         reply_text(r, msg, -1, text.c_str());
@@ -417,6 +516,10 @@ static void open_for_node(Router *r, RouterMessage *msg)
     if (number <= 0) {
         if (fn == cb_serve)
             delete (cbstream *)rec;
+        else if (fn == line_serve)
+            delete (lineread *)rec;
+        else if (fn == shm_read || fn == shm_write)
+            vljobs_shmemclose(rec);
         else
             nf_free((nodefile *)rec);
         reply_text(r, msg, -1, "Failed to create the stream.");
@@ -501,6 +604,40 @@ static void delete_for_node(Router *r, RouterMessage *msg)
     }
 }
 
+/* ---- Moving a file for another node: driver, source and destination */
+
+static void move_for_node(Router *r, RouterMessage *msg)
+{
+    const char *t[3];
+    if (msg->length == 0 || payload_texts(msg, t, 3) != 0) {
+        reply_text(r, msg, -1, "Missing parameters");
+        return;
+    }
+    int result;
+    if (!*t[0]) {
+        char src[1024], dst[1024];
+        if (vljobs_peerpath(t[1], 1, src, sizeof src) != 0)
+            result = 1;
+        else if (vljobs_peerpath(t[2], 1, dst, sizeof dst) != 0)
+            result = 2;
+        else {
+            unlink(dst);
+            result = rename(src, dst) == 0 ? 0 : 3;
+        }
+    } else if (strcmp(t[0], "shmem") == 0) {
+        result = *t[2] ? vljobs_shmemmove(t[1], t[2]) : 2;
+    } else {
+        result = 1;
+    }
+    if (result == 0)
+        replyheader(r, msg, ROUTER_DONE);
+    else {
+        char text[8];
+        int len = snprintf(text, sizeof text, "%d", result);
+        sendreply(r, msg, -1, len + 1, text);
+    }
+}
+
 /* ---- The handler */
 
 int vljobs_nodecmd(Router *r, void *extra, RouterMessage *msg)
@@ -523,6 +660,7 @@ int vljobs_nodecmd(Router *r, void *extra, RouterMessage *msg)
     case 2: open_for_node(r, msg); break;
     case 9: answer_sysinfo(r, msg); break;
     case 10: delete_for_node(r, msg); break;
+    case 11: move_for_node(r, msg); break;
     default: reply_text(r, msg, -1, "Unknown command."); break;
     }
     return 0;
@@ -577,10 +715,50 @@ struct runjob {
     std::string params;
 };
 
+#define SHM_PARMS 0x40000041 /* binary, silent, the module's internal name */
+
+/* The parameters that the asker stored in a memory file of this node:
+ * "!parms-a-b-c/length", length counting the text's NUL. Fewer bytes than
+ * stated, no length or no file: no parameters. */
+static std::string stored_params(const std::string &ref)
+{
+    size_t slash = ref.find('/');
+    if (slash == std::string::npos)
+        return "";
+    std::string name = ref.substr(0, slash);
+    long stated = 0;
+    if (parse_long(ref.c_str() + slash + 1, &stated) != 0 || stated <= 0)
+        return "";
+    int code = 0;
+    const char *why = nullptr;
+    void *o = vljobs_shmemopen(SHM_PARMS, name.c_str(), &code, &why);
+    if (!o)
+        return "";
+    /* Read in parts, so that what is kept is bounded by what the file
+     * holds, not by the stated length. */
+    std::string got;
+    char part[4096];
+    while ((long)got.size() < stated) {
+        long want = stated - (long)got.size();
+        int n = vljobs_shmemread(o, part, want < (long)sizeof part ? (int)want : (int)sizeof part, 1);
+        if (n <= 0)
+            break;
+        got.append(part, (size_t)n);
+    }
+    vljobs_shmemclose(o);
+    vljobs_shmemremove(name.c_str());
+    if ((long)got.size() < stated)
+        return "";
+    size_t end = got.find('\0');
+    return end == std::string::npos ? got : got.substr(0, end);
+}
+
 static void runner_main(void *arg)
 {
     runjob *job = (runjob *)arg;
     Router *r = theRouter;
+    if (job->params.compare(0, 7, "!parms-") == 0)
+        job->params = stored_params(job->params);
     distlog(4, r, "Start model %p(%d) %d/%d <%s>\n", (void *)job->model, job->id, job->asker,
             job->stream, job->params.c_str());
     vljobs_runctx rc = {nullptr, job->asker, job->msg.source, job->stream};
@@ -634,7 +812,7 @@ void vljobs_runrequest(RouterMessage *query)
     job->id = (int32_t)id;
     job->asker = (int32_t)asker;
     job->stream = (int32_t)stream;
-    if (nb == 4 && strncmp(texts[3], "!parms-", 7) != 0)
+    if (nb == 4)
         job->params = texts[3];
     holdanswer(r, &job->msg, 1);
     plat_thread t;

@@ -119,17 +119,29 @@ int vljobs_rmtrun(TRNMcontext *ctx, jobmodel *m, char *params)
     payload += '\0';
     payload += std::to_string(stream);
     payload += '\0';
+    std::string head = payload;
     payload += params ? params : "";
     payload += '\0';
-    free(params);
     if (payload.size() >= 2048) {
-        /* Longer texts would travel in a memory file of the instance, which
-         * its node does not serve: refused before anything runs. */
-        vljobs_error(ctx, "JOBS: Too many parameters.\n");
-        removestream(r, stream);
-        slotfree(r, slot);
-        return TRNM_RT_ERROR;
+        /* Too long for the request: the text goes into a memory file of the
+         * instance, and the request names it. */
+        int here = getnodenum(r);
+        size_t len = strlen(params) + 1;
+        char ref[96], file[128];
+        snprintf(ref, sizeof ref, "!parms-%d-%d-%d/%u", here, m->rmtid, m->id, (unsigned)len);
+        snprintf(file, sizeof file, "rmt:[%d]shmem:!parms-%d-%d-%d", (int)in->node, here, m->rmtid,
+                 m->id);
+        if (vljobs_rmtputfile(ctx, 0x40000043, file, params, (int)len) != 0) {
+            vljobs_error(ctx, "JOBS: Too many parameters.\n");
+            free(params);
+            removestream(r, stream);
+            slotfree(r, slot);
+            return TRNM_RT_ERROR;
+        }
+        payload = head + ref;
+        payload += '\0';
     }
+    free(params);
     vljobs_ctx *owner = m->owner;
     plat_lock_enter(&owner->qlock);
     m->evtin = stream;

@@ -293,10 +293,91 @@ static int rmt_delete(TRNMcontext *ctx, const char *arg)
     return (int)strtol(text.c_str(), nullptr, 10);
 }
 
+/* A name's driver prefix as the serving node splits it; a "tmp:" name
+ * keeps its prefix and has no driver. */
+static std::string driver_of(const std::string &name, std::string *rest)
+{
+    if (!name.empty() && name[0] == ':') {
+        *rest = name.substr(1);
+        return "";
+    }
+    size_t colon = name.size() >= 2 ? name.find(':', 2) : std::string::npos;
+    std::string drv = colon == std::string::npos ? "" : name.substr(0, colon);
+    if (drv.empty() || drv == "tmp") {
+        *rest = name;
+        return "";
+    }
+    *rest = name.substr(colon + 1);
+    return drv;
+}
+
+static int rmt_move(TRNMcontext *ctx, const char *src, const char *dst)
+{
+    int sn, dn;
+    std::string sname, dname;
+    Router *r;
+    if (parse_name(src, &sn, &sname) != 0 || resolve(ctx, &sn, &r) < 0)
+        return 1;
+    int where = 0;
+    if (parse_name(dst, &dn, &dname) != 0 || (where = resolve(ctx, &dn, &r)) < 0)
+        return 2;
+    if (sn != dn)
+        return -1;
+    if (where == 1)
+        return vljobs_ni->vlfmove(ctx, sname.c_str(), dname.c_str());
+    std::string sarg, darg;
+    std::string sdrv = driver_of(sname, &sarg), ddrv = driver_of(dname, &darg);
+    if (sdrv != ddrv)
+        return -1;
+    std::string payload = sdrv;
+    payload += '\0';
+    payload += sarg;
+    payload += '\0';
+    payload += darg;
+    payload += '\0';
+    char buf[128];
+    RouterSlot *slot = slotalloc(r, dn, sizeof buf, buf);
+    if (!slot)
+        return 1;
+    int status = -1;
+    if (sendquery(r, slot, ROUTER_KIND_QUERY, 11, (int)payload.size(), payload.data()) == 0)
+        status = slotwait(r, slot, 0);
+    int got = slotresult(r, slot, nullptr, nullptr);
+    slotfree(r, slot);
+    if (status == ROUTER_DONE)
+        return 0;
+    if (got <= 0)
+        return 1;
+    std::string text = vljobs_peertext(buf, got > (int)sizeof buf ? (int)sizeof buf : got);
+    return (int)strtol(text.c_str(), nullptr, 10);
+}
+
+int vljobs_rmtgetline(TRNMcontext *ctx, int mode, const char *name, char *buf, int size)
+{
+    void *h = rmt_open(ctx, &mode, name, nullptr);
+    if (!h)
+        return -1;
+    int n = rmt_read(ctx, h, buf, size);
+    rmt_close(ctx, h, mode);
+    return n;
+}
+
+int vljobs_rmtputfile(TRNMcontext *ctx, int mode, const char *name, const char *data, int length)
+{
+    void *h = rmt_open(ctx, &mode, name, nullptr);
+    if (!h)
+        return -1;
+    int rc = rmt_write(ctx, h, (char *)data, length) == length ? 0 : -1;
+    if (rmt_close(ctx, h, mode) != 0)
+        rc = -1;
+    return rc;
+}
+
 vliodriver vljobs_rmt_ops[] = {
     {VLDRV_OPEN, (void *)rmt_open},     {VLDRV_CLOSE, (void *)rmt_close},
     {VLDRV_READ, (void *)rmt_read},     {VLDRV_WRITE, (void *)rmt_write},
     {VLDRV_SYNTAX, (void *)"[node]filename"},
-    {VLDRV_DELETE, (void *)rmt_delete}, {VLDRV_SKIP, (void *)rmt_skip},
+    {VLDRV_DELETE, (void *)rmt_delete}, {VLDRV_MOVE, (void *)rmt_move},
+    {VLDRV_SKIP, (void *)rmt_skip},
     {0, nullptr},
 };

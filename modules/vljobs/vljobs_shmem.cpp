@@ -241,11 +241,27 @@ static uint32_t grown_size(uint32_t length, uint32_t need, uint32_t step)
     return n > 0xFFFFFFF8ull ? 0xFFFFFFF8u : (uint32_t)n;
 }
 
-static int shmem_write(TRNMcontext *, void *handle, char *bytes, int n)
+/* A writer may start now: nobody else holds or reads the file. */
+static int writer_free(memopen *o)
 {
-    memopen *o = (memopen *)handle;
+    return o->file->holder == o || o->file->state == SHM_IDLE;
+}
+
+static int reader_free(memopen *o)
+{
+    return o->started || o->file->state == SHM_IDLE || o->file->state == SHM_READING;
+}
+
+/* The transfers; with wait 0 they return -2 instead of waiting for the
+ * file (the router's dispatcher serves other nodes and must not sleep). */
+static int write_part(memopen *o, const char *bytes, int n, int wait)
+{
     plat_lock_enter(&memlock);
     memfile *f = o->file;
+    if (!wait && !writer_free(o)) {
+        plat_lock_leave(&memlock);
+        return -2;
+    }
     if (f->holder != o)
         start_writer(o);
     int result = n;
@@ -267,10 +283,13 @@ static int shmem_write(TRNMcontext *, void *handle, char *bytes, int n)
     return result;
 }
 
-static int shmem_read(TRNMcontext *, void *handle, char *buf, int size)
+static int read_part(memopen *o, char *buf, int size, int wait)
 {
-    memopen *o = (memopen *)handle;
     plat_lock_enter(&memlock);
+    if (!wait && !reader_free(o)) {
+        plat_lock_leave(&memlock);
+        return -2;
+    }
     if (!o->started)
         start_reader(o);
     memfile *f = o->file;
@@ -283,10 +302,13 @@ static int shmem_read(TRNMcontext *, void *handle, char *buf, int size)
     return (int)k;
 }
 
-static int shmem_skip(TRNMcontext *, void *handle, int count)
+static int skip_part(memopen *o, int count, int wait)
 {
-    memopen *o = (memopen *)handle;
     plat_lock_enter(&memlock);
+    if (!wait && !reader_free(o)) {
+        plat_lock_leave(&memlock);
+        return -2;
+    }
     if (!o->started)
         start_reader(o);
     memfile *f = o->file;
@@ -294,6 +316,21 @@ static int shmem_skip(TRNMcontext *, void *handle, int count)
     o->position += (uint32_t)count < left ? (uint32_t)count : left;
     plat_lock_leave(&memlock);
     return 0;
+}
+
+static int shmem_write(TRNMcontext *, void *handle, char *bytes, int n)
+{
+    return write_part((memopen *)handle, bytes, n, 1);
+}
+
+static int shmem_read(TRNMcontext *, void *handle, char *buf, int size)
+{
+    return read_part((memopen *)handle, buf, size, 1);
+}
+
+static int shmem_skip(TRNMcontext *, void *handle, int count)
+{
+    return skip_part((memopen *)handle, count, 1);
 }
 
 static void unlink_file(memfile *f)
@@ -392,6 +429,30 @@ static int shmem_move(TRNMcontext *, const char *src, const char *dst)
     plat_lock_leave(&memlock);
     return rc;
 }
+
+/* ---- For the node: opens served for other nodes and the run parameters
+ * stored by the asking node */
+
+int vljobs_shmemread(void *handle, char *buf, int size, int wait)
+{
+    return read_part((memopen *)handle, buf, size, wait);
+}
+
+int vljobs_shmemwrite(void *handle, const char *bytes, int n, int wait)
+{
+    return write_part((memopen *)handle, bytes, n, wait);
+}
+
+int vljobs_shmemskip(void *handle, int count, int wait)
+{
+    return skip_part((memopen *)handle, count, wait);
+}
+
+void vljobs_shmemclose(void *handle) { shmem_close(nullptr, handle, 0); }
+
+int vljobs_shmemremove(const char *name) { return shmem_delete(nullptr, name); }
+
+int vljobs_shmemmove(const char *src, const char *dst) { return shmem_move(nullptr, src, dst); }
 
 vliodriver vljobs_shmem_ops[] = {
     {VLDRV_OPEN, (void *)shmem_open},   {VLDRV_CLOSE, (void *)shmem_close},

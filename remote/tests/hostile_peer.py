@@ -100,6 +100,18 @@ def attacks(results):
             results.write("inside_write %d\n" % st)
             st, _ = ask(slot + 1, stream, 1, b"")
             results.write("inside_close %d\n" % st)
+            moves = [
+                ("move_out", b"\0inside.txt\0../moved.txt\0"),
+                ("move_in", b"\0../victim.txt\0stolen.txt\0"),
+                ("move_short", b"\0inside.txt\0"),
+                ("move_there", b"\0inside.txt\0inside2.txt\0"),
+                ("move_back", b"\0inside2.txt\0inside.txt\0"),
+            ]
+            for mname, payload in moves:
+                slot += 2
+                st, data = ask(slot, 0, 11, payload)
+                text = data.rstrip(b"\0").decode()
+                results.write("%s %d\n%s_code %d\n" % (mname, st, mname, int(text) if text.isdigit() else 0))
     results.write("done\n")
     results.flush()
 

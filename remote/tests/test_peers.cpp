@@ -68,6 +68,18 @@ TEST(RemotePeers, HostileInstanceGetsRefusalsAndChangesNothing)
     EXPECT_EQ(r["inside_write"], 3);
     EXPECT_EQ(r["inside_close"], 3);
     EXPECT_EQ(readfile(dir + "/inside.txt"), "written by the peer\n");
+    /* Moves: both names must be inside the restrictions; the result code
+     * tells which one was refused. */
+    EXPECT_EQ(r["move_out"], -1);
+    EXPECT_EQ(r["move_out_code"], 2);
+    EXPECT_EQ(r["move_in"], -1);
+    EXPECT_EQ(r["move_in_code"], 1);
+    EXPECT_EQ(r["move_short"], -1);
+    EXPECT_EQ(r["move_there"], 3);
+    EXPECT_EQ(r["move_back"], 3);
+    EXPECT_FALSE(exists(top + "/moved.txt"));
+    EXPECT_FALSE(exists(dir + "/stolen.txt"));
+    EXPECT_FALSE(exists(dir + "/inside2.txt"));
     EXPECT_FALSE(exists(top + "/created.txt"));
     EXPECT_EQ(readfile(top + "/victim.txt"), "victim\n");
     /* The oversized answer is cut to what the master keeps of a text. */

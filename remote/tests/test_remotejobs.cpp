@@ -184,3 +184,257 @@ TEST(RemoteJobs, DefaultStreamsOfRemoteModels)
 }
 
 } // namespace
+
+namespace {
+
+/* Run parameters of any length reach a remote model: short ones travel in
+ * the run request, long ones in a memory file on the instance. The model
+ * writes back the text it got. */
+TEST(RemoteJobs, LongRunParametersReachTheRemoteModel)
+{
+    const char *echo = "model echo\nuses \"vljobs\"\nparameters\n  S = \"\"\nend-parameters\n"
+                       "fopen(\"rmt:got.txt\", F_OUTPUT)\nwrite(S)\nfclose(F_OUTPUT)\n"
+                       "end-model\n";
+    for (int n : {10, 1010, 1100, 6000}) {
+        std::string dir = scratch("rj-parms-" + std::to_string(n));
+        writefile(dir + "/echo.vrl", echo);
+        writefile(dir + "/master.vrl",
+                  "model master\nuses \"vljobs\"\n"
+                  "declarations\n  I: Vorla\n  M: Model\n  s: string\nend-declarations\n"
+                  "if connect(I, \"\") <> 0 then exit(1) end-if\n"
+                  "load(I, M, \"echo.bim\")\n"
+                  "forall(i in 1.." + std::to_string(n) + ") s += \"a\" + (i mod 10)\n"
+                  "run(M, \"S=\" + s)\nwaitfor(EVENT_END)\n"
+                  "writeln(\"status \", getstatus(M))\nend-model\n");
+        std::string want;
+        for (int i = 1; i <= n; i++)
+            want += "a" + std::to_string(i % 10);
+        int status;
+        Proc c = vorla({"-c", "echo.vrl"}, dir, &status);
+        ASSERT_EQ(status, 0) << c.err();
+        Proc m = vorla({"master.vrl"}, dir, &status);
+        EXPECT_EQ(status, 0) << n << "\n" << m.err();
+        EXPECT_EQ(m.out(), "status 0\n") << n << "\n" << m.err();
+        std::string got = readfile(dir + "/got.txt");
+        EXPECT_EQ(got.size(), want.size()) << n << "\n" << m.err();
+        EXPECT_TRUE(got == want) << n;
+    }
+}
+
+} // namespace
+
+namespace {
+
+/* The seven-text compile here and on an instance, and control settings of
+ * an instance; a control setting of a local model is refused. */
+TEST(RemoteJobs, CompileWithSevenTextsAndInstanceSettings)
+{
+    std::string dir = scratch("rj-compile7");
+    writefile(dir + "/hello.vrl", "model hello\nwriteln(\"hello\")\nend-model\n");
+    writefile(dir + "/master.vrl",
+              "model master\nuses \"vljobs\"\n"
+              "declarations\n  I: Vorla\n  M: Model\nend-declarations\n"
+              "if connect(I, \"\") <> 0 then exit(1) end-if\n"
+              "writeln(\"here \", compile(\"\", \"hello.vrl\", \"here.bim\", \"a comment\", \"\", \"\", \"\"))\n"
+              "writeln(\"there \", compile(I, \"\", \"hello.vrl\", \"there.bim\", \"a comment\", \"\", \"\", \"\"))\n"
+              "setcontrol(I, \"sdmax\", \"4\")\n"
+              "setcontrol(I, \"lang\", \"en\")\n"
+              "load(I, M, \"there.bim\")\n"
+              "setdefstream(M, F_OUTPUT, \"rmt:[0]out.txt\")\n"
+              "run(M)\nwaitfor(EVENT_END)\n"
+              "writeln(\"status \", getstatus(M))\nend-model\n");
+    int status;
+    Proc m = vorla({"master.vrl"}, dir, &status);
+    EXPECT_EQ(status, 0) << m.err();
+    EXPECT_EQ(m.out(), "here 0\nthere 0\nstatus 0\n") << m.err();
+    EXPECT_TRUE(exists(dir + "/here.bim"));
+    EXPECT_TRUE(exists(dir + "/there.bim"));
+    EXPECT_EQ(readfile(dir + "/out.txt"), "hello\n") << m.err();
+
+    writefile(dir + "/local.vrl", "model local\nuses \"vljobs\"\n"
+                                  "declarations\n  M: Model\nend-declarations\n"
+                                  "load(M, \"here.bim\")\n"
+                                  "setcontrol(M, \"sdmax\", \"4\")\n"
+                                  "writeln(\"not reached\")\nend-model\n");
+    Proc l = vorla({"local.vrl"}, dir, &status);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(l.out().find("not reached"), std::string::npos) << l.out();
+    EXPECT_NE(l.err().find("JOBS: Model not running on a remote instance."), std::string::npos)
+        << l.err();
+}
+
+} // namespace
+
+namespace {
+
+/* detach in a root process does nothing; a remote model whose output still
+ * goes to its parent may not detach. */
+TEST(RemoteJobs, DetachAtTheRootDoesNothingAndOpenParentFilesRefuseIt)
+{
+    std::string dir = scratch("rj-detach");
+    writefile(dir + "/sub.vrl", "model sub\nuses \"vljobs\"\nwriteln(\"before\")\ndetach\n"
+                                "writeln(\"after\")\nend-model\n");
+    int status;
+    Proc c = vorla({"-c", "sub.vrl"}, dir, &status);
+    ASSERT_EQ(status, 0) << c.err();
+    Proc root = vorla({"sub.bim"}, dir, &status);
+    EXPECT_EQ(status, 0) << root.err();
+    EXPECT_EQ(root.out(), "before\nafter\n") << root.err();
+
+    writefile(dir + "/master.vrl",
+              "model master\nuses \"vljobs\"\n"
+              "declarations\n  I: Vorla\n  M: Model\nend-declarations\n"
+              "if connect(I, \"\") <> 0 then exit(1) end-if\n"
+              "load(I, M, \"sub.bim\")\nrun(M)\nwaitfor(EVENT_END)\n"
+              "writeln(\"status \", getstatus(M))\nend-model\n");
+    Proc m = vorla({"master.vrl"}, dir, &status);
+    EXPECT_EQ(status, 0) << m.err();
+    EXPECT_EQ(m.out().find("after"), std::string::npos) << m.out();
+    EXPECT_NE(m.out().find("before\n"), std::string::npos) << m.out();
+    EXPECT_EQ(m.out().find("status 0\n"), std::string::npos) << m.out();
+    EXPECT_NE(m.err().find("JOBS: Detach not allowed when files are open on a parent node."),
+              std::string::npos)
+        << m.err();
+}
+
+} // namespace
+
+namespace {
+
+/* Model properties of a remote model read through the instance equal those
+ * of the same model loaded here; a property without a value is empty. */
+TEST(RemoteJobs, ModelPropertiesOfARemoteModelEqualTheLocalOnes)
+{
+    std::string dir = scratch("rj-modprop");
+    writefile(dir + "/sub.vrl", "model sub\nend-model\n");
+    writefile(dir + "/master.vrl",
+              "model master\nuses \"vljobs\"\n"
+              "declarations\n  I: Vorla\n  L, R: Model\nend-declarations\n"
+              "if connect(I, \"\") <> 0 then exit(1) end-if\n"
+              "load(L, \"sub.bim\")\nload(I, R, \"sub.bim\")\n"
+              "writeln(\"self <\", getmodprop(0), \">\")\n"
+              "forall(p in [0, 2, 4, 6, 13]) writeln(p, \" <\", getmodprop(L, p), \"> <\", "
+              "getmodprop(R, p), \">\")\n"
+              "end-model\n");
+    int status;
+    Proc c = vorla({"-c", "sub.vrl"}, dir, &status);
+    ASSERT_EQ(status, 0) << c.err();
+    Proc m = vorla({"master.vrl"}, dir, &status);
+    EXPECT_EQ(status, 0) << m.err();
+    std::istringstream lines(m.out());
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("self ", 0) == 0) {
+            EXPECT_EQ(line, "self <master>");
+            continue;
+        }
+        size_t a = line.find(" <"), b = line.find("> <");
+        ASSERT_NE(b, std::string::npos) << line;
+        std::string local = line.substr(a + 2, b - a - 2), remote = line.substr(b + 3);
+        remote.pop_back();
+        EXPECT_EQ(local, remote) << line;
+        if (line.rfind("0 ", 0) == 0)
+            EXPECT_EQ(local, "sub");
+        if (line.rfind("2 ", 0) == 0)
+            EXPECT_EQ(local.find_first_not_of("0123456789."), std::string::npos) << local;
+        if (line.rfind("6 ", 0) == 0)
+            EXPECT_EQ(local, "");
+    }
+    EXPECT_NE(m.out().find("\n0 <sub> <sub>\n"), std::string::npos) << m.out() << m.err();
+    EXPECT_NE(m.out().find("\n6 <> <>\n"), std::string::npos) << m.out() << m.err();
+}
+
+} // namespace
+
+namespace {
+
+/* The host alias table: sorted names, replacement, removal by an empty
+ * host, names that are no alias, and connect through an alias. */
+TEST(RemoteJobs, HostAliasesAndConnectThroughOne)
+{
+    std::string dir = scratch("rj-alias");
+    writefile(dir + "/master.vrl",
+              "model master\nuses \"vljobs\"\n"
+              "declarations\n  I: Vorla\n  L: list of string\nend-declarations\n"
+              "sethostalias(\"zed\", \"h1\")\nsethostalias(\"kid\", \"rcmd:vorla -ra\")\n"
+              "sethostalias(\"abc\", \"h2\")\nsethostalias(\"zed\", \"h3\")\n"
+              "sethostalias(\"gone\", \"h4\")\nsethostalias(\"gone\", \"\")\n"
+              "sethostalias(\"never\", \"\")\n"
+              "getaliases(L)\nwriteln(L)\n"
+              "writeln(gethostalias(\"zed\"), \" \", gethostalias(\"other\"), \" <\", gethostalias(\"\"), \">\")\n"
+              "writeln(\"connect \", connect(I, \"kid\"))\n"
+              "disconnect(I)\n"
+              "clearaliases\ngetaliases(L)\nwriteln(L, \" \", gethostalias(\"kid\"))\n"
+              "sethostalias(\"\", \"h5\")\nwriteln(\"not reached\")\n"
+              "end-model\n");
+    int status;
+    Proc m = vorla({"master.vrl"}, dir, &status);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(m.out(), "[`abc',`kid',`zed']\nh3 other <>\nconnect 0\n[] kid\n") << m.err();
+    EXPECT_NE(m.err().find("JOBS: an alias must be a non-empty string."), std::string::npos)
+        << m.err();
+}
+
+} // namespace
+
+namespace {
+
+/* The discovery settings: their defaults, the port kept in 16 bits, and no
+ * discovery at all while a setting is 0. */
+TEST(RemoteJobs, DiscoverySettings)
+{
+    std::string dir = scratch("rj-fsrv");
+    writefile(dir + "/master.vrl",
+              "model master\nuses \"vljobs\"\n"
+              "declarations\n  S: set of string\nend-declarations\n"
+              "writeln(getparam(\"fsrvport\"), \" \", getparam(\"fsrvnbiter\"), \" \", "
+              "getparam(\"fsrvdelay\"))\n"
+              "setparam(\"fsrvport\", 70000)\nsetparam(\"fsrvnbiter\", 0)\n"
+              "setparam(\"fsrvdelay\", 25)\n"
+              "writeln(getparam(\"fsrvport\"), \" \", getparam(\"fsrvnbiter\"), \" \", "
+              "getparam(\"fsrvdelay\"))\n"
+              "findtsrvs(5, 10, S)\nwriteln(\"found \", getsize(S))\n"
+              "end-model\n");
+    int status;
+    Proc m = vorla({"master.vrl"}, dir, &status);
+    EXPECT_EQ(status, 0) << m.err();
+    EXPECT_EQ(m.out(), "2514 1 1000\n4464 0 25\nfound 0\n") << m.err();
+}
+
+} // namespace
+
+namespace {
+
+/* A launcher server that accepts and never answers: connect waits for it,
+ * and a stop request of the model ends the wait. */
+TEST(RemoteJobs, StopEndsTheWaitForASilentServer)
+{
+    std::string dir = scratch("rj-silent");
+    writefile(dir + "/silent.py",
+              "import socket, sys, time\n"
+              "s = socket.socket()\ns.bind(('127.0.0.1', 0))\ns.listen(1)\n"
+              "open(sys.argv[1] + '.tmp', 'w').write(str(s.getsockname()[1]))\n"
+              "import os\nos.rename(sys.argv[1] + '.tmp', sys.argv[1])\n"
+              "c, _ = s.accept()\nc.recv(100)\n"
+              "open(sys.argv[2], 'w').write('seen')\n"
+              "while True:\n    time.sleep(60)\n");
+    Proc py = start("/usr/bin/python3", {dir + "/silent.py", dir + "/port", dir + "/seen"}, dir);
+    ASSERT_GT(py.pid, 0);
+    ASSERT_TRUE(waitfile(dir + "/port", 240000));
+    std::string port = readfile(dir + "/port");
+    writefile(dir + "/master.vrl",
+              "model master\nuses \"vljobs\"\n"
+              "declarations\n  I: Vorla\nend-declarations\n"
+              "writeln(\"connect \", connect(I, \"tsrv:127.0.0.1(" + port + ")\"))\n"
+              "writeln(\"after\")\nend-model\n");
+    Proc m = start(k_vorla, {"master.vrl"}, dir);
+    ASSERT_GT(m.pid, 0);
+    EXPECT_TRUE(waitfile(dir + "/seen", 240000)) << m.err();
+    kill(m.pid, SIGINT);
+    m.wait();
+    EXPECT_EQ(m.out().find("after"), std::string::npos) << m.out() << m.err();
+    kill(py.pid, SIGKILL);
+    py.wait();
+}
+
+} // namespace
