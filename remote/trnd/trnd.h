@@ -1,0 +1,56 @@
+/*
+ * trnd: the remote launcher library. A host program that does not embed
+ * the runtime connects instances of it (child processes, launcher servers
+ * over TCP, the launcher server started as a secure-shell client), runs
+ * remote commands on them and disconnects them. The host is node 0 of its
+ * own job tree on the message router.
+ *
+ * All texts are UTF-8. Nothing here throws; failures are status values.
+ */
+#ifndef VORLA_TRND_H
+#define VORLA_TRND_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define TRND_API __attribute__((visibility("default")))
+
+typedef struct trnd_context trnd_context;
+typedef struct trnd_instance trnd_instance;
+
+/* Serves a file that an instance asks this process to open (may be null):
+ * called as (data, name, mode, read-or-write function, close function,
+ * skip function, message buffer, 256). */
+typedef int (*TRNDfopen_fn)(void *data, const char *name, int mode, void **rwfn,
+                            void **closefn, void **skipfn, char *msg, int msglen);
+/* Receives each trace line instead of standard error: (0, data, line,
+ * length in bytes; the line is also zero-terminated). */
+typedef void (*TRNDmsg_fn)(void *zero, void *data, const char *line, int length);
+
+TRND_API trnd_context *TRNDinit(void);
+TRND_API void TRNDfinish(trnd_context *ctx);
+TRND_API int TRNDstart(void);
+TRND_API void TRNDshutdown(void);
+TRND_API void TRNDsetmsglev(int level);
+TRND_API void TRNDsetmsgcb(void *data, TRNDmsg_fn cb);
+TRND_API int TRNDsetkeepalive(trnd_context *ctx, int count, int interval);
+TRND_API void TRNDgetkeepalive(trnd_context *ctx, int *count, int *interval);
+TRND_API int TRNDsetsshcmd(trnd_context *ctx, const char *tmpl);
+TRND_API const char *TRNDgetsshcmd(trnd_context *ctx);
+TRND_API trnd_context *TRNDgettrnd(trnd_instance *inst);
+
+TRND_API trnd_instance *TRNDconnect(trnd_context *ctx, const char *conn, TRNDfopen_fn fopen_cb,
+                           void *fopen_data, char *msg, int msglen);
+TRND_API void TRNDdisconnect(trnd_instance *inst);
+/* 1 while the instance's link is open; its node number; what it printed
+ * before its ready mark ("" when nothing). */
+TRND_API int TRNDconnected(trnd_instance *inst);
+TRND_API int TRNDinstid(trnd_instance *inst);
+TRND_API const char *TRNDbanner(trnd_instance *inst);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
