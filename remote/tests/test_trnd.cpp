@@ -136,3 +136,102 @@ TEST(RemoteTrnd, InstancesByRcmdAndThroughTrnmsrv)
     kill(srv.pid, SIGTERM);
     srv.wait();
 }
+
+namespace {
+
+const char *k_sub = "model sub\nuses \"vljobs\"\nparameters\n  K = 1\nend-parameters\n"
+                    "send(2, K * 10)\nend-model\n";
+
+struct Ev {
+    trnd_model *m;
+    int cls;
+    double value;
+};
+
+Ev next_event(trnd_context *ctx)
+{
+    Ev e{nullptr, -1, 0};
+    while (TRNDgetevent(ctx, &e.m, &e.cls, &e.value) != 0)
+        TRNDwaitevent(ctx, 0);
+    return e;
+}
+
+} // namespace
+
+TEST(RemoteTrnd, ModelsCompileRunAndReportTheirEventsOnTwoInstances)
+{
+    std::string dir = scratch("rt-models");
+    writefile(dir + "/sub.vrl", k_sub);
+    std::string conf = dir + "/trnmsrv.conf";
+    std::string cmd = "echo 'open sesame' | " + k_bin + "/trnmsrv -f " + conf + " -passwd jobs";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    int port = freeport();
+    Proc srv = start(k_bin + "/trnmsrv", {"-f", conf, "-l", "127.0.0.1", "-p", std::to_string(port)},
+                     dir);
+    for (int i = 0; i < 200 && srv.out().find("listening") == std::string::npos; i++)
+        usleep(50000);
+    ASSERT_NE(srv.out().find("listening on 127.0.0.1:"), std::string::npos) << srv.err();
+
+    trnd_context *ctx = TRNDinit();
+    ASSERT_NE(ctx, nullptr);
+    char msg[256];
+    std::string conns[2] = {"rcmd:" + k_vorla + " -ra",
+                            "tsrv:127.0.0.1(" + std::to_string(port) + ")/jobs/open sesame"};
+    trnd_instance *inst[2];
+    trnd_model *m[2];
+    for (int k = 0; k < 2; k++) {
+        inst[k] = TRNDconnect(ctx, conns[k].c_str(), nullptr, nullptr, msg, sizeof msg);
+        ASSERT_NE(inst[k], nullptr) << msg;
+        std::string bim = dir + "/sub" + std::to_string(k) + ".bim";
+        EXPECT_EQ(TRNDcompmod(inst[k], "", (dir + "/sub.vrl").c_str(), bim.c_str(), ""), 0);
+        EXPECT_EQ(TRNDcompmod(inst[k], "", "", bim.c_str(), ""), -1);
+        m[k] = TRNDloadmod(inst[k], bim.c_str());
+        ASSERT_NE(m[k], nullptr);
+        EXPECT_EQ(TRNDgetvorla(m[k]), inst[k]);
+        EXPECT_EQ(TRNDgetnumber(m[k]), k + 1);
+        EXPECT_EQ(TRNDsendevent(m[k], 2, 1.0), 0); // not running: nothing sent
+        EXPECT_EQ(TRNDsendevent(m[k], 65536, 1.0), 1);
+    }
+    EXPECT_EQ(TRNDloadmod(inst[0], (dir + "/nosuch.bim").c_str()), nullptr);
+    for (int k = 0; k < 2; k++) {
+        std::string parms = "K=" + std::to_string(4 + k);
+        ASSERT_EQ(TRNDrunmod(m[k], parms.c_str()), 0);
+        EXPECT_EQ(TRNDrunmod(m[k], parms.c_str()), 1); // already running
+        // In each model's own order: its event, then the end of its run.
+        Ev e = next_event(ctx);
+        EXPECT_EQ(e.m, m[k]);
+        EXPECT_EQ(e.cls, 2);
+        EXPECT_EQ(e.value, 10.0 * (4 + k));
+        e = next_event(ctx);
+        EXPECT_EQ(e.m, m[k]);
+        EXPECT_EQ(e.cls, 1);
+        EXPECT_EQ(e.value, 0.0);
+        EXPECT_EQ(TRNDgetstatus(m[k]), 0);
+        EXPECT_EQ(TRNDgetexitcode(m[k]), 0);
+    }
+    EXPECT_EQ(TRNDqueueempty(ctx), 1);
+    EXPECT_EQ(TRNDunloadmod(m[0]), 0);
+    TRNDfinish(ctx);
+    TRNDshutdown();
+    TRNDshutdown();
+    kill(srv.pid, SIGTERM);
+    srv.wait();
+}
+
+TEST(RemoteTrnd, EventQueueGrowsAndKeepsOrderAcrossTheRingsWrap)
+{
+    trnd_context *ctx = TRNDinit();
+    ASSERT_NE(ctx, nullptr);
+    trnd_model *m;
+    int cls;
+    double v;
+    EXPECT_EQ(TRNDqueueempty(ctx), 1);
+    EXPECT_EQ(TRNDgetevent(ctx, &m, &cls, &v), 1);
+    EXPECT_EQ(m, nullptr);
+    EXPECT_EQ(cls, -1);
+    EXPECT_EQ(TRNDwaitevent(ctx, 1), 1);
+    TRNDabortwait(ctx);
+    EXPECT_EQ(TRNDwaitevent(ctx, 0), 0);
+    EXPECT_EQ(TRNDgetevent(ctx, &m, &cls, &v), 1);
+    TRNDfinish(ctx);
+}

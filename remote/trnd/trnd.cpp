@@ -6,11 +6,14 @@
  * command is split into an argument vector and started without a shell,
  * the launcher login and the wait for "*READY*" are the same code.
  */
+#include <errno.h>
 #include <pthread.h>
+#include <stdint.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -26,14 +29,32 @@ struct trnd_instance {
     trnd_context *context;
     connrec *conn;
     int node;
-    void *models;
+    trnd_model *models;
     trnd_instance *next;
+};
+
+struct trnd_event {
+    trnd_model *sender;
+    int cls;
+    double value;
 };
 
 struct trnd_context {
     trnd_instance *instances;
     pthread_mutex_t lock;
+    pthread_cond_t wake; /* with the flag below: an auto-reset event */
+    int signalled;
+    trnd_event *events; /* ring of the event queue */
+    unsigned capacity, head, tail;
     const char *sshcmd; /* BUILTIN_SSH or a heap copy */
+};
+
+struct trnd_model {
+    pthread_mutex_t lock;
+    trnd_instance *instance; /* null once orphaned by a disconnect */
+    int number, rmtid, evtout, evstream, exitcode, status;
+    void *data;
+    trnd_model *next;
 };
 
 struct fopenpair {
@@ -47,15 +68,74 @@ static Router *the_router;
 static int router_uses;
 static fopenpair *fopen_table;
 static int fopen_cap;
+static int model_counter;
 
-/* Queries addressed to this node. Files asked for by instances are not
- * served yet: every query is refused, so no asker waits for ever. */
+static std::vector<int> host_nodes; /* the nodes this process connected */
+
+static int reply_number(Router *r, RouterMessage *msg, long n)
+{
+    char text[24];
+    int len = snprintf(text, sizeof text, "%ld", n);
+    return sendreply(r, msg, ROUTER_DONE, len + 1, text);
+}
+
+/* A standard stream of this process served to an instance: the stream's
+ * data is the descriptor number. */
+static int sysfd_serve(Router *r, void *data, RouterMessage *msg)
+{
+    int fd = (int)(intptr_t)data;
+    if (msg == ROUTER_CLOSING)
+        return 0;
+    if (msg->code == 1) {
+        removestream(r, msg->kind);
+        return replyheader(r, msg, ROUTER_DONE);
+    }
+    if (msg->code != 0 || fd == 0)
+        return replyerror(r, msg, -1, "Incorrect option (syncstream).");
+    const unsigned char *p = msg->payload;
+    size_t left = msg->length;
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return replyerror(r, msg, -1, "Write failed (syncstream).");
+        p += n;
+        left -= (size_t)n;
+    }
+    return replyheader(r, msg, ROUTER_DONE);
+}
+
+/* Queries addressed to this node, on the router's queue thread. Only the
+ * instances this process connected are served, and of the host's files
+ * only its standard output and error ("sysfd:1", "sysfd:2"); everything
+ * else is refused, so no asker waits for ever. */
 static int nodecmd(Router *r, void *, RouterMessage *msg)
 {
     if (!msg || msg == ROUTER_CLOSING)
         return 0;
-    replyerror(r, msg, ROUTER_FAILED, "not supported");
-    return 0;
+    pthread_mutex_lock(&global_lock);
+    int known = 0;
+    for (int n : host_nodes)
+        known |= n == msg->source;
+    pthread_mutex_unlock(&global_lock);
+    if (msg->code != 2 || !known)
+        return replyerror(r, msg, -1, "not supported");
+    std::string texts((const char *)msg->payload, msg->length);
+    size_t z = texts.find('\0');
+    if (z == std::string::npos)
+        return replyerror(r, msg, -1, "Missing parameters");
+    long mode = strtol(texts.c_str(), nullptr, 0);
+    std::string name = texts.substr(z + 1);
+    name = name.c_str();
+    distlog(4, r, "Openning <%s> for node %d\n", name.c_str(), msg->source);
+    int fd = name == "sysfd:1" ? 1 : name == "sysfd:2" ? 2 : -1;
+    if (fd < 0 || !(mode & 0x2))
+        return replyerror(r, msg, -1, "Failed to open file.");
+    int number = newstream(r, msg->source, sysfd_serve, (void *)(intptr_t)fd);
+    if (number <= 0)
+        return replyerror(r, msg, -1, "Failed to create the stream.");
+    return reply_number(r, msg, number);
 }
 
 /* ---- Trace */
@@ -75,6 +155,7 @@ extern "C" trnd_context *TRNDinit(void)
     if (!ctx)
         return nullptr;
     pthread_mutex_init(&ctx->lock, nullptr);
+    pthread_cond_init(&ctx->wake, nullptr);
     ctx->sshcmd = BUILTIN_SSH;
     return ctx;
 }
@@ -116,6 +197,7 @@ extern "C" void TRNDshutdown(void)
         free(fopen_table);
         fopen_table = nullptr;
         fopen_cap = 0;
+        model_counter = 0;
     } else if (router_uses > 1) {
         router_uses--;
     }
@@ -228,6 +310,357 @@ int trnd_rmtcall(int code, int node, const char *sig, ...)
     free(buf);
     return result;
 }
+
+/* ---- The event queue */
+
+/* On the dispatcher thread. The ring grows by 16 entries when full; the
+ * entries from head to the old end move up so that the free part stays
+ * between tail and head. */
+static void queue_append(trnd_context *ctx, trnd_model *sender, int cls, double value)
+{
+    pthread_mutex_lock(&ctx->lock);
+    unsigned cap = ctx->capacity;
+    if (cap == 0 || (ctx->tail + 1) % cap == ctx->head) {
+        trnd_event *e = (trnd_event *)realloc(ctx->events, (cap + 16) * sizeof *e);
+        if (!e) {
+            pthread_mutex_unlock(&ctx->lock);
+            return;
+        }
+        if (ctx->head > ctx->tail) {
+            memmove(e + ctx->head + 16, e + ctx->head, (cap - ctx->head) * sizeof *e);
+            ctx->head += 16;
+        }
+        ctx->events = e;
+        ctx->capacity = cap + 16;
+    }
+    ctx->events[ctx->tail] = trnd_event{sender, cls, value};
+    ctx->tail = (ctx->tail + 1) % ctx->capacity;
+    ctx->signalled = 1;
+    pthread_cond_signal(&ctx->wake);
+    pthread_mutex_unlock(&ctx->lock);
+}
+
+extern "C" int TRNDqueueempty(trnd_context *ctx)
+{
+    pthread_mutex_lock(&ctx->lock);
+    int empty = ctx->head == ctx->tail;
+    pthread_mutex_unlock(&ctx->lock);
+    return empty;
+}
+
+extern "C" int TRNDgetevent(trnd_context *ctx, trnd_model **sender, int *cls, double *value)
+{
+    pthread_mutex_lock(&ctx->lock);
+    int rc = 1;
+    if (ctx->head == ctx->tail) {
+        *sender = nullptr;
+        *cls = -1;
+        *value = 0;
+    } else {
+        trnd_event &e = ctx->events[ctx->head];
+        *sender = e.sender;
+        *cls = e.cls;
+        *value = e.value;
+        ctx->head = (ctx->head + 1) % ctx->capacity;
+        rc = 0;
+    }
+    pthread_mutex_unlock(&ctx->lock);
+    return rc;
+}
+
+extern "C" void TRNDdropevent(trnd_context *ctx)
+{
+    pthread_mutex_lock(&ctx->lock);
+    if (ctx->head != ctx->tail)
+        ctx->head = (ctx->head + 1) % ctx->capacity;
+    pthread_mutex_unlock(&ctx->lock);
+}
+
+extern "C" int TRNDwaitevent(trnd_context *ctx, int seconds)
+{
+    pthread_mutex_lock(&ctx->lock);
+    int rc = 0;
+    if (ctx->head != ctx->tail) {
+        ctx->signalled = 0;
+    } else {
+        struct timespec until;
+        clock_gettime(CLOCK_REALTIME, &until);
+        until.tv_sec += seconds;
+        while (!ctx->signalled && rc == 0) {
+            if (seconds <= 0)
+                pthread_cond_wait(&ctx->wake, &ctx->lock);
+            else if (pthread_cond_timedwait(&ctx->wake, &ctx->lock, &until) != 0)
+                rc = 1;
+        }
+        if (ctx->signalled) {
+            ctx->signalled = 0;
+            rc = 0;
+        }
+    }
+    pthread_mutex_unlock(&ctx->lock);
+    return rc;
+}
+
+extern "C" void TRNDabortwait(trnd_context *ctx)
+{
+    pthread_mutex_lock(&ctx->lock);
+    ctx->signalled = 1;
+    pthread_cond_signal(&ctx->wake);
+    pthread_mutex_unlock(&ctx->lock);
+}
+
+/* ---- Models */
+
+static int connected(trnd_instance *inst)
+{
+    return inst && inst->context && inst->node > 0 && inst->conn;
+}
+
+static int empty(const char *s) { return !s || !*s; }
+
+extern "C" int TRNDcompmod(trnd_instance *inst, const char *options, const char *src,
+                           const char *dst, const char *comment)
+{
+    if (!connected(inst) || empty(src) || empty(dst))
+        return -1;
+    return trnd_rmtcall(3, inst->node, "ssss", options, src, dst, comment);
+}
+
+extern "C" int TRNDcompmodsec(trnd_instance *inst, const char *options, const char *src,
+                              const char *dst, const char *comment, const char *t1,
+                              const char *t2, const char *t3)
+{
+    if (!connected(inst) || empty(src) || empty(dst))
+        return -1;
+    return trnd_rmtcall(3, inst->node, "sssssss", options, src, dst, comment, t1, t2, t3);
+}
+
+extern "C" trnd_model *TRNDloadmodsec(trnd_instance *inst, const char *file, const char *t1,
+                                      const char *t2, const char *t3, const char *t4)
+{
+    if (!connected(inst) || empty(file))
+        return nullptr;
+    trnd_model *m = (trnd_model *)calloc(1, sizeof *m);
+    if (!m)
+        return nullptr;
+    int id = trnd_rmtcall(4, inst->node, "sssss", file, t1, t2, t3, t4);
+    if (id < 0) {
+        free(m);
+        return nullptr;
+    }
+    pthread_mutex_init(&m->lock, nullptr);
+    m->rmtid = id;
+    m->instance = inst;
+    pthread_mutex_lock(&inst->context->lock);
+    m->next = inst->models;
+    inst->models = m;
+    pthread_mutex_unlock(&inst->context->lock);
+    pthread_mutex_lock(&global_lock);
+    m->number = ++model_counter;
+    pthread_mutex_unlock(&global_lock);
+    return m;
+}
+
+extern "C" trnd_model *TRNDloadmod(trnd_instance *inst, const char *file)
+{
+    return TRNDloadmodsec(inst, file, "", "", "", "");
+}
+
+static double be_double(const RouterMessage *msg)
+{
+    if (msg->length < 8)
+        return 0.0;
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; i++)
+        bits = (bits << 8) | msg->payload[i];
+    double v;
+    memcpy(&v, &bits, 8);
+    return v;
+}
+
+/* Events of a running model, on the dispatcher thread. */
+static int evtin(Router *r, void *data, RouterMessage *msg)
+{
+    trnd_model *m = (trnd_model *)data;
+    if (msg == ROUTER_CLOSING)
+        return 0;
+    double v = be_double(msg);
+    if (msg->code == 1) {
+        pthread_mutex_lock(&m->lock);
+        m->evtout = v > 0 && v < 65536 ? (int)v : (v < 0 ? -1 : 0);
+        pthread_mutex_unlock(&m->lock);
+    } else {
+        pthread_mutex_lock(&m->lock);
+        trnd_instance *inst = m->instance;
+        if (inst)
+            queue_append(inst->context, m, msg->code < 0 ? msg->code + 65536 : msg->code, v);
+        pthread_mutex_unlock(&m->lock);
+    }
+    return replyheader(r, msg, ROUTER_DONE);
+}
+
+static void free_model(trnd_model *m)
+{
+    pthread_mutex_destroy(&m->lock);
+    free(m);
+}
+
+/* The reply to the run message, or the loss of the node. */
+static void runended(Router *r, RouterSlot *slot, void *data, int status)
+{
+    trnd_model *m = (trnd_model *)data;
+    pthread_mutex_lock(&m->lock);
+    if (!m->instance) {
+        pthread_mutex_unlock(&m->lock);
+        slotfree(r, slot);
+        free_model(m);
+        return;
+    }
+    void *buf = nullptr;
+    int cap = 0;
+    int got = slotresult(r, slot, &buf, &cap);
+    if (got > cap)
+        got = cap;
+    std::string text = buf && got > 0 ? std::string((const char *)buf, (size_t)got) : "";
+    text = text.c_str();
+    int st;
+    m->exitcode = 0;
+    if (status == ROUTER_DONE) {
+        m->exitcode = (int)strtol(text.c_str(), nullptr, 0);
+        st = 0;
+    } else if (status == ROUTER_UNREACHABLE) {
+        st = m->evtout == -1 ? -4 : -3;
+        if (st == -4 && m->instance->conn)
+            m->instance->conn->nowait = 1;
+    } else {
+        st = !text.empty() && text[0] >= '0' && text[0] <= '9' ? (int)strtol(text.c_str(), nullptr, 0)
+                                                                : 11;
+    }
+    m->status = st;
+    queue_append(m->instance->context, m, 1, (double)st);
+    int stream = m->evstream;
+    m->evstream = 0;
+    m->evtout = 0;
+    pthread_mutex_unlock(&m->lock);
+    if (stream > 0)
+        removestream(r, stream);
+    slotfree(r, slot);
+}
+
+extern "C" int TRNDrunmod(trnd_model *m, const char *parms)
+{
+    if (m->status < 0 || !m->instance)
+        return 1;
+    Router *r = router_now();
+    RouterSlot *slot = r ? slotalloc(r, m->instance->node, -1, nullptr) : nullptr;
+    if (!slot)
+        return 2;
+    int stream = newstream(r, m->instance->node, evtin, m);
+    if (stream < 0) {
+        slotfree(r, slot);
+        return 3;
+    }
+    m->evstream = stream;
+    setslotcb(r, slot, runended, m);
+    std::string payload = std::to_string(m->rmtid) + '\0' + std::to_string(m->number) + '\0' +
+                          std::to_string(stream) + '\0';
+    std::string p = parms ? parms : "";
+    if (payload.size() + p.size() + 1 >= 2048) {
+        /* Long parameters go through the instance's memory file, which
+         * needs the remote files: not available yet. */
+        removestream(r, stream);
+        m->evstream = 0;
+        slotfree(r, slot);
+        return 4;
+    }
+    payload += p + '\0';
+    m->exitcode = 0;
+    m->evtout = 0;
+    m->status = -1;
+    return sendquery(r, slot, ROUTER_KIND_QUERY, 6, (int)payload.size(), payload.data());
+}
+
+extern "C" void TRNDstoprunmod(trnd_model *m)
+{
+    if (m->status == -1 && m->instance)
+        trnd_rmtcall(7, m->instance->node, "i", m->rmtid);
+}
+
+extern "C" void TRNDresetmod(trnd_model *m)
+{
+    if (connected(m->instance) && m->status != -1 && m->status != -3 && m->status != -4)
+        trnd_rmtcall(8, m->instance->node, "i", m->rmtid);
+}
+
+/* Takes the model off its instance: unloads it when idle, orphans it
+ * when a run is under way (the end of the run frees it). */
+static void unlink_model(trnd_model *m)
+{
+    trnd_instance *inst = m->instance;
+    pthread_mutex_lock(&inst->context->lock);
+    for (trnd_model **p = &inst->models; *p; p = &(*p)->next)
+        if (*p == m) {
+            *p = m->next;
+            break;
+        }
+    pthread_mutex_unlock(&inst->context->lock);
+    pthread_mutex_lock(&m->lock);
+    if (m->status >= 0)
+        trnd_rmtcall(5, inst->node, "i", m->rmtid);
+    int running = m->status == -1;
+    if (running)
+        m->instance = nullptr;
+    pthread_mutex_unlock(&m->lock);
+    if (!running)
+        free_model(m);
+}
+
+extern "C" int TRNDunloadmod(trnd_model *m)
+{
+    if (m->status == -1)
+        return 1;
+    unlink_model(m);
+    return 0;
+}
+
+extern "C" int TRNDsendevent(trnd_model *m, int cls, double value)
+{
+    if (cls < 2 || cls > 65535)
+        return 1;
+    pthread_mutex_lock(&m->lock);
+    trnd_instance *inst = m->instance;
+    int evtout = m->evtout;
+    pthread_mutex_unlock(&m->lock);
+    if (!inst || evtout <= 0)
+        return 0;
+    Router *r = router_now();
+    RouterSlot *slot = r ? slotalloc(r, inst->node, 0, nullptr) : nullptr;
+    if (!slot)
+        return 3;
+    unsigned char be[8];
+    uint64_t bits;
+    memcpy(&bits, &value, 8);
+    for (int i = 7; i >= 0; i--, bits >>= 8)
+        be[i] = (unsigned char)bits;
+    int code = cls >= 32768 ? cls - 65536 : cls;
+    int st = sendquery(r, slot, evtout, code, 8, be) == 0 ? slotwait(r, slot, 0) : -1;
+    slotfree(r, slot);
+    return st == ROUTER_DONE ? 0 : 3;
+}
+
+extern "C" int TRNDgetstatus(trnd_model *m)
+{
+    pthread_mutex_lock(&m->lock);
+    int st = m->status;
+    pthread_mutex_unlock(&m->lock);
+    return st;
+}
+extern "C" int TRNDgetexitcode(trnd_model *m) { return m->exitcode; }
+extern "C" int TRNDgetnumber(trnd_model *m) { return m->number; }
+extern "C" int TRNDgetrmtid(trnd_model *m) { return m->rmtid; }
+extern "C" trnd_instance *TRNDgetvorla(trnd_model *m) { return m->instance; }
+extern "C" void *TRNDgetdata(trnd_model *m) { return m->data; }
+extern "C" void TRNDsetdata(trnd_model *m, void *data) { m->data = data; }
 
 /* ---- Connecting */
 
@@ -395,6 +828,9 @@ extern "C" trnd_instance *TRNDconnect(trnd_context *ctx, const char *conn, TRNDf
         } else {
             c->attached = 1;
             inst->node = node;
+            pthread_mutex_lock(&global_lock);
+            host_nodes.push_back(node);
+            pthread_mutex_unlock(&global_lock);
         }
     }
     if (!c) {
@@ -431,9 +867,26 @@ extern "C" const char *TRNDbanner(trnd_instance *inst)
 
 /* Unlinks the instance, points its streams away from this process,
  * detaches its node and closes the link. */
-static void drop_instance(trnd_instance *inst)
+static void drop_instance(trnd_instance *inst, int finishing)
 {
     trnd_context *ctx = inst->context;
+    for (;;) {
+        pthread_mutex_lock(&ctx->lock);
+        trnd_model *m = inst->models;
+        pthread_mutex_unlock(&ctx->lock);
+        if (!m)
+            break;
+        if (finishing && TRNDgetstatus(m) == -1) {
+            /* A run is asked to stop, about 30 s at most. */
+            TRNDstoprunmod(m);
+            usleep(300000);
+            for (int k = 0; k < 20 && TRNDgetstatus(m) == -1; k++) {
+                TRNDstoprunmod(m);
+                usleep(1500000);
+            }
+        }
+        unlink_model(m);
+    }
     pthread_mutex_lock(&ctx->lock);
     for (trnd_instance **p = &ctx->instances; *p; p = &(*p)->next)
         if (*p == inst) {
@@ -444,6 +897,11 @@ static void drop_instance(trnd_instance *inst)
     pthread_mutex_lock(&global_lock);
     if (inst->node >= 1 && inst->node <= fopen_cap)
         fopen_table[inst->node - 1] = fopenpair{nullptr, nullptr};
+    for (size_t k = 0; k < host_nodes.size(); k++)
+        if (host_nodes[k] == inst->node) {
+            host_nodes.erase(host_nodes.begin() + k);
+            break;
+        }
     pthread_mutex_unlock(&global_lock);
     Router *r = router_now();
     if (r && nodechannel(r, inst->node) == 0)
@@ -458,7 +916,7 @@ static void drop_instance(trnd_instance *inst)
 extern "C" void TRNDdisconnect(trnd_instance *inst)
 {
     if (inst)
-        drop_instance(inst);
+        drop_instance(inst, 0);
 }
 
 extern "C" void TRNDfinish(trnd_context *ctx)
@@ -469,8 +927,10 @@ extern "C" void TRNDfinish(trnd_context *ctx)
         pthread_mutex_unlock(&ctx->lock);
         if (!inst)
             break;
-        drop_instance(inst);
+        drop_instance(inst, 1);
     }
+    free(ctx->events);
+    pthread_cond_destroy(&ctx->wake);
     pthread_mutex_destroy(&ctx->lock);
     if (ctx->sshcmd != BUILTIN_SSH)
         free((void *)ctx->sshcmd);

@@ -18,6 +18,7 @@ extern "C" {
 
 typedef struct trnd_context trnd_context;
 typedef struct trnd_instance trnd_instance;
+typedef struct trnd_model trnd_model;
 
 /* Serves a file that an instance asks this process to open (may be null):
  * called as (data, name, mode, read-or-write function, close function,
@@ -48,6 +49,37 @@ TRND_API void TRNDdisconnect(trnd_instance *inst);
 TRND_API int TRNDconnected(trnd_instance *inst);
 TRND_API int TRNDinstid(trnd_instance *inst);
 TRND_API const char *TRNDbanner(trnd_instance *inst);
+
+/* Models on an instance (names of files as the instance sees them). */
+TRND_API int TRNDcompmod(trnd_instance *inst, const char *options, const char *src,
+                         const char *dst, const char *comment);
+TRND_API int TRNDcompmodsec(trnd_instance *inst, const char *options, const char *src,
+                            const char *dst, const char *comment, const char *t1,
+                            const char *t2, const char *t3);
+TRND_API trnd_model *TRNDloadmod(trnd_instance *inst, const char *file);
+TRND_API trnd_model *TRNDloadmodsec(trnd_instance *inst, const char *file, const char *t1,
+                                    const char *t2, const char *t3, const char *t4);
+TRND_API int TRNDunloadmod(trnd_model *m);
+TRND_API int TRNDrunmod(trnd_model *m, const char *parms);
+TRND_API void TRNDstoprunmod(trnd_model *m);
+TRND_API void TRNDresetmod(trnd_model *m);
+TRND_API int TRNDsendevent(trnd_model *m, int cls, double value);
+TRND_API int TRNDgetstatus(trnd_model *m);
+TRND_API int TRNDgetexitcode(trnd_model *m);
+TRND_API int TRNDgetnumber(trnd_model *m);
+TRND_API int TRNDgetrmtid(trnd_model *m);
+TRND_API trnd_instance *TRNDgetvorla(trnd_model *m);
+TRND_API void *TRNDgetdata(trnd_model *m);
+TRND_API void TRNDsetdata(trnd_model *m, void *data);
+
+/* The event queue: runs' ends (class 1, value the new status) and the
+ * events running models send to this process. */
+TRND_API int TRNDqueueempty(trnd_context *ctx);
+TRND_API int TRNDgetevent(trnd_context *ctx, trnd_model **sender, int *cls, double *value);
+TRND_API void TRNDdropevent(trnd_context *ctx);
+/* 1 when the time-out (seconds; 0 or less: none) passed, else 0. */
+TRND_API int TRNDwaitevent(trnd_context *ctx, int seconds);
+TRND_API void TRNDabortwait(trnd_context *ctx);
 
 #ifdef __cplusplus
 }
