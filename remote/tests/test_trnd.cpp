@@ -27,6 +27,18 @@ int threads(void)
     return n - 2;
 }
 
+// The number of threads once those that ended are gone from /proc (a
+// joined thread may still be listed for a moment under emulation).
+int threads_after(int expected)
+{
+    int n = threads();
+    for (int i = 0; i < 200 && n > expected; i++) {
+        usleep(25000);
+        n = threads();
+    }
+    return n;
+}
+
 } // namespace
 
 TEST(RemoteTrnd, RouterUsesAreCountedAndNoThreadIsLeft)
@@ -46,7 +58,7 @@ TEST(RemoteTrnd, RouterUsesAreCountedAndNoThreadIsLeft)
     EXPECT_EQ(interval, 20);
     TRNDshutdown();
     TRNDshutdown(); // nothing left to end
-    EXPECT_EQ(threads(), before);
+    EXPECT_EQ(threads_after(before), before);
     EXPECT_EQ(TRNDsetkeepalive(nullptr, 3, 20), 1);
 }
 
@@ -91,7 +103,7 @@ TEST(RemoteTrnd, BadConnectionStringsAreRefusedWithTheirTexts)
     EXPECT_EQ(TRNDconnect(ctx, "a:b", nullptr, nullptr, nullptr, 0), nullptr);
     TRNDfinish(ctx);
     // Every failed connect gave its router use back.
-    EXPECT_EQ(threads(), before);
+    EXPECT_EQ(threads_after(before), before);
 }
 
 TEST(RemoteTrnd, InstancesByRcmdAndThroughTrnmsrv)
@@ -132,7 +144,7 @@ TEST(RemoteTrnd, InstancesByRcmdAndThroughTrnmsrv)
     TRNDfinish(ctx); // disconnects b
     TRNDshutdown();
     TRNDshutdown();
-    EXPECT_EQ(threads(), before);
+    EXPECT_EQ(threads_after(before), before);
     kill(srv.pid, SIGTERM);
     srv.wait();
 }
@@ -234,4 +246,35 @@ TEST(RemoteTrnd, EventQueueGrowsAndKeepsOrderAcrossTheRingsWrap)
     EXPECT_EQ(TRNDwaitevent(ctx, 0), 0);
     EXPECT_EQ(TRNDgetevent(ctx, &m, &cls, &v), 1);
     TRNDfinish(ctx);
+}
+
+// The C host program of examples/ runs the transport example on two
+// instances; what they print equals a local run's output.
+TEST(RemoteTrnd, HostProgramRunsTheTransportExampleOnTwoInstances)
+{
+    std::string dir = scratch("rt-host");
+    std::string src = std::string(VORLA_SOURCE_DIR) + "/examples/transport.vrl";
+    int status;
+    Proc local = vorla({src}, dir, &status);
+    ASSERT_EQ(status, 0) << local.err();
+    std::string expected = local.out();
+    ASSERT_NE(expected.find("Least total cost"), std::string::npos);
+    std::string conf = dir + "/trnmsrv.conf";
+    std::string cmd = "echo 'open sesame' | " + k_bin + "/trnmsrv -f " + conf + " -passwd jobs";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    int port = freeport();
+    Proc srv = start(k_bin + "/trnmsrv", {"-f", conf, "-l", "127.0.0.1", "-p", std::to_string(port)},
+                     dir);
+    for (int i = 0; i < 200 && srv.out().find("listening") == std::string::npos; i++)
+        usleep(50000);
+    ASSERT_NE(srv.out().find("listening on 127.0.0.1:"), std::string::npos) << srv.err();
+    std::string hdir = scratch("rt-host-program");
+    Proc host = start(k_bin + "/trnd_host",
+                      {src, dir, "rcmd:" + k_vorla + " -ra",
+                       "tsrv:127.0.0.1(" + std::to_string(port) + ")/jobs/open sesame"},
+                      hdir);
+    EXPECT_EQ(host.wait(), 0) << host.err();
+    EXPECT_EQ(host.out(), expected + expected) << host.err();
+    kill(srv.pid, SIGTERM);
+    srv.wait();
 }
