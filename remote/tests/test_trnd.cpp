@@ -3,6 +3,7 @@
 // bad connection strings, no thread left after the last shutdown.
 #include <dirent.h>
 #include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
@@ -277,4 +278,68 @@ TEST(RemoteTrnd, HostProgramRunsTheTransportExampleOnTwoInstances)
     EXPECT_EQ(host.out(), expected + expected) << host.err();
     kill(srv.pid, SIGTERM);
     srv.wait();
+}
+
+namespace {
+
+std::string g_trace;
+
+void collect(void *zero, void *, const char *line, int length)
+{
+    EXPECT_EQ(zero, nullptr);
+    EXPECT_EQ((int)strlen(line), length);
+    g_trace += line;
+}
+
+const char *k_many = "model many\nuses \"vljobs\"\nparameters\n  N = 1\nend-parameters\n"
+                     "forall(i in 1..N) send(3, i)\nend-model\n";
+
+} // namespace
+
+// Many events from a running model come out in order while the host takes
+// them; an argument text beyond the 2047 bytes of a command is refused
+// without harm; the trace of a connection leaves the password out.
+TEST(RemoteTrnd, ManyEventsKeepTheirOrderAndLongArgumentsAreRefused)
+{
+    std::string dir = scratch("rt-many");
+    writefile(dir + "/many.vrl", k_many);
+    g_trace.clear();
+    TRNDsetmsgcb(nullptr, collect);
+    TRNDsetmsglev(4);
+    trnd_context *ctx = TRNDinit();
+    ASSERT_NE(ctx, nullptr);
+    char msg[256];
+    std::string rcmd = "rcmd:" + k_vorla + " -ra";
+    trnd_instance *inst = TRNDconnect(ctx, rcmd.c_str(), nullptr, nullptr, msg, sizeof msg);
+    ASSERT_NE(inst, nullptr) << msg;
+    EXPECT_EQ(TRNDconnect(ctx, "tsrv:127.0.0.1(1)/ctx/secret99", nullptr, nullptr, msg, sizeof msg),
+              nullptr);
+    TRNDsetmsglev(1);
+    TRNDsetmsgcb(nullptr, nullptr);
+    EXPECT_NE(g_trace.find("Connecting to <"), std::string::npos) << g_trace;
+    EXPECT_EQ(g_trace.find("secret99"), std::string::npos) << g_trace;
+
+    std::string bim = dir + "/many.bim";
+    std::string huge(3000, 'x');
+    EXPECT_EQ(TRNDcompmod(inst, huge.c_str(), (dir + "/many.vrl").c_str(), bim.c_str(), ""), -1);
+    ASSERT_EQ(TRNDcompmod(inst, "", (dir + "/many.vrl").c_str(), bim.c_str(), ""), 0);
+    trnd_model *m = TRNDloadmod(inst, bim.c_str());
+    ASSERT_NE(m, nullptr);
+    const int n = 100000;
+    ASSERT_EQ(TRNDrunmod(m, ("N=" + std::to_string(n)).c_str()), 0);
+    int got = 0, ended = 0, inorder = 1;
+    while (!ended) {
+        Ev e = next_event(ctx);
+        if (e.cls == 1)
+            ended = 1;
+        else if (e.cls != 3 || e.value != got + 1)
+            inorder = 0;
+        else
+            got++;
+    }
+    EXPECT_EQ(inorder, 1);
+    EXPECT_EQ(got, n);
+    EXPECT_EQ(TRNDgetstatus(m), 0);
+    TRNDfinish(ctx);
+    TRNDshutdown();
 }
