@@ -48,24 +48,6 @@ static int pack(char *buf, const char *sig, va_list args)
     return used;
 }
 
-/* The reply text as a printable line: at most 255 bytes of it, control
- * characters written as escapes. */
-std::string vljobs_peertext(const void *data, int length)
-{
-    std::string out;
-    const unsigned char *p = (const unsigned char *)data;
-    for (int i = 0; i < length && i < 255 && p[i]; i++) {
-        if (p[i] < 0x20 || p[i] == 0x7f) {
-            char esc[8];
-            snprintf(esc, sizeof esc, "\\x%02x", p[i]);
-            out += esc;
-        } else {
-            out += (char)p[i];
-        }
-    }
-    return out;
-}
-
 int vljobs_rmtcall(TRNMcontext *ctx, int code, int node, const char *sig, ...)
 {
     Router *r = vljobs_router(0);

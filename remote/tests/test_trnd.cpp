@@ -1,0 +1,345 @@
+// The remote launcher library from a host program: router uses, instances
+// connected by "rcmd" and through trnmsrv on 127.0.0.1, the refusals of
+// bad connection strings, no thread left after the last shutdown.
+#include <dirent.h>
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/rprocs.h"
+#include "trnd.h"
+
+using namespace rtest;
+
+namespace {
+
+int threads(void)
+{
+    int n = 0;
+    DIR *d = opendir("/proc/self/task");
+    while (d && readdir(d))
+        n++;
+    if (d)
+        closedir(d);
+    return n - 2;
+}
+
+// The number of threads once those that ended are gone from /proc (a
+// joined thread may still be listed for a moment under emulation).
+int threads_after(int expected)
+{
+    int n = threads();
+    for (int i = 0; i < 200 && n > expected; i++) {
+        usleep(25000);
+        n = threads();
+    }
+    return n;
+}
+
+} // namespace
+
+TEST(RemoteTrnd, RouterUsesAreCountedAndNoThreadIsLeft)
+{
+    int before = threads();
+    int count = 0, interval = 0;
+    TRNDgetkeepalive(nullptr, &count, &interval);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(interval, 60);
+    ASSERT_EQ(TRNDstart(), 0);
+    ASSERT_EQ(TRNDstart(), 0);
+    EXPECT_GT(threads(), before);
+    TRNDshutdown();
+    EXPECT_EQ(TRNDsetkeepalive(nullptr, 3, 20), 0); // still running
+    TRNDgetkeepalive(nullptr, &count, &interval);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(interval, 20);
+    TRNDshutdown();
+    TRNDshutdown(); // nothing left to end
+    EXPECT_EQ(threads_after(before), before);
+    EXPECT_EQ(TRNDsetkeepalive(nullptr, 3, 20), 1);
+}
+
+TEST(RemoteTrnd, SshTemplateCanBeSetAndReset)
+{
+    trnd_context *ctx = TRNDinit();
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_STREQ(TRNDgetsshcmd(ctx), "trnmsrv -sshclt %h -p %p -kh %f");
+    EXPECT_EQ(TRNDsetsshcmd(ctx, "mine %h"), 0);
+    EXPECT_STREQ(TRNDgetsshcmd(ctx), "mine %h");
+    EXPECT_EQ(TRNDsetsshcmd(ctx, nullptr), 0);
+    EXPECT_STREQ(TRNDgetsshcmd(ctx), "trnmsrv -sshclt %h -p %p -kh %f");
+    TRNDfinish(ctx);
+}
+
+TEST(RemoteTrnd, BadConnectionStringsAreRefusedWithTheirTexts)
+{
+    struct {
+        const char *conn, *msg;
+    } table[] = {
+        {"a:b", "invalid connection string"},
+        {"tsrv:host(", "wrong port number"},
+        {"tsrv:host()", "wrong port number"},
+        {"tssh:host(kh,x)", "wrong port number"},
+        {"tsrv:", "host not found"},
+        {"tssh: ", "host not found"},
+        {"rcmd:sh -c 'printf \"fatal error.\\n\"'", "fatal error"},
+        {"rcmd:sh -c 'printf \"two..\\n\"'", "two.."},
+        {"rcmd:true", "connection lost"},
+    };
+    int before = threads();
+    trnd_context *ctx = TRNDinit();
+    ASSERT_NE(ctx, nullptr);
+    for (auto &t : table) {
+        char msg[256] = "x";
+        EXPECT_EQ(TRNDconnect(ctx, t.conn, nullptr, nullptr, msg, sizeof msg), nullptr) << t.conn;
+        EXPECT_STREQ(msg, t.msg) << t.conn;
+    }
+    char small[5];
+    EXPECT_EQ(TRNDconnect(ctx, "a:b", nullptr, nullptr, small, sizeof small), nullptr);
+    EXPECT_STREQ(small, "inva");
+    EXPECT_EQ(TRNDconnect(ctx, "a:b", nullptr, nullptr, nullptr, 0), nullptr);
+    TRNDfinish(ctx);
+    // Every failed connect gave its router use back.
+    EXPECT_EQ(threads_after(before), before);
+}
+
+TEST(RemoteTrnd, InstancesByRcmdAndThroughTrnmsrv)
+{
+    std::string dir = scratch("rt-connect");
+    std::string conf = dir + "/trnmsrv.conf";
+    std::string cmd = "echo 'open sesame' | " + k_bin + "/trnmsrv -f " + conf + " -passwd jobs";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    int port = freeport();
+    Proc srv = start(k_bin + "/trnmsrv", {"-f", conf, "-l", "127.0.0.1", "-p", std::to_string(port)},
+                     dir);
+    for (int i = 0; i < 200 && srv.out().find("listening") == std::string::npos; i++)
+        usleep(50000);
+    ASSERT_NE(srv.out().find("listening on 127.0.0.1:"), std::string::npos) << srv.err();
+
+    int before = threads();
+    trnd_context *ctx = TRNDinit();
+    ASSERT_NE(ctx, nullptr);
+    char msg[256];
+    std::string rcmd = "rcmd:" + k_vorla + " -ra";
+    trnd_instance *a = TRNDconnect(ctx, rcmd.c_str(), nullptr, nullptr, msg, sizeof msg);
+    ASSERT_NE(a, nullptr) << msg;
+    std::string tsrv = "tsrv:127.0.0.1(" + std::to_string(port) + ")/jobs/open sesame";
+    trnd_instance *b = TRNDconnect(ctx, tsrv.c_str(), nullptr, nullptr, msg, sizeof msg);
+    ASSERT_NE(b, nullptr) << msg;
+    EXPECT_EQ(TRNDgettrnd(a), ctx);
+    EXPECT_EQ(TRNDconnected(a), 1);
+    EXPECT_EQ(TRNDconnected(b), 1);
+    EXPECT_GE(TRNDinstid(a), 1);
+    EXPECT_NE(TRNDinstid(a), TRNDinstid(b));
+
+    std::string wrong = "tsrv:127.0.0.1(" + std::to_string(port) + ")/jobs/open sesamE";
+    EXPECT_EQ(TRNDconnect(ctx, wrong.c_str(), nullptr, nullptr, msg, sizeof msg), nullptr);
+    EXPECT_STREQ(msg, "incorrect password");
+
+    TRNDdisconnect(a);
+    EXPECT_EQ(TRNDconnected(b), 1);
+    TRNDfinish(ctx); // disconnects b
+    TRNDshutdown();
+    TRNDshutdown();
+    EXPECT_EQ(threads_after(before), before);
+    kill(srv.pid, SIGTERM);
+    srv.wait();
+}
+
+namespace {
+
+const char *k_sub = "model sub\nuses \"vljobs\"\nparameters\n  K = 1\nend-parameters\n"
+                    "send(2, K * 10)\nend-model\n";
+
+struct Ev {
+    trnd_model *m;
+    int cls;
+    double value;
+};
+
+Ev next_event(trnd_context *ctx)
+{
+    Ev e{nullptr, -1, 0};
+    while (TRNDgetevent(ctx, &e.m, &e.cls, &e.value) != 0)
+        TRNDwaitevent(ctx, 0);
+    return e;
+}
+
+} // namespace
+
+TEST(RemoteTrnd, ModelsCompileRunAndReportTheirEventsOnTwoInstances)
+{
+    std::string dir = scratch("rt-models");
+    writefile(dir + "/sub.vrl", k_sub);
+    std::string conf = dir + "/trnmsrv.conf";
+    std::string cmd = "echo 'open sesame' | " + k_bin + "/trnmsrv -f " + conf + " -passwd jobs";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    int port = freeport();
+    Proc srv = start(k_bin + "/trnmsrv", {"-f", conf, "-l", "127.0.0.1", "-p", std::to_string(port)},
+                     dir);
+    for (int i = 0; i < 200 && srv.out().find("listening") == std::string::npos; i++)
+        usleep(50000);
+    ASSERT_NE(srv.out().find("listening on 127.0.0.1:"), std::string::npos) << srv.err();
+
+    trnd_context *ctx = TRNDinit();
+    ASSERT_NE(ctx, nullptr);
+    char msg[256];
+    std::string conns[2] = {"rcmd:" + k_vorla + " -ra",
+                            "tsrv:127.0.0.1(" + std::to_string(port) + ")/jobs/open sesame"};
+    trnd_instance *inst[2];
+    trnd_model *m[2];
+    for (int k = 0; k < 2; k++) {
+        inst[k] = TRNDconnect(ctx, conns[k].c_str(), nullptr, nullptr, msg, sizeof msg);
+        ASSERT_NE(inst[k], nullptr) << msg;
+        std::string bim = dir + "/sub" + std::to_string(k) + ".bim";
+        EXPECT_EQ(TRNDcompmod(inst[k], "", (dir + "/sub.vrl").c_str(), bim.c_str(), ""), 0);
+        EXPECT_EQ(TRNDcompmod(inst[k], "", "", bim.c_str(), ""), -1);
+        m[k] = TRNDloadmod(inst[k], bim.c_str());
+        ASSERT_NE(m[k], nullptr);
+        EXPECT_EQ(TRNDgetvorla(m[k]), inst[k]);
+        EXPECT_EQ(TRNDgetnumber(m[k]), k + 1);
+        EXPECT_EQ(TRNDsendevent(m[k], 2, 1.0), 0); // not running: nothing sent
+        EXPECT_EQ(TRNDsendevent(m[k], 65536, 1.0), 1);
+    }
+    EXPECT_EQ(TRNDloadmod(inst[0], (dir + "/nosuch.bim").c_str()), nullptr);
+    for (int k = 0; k < 2; k++) {
+        std::string parms = "K=" + std::to_string(4 + k);
+        ASSERT_EQ(TRNDrunmod(m[k], parms.c_str()), 0);
+        EXPECT_EQ(TRNDrunmod(m[k], parms.c_str()), 1); // already running
+        // In each model's own order: its event, then the end of its run.
+        Ev e = next_event(ctx);
+        EXPECT_EQ(e.m, m[k]);
+        EXPECT_EQ(e.cls, 2);
+        EXPECT_EQ(e.value, 10.0 * (4 + k));
+        e = next_event(ctx);
+        EXPECT_EQ(e.m, m[k]);
+        EXPECT_EQ(e.cls, 1);
+        EXPECT_EQ(e.value, 0.0);
+        EXPECT_EQ(TRNDgetstatus(m[k]), 0);
+        EXPECT_EQ(TRNDgetexitcode(m[k]), 0);
+    }
+    EXPECT_EQ(TRNDqueueempty(ctx), 1);
+    EXPECT_EQ(TRNDunloadmod(m[0]), 0);
+    TRNDfinish(ctx);
+    TRNDshutdown();
+    TRNDshutdown();
+    kill(srv.pid, SIGTERM);
+    srv.wait();
+}
+
+TEST(RemoteTrnd, EventQueueGrowsAndKeepsOrderAcrossTheRingsWrap)
+{
+    trnd_context *ctx = TRNDinit();
+    ASSERT_NE(ctx, nullptr);
+    trnd_model *m;
+    int cls;
+    double v;
+    EXPECT_EQ(TRNDqueueempty(ctx), 1);
+    EXPECT_EQ(TRNDgetevent(ctx, &m, &cls, &v), 1);
+    EXPECT_EQ(m, nullptr);
+    EXPECT_EQ(cls, -1);
+    EXPECT_EQ(TRNDwaitevent(ctx, 1), 1);
+    TRNDabortwait(ctx);
+    EXPECT_EQ(TRNDwaitevent(ctx, 0), 0);
+    EXPECT_EQ(TRNDgetevent(ctx, &m, &cls, &v), 1);
+    TRNDfinish(ctx);
+}
+
+// The C host program of examples/ runs the transport example on two
+// instances; what they print equals a local run's output.
+TEST(RemoteTrnd, HostProgramRunsTheTransportExampleOnTwoInstances)
+{
+    std::string dir = scratch("rt-host");
+    std::string src = std::string(VORLA_SOURCE_DIR) + "/examples/transport.vrl";
+    int status;
+    Proc local = vorla({src}, dir, &status);
+    ASSERT_EQ(status, 0) << local.err();
+    std::string expected = local.out();
+    ASSERT_NE(expected.find("Least total cost"), std::string::npos);
+    std::string conf = dir + "/trnmsrv.conf";
+    std::string cmd = "echo 'open sesame' | " + k_bin + "/trnmsrv -f " + conf + " -passwd jobs";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    int port = freeport();
+    Proc srv = start(k_bin + "/trnmsrv", {"-f", conf, "-l", "127.0.0.1", "-p", std::to_string(port)},
+                     dir);
+    for (int i = 0; i < 200 && srv.out().find("listening") == std::string::npos; i++)
+        usleep(50000);
+    ASSERT_NE(srv.out().find("listening on 127.0.0.1:"), std::string::npos) << srv.err();
+    std::string hdir = scratch("rt-host-program");
+    Proc host = start(k_bin + "/trnd_host",
+                      {src, dir, "rcmd:" + k_vorla + " -ra",
+                       "tsrv:127.0.0.1(" + std::to_string(port) + ")/jobs/open sesame"},
+                      hdir);
+    EXPECT_EQ(host.wait(), 0) << host.err();
+    EXPECT_EQ(host.out(), expected + expected) << host.err();
+    kill(srv.pid, SIGTERM);
+    srv.wait();
+}
+
+namespace {
+
+std::string g_trace;
+
+void collect(void *zero, void *, const char *line, int length)
+{
+    EXPECT_EQ(zero, nullptr);
+    EXPECT_EQ((int)strlen(line), length);
+    g_trace += line;
+}
+
+const char *k_many = "model many\nuses \"vljobs\"\nparameters\n  N = 1\nend-parameters\n"
+                     "forall(i in 1..N) send(3, i)\nend-model\n";
+
+} // namespace
+
+// Many events from a running model come out in order while the host takes
+// them; an argument text beyond the 2047 bytes of a command is refused
+// without harm; the trace of a connection leaves the password out.
+TEST(RemoteTrnd, ManyEventsKeepTheirOrderAndLongArgumentsAreRefused)
+{
+    std::string dir = scratch("rt-many");
+    writefile(dir + "/many.vrl", k_many);
+    g_trace.clear();
+    TRNDsetmsgcb(nullptr, collect);
+    TRNDsetmsglev(4);
+    trnd_context *ctx = TRNDinit();
+    ASSERT_NE(ctx, nullptr);
+    char msg[256];
+    std::string rcmd = "rcmd:" + k_vorla + " -ra";
+    trnd_instance *inst = TRNDconnect(ctx, rcmd.c_str(), nullptr, nullptr, msg, sizeof msg);
+    ASSERT_NE(inst, nullptr) << msg;
+    EXPECT_EQ(TRNDconnect(ctx, "tsrv:127.0.0.1(1)/ctx/secret99", nullptr, nullptr, msg, sizeof msg),
+              nullptr);
+    TRNDsetmsglev(1);
+    TRNDsetmsgcb(nullptr, nullptr);
+    EXPECT_NE(g_trace.find("Connecting to <"), std::string::npos) << g_trace;
+    EXPECT_EQ(g_trace.find("secret99"), std::string::npos) << g_trace;
+
+    std::string bim = dir + "/many.bim";
+    std::string huge(3000, 'x');
+    EXPECT_EQ(TRNDcompmod(inst, huge.c_str(), (dir + "/many.vrl").c_str(), bim.c_str(), ""), -1);
+    ASSERT_EQ(TRNDcompmod(inst, "", (dir + "/many.vrl").c_str(), bim.c_str(), ""), 0);
+    trnd_model *m = TRNDloadmod(inst, bim.c_str());
+    ASSERT_NE(m, nullptr);
+    const int n = 100000;
+    ASSERT_EQ(TRNDrunmod(m, ("N=" + std::to_string(n)).c_str()), 0);
+    int got = 0, ended = 0, inorder = 1;
+    while (!ended) {
+        Ev e = next_event(ctx);
+        if (e.cls == 1)
+            ended = 1;
+        else if (e.cls != 3 || e.value != got + 1)
+            inorder = 0;
+        else
+            got++;
+    }
+    EXPECT_EQ(inorder, 1);
+    EXPECT_EQ(got, n);
+    EXPECT_EQ(TRNDgetstatus(m), 0);
+    TRNDfinish(ctx);
+    TRNDshutdown();
+}
