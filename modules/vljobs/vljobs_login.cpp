@@ -52,7 +52,7 @@ static void *tsrv_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
         vljobs_ni->vlsetioerrmsg(ctx, "host not found");
         return nullptr;
     }
-    distlog(3, vljobs_router(0), "Connecting to <%s>...\n", arg);
+    distlog(3, vljobs_router(0), "Connecting to <%s>...\n", vljobs_withoutpassword(arg).c_str());
     *mode |= VLF_BINARY;
     std::string host, port, context, password, settings;
     const char *bad = nullptr;
@@ -118,7 +118,7 @@ static void *tssh_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
         vljobs_ni->vlsetioerrmsg(ctx, "host not found");
         return nullptr;
     }
-    distlog(3, vljobs_router(0), "Connecting to <%s>...\n", arg);
+    distlog(3, vljobs_router(0), "Connecting to <%s>...\n", vljobs_withoutpassword(arg).c_str());
     *mode |= VLF_BINARY;
     std::string text = arg, port, kh, host, tport, context, password, settings;
     const char *bad = nullptr;

@@ -51,6 +51,14 @@ static int unhex(const char *s, unsigned char *out, size_t n)
     return 0;
 }
 
+std::string vljobs_withoutpassword(const std::string &text)
+{
+    std::string head = text.substr(0, text.find('|'));
+    size_t s1 = head.find('/');
+    size_t s2 = s1 == std::string::npos ? s1 : head.find('/', s1 + 1);
+    return s2 == std::string::npos ? head : head.substr(0, s2);
+}
+
 /* ---- The login */
 
 enum { ANS_OK, ANS_PASS, ANS_ERROR, ANS_LOST };

@@ -698,18 +698,9 @@ static connrec *open_rcmd(const std::string &arg, std::string *why)
     return c;
 }
 
-/* The connection text for the trace: the password left out. */
-static std::string without_password(const std::string &text)
-{
-    std::string head = text.substr(0, text.find('|'));
-    size_t s1 = head.find('/');
-    size_t s2 = s1 == std::string::npos ? s1 : head.find('/', s1 + 1);
-    return s2 == std::string::npos ? head : head.substr(0, s2);
-}
-
 static connrec *open_tsrv(const std::string &arg, std::string *why)
 {
-    distlog(3, router_now(), "Connecting to <%s>...\n", without_password(arg).c_str());
+    distlog(3, router_now(), "Connecting to <%s>...\n", vljobs_withoutpassword(arg).c_str());
     std::string host, port, context, password, settings;
     const char *bad = nullptr;
     if (vljobs_parsetsrv(arg, &host, &port, &context, &password, &settings, &bad) != 0) {
@@ -735,7 +726,7 @@ static connrec *open_tsrv(const std::string &arg, std::string *why)
 
 static connrec *open_tssh(const std::string &tmpl, const std::string &arg, std::string *why)
 {
-    distlog(3, router_now(), "Connecting to <%s>...\n", without_password(arg).c_str());
+    distlog(3, router_now(), "Connecting to <%s>...\n", vljobs_withoutpassword(arg).c_str());
     std::string text = arg, port, kh, host, tport, context, password, settings;
     const char *bad = nullptr;
     if (vljobs_sshparens(&text, &port, &kh) != 0 ||

@@ -2,6 +2,7 @@
 // splitting of "rcmd": ports, contexts, passwords, settings and the
 // known-hosts file in either order, and the refusals.
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include "vljobs_conn.h"
 
@@ -28,6 +29,11 @@ TEST(JobsConnStrings, TsrvForms)
         EXPECT_EQ(port, c.port) << c.text;
         EXPECT_EQ(ctx, c.context) << c.text;
         EXPECT_EQ(pw, c.password) << c.text;
+        /* the trace shows the string without its password and settings */
+        std::string shown = vljobs_withoutpassword(c.text);
+        if (*c.password)
+            EXPECT_EQ(shown.find(c.password), std::string::npos) << shown;
+        EXPECT_EQ(shown.compare(0, strlen(c.host), c.host), 0) << shown;
         EXPECT_EQ(set, c.settings) << c.text;
     }
     const char *bad[][2] = {{"host()", "wrong port number"},   {"host(12", "wrong port number"},
