@@ -3,6 +3,7 @@
 // bad connection strings, no thread left after the last shutdown.
 #include <dirent.h>
 #include <signal.h>
+#include <sys/utsname.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -459,4 +460,47 @@ TEST(RemoteTrnd, InstanceReadsAndWritesHostFilesWithinTheRestrictions)
     unsetenv("VORLA_RWPATH");
     std::string clean = "rm -rf " + elsewhere;
     EXPECT_EQ(system(clean.c_str()), 0);
+}
+
+// A model's default output set from the host goes to a host file; the
+// instance tells its system; the settings calls refuse a missing instance.
+TEST(RemoteTrnd, DefaultOutputGoesToAHostFileAndTheInstanceTellsItsSystem)
+{
+    std::string dir = scratch("rt-defstream");
+    writefile(dir + "/say.vrl", "model say\nparameters\n  K = 1\nend-parameters\n"
+                                "writeln(\"K is \", K)\nend-model\n");
+    writefile(dir + "/expected.txt", "K is 3\n");
+    setenv("VORLA_RWPATH", dir.c_str(), 1);
+    trnd_context *ctx = TRNDinit();
+    ASSERT_NE(ctx, nullptr);
+    char msg[256];
+    std::string rcmd = "rcmd:" + k_vorla + " -ra";
+    trnd_instance *inst = TRNDconnect(ctx, rcmd.c_str(), nullptr, nullptr, msg, sizeof msg);
+    ASSERT_NE(inst, nullptr) << msg;
+    std::string bim = dir + "/say.bim";
+    ASSERT_EQ(TRNDcompmod(inst, "", (dir + "/say.vrl").c_str(), bim.c_str(), ""), 0);
+    trnd_model *m = TRNDloadmod(inst, bim.c_str());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(TRNDsetdefstream(nullptr, m, 2, ("rmt:" + dir + "/result.txt").c_str()), 0);
+    ASSERT_EQ(TRNDrunmod(m, "K=3"), 0);
+    while (next_event(ctx).cls != 1) {
+    }
+    EXPECT_EQ(TRNDgetstatus(m), 0);
+    std::string cmp = "cmp " + dir + "/expected.txt " + dir + "/result.txt";
+    EXPECT_EQ(system(cmp.c_str()), 0);
+    // The instance's word size and system name, as a local query tells.
+    char info[64];
+    struct utsname u;
+    ASSERT_EQ(uname(&u), 0);
+    EXPECT_EQ(TRNDsysinfo(inst, 1, info, sizeof info), info);
+    EXPECT_STREQ(info, u.sysname);
+    EXPECT_EQ(TRNDsysinfo(inst, -1, info, sizeof info), info);
+    EXPECT_STREQ(info, u.sysname);
+    EXPECT_EQ(TRNDsysinfo(inst, 1, info, 0), nullptr);
+    EXPECT_EQ(TRNDsysinfo(nullptr, 1, info, sizeof info), nullptr);
+    EXPECT_EQ(TRNDsetdefstream(nullptr, nullptr, 2, "x"), -1);
+    EXPECT_EQ(TRNDsetcontrol(nullptr, nullptr, "a", "b"), -1);
+    TRNDfinish(ctx);
+    TRNDshutdown();
+    unsetenv("VORLA_RWPATH");
 }

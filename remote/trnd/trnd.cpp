@@ -1256,3 +1256,80 @@ extern "C" void TRNDfinish(trnd_context *ctx)
         free((void *)ctx->sshcmd);
     free(ctx);
 }
+
+/* ---- Settings of an instance or of one of its models */
+
+/* The node and remote target of a settings call: 0, or -1 when the
+ * instance is missing or not connected or the model is lost, detached or
+ * (when running counts) running. */
+static int settings_target(trnd_instance *inst, trnd_model *m, int refuse_running, int *node,
+                           int *target)
+{
+    *target = 0;
+    if (m) {
+        pthread_mutex_lock(&m->lock);
+        inst = m->instance;
+        int st = m->status;
+        *target = m->rmtid;
+        pthread_mutex_unlock(&m->lock);
+        if (st == -3 || st == -4 || (refuse_running && st == -1))
+            return -1;
+    }
+    if (!inst || !TRNDconnected(inst))
+        return -1;
+    *node = inst->node;
+    return 0;
+}
+
+extern "C" int TRNDsetdefstream(trnd_instance *inst, trnd_model *m, int selector, const char *name)
+{
+    int node, target;
+    if (settings_target(inst, m, 1, &node, &target) != 0)
+        return -1;
+    std::string text = name ? name : "";
+    if (!text.empty() && (selector & ~(2 | 8)) != 0)
+        text = std::to_string(selector) + "/" + text;
+    const char *s[3] = {"*", "*", "*"};
+    s[(selector & 8) ? 2 : (selector & 2) ? 1 : 0] = text.c_str();
+    return trnd_rmtcall(1, node, "isss", target, s[0], s[1], s[2]);
+}
+
+extern "C" int TRNDsetcontrol(trnd_instance *inst, trnd_model *m, const char *name,
+                              const char *value)
+{
+    int node, target;
+    if (settings_target(inst, m, 0, &node, &target) != 0)
+        return -1;
+    return trnd_rmtcall(12, node, "iss", target, name ? name : "", value ? value : "");
+}
+
+/* What the instance tells of its system: the items of the bit set (its
+ * absolute value), an empty text when the query fails; null only for a
+ * bad argument, an unconnected instance or no slot. */
+extern "C" char *TRNDsysinfo(trnd_instance *inst, int items, char *buf, int size)
+{
+    if (!inst || !buf || size < 1 || !TRNDconnected(inst))
+        return nullptr;
+    Router *r = router_now();
+    char reply[512];
+    RouterSlot *slot = r ? slotalloc(r, inst->node, sizeof reply, reply) : nullptr;
+    if (!slot)
+        return nullptr;
+    char text[24];
+    long set = items < 0 ? -(long)items : (long)items;
+    int len = snprintf(text, sizeof text, "%ld", set) + 1;
+    buf[0] = '\0';
+    if (sendquery(r, slot, ROUTER_KIND_QUERY, 9, len, text) == 0 &&
+        slotwait(r, slot, 0) == ROUTER_DONE) {
+        int got = slotresult(r, slot, nullptr, nullptr);
+        if (got > (int)sizeof reply)
+            got = (int)sizeof reply;
+        int n = 0;
+        while (n < got && n < size - 1 && reply[n])
+            n++;
+        memcpy(buf, reply, (size_t)n);
+        buf[n] = '\0';
+    }
+    slotfree(r, slot);
+    return buf;
+}
