@@ -2,6 +2,7 @@
 // connected by "rcmd" and through trnmsrv on 127.0.0.1, the refusals of
 // bad connection strings, no thread left after the last shutdown.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/utsname.h>
 #include <string.h>
@@ -350,12 +351,12 @@ namespace {
 // Reads a count and that many integers from IN and writes each doubled to
 // OUT, both on the host; before that it tries the names BAD1 to BAD4 and
 // sends the status of each open, and reads a number the host's callback
-// serves as "cb:seven".
+// serves as "cb:seven" and one from the host's standard input.
 const char *k_files =
     "model files\nuses \"vljobs\"\n"
     "parameters\n  IN = \"\"\n  OUT = \"\"\n  BAD1 = \"\"\n  BAD2 = \"\"\n  BAD3 = \"\"\n"
     "  BAD4 = \"\"\nend-parameters\n"
-    "declarations\n  n, v, c, st: integer\n  bad: array(1..4) of string\nend-declarations\n"
+    "declarations\n  n, v, c, z, st: integer\n  bad: array(1..4) of string\nend-declarations\n"
     "bad(1) := BAD1; bad(2) := BAD2; bad(3) := BAD3; bad(4) := BAD4\n"
     "setparam(\"ioctrl\", true)\n"
     "forall(k in 1..4) do\n"
@@ -365,9 +366,10 @@ const char *k_files =
     "end-do\n"
     "setparam(\"ioctrl\", false)\n"
     "fopen(\"rmt:cb:seven\", F_INPUT)\nread(c)\nfclose(F_INPUT)\n"
+    "fopen(\"rmt:sysfd:0\", F_INPUT)\nread(z)\nfclose(F_INPUT)\n"
     "fopen(\"rmt:\" + IN, F_INPUT)\n"
     "fopen(\"rmt:\" + OUT, F_OUTPUT)\n"
-    "writeln(\"cb \", c)\n"
+    "writeln(\"cb \", c, \" stdin \", z)\n"
     "read(n)\n"
     "forall(i in 1..n) do\n  read(v)\n  writeln(i, \": \", v * 2)\nend-do\n"
     "fclose(F_OUTPUT)\nfclose(F_INPUT)\n"
@@ -411,7 +413,8 @@ int host_open(void *data, const char *name, int mode, void **rw, void **closefn,
 } // namespace
 
 // A model on an instance reads a data file of the host and writes its
-// result back there; names outside the host's offered directories (also
+// result back there, reads the host's standard input and its callback's
+// file; names outside the host's offered directories (also
 // through a link), other descriptors of the host and names the host's
 // callback refuses are not opened.
 TEST(RemoteTrnd, InstanceReadsAndWritesHostFilesWithinTheRestrictions)
@@ -423,7 +426,14 @@ TEST(RemoteTrnd, InstanceReadsAndWritesHostFilesWithinTheRestrictions)
     std::string elsewhere = tmpl;
     writefile(dir + "/files.vrl", k_files);
     writefile(dir + "/data.txt", "3\n1 2 4\n");
-    writefile(dir + "/expected.txt", "cb 7\n1: 2\n2: 4\n3: 8\n");
+    writefile(dir + "/expected.txt", "cb 7 stdin 5\n1: 2\n2: 4\n3: 8\n");
+    writefile(dir + "/stdin.txt", "5\n");
+    int saved_in = dup(0);
+    ASSERT_GE(saved_in, 0);
+    int in = open((dir + "/stdin.txt").c_str(), O_RDONLY);
+    ASSERT_GE(in, 0);
+    ASSERT_EQ(dup2(in, 0), 0);
+    close(in);
     writefile(elsewhere + "/secret.txt", "1\n");
     ASSERT_EQ(symlink((elsewhere + "/secret.txt").c_str(), (dir + "/link.txt").c_str()), 0);
     setenv("VORLA_RWPATH", dir.c_str(), 1);
@@ -450,6 +460,8 @@ TEST(RemoteTrnd, InstanceReadsAndWritesHostFilesWithinTheRestrictions)
         EXPECT_NE(e.value, 0.0) << "open " << e.cls - 10 << " was served";
         refused += std::to_string(e.cls - 10);
     }
+    dup2(saved_in, 0);
+    close(saved_in);
     EXPECT_EQ(refused, "1234");
     EXPECT_EQ(TRNDgetstatus(m), 0);
     EXPECT_EQ(g_closed, 1);
