@@ -282,19 +282,20 @@ static void add_roots(std::vector<std::string> *roots, const char *var)
     }
 }
 
-static int allowed_fd(int fd, int write)
+static int allowed_path(const std::string &path, int write)
 {
     std::vector<std::string> roots;
     roots.push_back(real_of("."));
     add_roots(&roots, "VORLA_RWPATH");
     if (!write)
         add_roots(&roots, "VORLA_ROPATH");
-    std::string path = fd_path(fd);
     for (const std::string &root : roots)
         if (inside(root, path))
             return 1;
     return 0;
 }
+
+static int allowed_fd(int fd, int write) { return allowed_path(fd_path(fd), write); }
 
 /* Opens a plain host file for a node: a descriptor, or -1 when it cannot
  * be opened or lies outside the offered directories. Only regular files
@@ -307,6 +308,10 @@ static int open_plain(const std::string &name, long mode)
     int write = (mode & 2) != 0;
     int fd = -1;
     if (!write) {
+        /* Nothing outside is even opened (a device may act on an open);
+         * the descriptor's own check below is the one that counts. */
+        if (!allowed_path(real_of(name.c_str()), 0))
+            return -1;
         fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } else {
         size_t slash = name.rfind('/');
