@@ -2,7 +2,9 @@
 // connected by "rcmd" and through trnmsrv on 127.0.0.1, the refusals of
 // bad connection strings, no thread left after the last shutdown.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/utsname.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -342,4 +344,175 @@ TEST(RemoteTrnd, ManyEventsKeepTheirOrderAndLongArgumentsAreRefused)
     EXPECT_EQ(TRNDgetstatus(m), 0);
     TRNDfinish(ctx);
     TRNDshutdown();
+}
+
+namespace {
+
+// Reads a count and that many integers from IN and writes each doubled to
+// OUT, both on the host; before that it tries the names BAD1 to BAD4 and
+// sends the status of each open, and reads a number the host's callback
+// serves as "cb:seven" and one from the host's standard input.
+const char *k_files =
+    "model files\nuses \"vljobs\"\n"
+    "parameters\n  IN = \"\"\n  OUT = \"\"\n  BAD1 = \"\"\n  BAD2 = \"\"\n  BAD3 = \"\"\n"
+    "  BAD4 = \"\"\nend-parameters\n"
+    "declarations\n  n, v, c, z, st: integer\n  bad: array(1..4) of string\nend-declarations\n"
+    "bad(1) := BAD1; bad(2) := BAD2; bad(3) := BAD3; bad(4) := BAD4\n"
+    "setparam(\"ioctrl\", true)\n"
+    "forall(k in 1..4) do\n"
+    "  fopen(\"rmt:\" + bad(k), F_INPUT)\n"
+    "  st := getparam(\"iostatus\")\n"
+    "  send(10 + k, st)\n"
+    "end-do\n"
+    "setparam(\"ioctrl\", false)\n"
+    "fopen(\"rmt:cb:seven\", F_INPUT)\nread(c)\nfclose(F_INPUT)\n"
+    "fopen(\"rmt:sysfd:0\", F_INPUT)\nread(z)\nfclose(F_INPUT)\n"
+    "fopen(\"rmt:\" + IN, F_INPUT)\n"
+    "fopen(\"rmt:\" + OUT, F_OUTPUT)\n"
+    "writeln(\"cb \", c, \" stdin \", z)\n"
+    "read(n)\n"
+    "forall(i in 1..n) do\n  read(v)\n  writeln(i, \": \", v * 2)\nend-do\n"
+    "fclose(F_OUTPUT)\nfclose(F_INPUT)\n"
+    "end-model\n";
+
+struct Served {
+    const char *text;
+    size_t at;
+};
+
+long served_read(void *handle, void *buf, long size)
+{
+    Served *s = (Served *)(intptr_t)handle;
+    long n = (long)strlen(s->text + s->at);
+    n = n < size ? n : size;
+    memcpy(buf, s->text + s->at, (size_t)n);
+    s->at += (size_t)n;
+    return n;
+}
+
+int g_closed;
+
+int served_close(void *) { return ++g_closed; }
+
+// The host's callback: "cb:seven" from memory, "cb:deny" refused with a
+// reason, everything else to the built-in opener.
+int host_open(void *data, const char *name, int mode, void **rw, void **closefn, void **,
+              char *msg, int msglen)
+{
+    if (!strcmp(name, "cb:deny")) {
+        snprintf(msg, (size_t)msglen, "not for you");
+        return -1;
+    }
+    if (strcmp(name, "cb:seven") || (mode & 2))
+        return 0;
+    *rw = (void *)served_read;
+    *closefn = (void *)served_close;
+    return (int)(intptr_t)data;
+}
+
+} // namespace
+
+// A model on an instance reads a data file of the host and writes its
+// result back there, reads the host's standard input and its callback's
+// file; names outside the host's offered directories (also
+// through a link), other descriptors of the host and names the host's
+// callback refuses are not opened.
+TEST(RemoteTrnd, InstanceReadsAndWritesHostFilesWithinTheRestrictions)
+{
+    std::string dir = scratch("rt-hostfiles");
+    // Outside the working directory and the offered one.
+    char tmpl[] = "/tmp/rt-hostfiles-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string elsewhere = tmpl;
+    writefile(dir + "/files.vrl", k_files);
+    writefile(dir + "/data.txt", "3\n1 2 4\n");
+    writefile(dir + "/expected.txt", "cb 7 stdin 5\n1: 2\n2: 4\n3: 8\n");
+    writefile(dir + "/stdin.txt", "5\n");
+    int saved_in = dup(0);
+    ASSERT_GE(saved_in, 0);
+    int in = open((dir + "/stdin.txt").c_str(), O_RDONLY);
+    ASSERT_GE(in, 0);
+    ASSERT_EQ(dup2(in, 0), 0);
+    close(in);
+    writefile(elsewhere + "/secret.txt", "1\n");
+    ASSERT_EQ(symlink((elsewhere + "/secret.txt").c_str(), (dir + "/link.txt").c_str()), 0);
+    setenv("VORLA_RWPATH", dir.c_str(), 1);
+    Served seven = {"7\n", 0};
+    g_closed = 0;
+    trnd_context *ctx = TRNDinit();
+    ASSERT_NE(ctx, nullptr);
+    char msg[256];
+    std::string rcmd = "rcmd:" + k_vorla + " -ra";
+    trnd_instance *inst = TRNDconnect(ctx, rcmd.c_str(), host_open, &seven, msg, sizeof msg);
+    ASSERT_NE(inst, nullptr) << msg;
+    std::string bim = dir + "/files.bim";
+    ASSERT_EQ(TRNDcompmod(inst, "", (dir + "/files.vrl").c_str(), bim.c_str(), ""), 0);
+    trnd_model *m = TRNDloadmod(inst, bim.c_str());
+    ASSERT_NE(m, nullptr);
+    std::string parms = "IN=" + dir + "/data.txt,OUT=" + dir + "/result.txt,BAD1=" + elsewhere +
+                        "/secret.txt,BAD2=" + dir + "/link.txt,BAD3=sysfd:5,BAD4=cb:deny";
+    ASSERT_EQ(TRNDrunmod(m, parms.c_str()), 0);
+    std::string refused;
+    for (;;) {
+        Ev e = next_event(ctx);
+        if (e.cls == 1)
+            break;
+        EXPECT_NE(e.value, 0.0) << "open " << e.cls - 10 << " was served";
+        refused += std::to_string(e.cls - 10);
+    }
+    dup2(saved_in, 0);
+    close(saved_in);
+    EXPECT_EQ(refused, "1234");
+    EXPECT_EQ(TRNDgetstatus(m), 0);
+    EXPECT_EQ(g_closed, 1);
+    std::string cmp = "cmp " + dir + "/expected.txt " + dir + "/result.txt";
+    EXPECT_EQ(system(cmp.c_str()), 0);
+    TRNDfinish(ctx);
+    TRNDshutdown();
+    unsetenv("VORLA_RWPATH");
+    std::string clean = "rm -rf " + elsewhere;
+    EXPECT_EQ(system(clean.c_str()), 0);
+}
+
+// A model's default output set from the host goes to a host file; the
+// instance tells its system; the settings calls refuse a missing instance.
+TEST(RemoteTrnd, DefaultOutputGoesToAHostFileAndTheInstanceTellsItsSystem)
+{
+    std::string dir = scratch("rt-defstream");
+    writefile(dir + "/say.vrl", "model say\nparameters\n  K = 1\nend-parameters\n"
+                                "writeln(\"K is \", K)\nend-model\n");
+    writefile(dir + "/expected.txt", "K is 3\n");
+    setenv("VORLA_RWPATH", dir.c_str(), 1);
+    trnd_context *ctx = TRNDinit();
+    ASSERT_NE(ctx, nullptr);
+    char msg[256];
+    std::string rcmd = "rcmd:" + k_vorla + " -ra";
+    trnd_instance *inst = TRNDconnect(ctx, rcmd.c_str(), nullptr, nullptr, msg, sizeof msg);
+    ASSERT_NE(inst, nullptr) << msg;
+    std::string bim = dir + "/say.bim";
+    ASSERT_EQ(TRNDcompmod(inst, "", (dir + "/say.vrl").c_str(), bim.c_str(), ""), 0);
+    trnd_model *m = TRNDloadmod(inst, bim.c_str());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(TRNDsetdefstream(nullptr, m, 2, ("rmt:" + dir + "/result.txt").c_str()), 0);
+    ASSERT_EQ(TRNDrunmod(m, "K=3"), 0);
+    while (next_event(ctx).cls != 1) {
+    }
+    EXPECT_EQ(TRNDgetstatus(m), 0);
+    std::string cmp = "cmp " + dir + "/expected.txt " + dir + "/result.txt";
+    EXPECT_EQ(system(cmp.c_str()), 0);
+    // The instance's word size and system name, as a local query tells.
+    char info[64];
+    struct utsname u;
+    ASSERT_EQ(uname(&u), 0);
+    EXPECT_EQ(TRNDsysinfo(inst, 1, info, sizeof info), info);
+    EXPECT_STREQ(info, u.sysname);
+    EXPECT_EQ(TRNDsysinfo(inst, -1, info, sizeof info), info);
+    EXPECT_STREQ(info, u.sysname);
+    EXPECT_EQ(TRNDsysinfo(inst, 1, info, 0), nullptr);
+    EXPECT_EQ(TRNDsysinfo(nullptr, 1, info, sizeof info), nullptr);
+    EXPECT_EQ(TRNDsetdefstream(nullptr, nullptr, 2, "x"), -1);
+    EXPECT_EQ(TRNDsetcontrol(nullptr, nullptr, "a", "b"), -1);
+    TRNDfinish(ctx);
+    TRNDshutdown();
+    unsetenv("VORLA_RWPATH");
 }

@@ -7,6 +7,9 @@
  * the launcher login and the wait for "*READY*" are the same code.
  */
 #include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <pthread.h>
 #include <stdint.h>
 #include <stdarg.h>
@@ -79,19 +82,92 @@ static int reply_number(Router *r, RouterMessage *msg, long n)
     return sendreply(r, msg, ROUTER_DONE, len + 1, text);
 }
 
-/* A standard stream of this process served to an instance: the stream's
- * data is the descriptor number. */
-static int sysfd_serve(Router *r, void *data, RouterMessage *msg)
+/* ---- Host files served to instances */
+
+/* A file of this process served to a node: the standard streams (flags
+ * 1, 2, 3 in the low bits) or a file opened here (flag 16, closed with the
+ * stream); flag 4 appends, flag 8 refuses skipping. */
+struct trnd_localfile {
+    int flags;
+    int fd;
+};
+
+/* A file the host's own callback opened. */
+typedef long (*hostrw_fn)(void *handle, void *buf, long size);
+typedef long (*hostskip_fn)(void *handle, long count);
+typedef int (*hostclose_fn)(void *handle);
+
+struct trnd_hostfile {
+    void *handle;
+    hostrw_fn rw;
+    hostskip_fn skip;
+    hostclose_fn close;
+};
+
+static int localfd(const trnd_localfile *f)
 {
-    int fd = (int)(intptr_t)data;
-    if (msg == ROUTER_CLOSING)
+    return (f->flags & 3) ? (f->flags & 3) - 1 : f->fd;
+}
+
+static void localfile_free(trnd_localfile *f)
+{
+    if (f->flags & 16)
+        close(f->fd);
+    free(f);
+}
+
+static int localfile_close(Router *r, trnd_localfile *f, RouterMessage *msg)
+{
+    localfile_free(f);
+    removestream(r, msg->kind);
+    return replyheader(r, msg, ROUTER_DONE);
+}
+
+static int localfile_read(Router *r, void *data, RouterMessage *msg)
+{
+    trnd_localfile *f = (trnd_localfile *)data;
+    if (msg == ROUTER_CLOSING) {
+        localfile_free(f);
         return 0;
-    if (msg->code == 1) {
-        removestream(r, msg->kind);
+    }
+    if (msg->code == 1)
+        return localfile_close(r, f, msg);
+    if (msg->code == 2) {
+        if ((f->flags & 8) || msg->length != 4)
+            return replyerror(r, msg, -1, "Incorrect option (syncstream).");
+        const unsigned char *p = msg->payload;
+        int32_t count = (int32_t)((uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 |
+                                  (uint32_t)p[2] << 8 | p[3]);
+        if (count < 0 || lseek(localfd(f), (off_t)count, SEEK_CUR) < 0)
+            return replyerror(r, msg, -1, "Read failed (syncstream).");
         return replyheader(r, msg, ROUTER_DONE);
     }
-    if (msg->code != 0 || fd == 0)
+    if (msg->code != 0)
         return replyerror(r, msg, -1, "Incorrect option (syncstream).");
+    char buf[2048];
+    ssize_t n;
+    do
+        n = read(localfd(f), buf, sizeof buf);
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return replyerror(r, msg, -1, "Read failed (syncstream).");
+    return sendreply(r, msg, ROUTER_DONE, (int)n, buf);
+}
+
+static int localfile_write(Router *r, void *data, RouterMessage *msg)
+{
+    trnd_localfile *f = (trnd_localfile *)data;
+    if (msg == ROUTER_CLOSING) {
+        localfile_free(f);
+        return 0;
+    }
+    if (msg->code == 1)
+        return localfile_close(r, f, msg);
+    if (msg->code != 0)
+        return replyerror(r, msg, -1, "Incorrect option (syncstream).");
+    int fd = localfd(f);
+    if ((f->flags & 4) && lseek(fd, 0, SEEK_END) < 0)
+        return replyerror(r, msg, -1, "Write failed (syncstream).");
     const unsigned char *p = msg->payload;
     size_t left = msg->length;
     while (left > 0) {
@@ -106,35 +182,284 @@ static int sysfd_serve(Router *r, void *data, RouterMessage *msg)
     return replyheader(r, msg, ROUTER_DONE);
 }
 
+static int nothing_to_close(void *) { return 0; }
+
+static int hostfile_close(Router *r, trnd_hostfile *f, RouterMessage *msg)
+{
+    f->close(f->handle);
+    free(f);
+    if (msg == ROUTER_CLOSING)
+        return 0;
+    removestream(r, msg->kind);
+    return replyheader(r, msg, ROUTER_DONE);
+}
+
+static int hostfile_read(Router *r, void *data, RouterMessage *msg)
+{
+    trnd_hostfile *f = (trnd_hostfile *)data;
+    if (msg == ROUTER_CLOSING || msg->code == 1)
+        return hostfile_close(r, f, msg);
+    if (msg->code == 2) {
+        const unsigned char *p = msg->payload;
+        int32_t count = msg->length == 4 ? (int32_t)((uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 |
+                                                     (uint32_t)p[2] << 8 | p[3])
+                                         : -1;
+        long rc = count < 0 || !f->skip ? -2 : f->skip(f->handle, count);
+        if (rc == -2) {
+            f->skip = nullptr;
+            return replyerror(r, msg, -1, "Incorrect option (syncstream).");
+        }
+        if (rc < 0)
+            return replyerror(r, msg, -1, "Read failed (syncstream).");
+        return replyheader(r, msg, ROUTER_DONE);
+    }
+    if (msg->code != 0)
+        return replyerror(r, msg, -1, "Incorrect option (syncstream).");
+    char buf[2048];
+    long n = f->rw(f->handle, buf, sizeof buf);
+    if (n < 0 || n > (long)sizeof buf)
+        return replyerror(r, msg, -1, "Read failed (syncstream).");
+    return sendreply(r, msg, ROUTER_DONE, (int)n, buf);
+}
+
+static int hostfile_write(Router *r, void *data, RouterMessage *msg)
+{
+    trnd_hostfile *f = (trnd_hostfile *)data;
+    if (msg == ROUTER_CLOSING || msg->code == 1)
+        return hostfile_close(r, f, msg);
+    if (msg->code != 0)
+        return replyerror(r, msg, -1, "Incorrect option (syncstream).");
+    if (f->rw(f->handle, msg->payload, msg->length) != (long)msg->length)
+        return replyerror(r, msg, -1, "Write failed (syncstream).");
+    return replyheader(r, msg, ROUTER_DONE);
+}
+
+/* ---- Which host files a node may open: the working directory and the
+ * directories of VORLA_RWPATH, for reading also those of VORLA_ROPATH. The
+ * test is made on the path of the opened descriptor, so a link inside an
+ * offered directory does not lead outside it. */
+
+static std::string real_of(const char *path)
+{
+    char buf[PATH_MAX];
+    return realpath(path, buf) ? std::string(buf) : std::string();
+}
+
+static std::string fd_path(int fd)
+{
+    char link[64], buf[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, buf, sizeof buf - 1);
+    if (n <= 0)
+        return "";
+    buf[n] = '\0';
+    return buf[0] == '/' ? std::string(buf) : std::string();
+}
+
+static int inside(const std::string &root, const std::string &path)
+{
+    if (root.empty() || path.empty())
+        return 0;
+    if (root == "/")
+        return 1;
+    return path.compare(0, root.size(), root) == 0 &&
+           (path.size() == root.size() || path[root.size()] == '/');
+}
+
+static void add_roots(std::vector<std::string> *roots, const char *var)
+{
+    const char *env = getenv(var);
+    std::string list = env ? env : "";
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t colon = list.find(':', start);
+        if (colon == std::string::npos)
+            colon = list.size();
+        std::string dir = list.substr(start, colon - start);
+        if (!dir.empty())
+            roots->push_back(real_of(dir.c_str()));
+        start = colon + 1;
+    }
+}
+
+static int allowed_path(const std::string &path, int write)
+{
+    std::vector<std::string> roots;
+    roots.push_back(real_of("."));
+    add_roots(&roots, "VORLA_RWPATH");
+    if (!write)
+        add_roots(&roots, "VORLA_ROPATH");
+    for (const std::string &root : roots)
+        if (inside(root, path))
+            return 1;
+    return 0;
+}
+
+static int allowed_fd(int fd, int write) { return allowed_path(fd_path(fd), write); }
+
+/* Opens a plain host file for a node: a descriptor, or -1 when it cannot
+ * be opened or lies outside the offered directories. Only regular files
+ * are served (a pipe or device would stall the router's threads). A file
+ * to write is created only in an offered directory, never through a link;
+ * an existing link is followed without creating or truncating, checked,
+ * and only then truncated. */
+static int open_plain(const std::string &name, long mode)
+{
+    int write = (mode & 2) != 0;
+    int fd = -1;
+    if (!write) {
+        /* Nothing outside is even opened (a device may act on an open);
+         * the descriptor's own check below is the one that counts. */
+        if (!allowed_path(real_of(name.c_str()), 0))
+            return -1;
+        fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } else {
+        size_t slash = name.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+        std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+        if (base.empty() || base == "." || base == "..")
+            return -1;
+        int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd < 0)
+            return -1;
+        if (!allowed_fd(dfd, 1)) {
+            close(dfd);
+            return -1;
+        }
+        int trunc = (mode & 4) ? 0 : O_TRUNC;
+        fd = openat(dfd, base.c_str(),
+                    O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | trunc, 0666);
+        if (fd < 0 && errno == ELOOP) {
+            fd = openat(dfd, base.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+            struct stat st;
+            if (fd >= 0 && (!allowed_fd(fd, 1) || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+                            (trunc && ftruncate(fd, 0) != 0))) {
+                close(fd);
+                fd = -1;
+            }
+        }
+        if (fd >= 0 && (mode & 256))
+            unlinkat(dfd, base.c_str(), 0);
+        close(dfd);
+    }
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !allowed_fd(fd, write))) {
+        close(fd);
+        return -1;
+    }
+    if (fd >= 0)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+/* The built-in opener: the standard streams of this process ("sysfd:0"
+ * to "sysfd:2") and plain files within the offered directories. Other
+ * descriptors of this process are never handed out. */
+static int openfornode(Router *r, RouterMessage *msg)
+{
+    const char *p = (const char *)msg->payload;
+    int len = msg->length;
+    if (len < 2 || !memchr(p, '\0', (size_t)len - 1))
+        return replyerror(r, msg, -1, "Missing parameters");
+    long mode = strtol(p, nullptr, 0);
+    std::string name(p + strlen(p) + 1, strnlen(p + strlen(p) + 1, (size_t)(len - strlen(p) - 1)));
+    distlog(4, r, "Openning <%s> for node %d\n", name.c_str(), msg->source);
+    size_t colon = name[0] == ':' ? std::string::npos : name.find(':', 2);
+    trnd_localfile f = {0, -1};
+    if (colon != std::string::npos) {
+        std::string drv = name.substr(0, colon), arg = name.substr(colon + 1);
+        if (drv.size() >= 2048 || arg.size() >= 2048)
+            return replyerror(r, msg, -1, "Failed to open file.");
+        if (drv != "sysfd") {
+            char text[2100];
+            snprintf(text, sizeof text, "driver `%s' not supported", drv.c_str());
+            return replyerror(r, msg, -1, text);
+        }
+        char *end = nullptr;
+        unsigned long n = strtoul(arg.c_str(), &end, 0);
+        if (*end || n > 2 || (n == 0) == ((mode & 2) != 0))
+            return replyerror(r, msg, -1, "Failed to open file.");
+        f.flags = (int)n + 1;
+        struct stat st;
+        if (n > 0 && (mode & 4) && fstat((int)n, &st) == 0 && S_ISREG(st.st_mode))
+            f.flags |= 4;
+        if (fstat((int)n, &st) != 0 || !S_ISREG(st.st_mode))
+            f.flags |= 8;
+    } else {
+        if (name.empty() || name.size() >= 2048)
+            return replyerror(r, msg, -1, "Failed to open file.");
+        f.fd = open_plain(name, mode);
+        if (f.fd < 0)
+            return replyerror(r, msg, -1, "Failed to open file.");
+        f.flags = 16 | ((mode & 2) && (mode & 4) ? 4 : 0);
+    }
+    trnd_localfile *rec = (trnd_localfile *)malloc(sizeof *rec);
+    if (!rec) {
+        if (f.flags & 16)
+            close(f.fd);
+        return replyerror(r, msg, -1, "Failed to open file.");
+    }
+    *rec = f;
+    int number = newstream(r, msg->source, (mode & 2) ? localfile_write : localfile_read, rec);
+    if (number <= 0) {
+        localfile_free(rec);
+        return replyerror(r, msg, -1, "Failed to create the stream.");
+    }
+    return reply_number(r, msg, number);
+}
+
 /* Queries addressed to this node, on the router's queue thread. Only the
- * instances this process connected are served, and of the host's files
- * only its standard output and error ("sysfd:1", "sysfd:2"); everything
- * else is refused, so no asker waits for ever. */
+ * instances this process connected are served; the host's file-open
+ * callback of the instance comes first, the built-in opener after it. */
 static int nodecmd(Router *r, void *, RouterMessage *msg)
 {
     if (!msg || msg == ROUTER_CLOSING)
         return 0;
+    if (msg->code != 2)
+        return replyerror(r, msg, -1, "Unknown command.");
     pthread_mutex_lock(&global_lock);
     int known = 0;
     for (int n : host_nodes)
         known |= n == msg->source;
+    fopenpair pair = {nullptr, nullptr};
+    if (known && msg->source >= 1 && msg->source <= fopen_cap)
+        pair = fopen_table[msg->source - 1];
     pthread_mutex_unlock(&global_lock);
-    if (msg->code != 2 || !known)
-        return replyerror(r, msg, -1, "not supported");
-    std::string texts((const char *)msg->payload, msg->length);
-    size_t z = texts.find('\0');
-    if (z == std::string::npos)
-        return replyerror(r, msg, -1, "Missing parameters");
-    long mode = strtol(texts.c_str(), nullptr, 0);
-    std::string name = texts.substr(z + 1);
-    name = name.c_str();
-    distlog(4, r, "Openning <%s> for node %d\n", name.c_str(), msg->source);
-    int fd = name == "sysfd:1" ? 1 : name == "sysfd:2" ? 2 : -1;
-    if (fd < 0 || !(mode & 0x2))
+    if (!known)
         return replyerror(r, msg, -1, "Failed to open file.");
-    int number = newstream(r, msg->source, sysfd_serve, (void *)(intptr_t)fd);
-    if (number <= 0)
+    if (!pair.cb)
+        return openfornode(r, msg);
+    std::string texts((const char *)msg->payload, msg->length);
+    char *end = nullptr;
+    long mode = strtol(texts.c_str(), &end, 0);
+    size_t at = (size_t)(end - texts.c_str()) + 1;
+    std::string name = at < texts.size() ? std::string(texts.c_str() + at) : std::string();
+    void *rw = nullptr, *closefn = nullptr, *skip = nullptr;
+    char text[256] = "";
+    int h = pair.cb(pair.data, name.c_str(), (int)mode, &rw, &closefn, &skip, text, sizeof text);
+    if (h == 0)
+        return openfornode(r, msg);
+    text[sizeof text - 1] = '\0';
+    if (h == -1)
+        return replyerror(r, msg, -1, text);
+    hostclose_fn cl = closefn ? (hostclose_fn)closefn : nothing_to_close;
+    void *handle = (void *)(intptr_t)h;
+    if (!rw) {
+        cl(handle);
+        return replyerror(r, msg, -1, "Failed to open file.");
+    }
+    trnd_hostfile *f = (trnd_hostfile *)malloc(sizeof *f);
+    if (!f) {
+        cl(handle);
+        return replyerror(r, msg, -1, "Out of memory.");
+    }
+    *f = trnd_hostfile{handle, (hostrw_fn)rw, (hostskip_fn)skip, cl};
+    int number = newstream(r, msg->source, (mode & 2) ? hostfile_write : hostfile_read, f);
+    if (number <= 0) {
+        cl(handle);
+        free(f);
         return replyerror(r, msg, -1, "Failed to create the stream.");
+    }
     return reply_number(r, msg, number);
 }
 
@@ -926,4 +1251,81 @@ extern "C" void TRNDfinish(trnd_context *ctx)
     if (ctx->sshcmd != BUILTIN_SSH)
         free((void *)ctx->sshcmd);
     free(ctx);
+}
+
+/* ---- Settings of an instance or of one of its models */
+
+/* The node and remote target of a settings call: 0, or -1 when the
+ * instance is missing or not connected or the model is lost, detached or
+ * (when running counts) running. */
+static int settings_target(trnd_instance *inst, trnd_model *m, int refuse_running, int *node,
+                           int *target)
+{
+    *target = 0;
+    if (m) {
+        pthread_mutex_lock(&m->lock);
+        inst = m->instance;
+        int st = m->status;
+        *target = m->rmtid;
+        pthread_mutex_unlock(&m->lock);
+        if (st == -3 || st == -4 || (refuse_running && st == -1))
+            return -1;
+    }
+    if (!inst || !TRNDconnected(inst))
+        return -1;
+    *node = inst->node;
+    return 0;
+}
+
+extern "C" int TRNDsetdefstream(trnd_instance *inst, trnd_model *m, int selector, const char *name)
+{
+    int node, target;
+    if (settings_target(inst, m, 1, &node, &target) != 0)
+        return -1;
+    std::string text = name ? name : "";
+    if (!text.empty() && (selector & ~(2 | 8)) != 0)
+        text = std::to_string(selector) + "/" + text;
+    const char *s[3] = {"*", "*", "*"};
+    s[(selector & 8) ? 2 : (selector & 2) ? 1 : 0] = text.c_str();
+    return trnd_rmtcall(1, node, "isss", target, s[0], s[1], s[2]);
+}
+
+extern "C" int TRNDsetcontrol(trnd_instance *inst, trnd_model *m, const char *name,
+                              const char *value)
+{
+    int node, target;
+    if (settings_target(inst, m, 0, &node, &target) != 0)
+        return -1;
+    return trnd_rmtcall(12, node, "iss", target, name ? name : "", value ? value : "");
+}
+
+/* What the instance tells of its system: the items of the bit set (its
+ * absolute value), an empty text when the query fails; null only for a
+ * bad argument, an unconnected instance or no slot. */
+extern "C" char *TRNDsysinfo(trnd_instance *inst, int items, char *buf, int size)
+{
+    if (!inst || !buf || size < 1 || !TRNDconnected(inst))
+        return nullptr;
+    Router *r = router_now();
+    char reply[512];
+    RouterSlot *slot = r ? slotalloc(r, inst->node, sizeof reply, reply) : nullptr;
+    if (!slot)
+        return nullptr;
+    char text[24];
+    long set = items < 0 ? -(long)items : (long)items;
+    int len = snprintf(text, sizeof text, "%ld", set) + 1;
+    buf[0] = '\0';
+    if (sendquery(r, slot, ROUTER_KIND_QUERY, 9, len, text) == 0 &&
+        slotwait(r, slot, 0) == ROUTER_DONE) {
+        int got = slotresult(r, slot, nullptr, nullptr);
+        if (got > (int)sizeof reply)
+            got = (int)sizeof reply;
+        int n = 0;
+        while (n < got && n < size - 1 && reply[n])
+            n++;
+        memcpy(buf, reply, (size_t)n);
+        buf[n] = '\0';
+    }
+    slotfree(r, slot);
+    return buf;
 }

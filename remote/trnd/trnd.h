@@ -72,6 +72,17 @@ TRND_API trnd_instance *TRNDgetvorla(trnd_model *m);
 TRND_API void *TRNDgetdata(trnd_model *m);
 TRND_API void TRNDsetdata(trnd_model *m, void *data);
 
+/* The instance's system: items of the bit set (1 system name, 2 version,
+ * 4 build, 8 processor, 16 word size, 32 computer name) into buf. */
+TRND_API char *TRNDsysinfo(trnd_instance *inst, int items, char *buf, int size);
+
+/* Settings of an instance (model null) or of one of its models: default
+ * streams (selector: 0 input, 2 output, 8 error, further bits applied to
+ * the stream) and control parameters; the command's result or -1. */
+TRND_API int TRNDsetdefstream(trnd_instance *inst, trnd_model *m, int selector, const char *name);
+TRND_API int TRNDsetcontrol(trnd_instance *inst, trnd_model *m, const char *name,
+                            const char *value);
+
 /* The event queue: runs' ends (class 1, value the new status) and the
  * events running models send to this process. */
 TRND_API int TRNDqueueempty(trnd_context *ctx);
