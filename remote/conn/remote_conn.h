@@ -66,5 +66,11 @@ std::vector<std::string> vljobs_sshargv(const std::string &tmpl, const std::stri
 /* A peer's text as a printable line: at most 255 bytes, control
  * characters written as escapes. */
 std::string vljobs_peertext(const void *data, int length);
+/* The payload's first 8 bytes as a big-endian IEEE double (0.0 when the
+ * payload is shorter). */
+double vljobs_bedouble(const RouterMessage *msg);
+/* Writes all of the bytes to fd, again after an interrupted write:
+ * 0, or -1 when a write fails or writes nothing. */
+int vljobs_writeall(int fd, const void *data, size_t length);
 
 #endif

@@ -92,17 +92,8 @@ static int sysfd_serve(Router *r, void *data, RouterMessage *msg)
     }
     if (msg->code != 0 || fd == 0)
         return replyerror(r, msg, -1, "Incorrect option (syncstream).");
-    const unsigned char *p = msg->payload;
-    size_t left = msg->length;
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return replyerror(r, msg, -1, "Write failed (syncstream).");
-        p += n;
-        left -= (size_t)n;
-    }
+    if (vljobs_writeall(fd, msg->payload, msg->length) != 0)
+        return replyerror(r, msg, -1, "Write failed (syncstream).");
     return replyheader(r, msg, ROUTER_DONE);
 }
 
@@ -466,25 +457,13 @@ extern "C" trnd_model *TRNDloadmod(trnd_instance *inst, const char *file)
     return TRNDloadmodsec(inst, file, "", "", "", "");
 }
 
-static double be_double(const RouterMessage *msg)
-{
-    if (msg->length < 8)
-        return 0.0;
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; i++)
-        bits = (bits << 8) | msg->payload[i];
-    double v;
-    memcpy(&v, &bits, 8);
-    return v;
-}
-
 /* Events of a running model, on the dispatcher thread. */
 static int evtin(Router *r, void *data, RouterMessage *msg)
 {
     trnd_model *m = (trnd_model *)data;
     if (msg == ROUTER_CLOSING)
         return 0;
-    double v = be_double(msg);
+    double v = vljobs_bedouble(msg);
     if (msg->code == 1) {
         pthread_mutex_lock(&m->lock);
         m->evtout = v > 0 && v < 65536 ? (int)v : (v < 0 ? -1 : 0);

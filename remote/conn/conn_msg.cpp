@@ -1,0 +1,39 @@
+/*
+ * Small pieces of the message and descriptor handling that the jobs
+ * module and the remote launcher library both need: one implementation
+ * of each, so the two sides read and write the link the same way.
+ */
+#include <errno.h>
+#include <stdint.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "remote_conn.h"
+
+double vljobs_bedouble(const RouterMessage *msg)
+{
+    if (msg->length < 8)
+        return 0.0;
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; i++)
+        bits = (bits << 8) | msg->payload[i];
+    double v;
+    memcpy(&v, &bits, 8);
+    return v;
+}
+
+int vljobs_writeall(int fd, const void *data, size_t length)
+{
+    const unsigned char *p = (const unsigned char *)data;
+    size_t left = length;
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return -1;
+        p += n;
+        left -= (size_t)n;
+    }
+    return 0;
+}
