@@ -677,6 +677,23 @@ static connrec *open_rcmd(const std::string &arg, std::string *why)
     return c;
 }
 
+/* The login on an open link and the wait for the ready mark: the
+ * connection, or nullptr with *why set (lost for a lost link) and the
+ * link freed. */
+static connrec *login_ready(connrec *c, const std::string &context, const std::string &password,
+                            const std::string &settings, const char *lost, std::string *why)
+{
+    c->trace = router_now();
+    int rc = vljobs_login(c, context, password, settings, why);
+    if (rc == 2)
+        *why = lost;
+    if (rc != 0 || vljobs_waitready(c, why) != 0) {
+        vljobs_freeconn(c);
+        return nullptr;
+    }
+    return c;
+}
+
 static connrec *open_tsrv(const std::string &arg, std::string *why)
 {
     distlog(3, router_now(), "Connecting to <%s>...\n", vljobs_withoutpassword(arg).c_str());
@@ -692,15 +709,7 @@ static connrec *open_tsrv(const std::string &arg, std::string *why)
     connrec *c = new connrec();
     c->rd = c->wr = s;
     c->socket = 1;
-    c->trace = router_now();
-    int rc = vljobs_login(c, context, password, settings, why);
-    if (rc == 2)
-        *why = "connection lost";
-    if (rc != 0 || vljobs_waitready(c, why) != 0) {
-        vljobs_freeconn(c);
-        return nullptr;
-    }
-    return c;
+    return login_ready(c, context, password, settings, "connection lost", why);
 }
 
 static connrec *open_tssh(const std::string &tmpl, const std::string &arg, std::string *why)
@@ -728,15 +737,7 @@ static connrec *open_tssh(const std::string &tmpl, const std::string &arg, std::
         delete c;
         return nullptr;
     }
-    c->trace = router_now();
-    int rc = vljobs_login(c, context, password, settings, why);
-    if (rc == 2)
-        *why = "execution error";
-    if (rc != 0 || vljobs_waitready(c, why) != 0) {
-        vljobs_freeconn(c);
-        return nullptr;
-    }
-    return c;
+    return login_ready(c, context, password, settings, "execution error", why);
 }
 
 static void store_fopen(int node, TRNDfopen_fn cb, void *data)
