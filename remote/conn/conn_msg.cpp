@@ -4,6 +4,8 @@
  * of each, so the two sides read and write the link the same way.
  */
 #include <errno.h>
+#include <stdarg.h>
+#include <stdio.h>
 #include <stdint.h>
 #include <string.h>
 #include <unistd.h>
@@ -36,4 +38,32 @@ int vljobs_writeall(int fd, const void *data, size_t length)
         left -= (size_t)n;
     }
     return 0;
+}
+
+int vljobs_packargs(char *buf, int size, const char *sig, va_list args)
+{
+    int used = 0;
+    for (const char *p = sig; *p; p++) {
+        char num[24];
+        const char *text;
+        if (*p == 'i') {
+            snprintf(num, sizeof num, "%ld", (long)va_arg(args, int));
+            text = num;
+        } else if (*p == 's') {
+            text = va_arg(args, const char *);
+            if (!text)
+                text = "";
+        } else if (*p == 'p') {
+            snprintf(num, sizeof num, "%#lx", (unsigned long)(uintptr_t)va_arg(args, void *));
+            text = num;
+        } else {
+            return -1;
+        }
+        size_t n = strlen(text) + 1;
+        if ((size_t)used + n > (size_t)size - 1)
+            return -1;
+        memcpy(buf + used, text, n);
+        used += (int)n;
+    }
+    return used;
 }

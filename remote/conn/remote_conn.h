@@ -7,6 +7,8 @@
 #ifndef VORLA_REMOTE_CONN_H
 #define VORLA_REMOTE_CONN_H
 
+#include <stdarg.h>
+
 #include <string>
 #include <vector>
 
@@ -72,5 +74,10 @@ double vljobs_bedouble(const RouterMessage *msg);
 /* Writes all of the bytes to fd, again after an interrupted write:
  * 0, or -1 when a write fails or writes nothing. */
 int vljobs_writeall(int fd, const void *data, size_t length);
+/* The arguments of a remote command call packed by the signature ("i"
+ * integer, "p" pointer, "s" text) as zero-terminated texts into buf: the
+ * length, or -1 when a letter is unknown or they do not fit in the first
+ * size - 1 bytes. */
+int vljobs_packargs(char *buf, int size, const char *sig, va_list args);
 
 #endif

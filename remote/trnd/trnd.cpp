@@ -268,26 +268,10 @@ int trnd_rmtcall(int code, int node, const char *sig, ...)
     const char *s = sig;
     if (*s == '!')
         s++;
-    int n = 0;
-    for (; *s && n < CALLBUF - 1; s++) {
-        int room = CALLBUF - 1 - n, k;
-        if (*s == 'i')
-            k = snprintf(buf + n, room, "%ld", (long)va_arg(ap, int));
-        else if (*s == 'p')
-            k = snprintf(buf + n, room, "%#lx", (unsigned long)va_arg(ap, void *));
-        else if (*s == 's') {
-            const char *t = va_arg(ap, const char *);
-            k = snprintf(buf + n, room, "%s", t ? t : "");
-        } else
-            break;
-        if (k < 0 || k >= room)
-            break;
-        n += k + 1;
-        buf[n - 1] = 0;
-    }
+    int n = vljobs_packargs(buf, CALLBUF, s, ap);
     va_end(ap);
     int result = -1;
-    if (!*s && sendquery(r, slot, ROUTER_KIND_QUERY, code, n, buf) == 0 &&
+    if (n >= 0 && sendquery(r, slot, ROUTER_KIND_QUERY, code, n, buf) == 0 &&
         slotwait(r, slot, 0) == ROUTER_DONE) {
         int got = slotresult(r, slot, nullptr, nullptr);
         if (got > CALLBUF - 1)
