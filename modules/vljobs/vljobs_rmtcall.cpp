@@ -24,14 +24,10 @@ int vljobs_rmtcall(TRNMcontext *ctx, int code, int node, const char *sig, ...)
     Router *r = vljobs_router(0);
     if (!r)
         return -1;
-    char *buf = (char *)malloc(CALLBUF);
-    if (!buf)
+    char *buf = nullptr;
+    RouterSlot *slot = vljobs_callslot(r, node, CALLBUF, &buf);
+    if (!slot)
         return -1;
-    RouterSlot *slot = slotalloc(r, node, CALLBUF, buf);
-    if (!slot) {
-        free(buf);
-        return -1;
-    }
     int quiet = sig[0] == '!';
     va_list args;
     va_start(args, sig);

@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <stdint.h>
 #include <string.h>
 #include <unistd.h>
@@ -66,4 +67,18 @@ int vljobs_packargs(char *buf, int size, const char *sig, va_list args)
         used += (int)n;
     }
     return used;
+}
+
+RouterSlot *vljobs_callslot(Router *r, int node, int size, char **buf)
+{
+    char *b = (char *)malloc((size_t)size);
+    if (!b)
+        return nullptr;
+    RouterSlot *slot = slotalloc(r, node, size, b);
+    if (!slot) {
+        free(b);
+        return nullptr;
+    }
+    *buf = b;
+    return slot;
 }

@@ -79,5 +79,9 @@ int vljobs_writeall(int fd, const void *data, size_t length);
  * length, or -1 when a letter is unknown or they do not fit in the first
  * size - 1 bytes. */
 int vljobs_packargs(char *buf, int size, const char *sig, va_list args);
+/* A reply slot of a remote command call with its buffer of size bytes
+ * from malloc in *buf (the caller frees both): the slot, or nullptr with
+ * nothing allocated. */
+RouterSlot *vljobs_callslot(Router *r, int node, int size, char **buf);
 
 #endif

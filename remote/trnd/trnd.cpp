@@ -255,14 +255,10 @@ int trnd_rmtcall(int code, int node, const char *sig, ...)
     Router *r = router_now();
     if (!r)
         return -1;
-    char *buf = (char *)malloc(CALLBUF);
-    if (!buf)
+    char *buf = nullptr;
+    RouterSlot *slot = vljobs_callslot(r, node, CALLBUF, &buf);
+    if (!slot)
         return -1;
-    RouterSlot *slot = slotalloc(r, node, CALLBUF, buf);
-    if (!slot) {
-        free(buf);
-        return -1;
-    }
     va_list ap;
     va_start(ap, sig);
     const char *s = sig;
