@@ -38,22 +38,58 @@ static int run_stopped(void *ctx)
     return vljobs_ni->vlchkinterrupt((TRNMcontext *)ctx) != 0;
 }
 
+/* What both drivers check first: no write mode and a connection string.
+ * The trace shows the string without its password; the link is binary.
+ * 0, or -1 with the error message set. */
+static int open_start(TRNMcontext *ctx, int *mode, const char *arg)
+{
+    if (*mode & VLF_WRITE) {
+        vljobs_ni->vlsetioerrmsg(ctx, "file mode not supported");
+        return -1;
+    }
+    if (!arg || !*arg) {
+        vljobs_ni->vlsetioerrmsg(ctx, "host not found");
+        return -1;
+    }
+    distlog(3, vljobs_router(0), "Connecting to <%s>...\n", vljobs_withoutpassword(arg).c_str());
+    *mode |= VLF_BINARY;
+    return 0;
+}
+
+/* The login on an open link and the wait for the instance's ready mark
+ * (a stop request of the opening run ends it): the connection, or
+ * nullptr with the error message set and the link freed. A lost link is
+ * reported as lost, or with errno's text when lost is nullptr. */
+static void *open_finish(TRNMcontext *ctx, connrec *c, const std::string &context,
+                         const std::string &password, const std::string &settings,
+                         const char *lost)
+{
+    std::string why;
+    c->trace = vljobs_router(0);
+    c->stopcheck = run_stopped;
+    c->stopdata = ctx;
+    int rc = vljobs_login(c, context, password, settings, &why);
+    if (rc == 0 && vljobs_waitready(c, &why) == 0) {
+        distlog(3, vljobs_router(0), "Connection %p established: %s\n", (void *)c,
+                c->banner.empty() ? "?" : c->banner.c_str());
+        vljobs_setlastconn(c);
+        return c;
+    }
+    if (rc == 2)
+        why = lost ? lost : strerror(errno ? errno : EPIPE);
+    vljobs_ni->vlsetioerrmsg(ctx, why.c_str());
+    vljobs_freeconn(c);
+    return nullptr;
+}
+
 static void *tsrv_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
 {
     if (vljobs_restrbits & 0x40) {
         vljobs_ni->vlsetioerrmsg(ctx, "access denied");
         return nullptr;
     }
-    if (*mode & VLF_WRITE) {
-        vljobs_ni->vlsetioerrmsg(ctx, "file mode not supported");
+    if (open_start(ctx, mode, arg) != 0)
         return nullptr;
-    }
-    if (!arg || !*arg) {
-        vljobs_ni->vlsetioerrmsg(ctx, "host not found");
-        return nullptr;
-    }
-    distlog(3, vljobs_router(0), "Connecting to <%s>...\n", vljobs_withoutpassword(arg).c_str());
-    *mode |= VLF_BINARY;
     std::string host, port, context, password, settings;
     const char *bad = nullptr;
     if (vljobs_parsetsrv(arg, &host, &port, &context, &password, &settings, &bad) != 0) {
@@ -69,21 +105,7 @@ static void *tsrv_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
     connrec *c = new connrec();
     c->rd = c->wr = s;
     c->socket = 1;
-    c->trace = vljobs_router(0);
-    c->stopcheck = run_stopped;
-    c->stopdata = ctx;
-    int rc = vljobs_login(c, context, password, settings, &why);
-    if (rc == 0 && vljobs_waitready(c, &why) == 0) {
-        distlog(3, vljobs_router(0), "Connection %p established: %s\n", (void *)c,
-                c->banner.empty() ? "?" : c->banner.c_str());
-        vljobs_setlastconn(c);
-        return c;
-    }
-    if (rc == 2)
-        why = strerror(errno ? errno : EPIPE);
-    vljobs_ni->vlsetioerrmsg(ctx, why.c_str());
-    vljobs_freeconn(c);
-    return nullptr;
+    return open_finish(ctx, c, context, password, settings, nullptr);
 }
 
 /* ---- "tssh": the launcher server's ssh client mode on this machine */
@@ -110,16 +132,8 @@ static void *tssh_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
         vljobs_ni->vlsetioerrmsg(ctx, "trnmsrv could not be located");
         return nullptr;
     }
-    if (*mode & VLF_WRITE) {
-        vljobs_ni->vlsetioerrmsg(ctx, "file mode not supported");
+    if (open_start(ctx, mode, arg) != 0)
         return nullptr;
-    }
-    if (!arg || !*arg) {
-        vljobs_ni->vlsetioerrmsg(ctx, "host not found");
-        return nullptr;
-    }
-    distlog(3, vljobs_router(0), "Connecting to <%s>...\n", vljobs_withoutpassword(arg).c_str());
-    *mode |= VLF_BINARY;
     std::string text = arg, port, kh, host, tport, context, password, settings;
     const char *bad = nullptr;
     if (vljobs_sshparens(&text, &port, &kh) != 0 ||
@@ -156,22 +170,7 @@ static void *tssh_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
         delete c;
         return nullptr;
     }
-    std::string failure;
-    c->trace = vljobs_router(0);
-    c->stopcheck = run_stopped;
-    c->stopdata = ctx;
-    int rc = vljobs_login(c, context, password, settings, &failure);
-    if (rc == 0 && vljobs_waitready(c, &failure) == 0) {
-        distlog(3, vljobs_router(0), "Connection %p established: %s\n", (void *)c,
-                c->banner.empty() ? "?" : c->banner.c_str());
-        vljobs_setlastconn(c);
-        return c;
-    }
-    if (rc == 2)
-        failure = "execution error";
-    vljobs_ni->vlsetioerrmsg(ctx, failure.c_str());
-    vljobs_freeconn(c);
-    return nullptr;
+    return open_finish(ctx, c, context, password, settings, "execution error");
 }
 
 vliodriver vljobs_tssh_ops[] = {

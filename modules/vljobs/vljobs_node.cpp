@@ -26,6 +26,7 @@
 #include <set>
 #include <string>
 
+#include "remote_conn.h"
 #include "router.h"
 #include "trnm_rt.h"
 #include "vljobs.h"
@@ -214,17 +215,8 @@ static int nf_write(Router *r, void *data, RouterMessage *msg)
     int fd = nf_fd(f);
     if (f->flags & NF_APPEND)
         lseek(fd, 0, SEEK_END);
-    const unsigned char *p = msg->payload;
-    size_t left = msg->length;
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return reply_text(r, msg, -1, "Write failed (syncstream).");
-        p += n;
-        left -= (size_t)n;
-    }
+    if (vljobs_writeall(fd, msg->payload, msg->length) != 0)
+        return reply_text(r, msg, -1, "Write failed (syncstream).");
     return replyheader(r, msg, ROUTER_DONE);
 }
 

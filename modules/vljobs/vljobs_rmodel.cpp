@@ -16,20 +16,9 @@
 
 #include <string>
 
+#include "remote_conn.h"
 #include "router.h"
 #include "vljobs.h"
-
-static double be_double(const RouterMessage *msg)
-{
-    if (msg->length < 8)
-        return 0.0;
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; i++)
-        bits = (bits << 8) | msg->payload[i];
-    double v;
-    memcpy(&v, &bits, 8);
-    return v;
-}
 
 static int class_of(const RouterMessage *msg)
 {
@@ -44,7 +33,7 @@ static int evtin(Router *r, void *data, RouterMessage *msg)
     jobmodel *m = (jobmodel *)data;
     if (msg == ROUTER_CLOSING)
         return 0;
-    double v = be_double(msg);
+    double v = vljobs_bedouble(msg);
     vljobs_ctx *owner = m->owner;
     if (msg->code == 1) {
         plat_lock_enter(&owner->qlock);
@@ -206,7 +195,7 @@ static int parentevt(Router *r, void *data, RouterMessage *msg)
 {
     if (msg == ROUTER_CLOSING)
         return 0;
-    vljobs_post((vljobs_ctx *)data, 0, class_of(msg), 0, 0, be_double(msg));
+    vljobs_post((vljobs_ctx *)data, 0, class_of(msg), 0, 0, vljobs_bedouble(msg));
     return replyheader(r, msg, ROUTER_DONE);
 }
 

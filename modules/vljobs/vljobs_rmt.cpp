@@ -264,6 +264,29 @@ static int rmt_skip(TRNMcontext *, void *handle, int count)
     return -1;
 }
 
+/* A file query (remove, move) to another node and its answer: 0 when it
+ * is done, the number the node answers with otherwise, or noanswer when
+ * the node sends no text; 1 when no reply slot is free. */
+static int file_query(Router *r, int node, int code, int length, const char *payload,
+                      int noanswer)
+{
+    char buf[128];
+    RouterSlot *slot = slotalloc(r, node, sizeof buf, buf);
+    if (!slot)
+        return 1;
+    int status = -1;
+    if (sendquery(r, slot, ROUTER_KIND_QUERY, code, length, payload) == 0)
+        status = slotwait(r, slot, 0);
+    int got = slotresult(r, slot, nullptr, nullptr);
+    slotfree(r, slot);
+    if (status == ROUTER_DONE)
+        return 0;
+    if (got <= 0)
+        return noanswer;
+    std::string text = vljobs_peertext(buf, got > (int)sizeof buf ? (int)sizeof buf : got);
+    return (int)strtol(text.c_str(), nullptr, 10);
+}
+
 static int rmt_delete(TRNMcontext *ctx, const char *arg)
 {
     int node;
@@ -276,21 +299,7 @@ static int rmt_delete(TRNMcontext *ctx, const char *arg)
         return 1;
     if (where == 1)
         return vljobs_ni->vlfremove(ctx, name.c_str());
-    char buf[128];
-    RouterSlot *slot = slotalloc(r, node, sizeof buf, buf);
-    if (!slot)
-        return 1;
-    int status = -1;
-    if (sendquery(r, slot, ROUTER_KIND_QUERY, 10, (int)name.size() + 1, name.c_str()) == 0)
-        status = slotwait(r, slot, 0);
-    int got = slotresult(r, slot, nullptr, nullptr);
-    slotfree(r, slot);
-    if (status == ROUTER_DONE)
-        return 0;
-    if (got <= 0)
-        return 4;
-    std::string text = vljobs_peertext(buf, got > (int)sizeof buf ? (int)sizeof buf : got);
-    return (int)strtol(text.c_str(), nullptr, 10);
+    return file_query(r, node, 10, (int)name.size() + 1, name.c_str(), 4);
 }
 
 /* A name's driver prefix as the serving node splits it; a "tmp:" name
@@ -335,21 +344,7 @@ static int rmt_move(TRNMcontext *ctx, const char *src, const char *dst)
     payload += '\0';
     payload += darg;
     payload += '\0';
-    char buf[128];
-    RouterSlot *slot = slotalloc(r, dn, sizeof buf, buf);
-    if (!slot)
-        return 1;
-    int status = -1;
-    if (sendquery(r, slot, ROUTER_KIND_QUERY, 11, (int)payload.size(), payload.data()) == 0)
-        status = slotwait(r, slot, 0);
-    int got = slotresult(r, slot, nullptr, nullptr);
-    slotfree(r, slot);
-    if (status == ROUTER_DONE)
-        return 0;
-    if (got <= 0)
-        return 1;
-    std::string text = vljobs_peertext(buf, got > (int)sizeof buf ? (int)sizeof buf : got);
-    return (int)strtol(text.c_str(), nullptr, 10);
+    return file_query(r, dn, 11, (int)payload.size(), payload.data(), 1);
 }
 
 int vljobs_rmtgetline(TRNMcontext *ctx, int mode, const char *name, char *buf, int size)

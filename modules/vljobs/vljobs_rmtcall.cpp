@@ -13,58 +13,25 @@
 
 #include <string>
 
+#include "remote_conn.h"
 #include "router.h"
 #include "vljobs.h"
 
 #define CALLBUF 2048
-
-/* Packs the arguments: the length, or -1 when a letter is unknown or they
- * do not fit in the first 2047 bytes. */
-static int pack(char *buf, const char *sig, va_list args)
-{
-    int used = 0;
-    for (const char *p = sig; *p; p++) {
-        char num[24];
-        const char *text;
-        if (*p == 'i') {
-            snprintf(num, sizeof num, "%ld", (long)va_arg(args, int));
-            text = num;
-        } else if (*p == 's') {
-            text = va_arg(args, const char *);
-            if (!text)
-                text = "";
-        } else if (*p == 'p') {
-            snprintf(num, sizeof num, "%#lx", (unsigned long)(uintptr_t)va_arg(args, void *));
-            text = num;
-        } else {
-            return -1;
-        }
-        size_t n = strlen(text) + 1;
-        if ((size_t)used + n > CALLBUF - 1)
-            return -1;
-        memcpy(buf + used, text, n);
-        used += (int)n;
-    }
-    return used;
-}
 
 int vljobs_rmtcall(TRNMcontext *ctx, int code, int node, const char *sig, ...)
 {
     Router *r = vljobs_router(0);
     if (!r)
         return -1;
-    char *buf = (char *)malloc(CALLBUF);
-    if (!buf)
+    char *buf = nullptr;
+    RouterSlot *slot = vljobs_callslot(r, node, CALLBUF, &buf);
+    if (!slot)
         return -1;
-    RouterSlot *slot = slotalloc(r, node, CALLBUF, buf);
-    if (!slot) {
-        free(buf);
-        return -1;
-    }
     int quiet = sig[0] == '!';
     va_list args;
     va_start(args, sig);
-    int len = pack(buf, sig + quiet, args);
+    int len = vljobs_packargs(buf, CALLBUF, sig + quiet, args);
     va_end(args);
     if (len < 0) {
         vljobs_error_raw(ctx, "JOBS: Invalid param string or parameters too long.\n");

@@ -7,6 +7,8 @@
 #ifndef VORLA_REMOTE_CONN_H
 #define VORLA_REMOTE_CONN_H
 
+#include <stdarg.h>
+
 #include <string>
 #include <vector>
 
@@ -66,5 +68,20 @@ std::vector<std::string> vljobs_sshargv(const std::string &tmpl, const std::stri
 /* A peer's text as a printable line: at most 255 bytes, control
  * characters written as escapes. */
 std::string vljobs_peertext(const void *data, int length);
+/* The payload's first 8 bytes as a big-endian IEEE double (0.0 when the
+ * payload is shorter). */
+double vljobs_bedouble(const RouterMessage *msg);
+/* Writes all of the bytes to fd, again after an interrupted write:
+ * 0, or -1 when a write fails or writes nothing. */
+int vljobs_writeall(int fd, const void *data, size_t length);
+/* The arguments of a remote command call packed by the signature ("i"
+ * integer, "p" pointer, "s" text) as zero-terminated texts into buf: the
+ * length, or -1 when a letter is unknown or they do not fit in the first
+ * size - 1 bytes. */
+int vljobs_packargs(char *buf, int size, const char *sig, va_list args);
+/* A reply slot of a remote command call with its buffer of size bytes
+ * from malloc in *buf (the caller frees both): the slot, or nullptr with
+ * nothing allocated. */
+RouterSlot *vljobs_callslot(Router *r, int node, int size, char **buf);
 
 #endif

@@ -168,17 +168,8 @@ static int localfile_write(Router *r, void *data, RouterMessage *msg)
     int fd = localfd(f);
     if ((f->flags & 4) && lseek(fd, 0, SEEK_END) < 0)
         return replyerror(r, msg, -1, "Write failed (syncstream).");
-    const unsigned char *p = msg->payload;
-    size_t left = msg->length;
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return replyerror(r, msg, -1, "Write failed (syncstream).");
-        p += n;
-        left -= (size_t)n;
-    }
+    if (vljobs_writeall(fd, msg->payload, msg->length) != 0)
+        return replyerror(r, msg, -1, "Write failed (syncstream).");
     return replyheader(r, msg, ROUTER_DONE);
 }
 
@@ -589,39 +580,19 @@ int trnd_rmtcall(int code, int node, const char *sig, ...)
     Router *r = router_now();
     if (!r)
         return -1;
-    char *buf = (char *)malloc(CALLBUF);
-    if (!buf)
+    char *buf = nullptr;
+    RouterSlot *slot = vljobs_callslot(r, node, CALLBUF, &buf);
+    if (!slot)
         return -1;
-    RouterSlot *slot = slotalloc(r, node, CALLBUF, buf);
-    if (!slot) {
-        free(buf);
-        return -1;
-    }
     va_list ap;
     va_start(ap, sig);
     const char *s = sig;
     if (*s == '!')
         s++;
-    int n = 0;
-    for (; *s && n < CALLBUF - 1; s++) {
-        int room = CALLBUF - 1 - n, k;
-        if (*s == 'i')
-            k = snprintf(buf + n, room, "%ld", (long)va_arg(ap, int));
-        else if (*s == 'p')
-            k = snprintf(buf + n, room, "%#lx", (unsigned long)va_arg(ap, void *));
-        else if (*s == 's') {
-            const char *t = va_arg(ap, const char *);
-            k = snprintf(buf + n, room, "%s", t ? t : "");
-        } else
-            break;
-        if (k < 0 || k >= room)
-            break;
-        n += k + 1;
-        buf[n - 1] = 0;
-    }
+    int n = vljobs_packargs(buf, CALLBUF, s, ap);
     va_end(ap);
     int result = -1;
-    if (!*s && sendquery(r, slot, ROUTER_KIND_QUERY, code, n, buf) == 0 &&
+    if (n >= 0 && sendquery(r, slot, ROUTER_KIND_QUERY, code, n, buf) == 0 &&
         slotwait(r, slot, 0) == ROUTER_DONE) {
         int got = slotresult(r, slot, nullptr, nullptr);
         if (got > CALLBUF - 1)
@@ -791,25 +762,13 @@ extern "C" trnd_model *TRNDloadmod(trnd_instance *inst, const char *file)
     return TRNDloadmodsec(inst, file, "", "", "", "");
 }
 
-static double be_double(const RouterMessage *msg)
-{
-    if (msg->length < 8)
-        return 0.0;
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; i++)
-        bits = (bits << 8) | msg->payload[i];
-    double v;
-    memcpy(&v, &bits, 8);
-    return v;
-}
-
 /* Events of a running model, on the dispatcher thread. */
 static int evtin(Router *r, void *data, RouterMessage *msg)
 {
     trnd_model *m = (trnd_model *)data;
     if (msg == ROUTER_CLOSING)
         return 0;
-    double v = be_double(msg);
+    double v = vljobs_bedouble(msg);
     if (msg->code == 1) {
         pthread_mutex_lock(&m->lock);
         m->evtout = v > 0 && v < 65536 ? (int)v : (v < 0 ? -1 : 0);
@@ -1023,6 +982,23 @@ static connrec *open_rcmd(const std::string &arg, std::string *why)
     return c;
 }
 
+/* The login on an open link and the wait for the ready mark: the
+ * connection, or nullptr with *why set (lost for a lost link) and the
+ * link freed. */
+static connrec *login_ready(connrec *c, const std::string &context, const std::string &password,
+                            const std::string &settings, const char *lost, std::string *why)
+{
+    c->trace = router_now();
+    int rc = vljobs_login(c, context, password, settings, why);
+    if (rc == 2)
+        *why = lost;
+    if (rc != 0 || vljobs_waitready(c, why) != 0) {
+        vljobs_freeconn(c);
+        return nullptr;
+    }
+    return c;
+}
+
 static connrec *open_tsrv(const std::string &arg, std::string *why)
 {
     distlog(3, router_now(), "Connecting to <%s>...\n", vljobs_withoutpassword(arg).c_str());
@@ -1038,15 +1014,7 @@ static connrec *open_tsrv(const std::string &arg, std::string *why)
     connrec *c = new connrec();
     c->rd = c->wr = s;
     c->socket = 1;
-    c->trace = router_now();
-    int rc = vljobs_login(c, context, password, settings, why);
-    if (rc == 2)
-        *why = "connection lost";
-    if (rc != 0 || vljobs_waitready(c, why) != 0) {
-        vljobs_freeconn(c);
-        return nullptr;
-    }
-    return c;
+    return login_ready(c, context, password, settings, "connection lost", why);
 }
 
 static connrec *open_tssh(const std::string &tmpl, const std::string &arg, std::string *why)
@@ -1074,15 +1042,7 @@ static connrec *open_tssh(const std::string &tmpl, const std::string &arg, std::
         delete c;
         return nullptr;
     }
-    c->trace = router_now();
-    int rc = vljobs_login(c, context, password, settings, why);
-    if (rc == 2)
-        *why = "execution error";
-    if (rc != 0 || vljobs_waitready(c, why) != 0) {
-        vljobs_freeconn(c);
-        return nullptr;
-    }
-    return c;
+    return login_ready(c, context, password, settings, "execution error", why);
 }
 
 static void store_fopen(int node, TRNDfopen_fn cb, void *data)
