@@ -559,12 +559,13 @@ TEST_F(Controls, PopupMenusAndFileChoosersReturnTheUsersChoice)
             if (shown_windows() <= before)
                 u.failure = "no popup menu";
             /* a loaded machine may show the menu before it takes the
-             * keyboard: keys sent too early are lost, so send them again
-             * while the menu stays open */
-            for (int tries = 0; tries < 5 && shown_windows() > before; tries++) {
+             * keyboard: keys sent too early are lost and the menu stays
+             * open, so they are sent again when it is still open after a
+             * minute (a menu that took them closes well before) */
+            for (int tries = 0; tries < 3 && shown_windows() > before; tries++) {
                 usleep(1000000);
                 u.key(keys);
-                for (int i = 0; i < 40 && shown_windows() > before; i++)
+                for (int i = 0; i < 240 && shown_windows() > before; i++)
                     usleep(250000);
             }
         };
