@@ -279,41 +279,22 @@ int tad_checkgetstate(TRNMcontext *ctx, void *libctx)
 
 int tad_droplistadd(TRNMcontext *ctx, void *libctx)
 {
-    int id = TRNM_POP_INT(ctx);
-    std::string text = tad_popstring(ctx);
-    if (tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, "droplist", true))
-        tk_items_add(c, text);
-    return TRNM_RT_OK;
+    return tad_items_add(ctx, libctx, "droplist");
 }
 
 int tad_droplistselect(TRNMcontext *ctx, void *libctx)
 {
-    int id = TRNM_POP_INT(ctx);
-    std::string text = tad_popstring(ctx);
-    if (tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, "droplist", true))
-        tk_items_select(c, text);
-    return TRNM_RT_OK;
+    return tad_items_select(ctx, libctx, "droplist");
 }
 
 int tad_droplistgetsel(TRNMcontext *ctx, void *libctx)
 {
-    int id = TRNM_POP_INT(ctx);
-    tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, "droplist", true);
-    tad_pushstring(ctx, c ? tk_control_seltext(c) : TAD_ERRTEXT);
-    return TRNM_RT_OK;
+    return tad_items_getsel(ctx, libctx, "droplist");
 }
 
 int tad_droplistshow(TRNMcontext *ctx, void *libctx)
 {
-    int id = TRNM_POP_INT(ctx);
-    TRNMset set = TRNM_POP_REF(ctx);
-    tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, "droplist", true);
-    if (!c)
-        return TRNM_RT_OK;
-    tk_items_clear(c);
-    for (const std::string &t : tad_settexts(ctx, set))
-        tk_items_add(c, t);
-    return TRNM_RT_OK;
+    return tad_items_show(ctx, libctx, "droplist");
 }
 
 /* ---- Editors -------------------------------------------------------------------------------- */
