@@ -267,12 +267,17 @@ int tad_checksetstate(TRNMcontext *ctx, void *libctx)
     return TRNM_RT_OK;
 }
 
-int tad_checkgetstate(TRNMcontext *ctx, void *libctx)
+int tad_checked_get(TRNMcontext *ctx, void *libctx, const char *kind)
 {
     int id = TRNM_POP_INT(ctx);
-    tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, "check", true);
+    tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, kind, true);
     TRNM_PUSH_INT(ctx, c && tk_check_get(c) == 1 ? 1 : 0);
     return TRNM_RT_OK;
+}
+
+int tad_checkgetstate(TRNMcontext *ctx, void *libctx)
+{
+    return tad_checked_get(ctx, libctx, "check");
 }
 
 /* ---- Drop-down lists ------------------------------------------------------------------------ */

@@ -36,6 +36,10 @@ int tad_items_select(TRNMcontext *ctx, void *libctx, const char *kind);
 int tad_items_getsel(TRNMcontext *ctx, void *libctx, const char *kind);
 int tad_items_show(TRNMcontext *ctx, void *libctx, const char *kind);
 
+/* Pushes 1 if the check box or radio button ("check" or "radio") of the
+ * popped id is checked, else 0 (also without the control). */
+int tad_checked_get(TRNMcontext *ctx, void *libctx, const char *kind);
+
 /* Runtime values as texts and numbers, by the type word's element type. */
 std::string tad_valuetext(TRNMcontext *ctx, int type, const TRNMcell *v);
 double tad_valuenum(TRNMcontext *ctx, int type, const TRNMcell *v);

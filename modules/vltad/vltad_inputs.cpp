@@ -71,10 +71,7 @@ int tad_radiosetstate(TRNMcontext *ctx, void *libctx)
 
 int tad_radiogetstate(TRNMcontext *ctx, void *libctx)
 {
-    int id = TRNM_POP_INT(ctx);
-    tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, "radio", true);
-    TRNM_PUSH_INT(ctx, c && tk_check_get(c) == 1 ? 1 : 0);
-    return TRNM_RT_OK;
+    return tad_checked_get(ctx, libctx, "radio");
 }
 
 /* ---- Progress and scroll bars --------------------------------------------------------------- */
