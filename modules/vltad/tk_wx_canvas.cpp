@@ -224,32 +224,32 @@ void tk_draw_line(tk_canvas *c, int x1, int y1, int x2, int y2, int width, const
     });
 }
 
-void tk_draw_rect(tk_canvas *c, int x, int y, int w, int h, const tk_pen *outline,
-                  const tk_pen *fill)
+/* Fills, then outlines, the shape that add puts into a new path; the
+ * context is anti-aliased when either pen asks for it. */
+template <class Add>
+static void draw_shape(tk_canvas *c, const tk_pen *outline, const tk_pen *fill, Add add)
 {
     tk_on_gui([&] {
         painter g(c, aa_of(outline, fill));
         if (!g)
             return;
         wxGraphicsPath path = g.gc->CreatePath();
-        path.AddRectangle(x, y, w, h);
+        add(path);
         g.fill(path, fill);
         g.stroke(path, outline);
     });
 }
 
+void tk_draw_rect(tk_canvas *c, int x, int y, int w, int h, const tk_pen *outline,
+                  const tk_pen *fill)
+{
+    draw_shape(c, outline, fill, [&](wxGraphicsPath &path) { path.AddRectangle(x, y, w, h); });
+}
+
 void tk_draw_ellipse(tk_canvas *c, int x, int y, int w, int h, const tk_pen *outline,
                      const tk_pen *fill)
 {
-    tk_on_gui([&] {
-        painter g(c, aa_of(outline, fill));
-        if (!g)
-            return;
-        wxGraphicsPath path = g.gc->CreatePath();
-        path.AddEllipse(x, y, w, h);
-        g.fill(path, fill);
-        g.stroke(path, outline);
-    });
+    draw_shape(c, outline, fill, [&](wxGraphicsPath &path) { path.AddEllipse(x, y, w, h); });
 }
 
 void tk_draw_arc(tk_canvas *c, tk_arckind k, int x, int y, int w, int h, double a1, double sweep,

@@ -267,53 +267,39 @@ int tad_checksetstate(TRNMcontext *ctx, void *libctx)
     return TRNM_RT_OK;
 }
 
-int tad_checkgetstate(TRNMcontext *ctx, void *libctx)
+int tad_checked_get(TRNMcontext *ctx, void *libctx, const char *kind)
 {
     int id = TRNM_POP_INT(ctx);
-    tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, "check", true);
+    tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, kind, true);
     TRNM_PUSH_INT(ctx, c && tk_check_get(c) == 1 ? 1 : 0);
     return TRNM_RT_OK;
+}
+
+int tad_checkgetstate(TRNMcontext *ctx, void *libctx)
+{
+    return tad_checked_get(ctx, libctx, "check");
 }
 
 /* ---- Drop-down lists ------------------------------------------------------------------------ */
 
 int tad_droplistadd(TRNMcontext *ctx, void *libctx)
 {
-    int id = TRNM_POP_INT(ctx);
-    std::string text = tad_popstring(ctx);
-    if (tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, "droplist", true))
-        tk_items_add(c, text);
-    return TRNM_RT_OK;
+    return tad_items_add(ctx, libctx, "droplist");
 }
 
 int tad_droplistselect(TRNMcontext *ctx, void *libctx)
 {
-    int id = TRNM_POP_INT(ctx);
-    std::string text = tad_popstring(ctx);
-    if (tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, "droplist", true))
-        tk_items_select(c, text);
-    return TRNM_RT_OK;
+    return tad_items_select(ctx, libctx, "droplist");
 }
 
 int tad_droplistgetsel(TRNMcontext *ctx, void *libctx)
 {
-    int id = TRNM_POP_INT(ctx);
-    tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, "droplist", true);
-    tad_pushstring(ctx, c ? tk_control_seltext(c) : TAD_ERRTEXT);
-    return TRNM_RT_OK;
+    return tad_items_getsel(ctx, libctx, "droplist");
 }
 
 int tad_droplistshow(TRNMcontext *ctx, void *libctx)
 {
-    int id = TRNM_POP_INT(ctx);
-    TRNMset set = TRNM_POP_REF(ctx);
-    tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, "droplist", true);
-    if (!c)
-        return TRNM_RT_OK;
-    tk_items_clear(c);
-    for (const std::string &t : tad_settexts(ctx, set))
-        tk_items_add(c, t);
-    return TRNM_RT_OK;
+    return tad_items_show(ctx, libctx, "droplist");
 }
 
 /* ---- Editors -------------------------------------------------------------------------------- */

@@ -27,6 +27,19 @@ CGUINode *tad_object(TRNMcontext *ctx, CGUIContext *gui, int id);
 tk_ctl *tad_control(TRNMcontext *ctx, CGUIContext *gui, int id, const char *kind,
                     bool objectfirst, CGUINode **obj = nullptr);
 
+/* The functions that list boxes ("list") and drop-down lists ("droplist")
+ * share, by the kind: each pops the id, then its own argument. Add and
+ * select take a text, show a set whose texts replace the items; getsel
+ * pushes the selected text, or TAD_ERRTEXT without the control. */
+int tad_items_add(TRNMcontext *ctx, void *libctx, const char *kind);
+int tad_items_select(TRNMcontext *ctx, void *libctx, const char *kind);
+int tad_items_getsel(TRNMcontext *ctx, void *libctx, const char *kind);
+int tad_items_show(TRNMcontext *ctx, void *libctx, const char *kind);
+
+/* Pushes 1 if the check box or radio button ("check" or "radio") of the
+ * popped id is checked, else 0 (also without the control). */
+int tad_checked_get(TRNMcontext *ctx, void *libctx, const char *kind);
+
 /* Runtime values as texts and numbers, by the type word's element type. */
 std::string tad_valuetext(TRNMcontext *ctx, int type, const TRNMcell *v);
 double tad_valuenum(TRNMcontext *ctx, int type, const TRNMcell *v);

@@ -71,10 +71,7 @@ int tad_radiosetstate(TRNMcontext *ctx, void *libctx)
 
 int tad_radiogetstate(TRNMcontext *ctx, void *libctx)
 {
-    int id = TRNM_POP_INT(ctx);
-    tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, "radio", true);
-    TRNM_PUSH_INT(ctx, c && tk_check_get(c) == 1 ? 1 : 0);
-    return TRNM_RT_OK;
+    return tad_checked_get(ctx, libctx, "radio");
 }
 
 /* ---- Progress and scroll bars --------------------------------------------------------------- */
@@ -156,19 +153,31 @@ static tk_item walk(TRNMcontext *ctx, tk_ctl *c, const std::vector<std::string> 
     return at;
 }
 
+/* The checks that adding and expanding share: the object of the id exists
+ * and the path, split at commas, names at least one item; false after the
+ * message otherwise. */
+static bool tree_path(TRNMcontext *ctx, CGUIContext *gui, int id, const std::string &path,
+                      std::vector<std::string> *names)
+{
+    if (!tad_object(ctx, gui, id))
+        return false;
+    *names = tad_split(path, ",");
+    if (names->empty()) {
+        tad_error(ctx, "The parent tree item cannot be an empty string.\n");
+        return false;
+    }
+    return true;
+}
+
 int tad_treeadd(TRNMcontext *ctx, void *libctx)
 {
     CGUIContext *gui = tad_gui(libctx);
     int id = TRNM_POP_INT(ctx);
     std::string path = tad_popstring(ctx);
     TRNMset set = TRNM_POP_REF(ctx);
-    if (!tad_object(ctx, gui, id))
+    std::vector<std::string> names;
+    if (!tree_path(ctx, gui, id, path, &names))
         return TRNM_RT_OK;
-    std::vector<std::string> names = tad_split(path, ",");
-    if (names.empty()) {
-        tad_error(ctx, "The parent tree item cannot be an empty string.\n");
-        return TRNM_RT_OK;
-    }
     std::vector<std::string> items = tad_settexts(ctx, set);
     if (items.empty()) {
         tad_error(ctx, "The set of tree items must contain at least one element.\n");
@@ -204,13 +213,9 @@ int tad_treeexpand(TRNMcontext *ctx, void *libctx)
     CGUIContext *gui = tad_gui(libctx);
     int id = TRNM_POP_INT(ctx);
     std::string path = tad_popstring(ctx);
-    if (!tad_object(ctx, gui, id))
+    std::vector<std::string> names;
+    if (!tree_path(ctx, gui, id, path, &names))
         return TRNM_RT_OK;
-    std::vector<std::string> names = tad_split(path, ",");
-    if (names.empty()) {
-        tad_error(ctx, "The parent tree item cannot be an empty string.\n");
-        return TRNM_RT_OK;
-    }
     tk_ctl *c = tad_control(ctx, gui, id, "tree", false);
     if (!c)
         return TRNM_RT_OK;

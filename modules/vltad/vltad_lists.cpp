@@ -15,20 +15,20 @@
 
 /* ---- Simple lists ------------------------------------------------------------------------- */
 
-int tad_listadd(TRNMcontext *ctx, void *libctx)
+int tad_items_add(TRNMcontext *ctx, void *libctx, const char *kind)
 {
     int id = TRNM_POP_INT(ctx);
     std::string text = tad_popstring(ctx);
-    if (tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, "list", true))
+    if (tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, kind, true))
         tk_items_add(c, text);
     return TRNM_RT_OK;
 }
 
-int tad_listshow(TRNMcontext *ctx, void *libctx)
+int tad_items_show(TRNMcontext *ctx, void *libctx, const char *kind)
 {
     int id = TRNM_POP_INT(ctx);
     TRNMset set = TRNM_POP_REF(ctx);
-    tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, "list", true);
+    tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, kind, true);
     if (!c)
         return TRNM_RT_OK;
     tk_items_clear(c);
@@ -37,21 +37,41 @@ int tad_listshow(TRNMcontext *ctx, void *libctx)
     return TRNM_RT_OK;
 }
 
-int tad_listgetsel(TRNMcontext *ctx, void *libctx)
+int tad_items_getsel(TRNMcontext *ctx, void *libctx, const char *kind)
 {
     int id = TRNM_POP_INT(ctx);
-    tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, "list", true);
+    tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, kind, true);
     tad_pushstring(ctx, c ? tk_control_seltext(c) : TAD_ERRTEXT);
     return TRNM_RT_OK;
 }
 
-int tad_listselect(TRNMcontext *ctx, void *libctx)
+int tad_items_select(TRNMcontext *ctx, void *libctx, const char *kind)
 {
     int id = TRNM_POP_INT(ctx);
     std::string text = tad_popstring(ctx);
-    if (tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, "list", true))
+    if (tk_ctl *c = tad_control(ctx, tad_gui(libctx), id, kind, true))
         tk_items_select(c, text);
     return TRNM_RT_OK;
+}
+
+int tad_listadd(TRNMcontext *ctx, void *libctx)
+{
+    return tad_items_add(ctx, libctx, "list");
+}
+
+int tad_listshow(TRNMcontext *ctx, void *libctx)
+{
+    return tad_items_show(ctx, libctx, "list");
+}
+
+int tad_listgetsel(TRNMcontext *ctx, void *libctx)
+{
+    return tad_items_getsel(ctx, libctx, "list");
+}
+
+int tad_listselect(TRNMcontext *ctx, void *libctx)
+{
+    return tad_items_select(ctx, libctx, "list");
 }
 
 /* ---- Multi-column lists ------------------------------------------------------------------- */
