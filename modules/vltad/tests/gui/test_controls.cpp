@@ -13,9 +13,12 @@
  */
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "scenario.h"
 
@@ -109,16 +112,26 @@ end-function
 function wrongsig(id: integer, r: integer): string
  returned := ""
 end-function
+! tells the user what the model has seen, so that each step waits for
+! the effect of the one before
+procedure seen(what: string)
+ fopen("@SEEN@", F_OUTPUT + F_APPEND)
+ writeln(what)
+ fclose(F_OUTPUT)
+end-procedure
 procedure onevent(id: integer, ev: integer)
  if id = quit and ev = TAD_EVENT_PRESSED then
   done := true
  elif id = chk and ev = TAD_EVENT_PRESSED then
   writeln("check pressed ", TADcheckgetstate(chk))
+  seen("check")
  elif ev = TAD_EVENT_SELECTION or ev = TAD_EVENT_CHANGED then
   if id = sb then
    writeln("event ", id - w, " ", ev, " ", TADscrollbargetpos(sb))
+   seen("" + (id - w) + " " + TADscrollbargetpos(sb))
   else
    writeln("event ", id - w, " ", ev, " '", TADgeteventtext, "'")
+   seen("" + (id - w) + " " + TADgeteventtext)
   end-if
  end-if
 end-procedure
@@ -212,20 +225,52 @@ TADmultilistsetsize(ml, 3, 2, "cells")
 TADwindowshow(rdy)
 )";
 
+/* The lines the model writes as it sees the user's input. */
+std::string seen_file()
+{
+    return "/tmp/vorla-controls-seen-" + std::to_string(getpid()) + ".txt";
+}
+
+/* Waits until the model has seen `what`; a loaded machine can take long. */
+bool has_seen(const std::string &what, int seconds)
+{
+    const std::string cmd = "timeout " + std::to_string(seconds) + " sh -c 'until grep -qxF \"" +
+                            what + "\" " + seen_file() + " 2>/dev/null; do sleep 0.2; done'";
+    return sh(cmd) == 0;
+}
+
+/* A step whose input can be given again without harm: given once more
+ * when the model has not seen it after a minute (an input event lost on
+ * a loaded display). */
+void until_seen(User &u, const std::function<void()> &step, const std::string &what)
+{
+    step();
+    if (has_seen(what, 60))
+        return;
+    step();
+    if (!has_seen(what, 120) && u.failure.empty())
+        u.failure = "the model never saw: " + what;
+}
+
 /* The user: check box, tabs by the keyboard, tree, list, typing, the
- * scroll bar's far end, Quit. */
+ * scroll bar's far end, Quit; each step waits for the model to see the
+ * one before. */
 void use_controls(User &u)
 {
     u.ready();
-    u.click(30, 32);          /* the check box */
-    u.click(35, 222);         /* the first tab, then the next by the keyboard */
-    u.key("Right");
-    u.click(340, 222);        /* the tree's first row: A */
-    u.key("Down");            /* its first child */
-    u.click(50, 325);         /* the list's second item */
-    u.click(260, 75);         /* the input */
+    until_seen(u, [&] { u.click(30, 32); }, "check"); /* the check box */
+    until_seen(u, [&] {                               /* the first tab, then the next */
+        u.click(35, 222);
+        u.key("Right");
+    }, "11 Second");
+    until_seen(u, [&] { u.click(340, 222); }, "12 A"); /* the tree's first row */
+    until_seen(u, [&] { u.key("Down"); }, "12 A,b1");   /* its first child */
+    until_seen(u, [&] { u.click(50, 325); }, "13 q");   /* the list's second item */
+    u.click(260, 75);                                   /* the input */
     u.type("hi");
-    u.click(498, 160);        /* the scroll bar's far end */
+    if (!has_seen("6 hi", 180) && u.failure.empty())
+        u.failure = "the model never saw the typed text";
+    until_seen(u, [&] { u.click(498, 160); }, "10 100"); /* the scroll bar's far end */
     u.quit(520, 35);
 }
 
@@ -234,11 +279,14 @@ TEST_F(Controls, ControlsTakeValuesAndReportUserInput)
     std::string src = std::string(CONTROLS_MODEL) + LOOP +
                       "writeln(\"data \", dataid - w, \" \", datarow, \" \", datacol)\n"
                       "writeln(\"end\")\nend-model\n";
+    src.replace(src.find("@SEEN@"), 6, seen_file());
+    unlink(seen_file().c_str());
     ASSERT_NO_FATAL_FAILURE(compiles(src));
     User u;
     u.start(use_controls);
     gentest::Result r = run(src);
     u.join();
+    unlink(seen_file().c_str());
     ASSERT_EQ(r.rc, 0) << r.msgs;
     EXPECT_EQ(u.failure, "");
     EXPECT_EQ(r.status, 0) << r.err;
