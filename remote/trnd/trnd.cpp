@@ -764,8 +764,13 @@ extern "C" trnd_model *TRNDloadmod(trnd_instance *inst, const char *file)
 static int evtin(Router *r, void *data, RouterMessage *msg)
 {
     trnd_model *m = (trnd_model *)data;
-    if (msg == ROUTER_CLOSING)
+    if (msg == ROUTER_CLOSING) {
+        /* The node went with its streams: nothing left to remove. */
+        pthread_mutex_lock(&m->lock);
+        m->evstream = 0;
+        pthread_mutex_unlock(&m->lock);
         return 0;
+    }
     double v = vljobs_bedouble(msg);
     if (msg->code == 1) {
         pthread_mutex_lock(&m->lock);
