@@ -3,6 +3,7 @@
 // (trnd_fake_instance.py, which logs every message it gets, so the 2048-byte
 // block rules are seen from outside) and against `vorla -ra`.
 #include <malloc.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -312,4 +313,55 @@ TEST(RemoteTrndFiles, AnOrphanedModelsEventStreamGoesBeforeItsRecord)
     }
     alarm(0);
     mallopt(M_PERTURB, 0);
+}
+
+// Files an instance asks the host for: a directory of VORLA_ROPATH is
+// read but not written; a plain file skips, a skip of another size is
+// refused, and so is a skip on a standard input that is no disk file; a
+// file opened for writing with the delete flag is gone from its directory
+// at once, one opened for reading with it stays.
+TEST(RemoteTrndFiles, HostFilesHonourTheReadOnlyPathSkipsAndDeleteOnClose)
+{
+    std::string dir = scratch("rtf-hostfiles");
+    std::string rw = dir + "/rw", ro = dir + "/ro", cwd = dir + "/cwd";
+    for (const std::string &d : {rw, ro, cwd})
+        ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
+    writefile(ro + "/ro.txt", "from ro");
+    writefile(rw + "/data.txt", "0123456789");
+    writefile(rw + "/keep.txt", "kept");
+    setenv("VORLA_RWPATH", rw.c_str(), 1);
+    setenv("VORLA_ROPATH", ro.c_str(), 1);
+    // The working directory is offered too: one of its own.
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(cwd.c_str()), 0);
+    int saved_in = dup(0), p[2];
+    ASSERT_EQ(pipe(p), 0);
+    dup2(p[0], 0);
+    close(p[0]);
+    std::string log = dir + "/peer.log";
+    trnd_context *ctx = TRNDinit();
+    ASSERT_NE(ctx, nullptr);
+    char msg[256];
+    std::string conn = "rcmd:/usr/bin/python3 " + k_fake + " asker " + log + " " + rw + " " + ro;
+    trnd_instance *inst = TRNDconnect(ctx, conn.c_str(), nullptr, nullptr, msg, sizeof msg);
+    EXPECT_NE(inst, nullptr) << msg;
+    for (int i = 0; i < 400 && readfile(log).find("done") == std::string::npos; i++)
+        usleep(25000);
+    EXPECT_EQ(readfile(log), "ro_read 3\nro_data 3 from ro\nro_write -1\nskip_open 3\nskip 3\n"
+                             "after_skip 3 456789\n"
+                             "skip_short -1 Incorrect option (syncstream).\n"
+                             "delete_write 3\ndelete_written 3\ndelete_read 3\nstdin 3\n"
+                             "stdin_skip -1 Incorrect option (syncstream).\ndone\n");
+    EXPECT_FALSE(exists(ro + "/ro2.txt"));
+    EXPECT_FALSE(exists(rw + "/del.txt"));
+    EXPECT_EQ(readfile(rw + "/keep.txt"), "kept");
+    TRNDfinish(ctx);
+    TRNDshutdown();
+    close(p[1]);
+    dup2(saved_in, 0);
+    close(saved_in);
+    EXPECT_EQ(chdir(here), 0);
+    unsetenv("VORLA_RWPATH");
+    unsetenv("VORLA_ROPATH");
 }

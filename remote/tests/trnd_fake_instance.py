@@ -15,8 +15,12 @@ line per event, so that a test sees each message the library sent.
           the node, the first run's answer goes out, then an event on its
           stream (which the host must no longer deliver), then the other
           runs' answers, and the peer ends.
+  asker   once the host has set its default streams, asks the host's node
+          for files as an instance may (RW and RO are the host's read-write
+          and read-only directories): "name status [text]" lines, then
+          "done".
 
-Usage: trnd_fake_instance.py MODE LOG
+Usage: trnd_fake_instance.py MODE LOG [RW RO]
 """
 import select
 import struct
@@ -149,12 +153,65 @@ def orphan_end():
     sys.exit(0)
 
 
-def main(mode, path):
+pending = []
+
+
+def ask(slot, kind, code, payload=b""):
+    """A question to node 0; the host's own messages meanwhile wait."""
+    send(frame(me, 0, slot, kind, code, payload))
+    while True:
+        fields, data = recv()
+        if fields[3] == REPLY and fields[2] == slot:
+            status = fields[4] - 65536 if fields[4] >= 32768 else fields[4]
+            return status, data.rstrip(b"\0")
+        pending.append((fields, data))
+
+
+def open_stream(name, mode, path):
+    status, data = ask(50, 0, 2, b"%d\0%s\0" % (mode, path.encode()))
+    note("%s %d" % (name, status))
+    return int(data) if status == 3 else None
+
+
+def asks(rw, ro):
+    s = open_stream("ro_read", 0, ro + "/ro.txt")
+    if s:
+        st, data = ask(51, s, 0)
+        note("ro_data %d %s" % (st, data.decode()))
+        ask(52, s, 1)
+    open_stream("ro_write", 2, ro + "/ro2.txt")
+    s = open_stream("skip_open", 0, rw + "/data.txt")
+    if s:
+        st, _ = ask(53, s, 2, struct.pack(">i", 4))
+        note("skip %d" % st)
+        st, data = ask(54, s, 0)
+        note("after_skip %d %s" % (st, data.decode()))
+        st, data = ask(55, s, 2, b"\0\4")
+        note("skip_short %d %s" % (st, data.decode()))
+        ask(56, s, 1)
+    s = open_stream("delete_write", 2 | 256, rw + "/del.txt")
+    if s:
+        st, _ = ask(57, s, 0, b"gone")
+        note("delete_written %d" % st)
+        ask(58, s, 1)
+    s = open_stream("delete_read", 256, rw + "/keep.txt")
+    if s:
+        ask(59, s, 1)
+    s = open_stream("stdin", 0, "sysfd:0")
+    if s:
+        st, data = ask(60, s, 2, struct.pack(">i", 1))
+        note("stdin_skip %d %s" % (st, data.decode()))
+        ask(61, s, 1)
+    note("done")
+
+
+def main(mode, path, rw=None, ro=None):
     global me, log
     log = open(path, "w")
     send(b"*READY*")
+    asked = False
     while True:
-        fields, payload = recv()
+        fields, payload = pending.pop(0) if pending else recv()
         src, dst, slot, kind, code, _ = fields
         if kind == REPLY:
             continue
@@ -172,7 +229,10 @@ def main(mode, path):
             start_run(mode, fields, payload)
         else:
             reply(fields, 3, b"0\0")
+            if mode == "asker" and code == 1 and not asked:
+                asked = True
+                asks(rw, ro)
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    main(*sys.argv[1:])
