@@ -516,3 +516,42 @@ TEST(RemoteTrnd, DefaultOutputGoesToAHostFileAndTheInstanceTellsItsSystem)
     TRNDshutdown();
     unsetenv("VORLA_RWPATH");
 }
+
+// The known-hosts file of a "tssh" connection goes to the ssh client only
+// when the host's path restrictions admit it for reading, by its absolute
+// name; one outside, also through a link, is refused before anything starts.
+TEST(RemoteTrnd, SshKnownHostsFileIsCheckedAgainstTheRestrictions)
+{
+    std::string dir = scratch("rt-knownhosts");
+    char real[4096];
+    ASSERT_NE(realpath(dir.c_str(), real), nullptr);
+    writefile(dir + "/rec.sh", "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\nexit 1\n");
+    writefile(dir + "/known", "");
+    ASSERT_EQ(symlink("/etc/hostname", (dir + "/link").c_str()), 0);
+    setenv("VORLA_RWPATH", dir.c_str(), 1);
+    trnd_context *ctx = TRNDinit();
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_EQ(TRNDsetsshcmd(ctx, ("/bin/sh " + dir + "/rec.sh %h %p %f").c_str()), 0);
+    char msg[256];
+    struct {
+        std::string kh, msg, passed;
+    } cases[] = {
+        {"/etc/hostname", "access to `/etc/hostname' denied", ""},
+        {dir + "/link", "access to `" + dir + "/link' denied", ""},
+        {dir + "/known", "", std::string(real) + "/known"},
+        {dir + "/new", "", std::string(real) + "/new"}, // not there yet: its directory counts
+    };
+    for (auto &c : cases) {
+        unlink((dir + "/args").c_str());
+        std::string conn = "tssh:127.0.0.1(" + c.kh + ",2600)";
+        EXPECT_EQ(TRNDconnect(ctx, conn.c_str(), nullptr, nullptr, msg, sizeof msg), nullptr);
+        if (!c.msg.empty()) {
+            EXPECT_EQ(std::string(msg), c.msg);
+            EXPECT_FALSE(exists(dir + "/args")) << c.kh;
+        } else {
+            EXPECT_EQ(readfile(dir + "/args"), "127.0.0.1\n2600\n" + c.passed + "\n") << c.kh;
+        }
+    }
+    TRNDfinish(ctx);
+    unsetenv("VORLA_RWPATH");
+}

@@ -25,40 +25,9 @@
 #include "remote_conn.h"
 #include "router.h"
 #include "trnd.h"
+#include "trnd_int.h"
 
 static const char BUILTIN_SSH[] = "trnmsrv -sshclt %h -p %p -kh %f";
-
-struct trnd_instance {
-    trnd_context *context;
-    connrec *conn;
-    int node;
-    trnd_model *models;
-    trnd_instance *next;
-};
-
-struct trnd_event {
-    trnd_model *sender;
-    int cls;
-    double value;
-};
-
-struct trnd_context {
-    trnd_instance *instances;
-    pthread_mutex_t lock;
-    pthread_cond_t wake; /* with the flag below: an auto-reset event */
-    int signalled;
-    trnd_event *events; /* ring of the event queue */
-    unsigned capacity, head, tail;
-    const char *sshcmd; /* BUILTIN_SSH or a heap copy */
-};
-
-struct trnd_model {
-    pthread_mutex_t lock;
-    trnd_instance *instance; /* null once orphaned by a disconnect */
-    int number, rmtid, evtout, evstream, exitcode, status;
-    void *data;
-    trnd_model *next;
-};
 
 struct fopenpair {
     TRNDfopen_fn cb;
@@ -288,6 +257,28 @@ static int allowed_path(const std::string &path, int write)
 
 static int allowed_fd(int fd, int write) { return allowed_path(fd_path(fd), write); }
 
+int trnd_admitted(const char *name, int write, std::string *path)
+{
+    if (!name || !*name)
+        return -1;
+    std::string full = real_of(name);
+    if (full.empty()) {
+        /* Not there (yet): its directory must be, the last name plain. */
+        std::string n = name;
+        size_t slash = n.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : n.substr(0, slash);
+        std::string base = slash == std::string::npos ? n : n.substr(slash + 1);
+        std::string rdir = real_of(dir.c_str());
+        if (rdir.empty() || base.empty() || base == "." || base == "..")
+            return -1;
+        full = rdir == "/" ? "/" + base : rdir + "/" + base;
+    }
+    if (!allowed_path(full, write))
+        return -1;
+    *path = full;
+    return 0;
+}
+
 /* Opens a plain host file for a node: a descriptor, or -1 when it cannot
  * be opened or lies outside the offered directories. Only regular files
  * are served (a pipe or device would stall the router's threads). A file
@@ -473,6 +464,9 @@ extern "C" trnd_context *TRNDinit(void)
     pthread_mutex_init(&ctx->lock, nullptr);
     pthread_cond_init(&ctx->wake, nullptr);
     ctx->sshcmd = BUILTIN_SSH;
+    ctx->fsrvport = 2514;
+    ctx->fsrvpasses = 1;
+    ctx->fsrvdelay = 1000;
     return ctx;
 }
 
@@ -530,6 +524,8 @@ static Router *router_now(void)
     pthread_mutex_unlock(&global_lock);
     return r;
 }
+
+Router *trnd_router(void) { return router_now(); }
 
 extern "C" int TRNDsetkeepalive(trnd_context *, int count, int interval)
 {
@@ -707,10 +703,12 @@ extern "C" void TRNDabortwait(trnd_context *ctx)
 
 /* ---- Models */
 
-static int connected(trnd_instance *inst)
+int trnd_connected(const trnd_instance *inst)
 {
     return inst && inst->context && inst->node > 0 && inst->conn;
 }
+
+static int connected(const trnd_instance *inst) { return trnd_connected(inst); }
 
 static int empty(const char *s) { return !s || !*s; }
 
@@ -766,8 +764,13 @@ extern "C" trnd_model *TRNDloadmod(trnd_instance *inst, const char *file)
 static int evtin(Router *r, void *data, RouterMessage *msg)
 {
     trnd_model *m = (trnd_model *)data;
-    if (msg == ROUTER_CLOSING)
+    if (msg == ROUTER_CLOSING) {
+        /* The node went with its streams: nothing left to remove. */
+        pthread_mutex_lock(&m->lock);
+        m->evstream = 0;
+        pthread_mutex_unlock(&m->lock);
         return 0;
+    }
     double v = vljobs_bedouble(msg);
     if (msg->code == 1) {
         pthread_mutex_lock(&m->lock);
@@ -795,7 +798,13 @@ static void runended(Router *r, RouterSlot *slot, void *data, int status)
     trnd_model *m = (trnd_model *)data;
     pthread_mutex_lock(&m->lock);
     if (!m->instance) {
+        /* Orphaned by a disconnect: the record goes, and its event stream
+         * with it first, so that nothing the node still sends on that
+         * stream reaches the freed record. */
+        int stream = m->evstream;
         pthread_mutex_unlock(&m->lock);
+        if (stream > 0)
+            removestream(r, stream);
         slotfree(r, slot);
         free_model(m);
         return;
@@ -850,12 +859,18 @@ extern "C" int TRNDrunmod(trnd_model *m, const char *parms)
                           std::to_string(stream) + '\0';
     std::string p = parms ? parms : "";
     if (payload.size() + p.size() + 1 >= 2048) {
-        /* Long parameters go through the instance's memory file, which
-         * needs the remote files: not available yet. */
-        removestream(r, stream);
-        m->evstream = 0;
-        slotfree(r, slot);
-        return 4;
+        /* Long parameters go through a memory file of the instance; the
+         * run message names it with their length (the NUL counted). */
+        char name[64], ref[80];
+        snprintf(name, sizeof name, "shmem:!parms-0-%d-%d", m->rmtid, m->number);
+        snprintf(ref, sizeof ref, "!parms-0-%d-%d/%d", m->rmtid, m->number, (int)p.size() + 1);
+        if (trnd_putfile(m->instance, name, 0x40000043, p.c_str(), (int)p.size() + 1) != 0) {
+            removestream(r, stream);
+            m->evstream = 0;
+            slotfree(r, slot);
+            return 4;
+        }
+        p = ref;
     }
     payload += p + '\0';
     m->exitcode = 0;
@@ -1035,6 +1050,16 @@ static connrec *open_tssh(const std::string &tmpl, const std::string &arg, std::
         *why = "host not found";
         return nullptr;
     }
+    /* The ssh client reads the known-hosts file: only one that the
+     * host's path restrictions admit for reading, as the jobs module
+     * checks it, passed on by its absolute name ("-" is none). */
+    std::string khpath;
+    if (kh != "-" && trnd_admitted(kh.c_str(), 0, &khpath) != 0) {
+        *why = "access to `" + kh + "' denied";
+        return nullptr;
+    }
+    if (kh != "-")
+        kh = khpath;
     std::vector<std::string> argv = vljobs_sshargv(tmpl, host, port, kh);
     connrec *c = new connrec();
     if (argv.empty() || vljobs_spawnargv(argv, c, &bad) != 0) {

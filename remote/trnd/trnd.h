@@ -19,6 +19,7 @@ extern "C" {
 typedef struct trnd_context trnd_context;
 typedef struct trnd_instance trnd_instance;
 typedef struct trnd_model trnd_model;
+typedef struct trnd_rfile trnd_rfile;
 
 /* Serves a file that an instance asks this process to open (may be null):
  * called as (data, name, mode, read-or-write function, close function,
@@ -91,6 +92,29 @@ TRND_API void TRNDdropevent(trnd_context *ctx);
 /* 1 when the time-out (seconds; 0 or less: none) passed, else 0. */
 TRND_API int TRNDwaitevent(trnd_context *ctx, int seconds);
 TRND_API void TRNDabortwait(trnd_context *ctx);
+
+/* Files on the machine of an instance (names as the instance sees them,
+ * mode the runtime's stream-open flags, 2 for writing): buffered here in
+ * blocks of 2048 bytes. */
+TRND_API trnd_rfile *TRNDfopen(trnd_instance *inst, const char *name, int mode, char *msg,
+                               int msglen);
+/* Bytes taken (0 at the end of the file) or written, -1 on error. */
+TRND_API int TRNDfread(trnd_rfile *f, void *buffer, int size);
+TRND_API int TRNDfwrite(trnd_rfile *f, const void *buffer, int size);
+TRND_API int TRNDfskip(trnd_rfile *f, int count);
+/* 0 done, 1 the block was sent but not acknowledged, -1 not writing or no
+ * slot. */
+TRND_API int TRNDfflush(trnd_rfile *f);
+/* 0, or -1; the file is gone in either case. */
+TRND_API int TRNDfclose(trnd_rfile *f);
+
+/* Launcher servers of the local network: a broadcast on the UDP port
+ * (passes times, collecting answers delay milliseconds after each); their
+ * IPv4 addresses in network byte order, ascending and distinct. The number
+ * found, or -1. A null context uses 2514, 1 and 1000. */
+TRND_API void TRNDsetfsrvopt(trnd_context *ctx, int port, int passes, int delay);
+TRND_API void TRNDgetfsrvopt(trnd_context *ctx, unsigned short *port, int *passes, int *delay);
+TRND_API int TRNDfindtsrvs(trnd_context *ctx, int group, int maximum, unsigned int *addresses);
 
 #ifdef __cplusplus
 }
