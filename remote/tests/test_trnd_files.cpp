@@ -284,12 +284,13 @@ TEST(RemoteTrndFiles, AnInstanceKeepsTheFilesWrittenAndItsModelGetsLongParameter
 // instance then still sends on that model's stream must find no stream
 // (the router answers it as unknown) rather than the freed record. Freed
 // memory is scrambled here so that a use after the free cannot pass
-// unnoticed; a hang is ended by the alarm.
+// unnoticed; a hang is ended by the alarm. The stand-in ignores stop, so
+// the disconnect first waits about 30 s for each model.
 TEST(RemoteTrndFiles, AnOrphanedModelsEventStreamGoesBeforeItsRecord)
 {
     std::string dir = scratch("rtf-orphan");
     mallopt(M_PERTURB, 0x5a);
-    alarm(120);
+    alarm(240);
     {
         Fake fk("orphan", dir);
         ASSERT_NE(fk.inst, nullptr);

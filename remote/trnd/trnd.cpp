@@ -1166,9 +1166,10 @@ extern "C" const char *TRNDbanner(trnd_instance *inst)
     return inst && inst->conn ? inst->conn->banner.c_str() : "";
 }
 
-/* Unlinks the instance, points its streams away from this process,
+/* Asks the instance's running models to stop (about 30 s at most each),
+ * unlinks the instance, points its streams away from this process,
  * detaches its node and closes the link. */
-static void drop_instance(trnd_instance *inst, int finishing)
+static void drop_instance(trnd_instance *inst)
 {
     trnd_context *ctx = inst->context;
     for (;;) {
@@ -1177,7 +1178,7 @@ static void drop_instance(trnd_instance *inst, int finishing)
         pthread_mutex_unlock(&ctx->lock);
         if (!m)
             break;
-        if (finishing && TRNDgetstatus(m) == -1) {
+        if (TRNDgetstatus(m) == -1) {
             /* A run is asked to stop, about 30 s at most. */
             TRNDstoprunmod(m);
             usleep(300000);
@@ -1217,7 +1218,7 @@ static void drop_instance(trnd_instance *inst, int finishing)
 extern "C" void TRNDdisconnect(trnd_instance *inst)
 {
     if (inst)
-        drop_instance(inst, 0);
+        drop_instance(inst);
 }
 
 extern "C" void TRNDfinish(trnd_context *ctx)
@@ -1228,7 +1229,7 @@ extern "C" void TRNDfinish(trnd_context *ctx)
         pthread_mutex_unlock(&ctx->lock);
         if (!inst)
             break;
-        drop_instance(inst, 1);
+        drop_instance(inst);
     }
     free(ctx->events);
     pthread_cond_destroy(&ctx->wake);
