@@ -407,10 +407,12 @@ static int release_file(memfile *f, parkedreq *chosen)
     *chosen = f->parked[r];
     f->parked.erase(f->parked.begin() + (long)r);
     chosen->open->parked = 0;
-    if (chosen->open->mode & VLF_WRITE)
+    if (chosen->open->mode & VLF_WRITE) {
         start_writer(chosen->open);
-    else
+    } else {
         start_reader(chosen->open);
+        plat_cond_broadcast(&memwake); /* local readers may read beside it */
+    }
     return 1;
 }
 
