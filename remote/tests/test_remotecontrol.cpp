@@ -192,3 +192,80 @@ TEST(RemoteControl, AnInstanceWhoseModelDetachedEndsWithThatModel)
 }
 
 } // namespace
+
+namespace {
+
+/* A remote model reads (or writes) a memory file of the master while the
+ * master holds it: the request waits on the master's node until the file
+ * is let go, then gets what the holder left, and nothing else waits
+ * meanwhile. An instance that dies while its request waits leaves the file
+ * usable. */
+const char *k_reader = "model reader\nuses \"vljobs\"\n"
+                       "declarations\n  s: string\nend-declarations\n"
+                       "send(3, 0)\n"
+                       "fopen(\"rmt:[0]shmem:buf\", F_INPUT)\nread(s)\nfclose(F_INPUT)\n"
+                       "fopen(\"rmt:[0]got.txt\", F_OUTPUT)\nwrite(s)\nfclose(F_OUTPUT)\n"
+                       "end-model\n";
+
+const char *k_writer = "model writer\nuses \"vljobs\"\n"
+                       "send(3, 0)\n"
+                       "fopen(\"rmt:[0]shmem:buf\", F_OUTPUT)\nwrite(\"fresh\")\nfclose(F_OUTPUT)\n"
+                       "end-model\n";
+
+/* The master holds buf (writing, or reading) while the remote model asks
+ * for it, waits a while, then lets it go. */
+std::string holder(const char *sub, bool writing, const std::string &between)
+{
+    std::string take = writing ? "fopen(\"shmem:buf\", F_OUTPUT)\nwrite(\"partone\")\nfflush\n"
+                               : "fopen(\"shmem:buf\", F_OUTPUT)\nwrite(\"stale\")\n"
+                                 "fclose(F_OUTPUT)\n"
+                                 "fopen(\"shmem:buf\", F_INPUT)\nread(s)\n";
+    std::string release = writing ? "write(\"parttwo\")\nfclose(F_OUTPUT)\n" : "fclose(F_INPUT)\n";
+    return std::string("model master\nuses \"vljobs\"\n"
+                       "declarations\n  I: Vorla\n  R: Model\n  s: string\nend-declarations\n"
+                       "if connect(I, \"\") <> 0 then exit(1) end-if\n"
+                       "load(I, R, \"") + sub + ".bim\")\n" + take +
+           "run(R)\nwaitfor(3)\ndropnextevent\n" + between + "wait(3)\n" + release +
+           "waitfor(EVENT_END)\n"
+           "writeln(\"status \", getstatus(R))\n"
+           "fopen(\"shmem:buf\", F_INPUT)\nread(s)\nfclose(F_INPUT)\n"
+           "writeln(\"buf \", s)\nend-model\n";
+}
+
+TEST(RemoteFiles, RequestsOnAHeldMemoryFileWaitForItsRelease)
+{
+    std::string dir = scratch("rf-parked");
+    compile(dir, "reader", k_reader);
+    compile(dir, "writer", k_writer);
+    int status;
+    writefile(dir + "/m1.vrl", holder("reader", true, ""));
+    Proc m1 = vorla({"m1.vrl"}, dir, &status);
+    EXPECT_EQ(status, 0) << m1.err();
+    EXPECT_EQ(m1.out(), "status 0\nbuf partoneparttwo\n") << m1.err();
+    EXPECT_EQ(readfile(dir + "/got.txt"), "partoneparttwo") << m1.err();
+
+    writefile(dir + "/m2.vrl", holder("writer", false, ""));
+    Proc m2 = vorla({"m2.vrl"}, dir, &status);
+    EXPECT_EQ(status, 0) << m2.err();
+    EXPECT_EQ(m2.out(), "status 0\nbuf fresh\n") << m2.err();
+}
+
+TEST(RemoteFiles, AnInstanceLostWhileItsRequestWaitsLeavesTheFileUsable)
+{
+    std::string dir = scratch("rf-lost");
+    compile(dir, "reader", k_reader);
+    writefile(dir + "/m.vrl",
+              holder("reader", true, "fopen(\"ready.flag\", F_OUTPUT)\nfclose(F_OUTPUT)\n"));
+    Proc m = start(k_vorla, {"m.vrl"}, dir);
+    ASSERT_GT(m.pid, 0);
+    ASSERT_TRUE(waitfile(dir + "/ready.flag", 240000)) << m.err();
+    usleep(500000); // the read request is on its way and waits
+    std::vector<int> kids = children(m.pid);
+    ASSERT_EQ(kids.size(), 1u);
+    kill(kids[0], SIGKILL);
+    EXPECT_EQ(m.wait(), 0) << m.err();
+    EXPECT_EQ(m.out(), "status -3\nbuf partoneparttwo\n") << m.err();
+    EXPECT_FALSE(exists(dir + "/got.txt"));
+}
+
+} // namespace
