@@ -13,6 +13,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -70,6 +71,10 @@ Router *newdispatcher(RouterStreamFn handler, void *data)
 
 void freerouter(Router *r)
 {
+    /* A thread that posted the stop of a child router may still be on its
+     * way out of postcommand when the dispatcher has returned. */
+    while (r->posting.load() > 0)
+        sched_yield();
     while (r->channels) {
         RouterChannel *next = r->channels->next;
         router_releasefds(r->channels);
@@ -105,6 +110,7 @@ int postcommand(Router *r, int code, void *arg)
     if (plat_event_init(&cmd.wake, 1, 0) != 0)
         return -1;
     RouterCommand *addr = &cmd;
+    r->posting++;
     RL(r);
     TRACE(5, r, "SENDCMD: %d %p [%p]\n", code, arg, (void *)addr);
     int ok = r->running;
@@ -122,8 +128,10 @@ int postcommand(Router *r, int code, void *arg)
         cmd.result = -1;
     RL(r);
     plat_event_destroy(&cmd.wake);
+    int result = cmd.result;
     RU(r);
-    return cmd.result;
+    r->posting--;
+    return result;
 }
 
 /* ---- Wait entries */

@@ -153,6 +153,7 @@ struct Router {
     plat_event started; /* set once the dispatcher runs or failed to start */
     int startresult;
     Router **publish; /* receives the router once its dispatcher runs */
+    std::atomic<int> posting; /* threads inside postcommand: the record outlives them */
 };
 
 /* The router lock; a thread that holds it never waits for a link's room. */

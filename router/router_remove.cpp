@@ -168,7 +168,17 @@ int detachparent(Router *r)
     r->nodes[0].number = 0;
     r->nodes[0].route = 0;
     r->nodes[0].channel = nullptr;
-    if (r->channels) {
+    /* An answer still held for a query that came over the parent link (the
+     * run of the model that detached) keeps the channel's record until it
+     * is let go; the link itself is out of use from now on. */
+    if (parent && r->channels == parent && !parent->next && parent->refs > 0) {
+        chanlock(parent);
+        parent->closed = 1;
+        router_linkgone(parent);
+        chanunlock(parent);
+        removewaitentry(r, parent);
+    }
+    if (r->channels && !(r->channels == parent && !parent->next && parent->closed)) {
         distlog(0, r, "Internal error (detachparent)\n");
         return -1;
     }

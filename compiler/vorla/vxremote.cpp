@@ -25,6 +25,7 @@
 #include "trnm_mc.h"
 #include "trnm_rt.h"
 #include "trnnls.h"
+#include "vlctrlset.h"
 #include "vlintrospect.h"
 #include "vlloader.h"
 #include "vlmodel.h"
@@ -134,12 +135,19 @@ static void cmd_compile(RouterMessage *msg)
 
 static void cmd_load(RouterMessage *msg)
 {
-    const char *a[1];
-    if (args_of(msg, a, 1) != 0 || !*a[0]) {
+    /* The file and four further texts (reader flags, key, decryption and
+     * signature texts; empty means none), or the file alone. */
+    const char *a[5] = {};
+    int five = args_of(msg, a, 5) == 0;
+    if ((!five && args_of(msg, a, 1) != 0) || !*a[0]) {
         reply(msg, -1, "Invalid parameters.");
         return;
     }
-    TRNMmodel *m = TRNMloadmod(a[0], "*"); /* a name of its own: never replaces another */
+    const char *t[4];
+    for (int i = 0; i < 4; i++)
+        t[i] = five && *a[i + 1] ? a[i + 1] : nullptr;
+    /* Under a name of its own: a load never replaces another model. */
+    TRNMmodel *m = TRNMloadmodsec(a[0], "*", t[0], t[1], t[2], t[3]);
     int number = 0;
     if (!m || TRNMgetmodprop(m, 1, &number) != 0) {
         reply(msg, -1, "Cannot load the model.");
@@ -170,14 +178,35 @@ static void cmd_model(RouterMessage *msg)
     }
 }
 
+/* A runtime control parameter of a model loaded here, kept for its runs. */
+static void model_setting(RouterMessage *msg, TRNMmodel *m, const char *name, const char *value)
+{
+    int r = TRNMsetctrlpar(m, name, value);
+    if (r == 0)
+        reply_number(msg, 0);
+    else if (r == 2)
+        reply(msg, -1, "Invalid value.");
+    else
+        reply(msg, -1, "Unknown setting.");
+}
+
 static void cmd_setting(RouterMessage *msg)
 {
     const char *a[3];
     long v;
+    TRNMmodel *m = nullptr;
     if (args_of(msg, a, 3) != 0) {
         reply(msg, -1, "Invalid parameters.");
         return;
     }
+    if (to_int(a[0], &v) != 0 || v != 0) {
+        if (model_of(a[0], &m) != 0 || !m)
+            reply(msg, -1, "Model not found.");
+        else
+            model_setting(msg, m, a[1], a[2]);
+        return;
+    }
+    /* Model id 0: settings of the instance itself. */
     if (strcmp(a[1], "defnode") == 0 && to_int(a[2], &v) == 0 &&
         ((setdefnode_fn)jobs[9])((int)v) == 0)
         reply_number(msg, 0);

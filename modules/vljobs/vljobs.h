@@ -121,6 +121,7 @@ struct vljobs_ctx {
     int32_t nbaliases, maxaliases;
     uint16_t fsrvport;      /* discovery: UDP port, rounds, wait per round (ms) */
     int32_t fsrvnbiter, fsrvdelay;
+    char *conntmpl;         /* template for bare host names; null: "tsrv:%h" */
 };
 
 /* What a thread that runs a model for this module publishes in its slot. */
@@ -196,6 +197,7 @@ int vljobs_compile1(TRNMcontext *ctx, void *libctx);
 int vljobs_compile7(TRNMcontext *ctx, void *libctx);
 int vljobs_setcontrol(TRNMcontext *ctx, void *libctx);
 int vljobs_load(TRNMcontext *ctx, void *libctx);
+int vljobs_load7(TRNMcontext *ctx, void *libctx);
 int vljobs_runpar(TRNMcontext *ctx, void *libctx);
 int vljobs_run(TRNMcontext *ctx, void *libctx);
 int vljobs_runtext(TRNMcontext *ctx, void *libctx);
@@ -251,6 +253,15 @@ int vljobs_shmemread(void *handle, char *buf, int size, int wait);
 int vljobs_shmemwrite(void *handle, const char *bytes, int n, int wait);
 int vljobs_shmemskip(void *handle, int count, int wait);
 void vljobs_shmemclose(void *handle);
+/* A request of another node on a served open waits for a busy file:
+ * vljobs_shmempark keeps it in the file's list (1), or answers 0 when the
+ * open may go on at once, -1 when it cannot be kept (out of memory, or the
+ * open has a request waiting already). A kept request is handed to fn
+ * exactly once: with go 1 once its open has started on the file (run it
+ * then), with go 0 when its open closes first (drop it unanswered). fn
+ * runs without the memory-file lock, on the thread that let the file go. */
+typedef void (*vljobs_parkfn)(void *request, int go);
+int vljobs_shmempark(void *handle, vljobs_parkfn fn, void *request);
 /* Deletes the memory file unless it is open: 0, 1 missing, 4 open. */
 int vljobs_shmemremove(const char *name);
 /* Renames an unused memory file: 0, 1 source missing or open, 2 bad or
@@ -331,6 +342,7 @@ int vljobs_getbanner(TRNMcontext *ctx, void *libctx);
 int vljobs_getsysinfo2(TRNMcontext *ctx, void *libctx);
 int vljobs_getsysinfo1(TRNMcontext *ctx, void *libctx);
 int vljobs_instload(TRNMcontext *ctx, void *libctx);
+int vljobs_instload7(TRNMcontext *ctx, void *libctx);
 int vljobs_instcompile(TRNMcontext *ctx, void *libctx);
 int vljobs_instcompile7(TRNMcontext *ctx, void *libctx);
 int vljobs_instsetcontrol(TRNMcontext *ctx, void *libctx);

@@ -4,10 +4,12 @@
  * services), the per-model context's creation and release (reset), the
  * control parameters, the version services, the messages and the unload.
  */
+#include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <stdint.h>
 #include <unistd.h>
 
 #include "trnnls.h"
@@ -159,6 +161,8 @@ TRNMdsofct vljobs_fcts[] = {
     F("run", 1325, N, 2, "|Model||text|", vljobs_runtext),
     F("compile", 1326, I, 7, "sssssss", vljobs_compile7),
     F("compile", 1327, I, 8, "|Vorla|sssssss", vljobs_instcompile7),
+    F("load", 1328, N, 6, "|Model|sssss", vljobs_load7),
+    F("load", 1329, N, 7, "|Vorla||Model|sssss", vljobs_instload7),
     F("getuid", 1336, I, 1, "|Model|", vljobs_getuid),
     F("getgid", 1337, I, 1, "|Model|", vljobs_getgid),
     F("setuid", 1338, N, 2, "|Model|i", vljobs_setuid),
@@ -311,6 +315,7 @@ static const jobparam params[] = {
     {"nodenumber", 0x1001}, {"parentnumber", 0x1001}, {"jobid", 0x1001},
     {"defaultnode", 0x1001}, {"sshcmd", 0x3003},
     {"fsrvport", 0x3001}, {"fsrvnbiter", 0x3001}, {"fsrvdelay", 0x3001},
+    {"conntmpl", 0x3003}, {"distverb", 0x2001}, {"keepalive", 0x3003},
 };
 #define NBPARAMS ((int)(sizeof params / sizeof params[0]))
 
@@ -358,11 +363,62 @@ static int vljobs_getpar(TRNMcontext *ctx, void *libctx)
     case 5: v = c ? c->fsrvport : 2514; break;
     case 6: v = c ? c->fsrvnbiter : 1; break;
     case 7: v = c ? c->fsrvdelay : 1000; break;
+    case 8:
+        TRNM_PUSH_STRING(ctx, vljobs_ni->vldictword(ctx, c && c->conntmpl ? c->conntmpl : "tsrv:%h"));
+        return TRNM_RT_OK;
+    case 10: {
+        int count, interval;
+        getkeepalive(vljobs_router(0), &count, &interval);
+        char text[32];
+        snprintf(text, sizeof text, "%d/%d", count, interval);
+        TRNM_PUSH_STRING(ctx, vljobs_ni->vldictword(ctx, text));
+        return TRNM_RT_OK;
+    }
     default:
         vljobs_error(ctx, "JOBS: Wrong control parameter number.\n");
         return TRNM_RT_ERROR;
     }
     TRNM_PUSH_INT(ctx, v);
+    return TRNM_RT_OK;
+}
+
+/* A template without "%h" (or an empty one) gives back the default. */
+static int set_conntmpl(vljobs_ctx *c, const char *t)
+{
+    char *copy = t && strstr(t, "%h") ? strdup(t) : nullptr;
+    free(c->conntmpl);
+    c->conntmpl = copy;
+    return TRNM_RT_OK;
+}
+
+/* "count/interval": an integer, a slash and a digit that begins the second
+ * integer; nothing may follow. The router is started when there is none. */
+static int parse_pair(const char *t, int *count, int *interval)
+{
+    if (!t)
+        return -1;
+    char *end = nullptr;
+    errno = 0;
+    long a = strtol(t, &end, 10);
+    if (end == t || *end != '/' || end[1] < '0' || end[1] > '9' || errno)
+        return -1;
+    const char *second = end + 1;
+    long b = strtol(second, &end, 10);
+    if (*end || errno || a < INT32_MIN || a > INT32_MAX || b > INT32_MAX)
+        return -1;
+    *count = (int)a;
+    *interval = (int)b;
+    return 0;
+}
+
+static int set_keepalive(TRNMcontext *ctx, const char *t)
+{
+    int count, interval;
+    Router *r = vljobs_router(1);
+    if (parse_pair(t, &count, &interval) != 0 || !r || postkeepalive(r, count, interval) != 0) {
+        vljobs_error(ctx, "JOBS: Invalid keepalive settings.\n");
+        return TRNM_RT_ERROR;
+    }
     return TRNM_RT_OK;
 }
 
@@ -391,6 +447,14 @@ static int vljobs_setpar(TRNMcontext *ctx, void *libctx)
             c->fsrvdelay = v;
         return TRNM_RT_OK;
     }
+    if (n == 8 && c)
+        return set_conntmpl(c, TRNM_POP_STRING(ctx));
+    if (n == 9) {
+        distsetlevel(TRNM_POP_INT(ctx));
+        return TRNM_RT_OK;
+    }
+    if (n == 10)
+        return set_keepalive(ctx, TRNM_POP_STRING(ctx));
     (void)TRNM_POP_INT(ctx);
     vljobs_error(ctx, "JOBS: Wrong control parameter number.\n");
     return TRNM_RT_ERROR;
@@ -500,6 +564,7 @@ static void free_context(TRNMcontext *ctx, vljobs_ctx *c)
     free(c->outstream);
     free(c->errstream);
     free(c->sshcmd);
+    free(c->conntmpl);
     vljobs_freealiases(c);
     free(c);
 }

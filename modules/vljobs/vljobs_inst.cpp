@@ -256,7 +256,7 @@ static std::string connection_text(const vljobs_ctx *c, const char *text)
     std::string t = at >= 0 ? alias_host(c->aliases[at]) : text;
     if (t.find(':') != std::string::npos)
         return t;
-    std::string out = "tsrv:%h", res;
+    std::string out = c->conntmpl ? c->conntmpl : "tsrv:%h", res;
     for (size_t i = 0; i < out.size(); i++) {
         if (out.compare(i, 2, "%h") == 0) {
             res += t;
@@ -494,11 +494,11 @@ int vljobs_setcontrol(TRNMcontext *ctx, void *)
                : TRNM_RT_OK;
 }
 
-int vljobs_instload(TRNMcontext *ctx, void *)
+/* Remote command 4 with the file and the four further texts (empty in the
+ * short form). */
+static int load_there(TRNMcontext *ctx, jobinst *in, jobmodel *m, const char *file,
+                      const char *const t[4])
 {
-    jobinst *in = (jobinst *)TRNM_POP_REF(ctx);
-    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
-    const char *file = TRNM_POP_STRING(ctx);
     if (check_inst(ctx, in, 1) != 0)
         return TRNM_RT_ERROR;
     if (!m) {
@@ -516,7 +516,7 @@ int vljobs_instload(TRNMcontext *ctx, void *)
     if (vljobs_dropmodel(ctx, m) != 0)
         return TRNM_RT_ERROR;
     m->exitcode = 0;
-    int id = vljobs_rmtcall(ctx, 4, in->node, "sssss", file, "", "", "", "");
+    int id = vljobs_rmtcall(ctx, 4, in->node, "sssss", file, t[0], t[1], t[2], t[3]);
     plat_lock_enter(&m->owner->qlock);
     if (id <= 0) {
         m->status = RT_NOTINIT;
@@ -528,6 +528,26 @@ int vljobs_instload(TRNMcontext *ctx, void *)
     }
     plat_lock_leave(&m->owner->qlock);
     return id <= 0 ? 13 : TRNM_RT_OK;
+}
+
+int vljobs_instload(TRNMcontext *ctx, void *)
+{
+    jobinst *in = (jobinst *)TRNM_POP_REF(ctx);
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    const char *file = TRNM_POP_STRING(ctx);
+    const char *const none[4] = {"", "", "", ""};
+    return load_there(ctx, in, m, file, none);
+}
+
+int vljobs_instload7(TRNMcontext *ctx, void *)
+{
+    jobinst *in = (jobinst *)TRNM_POP_REF(ctx);
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    const char *file = TRNM_POP_STRING(ctx);
+    const char *t[4];
+    for (int i = 0; i < 4; i++)
+        t[i] = TRNM_POP_STRING(ctx);
+    return load_there(ctx, in, m, file, t);
 }
 
 int vljobs_instdefstream3(TRNMcontext *ctx, void *)

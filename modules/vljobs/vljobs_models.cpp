@@ -300,10 +300,11 @@ static void give_streams(vljobs_ctx *c, TRNMmodel *model)
         TRNMsetdefstream(model, c->errflags | VLF_ERROR, c->errstream);
 }
 
-int vljobs_load(TRNMcontext *ctx, void *libctx)
+/* The load here with the four further texts of the long form (reader
+ * flags, key, decryption text, signature text), null in the short one. */
+static int load_here(TRNMcontext *ctx, vljobs_ctx *c, jobmodel *m, const char *file,
+                     const char *const t[4])
 {
-    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
-    const char *file = TRNM_POP_STRING(ctx);
     if (!m) {
         vljobs_error(ctx, "JOBS: Model not initialised.\n");
         return TRNM_RT_ERROR;
@@ -319,15 +320,33 @@ int vljobs_load(TRNMcontext *ctx, void *libctx)
     if (vljobs_dropmodel(ctx, m) != 0)
         return TRNM_RT_ERROR;
     m->exitcode = 0;
-    TRNMmodel *model = vlloadmod(ctx, file, "*", nullptr, nullptr, nullptr, nullptr);
+    TRNMmodel *model = vlloadmod(ctx, file, "*", t[0], t[1], t[2], t[3]);
     plat_lock_enter(&m->owner->qlock);
     m->model = model;
     m->status = model ? RT_OK : RT_NOTINIT;
     plat_lock_leave(&m->owner->qlock);
     if (!model)
         return 13;
-    give_streams((vljobs_ctx *)libctx, model);
+    give_streams(c, model);
     return TRNM_RT_OK;
+}
+
+int vljobs_load(TRNMcontext *ctx, void *libctx)
+{
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    const char *file = TRNM_POP_STRING(ctx);
+    const char *const none[4] = {nullptr, nullptr, nullptr, nullptr};
+    return load_here(ctx, (vljobs_ctx *)libctx, m, file, none);
+}
+
+int vljobs_load7(TRNMcontext *ctx, void *libctx)
+{
+    jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
+    const char *file = TRNM_POP_STRING(ctx);
+    const char *t[4];
+    for (int i = 0; i < 4; i++)
+        t[i] = TRNM_POP_STRING(ctx);
+    return load_here(ctx, (vljobs_ctx *)libctx, m, file, t);
 }
 
 int vljobs_unload(TRNMcontext *ctx, void *)

@@ -23,8 +23,10 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "remote_conn.h"
 #include "router.h"
@@ -253,11 +255,101 @@ static int cb_serve(Router *r, void *data, RouterMessage *msg)
     return replyheader(r, msg, ROUTER_DONE);
 }
 
-/* The driver prefix of a name as a peer gives it: the text before the first
- * ':' at index 2 or later (a one-letter prefix is a drive letter). */
 /* Memory files opened for another node. The dispatcher serves them and
- * must not wait: a file held by someone else right now refuses the
- * request, which the asker sees as a failed read or write. */
+ * must not wait: a request on a file that someone else holds right now is
+ * parked in the file's list with a copy of the message, and answered by
+ * whoever lets the file go (vljobs_shmempark). */
+static int shm_do(Router *r, void *data, RouterMessage *msg, int output, int *busy)
+{
+    *busy = 0;
+    if (msg->code == 2 && !output) {
+        int32_t n = be32(msg);
+        if (n < 0)
+            return reply_text(r, msg, -1, "Incorrect option (syncstream).");
+        int rc = vljobs_shmemskip(data, n, 0);
+        if (rc == -2) {
+            *busy = 1;
+            return 0;
+        }
+        if (rc != 0)
+            return reply_text(r, msg, -1, "Read failed (syncstream).");
+        return replyheader(r, msg, ROUTER_DONE);
+    }
+    if (msg->code != 0)
+        return reply_text(r, msg, -1, "Incorrect option (syncstream).");
+    if (output) {
+        int n = vljobs_shmemwrite(data, (const char *)msg->payload, (int)msg->length, 0);
+        if (n == -2) {
+            *busy = 1;
+            return 0;
+        }
+        if (n != (int)msg->length)
+            return reply_text(r, msg, -1, "Write failed (syncstream).");
+        return replyheader(r, msg, ROUTER_DONE);
+    }
+    char buf[SERVE_MAX];
+    int n = vljobs_shmemread(data, buf, read_want(msg), 0);
+    if (n == -2) {
+        *busy = 1;
+        return 0;
+    }
+    if (n < 0)
+        return reply_text(r, msg, -1, "Read failed (syncstream).");
+    return sendreply(r, msg, ROUTER_DONE, n, buf);
+}
+
+/* A parked request: the message with a payload of its own, and the link
+ * toward the asker held until the answer is sent. */
+struct parkedmsg {
+    Router *r;
+    void *open;
+    int output;
+    RouterMessage msg;
+    std::vector<unsigned char> payload;
+};
+
+static void shm_resume(void *request, int go)
+{
+    parkedmsg *p = (parkedmsg *)request;
+    if (go) {
+        int busy = 0;
+        shm_do(p->r, p->open, &p->msg, p->output, &busy);
+        if (busy) /* cannot happen: the open has started on the file */
+            reply_text(p->r, &p->msg, -1,
+                       p->output ? "Write failed (syncstream)." : "Read failed (syncstream).");
+    }
+    holdanswer(p->r, &p->msg, -1);
+    delete p;
+}
+
+/* 1 parked (answered later), 0 the file is free now, -1 not kept. */
+static int shm_park(Router *r, void *data, RouterMessage *msg, int output)
+{
+    parkedmsg *p = new (std::nothrow) parkedmsg;
+    if (!p)
+        return -1;
+    try {
+        p->payload.assign(msg->payload, msg->payload + msg->length);
+    } catch (const std::bad_alloc &) {
+        delete p;
+        return -1;
+    }
+    p->r = r;
+    p->open = data;
+    p->output = output;
+    p->msg = *msg;
+    p->msg.payload = p->payload.data();
+    p->msg.capacity = (int32_t)p->payload.size();
+    p->msg.next = nullptr;
+    holdanswer(r, &p->msg, 1);
+    int rc = vljobs_shmempark(data, shm_resume, p);
+    if (rc != 1) {
+        holdanswer(r, &p->msg, -1);
+        delete p;
+    }
+    return rc;
+}
+
 static int shm_serve(Router *r, void *data, RouterMessage *msg, int output)
 {
     if (msg == ROUTER_CLOSING) {
@@ -269,25 +361,17 @@ static int shm_serve(Router *r, void *data, RouterMessage *msg, int output)
         removestream(r, msg->kind);
         return replyheader(r, msg, ROUTER_DONE);
     }
-    if (msg->code == 2 && !output) {
-        int32_t n = be32(msg);
-        if (n < 0 || vljobs_shmemskip(data, n, 0) != 0)
-            return reply_text(r, msg, -1, "Read failed (syncstream).");
-        return replyheader(r, msg, ROUTER_DONE);
+    for (;;) {
+        int busy = 0;
+        int rc = shm_do(r, data, msg, output, &busy);
+        if (!busy)
+            return rc;
+        int parked = shm_park(r, data, msg, output);
+        if (parked == 1)
+            return 0;
+        if (parked < 0)
+            return reply_text(r, msg, -1, "Out of memory error.");
     }
-    if (msg->code != 0)
-        return reply_text(r, msg, -1, "Incorrect option (syncstream).");
-    if (output) {
-        if (vljobs_shmemwrite(data, (const char *)msg->payload, (int)msg->length, 0) !=
-            (int)msg->length)
-            return reply_text(r, msg, -1, "Write failed (syncstream).");
-        return replyheader(r, msg, ROUTER_DONE);
-    }
-    char buf[SERVE_MAX];
-    int n = vljobs_shmemread(data, buf, read_want(msg), 0);
-    if (n < 0)
-        return reply_text(r, msg, -1, "Read failed (syncstream).");
-    return sendreply(r, msg, ROUTER_DONE, n, buf);
 }
 
 static int shm_read(Router *r, void *data, RouterMessage *msg) { return shm_serve(r, data, msg, 0); }
@@ -345,6 +429,8 @@ static lineread *open_vcmd(const char *arg)
     return new lineread{line, 0};
 }
 
+/* The driver prefix of a name as a peer gives it: the text before the first
+ * ':' at index 2 or later (a one-letter prefix is a drive letter). */
 static std::string prefix_of(const char *name, const char **arg)
 {
     if (name[0] == ':') {
@@ -760,14 +846,22 @@ static void runner_main(void *arg)
     plat_tls_set(vljobs_tlsslot, nullptr);
     distlog(4, r, "End model %p=>%d/%d\n", (void *)job->model, status, exitcode);
     if (r && isdetached(r)) {
+        /* This node left its parent's tree: nobody waits for an answer,
+         * and the router's end lets the instance program finish. The
+         * router is freed once its dispatcher returns, so it is not
+         * touched after the stop request. */
         TRNMunloadmod(job->model);
-    } else if (r) {
+        holdanswer(r, &job->msg, -1);
+        delete job;
+        stoprouter(r);
+        return;
+    }
+    if (r) {
         char text[24];
         int len = snprintf(text, sizeof text, "%d", status == 0 ? exitcode : status);
         sendreply(r, &job->msg, status == 0 ? ROUTER_DONE : -1, len + 1, text);
-    }
-    if (r)
         holdanswer(r, &job->msg, -1);
+    }
     delete job;
 }
 

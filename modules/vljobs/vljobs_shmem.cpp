@@ -18,7 +18,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
 #include <string>
+#include <vector>
 
 #include "vljobs.h"
 #include "vlstream.h"
@@ -28,6 +30,13 @@
 
 #define SHM_INTERNAL 0x40000000 /* the module's own names need no letter first */
 
+/* A request of another node waiting for the file (served opens only). */
+struct parkedreq {
+    struct memopen *open;
+    vljobs_parkfn fn;
+    void *request;
+};
+
 struct memfile {
     std::string name;
     char *data = nullptr;
@@ -36,6 +45,8 @@ struct memfile {
     int delete_unused = 0;
     int state = SHM_IDLE;    /* or SHM_HELD while a writer holds it */
     struct memopen *holder = nullptr;
+    int waiting = 0;                 /* local threads waiting to start */
+    std::vector<parkedreq> parked;   /* requests of other nodes, in arrival order */
     memfile *next = nullptr;
 };
 #define SHM_HELD 3
@@ -46,6 +57,7 @@ struct memopen {
     uint32_t step;
     int started;
     int mode;           /* output (2) and append (4) bits */
+    int parked;         /* a request of this open waits in the file's list */
 };
 
 static plat_lock memlock;
@@ -201,8 +213,11 @@ static void *shmem_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
 static void start_reader(memopen *o)
 {
     memfile *f = o->file;
-    while (f->state != SHM_IDLE && f->state != SHM_READING)
+    while (f->state != SHM_IDLE && f->state != SHM_READING) {
+        f->waiting++;
         plat_cond_wait(&memwake, &memlock, -1);
+        f->waiting--;
+    }
     o->started = 1;
     f->state = SHM_READING;
     f->active++;
@@ -211,8 +226,11 @@ static void start_reader(memopen *o)
 static void start_writer(memopen *o)
 {
     memfile *f = o->file;
-    while (f->state != SHM_IDLE)
+    while (f->state != SHM_IDLE) {
+        f->waiting++;
         plat_cond_wait(&memwake, &memlock, -1);
+        f->waiting--;
+    }
     uint32_t minsize = o->position;
     if (f->length < minsize) {
         char *d = (char *)realloc(f->data, minsize);
@@ -340,11 +358,74 @@ static void unlink_file(memfile *f)
         *link = f->next;
 }
 
+/* ---- Parked requests (caller holds memlock) */
+
+/* Takes the requests of the open out of the file's list: they are dropped
+ * unanswered because the open closes. */
+static void take_parked_of(memopen *o, std::vector<parkedreq> *out)
+{
+    memfile *f = o->file;
+    for (size_t i = 0; i < f->parked.size();) {
+        if (f->parked[i].open == o) {
+            out->push_back(f->parked[i]);
+            f->parked.erase(f->parked.begin() + (long)i);
+        } else {
+            i++;
+        }
+    }
+    o->parked = 0;
+}
+
+static uint32_t seed = 0x2545F491u;
+
+static uint32_t next_random(void)
+{
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed;
+}
+
+/* The file has become idle: one waiting party gets it, drawn among the
+ * parked requests and the local threads that wait for it. A parked request
+ * drawn is started here (it holds the file from now on) and handed back to
+ * run outside the lock; otherwise the local waiters are woken. Drawing only
+ * among those who wait means a parked request is never left waiting for a
+ * file nobody else wants. */
+static int release_file(memfile *f, parkedreq *chosen)
+{
+    size_t p = f->parked.size();
+    if (p == 0) {
+        plat_cond_broadcast(&memwake);
+        return 0;
+    }
+    uint32_t r = next_random() % (uint32_t)(p + (size_t)f->waiting);
+    if (r >= p) {
+        plat_cond_broadcast(&memwake);
+        return 0;
+    }
+    *chosen = f->parked[r];
+    f->parked.erase(f->parked.begin() + (long)r);
+    chosen->open->parked = 0;
+    if (chosen->open->mode & VLF_WRITE) {
+        start_writer(chosen->open);
+    } else {
+        start_reader(chosen->open);
+        plat_cond_broadcast(&memwake); /* local readers may read beside it */
+    }
+    return 1;
+}
+
 static int shmem_close(TRNMcontext *, void *handle, int)
 {
     memopen *o = (memopen *)handle;
+    std::vector<parkedreq> dropped;
+    parkedreq chosen{};
+    int resume = 0;
     plat_lock_enter(&memlock);
     memfile *f = o->file;
+    if (o->parked)
+        take_parked_of(o, &dropped);
     int writer = (o->mode & VLF_WRITE) != 0;
     if (writer)
         f->writers--;
@@ -358,7 +439,7 @@ static int shmem_close(TRNMcontext *, void *handle, int)
         }
         f->holder = nullptr;
         f->state = SHM_IDLE;
-        plat_cond_broadcast(&memwake);
+        resume = release_file(f, &chosen);
     } else if (writer && f->state == SHM_IDLE && !(o->mode & VLF_APPEND) && f->writers == 0 &&
                f->length > 0) {
         free(f->data); /* opened for writing and closed unwritten: emptied */
@@ -366,7 +447,7 @@ static int shmem_close(TRNMcontext *, void *handle, int)
         f->length = 0;
     } else if (!writer && o->started && --f->active == 0 && f->state == SHM_READING) {
         f->state = SHM_IDLE;
-        plat_cond_broadcast(&memwake);
+        resume = release_file(f, &chosen);
     }
     if (f->delete_unused && !f->readers && !f->writers) {
         unlink_file(f);
@@ -374,6 +455,10 @@ static int shmem_close(TRNMcontext *, void *handle, int)
     }
     plat_lock_leave(&memlock);
     free(o);
+    for (const parkedreq &d : dropped)
+        d.fn(d.request, 0);
+    if (resume)
+        chosen.fn(chosen.request, 1);
     return 0;
 }
 
@@ -449,6 +534,27 @@ int vljobs_shmemskip(void *handle, int count, int wait)
 }
 
 void vljobs_shmemclose(void *handle) { shmem_close(nullptr, handle, 0); }
+
+int vljobs_shmempark(void *handle, vljobs_parkfn fn, void *request)
+{
+    memopen *o = (memopen *)handle;
+    plat_lock_enter(&memlock);
+    int busy = (o->mode & VLF_WRITE) ? !writer_free(o) : !reader_free(o);
+    int rc = 0;
+    if (busy && o->parked) {
+        rc = -1;
+    } else if (busy) {
+        try {
+            o->file->parked.push_back(parkedreq{o, fn, request});
+            o->parked = 1;
+            rc = 1;
+        } catch (const std::bad_alloc &) {
+            rc = -1;
+        }
+    }
+    plat_lock_leave(&memlock);
+    return rc;
+}
 
 int vljobs_shmemremove(const char *name) { return shmem_delete(nullptr, name); }
 

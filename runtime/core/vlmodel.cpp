@@ -14,6 +14,7 @@
 #include <string.h>
 
 #include "trnnls.h"
+#include "vlctrlset.h"
 #include "vldrivers.h"
 #include "vlextobj.h"
 #include "vlinit.h"
@@ -190,6 +191,7 @@ TRNMmodel *vlnewmodelrec(void)
 
 void vlfreemodelrec(TRNMmodel *m)
 {
+    vlforgetctrlsets(m);
     delprobtable(m);
     if (m->streams)
         closeallstreams(m);

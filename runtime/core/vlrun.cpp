@@ -16,6 +16,7 @@
 #include <string.h>
 
 #include "trnnls.h"
+#include "vlctrlset.h"
 #include "vlextobj.h"
 #include "vlinit.h"
 #include "vlmodel.h"
@@ -388,6 +389,7 @@ int start_model_run(TRNMmodel *m, int *exitcode, TRNMdbgfct dbgfct, void *dbgdat
     vlinitmeman(&ctx->runmem, VLMEM_DEFBLKSIZE, VLMEM_ALIGNED);
     ctx->dbgfct = dbgfct;
     ctx->dbgdata = dbgdata;
+    vlapplyctrlsets(ctx);
     vlcell *result = (vlcell *)calloc(RUN_MAINCELLS, sizeof(vlcell));
     if (!result)
         vlerror(ctx, VLE_NOMEM);
