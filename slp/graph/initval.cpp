@@ -49,6 +49,9 @@ struct pass {
     if (int rc = slp_etrn_row_intervals(p)) return rc;
     if (int rc = slpg_read_tol(p)) return rc;
     if (int rc = slp_etrn_evaluate(p)) return rc;
+    /* each point is judged by its own propagation, not by a -1 left from
+     * the point before */
+    status = 0;
     return slp_reduce_propagate_own(p, &status);
   }
   void shrink(int i) {
@@ -102,6 +105,7 @@ static int search(pass &s, bool *accepted) {
     if (k >= 2) {
       if (int rc = slpg_read_tol(p)) return rc;
       if (int rc = slp_etrn_evaluate(p)) return rc;
+      s.status = 0;
       if (int rc = slp_reduce_propagate_own(p, &s.status)) return rc;
       if (s.status == 1)
         for (int i = 0; i < t->ncols; ++i)

@@ -91,7 +91,13 @@ struct prober {
   int cur = 0;
   bool tightened = false;
 
-  int propagate() { return slp_reduce_propagate_sqrt(p, q, &status); }
+  /* Every propagation starts from status 0: a -1 left by an earlier
+   * infeasible trial would otherwise end the next propagation at its first
+   * handler and be taken for a proof that the next trial is infeasible too. */
+  int propagate() {
+    status = 0;
+    return slp_reduce_propagate_sqrt(p, q, &status);
+  }
 
   int side(int c, char type, int s) {
     slp_etrn *n = t->nodes[c];
