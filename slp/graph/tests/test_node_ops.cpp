@@ -286,26 +286,27 @@ TEST(SlpgRows, LinearAndQuadraticPartsOfARow) {
   }
 }
 
-/* A row x*y + q(u, w) <= 4 where u, w are unbounded and x has one
- * unbounded linear partner: the quadratic part must not be left out of
- * the bounds derived from the row. */
+/* A row x + y + z - u^2 <= 4 with x unbounded below (the one infinite
+ * term of the lower sum), y and z unbounded above (the upper sum is
+ * unbounded twice) and u free: x may grow with u, so no upper bound of x
+ * may come from the row; the quadratic part has to be read for it. */
 TEST(SlpgRows, QuadraticTermsEnterBoundsWithOneUnboundedLinearTerm) {
   mem_problem m;
-  m.add_col("x", -INF, 10), m.add_col("y", 0, 10), m.add_col("u", -INF, INF);
+  m.add_col("x", -INF, 10), m.add_col("y", 0, INF), m.add_col("z", 0, INF);
+  m.add_col("u", -INF, INF);
   int r = m.add_row('L', 4);
-  m.lin(r, "x", 1), m.lin(r, "y", 1);
-  m.quad(r, "u", "u", -1);                   /* - u^2: unbounded below */
+  m.lin(r, "x", 1), m.lin(r, "y", 1), m.lin(r, "z", 1);
+  m.quad(r, "u", "u", -1);
   int count = 0;
   ASSERT_EQ(0, slp_boundtighten(&m.prob, &count));
-  /* x + y - u^2 <= 4 holds for any y with u large: nothing may be cut */
-  EXPECT_EQ(10, m.cols[1].ub);
   EXPECT_EQ(10, m.cols[0].ub);
   EXPECT_EQ(0, count);
   mem_problem n;                             /* with a bounded quadratic part it tightens */
-  n.add_col("x", -INF, 10), n.add_col("y", 0, 10), n.add_col("u", 1, 2);
+  n.add_col("x", -INF, 10), n.add_col("y", 0, INF), n.add_col("z", 0, INF);
+  n.add_col("u", 1, 2);
   r = n.add_row('L', 4);
-  n.lin(r, "x", 1), n.lin(r, "y", 1);
+  n.lin(r, "x", 1), n.lin(r, "y", 1), n.lin(r, "z", 1);
   n.quad(r, "u", "u", 1);
   ASSERT_EQ(0, slp_boundtighten(&n.prob, &count));
-  EXPECT_NEAR(3, n.cols[0].ub, 1e-12);       /* x <= 4 - 0 - 1 */
+  EXPECT_NEAR(3, n.cols[0].ub, 1e-12);       /* x <= 4 - 0 - 0 - 1 */
 }
