@@ -176,6 +176,14 @@ void make(problem &pb, unsigned seed) {
       if (a != b || g.pick(2)) m.quad(row, a, b, g.uni(-2, 2));
     }
   }
+  /* some columns are unbounded on one side in the problem while the
+   * samples stay in the finite box: points feasible there are feasible in
+   * the problem, so they too must survive the reduction */
+  for (int c = 0; c < g.ncols; ++c) {
+    int k = g.pick(8);
+    if (k == 0) m.cols[c].lb = -1e20;
+    if (k == 1) m.cols[c].ub = 1e20;
+  }
   /* right-hand sides around the activity at a point where it is defined,
    * so that feasible points exist but the rows bind */
   for (int r = 0; r < nrows; ++r) {
