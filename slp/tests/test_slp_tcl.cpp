@@ -305,3 +305,13 @@ TEST_F(SlpTcl, BoundtightenOnAnOptimizerProblem) {
   EXPECT_EQ(0, TSLPboundtighten(p, nullptr));
   EXPECT_NE(0, TSLPboundtighten(nullptr, &count));
 }
+
+extern "C" int slptcl_allslpvars(TSLPprob, int, char **);
+
+TEST_F(SlpTcl, AllslpvarsMakesEveryUserColumnAnSlpVariable) {
+  args a{"allslpvars"};
+  EXPECT_EQ(0, slptcl_allslpvars(p, a.n(), a.w()));
+  EXPECT_NE(nullptr, slp_var_of(p, 0));
+  EXPECT_NE(nullptr, slp_var_of(p, 1));
+  EXPECT_EQ(0, slptcl_allslpvars(p, a.n(), a.w()));   /* already variables: unchanged */
+}
