@@ -172,6 +172,7 @@ struct tslp_prob_s {
   std::recursive_mutex *family;
   int guard;
   unsigned pending_share;
+  void *etrn;                 /* the expression graph (slp_bounds.cpp), or null */
 };
 
 /* slp_core.cpp */
@@ -283,6 +284,10 @@ slp_var *slp_var_of(TSLPprob p, int col);           /* null when not an SLP vari
 
 /* slp_rows.cpp */
 int slp_xrow_of(TSLPprob p, int row, bool create, int extra);  /* record, 0, or -rc */
+
+/* slp_bounds.cpp: the expression graph and bound reduction */
+void slp_free_graph(TSLPprob p);
+int slp_boundtighten(TSLPprob p, int *count);
 
 /* The exported wrapper: handle check, the operation, folded errors. */
 int slp_wrap_check(TSLPprob p);

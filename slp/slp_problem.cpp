@@ -221,6 +221,7 @@ static int slp_destroyprob(TSLPprob p) {
   delete p->family;
   p->family = nullptr;
   slp_free_arrays(p, nullptr);
+  slp_free_graph(p);
   if (p->trns) {
     TRNScbmessage f = nullptr;
     void *data = nullptr;

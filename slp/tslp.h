@@ -304,6 +304,11 @@ TSLP_API int TSLPloadivs(TSLPprob p, const char *file, int nameword, int valuewo
 TSLP_API int TSLPfilesol(TSLPprob p, const char *file);
 TSLP_API int TSLPwriteslxsol(TSLPprob p, const char *file, const char *flags);
 
+/* Bound reduction: column bounds tightened by interval propagation over
+ * the formulas and rows and written to the optimizer problem; count (may
+ * be null): the bounds changed, or -1 when the problem is infeasible. */
+TSLP_API int TSLPboundtighten(TSLPprob p, int *count);
+
 #ifdef __cplusplus
 }
 #endif

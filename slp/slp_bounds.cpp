@@ -1,0 +1,146 @@
+/* slp_bounds.cpp: the expression graph of a problem and TSLPboundtighten.
+ * The graph (slp/graph) reaches the problem only through its host table;
+ * this file fills that table from the problem object and its optimizer
+ * problem and keeps one graph per problem, freed with the problem.
+ *
+ * Two seams stay open until their owners exist: the SLP coefficients (the
+ * coefficient store) and the optimizer's row reads (coefficients and
+ * quadratic terms of one row). Until then a problem contributes no
+ * coefficient trees and no linear parts, so reduction works on what the
+ * graph holds and tightens nothing it cannot prove. */
+#include "slp_internal.h"
+#include "graph.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#define V_IVGIVEN 0x4           /* the SLP variable's flag, as slp_vars.cpp */
+
+namespace {
+
+struct slp_graph_owner {
+  slpg::slpg_host host;
+  slpg::slpg_problem prob;
+};
+
+TSLPprob P(void *ctx) { return (TSLPprob)ctx; }
+TRNSprob T(void *ctx) { return (TRNSprob)P(ctx)->trns; }
+
+int getintattrib(void *ctx, int id, int *v) { return slp_trns(P(ctx), TRNSgetintattrib(T(ctx), id, v)); }
+int getdblcontrol(void *ctx, int id, double *v) { return slp_trns(P(ctx), TRNSgetdblcontrol(T(ctx), id, v)); }
+int getbounds(void *ctx, int col, double *lb, double *ub) {
+  if (int rc = slp_trns(P(ctx), TRNSgetlb(T(ctx), lb, col, col))) return rc;
+  return slp_trns(P(ctx), TRNSgetub(T(ctx), ub, col, col));
+}
+int getcoltype(void *ctx, int col, char *type) {
+  return slp_trns(P(ctx), TRNSgetcoltype(T(ctx), type, col, col));
+}
+int getrowdata(void *ctx, int row, char *type, double *rhs, double *range) {
+  if (int rc = slp_trns(P(ctx), TRNSgetrowtype(T(ctx), type, row, row))) return rc;
+  if (int rc = slp_trns(P(ctx), TRNSgetrhs(T(ctx), rhs, row, row))) return rc;
+  return slp_trns(P(ctx), TRNSgetrhsrange(T(ctx), range, row, row));
+}
+int chgbound(void *ctx, int col, char type, double v) {
+  return slp_trns(P(ctx), TRNSchgbounds(T(ctx), 1, &col, &type, &v));
+}
+/* free rows carry no bounds; augmentation rows come with the augmented
+ * problem, which marks them in the row records */
+int row_free(void *ctx, int row) {
+  char type = 'N';
+  if (TRNSgetrowtype(T(ctx), &type, row - 1, row - 1)) return 1;
+  return type == 'N';
+}
+int token_count(void *ctx) { return (int)P(ctx)->dims[D_TOKEN].used; }
+int intvalue(void *ctx, int code) {
+  return code >= SLP_IC0 ? slp_ic(P(ctx), code) : slp_ia(P(ctx), code);
+}
+double dblvalue(void *ctx, int code) {
+  if (code >= SLP_DA0) return P(ctx)->da[code - SLP_DA0];
+  return slp_dc(P(ctx), code);
+}
+int initial_value(void *ctx, int col, double *iv) {
+  slp_var *v = slp_var_of(P(ctx), col - 1);
+  if (!v) return -1;
+  if (!(v->flags & V_IVGIVEN)) return 0;
+  *iv = v->iv;
+  return 1;
+}
+void set_initial_value(void *ctx, int col, double x) {
+  TSLPprob p = P(ctx);
+  slp_var *v = slp_var_of(p, col - 1);
+  if (!v) return;
+  v->iv = x;
+  v->flags |= V_IVGIVEN;
+  slp_items<slp_col>(p, A_COLS)[col].value = x;
+}
+double elapsed(void *ctx) { return slp_now() - P(ctx)->da[TSLP_CLOCKSTART - SLP_DA0]; }
+void print(void *ctx, const char *text) {
+  if (!text || !*text) return;
+  char fmt[4] = {text[0], '%', 's', 0};
+  ts_printf(P(ctx), fmt, text + 1);
+}
+void out_of_memory(void *ctx) { slp_report(P(ctx), 12005); }
+const char *column_name(void *ctx, int col) { return slp_colname(P(ctx), col); }
+void profile(void *ctx, int section, int start) {
+  if (start) slp_profile_start(P(ctx), section, 1);
+  else slp_profile_stop(P(ctx), section, 1);
+}
+
+}  // namespace
+
+/* The problem's graph record, made on first use. */
+static slpg::slpg_problem *slp_graph(TSLPprob p) {
+  static std::once_flag ops;
+  std::call_once(ops, [] { slpg::slp_init_etrn_ops(); });
+  if (!p->etrn) {
+    slp_graph_owner *o = new (std::nothrow) slp_graph_owner;
+    if (!o) return nullptr;
+    slpg::slpg_host &h = o->host;
+    h.ctx = p;
+    h.getintattrib = getintattrib;
+    h.getdblcontrol = getdblcontrol;
+    h.getbounds = getbounds;
+    h.getcoltype = getcoltype;
+    h.getrowdata = getrowdata;
+    h.chgbound = chgbound;
+    h.row_is_augmentation_or_free = row_free;
+    h.token_count = token_count;
+    h.intvalue = intvalue;
+    h.dblvalue = dblvalue;
+    h.initial_value = initial_value;
+    h.set_initial_value = set_initial_value;
+    h.elapsed = elapsed;
+    h.print = print;
+    h.out_of_memory = out_of_memory;
+    h.column_name = column_name;
+    h.profile = profile;
+    o->prob.host = &o->host;
+    p->etrn = o;
+  }
+  return &((slp_graph_owner *)p->etrn)->prob;
+}
+
+void slp_free_graph(TSLPprob p) {
+  slp_graph_owner *o = (slp_graph_owner *)p->etrn;
+  if (!o) return;
+  slpg::slp_free_etrntrees(&o->prob);
+  delete o;
+  p->etrn = nullptr;
+}
+
+int slp_boundtighten(TSLPprob p, int *count) {
+  if (count) *count = 0;
+  if (int rc = slp_check_problem(p)) return rc;
+  if (!p->trns) return SLP_ERR_CHECK;
+  slpg::slpg_problem *g = slp_graph(p);
+  if (!g) {
+    slp_report(p, 12005);
+    return -1;
+  }
+  return slpg::slp_boundtighten(g, count);
+}
+
+extern "C" TSLP_API int TSLPboundtighten(TSLPprob p, int *count) {
+  SLP_WRAP(slp_boundtighten(p, count));
+}
