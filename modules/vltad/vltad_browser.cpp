@@ -109,7 +109,8 @@ int tad_browsergoto(TRNMcontext *ctx, void *libctx)
     CGUINode *o = tad_object(ctx, gui, id);
     if (!o)
         return TRNM_RT_OK;
-    if (!url.empty())
+    /* only a browser's address changes: another object keeps its text */
+    if (!url.empty() && o->kind == "browser")
         o->caption = url;
     if (tk_ctl *c = tad_control(ctx, gui, id, "browser", false))
         tk_browser_goto(c, o->caption);
