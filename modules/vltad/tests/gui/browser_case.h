@@ -5,7 +5,8 @@
  * "tad://" address reaches the model's event procedure with its posted
  * values while the page stays, a link to "TAD://x" is cancelled as well,
  * and navigations to ordinary pages (the created address again, another
- * page) raise the event with no message.
+ * page) raise the event with no message; the browser's functions refuse
+ * another kind of control.
  */
 #ifndef VORLA_VLTAD_TESTS_BROWSER_CASE_H
 #define VORLA_VLTAD_TESTS_BROWSER_CASE_H
@@ -64,6 +65,8 @@ TADcreatebrowser(w, br, 20, 60, 560, 360, PAGE1)
 TADcreatewindow(rdy, 700, 40, 120, 60, "Vorla ready")
 TADwindowshow(w)
 TADwindowshow(rdy)
+writeln("button '", TADbrowsergetmessage(quit), "'")
+TADbrowsergoto(quit, "file:///x.html")
 while (not done) do
  if TADwaitforevents then
   TADhandleevents
@@ -130,11 +133,12 @@ inline void run_case(const std::string &dir, int runs, const std::string &mode, 
     EXPECT_EQ(d.failure, "");
     EXPECT_EQ(r.status, 0) << r.err;
     std::string none = NONE;
-    EXPECT_EQ(r.out, "message 1 '" + none +
+    EXPECT_EQ(r.out, "button ''\nmessage 1 '" + none +
                          "message 2 'a=1\nb=x+y%21\na=2' a '1' b 'x y!' none ''\n" +
                          "message 3 '" + none + "message 4 '" + none + "message 5 '" + none +
                          "end\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "TAD Error: This routine only works with 'browser' objects.\n"
+                     "TAD Error: Object with id=\"1000000003\" is a 'button' object.\n");
 }
 
 } // namespace browsercase
