@@ -138,6 +138,24 @@ void tk_draw_image(tk_canvas *c, tk_image *img, int x, int y, int w, int h, int 
                    bool smooth);
 bool tk_canvas_save(tk_canvas *c, const std::string &file, const std::string &type);
 
+/* Browsers: a page shown by its address. The hook hears every navigation
+ * of the page before it goes on, on the model's thread, with the bytes
+ * the page posted ("" when it posted none or the engine does not give
+ * them); it returns true to cancel the navigation. Addresses of the
+ * scheme "tad" lead to no page: they carry the page's messages to the
+ * model, so their navigations are reported with the posted bytes and then
+ * end where they began (the page stays). */
+class tk_browserhook {
+  public:
+    virtual ~tk_browserhook() {}
+    virtual bool navigating(const std::string &url, const std::string &postdata) = 0;
+};
+/* The hook belongs to the control from then on (null: none); a control
+ * that is no browser, or one the engine could not make, deletes it. */
+void tk_browser_sethook(tk_ctl *ctl, tk_browserhook *hook);
+tk_browserhook *tk_browser_hook(tk_ctl *ctl);
+void tk_browser_goto(tk_ctl *ctl, const std::string &url);
+
 /* The screen, popup menus, file choosers. */
 int tk_system_metric(int index);
 void tk_cursor_pos(int *x, int *y);

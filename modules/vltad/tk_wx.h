@@ -37,6 +37,7 @@ struct tk_ctl {
 wxWindow *tk_wx_make_extra(wxWindow *parent, const tk_ctlspec &spec);
 wxWindow *tk_wx_make_multilist(wxWindow *parent, const tk_ctlspec &spec);
 wxWindow *tk_wx_make_canvas(wxWindow *parent, const tk_ctlspec &spec);
+wxWindow *tk_wx_make_browser(wxWindow *parent, const tk_ctlspec &spec);
 
 /* The frame of a window record (a wxFrame; tk_wx.cpp makes them). */
 inline wxFrame *tk_wx_frame(tk_win *w) { return reinterpret_cast<wxFrame *>(w); }

@@ -25,6 +25,8 @@ wxWindow *tk_wx_make_extra(wxWindow *parent, const tk_ctlspec &spec)
         return tk_wx_make_multilist(parent, spec);
     if (spec.kind == TK_CANVAS)
         return tk_wx_make_canvas(parent, spec);
+    if (spec.kind == TK_BROWSER)
+        return tk_wx_make_browser(parent, spec);
     return nullptr;
 }
 

@@ -1,8 +1,6 @@
 /*
  * vltad_binding: the module's binding to the runtime. The init entry, the
- * constants, the function table (the browser's entries, not built yet,
- * are listed without an implementation, so that the compiler refuses
- * calls to them), the two control parameters, the reset service
+ * constants, the function table, the two control parameters, the reset service
  * that makes and closes the per-model context, the shared lookups and the
  * message output, and TADid and TADcolor.
  */
@@ -13,6 +11,7 @@
 #include "tk_thread.h"
 #include "trnnls.h"
 #include "vltad.h"
+#include "vltad_browser.h"
 
 #define VLTAD_NIVERSION 5014
 #define VLTAD_VERSION 1002011 /* 1.2.11 */
@@ -440,9 +439,9 @@ static TRNMdsofct fcts[] = {
     {"TADtabsettab", 24010, N, 2, "is", tad_tabsettab},
     {"TADtabgettab", 24020, S, 1, "i", tad_tabgettab},
     {"TADprogressset", 25010, N, 4, "irrr", tad_progressset},
-    {"TADbrowsergoto", 26010, N, 2, "is", nullptr},
-    {"TADbrowsergetmessage", 26020, S, 1, "i", nullptr},
-    {"TADbrowsergetvalue", 26030, S, 2, "is", nullptr},
+    {"TADbrowsergoto", 26010, N, 2, "is", tad_browsergoto},
+    {"TADbrowsergetmessage", 26020, S, 1, "i", tad_browsergetmessage},
+    {"TADbrowsergetvalue", 26030, S, 2, "is", tad_browsergetvalue},
     {"TADdroplistadd", 27000, N, 2, "is", tad_droplistadd},
     {"TADdroplistshow", 27010, N, 2, "ie", tad_droplistshow},
     {"TADdroplistgetsel", 27020, S, 1, "i", tad_droplistgetsel},

@@ -6,6 +6,7 @@
  * modelessly, close and hide them, run their timers and give them menus.
  */
 #include "vltad.h"
+#include "vltad_browser.h"
 
 /* ---- Controls ------------------------------------------------------------------------------- */
 
@@ -44,6 +45,8 @@ void tad_makecontrol(CXMLDialog *dlg, CGUINode *obj)
     obj->parentwin = dlg;
     obj->ownwin = c;
     dlg->gui->byhandle[c] = obj;
+    if (s.kind == TK_BROWSER)
+        tad_browser_attach(dlg->gui, obj);
 }
 
 void tad_updatecontrol(CGUINode *obj)
