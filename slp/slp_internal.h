@@ -145,7 +145,7 @@ struct tslp_prob_s {
   TSLPtrnsprob trns;
   tslp_prob_s *self;
   void *ptrattr[SLP_NPA];     /* 12600..12614 */
-  std::recursive_mutex *problock;   /* optional, never installed */
+  std::recursive_mutex *problock;   /* the problem lock, held around user-function calls */
   void *arr[A_COUNT];         /* managed-array data pointers */
   slp_array_entry *memlist;
   TRNSnamelist nml;
@@ -283,6 +283,14 @@ slp_var *slp_var_of(TSLPprob p, int col);           /* null when not an SLP vari
 
 /* slp_rows.cpp */
 int slp_xrow_of(TSLPprob p, int row, bool create, int extra);  /* record, 0, or -rc */
+
+/* userfunc/: the internal functions and the user functions' links over a
+ * problem's life */
+int LoadIF(TSLPprob p);
+void slp_userfunc_release(TSLPprob p);
+void slp_userfunc_destroyed(TSLPprob p);
+void slp_userfunc_restored(TSLPprob p);
+void slp_userfunc_copied(TSLPprob p);
 
 /* The exported wrapper: handle check, the operation, folded errors. */
 int slp_wrap_check(TSLPprob p);
