@@ -33,9 +33,11 @@ const char *slp_uf_item_text(TSLPprob p, const int32_t *r, int item) {
   return s ? s : "";
 }
 
+/* The function's own name; one defined without a name is known by its
+ * external name. */
 const char *slp_uf_name(TSLPprob p, const int32_t *r) {
   const char *s = slp_string(p, r[UF_NAME]);
-  return s ? s : "";
+  return s && *s ? s : slp_uf_item_text(p, r, 0);
 }
 
 slp_func_instance *slp_instance(TSLPprob p, int n) {
