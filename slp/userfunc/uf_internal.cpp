@@ -317,6 +317,18 @@ int LoadIF(TSLPprob p) {
   return 0;
 }
 
+/* Records read from a save file keep their names; their handlers are
+ * this process's. A list that is not the table's is loaded afresh. */
+int slp_refresh_internal_functions(TSLPprob p) {
+  if (!p->arr[A_IF] || p->dims[D_IF].used != (unsigned)slp_ifun_rows) return LoadIF(p);
+  for (int k = 1; k <= slp_ifun_rows; ++k) {
+    int32_t *r = slp_if(p, k);
+    if (strcmp(slp_uf_name(p, r), slp_ifun_table[k].name) != 0) return LoadIF(p);
+    slp_uf_setptr(r, UF_ENTRY, slp_ifun_table[k].handler);
+  }
+  return 0;
+}
+
 void *slp_shim_entry(TSLPprob p, int row) {
   if (p->arr[A_IF] && row >= 1 && (unsigned)row <= p->dims[D_IF].used)
     return slp_uf_ptr(slp_if(p, row), UF_ENTRY);

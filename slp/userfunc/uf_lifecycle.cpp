@@ -37,5 +37,5 @@ void slp_userfunc_restored(TSLPprob p) {
     int32_t *r = slp_uf(p, i);
     for (int w : {UF_HANDLE, UF_ARGARRAY, UF_RETARRAY, UF_ENTRY, UF_OBJECT}) r[w] = 0;
   }
-  LoadIF(p);
+  slp_refresh_internal_functions(p);
 }

@@ -174,6 +174,7 @@ int slp_call_function_args(void *problem, int type, int n, const double *args, i
 
 /* ---- internal functions (uf_internal.cpp) ---- */
 int LoadIF(TSLPprob p);
+int slp_refresh_internal_functions(TSLPprob p);
 int slp_intfunc_result_bounds(int n, double *bounds);
 void *slp_shim_entry(TSLPprob p, int row);   /* handler of internal-function row */
 
