@@ -136,11 +136,15 @@ static void uf_build_groups(uf_request &q) {
   auto real = [&](int g) { return q.kinds[g] != 0 && q.kinds[g] != 1; };
   q.multi = (q.argtype & UF_MULTI) || real(4) || real(5) || real(6);
   char *names = (char *)q.p->arr[A_XFNAMES];
+  unsigned nnames = q.p->dims[D_XFNAMES].used;
+  auto name_at = [&](int off) -> void * {
+    return q.x && names && off >= 0 && (unsigned)off < nnames ? names + off : nullptr;
+  };
   void *slot[7] = {nullptr,
                    q.args.data(),
                    q.ctx,
-                   q.x && names && q.x->innames >= 0 ? names + q.x->innames : nullptr,
-                   q.x && names && q.x->retnames >= 0 ? names + q.x->retnames : nullptr,
+                   name_at(q.x ? q.x->innames : -1),
+                   name_at(q.x ? q.x->retnames : -1),
                    q.deltas.data(),
                    nullptr};
   q.ngroups = 0;

@@ -284,3 +284,27 @@ TEST_F(UfLinkage, BridgeAndComponentLinkagesFail) {
   EXPECT_EQ(call(TK_USERFUNC, 1, {1}, &v), 32);
   EXPECT_TRUE(has_msg("unable to open Excel/COM - code 0x80040154"));  /* state 2 kept */
 }
+
+TEST_F(UfLinkage, CopiesLoadTheirOwnLibraries) {
+  int n = add_lib("c_quad", G1, 0x101);
+  double v;
+  ASSERT_EQ(call(TK_USERFUNC, n, {1, 2}, &v), 0);
+  ASSERT_NE(slp_uf(p, n)[UF_HANDLE], 0);
+  TSLPprob q = make_slp(make_lp(3, 2));
+  ASSERT_EQ(TSLPcopyprob(q, p, "copy"), 0);
+  EXPECT_EQ(slp_uf(q, n)[UF_HANDLE], 0);  /* nothing of the original's to free twice */
+  EXPECT_EQ(slp_uf(q, n)[UF_ENTRY], 0);
+  std::vector<slp_calc_entry> st = stack_for(TK_USERFUNC, n, {2, 2});
+  int pos;
+  ASSERT_EQ(slp_call_function(q, 3, &pos, 0, st.data()), 0);
+  EXPECT_EQ(st[0].value, 10);
+  EXPECT_NE(slp_uf(q, n)[UF_HANDLE], 0);
+  ASSERT_EQ(TSLPdestroyprob(q), 0);
+  slps.pop_back();
+  ASSERT_EQ(call(TK_USERFUNC, n, {1, 1}, &v), 0);  /* the original's library still loaded */
+  EXPECT_EQ(v, 4);
+  ASSERT_EQ(TSLPresetprob(p, nullptr), 0);  /* a reset frees the libraries */
+  int count = -1;
+  TSLPgetintattrib(p, TSLP_UFS, &count);
+  EXPECT_EQ(count, 0);
+}
