@@ -52,12 +52,17 @@ static int uf_gather(uf_request &q) {
     if (!uf_not_argument(q.st[k].type)) ++q.nargs;
   if (q.trace) slp_trace(q.p, "1  -Arg count = %d  ", q.nargs);
   size_t n = (size_t)q.nargs + 1;
-  q.args.assign(n, 0);
-  q.steps.assign(n, 0);
-  q.deltas.assign(n, 0);
-  q.vars.assign(n, 0);
-  q.ords.assign(n, 0);
-  q.cols.assign(n, -1);
+  try {
+    q.args.assign(n, 0);
+    q.steps.assign(n, 0);
+    q.deltas.assign(n, 0);
+    q.vars.assign(n, 0);
+    q.ords.assign(n, 0);
+    q.cols.assign(n, -1);
+  } catch (...) {
+    slp_report(q.p, 12005);
+    return -1;
+  }
   bool specified = false;
   int i = 0;
   for (int k = q.pos - 1; k > m; --k) {
@@ -266,20 +271,31 @@ int uf_call(uf_request &q, bool count_calls) {
 static int uf_store_block(uf_request &q) {
   slp_func_instance *x = q.x;
   int room = x->maxargs + (x->maxargs + 1) * q.nret;
-  if (x->args && x->spare[0] >= room) return 0;
+  if (x->args && x->room >= room) return 0;
   TSLPdim *d = &q.p->dims[D_XFVALUE];
   unsigned start = std::max(1u, d->used);
   if (int rc = slp_grow_to(q.p, D_XFVALUE, start + (unsigned)room + 2)) return rc;
   TSLPdim *c = &q.p->dims[D_CD];
   unsigned ostart = std::max(2u, c->used);
   if (int rc = slp_grow_to(q.p, D_CD, ostart + (unsigned)x->maxargs + 2)) return rc;
-  memset((double *)q.p->arr[A_XFVALUE] + start, 0, sizeof(double) * (size_t)room);
+  double *block = (double *)q.p->arr[A_XFVALUE];
+  memset(block + start, 0, sizeof(double) * (size_t)room);
+  if (x->args) {
+    /* a block outgrown by more arguments: what it held moves along */
+    int old = x->laidout, nret = x->nret;
+    double *from = block + x->args, *to = block + start;
+    memcpy(to, from, sizeof(double) * (size_t)old);
+    memcpy(to + x->maxargs, from + old, sizeof(double) * (size_t)(nret * (old + 1)));
+    memcpy((int *)q.p->arr[A_CD] + ostart, (int *)q.p->arr[A_CD] + x->ordinals,
+           sizeof(int) * (size_t)old);
+  }
   d->used = start + (unsigned)room;
   c->used = ostart + (unsigned)x->maxargs;
   x->args = (int32_t)start;
   x->results = (int32_t)start + x->maxargs;
   x->ordinals = (int32_t)ostart;
-  x->spare[0] = room;
+  x->room = room;
+  x->laidout = x->maxargs;
   x->nret = q.nret;
   return 0;
 }

@@ -128,7 +128,8 @@ struct slp_func_instance {
   int32_t ordinals, cdstart;  /* starts in "CD"; cdstart 1 asks for a block */
   int32_t maxargs, nret, nderiv, state;
   int32_t object;             /* the instance's user object */
-  int32_t spare[6];
+  int32_t room, laidout;      /* size of the stored block; arguments it is laid out for */
+  int32_t spare[4];
 };
 static_assert(sizeof(slp_func_instance) == 80, "function instance record");
 

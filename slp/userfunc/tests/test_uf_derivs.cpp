@@ -218,3 +218,25 @@ TEST_F(UfDerivs, ValuesWithAllDerivativesInModeTwo) {
   EXPECT_EQ(p->dims[D_RTAR].used, 3u);  /* (2 + 1) x 1 */
   EXPECT_DOUBLE_EQ(((double *)p->arr[A_RTAR])[0], f(1.5, 0.5));
 }
+
+TEST_F(UfDerivs, NoArgumentsAndAGrowingArgumentList) {
+  int n = add((void *)&plain, G1 | G2, 0);
+  double v = -1;
+  std::vector<slp_calc_entry> st = {{5, 0, TK_MARKER, 0, 1}, {0, n, TK_USERFUNC, 0, 0}};
+  int pos = -1;
+  g_ctx.clear();
+  ASSERT_EQ(slp_call_function(p, 1, &pos, 0, st.data()), 0);
+  EXPECT_EQ(pos, 0);
+  EXPECT_EQ(g_ctx[CX_NARGS], 0);
+  EXPECT_EQ(st[0].type, TK_CONST);
+  /* an instance first called with fewer arguments keeps what it stored */
+  int s = add((void *)&lin, G1 | G2, 0x40);
+  int k = instance(s, 1);
+  phase(ST_NEWPOINT | ST_DERIVS);
+  ASSERT_EQ(call(TK_USERFUNC, s, {1.0}, &v, k), 0);
+  ASSERT_EQ(call(TK_USERFUNC, s, {1.0, 2.0, 3.0}, &v, k), 0);
+  EXPECT_EQ(v, 5 + 4);
+  EXPECT_GE(inst(k)->room, 3 + 4);
+  EXPECT_NEAR(derivs(k)[0], 5, 1e-6);
+  EXPECT_NEAR(derivs(k)[1], 4, 1e-5);
+}
