@@ -240,3 +240,29 @@ TEST_F(UfDerivs, NoArgumentsAndAGrowingArgumentList) {
   EXPECT_NEAR(derivs(k)[0], 5, 1e-6);
   EXPECT_NEAR(derivs(k)[1], 4, 1e-5);
 }
+
+TEST_F(UfDerivs, ArgumentTokensOfAnInstance) {
+  int n = add((void *)&plain, G1 | G2, 0);
+  int types[] = {22, 1, 4, 11, 0};
+  double values[] = {0, 2.5, 3, (double)n, 0};
+  int start = 0;
+  ASSERT_EQ(slp_user_to_tokens(p, types, values, &start), 0);
+  int k = instance(n, 1);
+  inst(k)->first = start;
+  inst(k)->last = start + 3;
+  int fn = 0, count = -1, t[4];
+  double v[4];
+  ASSERT_EQ(TSLPgetfunctioninstance(p, k, &fn, 4, &count, t, v), 0);
+  EXPECT_EQ(fn, n);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(t[0], 1);
+  EXPECT_EQ(v[0], 2.5);
+  EXPECT_EQ(t[1], 4);
+  EXPECT_EQ(v[1], 3);
+  EXPECT_EQ(t[2], 0);  /* the end of the lists */
+  t[1] = 77;
+  ASSERT_EQ(TSLPgetfunctioninstance(p, k, nullptr, 2, &count, t, v), 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(t[1], 77);  /* no room for the end */
+  EXPECT_EQ(TSLPgetfunctioninstance(p, k + 1, nullptr, 4, nullptr, nullptr, nullptr), 1);
+}
