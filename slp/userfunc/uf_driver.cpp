@@ -329,6 +329,12 @@ static int uf_identify(uf_request &q) {
     return SLP_ERR_CHECK;
   }
   q.rec = q.internal ? slp_if(p, q.fn) : slp_uf(p, q.fn);
+  /* the linkage shims of the table take a user function's groups, not a
+   * formula's arguments: a formula cannot call them as functions */
+  if (q.internal && (q.fn <= 11 || q.fn >= 47)) {
+    slp_report(p, 12038, uf_name(q));
+    return SLP_ERR_CHECK;
+  }
   q.argtype = q.rec[UF_ARGTYPE];
   q.type = q.rec[UF_TYPE];
   if (!q.internal && call.aux && slp_instance_count(p) > 0) {

@@ -415,6 +415,11 @@ static int slp_deluserfuncs(TSLPprob p, int count, const int *list) {
       int n = (int)t[i].value;
       if (t[i].type == TK_USERFUNC && n >= 1 && n <= nuf) t[i].value = map[n];
     }
+    /* function instances follow their functions too */
+    for (int k = 1; k <= slp_instance_count(p); ++k) {
+      slp_func_instance *x = slp_instance(p, k);
+      if (x->func >= 1 && x->func <= nuf) x->func = map[x->func];
+    }
   }
   slp_end_change(p);
   return 0;

@@ -89,6 +89,12 @@ TEST_F(UfInternal, WrongCountsAndStopsOutOfRange) {
     EXPECT_TRUE(has_msg("terminated with errors")) << c.name;
     EXPECT_TRUE(state() & ST_FUNCERROR);
   }
+  for (int shim : {1, 3, 11, 47, 48}) {
+    msgs.clear();
+    double v = 1;
+    EXPECT_EQ(call(TK_INTLFUNC, shim, {1, 2}, &v), 32) << shim;
+    EXPECT_TRUE(has_msg("is not correctly defined")) << shim;
+  }
   TSLPsetintcontrol(p, 12354, 1);  /* stop out of range */
   msgs.clear();
   double v = 1;
