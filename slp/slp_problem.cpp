@@ -214,6 +214,7 @@ static int slp_destroyprob(TSLPprob p) {
   slp_callback &d = p->cb[15];
   if (d.fn) ((TSLPcbvoid)d.fn)(p, d.data);
   slp_drop_solution_pool(p);
+  slp_userfunc_destroyed(p);
   if (p->nml) {
     TRNS_nml_destroy(p->nml);
     p->nml = nullptr;
@@ -225,7 +226,6 @@ static int slp_destroyprob(TSLPprob p) {
   slp_unlock_messages();
   delete p->family;
   p->family = nullptr;
-  slp_userfunc_destroyed(p);
   slp_free_arrays(p, nullptr);
   if (p->trns) {
     TRNScbmessage f = nullptr;
