@@ -277,13 +277,6 @@ int slp_check_parsed(TSLPprob p, int parsed);
 /* slp_cvars.cpp */
 int slp_update_delayed_rows(TSLPprob p, int *change);
 
-/* slp_vars.cpp */
-int slp_make_var(TSLPprob p, int col);              /* 1-based record, 0 on failure */
-slp_var *slp_var_of(TSLPprob p, int col);           /* null when not an SLP variable */
-
-/* slp_rows.cpp */
-int slp_xrow_of(TSLPprob p, int row, bool create, int extra);  /* record, 0, or -rc */
-
 /* userfunc/: the internal functions and the user functions' links over a
  * problem's life */
 int LoadIF(TSLPprob p);
@@ -291,6 +284,13 @@ void slp_userfunc_release(TSLPprob p);
 void slp_userfunc_destroyed(TSLPprob p);
 void slp_userfunc_restored(TSLPprob p);
 void slp_userfunc_copied(TSLPprob p);
+
+/* slp_vars.cpp */
+int slp_make_var(TSLPprob p, int col);              /* 1-based record, 0 on failure */
+slp_var *slp_var_of(TSLPprob p, int col);           /* null when not an SLP variable */
+
+/* slp_rows.cpp */
+int slp_xrow_of(TSLPprob p, int row, bool create, int extra);  /* record, 0, or -rc */
 
 /* The exported wrapper: handle check, the operation, folded errors. */
 int slp_wrap_check(TSLPprob p);

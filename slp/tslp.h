@@ -300,10 +300,6 @@ TSLP_API int TSLPdelivfs(TSLPprob p, int count, const int *cols);
 TSLP_API int TSLPloadivs(TSLPprob p, const char *file, int nameword, int valueword,
                          int setstepbounds);
 
-/* Solution text files. */
-TSLP_API int TSLPfilesol(TSLPprob p, const char *file);
-TSLP_API int TSLPwriteslxsol(TSLPprob p, const char *file, const char *flags);
-
 /* User functions (1-based numbers) and internal functions. A user function
  * receives the argument groups its argument-type word names, among them
  * the twelve-integer function-call context read by TSLPgetfuncinfo. */
@@ -344,6 +340,10 @@ TSLP_API int TSLPnetsetmessage(TSLPprob p, int n, int msg, int arg);
 TSLP_API int TSLPnetfuncview(TSLPprob p, int n);
 TSLP_API int TSLPinitOLE(TSLPprob p, int hostinitialised);
 TSLP_API int TSLPreleaseExcel(TSLPprob p);
+
+/* Solution text files. */
+TSLP_API int TSLPfilesol(TSLPprob p, const char *file);
+TSLP_API int TSLPwriteslxsol(TSLPprob p, const char *file, const char *flags);
 
 #ifdef __cplusplus
 }
