@@ -220,9 +220,8 @@ int uf_call(uf_request &q, bool count_calls) {
   }
   int ng = q.internal ? q.ngroups : 7;
   int counter = q.internal ? A_INTERNALFUNCCALLS : A_USERFUNCCALLS;
-  /* the function's own failure is what counts, not a flag left from before */
-  unsigned before = uf_state(p) & ST_FUNCERROR;
-  uf_state(p) &= ~ST_FUNCERROR;
+  /* the call's own failure is what counts, not a flag left from before */
+  unsigned flag_before = uf_state(p) & ST_FUNCERROR, serial = slp_funcerror_count();
   int status = 0;
   double code = 0;
   if (q.form == UF_ARRAY) {
@@ -239,8 +238,7 @@ int uf_call(uf_request &q, bool count_calls) {
     q.single = code;
     if (q.trace && q.form == UF_SINGLE) slp_trace(p, "1  -returns = %f", code);
   }
-  bool failed = uf_state(p) & ST_FUNCERROR;
-  uf_state(p) |= before;
+  bool failed = slp_funcerror_count() != serial || (!flag_before && (uf_state(p) & ST_FUNCERROR));
   if (status) {
     slp_report(p, 12038, uf_name(q));
     return SLP_ERR_CHECK;

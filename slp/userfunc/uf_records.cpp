@@ -431,7 +431,13 @@ extern "C" TSLP_API int TSLPdeluserfuncs(TSLPprob p, int count, const int *list)
 
 /* ---- error flag and counters ---- */
 
+/* Failures reported on this thread, so that the driver knows which call
+ * reported one even while the problem-wide flag is set already. */
+static thread_local unsigned slp_funcerror_serial = 0;
+unsigned slp_funcerror_count() { return slp_funcerror_serial; }
+
 int slp_setfunctionerror(TSLPprob p) {
+  ++slp_funcerror_serial;
   slp_lock_problem(p);
   slp_ia(p, TSLP_STATE) |= (int)ST_FUNCERROR;
   slp_unlock_problem(p);

@@ -148,6 +148,7 @@ void slp_uf_setptr(int32_t *r, int word, const void *v);
 double slp_uf_time(const int32_t *r);
 void slp_uf_settime(int32_t *r, double t);
 int slp_setfunctionerror(TSLPprob p);
+unsigned slp_funcerror_count();              /* failures reported on this thread */
 int slp_getuserfunc(TSLPprob p, int n, char *name, int *argtype, int *type, char *item1,
                     char *item2, char *item3);
 slp_func_instance *slp_instance(TSLPprob p, int n);   /* null when out of range */
