@@ -187,3 +187,9 @@ int slp_load_netlinkage(TSLPprob p) {
   p->dotnet = 1;
   return 0;
 }
+
+/* An entry of the loaded .NET bridge, or null. */
+void *slp_netlinkage_entry(const char *name) {
+  std::lock_guard<std::recursive_mutex> l(g_global);
+  return g_netok && g_netlib ? dlsym(g_netlib, name) : nullptr;
+}

@@ -145,7 +145,7 @@ struct tslp_prob_s {
   TSLPtrnsprob trns;
   tslp_prob_s *self;
   void *ptrattr[SLP_NPA];     /* 12600..12614 */
-  std::recursive_mutex *problock;   /* optional, never installed */
+  std::recursive_mutex *problock;   /* the problem lock, held around user-function calls */
   void *arr[A_COUNT];         /* managed-array data pointers */
   slp_array_entry *memlist;
   TRNSnamelist nml;
@@ -277,6 +277,14 @@ int slp_check_parsed(TSLPprob p, int parsed);
 
 /* slp_cvars.cpp */
 int slp_update_delayed_rows(TSLPprob p, int *change);
+
+/* userfunc/: the internal functions and the user functions' links over a
+ * problem's life */
+int LoadIF(TSLPprob p);
+void slp_userfunc_release(TSLPprob p);
+void slp_userfunc_destroyed(TSLPprob p);
+void slp_userfunc_restored(TSLPprob p);
+void slp_userfunc_copied(TSLPprob p);
 
 /* slp_vars.cpp */
 int slp_make_var(TSLPprob p, int col);              /* 1-based record, 0 on failure */

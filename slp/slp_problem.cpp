@@ -133,6 +133,7 @@ static void slp_free_object(TSLPprob p) {
   if (p->memlist) slp_free_arrays(p, nullptr);
   if (p->trns) TRNSsetTSLPproblem((TRNSprob)p->trns, nullptr);
   delete p->family;
+  delete p->problock;
   p->tag = 0;
   free(p);
 }
@@ -145,7 +146,10 @@ static int slp_createprob(TSLPprob *out, TSLPtrnsprob *trns) {
     return -1;
   }
   p->family = new (std::nothrow) std::recursive_mutex();
-  if (!p->family) {
+  p->problock = new (std::nothrow) std::recursive_mutex();
+  if (!p->family || !p->problock) {
+    delete p->family;
+    delete p->problock;
     free(p);
     slp_report(nullptr, 12005);
     return -1;
@@ -172,6 +176,7 @@ static int slp_createprob(TSLPprob *out, TSLPtrnsprob *trns) {
   }
   if (!rc) rc = slp_init_memory_list(p);
   if (!rc) rc = slp_strtable(p);
+  if (!rc) rc = LoadIF(p);
   if (rc) {
     slp_free_object(p);
     return rc;
@@ -209,6 +214,7 @@ static int slp_destroyprob(TSLPprob p) {
   slp_callback &d = p->cb[15];
   if (d.fn) ((TSLPcbvoid)d.fn)(p, d.data);
   slp_drop_solution_pool(p);
+  slp_userfunc_destroyed(p);
   if (p->nml) {
     TRNS_nml_destroy(p->nml);
     p->nml = nullptr;
@@ -232,6 +238,7 @@ static int slp_destroyprob(TSLPprob p) {
     slp_guard_remove(p);
   }
   p->tag = 0;
+  delete p->problock;
   free(p);
   return 0;
 }
@@ -249,10 +256,12 @@ static bool slp_kept(const int *keep, int d) {
 
 int slp_resetprob_checked(TSLPprob p, const int *keep) {
   if (int rc = slp_check_problem(p)) return rc;
+  if (!slp_kept(keep, D_UF)) slp_userfunc_release(p);
   if (!keep) {
     slp_free_arrays(p, nullptr);
     if (int rc = slp_init_memory_list(p)) return rc;
     int rc = slp_strtable(p);
+    if (!rc) rc = LoadIF(p);
     slp_ia(p, TSLP_MODELCOLS) = slp_ia(p, TSLP_ORIGINALCOLS) = 0;
     slp_ia(p, TSLP_MODELROWS) = slp_ia(p, TSLP_ORIGINALROWS) = 0;
     slp_ia(p, TSLP_PRESOLVESTATE) = 0;
@@ -284,6 +293,7 @@ int slp_resetprob_checked(TSLPprob p, const int *keep) {
   p->dims[D_XVITEM].step = (unsigned)std::max(0, slp_ic(p, TSLP_EXTRAXVITEMS));
   p->dims[D_UF].step = (unsigned)std::max(0, slp_ic(p, TSLP_EXTRAUFS));
   slp_state(p) &= ~SLP_STATE_SYNCED;
+  if (!slp_kept(keep, D_IF)) return LoadIF(p);
   return 0;
 }
 
@@ -340,10 +350,12 @@ static int slp_copyprob_ex(TSLPprob d, TSLPprob s, const char *name, int mode) {
   }
   slp_profile_start(s, 67, 4);
   slp_begin_change(d);
+  slp_userfunc_release(d);
   int rc = slp_clear_arrays(d, nullptr);
   if (!rc && !(s->ic[TSLP_CONTROL - SLP_IC0] & (1 | 8)) && d->trns && s->trns)
     rc = slp_trns(d, TRNScopyprob((TRNSprob)d->trns, (TRNSprob)s->trns, name));
   if (!rc) rc = slp_copy_arrays(d, s);
+  if (!rc) slp_userfunc_copied(d);
   if (!rc && s->nml) {
     if (!d->nml) rc = slp_trns(d, TRNS_nml_create(&d->nml));
     if (!rc) rc = slp_trns(d, TRNS_nml_copynames(d->nml, s->nml));

@@ -341,6 +341,7 @@ static int slp_restore(TSLPprob p, const char *name) {
     slp_report(p, 12008, file.c_str());
     rc = SLP_ERR_CHECK;
   } else {
+    slp_userfunc_release(p);
     rc = slp_read_all(p, fd);
     close(fd);
     if (rc) {
@@ -357,6 +358,7 @@ static int slp_restore(TSLPprob p, const char *name) {
       }
       p->ptrattr[TSLP_MIPPROBLEM - SLP_PA0] = nullptr;
       slp_ia(p, TSLP_STATE) &= ~4;
+      slp_userfunc_restored(p);
     }
   }
   slp_end_change(p);

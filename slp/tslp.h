@@ -300,6 +300,47 @@ TSLP_API int TSLPdelivfs(TSLPprob p, int count, const int *cols);
 TSLP_API int TSLPloadivs(TSLPprob p, const char *file, int nameword, int valueword,
                          int setstepbounds);
 
+/* User functions (1-based numbers) and internal functions. A user function
+ * receives the argument groups its argument-type word names, among them
+ * the twelve-integer function-call context read by TSLPgetfuncinfo. */
+TSLP_API int TSLPloaduserfuncs(TSLPprob p, int count, const int *types, const double *values);
+TSLP_API int TSLPadduserfuncs(TSLPprob p, int count, const int *types, const double *values);
+TSLP_API int TSLPchguserfunc(TSLPprob p, int n, const char *name, const int *argtype,
+                             const int *type, const char *item1, const char *item2,
+                             const char *item3);
+TSLP_API int TSLPgetuserfunc(TSLPprob p, int n, char *name, int *argtype, int *type, char *item1,
+                             char *item2, char *item3);
+TSLP_API int TSLPuserfuncinfo(TSLPprob p, int n, int item, void *value);
+TSLP_API int TSLPdeluserfuncs(TSLPprob p, int count, const int *list);
+TSLP_API int TSLPsetuserfuncobject(TSLPprob p, int n, void *object);
+TSLP_API int TSLPchguserfuncobject(TSLPprob p, int n, void **object);
+TSLP_API int TSLPgetuserfuncobject(TSLPprob p, int n, void **object);
+TSLP_API int TSLPgetfuncobject(int *context, int code, void **object);
+TSLP_API int TSLPsetfuncobject(int *context, int code, void *object);
+TSLP_API int TSLPgetfuncobjectV(const void *context, int code, void **object);
+TSLP_API int TSLPgetuserfuncaddress(TSLPprob p, int n, void **address);
+TSLP_API int TSLPsetuserfuncaddress(TSLPprob p, int n, void *address);
+TSLP_API int TSLPchguserfuncaddress(TSLPprob p, int n, void **address);
+TSLP_API int TSLPregisteruserfunc(TSLPprob p, int n);
+TSLP_API int TSLPsetfunctionerror(TSLPprob p);
+TSLP_API int TSLPsetuserfuncinfo(TSLPprob p, int *context, int i1, int i2, int i3, int i4, int i5,
+                                 int i6);
+TSLP_API int TSLPgetfuncinfo(const int *context, int *i1, int *i2, int *i3, int *i4, int *i5,
+                             int *i6, int *i7, int *i8);
+TSLP_API int TSLPgetfuncinfoV(const void *context, int *i1, int *i2, int *i3, int *i4, int *i5,
+                              int *i6, int *i7, int *i8);
+TSLP_API int TSLPgetfuncattrib(const int *context, int item, int *value);
+TSLP_API double TSLPcalluserfunc(TSLPprob p, int n, double *values, int *context, char *innames,
+                                 char *retnames, double *deltas, double *results);
+TSLP_API int TSLPgetfunctioninstance(TSLPprob p, int n, int *func, int size, int *count,
+                                     int *types, double *values);
+TSLP_API int TSLPgetinternalfunc(int n, char *name, int *flags, int *nargs);
+TSLP_API double TSLP_interp(TSLPprob p, int n, const double *args, const int *context);
+TSLP_API int TSLPnetsetmessage(TSLPprob p, int n, int msg, int arg);
+TSLP_API int TSLPnetfuncview(TSLPprob p, int n);
+TSLP_API int TSLPinitOLE(TSLPprob p, int hostinitialised);
+TSLP_API int TSLPreleaseExcel(TSLPprob p);
+
 /* Solution text files. */
 TSLP_API int TSLPfilesol(TSLPprob p, const char *file);
 TSLP_API int TSLPwriteslxsol(TSLPprob p, const char *file, const char *flags);

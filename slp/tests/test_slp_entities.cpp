@@ -55,7 +55,7 @@ TEST_F(SlpEntities, QparseAndUniquePrefix) {
   char s[16];
   EXPECT_EQ(TSLPsetuniqueprefix(p), 0);
   EXPECT_EQ(TSLPgetstrattrib(p, TSLP_UNIQUEPREFIX, s), 0);
-  EXPECT_STREQ(s, "A");
+  EXPECT_STREQ(s, "B");  /* the internal functions ABS, ACT, ARC... take "A" */
   std::string all;
   for (const char *c = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef"; *c; ++c) all += std::string(1, *c) + "x" + '\0';
   ASSERT_EQ(TSLPaddcvars(p, 32, all.c_str()), 0);
