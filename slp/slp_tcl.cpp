@@ -5,6 +5,7 @@
  * messages; a rejected command changes nothing. */
 #include "slp_internal.h"
 #include "slp_tcl.h"
+#include "userfunc/userfunc.h"
 
 #include <cerrno>
 #include <climits>
@@ -31,7 +32,6 @@ SLP_MISSING(presolve)
 SLP_MISSING(postsolve)
 SLP_MISSING(perturbiv)
 SLP_MISSING(scaling)
-SLP_MISSING(startexcel)
 SLP_MISSING(cascade)
 SLP_MISSING(cascadeorder)
 SLP_MISSING(printevalinfo)
@@ -176,7 +176,7 @@ void slp_tcl_defaults() {
   t.postsolve = missing_postsolve;
   t.perturbiv = missing_perturbiv;
   t.scaling = missing_scaling;
-  t.start_excel = missing_startexcel;
+  t.start_excel = slp_start_excel;
   t.save = own_save;
   t.cascade = missing_cascade;
   t.cascadeorder = missing_cascadeorder;
