@@ -39,6 +39,11 @@ enum {
 #define SLP_STATE_PRESOLVED 0x20000000u
 #define SLP_STATE_SOLREAD 0x800000u
 
+/* A row's first placeholder position, kept (exactly, as a whole number) in
+ * the first spare double of its record; 0 when the row has none. */
+inline int slp_row_first_placeholder(const slp_row &r) { return (int)r.spare[0]; }
+inline void slp_set_row_first_placeholder(slp_row &r, int pos) { r.spare[0] = pos; }
+
 inline slp_coef *slp_coefs(TSLPprob p) { return slp_items<slp_coef>(p, A_COEF); }
 inline int slp_ncoefs(TSLPprob p) { return (int)p->dims[D_COEF].used; }
 inline bool slp_debug(TSLPprob p) { return slp_ic(p, SLP_C_DEBUG) == 1; }
