@@ -121,7 +121,7 @@ void slp_set_secondary_problem(TSLPprob p, TRNSprob second);
 /* slp_calcstack.cpp: entries of CalcStak and CalcCache. */
 struct slp_calcstack_entry {  /* 24 bytes */
   double value;
-  int32_t number, kind, start, pad;
+  int32_t number, kind, start, second;
 };
 static_assert(sizeof(slp_calcstack_entry) == 24, "calculation stack entry");
 enum { SLP_K_VALUE = 1, SLP_K_FIRST = 79, SLP_K_SECOND = 80, SLP_K_END = 81, SLP_K_CACHED = 90 };
