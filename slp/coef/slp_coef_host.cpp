@@ -39,8 +39,14 @@ int slp_ts_dprintf(TSLPprob p, const char *fmt, ...) {
 
 static TSLPprob host_prob(void *ctx) { return (TSLPprob)ctx; }
 
+/* A catalogue message without arguments goes out with its catalogue text
+ * (and is counted and kept as the last error); others as formatted. */
 static void host_message(void *ctx, int code, const char *text) {
   TSLPprob p = host_prob(ctx);
+  if (code >= 12001 && code <= 12194 && !strchr(slp_msgtext(code), '%')) {
+    slp_report(p, code);
+    return;
+  }
   int type = text && text[0] >= '0' && text[0] <= '9' ? text[0] - '0' : 4;
   TSLPprintmsg(p, type, text && text[0] ? text + 1 : "");
   if (code == 12029 || code == 12030 || code == 12033 || code == 12124)
@@ -61,14 +67,21 @@ static int host_row_name(void *ctx, int n, char *buf, size_t size) {
 
 /* The internal functions that the evaluators compute inline, by name;
  * other internal functions come with the function table. */
+static const struct { const char *name; int n; } host_inline_fns[] = {
+    {"LOG", 13}, {"LOG10", 14}, {"LN", 15}, {"EXP", 16}, {"ABS", 17}, {"SQRT", 18},
+    {"SIN", 27}, {"COS", 28}, {"TAN", 29}, {"ARCSIN", 30}, {"ARCCOS", 31},
+    {"ARCTAN", 32}, {"SIGN", 46}};
+
 static int host_inline_function(const char *name) {
-  static const struct { const char *name; int n; } fns[] = {
-      {"LOG", 13}, {"LOG10", 14}, {"LN", 15}, {"EXP", 16}, {"ABS", 17}, {"SQRT", 18},
-      {"SIN", 27}, {"COS", 28}, {"TAN", 29}, {"ARCSIN", 30}, {"ARCCOS", 31},
-      {"ARCTAN", 32}, {"SIGN", 46}};
-  for (const auto &f : fns)
+  for (const auto &f : host_inline_fns)
     if (!strcasecmp(f.name, name)) return f.n;
   return 0;
+}
+
+static const char *host_object_name(void *, int type, int n) {
+  for (const auto &f : host_inline_fns)
+    if (type == 12 && f.n == n) return f.name;
+  return "";
 }
 
 static int host_find(void *ctx, int kind, const char *name) {
@@ -94,6 +107,7 @@ void slp_coef_host(TSLPprob p, slpf_host *h) {
   h->column_name = host_column_name;
   h->row_name = host_row_name;
   h->find = host_find;
+  h->object_name = host_object_name;
   h->column_value = host_column_value;
   h->zero = slp_dc(p, SLP_C_ZERO);
   h->log_level = slp_ic(p, TSLP_LOG);
