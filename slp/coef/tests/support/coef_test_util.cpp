@@ -46,10 +46,12 @@ void CoefTest::TearDown() {
 }
 
 TSLPprob CoefTest::make(int ncols, int nrows, const char *types,
-                        const std::vector<std::tuple<int, int, double>> &entries) {
+                        const std::vector<std::tuple<int, int, double>> &entries,
+                        std::vector<double> rhs) {
   EXPECT_EQ(TRNScreateprob(&o), 0);
   std::vector<int> start, rows;
-  std::vector<double> vals, obj((size_t)ncols, 0.0), rhs((size_t)nrows, 10.0);
+  std::vector<double> vals, obj((size_t)ncols, 0.0);
+  if (rhs.empty()) rhs.assign((size_t)nrows, 10.0);
   for (int j = 0; j < ncols; ++j) {
     start.push_back((int)rows.size());
     for (auto &e : entries)

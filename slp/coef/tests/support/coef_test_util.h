@@ -29,9 +29,11 @@ class CoefTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   /* ncols columns x1.., nrows rows r1.. of the given types, with the
-   * entries (row, col, value) and nothing else in the matrix. */
+   * entries (row, col, value) and nothing else in the matrix; right-hand
+ * sides 10 unless given. */
   TSLPprob make(int ncols, int nrows, const char *types,
-                const std::vector<std::tuple<int, int, double>> &entries);
+                const std::vector<std::tuple<int, int, double>> &entries,
+                std::vector<double> rhs = {});
   double matrix(int row, int col);            /* the optimizer's entry */
   void set_x(int col1, double v);              /* a column's current value */
   std::string text(int row, int col);          /* TSLPgetccoef */
