@@ -284,6 +284,10 @@ slp_var *slp_var_of(TSLPprob p, int col);           /* null when not an SLP vari
 /* slp_rows.cpp */
 int slp_xrow_of(TSLPprob p, int row, bool create, int extra);  /* record, 0, or -rc */
 
+/* coef/slp_coef_formula.cpp: ORs flag into the SLP variable of every
+ * column that a coefficient's formula refers to. */
+void slp_coef_mark_vars(TSLPprob p, int flag);
+
 /* The exported wrapper: handle check, the operation, folded errors. */
 int slp_wrap_check(TSLPprob p);
 #define SLP_WRAP(expr)                           \

@@ -90,3 +90,21 @@ void slp_revise_compact_coefs(TSLPprob p) {
     if (!(c[i].flags & SLP_COEF_DELETED)) c[out++] = c[i];
   if (c) p->dims[D_COEF].used = out - 1;
 }
+
+void slp_coef_mark_vars(TSLPprob p, int flag) {
+  const slp_coef *c = slp_coefs(p);
+  slp_col *col = slp_items<slp_col>(p, A_COLS);
+  slp_var *v = slp_items<slp_var>(p, A_VARS);
+  if (!c || !col || !v) return;
+  for (int k = 1; k <= slp_ncoefs(p); ++k) {
+    int s = slp_coef_formula_first(p, c[k].formula);
+    if (s < 0) continue;
+    const ftok *t = slp_coef_tokens(p) + s;
+    for (int i = 0; t[i].type != TSLP_TOKEN_END; ++i) {
+      int n = t[i].v.w.index;
+      if (t[i].type != TSLP_TOKEN_COLUMN || n < 1 || n > slp_ncols(p)) continue;
+      int w = col[n].var;
+      if (w > 0 && (unsigned)w <= p->dims[D_VARS].used) v[w].flags |= flag;
+    }
+  }
+}

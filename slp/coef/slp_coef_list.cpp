@@ -106,6 +106,7 @@ int slp_loadcoefs(TSLPprob p, int n, const int *rows, const int *cols, const dou
 int slp_delcoefs(TSLPprob p, int n, const int *rows, const int *cols) {
   slp_begin_change(p);
   int rc = slp_coef_guard(p);
+  if (!rc && n > 0 && (!rows || !cols)) rc = SLP_ERR_CHECK;
   for (int i = 0; !rc && i < n; ++i) {
     if (rows[i] < 0 || rows[i] >= slp_nrows(p)) {
       ts_printf(p, "4Invalid row index %i", rows[i]);

@@ -158,3 +158,16 @@ TEST_F(CoefList, PresolvedProblemRefusesListChanges) {
   p->dims[D_EMBED].used = 0;
   EXPECT_EQ(TSLPaddcoefs(p, 1, &r, &c, nullptr, &s, 1, f.types.data(), f.values.data()), 0);
 }
+
+TEST_F(CoefList, VariablesInCoefficientsAreNotDeleted) {
+  make(3, 2, "LL", {});
+  int cols[2] = {0, 1}, flags[2] = {0, 0};
+  ASSERT_EQ(TSLPaddvars(p, 2, cols, flags, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(add(0, 2, "c1 c1 *"), 0);
+  msgs.clear();
+  int one = 1, zero = 0;
+  EXPECT_EQ(TSLPdelvars(p, 1, &one), 32);
+  ASSERT_EQ(msgs.size(), 1u);
+  EXPECT_EQ(msgs[0].text, "Varible 1 is still in use in nonlinear expressions");
+  EXPECT_EQ(TSLPdelvars(p, 1, &zero), 0);
+}
