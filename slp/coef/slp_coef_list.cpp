@@ -45,6 +45,21 @@ static void slp_coef_trace_add(TSLPprob p, int k, int j, int parsed) {
   slp_ts_dprintf(p, "\n(1)i=%d Parsed=%d", j, parsed);
 }
 
+static void slp_coef_trace_stored(TSLPprob p, int k, int j, int n) {
+  slp_ts_dprintf(p, "\n(3)i=%d", j);
+  slp_coef &c = slp_coefs(p)[k];
+  if (p->arr[A_ROWS] && p->arr[A_COLS]) {
+    char text[257] = "";
+    slpf::slpf_host h;
+    slp_coef_host(p, &h);
+    int s = slp_coef_formula_first(p, c.formula);
+    if (s >= 0) slpf::slp_formula_to_text(&h, slp_coef_tokens(p) + s, text, sizeof text);
+    slp_ts_dprintf(p, "\n%-12s %-12s %d %s", slp_colname(p, c.col), slp_rowname(p, c.row),
+                   c.formula, text);
+  }
+  slp_ts_dprintf(p, "\nEnd of loop for %d max = %d", j, n);
+}
+
 /* Appends the n records (empty formulas skipped); the records appended
  * before a failure stay. */
 static int slp_coef_append_all(TSLPprob p, int n, const int *rows, const int *cols,
@@ -66,10 +81,7 @@ static int slp_coef_append_all(TSLPprob p, int n, const int *rows, const int *co
       return rc;
     slp_coefs(p)[cnt + 1].formula = f;
     p->dims[D_COEF].used = cnt + 1;
-    if (slp_debug(p)) {
-      slp_ts_dprintf(p, "\n(3)i=%d", j);
-      slp_ts_dprintf(p, "\nEnd of loop for %d max = %d", j, n);
-    }
+    if (slp_debug(p)) slp_coef_trace_stored(p, (int)cnt + 1, j, n);
   }
   return 0;
 }

@@ -171,3 +171,20 @@ TEST_F(CoefList, VariablesInCoefficientsAreNotDeleted) {
   EXPECT_EQ(msgs[0].text, "Varible 1 is still in use in nonlinear expressions");
   EXPECT_EQ(TSLPdelvars(p, 1, &zero), 0);
 }
+
+TEST_F(CoefList, TraceOfAnAddWithTheDebugControl) {
+  make(2, 2, "LL", {});
+  slp_ic(p, SLP_C_DEBUG) = 1;
+  msgs.clear();
+  ASSERT_EQ(add(1, 0, "c1 2 +"), 0);
+  std::string all;
+  for (auto &m : msgs) all += m.text;
+  EXPECT_NE(all.find("Parse coef 1  col 1 row 2"), std::string::npos) << all;
+  EXPECT_NE(all.find("(1)i=0 Parsed=1"), std::string::npos) << all;
+  EXPECT_NE(all.find("x1           r2           1 x2 + 2"), std::string::npos) << all;
+  EXPECT_NE(all.find("End of loop for 0 max = 1"), std::string::npos) << all;
+  slp_ic(p, SLP_C_DEBUG) = 2;   /* traces only at exactly 1 */
+  msgs.clear();
+  ASSERT_EQ(add(0, 0, "c1"), 0);
+  EXPECT_TRUE(msgs.empty());
+}
