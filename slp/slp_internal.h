@@ -287,6 +287,9 @@ int slp_xrow_of(TSLPprob p, int row, bool create, int extra);  /* record, 0, or 
 /* coef/slp_coef_formula.cpp: ORs flag into the SLP variable of every
  * column that a coefficient's formula refers to. */
 void slp_coef_mark_vars(TSLPprob p, int flag);
+/* false when a restored coefficient names a row, column or formula that
+ * the problem does not have */
+bool slp_coef_restored_consistent(TSLPprob p);
 
 /* The exported wrapper: handle check, the operation, folded errors. */
 int slp_wrap_check(TSLPprob p);

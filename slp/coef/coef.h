@@ -57,7 +57,7 @@ int slp_coef_formula_first(TSLPprob p, int formula);  /* first token, -1 when no
 
 /* slp_coef_formula.cpp: storing a coefficient's formula. */
 int slp_coef_store_formula(TSLPprob p, int parsed, const int *types, const double *values,
-                           const double *factor, int *formula);
+                           const double *factor, int *formula, const char *op);
 int slp_coef_store_tokens(TSLPprob p, const std::vector<ftok> &t, int *formula);
 void slp_coef_formula_scale(TSLPprob p, int formula, double f);
 int slp_presolve_allows_change(TSLPprob p, int *allowed);

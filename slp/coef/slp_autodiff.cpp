@@ -240,6 +240,7 @@ int ad_pass::body(int first, int start) {
         h += 2;
         break;
       case TSLP_TOKEN_COLUMN:
+        if (k.v.w.index < 1 || k.v.w.index > slp_ncols(p)) return SLP_ERR_CHECK;
         put(h, column_value(k.v.w.index), TSLP_TOKEN_COLUMN, k.v.w.index);
         put(h + 1, 1.0, SLP_K_FIRST, k.v.w.index);
         put(h + 2, 0.0, SLP_K_END, 2);

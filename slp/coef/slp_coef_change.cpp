@@ -44,7 +44,7 @@ static int slp_chgcoef_body(TSLPprob p, int row, int col, const double *factor, 
   if (!types || !values) return SLP_ERR_CHECK;
   int k = slp_coef_find(p, row + 1, col + 1);
   int f = 0;
-  if (int rc = slp_coef_store_formula(p, parsed, types, values, factor, &f)) return rc;
+  if (int rc = slp_coef_store_formula(p, parsed, types, values, factor, &f, "chgcoef")) return rc;
   if (k) {
     if (slp_debug(p)) slp_ts_dprintf(p, "\nFound at %u", (unsigned)k);
   } else {

@@ -50,8 +50,19 @@ void slp_coef_formula_scale(TSLPprob p, int formula, double f) {
   if (std::fabs(f) > scale) scale = std::fabs(f);
 }
 
+/* A formula may refer only to columns of the problem: a column token from
+ * outside would make every evaluator read and write beyond its arrays. */
+static int slp_coef_check_columns(TSLPprob p, const std::vector<ftok> &t, const char *op) {
+  for (const ftok &k : t)
+    if (k.type == TSLP_TOKEN_COLUMN && (k.v.w.index < 1 || k.v.w.index > slp_ncols(p))) {
+      slp_report(p, 12015, op, "Column", k.v.w.index - 1);
+      return SLP_ERR_CHECK;
+    }
+  return 0;
+}
+
 int slp_coef_store_formula(TSLPprob p, int parsed, const int *types, const double *values,
-                           const double *factor, int *formula) {
+                           const double *factor, int *formula, const char *op) {
   std::vector<ftok> t;
   int rc;
   if (parsed) {
@@ -62,6 +73,7 @@ int slp_coef_store_formula(TSLPprob p, int parsed, const int *types, const doubl
     int read = 0;
     rc = slpf::slp_parse_infix(&h, &read, types, values, t);
   }
+  if (!rc) rc = slp_coef_check_columns(p, t, op);
   if (rc) return rc;
   if (t.empty() || t.back().type != TSLP_TOKEN_END) t.push_back(slp_tok_index(TSLP_TOKEN_END, 0));
   double f = 1;
@@ -107,4 +119,14 @@ void slp_coef_mark_vars(TSLPprob p, int flag) {
       if (w > 0 && (unsigned)w <= p->dims[D_VARS].used) v[w].flags |= flag;
     }
   }
+}
+
+bool slp_coef_restored_consistent(TSLPprob p) {
+  const slp_coef *c = slp_coefs(p);
+  int nf = (int)p->dims[D_FORMULA].used;
+  for (int k = 1; c && k <= slp_ncoefs(p); ++k)
+    if (c[k].row < 0 || c[k].row > slp_nrows(p) || c[k].col < 0 || c[k].col > slp_ncols(p) ||
+        c[k].formula < 0 || c[k].formula > nf)
+      return false;
+  return true;
 }

@@ -77,7 +77,8 @@ static int slp_coef_append_all(TSLPprob p, int n, const int *rows, const int *co
     if (slp_debug(p)) slp_coef_trace_add(p, (int)cnt + 1, j, parsed);
     int f = 0;
     if (int rc = slp_coef_store_formula(p, parsed, types + s, values + s,
-                                        factors ? factors + j : nullptr, &f))
+                                        factors ? factors + j : nullptr, &f,
+                                        "addcoefs"))
       return rc;
     slp_coefs(p)[cnt + 1].formula = f;
     p->dims[D_COEF].used = cnt + 1;
