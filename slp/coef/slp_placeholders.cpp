@@ -51,6 +51,10 @@ int slp_coef_find_position(TSLPprob p, int r, int c) {
   if (!col || first <= 0 || (unsigned)first > slp_ph_count(p)) return 0;
   unsigned lo = (unsigned)first, hi = slp_ph_run_end(p, r, lo);
   unsigned at = slp_ph_search(col, lo, hi, c);
+  /* a hit counts only in the row's own run: an empty row whose first
+   * position is the next row's must not answer with that row's entry */
+  const int32_t *row = slp_ph_row(p);
+  if (at && row && row[at] != r) at = 0;
   return at ? (int)at + 1 : 0;
 }
 

@@ -95,6 +95,10 @@ TEST_F(CoefPlaceholders, RunBeforeEmptyRowsStaysInsideTheStore) {
   EXPECT_EQ(slp_coef_find_position(p, 1, 4), 3);
   EXPECT_EQ(slp_coef_find_position(p, 1, 9), 0);
   EXPECT_EQ(slp_coef_find_position(p, 1, 1), 0);
+  /* an empty row that holds the next row's first position finds nothing */
+  slp_set_row_first_placeholder(slp_items<slp_row>(p, A_ROWS)[2], 4);
+  EXPECT_EQ(slp_coef_find_position(p, 2, 1), 0);
+  EXPECT_EQ(slp_coef_find_position(p, 4, 1), 5);
   store({{2, 4, 6}, {}, {}, {}});
   EXPECT_EQ(slp_coef_find_position(p, 1, 6), 4);
   EXPECT_EQ(slp_coef_has_placeholder(p, 1, 6), 1);
