@@ -281,29 +281,6 @@ TSLP_API int TSLPchgtolset(TSLPprob p, int n, const int *status, const double *t
 TSLP_API int TSLPgettolset(TSLPprob p, int n, int *status, double *tols);
 TSLP_API int TSLPdeltolsets(TSLPprob p, int count, const int *sets);
 
-/* Save files (<name>.svx beside the optimizer's own save). */
-TSLP_API int TSLPsave(TSLPprob p);
-TSLP_API int TSLPsaveas(TSLPprob p, const char *name);
-TSLP_API int TSLPrestore(TSLPprob p, const char *name);
-
-/* Initial values. */
-TSLP_API int TSLPloadivfs(TSLPprob p, int count, const int *cols, const int *starts,
-                          int parsed, const int *types, const double *values);
-TSLP_API int TSLPaddivfs(TSLPprob p, int count, const int *cols, const int *starts,
-                         int parsed, const int *types, const double *values);
-TSLP_API int TSLPchgivf(TSLPprob p, int col, int parsed, const int *types,
-                        const double *values);
-TSLP_API int TSLPgetivf(TSLPprob p, int col, int raw, int *types, double *values);
-TSLP_API int TSLPgetivformula(TSLPprob p, int col, int raw, int size, int *len, int *types,
-                              double *values);
-TSLP_API int TSLPdelivfs(TSLPprob p, int count, const int *cols);
-TSLP_API int TSLPloadivs(TSLPprob p, const char *file, int nameword, int valueword,
-                         int setstepbounds);
-
-/* Solution text files. */
-TSLP_API int TSLPfilesol(TSLPprob p, const char *file);
-TSLP_API int TSLPwriteslxsol(TSLPprob p, const char *file, const char *flags);
-
 /* Nonlinear coefficients: rows and columns 0-based; formulas as token
  * arrays (parsed non-zero: postfix) with one start per coefficient, or as
  * text; a factor multiplies the formula (null: 1). */
@@ -326,6 +303,29 @@ TSLP_API int TSLPgetcoefformula(TSLPprob p, int row, int col, double *factor, in
 TSLP_API int TSLPevaluatecoef(TSLPprob p, int row, int col, double *value);
 TSLP_API int TSLPprintevalinfo(TSLPprob p);
 TSLP_API int TSLPgetsol(TSLPprob p);
+
+/* Save files (<name>.svx beside the optimizer's own save). */
+TSLP_API int TSLPsave(TSLPprob p);
+TSLP_API int TSLPsaveas(TSLPprob p, const char *name);
+TSLP_API int TSLPrestore(TSLPprob p, const char *name);
+
+/* Initial values. */
+TSLP_API int TSLPloadivfs(TSLPprob p, int count, const int *cols, const int *starts,
+                          int parsed, const int *types, const double *values);
+TSLP_API int TSLPaddivfs(TSLPprob p, int count, const int *cols, const int *starts,
+                         int parsed, const int *types, const double *values);
+TSLP_API int TSLPchgivf(TSLPprob p, int col, int parsed, const int *types,
+                        const double *values);
+TSLP_API int TSLPgetivf(TSLPprob p, int col, int raw, int *types, double *values);
+TSLP_API int TSLPgetivformula(TSLPprob p, int col, int raw, int size, int *len, int *types,
+                              double *values);
+TSLP_API int TSLPdelivfs(TSLPprob p, int count, const int *cols);
+TSLP_API int TSLPloadivs(TSLPprob p, const char *file, int nameword, int valueword,
+                         int setstepbounds);
+
+/* Solution text files. */
+TSLP_API int TSLPfilesol(TSLPprob p, const char *file);
+TSLP_API int TSLPwriteslxsol(TSLPprob p, const char *file, const char *flags);
 
 #ifdef __cplusplus
 }
