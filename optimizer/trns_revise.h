@@ -27,6 +27,7 @@ extern "C" {
 #define TRNS_CHANGE_DELROWS  8
 #define TRNS_CHANGE_DELCOLS  9
 #define TRNS_CHANGE_ROWTYPE 10
+#define TRNS_CHANGE_MATRIX  11  /* single matrix entries (TRNSchgmcoef) */
 
 /* The seven change callbacks. The "if allowed" callback runs before every
  * change with *allow preset to 1; setting it to 0 refuses the change (the
@@ -69,6 +70,15 @@ TRNS_API int TRNSaddcols(TRNSprob p, int n, int nz, const double *obj, const int
 TRNS_API int TRNSdelrows(TRNSprob p, int n, const int *rows);
 TRNS_API int TRNSdelcols(TRNSprob p, int n, const int *cols);
 TRNS_API int TRNSchgrowtype(TRNSprob p, int n, const int *rows, const char *type);
+
+/* The matrix by columns: entries of columns first..last (start gets
+ * last-first+2 offsets, rows and values room entries; with both null only
+ * the count and starts); single entries set, an entry set to 0 (or below
+ * the matrix tolerance 7001) leaves the matrix. */
+TRNS_API int TRNSgetcols(TRNSprob p, int *start, int *rows, double *vals, int room,
+                         int *count, int first, int last);
+TRNS_API int TRNSchgmcoef(TRNSprob p, int n, const int *rows, const int *cols,
+                          const double *vals);
 
 /* Settable integer attributes: only TRNS_SLPCHANGED (1264), a mark that
  * an owner library sets when it has changed its own data (0 at creation). */

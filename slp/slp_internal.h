@@ -265,6 +265,13 @@ int slp_intern_string(TSLPprob p, const char *text, int mode);
 int slp_strcmp(const char *a, const char *b, int mode);
 unsigned slp_next_odd_prime(unsigned n);
 
+/* coef/slp_coef_formula.cpp: ORs flag into the SLP variable of every
+ * column that a coefficient's formula refers to. */
+void slp_coef_mark_vars(TSLPprob p, int flag);
+/* false when a restored coefficient names a row, column or formula that
+ * the problem does not have */
+bool slp_coef_restored_consistent(TSLPprob p);
+
 /* slp_tokens.cpp: the least of the formula token store these entities need */
 int slp_user_to_tokens(TSLPprob p, const int *types, const double *values, int *start);
 int slp_store_formula(TSLPprob p, int start);       /* formula number, 0 on failure */

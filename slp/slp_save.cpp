@@ -263,6 +263,7 @@ static bool slp_restored_consistent(TSLPprob p) {
   }
   for (int j = 1; j <= ncols; ++j)
     if (!slp_in(slp_items<slp_col>(p, A_COLS)[j].var, 0, nv)) return false;
+  if (!slp_coef_restored_consistent(p)) return false;
   for (int i = 1; i <= nrows; ++i)
     if (!slp_in(slp_items<slp_row>(p, A_ROWS)[i].xrow, 0, nx)) return false;
   for (int k = 1; k <= nx; ++k) {

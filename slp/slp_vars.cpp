@@ -201,6 +201,7 @@ static void slp_mark_used_vars(TSLPprob p) {
   slp_xrow *x = slp_items<slp_xrow>(p, A_XROWS);
   for (unsigned i = 1; x && i <= p->dims[D_XROWS].used; ++i)
     if (x[i].cond) slp_mark_usage(p, 1, x[i].cond, V_INUSE);
+  slp_coef_mark_vars(p, V_INUSE);
   for (unsigned i = 1; i <= p->dims[D_VARS].used; ++i)
     if (v[i].ivf) slp_mark_usage(p, 1, slp_formula_start(p, v[i].ivf), V_INUSE);
 }

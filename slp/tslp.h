@@ -281,6 +281,29 @@ TSLP_API int TSLPchgtolset(TSLPprob p, int n, const int *status, const double *t
 TSLP_API int TSLPgettolset(TSLPprob p, int n, int *status, double *tols);
 TSLP_API int TSLPdeltolsets(TSLPprob p, int count, const int *sets);
 
+/* Nonlinear coefficients: rows and columns 0-based; formulas as token
+ * arrays (parsed non-zero: postfix) with one start per coefficient, or as
+ * text; a factor multiplies the formula (null: 1). */
+TSLP_API int TSLPloadcoefs(TSLPprob p, int n, const int *rows, const int *cols,
+                           const double *factors, const int *starts, int parsed,
+                           const int *types, const double *values);
+TSLP_API int TSLPaddcoefs(TSLPprob p, int n, const int *rows, const int *cols,
+                          const double *factors, const int *starts, int parsed,
+                          const int *types, const double *values);
+TSLP_API int TSLPchgcoef(TSLPprob p, int row, int col, const double *factor, int parsed,
+                         const int *types, const double *values);
+TSLP_API int TSLPchgccoef(TSLPprob p, int row, int col, const double *factor, const char *text);
+TSLP_API int TSLPdelcoefs(TSLPprob p, int n, const int *rows, const int *cols);
+TSLP_API int TSLPgetcoefs(TSLPprob p, int *count, int *rows, int *cols);
+TSLP_API int TSLPgetcoef(TSLPprob p, int row, int col, double *factor, int parsed, int *types,
+                         double *values);
+TSLP_API int TSLPgetccoef(TSLPprob p, int row, int col, double *factor, char *text, int len);
+TSLP_API int TSLPgetcoefformula(TSLPprob p, int row, int col, double *factor, int parsed,
+                                int size, int *count, int *types, double *values);
+TSLP_API int TSLPevaluatecoef(TSLPprob p, int row, int col, double *value);
+TSLP_API int TSLPprintevalinfo(TSLPprob p);
+TSLP_API int TSLPgetsol(TSLPprob p);
+
 /* Save files (<name>.svx beside the optimizer's own save). */
 TSLP_API int TSLPsave(TSLPprob p);
 TSLP_API int TSLPsaveas(TSLPprob p, const char *name);

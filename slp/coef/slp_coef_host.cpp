@@ -1,0 +1,114 @@
+/* slp_coef_host.cpp: the formula routines (parsers, text, evaluator) see a
+ * problem through a host table: column names and values, row names, name
+ * lookups for the text parser, and the message path. Tokens of the problem
+ * live in its managed token store, whose records have the formula
+ * routines' layout. */
+#include "coef.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <strings.h>
+
+using namespace slpf;
+
+static_assert(sizeof(slpf::slp_token) == sizeof(::slp_token), "token layouts agree");
+
+ftok *slp_coef_tokens(TSLPprob p) {
+  return (ftok *)slp_items<::slp_token>(p, A_TOKEN);
+}
+
+int slp_coef_formula_first(TSLPprob p, int formula) {
+  ::slp_formula *f = slp_items<::slp_formula>(p, A_FORMULA);
+  if (!f || formula < 1 || (unsigned)formula > p->dims[D_FORMULA].used) return -1;
+  return f[formula].start;
+}
+
+int slp_trns_ok(TSLPprob p, int rc) {
+  if (rc) p->ia[TSLP_ERRORTRAP - SLP_IA0]++;
+  return rc;
+}
+
+int slp_ts_dprintf(TSLPprob p, const char *fmt, ...) {
+  char buf[1200];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  return ts_printfbit(p, "0%s", buf);
+}
+
+static TSLPprob host_prob(void *ctx) { return (TSLPprob)ctx; }
+
+/* A catalogue message without arguments goes out with its catalogue text
+ * (and is counted and kept as the last error); others as formatted. */
+static void host_message(void *ctx, int code, const char *text) {
+  TSLPprob p = host_prob(ctx);
+  if (code >= 12001 && code <= 12194 && !strchr(slp_msgtext(code), '%')) {
+    slp_report(p, code);
+    return;
+  }
+  int type = text && text[0] >= '0' && text[0] <= '9' ? text[0] - '0' : 4;
+  TSLPprintmsg(p, type, text && text[0] ? text + 1 : "");
+  if (code == 12029 || code == 12030 || code == 12033 || code == 12124)
+    slp_ia(p, SLP_C_EVALERRORS) = 1;
+}
+
+static int host_name(const char *s, char *buf, size_t size) {
+  if (!s || !*s) return 1;
+  snprintf(buf, size, "%s", s);
+  return 0;
+}
+static int host_column_name(void *ctx, int n, char *buf, size_t size) {
+  return host_name(slp_colname(host_prob(ctx), n), buf, size);
+}
+static int host_row_name(void *ctx, int n, char *buf, size_t size) {
+  return host_name(slp_rowname(host_prob(ctx), n), buf, size);
+}
+
+/* The internal functions that the evaluators compute inline, by name;
+ * other internal functions come with the function table. */
+static const struct { const char *name; int n; } host_inline_fns[] = {
+    {"LOG", 13}, {"LOG10", 14}, {"LN", 15}, {"EXP", 16}, {"ABS", 17}, {"SQRT", 18},
+    {"SIN", 27}, {"COS", 28}, {"TAN", 29}, {"ARCSIN", 30}, {"ARCCOS", 31},
+    {"ARCTAN", 32}, {"SIGN", 46}};
+
+static int host_inline_function(const char *name) {
+  for (const auto &f : host_inline_fns)
+    if (!strcasecmp(f.name, name)) return f.n;
+  return 0;
+}
+
+static const char *host_object_name(void *, int type, int n) {
+  for (const auto &f : host_inline_fns)
+    if (type == 12 && f.n == n) return f.name;
+  return "";
+}
+
+static int host_find(void *ctx, int kind, const char *name) {
+  TSLPprob p = host_prob(ctx);
+  if (kind == 12) return host_inline_function(name);
+  if (kind != 4 || !p->trns) return 0;
+  int k = -1;
+  if (TRNSgetindex((TRNSprob)p->trns, 2, name, &k) || k < 0) return 0;
+  return k + 1;
+}
+
+static double host_column_value(void *ctx, int n) {
+  TSLPprob p = host_prob(ctx);
+  slp_col *c = slp_items<slp_col>(p, A_COLS);
+  if (!c || n < 1 || n > slp_ncols(p)) return 0.0;
+  return c[n].value;
+}
+
+void slp_coef_host(TSLPprob p, slpf_host *h) {
+  *h = slpf_host();
+  h->ctx = p;
+  h->message = host_message;
+  h->column_name = host_column_name;
+  h->row_name = host_row_name;
+  h->find = host_find;
+  h->object_name = host_object_name;
+  h->column_value = host_column_value;
+  h->zero = slp_dc(p, SLP_C_ZERO);
+  h->log_level = slp_ic(p, TSLP_LOG);
+}

@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""Checks the automatic differentiation of coefficient formulas against
+SymPy's diff and against central differences of the library's evaluator.
+
+Random nested formulas over x, y, z use every operator (+ - * / ^, unary
+minus) and every inline function (LOG, LOG10, LN, EXP, ABS, SQRT, SIN, COS,
+TAN, ARCSIN, ARCCOS, ARCTAN, SIGN), each function applied to an argument
+kept inside its domain. Every formula is written fully bracketed for the
+coefficient parser and as a SymPy expression; at random points the value
+and gradient must equal SymPy's and the gradient must equal the central
+differences. Usage: check_ad_sympy.py <slp_ad_tool> [count] [seed]"""
+import math
+import random
+import subprocess
+import sys
+
+import sympy
+
+X, Y, Z = sympy.symbols('x y z', real=True)
+VARS = {'x': X, 'y': Y, 'z': Z}
+
+
+def leaf(rng):
+    if rng.random() < 0.65:
+        v = rng.choice('xyz')
+        return v, VARS[v]
+    c = round(rng.uniform(0.2, 3.0), 3)
+    return repr(c), sympy.Float(c, 30)
+
+
+# Functions with the wrapping that keeps their argument in the domain.
+def fn(rng, name, a):
+    t, s = a
+    if name in ('LN', 'LOG', 'LOG10', 'SQRT'):
+        t, s = '( ( %s ) ^ 2 + 0.5 )' % t, s ** 2 + sympy.Rational(1, 2)
+    elif name in ('ARCSIN', 'ARCCOS'):
+        t, s = '( 0.9 * SIN ( %s ) )' % t, sympy.Float(0.9, 30) * sympy.sin(s)
+    elif name == 'TAN':
+        t, s = '( 0.5 * SIN ( %s ) )' % t, sympy.Float(0.5, 30) * sympy.sin(s)
+    elif name == 'EXP':
+        t, s = '( 0.3 * SIN ( %s ) )' % t, sympy.Float(0.3, 30) * sympy.sin(s)
+    sym = {'LN': sympy.log, 'LOG': lambda e: sympy.log(e, 10),
+           'LOG10': lambda e: sympy.log(e, 10), 'SQRT': sympy.sqrt,
+           'EXP': sympy.exp, 'ABS': sympy.Abs, 'SIN': sympy.sin, 'COS': sympy.cos,
+           'TAN': sympy.tan, 'ARCSIN': sympy.asin, 'ARCCOS': sympy.acos,
+           'ARCTAN': sympy.atan, 'SIGN': sympy.sign}[name]
+    return '%s ( %s )' % (name, t), sym(s)
+
+
+FUNCS = ['LOG', 'LOG10', 'LN', 'EXP', 'ABS', 'SQRT', 'SIN', 'COS', 'TAN',
+         'ARCSIN', 'ARCCOS', 'ARCTAN', 'SIGN']
+OPS = ['+', '-', '*', '/', '^', '^f', 'neg', 'fn', 'fn', 'fn']
+
+
+def gen(rng, depth, want=None):
+    if depth == 0 or (want is None and rng.random() < 0.15):
+        return leaf(rng)
+    k = want or rng.choice(OPS)
+    if k == 'fn':
+        return fn(rng, rng.choice(FUNCS), gen(rng, depth - 1))
+    if k == 'neg':
+        t, s = gen(rng, depth - 1)
+        return '( - ( %s ) )' % t, -s
+    a = gen(rng, depth - 1)
+    if k == '^':   # whole exponent, any base
+        e = rng.choice([1, 2, 3])
+        return '( ( %s ) ^ %d )' % (a[0], e), a[1] ** e
+    if k == '^f':  # any exponent, a base kept positive
+        b = gen(rng, depth - 1)
+        base = ('( EXP ( 0.2 * SIN ( %s ) ) + 0.5 )' % a[0],
+                sympy.exp(sympy.Float(0.2, 30) * sympy.sin(a[1])) + sympy.Rational(1, 2))
+        ex = ('( 0.5 * COS ( %s ) )' % b[0], sympy.Float(0.5, 30) * sympy.cos(b[1]))
+        return '( %s ^ %s )' % (base[0], ex[0]), base[1] ** ex[1]
+    b = gen(rng, depth - 1)
+    if k == '/':   # a divisor kept away from 0
+        b = ('( ( %s ) ^ 2 + 1 )' % b[0], b[1] ** 2 + 1)
+    s = {'+': a[1] + b[1], '-': a[1] - b[1], '*': a[1] * b[1], '/': a[1] / b[1]}[k]
+    return '( %s %s %s )' % (a[0], k, b[0]), s
+
+
+def close(a, b, rel, absl=1e-9):
+    return abs(a - b) <= absl + rel * max(abs(a), abs(b))
+
+
+def kink_near(expr, pt):
+    """ABS and SIGN arguments near 0 make the derivative ill-defined."""
+    for sub in expr.atoms(sympy.Abs, sympy.sign):
+        if abs(float(sub.args[0].subs(pt))) < 1e-3:
+            return True
+    return False
+
+
+def main():
+    tool = sys.argv[1]
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else 150
+    rng = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 2026)
+    cases = []
+    kinds = OPS[:7] + ['fn:' + f for f in FUNCS]
+    while len(cases) < count:
+        k = kinds[len(cases) % len(kinds)]
+        if k.startswith('fn:'):
+            text, expr = fn(rng, k[3:], gen(rng, 2))
+        else:
+            text, expr = gen(rng, 3, k)
+        pt = {X: round(rng.uniform(-2, 2), 4), Y: round(rng.uniform(-2, 2), 4),
+              Z: round(rng.uniform(-2, 2), 4)}
+        if kink_near(expr, pt):
+            continue
+        val = complex(expr.subs(pt).evalf(30))
+        if abs(val.imag) > 1e-12 or not math.isfinite(val.real) or abs(val.real) > 1e8:
+            continue
+        grad = [float(sympy.diff(expr, v).subs(pt).evalf(30)) for v in (X, Y, Z)]
+        cases.append((text, pt, val.real, grad))
+    lines = ''.join('%r %r %r | %s\n' % (pt[X], pt[Y], pt[Z], t) for t, pt, _, _ in cases)
+    out = subprocess.run([tool], input=lines, capture_output=True, text=True, check=True)
+    res = out.stdout.split('\n')
+    bad = 0
+    for (text, pt, val, grad), line in zip(cases, res):
+        f = line.split()
+        if len(f) != 9 or f[0] != '0':
+            print('FAIL (result %s): %s' % (line, text))
+            bad += 1
+            continue
+        v, g, cd, ev = float(f[1]), [float(a) for a in f[2:5]], \
+            [float(a) for a in f[5:8]], float(f[8])
+        ok = close(v, val, 1e-9) and close(ev, val, 1e-9)
+        ok = ok and all(close(a, b, 1e-8, 1e-8) for a, b in zip(g, grad))
+        ok = ok and all(close(a, b, 1e-4, 1e-5) for a, b in zip(g, cd))
+        if not ok:
+            print('FAIL %s at %s: value %r (sympy %r, evaluator %r) gradient %r '
+                  '(sympy %r, central %r)' % (text, pt, v, val, ev, g, grad, cd))
+            bad += 1
+    if len(res) < len(cases):
+        print('FAIL: %d answers for %d formulas' % (len(res), len(cases)))
+        bad += 1
+    print('%d formulas, %d failures' % (len(cases), bad))
+    return 1 if bad else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
