@@ -8,6 +8,7 @@
 
 #include "tslp.h"
 #include "trns_revise.h"
+#include "formula.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -27,11 +28,7 @@ enum {
   D_XROWS = 13, D_TOLS = 14, D_FORMVALUE = 15, D_FORMHASH = 34, D_CMPL = 42
 };
 
-struct slp_token {            /* 16 bytes */
-  double value;
-  int32_t type;
-  int32_t pad;
-};
+typedef slpf::slp_token slp_token;   /* 16 bytes: the formula road's token */
 struct slp_formula {          /* 64 bytes */
   int32_t start, count, flags, pad;
   double spare[6];
@@ -172,6 +169,7 @@ struct tslp_prob_s {
   std::recursive_mutex *family;
   int guard;
   unsigned pending_share;
+  struct slp_formulas *fm;    /* the formula store and its host table */
 };
 
 /* slp_core.cpp */
@@ -264,15 +262,24 @@ int slp_intern_string(TSLPprob p, const char *text, int mode);
 int slp_strcmp(const char *a, const char *b, int mode);
 unsigned slp_next_odd_prime(unsigned n);
 
-/* slp_tokens.cpp: the least of the formula token store these entities need */
-int slp_user_to_tokens(TSLPprob p, const int *types, const double *values, int *start);
+/* slp_formulas.cpp: the problem's formula store (the formula road's) */
+int slp_formulas_create(TSLPprob p);
+void slp_formulas_destroy(TSLPprob p);
+int slp_formulas_copy(TSLPprob d, TSLPprob s);
+void slp_formulas_clear(TSLPprob p, bool tokens, bool formulas, bool hash);
+slpf::slpf_host *slp_formula_host(TSLPprob p);
+slpf::slp_formula_store &slp_formula_store_of(TSLPprob p);
+int slp_user_to_tokens(TSLPprob p, int parsed, const int *types, const double *values,
+                       int *start);
 int slp_store_formula(TSLPprob p, int start);       /* formula number, 0 on failure */
 int slp_tokens_out(TSLPprob p, int start, int size, int *len, int *types, double *values);
 int slp_formula_length(TSLPprob p, int start);
 int slp_evaluate_formula(TSLPprob p, int start, double *value);
 void slp_mark_usage(TSLPprob p, int kind, int start, int flag);
+void slp_renumber_tokens(TSLPprob p, int type, const int *map, int n);
 int slp_formula_start(TSLPprob p, int formula);
-int slp_check_parsed(TSLPprob p, int parsed);
+int slp_formulas_to_image(TSLPprob p);
+bool slp_formulas_from_image(TSLPprob p);
 
 /* slp_cvars.cpp */
 int slp_update_delayed_rows(TSLPprob p, int *change);

@@ -131,6 +131,7 @@ static void slp_fill_powers(TSLPprob p) {
 /* Frees what creation made before a failure: the object leaves no trace. */
 static void slp_free_object(TSLPprob p) {
   if (p->memlist) slp_free_arrays(p, nullptr);
+  slp_formulas_destroy(p);
   if (p->trns) TRNSsetTSLPproblem((TRNSprob)p->trns, nullptr);
   delete p->family;
   p->tag = 0;
@@ -172,6 +173,10 @@ static int slp_createprob(TSLPprob *out, TSLPtrnsprob *trns) {
   }
   if (!rc) rc = slp_init_memory_list(p);
   if (!rc) rc = slp_strtable(p);
+  if (!rc && slp_formulas_create(p)) {
+    slp_report(p, 12005);
+    rc = -1;
+  }
   if (rc) {
     slp_free_object(p);
     return rc;
@@ -221,6 +226,7 @@ static int slp_destroyprob(TSLPprob p) {
   delete p->family;
   p->family = nullptr;
   slp_free_arrays(p, nullptr);
+  slp_formulas_destroy(p);
   if (p->trns) {
     TRNScbmessage f = nullptr;
     void *data = nullptr;
@@ -250,6 +256,7 @@ int slp_resetprob_checked(TSLPprob p, const int *keep) {
   if (int rc = slp_check_problem(p)) return rc;
   if (!keep) {
     slp_free_arrays(p, nullptr);
+    slp_formulas_clear(p, true, true, true);
     if (int rc = slp_init_memory_list(p)) return rc;
     int rc = slp_strtable(p);
     slp_ia(p, TSLP_MODELCOLS) = slp_ia(p, TSLP_ORIGINALCOLS) = 0;
@@ -262,6 +269,8 @@ int slp_resetprob_checked(TSLPprob p, const int *keep) {
     if (int rc = slp_free_arrays(p, &p->dims[d])) return rc;
     if (d == D_FORMHASH) slp_ia(p, TSLP_USEDFORMULAHASH) = 0;
   }
+  slp_formulas_clear(p, !slp_kept(keep, D_TOKEN), !slp_kept(keep, D_FORMULA),
+                     !slp_kept(keep, D_FORMHASH));
   slp_ia(p, TSLP_MODELCOLS) = slp_ia(p, TSLP_ORIGINALCOLS) = slp_ncols(p);
   slp_ia(p, TSLP_MODELROWS) = slp_ia(p, TSLP_ORIGINALROWS) = slp_nrows(p);
   slp_ia(p, TSLP_PRESOLVESTATE) = 0;
@@ -343,6 +352,7 @@ static int slp_copyprob_ex(TSLPprob d, TSLPprob s, const char *name, int mode) {
   if (!rc && !(s->ic[TSLP_CONTROL - SLP_IC0] & (1 | 8)) && d->trns && s->trns)
     rc = slp_trns(d, TRNScopyprob((TRNSprob)d->trns, (TRNSprob)s->trns, name));
   if (!rc) rc = slp_copy_arrays(d, s);
+  if (!rc) rc = slp_formulas_copy(d, s);
   if (!rc && s->nml) {
     if (!d->nml) rc = slp_trns(d, TRNS_nml_create(&d->nml));
     if (!rc) rc = slp_trns(d, TRNS_nml_copynames(d->nml, s->nml));
