@@ -36,6 +36,7 @@ bool slp_initialised() {
 
 extern "C" TSLP_API int TSLPinit(void) {
   std::lock_guard<std::recursive_mutex> l(g_global);
+  slp_registry_build();
   if (g_initcount <= 0) {
     snprintf(g_builddate, sizeof g_builddate, "%s", "Apr  4 2017");
     memset(g_netarea, 0, sizeof g_netarea);

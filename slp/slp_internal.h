@@ -244,6 +244,16 @@ int slp_param_code(const char *name);
 /* kinds: 0 int attr, 1 dbl attr, 2 str attr, 3 ptr attr, 4 memory control,
  * 5 int control, 6 dbl control, 7 str control */
 bool slp_param_at(int k, int *code, const char **name, int *kind);
+/* The registry's rows (slp_registry.inc), in code order. */
+enum { SLP_K_INTATTR, SLP_K_DBLATTR, SLP_K_STRATTR, SLP_K_PTRATTR, SLP_K_MEMCTL,
+       SLP_K_INTCTL, SLP_K_DBLCTL, SLP_K_STRCTL, SLP_K_MARKER };
+enum { SLP_C_DOC = 0, SLP_C_INTERNAL = 1, SLP_C_NONE = 2, SLP_C_ALIAS = 4, SLP_C_SECOND = 8 };
+struct slp_param { int code; const char *name; int kind; int idef; double ddef; int cls; };
+const slp_param *slp_param_rows(int *count);
+
+/* slp_registry.cpp: the parameter table with type words, the external
+ * solver's table, the name indexes; lookups by name and by code */
+void slp_registry_build();
 
 /* slp_names.cpp */
 struct slp_namelist {

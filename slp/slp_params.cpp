@@ -9,13 +9,20 @@
 #include <cstring>
 #include <strings.h>
 
-enum { SLP_K_INTATTR, SLP_K_DBLATTR, SLP_K_STRATTR, SLP_K_PTRATTR, SLP_K_MEMCTL,
-       SLP_K_INTCTL, SLP_K_DBLCTL, SLP_K_STRCTL };
-
-struct slp_param { int code; const char *name; int kind; int idef; double ddef; };
 static const slp_param slp_params[] = {
 #include "slp_registry.inc"
 };
+
+const slp_param *slp_param_rows(int *count) {
+  *count = (int)(sizeof slp_params / sizeof slp_params[0]);
+  return slp_params;
+}
+
+/* Rows that hold a value of their own (not range markers, not the second
+ * names that range names give a control). */
+static bool slp_value_row(const slp_param &q) {
+  return q.kind != SLP_K_MARKER && !(q.cls & SLP_C_SECOND);
+}
 
 int &slp_ia(TSLPprob p, int code) { return p->ia[code - SLP_IA0]; }
 int &slp_ic(TSLPprob p, int code) { return p->ic[code - SLP_IC0]; }
@@ -288,6 +295,7 @@ static int slp_setpointercontrol(TSLPprob p, int code, void *v) {
 int slp_setdefaults_core(TSLPprob p) {
   int trace = slp_ic(p, TSLP_TRACE_TRNS), control = slp_ic(p, TSLP_CONTROL);
   for (const slp_param &q : slp_params) {
+    if (!slp_value_row(q)) continue;
     if (q.kind == SLP_K_INTCTL) slp_ic(p, q.code) = q.idef;
     else if (q.kind == SLP_K_DBLCTL) slp_dc(p, q.code) = q.ddef;
     else if (q.kind == SLP_K_DBLATTR && q.code < SLP_DA0) slp_dc(p, q.code) = q.ddef;
@@ -419,11 +427,15 @@ int slp_param_code(const char *name) {
   return 0;
 }
 
-/* Entry k of the registry (code order), false past the end. */
+/* Value row k of the registry (code order), false past the end. */
 bool slp_param_at(int k, int *code, const char **name, int *kind) {
-  if (k < 0 || k >= (int)(sizeof slp_params / sizeof slp_params[0])) return false;
-  *code = slp_params[k].code;
-  *name = slp_params[k].name;
-  *kind = slp_params[k].kind;
-  return true;
+  if (k < 0) return false;
+  for (const slp_param &q : slp_params)
+    if (slp_value_row(q) && k-- == 0) {
+      *code = q.code;
+      *name = q.name;
+      *kind = q.kind;
+      return true;
+    }
+  return false;
 }

@@ -209,6 +209,15 @@ TSLP_API int TSLPgetptrattrib(TSLPprob p, int code, void **value);
 TSLP_API int TSLPgetpointercontrol(TSLPprob p, int code, void **value);
 TSLP_API int TSLPsetpointercontrol(TSLPprob p, int code, void *value);
 TSLP_API int TSLPcopycontrols(TSLPprob dest, TSLPprob src);
+/* By name: TSLP_, TNLP_, SLP_, NLP_ or no prefix; TRNS_ for the optimizer,
+ * TKTR_ for the external solver's controls. Values as text. */
+TSLP_API int TSLPsetparam(TSLPprob p, const char *name, const char *value);
+TSLP_API int TSLPgetparam(TSLPprob p, const char *name, char *buffer);
+TSLP_API int TSLPcontrolname(int code, char *name, int *type);
+TSLP_API int TSLPcontrolcode(int *code, const char *name, int *type);
+TSLP_API int TSLPnextparam(char *name, int *code, int *type, int *pos);
+TSLP_API int TSLPgetcalist(const int **codes, const char *const **names, const int **types);
+TSLP_API int TSLPgetKTRcalist(const int **codes, const char *const **names, const int **types);
 TSLP_API int TSLPsetdefaults(TSLPprob p);
 
 /* Names. Types: 1 rows, 2 columns, 3 character variables, 4 extended
