@@ -298,6 +298,9 @@ int slp_update_delayed_rows(TSLPprob p, int *change);
 int slp_make_var(TSLPprob p, int col);              /* 1-based record, 0 on failure */
 slp_var *slp_var_of(TSLPprob p, int col);           /* null when not an SLP variable */
 
+/* slp_equals.cpp: the column "=" fixed at 1, made when first asked for */
+int slp_ensure_equals_column(TSLPprob p);
+
 /* slp_rows.cpp */
 int slp_xrow_of(TSLPprob p, int row, bool create, int extra);  /* record, 0, or -rc */
 

@@ -222,7 +222,10 @@ static int slp_getintattrib(TSLPprob p, int code, int *v) {
     case TSLP_COEFFICIENTS: *v = (int)p->dims[D_COEF].used; break;
     case TSLP_TOLSETS: *v = (int)p->dims[D_TOLS].used; break;
     case TSLP_UFINSTANCES: *v = (int)p->dims[23].used; break;
-    case TSLP_EQUALSCOLUMN: *v = slp_ia(p, code) - 1; break;
+    case TSLP_EQUALSCOLUMN:
+      if (int rc = slp_ensure_equals_column(p)) return rc;
+      *v = slp_ia(p, code) - 1;
+      break;
     default: *v = slp_ia(p, code);
   }
   return 0;

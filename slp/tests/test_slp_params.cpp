@@ -147,3 +147,37 @@ TEST_F(SlpParams, CopyControlsAndDefaults) {
   EXPECT_EQ(TSLPgetintcontrol(b, TSLP_LOG, &v), 0);
   EXPECT_EQ(v, 0);
 }
+
+/* Reading the equals-column attribute makes the column "=" fixed at 1
+ * (once) and answers its 0-based number; a column of that name made by the
+ * host is taken as it is. */
+TEST_F(SlpParams, EqualsColumnIsMadeWhenAskedFor) {
+  TRNSprob o = make_lp(2, 1);
+  TSLPprob p = make_slp(o);
+  int eq = -5, n = 0;
+  ASSERT_EQ(TSLPgetintattrib(p, TSLP_EQUALSCOLUMN, &eq), 0);
+  EXPECT_EQ(eq, 2);
+  TRNSgetintattrib(o, TRNS_COLS, &n);
+  EXPECT_EQ(n, 3);
+  const char *name = nullptr;
+  ASSERT_EQ(TRNSgetnamepointer(o, 2, &name, 2), 0);
+  EXPECT_STREQ(name, "=");
+  double lb = 0, ub = 0;
+  TRNSgetlb(o, &lb, 2, 2);
+  TRNSgetub(o, &ub, 2, 2);
+  EXPECT_EQ(lb, 1.0);
+  EXPECT_EQ(ub, 1.0);
+  EXPECT_EQ(slp_ncols(p), 3);
+  ASSERT_EQ(TSLPgetintattrib(p, TSLP_EQUALSCOLUMN + 10000, &eq), 0);  /* the alias */
+  EXPECT_EQ(eq, 2);
+  TRNSgetintattrib(o, TRNS_COLS, &n);
+  EXPECT_EQ(n, 3);
+
+  TRNSprob o2 = make_lp(3, 1);
+  TRNSaddnames(o2, 2, "a\0=\0b", 0, 2);
+  TSLPprob q = make_slp(o2);
+  ASSERT_EQ(TSLPgetintattrib(q, TSLP_EQUALSCOLUMN, &eq), 0);
+  EXPECT_EQ(eq, 1);
+  TRNSgetintattrib(o2, TRNS_COLS, &n);
+  EXPECT_EQ(n, 3);
+}
