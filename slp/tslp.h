@@ -228,6 +228,23 @@ TSLP_API int TSLPgetnames(TSLPprob p, int type, char *buffer, int first, int las
 TSLP_API int TSLPgetname(TSLPprob p, int type, const char **name, int index);
 TSLP_API int TSLPgetindex(TSLPprob p, int type, const char *name, int *index);
 TSLP_API int TSLPqparse(const char *text, const char **words, int max);
+
+/* Formulas: text to infix tokens (names unresolved), text or infix tokens
+ * to postfix tokens (names resolved), one token's text, evaluation. */
+TSLP_API int TSLPpreparseformula(TSLPprob p, const char *text, int *count, int *types,
+                                 double *values, char *names, int *nbytes);
+TSLP_API int TSLPparsecformula(TSLPprob p, const char *text, int *count, int *types,
+                               double *values);
+TSLP_API int TSLPparseformula(TSLPprob p, const int *types, const double *values, int *count,
+                              int *ptypes, double *pvalues);
+TSLP_API int TSLPtokencount(const char *text);
+TSLP_API int TSLPitemname(TSLPprob p, int type, double value, char *buffer);
+TSLP_API int TSLPvalidformula(const int *types, const double *values, int *pos, char *name,
+                              const char *names);
+TSLP_API int TSLPevaluateformula(TSLPprob p, int parsed, const int *types, const double *values,
+                                 double *value);
+TSLP_API int TSLPevaluateformulax(TSLPprob p, int parsed, const int *types,
+                                  const double *values, double *value, int flags);
 TSLP_API int TSLPsetuniqueprefix(TSLPprob p);
 
 /* SLP variables. */

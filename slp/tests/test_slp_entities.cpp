@@ -370,3 +370,51 @@ TEST_F(SlpEntities, InfixFormulasAreParsedAndStoredOnce) {
   EXPECT_NE(TSLPaddivfs(p, 1, &col, starts, 0, bad, badv), 0);
   EXPECT_EQ(slp_formula_store_of(p).tokens.size(), tokens);
 }
+
+/* The formula exports on a problem: text to tokens with the problem's
+ * names, infix to postfix, one token's text, evaluation at the current
+ * point; bad handles are refused. */
+TEST_F(SlpEntities, FormulaExports) {
+  TSLPprob p = make_slp(make_lp(2, 1));
+  int t[32], n = 0, nb = 0;
+  double v[32];
+  char names[128];
+  ASSERT_EQ(TSLPpreparseformula(p, "C1 * ( 3 + C2 )", &n, t, v, names, &nb), 0);
+  EXPECT_EQ(n, 7);
+  EXPECT_EQ(t[0], 99);  /* the name is left unresolved */
+  EXPECT_STREQ(names + (int)v[0], "C1");
+  int pos = 0;
+  char name[64];
+  ASSERT_EQ(TSLPvalidformula(t, v, &pos, name, names), 0);
+  EXPECT_EQ(pos, 1);
+  EXPECT_STREQ(name, "C1");
+  EXPECT_EQ(TSLPtokencount("C1 * ( 3 + C2 )"), 7);
+  ASSERT_EQ(TSLPparsecformula(p, "C1 * ( 3 + C2 )", &n, t, v), 0);
+  double x[2] = {2, 5};
+  for (int j = 0; j < 2; ++j)
+    ASSERT_EQ(TSLPchgvar(p, j, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &x[j],
+                         nullptr, nullptr, nullptr, nullptr), 0);
+  double r = 0;
+  ASSERT_EQ(TSLPevaluateformula(p, 1, t, v, &r), 0);
+  EXPECT_DOUBLE_EQ(r, 16);
+  size_t before = slp_formula_store_of(p).tokens.size();
+  /* infix: C2 ^ 2 - C1 */
+  int it[] = {4, 31, 1, 31, 4, 0};
+  double iv[] = {2, 2, 2, 6, 1, 0};
+  ASSERT_EQ(TSLPevaluateformula(p, 0, it, iv, &r), 0);
+  EXPECT_DOUBLE_EQ(r, 23);
+  EXPECT_EQ(slp_formula_store_of(p).tokens.size(), before);  /* not kept */
+  int pt[16];
+  double pv[16];
+  ASSERT_EQ(TSLPparseformula(p, it, iv, &n, pt, pv), 0);
+  EXPECT_EQ(n, 5);
+  EXPECT_EQ(pt[n - 1], 31);
+  char buf[64];
+  ASSERT_EQ(TSLPitemname(p, 10, 0, buf), 0);
+  EXPECT_STREQ(buf, "C1");
+  ASSERT_EQ(TSLPitemname(p, 24, 2, buf), 0);
+  EXPECT_STREQ(buf, ":");
+  EXPECT_EQ(TSLPparsecformula(nullptr, "C1", &n, t, v), 32);
+  EXPECT_EQ(TSLPevaluateformula(nullptr, 1, t, v, &r), 32);
+  EXPECT_EQ(TSLPitemname(nullptr, 10, 0, buf), 32);
+}
