@@ -298,6 +298,13 @@ int slp_update_delayed_rows(TSLPprob p, int *change);
 int slp_make_var(TSLPprob p, int col);              /* 1-based record, 0 on failure */
 slp_var *slp_var_of(TSLPprob p, int col);           /* null when not an SLP variable */
 
+/* slp_defaults.cpp: defaults, attribute resets, working tolerances, the
+ * solve-state snapshot (6 integer and 11 double attributes) */
+struct slp_settings_snapshot { int32_t ints[6]; double dbls[11]; };
+void slp_update_working_tolerance(TSLPprob p, int code);
+void slp_save_settings(TSLPprob p, slp_settings_snapshot *s);
+void slp_restore_settings(TSLPprob p, const slp_settings_snapshot *s);
+
 /* slp_equals.cpp: the column "=" fixed at 1, made when first asked for */
 int slp_ensure_equals_column(TSLPprob p);
 

@@ -34,16 +34,6 @@ static int slp_bad_code(TSLPprob p, int code) {
   return SLP_ERR_CHECK;
 }
 
-/* The working-tolerance slot of a tolerance control, or -1. */
-static int slp_wtol_slot(int code) {
-  static const int codes[SLP_NWT] = {12124, 12125, 12126, 12127, 12128, 12129, 12130, 12131,
-                                     12132, 12133, 12134, 12135, 12150, 12151, 12177, 12178,
-                                     12180, 12181, 12182, 12183, 12189, 12190, 12191, 12192};
-  for (int k = 0; k < SLP_NWT; ++k)
-    if (codes[k] == code) return k;
-  return -1;
-}
-
 static int slp_trnsrc(TSLPprob p, int rc) {
   if (!p->trns) return 0;
   return slp_trns(p, rc);
@@ -118,8 +108,7 @@ static int slp_setdblcontrol(TSLPprob p, int code, double v) {
   }
   if (code > SLP_DC0 && code <= 12212) {
     slp_dc(p, code) = v;
-    int k = slp_wtol_slot(code);
-    if (k >= 0 && v >= 0) p->wtol[k] = v;
+    slp_update_working_tolerance(p, code);
     return 0;
   }
   return slp_bad_code(p, code);

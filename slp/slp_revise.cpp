@@ -93,6 +93,7 @@ void slp_revise_resetprob_cb(TRNSprob, void *data) {
   if (!p) return;
   static const int keep[] = {D_UF, D_IF, 0};
   slp_resetprob_checked(p, keep);
+  TSLPresetattributes(p);
   slp_unsync(p);
 }
 

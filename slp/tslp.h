@@ -211,6 +211,8 @@ TSLP_API int TSLPsetpointercontrol(TSLPprob p, int code, void *value);
 TSLP_API int TSLPcopycontrols(TSLPprob dest, TSLPprob src);
 /* By name: TSLP_, TNLP_, SLP_, NLP_ or no prefix; TRNS_ for the optimizer,
  * TKTR_ for the external solver's controls. Values as text. */
+TSLP_API int TSLPsetdefaultcontrol(TSLPprob p, int code);  /* negative: all controls */
+TSLP_API int TSLPresetattributes(TSLPprob p);
 TSLP_API int TSLPsetparam(TSLPprob p, const char *name, const char *value);
 TSLP_API int TSLPgetparam(TSLPprob p, const char *name, char *buffer);
 TSLP_API int TSLPcontrolname(int code, char *name, int *type);
