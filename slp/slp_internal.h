@@ -188,6 +188,7 @@ extern std::atomic<unsigned> slp_pending_errors;  /* allocation failures not yet
 /* slp_catalog.cpp */
 const char *slp_msgtext(int n);           /* entry 12000 for invalid numbers */
 int slp_msgcopy(int n, char *buf);        /* 260 characters; 1 when invalid */
+const TSLPcatalogue *slp_library_catalogue();
 
 /* slp_output.cpp */
 int ts_printf(TSLPprob p, const char *fmt, ...) __attribute__((format(printf, 2, 3)));

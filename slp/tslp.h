@@ -168,6 +168,15 @@ TSLP_API int TSLPprintf(TSLPprob p, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 TSLP_API int TSLPprintmsg(TSLPprob p, int type, const char *text);
 TSLP_API int TSLPgetlibstring(int number, char *buffer);   /* 260 characters */
+/* A message catalogue: texts[n - first] for first < n < end. */
+typedef struct TSLPcatalogue {
+  const char *const *texts;
+  const char *domain;
+  int first, end;
+} TSLPcatalogue;
+TSLP_API const char *TSLPgettext(const TSLPcatalogue *catalogue, int number);  /* null: ours */
+TSLP_API const char *TSLPfindlocale(const char *unused);
+TSLP_API const char *TSLPbindtextdomain(const char *unused1, const char *unused2);
 TSLP_API int TSLPgetmessagetype(int number, int *type);
 TSLP_API int TSLPsetlogfile(TSLPprob p, const char *file, int both);
 
@@ -276,6 +285,10 @@ typedef struct TSLProwanswer {
   int kind;
   int reserved;
 } TSLProwanswer;
+/* One item of a column's SLP data: 1 value, 2 reduced cost, 3 delta
+ * column, 4 delta value, 5 delta reduced cost, 6 step-bound row, 7 step
+ * bound, 8 step-bound row dual. */
+TSLP_API int TSLPgetcolinfo(TSLPprob p, int type, int col, TSLProwanswer *value);
 TSLP_API int TSLPgetrow(TSLPprob p, int row, int *status);
 TSLP_API int TSLPchgrow(TSLPprob p, int row, const int *status);
 TSLP_API int TSLPgetrowwt(TSLPprob p, int row, double *weight);
