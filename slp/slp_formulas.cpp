@@ -123,6 +123,10 @@ static double h_column_value(void *ctx, int n) {
   return c && n >= 1 && n <= slp_ncols(p) ? c[n].value : 0.0;
 }
 
+static int h_xv_values(void *ctx, int n, double *values, int room) {
+  return slp_xv_values(slp_of(ctx), n, values, room);
+}
+
 static int h_formula_callback(void *ctx, double value, double *result) {
   TSLPprob p = slp_of(ctx);
   slp_callback &cb = p->cb[20];
@@ -148,6 +152,7 @@ int slp_formulas_create(TSLPprob p) {
   h.find = h_find;
   h.column_value = h_column_value;
   h.formula_callback = h_formula_callback;
+  h.xv_values = h_xv_values;
   return 0;
 }
 

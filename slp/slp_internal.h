@@ -58,6 +58,13 @@ struct slp_xrow {             /* 72 bytes */
   int8_t dctype;
   int8_t pad[7];
 };
+struct slp_xv {               /* 20 bytes */
+  int32_t name, count, first, last, flags;
+};
+struct slp_xvitem {           /* 48 bytes */
+  double value, value2;
+  int32_t owner, type, index, param, formula, next, prev, flags;
+};
 struct slp_tolset {           /* 80 bytes */
   double tol[9];
   int32_t status, pad;
@@ -77,6 +84,8 @@ static_assert(sizeof(slp_var) == 152, "SLP variable record");
 static_assert(sizeof(slp_col) == 48, "column record");
 static_assert(sizeof(slp_row) == 40, "row record");
 static_assert(sizeof(slp_xrow) == 72, "extended row record");
+static_assert(sizeof(slp_xv) == 20, "extended variable array record");
+static_assert(sizeof(slp_xvitem) == 48, "extended variable array item record");
 static_assert(sizeof(slp_tolset) == 80, "tolerance set record");
 static_assert(sizeof(slp_cmpl) == 12, "complementary pair record");
 static_assert(sizeof(slp_namedfunc) == 104, "function record");
@@ -305,6 +314,9 @@ struct slp_settings_snapshot { int32_t ints[6]; double dbls[11]; };
 void slp_update_working_tolerance(TSLPprob p, int code);
 void slp_save_settings(TSLPprob p, slp_settings_snapshot *s);
 void slp_restore_settings(TSLPprob p, const slp_settings_snapshot *s);
+
+/* slp_xvs.cpp: item values of an XV for the evaluator (count, or -1) */
+int slp_xv_values(TSLPprob p, int n, double *values, int room);
 
 /* slp_equals.cpp: the column "=" fixed at 1, made when first asked for */
 int slp_ensure_equals_column(TSLPprob p);

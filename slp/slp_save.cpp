@@ -268,6 +268,18 @@ static bool slp_restored_consistent(TSLPprob p) {
         !slp_in(x.cond, 0, (int)nt - 1))
       return false;
   }
+  int nxv = (int)p->dims[D_XV].used, nit = (int)p->dims[D_XVITEM].used;
+  for (int k = 1; k <= nxv; ++k) {
+    slp_xv &x = slp_items<slp_xv>(p, A_XV)[k];
+    if (!handle(x.name) || x.count < 0 || !slp_in(x.first, 0, nit) || !slp_in(x.last, 0, nit))
+      return false;
+  }
+  for (int k = 1; k <= nit; ++k) {
+    slp_xvitem &i = slp_items<slp_xvitem>(p, A_XVITEM)[k];
+    if (!slp_in(i.next, 0, nit) || !slp_in(i.prev, 0, nit) || !slp_in(i.owner, 0, nxv) ||
+        !slp_in(i.formula, 0, (int)nt - 1) || !handle(i.param))
+      return false;
+  }
   for (unsigned k = 0; k < p->dims[D_CMPL].used; ++k) {
     slp_cmpl &c = slp_items<slp_cmpl>(p, A_CMPL)[k];
     if (!slp_in(c.a, 1, ncols) || !slp_in(c.b, 1, ncols)) return false;

@@ -258,6 +258,27 @@ TSLP_API int TSLPevaluateformulax(TSLPprob p, int parsed, const int *types,
                                   const double *values, double *value, int flags);
 TSLP_API int TSLPsetuniqueprefix(TSLPprob p);
 
+/* Extended variable arrays: tokens 71 item type, 72 item index, 73
+ * parameter (string handle), 74 and 75 values, 0 ends an item, anything
+ * else begins the item's formula (up to its end token). */
+TSLP_API int TSLPloadxvs(TSLPprob p, int count, const int *starts, int parsed, const int *types,
+                         const double *values);
+TSLP_API int TSLPaddxvs(TSLPprob p, int count, const int *starts, int parsed, const int *types,
+                        const double *values);
+TSLP_API int TSLPgetxv(TSLPprob p, int n, int *count);
+TSLP_API int TSLPchgxv(TSLPprob p, int n, const int *count);   /* n 0: a new XV */
+TSLP_API int TSLPgetxvitem(TSLPprob p, int n, int m, int parsed, int *type, int *index,
+                           int *param, double *value, double *value2, int *flags, int *ftypes,
+                           double *fvalues);
+TSLP_API int TSLPgetxvitemformula(TSLPprob p, int n, int m, int parsed, int *type, int *index,
+                                  int *param, double *value, double *value2, int *flags,
+                                  int size, int *len, int *ftypes, double *fvalues);
+TSLP_API int TSLPchgxvitem(TSLPprob p, int n, int m, int parsed, const int *type,
+                           const int *index, const int *param, const double *value,
+                           const double *value2, const int *flags, const int *ftypes,
+                           const double *fvalues);
+TSLP_API int TSLPdelxvs(TSLPprob p, int count, const int *indices);   /* 0-based */
+
 /* SLP variables. */
 TSLP_API int TSLPloadvars(TSLPprob p, int count, const int *cols, const int *flags,
                           const int *drows, const int *given, const int *tolsets,
