@@ -112,6 +112,31 @@ TRNS_API int TRNSprofilein(TRNSprob p, int level, int id);
 TRNS_API int TRNSprofileout(TRNSprob p, int level, int id);
 TRNS_API int TRNSprofiler_get(TRNSprob p, int section, int *count, double *seconds);
 
+/* What the SLP library reads beyond the LP/MIP interface
+ * (trns_slpops.cpp, trns_controls.cpp). Coefficient slices: start has one
+ * entry per column or row plus one, size is the room of index and value;
+ * null arrays give the count only. */
+TRNS_API int TRNSgetcols(TRNSprob p, int *start, int *index, double *value, int size, int *nz,
+                         int first, int last);
+TRNS_API int TRNSgetrows(TRNSprob p, int *start, int *index, double *value, int size, int *nz,
+                         int first, int last);
+TRNS_API int TRNSgetqrowqmatrixtriplets(TRNSprob p, int row, int *nz, int *col1, int *col2,
+                                        double *value);
+/* status 0: the control holds its default */
+TRNS_API int TRNSgetparamstatus(TRNSprob p, int id, int *status);
+/* a control by its name (without prefix), the value as text */
+TRNS_API int TRNSsetparam(TRNSprob p, const char *name, const char *value);
+TRNS_API double TRNSexp(double x);
+TRNS_API double TRNSlog(double x);
+TRNS_API double TRNSlog10(double x);
+TRNS_API double TRNSpow(double x, double y);
+TRNS_API double TRNSsin(double x);
+TRNS_API double TRNScos(double x);
+TRNS_API double TRNStan(double x);
+TRNS_API double TRNSasin(double x);
+TRNS_API double TRNSacos(double x);
+TRNS_API double TRNSatan(double x);
+
 #ifdef __cplusplus
 }
 #endif

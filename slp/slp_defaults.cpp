@@ -134,6 +134,36 @@ void slp_restore_settings(TSLPprob p, const slp_settings_snapshot *s) {
   for (int c : {12701, 12702, 12704, 12705, 12706, 12707, 12708}) p->da[c - SLP_DA0] = s->dbls[k++];
 }
 
+/* An optimizer control kept while it is changed for a while, and put
+ * back: to its default when it held the default, else to its value. */
+int slp_save_optintcontrol(TSLPprob p, TRNSprob o, int id, slp_saved_control *s) {
+  int status = 0, v = 0;
+  if (int rc = slp_trns(p, TRNSgetparamstatus(o, id, &status))) return rc;
+  s->atdefault = status == 0;
+  if (int rc = slp_trns(p, TRNSgetintcontrol(o, id, &v))) return rc;
+  s->ivalue = v;
+  s->id = id;
+  return 0;
+}
+int slp_save_optdblcontrol(TSLPprob p, TRNSprob o, int id, slp_saved_control *s) {
+  int status = 0;
+  double v = 0;
+  if (int rc = slp_trns(p, TRNSgetparamstatus(o, id, &status))) return rc;
+  s->atdefault = status == 0;
+  if (int rc = slp_trns(p, TRNSgetdblcontrol(o, id, &v))) return rc;
+  s->dvalue = v;
+  s->id = id;
+  return 0;
+}
+int slp_restore_optintcontrol(TSLPprob p, TRNSprob o, const slp_saved_control *s) {
+  return slp_trns(p, s->atdefault ? TRNSsetdefaultcontrol(o, s->id)
+                                  : TRNSsetintcontrol(o, s->id, s->ivalue));
+}
+int slp_restore_optdblcontrol(TSLPprob p, TRNSprob o, const slp_saved_control *s) {
+  return slp_trns(p, s->atdefault ? TRNSsetdefaultcontrol(o, s->id)
+                                  : TRNSsetdblcontrol(o, s->id, s->dvalue));
+}
+
 extern "C" TSLP_API int TSLPsetdefaultcontrol(TSLPprob p, int code) {
   SLP_WRAP(slp_setdefaultcontrol(p, code));
 }

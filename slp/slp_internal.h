@@ -314,6 +314,11 @@ struct slp_settings_snapshot { int32_t ints[6]; double dbls[11]; };
 void slp_update_working_tolerance(TSLPprob p, int code);
 void slp_save_settings(TSLPprob p, slp_settings_snapshot *s);
 void slp_restore_settings(TSLPprob p, const slp_settings_snapshot *s);
+struct slp_saved_control { int32_t id; int32_t ivalue; double dvalue; int32_t atdefault; };
+int slp_save_optintcontrol(TSLPprob p, TRNSprob o, int id, slp_saved_control *s);
+int slp_save_optdblcontrol(TSLPprob p, TRNSprob o, int id, slp_saved_control *s);
+int slp_restore_optintcontrol(TSLPprob p, TRNSprob o, const slp_saved_control *s);
+int slp_restore_optdblcontrol(TSLPprob p, TRNSprob o, const slp_saved_control *s);
 
 /* slp_xvs.cpp: item values of an XV for the evaluator (count, or -1) */
 int slp_xv_values(TSLPprob p, int n, double *values, int room);

@@ -320,17 +320,10 @@ extern "C" TSLP_API int TSLPgetKTRcalist(const int **codes, const char *const **
 }
 
 /* A control of the optimizer set by its name (without the prefix) and its
- * value as text. */
+ * value as text, through the optimizer's own by-name setter. */
 static int slp_set_trns_param(TSLPprob p, const char *name, const char *value) {
   if (!p->trns) return slp_report(p, 12157, name), SLP_ERR_CHECK;
-  int id = 0, flags = 0;
-  int rc = TRNSgetcontrolid(name, &id);
-  if (!rc) rc = TRNSgetparamflags((TRNSprob)p->trns, nullptr, id, &flags);
-  if (!rc) {
-    if (flags & TRNS_PF_INT) rc = TRNSsetintcontrol((TRNSprob)p->trns, id, (int)strtol(value, nullptr, 0));
-    else if (flags & TRNS_PF_DBL) rc = TRNSsetdblcontrol((TRNSprob)p->trns, id, strtod(value, nullptr));
-    else rc = TRNSsetstrcontrol((TRNSprob)p->trns, id, value);
-  }
+  int rc = TRNSsetparam((TRNSprob)p->trns, name, value);
   if (rc) slp_trns_failed(p);
   return rc;
 }
