@@ -227,6 +227,7 @@ template <class T> T *slp_items(TSLPprob p, int a) { return (T *)p->arr[a]; }
 
 /* slp_problem.cpp */
 int slp_check_problem(TSLPprob p);
+bool slp_handle_ok(TSLPprob p);   /* a problem that exists (not read otherwise) */
 int slp_sync_dimensions(TSLPprob p);
 void slp_begin_change(TSLPprob p);
 void slp_end_change(TSLPprob p);

@@ -10,25 +10,48 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_set>
 
 #define SLP_STATE_SYNCED 4u
 #define SLP_STATE_PRESOLVED 0x20000000u
+
+/* The problems that exist. A handle is looked up here before any of its
+ * memory is read: a destroyed problem's memory may already belong to
+ * something else (and the compiler may drop the store that clears the
+ * tag of memory about to be freed). */
+static std::mutex g_live_lock;
+static std::unordered_set<const void *> *g_live;
+
+static void slp_live_add(TSLPprob p) {
+  std::lock_guard<std::mutex> l(g_live_lock);
+  if (!g_live) g_live = new std::unordered_set<const void *>();
+  g_live->insert(p);
+}
+static void slp_live_remove(TSLPprob p) {
+  std::lock_guard<std::mutex> l(g_live_lock);
+  if (g_live) g_live->erase(p);
+}
+bool slp_handle_ok(TSLPprob p) {
+  std::lock_guard<std::mutex> l(g_live_lock);
+  return p && g_live && g_live->count(p) && p->tag == SLP_TAG;
+}
 
 int slp_wrap_check(TSLPprob p) {
   if (!p) {
     slp_report(nullptr, 12003);
     return SLP_ERR_CHECK;
   }
-  if (p->tag != SLP_TAG) {
-    slp_report(p, 12004);
+  if (!slp_handle_ok(p)) {
+    slp_report(nullptr, 12004);   /* reads nothing of the handle */
     return SLP_ERR_CHECK;
   }
   return 0;
 }
 
 int slp_check_problem(TSLPprob p) {
-  if (!p || p->tag != SLP_TAG) return 8;
+  if (!slp_handle_ok(p)) return 8;
   if (!slp_initialised()) {
     slp_report(p, 12084);
     return 279;
@@ -134,6 +157,7 @@ static void slp_free_object(TSLPprob p) {
   slp_formulas_destroy(p);
   if (p->trns) TRNSsetTSLPproblem((TRNSprob)p->trns, nullptr);
   delete p->family;
+  slp_live_remove(p);
   p->tag = 0;
   free(p);
 }
@@ -155,6 +179,7 @@ static int slp_createprob(TSLPprob *out, TSLPtrnsprob *trns) {
   p->version[0] = p->version[1] = 30.01;
   p->tag = SLP_TAG;
   p->self = p;
+  slp_live_add(p);
   p->trns = trns ? *trns : nullptr;
   p->console = stdout;
   if (p->trns && slp_trns(p, TRNSsetTSLPproblem((TRNSprob)p->trns, p))) { /* counted */ }
@@ -236,6 +261,7 @@ static int slp_destroyprob(TSLPprob p) {
     TRNSsetTSLPproblem((TRNSprob)p->trns, nullptr);
     slp_guard_remove(p);
   }
+  slp_live_remove(p);
   p->tag = 0;
   free(p);
   return 0;

@@ -11,7 +11,7 @@
 
 static TSLPprob slp_of(void *data) {
   TSLPprob p = (TSLPprob)data;
-  return p && p->tag == SLP_TAG ? p : nullptr;
+  return slp_handle_ok(p) ? p : nullptr;
 }
 
 static void slp_unsync(TSLPprob p) { slp_ia(p, TSLP_STATE) &= ~4; }

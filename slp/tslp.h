@@ -366,6 +366,62 @@ TSLP_API int TSLPloadivs(TSLPprob p, const char *file, int nameword, int valuewo
 TSLP_API int TSLPfilesol(TSLPprob p, const char *file);
 TSLP_API int TSLPwriteslxsol(TSLPprob p, const char *file, const char *flags);
 
+
+/* Exports whose parts are not built yet: each refuses with 32 and the
+ * message "<name> is not yet available in this library". */
+TSLP_API int TSLPsetstatusfromTRNS(TSLPprob p);
+TSLP_API int TSLPsetnlpstatus(TSLPprob p);
+TSLP_API int TSLPchgdeltatype(TSLPprob p, int n, const int *cols, const int *types, const double *values);
+TSLP_API int TSLPloadcoefs(TSLPprob p, int n, const int *rows, const int *cols, const double *factors, const int *starts, int parsed, const int *types, const double *values);
+TSLP_API int TSLPaddcoefs(TSLPprob p, int n, const int *rows, const int *cols, const double *factors, const int *starts, int parsed, const int *types, const double *values);
+TSLP_API int TSLPchgccoef(TSLPprob p, int row, int col, const double *factor, const char *formula);
+TSLP_API int TSLPchgcoef(TSLPprob p, int row, int col, const double *factor, int parsed, const int *types, const double *values);
+TSLP_API int TSLPgetccoef(TSLPprob p, int row, int col, double *factor, char *formula, int size);
+TSLP_API int TSLPgetcoef(TSLPprob p, int row, int col, double *factor, int parsed, int *types, double *values);
+TSLP_API int TSLPgetcoefformula(TSLPprob p, int row, int col, double *factor, int parsed, int size, int *len, int *types, double *values);
+TSLP_API int TSLPgetcoefs(TSLPprob p, int *count, int *rows, int *cols);
+TSLP_API int TSLPdelcoefs(TSLPprob p, int n, const int *rows, const int *cols);
+TSLP_API int TSLPloaddfs(TSLPprob p, int n, const int *cols, const int *rows, const double *values);
+TSLP_API int TSLPadddfs(TSLPprob p, int n, const int *cols, const int *rows, const double *values);
+TSLP_API int TSLPchgdf(TSLPprob p, int col, int row, const double *value);
+TSLP_API int TSLPgetdf(TSLPprob p, int col, int row, double *value);
+TSLP_API int TSLPevaluatecoef(TSLPprob p, int row, int col, double *value);
+TSLP_API int TSLPconstruct(TSLPprob p);
+TSLP_API int TSLPunconstruct(TSLPprob p);
+TSLP_API int TSLPminim(TSLPprob p, const char *flags);
+TSLP_API int TSLPmaxim(TSLPprob p, const char *flags);
+TSLP_API int TSLPopt(TSLPprob p, const char *flags);
+TSLP_API int TSLPreminim(TSLPprob p, const char *flags);
+TSLP_API int TSLPremaxim(TSLPprob p, const char *flags);
+TSLP_API int TSLPglobal(TSLPprob p);
+TSLP_API int TSLPpresolve(TSLPprob p);
+TSLP_API int TSLPpostsolve(TSLPprob p);
+TSLP_API int TSLPcascade(TSLPprob p);
+TSLP_API int TSLPcascadeorder(TSLPprob p);
+TSLP_API int TSLPupdatelinearization(TSLPprob p);
+TSLP_API int TSLPreinitialize(TSLPprob p);
+TSLP_API int TSLPfixpenalties(TSLPprob p, int *status);
+TSLP_API int TSLPscaling(TSLPprob p);
+TSLP_API int TSLPsetcurrentiv(TSLPprob p);
+TSLP_API int TSLPhook_knitro(TSLPprob p, int flag, int len, const char *library, char *buffer);
+TSLP_API int TSLPgetsol(TSLPprob p);
+TSLP_API int TSLPgetslpsol(TSLPprob p, double *x, double *slacks, double *duals, double *djs);
+TSLP_API int TSLPcalcslacks(TSLPprob p, const double *x, double *slacks);
+TSLP_API int TSLPvalidate(TSLPprob p);
+TSLP_API int TSLPvalidatevector(TSLPprob p, const double *x, double *suminf, double *scaledsuminf, double *obj);
+TSLP_API int TSLPvalidaterow(TSLPprob p, int row);
+TSLP_API int TSLPvalidatekkt(TSLPprob p, int calcmode, int qualmode, int update, double tolerance);
+TSLP_API int TSLPgetimpliedfixed(TSLPprob p, int *lower, int *upper);
+TSLP_API int TSLPgetobjectusage(TSLPprob p, int type, int index, int where, int *count, int *first, int *second);
+TSLP_API int TSLPprintevalinfo(TSLPprob p);
+TSLP_API int TSLPreadprob(TSLPprob p, const char *file, const char *flags);
+TSLP_API int TSLPwriteprob(TSLPprob p, const char *file, const char *flags);
+TSLP_API int TSLPrevise(TSLPprob p, const char *file);
+TSLP_API int TSLPmsaddjob(TSLPprob p, const char *description, int nivs, const int *cols, const double *values, int nint, const int *icodes, const int *ivalues, int ndbl, const int *dcodes, const double *dvalues, void *data);
+TSLP_API int TSLPmsaddpreset(TSLPprob p, const char *description, int preset, int count, void *data);
+TSLP_API int TSLPmsaddcustompreset(TSLPprob p, const char *description, int preset, int count, int nivs, const int *cols, const double *values, int nint, const int *icodes, const int *ivalues, int ndbl, const int *dcodes, const double *dvalues, void *data);
+TSLP_API int TSLPmsclear(TSLPprob p);
+
 #ifdef __cplusplus
 }
 #endif
