@@ -222,6 +222,12 @@ TSLP_API int TSLPcopycontrols(TSLPprob dest, TSLPprob src);
  * TKTR_ for the external solver's controls. Values as text. */
 TSLP_API int TSLPsetdefaultcontrol(TSLPprob p, int code);  /* negative: all controls */
 TSLP_API int TSLPresetattributes(TSLPprob p);
+TSLP_API int TSLPdescribeparam(int code, int length, char *buffer);
+TSLP_API int TSLPdumpcontrols(TSLPprob p);
+TSLP_API int TSLPdumpattributes(TSLPprob p);
+/* the changed integer controls as "vltnlp.NAME=value, ..."; give the
+ * text back with a null problem */
+TSLP_API int TSLPdumpcontrols_tostring(TSLPprob p, char **text);
 TSLP_API int TSLPsetparam(TSLPprob p, const char *name, const char *value);
 TSLP_API int TSLPgetparam(TSLPprob p, const char *name, char *buffer);
 TSLP_API int TSLPcontrolname(int code, char *name, int *type);

@@ -265,3 +265,76 @@ TEST_F(SlpRegistry, EveryWritableControlByName) {
     }
   }
 }
+
+TEST_F(SlpRegistry, Descriptions) {
+  char buf[256];
+  ASSERT_EQ(TSLPdescribeparam(12301, 200, buf), 0);
+  std::string want = " Bit map describing the SLP algorithm(s) to be used";
+  want.resize(80, ' ');
+  EXPECT_EQ(std::string(buf), want);
+  ASSERT_EQ(TSLPdescribeparam(12301, 10, buf), 0);
+  EXPECT_EQ(std::string(buf), want.substr(0, 9));
+  ASSERT_EQ(TSLPdescribeparam(101014, 200, buf), 0);
+  want = "Knitro:  Maximum number of iterations before termination";
+  EXPECT_EQ(std::string(buf).substr(0, want.size()), want);
+  EXPECT_EQ(strlen(buf), 8 + 80u);
+  for (int code : {22001, 12800, 12601, 99999}) {
+    strcpy(buf, "x");
+    ASSERT_EQ(TSLPdescribeparam(code, 200, buf), 0);
+    EXPECT_STREQ(buf, "") << code;
+  }
+  ASSERT_EQ(TSLPdescribeparam(12039, 200, buf), 0);
+  EXPECT_EQ(std::string(buf), std::string(80, ' '));
+  /* a long text keeps its length */
+  ASSERT_EQ(TSLPdescribeparam(12333, 256, buf), 0);
+  EXPECT_GT(strlen(buf), 80u);
+  EXPECT_EQ(buf[strlen(buf) - 1], ' ');
+  /* the two texts the names call for */
+  ASSERT_EQ(TSLPdescribeparam(12089, 200, buf), 0);
+  EXPECT_EQ(std::string(buf).substr(0, 35), " Status of the optimization process");
+}
+
+TEST_F(SlpRegistry, Dumps) {
+  TSLPprob p = make_slp(make_lp(2, 1));
+  record(p);
+  char *text = nullptr;
+  ASSERT_EQ(TSLPdumpcontrols(p), 0);
+  ASSERT_EQ(TSLPdumpattributes(p), 0);
+  size_t before = msgs.size();
+  ASSERT_EQ(TSLPdumpcontrols_tostring(p, &text), 0);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "");
+  ASSERT_EQ(TSLPdumpcontrols_tostring(nullptr, &text), 0);
+  EXPECT_EQ(text, nullptr);
+  TSLPsetintcontrol(p, 12301, 170);
+  TSLPsetintcontrol(p, TSLP_LOG, 2);
+  TSLPsetintcontrol(p, TSLP_TRACE_TRNS, 1);
+  ASSERT_EQ(TSLPdumpcontrols_tostring(p, &text), 0);
+  EXPECT_STREQ(text, "vltnlp.TSLP_ALGORITHM=170, vltnlp.TSLP_LOG=2");
+  TSLPdumpcontrols_tostring(nullptr, &text);
+  TSLPsetintcontrol(p, TSLP_EXTRACVS, 20);
+  ASSERT_EQ(TSLPdumpcontrols_tostring(p, &text), 0);
+  EXPECT_NE(std::string(text).find("vltnlp.TSLP_MEMORYSTART=20"), std::string::npos);
+  TSLPdumpcontrols_tostring(nullptr, &text);
+  TSLPsetdblcontrol(p, TSLP_CTOL, 0.5);
+  msgs.clear();
+  ASSERT_EQ(TSLPdumpcontrols(p), 0);
+  std::vector<std::string> lines;
+  for (auto &m : msgs) lines.push_back(m.text);
+  std::vector<std::string> expected = {"TSLP_ALGORITHM = 170", "TSLP_LOG = 2",
+                                       "TSLP_EXTRACVS = 20", "TSLP_CTOL = 0.5"};
+  EXPECT_EQ(lines, expected);
+  for (auto &m : msgs) EXPECT_EQ(m.type, 0);
+  msgs.clear();
+  slp_ia(p, TSLP_SOLVERSELECTED) = -1;
+  ASSERT_EQ(TSLPdumpattributes(p), 0);
+  for (auto &m : msgs) EXPECT_EQ(m.text.find("TSLP_SOLVERSELECTED"), std::string::npos);
+  slp_ia(p, TSLP_SOLVERSELECTED) = 0;
+  msgs.clear();
+  ASSERT_EQ(TSLPdumpattributes(p), 0);
+  bool found = false;
+  for (auto &m : msgs) found |= m.text == "TSLP_SOLVERSELECTED = 0";
+  EXPECT_TRUE(found);
+  (void)before;
+  EXPECT_EQ(TSLPdumpcontrols(nullptr), 32);
+}
