@@ -4,6 +4,7 @@
  * the value of a formula at the current point. */
 #include "slp_internal.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -61,7 +62,25 @@ static int slp_evaluateformula_x(TSLPprob p, int parsed, const int *types, const
   return rc;
 }
 
+/* The 12-character field of a value, ended at position 12 (the buffer holds
+ * at least 20 bytes; byte 19 is cleared as well); "float error" for values
+ * that are no number or infinite. */
+static int slp_formatvalue(double v, char *buffer) {
+  if (!buffer) return 0;
+  if (std::isnan(v) || std::isinf(v)) {
+    memcpy(buffer, "float error", 11);
+    buffer[11] = 0;
+    buffer[19] = 0;
+    return 11;
+  }
+  slpf::slp_format_width12(v, buffer, 13, 12);
+  buffer[12] = 0;
+  buffer[19] = 0;
+  return 12;
+}
+
 extern "C" {
+TSLP_API int TSLPformatvalue(double value, char *buffer) { return slp_formatvalue(value, buffer); }
 TSLP_API int TSLPpreparseformula(TSLPprob p, const char *text, int *count, int *types,
                                  double *values, char *names, int *nbytes) {
   SLP_WRAP(slp_preparseformula(p, text, count, types, values, names, nbytes));

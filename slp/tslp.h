@@ -255,6 +255,8 @@ TSLP_API int TSLPparsecformula(TSLPprob p, const char *text, int *count, int *ty
 TSLP_API int TSLPparseformula(TSLPprob p, const int *types, const double *values, int *count,
                               int *ptypes, double *pvalues);
 TSLP_API int TSLPtokencount(const char *text);
+/* a value in the 12-character field of the logs; the buffer holds 20 bytes */
+TSLP_API int TSLPformatvalue(double value, char *buffer);
 TSLP_API int TSLPitemname(TSLPprob p, int type, double value, char *buffer);
 TSLP_API int TSLPvalidformula(const int *types, const double *values, int *pos, char *name,
                               const char *names);

@@ -2,6 +2,7 @@
  * and tolerance sets: added, changed, read, renumbered and deleted. */
 #include "slp_test_util.h"
 
+#include <cmath>
 #include <cstring>
 
 class SlpEntities : public SlpTest {};
@@ -417,4 +418,19 @@ TEST_F(SlpEntities, FormulaExports) {
   EXPECT_EQ(TSLPparsecformula(nullptr, "C1", &n, t, v), 32);
   EXPECT_EQ(TSLPevaluateformula(nullptr, 1, t, v, &r), 32);
   EXPECT_EQ(TSLPitemname(nullptr, 10, 0, buf), 32);
+}
+
+TEST_F(SlpEntities, FormatValueGivesTheLogField) {
+  char buf[20], want[20];
+  for (double v : {0.0, 1.5, -2.25e-7, 123456789.0, 1e300}) {
+    memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(TSLPformatvalue(v, buf), 12);
+    slpf::slp_format_width12(v, want, 13, 12);
+    EXPECT_STREQ(buf, want) << v;
+    EXPECT_EQ(buf[19], 0);
+  }
+  EXPECT_EQ(TSLPformatvalue(NAN, buf), 11);
+  EXPECT_STREQ(buf, "float error");
+  EXPECT_EQ(TSLPformatvalue(-INFINITY, buf), 11);
+  EXPECT_STREQ(buf, "float error");
 }
