@@ -516,3 +516,35 @@ extern "C" TRNS_API int TRNSgetstrattrib(TRNSprob p, int id, char *buf,
     return rc ? rc : trns_put_text(p, s, buf, size, len);
   });
 }
+
+/* Whether a control holds its default: status 0 when it does, 1 when it
+ * was changed. */
+extern "C" TRNS_API int TRNSgetparamstatus(TRNSprob p, int id, int *status) {
+  TRNS_CHECK(p);
+  if (!status) return trns_fail(p, TRNS_ERR_ARG, "null status pointer");
+  int k = trns_param_find(id);
+  if (k < 0 || !(g_params[k].flags & TRNS_PF_CONTROL))
+    return trns_fail(p, TRNS_ERR_CONTROL, "unknown control %d", id);
+  const TrnsValue &v = p->controls[k];
+  const TrnsParam &d = g_params[k];
+  bool same = (d.flags & TRNS_PF_INT) ? v.i == d.idef
+              : (d.flags & TRNS_PF_DBL) ? v.d == d.ddef
+                                        : v.s == d.sdef;
+  *status = same ? 0 : 1;
+  return 0;
+}
+
+/* A control set by its name (without prefix) and its value as text:
+ * integers in any base strtol reads, reals as strtod reads them. */
+extern "C" TRNS_API int TRNSsetparam(TRNSprob p, const char *name, const char *value) {
+  TRNS_CHECK(p);
+  if (!name || !value) return trns_fail(p, TRNS_ERR_ARG, "null argument");
+  int k = trns_find_name(name);
+  if (k < 0 || !(g_params[k].flags & TRNS_PF_CONTROL))
+    return trns_fail(p, TRNS_ERR_CONTROL, "unknown control '%s'", name);
+  int id = g_params[k].id;
+  if (g_params[k].flags & TRNS_PF_INT)
+    return TRNSsetintcontrol(p, id, (int)strtol(value, nullptr, 0));
+  if (g_params[k].flags & TRNS_PF_DBL) return TRNSsetdblcontrol(p, id, strtod(value, nullptr));
+  return TRNSsetstrcontrol(p, id, value);
+}

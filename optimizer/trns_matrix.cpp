@@ -1,6 +1,5 @@
-/* trns_matrix.cpp: reading the matrix by columns and changing single
- * matrix entries, for libraries that keep their own nonlinear entries
- * beside the linear matrix (the SLP library moves constants out of the
+/* trns_matrix.cpp: changing single matrix entries, for libraries that
+ * keep their own nonlinear entries beside the linear matrix (the SLP library moves constants out of the
  * matrix into its formulas and writes its linearization back in). An
  * entry changed to 0 leaves the matrix; the solver keeps its basis. */
 #include "trns_ext.h"
@@ -13,31 +12,6 @@
 static int trns_matrix_loaded(TRNSprob p) {
   if (!p->loaded) return trns_fail(p, TRNS_ERR_NOPROB, "no problem loaded");
   if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
-  return 0;
-}
-
-extern "C" TRNS_API int TRNSgetcols(TRNSprob p, int *start, int *rows, double *vals,
-                                    int room, int *count, int first, int last) {
-  TRNS_CHECK(p);
-  if (!p->loaded) return trns_fail(p, TRNS_ERR_NOPROB, "no problem loaded");
-  if (!count) return trns_fail(p, TRNS_ERR_ARG, "null count");
-  if (first < 0 || last >= p->m.ncols || first > last + 1)
-    return trns_fail(p, TRNS_ERR_INDEX, "range %d..%d outside 0..%d", first, last,
-                     p->m.ncols - 1);
-  const TrnsMatrix &m = p->m;
-  int n = m.start[last + 1] - m.start[first];
-  *count = n;
-  if (!rows && !vals) {
-    if (start)
-      for (int j = first; j <= last + 1; ++j) start[j - first] = m.start[j] - m.start[first];
-    return 0;
-  }
-  if (room < n) return trns_fail(p, TRNS_ERR_ARG, "room %d below %d entries", room, n);
-  for (int j = first; j <= last + 1 && start; ++j) start[j - first] = m.start[j] - m.start[first];
-  for (int k = 0; k < n; ++k) {
-    if (rows) rows[k] = m.index[m.start[first] + k];
-    if (vals) vals[k] = m.value[m.start[first] + k];
-  }
   return 0;
 }
 

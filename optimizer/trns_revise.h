@@ -71,12 +71,9 @@ TRNS_API int TRNSdelrows(TRNSprob p, int n, const int *rows);
 TRNS_API int TRNSdelcols(TRNSprob p, int n, const int *cols);
 TRNS_API int TRNSchgrowtype(TRNSprob p, int n, const int *rows, const char *type);
 
-/* The matrix by columns: entries of columns first..last (start gets
- * last-first+2 offsets, rows and values room entries; with both null only
- * the count and starts); single entries set, an entry set to 0 (or below
- * the matrix tolerance 7001) leaves the matrix. */
-TRNS_API int TRNSgetcols(TRNSprob p, int *start, int *rows, double *vals, int room,
-                         int *count, int first, int last);
+/* Single matrix entries set (the columns are read by TRNSgetcols below);
+ * an entry set to 0 (or below the matrix tolerance 7001) leaves the
+ * matrix. */
 TRNS_API int TRNSchgmcoef(TRNSprob p, int n, const int *rows, const int *cols,
                           const double *vals);
 
@@ -121,6 +118,31 @@ TRNS_API int TRNSprofiler_stop(TRNSprob p, int section, int level);
 TRNS_API int TRNSprofilein(TRNSprob p, int level, int id);
 TRNS_API int TRNSprofileout(TRNSprob p, int level, int id);
 TRNS_API int TRNSprofiler_get(TRNSprob p, int section, int *count, double *seconds);
+
+/* What the SLP library reads beyond the LP/MIP interface
+ * (trns_slpops.cpp, trns_controls.cpp). Coefficient slices: start has one
+ * entry per column or row plus one, size is the room of index and value;
+ * null arrays give the count only. */
+TRNS_API int TRNSgetcols(TRNSprob p, int *start, int *index, double *value, int size, int *nz,
+                         int first, int last);
+TRNS_API int TRNSgetrows(TRNSprob p, int *start, int *index, double *value, int size, int *nz,
+                         int first, int last);
+TRNS_API int TRNSgetqrowqmatrixtriplets(TRNSprob p, int row, int *nz, int *col1, int *col2,
+                                        double *value);
+/* status 0: the control holds its default */
+TRNS_API int TRNSgetparamstatus(TRNSprob p, int id, int *status);
+/* a control by its name (without prefix), the value as text */
+TRNS_API int TRNSsetparam(TRNSprob p, const char *name, const char *value);
+TRNS_API double TRNSexp(double x);
+TRNS_API double TRNSlog(double x);
+TRNS_API double TRNSlog10(double x);
+TRNS_API double TRNSpow(double x, double y);
+TRNS_API double TRNSsin(double x);
+TRNS_API double TRNScos(double x);
+TRNS_API double TRNStan(double x);
+TRNS_API double TRNSasin(double x);
+TRNS_API double TRNSacos(double x);
+TRNS_API double TRNSatan(double x);
 
 #ifdef __cplusplus
 }

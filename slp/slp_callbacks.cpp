@@ -178,7 +178,7 @@ static int slp_checkinterrupt(TSLPprob p) {
 }
 
 extern "C" TSLP_API int TSLPcheckinterrupt(TSLPprob p) {
-  if (!p || p->tag != SLP_TAG) return 0;
+  if (!slp_handle_ok(p)) return 0;   /* "no interrupt" also for a bad handle */
   int rc = slp_checkinterrupt(p);
   slp_fold_errors(p);
   return rc;

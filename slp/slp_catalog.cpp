@@ -207,6 +207,10 @@ static const char *const slp_texts[SLP_MSG_END - SLP_MSG_FIRST] = {
     /* 12194 */ "4Tarnel-SLP error: error in problem transformation",
 };
 
+/* The library's catalogue descriptor, as TSLPgettext takes it. */
+static const TSLPcatalogue slp_catalogue = {slp_texts, "tslp", SLP_MSG_FIRST, SLP_MSG_END};
+const TSLPcatalogue *slp_library_catalogue() { return &slp_catalogue; }
+
 const char *slp_msgtext(int n) {
   if (n > SLP_MSG_FIRST && n < SLP_MSG_END && slp_texts[n - SLP_MSG_FIRST])
     return slp_texts[n - SLP_MSG_FIRST];
@@ -221,6 +225,20 @@ int slp_msgcopy(int n, char *buf) {
   buf[0] = 0;
   return 1;
 }
+
+/* The text of a number of a catalogue (the library's when null); the text
+ * of entry 0 for numbers outside it. */
+extern "C" TSLP_API const char *TSLPgettext(const TSLPcatalogue *c, int n) {
+  if (!c) c = &slp_catalogue;
+  if (!c->texts) return "1";
+  const char *t = n > c->first && n < c->end ? c->texts[n - c->first] : nullptr;
+  return t ? t : c->texts[0];
+}
+
+/* The library carries only its built-in texts: no locale is looked for
+ * and no text domain is bound. */
+extern "C" TSLP_API const char *TSLPfindlocale(const char *) { return "C"; }
+extern "C" TSLP_API const char *TSLPbindtextdomain(const char *, const char *) { return "C"; }
 
 extern "C" TSLP_API int TSLPgetlibstring(int number, char *buffer) {
   if (!buffer) return 1;

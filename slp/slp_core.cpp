@@ -36,6 +36,7 @@ bool slp_initialised() {
 
 extern "C" TSLP_API int TSLPinit(void) {
   std::lock_guard<std::recursive_mutex> l(g_global);
+  slp_registry_build();
   if (g_initcount <= 0) {
     snprintf(g_builddate, sizeof g_builddate, "%s", "Apr  4 2017");
     memset(g_netarea, 0, sizeof g_netarea);
@@ -109,6 +110,7 @@ extern "C" TSLP_API int TSLPgetdtime(TSLPprob p, double *seconds) {
 }
 
 extern "C" TSLP_API int TSLPgettime(TSLPprob p, int *seconds, int *milliseconds) {
+  if (int rc = slp_wrap_check(p)) return rc;
   struct timeval tv;
   gettimeofday(&tv, nullptr);
   if (seconds) *seconds = (int)tv.tv_sec;
@@ -136,10 +138,10 @@ extern "C" TSLP_API int TSLPtime(TSLPprob p) {
 }
 
 extern "C" TSLP_API void TSLPProbLock(TSLPprob p) {
-  if (p && p->tag == SLP_TAG && p->problock) p->problock->lock();
+  if (slp_handle_ok(p) && p->problock) p->problock->lock();
 }
 extern "C" TSLP_API void TSLPProbUnlock(TSLPprob p) {
-  if (p && p->tag == SLP_TAG && p->problock) p->problock->unlock();
+  if (slp_handle_ok(p) && p->problock) p->problock->unlock();
 }
 
 static TSLPprob slp_root(TSLPprob p) {

@@ -131,12 +131,7 @@ static int slp_delcvars(TSLPprob p, int count, const int *idx) {
     }
     for (unsigned i = out; i <= n; ++i) memset(&c[i], 0, sizeof(slp_cvar));
     p->dims[D_CVAR].used = out - 1;
-    slp_token *t = slp_items<slp_token>(p, A_TOKEN);
-    for (unsigned i = 1; t && i < p->dims[D_TOKEN].used; ++i)
-      if (t[i].type == 2) {
-        int old = (int)t[i].value;
-        if (old >= 1 && old <= (int)n) t[i].value = map[old];
-      }
+    slp_renumber_tokens(p, slpf::TSLP_TOKEN_CHARVAR, map, (int)n);
   }
   for (unsigned i = 1; c && i <= p->dims[D_CVAR].used; ++i) c[i].flags &= ~(CV_USED | CV_DELETE);
   free(map);
@@ -151,8 +146,7 @@ extern "C" TSLP_API int TSLPdelcvars(TSLPprob p, int count, const int *indices) 
 
 /* Appends the formula that starts at types[0]; 0 and its position. */
 static int slp_condition(TSLPprob p, int parsed, const int *types, const double *values, int *start) {
-  if (int rc = slp_check_parsed(p, parsed)) return rc;
-  return slp_user_to_tokens(p, types, values, start);
+  return slp_user_to_tokens(p, parsed, types, values, start);
 }
 
 static int slp_rowtype_of(TSLPprob p, int row, char *t) {

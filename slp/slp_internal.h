@@ -8,6 +8,7 @@
 
 #include "tslp.h"
 #include "trns_revise.h"
+#include "formula.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -27,11 +28,7 @@ enum {
   D_XROWS = 13, D_TOLS = 14, D_FORMVALUE = 15, D_FORMHASH = 34, D_CMPL = 42
 };
 
-struct slp_token {            /* 16 bytes */
-  double value;
-  int32_t type;
-  int32_t pad;
-};
+typedef slpf::slp_token slp_token;   /* 16 bytes: the formula road's token */
 struct slp_formula {          /* 64 bytes */
   int32_t start, count, flags, pad;
   double spare[6];
@@ -61,6 +58,13 @@ struct slp_xrow {             /* 72 bytes */
   int8_t dctype;
   int8_t pad[7];
 };
+struct slp_xv {               /* 20 bytes */
+  int32_t name, count, first, last, flags;
+};
+struct slp_xvitem {           /* 48 bytes */
+  double value, value2;
+  int32_t owner, type, index, param, formula, next, prev, flags;
+};
 struct slp_tolset {           /* 80 bytes */
   double tol[9];
   int32_t status, pad;
@@ -80,6 +84,8 @@ static_assert(sizeof(slp_var) == 152, "SLP variable record");
 static_assert(sizeof(slp_col) == 48, "column record");
 static_assert(sizeof(slp_row) == 40, "row record");
 static_assert(sizeof(slp_xrow) == 72, "extended row record");
+static_assert(sizeof(slp_xv) == 20, "extended variable array record");
+static_assert(sizeof(slp_xvitem) == 48, "extended variable array item record");
 static_assert(sizeof(slp_tolset) == 80, "tolerance set record");
 static_assert(sizeof(slp_cmpl) == 12, "complementary pair record");
 static_assert(sizeof(slp_namedfunc) == 104, "function record");
@@ -173,6 +179,7 @@ struct tslp_prob_s {
   int guard;
   unsigned pending_share;
   void *etrn;                 /* the expression graph (slp_bounds.cpp), or null */
+  struct slp_formulas *fm;    /* the formula store and its host table */
 };
 
 /* slp_core.cpp */
@@ -191,6 +198,7 @@ extern std::atomic<unsigned> slp_pending_errors;  /* allocation failures not yet
 /* slp_catalog.cpp */
 const char *slp_msgtext(int n);           /* entry 12000 for invalid numbers */
 int slp_msgcopy(int n, char *buf);        /* 260 characters; 1 when invalid */
+const TSLPcatalogue *slp_library_catalogue();
 
 /* slp_output.cpp */
 int ts_printf(TSLPprob p, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -220,6 +228,7 @@ template <class T> T *slp_items(TSLPprob p, int a) { return (T *)p->arr[a]; }
 
 /* slp_problem.cpp */
 int slp_check_problem(TSLPprob p);
+bool slp_handle_ok(TSLPprob p);   /* a problem that exists (not read otherwise) */
 int slp_sync_dimensions(TSLPprob p);
 void slp_begin_change(TSLPprob p);
 void slp_end_change(TSLPprob p);
@@ -247,6 +256,16 @@ int slp_param_code(const char *name);
 /* kinds: 0 int attr, 1 dbl attr, 2 str attr, 3 ptr attr, 4 memory control,
  * 5 int control, 6 dbl control, 7 str control */
 bool slp_param_at(int k, int *code, const char **name, int *kind);
+/* The registry's rows (slp_registry.inc), in code order. */
+enum { SLP_K_INTATTR, SLP_K_DBLATTR, SLP_K_STRATTR, SLP_K_PTRATTR, SLP_K_MEMCTL,
+       SLP_K_INTCTL, SLP_K_DBLCTL, SLP_K_STRCTL, SLP_K_MARKER };
+enum { SLP_C_DOC = 0, SLP_C_INTERNAL = 1, SLP_C_NONE = 2, SLP_C_ALIAS = 4, SLP_C_SECOND = 8 };
+struct slp_param { int code; const char *name; int kind; int idef; double ddef; int cls; };
+const slp_param *slp_param_rows(int *count);
+
+/* slp_registry.cpp: the parameter table with type words, the external
+ * solver's table, the name indexes; lookups by name and by code */
+void slp_registry_build();
 
 /* slp_names.cpp */
 struct slp_namelist {
@@ -272,15 +291,24 @@ void slp_coef_mark_vars(TSLPprob p, int flag);
  * the problem does not have */
 bool slp_coef_restored_consistent(TSLPprob p);
 
-/* slp_tokens.cpp: the least of the formula token store these entities need */
-int slp_user_to_tokens(TSLPprob p, const int *types, const double *values, int *start);
+/* slp_formulas.cpp: the problem's formula store (the formula road's) */
+int slp_formulas_create(TSLPprob p);
+void slp_formulas_destroy(TSLPprob p);
+int slp_formulas_copy(TSLPprob d, TSLPprob s);
+void slp_formulas_clear(TSLPprob p, bool tokens, bool formulas, bool hash);
+slpf::slpf_host *slp_formula_host(TSLPprob p);
+slpf::slp_formula_store &slp_formula_store_of(TSLPprob p);
+int slp_user_to_tokens(TSLPprob p, int parsed, const int *types, const double *values,
+                       int *start);
 int slp_store_formula(TSLPprob p, int start);       /* formula number, 0 on failure */
 int slp_tokens_out(TSLPprob p, int start, int size, int *len, int *types, double *values);
 int slp_formula_length(TSLPprob p, int start);
 int slp_evaluate_formula(TSLPprob p, int start, double *value);
 void slp_mark_usage(TSLPprob p, int kind, int start, int flag);
+void slp_renumber_tokens(TSLPprob p, int type, const int *map, int n);
 int slp_formula_start(TSLPprob p, int formula);
-int slp_check_parsed(TSLPprob p, int parsed);
+int slp_formulas_to_image(TSLPprob p);
+bool slp_formulas_from_image(TSLPprob p);
 
 /* slp_cvars.cpp */
 int slp_update_delayed_rows(TSLPprob p, int *change);
@@ -296,6 +324,24 @@ void slp_userfunc_copied(TSLPprob p);
 /* slp_vars.cpp */
 int slp_make_var(TSLPprob p, int col);              /* 1-based record, 0 on failure */
 slp_var *slp_var_of(TSLPprob p, int col);           /* null when not an SLP variable */
+
+/* slp_defaults.cpp: defaults, attribute resets, working tolerances, the
+ * solve-state snapshot (6 integer and 11 double attributes) */
+struct slp_settings_snapshot { int32_t ints[6]; double dbls[11]; };
+void slp_update_working_tolerance(TSLPprob p, int code);
+void slp_save_settings(TSLPprob p, slp_settings_snapshot *s);
+void slp_restore_settings(TSLPprob p, const slp_settings_snapshot *s);
+struct slp_saved_control { int32_t id; int32_t ivalue; double dvalue; int32_t atdefault; };
+int slp_save_optintcontrol(TSLPprob p, TRNSprob o, int id, slp_saved_control *s);
+int slp_save_optdblcontrol(TSLPprob p, TRNSprob o, int id, slp_saved_control *s);
+int slp_restore_optintcontrol(TSLPprob p, TRNSprob o, const slp_saved_control *s);
+int slp_restore_optdblcontrol(TSLPprob p, TRNSprob o, const slp_saved_control *s);
+
+/* slp_xvs.cpp: item values of an XV for the evaluator (count, or -1) */
+int slp_xv_values(TSLPprob p, int n, double *values, int room);
+
+/* slp_equals.cpp: the column "=" fixed at 1, made when first asked for */
+int slp_ensure_equals_column(TSLPprob p);
 
 /* slp_rows.cpp */
 int slp_xrow_of(TSLPprob p, int row, bool create, int extra);  /* record, 0, or -rc */

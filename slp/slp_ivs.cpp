@@ -16,9 +16,8 @@ static int slp_set_ivf(TSLPprob p, int col, int parsed, const int *types, const 
     slp_var_of(p, col)->ivf = 0;
     return 0;
   }
-  if (int rc = slp_check_parsed(p, parsed)) return rc;
   int start = 0;
-  if (int rc = slp_user_to_tokens(p, types, values, &start)) return rc;
+  if (int rc = slp_user_to_tokens(p, parsed, types, values, &start)) return rc;
   int f = slp_store_formula(p, start);
   if (!f) return -1;
   slp_var_of(p, col)->ivf = f;

@@ -53,7 +53,7 @@ void slp_count_alloc(TSLPprob p) { if (p) p->ia[TSLP_MEMORY_BALANCE - SLP_IA0]++
 void slp_count_free(TSLPprob p) { if (p) p->ia[TSLP_MEMORY_BALANCE - SLP_IA0]--; }
 
 void slp_fold_errors(TSLPprob p) {
-  if (!p || p->tag != SLP_TAG) return;
+  if (!slp_handle_ok(p)) return;
   p->ia[TSLP_ERRORTRAP - SLP_IA0] += (int)slp_pending_errors.exchange(0);
 }
 

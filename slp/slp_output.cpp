@@ -98,7 +98,7 @@ int slp_report_info(TSLPprob p, int n, ...) {
 
 /* The caller's text is printed verbatim: it is never a format. */
 extern "C" TSLP_API int TSLPprintmsg(TSLPprob p, int type, const char *text) {
-  if (!p || p->tag != SLP_TAG) return 0;
+  if (!slp_handle_ok(p)) return 0;
   char buf[2000];
   snprintf(buf, sizeof buf, "%d%s", type, text ? text : "");
   if (p->ic[TSLP_LOG - SLP_IC0] >= 0) {
@@ -122,7 +122,7 @@ int slp_report(TSLPprob p, int n, ...) {
           stderr);
     return 0;
   }
-  if (p->tag != SLP_TAG) {
+  if (!slp_handle_ok(p)) {
     fputs("Tarnel-SLP error: NULL pointer passed as SLP problem pointer\n", stderr);
     return 0;
   }
@@ -219,7 +219,7 @@ extern "C" TSLP_API int TSLPsetlogfile(TSLPprob p, const char *file, int both) {
 void slp_forward_optimizer_message(TRNSprob op, void *data, const char *text, int len,
                                    int type) {
   TSLPprob p = (TSLPprob)data;
-  if (!p || p->tag != SLP_TAG) return;
+  if (!slp_handle_ok(p)) return;
   if (text && !*text && type == 0) text = nullptr;  /* the optimizer's flush */
   if (p->logfile) {
     if (!text) {

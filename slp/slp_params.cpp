@@ -9,13 +9,20 @@
 #include <cstring>
 #include <strings.h>
 
-enum { SLP_K_INTATTR, SLP_K_DBLATTR, SLP_K_STRATTR, SLP_K_PTRATTR, SLP_K_MEMCTL,
-       SLP_K_INTCTL, SLP_K_DBLCTL, SLP_K_STRCTL };
-
-struct slp_param { int code; const char *name; int kind; int idef; double ddef; };
 static const slp_param slp_params[] = {
 #include "slp_registry.inc"
 };
+
+const slp_param *slp_param_rows(int *count) {
+  *count = (int)(sizeof slp_params / sizeof slp_params[0]);
+  return slp_params;
+}
+
+/* Rows that hold a value of their own (not range markers, not the second
+ * names that range names give a control). */
+static bool slp_value_row(const slp_param &q) {
+  return q.kind != SLP_K_MARKER && !(q.cls & SLP_C_SECOND);
+}
 
 int &slp_ia(TSLPprob p, int code) { return p->ia[code - SLP_IA0]; }
 int &slp_ic(TSLPprob p, int code) { return p->ic[code - SLP_IC0]; }
@@ -25,16 +32,6 @@ static int slp_map(int code) { return code >= 20000 && code <= 100000 ? code - 1
 static int slp_bad_code(TSLPprob p, int code) {
   slp_report(p, 12001, code);
   return SLP_ERR_CHECK;
-}
-
-/* The working-tolerance slot of a tolerance control, or -1. */
-static int slp_wtol_slot(int code) {
-  static const int codes[SLP_NWT] = {12124, 12125, 12126, 12127, 12128, 12129, 12130, 12131,
-                                     12132, 12133, 12134, 12135, 12150, 12151, 12177, 12178,
-                                     12180, 12181, 12182, 12183, 12189, 12190, 12191, 12192};
-  for (int k = 0; k < SLP_NWT; ++k)
-    if (codes[k] == code) return k;
-  return -1;
 }
 
 static int slp_trnsrc(TSLPprob p, int rc) {
@@ -111,8 +108,7 @@ static int slp_setdblcontrol(TSLPprob p, int code, double v) {
   }
   if (code > SLP_DC0 && code <= 12212) {
     slp_dc(p, code) = v;
-    int k = slp_wtol_slot(code);
-    if (k >= 0 && v >= 0) p->wtol[k] = v;
+    slp_update_working_tolerance(p, code);
     return 0;
   }
   return slp_bad_code(p, code);
@@ -215,7 +211,10 @@ static int slp_getintattrib(TSLPprob p, int code, int *v) {
     case TSLP_COEFFICIENTS: *v = (int)p->dims[D_COEF].used; break;
     case TSLP_TOLSETS: *v = (int)p->dims[D_TOLS].used; break;
     case TSLP_UFINSTANCES: *v = (int)p->dims[23].used; break;
-    case TSLP_EQUALSCOLUMN: *v = slp_ia(p, code) - 1; break;
+    case TSLP_EQUALSCOLUMN:
+      if (int rc = slp_ensure_equals_column(p)) return rc;
+      *v = slp_ia(p, code) - 1;
+      break;
     default: *v = slp_ia(p, code);
   }
   return 0;
@@ -288,6 +287,7 @@ static int slp_setpointercontrol(TSLPprob p, int code, void *v) {
 int slp_setdefaults_core(TSLPprob p) {
   int trace = slp_ic(p, TSLP_TRACE_TRNS), control = slp_ic(p, TSLP_CONTROL);
   for (const slp_param &q : slp_params) {
+    if (!slp_value_row(q)) continue;
     if (q.kind == SLP_K_INTCTL) slp_ic(p, q.code) = q.idef;
     else if (q.kind == SLP_K_DBLCTL) slp_dc(p, q.code) = q.ddef;
     else if (q.kind == SLP_K_DBLATTR && q.code < SLP_DA0) slp_dc(p, q.code) = q.ddef;
@@ -419,11 +419,15 @@ int slp_param_code(const char *name) {
   return 0;
 }
 
-/* Entry k of the registry (code order), false past the end. */
+/* Value row k of the registry (code order), false past the end. */
 bool slp_param_at(int k, int *code, const char **name, int *kind) {
-  if (k < 0 || k >= (int)(sizeof slp_params / sizeof slp_params[0])) return false;
-  *code = slp_params[k].code;
-  *name = slp_params[k].name;
-  *kind = slp_params[k].kind;
-  return true;
+  if (k < 0) return false;
+  for (const slp_param &q : slp_params)
+    if (slp_value_row(q) && k-- == 0) {
+      *code = q.code;
+      *name = q.name;
+      *kind = q.kind;
+      return true;
+    }
+  return false;
 }

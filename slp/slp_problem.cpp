@@ -10,25 +10,48 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_set>
 
 #define SLP_STATE_SYNCED 4u
 #define SLP_STATE_PRESOLVED 0x20000000u
+
+/* The problems that exist. A handle is looked up here before any of its
+ * memory is read: a destroyed problem's memory may already belong to
+ * something else (and the compiler may drop the store that clears the
+ * tag of memory about to be freed). */
+static std::mutex g_live_lock;
+static std::unordered_set<const void *> *g_live;
+
+static void slp_live_add(TSLPprob p) {
+  std::lock_guard<std::mutex> l(g_live_lock);
+  if (!g_live) g_live = new std::unordered_set<const void *>();
+  g_live->insert(p);
+}
+static void slp_live_remove(TSLPprob p) {
+  std::lock_guard<std::mutex> l(g_live_lock);
+  if (g_live) g_live->erase(p);
+}
+bool slp_handle_ok(TSLPprob p) {
+  std::lock_guard<std::mutex> l(g_live_lock);
+  return p && g_live && g_live->count(p) && p->tag == SLP_TAG;
+}
 
 int slp_wrap_check(TSLPprob p) {
   if (!p) {
     slp_report(nullptr, 12003);
     return SLP_ERR_CHECK;
   }
-  if (p->tag != SLP_TAG) {
-    slp_report(p, 12004);
+  if (!slp_handle_ok(p)) {
+    slp_report(nullptr, 12004);   /* reads nothing of the handle */
     return SLP_ERR_CHECK;
   }
   return 0;
 }
 
 int slp_check_problem(TSLPprob p) {
-  if (!p || p->tag != SLP_TAG) return 8;
+  if (!slp_handle_ok(p)) return 8;
   if (!slp_initialised()) {
     slp_report(p, 12084);
     return 279;
@@ -131,9 +154,11 @@ static void slp_fill_powers(TSLPprob p) {
 /* Frees what creation made before a failure: the object leaves no trace. */
 static void slp_free_object(TSLPprob p) {
   if (p->memlist) slp_free_arrays(p, nullptr);
+  slp_formulas_destroy(p);
   if (p->trns) TRNSsetTSLPproblem((TRNSprob)p->trns, nullptr);
   delete p->family;
   delete p->problock;
+  slp_live_remove(p);
   p->tag = 0;
   free(p);
 }
@@ -158,6 +183,7 @@ static int slp_createprob(TSLPprob *out, TSLPtrnsprob *trns) {
   p->version[0] = p->version[1] = 30.01;
   p->tag = SLP_TAG;
   p->self = p;
+  slp_live_add(p);
   p->trns = trns ? *trns : nullptr;
   p->console = stdout;
   if (p->trns && slp_trns(p, TRNSsetTSLPproblem((TRNSprob)p->trns, p))) { /* counted */ }
@@ -176,6 +202,10 @@ static int slp_createprob(TSLPprob *out, TSLPtrnsprob *trns) {
   }
   if (!rc) rc = slp_init_memory_list(p);
   if (!rc) rc = slp_strtable(p);
+  if (!rc && slp_formulas_create(p)) {
+    slp_report(p, 12005);
+    rc = -1;
+  }
   if (!rc) rc = LoadIF(p);
   if (rc) {
     slp_free_object(p);
@@ -228,6 +258,7 @@ static int slp_destroyprob(TSLPprob p) {
   p->family = nullptr;
   slp_free_arrays(p, nullptr);
   slp_free_graph(p);
+  slp_formulas_destroy(p);
   if (p->trns) {
     TRNScbmessage f = nullptr;
     void *data = nullptr;
@@ -237,6 +268,7 @@ static int slp_destroyprob(TSLPprob p) {
     TRNSsetTSLPproblem((TRNSprob)p->trns, nullptr);
     slp_guard_remove(p);
   }
+  slp_live_remove(p);
   p->tag = 0;
   delete p->problock;
   free(p);
@@ -259,6 +291,7 @@ int slp_resetprob_checked(TSLPprob p, const int *keep) {
   if (!slp_kept(keep, D_UF)) slp_userfunc_release(p);
   if (!keep) {
     slp_free_arrays(p, nullptr);
+    slp_formulas_clear(p, true, true, true);
     if (int rc = slp_init_memory_list(p)) return rc;
     int rc = slp_strtable(p);
     if (!rc) rc = LoadIF(p);
@@ -272,6 +305,8 @@ int slp_resetprob_checked(TSLPprob p, const int *keep) {
     if (int rc = slp_free_arrays(p, &p->dims[d])) return rc;
     if (d == D_FORMHASH) slp_ia(p, TSLP_USEDFORMULAHASH) = 0;
   }
+  slp_formulas_clear(p, !slp_kept(keep, D_TOKEN), !slp_kept(keep, D_FORMULA),
+                     !slp_kept(keep, D_FORMHASH));
   slp_ia(p, TSLP_MODELCOLS) = slp_ia(p, TSLP_ORIGINALCOLS) = slp_ncols(p);
   slp_ia(p, TSLP_MODELROWS) = slp_ia(p, TSLP_ORIGINALROWS) = slp_nrows(p);
   slp_ia(p, TSLP_PRESOLVESTATE) = 0;
@@ -355,6 +390,7 @@ static int slp_copyprob_ex(TSLPprob d, TSLPprob s, const char *name, int mode) {
   if (!rc && !(s->ic[TSLP_CONTROL - SLP_IC0] & (1 | 8)) && d->trns && s->trns)
     rc = slp_trns(d, TRNScopyprob((TRNSprob)d->trns, (TRNSprob)s->trns, name));
   if (!rc) rc = slp_copy_arrays(d, s);
+  if (!rc) rc = slp_formulas_copy(d, s);
   if (!rc) slp_userfunc_copied(d);
   if (!rc && s->nml) {
     if (!d->nml) rc = slp_trns(d, TRNS_nml_create(&d->nml));

@@ -11,7 +11,7 @@
 
 static TSLPprob slp_of(void *data) {
   TSLPprob p = (TSLPprob)data;
-  return p && p->tag == SLP_TAG ? p : nullptr;
+  return slp_handle_ok(p) ? p : nullptr;
 }
 
 static void slp_unsync(TSLPprob p) { slp_ia(p, TSLP_STATE) &= ~4; }
@@ -93,6 +93,7 @@ void slp_revise_resetprob_cb(TRNSprob, void *data) {
   if (!p) return;
   static const int keep[] = {D_UF, D_IF, 0};
   slp_resetprob_checked(p, keep);
+  TSLPresetattributes(p);
   slp_unsync(p);
 }
 

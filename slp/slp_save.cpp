@@ -77,6 +77,7 @@ static int slp_write_all(TSLPprob p, int fd) {
   if (slp_put(fd, 1, 0, 1, 24, &v) || slp_put(fd, 1, 1, 1, 4, &tag) ||
       slp_put(fd, 1, 2, 1, 4, &state) || slp_put(fd, 1, 3, 1, 26, when))
     return -1;
+  if (slp_formulas_to_image(p)) return -1;
   for (int d = 0; d < 48; ++d) {
     TSLPdim rec = p->dims[d + 1];
     rec.sharecount = 0;
@@ -249,11 +250,7 @@ static bool slp_restored_consistent(TSLPprob p) {
   for (int a : {A_UF, A_IF})
     for (int k = 1; k <= (int)p->dims[slp_array_defs[a].dim].used; ++k)
       if (!handle(slp_items<slp_namedfunc>(p, a)[k].name)) return false;
-  if (nt == 0 || slp_items<slp_token>(p, A_TOKEN)[nt - 1].type != 0) return false;
-  for (int k = 1; k <= nf; ++k) {
-    slp_formula &f = slp_items<slp_formula>(p, A_FORMULA)[k];
-    if (f.start < 0 || f.count < 0 || (int64_t)f.start + f.count >= nt) return false;
-  }
+  if (!slp_formulas_from_image(p)) return false;
   for (int k = 1; k <= nv; ++k) {
     slp_var &v = slp_items<slp_var>(p, A_VARS)[k];
     if (!slp_in(v.col, 1, ncols) || !slp_in(v.tolset, 0, ntol) || !slp_in(v.ivf, 0, nf) ||
@@ -270,6 +267,18 @@ static bool slp_restored_consistent(TSLPprob p) {
     slp_xrow &x = slp_items<slp_xrow>(p, A_XROWS)[k];
     if (!slp_in(x.row, 0, nrows) || !slp_in(x.pencol, 0, ncols - 1 > 0 ? ncols - 1 : 0) ||
         !slp_in(x.cond, 0, (int)nt - 1))
+      return false;
+  }
+  int nxv = (int)p->dims[D_XV].used, nit = (int)p->dims[D_XVITEM].used;
+  for (int k = 1; k <= nxv; ++k) {
+    slp_xv &x = slp_items<slp_xv>(p, A_XV)[k];
+    if (!handle(x.name) || x.count < 0 || !slp_in(x.first, 0, nit) || !slp_in(x.last, 0, nit))
+      return false;
+  }
+  for (int k = 1; k <= nit; ++k) {
+    slp_xvitem &i = slp_items<slp_xvitem>(p, A_XVITEM)[k];
+    if (!slp_in(i.next, 0, nit) || !slp_in(i.prev, 0, nit) || !slp_in(i.owner, 0, nxv) ||
+        !slp_in(i.formula, 0, (int)nt - 1) || !handle(i.param))
       return false;
   }
   for (unsigned k = 0; k < p->dims[D_CMPL].used; ++k) {

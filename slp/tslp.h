@@ -168,6 +168,15 @@ TSLP_API int TSLPprintf(TSLPprob p, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 TSLP_API int TSLPprintmsg(TSLPprob p, int type, const char *text);
 TSLP_API int TSLPgetlibstring(int number, char *buffer);   /* 260 characters */
+/* A message catalogue: texts[n - first] for first < n < end. */
+typedef struct TSLPcatalogue {
+  const char *const *texts;
+  const char *domain;
+  int first, end;
+} TSLPcatalogue;
+TSLP_API const char *TSLPgettext(const TSLPcatalogue *catalogue, int number);  /* null: ours */
+TSLP_API const char *TSLPfindlocale(const char *unused);
+TSLP_API const char *TSLPbindtextdomain(const char *unused1, const char *unused2);
 TSLP_API int TSLPgetmessagetype(int number, int *type);
 TSLP_API int TSLPsetlogfile(TSLPprob p, const char *file, int both);
 
@@ -209,6 +218,23 @@ TSLP_API int TSLPgetptrattrib(TSLPprob p, int code, void **value);
 TSLP_API int TSLPgetpointercontrol(TSLPprob p, int code, void **value);
 TSLP_API int TSLPsetpointercontrol(TSLPprob p, int code, void *value);
 TSLP_API int TSLPcopycontrols(TSLPprob dest, TSLPprob src);
+/* By name: TSLP_, TNLP_, SLP_, NLP_ or no prefix; TRNS_ for the optimizer,
+ * TKTR_ for the external solver's controls. Values as text. */
+TSLP_API int TSLPsetdefaultcontrol(TSLPprob p, int code);  /* negative: all controls */
+TSLP_API int TSLPresetattributes(TSLPprob p);
+TSLP_API int TSLPdescribeparam(int code, int length, char *buffer);
+TSLP_API int TSLPdumpcontrols(TSLPprob p);
+TSLP_API int TSLPdumpattributes(TSLPprob p);
+/* the changed integer controls as "vltnlp.NAME=value, ..."; give the
+ * text back with a null problem */
+TSLP_API int TSLPdumpcontrols_tostring(TSLPprob p, char **text);
+TSLP_API int TSLPsetparam(TSLPprob p, const char *name, const char *value);
+TSLP_API int TSLPgetparam(TSLPprob p, const char *name, char *buffer);
+TSLP_API int TSLPcontrolname(int code, char *name, int *type);
+TSLP_API int TSLPcontrolcode(int *code, const char *name, int *type);
+TSLP_API int TSLPnextparam(char *name, int *code, int *type, int *pos);
+TSLP_API int TSLPgetcalist(const int **codes, const char *const **names, const int **types);
+TSLP_API int TSLPgetKTRcalist(const int **codes, const char *const **names, const int **types);
 TSLP_API int TSLPsetdefaults(TSLPprob p);
 
 /* Names. Types: 1 rows, 2 columns, 3 character variables, 4 extended
@@ -219,7 +245,47 @@ TSLP_API int TSLPgetnames(TSLPprob p, int type, char *buffer, int first, int las
 TSLP_API int TSLPgetname(TSLPprob p, int type, const char **name, int index);
 TSLP_API int TSLPgetindex(TSLPprob p, int type, const char *name, int *index);
 TSLP_API int TSLPqparse(const char *text, const char **words, int max);
+
+/* Formulas: text to infix tokens (names unresolved), text or infix tokens
+ * to postfix tokens (names resolved), one token's text, evaluation. */
+TSLP_API int TSLPpreparseformula(TSLPprob p, const char *text, int *count, int *types,
+                                 double *values, char *names, int *nbytes);
+TSLP_API int TSLPparsecformula(TSLPprob p, const char *text, int *count, int *types,
+                               double *values);
+TSLP_API int TSLPparseformula(TSLPprob p, const int *types, const double *values, int *count,
+                              int *ptypes, double *pvalues);
+TSLP_API int TSLPtokencount(const char *text);
+/* a value in the 12-character field of the logs; the buffer holds 20 bytes */
+TSLP_API int TSLPformatvalue(double value, char *buffer);
+TSLP_API int TSLPitemname(TSLPprob p, int type, double value, char *buffer);
+TSLP_API int TSLPvalidformula(const int *types, const double *values, int *pos, char *name,
+                              const char *names);
+TSLP_API int TSLPevaluateformula(TSLPprob p, int parsed, const int *types, const double *values,
+                                 double *value);
+TSLP_API int TSLPevaluateformulax(TSLPprob p, int parsed, const int *types,
+                                  const double *values, double *value, int flags);
 TSLP_API int TSLPsetuniqueprefix(TSLPprob p);
+
+/* Extended variable arrays: tokens 71 item type, 72 item index, 73
+ * parameter (string handle), 74 and 75 values, 0 ends an item, anything
+ * else begins the item's formula (up to its end token). */
+TSLP_API int TSLPloadxvs(TSLPprob p, int count, const int *starts, int parsed, const int *types,
+                         const double *values);
+TSLP_API int TSLPaddxvs(TSLPprob p, int count, const int *starts, int parsed, const int *types,
+                        const double *values);
+TSLP_API int TSLPgetxv(TSLPprob p, int n, int *count);
+TSLP_API int TSLPchgxv(TSLPprob p, int n, const int *count);   /* n 0: a new XV */
+TSLP_API int TSLPgetxvitem(TSLPprob p, int n, int m, int parsed, int *type, int *index,
+                           int *param, double *value, double *value2, int *flags, int *ftypes,
+                           double *fvalues);
+TSLP_API int TSLPgetxvitemformula(TSLPprob p, int n, int m, int parsed, int *type, int *index,
+                                  int *param, double *value, double *value2, int *flags,
+                                  int size, int *len, int *ftypes, double *fvalues);
+TSLP_API int TSLPchgxvitem(TSLPprob p, int n, int m, int parsed, const int *type,
+                           const int *index, const int *param, const double *value,
+                           const double *value2, const int *flags, const int *ftypes,
+                           const double *fvalues);
+TSLP_API int TSLPdelxvs(TSLPprob p, int count, const int *indices);   /* 0-based */
 
 /* SLP variables. */
 TSLP_API int TSLPloadvars(TSLPprob p, int count, const int *cols, const int *flags,
@@ -248,6 +314,10 @@ typedef struct TSLProwanswer {
   int kind;
   int reserved;
 } TSLProwanswer;
+/* One item of a column's SLP data: 1 value, 2 reduced cost, 3 delta
+ * column, 4 delta value, 5 delta reduced cost, 6 step-bound row, 7 step
+ * bound, 8 step-bound row dual. */
+TSLP_API int TSLPgetcolinfo(TSLPprob p, int type, int col, TSLProwanswer *value);
 TSLP_API int TSLPgetrow(TSLPprob p, int row, int *status);
 TSLP_API int TSLPchgrow(TSLPprob p, int row, const int *status);
 TSLP_API int TSLPgetrowwt(TSLPprob p, int row, double *weight);
@@ -372,6 +442,49 @@ TSLP_API int TSLPwriteslxsol(TSLPprob p, const char *file, const char *flags);
  * the formulas and rows and written to the optimizer problem; count (may
  * be null): the bounds changed, or -1 when the problem is infeasible. */
 TSLP_API int TSLPboundtighten(TSLPprob p, int *count);
+
+/* Exports whose parts are not built yet: each refuses with 32 and the
+ * message "<name> is not yet available in this library". */
+TSLP_API int TSLPsetstatusfromTRNS(TSLPprob p);
+TSLP_API int TSLPsetnlpstatus(TSLPprob p);
+TSLP_API int TSLPchgdeltatype(TSLPprob p, int n, const int *cols, const int *types, const double *values);
+TSLP_API int TSLPloaddfs(TSLPprob p, int n, const int *cols, const int *rows, const double *values);
+TSLP_API int TSLPadddfs(TSLPprob p, int n, const int *cols, const int *rows, const double *values);
+TSLP_API int TSLPchgdf(TSLPprob p, int col, int row, const double *value);
+TSLP_API int TSLPgetdf(TSLPprob p, int col, int row, double *value);
+TSLP_API int TSLPconstruct(TSLPprob p);
+TSLP_API int TSLPunconstruct(TSLPprob p);
+TSLP_API int TSLPminim(TSLPprob p, const char *flags);
+TSLP_API int TSLPmaxim(TSLPprob p, const char *flags);
+TSLP_API int TSLPopt(TSLPprob p, const char *flags);
+TSLP_API int TSLPreminim(TSLPprob p, const char *flags);
+TSLP_API int TSLPremaxim(TSLPprob p, const char *flags);
+TSLP_API int TSLPglobal(TSLPprob p);
+TSLP_API int TSLPpresolve(TSLPprob p);
+TSLP_API int TSLPpostsolve(TSLPprob p);
+TSLP_API int TSLPcascade(TSLPprob p);
+TSLP_API int TSLPcascadeorder(TSLPprob p);
+TSLP_API int TSLPupdatelinearization(TSLPprob p);
+TSLP_API int TSLPreinitialize(TSLPprob p);
+TSLP_API int TSLPfixpenalties(TSLPprob p, int *status);
+TSLP_API int TSLPscaling(TSLPprob p);
+TSLP_API int TSLPsetcurrentiv(TSLPprob p);
+TSLP_API int TSLPhook_knitro(TSLPprob p, int flag, int len, const char *library, char *buffer);
+TSLP_API int TSLPgetslpsol(TSLPprob p, double *x, double *slacks, double *duals, double *djs);
+TSLP_API int TSLPcalcslacks(TSLPprob p, const double *x, double *slacks);
+TSLP_API int TSLPvalidate(TSLPprob p);
+TSLP_API int TSLPvalidatevector(TSLPprob p, const double *x, double *suminf, double *scaledsuminf, double *obj);
+TSLP_API int TSLPvalidaterow(TSLPprob p, int row);
+TSLP_API int TSLPvalidatekkt(TSLPprob p, int calcmode, int qualmode, int update, double tolerance);
+TSLP_API int TSLPgetimpliedfixed(TSLPprob p, int *lower, int *upper);
+TSLP_API int TSLPgetobjectusage(TSLPprob p, int type, int index, int where, int *count, int *first, int *second);
+TSLP_API int TSLPreadprob(TSLPprob p, const char *file, const char *flags);
+TSLP_API int TSLPwriteprob(TSLPprob p, const char *file, const char *flags);
+TSLP_API int TSLPrevise(TSLPprob p, const char *file);
+TSLP_API int TSLPmsaddjob(TSLPprob p, const char *description, int nivs, const int *cols, const double *values, int nint, const int *icodes, const int *ivalues, int ndbl, const int *dcodes, const double *dvalues, void *data);
+TSLP_API int TSLPmsaddpreset(TSLPprob p, const char *description, int preset, int count, void *data);
+TSLP_API int TSLPmsaddcustompreset(TSLPprob p, const char *description, int preset, int count, int nivs, const int *cols, const double *values, int nint, const int *icodes, const int *ivalues, int ndbl, const int *dcodes, const double *dvalues, void *data);
+TSLP_API int TSLPmsclear(TSLPprob p);
 
 #ifdef __cplusplus
 }

@@ -201,12 +201,12 @@ void ad_pass::binary(int h, int op, int *hout) {
 }
 
 int ad_pass::embedded(int h, int formula, int *hout) {
-  ::slp_formula *f = slp_items<::slp_formula>(p, A_FORMULA);
-  if (!f || formula < 1 || (unsigned)formula > p->dims[D_FORMULA].used) return SLP_ERR_CHECK;
+  std::vector<slpf::slp_formula> &f = slp_formula_store_of(p).formulas;
+  if (formula < 1 || (size_t)formula >= f.size()) return SLP_ERR_CHECK;
   TSLPdim *cd = &p->dims[D_CALCCACHE];
   slp_calcstack_entry **cache = (slp_calcstack_entry **)&p->arr[A_CALCCACHE];
   if (f[formula].flags & 0x2) {
-    int e = f[formula].pad, s = (*cache)[e].start;
+    int e = f[formula].calc_cache, s = (*cache)[e].start;
     if (slp_analytic_push_partials(p, *cache, s, e - s - 1, st, dim, h)) return -1;
     *hout = h + e - s - 1;
     return 0;
@@ -216,9 +216,8 @@ int ad_pass::embedded(int h, int formula, int *hout) {
   if (slp_analytic_push_partials(p, *st, h, g + 1, cache, cd, c0)) return -1;
   cd->used = (unsigned)(c0 + g + 1);
   (*cache)[cd->used] = slp_calcstack_entry{0.0, formula, SLP_K_CACHED, c0, 0};
-  f = slp_items<::slp_formula>(p, A_FORMULA);
   f[formula].flags |= 0x2;
-  f[formula].pad = (int)cd->used;
+  f[formula].calc_cache = (int)cd->used;
   cd->used++;
   *hout = h + g;
   return 0;

@@ -76,17 +76,17 @@ void slp_analytic_stack_copy_partials(int *pos, slp_calcstack_entry *st, int sel
 }
 
 void slp_analytic_clear_calc_cache(TSLPprob p, int mask) {
-  ::slp_formula *f = slp_items<::slp_formula>(p, A_FORMULA);
-  unsigned nf = p->dims[D_FORMULA].used;
+  std::vector<slpf::slp_formula> &f = slp_formula_store_of(p).formulas;
+  unsigned nf = (unsigned)slp_formula_store_of(p).count();
   const slp_coef *c = slp_coefs(p);
-  for (int k = 1; f && c && k <= slp_ncoefs(p); ++k)
+  for (int k = 1; c && k <= slp_ncoefs(p); ++k)
     if (c[k].formula >= 1 && (unsigned)c[k].formula <= nf) f[c[k].formula].flags &= mask;
   const int32_t *e = slp_items<int32_t>(p, A_EMBED);
-  for (unsigned k = 1; f && e && k <= p->dims[D_EMBED].used; ++k) {
+  for (unsigned k = 1; e && k <= p->dims[D_EMBED].used; ++k) {
     int n = e[2 * k + 1];
     if (n >= 1 && (unsigned)n <= nf) {
       f[n].flags &= mask;
-      f[n].pad = 0;
+      f[n].calc_cache = 0;
     }
   }
   p->dims[D_CALCCACHE].used = 0;

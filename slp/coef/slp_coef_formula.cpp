@@ -11,41 +11,32 @@
 
 using namespace slpf;
 
-static int slp_coef_append(TSLPprob p, const std::vector<ftok> &t, int *start) {
-  TSLPdim *d = &p->dims[D_TOKEN];
-  unsigned s = d->used ? d->used : 1;   /* token 0 holds no formula */
-  if (d->capacity < s + t.size() + 4) {
-    d->need = s + (unsigned)t.size() + 4;
-    if (int rc = slp_grow(p, d)) return rc;
-  }
-  memcpy(slp_coef_tokens(p) + s, t.data(), t.size() * sizeof t[0]);
-  d->used = s + (unsigned)t.size();
-  *start = (int)s;
-  return 0;
-}
-
-/* Enters the tokens (ended by an end token) as a formula; the store's
- * tokens are rolled back when an identical formula is already there. */
+/* Enters the tokens (ended by an end token) as a formula; the store drops
+ * them again when an identical formula is already there. */
 int slp_coef_store_tokens(TSLPprob p, const std::vector<ftok> &t, int *formula) {
-  unsigned used = p->dims[D_TOKEN].used, nf = p->dims[D_FORMULA].used;
-  int s = 0;
-  if (int rc = slp_coef_append(p, t, &s)) return rc;
-  int k = slp_store_formula(p, s);
-  if (!k) {
-    p->dims[D_TOKEN].used = used;
+  std::vector<ftok> &tokens = slp_formula_store_of(p).tokens;
+  size_t used = tokens.size();
+  try {
+    tokens.insert(tokens.end(), t.begin(), t.end());
+  } catch (const std::bad_alloc &) {
+    tokens.resize(used);
     slp_report(p, 12005);
     return -1;
   }
-  if (p->dims[D_FORMULA].used == nf) p->dims[D_TOKEN].used = used;
+  int k = slp_store_formula(p, (int)used);
+  if (!k) {
+    tokens.resize(used);
+    slp_report(p, 12005);
+    return -1;
+  }
   *formula = k;
   return 0;
 }
 
-/* The formula's scale lives in the first spare double of its record. */
 void slp_coef_formula_scale(TSLPprob p, int formula, double f) {
-  ::slp_formula *r = slp_items<::slp_formula>(p, A_FORMULA);
-  if (!r || formula < 1) return;
-  double &scale = r[formula].spare[0];
+  slpf::slp_formula_store &s = slp_formula_store_of(p);
+  if (formula < 1 || formula > s.count()) return;
+  double &scale = s.formulas[formula].scale;
   if (scale == 0) scale = 1;
   if (std::fabs(f) > scale) scale = std::fabs(f);
 }
@@ -123,7 +114,7 @@ void slp_coef_mark_vars(TSLPprob p, int flag) {
 
 bool slp_coef_restored_consistent(TSLPprob p) {
   const slp_coef *c = slp_coefs(p);
-  int nf = (int)p->dims[D_FORMULA].used;
+  int nf = slp_formula_store_of(p).count();
   for (int k = 1; c && k <= slp_ncoefs(p); ++k)
     if (c[k].row < 0 || c[k].row > slp_nrows(p) || c[k].col < 0 || c[k].col > slp_ncols(p) ||
         c[k].formula < 0 || c[k].formula > nf)

@@ -1,8 +1,7 @@
 /* slp_coef_host.cpp: the formula routines (parsers, text, evaluator) see a
  * problem through a host table: column names and values, row names, name
  * lookups for the text parser, and the message path. Tokens of the problem
- * live in its managed token store, whose records have the formula
- * routines' layout. */
+ * live in its formula store (slp_formulas.cpp). */
 #include "coef.h"
 
 #include <cstdarg>
@@ -11,16 +10,13 @@
 
 using namespace slpf;
 
-static_assert(sizeof(slpf::slp_token) == sizeof(::slp_token), "token layouts agree");
-
 ftok *slp_coef_tokens(TSLPprob p) {
-  return (ftok *)slp_items<::slp_token>(p, A_TOKEN);
+  return slp_formula_store_of(p).tokens.data();
 }
 
 int slp_coef_formula_first(TSLPprob p, int formula) {
-  ::slp_formula *f = slp_items<::slp_formula>(p, A_FORMULA);
-  if (!f || formula < 1 || (unsigned)formula > p->dims[D_FORMULA].used) return -1;
-  return f[formula].start;
+  int s = slp_formula_start(p, formula);
+  return s > 0 ? s : -1;
 }
 
 int slp_trns_ok(TSLPprob p, int rc) {

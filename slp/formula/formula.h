@@ -160,6 +160,7 @@ struct slp_formula {
   int next = 0;
   int flags = 0;
   double cached = 0;
+  int calc_cache = 0;  /* where the calculation stack's cache holds its partials */
 };
 struct slp_formula_store {
   std::vector<slp_token> tokens;         /* "ToknStak" */

@@ -204,7 +204,11 @@ struct evaluator {
 
   int xv(const slp_token &t) {
     int n = h->xv_values ? h->xv_values(h->ctx, t.v.w.index, nullptr, 0) : 0;
-    if (n <= 0) return 0;
+    if (n < 0) {
+      slpf_report(h, 0, "4Error: an extended variable array could not be evaluated");
+      return 32;
+    }
+    if (n == 0) return 0;
     std::vector<double> v(n);
     h->xv_values(h->ctx, t.v.w.index, v.data(), n);
     for (int i = n - 1; i >= 0; --i) push(v[i], 1, 0, 0, 0);

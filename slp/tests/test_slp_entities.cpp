@@ -2,6 +2,7 @@
  * and tolerance sets: added, changed, read, renumbered and deleted. */
 #include "slp_test_util.h"
 
+#include <cmath>
 #include <cstring>
 
 class SlpEntities : public SlpTest {};
@@ -326,5 +327,110 @@ TEST_F(SlpEntities, InitialValueFormulas) {
   EXPECT_EQ(TSLPdelivfs(p, 1, &col), 0);
   EXPECT_EQ(TSLPgetivf(p, 1, 1, t, v), 0);
   EXPECT_EQ(t[0], 0);
-  EXPECT_EQ(TSLPaddivfs(p, 1, &col, starts, 0, types, values), 32);  /* infix: not here */
+  /* read as infix, "2 C1 *" is no formula */
+  EXPECT_EQ(TSLPaddivfs(p, 1, &col, starts, 0, types, values), 32);
+}
+
+/* Infix formulas go through the formula parser with the problem's names;
+ * the store keeps one copy of a formula however it was given. */
+TEST_F(SlpEntities, InfixFormulasAreParsedAndStoredOnce) {
+  TSLPprob p = make_slp(make_lp(3, 1));
+  /* C1 + 2 * C2 - SQRT ( C3 ), infix with names resolved */
+  int it[] = {4, 31, 1, 31, 4, 31, 12, 21, 4, 22, 0};
+  double iv[] = {1, 5, 2, 3, 2, 6, 18, 0, 3, 0, 0};
+  int col = 0, starts[1] = {0};
+  ASSERT_EQ(TSLPaddivfs(p, 1, &col, starts, 0, it, iv), 0);
+  /* the same text parsed with the problem's names, given in postfix */
+  int pt[32], n = 0;
+  double pv[32];
+  ASSERT_EQ(slpf::slp_parsecformula(slp_formula_host(p), "C1 + 2 * C2 - SQRT ( C3 )", &n, pt,
+                                    pv, 32), 0);
+  col = 1;
+  ASSERT_EQ(TSLPaddivfs(p, 1, &col, starts, 1, pt, pv), 0);
+  EXPECT_EQ(slp_formula_store_of(p).count(), 1);
+  EXPECT_EQ(slp_var_of(p, 0)->ivf, slp_var_of(p, 1)->ivf);
+  int rt[32], len = 0;
+  double rv[32];
+  ASSERT_EQ(TSLPgetivformula(p, 1, 1, 32, &len, rt, rv), 0);
+  ASSERT_EQ(len, n + 1);
+  for (int i = 0; i < len; ++i) EXPECT_EQ(rt[i], pt[i]) << i;
+  double x[3] = {1, 2, 9};
+  for (int j = 0; j < 3; ++j)
+    ASSERT_EQ(TSLPchgvar(p, j, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &x[j],
+                         nullptr, nullptr, nullptr, nullptr), 0);
+  double v = 0;
+  ASSERT_EQ(slp_evaluate_formula(p, slp_formula_start(p, slp_var_of(p, 0)->ivf), &v), 0);
+  EXPECT_DOUBLE_EQ(v, 1 + 2 * 2 - 3);
+  /* an unknown function name is refused by the text parser */
+  EXPECT_EQ(slpf::slp_parsecformula(slp_formula_host(p), "NOSUCH ( C1 )", &n, pt, pv, 32), 32);
+  /* a malformed infix formula leaves nothing in the store */
+  size_t tokens = slp_formula_store_of(p).tokens.size();
+  int bad[] = {4, 31, 0};
+  double badv[] = {1, 5, 0};  /* "C1 +" */
+  col = 2;
+  EXPECT_NE(TSLPaddivfs(p, 1, &col, starts, 0, bad, badv), 0);
+  EXPECT_EQ(slp_formula_store_of(p).tokens.size(), tokens);
+}
+
+/* The formula exports on a problem: text to tokens with the problem's
+ * names, infix to postfix, one token's text, evaluation at the current
+ * point; bad handles are refused. */
+TEST_F(SlpEntities, FormulaExports) {
+  TSLPprob p = make_slp(make_lp(2, 1));
+  int t[32], n = 0, nb = 0;
+  double v[32];
+  char names[128];
+  ASSERT_EQ(TSLPpreparseformula(p, "C1 * ( 3 + C2 )", &n, t, v, names, &nb), 0);
+  EXPECT_EQ(n, 7);
+  EXPECT_EQ(t[0], 99);  /* the name is left unresolved */
+  EXPECT_STREQ(names + (int)v[0], "C1");
+  int pos = 0;
+  char name[64];
+  ASSERT_EQ(TSLPvalidformula(t, v, &pos, name, names), 0);
+  EXPECT_EQ(pos, 1);
+  EXPECT_STREQ(name, "C1");
+  EXPECT_EQ(TSLPtokencount("C1 * ( 3 + C2 )"), 7);
+  ASSERT_EQ(TSLPparsecformula(p, "C1 * ( 3 + C2 )", &n, t, v), 0);
+  double x[2] = {2, 5};
+  for (int j = 0; j < 2; ++j)
+    ASSERT_EQ(TSLPchgvar(p, j, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &x[j],
+                         nullptr, nullptr, nullptr, nullptr), 0);
+  double r = 0;
+  ASSERT_EQ(TSLPevaluateformula(p, 1, t, v, &r), 0);
+  EXPECT_DOUBLE_EQ(r, 16);
+  size_t before = slp_formula_store_of(p).tokens.size();
+  /* infix: C2 ^ 2 - C1 */
+  int it[] = {4, 31, 1, 31, 4, 0};
+  double iv[] = {2, 2, 2, 6, 1, 0};
+  ASSERT_EQ(TSLPevaluateformula(p, 0, it, iv, &r), 0);
+  EXPECT_DOUBLE_EQ(r, 23);
+  EXPECT_EQ(slp_formula_store_of(p).tokens.size(), before);  /* not kept */
+  int pt[16];
+  double pv[16];
+  ASSERT_EQ(TSLPparseformula(p, it, iv, &n, pt, pv), 0);
+  EXPECT_EQ(n, 5);
+  EXPECT_EQ(pt[n - 1], 31);
+  char buf[64];
+  ASSERT_EQ(TSLPitemname(p, 10, 0, buf), 0);
+  EXPECT_STREQ(buf, "C1");
+  ASSERT_EQ(TSLPitemname(p, 24, 2, buf), 0);
+  EXPECT_STREQ(buf, ":");
+  EXPECT_EQ(TSLPparsecformula(nullptr, "C1", &n, t, v), 32);
+  EXPECT_EQ(TSLPevaluateformula(nullptr, 1, t, v, &r), 32);
+  EXPECT_EQ(TSLPitemname(nullptr, 10, 0, buf), 32);
+}
+
+TEST_F(SlpEntities, FormatValueGivesTheLogField) {
+  char buf[20], want[20];
+  for (double v : {0.0, 1.5, -2.25e-7, 123456789.0, 1e300}) {
+    memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(TSLPformatvalue(v, buf), 12);
+    slpf::slp_format_width12(v, want, 13, 12);
+    EXPECT_STREQ(buf, want) << v;
+    EXPECT_EQ(buf[19], 0);
+  }
+  EXPECT_EQ(TSLPformatvalue(NAN, buf), 11);
+  EXPECT_STREQ(buf, "float error");
+  EXPECT_EQ(TSLPformatvalue(-INFINITY, buf), 11);
+  EXPECT_STREQ(buf, "float error");
 }

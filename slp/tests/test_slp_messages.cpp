@@ -168,3 +168,52 @@ TEST_F(SlpMessages, DestructionSignalsTheEndOfMessages) {
   EXPECT_EQ(end.calls, 1);
   EXPECT_EQ(end.last, -100);
 }
+
+TEST_F(SlpMessages, TextsLocaleAndColumnInformation) {
+  EXPECT_STREQ(TSLPgettext(nullptr, 12000), "1");
+  EXPECT_STREQ(TSLPgettext(nullptr, 12195), "1");
+  EXPECT_STREQ(TSLPgettext(nullptr, 12004),
+               "4Tarnel-SLP error: TSLPprob is corrupted or is not a valid problem");
+  const char *texts[] = {"1", "3first", nullptr, "4third"};
+  TSLPcatalogue own = {texts, "own", 500, 504};
+  EXPECT_STREQ(TSLPgettext(&own, 501), "3first");
+  EXPECT_STREQ(TSLPgettext(&own, 502), "1");  /* no text: entry 0 */
+  EXPECT_STREQ(TSLPgettext(&own, 504), "1");
+  char buf[260] = "x";
+  EXPECT_EQ(TSLPgetlibstring(12004, buf), 0);
+  EXPECT_STREQ(buf, "4Tarnel-SLP error: TSLPprob is corrupted or is not a valid problem");
+  EXPECT_EQ(TSLPgetlibstring(12195, buf), 1);
+  EXPECT_STREQ(buf, "");
+  EXPECT_STREQ(TSLPfindlocale("de_DE"), "C");
+  EXPECT_STREQ(TSLPbindtextdomain("tslp", "/x"), "C");
+
+  TSLPprob p = make_slp(make_lp(3, 1));
+  record(p);
+  int col = 1;
+  ASSERT_EQ(TSLPaddvars(p, 1, &col, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  slp_items<slp_col>(p, A_COLS)[2].value = 2.5;
+  slp_items<slp_col>(p, A_COLS)[2].dj = -1;
+  slp_items<slp_col>(p, A_COLS)[3].value = 0.25;
+  TSLProwanswer a;
+  ASSERT_EQ(TSLPgetcolinfo(p, 1, 1, &a), 0);
+  EXPECT_EQ(a.kind, 2);
+  EXPECT_EQ(a.value.d, 2.5);
+  ASSERT_EQ(TSLPgetcolinfo(p, 2, 1, &a), 0);
+  EXPECT_EQ(a.value.d, -1);
+  ASSERT_EQ(TSLPgetcolinfo(p, 3, 1, &a), 0);
+  EXPECT_EQ(a.kind, 0);  /* no delta yet */
+  slp_var_of(p, 1)->deltacol = 3;
+  ASSERT_EQ(TSLPgetcolinfo(p, 3, 1, &a), 0);
+  EXPECT_EQ(a.kind, 1);
+  EXPECT_EQ(a.value.i, 2);
+  ASSERT_EQ(TSLPgetcolinfo(p, 4, 1, &a), 0);
+  EXPECT_EQ(a.value.d, 0.25);
+  ASSERT_EQ(TSLPgetcolinfo(p, 3, 0, &a), 0);
+  EXPECT_EQ(a.kind, 0);  /* not an SLP variable */
+  EXPECT_EQ(TSLPgetcolinfo(p, 1, 3, &a), 32);
+  EXPECT_EQ(msgs.back().text, "Tarnel-SLP error: column index 3 is invalid");
+  EXPECT_EQ(TSLPgetcolinfo(p, 9, 0, &a), -3);
+  EXPECT_EQ(msgs.back().text, "Tarnel-SLP error: TSLPgetcolinfo: InfoType 9 out of range");
+  EXPECT_EQ(a.kind, 0);
+  EXPECT_EQ(TSLPgetcolinfo(nullptr, 1, 0, &a), 32);
+}

@@ -147,3 +147,111 @@ TEST_F(SlpParams, CopyControlsAndDefaults) {
   EXPECT_EQ(TSLPgetintcontrol(b, TSLP_LOG, &v), 0);
   EXPECT_EQ(v, 0);
 }
+
+/* Reading the equals-column attribute makes the column "=" fixed at 1
+ * (once) and answers its 0-based number; a column of that name made by the
+ * host is taken as it is. */
+TEST_F(SlpParams, EqualsColumnIsMadeWhenAskedFor) {
+  TRNSprob o = make_lp(2, 1);
+  TSLPprob p = make_slp(o);
+  int eq = -5, n = 0;
+  ASSERT_EQ(TSLPgetintattrib(p, TSLP_EQUALSCOLUMN, &eq), 0);
+  EXPECT_EQ(eq, 2);
+  TRNSgetintattrib(o, TRNS_COLS, &n);
+  EXPECT_EQ(n, 3);
+  const char *name = nullptr;
+  ASSERT_EQ(TRNSgetnamepointer(o, 2, &name, 2), 0);
+  EXPECT_STREQ(name, "=");
+  double lb = 0, ub = 0;
+  TRNSgetlb(o, &lb, 2, 2);
+  TRNSgetub(o, &ub, 2, 2);
+  EXPECT_EQ(lb, 1.0);
+  EXPECT_EQ(ub, 1.0);
+  EXPECT_EQ(slp_ncols(p), 3);
+  ASSERT_EQ(TSLPgetintattrib(p, TSLP_EQUALSCOLUMN + 10000, &eq), 0);  /* the alias */
+  EXPECT_EQ(eq, 2);
+  TRNSgetintattrib(o, TRNS_COLS, &n);
+  EXPECT_EQ(n, 3);
+
+  TRNSprob o2 = make_lp(3, 1);
+  TRNSaddnames(o2, 2, "a\0=\0b", 0, 2);
+  TSLPprob q = make_slp(o2);
+  ASSERT_EQ(TSLPgetintattrib(q, TSLP_EQUALSCOLUMN, &eq), 0);
+  EXPECT_EQ(eq, 1);
+  TRNSgetintattrib(o2, TRNS_COLS, &n);
+  EXPECT_EQ(n, 3);
+}
+
+TEST_F(SlpParams, DefaultsOfOneControlAndOfAll) {
+  TSLPprob p = make_slp(make_lp(2, 1));
+  record(p);
+  int v = 0;
+  ASSERT_EQ(TSLPsetintcontrol(p, 12301, 170), 0);
+  ASSERT_EQ(TSLPsetdefaultcontrol(p, 12301), 0);
+  TSLPgetintcontrol(p, 12301, &v);
+  EXPECT_EQ(v, 166);
+  ASSERT_EQ(TSLPsetintcontrol(p, TSLP_LOG, 3), 0);
+  ASSERT_EQ(TSLPsetdefaultcontrol(p, TSLP_LOG + 10000), 0);  /* the alias */
+  TSLPgetintcontrol(p, TSLP_LOG, &v);
+  EXPECT_EQ(v, 0);
+  char s[256] = "x";
+  ASSERT_EQ(TSLPsetdefaultcontrol(p, 12452), 0);
+  ASSERT_EQ(TSLPgetstrcontrol(p, 12452, s), 0);
+  EXPECT_STREQ(s, "pD_\\%s");
+  ASSERT_EQ(TSLPsetintcontrol(p, TSLP_EXTRAXVS, 7), 0);
+  ASSERT_EQ(TSLPsetdefaultcontrol(p, TSLP_EXTRAXVS), 0);
+  TSLPgetintcontrol(p, TSLP_EXTRAXVS, &v);
+  EXPECT_EQ(v, 100);
+  EXPECT_EQ(TSLPsetdefaultcontrol(p, 12001), 32);
+  EXPECT_EQ(msgs.back().text, "Tarnel-SLP error: parameter 12001 is not writable");
+  EXPECT_EQ(TSLPsetdefaultcontrol(p, 12999), 32);
+  EXPECT_EQ(msgs.back().text, "Tarnel-SLP error: parameter 12999 is not writable");
+  EXPECT_EQ(TSLPsetdefaultcontrol(p, 12100), 32);  /* a range marker */
+  EXPECT_EQ(TSLPsetdefaultcontrol(nullptr, -1), 32);
+  ASSERT_EQ(TSLPsetdefaultcontrol(p, -1), 0);
+  s[0] = 'x';
+  ASSERT_EQ(TSLPgetstrcontrol(p, 12452, s), 0);
+  EXPECT_STREQ(s, "");
+  double d = 0;
+  TSLPgetdblattrib(p, TSLP_OBJVAL, &d);
+  EXPECT_EQ(d, 0.001);
+  TSLPgetdblattrib(p, 12146, &d);  /* TSLP_OBJSENSE */
+  EXPECT_EQ(d, 1.0);
+}
+
+TEST_F(SlpParams, ResetAttributesAndWorkingTolerances) {
+  TSLPprob p = make_slp(make_lp(2, 1));
+  ASSERT_EQ(TSLPsetdblcontrol(p, TSLP_CTOL, -1.0), 0);
+  ASSERT_EQ(TSLPsetdblcontrol(p, 12209, 1e-5), 0);   /* validation target R */
+  ASSERT_EQ(TSLPsetdblcontrol(p, 12210, 0.0), 0);    /* target K: counts as 1e-6 */
+  ASSERT_EQ(TSLPsetdblcontrol(p, 12151, -1.0), 0);   /* OTOL_R, derived from K */
+  slp_ia(p, TSLP_ERRORTRAP) = 4;
+  slp_ia(p, TSLP_STATE) |= 0x100;
+  slp_ia(p, 12001) = 9;
+  p->da[12718 - SLP_DA0] = 5;
+  p->da[12701 - SLP_DA0] = 5;
+  ASSERT_EQ(TSLPresetattributes(p), 0);
+  EXPECT_NEAR(p->wtol[0], 0.01, 1e-15);
+  EXPECT_NEAR(p->wtol[13], 1e-4, 1e-18);
+  double d = 0;
+  TSLPgetdblcontrol(p, TSLP_CTOL, &d);
+  EXPECT_EQ(d, -1.0);
+  ASSERT_EQ(TSLPsetdblcontrol(p, TSLP_CTOL, 0.002), 0);
+  EXPECT_EQ(p->wtol[0], 0.002);
+  EXPECT_EQ(slp_ia(p, TSLP_ERRORTRAP), 4);
+  EXPECT_TRUE(slp_ia(p, TSLP_STATE) & 0x100);
+  EXPECT_EQ(slp_ia(p, 12001), 0);
+  EXPECT_EQ(slp_ia(p, TSLP_SOLVERSELECTED), -1);
+  EXPECT_EQ(p->da[12718 - SLP_DA0], -1.0);
+  EXPECT_EQ(p->da[12701 - SLP_DA0], 0.0);
+  /* the solve-state snapshot goes back by plain copy */
+  slp_settings_snapshot snap;
+  slp_ia(p, 12002) = 3;
+  slp_dc(p, TSLP_OBJVAL) = 7.5;
+  slp_save_settings(p, &snap);
+  slp_ia(p, 12002) = 0;
+  slp_dc(p, TSLP_OBJVAL) = 0;
+  slp_restore_settings(p, &snap);
+  EXPECT_EQ(slp_ia(p, 12002), 3);
+  EXPECT_EQ(slp_dc(p, TSLP_OBJVAL), 7.5);
+}

@@ -23,3 +23,26 @@ TEST_F(SlpProblem, CreateSynchronisesWithTheOptimizerProblem) {
   EXPECT_EQ(TSLPgetptrattrib(p, TSLP_TSLPPROBLEM, &ptr), 0);
   EXPECT_EQ(ptr, (void *)p);
 }
+
+/* The formula store travels with a copy and goes with a reset, unless the
+ * reset keeps the token and formula arrays. */
+TEST_F(SlpProblem, FormulasFollowCopiesAndResets) {
+  TSLPprob a = make_slp(make_lp(2, 1)), b = make_slp(make_lp(2, 1));
+  int col = 0, s0[] = {0}, t[] = {4, 1, 31, 0};
+  double v[] = {2, 3, 3, 0};
+  ASSERT_EQ(TSLPaddivfs(a, 1, &col, s0, 1, t, v), 0);
+  ASSERT_EQ(TSLPcopyprob(b, a, "copy"), 0);
+  EXPECT_EQ(slp_formula_store_of(b).count(), 1);
+  int rt[8], len = 0;
+  double rv[8];
+  ASSERT_EQ(TSLPgetivformula(b, 0, 1, 8, &len, rt, rv), 0);
+  EXPECT_EQ(len, 4);
+  EXPECT_EQ(rv[1], 3.0);
+  int keep[] = {9, 10, 0};  /* the token and formula arrays */
+  ASSERT_EQ(TSLPresetprob(a, keep), 0);
+  EXPECT_EQ(slp_formula_store_of(a).count(), 1);
+  ASSERT_EQ(TSLPresetprob(a, nullptr), 0);
+  EXPECT_EQ(slp_formula_store_of(a).count(), 0);
+  EXPECT_EQ(slp_formula_store_of(a).tokens.size(), 1u);
+  EXPECT_EQ(slp_formula_store_of(b).count(), 1);
+}

@@ -199,12 +199,13 @@ static int slp_getfunctioninstance(TSLPprob p, int n, int *func, int size, int *
     return 1;
   }
   if (func) *func = x->func;
-  const slp_token *t = slp_items<slp_token>(p, A_TOKEN);
-  int used = (int)p->dims[D_TOKEN].used, k = 0;
-  for (int i = x->first + 1; t && i < x->last && i < used && k < size - 1; ++i) {
+  const std::vector<slp_token> &t = slp_formula_store_of(p).tokens;
+  int used = (int)t.size(), k = 0;
+  for (int i = x->first + 1; i < x->last && i < used && k < size - 1; ++i) {
     if (t[i].type == 0) break;
     if (types) types[k] = t[i].type;
-    if (values) values[k] = t[i].type == TK_CONST ? t[i].value : (double)(unsigned)(int)t[i].value;
+    if (values)
+      values[k] = t[i].type == TK_CONST ? t[i].v.d : (double)(unsigned)t[i].v.w.index;
     ++k;
   }
   if (count) *count = k;

@@ -355,13 +355,12 @@ extern "C" TSLP_API int TSLPchguserfuncaddress(TSLPprob p, int n, void **address
 static void slp_mark_called(TSLPprob p) {
   int nuf = slp_uf_count(p);
   for (int k = 1; k <= nuf; ++k) slp_uf(p, k)[UF_WORK] &= ~UF_INUSE;
-  slp_token *t = slp_items<slp_token>(p, A_TOKEN);
-  slp_formula *f = slp_items<slp_formula>(p, A_FORMULA);
-  for (unsigned k = 1; t && f && k <= p->dims[D_FORMULA].used; ++k)
-    for (int i = f[k].start; i >= 0 && i < f[k].start + f[k].count &&
-                             (unsigned)i < p->dims[D_TOKEN].used; ++i) {
-      int n = (int)t[i].value;
-      if (t[i].type == TK_USERFUNC && n >= 1 && n <= nuf) slp_uf(p, n)[UF_WORK] |= UF_INUSE;
+  const slpf::slp_formula_store &s = slp_formula_store_of(p);
+  for (int k = 1; k <= s.count(); ++k)
+    for (int i = s.formulas[k].start; i >= 0 && i < s.formulas[k].start + s.formulas[k].length &&
+                                      (size_t)i < s.tokens.size(); ++i) {
+      int n = s.tokens[i].v.w.index;
+      if (s.tokens[i].type == TK_USERFUNC && n >= 1 && n <= nuf) slp_uf(p, n)[UF_WORK] |= UF_INUSE;
     }
 }
 
@@ -410,11 +409,7 @@ static int slp_deluserfuncs(TSLPprob p, int count, const int *list) {
       map[k] = m;
     }
     p->dims[D_UF].used = (unsigned)m;
-    slp_token *t = slp_items<slp_token>(p, A_TOKEN);
-    for (unsigned i = 0; t && i < p->dims[D_TOKEN].used; ++i) {
-      int n = (int)t[i].value;
-      if (t[i].type == TK_USERFUNC && n >= 1 && n <= nuf) t[i].value = map[n];
-    }
+    slp_renumber_tokens(p, TK_USERFUNC, map.data(), nuf);
     /* function instances follow their functions too */
     for (int k = 1; k <= slp_instance_count(p); ++k) {
       slp_func_instance *x = slp_instance(p, k);

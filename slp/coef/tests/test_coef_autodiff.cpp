@@ -145,12 +145,12 @@ TEST_F(CoefAutodiff, EmbeddedFormulaEvaluatedOnce) {
   EXPECT_EQ(fv()[1].value, 81.0);
   EXPECT_EQ(fv()[2].value, 2 * 9 * 4.0);
   EXPECT_EQ(fv()[4].value, 2 * 9 * 2.0);
-  ::slp_formula &in = slp_items<::slp_formula>(p, A_FORMULA)[inner];
+  slpf::slp_formula &in = slp_formula_store_of(p).formulas[inner];
   EXPECT_TRUE(in.flags & 0x2);
   /* one cache record: the group (value, two partials, end), a spare, the
    * kind-90 entry */
   EXPECT_EQ(p->dims[D_CALCCACHE].used, 6u);
-  E &rec = slp_items<E>(p, A_CALCCACHE)[in.pad];
+  E &rec = slp_items<E>(p, A_CALCCACHE)[in.calc_cache];
   EXPECT_EQ(rec.kind, SLP_K_CACHED);
   EXPECT_EQ(rec.number, inner);
   /* a changed point is seen only after the cache is cleared */

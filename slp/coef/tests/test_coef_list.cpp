@@ -78,10 +78,10 @@ TEST_F(CoefList, AddMergesDuplicatesAndMovesMatrixConstants) {
   EXPECT_EQ(positions(p), (std::vector<std::pair<int, int>>{{0, 0}, {1, 2}, {1, 0}}));
   EXPECT_EQ(value_at(p, 0, 0), 13.5);
   /* identical formulas share one record of the store */
-  unsigned tokens = p->dims[D_TOKEN].used;
+  size_t tokens = slp_formula_store_of(p).tokens.size();
   ASSERT_EQ(add(0, 1, "c1"), 0);
   EXPECT_EQ(slp_coefs(p)[4].formula, slp_coefs(p)[3].formula);
-  EXPECT_EQ(p->dims[D_TOKEN].used, tokens);  /* the store gave the tokens back */
+  EXPECT_EQ(slp_formula_store_of(p).tokens.size(), tokens);  /* the store gave the tokens back */
 }
 
 TEST_F(CoefList, BadIndexAddsNothing) {

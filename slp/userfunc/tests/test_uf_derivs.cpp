@@ -246,7 +246,7 @@ TEST_F(UfDerivs, ArgumentTokensOfAnInstance) {
   int types[] = {22, 1, 4, 11, 0};
   double values[] = {0, 2.5, 3, (double)n, 0};
   int start = 0;
-  ASSERT_EQ(slp_user_to_tokens(p, types, values, &start), 0);
+  ASSERT_EQ(slp_user_to_tokens(p, 1, types, values, &start), 0);
   int k = instance(n, 1);
   inst(k)->first = start;
   inst(k)->last = start + 3;

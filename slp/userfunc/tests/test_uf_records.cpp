@@ -130,7 +130,7 @@ TEST_F(UfRecords, DeletionRenumbersCallsAndRefusesUsedFunctions) {
   int types[] = {22, 1, 11, 22, 1, 11, 31, 0};
   double values[] = {0, 2, 1, 0, 4, 3, 5, 0};
   int start = 0;
-  ASSERT_EQ(slp_user_to_tokens(p, types, values, &start), 0);
+  ASSERT_EQ(slp_user_to_tokens(p, 1, types, values, &start), 0);
   ASSERT_NE(slp_store_formula(p, start), 0);
   int twice[] = {2, 2};
   ASSERT_EQ(TSLPdeluserfuncs(p, 2, twice), 0);
@@ -138,9 +138,9 @@ TEST_F(UfRecords, DeletionRenumbersCallsAndRefusesUsedFunctions) {
   char name[16];
   TSLPgetuserfunc(p, 2, name, nullptr, nullptr, nullptr, nullptr, nullptr);
   EXPECT_STREQ(name, "f3");
-  const slp_token *t = slp_items<slp_token>(p, A_TOKEN) + start;
-  EXPECT_EQ(t[2].value, 1);  /* calls of function 1 unchanged */
-  EXPECT_EQ(t[5].value, 2);  /* function 3 is now function 2 */
+  const slp_token *t = slp_formula_store_of(p).tokens.data() + start;
+  EXPECT_EQ(t[2].v.w.index, 1);  /* calls of function 1 unchanged */
+  EXPECT_EQ(t[5].v.w.index, 2);  /* function 3 is now function 2 */
   msgs.clear();
   int used[] = {2};
   EXPECT_EQ(TSLPdeluserfuncs(p, 1, used), -3);

@@ -1,0 +1,65 @@
+/* What the SLP library reads beyond the LP/MIP interface: coefficient
+ * slices by column and by row (each the transpose of the other), control
+ * default status and controls by name. */
+#include "trns_revise.h"
+#include "trns_test_util.h"
+
+#include <cmath>
+#include <map>
+#include <utility>
+
+class TrnsSlpOps : public TrnsTest {};
+
+TEST_F(TrnsSlpOps, ColumnAndRowSlicesAgree) {
+  /* 3 rows x 4 columns, column-major, a column without entries */
+  int start[5] = {0, 2, 3, 3, 6}, rows[6] = {0, 2, 1, 0, 1, 2};
+  double vals[6] = {1, 2, 3, 4, 5, 6}, rhs[3] = {1, 1, 1};
+  ASSERT_EQ(TRNSloadlp(p, "s", 4, 3, "LLL", rhs, nullptr, nullptr, start, nullptr, rows, vals,
+                       nullptr, nullptr), 0);
+  std::map<std::pair<int, int>, double> bycol, byrow;
+  int cs[5], ci[6], nz = 0;
+  double cv[6];
+  ASSERT_EQ(TRNSgetcols(p, cs, ci, cv, 6, &nz, 0, 3), 0);
+  ASSERT_EQ(nz, 6);
+  for (int j = 0; j < 4; ++j)
+    for (int k = cs[j]; k < cs[j + 1]; ++k) bycol[{ci[k], j}] = cv[k];
+  int rs[4], ri[6];
+  double rv[6];
+  ASSERT_EQ(TRNSgetrows(p, rs, ri, rv, 6, &nz, 0, 2), 0);
+  ASSERT_EQ(nz, 6);
+  for (int r = 0; r < 3; ++r)
+    for (int k = rs[r]; k < rs[r + 1]; ++k) {
+      if (k > rs[r]) EXPECT_LT(ri[k - 1], ri[k]);
+      byrow[{r, ri[k]}] = rv[k];
+    }
+  EXPECT_EQ(bycol, byrow);
+  EXPECT_EQ(bycol.at({1, 3}), 5);
+  /* one row, the count alone, too little room, a bad range */
+  ASSERT_EQ(TRNSgetrows(p, nullptr, nullptr, nullptr, 0, &nz, 2, 2), 0);
+  EXPECT_EQ(nz, 2);
+  ASSERT_EQ(TRNSgetcols(p, cs, ci, cv, 6, &nz, 2, 2), 0);
+  EXPECT_EQ(nz, 0);
+  EXPECT_NE(TRNSgetcols(p, cs, ci, cv, 1, &nz, 0, 3), 0);
+  EXPECT_NE(TRNSgetrows(p, rs, ri, rv, 6, &nz, 0, 3), 0);
+  ASSERT_EQ(TRNSgetqrowqmatrixtriplets(p, 0, &nz, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(nz, 0);
+}
+
+TEST_F(TrnsSlpOps, DefaultStatusAndControlsByName) {
+  int st = -1, v = 0;
+  ASSERT_EQ(TRNSgetparamstatus(p, 8020, &st), 0);  /* MAXTIME */
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(TRNSsetparam(p, "maxtime", "0x10"), 0);
+  TRNSgetintcontrol(p, 8020, &v);
+  EXPECT_EQ(v, 16);
+  ASSERT_EQ(TRNSgetparamstatus(p, 8020, &st), 0);
+  EXPECT_EQ(st, 1);
+  ASSERT_EQ(TRNSsetdefaultcontrol(p, 8020), 0);
+  ASSERT_EQ(TRNSgetparamstatus(p, 8020, &st), 0);
+  EXPECT_EQ(st, 0);
+  EXPECT_NE(TRNSsetparam(p, "NOSUCHCONTROL", "1"), 0);
+  EXPECT_NE(TRNSgetparamstatus(p, 1001, &st), 0);  /* an attribute */
+  EXPECT_EQ(TRNSpow(2, 10), 1024);
+  EXPECT_EQ(TRNSlog10(1000), std::log10(1000.0));
+  EXPECT_EQ(TRNSatan(1), std::atan(1.0));
+}

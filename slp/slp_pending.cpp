@@ -1,0 +1,71 @@
+/* slp_pending.cpp: exports whose work belongs to parts of the library that
+ * are not built yet (coefficients and derivatives, the solve and its
+ * steps, solutions and validation, problem files, multistart). Each checks
+ * its handle like every export and then refuses with a clear error rather
+ * than pretending to succeed. An export moves out of this file when its
+ * implementation arrives. */
+#include "slp_internal.h"
+
+static int slp_not_available(TSLPprob p, const char *name) {
+  if (int rc = slp_check_problem(p)) return rc;
+  ts_printf(p, "4Tarnel-SLP error: %s is not yet available in this library", name);
+  return SLP_ERR_CHECK;
+}
+
+#define SLP_PENDING(name, params)                        \
+  extern "C" TSLP_API int name params {                  \
+    SLP_WRAP(slp_not_available(p, #name));               \
+  }
+
+SLP_PENDING(TSLPsetstatusfromTRNS, (TSLPprob p))
+SLP_PENDING(TSLPsetnlpstatus, (TSLPprob p))
+SLP_PENDING(TSLPchgdeltatype, (TSLPprob p, int n, const int *cols, const int *types,
+                               const double *values))
+SLP_PENDING(TSLPloaddfs, (TSLPprob p, int n, const int *cols, const int *rows,
+                          const double *values))
+SLP_PENDING(TSLPadddfs, (TSLPprob p, int n, const int *cols, const int *rows,
+                         const double *values))
+SLP_PENDING(TSLPchgdf, (TSLPprob p, int col, int row, const double *value))
+SLP_PENDING(TSLPgetdf, (TSLPprob p, int col, int row, double *value))
+SLP_PENDING(TSLPconstruct, (TSLPprob p))
+SLP_PENDING(TSLPunconstruct, (TSLPprob p))
+SLP_PENDING(TSLPminim, (TSLPprob p, const char *flags))
+SLP_PENDING(TSLPmaxim, (TSLPprob p, const char *flags))
+SLP_PENDING(TSLPopt, (TSLPprob p, const char *flags))
+SLP_PENDING(TSLPreminim, (TSLPprob p, const char *flags))
+SLP_PENDING(TSLPremaxim, (TSLPprob p, const char *flags))
+SLP_PENDING(TSLPglobal, (TSLPprob p))
+SLP_PENDING(TSLPpresolve, (TSLPprob p))
+SLP_PENDING(TSLPpostsolve, (TSLPprob p))
+SLP_PENDING(TSLPcascade, (TSLPprob p))
+SLP_PENDING(TSLPcascadeorder, (TSLPprob p))
+SLP_PENDING(TSLPupdatelinearization, (TSLPprob p))
+SLP_PENDING(TSLPreinitialize, (TSLPprob p))
+SLP_PENDING(TSLPfixpenalties, (TSLPprob p, int *status))
+SLP_PENDING(TSLPscaling, (TSLPprob p))
+SLP_PENDING(TSLPsetcurrentiv, (TSLPprob p))
+SLP_PENDING(TSLPhook_knitro, (TSLPprob p, int flag, int len, const char *library, char *buffer))
+SLP_PENDING(TSLPgetslpsol, (TSLPprob p, double *x, double *slacks, double *duals, double *djs))
+SLP_PENDING(TSLPcalcslacks, (TSLPprob p, const double *x, double *slacks))
+SLP_PENDING(TSLPvalidate, (TSLPprob p))
+SLP_PENDING(TSLPvalidatevector, (TSLPprob p, const double *x, double *suminf,
+                                 double *scaledsuminf, double *obj))
+SLP_PENDING(TSLPvalidaterow, (TSLPprob p, int row))
+SLP_PENDING(TSLPvalidatekkt, (TSLPprob p, int calcmode, int qualmode, int update,
+                              double tolerance))
+SLP_PENDING(TSLPgetimpliedfixed, (TSLPprob p, int *lower, int *upper))
+SLP_PENDING(TSLPgetobjectusage, (TSLPprob p, int type, int index, int where, int *count,
+                                 int *first, int *second))
+SLP_PENDING(TSLPreadprob, (TSLPprob p, const char *file, const char *flags))
+SLP_PENDING(TSLPwriteprob, (TSLPprob p, const char *file, const char *flags))
+SLP_PENDING(TSLPrevise, (TSLPprob p, const char *file))
+SLP_PENDING(TSLPmsaddjob, (TSLPprob p, const char *description, int nivs, const int *cols,
+                           const double *values, int nint, const int *icodes, const int *ivalues,
+                           int ndbl, const int *dcodes, const double *dvalues, void *data))
+SLP_PENDING(TSLPmsaddpreset, (TSLPprob p, const char *description, int preset, int count,
+                              void *data))
+SLP_PENDING(TSLPmsaddcustompreset, (TSLPprob p, const char *description, int preset, int count,
+                                    int nivs, const int *cols, const double *values, int nint,
+                                    const int *icodes, const int *ivalues, int ndbl,
+                                    const int *dcodes, const double *dvalues, void *data))
+SLP_PENDING(TSLPmsclear, (TSLPprob p))
