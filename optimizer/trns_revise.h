@@ -79,6 +79,13 @@ TRNS_API int TRNSgetcols(TRNSprob p, int *start, int *rows, double *vals, int ro
                          int *count, int first, int last);
 TRNS_API int TRNSchgmcoef(TRNSprob p, int n, const int *rows, const int *cols,
                           const double *vals);
+/* The matrix by rows in the same conventions (start gets last-first+2
+ * offsets, columns ascending in each row); a row's quadratic terms x'Qx
+ * (off-diagonal pairs once, col1 <= col2; none outside quadratic rows). */
+TRNS_API int TRNSgetrows(TRNSprob p, int *start, int *cols, double *vals, int room,
+                         int *count, int first, int last);
+TRNS_API int TRNSgetqrowqmatrixtriplets(TRNSprob p, int row, int *col1, int *col2,
+                                        double *vals, int room, int *count);
 
 /* Settable integer attributes: only TRNS_SLPCHANGED (1264), a mark that
  * an owner library sets when it has changed its own data (0 at creation). */
