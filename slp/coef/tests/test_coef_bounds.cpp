@@ -141,6 +141,21 @@ TEST_F(CoefBounds, CoefficientFormulaWithMovedConstant) {
   EXPECT_NEAR(ub(2), 6.0, 1e-6);
 }
 
+/* x*exp(y) <= 10 with x in [2,5], y in [0,10]: exp(y) <= 5, so y <= ln 5.
+ * The formula in postfix with the function's bracket: ) c1 EXP. */
+TEST_F(CoefBounds, FunctionInAFormula) {
+  load({2, 0}, {5, 10}, "L", {10}, {}, {});
+  int types[] = {slpf::TSLP_TOKEN_RIGHTBRACKET, slpf::TSLP_TOKEN_COLINDEX,
+                 slpf::TSLP_TOKEN_INTLFUNC, 0};
+  double values[] = {0, 1, slpf::SLPF_EXP, 0};
+  int row = 0, col = 0, start = 0;
+  ASSERT_EQ(TSLPaddcoefs(p, 1, &row, &col, nullptr, &start, 1, types, values), 0);
+  EXPECT_EQ(text(0, 0), "EXP ( C2 )");
+  EXPECT_EQ(tighten(), 1);
+  EXPECT_NEAR(ub(1), std::log(5.0), 1e-9);
+  EXPECT_EQ(ub(0), 5.0);
+}
+
 /* Quadratic rows: x + y*y <= 5 with y in [0,10] gives x <= 5; w + 2yz <= 3
  * with y, z in [1,2] (the pair given once) gives w <= 1; and
  * x + u - v*v <= 5 with u free and v unbounded derives nothing for u (the
