@@ -1,19 +1,17 @@
 /* slp_bounds.cpp: the expression graph of a problem and TSLPboundtighten.
  * The graph (slp/graph) reaches the problem only through its host table;
- * this file fills that table from the problem object and its optimizer
- * problem and keeps one graph per problem, freed with the problem.
- *
- * Two seams stay open until their owners exist: the SLP coefficients (the
- * coefficient store) and the optimizer's row reads (coefficients and
- * quadratic terms of one row). Until then a problem contributes no
- * coefficient trees and no linear parts, so reduction works on what the
- * graph holds and tightens nothing it cannot prove. */
+ * this file fills that table from the problem object, its coefficient
+ * store and its optimizer problem (rows with their linear coefficients and
+ * quadratic terms) and keeps one graph per problem, freed with the
+ * problem. */
 #include "slp_internal.h"
 #include "graph.h"
+#include "coef.h"
 
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #define V_IVGIVEN 0x4           /* the SLP variable's flag, as slp_vars.cpp */
 
@@ -22,6 +20,7 @@ namespace {
 struct slp_graph_owner {
   slpg::slpg_host host;
   slpg::slpg_problem prob;
+  std::vector<int> live;  /* coefficient records the graph sees, 1-based */
 };
 
 TSLPprob P(void *ctx) { return (TSLPprob)ctx; }
@@ -43,6 +42,66 @@ int getrowdata(void *ctx, int row, char *type, double *rhs, double *range) {
 }
 int chgbound(void *ctx, int col, char type, double v) {
   return slp_trns(P(ctx), TRNSchgbounds(T(ctx), 1, &col, &type, &v));
+}
+/* A row's linear coefficients (the matrix entries under SLP coefficients
+ * are 0: their constants moved into the formulas) and quadratic terms. */
+int getrowcoefs(void *ctx, int row, int *cols, double *vals, int room, int *count) {
+  int start[2];
+  return slp_trns(P(ctx), TRNSgetrows(T(ctx), start, cols, vals, room, count, row, row));
+}
+/* The optimizer writes every term it has: the count comes first, so the
+ * terms are read only when they fit. */
+int getrowquad(void *ctx, int row, int *c1, int *c2, double *q, int room, int *count) {
+  int n = 0;
+  if (int rc = slp_trns(P(ctx), TRNSgetqrowqmatrixtriplets(T(ctx), row, &n, nullptr, nullptr,
+                                                           nullptr)))
+    return rc;
+  *count = n;
+  if ((!c1 && !c2 && !q) || n == 0) return 0;
+  if (n > room) return slp_trns(P(ctx), 32);
+  return slp_trns(P(ctx), TRNSgetqrowqmatrixtriplets(T(ctx), row, &n, c1, c2, q));
+}
+/* Columns of the augmentation (kind bits, penalty columns) and the "="
+ * column have no column node; a column marked as the user's own (0x100000)
+ * keeps its node whatever its kind bits. */
+int column_augmentation(void *ctx, int col) {
+  TSLPprob p = P(ctx);
+  if (col == slp_ia(p, TSLP_EQUALSCOLUMN) || col == slp_ia(p, TSLP_OBJTRANSFERCOL)) return 1;
+  const slp_col *c = slp_items<slp_col>(p, A_COLS);
+  if (!c || col < 1 || col > slp_ncols(p)) return 0;
+  int f = c[col].flags;
+  return (f & 0xFFFF) && !(f & 0x100000);
+}
+/* The coefficients the graph sees: records in place (a row and a column)
+ * whose formula has tokens; an empty formula adds nothing to its row. The
+ * list is taken when the graph counts them, at the start of a build. */
+bool coefficient_live(TSLPprob p, const slp_coef &c) {
+  if (c.flags & SLP_COEF_DELETED) return false;
+  if (c.row < 1 || c.row > slp_nrows(p) || c.col < 1 || c.col > slp_ncols(p)) return false;
+  int s = slp_coef_formula_first(p, c.formula);
+  return s >= 0 && slp_coef_tokens(p)[s].type != slpf::TSLP_TOKEN_END;
+}
+int coefficient_count(void *ctx) {
+  TSLPprob p = P(ctx);
+  slp_graph_owner *o = (slp_graph_owner *)p->etrn;
+  o->live.clear();
+  const slp_coef *c = slp_coefs(p);
+  for (int k = 1; c && k <= slp_ncoefs(p); ++k)
+    if (coefficient_live(p, c[k])) o->live.push_back(k);
+  return (int)o->live.size();
+}
+int coefficient(void *ctx, int k, int *row, int *col, const slpf::slp_token **f, int *pos) {
+  TSLPprob p = P(ctx);
+  slp_graph_owner *o = (slp_graph_owner *)p->etrn;
+  if (k < 1 || k > (int)o->live.size()) return -1;
+  const slp_coef &c = slp_coefs(p)[o->live[(size_t)k - 1]];
+  int s = slp_coef_formula_first(p, c.formula);
+  if (s < 0) return -1;
+  *row = c.row;
+  *col = c.col;
+  *f = slp_coef_tokens(p) + s;
+  *pos = s;
+  return 0;
 }
 /* free rows carry no bounds; augmentation rows come with the augmented
  * problem, which marks them in the row records */
@@ -104,6 +163,11 @@ static slpg::slpg_problem *slp_graph(TSLPprob p) {
     h.getcoltype = getcoltype;
     h.getrowdata = getrowdata;
     h.chgbound = chgbound;
+    h.getrowcoefs = getrowcoefs;
+    h.getrowquad = getrowquad;
+    h.column_is_augmentation = column_augmentation;
+    h.coefficient_count = coefficient_count;
+    h.coefficient = coefficient;
     h.row_is_augmentation_or_free = row_free;
     h.token_count = token_count;
     h.intvalue = intvalue;

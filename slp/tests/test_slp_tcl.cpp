@@ -301,7 +301,10 @@ TEST_F(SlpTcl, ForwardersAndMissingStages) {
 TEST_F(SlpTcl, BoundtightenOnAnOptimizerProblem) {
   int count = 7;
   EXPECT_EQ(0, TSLPboundtighten(p, &count));
-  EXPECT_EQ(0, count);                           /* no formulas: nothing to prove */
+  EXPECT_EQ(2, count);          /* C1 + 2 C2 <= 10 over [0, inf): C1 <= 10, C2 <= 5 */
+  double ub = 0;
+  EXPECT_EQ(0, TRNSgetub((TRNSprob)p->trns, &ub, 1, 1));
+  EXPECT_EQ(5.0, ub);
   EXPECT_EQ(0, TSLPboundtighten(p, nullptr));
   EXPECT_NE(0, TSLPboundtighten(nullptr, &count));
 }
