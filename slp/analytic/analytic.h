@@ -84,6 +84,8 @@ int AnalyticTree(slpa_host *h, slp_difftree *t, int a, int n);
 void slp_analytic_unroll_tree(slpa_host *h, slp_difftree *t, int root,
                               int32_t *types, double *values, int32_t *insts,
                               int *count);
+/* the argument roots and delimiters of a call, in order */
+void slp_analytic_call_arguments(const slp_difftree *t, int call, std::vector<int> &out);
 void slp_analytic_mark_path(slpa_host *h, slp_difftree *t, int node);
 void slp_analytic_clear_path(slpa_host *h, slp_difftree *t, int node);
 int slp_analytic_free_tree(slpa_host *h, slp_difftree *t);

@@ -71,7 +71,16 @@ struct differ {
       for (int j = t->FBBck1[v]; j <= v; ++j) E(t->FBType[j], t->FBValu[j], t->FBInst[j]);
       return;
     }
-    if (kind == TSLP_TOKEN_USERFUNC || kind == TSLP_TOKEN_INTLFUNC || kind == SLPA_KIND_FUNC1) {
+    if (kind == TSLP_TOKEN_INTLFUNC) {
+      /* every argument, so that a call of several arguments stays whole */
+      br(0);
+      std::vector<int> args;
+      slp_analytic_call_arguments(t, v, args);
+      for (int a : args) C(a);
+      E(kind, t->FBValu[v], t->FBInst[v]);
+      return;
+    }
+    if (kind == TSLP_TOKEN_USERFUNC || kind == SLPA_KIND_FUNC1) {
       br(0);
       if (t->FBBck2[v]) C(t->FBBck2[v]);
       E(kind == SLPA_KIND_FUNC1 ? TSLP_TOKEN_INTLFUNC : kind, t->FBValu[v], t->FBInst[v]);

@@ -215,34 +215,46 @@ static bool is_call(int kind) {
   return kind == TSLP_TOKEN_USERFUNC || kind == TSLP_TOKEN_INTLFUNC || kind == SLPA_KIND_FUNC1;
 }
 
+void slp_analytic_call_arguments(const slp_difftree *t, int call, std::vector<int> &out) {
+  out.clear();
+  int kind = t->FBType[call], bracket = t->FBBck1[call];
+  if (kind == SLPA_KIND_FUNC1 || !bracket || t->FBType[bracket] != TSLP_TOKEN_RIGHTBRACKET) {
+    if (t->FBBck2[call]) out.push_back(t->FBBck2[call]);
+    return;
+  }
+  for (int j = bracket + 1; j < call; ++j)
+    if (t->FBFwd[j] == call) out.push_back(j);
+}
+
+/* Post-order write-back. A call writes its bracket and then every argument
+ * (and delimiter) in order: walking the links alone would reach only the
+ * last argument and drop the others. */
 void slp_analytic_unroll_tree(slpa_host *, slp_difftree *t, int root, int32_t *types,
                               double *values, int32_t *insts, int *count) {
-  int n = 0, d = 1, cur = root;
-  std::vector<int> state(2, 0);
-  auto emit = [&](int ty, double v, int in) {
-    types[n] = ty; values[n] = v; insts[n] = in; ++n;
-  };
-  for (;;) {
-    if ((int)state.size() <= d + 1) state.resize(d + 2, 0);
-    int &s = state[d];
-    if (s == 0 && t->FBBck1[cur]) {
-      s = 1;
-      if (is_call(t->FBType[cur])) { emit(TSLP_TOKEN_RIGHTBRACKET, 0, 0); continue; }
-      cur = t->FBBck1[cur];
-      state[++d] = 0;
+  int n = 0;
+  struct step { int node; bool emit; };
+  std::vector<step> todo{{root, false}};
+  std::vector<int> args;
+  while (!todo.empty()) {
+    step s = todo.back();
+    todo.pop_back();
+    int v = s.node, ty = t->FBType[v];
+    if (s.emit) {
+      types[n] = ty == SLPA_KIND_FUNC1 ? TSLP_TOKEN_INTLFUNC : ty;
+      values[n] = t->FBValu[v];
+      insts[n] = t->FBInst[v];
+      ++n;
       continue;
     }
-    if (s <= 1 && t->FBBck2[cur] && !(t->FBType[cur] == SLPA_KIND_FUNC1 && s == 0)) {
-      s = 2;
-      cur = t->FBBck2[cur];
-      state[++d] = 0;
+    todo.push_back({v, true});
+    if (is_call(ty) && t->FBBck1[v]) {
+      slp_analytic_call_arguments(t, v, args);
+      for (size_t i = args.size(); i-- > 0;) todo.push_back({args[i], false});
+      types[n] = TSLP_TOKEN_RIGHTBRACKET; values[n] = 0; insts[n] = 0; ++n;
       continue;
     }
-    int ty = t->FBType[cur];
-    emit(ty == SLPA_KIND_FUNC1 ? TSLP_TOKEN_INTLFUNC : ty, t->FBValu[cur], t->FBInst[cur]);
-    if (d == 1) break;
-    cur = t->FBFwd[cur];
-    --d;
+    if (t->FBBck2[v]) todo.push_back({t->FBBck2[v], false});
+    if (t->FBBck1[v]) todo.push_back({t->FBBck1[v], false});
   }
   *count = n;
 }

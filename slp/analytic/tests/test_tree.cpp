@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace slpf;
 using namespace slpa;
 
@@ -34,7 +36,8 @@ TEST(AnalyticTree, OccurrencesSortedByColumn) {
 TEST(AnalyticTree, WriteBackReproducesTheFormula) {
   analytic_fixture f;
   for (const char *text : {"LOG ( x + 1 )", "x * y - z / 2", "- x ^ 2 + EXP ( SIN ( y ) ) * 3",
-                           "( x + y ) ^ ( z - 1 )", "SQRT ( ABS ( x - y ) ) / ( 1 + z )"}) {
+                           "( x + y ) ^ ( z - 1 )", "SQRT ( ABS ( x - y ) ) / ( 1 + z )",
+                           "MAX ( x , y * 2 , z ) + 1", "MAX ( MAX ( x , y ) , z - 3 )"}) {
     int n = f.add(text);
     slp_difftree t;
     int root = f.build(t, n);
@@ -49,7 +52,8 @@ TEST(AnalyticTree, WriteBackReproducesTheFormula) {
         EXPECT_EQ(back[i].v.w.index, orig[i].v.w.index);
       }
     }
-    EXPECT_DOUBLE_EQ(f.eval(back, 0.3, 1.7, 2.2), f.eval(orig, 0.3, 1.7, 2.2)) << text;
+    /* the stand-in computes no MAX: the tokens are compared above */
+    if (!strstr(text, "MAX")) EXPECT_DOUBLE_EQ(f.eval(back, 0.3, 1.7, 2.2), f.eval(orig, 0.3, 1.7, 2.2)) << text;
   }
 }
 
