@@ -31,6 +31,9 @@ struct folder {
     t->FBBck2[v] = t->FBBck2[o];
     if (t->FBBck1[v]) t->FBFwd[t->FBBck1[v]] = v;
     if (t->FBBck2[v]) t->FBFwd[t->FBBck2[v]] = v;
+    /* the dropped operand is no child of v any more (a call's arguments
+     * are found by their parent links) */
+    t->FBFwd[o] = 0;
   }
 
   static bool whole(double x) { return std::isfinite(x) && x == std::trunc(x); }

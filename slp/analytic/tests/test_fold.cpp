@@ -30,6 +30,8 @@ TEST(AnalyticFold, Rules) {
       {"( 2 ( ( 0.25 EXP LN * ARCTAN x +", "1:0.463648 4:1 31:5"},
       {"( 2 ARCSIN", "22:0 1:2 12:30"},
       {"1 ( 3 2 MAX +", "1:1 22:0 1:3 1:2 12:34 31:5"},
+      {"1 ( y x MAX *", "22:0 4:2 4:1 12:34"},      /* a call taken over whole */
+      {"( y 2 * x MAX 1 *", "22:0 4:2 1:2 31:3 4:1 12:34"},
   };
   for (auto &c : cases) EXPECT_EQ(show_tokens(f.fold(postfix(c.formula))), c.folded) << c.formula;
 }
