@@ -18,22 +18,35 @@ struct folder {
   bool is_const(int v) const { return v && t->FBType[v] == TSLP_TOKEN_CONSTANT; }
   double val(int v) const { return t->FBValu[v]; }
 
+  /* operands that drop out lose their parent link: a call's arguments
+   * are found by their parent links, so a stale one would be taken for an
+   * argument */
+  void drop_operands(int v) {
+    if (t->FBBck1[v]) t->FBFwd[t->FBBck1[v]] = 0;
+    if (t->FBBck2[v]) t->FBFwd[t->FBBck2[v]] = 0;
+  }
   void make_const(int v, double x) {
+    drop_operands(v);
     t->FBType[v] = TSLP_TOKEN_CONSTANT;
     t->FBValu[v] = x;
     t->FBBck1[v] = t->FBBck2[v] = 0;
   }
-  /* v takes over its operand o: kind, value and links */
+  /* v takes over its operand o: kind, value and links; the children of o
+   * (all arguments of a call) become children of v */
   void take_over(int v, int o) {
-    t->FBType[v] = t->FBType[o];
+    std::vector<int> kids;
+    int kind = t->FBType[o];
+    if ((kind == TSLP_TOKEN_USERFUNC || kind == TSLP_TOKEN_INTLFUNC) && t->FBBck1[o])
+      slp_analytic_call_arguments(t, o, kids);
+    kids.push_back(t->FBBck1[o]);
+    kids.push_back(t->FBBck2[o]);
+    drop_operands(v);
+    t->FBType[v] = kind;
     t->FBValu[v] = t->FBValu[o];
     t->FBBck1[v] = t->FBBck1[o];
     t->FBBck2[v] = t->FBBck2[o];
-    if (t->FBBck1[v]) t->FBFwd[t->FBBck1[v]] = v;
-    if (t->FBBck2[v]) t->FBFwd[t->FBBck2[v]] = v;
-    /* the dropped operand is no child of v any more (a call's arguments
-     * are found by their parent links) */
-    t->FBFwd[o] = 0;
+    for (int k : kids)
+      if (k) t->FBFwd[k] = v;
   }
 
   static bool whole(double x) { return std::isfinite(x) && x == std::trunc(x); }
