@@ -14,58 +14,50 @@ static bool is_sum_op(const slp_difftree *t, int v) {
   return is_op(t, v, TSLP_OPERATOR_PLUS) || is_op(t, v, TSLP_OPERATOR_MINUS) ||
          is_op(t, v, TSLP_OPERATOR_NEGATE);
 }
-static bool is_call(int kind) {
-  return kind == TSLP_TOKEN_USERFUNC || kind == TSLP_TOKEN_INTLFUNC || kind == SLPA_KIND_FUNC1;
-}
 
-void slp_analytic_extract_term(slpa_host *, slp_difftree *t, int root, int32_t *types,
+/* Only the top-level chain of sums, differences and negations is walked:
+ * an operand that is none of these is a term written whole (nothing is
+ * left out below a product, a quotient, a power or a call, and a call
+ * keeps all its arguments). In the chain an operand without the variable
+ * is left out: a + then writes nothing in its own place, a - whose first
+ * operand is left out writes a unary minus. */
+void slp_analytic_extract_term(slpa_host *h, slp_difftree *t, int root, int32_t *types,
                                double *values, int32_t *insts, int *count, int mark) {
   *count = 0;
   if (!root || !(t->FBNeed[root] & mark)) return;
-  struct frame { int node, state, sign; bool skip1, skip2; };
-  std::vector<frame> st;
-  int n = 0;  /* enclosing nodes that are not sums, differences or negations */
-  auto enter = [&](int v) {
-    frame f{v, 0, 0, false, false};
-    if (n == 0 && (is_op(t, v, TSLP_OPERATOR_PLUS) || is_op(t, v, TSLP_OPERATOR_MINUS))) {
-      bool plus = is_op(t, v, TSLP_OPERATOR_PLUS);
+  struct step { int node; int what; };  /* 0 visit, 1 emit the node, 2 emit neg */
+  std::vector<step> todo{{root, 0}};
+  while (!todo.empty()) {
+    step s = todo.back();
+    todo.pop_back();
+    int v = s.node;
+    if (s.what == 1) {
+      types[*count] = t->FBType[v]; values[*count] = t->FBValu[v]; insts[*count] = t->FBInst[v];
+      ++*count;
+      continue;
+    }
+    if (s.what == 2) {
+      types[*count] = TSLP_TOKEN_OPERATOR; values[*count] = TSLP_OPERATOR_NEGATE; insts[*count] = 0;
+      ++*count;
+      continue;
+    }
+    if (is_op(t, v, TSLP_OPERATOR_NEGATE)) {
+      todo.push_back({v, 1});
+      todo.push_back({t->FBBck1[v], 0});
+      continue;
+    }
+    if (is_op(t, v, TSLP_OPERATOR_PLUS) || is_op(t, v, TSLP_OPERATOR_MINUS)) {
       int a = t->FBBck1[v], b = t->FBBck2[v];
-      if (a && !(t->FBNeed[a] & mark)) { f.skip1 = true; f.sign = plus ? 1 : -1; }
-      if (b && !(t->FBNeed[b] & mark)) { f.skip2 = true; if (!f.skip1) f.sign = 1; }
+      bool keep_a = a && (t->FBNeed[a] & mark), keep_b = b && (t->FBNeed[b] & mark);
+      if (keep_a && keep_b) todo.push_back({v, 1});
+      else if (keep_b && is_op(t, v, TSLP_OPERATOR_MINUS)) todo.push_back({v, 2});
+      if (keep_b) todo.push_back({b, 0});
+      if (keep_a) todo.push_back({a, 0});
+      continue;
     }
-    st.push_back(f);
-  };
-  auto emit = [&](int ty, double v, int in) {
-    types[*count] = ty; values[*count] = v; insts[*count] = in; ++*count;
-  };
-  enter(root);
-  while (!st.empty()) {
-    frame &f = st.back();
-    int v = f.node;
-    if (f.state == 0) {
-      f.state = 1;
-      if (t->FBBck1[v] && !f.skip1) {
-        if (!is_sum_op(t, v)) ++n;
-        if (is_call(t->FBType[v])) { emit(TSLP_TOKEN_RIGHTBRACKET, 0, 0); continue; }
-        enter(t->FBBck1[v]);
-        continue;
-      }
-      if (t->FBBck1[v] && !is_sum_op(t, v)) ++n;  /* skipped only for sums */
-    }
-    if (f.state == 1) {
-      f.state = 2;
-      int b = t->FBBck2[v];
-      if (b && !f.skip2 && t->FBType[v] != SLPA_KIND_FUNC1) { enter(b); continue; }
-    }
-    frame done = f;
-    st.pop_back();
-    if (done.sign == 0) {
-      int ty = t->FBType[v];
-      emit(ty == SLPA_KIND_FUNC1 ? TSLP_TOKEN_INTLFUNC : ty, t->FBValu[v], t->FBInst[v]);
-    } else if (done.sign == -1) {
-      emit(TSLP_TOKEN_OPERATOR, TSLP_OPERATOR_NEGATE, 0);
-    }
-    if (t->FBBck1[v] && !is_sum_op(t, v)) --n;
+    int n = 0;
+    slp_analytic_unroll_tree(h, t, v, types + *count, values + *count, insts + *count, &n);
+    *count += n;
   }
 }
 
