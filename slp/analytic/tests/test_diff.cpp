@@ -124,3 +124,26 @@ TEST(AnalyticDiff, UserFunctionMarkers) {
   /* and a copied factor holds the whole call */
   EXPECT_EQ(d(f, "( y x f5 x *"), "7:2 4:1 31:3 22:0 4:2 4:1 11:1 1:1 31:3 31:5");
 }
+
+/* the power rule keeps d(x^1)/dx = 1 and d(x^2)/dx = 0 at x = 0 */
+TEST(AnalyticDiff, PowersAtZero) {
+  analytic_fixture f;
+  EXPECT_EQ(f.eval(f.derive(f.add_tokens(postfix("x 1 ^")), 1, false), 0), 1);
+  EXPECT_EQ(f.eval(f.derive(f.add_tokens(postfix("x 1 ^")), 1, true), 0), 1);
+  EXPECT_EQ(f.eval(f.derive(f.add_tokens(postfix("x 2 ^")), 1, false), 0), 0);
+  EXPECT_EQ(f.eval(f.derive(f.add_tokens(postfix("x 3 ^ 2 *")), 1, true), -1), 6);
+}
+
+/* embedded formulas and arrays are differentiated through */
+TEST(AnalyticDiff, ThroughEmbeddedFormulasAndArrays) {
+  analytic_fixture f;
+  int e = f.add("y ^ 2");
+  int xv = f.add_xv({{4, 1, 0}, {0, 0, e}});
+  int n = f.add_tokens({slp_tok_index(TSLP_TOKEN_COLUMN, 1), slp_tok_index(TSLP_TOKEN_ELIMINATED, e),
+                        slp_tok_index(TSLP_TOKEN_OPERATOR, 3)});
+  EXPECT_DOUBLE_EQ(f.eval(f.derive(n, 2, true), 1.5, 2), 1.5 * 4);
+  EXPECT_DOUBLE_EQ(f.eval(f.derive(n, 1, true), 1.5, 2), 4);
+  /* an array of x and y^2 stands for its items side by side: x y 2 ^ * */
+  int m = f.add_tokens({slp_tok_index(TSLP_TOKEN_XV, xv), slp_tok_index(TSLP_TOKEN_OPERATOR, 3)});
+  EXPECT_DOUBLE_EQ(f.eval(f.derive(m, 2, true), 3, 2), 3 * 4);
+}
