@@ -6,6 +6,7 @@
 #include "analytic.h"
 
 #include <cmath>
+#include <new>
 
 namespace slpa {
 
@@ -83,8 +84,7 @@ struct classifier {
 
 }  // namespace
 
-int slp_analytic_classify_formula(slpa_host *h, int formula, int *kind, int *function,
-                                  double *value) {
+static int classify(slpa_host *h, int formula, int *kind, int *function, double *value) {
   *kind = SLPA_CLASS_POLY;
   *function = 0;
   *value = 1;
@@ -161,6 +161,15 @@ int slp_analytic_classify_formula(slpa_host *h, int formula, int *kind, int *fun
       }
       default: break;
     }
+  }
+}
+
+int slp_analytic_classify_formula(slpa_host *h, int formula, int *kind, int *function,
+                                  double *value) {
+  try {
+    return classify(h, formula, kind, function, value);
+  } catch (const std::bad_alloc &) {
+    return 32;  /* the value stack could not grow */
   }
 }
 
