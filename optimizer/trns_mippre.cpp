@@ -14,7 +14,10 @@
  * integer columns; and the PRESOLVE control (8011) is not 0. Otherwise the
  * search runs on the original problem (trns_mip.cpp). The controls reach
  * the driver as its command words; the interrupt flag reaches it through
- * the event handlers, which the driver's copies of the model keep. */
+ * the event handlers, which the driver's copies of the model keep. A
+ * cold search solves its root LP on the driver's model before the
+ * problem's own LP (trns_driver_root), so that the driver searches from
+ * the vertex it reaches itself. */
 #include "trns_mippre.h"
 
 #include "trns_dirs.h"
