@@ -104,16 +104,13 @@ TrnsDriverPtr trns_driver_new(TRNSprob p, const OsiSolverInterface &si) {
   d->data.useSignalHandler_ = false;  /* interrupts come through TRNSinterrupt */
   d->data.noPrinting_ = trns_ictl(p, TRNS_OUTPUTLOG) == 0;
   CbcMain0(d->model, d->data);
-  p->cbc = &d->model;  /* the LP handler then only watches for stops */
-  if (ClpSimplex *lp = trns_driver_clp(*d)) trns_attach_lp_events(p, lp);
   trns_attach_mip_events(p, &d->model);
-  p->cbc = nullptr;
   return d;
 }
 
 bool trns_driver_root_wanted(TRNSprob p, const char *flags) {
   if (!trns_mippre_wanted(p, false) || p->haveBasis || p->m.ncols == 0) return false;
-  if (!p->m.qval.empty() || trns_qcqp_loaded(p) || trns_cb_any(p, TRNS_CBK_LPLOG)) return false;
+  if (!p->m.qval.empty() || trns_qcqp_loaded(p)) return false;
   if (trns_ictl(p, TRNS_MAXTIME) > 0 || trns_ictl(p, TRNS_LPITERLIMIT) != INT_MAX) return false;
   return trns_lp_algorithm(p, flags) == 'd';
 }
@@ -130,9 +127,11 @@ bool trns_driver_root(TRNSprob p, TrnsDriver &d, int *iterations) {
     return false;
   p->handler->setLogLevel(trns_ictl(p, TRNS_OUTPUTLOG) ? 1 : 0);
   osi->setSpecialOptions(osi->specialOptions() | 1024);
-  p->cbc = &d.model;
+  /* outside a search: the LP log callbacks run as in the problem's own
+   * root solve */
+  trns_attach_lp_events(p, osi->getModelPtr());
+  p->lplogCounter = 0;
   d.model.initialSolve();
-  p->cbc = nullptr;
   ClpSimplex *root = osi->getModelPtr();
   if (!osi->isProvenOptimal() || !root->statusExists()) return false;
   int n = lp->numberColumns(), m = lp->numberRows();
@@ -149,7 +148,8 @@ bool trns_mippre_search(TRNSprob p, TrnsDriver &d) {
   std::vector<std::string> words = trns_driver_words(p);
   std::vector<const char *> argv;
   for (const std::string &s : words) argv.push_back(s.c_str());
-  p->cbc = &d.model;
+  p->cbc = &d.model;  /* the LP handler then only watches for stops */
+  if (ClpSimplex *lp = trns_driver_clp(d)) trns_attach_lp_events(p, lp);
   int rc = CbcMain1((int)argv.size(), argv.data(), d.model, trns_driver_hook, d.data);
   p->cbc = nullptr;
   if (rc != 0) return false;
