@@ -109,7 +109,7 @@ TrnsDriverPtr trns_driver_new(TRNSprob p, const OsiSolverInterface &si) {
 }
 
 bool trns_driver_root_wanted(TRNSprob p, const char *flags) {
-  if (!trns_mippre_wanted(p, false) || p->haveBasis || p->m.ncols == 0) return false;
+  if (!trns_mippre_wanted(p, false) || p->haveBasis || p->m.nents() == 0) return false;
   if (!p->m.qval.empty() || trns_qcqp_loaded(p)) return false;
   if (trns_ictl(p, TRNS_MAXTIME) > 0 || trns_ictl(p, TRNS_LPITERLIMIT) != INT_MAX) return false;
   return trns_lp_algorithm(p, flags) == 'd';
