@@ -206,6 +206,8 @@ int trns_cb_remove(TRNSprob p, int kind, void *fn, void *data);
 /* trns_lp.cpp */
 int trns_solve_lp(TRNSprob p, const char *flags);
 int trns_run_lp(TRNSprob p, const char *flags);
+/* The simplex method of an LP solve: 'd', 'p' or 'b' (flags, then DEFAULTALG). */
+char trns_lp_algorithm(TRNSprob p, const char *flags);
 void trns_read_lp_solution(TRNSprob p);
 double trns_objective_of(const TRNSprob p, const double *x);
 void trns_row_slacks(const TRNSprob p, const double *activity, double *slack);

@@ -22,7 +22,7 @@ static int trns_lp_status(const ClpSimplex *lp) {
   }
 }
 
-static char trns_lp_algorithm(TRNSprob p, const char *flags) {
+char trns_lp_algorithm(TRNSprob p, const char *flags) {
   if (flags) {
     for (const char *c = flags; *c; ++c)
       if (*c == 'd' || *c == 'p' || *c == 'b' || *c == 'n') return *c == 'n' ? 'p' : *c;

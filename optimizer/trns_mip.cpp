@@ -309,8 +309,9 @@ static std::unique_ptr<OsiClpSolverInterface> trns_root_solver(TRNSprob p) {
 /* A solver loaded afresh with the root LP's matrix, bounds and objective
  * (no scaling or factorisation carried over: the driver's preprocessing
  * removes rows and columns of its copies, which CLP's kept scale arrays
- * do not survive), with the integer columns marked. */
-static std::unique_ptr<OsiClpSolverInterface> trns_fresh_solver(TRNSprob p) {
+ * do not survive), with the integer columns marked; with the root LP's
+ * basis when withBasis is set. */
+static std::unique_ptr<OsiClpSolverInterface> trns_fresh_solver(TRNSprob p, bool withBasis) {
   const ClpSimplex &lp = *p->lp;
   std::unique_ptr<OsiClpSolverInterface> si(new OsiClpSolverInterface);
   si->passInMessageHandler(p->handler);
@@ -321,7 +322,7 @@ static std::unique_ptr<OsiClpSolverInterface> trns_fresh_solver(TRNSprob p) {
   trns_mark_integers(p, *si);
   /* the root LP's basis, so that the driver's first solve of the same LP
    * takes no iterations instead of repeating the root's */
-  if (lp.statusExists()) {
+  if (withBasis && lp.statusExists()) {
     std::unique_ptr<CoinWarmStartBasis> ws(si->getBasis(lp.statusArray()));
     if (ws) si->setWarmStart(ws.get());
   }
@@ -371,21 +372,21 @@ static void trns_settle_incumbent(TRNSprob p, std::vector<double> &x) {
     x.swap(y);
 }
 
-/* The search through CBC's solver driver with its preprocessing; false
- * when the search must run on the original problem instead (the driver
- * failed, or its incumbent is not a feasible point of the problem, or it
- * declared the problem infeasible, which the original search confirms). */
-static bool trns_search_preprocessed(TRNSprob p) {
-  std::unique_ptr<OsiClpSolverInterface> si = trns_fresh_solver(p);
-  CbcModel model(*si);
-  model.passInMessageHandler(p->handler);
-  p->cbc = &model;
-  auto *osi = dynamic_cast<OsiClpSolverInterface *>(model.solver());
-  if (osi) trns_attach_lp_events(p, osi->getModelPtr());
-  trns_attach_mip_events(p, &model);
+/* The search through CBC's solver driver with its preprocessing, on the
+ * driver's model that solved the root (root), or else on one made from
+ * the solved root LP; false when the search must run on the original
+ * problem instead (the driver failed, or its incumbent is not a feasible
+ * point of the problem, or it declared the problem infeasible, which the
+ * original search confirms). */
+static bool trns_search_preprocessed(TRNSprob p, TrnsDriver *root) {
+  TrnsDriverPtr made;
+  if (!root) {
+    made = trns_driver_new(p, *trns_fresh_solver(p, true));
+    root = made.get();
+  }
+  CbcModel &model = trns_driver_model(*root);
   p->miplogCounter = 0;
-  bool ran = trns_mippre_search(p, model);
-  p->cbc = nullptr;
+  bool ran = trns_mippre_search(p, *root);
   if (!ran) return false;
   bool stopped = p->stopRequest.load() || p->cbStopped;
   if (model.bestSolution()) {
@@ -400,10 +401,21 @@ static bool trns_search_preprocessed(TRNSprob p) {
   return true;
 }
 
-static int trns_run_search(TRNSprob p) {
+static int trns_run_search(TRNSprob p, TrnsDriver *root) {
   bool start = p->mipsolAvail && (int)p->mipx.size() == p->m.ncols;
-  if (trns_mippre_wanted(p, start) && trns_search_preprocessed(p)) return 0;
+  if (trns_mippre_wanted(p, start) && trns_search_preprocessed(p, root)) return 0;
   return trns_search_original(p);
+}
+
+/* The driver's model with the root LP solved on it, when the search is to
+ * run through the driver from a cold start (see trns_driver_root_wanted);
+ * null otherwise, or when that solve did not end optimal (the problem's
+ * own solve then decides). */
+static TrnsDriverPtr trns_root_by_driver(TRNSprob p, const char *flags, int *iterations) {
+  if (trns_has_flag(flags, 'l') || !trns_driver_root_wanted(p, flags)) return nullptr;
+  TrnsDriverPtr d = trns_driver_new(p, *trns_fresh_solver(p, false));
+  if (!trns_driver_root(p, *d, iterations)) return nullptr;
+  return d;
 }
 
 /* Root LP, then the search unless 'l' or the root decides it. */
@@ -415,8 +427,12 @@ static int trns_run_mip(TRNSprob p, const char *flags, bool rootDone) {
     p->mipstatus = TRNS_MIP_INFEAS;
     return 0;
   }
+  TrnsDriverPtr driver;
   if (!rootDone) {
+    int rootIterations = 0;
+    driver = trns_root_by_driver(p, flags, &rootIterations);
     trns_run_lp(p, flags);
+    p->iterations += rootIterations;
     switch (p->lpstatus) {
       case TRNS_LP_OPTIMAL: break;
       case TRNS_LP_INFEAS: p->mipstatus = TRNS_MIP_INFEAS; return 0;
@@ -433,7 +449,7 @@ static int trns_run_mip(TRNSprob p, const char *flags, bool rootDone) {
     if (trns_has_flag(flags, 'l')) return 0;
   }
   if (!p->m.qval.empty()) return trns_run_qpsearch(p);
-  return trns_run_search(p);
+  return trns_run_search(p, driver.get());
 }
 
 static int trns_solve_mip(TRNSprob p, const char *flags, bool cont) {

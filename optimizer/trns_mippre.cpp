@@ -14,7 +14,10 @@
  * integer columns; and the PRESOLVE control (8011) is not 0. Otherwise the
  * search runs on the original problem (trns_mip.cpp). The controls reach
  * the driver as its command words; the interrupt flag reaches it through
- * the event handlers, which the driver's copies of the model keep. */
+ * the event handlers, which the driver's copies of the model keep. A
+ * cold search solves its root LP on the driver's model before the
+ * problem's own LP (trns_driver_root), so that the driver searches from
+ * the vertex it reaches itself. */
 #include "trns_mippre.h"
 
 #include "trns_dirs.h"
@@ -22,7 +25,10 @@
 
 #include "CbcModel.hpp"
 #include "CbcSolver.hpp"
+#include "ClpSimplex.hpp"
+#include "OsiClpSolverInterface.hpp"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -77,16 +83,76 @@ static std::vector<std::string> trns_driver_words(TRNSprob p) {
 
 static int trns_driver_hook(CbcModel *, int) { return 0; }
 
-bool trns_mippre_search(TRNSprob p, CbcModel &model) {
+struct TrnsDriver {
+  explicit TrnsDriver(const OsiSolverInterface &si) : model(si) {}
+  CbcModel model;  /* holds its own copy of the solver */
   CbcSolverUsefulData data;
-  data.useSignalHandler_ = false;  /* interrupts come through TRNSinterrupt */
-  data.noPrinting_ = trns_ictl(p, TRNS_OUTPUTLOG) == 0;
-  CbcMain0(model, data);
+};
+
+void TrnsDriverFree::operator()(TrnsDriver *d) const { delete d; }
+
+CbcModel &trns_driver_model(TrnsDriver &d) { return d.model; }
+
+static ClpSimplex *trns_driver_clp(TrnsDriver &d) {
+  auto *osi = dynamic_cast<OsiClpSolverInterface *>(d.model.solver());
+  return osi ? osi->getModelPtr() : nullptr;
+}
+
+TrnsDriverPtr trns_driver_new(TRNSprob p, const OsiSolverInterface &si) {
+  TrnsDriverPtr d(new TrnsDriver(si));
+  d->model.passInMessageHandler(p->handler);
+  d->data.useSignalHandler_ = false;  /* interrupts come through TRNSinterrupt */
+  d->data.noPrinting_ = trns_ictl(p, TRNS_OUTPUTLOG) == 0;
+  CbcMain0(d->model, d->data);
+  trns_attach_mip_events(p, &d->model);
+  return d;
+}
+
+bool trns_driver_root_wanted(TRNSprob p, const char *flags) {
+  if (!trns_mippre_wanted(p, false) || p->haveBasis || p->m.nents() == 0) return false;
+  if (!p->m.qval.empty() || trns_qcqp_loaded(p)) return false;
+  if (trns_ictl(p, TRNS_MAXTIME) > 0 || trns_ictl(p, TRNS_LPITERLIMIT) != INT_MAX) return false;
+  return trns_lp_algorithm(p, flags) == 'd';
+}
+
+/* The driver's first act on a problem is this solve (with the settings
+ * its start-up gave the solver); solved here first, the driver repeats it
+ * from the optimal basis in no time and goes on from the same vertex the
+ * cbc command reaches on the same problem, while the problem's own LP
+ * starts from that basis instead of solving the root a second time. */
+bool trns_driver_root(TRNSprob p, TrnsDriver &d, int *iterations) {
+  auto *osi = dynamic_cast<OsiClpSolverInterface *>(d.model.solver());
+  ClpSimplex *lp = p->lp;
+  if (!osi || osi->getNumCols() != lp->numberColumns() || osi->getNumRows() != lp->numberRows())
+    return false;
+  p->handler->setLogLevel(trns_ictl(p, TRNS_OUTPUTLOG) ? 1 : 0);
+  osi->setSpecialOptions(osi->specialOptions() | 1024);
+  /* outside a search: the LP log callbacks run as in the problem's own
+   * root solve */
+  trns_attach_lp_events(p, osi->getModelPtr());
+  p->lplogCounter = 0;
+  d.model.initialSolve();
+  ClpSimplex *root = osi->getModelPtr();
+  if (!osi->isProvenOptimal() || !root->statusExists()) return false;
+  int n = lp->numberColumns(), m = lp->numberRows();
+  if (!lp->statusExists()) lp->createStatus();
+  memcpy(lp->statusArray(), root->statusArray(), (size_t)(n + m));
+  memcpy(lp->primalColumnSolution(), root->primalColumnSolution(), (size_t)n * sizeof(double));
+  memcpy(lp->primalRowSolution(), root->primalRowSolution(), (size_t)m * sizeof(double));
+  p->haveBasis = true;
+  *iterations = root->numberIterations();
+  return true;
+}
+
+bool trns_mippre_search(TRNSprob p, TrnsDriver &d) {
   std::vector<std::string> words = trns_driver_words(p);
   std::vector<const char *> argv;
   for (const std::string &s : words) argv.push_back(s.c_str());
-  int rc = CbcMain1((int)argv.size(), argv.data(), model, trns_driver_hook, data);
+  p->cbc = &d.model;  /* the LP handler then only watches for stops */
+  if (ClpSimplex *lp = trns_driver_clp(d)) trns_attach_lp_events(p, lp);
+  int rc = CbcMain1((int)argv.size(), argv.data(), d.model, trns_driver_hook, d.data);
+  p->cbc = nullptr;
   if (rc != 0) return false;
-  if (model.bestSolution() && model.solver()->getNumCols() != p->m.ncols) return false;
+  if (d.model.bestSolution() && d.model.solver()->getNumCols() != p->m.ncols) return false;
   return true;
 }

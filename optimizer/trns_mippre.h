@@ -6,16 +6,42 @@
 
 #include "trns_internal.h"
 
+#include <memory>
+
 class CbcModel;
+class OsiSolverInterface;
 
 /* Whether the next search may run preprocessed (hasStart: an incumbent
  * is handed to the search). */
 bool trns_mippre_wanted(TRNSprob p, bool hasStart);
 
-/* Runs the driver's preprocessing, cuts, heuristics and search on model
- * (built on the root LP with its integer columns, the problem's event
- * handlers attached); afterwards the model holds the driver's result in
- * the problem's own columns. False when the driver failed. */
-bool trns_mippre_search(TRNSprob p, CbcModel &model);
+/* The driver's model for one search (on a copy of the solver it is made
+ * from), with the problem's event handlers attached and the driver's own
+ * settings in place. */
+struct TrnsDriver;
+struct TrnsDriverFree {
+  void operator()(TrnsDriver *d) const;
+};
+using TrnsDriverPtr = std::unique_ptr<TrnsDriver, TrnsDriverFree>;
+
+TrnsDriverPtr trns_driver_new(TRNSprob p, const OsiSolverInterface &si);
+CbcModel &trns_driver_model(TrnsDriver &d);
+
+/* Whether the root LP of the next search (flags: those of the MIP solve)
+ * is solved by the driver's model, as the driver would solve it, before
+ * the problem's own LP: a cold dual start without limits or quadratic
+ * objective, of a search that runs preprocessed. */
+bool trns_driver_root_wanted(TRNSprob p, const char *flags);
+
+/* Solves the root LP on the driver's model; when it ends optimal, its
+ * basis becomes the problem's (p->lp), so that the problem's own solve
+ * starts from it, and true is returned with the solve's simplex
+ * iterations. */
+bool trns_driver_root(TRNSprob p, TrnsDriver &d, int *iterations);
+
+/* Runs the driver's preprocessing, cuts, heuristics and search on the
+ * driver's model; afterwards the model holds the driver's result in the
+ * problem's own columns. False when the driver failed. */
+bool trns_mippre_search(TRNSprob p, TrnsDriver &d);
 
 #endif

@@ -4,6 +4,10 @@
  * columns, infeasibility proven, limits reported as stops. */
 #include "trns_test_util.h"
 
+#include "CbcModel.hpp"
+#include "CbcSolver.hpp"
+#include "OsiClpSolverInterface.hpp"
+
 #include <cmath>
 #include <cstdio>
 
@@ -59,4 +63,58 @@ TEST_F(TrnsMipPre, NodeLimitIsAStop) {
   int st = intattr(TRNS_MIPSTATUS);
   EXPECT_TRUE(st == TRNS_MIP_SOLUTION || st == TRNS_MIP_NO_SOL_FOUND) << st;
   EXPECT_EQ(intattr(TRNS_STOPSTATUS), TRNS_STOP_NODELIMIT);
+}
+
+/* The driver run directly on the problem read from the file, with the
+ * command words the library gives it for the default controls: the
+ * search a cbc command line makes of that file on this target. */
+static int driver_hook(CbcModel *, int) { return 0; }
+
+static int driver_nodes(const std::string &file) {
+  OsiClpSolverInterface solver;
+  solver.messageHandler()->setLogLevel(0);
+  if (solver.readMps(file.c_str(), "") != 0) return -1;
+  CbcModel model(solver);
+  CbcSolverUsefulData data;
+  data.noPrinting_ = true;
+  data.useSignalHandler_ = false;
+  CbcMain0(model, data);
+  const char *words[] = {"cbc", "-log", "0", "-integerTolerance", "1e-06", "-allowableGap", "0",
+                         "-ratioGap", "0.0001", "-solve", "-quit"};
+  CbcMain1((int)(sizeof words / sizeof *words), words, model, driver_hook, data);
+  return model.getNodeCount();
+}
+
+/* A cold search solves its root as the driver does, so it walks the
+ * driver's own tree (lseu: a root solved otherwise ends at another
+ * vertex of the degenerate optimum, and the tree differs); the root LP's
+ * results stay those of the problem: status, optimum, solution, basis,
+ * and the iterations it took. */
+TEST_F(TrnsMipPre, ColdSearchWalksTheDriversTreeAndKeepsTheRootLp) {
+  std::string file = std::string(TRNS_SAMPLES) + "lseu.mps";
+  ASSERT_EQ(TRNSreadprob(p, file.c_str(), ""), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0) << lasterror();
+  double lpobj = dblattr(TRNS_LPOBJVAL);
+  ASSERT_EQ(TRNSreadprob(p, file.c_str(), ""), 0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+  EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+  EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), 1120, 1e-6);
+  EXPECT_EQ(intattr(TRNS_NODES), driver_nodes(file));
+  EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
+  EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), lpobj, 1e-7);
+  EXPECT_GT(intattr(TRNS_SIMPLEXITER), 0);
+  int n = intattr(TRNS_COLS), m = intattr(TRNS_ROWS);
+  std::vector<double> x(n), slack(m);
+  ASSERT_EQ(TRNSgetlpsol(p, x.data(), slack.data(), nullptr, nullptr), 0);
+  std::vector<double> obj(n);
+  ASSERT_EQ(TRNSgetobj(p, obj.data(), 0, n - 1), 0);
+  double v = 0;
+  for (int j = 0; j < n; ++j) v += obj[j] * x[j];
+  EXPECT_NEAR(v, lpobj, 1e-6);
+  std::vector<int> rst(m), cst(n);
+  ASSERT_EQ(TRNSgetbasis(p, rst.data(), cst.data()), 0);
+  int basic = 0;
+  for (int s : rst) basic += s == TRNS_BS_BASIC;
+  for (int s : cst) basic += s == TRNS_BS_BASIC;
+  EXPECT_EQ(basic, m);
 }

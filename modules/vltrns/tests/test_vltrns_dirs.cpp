@@ -7,6 +7,7 @@
  * fixed by fixglobal and integrality over sets; bad uses and bad files
  * give a "TRNS: " message and a run error, never a crash.
  */
+#include <cstdio>
 #include <string>
 
 #include <sys/stat.h>
@@ -141,8 +142,14 @@ TEST_F(VltrnsDirs, SolutionFilesAndStateRoundTrip)
     std::string back = slurp_file(again);
     /* the header names the problem, which differs between runs */
     EXPECT_EQ(back.substr(back.find('\n')), text.substr(text.find('\n')));
-    EXPECT_EQ(out, "0 3 15\n");
-    EXPECT_NE(text.find(" C C3 15\n"), std::string::npos) << text;
+    /* the optimum 21 is degenerate (x = 0, y from 0 to 3, z = 21 - 2y):
+     * any of its vertices, the one found written as found */
+    int x = -1, y = -1, z = -1;
+    ASSERT_EQ(sscanf(out.c_str(), "%d %d %d", &x, &y, &z), 3) << out;
+    EXPECT_EQ(out, std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z) + "\n");
+    EXPECT_EQ(x + 2 * y + z, 21) << out;
+    EXPECT_TRUE(x == 0 && y >= 0 && y <= 3 && z == 21 - 2 * y) << out;
+    EXPECT_NE(text.find(" C C3 " + std::to_string(z) + "\n"), std::string::npos) << text;
     /* the state file holds the problem: the library restores it */
     TRNSprob p = nullptr;
     ASSERT_EQ(TRNSinit(nullptr) == 0 || TRNSinit(nullptr) == 32, true);
