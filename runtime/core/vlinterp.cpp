@@ -630,9 +630,11 @@ static int op_store(TRNMcontext *ctx, int op)
     vlcell *b = ctx->top, *a = b - 1;
     uintptr_t width = op == VLOP_STOREB ? 1 : op == VLOP_STORED ? 8 : 4;
     char *addr = (char *)vlrefcell(ctx, b->p, op == VLOP_STOREB ? 1 : 4, width);
-    /* The code's cells are never in the C stack: an address there is one
-     * forged into the frames of the code that runs the model. */
-    if (!addr || vlonstack((uintptr_t)addr, width))
+    /* The code's cells are pieces of the memory managers' blocks (its
+     * image, frames and values): an address elsewhere, in the C stack or
+     * in other heap memory, is one forged into the frames of the code that
+     * runs the model or into the data of the C library or the host. */
+    if (!addr || vlonstack((uintptr_t)addr, width) || !vlmem_incontents((uintptr_t)addr, width))
         return VLST_NULLREF;
     if (op == VLOP_STOREB)
         *addr = (char)a->i;

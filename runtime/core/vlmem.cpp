@@ -67,11 +67,50 @@ static void widen_span(uintptr_t lo, uintptr_t hi)
         ;
 }
 
+/* The pages of the blocks: every block is whole pages of its own (its
+ * allocation rounded up to pages and page-aligned), so that one byte per
+ * page of the 32-bit address space tells whether an address lies in a
+ * block, and in which part: VLMEM_PAGE_IN for a page of a block,
+ * VLMEM_PAGE_FIRST for a block's first page (the four header words),
+ * VLMEM_PAGE_LISTS for the first page of a recycling manager's first block
+ * (the header and the ten list heads). */
+unsigned char vlmem_pages[VLMEM_NPAGES];
+
+static uint32_t block_pages(uint32_t bytes)
+{
+    return (uint32_t)(((uint64_t)bytes + VLMEM_PAGE - 1) / VLMEM_PAGE);
+}
+
+static void mark_pages(memblk *b, uint32_t bytes, unsigned char first)
+{
+    uintptr_t page = (uintptr_t)b / VLMEM_PAGE;
+    uint32_t n = block_pages(bytes);
+    if (page + n > VLMEM_NPAGES)
+        return; /* beyond the map (a wider address space): never a cell */
+    __atomic_store_n(&vlmem_pages[page], first, __ATOMIC_RELAXED);
+    for (uint32_t k = 1; k < n; k++)
+        __atomic_store_n(&vlmem_pages[page + k], (unsigned char)VLMEM_PAGE_IN, __ATOMIC_RELAXED);
+}
+
+/* Frees a block and forgets its pages. */
+static void drop_block(memblk *b)
+{
+    uintptr_t page = (uintptr_t)b / VLMEM_PAGE;
+    uint32_t n = block_pages((uint32_t)(b->end - (char *)b));
+    for (uint32_t k = 0; k < n && page + k < VLMEM_NPAGES; k++)
+        __atomic_store_n(&vlmem_pages[page + k], (unsigned char)0, __ATOMIC_RELAXED);
+    free(b);
+}
+
 static memblk *new_block(uint32_t bytes)
 {
-    memblk *b = (memblk *)malloc(bytes);
+    void *room = nullptr;
+    if (posix_memalign(&room, VLMEM_PAGE, (size_t)block_pages(bytes) * VLMEM_PAGE) != 0)
+        room = nullptr;
+    memblk *b = (memblk *)room;
     if (!b)
         out_of_memory();
+    mark_pages(b, bytes, VLMEM_PAGE_FIRST);
     widen_span((uintptr_t)b, (uintptr_t)b + bytes);
     b->prev = nullptr;
     b->next = nullptr;
@@ -109,6 +148,9 @@ static void forget_recycled(meman *m)
 static memblk *start_recycling(meman *m, uint32_t bytes)
 {
     memblk *b = new_block(bytes);
+    if ((uintptr_t)b / VLMEM_PAGE < VLMEM_NPAGES)
+        __atomic_store_n(&vlmem_pages[(uintptr_t)b / VLMEM_PAGE], (unsigned char)VLMEM_PAGE_LISTS,
+                         __ATOMIC_RELAXED);
     m->first = m->current = b;
     m->lists = (void **)(b + 1);
     memset(m->lists, 0, LISTBYTES);
@@ -281,7 +323,7 @@ static void drop_current(meman *m)
 {
     memblk *b = m->current;
     memblk *prev = b->prev;
-    free(b);
+    drop_block(b);
     if (!prev) {
         set_empty(m);
         return;
@@ -302,7 +344,7 @@ static void drop_own_block(meman *m, void *addr)
         b->next->prev = b->prev;
     else
         m->current = b->prev;
-    free(b);
+    drop_block(b);
     if (!m->first)
         set_empty(m);
 }
@@ -347,7 +389,7 @@ static void free_blocks_after(meman *m, memblk *keep)
     memblk *b = m->current;
     while (b != keep) {
         memblk *prev = b->prev;
-        free(b);
+        drop_block(b);
         b = prev;
     }
     if (keep)
@@ -383,11 +425,11 @@ VL_API void vlfreemem(meman *m, void *mark)
     if ((uintptr_t)mark <= (uintptr_t)vlmem_datastart(m, b)) {
         memblk *prev = b->prev;
         if (!prev) {
-            free(b);
+            drop_block(b);
             set_empty(m);
             return;
         }
-        free(b);
+        drop_block(b);
         prev->next = nullptr;
         m->current = prev;
     } else {
@@ -402,7 +444,7 @@ VL_API int vlclearmeman(meman *m)
     memblk *b = m->first;
     while (b) {
         memblk *next = b->next;
-        free(b);
+        drop_block(b);
         b = next;
     }
     set_empty(m);

@@ -214,10 +214,12 @@ static inline void *vlrefcell(const TRNMcontext *ctx, const void *p, uintptr_t a
      * lists and tables, never a model's cell. */
     if (vlstaticdata(p) || (crosses && vlstaticdata((const char *)p + width - 1)))
         return nullptr;
-    /* A built-in the code called takes no cell of the C stack: those are
-     * the frames of the code that runs the model. Hosts and modules that
-     * call built-ins themselves hand over cells of their own frames. */
-    if (ctx && (ctx->flags & VLCTX_CODECALL) && vlonstack(a, width))
+    /* A built-in the code called takes only cells of the memory managers'
+     * blocks, where the runtime makes every cell of a model: not the C
+     * stack (the frames of the code that runs the model), nor other heap
+     * memory (the C library's and the host's). Hosts and modules that
+     * call built-ins themselves hand over cells of their own. */
+    if (ctx && (ctx->flags & VLCTX_CODECALL) && !vlmem_incontents(a, width))
         return nullptr;
     /* Nor is a cell among the own words of an object (vlrefcheck.cpp): a
      * write there would change them, a read take them for a value. */

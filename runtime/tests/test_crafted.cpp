@@ -488,11 +488,13 @@ TEST_F(Crafted, StoresIntoTheThreadsStackAreRefused)
     }
 }
 
-/* The static data of the program and its libraries: initialised words,
- * zeroed words and the runtime's own global lock. Before, a store through
- * an address forged into them passed as a store to a cell, and a store
- * into the lock's words left every later load of the process waiting on a
- * lock no thread held (the fuzz target hung so). */
+/* The static data of the program and its libraries (initialised words,
+ * zeroed words and the runtime's own global lock) and heap memory that is
+ * no block of the runtime's memory managers (the C library's and the
+ * host's). Before, a store through an address forged into them passed as a
+ * store to a cell: a store into the lock's words left every later load of
+ * the process waiting on a lock no thread held (the fuzz target hung so),
+ * and stores into the host's heap crashed the fuzzer itself later. */
 bool lock_free_for_others();
 
 int32_t g_static_data[4] = {7, 7, 7, 7};
@@ -507,11 +509,13 @@ std::vector<uint8_t> store_at(uint32_t at, int32_t value)
     });
 }
 
-TEST_F(Crafted, StoresIntoStaticDataAreRefused)
+TEST_F(Crafted, StoresIntoStaticDataOrOtherHeapMemoryAreRefused)
 {
+    std::vector<int32_t> heap(4, 7);
     for (int k = 0; k < 4; k++) {
         const uint32_t targets[] = {(uint32_t)(uintptr_t)&g_static_data[k],
-                                    (uint32_t)(uintptr_t)&g_static_zero[k]};
+                                    (uint32_t)(uintptr_t)&g_static_zero[k],
+                                    (uint32_t)(uintptr_t)&heap[k]};
         for (uint32_t at : targets) {
             std::string msgs;
             TRNMmodel *m = load(store_at(at, 99), &msgs);
@@ -521,6 +525,7 @@ TEST_F(Crafted, StoresIntoStaticDataAreRefused)
         }
         EXPECT_EQ(g_static_data[k], 7) << k;
         EXPECT_EQ(g_static_zero[k], 0) << k;
+        EXPECT_EQ(heap[k], 7) << k;
     }
     for (size_t off = 0; off < sizeof dblock; off += 4) {
         std::string msgs;
@@ -533,17 +538,19 @@ TEST_F(Crafted, StoresIntoStaticDataAreRefused)
 }
 
 /* Built-ins that store into a cell the code names (built-in 52 makes a
- * decision variable in an empty cell): a cell of the C stack or of static
- * data is refused when the model's code hands it over, as the store
- * instructions refuse it. Before, a built-in took any writable word. A
- * host calling the same built-in may still hand over a cell of its own
- * frame. */
-TEST_F(Crafted, BuiltinsTakeNoForgedCellOfTheStackOrStaticData)
+ * decision variable in an empty cell): a cell of the C stack, of static
+ * data or of other heap memory is refused when the model's code hands it
+ * over, as the store instructions refuse it. Before, a built-in took any
+ * writable word. A host calling the same built-in may still hand over a
+ * cell of its own frame. */
+TEST_F(Crafted, BuiltinsTakeNoForgedCellOutsideTheRuntimesBlocks)
 {
     volatile int32_t local[4] = {0, 0, 0, 0};
+    std::vector<int32_t> heap(4, 0);
     for (int k = 0; k < 4; k++) {
         const uint32_t targets[] = {(uint32_t)(uintptr_t)&local[k],
-                                    (uint32_t)(uintptr_t)&g_static_zero[k]};
+                                    (uint32_t)(uintptr_t)&g_static_zero[k],
+                                    (uint32_t)(uintptr_t)&heap[k]};
         for (uint32_t at : targets) {
             auto f = program(1, [at](bimwriter *w) {
                 bimw_opimm(w, VLOP_PUSHI, (int32_t)at);
@@ -557,6 +564,7 @@ TEST_F(Crafted, BuiltinsTakeNoForgedCellOfTheStackOrStaticData)
         }
         EXPECT_EQ(local[k], 0) << k;
         EXPECT_EQ(g_static_zero[k], 0) << k;
+        EXPECT_EQ(heap[k], 0) << k;
     }
 }
 
