@@ -160,13 +160,45 @@ static memblk *start_recycling(meman *m, uint32_t bytes)
 
 /* ---- The ring of large free pieces ------------------------------------ */
 
-/* The node of this size, or, when there is none, the node at which a walk
- * from the current node stopped (the one before the current node). */
-static memfree *ring_walk(memfree *start, uint32_t size)
+/* Free pieces keep their links in their own bytes, which a crafted model
+ * may have stored into through a stale reference: a link is followed only
+ * when it names a piece in the contents of the managers' blocks, and a
+ * list or ring found broken is forgotten (its pieces stay unused until the
+ * manager is released), so that no allocation hands out other memory. */
+static int piece_ok(const void *p, uint32_t width)
 {
-    memfree *p = start;
-    while (p->size != size && p != start->prev)
+    return p && vlmem_incontents((uintptr_t)p, width);
+}
+
+static void forget_ring(meman *m)
+{
+    m->ring = nullptr;
+    m->nlarge = 0;
+}
+
+/* The node of this size, or, when there is none, the node at which a walk
+ * from the current node stopped (the one before the current node); null
+ * when the ring was broken (it is forgotten). */
+static memfree *ring_walk(meman *m, uint32_t size)
+{
+    memfree *start = m->ring, *p = start;
+    if (!piece_ok(start, sizeof(memfree)) || !piece_ok(start->prev, sizeof(memfree))) {
+        forget_ring(m);
+        return nullptr;
+    }
+    /* at most one node per counted piece */
+    for (uint32_t steps = 0; p->size != size && p != start->prev; steps++) {
         p = p->next;
+        if (steps > m->nlarge || !piece_ok(p, sizeof(memfree))) {
+            forget_ring(m);
+            return nullptr;
+        }
+    }
+    if (!piece_ok(p->next, sizeof(memfree)) || !piece_ok(p->prev, sizeof(memfree)) ||
+        (p->chain && !piece_ok(p->chain, sizeof(memfree)))) {
+        forget_ring(m);
+        return nullptr;
+    }
     return p;
 }
 
@@ -185,8 +217,8 @@ static void ring_replace(memfree *node, memfree *piece)
 
 static void *ring_take(meman *m, uint32_t size)
 {
-    memfree *node = ring_walk(m->ring, size);
-    if (node->size != size)
+    memfree *node = ring_walk(m, size);
+    if (!node || node->size != size)
         return nullptr;
     if (node->chain) {
         ring_replace(node, node->chain);
@@ -207,19 +239,17 @@ static void ring_put(meman *m, void *addr, uint32_t size)
     memfree *piece = (memfree *)addr;
     piece->size = size;
     piece->chain = nullptr;
-    if (!m->ring) {
+    memfree *node = m->ring ? ring_walk(m, size) : nullptr;
+    if (!node) {
         piece->prev = piece->next = piece;
+    } else if (node->size == size) {
+        ring_replace(node, piece);
+        piece->chain = node;
     } else {
-        memfree *node = ring_walk(m->ring, size);
-        if (node->size == size) {
-            ring_replace(node, piece);
-            piece->chain = node;
-        } else {
-            piece->next = node;
-            piece->prev = node->prev;
-            node->prev->next = piece;
-            node->prev = piece;
-        }
+        piece->next = node;
+        piece->prev = node->prev;
+        node->prev->next = piece;
+        node->prev = piece;
     }
     m->ring = piece;
     m->nlarge++;
@@ -256,6 +286,10 @@ static void *take_recycled(meman *m, uint32_t size)
     if (size >= 8 && size <= 47) {
         void **list = &m->lists[size / 4 - 2];
         void *p = *list;
+        if (p && !piece_ok(p, size)) {
+            *list = nullptr; /* broken: forgotten */
+            p = nullptr;
+        }
         if (p) {
             *list = *(void **)p;
             m->nsmall--;
