@@ -634,7 +634,7 @@ static int op_store(TRNMcontext *ctx, int op)
      * image, frames and values): an address elsewhere, in the C stack or
      * in other heap memory, is one forged into the frames of the code that
      * runs the model or into the data of the C library or the host. */
-    if (!addr || vlonstack((uintptr_t)addr, width) || !vlmem_incontents((uintptr_t)addr, width))
+    if (!addr || !vlmem_incontents((uintptr_t)addr, width))
         return VLST_NULLREF;
     if (op == VLOP_STOREB)
         *addr = (char)a->i;
