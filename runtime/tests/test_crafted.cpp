@@ -719,6 +719,8 @@ const char *const kReproducers[] = {
     "types_named_w195", "types_named_w45",
     /* an 8-byte store into memory mapped read-only */
     "records_w134",
+    /* an integer as the file name of a problem export */
+    "exportprob_name_int",
 };
 
 /* Reproducers whose forged values now read as null where null has a
