@@ -22,6 +22,7 @@
 #include "vlmodel.h"
 #include "vlmsg.h"
 #include "vlpath.h"
+#include "vlrefcheck.h"
 #include "vlstate.h"
 #include "vlstream.h"
 
@@ -278,6 +279,9 @@ static int load_from_path(TRNMcontext *ctx, const char *name, dsoload *out)
         plat_dl_close(out->handle);
         out->handle = nullptr;
     }
+    /* The library and what its start loaded brought static data of their
+     * own, which the checks of the code's cells must know. */
+    vlmaps_changed();
     return result;
 }
 
@@ -384,8 +388,10 @@ static void unload_record(vldso *r)
     if (vlfindsvc(r, TRNM_SRV_DRIVERS))
         vlunregdrivers(r);
     call_onunload(r->interf);
-    if (r->handle)
+    if (r->handle) {
         plat_dl_close(r->handle);
+        vlmaps_changed();
+    }
     free_text(r->dir);
     free_text(r->name);
     vlrecyclemem(&vlintdefs, r, sizeof(vldso));

@@ -464,7 +464,12 @@ static int op_builtin(vlrun *R, int n)
 {
     if (n >= VL_NBUILTINS || !vlbuiltins[n])
         return handle_status(R, VLST_UNKNOWN_INSTR);
-    int st = call_status(R, after_call(R, vlbuiltins[n](R->ctx)));
+    TRNMcontext *ctx = R->ctx;
+    uint32_t was = ctx->flags & VLCTX_CODECALL;
+    ctx->flags |= VLCTX_CODECALL;
+    int got = vlbuiltins[n](ctx);
+    ctx->flags = (ctx->flags & ~VLCTX_CODECALL) | was;
+    int st = call_status(R, after_call(R, got));
     /* Between two instructions of the main procedure nothing but the run's
      * values holds a temporary string: the place to give back the others. */
     if (!st && R->toplevel && vltemps_due(R->model))
@@ -480,7 +485,13 @@ static int op_modfct(vlrun *R)
     /* The module may keep the texts it is given or finds, and those made
      * while it runs: they all stay until the end of the run. */
     vltemps_keepall_if(R->model);
-    int st = after_call(R, ((vlmodfct)pair[0])(R->ctx, pair[1]));
+    /* A module may hand the built-ins it calls cells of its own frames. */
+    TRNMcontext *ctx = R->ctx;
+    uint32_t was = ctx->flags & VLCTX_CODECALL;
+    ctx->flags &= ~VLCTX_CODECALL;
+    int got = ((vlmodfct)pair[0])(ctx, pair[1]);
+    ctx->flags |= was;
+    int st = after_call(R, got);
     vltemps_keepall_if(R->model);
     return call_status(R, st);
 }
@@ -619,9 +630,11 @@ static int op_store(TRNMcontext *ctx, int op)
     vlcell *b = ctx->top, *a = b - 1;
     uintptr_t width = op == VLOP_STOREB ? 1 : op == VLOP_STORED ? 8 : 4;
     char *addr = (char *)vlrefcell(ctx, b->p, op == VLOP_STOREB ? 1 : 4, width);
-    /* The code's cells are never in the C stack: an address there is one
-     * forged into the frames of the code that runs the model. */
-    if (!addr || vlonstack((uintptr_t)addr, width))
+    /* The code's cells are pieces of the memory managers' blocks (its
+     * image, frames and values): an address elsewhere, in the C stack or
+     * in other heap memory, is one forged into the frames of the code that
+     * runs the model or into the data of the C library or the host. */
+    if (!addr || !vlmem_incontents((uintptr_t)addr, width))
         return VLST_NULLREF;
     if (op == VLOP_STOREB)
         *addr = (char)a->i;

@@ -67,11 +67,50 @@ static void widen_span(uintptr_t lo, uintptr_t hi)
         ;
 }
 
+/* The pages of the blocks: every block is whole pages of its own (its
+ * allocation rounded up to pages and page-aligned), so that one byte per
+ * page of the 32-bit address space tells whether an address lies in a
+ * block, and in which part: VLMEM_PAGE_IN for a page of a block,
+ * VLMEM_PAGE_FIRST for a block's first page (the four header words),
+ * VLMEM_PAGE_LISTS for the first page of a recycling manager's first block
+ * (the header and the ten list heads). */
+unsigned char vlmem_pages[VLMEM_NPAGES];
+
+static uint32_t block_pages(uint32_t bytes)
+{
+    return (uint32_t)(((uint64_t)bytes + VLMEM_PAGE - 1) / VLMEM_PAGE);
+}
+
+static void mark_pages(memblk *b, uint32_t bytes, unsigned char first)
+{
+    uintptr_t page = (uintptr_t)b / VLMEM_PAGE;
+    uint32_t n = block_pages(bytes);
+    if (page + n > VLMEM_NPAGES)
+        return; /* beyond the map (a wider address space): never a cell */
+    __atomic_store_n(&vlmem_pages[page], first, __ATOMIC_RELAXED);
+    for (uint32_t k = 1; k < n; k++)
+        __atomic_store_n(&vlmem_pages[page + k], (unsigned char)VLMEM_PAGE_IN, __ATOMIC_RELAXED);
+}
+
+/* Frees a block and forgets its pages. */
+static void drop_block(memblk *b)
+{
+    uintptr_t page = (uintptr_t)b / VLMEM_PAGE;
+    uint32_t n = block_pages((uint32_t)(b->end - (char *)b));
+    for (uint32_t k = 0; k < n && page + k < VLMEM_NPAGES; k++)
+        __atomic_store_n(&vlmem_pages[page + k], (unsigned char)0, __ATOMIC_RELAXED);
+    free(b);
+}
+
 static memblk *new_block(uint32_t bytes)
 {
-    memblk *b = (memblk *)malloc(bytes);
+    void *room = nullptr;
+    if (posix_memalign(&room, VLMEM_PAGE, (size_t)block_pages(bytes) * VLMEM_PAGE) != 0)
+        room = nullptr;
+    memblk *b = (memblk *)room;
     if (!b)
         out_of_memory();
+    mark_pages(b, bytes, VLMEM_PAGE_FIRST);
     widen_span((uintptr_t)b, (uintptr_t)b + bytes);
     b->prev = nullptr;
     b->next = nullptr;
@@ -109,6 +148,9 @@ static void forget_recycled(meman *m)
 static memblk *start_recycling(meman *m, uint32_t bytes)
 {
     memblk *b = new_block(bytes);
+    if ((uintptr_t)b / VLMEM_PAGE < VLMEM_NPAGES)
+        __atomic_store_n(&vlmem_pages[(uintptr_t)b / VLMEM_PAGE], (unsigned char)VLMEM_PAGE_LISTS,
+                         __ATOMIC_RELAXED);
     m->first = m->current = b;
     m->lists = (void **)(b + 1);
     memset(m->lists, 0, LISTBYTES);
@@ -118,13 +160,45 @@ static memblk *start_recycling(meman *m, uint32_t bytes)
 
 /* ---- The ring of large free pieces ------------------------------------ */
 
-/* The node of this size, or, when there is none, the node at which a walk
- * from the current node stopped (the one before the current node). */
-static memfree *ring_walk(memfree *start, uint32_t size)
+/* Free pieces keep their links in their own bytes, which a crafted model
+ * may have stored into through a stale reference: a link is followed only
+ * when it names a piece in the contents of the managers' blocks, and a
+ * list or ring found broken is forgotten (its pieces stay unused until the
+ * manager is released), so that no allocation hands out other memory. */
+static int piece_ok(const void *p, uint32_t width)
 {
-    memfree *p = start;
-    while (p->size != size && p != start->prev)
+    return p && vlmem_incontents((uintptr_t)p, width);
+}
+
+static void forget_ring(meman *m)
+{
+    m->ring = nullptr;
+    m->nlarge = 0;
+}
+
+/* The node of this size, or, when there is none, the node at which a walk
+ * from the current node stopped (the one before the current node); null
+ * when the ring was broken (it is forgotten). */
+static memfree *ring_walk(meman *m, uint32_t size)
+{
+    memfree *start = m->ring, *p = start;
+    if (!piece_ok(start, sizeof(memfree)) || !piece_ok(start->prev, sizeof(memfree))) {
+        forget_ring(m);
+        return nullptr;
+    }
+    /* at most one node per counted piece */
+    for (uint32_t steps = 0; p->size != size && p != start->prev; steps++) {
         p = p->next;
+        if (steps > m->nlarge || !piece_ok(p, sizeof(memfree))) {
+            forget_ring(m);
+            return nullptr;
+        }
+    }
+    if (!piece_ok(p->next, sizeof(memfree)) || !piece_ok(p->prev, sizeof(memfree)) ||
+        (p->chain && !piece_ok(p->chain, sizeof(memfree)))) {
+        forget_ring(m);
+        return nullptr;
+    }
     return p;
 }
 
@@ -143,8 +217,8 @@ static void ring_replace(memfree *node, memfree *piece)
 
 static void *ring_take(meman *m, uint32_t size)
 {
-    memfree *node = ring_walk(m->ring, size);
-    if (node->size != size)
+    memfree *node = ring_walk(m, size);
+    if (!node || node->size != size)
         return nullptr;
     if (node->chain) {
         ring_replace(node, node->chain);
@@ -165,19 +239,17 @@ static void ring_put(meman *m, void *addr, uint32_t size)
     memfree *piece = (memfree *)addr;
     piece->size = size;
     piece->chain = nullptr;
-    if (!m->ring) {
+    memfree *node = m->ring ? ring_walk(m, size) : nullptr;
+    if (!node) {
         piece->prev = piece->next = piece;
+    } else if (node->size == size) {
+        ring_replace(node, piece);
+        piece->chain = node;
     } else {
-        memfree *node = ring_walk(m->ring, size);
-        if (node->size == size) {
-            ring_replace(node, piece);
-            piece->chain = node;
-        } else {
-            piece->next = node;
-            piece->prev = node->prev;
-            node->prev->next = piece;
-            node->prev = piece;
-        }
+        piece->next = node;
+        piece->prev = node->prev;
+        node->prev->next = piece;
+        node->prev = piece;
     }
     m->ring = piece;
     m->nlarge++;
@@ -214,6 +286,10 @@ static void *take_recycled(meman *m, uint32_t size)
     if (size >= 8 && size <= 47) {
         void **list = &m->lists[size / 4 - 2];
         void *p = *list;
+        if (p && !piece_ok(p, size)) {
+            *list = nullptr; /* broken: forgotten */
+            p = nullptr;
+        }
         if (p) {
             *list = *(void **)p;
             m->nsmall--;
@@ -281,7 +357,7 @@ static void drop_current(meman *m)
 {
     memblk *b = m->current;
     memblk *prev = b->prev;
-    free(b);
+    drop_block(b);
     if (!prev) {
         set_empty(m);
         return;
@@ -302,7 +378,7 @@ static void drop_own_block(meman *m, void *addr)
         b->next->prev = b->prev;
     else
         m->current = b->prev;
-    free(b);
+    drop_block(b);
     if (!m->first)
         set_empty(m);
 }
@@ -347,7 +423,7 @@ static void free_blocks_after(meman *m, memblk *keep)
     memblk *b = m->current;
     while (b != keep) {
         memblk *prev = b->prev;
-        free(b);
+        drop_block(b);
         b = prev;
     }
     if (keep)
@@ -383,11 +459,11 @@ VL_API void vlfreemem(meman *m, void *mark)
     if ((uintptr_t)mark <= (uintptr_t)vlmem_datastart(m, b)) {
         memblk *prev = b->prev;
         if (!prev) {
-            free(b);
+            drop_block(b);
             set_empty(m);
             return;
         }
-        free(b);
+        drop_block(b);
         prev->next = nullptr;
         m->current = prev;
     } else {
@@ -402,7 +478,7 @@ VL_API int vlclearmeman(meman *m)
     memblk *b = m->first;
     while (b) {
         memblk *next = b->next;
-        free(b);
+        drop_block(b);
         b = next;
     }
     set_empty(m);

@@ -96,6 +96,31 @@ VL_API int vldumpmeman(TRNMcontext *ctx, meman *m);
  * piece of a manager. */
 extern uintptr_t vlmem_lowest, vlmem_highest;
 
+/* One byte per page of the address space: what the page is to the
+ * memory managers (vlmem.cpp). Blocks are whole pages of their own. */
+#define VLMEM_PAGE 4096u
+#define VLMEM_NPAGES (1u << 20)
+enum { VLMEM_PAGE_IN = 1, VLMEM_PAGE_FIRST = 2, VLMEM_PAGE_LISTS = 3 };
+extern unsigned char vlmem_pages[VLMEM_NPAGES];
+
+/* 1 when the width bytes at a lie in the contents of blocks of the memory
+ * managers, none of them in a block's header words or list heads: where
+ * every cell the runtime makes for a model lies (its image, frames and
+ * values). */
+static inline int vlmem_incontents(uintptr_t a, uintptr_t width)
+{
+    uintptr_t first = a / VLMEM_PAGE, last = (a + width - 1) / VLMEM_PAGE;
+    if (last >= VLMEM_NPAGES || last < first)
+        return 0;
+    unsigned char v = __atomic_load_n(&vlmem_pages[first], __ATOMIC_RELAXED);
+    if (v == 0 || (v >= VLMEM_PAGE_FIRST &&
+                   (a % VLMEM_PAGE) < (v == VLMEM_PAGE_LISTS ? 16u + 4u * VLMEM_NCLASSES : 16u)))
+        return 0;
+    /* a cell across a page end: the next page continues the same block */
+    return last == first ||
+           __atomic_load_n(&vlmem_pages[last], __ATOMIC_RELAXED) == VLMEM_PAGE_IN;
+}
+
 /* First byte of a block's contents: after the header, and in the first block
  * of a recycling manager after the ten list heads as well. */
 char *vlmem_datastart(const meman *m, const memblk *b);

@@ -174,6 +174,9 @@ struct TRNMmodel {
 #define VLCTX_RECLOC 0x10
 #define VLCTX_COMMAWARN 0x20
 #define VLCTX_MATHCTRL 0x40
+/* Set while a built-in that the model's code called runs: the cells it is
+ * handed come from the code, never from the C stack (vlrefcheck.h). */
+#define VLCTX_CODECALL 0x80000000u
 
 #define VL_DEFZEROTOL 1e-13
 #define VL_DEFREALFMT "%g"

@@ -11,6 +11,7 @@
 #include "vlrefcheck.h"
 
 #include <fcntl.h>
+#include <link.h>
 #include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
@@ -29,13 +30,21 @@ struct span {
     int flags; /* 1 readable, 3 readable and writable */
 };
 
+/* The mappings, and the static data of the program and of every library
+ * it has loaded (their writable segments, zero-initialised part included),
+ * which holds no cell of a model: the locks, lists and tables of the C
+ * library, the runtime and the modules. */
 struct maptable {
     int n;
+    int nstatic;
+    span *statics; /* after the spans, in address order */
     span spans[1];
 };
 
 maptable *current;
 std::mutex reload_lock;
+/* Set when a library was loaded or unloaded since the table was read. */
+int stale;
 
 /* One hexadecimal number at *p, which moves past it. */
 uintptr_t hex(const char **p, const char *end)
@@ -87,23 +96,67 @@ char *read_maps(size_t *len)
     return buf;
 }
 
+/* The writable load segments of the loaded objects, as the dynamic
+ * linker knows them: their memory size covers the zero-initialised data,
+ * which the mappings list as unnamed memory like any heap block. */
+struct statics {
+    span *v;
+    int n, cap;
+};
+
+int add_static(struct dl_phdr_info *info, size_t, void *data)
+{
+    statics *st = (statics *)data;
+    for (int k = 0; k < info->dlpi_phnum; k++) {
+        const ElfW(Phdr) &ph = info->dlpi_phdr[k];
+        if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_W) || ph.p_memsz == 0)
+            continue;
+        if (st->n == st->cap) {
+            int cap = st->cap ? st->cap * 2 : 32;
+            span *more = (span *)realloc(st->v, sizeof(span) * (size_t)cap);
+            if (!more)
+                return 1;
+            st->v = more;
+            st->cap = cap;
+        }
+        uintptr_t lo = (uintptr_t)(info->dlpi_addr + ph.p_vaddr);
+        uintptr_t hi = lo + (uintptr_t)ph.p_memsz;
+        /* whole pages: the rest of the last one belongs to the segment */
+        st->v[st->n++] = {lo & ~(uintptr_t)0xFFF, (hi + 0xFFF) & ~(uintptr_t)0xFFF, 0};
+    }
+    return 0;
+}
+
+int by_lo(const void *a, const void *b)
+{
+    uintptr_t x = ((const span *)a)->lo, y = ((const span *)b)->lo;
+    return x < y ? -1 : x > y;
+}
+
 /* The table of readable mappings ("lo-hi r..."), in address order as the
- * kernel lists them. */
+ * kernel lists them, with the static data spans behind them. */
 maptable *load_table()
 {
     size_t len = 0;
     char *text = read_maps(&len);
     if (!text)
         return nullptr;
+    statics st = {nullptr, 0, 0};
+    dl_iterate_phdr(add_static, &st);
+    if (st.n > 1)
+        qsort(st.v, (size_t)st.n, sizeof(span), by_lo);
     int lines = 1;
     for (size_t i = 0; i < len; i++)
         lines += text[i] == '\n';
-    maptable *t = (maptable *)malloc(sizeof(maptable) + sizeof(span) * (size_t)lines);
+    maptable *t =
+        (maptable *)malloc(sizeof(maptable) + sizeof(span) * ((size_t)lines + (size_t)st.n));
     if (!t) {
+        free(st.v);
         free(text);
         return nullptr;
     }
     t->n = 0;
+    t->nstatic = st.n;
     const char *p = text, *end = text + len;
     while (p < end) {
         const char *eol = (const char *)memchr(p, '\n', (size_t)(end - p));
@@ -119,7 +172,27 @@ maptable *load_table()
         p = eol + 1;
     }
     free(text);
+    t->statics = t->spans + t->n;
+    if (st.n)
+        memcpy(t->statics, st.v, sizeof(span) * (size_t)st.n);
+    free(st.v);
     return t;
+}
+
+/* 1 when a lies in the static data of a loaded object. */
+int in_statics(const maptable *t, uintptr_t a)
+{
+    int lo = 0, hi = t->nstatic - 1;
+    while (lo <= hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (a < t->statics[mid].lo)
+            hi = mid - 1;
+        else if (a >= t->statics[mid].hi)
+            lo = mid + 1;
+        else
+            return 1;
+    }
+    return 0;
 }
 
 /* The span of the last hit: consecutive checks mostly land in the same
@@ -149,20 +222,23 @@ int in_table(const maptable *t, uintptr_t a)
 
 } // namespace
 
-/* The flags of the mapping of p (read again when none holds it). */
+/* The flags of the mapping of p (read again when none holds it, or when
+ * a library came or went since). */
 static int map_flags(const void *p)
 {
     uintptr_t a = (uintptr_t)p;
     maptable *t = __atomic_load_n(&current, __ATOMIC_ACQUIRE);
-    int f = t ? in_table(t, a) : 0;
+    int f = t && !__atomic_load_n(&stale, __ATOMIC_ACQUIRE) ? in_table(t, a) : 0;
     if (f)
         return f;
     std::lock_guard<std::mutex> guard(reload_lock);
+    __atomic_store_n(&stale, 0, __ATOMIC_RELEASE);
     maptable *fresh = load_table();
     if (!fresh)
         return 3; /* the mappings cannot be read: nothing to tell */
     t = __atomic_load_n(&current, __ATOMIC_ACQUIRE);
-    if (t && t->n == fresh->n && memcmp(t->spans, fresh->spans, sizeof(span) * (size_t)t->n) == 0) {
+    if (t && t->n == fresh->n && t->nstatic == fresh->nstatic &&
+        memcmp(t->spans, fresh->spans, sizeof(span) * (size_t)(t->n + t->nstatic)) == 0) {
         free(fresh); /* nothing changed: the table stays */
         return in_table(t, a);
     }
@@ -173,6 +249,18 @@ static int map_flags(const void *p)
 int vlmapped(const void *p) { return map_flags(p) != 0; }
 
 int vlwritable(const void *p) { return (map_flags(p) & 2) != 0; }
+
+int vlstaticdata(const void *p)
+{
+    maptable *t = __atomic_load_n(&current, __ATOMIC_ACQUIRE);
+    if (!t || __atomic_load_n(&stale, __ATOMIC_ACQUIRE)) {
+        map_flags(p); /* reads the table */
+        t = __atomic_load_n(&current, __ATOMIC_ACQUIRE);
+    }
+    return t ? in_statics(t, (uintptr_t)p) : 0;
+}
+
+void vlmaps_changed(void) { __atomic_store_n(&stale, 1, __ATOMIC_RELEASE); }
 
 /* ---- Cells that are no cells of the code ----------------------------------- */
 

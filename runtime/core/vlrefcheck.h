@@ -56,6 +56,12 @@ int vlmapped(const void *p);
 /* 1 when it lies in memory mapped writable (or the mappings cannot be
  * read), else 0: the cells the code stores to. */
 int vlwritable(const void *p);
+/* 1 when it lies in the static data (initialised or zeroed) of the program
+ * or of a library it loaded, else 0: never a cell of a model. */
+int vlstaticdata(const void *p);
+/* Tells the checks that a library was loaded or unloaded: the mappings and
+ * static data are read again at the next check. */
+void vlmaps_changed(void);
 
 /* An object or cell reference, null when it cannot be one. */
 static inline void *vlref(const void *p)
@@ -201,8 +207,23 @@ static inline void *vlrefcell(const TRNMcontext *ctx, const void *p, uintptr_t a
         if ((a >= code && a < glob) || (a >= globend && a < end))
             return nullptr;
     }
-    if (!vlwritable(p) ||
-        ((a & 0xFFF) + width > 0x1000 && !vlwritable((const char *)p + width - 1)))
+    /* The contents of the memory managers' blocks are writable heap
+     * memory: the mappings need not be asked. */
+    int inblocks = vlmem_incontents(a, width);
+    /* A built-in the code called takes only cells of the memory managers'
+     * blocks, where the runtime makes every cell of a model: not the C
+     * stack (the frames of the code that runs the model), nor other heap
+     * memory (the C library's and the host's). Hosts and modules that
+     * call built-ins themselves hand over cells of their own. */
+    if (!inblocks && ctx && (ctx->flags & VLCTX_CODECALL))
+        return nullptr;
+    int crosses = (a & 0xFFF) + width > 0x1000;
+    if (!inblocks && (!vlwritable(p) || (crosses && !vlwritable((const char *)p + width - 1))))
+        return nullptr;
+    /* The static data of the program and its libraries holds their locks,
+     * lists and tables, never a model's cell. */
+    if (!inblocks &&
+        (vlstaticdata(p) || (crosses && vlstaticdata((const char *)p + width - 1))))
         return nullptr;
     /* Nor is a cell among the own words of an object (vlrefcheck.cpp): a
      * write there would change them, a read take them for a value. */

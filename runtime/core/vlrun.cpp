@@ -637,6 +637,9 @@ static int call_on_stack(TRNMcontext *ctx, vldso *dso, int code, const vlcell *a
                          int nargs, vlcell *out)
 {
     vlcell *top = ctx->top, *base = ctx->base, *limit = ctx->limit;
+    /* The caller (a host or a module) may hand cells of its own frames. */
+    uint32_t codecall = ctx->flags & VLCTX_CODECALL;
+    ctx->flags &= ~VLCTX_CODECALL;
     callstack cs = {};
     int status = 4;
     for (int room = RUN_ROOMCELLS; status == 4 && room <= RUN_MAXROOM; room *= 2) {
@@ -659,6 +662,7 @@ static int call_on_stack(TRNMcontext *ctx, vldso *dso, int code, const vlcell *a
     ctx->top = top;
     ctx->base = base;
     ctx->limit = limit;
+    ctx->flags |= codecall;
     return status;
 }
 

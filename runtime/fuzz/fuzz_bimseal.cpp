@@ -40,6 +40,15 @@
             __builtin_trap();                                                            \
     } while (0)
 
+/* Modules stay loaded: a mutated model may require any module of the
+ * build (vlssl for an encrypted one), which the runtime loads and, when
+ * the restrictions refuse it, unloads again. The modules of a fuzz build
+ * are instrumented, and libFuzzer reads the coverage counters of every
+ * library that was ever loaded after each input: once a module was
+ * unloaded, that read faulted in libFuzzer itself. The runtime's unloads
+ * call this dlclose, which keeps the library. */
+extern "C" int dlclose(void *) { return 0; }
+
 static const uint64_t kMemoryLimit = 8u << 20;
 static const int kRunMillis = 300;
 

@@ -488,6 +488,86 @@ TEST_F(Crafted, StoresIntoTheThreadsStackAreRefused)
     }
 }
 
+/* The static data of the program and its libraries (initialised words,
+ * zeroed words and the runtime's own global lock) and heap memory that is
+ * no block of the runtime's memory managers (the C library's and the
+ * host's). Before, a store through an address forged into them passed as a
+ * store to a cell: a store into the lock's words left every later load of
+ * the process waiting on a lock no thread held (the fuzz target hung so),
+ * and stores into the host's heap crashed the fuzzer itself later. */
+bool lock_free_for_others();
+
+int32_t g_static_data[4] = {7, 7, 7, 7};
+int32_t g_static_zero[4];
+
+std::vector<uint8_t> store_at(uint32_t at, int32_t value)
+{
+    return program(1, [at, value](bimwriter *w) {
+        bimw_opimm(w, VLOP_PUSHI, value);
+        bimw_opimm(w, VLOP_PUSHI, (int32_t)at);
+        bimw_op(w, VLOP_STOREI);
+    });
+}
+
+TEST_F(Crafted, StoresIntoStaticDataOrOtherHeapMemoryAreRefused)
+{
+    std::vector<int32_t> heap(4, 7);
+    for (int k = 0; k < 4; k++) {
+        const uint32_t targets[] = {(uint32_t)(uintptr_t)&g_static_data[k],
+                                    (uint32_t)(uintptr_t)&g_static_zero[k],
+                                    (uint32_t)(uintptr_t)&heap[k]};
+        for (uint32_t at : targets) {
+            std::string msgs;
+            TRNMmodel *m = load(store_at(at, 99), &msgs);
+            ASSERT_NE(m, nullptr) << msgs;
+            EXPECT_NE(run(m, &msgs), 0) << std::hex << at;
+            TRNMunloadmod(m);
+        }
+        EXPECT_EQ(g_static_data[k], 7) << k;
+        EXPECT_EQ(g_static_zero[k], 0) << k;
+        EXPECT_EQ(heap[k], 7) << k;
+    }
+    for (size_t off = 0; off < sizeof dblock; off += 4) {
+        std::string msgs;
+        TRNMmodel *m = load(store_at((uint32_t)(uintptr_t)&dblock + (uint32_t)off, -1), &msgs);
+        ASSERT_NE(m, nullptr) << msgs;
+        EXPECT_NE(run(m, &msgs), 0) << off;
+        TRNMunloadmod(m);
+        ASSERT_TRUE(lock_free_for_others()) << "the lock's word at " << off;
+    }
+}
+
+/* Built-ins that store into a cell the code names (built-in 52 makes a
+ * decision variable in an empty cell): a cell of the C stack, of static
+ * data or of other heap memory is refused when the model's code hands it
+ * over, as the store instructions refuse it. Before, a built-in took any
+ * writable word. A host calling the same built-in may still hand over a
+ * cell of its own frame. */
+TEST_F(Crafted, BuiltinsTakeNoForgedCellOutsideTheRuntimesBlocks)
+{
+    volatile int32_t local[4] = {0, 0, 0, 0};
+    std::vector<int32_t> heap(4, 0);
+    for (int k = 0; k < 4; k++) {
+        const uint32_t targets[] = {(uint32_t)(uintptr_t)&local[k],
+                                    (uint32_t)(uintptr_t)&g_static_zero[k],
+                                    (uint32_t)(uintptr_t)&heap[k]};
+        for (uint32_t at : targets) {
+            auto f = program(1, [at](bimwriter *w) {
+                bimw_opimm(w, VLOP_PUSHI, (int32_t)at);
+                builtin(w, 52);
+            });
+            std::string msgs;
+            TRNMmodel *m = load(f, &msgs);
+            ASSERT_NE(m, nullptr) << msgs;
+            EXPECT_NE(run(m, &msgs), 0) << std::hex << at;
+            TRNMunloadmod(m);
+        }
+        EXPECT_EQ(local[k], 0) << k;
+        EXPECT_EQ(g_static_zero[k], 0) << k;
+        EXPECT_EQ(heap[k], 0) << k;
+    }
+}
+
 /* Keys of set lookups (built-ins 40-42, 161-163). The compiler passes
  * booleans in the text form and decision variables, constraints and
  * objects of types in the integer form, so only what would harm memory is
@@ -639,6 +719,8 @@ const char *const kReproducers[] = {
     "types_named_w195", "types_named_w45",
     /* an 8-byte store into memory mapped read-only */
     "records_w134",
+    /* an integer as the file name of a problem export */
+    "exportprob_name_int",
 };
 
 /* Reproducers whose forged values now read as null where null has a

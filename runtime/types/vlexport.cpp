@@ -21,6 +21,7 @@
 #include "vlmsg.h"
 #include "vlopcodes.h"
 #include "vlpath.h"
+#include "vlrefcheck.h"
 #include "vlstream.h"
 
 enum { K_NONE, K_BIN, K_INT, K_PINT, K_SEMC, K_SEMI, K_CONT = 7 };
@@ -788,6 +789,11 @@ static int run_writer(TRNMcontext *ctx, void *obj, int flags)
 
 static int export_to(TRNMcontext *ctx, int flags, const char *fname, void *obj)
 {
+    /* The name comes from the stack: a crafted model's integer is none. */
+    if (fname && !vlrefstr(fname)) {
+        vlerror(ctx, VLE_GENERAL, "exportprob", "invalid file name");
+        return VLST_ERROR;
+    }
     vlstreamstate *st = vlgetstreamstate(ctx);
     if ((!fname || !*fname) && st && st->curout) {
         run_writer(ctx, obj, flags);
