@@ -159,5 +159,9 @@ struct slp_ad_formula {
 int slp_analytic_eval_automatic(TSLPprob p, const slp_ad_formula *f, double z);
 int slp_analytic_eval_gradient(TSLPprob p, int first, slp_calcstack_entry **stack, TSLPdim *dim,
                                int start, double z);
+/* The function-call driver with the derivatives of the call's value with
+ * respect to its arguments (slp/userfunc/uf_partials.cpp). */
+int slp_call_function_partials(TSLPprob p, int pos, int *respos, void *stack, int nargs,
+                               double *partials);
 
 #endif

@@ -173,6 +173,10 @@ int slp_call_function(TSLPprob p, int pos, int *respos, int mode, slp_calc_entry
 /* the evaluator's form: the arguments first to last, one result */
 int slp_call_function_args(void *problem, int type, int n, const double *args, int nargs,
                            double *result);
+/* the gradient pass's form (uf_partials.cpp): the call at pos with the
+ * derivatives of its value with respect to its nargs arguments */
+int slp_call_function_partials(TSLPprob p, int pos, int *respos, void *stack, int nargs,
+                               double *partials);
 
 /* ---- internal functions (uf_internal.cpp) ---- */
 int LoadIF(TSLPprob p);
