@@ -177,6 +177,9 @@ int slp_call_function_args(void *problem, int type, int n, const double *args, i
  * derivatives of its value with respect to its nargs arguments */
 int slp_call_function_partials(TSLPprob p, int pos, int *respos, void *stack, int nargs,
                                double *partials);
+/* functions by name and their names, for formulas (uf_formula_link.cpp) */
+int slp_function_number(TSLPprob p, int kind, const char *name);
+const char *slp_function_name(TSLPprob p, int kind, int n);
 
 /* ---- internal functions (uf_internal.cpp) ---- */
 int LoadIF(TSLPprob p);
