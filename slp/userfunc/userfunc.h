@@ -12,6 +12,8 @@
  *   uf_invoke.cpp      the problem lock, the two invokers, registration
  *   uf_driver.cpp      the function-call driver over the evaluation stack
  *   uf_derivs.cpp      steps, difference sides and the three derivative ways
+ *   uf_partials.cpp    a call with its derivatives, for the gradient pass
+ *   uf_formula_link.cpp  functions by name and their names, for formulas
  *   uf_internal.cpp    the internal-function table, LoadIF and the handlers
  *   uf_linkage.cpp     library shims, the call context, direct calls
  *   uf_vorla.cpp       functions of the modelling language

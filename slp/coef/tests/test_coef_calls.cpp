@@ -184,3 +184,26 @@ TEST_F(CoefCalls, GroupOfACallAndFailures) {
   EXPECT_EQ(grad({rb(), col(1), uf(bad), end()}, x, out), 32);
   EXPECT_EQ(out[0], 42.0);
 }
+
+TEST_F(CoefCalls, FunctionsByNameInFormulaText) {
+  lib("c_quad", G1);
+  set_x(1, 1.5);
+  set_x(2, 4);
+  set_x(3, 0.5);
+  /* MAX(1.5, 4) + quad(1.5, 0.5) = 4 + 2.25 + 1.5 */
+  ASSERT_EQ(TSLPchgccoef(p, 0, 0, nullptr, "max ( x1 , x2 ) + C_QUAD ( x1 , x3 )"), 0);
+  double v = 0;
+  ASSERT_EQ(TSLPevaluatecoef(p, 0, 0, &v), 0);
+  EXPECT_DOUBLE_EQ(v, 7.75);
+  slp_ad_formula f{slp_coef_formula_first(p, slp_coefs(p)[1].formula), 3, 1, nullptr, nullptr};
+  ASSERT_EQ(slp_analytic_eval_automatic(p, &f, 0), 0);
+  EXPECT_DOUBLE_EQ(fv()[1].value, 7.75);
+  EXPECT_NEAR(fv()[2].value, 3.0, 1e-6);  /* d/dx1 of quad; MAX follows x2 */
+  EXPECT_NEAR(fv()[3].value, 1.0, 1e-6);
+  EXPECT_NEAR(fv()[4].value, 3.0, 1e-6);
+  std::string t = text(0, 0);
+  EXPECT_NE(t.find("MAX"), std::string::npos) << t;
+  EXPECT_NE(t.find("c_quad"), std::string::npos) << t;
+  /* an unknown name is refused when the formula is read */
+  EXPECT_NE(TSLPchgccoef(p, 0, 0, nullptr, "NO_SUCH_FN ( x1 )"), 0);
+}
