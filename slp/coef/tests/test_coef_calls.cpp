@@ -77,7 +77,9 @@ TEST_F(CoefCalls, ValuesAndGradientsAgreeWithClosedFormsAndDifferences) {
        {[](const double *x) { return 2 * x[0]; }, [](const double *x) { return 3 * x[2]; },
         [](const double *x) { return 3 * x[1]; }},
        1e-6},
-      {"quad(x1, x2*x3), instance", {rb(), col(2), col(3), op(TIMES), col(1), uf(quad, qi), end()},
+      /* the formula store tells formulas apart by their tokens' index words
+       * only, so the instance's formula must differ from the one above */
+      {"quad(x1, x3*x2), instance", {rb(), col(3), col(2), op(TIMES), col(1), uf(quad, qi), end()},
        [](const double *x) { return x[0] * x[0] + 3 * x[1] * x[2]; },
        {[](const double *x) { return 2 * x[0]; }, [](const double *x) { return 3 * x[2]; },
         [](const double *x) { return 3 * x[1]; }},
