@@ -159,5 +159,15 @@ struct slp_ad_formula {
 int slp_analytic_eval_automatic(TSLPprob p, const slp_ad_formula *f, double z);
 int slp_analytic_eval_gradient(TSLPprob p, int first, slp_calcstack_entry **stack, TSLPdim *dim,
                                int start, double z);
+/* The function-call driver with the derivatives of the call's value with
+ * respect to its arguments (slp/userfunc/uf_partials.cpp). */
+int slp_call_function_partials(TSLPprob p, int pos, int *respos, void *stack, int nargs,
+                               double *partials);
+/* What the formula routines' host asks of the user-function folder: the
+ * value of a call, functions by name and their names. */
+int slp_call_function_args(void *problem, int type, int n, const double *args, int nargs,
+                           double *result);
+int slp_function_number(TSLPprob p, int kind, const char *name);
+const char *slp_function_name(TSLPprob p, int kind, int n);
 
 #endif

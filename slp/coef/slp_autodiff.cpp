@@ -14,6 +14,7 @@
 #include "coef.h"
 
 #include <cmath>
+#include <vector>
 
 using namespace slpf;
 
@@ -57,6 +58,7 @@ struct ad_pass {
   void unary(int h, int fn);
   void binary(int h, int op, int *hout);
   int embedded(int h, int formula, int *hout);
+  int call(int h, const ftok &k, int *hout);
   int body(int first, int start);
   int run(int first, int start) {
     int outer = errors;
@@ -223,11 +225,84 @@ int ad_pass::embedded(int h, int formula, int *hout) {
   return 0;
 }
 
+bool inline_function(int fn) { return (fn >= 13 && fn <= 18) || (fn >= 27 && fn <= 32) || fn == 46; }
+
+/* User functions and the internal functions that are not computed inline
+ * go through the call driver. */
+bool through_driver(const ftok &t) {
+  return t.type == TSLP_TOKEN_USERFUNC || t.type == 95 ||
+         (t.type == TSLP_TOKEN_INTLFUNC && !inline_function(t.v.w.index));
+}
+
+/* Which closing brackets push the delimiter below a call's arguments: the
+ * parsers put one closing bracket before the arguments of every call, so
+ * each function token takes the nearest unclaimed bracket before it; the
+ * bracket pushes a delimiter when its call goes through the driver. A
+ * bracket that belongs to no call pushes one when it says so itself (its
+ * second word is not zero). */
+std::vector<char> call_delimiters(const ftok *t) {
+  std::vector<char> push;
+  std::vector<int> open;
+  for (int i = 0; t[i].type != TSLP_TOKEN_END; ++i) {
+    push.push_back(0);
+    if (t[i].type == TSLP_TOKEN_RIGHTBRACKET) {
+      open.push_back(i);
+    } else if (t[i].type == TSLP_TOKEN_USERFUNC || t[i].type == TSLP_TOKEN_INTLFUNC ||
+               t[i].type == 95) {
+      if (open.empty()) continue;
+      push[open.back()] = through_driver(t[i]) ? 1 : 2;
+      open.pop_back();
+    }
+  }
+  for (int j : open) push[j] = t[j].v.w.aux != 0;
+  for (char &c : push) c = c == 1;
+  return push;
+}
+
+/* A call through the driver. The argument groups stand above the
+ * delimiter, the first argument on top; a group without partials is
+ * flagged so that the driver takes no derivative for it. The driver gives
+ * the value and its derivatives with respect to the arguments; the chain
+ * rule gathers the result's gradient in dtempvec, and the result's group
+ * replaces the delimiter and the arguments. */
+int ad_pass::call(int h, const ftok &k, int *hout) {
+  int e = h - 1, n = 0;
+  while (e >= 0 && at(e).kind == SLP_K_END) {
+    int v = value_pos(e);
+    at(v).second = e - v == 1;
+    ++n;
+    e = v - 1;
+  }
+  if (e < 0 || at(e).kind != TSLP_TOKEN_RIGHTBRACKET) return SLP_ERR_CHECK;
+  at(h) = slp_calcstack_entry{0.0, k.v.w.index, k.type, k.v.w.aux, 0};
+  slp_ia(p, SLP_C_STATE) |= 0x30;
+  std::vector<double> d((size_t)n + 1, 0.0);
+  int m = -1;
+  if (slp_call_function_partials(p, h, &m, *st, n, d.data()) || m != e) return SLP_ERR_CHECK;
+  int top = h - 1;
+  for (int i = 0; i < n; ++i) {
+    int v = value_pos(top);
+    for (int q = top - 1; q > v; --q) dA[at(q).number] += d[(size_t)i] * at(q).value;
+    top = v - 1;
+  }
+  put(m, at(m).value, SLP_K_VALUE, 0);
+  int w = m + 1, nc = slp_ncols(p);
+  for (int c = 1; c <= nc; ++c) {
+    if (dA[c] == 0) continue;   /* NaN counts as nonzero */
+    put(w++, dA[c], SLP_K_FIRST, c);
+    dA[c] = 0;
+  }
+  put(w, 0.0, SLP_K_END, w - m);
+  *hout = w + 1;
+  return 0;
+}
+
 /* Returns 0 (the errors counted in the pass), -1 on a failed growth, 32
  * on a failed function call, or the nonzero result of an embedded
  * formula, which ends the pass. */
 int ad_pass::body(int first, int start) {
   const ftok *t = slp_coef_tokens(p) + first;
+  std::vector<char> delimiter = call_delimiters(t);
   int h = start;
   for (int i = 0; t[i].type != TSLP_TOKEN_END; ++i) {
     if (grow(h)) return -1;
@@ -248,18 +323,19 @@ int ad_pass::body(int first, int start) {
       case TSLP_TOKEN_CHARVAR: case TSLP_TOKEN_STRING: case TSLP_TOKEN_SEPARATOR:
         break;
       case TSLP_TOKEN_RIGHTBRACKET:
-        if (k.v.w.aux) put(h++, 0.0, TSLP_TOKEN_RIGHTBRACKET, 0);
+        if (delimiter[(size_t)i]) put(h++, 0.0, TSLP_TOKEN_RIGHTBRACKET, 0);
         break;
       case TSLP_TOKEN_INTLFUNC: {
-        int fn = k.v.w.index;
-        if ((fn >= 13 && fn <= 18) || (fn >= 27 && fn <= 32) || fn == 46) {
-          unary(h, fn);
+        if (inline_function(k.v.w.index)) {
+          unary(h, k.v.w.index);
           break;
         }
-        return SLP_ERR_CHECK;   /* other functions go through the call driver */
+        if (call(h, k, &h)) return SLP_ERR_CHECK;
+        break;
       }
       case TSLP_TOKEN_USERFUNC: case 95:
-        return SLP_ERR_CHECK;
+        if (call(h, k, &h)) return SLP_ERR_CHECK;
+        break;
       case TSLP_TOKEN_OPERATOR: {
         int op = k.v.w.index;
         if (slp_debug(p))

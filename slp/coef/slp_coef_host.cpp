@@ -62,7 +62,7 @@ static int host_row_name(void *ctx, int n, char *buf, size_t size) {
 }
 
 /* The internal functions that the evaluators compute inline, by name;
- * other internal functions come with the function table. */
+ * other internal functions and user functions are found in their tables. */
 static const struct { const char *name; int n; } host_inline_fns[] = {
     {"LOG", 13}, {"LOG10", 14}, {"LN", 15}, {"EXP", 16}, {"ABS", 17}, {"SQRT", 18},
     {"SIN", 27}, {"COS", 28}, {"TAN", 29}, {"ARCSIN", 30}, {"ARCCOS", 31},
@@ -74,15 +74,17 @@ static int host_inline_function(const char *name) {
   return 0;
 }
 
-static const char *host_object_name(void *, int type, int n) {
+static const char *host_object_name(void *ctx, int type, int n) {
   for (const auto &f : host_inline_fns)
     if (type == 12 && f.n == n) return f.name;
-  return "";
+  const char *s = slp_function_name(host_prob(ctx), type, n);
+  return s ? s : "";
 }
 
 static int host_find(void *ctx, int kind, const char *name) {
   TSLPprob p = host_prob(ctx);
-  if (kind == 12) return host_inline_function(name);
+  if (kind == 12 && host_inline_function(name)) return host_inline_function(name);
+  if (kind == 11 || kind == 12) return slp_function_number(p, kind, name);
   if (kind != 4 || !p->trns) return 0;
   int k = -1;
   if (TRNSgetindex((TRNSprob)p->trns, 2, name, &k) || k < 0) return 0;
@@ -96,6 +98,17 @@ static double host_column_value(void *ctx, int n) {
   return c[n].value;
 }
 
+/* User and internal functions go through the call driver; functions of
+ * the modelling language give 0 here, as without a link to it. */
+static int host_call_function(void *ctx, int type, int n, const double *args, int nargs,
+                              double *result) {
+  if (type != TSLP_TOKEN_USERFUNC && type != TSLP_TOKEN_INTLFUNC) {
+    *result = 0;
+    return 0;
+  }
+  return slp_call_function_args(ctx, type, n, args, nargs, result);
+}
+
 void slp_coef_host(TSLPprob p, slpf_host *h) {
   *h = slpf_host();
   h->ctx = p;
@@ -105,6 +118,7 @@ void slp_coef_host(TSLPprob p, slpf_host *h) {
   h->find = host_find;
   h->object_name = host_object_name;
   h->column_value = host_column_value;
+  h->call_function = host_call_function;
   h->zero = slp_dc(p, SLP_C_ZERO);
   h->log_level = slp_ic(p, TSLP_LOG);
 }

@@ -12,6 +12,8 @@
  *   uf_invoke.cpp      the problem lock, the two invokers, registration
  *   uf_driver.cpp      the function-call driver over the evaluation stack
  *   uf_derivs.cpp      steps, difference sides and the three derivative ways
+ *   uf_partials.cpp    a call with its derivatives, for the gradient pass
+ *   uf_formula_link.cpp  functions by name and their names, for formulas
  *   uf_internal.cpp    the internal-function table, LoadIF and the handlers
  *   uf_linkage.cpp     library shims, the call context, direct calls
  *   uf_vorla.cpp       functions of the modelling language
@@ -173,6 +175,13 @@ int slp_call_function(TSLPprob p, int pos, int *respos, int mode, slp_calc_entry
 /* the evaluator's form: the arguments first to last, one result */
 int slp_call_function_args(void *problem, int type, int n, const double *args, int nargs,
                            double *result);
+/* the gradient pass's form (uf_partials.cpp): the call at pos with the
+ * derivatives of its value with respect to its nargs arguments */
+int slp_call_function_partials(TSLPprob p, int pos, int *respos, void *stack, int nargs,
+                               double *partials);
+/* functions by name and their names, for formulas (uf_formula_link.cpp) */
+int slp_function_number(TSLPprob p, int kind, const char *name);
+const char *slp_function_name(TSLPprob p, int kind, int n);
 
 /* ---- internal functions (uf_internal.cpp) ---- */
 int LoadIF(TSLPprob p);

@@ -5,7 +5,8 @@ SymPy's diff and against central differences of the library's evaluator.
 Random nested formulas over x, y, z use every operator (+ - * / ^, unary
 minus) and every inline function (LOG, LOG10, LN, EXP, ABS, SQRT, SIN, COS,
 TAN, ARCSIN, ARCCOS, ARCTAN, SIGN), each function applied to an argument
-kept inside its domain. Every formula is written fully bracketed for the
+kept inside its domain, and the internal functions MAX and MIN, which go
+through the function-call driver. Every formula is written fully bracketed for the
 coefficient parser and as a SymPy expression; at random points the value
 and gradient must equal SymPy's and the gradient must equal the central
 differences. Usage: check_ad_sympy.py <slp_ad_tool> [count] [seed]"""
@@ -18,6 +19,9 @@ import sympy
 
 X, Y, Z = sympy.symbols('x y z', real=True)
 VARS = {'x': X, 'y': Y, 'z': Z}
+
+
+POINT = {'pt': {}, 'kink': False}  # the point of the case being made
 
 
 def leaf(rng):
@@ -49,7 +53,7 @@ def fn(rng, name, a):
 
 FUNCS = ['LOG', 'LOG10', 'LN', 'EXP', 'ABS', 'SQRT', 'SIN', 'COS', 'TAN',
          'ARCSIN', 'ARCCOS', 'ARCTAN', 'SIGN']
-OPS = ['+', '-', '*', '/', '^', '^f', 'neg', 'fn', 'fn', 'fn']
+OPS = ['+', '-', '*', '/', '^', '^f', 'neg', 'fn', 'fn', 'fn', 'MAX', 'MIN']
 
 
 def gen(rng, depth, want=None):
@@ -72,6 +76,19 @@ def gen(rng, depth, want=None):
         ex = ('( 0.5 * COS ( %s ) )' % b[0], sympy.Float(0.5, 30) * sympy.cos(b[1]))
         return '( %s ^ %s )' % (base[0], ex[0]), base[1] ** ex[1]
     b = gen(rng, depth - 1)
+    if k in ('MAX', 'MIN'):  # internal functions through the call driver
+        # SymPy's Max and Min do not differentiate reliably: the branch
+        # that wins at the case's point stands for them
+        try:
+            va = complex(a[1].subs(POINT['pt']).evalf(30))
+            vb = complex(b[1].subs(POINT['pt']).evalf(30))
+            if abs(va.real - vb.real) < 1e-3 * (1 + abs(va) + abs(vb)):
+                POINT['kink'] = True
+            first = (va.real >= vb.real) == (k == 'MAX')
+        except (TypeError, ValueError, ZeroDivisionError):
+            POINT['kink'], first = True, True
+        s = a[1] if first else b[1]
+        return '%s ( %s , %s )' % (k, a[0], b[0]), s
     if k == '/':   # a divisor kept away from 0
         b = ('( ( %s ) ^ 2 + 1 )' % b[0], b[1] ** 2 + 1)
     s = {'+': a[1] + b[1], '-': a[1] - b[1], '*': a[1] * b[1], '/': a[1] / b[1]}[k]
@@ -83,11 +100,12 @@ def close(a, b, rel, absl=1e-9):
 
 
 def kink_near(expr, pt):
-    """ABS and SIGN arguments near 0 make the derivative ill-defined."""
+    """ABS and SIGN arguments near 0, and MAX and MIN arguments near each
+    other, make the derivative ill-defined."""
     for sub in expr.atoms(sympy.Abs, sympy.sign):
         if abs(float(sub.args[0].subs(pt))) < 1e-3:
             return True
-    return False
+    return POINT['kink']
 
 
 def main():
@@ -95,21 +113,25 @@ def main():
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 150
     rng = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 2026)
     cases = []
-    kinds = OPS[:7] + ['fn:' + f for f in FUNCS]
+    kinds = OPS[:7] + ['MAX', 'MIN'] + ['fn:' + f for f in FUNCS]
     while len(cases) < count:
         k = kinds[len(cases) % len(kinds)]
+        pt = {X: round(rng.uniform(-2, 2), 4), Y: round(rng.uniform(-2, 2), 4),
+              Z: round(rng.uniform(-2, 2), 4)}
+        POINT['pt'], POINT['kink'] = pt, False
         if k.startswith('fn:'):
             text, expr = fn(rng, k[3:], gen(rng, 2))
         else:
             text, expr = gen(rng, 3, k)
-        pt = {X: round(rng.uniform(-2, 2), 4), Y: round(rng.uniform(-2, 2), 4),
-              Z: round(rng.uniform(-2, 2), 4)}
         if kink_near(expr, pt):
             continue
         val = complex(expr.subs(pt).evalf(30))
         if abs(val.imag) > 1e-12 or not math.isfinite(val.real) or abs(val.real) > 1e8:
             continue
-        grad = [float(sympy.diff(expr, v).subs(pt).evalf(30)) for v in (X, Y, Z)]
+        # SIGN is constant away from its kink: its value at the point
+        # stands for it, which SymPy then differentiates as 0
+        flat = expr.xreplace({u: u.subs(pt).evalf(30) for u in expr.atoms(sympy.sign)})
+        grad = [float(sympy.diff(flat, v).subs(pt).evalf(30)) for v in (X, Y, Z)]
         cases.append((text, pt, val.real, grad))
     lines = ''.join('%r %r %r | %s\n' % (pt[X], pt[Y], pt[Z], t) for t, pt, _, _ in cases)
     out = subprocess.run([tool], input=lines, capture_output=True, text=True, check=True)

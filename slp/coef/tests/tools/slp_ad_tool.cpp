@@ -32,6 +32,9 @@ int main() {
   TSLPprob p = nullptr;
   TSLPcreateprob(&p, &o);
   slp_sync_dimensions(p);
+  /* small steps for the differences of functions called through the driver */
+  TSLPsetdblcontrol(p, 12106, 1e-6);   /* DELTA_A */
+  TSLPsetdblcontrol(p, 12107, 1e-5);   /* DELTA_R */
   slp_grow_to(p, D_FORMVALUE, 8);
   p->dims[D_FORMVALUE].used = 4;
   slp_formvalue *fv = slp_items<slp_formvalue>(p, A_FORMVALUE);
