@@ -37,16 +37,6 @@ void slp_update_working_tolerance(TSLPprob p, int code) {
   p->wtol[k] = v >= 0 ? v : (slp_tolerance_rule[k].which == 'a' ? a : b) * slp_tolerance_rule[k].base;
 }
 
-/* The registry row of a control code, or null. */
-static const slp_param *slp_control_row(int code) {
-  int n = 0;
-  const slp_param *rows = slp_param_rows(&n);
-  for (int k = 0; k < n; ++k)
-    if (rows[k].code == code && rows[k].kind != SLP_K_MARKER && !(rows[k].cls & SLP_C_SECOND))
-      return &rows[k];
-  return nullptr;
-}
-
 static bool slp_is_control(const slp_param &q) {
   return q.kind == SLP_K_INTCTL || q.kind == SLP_K_DBLCTL || q.kind == SLP_K_STRCTL ||
          q.kind == SLP_K_MEMCTL;
@@ -77,7 +67,7 @@ static int slp_setdefaultcontrol(TSLPprob p, int code) {
   if (int rc = slp_check_problem(p)) return rc;
   if (code > 19999) code -= 10000;
   if (code >= 0) {
-    const slp_param *q = slp_control_row(code);
+    const slp_param *q = slp_param_row_of(code);
     if (!q || !slp_is_control(*q)) {
       slp_report(p, 12158, code);
       return SLP_ERR_CHECK;

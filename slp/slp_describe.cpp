@@ -43,15 +43,6 @@ extern "C" TSLP_API int TSLPdescribeparam(int code, int length, char *buffer) {
   return 0;
 }
 
-static const slp_param *slp_row_of(int code) {
-  int n = 0;
-  const slp_param *rows = slp_param_rows(&n);
-  for (int k = 0; k < n; ++k)
-    if (rows[k].code == code && rows[k].kind != SLP_K_MARKER && !(rows[k].cls & SLP_C_SECOND))
-      return &rows[k];
-  return nullptr;
-}
-
 static bool slp_dumped_int(int code) {
   return code != 12305 && code != 12313 && code != TSLP_TRACE_TRNS;
 }
@@ -59,17 +50,17 @@ static bool slp_dumped_int(int code) {
 static int slp_dumpcontrols(TSLPprob p) {
   if (int rc = slp_check_problem(p)) return rc;
   for (int c = 12301; c <= 12414; ++c) {
-    const slp_param *q = slp_row_of(c);
+    const slp_param *q = slp_param_row_of(c);
     if (q && slp_dumped_int(c) && slp_ic(p, c) != q->idef) ts_printf(p, "0%s = %i", q->name, slp_ic(p, c));
   }
   for (int c = 12101; c <= 12212; ++c) {
-    const slp_param *q = slp_row_of(c);
+    const slp_param *q = slp_param_row_of(c);
     if (!q || c == 12117 || (c >= 12174 && c <= 12176)) continue;
     double v = slp_dc(p, c);
     if (v != q->ddef || std::isnan(v)) ts_printf(p, "0%s = %g", q->name, v);
   }
   for (int c = 12801; c <= 12837; ++c) {
-    const slp_param *q = slp_row_of(c);
+    const slp_param *q = slp_param_row_of(c);
     if (q && p->mc[c - SLP_MC0] != 1000) ts_printf(p, "0%s = %i", q->name, p->mc[c - SLP_MC0]);
   }
   return 0;
@@ -91,7 +82,7 @@ extern "C" TSLP_API int TSLPdumpcontrols_tostring(TSLPprob p, char **text) {
   std::string s;
   for (int c = 12300; c <= 12415; ++c) {
     if (c == TSLP_TRACE_TRNS) continue;
-    const slp_param *q = slp_row_of(c);
+    const slp_param *q = slp_param_row_of(c);
     int def = q ? q->idef : 0;
     const char *name = c == 12300 ? "TSLP_INTCONTROLSTART" : c == 12415 ? "TSLP_INTCONTROLEND"
                        : c == 12323 ? "TSLP_MEMORYSTART" : q ? q->name : nullptr;
@@ -113,12 +104,12 @@ static int slp_dumpattributes(TSLPprob p) {
   if (int rc = slp_check_problem(p)) return rc;
   for (int c = 11991; c <= 12098; ++c) {
     if (c == TSLP_STATE || c == 12082 || c == TSLP_REVISION || c == TSLP_MEMORY_BALANCE) continue;
-    const slp_param *q = slp_row_of(c);
+    const slp_param *q = slp_param_row_of(c);
     int none = c == TSLP_SOLVERSELECTED ? -1 : 0;
     if (q && slp_ia(p, c) != none) ts_printf(p, "0%s = %i", q->name, slp_ia(p, c));
   }
   for (int c = 12701; c <= 12723; ++c) {
-    const slp_param *q = slp_row_of(c);
+    const slp_param *q = slp_param_row_of(c);
     double v = p->da[c - SLP_DA0], none = c == 12718 || c == 12721 || c == 12723 ? -1.0 : 0.0;
     if (q && (v != none || std::isnan(v))) ts_printf(p, "0%s = %g", q->name, v);
   }

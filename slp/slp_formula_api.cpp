@@ -45,12 +45,7 @@ static int slp_evaluateformula_x(TSLPprob p, int parsed, const int *types, const
   if (int rc = slp_check_problem(p)) return rc;
   if (!types) return SLP_ERR_CHECK;
   std::vector<double> zeros;
-  if (!values) {
-    size_t n = 0;
-    while (types[n] != slpf::TSLP_TOKEN_END) ++n;
-    zeros.assign(n + 1, 0.0);
-    values = zeros.data();
-  }
+  values = slp_values_or_zeros(types, values, zeros);
   if (int rc = slp_sync_dimensions(p)) return rc;
   std::vector<slpf::slp_stack_entry> stack;
   double v = 0;

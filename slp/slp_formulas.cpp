@@ -203,18 +203,24 @@ slpf::slpf_host *slp_formula_host(TSLPprob p) {
 
 slpf::slp_formula_store &slp_formula_store_of(TSLPprob p) { return p->fm->store; }
 
+/* The values of a user formula, or zeros for each token up to its end
+ * when the caller gives none (zeros keeps them alive). */
+const double *slp_values_or_zeros(const int *types, const double *values,
+                                  std::vector<double> &zeros) {
+  if (values) return values;
+  size_t n = 0;
+  while (types[n] != slpf::TSLP_TOKEN_END) ++n;
+  zeros.assign(n + 1, 0.0);
+  return zeros.data();
+}
+
 /* Appends a user formula ended by type 0: postfix as given (parsed), or
  * infix converted by the general parser. start receives its position. */
 int slp_user_to_tokens(TSLPprob p, int parsed, const int *types, const double *values,
                        int *start) {
   if (!types) return SLP_ERR_CHECK;
   std::vector<double> zeros;
-  if (!values) {
-    size_t n = 0;
-    while (types[n] != slpf::TSLP_TOKEN_END) ++n;
-    zeros.assign(n + 1, 0.0);
-    values = zeros.data();
-  }
+  values = slp_values_or_zeros(types, values, zeros);
   std::vector<slp_token> &t = p->fm->store.tokens;
   size_t mark = t.size();
   int read = 0, rc;

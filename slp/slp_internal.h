@@ -262,6 +262,8 @@ enum { SLP_K_INTATTR, SLP_K_DBLATTR, SLP_K_STRATTR, SLP_K_PTRATTR, SLP_K_MEMCTL,
 enum { SLP_C_DOC = 0, SLP_C_INTERNAL = 1, SLP_C_NONE = 2, SLP_C_ALIAS = 4, SLP_C_SECOND = 8 };
 struct slp_param { int code; const char *name; int kind; int idef; double ddef; int cls; };
 const slp_param *slp_param_rows(int *count);
+/* The row that holds the value of a code (no marker, no second name), or null. */
+const slp_param *slp_param_row_of(int code);
 
 /* slp_registry.cpp: the parameter table with type words, the external
  * solver's table, the name indexes; lookups by name and by code */
@@ -300,6 +302,8 @@ slpf::slpf_host *slp_formula_host(TSLPprob p);
 slpf::slp_formula_store &slp_formula_store_of(TSLPprob p);
 int slp_user_to_tokens(TSLPprob p, int parsed, const int *types, const double *values,
                        int *start);
+const double *slp_values_or_zeros(const int *types, const double *values,
+                                  std::vector<double> &zeros);
 int slp_store_formula(TSLPprob p, int start);       /* formula number, 0 on failure */
 int slp_tokens_out(TSLPprob p, int start, int size, int *len, int *types, double *values);
 int slp_formula_length(TSLPprob p, int start);

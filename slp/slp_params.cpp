@@ -18,6 +18,15 @@ const slp_param *slp_param_rows(int *count) {
   return slp_params;
 }
 
+const slp_param *slp_param_row_of(int code) {
+  int n = 0;
+  const slp_param *rows = slp_param_rows(&n);
+  for (int k = 0; k < n; ++k)
+    if (rows[k].code == code && rows[k].kind != SLP_K_MARKER && !(rows[k].cls & SLP_C_SECOND))
+      return &rows[k];
+  return nullptr;
+}
+
 /* Rows that hold a value of their own (not range markers, not the second
  * names that range names give a control). */
 static bool slp_value_row(const slp_param &q) {

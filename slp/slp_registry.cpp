@@ -328,22 +328,30 @@ static int slp_set_trns_param(TSLPprob p, const char *name, const char *value) {
   return rc;
 }
 
+/* The code and type word of a parameter by name; reports an unknown name,
+ * or the code (with report number denied) when the type lacks access. */
+static int slp_param_for(TSLPprob p, const char *name, int access, int denied, int *code,
+                         int *type) {
+  slp_found f = slp_param_lookup(name);
+  slp_found_row(f, code, type, nullptr);
+  if (f.table == T_NONE || *code == 0) {
+    slp_report(p, 12157, name);
+    return SLP_ERR_CHECK;
+  }
+  if (!(*type & access)) {
+    slp_report(p, denied, *code);
+    return SLP_ERR_CHECK;
+  }
+  return 0;
+}
+
 static int slp_setparam(TSLPprob p, const char *name, const char *value) {
   if (int rc = slp_check_problem(p)) return rc;
   if (!name) return slp_report(p, 12157, ""), SLP_ERR_CHECK;
   if (!value) value = "";
   if (slp_prefix(name, "TRNS_")) return slp_set_trns_param(p, name + 5, value);
-  slp_found f = slp_param_lookup(name);
   int code = 0, type = 0;
-  slp_found_row(f, &code, &type, nullptr);
-  if (f.table == T_NONE || code == 0) {
-    slp_report(p, 12157, name);
-    return SLP_ERR_CHECK;
-  }
-  if (!(type & TW_WRITE)) {
-    slp_report(p, 12158, code);
-    return SLP_ERR_CHECK;
-  }
+  if (int rc = slp_param_for(p, name, TW_WRITE, 12158, &code, &type)) return rc;
   switch (type & 0xC7) {
     case TW_INT:
     case TW_MEM | TW_INT: {
@@ -362,17 +370,8 @@ static int slp_setparam(TSLPprob p, const char *name, const char *value) {
 static int slp_getparam(TSLPprob p, const char *name, char *buffer) {
   if (int rc = slp_check_problem(p)) return rc;
   if (!name || !buffer) return slp_report(p, 12157, name ? name : ""), SLP_ERR_CHECK;
-  slp_found f = slp_param_lookup(name);
   int code = 0, type = 0;
-  slp_found_row(f, &code, &type, nullptr);
-  if (f.table == T_NONE || code == 0) {
-    slp_report(p, 12157, name);
-    return SLP_ERR_CHECK;
-  }
-  if (!(type & TW_READ)) {
-    slp_report(p, 12159, code);
-    return SLP_ERR_CHECK;
-  }
+  if (int rc = slp_param_for(p, name, TW_READ, 12159, &code, &type)) return rc;
   bool control = type & TW_CONTROL;
   int rc = 0;
   switch (type & 0xC7) {

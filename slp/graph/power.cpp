@@ -33,14 +33,8 @@ double sp(double v, double R) { return (v < 0 ? -1 : 1) * pow(fabs(v), R); }
 /* ln|v| * R below ln(1e20): the power of v stays finite */
 bool fits(double v, double R) { return fabs(v) <= 1 || log(fabs(v)) * R < LBIG; }
 
-int power_up(slpg_problem *p, slp_etrn *n, slp_queue *q, int *status) {
-  expo e;
-  if (!exponent_of(p, n, &e)) {
-    if (status) *status = 0;
-    return 0;
-  }
-  hstep s(p, n, q, status);
-  slp_etrn *x = n->children[0];
+int power_up_rule(hstep &s, const expo &e) {
+  slp_etrn *n = s.n, *x = n->children[0];
   double xl = x->lb, xu = x->ub, R = e.R;
   if (R == 0) {
     s.up(END_LOWER, 1);
@@ -102,14 +96,8 @@ int power_up(slpg_problem *p, slp_etrn *n, slp_queue *q, int *status) {
   return s.done();
 }
 
-int power_down(slpg_problem *p, slp_etrn *n, slp_queue *q, int *status) {
-  expo e;
-  if (!exponent_of(p, n, &e)) {
-    if (status) *status = 0;
-    return 0;
-  }
-  hstep s(p, n, q, status);
-  slp_etrn *x = n->children[0];
+int power_down_rule(hstep &s, const expo &e) {
+  slp_etrn *n = s.n, *x = n->children[0];
   double xl = x->lb, xu = x->ub, nl = n->lb, nu = n->ub, R = e.R;
   if (R == 0) return s.done();
   if (R > 0 && !e.even) {
@@ -159,9 +147,9 @@ int power_down(slpg_problem *p, slp_etrn *n, slp_queue *q, int *status) {
     if (xl > 0 || xu < 0) {
       int &st = s.st;
       if (fabs(xu) >= 1 || log(fabs(xu)) > R * LBIG)
-        s.rc = slp_etrn_tighten(p, n, x, END_LOWER, DIR_DOWN, &st, sp(xu, R), q);
+        s.rc = slp_etrn_tighten(s.p, n, x, END_LOWER, DIR_DOWN, &st, sp(xu, R), s.q);
       if (!s.rc && (fabs(xl) >= 1 || log(fabs(xl)) > R * LBIG))
-        s.rc = slp_etrn_tighten(p, n, x, END_UPPER, DIR_DOWN, &st, sp(xl, R), q);
+        s.rc = slp_etrn_tighten(s.p, n, x, END_UPPER, DIR_DOWN, &st, sp(xl, R), s.q);
     }
   } else {
     if (xu <= 0) {
@@ -173,6 +161,27 @@ int power_down(slpg_problem *p, slp_etrn *n, slp_queue *q, int *status) {
     }
   }
   return s.done();
+}
+
+/* Runs a rule on a power with a constant exponent; any other power keeps
+ * its bounds, with status 0. */
+int with_exponent(slpg_problem *p, slp_etrn *n, slp_queue *q, int *status,
+                  int (*rule)(hstep &, const expo &)) {
+  expo e;
+  if (!exponent_of(p, n, &e)) {
+    if (status) *status = 0;
+    return 0;
+  }
+  hstep s(p, n, q, status);
+  return rule(s, e);
+}
+
+int power_up(slpg_problem *p, slp_etrn *n, slp_queue *q, int *status) {
+  return with_exponent(p, n, q, status, power_up_rule);
+}
+
+int power_down(slpg_problem *p, slp_etrn *n, slp_queue *q, int *status) {
+  return with_exponent(p, n, q, status, power_down_rule);
 }
 
 }  // namespace
