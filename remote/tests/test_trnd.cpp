@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/rprocs.h"
+#include "support/trnd_events.h"
 #include "trnd.h"
 
 using namespace rtest;
@@ -156,21 +157,6 @@ namespace {
 
 const char *k_sub = "model sub\nuses \"vljobs\"\nparameters\n  K = 1\nend-parameters\n"
                     "send(2, K * 10)\nend-model\n";
-
-struct Ev {
-    trnd_model *m;
-    int cls;
-    double value;
-};
-
-Ev next_event(trnd_context *ctx)
-{
-    Ev e{nullptr, -1, 0};
-    while (TRNDgetevent(ctx, &e.m, &e.cls, &e.value) != 0)
-        TRNDwaitevent(ctx, 0);
-    return e;
-}
-
 } // namespace
 
 TEST(RemoteTrnd, ModelsCompileRunAndReportTheirEventsOnTwoInstances)

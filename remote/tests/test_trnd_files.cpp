@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/rprocs.h"
+#include "support/trnd_events.h"
 #include "trnd.h"
 
 using namespace rtest;
@@ -73,21 +74,6 @@ std::string read_some(trnd_rfile *f, int size, int *got)
     *got = TRNDfread(f, &buf[0], size);
     return *got > 0 ? buf.substr(0, (size_t)*got) : "";
 }
-
-struct Ev {
-    trnd_model *m;
-    int cls;
-    double value;
-};
-
-Ev next_event(trnd_context *ctx)
-{
-    Ev e{nullptr, -1, 0};
-    while (TRNDgetevent(ctx, &e.m, &e.cls, &e.value) != 0)
-        TRNDwaitevent(ctx, 0);
-    return e;
-}
-
 } // namespace
 
 // Writes leave in blocks of exactly 2048 bytes, the rest at a flush or
