@@ -221,17 +221,24 @@ static int sum_down(slpg_problem *p, slp_etrn *n, slp_queue *q, int *status) {
 
 /* ---- products ---- */
 
+/* Narrows the node to [lo, up] at its finite ends, through the caller's
+ * status; status -1 when its range has become empty. */
+static int narrow_node(slpg_problem *p, slp_etrn *n, slp_queue *q, int *status, double lo,
+                       double up) {
+  int rc = 0;
+  if (lo > -SLPG_BIG) rc = slp_etrn_tighten(p, n, nullptr, END_LOWER, DIR_UP, status, lo, q);
+  if (!rc && up < SLPG_BIG) rc = slp_etrn_tighten(p, n, nullptr, END_UPPER, DIR_UP, status, up, q);
+  if (!rc && status && slp_etrn_crosses(p->trees, n->lb, n->ub)) *status = -1;
+  return rc;
+}
+
 static int times_up(slpg_problem *p, slp_etrn *n, slp_queue *q, int *status) {
   slp_etrn *x = n->children[0], *y = n->children[1];
   double pl, pu;
   slp_interval_product(x->lb, x->ub, y->lb, y->ub, &pl, &pu);
   double nl = n->lb, nu = n->ub;
   double lo = std::min(nu, pl), up = std::max(nl, pu);
-  int rc = 0;
-  if (lo > -SLPG_BIG) rc = slp_etrn_tighten(p, n, nullptr, END_LOWER, DIR_UP, status, lo, q);
-  if (!rc && up < SLPG_BIG) rc = slp_etrn_tighten(p, n, nullptr, END_UPPER, DIR_UP, status, up, q);
-  if (!rc && status && slp_etrn_crosses(p->trees, n->lb, n->ub)) *status = -1;
-  return rc;
+  return narrow_node(p, n, q, status, lo, up);
 }
 
 /* q-(v, w) and q+(v, w): quotients of a node end by a child end. */
@@ -329,11 +336,7 @@ static int div_up(slpg_problem *p, slp_etrn *n, slp_queue *q, int *status) {
     up = xl <= -SLPG_BIG ? SLPG_INF : xl >= 0 ? (yl < -SLPG_BIG ? 0 : xl / yl) : xl / yu;
     lo = xu >= SLPG_BIG ? -SLPG_INF : xu <= 0 ? (yl < -SLPG_BIG ? 0 : xu / yl) : xu / yu;
   }
-  int rc = 0;
-  if (lo > -SLPG_BIG) rc = slp_etrn_tighten(p, n, nullptr, END_LOWER, DIR_UP, status, lo, q);
-  if (!rc && up < SLPG_BIG) rc = slp_etrn_tighten(p, n, nullptr, END_UPPER, DIR_UP, status, up, q);
-  if (!rc && status && slp_etrn_crosses(p->trees, n->lb, n->ub)) *status = -1;
-  return rc;
+  return narrow_node(p, n, q, status, lo, up);
 }
 
 struct ival { double l, u; };

@@ -22,10 +22,7 @@ int exp_up(slpg_problem *p, slp_etrn *n, slp_queue *q, int *status) {
   hstep s(p, n, q, status);
   const double L = log(1e20);
   double xl = child(n)->lb, xu = child(n)->ub;
-  if (n->lb < 0) {
-    s.up(END_LOWER, 0);
-    n->lb = 0;
-  }
+  s.floor_at_zero();
   if (xl > L) {
     s.up(END_LOWER, SLPG_INF);
     return s.done();
@@ -85,10 +82,7 @@ int log_down(slpg_problem *p, slp_etrn *n, slp_queue *q, int *status) {
 int sqrt_up(slpg_problem *p, slp_etrn *n, slp_queue *q, int *status) {
   hstep s(p, n, q, status);
   double xl = child(n)->lb, xu = child(n)->ub;
-  if (n->lb < 0) {
-    s.up(END_LOWER, 0);
-    n->lb = 0;
-  }
+  s.floor_at_zero();
   if (xl > 0) s.up(END_LOWER, sqrt(xl));
   if (xu < 0) {
     if (xu < -s.tol()) s.st = -1;
@@ -235,46 +229,49 @@ int tan_down(slpg_problem *p, slp_etrn *n, slp_queue *q, int *status) {
 }
 
 /* ---- asin, acos: they end early at a failing step but return 0 ---- */
+/* f maps x in [-1, 1] onto [lo, hi], rising, or falling (its ends swap);
+ * inv is its inverse. */
+struct arc {
+  double (*f)(double);
+  double (*inv)(double);
+  double lo, hi;
+  bool falling;
+};
+const arc ASIN = {asin, sin, -HALF_PI, HALF_PI, false};
+const arc ACOS = {acos, cos, 0, PI, true};
+
+int arc_up(const arc &a, slpg_problem *p, slp_etrn *n, slp_queue *q, int *status) {
+  hstep s(p, n, q, status);
+  double xl = child(n)->lb, xu = child(n)->ub;
+  s.up(END_LOWER, a.lo) && s.up(END_UPPER, a.hi);
+  if (!s.rc && xl > -1 && xl < 1) s.up(a.falling ? END_UPPER : END_LOWER, a.f(xl));
+  if (!s.rc && xu > -1 && xu < 1) s.up(a.falling ? END_LOWER : END_UPPER, a.f(xu));
+  if (status) *status = s.crosses(n) ? -1 : *status;
+  return 0;
+}
+
+int arc_down(const arc &a, slpg_problem *p, slp_etrn *n, slp_queue *q, int *status) {
+  hstep s(p, n, q, status);
+  slp_etrn *x = child(n);
+  double nl = n->lb, nu = n->ub;
+  s.down(x, END_LOWER, -1) && s.down(x, END_UPPER, 1);
+  if (!s.rc && nl > -1 && nl < 1) s.down(x, a.falling ? END_UPPER : END_LOWER, a.inv(nl));
+  if (!s.rc && nu > -1 && nu < 1) s.down(x, a.falling ? END_LOWER : END_UPPER, a.inv(nu));
+  if (status) *status = 0;
+  return 0;
+}
+
 int asin_up(slpg_problem *p, slp_etrn *n, slp_queue *q, int *status) {
-  hstep s(p, n, q, status);
-  double xl = child(n)->lb, xu = child(n)->ub;
-  s.up(END_LOWER, -HALF_PI) && s.up(END_UPPER, HALF_PI);
-  if (!s.rc && xl > -1 && xl < 1) s.up(END_LOWER, asin(xl));
-  if (!s.rc && xu > -1 && xu < 1) s.up(END_UPPER, asin(xu));
-  if (status) *status = s.crosses(n) ? -1 : *status;
-  return 0;
+  return arc_up(ASIN, p, n, q, status);
 }
-
 int asin_down(slpg_problem *p, slp_etrn *n, slp_queue *q, int *status) {
-  hstep s(p, n, q, status);
-  slp_etrn *x = child(n);
-  double nl = n->lb, nu = n->ub;
-  s.down(x, END_LOWER, -1) && s.down(x, END_UPPER, 1);
-  if (!s.rc && nl > -1 && nl < 1) s.down(x, END_LOWER, sin(nl));
-  if (!s.rc && nu > -1 && nu < 1) s.down(x, END_UPPER, sin(nu));
-  if (status) *status = 0;
-  return 0;
+  return arc_down(ASIN, p, n, q, status);
 }
-
 int acos_up(slpg_problem *p, slp_etrn *n, slp_queue *q, int *status) {
-  hstep s(p, n, q, status);
-  double xl = child(n)->lb, xu = child(n)->ub;
-  s.up(END_LOWER, 0) && s.up(END_UPPER, PI);
-  if (!s.rc && xl > -1 && xl < 1) s.up(END_UPPER, acos(xl));
-  if (!s.rc && xu > -1 && xu < 1) s.up(END_LOWER, acos(xu));
-  if (status) *status = s.crosses(n) ? -1 : *status;
-  return 0;
+  return arc_up(ACOS, p, n, q, status);
 }
-
 int acos_down(slpg_problem *p, slp_etrn *n, slp_queue *q, int *status) {
-  hstep s(p, n, q, status);
-  slp_etrn *x = child(n);
-  double nl = n->lb, nu = n->ub;
-  s.down(x, END_LOWER, -1) && s.down(x, END_UPPER, 1);
-  if (!s.rc && nl > -1 && nl < 1) s.down(x, END_UPPER, cos(nl));
-  if (!s.rc && nu > -1 && nu < 1) s.down(x, END_LOWER, cos(nu));
-  if (status) *status = 0;
-  return 0;
+  return arc_down(ACOS, p, n, q, status);
 }
 
 /* ---- atan ---- */
@@ -356,14 +353,7 @@ int minmax_down(slpg_problem *p, slp_etrn *n, slp_queue *q, int *status) {
 int abs_up(slpg_problem *p, slp_etrn *n, slp_queue *q, int *status) {
   hstep s(p, n, q, status);
   double xl = child(n)->lb, xu = child(n)->ub;
-  if (n->lb < 0) {
-    s.up(END_LOWER, 0);
-    n->lb = 0;
-  }
-  if (s.crosses(n)) {
-    s.st = -1;
-    return s.done();
-  }
+  if (s.floor_at_zero_empties()) return s.done();
   if (xl > 0 || xu < 0) s.up(END_LOWER, std::max(xl, -xu));
   s.up(END_UPPER, std::max(-xl, xu));
   s.cross(n);

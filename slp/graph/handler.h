@@ -38,6 +38,22 @@ struct hstep {
   void cross(const slp_etrn *m) {
     if (!rc && crosses(m)) st = -1;
   }
+  /* for a result that is never negative: the node's lower end goes up
+   * to 0, and is 0 from then on whatever the step did */
+  void floor_at_zero() {
+    if (n->lb < 0) {
+      up(END_LOWER, 0);
+      n->lb = 0;
+    }
+  }
+  /* floor_at_zero, then status -1 (and true) when the node's range has
+   * become empty */
+  bool floor_at_zero_empties() {
+    floor_at_zero();
+    if (!crosses(n)) return false;
+    st = -1;
+    return true;
+  }
   int done() {
     if (status) *status = st;
     return rc;

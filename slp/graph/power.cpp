@@ -44,14 +44,7 @@ int power_up_rule(hstep &s, const expo &e) {
   if (R > 0 && e.even) {
     double u = xl < -SLPG_BIG ? SLPG_INF : pow(xl, R);
     double t = xu > SLPG_BIG ? SLPG_INF : pow(xu, R);
-    if (n->lb < 0) {
-      s.up(END_LOWER, 0);
-      n->lb = 0;
-    }
-    if (s.crosses(n)) {
-      s.st = -1;
-      return s.done();
-    }
+    if (s.floor_at_zero_empties()) return s.done();
     if (xl > 0) {
       s.up(END_LOWER, u);
       s.up(END_UPPER, t);
@@ -65,10 +58,7 @@ int power_up_rule(hstep &s, const expo &e) {
     if (xl > -SLPG_BIG && fits(xl, R)) s.up(END_LOWER, sp(xl, R));
     if (xu < SLPG_BIG && fits(xu, R)) s.up(END_UPPER, sp(xu, R));
   } else if (!e.integer) {
-    if (n->lb < 0) {
-      s.up(END_LOWER, 0);
-      n->lb = 0;
-    }
+    s.floor_at_zero();
     if (xu > 0 && !(xu < 1 && log(xu) * R >= LBIG)) s.up(END_LOWER, pow(xu, R));
     if (xl > 0 && (xl >= 1 || log(xl) * R < LBIG)) s.up(END_UPPER, pow(xl, R));
   } else if (!e.even) {
