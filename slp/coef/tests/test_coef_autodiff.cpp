@@ -12,12 +12,8 @@ class CoefAutodiff : public CoefTest {
  protected:
   void SetUp() override {
     CoefTest::SetUp();
-    make(3, 1, "N", {});
-    ASSERT_EQ(slp_grow_to(p, D_FORMVALUE, 8), 0);
-    p->dims[D_FORMVALUE].used = 4;
-    for (int k = 1; k <= 3; ++k) fv()[1 + k].column = k;
+    ASSERT_NO_FATAL_FAILURE(make_gradient_items());
   }
-  slp_formvalue *fv() { return slp_items<slp_formvalue>(p, A_FORMVALUE); }
   E *stack() { return slp_items<E>(p, A_CALCSTAK); }
   int first(const char *text) {
     EXPECT_EQ(TSLPchgccoef(p, 0, 0, nullptr, text), 0) << text;

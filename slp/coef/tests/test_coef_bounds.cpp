@@ -33,17 +33,8 @@ class CoefBounds : public CoefTest {
             const std::vector<QTerm> &quad) {
     int nc = (int)lb.size(), nr = (int)rhs.size();
     ASSERT_EQ(TRNScreateprob(&o), 0);
-    std::vector<int> start, rows;
-    std::vector<double> vals, obj((size_t)nc, 0.0);
-    for (int j = 0; j < nc; ++j) {
-      start.push_back((int)rows.size());
-      for (auto &e : entries)
-        if (std::get<1>(e) == j) {
-          rows.push_back(std::get<0>(e));
-          vals.push_back(std::get<2>(e));
-        }
-    }
-    start.push_back((int)rows.size());
+    std::vector<double> obj((size_t)nc, 0.0);
+    ColumnMatrix m(nc, entries);
     std::vector<int> qrows, qn, q1, q2;
     std::vector<double> qv;
     for (int r = 0; r < nr; ++r) {
@@ -58,7 +49,7 @@ class CoefBounds : public CoefTest {
       if (n) qrows.push_back(r), qn.push_back(n);
     }
     ASSERT_EQ(TRNSloadqcqp(o, "bounds", nc, nr, types, rhs.data(), nullptr, obj.data(),
-                           start.data(), nullptr, rows.data(), vals.data(), lb.data(), ub.data(),
+                           m.start.data(), nullptr, m.rows.data(), m.vals.data(), lb.data(), ub.data(),
                            0, nullptr, nullptr, nullptr, (int)qrows.size(), qrows.data(),
                            qn.data(), q1.data(), q2.data(), qv.data()),
               0);

@@ -31,14 +31,10 @@ class CoefCalls : public CoefTest {
  protected:
   void SetUp() override {
     CoefTest::SetUp();
-    make(3, 1, "N", {});
-    ASSERT_EQ(slp_grow_to(p, D_FORMVALUE, 8), 0);
-    p->dims[D_FORMVALUE].used = 4;
-    for (int k = 1; k <= 3; ++k) fv()[1 + k].column = k;
+    ASSERT_NO_FATAL_FAILURE(make_gradient_items());
     TSLPsetdblcontrol(p, 12106, 1e-6);   /* DELTA_A */
     TSLPsetdblcontrol(p, 12107, 1e-3);   /* DELTA_R */
   }
-  slp_formvalue *fv() { return slp_items<slp_formvalue>(p, A_FORMVALUE); }
   int lib(const char *entry, int argtype) {
     int type = 0x101, n = 0;
     EXPECT_EQ(TSLPchguserfunc(p, 0, entry, &argtype, &type, UFTEST_LIB, nullptr, nullptr), 0);

@@ -45,13 +45,7 @@ void CoefTest::TearDown() {
   TRNSfree();
 }
 
-TSLPprob CoefTest::make(int ncols, int nrows, const char *types,
-                        const std::vector<std::tuple<int, int, double>> &entries,
-                        std::vector<double> rhs) {
-  EXPECT_EQ(TRNScreateprob(&o), 0);
-  std::vector<int> start, rows;
-  std::vector<double> vals, obj((size_t)ncols, 0.0);
-  if (rhs.empty()) rhs.assign((size_t)nrows, 10.0);
+ColumnMatrix::ColumnMatrix(int ncols, const std::vector<std::tuple<int, int, double>> &entries) {
   for (int j = 0; j < ncols; ++j) {
     start.push_back((int)rows.size());
     for (auto &e : entries)
@@ -61,8 +55,25 @@ TSLPprob CoefTest::make(int ncols, int nrows, const char *types,
       }
   }
   start.push_back((int)rows.size());
+}
+
+void CoefTest::make_gradient_items() {
+  make(3, 1, "N", {});
+  ASSERT_EQ(slp_grow_to(p, D_FORMVALUE, 8), 0);
+  p->dims[D_FORMVALUE].used = 4;
+  for (int k = 1; k <= 3; ++k) fv()[1 + k].column = k;
+}
+
+TSLPprob CoefTest::make(int ncols, int nrows, const char *types,
+                        const std::vector<std::tuple<int, int, double>> &entries,
+                        std::vector<double> rhs) {
+  EXPECT_EQ(TRNScreateprob(&o), 0);
+  std::vector<double> obj((size_t)ncols, 0.0);
+  if (rhs.empty()) rhs.assign((size_t)nrows, 10.0);
+  ColumnMatrix m(ncols, entries);
   EXPECT_EQ(TRNSloadlp(o, "coef", ncols, nrows, types, rhs.data(), nullptr, obj.data(),
-                       start.data(), nullptr, rows.data(), vals.data(), nullptr, nullptr), 0);
+                       m.start.data(), nullptr, m.rows.data(), m.vals.data(), nullptr, nullptr),
+            0);
   std::string names;
   for (int j = 0; j < ncols; ++j) names += "x" + std::to_string(j + 1) + '\0';
   EXPECT_EQ(TRNSaddnames(o, 2, names.data(), 0, ncols - 1), 0);

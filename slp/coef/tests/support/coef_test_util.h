@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 #include <vector>
 
 struct CoefMessage {
@@ -24,6 +25,14 @@ struct Postfix {
   explicit Postfix(const char *words);
 };
 
+/* The optimizer's column-wise matrix of the entries (row, col, value) over
+ * ncols columns: column starts, row indexes and values. */
+struct ColumnMatrix {
+  std::vector<int> start, rows;
+  std::vector<double> vals;
+  ColumnMatrix(int ncols, const std::vector<std::tuple<int, int, double>> &entries);
+};
+
 class CoefTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -34,6 +43,10 @@ class CoefTest : public ::testing::Test {
   TSLPprob make(int ncols, int nrows, const char *types,
                 const std::vector<std::tuple<int, int, double>> &entries,
                 std::vector<double> rhs = {});
+  /* make(3, 1, "N", {}) with FormValue items 2..4 holding the columns
+   * x1..x3, for the gradient passes */
+  void make_gradient_items();
+  slp_formvalue *fv() { return slp_items<slp_formvalue>(p, A_FORMVALUE); }
   double matrix(int row, int col);            /* the optimizer's entry */
   void set_x(int col1, double v);              /* a column's current value */
   std::string text(int row, int col);          /* TSLPgetccoef */
