@@ -34,6 +34,16 @@ DSO_INIT vltad_init(TRNMnifct nifct, int *interver, int *libver, TRNMdsointer **
 
 namespace scenario {
 
+/* A test with the module registered in the runtime the fixture starts. */
+class VltadTest : public gentest::GenTest {
+  protected:
+    void SetUp() override
+    {
+        GenTest::SetUp();
+        ASSERT_EQ(TRNMregstatdso("vltad", vltad_init), 0);
+    }
+};
+
 /* The form: window at (40, 40), 400 x 300, without a frame on the
  * virtual display (no window manager), so client (x, y) is screen
  * (40 + x, 40 + y). */

@@ -8,14 +8,7 @@
 
 namespace {
 
-class Browser : public gentest::GenTest {
-  protected:
-    void SetUp() override
-    {
-        GenTest::SetUp();
-        ASSERT_EQ(TRNMregstatdso("vltad", vltad_init), 0);
-    }
-};
+class Browser : public scenario::VltadTest {};
 
 TEST_F(Browser, FormPostReachesTheModelAndTadNavigationsAreCancelled)
 {

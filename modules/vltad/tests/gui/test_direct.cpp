@@ -10,13 +10,8 @@ namespace {
 
 const char *const MODE = "direct";
 
-class Gui : public gentest::GenTest {
+class Gui : public scenario::VltadTest {
   protected:
-    void SetUp() override
-    {
-        GenTest::SetUp();
-        ASSERT_EQ(TRNMregstatdso("vltad", vltad_init), 0);
-    }
     gentest::Result runmodel(const std::string &src, const std::string &params)
     {
         return run(src, params.c_str());

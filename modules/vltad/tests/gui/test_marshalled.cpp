@@ -6,31 +6,19 @@
  * model's thread. The records must be those of the direct mode.
  */
 #include <gtest/gtest.h>
-#include <wx/wx.h>
 
 #include "scenario.h"
+#include "host_loop.h"
 
 namespace {
 
 const char *const MODE = "marshalled";
 
-class Gui : public gentest::GenTest {
+class Gui : public scenario::VltadTest {
   protected:
-    void SetUp() override
-    {
-        GenTest::SetUp();
-        ASSERT_EQ(TRNMregstatdso("vltad", vltad_init), 0);
-    }
     gentest::Result runmodel(const std::string &src, const std::string &params)
     {
-        gentest::Result r;
-        std::thread model([&] {
-            r = run(src, params.c_str());
-            wxTheApp->CallAfter([] { wxTheApp->ExitMainLoop(); });
-        });
-        wxTheApp->OnRun();
-        model.join();
-        return r;
+        return hostloop::beside_loop([&] { return run(src, params.c_str()); });
     }
 };
 
@@ -40,16 +28,5 @@ class Gui : public gentest::GenTest {
 
 int main(int argc, char **argv)
 {
-    testing::InitGoogleTest(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-        fprintf(stderr, "no display\n");
-        return 1;
-    }
-    wxTheApp->CallOnInit();
-    /* the host's loop outlives the model's windows */
-    wxTheApp->SetExitOnFrameDelete(false);
-    int rc = RUN_ALL_TESTS();
-    wxEntryCleanup();
-    return rc;
+    return hostloop::main(argc, argv);
 }

@@ -6,29 +6,17 @@
  * the user starts with a header click.
  */
 #include <gtest/gtest.h>
-#include <wx/wx.h>
 
 #include "scenario.h"
+#include "host_loop.h"
 
 namespace {
 
-class Lists : public gentest::GenTest {
+class Lists : public scenario::VltadTest {
   protected:
-    void SetUp() override
-    {
-        GenTest::SetUp();
-        ASSERT_EQ(TRNMregstatdso("vltad", vltad_init), 0);
-    }
     gentest::Result runmodel(const std::string &src)
     {
-        gentest::Result r;
-        std::thread model([&] {
-            r = run(src);
-            wxTheApp->CallAfter([] { wxTheApp->ExitMainLoop(); });
-        });
-        wxTheApp->OnRun();
-        model.join();
-        return r;
+        return hostloop::beside_loop([&] { return run(src); });
     }
 };
 
@@ -102,15 +90,5 @@ TEST_F(Lists, DataFunctionFeedsThePaintsAndTheSortFromTheModelsThread)
 
 int main(int argc, char **argv)
 {
-    testing::InitGoogleTest(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-        fprintf(stderr, "no display\n");
-        return 1;
-    }
-    wxTheApp->CallOnInit();
-    wxTheApp->SetExitOnFrameDelete(false);
-    int rc = RUN_ALL_TESTS();
-    wxEntryCleanup();
-    return rc;
+    return hostloop::main(argc, argv);
 }
