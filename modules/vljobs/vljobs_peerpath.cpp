@@ -15,14 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "remote_conn.h"
 #include "trnm_rt.h"
 #include "vljobs.h"
 
-static std::string real_of(const std::string &path)
-{
-    char buf[PATH_MAX];
-    return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
-}
+static std::string real_of(const std::string &path) { return conn_realpath(path); }
 
 /* The real path of a file that may not exist yet: its directory's real
  * path and its own name. */
@@ -43,33 +40,6 @@ static std::string real_target(const std::string &path, int write)
     return dir == "/" ? "/" + base : dir + "/" + base;
 }
 
-static int inside(const std::string &root, const std::string &path)
-{
-    if (root.empty() || path.empty())
-        return 0;
-    if (root == "/")
-        return 1;
-    return path.compare(0, root.size(), root) == 0 &&
-           (path.size() == root.size() || path[root.size()] == '/');
-}
-
-static void add_list(std::vector<std::string> *roots, const char *var)
-{
-    const char *env = getenv(var);
-    std::string list = env ? env : "";
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t colon = list.find(':', start);
-        std::string dir = list.substr(start, colon == std::string::npos ? std::string::npos
-                                                                         : colon - start);
-        if (!dir.empty())
-            roots->push_back(real_of(dir));
-        if (colon == std::string::npos)
-            break;
-        start = colon + 1;
-    }
-}
-
 int vljobs_peerpath(const char *name, int write, char *out, int size)
 {
     if (TRNMpathcheck(name, out, size, write ? TRNM_PATH_WRITE : TRNM_PATH_READ) != 0)
@@ -81,14 +51,14 @@ int vljobs_peerpath(const char *name, int write, char *out, int size)
     const char *wd = TRNMgetdefworkdir();
     char cwd[PATH_MAX];
     roots.push_back(real_of(wd && *wd ? wd : (getcwd(cwd, sizeof cwd) ? cwd : "")));
-    add_list(&roots, "VORLA_RWPATH");
+    conn_add_roots(&roots, "VORLA_RWPATH");
     if (!write)
-        add_list(&roots, "VORLA_ROPATH");
+        conn_add_roots(&roots, "VORLA_ROPATH");
     char tmp[1024];
     if (TRNMpathcheck("tmp:", tmp, sizeof tmp, TRNM_PATH_NORM) == 0)
         roots.push_back(real_of(tmp));
     for (const std::string &root : roots)
-        if (inside(root, real))
+        if (conn_inside(root, real))
             return 0;
     return 1;
 }

@@ -84,4 +84,11 @@ int vljobs_packargs(char *buf, int size, const char *sig, va_list args);
  * nothing allocated. */
 RouterSlot *vljobs_callslot(Router *r, int node, int size, char **buf);
 
+/* Host-file checks (conn_paths.cpp): the real path ("" when it cannot be
+ * resolved); 1 when path lies in root (both real paths); the real paths
+ * of the directories of a colon-separated setting, appended to roots. */
+std::string conn_realpath(const std::string &path);
+int conn_inside(const std::string &root, const std::string &path);
+void conn_add_roots(std::vector<std::string> *roots, const char *var);
+
 #endif

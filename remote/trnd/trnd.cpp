@@ -201,8 +201,7 @@ static int hostfile_write(Router *r, void *data, RouterMessage *msg)
 
 static std::string real_of(const char *path)
 {
-    char buf[PATH_MAX];
-    return realpath(path, buf) ? std::string(buf) : std::string();
+    return conn_realpath(path);
 }
 
 static std::string fd_path(int fd)
@@ -216,41 +215,15 @@ static std::string fd_path(int fd)
     return buf[0] == '/' ? std::string(buf) : std::string();
 }
 
-static int inside(const std::string &root, const std::string &path)
-{
-    if (root.empty() || path.empty())
-        return 0;
-    if (root == "/")
-        return 1;
-    return path.compare(0, root.size(), root) == 0 &&
-           (path.size() == root.size() || path[root.size()] == '/');
-}
-
-static void add_roots(std::vector<std::string> *roots, const char *var)
-{
-    const char *env = getenv(var);
-    std::string list = env ? env : "";
-    size_t start = 0;
-    while (start < list.size()) {
-        size_t colon = list.find(':', start);
-        if (colon == std::string::npos)
-            colon = list.size();
-        std::string dir = list.substr(start, colon - start);
-        if (!dir.empty())
-            roots->push_back(real_of(dir.c_str()));
-        start = colon + 1;
-    }
-}
-
 static int allowed_path(const std::string &path, int write)
 {
     std::vector<std::string> roots;
     roots.push_back(real_of("."));
-    add_roots(&roots, "VORLA_RWPATH");
+    conn_add_roots(&roots, "VORLA_RWPATH");
     if (!write)
-        add_roots(&roots, "VORLA_ROPATH");
+        conn_add_roots(&roots, "VORLA_ROPATH");
     for (const std::string &root : roots)
-        if (inside(root, path))
+        if (conn_inside(root, path))
             return 1;
     return 0;
 }
