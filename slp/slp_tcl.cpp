@@ -6,6 +6,7 @@
 #include "slp_internal.h"
 #include "slp_tcl.h"
 #include "userfunc/userfunc.h"
+#include "cascade/cascade.h"
 
 #include <cerrno>
 #include <climits>
@@ -32,8 +33,6 @@ SLP_MISSING(presolve)
 SLP_MISSING(postsolve)
 SLP_MISSING(perturbiv)
 SLP_MISSING(scaling)
-SLP_MISSING(cascade)
-SLP_MISSING(cascadeorder)
 SLP_MISSING(printevalinfo)
 SLP_MISSING(reinitialize)
 SLP_MISSING(dumpattributes)
@@ -178,8 +177,8 @@ void slp_tcl_defaults() {
   t.scaling = missing_scaling;
   t.start_excel = slp_start_excel;
   t.save = own_save;
-  t.cascade = missing_cascade;
-  t.cascadeorder = missing_cascadeorder;
+  t.cascade = slp_cascade;
+  t.cascadeorder = slp_cascadeorder;
   t.printevalinfo = missing_printevalinfo;
   t.reinitialize = missing_reinitialize;
   t.setdefaults = own_setdefaults;

@@ -7,6 +7,11 @@
 
 #include <cmath>
 
+extern "C" {
+int slptcl_cascade(TSLPprob, int, char **);
+int slptcl_cascadeorder(TSLPprob, int, char **);
+}
+
 class CascadePass : public CascadeTest {};
 
 static int starts = 0, ends = 0, start_answer = 0, var_calls = 0;
@@ -151,4 +156,17 @@ TEST_F(CascadePass, MeritFilterUndoesAWorsePointAndKeepsABetterOne) {
   ASSERT_EQ(TSLPcascadeorder(p), 0);
   EXPECT_EQ(TSLPcascade(p), 0);
   EXPECT_EQ(x(0), 5);
+}
+
+/* The console commands run the same operations and ignore their words. */
+TEST_F(CascadePass, ConsoleCommandsOrderAndCascade) {
+  make(2, 1, "E", {{0, 0, 1}, {0, 1, -2}}, {4});
+  vars({0}, {0});
+  set_x(1, 3);
+  char word[] = "cascade";
+  char *words[] = {word, nullptr};
+  EXPECT_EQ(slptcl_cascadeorder(p, 1, words), 0);
+  EXPECT_EQ(pos(0), 1u);
+  EXPECT_EQ(slptcl_cascade(p, 1, words), 0);
+  EXPECT_DOUBLE_EQ(x(0), 10);
 }
