@@ -154,7 +154,7 @@ int secant(recompute &c, const target &tg, double best, bool have_f0, double f0,
       if (!(h < fabs(x) || h < 10)) break;
     }
     if (!slope) {
-      if (c.debug) slp_ts_dprintf(c.p, "\nEnd of loop");
+      if (c.debug) slp_ts_dprintf(c.p, "\nEnd of loop\n%s not converged", slp_colname(c.p, c.wc));
       break;
     }
     double next = x - f * s / (f2 - f);

@@ -230,3 +230,74 @@ TEST_F(CascadeVariable, CallbackAnswerIsReportedAndHandedBack) {
   EXPECT_EQ(answer, 5);
   EXPECT_EQ(count("Tarnel-SLP warning: terminated following user return code 5"), 1);
 }
+
+/* A residual that no step of up to 10 changes: the start is kept and the
+ * trace says so; a Newton result below the feasibility tolerance is 0. */
+TEST_F(CascadeVariable, FlatResidualKeepsTheStartAndTinyResultsBecomeZero) {
+  make(2, 1, "E", {{0, 1, 0.0}}, {5});
+  vars({0}, {0});
+  coef(0, 1, "0 * x1 + 2");
+  ASSERT_EQ(TSLPsetintcontrol(p, SLP_K_DEBUG, 1), 0);
+  set_x(0, 0.75);
+  set_x(1, 1);
+  int answer = 0;
+  ASSERT_EQ(run(0, &answer), 0);
+  EXPECT_EQ(x(0), 0.75);
+  EXPECT_EQ(count("x1 not converged"), 1) << all();
+  TearDown();
+  w = slp_cascade_work();
+  msgs.clear();
+  p = nullptr;
+  o = nullptr;
+  SetUp();
+  make(2, 1, "E", {{0, 0, 1}, {0, 1, 0.0}}, {1e-8});
+  vars({0}, {0});
+  coef(0, 1, "x1 ^ 3");
+  set_x(0, 0.5);
+  set_x(1, 1);
+  ASSERT_EQ(run(0, &answer), 0);
+  EXPECT_EQ(x(0), 0);
+}
+
+/* A change against the direction of the last step and larger than half of
+ * it marks the column as overshot. */
+TEST_F(CascadeVariable, OvershootMarksTheColumn) {
+  make(2, 1, "E", {{0, 0, 1}, {0, 1, -2}}, {0});
+  vars({0}, {0});
+  var_of(0).prev = 0;
+  set_x(0, 10);
+  set_x(1, 1);
+  int answer = 0;
+  ASSERT_EQ(run(0, &answer), 0);
+  EXPECT_DOUBLE_EQ(x(0), 2);
+  EXPECT_TRUE((unsigned)slp_cascade_cols(p)[1].flags & SLP_COL_CASCADE_MARK);
+}
+
+/* The variable enters only through a coefficient of a zero column while
+ * the row asks for a non-zero activity: nothing can be computed. With
+ * TSLP_ALGORITHM bit 0x20 the variable goes back to its previous value. */
+TEST_F(CascadeVariable, RowThatCannotDetermineTheVariable) {
+  for (int algorithm : {0, 0x20}) {
+    make(2, 1, "E", {{0, 1, 0.0}}, {1});
+    vars({0}, {0});
+    coef(0, 1, "x1");
+    ASSERT_EQ(TSLPsetintcontrol(p, SLP_K_ALGORITHM, algorithm), 0);
+    ASSERT_EQ(TSLPsetintcontrol(p, SLP_K_LOG, 2), 0);
+    ASSERT_EQ(TSLPsetcbcascadevarfail(p, on_fail, nullptr), 0);
+    calls_fail = 0;
+    var_of(0).prev = 3;
+    set_x(0, 5);
+    set_x(1, 0);
+    int answer = 0;
+    ASSERT_EQ(run(0, &answer), 0);
+    EXPECT_EQ(calls_fail, 1);
+    EXPECT_EQ(x(0), algorithm ? 3 : 5);
+    EXPECT_EQ(count("reset - zero DR"), algorithm ? 1 : 0) << all();
+    TearDown();
+    w = slp_cascade_work();
+    msgs.clear();
+    p = nullptr;
+    o = nullptr;
+    SetUp();
+  }
+}
