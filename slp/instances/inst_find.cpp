@@ -25,7 +25,7 @@ enum { T_CONST = 1, T_XV = 3, T_COL = 4, T_STRING = 5, T_UF = 11, T_IF = 12, T_C
        T_BRACKET = 22, T_DELIM = 24, T_EMBED = 100 };
 const int ARG_MULTI = 1 << 24, ARG_COLVARIANTS = 1 << 27;
 
-int slot_of(int argtype, int s) { return (argtype >> (3 * (s - 1))) & 7; }
+int slot_of(int argtype, int s) { return (argtype >> (3 * s)) & 7; }
 bool real_slot(int argtype, int s) { return slot_of(argtype, s) > 1; }
 
 struct scan {

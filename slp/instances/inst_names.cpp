@@ -15,7 +15,7 @@ namespace {
 
 enum { T_XV = 3, T_STRING = 5, T_UF = 11, T_IF = 12, T_BRACKET = 22, T_EMBED = 100 };
 
-bool takes(int argtype, int slot) { return ((argtype >> (3 * (slot - 1))) & 7) > 1; }
+bool takes(int argtype, int slot) { return ((argtype >> (3 * slot)) & 7) > 1; }
 
 int32_t *func_record(TSLPprob p, const slp_func_instance *x) {
   if (x->spare[0] == T_IF)
