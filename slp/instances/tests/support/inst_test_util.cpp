@@ -1,5 +1,6 @@
 /* inst_test_util.cpp: the fixture of inst_test_util.h. */
 #include "inst_test_util.h"
+#include "../../../coef/coef.h"
 
 #include <cstring>
 
@@ -34,7 +35,7 @@ void InstTest::TearDown() {
   TRNSfree();
 }
 
-void InstTest::make(int ncols, int nrows) {
+void InstTest::make(int ncols, int nrows, const std::vector<std::string> &given) {
   ASSERT_EQ(TRNScreateprob(&o), 0);
   std::vector<double> obj((size_t)ncols, 0.0), rhs((size_t)nrows, 10.0);
   std::vector<int> start((size_t)ncols + 1, 0);
@@ -43,7 +44,8 @@ void InstTest::make(int ncols, int nrows) {
                        start.data(), nullptr, nullptr, nullptr, nullptr, nullptr),
             0);
   std::string names;
-  for (int j = 0; j < ncols; ++j) names += "x" + std::to_string(j + 1) + '\0';
+  for (int j = 0; j < ncols; ++j)
+    names += ((size_t)j < given.size() ? given[(size_t)j] : "x" + std::to_string(j + 1)) + '\0';
   ASSERT_EQ(TRNSaddnames(o, 2, names.data(), 0, ncols - 1), 0);
   names.clear();
   for (int r = 0; r < nrows; ++r) names += "r" + std::to_string(r + 1) + '\0';
@@ -81,3 +83,33 @@ bool InstTest::logged(const std::string &part) const {
     if (m.text.find(part) != std::string::npos) return true;
   return false;
 }
+
+int InstTest::coef(int row, int col, const char *text) {
+  return TSLPchgccoef(p, row, col, nullptr, text);
+}
+
+void InstTest::column_lists() {
+  slpf::slp_formula_store &s = slp_formula_store_of(p);
+  const slp_coef *c = slp_coefs(p);
+  unsigned pos = p->dims[D_FORMVALUE].used + 1;
+  for (int i = 1; i <= slp_ncoefs(p); ++i) {
+    int f = c[i].formula;
+    if ((c[i].flags & 0x10) || f < 1 || f > s.count() || slp_formula_fvstart(p, f)) continue;
+    std::vector<int> cols;
+    slpf::slp_formula_columns(s, &s.tokens[(size_t)s.formulas[(size_t)f].start], f, cols, nullptr);
+    ASSERT_EQ(slp_grow_to(p, D_FORMVALUE, pos + (unsigned)cols.size() + 3), 0);
+    slp_formvalue *fv = slp_items<slp_formvalue>(p, A_FORMVALUE);
+    for (size_t k = 0; k < cols.size(); ++k) fv[pos + 1 + k] = slp_formvalue{0.0, cols[k], 0};
+    slp_formula_set_columns(p, f, (int)cols.size(), (int)pos);
+    pos += (unsigned)cols.size() + 1;
+    p->dims[D_FORMVALUE].used = pos - 1;
+  }
+}
+
+double InstTest::eval(int formula) {
+  double v = 0;
+  EXPECT_EQ(slp_evaluate_formula(p, slp_formula_start(p, formula), &v), 0);
+  return v;
+}
+
+void InstTest::set_x(int col1, double v) { slp_items<slp_col>(p, A_COLS)[col1].value = v; }

@@ -37,8 +37,15 @@ class InstTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
-  /* ncols columns x1.. and nrows rows r1.. of type N */
-  void make(int ncols, int nrows = 1);
+  /* ncols columns x1.. (or the given names) and nrows rows r1.. of type N */
+  void make(int ncols, int nrows = 1, const std::vector<std::string> &names = {});
+  /* a coefficient of the formula text at 0-based row and column */
+  int coef(int row, int col, const char *text);
+  /* the column list of every coefficient formula in "FormValue", as the
+   * analyse phase of construction leaves it (item start + k: k-th column) */
+  void column_lists();
+  double eval(int formula);                 /* at the columns' current values */
+  void set_x(int col1, double v);
   /* a user function of the test library (entry name) with the given
    * argument-type word and flags ORed into its type word; its number */
   int function(const char *entry, int argtype, int flags = 0);
