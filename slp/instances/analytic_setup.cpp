@@ -139,13 +139,16 @@ struct setup {
     slpa::slp_analytic_free_tree(&h, &deriv);
   }
 
-  void print_text(const char *fmt, const char *label, int f) {
+  /* the formula's text on standard output; -1 when it cannot be made */
+  int print_text(const char *fmt, const char *label, int f) {
     char buf[1025];
-    slpf::slp_formula_to_text(slp_formula_host(p),
-                              &slp_formula_store_of(p).tokens[(size_t)slp_formula_start(p, f)],
-                              buf, sizeof buf);
+    if (slpf::slp_formula_to_text(slp_formula_host(p),
+                                  &slp_formula_store_of(p).tokens[(size_t)slp_formula_start(p, f)],
+                                  buf, sizeof buf) < 0)
+      return -1;
     if (label) printf(fmt, label, buf);
     else printf(fmt, buf);
+    return 0;
   }
 
   unsigned classify(int used) {
@@ -168,7 +171,7 @@ struct setup {
   }
 
   int formula(int f) {
-    if (slp_ic(p, SLP_C_TESTDERIVATIVES) == 2) print_text("--Base: %s\n", nullptr, f);
+    if (slp_ic(p, SLP_C_TESTDERIVATIVES) == 2 && print_text("--Base: %s\n", nullptr, f)) return -1;
     int rc = 0, root = slp_inst_expand(p, &h, &base, f, &rc);
     if (rc) return rc;
     fflags(p, f) |= classify(base.used);
@@ -200,7 +203,7 @@ struct setup {
         slp_items<slp_formvalue>(p, A_FORMVALUE)[slot].pad = d;
         if (slp_ic(p, SLP_C_TESTDERIVATIVES) == 2) {
           const char *name = slp_colname(p, c);
-          print_text("  --D(%s): %s\n", name ? name : "", d);
+          if (print_text("  --D(%s): %s\n", name ? name : "", d)) return -1;
         }
         slp_ia(p, SLP_A_AD_JACOBIANSIZE) += len;
         slp_ia(p, SLP_A_AD_NJACOBIANFORMULAS) += 1;

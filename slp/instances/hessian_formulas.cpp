@@ -85,6 +85,7 @@ struct builder {
     if (rc) return rc;
     if (!root) return 0;
     slpa::AnalyticTree(&h, &base, 1, base.used);
+    for (int k = 1; k < base.used; ++k) base.FBNeed[(size_t)k] = base.FBSign[(size_t)k] = 0;
     for (int k = 1; k <= base.occurrences; ++k) {
       int w = base.FBTerm[(size_t)k];
       if ((k > 1 && base.FBTerm[(size_t)k - 1] == w) || w < v) continue;

@@ -225,3 +225,35 @@ TEST_F(InstancesSetup, ResetMarksClearsByMask) {
   EXPECT_EQ(flags(f) & 0x1003, 0u);
   EXPECT_EQ(flags(g) & 0x1003, 0u);
 }
+
+TEST_F(InstancesSetup, CallsWithDerivativeSlotsGetMarkersKeptInTheProblem) {
+  /* a function taking deltas and a return array (slots 4 and 5 both 3):
+   * its calls are differentiated symbolically through derivative markers */
+  int six = function("c_six", 3 | (3 << 3) | (3 << 12) | (3 << 15));
+  (void)six;
+  ASSERT_EQ(coef(0, 0, "C_SIX ( x1 ) * x2 + x3"), 0);
+  ASSERT_EQ(slp_construct_find_instances(p), 0);
+  ASSERT_EQ(slp_inst_count(p), 1);
+  EXPECT_TRUE(slp_inst_flags(p, 1) & SLP_XF_DELTAS35);
+  EXPECT_TRUE(slp_inst_flags(p, 1) & SLP_XF_LASTARG);
+  ASSERT_EQ(setup(), 0);
+  int f = formula_of(0, 0);
+  EXPECT_EQ(flags(f) & (DERIVS | EMBNUM | NODIFF), DERIVS);
+  /* the derivative with respect to x1 holds a marker whose record is in
+   * the problem's "SymbUFDiff" */
+  int d = derivative(f, 1);
+  ASSERT_GT(d, 0);
+  bool marker = false;
+  const std::vector<slpf::slp_token> &t = slp_formula_store_of(p).tokens;
+  for (size_t k = (size_t)slp_formula_start(p, d); t[k].type != slpf::TSLP_TOKEN_END; ++k)
+    if (t[k].type == slpf::TSLP_TOKEN_UFDERIVATIVE) {
+      marker = true;
+      int r = t[k].v.w.index;
+      ASSERT_GE(r, 1);
+      ASSERT_LE((unsigned)r, p->dims[SLP_D_SYMBUF].used);
+      const slpa::slp_symb_ufdiff &rec = slp_items<slpa::slp_symb_ufdiff>(p, A_SYMBUF)[r];
+      EXPECT_EQ(rec.instance, 1);
+      EXPECT_EQ(rec.column, 1);
+    }
+  EXPECT_TRUE(marker);
+}
