@@ -29,9 +29,24 @@ int slice_derivative_formulas(TSLPprob p) {
   slpf::slp_formula_store &s = slp_formula_store_of(p);
   int first = slp_ia(p, SLP_A_AD_FIRSTFORMULA), last = s.count();
   if (first < 1) first = 1;
+  /* the set-up's formulas, and older formulas that a derivative turned out
+   * to equal when they have no column list of their own */
+  std::vector<int> list;
+  std::vector<char> seen((size_t)last + 1, 0);
+  for (int f = first; f <= last; ++f) list.push_back(f), seen[(size_t)f] = 1;
+  for (int i = 1; i <= slp_ncoefs(p); ++i) {
+    int f = slp_coefs(p)[i].formula;
+    if (f < 1 || f > last) continue;
+    int n = slp_formula_ncols(p, f), st = slp_formula_fvstart(p, f);
+    for (int j = 1; j <= n; ++j) {
+      int d = fvs(p)[st + j].pad;
+      if (d >= 1 && d < first && !seen[(size_t)d] && !slp_formula_fvstart(p, d))
+        list.push_back(d), seen[(size_t)d] = 1;
+    }
+  }
   std::vector<std::vector<int>> cols;
   unsigned total = 0;
-  for (int f = first; f <= last; ++f) {
+  for (int f : list) {
     std::vector<int> c;
     slpf::slp_formula_columns(s, &s.tokens[(size_t)s.formulas[(size_t)f].start], f, c, nullptr);
     total += (unsigned)c.size() + 1;
@@ -43,8 +58,9 @@ int slice_derivative_formulas(TSLPprob p) {
   unsigned used = p->dims[D_FORMVALUE].used;
   if (int rc = slp_grow_to(p, D_FORMVALUE, used + total + 2)) return rc;
   int pos = (int)used + 1;
-  for (int f = first; f <= last; ++f) {
-    const std::vector<int> &c = cols[(size_t)(f - first)];
+  for (size_t i = 0; i < list.size(); ++i) {
+    int f = list[i];
+    const std::vector<int> &c = cols[i];
     slp_formvalue *fv = fvs(p);
     fv[pos] = slp_formvalue{0.0, 0, 0};
     for (size_t k = 0; k < c.size(); ++k) fv[pos + 1 + (int)k] = slp_formvalue{0.0, c[k], 0};
@@ -105,7 +121,9 @@ struct builder {
     int f = k.formula, r = k.row, c = k.col;
     unsigned flags = (unsigned)slp_formula_store_of(p).formulas[(size_t)f].flags;
     int n = slp_formula_ncols(p, f), s = slp_formula_fvstart(p, f);
-    if (!(flags & 0x10000000u) && mode != 1) {
+    /* a formula without stored derivative formulas has its second-order
+     * terms taken as for one that cannot be differentiated */
+    if (!(flags & 0x10000000u) && (flags & 0x80000000u) && mode != 1) {
       for (int j = 1; j <= n; ++j) {
         int v = fvs(p)[s + j].column, d = fvs(p)[s + j].pad;
         if (d < 1 || d > slp_formula_store_of(p).count()) continue;

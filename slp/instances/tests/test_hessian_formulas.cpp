@@ -178,3 +178,16 @@ TEST_F(InstancesHessian, AutomaticModeNamesTheGradientSlotsOfTheDerivatives) {
   }
   EXPECT_EQ(cross, 2);   /* (x,x) and (x,y) of 2xy; x^2 has no column from y on */
 }
+
+TEST_F(InstancesHessian, AFormulaWithoutDerivativeFormulasListsItsPairs) {
+  /* the set-up stored nothing (automatic Jacobian); the terms are not lost */
+  slp_ia(p, SLP_A_JACOBIAN_MODE) = 3;
+  ASSERT_EQ(coef(0, 2, "x * y"), 0);
+  hessian h;
+  ASSERT_EQ(build(h), 0);
+  EXPECT_EQ(terms_at(h, 0, 0), 1);
+  EXPECT_EQ(terms_at(h, 0, 1), 1);
+  EXPECT_EQ(terms_at(h, 1, 1), 1);
+  EXPECT_EQ(terms_at(h, 0, 2), 1);
+  EXPECT_EQ(terms_at(h, 1, 2), 1);
+}
