@@ -179,3 +179,23 @@ TEST_F(InstancesFind, DebugTraceNamesTheSteps) {
   EXPECT_NE(all.find("All match"), std::string::npos);
   EXPECT_NE(all.find("Created 1 XFs"), std::string::npos);
 }
+
+TEST_F(InstancesFind, CallsWrittenAsFormulaTextShareAsTheTokensDo) {
+  /* the text parser writes the return argument after the bracket and the
+   * colon after it, as the search expects */
+  ASSERT_EQ(coef(0, 0, "C_SUMSQ ( x1 , x2 : 1 ) * x3"), 0);
+  ASSERT_EQ(coef(0, 1, "C_SUMSQ ( x1 , x2 : 3 ) + 1"), 0);
+  ASSERT_EQ(coef(0, 2, "C_SUMSQ ( x2 , x1 )"), 0);
+  ASSERT_EQ(find(), 0);
+  ASSERT_EQ(slp_inst_count(p), 2);
+  EXPECT_EQ(rec(1)->nret, 3);
+  EXPECT_EQ(rec(2)->nret, 1);
+  int calls = 0;
+  const std::vector<slpf::slp_token> &t = slp_formula_store_of(p).tokens;
+  for (size_t k = 1; k < t.size(); ++k)
+    if (t[k].type == slpf::TSLP_TOKEN_USERFUNC) {
+      ++calls;
+      EXPECT_GT(t[k].v.w.aux, 0);
+    }
+  EXPECT_EQ(calls, 3);
+}
