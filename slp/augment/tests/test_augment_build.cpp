@@ -278,3 +278,32 @@ TEST_F(AugBuild, NamesFromFormatsPrefixAndOffsets) {
   EXPECT_EQ(colname(8), "%n%x");
   EXPECT_EQ(colname(9), A + "E-");
 }
+
+/* A variable whose column holds no entry and no coefficient is implicit;
+ * without an initial value it is a removal candidate and, under the
+ * presolve, keeps no delta. */
+TEST_F(AugBuild, ImplicitVariables) {
+  for (bool iv : {false, true}) {
+    base();
+    vars({2});
+    int rows[2] = {0, 2}, cols[2] = {2, 2};
+    double zero[2] = {0, 0};
+    ASSERT_EQ(TRNSchgmcoef(o, 2, rows, cols, zero), 0);   /* x3 left empty */
+    double one = 1;
+    if (iv)
+      ASSERT_EQ(TSLPchgvar(p, 2, nullptr, nullptr, nullptr, nullptr, nullptr, &one, nullptr,
+                           nullptr, nullptr, nullptr, nullptr),
+                0);
+    ASSERT_EQ(augment(0), 0);
+    int v = 0;
+    ASSERT_EQ(TSLPgetintattrib(p, 12015, &v), 0);
+    EXPECT_EQ(v, 1) << iv;
+    EXPECT_EQ(var_of(3).deltacol != 0, iv);
+    EXPECT_TRUE(var_of(3).flags & 0x8000000 ? !iv : iv);
+    EXPECT_TRUE(said("           1 implicit SLP variables"));
+    TSLPdestroyprob(p);
+    TRNSdestroyprob(o);
+    p = nullptr, o = nullptr;
+    msgs.clear();
+  }
+}

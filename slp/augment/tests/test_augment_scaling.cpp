@@ -81,3 +81,14 @@ TEST_F(AugScaling, ABadHandleIsRefused) {
   EXPECT_EQ(TSLPscaling(nullptr), 32);
   EXPECT_EQ(slp_scaling(nullptr), 8);
 }
+
+extern "C" int slptcl_scaling(TSLPprob, int, char **);
+
+TEST_F(AugScaling, TheConsoleCommandIgnoresItsArguments) {
+  base();
+  char a[] = "scaling", b[] = "whatever";
+  char *w[] = {a, b};
+  msgs.clear();
+  ASSERT_EQ(slptcl_scaling(p, 2, w), 0);
+  EXPECT_EQ(count("All current elements"), 1);
+}
