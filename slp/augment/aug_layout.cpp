@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 typedef std::vector<std::pair<int, int>> slp_aug_entries;
@@ -69,7 +70,6 @@ static void slp_aug_penalty_entries(slp_aug &a, slp_aug_entries &e) {
 
 static int slp_aug_store(slp_aug &a, slp_aug_entries &e) {
   TSLPprob p = a.p;
-  std::sort(e.begin(), e.end());
   e.erase(std::unique(e.begin(), e.end()), e.end());
   unsigned n = (unsigned)e.size();
   int32_t *row = slp_items<int32_t>(p, A_PHROW), *col = slp_items<int32_t>(p, A_PHCOL);
@@ -148,6 +148,12 @@ int slp_aug_layout(slp_aug &a) {
     if (k.row >= 1 && k.col >= 1 && slp_aug_coef_live(k)) slp_aug_coef_entries(a, k, e, cols);
   }
   slp_aug_penalty_entries(a, e);
+  try {
+    std::sort(e.begin(), e.end());
+  } catch (const std::bad_alloc &) {   /* the sort's work memory */
+    slp_report(p, 12005);
+    return SLP_ERR_CHECK;
+  }
   if (int rc = slp_aug_store(a, e)) return rc;
   return slp_aug_cache(a);
 }

@@ -307,3 +307,31 @@ TEST_F(AugBuild, ImplicitVariables) {
     msgs.clear();
   }
 }
+
+/* A failing optimizer call ends the construction with its code, counted
+ * in the error trap; the problem is not augmented and the change guard
+ * is balanced again. */
+TEST_F(AugBuild, OptimizerFailureLeavesTheProblemUnaugmented) {
+  base();
+  /* TSLP_DELTASCALE beyond what the optimizer's matrix takes */
+  ASSERT_EQ(TSLPsetdblcontrol(p, 12149, 1e25), 0);
+  int guard = p->guard, trap = slp_ia(p, TSLP_ERRORTRAP);
+  int rc = augment(0);
+  EXPECT_NE(rc, 0);
+  EXPECT_GT(slp_ia(p, TSLP_ERRORTRAP), trap);
+  EXPECT_FALSE(slp_ia(p, TSLP_STATE) & 1);
+  EXPECT_EQ(p->guard, guard);
+}
+
+TEST_F(AugBuild, DebugTraceOfTheDeltaDecisions) {
+  base();
+  vars({2});
+  ASSERT_EQ(TSLPsetintcontrol(p, 12310, 1), 0);      /* TSLP_DEBUG */
+  ASSERT_EQ(augment(0), 0);
+  std::string all;
+  for (auto &m : msgs) all += m;
+  EXPECT_NE(all.find("TSLPconstruct"), std::string::npos);
+  EXPECT_NE(all.find("Col x3 no coefs no NL coefs no IV removed delta"), std::string::npos);
+  EXPECT_NE(all.find("Col x2 no IV"), std::string::npos);
+  EXPECT_NE(all.find("In-coefficient variables"), std::string::npos);
+}
