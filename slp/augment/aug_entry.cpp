@@ -10,8 +10,11 @@
 
 static int slp_aug_entry(slp_aug &a) {
   TSLPprob p = a.p;
+  /* the optimizer's name length in units of 8 characters; an optimizer
+   * that does not report one (its names have no fixed length) is not
+   * counted as failing, and names are then kept up to 8 x 64 + 10 */
   int n = 0;
-  if (slp_trns_ok(p, TRNSgetintattrib(a.o, 1028, &n)) || n <= 0) n = 8;
+  if (TRNSgetintattrib(a.o, 1028, &n) || n <= 0) n = 64;
   a.namelen = 8 * n + 11;
   if (int rc = slp_ensure_equals_column(p)) return rc;
   int eq = slp_ia(p, TSLP_EQUALSCOLUMN);

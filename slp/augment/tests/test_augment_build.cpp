@@ -180,7 +180,9 @@ TEST_F(AugBuild, NothingToAugment) {
 
 TEST_F(AugBuild, SecondConstructionIsRefusedWithAWarning) {
   base();
+  int trap = slp_ia(p, TSLP_ERRORTRAP);
   ASSERT_EQ(augment(0x4), 0);
+  EXPECT_EQ(slp_ia(p, TSLP_ERRORTRAP), trap);   /* no optimizer call failed */
   int n = ncols(), m = nrows();
   msgs.clear();
   EXPECT_EQ(slp_construct_augment(p, 0), 0);
