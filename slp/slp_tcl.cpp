@@ -167,6 +167,8 @@ int solve(TSLPprob p, solve_fn f, const std::string &flags) {
 
 slp_tcl_ops slp_tcl;
 
+int slp_scaling(TSLPprob p);   /* augment/scaling.cpp */
+
 void slp_tcl_defaults() {
   slp_tcl_ops &t = slp_tcl;
   t.construct = missing_construct;
@@ -174,7 +176,7 @@ void slp_tcl_defaults() {
   t.presolve = missing_presolve;
   t.postsolve = missing_postsolve;
   t.perturbiv = missing_perturbiv;
-  t.scaling = missing_scaling;
+  t.scaling = slp_scaling;
   t.start_excel = slp_start_excel;
   t.save = own_save;
   t.cascade = slp_cascade;

@@ -471,6 +471,7 @@ TSLP_API int TSLPscaling(TSLPprob p);
 TSLP_API int TSLPsetcurrentiv(TSLPprob p);
 TSLP_API int TSLPhook_knitro(TSLPprob p, int flag, int len, const char *library, char *buffer);
 TSLP_API int TSLPgetslpsol(TSLPprob p, double *x, double *slacks, double *duals, double *djs);
+TSLP_API int TSLPgetcolact(TSLPprob p, int col, double *value);
 TSLP_API int TSLPcalcslacks(TSLPprob p, const double *x, double *slacks);
 TSLP_API int TSLPvalidate(TSLPprob p);
 TSLP_API int TSLPvalidatevector(TSLPprob p, const double *x, double *suminf, double *scaledsuminf, double *obj);
