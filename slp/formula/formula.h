@@ -161,6 +161,7 @@ struct slp_formula {
   int flags = 0;
   double cached = 0;
   int calc_cache = 0;  /* where the calculation stack's cache holds its partials */
+  int hess_cache = 0, hess_slot = 0;  /* its second-order group there; first Hessian slot */
 };
 struct slp_formula_store {
   std::vector<slp_token> tokens;         /* "ToknStak" */
