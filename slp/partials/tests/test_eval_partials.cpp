@@ -5,6 +5,7 @@
 #include "partials_fixture.h"
 
 #include <cmath>
+#include <thread>
 
 using namespace slpf;
 
@@ -261,4 +262,64 @@ TEST_F(PartialsEval, TasksWithTheirOwnStacksAgree) {
   for (int v : m2) EXPECT_EQ(v, 0);
   slp_drop_arrays(p, &sd);
   slp_drop_arrays(p, &wd);
+}
+
+/* Evaluation tasks on two threads, each with its own stack, work stacks
+ * and scratch arrays, share the cache of an embedded formula. */
+TEST_F(PartialsEval, ThreadsShareTheEmbeddedFormulaCache) {
+  set(1, 0.4), set(2, 1.7), set(3, -0.9);
+  int g = store({trb(), tcol(1), tcol(3), top(TIMES), tfn(SLPF_EXP), tcol(2), top(TIMES), tend()});
+  int f = store({temb(g), tcol(2), top(TIMES), temb(g), tcol(1), top(PLUS), top(MINUS), tend()});
+  PartialsGroup ref = eval(f);
+  ASSERT_EQ(ref.rc, 0);
+  slp_analytic_clear_calc_cache(p, ~0x2);
+  ASSERT_EQ(slp_grow_to(p, D_CALCCACHE, 2000), 0);
+  struct task {
+    slp_calcstack_entry *st = nullptr;
+    slp_hess_work *w1 = nullptr, *w2 = nullptr;
+    TSLPdim sd{}, wd{};
+    std::vector<int32_t> l1, l2, m1, m2, mg, map;
+    std::vector<double> d1, d2;
+    int bad = 0;
+  } t[2];
+  for (int k = 0; k < 2; ++k) {
+    std::string n = "Task" + std::to_string(k);
+    ASSERT_EQ(slp_register_array(p, (n + "Stack").c_str(), (void **)&t[k].st, &t[k].sd, 24, 0), 0);
+    ASSERT_EQ(slp_register_array(p, (n + "W1").c_str(), (void **)&t[k].w1, &t[k].wd, 16, 0), 0);
+    ASSERT_EQ(slp_register_array(p, (n + "W2").c_str(), (void **)&t[k].w2, &t[k].wd, 16, 0), 0);
+    t[k].sd.need = 2000, t[k].wd.need = 2000;
+    ASSERT_EQ(slp_grow(p, &t[k].sd), 0);
+    ASSERT_EQ(slp_grow(p, &t[k].wd), 0);
+    for (auto *v : {&t[k].l1, &t[k].l2, &t[k].m1, &t[k].m2, &t[k].mg, &t[k].map}) v->assign(8, 0);
+    t[k].d1.assign(8, 0), t[k].d2.assign(8, 0);
+  }
+  ftok *toks = slp_coef_tokens(p) + first(f);
+  auto work = [&](task *w) {
+    slp_eval_scratch sc{w->l1.data(), w->l2.data(), w->d1.data(), w->d2.data(),
+                        w->m1.data(), w->m2.data(), w->mg.data(), w->map.data()};
+    for (int i = 0; i < 200; ++i) {
+      int rc = slp_analytic_eval_stack(p, toks, 0, 0, &w->st, &w->sd, 0, nullptr, &sc, &w->w1,
+                                       &w->w2, &w->wd);
+      bool same = rc == 0 && w->sd.used == ref.entries.size();
+      for (size_t e = 0; same && e < ref.entries.size(); ++e)
+        same = w->st[e].kind == ref.entries[e].kind &&
+               std::fabs(w->st[e].value - ref.entries[e].value) <= 1e-12;
+      w->bad += !same;
+    }
+  };
+  std::thread a(work, &t[0]), b(work, &t[1]);
+  a.join();
+  b.join();
+  EXPECT_EQ(t[0].bad, 0);
+  EXPECT_EQ(t[1].bad, 0);
+  /* the first to take the lock cached g; the other kept its own result */
+  const slp_calcstack_entry *c = slp_items<slp_calcstack_entry>(p, A_CALCCACHE);
+  int tagged = 0;
+  for (unsigned i = 0; i < p->dims[D_CALCCACHE].used; ++i)
+    tagged += c[i].kind == SLP_K_CACHED && c[i].second == SLP_HESS_CACHE_TAG;
+  EXPECT_EQ(tagged, 1);
+  for (int k = 0; k < 2; ++k) {
+    slp_drop_arrays(p, &t[k].sd);
+    slp_drop_arrays(p, &t[k].wd);
+  }
 }
