@@ -76,6 +76,7 @@ struct hs_eval {
   double zero = 0, inv_ln10 = 0;
   int errors = 0;
   int ncols = 0;
+  int depth = 0;           /* embedded formulas being evaluated around this one */
 
   slp_calcstack_entry &at(int i) { return (*st)[i]; }
   void put(int i, double v, int kind, int number, int second = 0) {
@@ -497,9 +498,11 @@ int hs_eval::embedded(int h, int formula, int *hout) {
     *hout = h + count;
     return 0;
   }
+  if (depth >= 64) return SLP_ERR_CHECK;   /* formulas that embed each other in a ring */
   hs_eval sub = *this;
   sub.mode = SLP_EVAL_PLAIN;
   sub.errors = 0;
+  sub.depth = depth + 1;
   int len = h;
   rc = sub.run(slp_coef_tokens(p) + f[(size_t)formula].start, h, &len);
   if (!rc && sub.errors) rc = 100 * sub.errors;

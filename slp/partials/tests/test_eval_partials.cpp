@@ -108,6 +108,22 @@ TEST_F(PartialsEval, GroupLayoutIsSortedAndCounted) {
   EXPECT_DOUBLE_EQ((g.second[{1, 3}]), 2.0);
 }
 
+/* Calls, extended variable arrays and functions outside the table do not
+ * reach this evaluator; given one, it refuses instead of guessing, and a
+ * ring of formulas embedding each other ends instead of recursing. */
+TEST_F(PartialsEval, RefusesWhatItDoesNotEvaluate) {
+  EXPECT_EQ(eval(store({trb(), tcol(1), tcol(2), tfn(33), tend()})).rc, 32);   /* MIN */
+  EXPECT_EQ(eval(store({trb(), tcol(1), slp_tok_index(TSLP_TOKEN_USERFUNC, 1), tend()})).rc, 32);
+  int n = slp_formula_store_of(p).count() + 1;
+  int f = store({temb(n), tcol(1), top(PLUS), tend()});   /* embeds itself */
+  ASSERT_EQ(f, n);
+  EXPECT_EQ(eval(f).rc, 32);
+  for (int c = 1; c <= 3; ++c) {
+    EXPECT_EQ(slp_items<double>(p, A_DTEMP)[c], 0.0);
+    EXPECT_EQ(slp_items<int32_t>(p, A_JTEMP)[c], 0);
+  }
+}
+
 TEST_F(PartialsEval, EmptyFormulaPushesNothing) {
   PartialsGroup g = eval(store({tend()}));
   EXPECT_EQ(g.rc, 0);
