@@ -162,6 +162,7 @@ struct slp_formula {
   double cached = 0;
   int calc_cache = 0;  /* where the calculation stack's cache holds its partials */
   int ncols = 0, fvstart = 0;  /* its column list: count and run start in FormValue */
+  int hess_cache = 0, hess_slot = 0;  /* its second-order group there; first Hessian slot */
 };
 struct slp_formula_store {
   std::vector<slp_token> tokens;         /* "ToknStak" */

@@ -9,7 +9,15 @@ kept inside its domain, and the internal functions MAX and MIN, which go
 through the function-call driver. Every formula is written fully bracketed for the
 coefficient parser and as a SymPy expression; at random points the value
 and gradient must equal SymPy's and the gradient must equal the central
-differences. Usage: check_ad_sympy.py <slp_ad_tool> [count] [seed]"""
+differences.
+
+With --second the same kinds of formulas, without the calls through the
+driver (MAX, MIN), are also evaluated with second partials: value,
+gradient and Hessian must equal SymPy's diff and hessian and the Hessian
+the second-order central differences of the library's evaluator; and the
+symbolic derivatives of each formula, evaluated as derivative formulas,
+must equal SymPy's diff.
+Usage: check_ad_sympy.py <slp_ad_tool> [count] [seed] [--second]"""
 import math
 import random
 import subprocess
@@ -108,12 +116,30 @@ def kink_near(expr, pt):
     return POINT['kink']
 
 
+def check_second(f, val, grad, hess):
+    """The fields after the first nine: evaluation with second partials,
+    symbolic derivatives, second-order differences."""
+    if len(f) != 9 + 11 + 4 + 6 or f[9] != '0' or f[20] != '0':
+        return False
+    v2, g2, h2 = float(f[10]), [float(a) for a in f[11:14]], [float(a) for a in f[14:20]]
+    d, dd = [float(a) for a in f[21:24]], [float(a) for a in f[24:30]]
+    ok = close(v2, val, 1e-9)
+    ok = ok and all(close(a, b, 1e-8, 1e-8) for a, b in zip(g2, grad))
+    ok = ok and all(close(a, b, 1e-7, 1e-7) for a, b in zip(h2, hess))
+    ok = ok and all(close(a, b, 1e-3, 1e-3) for a, b in zip(h2, dd))
+    return ok and all(close(a, b, 1e-8, 1e-8) for a, b in zip(d, grad))
+
+
 def main():
-    tool = sys.argv[1]
-    count = int(sys.argv[2]) if len(sys.argv) > 2 else 150
-    rng = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 2026)
+    second = '--second' in sys.argv
+    args = [a for a in sys.argv if a != '--second']
+    tool = args[1]
+    count = int(args[2]) if len(args) > 2 else 150
+    rng = random.Random(int(args[3]) if len(args) > 3 else 2026)
     cases = []
-    kinds = OPS[:7] + ['MAX', 'MIN'] + ['fn:' + f for f in FUNCS]
+    kinds = OPS[:7] + ([] if second else ['MAX', 'MIN']) + ['fn:' + f for f in FUNCS]
+    if second:
+        OPS[:] = [k for k in OPS if k not in ('MAX', 'MIN')]
     while len(cases) < count:
         k = kinds[len(cases) % len(kinds)]
         pt = {X: round(rng.uniform(-2, 2), 4), Y: round(rng.uniform(-2, 2), 4),
@@ -132,14 +158,24 @@ def main():
         # stands for it, which SymPy then differentiates as 0
         flat = expr.xreplace({u: u.subs(pt).evalf(30) for u in expr.atoms(sympy.sign)})
         grad = [float(sympy.diff(flat, v).subs(pt).evalf(30)) for v in (X, Y, Z)]
-        cases.append((text, pt, val.real, grad))
-    lines = ''.join('%r %r %r | %s\n' % (pt[X], pt[Y], pt[Z], t) for t, pt, _, _ in cases)
-    out = subprocess.run([tool], input=lines, capture_output=True, text=True, check=True)
+        hess = []
+        if second:
+            hm = sympy.hessian(flat, (X, Y, Z))
+            hess = [float(hm[i, j].subs(pt).evalf(30)) for i in range(3) for j in range(i, 3)]
+        cases.append((text, pt, val.real, grad, hess))
+    lines = ''.join('%r %r %r | %s\n' % (c[1][X], c[1][Y], c[1][Z], c[0]) for c in cases)
+    out = subprocess.run([tool] + (['2'] if second else []), input=lines, capture_output=True,
+                         text=True, check=True)
     res = out.stdout.split('\n')
     bad = 0
-    for (text, pt, val, grad), line in zip(cases, res):
+    for (text, pt, val, grad, hess), line in zip(cases, res):
         f = line.split()
-        if len(f) != 9 or f[0] != '0':
+        if second and not check_second(f, val, grad, hess):
+            print('FAIL (second order) %s at %s: %s (sympy value %r gradient %r hessian %r)'
+                  % (text, pt, line, val, grad, hess))
+            bad += 1
+            continue
+        if len(f) < 9 or f[0] != '0':
             print('FAIL (result %s): %s' % (line, text))
             bad += 1
             continue

@@ -2,8 +2,18 @@
  * text over the columns x, y, z) and prints, for each, the result code,
  * the value and gradient by automatic differentiation, the gradient by
  * central differences of the library's evaluator, and the evaluator's
- * value: "rc v gx gy gz cx cy cz ev". Used by check_ad_sympy.py. */
+ * value: "rc v gx gy gz cx cy cz ev". Used by check_ad_sympy.py.
+ *
+ * With the argument "2" each line goes on with the evaluation with second
+ * partials (result, value, gradient, the Hessian's upper triangle xx xy xz
+ * yy yz zz), the symbolic derivatives of the formula evaluated as
+ * derivative formulas (result and dx dy dz), and the second-order central
+ * differences of the library's evaluator (xx xy xz yy yz zz). */
 #include "coef.h"
+#include "partials.h"
+#include "partials_diff.h"
+
+#include <cstring>
 
 #include <cmath>
 #include <cstdio>
@@ -20,7 +30,52 @@ static double slp_eval_at(TSLPprob p, double *x, int j, double h) {
   return v;
 }
 
-int main() {
+/* f(x + s ei + t ej) by the library's evaluator */
+static double slp_eval_at2(TSLPprob p, const double *x, int i, double s, int j, double t) {
+  slp_col *c = slp_items<slp_col>(p, A_COLS);
+  for (int k = 1; k <= 3; ++k) c[k].value = x[k - 1];
+  c[i].value += s;
+  c[j].value += t;
+  double v = 0;
+  slp_coef_evaluate_index(p, 1, &v);
+  for (int k = 1; k <= 3; ++k) c[k].value = x[k - 1];
+  return v;
+}
+
+static void slp_second_order(TSLPprob p, const double *x) {
+  int formula = slp_coefs(p)[1].formula;
+  slp_ad_formula f{slp_coef_formula_first(p, formula), 0, 0, nullptr, nullptr};
+  int rc = slp_analytic_eval_with_derivatives(p, &f, 0.0, 0, SLP_EVAL_PLAIN, nullptr);
+  double v = 0, g[4] = {0, 0, 0, 0}, h[4][4] = {};
+  const slp_calcstack_entry *st = slp_items<slp_calcstack_entry>(p, A_CALCSTAK);
+  for (unsigned k = 0; k <= p->dims[D_CALCSTAK].used; ++k) {
+    const slp_calcstack_entry &e = st[k];
+    if (e.kind == SLP_K_FIRST) g[e.number] = e.value;
+    else if (e.kind == SLP_K_SECOND) h[e.number][e.second] = e.value;
+    else if (e.kind != SLP_K_END) v = e.value;
+  }
+  printf(" %d %.17g %.17g %.17g %.17g", rc, v, g[1], g[2], g[3]);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = i; j <= 3; ++j) printf(" %.17g", h[i][j]);
+  int drc = 0;
+  double d[4] = {0, 0, 0, 0};
+  for (int j = 1; j <= 3; ++j) {
+    int start = partials_test_derivative(p, formula, j);
+    if (start < 0) drc = -1;
+    else if (int r = slp_analytic_eval_derivative(p, start, &d[j], 0.0)) drc = r;
+  }
+  printf(" %d %.17g %.17g %.17g", drc, d[1], d[2], d[3]);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = i; j <= 3; ++j) {
+      double hi = 1e-4 * (1 + std::fabs(x[i - 1])), hj = 1e-4 * (1 + std::fabs(x[j - 1]));
+      double s = slp_eval_at2(p, x, i, hi, j, hj) - slp_eval_at2(p, x, i, hi, j, -hj) -
+                 slp_eval_at2(p, x, i, -hi, j, hj) + slp_eval_at2(p, x, i, -hi, j, -hj);
+      printf(" %.17g", s / (4 * hi * hj));
+    }
+}
+
+int main(int argc, char **argv) {
+  bool second = argc > 1 && !strcmp(argv[1], "2");
   TRNSinit(nullptr);
   TSLPinit();
   TRNSprob o = nullptr;
@@ -63,7 +118,9 @@ int main() {
       double h = 1e-6 * (1 + std::fabs(x[j - 1]));
       printf(" %.17g", (slp_eval_at(p, x, j, h) - slp_eval_at(p, x, j, -h)) / (2 * h));
     }
-    printf(" %.17g\n", ev);
+    printf(" %.17g", ev);
+    if (second) slp_second_order(p, x);
+    printf("\n");
     fflush(stdout);
   }
   TSLPdestroyprob(p);
