@@ -161,6 +161,7 @@ struct slp_formula {
   int flags = 0;
   double cached = 0;
   int calc_cache = 0;  /* where the calculation stack's cache holds its partials */
+  int nvars = 0, value_item = 0;  /* its columns and its first FormValue item */
 };
 struct slp_formula_store {
   std::vector<slp_token> tokens;         /* "ToknStak" */
