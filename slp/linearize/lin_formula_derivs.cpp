@@ -329,6 +329,10 @@ int slp_coef_formula_derivatives(TSLPprob p, int f, int c, int ad, int iteration
           ok = true;
         }
         t = d.F[i].value;
+      } else if (d.marked) {
+        /* derivative formulas already evaluated at this point */
+        ok = true;
+        t = d.F[i].value;
       } else {
         if (int rc = d.analytic_formula(i, j, var, x, lb, ub, &t, &ok)) return rc;
       }
