@@ -47,7 +47,7 @@ struct fd_pass {
   slp_formvalue *F;
   int n;
   double m, z, fx = 0;
-  bool have_fx = false, marked = false, gradient = false;
+  bool have_fx = false, marked = false, gradient = false, stack_tried = false;
   bool header = false;
 
   int value_at_x(double *v) {
@@ -244,7 +244,13 @@ int fd_pass::stack_partials(bool *ok) {
     F[k].value = 0;
   }
   int pos = (int)p->dims[D_CALCSTAK].used;
-  slp_analytic_collect_partials(p, st, &pos, cf && cf->hessian ? cf->hessian : 1, map);
+  /* Without a Hessian slot of its own the selector would store second
+   * partials from FormValue item 1 on, over another formula's run: they
+   * are dropped instead. */
+  bool slot = cf && cf->hessian;
+  for (int q = pos - 1; !slot && q >= 0 && st[q].kind != SLP_K_END; --q)
+    if (st[q].kind == SLP_K_SECOND) st[q].kind = SLP_K_VALUE;
+  slp_analytic_collect_partials(p, st, &pos, slot ? cf->hessian : 1, map);
   p->dims[D_CALCSTAK].used = (unsigned)pos;
   for (int k = 1; k <= n; ++k) map[F[k].column] = 0;
   rec->flags |= LIN_F_DERIVS;
@@ -323,8 +329,14 @@ int slp_coef_formula_derivatives(TSLPprob p, int f, int c, int ad, int iteration
         t = d.F[i].value;
       } else if (jmode & 0x64) {
         bool equals = c && slp_coefs(p)[c].col == eq;
-        if ((c && !equals) || !(rec->flags & LIN_F_DERIVS)) {
-          if (int rc = d.stack_partials(&ok)) return rc;
+        /* one evaluation per call gives all partials; a coefficient outside
+         * the equals column takes them fresh even when the formula is marked */
+        if (d.stack_tried) {
+          ok = d.gradient;
+        } else if ((c && !equals) || !(rec->flags & LIN_F_DERIVS)) {
+          d.stack_tried = true;
+          if (int rc = d.stack_partials(&d.gradient)) return rc;
+          ok = d.gradient;
         } else {
           ok = true;
         }
