@@ -30,7 +30,7 @@ struct cd_pass {
   int setup();
   void perturbations();
   int coefficient(int k);
-  int simplex_derivatives(int k, slpf::slp_formula *f, slp_formvalue *F, double m);
+  int simplex_derivatives(int fn, slpf::slp_formula *f, slp_formvalue *F, double m);
   int terms(int k, slpf::slp_formula *f, slp_formvalue *F);
   int own_terms(int k, double F0);
   void move_columns(slp_formvalue *F, int n, const std::vector<double> &to);
@@ -118,9 +118,8 @@ void cd_pass::move_columns(slp_formvalue *F, int n, const std::vector<double> &t
   }
 }
 
-int cd_pass::simplex_derivatives(int k, slpf::slp_formula *f, slp_formvalue *F, double m) {
-  (void)k;
-  int n = f->nvars, fn = (int)(f - slp_formula_store_of(p).formulas.data());
+int cd_pass::simplex_derivatives(int fn, slpf::slp_formula *f, slp_formvalue *F, double m) {
+  int n = f->nvars;
   if (shifted) move_columns(F, n, W2);
   int rc = 0;
   double fminus = 0, sum = 0;
@@ -162,6 +161,7 @@ int cd_pass::terms(int k, slpf::slp_formula *f, slp_formvalue *F) {
   bool rowkeep = (lin_row_flags(lin_rows(p)[c.row]) & LIN_R_KEEPSMALL) != 0;
   int32_t *cache = lin_phcache(p);
   unsigned char *b = lin_etyp(p);
+  if (!cache || !values) return slp_report(p, 12031), SLP_ERR_CHECK;
   for (int i = 1; i <= f->nvars; ++i) {
     int j = F[i].column, v = j >= 1 && j <= slp_ncols(p) ? var_of(j) : 0;
     if (!v || !lin_vars(p)[v].deltacol) continue;
@@ -199,6 +199,7 @@ int cd_pass::own_terms(int k, double F0) {
   int32_t *cache = lin_phcache(p);
   unsigned char *b = lin_etyp(p);
   double xk = lin_cols(p)[c.col].value;
+  if (!cache || !values) return slp_report(p, 12031), SLP_ERR_CHECK;
   if ((slp_ic(p, SLP_C_AUGMENTATION) & 0x02) && c.col != eq) {
     int v = var_of(c.col);
     if (v && lin_vars(p)[v].deltacol && F0 != 0) {
@@ -248,7 +249,7 @@ int cd_pass::coefficient(int k) {
   if (wanted) {
     if (simplex) {
       if (!(f->flags & LIN_F_DERIVS))
-        if (int rc = simplex_derivatives(k, f, F, m)) return rc;
+        if (int rc = simplex_derivatives(c.formula, f, F, m)) return rc;
     } else {
       int de = 0;
       bool direction = (lin_row_flags(lin_rows(p)[c.row]) & LIN_R_KEEPSMALL) ||
