@@ -223,3 +223,20 @@ TEST_F(LinDerivs, ValueOnlyCoefficientsAndTheObjectiveGradient) {
   EXPECT_EQ(ph(1), 0);
   EXPECT_EQ(ph(2), 0);
 }
+
+TEST_F(LinDerivs, DeltasOnlyAugmentationMovesTheValueIntoDeltaAndEqualsColumns) {
+  build("c0 c1 *", 2, 3);
+  ASSERT_EQ(slp_ensure_equals_column(p), 0);
+  slp_sync_dimensions(p);
+  int eq = slp_ia(p, TSLP_EQUALSCOLUMN);
+  ASSERT_EQ(eq, 5);
+  p->dims[D_PLACEHOLDER].used = 4;
+  lin_phrow(p)[4] = R1;
+  lin_phcol(p)[4] = eq;
+  slp_ic(p, SLP_C_AUGMENTATION) = 0x02;
+  ASSERT_EQ(slp_coef_eval_derivatives(p, 0, lin_phval(p), nullptr), 0);
+  EXPECT_EQ(ph(1), 0);                 /* no entry at the coefficient's own place */
+  EXPECT_NEAR(ph(2), 6 + 2 * 3, 1e-6); /* f under x1's delta with x1 * df/dx1 */
+  EXPECT_NEAR(ph(3), 2 * 2, 1e-6);
+  EXPECT_DOUBLE_EQ(ph(4), 6 * 2);      /* f * x1 in the equals column */
+}
