@@ -47,7 +47,7 @@ struct fd_pass {
   slp_formvalue *F;
   int n;
   double m, z, fx = 0;
-  bool have_fx = false, marked = false, gradient = false, stack_tried = false;
+  bool have_fx = false, marked = false, gradient = false, stack_tried = false;  /* one analytic pass per call */
   bool header = false;
 
   int value_at_x(double *v) {
@@ -317,7 +317,8 @@ int slp_coef_formula_derivatives(TSLPprob p, int f, int c, int ad, int iteration
     } else if (ad) {
       bool ok = false;
       if (jm == 3 && !(rec->flags & LIN_F_NOANALYTIC)) {
-        if (!d.marked && !d.gradient) {
+        if (!d.marked && !d.stack_tried) {
+          d.stack_tried = true;
           slp_ad_formula desc{rec->start, d.n, rec->value_item, &rec->flags, &rec->calc_cache};
           if (slp_analytic_eval_automatic(p, &desc, d.z) == 0) {
             d.gradient = true;
