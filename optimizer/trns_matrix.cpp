@@ -64,3 +64,29 @@ extern "C" TRNS_API int TRNSchgmcoef(TRNSprob p, int n, const int *rows, const i
     return 0;
   });
 }
+
+extern "C" TRNS_API int TRNSchgrhs(TRNSprob p, int n, const int *rows, const double *vals) {
+  TRNS_CHECK(p);
+  if (int rc = trns_matrix_loaded(p)) return rc;
+  if (n < 0 || (n > 0 && (!rows || !vals)))
+    return trns_fail(p, TRNS_ERR_ARG, "invalid right-hand side change");
+  for (int k = 0; k < n; ++k) {
+    if (rows[k] < 0 || rows[k] >= p->m.nrows)
+      return trns_fail(p, TRNS_ERR_INDEX, "row %d out of range", rows[k]);
+    if (!std::isfinite(vals[k]) || std::fabs(vals[k]) >= TRNS_INF)
+      return trns_fail(p, TRNS_ERR_ARG, "right-hand side out of range");
+  }
+  if (int rc = trns_revise_allow(p, TRNS_CHANGE_RHS)) return rc;
+  return trns_guard(p, [&] {
+    for (int k = 0; k < n; ++k) {
+      p->m.rhs[rows[k]] = vals[k];
+      double lo, up;
+      trns_row_bounds(p->m, rows[k], &lo, &up);
+      if (p->lp) p->lp->setRowBounds(rows[k], lo, up);
+    }
+    p->lpstatus = TRNS_LP_UNSTARTED;
+    p->mipstatus = TRNS_MIP_NOT_LOADED;
+    p->lpsolAvail = p->mipsolAvail = false;
+    return 0;
+  });
+}

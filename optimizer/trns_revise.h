@@ -28,6 +28,7 @@ extern "C" {
 #define TRNS_CHANGE_DELCOLS  9
 #define TRNS_CHANGE_ROWTYPE 10
 #define TRNS_CHANGE_MATRIX  11  /* single matrix entries (TRNSchgmcoef) */
+#define TRNS_CHANGE_RHS     12  /* right-hand sides (TRNSchgrhs) */
 
 /* The seven change callbacks. The "if allowed" callback runs before every
  * change with *allow preset to 1; setting it to 0 refuses the change (the
@@ -76,6 +77,8 @@ TRNS_API int TRNSchgrowtype(TRNSprob p, int n, const int *rows, const char *type
  * matrix. */
 TRNS_API int TRNSchgmcoef(TRNSprob p, int n, const int *rows, const int *cols,
                           const double *vals);
+/* Right-hand sides of rows set; a range row keeps its range. */
+TRNS_API int TRNSchgrhs(TRNSprob p, int n, const int *rows, const double *vals);
 
 /* Settable integer attributes: only TRNS_SLPCHANGED (1264), a mark that
  * an owner library sets when it has changed its own data (0 at creation). */

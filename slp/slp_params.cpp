@@ -229,6 +229,7 @@ static int slp_getintattrib(TSLPprob p, int code, int *v) {
   return 0;
 }
 
+int slp_coef_stepbound_active_share(TSLPprob p);
 static int slp_getdblattrib(TSLPprob p, int code, double *v) {
   if (int rc = slp_check_problem(p)) return rc;
   code = slp_map(code);
@@ -243,6 +244,7 @@ static int slp_getdblattrib(TSLPprob p, int code, double *v) {
       *v = slp_dc(p, code);
       return 0;
   }
+  if (code == 12708) slp_coef_stepbound_active_share(p);  /* TSLP_VSOLINDEX */
   if (code > SLP_DA0 && code < SLP_DA0 + SLP_NDA) {
     *v = p->da[code - SLP_DA0];
     return 0;

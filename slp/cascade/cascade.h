@@ -39,13 +39,13 @@ enum { SLP_CB_CASCSTART = 5, SLP_CB_CASCVAR = 6, SLP_CB_CASCEND = 7, SLP_CB_DRCO
        SLP_CB_CASCVARFAIL = 22 };
 
 /* Places of the variable record that the core's layout keeps as spare
- * words (the save-file layout is unchanged): the cascade position in iw1,
- * the determining column in iw2; the variable's own bounds in work1 and
+ * words (the save-file layout is unchanged): the cascade position in iw4,
+ * the determining column in iw5; the variable's own bounds in work1 and
  * work2, valid once construction has copied them (flag 0x4000000). */
-inline unsigned slp_var_cascade_position(const slp_var &v) { return (unsigned)v.iw1; }
-inline void slp_var_set_cascade_position(slp_var &v, unsigned pos) { v.iw1 = (int32_t)pos; }
-inline int slp_var_dr_column(const slp_var &v) { return v.iw2; }
-inline void slp_var_set_dr_column(slp_var &v, int col) { v.iw2 = col; }
+inline unsigned slp_var_cascade_position(const slp_var &v) { return (unsigned)v.iw4; }
+inline void slp_var_set_cascade_position(slp_var &v, unsigned pos) { v.iw4 = (int32_t)pos; }
+inline int slp_var_dr_column(const slp_var &v) { return v.iw5; }
+inline void slp_var_set_dr_column(slp_var &v, int col) { v.iw5 = col; }
 inline double slp_var_lower(const slp_var &v) {
   return (v.flags & SLP_VAR_BOUNDS_COPIED) ? v.work1 : -1e20;
 }
