@@ -72,7 +72,7 @@ struct fd_pass {
   int derivative_at(int j, double x, double point, int df, double shift, double *t) {
     slp_col &col = lin_cols(p)[j];
     col.value = point;
-    int rc = slp_analytic_eval_derivative(p, df, shift, t);
+    int rc = lin_route.eval_derivative(p, df, shift, t);
     col.value = x;
     return rc;
   }
@@ -181,9 +181,9 @@ int fd_pass::analytic_formula(int i, int j, int var, double x, double lb, double
                               bool *ok) {
   int df = F[i].pad;
   *ok = false;
-  if (df <= 0 || slp_analytic_eval_derivative(p, df, 0.0, t) || !(std::fabs(*t) <= 1e20)) return 0;
+  if (df <= 0 || lin_route.eval_derivative(p, df, 0.0, t) || !(std::fabs(*t) <= 1e20)) return 0;
   if (z > std::fabs(*t) * m) {
-    if (slp_analytic_eval_derivative(p, df, z, t)) return 0;
+    if (lin_route.eval_derivative(p, df, z, t)) return 0;
     if (z > std::fabs(*t) * m && std::fabs(*t) > slp_dc(p, LIN_DELTA_ZERO)) {
       double h = step(var, std::min((ub - lb) * 2 / 3,
                                     std::fabs(x) * slp_dc(p, LIN_DELTA_R) + slp_dc(p, LIN_DELTA_A)));
@@ -229,7 +229,7 @@ int fd_pass::stack_partials(bool *ok) {
   *ok = false;
   const slp_coef *cf = c ? &slp_coefs(p)[c] : nullptr;
   int col = cf ? cf->col : 0;
-  if (int rc = slp_analytic_eval_with_derivatives(p, f, col, z, 3)) {
+  if (int rc = lin_route.eval_with_derivatives(p, f, col, z, 3)) {
     (void)rc;
     if (cf) {
       if (slp_coef_note_eval_error(p, c) == -100) return -100;

@@ -1,29 +1,30 @@
-/* lin_seams.cpp: replaceable stand-ins for routines that other parts of
- * the library own (the analytic set-up and derivative-formula evaluation,
- * the evaluation with partials, construction, the basis fetch, tolerance
- * sets, delta-type steps). Each is a weak definition: the owner's own
- * definition replaces it at link time. The stand-ins take the safe road:
- * analytic routes report failure (so that central differences are used),
- * construction refuses, and the small services do what their callers
- * rely on. */
+/* lin_seams.cpp: the analytic evaluations the derivatives call, as the
+ * table lin_route (the partials library's evaluators by default), and
+ * replaceable stand-ins for services of other parts of the library that
+ * are not built yet (construction, the basis fetch, delta-type steps).
+ * Each stand-in is a weak definition that the owner's own definition
+ * replaces at link time; they take the safe road: construction refuses,
+ * and the small services do what their callers rely on. */
 #include "linearize.h"
+#include "partials.h"
 
 #include <cmath>
 
 #define LIN_WEAK __attribute__((weak))
 
-LIN_WEAK void slp_analytic_reset_formula_marks(TSLPprob p, int, int) {
+static int eval_with_derivatives(TSLPprob p, int formula, int col, double z, int mode) {
+  slpf::slp_formula &rec = slp_formula_store_of(p).formulas[(size_t)formula];
+  slp_ad_formula desc{rec.start, rec.ncols, rec.fvstart, &rec.flags, &rec.calc_cache};
+  return slp_analytic_eval_with_derivatives(p, &desc, z, col, mode, nullptr);
+}
+
+static int eval_derivative(TSLPprob p, int dformula, double shift, double *value) {
   slpf::slp_formula_store &s = slp_formula_store_of(p);
-  for (size_t k = 1; k < s.formulas.size(); ++k)
-    s.formulas[k].flags &= ~(LIN_F_VALUE | LIN_F_DERIVS);
+  if (dformula < 1 || dformula > s.count()) return SLP_ERR_CHECK;
+  return slp_analytic_eval_derivative(p, s.formulas[(size_t)dformula].start, value, shift);
 }
 
-LIN_WEAK int slp_analytic_eval_with_derivatives(TSLPprob, int, int, double, int) { return 100; }
-
-LIN_WEAK int slp_analytic_eval_derivative(TSLPprob, int, double, double *value) {
-  if (value) *value = 0;
-  return 100;
-}
+lin_routes lin_route = {eval_with_derivatives, eval_derivative};
 
 LIN_WEAK int slp_construct(TSLPprob p) {
   ts_printf(p, "4Tarnel-SLP error: %s is not yet available in this library", "TSLPconstruct");
@@ -39,8 +40,6 @@ LIN_WEAK int slp_get_basis(TSLPprob p, TRNSprob o, int *rstat, int *cstat, int *
   if (have) *have = 1;
   return 0;
 }
-
-LIN_WEAK double slp_tolset_lookup(TSLPprob p, int, int code) { return slp_dc(p, code); }
 
 LIN_WEAK void slp_deltatype_round_step(TSLPprob p, int var, double *step) {
   *step = std::fabs(*step);

@@ -124,7 +124,7 @@ void row_run(TSLPprob p, int r, int *lo, int *hi) {
 int slp_coef_evaluate_linearization(TSLPprob p, int flags) {
   if (!(flags & 0x100))
     if (int rc = point_pass(p, flags)) return rc;
-  slp_analytic_reset_formula_marks(p, 1, -4);
+  slp_analytic_reset_formula_marks(p, 1, (unsigned)-4);
   if (int rc = slp_coef_eval_derivatives(p, flags, lin_phval(p), nullptr)) return rc;
   if (int rc = penalty_weights(p)) return rc;
   if (flags & 0x1c) slp_coef_delete_zero_placeholders(p, flags & 0xff);

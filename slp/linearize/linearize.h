@@ -98,19 +98,27 @@ int slp_coef_stepbound_active_share(TSLPprob p);
 
 /* ---- routines of neighbouring parts of the library (lin_seams.cpp holds
  * replaceable stand-ins until their own files arrive) ---- */
-/* analytic set-up: invalidates the formulas' cached evaluations */
-void slp_analytic_reset_formula_marks(TSLPprob p, int mode, int which);
-/* evaluation with partials on the calculation stack for a coefficient's
- * column (mode 3: first partials); 0, or 100 per domain error met */
-int slp_analytic_eval_with_derivatives(TSLPprob p, int formula, int col, double z, int mode);
-/* the derivative formula dformula evaluated with a domain shift */
-int slp_analytic_eval_derivative(TSLPprob p, int dformula, double shift, double *value);
+/* analytic set-up: clears the formulas' marks outside the mask (all
+ * formulas when all is set, else those of the coefficients) */
+int slp_analytic_reset_formula_marks(TSLPprob p, int all, unsigned mask);
+/* The two analytic evaluations the derivatives call, as a table so that
+ * tests can put prepared answers in their place: the evaluation with
+ * partials on the calculation stack for a coefficient's column (mode 3:
+ * first partials; 0, or 100 per domain error met), and one derivative
+ * formula evaluated with a domain shift. The defaults call the evaluators
+ * of the partials library with the formula's record and token start. */
+struct lin_routes {
+  int (*eval_with_derivatives)(TSLPprob p, int formula, int col, double z, int mode);
+  int (*eval_derivative)(TSLPprob p, int dformula, double shift, double *value);
+};
+extern lin_routes lin_route;
 /* construction of the augmented problem */
 int slp_construct(TSLPprob p);
 /* the optimizer's basis, statuses from index 1 (1 basic); *have set when
  * there is a usable basis */
 int slp_get_basis(TSLPprob p, TRNSprob o, int *rstat, int *cstat, int *have);
-/* a tolerance of a tolerance set, falling back on set 0 and the control */
+/* a tolerance of a tolerance set, falling back on set 0 and the control
+ * (the least form lives with cascading until tolerance sets arrive) */
 double slp_tolset_lookup(TSLPprob p, int set, int code);
 /* a step made whole (integer delta type) or at least the step value
  * (semi-continuous) */

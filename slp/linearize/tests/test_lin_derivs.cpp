@@ -14,10 +14,13 @@ namespace {
 int g_derivative_calls = 0;
 }
 
-int slp_analytic_eval_derivative(TSLPprob p, int dformula, double shift, double *value) {
+static int counted_derivative(TSLPprob p, int dformula, double shift, double *value) {
   ++g_derivative_calls;
   return lin_eval_formula(p, dformula, shift, value);
 }
+
+/* This binary's tests take derivative formulas through the counter above. */
+static const bool g_routed = (lin_route.eval_derivative = counted_derivative, true);
 
 namespace {
 

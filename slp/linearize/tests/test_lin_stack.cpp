@@ -10,7 +10,7 @@ namespace {
 int g_fail = 0;
 }
 
-int slp_analytic_eval_with_derivatives(TSLPprob p, int, int, double, int mode) {
+static int prepared_group(TSLPprob p, int, int, double, int mode) {
   EXPECT_EQ(mode, 3);
   if (g_fail) return 100;
   TSLPdim *d = &p->dims[D_CALCSTAK];
@@ -29,6 +29,16 @@ int slp_analytic_eval_with_derivatives(TSLPprob p, int, int, double, int mode) {
 namespace {
 class LinStack : public LinTest {
  protected:
+  void SetUp() override {
+    LinTest::SetUp();
+    saved = lin_route;
+    lin_route.eval_with_derivatives = prepared_group;
+  }
+  void TearDown() override {
+    lin_route = saved;
+    LinTest::TearDown();
+  }
+  lin_routes saved{};
   int derivatives() {
     frec().flags &= ~(LIN_F_VALUE | LIN_F_DERIVS);
     int domain = 0;
