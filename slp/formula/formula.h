@@ -161,6 +161,7 @@ struct slp_formula {
   int flags = 0;
   double cached = 0;
   int calc_cache = 0;  /* where the calculation stack's cache holds its partials */
+  int ncols = 0, colstart = 0;  /* its column list: count and start in FormValue */
 };
 struct slp_formula_store {
   std::vector<slp_token> tokens;         /* "ToknStak" */
