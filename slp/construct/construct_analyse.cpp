@@ -42,11 +42,13 @@ int slp_analyse_complementary(TSLPprob p, analyse_work &w) {
   return SLP_ERR_CHECK;
 }
 
+/* The objective row by the optimizer's name of it. The name buffer is
+ * sized by the optimizer's own answer for the name's length (it reports
+ * no name-length attribute), so no name is ever cut. */
 int slp_analyse_objective_row(TSLPprob p, analyse_work &w) {
-  int len8 = 0;
-  if (int rc = slp_counted_TRNSgetintattrib(p, w.o, 1028, &len8)) return rc;
-  std::string name((size_t)(8 * (len8 > 0 ? len8 : 0) + 11), '\0');
   int len = 0;
+  if (int rc = slp_trns_ok(p, TRNSgetstrattrib(w.o, 3003, nullptr, 0, &len))) return rc;
+  std::string name((size_t)(len > 0 ? len : 0) + 11, '\0');
   if (int rc = slp_trns_ok(p, TRNSgetstrattrib(w.o, 3003, &name[0], (int)name.size(), &len)))
     return rc;
   size_t cut = 0;
