@@ -126,7 +126,10 @@ int slp_analyse_coef_vars(TSLPprob p) {
 }
 
 /* The column lists of the formulas in FormValue, in coefficient order: the
- * run of a formula starts with its value item, followed by its columns. */
+ * run of a formula starts with its value item, followed by its columns.
+ * The first run starts at item 1: item 0 holds no run, as entry 0 of
+ * every array, so nothing that addresses "item 1 of no run" (second
+ * partials without a Hessian slot) lands in the first formula's slots. */
 int slp_analyse_column_lists(TSLPprob p) {
   std::vector<int> cols;
   unsigned total = 0;
@@ -137,8 +140,13 @@ int slp_analyse_column_lists(TSLPprob p) {
     if (int rc = slp_construct_formula_columns(p, number, cols)) return rc;
     total += (unsigned)cols.size() + 1;
   }
+  if (total == 0) {
+    p->dims[D_FORMVALUE].used = 0;
+    return 0;
+  }
   if (int rc = slp_grow_to(p, D_FORMVALUE, total + 2)) return rc;
-  int start = 0;
+  memset(slp_items<slp_formvalue>(p, A_FORMVALUE), 0, sizeof(slp_formvalue));
+  int start = 1;
   for (int k = 1; k <= slp_ncoefs(p); ++k) {
     int number = 0;
     slpf::slp_formula *f = (slp_coefs(p)[k].flags & SLPCOEF_FREE_EQUALS)

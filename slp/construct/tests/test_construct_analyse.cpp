@@ -25,17 +25,19 @@ TEST_F(ConstructAnalyse, ColumnsOfFormulasBecomeVariablesWithTheirListsInFormVal
   /* occurrence in a formula is marked, the coefficient's column alone not */
   for (int c : {0, 1, 2, 4}) EXPECT_TRUE(var(c).flags & SLPV_IN_FORMULA) << c;
   EXPECT_FALSE(var(3).flags & SLPV_IN_FORMULA);
-  /* runs: value item, then the columns ascending */
+  /* runs: value item, then the columns ascending; the first run starts
+   * at item 1 and item 0 holds none */
   slpf::slp_formula &a = formula(formula_of(0, 0)), &b = formula(formula_of(1, 3));
   EXPECT_EQ(slp_formula_ncols(a), 2);
-  EXPECT_EQ(slp_formula_colstart(a), 0);
-  EXPECT_EQ(fv()[1].column, 2);
-  EXPECT_EQ(fv()[2].column, 3);
+  EXPECT_EQ(slp_formula_colstart(a), 1);
+  EXPECT_EQ(fv()[0].column, 0);
+  EXPECT_EQ(fv()[2].column, 2);
+  EXPECT_EQ(fv()[3].column, 3);
   EXPECT_EQ(slp_formula_ncols(b), 2);
-  EXPECT_EQ(slp_formula_colstart(b), 3);
-  EXPECT_EQ(fv()[4].column, 1);
-  EXPECT_EQ(fv()[5].column, 5);
-  EXPECT_EQ((int)p->dims[D_FORMVALUE].used, 6);
+  EXPECT_EQ(slp_formula_colstart(b), 4);
+  EXPECT_EQ(fv()[5].column, 1);
+  EXPECT_EQ(fv()[6].column, 5);
+  EXPECT_EQ((int)p->dims[D_FORMVALUE].used, 7);
   EXPECT_TRUE(a.flags & SLPF_ORDINARY);
   EXPECT_TRUE(slp_ia(p, TSLP_STATE) & SLP_STATE_ANALYSED);
 }
@@ -171,7 +173,7 @@ TEST_F(ConstructAnalyse, RunsOnceAndAlwaysMarksTheProblem) {
   EXPECT_EQ(analyse(), 0);
   EXPECT_EQ(msgs.size(), before);
   EXPECT_EQ(slp_ia(p, SLPK_JACOBIAN_MODE), 2);
-  EXPECT_EQ(p->dims[D_FORMVALUE].used, 3u);
+  EXPECT_EQ(p->dims[D_FORMVALUE].used, 4u);
 }
 
 TEST_F(ConstructAnalyse, EqualsCoefficientInAFreeRowIsLeftOut) {
@@ -186,7 +188,7 @@ TEST_F(ConstructAnalyse, EqualsCoefficientInAFreeRowIsLeftOut) {
   EXPECT_FALSE(slp_coefs(p)[k1].flags & SLPCOEF_FREE_EQUALS);
   /* only the L row's formula is listed: x2 occurs in no listed formula
    * and does not become a variable */
-  EXPECT_EQ(p->dims[D_FORMVALUE].used, 3u);
+  EXPECT_EQ(p->dims[D_FORMVALUE].used, 4u);
   EXPECT_EQ(slp_var_of(p, 1), nullptr);
   EXPECT_TRUE(var(2).flags & SLPV_IN_FORMULA);
   EXPECT_EQ(slp_ia(p, SLPK_LONGESTEXPANDEDFORMULA), 5);
