@@ -42,6 +42,20 @@ TEST_F(ConstructAnalyse, ColumnsOfFormulasBecomeVariablesWithTheirListsInFormVal
   EXPECT_TRUE(slp_ia(p, TSLP_STATE) & SLP_STATE_ANALYSED);
 }
 
+TEST_F(ConstructAnalyse, SharedFormulaPointsAtTheLastList) {
+  make_plain(3, "LL");
+  ASSERT_EQ(coef(0, 0, "x2 * x3"), 0);
+  ASSERT_EQ(coef(1, 0, "x2 * x3"), 0);
+  ASSERT_EQ(formula_of(0, 0), formula_of(1, 0));
+  ASSERT_EQ(analyse(), 0);
+  slpf::slp_formula &f = formula(formula_of(0, 0));
+  EXPECT_EQ(slp_formula_colstart(f), 4);
+  EXPECT_EQ(fv()[2].column, 2);   /* the first list stays in place */
+  EXPECT_EQ(fv()[5].column, 2);
+  EXPECT_EQ(fv()[6].column, 3);
+  EXPECT_EQ(p->dims[D_FORMVALUE].used, 7u);
+}
+
 TEST_F(ConstructAnalyse, BoundsAreReadAndEqualBoundsMarkFixed) {
   make({{1, 4, 0}, {2, 2, 0}, {-3, 1e20, 0}}, "L");
   ASSERT_EQ(coef(0, 0, "x2 * x3"), 0);

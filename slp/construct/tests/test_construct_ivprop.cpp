@@ -5,6 +5,8 @@
  * one under the root. */
 #include "construct_fixture.h"
 
+#include "../../../userfunc/userfunc.h"
+
 #include <cmath>
 
 namespace {
@@ -56,6 +58,8 @@ TEST_F(ConstructIvProp, HandCases) {
       {"x1 * EXP ( x2 + 3 ) + x4", 1, 50, true, 1},
       /* LN is not carried: the occurrence ends without an update */
       {"x1 * LN ( x2 ) + x4", 1, 50, false, 0},
+      /* SIN of [5, 10] is empty: nothing changes */
+      {"x1 * SIN ( x2 ) + x4", 5, 10, false, 0},
       /* the sibling of + is a column: unsupported */
       {"x1 * ( x2 + x3 ) + x4", 0, 10, false, 0},
       /* equal bounds: fixed, nothing to choose */
@@ -174,6 +178,51 @@ TEST_F(ConstructIvProp, PresolvePassMarksWhatHasNoAnalyticDerivatives) {
   EXPECT_FALSE(flags(0) & SLPF_ORDINARY);   /* an internal call alone is no mark */
   EXPECT_FALSE(flags(1) & SLPF_NO_ANALYTIC);
   EXPECT_FALSE(flags(2) & (SLPF_NO_ANALYTIC | SLPF_ORDINARY));
+}
+
+}  // namespace
+
+namespace {
+
+/* A user function "ufn" of one argument; its type-and-flags word as the
+ * case sets it. */
+class ConstructUserFunc : public ConstructIvProp {
+ protected:
+  int define() {
+    int argtype = 1, type = 1;
+    EXPECT_EQ(TSLPchguserfunc(p, 0, "ufn", &argtype, &type, nullptr, nullptr, nullptr), 0);
+    int n = 0;
+    TSLPgetintattrib(p, TSLP_UFS, &n);
+    return n;
+  }
+};
+
+TEST_F(ConstructUserFunc, PropagationSkipsFormulasWithUserFunctions) {
+  problem(1, 50, "x1 * x4");
+  ASSERT_GT(define(), 0);
+  ASSERT_EQ(coef(0, 0, "x1 * EXP ( x2 ) + ufn ( x3 )"), 0);
+  EXPECT_EQ(slp_analytic_propagate_ivs(p), 0);
+  EXPECT_FALSE(var(1).flags & SLPV_IV_GIVEN);
+}
+
+TEST_F(ConstructUserFunc, PresolvePassMarksUserFunctionsByTheirFlags) {
+  struct { unsigned bits; bool no_analytic; } cases[] = {
+      {0, true}, {0x1000, false}, {0x1000 | 0x1000000, true}};
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.bits);
+    make({{0, 10, 0}, {0, 10, 0}}, "L");
+    int n = define();
+    ASSERT_GT(n, 0);
+    ASSERT_EQ(coef(0, 0, "x1 * ufn ( x2 )"), 0);
+    int32_t &type = slp_uf(p, n)[UF_TYPE];
+    type = (int32_t)(((unsigned)type & ~0x1001000u) | c.bits);
+    int count = 0;
+    EXPECT_EQ(slp_analytic_presolve_formulas(p, &count), 0);
+    int flags = slp_formula_store_of(p).formulas[(size_t)formula_of(0, 0)].flags;
+    EXPECT_TRUE(flags & SLPF_ORDINARY);
+    EXPECT_EQ((bool)(flags & SLPF_NO_ANALYTIC), c.no_analytic);
+    reset();
+  }
 }
 
 }  // namespace
