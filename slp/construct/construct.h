@@ -118,4 +118,13 @@ void slp_construct_instances_done(TSLPprob p);
 /* the external solver's TKTR_PARAM_HONORBNDS as the problem keeps it */
 int slp_ktr_honour_bounds(TSLPprob p);
 
+/* The neighbours' routines as construction calls them: a table that the
+ * library fills with the routines above and that tests fill with their
+ * own (construct_entry.cpp). */
+struct slp_construct_ops {
+  int (*augment)(TSLPprob p, int flag);
+  int (*honour_bounds)(TSLPprob p);
+};
+extern slp_construct_ops slp_construct_calls;
+
 #endif

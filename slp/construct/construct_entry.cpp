@@ -5,6 +5,8 @@
 #include "construct.h"
 #include "coef.h"
 
+slp_construct_ops slp_construct_calls = {slp_construct_augment, slp_ktr_honour_bounds};
+
 int slp_counted_TRNSgetintattrib(TSLPprob p, TRNSprob o, int attribute, int *out) {
   int rc = TRNSgetintattrib(o, attribute, out);
   if (rc) slp_ia(p, TSLP_ERRORTRAP)++;
@@ -28,7 +30,7 @@ int slp_construct(TSLPprob p) {
   slp_construct_choose_solver(p);
   if (rc) return rc;
   if ((rc = slp_construct_analyse(p, 0))) return rc;
-  return slp_construct_augment(p, 0);
+  return slp_construct_calls.augment(p, 0);
 }
 
 extern "C" TSLP_API int TSLPconstruct(TSLPprob p) { SLP_WRAP(slp_construct(p)); }

@@ -14,7 +14,7 @@ namespace {
 /* Starting values are clamped into the bounds except for the external
  * solver when it is not told to honour them. */
 bool slp_start_clamps(TSLPprob p) {
-  return !(slp_ia(p, TSLP_SOLVERSELECTED) == 1 && slp_ktr_honour_bounds(p) != 1);
+  return !(slp_ia(p, TSLP_SOLVERSELECTED) == 1 && slp_construct_calls.honour_bounds(p) != 1);
 }
 
 double slp_start_clamp(const slp_var &v, double x) {

@@ -11,15 +11,15 @@ struct augment_log {
 
 class ConstructEntry : public ConstructTest {
  protected:
-  void SetUp() override {
-    ConstructTest::SetUp();
-    g_augment = augment_log();
+  void SetUp() override;
+  void TearDown() override {
+    slp_construct_calls = saved;
+    ConstructTest::TearDown();
   }
+  slp_construct_ops saved{};
 };
 
-}  // namespace
-
-int slp_construct_augment(TSLPprob p, int flag) {
+int augment(TSLPprob p, int flag) {
   ++g_augment.calls;
   g_augment.flag = flag;
   g_augment.analysed_before = (slp_ia(p, TSLP_STATE) & SLP_STATE_ANALYSED) != 0;
@@ -27,7 +27,12 @@ int slp_construct_augment(TSLPprob p, int flag) {
   return g_augment.result;
 }
 
-namespace {
+void ConstructEntry::SetUp() {
+  ConstructTest::SetUp();
+  g_augment = augment_log();
+  saved = slp_construct_calls;
+  slp_construct_calls.augment = augment;
+}
 
 TEST_F(ConstructEntry, ChoosesTheSlpMethodAndRunsBothPhases) {
   make({{0, 10, 0}, {1, 5, 0}}, "L");

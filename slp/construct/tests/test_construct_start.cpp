@@ -13,15 +13,16 @@ class ConstructStart : public ConstructTest {
   void SetUp() override {
     ConstructTest::SetUp();
     g_honour = 0;
+    saved = slp_construct_calls;
+    slp_construct_calls.honour_bounds = [](TSLPprob) { return g_honour; };
   }
+  void TearDown() override {
+    slp_construct_calls = saved;
+    ConstructTest::TearDown();
+  }
+  slp_construct_ops saved{};
   int analyse() { return slp_construct_analyse(p, 0); }
 };
-
-}  // namespace
-
-int slp_ktr_honour_bounds(TSLPprob) { return g_honour; }
-
-namespace {
 
 TEST_F(ConstructStart, ExplicitInitialValueIsClampedIntoTheBounds) {
   struct { const char *name; int selected, honour; double want; } cases[] = {
