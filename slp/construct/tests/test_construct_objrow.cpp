@@ -4,9 +4,9 @@
 namespace {
 
 const double INF = 1e20;
-const ColSpec FREE1{-INF, INF, 1.0};     /* free, objective 1 */
-const ColSpec FREE0{-INF, INF, 0.0};     /* free, no objective */
-const ColSpec PLAIN{0, INF, 0.0};
+const ColDef FREE1{-INF, INF, 1.0};     /* free, objective 1 */
+const ColDef FREE0{-INF, INF, 0.0};     /* free, no objective */
+const ColDef PLAIN{0, INF, 0.0};
 
 class ConstructObjRow : public ConstructTest {
  protected:
@@ -50,7 +50,7 @@ TEST_F(ConstructObjRow, EqualityAndFreeRowPairQualifiesInEitherOrder) {
  * the four results are 0 in every case. */
 struct Refused {
   const char *name;
-  std::vector<ColSpec> cols;
+  std::vector<ColDef> cols;
   const char *types;
   std::vector<Entry> entries;
   std::vector<QTerm> qrows;

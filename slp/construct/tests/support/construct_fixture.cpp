@@ -44,13 +44,13 @@ void ConstructTest::TearDown() {
   TRNSfree();
 }
 
-TSLPprob ConstructTest::make(const std::vector<ColSpec> &cols, const char *rowtypes,
+TSLPprob ConstructTest::make(const std::vector<ColDef> &cols, const char *rowtypes,
                              const std::vector<Entry> &entries, const std::vector<QTerm> &qrows,
                              const std::vector<Entry> &qobj) {
   EXPECT_EQ(TRNScreateprob(&o), 0);
   int n = (int)cols.size(), m = (int)std::string(rowtypes).size();
   std::vector<double> obj, lb, ub, rhs((size_t)m, 10.0);
-  for (const ColSpec &c : cols) {
+  for (const ColDef &c : cols) {
     obj.push_back(c.obj);
     lb.push_back(c.lb);
     ub.push_back(c.ub);
@@ -110,7 +110,7 @@ TSLPprob ConstructTest::make(const std::vector<ColSpec> &cols, const char *rowty
 }
 
 TSLPprob ConstructTest::make_plain(int n, const char *rowtypes) {
-  return make(std::vector<ColSpec>((size_t)n), rowtypes);
+  return make(std::vector<ColDef>((size_t)n), rowtypes);
 }
 
 int ConstructTest::coef(int row, int col, const char *text) {

@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-struct ColSpec {
+struct ColDef {
   double lb = 0, ub = 1e20, obj = 0;
 };
 /* one quadratic term of a row: row, column, column, value */
@@ -35,7 +35,7 @@ class ConstructTest : public ::testing::Test {
   void TearDown() override;
   /* the columns, rows of the given types, matrix entries (row, col,
    * value), quadratic row terms and objective terms (col, col, value) */
-  TSLPprob make(const std::vector<ColSpec> &cols, const char *rowtypes,
+  TSLPprob make(const std::vector<ColDef> &cols, const char *rowtypes,
                 const std::vector<Entry> &entries = {}, const std::vector<QTerm> &qrows = {},
                 const std::vector<Entry> &qobj = {});
   /* n columns with bounds [0, 1e20] and one row of each given type */
