@@ -148,6 +148,19 @@ TEST_F(ConstructIvProp, LaterOccurrencesStartFromTheEarlierInterval) {
   EXPECT_EQ(said("           1 initial values modified"), 1);
 }
 
+TEST_F(ConstructIvProp, ThousandOccurrencesMakeThePropagationPartial) {
+  for (int n : {999, 1000}) {
+    SCOPED_TRACE(n);
+    std::string text = "x1 * EXP ( x2 )";
+    for (int i = 1; i < n; ++i) text += " + x2";
+    problem(1, 50, text.c_str());
+    EXPECT_EQ(slp_analytic_propagate_ivs(p), 0);
+    EXPECT_TRUE(var(1).flags & SLPV_IV_GIVEN);   /* the first occurrence still counts */
+    EXPECT_EQ(said("Partial initial value propagations due to complex expressions"), n == 1000);
+    reset();
+  }
+}
+
 TEST_F(ConstructIvProp, PresolvePassMakesFixedColumnsConstants) {
   make({{0, 10, 0}, {3, 3, 0}, {0, 10, 0}}, "LL");
   ASSERT_EQ(coef(0, 0, "x1 * x2 + x3"), 0);
