@@ -205,6 +205,17 @@ int slp_boundtighten(TSLPprob p, int *count) {
   return slpg::slp_boundtighten(g, count);
 }
 
+/* Domain reduction for initial values, as construction asks for it. */
+int slp_reduce_domains(TSLPprob p) {
+  if (!p->trns) return SLP_ERR_CHECK;
+  slpg::slpg_problem *g = slp_graph(p);
+  if (!g) {
+    slp_report(p, 12005);
+    return -1;
+  }
+  return slpg::slp_reduce_domains(g);
+}
+
 extern "C" TSLP_API int TSLPboundtighten(TSLPprob p, int *count) {
   SLP_WRAP(slp_boundtighten(p, count));
 }

@@ -353,6 +353,8 @@ int slp_formulas_to_image(TSLPprob p) {
     f[k].pad = r.expanded;
     f[k].spare[0] = r.scale;
     f[k].spare[1] = r.cached;
+    f[k].spare[2] = r.ncols;      /* the column list in FormValue */
+    f[k].spare[3] = r.fvstart;
   }
   p->dims[D_FORMULA].used = nf;
   return 0;
@@ -370,6 +372,10 @@ bool slp_formulas_from_image(TSLPprob p) {
     if (t[f[k].start + f[k].count].type != slpf::TSLP_TOKEN_END) return false;
     for (int i = 0; i < f[k].count; ++i)
       if (t[f[k].start + i].type == slpf::TSLP_TOKEN_END) return false;
+    double n = f[k].spare[2], c = f[k].spare[3];   /* a column list inside FormValue */
+    if (!(n >= 0 && c >= 0 && n <= 16777216 && c <= 16777216)) return false;
+    if (n != (int)n || c != (int)c) return false;
+    if (n > 0 && c + n >= p->dims[D_FORMVALUE].used) return false;
   }
   slpf::slp_formula_store &s = p->fm->store;
   try {
@@ -385,6 +391,8 @@ bool slp_formulas_from_image(TSLPprob p) {
       s.formulas[n].expanded = f[k].pad;
       s.formulas[n].scale = f[k].spare[0];
       s.formulas[n].cached = f[k].spare[1];
+      s.formulas[n].ncols = (int)f[k].spare[2];
+      s.formulas[n].fvstart = (int)f[k].spare[3];
     }
   } catch (const std::bad_alloc &) {
     return false;

@@ -353,6 +353,7 @@ int slp_xrow_of(TSLPprob p, int row, bool create, int extra);  /* record, 0, or 
 /* slp_bounds.cpp: the expression graph and bound reduction */
 void slp_free_graph(TSLPprob p);
 int slp_boundtighten(TSLPprob p, int *count);
+int slp_reduce_domains(TSLPprob p);
 
 /* The exported wrapper: handle check, the operation, folded errors. */
 int slp_wrap_check(TSLPprob p);

@@ -27,7 +27,6 @@ SLP_PENDING(TSLPadddfs, (TSLPprob p, int n, const int *cols, const int *rows,
                          const double *values))
 SLP_PENDING(TSLPchgdf, (TSLPprob p, int col, int row, const double *value))
 SLP_PENDING(TSLPgetdf, (TSLPprob p, int col, int row, double *value))
-SLP_PENDING(TSLPconstruct, (TSLPprob p))
 SLP_PENDING(TSLPunconstruct, (TSLPprob p))
 SLP_PENDING(TSLPminim, (TSLPprob p, const char *flags))
 SLP_PENDING(TSLPmaxim, (TSLPprob p, const char *flags))

@@ -1,10 +1,9 @@
 /* lin_seams.cpp: the analytic evaluations the derivatives call, as the
  * table lin_route (the partials library's evaluators by default), and
  * replaceable stand-ins for services of other parts of the library that
- * are not built yet (construction, the basis fetch, delta-type steps).
+ * are not built yet (the basis fetch, delta-type steps).
  * Each stand-in is a weak definition that the owner's own definition
- * replaces at link time; they take the safe road: construction refuses,
- * and the small services do what their callers rely on. */
+ * replaces at link time; they do what their callers rely on. */
 #include "linearize.h"
 #include "partials.h"
 
@@ -25,11 +24,6 @@ static int eval_derivative(TSLPprob p, int dformula, double shift, double *value
 }
 
 lin_routes lin_route = {eval_with_derivatives, eval_derivative};
-
-LIN_WEAK int slp_construct(TSLPprob p) {
-  ts_printf(p, "4Tarnel-SLP error: %s is not yet available in this library", "TSLPconstruct");
-  return SLP_ERR_CHECK;
-}
 
 LIN_WEAK int slp_get_basis(TSLPprob p, TRNSprob o, int *rstat, int *cstat, int *have) {
   int state = 0;
