@@ -74,7 +74,8 @@ TEST_F(LinTest, UpdateClampsThePointIntoTheColumnBounds) {
 TEST_F(LinTest, UpdateOnAnUnbuiltProblemAsksForConstruction) {
   build(kWords, 2, 3);
   slp_ia(p, TSLP_STATE) &= ~0x01;
-  EXPECT_NE(TSLPupdatelinearization(p), 0);
+  EXPECT_EQ(TSLPupdatelinearization(p), 0);
+  EXPECT_TRUE(slp_ia(p, TSLP_STATE) & 0x01);   /* construction ran first */
   EXPECT_EQ(TSLPupdatelinearization(nullptr), 32);
 }
 
