@@ -27,13 +27,11 @@ namespace {
     ts_printf(p, "4Command %s is not available in this build", #name); \
     return SLP_ERR_CHECK;                                         \
   }
-SLP_MISSING(construct)
 SLP_MISSING(unconstruct)
 SLP_MISSING(presolve)
 SLP_MISSING(postsolve)
 SLP_MISSING(perturbiv)
 SLP_MISSING(scaling)
-SLP_MISSING(printevalinfo)
 SLP_MISSING(reinitialize)
 SLP_MISSING(dumpattributes)
 SLP_MISSING(dumpcontrols)
@@ -168,10 +166,12 @@ int solve(TSLPprob p, solve_fn f, const std::string &flags) {
 slp_tcl_ops slp_tcl;
 
 int slp_scaling(TSLPprob p);   /* augment/scaling.cpp */
+int slp_construct(TSLPprob p);   /* construct/construct_entry.cpp */
+int slp_printevalinfo(TSLPprob p);   /* coef/slp_coef_eval.cpp */
 
 void slp_tcl_defaults() {
   slp_tcl_ops &t = slp_tcl;
-  t.construct = missing_construct;
+  t.construct = slp_construct;
   t.unconstruct = missing_unconstruct;
   t.presolve = missing_presolve;
   t.postsolve = missing_postsolve;
@@ -181,7 +181,7 @@ void slp_tcl_defaults() {
   t.save = own_save;
   t.cascade = slp_cascade;
   t.cascadeorder = slp_cascadeorder;
-  t.printevalinfo = missing_printevalinfo;
+  t.printevalinfo = slp_printevalinfo;
   t.reinitialize = missing_reinitialize;
   t.setdefaults = own_setdefaults;
   t.dumpattributes = missing_dumpattributes;

@@ -21,6 +21,7 @@ int slptcl_setcurrentiv(TSLPprob, int, char **);
 int slptcl_boundtighten(TSLPprob, int, char **);
 int slptcl_ms_addiv(TSLPprob, int, char **);
 int slptcl_construct(TSLPprob, int, char **);
+int slptcl_presolve(TSLPprob, int, char **);
 int slptcl_mipoptimize(TSLPprob, int, char **);
 int slptcl_differentiate(TSLPprob, int, char **);
 }
@@ -289,8 +290,11 @@ TEST_F(SlpTcl, ForwardersAndMissingStages) {
   args a{"ms_addiv"};
   EXPECT_EQ(0, slptcl_ms_addiv(p, a.n(), a.w()));
   args c{"construct"};
-  EXPECT_EQ(32, slptcl_construct(p, c.n(), c.w()));
-  EXPECT_TRUE(said("Command construct is not available in this build"));
+  slptcl_construct(p, c.n(), c.w());
+  EXPECT_FALSE(said("Command construct is not available in this build"));
+  args s{"presolve"};
+  EXPECT_EQ(32, slptcl_presolve(p, s.n(), s.w()));
+  EXPECT_TRUE(said("Command presolve is not available in this build"));
   args d{"differentiate"};
   EXPECT_EQ(-3, slptcl_differentiate(p, d.n(), d.w()));
   args b{"boundtighten"};
