@@ -52,7 +52,6 @@ SLP_MISSING(readamplsol, const char *, const char *)
 SLP_MISSING(validate_console, const char *)
 SLP_MISSING(setcurrentiv, int)
 SLP_MISSING(validatekkt, int, int, int, double)
-SLP_MISSING(differentiate, const char *)
 SLP_MISSING(chgdeltatype, int, const int *, const int *, const double *)
 SLP_MISSING(ms_addcontrol, const char *, int, int, int, double)
 SLP_MISSING(msaddpreset, const char *, int, int, void *)
@@ -168,6 +167,7 @@ slp_tcl_ops slp_tcl;
 int slp_scaling(TSLPprob p);   /* augment/scaling.cpp */
 int slp_construct(TSLPprob p);   /* construct/construct_entry.cpp */
 int slp_printevalinfo(TSLPprob p);   /* coef/slp_coef_eval.cpp */
+int slp_differentiate_console(TSLPprob p, const char *formula);   /* partials/slp_differentiate.cpp */
 
 void slp_tcl_defaults() {
   slp_tcl_ops &t = slp_tcl;
@@ -208,7 +208,7 @@ void slp_tcl_defaults() {
   t.validate_console = missing_validate_console;
   t.setcurrentiv_console = missing_setcurrentiv;
   t.validatekkt = missing_validatekkt;
-  t.differentiate = missing_differentiate;
+  t.differentiate = slp_differentiate_console;
   t.chgdeltatype = missing_chgdeltatype;
   t.ms_addcontrol = missing_ms_addcontrol;
   t.msaddpreset = missing_msaddpreset;

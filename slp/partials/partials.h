@@ -81,6 +81,9 @@ int slp_analytic_build_hessian_structure(
 int slp_analytic_eval_derivative(TSLPprob p, int start, double *value, double shift);
 int slp_analytic_eval_derivative_unshifted(TSLPprob p, int start, double *value);
 
+/* ---- the console's test of the symbolic derivatives of one formula ---- */
+int slp_differentiate_console(TSLPprob p, const char *text);
+
 /* ---- self-tests ---- */
 int slp_analytic_selftest(TSLPprob p, int base, int deriv, const slp_ad_formula *rec, int col,
                           int print);
