@@ -17,8 +17,13 @@ gradient and Hessian must equal SymPy's diff and hessian and the Hessian
 the second-order central differences of the library's evaluator; and the
 symbolic derivatives of each formula, evaluated as derivative formulas,
 must equal SymPy's diff.
-Usage: check_ad_sympy.py <slp_ad_tool> [count] [seed] [--second]"""
+With --uflib PATH (first order only) formulas also call the closed-form
+user functions c_quad (a0^2 + 3 a1) and c_grad (a0^2 a1 + sin a1, which
+answers its own derivatives) of the test library at PATH, through the
+function-call driver.
+Usage: check_ad_sympy.py <slp_ad_tool> [count] [seed] [--second] [--uflib PATH]"""
 import math
+import os
 import random
 import subprocess
 import sys
@@ -84,6 +89,10 @@ def gen(rng, depth, want=None):
         ex = ('( 0.5 * COS ( %s ) )' % b[0], sympy.Float(0.5, 30) * sympy.cos(b[1]))
         return '( %s ^ %s )' % (base[0], ex[0]), base[1] ** ex[1]
     b = gen(rng, depth - 1)
+    if k == 'UF':  # user functions of the test library, through the driver
+        if rng.random() < 0.5:
+            return 'c_quad ( %s , %s )' % (a[0], b[0]), a[1] ** 2 + 3 * b[1]
+        return 'c_grad ( %s , %s )' % (a[0], b[0]), a[1] ** 2 * b[1] + sympy.sin(b[1])
     if k in ('MAX', 'MIN'):  # internal functions through the call driver
         # SymPy's Max and Min do not differentiate reliably: the branch
         # that wins at the case's point stands for them
@@ -133,11 +142,19 @@ def check_second(f, val, grad, hess):
 def main():
     second = '--second' in sys.argv
     args = [a for a in sys.argv if a != '--second']
+    uflib = None
+    if '--uflib' in args:
+        i = args.index('--uflib')
+        uflib = args[i + 1]
+        del args[i:i + 2]
     tool = args[1]
     count = int(args[2]) if len(args) > 2 else 150
     rng = random.Random(int(args[3]) if len(args) > 3 else 2026)
     cases = []
     kinds = OPS[:7] + ([] if second else ['MAX', 'MIN']) + ['fn:' + f for f in FUNCS]
+    if uflib and not second:
+        OPS.extend(['UF', 'UF'])
+        kinds += ['UF', 'UF', 'UF']
     if second:
         OPS[:] = [k for k in OPS if k not in ('MAX', 'MIN')]
     while len(cases) < count:
@@ -164,8 +181,11 @@ def main():
             hess = [float(hm[i, j].subs(pt).evalf(30)) for i in range(3) for j in range(i, 3)]
         cases.append((text, pt, val.real, grad, hess))
     lines = ''.join('%r %r %r | %s\n' % (c[1][X], c[1][Y], c[1][Z], c[0]) for c in cases)
+    env = dict(os.environ)
+    if uflib:
+        env['SLP_AD_UFLIB'] = uflib
     out = subprocess.run([tool] + (['2'] if second else []), input=lines, capture_output=True,
-                         text=True, check=True)
+                         text=True, check=True, env=env)
     res = out.stdout.split('\n')
     bad = 0
     for (text, pt, val, grad, hess), line in zip(cases, res):

@@ -8,11 +8,17 @@
  * partials (result, value, gradient, the Hessian's upper triangle xx xy xz
  * yy yz zz), the symbolic derivatives of the formula evaluated as
  * derivative formulas (result and dx dy dz), and the second-order central
- * differences of the library's evaluator (xx xy xz yy yz zz). */
+ * differences of the library's evaluator (xx xy xz yy yz zz).
+ *
+ * When SLP_AD_UFLIB names the test library of user functions, its
+ * closed-form functions c_quad (a0^2 + 3 a1) and c_grad (a0^2 a1 + sin a1,
+ * which answers its own derivatives) are defined, so that formulas can
+ * call them by name. */
 #include "coef.h"
 #include "partials.h"
 #include "partials_diff.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include <cmath>
@@ -20,6 +26,19 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+
+/* The test library's user functions, when it is named. */
+static void slp_define_user_functions(TSLPprob p) {
+  const char *lib = getenv("SLP_AD_UFLIB");
+  if (!lib || !*lib) return;
+  const int G1 = 3, G2 = 2 << 3, G5 = 3 << 12;
+  const struct { const char *entry; int argtype; } fns[] = {{"c_quad", G1}, {"c_grad", G1 | G2 | G5}};
+  for (const auto &f : fns) {
+    int argtype = f.argtype, type = 0x101;
+    if (TSLPchguserfunc(p, 0, f.entry, &argtype, &type, lib, nullptr, nullptr))
+      fprintf(stderr, "cannot define %s from %s\n", f.entry, lib);
+  }
+}
 
 static double slp_eval_at(TSLPprob p, double *x, int j, double h) {
   slp_col *c = slp_items<slp_col>(p, A_COLS);
@@ -87,6 +106,7 @@ int main(int argc, char **argv) {
   TSLPprob p = nullptr;
   TSLPcreateprob(&p, &o);
   slp_sync_dimensions(p);
+  slp_define_user_functions(p);
   /* small steps for the differences of functions called through the driver */
   TSLPsetdblcontrol(p, 12106, 1e-6);   /* DELTA_A */
   TSLPsetdblcontrol(p, 12107, 1e-5);   /* DELTA_R */
