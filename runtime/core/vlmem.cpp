@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vlmempages.h"
 #include "vlmsg.h"
 
 static_assert(sizeof(memblk) == 16, "block header is four 32-bit words");
@@ -99,15 +100,14 @@ static void drop_block(memblk *b)
     uint32_t n = block_pages((uint32_t)(b->end - (char *)b));
     for (uint32_t k = 0; k < n && page + k < VLMEM_NPAGES; k++)
         __atomic_store_n(&vlmem_pages[page + k], (unsigned char)0, __ATOMIC_RELAXED);
-    free(b);
+    vlmem_givepages(b, n);
 }
 
+/* Blocks are runs of whole pages (vlmempages.cpp): page-aligned without
+ * the waste an aligned heap allocation leaves around each block. */
 static memblk *new_block(uint32_t bytes)
 {
-    void *room = nullptr;
-    if (posix_memalign(&room, VLMEM_PAGE, (size_t)block_pages(bytes) * VLMEM_PAGE) != 0)
-        room = nullptr;
-    memblk *b = (memblk *)room;
+    memblk *b = (memblk *)vlmem_takepages(block_pages(bytes));
     if (!b)
         out_of_memory();
     mark_pages(b, bytes, VLMEM_PAGE_FIRST);
