@@ -301,12 +301,14 @@ static void *take_recycled(meman *m, uint32_t size)
     return nullptr;
 }
 
-int vlmem_fits(uintptr_t pos, uint32_t size, uintptr_t end)
+static inline int fits(uintptr_t pos, uint32_t size, uintptr_t end)
 {
     /* pos + size could wrap around the top of the address space: compare
      * with the room left instead. */
     return pos < end && size < end - pos;
 }
+
+int vlmem_fits(uintptr_t pos, uint32_t size, uintptr_t end) { return fits(pos, size, end); }
 
 /* The piece at the start of a new block linked after the current one. */
 static __attribute__((noinline)) void *piece_of_new_block(meman *m, uint32_t size)
@@ -327,9 +329,7 @@ static inline void *cut_piece(meman *m, uint32_t size)
     char *p = b->freepos;
     if (aligned(m) && size % 8 == 0 && (uintptr_t)p % 8 != 0)
         p += 4;
-    /* as vlmem_fits: no sum that could wrap */
-    uintptr_t pos = (uintptr_t)p, end = (uintptr_t)b->end;
-    if (pos < end && size < end - pos) {
+    if (fits((uintptr_t)p, size, (uintptr_t)b->end)) {
         b->freepos = p + size;
         return p;
     }
