@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vlmempages.h"
 #include "vlmsg.h"
 
 static_assert(sizeof(memblk) == 16, "block header is four 32-bit words");
@@ -99,15 +100,14 @@ static void drop_block(memblk *b)
     uint32_t n = block_pages((uint32_t)(b->end - (char *)b));
     for (uint32_t k = 0; k < n && page + k < VLMEM_NPAGES; k++)
         __atomic_store_n(&vlmem_pages[page + k], (unsigned char)0, __ATOMIC_RELAXED);
-    free(b);
+    vlmem_givepages(b, n);
 }
 
+/* Blocks are runs of whole pages (vlmempages.cpp): page-aligned without
+ * the waste an aligned heap allocation leaves around each block. */
 static memblk *new_block(uint32_t bytes)
 {
-    void *room = nullptr;
-    if (posix_memalign(&room, VLMEM_PAGE, (size_t)block_pages(bytes) * VLMEM_PAGE) != 0)
-        room = nullptr;
-    memblk *b = (memblk *)room;
+    memblk *b = (memblk *)vlmem_takepages(block_pages(bytes));
     if (!b)
         out_of_memory();
     mark_pages(b, bytes, VLMEM_PAGE_FIRST);
@@ -165,7 +165,7 @@ static memblk *start_recycling(meman *m, uint32_t bytes)
  * when it names a piece in the contents of the managers' blocks, and a
  * list or ring found broken is forgotten (its pieces stay unused until the
  * manager is released), so that no allocation hands out other memory. */
-static int piece_ok(const void *p, uint32_t width)
+static inline __attribute__((always_inline)) int piece_ok(const void *p, uint32_t width)
 {
     return p && vlmem_incontents((uintptr_t)p, width);
 }
@@ -260,7 +260,7 @@ static void ring_put(meman *m, void *addr, uint32_t size)
 /* The first piece of an empty manager, or null when a recycling manager only
  * got its block of list heads and the piece must come from a block of its
  * own. */
-static void *first_piece(meman *m, uint32_t size)
+static __attribute__((noinline)) void *first_piece(meman *m, uint32_t size)
 {
     if (recycling(m)) {
         if (m->blksize <= size + LISTBLOCK) {
@@ -301,33 +301,42 @@ static void *take_recycled(meman *m, uint32_t size)
     return nullptr;
 }
 
-int vlmem_fits(uintptr_t pos, uint32_t size, uintptr_t end)
+static inline int fits(uintptr_t pos, uint32_t size, uintptr_t end)
 {
     /* pos + size could wrap around the top of the address space: compare
      * with the room left instead. */
     return pos < end && size < end - pos;
 }
 
-static void *cut_piece(meman *m, uint32_t size)
+int vlmem_fits(uintptr_t pos, uint32_t size, uintptr_t end) { return fits(pos, size, end); }
+
+/* The piece at the start of a new block linked after the current one. */
+static __attribute__((noinline)) void *piece_of_new_block(meman *m, uint32_t size)
+{
+    memblk *b = m->current;
+    memblk *nb = new_block(own_block_bytes(m, size));
+    nb->prev = b;
+    b->next = nb;
+    m->current = nb;
+    char *p = nb->freepos;
+    nb->freepos += size;
+    return p;
+}
+
+static inline void *cut_piece(meman *m, uint32_t size)
 {
     memblk *b = m->current;
     char *p = b->freepos;
     if (aligned(m) && size % 8 == 0 && (uintptr_t)p % 8 != 0)
         p += 4;
-    if (vlmem_fits((uintptr_t)p, size, (uintptr_t)b->end)) {
+    if (fits((uintptr_t)p, size, (uintptr_t)b->end)) {
         b->freepos = p + size;
         return p;
     }
-    memblk *nb = new_block(own_block_bytes(m, size));
-    nb->prev = b;
-    b->next = nb;
-    m->current = nb;
-    p = nb->freepos;
-    nb->freepos += size;
-    return p;
+    return piece_of_new_block(m, size);
 }
 
-static void *allocate(meman *m, uint32_t size)
+static inline void *allocate(meman *m, uint32_t size)
 {
     if (aligned(m) && size < 8)
         size = 8;

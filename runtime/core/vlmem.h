@@ -1,6 +1,6 @@
 /*
  * Block memory managers. A manager (meman) keeps a chain of large blocks
- * taken from the process heap and cuts pieces from the last one in order.
+ * of whole pages (vlmempages.h) and cuts pieces from the last one in order.
  * Pieces carry no header: the caller remembers each piece's size. Memory is
  * given back either as a whole (clear), back to a mark taken earlier (stack
  * order), or, in a recycling manager, piece by piece: small pieces (8 to 47

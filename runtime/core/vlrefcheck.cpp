@@ -297,20 +297,27 @@ static_assert(VLSET_GENERAL_BYTES <= kMaxObject && sizeof(vllist) <= kMaxObject 
 
 /* 1 when the word at x (4-byte aligned) is a header word of an object, or
  * lies inside an object other than a record, outside a list node's value.
- * The words before x are read down to the start of the memory managers'
- * span, and into the page before x's only when that page is mapped. */
+ * The words before x are read down to the start of its block's contents
+ * at most (so only pages of that block are read). */
 int word_in_object(uintptr_t x)
 {
+    /* Objects are pieces of the memory managers' blocks (vlobjhdr.h):
+     * a word outside their contents is in none, and an object begins no
+     * earlier than the contents of the block it lies in. */
+    if (!vlmem_incontents(x, 4))
+        return 0;
     uintptr_t lo = x >= VLOBJ_HDR + kMaxObject ? x - VLOBJ_HDR - kMaxObject : 0;
     uintptr_t span = __atomic_load_n(&vlmem_lowest, __ATOMIC_RELAXED);
     if (lo < span)
         lo = span;
     uintptr_t page = x & ~(uintptr_t)0xFFF;
-    if (lo < page && !vlmapped((const void *)lo))
-        lo = page;
+    unsigned char part = __atomic_load_n(&vlmem_pages[page / VLMEM_PAGE], __ATOMIC_RELAXED);
+    uintptr_t contents = page + (part == VLMEM_PAGE_LISTS ? 16u + 4u * VLMEM_NCLASSES : 16u);
+    if (part != VLMEM_PAGE_IN && lo < contents)
+        lo = contents; /* a block's first page: its header words come before */
     /* The size word of a header at x itself is on the next page when x
-     * ends its page. */
-    int next_ok = (x & 0xFFF) != 0xFFC || vlmapped((const void *)(x + 4));
+     * ends its page: then it must continue the block. */
+    int next_ok = (x & 0xFFF) != 0xFFC || vlmem_incontents(x + 4, 4);
     for (uintptr_t h = x;; h -= 4) {
         const uint32_t *w = (const uint32_t *)h;
         uint32_t off = (uint32_t)(x - h); /* x's offset from the header */

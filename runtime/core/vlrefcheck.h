@@ -104,7 +104,8 @@ static inline void *vlrefobj(const TRNMcontext *ctx, const void *p)
 
 /* An object of one kind (VLK_*, vlobjhdr.h) the runtime makes, null when
  * the reference is none: a reference of the memory managers' span (outside
- * the model's image) whose header is mapped and holds the kind word. The
+ * the model's image) whose header lies in their blocks and holds the kind
+ * word. The
  * last object found of each kind is taken again with one compare (the
  * array built-ins check the same array on every access). */
 static inline void *vlrefkind_nocache(const TRNMcontext *ctx, const void *p, uint32_t kind)
@@ -117,8 +118,10 @@ static inline void *vlrefkind_nocache(const TRNMcontext *ctx, const void *p, uin
     if (m && m->imageend && (const char *)p >= (const char *)m->data &&
         (const char *)p < m->imageend)
         return nullptr;
+    /* objects are pieces of the memory managers' blocks (vlobjhdr.h): the
+     * page map tells that the header is there, without asking the mappings */
     const uint32_t *h = vlobj_hdr(p);
-    return vlmapped(h) && h[0] == kind ? (void *)p : nullptr;
+    return vlmem_incontents((uintptr_t)h, VLOBJ_HDR) && h[0] == kind ? (void *)p : nullptr;
 }
 
 static inline void *vlrefkind(const TRNMcontext *ctx, const void *p, uint32_t kind)

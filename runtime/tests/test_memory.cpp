@@ -13,10 +13,12 @@
 
 #include <map>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "streamfixture.h"
 #include "vlmem.h"
+#include "vlmempages.h"
 
 /* Lets the heap say no instead of aborting under AddressSanitizer, so that
  * the out-of-memory path can be reached. */
@@ -200,7 +202,106 @@ TEST(Memory, EndTestDoesNotWrapAroundTheAddressSpace)
     ASSERT_NE(m.current, &top);
     EXPECT_EQ(p, data_of(m.current));
     EXPECT_EQ(top.freepos, (char *)(uintptr_t)0xFFFFFF00u);
-    free(m.current);
+    top.next->prev = nullptr; /* the new block is released; the stand-in top is no block */
+    m.first = top.next;
+    vlclearmeman(&m);
+}
+
+/* Blocks are carved from shared mapped regions: thousands of one-page
+ * blocks take a handful of mappings, the pages of a released block stop
+ * being cells although their region stays mapped, and released pages are
+ * handed out again before a new region is mapped. */
+TEST(Memory, BlocksShareRegionsAndReleasedPagesAreNoCells)
+{
+    const uint32_t start = vlmem_regioncount();
+    std::vector<Manager *> mans;
+    std::vector<char *> firsts;
+    for (int k = 0; k < 1000; k++) {
+        mans.push_back(new Manager(VLMEM_ALIGNED));
+        firsts.push_back(mans.back()->alloc(64));
+        mans.back()->alloc(4020); /* a second block */
+    }
+    /* 2000 pages: 8 regions of 256 pages, one more when a region was
+     * partly used before */
+    EXPECT_LE(vlmem_regioncount(), start + 9);
+    for (int k = 0; k < 1000; k++) {
+        memblk *b = mans[k]->m.first;
+        EXPECT_EQ((uintptr_t)b % VLMEM_PAGE, 0u);
+        EXPECT_TRUE(vlmem_inregion(b));
+        EXPECT_TRUE(vlmem_incontents((uintptr_t)firsts[k], 64));
+        EXPECT_FALSE(vlmem_incontents((uintptr_t)b, 4)) << "header words";
+    }
+    for (int k = 0; k < 1000; k += 2)
+        vlclearmeman(&mans[k]->m);
+    for (int k = 0; k < 1000; k += 2) {
+        EXPECT_FALSE(vlmem_incontents((uintptr_t)firsts[k], 8)) << k;
+        EXPECT_FALSE(vlmem_inregion(firsts[k]));
+    }
+    const uint32_t mapped = vlmem_regioncount();
+    for (int k = 0; k < 1000; k += 2)
+        mans[k]->alloc(64);
+    EXPECT_EQ(vlmem_regioncount(), mapped) << "released pages come first";
+    for (Manager *m : mans)
+        delete m;
+    EXPECT_LE(vlmem_regioncount(), start + 1) << "empty regions are unmapped";
+}
+
+/* A block of a few pages is one run inside a region (a cell across a page
+ * end passes); a block above 256 KB is a mapping of its own. Both stop
+ * being cells when they are given back. */
+TEST(Memory, MultiPageAndLargeBlocks)
+{
+    Manager mm(VLMEM_RECYCLING_ALIGNED);
+    mm.alloc(16);
+    char *mid = mm.alloc(3 * 4096);
+    char *big = mm.alloc(300 * 1024);
+    EXPECT_TRUE(vlmem_inregion(mid));
+    EXPECT_FALSE(vlmem_inregion(big));
+    uintptr_t cross = ((uintptr_t)mid + 4096) & ~(uintptr_t)4095;
+    EXPECT_TRUE(vlmem_incontents(cross - 4, 8));
+    EXPECT_TRUE(vlmem_incontents((uintptr_t)mid + 3 * 4096 - 8, 8));
+    EXPECT_TRUE(vlmem_incontents((uintptr_t)big + 300 * 1024 - 8, 8));
+    memset(big, 1, 300 * 1024);
+    mm.recycle(big, 300 * 1024);
+    mm.recycle(mid, 3 * 4096);
+    EXPECT_FALSE(vlmem_incontents((uintptr_t)mid, 8));
+    EXPECT_FALSE(vlmem_incontents((uintptr_t)big, 8));
+}
+
+/* Managers of different threads take and give back blocks at the same
+ * time: no page is handed out twice. */
+TEST(Memory, ThreadsTakeBlocksAtOnce)
+{
+    auto work = [](int id) {
+        Manager mm(VLMEM_ALIGNED);
+        std::vector<char *> pieces;
+        for (int round = 0; round < 20; round++) {
+            char *mark = mm.mark();
+            for (int k = 0; k < 40; k++) {
+                char *p = mm.alloc(k % 5 == 0 ? 9000 : 3000);
+                memset(p, id, 3000);
+                pieces.push_back(p);
+            }
+            for (char *p : pieces)
+                for (int k = 0; k < 3000; k += 499)
+                    if (p[k] != (char)id)
+                        return false;
+            pieces.clear();
+            if (mark)
+                vlfreemem(&mm.m, mark);
+            else
+                vlclearmeman(&mm.m);
+        }
+        return true;
+    };
+    bool ok[4] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; t++)
+        threads.emplace_back([&, t] { ok[t] = work(t + 1); });
+    for (std::thread &t : threads)
+        t.join();
+    for (int t = 0; t < 4; t++)
+        EXPECT_TRUE(ok[t]) << t;
 }
 
 TEST(Memory, RequestOfBlockSizeGetsBlockOfItsOwn)

@@ -1,0 +1,24 @@
+/*
+ * Whole pages for the blocks of the memory managers (vlmempages.cpp):
+ * page-aligned runs of pages carved from large mapped regions, so that a
+ * block wastes nothing around it and the process keeps few mappings. A
+ * run of many pages gets a mapping of its own.
+ */
+#ifndef VORLA_VLMEMPAGES_H
+#define VORLA_VLMEMPAGES_H
+
+#include <stdint.h>
+
+/* npages whole pages, page-aligned, not zeroed; null when the system has
+ * no memory left (or the run would not fit below the top of the address
+ * space). */
+void *vlmem_takepages(uint32_t npages);
+/* Gives back a run that vlmem_takepages returned for the same count. */
+void vlmem_givepages(void *run, uint32_t npages);
+
+/* For tests: the number of regions mapped now and whether the run at p
+ * was carved from one of them (0: a mapping of its own, or not taken). */
+uint32_t vlmem_regioncount(void);
+int vlmem_inregion(const void *p);
+
+#endif
