@@ -18,6 +18,12 @@
  * blocked on the runtime's lock that it held itself), so the emulated fuzz
  * runs switch that timer off.
  *
+ * Running out of memory is fatal in the runtime, for a crafted model as
+ * for any model that asks for more than there is: the process ends with
+ * the message's number (4, "Not enough memory") and scripts/run-fuzz starts
+ * the target again. Before a fatal exit the input is written to
+ * fatal-<number>-<pid>.bim in the current directory, so that it is kept.
+ *
  * The runs are restricted to the temporary directory (a fresh one of this
  * process) so that a mutated file name writes nothing elsewhere; standard
  * input and output are the null device.
@@ -139,6 +145,25 @@ class Watchdog {
     std::thread thread_;
 };
 
+static const uint8_t *current_input;
+static size_t current_size;
+
+static void keep_input(int number, const char *)
+{
+    char name[64];
+    snprintf(name, sizeof name, "fatal-%d-%ld.bim", number, (long)getpid());
+    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return;
+    for (size_t done = 0; done < current_size;) {
+        ssize_t w = write(fd, current_input + done, current_size - done);
+        if (w <= 0)
+            break;
+        done += (size_t)w;
+    }
+    close(fd);
+}
+
 static int start(void)
 {
     char dir[] = "/tmp/fuzz_bimseal.XXXXXX";
@@ -157,6 +182,7 @@ static int start(void)
     if (TRNMinit() != 0)
         return 0;
     TRNMsetrestrictions(TRNM_RESTR_ALLTMP | TRNM_RESTR_DSODIRS);
+    TRNMsetonexit(keep_input);
     return 1;
 }
 
@@ -164,6 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static int started = start();
     CHECK(started);
+    current_input = data;
+    current_size = size;
     std::vector<uint8_t> f(data, data + size);
     uint32_t h[BIM_HDRWORDS];
     int swapped;
