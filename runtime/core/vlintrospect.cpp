@@ -88,9 +88,14 @@ static const vltablepair *model_table(TRNMmodel *m, const char *name)
     return (const vltablepair *)e->value;
 }
 
+/* The items of these tables are words (texts' addresses, versions): a
+ * table whose address is not word-aligned (a changed file may point it at
+ * any byte of the image) has none. */
 static int table_count(const vltablepair *t, int itemsize)
 {
-    return t && t->addr ? (int)(t->size / (uint32_t)itemsize) : 0;
+    if (!t || !t->addr || ((uintptr_t)t->addr & 3))
+        return 0;
+    return (int)(t->size / (uint32_t)itemsize);
 }
 
 /* The bounded formatter: the length, or -1 when the text was cut. */

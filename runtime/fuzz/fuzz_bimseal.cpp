@@ -8,9 +8,21 @@
  * anything else (a crash, a sanitizer report, a hang) is a fault.
  *
  * A crafted model may loop forever as any program may: the run is stopped
- * by a stop request from a watchdog thread after a short time. A run that
- * does not end soon after that request hangs inside one instruction, which
- * libFuzzer's -timeout reports.
+ * by a stop request from a watchdog thread after a short time. An input
+ * whose load, run and unload together do not end within kHangSeconds hangs
+ * (inside one instruction, or on a lock): the watchdog says so and aborts,
+ * and libFuzzer writes the input as a crash. The watchdog is a thread, not
+ * libFuzzer's timer: under qemu-user a signal handler that interrupts the
+ * fuzzing thread can leave its x87 registers changed, and the timer's
+ * SIGALRM every timeout/2+1 seconds then broke runs at random (a run
+ * blocked on the runtime's lock that it held itself), so the emulated fuzz
+ * runs switch that timer off.
+ *
+ * Running out of memory is fatal in the runtime, for a crafted model as
+ * for any model that asks for more than there is: the process ends with
+ * the message's number (4, "Not enough memory") and scripts/run-fuzz starts
+ * the target again. Before a fatal exit the input is written to
+ * fatal-<number>-<pid>.bim in the current directory, so that it is kept.
  *
  * The runs are restricted to the temporary directory (a fresh one of this
  * process) so that a mutated file name writes nothing elsewhere; standard
@@ -51,6 +63,7 @@ extern "C" int dlclose(void *) { return 0; }
 
 static const uint64_t kMemoryLimit = 8u << 20;
 static const int kRunMillis = 300;
+static const int kHangSeconds = 60;
 
 static int too_large(const uint32_t *h)
 {
@@ -65,13 +78,21 @@ static int too_large(const uint32_t *h)
     return total > kMemoryLimit;
 }
 
-/* Stops the run of the armed model every kRunMillis until disarmed. One
- * thread for the whole process: with a thread per input, qemu-i386 broke
- * down after a few dozen inputs (a joined thread still joinable, crashes in
- * the thread-local data of the C library). */
+/* Watches each input: the run of the armed model is asked to stop every
+ * kRunMillis until disarmed, and an input still going after kHangSeconds
+ * is a hang. One thread for the whole process: with a thread per input,
+ * qemu-i386 broke down after a few dozen inputs (a joined thread still
+ * joinable, crashes in the thread-local data of the C library). */
 class Watchdog {
   public:
     Watchdog() : thread_([this] { watch(); }) { thread_.detach(); }
+    void begin()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        active_ = true;
+        hang_ = std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds);
+        wake_.notify_one();
+    }
     void arm(TRNMmodel *m)
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -84,17 +105,32 @@ class Watchdog {
         std::lock_guard<std::mutex> lock(mutex_);
         model_ = nullptr;
     }
+    void end()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        model_ = nullptr;
+        active_ = false;
+    }
 
   private:
     void watch()
     {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            if (!model_) {
+            if (!active_) {
                 wake_.wait(lock);
                 continue;
             }
-            if (wake_.wait_until(lock, until_) == std::cv_status::timeout && model_) {
+            auto next = model_ && until_ < hang_ ? until_ : hang_;
+            if (wake_.wait_until(lock, next) != std::cv_status::timeout || !active_)
+                continue;
+            auto now = std::chrono::steady_clock::now();
+            if (now >= hang_) {
+                fprintf(stderr, "fuzz_bimseal: the input did not end within %d s (hang)\n",
+                        kHangSeconds);
+                abort();
+            }
+            if (model_ && now >= until_) {
                 TRNMtermrunmod(model_);
                 until_ += std::chrono::milliseconds(kRunMillis);
             }
@@ -103,9 +139,30 @@ class Watchdog {
     std::mutex mutex_;
     std::condition_variable wake_;
     TRNMmodel *model_ = nullptr;
+    bool active_ = false;
     std::chrono::steady_clock::time_point until_;
+    std::chrono::steady_clock::time_point hang_;
     std::thread thread_;
 };
+
+static const uint8_t *current_input;
+static size_t current_size;
+
+static void keep_input(int number, const char *)
+{
+    char name[64];
+    snprintf(name, sizeof name, "fatal-%d-%ld.bim", number, (long)getpid());
+    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return;
+    for (size_t done = 0; done < current_size;) {
+        ssize_t w = write(fd, current_input + done, current_size - done);
+        if (w <= 0)
+            break;
+        done += (size_t)w;
+    }
+    close(fd);
+}
 
 static int start(void)
 {
@@ -125,6 +182,7 @@ static int start(void)
     if (TRNMinit() != 0)
         return 0;
     TRNMsetrestrictions(TRNM_RESTR_ALLTMP | TRNM_RESTR_DSODIRS);
+    TRNMsetonexit(keep_input);
     return 1;
 }
 
@@ -132,6 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static int started = start();
     CHECK(started);
+    current_input = data;
+    current_size = size;
     std::vector<uint8_t> f(data, data + size);
     uint32_t h[BIM_HDRWORDS];
     int swapped;
@@ -139,15 +199,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     char name[64];
     snprintf(name, sizeof name, "mem:%#zx/%zu", (size_t)(uintptr_t)f.data(), f.size());
+    static Watchdog *dog = new Watchdog;
+    dog->begin();
     TRNMmodel *m = TRNMloadmod(name, nullptr);
     if (m) {
-        static Watchdog *dog = new Watchdog;
         int exitcode = 0;
         dog->arm(m);
         TRNMrunmod(m, &exitcode, nullptr);
         dog->disarm();
         CHECK(TRNMunloadmod(m) == 0);
     }
+    dog->end();
     CHECK(TRNMgetnextmod(nullptr) == nullptr);
     return 0;
 }

@@ -721,6 +721,10 @@ const char *const kReproducers[] = {
     "records_w134",
     /* an integer as the file name of a problem export */
     "exportprob_name_int",
+    /* a record field holding a word that is no record, printed as one */
+    "types_records_w146",
+    /* the table of run parameters at an address that is not word-aligned */
+    "loan_w135",
 };
 
 /* Reproducers whose forged values now read as null where null has a

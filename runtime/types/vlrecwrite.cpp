@@ -8,23 +8,31 @@
  */
 #include <string.h>
 
+#include "vlmsg.h"
+#include "vlobjhdr.h"
 #include "vlstream.h"
 #include "vltypes.h"
 #include "vlvalwrite.h"
 
-/* The value of field k as a cell, read from its slot. */
-static void field_value(const vltypeentry *te, const void *rec, int k, vlcell *v)
+/* The value of field k as a cell, read from its slot: 0, or -1 when the
+ * slot lies outside the record (a crafted type table may give a record
+ * fields of a larger type). */
+static int field_value(const vltypeentry *te, const void *rec, int k, vlcell *v)
 {
     uint32_t code = VLTY_CODE(((const uint32_t *)te->refs)[k]);
     uint32_t slot = te->optable[k];
     const char *r = (const char *)rec;
+    uint64_t unit = code == VLTY_REAL ? 8u : code == VLTY_BOOL ? 1u : 4u;
     memset(v, 0, sizeof *v);
+    if (unit * slot + unit > vlobj_size(rec))
+        return -1;
     if (code == VLTY_REAL)
         memcpy(&v->r, r + 8u * slot, 8);
     else if (code == VLTY_BOOL)
         v->i = r[slot] != 0;
     else
         memcpy(&v->u, r + 4u * slot, 4);
+    return 0;
 }
 
 int vlwriterecord(TRNMcontext *ctx, const vltypeentry *te, void *record)
@@ -43,7 +51,10 @@ int vlwriterecord(TRNMcontext *ctx, const vltypeentry *te, void *record)
             break;
         n += vlprintf(ctx, n <= 1 ? "%s=" : " %s=", name);
         vlcell v;
-        field_value(te, record, k, &v);
+        if (field_value(te, record, k, &v) != 0) {
+            vlerror(ctx, VLE_GENERAL, "writerecord", "field outside the record");
+            return VLWRITE_REFUSED;
+        }
         int w = vlwriteelem(ctx, VLTY_CODE(((const uint32_t *)te->refs)[k]), &v);
         if (w == VLWRITE_REFUSED)
             return w;

@@ -96,16 +96,19 @@ int vlwritetyped(TRNMcontext *ctx, int index, uint32_t word)
     if (e->typeword == 0)
         return e->tostr ? write_module_object(ctx, e, index, word)
                         : vlprintf(ctx, "%p", word_ptr(word));
+    /* The word comes from the model (a stack cell, a field, an element):
+     * the writers take only a live object of the entry's kind, anything
+     * else prints as a null reference. */
     switch (VLTW_STRUCT(e->typeword)) {
     case VLTW_SET:
-        return vlwriteset(ctx, word_ptr(word));
+        return vlwriteset(ctx, vlrefset(ctx, word_ptr(word)));
     case VLTW_ARRAY:
-        return vlwritearr(ctx, word_ptr(word));
+        return vlwritearr(ctx, vlrefarray(ctx, word_ptr(word)));
     case VLTW_LIST:
-        return vlwritelist(ctx, word_ptr(word));
+        return vlwritelist(ctx, vlreflist(ctx, word_ptr(word)));
     case VLTW_RECORD:
         if (e->refs2)
-            return vlwriterecord(ctx, e, word_ptr(word));
+            return vlwriterecord(ctx, e, vlrefkind(ctx, word_ptr(word), VLK_RECORD));
         return vlprintf(ctx, "%p", word_ptr(word));
     default:
         return vlprintf(ctx, "%p", word_ptr(word));
