@@ -109,6 +109,9 @@ struct slp_term_state {
   int delayed = 0;            /* delayed-update countdown, nonzero while rows wait */
   int saved_state = 0;        /* TSLP_STATE kept for the iteration limit with bit 0x200 */
   uint32_t word = 0;          /* the status word */
+  int rc = 0;                 /* a failure of a routine called by the tests */
+  void *block = nullptr;      /* holders of the saved extended-criteria solution */
+  void *basis = nullptr;
   double (*objective)(TSLPprob p, int k) = nullptr;   /* objective of log record k */
 };
 /* What a test decides. */
@@ -131,16 +134,22 @@ int slp_term_final(TSLPprob p, slp_term_state &s, bool with_step6);
  * tells which of the two places of the test this is. */
 int slp_term_iteration_limit(TSLPprob p, slp_term_state &s, bool after_callbacks);
 
-/* What termination needs of neighbouring parts (saving and restoring the
- * solution converged on extended criteria, the linearization at it). */
+/* At the start of every solve attempt: |o_x| is taken. */
+void slp_term_attempt_start(slp_term_state &s);
+
+/* What termination needs of neighbouring parts: saving and restoring the
+ * solution converged on extended criteria (their block and basis
+ * holders are the loop's), and the iteration step at the restored
+ * solution. The defaults call the owners' routines when they are linked
+ * in and refuse clearly otherwise; tests put their own in the table. */
 struct term_routes {
-  int (*save_extended)(TSLPprob p);
-  int (*restore_extended)(TSLPprob p);
+  int (*save_extended)(TSLPprob p, void **block, void **basis);
+  int (*restore_extended)(TSLPprob p, void **block, void **basis);
   int (*iter_after_restore)(TSLPprob p);
 };
 extern term_routes term_route;
-int slp_save_extended_solution(TSLPprob p);
-int slp_restore_extended_solution(TSLPprob p);
+int slp_save_extended_solution(TSLPprob p, void **block, void **basis);
+int slp_restore_extended_solution(TSLPprob p, void **block, void **basis);
 int slp_iter_after_restore(TSLPprob p);
 
 /* ---- the end of the solve (end_report.cpp, end_nlpstatus.cpp) ---- */
