@@ -30,7 +30,7 @@ enum {
   CV_SBSTART = 12320, CV_XCOUNT = 12321, CV_XLIMIT = 12322, CV_OCOUNT = 12333,
   CV_MIPALGORITHM = 12336, CV_VCOUNT = 12356, CV_VLIMIT = 12357, CV_MAXTIME = 12366,
   CV_ECFCHECK = 12369, CV_WCOUNT = 12374, CV_CONVERGENCEOPS = 12377, CV_SLPLOG = 12346,
-  CV_LSZEROLIMIT = 12389, CV_CONVERGEREPORT = 12471,
+  CV_LSZEROLIMIT = 12389, CV_POSTSOLVE = 12398, CV_CONVERGEREPORT = 12471,
   CV_XTIME = 12703, CV_LPTIME = 12719, CV_ITERTIME = 12720
 };
 
@@ -157,12 +157,37 @@ void slp_final_report(TSLPprob p, uint32_t word);
 int slp_set_nlp_status(TSLPprob p);
 int slp_setnlpstatus(TSLPprob p);
 int slp_setstatusfromTRNS(TSLPprob p);
+/* The ending of the iterations (end_sequence.cpp): the iteration summary,
+ * the times, the report, the slpend callback, the optimizer controls the
+ * loop changed, the interrupt, the status word, the matrix checksum, the
+ * NLP status and the postsolve. What belongs to other parts comes
+ * through end_route; the loop fills the state. */
+struct slp_end_state {
+  int k = 0;                          /* the last iteration */
+  int limit = 0;                      /* the iteration limit K */
+  int print = 0;                      /* the loop's print level */
+  bool from_preparation = false;      /* entered because the grid heuristics solved it */
+  uint32_t word = 0;                  /* the status word */
+  double iterstart = 0;               /* when the iterations started (slp_now) */
+  int *iteration_total = nullptr;     /* the problem's running total of SLP iterations */
+  const slp_saved_control *timelimit = nullptr;   /* control 8020 as saved */
+  const slp_saved_control *algorithm = nullptr;   /* control 8023 as saved */
+};
+/* 0, 32 after a nonzero slpend answer, or the code of a failed step. */
+int slp_end_iterations(TSLPprob p, slp_end_state &e);
+
 /* The figures of the report that live in the iteration log (its owner's
  * layout): the absolute and relative validation indices and the
  * first-order index of record r; each -1 when not computed. The default
  * answers 0 (no record). */
 struct end_routes {
   int (*validation)(TSLPprob p, int r, double *a, double *rel, double *first);
+  /* the iteration summary: the header, then the line of iteration k */
+  void (*print_header)(TSLPprob p);
+  void (*print_line)(TSLPprob p, int k);
+  void (*record_time)(TSLPprob p, int k, double t);   /* record k's time */
+  int (*checksum)(TSLPprob p);        /* the matrix checksum into TSLP_CHECKSUM */
+  int (*postsolve)(TSLPprob p);
 };
 extern end_routes end_route;
 

@@ -10,7 +10,19 @@
 #include <cstdlib>
 
 static int end_no_validation(TSLPprob, int, double *, double *, double *) { return 0; }
-end_routes end_route = {end_no_validation};
+static void end_no_header(TSLPprob) {}
+static void end_no_line(TSLPprob, int) {}
+static void end_no_time(TSLPprob, int, double) {}
+static int end_no_checksum(TSLPprob) { return 0; }
+/* the postsolve's owner, when linked in */
+extern int slp_postsolve(TSLPprob) __attribute__((weak));
+static int end_postsolve(TSLPprob p) {
+  if (slp_postsolve) return slp_postsolve(p);
+  ts_printf(p, "4Tarnel-SLP error: %s is not yet available in this library", "the postsolve");
+  return SLP_ERR_CHECK;
+}
+end_routes end_route = {end_no_validation, end_no_header, end_no_line, end_no_time,
+                        end_no_checksum, end_postsolve};
 
 static void end_width12(double v, char *buf) { slpf::slp_format_width12(v, buf, 16, 12); }
 

@@ -122,3 +122,44 @@ TEST_F(EndTest, NlpStatusFromTheOptimizerAlone) {
   ASSERT_EQ(slp_set_nlp_status(p), 0);
   EXPECT_EQ(slp_ia(p, CV_NLPSTATUS), 6);
 }
+
+static int slpend_answer = 0, postsolves = 0;
+static int slpend(TSLPprob, void *) { return slpend_answer; }
+static int postsolve_standin(TSLPprob) { return ++postsolves, 0; }
+
+TEST_F(EndTest, EndingWritesTheStatusWordAndTheNlpStatus) {
+  end_routes kept = end_route;
+  end_route.postsolve = postsolve_standin;
+  slp_ia(p, CV_SOLVERSELECTED) = 0;
+  slp_ia(p, CV_ITER) = 4;
+  slp_ia(p, CV_UNCONVERGED) = 0;
+  ASSERT_EQ(TSLPsetintcontrol(p, CV_LOG, 1), 0);
+  ASSERT_EQ(TSLPsetintcontrol(p, CV_POSTSOLVE, 1), 0);
+  slp_end_state e;
+  e.k = 4;
+  e.print = 1;
+  e.word = CV_W_OTOL | CV_W_NOUCACTIVE;
+  e.iterstart = slp_now();
+  EXPECT_EQ(slp_end_iterations(p, e), 0);
+  auto l = lines();
+  ASSERT_GE(l.size(), 3u);
+  EXPECT_EQ(l[0], "");
+  EXPECT_EQ(l[1], "Tarnel-SLP stopped after 4 iterations. 0 unconverged items");
+  EXPECT_EQ(l[2], "Problem solved using Tarnel-NLP SLP");
+  EXPECT_EQ(slp_ia(p, CV_STATUS), (int)(CV_W_OTOL | CV_W_NOUCACTIVE));
+  EXPECT_EQ(slp_ia(p, CV_NLPSTATUS), 1);
+  EXPECT_EQ(postsolves, 1);
+  /* an interrupt: bit 0x400, stop status 9, NLP status 6, no postsolve;
+   * a nonzero slpend answer makes the code 32 */
+  slp_ia(p, CV_INTERRUPT) = 1;
+  ASSERT_EQ(TSLPsetcbslpend(p, slpend, nullptr), 0);
+  slpend_answer = 7;
+  msgs.clear();
+  EXPECT_EQ(slp_end_iterations(p, e), 32);
+  EXPECT_EQ(count("terminated following user return code 7"), 1);
+  EXPECT_TRUE(slp_ia(p, CV_STATUS) & CV_W_USER);
+  EXPECT_EQ(slp_ia(p, CV_STOPSTATUS), 9);
+  EXPECT_EQ(slp_ia(p, CV_NLPSTATUS), 6);
+  EXPECT_EQ(postsolves, 1);
+  end_route = kept;
+}
