@@ -152,10 +152,10 @@ TEST_F(ConvergeTest, LogHeaderOnlyWhenALineIsPrinted) {
 class ConvergeExtended : public ConvergeTest {
  protected:
   /* cost on y makes row r1 binding with dual -cost */
-  void build(double cost) {
+  void build(double cost, std::vector<int> slpcols = {0}) {
     make(3, 1, "L", {{0, 0, 2.0}, {0, 1, 2.0}, {0, 2, 1.0}}, {10.0},
          {2.1, 0.1, cost == 0 ? 5.6 : 0}, {2.1, 0.1, 100}, {0, 0, -cost});
-    vars({0});
+    vars(slpcols);
     ASSERT_EQ(TSLPsetintcontrol(p, CV_LOG, 0), 0);
     ASSERT_EQ(TSLPsetdblcontrol(p, CV_MVTOL, 1e-6), 0);
     double one = 1;
@@ -220,6 +220,24 @@ TEST_F(ConvergeExtended, EachToleranceKindGivesItsCode) {
     msgs.clear();
     SetUp();
   }
+}
+
+TEST_F(ConvergeExtended, TwoVariablesShareOneJudgementOfTheirCoefficient) {
+  build(0, {0, 2});
+  /* the formula's entry names y: the coefficient belongs to both */
+  slp_formvalue *F = slp_items<slp_formvalue>(p, A_FORMVALUE);
+  F[2].column = 3;
+  var(2).deltacol = 2;
+  var(2).prev = col(2).value;
+  int s = tolset({-1, -1, -1, -1, -1, 1, -1, -1, -1});
+  var(0).tolset = s;
+  var(2).tolset = s;
+  slp_ic(p, CV_DEBUG) = 1;
+  ASSERT_EQ(slp_convergence_test(p), 0);
+  EXPECT_EQ(var(0).converged, CV_IMPACT_A);
+  EXPECT_EQ(var(2).converged, CV_IMPACT_A);
+  EXPECT_EQ(count("OldValue = "), 1);          /* judged once */
+  EXPECT_EQ(count(" already converged"), 1);   /* the second variable reuses it */
 }
 
 TEST_F(ConvergeExtended, AFailureInAnActiveRowIsCountedByTheDual) {
