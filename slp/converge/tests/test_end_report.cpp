@@ -116,7 +116,7 @@ TEST_F(EndTest, NlpStatusFromTheOptimizerAlone) {
   ASSERT_EQ(TSLPsetstatusfromTRNS(p), 0);
   EXPECT_EQ(slp_ia(p, CV_NLPSTATUS), 2);
   EXPECT_DOUBLE_EQ(slp_dc(p, CV_OBJVAL), -4);
-  /* Knitro: nothing changes */
+  /* the external nonlinear solver: nothing changes */
   slp_ia(p, CV_SOLVERSELECTED) = 1;
   slp_ia(p, CV_NLPSTATUS) = 6;
   ASSERT_EQ(slp_set_nlp_status(p), 0);
