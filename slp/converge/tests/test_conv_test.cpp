@@ -328,3 +328,32 @@ TEST_F(ConvergeTest, SummaryLines) {
     EXPECT_EQ(lines(), k.expect);
   }
 }
+
+TEST_F(ConvergeTest, ConvergenceLogLineLayout) {
+  make(2, 0, "", {});
+  vars({0});
+  ASSERT_EQ(TSLPsetintcontrol(p, CV_LOG, 3), 0);
+  ASSERT_EQ(slp_grow_to(p, slp_array_defs[A_RHEL].dim, 2), 0);
+  slp_items<double>(p, A_RHEL)[1] = 1.5;   /* the value the linearization assumed */
+  slp_var &v = var(0);
+  v.tolset = tolset({0.25, -1, -1, N, N, N, N, N, N});
+  v.sb = 2;
+  v.prev = 1.5;
+  v.deltacol = 2;
+  v.updaterow = 1;
+  v.iw3 = 1;
+  v.csb = 0.25;
+  v.flags |= (int32_t)CV_VAR_SBACTIVE;
+  col(0).value = 1.75;
+  col(1).value = 0.25;   /* the delta at its step bound */
+  ASSERT_EQ(slp_convergence_test(p), 0);
+  EXPECT_EQ(var(0).converged, CV_CLOSURE);
+  auto l = lines();
+  ASSERT_GE(l.size(), 4u);
+  EXPECT_EQ(l[0], "");
+  EXPECT_EQ(l[1], "Convergence log:");
+  EXPECT_EQ(l[2], "Variable                 Assumed          Actual       Deviation  Status  StepBound");
+  const std::string head = "x1                      1.500000        1.750000        0.250000  (C ) <S> ";
+  EXPECT_EQ(l[3].substr(0, head.size()), head);
+  EXPECT_GT(l[3].size(), head.size());   /* the step bound follows */
+}
