@@ -17,8 +17,6 @@ static int slp_not_available(TSLPprob p, const char *name) {
     SLP_WRAP(slp_not_available(p, #name));               \
   }
 
-SLP_PENDING(TSLPsetstatusfromTRNS, (TSLPprob p))
-SLP_PENDING(TSLPsetnlpstatus, (TSLPprob p))
 SLP_PENDING(TSLPchgdeltatype, (TSLPprob p, int n, const int *cols, const int *types,
                                const double *values))
 SLP_PENDING(TSLPloaddfs, (TSLPprob p, int n, const int *cols, const int *rows,

@@ -98,12 +98,12 @@ double slp_cascade_row_error_sum(TSLPprob p, int row, const double *values);
 int slp_cascade_callback_col(TSLPprob p, int slot, int col1);
 void slp_cascade_stop_report(TSLPprob p, int answer);
 
+/* a tolerance of a variable's tolerance set (set, then set 0, then the
+ * problem's effective tolerance; converge/) */
+double slp_tolset_lookup(TSLPprob p, int set, int code);
 /* What cascading needs of the parts of the library not built yet. Each
  * has a default definition (slp_cascade_seams.cpp, weak) that the later
  * owner's definition replaces. */
-/* a tolerance of a variable's tolerance set (set, then set 0, then the
- * problem's double control) */
-double slp_tolset_lookup(TSLPprob p, int set, int code);
 /* merit values of the current point: objective, sum of infeasibilities,
  * penalty; the unused arguments may be null */
 int slp_linesearch_evaluate_merit(TSLPprob p, int report, double *obj, double *infeas,

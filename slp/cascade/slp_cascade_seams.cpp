@@ -1,5 +1,5 @@
 /* slp_cascade_seams.cpp: the least of what cascading needs from parts of
- * the library that are not built yet: tolerance lookups by set, the merit
+ * the library that are not built yet: the merit
  * values of a point and the merit test, the grid snap of integer-delta
  * variables and the view of function instances. Each definition here is
  * weak, so that the owner's own definition replaces it when it is linked
@@ -10,19 +10,6 @@
 #include <vector>
 
 #define SLP_WEAK __attribute__((weak))
-
-/* The nine tolerances of a set sit in code order from the closure
- * tolerance 12124; bit k of the status word marks tolerance k as given. */
-SLP_WEAK double slp_tolset_lookup(TSLPprob p, int set, int code) {
-  int k = code - 12124;
-  const slp_tolset *t = slp_items<slp_tolset>(p, A_TOLS);
-  if (k >= 0 && k < 9 && t) {
-    if (set >= 1 && (unsigned)set <= p->dims[D_TOLS].used && (t[set].status & (1 << k)))
-      return t[set].tol[k];
-    if (t[0].status & (1 << k)) return t[0].tol[k];
-  }
-  return slp_dc(p, code);
-}
 
 /* Activity of every row at the current column values: the matrix entries
  * of the columns without a coefficient at that place, plus each

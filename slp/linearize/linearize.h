@@ -117,8 +117,8 @@ int slp_construct(TSLPprob p);
 /* the optimizer's basis, statuses from index 1 (1 basic); *have set when
  * there is a usable basis */
 int slp_get_basis(TSLPprob p, TRNSprob o, int *rstat, int *cstat, int *have);
-/* a tolerance of a tolerance set, falling back on set 0 and the control
- * (the least form lives with cascading until tolerance sets arrive) */
+/* a tolerance of a tolerance set, falling back on set 0 and the
+ * effective tolerance (converge/) */
 double slp_tolset_lookup(TSLPprob p, int set, int code);
 /* a step made whole (integer delta type) or at least the step value
  * (semi-continuous) */

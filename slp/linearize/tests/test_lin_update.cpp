@@ -98,8 +98,8 @@ TEST_F(LinTest, IterationPointIsHeldDampedAndRestricted) {
     SCOPED_TRACE(k.name);
     build(kWords, 2, 3);
     slp_ic(p, LIN_ALGORITHM) = k.algorithm;
-    slp_dc(p, LIN_ATOL_A) = 1e-6;
-    slp_dc(p, LIN_ATOL_R) = 0;
+    ASSERT_EQ(TSLPsetdblcontrol(p, LIN_ATOL_A, 1e-6), 0);  /* also the effective tolerance */
+    ASSERT_EQ(TSLPsetdblcontrol(p, LIN_ATOL_R, 0), 0);
     slp_ia(p, TSLP_STATE) |= SLP_STATE_SOLREAD;
     var(2).flags = k.vflags;
     var(2).damp = k.damp;
