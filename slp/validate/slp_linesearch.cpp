@@ -79,20 +79,22 @@ double refine(search &w, double lo, double hi, bool &approx_printed) {
   for (int pass = 1;; ++pass) {
     if (!((better(w, b, c) || better(w, b, d)) && (better(w, a, c) || better(w, a, d))))
       return better(w, a, b) ? b.t : a.t;
-    bool cd = better(w, c, d);
-    line(w, "Search  ", cd ? c : d);
+    bool cd = better(w, c, d);  /* d is the preferred inner point */
+    line(w, "Search  ", cd ? d : c);
     double sc = w.sense;
     bool flat = fmin(c.a, d.a) < 1e-5 && fmin(a.a, b.a) < 1e-5 &&
                 1.01 * fmin(sc * c.f, sc * d.f) >= fmin(sc * a.f, sc * b.f);
     if (pass >= 100 || fabs(c.t - d.t) < 1e-5 || flat) return cd ? d.t : c.t;
+    /* The preferred inner point stays inside and the other one becomes
+     * the end on its side, so the bracket keeps the better region. */
     if (cd) {
-      b = d;
-      d = c;
-      c = at(w, a.t + LS_C * (b.t - a.t));
-    } else {
       a = c;
       c = d;
       d = at(w, a.t + LS_D * (b.t - a.t));
+    } else {
+      b = d;
+      d = c;
+      c = at(w, a.t + LS_C * (b.t - a.t));
     }
   }
 }
