@@ -40,7 +40,6 @@ SLP_PENDING(TSLPreinitialize, (TSLPprob p))
 SLP_PENDING(TSLPfixpenalties, (TSLPprob p, int *status))
 SLP_PENDING(TSLPsetcurrentiv, (TSLPprob p))
 SLP_PENDING(TSLPhook_knitro, (TSLPprob p, int flag, int len, const char *library, char *buffer))
-SLP_PENDING(TSLPvalidaterow, (TSLPprob p, int row))
 SLP_PENDING(TSLPvalidatekkt, (TSLPprob p, int calcmode, int qualmode, int update,
                               double tolerance))
 SLP_PENDING(TSLPgetimpliedfixed, (TSLPprob p, int *lower, int *upper))

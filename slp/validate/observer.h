@@ -27,6 +27,13 @@ int slp_trace_column_line(TSLPprob p, char *line, int size, int col, const char 
                           const double *dual, int ops);
 extern const char *const slp_convergence_tag[12];
 
+/* slp_observer_rowreport.cpp: the report on one row (number above 0,
+ * 1-based), one column (below 0) or the row or column of that name
+ * (number 0). */
+int slp_row_report(TSLPprob p, const char *name, int number);
+int slp_validaterow(TSLPprob p, int row);                 /* 0-based row */
+int slp_validate_console(TSLPprob p, const char *name, int number);
+
 /* What the observer needs of records that other parts own: the problem's
  * clock (seconds; TSLP_XTIME holds its reading at the start of the solve),
  * the incumbent-node field of the mixed-integer search (negative while no
