@@ -83,3 +83,19 @@ TEST_F(RowReport, AugmentedPartWithInfeasibilityAndScaling) {
     }
   EXPECT_TRUE(found) << s;
 }
+
+extern "C" int slptcl_validate(TSLPprob, int, char **);
+
+/* The console command reports each named row, or validates the whole
+ * problem when it is given none. */
+TEST_F(RowReport, ConsoleCommand) {
+  char cmd[] = "validate", r3[] = "r3";
+  char *one[] = {cmd, r3};
+  ASSERT_EQ(slptcl_validate(p, 2, one), 0);
+  EXPECT_EQ(count("Row sequence number is 3"), 1) << all();
+  msgs.clear();
+  integer(SLP_V_LOG, 1);
+  char *none[] = {cmd};
+  ASSERT_EQ(slptcl_validate(p, 1, none), 0);
+  EXPECT_EQ(count("values outside feasibility tolerance"), 1) << all();
+}
