@@ -233,7 +233,11 @@ int objective(core &c) {
 int run(core &c, double *maxabs, int *maxrow, double *obj, double *mark, double *plus,
         double *minus, double *infeas) {
   TSLPprob p = c.p;
-  if (int rc = slp_trns(p, TRNSgetdblattrib(c.o, TRNS_V_OBJCONSTANT, &c.obj))) return rc;
+  /* The optimizer keeps the objective's right-hand side: the constant is
+   * minus that value. */
+  double objrhs = 0;
+  if (int rc = slp_trns(p, TRNSgetdblattrib(c.o, TRNS_V_OBJCONSTANT, &objrhs))) return rc;
+  c.obj = -objrhs;
   int n = slp_ncoefs(p) > c.cols ? slp_ncoefs(p) : c.cols;
   c.room = n + 1;
   c.val = (double *)slp_calloc((size_t)c.room, sizeof(double));

@@ -227,7 +227,7 @@ TEST_F(ValidateCore, NonlinearCoefficientJoinsItsRow) {
 }
 
 /* The optimizer's objective of a solved QP is the oracle: min x1^2 + x1 x2
- * + 2 x2^2 - x1 + 3 x2 subject to x1 + x2 = 1. */
+ * + 2 x2^2 - x1 + 3 x2 + 7 subject to x1 + x2 = 1. */
 TEST_F(ValidateCore, QuadraticObjectiveMatchesTheOptimizers) {
   Model m;
   m.cols = 2;
@@ -238,6 +238,10 @@ TEST_F(ValidateCore, QuadraticObjectiveMatchesTheOptimizers) {
   m.obj = {-1, 3};
   m.q = {{0, 0, 2}, {0, 1, 1}, {1, 1, 4}};
   make(m);
+  /* an objective constant of 7: the optimizer keeps its right-hand side -7 */
+  int minus1[1] = {-1};
+  double rhs7[1] = {-7};
+  ASSERT_EQ(TRNSchgobj(o, 1, minus1, rhs7), 0);
   ASSERT_EQ(TRNSlpoptimize(o, ""), 0);
   double xs[2], f = 0;
   ASSERT_EQ(TRNSgetlpsol(o, xs, nullptr, nullptr, nullptr), 0);
