@@ -68,11 +68,24 @@ extern "C" TRNS_API int TRNSgetrows(TRNSprob p, int *start, int *index, double *
 
 /* The quadratic part of row as stored: x'Qx with each pair of different
  * columns once (col1 < col2 carries the whole coefficient of x1*x2); null
- * arrays give the count only. */
+ * arrays give the count only. Row -1 gives the objective's. */
 extern "C" TRNS_API int TRNSgetqrowqmatrixtriplets(TRNSprob p, int row, int *nz, int *col1,
                                                    int *col2, double *value) {
   TRNS_CHECK(p);
   const TrnsMatrix &m = p->m;
+  if (row == -1) {
+    /* Row -1: the objective's terms in the same form as a row's (x'Qx,
+     * an off-diagonal term once for both halves), that is half of each
+     * loaded coefficient, since the objective holds half of x'Qx. */
+    if (int rc = trns_slice_check(p, 0, -1, m.nrows, nz)) return rc;
+    *nz = (int)m.qval.size();
+    for (int k = 0; k < *nz; ++k) {
+      if (col1) col1[k] = m.qcol1[k];
+      if (col2) col2[k] = m.qcol2[k];
+      if (value) value[k] = 0.5 * m.qval[k];
+    }
+    return 0;
+  }
   if (int rc = trns_slice_check(p, row, row, m.nrows, nz)) return rc;
   *nz = 0;
   for (size_t q = 0; q < m.qcrow.size(); ++q) {

@@ -38,11 +38,6 @@ SLP_PENDING(TSLPreinitialize, (TSLPprob p))
 SLP_PENDING(TSLPfixpenalties, (TSLPprob p, int *status))
 SLP_PENDING(TSLPsetcurrentiv, (TSLPprob p))
 SLP_PENDING(TSLPhook_knitro, (TSLPprob p, int flag, int len, const char *library, char *buffer))
-SLP_PENDING(TSLPcalcslacks, (TSLPprob p, const double *x, double *slacks))
-SLP_PENDING(TSLPvalidate, (TSLPprob p))
-SLP_PENDING(TSLPvalidatevector, (TSLPprob p, const double *x, double *suminf,
-                                 double *scaledsuminf, double *obj))
-SLP_PENDING(TSLPvalidaterow, (TSLPprob p, int row))
 SLP_PENDING(TSLPvalidatekkt, (TSLPprob p, int calcmode, int qualmode, int update,
                               double tolerance))
 SLP_PENDING(TSLPgetimpliedfixed, (TSLPprob p, int *lower, int *upper))

@@ -36,7 +36,6 @@ SLP_MISSING(reinitialize)
 SLP_MISSING(dumpattributes)
 SLP_MISSING(dumpcontrols)
 SLP_MISSING(global)
-SLP_MISSING(validate)
 SLP_MISSING(functioninstances)
 SLP_MISSING(fixpenalties, int *)
 SLP_MISSING(iter, int)
@@ -49,7 +48,6 @@ SLP_MISSING(readprob, const char *, const char *)
 SLP_MISSING(writeprob, const char *, const char *)
 SLP_MISSING(writeamplsol, const char *, const char *)
 SLP_MISSING(readamplsol, const char *, const char *)
-SLP_MISSING(validate_console, const char *)
 SLP_MISSING(setcurrentiv, int)
 SLP_MISSING(validatekkt, int, int, int, double)
 SLP_MISSING(chgdeltatype, int, const int *, const int *, const double *)
@@ -168,6 +166,11 @@ int slp_scaling(TSLPprob p);   /* augment/scaling.cpp */
 int slp_construct(TSLPprob p);   /* construct/construct_entry.cpp */
 int slp_printevalinfo(TSLPprob p);   /* coef/slp_coef_eval.cpp */
 int slp_differentiate_console(TSLPprob p, const char *formula);   /* partials/slp_differentiate.cpp */
+int slp_validate(TSLPprob p);  /* validate/slp_validate_points.cpp */
+int slp_validate_console(TSLPprob p, const char *name, int number);  /* validate/ */
+static int own_validate_console(TSLPprob p, const char *name) {
+  return slp_validate_console(p, name, 0);
+}
 
 void slp_tcl_defaults() {
   slp_tcl_ops &t = slp_tcl;
@@ -187,7 +190,7 @@ void slp_tcl_defaults() {
   t.dumpattributes = missing_dumpattributes;
   t.dumpcontrols = missing_dumpcontrols;
   t.global = missing_global;
-  t.validate = missing_validate;
+  t.validate = slp_validate;
   t.functioninstances = missing_functioninstances;
   t.fixpenalties = missing_fixpenalties;
   t.iter = missing_iter;
@@ -205,7 +208,7 @@ void slp_tcl_defaults() {
   t.filesol = own_filesol;
   t.restore = own_restore;
   t.setlogfile = own_setlogfile;
-  t.validate_console = missing_validate_console;
+  t.validate_console = own_validate_console;
   t.setcurrentiv_console = missing_setcurrentiv;
   t.validatekkt = missing_validatekkt;
   t.differentiate = slp_differentiate_console;

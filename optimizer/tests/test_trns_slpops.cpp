@@ -63,3 +63,30 @@ TEST_F(TrnsSlpOps, DefaultStatusAndControlsByName) {
   EXPECT_EQ(TRNSlog10(1000), std::log10(1000.0));
   EXPECT_EQ(TRNSatan(1), std::atan(1.0));
 }
+
+/* Row -1 gives the objective's quadratic terms so that q x1 x2, doubled
+ * for two different columns, sums to the quadratic part of the objective
+ * as the optimizer evaluates it: min 0.5 (2 x^2 + 2 x y + 4 y^2). */
+TEST_F(TrnsSlpOps, ObjectiveTripletsSumToTheQuadraticObjective) {
+  int start[3] = {0, 1, 2}, rows[2] = {0, 0};
+  double vals[2] = {1, 1}, rhs[1] = {3}, obj[2] = {0, 0};
+  double lb[2] = {-10, -10}, ub[2] = {10, 10};
+  int q1[3] = {0, 0, 1}, q2[3] = {0, 1, 1};
+  double qv[3] = {2, 1, 4};
+  ASSERT_EQ(TRNSloadqp(p, "q", 2, 1, "E", rhs, nullptr, obj, start, nullptr, rows, vals, lb, ub,
+                       3, q1, q2, qv), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  double x[2], f = 0;
+  ASSERT_EQ(TRNSgetlpsol(p, x, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(TRNSgetdblattrib(p, 2001, &f), 0);
+  int nz = 0, c1[3], c2[3];
+  double v[3];
+  ASSERT_EQ(TRNSgetqrowqmatrixtriplets(p, -1, &nz, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(nz, 3);
+  ASSERT_EQ(TRNSgetqrowqmatrixtriplets(p, -1, &nz, c1, c2, v), 0);
+  double sum = 0;
+  for (int k = 0; k < nz; ++k) sum += (c1[k] == c2[k] ? 1 : 2) * v[k] * x[c1[k]] * x[c2[k]];
+  EXPECT_NEAR(sum, f, 1e-6);
+  EXPECT_NEAR(sum, x[0] * x[0] + x[0] * x[1] + 2 * x[1] * x[1], 1e-9);
+  EXPECT_NE(TRNSgetqrowqmatrixtriplets(p, -2, &nz, nullptr, nullptr, nullptr), 0);
+}

@@ -8,6 +8,7 @@
 #define SLP_CASCADE_H
 
 #include "../coef/coef.h"
+#include "../validate/validate.h"
 
 #include <cstdint>
 #include <vector>
@@ -104,14 +105,9 @@ double slp_tolset_lookup(TSLPprob p, int set, int code);
 /* What cascading needs of the parts of the library not built yet. Each
  * has a default definition (slp_cascade_seams.cpp, weak) that the later
  * owner's definition replaces. */
-/* merit values of the current point: objective, sum of infeasibilities,
- * penalty; the unused arguments may be null */
-int slp_linesearch_evaluate_merit(TSLPprob p, int report, double *obj, double *infeas,
-                                  void *u1, void *u2, double *penalty, void *u3, void *u4,
-                                  void *u5, void *u6);
-/* non-zero when the new point is acceptable by the merit function */
-int slp_merit_accepts(TSLPprob p, double obj0, double inf0, double pen0, double obj1,
-                      double inf1, double pen1);
+/* a tolerance of a variable's tolerance set (set, then set 0, then the
+ * problem's double control) */
+double slp_tolset_lookup(TSLPprob p, int set, int code);
 /* snaps an integer-delta variable to its grid */
 int slp_grid_snap_variable(TSLPprob p, int var, int fixbounds);
 

@@ -18,7 +18,7 @@ struct pass {
   slp_cascade_work w;
   int32_t *list = nullptr;     /* position -> variable */
   double *saved = nullptr;     /* column values before the pass (merit filter) */
-  double merit0[3] = {0, 0, 0};
+  double merit0[3] = {0, 0, 0};  /* sum of infeasibilities, scaled sum, objective */
   int cascaded = 0;
   bool stopped = false;
 };
@@ -27,8 +27,9 @@ int pass_setup(pass &s) {
   TSLPprob p = s.p;
   int nv = slp_cascade_nvars(p), nc = slp_ncols(p);
   if (slp_ic(p, SLP_K_FILTER) & 2) {
-    if (int rc = slp_linesearch_evaluate_merit(p, 0, &s.merit0[0], &s.merit0[1], nullptr, nullptr,
-                                               &s.merit0[2], nullptr, nullptr, nullptr, nullptr))
+    if (int rc = slp_linesearch_evaluate_merit(p, 0, &s.merit0[0], &s.merit0[1], nullptr,
+                                               nullptr, &s.merit0[2], nullptr, nullptr, nullptr,
+                                               nullptr))
       return rc;
     s.saved = (double *)slp_calloc((size_t)nc + 1, sizeof(double));
     if (!s.saved) {
