@@ -1,19 +1,9 @@
-/* slp_validate_merit.cpp: the merit test between two points, and the
- * tolerance values in force that it reads. */
+/* slp_validate_merit.cpp: the merit test between two points (the
+ * tolerance values in force come from the convergence tests'
+ * slp_effective_tolerance). */
 #include "validate.h"
 
 #include <cmath>
-
-/* The tolerance controls of the effective tolerance record, in its order. */
-static const int slp_v_tolerance_codes[SLP_NWT] = {
-    12124, 12125, 12126, 12127, 12128, 12129, 12130, 12131, 12132, 12133, 12134, 12135,
-    12150, 12151, 12177, 12178, 12180, 12181, 12182, 12183, 12189, 12190, 12191, 12192};
-
-double slp_effective_tolerance(TSLPprob p, int code) {
-  for (int k = 0; k < SLP_NWT; ++k)
-    if (slp_v_tolerance_codes[k] == code) return p->wtol[k];
-  return slp_dc(p, code);
-}
 
 /* With a positive lambda the merit |S| + lambda * sense * F decides. Else
  * a clear change (2 %) of the scaled sum decides while either scaled sum

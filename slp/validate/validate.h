@@ -33,7 +33,7 @@ enum { TRNS_V_FEASTOL = 7003, TRNS_V_OBJCONSTANT = 2005, TRNS_V_QROWELEMS = 1232
 /* The value of a double attribute of the 12700 block. */
 inline double &slp_da(TSLPprob p, int code) { return p->da[code - SLP_DA0]; }
 /* The value in force of a tolerance control (the problem's effective
- * tolerance record; the raw control when it is no tolerance of the record). */
+ * tolerance record; 0 for a code outside it; conv_tolset.cpp). */
 double slp_effective_tolerance(TSLPprob p, int code);
 
 /* slp_validate_core.cpp: the merit values of the current column values.
