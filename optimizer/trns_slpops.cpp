@@ -73,6 +73,17 @@ extern "C" TRNS_API int TRNSgetqrowqmatrixtriplets(TRNSprob p, int row, int *nz,
                                                    int *col2, double *value) {
   TRNS_CHECK(p);
   const TrnsMatrix &m = p->m;
+  if (row == -1 && nz && p->loaded) {
+    /* the objective: its part is the sum of v xi^2 and 2 v xi xj, half of
+     * the stored 1/2 x'Qx entries */
+    *nz = (int)m.qval.size();
+    for (int k = 0; k < *nz; ++k) {
+      if (col1) col1[k] = m.qcol1[(size_t)k];
+      if (col2) col2[k] = m.qcol2[(size_t)k];
+      if (value) value[k] = 0.5 * m.qval[(size_t)k];
+    }
+    return 0;
+  }
   if (int rc = trns_slice_check(p, row, row, m.nrows, nz)) return rc;
   *nz = 0;
   for (size_t q = 0; q < m.qcrow.size(); ++q) {
