@@ -157,6 +157,10 @@ int unconstruct_body(TSLPprob p, TRNSprob o) {
   slp_clear_arrays(p, &p->dims[D_ITERLOG]);
   slp_clear_arrays(p, &p->dims[D_XF]);
   slp_formulas_clear(p, false, false, true);
+  /* user-function calls lose their instance numbers: the instances are
+   * found again by the next analysis */
+  for (auto &k : slp_formula_store_of(p).tokens)
+    if (k.type == 11) k.v.w.aux = 0;
   slp_ia(p, ST_STATE) &= ~(int)(0x1 | 0x200000 | 0x1000000 | 0x2000000 | 0x4000000 | 0x8000000 |
                                 0x10000000);
   slp_trns(p, TRNSsetintcontrol(o, 8054, 0));
