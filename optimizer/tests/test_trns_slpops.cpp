@@ -45,6 +45,24 @@ TEST_F(TrnsSlpOps, ColumnAndRowSlicesAgree) {
   EXPECT_EQ(nz, 0);
 }
 
+TEST_F(TrnsSlpOps, ObjectiveQuadraticTermsAsTriplets) {
+  /* 1/2 x'Qx with Q = [[4, 1], [1, 2]]: 2 x0^2 + x0 x1 + x1^2 */
+  int start[3] = {0, 0, 0}, q1[3] = {0, 0, 1}, q2[3] = {0, 1, 1};
+  double q[3] = {4, 1, 2}, rhs[1] = {1};
+  ASSERT_EQ(TRNSloadqp(p, "q", 2, 1, "L", rhs, nullptr, nullptr, start, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, 3, q1, q2, q), 0);
+  int nz = 0, c1[3], c2[3];
+  double v[3];
+  ASSERT_EQ(TRNSgetqrowqmatrixtriplets(p, -1, &nz, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(nz, 3);
+  ASSERT_EQ(TRNSgetqrowqmatrixtriplets(p, -1, &nz, c1, c2, v), 0);
+  /* the part at x = (1, 3): v00 + 2 v01 * 3 + v11 * 9 = 2 + 3 + 9 */
+  double part = 0, x[2] = {1, 3};
+  for (int k = 0; k < nz; ++k) part += (c1[k] == c2[k] ? 1 : 2) * v[k] * x[c1[k]] * x[c2[k]];
+  EXPECT_EQ(part, 14.0);
+  EXPECT_NE(TRNSgetqrowqmatrixtriplets(p, -2, &nz, nullptr, nullptr, nullptr), 0);
+}
+
 TEST_F(TrnsSlpOps, DefaultStatusAndControlsByName) {
   int st = -1, v = 0;
   ASSERT_EQ(TRNSgetparamstatus(p, 8020, &st), 0);  /* MAXTIME */

@@ -60,7 +60,7 @@ TEST_F(AugBuild, ErrorVectorsAndDeltasInTheirOrder) {
   EXPECT_EQ(col(5).flags & 0x3f00, 0x2000);
   EXPECT_EQ(slp_row_flags(row(1)) & 0x1300, 0x1300);
   EXPECT_EQ(slp_row_flags(row(4)), 0x4);
-  EXPECT_EQ(slp_row_flags(row(5)), 0x2);
+  EXPECT_EQ(slp_row_flags(row(5)) & ~0x10000, 0x2);   /* 0x10000: holds x1's entry */
   int x = row(1).xrow;
   ASSERT_GT(x, 0);
   EXPECT_EQ(slp_items<slp_xrow>(p, A_XROWS)[x].pencol, 8);

@@ -74,10 +74,14 @@ void AugTest::vars(std::vector<int> cols) {
                                0);
 }
 
-void AugTest::analysed() { slp_ia(p, TSLP_STATE) |= 0x10000000; }
+/* The real analyse phase: the initial linearization that ends the
+ * augment phase evaluates the coefficients from the column lists it
+ * stores. */
+void AugTest::analysed() {
+  if (!(slp_ia(p, TSLP_STATE) & 0x10000000)) EXPECT_EQ(slp_construct_analyse(p, 0), 0);
+}
 
 int AugTest::augment(int aug) {
-  analysed();
   EXPECT_EQ(TSLPsetintcontrol(p, SLP_C_AUGMENTATION, aug), 0);
   return slp_construct_augment(p, 0);
 }
@@ -131,7 +135,11 @@ std::vector<std::pair<int, double>> AugTest::column(int c) {
   std::vector<double> val((size_t)nz + 1);
   EXPECT_EQ(TRNSgetcols(o, start, idx.data(), val.data(), nz, &nz, c - 1, c - 1), 0);
   std::vector<std::pair<int, double>> out;
-  for (int k = 0; k < nz; ++k) out.push_back({idx[(size_t)k] + 1, val[(size_t)k]});
+  /* the linearization's values at the placeholders are the initial
+   * linearization's business: the structure is what is left */
+  for (int k = 0; k < nz; ++k)
+    if (!slp_coef_has_placeholder(p, idx[(size_t)k] + 1, c))
+      out.push_back({idx[(size_t)k] + 1, val[(size_t)k]});
   return out;
 }
 

@@ -25,7 +25,7 @@ class AugTest : public ::testing::Test {
    * "cN" the 0-based column N, numbers, "+ - * / ^" */
   void coef(int row, int col, const char *words);
   void vars(std::vector<int> cols);            /* SLP variables, 0-based columns */
-  void analysed();                              /* the analyse phase's mark */
+  void analysed();                              /* the analyse phase, run once */
   int augment(int aug);                         /* TSLP_AUGMENTATION, then the phase */
   /* reads of the optimizer problem, 1-based numbers */
   int ncols();
@@ -35,7 +35,7 @@ class AugTest : public ::testing::Test {
   char rowtype(int r);
   double lb(int c);
   double ub(int c);
-  std::vector<std::pair<int, double>> column(int c);   /* (row, value), rows 1-based */
+  std::vector<std::pair<int, double>> column(int c);   /* (row, value), rows 1-based, placeholders aside */
   std::string prefix();                                 /* the unique prefix */
   bool said(const std::string &text);                   /* a message with this text */
   slp_var &var_of(int col1);
