@@ -1,0 +1,95 @@
+/* lpsolve.h: solving the linearization of an SLP iteration on the
+ * optimizer problem: one LP or MIP solve with its time limit, crossover
+ * schedule and stalling reaction, the recovery of the last barrier
+ * iterate, the clean re-solve of an optimal solution and the re-solves
+ * under tightened tolerances; the counted wrappers of single optimizer
+ * calls; the choice of the LP algorithm of an iteration (barrier limit,
+ * barrier stalling, the scaling schedule) and the decisions of its retry
+ * loop.
+ *
+ * The optimizer's solves and the reads of their outcome go through the
+ * function table slp_lpsolve_optimizer, so that tests can script answers;
+ * controls are read and set on the optimizer problem itself. */
+#ifndef SLP_LPSOLVE_H
+#define SLP_LPSOLVE_H
+
+#include "slp_internal.h"
+#include "trns.h"
+
+#include <cstdint>
+
+/* Codes of the SLP controls and attributes read or set here. */
+enum {
+  SLP_LPK_LOG = 12316, SLP_LPK_MAXTIME = 12366, SLP_LPK_BARCROSSOVERSTART = 12408,
+  SLP_LPK_FEASTOLTARGET = 12172, SLP_LPK_OPTIMALITYTOLTARGET = 12173, SLP_LPK_ITER = 12001,
+  SLP_LPK_WASPUREBARRIER = 11992, SLP_LPK_BARSTALLING = 11997,
+  SLP_LPK_BARSTALLINGCOUNT = 11996, SLP_LPK_TARNEL_OUTPUTLOG = 12076, SLP_LPK_XTIME = 12703,
+  SLP_LPK_LPTIME = 12719, SLP_LPK_ALGORITHM = 12301, SLP_LPK_BARLIMIT = 12303,
+  SLP_LPK_BARSTARTOPS = 12411, SLP_LPK_BARSTALLINGOBJLIMIT = 12410,
+  SLP_LPK_BARSTALLINGLIMIT = 12409, SLP_LPK_BARSTALLINGTOL = 12212, SLP_LPK_SCALE = 12367,
+  SLP_LPK_SCALECOUNT = 12368, SLP_LPK_STATE = 12062
+};
+
+/* Action bits of the iteration's log entry set here. */
+#define SLP_ACT_RESOLVED 0x1u        /* "P": the clean re-solve ran */
+#define SLP_ACT_BASIS_RELOADED 0x2u  /* "!": the re-solve was undone from the basis */
+#define SLP_ACT_LP_FAILED 0x80u      /* the LP stayed infeasible or unfinished */
+#define SLP_ACT_BARRIER_OFF 0x8000u  /* barrier switched off for the rest of the solve */
+#define SLP_ACT_BARRIER_ITERATE 0x4000u /* "b": the last barrier iterate was loaded */
+
+/* Optimizer ids whose role is fixed here. */
+enum {
+  SLP_OPT_ROWS = 1001, SLP_OPT_PRIMALINFEAS = 1007, SLP_OPT_SIMPLEXITER = 1009,
+  SLP_OPT_LPSTATUS = 1010, SLP_OPT_PRESOLVESTATE = 1026, SLP_OPT_QELEMS = 1030,
+  SLP_OPT_ENTITIES = 1032, SLP_OPT_QCELEMS = 1232, SLP_OPT_LPOBJVAL = 2001,
+  SLP_OPT_SUMPRIMALINF = 2002, SLP_OPT_FEASTOL = 7003, SLP_OPT_OPTIMALITYTOL = 7006,
+  SLP_OPT_LPITERLIMIT = 8007, SLP_OPT_PRESOLVE = 8011, SLP_OPT_MAXTIME = 8020,
+  SLP_OPT_OUTPUTLOG = 8035, SLP_OPT_CROSSOVER = 8044, SLP_OPT_LPTHREADS = 8124,
+  SLP_OPT_DUALIZE = 8144
+};
+
+/* The optimizer calls whose answers tests script. */
+struct slp_lpsolve_ops {
+  int (*lpoptimize)(TRNSprob, const char *);
+  int (*mipoptimize)(TRNSprob, const char *);
+  int (*getintattrib)(TRNSprob, int, int *);
+  int (*getdblattrib)(TRNSprob, int, double *);
+  int (*setintattrib)(TRNSprob, int, int);
+  int (*getlastbarsol)(TRNSprob, double *, double *, double *, double *, int *);
+  int (*loadlpsol)(TRNSprob, const double *, const double *, const double *, const double *,
+                   int *);
+  int (*postsolve)(TRNSprob);
+  int (*getbasis)(TRNSprob, int *, int *);
+  int (*loadbasis)(TRNSprob, const int *, const int *);
+  int (*scale)(TRNSprob, const int *, const int *);
+  double (*clock)();
+};
+extern slp_lpsolve_ops slp_lpsolve_optimizer;
+/* The table as the library starts with it (the real optimizer). */
+slp_lpsolve_ops slp_lpsolve_real_optimizer();
+
+/* Counted wrappers: a nonzero optimizer code adds 1 to TSLP_ERRORTRAP
+ * and is returned. */
+int slp_counted_TRNSscale(TSLPprob p, TRNSprob o);
+int slp_counted_TRNSpostsolve(TSLPprob p, TRNSprob o);
+int slp_counted_TRNSsetintattrib(TSLPprob p, TRNSprob o, int attribute, int value);
+int slp_counted_TRNSchgobjsense(TSLPprob p, TRNSprob o, int sense);
+int slp_counted_TRNSloadbasis(TSLPprob p, TRNSprob o, const int *rowstat, const int *colstat);
+/* Fetches the basis only when a solution is available (bit 0x80 of 1026)
+ * and the problem is not left presolved (bit 0x10000); 0 otherwise. */
+int slp_counted_TRNSgetbasis(TSLPprob p, TRNSprob o, int *rowstat, int *colstat);
+
+/* Sets the optimizer's time limit (8020) to what is left of TSLP_MAXTIME,
+ * as a hard limit, never above an existing one. Returns 0. */
+int slp_limit_optimizer_time(TSLPprob p, TRNSprob o);
+/* One solve of the linearization. flags is the caller's writable flag
+ * string; rowstat/colstat (rows + 1, cols + 1 elements, statuses from
+ * element 1) are both given or both null. Returns 0; outcome in the LP
+ * status and the error counter. */
+int slp_lp_solve(TSLPprob p, TRNSprob o, char *flags, int algorithm, uint32_t *action,
+                 int *rowstat, int *colstat);
+/* The solve with its re-solves under tightened tolerance targets. */
+int slp_solve_linearization(TSLPprob p, TRNSprob o, char *flags, int algorithm,
+                            uint32_t *action, int *rowstat, int *colstat);
+
+#endif
