@@ -92,4 +92,31 @@ int slp_lp_solve(TSLPprob p, TRNSprob o, char *flags, int algorithm, uint32_t *a
 int slp_solve_linearization(TSLPprob p, TRNSprob o, char *flags, int algorithm,
                             uint32_t *action, int *rowstat, int *colstat);
 
+/* The figures of one iteration's log entry that the algorithm choice
+ * reads (the iteration log keeps them; records are 1-based by iteration). */
+struct slp_lp_record {
+  int lpstatus, lpiter, bariter;
+  double obj, netobj, errsum, errcost;
+  int unconverged;
+  uint32_t action;
+};
+
+/* The main loop's state of the algorithm choice and the retries. */
+struct slp_lp_choice {
+  char letters[8];       /* the LP letters of the linear solves */
+  int barrier;           /* the current solve counts as a barrier solve */
+  int barrier_like;      /* the preparation found the solves barrier-like */
+  unsigned start_state;  /* TSLP_STATE at the start of the solve */
+  int scale_counter;     /* kept across iterations, 0 at the start */
+  int presolve_saved;    /* control 8011 as remembered for the iteration */
+  int presolve_now;      /* control 8011 as read after the last solve */
+};
+
+/* Algorithm choice of iteration k: the primal rule, the barrier limit and
+ * barrier stalling (objective range and numerical), the stalling limit.
+ * records[1..k] are the iterations' log figures. Returns 0. */
+int slp_lpsolve_choose_algorithm(TSLPprob p, slp_lp_choice *c, slp_lp_record *records, int k);
+/* Whether the try of iteration k rescales, advancing the counter. */
+bool slp_lpsolve_rescale_due(TSLPprob p, slp_lp_choice *c, int k);
+
 #endif
