@@ -27,7 +27,9 @@ enum {
   SLP_LPK_LPTIME = 12719, SLP_LPK_ALGORITHM = 12301, SLP_LPK_BARLIMIT = 12303,
   SLP_LPK_BARSTARTOPS = 12411, SLP_LPK_BARSTALLINGOBJLIMIT = 12410,
   SLP_LPK_BARSTALLINGLIMIT = 12409, SLP_LPK_BARSTALLINGTOL = 12212, SLP_LPK_SCALE = 12367,
-  SLP_LPK_SCALECOUNT = 12368, SLP_LPK_STATE = 12062
+  SLP_LPK_SCALECOUNT = 12368, SLP_LPK_STATE = 12062, SLP_LPK_STATUS = 12002,
+  SLP_LPK_DEBUG = 12310, SLP_LPK_UNFINISHEDLIMIT = 12376, SLP_LPK_ANALYZE = 12332,
+  SLP_LPK_MINZEROBOUND = 12162
 };
 
 /* Action bits of the iteration's log entry set here. */
@@ -118,5 +120,38 @@ struct slp_lp_choice {
 int slp_lpsolve_choose_algorithm(TSLPprob p, slp_lp_choice *c, slp_lp_record *records, int k);
 /* Whether the try of iteration k rescales, advancing the counter. */
 bool slp_lpsolve_rescale_due(TSLPprob p, slp_lp_choice *c, int k);
+
+/* State of the retry loop of one iteration. */
+struct slp_lp_retry {
+  slp_lp_choice *choice;
+  slp_lp_record *records;   /* 1-based by iteration; records[k] is this one */
+  int k;
+  int t;                    /* the try, from 1 */
+  int unfinished_handled;
+  unsigned status_word;     /* the solve's status word of this try */
+  int qelems_at_start;      /* attribute 1030 at the preparation */
+  const char *full_flags;   /* the full flags of the linear solves */
+  int (*report_iis)(TSLPprob);  /* IIS of the linearization, or null */
+};
+
+/* What the retry loop does after a solve's status has been recorded. */
+enum {
+  SLP_RETRY_LEAVE,        /* solved, or a status the iteration goes on with */
+  SLP_RETRY_RESOLVE_4,    /* solve again from step 4, same try */
+  SLP_RETRY_RESOLVE_1,    /* solve again from step 1, same try */
+  SLP_RETRY_NEXT,         /* next try */
+  SLP_RETRY_CROSSOVER,    /* save, solve again with "lp", record again */
+  SLP_RETRY_INFEASIBLE,   /* no retry left: the infeasible linearization */
+  SLP_RETRY_UNBOUNDED,    /* the unbounded linearization */
+  SLP_RETRY_EXIT          /* exit the solve with *r */
+};
+/* Decides on the result r of the linear solve and the LP status s of
+ * records[k]; makes the changes the decision needs (postsolve, presolve
+ * off, letters, rescaling, zero bounds). r may become 63. */
+int slp_lpsolve_retry_decision(TSLPprob p, TRNSprob o, slp_lp_retry *st, int *r);
+/* Lower bounds raised by the preparation (variable flag 0x1000000) set
+ * back to 0 where the column has a positive reduced cost or a value
+ * below TSLP_MINZEROBOUND. *reset counts them; -1 on allocation failure. */
+int slp_lpsolve_zero_bounds_check(TSLPprob p, TRNSprob o, int *reset);
 
 #endif
