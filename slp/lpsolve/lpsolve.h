@@ -29,7 +29,8 @@ enum {
   SLP_LPK_BARSTALLINGLIMIT = 12409, SLP_LPK_BARSTALLINGTOL = 12212, SLP_LPK_SCALE = 12367,
   SLP_LPK_SCALECOUNT = 12368, SLP_LPK_STATE = 12062, SLP_LPK_STATUS = 12002,
   SLP_LPK_DEBUG = 12310, SLP_LPK_UNFINISHEDLIMIT = 12376, SLP_LPK_ANALYZE = 12332,
-  SLP_LPK_MINZEROBOUND = 12162
+  SLP_LPK_MINZEROBOUND = 12162, SLP_LPK_ALGORITHMCHOICE = 12473,
+  SLP_LPK_OBJVAL = 12179, SLP_LPK_OBJCHANGE = 12717
 };
 
 /* Action bits of the iteration's log entry set here. */
@@ -153,5 +154,15 @@ int slp_lpsolve_retry_decision(TSLPprob p, TRNSprob o, slp_lp_retry *st, int *r)
  * back to 0 where the column has a positive reduced cost or a value
  * below TSLP_MINZEROBOUND. *reset counts them; -1 on allocation failure. */
 int slp_lpsolve_zero_bounds_check(TSLPprob p, TRNSprob o, int *reset);
+
+/* The choice string's letter for iteration k (TSLP_ALGORITHMCHOICE, read
+ * into choice_text on the first try; "." keeps the normal choice). */
+int slp_lpsolve_choice_letter(TSLPprob p, TRNSprob o, slp_lp_choice *c, int k, int first_try,
+                              char *choice_text, int room);
+/* Fills records[k] from the optimizer after a solve: control 8011 as it
+ * ran remembered and set back, LP status and objective by the MIP status,
+ * iterations, TSLP_OBJVAL and TSLP_OBJCHANGE. */
+int slp_lpsolve_record_status(TSLPprob p, TRNSprob o, slp_lp_choice *c, slp_lp_record *records,
+                              int k);
 
 #endif
