@@ -17,6 +17,7 @@ int trns_attr_int(TRNSprob p, int id, int *v) {
     case 1005: *v = (int)m.setcol.size(); break;
     case 1006: *v = (int)m.value.size(); break;
     case 1009: *v = p->iterations; break;
+    case 5001: *v = p->bariter; break;
     case 1010: *v = p->lpstatus; break;
     case 1011: *v = p->mipstatus; break;
     case 1013: *v = p->nodes; break;

@@ -163,7 +163,7 @@ static const TrnsParam g_params[] = {
     {8035, "OUTPUTLOG", TRNS_PF_INT|R|CT|W, 1, 0.0, ""},
     {8037, "EXTRAPRESOLVE", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
     {8043, "CACHESIZE", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
-    {8044, "CROSSOVER", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
+    {8044, "CROSSOVER", TRNS_PF_INT|R|CT|W, -1, 0.0, ""},
     {8045, "BARITERLIMIT", TRNS_PF_INT|R|CT|W, 500, 0.0, ""},
     {8046, "CHOLESKYALG", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
     {8047, "BAROUTPUT", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},

@@ -101,6 +101,10 @@ struct trns_prob_s {
   std::vector<double> lpx, lpslack, lpdual, lpdj;
   std::vector<double> mipx;
   bool mipsolAvail = false;
+  /* The iterate the last barrier run ended with (TRNSgetlastbarsol). */
+  bool barAvail = false;
+  int bariter = 0;
+  std::vector<double> barx, barslack, bardual, bardj;
 
   /* Solve state. */
   std::atomic<int> stopRequest{0};     /* TRNSinterrupt's reason + 1 */
@@ -125,6 +129,11 @@ struct trns_prob_s {
   struct TrnsQpSearch *qpsearch = nullptr; /* the running MIQP search (trns_miqp.cpp) */
   struct TrnsExt *ext = nullptr;       /* change callbacks, profiler (trns_ext.h) */
 };
+
+/* trns_barsol.cpp: the barrier iterate kept after a barrier run, the LP
+ * status set by the caller (TRNSsetintattrib 1010) */
+void trns_keep_barrier_iterate(TRNSprob p, int iterations);
+int trns_set_lpstatus(TRNSprob p, int value);
 
 /* trns_init.cpp */
 bool trns_live(TRNSprob p);

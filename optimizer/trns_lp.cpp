@@ -94,6 +94,8 @@ int trns_run_lp(TRNSprob p, const char *flags) {
   trns_lp_settings(p, lp);
   trns_attach_lp_events(p, lp);
   p->lplogCounter = 0;
+  p->barAvail = false;
+  p->bariter = 0;
   char alg = trns_qp_algorithm(p, trns_lp_algorithm(p, flags));
   if (!p->m.qval.empty()) {
     int convex = trns_qp_convex(p);
@@ -106,6 +108,7 @@ int trns_run_lp(TRNSprob p, const char *flags) {
       return 0;
     }
   }
+  bool interior = false, nocross = false;
   if (p->m.ncols == 0) {
     lp->setProblemStatus(0);
   } else if (alg == 'q') {
@@ -115,14 +118,19 @@ int trns_run_lp(TRNSprob p, const char *flags) {
     else lp->dual(0);
   } else {
     ClpSolve opts;
-    opts.setSolveType(alg == 'b' ? ClpSolve::useBarrier
+    /* CROSSOVER (8044) 0 leaves the barrier's interior point as it is. */
+    nocross = alg == 'b' && trns_ictl(p, 8044) == 0;
+    opts.setSolveType(alg == 'b' ? (nocross ? ClpSolve::useBarrierNoCross : ClpSolve::useBarrier)
                       : alg == 'p' ? ClpSolve::usePrimalorSprint
                                    : ClpSolve::useDual);
     opts.setPresolveType(trns_ictl(p, TRNS_PRESOLVE) ? ClpSolve::presolveOn
                                                      : ClpSolve::presolveOff);
     lp->initialSolve(opts);
+    if (alg == 'b') trns_keep_barrier_iterate(p, lp->numberIterations());
+    interior = nocross;
   }
-  p->haveBasis = lp->statusExists();
+  /* an interior point is no basis for the next solve to start from */
+  p->haveBasis = lp->statusExists() && !interior;
   p->iterations = lp->numberIterations();
   p->lpstatus = p->m.ncols == 0 ? TRNS_LP_OPTIMAL : trns_lp_status(lp);
   if (p->lpstatus == TRNS_LP_UNFINISHED)

@@ -84,6 +84,21 @@ TRNS_API int TRNSchgrhs(TRNSprob p, int n, const int *rows, const double *vals);
  * an owner library sets when it has changed its own data (0 at creation). */
 #define TRNS_SLPCHANGED 1264
 TRNS_API int TRNSsetintattrib(TRNSprob p, int id, int value);
+/* LP status (1010) may also be set, to 1..8: a caller that loaded a
+ * solution of its own (TRNSloadlpsol) declares it optimal that way. */
+
+/* The iterate the last barrier run ended with, whether or not crossover
+ * followed; *status 1 when one is kept, 0 otherwise (arrays untouched). */
+TRNS_API int TRNSgetlastbarsol(TRNSprob p, double *x, double *slack, double *dual,
+                               double *dj, int *status);
+/* Loads a solution as the LP solution (x required; slack from x when
+ * null, dual and dj 0 when null). *status 0 when taken. */
+TRNS_API int TRNSloadlpsol(TRNSprob p, const double *x, const double *slack,
+                           const double *dual, const double *dj, int *status);
+/* Rescales the problem before the next solve, by control SCALING (8010:
+ * 0 none, otherwise CLP's automatic scaling). Explicit scale factors are
+ * not supported: both arrays must be null. */
+TRNS_API int TRNSscale(TRNSprob p, const int *rowscale, const int *colscale);
 
 /* The owner link: the SLP problem that keeps its data beside this problem. */
 TRNS_API int TRNSsetTSLPproblem(TRNSprob p, void *owner);
