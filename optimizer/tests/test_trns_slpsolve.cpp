@@ -42,3 +42,14 @@ TEST_F(TrnsSlpSolve, TunerLeavesTheControlsAsTheyAre) {
   ASSERT_EQ(TRNSgetintcontrol(p, 8359, &after), 0);
   EXPECT_EQ(after, -1);
 }
+
+TEST_F(TrnsSlpSolve, LoopControlsAreStoredAndReadBack) {
+  for (int id : {8285, 8291}) {
+    int v = -1;
+    ASSERT_EQ(TRNSgetintcontrol(p, id, &v), 0) << id;
+    EXPECT_EQ(v, 0);
+    ASSERT_EQ(TRNSsetintcontrol(p, id, 1), 0);
+    ASSERT_EQ(TRNSgetintcontrol(p, id, &v), 0);
+    EXPECT_EQ(v, 1);
+  }
+}

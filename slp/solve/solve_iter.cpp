@@ -96,7 +96,7 @@ int slp_iter(TSLPprob p, int flags) {
   if (int rc = slp_check_problem(p)) return rc;
   slp_sync_dimensions(p);
   slp_profile_start(p, 132, 1);
-  slp_ts_dprintf(p, "\nTSLPiter");
+  if (slp_debug(p)) slp_ts_dprintf(p, "\nTSLPiter");
   std::vector<char> types;
   int rc = autosave(p);
   if (!rc && !(flags & 0x1)) slp_solve_route.update_step_bounds(p);

@@ -260,7 +260,7 @@ void slp_loop_common_ending(TSLPprob p, slp_loop &L) {
   if (L.bracket) slp_end_change(p);
   L.bracket = false;
   slp_profile_stop(p, 305, 1);
-  slp_ts_dprintf(p, "\nTSLPopt returning");
+  if (slp_debug(p)) slp_ts_dprintf(p, "\nTSLPopt returning");
 }
 
 int slp_main_loop(TSLPprob p, const char *flags) {
