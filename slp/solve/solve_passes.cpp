@@ -39,8 +39,9 @@ static int start_iteration(TSLPprob p, slp_loop &L) {
     slp_dc(p, TSLP_OPTTIME) = t;
     if (iterlog(p) && p->dims[SV_D_ITERLOG].used >= (unsigned)(L.k - 1)) iterlog(p)[L.k - 1].time = t;
     unsigned period = (unsigned)slp_ic(p, SV_SLPLOG);
-    /* a period of 0 prints every line */
-    if (slp_ic(p, TSLP_LOG) == 0 && (period == 0 || (unsigned)(L.k - 1) % period == 0) &&
+    /* the lines of iterations 1, 1 + period, 1 + 2 period, ...; a period
+     * of 0 prints every line */
+    if (slp_ic(p, TSLP_LOG) == 0 && (period == 0 || (unsigned)(L.k - 2) % period == 0) &&
         !node_problem(p) && iterlog(p))
       slp_solve_route.iterlog_line(p, iterlog(p), L.k - 1);
   }

@@ -15,6 +15,7 @@ void SolveTest::SetUp() {
   ASSERT_EQ(TSLPinit(), 0);
   saved = slp_solve_route;
   solve_journal.clear();
+  msgs.clear();
 }
 
 void SolveTest::TearDown() {
@@ -78,4 +79,68 @@ int SolveTest::said(const std::string &part) const {
 double SolveTest::column(int j) {
   slp_col *c = slp_items<slp_col>(p, A_COLS);
   return c && (unsigned)j < p->dims[D_COLS].used ? c[j + 1].value : NAN;
+}
+
+/* Recording stand-ins: each writes its name; the linear solve answers
+ * optimal without solving, the iterations run to the limit. */
+#define J(name) solve_journal.push_back(name)
+namespace journal {
+int presolve(TSLPprob) { return J("presolve"), 0; }
+int postsolve(TSLPprob) { return J("postsolve"), 0; }
+int classify(TSLPprob) { return J("classify"), 0; }
+int quadratic(TSLPprob) { return J("quadratic"), 0; }
+int global(TSLPprob, const char *f) { return J(std::string("global:") + f), 0; }
+int ms(TSLPprob) { return J("multistart"), 0; }
+int grid(TSLPprob, const char *) { return J("grid"), 0; }
+int knitro(TSLPprob, int) { return J("knitro"), 0; }
+int nlpstatus(TSLPprob) { return J("nlpstatus"), 0; }
+int construct(TSLPprob p) {
+  J("construct");
+  slp_ia(p, TSLP_STATE) |= 0x1;
+  return 0;
+}
+int analyse(TSLPprob, int) { return J("analyse"), 0; }
+int order(TSLPprob p) {
+  slp_ia(p, TSLP_STATE) |= 0x2;
+  return J("cascadeorder"), 0;
+}
+int cascade(TSLPprob) { return J("cascade"), 0; }
+void drcols(TSLPprob) { J("drcols"); }
+int banner(TSLPprob) { return J("banner"), 0; }
+int header(TSLPprob) { return J("header"), 0; }
+int line(TSLPprob, const slp_iterlog_entry *, int n) { return J("line" + std::to_string(n)), 0; }
+int limit(TSLPprob, TRNSprob) { return J("limit"), 0; }
+int ecf(TSLPprob) { return J("ecf"), 0; }
+int stepbounds(TSLPprob) { return J("stepbounds"), 0; }
+int lspoint(TSLPprob, const double *, double *a, double *b, double *, double *, double *c) {
+  *a = *b = *c = 0;
+  return J("lspoint"), 0;
+}
+int lsrun(TSLPprob p, const double *, slp_iterlog_entry *) {
+  ++slp_ia(p, SV_LSSTUCK);
+  return J("linesearch"), 0;
+}
+int report(TSLPprob, int, int point, int, int) { return J("report" + std::to_string(point)), 0; }
+int evaluate(TSLPprob, int mode) { return J("evaluate" + std::to_string(mode)), 0; }
+int pinit(TSLPprob, slp_loop *) { return J("costs"), 0; }
+int papply(TSLPprob, slp_loop *) { return J("penalty"), 0; }
+int choose(TSLPprob, slp_loop *) { return J("algorithm"), 0; }
+int solve(TSLPprob, slp_loop *L) { return J("solve:" + L->flags), SLP_STAGE_GO; }
+int after(TSLPprob, slp_loop *) { return J("after"), SLP_STAGE_GO; }
+int end(TSLPprob, slp_loop *) { return J("end"), SLP_STAGE_GO; }
+int final(TSLPprob p, slp_loop *L) {
+  slp_ia(p, SV_STATUS) = (int)L->status;
+  return J("final"), 0;
+}
+int pool(TSLPprob) { return J("pool"), 0; }
+int jobs(TSLPprob) { return 0; }
+}  // namespace journal
+
+void SolveTest::journal_stages() {
+  using namespace journal;
+  slp_solve_route = slp_solve_routes{presolve, postsolve, classify, quadratic, global, ms, grid,
+                                     knitro, nlpstatus, construct, analyse, order, cascade, drcols,
+                                     banner, header, line, limit, ecf, stepbounds, lspoint, lsrun,
+                                     report, evaluate, pinit, papply, choose, solve, after, end,
+                                     final, pool, jobs};
 }
