@@ -231,6 +231,8 @@ int trns_iis_attr(TRNSprob p, int id, int *v);
 
 /* trns_convex.cpp */
 int trns_qp_convex(TRNSprob p);
+/* trns_qcqp.cpp: 1 when objective and quadratic rows are convex, else 0 */
+int trns_problem_convex(TRNSprob p);
 
 /* trns_qp.cpp: a convex QP solved in place, by barrier and primal simplex
  * with the verified better answer kept; trns_miqp.cpp: the branch and

@@ -619,3 +619,7 @@ extern "C" TRNS_API int TRNSloadqcqpglobal(
     return r;
   });
 }
+
+/* Convexity of the whole problem for TRNScheckproblemconvex: 1 convex
+ * (also a problem without quadratic terms), 0 not convex. */
+int trns_problem_convex(TRNSprob p) { return nonconvex(p) ? 0 : 1; }

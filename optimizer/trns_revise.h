@@ -137,6 +137,12 @@ TRNS_API int TRNSprofilein(TRNSprob p, int level, int id);
 TRNS_API int TRNSprofileout(TRNSprob p, int level, int id);
 TRNS_API int TRNSprofiler_get(TRNSprob p, int section, int *count, double *seconds);
 
+/* What the SLP solve asks before it solves (trns_slpsolve.cpp): the tuner
+ * (no tuning trials are run here; the controls stay as they are) and the
+ * convexity of the loaded problem (*convex 1 convex, 0 not convex). */
+TRNS_API int TRNStune(TRNSprob p, const char *flags);
+TRNS_API int TRNScheckproblemconvex(TRNSprob p, int *convex);
+
 /* What the SLP library reads beyond the LP/MIP interface
  * (trns_slpops.cpp, trns_controls.cpp). Coefficient slices: start has one
  * entry per column or row plus one, size is the room of index and value;

@@ -459,6 +459,7 @@ TSLP_API int TSLPmaxim(TSLPprob p, const char *flags);
 TSLP_API int TSLPopt(TSLPprob p, const char *flags);
 TSLP_API int TSLPreminim(TSLPprob p, const char *flags);
 TSLP_API int TSLPremaxim(TSLPprob p, const char *flags);
+TSLP_API int TSLPiter(TSLPprob p, int flags);
 TSLP_API int TSLPglobal(TSLPprob p);
 TSLP_API int TSLPpresolve(TSLPprob p);
 TSLP_API int TSLPpostsolve(TSLPprob p);

@@ -1,7 +1,7 @@
 /* lin_seams.cpp: the analytic evaluations the derivatives call, as the
  * table lin_route (the partials library's evaluators by default), and
  * replaceable stand-ins for services of other parts of the library that
- * are not built yet (the basis fetch, delta-type steps).
+ * are not built yet (delta-type steps).
  * Each stand-in is a weak definition that the owner's own definition
  * replaces at link time; they do what their callers rely on. */
 #include "linearize.h"
@@ -24,16 +24,6 @@ static int eval_derivative(TSLPprob p, int dformula, double shift, double *value
 }
 
 lin_routes lin_route = {eval_with_derivatives, eval_derivative};
-
-LIN_WEAK int slp_get_basis(TSLPprob p, TRNSprob o, int *rstat, int *cstat, int *have) {
-  int state = 0;
-  if (!o || slp_trns(p, TRNSgetintattrib(o, 1026, &state))) return 0;
-  if (!(state & TRNS_PS_SOLUTION)) return 0;
-  if (int rc = slp_trns(p, TRNSgetbasis(o, rstat ? rstat + 1 : nullptr, cstat ? cstat + 1 : nullptr)))
-    return rc;
-  if (have) *have = 1;
-  return 0;
-}
 
 LIN_WEAK void slp_deltatype_round_step(TSLPprob p, int var, double *step) {
   *step = std::fabs(*step);
