@@ -408,8 +408,7 @@ TRNS_API int TRNSgetprimalray(TRNSprob p, double *ray, int *found);
  * The bounds form adds the largest violation allowed per side (lrb, grb,
  * lbb, ubb; zero or null: no limit). Phase letter 'd' or 'o' (or 0): after
  * the least weighted violation v is found, optimise the objective with the
- * weighted violation kept within (1 + delta) v ('f' does the same); 'n':
- * stop after v. The
+ * weighted violation kept within (1 + delta) v; 'n': stop after v. The
  * solution of the relaxed problem becomes the problem's solution (slacks
  * and bounds show the violations); a problem with entities is solved by
  * the MIP search. The flags text is reserved. TRNSrepairinfeas applies one
