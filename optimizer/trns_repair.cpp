@@ -273,6 +273,7 @@ static int trns_repair_run(TRNSprob p, const TrnsRepairPrefs &w, int *status) {
 static int trns_phase2_letter(char c, bool *phase2) {
   switch (c) {
     case 0: case 'd': case 'D': case 'o': case 'O': *phase2 = true; return 0;
+    case 'f': case 'F': *phase2 = true; return 0;   /* finish on the objective, as 'o' */
     case 'n': case 'N': *phase2 = false; return 0;
     default: return -1;
   }

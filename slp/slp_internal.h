@@ -180,6 +180,7 @@ struct tslp_prob_s {
   unsigned pending_share;
   void *etrn;                 /* the expression graph (slp_bounds.cpp), or null */
   struct slp_formulas *fm;    /* the formula store and its host table */
+  int32_t totals_mask;        /* tables the iteration totals print (0x2 error, 0x4 delta) */
 };
 
 /* slp_core.cpp */

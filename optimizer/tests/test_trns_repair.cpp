@@ -147,6 +147,19 @@ TEST_F(TrnsTest, RepairMatchesTheElasticLpSolvedByCbc) {
   }
 }
 
+TEST_F(TrnsTest, RepairFinishLetterOptimisesWithinTheBudgetAsO) {
+  TrnsDense d = fixture();
+  const Prefs w = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1}, {1, 1}};
+  ASSERT_EQ(d.load(p), 0);
+  double least = cbc_objective(elastic_lp(d, w, -1));
+  int st = -1;
+  ASSERT_EQ(TRNSrepairweightedinfeas(p, &st, w.lrp.data(), w.grp.data(), w.lbp.data(),
+                                     w.ubp.data(), 'f', 1.0, "pl"), 0);
+  ASSERT_EQ(st, 0);
+  EXPECT_LE(weighted_violation(p, d, w), 2 * least + 1e-6);
+  EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), cbc_objective(elastic_lp(d, w, 2 * least)), 1e-6);
+}
+
 TEST_F(TrnsTest, RepairKeepsHardLimitsAndRelaxationBounds) {
   TrnsDense d = fixture();
   ASSERT_EQ(d.load(p), 0);

@@ -1,7 +1,9 @@
 /* solve_trns.cpp: the optimizer calls of the solve in their counted form:
  * a failing call adds one to TSLP_ERRORTRAP (through slp_trns) and its
  * code is returned to the caller, which passes it on. Row and column
- * numbers are the optimizer's, 0-based. */
+ * numbers are the optimizer's, 0-based. The attribute setter and the
+ * objective sense are counted with the linearization solve
+ * (lpsolve/slp_lpsolve_ops.cpp), which tests can script. */
 #include "solve.h"
 
 int slp_counted_TRNSgetintcontrol(TSLPprob p, TRNSprob o, int id, int *out) {
@@ -10,14 +12,6 @@ int slp_counted_TRNSgetintcontrol(TSLPprob p, TRNSprob o, int id, int *out) {
 
 int slp_counted_TRNSsetintcontrol(TSLPprob p, TRNSprob o, int id, int value) {
   return slp_trns(p, TRNSsetintcontrol(o, id, value));
-}
-
-int slp_counted_TRNSsetintattrib(TSLPprob p, TRNSprob o, int id, int value) {
-  return slp_trns(p, TRNSsetintattrib(o, id, value));
-}
-
-int slp_counted_TRNSchgobjsense(TSLPprob p, TRNSprob o, int sense) {
-  return slp_trns(p, TRNSchgobjsense(o, sense));
 }
 
 int slp_counted_TRNSgetrowtype(TSLPprob p, TRNSprob o, char *types, int first, int last) {
