@@ -22,20 +22,16 @@ SV_WEAK int slp_knitro_solve(TSLPprob p, int) {
   ts_printf(p, "4Tarnel-SLP error: Knitro is not available in this library");
   return SLP_ERR_CHECK;
 }
-SV_WEAK int slp_set_nlp_status(TSLPprob) { return 0; }
 SV_WEAK int slp_print_solver_banner(TSLPprob) { return 0; }
 SV_WEAK int slp_print_iterlog_header(TSLPprob) { return 0; }
 SV_WEAK int slp_print_iterlog_line(TSLPprob, const slp_iterlog_entry *, int) { return 0; }
-SV_WEAK int slp_limit_optimizer_time(TSLPprob, TRNSprob) { return 0; }
-SV_WEAK int slp_ecf_check(TSLPprob) { return 0; }
-SV_WEAK int UpdateStepBounds(TSLPprob) { return 0; }
+/* The validation's point evaluation takes a row number where the loop
+ * passes a double: until the two are matched the loop keeps this one. */
 SV_WEAK int slp_linesearch_evaluate_point(TSLPprob, const double *, double *suminf, double *rel,
                                           double *, double *, double *net) {
   *suminf = *rel = *net = 0;
   return 0;
 }
-SV_WEAK int slp_linesearch_run(TSLPprob, const double *, slp_iterlog_entry *) { return 0; }
-SV_WEAK int slp_observer_report_iteration(TSLPprob, int, int, int, int) { return 0; }
 SV_WEAK int slp_coef_load_matrix_changes(TSLPprob) { return 0; }
 SV_WEAK int slp_penalty_init_costs(TSLPprob, slp_loop *) { return 0; }
 SV_WEAK int slp_penalty_apply_action(TSLPprob, slp_loop *) { return 0; }
