@@ -204,6 +204,8 @@ const TSLPcatalogue *slp_library_catalogue();
 /* slp_output.cpp */
 int ts_printf(TSLPprob p, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 int ts_printfbit(TSLPprob p, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+/* a debug trace piece (type 0), formatted into at most 1200 bytes */
+int slp_ts_dprintf(TSLPprob p, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 int slp_report(TSLPprob p, int n, ...);
 int slp_report_info(TSLPprob p, int n, ...);
 void slp_forward_optimizer_message(TRNSprob op, void *data, const char *text, int len, int type);

@@ -231,7 +231,7 @@ struct setup {
 int slp_analytic_setup(TSLPprob p) {
   bool dbg = slp_ic(p, SLP_C_DEBUG) == 1;
   if (dbg) {
-    slp_inst_dprintf(p, "\nStart Analytic-1");
+    slp_ts_dprintf(p, "\nStart Analytic-1");
     slp_inst_time(p);
   }
   slp_ia(p, SLP_A_AD_FIRSTFORMULA) = slp_formula_store_of(p).count() + 1;
@@ -258,7 +258,7 @@ int slp_analytic_setup(TSLPprob p) {
     }
   }
   if (dbg && !rc) {
-    slp_inst_dprintf(p, "\nEnd Analytic-1");
+    slp_ts_dprintf(p, "\nEnd Analytic-1");
     slp_inst_time(p);
   }
   return rc;

@@ -81,15 +81,6 @@ void slp_formula_set_columns(TSLPprob p, int formula, int ncols, int fvstart) {
   s.formulas[formula].fvstart = fvstart;
 }
 
-int slp_inst_dprintf(TSLPprob p, const char *fmt, ...) {
-  char buf[1200];
-  va_list ap;
-  va_start(ap, fmt);
-  vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  return ts_printfbit(p, "0%s", buf);
-}
-
 void slp_inst_time(TSLPprob p) {
   double t = slp_now();
   time_t s = (time_t)t;

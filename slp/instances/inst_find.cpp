@@ -50,22 +50,22 @@ struct scan {
     *retstring = 0;
     for (; i >= 0; --i) {
       slp_token &k = t[(size_t)i];
-      if (dbg) slp_inst_dprintf(p, "\njstack=%d type=%d", i, k.type);
+      if (dbg) slp_ts_dprintf(p, "\njstack=%d type=%d", i, k.type);
       switch (k.type) {
         case T_BRACKET:
-          if (dbg) slp_inst_dprintf(p, " Bracket");
+          if (dbg) slp_ts_dprintf(p, " Bracket");
           if (--level < 0) return i;
           break;
         case T_UF: case T_IF: ++level; break;
-        case T_XV: *kind |= 4; if (dbg) slp_inst_dprintf(p, " XV"); break;
-        case T_EMBED: if (dbg) slp_inst_dprintf(p, " Embedded function"); break;
+        case T_XV: *kind |= 4; if (dbg) slp_ts_dprintf(p, " XV"); break;
+        case T_EMBED: if (dbg) slp_ts_dprintf(p, " Embedded function"); break;
         case T_COL:
           if ((rec[UF_ARGTYPE] & ARG_COLVARIANTS) && level == 0) k.type = T_COLVAR;
           break;
         case T_DELIM:
-          if (dbg) slp_inst_dprintf(p, " delimiter #%d", k.v.w.index);
+          if (dbg) slp_ts_dprintf(p, " delimiter #%d", k.v.w.index);
           if (level == 0 && k.v.w.index == 2) {
-            if (dbg) slp_inst_dprintf(p, " = colon");
+            if (dbg) slp_ts_dprintf(p, " = colon");
             *kind |= 2;
             colon = true;
           } else {
@@ -76,13 +76,13 @@ struct scan {
           if (level == 0 && colon) {
             if (k.type == T_CONST) {
               *retnum = (int)k.v.d;
-              if (dbg) slp_inst_dprintf(p, "\nReturn argument number %d", *retnum);
+              if (dbg) slp_ts_dprintf(p, "\nReturn argument number %d", *retnum);
             } else {
               const char *s = slp_string(p, k.v.w.index);
               *retlen = s ? (int)strlen(s) : 0;
               *retstring = i;
               k.v.w.aux = 0;
-              if (dbg) slp_inst_dprintf(p, "\nReturn argument = %s", s ? s : "");
+              if (dbg) slp_ts_dprintf(p, "\nReturn argument = %s", s ? s : "");
             }
             break;
           }
@@ -90,7 +90,7 @@ struct scan {
           break;
         default: *kind |= 1; break;
       }
-      if (dbg && level > 0) slp_inst_dprintf(p, " [bracket level %d type %d]", level, k.type);
+      if (dbg && level > 0) slp_ts_dprintf(p, " [bracket level %d type %d]", level, k.type);
     }
     return 0;
   }
@@ -98,14 +98,14 @@ struct scan {
   /* step 2: the requirement word */
   int requirements(int32_t *rec, int kind) {
     int at = rec[UF_ARGTYPE], fl = rec[UF_TYPE], req = 0;
-    if (at & ARG_MULTI) { req |= 4; if (dbg) slp_inst_dprintf(p, "\nSpecified argument"); }
-    if (real_slot(at, 2) && (kind & 4)) { req |= 1; if (dbg) slp_inst_dprintf(p, "\nRequires input names"); }
-    if (real_slot(at, 3)) { req |= 2; if (dbg) slp_inst_dprintf(p, "\nRequires return names"); }
-    if (real_slot(at, 4)) { req |= 8; if (dbg) slp_inst_dprintf(p, "\nRequires deltas"); }
-    if (fl & 0x200) { req |= 0x10; if (dbg) slp_inst_dprintf(p, "\nRequires instances"); }
-    if (fl & 0x1800) { req |= 0x20; if (dbg) slp_inst_dprintf(p, "\nHas constant derivatives"); }
-    if ((fl & 0x2000) && (at & ARG_MULTI)) { req |= 0x40; if (dbg) slp_inst_dprintf(p, "\nMulti purpose function"); }
-    if (dbg) slp_inst_dprintf(p, "\nRequired=%d", req);
+    if (at & ARG_MULTI) { req |= 4; if (dbg) slp_ts_dprintf(p, "\nSpecified argument"); }
+    if (real_slot(at, 2) && (kind & 4)) { req |= 1; if (dbg) slp_ts_dprintf(p, "\nRequires input names"); }
+    if (real_slot(at, 3)) { req |= 2; if (dbg) slp_ts_dprintf(p, "\nRequires return names"); }
+    if (real_slot(at, 4)) { req |= 8; if (dbg) slp_ts_dprintf(p, "\nRequires deltas"); }
+    if (fl & 0x200) { req |= 0x10; if (dbg) slp_ts_dprintf(p, "\nRequires instances"); }
+    if (fl & 0x1800) { req |= 0x20; if (dbg) slp_ts_dprintf(p, "\nHas constant derivatives"); }
+    if ((fl & 0x2000) && (at & ARG_MULTI)) { req |= 0x40; if (dbg) slp_ts_dprintf(p, "\nMulti purpose function"); }
+    if (dbg) slp_ts_dprintf(p, "\nRequired=%d", req);
     return req;
   }
 
@@ -133,15 +133,15 @@ struct scan {
     int level = 0;
     for (int i = a - 1, k = b - 1; i >= 0 && k >= 0; --i, --k) {
       const slp_token &x = t[(size_t)i], &y = t[(size_t)k];
-      if (dbg) slp_inst_dprintf(p, "\nType %d", x.type);
+      if (dbg) slp_ts_dprintf(p, "\nType %d", x.type);
       if (x.type != y.type) {
-        if (dbg) slp_inst_dprintf(p, "\nDifferent types %d %d", x.type, y.type);
+        if (dbg) slp_ts_dprintf(p, "\nDifferent types %d %d", x.type, y.type);
         return false;
       }
       switch (x.type) {
         case T_CONST:
           if (!(x.v.d == y.v.d)) {
-            if (dbg) slp_inst_dprintf(p, "\nDifferent constants %le %le", x.v.d, y.v.d);
+            if (dbg) slp_ts_dprintf(p, "\nDifferent constants %le %le", x.v.d, y.v.d);
             return false;
           }
           break;
@@ -150,26 +150,26 @@ struct scan {
           break;
         case T_UF: case T_IF:
           if (x.v.w.index != y.v.w.index) {
-            if (dbg) slp_inst_dprintf(p, "\nDifferent functions %d %d", x.v.w.index, y.v.w.index);
+            if (dbg) slp_ts_dprintf(p, "\nDifferent functions %d %d", x.v.w.index, y.v.w.index);
             return false;
           }
           ++level;
           break;
         case T_EMBED:
           if (x.v.w.index != y.v.w.index) {
-            if (dbg) slp_inst_dprintf(p, "\nDifferent embedded formula %d %d", x.v.w.index, y.v.w.index);
+            if (dbg) slp_ts_dprintf(p, "\nDifferent embedded formula %d %d", x.v.w.index, y.v.w.index);
             return false;
           }
           ++level;
           break;
         case T_DELIM:
-          if (dbg) slp_inst_dprintf(p, "\nDelimiter %d bracket %d", x.v.w.index, level);
+          if (dbg) slp_ts_dprintf(p, "\nDelimiter %d bracket %d", x.v.w.index, level);
           if (x.v.w.index != y.v.w.index) return false;
           if (x.v.w.index == 2 && level == 0) return true;
           break;
         default:
           if (x.v.w.index != y.v.w.index) {
-            if (dbg) slp_inst_dprintf(p, "\nDifferent other %d %d", x.v.w.index, y.v.w.index);
+            if (dbg) slp_ts_dprintf(p, "\nDifferent other %d %d", x.v.w.index, y.v.w.index);
             return false;
           }
       }
@@ -184,13 +184,13 @@ struct scan {
     for (int n = (int)hash[slot]; n;) {
       slp_func_instance *x = slp_instance(p, n);
       if (!x) break;
-      if (dbg) slp_inst_dprintf(p, "\nCheck = %u", (uint32_t)x->innames);
+      if (dbg) slp_ts_dprintf(p, "\nCheck = %u", (uint32_t)x->innames);
       if ((uint32_t)x->innames == sig && x->spare[0] == type && x->func == fn &&
           tokcount[(size_t)n] == count && same_arguments(j, x->last)) {
-        if (dbg) slp_inst_dprintf(p, "\nAll match");
+        if (dbg) slp_ts_dprintf(p, "\nAll match");
         return n;
       }
-      if (dbg) slp_inst_dprintf(p, "\nNext hash");
+      if (dbg) slp_ts_dprintf(p, "\nNext hash");
       *last = n;
       n = x->retnames;
     }
@@ -201,7 +201,7 @@ struct scan {
   int add(int j, int start, int type, int fn, int32_t *rec, uint32_t sig, int count,
           unsigned slot, int last, int *inst) {
     int n = slp_instance_count(p) + 1;
-    if (dbg) slp_inst_dprintf(p, "\nNo find = add # %u", (unsigned)n);
+    if (dbg) slp_ts_dprintf(p, "\nNo find = add # %u", (unsigned)n);
     if (int rc = slp_grow_to(p, D_XF, (unsigned)n + 3)) return rc;
     slp_func_instance *x = &slp_items<slp_func_instance>(p, A_XF)[n];
     memset(x, 0, sizeof *x);
@@ -217,13 +217,13 @@ struct scan {
     x->innames = (int32_t)sig;
     tokcount.resize((size_t)n + 1, 0);
     tokcount[(size_t)n] = count;
-    if (dbg) slp_inst_dprintf(p, "\n Adding new");
+    if (dbg) slp_ts_dprintf(p, "\n Adding new");
     if (last) {
       slp_instance(p, last)->retnames = n;
-      if (dbg) slp_inst_dprintf(p, "\nStore into names %lu", (unsigned long)last);
+      if (dbg) slp_ts_dprintf(p, "\nStore into names %lu", (unsigned long)last);
     } else {
       hash[slot] = (uint32_t)n;
-      if (dbg) slp_inst_dprintf(p, "\nStore into hash %lu", (unsigned long)slot);
+      if (dbg) slp_ts_dprintf(p, "\nStore into hash %lu", (unsigned long)slot);
     }
     if (slot_of(at, 4) == 3 && slot_of(at, 5) == 3) x->spare[3] |= SLP_XF_DELTAS35;
     int af = slp_inst_argument_flags(p, start, j);
@@ -238,21 +238,21 @@ struct scan {
     int type = f.type, fn = f.v.w.index;
     int32_t *rec = record(type, fn);
     if (dbg) {
-      slp_inst_dprintf(p, "\nFound function type %d number %d at %d", type, fn, j);
-      if (rec) slp_inst_dprintf(p, " %s", slp_uf_name(p, rec));
+      slp_ts_dprintf(p, "\nFound function type %d number %d at %d", type, fn, j);
+      if (rec) slp_ts_dprintf(p, " %s", slp_uf_name(p, rec));
     }
     if (!rec) return 0;
     int kind, retnum, retlen, retstring;
     int start = classify(j, rec, &kind, &retnum, &retlen, &retstring);
-    if (dbg) slp_inst_dprintf(p, "\nEnd of function - type = %d", kind);
+    if (dbg) slp_ts_dprintf(p, "\nEnd of function - type = %d", kind);
     if (kind & 2) rec[UF_ARGTYPE] |= ARG_MULTI;
     if (!requirements(rec, kind)) return 0;
     int count = 0;
     uint32_t sig = signature(j, &count);
     unsigned slot = sig % HASH_MOD;
     if (dbg) {
-      slp_inst_dprintf(p, "\nNext instance: Signature=%u", sig);
-      slp_inst_dprintf(p, "\nType=%u Function=%u Count=%u", (unsigned)type, (unsigned)fn,
+      slp_ts_dprintf(p, "\nNext instance: Signature=%u", sig);
+      slp_ts_dprintf(p, "\nType=%u Function=%u Count=%u", (unsigned)type, (unsigned)fn,
                        (unsigned)count);
     }
     int last = 0, n = lookup(j, type, fn, sig, count, slot, &last);
@@ -263,9 +263,9 @@ struct scan {
     if (retlen) x->spare[1] += retlen + 1;
     if (retnum > x->nret) {
       x->nret = retnum;
-      if (dbg) slp_inst_dprintf(p, "\nResetting return count to %d", retnum);
+      if (dbg) slp_ts_dprintf(p, "\nResetting return count to %d", retnum);
     }
-    if (dbg) slp_inst_dprintf(p, "\n XF # %d, ReturnCount=%d", n, x->nret);
+    if (dbg) slp_ts_dprintf(p, "\n XF # %d, ReturnCount=%d", n, x->nret);
     return 0;
   }
 };
@@ -290,6 +290,6 @@ int slp_construct_find_instances(TSLPprob p) {
     if (ty != T_UF && ty != T_IF) continue;
     if (int rc = s.call((int)j)) return rc;
   }
-  if (s.dbg) slp_inst_dprintf(p, "\nCreated %d XFs", slp_instance_count(p));
+  if (s.dbg) slp_ts_dprintf(p, "\nCreated %d XFs", slp_instance_count(p));
   return 0;
 }

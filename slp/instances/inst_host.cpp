@@ -42,7 +42,7 @@ double column_value(void *ctx, int n) {
   return slp_items<slp_col>(p, A_COLS)[n].value;
 }
 
-void trace(void *ctx, const char *text) { slp_inst_dprintf(prob(ctx), "%s", text); }
+void trace(void *ctx, const char *text) { slp_ts_dprintf(prob(ctx), "%s", text); }
 
 }  // namespace
 

@@ -47,7 +47,7 @@ int xv_names(TSLPprob p, int xv, int depth) {
   for (int k = v[xv].first; k && steps < v[xv].count; k = it[k].next, ++steps) {
     if (it[k].type == T_XV) {
       const char *s = slp_string(p, it[k].param);
-      if (dbg) slp_inst_dprintf(p, "\nXV %d embedded XVitem %d %s", xv, k, s ? s : "");
+      if (dbg) slp_ts_dprintf(p, "\nXV %d embedded XVitem %d %s", xv, k, s ? s : "");
       if (int rc = xv_names(p, it[k].index, depth + 1)) return rc;
       /* the walk above may have grown the arrays it reads */
       v = slp_items<slp_xv>(p, A_XV);
@@ -55,7 +55,7 @@ int xv_names(TSLPprob p, int xv, int depth) {
       continue;
     }
     const char *s = slp_string(p, it[k].param);
-    if (dbg) slp_inst_dprintf(p, "\nXV %d XVitem %d %s", xv, k, s ? s : "");
+    if (dbg) slp_ts_dprintf(p, "\nXV %d XVitem %d %s", xv, k, s ? s : "");
     if (int rc = append_name(p, s ? s : "")) return rc;
   }
   return 0;
@@ -65,7 +65,7 @@ int xv_names(TSLPprob p, int xv, int depth) {
 int name_instance(TSLPprob p, int n) {
   slp_func_instance *x = slp_instance(p, n);
   bool dbg = slp_ic(p, C_DEBUG) == 1;
-  if (dbg) slp_inst_dprintf(p, "\nXF[%d] Type=%d,Function=%d", n, x->spare[0], x->func);
+  if (dbg) slp_ts_dprintf(p, "\nXF[%d] Type=%d,Function=%d", n, x->spare[0], x->func);
   int32_t *rec = func_record(p, x);
   int at = rec ? rec[UF_ARGTYPE] : 0;
   x->innames = 0;
@@ -77,7 +77,7 @@ int name_instance(TSLPprob p, int n) {
     if (int rc = append_name(p, "")) return rc;
     x = slp_instance(p, n);
   } else if (dbg) {
-    slp_inst_dprintf(p, "\nNo input names");
+    slp_ts_dprintf(p, "\nNo input names");
   }
   if (takes(at, 3)) {
     x->nret = 0;
@@ -87,11 +87,11 @@ int name_instance(TSLPprob p, int n) {
     if (int rc = slp_grow_to(p, D_XFNAMES, room + 2)) return rc;
     memset((char *)p->arr[A_XFNAMES] + used, 0, (size_t)x->spare[1] + 1);
     p->dims[D_XFNAMES].used = room;
-    if (dbg) slp_inst_dprintf(p, "\nReturn names %d size %d", x->retnames, x->spare[1]);
+    if (dbg) slp_ts_dprintf(p, "\nReturn names %d size %d", x->retnames, x->spare[1]);
   } else {
     x->spare[1] = 0;
     x->retnames = -1;
-    if (dbg) slp_inst_dprintf(p, "\nNo return names");
+    if (dbg) slp_ts_dprintf(p, "\nNo return names");
   }
   return 0;
 }
@@ -215,13 +215,13 @@ void slp_construct_list_instances(TSLPprob p) {
   if (slp_ic(p, C_DEBUG) != 1) return;
   for (int n = 1; n <= slp_instance_count(p); ++n) {
     slp_func_instance *x = slp_instance(p, n);
-    slp_inst_dprintf(p, "\nxFunction[%d] Count=%d ReturnCount=%d", n, 0, x->nret);
+    slp_ts_dprintf(p, "\nxFunction[%d] Count=%d ReturnCount=%d", n, 0, x->nret);
     if (x->innames > 0) {
       int off = x->innames;
       for (int k = 1;; ++k) {
         const char *s = names_at(p, off);
         if (!*s) break;
-        slp_inst_dprintf(p, "\nInput[%d] %s", k, s);
+        slp_ts_dprintf(p, "\nInput[%d] %s", k, s);
         off += (int)strlen(s) + 1;
       }
     }
@@ -230,7 +230,7 @@ void slp_construct_list_instances(TSLPprob p) {
       for (int k = 1;; ++k) {
         const char *s = names_at(p, off);
         if (!*s) break;
-        slp_inst_dprintf(p, "\nOutput[%d] %s", k, s);
+        slp_ts_dprintf(p, "\nOutput[%d] %s", k, s);
         off += (int)strlen(s) + 1;
       }
     }

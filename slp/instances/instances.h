@@ -115,6 +115,5 @@ int slp_inst_expand(TSLPprob p, slpa::slpa_host *h, slpa::slp_difftree *t, int f
 int slp_inst_derive_column(TSLPprob p, slpa::slpa_host *h, slpa::slp_difftree *t,
                            slpa::slp_difftree *d, int root, int c, int *formula, int *length);
 void slp_inst_time(TSLPprob p);              /* the current time as an information message */
-int slp_inst_dprintf(TSLPprob p, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
 #endif

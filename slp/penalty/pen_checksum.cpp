@@ -82,7 +82,7 @@ int slp_restore_extended_solution(TSLPprob p, double **saved, int **basis) {
 
 int slp_global_stop_callback(TRNSprob, void *prob) {
   TSLPprob p = (TSLPprob)prob;
-  if (p && slp_pen_debug(p)) slp_pen_dprintf(p, "\nGlobal Stop");
+  if (p && slp_pen_debug(p)) slp_ts_dprintf(p, "\nGlobal Stop");
   return 1;
 }
 

@@ -10,15 +10,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-int slp_pen_dprintf(TSLPprob p, const char *fmt, ...) {
-  char buf[1200];
-  va_list ap;
-  va_start(ap, fmt);
-  vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  return ts_printfbit(p, "0%s", buf);
-}
-
 static TRNSprob pen_opt(TSLPprob p) { return (TRNSprob)p->trns; }
 
 int slp_penalty_reset_solve(TSLPprob p) {
@@ -26,7 +17,7 @@ int slp_penalty_reset_solve(TSLPprob p) {
   unsigned state = (unsigned)slp_ia(p, PEN_STATE);
   unsigned M = (state & (PST_NODE | PST_INMIP)) ? 0x50000u : 0x70000u;
   bool dbg = slp_pen_debug(p);
-  if (dbg) slp_pen_dprintf(p, "\niBitMap=%x", M);
+  if (dbg) slp_ts_dprintf(p, "\niBitMap=%x", M);
   slp_var *v = slp_pen_vars(p);
   for (int k = 1; v && k <= slp_pen_nvars(p); ++k) {
     v[k].converged = 0;
@@ -35,8 +26,8 @@ int slp_penalty_reset_solve(TSLPprob p) {
     unsigned old = (unsigned)v[k].flags;
     v[k].flags = (int32_t)(old & ~M);
     if (dbg) {
-      slp_pen_dprintf(p, "\nReset %x", old);
-      slp_pen_dprintf(p, " to %x", (unsigned)v[k].flags);
+      slp_ts_dprintf(p, "\nReset %x", old);
+      slp_ts_dprintf(p, " to %x", (unsigned)v[k].flags);
     }
     v[k].damp = slp_dc(p, PEN_DAMP);
   }
@@ -57,10 +48,10 @@ int slp_penalty_reset_solve(TSLPprob p) {
  * cost when it is above both the current error cost and TSLP_ERRORCOST. */
 void slp_penalty_scaled_error_cost(TSLPprob p, bool always_trace) {
   double c = slp_dc(p, PEN_OBJTOPENALTYCOST) * slp_pen_ops().scan(p);
-  if (!always_trace && slp_pen_debug(p)) slp_pen_dprintf(p, "\nScanobj = %lf", c);
+  if (!always_trace && slp_pen_debug(p)) slp_ts_dprintf(p, "\nScanobj = %lf", c);
   double &cur = slp_pen_da(p, PEN_CURERRORCOST);
   if (c > std::max(cur, slp_dc(p, PEN_ERRORCOST))) {
-    if (always_trace || slp_pen_debug(p)) slp_pen_dprintf(p, "\nNew error cost = %lf", c);
+    if (always_trace || slp_pen_debug(p)) slp_ts_dprintf(p, "\nNew error cost = %lf", c);
     cur = c;
   }
 }
@@ -72,11 +63,11 @@ int slp_penalty_init_costs(TSLPprob p) {
   double &ec = slp_pen_da(p, PEN_CURERRORCOST), &dc = slp_pen_da(p, PEN_CURDELTACOST);
   if (mode == -1 && (ec != 0 || dc != 0)) return 0;
   if (slp_pen_debug(p))
-    slp_pen_dprintf(p, "\nInitialising penalty costs Status %x.  Were %le and %le", state, ec,
+    slp_ts_dprintf(p, "\nInitialising penalty costs Status %x.  Were %le and %le", state, ec,
                     dc);
   ec = slp_dc(p, PEN_ERRORCOST);
   dc = slp_dc(p, PEN_DELTACOST);
-  if (slp_pen_debug(p)) slp_pen_dprintf(p, "\nSet to %le and %le", ec, dc);
+  if (slp_pen_debug(p)) slp_ts_dprintf(p, "\nSet to %le and %le", ec, dc);
   if (!(state & PST_SCALED)) {
     if (slp_dc(p, PEN_OBJTOPENALTYCOST) != 0) slp_penalty_scaled_error_cost(p, true);
     slp_ia(p, PEN_STATE) |= (int)PST_SCALED;
@@ -107,7 +98,7 @@ int slp_penalty_write_costs(TSLPprob p, slp_pen_loop &L, int iter) {
     cols[n] = slp_ia(p, PEN_PERRORCOL) - 1;
     vals[n] = c;
     if (slp_pen_debug(p))
-      slp_pen_dprintf(p, "\nIter: Changing error cost for col %d: %lg", cols[n], c);
+      slp_ts_dprintf(p, "\nIter: Changing error cost for col %d: %lg", cols[n], c);
     ++n;
   }
   if (del) {
@@ -116,7 +107,7 @@ int slp_penalty_write_costs(TSLPprob p, slp_pen_loop &L, int iter) {
     cols[n] = slp_ia(p, PEN_PDELTACOL) - 1;
     vals[n] = c;
     if (slp_pen_debug(p))
-      slp_pen_dprintf(p, "\nIter: Changing delta cost for col %d: %lg", cols[n], c);
+      slp_ts_dprintf(p, "\nIter: Changing delta cost for col %d: %lg", cols[n], c);
     ++n;
   }
   if (!n) return 0;
@@ -129,7 +120,7 @@ double slp_penalty_net_objective(TSLPprob p, double lpobj, const slp_pen_totals 
   slp_dc(p, PEN_OBJVAL) = net;
   slp_pen_da(p, PEN_OBJCHANGE) = net - objval_start;
   if (slp_pen_debug(p))
-    slp_pen_dprintf(p, "\nPenaltyValue=%lf ErrorValue=%lf MaxPenalty=%lf MaxError=%lf", t.P, t.E,
+    slp_ts_dprintf(p, "\nPenaltyValue=%lf ErrorValue=%lf MaxPenalty=%lf MaxError=%lf", t.P, t.E,
                     t.maxdelta, t.maxerr);
   return net;
 }
@@ -138,10 +129,10 @@ double slp_penalty_net_objective(TSLPprob p, double lpobj, const slp_pen_totals 
 static double pen_grow(TSLPprob p, double cur, int initial, int factor, int cap,
                        const char *trace) {
   double nv = std::max(cur, slp_dc(p, initial)) * slp_dc(p, factor);
-  if (slp_pen_debug(p)) slp_pen_dprintf(p, trace, nv);
+  if (slp_pen_debug(p)) slp_ts_dprintf(p, trace, nv);
   if (nv > slp_dc(p, cap)) {
     nv = slp_dc(p, cap);
-    if (slp_pen_debug(p)) slp_pen_dprintf(p, " restricted to %lf", nv);
+    if (slp_pen_debug(p)) slp_ts_dprintf(p, " restricted to %lf", nv);
   }
   return nv;
 }
@@ -165,7 +156,7 @@ int slp_penalty_decide(TSLPprob p, slp_pen_loop &L, const slp_pen_totals &t, int
   }
   if (printlevel >= 1) slp_report_info(p, 12068, t.E, t.P, net);
   if (slp_pen_debug(p))
-    slp_pen_dprintf(p, "\nObj=%lf NetObj=%lf Factor=%lf", lpobj, net, L.last_factor);
+    slp_ts_dprintf(p, "\nObj=%lf NetObj=%lf Factor=%lf", lpobj, net, L.last_factor);
   double &dc = slp_pen_da(p, PEN_CURDELTACOST), &ec = slp_pen_da(p, PEN_CURERRORCOST);
   bool delta_raised = false;
   L.growth = 1;

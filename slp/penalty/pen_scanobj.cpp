@@ -58,7 +58,7 @@ int bounds(scan_ctx &s, int c1, double *lo, double *hi) {
 int pair_column(scan_ctx &s, int c, slp_scan_entry &e, std::vector<int> &idx,
                 std::vector<double> &val) {
   TSLPprob p = s.p;
-  if (s.dbg) slp_pen_dprintf(p, "\n%s", slp_colname(p, c));
+  if (s.dbg) slp_ts_dprintf(p, "\n%s", slp_colname(p, c));
   int nz = 0;
   if (int rc = read_col(s, c, idx, val, &nz)) return rc;
   for (int q = 0; q < nz; ++q) {
@@ -68,11 +68,11 @@ int pair_column(scan_ctx &s, int c, slp_scan_entry &e, std::vector<int> &idx,
     if (e.r2) return 0;
     if (!e.r1) e.r1 = r, e.c1 = val[(size_t)q];
     else e.r2 = r, e.c2 = val[(size_t)q];
-    if (s.dbg) slp_pen_dprintf(p, " %s %le", slp_rowname(p, r), val[(size_t)q]);
+    if (s.dbg) slp_ts_dprintf(p, " %s %le", slp_rowname(p, r), val[(size_t)q]);
   }
   slp_var *v = slp_var_of(p, c - 1);
   if (!v || v->deltacol < 1) return 0;
-  if (s.dbg) slp_pen_dprintf(p, "\n Variable %s", slp_colname(p, c));
+  if (s.dbg) slp_ts_dprintf(p, "\n Variable %s", slp_colname(p, c));
   if (int rc = read_col(s, v->deltacol, idx, val, &nz)) return rc;
   for (int q = 0; q < nz; ++q) {
     int r = idx[(size_t)q] + 1;
@@ -115,23 +115,23 @@ int slp_scan_row(TSLPprob p, double *rowbest, double *loadbest, int row, double 
     return rc;
   const char *rn = slp_rowname(p, row);
   if (dbg)
-    slp_pen_dprintf(p, "\nScanRow %s Sense=%lg Elts=%d Loading=%le Factor=%le", rn, sense, nz, w,
+    slp_ts_dprintf(p, "\nScanRow %s Sense=%lg Elts=%d Loading=%le Factor=%le", rn, sense, nz, w,
                     factor);
   double b = 0;
   for (int q = 0; q < nz; ++q) {
     int k = idx[(size_t)q] + 1;
     double e = val[(size_t)q];
-    if (dbg) slp_pen_dprintf(p, "\nCol %s", slp_colname(p, k));
+    if (dbg) slp_ts_dprintf(p, "\nCol %s", slp_colname(p, k));
     int owner = delta_owner_col(p, k), g = owner ? owner : k;
     const char *lab = owner ? "Delta" : "";
     const char *gn = slp_colname(p, g);
     slp_scan_entry &sg = scan[g];
     if (sg.count == 0) {
-      if (dbg) slp_pen_dprintf(p, " %s col %s already done", lab, gn);
+      if (dbg) slp_ts_dprintf(p, " %s col %s already done", lab, gn);
       continue;
     }
     if (!structural(p, g)) {
-      if (dbg) slp_pen_dprintf(p, " %s col %s is error/delta/etc", lab, gn);
+      if (dbg) slp_ts_dprintf(p, " %s col %s is error/delta/etc", lab, gn);
       continue;
     }
     double v = e * sense, lo = 0, hi = 0;
@@ -140,7 +140,7 @@ int slp_scan_row(TSLPprob p, double *rowbest, double *loadbest, int row, double 
       return rc;
     }
     if (lo >= 0 && v < 0) {
-      if (dbg) slp_pen_dprintf(p, " %s col %s wrong way round Bound0=%lg Value=%le", lab, gn, lo, v);
+      if (dbg) slp_ts_dprintf(p, " %s col %s wrong way round Bound0=%lg Value=%le", lab, gn, lo, v);
       continue;
     }
     if (int rc = slp_trns(p, TRNSgetub(o, &hi, g - 1, g - 1))) {
@@ -148,22 +148,22 @@ int slp_scan_row(TSLPprob p, double *rowbest, double *loadbest, int row, double 
       return rc;
     }
     if (hi <= 0 && v > 0) {
-      if (dbg) slp_pen_dprintf(p, " %s col %s wrong way round Bound1=%lg Value=%le", lab, gn, hi, v);
+      if (dbg) slp_ts_dprintf(p, " %s col %s wrong way round Bound1=%lg Value=%le", lab, gn, hi, v);
       continue;
     }
     if (sg.count >= 2) {
       if (v > b) {
         b = v;
         if (dbg) {
-          slp_pen_dprintf(p, "\n%s Col %s [%d]", lab, gn, sg.count);
-          slp_pen_dprintf(p, " new best %lf", b);
+          slp_ts_dprintf(p, "\n%s Col %s [%d]", lab, gn, sg.count);
+          slp_ts_dprintf(p, " new best %lf", b);
         }
       } else if (dbg) {
-        slp_pen_dprintf(p, " %s col %s %le no better", lab, gn, v);
+        slp_ts_dprintf(p, " %s col %s %le no better", lab, gn, v);
       }
       if (sg.count > 2) continue;
     } else {
-      if (dbg) slp_pen_dprintf(p, " %s col %s count %d < 2", lab, gn, sg.count);
+      if (dbg) slp_ts_dprintf(p, " %s col %s count %d < 2", lab, gn, sg.count);
       continue;
     }
     bool first = sg.r1 == row;
@@ -174,14 +174,14 @@ int slp_scan_row(TSLPprob p, double *rowbest, double *loadbest, int row, double 
       continue;
     }
     double u = -here / there, s2 = u < 0 ? -sense : sense;
-    if (dbg) slp_pen_dprintf(p, "\n\nRecost %s %s Scale=%lf", lab, gn, u);
+    if (dbg) slp_ts_dprintf(p, "\n\nRecost %s %s Scale=%lf", lab, gn, u);
     sg.count = 0;
     double r = 0;
     int rc = slp_scan_row(p, &r, loadbest, other, s2, factor * u, scan);
     double cand = r != 0 ? std::fabs(u * r) : v;
     if (cand > b) {
       b = cand;
-      if (dbg) slp_pen_dprintf(p, "\nfinishing %s %s new best %lf", lab, gn, b);
+      if (dbg) slp_ts_dprintf(p, "\nfinishing %s %s new best %lf", lab, gn, b);
     }
     if (rc) {
       *rowbest = b;
@@ -190,10 +190,10 @@ int slp_scan_row(TSLPprob p, double *rowbest, double *loadbest, int row, double 
   }
   if (w != 0 && std::fabs(factor / w) > *loadbest) {
     *loadbest = std::fabs(factor / w);
-    if (dbg) slp_pen_dprintf(p, "\nLoading penalty %s new best %lf", rn, *loadbest);
+    if (dbg) slp_ts_dprintf(p, "\nLoading penalty %s new best %lf", rn, *loadbest);
   }
   *rowbest = b;
-  if (dbg) slp_pen_dprintf(p, "\nScanrow %s returning %lf", rn, b);
+  if (dbg) slp_ts_dprintf(p, "\nScanrow %s returning %lf", rn, b);
   return 0;
 }
 
@@ -214,8 +214,8 @@ static int scan_chains(scan_ctx &s, const std::vector<double> &obj,
     if (e.count >= 2 && v > *best) {
       *best = v;
       if (s.dbg) {
-        slp_pen_dprintf(p, "\n\nObjCol %s [%d]", cn, e.count);
-        slp_pen_dprintf(p, " new best %lf", v);
+        slp_ts_dprintf(p, "\n\nObjCol %s [%d]", cn, e.count);
+        slp_ts_dprintf(p, " new best %lf", v);
       }
       continue;
     }
@@ -225,9 +225,9 @@ static int scan_chains(scan_ctx &s, const std::vector<double> &obj,
     }
     double u = -o / e.c1, s2 = u < 0 ? sense : -sense;
     if (s.dbg) {
-      slp_pen_dprintf(p, "\n\nObj Recost %s Count=%d Elt=%lf Scale=%lf Sense2=%lf", cn, e.count,
+      slp_ts_dprintf(p, "\n\nObj Recost %s Count=%d Elt=%lf Scale=%lf Sense2=%lf", cn, e.count,
                       e.c1, u, s2);
-      slp_pen_dprintf(p, "\nScan for col %s", cn);
+      slp_ts_dprintf(p, "\nScan for col %s", cn);
     }
     e.count = 0;
     double r = 0;
@@ -235,11 +235,11 @@ static int scan_chains(scan_ctx &s, const std::vector<double> &obj,
     double w = r != 0 ? std::fabs(r * u) : v;
     if (w > *best) {
       *best = w;
-      if (s.dbg) slp_pen_dprintf(p, "\nobj finishing %s new best %lf", cn, *best);
+      if (s.dbg) slp_ts_dprintf(p, "\nobj finishing %s new best %lf", cn, *best);
     }
     if (load > *best) {
       *best = load;
-      if (s.dbg) slp_pen_dprintf(p, "\nobj finishing %s new best ( penalty)%lf", cn, *best);
+      if (s.dbg) slp_ts_dprintf(p, "\nobj finishing %s new best ( penalty)%lf", cn, *best);
     }
     if (rc) return rc;
   }
@@ -281,13 +281,13 @@ int slp_scan_objective(TSLPprob p, double *result) {
   for (int c = 1; s.dbg && c <= n; ++c) {
     if (!structural(p, c)) continue;
     slp_scan_entry &e = scan[(size_t)c];
-    slp_pen_dprintf(p, "\n%s [%d]", slp_colname(p, c), e.count);
-    if (e.r1) slp_pen_dprintf(p, " %s %le", slp_rowname(p, e.r1), e.c1);
-    if (e.count > 1 && e.r2) slp_pen_dprintf(p, " %s %le", slp_rowname(p, e.r2), e.c2);
+    slp_ts_dprintf(p, "\n%s [%d]", slp_colname(p, c), e.count);
+    if (e.r1) slp_ts_dprintf(p, " %s %le", slp_rowname(p, e.r1), e.c1);
+    if (e.count > 1 && e.r2) slp_ts_dprintf(p, " %s %le", slp_rowname(p, e.r2), e.c2);
   }
   double best = 0;
   int rc = scan_chains(s, obj, scan, &best);
   if (result) *result = best;
-  if (s.dbg) slp_pen_dprintf(p, "\nScanobj returning %lf", best);
+  if (s.dbg) slp_ts_dprintf(p, "\nScanobj returning %lf", best);
   return rc;
 }

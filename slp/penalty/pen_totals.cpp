@@ -181,7 +181,7 @@ int slp_iteration_totals(TSLPprob p, double *E, double *P, double *maxerr, doubl
     for (int pass = 0; pass < 2 && !rc; ++pass)
       rc = run_pass(w, pass, d[pass], &out[pass], &out[2 + pass], &weighted[pass]);
     if (slp_pen_debug(p))
-      slp_pen_dprintf(p, "\nTotals %lf %lf MaxValues %lf %lf", weighted[0], weighted[1], out[2],
+      slp_ts_dprintf(p, "\nTotals %lf %lf MaxValues %lf %lf", weighted[0], weighted[1], out[2],
                       out[3]);
   }
   if (E) *E = out[0];

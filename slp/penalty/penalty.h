@@ -95,7 +95,6 @@ inline slp_xrow *slp_pen_xrow(TSLPprob p, int row1) {
 }
 inline double &slp_pen_da(TSLPprob p, int code) { return p->da[code - SLP_DA0]; }
 inline bool slp_pen_debug(TSLPprob p) { return slp_ic(p, PEN_DEBUG) == 1; }
-int slp_pen_dprintf(TSLPprob p, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
 /* ---- what these steps need of their neighbours (seams) ---- */
 
