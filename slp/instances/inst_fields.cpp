@@ -14,7 +14,6 @@
 #include "instances.h"
 #include "../userfunc/userfunc.h"
 
-#include <cstdarg>
 #include <ctime>
 
 int slp_inst_count(TSLPprob p) { return slp_instance_count(p); }

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 static TRNSprob pen_opt(TSLPprob p) { return (TRNSprob)p->trns; }
