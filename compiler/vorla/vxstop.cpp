@@ -119,15 +119,19 @@ static void first_signal(int sig)
                         "signal ends vorla at once)\n", signal_name(sig));
         return;
     }
+    /* The message goes out before the stop request, under the lock the
+     * main thread takes when the run ends: a model that stops at once must
+     * not let the process exit before the message is written. */
     pthread_mutex_lock(&g_lock);
     TRNMmodel *m = g_model;
-    if (m)
+    if (m) {
+        fprintf(stderr, "vorla: %s: the run stops (a second signal ends vorla at once)\n",
+                signal_name(sig));
         TRNMstoprunmod(m);
+    }
     pthread_mutex_unlock(&g_lock);
     if (!m)
         end_by_signal(sig);
-    fprintf(stderr, "vorla: %s: the run stops (a second signal ends vorla at once)\n",
-            signal_name(sig));
 }
 
 /* A read of the pipe that gives up after 100 ms: 1 with a signal number. */
