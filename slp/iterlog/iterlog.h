@@ -52,6 +52,15 @@ void slp_iterlog_set_action(slp_iterlog_entry *log, int bit);
  * accepted point. */
 void slp_iterlog_set_figures(slp_iterlog_entry *log, double netobj, double suminf);
 
+/* ---- iterlog_routes.cpp: the end of the solve's view (end_route) ----
+ * Records 1 .. the log's used count; others are absent. */
+void slp_iterlog_print_summary_header(TSLPprob p);
+void slp_iterlog_print_record(TSLPprob p, int k);
+void slp_iterlog_record_time(TSLPprob p, int k, double t);
+/* 1 with record k's validation indices A and R and its KKT figure (-1
+ * when not computed); 0 when the record is absent. */
+int slp_iterlog_validation_figures(TSLPprob p, int k, double *a, double *rel, double *first);
+
 /* ---- iterlog_banner.cpp ---- */
 /* "Minimizing problem using ..." by TSLP_OBJSENSE and TSLP_SOLVERSELECTED.
  * Returns 0. */

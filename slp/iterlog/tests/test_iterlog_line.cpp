@@ -3,8 +3,10 @@
  * the fixed-width number fields (10 and 9 characters, the 12-character
  * form of the long line), the status and action letters, the blanks of
  * figures not computed, whole seconds, fields that overflow their width,
- * the row name of the long line, and the records that print nothing. */
+ * the row name of the long line, the records that print nothing, and the
+ * end of the solve reaching the records through its route table. */
 #include "iterlog_test_util.h"
+#include "../../converge/converge.h"
 
 namespace {
 
@@ -183,6 +185,35 @@ TEST_F(IterLogLine, BannerBySenseAndSolver) {
     else
       EXPECT_TRUE(msgs.empty()) << c.solver;
   }
+}
+
+TEST_F(IterLogLine, EndOfTheSolveReadsTheRecordsTheLoopWrote) {
+  ASSERT_EQ(slp_grow_to(p, SV_D_ITERLOG, 4), 0);
+  p->dims[SV_D_ITERLOG].used = 2;
+  slp_iterlog_entry *log = slp_items<slp_iterlog_entry>(p, A_ITERLOG);
+  log[1] = entry(1, 0, 0, 0, 0, -1, -1, 0, 0, 0);
+  log[2] = entry(1, 0x400, 0, 0, 0, 0.25, -1, 0, 0, 0);
+  log[2].figure[0] = 0.5;
+  log[3] = slp_iterlog_entry{};
+  end_route.record_time(p, 2, 7.5);
+  EXPECT_EQ(log[2].time, 7.5);
+  msgs.clear();
+  end_route.print_line(p, 2);
+  EXPECT_EQ(lines(), std::vector<std::string>{"  2 O      .0000      .000      .000      .250 " + B9 +
+                                              "     0     0 V        7"});
+  double a = 0, r = 0, f = 0;
+  EXPECT_EQ(end_route.validation(p, 2, &a, &r, &f), 1);
+  EXPECT_EQ(a, 0.5);
+  EXPECT_EQ(r, 0.25);
+  EXPECT_EQ(f, -1);
+  /* records the loop has not written are absent */
+  msgs.clear();
+  end_route.print_line(p, 3);
+  end_route.record_time(p, 3, 1);
+  EXPECT_EQ(end_route.validation(p, 3, &a, &r, &f), 0);
+  EXPECT_EQ(end_route.validation(p, 0, &a, &r, &f), 0);
+  EXPECT_TRUE(msgs.empty());
+  EXPECT_EQ(log[3].time, 0);
 }
 
 }  // namespace
