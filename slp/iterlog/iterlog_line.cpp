@@ -19,9 +19,12 @@ struct action_letter {
   const char *text;
 };
 const action_letter LETTERS[] = {
-    {0x1, "P"},   {0x2, "!"},   {0x4, "E"},   {0x20, "R"},   {0x8, "G"},    {0x10, "B"},
-    {0x4000, "b"}, {0x40, "0"}, {0x80, "I"},  {0x100, "C"},  {0x200, "D"},  {0x400, "V"},
-    {0x800, "K"}, {0x2000, "S"}, {0x8000, "s"}, {0x1000, "K!"},
+    {SLP_LOG_RESOLVED, "P"},        {SLP_LOG_BASIS_RELOADED, "!"}, {SLP_LOG_ENFORCED, "E"},
+    {SLP_LOG_PEN_REMOVED, "R"},     {SLP_LOG_GLOBAL, "G"},         {SLP_LOG_FORCED_SB, "B"},
+    {SLP_LOG_BARRIER_ITERATE, "b"}, {SLP_LOG_LS_ZERO, "0"},        {SLP_LOG_INFEASIBLE, "I"},
+    {SLP_LOG_CLAMPED, "C"},         {SLP_LOG_DRCOLS, "D"},         {SLP_LOG_VALIDATED, "V"},
+    {SLP_LOG_KKT, "K"},             {SLP_LOG_SB_ADJUSTED, "S"},    {SLP_LOG_BARRIER_OFF, "s"},
+    {SLP_LOG_KKT_FAILED, "K!"},
 };
 
 /* A number in a fixed-width field of w characters. */
