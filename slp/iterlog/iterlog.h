@@ -40,7 +40,7 @@ int slp_print_iterlog_header(TSLPprob p);
  * array of records); nothing when entries is null or n negative, or when
  * entries is the problem's IterLog and n lies beyond it. Returns 0. */
 int slp_print_iterlog_line(TSLPprob p, const slp_iterlog_entry *entries, int n);
-/* The pieces of a line, for the printer and its tests. */
+/* What a line is made of, for the printer and its tests. */
 char slp_iterlog_status_letter(int status);
 std::string slp_iterlog_action_text(uint32_t action);
 std::string slp_iterlog_line_text(TSLPprob p, const slp_iterlog_entry &e, int n, bool longform);

@@ -78,6 +78,8 @@ int save_basis(TSLPprob p, int *basis) {
 }  // namespace
 
 int slp_save_extended_base(TSLPprob p, double **block, int **basis) {
+  if (int rc = slp_check_problem(p)) return rc;
+  if (!block || !basis) return 0;
   bool fresh = false;
   if (int rc = allocate(p, block, basis, &fresh)) return rc;
   slp_var *v = vars(p);
@@ -86,6 +88,8 @@ int slp_save_extended_base(TSLPprob p, double **block, int **basis) {
 }
 
 int slp_save_extended_solution(TSLPprob p, double **block, int **basis) {
+  if (int rc = slp_check_problem(p)) return rc;
+  if (!block || !basis) return 0;
   bool fresh = false;
   if (int rc = allocate(p, block, basis, &fresh)) return rc;
   double *b = *block;
