@@ -110,8 +110,8 @@ struct slp_term_state {
   int saved_state = 0;        /* TSLP_STATE kept for the iteration limit with bit 0x200 */
   uint32_t word = 0;          /* the status word */
   int rc = 0;                 /* a failure of a routine called by the tests */
-  void *block = nullptr;      /* holders of the saved extended-criteria solution */
-  void *basis = nullptr;
+  double *block = nullptr;    /* holders of the saved extended-criteria solution */
+  int *basis = nullptr;
   double (*objective)(TSLPprob p, int k) = nullptr;   /* objective of log record k */
 };
 /* What a test decides. */
@@ -143,13 +143,13 @@ void slp_term_attempt_start(slp_term_state &s);
  * solution. The defaults call the owners' routines when they are linked
  * in and refuse clearly otherwise; tests put their own in the table. */
 struct term_routes {
-  int (*save_extended)(TSLPprob p, void **block, void **basis);
-  int (*restore_extended)(TSLPprob p, void **block, void **basis);
+  int (*save_extended)(TSLPprob p, double **block, int **basis);
+  int (*restore_extended)(TSLPprob p, double **block, int **basis);
   int (*iter_after_restore)(TSLPprob p);
 };
 extern term_routes term_route;
-int slp_save_extended_solution(TSLPprob p, void **block, void **basis);
-int slp_restore_extended_solution(TSLPprob p, void **block, void **basis);
+int slp_save_extended_solution(TSLPprob p, double **block, int **basis);
+int slp_restore_extended_solution(TSLPprob p, double **block, int **basis);
 int slp_iter_after_restore(TSLPprob p);
 
 /* ---- the end of the solve (end_report.cpp, end_nlpstatus.cpp) ---- */

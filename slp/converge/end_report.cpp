@@ -9,10 +9,11 @@
 #include <cmath>
 #include <cstdlib>
 
-static int end_no_validation(TSLPprob, int, double *, double *, double *) { return 0; }
-static void end_no_header(TSLPprob) {}
-static void end_no_line(TSLPprob, int) {}
-static void end_no_time(TSLPprob, int, double) {}
+/* the iteration log's (slp/iterlog) */
+void slp_iterlog_print_summary_header(TSLPprob p);
+void slp_iterlog_print_record(TSLPprob p, int k);
+void slp_iterlog_record_time(TSLPprob p, int k, double t);
+int slp_iterlog_validation_figures(TSLPprob p, int k, double *a, double *rel, double *first);
 static int end_no_checksum(TSLPprob) { return 0; }
 /* the postsolve's owner, when linked in */
 extern int slp_postsolve(TSLPprob) __attribute__((weak));
@@ -21,8 +22,9 @@ static int end_postsolve(TSLPprob p) {
   ts_printf(p, "4Tarnel-SLP error: %s is not yet available in this library", "the postsolve");
   return SLP_ERR_CHECK;
 }
-end_routes end_route = {end_no_validation, end_no_header, end_no_line, end_no_time,
-                        end_no_checksum, end_postsolve};
+end_routes end_route = {slp_iterlog_validation_figures, slp_iterlog_print_summary_header,
+                        slp_iterlog_print_record, slp_iterlog_record_time, end_no_checksum,
+                        end_postsolve};
 
 static void end_width12(double v, char *buf) { slpf::slp_format_width12(v, buf, 16, 12); }
 

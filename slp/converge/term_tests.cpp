@@ -11,19 +11,19 @@
 
 /* The owners' routines, when linked in (weak references are null
  * otherwise). */
-extern int slp_save_extended_solution(TSLPprob, void **, void **) __attribute__((weak));
-extern int slp_restore_extended_solution(TSLPprob, void **, void **) __attribute__((weak));
+extern int slp_save_extended_solution(TSLPprob, double **, int **) __attribute__((weak));
+extern int slp_restore_extended_solution(TSLPprob, double **, int **) __attribute__((weak));
 extern int slp_iter_after_restore(TSLPprob) __attribute__((weak));
 
 static int term_refuse(TSLPprob p, const char *what) {
   ts_printf(p, "4Tarnel-SLP error: %s is not yet available in this library", what);
   return SLP_ERR_CHECK;
 }
-static int term_save(TSLPprob p, void **b, void **s) {
+static int term_save(TSLPprob p, double **b, int **s) {
   return slp_save_extended_solution ? slp_save_extended_solution(p, b, s)
                                     : term_refuse(p, "saving a solution converged on extended criteria");
 }
-static int term_restore(TSLPprob p, void **b, void **s) {
+static int term_restore(TSLPprob p, double **b, int **s) {
   return slp_restore_extended_solution
              ? slp_restore_extended_solution(p, b, s)
              : term_refuse(p, "restoring a solution converged on extended criteria");

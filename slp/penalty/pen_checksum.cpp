@@ -71,9 +71,11 @@ int slp_restore_extended_solution(TSLPprob p, double **saved, int **basis) {
       if (int rc = slp_trns(p, TRNSloadbasis((TRNSprob)p->trns, *basis, *basis + slp_nrows(p))))
         return rc;
   }
+  slp_count_free(p);
   free(*saved);
   *saved = nullptr;
-  if (basis) {
+  if (basis && *basis) {
+    slp_count_free(p);
     free(*basis);
     *basis = nullptr;
   }

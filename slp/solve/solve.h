@@ -56,16 +56,34 @@ enum {
 /* Callback slots the loop calls. */
 enum { SV_CB_ITEREND = 1, SV_CB_ITERSTART = 2, SV_CB_SLPSTART = 11, SV_CB_DRCOL = 21, SV_CB_ITERSOL = 23 };
 
-/* One record of the iteration log (136 bytes, 1-based by iteration). */
+/* One record of the iteration log (136 bytes, 1-based by iteration; the
+ * fields in their stored order, every double on an 8-byte offset so that
+ * the record is the same on every build). The summary line prints it
+ * (slp/iterlog). */
 struct slp_iterlog_entry {
-  int32_t lpstatus, lpiter, attr5001, action;
-  double objective, netobj, errorsum, errorcost;
-  int32_t unconverged, pad;
-  double figure[3];
-  double time;
-  double more[6];
+  int32_t lpstatus;            /* LP status of the linearization's solve */
+  int32_t lpiter;              /* optimizer attribute 1009 after the solve */
+  int32_t attr5001;            /* optimizer attribute 5001 after the solve */
+  int32_t pad0;
+  double objective;            /* the linearization's objective */
+  uint32_t action;             /* action bits (letters of the summary) */
+  int32_t pad1;
+  double netobj;               /* objective net of penalty costs */
+  double errorsum, errorcost;  /* penalty error values and their cost */
+  int32_t unconverged;         /* TSLP_UNCONVERGED after the convergence test */
+  int32_t extended;            /* TSLP_SBXCONVERGED after the convergence test */
+  double nlpnetobj;            /* net objective at the nonlinear point */
+  double suminf, maxviol;      /* validation: sum of infeasibilities, largest violation */
+  int32_t violrow;             /* row of the largest violation, 1-based; below 1 none */
+  int32_t pad2;
+  double figure[3];            /* validation index A, index R (-1 none), KKT figure (-1 none) */
+  int32_t numinf;              /* TSLP_VALIDATIONCOUNT of the iteration */
+  int32_t pad3;
+  double time;                 /* seconds since the start of the solve */
 };
 static_assert(sizeof(slp_iterlog_entry) == 136, "iteration log record");
+static_assert(offsetof(slp_iterlog_entry, figure) == 96 && offsetof(slp_iterlog_entry, time) == 128,
+              "iteration log record layout");
 
 /* The working state of one run of slp_main_loop, shared by its steps. */
 inline double &slp_solve_da(TSLPprob p, int code) { return p->da[code - SLP_DA0]; }

@@ -22,9 +22,6 @@ SV_WEAK int slp_knitro_solve(TSLPprob p, int) {
   ts_printf(p, "4Tarnel-SLP error: Knitro is not available in this library");
   return SLP_ERR_CHECK;
 }
-SV_WEAK int slp_print_solver_banner(TSLPprob) { return 0; }
-SV_WEAK int slp_print_iterlog_header(TSLPprob) { return 0; }
-SV_WEAK int slp_print_iterlog_line(TSLPprob, const slp_iterlog_entry *, int) { return 0; }
 /* The validation's point evaluation takes a row number where the loop
  * passes a double: until the two are matched the loop keeps this one. */
 SV_WEAK int slp_linesearch_evaluate_point(TSLPprob, const double *, double *suminf, double *rel,

@@ -12,20 +12,6 @@
 
 namespace {
 
-/* The default view of the iteration-log record, in the field order of the
- * iteration log. */
-struct log_view {
-  int32_t status, flags;
-  double netobj, errsum, errcost;
-  int32_t unconverged, extended;
-  double val1, val2, time;
-};
-void default_set_action(slp_iterlog_entry *log, int bit) { ((log_view *)log)->flags |= bit; }
-void default_set_figures(slp_iterlog_entry *log, double netobj, double suminf) {
-  ((log_view *)log)->netobj = netobj;
-  ((log_view *)log)->val1 = suminf;
-}
-
 /* The two constants of the refinement, as the search has always used them. */
 const double LS_C = 0.38195302843016077, LS_D = 0.6180469715698392;
 
@@ -165,7 +151,7 @@ double choose(search &w, bool &approx_printed) {
 
 }  // namespace
 
-slp_linesearch_log_access slp_linesearch_log = {default_set_action, default_set_figures};
+slp_linesearch_log_access slp_linesearch_log = {slp_iterlog_set_action, slp_iterlog_set_figures};
 
 int slp_linesearch_step(TSLPprob p, const double *base, const double *lp, slp_iterlog_entry *log) {
   if (slp_ic(p, SLP_V_LSPATTERNLIMIT) <= 0 && slp_ic(p, SLP_V_LSITERLIMIT) <= 0) return 0;

@@ -68,14 +68,15 @@ int slp_linesearch_step(TSLPprob p, const double *base, const double *lp, slp_it
 
 /* What the line search writes into the iteration's log record, whose
  * layout the main loop owns: bit 0x40 of the action flag word, and the
- * net objective and first validation figure of the accepted point. The
- * default (slp_linesearch.cpp) reads the record in the field order of the
- * iteration log: status, flags, net objective, error sum, error cost,
- * unconverged and extended counts, the two validation figures, time. */
+ * net objective and the validation's sum of infeasibilities of the
+ * accepted point. The defaults are the record's own setters (the
+ * iteration log's, slp/iterlog). */
 struct slp_linesearch_log_access {
   void (*set_action)(slp_iterlog_entry *log, int bit);
   void (*set_figures)(slp_iterlog_entry *log, double netobj, double suminf);
 };
 extern slp_linesearch_log_access slp_linesearch_log;
+void slp_iterlog_set_action(slp_iterlog_entry *log, int bit);
+void slp_iterlog_set_figures(slp_iterlog_entry *log, double netobj, double suminf);
 
 #endif

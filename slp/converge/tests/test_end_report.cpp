@@ -142,10 +142,14 @@ TEST_F(EndTest, EndingWritesTheStatusWordAndTheNlpStatus) {
   e.iterstart = slp_now();
   EXPECT_EQ(slp_end_iterations(p, e), 0);
   auto l = lines();
-  ASSERT_GE(l.size(), 3u);
+  /* the summary first: its header (no records were written) */
+  ASSERT_GE(l.size(), 6u);
   EXPECT_EQ(l[0], "");
-  EXPECT_EQ(l[1], "Tarnel-SLP stopped after 4 iterations. 0 unconverged items");
-  EXPECT_EQ(l[2], "Problem solved using Tarnel-NLP SLP");
+  EXPECT_EQ(l[1].substr(0, 66), std::string(65, '-') + "\n");
+  EXPECT_EQ(l[2].substr(0, 10), " It LP  Ne");
+  EXPECT_EQ(l[3], "");
+  EXPECT_EQ(l[4], "Tarnel-SLP stopped after 4 iterations. 0 unconverged items");
+  EXPECT_EQ(l[5], "Problem solved using Tarnel-NLP SLP");
   EXPECT_EQ(slp_ia(p, CV_STATUS), (int)(CV_W_OTOL | CV_W_NOUCACTIVE));
   EXPECT_EQ(slp_ia(p, CV_NLPSTATUS), 1);
   EXPECT_EQ(postsolves, 1);

@@ -10,8 +10,8 @@
 static std::vector<double> objs;  /* objective of record k at objs[k] */
 static double scripted(TSLPprob, int k) { return k >= 1 && k < (int)objs.size() ? objs[(size_t)k] : 0; }
 static int saves = 0, restores = 0, steps = 0;
-static int save_standin(TSLPprob, void **, void **) { return ++saves, 0; }
-static int restore_standin(TSLPprob, void **, void **) { return ++restores, 0; }
+static int save_standin(TSLPprob, double **, int **) { return ++saves, 0; }
+static int restore_standin(TSLPprob, double **, int **) { return ++restores, 0; }
 static int step_standin(TSLPprob) { return ++steps, 0; }
 
 class TermTest : public ConvergeTest {

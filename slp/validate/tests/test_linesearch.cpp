@@ -5,6 +5,7 @@
  * result, the pattern phase, the full step, too-small steps and what they
  * do to the step bounds, the stuck count and the log record. */
 #include "validate_test_util.h"
+#include "../../solve/solve.h"
 
 #include <cmath>
 
@@ -42,16 +43,10 @@ class LineSearch : public ValidateTest {
     integer(SLP_V_FILTER, filter);
     integer(SLP_V_LOG, 1);
     double base[3] = {0, 0, 5};
-    return slp_linesearch_run(p, base, (slp_iterlog_entry *)&rec);
+    return slp_linesearch_run(p, base, &rec);
   }
   int lines(const char *word) { return count(std::string(word) + " "); }
-  struct {
-    int32_t status, flags;
-    double netobj, errsum, errcost;
-    int32_t unconverged, extended;
-    double val1, val2, time;
-    char rest[72];
-  } rec = {};
+  slp_iterlog_entry rec = {};
 };
 
 /* The refinement keeps the preferred inner point inside the bracket; were
@@ -69,8 +64,8 @@ TEST_F(LineSearch, GoldenSectionFindsTheMinimiserOfAConvexMerit) {
   EXPECT_LT(approx, search);
   EXPECT_EQ(lines("Accepted"), 1);
   EXPECT_NEAR(rec.netobj, -0.09, 1e-8);
-  EXPECT_EQ(rec.val1, 0);
-  EXPECT_EQ(rec.flags & 0x40, 0);
+  EXPECT_EQ(rec.suminf, 0);
+  EXPECT_EQ(rec.action & 0x40, 0);
 }
 
 TEST_F(LineSearch, PatternThenRefinementOnTheBracket) {
@@ -112,7 +107,7 @@ TEST_F(LineSearch, TooSmallStepTakesTheTrustRegionStep) {
   EXPECT_EQ(v->sb, 1.0);
   EXPECT_EQ(v->history, 0);
   EXPECT_EQ(v->moves, 0);
-  EXPECT_EQ(rec.flags & 0x40, 0x40);
+  EXPECT_EQ(rec.action & 0x40, 0x40);
   EXPECT_DOUBLE_EQ(rec.netobj, 2.0);
 }
 
