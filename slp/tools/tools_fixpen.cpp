@@ -21,6 +21,7 @@ struct fp_run {
   double *x = nullptr;
   int *pivots = nullptr, *rstat = nullptr, *cstat = nullptr;
   int nrows = 0, ncols = 0;
+  int have_basis = 0;
 
   fp_run(TSLPprob p_, int *s) : p(p_), o((TRNSprob)p_->trns), status(s) {}
   ~fp_run() {
@@ -62,6 +63,7 @@ struct fp_run {
   }
   int solve(const char *flags) { return call(slp_tools_ops().lpoptimize(p, o, flags)); }
 
+  int fetch_basis();
   int allocate();
   int fix_column(int c1, double value);
   int fix_rows();
@@ -126,6 +128,14 @@ int fp_run::free_penalty_columns() {
   return call(TRNSchgbounds(o, 2, cols, "LU", b));
 }
 
+/* The basis of the optimal linearization. It is fetched before the
+ * penalty columns change: the optimizer keeps the basis through bound and
+ * cost changes, but a change makes its solution unavailable, and the
+ * library's basis fetch offers a basis only with a solution. */
+int fp_run::fetch_basis() {
+  return call(slp_tools_ops().get_basis(p, o, rstat, cstat, &have_basis));
+}
+
 /* A column fixed just now that is basic at position j leaves the basis;
  * row j's slack takes its place when it was at its lower limit. */
 int fp_run::repair_basis() {
@@ -133,9 +143,7 @@ int fp_run::repair_basis() {
   call(TRNSgetintattrib(o, TL_O_ROWS, &R));
   call(TRNSgetintattrib(o, TL_O_SPAREROWS, &S));
   if (int rc = call(TRNSgetpivotorder(o, pivots + 1))) return rc;
-  int have = 0;
-  if (int rc = call(slp_tools_ops().get_basis(p, o, rstat, cstat, &have))) return rc;
-  if (!have) return 0;
+  if (!have_basis) return 0;
   for (int j = 1; j <= nrows; ++j) {
     int e = pivots[j];
     if (e < R + S) continue;
@@ -218,6 +226,7 @@ int fp_run::run() {
   }
   double v1 = objval();
   if (int rc = call(TRNSgetlpsol(o, x, nullptr, nullptr, nullptr))) return rc;
+  if (int rc = fetch_basis()) return rc;
   if (int rc = fix_rows()) return rc;
   if (int rc = free_penalty_columns()) return rc;
   if (int rc = repair_basis()) return rc;

@@ -1,7 +1,7 @@
 /* Penalty fixing on a problem augmented by TSLPconstruct: the penalty
  * error columns fixed at their LP values, the costs removed, the error
- * row's column freed, the statistics reset and the LP re-solved to the
- * same optimum; the retries under changed optimizer settings on a scripted
+ * row's column freed, the statistics reset and the LP re-solved; a basic
+ * error column leaving the basis for its position's slack; the retries under changed optimizer settings on a scripted
  * LP outcome; refusals. */
 #include "tools_fixture.h"
 
@@ -23,7 +23,16 @@ struct Script {
 };
 Script g;
 
+std::vector<int> g_rows_seen, g_cols_seen;   /* the basis the re-solve starts from */
 int scripted_lin(TSLPprob, TRNSprob o, char *, int) {
+  if (g.lin_calls == 1) {
+    int m = 0, n = 0;
+    TRNSgetintattrib(o, TRNS_ROWS, &m);
+    TRNSgetintattrib(o, TRNS_COLS, &n);
+    g_rows_seen.assign((size_t)m, -1);
+    g_cols_seen.assign((size_t)n, -1);
+    TRNSgetbasis(o, g_rows_seen.data(), g_cols_seen.data());
+  }
   int rc = TRNSlpoptimize(o, "");
   size_t k = (size_t)g.lin_calls++;
   if (!rc && k < g.lin_status.size() && g.lin_status[k]) TRNSsetintattrib(o, 1010, g.lin_status[k]);
@@ -47,12 +56,12 @@ class FixPen : public ToolsTest {
  protected:
   /* x1 x2 x3; r1 (E): x1 + x3 + x1*x2 on x2 = 1; r2 (L): x2 <= 1; r3 (N):
    * x3; every row gets penalty error columns, plus the penalty rows */
-  void augmented() {
-    make("x1 x2 x3", "ELN", {{0, 0, 1}, {0, 2, 1}, {1, 1, 1}, {2, 2, 1}}, {}, {},
+  void augmented(double rhs2 = 1, int aug = 0x4 | 0x8 | 0x10) {
+    make("x1 x2 x3", "ELN", {{0, 0, 1}, {0, 2, 1}, {1, 1, 1}, {2, 2, 1}}, {}, {1, rhs2, 1},
          {0, 0, 0}, {10, 10, 10});
     vars({0, 1});
     coef(0, 1, "c0 c1 *");
-    ASSERT_EQ(construct(0x4 | 0x8 | 0x10), 0);
+    ASSERT_EQ(construct(aug), 0);
     TRNSsetintcontrol(o, TRNS_OUTPUTLOG, 0);
     ecol = ia(TL_PERRORCOL);
     dcol = ia(TL_PDELTACOL);
@@ -221,4 +230,32 @@ TEST_F(FixPen, RetriesSwitchSettingsAndRestoreThem) {
     p = nullptr, o = nullptr;
     msgs.clear();
   }
+}
+
+TEST_F(FixPen, ABasicErrorColumnLeavesTheBasisForItsRowsSlack) {
+  /* r2: x2 <= -1 with x2 >= 0, error columns on every row (0x200): r2's
+   * error column carries the violation and is basic */
+  augmented(-1, 0x4 | 0x8 | 0x10 | 0x200);
+  slp_tools_ops().solve_linearization = scripted_lin;
+  ASSERT_EQ(TRNSlpoptimize(o, ""), 0);
+  ASSERT_EQ(lpstatus(), 1);
+  int m = 0;
+  TRNSgetintattrib(o, TRNS_ROWS, &m);
+  std::vector<int> piv((size_t)m), rs((size_t)m), cs((size_t)ncols());
+  ASSERT_EQ(TRNSgetpivotorder(o, piv.data()), 0);
+  ASSERT_EQ(TRNSgetbasis(o, rs.data(), cs.data()), 0);
+  int c = 0, pos = -1;
+  for (auto &e : error_columns())
+    for (int j = 0; j < m; ++j)
+      if (piv[(size_t)j] == m + e.second - 1) c = e.second, pos = j;
+  ASSERT_GT(c, 0) << "no basic error column";
+  ASSERT_EQ(rs[(size_t)pos], TRNS_BS_LOWER);
+  int status = 7;
+  ASSERT_EQ(slp_fixpenalties(p, &status), 0);
+  ASSERT_EQ(g.lin_calls, 2);
+  EXPECT_EQ(lb(c), ub(c));
+  EXPECT_EQ(g_cols_seen[(size_t)c - 1], TRNS_BS_LOWER);   /* out of the basis */
+  EXPECT_EQ(g_rows_seen[(size_t)pos], TRNS_BS_BASIC);     /* the slack took its place */
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(lpstatus(), 1);
 }
