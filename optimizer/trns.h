@@ -306,6 +306,12 @@ TRNS_API int TRNSgetbasis(TRNSprob p, int *rstatus, int *cstatus);
 TRNS_API int TRNSloadbasis(TRNSprob p, const int *rstatus,
                            const int *cstatus);
 TRNS_API int TRNSwritebasis(TRNSprob p, const char *file, const char *flags);
+/* The basic variable of each basis position (one entry per row): row r's
+ * slack is r, column j is rows + spare rows + j (spare rows: attribute
+ * 1019), -1 for a position left without a basic variable. Positions whose
+ * row slack is basic hold that slack; the basic columns fill the other
+ * positions in column order. */
+TRNS_API int TRNSgetpivotorder(TRNSprob p, int *pivots);
 TRNS_API int TRNSreadbasis(TRNSprob p, const char *file, const char *flags);
 
 /* Problem files: MPS (free or fixed) or LP. Letter 'l' chooses LP, 'm'
@@ -381,6 +387,8 @@ TRNS_API int TRNSiisstatus(TRNSprob p, int *count, int *rowsizes,
                            int *colsizes, double *suminfeas, int *numinfeas);
 TRNS_API int TRNSiisisolations(TRNSprob p, int num);
 TRNS_API int TRNSiisclear(TRNSprob p);
+/* Prints IIS num (0 the initial subsystem) through the message callbacks. */
+TRNS_API int TRNSiisprint(TRNSprob p, int num);
 TRNS_API int TRNSgetiisdata(TRNSprob p, int num, int *nrows, int *ncols,
                             int *rows, int *cols, char *contype,
                             char *bndtype, double *duals, double *rdcs,

@@ -102,6 +102,29 @@ extern "C" TRNS_API int TRNSloadbasis(TRNSprob p, const int *rstatus,
   });
 }
 
+/* Positions follow the rows: a basic slack keeps its own row's position,
+ * the basic columns take the remaining positions in column order. */
+extern "C" TRNS_API int TRNSgetpivotorder(TRNSprob p, int *pivots) {
+  TRNS_CHECK(p);
+  if (!p->loaded) return trns_fail(p, TRNS_ERR_NOPROB, "no problem loaded");
+  if (!pivots && p->m.nrows) return trns_fail(p, TRNS_ERR_ARG, "null pivot array");
+  return trns_guard(p, [&] {
+    std::vector<int> rs, cs;
+    trns_get_basis(p, rs, cs);
+    int m = p->m.nrows, spare = 0;
+    trns_attr_int(p, 1019, &spare);
+    std::vector<int> free;
+    for (int r = 0; r < m; ++r) {
+      pivots[r] = rs[r] == TRNS_BS_BASIC ? r : -1;
+      if (pivots[r] < 0) free.push_back(r);
+    }
+    size_t k = 0;
+    for (int j = 0; j < p->m.ncols && k < free.size(); ++j)
+      if (cs[j] == TRNS_BS_BASIC) pivots[free[k++]] = m + spare + j;
+    return 0;
+  });
+}
+
 extern "C" TRNS_API int TRNSwritebasis(TRNSprob p, const char *file,
                                        const char *flags) {
   TRNS_CHECK(p);

@@ -417,3 +417,28 @@ extern "C" TRNS_API int TRNSgetiisdata(TRNSprob p, int num, int *nrows, int *nco
   trns_ok(p);
   return 0;
 }
+
+/* The listing of one IIS as information messages (shown while OUTPUTLOG
+ * is not 0): a heading, then each row limit and column bound with its
+ * letter and multiplier. */
+extern "C" TRNS_API int TRNSiisprint(TRNSprob p, int num) {
+  TRNS_CHECK(p);
+  const TrnsIisData *d = trns_iis_get(p, num);
+  if (!d) return trns_fail(p, TRNS_ERR_INDEX, "no IIS %d", num);
+  char line[512];
+  snprintf(line, sizeof line, "IIS %d: %d rows, %d bounds", num, (int)d->rows.size(),
+           (int)d->cols.size());
+  trns_message(p, 1, line);
+  for (size_t k = 0; k < d->rows.size(); ++k) {
+    snprintf(line, sizeof line, "  row    %-24s %c  multiplier %.10g",
+             trns_name(p, 1, d->rows[k]).c_str(), d->contype[k], d->duals[k]);
+    trns_message(p, 1, line);
+  }
+  for (size_t k = 0; k < d->cols.size(); ++k) {
+    snprintf(line, sizeof line, "  column %-24s %c  multiplier %.10g",
+             trns_name(p, 2, d->cols[k]).c_str(), d->bndtype[k], d->rdcs[k]);
+    trns_message(p, 1, line);
+  }
+  trns_ok(p);
+  return 0;
+}

@@ -549,6 +549,7 @@ bool trns_search_attr(TRNSprob p, int id, int *v) {
   if (!b || b->inCallback == 0) return false;
   switch (id) {
     case TRNS_NODES: *v = b->node; return true;
+    case 1248: *v = b->node; return true;   /* the current node */
     case TRNS_NODEDEPTH: *v = b->depth; return true;
     case TRNS_PARENTNODE: *v = b->parent; return true;
     case 1036: *v = b->branchvar; return true;

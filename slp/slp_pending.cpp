@@ -28,8 +28,6 @@ SLP_PENDING(TSLPgetdf, (TSLPprob p, int col, int row, double *value))
 SLP_PENDING(TSLPglobal, (TSLPprob p))
 SLP_PENDING(TSLPpresolve, (TSLPprob p))
 SLP_PENDING(TSLPpostsolve, (TSLPprob p))
-SLP_PENDING(TSLPfixpenalties, (TSLPprob p, int *status))
-SLP_PENDING(TSLPsetcurrentiv, (TSLPprob p))
 SLP_PENDING(TSLPhook_knitro, (TSLPprob p, int flag, int len, const char *library, char *buffer))
 SLP_PENDING(TSLPvalidatekkt, (TSLPprob p, int calcmode, int qualmode, int update,
                               double tolerance))

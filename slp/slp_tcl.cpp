@@ -167,6 +167,9 @@ int slp_construct(TSLPprob p);   /* construct/construct_entry.cpp */
 int slp_printevalinfo(TSLPprob p);   /* coef/slp_coef_eval.cpp */
 int slp_differentiate_console(TSLPprob p, const char *formula);   /* partials/slp_differentiate.cpp */
 int slp_validate(TSLPprob p);  /* validate/slp_validate_points.cpp */
+int slp_perturbiv(TSLPprob p);   /* tools/tools_iv.cpp */
+int slp_setcurrentiv_console(TSLPprob p, int all);   /* tools/tools_iv.cpp */
+int slp_fixpenalties(TSLPprob p, int *status);   /* tools/tools_fixpen.cpp */
 int slp_validate_console(TSLPprob p, const char *name, int number);  /* validate/ */
 static int own_validate_console(TSLPprob p, const char *name) {
   return slp_validate_console(p, name, 0);
@@ -178,7 +181,7 @@ void slp_tcl_defaults() {
   t.unconstruct = missing_unconstruct;
   t.presolve = missing_presolve;
   t.postsolve = missing_postsolve;
-  t.perturbiv = missing_perturbiv;
+  t.perturbiv = slp_perturbiv;
   t.scaling = slp_scaling;
   t.start_excel = slp_start_excel;
   t.save = own_save;
@@ -192,7 +195,7 @@ void slp_tcl_defaults() {
   t.global = missing_global;
   t.validate = slp_validate;
   t.functioninstances = missing_functioninstances;
-  t.fixpenalties = missing_fixpenalties;
+  t.fixpenalties = slp_fixpenalties;
   t.iter = missing_iter;
   t.boundtighten = own_boundtighten;
   t.checkslater = missing_checkslater;
@@ -209,7 +212,7 @@ void slp_tcl_defaults() {
   t.restore = own_restore;
   t.setlogfile = own_setlogfile;
   t.validate_console = own_validate_console;
-  t.setcurrentiv_console = missing_setcurrentiv;
+  t.setcurrentiv_console = slp_setcurrentiv_console;
   t.validatekkt = missing_validatekkt;
   t.differentiate = slp_differentiate_console;
   t.chgdeltatype = missing_chgdeltatype;

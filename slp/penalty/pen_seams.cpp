@@ -1,11 +1,10 @@
 /* pen_seams.cpp: the table through which the steps of this folder reach
  * the routines other folders own (the step-bound table, the observer's
- * time limit), and weak stand-ins for those not built yet (the infeasible
- * subsets of the linearization, the secondary problem), which a strong
- * definition elsewhere replaces. */
+ * time limit, the infeasible subsets of the linearization), and a weak
+ * stand-in for the secondary problem, which a strong definition elsewhere
+ * replaces. */
 #include "penalty.h"
 
-__attribute__((weak)) int slp_iis_of_linearization(TSLPprob) { return 0; }
 __attribute__((weak)) TRNSprob slp_secondary_problem(TSLPprob) { return nullptr; }
 
 static double pen_scan_estimate(TSLPprob p) {
