@@ -117,3 +117,17 @@ TEST_F(FinishPoolTest, AFailingSolutionIsCountedAndSkipped) {
   EXPECT_TRUE(exists("p_b.slx"));
   EXPECT_EQ(said("Solutions in pool have been saved\n"), 1);
 }
+
+/* Every solve ends through the loop's common ending, which reports the
+ * pool when TSLP_ANALYZE asks for it: here a linear problem solved
+ * directly by the optimizer. */
+TEST_F(FinishPoolTest, TheExitOfASolveReportsThePool) {
+  slp_ic(p, FN_ANALYZE) = 0x1;
+  ASSERT_EQ(TSLPminim(p, ""), 0);
+  EXPECT_EQ(said("Solution pool contains 0 solutions"), 1) << messages();
+  EXPECT_NE(pool(), nullptr);
+  msgs.clear();
+  slp_ic(p, FN_ANALYZE) = 0;
+  ASSERT_EQ(TSLPminim(p, ""), 0);
+  EXPECT_EQ(said("Solution pool contains"), 0);
+}
