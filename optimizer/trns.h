@@ -601,8 +601,11 @@ TRNS_API int TRNSloadsecurevecs(TRNSprob p, int nr, int nc, const int *rows, con
 TRNS_API int TRNSsetindicators(TRNSprob p, int n, const int *rows, const int *cols,
                                const int *senses);
 TRNS_API int TRNSgetindicators(TRNSprob p, int *n, int *rows, int *cols, int *senses, int room);
-/* Fixes the entities at the values of the incumbent (round != 0: rounded). */
+/* Fixes the entities at the values of the incumbent (round != 0: rounded);
+ * without one, at an accepted start waiting for the next search.
+ * TRNSfixglobal is the same operation. */
 TRNS_API int TRNSfixglobals(TRNSprob p, int round);
+TRNS_API int TRNSfixglobal(TRNSprob p, int round);
 
 /* Files. Solution files: "NAME <problem>" then "C <column name> <value>"
  * per column (values in full precision, or "0x" and 16 hexadecimal digits

@@ -7,6 +7,7 @@
  * guard rows and columns against presolve, which is invisible here, so
  * they are checked and otherwise change nothing. */
 #include "trns_dirs.h"
+#include "trns_search.h"
 
 #include <cmath>
 #include <cstring>
@@ -177,25 +178,36 @@ static double trns_fix_value(char type, double v, bool round) {
   return v;
 }
 
+/* The solution the entities are fixed at: the incumbent, or else an
+ * accepted start waiting for the next search (TRNSloadmipsol status 0),
+ * which is the incumbent that search will begin with. */
+static const double *trns_fix_source(TRNSprob p) {
+  if (p->mipsolAvail && (int)p->mipx.size() == p->m.ncols) return p->mipx.data();
+  return trns_waiting_start(p);
+}
+
 extern "C" TRNS_API int TRNSfixglobals(TRNSprob p, int round) {
   TRNS_CHECK(p);
   if (int rc = trns_dirs_ready(p)) return rc;
-  if (!p->mipsolAvail || (int)p->mipx.size() != p->m.ncols)
-    return trns_fail(p, TRNS_ERR_NOSOL, "no MIP solution to fix the entities at");
+  const double *x = trns_fix_source(p);
+  if (!x) return trns_fail(p, TRNS_ERR_NOSOL, "no MIP solution to fix the entities at");
   std::vector<int> cols;
   std::vector<double> vals;
   const TrnsMatrix &m = p->m;
   for (int j = 0; j < m.ncols; ++j)
     if (m.coltype[j] != 'C') {
       cols.push_back(j);
-      vals.push_back(trns_fix_value(m.coltype[j], p->mipx[j], round != 0));
+      vals.push_back(trns_fix_value(m.coltype[j], x[j], round != 0));
     }
   /* Members of a set at zero are fixed there, which settles the set. */
   for (size_t k = 0; k < m.setcol.size(); ++k)
-    if (p->mipx[m.setcol[k]] == 0 && m.coltype[m.setcol[k]] == 'C') {
+    if (x[m.setcol[k]] == 0 && m.coltype[m.setcol[k]] == 'C') {
       cols.push_back(m.setcol[k]);
       vals.push_back(0);
     }
   std::string types(cols.size(), 'B');
   return TRNSchgbounds(p, (int)cols.size(), cols.data(), types.c_str(), vals.data());
 }
+
+/* The same operation under its other name. */
+extern "C" TRNS_API int TRNSfixglobal(TRNSprob p, int round) { return TRNSfixglobals(p, round); }

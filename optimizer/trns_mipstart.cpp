@@ -74,6 +74,11 @@ static TrnsStarts &trns_starts(TRNSprob p) {
   return *p->starts;
 }
 
+const double *trns_waiting_start(TRNSprob p) {
+  if (!p->starts || (int)p->starts->x.size() != p->m.ncols) return nullptr;
+  return p->starts->x.data();
+}
+
 void trns_starts_drop(TRNSprob p) {
   delete p->starts;
   p->starts = nullptr;

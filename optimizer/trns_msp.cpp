@@ -97,6 +97,8 @@ extern "C" TRNS_API int TRNS_msp_setintcontrol(TRNSmsp s, int id, int v) {
     s->duplpol = v;
   } else if (id == TRNS_MSP_WRITESLACKS) {
     s->keepslack = v != 0;
+  } else if (id == TRNS_MSP_STOREDCONTROL) {
+    s->stored = v;
   } else {
     return trns_msp_fail(s, TRNS_ERR_CONTROL, "unknown pool control " + std::to_string(id));
   }
@@ -108,6 +110,7 @@ extern "C" TRNS_API int TRNS_msp_getintcontrol(TRNSmsp s, int id, int *v) {
   if (!v) return trns_msp_fail(s, TRNS_ERR_ARG, "missing value address");
   if (id == TRNS_MSP_DUPLICATESPOLICY) *v = s->duplpol;
   else if (id == TRNS_MSP_WRITESLACKS) *v = s->keepslack;
+  else if (id == TRNS_MSP_STOREDCONTROL) *v = s->stored;
   else return trns_msp_fail(s, TRNS_ERR_CONTROL, "unknown pool control " + std::to_string(id));
   return 0;
 }

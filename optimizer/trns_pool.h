@@ -37,6 +37,7 @@ typedef int (*TRNSpoolmsg)(void *obj, void *data, void *unused, const char *text
                                           3 drop equal integer columns (default) */
 #define TRNS_MSP_SOLUTIONS        6208 /* attribute: solutions held */
 #define TRNS_MSP_WRITESLACKS      6213 /* 1: keep slacks of loaded solutions */
+#define TRNS_MSP_STOREDCONTROL    6214 /* stored and read back only (default 0) */
 
 TRNS_API int TRNS_msp_create(TRNSmsp *s);
 TRNS_API int TRNS_msp_destroy(TRNSmsp s);

@@ -23,6 +23,7 @@ struct trns_msp_s {
   std::vector<TrnsPoolSol> sols;   /* in the order stored */
   int nextid = 1;
   int duplpol = 3, keepslack = 0;
+  int stored = 0;   /* control 6214, stored only */
   TRNSprob attached = nullptr;
   TRNSpoolmsg msg = nullptr;
   void *msgdata = nullptr;

@@ -63,6 +63,8 @@ bool trns_solution_feasible(TRNSprob p, const double *x);
  * usersolnotify callbacks); called by the scope's constructor. */
 void trns_starts_apply(TRNSprob p);
 void trns_starts_drop(TRNSprob p);
+/* The accepted TRNSloadmipsol start waiting for the next search, or null. */
+const double *trns_waiting_start(TRNSprob p);
 
 /* trns_cbkinds.cpp: calls of the registered handlers of one kind, in
  * priority order, each marked as a search callback. */

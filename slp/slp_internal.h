@@ -181,6 +181,12 @@ struct tslp_prob_s {
   void *etrn;                 /* the expression graph (slp_bounds.cpp), or null */
   struct slp_formulas *fm;    /* the formula store and its host table */
   int32_t totals_mask;        /* tables the iteration totals print (0x2 error, 0x4 delta) */
+  /* the mixed-integer search's incumbent and node result, which the
+   * loop's node tests read and write, and the loop's fixed LP copy */
+  double mip_incumbent;       /* objective of the best integer solution known */
+  int32_t mip_incumbent_mark; /* negative while the search has none */
+  int32_t mip_node_result;    /* 1 cut off (poor objective), 0 objective not changing */
+  void *mip_fixed_copy;       /* optimizer problem of the mixed-integer return, or null */
 };
 
 /* slp_core.cpp */

@@ -6,6 +6,7 @@
  * profiler sections, the status word and the last error. */
 #include "slp_internal.h"
 #include "slp_revise.h"
+#include "trns_pool.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -183,6 +184,7 @@ static int slp_createprob(TSLPprob *out, TSLPtrnsprob *trns) {
   p->version[0] = p->version[1] = 30.01;
   p->tag = SLP_TAG;
   p->self = p;
+  p->mip_incumbent_mark = -1;
   slp_live_add(p);
   p->trns = trns ? *trns : nullptr;
   p->console = stdout;
@@ -234,9 +236,17 @@ extern "C" TSLP_API int TSLPcreateprob(TSLPprob *p, TSLPtrnsprob *trnsprob) {
   return rc;
 }
 
+/* The solution pool and the fixed LP copy that solves leave behind. */
 static void slp_drop_solution_pool(TSLPprob p) {
   void *&pool = p->ptrattr[TSLP_SOLUTIONPOOL - SLP_PA0];
-  (void)pool;  /* no pool is ever created by these operations */
+  if (pool) TRNS_msp_destroy((TRNSmsp)pool);
+  pool = nullptr;
+  if (p->mip_fixed_copy) {
+    if (p->ptrattr[TSLP_MIPPROBLEM - SLP_PA0] == p->mip_fixed_copy)
+      p->ptrattr[TSLP_MIPPROBLEM - SLP_PA0] = nullptr;
+    TRNSdestroyprob((TRNSprob)p->mip_fixed_copy);
+    p->mip_fixed_copy = nullptr;
+  }
 }
 
 static int slp_destroyprob(TSLPprob p) {

@@ -223,6 +223,49 @@ TEST_F(TrnsDirsTest, FixingTheEntitiesKeepsTheIncumbent) {
   EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), 3089, 1e-6);
 }
 
+/* A copy that never ran a search is given the incumbent of the original
+ * as a start: both names fix its entities there, and its LP is the MIP
+ * optimum with the entities fixed. Without a start (or with a rejected
+ * one) there is nothing to fix at. */
+TEST_F(TrnsDirsTest, FixingTheEntitiesAtAnAcceptedStart) {
+  loadP0033();
+  mipSolve();
+  int n = intattr(TRNS_COLS);
+  std::vector<double> x(n);
+  ASSERT_EQ(TRNSgetmipsol(p, x.data(), nullptr), 0);
+  for (int named = 0; named < 2; ++named) {
+    SCOPED_TRACE(named);
+    TRNSprob c = nullptr;
+    ASSERT_EQ(TRNScreateprob(&c), 0);
+    ASSERT_EQ(TRNScopyprob(c, p, "fixedcopy"), 0);
+    EXPECT_EQ(named ? TRNSfixglobal(c, 1) : TRNSfixglobals(c, 1), TRNS_ERR_NOSOL);
+    std::vector<double> bad(x);
+    bad[0] = 0.5;
+    int st = -1;
+    ASSERT_EQ(TRNSloadmipsol(c, bad.data(), &st), 0);
+    EXPECT_EQ(st, 1);
+    EXPECT_EQ(TRNSfixglobals(c, 1), TRNS_ERR_NOSOL);
+    ASSERT_EQ(TRNSloadmipsol(c, x.data(), &st), 0);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(named ? TRNSfixglobal(c, 1) : TRNSfixglobals(c, 1), 0);
+    std::vector<double> lb(n), ub(n);
+    TRNSgetlb(c, lb.data(), 0, n - 1);
+    TRNSgetub(c, ub.data(), 0, n - 1);
+    for (int j = 0; j < n; ++j) {
+      EXPECT_EQ(lb[j], std::floor(x[j] + 0.5));
+      EXPECT_EQ(ub[j], lb[j]);
+    }
+    ASSERT_EQ(TRNSlpoptimize(c, "l"), 0);
+    int lps = 0;
+    TRNSgetintattrib(c, TRNS_LPSTATUS, &lps);
+    EXPECT_EQ(lps, 1);
+    double obj = 0;
+    TRNSgetdblattrib(c, TRNS_LPOBJVAL, &obj);
+    EXPECT_NEAR(obj, 3089, 1e-6);
+    TRNSdestroyprob(c);
+  }
+}
+
 TEST_F(TrnsDirsTest, DirectiveFileRoundTrip) {
   loadSmall(p);
   int ent[] = {1, -1}, prio[] = {3, 7}, bcol[] = {2}, cuts[] = {0}, delayed[] = {1};

@@ -418,6 +418,14 @@ TEST_F(TrnsEnumTest, RefusalsAreErrorsNotResults) {
   EXPECT_NE(TRNS_mse_getsollist(pr.e, 1234, 1, 1, &id, &n, nullptr), 0);
   EXPECT_NE(TRNS_mse_setintcontrol(pr.e, 1234, 1), 0);
   EXPECT_NE(TRNS_msp_setintcontrol(pr.s, TRNS_MSP_DUPLICATESPOLICY, 4), 0);
+  /* control 6214 is stored and read back; unknown ids stay refused */
+  int v = -1;
+  ASSERT_EQ(TRNS_msp_getintcontrol(pr.s, TRNS_MSP_STOREDCONTROL, &v), 0);
+  EXPECT_EQ(v, 0);
+  ASSERT_EQ(TRNS_msp_setintcontrol(pr.s, TRNS_MSP_STOREDCONTROL, 5), 0);
+  ASSERT_EQ(TRNS_msp_getintcontrol(pr.s, TRNS_MSP_STOREDCONTROL, &v), 0);
+  EXPECT_EQ(v, 5);
+  EXPECT_NE(TRNS_msp_setintcontrol(pr.s, 6215, 0), 0);
   /* an infeasible MIP: nothing held, status 4 */
   TrnsDense inf{1, 1, {'G'}, {2}, {1}, {0}, {1}, {1}};
   const char eb[1] = {'B'};

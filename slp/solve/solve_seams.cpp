@@ -9,8 +9,6 @@
 #define SV_WEAK __attribute__((weak))
 
 SV_WEAK int slp_postsolve(TSLPprob) { return 0; }
-SV_WEAK int slp_classify_problem(TSLPprob) { return 0; }
-SV_WEAK int slp_mark_quadratic_rows(TSLPprob) { return 0; }
 SV_WEAK int slp_run_global(TSLPprob p, const char *) {
   ts_printf(p, "4Tarnel-SLP error: the mixed-integer search is not yet available in this library");
   return SLP_ERR_CHECK;
@@ -33,7 +31,6 @@ SV_WEAK int slp_coef_load_matrix_changes(TSLPprob) { return 0; }
 SV_WEAK int slp_penalty_init_costs(TSLPprob, slp_loop *) { return 0; }
 SV_WEAK int slp_penalty_apply_action(TSLPprob, slp_loop *) { return 0; }
 SV_WEAK int slp_lp_choose_algorithm(TSLPprob, slp_loop *) { return 0; }
-SV_WEAK int slp_solution_pool_report(TSLPprob) { return 0; }
 
 /* One solve of the linearization; a status other than optimal ends the
  * iterations with the status word's bits for it. */
