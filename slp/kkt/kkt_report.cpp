@@ -3,7 +3,7 @@
  * update in the solution arrays. The solution keeps the optimizer's sign
  * convention: multipliers go back through the factor -sigma that made the
  * assumed ones, and the adjusted reduced cost of a column is -sigma times
- * the slack of its stationarity row. */
+ * the slack of its stationarity row (see kkt_adjusted_dj). */
 #include "kkt_work.h"
 
 #include <cmath>
@@ -17,7 +17,16 @@ double *kkt_target(TSLPprob p, bool multipliers) {
   return slp_items<double>(p, merit ? A_CDJM : A_CDJ);
 }
 
-static double kkt_adjusted_dj(const kkt_work &w, size_t i) { return -w.sigma * w.kslack[i]; }
+/* The reduced cost that the multipliers imply: the gradient plus sigma
+ * times the activity of the stationarity row. For every typed row that is
+ * -sigma times its slack; a free (N) row of a fixed column has the
+ * right-hand side 0, and its slack alone would not be the column's
+ * reduced cost. */
+static double kkt_adjusted_dj(const kkt_work &w, size_t i) {
+  int c = w.scol[i];
+  double activity = w.krhs[i] - w.kslack[i];
+  return w.grad[(size_t)c] + w.sigma * activity;
+}
 
 int kkt_write_reduced_costs(kkt_work &w) {
   double *dj = kkt_target(w.p, false);

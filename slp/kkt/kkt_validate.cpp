@@ -39,9 +39,10 @@ int kkt_prepare(kkt_work &w) {
   p->da[KKT_VALIDATIONINDEX_K - SLP_DA0] = -1.0;
   if (!w.report) return 0;
   ts_printf(p, "1KKT validation:");
-  if (w.calc >= 0 && w.calc <= 2) ts_printf(p, "%s", kkt_calc_lines[w.calc]);
-  if (w.qual >= 0 && w.qual <= 2) ts_printf(p, "%s", kkt_qual_lines[w.qual]);
-  ts_printf(p, "%s", kkt_update_lines[w.update ? 1 : 0]);
+  /* each line carries its own type digit */
+  if (w.calc >= 0 && w.calc <= 2) ts_printf(p, "1%s", kkt_calc_lines[w.calc] + 1);
+  if (w.qual >= 0 && w.qual <= 2) ts_printf(p, "1%s", kkt_qual_lines[w.qual] + 1);
+  ts_printf(p, "1%s", kkt_update_lines[w.update ? 1 : 0] + 1);
   return 0;
 }
 
