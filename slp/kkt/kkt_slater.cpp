@@ -17,7 +17,7 @@ namespace {
 struct slater_saved {
   bool objective = false;          /* the objective has been cleared */
   double constant = 0;             /* optimizer attribute 2005 */
-  int sense = 1;
+  double sense = 1;                /* optimizer attribute 2008 */
   double slpsense = 1;
   std::vector<double> obj;
   std::vector<int> q1, q2;
@@ -43,7 +43,7 @@ int slater_count_rows(TSLPprob p, TRNSprob o, int32_t *count) {
 int slater_clear_objective(TSLPprob p, TRNSprob o, slater_saved &s) {
   int n = slp_ncols(p);
   if (int rc = slp_trns(p, TRNSgetdblattrib(o, TRNS_OBJRHS, &s.constant))) return rc;
-  if (int rc = slp_trns(p, TRNSgetintattrib(o, TRNS_OBJSENSE, &s.sense))) return rc;
+  if (int rc = slp_trns(p, TRNSgetdblattrib(o, TRNS_OBJSENSE, &s.sense))) return rc;
   s.slpsense = slp_dc(p, KKT_OBJSENSE);
   s.obj.assign((size_t)n, 0.0);
   if (n > 0)

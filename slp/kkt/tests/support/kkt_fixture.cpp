@@ -26,7 +26,7 @@ void KktTest::TearDown() {
 void KktTest::load(int n, int m, const char *types, std::vector<double> rhs,
                    std::vector<double> obj, std::vector<double> dense, std::vector<double> lb,
                    std::vector<double> ub, std::vector<int> q1, std::vector<int> q2,
-                   std::vector<double> qv) {
+                   std::vector<double> qv, std::vector<double> range) {
   ASSERT_EQ(TRNScreateprob(&o), 0);
   TRNSsetintcontrol(o, TRNS_OUTPUTLOG, 0);
   std::vector<int> start{0}, rows;
@@ -39,7 +39,8 @@ void KktTest::load(int n, int m, const char *types, std::vector<double> rhs,
       }
     start.push_back((int)rows.size());
   }
-  ASSERT_EQ(TRNSloadqp(o, "kkt", n, m, types, rhs.data(), nullptr, obj.data(), start.data(),
+  ASSERT_EQ(TRNSloadqp(o, "kkt", n, m, types, rhs.data(),
+                       range.empty() ? nullptr : range.data(), obj.data(), start.data(),
                        nullptr, rows.data(), vals.data(), lb.data(), ub.data(), (int)qv.size(),
                        q1.data(), q2.data(), qv.data()), 0);
   std::string names;
