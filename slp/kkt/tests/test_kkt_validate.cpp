@@ -245,3 +245,30 @@ TEST_F(KktValidate, RepairBasisIsKeptAndReusedWhenTheSizesMatch) {
   ASSERT_EQ(validate(1, 0, 0, 1e-3), 0);
   EXPECT_NEAR(kvalue(p), 0.0, 1e-6);
 }
+
+/* A quadratic row: min x1 + x2 subject to x1^2 + x2^2 <= 2 has its optimum
+ * at (-1, -1) with multiplier 1/2 (the gradient (1, 1) balances 1/2 of the
+ * row's gradient (-2, -2)); the Jacobian entries come from the row's
+ * quadratic terms at the point. */
+TEST_F(KktValidate, QuadraticRowJacobianAtThePoint) {
+  ASSERT_EQ(TRNScreateprob(&o), 0);
+  TRNSsetintcontrol(o, TRNS_OUTPUTLOG, 0);
+  double rhs[1] = {2}, obj[2] = {1, 1}, lb[2] = {-5, -5}, ub[2] = {5, 5};
+  int start[3] = {0, 0, 0}, qr[1] = {0}, qn[1] = {2}, q1[2] = {0, 1}, q2[2] = {0, 1};
+  double qv[2] = {1, 1};
+  ASSERT_EQ(TRNSloadqcqp(o, "qc", 2, 1, "L", rhs, nullptr, obj, start, nullptr, nullptr, nullptr,
+                         lb, ub, 0, nullptr, nullptr, nullptr, 1, qr, qn, q1, q2, qv), 0);
+  ASSERT_EQ(TSLPcreateprob(&p, &o), 0);
+  point({-1, -1}, {-0.5}, {0, 0});
+  for (int calc = 0; calc <= 1; ++calc) {
+    ASSERT_EQ(validate(calc, 0), 0) << log();
+    EXPECT_NEAR(kvalue(p), 0.0, 1e-6) << calc;
+  }
+  /* a multiplier twice too large is seen by the recalculation: held at 1
+   * each stationarity row would be off by 1; the repair may also move the
+   * active row's multiplier off its fixed value (weight 1), and moving it
+   * by 1/2 to the right value is the cheaper violation */
+  point({-1, -1}, {-1}, {0, 0});
+  ASSERT_EQ(validate(0, 0), 0);
+  EXPECT_NEAR(kvalue(p), 0.5, 1e-6);
+}
