@@ -27,6 +27,7 @@ int trns_attr_int(TRNSprob p, int id, int *v) {
       *v = (p->loaded ? TRNS_PS_LOADED : 0) | (p->lpsolAvail ? TRNS_PS_SOLUTION : 0);
       break;
     case 1030: *v = (int)m.qval.size(); break;
+    case 1232: *v = (int)m.qcval.size(); break;  /* elements of quadratic rows */
     case 1032: *v = m.nents(); break;
     case 1179: *v = p->stopStatus; break;
     case 1284: *v = -1; break; /* presolve is invisible: it never finds an infeasible entry */

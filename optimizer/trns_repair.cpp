@@ -15,6 +15,7 @@
  * solve stopped or failed. Bounds of semi-continuous and partial-integer
  * columns are never relaxed. */
 #include "trns_analysis.h"
+#include "trns_revise.h"
 
 #include <cmath>
 #include <cstdio>
@@ -26,6 +27,8 @@ struct TrnsRepairPrefs {
   bool constants = false;
   bool phase2 = true, global = true;
   double delta = 0;
+  TRNScbrepair cb = nullptr;  /* called around the first phase's solve */
+  void *cbdata = nullptr;
 };
 
 static double trns_pref(const TrnsRepairPrefs &w, const double *v, double c, int k) {
@@ -246,7 +249,13 @@ static int trns_repair_run(TRNSprob p, const TrnsRepairPrefs &w, int *status) {
   m1.objrhs = 0;
   TRNSprob q1 = trns_repair_prob(p, m1, 1);
   if (!q1) return trns_fail(p, TRNS_ERR_SOLVER, "repair: the relaxed problem cannot be built");
+  if (w.cb && w.cb(q1, w.cbdata, 1)) {
+    *status = 3;
+    TRNSdestroyprob(q1);
+    return 0;
+  }
   *status = trns_repair_solve(q1, mip);
+  if (w.cb && w.cb(q1, w.cbdata, 2) && *status == 0) *status = 3;
   if (*status != 0) {
     if (*status == 2) *status = 3;
     TRNSdestroyprob(q1);
@@ -275,6 +284,8 @@ static int trns_phase2_letter(char c, bool *phase2) {
     case 0: case 'd': case 'D': case 'o': case 'O': *phase2 = true; return 0;
     case 'f': case 'F': *phase2 = true; return 0;   /* finish on the objective, as 'o' */
     case 'n': case 'N': *phase2 = false; return 0;
+    /* 'r' (relax) and 's' (satisfy): the least weighted violation only */
+    case 'r': case 'R': case 's': case 'S': *phase2 = false; return 0;
     default: return -1;
   }
 }
@@ -303,6 +314,24 @@ extern "C" TRNS_API int TRNSrepairweightedinfeasbounds(
   TRNS_CHECK(p);
   (void)flags;
   TrnsRepairPrefs w{lrp, grp, lbp, ubp, lrb, grb, lbb, ubb};
+  return trns_repair_entry(p, status, w, phase2, delta);
+}
+
+/* The bounds form with a callback around the first phase's solve: phase 1
+ * before it (the relaxed problem is built; a basis may be loaded into it),
+ * phase 2 after it (its basis may be read). The callback gets the relaxed
+ * problem and the caller's data; a non-zero answer stops the repair with
+ * status 3. */
+extern "C" TRNS_API int TRNSrepairweightedinfeasboundscb(
+    TRNSprob p, int *status, const double *lrp, const double *grp, const double *lbp,
+    const double *ubp, const double *lrb, const double *grb, const double *lbb,
+    const double *ubb, char phase2, double delta, const char *flags, TRNScbrepair cb,
+    void *data) {
+  TRNS_CHECK(p);
+  (void)flags;
+  TrnsRepairPrefs w{lrp, grp, lbp, ubp, lrb, grb, lbb, ubb};
+  w.cb = cb;
+  w.cbdata = data;
   return trns_repair_entry(p, status, w, phase2, delta);
 }
 

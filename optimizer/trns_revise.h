@@ -143,6 +143,27 @@ TRNS_API int TRNSprofiler_get(TRNSprob p, int section, int *count, double *secon
 TRNS_API int TRNStune(TRNSprob p, const char *flags);
 TRNS_API int TRNScheckproblemconvex(TRNSprob p, int *convex);
 
+/* Weighted repair (trns.h) with a callback around the solve of the relaxed
+ * problem: phase 1 before it, 2 after it; the callback is given the
+ * relaxed problem, so that a basis can be loaded into it and read back
+ * (trns_repair.cpp). Non-zero stops the repair with status 3. Phase
+ * letters 'r' and 's' (also for TRNSrepairweightedinfeas) stop after the
+ * least weighted violation, like 'n'. */
+typedef int (*TRNScbrepair)(TRNSprob p, void *data, int phase);
+TRNS_API int TRNSrepairweightedinfeasboundscb(
+    TRNSprob p, int *status, const double *lrp, const double *grp, const double *lbp,
+    const double *ubp, const double *lrb, const double *grb, const double *lbb,
+    const double *ubb, char phase2, double delta, const char *flags, TRNScbrepair cb,
+    void *data);
+
+/* The quadratic objective as triplets of TRNSgetqrowqmatrixtriplets for
+ * row -1 (x'Qx form: half of each loaded coefficient): added to (terms on
+ * the same pair summed) or deleted as a whole (trns_qobjedit.cpp). Only
+ * row -1 is supported. */
+TRNS_API int TRNSaddqmatrix(TRNSprob p, int row, int n, const int *col1, const int *col2,
+                            const double *value);
+TRNS_API int TRNSdelqmatrix(TRNSprob p, int row);
+
 /* What the SLP library reads beyond the LP/MIP interface
  * (trns_slpops.cpp, trns_controls.cpp). Coefficient slices: start has one
  * entry per column or row plus one, size is the room of index and value;

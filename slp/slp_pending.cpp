@@ -29,8 +29,6 @@ SLP_PENDING(TSLPglobal, (TSLPprob p))
 SLP_PENDING(TSLPpresolve, (TSLPprob p))
 SLP_PENDING(TSLPpostsolve, (TSLPprob p))
 SLP_PENDING(TSLPhook_knitro, (TSLPprob p, int flag, int len, const char *library, char *buffer))
-SLP_PENDING(TSLPvalidatekkt, (TSLPprob p, int calcmode, int qualmode, int update,
-                              double tolerance))
 SLP_PENDING(TSLPgetimpliedfixed, (TSLPprob p, int *lower, int *upper))
 SLP_PENDING(TSLPgetobjectusage, (TSLPprob p, int type, int index, int where, int *count,
                                  int *first, int *second))

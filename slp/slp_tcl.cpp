@@ -7,6 +7,7 @@
 #include "slp_tcl.h"
 #include "userfunc/userfunc.h"
 #include "cascade/cascade.h"
+#include "kkt/kkt.h"
 
 #include <cerrno>
 #include <climits>
@@ -39,7 +40,6 @@ SLP_MISSING(global)
 SLP_MISSING(functioninstances)
 SLP_MISSING(fixpenalties, int *)
 SLP_MISSING(iter, int)
-SLP_MISSING(checkslater, double *)
 SLP_MISSING(minim, const char *)
 SLP_MISSING(maxim, const char *)
 SLP_MISSING(reminim, const char *)
@@ -49,7 +49,6 @@ SLP_MISSING(writeprob, const char *, const char *)
 SLP_MISSING(writeamplsol, const char *, const char *)
 SLP_MISSING(readamplsol, const char *, const char *)
 SLP_MISSING(setcurrentiv, int)
-SLP_MISSING(validatekkt, int, int, int, double)
 SLP_MISSING(chgdeltatype, int, const int *, const int *, const double *)
 SLP_MISSING(ms_addcontrol, const char *, int, int, int, double)
 SLP_MISSING(msaddpreset, const char *, int, int, void *)
@@ -198,7 +197,7 @@ void slp_tcl_defaults() {
   t.fixpenalties = slp_fixpenalties;
   t.iter = missing_iter;
   t.boundtighten = own_boundtighten;
-  t.checkslater = missing_checkslater;
+  t.checkslater = slp_checkslater;
   t.minim = missing_minim;
   t.maxim = missing_maxim;
   t.reminim = missing_reminim;
@@ -213,7 +212,7 @@ void slp_tcl_defaults() {
   t.setlogfile = own_setlogfile;
   t.validate_console = own_validate_console;
   t.setcurrentiv_console = slp_setcurrentiv_console;
-  t.validatekkt = missing_validatekkt;
+  t.validatekkt = slp_validatekkt;
   t.differentiate = slp_differentiate_console;
   t.chgdeltatype = missing_chgdeltatype;
   t.ms_addcontrol = missing_ms_addcontrol;

@@ -62,6 +62,19 @@ TEST_F(TrnsQcqp, DiskOptimumIsOnTheDiagonal) {
   EXPECT_NEAR(x[1], 1, 1e-5);
 }
 
+/* The number of elements of the quadratic rows (attribute 1232) tells the
+ * SLP library that a problem has quadratic rows. */
+TEST_F(TrnsQcqp, QuadraticRowElementsAreCounted) {
+  EXPECT_EQ(intattr(1232), 0);
+  qcp d;
+  d.c1 = {0, 0, 1};
+  d.c2 = {0, 1, 1};
+  d.q = {1, 0.5, 1};
+  ASSERT_EQ(load(p, d, false), 0);
+  EXPECT_EQ(intattr(1232), 3);
+  EXPECT_EQ(intattr(TRNS_QELEMS), 0);
+}
+
 TEST_F(TrnsQcqp, OffDiagonalTermStandsForBothEntries) {
   /* Q = [[1, .5], [.5, 1]]: x^2 + x*y + y^2 <= 3, optimum x = y = 1 (a
    * coefficient of 0.5 for x*y itself would put it at 1.095) */

@@ -5,6 +5,7 @@
  * to the MIP search, and bad letters are refused. */
 #include "support/trns_test_util.h"
 #include "trns_internal.h"
+#include "trns_revise.h"
 
 #include <cmath>
 #include <cstdio>
@@ -212,4 +213,59 @@ TEST_F(TrnsTest, RepairOfAMipAndLetters) {
                                      nullptr), TRNS_ERR_ARG);
   EXPECT_EQ(TRNSrepairweightedinfeas(p, nullptr, nullptr, nullptr, nullptr, nullptr, 'd',
                                      0, nullptr), TRNS_ERR_ARG);
+}
+
+namespace {
+/* A callback that records its phases and saves the relaxed problem's
+ * basis after the solve, then loads it before the next one. */
+struct BasisKeeper {
+  std::vector<int> phases;
+  std::vector<int> rows, cols;
+  int loaded = 0, iterations_after_load = -1;
+};
+int keep_basis(TRNSprob q, void *data, int phase) {
+  BasisKeeper &k = *(BasisKeeper *)data;
+  k.phases.push_back(phase);
+  int m = 0, n = 0;
+  TRNSgetintattrib(q, TRNS_ROWS, &m);
+  TRNSgetintattrib(q, TRNS_COLS, &n);
+  if (phase == 1) {
+    if ((int)k.rows.size() == m && (int)k.cols.size() == n && m + n > 0) {
+      EXPECT_EQ(TRNSloadbasis(q, k.rows.data(), k.cols.data()), 0);
+      ++k.loaded;
+    }
+    return 0;
+  }
+  if (k.loaded) TRNSgetintattrib(q, TRNS_SIMPLEXITER, &k.iterations_after_load);
+  k.rows.assign((size_t)m, 0);
+  k.cols.assign((size_t)n, 0);
+  return TRNSgetbasis(q, k.rows.data(), k.cols.data());
+}
+int refuse(TRNSprob, void *, int) { return 1; }
+}  // namespace
+
+TEST_F(TrnsTest, RepairCallbackSeesTheRelaxedProblemAroundItsSolve) {
+  TrnsDense d = fixture();
+  const Prefs w = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1}, {1, 1}};
+  ASSERT_EQ(d.load(p), 0);
+  double least = cbc_objective(elastic_lp(d, w, -1));
+  BasisKeeper k;
+  int st = -1;
+  for (char letter : {'r', 's'}) {
+    ASSERT_EQ(TRNSrepairweightedinfeasboundscb(p, &st, w.lrp.data(), w.grp.data(), w.lbp.data(),
+                                               w.ubp.data(), nullptr, nullptr, nullptr, nullptr,
+                                               letter, 0.0, "", keep_basis, &k), 0);
+    ASSERT_EQ(st, 0);
+    EXPECT_NEAR(weighted_violation(p, d, w), least, 1e-6);
+    EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
+  }
+  EXPECT_EQ(k.phases, (std::vector<int>{1, 2, 1, 2}));
+  /* the second run started from the first run's optimal basis */
+  EXPECT_EQ(k.loaded, 1);
+  EXPECT_EQ(k.iterations_after_load, 0);
+  /* a refusal stops the repair */
+  ASSERT_EQ(TRNSrepairweightedinfeasboundscb(p, &st, w.lrp.data(), w.grp.data(), w.lbp.data(),
+                                             w.ubp.data(), nullptr, nullptr, nullptr, nullptr,
+                                             'r', 0.0, "", refuse, nullptr), 0);
+  EXPECT_EQ(st, 3);
 }

@@ -108,3 +108,49 @@ TEST_F(TrnsSlpOps, ObjectiveTripletsSumToTheQuadraticObjective) {
   EXPECT_NEAR(sum, x[0] * x[0] + x[0] * x[1] + 2 * x[1] * x[1], 1e-9);
   EXPECT_NE(TRNSgetqrowqmatrixtriplets(p, -2, &nz, nullptr, nullptr, nullptr), 0);
 }
+
+/* The quadratic objective read as triplets, deleted and added back in the
+ * same form: min x^2 + y^2 - x - y subject to x + y >= 1 has the optimum
+ * -0.5 at (0.5, 0.5); without the quadratic part the LP is unbounded
+ * within the bounds and ends at the corner the bounds allow. */
+TEST_F(TrnsSlpOps, QuadraticObjectiveDeletedAndAddedBack) {
+  int start[3] = {0, 1, 2}, rows[2] = {0, 0}, q1[2] = {0, 1}, q2[2] = {0, 1};
+  double vals[2] = {1, 1}, rhs[1] = {1}, obj[2] = {-1, -1}, qv[2] = {2, 2};
+  double lb[2] = {0, 0}, ub[2] = {10, 10};
+  ASSERT_EQ(TRNSloadqp(p, "q", 2, 1, "G", rhs, nullptr, obj, start, nullptr, rows, vals, lb, ub,
+                       2, q1, q2, qv), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), -0.5, 1e-6);
+  int nz = 0, c1[4], c2[4];
+  double v[4];
+  ASSERT_EQ(TRNSgetqrowqmatrixtriplets(p, -1, &nz, c1, c2, v), 0);
+  ASSERT_EQ(nz, 2);
+  ASSERT_EQ(TRNSdelqmatrix(p, -1), 0);
+  int none = -1;
+  ASSERT_EQ(TRNSgetqrowqmatrixtriplets(p, -1, &none, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(none, 0);
+  EXPECT_EQ(intattr(TRNS_QELEMS), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), -20, 1e-6);
+  ASSERT_EQ(TRNSaddqmatrix(p, -1, nz, c1, c2, v), 0);
+  int back = 0, b1[4], b2[4];
+  double bv[4];
+  ASSERT_EQ(TRNSgetqrowqmatrixtriplets(p, -1, &back, b1, b2, bv), 0);
+  ASSERT_EQ(back, 2);
+  for (int k = 0; k < 2; ++k) EXPECT_EQ(bv[k], v[k]);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), -0.5, 1e-6);
+  /* an off-diagonal term given either way round lands on one pair */
+  int o1[2] = {1, 0}, o2[2] = {0, 1};
+  double ov[2] = {0.25, 0.25};
+  ASSERT_EQ(TRNSaddqmatrix(p, -1, 2, o1, o2, ov), 0);
+  ASSERT_EQ(TRNSgetqrowqmatrixtriplets(p, -1, &back, b1, b2, bv), 0);
+  ASSERT_EQ(back, 3);
+  EXPECT_EQ(b1[1], 0);
+  EXPECT_EQ(b2[1], 1);
+  EXPECT_EQ(bv[1], 0.5);
+  /* only the objective's terms are edited; bad columns are refused */
+  EXPECT_EQ(TRNSdelqmatrix(p, 0), TRNS_ERR_UNSUPPORTED);
+  int bad = 2;
+  EXPECT_EQ(TRNSaddqmatrix(p, -1, 1, &bad, &bad, ov), TRNS_ERR_INDEX);
+}
