@@ -16,16 +16,16 @@ static TSLPprob slp_of(void *data) {
 
 static void slp_unsync(TSLPprob p) { slp_ia(p, TSLP_STATE) &= ~4; }
 
-void slp_revise_allow_change_cb(TRNSprob, void *data, int, int *allow) {
-  if (slp_of(data)) *allow = 1;
+int slp_revise_allow_change_cb(TRNSprob, void *, int, char *) { return 0; }
+
+int slp_revise_cols_added_cb(TRNSprob, void *data, int, const char *) {
+  if (TSLPprob p = slp_of(data)) slp_unsync(p);
+  return 0;
 }
 
-void slp_revise_cols_added_cb(TRNSprob, void *data, int, int) {
+int slp_revise_rows_added_cb(TRNSprob, void *data, int, const char *) {
   if (TSLPprob p = slp_of(data)) slp_unsync(p);
-}
-
-void slp_revise_rows_added_cb(TRNSprob, void *data, int, int) {
-  if (TSLPprob p = slp_of(data)) slp_unsync(p);
+  return 0;
 }
 
 /* Moves the records of kept items down; gone is sorted (0-based). */
@@ -47,9 +47,9 @@ static void slp_compact(TSLPprob p, int arr, int dim, int count, const int *gone
   memset(base + out * def.itemsize, 0, (size_t)(used + 1 - out) * def.itemsize);
 }
 
-void slp_revise_cols_deleted_cb(TRNSprob, void *data, int count, const int *cols) {
+int slp_revise_cols_deleted_cb(TRNSprob, void *data, int count, const int *cols, char *) {
   TSLPprob p = slp_of(data);
-  if (!p) return;
+  if (!p) return 0;
   if (slp_ia(p, TSLP_STATE) & 4) {
     std::vector<int> map(slp_ncols(p) + 1, 0);
     int g = 0, next = 1;
@@ -70,11 +70,12 @@ void slp_revise_cols_deleted_cb(TRNSprob, void *data, int count, const int *cols
     slp_ia(p, TSLP_MODELCOLS) = slp_ia(p, TSLP_ORIGINALCOLS) = slp_ncols(p);
   }
   slp_unsync(p);
+  return 0;
 }
 
-void slp_revise_rows_deleted_cb(TRNSprob, void *data, int count, const int *rows) {
+int slp_revise_rows_deleted_cb(TRNSprob, void *data, int count, const int *rows, char *) {
   TSLPprob p = slp_of(data);
-  if (!p) return;
+  if (!p) return 0;
   if (slp_ia(p, TSLP_STATE) & 4) {
     for (int a = A_ROWS; a <= A_ROWQUAL; ++a) slp_compact(p, a, D_ROWS, count, rows);
     p->dims[D_ROWS].used -= (unsigned)count;
@@ -86,15 +87,17 @@ void slp_revise_rows_deleted_cb(TRNSprob, void *data, int count, const int *rows
     slp_ia(p, TSLP_MODELROWS) = slp_ia(p, TSLP_ORIGINALROWS) = slp_nrows(p);
   }
   slp_unsync(p);
+  return 0;
 }
 
-void slp_revise_resetprob_cb(TRNSprob, void *data) {
+int slp_revise_resetprob_cb(TRNSprob, void *data) {
   TSLPprob p = slp_of(data);
-  if (!p) return;
+  if (!p) return 0;
   static const int keep[] = {D_UF, D_IF, 0};
   slp_resetprob_checked(p, keep);
   TSLPresetattributes(p);
   slp_unsync(p);
+  return 0;
 }
 
-void slp_revise_names_changed_cb(TRNSprob, void *data, int, int, int) {}
+int slp_revise_names_changed_cb(TRNSprob, void *) { return 0; }

@@ -61,7 +61,7 @@ int slp_aug_complementarity(slp_aug &a) {
   if (int rc = slp_trns_ok(p, TRNSaddrows(a.o, k, 0, types.data(), rhs.data(), nullptr,
                                           starts.data(), nullptr, nullptr)))
     return rc;
-  slp_revise_rows_added_cb(a.o, p, m, k);
+  slp_revise_rows_added_cb(a.o, p, k, "complementarity rows");
   slp_ia(p, TSLP_STATE) |= 4;   /* the records follow here */
   if (int rc = slp_aug_more_rows(p, k)) return rc;
   for (int i = 0; i < k; ++i)
