@@ -1,5 +1,5 @@
 /* slp_revise.h: the change callbacks that an SLP problem registers on its
- * optimizer problem (slp_revise.cpp). */
+ * optimizer problem (guards/, which documents their answers). */
 #ifndef SLP_REVISE_H
 #define SLP_REVISE_H
 
