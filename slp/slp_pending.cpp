@@ -38,7 +38,6 @@ SLP_PENDING(TSLPgetobjectusage, (TSLPprob p, int type, int index, int where, int
                                  int *first, int *second))
 SLP_PENDING(TSLPreadprob, (TSLPprob p, const char *file, const char *flags))
 SLP_PENDING(TSLPwriteprob, (TSLPprob p, const char *file, const char *flags))
-SLP_PENDING(TSLPrevise, (TSLPprob p, const char *file))
 SLP_PENDING(TSLPmsaddjob, (TSLPprob p, const char *description, int nivs, const int *cols,
                            const double *values, int nint, const int *icodes, const int *ivalues,
                            int ndbl, const int *dcodes, const double *dvalues, void *data))

@@ -13,7 +13,7 @@
 #include <vector>
 
 class GuardsTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override;
   void TearDown() override;
   void make(int ncols, int nrows, const char *types = nullptr);
