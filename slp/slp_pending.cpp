@@ -34,8 +34,6 @@ SLP_PENDING(TSLPhook_knitro, (TSLPprob p, int flag, int len, const char *library
 SLP_PENDING(TSLPvalidatekkt, (TSLPprob p, int calcmode, int qualmode, int update,
                               double tolerance))
 SLP_PENDING(TSLPgetimpliedfixed, (TSLPprob p, int *lower, int *upper))
-SLP_PENDING(TSLPgetobjectusage, (TSLPprob p, int type, int index, int where, int *count,
-                                 int *first, int *second))
 SLP_PENDING(TSLPreadprob, (TSLPprob p, const char *file, const char *flags))
 SLP_PENDING(TSLPwriteprob, (TSLPprob p, const char *file, const char *flags))
 SLP_PENDING(TSLPmsaddjob, (TSLPprob p, const char *description, int nivs, const int *cols,

@@ -64,6 +64,30 @@ std::string GuardsTest::coef_text(int row, int col) {
   return buf;
 }
 
+static void guards_parse(TSLPprob p, const char *text, std::vector<int> &t,
+                         std::vector<double> &v) {
+  t.assign(256, 0);
+  v.assign(256, 0.0);
+  int n = 0;
+  ASSERT_EQ(TSLPparsecformula(p, text, &n, t.data(), v.data()), 0) << text;
+}
+
+void GuardsTest::ivf(int col, const char *text) {
+  std::vector<int> t;
+  std::vector<double> v;
+  guards_parse(p, text, t, v);
+  int start = 0;
+  ASSERT_EQ(TSLPaddivfs(p, 1, &col, &start, 1, t.data(), v.data()), 0) << text;
+}
+
+void GuardsTest::dc(int row, int delay, const char *cond) {
+  std::vector<int> t;
+  std::vector<double> v;
+  guards_parse(p, cond, t, v);
+  int start = 0;
+  ASSERT_EQ(TSLPadddcs(p, 1, &row, &delay, &start, 1, t.data(), v.data()), 0) << cond;
+}
+
 std::string GuardsTest::trns_error() {
   char buf[512] = "";
   TRNSgetlasterror(o, buf, sizeof buf);

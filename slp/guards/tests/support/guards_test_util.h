@@ -20,6 +20,8 @@ class GuardsTest : public ::testing::Test {
   void vars(const std::vector<int> &cols, const std::vector<int> &drows);
   void coef(int row, int col, const char *text);  /* 0-based */
   std::string coef_text(int row, int col);        /* 0-based; "" when none */
+  void ivf(int col, const char *text);            /* initial-value formula, 0-based */
+  void dc(int row, int delay, const char *cond);  /* delayed constraint, 0-based */
   std::string trns_error();
   int attr(int code);
   int count(const std::string &part) const;       /* messages containing part */
