@@ -66,7 +66,7 @@ void walk_array(Marker &m, int xv) {
        k = it[k].next) {
     if (it[k].type == slpf::TSLP_TOKEN_COLUMN) mark_column(m, it[k].index, true);
     else if (it[k].type == slpf::TSLP_TOKEN_XV) walk_array(m, it[k].index);
-    else if (it[k].formula) walk_formula(m, slp_formula_start(p, it[k].formula));
+    else if (it[k].formula) walk_formula(m, it[k].formula);   /* a token position */
   }
   --m.depth;
 }
