@@ -3,6 +3,10 @@
  * off), rows and columns added by the host, a reset and a change of names. */
 #include "guards_test_util.h"
 
+/* the embedded-formula store of the eliminator (nonempty after an
+ * irreversible presolve) */
+static const int GUARDS_D_EMBED = 43;
+
 class GuardChange : public GuardsTest {};
 
 /* A problem made augmented by the construction: bounds and new rows may
@@ -45,6 +49,23 @@ TEST_F(GuardChange, AllowAnswersWithoutABufferAndForUnknownEntryPoints) {
   EXPECT_STREQ(msg, "Cannot change the structure of the augmented problem ()");
   slp_ia(p, TSLP_STATE) &= ~GUARD_STATE_AUGMENTED;
   EXPECT_EQ(slp_revise_allow_change_cb(o, p, TRNS_FN_DELROWS, msg), 0);
+}
+
+/* Once the nonlinear presolve has made eliminations that cannot be undone
+ * (embedded formulas exist), the structure stays; values may change. */
+TEST_F(GuardChange, AnIrreversiblePresolveKeepsTheStructure) {
+  make(3, 2);
+  ASSERT_EQ(slp_sync_dimensions(p), 0);
+  p->dims[GUARDS_D_EMBED].used = 1;
+  int col = 1;
+  EXPECT_EQ(TRNSdelcols(o, 1, &col), TRNS_ERR_REFUSED);
+  EXPECT_EQ(trns_error(),
+            "Cannot change the structure of the problem due to presolve operations (TRNSdelcols)");
+  double v = 2;
+  EXPECT_EQ(TRNSchgrhs(o, 1, &col, &v), 0);
+  ASSERT_EQ(TSLPsetintcontrol(p, GUARD_DISABLEAPICHECKS, 1), 0);
+  EXPECT_EQ(TRNSdelcols(o, 1, &col), 0) << trns_error();
+  p->dims[GUARDS_D_EMBED].used = 0;
 }
 
 /* Rows and columns added by the host get cleared records at once, with
