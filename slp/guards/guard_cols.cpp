@@ -17,6 +17,8 @@ static void guard_unmark_cols(TSLPprob p) {
 static int guard_mark_cols(TSLPprob p, int n, const int *cols, char *msg) {
   int ncols = 0;
   if (p->trns) slp_trns(p, TRNSgetintattrib((TRNSprob)p->trns, TRNS_COLS, &ncols));
+  for (int k = 0; cols && k < n; ++k)
+    if (cols[k] >= 0 && cols[k] < ncols) guard_catch_up(p, D_COLS, cols[k] + 1);
   slp_col *c = slp_items<slp_col>(p, A_COLS);
   for (int k = 0; k < n; ++k)
     if (!cols || cols[k] < 0 || cols[k] > ncols - 1 || cols[k] + 1 > slp_ncols(p) || !c) {

@@ -29,6 +29,11 @@ bool guard_shift_table(TSLPprob p, int count, const std::vector<char> &marked,
   return true;
 }
 
+void guard_catch_up(TSLPprob p, int dim, int need) {
+  if (need > (int)p->dims[dim].used && !(slp_ia(p, TSLP_STATE) & GUARD_STATE_SYNCED))
+    slp_sync_dimensions(p);
+}
+
 void guard_move_records(TSLPprob p, int dim, int first_arr, int last_arr, const int *shift,
                         int n) {
   unsigned used = p->dims[dim].used;

@@ -20,6 +20,8 @@ static bool guard_row_marked(TSLPprob p, int row) {
 static int guard_mark_rows(TSLPprob p, int n, const int *rows, char *msg) {
   int nrows = 0;
   if (p->trns) slp_trns(p, TRNSgetintattrib((TRNSprob)p->trns, TRNS_ROWS, &nrows));
+  for (int k = 0; rows && k < n; ++k)
+    if (rows[k] >= 0 && rows[k] < nrows) guard_catch_up(p, D_ROWS, rows[k] + 1);
   slp_row *r = slp_items<slp_row>(p, A_ROWS);
   for (int k = 0; k < n; ++k)
     if (!rows || rows[k] < 0 || rows[k] > nrows - 1 || rows[k] + 1 > slp_nrows(p) || !r) {

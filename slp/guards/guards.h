@@ -28,6 +28,10 @@ void guard_move_records(TSLPprob p, int dim, int first_arr, int last_arr, const 
 bool guard_shift_table(TSLPprob p, int count, const std::vector<char> &marked,
                        std::vector<int> &shift);
 
+/* Records behind the optimizer problem (not in step) are brought into
+ * step before indices up to need (1-based) are looked at. */
+void guard_catch_up(TSLPprob p, int dim, int need);
+
 /* revise_file.cpp */
 int slp_revise(TSLPprob p, const char *file);
 

@@ -147,3 +147,16 @@ TEST_F(GuardDelete, RowsGoneTakeTheirExtendedRows) {
   EXPECT_EQ(coef_text(1, 2), "x1 * x2");
   EXPECT_EQ(marks(), 0);
 }
+
+/* Records behind the optimizer problem are brought into step first: a
+ * deletion of a column the records have not seen yet goes through. */
+TEST_F(GuardDelete, RecordsBehindTheOptimizerCatchUp) {
+  make(4, 2);
+  ASSERT_EQ(slp_sync_dimensions(p), 0);
+  p->dims[D_COLS].used = 1;                         /* records behind */
+  slp_ia(p, TSLP_STATE) &= ~GUARD_STATE_SYNCED;
+  int col = 3;
+  ASSERT_EQ(TRNSdelcols(o, 1, &col), 0) << trns_error();
+  EXPECT_EQ(slp_ncols(p), 3);
+  EXPECT_EQ(attr(TSLP_MODELCOLS), 3);
+}
