@@ -45,7 +45,7 @@ extern "C" TRNS_API int TRNSchgobj(TRNSprob p, int n, const int *cols,
     if (!std::isfinite(vals[k]) || std::fabs(vals[k]) >= TRNS_INF)
       return trns_fail(p, TRNS_ERR_ARG, "objective coefficient out of range");
   }
-  if (int rc = trns_revise_allow(p, TRNS_CHANGE_OBJ)) return rc;
+  if (int rc = trns_revise_allow(p, TRNS_FN_CHGOBJ)) return rc;
   return trns_guard(p, [&] {
     for (int k = 0; k < n; ++k) {
       if (cols[k] == -1) {
@@ -65,7 +65,7 @@ extern "C" TRNS_API int TRNSchgobjsense(TRNSprob p, int sense) {
   if (sense != 1 && sense != -1)
     return trns_fail(p, TRNS_ERR_ARG, "objective sense must be 1 or -1");
   if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
-  if (int rc = trns_revise_allow(p, TRNS_CHANGE_SENSE)) return rc;
+  if (int rc = trns_revise_allow(p, TRNS_FN_CHGOBJSENSE)) return rc;
   return trns_guard(p, [&] {
     if (p->sense != sense) trns_results_stale(p);
     p->sense = sense;
@@ -89,7 +89,7 @@ extern "C" TRNS_API int TRNSchgbounds(TRNSprob p, int n, const int *cols,
         (type[k] == 'U' && vals[k] <= -TRNS_INF) || (type[k] == 'B' && std::fabs(vals[k]) >= TRNS_INF))
       return trns_fail(p, TRNS_ERR_ARG, "bound out of range");
   }
-  if (int rc = trns_revise_allow(p, TRNS_CHANGE_BOUNDS)) return rc;
+  if (int rc = trns_revise_allow(p, TRNS_FN_CHGBOUNDS)) return rc;
   return trns_guard(p, [&] {
     for (int k = 0; k < n; ++k) {
       int j = cols[k];

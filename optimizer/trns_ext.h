@@ -34,12 +34,16 @@ struct TrnsExt {
 TrnsExt *trns_ext(TRNSprob p);       /* made on first use; throws bad_alloc */
 void trns_ext_drop(TRNSprob p);
 
-/* 0 when the change may go ahead, else TRNS_ERR_REFUSED (with a message). */
-int trns_revise_allow(TRNSprob p, int change);
+/* 0 when the change may go ahead, else TRNS_ERR_REFUSED (with a message);
+ * fn is the entry point (TRNS_FN_...). */
+int trns_revise_allow(TRNSprob p, int fn);
 void trns_revise_reset(TRNSprob p);
-void trns_revise_names(TRNSprob p, int type, int first, int last);
-void trns_revise_added(TRNSprob p, bool rows, int first, int count);
-void trns_revise_deleted(TRNSprob p, bool rows, const std::vector<int> &gone);
+void trns_revise_names(TRNSprob p);
+/* after rows (columns) were appended: 0, or TRNS_ERR_REFUSED when the
+ * callback failed */
+int trns_revise_added(TRNSprob p, bool rows, int count);
+/* before the sorted list gone is deleted: 0, or TRNS_ERR_REFUSED */
+int trns_revise_deleting(TRNSprob p, bool rows, const std::vector<int> &gone);
 /* A settable attribute's value, when it has been set. */
 bool trns_attr_override(TRNSprob p, int id, int *v);
 

@@ -6,6 +6,7 @@
  * (integer columns between markers, with explicit bounds) or the LP
  * text that the LP reader takes back. */
 #include "trns_internal.h"
+#include "trns_revise.h"
 #include "trns_textio.h"
 
 #include <cerrno>
@@ -98,7 +99,7 @@ extern "C" TRNS_API int TRNSreadprob(TRNSprob p, const char *file,
                 : trns_parse_mps(text.data(), text.size(), &m, &name, &sense, &err);
     if (!rc) rc = trns_check_matrix(m, &err);
     if (rc) return trns_fail(p, rc, "%s: %s", path.c_str(), err.c_str());
-    rc = trns_load_matrix(p, m);
+    rc = trns_load_matrix(p, m, TRNS_FN_READPROB);
     if (rc) return rc;
     p->sense = sense;
     TRNSchgobjsense(p, sense);

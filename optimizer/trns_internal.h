@@ -186,7 +186,9 @@ int trns_attr_dbl(TRNSprob p, int id, double *v);
 int trns_attr_str(TRNSprob p, int id, std::string *v);
 
 /* trns_load.cpp */
-int trns_load_matrix(TRNSprob p, TrnsMatrix &m);  /* takes m's contents */
+/* takes m's contents; fn names the entry point to the change callback
+ * (TRNS_FN_... of trns_revise.h, 1 a load form) */
+int trns_load_matrix(TRNSprob p, TrnsMatrix &m, int fn = 1);
 void trns_clear_results(TRNSprob p);
 void trns_row_bounds(const TrnsMatrix &m, int r, double *lo, double *up);
 void trns_sync_lp(TRNSprob p);         /* rebuild p->lp from p->m */

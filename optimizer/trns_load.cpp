@@ -79,11 +79,11 @@ void trns_sync_lp(TRNSprob p) {
   p->haveBasis = false;
 }
 
-int trns_load_matrix(TRNSprob p, TrnsMatrix &m) {
+int trns_load_matrix(TRNSprob p, TrnsMatrix &m, int fn) {
   if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
   std::string err;
   if (trns_check_matrix(m, &err)) return trns_fail(p, TRNS_ERR_ARG, "%s", err.c_str());
-  if (int rc = trns_revise_allow(p, TRNS_CHANGE_LOAD)) return rc;
+  if (int rc = trns_revise_allow(p, fn)) return rc;
   p->m = std::move(m);
   trns_cuts_free(p);  /* stored cuts refer to the old columns */
   if ((int)p->m.coltype.size() != p->m.ncols) p->m.coltype.assign(p->m.ncols, 'C');

@@ -43,7 +43,7 @@ extern "C" TRNS_API int TRNSaddnames(TRNSprob p, int type, const char *names,
   if (!names) return trns_fail(p, TRNS_ERR_ARG, "null name list");
   std::vector<std::string> *list;
   if (int rc = trns_name_range(p, type, first, last, &list)) return rc;
-  if (int rc = trns_revise_allow(p, TRNS_CHANGE_NAMES)) return rc;
+  if (int rc = trns_revise_allow(p, TRNS_FN_ADDNAMES)) return rc;
   return trns_guard(p, [&] {
     int count = 0;
     trns_name_list(p, type, &count);
@@ -53,7 +53,7 @@ extern "C" TRNS_API int TRNSaddnames(TRNSprob p, int type, const char *names,
       (*list)[k] = s;
       s += strlen(s) + 1;
     }
-    trns_revise_names(p, type, first, last);
+    trns_revise_names(p);
     return 0;
   });
 }

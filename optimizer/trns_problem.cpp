@@ -3,6 +3,7 @@
  * controls, callbacks and file access; results are not copied) and the problem name
  * that file functions use when they get no file name. */
 #include "trns_internal.h"
+#include "trns_revise.h"
 #include "trns_indic.h"
 #include "trns_cuts.h"
 #include "trns_search.h"
@@ -85,7 +86,7 @@ extern "C" TRNS_API int TRNScopyprob(TRNSprob dest, TRNSprob src,
     dest->sense = src->sense;
     int rc = 0;
     if (src->loaded) {
-      rc = trns_load_matrix(dest, m);
+      rc = trns_load_matrix(dest, m, TRNS_FN_COPYPROB);
     } else {
       dest->m = TrnsMatrix();
       dest->loaded = false;

@@ -1,6 +1,8 @@
 /* trns_revise.cpp: the seven change callbacks and the hooks that fire
- * them, the settable attributes and the owner link. The "if allowed"
- * callback is asked before every change; the others are told after it.
+ * them, the names of the entry points that change a problem, the settable
+ * attributes and the owner link. The "if allowed" and the deletion
+ * callbacks are asked before a change and may refuse it; the others are
+ * told after it.
  * Callbacks are called with the problem's state consistent, so they may
  * read the problem (but not change it). */
 #include "trns_ext.h"
@@ -17,13 +19,36 @@ void trns_ext_drop(TRNSprob p) {
   p->ext = nullptr;
 }
 
-int trns_revise_allow(TRNSprob p, int change) {
+static const char *const trns_fn_names[] = {
+    "",              "TRNSloadlp",   "TRNSchgobj",    "TRNSchgobjsense", "TRNSchgbounds",
+    "TRNSaddnames",  "TRNSaddrows",  "TRNSaddcols",   "TRNSdelrows",     "TRNSdelcols",
+    "TRNSchgrowtype", "TRNSchgmcoef", "TRNSchgrhs",   "TRNSreadprob",    "TRNScopyprob",
+    "TRNSrestore",   "TRNSchgcoef",  "TRNSchgrhsrange"};
+static const int trns_fn_count = (int)(sizeof trns_fn_names / sizeof trns_fn_names[0]);
+
+extern "C" TRNS_API int TRNScf_getfunctionname(int id, const char **name) {
+  bool known = id > 0 && id < trns_fn_count;
+  if (name) *name = trns_fn_names[known ? id : 0];
+  return known && name ? 0 : TRNS_ERR_ARG;
+}
+
+/* A refusal: the callback's message (256 characters at most) becomes the
+ * error text of the entry point. */
+static int trns_revise_refused(TRNSprob p, const char *what, const char *msg) {
+  if (msg[0]) return trns_fail(p, TRNS_ERR_REFUSED, "%.255s", msg);
+  return trns_fail(p, TRNS_ERR_REFUSED, "%s refused by the change callback", what);
+}
+
+int trns_revise_allow(TRNSprob p, int fn) {
   if (!p->ext || !p->ext->fn[TRNS_RV_IFALLOW]) return 0;
-  int allow = 1;
-  ((TRNScbifallowchange)p->ext->fn[TRNS_RV_IFALLOW])(p, p->ext->data[TRNS_RV_IFALLOW],
-                                                     change, &allow);
-  if (allow) return 0;
-  return trns_fail(p, TRNS_ERR_REFUSED, "change %d refused by the change callback", change);
+  char msg[256] = "";
+  int answer = ((TRNScbifallowchange)p->ext->fn[TRNS_RV_IFALLOW])(
+      p, p->ext->data[TRNS_RV_IFALLOW], fn, msg);
+  msg[255] = 0;
+  if (!answer) return 0;
+  const char *name = "";
+  TRNScf_getfunctionname(fn, &name);
+  return trns_revise_refused(p, name, msg);
 }
 
 void trns_revise_reset(TRNSprob p) {
@@ -31,22 +56,29 @@ void trns_revise_reset(TRNSprob p) {
     ((TRNScbresetprob)p->ext->fn[TRNS_RV_RESET])(p, p->ext->data[TRNS_RV_RESET]);
 }
 
-void trns_revise_names(TRNSprob p, int type, int first, int last) {
+void trns_revise_names(TRNSprob p) {
   if (p->ext && p->ext->fn[TRNS_RV_NAMES])
-    ((TRNScbnameschanged)p->ext->fn[TRNS_RV_NAMES])(p, p->ext->data[TRNS_RV_NAMES], type,
-                                                    first, last);
+    ((TRNScbnameschanged)p->ext->fn[TRNS_RV_NAMES])(p, p->ext->data[TRNS_RV_NAMES]);
 }
 
-void trns_revise_added(TRNSprob p, bool rows, int first, int count) {
+int trns_revise_added(TRNSprob p, bool rows, int count) {
   int k = rows ? TRNS_RV_ADDROWS : TRNS_RV_ADDCOLS;
-  if (p->ext && p->ext->fn[k])
-    ((TRNScbaddrows)p->ext->fn[k])(p, p->ext->data[k], first, count);
+  if (!p->ext || !p->ext->fn[k]) return 0;
+  int rc = ((TRNScbaddrows)p->ext->fn[k])(p, p->ext->data[k], count, nullptr);
+  if (!rc) return 0;
+  return trns_fail(p, TRNS_ERR_REFUSED, "the change callback failed (%d) after %d %s were added",
+                   rc, count, rows ? "rows" : "columns");
 }
 
-void trns_revise_deleted(TRNSprob p, bool rows, const std::vector<int> &gone) {
+int trns_revise_deleting(TRNSprob p, bool rows, const std::vector<int> &gone) {
   int k = rows ? TRNS_RV_DELROWS : TRNS_RV_DELCOLS;
-  if (p->ext && p->ext->fn[k])
-    ((TRNScbdelrows)p->ext->fn[k])(p, p->ext->data[k], (int)gone.size(), gone.data());
+  if (!p->ext || !p->ext->fn[k]) return 0;
+  char msg[256] = "";
+  int answer = ((TRNScbdelrows)p->ext->fn[k])(p, p->ext->data[k], (int)gone.size(),
+                                              gone.data(), msg);
+  msg[255] = 0;
+  if (!answer) return 0;
+  return trns_revise_refused(p, rows ? "TRNSdelrows" : "TRNSdelcols", msg);
 }
 
 static int trns_revise_set(TRNSprob p, int kind, void *fn, void *data) {

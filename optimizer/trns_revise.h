@@ -16,34 +16,47 @@ extern "C" {
 /* A change callback refused the change; nothing was changed. */
 #define TRNS_ERR_REFUSED 15
 
-/* What a change is about to do, given to the "if allowed" callback. */
-#define TRNS_CHANGE_LOAD     1  /* the problem is replaced (load, read, copy, restore) */
-#define TRNS_CHANGE_OBJ      2  /* objective coefficients or constant */
-#define TRNS_CHANGE_SENSE    3
-#define TRNS_CHANGE_BOUNDS   4
-#define TRNS_CHANGE_NAMES    5
-#define TRNS_CHANGE_ADDROWS  6
-#define TRNS_CHANGE_ADDCOLS  7
-#define TRNS_CHANGE_DELROWS  8
-#define TRNS_CHANGE_DELCOLS  9
-#define TRNS_CHANGE_ROWTYPE 10
-#define TRNS_CHANGE_MATRIX  11  /* single matrix entries (TRNSchgmcoef) */
-#define TRNS_CHANGE_RHS     12  /* right-hand sides (TRNSchgrhs) */
+/* The entry point about to change a problem, given to the "if allowed"
+ * callback; TRNScf_getfunctionname gives its name. */
+#define TRNS_FN_LOADLP       1  /* also the QP, QCQP and global load forms */
+#define TRNS_FN_CHGOBJ       2
+#define TRNS_FN_CHGOBJSENSE  3
+#define TRNS_FN_CHGBOUNDS    4
+#define TRNS_FN_ADDNAMES     5
+#define TRNS_FN_ADDROWS      6
+#define TRNS_FN_ADDCOLS      7
+#define TRNS_FN_DELROWS      8
+#define TRNS_FN_DELCOLS      9
+#define TRNS_FN_CHGROWTYPE  10
+#define TRNS_FN_CHGMCOEF    11
+#define TRNS_FN_CHGRHS      12
+#define TRNS_FN_READPROB    13
+#define TRNS_FN_COPYPROB    14
+#define TRNS_FN_RESTORE     15
+#define TRNS_FN_CHGCOEF     16
+#define TRNS_FN_CHGRHSRANGE 17
+/* The name of an entry point ("TRNSchgbounds"); an unknown identifier
+ * gives "" and TRNS_ERR_ARG. */
+TRNS_API int TRNScf_getfunctionname(int id, const char **name);
 
-/* The seven change callbacks. The "if allowed" callback runs before every
- * change with *allow preset to 1; setting it to 0 refuses the change (the
- * entry point then returns TRNS_ERR_REFUSED and the problem is unchanged).
- * The others run after a change has been made: rows or columns first..
- * first+count-1 were appended; the sorted distinct indices (numbers before
- * the deletion) were deleted; the problem was replaced; names of type 1
- * rows, 2 columns or 3 sets first..last were changed. */
-typedef void (*TRNScbifallowchange)(TRNSprob p, void *data, int change, int *allow);
-typedef void (*TRNScbaddrows)(TRNSprob p, void *data, int first, int count);
-typedef void (*TRNScbaddcols)(TRNSprob p, void *data, int first, int count);
-typedef void (*TRNScbdelrows)(TRNSprob p, void *data, int count, const int *rows);
-typedef void (*TRNScbdelcols)(TRNSprob p, void *data, int count, const int *cols);
-typedef void (*TRNScbresetprob)(TRNSprob p, void *data);
-typedef void (*TRNScbnameschanged)(TRNSprob p, void *data, int type, int first, int last);
+/* The seven change callbacks. A message buffer holds 256 characters.
+ * - "if allowed" runs before every change with the entry point's
+ *   identifier; a non-zero answer refuses the change (the entry point
+ *   returns TRNS_ERR_REFUSED, with the message written into the buffer as
+ *   its error text, and the problem is unchanged);
+ * - rows or columns deleted: runs before the deletion with the sorted
+ *   distinct 0-based indices; a non-zero answer refuses it the same way;
+ * - rows or columns added: n rows (columns) were appended; the reason is
+ *   null when the library itself calls; a non-zero answer makes the entry
+ *   point return TRNS_ERR_REFUSED although the rows (columns) stay;
+ * - reset: the problem was replaced; names: names were changed. */
+typedef int (*TRNScbifallowchange)(TRNSprob p, void *data, int func, char *msg);
+typedef int (*TRNScbaddrows)(TRNSprob p, void *data, int n, const char *reason);
+typedef int (*TRNScbaddcols)(TRNSprob p, void *data, int n, const char *reason);
+typedef int (*TRNScbdelrows)(TRNSprob p, void *data, int n, const int *rows, char *msg);
+typedef int (*TRNScbdelcols)(TRNSprob p, void *data, int n, const int *cols, char *msg);
+typedef int (*TRNScbresetprob)(TRNSprob p, void *data);
+typedef int (*TRNScbnameschanged)(TRNSprob p, void *data);
 
 /* Each setter replaces its callback; a null function removes it. */
 TRNS_API int TRNSsetcbrevisemodule_ifallowchange(TRNSprob p, TRNScbifallowchange f, void *data);
@@ -79,6 +92,12 @@ TRNS_API int TRNSchgmcoef(TRNSprob p, int n, const int *rows, const int *cols,
                           const double *vals);
 /* Right-hand sides of rows set; a range row keeps its range. */
 TRNS_API int TRNSchgrhs(TRNSprob p, int n, const int *rows, const double *vals);
+/* One matrix entry set, as TRNSchgmcoef. */
+TRNS_API int TRNSchgcoef(TRNSprob p, int row, int col, double value);
+/* Ranges of rows set (|value| is the width): an L row b becomes b-|r|..b,
+ * a G row b..b+|r|, an E row b..b+r (r > 0) or b+r..b; a range row keeps
+ * its upper end; a free row is left as it is. */
+TRNS_API int TRNSchgrhsrange(TRNSprob p, int n, const int *rows, const double *vals);
 
 /* Settable integer attributes: only TRNS_SLPCHANGED (1264), a mark that
  * an owner library sets when it has changed its own data (0 at creation). */

@@ -25,6 +25,7 @@
  * own name (the saved one is for the reader's information), so the files
  * it names by default stay where its owner put them. */
 #include "trns_dirs.h"
+#include "trns_revise.h"
 #include "trns_textio.h"
 
 #include <cstring>
@@ -427,7 +428,7 @@ static void trns_apply_solutions(TRNSprob p, TrnsState &st) {
 
 static int trns_apply_state(TRNSprob p, TrnsState &st) {
   p->sense = st.sense;
-  if (int rc = trns_load_matrix(p, st.m)) return rc;
+  if (int rc = trns_load_matrix(p, st.m, TRNS_FN_RESTORE)) return rc;
   for (auto &c : st.controls) p->controls[trns_param_find(c.first)] = c.second;
   p->name = st.name;
   trns_apply_solutions(p, st);

@@ -82,7 +82,7 @@ extern "C" TRNS_API int TRNSaddrows(TRNSprob p, int n, int nz, const char *type,
     if (type[i] == 'R' && (!range || !trns_num_ok(range[i])))
       return trns_fail(p, TRNS_ERR_ARG, "range row without a valid range");
   }
-  if (int rc = trns_revise_allow(p, TRNS_CHANGE_ADDROWS)) return rc;
+  if (int rc = trns_revise_allow(p, TRNS_FN_ADDROWS)) return rc;
   return trns_guard(p, [&] {
     TrnsMatrix &m = p->m;
     auto c = trns_get_columns(m);
@@ -98,8 +98,7 @@ extern "C" TRNS_API int TRNSaddrows(TRNSprob p, int n, int nz, const char *type,
     if (!m.rownames.empty()) m.rownames.resize(m.nrows);
     trns_set_columns(m, c);
     trns_after_edit(p, false);
-    trns_revise_added(p, true, first, n);
-    return 0;
+    return trns_revise_added(p, true, n);
   });
 }
 
@@ -116,11 +115,10 @@ extern "C" TRNS_API int TRNSaddcols(TRNSprob p, int n, int nz, const double *obj
         u <= -TRNS_INF)
       return trns_fail(p, TRNS_ERR_ARG, "column %d: invalid cost or bound", i);
   }
-  if (int rc = trns_revise_allow(p, TRNS_CHANGE_ADDCOLS)) return rc;
+  if (int rc = trns_revise_allow(p, TRNS_FN_ADDCOLS)) return rc;
   return trns_guard(p, [&] {
     TrnsMatrix &m = p->m;
     auto c = trns_get_columns(m);
-    int first = m.ncols;
     for (int i = 0; i < n; ++i) {
       std::vector<std::pair<int, double>> col;
       int e = i + 1 < n ? start[i + 1] : nz;
@@ -136,8 +134,7 @@ extern "C" TRNS_API int TRNSaddcols(TRNSprob p, int n, int nz, const double *obj
     if (!m.colnames.empty()) m.colnames.resize(m.ncols);
     trns_set_columns(m, c);
     trns_after_edit(p, false);
-    trns_revise_added(p, false, first, n);
-    return 0;
+    return trns_revise_added(p, false, n);
   });
 }
 
@@ -178,7 +175,8 @@ extern "C" TRNS_API int TRNSdelrows(TRNSprob p, int n, const int *rows) {
   if (int rc = trns_index_set(p, n, rows, p->m.nrows, &gone)) return rc;
   if (!p->m.qcrow.empty())
     return trns_fail(p, TRNS_ERR_UNSUPPORTED, "rows cannot be deleted from a problem with quadratic constraints");
-  if (int rc = trns_revise_allow(p, TRNS_CHANGE_DELROWS)) return rc;
+  if (int rc = trns_revise_allow(p, TRNS_FN_DELROWS)) return rc;
+  if (int rc = trns_revise_deleting(p, true, gone)) return rc;
   return trns_guard(p, [&] {
     TrnsMatrix &m = p->m;
     std::vector<int> map = trns_renumber(m.nrows, gone);
@@ -196,7 +194,6 @@ extern "C" TRNS_API int TRNSdelrows(TRNSprob p, int n, const int *rows) {
     m.nrows -= (int)gone.size();
     trns_set_columns(m, c);
     trns_after_edit(p, true);
-    trns_revise_deleted(p, true, gone);
     return 0;
   });
 }
@@ -211,7 +208,8 @@ extern "C" TRNS_API int TRNSdelcols(TRNSprob p, int n, const int *cols) {
   std::vector<int> map = trns_renumber(p->m.ncols, gone);
   for (int j : p->m.setcol)
     if (map[j] < 0) return trns_fail(p, TRNS_ERR_UNSUPPORTED, "column %d is in a set", j);
-  if (int rc = trns_revise_allow(p, TRNS_CHANGE_DELCOLS)) return rc;
+  if (int rc = trns_revise_allow(p, TRNS_FN_DELCOLS)) return rc;
+  if (int rc = trns_revise_deleting(p, false, gone)) return rc;
   return trns_guard(p, [&] {
     TrnsMatrix &m = p->m;
     auto c = trns_get_columns(m);
@@ -237,7 +235,6 @@ extern "C" TRNS_API int TRNSdelcols(TRNSprob p, int n, const int *cols) {
     m.ncols -= (int)gone.size();
     trns_set_columns(m, c);
     trns_after_edit(p, true);
-    trns_revise_deleted(p, false, gone);
     return 0;
   });
 }
@@ -252,7 +249,7 @@ extern "C" TRNS_API int TRNSchgrowtype(TRNSprob p, int n, const int *rows, const
     if (!type[k] || !strchr("NLGER", type[k]))
       return trns_fail(p, TRNS_ERR_ARG, "invalid row type '%c'", type[k]);
   }
-  if (int rc = trns_revise_allow(p, TRNS_CHANGE_ROWTYPE)) return rc;
+  if (int rc = trns_revise_allow(p, TRNS_FN_CHGROWTYPE)) return rc;
   return trns_guard(p, [&] {
     /* a row's range is kept, so that a range row switched off (N) and on
      * again gets it back */

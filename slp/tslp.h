@@ -480,6 +480,18 @@ TSLP_API int TSLPvalidaterow(TSLPprob p, int row);
 TSLP_API int TSLPvalidatekkt(TSLPprob p, int calcmode, int qualmode, int update, double tolerance);
 TSLP_API int TSLPgetimpliedfixed(TSLPprob p, int *lower, int *upper);
 TSLP_API int TSLPgetobjectusage(TSLPprob p, int type, int index, int where, int *count, int *first, int *second);
+/* The SLP content of a problem in the layout of the loading functions;
+ * every pointer may be null (counts first, then the arrays). */
+TSLP_API int TSLPgetprob(TSLPprob p, int *nvars, int *vcols, int *vdrows, double *vsbs,
+                         double *vivs, int *vtolsets, int *ncoefs, int *crows, int *ccols,
+                         double *cfactors, int *cstarts, int *ctypes, double *cvalues,
+                         int *nivfs, int *icols, int *istarts, int *itypes, double *ivalues,
+                         int *ncvars, int *cvlens, char *cvtexts, int *ntolsets, double *tol1,
+                         double *tol2, double *tol3, double *tol4, double *tol5, double *tol6,
+                         double *tol7, double *tol8, double *tol9, int *ndcs, int *drows,
+                         char *dctypes, int *ddelays, int *dstarts, int *dtypes, double *dvalues,
+                         int *nxvs, int *xstarts, int *xitypes, int *xinums, int *xfstarts,
+                         int *xftypes, double *xfvalues);
 TSLP_API int TSLPreadprob(TSLPprob p, const char *file, const char *flags);
 TSLP_API int TSLPwriteprob(TSLPprob p, const char *file, const char *flags);
 TSLP_API int TSLPrevise(TSLPprob p, const char *file);

@@ -18,9 +18,9 @@ class TrnsChgrhs : public TrnsTest {
 };
 
 int asked = 0, refuse = 0;
-void allow_cb(TRNSprob, void *, int change, int *allow) {
-  if (change == TRNS_CHANGE_RHS) ++asked;
-  if (refuse) *allow = 0;
+int allow_cb(TRNSprob, void *, int change, char *) {
+  if (change == TRNS_FN_CHGRHS) ++asked;
+  return refuse ? 1 : 0;
 }
 
 TEST_F(TrnsChgrhs, NewRightHandSidesAreSolvedWithAndRangesKept) {

@@ -28,9 +28,9 @@ class TrnsMatrix : public TrnsTest {
 };
 
 int changes = 0, refuse = 0;
-void allow_cb(TRNSprob, void *, int change, int *allow) {
-  if (change == TRNS_CHANGE_MATRIX) ++changes;
-  if (refuse) *allow = 0;
+int allow_cb(TRNSprob, void *, int change, char *) {
+  if (change == TRNS_FN_CHGMCOEF) ++changes;
+  return refuse ? 1 : 0;
 }
 
 TEST_F(TrnsMatrix, ReadSetAddAndRemoveEntries) {

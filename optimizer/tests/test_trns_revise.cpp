@@ -4,6 +4,7 @@
 #include "trns_revise.h"
 #include "trns_test_util.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -20,22 +21,35 @@ struct Counts {
   std::vector<int> deleted;
 };
 
-void cb_allow(TRNSprob, void *d, int change, int *allow) {
+int cb_allow(TRNSprob, void *d, int change, char *) {
   Counts *c = (Counts *)d;
   c->ifallow++;
   c->lastchange = change;
   c->changes.push_back(change);
-  if (c->refuse) *allow = 0;
+  return c->refuse ? 1 : 0;
 }
-void cb_addrows(TRNSprob, void *d, int, int n) { ((Counts *)d)->addrows += n; }
-void cb_addcols(TRNSprob, void *d, int, int n) { ((Counts *)d)->addcols += n; }
-void cb_delrows(TRNSprob, void *d, int n, const int *r) {
+int cb_addrows(TRNSprob, void *d, int n, const char *) {
+  ((Counts *)d)->addrows += n;
+  return 0;
+}
+int cb_addcols(TRNSprob, void *d, int n, const char *) {
+  ((Counts *)d)->addcols += n;
+  return 0;
+}
+int cb_delrows(TRNSprob p, void *d, int n, const int *r, char *) {
+  int rows = 0;
+  TRNSgetintattrib(p, TRNS_ROWS, &rows);
   ((Counts *)d)->delrows += n;
   ((Counts *)d)->deleted.assign(r, r + n);
+  ((Counts *)d)->deleted.push_back(rows);   /* asked before: the rows are still there */
+  return 0;
 }
-void cb_delcols(TRNSprob, void *d, int n, const int *) { ((Counts *)d)->delcols += n; }
-void cb_reset(TRNSprob, void *d) { ((Counts *)d)->reset++; }
-void cb_names(TRNSprob, void *d, int, int, int) { ((Counts *)d)->names++; }
+int cb_delcols(TRNSprob, void *d, int n, const int *, char *) {
+  ((Counts *)d)->delcols += n;
+  return 0;
+}
+int cb_reset(TRNSprob, void *d) { return ((Counts *)d)->reset++, 0; }
+int cb_names(TRNSprob, void *d) { return ((Counts *)d)->names++, 0; }
 
 class TrnsRevise : public TrnsTest {
  protected:
@@ -87,28 +101,28 @@ TEST_F(TrnsRevise, EveryChangingEntryPointAsksFirstAndReportsAfter) {
     std::function<int()> run;
     int change;
   } steps[] = {
-      {"chgobj", [&] { return TRNSchgobj(p, 1, &col, &v); }, TRNS_CHANGE_OBJ},
-      {"chgobjsense", [&] { return TRNSchgobjsense(p, -1); }, TRNS_CHANGE_SENSE},
-      {"chgbounds", [&] { return TRNSchgbounds(p, 1, &col, &L, &v); }, TRNS_CHANGE_BOUNDS},
-      {"addnames", [&] { return TRNSaddnames(p, 2, "x", 0, 0); }, TRNS_CHANGE_NAMES},
-      {"chgrowtype", [&] { return TRNSchgrowtype(p, 1, &row, &t); }, TRNS_CHANGE_ROWTYPE},
+      {"chgobj", [&] { return TRNSchgobj(p, 1, &col, &v); }, TRNS_FN_CHGOBJ},
+      {"chgobjsense", [&] { return TRNSchgobjsense(p, -1); }, TRNS_FN_CHGOBJSENSE},
+      {"chgbounds", [&] { return TRNSchgbounds(p, 1, &col, &L, &v); }, TRNS_FN_CHGBOUNDS},
+      {"addnames", [&] { return TRNSaddnames(p, 2, "x", 0, 0); }, TRNS_FN_ADDNAMES},
+      {"chgrowtype", [&] { return TRNSchgrowtype(p, 1, &row, &t); }, TRNS_FN_CHGROWTYPE},
       {"addrows", [&] {
          int st = 0, cl[2] = {0, 1};
          double vl[2] = {1, 1}, rhs = 1;
          return TRNSaddrows(p, 1, 2, "G", &rhs, nullptr, &st, cl, vl);
-       }, TRNS_CHANGE_ADDROWS},
+       }, TRNS_FN_ADDROWS},
       {"addcols", [&] {
          int st = 0, rw = 0;
          double vl = 1, ob = 1;
          return TRNSaddcols(p, 1, 1, &ob, &st, &rw, &vl, nullptr, nullptr);
-       }, TRNS_CHANGE_ADDCOLS},
-      {"delrows", [&] { return TRNSdelrows(p, 1, &row); }, TRNS_CHANGE_DELROWS},
-      {"delcols", [&] { return TRNSdelcols(p, 1, &col); }, TRNS_CHANGE_DELCOLS},
+       }, TRNS_FN_ADDCOLS},
+      {"delrows", [&] { return TRNSdelrows(p, 1, &row); }, TRNS_FN_DELROWS},
+      {"delcols", [&] { return TRNSdelcols(p, 1, &col); }, TRNS_FN_DELCOLS},
       {"readprob", [&] {
          std::string f = trns_tempdir() + "/rv.mps";
          EXPECT_EQ(TRNSwriteprob(p, f.c_str(), "m"), 0);
          return TRNSreadprob(p, f.c_str(), "");
-       }, TRNS_CHANGE_LOAD},
+       }, TRNS_FN_READPROB},
   };
   for (auto &s : steps) {
     c.changes.clear();
@@ -165,7 +179,7 @@ TEST_F(TrnsRevise, StructuralEditsSolveLikeTheClpCommandLine) {
   ASSERT_EQ(TRNSaddcols(p, 1, 3, &cob, &cst, crw, cvl, nullptr, &cub), 0);
   int gone = 1;
   ASSERT_EQ(TRNSdelrows(p, 1, &gone), 0);
-  EXPECT_EQ(c.deleted, std::vector<int>{1});
+  EXPECT_EQ(c.deleted, (std::vector<int>{1, 4}));
   EXPECT_EQ(intattr(TRNS_ROWS), 3);
   EXPECT_EQ(intattr(TRNS_COLS), 3);
   double ours = solve();
@@ -294,6 +308,119 @@ TEST_F(TrnsRevise, ProfilerSectionsCountOutermostPairs) {
   EXPECT_GE(s, 0.0);
   EXPECT_EQ(TRNSprofiler_get(p, 0x40000000 + 7, &n, nullptr), 0);
   EXPECT_EQ(n, 1);
+}
+
+}  // namespace
+
+namespace {
+
+/* Refuses with a message of its own: the allow callback for bounds, the
+ * deletion callbacks always. */
+int allow_names(TRNSprob, void *d, int fn, char *msg) {
+  const char *name = "";
+  TRNScf_getfunctionname(fn, &name);
+  ((std::vector<std::string> *)d)->push_back(name);
+  if (fn != TRNS_FN_CHGBOUNDS) return 0;
+  snprintf(msg, 256, "no bounds today (%s)", name);
+  return 1;
+}
+int refuse_delete(TRNSprob, void *, int, const int *, char *msg) {
+  snprintf(msg, 256, "column is in use");
+  return 1;
+}
+int fail_add(TRNSprob, void *, int, const char *reason) { return reason ? 0 : -1; }
+
+class TrnsReviseContract : public TrnsRevise {};
+
+TEST_F(TrnsReviseContract, TheAllowCallbackGetsEachEntryPointsName) {
+  load();
+  std::vector<std::string> seen;
+  ASSERT_EQ(TRNSsetcbrevisemodule_ifallowchange(p, allow_names, &seen), 0);
+  int row = 0, col = 1;
+  double v = 2;
+  char u = 'U';
+  EXPECT_EQ(TRNSchgcoef(p, row, col, 4.0), 0);
+  EXPECT_EQ(TRNSchgrhsrange(p, 1, &row, &v), 0);
+  EXPECT_EQ(TRNSchgbounds(p, 1, &col, &u, &v), TRNS_ERR_REFUSED);
+  EXPECT_EQ(lasterror(), "no bounds today (TRNSchgbounds)");
+  std::string f = trns_tempdir() + "/names.mps";
+  ASSERT_EQ(TRNSwriteprob(p, f.c_str(), "m"), 0);
+  EXPECT_EQ(TRNSreadprob(p, f.c_str(), ""), 0);
+  TRNSprob q = nullptr;
+  ASSERT_EQ(TRNScreateprob(&q), 0);
+  ASSERT_EQ(TRNScopyprob(q, p, "copy"), 0);
+  ASSERT_EQ(TRNScopyprob(p, q, "back"), 0);   /* p is replaced: it is asked */
+  EXPECT_EQ(TRNSdestroyprob(q), 0);
+  ASSERT_GE(seen.size(), 5u);
+  EXPECT_EQ(seen[0], "TRNSchgcoef");
+  EXPECT_EQ(seen[1], "TRNSchgrhsrange");
+  EXPECT_EQ(seen[2], "TRNSchgbounds");
+  EXPECT_EQ(seen[3], "TRNSreadprob");
+  EXPECT_NE(std::find(seen.begin() + 4, seen.end(), "TRNScopyprob"), seen.end());
+  const char *name = "x";
+  EXPECT_EQ(TRNScf_getfunctionname(0, &name), TRNS_ERR_ARG);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(TRNScf_getfunctionname(TRNS_FN_RESTORE, &name), 0);
+  EXPECT_STREQ(name, "TRNSrestore");
+}
+
+TEST_F(TrnsReviseContract, ARefusedDeletionDeletesNothing) {
+  load();
+  std::string before = dump();
+  ASSERT_EQ(TRNSsetcbrevisemodule_delcols(p, refuse_delete, nullptr), 0);
+  int col = 0;
+  EXPECT_EQ(TRNSdelcols(p, 1, &col), TRNS_ERR_REFUSED);
+  EXPECT_EQ(lasterror(), "column is in use");
+  EXPECT_EQ(intattr(TRNS_COLS), 2);
+  EXPECT_EQ(dump(), before);
+  /* the row callback is asked before the rows go (it saw two rows) */
+  int row = 0;
+  ASSERT_EQ(TRNSdelrows(p, 1, &row), 0);
+  EXPECT_EQ(c.deleted, (std::vector<int>{0, 2}));
+}
+
+TEST_F(TrnsReviseContract, AFailingAddCallbackIsReportedAndTheColumnStays) {
+  load();
+  ASSERT_EQ(TRNSsetcbrevisemodule_addcols(p, fail_add, nullptr), 0);
+  int st = 0;
+  EXPECT_EQ(TRNSaddcols(p, 1, 0, nullptr, &st, nullptr, nullptr, nullptr, nullptr),
+            TRNS_ERR_REFUSED);
+  EXPECT_EQ(intattr(TRNS_COLS), 3);
+}
+
+/* Ranges and single entries, solved here and by the clp command line. */
+TEST_F(TrnsReviseContract, RangesAndSingleEntriesSolveLikeTheClpCommandLine) {
+  load();
+  int r0 = 0, r1 = 1;
+  double w = 1.5, big = -2;
+  ASSERT_EQ(TRNSchgrhsrange(p, 1, &r0, &w), 0);   /* 2.5 <= x + y <= 4 */
+  ASSERT_EQ(TRNSchgcoef(p, 1, 0, 2.0), 0);        /* 2x + 3y <= 6 */
+  char g = 'G';
+  ASSERT_EQ(TRNSchgrowtype(p, 1, &r1, &g), 0);    /* 2x + 3y >= 6 */
+  ASSERT_EQ(TRNSchgrhsrange(p, 1, &r1, &big), 0); /* 6 <= 2x + 3y <= 8 */
+  char t[2];
+  double rhs[2], rng[2];
+  ASSERT_EQ(TRNSgetrowtype(p, t, 0, 1), 0);
+  ASSERT_EQ(TRNSgetrhs(p, rhs, 0, 1), 0);
+  ASSERT_EQ(TRNSgetrhsrange(p, rng, 0, 1), 0);
+  EXPECT_EQ(std::string(t, 2), "RR");
+  EXPECT_EQ(rhs[0], 4);
+  EXPECT_EQ(rng[0], 1.5);
+  EXPECT_EQ(rhs[1], 8);
+  EXPECT_EQ(rng[1], 2);
+  double ours = solve();
+  std::string f = trns_tempdir() + "/ranged.mps";
+  ASSERT_EQ(TRNSwriteprob(p, f.c_str(), "m"), 0);
+  std::string cmd = "clp " + f + " -solve 2>&1";
+  FILE *pipe = popen(cmd.c_str(), "r");
+  ASSERT_TRUE(pipe);
+  char line[512];
+  double theirs = 1e30;
+  while (fgets(line, sizeof line, pipe))
+    if (const char *s = strstr(line, "Optimal objective")) sscanf(s, "Optimal objective %lf", &theirs);
+  pclose(pipe);
+  EXPECT_NEAR(ours, theirs, 1e-7);
+  EXPECT_NEAR(ours, -16.0 / 3.0, 1e-7);  /* x = 0, y = 8/3 */
 }
 
 }  // namespace

@@ -25,15 +25,6 @@ int slp_aug_read_types(slp_aug &a) {
   return 0;
 }
 
-/* Grows the SLP row records by k empty records for rows just added. */
-static int slp_aug_more_rows(TSLPprob p, int k) {
-  unsigned m = p->dims[D_ROWS].used;
-  if (int rc = slp_grow_to(p, D_ROWS, m + (unsigned)k + 2)) return rc;
-  memset(&slp_aug_rows(p)[m + 1], 0, sizeof(slp_row) * (size_t)k);
-  p->dims[D_ROWS].used = m + (unsigned)k;
-  return 0;
-}
-
 static int slp_aug_pair(slp_aug &a, int k, int r) {
   TSLPprob p = a.p;
   slp_cmpl q = slp_items<slp_cmpl>(p, A_CMPL)[k];
@@ -61,9 +52,9 @@ int slp_aug_complementarity(slp_aug &a) {
   if (int rc = slp_trns_ok(p, TRNSaddrows(a.o, k, 0, types.data(), rhs.data(), nullptr,
                                           starts.data(), nullptr, nullptr)))
     return rc;
-  slp_revise_rows_added_cb(a.o, p, m, k);
+  /* the rows-added guard grows the row records by k cleared records */
+  if (int rc = slp_revise_rows_added_cb(a.o, p, k, "complementarity_pairs")) return rc;
   slp_ia(p, TSLP_STATE) |= 4;   /* the records follow here */
-  if (int rc = slp_aug_more_rows(p, k)) return rc;
   for (int i = 0; i < k; ++i)
     if (int rc = slp_aug_pair(a, i, m + 1 + i)) return rc;
   return 0;

@@ -176,7 +176,9 @@ int slp_coef_chgmcoef_tol(TSLPprob p, TRNSprob o, int n, const int *rows, const 
   slp_saved_control saved;
   if (int rc = slp_save_optdblcontrol(p, o, 7001, &saved)) return rc;
   int rc = slp_trns(p, TRNSsetdblcontrol(o, 7001, slp_dc(p, SLP_C_MATRIXTOL)));
+  slp_guard_remove(p);   /* the library's own edit: the change guards stay out */
   if (!rc) rc = slp_trns(p, TRNSchgmcoef(o, n, rows, cols, values));
+  slp_end_change(p);
   /* the optimizer's own tolerance comes back also after a failed change */
   int back = slp_restore_optdblcontrol(p, o, &saved);
   return rc ? rc : back;

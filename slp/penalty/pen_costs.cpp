@@ -110,7 +110,10 @@ int slp_penalty_write_costs(TSLPprob p, slp_pen_loop &L, int iter) {
     ++n;
   }
   if (!n) return 0;
-  return slp_trns(p, TRNSchgobj(pen_opt(p), n, cols, vals));
+  slp_guard_remove(p);   /* the library's own edit: the change guards stay out */
+  int rc = slp_trns(p, TRNSchgobj(pen_opt(p), n, cols, vals));
+  slp_end_change(p);
+  return rc;
 }
 
 double slp_penalty_net_objective(TSLPprob p, double lpobj, const slp_pen_totals &t,

@@ -82,10 +82,19 @@ int remove(TSLPprob p, TRNSprob o, const std::vector<int> &rows, const std::vect
   slp_ia(p, ST_ORIGINALCOLS) += (int)cols.size();
   slp_ia(p, ST_MODELROWS) += (int)rows.size();
   slp_ia(p, ST_ORIGINALROWS) += (int)rows.size();
-  if (!rows.empty()) slp_revise_rows_deleted_cb(o, p, (int)rows.size(), rows.data());
+  char msg[256] = "";
+  if (!rows.empty())
+    if (int rc = slp_revise_rows_deleted_cb(o, p, (int)rows.size(), rows.data(), msg)) {
+      ts_printf(p, "4Error removing rows in unconstruct");
+      return rc;
+    }
   /* the records follow the rows first: they are in step again */
   slp_ia(p, ST_STATE) |= (int)ST_S_SYNC;
-  if (!cols.empty()) slp_revise_cols_deleted_cb(o, p, (int)cols.size(), cols.data());
+  if (!cols.empty())
+    if (int rc = slp_revise_cols_deleted_cb(o, p, (int)cols.size(), cols.data(), msg)) {
+      ts_printf(p, "4Error removing columns in unconstruct");
+      return rc;
+    }
   if (!rows.empty())
     if (int rc = slp_trns(p, TRNSdelrows(o, (int)rows.size(), rows.data()))) return rc;
   if (!cols.empty())

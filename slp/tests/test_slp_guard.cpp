@@ -18,11 +18,14 @@ TEST_F(SlpGuard, HostEditsAreFollowed) {
   int cols[2] = {0, 2};
   ASSERT_EQ(TSLPaddvars(p, 2, cols, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
   int gone = 0;
-  ASSERT_EQ(TRNSdelcols(o, 1, &gone), 0);       /* the host deletes column 0 */
+  EXPECT_EQ(TRNSdelcols(o, 1, &gone), TRNS_ERR_REFUSED);  /* column 0 is an SLP variable */
+  EXPECT_TRUE(synced(p));
+  gone = 1;
+  ASSERT_EQ(TRNSdelcols(o, 1, &gone), 0);       /* the host deletes column 1 */
   EXPECT_FALSE(synced(p));
   int v = 0;
   EXPECT_EQ(TSLPgetintattrib(p, TSLP_VARIABLES, &v), 0);
-  EXPECT_EQ(v, 1);                               /* its SLP variable went with it */
+  EXPECT_EQ(v, 2);
   int flags = 0;
   EXPECT_EQ(TSLPgetvar(p, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                        nullptr, nullptr, nullptr, &flags, nullptr, nullptr, nullptr, nullptr), 0);
