@@ -37,7 +37,7 @@ extern "C" TRNS_API int TRNSaddqmatrix(TRNSprob p, int row, int n, const int *co
       return trns_fail(p, TRNS_ERR_ARG, "quadratic coefficient out of range");
   }
   if (n == 0) return 0;
-  if (int rc = trns_revise_allow(p, TRNS_CHANGE_OBJ)) return rc;
+  if (int rc = trns_revise_allow(p, TRNS_FN_ADDQMATRIX)) return rc;
   return trns_guard(p, [&] {
     TrnsMatrix &m = p->m;
     std::map<std::pair<int, int>, double> q;
@@ -62,7 +62,7 @@ extern "C" TRNS_API int TRNSdelqmatrix(TRNSprob p, int row) {
   TRNS_CHECK(p);
   if (int rc = trns_qobj_target(p, row)) return rc;
   if (p->m.qval.empty()) return 0;
-  if (int rc = trns_revise_allow(p, TRNS_CHANGE_OBJ)) return rc;
+  if (int rc = trns_revise_allow(p, TRNS_FN_DELQMATRIX)) return rc;
   return trns_guard(p, [&] {
     p->m.qcol1.clear(); p->m.qcol2.clear(); p->m.qval.clear();
     trns_qobj_changed(p);

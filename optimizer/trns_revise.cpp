@@ -23,7 +23,7 @@ static const char *const trns_fn_names[] = {
     "",              "TRNSloadlp",   "TRNSchgobj",    "TRNSchgobjsense", "TRNSchgbounds",
     "TRNSaddnames",  "TRNSaddrows",  "TRNSaddcols",   "TRNSdelrows",     "TRNSdelcols",
     "TRNSchgrowtype", "TRNSchgmcoef", "TRNSchgrhs",   "TRNSreadprob",    "TRNScopyprob",
-    "TRNSrestore",   "TRNSchgcoef",  "TRNSchgrhsrange"};
+    "TRNSrestore",   "TRNSchgcoef",  "TRNSchgrhsrange", "TRNSaddqmatrix", "TRNSdelqmatrix"};
 static const int trns_fn_count = (int)(sizeof trns_fn_names / sizeof trns_fn_names[0]);
 
 extern "C" TRNS_API int TRNScf_getfunctionname(int id, const char **name) {

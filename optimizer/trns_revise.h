@@ -35,6 +35,8 @@ extern "C" {
 #define TRNS_FN_RESTORE     15
 #define TRNS_FN_CHGCOEF     16
 #define TRNS_FN_CHGRHSRANGE 17
+#define TRNS_FN_ADDQMATRIX  18
+#define TRNS_FN_DELQMATRIX  19
 /* The name of an entry point ("TRNSchgbounds"); an unknown identifier
  * gives "" and TRNS_ERR_ARG. */
 TRNS_API int TRNScf_getfunctionname(int id, const char **name);

@@ -1,8 +1,8 @@
 /* kkt_seams.cpp: the routes of the Slater check into other parts of the
- * library. The column handlers keep the SLP column records in step with
- * the optimizer through the change callbacks of the problem
- * (slp_revise.cpp), called directly since the check runs inside its own
- * change bracket. */
+ * library. The optimizer fires the problem's change callbacks itself when
+ * the check adds or deletes its test column, so the SLP column records
+ * follow through the guards; the column handlers only bring the problem's
+ * dimensions up to date afterwards. */
 #include "kkt.h"
 #include "slp_revise.h"
 
@@ -10,18 +10,9 @@ int slp_postsolve(TSLPprob p);
 int slp_unconstruct(TSLPprob p);
 int slp_maxim(TSLPprob p, const char *flags);
 
-static int kkt_cols_added(TSLPprob p, int count, const char *) {
-  TRNSprob o = (TRNSprob)p->trns;
-  int n = 0;
-  if (int rc = slp_trns(p, TRNSgetintattrib(o, TRNS_COLS, &n))) return rc;
-  slp_revise_cols_added_cb(o, p, n - count, count);
-  return slp_sync_dimensions(p);
-}
+static int kkt_cols_added(TSLPprob p, int, const char *) { return slp_sync_dimensions(p); }
 
-static int kkt_cols_deleted(TSLPprob p, int count, const int *cols, char *) {
-  slp_revise_cols_deleted_cb((TRNSprob)p->trns, p, count, cols);
-  return 0;
-}
+static int kkt_cols_deleted(TSLPprob, int, const int *, char *) { return 0; }
 
 slp_kkt_routes slp_kkt_route;
 
