@@ -1,0 +1,96 @@
+/* Smooth NLPs solved through TSLPminim and TSLPmaxim with every stage of
+ * the loop on its owner's routine (no stand-in in the route table), held
+ * against their known optima. Each problem is given through the API: the
+ * objective through a free column (or directly as a coefficient of the
+ * objective row), the nonlinear terms as coefficients of the "=" column. */
+#include "solve_fixture.h"
+
+#include <cmath>
+
+namespace {
+
+struct nlp {
+  const char *name;
+  int n;                              /* columns x1..xn */
+  std::vector<double> lb, ub, x0;
+  /* rows: type, rhs, linear coefficients (x1..xn), formula of the "=" column */
+  struct row { char type; double rhs; std::vector<double> a; const char *f; };
+  std::vector<row> rows;
+  int objrow;                         /* the row the objective column is defined by */
+};
+
+class SolveReal : public SolveTest {
+ protected:
+  /* the columns x1..xn and the objective column obj (last), free */
+  void build(const nlp &q) {
+    ASSERT_EQ(TRNScreateprob(&o), 0);
+    TRNSsetintcontrol(o, 8035, 0);
+    int n = q.n + 1, m = (int)q.rows.size();
+    std::vector<double> obj((size_t)n, 0.0), lb = q.lb, ub = q.ub, rhs;
+    obj[(size_t)q.n] = 1;
+    lb.push_back(-1e20);
+    ub.push_back(1e20);
+    std::string types;
+    for (auto &r : q.rows) types += r.type, rhs.push_back(r.rhs);
+    std::vector<int> start, idx;
+    std::vector<double> val;
+    for (int j = 0; j < n; ++j) {
+      start.push_back((int)idx.size());
+      for (int i = 0; i < m; ++i) {
+        double a = j < q.n ? (j < (int)q.rows[(size_t)i].a.size() ? q.rows[(size_t)i].a[(size_t)j] : 0)
+                           : (i == q.objrow ? 1 : 0);
+        if (a != 0) idx.push_back(i), val.push_back(a);
+      }
+    }
+    start.push_back((int)idx.size());
+    ASSERT_EQ(TRNSloadlp(o, q.name, n, m, types.c_str(), rhs.data(), nullptr, obj.data(), start.data(),
+                         nullptr, idx.data(), val.data(), lb.data(), ub.data()), 0);
+    std::string names;
+    for (int j = 0; j < q.n; ++j) names += "x" + std::to_string(j + 1) + '\0';
+    names += std::string("obj") + '\0';
+    ASSERT_EQ(TRNSaddnames(o, 2, names.data(), 0, n - 1), 0);
+    names.clear();
+    for (int r = 0; r < m; ++r) names += "r" + std::to_string(r + 1) + '\0';
+    ASSERT_EQ(TRNSaddnames(o, 1, names.data(), 0, m - 1), 0);
+    ASSERT_EQ(TSLPcreateprob(&p, &o), 0);
+    ASSERT_EQ(TSLPsetcbmessage(p, record_message, &msgs), 0);
+    int eq = -1;
+    ASSERT_EQ(TSLPgetintattrib(p, TSLP_EQUALSCOLUMN, &eq), 0);
+    for (int i = 0; i < m; ++i)
+      if (q.rows[(size_t)i].f) ASSERT_EQ(TSLPchgccoef(p, i, eq, nullptr, q.rows[(size_t)i].f), 0);
+    for (int j = 0; j < q.n && !q.x0.empty(); ++j) {
+      ASSERT_EQ(TSLPchgvar(p, j, nullptr, nullptr, nullptr, nullptr, nullptr, &q.x0[(size_t)j], nullptr,
+                           nullptr, nullptr, nullptr, nullptr), 0);
+    }
+  }
+  static void record_message(TSLPprob, void *data, const char *text, int len, int type) {
+    if (type < 0) return;
+    ((std::vector<std::pair<std::string, int>> *)data)->push_back({std::string(text, (size_t)len), type});
+    if (getenv("SOLVE_TRACE")) fprintf(stderr, "%.*s\n", len, text);
+  }
+  /* closure and delta tolerances well below the accuracy the tests ask */
+  void tight() {
+    for (int code = 12124; code <= 12132; ++code) ASSERT_EQ(TSLPsetdblcontrol(p, code, 1e-9), 0);
+  }
+  std::string log() const {
+    std::string all;
+    for (auto &m : msgs) all += m.first + "\n";
+    return all;
+  }
+};
+
+}  // namespace
+
+TEST_F(SolveReal, QuadraticOverAHalfPlane) {
+  /* min (x1-2)^2 + (x2-1)^2, x1 + x2 <= 2: (1.5, 0.5), 0.5 */
+  nlp q{"quad", 2, {0, 0}, {10, 10}, {}, {{'L', 2, {1, 1}, nullptr},
+        {'E', 0, {}, "0 - ( x1 - 2 ) ^ 2 - ( x2 - 1 ) ^ 2"}}, 1};
+  build(q);
+  tight();
+  int rc = TSLPminim(p, nullptr);
+  ASSERT_EQ(rc, 0) << log();
+  EXPECT_NEAR(column(0), 1.5, 1e-5) << log();
+  EXPECT_NEAR(column(1), 0.5, 1e-5);
+  EXPECT_NEAR(column(2), 0.5, 1e-5);
+  EXPECT_EQ(slp_ia(p, TSLP_NLPSTATUS), 1) << log();
+}
