@@ -94,3 +94,69 @@ TEST_F(SolveReal, QuadraticOverAHalfPlane) {
   EXPECT_NEAR(column(2), 0.5, 1e-5);
   EXPECT_EQ(slp_ia(p, TSLP_NLPSTATUS), 1) << log();
 }
+
+TEST_F(SolveReal, MaximisationOfTheNegatedQuadratic) {
+  /* max -(x1-2)^2 - (x2-1)^2, x1 + x2 <= 2: (1.5, 0.5), -0.5 */
+  nlp q{"maxq", 2, {0, 0}, {10, 10}, {}, {{'L', 2, {1, 1}, nullptr},
+        {'E', 0, {}, "( x1 - 2 ) ^ 2 + ( x2 - 1 ) ^ 2"}}, 1};
+  build(q);
+  tight();
+  ASSERT_EQ(TSLPmaxim(p, nullptr), 0) << log();
+  EXPECT_NEAR(column(0), 1.5, 1e-5) << log();
+  EXPECT_NEAR(column(1), 0.5, 1e-5);
+  EXPECT_NEAR(column(2), -0.5, 1e-5);
+  EXPECT_EQ(slp_ia(p, TSLP_NLPSTATUS), 1);
+  EXPECT_EQ(slp_dc(p, TSLP_OBJSENSE), -1.0);
+}
+
+/* Not yet: with x1 free the first linearization (no step bounds yet) is
+ * unbounded; the price raises of the unbounded case run up to the caps and
+ * the optimizer then refuses the objective change (result 3). */
+TEST_F(SolveReal, DISABLED_Hs001FromItsStartingPoint) {
+  /* min 100 (x2 - x1^2)^2 + (1 - x1)^2, x2 >= -1.5, start (-2, 1): 0 at (1, 1) */
+  nlp q{"hs001", 2, {-1e20, -1.5}, {1e20, 1e20}, {-2, 1},
+        {{'E', 0, {}, "0 - 100 * ( x2 - x1 ^ 2 ) ^ 2 - ( 1 - x1 ) ^ 2"}}, 0};
+  build(q);
+  tight();
+  slp_ic(p, SV_ITERLIMIT) = 1000;
+  ASSERT_EQ(TSLPminim(p, nullptr), 0) << log();
+  EXPECT_NEAR(column(0), 1, 1e-5) << log();
+  EXPECT_NEAR(column(1), 1, 1e-5);
+  EXPECT_NEAR(column(2), 0, 1e-6);
+  EXPECT_EQ(slp_ia(p, TSLP_NLPSTATUS), 1);
+}
+
+TEST_F(SolveReal, Hs071FromItsStartingPoint) {
+  /* min x1 x4 (x1 + x2 + x3) + x3, x1 x2 x3 x4 >= 25, sum xi^2 = 40,
+   * 1 <= xi <= 5, start (1, 5, 5, 1): 17.0140173 */
+  nlp q{"hs071", 4, {1, 1, 1, 1}, {5, 5, 5, 5}, {1, 5, 5, 1},
+        {{'G', 25, {}, "x1 * x2 * x3 * x4"},
+         {'E', 40, {}, "x1 ^ 2 + x2 ^ 2 + x3 ^ 2 + x4 ^ 2"},
+         {'E', 0, {}, "0 - x1 * x4 * ( x1 + x2 + x3 ) - x3"}}, 2};
+  build(q);
+  tight();
+  slp_ic(p, SV_ITERLIMIT) = 1000;
+  ASSERT_EQ(TSLPminim(p, nullptr), 0) << log();
+  EXPECT_NEAR(column(4), 17.0140173, 1e-5 * 17.0140173) << log();
+  EXPECT_EQ(slp_ia(p, TSLP_NLPSTATUS), 1);
+}
+
+/* Not yet: the infeasible problem ends with result 3 as above; the
+ * unbounded one is held by its step bounds and ends "converged". */
+TEST_F(SolveReal, DISABLED_InfeasibleAndUnboundedGetTheirStatuses) {
+  {
+    /* x1^2 + x2^2 <= -1 has no point */
+    nlp q{"infeas", 2, {-10, -10}, {10, 10}, {1, 1},
+          {{'L', -1, {}, "x1 ^ 2 + x2 ^ 2"}, {'E', 0, {1, 1}, nullptr}}, 1};
+    build(q);
+    EXPECT_EQ(TSLPminim(p, nullptr), 0) << log();
+    EXPECT_EQ(slp_ia(p, TSLP_NLPSTATUS), 3) << log();
+    TSLPdestroyprob(p), TRNSdestroyprob(o);
+    p = nullptr, o = nullptr;
+  }
+  /* min -x1^2 with x1 free */
+  nlp q{"unbd", 1, {-1e20}, {1e20}, {1}, {{'E', 0, {}, "x1 ^ 2"}}, 0};
+  build(q);
+  EXPECT_EQ(TSLPminim(p, nullptr), 0) << log();
+  EXPECT_EQ(slp_ia(p, TSLP_NLPSTATUS), 5) << log();
+}
