@@ -109,9 +109,9 @@ TEST_F(SolveReal, MaximisationOfTheNegatedQuadratic) {
   EXPECT_EQ(slp_dc(p, TSLP_OBJSENSE), -1.0);
 }
 
-/* Not yet: with x1 free the first linearization (no step bounds yet) is
- * unbounded; the price raises of the unbounded case run up to the caps and
- * the optimizer then refuses the objective change (result 3). */
+/* Not yet: the step bounds shrink to about 1e-4 in the curved valley and
+ * the iterates creep along it (from about (-11.8, 139.7) after 1000
+ * iterations); line search and the merit filter do not change that. */
 TEST_F(SolveReal, DISABLED_Hs001FromItsStartingPoint) {
   /* min 100 (x2 - x1^2)^2 + (1 - x1)^2, x2 >= -1.5, start (-2, 1): 0 at (1, 1) */
   nlp q{"hs001", 2, {-1e20, -1.5}, {1e20, 1e20}, {-2, 1},
@@ -141,9 +141,7 @@ TEST_F(SolveReal, Hs071FromItsStartingPoint) {
   EXPECT_EQ(slp_ia(p, TSLP_NLPSTATUS), 1);
 }
 
-/* Not yet: the infeasible problem ends with result 3 as above; the
- * unbounded one is held by its step bounds and ends "converged". */
-TEST_F(SolveReal, DISABLED_InfeasibleAndUnboundedGetTheirStatuses) {
+TEST_F(SolveReal, InfeasibleAndUnboundedGetTheirStatuses) {
   {
     /* x1^2 + x2^2 <= -1 has no point */
     nlp q{"infeas", 2, {-10, -10}, {10, 10}, {1, 1},
@@ -157,6 +155,8 @@ TEST_F(SolveReal, DISABLED_InfeasibleAndUnboundedGetTheirStatuses) {
   /* min -x1^2 with x1 free */
   nlp q{"unbd", 1, {-1e20}, {1e20}, {1}, {{'E', 0, {}, "x1 ^ 2"}}, 0};
   build(q);
+  /* without step bounds the linearizations stay unbounded */
+  slp_ic(p, SV_ALGORITHM) |= 0x1;
   EXPECT_EQ(TSLPminim(p, nullptr), 0) << log();
   EXPECT_EQ(slp_ia(p, TSLP_NLPSTATUS), 5) << log();
 }
