@@ -68,9 +68,14 @@ class SolveReal : public SolveTest {
     ((std::vector<std::pair<std::string, int>> *)data)->push_back({std::string(text, (size_t)len), type});
     if (getenv("SOLVE_TRACE")) fprintf(stderr, "%.*s\n", len, text);
   }
-  /* closure and delta tolerances well below the accuracy the tests ask */
+  /* convergence tolerances well below the accuracy the tests ask, and the
+   * optimizer's feasibility and optimality tolerances too: near the
+   * optimum the step bounds are a few 1e-7, the size of the default LP
+   * tolerances, and the LP's moves would be decided by them */
   void tight() {
     for (int code = 12124; code <= 12132; ++code) ASSERT_EQ(TSLPsetdblcontrol(p, code, 1e-9), 0);
+    ASSERT_EQ(TRNSsetdblcontrol(o, 7003, 1e-9), 0);
+    ASSERT_EQ(TRNSsetdblcontrol(o, 7006, 1e-9), 0);
   }
   std::string log() const {
     std::string all;
@@ -89,9 +94,9 @@ TEST_F(SolveReal, QuadraticOverAHalfPlane) {
   tight();
   int rc = TSLPminim(p, nullptr);
   ASSERT_EQ(rc, 0) << log();
-  EXPECT_NEAR(column(0), 1.5, 1e-5) << log();
-  EXPECT_NEAR(column(1), 0.5, 1e-5);
-  EXPECT_NEAR(column(2), 0.5, 1e-5);
+  EXPECT_NEAR(column(0), 1.5, 1e-6) << log();
+  EXPECT_NEAR(column(1), 0.5, 1e-6);
+  EXPECT_NEAR(column(2), 0.5, 1e-6);
   EXPECT_EQ(slp_ia(p, TSLP_NLPSTATUS), 1) << log();
 }
 
@@ -102,9 +107,9 @@ TEST_F(SolveReal, MaximisationOfTheNegatedQuadratic) {
   build(q);
   tight();
   ASSERT_EQ(TSLPmaxim(p, nullptr), 0) << log();
-  EXPECT_NEAR(column(0), 1.5, 1e-5) << log();
-  EXPECT_NEAR(column(1), 0.5, 1e-5);
-  EXPECT_NEAR(column(2), -0.5, 1e-5);
+  EXPECT_NEAR(column(0), 1.5, 1e-6) << log();
+  EXPECT_NEAR(column(1), 0.5, 1e-6);
+  EXPECT_NEAR(column(2), -0.5, 1e-6);
   EXPECT_EQ(slp_ia(p, TSLP_NLPSTATUS), 1);
   EXPECT_EQ(slp_dc(p, TSLP_OBJSENSE), -1.0);
 }
@@ -137,7 +142,7 @@ TEST_F(SolveReal, Hs071FromItsStartingPoint) {
   tight();
   slp_ic(p, SV_ITERLIMIT) = 1000;
   ASSERT_EQ(TSLPminim(p, nullptr), 0) << log();
-  EXPECT_NEAR(column(4), 17.0140173, 1e-5 * 17.0140173) << log();
+  EXPECT_NEAR(column(4), 17.0140173, 1e-6) << log();
   EXPECT_EQ(slp_ia(p, TSLP_NLPSTATUS), 1);
 }
 
