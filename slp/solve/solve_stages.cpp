@@ -173,6 +173,18 @@ static int ending(TSLPprob p, slp_loop &L) {
   }
   int rc = slp_end_iterations(p, es);
   L.status = es.word;
+  if (rc != SLP_ERR_CHECK) {
+    /* after the slpend callback: the "Display" formula, the records' trace */
+    if (L.display) {
+      double v = 0;
+      slp_evaluate_formula(p, slp_formula_start(p, L.display), &v);
+    }
+    static const char *names[] = {"UNKN", "OPTM", "INFE", "CUT ", "UNFD", "UNBD", "DCUT"};
+    for (int j = 1; slp_debug(p) && j <= L.k; ++j)
+      if (const slp_iterlog_entry *e = slp_loop_record(p, j))
+        slp_ts_dprintf(p, "\n%4d %6d %6d %s %lf", j, e->lpiter, e->attr5001,
+                       names[e->lpstatus >= 0 && e->lpstatus <= 6 ? e->lpstatus : 0], e->objective);
+  }
   if (L.countdown && !L.du_rows.empty()) {
     if (int c = slp_write_delayed_updates(p, L, -slp_dc(p, SV_DELTASCALE))) return c;
     L.du_rows.clear();
