@@ -112,3 +112,22 @@ TEST_F(SolveBest, KeptBestFollowsTheMeritTest) {
   EXPECT_EQ(slp_ia(p, SV_KEEPBESTITER), 1);
   EXPECT_GE(slp_loop_record(p, 1)->numinf, 0);
 }
+
+TEST_F(SolveBest, ErrorVectorsOfAnUnweightedRowArePriced) {
+  /* the objective row has no error weight of its own (0 counts as 1): its
+   * error vectors enter the penalty error row after the first linearization */
+  prepare();
+  int perow = slp_ia(p, 12011), e = 0;
+  ASSERT_GT(perow, 0);
+  slp_row *r = slp_items<slp_row>(p, A_ROWS);
+  slp_xrow *x = slp_items<slp_xrow>(p, A_XROWS);
+  for (int i = 1; i <= slp_nrows(p) && !e; ++i)
+    if (r[i].xrow > 0 && x[r[i].xrow].pencol > 0) e = x[r[i].xrow].pencol;
+  ASSERT_GT(e, 0);
+  int start[2] = {0, 0}, idx[64], nz = 0;
+  double val[64];
+  ASSERT_EQ(TRNSgetrows(o, start, idx, val, 64, &nz, perow - 1, perow - 1), 0);
+  int found = 0;
+  for (int k = 0; k < nz; ++k) found += (idx[k] == e - 1 || idx[k] == e) && val[k] > 0;
+  EXPECT_EQ(found, 2);
+}
