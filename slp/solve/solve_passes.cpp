@@ -287,6 +287,7 @@ static void ls_set_figures(slp_iterlog_entry *e, double netobj, double suminf) {
 int slp_main_loop(TSLPprob p, const char *flags) {
   if (int rc = slp_check_problem(p)) return rc;
   slp_linesearch_log = {ls_set_action, ls_set_figures};
+  slp_loop_wire_ending();
   slp_profile_start(p, 305, 1);
   slp_loop L;
   int v = slp_loop_prepare(p, L, flags);

@@ -136,6 +136,38 @@ int slp_loop_after_solve(TSLPprob p, slp_loop *Lp) {
   }
 }
 
+/* What the ending (convergence folder) reads of the iteration log and of
+ * the iteration totals, in this loop's terms. */
+static int end_validation(TSLPprob p, int r, double *a, double *rel, double *first) {
+  const slp_iterlog_entry *e = slp_loop_record(p, r);
+  if (!e) return 0;
+  *a = e->validA, *rel = e->validR, *first = e->kkt;
+  return 1;
+}
+static void end_header(TSLPprob p) { slp_solve_route.iterlog_header(p); }
+static void end_line(TSLPprob p, int k) {
+  if (slp_loop_record(p, k))
+    slp_solve_route.iterlog_line(p, slp_items<slp_iterlog_entry>(p, A_ITERLOG), k);
+}
+static void end_time(TSLPprob p, int k, double t) {
+  if (slp_iterlog_entry *e = slp_loop_record(p, k)) e->time = t;
+}
+/* a failed read ends the summation, not the solve */
+static int end_checksum(TSLPprob p) {
+  int sum = 0;
+  slp_matrix_checksum(p, 0, &sum);
+  slp_ia(p, PEN_CHECKSUM) = sum;
+  return 0;
+}
+
+void slp_loop_wire_ending() {
+  end_route.validation = end_validation;
+  end_route.print_header = end_header;
+  end_route.print_line = end_line;
+  end_route.record_time = end_time;
+  end_route.checksum = end_checksum;
+}
+
 /* The ending of the iterations (end_sequence of the convergence folder)
  * with the loop's state; then the delayed update rows still waiting get
  * their coefficients. */
