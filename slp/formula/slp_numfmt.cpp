@@ -155,9 +155,10 @@ void slp_format_width12(double v, char *buf, size_t len, int w) {
       field_exponent(m, k > 10 - f ? k - 1 : k - 2, sign, w, a);
   }
   if (w < 12) a[w] = 0;
-  size_t n = len < 12 ? len : 12;
+  /* the field and its terminator, however large the buffer */
+  size_t n = len ? (len - 1 < 12 ? len - 1 : 12) : 0;
   memcpy(buf, a, n);
-  if (len) buf[len - 1] = 0;
+  if (len) buf[n] = 0;
 }
 
 char *slp_format_double(double v, char *buf, size_t len, int mode) {

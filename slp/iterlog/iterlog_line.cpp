@@ -90,11 +90,11 @@ std::string slp_iterlog_line_text(TSLPprob p, const slp_iterlog_entry &e, int n,
   int T = whole_seconds(e.time);
   if (!longform)
     return format("%3i %s %s %s %s %s %s %5i %5i %s %4i", n, lps, net.c_str(), sum.c_str(),
-                  cost.c_str(), figure(e.figure[1]).c_str(), figure(e.figure[2]).c_str(),
+                  cost.c_str(), figure(e.validR).c_str(), figure(e.kkt).c_str(),
                   e.unconverged, e.extended, act.c_str(), T);
   return format(" %4i  %s  %s  %s  %s  %7i  %7i    %s  %s  %s %s %s %7i  %s  %10s  %i", n, lps,
                 net.c_str(), sum.c_str(), cost.c_str(), e.unconverged, e.extended, act.c_str(),
-                wide(e.nlpnetobj).c_str(), wide(e.figure[0]).c_str(), wide(e.figure[1]).c_str(),
+                wide(e.nlpnetobj).c_str(), wide(e.validA).c_str(), wide(e.validR).c_str(),
                 wide(e.suminf).c_str(), e.numinf, wide(e.maxviol).c_str(),
                 row_name(p, e.violrow).c_str(), T);
 }

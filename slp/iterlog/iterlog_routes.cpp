@@ -29,8 +29,8 @@ void slp_iterlog_record_time(TSLPprob p, int k, double t) {
 int slp_iterlog_validation_figures(TSLPprob p, int k, double *a, double *rel, double *first) {
   slp_iterlog_entry *e = record(p, k);
   if (!e) return 0;
-  *a = e->figure[0];
-  *rel = e->figure[1];
-  *first = e->figure[2];
+  *a = e->validA;
+  *rel = e->validR;
+  *first = e->kkt;
   return 1;
 }

@@ -12,6 +12,9 @@
 #define SLP_SOLVE_H
 
 #include "slp_internal.h"
+#include "converge/converge.h"
+#include "lpsolve/lpsolve.h"
+#include "penalty/penalty.h"
 
 #include <string>
 #include <vector>
@@ -76,13 +79,13 @@ struct slp_iterlog_entry {
   double suminf, maxviol;      /* validation: sum of infeasibilities, largest violation */
   int32_t violrow;             /* row of the largest violation, 1-based; below 1 none */
   int32_t pad2;
-  double figure[3];            /* validation index A, index R (-1 none), KKT figure (-1 none) */
+  double validA, validR, kkt;  /* validation index A, index R, KKT figure (-1: not computed) */
   int32_t numinf;              /* TSLP_VALIDATIONCOUNT of the iteration */
   int32_t pad3;
   double time;                 /* seconds since the start of the solve */
 };
 static_assert(sizeof(slp_iterlog_entry) == 136, "iteration log record");
-static_assert(offsetof(slp_iterlog_entry, figure) == 96 && offsetof(slp_iterlog_entry, time) == 128,
+static_assert(offsetof(slp_iterlog_entry, validA) == 96 && offsetof(slp_iterlog_entry, time) == 128,
               "iteration log record layout");
 
 /* The working state of one run of slp_main_loop, shared by its steps. */
@@ -122,6 +125,18 @@ struct slp_loop {
   bool restart = false;             /* a stage asked to restart at the restart point */
   bool ended = false;               /* a stage ended the iterations */
   bool finished = false;            /* the final processing has run */
+  bool no_resume = false;           /* ended by the limit, an interrupt or a user return */
+  bool totals_done = false;         /* the iteration's totals were computed */
+  bool from_preparation = false;    /* the ending entered from the preparation */
+  /* the owners' loop state: prices, termination, algorithm choice */
+  slp_pen_loop pen;
+  slp_term_state term;
+  slp_lp_choice choice{};
+  std::vector<slp_lp_record> lprec; /* the log's figures for the choice, 1-based */
+  int qelems = 0;                   /* optimizer attribute 1030 at the preparation */
+  int iteration_total = 0;          /* SLP iterations of this problem's solves */
+  char choice_text[256] = "";       /* TSLP_ALGORITHMCHOICE read on the first try */
+  slp_settings_snapshot best_settings{};   /* attributes of the best-merit iteration */
 };
 
 /* Verdicts of the stages of a pass. */
@@ -163,8 +178,8 @@ int slp_print_iterlog_line(TSLPprob p, const slp_iterlog_entry *entries, int n);
 int slp_limit_optimizer_time(TSLPprob p, TRNSprob o);
 int slp_ecf_check(TSLPprob p);
 int UpdateStepBounds(TSLPprob p);
-int slp_linesearch_evaluate_point(TSLPprob p, const double *point, double *suminf, double *relsuminf,
-                                  double *f1, double *f2, double *netobj);
+int slp_linesearch_evaluate_point(TSLPprob p, const double *x, double *sumabs,
+                                  double *sumscaled, double *maxabs, int *maxrow, double *obj);
 int slp_linesearch_run(TSLPprob p, const double *base, slp_iterlog_entry *entry);
 int slp_observer_report_iteration(TSLPprob p, int fixedcopy, int point, int a, int b);
 int slp_getsol(TSLPprob p);
@@ -179,15 +194,29 @@ void slp_coef_copy_column_values(TSLPprob p);
 int slp_coef_load_matrix_changes(TSLPprob p);
 int slp_analytic_reset_formula_marks(TSLPprob p, int all, unsigned mask);
 int slp_grid_snap_variable(TSLPprob p, int var, int mode);
-/* Stages of the loop that are steps of slp_main_loop in their owners'
- * parts; the loop's state travels with them. */
-int slp_penalty_init_costs(TSLPprob p, slp_loop *L);       /* fresh solve: costs and resets */
-int slp_penalty_apply_action(TSLPprob p, slp_loop *L);     /* the action chosen last pass */
-int slp_lp_choose_algorithm(TSLPprob p, slp_loop *L);      /* LP letters, barrier stalling */
-int slp_lp_solve_with_retries(TSLPprob p, slp_loop *L);    /* phase 4 */
-int slp_iteration_after_solve(TSLPprob p, slp_loop *L);    /* phase 5 steps 1 to 8 */
-int slp_end_of_loop(TSLPprob p, slp_loop *L);              /* end-of-loop processing */
-int slp_final_processing(TSLPprob p, slp_loop *L);         /* its last stage: status word */
+int slp_observer_save_iteration(TSLPprob p, int mode);
+int slp_cascade_fix_dr_columns(TSLPprob p, int *changed);
+/* The KKT validation: reduced-cost mode, active-constraint mode, update
+ * flag, value, print flag, result out (1: the check ran). */
+int slp_kkt_validate(TSLPprob p, int rcmode, int activemode, int update, double value, int print,
+                     int *result);
+/* Stages of the loop built here from their owners' routines; the loop's
+ * state travels with them (solve_stages.cpp, solve_retries.cpp,
+ * solve_best.cpp). */
+int slp_loop_init_costs(TSLPprob p, slp_loop *L);          /* fresh solve: costs and resets */
+int slp_loop_penalty_action(TSLPprob p, slp_loop *L);      /* the action chosen last pass */
+int slp_loop_choose_algorithm(TSLPprob p, slp_loop *L);    /* LP letters, barrier stalling */
+int slp_loop_solve_with_retries(TSLPprob p, slp_loop *L);  /* phase 4 */
+int slp_loop_after_solve(TSLPprob p, slp_loop *L);         /* phase 5 steps 1 to 8 */
+int slp_loop_end_of_loop(TSLPprob p, slp_loop *L);         /* post-termination and ending */
+int slp_loop_final_processing(TSLPprob p, slp_loop *L);    /* the ending after a stop */
+/* best solution, validation targets, clamping (solve_best.cpp) */
+int slp_best_in_iteration(TSLPprob p, slp_loop *L);        /* SLP_STAGE_GO or EXIT */
+int slp_best_post_termination(TSLPprob p, slp_loop *L);    /* GO (end) or RESTART (resume) */
+/* the ending's view of the iteration log and of the checksum */
+void slp_loop_wire_ending();
+/* the iteration log record k, or null */
+slp_iterlog_entry *slp_loop_record(TSLPprob p, int k);
 int slp_solution_pool_report(TSLPprob p);                  /* common ending, analyze bits 0x7 */
 int slp_ms_job_count(TSLPprob p);                          /* jobs in the multistart list */
 
@@ -213,7 +242,7 @@ struct slp_solve_routes {
   int (*limit_time)(TSLPprob, TRNSprob);
   int (*ecf_check)(TSLPprob);
   int (*update_step_bounds)(TSLPprob);
-  int (*ls_evaluate_point)(TSLPprob, const double *, double *, double *, double *, double *,
+  int (*ls_evaluate_point)(TSLPprob, const double *, double *, double *, double *, int *,
                            double *);
   int (*ls_run)(TSLPprob, const double *, slp_iterlog_entry *);
   int (*report_iteration)(TSLPprob, int, int, int, int);
@@ -227,6 +256,8 @@ struct slp_solve_routes {
   int (*final_processing)(TSLPprob, slp_loop *);
   int (*pool_report)(TSLPprob);
   int (*ms_job_count)(TSLPprob);
+  int (*kkt_validate)(TSLPprob, int, int, int, double, int, int *);
+  int (*save_iteration)(TSLPprob, int);
 };
 extern slp_solve_routes slp_solve_route;
 /* the table with every entry on its owner's routine */

@@ -40,6 +40,16 @@ TEST(SlpNumbers, FixedWidthField) {
   for (auto &c : cases) EXPECT_EQ(c.text, field(c.v, c.w)) << c.v << " w=" << c.w;
 }
 
+TEST(SlpNumbers, FullWidthFieldIsTerminatedInALargerBuffer) {
+  char buf[20];
+  memset(buf, 'Z', sizeof buf);
+  slp_format_width12(0.5, buf, sizeof buf, 12);
+  EXPECT_EQ(strlen(buf), 12u);
+  memset(buf, 'Z', sizeof buf);
+  slp_format_width12(0.5, buf, 8, 12);   /* a short buffer keeps what fits */
+  EXPECT_EQ(strlen(buf), 7u);
+}
+
 TEST(SlpNumbers, ExactAndHexForms) {
   struct { double v; const char *text; } cases[] = {
       {1.0, " 1.0"}, {1234.5, " 1.2345E+3"}, {-0.00025, "-2.5E-4"}, {0.1, " 1.0E-1"},

@@ -20,9 +20,9 @@ slp_iterlog_entry entry(int status, uint32_t action, double net, double sum, dou
   e.netobj = net;
   e.errorsum = sum;
   e.errorcost = cost;
-  e.figure[0] = 0;
-  e.figure[1] = valr;
-  e.figure[2] = kkt;
+  e.validA = 0;
+  e.validR = valr;
+  e.kkt = kkt;
   e.unconverged = unconv;
   e.extended = ext;
   e.time = t;
@@ -84,7 +84,7 @@ TEST_F(IterLogLine, LongLineWithTheRowOfTheLargestViolation) {
   slp_ic(p, ANALYZE) = 0x8;
   slp_iterlog_entry e = entry(2, 0x400 | 0x800, 10, 0.0005, 0, -1, -1, 0, 5, 3.99);
   e.nlpnetobj = 3.14159265;
-  e.figure[0] = 0;
+  e.validA = 0;
   e.suminf = 2.5;
   e.numinf = 7;
   e.maxviol = 1e-7;
@@ -193,7 +193,7 @@ TEST_F(IterLogLine, EndOfTheSolveReadsTheRecordsTheLoopWrote) {
   slp_iterlog_entry *log = slp_items<slp_iterlog_entry>(p, A_ITERLOG);
   log[1] = entry(1, 0, 0, 0, 0, -1, -1, 0, 0, 0);
   log[2] = entry(1, 0x400, 0, 0, 0, 0.25, -1, 0, 0, 0);
-  log[2].figure[0] = 0.5;
+  log[2].validA = 0.5;
   log[3] = slp_iterlog_entry{};
   end_route.record_time(p, 2, 7.5);
   EXPECT_EQ(log[2].time, 7.5);

@@ -182,6 +182,21 @@ TEST_F(Unbounded, AtTheCapsStepBoundsAreForcedOnceBeforeTheStartIteration) {
   EXPECT_EQ(steps.calls, 1);
 }
 
+TEST_F(Unbounded, InfiniteCapsCountAsReachedBeforeThePriceBecomesInfinite) {
+  base();
+  set_ic(PEN_SBSTART, 3);
+  set_dc(PEN_ERRORMAXCOST, 1e20);
+  set_dc(PEN_DELTAMAXCOST, 1e20);
+  slp_pen_da(p, PEN_CURERRORCOST) = 9e19;
+  slp_pen_da(p, PEN_CURDELTACOST) = 9e19;
+  int flags = 0;
+  /* a raise would write an infinite cost: the step bounds are forced */
+  EXPECT_EQ(go(2, &flags), PEN_INF_END_ITERATION);
+  EXPECT_EQ(da(PEN_CURDELTACOST), 9e19);
+  EXPECT_EQ(steps.calls, 1);
+  ASSERT_EQ(slp_penalty_write_costs(p, L, 2), 0);
+}
+
 TEST_F(Unbounded, AfterTheStartIterationNeitherRaisedNorForced) {
   base();
   set_ic(PEN_SBSTART, 3);
