@@ -28,27 +28,16 @@ namespace {
     ts_printf(p, "4Command %s is not available in this build", #name); \
     return SLP_ERR_CHECK;                                         \
   }
-SLP_MISSING(unconstruct)
 SLP_MISSING(presolve)
 SLP_MISSING(postsolve)
-SLP_MISSING(perturbiv)
-SLP_MISSING(scaling)
-SLP_MISSING(reinitialize)
 SLP_MISSING(dumpattributes)
 SLP_MISSING(dumpcontrols)
 SLP_MISSING(global)
 SLP_MISSING(functioninstances)
-SLP_MISSING(fixpenalties, int *)
-SLP_MISSING(iter, int)
-SLP_MISSING(minim, const char *)
-SLP_MISSING(maxim, const char *)
-SLP_MISSING(reminim, const char *)
-SLP_MISSING(remaxim, const char *)
 SLP_MISSING(readprob, const char *, const char *)
 SLP_MISSING(writeprob, const char *, const char *)
 SLP_MISSING(writeamplsol, const char *, const char *)
 SLP_MISSING(readamplsol, const char *, const char *)
-SLP_MISSING(setcurrentiv, int)
 SLP_MISSING(chgdeltatype, int, const int *, const int *, const double *)
 SLP_MISSING(ms_addcontrol, const char *, int, int, int, double)
 SLP_MISSING(msaddpreset, const char *, int, int, void *)
@@ -170,6 +159,13 @@ int slp_perturbiv(TSLPprob p);   /* tools/tools_iv.cpp */
 int slp_setcurrentiv_console(TSLPprob p, int all);   /* tools/tools_iv.cpp */
 int slp_fixpenalties(TSLPprob p, int *status);   /* tools/tools_fixpen.cpp */
 int slp_validate_console(TSLPprob p, const char *name, int number);  /* validate/ */
+int slp_minim(TSLPprob p, const char *flags);   /* solve/solve_entry.cpp */
+int slp_maxim(TSLPprob p, const char *flags);
+int slp_reminim(TSLPprob p, const char *flags);
+int slp_remaxim(TSLPprob p, const char *flags);
+int slp_iter(TSLPprob p, int flags);   /* solve/solve_iter.cpp */
+int slp_unconstruct(TSLPprob p);   /* steps/ */
+int slp_reinitialize(TSLPprob p);
 static int own_validate_console(TSLPprob p, const char *name) {
   return slp_validate_console(p, name, 0);
 }
@@ -177,7 +173,7 @@ static int own_validate_console(TSLPprob p, const char *name) {
 void slp_tcl_defaults() {
   slp_tcl_ops &t = slp_tcl;
   t.construct = slp_construct;
-  t.unconstruct = missing_unconstruct;
+  t.unconstruct = slp_unconstruct;
   t.presolve = missing_presolve;
   t.postsolve = missing_postsolve;
   t.perturbiv = slp_perturbiv;
@@ -187,7 +183,7 @@ void slp_tcl_defaults() {
   t.cascade = slp_cascade;
   t.cascadeorder = slp_cascadeorder;
   t.printevalinfo = slp_printevalinfo;
-  t.reinitialize = missing_reinitialize;
+  t.reinitialize = slp_reinitialize;
   t.setdefaults = own_setdefaults;
   t.dumpattributes = missing_dumpattributes;
   t.dumpcontrols = missing_dumpcontrols;
@@ -195,13 +191,13 @@ void slp_tcl_defaults() {
   t.validate = slp_validate;
   t.functioninstances = missing_functioninstances;
   t.fixpenalties = slp_fixpenalties;
-  t.iter = missing_iter;
+  t.iter = slp_iter;
   t.boundtighten = own_boundtighten;
   t.checkslater = slp_checkslater;
-  t.minim = missing_minim;
-  t.maxim = missing_maxim;
-  t.reminim = missing_reminim;
-  t.remaxim = missing_remaxim;
+  t.minim = slp_minim;
+  t.maxim = slp_maxim;
+  t.reminim = slp_reminim;
+  t.remaxim = slp_remaxim;
   t.readprob = missing_readprob;
   t.writeprob = missing_writeprob;
   t.writeslxsol = own_writeslxsol;

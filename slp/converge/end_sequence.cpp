@@ -7,6 +7,9 @@
 
 #define CV_SLPEND_SLOT 8
 
+/* the mixed-integer return's fixed copy (finish folder) */
+int slp_mip_return_ending(TSLPprob p, uint32_t *word);
+
 static bool end_node(TSLPprob p) { return (slp_ia(p, CV_STATE) & 0x100) != 0; }
 
 static void end_summary(TSLPprob p, slp_end_state &e) {
@@ -52,6 +55,7 @@ int slp_end_iterations(TSLPprob p, slp_end_state &e) {
   /* the common ending */
   if (o && e.timelimit) slp_restore_optintcontrol(p, o, e.timelimit);
   if (e.limit != 0 && e.iteration_total) *e.iteration_total += e.k;
+  if (int c = slp_mip_return_ending(p, &e.word)) return c;
   if (o && e.algorithm) slp_restore_optintcontrol(p, o, e.algorithm);
   if (slp_debug(p))
     for (int v = 1; v <= cv_nvars(p); ++v) {

@@ -111,6 +111,11 @@ int slp_mip_return(TSLPprob p, slp_loop *L, int *taken);
 /* Removes the fixed copy (its ".sol" file, the copy, the second-problem
  * record): 0 or the code of a failed name query (counted). */
 int slp_remove_fixed_copy(TSLPprob p);
+/* The ending of the iterations' share: the fixed copy removed when the
+ * return is on, and status bit 0x20 in *word when the main problem has
+ * no integer solution then. 0 or the failure's code, which ends the
+ * solve. */
+int slp_mip_return_ending(TSLPprob p, uint32_t *word);
 
 /* ---- solver choice and classification (finish_classify.cpp) ---- */
 /* With TSLP_SOLVERSELECTED -1: 0 (SLP) or 1 (Knitro), the

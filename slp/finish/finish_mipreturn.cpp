@@ -101,3 +101,17 @@ int slp_mip_return(TSLPprob p, slp_loop *L, int *taken) {
   *taken = 1;
   return 0;
 }
+
+/* The ending of the iterations: with the mixed-integer return on and a
+ * fixed copy left, the copy goes; when the main problem then holds no
+ * integer solution (MIP status neither 4 nor 6) the status word gets
+ * 0x20, unless the return was switched off for this problem. */
+int slp_mip_return_ending(TSLPprob p, uint32_t *word) {
+  if (!(slp_ic(p, FN_MIPALGORITHM) & 0x200) || !slp_mip_fixed_copy(p)) return 0;
+  if (int rc = slp_remove_fixed_copy(p)) return rc;
+  int mipstatus = 0;
+  if (int rc = slp_counted_TRNSgetintattrib(p, (TRNSprob)p->trns, FN_O_MIPSTATUS, &mipstatus))
+    return rc;
+  if (mipstatus != 4 && mipstatus != 6 && !(slp_ia(p, FN_STATE) & 0x40000)) *word |= 0x20;
+  return 0;
+}

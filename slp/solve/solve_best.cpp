@@ -8,6 +8,7 @@
  * written back when it is not the last), and the status word is
  * completed. */
 #include "solve.h"
+#include "finish.h"
 #include "validate.h"
 
 #include <algorithm>
@@ -254,6 +255,7 @@ int slp_best_post_termination(TSLPprob p, slp_loop *Lp) {
     if (v < 0) return SLP_STAGE_EXIT;
     if (v > 0) return SLP_STAGE_RESTART;
   }
+  if (slp_vertex_cleanup(p)) return SLP_STAGE_RESTART;
   int b = slp_ia(p, SV_KEEPBESTITER);
   if (b != 0 && (slp_ic(p, TSLP_LOG) >= 1 || !node_problem(p))) {
     if (b != L.k) {

@@ -276,17 +276,8 @@ void slp_loop_common_ending(TSLPprob p, slp_loop &L) {
   if (slp_debug(p)) slp_ts_dprintf(p, "\nTSLPopt returning");
 }
 
-/* What the line search writes into the iteration's record, in this
- * record's layout. */
-static void ls_set_action(slp_iterlog_entry *e, int bit) { e->action |= bit; }
-static void ls_set_figures(slp_iterlog_entry *e, double netobj, double suminf) {
-  e->netobj = netobj;
-  e->suminf = suminf;
-}
-
 int slp_main_loop(TSLPprob p, const char *flags) {
   if (int rc = slp_check_problem(p)) return rc;
-  slp_linesearch_log = {ls_set_action, ls_set_figures};
   slp_loop_wire_ending();
   slp_profile_start(p, 305, 1);
   slp_loop L;

@@ -5,6 +5,7 @@
  * net objective, prices, termination tests), and the end of the
  * iterations (post-termination processing, the ending sequence). */
 #include "solve.h"
+#include "finish.h"
 
 #include <cmath>
 
@@ -127,6 +128,12 @@ int slp_loop_after_solve(TSLPprob p, slp_loop *Lp) {
     }
     if (!(slp_ia(p, TSLP_STATE) & 0x800000))
       if ((L.result = slp_getsol(p))) return SLP_STAGE_EXIT;
+    int taken = 0;
+    if ((L.result = slp_mip_return(p, &L, &taken))) return SLP_STAGE_EXIT;
+    if (!taken) {
+      int n = slp_node_tests(p, &L);
+      if (n != SLP_STAGE_GO) return n;
+    }
     bool resolve = false;
     int v = tests(p, L, &resolve);
     if (!resolve) return v;

@@ -27,6 +27,9 @@ class Totals : public PenTest {
   /* the penalty rows' weights of the vectors, as the initial
    * linearization writes them: 3 for error vectors, 2 for delta vectors */
   void weights() {
+    /* the host edits the augmented matrix: the change guards would refuse */
+    const int disable_api_checks = 12355;
+    set_ic(disable_api_checks, 1);
     int er = ia(PEN_PERRORROW) - 1, dr = ia(PEN_PDELTAROW) - 1;
     for (int j = 1; j <= ncols(); ++j) {
       int r = (col(j).flags & 0x1800) ? er : (col(j).flags & 0x600) ? dr : -1;
@@ -35,6 +38,7 @@ class Totals : public PenTest {
       double w = r == er ? 3 : 2;
       ASSERT_EQ(TRNSchgmcoef(o, 1, &r, &c, &w), 0);
     }
+    set_ic(disable_api_checks, 0);
   }
   double coefficient(int r1, int c1) {
     int start[2] = {0, 0}, nz = 0, idx[64];
