@@ -133,6 +133,52 @@ static int hs_run(TRNSprob o, const hs_problem *pb, const char *lpfile, hs_resul
   return rc;
 }
 
+/* The formulas at x: the objective (the transfer row's formula is its
+ * negative) and each row's whole function (linear part added). */
+static int hs_formulas_at(TRNSprob o, const hs_problem *pb, const double *x, double *f,
+                          double *g, hs_result *r) {
+  TSLPprob p = 0;
+  int rc, eq = -1, i, j;
+  double v = 0;
+  if ((rc = hs_load(o, pb))) return r->failed = "optimizer problem", rc;
+  if ((rc = hs_names(o, pb->n, pb->m))) return r->failed = "names", rc;
+  if ((rc = TSLPcreateprob(&p, (TSLPtrnsprob *)&o))) return r->failed = "SLP problem", rc;
+  TSLPsetcbmessage(p, hs_message, r);
+  if (!(rc = hs_nonlinear(p, pb, r))) {
+    for (j = 0; j < pb->n && !rc; ++j) rc = TSLPchgvar(p, j, 0, 0, 0, 0, 0, 0, &x[j], 0, 0, 0, 0);
+    TSLPgetintattrib(p, TSLP_EQUALSCOLUMN, &eq);
+    if (!rc) rc = TSLPevaluatecoef(p, pb->m, eq, &v);
+    *f = -v;
+    for (i = 0; i < pb->m && !rc; ++i) {
+      v = 0;
+      if (pb->rows[i].nl) rc = TSLPevaluatecoef(p, i, eq, &v);
+      for (j = 0; j < pb->n; ++j) v += pb->rows[i].lin[j] * x[j];
+      g[i] = v;
+    }
+    if (rc) r->failed = "evaluation";
+  }
+  TSLPdestroyprob(p);
+  return rc;
+}
+
+int hs_evaluate(const hs_problem *pb, const double *x, double *f, double *g, hs_result *r) {
+  TRNSprob o = 0;
+  memset(r, 0, sizeof *r);
+  if ((r->rc = TRNSinit(0))) return r->failed = "optimizer library", r->rc;
+  if ((r->rc = TSLPinit())) {
+    TRNSfree();
+    return r->failed = "SLP library", r->rc;
+  }
+  if (!(r->rc = TRNScreateprob(&o))) {
+    TRNSsetintcontrol(o, TRNS_OUTPUTLOG, 0);
+    r->rc = hs_formulas_at(o, pb, x, f, g, r);
+    TRNSdestroyprob(o);
+  }
+  TSLPfree();
+  TRNSfree();
+  return r->rc;
+}
+
 int hs_solve(const hs_problem *pb, const char *lpfile, hs_result *r) {
   TRNSprob o = 0;
   memset(r, 0, sizeof *r);

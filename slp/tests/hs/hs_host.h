@@ -32,6 +32,11 @@ typedef struct hs_result {
  * the solve. Returns the result code (also in r->rc). */
 int hs_solve(const hs_problem *pb, const char *lpfile, hs_result *r);
 
+/* The problem built as for a solve, its formulas evaluated at x by the
+ * library: the objective f and the m whole row functions g (linear parts
+ * added). Returns 0 or the failing call's code. */
+int hs_evaluate(const hs_problem *pb, const double *x, double *f, double *g, hs_result *r);
+
 /* the optimizer's LP status after the last solve of hs_solve */
 extern int hs_last_lpstatus;
 

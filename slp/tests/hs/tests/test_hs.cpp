@@ -50,29 +50,37 @@ std::vector<const hs_problem *> with_optimum() {
   return v;
 }
 
-class HsProblem : public testing::TestWithParam<const hs_problem *> {};
+std::vector<const hs_problem *> every_problem() {
+  std::vector<const hs_problem *> v;
+  for (int i = 0; i < hs_problem_count; ++i) v.push_back(&hs_problems[i]);
+  return v;
+}
 
-/* The C++ encoding of the functions and the formula strings describe the
- * same problem: at the start the objective matches the code's (the host's
- * objective transfer row holds f at the first point it evaluates); here
- * the check is on the code side: the functions exist and are finite. */
-TEST_P(HsProblem, TableAndCodeDescribeTheSameProblem) {
+class HsProblem : public testing::TestWithParam<const hs_problem *> {};
+class HsFormulas : public testing::TestWithParam<const hs_problem *> {};
+
+/* The formula strings (evaluated by the library through the C host) and
+ * the C++ code of the oracle give the same objective and row values, at
+ * the start and at a second point inside the bounds. */
+TEST_P(HsFormulas, FormulasAndOracleCodeAgree) {
   const hs_problem *pb = GetParam();
   const hs_funcs *fn = hs_funcs_find(pb->name);
   ASSERT_NE(fn, nullptr);
-  hs_d2 f, g[HS_MAXM];
-  hs_funcs_eval(fn, pb->n, pb->x0, &f, g, pb->m);
-  EXPECT_TRUE(std::isfinite(f.v));
-  /* the rows' linear parts in the table are the gradients of the code's
-   * rows where the row has no nonlinear part */
-  for (int i = 0; i < pb->m; ++i) {
-    if (pb->rows[i].nl) continue;
-    double v = 0;
-    for (int j = 0; j < pb->n; ++j) {
-      EXPECT_DOUBLE_EQ(g[i].g[j], pb->rows[i].lin[j]) << "row " << i << " column " << j;
-      v += pb->rows[i].lin[j] * pb->x0[j];
-    }
-    EXPECT_NEAR(g[i].v, v, 1e-12) << "row " << i;
+  double pts[2][HS_MAXN];
+  for (int j = 0; j < pb->n; ++j) {
+    pts[0][j] = pb->x0[j];
+    double lo = std::max(pb->lb[j], -3.0), up = std::min(pb->ub[j], 3.0);
+    pts[1][j] = lo + (up - lo) * (0.3 + 0.05 * j);
+  }
+  for (auto &x : pts) {
+    hs_d2 f, g[HS_MAXM];
+    hs_funcs_eval(fn, pb->n, x, &f, g, pb->m);
+    auto r = std::make_unique<hs_result>();
+    double sf = 0, sg[HS_MAXM] = {};
+    ASSERT_EQ(hs_evaluate(pb, x, &sf, sg, r.get()), 0) << r->failed << "\n" << r->log;
+    EXPECT_NEAR(sf, f.v, 1e-9 * std::max(1.0, std::fabs(f.v))) << "objective";
+    for (int i = 0; i < pb->m; ++i)
+      EXPECT_NEAR(sg[i], g[i].v, 1e-9 * std::max(1.0, std::fabs(g[i].v))) << "row " << i;
   }
 }
 
@@ -120,6 +128,7 @@ TEST_P(HsProblem, SlpReachesThePublishedOptimum) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hs, HsProblem, testing::ValuesIn(with_optimum()), names_of);
+INSTANTIATE_TEST_SUITE_P(Hs, HsFormulas, testing::ValuesIn(every_problem()), names_of);
 
 }  // namespace
 
