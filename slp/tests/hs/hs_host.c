@@ -127,7 +127,7 @@ static int hs_run(TRNSprob o, const hs_problem *pb, const char *lpfile, hs_resul
     r->seconds = hs_now() - t0;
     hs_read_back(p, pb, r);
     TRNSgetintattrib(o, TRNS_LPSTATUS, &hs_last_lpstatus);
-    if (lpfile && TRNSwriteprob(o, lpfile, "l") && !rc) r->failed = "LP file", rc = 32;
+    if (lpfile && TRNSwriteprob(o, lpfile, "") && !rc) r->failed = "problem file", rc = 32;
   }
   TSLPdestroyprob(p);
   return rc;

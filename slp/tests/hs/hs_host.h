@@ -28,8 +28,9 @@ typedef struct hs_result {
 } hs_result;
 
 /* Builds and solves the problem. lpfile: when not null, the optimizer
- * problem (the last linearization) is written there in LP format after
- * the solve. Returns the result code (also in r->rc). */
+ * problem (the augmented problem with the last linearization) is written
+ * there after the solve by the optimizer's writer, in LP format for a name
+ * ending in ".lp", else MPS. Returns the result code (also in r->rc). */
 int hs_solve(const hs_problem *pb, const char *lpfile, hs_result *r);
 
 /* The problem built as for a solve, its formulas evaluated at x by the
