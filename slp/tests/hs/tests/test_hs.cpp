@@ -23,6 +23,7 @@ bool near_optimum(double got, double published) {
 /* Problems whose SLP solve does not reach the published optimum yet, with
  * the reason ("*": every problem). */
 const char *slp_not_yet(const char *name) {
+  if (getenv("HS_RUN_ALL")) return nullptr;  /* run them anyway */
   static const struct { const char *name, *why; } known[] = {
       {"*", "the solve loop still ends after its first linearization through the stand-ins of "
             "its stages (status word 0x8, NLP status 6)"},
