@@ -193,6 +193,31 @@ void slp_free_graph(TSLPprob p) {
   p->etrn = nullptr;
 }
 
+bool slp_has_graph_trees(TSLPprob p) {
+  return p->etrn && ((slp_graph_owner *)p->etrn)->prob.trees;
+}
+
+/* The trees of the bound reduction, built for a solve that asks for them. */
+int slp_build_graph_trees(TSLPprob p) {
+  slpg::slpg_problem *g = slp_graph(p);
+  if (!g) {
+    slp_report(p, 12005);
+    return -1;
+  }
+  return g->trees ? 0 : slpg::slp_build_etrntrees(g);
+}
+
+/* A full bound reduction on the trees (limit code -4), verbose on request. */
+int slp_graph_full_reduction(TSLPprob p, bool verbose) {
+  if (!slp_has_graph_trees(p)) return 0;
+  slpg::slpg_problem *g = slp_graph(p);
+  int keep = g->trees->report;
+  g->trees->report = verbose ? 1 : 0;
+  int rc = slpg::slp_reduce_bounds(g, nullptr, -4, nullptr);
+  g->trees->report = keep;
+  return rc;
+}
+
 int slp_boundtighten(TSLPprob p, int *count) {
   if (count) *count = 0;
   if (int rc = slp_check_problem(p)) return rc;

@@ -355,6 +355,9 @@ int slp_xrow_of(TSLPprob p, int row, bool create, int extra);  /* record, 0, or 
 
 /* slp_bounds.cpp: the expression graph and bound reduction */
 void slp_free_graph(TSLPprob p);
+bool slp_has_graph_trees(TSLPprob p);
+int slp_build_graph_trees(TSLPprob p);
+int slp_graph_full_reduction(TSLPprob p, bool verbose);
 int slp_boundtighten(TSLPprob p, int *count);
 int slp_reduce_domains(TSLPprob p);
 

@@ -86,8 +86,9 @@ int penalty_weights(TSLPprob p) {
       int f = lin_row_flags(rows[r]) & LIN_R_PENALTIES, xr = rows[r].xrow;
       if (!f || xr < 1 || (unsigned)xr > p->dims[D_XROWS].used) continue;
       int e = x[xr].pencol;
-      if (!e || x[xr].weight == 0) continue;
-      double w = x[xr].weight = clamp_weight(p, x[xr].weight);
+      if (!e) continue;
+      /* an error weight of 0 counts as 1: the row's error vectors are priced */
+      double w = x[xr].weight == 0 ? clamp_weight(p, 1.0) : (x[xr].weight = clamp_weight(p, x[xr].weight));
       if (int rc = slp_coef_add_to_placeholder(p, perow, e, w, mark)) return rc;
       if (f == LIN_R_PENALTIES)
         if (int rc = slp_coef_add_to_placeholder(p, perow, e + 1, w, mark)) return rc;
@@ -237,6 +238,11 @@ int slp_coef_load_step_bounds(TSLPprob p) {
   }
   return 0;
 }
+
+/* The iteration's other changes of the linearization: every nonlinear
+ * coefficient is written through its placeholders, so what is left are
+ * the step bounds of the variables whose step bound is active. */
+int slp_coef_load_matrix_changes(TSLPprob p) { return slp_coef_load_step_bounds(p); }
 
 int slp_coef_stepbound_active_share(TSLPprob p) {
   double tol = 0;

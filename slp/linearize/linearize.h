@@ -94,6 +94,7 @@ int slp_coef_chgmcoef_tol(TSLPprob p, TRNSprob o, int n, const int *rows, const 
                           const double *values);
 void slp_coef_copy_column_values(TSLPprob p);
 int slp_coef_load_step_bounds(TSLPprob p);
+int slp_coef_load_matrix_changes(TSLPprob p);
 int slp_coef_stepbound_active_share(TSLPprob p);
 
 /* ---- routines of neighbouring parts of the library (lin_seams.cpp holds

@@ -118,11 +118,16 @@ int slp_count_infeasible(TSLPprob p, int iter, int lpstatus, const slp_pen_histo
 }
 
 /* A raise by 1.15 from the larger of the price and its initial control,
- * capped at its maximum; false when the price is at its maximum. */
+ * capped at its maximum; false when the price is at its maximum (or would
+ * become infinite). */
 static bool pen_raise(TSLPprob p, int cur, int initial, int cap) {
   double &c = slp_pen_da(p, cur);
   if (c == slp_dc(p, cap)) return false;
-  c = std::min(slp_dc(p, cap), std::max(c, slp_dc(p, initial)) * 1.15);
+  double next = std::min(slp_dc(p, cap), std::max(c, slp_dc(p, initial)) * 1.15);
+  /* an infinite cap (1e20) is reached when the price would become infinite:
+   * no optimizer takes such a cost */
+  if (next >= 1e20) return false;
+  c = next;
   return true;
 }
 

@@ -12,6 +12,9 @@
 #define SLP_SOLVE_H
 
 #include "slp_internal.h"
+#include "converge/converge.h"
+#include "lpsolve/lpsolve.h"
+#include "penalty/penalty.h"
 
 #include <string>
 #include <vector>
@@ -58,12 +61,16 @@ enum { SV_CB_ITEREND = 1, SV_CB_ITERSTART = 2, SV_CB_SLPSTART = 11, SV_CB_DRCOL 
 
 /* One record of the iteration log (136 bytes, 1-based by iteration). */
 struct slp_iterlog_entry {
-  int32_t lpstatus, lpiter, attr5001, action;
-  double objective, netobj, errorsum, errorcost;
-  int32_t unconverged, pad;
-  double figure[3];
+  int32_t lpstatus, lpiter, attr5001, pad0;
+  double objective;
+  int32_t action, pad1;
+  double netobj, errorsum, errorcost;
+  int32_t unconverged, extended;
+  double nlpnetobj, suminf, maxviol;
+  int32_t violrow, pad2;
+  double validA, validR, kkt;   /* -1: not computed */
+  int32_t numinf, pad3;
   double time;
-  double more[6];
 };
 static_assert(sizeof(slp_iterlog_entry) == 136, "iteration log record");
 
@@ -104,6 +111,18 @@ struct slp_loop {
   bool restart = false;             /* a stage asked to restart at the restart point */
   bool ended = false;               /* a stage ended the iterations */
   bool finished = false;            /* the final processing has run */
+  bool no_resume = false;           /* ended by the limit, an interrupt or a user return */
+  bool totals_done = false;         /* the iteration's totals were computed */
+  bool from_preparation = false;    /* the ending entered from the preparation */
+  /* the owners' loop state: prices, termination, algorithm choice */
+  slp_pen_loop pen;
+  slp_term_state term;
+  slp_lp_choice choice{};
+  std::vector<slp_lp_record> lprec; /* the log's figures for the choice, 1-based */
+  int qelems = 0;                   /* optimizer attribute 1030 at the preparation */
+  int iteration_total = 0;          /* SLP iterations of this problem's solves */
+  char choice_text[256] = "";       /* TSLP_ALGORITHMCHOICE read on the first try */
+  slp_settings_snapshot best_settings{};   /* attributes of the best-merit iteration */
 };
 
 /* Verdicts of the stages of a pass. */
@@ -145,8 +164,8 @@ int slp_print_iterlog_line(TSLPprob p, const slp_iterlog_entry *entries, int n);
 int slp_limit_optimizer_time(TSLPprob p, TRNSprob o);
 int slp_ecf_check(TSLPprob p);
 int UpdateStepBounds(TSLPprob p);
-int slp_linesearch_evaluate_point(TSLPprob p, const double *point, double *suminf, double *relsuminf,
-                                  double *f1, double *f2, double *netobj);
+int slp_linesearch_evaluate_point(TSLPprob p, const double *x, double *sumabs,
+                                  double *sumscaled, double *maxabs, int *maxrow, double *obj);
 int slp_linesearch_run(TSLPprob p, const double *base, slp_iterlog_entry *entry);
 int slp_observer_report_iteration(TSLPprob p, int fixedcopy, int point, int a, int b);
 int slp_getsol(TSLPprob p);
@@ -161,15 +180,27 @@ void slp_coef_copy_column_values(TSLPprob p);
 int slp_coef_load_matrix_changes(TSLPprob p);
 int slp_analytic_reset_formula_marks(TSLPprob p, int all, unsigned mask);
 int slp_grid_snap_variable(TSLPprob p, int var, int mode);
-/* Stages of the loop that are steps of slp_main_loop in their owners'
- * parts; the loop's state travels with them. */
-int slp_penalty_init_costs(TSLPprob p, slp_loop *L);       /* fresh solve: costs and resets */
-int slp_penalty_apply_action(TSLPprob p, slp_loop *L);     /* the action chosen last pass */
-int slp_lp_choose_algorithm(TSLPprob p, slp_loop *L);      /* LP letters, barrier stalling */
-int slp_lp_solve_with_retries(TSLPprob p, slp_loop *L);    /* phase 4 */
-int slp_iteration_after_solve(TSLPprob p, slp_loop *L);    /* phase 5 steps 1 to 8 */
-int slp_end_of_loop(TSLPprob p, slp_loop *L);              /* end-of-loop processing */
-int slp_final_processing(TSLPprob p, slp_loop *L);         /* its last stage: status word */
+int slp_observer_save_iteration(TSLPprob p, int mode);
+int slp_cascade_fix_dr_columns(TSLPprob p, int *changed);
+/* The KKT validation: reduced-cost mode, active-constraint mode, update
+ * flag, value, print flag, result out (1: the check ran). */
+int slp_kkt_validate(TSLPprob p, int rcmode, int activemode, int update, double value, int print,
+                     int *result);
+/* Stages of the loop built here from their owners' routines; the loop's
+ * state travels with them (solve_stages.cpp, solve_retries.cpp,
+ * solve_best.cpp). */
+int slp_loop_init_costs(TSLPprob p, slp_loop *L);          /* fresh solve: costs and resets */
+int slp_loop_penalty_action(TSLPprob p, slp_loop *L);      /* the action chosen last pass */
+int slp_loop_choose_algorithm(TSLPprob p, slp_loop *L);    /* LP letters, barrier stalling */
+int slp_loop_solve_with_retries(TSLPprob p, slp_loop *L);  /* phase 4 */
+int slp_loop_after_solve(TSLPprob p, slp_loop *L);         /* phase 5 steps 1 to 8 */
+int slp_loop_end_of_loop(TSLPprob p, slp_loop *L);         /* post-termination and ending */
+int slp_loop_final_processing(TSLPprob p, slp_loop *L);    /* the ending after a stop */
+/* best solution, validation targets, clamping (solve_best.cpp) */
+int slp_best_in_iteration(TSLPprob p, slp_loop *L);        /* SLP_STAGE_GO or EXIT */
+int slp_best_post_termination(TSLPprob p, slp_loop *L);    /* GO (end) or RESTART (resume) */
+/* the iteration log record k, or null */
+slp_iterlog_entry *slp_loop_record(TSLPprob p, int k);
 int slp_solution_pool_report(TSLPprob p);                  /* common ending, analyze bits 0x7 */
 int slp_ms_job_count(TSLPprob p);                          /* jobs in the multistart list */
 
@@ -195,7 +226,7 @@ struct slp_solve_routes {
   int (*limit_time)(TSLPprob, TRNSprob);
   int (*ecf_check)(TSLPprob);
   int (*update_step_bounds)(TSLPprob);
-  int (*ls_evaluate_point)(TSLPprob, const double *, double *, double *, double *, double *,
+  int (*ls_evaluate_point)(TSLPprob, const double *, double *, double *, double *, int *,
                            double *);
   int (*ls_run)(TSLPprob, const double *, slp_iterlog_entry *);
   int (*report_iteration)(TSLPprob, int, int, int, int);
@@ -209,6 +240,8 @@ struct slp_solve_routes {
   int (*final_processing)(TSLPprob, slp_loop *);
   int (*pool_report)(TSLPprob);
   int (*ms_job_count)(TSLPprob);
+  int (*kkt_validate)(TSLPprob, int, int, int, double, int, int *);
+  int (*save_iteration)(TSLPprob, int);
 };
 extern slp_solve_routes slp_solve_route;
 /* the table with every entry on its owner's routine */

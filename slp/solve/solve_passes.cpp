@@ -7,6 +7,7 @@
  * the problem check ends in slp_loop_common_ending. */
 #include "solve.h"
 #include "coef.h"
+#include "validate.h"
 
 #include <cmath>
 #include <ctime>
@@ -64,7 +65,7 @@ static int start_iteration(TSLPprob p, slp_loop &L) {
   slp_ia(p, SV_ITER) = L.k;
   slp_iterlog_entry &e = iterlog(p)[L.k];
   e = slp_iterlog_entry{};
-  e.figure[0] = e.figure[1] = e.figure[2] = -1.0;
+  e.validA = e.validR = e.kkt = -1.0;
   e.time = -1.0;
   if (int answer = slp_solve_callback(p, SV_CB_ITERSTART)) return callback_stop(p, L, answer, false);
   return SLP_STAGE_GO;
@@ -107,13 +108,13 @@ static void line_search(TSLPprob p, slp_loop &L) {
   ts_printf(p, "1Line search");
   ts_printf(p, "1 Step           Lambda       NetObj        SumInf    RelSumInf");
   double suminf = 0, rel = 0, net = 0;
-  slp_solve_route.ls_evaluate_point(p, L.ls_base.data() + 1, &suminf, &rel, nullptr, nullptr, &net);
+  slp_solve_route.ls_evaluate_point(p, L.ls_base.data(), &suminf, &rel, nullptr, nullptr, &net);
   char a[40], b[40], c[40];
   slpf::slp_format_width12(net, a, sizeof a, 12);
   slpf::slp_format_width12(suminf, b, sizeof b, 12);
   slpf::slp_format_width12(rel, c, sizeof c, 12);
   ts_printf(p, "1Base           .000000  %s  %s  %s", a, b, c);
-  slp_solve_route.ls_run(p, L.ls_base.data() + 1, &iterlog(p)[L.k]);
+  slp_solve_route.ls_run(p, L.ls_base.data(), &iterlog(p)[L.k]);
   slp_solve_route.report_iteration(p, 0, 3, 0, 1);
 }
 
@@ -203,9 +204,12 @@ static int pass(TSLPprob p, slp_loop &L) {
   if (v == SLP_STAGE_GO) v = before_solve(p, L);
   if (v == SLP_STAGE_GO) {
     v = slp_solve_route.solve_with_retries(p, &L);
-    if (v == SLP_STAGE_EXIT && !L.result) v = SLP_STAGE_END;
+    if (v == SLP_STAGE_END) L.ended = true;
   }
-  if (v == SLP_STAGE_GO) v = slp_solve_route.after_solve(p, &L);
+  if (v == SLP_STAGE_GO) {
+    v = slp_solve_route.after_solve(p, &L);
+    if (v == SLP_STAGE_END) L.ended = true;
+  }
   if (v == SLP_STAGE_GO || v == SLP_STAGE_NEXT) v = end_iteration(p, L);
   return v;
 }
@@ -222,17 +226,25 @@ int slp_loop_iterations(TSLPprob p, slp_loop &L) {
       ++L.k;
       continue;
     }
-    /* the iteration limit, a termination test or a callback answer */
+    /* a callback answer ends the solve through the final processing */
     if (v == SLP_STAGE_END && (L.status & 0x400)) {
       L.result = slp_solve_route.final_processing(p, &L);
       return SLP_STAGE_EXIT;
     }
-    int w = slp_solve_route.end_of_loop(p, &L);
-    if (w == SLP_STAGE_RESTART) {
-      slp_loop_restart_point(p, L);
-      continue;
+    /* the iteration limit or a termination test: the post-termination
+     * processing may resume the iterations after the end-of-iteration
+     * steps */
+    for (;;) {
+      int w = slp_solve_route.end_of_loop(p, &L);
+      if (w != SLP_STAGE_RESTART) return SLP_STAGE_EXIT;
+      L.ended = false;
+      if (end_iteration(p, L) == SLP_STAGE_END) {
+        L.result = slp_solve_route.final_processing(p, &L);
+        return SLP_STAGE_EXIT;
+      }
+      if (L.k < L.K) break;
     }
-    return SLP_STAGE_EXIT;
+    ++L.k;
   }
 }
 
@@ -264,8 +276,17 @@ void slp_loop_common_ending(TSLPprob p, slp_loop &L) {
   if (slp_debug(p)) slp_ts_dprintf(p, "\nTSLPopt returning");
 }
 
+/* What the line search writes into the iteration's record, in this
+ * record's layout. */
+static void ls_set_action(slp_iterlog_entry *e, int bit) { e->action |= bit; }
+static void ls_set_figures(slp_iterlog_entry *e, double netobj, double suminf) {
+  e->netobj = netobj;
+  e->suminf = suminf;
+}
+
 int slp_main_loop(TSLPprob p, const char *flags) {
   if (int rc = slp_check_problem(p)) return rc;
+  slp_linesearch_log = {ls_set_action, ls_set_figures};
   slp_profile_start(p, 305, 1);
   slp_loop L;
   int v = slp_loop_prepare(p, L, flags);
@@ -275,10 +296,8 @@ int slp_main_loop(TSLPprob p, const char *flags) {
     slp_loop_finish(p, L);
   } else if (v == SLP_PREP_FINAL) {
     L.k = slp_ia(p, SV_ITER);
-    if (slp_solve_route.end_of_loop(p, &L) == SLP_STAGE_RESTART) {
-      slp_loop_restart_point(p, L);
-      slp_loop_iterations(p, L);
-    }
+    L.from_preparation = true;
+    slp_solve_route.end_of_loop(p, &L);
   } else if (v == SLP_PREP_FINAL_ONLY) {
     slp_ia(p, SV_STATUS) = (int)L.status;
   }

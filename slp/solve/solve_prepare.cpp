@@ -234,9 +234,20 @@ static int delayed_update_rows(TSLPprob p, slp_loop &L) {
   return 0;
 }
 
-static void fresh_solve(TSLPprob p, slp_loop &L) {
+static int fresh_solve(TSLPprob p, slp_loop &L) {
   p->dims[SV_D_ITERLOG].used = 0;
-  slp_solve_route.penalty_init(p, &L);
+  return slp_solve_route.penalty_init(p, &L);
+}
+
+/* The trees of the bound reduction for the objective bound tightening;
+ * a node problem reduces the bounds on the trees it has. */
+static int expression_trees(TSLPprob p) {
+  int ops = slp_ic(p, SV_PRESOLVEOPS);
+  if ((ops & 0x8) && !slp_has_graph_trees(p) && !node_problem(p))
+    if (int rc = slp_build_graph_trees(p)) return rc;
+  if ((ops & 0x10) && node_problem(p) && slp_has_graph_trees(p))
+    return slp_graph_full_reduction(p, slp_ic(p, TSLP_LOG) >= 4);
+  return 0;
 }
 
 /* The solution pool of a previous solve. */
@@ -349,6 +360,7 @@ static int prepare_loop(TSLPprob p, slp_loop &L) {
   int q = 0, alg = 0;
   slp_counted_TRNSgetintattrib(p, o, SV_A_QELEMS, &q);
   slp_counted_TRNSgetintcontrol(p, o, SV_O_DEFAULTALG, &alg);
+  L.qelems = q;
   L.barrierlike = L.flags.find_first_of("Bb") != std::string::npos || q != 0 || alg == 4;
   if (node_problem(p)) slp_counted_TRNSsetintcontrol(p, o, SV_O_DEFAULTALG, slp_ic(p, SV_MIPDEFAULTALG));
   slp_counted_TRNSsetintcontrol(p, o, SV_O_8285, 1);
@@ -390,12 +402,14 @@ static int prepare_arrays(TSLPprob p, slp_loop &L) {
   if ((L.result = allocate_work(p, L))) return SLP_PREP_EXIT;
   if ((L.result = raise_zero_bounds(p, L))) return SLP_PREP_EXIT;
   if ((L.result = delayed_update_rows(p, L))) return SLP_PREP_EXIT;
-  if (!L.ifcontinue) fresh_solve(p, L);
+  if (!L.ifcontinue)
+    if ((L.result = fresh_solve(p, L))) return SLP_PREP_EXIT;
   slp_loop_restart_point(p, L);
   L.display = display_formula(p);
   if ((slp_dc(p, SV_DRCOLTOL) > 0 || p->cb[SV_CB_DRCOL].fn) && !(slp_ia(p, TSLP_STATE) & 0x8000000))
     slp_solve_route.identify_dr_columns(p);
   if (L.log == 0 && (L.k == 1 || !L.ifcontinue) && !node_problem(p)) slp_solve_route.iterlog_header(p);
+  if ((L.result = expression_trees(p))) return SLP_PREP_EXIT;
   L.iter_start = slp_now();
   return SLP_PREP_GO;
 }

@@ -9,6 +9,15 @@ static void no_bounds(TSLPprob, int, double *lo, double *up) { *lo = -1e20, *up 
 static void no_set(TSLPprob, int, double, double) {}
 static int no_reduce(TSLPprob, int, int, int *infeasible) { return *infeasible = 0; }
 static void no_clamp(TSLPprob) {}
+/* The KKT validation is not in this library yet: the check did not run. */
+static int kkt_not_available(TSLPprob, int, int, int, double, int, int *result) {
+  if (result) *result = 0;
+  return 0;
+}
+
+/* The iteration saves are not in this library yet: nothing is saved. */
+static int no_iteration_save(TSLPprob, int) { return 0; }
+
 static int merit(TSLPprob p, double *suminf, double *rel, double *, double *, double *net) {
   double obj = 0, infeas = 0, pen = 0;
   int rc = slp_linesearch_evaluate_merit(p, 0, &obj, &infeas, nullptr, nullptr, &pen, nullptr,
@@ -49,15 +58,17 @@ slp_solve_routes slp_solve_default_routes() {
   r.ls_run = slp_linesearch_run;
   r.report_iteration = slp_observer_report_iteration;
   r.evaluate_linearization = slp_coef_evaluate_linearization;
-  r.penalty_init = slp_penalty_init_costs;
-  r.penalty_apply = slp_penalty_apply_action;
-  r.choose_algorithm = slp_lp_choose_algorithm;
-  r.solve_with_retries = slp_lp_solve_with_retries;
-  r.after_solve = slp_iteration_after_solve;
-  r.end_of_loop = slp_end_of_loop;
-  r.final_processing = slp_final_processing;
+  r.penalty_init = slp_loop_init_costs;
+  r.penalty_apply = slp_loop_penalty_action;
+  r.choose_algorithm = slp_loop_choose_algorithm;
+  r.solve_with_retries = slp_loop_solve_with_retries;
+  r.after_solve = slp_loop_after_solve;
+  r.end_of_loop = slp_loop_end_of_loop;
+  r.final_processing = slp_loop_final_processing;
   r.pool_report = slp_solution_pool_report;
   r.ms_job_count = slp_ms_job_count;
+  r.kkt_validate = kkt_not_available;
+  r.save_iteration = no_iteration_save;
   return r;
 }
 

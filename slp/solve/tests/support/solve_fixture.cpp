@@ -112,7 +112,7 @@ int line(TSLPprob, const slp_iterlog_entry *, int n) { return J("line" + std::to
 int limit(TSLPprob, TRNSprob) { return J("limit"), 0; }
 int ecf(TSLPprob) { return J("ecf"), 0; }
 int stepbounds(TSLPprob) { return J("stepbounds"), 0; }
-int lspoint(TSLPprob, const double *, double *a, double *b, double *, double *, double *c) {
+int lspoint(TSLPprob, const double *, double *a, double *b, double *, int *, double *c) {
   *a = *b = *c = 0;
   return J("lspoint"), 0;
 }
@@ -134,6 +134,8 @@ int final(TSLPprob p, slp_loop *L) {
 }
 int pool(TSLPprob) { return J("pool"), 0; }
 int jobs(TSLPprob) { return 0; }
+int kkt(TSLPprob, int, int, int, double, int, int *result) { return *result = 0, J("kkt"), 0; }
+int save(TSLPprob, int) { return 0; }
 }  // namespace journal
 
 void SolveTest::journal_stages() {
@@ -142,5 +144,5 @@ void SolveTest::journal_stages() {
                                      knitro, nlpstatus, construct, analyse, order, cascade, drcols,
                                      banner, header, line, limit, ecf, stepbounds, lspoint, lsrun,
                                      report, evaluate, pinit, papply, choose, solve, after, end,
-                                     final, pool, jobs};
+                                     final, pool, jobs, kkt, save};
 }
