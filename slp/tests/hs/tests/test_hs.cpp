@@ -20,16 +20,30 @@ bool near_optimum(double got, double published) {
   return std::fabs(got - published) <= 1e-5 * std::max(1.0, std::fabs(published));
 }
 
-/* Problems whose SLP solve does not reach the published optimum yet, with
- * the reason ("*": every problem). */
+/* Problems whose SLP solve does not reach the published optimum (or the
+ * expected status) yet, with the reason. HS_RUN_ALL in the environment
+ * runs them anyway. */
 const char *slp_not_yet(const char *name) {
   if (getenv("HS_RUN_ALL")) return nullptr;  /* run them anyway */
+  static const char *at_limit =
+      "reaches the optimum's objective but not convergence: stops at the iteration limit of "
+      "1000 with unconverged items (status word 0x20810, NLP status 6)";
   static const struct { const char *name, *why; } known[] = {
-      {"*", "the solve loop still ends after its first linearization through the stand-ins of "
-            "its stages (status word 0x8, NLP status 6)"},
+      {"HS001", "stops at the iteration limit (status word 0x20810) at objective 164.4, far "
+                "from the optimum 0"},
+      {"HS005", at_limit},
+      {"HS006", at_limit},
+      {"HS007", at_limit},
+      {"HS010", at_limit},
+      {"HS021", at_limit},
+      {"HS035", at_limit},
+      {"HS065", at_limit},
+      {"HS040", "ends with NLP status 3 (locally infeasible) from the published start"},
+      {"UNBND", "ends with NLP status 1 (status word 0x20000): the unbounded linearization is "
+                "not reported"},
   };
   for (auto &k : known)
-    if (std::strcmp(k.name, "*") == 0 || std::strcmp(k.name, name) == 0) return k.why;
+    if (std::strcmp(k.name, name) == 0) return k.why;
   return nullptr;
 }
 
