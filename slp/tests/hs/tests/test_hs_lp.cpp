@@ -54,7 +54,10 @@ std::string temp_file(const char *name) {
 
 }  // namespace
 
+/* At convergence the written linearization's optimum is the solve's
+ * objective (TSLP_OBJVAL) and the last logged objective. */
 TEST(HsAugmentedLp, ClpSolvesTheWrittenLinearizationToTheLoggedObjective) {
+  bool any_log = false;
   for (const char *name : {"HS071", "HS043"}) {
     SCOPED_TRACE(name);
     std::string file = temp_file(name) + ".mps";
@@ -63,12 +66,15 @@ TEST(HsAugmentedLp, ClpSolvesTheWrittenLinearizationToTheLoggedObjective) {
     ASSERT_TRUE(r->failed == nullptr || std::strcmp(r->failed, "problem file") != 0);
     double theirs = clp_objective(file);
     if (!getenv("HS_KEEP_FILES")) std::remove(file.c_str());
+    EXPECT_EQ(r->nlpstatus, 1) << r->log;
+    ASSERT_FALSE(std::isnan(theirs)) << "clp found no optimum of the written problem";
+    EXPECT_NEAR(theirs, r->objval, 1e-6 * std::max(1.0, std::fabs(r->objval)));
     double logged = logged_objective(r->log);
-    if (std::isnan(logged) && r->nlpstatus == 6)
-      GTEST_SKIP() << "no iteration summary yet: the solve loop ends through the stand-ins of its "
-                      "stages";
-    EXPECT_FALSE(std::isnan(theirs)) << "clp found no optimum of the written problem";
-    ASSERT_FALSE(std::isnan(logged)) << r->log;
+    if (std::isnan(logged)) continue;
+    any_log = true;
     EXPECT_NEAR(theirs, logged, 1e-6 * std::max(1.0, std::fabs(logged))) << r->log;
   }
+  if (!any_log)
+    GTEST_SKIP() << "no iteration summary in the log yet (the iteration log is not joined to the "
+                    "loop): clp's optimum checked against TSLP_OBJVAL only";
 }
