@@ -157,7 +157,9 @@ void slp_format_width12(double v, char *buf, size_t len, int w) {
   if (w < 12) a[w] = 0;
   size_t n = len < 12 ? len : 12;
   memcpy(buf, a, n);
-  if (len) buf[len - 1] = 0;
+  /* end the text right after the field: a longer buffer keeps no bytes of
+   * its own between the field and the end */
+  if (len) buf[n < len ? n : len - 1] = 0;
 }
 
 char *slp_format_double(double v, char *buf, size_t len, int mode) {
