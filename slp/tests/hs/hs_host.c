@@ -14,6 +14,7 @@
 #define TSLP_STATUS 12002
 
 int hs_last_lpstatus = -1;
+void (*hs_before_solve)(void *slpprob) = 0;
 
 static double hs_now(void) {
   struct timespec t;
@@ -122,6 +123,7 @@ static int hs_run(TRNSprob o, const hs_problem *pb, const char *lpfile, hs_resul
   if ((rc = TSLPcreateprob(&p, (TSLPtrnsprob *)&o))) return r->failed = "SLP problem", rc;
   TSLPsetcbmessage(p, hs_message, r);
   if (!(rc = hs_nonlinear(p, pb, r))) {
+    if (hs_before_solve) hs_before_solve(p);
     t0 = hs_now();
     rc = TSLPminim(p, "");
     r->seconds = hs_now() - t0;

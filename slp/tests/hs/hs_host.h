@@ -38,6 +38,10 @@ int hs_solve(const hs_problem *pb, const char *lpfile, hs_result *r);
  * added). Returns 0 or the failing call's code. */
 int hs_evaluate(const hs_problem *pb, const double *x, double *f, double *g, hs_result *r);
 
+/* When set, called with the SLP problem (a TSLPprob) just before
+ * TSLPminim: tests and diagnostics set controls or callbacks there. */
+extern void (*hs_before_solve)(void *slpprob);
+
 /* the optimizer's LP status after the last solve of hs_solve */
 extern int hs_last_lpstatus;
 

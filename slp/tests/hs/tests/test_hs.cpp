@@ -36,7 +36,10 @@ const char *slp_not_yet(const char *name) {
       {"HS007", at_limit},
       {"HS010", at_limit},
       {"HS021", at_limit},
-      {"HS035", at_limit},
+      {"HS035", "reaches the optimum's objective but cycles with period 10 from about "
+                "iteration 100 to the limit of 1000: every move ends at its step bound, the "
+                "step bounds of x1 and x3 alternate between 2^-17 and 2^-16 and between 2^-18 "
+                "and 2^-17, two items stay unconverged (status word 0x20810, NLP status 6)"},
       {"HS065", at_limit},
       {"HS040", "ends with NLP status 3 (locally infeasible) from the published start"},
       {"UNBND", "ends with NLP status 1 (status word 0x20000): the unbounded linearization is "
