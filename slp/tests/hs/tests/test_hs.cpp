@@ -42,8 +42,10 @@ const char *slp_not_yet(const char *name) {
                 "and 2^-17, two items stay unconverged (status word 0x20810, NLP status 6)"},
       {"HS065", at_limit},
       {"HS040", "ends with NLP status 3 (locally infeasible) from the published start"},
-      {"UNBND", "ends with NLP status 1 (status word 0x20000): the unbounded linearization is "
-                "not reported"},
+      {"UNBND", "the relaxation is unbounded and step bounds are forced; the step bound of x2 "
+                "then doubles every few iterations (x2 = 1.07e12 at iteration 100) until "
+                "TSLPminim returns 3 at iteration 181 while the NLP status says 1 (status word "
+                "0x20000, \"*** Search completed ***\")"},
   };
   for (auto &k : known)
     if (std::strcmp(k.name, name) == 0) return k.why;
