@@ -41,7 +41,10 @@ const char *slp_not_yet(const char *name) {
                 "step bounds of x1 and x3 alternate between 2^-17 and 2^-16 and between 2^-18 "
                 "and 2^-17, two items stay unconverged (status word 0x20810, NLP status 6)"},
       {"HS065", at_limit},
-      {"HS040", "ends with NLP status 3 (locally infeasible) from the published start"},
+      {"HS040", "the first relaxation is unbounded and step bounds are forced; the iterates "
+                "then walk away (x2 = 2100 at iteration 13), at iteration 14 no column moves "
+                "and every item counts as converged, and at iteration 15 TSLPminim returns 3 "
+                "(an optimizer call refused an argument) while the NLP status says 1"},
       {"UNBND", "the relaxation is unbounded and step bounds are forced; the step bound of x2 "
                 "then doubles every few iterations (x2 = 1.07e12 at iteration 100) until "
                 "TSLPminim returns 3 at iteration 181 while the NLP status says 1 (status word "
