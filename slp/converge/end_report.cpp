@@ -91,7 +91,7 @@ void slp_final_report(TSLPprob p, uint32_t w) {
   if (lz != 0 && slp_ia(p, CV_LSSTUCK) >= lz) ts_printf(p, "1  Line search was deactivated");
   if (slp_ia(p, CV_TOTALEVALUATIONERRORS) != 0) ts_printf(p, "1  ! There were function evaluation errors");
   double &opt = slp_dc(p, CV_OPTTIME);
-  opt = slp_now() - p->da[CV_XTIME - SLP_DA0];
+  opt = slp_now() - p->da[TSLP_CLOCKSTART - SLP_DA0] - p->da[CV_XTIME - SLP_DA0];
   if (solver == 0) {
     char a[16], b[16], c[16];
     end_width12(opt, a);

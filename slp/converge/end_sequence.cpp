@@ -36,7 +36,8 @@ int slp_end_iterations(TSLPprob p, slp_end_state &e) {
   end_summary(p, e);
   double now = slp_now();
   if (e.k != 0) {
-    double t = now - p->da[CV_XTIME - SLP_DA0];
+    /* the solve's start is kept as seconds since the problem's clock start */
+    double t = now - p->da[TSLP_CLOCKSTART - SLP_DA0] - p->da[CV_XTIME - SLP_DA0];
     slp_dc(p, CV_OPTTIME) = t;
     end_route.record_time(p, e.k, t);
     if (!e.from_preparation && slp_ic(p, CV_LOG) == 0 && !end_node(p)) end_route.print_line(p, e.k);

@@ -1,9 +1,8 @@
 /* solve_seams.cpp: replaceable stand-ins for the stages of the solve that
  * other parts of the library own and that are not built yet. Each is a
  * weak definition that the owner's definition replaces at link time. They
- * do the least the loop relies on: the linear solve runs the optimizer
- * once with the loop's flags and reads the solution back, the end of the
- * loop stores the status word, and the other stages change nothing. */
+ * do the least the loop relies on: the mixed-integer search and Knitro
+ * refuse, and the other stages change nothing. */
 #include "solve.h"
 
 #define SV_WEAK __attribute__((weak))
