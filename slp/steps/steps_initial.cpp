@@ -253,8 +253,9 @@ int fix_empty_columns(TSLPprob p, TRNSprob o) {
 /* Step 13: the bound snapshot LU. */
 int bound_snapshot(TSLPprob p, TRNSprob o) {
   int n = slp_ncols(p);
+  /* grown to the columns' count: a plain growth adds one step only */
+  if (int rc = slp_grow_to(p, D_LU, (unsigned)n + 2)) return rc;
   p->dims[D_LU].used = (unsigned)n + 2;
-  if (int rc = slp_grow(p, &p->dims[D_LU])) return rc;
   st_lu *lu = slp_items<st_lu>(p, A_LU);
   std::vector<double> lb((size_t)n + 1), ub((size_t)n + 1);
   if (n > 0) {

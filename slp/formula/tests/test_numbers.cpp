@@ -19,6 +19,20 @@ static std::string field(double v, int w) {
   return buf;
 }
 
+/* A full field in a buffer longer than it is the twelve characters alone,
+ * whatever the buffer held after them. */
+TEST(SlpNumbers, FullFieldEndsRightAfterItsTwelveCharacters) {
+  for (size_t len : {13u, 16u, 20u}) {
+    char buf[20];
+    memset(buf, 'Z', sizeof buf);
+    slp_format_width12(1.5, buf, len, 12);
+    EXPECT_STREQ(buf, "    1.500000") << len;
+  }
+  char small[8];
+  slp_format_width12(1.5, small, sizeof small, 12);
+  EXPECT_EQ(strlen(small), 7u);
+}
+
 TEST(SlpNumbers, FixedWidthField) {
   struct { double v; int w; const char *text; } cases[] = {
       {0, 10, "     .0000"},

@@ -57,6 +57,31 @@ TEST_F(StepsInitial, StartingPointReachesTheUpdateRows) {
   }
 }
 
+/* With more than a thousand columns after augmentation (an SLP variable
+ * and its delta column for each of 600 columns) the snapshot array grows
+ * to hold every column: it is written to index ncols + 1. */
+TEST_F(StepsInitial, BoundSnapshotGrowsPastTheFirstThousandColumns) {
+  const int n = 600;
+  std::vector<StCol> cols((size_t)n, StCol{0, 8, 1});
+  std::vector<StEntry> e;
+  for (int j = 0; j < n; ++j) e.push_back(StEntry{0, j, 1.0});
+  make(cols, "L", e, {1000});
+  for (int j = 0; j < n; ++j) {
+    std::string x = "x" + std::to_string(j + 1);
+    ASSERT_EQ(coef(0, j, x.c_str()), 0);
+    set_var(j, 1);
+  }
+  ASSERT_EQ(TSLPconstruct(p), 0);
+  ASSERT_GT(ncols(), 1000);
+  EXPECT_GE(p->dims[D_LU].used, (unsigned)ncols() + 2);
+  EXPECT_GE(p->dims[D_LU].capacity, p->dims[D_LU].used);
+  st_lu *lu = slp_items<st_lu>(p, A_LU);
+  for (int j = 1; j <= ncols(); j += 97) {
+    EXPECT_EQ(lu[j].lb, lb(j - 1)) << j;
+    EXPECT_EQ(lu[j].ub, ub(j - 1)) << j;
+  }
+}
+
 TEST_F(StepsInitial, NoInitialValueStartsAtTheDefaultClamped) {
   make({{0, 10, 1}, {0, 10, 1}}, "G", {{0, 1, 1}}, {1});
   ASSERT_EQ(coef(0, 0, "x2"), 0);

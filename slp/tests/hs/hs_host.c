@@ -1,0 +1,203 @@
+/* hs_host.c: builds a table problem through trns.h and tslp.h and solves
+ * it with TSLPminim (see hs_host.h). Plain C: this is what a host program
+ * written in C sees of the two libraries. */
+#include "hs_host.h"
+
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+
+#include "trns.h"
+#include "tslp.h"
+
+#define TSLP_ITER 12001
+#define TSLP_STATUS 12002
+
+int hs_last_lpstatus = -1;
+void (*hs_before_solve)(void *slpprob) = 0;
+
+static double hs_now(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+}
+
+/* Every message of the library goes to the result's log, one a line. */
+static void hs_message(TSLPprob p, void *data, const char *text, int len, int type) {
+  hs_result *r = (hs_result *)data;
+  size_t used = strlen(r->log);
+  (void)p;
+  (void)type;
+  if (len < 0 || !text) return;
+  if (used + (size_t)len + 2 >= sizeof r->log) return;
+  memcpy(r->log + used, text, (size_t)len);
+  r->log[used + (size_t)len] = '\n';
+  r->log[used + (size_t)len + 1] = 0;
+}
+
+/* Names x1..xn, "objf" for the columns; c1..cm, "objrow" for the rows. */
+static int hs_names(TRNSprob o, int n, int m) {
+  char buf[(HS_MAXN + HS_MAXM + 2) * 12];
+  size_t at = 0;
+  int j, rc;
+  for (j = 0; j < n; ++j) at += (size_t)sprintf(buf + at, "x%d", j + 1) + 1;
+  memcpy(buf + at, "objf", 5);
+  if ((rc = TRNSaddnames(o, 2, buf, 0, n))) return rc;
+  at = 0;
+  for (j = 0; j < m; ++j) at += (size_t)sprintf(buf + at, "c%d", j + 1) + 1;
+  memcpy(buf + at, "objrow", 7);
+  return TRNSaddnames(o, 1, buf, 0, m);
+}
+
+/* The optimizer problem: the rows' linear parts, the transfer column
+ * objf (cost 1, free) and the transfer row objf - f(x) = 0. */
+static int hs_load(TRNSprob o, const hs_problem *pb) {
+  int n = pb->n, m = pb->m, i, j, nz = 0;
+  char types[HS_MAXM + 1];
+  double rhs[HS_MAXM + 1], obj[HS_MAXN + 1], lb[HS_MAXN + 1], ub[HS_MAXN + 1];
+  int start[HS_MAXN + 2], rows[(HS_MAXN + 1) * (HS_MAXM + 1)];
+  double vals[(HS_MAXN + 1) * (HS_MAXM + 1)];
+  for (i = 0; i < m; ++i) {
+    types[i] = pb->rows[i].type;
+    rhs[i] = pb->rows[i].rhs;
+  }
+  types[m] = 'E';
+  rhs[m] = 0;
+  for (j = 0; j < n; ++j) {
+    start[j] = nz;
+    for (i = 0; i < m; ++i)
+      if (pb->rows[i].lin[j] != 0) {
+        rows[nz] = i;
+        vals[nz++] = pb->rows[i].lin[j];
+      }
+    obj[j] = 0;
+    lb[j] = pb->lb[j];
+    ub[j] = pb->ub[j];
+  }
+  start[n] = nz;
+  rows[nz] = m;
+  vals[nz++] = 1;
+  start[n + 1] = nz;
+  obj[n] = 1;
+  lb[n] = -HS_INF;
+  ub[n] = HS_INF;
+  return TRNSloadlp(o, pb->name, n + 1, m + 1, types, rhs, 0, obj, start, 0, rows, vals, lb, ub);
+}
+
+/* The nonlinear parts on the "=" column, the SLP variables and their
+ * starting points. */
+static int hs_nonlinear(TSLPprob p, const hs_problem *pb, hs_result *r) {
+  char f[2048];
+  int eq = -1, i, j, rc, cols[HS_MAXN];
+  if ((rc = TSLPgetintattrib(p, TSLP_EQUALSCOLUMN, &eq))) return r->failed = "equals column", rc;
+  for (i = 0; i < pb->m; ++i)
+    if (pb->rows[i].nl && (rc = TSLPchgccoef(p, i, eq, 0, pb->rows[i].nl)))
+      return r->failed = "row formula", rc;
+  snprintf(f, sizeof f, "0 - ( %s )", pb->objective);
+  if ((rc = TSLPchgccoef(p, pb->m, eq, 0, f))) return r->failed = "objective formula", rc;
+  for (j = 0; j < pb->n; ++j) cols[j] = j;
+  if ((rc = TSLPaddvars(p, pb->n, cols, 0, 0, 0, 0, 0, 0))) return r->failed = "variables", rc;
+  for (j = 0; j < pb->n; ++j)
+    if ((rc = TSLPchgvar(p, j, 0, 0, 0, 0, 0, &pb->x0[j], 0, 0, 0, 0, 0)))
+      return r->failed = "starting point", rc;
+  return 0;
+}
+
+static void hs_read_back(TSLPprob p, const hs_problem *pb, hs_result *r) {
+  int j;
+  TSLPgetintattrib(p, TSLP_NLPSTATUS, &r->nlpstatus);
+  TSLPgetintattrib(p, TSLP_STATUS, &r->status);
+  TSLPgetintattrib(p, TSLP_ITER, &r->iterations);
+  TSLPgetdblattrib(p, TSLP_OBJVAL, &r->objval);
+  for (j = 0; j < pb->n; ++j) TSLPgetcolact(p, j, &r->x[j]);
+  TSLPgetcolact(p, pb->n, &r->transfer);
+}
+
+static int hs_run(TRNSprob o, const hs_problem *pb, const char *lpfile, hs_result *r) {
+  TSLPprob p = 0;
+  int rc;
+  double t0;
+  TRNSsetintcontrol(o, TRNS_OUTPUTLOG, 0);
+  if ((rc = hs_load(o, pb))) return r->failed = "optimizer problem", rc;
+  if ((rc = hs_names(o, pb->n, pb->m))) return r->failed = "names", rc;
+  if ((rc = TSLPcreateprob(&p, (TSLPtrnsprob *)&o))) return r->failed = "SLP problem", rc;
+  TSLPsetcbmessage(p, hs_message, r);
+  if (!(rc = hs_nonlinear(p, pb, r))) {
+    if (hs_before_solve) hs_before_solve(p);
+    t0 = hs_now();
+    rc = TSLPminim(p, "");
+    r->seconds = hs_now() - t0;
+    hs_read_back(p, pb, r);
+    TRNSgetintattrib(o, TRNS_LPSTATUS, &hs_last_lpstatus);
+    if (lpfile && TRNSwriteprob(o, lpfile, "") && !rc) r->failed = "problem file", rc = 32;
+  }
+  TSLPdestroyprob(p);
+  return rc;
+}
+
+/* The formulas at x: the objective (the transfer row's formula is its
+ * negative) and each row's whole function (linear part added). */
+static int hs_formulas_at(TRNSprob o, const hs_problem *pb, const double *x, double *f,
+                          double *g, hs_result *r) {
+  TSLPprob p = 0;
+  int rc, eq = -1, i, j;
+  double v = 0;
+  if ((rc = hs_load(o, pb))) return r->failed = "optimizer problem", rc;
+  if ((rc = hs_names(o, pb->n, pb->m))) return r->failed = "names", rc;
+  if ((rc = TSLPcreateprob(&p, (TSLPtrnsprob *)&o))) return r->failed = "SLP problem", rc;
+  TSLPsetcbmessage(p, hs_message, r);
+  if (!(rc = hs_nonlinear(p, pb, r))) {
+    for (j = 0; j < pb->n && !rc; ++j) rc = TSLPchgvar(p, j, 0, 0, 0, 0, 0, 0, &x[j], 0, 0, 0, 0);
+    TSLPgetintattrib(p, TSLP_EQUALSCOLUMN, &eq);
+    if (!rc) rc = TSLPevaluatecoef(p, pb->m, eq, &v);
+    *f = -v;
+    for (i = 0; i < pb->m && !rc; ++i) {
+      v = 0;
+      if (pb->rows[i].nl) rc = TSLPevaluatecoef(p, i, eq, &v);
+      for (j = 0; j < pb->n; ++j) v += pb->rows[i].lin[j] * x[j];
+      g[i] = v;
+    }
+    if (rc) r->failed = "evaluation";
+  }
+  TSLPdestroyprob(p);
+  return rc;
+}
+
+int hs_evaluate(const hs_problem *pb, const double *x, double *f, double *g, hs_result *r) {
+  TRNSprob o = 0;
+  memset(r, 0, sizeof *r);
+  if ((r->rc = TRNSinit(0))) return r->failed = "optimizer library", r->rc;
+  if ((r->rc = TSLPinit())) {
+    TRNSfree();
+    return r->failed = "SLP library", r->rc;
+  }
+  if (!(r->rc = TRNScreateprob(&o))) {
+    TRNSsetintcontrol(o, TRNS_OUTPUTLOG, 0);
+    r->rc = hs_formulas_at(o, pb, x, f, g, r);
+    TRNSdestroyprob(o);
+  }
+  TSLPfree();
+  TRNSfree();
+  return r->rc;
+}
+
+int hs_solve(const hs_problem *pb, const char *lpfile, hs_result *r) {
+  TRNSprob o = 0;
+  memset(r, 0, sizeof *r);
+  r->nlpstatus = -1;
+  hs_last_lpstatus = -1;
+  if ((r->rc = TRNSinit(0))) return r->failed = "optimizer library", r->rc;
+  if ((r->rc = TSLPinit())) {
+    TRNSfree();
+    return r->failed = "SLP library", r->rc;
+  }
+  if (!(r->rc = TRNScreateprob(&o))) {
+    r->rc = hs_run(o, pb, lpfile, r);
+    TRNSdestroyprob(o);
+  } else {
+    r->failed = "optimizer problem";
+  }
+  TSLPfree();
+  TRNSfree();
+  return r->rc;
+}
