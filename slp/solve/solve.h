@@ -213,10 +213,13 @@ int slp_loop_final_processing(TSLPprob p, slp_loop *L);    /* the ending after a
 /* best solution, validation targets, clamping (solve_best.cpp) */
 int slp_best_in_iteration(TSLPprob p, slp_loop *L);        /* SLP_STAGE_GO or EXIT */
 int slp_best_post_termination(TSLPprob p, slp_loop *L);    /* GO (end) or RESTART (resume) */
-/* the ending's view of the iteration log and of the checksum */
+/* the ending's matrix checksum */
 void slp_loop_wire_ending();
 /* the iteration log record k, or null */
 slp_iterlog_entry *slp_loop_record(TSLPprob p, int k);
+/* the earlier records as the penalty steps read them (solve_retries.cpp) */
+struct slp_pen_history;
+slp_pen_history slp_loop_history(TSLPprob p);
 int slp_solution_pool_report(TSLPprob p);                  /* common ending, analyze bits 0x7 */
 int slp_ms_job_count(TSLPprob p);                          /* jobs in the multistart list */
 

@@ -216,7 +216,9 @@ int slp_optimize(TSLPprob p, const char *flags) {
   slp_gettime(&s1, &ms1);
   slp_dc(p, TSLP_OPTTIME) = (double)(s1 - s0) * 1000.0 + (double)(ms1 - ms0);
   if (tuned) slp_counted_TRNSsetintcontrol(p, o, SV_O_TUNER, 1);
-  if (slp_ia(p, TSLP_SOLVERSELECTED) != 1 && slp_ia(p, TSLP_NLPSTATUS) == 6) {
+  /* the status word speaks for a solve that ended without an error; a
+   * failed one keeps "unfinished" */
+  if (rc == 0 && slp_ia(p, TSLP_SOLVERSELECTED) != 1 && slp_ia(p, TSLP_NLPSTATUS) == 6) {
     unsigned st = (unsigned)slp_ia(p, SV_STATUS);
     slp_ia(p, TSLP_NLPSTATUS) = (st & 0x400024) ? 3 : (st & 0x618) ? 6 : 1;
   }

@@ -270,6 +270,10 @@ void slp_loop_common_ending(TSLPprob p, slp_loop &L) {
   if (slp_ic(p, SV_ANALYZE) & 0x7)
     if (int rc = slp_solve_route.pool_report(p)) L.result = rc;
   for (int i = 0; i < L.nsaved; ++i) slp_restore_optintcontrol(p, o, &L.saved[i]);
+  /* a solve that ends with an error vouches for no solution, whatever the
+   * iterations had reached before it failed */
+  int &nlp = slp_ia(p, TSLP_NLPSTATUS);
+  if (L.result != 0 && (nlp == 1 || nlp == 2)) nlp = 6;
   if (L.bracket) slp_end_change(p);
   L.bracket = false;
   slp_profile_stop(p, 305, 1);

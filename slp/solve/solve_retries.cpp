@@ -169,7 +169,7 @@ static int hist_status(void *d, int k) {
   slp_iterlog_entry *e = slp_loop_record((TSLPprob)d, k);
   return e ? e->lpstatus : 1;
 }
-static slp_pen_history history(TSLPprob p) {
+slp_pen_history slp_loop_history(TSLPprob p) {
   slp_pen_history h;
   h.data = p, h.action_flags = hist_flags, h.lp_status = hist_status;
   return h;
@@ -255,7 +255,7 @@ int slp_loop_solve_with_retries(TSLPprob p, slp_loop *Lp) {
         /* the IIS report was made by the retry decision */
         int analyze = slp_ic(p, SLP_LPK_ANALYZE);
         slp_ic(p, SLP_LPK_ANALYZE) = analyze & ~0x10;
-        int rc = slp_linearization_infeasible(p, L.k, history(p), &flags, &next);
+        int rc = slp_linearization_infeasible(p, L.k, slp_loop_history(p), &flags, &next);
         slp_ic(p, SLP_LPK_ANALYZE) = analyze;
         if (e) e->action = flags;
         if (rc) return L.result = rc, SLP_STAGE_EXIT;

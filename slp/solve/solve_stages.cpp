@@ -47,14 +47,6 @@ static int term_back(slp_loop &L, int verdict) {
   return verdict;
 }
 
-static int hist_flags(void *d, int k) {
-  slp_iterlog_entry *e = slp_loop_record((TSLPprob)d, k);
-  return e ? e->action : 0;
-}
-static int hist_status(void *d, int k) {
-  slp_iterlog_entry *e = slp_loop_record((TSLPprob)d, k);
-  return e ? e->lpstatus : 1;
-}
 
 /* The penalty totals, the net objective and the record's error figures. */
 static int totals(TSLPprob p, slp_loop &L, slp_pen_totals &t) {
@@ -118,8 +110,7 @@ int slp_loop_after_solve(TSLPprob p, slp_loop *Lp) {
     L.totals_done = false;
     int s = e ? e->lpstatus : 1;
     if (s != 1) {
-      slp_pen_history h;
-      h.data = p, h.action_flags = hist_flags, h.lp_status = hist_status;
+      slp_pen_history h = slp_loop_history(p);
       int stop = 0;
       slp_ia(p, SV_STATUS) = (int)L.status;
       if ((L.result = slp_count_infeasible(p, L.k, s, h, &stop))) return SLP_STAGE_EXIT;

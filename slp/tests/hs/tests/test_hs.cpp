@@ -190,3 +190,18 @@ TEST(HsSet, UnboundedProblemGetsItsStatus) {
   EXPECT_EQ(r->failed, nullptr) << r->failed;
   EXPECT_EQ(r->nlpstatus, 5) << "status word " << std::hex << r->status << "\n" << r->log;
 }
+
+/* A solve that ends with an error vouches for no solution: whatever the
+ * iterations had reached, the NLP status is not "converged" or
+ * "solution found" (these two problems still end with an optimizer
+ * error after their step bounds are forced). */
+TEST(HsSet, AFailedSolveClaimsNoSolution) {
+  for (const char *name : {"HS040", "UNBND"}) {
+    SCOPED_TRACE(name);
+    auto r = std::make_unique<hs_result>();
+    int rc = hs_solve(hs_find(name), nullptr, r.get());
+    if (rc == 0) continue;
+    EXPECT_NE(r->nlpstatus, 1) << rc;
+    EXPECT_NE(r->nlpstatus, 2) << rc;
+  }
+}

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,11 +30,22 @@ double clp_objective(const std::string &file) {
   return v;
 }
 
+/* Half a unit of the last digit printed in a number field ("17.0140"
+ * gives 5e-5): the summary's fields are rounded to that. */
+double printed_precision(const char *field) {
+  const char *dot = strchr(field, '.');
+  if (!dot) return 0.5;
+  int decimals = 0;
+  while (isdigit((unsigned char)dot[1 + decimals])) ++decimals;
+  return 0.5 * std::pow(10.0, -decimals);
+}
+
 /* The last line of the iteration summary: the net objective plus the
- * error cost; NAN without a line. Short and long lines both begin with
- * the iteration, the LP status letter, the net objective, the error sum
- * and the error cost. */
-double logged_objective(const char *log) {
+ * error cost, and in *precision the rounding of the two printed fields;
+ * NAN without a line. Short and long lines both begin with the
+ * iteration, the LP status letter, the net objective, the error sum and
+ * the error cost. */
+double logged_objective(const char *log, double *precision) {
   const char *at = strstr(log, " It LP  NetObj");
   if (!at) at = strstr(log, " Itr. LPS");
   double v = NAN;
@@ -42,7 +54,13 @@ double logged_objective(const char *log) {
     int it = 0;
     char lps = 0;
     double net = 0, sum = 0, cost = 0;
-    if (sscanf(at, "%d %c %lf %lf %lf", &it, &lps, &net, &sum, &cost) == 5) v = net + cost;
+    char netf[32], sumf[32], costf[32];
+    if (sscanf(at, "%d %c %31s %31s %31s", &it, &lps, netf, sumf, costf) == 5 &&
+        sscanf(netf, "%lf", &net) == 1 && sscanf(sumf, "%lf", &sum) == 1 &&
+        sscanf(costf, "%lf", &cost) == 1) {
+      v = net + cost;
+      *precision = printed_precision(netf) + printed_precision(costf);
+    }
   }
   return v;
 }
@@ -69,10 +87,11 @@ TEST(HsAugmentedLp, ClpSolvesTheWrittenLinearizationToTheLoggedObjective) {
     EXPECT_EQ(r->nlpstatus, 1) << r->log;
     ASSERT_FALSE(std::isnan(theirs)) << "clp found no optimum of the written problem";
     EXPECT_NEAR(theirs, r->objval, 1e-6 * std::max(1.0, std::fabs(r->objval)));
-    double logged = logged_objective(r->log);
+    double precision = 0;
+    double logged = logged_objective(r->log, &precision);
     if (std::isnan(logged)) continue;
     any_log = true;
-    EXPECT_NEAR(theirs, logged, 1e-6 * std::max(1.0, std::fabs(logged))) << r->log;
+    EXPECT_NEAR(theirs, logged, precision + 1e-9 * std::fabs(logged)) << r->log;
   }
   if (!any_log)
     GTEST_SKIP() << "no iteration summary in the log yet (the iteration log is not joined to the "
