@@ -303,6 +303,11 @@ int slp_setdefaults_core(TSLPprob p) {
     else if (q.kind == SLP_K_DBLCTL) slp_dc(p, q.code) = q.ddef;
     else if (q.kind == SLP_K_DBLATTR && q.code < SLP_DA0) slp_dc(p, q.code) = q.ddef;
   }
+  /* The tolerances in force follow their controls' defaults: a new problem
+   * (zero-filled) would otherwise test convergence and bound its step
+   * bounds' contraction with tolerances of 0. */
+  for (const slp_param &q : slp_params)
+    if (slp_value_row(q) && q.kind == SLP_K_DBLCTL) slp_update_working_tolerance(p, q.code);
   for (int c = 12801; c <= 12825; ++c) p->mc[c - SLP_MC0] = 1000;
   p->mc[TSLP_MEM_DERIVATIVES - SLP_MC0] = 1000;
   for (int a : {TSLP_EXTRACVS, TSLP_EXTRAUFS, TSLP_EXTRAXVS, TSLP_EXTRAXVITEMS})

@@ -219,6 +219,25 @@ TEST_F(SlpParams, DefaultsOfOneControlAndOfAll) {
   EXPECT_EQ(d, 1.0);
 }
 
+/* A new problem's tolerances in force are those its default controls
+ * derive (controls -1: 0.001, 0.0001 or 0.01 times the scales), never 0:
+ * with 0 no move is small enough for the delta criteria and step bounds
+ * contract without a floor. The defaults routine derives them again. */
+TEST_F(SlpParams, NewProblemHasTheDerivedWorkingTolerances) {
+  TSLPprob p = make_slp(make_lp(2, 1));
+  const struct { int slot; double want; } cases[] = {
+      {0, 1e-3},  /* CTOL */    {1, 1e-3},   /* ATOL_A */ {2, 1e-3},  /* ATOL_R */
+      {9, 1e-3},  /* MVTOL */   {13, 1e-4},  /* OTOL_R */ {16, 1e-4}, /* ETOL_A */
+      {20, 1e-2}, /* ECFTOL_A */ {23, 1e-4}, /* WTOL_R */
+  };
+  for (auto &c : cases) EXPECT_NEAR(p->wtol[c.slot], c.want, 1e-15) << c.slot;
+  ASSERT_EQ(TSLPsetdblcontrol(p, 12209, 1e-5), 0);  /* validation target R */
+  ASSERT_EQ(TSLPsetdblcontrol(p, TSLP_ATOL_A, 0.5), 0);
+  ASSERT_EQ(TSLPsetdefaults(p), 0);                  /* back to 1e-6 and -1 */
+  EXPECT_NEAR(p->wtol[0], 1e-3, 1e-15);
+  EXPECT_NEAR(p->wtol[1], 1e-3, 1e-15);
+}
+
 TEST_F(SlpParams, ResetAttributesAndWorkingTolerances) {
   TSLPprob p = make_slp(make_lp(2, 1));
   ASSERT_EQ(TSLPsetdblcontrol(p, TSLP_CTOL, -1.0), 0);

@@ -113,6 +113,21 @@ static void hs_read_back(TSLPprob p, const hs_problem *pb, hs_result *r) {
   TSLPgetcolact(p, pb->n, &r->transfer);
 }
 
+/* The library's default tolerances (0.001, feasibility 0.01) settle well
+ * before the accuracy these tests demand of the published optima (1e-5
+ * relative in the objective, 1e-6 in the rows): the host asks for 1e-7 on
+ * the closure, delta, matrix, impact and slack criteria and on the
+ * feasibility check of the extended criteria, as a host that needs such
+ * accuracy would. */
+static int hs_tight_tolerances(TSLPprob p) {
+  static const int codes[] = {12124, 12125, 12126, 12127, 12128, 12129,
+                              12130, 12131, 12132, 12189, 12190};
+  size_t k;
+  int rc = 0;
+  for (k = 0; k < sizeof codes / sizeof *codes && !rc; ++k) rc = TSLPsetdblcontrol(p, codes[k], 1e-7);
+  return rc;
+}
+
 static int hs_run(TRNSprob o, const hs_problem *pb, const char *lpfile, hs_result *r) {
   TSLPprob p = 0;
   int rc;
@@ -122,7 +137,8 @@ static int hs_run(TRNSprob o, const hs_problem *pb, const char *lpfile, hs_resul
   if ((rc = hs_names(o, pb->n, pb->m))) return r->failed = "names", rc;
   if ((rc = TSLPcreateprob(&p, (TSLPtrnsprob *)&o))) return r->failed = "SLP problem", rc;
   TSLPsetcbmessage(p, hs_message, r);
-  if (!(rc = hs_nonlinear(p, pb, r))) {
+  if (!(rc = hs_nonlinear(p, pb, r)) && (rc = hs_tight_tolerances(p))) r->failed = "tolerances";
+  if (!rc) {
     if (hs_before_solve) hs_before_solve(p);
     t0 = hs_now();
     rc = TSLPminim(p, "");

@@ -25,22 +25,9 @@ bool near_optimum(double got, double published) {
  * runs them anyway. */
 const char *slp_not_yet(const char *name) {
   if (getenv("HS_RUN_ALL")) return nullptr;  /* run them anyway */
-  static const char *at_limit =
-      "reaches the optimum's objective but not convergence: stops at the iteration limit of "
-      "1000 with unconverged items (status word 0x20810, NLP status 6)";
   static const struct { const char *name, *why; } known[] = {
       {"HS001", "stops at the iteration limit (status word 0x20810) at objective 164.4, far "
                 "from the optimum 0"},
-      {"HS005", at_limit},
-      {"HS006", at_limit},
-      {"HS007", at_limit},
-      {"HS010", at_limit},
-      {"HS021", at_limit},
-      {"HS035", "reaches the optimum's objective but cycles with period 10 from about "
-                "iteration 100 to the limit of 1000: every move ends at its step bound, the "
-                "step bounds of x1 and x3 alternate between 2^-17 and 2^-16 and between 2^-18 "
-                "and 2^-17, two items stay unconverged (status word 0x20810, NLP status 6)"},
-      {"HS065", at_limit},
       {"HS040", "the first relaxation is unbounded and step bounds are forced; the iterates "
                 "then walk away (x2 = 2100 at iteration 13), at iteration 14 no column moves "
                 "and every item counts as converged, and at iteration 15 TSLPminim returns 3 "
