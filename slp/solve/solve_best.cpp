@@ -159,12 +159,16 @@ static int target_r(TSLPprob p, slp_loop &L, slp_iterlog_entry *e) {
     return 0;
   }
   if (!(tR > 0)) return 0;
-  double ctol = slp_dc(p, BS_CTOL), aa = slp_dc(p, BS_ATOL_A), ar = slp_dc(p, BS_ATOL_R);
-  if (ctol > tR) slp_dc(p, BS_CTOL) = std::max(ctol / 10, tR);
+  /* Tighten the tolerances in force (the working record: entries 0, 1, 2
+   * are CTOL, ATOL_A, ATOL_R), not the controls, which keep the user's
+   * setting: a control left at its default (negative, "derived") would
+   * otherwise never be tightened. */
+  double *w = p->wtol;
+  double ctol = w[0], aa = w[1], ar = w[2];
+  if (ctol > tR) w[0] = std::max(ctol / 10, tR);
   else if (aa <= tR && ar <= tR) return 0;
-  if (aa > tR) slp_dc(p, BS_ATOL_A) = std::max(aa / 10, tR);
-  if (ar > tR) slp_dc(p, BS_ATOL_R) = std::max(ar / 10, tR);
-  for (int code : {BS_CTOL, BS_ATOL_A, BS_ATOL_R}) slp_update_working_tolerance(p, code);
+  if (aa > tR) w[1] = std::max(aa / 10, tR);
+  if (ar > tR) w[2] = std::max(ar / 10, tR);
   if (e) e->action |= BA_TARGET_R;
   return 1;
 }

@@ -53,6 +53,30 @@ TEST_F(SolveBest, ClampingShrinksStepBoundsAndResumes) {
   EXPECT_TRUE(slp_loop_record(p, 6)->action & 0x100);
 }
 
+/* Everything converged but the point misses the relative validation
+ * target: the tolerances in force are tightened tenfold and the
+ * iterations resume, also when the controls are at their default (-1,
+ * derived); the controls themselves keep that setting. */
+TEST_F(SolveBest, MissedValidationTargetTightensTheTolerancesInForce) {
+  prepare();
+  slp_ic(p, 12377) = 0x800;   /* relative validation target only */
+  slp_dc(p, 12209) = 1e-12;   /* TSLP_VALIDATIONTARGET_R */
+  slp_dc(p, TSLP_ERRORCOSTS) = 0;
+  slp_ia(p, 12003) = 0, slp_ia(p, 12004) = 0;   /* nothing unconverged */
+  slp_col *c = slp_items<slp_col>(p, A_COLS);
+  for (int j = 1; j <= slp_ncols(p); ++j) c[j].value += 0.25;   /* off the rows */
+  ASSERT_EQ(slp_dc(p, TSLP_CTOL), -1.0);
+  double w0 = p->wtol[0], w1 = p->wtol[1], w2 = p->wtol[2];
+  ASSERT_GT(w0, 1e-12);
+  EXPECT_EQ(slp_best_post_termination(p, &L), SLP_STAGE_RESTART);
+  EXPECT_GT(slp_dc(p, 12168), 1e-12);   /* the relative validation index */
+  EXPECT_NEAR(p->wtol[0], w0 / 10, 1e-18);
+  EXPECT_NEAR(p->wtol[1], w1 / 10, 1e-18);
+  EXPECT_NEAR(p->wtol[2], w2 / 10, 1e-18);
+  EXPECT_EQ(slp_dc(p, TSLP_CTOL), -1.0);
+  EXPECT_TRUE(slp_loop_record(p, 6)->action & 0x400);
+}
+
 TEST_F(SolveBest, OnlyVariablesAgainstTheirStepBoundAreCandidates) {
   prepare();
   extended_converged();
