@@ -12,6 +12,7 @@
 #include "hs_funcs.h"
 #include "hs_host.h"
 #include "hs_ipopt.h"
+#include "tslp.h"
 
 namespace {
 
@@ -189,6 +190,32 @@ TEST(HsSet, UnboundedProblemGetsItsStatus) {
   hs_solve(pb, nullptr, r.get());
   EXPECT_EQ(r->failed, nullptr) << r->failed;
   EXPECT_EQ(r->nlpstatus, 5) << "status word " << std::hex << r->status << "\n" << r->log;
+}
+
+/* Every query the loop makes each iteration (the tracing's name length
+ * among them) is known to the optimizer: on a healthy problem the count
+ * of failures in TSLP_ERRORTRAP (where reported messages also count)
+ * does not grow with the number of iterations. */
+static int hs_iteration_limit;
+static void hs_set_iteration_limit(void *slpprob) {
+  TSLPsetintcontrol((TSLPprob)slpprob, 12315 /* TSLP_ITERLIMIT */, hs_iteration_limit);
+}
+
+TEST(HsSet, NoOptimizerFailureIsCountedPerIteration) {
+  int trap[2], iters[2], limits[2] = {3, 9};
+  for (int k = 0; k < 2; ++k) {
+    hs_iteration_limit = limits[k];
+    hs_before_solve = hs_set_iteration_limit;
+    auto r = std::make_unique<hs_result>();
+    int rc = hs_solve(hs_find("HS071"), nullptr, r.get());
+    hs_before_solve = nullptr;
+    ASSERT_EQ(rc, 0) << r->log;
+    trap[k] = r->errortrap;
+    iters[k] = r->iterations;
+  }
+  EXPECT_EQ(iters[0], 3);
+  EXPECT_EQ(iters[1], 9);
+  EXPECT_EQ(trap[0], trap[1]);
 }
 
 /* A solve that ends with an error vouches for no solution: whatever the
