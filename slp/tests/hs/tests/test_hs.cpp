@@ -42,14 +42,15 @@ const char *slp_not_yet(const char *name) {
                 "step bounds of x1 and x3 alternate between 2^-17 and 2^-16 and between 2^-18 "
                 "and 2^-17, two items stay unconverged (status word 0x20810, NLP status 6)"},
       {"HS065", at_limit},
-      {"HS040", "the first relaxation is unbounded and step bounds are forced; the iterates "
-                "then walk away (x2 = 2100 at iteration 13), at iteration 14 no column moves "
-                "and every item counts as converged, and at iteration 15 TSLPminim returns 3 "
-                "(an optimizer call refused an argument) while the NLP status says 1"},
+      {"HS040", "the first relaxation is unbounded and step bounds are forced; the forced "
+                "step bounds are re-estimated each iteration before TSLP_SBSTART from the "
+                "growing |x| and the unbounded first solution (16 becomes 100), so the iterates "
+                "walk away (objective -2.4e12 at iteration 14), the error cost reaches its cap "
+                "and the solve ends with the maximum number of unfinished optimizations"},
       {"UNBND", "the relaxation is unbounded and step bounds are forced; the step bound of x2 "
                 "then doubles every few iterations (x2 = 1.07e12 at iteration 100) until "
-                "TSLPminim returns 3 at iteration 181 while the NLP status says 1 (status word "
-                "0x20000, \"*** Search completed ***\")"},
+                "the objective passes -1e20 at iteration 180 and the solve ends without an "
+                "error but with NLP status 6 (status word 0x20000), not 5"},
   };
   for (auto &k : known)
     if (std::strcmp(k.name, name) == 0) return k.why;
@@ -220,8 +221,8 @@ TEST(HsSet, NoOptimizerFailureIsCountedPerIteration) {
 
 /* A solve that ends with an error vouches for no solution: whatever the
  * iterations had reached, the NLP status is not "converged" or
- * "solution found" (these two problems still end with an optimizer
- * error after their step bounds are forced). */
+ * "solution found" (these two problems used to end with an optimizer
+ * error after their step bounds were forced). */
 TEST(HsSet, AFailedSolveClaimsNoSolution) {
   for (const char *name : {"HS040", "UNBND"}) {
     SCOPED_TRACE(name);
