@@ -3,8 +3,19 @@
  * so the original and the current sizes are the same, and the presolve
  * state only says whether a problem and an LP solution are at hand.
  * Attributes without a meaning in this library read as zero. */
+#include <algorithm>
+
 #include "trns_internal.h"
 #include "trns_search.h"
+
+/* Names have no fixed length here: the name length (in units of 8
+ * characters, at least 1) is that of the longest row or column name. */
+static int trns_name_units(TRNSprob p) {
+  size_t longest = 0;
+  for (int k = 0; k < p->m.nrows; ++k) longest = std::max(longest, trns_name(p, 1, k).size());
+  for (int k = 0; k < p->m.ncols; ++k) longest = std::max(longest, trns_name(p, 2, k).size());
+  return std::max(1, (int)((longest + 7) / 8));
+}
 
 int trns_attr_int(TRNSprob p, int id, int *v) {
   if (trns_search_attr(p, id, v)) return 0;  /* the node inside search callbacks */
@@ -26,6 +37,7 @@ int trns_attr_int(TRNSprob p, int id, int *v) {
     case 1026:
       *v = (p->loaded ? TRNS_PS_LOADED : 0) | (p->lpsolAvail ? TRNS_PS_SOLUTION : 0);
       break;
+    case 1028: *v = trns_name_units(p); break;
     case 1030: *v = (int)m.qval.size(); break;
     case 1232: *v = (int)m.qcval.size(); break;  /* elements of quadratic rows */
     case 1032: *v = m.nents(); break;

@@ -40,6 +40,7 @@ static const TrnsParam g_params[] = {
     {1024, "MIPINFEAS", TRNS_PF_INT|R, 0, 0.0, ""},
     {1026, "PRESOLVESTATE", TRNS_PF_INT|R, 0, 0.0, ""},
     {1027, "PARENTNODE", TRNS_PF_INT|R, 0, 0.0, ""},
+    {1028, "NAMELENGTH", TRNS_PF_INT|R, 0, 0.0, ""},
     {1030, "QELEMS", TRNS_PF_INT|R, 0, 0.0, ""},
     {1031, "NUMIIS", TRNS_PF_INT|R, 0, 0.0, ""},
     {1032, "MIPENTS", TRNS_PF_INT|R, 0, 0.0, ""},

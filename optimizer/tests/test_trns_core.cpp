@@ -58,6 +58,7 @@ TEST_F(TrnsTest, RegistryListsEveryIdentifierWithFlags) {
   EXPECT_GE(n, 230);
   struct { int id, flags; } expect[] = {
       {1010, TRNS_PF_INT | TRNS_PF_READ},
+      {1028, TRNS_PF_INT | TRNS_PF_READ},
       {2001, TRNS_PF_DBL | TRNS_PF_READ},
       {8020, TRNS_PF_INT | TRNS_PF_READ | TRNS_PF_WRITE | TRNS_PF_CONTROL},
       {7009, TRNS_PF_DBL | TRNS_PF_READ | TRNS_PF_WRITE | TRNS_PF_CONTROL},
@@ -73,6 +74,24 @@ TEST_F(TrnsTest, RegistryListsEveryIdentifierWithFlags) {
   EXPECT_EQ(id, 8020);
   int f;
   EXPECT_EQ(TRNSgetparamflags(p, nullptr, 4242, &f), TRNS_ERR_CONTROL);
+}
+
+/* The name length (units of 8 characters) follows the longest name;
+ * it is never 0, so callers can size name buffers from it. */
+TEST_F(TrnsTest, NameLengthFollowsTheLongestName) {
+  int n = -1;
+  ASSERT_EQ(TRNSgetintattrib(p, 1028, &n), 0);
+  EXPECT_EQ(n, 1);
+  int start[] = {0, 0, 0};
+  double lb[] = {0, 0}, ub[] = {1, 1}, obj[] = {1, 1};
+  ASSERT_EQ(TRNSloadlp(p, "n", 2, 0, nullptr, nullptr, nullptr, obj, start, nullptr,
+                       nullptr, nullptr, lb, ub), 0);
+  ASSERT_EQ(TRNSgetintattrib(p, 1028, &n), 0);
+  EXPECT_EQ(n, 1);
+  const char names[] = "x\0a_name_of_seventeen\0";
+  ASSERT_EQ(TRNSaddnames(p, 2, names, 0, 1), 0);
+  ASSERT_EQ(TRNSgetintattrib(p, 1028, &n), 0);
+  EXPECT_EQ(n, 3);
 }
 
 TEST_F(TrnsTest, ControlsGetSetDefaultsAndErrors) {

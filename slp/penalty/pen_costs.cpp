@@ -89,13 +89,19 @@ int slp_penalty_write_costs(TSLPprob p, slp_pen_loop &L, int iter) {
   if (err) L.raise = 0;
   int cols[2], n = 0;
   double vals[2];
+  /* a price at an infinite cap (1e20) is written as the largest finite
+   * cost: the optimizer refuses infinite objective coefficients */
+  auto finite = [](double c) {
+    const double inf = 1e20;
+    return c >= inf ? std::nextafter(inf, 0.0) : c <= -inf ? -std::nextafter(inf, 0.0) : c;
+  };
   bool neg = slp_dc(p, PEN_OBJSENSE) < 0;
   if (err) {
     double c = slp_pen_da(p, PEN_CURERRORCOST);
     if (slp_ic(p, PEN_DELAYUPDATEROWS) < 0 && iter == 1) c *= 10;
     if (neg) c = -c;
     cols[n] = slp_ia(p, PEN_PERRORCOL) - 1;
-    vals[n] = c;
+    vals[n] = finite(c);
     if (slp_pen_debug(p))
       slp_ts_dprintf(p, "\nIter: Changing error cost for col %d: %lg", cols[n], c);
     ++n;
@@ -104,7 +110,7 @@ int slp_penalty_write_costs(TSLPprob p, slp_pen_loop &L, int iter) {
     double c = slp_pen_da(p, PEN_CURDELTACOST);
     if (neg) c = -c;
     cols[n] = slp_ia(p, PEN_PDELTACOL) - 1;
-    vals[n] = c;
+    vals[n] = finite(c);
     if (slp_pen_debug(p))
       slp_ts_dprintf(p, "\nIter: Changing delta cost for col %d: %lg", cols[n], c);
     ++n;

@@ -4,6 +4,8 @@
  * removed and rows enforced. */
 #include "pen_fixture.h"
 
+#include <cmath>
+
 namespace {
 
 class PenaltyCosts : public PenTest {
@@ -59,6 +61,25 @@ TEST_F(PenaltyCosts, NegativeDelayWritesTenTimesTheErrorCostInIterationOne) {
   EXPECT_EQ(obj(dcol), 2);
   ASSERT_EQ(slp_penalty_write_costs(p, L, 2), 0);
   EXPECT_EQ(obj(ecol), 5);
+}
+
+/* Prices grown to the default cap (1e20, infinite for the optimizer)
+ * are written as the largest finite cost: the write succeeds, counts no
+ * failure, and the price itself stays at the cap for the removal test. */
+TEST_F(PenaltyCosts, PricesAtAnInfiniteCapAreWrittenAsFiniteCosts) {
+  base();
+  for (double sense : {1.0, -1.0}) {
+    SCOPED_TRACE(sense);
+    slp_dc(p, PEN_OBJSENSE) = sense;
+    slp_pen_da(p, PEN_CURERRORCOST) = 1e20;
+    slp_pen_da(p, PEN_CURDELTACOST) = 2e20;
+    int trap = slp_ia(p, TSLP_ERRORTRAP);
+    ASSERT_EQ(slp_penalty_write_costs(p, L, 2), 0);
+    EXPECT_EQ(slp_ia(p, TSLP_ERRORTRAP), trap);
+    EXPECT_EQ(obj(ecol), sense * std::nextafter(1e20, 0.0));
+    EXPECT_EQ(obj(dcol), sense * std::nextafter(1e20, 0.0));
+    EXPECT_EQ(da(PEN_CURERRORCOST), 1e20);
+  }
 }
 
 TEST_F(PenaltyCosts, ContinuationKeepsEarlierCostsUnlessBothAreZero) {

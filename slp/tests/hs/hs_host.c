@@ -12,6 +12,7 @@
 
 #define TSLP_ITER 12001
 #define TSLP_STATUS 12002
+#define TSLP_ERRORTRAP 12027
 
 int hs_last_lpstatus = -1;
 void (*hs_before_solve)(void *slpprob) = 0;
@@ -107,6 +108,7 @@ static void hs_read_back(TSLPprob p, const hs_problem *pb, hs_result *r) {
   int j;
   TSLPgetintattrib(p, TSLP_NLPSTATUS, &r->nlpstatus);
   TSLPgetintattrib(p, TSLP_STATUS, &r->status);
+  TSLPgetintattrib(p, TSLP_ERRORTRAP, &r->errortrap);
   TSLPgetintattrib(p, TSLP_ITER, &r->iterations);
   TSLPgetdblattrib(p, TSLP_OBJVAL, &r->objval);
   for (j = 0; j < pb->n; ++j) TSLPgetcolact(p, j, &r->x[j]);

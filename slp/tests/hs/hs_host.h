@@ -19,6 +19,7 @@ typedef struct hs_result {
   const char *failed;        /* the call that failed while building, or null */
   int nlpstatus;             /* TSLP_NLPSTATUS */
   int status;                /* TSLP_STATUS, the status word */
+  int errortrap;             /* TSLP_ERRORTRAP: failed optimizer calls of the solve */
   int iterations;            /* TSLP_ITER */
   double objval;             /* TSLP_OBJVAL */
   double transfer;           /* the objective transfer column's value */

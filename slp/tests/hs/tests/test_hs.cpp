@@ -12,6 +12,7 @@
 #include "hs_funcs.h"
 #include "hs_host.h"
 #include "hs_ipopt.h"
+#include "tslp.h"
 
 namespace {
 
@@ -28,14 +29,15 @@ const char *slp_not_yet(const char *name) {
   static const struct { const char *name, *why; } known[] = {
       {"HS001", "stops at the iteration limit (status word 0x20810) at objective 164.4, far "
                 "from the optimum 0"},
-      {"HS040", "the first relaxation is unbounded and step bounds are forced; the iterates "
-                "then walk away (x2 = 2100 at iteration 13), at iteration 14 no column moves "
-                "and every item counts as converged, and at iteration 15 TSLPminim returns 3 "
-                "(an optimizer call refused an argument) while the NLP status says 1"},
+      {"HS040", "the first relaxation is unbounded and step bounds are forced; the forced "
+                "step bounds are re-estimated each iteration before TSLP_SBSTART from the "
+                "growing |x| and the unbounded first solution (16 becomes 100), so the iterates "
+                "walk away (objective -2.4e12 at iteration 14), the error cost reaches its cap "
+                "and the solve ends with the maximum number of unfinished optimizations"},
       {"UNBND", "the relaxation is unbounded and step bounds are forced; the step bound of x2 "
                 "then doubles every few iterations (x2 = 1.07e12 at iteration 100) until "
-                "TSLPminim returns 3 at iteration 181 while the NLP status says 1 (status word "
-                "0x20000, \"*** Search completed ***\")"},
+                "the objective passes -1e20 at iteration 180 and the solve ends without an "
+                "error but with NLP status 6 (status word 0x20000), not 5"},
   };
   for (auto &k : known)
     if (std::strcmp(k.name, name) == 0) return k.why;
@@ -178,10 +180,36 @@ TEST(HsSet, UnboundedProblemGetsItsStatus) {
   EXPECT_EQ(r->nlpstatus, 5) << "status word " << std::hex << r->status << "\n" << r->log;
 }
 
+/* Every query the loop makes each iteration (the tracing's name length
+ * among them) is known to the optimizer: on a healthy problem the count
+ * of failures in TSLP_ERRORTRAP (where reported messages also count)
+ * does not grow with the number of iterations. */
+static int hs_iteration_limit;
+static void hs_set_iteration_limit(void *slpprob) {
+  TSLPsetintcontrol((TSLPprob)slpprob, 12315 /* TSLP_ITERLIMIT */, hs_iteration_limit);
+}
+
+TEST(HsSet, NoOptimizerFailureIsCountedPerIteration) {
+  int trap[2], iters[2], limits[2] = {3, 9};
+  for (int k = 0; k < 2; ++k) {
+    hs_iteration_limit = limits[k];
+    hs_before_solve = hs_set_iteration_limit;
+    auto r = std::make_unique<hs_result>();
+    int rc = hs_solve(hs_find("HS071"), nullptr, r.get());
+    hs_before_solve = nullptr;
+    ASSERT_EQ(rc, 0) << r->log;
+    trap[k] = r->errortrap;
+    iters[k] = r->iterations;
+  }
+  EXPECT_EQ(iters[0], 3);
+  EXPECT_EQ(iters[1], 9);
+  EXPECT_EQ(trap[0], trap[1]);
+}
+
 /* A solve that ends with an error vouches for no solution: whatever the
  * iterations had reached, the NLP status is not "converged" or
- * "solution found" (these two problems still end with an optimizer
- * error after their step bounds are forced). */
+ * "solution found" (these two problems used to end with an optimizer
+ * error after their step bounds were forced). */
 TEST(HsSet, AFailedSolveClaimsNoSolution) {
   for (const char *name : {"HS040", "UNBND"}) {
     SCOPED_TRACE(name);
