@@ -175,14 +175,20 @@ slp_pen_history slp_loop_history(TSLPprob p) {
   return h;
 }
 
-/* What the retry loop does after the penalty steps handled a linearization. */
-static int after_penalty_step(TSLPprob p, slp_loop &L, int next, bool *retry) {
+/* What the retry loop does after the penalty steps handled a linearization.
+ * An iteration ended by a repair reads the relaxed solution back; one ended
+ * by forcing step bounds does not: an unbounded LP has no solution, and its
+ * last iterate (deltas at whatever the simplex left them) would move the
+ * point and inflate the step bounds estimated from the deltas. The next
+ * iteration then linearizes at the same point, now with step bounds. */
+static int after_penalty_step(TSLPprob p, slp_loop &L, int next, bool *retry,
+                              bool read_solution) {
   *retry = false;
   fold_status(p, L);
   if (next == PEN_INF_RETRY) return *retry = true, SLP_STAGE_GO;
   if (next == PEN_INF_STOP) return SLP_STAGE_END;
   if (next == PEN_INF_END_ITERATION) {
-    if ((L.result = slp_getsol(p))) return SLP_STAGE_EXIT;
+    if (read_solution && (L.result = slp_getsol(p))) return SLP_STAGE_EXIT;
     return SLP_STAGE_NEXT;
   }
   return SLP_STAGE_GO;
@@ -260,7 +266,7 @@ int slp_loop_solve_with_retries(TSLPprob p, slp_loop *Lp) {
         if (e) e->action = flags;
         if (rc) return L.result = rc, SLP_STAGE_EXIT;
         bool retry = false;
-        int w = after_penalty_step(p, L, next, &retry);
+        int w = after_penalty_step(p, L, next, &retry, true);
         if (!retry) return w;
         continue;
       }
@@ -274,7 +280,7 @@ int slp_loop_solve_with_retries(TSLPprob p, slp_loop *Lp) {
         if (e) e->action = flags;
         if (rc) return L.result = rc, SLP_STAGE_EXIT;
         bool retry = false;
-        int w = after_penalty_step(p, L, next, &retry);
+        int w = after_penalty_step(p, L, next, &retry, false);
         if (!retry) return w;
         continue;
       }

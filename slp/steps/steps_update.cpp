@@ -62,7 +62,10 @@ void update_one(sb_run &s, slp_var &v, const std::vector<char> &free_, const dou
   int alg = slp_ic(p, ST_ALGORITHM);
   unsigned st = (unsigned)slp_ia(p, ST_STATE);
   ++s.deltas;
-  double d = dc.value, H = 0;
+  /* the delta as solved; when no solution was read since the last
+   * linearization (an iteration ended by forcing step bounds) the delta
+   * column holds no step, only its starting value */
+  double d = (st & ST_S_SOLREAD) ? dc.value : 0.0, H = 0;
   bool active = (v.flags & (int)AV_SBACTIVE) != 0;
   if ((alg & 4) && !(st & ST_S_NODE) && s.n > s.u && v.sb == 0 &&
       !(s.n > 1 && s.n > s.c && active)) {

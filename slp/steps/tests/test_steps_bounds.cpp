@@ -90,9 +90,27 @@ TEST_F(StepsBounds, ForcedStepBoundsAreImposedAtOnce) {
   EXPECT_TRUE(active(1));
 }
 
+/* Forcing ends an iteration without reading the unbounded LP back: the
+ * delta columns then hold their starting values (the default initial value,
+ * 100), which are no step and must not inflate the forced step bounds. */
+TEST_F(StepsBounds, ForcedStepBoundsIgnoreDeltasThatWereNeverSolved) {
+  ctl(ST_SBSTART, 8);
+  slp_ia(p, ST_STATE) |= (int)ST_S_FORCED;
+  slp_ia(p, ST_STATE) &= ~(int)ST_S_SOLREAD;
+  var(0).sb = var(1).sb = 0;
+  var(0).csb = var(1).csb = 0;
+  at(0, 2, 2, 2, 100);
+  at(1, 2, 3, 3, 100);
+  ASSERT_EQ(UpdateStepBounds(p), 0);
+  EXPECT_EQ(var(0).csb, 16.0);
+  EXPECT_EQ(var(1).csb, 16.0);
+  EXPECT_TRUE(active(0));
+}
+
 TEST_F(StepsBounds, EstimateIsAtLeastTheDefaultAndNeverLower) {
   struct Case { double x, d, csb, want; } cases[] = {
       {50000, 3, 0, 50}, {10, 3, 0, 16}, {10, 40, 0, 40}, {50000, 3, 80, 80}};
+  slp_ia(p, ST_STATE) |= (int)ST_S_SOLREAD;   /* the deltas are as solved */
   for (auto &c : cases) {
     var(0).sb = 0;
     var(0).csb = c.csb;

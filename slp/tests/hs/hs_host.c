@@ -51,7 +51,7 @@ static int hs_names(TRNSprob o, int n, int m) {
 }
 
 /* The optimizer problem: the rows' linear parts, the transfer column
- * objf (cost 1, free) and the transfer row objf - f(x) = 0. */
+ * objf (cost 1, free) and the transfer row objf - objlin.x - f(x) = 0. */
 static int hs_load(TRNSprob o, const hs_problem *pb) {
   int n = pb->n, m = pb->m, i, j, nz = 0;
   char types[HS_MAXM + 1];
@@ -71,6 +71,10 @@ static int hs_load(TRNSprob o, const hs_problem *pb) {
         rows[nz] = i;
         vals[nz++] = pb->rows[i].lin[j];
       }
+    if (pb->objlin[j] != 0) {
+      rows[nz] = m;
+      vals[nz++] = -pb->objlin[j];
+    }
     obj[j] = 0;
     lb[j] = pb->lb[j];
     ub[j] = pb->ub[j];
@@ -85,21 +89,44 @@ static int hs_load(TRNSprob o, const hs_problem *pb) {
   return TRNSloadlp(o, pb->name, n + 1, m + 1, types, rhs, 0, obj, start, 0, rows, vals, lb, ub);
 }
 
+/* Whether the formula names column j (x<j+1> as a whole token). */
+static int hs_names_column(const char *f, int j) {
+  char name[16];
+  size_t len;
+  const char *at;
+  snprintf(name, sizeof name, "x%d", j + 1);
+  len = strlen(name);
+  for (at = f ? strstr(f, name) : 0; at; at = strstr(at + 1, name))
+    if ((at == f || at[-1] == ' ') && (at[len] == ' ' || at[len] == 0)) return 1;
+  return 0;
+}
+
+/* Every column is an SLP variable but one that has a linear objective term
+ * and appears in no formula. */
+static int hs_is_slp_variable(const hs_problem *pb, int j) {
+  int i;
+  if (pb->objlin[j] == 0 || hs_names_column(pb->objective, j)) return 1;
+  for (i = 0; i < pb->m; ++i)
+    if (hs_names_column(pb->rows[i].nl, j)) return 1;
+  return 0;
+}
+
 /* The nonlinear parts on the "=" column, the SLP variables and their
  * starting points. */
 static int hs_nonlinear(TSLPprob p, const hs_problem *pb, hs_result *r) {
   char f[2048];
-  int eq = -1, i, j, rc, cols[HS_MAXN];
+  int eq = -1, i, j, rc, cols[HS_MAXN], nv = 0;
   if ((rc = TSLPgetintattrib(p, TSLP_EQUALSCOLUMN, &eq))) return r->failed = "equals column", rc;
   for (i = 0; i < pb->m; ++i)
     if (pb->rows[i].nl && (rc = TSLPchgccoef(p, i, eq, 0, pb->rows[i].nl)))
       return r->failed = "row formula", rc;
   snprintf(f, sizeof f, "0 - ( %s )", pb->objective);
   if ((rc = TSLPchgccoef(p, pb->m, eq, 0, f))) return r->failed = "objective formula", rc;
-  for (j = 0; j < pb->n; ++j) cols[j] = j;
-  if ((rc = TSLPaddvars(p, pb->n, cols, 0, 0, 0, 0, 0, 0))) return r->failed = "variables", rc;
   for (j = 0; j < pb->n; ++j)
-    if ((rc = TSLPchgvar(p, j, 0, 0, 0, 0, 0, &pb->x0[j], 0, 0, 0, 0, 0)))
+    if (hs_is_slp_variable(pb, j)) cols[nv++] = j;
+  if ((rc = TSLPaddvars(p, nv, cols, 0, 0, 0, 0, 0, 0))) return r->failed = "variables", rc;
+  for (i = 0; i < nv; ++i)
+    if ((rc = TSLPchgvar(p, cols[i], 0, 0, 0, 0, 0, &pb->x0[cols[i]], 0, 0, 0, 0, 0)))
       return r->failed = "starting point", rc;
   return 0;
 }
@@ -165,10 +192,12 @@ static int hs_formulas_at(TRNSprob o, const hs_problem *pb, const double *x, dou
   if ((rc = TSLPcreateprob(&p, (TSLPtrnsprob *)&o))) return r->failed = "SLP problem", rc;
   TSLPsetcbmessage(p, hs_message, r);
   if (!(rc = hs_nonlinear(p, pb, r))) {
-    for (j = 0; j < pb->n && !rc; ++j) rc = TSLPchgvar(p, j, 0, 0, 0, 0, 0, 0, &x[j], 0, 0, 0, 0);
+    for (j = 0; j < pb->n && !rc; ++j)
+      if (hs_is_slp_variable(pb, j)) rc = TSLPchgvar(p, j, 0, 0, 0, 0, 0, 0, &x[j], 0, 0, 0, 0);
     TSLPgetintattrib(p, TSLP_EQUALSCOLUMN, &eq);
     if (!rc) rc = TSLPevaluatecoef(p, pb->m, eq, &v);
     *f = -v;
+    for (j = 0; j < pb->n; ++j) *f += pb->objlin[j] * x[j];
     for (i = 0; i < pb->m && !rc; ++i) {
       v = 0;
       if (pb->rows[i].nl) rc = TSLPevaluatecoef(p, i, eq, &v);

@@ -6,7 +6,10 @@
  * nonlinear objective as one formula over x1..xn, and rows. A row is
  * lin . x + nl(x)  (type)  rhs, with the linear part in the optimizer
  * problem and the nonlinear part nl (null when the row is linear) as a
- * formula. Formulas use the library's syntax, tokens apart by blanks. */
+ * formula. Formulas use the library's syntax, tokens apart by blanks.
+ * The objective may also have linear terms (objlin): they go into the
+ * transfer row as plain matrix entries, and a column with such a term that
+ * appears in no formula is an ordinary LP column, not an SLP variable. */
 #ifndef HS_TABLE_H
 #define HS_TABLE_H
 
@@ -37,6 +40,7 @@ typedef struct hs_problem {
   hs_row rows[HS_MAXM];
   double fstar;               /* the published optimal objective */
   int expect;                 /* enum hs_expect */
+  double objlin[HS_MAXN];     /* linear objective terms, added to the formula */
 } hs_problem;
 
 extern const hs_problem hs_problems[];

@@ -27,17 +27,10 @@ bool near_optimum(double got, double published) {
 const char *slp_not_yet(const char *name) {
   if (getenv("HS_RUN_ALL")) return nullptr;  /* run them anyway */
   static const struct { const char *name, *why; } known[] = {
-      {"HS001", "stops at the iteration limit (status word 0x20810) at objective 164.4, far "
-                "from the optimum 0"},
-      {"HS040", "the first relaxation is unbounded and step bounds are forced; the forced "
-                "step bounds are re-estimated each iteration before TSLP_SBSTART from the "
-                "growing |x| and the unbounded first solution (16 becomes 100), so the iterates "
-                "walk away (objective -2.4e12 at iteration 14), the error cost reaches its cap "
-                "and the solve ends with the maximum number of unfinished optimizations"},
-      {"UNBND", "the relaxation is unbounded and step bounds are forced; the step bound of x2 "
-                "then doubles every few iterations (x2 = 1.07e12 at iteration 100) until "
-                "the objective passes -1e20 at iteration 180 and the solve ends without an "
-                "error but with NLP status 6 (status word 0x20000), not 5"},
+      {"HS001", "Rosenbrock's valley: the first relaxation is unbounded, the forced step "
+                "bounds of 16 take the point out to x = (-5, 25), and the box-bounded steps "
+                "then zigzag across the curved valley, contracting the step bounds until the "
+                "variables count as converged far from the optimum (objective 36.4)"},
   };
   for (auto &k : known)
     if (std::strcmp(k.name, name) == 0) return k.why;
