@@ -13,6 +13,20 @@
 
 namespace {
 
+/* The objective the clp command line reports for a written MPS file
+ * (1e30 when it reports none). */
+double clp_optimal_objective(const std::string &file) {
+  std::string cmd = "clp " + file + " -solve 2>&1";
+  FILE *pipe = popen(cmd.c_str(), "r");
+  if (!pipe) return 1e30;
+  char line[512];
+  double theirs = 1e30;
+  while (fgets(line, sizeof line, pipe))
+    if (const char *s = strstr(line, "Optimal objective")) sscanf(s, "Optimal objective %lf", &theirs);
+  pclose(pipe);
+  return theirs;
+}
+
 struct Counts {
   int ifallow = 0, addrows = 0, addcols = 0, delrows = 0, delcols = 0, reset = 0, names = 0;
   int lastchange = 0;
@@ -185,15 +199,7 @@ TEST_F(TrnsRevise, StructuralEditsSolveLikeTheClpCommandLine) {
   double ours = solve();
   std::string f = trns_tempdir() + "/edited.mps";
   ASSERT_EQ(TRNSwriteprob(p, f.c_str(), "m"), 0);
-  std::string cmd = "clp " + f + " -solve 2>&1";
-  FILE *pipe = popen(cmd.c_str(), "r");
-  ASSERT_TRUE(pipe);
-  char line[512];
-  double theirs = 1e30;
-  while (fgets(line, sizeof line, pipe))
-    if (const char *s = strstr(line, "Optimal objective")) sscanf(s, "Optimal objective %lf", &theirs);
-  pclose(pipe);
-  EXPECT_NEAR(ours, theirs, 1e-7);
+  EXPECT_NEAR(ours, clp_optimal_objective(f), 1e-7);
 }
 
 TEST_F(TrnsRevise, EditsCheckTheirArgumentsWhole) {
@@ -411,15 +417,7 @@ TEST_F(TrnsReviseContract, RangesAndSingleEntriesSolveLikeTheClpCommandLine) {
   double ours = solve();
   std::string f = trns_tempdir() + "/ranged.mps";
   ASSERT_EQ(TRNSwriteprob(p, f.c_str(), "m"), 0);
-  std::string cmd = "clp " + f + " -solve 2>&1";
-  FILE *pipe = popen(cmd.c_str(), "r");
-  ASSERT_TRUE(pipe);
-  char line[512];
-  double theirs = 1e30;
-  while (fgets(line, sizeof line, pipe))
-    if (const char *s = strstr(line, "Optimal objective")) sscanf(s, "Optimal objective %lf", &theirs);
-  pclose(pipe);
-  EXPECT_NEAR(ours, theirs, 1e-7);
+  EXPECT_NEAR(ours, clp_optimal_objective(f), 1e-7);
   EXPECT_NEAR(ours, -16.0 / 3.0, 1e-7);  /* x = 0, y = 8/3 */
 }
 

@@ -14,7 +14,15 @@ void slp_iterlog_print_summary_header(TSLPprob p);
 void slp_iterlog_print_record(TSLPprob p, int k);
 void slp_iterlog_record_time(TSLPprob p, int k, double t);
 int slp_iterlog_validation_figures(TSLPprob p, int k, double *a, double *rel, double *first);
-static int end_no_checksum(TSLPprob) { return 0; }
+/* the matrix checksum of the iteration totals (penalty folder) into
+ * TSLP_CHECKSUM; a failed read ends the summation, not the solve */
+int slp_matrix_checksum(TSLPprob p, int which, int *checksum);
+static int end_checksum(TSLPprob p) {
+  int sum = 0;
+  slp_matrix_checksum(p, 0, &sum);
+  slp_ia(p, 12036 /* TSLP_CHECKSUM */) = sum;
+  return 0;
+}
 /* the postsolve's owner, when linked in */
 extern int slp_postsolve(TSLPprob) __attribute__((weak));
 static int end_postsolve(TSLPprob p) {
@@ -23,7 +31,7 @@ static int end_postsolve(TSLPprob p) {
   return SLP_ERR_CHECK;
 }
 end_routes end_route = {slp_iterlog_validation_figures, slp_iterlog_print_summary_header,
-                        slp_iterlog_print_record, slp_iterlog_record_time, end_no_checksum,
+                        slp_iterlog_print_record, slp_iterlog_record_time, end_checksum,
                         end_postsolve};
 
 static void end_width12(double v, char *buf) { slpf::slp_format_width12(v, buf, 16, 12); }

@@ -214,7 +214,6 @@ int slp_loop_final_processing(TSLPprob p, slp_loop *L);    /* the ending after a
 int slp_best_in_iteration(TSLPprob p, slp_loop *L);        /* SLP_STAGE_GO or EXIT */
 int slp_best_post_termination(TSLPprob p, slp_loop *L);    /* GO (end) or RESTART (resume) */
 /* the ending's matrix checksum */
-void slp_loop_wire_ending();
 /* the iteration log record k, or null */
 slp_iterlog_entry *slp_loop_record(TSLPprob p, int k);
 /* the earlier records as the penalty steps read them (solve_retries.cpp) */

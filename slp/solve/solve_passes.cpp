@@ -282,7 +282,6 @@ void slp_loop_common_ending(TSLPprob p, slp_loop &L) {
 
 int slp_main_loop(TSLPprob p, const char *flags) {
   if (int rc = slp_check_problem(p)) return rc;
-  slp_loop_wire_ending();
   slp_profile_start(p, 305, 1);
   slp_loop L;
   int v = slp_loop_prepare(p, L, flags);

@@ -134,20 +134,6 @@ int slp_loop_after_solve(TSLPprob p, slp_loop *Lp) {
   }
 }
 
-/* The ending (convergence folder) reads the iteration log through the
- * log's own routes; the iteration totals give it the matrix checksum. */
-/* a failed read ends the summation, not the solve */
-static int end_checksum(TSLPprob p) {
-  int sum = 0;
-  slp_matrix_checksum(p, 0, &sum);
-  slp_ia(p, PEN_CHECKSUM) = sum;
-  return 0;
-}
-
-void slp_loop_wire_ending() {
-  end_route.checksum = end_checksum;
-}
-
 /* The ending of the iterations (end_sequence of the convergence folder)
  * with the loop's state; then the delayed update rows still waiting get
  * their coefficients. */
