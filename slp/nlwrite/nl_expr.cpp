@@ -5,6 +5,8 @@
 #include "nlwrite.h"
 #include "coef.h"
 
+#include <algorithm>
+
 /* {nl operator, key (SLP operator code or internal-function number, -1
  * for none), operand class}; the last record ends the table. LOG is the
  * base-10 logarithm in this library, like LOG10 (42); LN is the natural
@@ -85,6 +87,12 @@ int nl_operands(const ftok *t, int n, std::vector<std::vector<int>> &kids, int *
   return st[0];
 }
 
+/* The library's comparisons, NOT and IF are numbers (1 or 0): the file
+ * states each as an if-then-else over the nl format's logical operator,
+ * "o35", the comparison, then the values 1 and 0. NOT(x) is x = 0 and
+ * IF(x) is x <> 0 there (one operand each). */
+bool nl_is_test(int fn) { return fn >= 19 && fn <= 26; }
+
 int nl_write_token(TSLPprob p, FILE *f, const ftok &t, size_t nargs, const int *map,
                    const int *var_index) {
   char num[32];
@@ -100,14 +108,21 @@ int nl_write_token(TSLPprob p, FILE *f, const ftok &t, size_t nargs, const int *
       return nl_bad_token(p, t.type);
     case slpf::TSLP_TOKEN_INTLFUNC:
       if (v == 33 || v == 34) return slpf::slp_fprintf(f, "o%d\n%d\n", map[v], (int)nargs);
+      if (v == 25) return slpf::slp_fprintf(f, "o%d\no%d\n", 35, 30);  /* x <> 0 */
+      if (v == 26) return slpf::slp_fprintf(f, "o%d\no%d\n", 35, 24);  /* x = 0 */
+      if (nl_is_test(v)) return slpf::slp_fprintf(f, "o%d\no%d\n", 35, map[v]);
       if (v >= 13 && v <= 34) return slpf::slp_fprintf(f, "o%d\n", map[v]);
       break;
   }
   return nl_bad_token(p, t.type);
 }
 
+/* Pending items of the prefix writer besides tokens. */
+enum { NL_THEN_ONE_ELSE_ZERO = -1, NL_ZERO = -2 };
+
 /* One formula in prefix order: from the root, each token before its
- * operands, through an explicit stack. */
+ * operands, through an explicit stack. A function's operands are stored
+ * last argument first; the file takes them in argument order. */
 int nl_write_formula(TSLPprob p, FILE *f, const ftok *t, const int *map, const int *var_index) {
   int n = 0;
   while (t && t[n].type != slpf::TSLP_TOKEN_END) ++n;
@@ -119,8 +134,26 @@ int nl_write_formula(TSLPprob p, FILE *f, const ftok *t, const int *map, const i
   while (!todo.empty()) {
     int i = todo.back();
     todo.pop_back();
-    const std::vector<int> &k = kids[(size_t)i];
+    if (i == NL_THEN_ONE_ELSE_ZERO) {
+      if (int rc = slpf::slp_fprintf(f, "n1\nn0\n")) return rc;
+      continue;
+    }
+    if (i == NL_ZERO) {
+      if (int rc = slpf::slp_fprintf(f, "n0\n")) return rc;
+      continue;
+    }
+    std::vector<int> k = kids[(size_t)i];
+    bool fn = t[i].type == slpf::TSLP_TOKEN_INTLFUNC;
+    int v = t[i].v.w.index;
+    if (fn) std::reverse(k.begin(), k.end());
+    if (fn && (v == 25 || v == 26) && k.size() != 1) return nl_bad_token(p, t[i].type);
+    if (fn && nl_is_test(v) && v != 25 && v != 26 && k.size() != 2)
+      return nl_bad_token(p, t[i].type);
     if (int rc = nl_write_token(p, f, t[i], k.size(), map, var_index)) return rc;
+    if (fn && nl_is_test(v)) {
+      todo.push_back(NL_THEN_ONE_ELSE_ZERO);
+      if (v == 25 || v == 26) todo.push_back(NL_ZERO);
+    }
     for (size_t j = k.size(); j-- > 0;) todo.push_back(k[j]);
   }
   return 0;

@@ -173,8 +173,10 @@ int nl_gradient(nl_work &w, int count, const double *obj) {
   return 0;
 }
 
+/* Also for a single variable: readers expect the segment ("k0") before
+ * the J segments. */
 int nl_jacobian_counts(nl_work &w) {
-  if (w.N <= 1) return 0;
+  if (w.N < 1) return 0;
   if (int rc = slp_fprintf(w.f, "k%d\n", w.N - 1)) return rc;
   long sum = 0;
   for (int k = 0; k < w.N - 1; ++k) {
