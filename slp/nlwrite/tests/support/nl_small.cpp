@@ -41,17 +41,29 @@ void nl_load(NlFixture &, TRNSprob o, TSLPprob *p, std::string *log, const nl_sm
   std::vector<int> entcol;
   std::vector<double> limit;
   for (const auto &k : s.kinds) entcol.push_back(k.first), ent.push_back(k.second), limit.push_back(0);
+  for (const auto &e : s.entities)
+    ent.push_back(std::get<0>(e)), entcol.push_back(std::get<1>(e)), limit.push_back(std::get<2>(e));
+  std::vector<char> settype;
+  std::vector<int> setstart, setcol;
+  std::vector<double> refval;
+  for (const auto &st : s.sets) {
+    settype.push_back(st.first);
+    setstart.push_back((int)setcol.size());
+    for (int m : st.second) setcol.push_back(m), refval.push_back((double)setcol.size());
+  }
+  setstart.push_back((int)setcol.size());
   int rc;
   if (!qr.empty())
     rc = TRNSloadqcqp(o, "small", n, m, s.types.c_str(), s.rhs.data(), range.data(), s.obj.data(),
                       start.data(), nullptr, idx.data(), val.data(), s.lb.data(), s.ub.data(),
                       (int)q1.size(), q1.data(), q2.data(), qv.data(), (int)qr.size(), qr.data(),
                       qn.data(), r1.data(), r2.data(), rv.data());
-  else if (!ent.empty())
+  else if (!ent.empty() || !settype.empty())
     rc = TRNSloadglobal(o, "small", n, m, s.types.c_str(), s.rhs.data(), range.data(),
                         s.obj.data(), start.data(), nullptr, idx.data(), val.data(), s.lb.data(),
-                        s.ub.data(), (int)ent.size(), 0, ent.data(), entcol.data(), limit.data(),
-                        nullptr, nullptr, nullptr, nullptr);
+                        s.ub.data(), (int)ent.size(), (int)settype.size(), ent.data(),
+                        entcol.data(), limit.data(), settype.data(), setstart.data(),
+                        setcol.data(), refval.data());
   else if (!q1.empty())
     rc = TRNSloadqp(o, "small", n, m, s.types.c_str(), s.rhs.data(), range.data(), s.obj.data(),
                     start.data(), nullptr, idx.data(), val.data(), s.lb.data(), s.ub.data(),

@@ -16,6 +16,8 @@ struct nl_small {
   std::vector<std::tuple<int, int, double>> qobj;      /* objective triplets as loaded */
   std::vector<std::tuple<int, int, int, double>> qrows; /* row, column, column, value */
   std::vector<std::pair<int, char>> kinds;             /* integer columns: column, 'I' or 'B' */
+  std::vector<std::tuple<char, int, double>> entities; /* type, column, limit */
+  std::vector<std::pair<char, std::vector<int>>> sets; /* '1' or '2', member columns */
 };
 
 /* Loads the problem into f's optimizer problem and creates the SLP problem. */
