@@ -144,10 +144,10 @@ int nl_write(TSLPprob p, const char *file, const char *flags) {
   slp_nl_state s;
   s.constructed = (slp_ia(p, TSLP_STATE) & 1) != 0;
   s.keep_free = keep_free;
+  /* (ts_printf gives the length printed, not a status) */
   if (s.constructed)
-    if (int rc = ts_printf(p, "1Warning: problem is in construct phase, the resulting .nl file "
-                              "represents the linearization"))
-      return rc;
+    ts_printf(p, "1Warning: problem is in construct phase, the resulting .nl file represents the "
+                 "linearization");
   int ncols = 0;
   if (int rc = slp_trns(p, TRNSgetintattrib(trns(p), TRNS_COLS, &ncols))) return rc;
   if (ncols < 1) {

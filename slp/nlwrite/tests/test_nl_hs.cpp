@@ -109,3 +109,58 @@ std::string hs_name(const ::testing::TestParamInfo<int> &info) {
 INSTANTIATE_TEST_SUITE_P(Hs, NlWriteHs, ::testing::Range(0, hs_problem_count), hs_name);
 
 }  // namespace
+
+namespace {
+
+class NlWriteConstructed : public NlFixture {};
+
+/* A constructed problem is written as its linearization: every optimizer
+ * row and column, no formula terms, with the warning. */
+TEST_F(NlWriteConstructed, WritesTheLinearizationWithTheWarning) {
+  const hs_problem *pb = hs_find("HS071");
+  ASSERT_TRUE(pb);
+  build_hs(*pb);
+  ASSERT_EQ(0, TSLPconstruct(p)) << log;
+  int rows = 0, cols = 0;
+  ASSERT_EQ(0, TRNSgetintattrib(o, TRNS_ROWS, &rows));
+  ASSERT_EQ(0, TRNSgetintattrib(o, TRNS_COLS, &cols));
+  std::string file = path("lin.nl");
+  char err[512] = "";
+  int rc = slp_write_nl_file(p, file.c_str(), "g");
+  TRNSgetlasterror(o, err, sizeof err);
+  ASSERT_EQ(0, rc) << err;
+  EXPECT_NE(std::string::npos, log.find("Warning: problem is in construct phase, the resulting "
+                                        ".nl file represents the linearization"))
+      << log;
+  nlc_info in{};
+  ASSERT_EQ(0, nlc_open(file.c_str(), &in));
+  EXPECT_EQ(cols, in.vars);
+  EXPECT_EQ(rows, in.cons);
+  EXPECT_EQ(0, in.nl_cons);
+  EXPECT_EQ(0, in.nl_objs);
+  nlc_close();
+}
+
+/* The command-line tool prints the counts and, for a point on its
+ * input, the values and gradients. */
+TEST_F(NlWriteConstructed, ToolPrintsCountsAndValues) {
+  const hs_problem *pb = hs_find("HS071");
+  ASSERT_TRUE(pb);
+  build_hs(*pb);
+  std::string file = path("hs071.nl");
+  ASSERT_EQ(0, slp_write_nl_file(p, file.c_str(), "gn")) << log;
+  std::string cmd = std::string("echo 1 5 5 1 | ") + NLCHECK_TOOL + " " + file;
+  FILE *out = popen(cmd.c_str(), "r");
+  ASSERT_TRUE(out);
+  std::string text;
+  char buf[512];
+  while (fgets(buf, sizeof buf, out)) text += buf;
+  EXPECT_EQ(0, pclose(out));
+  EXPECT_NE(std::string::npos, text.find("vars 4 constraints 2 objectives 1 ranges 0 eqns 1\n"))
+      << text;
+  EXPECT_NE(std::string::npos, text.find("objval 16\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("objgrd 12 1 2 11\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("conval 25 52\n")) << text;
+}
+
+}  // namespace
