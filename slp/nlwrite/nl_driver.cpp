@@ -89,8 +89,8 @@ int nl_constraints(TSLPprob p, FILE *f, slp_nl_state &s) {
     if (nq > 0)
       if (int rc = slp_nl_write_quadratic_terms(p, f, i, nq, s.nl_var_index.data())) return rc;
     if (terms > 0)
-      if (int rc = slp_nl_write_formula_terms(p, f, i, terms, s.nl_opcode_map.data(),
-                                              s.nl_var_index.data()))
+      if (int rc = slp_nl_write_formula_list(p, f, s.nl_row_coefs[(size_t)i],
+                                             s.nl_opcode_map.data(), s.nl_var_index.data()))
         return rc;
   }
   return 0;
@@ -102,9 +102,12 @@ int nl_objective(TSLPprob p, FILE *f, slp_nl_state &s) {
   int terms = s.nl_objs ? s.nl_row_terms[(size_t)s.objrow] : 0;
   if (terms < 0) terms = 0;
   int nq = s.obj_quad;
-  double sense = 1, constant = 0;
+  double sense = 1, objrhs = 0;
   if (int rc = slp_trns(p, TRNSgetdblattrib(trns(p), TRNS_OBJSENSE, &sense))) return rc;
-  if (int rc = slp_trns(p, TRNSgetdblattrib(trns(p), TRNS_OBJRHS, &constant))) return rc;
+  /* the optimizer holds the objective's right-hand side: the constant is
+   * its negative */
+  if (int rc = slp_trns(p, TRNSgetdblattrib(trns(p), TRNS_OBJRHS, &objrhs))) return rc;
+  double constant = -objrhs;
   if (s.objrow) {
     double rhs = 0;
     if (int rc = slp_trns(p, TRNSgetrhs(trns(p), &rhs, s.objrow - 1, s.objrow - 1))) return rc;
@@ -124,8 +127,8 @@ int nl_objective(TSLPprob p, FILE *f, slp_nl_state &s) {
     if (int rc = slp_nl_write_quadratic_terms(p, f, s.objrow, nq, s.nl_var_index.data()))
       return rc;
   if (terms > 0)
-    return slp_nl_write_formula_terms(p, f, s.objrow, terms, s.nl_opcode_map.data(),
-                                      s.nl_var_index.data());
+    return slp_nl_write_formula_list(p, f, s.nl_row_coefs[(size_t)s.objrow],
+                                     s.nl_opcode_map.data(), s.nl_var_index.data());
   return 0;
 }
 

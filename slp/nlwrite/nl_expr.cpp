@@ -161,28 +161,48 @@ int nl_write_formula(TSLPprob p, FILE *f, const ftok *t, const int *map, const i
 
 }  // namespace
 
+namespace {
+
+/* One term: the product of the coefficient's column with its formula, or
+ * the formula alone in the "=" column. */
+int nl_write_term(TSLPprob p, FILE *f, const slp_coef &c, const int *map, const int *var_index) {
+  if (c.col != slp_ia(p, TSLP_EQUALSCOLUMN))
+    if (int rc = slpf::slp_fprintf(f, "o%d\nv%d\n", 2, var_index[c.col])) return rc;
+  int first = slp_coef_formula_first(p, c.formula);
+  const ftok *tok = slp_coef_tokens(p);
+  return nl_write_formula(p, f, first >= 0 && tok ? tok + first : nullptr, map, var_index);
+}
+
+bool nl_term_of(TSLPprob p, const slp_coef &c, int row, const int *var_index) {
+  if ((c.flags & SLP_COEF_DELETED) || c.row != row) return false;
+  if (c.col == slp_ia(p, TSLP_EQUALSCOLUMN)) return true;
+  return c.col >= 1 && c.col <= slp_ncols(p) && var_index[c.col] >= 0;
+}
+
+}  // namespace
+
 int slp_nl_write_formula_terms(TSLPprob p, FILE *f, int row, int terms, const int *nl_opcode_map,
                                const int *nl_var_index) {
   if (terms <= 0) return 0;
   try {
-    if (int rc = nl_sum_wrapper(f, terms)) return rc;
-    int equals = slp_ia(p, TSLP_EQUALSCOLUMN), ncols = slp_ncols(p);
+    std::vector<int> list;
     const slp_coef *c = slp_coefs(p);
-    const ftok *tok = slp_coef_tokens(p);
-    int done = 0;
-    for (int k = 1; c && k <= slp_ncoefs(p) && done < terms; ++k) {
-      if ((c[k].flags & SLP_COEF_DELETED) || c[k].row != row) continue;
-      int col = c[k].col;
-      bool eq = col == equals;
-      if (!eq && (col < 1 || col > ncols || nl_var_index[col] < 0)) continue;
-      if (!eq)
-        if (int rc = slpf::slp_fprintf(f, "o%d\nv%d\n", 2, nl_var_index[col])) return rc;
-      int first = slp_coef_formula_first(p, c[k].formula);
-      if (int rc = nl_write_formula(p, f, first >= 0 && tok ? tok + first : nullptr,
-                                    nl_opcode_map, nl_var_index))
-        return rc;
-      ++done;
-    }
+    for (int k = 1; c && k <= slp_ncoefs(p) && (int)list.size() < terms; ++k)
+      if (nl_term_of(p, c[k], row, nl_var_index)) list.push_back(k);
+    return slp_nl_write_formula_list(p, f, list, nl_opcode_map, nl_var_index);
+  } catch (const std::bad_alloc &) {
+    return slp_nl_alloc_failed(p);
+  }
+}
+
+int slp_nl_write_formula_list(TSLPprob p, FILE *f, const std::vector<int> &coefs,
+                              const int *nl_opcode_map, const int *nl_var_index) {
+  if (coefs.empty()) return 0;
+  try {
+    if (int rc = nl_sum_wrapper(f, (int)coefs.size())) return rc;
+    const slp_coef *c = slp_coefs(p);
+    for (int k : coefs)
+      if (int rc = nl_write_term(p, f, c[k], nl_opcode_map, nl_var_index)) return rc;
   } catch (const std::bad_alloc &) {
     return slp_nl_alloc_failed(p);
   }

@@ -130,6 +130,7 @@ void nl_formula_marks(TSLPprob p, slp_nl_state &s) {
       else ++s.nl_cons;
     }
     terms = terms == -1 ? 1 : terms + 1;
+    s.nl_row_coefs[(size_t)c[k].row].push_back(k);
     if (c[k].col != s.equals) nl_mark(s, c[k].row, c[k].col, obj);
     int first = slp_coef_formula_first(p, c[k].formula);
     for (int j = first; t && j >= 0 && t[j].type != slpf::TSLP_TOKEN_END; ++j)
@@ -322,6 +323,7 @@ int slp_nl_build_order(TSLPprob p, slp_nl_state &s) {
     s.nl_row_terms.assign((size_t)s.nrows + 1, 0);
     s.nl_col_jac_counts.assign((size_t)s.ncols + 1, 0);
     s.nl_nonlinear_cols.assign((size_t)s.nrows + 1, std::vector<int>());
+    s.nl_row_coefs.assign((size_t)s.nrows + 1, std::vector<int>());
     if (int rc = slp_nl_prepare_maps(p, s.nl_col_marks.data(), &s.nl_rows_written,
                                      &s.nl_extra_binaries, &s.nl_extra_integers,
                                      &s.nl_partial_count, &s.nl_extra_rows, &s.nl_jac_count,

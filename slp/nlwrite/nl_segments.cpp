@@ -191,6 +191,7 @@ int nl_jacobian(nl_work &w) {
   std::vector<int> start(2), idx((size_t)w.ncols + 1);
   std::vector<double> val((size_t)w.ncols + 1);
   char num[32];
+  std::vector<char> seen((size_t)w.ncols + 1, 0);
   for (int i = 1; i <= w.nrows; ++i) {
     if (w.con[i] < 0) continue;
     int nz = 0;
@@ -200,7 +201,6 @@ int nl_jacobian(nl_work &w) {
     /* the linear entries, then the columns of the nonlinear part that
      * have none, with 0 */
     std::vector<std::pair<int, double>> e;
-    std::vector<char> seen((size_t)w.ncols + 1, 0);
     for (int k = 0; k < nz; ++k) {
       int c = idx[(size_t)k] + 1;
       if (nl_pos(w, c) >= 0 && !seen[(size_t)c]) seen[(size_t)c] = 1, e.push_back({c, val[(size_t)k]});
@@ -208,6 +208,7 @@ int nl_jacobian(nl_work &w) {
     if (i < (int)w.nlcols->size())
       for (int c : (*w.nlcols)[(size_t)i])
         if (nl_pos(w, c) >= 0 && !seen[(size_t)c]) seen[(size_t)c] = 1, e.push_back({c, 0.0});
+    for (const auto &x : e) seen[(size_t)x.first] = 0;
     if (e.empty()) continue;
     if (int rc = slp_fprintf(w.f, "J%d %d\n", w.con[i], (int)e.size())) return rc;
     for (const auto &x : e)

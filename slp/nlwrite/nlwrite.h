@@ -36,6 +36,9 @@ struct slp_nl_state {
    * linear entry for them, so that a reader knows where its derivatives
    * live */
   std::vector<std::vector<int>> nl_nonlinear_cols;
+  /* per row, its written coefficients (1-based record numbers) in
+   * coefficient order */
+  std::vector<std::vector<int>> nl_row_coefs;
   int nl_cols_written = 0, nl_rows_written = 0;
   int nl_extra_binaries = 0, nl_extra_integers = 0, nl_partial_count = 0, nl_extra_rows = 0;
   int nl_jac_count = 0, nl_grad_count = 0;
@@ -86,6 +89,9 @@ void slp_nl_build_opcode_map(std::vector<int> &map);
 /* Expression writers (one C or O body part each). */
 int slp_nl_write_formula_terms(TSLPprob p, FILE *f, int row, int terms, const int *nl_opcode_map,
                                const int *nl_var_index);
+/* The same for the coefficients listed (record numbers of one row). */
+int slp_nl_write_formula_list(TSLPprob p, FILE *f, const std::vector<int> &coefs,
+                              const int *nl_opcode_map, const int *nl_var_index);
 int slp_nl_write_quadratic_terms(TSLPprob p, FILE *f, int row, int count,
                                  const int *nl_var_index);
 /* Everything after the O segment, and the whole name map. */

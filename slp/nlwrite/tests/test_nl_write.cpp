@@ -313,4 +313,36 @@ TEST_F(NlWrite, FormulaInPrefixOrder) {
   }
 }
 
+/* The objective through a transfer row whose transfer column has cost 2
+ * and coefficient -1 (objf = x1 ^ 2 + x2 - 3 + 0.5 x3), beside a direct
+ * cost of x3 and an objective constant: the objective is 2 objf + x3 + 1. */
+TEST_F(NlWrite, TransferRowWithItsFactor) {
+  load({{"x1", "x2", "x3", "objf"}, {"c", "objrow"}, {-5, -5, -5, -INF}, {5, 5, 5, INF},
+        {0, 0, 1, 2}, "LE", {10, 3}, {},
+        {{0, 0, 1.0}, {0, 1, 1.0}, {1, 1, 1.0}, {1, 2, 0.5}, {1, 3, -1.0}}});
+  int col = -1;
+  double rhs = -1;  /* the objective constant is 1 */
+  ASSERT_EQ(0, TRNSchgobj(o, 1, &col, &rhs));
+  coef(1, equals(), "x1 ^ 2");
+  nlc_info in{};
+  std::string file = path("t.nl");
+  write_read(file, "g", &in);
+  EXPECT_EQ(3, in.vars);
+  EXPECT_EQ(1, in.cons);
+  double x[3] = {1.5, -2, 0.5}, f = 0, g[3], c[1], J[3];
+  ASSERT_EQ(0, nlc_eval(x, &f, g, c, J));
+  EXPECT_DOUBLE_EQ(2 * (2.25 - 2 - 3 + 0.25) + 0.5 + 1, f);
+  EXPECT_DOUBLE_EQ(2 * 3, g[0]);
+  EXPECT_DOUBLE_EQ(2, g[1]);
+  EXPECT_DOUBLE_EQ(2 * 0.5 + 1, g[2]);
+}
+
+/* A file that cannot be created: message 12008, result 32. */
+TEST_F(NlWrite, UnwritableFile) {
+  load({{"x"}, {"c"}, {0}, {1}, {1}, "L", {1}, {}, {{0, 0, 1.0}}});
+  std::string file = path("missing/dir/p.nl");
+  EXPECT_EQ(32, slp_write_nl_file(p, file.c_str(), "g"));
+  EXPECT_NE(std::string::npos, log.find("cannot open file")) << log;
+}
+
 }  // namespace
