@@ -337,6 +337,20 @@ TEST_F(NlWrite, TransferRowWithItsFactor) {
   EXPECT_DOUBLE_EQ(2 * 0.5 + 1, g[2]);
 }
 
+/* Linear integer columns: bounds 0 and 1 make a binary, -1 and 1 an
+ * integer; binaries and then integers close the variable order. */
+TEST_F(NlWrite, IntegerColumnsComeLast) {
+  load({{"i1", "b1", "x", "b2"}, {"c"}, {-1, 0, 0, 0}, {1, 1, 9, 1}, {1, 1, 1, 1}, "L", {5}, {},
+        {{0, 0, 1.0}, {0, 1, 1.0}, {0, 2, 1.0}, {0, 3, 1.0}}, {}, {}, {{0, 'I'}, {1, 'I'}, {3, 'B'}}});
+  nlc_info in{};
+  std::string file = path("i.nl");
+  write_read(file, "g", &in);
+  EXPECT_EQ(2, in.bin);
+  EXPECT_EQ(1, in.intg);
+  EXPECT_EQ((std::vector<std::string>{"1", "4", "c", "x", "b1", "b2", "i1"}),
+            nl_lines(file + ".nmap"));
+}
+
 /* A file that cannot be created: message 12008, result 32. */
 TEST_F(NlWrite, UnwritableFile) {
   load({{"x"}, {"c"}, {0}, {1}, {1}, "L", {1}, {}, {{0, 0, 1.0}}});

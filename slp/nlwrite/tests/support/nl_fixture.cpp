@@ -75,7 +75,9 @@ void NlFixture::build_hs(const hs_problem &pb) {
   int eq = -1;
   ASSERT_EQ(0, TSLPgetintattrib(p, TSLP_EQUALSCOLUMN, &eq));
   for (int i = 0; i < m; ++i)
-    if (pb.rows[i].nl) ASSERT_EQ(0, TSLPchgccoef(p, i, eq, nullptr, pb.rows[i].nl)) << pb.name;
+    if (pb.rows[i].nl) {
+      ASSERT_EQ(0, TSLPchgccoef(p, i, eq, nullptr, pb.rows[i].nl)) << pb.name;
+    }
   std::string f = std::string("0 - ( ") + pb.objective + " )";
   ASSERT_EQ(0, TSLPchgccoef(p, m, eq, nullptr, f.c_str())) << pb.name;
   std::vector<int> cols((size_t)n);
@@ -98,7 +100,9 @@ void NlFixture::evaluate_hs(const hs_problem &pb, const double *x, double *f, do
   *f = -v;
   for (int i = 0; i < pb.m; ++i) {
     v = 0;
-    if (pb.rows[i].nl) ASSERT_EQ(0, TSLPevaluatecoef(p, i, eq, &v));
+    if (pb.rows[i].nl) {
+      ASSERT_EQ(0, TSLPevaluatecoef(p, i, eq, &v));
+    }
     for (int j = 0; j < pb.n; ++j) v += pb.rows[i].lin[j] * x[j];
     g[i] = v;
   }

@@ -73,8 +73,12 @@ void nl_load(NlFixture &, TRNSprob o, TSLPprob *p, std::string *log, const nl_sm
                     start.data(), nullptr, idx.data(), val.data(), s.lb.data(), s.ub.data());
   ASSERT_EQ(0, rc);
   std::string cn = joined(s.cols), rn = joined(s.rows);
-  if (n) ASSERT_EQ(0, TRNSaddnames(o, 2, cn.data(), 0, n - 1));
-  if (m) ASSERT_EQ(0, TRNSaddnames(o, 1, rn.data(), 0, m - 1));
+  if (n) {
+    ASSERT_EQ(0, TRNSaddnames(o, 2, cn.data(), 0, n - 1));
+  }
+  if (m) {
+    ASSERT_EQ(0, TRNSaddnames(o, 1, rn.data(), 0, m - 1));
+  }
   ASSERT_EQ(0, TSLPcreateprob(p, (TSLPtrnsprob *)&o));
   TSLPsetcbmessage(*p, collect, log);
 }
