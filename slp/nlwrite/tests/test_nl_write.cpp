@@ -351,6 +351,59 @@ TEST_F(NlWrite, IntegerColumnsComeLast) {
             nl_lines(file + ".nmap"));
 }
 
+/* The formula terms of one row: five terms under the list operator 54
+ * with its count, each a product with its column but the "=" column's;
+ * two terms under the sum operator 0; one term without a wrapper. */
+TEST_F(NlWrite, FormulaTermsOfARow) {
+  load({{"x1", "x2", "x3", "x4", "x5"}, {"c1", "c2", "c3"}, {-5, -5, -5, -5, -5},
+        {5, 5, 5, 5, 5}, {0, 0, 0, 0, 1}, "LLL", {9, 9, 9}, {}, {{0, 4, 1.0}}});
+  int eq = equals();
+  coef(0, 0, "x2");
+  coef(0, 1, "x3");
+  coef(0, 2, "x4 ^ 2");
+  coef(0, 3, "x1 + 1");
+  coef(0, eq, "x1 * x3");
+  coef(1, 0, "x2");
+  coef(1, eq, "x4");
+  coef(2, 1, "x1");
+  slp_nl_state s;
+  ASSERT_EQ(0, slp_nl_build_order(p, s));
+  slp_nl_build_opcode_map(s.nl_opcode_map);
+  EXPECT_EQ(5, s.nl_row_terms[1]);
+  auto terms = [&](int row, int count) {
+    std::string name = path("terms" + std::to_string(row));
+    FILE *f = fopen(name.c_str(), "w");
+    EXPECT_TRUE(f);
+    EXPECT_EQ(0, slp_nl_write_formula_terms(p, f, row, count, s.nl_opcode_map.data(),
+                                            s.nl_var_index.data()));
+    fclose(f);
+    return nl_lines(name);
+  };
+  std::vector<std::string> five = terms(1, 5);
+  ASSERT_GE(five.size(), 2u);
+  EXPECT_EQ("o54", five[0]);
+  EXPECT_EQ("5", five[1]);
+  EXPECT_EQ(4, count_lines(five, "o2") - 1);  /* four products and x1 * x3 */
+  EXPECT_EQ((std::vector<std::string>{"o0", "o2", "v0", "v1", "v3"}), terms(2, 2));
+  EXPECT_EQ((std::vector<std::string>{"o2", "v1", "v0"}), terms(3, 1));
+  /* the driver writes the same bodies */
+  std::string file = path("t.nl");
+  ASSERT_EQ(0, slp_write_nl_file(p, file.c_str(), "gn")) << log;
+  std::vector<std::string> nl = nl_lines(file);
+  size_t c0 = 0;
+  for (size_t k = 0; k < nl.size(); ++k)
+    if (nl[k] == "C0") c0 = k;
+  ASSERT_TRUE(c0);
+  EXPECT_EQ(five, std::vector<std::string>(nl.begin() + (long)c0 + 1,
+                                           nl.begin() + (long)(c0 + 1 + five.size())));
+  nlc_info in{};
+  ASSERT_EQ(0, nlc_open(file.c_str(), &in));
+  double x[5] = {0.5, -1, 2, 1.5, 3}, f, g[5], c[3], J[15];
+  ASSERT_EQ(0, nlc_eval(x, &f, g, c, J));
+  /* positions follow the columns here: all nonlinear in constraints but x5 */
+  EXPECT_DOUBLE_EQ(0.5 * -1 + -1 * 2 + 2 * 2.25 + 1.5 * 1.5 + 0.5 * 2 + 3, c[0]);
+}
+
 /* A file that cannot be created: message 12008, result 32. */
 TEST_F(NlWrite, UnwritableFile) {
   load({{"x"}, {"c"}, {0}, {1}, {1}, "L", {1}, {}, {{0, 0, 1.0}}});
