@@ -6,6 +6,7 @@
 #include "coef.h"
 
 #include <algorithm>
+#include <string>
 
 /* {nl operator, key (SLP operator code or internal-function number, -1
  * for none), operand class}; the last record ends the table. LOG is the
@@ -232,8 +233,11 @@ int slp_nl_write_quadratic_terms(TSLPprob p, FILE *f, int row, int count,
       double factor = diag ? q : 2 * q;
       if (!(diag && q == 1))
         if (int rc = slpf::slp_fprintf(f, "o%d\nn%s\n", 2, slp_nl_number(factor, num))) return rc;
-      int rc = diag ? slpf::slp_fprintf(f, "o%d\nv%d\nn2\n", 5, i)
-                    : slpf::slp_fprintf(f, "o%d\nv%d\nv%d\n", 2, i, j);
+      /* a column the file does not hold is the "=" column, fixed at 1 */
+      std::string a = i >= 0 ? "v" + std::to_string(i) : "n1";
+      std::string b = j >= 0 ? "v" + std::to_string(j) : "n1";
+      int rc = diag ? slpf::slp_fprintf(f, "o%d\n%s\nn2\n", 5, a.c_str())
+                    : slpf::slp_fprintf(f, "o%d\n%s\n%s\n", 2, a.c_str(), b.c_str());
       if (rc) return rc;
     }
   } catch (const std::bad_alloc &) {
