@@ -74,7 +74,6 @@ TEST_P(KsHs, CallbacksMatchExactDerivatives) {
     answers a;
     ask(pb, x, a);
     ASSERT_EQ(h.solve(), 0) << h.log;
-    if (getenv("KS_DEBUG")) printf("%s n=%d m=%d nnzJ=%d nnzH=%d otrow=%d x0=%d obj=%g\n%s", pb->name, ks_s.n, ks_s.m, ks_s.nnzJ, ks_s.nnzH, a.otrow, (int)ks_s.had_x0, a.obj, h.log.c_str());
     ASSERT_GE(ks_s.n, pb->n);
     ASSERT_GE(ks_s.m, pb->m);
     EXPECT_EQ(a.fr, 0);
