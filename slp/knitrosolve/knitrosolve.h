@@ -125,6 +125,7 @@ struct slp_knitro_link {
   std::vector<std::unique_ptr<slp_knitro_task>> tasks;
   int n_work = 0;
   std::vector<int> work_list, work_weights;
+  std::vector<char> parallel_ok;    /* per formula: tasks may evaluate it */
   /* The coefficient Jacobian map: for coefficient k, map_start[k] is its
    * first map word s; map[s] the Jacobian position (0-based) of its
    * column (-1 for the equals column), map[s+1] 0, map[s+2...] those of

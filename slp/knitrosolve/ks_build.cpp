@@ -522,6 +522,8 @@ int slp_knitro_build(TSLPprob p, slp_knitro_link &L, int *mip) {
   ks_link_formula_cache(p, L);
   if (int rc = b.row_entries()) return rc;
   b.counting_and_filling();
+  double t0 = slp_now();
   b.hessian();
+  ks_da(p, KS_TIME_GEN_HESSIAN) = (double)(long)(slp_now() - t0);
   return 0;
 }

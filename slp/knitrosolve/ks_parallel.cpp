@@ -61,7 +61,7 @@ void static_method(slp_knitro_task &t) {
   for (int b = 1; b <= slp_ncoefs(p); ++b) {
     int f = c[b].formula;
     if (!c[b].row || !c[b].col || (c[b].flags & 0x10) || f < 1 || f > L.fc.nformulas) continue;
-    if (f % t.task_number != 0 || (L.fc.mark[f] & 0x1)) continue;
+    if (f % t.task_number != 0 || (L.fc.mark[f] & 0x1) || !L.parallel_ok[f]) continue;
     if (t.pass == 2) {
       if (c[b].col == eq) partials_of(t, f);
     } else {
@@ -117,18 +117,25 @@ int slp_knitro_setup_parallel(TSLPprob p, slp_knitro_link &L) {
     t->link = &L;
     L.tasks.push_back(std::move(t));
   }
-  if (slp_ic(p, KS_PARALLELADMETHOD) != 0) {
-    L.parallel_mode = 2;
-    return 0;
-  }
   std::vector<int> stored(L.fc.nformulas + 1, 0);
   const slp_coef *c = slp_coefs(p);
   for (int k = 1; k <= ncoef; ++k) {
     int d = 1;
     if (c[k].formula >= 1 && c[k].formula <= L.fc.nformulas) slp_knitro_formula_depth(p, c[k].formula, &d, stored);
   }
+  /* Formulas that embed others read and cache the embedded values, and
+   * formulas marked 0x20000 or 0x10000000 stay with the calling thread:
+   * what the tasks leave unmarked is evaluated after the pass. */
+  const slpf::slp_formula_store &fs = slp_formula_store_of(p);
+  L.parallel_ok.assign(L.fc.nformulas + 1, 0);
   for (int f = 1; f <= L.fc.nformulas; ++f)
-    if (stored[f] && L.fc.count[f] + 1 > 0) {
+    L.parallel_ok[f] = stored[f] == 1 && !(fs.formulas[f].flags & (0x20000 | 0x10000000));
+  if (slp_ic(p, KS_PARALLELADMETHOD) != 0) {
+    L.parallel_mode = 2;
+    return 0;
+  }
+  for (int f = 1; f <= L.fc.nformulas; ++f)
+    if (stored[f] && L.parallel_ok[f]) {
       L.work_list.push_back(f);
       L.work_weights.push_back(stored[f]);
     }
