@@ -53,7 +53,7 @@ TEST_P(KsHs, CallbacksMatchExactDerivatives) {
   const hs_problem *pb = &hs_problems[GetParam()];
   const hs_funcs *fn = hs_funcs_find(pb->name);
   if (pb->expect != HS_OPTIMAL || !fn) GTEST_SKIP() << "no exact functions for " << pb->name;
-  for (int point = 0; point < 4; ++point) {
+  for (int point = 0; point < 6; ++point) {
     ks_standin_install();
     ks_hs h(pb->name);
     ASSERT_TRUE(h.p);
@@ -65,6 +65,9 @@ TEST_P(KsHs, CallbacksMatchExactDerivatives) {
       ASSERT_EQ(slp_construct_find_objective_row(h.p, 0), 0);
       ASSERT_EQ(slp_ia(h.p, KS_OBJTRANSFERROW), pb->m + 1);
     }
+    /* points 4 and 5 in no-artificial mode: neither the "=" column nor the
+     * transfer column and row are handed over */
+    if (point >= 4) slp_ia(h.p, KS_JACOBIAN_MODE) = slp_ia(h.p, KS_HESSIAN_MODE) = 3;
     double x[HS_MAXN];
     for (int j = 0; j < pb->n; ++j) {
       x[j] = pb->x0[j] + (point % 2 ? 0.1 * (j + 1) : 0.0);
@@ -76,6 +79,11 @@ TEST_P(KsHs, CallbacksMatchExactDerivatives) {
     ASSERT_EQ(h.solve(), 0) << h.log;
     ASSERT_GE(ks_s.n, pb->n);
     ASSERT_GE(ks_s.m, pb->m);
+    if (point >= 4) {
+      EXPECT_EQ(slp_ia(h.p, KS_NOARTIFICALINDERIVATIVES), 1);
+      EXPECT_EQ(ks_s.n, pb->n) << pb->name;
+      EXPECT_EQ(ks_s.m, pb->m) << pb->name;
+    }
     EXPECT_EQ(a.fr, 0);
     EXPECT_EQ(a.gr, 0);
     EXPECT_EQ(a.hr, 0);
