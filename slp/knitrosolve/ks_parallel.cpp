@@ -70,6 +70,19 @@ void static_method(slp_knitro_task &t) {
   }
 }
 
+/* A formula that calls user or modelling-language functions: those run
+ * through the problem's function-call driver, which the calling thread
+ * keeps to itself. */
+bool calls_out(TSLPprob p, int formula) {
+  int start = slp_formula_start(p, formula);
+  const std::vector<slp_token> &tk = slp_formula_store_of(p).tokens;
+  for (size_t q = (size_t)std::max(start, 0); start > 0 && q < tk.size() && tk[q].type != slpf::TSLP_TOKEN_END; ++q)
+    if (tk[q].type == slpf::TSLP_TOKEN_USERFUNC || tk[q].type == slpf::TSLP_TOKEN_VORLAFUNC ||
+        tk[q].type == slpf::TSLP_TOKEN_UFDERIVATIVE)
+      return true;
+  return false;
+}
+
 }  // namespace
 
 int slp_knitro_eval_task(void *task, void *) {
@@ -129,7 +142,8 @@ int slp_knitro_setup_parallel(TSLPprob p, slp_knitro_link &L) {
   const slpf::slp_formula_store &fs = slp_formula_store_of(p);
   L.parallel_ok.assign(L.fc.nformulas + 1, 0);
   for (int f = 1; f <= L.fc.nformulas; ++f)
-    L.parallel_ok[f] = stored[f] == 1 && !(fs.formulas[f].flags & (0x20000 | 0x10000000));
+    L.parallel_ok[f] = stored[f] == 1 && !(fs.formulas[f].flags & (0x20000 | 0x10000000)) &&
+                       !calls_out(p, f);
   if (slp_ic(p, KS_PARALLELADMETHOD) != 0) {
     L.parallel_mode = 2;
     return 0;
