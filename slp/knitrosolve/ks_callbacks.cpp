@@ -196,7 +196,7 @@ int slp_knitro_func_cb(int, int, int, int, int, const double *x, const double *,
     int r = i + 1;
     if (r == otrow) continue;
     if (row_terms(r, [&](const slp_coef &k, double v) {
-          c[i] += k.col == eq ? v : x[k.col - 1] * v;
+          c[i] += k.col == eq ? v : L.point[k.col] * v;
         }))
       return KS_EVAL_FAILED;
   }

@@ -114,4 +114,49 @@ TEST(KsBuild, CallbacksOnTheSmallProblem) {
   EXPECT_NEAR(others, 0.0, 1e-6);
 }
 
+/* A formula times a variable: x2 * x1^2 in the ranged row. The
+ * column's own entry takes the formula's value, the formula's variables
+ * x2 times its partials; the Hessian elements multiply by x2. */
+TEST(KsBuild, FormulaTimesVariable) {
+  ks_standin_install();
+  small s(true);
+  ASSERT_EQ(TSLPchgccoef(s.p, 3, 1, nullptr, "x1 ^ 2"), 0);
+  slp_ia(s.p, KS_JACOBIAN_MODE) = slp_ia(s.p, KS_HESSIAN_MODE) = 3;
+  slp_dc(s.p, KS_DELTA_A) = 1e-4;
+  slp_dc(s.p, KS_DELTA_R) = 1e-4;
+  std::vector<double> c, J, g, H;
+  double obj = 0;
+  ks_s.body = [&](double *, double *, double *, void *user) {
+    std::vector<double> y = {3, -2}, lambda(ks_s.m + ks_s.n, 0);
+    y.resize(ks_s.n, 1.0);
+    lambda[3] = 1.5;
+    c.assign(ks_s.m, 0), J.assign(ks_s.nnzJ, 0), g.assign(ks_s.n, 0), H.assign(ks_s.nnzH, 0);
+    ks_s.func(1, ks_s.n, ks_s.m, ks_s.nnzJ, ks_s.nnzH, y.data(), lambda.data(), &obj, c.data(), nullptr,
+              nullptr, nullptr, nullptr, user);
+    ks_s.grad(2, ks_s.n, ks_s.m, ks_s.nnzJ, ks_s.nnzH, y.data(), lambda.data(), &obj, c.data(), g.data(),
+              J.data(), nullptr, nullptr, user);
+    ks_s.hess(8, ks_s.n, ks_s.m, ks_s.nnzJ, ks_s.nnzH, y.data(), lambda.data(), &obj, c.data(), g.data(),
+              J.data(), H.data(), nullptr, user);
+  };
+  ASSERT_EQ(slp_knitro_solve(s.p, 0), 0) << s.log;
+  EXPECT_NE(s.log.find("Limited AD caching in the presence of formula*variable constraints"), std::string::npos);
+  EXPECT_DOUBLE_EQ(c[3], 3 + 2 + (-2) * 9.0);
+  double j31 = 0, j32 = 0;
+  int entries = 0;
+  for (int k = 0; k < ks_s.nnzJ; ++k)
+    if (ks_s.jac_cons[k] == 3) {
+      ++entries;
+      (ks_s.jac_vars[k] == 0 ? j31 : j32) += J[k];
+    }
+  EXPECT_EQ(entries, 2);   /* both columns are already in the row */
+  EXPECT_NEAR(j31, 1 + 2 * 3 * -2.0, 1e-7);
+  EXPECT_NEAR(j32, -1 + 9.0, 1e-7);
+  double h[2][2] = {{0, 0}, {0, 0}};
+  for (int k = 0; k < ks_s.nnzH; ++k)
+    if (ks_s.hess_rows[k] < 2 && ks_s.hess_cols[k] < 2) h[ks_s.hess_rows[k]][ks_s.hess_cols[k]] += H[k];
+  EXPECT_NEAR(h[0][0], 1.5 * 2 * -2.0, 1e-5);
+  EXPECT_NEAR(h[0][1], 1.5 * 2 * 3.0, 1e-5);
+  EXPECT_NEAR(h[1][1], 0.0, 1e-5);
+}
+
 }  // namespace
