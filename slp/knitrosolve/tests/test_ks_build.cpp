@@ -159,4 +159,27 @@ TEST(KsBuild, FormulaTimesVariable) {
   EXPECT_NEAR(h[1][1], 0.0, 1e-5);
 }
 
+/* Initial values given for n - 1 of the n variables with the search for
+ * initial values on: all DEFAULTIV, all 1 and all 2 are tried, and all 1
+ * is far less infeasible than the values given. */
+TEST(KsBuild, FindInitialValuesOverwritesWhenBetter) {
+  for (int findiv : {0, 1}) {
+    ks_standin_install();
+    small s(true);
+    int cols[2] = {0, 1};
+    ASSERT_EQ(TSLPaddvars(s.p, 2, cols, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    double ten = 10;
+    for (int j = 0; j < 2; ++j)
+      ASSERT_EQ(TSLPchgvar(s.p, j, nullptr, nullptr, nullptr, nullptr, nullptr, &ten, nullptr, nullptr,
+                           nullptr, nullptr, nullptr), 0);
+    slp_ic(s.p, KS_FINDIV) = findiv;
+    ASSERT_EQ(slp_knitro_solve(s.p, 0), 0) << s.log;
+    ASSERT_EQ(ks_s.n, 3);
+    ASSERT_TRUE(ks_s.had_x0);
+    EXPECT_EQ(s.log.find("Overwriting provided initial values") != std::string::npos, findiv == 1) << s.log;
+    EXPECT_EQ(ks_s.x0[0], findiv ? 1.0 : 10.0);
+    EXPECT_EQ(ks_s.x0[1], findiv ? 1.0 : 10.0);
+  }
+}
+
 }  // namespace
