@@ -17,7 +17,7 @@ typedef void *KTR_context_ptr;
 typedef int KTR_callback(int request, int n, int m, int nnzJ, int nnzH, const double *x,
                          const double *lambda, double *obj, double *c, double *objGrad,
                          double *jac, double *hessian, double *hessVector, void *user);
-/* The output callback: one piece of the solver's log. */
+/* The output callback: a fragment of the solver's log. */
 typedef int KTR_puts(const char *text, void *user);
 
 struct slp_knitro_api_table {
