@@ -15,7 +15,3 @@ SV_WEAK int slp_run_global(TSLPprob p, const char *) {
 SV_WEAK int slp_ms_run(TSLPprob) { return 0; }
 SV_WEAK int slp_ms_job_count(TSLPprob) { return 0; }
 SV_WEAK int slp_grid_heuristics(TSLPprob, const char *) { return 0; }
-SV_WEAK int slp_knitro_solve(TSLPprob p, int) {
-  ts_printf(p, "4Tarnel-SLP error: Knitro is not available in this library");
-  return SLP_ERR_CHECK;
-}
