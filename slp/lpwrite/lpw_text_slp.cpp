@@ -298,9 +298,10 @@ static int write_pairs(text_writer &w) {
   int N = c ? (int)p->dims[D_CMPL].used : 0;
   if (N <= 0) return 0;
   if (int rc = w.put("\n\nComplementary variable pairs:\n")) return rc;
-  for (int k = 1; k <= N; ++k)
-    if (int rc = w.put(" %s complements %s\n", item(p, slpf::TSLP_TOKEN_COLUMN, c[k].a + 1).c_str(),
-                       item(p, slpf::TSLP_TOKEN_COLUMN, c[k].b + 1).c_str()))
+  /* the pairs are held from index 0, with 1-based columns */
+  for (int k = 0; k < N; ++k)
+    if (int rc = w.put(" %s complements %s\n", item(p, slpf::TSLP_TOKEN_COLUMN, c[k].a).c_str(),
+                       item(p, slpf::TSLP_TOKEN_COLUMN, c[k].b).c_str()))
       return rc;
   return 0;
 }
