@@ -83,7 +83,18 @@ static int prepare(text_writer &w, const char *flags) {
   while (!name.empty() && name.back() == ' ') name.pop_back();
   if (!has_extension(name.c_str())) name += w.opt.slp_data ? ".lp" : ".txt";
   if (int rc = slpf::slp_fopen(slp_formula_host(p), name.c_str(), "w", &w.f)) return rc;
-  w.oc = w.opt.secondary ? slp_secondary_problem(p) : w.o;
+  w.oc = w.o;
+  if (w.opt.secondary) {
+    /* the secondary problem of the mixed-integer search, held in the
+     * pointer attribute until the search's own accessor is linked */
+    w.oc = slp_secondary_problem(p);
+    if (!w.oc) w.oc = (TRNSprob)p->ptrattr[TSLP_MIPPROBLEM - SLP_PA0];
+    if (!w.oc) {
+      ts_printf(p, "4Tarnel-SLP error: option M needs the secondary problem, which %s",
+                "this problem does not have");
+      return 32;
+    }
+  }
   if (int rc = slp_counted_TRNSgetintattrib(p, w.oc, 1018, &w.n)) return rc;
   if (int rc = slp_counted_TRNSgetintattrib(p, w.oc, 1001, &w.m)) return rc;
   if (int rc = slp_lpwrite_table.getglobal(p, w.oc, &w.nent, &w.nsets, nullptr, nullptr, nullptr,

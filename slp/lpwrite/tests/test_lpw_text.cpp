@@ -301,3 +301,32 @@ TEST_F(LpwText, LongFormulasWrapAtTheWidth) {
   while (in >> w) words += w + " ";
   EXPECT_NE(words.find("( " + f + " ) <= 1"), std::string::npos) << words;
 }
+
+/* M: the column side (objective, bounds, problem name) from the secondary
+ * problem, rows and names from the main one; without a secondary problem
+ * a clear refusal. */
+TEST_F(LpwText, ColumnSideFromTheSecondaryProblemWithM) {
+  make("x y", "r1", "L", {{0, 0, 1}, {0, 1, 1}}, {1, 1}, {4});
+  msgs.clear();
+  EXPECT_EQ(slp_write_lp_text(p, path("m0.txt").c_str(), "M"), 32);
+  EXPECT_TRUE(said("option M needs the secondary problem"));
+  TRNSprob second = nullptr;
+  ASSERT_EQ(TRNScreateprob(&second), 0);
+  double obj[] = {3, 0}, rhs = 9, range = 0, lo[] = {1, 0}, up[] = {2, 1e20};
+  int start[] = {0, 1, 2}, rows[] = {0, 0};
+  double vals[] = {5, 5};
+  ASSERT_EQ(TRNSloadlp(second, "sec", 2, 1, "G", &rhs, &range, obj, start, nullptr, rows, vals, lo,
+                       up),
+            0);
+  slp_set_secondary_problem(p, second);
+  EXPECT_EQ(slp_write_lp_text(p, path("m.txt").c_str(), "M"), 0);
+  EXPECT_EQ(slurp(path("m.txt")),
+            "\\Nonlinear LP file\n\\Problem name: sec\n"
+            "\nOptimize __OBJ___ :\n  3 * x"
+            "\n\nSubject To:"
+            "\nr1 :  x + y <=  4"
+            "\n\nBounds:\n1 <= x <= 2"
+            "\nEnd\n\n");
+  slp_set_secondary_problem(p, nullptr);
+  TRNSdestroyprob(second);
+}
