@@ -165,9 +165,7 @@ static int write_objective(text_writer &w) {
     }
     if (slp_write_linear_term(w.f, &pos, 80, 2, t.c_str(), v)) return io_error(p, w.file);
   }
-  if (!w.objrow || w.objrow > (int)w.pairs.row_has_coefs.size() - 1 ||
-      !w.pairs.row_has_coefs[(size_t)w.objrow])
-    return 0;
+  if (!w.row_has_coefs(w.objrow)) return 0;
   const slp_coef *k = slp_coefs(p);
   const slp_token *tok = slp_coef_tokens(p);
   for (int r = 1; r <= slp_ncoefs(p); ++r) {
@@ -213,7 +211,7 @@ static int write_row_coefs(text_writer &w, int i, int *pos) {
 static int write_row_linear(text_writer &w, int i, const std::vector<int> &cols,
                             const std::vector<double> &vals, int *pos) {
   TSLPprob p = w.p;
-  bool coefs = w.pairs.row_has_coefs[(size_t)i] != 0;
+  bool coefs = w.row_has_coefs(i);
   for (size_t e = 0; e < cols.size(); ++e) {
     int j = cols[e] + 1;
     if (w.opt.no_penalty && col_is_penalty(w.col(j))) continue;
@@ -260,7 +258,7 @@ static int write_constraint(text_writer &w, int i) {
   std::string name = item(p, slpf::TSLP_TOKEN_ROW, i);
   int c = (int)name.size() + 5;  /* "\n%s :  " */
   if (int rc = w.put("\n%s :  ", name.c_str())) return rc;
-  bool coefs = w.pairs.row_has_coefs[(size_t)i] != 0;
+  bool coefs = w.row_has_coefs(i);
   int pos = -(c - 1);
   if (cols.empty() && !coefs) {
     if (int rc = w.put("0 ")) return rc;

@@ -46,6 +46,9 @@ struct text_writer {
   const slp_col &col(int j) const;
   const slp_row &row(int i) const;
   bool col_written(int j) const;  /* bounds and objective rule */
+  bool row_has_coefs(int i) const {
+    return i >= 1 && i < (int)pairs.row_has_coefs.size() && pairs.row_has_coefs[(size_t)i];
+  }
 };
 
 int write_bounds(text_writer &w);
