@@ -1,9 +1,11 @@
 /* test_lpw_oracle.cpp: a linear problem written as LP text, its keywords
- * and multiplication signs mapped to the optimizer's LP format, is read by
- * the optimizer's own LP reader and solved to the same optimum as the
- * problem itself. */
+ * and multiplication signs mapped to the common LP format, is read by the
+ * optimizer's own LP reader and by the clp command line, and both solve it
+ * to the same optimum as the problem itself. */
 #include "lpw_fixture.h"
 
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -26,6 +28,20 @@ static std::string lpw_to_lp_format(const std::string &text) {
     out += line + "\n";
   }
   return out;
+}
+
+static double lpw_clp_objective(const std::string &file) {
+  std::string cmd = "clp -import " + file + " -solve -quit 2>/dev/null";
+  FILE *f = popen(cmd.c_str(), "r");
+  if (!f) return NAN;
+  char line[512];
+  double v = NAN;
+  while (fgets(line, sizeof line, f)) {
+    const char *k = strstr(line, "Optimal objective ");
+    if (k) v = atof(k + strlen("Optimal objective "));
+  }
+  pclose(f);
+  return v;
 }
 
 static double lpw_solve(TRNSprob o) {
@@ -61,4 +77,5 @@ TEST_F(LpwTest, TheOptimizersLpReaderFindsTheSameOptimum) {
   EXPECT_EQ(m, 4);
   EXPECT_NEAR(lpw_solve(back), direct, 1e-7) << text;
   TRNSdestroyprob(back);
+  EXPECT_NEAR(lpw_clp_objective(path("o.lp")), direct, 1e-6) << text;
 }

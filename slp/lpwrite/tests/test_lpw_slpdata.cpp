@@ -94,3 +94,23 @@ TEST_F(LpwSlpData, WithLEverySection) {
                 "\n\nComplementary variable pairs:\n x complements y\n"
                 "\nEnd\n\n");
 }
+
+/* The marks of an array item: a label alone gives one " =", a constant
+ * formula two, another formula three; after a label the formula's marks
+ * are one fewer. Values follow, the second after " , ". */
+TEST_F(LpwTest, ExtendedVariableArrayItems) {
+  make("x y", "r1", "L", {{0, 0, 1}}, {}, {1});
+  int h = slp_intern_string(p, "lbl", -1);
+  /* XV1: items {column x, value 1}, {values 2 and 5}, {formula x 2 *},
+   * {lbl, formula 7}, {lbl, formula y 1 +} */
+  int t2[] = {71, 72, 74, 0, 74, 75, 0, 4, 1, 31, 0, 73, 1, 0, 73, 4, 1, 31, 0};
+  double v2[] = {4, 1, 1, 0, 2, 5, 0, 1, 2, 3, 0, (double)h, 7, 0, (double)h, 2, 1, 5, 0};
+  int starts[] = {0, 19};
+  ASSERT_EQ(TSLPaddxvs(p, 1, starts, 1, t2, v2), 0);
+  EXPECT_EQ(slp_write_lp_text(p, path("x.txt").c_str(), ""), 0);
+  std::string s = slurp(path("x.txt"));
+  EXPECT_NE(s.find("\n\nExtended variable arrays:\nXV1:  \n  x         1\n    2 ,  5\n   = = = x * 2"
+                   "\n   = lbl = 7\n   = lbl = = y + 1\nEnd"),
+            std::string::npos)
+      << s;
+}
