@@ -154,8 +154,9 @@ int write_coef_terms(mod_writer &w, int row, int *pos, int indent) {
   TSLPprob p = w.p;
   const slp_coef *k = slp_coefs(p);
   const slp_token *tok = slp_coef_tokens(p);
-  for (int r = 1; r <= slp_ncoefs(p); ++r) {
-    if (k[r].row != row || !k[r].col || (k[r].flags & SLP_COEF_DELETED)) continue;
+  auto list = slp_coef_pairs_of_row(&w.pairs, row);
+  for (const int *rp = list.first; rp != list.second; ++rp) {
+    int r = *rp;
     std::string name = k[r].col == w.eq ? "" : w.name(k[r].col);
     int s = slp_coef_formula_first(p, k[r].formula);
     w.text[0] = 0;

@@ -46,6 +46,16 @@ int slp_coef_pairs_build(TSLPprob p, int rows, int cols, slp_coef_pair_index *x)
     }
     x->table[s] = k;
   }
+  x->row_start.assign((size_t)rows + 2, 0);
+  for (int k = 1; k <= K; ++k)
+    if (c[k].col && c[k].row >= 1 && c[k].row <= rows && !(c[k].flags & SLP_COEF_DELETED))
+      ++x->row_start[(size_t)c[k].row + 1];
+  for (int r = 1; r <= rows + 1; ++r) x->row_start[(size_t)r] += x->row_start[(size_t)r - 1];
+  x->row_records.assign((size_t)x->row_start[(size_t)rows + 1] + 1, 0);
+  std::vector<int> at(x->row_start.begin(), x->row_start.end());
+  for (int k = 1; k <= K; ++k)
+    if (c[k].col && c[k].row >= 1 && c[k].row <= rows && !(c[k].flags & SLP_COEF_DELETED))
+      x->row_records[(size_t)at[(size_t)c[k].row]++] = k;
   return 0;
 }
 

@@ -168,8 +168,9 @@ static int write_objective(text_writer &w) {
   if (!w.row_has_coefs(w.objrow)) return 0;
   const slp_coef *k = slp_coefs(p);
   const slp_token *tok = slp_coef_tokens(p);
-  for (int r = 1; r <= slp_ncoefs(p); ++r) {
-    if (k[r].row != w.objrow || !k[r].col || (k[r].flags & SLP_COEF_DELETED)) continue;
+  auto list = slp_coef_pairs_of_row(&w.pairs, w.objrow);
+  for (const int *rp = list.first; rp != list.second; ++rp) {
+    int r = *rp;
     std::string name = k[r].col == w.eq ? "" : item(p, slpf::TSLP_TOKEN_COLUMN, k[r].col);
     int s = slp_coef_formula_first(p, k[r].formula);
     w.value[0] = 0;
@@ -189,8 +190,9 @@ static int write_objective(text_writer &w) {
 static int write_row_coefs(text_writer &w, int i, int *pos) {
   TSLPprob p = w.p;
   const slp_coef *k = slp_coefs(p);
-  for (int r = 1; r <= slp_ncoefs(p); ++r) {
-    if (k[r].row != i || !k[r].col || (k[r].flags & SLP_COEF_DELETED)) continue;
+  auto list = slp_coef_pairs_of_row(&w.pairs, i);
+  for (const int *rp = list.first; rp != list.second; ++rp) {
+    int r = *rp;
     std::string name = k[r].col == w.eq ? "" : item(p, slpf::TSLP_TOKEN_COLUMN, k[r].col);
     int s = slp_coef_formula_first(p, k[r].formula);
     double factor = 1;

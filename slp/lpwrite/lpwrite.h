@@ -38,7 +38,17 @@ struct slp_coef_pair_index {
   std::vector<int> table;            /* P + 2 entries, slots 1..P */
   unsigned P = 0;
   int rows = 0;
+  /* the records of each row with a nonzero column, in record order:
+   * row_records[row_start[r] .. row_start[r + 1]) */
+  std::vector<int> row_start, row_records;
 };
+/* the records of row r (1-based) in record order, as [first, last) */
+inline std::pair<const int *, const int *> slp_coef_pairs_of_row(const slp_coef_pair_index *x,
+                                                                 int r) {
+  if (r < 1 || r > x->rows || x->row_start.empty()) return {nullptr, nullptr};
+  const int *b = x->row_records.data();
+  return {b + x->row_start[(size_t)r], b + x->row_start[(size_t)r + 1]};
+}
 /* 0, or 32 after message 12002 when a probe wraps a third time */
 int slp_coef_pairs_build(TSLPprob p, int rows, int cols, slp_coef_pair_index *x);
 /* 1 found, 0 not found, or -32 after message 12002 */

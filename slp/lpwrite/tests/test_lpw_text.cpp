@@ -120,6 +120,7 @@ class LpwFlags : public LpwText {
 };
 
 TEST_F(LpwFlags, AugmentationLeftOutUnlessAAndPenaltyWithE) {
+  slp_items<slp_col>(p, A_COLS)[1].flags |= 0x10000;  /* a written mark left over */
   const char *head = "\\Nonlinear LP file\n\\Problem name: tl\n\nOptimize __OBJ___ :\n  ";
   EXPECT_EQ(write(""), std::string(head) +
                            "x + y\n\nSubject To:"
@@ -143,6 +144,8 @@ TEST_F(LpwFlags, AugmentationLeftOutUnlessAAndPenaltyWithE) {
                               "x + y\n\nSubject To:"
                               "\nr1 :  x + y <=  4"
                               "\nEnd\n\n");
+  EXPECT_EQ(slp_items<slp_col>(p, A_COLS)[1].flags & 0x10000, 0);
+  EXPECT_EQ(slp_items<slp_col>(p, A_COLS)[3].flags, 0x200);
 }
 
 /* The optimizer's entities and sets as the file subsystem's query gives
