@@ -146,3 +146,23 @@ TEST_F(LpwMod, NamesUnderEachNameMode) {
     EXPECT_EQ(slp_ic(p, SLP_LPW_SCRAMBLENAMES), c.mode);
   }
 }
+
+/* An indicator with complement flag -1 gives "0 ==> "; the "=" column is
+ * not declared; a variable with an initial-value formula and a given
+ * value gets both lets, the formula's first. */
+TEST_F(LpwMod, ComplementedIndicatorEqualsColumnAndBothLets) {
+  load();
+  int irow = 0, icol = 2, sense = -1, eq = 0;
+  ASSERT_EQ(TRNSsetindicators(o, 1, &irow, &icol, &sense), 0);
+  ASSERT_EQ(TSLPgetintattrib(p, TSLP_EQUALSCOLUMN, &eq), 0);
+  slp_var &y = slp_items<slp_var>(p, A_VARS)[2];
+  y.flags |= 4;
+  y.iv = -2;
+  EXPECT_EQ(slp_write_ampl_mod(p, path("c.mod").c_str(), ""), 0);
+  std::string s = slurp(path("c.mod"));
+  EXPECT_NE(s.find("\nsubject to r1:  b = 0 ==> x + y <=  4;"), std::string::npos) << s;
+  EXPECT_EQ(s.find(" var = "), std::string::npos) << s;
+  EXPECT_NE(s.find("\n\n\nlet x :=  1.5;\nlet y  := x + 1;\nlet y := -2.0;\n\n\n\n"),
+            std::string::npos)
+      << s;
+}

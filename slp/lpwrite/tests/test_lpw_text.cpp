@@ -333,3 +333,31 @@ TEST_F(LpwText, ColumnSideFromTheSecondaryProblemWithM) {
   slp_set_secondary_problem(p, nullptr);
   TRNSdestroyprob(second);
 }
+
+/* A row's quadratic part wraps once its position passes 70, onto a line
+ * of 10 blanks. */
+TEST_F(LpwText, QuadraticRowTermsWrapAfterSeventy) {
+  double obj[4] = {0}, rhs = 9, range = 0, lo[4] = {0}, up[] = {1e20, 1e20, 1e20, 1e20};
+  int start[] = {0, 1, 1, 1, 1}, rows[] = {0};
+  double vals[] = {1};
+  int qcrow = 0, qcn = 6, c1[] = {0, 0, 1, 1, 2, 3}, c2[] = {0, 1, 1, 2, 3, 3};
+  double cv[] = {1, -1, 2, 3, -4, 5};
+  ASSERT_EQ(TRNScreateprob(&o), 0);
+  ASSERT_EQ(TRNSloadqcqp(o, "q", 4, 1, "L", &rhs, &range, obj, start, nullptr, rows, vals, lo, up,
+                         0, nullptr, nullptr, nullptr, 1, &qcrow, &qcn, c1, c2, cv),
+            0);
+  ASSERT_EQ(TRNSaddnames(o, 2, "alpha\0beta\0gamma\0delta", 0, 3), 0);
+  ASSERT_EQ(TRNSaddnames(o, 1, "row", 0, 0), 0);
+  ASSERT_EQ(TSLPcreateprob(&p, &o), 0);
+  EXPECT_EQ(slp_write_lp_text(p, path("qw.txt").c_str(), ""), 0);
+  std::string s = slurp(path("qw.txt"));
+  /* "\nrow :  alpha" puts the position at 12; each term adds its length
+   * (34, 60, 81: wrap; 26, 53, 75: wrap); two columns get twice the
+   * triplet's coefficient */
+  EXPECT_NE(s.find("\nrow :  alpha + [  + 1.000000 * alpha ^ 2 - 2.000000 * alpha * beta"
+                   " + 2.000000 * beta ^ 2\n          "
+                   " + 6.000000 * beta * gamma - 8.000000 * gamma * delta"
+                   " + 5.000000 * delta ^ 2\n           ]  <=  9\nEnd"),
+            std::string::npos)
+      << s;
+}
