@@ -97,6 +97,18 @@ int slp_nl_allocate(TSLPprob p, slp_nl_state *s);
 /* Loads the optimizer problem and the SLP data. */
 int slp_nl_load(TSLPprob p, const char *file, slp_nl_state *s);
 
+/* ---- solution files (amplsol_*.cpp) ---- */
+std::string slp_amplsol_name(const char *file, const char *ext);
+bool slp_amplsol_getline(FILE *f, std::string *line);
+/* The .nl order of the problem's rows and columns: the 1-based row or
+ * column (0 for a reformulation item) of every constraint and variable
+ * position, with the generated names of the reformulation's items. */
+struct slp_nl_order {
+  std::vector<int> con_row, var_col;
+  std::vector<std::string> con_name, var_name;
+};
+int slp_amplsol_order(TSLPprob p, bool free_rows, slp_nl_order *out);
+
 /* ---- what this folder reaches of other parts (nlread_routes.cpp) ---- */
 struct slp_nlread_routes {
   int (*ensure_equals_column)(TSLPprob p);
