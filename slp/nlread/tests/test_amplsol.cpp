@@ -14,38 +14,6 @@
 
 namespace {
 
-/* The written columns and rows, as the .nl writer marks them for a
- * problem that is not constructed and has no global entities. */
-int stand_in_prepare_maps(TSLPprob p, int *marks, int *rows_written, int *, int *, int *, int *,
-                          int *, int *var_index, int *con_index, int keep_free) {
-  TRNSprob o = (TRNSprob)p->trns;
-  int n = slp_ncols(p), m = slp_nrows(p);
-  const slp_col *c = slp_items<slp_col>(p, A_COLS);
-  const slp_row *r = slp_items<slp_row>(p, A_ROWS);
-  for (int j = 1; j <= n; ++j) {
-    var_index[j] = -1;
-    int f = c[j].flags;
-    if (j == slp_ia(p, TSLP_EQUALSCOLUMN) || j == slp_ia(p, TSLP_OBJTRANSFERCOL)) continue;
-    if (((f & 0xffff) && !(f & 0x100000)) || (f & 0x1e00)) continue;
-    var_index[j] = 0;
-    char t = 'C';
-    TRNSgetcoltype(o, &t, j - 1, j - 1);
-    if (t == 'B' || t == 'I' || t == 'R') marks[j] |= 4;
-  }
-  int k = 0;
-  for (int i = 1; i <= m; ++i) {
-    con_index[i] = -1;
-    int f = r[i].status;
-    if (i == slp_ia(p, TSLP_OBJTRANSFERROW) || ((f & 0xff) && !(f & 0x40000))) continue;
-    char t = 'N';
-    TRNSgetrowtype(o, &t, i - 1, i - 1);
-    if (!keep_free && t == 'N') continue;
-    con_index[i] = k++;
-  }
-  *rows_written = k;
-  return 0;
-}
-
 std::string slurp(const std::string &f) {
   std::ifstream in(f, std::ios::binary);
   std::stringstream s;
@@ -63,7 +31,7 @@ class AmplSolTest : public NlTest {
  protected:
   void SetUp() override {
     NlTest::SetUp();
-    slp_nlread_route.nl_prepare_maps = stand_in_prepare_maps;
+    slp_nlread_route.nl_prepare_maps = nl_stand_in_prepare_maps;
   }
   /* columns a, x, z (integer 0..5), y; rows r1: a + z <= 4, r2: a + x*y
    * (a formula) >= 1, r3 free; min a */

@@ -4,6 +4,7 @@
  * evaluation of the formulas at other points agrees with the library's. */
 #include "nl_fixture.h"
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -65,6 +66,33 @@ TEST_F(NlTest, SlpNlOracleAgreesWithOurFormulasAtOtherPoints) {
     EXPECT_NEAR(mine[1], std::stod(a["body 1"]), 1e-12);
     EXPECT_NEAR(mine[2] + x[2], std::stod(a["obj 0"]), 1e-12);   /* with its linear x3 */
   }
+#endif
+}
+
+/* HS071 read, solved, its solution written here and read by the library
+ * for the same .nl file: the same values and multipliers. */
+TEST_F(NlTest, SlpNlOracleReadsOurSolutionFile) {
+#ifndef NL_ASL_CHECK
+  GTEST_SKIP() << "the AMPL solver library is not installed";
+#else
+  slp_nlread_route.nl_prepare_maps = nl_stand_in_prepare_maps;
+  std::string f = write("hs071.nl", hs071_text());
+  ASSERT_EQ(slp_read_nl_file(p, f.c_str()), 0) << messages();
+  ASSERT_EQ(TRNSaddnames(o, 2, "x1\0x2\0x3\0x4", 0, 3), 0);
+  ASSERT_EQ(TRNSaddnames(o, 1, "c0\0c1", 0, 1), 0);
+  ASSERT_EQ(TSLPsetintcontrol(p, TSLP_SOLVER, 0), 0);
+  ASSERT_EQ(TSLPminim(p, ""), 0) << messages();
+  ASSERT_EQ(slp_writeamplsol(p, f.c_str(), ""), 0) << messages();
+  auto a = oracle(f, "-sol " + path("hs071.sol"));
+  ASSERT_EQ(a["rc"], "0");
+  EXPECT_EQ(a["message"], "1");
+  std::vector<double> x(6), d(3);
+  ASSERT_EQ(TSLPgetslpsol(p, x.data(), nullptr, d.data(), nullptr), 0);
+  for (int j = 0; j < 4; ++j)
+    EXPECT_NEAR(std::stod(a["x " + std::to_string(j)]), x[(size_t)j], 1e-5 * (1 + std::fabs(x[(size_t)j])));
+  for (int i = 0; i < 2; ++i)
+    EXPECT_NEAR(std::stod(a["y " + std::to_string(i)]), d[(size_t)i], 1e-5 * (1 + std::fabs(d[(size_t)i])));
+  EXPECT_GT(std::fabs(d[1]), 1e-3);   /* the equality row's multiplier is not 0 */
 #endif
 }
 

@@ -62,4 +62,10 @@ std::string linear_text();
 /* a header for n variables and m constraints with the letter given */
 std::string nl_header(char letter, int n, int m, int common = 0, const char *line7 = "0 0 0 0 0");
 
+/* The test stand-in of the .nl writer's map routine: the written columns
+ * and rows of a problem that is not constructed and has no global
+ * entities. */
+int nl_stand_in_prepare_maps(TSLPprob p, int *marks, int *rows_written, int *, int *, int *, int *,
+                             int *, int *var_index, int *con_index, int keep_free);
+
 #endif

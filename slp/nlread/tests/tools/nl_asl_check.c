@@ -4,7 +4,9 @@
  * every variable and constraint, then the objective and the constraint
  * bodies at the point given on the command line (or at the file's
  * primal initial guesses when none is given).
- * usage: nl_asl_check FILE.nl [x1 x2 ...] */
+ * With -sol FILE.sol instead of a point it reads that solution file for
+ * the problem and prints its message, the duals and the values.
+ * usage: nl_asl_check FILE.nl [x1 x2 ... | -sol FILE.sol] */
 #include "asl.h"
 
 #include <stdio.h>
@@ -27,6 +29,15 @@ int main(int argc, char **argv) {
   printf("vars %d\ncons %d\nobjs %d\nints %d\n", n_var, n_con, n_obj, nbv + niv + nlvbi + nlvci + nlvoi);
   for (j = 0; j < n_var; ++j) printf("var %d %.17g %.17g\n", j, LUv[2 * j], LUv[2 * j + 1]);
   for (i = 0; i < n_con; ++i) printf("con %d %.17g %.17g\n", i, LUrhs[2 * i], LUrhs[2 * i + 1]);
+  if (argc > 3 && strcmp(argv[2], "-sol") == 0) {
+    real *xs = 0, *ys = 0;
+    char *msg = fread_soln(argv[3], &xs, &ys);
+    if (!msg) return 5;
+    printf("message %d\n", msg[0] != 0);
+    for (i = 0; ys && i < n_con; ++i) printf("y %d %.17g\n", i, ys[i]);
+    for (j = 0; xs && j < n_var; ++j) printf("x %d %.17g\n", j, xs[j]);
+    return 0;
+  }
   x = (real *)malloc((size_t)(n_var + 1) * sizeof(real));
   c = (real *)malloc((size_t)(n_con + 1) * sizeof(real));
   for (j = 0; j < n_var; ++j) x[j] = argc > 2 + j ? atof(argv[2 + j]) : X0[j];
