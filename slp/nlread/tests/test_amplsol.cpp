@@ -12,6 +12,11 @@
 #include <fstream>
 #include <sstream>
 
+extern "C" {
+int slptcl_writeamplsol(TSLPprob, int, char **);
+int slptcl_readamplsol(TSLPprob, int, char **);
+}
+
 namespace {
 
 std::string slurp(const std::string &f) {
@@ -198,6 +203,21 @@ TEST_F(AmplSolTest, SlpAmplSolRefusalsOfBothCommands) {
   EXPECT_EQ(said("cannot open file"), 1);
   slp_nlread_route.nl_prepare_maps = nullptr;
   EXPECT_EQ(slp_writeamplsol(p, path("x").c_str(), ""), 32);
+}
+
+TEST_F(AmplSolTest, SlpAmplSolConsoleCommandsReachTheFiles) {
+  small();
+  solution({1.5, 2, 3, -0.25, 1}, {0.5, -2, 0});
+  std::string f = path("c.nl");
+  char w0[] = "writeamplsol", w1[] = "-f";
+  char *wv[] = {w0, w1, &f[0]};
+  ASSERT_EQ(slptcl_writeamplsol(p, 3, wv), 0) << messages();
+  EXPECT_EQ(slurp(path("c.nmap")), "2\n4\nr2\nr1\nx\ny\na\nz\n");
+  solution({0, 0, 0, 0, 0}, {0, 0, 0});
+  char r0[] = "readamplsol";
+  char *rv[] = {r0, &f[0]};
+  ASSERT_EQ(slptcl_readamplsol(p, 2, rv), 0) << messages();
+  EXPECT_EQ(values(), (std::vector<double>{1.5, 2, 3, -0.25, 0}));
 }
 
 TEST_F(AmplSolTest, SlpAmplSolNoColumnsWritesNothing) {
