@@ -87,6 +87,19 @@ TEST_F(NlTest, SlpNlReadBinaryAndTextReadToIdenticalProblems) {
   EXPECT_EQ(m, mb);
 }
 
+TEST_F(NlTest, SlpNlReadCarriageReturnLineEndsReadAlike) {
+  std::string crlf;
+  for (char ch : hs071_text()) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  ASSERT_EQ(read(hs071_text(), "a.nl"), 0) << messages();
+  auto text = std::make_tuple(rowtypes(), rhs(), lb(), ub(), obj(), coefficients());
+  TSLPdestroyprob(p);
+  TRNSdestroyprob(o);
+  ASSERT_EQ(TRNScreateprob(&o), 0);
+  ASSERT_EQ(TSLPcreateprob(&p, (TSLPtrnsprob *)&o), 0);
+  ASSERT_EQ(read(crlf, "c.nl"), 0) << messages();
+  EXPECT_TRUE(text == std::make_tuple(rowtypes(), rhs(), lb(), ub(), obj(), coefficients()));
+}
+
 TEST_F(NlTest, SlpNlReadHs071SolvesToThePublishedOptimum) {
   ASSERT_EQ(read(hs071_binary()), 0) << messages();
   ASSERT_EQ(tight(p), 0);
