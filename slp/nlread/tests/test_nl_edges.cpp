@@ -134,6 +134,18 @@ TEST_F(NlTest, SlpNlEdgesIntegerColumnsFromTheHeader) {
   EXPECT_EQ(coltypes().substr(0, 5), "CCCBI");
 }
 
+/* The published variable order: nonlinear in both [0, nlvb), in
+ * constraints only up to nlvc, in objectives only up to nlvo (which counts
+ * the constraint ones before it), each block with its integers last. */
+TEST_F(NlTest, SlpNlEdgesIntegerColumnsOfTheThreeNonlinearBlocks) {
+  std::string h = nl_header('g', 5, 1, 0, "0 0 1 1 1");
+  size_t l5 = 0;
+  for (int k = 0; k < 4; ++k) l5 = h.find('\n', l5) + 1;
+  h.replace(l5, h.find('\n', l5) - l5, " 3 4 1");
+  ASSERT_EQ(read(h + "r\n3\nb\n3\n3\n3\n3\n3\n"), 0) << messages();
+  EXPECT_EQ(coltypes().substr(0, 5), "ICIIC");
+}
+
 TEST_F(NlTest, SlpNlEdgesTwiceAnSlpVariableFails) {
   EXPECT_EQ(read(two("x2\n0 1\n0 2\n") + tail), 32);
   EXPECT_EQ(said("defined more than once"), 1);

@@ -96,4 +96,22 @@ TEST_F(NlTest, SlpNlOracleReadsOurSolutionFile) {
 #endif
 }
 
+/* A solution file written by the library for HS071 is read back by ours
+ * (in order, no name map) to its values and multipliers. */
+TEST_F(NlTest, SlpNlOracleSolutionFileOfTheLibraryIsReadBack) {
+#ifndef NL_ASL_CHECK
+  GTEST_SKIP() << "the AMPL solver library is not installed";
+#else
+  std::string f = write("lib.nl", hs071_text());
+  ASSERT_EQ(slp_read_nl_file(p, f.c_str()), 0) << messages();
+  auto a = oracle(f, "-write 1.25 4.5 3.75 1.5 -0.5 2.25");
+  ASSERT_EQ(a["rc"], "0");
+  ASSERT_EQ(slp_readamplsol(p, f.c_str(), "n"), 0) << messages();
+  std::vector<double> x(6), d(3);
+  ASSERT_EQ(TSLPgetslpsol(p, x.data(), nullptr, d.data(), nullptr), 0);
+  EXPECT_EQ(std::vector<double>(x.begin(), x.begin() + 4), (std::vector<double>{1.25, 4.5, 3.75, 1.5}));
+  EXPECT_EQ(std::vector<double>(d.begin(), d.begin() + 2), (std::vector<double>{-0.5, 2.25}));
+#endif
+}
+
 }  // namespace

@@ -6,7 +6,9 @@
  * primal initial guesses when none is given).
  * With -sol FILE.sol instead of a point it reads that solution file for
  * the problem and prints its message, the duals and the values.
- * usage: nl_asl_check FILE.nl [x1 x2 ... | -sol FILE.sol] */
+ * With -write and n_var values then n_con multipliers it writes the
+ * library's own solution file for the problem (FILE.sol beside FILE.nl).
+ * usage: nl_asl_check FILE.nl [x1 x2 ... | -sol FILE.sol | -write x.. y..] */
 #include "asl.h"
 
 #include <stdio.h>
@@ -36,6 +38,15 @@ int main(int argc, char **argv) {
     printf("message %d\n", msg[0] != 0);
     for (i = 0; ys && i < n_con; ++i) printf("y %d %.17g\n", i, ys[i]);
     for (j = 0; xs && j < n_var; ++j) printf("x %d %.17g\n", j, xs[j]);
+    return 0;
+  }
+  if (argc > 2 && strcmp(argv[2], "-write") == 0) {
+    real *xs = (real *)M1alloc((n_var + 1) * sizeof(real));
+    real *ys = (real *)M1alloc((n_con + 1) * sizeof(real));
+    if (argc != 3 + n_var + n_con) return 6;
+    for (j = 0; j < n_var; ++j) xs[j] = atof(argv[3 + j]);
+    for (i = 0; i < n_con; ++i) ys[i] = atof(argv[3 + n_var + i]);
+    write_sol("test tool solution", xs, ys, 0);
     return 0;
   }
   x = (real *)malloc((size_t)(n_var + 1) * sizeof(real));
