@@ -122,7 +122,7 @@ bool trns_attr_override(TRNSprob p, int id, int *v) {
 extern "C" TRNS_API int TRNSsetintattrib(TRNSprob p, int id, int value) {
   TRNS_CHECK(p);
   if (id == 1010) return trns_set_lpstatus(p, value);
-  if (id != TRNS_SLPCHANGED)
+  if (id < TRNS_SLPCHANGED || id > TRNS_SLPVARS)
     return trns_fail(p, TRNS_ERR_TYPE, "attribute %d cannot be set", id);
   return trns_guard(p, [&] {
     trns_ext(p)->intattrs[id] = value;

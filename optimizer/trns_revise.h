@@ -104,6 +104,11 @@ TRNS_API int TRNSchgrhsrange(TRNSprob p, int n, const int *rows, const double *v
 /* Settable integer attributes: only TRNS_SLPCHANGED (1264), a mark that
  * an owner library sets when it has changed its own data (0 at creation). */
 #define TRNS_SLPCHANGED 1264
+/* Also settable: the owner library's numbers of formulas, coefficients and
+ * variables, for the owner's own use (0 at creation). */
+#define TRNS_SLPFORMULAS 1265
+#define TRNS_SLPCOEFS 1266
+#define TRNS_SLPVARS 1267
 TRNS_API int TRNSsetintattrib(TRNSprob p, int id, int value);
 /* LP status (1010) may also be set, to 1..8: a caller that loaded a
  * solution of its own (TRNSloadlpsol) declares it optimal that way. */

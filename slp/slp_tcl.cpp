@@ -8,6 +8,7 @@
 #include "userfunc/userfunc.h"
 #include "cascade/cascade.h"
 #include "kkt/kkt.h"
+#include "nlread/nlread.h"
 
 #include <cerrno>
 #include <climits>
@@ -36,8 +37,6 @@ SLP_MISSING(global)
 SLP_MISSING(functioninstances)
 SLP_MISSING(readprob, const char *, const char *)
 SLP_MISSING(writeprob, const char *, const char *)
-SLP_MISSING(writeamplsol, const char *, const char *)
-SLP_MISSING(readamplsol, const char *, const char *)
 SLP_MISSING(chgdeltatype, int, const int *, const int *, const double *)
 SLP_MISSING(ms_addcontrol, const char *, int, int, int, double)
 SLP_MISSING(msaddpreset, const char *, int, int, void *)
@@ -201,8 +200,8 @@ void slp_tcl_defaults() {
   t.readprob = missing_readprob;
   t.writeprob = missing_writeprob;
   t.writeslxsol = own_writeslxsol;
-  t.writeamplsol = missing_writeamplsol;
-  t.readamplsol = missing_readamplsol;
+  t.writeamplsol = slp_writeamplsol;
+  t.readamplsol = slp_readamplsol;
   t.filesol = own_filesol;
   t.restore = own_restore;
   t.setlogfile = own_setlogfile;
