@@ -8,6 +8,7 @@
 #include "userfunc/userfunc.h"
 #include "cascade/cascade.h"
 #include "kkt/kkt.h"
+#include "mpsfile/mpsfile.h"
 
 #include <cerrno>
 #include <climits>
@@ -35,7 +36,6 @@ SLP_MISSING(dumpcontrols)
 SLP_MISSING(global)
 SLP_MISSING(functioninstances)
 SLP_MISSING(readprob, const char *, const char *)
-SLP_MISSING(writeprob, const char *, const char *)
 SLP_MISSING(writeamplsol, const char *, const char *)
 SLP_MISSING(readamplsol, const char *, const char *)
 SLP_MISSING(chgdeltatype, int, const int *, const int *, const double *)
@@ -199,7 +199,7 @@ void slp_tcl_defaults() {
   t.reminim = slp_reminim;
   t.remaxim = slp_remaxim;
   t.readprob = missing_readprob;
-  t.writeprob = missing_writeprob;
+  t.writeprob = slp_writeprob;
   t.writeslxsol = own_writeslxsol;
   t.writeamplsol = missing_writeamplsol;
   t.readamplsol = missing_readamplsol;
