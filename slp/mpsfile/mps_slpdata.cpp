@@ -61,8 +61,11 @@ void write_userfuncs(slpdata &s) {
     std::string name = s.item(slpf::TSLP_TOKEN_USERFUNC, i);
     if (!name.empty()) name.pop_back();
     w.put(" UF %-8s", name.c_str());
+    /* an empty external name is not written: the reader would take the
+     * next word for it */
     int k1 = r[UF_KIND];
-    if (k1 == TK_STRING || k1 == TK_CVAR) w.put(" = %s", uf_item(s, r, 0).c_str());
+    std::string ext = uf_item(s, r, 0);
+    if ((k1 == TK_STRING || k1 == TK_CVAR) && !ext.empty()) w.put(" = %s", ext.c_str());
     w.put(" (");
     unsigned rest = (unsigned)r[UF_ARGTYPE] & 0x3ffffu;
     for (int a = 0; rest && a < 6; ++a, rest >>= 3) w.put("%s %s", a ? " ," : "", arg_names[rest & 7]);
@@ -235,11 +238,12 @@ void write_pairs(slpdata &s) {
   TSLPprob p = s.w.p;
   const slp_cmpl *q = slp_items<slp_cmpl>(p, A_CMPL);
   unsigned n = q ? p->dims[D_CMPL].used : 0;
+  /* the pair table holds 1-based columns */
   for (unsigned k = 0; k < n; ++k) {
-    if (q[k].a < 0 || q[k].a >= s.w.ncols || q[k].b < 0 || q[k].b >= s.w.ncols) continue;
+    if (q[k].a < 1 || q[k].a > s.w.ncols || q[k].b < 1 || q[k].b > s.w.ncols) continue;
     s.start();
-    s.w.put(" %-2s %-8s  %-8s\n", "CC", s.w.colname(q[k].a + 1).c_str(),
-            s.w.colname(q[k].b + 1).c_str());
+    s.w.put(" %-2s %-8s  %-8s\n", "CC", s.w.colname(q[k].a).c_str(),
+            s.w.colname(q[k].b).c_str());
   }
 }
 

@@ -164,6 +164,23 @@ bool names_have_blanks(TSLPprob p, int nrows, int ncols) {
   return false;
 }
 
+/* Names of character variables and extended variable arrays from the
+ * string store; functions as the coefficient host names them. */
+const char *(*coef_object_name)(void *, int, int) = nullptr;
+const char *host_object_name(void *ctx, int type, int n) {
+  TSLPprob p = (TSLPprob)ctx;
+  const char *s = nullptr;
+  if (type == slpf::TSLP_TOKEN_CHARVAR && p->arr[A_CVAR] && n >= 1 &&
+      (unsigned)n <= p->dims[D_CVAR].used)
+    s = slp_string(p, slp_items<slp_cvar>(p, A_CVAR)[n].name);
+  else if (type == slpf::TSLP_TOKEN_XV && p->arr[A_XV] && n >= 1 &&
+           (unsigned)n <= p->dims[D_XV].used)
+    s = slp_string(p, slp_items<slp_xv>(p, A_XV)[n].name);
+  else if (coef_object_name)
+    s = coef_object_name(ctx, type, n);
+  return s ? s : "";
+}
+
 const char *host_string_at(void *ctx, int offset) {
   const char *s = slp_string((TSLPprob)ctx, offset);
   return s ? s : "";
@@ -280,6 +297,8 @@ int writeprob_body(TSLPprob p, const char *file, const char *flags) {
   w.perline = w.fl.one ? 1 : 2;
   slp_coef_host(p, &w.h);
   w.h.string_at = host_string_at;
+  coef_object_name = w.h.object_name;
+  w.h.object_name = host_object_name;
   const char *pre = slp_string(p, p->sa[SLP_A_UNIQUEPREFIX - SLP_SA0]);
   std::string prefix = pre ? pre : "";
   w.h.unique_prefix = prefix.c_str();
