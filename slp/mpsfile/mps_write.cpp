@@ -20,7 +20,6 @@
 #define SLP_C_DEBUGFLAG 12310
 #define SLP_EMBED_DIM 43
 
-TRNSprob slp_secondary_problem(TSLPprob p);
 
 mps_flags slp_mps_flags(const char *flags) {
   mps_flags f;
@@ -288,7 +287,7 @@ int writeprob_body(TSLPprob p, const char *file, const char *flags) {
     default: break;
   }
   if (w.fl.secondary) {
-    w.d = slp_secondary_problem(p);
+    w.d = slp_file_writer.secondary(p);
     if (!w.d) {
       ts_printf(p, "4Tarnel-SLP error: the problem has no secondary problem to write");
       return SLP_ERR_CHECK;

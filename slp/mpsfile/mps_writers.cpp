@@ -17,10 +17,11 @@ int missing_nl_file(TSLPprob p, const char *, const char *) { return refuse(p, "
 slp_file_writers slp_file_writer = {
     slp_write_lp_text ? slp_write_lp_text : missing_lp_text,
     slp_write_ampl_mod ? slp_write_ampl_mod : missing_ampl_mod,
-    slp_write_nl_file ? slp_write_nl_file : missing_nl_file};
+    slp_write_nl_file ? slp_write_nl_file : missing_nl_file, slp_secondary_problem};
 
 void slp_file_writers_defaults() {
   slp_file_writer.lp_text = slp_write_lp_text ? slp_write_lp_text : missing_lp_text;
   slp_file_writer.ampl_mod = slp_write_ampl_mod ? slp_write_ampl_mod : missing_ampl_mod;
   slp_file_writer.nl_file = slp_write_nl_file ? slp_write_nl_file : missing_nl_file;
+  slp_file_writer.secondary = slp_secondary_problem;
 }

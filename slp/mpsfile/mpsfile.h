@@ -62,10 +62,13 @@ int slp_compare_key_pairs(const void *a, const void *b);
 int slp_write_lp_text(TSLPprob p, const char *file, const char *flags) __attribute__((weak));
 int slp_write_ampl_mod(TSLPprob p, const char *file, const char *flags) __attribute__((weak));
 int slp_write_nl_file(TSLPprob p, const char *file, const char *flags) __attribute__((weak));
+TRNSprob slp_secondary_problem(TSLPprob p);
 struct slp_file_writers {
   int (*lp_text)(TSLPprob p, const char *file, const char *flags);
   int (*ampl_mod)(TSLPprob p, const char *file, const char *flags);
   int (*nl_file)(TSLPprob p, const char *file, const char *flags);
+  /* the secondary problem of the mixed-integer search (flag "M"), or null */
+  TRNSprob (*secondary)(TSLPprob p);
 };
 /* the real writers where they are linked in, else refusals (32) */
 extern slp_file_writers slp_file_writer;
