@@ -259,6 +259,15 @@ int write_zero_entries(mps_writer &w) {
   if (w.nent || w.nsets)
     for (int j = 1; j <= w.ncols; ++j)
       if (cols(w)[j].flags & MPS_COL_ENTITY) zero_entry(w, j);
+  /* Any other written column without an entry gets one too: a column
+   * missing from COLUMNS would be unknown to BOUNDS and to the SLP records
+   * and would shift the numbers of the columns after it on reading. */
+  for (int j = 1; j <= w.ncols; ++j) {
+    if (w.col_out(j - 1) || (cols(w)[j].flags & MPS_COL_WRITTEN)) continue;
+    std::string cn = w.colname(j);
+    if (w.fl.has_skip && (cn.empty() || w.fl.skip.find(cn[0]) != std::string::npos)) continue;
+    zero_entry(w, j);
+  }
   return 0;
 }
 

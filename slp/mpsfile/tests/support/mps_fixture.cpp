@@ -29,11 +29,14 @@ void MpsTest::TearDown() {
 }
 
 void MpsTest::make(const char *types, const std::vector<MpsCol> &cols,
-                   const std::vector<MpsEntry> &entries, const char *rownames) {
+                   const std::vector<MpsEntry> &entries, const char *rownames,
+                   const std::vector<double> &given) {
   int n = (int)cols.size(), m = (int)std::string(types).size();
   std::vector<int> start, rows;
   std::vector<double> vals, obj, lb, ub, rhs, range;
-  for (int r = 0; r < m; ++r) rhs.push_back(1 + r), range.push_back(types[r] == 'R' ? 2 : 0);
+  for (int r = 0; r < m; ++r)
+    rhs.push_back((size_t)r < given.size() ? given[(size_t)r] : 1 + r),
+        range.push_back(types[r] == 'R' ? 2 : 0);
   std::vector<char> enttype;
   std::vector<int> entcol;
   std::vector<double> limit;

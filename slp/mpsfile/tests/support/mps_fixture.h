@@ -26,7 +26,8 @@ class MpsTest : public ::testing::Test {
   /* rows r1.. of the given types ("R" rows get range 2), right-hand side
    * 1 + row number, the columns and entries */
   void make(const char *types, const std::vector<MpsCol> &cols,
-            const std::vector<MpsEntry> &entries, const char *rownames = nullptr);
+            const std::vector<MpsEntry> &entries, const char *rownames = nullptr,
+            const std::vector<double> &rhs = {});
   void formula(int row, int col, const char *text, double factor = 1.0);
   std::string write(const char *flags, const char *name = "out");  /* the file's text */
   std::vector<std::string> lines(const std::string &text);
