@@ -193,6 +193,14 @@ int write_formula_coefs(mps_writer &w, int j, const std::string &cn) {
   return 0;
 }
 
+void zero_entry(mps_writer &w, int col1) {
+  if (col1 < 1 || col1 > w.ncols) return;
+  slp_col &c = cols(w)[col1];
+  if (c.flags & MPS_COL_WRITTEN) return;
+  w.put("    %-8s  %-8s  0\n", w.colname(col1).c_str(), w.obj.c_str());
+  c.flags |= MPS_COL_WRITTEN;
+}
+
 int write_columns(mps_writer &w) {
   TSLPprob p = w.p;
   w.put("COLUMNS\n");
@@ -224,16 +232,13 @@ int write_columns(mps_writer &w) {
     w.close_line();
     if (!w.fl.all)
       if (int rc = write_formula_coefs(w, j, cn)) return rc;
+    /* A written column without any entry gets its zero entry here, in its
+     * own place: missing from COLUMNS it would be unknown to BOUNDS and
+     * the SLP records, and placed after the last column it would come
+     * back from reading with another number. */
+    zero_entry(w, j);
   }
   return 0;
-}
-
-void zero_entry(mps_writer &w, int col1) {
-  if (col1 < 1 || col1 > w.ncols) return;
-  slp_col &c = cols(w)[col1];
-  if (c.flags & MPS_COL_WRITTEN) return;
-  w.put("    %-8s  %-8s  0\n", w.colname(col1).c_str(), w.obj.c_str());
-  c.flags |= MPS_COL_WRITTEN;
 }
 
 int write_zero_entries(mps_writer &w) {
@@ -259,15 +264,6 @@ int write_zero_entries(mps_writer &w) {
   if (w.nent || w.nsets)
     for (int j = 1; j <= w.ncols; ++j)
       if (cols(w)[j].flags & MPS_COL_ENTITY) zero_entry(w, j);
-  /* Any other written column without an entry gets one too: a column
-   * missing from COLUMNS would be unknown to BOUNDS and to the SLP records
-   * and would shift the numbers of the columns after it on reading. */
-  for (int j = 1; j <= w.ncols; ++j) {
-    if (w.col_out(j - 1) || (cols(w)[j].flags & MPS_COL_WRITTEN)) continue;
-    std::string cn = w.colname(j);
-    if (w.fl.has_skip && (cn.empty() || w.fl.skip.find(cn[0]) != std::string::npos)) continue;
-    zero_entry(w, j);
-  }
   return 0;
 }
 

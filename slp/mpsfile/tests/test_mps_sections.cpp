@@ -38,11 +38,11 @@ TEST_F(MpsSections, ZeroEntriesAndQuadraticRows) {
   ASSERT_EQ(TSLPcreateprob(&p, &o), 0);
   std::string text = write("");
   auto c = section(text, "COLUMNS");
-  /* in this order: the quadratic objective's d, then b and c of the
-   * quadratic row, then every other column */
+  /* each column without an entry gets its zero entry in its own place,
+   * so the columns read back in their order */
   EXPECT_EQ(c, (std::vector<std::string>{"    a         __OBJ___           1.0   r1                 1.0 ",
-                                         "    d         __OBJ___  0", "    b         __OBJ___  0",
-                                         "    c         __OBJ___  0", "    e         __OBJ___  0"}));
+                                         "    b         __OBJ___  0", "    c         __OBJ___  0",
+                                         "    d         __OBJ___  0", "    e         __OBJ___  0"}));
   EXPECT_EQ(section(text, "QCMATRIX"),
             (std::vector<std::string>{" a         b          1.0", " c         c          1.0"}));
   EXPECT_NE(text.find("QCMATRIX      r2\n"), std::string::npos);
