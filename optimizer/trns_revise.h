@@ -200,6 +200,18 @@ TRNS_API int TRNSgetrows(TRNSprob p, int *start, int *index, double *value, int 
                          int first, int last);
 TRNS_API int TRNSgetqrowqmatrixtriplets(TRNSprob p, int row, int *nz, int *col1, int *col2,
                                         double *value);
+/* What the problem writers read (trns_fileops.cpp): the quadratic
+ * objective column by column (loaded form, each term once, in the column
+ * of its smaller index), the global entities and sets, the rows with
+ * quadratic terms, and the LP objective value (attribute 2001) set from
+ * outside. */
+TRNS_API int TRNSgetmqobj(TRNSprob p, int *start, int *colind, double *value, int size, int *nz,
+                          int first, int last);
+TRNS_API int TRNSgetglobal(TRNSprob p, int *nent, int *nsets, char *enttype, int *entcol,
+                           double *limit, char *settype, int *setstart, int *setcol,
+                           double *refval);
+TRNS_API int TRNSgetqrows(TRNSprob p, int *count, int *rows);
+TRNS_API int TRNSsetdblattrib(TRNSprob p, int id, double v);
 /* status 0: the control holds its default */
 TRNS_API int TRNSgetparamstatus(TRNSprob p, int id, int *status);
 /* a control by its name (without prefix), the value as text */

@@ -9,6 +9,7 @@
 #include "cascade/cascade.h"
 #include "kkt/kkt.h"
 #include "nlread/nlread.h"
+#include "mpsfile/mpsfile.h"
 
 #include <cerrno>
 #include <climits>
@@ -36,7 +37,6 @@ SLP_MISSING(dumpcontrols)
 SLP_MISSING(global)
 SLP_MISSING(functioninstances)
 SLP_MISSING(readprob, const char *, const char *)
-SLP_MISSING(writeprob, const char *, const char *)
 SLP_MISSING(chgdeltatype, int, const int *, const int *, const double *)
 SLP_MISSING(ms_addcontrol, const char *, int, int, int, double)
 SLP_MISSING(msaddpreset, const char *, int, int, void *)
@@ -198,7 +198,7 @@ void slp_tcl_defaults() {
   t.reminim = slp_reminim;
   t.remaxim = slp_remaxim;
   t.readprob = missing_readprob;
-  t.writeprob = missing_writeprob;
+  t.writeprob = slp_writeprob;
   t.writeslxsol = own_writeslxsol;
   t.writeamplsol = slp_writeamplsol;
   t.readamplsol = slp_readamplsol;

@@ -205,7 +205,7 @@ int slp_knitro_hessian_test(TSLPprob p, slp_knitro_link &L);
 int slp_knitro_hess_cb_tests(int request, slp_knitro_link &L, TSLPprob p, const double *x,
                              const double *lambda, const double *H);
 
-/* ks_counted.cpp: optimizer calls that count a failure in TSLP_ERRORTRAP */
+/* the counted row read of the problem-file subsystem (mpsfile/mps_counted.cpp) */
 int slp_counted_TRNSgetrows(TSLPprob p, TRNSprob o, int *start, int *index, double *value,
                             int size, int *nz, int first, int last);
 
