@@ -7,10 +7,6 @@
 
 #include <cstring>
 
-/* The .nl reader lives in its own folder; without it a ".nl" file gives a
- * clear error. */
-extern int slp_read_nl_file(TSLPprob p, const char *file) __attribute__((weak));
-
 static int slp_nl_absent(TSLPprob p, const char *file) {
   ts_printf(p, "4Tarnel-SLP error: reading .nl files is not available in this build (%s)", file);
   return SLP_ERR_CHECK;
@@ -84,7 +80,9 @@ int read_mps(TSLPprob p, const char *file, const char *flags, int *severity) {
   s.marks.assign((size_t)s.ncols0, 0);
   rc = slp_rp_load(s);
   *severity = s.severity;
-  if (rc || s.severity) return rc;
+  /* a refused word fails the read through its severity, not its code */
+  if (s.severity) return 0;
+  if (rc) return rc;
   if (slp_ic(p, 12310) == 1) {
     /* the record stream is not kept in this form; the trace names what
      * was collected */
@@ -123,7 +121,7 @@ int slp_readprob(TSLPprob p, const char *file, const char *flags) {
     if (rc) {
     } else if (nl_name(file)) {
       slp_trns(p, TRNSsetprobname(o, file));
-      rc = severity = slp_mpsread_api.read_nl(p, file);
+      severity = slp_mpsread_api.read_nl(p, file);
     } else {
       if (len.ivalue < 16) TRNSsetintcontrol(o, C_NAMELENGTH, 16);
       rc = read_mps(p, file, flags, &severity);
