@@ -1,6 +1,7 @@
 /* The extended MPS reader on a hand-written file with every kind of
  * SLPDATA record, checked through the library's query functions. */
 #include "mpsread_fixture.h"
+#include "userfunc/userfunc.h"
 
 #include <cmath>
 
@@ -142,6 +143,87 @@ TEST_F(MpsReadRecords, EveryRecordKindReachesTheProblem) {
   EXPECT_EQ(TSLPgetivformula(p, col("w"), 0, 0, &len, nullptr, nullptr), 0);
   EXPECT_GT(len, 0);
   EXPECT_TRUE(said("Statistics"));
+}
+
+}  // namespace
+
+namespace {
+
+class MpsReadItems : public MpsReadTest {};
+
+/* Items of an extended variable array in each of their forms, user
+ * functions with external names, further items and option letters. */
+TEST_F(MpsReadItems, ArrayItemsAndUserFunctionForms) {
+  const char *text =
+      "NAME t\nROWS\n N obj\n L r1\n G r2\nCOLUMNS\n"
+      "    x r1 1\n"
+      "    y r1 = x * VORLASTR=abc + arr\n"
+      "    y r2 = SIN ( x ) / ( 1 + y ^ 2 )\n"
+      "RHS\n    RHS r1 10\n"
+      "SLPDATA\n"
+      " UF f = ext ( DOUBLE , INTEGER , CHAR ) VORLAIRT = lib = item = tpl\n"
+      " UF g ( NULL ) XLF\n"
+      " CV S a hello world\n"
+      " UF h = a ( DOUBLE ) COM\n"
+      " XV arr x = name1\n"
+      " XV arr = = 2.5\n"
+      " XV arr = = = y + 1\n"
+      " XV arr x 3 , 4\n"
+      "ENDATA\n";
+  ASSERT_EQ(read("items.mps", text), 0);
+  EXPECT_FALSE(said("no problem read"));
+  /* user functions: argument words, linkage codes and option bits */
+  char name[256], i1[256], i2[256], i3[256];
+  int arg = 0, type = 0;
+  ASSERT_EQ(TSLPgetuserfunc(p, 1, name, &arg, &type, i1, i2, i3), 0);
+  EXPECT_EQ(arg, 3 | 2 << 3 | 6 << 6);
+  EXPECT_EQ(type & 7, 5);                       /* VORLA */
+  EXPECT_EQ(type & ~7, 1 << 9 | 1 << 3 | 1 << 29);   /* I, R, T */
+  EXPECT_STREQ(i1, "lib");
+  EXPECT_STREQ(i2, "item");
+  EXPECT_STREQ(i3, "tpl");
+  ASSERT_EQ(TSLPgetuserfunc(p, 2, name, &arg, &type, i1, i2, i3), 0);
+  EXPECT_EQ(arg, 1);
+  EXPECT_EQ(type, 3);
+  /* h's external name is the character variable a */
+  ASSERT_EQ(TSLPgetuserfunc(p, 3, name, &arg, &type, i1, i2, i3), 0);
+  EXPECT_EQ(type, 7);
+  EXPECT_EQ(slp_uf(p, 3)[UF_KIND + 0], slpf::TSLP_TOKEN_CHARVAR);
+  char cv[256] = "";
+  ASSERT_EQ(TSLPgetcvar(p, 1, cv), 0);
+  EXPECT_STREQ(cv, "hello world");
+  /* the array: four items */
+  int items = 0;
+  ASSERT_EQ(TSLPgetxv(p, 1, &items), 0);
+  ASSERT_EQ(items, 4);
+  int t = 0, idx = 0, param = 0, flags = 0;
+  double v1 = 0, v2 = 0;
+  ASSERT_EQ(TSLPgetxvitem(p, 1, 1, 0, &t, &idx, &param, &v1, &v2, &flags, nullptr, nullptr), 0);
+  EXPECT_EQ(t, slpf::TSLP_TOKEN_COLUMN);
+  EXPECT_EQ(idx, col("x") + 1);
+  const char *pn = nullptr;
+  ASSERT_EQ(TSLPgetstringptr(p, param, &pn), 0);
+  EXPECT_STREQ(pn, "name1");
+  ASSERT_EQ(TSLPgetxvitem(p, 1, 4, 0, &t, &idx, &param, &v1, &v2, &flags, nullptr, nullptr), 0);
+  EXPECT_EQ(v1, 3);
+  EXPECT_EQ(v2, 4);
+  /* the Vorla string item is no new column; SIN is the internal function */
+  EXPECT_EQ(ncols(), 2);
+  char xvname[64] = "";
+  EXPECT_EQ(TSLPgetnames(p, 4, xvname, 1, 1), 0);
+  EXPECT_STREQ(xvname, "arr");
+  /* x * VORLASTR=abc + arr: the string item and the array as tokens */
+  int ty[20] = {0};
+  double va[20] = {0};
+  ASSERT_EQ(TSLPgetcoef(p, row("r1"), col("y"), nullptr, 0, ty, va), 0);
+  char item[256] = "";
+  ASSERT_EQ(ty[2], slpf::TSLP_TOKEN_VORLASTRING);
+  TSLPitemname(p, ty[2], va[2], item);
+  EXPECT_STREQ(item, "VORLASTR=abc");
+  ASSERT_EQ(ty[4], slpf::TSLP_TOKEN_XV);
+  TSLPitemname(p, ty[4], va[4], item);
+  EXPECT_STREQ(item, "arr");
+  EXPECT_EQ(coef("r2", "y"), "SIN ( x ) / ( 1 + y ^ 2 )");
 }
 
 }  // namespace
