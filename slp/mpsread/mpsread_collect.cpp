@@ -6,6 +6,7 @@
 #include "mpsread.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -37,17 +38,36 @@ bool known_type(const std::string &t2) {
 void slp_rp_formula_cb(TRNSprob, void *data, int col, int row, const char *text, int *status) {
   *status = 0;
   rp_state &s = *(rp_state *)data;
-  s.formulas.push_back({col, row, text ? text : ""});
+  try {
+    s.formulas.push_back({col, row, text ? text : ""});
+  } catch (const std::bad_alloc &) {
+    slp_report(s.p, 12005);
+    *status = -1;
+    return;
+  }
   ++s.counts[0];
   if (slp_ic(s.p, IC_DEBUG) == 1)
     slp_ts_dprintf(s.p, "\nFormula#%d: Col#%d row#%d %s", s.counts[0], col + 1, row + 1,
                    text ? text : "");
 }
 
+static void slp_rp_data(rp_state &s, const char *type, const char *name, int col, int row,
+                        const char *text);
+
 void slp_rp_data_cb(TRNSprob, void *data, const char *type, const char *name, int col, int row,
                     const char *text, int *status) {
   *status = 0;
   rp_state &s = *(rp_state *)data;
+  try {
+    slp_rp_data(s, type, name, col, row, text);
+  } catch (const std::bad_alloc &) {
+    slp_report(s.p, 12005);
+    *status = -1;
+  }
+}
+
+static void slp_rp_data(rp_state &s, const char *type, const char *name, int col, int row,
+                        const char *text) {
   TSLPprob p = s.p;
   std::string t = type ? type : "", t2 = t.substr(0, 2), set = name ? name : "";
   rp_record r{t2, set, col, row, text != nullptr, text ? text : ""};

@@ -6,6 +6,7 @@
 #include "mpsread.h"
 
 #include <cstring>
+#include <new>
 
 static int slp_nl_absent(TSLPprob p, const char *file) {
   ts_printf(p, "4Tarnel-SLP error: reading .nl files is not available in this build (%s)", file);
@@ -96,7 +97,20 @@ int read_mps(TSLPprob p, const char *file, const char *flags, int *severity) {
 
 }  // namespace
 
+static int slp_readprob_body(TSLPprob p, const char *file, const char *flags);
+
+/* Allocation failures of the read's own containers end it like any other
+ * failed allocation rather than leaving through the C interface. */
 int slp_readprob(TSLPprob p, const char *file, const char *flags) {
+  try {
+    return slp_readprob_body(p, file, flags);
+  } catch (const std::bad_alloc &) {
+    slp_report(p, 12005);
+    return -1;
+  }
+}
+
+static int slp_readprob_body(TSLPprob p, const char *file, const char *flags) {
   if (int rc = slp_check_problem(p)) return rc;
   if (!file || !*file) {
     slp_report(p, 12008, "");

@@ -118,7 +118,7 @@ int resolve(rp_state &s, loads &L) {
                 (int)L.dc.values[start] == TSLP_OPERATOR_EQUALS;
       L.dcDelay.push_back(delay);
       L.dcStart.push_back(eq ? start + 1 : -1);
-    } else if (t == "EC") {
+    } else if (t == "EC" && r.row >= 0) {
       ++s.counts[6];
     } else if (t == "IV" && !r.text.empty() && r.text[0] == '=') {
       if (r.col < 0) continue;

@@ -121,8 +121,24 @@ bool is_op(const words &w, size_t i, int op) {
   return w.types[i] == TSLP_TOKEN_OPERATOR && (int)w.values[i] == op;
 }
 
+/* Internal functions whose argument is a row (MV, SLACK, ...). */
+bool takes_row(int n) {
+  char name[64] = "";
+  int flags = 0, nargs = 0;
+  return TSLPgetinternalfunc(n, name, &flags, &nargs) == 0 && (flags & 0x04000000);
+}
+
+/* A row of the problem, exact case: its token value is the row + 1. */
+bool row_of(rp_state &s, const std::string &name, double *value) {
+  int r = -1;
+  if (TRNSgetindex((TRNSprob)s.p->trns, 1, name.c_str(), &r) || r < 0) return false;
+  *value = r + 1;
+  return true;
+}
+
 /* Tokens i.. of a formula into out, names resolved in formula context. */
 int resolve_formula(rp_state &s, const words &w, size_t from, rp_tokens &out) {
+  bool rowNext = false;
   for (size_t i = from; i < w.types.size(); ++i) {
     int t = w.types[i];
     double v = w.values[i];
@@ -130,9 +146,14 @@ int resolve_formula(rp_state &s, const words &w, size_t from, rp_tokens &out) {
       const std::string &name = w.names[i];
       bool call = i + 1 < w.types.size() && w.types[i + 1] == TSLP_TOKEN_LEFTBRACKET;
       bool afterColon = i > 0 && w.types[i - 1] == TSLP_TOKEN_SEPARATOR && w.values[i - 1] == 2;
+      bool asRow = rowNext;
+      rowNext = false;
       if (vorla_item(s, name, &t, &v)) {
       } else if (call) {
         if (int rc = function_of(s, name, &t, &v)) return rc;
+        rowNext = t == TSLP_TOKEN_INTLFUNC && takes_row((int)v);
+      } else if (asRow && row_of(s, name, &v)) {
+        t = TSLP_TOKEN_ROW;
       } else if (afterColon) {
         t = TSLP_TOKEN_STRING;
         v = slp_intern_string(s.p, name.c_str(), -1);

@@ -157,6 +157,7 @@ TEST_F(MpsReadItems, ArrayItemsAndUserFunctionForms) {
   const char *text =
       "NAME t\nROWS\n N obj\n L r1\n G r2\nCOLUMNS\n"
       "    x r1 1\n"
+      "    x r2 = MV ( r1 ) * 2\n"
       "    y r1 = x * VORLASTR=abc + arr\n"
       "    y r2 = SIN ( x ) / ( 1 + y ^ 2 )\n"
       "RHS\n    RHS r1 10\n"
@@ -224,6 +225,11 @@ TEST_F(MpsReadItems, ArrayItemsAndUserFunctionForms) {
   TSLPitemname(p, ty[4], va[4], item);
   EXPECT_STREQ(item, "arr");
   EXPECT_EQ(coef("r2", "y"), "SIN ( x ) / ( 1 + y ^ 2 )");
+  /* the argument of MV is a row, not a new column */
+  ASSERT_EQ(TSLPgetcoef(p, row("r2"), col("x"), nullptr, 0, ty, va), 0);
+  EXPECT_EQ(ty[0], slpf::TSLP_TOKEN_INTLFUNC);
+  EXPECT_EQ(ty[2], slpf::TSLP_TOKEN_ROW);
+  EXPECT_EQ(va[2], row("r1") + 1);
 }
 
 }  // namespace

@@ -133,6 +133,8 @@ TEST_F(MpsReadSolve, HsProblemsReachTheirPublishedOptima) {
     int eq = -1;
     ASSERT_EQ(TSLPgetintattrib(p, TSLP_EQUALSCOLUMN, &eq), 0);
     EXPECT_EQ(eq, col("="));
+    ASSERT_TRUE(var("="));
+    EXPECT_TRUE(var("=")->flags & 0x4000);
     ASSERT_TRUE(var("x1"));
     EXPECT_EQ(var("x1")->iv, pb->x0[0]);
     tight();
