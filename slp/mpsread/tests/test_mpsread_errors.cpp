@@ -123,6 +123,18 @@ TEST_F(MpsReadErrors, DeterminingRowKeepsTheSequenceNumberOnly) {
   EXPECT_NE(lim, 5);
 }
 
+/* A delayed constraint with a delay and no condition formula. */
+TEST_F(MpsReadErrors, DelayWithoutCondition) {
+  ASSERT_EQ(read("dc.mps", with("", " DC r1        4\n")), 0);
+  char type = 0;
+  int delay = -1, count = -1, len = -1, ty[8] = {0};
+  double va[8] = {0};
+  ASSERT_EQ(TSLPgetdcformula(p, row("r1"), &type, &delay, &count, 0, 8, &len, ty, va), 0);
+  EXPECT_EQ(delay, 4);
+  EXPECT_LE(len, 1);   /* at most the end token */
+  EXPECT_EQ(type, 'L');
+}
+
 /* Complementarity records need SLP variables of the file. */
 TEST_F(MpsReadErrors, ComplementarityOnlyWithSlpVariables) {
   std::string linear = "NAME t\nROWS\n N obj\n L r1\nCOLUMNS\n    x r1 1\n    y r1 1\n"

@@ -96,6 +96,15 @@ TEST_F(MpsReadRecords, EveryRecordKindReachesTheProblem) {
   int delay = -1, count = 0;
   ASSERT_EQ(TSLPgetdc(p, row("r3"), &dctype, &delay, &count, 0, nullptr, nullptr), 0);
   EXPECT_EQ(delay, 2);
+  int dlen = 0, dty[32] = {0};
+  double dva[32] = {0};
+  ASSERT_EQ(TSLPgetdcformula(p, row("r3"), &dctype, &delay, &count, 0, 32, &dlen, dty, dva), 0);
+  /* its condition formula x - 1, in postfix form */
+  EXPECT_EQ(dlen, 4);
+  EXPECT_EQ(dty[0], slpf::TSLP_TOKEN_COLUMN);
+  EXPECT_EQ(dva[0], col("x") + 1);
+  EXPECT_EQ(dty[1], slpf::TSLP_TOKEN_CONSTANT);
+  EXPECT_EQ(dty[2], slpf::TSLP_TOKEN_OPERATOR);
   int st = 0;
   ASSERT_EQ(TSLPgetrow(p, row("r1"), &st), 0);
   EXPECT_TRUE(st & (1 << 11));
