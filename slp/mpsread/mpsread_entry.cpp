@@ -49,6 +49,14 @@ bool nl_name(const char *file) {
   return n >= 4 && file[n - 3] == '.' && (file[n - 2] | 32) == 'n' && (file[n - 1] | 32) == 'l';
 }
 
+/* The file read: ".mps" is added to a name without an extension. */
+std::string mps_name(const char *file) {
+  std::string f = file;
+  size_t slash = f.rfind('/'), dot = f.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) f += ".mps";
+  return f;
+}
+
 /* The SLP content emptied; strings and internal functions kept (the
  * set-name controls live in the string store). */
 int empty_slp(TSLPprob p) {
@@ -138,7 +146,7 @@ static int slp_readprob_body(TSLPprob p, const char *file, const char *flags) {
       severity = slp_mpsread_api.read_nl(p, file);
     } else {
       if (len.ivalue < 16) TRNSsetintcontrol(o, C_NAMELENGTH, 16);
-      rc = read_mps(p, file, flags, &severity);
+      rc = read_mps(p, mps_name(file).c_str(), flags, &severity);
     }
     restore_strings(o, strs);
     int eq = -1;

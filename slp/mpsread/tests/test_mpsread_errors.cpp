@@ -203,3 +203,25 @@ TEST_F(MpsReadErrors, OptimizerWithoutCallbacksRefusesSlpLines) {
 }
 
 }  // namespace
+
+namespace {
+
+extern "C" int slptcl_readprob(TSLPprob, int, char **);
+
+/* The console command reads through the same routine; a name without an
+ * extension is read with ".mps" added. */
+TEST_F(MpsReadErrors, ConsoleCommandReadsTheFile) {
+  std::string f = file("console.mps", "NAME t\nROWS\n N obj\n L r1\nCOLUMNS\n    x r1 1\n"
+                                      "    y r1 = x ^ 2\nRHS\n    RHS r1 10\nENDATA\n");
+  std::string base = f.substr(0, f.size() - 4);
+  char cmd[] = "readprob";
+  std::vector<char> arg(base.begin(), base.end());
+  arg.push_back(0);
+  char *w[] = {cmd, arg.data()};
+  msgs.clear();
+  ASSERT_EQ(slptcl_readprob(p, 2, w), 0);
+  EXPECT_EQ(intattr(12078), 2);
+  EXPECT_EQ(coef("r1", "y"), "x ^ 2");
+}
+
+}  // namespace
