@@ -225,3 +225,18 @@ TEST_F(MpsReadErrors, ConsoleCommandReadsTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+/* With TSLP_DEBUG 1 every formula coefficient is traced as it is read. */
+TEST_F(MpsReadErrors, DebugTracesEachFormula) {
+  ASSERT_EQ(TSLPsetintcontrol(p, 12310, 1), 0);
+  std::string t = "NAME t\nROWS\n N obj\n L r1\nCOLUMNS\n    x r1 1\n"
+                  "    y r1 = x ^ 2\nRHS\n    RHS r1 10\nENDATA\n";
+  ASSERT_EQ(read("debug.mps", t), 0);
+  bool traced = false;
+  for (auto &m : msgs) traced = traced || m.find("Formula#1: Col#2 row#1 x ^ 2") != std::string::npos;
+  EXPECT_TRUE(traced);
+}
+
+}  // namespace
