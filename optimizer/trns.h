@@ -317,6 +317,23 @@ TRNS_API int TRNSreadbasis(TRNSprob p, const char *file, const char *flags);
 /* Problem files: MPS (free or fixed) or LP. Letter 'l' chooses LP, 'm'
  * MPS; otherwise a name ending in ".lp" is LP and any other MPS. */
 TRNS_API int TRNSreadprob(TRNSprob p, const char *file, const char *flags);
+/* The SLP library's hooks into TRNSreadprob's MPS reader, called on the
+ * reading thread one at a time: one call per formula coefficient (a
+ * COLUMNS line whose value field is "=": column, row (-1 the objective),
+ * the text after "="), one per record of an SLPDATA section (record type,
+ * first name field, the column and the row the record names (-1 when
+ * none or unknown), the rest of the line or null). A status set non-zero
+ * ends the read with an error. Without a callback such lines are an
+ * error of the file. A null function removes the hook. */
+typedef void (*TRNScbSLPparseformula)(TRNSprob p, void *data, int col, int row,
+                                      const char *text, int *status);
+typedef void (*TRNScbSLPparsedata)(TRNSprob p, void *data, const char *type,
+                                   const char *name, int col, int row,
+                                   const char *text, int *status);
+TRNS_API int TRNSsetcbSLPparseformula(TRNSprob p, TRNScbSLPparseformula f, void *data);
+TRNS_API int TRNSsetcbSLPparsedata(TRNSprob p, TRNScbSLPparsedata f, void *data);
+/* Replaces the loaded problem by an empty one (no rows, no columns). */
+TRNS_API int TRNSunloadprob(TRNSprob p);
 TRNS_API int TRNSwriteprob(TRNSprob p, const char *file, const char *flags);
 
 /* Callbacks: added with a priority (higher first), removed by handler

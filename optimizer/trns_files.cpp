@@ -95,8 +95,14 @@ extern "C" TRNS_API int TRNSreadprob(TRNSprob p, const char *file,
     TrnsMatrix m;
     int sense = 1;
     bool lp = trns_is_lp(path, flags);
+    TrnsMpsHooks hooks;
+    hooks.prob = p;
+    hooks.formula = p->slpFormula;
+    hooks.formulaData = p->slpFormulaData;
+    hooks.data = p->slpData;
+    hooks.dataData = p->slpDataData;
     int rc = lp ? trns_parse_lp(text.data(), text.size(), &m, &name, &sense, &err)
-                : trns_parse_mps(text.data(), text.size(), &m, &name, &sense, &err);
+                : trns_parse_mps(text.data(), text.size(), &m, &name, &sense, &err, &hooks);
     if (!rc) rc = trns_check_matrix(m, &err);
     if (rc) return trns_fail(p, rc, "%s: %s", path.c_str(), err.c_str());
     rc = trns_load_matrix(p, m, TRNS_FN_READPROB);
@@ -110,6 +116,21 @@ extern "C" TRNS_API int TRNSreadprob(TRNSprob p, const char *file,
                   ? path.substr(0, dot) : path;
     return 0;
   });
+}
+
+extern "C" TRNS_API int TRNSsetcbSLPparseformula(TRNSprob p, TRNScbSLPparseformula f,
+                                                 void *data) {
+  TRNS_CHECK(p);
+  p->slpFormula = f;
+  p->slpFormulaData = f ? data : nullptr;
+  return 0;
+}
+
+extern "C" TRNS_API int TRNSsetcbSLPparsedata(TRNSprob p, TRNScbSLPparsedata f, void *data) {
+  TRNS_CHECK(p);
+  p->slpData = f;
+  p->slpDataData = f ? data : nullptr;
+  return 0;
 }
 
 /* Writers. */

@@ -128,6 +128,11 @@ struct trns_prob_s {
   struct TrnsIndic *indic = nullptr;   /* indicator rows (trns_indic.cpp) */
   struct TrnsQpSearch *qpsearch = nullptr; /* the running MIQP search (trns_miqp.cpp) */
   struct TrnsExt *ext = nullptr;       /* change callbacks, profiler (trns_ext.h) */
+  /* the SLP reader's callbacks of TRNSreadprob (trns_files.cpp) */
+  TRNScbSLPparseformula slpFormula = nullptr;
+  void *slpFormulaData = nullptr;
+  TRNScbSLPparsedata slpData = nullptr;
+  void *slpDataData = nullptr;
 };
 
 /* trns_barsol.cpp: the barrier iterate kept after a barrier run, the LP
@@ -250,9 +255,21 @@ int trns_qcqp_run_mip(TRNSprob p);
 /* trns_names.cpp */
 std::string trns_name(const TRNSprob p, int type, int index);
 
+/* The SLP reader's two callbacks while an MPS text is parsed (null when
+ * none is registered): formula coefficients of COLUMNS ("=" in the value
+ * field) and the records of an SLPDATA section. */
+struct TrnsMpsHooks {
+  TRNSprob prob = nullptr;
+  TRNScbSLPparseformula formula = nullptr;
+  void *formulaData = nullptr;
+  TRNScbSLPparsedata data = nullptr;
+  void *dataData = nullptr;
+};
+
 /* trns_mpsread.cpp, trns_lpread.cpp: parse a whole file text. */
 int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m,
-                   std::string *name, int *sense, std::string *err);
+                   std::string *name, int *sense, std::string *err,
+                   const TrnsMpsHooks *hooks = nullptr);
 int trns_parse_lp(const char *text, size_t len, TrnsMatrix *m,
                   std::string *name, int *sense, std::string *err);
 

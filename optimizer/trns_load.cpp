@@ -252,6 +252,17 @@ extern "C" TRNS_API int TRNSloadlp(TRNSprob p, const char *name, int ncol,
   });
 }
 
+/* An empty problem in place of the loaded one (no rows, no columns). */
+extern "C" TRNS_API int TRNSunloadprob(TRNSprob p) {
+  TRNS_CHECK(p);
+  return trns_guard(p, [&] {
+    TrnsMatrix m;
+    int rc = trns_build_lp(p, m, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr);
+    return rc ? rc : trns_load_matrix(p, m);
+  });
+}
+
 extern "C" TRNS_API int TRNSloadqp(TRNSprob p, const char *name, int ncol,
                                    int nrow, const char *rowtype,
                                    const double *rhs, const double *range,

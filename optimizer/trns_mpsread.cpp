@@ -5,7 +5,13 @@
  * quadratic rows and ENDATA. Every
  * field is checked; the first fault ends the read with its line number,
  * and nothing of the problem is replaced. Integer columns between markers
- * without an upper bound get the upper bound 1, as is traditional. */
+ * without an upper bound get the upper bound 1, as is traditional.
+ *
+ * For the SLP library the reader also takes formula coefficients (a
+ * COLUMNS line whose value field is "=", the rest of the line being the
+ * formula), an SLPDATA section and SETS as another name of SOS; formula
+ * lines and SLPDATA records go to the callbacks of TrnsMpsHooks and are
+ * an error of the file when no callback is registered. */
 #include "trns_internal.h"
 
 #include <cctype>
@@ -50,6 +56,7 @@ struct MpsReader {
   std::vector<char> settype;
   std::vector<std::string> setnames;
   std::vector<std::vector<std::pair<int, double>>> sets;
+  const TrnsMpsHooks *hooks = nullptr;
 
   int fail(const char *fmt, const std::string &a = std::string()) {
     char buf[300];
@@ -254,6 +261,97 @@ void splitFields(const char *b, const char *e, std::vector<std::string> *f) {
   }
 }
 
+/* The text of a line after its first n fields, blanks skipped; null when
+ * nothing follows. */
+const char *restAfter(const char *b, const char *e, size_t n, std::string *out) {
+  for (size_t k = 0; k < n; ++k) {
+    while (b < e && (*b == ' ' || *b == '\t')) ++b;
+    while (b < e && *b != ' ' && *b != '\t') ++b;
+  }
+  while (b < e && (*b == ' ' || *b == '\t')) ++b;
+  if (b >= e) return nullptr;
+  out->assign(b, e);
+  return out->c_str();
+}
+
+/* A column met first in the current COLUMNS line (new, or the last one). */
+int columnOf(MpsReader &r, const std::string &name, int *c) {
+  *c = colOf(r, name);
+  if (*c < 0) {
+    *c = (int)r.colnames.size();
+    r.colidx[name] = *c;
+    r.colnames.push_back(name);
+    r.cols.emplace_back();
+    r.cols.back().integer = r.inMarker;
+  } else if (*c != (int)r.colnames.size() - 1) {
+    return r.fail("column '%s' is not contiguous", name);
+  }
+  return 0;
+}
+
+/* "    column  row  = formula": handed to the formula callback. */
+int doFormula(MpsReader &r, const std::vector<std::string> &f, const char *b, const char *e) {
+  if (!r.hooks || !r.hooks->formula)
+    return r.fail("formula coefficient of column '%s' needs the SLP reader", f[0]);
+  int c, row = rowOf(r, f[1]);
+  if (int rc = columnOf(r, f[0], &c)) return rc;
+  if (row == -2) return r.fail("unknown row '%s'", f[1]);
+  std::string text;
+  int status = 0;
+  const char *t = restAfter(b, e, 3, &text);
+  r.hooks->formula(r.hooks->prob, r.hooks->formulaData, c, row, t ? t : "", &status);
+  if (status) return r.fail("the SLP reader refused the formula of column '%s'", f[0]);
+  return 0;
+}
+
+/* One SLPDATA record: which fields name the set, the column and the row
+ * depends on the record type (its first two characters). */
+int doSlpData(MpsReader &r, const std::vector<std::string> &f, const char *b, const char *e) {
+  if (!r.hooks || !r.hooks->data) return r.fail("SLPDATA record '%s' needs the SLP reader", f[0]);
+  std::string t2 = f[0].substr(0, 2), text;
+  auto fld = [&](size_t k) { return k < f.size() ? f[k] : std::string(); };
+  auto col = [&](size_t k) { return k < f.size() ? colOf(r, f[k]) : -1; };
+  auto row = [&](size_t k) {
+    int i = k < f.size() ? rowOf(r, f[k]) : -2;
+    return i < 0 ? -1 : i;
+  };
+  std::string name = fld(1);
+  int c = -1, w = -1;
+  size_t skip = 2;
+  if (t2 == "CV") {
+    skip = 2;                   /* from the variable's name on */
+  } else if (t2 == "XV" || t2 == "UF") {
+    skip = 1;                   /* from the name on */
+  } else if (t2 == "DC" || t2 == "EC" || t2 == "WT") {
+    w = row(1);
+  } else if (t2 == "DR") {
+    c = col(1);
+    w = row(2);
+    skip = 3;
+  } else if (t2 == "CC") {
+    c = col(1);
+    w = col(2);
+    skip = 3;
+  } else if (t2 == "GR" || t2 == "SW" || t2 == "EX" || t2 == "DL") {
+    /* the writer leaves the set-name field blank; a name there is a set */
+    if (f.size() >= 4) {
+      c = col(2);
+      skip = 3;
+    } else {
+      c = col(1);
+      name.clear();
+    }
+  } else if (t2 == "IV" || t2 == "SB" || t2[0] == 'T' || t2[0] == 'R') {
+    c = col(2);
+    skip = 3;
+  }
+  int status = 0;
+  const char *t = restAfter(b, e, skip, &text);
+  r.hooks->data(r.hooks->prob, r.hooks->dataData, f[0].c_str(), name.c_str(), c, w, t, &status);
+  if (status) return r.fail("the SLP reader refused the record '%s'", f[0]);
+  return 0;
+}
+
 int finish(MpsReader &r) {
   TrnsMatrix &m = *r.m;
   m.nrows = (int)r.rownames.size();
@@ -343,10 +441,11 @@ int objsenseWord(MpsReader &r, const std::string &w, int *sense) {
 }  // namespace
 
 int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m, std::string *name,
-                   int *sense, std::string *err) {
+                   int *sense, std::string *err, const TrnsMpsHooks *hooks) {
   MpsReader r;
   r.m = m;
   r.err = err;
+  r.hooks = hooks;
   *sense = 1;
   std::string section;
   std::vector<std::string> f;
@@ -397,13 +496,15 @@ int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m, std::string *nam
           r.ub.assign(r.colnames.size(), TRNS_INF);
         }
       } else if (section != "ROWS" && section != "RANGES" && section != "BOUNDS" &&
-                 section != "SOS" && section != "QUADOBJ" && section != "QMATRIX" &&
+                 section != "SOS" && section != "SETS" && section != "SLPDATA" &&
+                 section != "QUADOBJ" && section != "QMATRIX" &&
                  section != "QCMATRIX" &&
                  section != "OBJSENSE") {
         return r.fail("unknown section '%s'", section);
       }
       if ((section == "RANGES" || section == "BOUNDS" || section == "SOS" ||
-           section == "QUADOBJ" || section == "QMATRIX" || section == "QCMATRIX") &&
+           section == "SETS" || section == "SLPDATA" || section == "QUADOBJ" ||
+           section == "QMATRIX" || section == "QCMATRIX") &&
           r.lb.size() != r.colnames.size()) {
         r.lb.assign(r.colnames.size(), 0.0);
         r.ub.assign(r.colnames.size(), TRNS_INF);
@@ -420,6 +521,8 @@ int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m, std::string *nam
       objsenseNext = false;
     } else if (section == "ROWS") {
       rc = doRows(r, f);
+    } else if (section == "COLUMNS" && f.size() >= 3 && f[2] == "=") {
+      rc = doFormula(r, f, line, le);
     } else if (section == "COLUMNS") {
       rc = doColumns(r, f);
     } else if (section == "RHS") {
@@ -432,8 +535,10 @@ int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m, std::string *nam
       rc = doQuad(r, f, r.qterms, r.qorder);
     } else if (section == "QCMATRIX") {
       rc = doQuad(r, f, r.qcterms[r.qcrow], r.qcorder[r.qcrow]);
-    } else if (section == "SOS") {
+    } else if (section == "SOS" || section == "SETS") {
       rc = doSos(r, f);
+    } else if (section == "SLPDATA") {
+      rc = doSlpData(r, f, line, le);
     } else {
       rc = r.fail("data outside a section");
     }

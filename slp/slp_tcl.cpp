@@ -220,6 +220,8 @@ void slp_tcl_defaults() {
   t.colindex = own_colindex;
   t.setintattrib = own_setintattrib;
   t.setdblattrib = missing_setdblattrib;
+  int slp_readprob(TSLPprob p, const char *file, const char *flags);   /* mpsread/ */
+  t.readprob = slp_readprob;
 }
 
 static const bool slp_tcl_filled = (slp_tcl_defaults(), true);

@@ -1,0 +1,356 @@
+/* mpsread_resolve.cpp: the words of the collected texts resolved into the
+ * tokens the loaders take. A formula word followed by "(" is a function
+ * (the file's user functions in exact case, then the library's internal
+ * functions and the user functions in any case); any other word is a
+ * column, a character variable or an extended variable array of the file,
+ * and an unknown word becomes a new column. Results are remembered per
+ * word, so a word met in many formulas is looked up once. */
+#include "mpsread.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using namespace slpf;
+
+bool has_prefix(const std::string &w, const char *pre) {
+  return w.compare(0, strlen(pre), pre) == 0;
+}
+
+/* VORLASTR=, VORLAREF= and VORLAFRM= items of the modelling language. */
+bool vorla_item(rp_state &s, const std::string &w, int *type, double *value) {
+  const char *kinds[] = {"VORLASTR=", "VORLAREF=", "VORLAFRM="};
+  for (int k = 0; k < 3; ++k) {
+    if (!has_prefix(w, kinds[k])) continue;
+    *type = k == 2 ? TSLP_TOKEN_VORLAFUNC : TSLP_TOKEN_VORLASTRING;
+    *value = slp_intern_string(s.p, w.c_str() + 9, -1);
+    return true;
+  }
+  return false;
+}
+
+int find_ci(const std::vector<std::string> &names, const std::string &w) {
+  for (size_t i = 0; i < names.size(); ++i)
+    if (strcasecmp(names[i].c_str(), w.c_str()) == 0) return (int)i + 1;
+  return 0;
+}
+
+int function_of(rp_state &s, const std::string &w, int *type, double *value) {
+  auto it = s.ufIndex.find(w);
+  int n = 0;
+  if (it != s.ufIndex.end()) {
+    *type = TSLP_TOKEN_USERFUNC;
+    *value = it->second;
+    return 0;
+  }
+  if (TSLPgetindex(s.p, 8, w.c_str(), &n) == 0 && n > 0) {
+    *type = TSLP_TOKEN_INTLFUNC;
+    *value = n;
+    return 0;
+  }
+  if ((n = find_ci(s.ufs, w))) {
+    *type = TSLP_TOKEN_USERFUNC;
+    *value = n;
+    return 0;
+  }
+  slp_report(s.p, 12014, w.c_str());
+  s.severity = SLP_ERR_CHECK;
+  *type = TSLP_TOKEN_UNRESOLVED;
+  *value = 0;
+  return SLP_ERR_CHECK;
+}
+
+/* A column, character variable or array of the file, else a new column. */
+void entity_of(rp_state &s, const std::string &w, int *type, double *value) {
+  auto r = s.remembered.find(w);
+  if (r != s.remembered.end()) {
+    *type = r->second.first;
+    *value = r->second.second;
+  } else {
+    int c = slp_rp_column(s, w);
+    auto cv = s.cvIndex.find(w);
+    auto xv = s.xvIndex.find(w);
+    if (c >= 0) {
+      *type = TSLP_TOKEN_COLUMN;
+      *value = c + 1;
+    } else if (cv != s.cvIndex.end()) {
+      *type = TSLP_TOKEN_CHARVAR;
+      *value = cv->second;
+    } else if (xv != s.xvIndex.end()) {
+      *type = TSLP_TOKEN_XV;
+      *value = xv->second;
+    } else {
+      c = s.ncols0 + (int)s.newCols.size();
+      s.newCols.push_back(w);
+      s.newColIndex[w] = c;
+      s.marks.push_back(0);
+      *type = TSLP_TOKEN_COLUMN;
+      *value = c + 1;
+    }
+    s.remembered[w] = {*type, *value};
+  }
+  if (*type == TSLP_TOKEN_COLUMN) s.marks[(int)*value - 1] |= RP_MARK_VAR;
+}
+
+struct words {
+  std::vector<int> types;
+  std::vector<double> values;
+  std::vector<std::string> names;   /* the word of each unresolved token */
+};
+
+int preparse(rp_state &s, const char *text, words &out) {
+  size_t len = strlen(text);
+  int n = ::TSLPtokencount(text), count = 0, nbytes = 0;
+  if (n < 0) n = 0;
+  out.types.assign((size_t)n + 1, 0);
+  out.values.assign((size_t)n + 1, 0.0);
+  std::vector<char> names(2 * len + 2, 0);
+  if (int rc = TSLPpreparseformula(s.p, text, &count, out.types.data(), out.values.data(),
+                                   names.data(), &nbytes))
+    return rc;
+  out.types.resize((size_t)count);
+  out.values.resize((size_t)count);
+  out.names.assign((size_t)count, std::string());
+  for (int i = 0; i < count; ++i)
+    if (out.types[i] == TSLP_TOKEN_UNRESOLVED) out.names[i] = names.data() + (int)out.values[i];
+  return 0;
+}
+
+bool is_op(const words &w, size_t i, int op) {
+  return w.types[i] == TSLP_TOKEN_OPERATOR && (int)w.values[i] == op;
+}
+
+/* Internal functions whose argument is a row (MV, SLACK, ...). */
+bool takes_row(int n) {
+  char name[64] = "";
+  int flags = 0, nargs = 0;
+  return TSLPgetinternalfunc(n, name, &flags, &nargs) == 0 && (flags & 0x04000000);
+}
+
+/* A row of the problem, exact case: its token value is the row + 1. */
+bool row_of(rp_state &s, const std::string &name, double *value) {
+  int r = -1;
+  if (TRNSgetindex((TRNSprob)s.p->trns, 1, name.c_str(), &r) || r < 0) return false;
+  *value = r + 1;
+  return true;
+}
+
+/* Tokens i.. of a formula into out, names resolved in formula context. */
+int resolve_formula(rp_state &s, const words &w, size_t from, rp_tokens &out) {
+  bool rowNext = false;
+  for (size_t i = from; i < w.types.size(); ++i) {
+    int t = w.types[i];
+    double v = w.values[i];
+    if (t == TSLP_TOKEN_UNRESOLVED) {
+      const std::string &name = w.names[i];
+      bool call = i + 1 < w.types.size() && w.types[i + 1] == TSLP_TOKEN_LEFTBRACKET;
+      bool afterColon = i > 0 && w.types[i - 1] == TSLP_TOKEN_SEPARATOR && w.values[i - 1] == 2;
+      bool asRow = rowNext;
+      rowNext = false;
+      if (vorla_item(s, name, &t, &v)) {
+      } else if (call) {
+        if (int rc = function_of(s, name, &t, &v)) return rc;
+        rowNext = t == TSLP_TOKEN_INTLFUNC && takes_row((int)v);
+      } else if (asRow && row_of(s, name, &v)) {
+        t = TSLP_TOKEN_ROW;
+      } else if (afterColon) {
+        t = TSLP_TOKEN_STRING;
+        v = slp_intern_string(s.p, name.c_str(), -1);
+      } else {
+        entity_of(s, name, &t, &v);
+      }
+    }
+    out.add(t, v);
+  }
+  out.add(TSLP_TOKEN_END, 0);
+  return 0;
+}
+
+}  // namespace
+
+int slp_rp_column(rp_state &s, const std::string &name) {
+  int idx = -1;
+  if (TRNSgetindex((TRNSprob)s.p->trns, 2, name.c_str(), &idx) == 0 && idx >= 0 &&
+      idx < s.ncols0)
+    return idx;
+  auto it = s.newColIndex.find(name);
+  return it == s.newColIndex.end() ? -1 : it->second;
+}
+
+int slp_rp_formula_tokens(rp_state &s, const char *text, int, rp_tokens &out) {
+  words w;
+  if (int rc = preparse(s, text, w)) return rc;
+  return resolve_formula(s, w, 0, out);
+}
+
+/* A user function's definition (the text after its name) in the seven
+ * places the loader takes: external name, library, item, template,
+ * argument word, linkage word, end. */
+int slp_rp_uf_tokens(rp_state &s, const std::string &def, rp_tokens &out) {
+  static const char *argtypes[] = {"NULL", "INTEGER", "DOUBLE", "VARIANT", "XVARIANT", "CHAR"};
+  static const char *links[] = {"DLL", "XLS", "XLF", "NET", "VORLA", "VB", "COM"};
+  static const struct { char c; int bit; } opts[] = {
+      {'A', 4}, {'R', 3}, {'1', 7}, {'2', 6}, {'C', 8}, {'D', 10}, {'I', 9},
+      {'M', 24}, {'N', 28}, {'T', 29}, {'V', 12}, {'P', 13}, {'W', 11}};
+  int ptype[7] = {0};
+  double pval[7] = {0};
+  int place = 0, commas = 0, argword = 0;
+  bool hasArg = false, hasLink = false;
+  const char *c = def.c_str();
+  while (*c) {
+    while (*c == ' ' || *c == '\t') ++c;
+    if (!*c) break;
+    const char *b = c;
+    while (*c && *c != ' ' && *c != '\t') ++c;
+    std::string w(b, c);
+    if (w == "=") {
+      place = place == 6 ? 2 : place + 1;
+    } else if (w == "(") {
+      place = 5;
+    } else if (w == ")") {
+      place = 6;
+    } else if (w == "," && place == 5) {
+      ++commas;
+    } else if (place == 5) {
+      int code = 0;
+      for (int k = 0; k < 6 && !code; ++k)
+        if (w == argtypes[k]) code = k + 1;
+      if (!code) {
+        slp_report(s.p, 12012, w.c_str());
+        s.severity = SLP_ERR_CHECK;
+        return SLP_ERR_CHECK;
+      }
+      if (commas < 10) argword |= code << (3 * commas);
+      hasArg = true;
+    } else if (place == 6) {
+      int code = 0;
+      size_t at = 0;
+      for (int k = 0; k < 7 && !code; ++k)
+        if (has_prefix(w, links[k])) code = k + 1, at = strlen(links[k]);
+      if (!code) {
+        slp_report(s.p, 12013, w.c_str());
+        s.severity = SLP_ERR_CHECK;
+        return SLP_ERR_CHECK;
+      }
+      int word = code - 1;
+      for (size_t i = at; i < w.size(); ++i)
+        for (auto &o : opts)
+          if (w[i] == o.c) word |= 1 << o.bit;
+      ptype[6] = 87;
+      pval[6] = word + 1;
+      hasLink = true;
+    } else if (place >= 1 && place <= 4) {
+      auto cv = s.cvIndex.find(w);
+      int k = place - 1;
+      if (cv != s.cvIndex.end()) {
+        ptype[k] = TSLP_TOKEN_CHARVAR;
+        pval[k] = cv->second;
+      } else {
+        ptype[k] = TSLP_TOKEN_STRING;
+        pval[k] = slp_intern_string(s.p, w.c_str(), -1);
+      }
+    }
+  }
+  /* places 1..3 are always present (an empty string), the template only
+   * when given */
+  for (int k = 0; k < 4; ++k) {
+    if (k < 3 && !ptype[k]) ptype[k] = TSLP_TOKEN_STRING;
+    if (ptype[k]) out.add(ptype[k], pval[k]);
+  }
+  if (hasArg) out.add(86, argword);
+  if (hasLink) out.add(ptype[6], pval[6]);
+  out.add(TSLP_TOKEN_END, 0);
+  return 0;
+}
+
+/* One item of an extended variable array: entity (71, 72), name (73),
+ * values (74, 75) and a formula, ended by the end token. */
+int slp_rp_xv_tokens(rp_state &s, const std::string &item, rp_tokens &out) {
+  words w;
+  if (int rc = preparse(s, item.c_str(), w)) return rc;
+  int state = 0;
+  for (size_t i = 0; i < w.types.size(); ++i) {
+    int t = w.types[i];
+    double v = w.values[i];
+    if (state == 2 || state == 3) return resolve_formula(s, w, i, out);
+    if (is_op(w, i, TSLP_OPERATOR_EQUALS)) {
+      ++state;
+      continue;
+    }
+    if (t == TSLP_TOKEN_OPERATOR) {
+      state = 3;
+      return resolve_formula(s, w, i, out);
+    }
+    if (t == TSLP_TOKEN_SEPARATOR && v == 1 && (state == 0 || state == 1 || state == 4)) {
+      state = 5;
+      continue;
+    }
+    if (t == TSLP_TOKEN_CONSTANT && (state == 0 || state == 1)) {
+      out.add(74, v);
+      state = 4;
+    } else if (state == 0) {
+      if (t == TSLP_TOKEN_UNRESOLVED && !vorla_item(s, w.names[i], &t, &v))
+        entity_of(s, w.names[i], &t, &v);
+      out.add(71, t);
+      out.add(72, v);
+    } else if (state == 1) {
+      const std::string &name = t == TSLP_TOKEN_UNRESOLVED ? w.names[i] : std::string();
+      out.add(73, slp_intern_string(s.p, name.c_str(), -1));
+    } else if (state == 4 || state == 5) {
+      out.add(state == 4 ? 74 : 75, v);
+    }
+  }
+  out.add(TSLP_TOKEN_END, 0);
+  return 0;
+}
+
+/* The library's number reader: blanks skipped, an optional sign, "0x" and
+ * up to 16 hexadecimal digits as the raw bits of a double, or a decimal
+ * number; a missing number reads as 0. */
+double slp_rp_number(const char *text, bool *present) {
+  if (present) *present = false;
+  if (!text) return 0;
+  const char *c = text;
+  while (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r') ++c;
+  bool neg = false;
+  const char *sign = c;
+  if (*c == '-' || *c == '+') neg = *c++ == '-';
+  if (c[0] == '0' && (c[1] == 'x' || c[1] == 'X')) {
+    uint64_t bits = 0;
+    int n = 0;
+    for (c += 2; n < 16 && isxdigit((unsigned char)*c); ++c, ++n)
+      bits = bits << 4 | (uint64_t)(isdigit((unsigned char)*c) ? *c - '0' : (*c | 32) - 'a' + 10);
+    double d;
+    memcpy(&d, &bits, sizeof d);
+    if (present) *present = n > 0;
+    return neg ? -d : d;
+  }
+  char *end = nullptr;
+  double d = strtod(sign, &end);
+  if (end == sign) return 0;
+  if (present) *present = true;
+  return d;
+}
+
+/* The columns that formula words created, appended to the optimizer
+ * problem in one call: no coefficients, objective 0, bounds 0 and 1e20. */
+int slp_rp_add_new_columns(rp_state &s) {
+  int n = (int)s.newCols.size();
+  if (!n) return 0;
+  TRNSprob o = (TRNSprob)s.p->trns;
+  std::vector<double> zero((size_t)n, 0.0), up((size_t)n, 1e20);
+  std::vector<int> start((size_t)n + 1, 0), idx((size_t)n);
+  std::vector<char> names, bt((size_t)n, 'U');
+  for (int k = 0; k < n; ++k) {
+    idx[k] = s.ncols0 + k;
+    names.insert(names.end(), s.newCols[k].begin(), s.newCols[k].end());
+    names.push_back(0);
+  }
+  if (int rc = slp_trns(s.p, TRNSaddcols(o, n, 0, zero.data(), start.data(), nullptr, nullptr,
+                                         zero.data(), zero.data())))
+    return rc;
+  if (int rc = slp_trns(s.p, TRNSaddnames(o, 2, names.data(), s.ncols0, s.ncols0 + n - 1)))
+    return rc;
+  return slp_trns(s.p, TRNSchgbounds(o, n, idx.data(), bt.data(), up.data()));
+}
