@@ -29,7 +29,6 @@ SLP_PENDING(TSLPglobal, (TSLPprob p))
 SLP_PENDING(TSLPpresolve, (TSLPprob p))
 SLP_PENDING(TSLPpostsolve, (TSLPprob p))
 SLP_PENDING(TSLPhook_knitro, (TSLPprob p, int flag, int len, const char *library, char *buffer))
-SLP_PENDING(TSLPgetimpliedfixed, (TSLPprob p, int *lower, int *upper))
 SLP_PENDING(TSLPreadprob, (TSLPprob p, const char *file, const char *flags))
 SLP_PENDING(TSLPwriteprob, (TSLPprob p, const char *file, const char *flags))
 SLP_PENDING(TSLPmsaddjob, (TSLPprob p, const char *description, int nivs, const int *cols,
