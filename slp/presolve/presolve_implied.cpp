@@ -83,11 +83,16 @@ int rows(core_run &r, const double *rs, const double *mv, double tol, int log) {
     double range = 0, rhs = 0;
     char type = 0;
     if (int rc = slp_trns(p, TRNSgetrhsrange(r.core, &range, k, k))) return rc;
-    if (range > 0) continue;
+    /* range rows are skipped; this optimizer gives the range of every
+     * other row as infinite, which is no range */
+    if (range > 0 && range < SLP_PRESOLVE_INF) continue;
     if (int rc = slp_trns(p, TRNSgetrowtype(r.core, &type, k, k))) return rc;
     if (type == 'E' || type == 'N') continue;
     if (int rc = slp_trns(p, TRNSgetrhs(r.core, &rhs, k, k))) return rc;
-    double d = std::fabs(rhs - rs[i]);
+    /* the optimizer's row array is the slack rhs - activity, so the
+     * distance of the activity from the right-hand side is its size */
+    double activity = rhs - rs[i];
+    double d = std::fabs(rhs - activity);
     if (!(d < tol || std::fabs(mv[i]) > d)) continue;
     if (log > 3) ts_printf(p, "1LP implied equality for %s", slp_rowname(p, i));
     if (r.rowmarks) r.rowmarks[k] = 1;
