@@ -62,6 +62,10 @@ slp_ival slp_ival_pow(slp_ival a, slp_ival b, double zero);
 /* the range of r / c over c in [cl, cu] of one sign (touching 0 at most),
  * ends widened outward; an end at 0 gives the infinity of the quotient */
 void slp_ival_quotient_range(double r, double cl, double cu, double *qmin, double *qmax);
+/* r / c and a + b, moved one unit in the last place outward (dir > 0 up,
+ * dir < 0 down) when not exact */
+double slp_outward_quotient(double r, double c, int dir);
+double slp_outward_sum(double a, double b, int dir);
 
 /* ---- formula intervals (presolve_formula.cpp) ---- */
 int slp_presolve_formula_bounds(TSLPprob p, int start, slp_formula_interval *result, int append,

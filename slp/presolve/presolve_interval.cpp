@@ -155,6 +155,11 @@ slp_ival slp_ival_pow(slp_ival a, slp_ival b, double zero) {
  * monotone in c, so the ends are the quotients at the ends of c, and an
  * end at 0 sends the quotient to the infinity of r's sign. */
 static void quotient_range(double r, double cl, double cu, double *qmin, double *qmax) {
+  if (r == 0 && (cl == 0 || cu == 0)) {   /* 0 = x * 0 holds for every x */
+    *qmin = -SLP_PRESOLVE_INF;
+    *qmax = SLP_PRESOLVE_INF;
+    return;
+  }
   double q[2];
   int n = 0;
   const double ends[2] = {cl, cu};
@@ -171,10 +176,34 @@ static void quotient_range(double r, double cl, double cu, double *qmin, double 
   *qmax = std::max(q[0], q[1]);
 }
 
-/* the quotient range widened outward by one unit in the last place, so
- * that a point exactly on a derived bound survives the rounding */
+/* r / c, moved outward by one unit in the last place (dir > 0 up, < 0
+ * down) when the division was not exact, so that a point exactly on the
+ * derived bound survives the rounding */
+double slp_outward_quotient(double r, double c, int dir) {
+  double q = r / c;
+  if (!std::isfinite(q) || std::fma(q, c, -r) == 0) return q;
+  return std::nextafter(q, dir > 0 ? HUGE_VAL : -HUGE_VAL);
+}
+
+/* a + b moved outward when the sum was not exact */
+double slp_outward_sum(double a, double b, int dir) {
+  double s = a + b;
+  if (!std::isfinite(s)) return s;
+  double bb = s - a, err = (a - (s - bb)) + (b - bb);
+  if (err == 0) return s;
+  return std::nextafter(s, dir > 0 ? HUGE_VAL : -HUGE_VAL);
+}
+
+/* the quotient range with inexact ends widened outward */
 void slp_ival_quotient_range(double r, double cl, double cu, double *qmin, double *qmax) {
   quotient_range(r, cl, cu, qmin, qmax);
-  if (!is_neg_inf(*qmin) && *qmin != 0) *qmin = std::nextafter(*qmin, -HUGE_VAL);
-  if (!is_pos_inf(*qmax) && *qmax != 0) *qmax = std::nextafter(*qmax, HUGE_VAL);
+  double lo = *qmin, up = *qmax;
+  for (double c : {cl, cu}) {
+    if (c == 0 || is_neg_inf(c) || is_pos_inf(c)) continue;
+    double q = r / c;
+    if (q == lo) lo = slp_outward_quotient(r, c, -1);
+    if (q == up) up = slp_outward_quotient(r, c, 1);
+  }
+  *qmin = lo;
+  *qmax = up;
 }
