@@ -214,3 +214,71 @@ TEST_F(SlpPresolveFormula, RandomFormulasContainEveryEvaluatedValue) {
   }
   EXPECT_GT(checked, 50000);
 }
+
+/* An extended variable array as a function's arguments: its items (two
+ * columns and a formula item) take one entry each, and the result is fixed
+ * only when every item is. */
+TEST_F(SlpPresolveFormula, ExtendedVariableArrayItems) {
+  int t[] = {71, 72, 0, 71, 72, 0, 73, 4, 1, 31, 0};
+  double v[] = {4, 1, 0, 4, 2, 0, 0, 3, 2, 3, 0};
+  int starts[] = {0, 11};
+  ASSERT_EQ(TSLPloadxvs(p, 1, starts, 1, t, v), 0);
+  int f = 0;
+  ASSERT_EQ(slp_coef_store_tokens(p, {slpf::slp_tok_index(slpf::TSLP_TOKEN_RIGHTBRACKET, 0),
+                                      slpf::slp_tok_index(slpf::TSLP_TOKEN_XV, 1),
+                                      slpf::slp_tok_index(slpf::TSLP_TOKEN_INTLFUNC, 34),
+                                      slpf::slp_tok_index(0, 0)},
+                                  &f),
+            0);
+  int s = slp_coef_formula_first(p, f);
+  slp_col *cols = slp_items<slp_col>(p, A_COLS);
+  cols[1].value = 1;
+  cols[2].value = 5;
+  cols[3].value = 4;
+  int nitems = -1;
+  ASSERT_EQ(TSLPgetxv(p, 1, &nitems), 0);
+  ASSERT_EQ(nitems, 3);
+  std::vector<double> xvv(3);
+  EXPECT_EQ(slp_xv_values(p, 1, xvv.data(), 3), 3);
+  EXPECT_EQ(xvv, (std::vector<double>{1, 5, 8}));   /* x1, x2, x3 * 2 */
+  slp_formula_interval r = bounds(s, one({1, 5, 4}), one({1, 5, 4}));
+  EXPECT_EQ(r.fixed, 1.0);
+  r = bounds(s, one({1, 5, 0}), one({1, 5, 4}));
+  EXPECT_EQ(r.fixed, 0.0);
+  EXPECT_EQ(r.lower, -INF);
+  EXPECT_EQ(r.upper, INF);
+  /* the items alone */
+  unsigned used = 0;
+  std::vector<double> lo = one({1, 2, 0}), up = one({3, 2, 4});
+  ASSERT_EQ(slp_presolve_xv_bounds(p, 1, &used, &stack.dim, &stack.items, lo.data(), up.data()), 0);
+  ASSERT_EQ(used, 3u);
+  EXPECT_EQ(stack.items[0].lower, 1);
+  EXPECT_EQ(stack.items[0].upper, 3);
+  EXPECT_EQ(stack.items[0].fixed, 0);
+  EXPECT_EQ(stack.items[1].fixed, 1);
+  EXPECT_EQ(stack.items[2].lower, 0);
+  EXPECT_EQ(stack.items[2].upper, 8);
+}
+
+/* The formula of an eliminated column, embedded in another, takes one
+ * entry holding its own interval. */
+TEST_F(SlpPresolveFormula, EmbeddedFormulaTakesItsInterval) {
+  using namespace slpf;
+  int inner = 0, outer = 0;
+  ASSERT_EQ(slp_coef_store_tokens(p, {slp_tok_index(TSLP_TOKEN_COLUMN, 1), slp_tok_const(2),
+                                      slp_tok_index(TSLP_TOKEN_OPERATOR, TSLP_OPERATOR_TIMES),
+                                      slp_tok_index(0, 0)},
+                                  &inner),
+            0);
+  ASSERT_EQ(slp_coef_store_tokens(p, {slp_tok_index(TSLP_TOKEN_ELIMINATED, inner, 1),
+                                      slp_tok_index(TSLP_TOKEN_COLUMN, 2),
+                                      slp_tok_index(TSLP_TOKEN_OPERATOR, TSLP_OPERATOR_MINUS),
+                                      slp_tok_index(0, 0)},
+                                  &outer),
+            0);
+  slp_formula_interval r = bounds(slp_coef_formula_first(p, outer), one({1, 0, 0}), one({3, 1, 0}));
+  EXPECT_EQ(r.lower, 1);
+  EXPECT_EQ(r.upper, 6);
+  EXPECT_EQ(r.fixed, 0.0);
+  EXPECT_EQ(stack.dim.used, 1u);
+}

@@ -277,3 +277,41 @@ TEST_F(SlpPresolveChange, CountAboveZeroBlocksEveryChangeAndFixingsAreNotTested)
   EXPECT_EQ(getlb(o, 0), 7);
   EXPECT_EQ(getub(o, 0), 7);
 }
+
+/* With bound tightening on (presolve operations bit 8) and the trees
+ * built, a change is propagated through them: x1 >= 2 in
+ * x1 + x2 * x3 <= 4 with x2 in [2, 10], x3 in [1, 10] leaves x1 <= 2;
+ * x2 >= 3 then passes the direct check and the trees prove the problem
+ * infeasible. */
+TEST_F(SlpPresolveChange, ChangesPropagateThroughTheTrees) {
+  TearDown();
+  SetUp();
+  load(3, 1, "L", {4}, {1, 0, 0}, {0, 2, 1}, {10, 10, 10});
+  ASSERT_EQ(TSLPchgccoef(p, 0, 1, nullptr, "x3"), 0);
+  slp_ic(p, SLP_C_PRESOLVEOPS) = 8;
+  ASSERT_EQ(slp_build_graph_trees(p), 0);
+  ASSERT_TRUE(slp_has_graph_trees(p));
+  int col = 0, inf = 0;
+  char t = 'L';
+  double v = 2;
+  ASSERT_EQ(slp_presolve_change_bounds(p, 1, &col, &t, &v, &inf), 0);
+  EXPECT_EQ(inf, 0);
+  EXPECT_NEAR(getub(o, 0), 2, 1e-6);
+  col = 1;
+  v = 3;
+  ASSERT_EQ(slp_presolve_change_bounds(p, 1, &col, &t, &v, &inf), 0);
+  EXPECT_EQ(inf, 1);
+  EXPECT_EQ(said("Bound Tightening finds problem infeasible"), 1) << log();
+  /* without bit 8 nothing is propagated */
+  TearDown();
+  SetUp();
+  load(3, 1, "L", {4}, {1, 0, 0}, {0, 2, 1}, {10, 10, 10});
+  ASSERT_EQ(TSLPchgccoef(p, 0, 1, nullptr, "x3"), 0);
+  slp_ic(p, SLP_C_PRESOLVEOPS) = 0;
+  ASSERT_EQ(slp_build_graph_trees(p), 0);
+  inf = 0;
+  col = 0;
+  v = 2;
+  ASSERT_EQ(slp_presolve_change_bounds(p, 1, &col, &t, &v, &inf), 0);
+  EXPECT_EQ(getub(o, 0), 10);
+}
