@@ -100,6 +100,11 @@ TEST_F(SlpPresolveRows, CoefficientSingletonKeepsEveryFeasiblePoint) {
       {"G", -5, 1, 2, -5, 100},
       {"G", 5, -2, -1, -100, -2.5},
       {"G", -5, -2, -1, -100, 5},
+      /* a range touching 0: f = 0 satisfies 0 = 0 for any x; f -> 0 sends
+       * the quotient to an infinity */
+      {"E", 0, 0, 2, -100, 100},
+      {"L", -5, 0, 2, -100, -2.5},
+      {"G", 5, 0, 2, 2.5, 100},
   };
   for (const rcase &c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.rhs) + " [" +
