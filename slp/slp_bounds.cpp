@@ -218,6 +218,16 @@ int slp_graph_full_reduction(TSLPprob p, bool verbose) {
   return rc;
 }
 
+/* The quiet reduction the presolve runs after a bound change; *count is
+ * -1 when it proves the problem infeasible. */
+int slp_graph_quiet_reduction(TSLPprob p, int *count) {
+  *count = 0;
+  if (!slp_has_graph_trees(p)) return 0;
+  slpg::slpg_problem *g = slp_graph(p);
+  g->trees->report = 0;
+  return slpg::slp_reduce_bounds(g, nullptr, -4, count);
+}
+
 int slp_boundtighten(TSLPprob p, int *count) {
   if (count) *count = 0;
   if (int rc = slp_check_problem(p)) return rc;

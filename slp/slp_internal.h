@@ -364,6 +364,7 @@ void slp_free_graph(TSLPprob p);
 bool slp_has_graph_trees(TSLPprob p);
 int slp_build_graph_trees(TSLPprob p);
 int slp_graph_full_reduction(TSLPprob p, bool verbose);
+int slp_graph_quiet_reduction(TSLPprob p, int *count);   /* count -1: infeasible */
 int slp_boundtighten(TSLPprob p, int *count);
 int slp_reduce_domains(TSLPprob p);
 

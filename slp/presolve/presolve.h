@@ -1,0 +1,117 @@
+/* presolve.h: the foundations of the nonlinear presolve: interval bounds
+ * of formulas on a stack of intervals, bound changes written into the
+ * optimizer problem, implied bounds from the linear core, and the row
+ * reductions of the presolve passes. Columns are 1-based in the working
+ * bound arrays (as column tokens carry them) and 0-based at the
+ * optimizer. */
+#ifndef SLP_PRESOLVE_H
+#define SLP_PRESOLVE_H
+
+#include "slp_internal.h"
+
+#include <vector>
+
+#define SLP_PRESOLVE_INF 1e20
+
+/* Codes of the controls read here. */
+enum {
+  SLP_C_PRESOLVE = 12344, SLP_C_PRESOLVEOPS = 12393, SLP_C_PRESOLVEZERO = 12193,
+  SLP_C_PRESOLVELOG = 12316, SLP_C_PRESOLVEDEBUG = 12310, SLP_C_ZEROTOL = 12123,
+  SLP_C_PRESOLVEFIXEDDR = 12052, SLP_C_EVALINFINITY = 12119
+};
+
+/* One entry of the interval work stack "cbstack". */
+struct slp_cbstack_entry {
+  double value;     /* constant, or the column's current value */
+  int32_t index;    /* the token's integer value */
+  int32_t kind;     /* the token type; 1 once it holds a computed result */
+  int32_t info;     /* the token's second word */
+  int32_t fixed;    /* 1 when the value is determined */
+  double lower, upper;
+};
+
+/* The interval of one formula. */
+struct slp_formula_interval {
+  double lower, upper, fixed;
+};
+
+/* The interval work stack: a managed array registered on the problem. */
+struct slp_cbstack {
+  slp_cbstack_entry *items = nullptr;
+  TSLPdim dim{};
+};
+int slp_cbstack_register(TSLPprob p, slp_cbstack *s);
+int slp_cbstack_drop(TSLPprob p, slp_cbstack *s);
+
+/* ---- interval arithmetic (presolve_interval.cpp) ----
+ * Bounds at or beyond 1e20 are infinite. Operand intervals [l1,u1] (left)
+ * and [l2,u2] (right); zero is the evaluator's near-zero band (TSLP_ZERO)
+ * inside which it substitutes 0 for a numerator, its infinity for a
+ * quotient and 1 for a power. */
+struct slp_ival {
+  double lo, up;
+  int fixed;
+};
+double slp_presolve_product(double a, double b);
+slp_ival slp_ival_negate(slp_ival a);
+slp_ival slp_ival_add(slp_ival a, slp_ival b);
+slp_ival slp_ival_sub(slp_ival a, slp_ival b);
+slp_ival slp_ival_mul(slp_ival a, slp_ival b);
+slp_ival slp_ival_div(slp_ival a, slp_ival b, double zero, double big);
+slp_ival slp_ival_pow(slp_ival a, slp_ival b, double zero);
+/* the range of r / c over c in [cl, cu] of one sign (touching 0 at most),
+ * ends widened outward; an end at 0 gives the infinity of the quotient */
+void slp_ival_quotient_range(double r, double cl, double cu, double *qmin, double *qmax);
+/* r / c and a + b, moved one unit in the last place outward (dir > 0 up,
+ * dir < 0 down) when not exact */
+double slp_outward_quotient(double r, double c, int dir);
+double slp_outward_sum(double a, double b, int dir);
+
+/* ---- formula intervals (presolve_formula.cpp) ---- */
+int slp_presolve_formula_bounds(TSLPprob p, int start, slp_formula_interval *result, int append,
+                                TSLPdim *dim, slp_cbstack_entry **stack, const double *lower,
+                                const double *upper);
+int slp_presolve_xv_bounds(TSLPprob p, int xv, unsigned *used, TSLPdim *dim,
+                           slp_cbstack_entry **stack, const double *lower, const double *upper);
+
+/* ---- bound changes (presolve_change.cpp) ---- */
+int slp_presolve_change_bounds(TSLPprob p, int n, const int *cols, const char *types,
+                               const double *values, int *infeasible);
+
+/* ---- implied bounds from the linear core (presolve_implied.cpp) ---- */
+int slp_presolve_implied_bounds(TSLPprob p, int *colmarks, int *rowmarks, int apply);
+int slp_getimpliedfixed(TSLPprob p, int *colmarks, int *rowmarks);
+
+/* ---- row reductions (presolve_rows.cpp) ----
+ * The working state of the presolve passes that one row step reads and
+ * changes: working bounds, column marks, the coefficient range last
+ * analysed per column, the row index of the coefficients. Arrays are
+ * indexed 1..ncols (rows 1..nrows); index 0 is unused. */
+enum {
+  SLP_PM_TIGHTENED = 0x1, SLP_PM_FIXED = 0x2, SLP_PM_PREFIXED = 0x4, SLP_PM_DETERMINED = 0x8
+};
+struct slp_presolve_work {
+  int ncols = 0, nrows = 0;
+  std::vector<double> lo, up;            /* working bounds */
+  std::vector<int> marks;                /* SLP_PM_... */
+  std::vector<double> crange_lo, crange_up;   /* last coefficient range per column */
+  std::vector<int> integer;              /* binary or integer column */
+  std::vector<std::vector<int>> rowcoefs;     /* per row: coefficient numbers (1-based) */
+  std::vector<int> determined;           /* per row: determined column, 0 when none */
+  std::vector<int> nonzero_formula;      /* per formula: known to be nonzero */
+  std::vector<int> lincols;              /* one row's linear entries (buffers) */
+  std::vector<double> linvals;
+  slp_cbstack stack;
+  double pzero = 1e-9;                   /* TSLP_PRESOLVEZERO */
+  int detail = 0;                        /* low three bits of TSLP_LOG */
+  int changed = 0;                       /* set by every reduction */
+  int fixed_drows = 0;                   /* determining rows fixed */
+};
+/* fills the work from the optimizer's bounds and the coefficient store */
+int slp_presolve_work_init(TSLPprob p, slp_presolve_work *w);
+void slp_presolve_work_free(TSLPprob p, slp_presolve_work *w);
+/* one row step over every row (rows 1..nrows) */
+int slp_presolve_rows(TSLPprob p, slp_presolve_work *w);
+int slp_presolve_row(TSLPprob p, slp_presolve_work *w, int row);
+
+#endif
