@@ -45,13 +45,13 @@ enum {
 #define FN_ACT_CLEANUP 0x8000u
 
 /* ---- routines of other parts, by their owners' names ---- */
-int slp_hook_knitro(TSLPprob p, int report, int a, int b, int c);
+int slp_hook_knitro(TSLPprob p, int report, int len, char *release, char *path);
 int slp_observer_save_iteration(TSLPprob p, int mode);
 int slp_construct_find_objective_row(TSLPprob p, int report);
 
 /* The table through which these steps reach them. */
 struct slp_finish_routes {
-  int (*hook_knitro)(TSLPprob, int, int, int, int);
+  int (*hook_knitro)(TSLPprob, int, int, char *, char *);
   int (*find_objective_row)(TSLPprob, int);
   int (*solve_linearization)(TSLPprob, TRNSprob, char *, int, uint32_t *, int *, int *);
   int (*save_iteration)(TSLPprob, int);
