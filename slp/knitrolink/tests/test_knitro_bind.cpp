@@ -7,6 +7,9 @@
 #include "knitro_fixture.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -145,6 +148,23 @@ TEST_F(TslpKnitroTest, ACopyDoesNotInheritTheBinding) {
   slp_ia(q, HOOKED) = 1;
   EXPECT_EQ(TSLPhook_knitro(q, 0, 0, nullptr, nullptr), 0);
   EXPECT_NE(q->knitro_library, nullptr);
+}
+
+TEST_F(TslpKnitroTest, ARestoredSaveKeepsTheProblemsOwnBinding) {
+  use_real();
+  ASSERT_EQ(TSLPhook_knitro(p, 0, 0, nullptr, nullptr), 0);
+  std::string name = testing::TempDir() + "knitro_bind_" + std::to_string(getpid());
+  ASSERT_EQ(TSLPsaveas(p, name.c_str()), 0) << messages();
+  TSLPprob q = make();
+  ASSERT_EQ(TSLPrestore(q, name.c_str()), 0) << messages();
+  EXPECT_EQ(slp_ia(q, HOOKED), 0);
+  EXPECT_EQ(q->knitro_library, nullptr);
+  /* and a bound problem stays bound over a restore */
+  ASSERT_EQ(TSLPhook_knitro(q, 0, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(TSLPrestore(q, name.c_str()), 0) << messages();
+  EXPECT_EQ(slp_ia(q, HOOKED), 1);
+  EXPECT_NE(q->knitro_library, nullptr);
+  for (const char *ext : {".svx", ".svf"}) std::remove((name + ext).c_str());
 }
 
 TEST_F(TslpKnitroTest, TheExportChecksItsHandle) {
