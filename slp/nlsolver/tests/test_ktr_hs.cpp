@@ -126,7 +126,7 @@ TEST_P(TslpNlsolverHs, ReachesThePublishedOptimumBothWays) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TslpNlsolverHs, testing::ValuesIn(problems(HS_OPTIMAL)),
+INSTANTIATE_TEST_SUITE_P(TslpNlsolver, TslpNlsolverHs, testing::ValuesIn(problems(HS_OPTIMAL)),
                          [](const testing::TestParamInfo<const hs_problem *> &i) {
                            return std::string(i.param->name);
                          });
