@@ -191,8 +191,6 @@ struct tslp_prob_s {
   /* the external nonlinear solver link (knitrolink/): not in save files */
   void *knitro_library;       /* handle of the bound solver library, or null */
   void *knitro_context;       /* the solver context of a solve in progress, or null */
-  void *knitro_link;          /* the solve's link record while the solver runs, or null */
-  void *knitro_nl_library;    /* handle of the NL connector once loaded, or null */
   unsigned char knitro_controls[SLP_KNITRO_CONTROLS];  /* stored solver controls */
 };
 

@@ -19,7 +19,7 @@
 #include "knitro_api.h"
 #include "slp_util.h"
 
-slp_knitro_entry_points slp_knitro_api;
+slp_knitro_api_table slp_knitro_api;
 
 const char *const slp_knitro_entry_names[24] = {
     "KTR_new", "KTR_new_puts", "KTR_free", "KTR_get_release", "KTR_init_problem", "KTR_solve",
@@ -30,7 +30,7 @@ const char *const slp_knitro_entry_names[24] = {
     "KTR_get_abs_feas_error", "KTR_get_mip_num_solves", "KTR_get_number_FC_evals",
     "KTR_addcompcons", "KTR_check_first_ders", "KTR_mip_set_branching_priorities"};
 
-static_assert(sizeof(slp_knitro_entry_points) == 24 * sizeof(void *), "24 entry points");
+static_assert(sizeof(slp_knitro_api_table) == 24 * sizeof(void *), "24 entry points");
 
 namespace {
 

@@ -111,3 +111,24 @@ int slp_knitro_stored_control(TSLPprob p, int k, int *code, int *is_double, int 
   if (is_set) *is_set = set;
   return 0;
 }
+
+int slp_knitro_pass_controls(TSLPprob p, const slp_knitro_api_table *api, KTR_context_ptr ctx,
+                             int *outlev_set) {
+  if (outlev_set) *outlev_set = 0;
+  for (int k = 0;; ++k) {
+    int code = 0, dbl = 0, iv = 0, set = 0;
+    double dv = 0;
+    if (slp_knitro_stored_control(p, k, &code, &dbl, &iv, &dv, &set)) break;
+    if (!set) continue;
+    if (dbl) api->KTR_set_double_param(ctx, code - 100000, dv);
+    else api->KTR_set_int_param(ctx, code - 100000, iv);
+    if (code == 101015 && outlev_set) *outlev_set = 1;
+  }
+  return 0;
+}
+
+int slp_ktr_honour_bounds(TSLPprob p) {
+  int v = 0;
+  slp_knitro_getintcontrol(p, 101002, &v);
+  return v;
+}

@@ -64,7 +64,7 @@ TEST_F(TslpKnitroTest, BindsTheRealLibrary) {
   EXPECT_STREQ(slp_knitro_entry_names[23], "KTR_mip_set_branching_priorities");
   KTR_context_ptr kc = slp_knitro_api.KTR_new_puts(nullptr, nullptr);
   ASSERT_NE(kc, nullptr);
-  EXPECT_EQ(slp_knitro_api.KTR_addcompcons(kc, 0, nullptr, nullptr), KTR_RC_NOT_SUPPORTED);
+  EXPECT_EQ(slp_knitro_api.KTR_addcompcons(kc, 0, nullptr, nullptr), -507);  /* not supported */
   EXPECT_EQ(slp_knitro_api.KTR_free(&kc), 0);
   EXPECT_EQ(kc, nullptr);
 }

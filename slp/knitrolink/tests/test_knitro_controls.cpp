@@ -118,3 +118,42 @@ TEST_F(TslpKnitroTest, ControlsAreSetByName) {
   EXPECT_EQ(slp_knitro_getdblcontrol(p, 101022, &d), 0);
   EXPECT_EQ(d, 1e-7);
 }
+
+namespace {
+std::vector<std::pair<int, double>> handed;
+int record_int(KTR_context_ptr, int id, int v) { return handed.push_back({id, v}), 0; }
+int record_dbl(KTR_context_ptr, int id, double v) { return handed.push_back({-id, v}), 0; }
+}  // namespace
+
+/* The hand-over to a context passes the set controls only, in code
+ * order, with the solver's own ids (integers as positive, doubles as
+ * negative ids in the record), and tells whether the output level was
+ * set; the table is a recording stand-in. */
+TEST_F(TslpKnitroTest, TheSetControlsAreHandedOverInCodeOrder) {
+  slp_knitro_api_table api{};
+  api.KTR_set_int_param = record_int;
+  api.KTR_set_double_param = record_dbl;
+  handed.clear();
+  int outlev = -1;
+  EXPECT_EQ(slp_knitro_pass_controls(p, &api, nullptr, &outlev), 0);
+  EXPECT_TRUE(handed.empty());
+  EXPECT_EQ(outlev, 0);
+  ASSERT_EQ(TSLPsetintcontrol(p, 103001, 4), 0);
+  ASSERT_EQ(TSLPsetdblcontrol(p, 101022, 1e-7), 0);
+  ASSERT_EQ(TSLPsetintcontrol(p, 101014, 50), 0);
+  EXPECT_EQ(slp_knitro_pass_controls(p, &api, nullptr, &outlev), 0);
+  std::vector<std::pair<int, double>> want = {{1014, 50}, {-1022, 1e-7}, {3001, 4}};
+  EXPECT_EQ(handed, want);
+  EXPECT_EQ(outlev, 0);
+  ASSERT_EQ(TSLPsetintcontrol(p, 101015, 0), 0);
+  handed.clear();
+  EXPECT_EQ(slp_knitro_pass_controls(p, &api, nullptr, &outlev), 0);
+  EXPECT_EQ(outlev, 1);
+  EXPECT_EQ(handed.size(), 4u);
+}
+
+TEST_F(TslpKnitroTest, HonourBoundsIsTheStoredControl) {
+  EXPECT_EQ(slp_ktr_honour_bounds(p), 0);
+  ASSERT_EQ(TSLPsetintcontrol(p, 101002, 1), 0);
+  EXPECT_EQ(slp_ktr_honour_bounds(p), 1);
+}
