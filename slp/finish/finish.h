@@ -51,7 +51,7 @@ int slp_construct_find_objective_row(TSLPprob p, int report);
 
 /* The table through which these steps reach them. */
 struct slp_finish_routes {
-  int (*hook_knitro)(TSLPprob, int, int, char *, char *);
+  int (*hook_knitro)(TSLPprob, int, int, int, int);
   int (*find_objective_row)(TSLPprob, int);
   int (*solve_linearization)(TSLPprob, TRNSprob, char *, int, uint32_t *, int *, int *);
   int (*save_iteration)(TSLPprob, int);

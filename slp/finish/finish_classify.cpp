@@ -148,7 +148,7 @@ int slp_classify_problem(TSLPprob p) {
     if (slp_only_data(p) > 0) selected(p) = 0;
   }
   if (selected(p) == -1 && slp_ia(p, FN_KNITRO_HOOKED) == 0 &&
-      slp_finish_route.hook_knitro(p, 1, 0, nullptr, nullptr) != 0)
+      slp_finish_route.hook_knitro(p, 1, 0, 0, 0) != 0)
     selected(p) = 0;
   if (selected(p) == -1 && rc.general == 0 && rc.coefficient == 0 && rc.product > 0) {
     ts_printf(p, "1Problem classification: simple mixing constraints (%i)", rc.product);

@@ -9,13 +9,18 @@
 
 extern int slp_observer_save_iteration(TSLPprob, int) __attribute__((weak));
 
+/* The classification binds with messages and no buffers. */
+static int hook_knitro(TSLPprob p, int report, int len, int, int) {
+  return slp_hook_knitro(p, report, len, nullptr, nullptr);
+}
+
 static int save_iteration(TSLPprob p, int mode) {
   return slp_observer_save_iteration ? slp_observer_save_iteration(p, mode) : 0;
 }
 
 slp_finish_routes slp_finish_default_routes() {
   slp_finish_routes r{};
-  r.hook_knitro = slp_hook_knitro;
+  r.hook_knitro = hook_knitro;
   r.find_objective_row = slp_construct_find_objective_row;
   r.solve_linearization = slp_solve_linearization;
   r.save_iteration = save_iteration;

@@ -12,7 +12,7 @@
 namespace {
 
 int hook_answer = 1, hook_calls = 0;
-int hook(TSLPprob, int, int, char *, char *) { return ++hook_calls, hook_answer; }
+int hook(TSLPprob, int, int, int, int) { return ++hook_calls, hook_answer; }
 int no_objrow(TSLPprob, int) { return 0; }
 
 struct Case {
