@@ -141,6 +141,7 @@ extern const slp_array_def slp_array_defs[A_COUNT];
 #define SLP_NPA 15
 #define SLP_NWT 24
 #define SLP_SETTINGS 2144
+#define SLP_KNITRO_CONTROLS 588   /* 51 integer pairs of 8 bytes, 15 double pairs of 12 */
 
 struct slp_callback { void *fn; void *data; };
 
@@ -187,6 +188,10 @@ struct tslp_prob_s {
   int32_t mip_incumbent_mark; /* negative while the search has none */
   int32_t mip_node_result;    /* 1 cut off (poor objective), 0 objective not changing */
   void *mip_fixed_copy;       /* optimizer problem of the mixed-integer return, or null */
+  /* the external nonlinear solver link (knitrolink/): not in save files */
+  void *knitro_library;       /* handle of the bound solver library, or null */
+  void *knitro_context;       /* the solver context of a solve in progress, or null */
+  unsigned char knitro_controls[SLP_KNITRO_CONTROLS];  /* stored solver controls */
 };
 
 /* slp_core.cpp */

@@ -1,10 +1,13 @@
 /* slp_params.cpp: controls and attributes by code: the getters and
  * setters by type, the code ranges (optimizer codes below 11990, aliases
- * from 20000 mapped down by 10000), the side effects of particular codes,
+ * from 20000 mapped down by 10000, the external solver's controls above
+ * 100000 kept by the link, other codes above 100000 taken as the code
+ * less 100000), the side effects of particular codes,
  * the string store behind string controls, copying controls and resetting
  * them to the registry's defaults. */
 #include "slp_internal.h"
 #include "slp_revise.h"
+#include "knitrolink/knitro_api.h"
 
 #include <cstring>
 #include <strings.h>
@@ -51,7 +54,10 @@ static int slp_trnsrc(TSLPprob p, int rc) {
 int slp_setintcontrol(TSLPprob p, int code, int v) {
   if (int rc = slp_check_problem(p)) return rc;
   if (code == TSLP_TRACE_TRNS && v == 0 && p->guard != 0) slp_guard_remove(p);
-  if (code > 100000) code -= 10000;  /* no external-solver store here */
+  if (code > 100000) {
+    if (slp_knitro_setintcontrol(p, code, v) == 0) return 0;
+    code -= 100000;
+  }
   code = slp_map(code);
   if (code < 11990) {
     if (!p->trns) return slp_bad_code(p, code);
@@ -76,11 +82,14 @@ int slp_setintcontrol(TSLPprob p, int code, int v) {
 }
 
 static int slp_getintcontrol(TSLPprob p, int code, int *v) {
-  if (code > 100000) code -= 10000;
-  code = slp_map(code);
   if (int rc = slp_check_problem(p)) return rc;
   int dummy;
   if (!v) v = &dummy;
+  if (code > 100000) {
+    if (slp_knitro_getintcontrol(p, code, v) == 0) return 0;
+    code -= 100000;
+  }
+  code = slp_map(code);
   if (code < 11990) {
     if (!p->trns) return slp_bad_code(p, code);
     return slp_trns(p, TRNSgetintcontrol((TRNSprob)p->trns, code, v));
@@ -109,7 +118,10 @@ static int slp_getintcontrol(TSLPprob p, int code, int *v) {
 
 static int slp_setdblcontrol(TSLPprob p, int code, double v) {
   if (int rc = slp_check_problem(p)) return rc;
-  if (code > 100000) code -= 10000;
+  if (code > 100000) {
+    if (slp_knitro_setdblcontrol(p, code, v) == 0) return 0;
+    code -= 100000;
+  }
   code = slp_map(code);
   if (code < 11990) {
     if (!p->trns) return slp_bad_code(p, code);
@@ -125,10 +137,13 @@ static int slp_setdblcontrol(TSLPprob p, int code, double v) {
 
 static int slp_getdblcontrol(TSLPprob p, int code, double *v) {
   if (int rc = slp_check_problem(p)) return rc;
-  if (code > 100000) code -= 10000;
-  code = slp_map(code);
   double dummy;
   if (!v) v = &dummy;
+  if (code > 100000) {
+    if (slp_knitro_getdblcontrol(p, code, v) == 0) return 0;
+    code -= 100000;
+  }
+  code = slp_map(code);
   if (code < 11990) {
     if (!p->trns) return slp_bad_code(p, code);
     return slp_trns(p, TRNSgetdblcontrol((TRNSprob)p->trns, code, v));

@@ -28,7 +28,6 @@ SLP_PENDING(TSLPgetdf, (TSLPprob p, int col, int row, double *value))
 SLP_PENDING(TSLPglobal, (TSLPprob p))
 SLP_PENDING(TSLPpresolve, (TSLPprob p))
 SLP_PENDING(TSLPpostsolve, (TSLPprob p))
-SLP_PENDING(TSLPhook_knitro, (TSLPprob p, int flag, int len, const char *library, char *buffer))
 SLP_PENDING(TSLPmsaddjob, (TSLPprob p, const char *description, int nivs, const int *cols,
                            const double *values, int nint, const int *icodes, const int *ivalues,
                            int ndbl, const int *dcodes, const double *dvalues, void *data))

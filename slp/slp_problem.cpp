@@ -7,6 +7,7 @@
 #include "slp_internal.h"
 #include "slp_revise.h"
 #include "trns_pool.h"
+#include "knitrolink/knitro_api.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -254,6 +255,7 @@ static int slp_destroyprob(TSLPprob p) {
   slp_callback &d = p->cb[15];
   if (d.fn) ((TSLPcbvoid)d.fn)(p, d.data);
   slp_drop_solution_pool(p);
+  slp_knitro_unload(p);
   slp_userfunc_destroyed(p);
   if (p->nml) {
     TRNS_nml_destroy(p->nml);
@@ -410,8 +412,10 @@ static int slp_copyprob_ex(TSLPprob d, TSLPprob s, const char *name, int mode) {
     d->ptrattr[12603 - SLP_PA0] = s->ptrattr[12603 - SLP_PA0];
     d->ptrattr[12614 - SLP_PA0] = s->ptrattr[12614 - SLP_PA0];
     int balance = slp_ia(d, TSLP_MEMORY_BALANCE);
+    int hooked = slp_ia(d, 12071);  /* the solver library binding is the problem's own */
     memcpy(d->ia, s->ia, sizeof d->ia);
     slp_ia(d, TSLP_MEMORY_BALANCE) = balance;
+    slp_ia(d, 12071) = hooked;
     memcpy(d->sa, s->sa, sizeof d->sa);
     memcpy(d->da, s->da, sizeof d->da);
     if (!(mode & 1)) {

@@ -206,8 +206,10 @@ static int slp_read_params(TSLPprob p, int fd, const slp_svx_header &h) {
   switch (h.id) {
     case 0: {
       int balance = slp_ia(p, TSLP_MEMORY_BALANCE);
+      int hooked = slp_ia(p, 12071);  /* the solver library binding is this problem's own */
       r = slp_read_into(fd, h, SLP_NIA, 4, p->ia);
       slp_ia(p, TSLP_MEMORY_BALANCE) = balance;
+      slp_ia(p, 12071) = hooked;
       break;
     }
     case 1: r = slp_read_into(fd, h, SLP_NSA, 4, p->sa); break;

@@ -470,7 +470,7 @@ TSLP_API int TSLPreinitialize(TSLPprob p);
 TSLP_API int TSLPfixpenalties(TSLPprob p, int *status);
 TSLP_API int TSLPscaling(TSLPprob p);
 TSLP_API int TSLPsetcurrentiv(TSLPprob p);
-TSLP_API int TSLPhook_knitro(TSLPprob p, int flag, int len, const char *library, char *buffer);
+TSLP_API int TSLPhook_knitro(TSLPprob p, int flag, int len, char *release, char *path);
 TSLP_API int TSLPgetslpsol(TSLPprob p, double *x, double *slacks, double *duals, double *djs);
 TSLP_API int TSLPgetcolact(TSLPprob p, int col, double *value);
 TSLP_API int TSLPcalcslacks(TSLPprob p, const double *x, double *slacks);

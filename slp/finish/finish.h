@@ -45,7 +45,7 @@ enum {
 #define FN_ACT_CLEANUP 0x8000u
 
 /* ---- routines of other parts, by their owners' names ---- */
-int slp_hook_knitro(TSLPprob p, int report, int a, int b, int c);
+int slp_hook_knitro(TSLPprob p, int report, int len, char *release, char *path);
 int slp_observer_save_iteration(TSLPprob p, int mode);
 int slp_construct_find_objective_row(TSLPprob p, int report);
 

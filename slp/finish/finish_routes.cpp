@@ -1,19 +1,17 @@
 /* finish_routes.cpp: the table through which the finishing steps reach
- * routines of other parts. The Knitro link and the iteration saves are
- * not linked into every build of the library: they are reached through
- * weak references, and their absence answers as the steps need it (no
- * link: the choice falls back to SLP; no saves: nothing written). */
+ * routines of other parts. The Knitro link is the library's own
+ * (knitrolink/; without the solver library it fails and the choice falls
+ * back to SLP). The iteration saves are not linked into every build of
+ * the library: they are reached through a weak reference, and their
+ * absence answers as the steps need it (nothing written). */
 #include "finish.h"
 #include "../lpsolve/lpsolve.h"
 
-extern int slp_hook_knitro(TSLPprob, int, int, int, int) __attribute__((weak));
 extern int slp_observer_save_iteration(TSLPprob, int) __attribute__((weak));
 
-/* Without the link the hook fails, with the reason when asked for. */
-static int hook_knitro(TSLPprob p, int report, int a, int b, int c) {
-  if (slp_hook_knitro) return slp_hook_knitro(p, report, a, b, c);
-  if (report) ts_printf(p, "1Knitro not found, link disabled\n");
-  return 1;
+/* The classification binds with messages and no buffers. */
+static int hook_knitro(TSLPprob p, int report, int len, int, int) {
+  return slp_hook_knitro(p, report, len, nullptr, nullptr);
 }
 
 static int save_iteration(TSLPprob p, int mode) {
