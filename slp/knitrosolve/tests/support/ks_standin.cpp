@@ -118,6 +118,8 @@ ks_hs::ks_hs(const char *name) : pb(hs_find(name)) {
     start[j] = nz;
     for (int i = 0; i < m; ++i)
       if (pb->rows[i].lin[j] != 0) rows.push_back(i), vals.push_back(pb->rows[i].lin[j]), ++nz;
+    /* linear objective terms sit in the transfer row */
+    if (pb->objlin[j] != 0) rows.push_back(m), vals.push_back(-pb->objlin[j]), ++nz;
     lb[j] = pb->lb[j], ub[j] = pb->ub[j];
   }
   start[n] = nz;

@@ -59,6 +59,8 @@ void NlFixture::build_hs(const hs_problem &pb) {
     start[(size_t)j] = (int)rows.size();
     for (int i = 0; i < m; ++i)
       if (pb.rows[i].lin[j] != 0) rows.push_back(i), vals.push_back(pb.rows[i].lin[j]);
+    /* linear objective terms sit in the transfer row */
+    if (pb.objlin[j] != 0) rows.push_back(m), vals.push_back(-pb.objlin[j]);
     lb[(size_t)j] = pb.lb[j], ub[(size_t)j] = pb.ub[j];
   }
   start[(size_t)n] = (int)rows.size();
@@ -98,6 +100,7 @@ void NlFixture::evaluate_hs(const hs_problem &pb, const double *x, double *f, do
   double v = 0;
   ASSERT_EQ(0, TSLPevaluatecoef(p, pb.m, eq, &v));
   *f = -v;
+  for (int j = 0; j < pb.n; ++j) *f += pb.objlin[j] * x[j];
   for (int i = 0; i < pb.m; ++i) {
     v = 0;
     if (pb.rows[i].nl) {
