@@ -168,3 +168,32 @@ TEST_F(MpsRecords, VariablesAloneGiveTheHeader) {
 }
 
 }  // namespace
+
+static void mps_record_message(TSLPprob, void *data, const char *text, int len, int type) {
+  if (type < 0 || !text) return;
+  ((std::vector<std::string> *)data)->push_back(std::string(text, (size_t)len));
+}
+
+/* Written, read back into a fresh problem and written again, the file is
+ * the same byte for byte, with numbers in the default form and as the
+ * bits of the doubles. */
+TEST_F(MpsRecords, WriteReadWriteGivesTheSameFile) {
+  every_record();
+  formula(1, 2, "y ^ 2 / 3 + 0.1", 1.0 / 7.0);
+  for (const char *flags : {"", "X"}) {
+    std::string first = write(flags, "first");
+    TRNSprob o2 = nullptr;
+    TSLPprob p2 = nullptr;
+    ASSERT_EQ(TRNScreateprob(&o2), 0);
+    ASSERT_EQ(TSLPcreateprob(&p2, &o2), 0);
+    std::vector<std::string> msgs2;
+    ASSERT_EQ(TSLPsetcbmessage(p2, mps_record_message, &msgs2), 0);
+    std::string file = dir + "/first.mps";
+    EXPECT_EQ(TSLPreadprob(p2, file.c_str(), ""), 0) << flags;
+    std::string again = dir + "/again.mps";
+    EXPECT_EQ(TSLPwriteprob(p2, again.c_str(), flags), 0) << flags;
+    EXPECT_EQ(mps_read_file(again), first) << "flags \"" << flags << "\"";
+    TSLPdestroyprob(p2);
+    TRNSdestroyprob(o2);
+  }
+}
