@@ -1,17 +1,16 @@
 /* ks_routes.cpp: the neighbours' routines as the driver reaches them. The
  * binding, the entry-point table and the control store belong to the
- * link folder; until that folder is linked in, the weak references below
- * are null and the driver ends with its error path. Tests put their own
- * stand-ins into the table. */
+ * link folder (slp/knitrolink); a null entry ends the driver with its error
+ * path. Tests put their own stand-ins into the table. */
 #include "knitrosolve.h"
 
 #include "../construct/construct.h"
 #include "../finish/finish.h"
 
-extern slp_knitro_api_table slp_knitro_api __attribute__((weak));
+extern slp_knitro_api_table slp_knitro_api;
 /* hands the stored controls that are set to the context (link folder) */
 extern int slp_knitro_pass_controls(TSLPprob p, const slp_knitro_api_table *api,
-                                    KTR_context_ptr ctx, int *outlev_set) __attribute__((weak));
+                                    KTR_context_ptr ctx, int *outlev_set);
 extern ks_queue_ops ks_default_queue;
 
 namespace {

@@ -12,11 +12,10 @@
 /* The file subsystem's counted calls, when linked into the library. */
 extern int slp_counted_TRNSgetglobal(TSLPprob p, TRNSprob o, int *nent, int *nsets,
                                      char *types, int *cols, double *limits, char *settypes,
-                                     int *setstarts, int *setcols, double *setweights)
-    __attribute__((weak));
+                                     int *setstarts, int *setcols, double *setweights);
 extern int slp_counted_TRNSgetmqobj(TSLPprob p, TRNSprob o, int *starts, int *cols,
                                     int *owners, double *vals, int size, int *count, int first,
-                                    int last) __attribute__((weak));
+                                    int last);
 
 /* Without the optimizer's entity query: the entities are the columns whose
  * type is not 'C', with no limits, and no sets. A problem that has sets or

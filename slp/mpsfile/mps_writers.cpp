@@ -1,7 +1,7 @@
-/* mps_writers.cpp: the writers the dispatcher hands a call to. Each is
- * reached through its weak reference: a build without it refuses the
- * format with a clear message and 32 instead of calling a null address.
- * Tests put their own routines into the table. */
+/* mps_writers.cpp: the writers the dispatcher hands a call to, through a
+ * table: a null entry refuses the format with a clear message and 32
+ * instead of calling a null address. Tests put their own routines into
+ * the table. */
 #include "mpsfile.h"
 
 namespace {

@@ -7,7 +7,7 @@
  *
  *   mps_counted.cpp  counted optimizer calls (one line each)
  *   mps_util.cpp     slp_file_has_extension, slp_compare_key_pairs
- *   mps_writers.cpp  the table of the other writers, weak defaults
+ *   mps_writers.cpp  the table of the other writers and its defaults
  *   mps_write.cpp    flags, the dispatcher, TSLPwriteprob, the file
  *   mps_linear.cpp   ROWS to QCMATRIX
  *   mps_slpdata.cpp  the SLPDATA section */
@@ -59,9 +59,9 @@ struct slp_key_pair { int item, key; };
 int slp_compare_key_pairs(const void *a, const void *b);
 
 /* ---- the other writers (built in their own folders) ---- */
-int slp_write_lp_text(TSLPprob p, const char *file, const char *flags) __attribute__((weak));
-int slp_write_ampl_mod(TSLPprob p, const char *file, const char *flags) __attribute__((weak));
-int slp_write_nl_file(TSLPprob p, const char *file, const char *flags) __attribute__((weak));
+int slp_write_lp_text(TSLPprob p, const char *file, const char *flags);
+int slp_write_ampl_mod(TSLPprob p, const char *file, const char *flags);
+int slp_write_nl_file(TSLPprob p, const char *file, const char *flags);
 TRNSprob slp_secondary_problem(TSLPprob p);
 struct slp_file_writers {
   int (*lp_text)(TSLPprob p, const char *file, const char *flags);

@@ -14,9 +14,8 @@
 #include <vector>
 
 /* The .nl reader (slp/nlread/): a file name ending in ".nl" is handed to
- * it. Referenced weakly, so that a build without it reads MPS files and
- * refuses .nl files with a clear error. */
-int slp_read_nl_file(TSLPprob p, const char *file) __attribute__((weak));
+ * it; the table keeps a clear error for a missing entry. */
+int slp_read_nl_file(TSLPprob p, const char *file);
 
 /* What the reader calls outside its folder; tests may put stand-ins in. */
 struct slp_mpsread_ops {

@@ -1,12 +1,12 @@
 /* nlread_routes.cpp: the table through which this folder reaches routines
- * of other parts. The .nl writer's map routine is not in every build: it
- * is reached through a weak reference, and without it the solution writer
- * orders the written rows and columns itself (see amplsol_order.cpp). */
+ * of other parts, among them the .nl writer's map routine, so that the
+ * solution file follows the order of the .nl file; tests put their own
+ * routines into the table. */
 #include "nlread.h"
 #include "../construct/construct.h"
 
 extern int slp_nl_prepare_maps(TSLPprob, int *, int *, int *, int *, int *, int *, int *, int *,
-                               int *, int) __attribute__((weak));
+                               int *, int);
 
 slp_nlread_routes slp_nlread_default_routes() {
   slp_nlread_routes r{};

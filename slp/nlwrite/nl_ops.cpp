@@ -6,12 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-/* The counted global-entity read of the problem-file subsystem. Reached
- * through a weak reference: while the build has no such routine the
- * writer sees no entities and no sets. */
+/* The counted global-entity read of the problem-file subsystem
+ * (slp/mpsfile); tests put their own into the table. */
 int slp_counted_TRNSgetglobal(TSLPprob p, TRNSprob o, int *nent, int *nsets, char *types,
                               int *cols, double *limits, char *settypes, int *setstart,
-                              int *setcols, double *refvals) __attribute__((weak));
+                              int *setcols, double *refvals);
 
 slp_nl_ops slp_nl_table = {slp_counted_TRNSgetglobal};
 

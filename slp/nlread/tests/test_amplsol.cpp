@@ -258,3 +258,16 @@ TEST_F(AmplSolTest, SlpAmplSolAugmentationPredicates) {
 }
 
 }  // namespace
+
+/* The .nl writer's own order (slp/nlwrite) gives the same solution file
+ * and name map as the order the other tests give by hand. */
+TEST_F(AmplSolTest, TheNlWritersOrderGivesTheSameFiles) {
+  small();
+  solution({1.5, 2, 3, -0.25, 1}, {0.5, -2, 0});
+  ASSERT_EQ(slp_writeamplsol(p, path("hand.nl").c_str(), ""), 0) << messages();
+  slp_nlread_route.nl_prepare_maps = slp_nlread_default_routes().nl_prepare_maps;
+  ASSERT_NE(slp_nlread_route.nl_prepare_maps, nullptr);
+  ASSERT_EQ(slp_writeamplsol(p, path("own.nl").c_str(), ""), 0) << messages();
+  EXPECT_EQ(body(slurp(path("own.sol"))), body(slurp(path("hand.sol"))));
+  EXPECT_EQ(slurp(path("own.nmap")), slurp(path("hand.nmap")));
+}
