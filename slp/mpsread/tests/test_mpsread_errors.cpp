@@ -112,7 +112,7 @@ TEST_F(MpsReadErrors, SetNamesChooseTheRecords) {
   EXPECT_EQ(var("y")->sb, 6);
 }
 
-TEST_F(MpsReadErrors, DeterminingRowKeepsTheSequenceNumberOnly) {
+TEST_F(MpsReadErrors, DeterminingRowKeepsTheSequenceNumberAndTheLimit) {
   ASSERT_EQ(read("dr.mps", with("", " DR y         r1        3 5\n")), 0);
   int drow = -1, lim = -1;
   ASSERT_EQ(TSLPgetvar(p, col("y"), &drow, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -120,7 +120,7 @@ TEST_F(MpsReadErrors, DeterminingRowKeepsTheSequenceNumberOnly) {
   EXPECT_EQ(drow, row("r1"));
   EXPECT_EQ(var("y")->given, 3);
   ASSERT_EQ(TSLPgetcascadenlimit(p, col("y"), &lim), 0);
-  EXPECT_NE(lim, 5);
+  EXPECT_EQ(lim, 5);
 }
 
 /* A delayed constraint with a delay and no condition formula. */
