@@ -66,8 +66,34 @@ struct MpsReader {
   }
 };
 
+/* "0x" and 1 to 16 hexadecimal digits, after an optional sign: the bits of
+ * the double, high word first, as the exact-bits writers write numbers. */
+bool bits_number(const std::string &s, double *v) {
+  size_t i = !s.empty() && (s[0] == '-' || s[0] == '+') ? 1 : 0;
+  if (s.size() < i + 3 || s.size() > i + 18 || s[i] != '0' || (s[i + 1] != 'x' && s[i + 1] != 'X'))
+    return false;
+  uint64_t bits = 0;
+  for (size_t k = i + 2; k < s.size(); ++k) {
+    unsigned char c = (unsigned char)s[k];
+    if (!isxdigit(c)) return false;
+    bits = bits << 4 | (uint64_t)(isdigit(c) ? c - '0' : (c | 32) - 'a' + 10);
+  }
+  double d;
+  memcpy(&d, &bits, sizeof d);
+  *v = s[0] == '-' ? -d : d;
+  return true;
+}
+
 bool trns_number(const std::string &s, double *v) {
   if (s.empty()) return false;
+  double bits;
+  if (bits_number(s, &bits)) {
+    if (std::isnan(bits)) return false;
+    if (bits >= 1e30) bits = TRNS_INF;
+    if (bits <= -1e30) bits = -TRNS_INF;
+    *v = bits;
+    return true;
+  }
   char *end;
   errno = 0;
   double d = strtod(s.c_str(), &end);

@@ -185,7 +185,7 @@ int write_var(slpdata &s, const slp_var &v, int pass, const std::string *sets) {
       break;
     case 2:
       if (v.drow > 0 && v.drow <= w.nrows) {
-        unsigned seq = (unsigned)v.iw4, lim = (unsigned)v.nlimit;
+        unsigned seq = (unsigned)v.given, lim = (unsigned)v.nlimit;
         char nb[32] = "";
         if (seq && lim) snprintf(nb, sizeof nb, "%u %u", seq, lim);
         else if (lim) snprintf(nb, sizeof nb, "0 %u", lim);

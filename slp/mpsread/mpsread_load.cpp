@@ -194,7 +194,7 @@ void statistics(rp_state &s) {
 }
 
 struct vars {
-  std::vector<int> cols, flags, drows, seq, tols;
+  std::vector<int> cols, flags, drows, seq, tols, lims;
   std::vector<double> ivs, sbs;
 };
 
@@ -217,6 +217,10 @@ void value_records(rp_state &s, const std::vector<int> &varOf, vars &V,
       if (t == "DR") {
         V.drows[v] = r.row;
         V.seq[v] = (int)x;
+        /* the second number is the cascade iteration limit */
+        size_t at = r.text.find_first_not_of(" \t");
+        at = at == std::string::npos ? at : r.text.find_first_of(" \t", at);
+        if (at != std::string::npos) V.lims[v] = (int)slp_rp_number(r.text.c_str() + at, nullptr);
       } else if (isIV) {
         V.ivs[v] = x;
         V.flags[v] |= VF_IV;
@@ -229,7 +233,7 @@ void value_records(rp_state &s, const std::vector<int> &varOf, vars &V,
     } else if ((t == "GR" || t == "SW" || t == "EX") && v >= 0) {
       dtCol.push_back(r.col);
       dtType.push_back(t == "GR" ? 2 : t == "SW" ? 1 : 3);
-      dtVal.push_back(std::trunc(x));
+      dtVal.push_back(x);
     } else if (t == "DL" && r.col < 0) {
       std::string b;
       slp_report(s.p, 12024, colname(s, r.col, &b), t.c_str());
@@ -251,6 +255,7 @@ int load_vars_and_more(rp_state &s, loads &L) {
     V.flags.push_back(((s.marks[c] & RP_MARK_VAR) ? VF_VARIABLE : 0) | (c == eq ? VF_EQUALS : 0));
     V.drows.push_back(-1);
     V.seq.push_back(0);
+    V.lims.push_back(0);
     V.tols.push_back(0);
     V.ivs.push_back(0);
     V.sbs.push_back(0);
@@ -278,6 +283,9 @@ int load_vars_and_more(rp_state &s, loads &L) {
     if (int rc = TSLPloadvars(p, n, V.cols.data(), V.flags.data(), V.drows.data(), V.seq.data(),
                               V.tols.data(), V.ivs.data(), V.sbs.data()))
       return rc;
+  for (size_t v = 0; v < V.cols.size(); ++v)
+    if (V.drows[v] >= 0 && V.lims[v] >= 1)
+      if (int rc = TSLPchgcascadenlimit(p, V.cols[v], V.lims[v])) return rc;
   for (rp_record &r : s.records) {
     if (r.type != "DL" || r.col < 0) continue;
     int v = varOf[r.col], lim = (int)slp_rp_number(r.text.c_str(), nullptr);

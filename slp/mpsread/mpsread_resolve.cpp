@@ -7,6 +7,7 @@
  * word, so a word met in many formulas is looked up once. */
 #include "mpsread.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -99,7 +100,44 @@ struct words {
   std::vector<std::string> names;   /* the word of each unresolved token */
 };
 
-int preparse(rp_state &s, const char *text, words &out) {
+/* A word written as the bits of a double: an optional sign, "0x" and 1 to
+ * 16 hexadecimal digits. */
+bool bits_word(const char *b, size_t n) {
+  size_t i = n && (b[0] == '-' || b[0] == '+') ? 1 : 0;
+  if (n < i + 3 || n > i + 18 || b[i] != '0' || (b[i + 1] != 'x' && b[i + 1] != 'X')) return false;
+  for (i += 2; i < n; ++i)
+    if (!isxdigit((unsigned char)b[i])) return false;
+  return true;
+}
+
+/* The text with every bits word replaced by "0", and the exact value of
+ * each such word by its word number: the tokenizer reads decimal numbers
+ * only, and its tokens follow the words one for one. */
+std::string bits_to_zero(const char *text, std::vector<std::pair<size_t, double>> *exact) {
+  std::string out;
+  size_t word = 0;
+  for (const char *c = text; *c;) {
+    if (*c == ' ' || *c == '\t') {
+      out.push_back(*c++);
+      continue;
+    }
+    const char *b = c;
+    while (*c && *c != ' ' && *c != '\t') ++c;
+    if (bits_word(b, (size_t)(c - b))) {
+      exact->push_back({word, slp_rp_number(std::string(b, c).c_str(), nullptr)});
+      out.push_back('0');
+    } else {
+      out.append(b, c);
+    }
+    ++word;
+  }
+  return out;
+}
+
+int preparse(rp_state &s, const char *given, words &out) {
+  std::vector<std::pair<size_t, double>> exact;
+  std::string plain = bits_to_zero(given, &exact);
+  const char *text = plain.c_str();
   size_t len = strlen(text);
   int n = ::TSLPtokencount(text), count = 0, nbytes = 0;
   if (n < 0) n = 0;
@@ -114,6 +152,9 @@ int preparse(rp_state &s, const char *text, words &out) {
   out.names.assign((size_t)count, std::string());
   for (int i = 0; i < count; ++i)
     if (out.types[i] == TSLP_TOKEN_UNRESOLVED) out.names[i] = names.data() + (int)out.values[i];
+  for (auto &e : exact)
+    if (e.first < (size_t)count && out.types[e.first] == TSLP_TOKEN_CONSTANT)
+      out.values[e.first] = e.second;
   return 0;
 }
 

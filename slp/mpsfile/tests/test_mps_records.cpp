@@ -66,7 +66,7 @@ class MpsRecords : public MpsTest {
                          nullptr, nullptr, nullptr),
               0);
     ASSERT_EQ(TSLPchgcascadenlimit(p, 0, 7), 0);
-    var(0).iw4 = 4;
+    var(0).given = 4;
     int it[4] = {10, 1, 31, 0};
     double ivv[4] = {0, 2, 3, 0};
     ASSERT_EQ(TSLPchgvar(p, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -146,7 +146,7 @@ TEST_F(MpsRecords, DeterminingRowNumbersAndPlainFormulas) {
                        nullptr, nullptr, nullptr, nullptr),
             0);
   for (const Case &c : cases) {
-    var(0).iw4 = c.seq;
+    var(0).given = c.seq;
     var(0).nlimit = c.lim;
     std::string text = write("");
     char line[128];

@@ -112,7 +112,7 @@ TEST_F(MpsReadErrors, SetNamesChooseTheRecords) {
   EXPECT_EQ(var("y")->sb, 6);
 }
 
-TEST_F(MpsReadErrors, DeterminingRowKeepsTheSequenceNumberOnly) {
+TEST_F(MpsReadErrors, DeterminingRowKeepsTheSequenceNumberAndTheLimit) {
   ASSERT_EQ(read("dr.mps", with("", " DR y         r1        3 5\n")), 0);
   int drow = -1, lim = -1;
   ASSERT_EQ(TSLPgetvar(p, col("y"), &drow, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -120,7 +120,7 @@ TEST_F(MpsReadErrors, DeterminingRowKeepsTheSequenceNumberOnly) {
   EXPECT_EQ(drow, row("r1"));
   EXPECT_EQ(var("y")->given, 3);
   ASSERT_EQ(TSLPgetcascadenlimit(p, col("y"), &lim), 0);
-  EXPECT_NE(lim, 5);
+  EXPECT_EQ(lim, 5);
 }
 
 /* A delayed constraint with a delay and no condition formula. */
@@ -240,3 +240,17 @@ TEST_F(MpsReadErrors, DebugTracesEachFormula) {
 }
 
 }  // namespace
+
+/* Numbers written as the bits of a double read back as those values: in a
+ * linear entry, as a formula's factor and as an XV item's values, and none
+ * of them becomes a column. */
+TEST_F(MpsReadErrors, BitsNumbersReadAsTheirValues) {
+  ASSERT_EQ(read("bits.mps", with("    z         r1        0x4004000000000000\n"
+                                  "    w         r1        = ( x ) * 0x3fc2492492492492\n",
+                                  " XV A         x        0x3ff8000000000000 , 0x4008000000000000\n")),
+            0);
+  EXPECT_EQ(ncols(), 4);
+  EXPECT_EQ(col("0x4004000000000000"), -1);
+  EXPECT_EQ(col("0x3fc2492492492492"), -1);
+  EXPECT_EQ(coef("r1", "w"), "x * 0.142857143");
+}

@@ -114,7 +114,7 @@ TEST_F(MpsReadRecords, EveryRecordKindReachesTheProblem) {
   ASSERT_EQ(TSLPgetrowwt(p, row("r3"), &w), 0);
   EXPECT_EQ(w, 0);
   /* variables: initial values of the first set only, determining row,
-   * step bound, cascade limit, delta types with truncated steps */
+   * step bound, cascade limit, delta types with their steps in full */
   ASSERT_TRUE(var("x") && var("y"));
   EXPECT_EQ(var("x")->iv, 2.5);
   EXPECT_TRUE(var("x")->flags & 0x4);
@@ -129,7 +129,7 @@ TEST_F(MpsReadRecords, EveryRecordKindReachesTheProblem) {
   ASSERT_EQ(TSLPgetcascadenlimit(p, col("x"), &lim), 0);
   EXPECT_EQ(lim, 5);
   EXPECT_EQ(var("y")->deltatype, 2);
-  EXPECT_EQ(var("y")->stepvalue, 2.0);
+  EXPECT_EQ(var("y")->stepvalue, 2.5);
   EXPECT_EQ(var("x")->deltatype, 1);
   /* x and y share one tolerance set with two places given */
   EXPECT_NE(var("x")->tolset, 0);
