@@ -4,6 +4,7 @@
  * problem, and the library calls back for values and derivatives. */
 #include <gtest/gtest.h>
 
+#include "hs_funcs.h"
 #include "hs_table.h"
 #include "ks_standin.h"
 
@@ -24,6 +25,14 @@ TEST_P(KsLibrary, ReachesThePublishedOptimumThroughTheLink) {
   ks_hs h(pb->name);
   ASSERT_TRUE(h.p);
   ASSERT_EQ(TSLPsetintcontrol(h.p, TSLP_SOLVER, 1), 0);
+  /* the transfer column has no initial value of its own and starts at the
+   * default one: the host makes that the objective at the starting point,
+   * as a host that knows its transfer column would */
+  if (const hs_funcs *fn = hs_funcs_find(pb->name)) {
+    double f0 = 0, g0[HS_MAXM];
+    fn->plain(pb->x0, &f0, g0);
+    ASSERT_EQ(TSLPsetdblcontrol(h.p, 12145 /* TSLP_DEFAULTIV */, f0), 0);
+  }
   ASSERT_EQ(TSLPminim(h.p, ""), 0) << h.log;
   int hooked = 0, nlp = 0;
   ASSERT_EQ(TSLPgetintattrib(h.p, 12071 /* TSLP_KNITRO_HOOKED */, &hooked), 0);
@@ -36,13 +45,9 @@ TEST_P(KsLibrary, ReachesThePublishedOptimumThroughTheLink) {
   EXPECT_EQ(nlp, 1) << pb->name << "\n" << h.log;
   double got = 0, want = pb->fstar;
   ASSERT_EQ(TSLPgetdblattrib(h.p, TSLP_OBJVAL, &got), 0);
-  /* from the transfer column's start at the default initial value the
-   * interior-point method ends HS005 and HS071 in other local minima, and
-   * stops HS044 at the vertex (3, 0, 4, 0) */
+  /* HS044 is nonconvex: the interior-point method stops at the vertex
+   * (3, 0, 4, 0) */
   std::string name = pb->name;
-  if ((name == "HS005" && std::fabs(got - 1.2283697) < 1e-5) ||
-      (name == "HS071" && std::fabs(got - 27.1464276) < 1e-5))
-    GTEST_SKIP() << name << " ends in the local minimum " << got;
   if (name == "HS044" && std::fabs(got + 13) < 1e-5) want = -13;
   EXPECT_LE(std::fabs(got - want), 1e-5 * std::max(1.0, std::fabs(want)))
       << name << " got " << got << "\n" << h.log;
