@@ -293,7 +293,7 @@ int write_constraints(mod_writer &w) {
   for (int i = 1; i <= w.m; ++i) {
     char type = 'E';
     if (int rc = slp_counted_TRNSgetrowtype(p, w.o, &type, i - 1, i - 1)) return rc;
-    type = lpw::row_written_type(p, i, type);
+    slp_row_written_type(p, i, &type);
     if (type == 'N' || i == w.objrow || lpw::row_is_augmentation(w.row(i)) ||
         (w.row(i).status & 0x2))
       continue;
@@ -329,7 +329,7 @@ int prepare(mod_writer &w) {
   TSLPprob p = w.p;
   std::string name = w.file;
   while (!name.empty() && name.back() == ' ') name.pop_back();
-  if (!lpw::has_extension(name.c_str())) name += ".mod";
+  if (!slp_file_has_extension(name.c_str())) name += ".mod";
   if (int rc = slpf::slp_fopen(slp_formula_host(p), name.c_str(), "w", &w.f)) return rc;
   if (int rc = slp_counted_TRNSgetintattrib(p, w.o, 1018, &w.n)) return rc;
   if (int rc = slp_counted_TRNSgetintattrib(p, w.o, 1001, &w.m)) return rc;

@@ -120,21 +120,6 @@ int row_index(TSLPprob p, TRNSprob o, const char *name, int *index) {
   return slp_trns(p, TRNSgetindex(o, 1, name, index));
 }
 
-int has_extension(const char *name) {
-  for (size_t i = strlen(name); i-- > 0;) {
-    if (name[i] == '.') return 1;
-    if (name[i] == '/' || name[i] == '\\') return 0;
-  }
-  return 0;
-}
-
-char row_written_type(TSLPprob p, int row, char type) {
-  const slp_row *r = slp_items<slp_row>(p, A_ROWS);
-  if (r && row >= 1 && (unsigned)row <= p->dims[D_ROWS].used && (r[row].status & 0x100000))
-    return 'E';
-  return type;
-}
-
 int objective_row(TSLPprob p, TRNSprob named, int *row, std::string *text) {
   TRNSprob o = (TRNSprob)p->trns;
   std::string name;

@@ -81,7 +81,7 @@ static int prepare(text_writer &w, const char *flags) {
   slp_ic(p, SLP_LPW_SCRAMBLENAMES) = w.opt.scramble ? 1 : 0;
   std::string name = w.file ? w.file : "";
   while (!name.empty() && name.back() == ' ') name.pop_back();
-  if (!has_extension(name.c_str())) name += w.opt.slp_data ? ".lp" : ".txt";
+  if (!slp_file_has_extension(name.c_str())) name += w.opt.slp_data ? ".lp" : ".txt";
   if (int rc = slpf::slp_fopen(slp_formula_host(p), name.c_str(), "w", &w.f)) return rc;
   w.oc = w.o;
   if (w.opt.secondary) {
@@ -235,7 +235,7 @@ static int write_relation(text_writer &w, int i, double rhs, int pos) {
   TSLPprob p = w.p;
   char type = 'E';
   if (int rc = slp_counted_TRNSgetrowtype(p, w.o, &type, i - 1, i - 1)) return rc;
-  type = row_written_type(p, i, type);
+  slp_row_written_type(p, i, &type);
   std::string t;
   if (type == 'R') {
     double range = 0;

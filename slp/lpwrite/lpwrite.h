@@ -77,16 +77,16 @@ int slp_counted_TRNSgetlb(TSLPprob p, TRNSprob o, double *lb, int first, int las
 int slp_counted_TRNSgetub(TSLPprob p, TRNSprob o, double *ub, int first, int last);
 TRNSprob slp_secondary_problem(TSLPprob p);
 
+/* the extension test and the written row type of every writer (slp/mpsfile) */
+int slp_file_has_extension(const char *name);
+int slp_row_written_type(TSLPprob p, int row, char *type);
+
 /* lpw_ops.cpp: shared pieces of both writers. */
 namespace lpw {
 /* a string attribute (3001 problem name, 3003 objective name), counted */
 int strattrib(TSLPprob p, TRNSprob o, int id, std::string *out);
 /* a 0-based row index by name, -1 when absent, counted */
 int row_index(TSLPprob p, TRNSprob o, const char *name, int *index);
-/* 1 when the name has an extension: a '.' after the last '/' or '\' */
-int has_extension(const char *name);
-/* the row type letter as written: 'E' for a row held as an equality */
-char row_written_type(TSLPprob p, int row, char type);
 /* The objective row (1-based, 0 for none) and its text, found by the
  * objective name of `named` (cut at its first blank), then "__OBJ___",
  * among the rows of the main problem. */

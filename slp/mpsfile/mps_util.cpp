@@ -1,5 +1,6 @@
-/* mps_util.cpp: the file-name extension test of every writer and the
- * ordering of key pairs that the .nl writer sorts columns with. */
+/* mps_util.cpp: the file-name extension test and the written row type of
+ * every writer, and the ordering of key pairs that the .nl writer sorts
+ * columns with. */
 #include "mpsfile.h"
 
 #include <cstring>
@@ -11,6 +12,13 @@ int slp_file_has_extension(const char *name) {
     if (c == '.') return 1;
     if (c == '/' || c == '\\') return 0;
   }
+  return 0;
+}
+
+int slp_row_written_type(TSLPprob p, int row, char *type) {
+  const slp_row *r = slp_items<slp_row>(p, A_ROWS);
+  if (r && row >= 1 && (unsigned)row <= p->dims[D_ROWS].used && (r[row].status & 0x100000))
+    *type = 'E';
   return 0;
 }
 

@@ -54,6 +54,9 @@ int slp_counted_TRNSgetub(TSLPprob p, TRNSprob o, double *ub, int first, int las
 /* ---- small routines (mps_util.cpp) ---- */
 /* 1 when a "." comes before any "/" or "\" scanning back from the end */
 int slp_file_has_extension(const char *name);
+/* the row type letter as written: 'E' for a row held as an equality (row
+ * flag 0x100000), otherwise the letter given; row 1-based; returns 0 */
+int slp_row_written_type(TSLPprob p, int row, char *type);
 /* qsort comparison of {item, key} records: negative keys sort last */
 struct slp_key_pair { int item, key; };
 int slp_compare_key_pairs(const void *a, const void *b);

@@ -11,15 +11,6 @@ namespace {
 
 TRNSprob trns(TSLPprob p) { return (TRNSprob)p->trns; }
 
-/* A '.' after the last '/' or '\'. */
-bool nl_has_extension(const char *name) {
-  for (size_t i = strlen(name); i-- > 0;) {
-    if (name[i] == '.') return true;
-    if (name[i] == '/' || name[i] == '\\') return false;
-  }
-  return false;
-}
-
 /* f, n and g in any order, or the capital G of the problem writer. */
 int nl_flags(TSLPprob p, const char *flags, int *keep_free, int *map) {
   *keep_free = 1;
@@ -134,7 +125,7 @@ int nl_objective(TSLPprob p, FILE *f, slp_nl_state &s) {
 
 int nl_open(TSLPprob p, const char *file, bool with_map, FILE **nl, FILE **map) {
   std::string name = file ? file : "";
-  if (!nl_has_extension(name.c_str())) name += ".nl";
+  if (!slp_file_has_extension(name.c_str())) name += ".nl";
   if (int rc = slpf::slp_fopen(slp_formula_host(p), name.c_str(), "w", nl)) return rc;
   if (!with_map) return 0;
   std::string mapname = std::string(file ? file : "") + ".nmap";

@@ -25,9 +25,7 @@ int slp_nl_alloc_failed(TSLPprob p) {
 int slp_nl_row_type(TSLPprob p, int row, char *type) {
   *type = 'N';
   if (int rc = slp_trns(p, TRNSgetrowtype((TRNSprob)p->trns, type, row - 1, row - 1))) return rc;
-  const slp_row *rows = slp_items<slp_row>(p, A_ROWS);
-  if (rows && row >= 1 && row <= slp_nrows(p) && (rows[row].status & 0x100000)) *type = 'E';
-  return 0;
+  return slp_row_written_type(p, row, type);
 }
 
 int slp_nl_entities(TSLPprob p, TRNSprob o, std::vector<char> &types, std::vector<int> &cols,

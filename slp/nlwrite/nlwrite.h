@@ -108,6 +108,9 @@ const char *slp_nl_number(double v, char *buf);
 
 /* Helpers shared by the files of this folder. */
 int slp_nl_row_type(TSLPprob p, int row, char *type);  /* counted read + written type */
+/* the extension test and the written row type of every writer (slp/mpsfile) */
+int slp_file_has_extension(const char *name);
+int slp_row_written_type(TSLPprob p, int row, char *type);
 int slp_nl_entities(TSLPprob p, TRNSprob o, std::vector<char> &types, std::vector<int> &cols,
                     std::vector<double> &limits, std::vector<char> &settypes,
                     std::vector<int> &setstart, std::vector<int> &setcols);
