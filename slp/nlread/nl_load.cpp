@@ -26,7 +26,7 @@ void integer_columns(const slp_nl_header &h, std::vector<char> &types, std::vect
   add(h.n_var - h.niv, h.n_var, 'I');
 }
 
-int load_optimizer(TSLPprob p, const char *file, slp_nl_state *s) {
+int load_optimizer(TSLPprob p, const char *file, slp_nl_read_state *s) {
   int n = slp_nl_columns(s), m = slp_nl_rows(s);
   if (s->obj_expr) {
     int col = n - 1, row = m - 1;
@@ -62,7 +62,7 @@ int load_optimizer(TSLPprob p, const char *file, slp_nl_state *s) {
   return slp_trns(p, rc) ? 32 : 0;
 }
 
-int load_slp(TSLPprob p, slp_nl_state *s) {
+int load_slp(TSLPprob p, slp_nl_read_state *s) {
   if (int rc = slp_nlread_route.ensure_equals_column(p)) return rc;
   int eq = slp_ia(p, TSLP_EQUALSCOLUMN) - 1;
   std::vector<int> cols(s->iv_cols), flags(cols.size(), 4), drows(cols.size(), -1);
@@ -87,7 +87,7 @@ int load_slp(TSLPprob p, slp_nl_state *s) {
   return 0;
 }
 
-void statistics(TSLPprob p, const slp_nl_state *s) {
+void statistics(TSLPprob p, const slp_nl_read_state *s) {
   ts_printf(p, "1Ampl .nl file statistics:\n");
   ts_printf(p, "1%12u non-linear coefficients\n", (unsigned)s->coef_rows.size());
   if (s->commons) ts_printf(p, "1%12u common expressions\n", (unsigned)s->commons);
@@ -100,7 +100,7 @@ void statistics(TSLPprob p, const slp_nl_state *s) {
 
 }  // namespace
 
-int slp_nl_load(TSLPprob p, const char *file, slp_nl_state *s) {
+int slp_nl_load(TSLPprob p, const char *file, slp_nl_read_state *s) {
   if (int rc = load_optimizer(p, file, s)) return rc;
   slp_ia(p, TSLP_STATE) &= ~4;   /* the shape changed: the records follow it */
   if (int rc = slp_sync_dimensions(p)) return rc;

@@ -6,10 +6,10 @@
 
 #include <new>
 
-int slp_nl_columns(const slp_nl_state *s) {
+int slp_nl_columns(const slp_nl_read_state *s) {
   return s->h.n_var + s->h.n_common + (s->obj_expr ? 1 : 0);
 }
-int slp_nl_rows(const slp_nl_state *s) {
+int slp_nl_rows(const slp_nl_read_state *s) {
   return s->h.n_con + s->h.n_common + (s->obj_expr ? 1 : 0);
 }
 
@@ -24,7 +24,7 @@ struct nl_file {
 
 /* 1 after an input or format error (its message printed), 32 when the
  * file cannot be opened (12008 printed). */
-int read_pass(TSLPprob p, const char *file, slp_nl_state *s) {
+int read_pass(TSLPprob p, const char *file, slp_nl_read_state *s) {
   nl_file nf;
   slp_nl_input &in = nf.in;
   in.f = fopen(file, "rb");
@@ -58,7 +58,7 @@ int read_pass(TSLPprob p, const char *file, slp_nl_state *s) {
 
 /* After the first pass: the sense of the objective read, when it has an
  * O segment. */
-void settle_objective(slp_nl_state *s) {
+void settle_objective(slp_nl_read_state *s) {
   for (const auto &o : s->senses)
     if (o.first == s->kept_obj) s->obj_sense = o.second;
   if (s->obj_expr) {
@@ -69,7 +69,7 @@ void settle_objective(slp_nl_state *s) {
 
 }  // namespace
 
-int slp_nl_allocate(TSLPprob p, slp_nl_state *s) {
+int slp_nl_allocate(TSLPprob p, slp_nl_read_state *s) {
   try {
     int n = slp_nl_columns(s), m = slp_nl_rows(s);
     s->matrix.reserve((size_t)s->entries + (size_t)s->commons + 1);
@@ -98,7 +98,7 @@ int slp_nl_allocate(TSLPprob p, slp_nl_state *s) {
 
 int slp_read_nl_file(TSLPprob p, const char *file) {
   if (!file) return SLP_ERR_CHECK;
-  slp_nl_state s;
+  slp_nl_read_state s;
   int rc = 0;
   try {
     for (s.pass = 1; s.pass <= 2 && !rc; ++s.pass) {

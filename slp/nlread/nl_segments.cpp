@@ -20,7 +20,7 @@ int format_error(TSLPprob p) {
 
 int check(TSLPprob p, int v, int limit) { return v < 0 || v >= limit ? index_error(p, v) : 0; }
 
-int declared_columns(const slp_nl_state *s) { return s->h.n_var + s->h.n_common; }
+int declared_columns(const slp_nl_read_state *s) { return s->h.n_var + s->h.n_common; }
 
 /* A line "index value" (text) or the two binary items. */
 int read_pair(TSLPprob p, slp_nl_input *in, int limit, int *i, double *v) {
@@ -29,7 +29,7 @@ int read_pair(TSLPprob p, slp_nl_input *in, int limit, int *i, double *v) {
   return slp_nl_skip_line(in);
 }
 
-void add_entry(slp_nl_state *s, int row, int col, double v) {
+void add_entry(slp_nl_read_state *s, int row, int col, double v) {
   if (s->pass == 1) {
     ++s->entries;
   } else if (v != 0.0) {
@@ -39,7 +39,7 @@ void add_entry(slp_nl_state *s, int row, int col, double v) {
 
 /* An expression that becomes a coefficient of row (kept: false reads and
  * drops it; a single 0 is dropped unless keep_zero). */
-int expression(TSLPprob p, slp_nl_input *in, slp_nl_state *s, int row, bool kept,
+int expression(TSLPprob p, slp_nl_input *in, slp_nl_read_state *s, int row, bool kept,
                bool keep_zero, bool *zero) {
   slp_nl_expr e;
   if (slp_nl_read_expression(p, in, declared_columns(s), &e)) return 1;
@@ -57,16 +57,16 @@ int expression(TSLPprob p, slp_nl_input *in, slp_nl_state *s, int row, bool kept
   return 0;
 }
 
-int seg_constraint(TSLPprob p, slp_nl_input *in, slp_nl_state *s) {
+int seg_constraint(TSLPprob p, slp_nl_input *in, slp_nl_read_state *s) {
   int i;
   if (slp_nl_read_int(p, in, &i) || check(p, i, s->h.n_con)) return 1;
   slp_nl_skip_line(in);
   return expression(p, in, s, i, true, false, nullptr);
 }
 
-int transfer_row(const slp_nl_state *s) { return s->h.n_con + s->h.n_common; }
+int transfer_row(const slp_nl_read_state *s) { return s->h.n_con + s->h.n_common; }
 
-int seg_objective(TSLPprob p, slp_nl_input *in, slp_nl_state *s) {
+int seg_objective(TSLPprob p, slp_nl_input *in, slp_nl_read_state *s) {
   int i, sense;
   if (slp_nl_read_int(p, in, &i) || check(p, i, s->h.n_obj) || slp_nl_read_int(p, in, &sense))
     return 1;
@@ -87,7 +87,7 @@ int seg_objective(TSLPprob p, slp_nl_input *in, slp_nl_state *s) {
   return 0;
 }
 
-int seg_common(TSLPprob p, slp_nl_input *in, slp_nl_state *s) {
+int seg_common(TSLPprob p, slp_nl_input *in, slp_nl_read_state *s) {
   int i, j, k;
   if (slp_nl_read_int(p, in, &i) || slp_nl_read_int(p, in, &j) || slp_nl_read_int(p, in, &k))
     return 1;
@@ -111,7 +111,7 @@ int seg_common(TSLPprob p, slp_nl_input *in, slp_nl_state *s) {
   return expression(p, in, s, row, true, true, nullptr);
 }
 
-int seg_linear(TSLPprob p, slp_nl_input *in, slp_nl_state *s, bool gradient) {
+int seg_linear(TSLPprob p, slp_nl_input *in, slp_nl_read_state *s, bool gradient) {
   int i, k;
   if (slp_nl_read_int(p, in, &i) || check(p, i, gradient ? s->h.n_obj : s->h.n_con) ||
       slp_nl_read_int(p, in, &k))
@@ -141,7 +141,7 @@ int read_code(TSLPprob p, slp_nl_input *in, int *code) {
   return 0;
 }
 
-int seg_bounds(TSLPprob p, slp_nl_input *in, slp_nl_state *s) {
+int seg_bounds(TSLPprob p, slp_nl_input *in, slp_nl_read_state *s) {
   slp_nl_skip_line(in);
   for (int j = 0; j < s->h.n_var; ++j) {
     int code;
@@ -168,7 +168,7 @@ int seg_bounds(TSLPprob p, slp_nl_input *in, slp_nl_state *s) {
   return 0;
 }
 
-int seg_ranges(TSLPprob p, slp_nl_input *in, slp_nl_state *s) {
+int seg_ranges(TSLPprob p, slp_nl_input *in, slp_nl_read_state *s) {
   slp_nl_skip_line(in);
   for (int i = 0; i < s->h.n_con; ++i) {
     int code;
@@ -201,7 +201,7 @@ int seg_ranges(TSLPprob p, slp_nl_input *in, slp_nl_state *s) {
   return 0;
 }
 
-int seg_suffix_k(TSLPprob p, slp_nl_input *in, slp_nl_state *s) {
+int seg_suffix_k(TSLPprob p, slp_nl_input *in, slp_nl_read_state *s) {
   int m, v;
   if (slp_nl_read_int(p, in, &m)) return 1;
   if (m != s->h.n_var - 1) {
@@ -217,7 +217,7 @@ int seg_suffix_k(TSLPprob p, slp_nl_input *in, slp_nl_state *s) {
 }
 
 /* x (primal guesses, kept) and d (dual guesses, read and dropped) */
-int seg_guesses(TSLPprob p, slp_nl_input *in, slp_nl_state *s, bool primal) {
+int seg_guesses(TSLPprob p, slp_nl_input *in, slp_nl_read_state *s, bool primal) {
   int m;
   if (slp_nl_read_int(p, in, &m)) return 1;
   slp_nl_skip_line(in);
@@ -238,7 +238,7 @@ int seg_guesses(TSLPprob p, slp_nl_input *in, slp_nl_state *s, bool primal) {
 
 }  // namespace
 
-int slp_nl_read_segment(TSLPprob p, slp_nl_input *in, int letter, slp_nl_state *s) {
+int slp_nl_read_segment(TSLPprob p, slp_nl_input *in, int letter, slp_nl_read_state *s) {
   switch (letter) {
     case 'C': return seg_constraint(p, in, s);
     case 'O': return seg_objective(p, in, s);
@@ -262,6 +262,20 @@ static int read_line_ints(TSLPprob p, slp_nl_input *in, int n, int *v) {
   return slp_nl_skip_line(in);
 }
 
+/* n integers, then up to more that a line may leave out (the published
+ * format lets files end line 6 after its first two fields) */
+static int read_line_optional_ints(TSLPprob p, slp_nl_input *in, int n, int more, int *v) {
+  for (int i = 0; i < n; ++i)
+    if (slp_nl_read_int(p, in, &v[i])) return 1;
+  for (int i = 0; i < more; ++i) {
+    bool present;
+    v[n + i] = 0;
+    if (slp_nl_read_optional_int(p, in, &v[n + i], &present)) return 1;
+    if (!present) break;
+  }
+  return slp_nl_skip_line(in);
+}
+
 int slp_nl_read_header(TSLPprob p, slp_nl_input *in, slp_nl_header *h) {
   slp_nl_skip_line(in);   /* line 1: its letter is taken by the caller */
   int l2[5], l3[2], l4[2], l5[3], l6[4], l7[5], l8[2], l9[2], l10[5];
@@ -276,7 +290,7 @@ int slp_nl_read_header(TSLPprob p, slp_nl_input *in, slp_nl_header *h) {
   }
   slp_nl_skip_line(in);
   if (read_line_ints(p, in, 2, l4) || read_line_ints(p, in, 3, l5) ||
-      read_line_ints(p, in, 4, l6) || read_line_ints(p, in, 5, l7) ||
+      read_line_optional_ints(p, in, 2, 2, l6) || read_line_ints(p, in, 5, l7) ||
       read_line_ints(p, in, 2, l8) || read_line_ints(p, in, 2, l9) ||
       read_line_ints(p, in, 5, l10))
     return 1;

@@ -64,7 +64,7 @@ struct slp_nl_header {
 
 struct slp_nl_triplet { int row, col; double value; };
 
-struct slp_nl_state {
+struct slp_nl_read_state {
   int pass = 1;
   slp_nl_header h;
   /* decided by the first pass */
@@ -87,15 +87,15 @@ struct slp_nl_state {
   std::vector<double> iv_values;
 };
 
-int slp_nl_columns(const slp_nl_state *s);   /* n_var + q (+ 1) */
-int slp_nl_rows(const slp_nl_state *s);      /* n_con + q (+ 1) */
+int slp_nl_columns(const slp_nl_read_state *s);   /* n_var + q (+ 1) */
+int slp_nl_rows(const slp_nl_read_state *s);      /* n_con + q (+ 1) */
 int slp_nl_read_header(TSLPprob p, slp_nl_input *in, slp_nl_header *h);
 /* One segment after its letter; 0 or 1 after an error (message printed). */
-int slp_nl_read_segment(TSLPprob p, slp_nl_input *in, int letter, slp_nl_state *s);
+int slp_nl_read_segment(TSLPprob p, slp_nl_input *in, int letter, slp_nl_read_state *s);
 /* Sizes the second pass's arrays from the first pass's counts. */
-int slp_nl_allocate(TSLPprob p, slp_nl_state *s);
+int slp_nl_allocate(TSLPprob p, slp_nl_read_state *s);
 /* Loads the optimizer problem and the SLP data. */
-int slp_nl_load(TSLPprob p, const char *file, slp_nl_state *s);
+int slp_nl_load(TSLPprob p, const char *file, slp_nl_read_state *s);
 
 /* ---- solution files (amplsol_*.cpp) ---- */
 std::string slp_amplsol_name(const char *file, const char *ext);

@@ -177,11 +177,13 @@ static void mps_record_message(TSLPprob, void *data, const char *text, int len, 
 /* Written, read back into a fresh problem and written again, the file is
  * the same byte for byte, with numbers in the default form and as the
  * bits of the doubles. The optimizer names a problem it reads after the
- * file (path without the extension), so the second file's NAME record
- * holds that name; every other byte is the same. */
+ * file (path without the extension), so the fixture carries the name of
+ * the file it is written to: then the NAME record round-trips too. */
 TEST_F(MpsRecords, WriteReadWriteGivesTheSameFile) {
   every_record();
   formula(1, 2, "y ^ 2 / 3 + 0.1", 1.0 / 7.0);
+  const std::string stem = dir + "/first";
+  ASSERT_EQ(TRNSsetprobname(o, stem.c_str()), 0);
   for (const char *flags : {"", "X"}) {
     std::string first = write(flags, "first");
     TRNSprob o2 = nullptr;
@@ -190,15 +192,12 @@ TEST_F(MpsRecords, WriteReadWriteGivesTheSameFile) {
     ASSERT_EQ(TSLPcreateprob(&p2, &o2), 0);
     std::vector<std::string> msgs2;
     ASSERT_EQ(TSLPsetcbmessage(p2, mps_record_message, &msgs2), 0);
-    std::string file = dir + "/first.mps";
-    EXPECT_EQ(TSLPreadprob(p2, file.c_str(), ""), 0) << flags;
+    EXPECT_EQ(TSLPreadprob(p2, (stem + ".mps").c_str(), ""), 0) << flags;
     std::string again = dir + "/again.mps";
     EXPECT_EQ(TSLPwriteprob(p2, again.c_str(), flags), 0) << flags;
-    std::string second = mps_read_file(again);
-    const std::string name0 = "NAME          fixture\n", name1 = "NAME          " + dir + "/first\n";
-    ASSERT_EQ(first.compare(0, name0.size(), name0), 0) << first.substr(0, 40);
-    ASSERT_EQ(second.compare(0, name1.size(), name1), 0) << second.substr(0, 60);
-    EXPECT_EQ(second.substr(name1.size()), first.substr(name0.size())) << "flags \"" << flags << "\"";
+    const std::string name = "NAME          " + stem + "\n";
+    ASSERT_EQ(first.compare(0, name.size(), name), 0) << first.substr(0, 60);
+    EXPECT_EQ(mps_read_file(again), first) << "flags \"" << flags << "\"";
     TSLPdestroyprob(p2);
     TRNSdestroyprob(o2);
   }

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "nlp.h"
 #include "asl.h"
 
 static ASL *asl;
@@ -66,6 +67,30 @@ int nlc_eval(const double *x, double *obj, double *grad, double *con, double *ja
     for (cg = Cgrad[i]; cg; cg = cg->next) jac[(size_t)i * n_var + cg->varno] = sparse[cg->goff];
   free(sparse);
   return ne ? 5 : 0;
+}
+
+/* The library writes only expression trees read with operator numbers in
+ * place of its evaluation routines: a record of its own, read that way. */
+int nlc_rewrite(const char *file, const char *stub, int binary) {
+  static efunc *op_numbers[128];
+  ASL *asl;
+  FILE *nl;
+  int i, rc;
+  for (i = 0; i < 128; ++i) op_numbers[i] = (efunc *)(unsigned long)i;
+  asl = ASL_alloc(ASL_read_fg);
+  if (!asl) return 1;
+  return_nofile = 1;
+  nl = jac0dim((char *)file, (ftnlen)strlen(file));
+  if (!nl) {
+    ASL_free(&asl);
+    return 2;
+  }
+  ((ASL_fg *)asl)->I.r_ops_ = op_numbers;
+  want_xpi0 = 1;
+  rc = fg_read(nl, ASL_return_read_err) ? 3
+       : fg_write((char *)stub, 0, binary ? ASL_write_binary : ASL_write_ASCII);
+  ASL_free(&asl);
+  return rc;
 }
 
 void nlc_close(void) {

@@ -22,6 +22,10 @@ void nlc_start(double *x0);
 /* the objective, its gradient, the constraint bodies and the dense
  * Jacobian (row-major, n_con x n_var) at x; 0 or the first error */
 int nlc_eval(const double *x, double *obj, double *grad, double *con, double *jac);
+/* reads file and writes it again as the library writes .nl files:
+ * STUB.nl in the text form, or in the binary form when binary is set;
+ * 0 or the library's failure (the file opened by nlc_open stays open) */
+int nlc_rewrite(const char *file, const char *stub, int binary);
 void nlc_close(void);
 
 #ifdef __cplusplus
