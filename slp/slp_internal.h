@@ -192,6 +192,11 @@ struct tslp_prob_s {
   void *knitro_library;       /* handle of the bound solver library, or null */
   void *knitro_context;       /* the solver context of a solve in progress, or null */
   unsigned char knitro_controls[SLP_KNITRO_CONTROLS];  /* stored solver controls */
+  /* the nonlinear presolve (presolve/): not in save files */
+  tslp_prob_s *presolve_saved_slp;  /* the problem as it was before the presolve, or null */
+  void *presolve_saved_trns;        /* that copy's own optimizer problem, or null */
+  int32_t *elim_colmap;       /* eliminations: column before -> after (0 eliminated), 1-based, malloc'd */
+  int32_t *elim_rowmap;       /* eliminations: row before -> after (0 eliminated), 1-based, malloc'd */
 };
 
 /* slp_core.cpp */

@@ -114,4 +114,48 @@ void slp_presolve_work_free(TSLPprob p, slp_presolve_work *w);
 int slp_presolve_rows(TSLPprob p, slp_presolve_work *w);
 int slp_presolve_row(TSLPprob p, slp_presolve_work *w, int row);
 
+/* ---- the driver and the postsolve (presolve_driver.cpp, presolve_postsolve.cpp) ---- */
+int slp_presolve(TSLPprob p);
+int slp_presolve_passes(TSLPprob p);
+int slp_postsolve(TSLPprob p);
+/* values: 1-based column values of the presolved problem, rewritten into
+ * the numbering before the eliminations (eliminated columns computed from
+ * their substitution formulas); the row and reduced-cost arrays the
+ * solution getters pass along are left as they are */
+int slp_presolve_restore_eliminated_values(TSLPprob p, double *values, double *slacks,
+                                           double *duals, double *djs);
+/* frees the eliminations' column and row maps (p->elim_colmap, elim_rowmap) */
+void slp_presolve_free_maps(TSLPprob p);
+
+/* One item of the managed array "EmbedForm" (A_EMBED, 8 bytes): an
+ * eliminated column (1-based, in the numbering before the eliminations; 0
+ * an empty item) and the number of its substitution formula. */
+struct slp_embedform {
+  int32_t col, formula;
+};
+
+/* ---- steps the driver runs that live in their own files of this folder ----
+ * Each returns 0 or an error code (-1 after reporting 12005 for a failed
+ * allocation); a weak stand-in in presolve_seams.cpp does nothing and
+ * returns 0 until the real one is linked. */
+
+/* The reformulation step: quadratic and conic recognition and the moves of
+ * quadratic parts between the optimizer's matrices and SLP formulas; runs
+ * the three routines below as TSLP_REFORMULATE asks. Writes TSLP_NLPSTATUS
+ * 2 when the problem was solved during the step. */
+int slp_transform(TSLPprob p);
+/* The objective transfer row back to a quadratic objective; notknitro is 1
+ * unless TSLP_SOLVERSELECTED is 1. */
+int slp_transform_objective_row(TSLPprob p, int notknitro);
+/* Quadratic row matrices to SLP formulas. */
+int slp_transform_quadratic_to_slp(TSLPprob p);
+/* The formula transformations; notknitro as above. Returns 32 when a
+ * second-order work array is missing. */
+int slp_transform_formulas(TSLPprob p, int notknitro);
+/* The eliminations by substitution: appends slp_embedform items to
+ * "EmbedForm", sets TSLP_PRESOLVEELIMINATIONS, and when it deletes rows and
+ * columns physically mallocs p->elim_colmap and p->elim_rowmap (numbers
+ * before + 1 entries each, 1-based), which the postsolve frees. */
+int slp_eliminate(TSLPprob p);
+
 #endif
