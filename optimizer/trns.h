@@ -657,6 +657,115 @@ TRNS_API int TRNSrhssa(TRNSprob p, int n, const int *rows, double *lo, double *u
 /* Condition estimate of the basis (type 0 basis, 1 basis inverse). */
 TRNS_API int TRNSbasisstability(TRNSprob p, int type, int norm, int scaled, double *value);
 
+/* ---- Tree callbacks and the own branch and bound (trns_tree*.cpp).
+ * When a solvenode or resolvenode handler is set, TRNSmipoptimize runs
+ * the library's own branch and bound over node LPs instead of CBC: best
+ * bound first (NODESELECTION 8026 value 4: depth first), on
+ * max(1, MIPTHREADS 8079, else THREADS 8278) worker threads, at most 32,
+ * each with its own copy of the problem (made by TRNScopyprob: controls
+ * and callbacks included, SLP context null). Handlers receive the
+ * worker's problem; its column bounds are the node's, its basis the
+ * parent node's final one. Integer and binary columns only.
+ *
+ * solvenode: *status starts 0 (not solved); a handler that solves the
+ * node sets an LP status (1 optimal, 2 infeasible, 5 unbounded, others
+ * failed) and fills x (and optionally slack, dual, dj; 0-based, the
+ * worker's columns and rows); *basisloaded 1 says the worker's problem
+ * holds the node's final basis (kept for the children). A handler may
+ * rewrite the worker's coefficients, right-hand sides, bounds and
+ * objective; the node's bound is the worker's objective at x. With
+ * *status left 0 the library solves the worker's LP itself.
+ * resolvenode: mode 1 when the node is still unsolved after solvenode
+ * (same answers as solvenode, *status starts 0); mode 2 after every
+ * optimal node with x the node's solution (a check: answers ignored
+ * except a non-zero return, which stops the search). *flag is reserved. */
+typedef int (*TRNScbsolvenode)(TRNSprob p, void *data, int *status, int *basisloaded,
+                               double *x, double *slack, double *dual, double *dj);
+typedef int (*TRNScbresolvenode)(TRNSprob p, void *data, int mode, int *status, int *flag,
+                                 int *basisloaded, double *x, double *slack, double *dual,
+                                 double *dj);
+/* Named callbacks: "BEFORE_PROBLEM_DESTROY_BEFORE_MUTEXING" is called as
+ * f(p, 0, 0, 0, 0, 0, data) just before p is destroyed (TRNSdestroyprob,
+ * or the end of a search for worker copies). Not copied with a problem. */
+typedef int (*TRNScbnamed)(TRNSprob p, void *r1, void *r2, void *r3, void *r4, void *r5,
+                           void *data);
+/* The set forms replace every handler of the kind by f (null: none). */
+TRNS_API int TRNSsetcbsolvenode(TRNSprob p, TRNScbsolvenode f, void *data);
+TRNS_API int TRNSsetcbresolvenode(TRNSprob p, TRNScbresolvenode f, void *data);
+TRNS_API int TRNSsetcbpreintsol(TRNSprob p, TRNScbpreintsol f, void *data);
+TRNS_API int TRNSsetcboptnode(TRNSprob p, TRNScboptnode f, void *data);
+TRNS_API int TRNSsetcbgloballog(TRNSprob p, TRNScblog f, void *data);
+TRNS_API int TRNSsetcb(TRNSprob p, const char *name, TRNScbnamed f, void *data);
+
+/* One pointer per problem for the SLP library (null at creation and in
+ * every copy). */
+TRNS_API int TRNSsetTSLPcontext(TRNSprob p, void *context);
+TRNS_API int TRNSgetTSLPcontext(TRNSprob p, void **context);
+
+/* Nodes of the running own search; p is the searched problem or any of
+ * its workers. Nodes are numbered from 1 (the root) in creation order;
+ * the parent of the root is 0. Node data: blocks of doubles by kind,
+ * zero-filled at allocation (a new block replaces the node's earlier one
+ * of that kind); TRNSgetnodedata gives the node's own block or, when it
+ * has none, the nearest ancestor's (children inherit). *size: on entry
+ * the doubles needed at least (0: any), on return the doubles held.
+ * Locks: mode 0 shared (reading), 1 exclusive (writing); a node and its
+ * data live while it or a descendant waits or is processed. */
+TRNS_API int TRNSgetcurrentnode(TRNSprob p, int *node);
+TRNS_API int TRNSgetparentnode(TRNSprob p, int node, int *parent);
+TRNS_API int TRNSlocknode(TRNSprob p, int node, int mode);
+TRNS_API int TRNSunlocknode(TRNSprob p, int node, int mode);
+TRNS_API int TRNSallocnodedata(TRNSprob p, int node, int kind, int size, double **data);
+TRNS_API int TRNSgetnodedata(TRNSprob p, int node, int kind, int *size, double **data);
+
+/* The LP of the node being processed on p (p's matrix with the node's
+ * bounds, no entities) loaded into dest; outside a search p's LP
+ * relaxation. */
+TRNS_API int TRNSextractnodelp(TRNSprob p, TRNSprob dest);
+/* Copies src's LP results into dest (same numbers of rows and columns):
+ * mode bit 1 the solution (values, slacks, duals, reduced costs,
+ * objective, LP status), bit 4 then marks dest's LP status infeasible.
+ * Into a problem whose own search is running, from one of its worker
+ * threads, the copy goes to that worker's problem. */
+TRNS_API int TRNScopysolution(TRNSprob dest, TRNSprob src, int mode);
+/* Deterministic work charged to p (to its search when p is a worker). */
+TRNS_API int TRNSadvancedetimer(TRNSprob p, double work);
+
+/* Attributes of the own search inside its handlers (on any worker):
+ * 1013 nodes solved, 1014 depth of the current node (root 1), 1015
+ * waiting nodes, 1024 fractional integer columns of the current node's
+ * solution (-1 before it is solved), 1027 parent, 1248 current node,
+ * 1249 origin of a candidate in preintsol ('*' a node, 'U' a start or
+ * user solution). Outside a search TRNSsetintattrib may set 1011, 1027
+ * and 1248 (read back until the next optimisation) and TRNSsetdblattrib
+ * 2004 and 2079. */
+#define TRNS_CURRENTNODE 1248
+#define TRNS_SOLORIGIN   1249
+
+/* ---- Task queue on a thread pool (trns_dpq.cpp). A task is the caller's
+ * pointer. Each scheduled task runs run(p, q, task, context) on a pool
+ * thread, then complete(p, task, context) and release(p, task) on the
+ * thread inside TRNS_dpq_wait, one task at a time, in the order the
+ * tasks were scheduled (so a run's outcome does not depend on the
+ * timing of the threads). A completion may schedule further tasks. TRNS_dpq_wait
+ * returns when no task is left, with the first non-zero answer of a run
+ * or completion (the later tasks still run and are released).
+ * TRNS_dpq_advancetimer charges work to the task running on the calling
+ * thread (and to the queue). p is the problem given at creation. */
+typedef struct trns_dpq_s *TRNSdpq;
+typedef int (*TRNSdpqrun)(TRNSprob p, TRNSdpq q, void *task, void *context);
+typedef int (*TRNSdpqcomplete)(TRNSprob p, void *task, void *context);
+typedef int (*TRNSdpqrelease)(TRNSprob p, void *task);
+TRNS_API int TRNS_dpq_create(TRNSprob p, TRNSdpq *q, TRNSdpqrun run, TRNSdpqcomplete complete,
+                             TRNSdpqrelease release);
+/* tasks: the number of tasks the caller keeps scheduled (a hint);
+ * threads: pool threads, 1 to 64. */
+TRNS_API int TRNS_dpq_start(TRNSdpq q, int tasks, int threads, void *context);
+TRNS_API int TRNS_dpq_scheduletask(TRNSdpq q, void *task);
+TRNS_API int TRNS_dpq_wait(TRNSdpq q);
+TRNS_API int TRNS_dpq_destroy(TRNSdpq q);
+TRNS_API int TRNS_dpq_advancetimer(TRNSdpq q, double work);
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,6 +4,7 @@
  * state only says whether a problem and an LP solution are at hand.
  * Attributes without a meaning in this library read as zero. */
 #include <algorithm>
+#include <thread>
 
 #include "trns_internal.h"
 #include "trns_search.h"
@@ -42,6 +43,7 @@ int trns_attr_int(TRNSprob p, int id, int *v) {
     case 1232: *v = (int)m.qcval.size(); break;  /* elements of quadratic rows */
     case 1032: *v = m.nents(); break;
     case 1179: *v = p->stopStatus; break;
+    case 1260: *v = std::max(1, (int)std::thread::hardware_concurrency()); break;
     case 1284: *v = -1; break; /* presolve is invisible: it never finds an infeasible entry */
     case 1031: case 1238: return trns_iis_attr(p, id, v);
     default: *v = 0; break;
@@ -54,6 +56,7 @@ int trns_attr_dbl(TRNSprob p, int id, double *v) {
     case 2001: *v = p->lpobj; break;
     case 2003: *v = p->mipobj; break;
     case 2004: *v = p->bestbound; break;
+    case 2079: *v = p->pdIntegral; break;
     case 2005: *v = p->m.objrhs; break;
     case 2008: *v = p->sense; break;
     default: *v = 0; break;

@@ -6,6 +6,7 @@
  * attributes, 4xxx-5xxx barrier attributes, 6xxx text controls, 7xxx real
  * controls and 8xxx integer controls. */
 #include "trns_ext.h"
+#include "trns_tree.h"
 
 #include <algorithm>
 #include <cstring>
@@ -62,6 +63,7 @@ static const TrnsParam g_params[] = {
     {1252, "GLOBALFILESIZE", TRNS_PF_INT|R, 0, 0.0, ""},
     {1253, "GLOBALFILEUSAGE", TRNS_PF_INT|R, 0, 0.0, ""},
     {1254, "INDICATORS", TRNS_PF_INT|R, 0, 0.0, ""},
+    {1249, "SOLORIGIN", TRNS_PF_INT|R, 0, 0.0, ""},
     {1260, "CORESDETECTED", TRNS_PF_INT|R, 0, 0.0, ""},
     {1264, "SLPCHANGED", TRNS_PF_INT|R, 0, 0.0, ""},
     {1265, "SLPFORMULAS", TRNS_PF_INT|R, 0, 0.0, ""},
@@ -158,6 +160,7 @@ static const TrnsParam g_params[] = {
     {8020, "MAXTIME", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
     {8021, "MAXMIPSOL", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
     {8023, "DEFAULTALG", TRNS_PF_INT|R|CT|W, 1, 0.0, ""},
+    {8024, "NODEITERLIMIT", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
     {8025, "VARSELECTION", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
     {8026, "NODESELECTION", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
     {8027, "BACKTRACK", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
@@ -186,6 +189,7 @@ static const TrnsParam g_params[] = {
     {8084, "AUTOPERTURB", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
     {8086, "DENSECOLLIMIT", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
     {8090, "CALLBACKFROMMASTERTHREAD", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
+    {8093, "CONTROL8093", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
     {8094, "LPREFINEITERLIMIT", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
     {8095, "MIPREFINEITERLIMIT", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
     {8116, "CUTFREQ", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
@@ -272,6 +276,7 @@ static const TrnsParam g_params[] = {
     {8321, "TREEPRESOLVE_KEEPBASIS", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
     {8322, "TREEPRESOLVEOPS", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
     {8334, "DUALTHREADS", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
+    {8339, "CONTROL8339", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
     {8359, "TUNER", TRNS_PF_INT|R|CT|W, 0, 0.0, ""},
 };
 
@@ -501,6 +506,7 @@ extern "C" TRNS_API int TRNSgetintattrib(TRNSprob p, int id, int *v) {
   if (!v) return trns_fail(p, TRNS_ERR_ARG, "null result pointer");
   int k = trns_attr_slot(p, id, TRNS_PF_INT);
   if (k < 0) return -k;
+  if (trns_tree_attr(p, id, v)) return 0;  /* the node inside tree callbacks */
   if (trns_attr_override(p, id, v)) return 0;
   return trns_guard(p, [&] { return trns_attr_int(p, id, v); });
 }

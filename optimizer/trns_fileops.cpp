@@ -93,10 +93,16 @@ extern "C" TRNS_API int TRNSgetqrows(TRNSprob p, int *count, int *rows) {
 }
 
 /* Double attributes a caller may set: 2001, the LP objective value, which
- * a solver outside the library reports through it. */
+ * a solver outside the library reports through it; 2004 the best bound
+ * and 2079 the primal-dual integral, which a search run on another
+ * problem hands over. */
 extern "C" TRNS_API int TRNSsetdblattrib(TRNSprob p, int id, double v) {
   TRNS_CHECK(p);
-  if (id != 2001) return trns_fail(p, TRNS_ERR_ARG, "double attribute %d cannot be set", id);
-  p->lpobj = v;
-  return 0;
+  if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
+  switch (id) {
+    case 2001: p->lpobj = v; return 0;
+    case 2004: p->bestbound = v; return 0;
+    case 2079: p->pdIntegral = v; return 0;
+    default: return trns_fail(p, TRNS_ERR_ARG, "double attribute %d cannot be set", id);
+  }
 }

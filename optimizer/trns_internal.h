@@ -65,6 +65,9 @@ enum TrnsCbKind {
   TRNS_CBK_OPTNODE, TRNS_CBK_INFNODE, TRNS_CBK_INTSOL, TRNS_CBK_NODECUTOFF,
   TRNS_CBK_NEWNODE, TRNS_CBK_BARITERATION, TRNS_CBK_CUTMGR, TRNS_CBK_CHGBRANCH,
   TRNS_CBK_PREINTSOL, TRNS_CBK_GAPNOTIFY, TRNS_CBK_USERSOLNOTIFY,
+  /* Tree callbacks: either one makes the MIP search the library's own
+   * branch and bound (trns_tree.cpp). */
+  TRNS_CBK_SOLVENODE, TRNS_CBK_RESOLVENODE,
   TRNS_CBK_COUNT
 };
 
@@ -96,6 +99,7 @@ struct trns_prob_s {
   int lpstatus = TRNS_LP_UNSTARTED;
   int mipstatus = TRNS_MIP_NOT_LOADED;
   double lpobj = 0, mipobj = 0, bestbound = 0;
+  double pdIntegral = 0;               /* set by the caller (TRNSsetdblattrib 2079) */
   int iterations = 0, nodes = 0, mipsols = 0;
   bool lpsolAvail = false;
   std::vector<double> lpx, lpslack, lpdual, lpdj;
@@ -128,6 +132,8 @@ struct trns_prob_s {
   struct TrnsIndic *indic = nullptr;   /* indicator rows (trns_indic.cpp) */
   struct TrnsQpSearch *qpsearch = nullptr; /* the running MIQP search (trns_miqp.cpp) */
   struct TrnsExt *ext = nullptr;       /* change callbacks, profiler (trns_ext.h) */
+  struct TrnsTree *tree = nullptr;     /* tree state: context, named callbacks,
+                                          the own search (trns_tree.h) */
   /* the SLP reader's callbacks of TRNSreadprob (trns_files.cpp) */
   TRNScbSLPparseformula slpFormula = nullptr;
   void *slpFormulaData = nullptr;

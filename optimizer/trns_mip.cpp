@@ -11,6 +11,7 @@
  * stopped (by TRNSinterrupt, a log callback or a limit) never reports
  * optimality; TRNSglobal continues with the incumbent as a start. */
 #include "trns_internal.h"
+#include "trns_tree.h"
 #include "trns_indic.h"
 #include "trns_mippre.h"
 #include "trns_search.h"
@@ -423,6 +424,8 @@ static int trns_run_mip(TRNSprob p, const char *flags, bool rootDone) {
   if (trns_qcqp_loaded(p)) return trns_qcqp_run_mip(p);
   if (int rc = trns_unsupported_entities(p)) return rc;
   if (trns_indic_count(p)) return trns_indic_search(p, flags);  /* a rewritten copy */
+  /* tree callbacks: the own branch and bound solves the root too */
+  if (trns_tree_wanted(p)) return trns_run_tree(p, trns_has_flag(flags, 'l'));
   if (trns_column_without_values(p)) {
     p->mipstatus = TRNS_MIP_INFEAS;
     return 0;

@@ -8,6 +8,7 @@
 #include "trns_cuts.h"
 #include "trns_search.h"
 #include "trns_ext.h"
+#include "trns_tree.h"
 
 #include "ClpSimplex.hpp"
 #include "CoinMessageHandler.hpp"
@@ -56,6 +57,7 @@ extern "C" TRNS_API int TRNScreateprob(TRNSprob *pp) {
 extern "C" TRNS_API int TRNSdestroyprob(TRNSprob p) {
   TRNS_CHECK(p);
   if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
+  trns_tree_drop(p); /* its before-destroy callback still sees the problem */
   trns_unregister(p);
   p->magic = 0;
   trns_analysis_drop(p);

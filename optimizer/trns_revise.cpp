@@ -122,7 +122,16 @@ bool trns_attr_override(TRNSprob p, int id, int *v) {
 extern "C" TRNS_API int TRNSsetintattrib(TRNSprob p, int id, int value) {
   TRNS_CHECK(p);
   if (id == 1010) return trns_set_lpstatus(p, value);
-  if (id < TRNS_SLPCHANGED || id > TRNS_SLPVARS)
+  if (id == 1011) {
+    if (value < TRNS_MIP_NOT_LOADED || value > TRNS_MIP_UNBOUNDED)
+      return trns_fail(p, TRNS_ERR_ARG, "invalid MIP status %d", value);
+    if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
+    p->mipstatus = value;
+    return 0;
+  }
+  /* the node a problem reports, named by a search that solves nodes on it */
+  bool node = id == TRNS_PARENTNODE || id == TRNS_CURRENTNODE;
+  if (!node && (id < TRNS_SLPCHANGED || id > TRNS_SLPVARS))
     return trns_fail(p, TRNS_ERR_TYPE, "attribute %d cannot be set", id);
   return trns_guard(p, [&] {
     trns_ext(p)->intattrs[id] = value;
