@@ -206,7 +206,7 @@ static void slp_mark_used_vars(TSLPprob p) {
     if (v[i].ivf) slp_mark_usage(p, 1, slp_formula_start(p, v[i].ivf), V_INUSE);
 }
 
-static int slp_delvars(TSLPprob p, int count, const int *cols) {
+int slp_delvars(TSLPprob p, int count, const int *cols) {
   slp_begin_change(p);
   int rc = 0;
   slp_var *v = slp_vars(p);
