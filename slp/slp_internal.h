@@ -365,8 +365,6 @@ int slp_xv_values(TSLPprob p, int n, double *values, int room);
 
 /* slp_equals.cpp: the column "=" fixed at 1, made when first asked for */
 int slp_ensure_equals_column(TSLPprob p);
-/* slp_vars.cpp: the SLP-variable property removed from columns (0-based) */
-int slp_delvars(TSLPprob p, int count, const int *cols);
 
 /* slp_rows.cpp */
 int slp_xrow_of(TSLPprob p, int row, bool create, int extra);  /* record, 0, or -rc */

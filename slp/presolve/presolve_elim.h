@@ -46,6 +46,11 @@ int slp_elim_release_vars(TSLPprob p, slp_elim_work *w);
 int slp_elim_remove(TSLPprob p, slp_elim_work *w);
 /* the row as a postfix formula in store tokens (presolve_elim_row.cpp) */
 int slp_row_formula_tokens(TSLPprob p, int row1, std::vector<ftok> &out);
+/* the SLP-variable property removed from columns, 0-based (slp_vars.cpp) */
+int slp_delvars(TSLPprob p, int count, const int *cols);
+/* the row as a postfix formula in the user token form, ended by an end
+ * token at *count (presolve_elim_row.cpp) */
+int slp_get_row_matrix(TSLPprob p, int row1, int *types, double *values, int *count);
 /* store tokens as user arrays (type, value) ended by an end token */
 void slp_elim_user_tokens(const std::vector<ftok> &t, std::vector<int> &types,
                           std::vector<double> &values);

@@ -9,5 +9,3 @@
 PS_WEAK int slp_transform(TSLPprob) { return 0; }
 PS_WEAK int slp_transform_objective_row(TSLPprob, int) { return 0; }
 PS_WEAK int slp_transform_quadratic_to_slp(TSLPprob) { return 0; }
-PS_WEAK int slp_transform_formulas(TSLPprob, int) { return 0; }
-PS_WEAK int slp_eliminate(TSLPprob) { return 0; }
