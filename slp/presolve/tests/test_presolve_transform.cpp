@@ -171,3 +171,35 @@ TEST_F(PresolveTest, TransformLeavesTheObjectiveTransferRow) {
   ASSERT_EQ(slp_transform_formulas(p, 1), 0);
   EXPECT_GT(slp_coef_find(p, 1, e + 1), 0);
 }
+
+/* A row with a quadratic matrix of the optimizer keeps all its formula
+ * terms, constant ones included; the eliminations do nothing at all. */
+TEST_F(PresolveTest, QuadraticRowKeepsItsFormulasAndStopsEliminations) {
+  ASSERT_EQ(TRNScreateprob(&o), 0);
+  TRNSsetintcontrol(o, 8035, 0);
+  int start[3] = {0, 2, 2}, rows[2] = {0, 1};
+  double vals[2] = {1, 1}, rhs[2] = {10, 0}, obj[2] = {0, 0}, lb[2] = {-1e20, 0},
+         ub[2] = {1e20, 5};
+  int qrow = 0, nterms = 1, q1 = 1, q2 = 1;
+  double qv = 1;
+  ASSERT_EQ(TRNSloadqcqp(o, "q", 2, 2, "LE", rhs, nullptr, obj, start, nullptr, rows, vals, lb,
+                         ub, 0, nullptr, nullptr, nullptr, 1, &qrow, &nterms, &q1, &q2, &qv),
+            0);
+  ASSERT_EQ(TSLPcreateprob(&p, &o), 0);
+  ASSERT_EQ(TSLPsetcbmessage(p, [](TSLPprob, void *d, const char *t, int n, int ty) {
+              if (ty >= 0) ((std::vector<std::pair<std::string, int>> *)d)->push_back({std::string(t, (size_t)n), ty});
+            }, &msgs), 0);
+  int e = -1;
+  ASSERT_EQ(TSLPgetintattrib(p, TSLP_EQUALSCOLUMN, &e), 0);
+  ASSERT_EQ(TSLPchgccoef(p, 0, e, nullptr, "3"), 0);
+  int col = 0, drow = 1;
+  ASSERT_EQ(TSLPaddvars(p, 1, &col, nullptr, &drow, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(slp_transform_formulas(p, 1), 0);
+  EXPECT_GT(slp_coef_find(p, 1, e + 1), 0);
+  double r = 0;
+  ASSERT_EQ(TRNSgetrhs(o, &r, 0, 0), 0);
+  EXPECT_EQ(r, 10);
+  ASSERT_EQ(slp_eliminate(p), 0);
+  EXPECT_EQ(p->dims[D_EMBED].used, 0u);
+  EXPECT_EQ(said("Eliminations are disabled due to direct TRNS quadratic expressions"), 1) << log();
+}
