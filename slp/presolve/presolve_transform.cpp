@@ -115,6 +115,19 @@ struct transformer {
     return 0;
   }
 
+  /* whether a column of the linear part carries an SLP coefficient of the
+   * row: the matrix entry there belongs to that coefficient's
+   * linearization, so a linear term written into it would be lost */
+  bool under_coefficient(int row1, const slp_polynomial_parts &a) {
+    const slp_coef *c = slp_coefs(p);
+    for (int k = 1; c && k <= slp_ncoefs(p); ++k) {
+      if (c[k].row != row1 || c[k].col == eq || (c[k].flags & SLP_COEF_DELETED)) continue;
+      for (int j : a.cols)
+        if (j == c[k].col) return true;
+    }
+    return false;
+  }
+
   /* one coefficient; *deleted when converted */
   int coefficient(slp_coef k, bool *deleted) {
     *deleted = false;
@@ -141,6 +154,7 @@ struct transformer {
       slp_polynomial_parts a;
       if (int rc = slp_transform_decompose(p, start, &a)) return rc;
       if (!a.q.empty()) return 0;   /* a quadratic row the optimizer cannot take */
+      if (under_coefficient(k.row, a)) return 0;
       if (int rc = move_linear(p, row0, a)) return rc;
       ++n.linear;
       *deleted = true;

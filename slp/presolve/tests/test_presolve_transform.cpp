@@ -203,3 +203,16 @@ TEST_F(PresolveTest, QuadraticRowKeepsItsFormulasAndStopsEliminations) {
   EXPECT_EQ(p->dims[D_EMBED].used, 0u);
   EXPECT_EQ(said("Eliminations are disabled due to direct TRNS quadratic expressions"), 1) << log();
 }
+
+/* A linear formula on a column that carries an SLP coefficient of the same
+ * row stays a formula: that column's matrix entry is the coefficient's. */
+TEST_F(PresolveTest, LinearFormulaOnAColumnWithACoefficientStays) {
+  load(2, 1, "L", {5}, {0, 0}, {-4, -4}, {4, 4});
+  int e = -1;
+  ASSERT_EQ(TSLPgetintattrib(p, TSLP_EQUALSCOLUMN, &e), 0);
+  ASSERT_EQ(TSLPchgccoef(p, 0, 0, nullptr, "x2"), 0);
+  ASSERT_EQ(TSLPchgccoef(p, 0, e, nullptr, "2 * x1 + 1"), 0);
+  ASSERT_EQ(slp_transform_formulas(p, 1), 0);
+  EXPECT_GT(slp_coef_find(p, 1, e + 1), 0);
+  EXPECT_GT(slp_coef_find(p, 1, 1), 0);
+}
