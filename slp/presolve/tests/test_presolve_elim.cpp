@@ -81,10 +81,12 @@ TEST_F(SlpPresolveElim, DefinitionAndLinearSubstitution) {
   formula("x2 * x3", 0, eq());
   vars({0, 1, 2, 3}, {0, -1, -1, -1});
   slp_ic(p, LEVEL) = 3;
+  slp_ic(p, TSLP_LOG) = 5;
   ASSERT_EQ(slp_eliminate(p), 0) << log();
   auto e = items();
   ASSERT_EQ(e.size(), 1u);
   EXPECT_EQ(e[0].col, 1);
+  EXPECT_EQ(said("  Eliminating variable x1 on row r1"), 1) << log();
   EXPECT_EQ(slp_ia(p, ELIMINATIONS), 1);
   EXPECT_EQ(rowtype(0), 'N');
   EXPECT_EQ(entry(0, 0), -1.0);
