@@ -9,7 +9,8 @@
  * Ipopt finds local optima, which are global only for convex problems. So
  * before any solve the objective and every quadratic row are checked: a
  * "<=" row needs Q positive semidefinite, a ">=" row negative
- * semidefinite, an equality or range row no quadratic part at all; a
+ * semidefinite (or the row is a second-order cone: below), an equality or
+ * range row no quadratic part at all; a
  * problem that fails ends with the status "not convex" and no solution,
  * never with a local point called optimal. Points Ipopt reports optimal
  * are checked against the rows and bounds before they are taken. */
@@ -86,6 +87,27 @@ bool psd(const std::vector<int> &c1, const std::vector<int> &c2, const std::vect
   return true;
 }
 
+/* A second-order cone row: sum a_i x_i^2 - b z^2 <= 0 (">=" with the
+ * signs turned), all terms diagonal, a_i > 0, one head term b > 0 whose
+ * column z cannot change sign, no linear part and right-hand side 0. Its
+ * points are those with ||sqrt(a) x|| <= sqrt(b) |z| and z of one sign:
+ * a convex set although Q is indefinite. */
+bool cone_row(const TrnsMatrix &m, size_t k, double sign) {
+  int r = m.qcrow[k], head = -1;
+  if (m.rhs[(size_t)r] != 0) return false;
+  for (int t = m.qcstart[k]; t < m.qcstart[k + 1]; ++t) {
+    if (m.qccol1[t] != m.qccol2[t]) return false;
+    if (sign * m.qcval[t] > 0) continue;
+    if (head >= 0 || sign * m.qcval[t] == 0) return false;
+    head = m.qccol1[t];
+  }
+  if (head < 0 || (m.lb[(size_t)head] < 0 && m.ub[(size_t)head] > 0)) return false;
+  for (int j = 0; j < m.ncols; ++j)
+    for (int e = m.start[j]; e < m.start[j + 1]; ++e)
+      if (m.index[e] == r && m.value[e] != 0) return false;
+  return true;
+}
+
 /* The reason the problem is not convex, or null. */
 const char *nonconvex(TRNSprob p) {
   const TrnsMatrix &m = p->m;
@@ -97,7 +119,8 @@ const char *nonconvex(TRNSprob p) {
     char t = m.rowtype[(size_t)m.qcrow[k]];
     if (t == 'E' || t == 'R') return "quadratic equality or range constraint is not convex";
     if (t == 'N') continue;
-    if (!psd(m.qccol1, m.qccol2, m.qcval, from, to, t == 'L' ? 1 : -1, 1, 1))
+    double sign = t == 'L' ? 1 : -1;
+    if (!psd(m.qccol1, m.qccol2, m.qcval, from, to, sign, 1, 1) && !cone_row(m, k, sign))
       return "quadratic constraint is not convex";
   }
   return nullptr;
@@ -623,3 +646,24 @@ extern "C" TRNS_API int TRNSloadqcqpglobal(
 /* Convexity of the whole problem for TRNScheckproblemconvex: 1 convex
  * (also a problem without quadratic terms), 0 not convex. */
 int trns_problem_convex(TRNSprob p) { return nonconvex(p) ? 0 : 1; }
+
+/* Convexity of a quadratic form given as triplets (a pair of different
+ * columns once for both halves, in either order, repeats summed; the
+ * scale does not matter): *result 0 when sense * x'Qx is convex (sense 1
+ * positive semidefinite, -1 negative semidefinite), 1 when it is not. */
+extern "C" TRNS_API int TRNScheckqconvexity(TRNSprob p, int n, const int *col1, const int *col2,
+                                            const double *value, int sense, int *result) {
+  TRNS_CHECK(p);
+  if (!result || n < 0 || (n > 0 && (!col1 || !col2 || !value)) || (sense != 1 && sense != -1))
+    return trns_fail(p, TRNS_ERR_ARG, "invalid convexity query");
+  for (int k = 0; k < n; ++k)
+    if (col1[k] < 0 || col1[k] >= p->m.ncols || col2[k] < 0 || col2[k] >= p->m.ncols ||
+        !std::isfinite(value[k]))
+      return trns_fail(p, TRNS_ERR_INDEX, "quadratic term %d out of range", k);
+  return trns_guard(p, [&] {
+    std::vector<int> c1(col1, col1 + n), c2(col2, col2 + n);
+    std::vector<double> v(value, value + n);
+    *result = psd(c1, c2, v, 0, (size_t)n, sense, 1, 1) ? 0 : 1;
+    return 0;
+  });
+}

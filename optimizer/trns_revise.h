@@ -182,13 +182,23 @@ TRNS_API int TRNSrepairweightedinfeasboundscb(
     const double *ubb, char phase2, double delta, const char *flags, TRNScbrepair cb,
     void *data);
 
-/* The quadratic objective as triplets of TRNSgetqrowqmatrixtriplets for
- * row -1 (x'Qx form: half of each loaded coefficient): added to (terms on
- * the same pair summed) or deleted as a whole (trns_qobjedit.cpp). Only
- * row -1 is supported. */
+/* Quadratic parts as triplets of TRNSgetqrowqmatrixtriplets (x'Qx form; for
+ * row -1, the objective, half of each loaded coefficient): added to (terms
+ * on the same pair summed) or deleted as a whole, for the objective or a
+ * row (trns_qobjedit.cpp). TRNSchgmqobj sets coefficients of the quadratic
+ * objective in its loaded form (Q of 1/2 x'Qx, a pair once; 0 removes). */
 TRNS_API int TRNSaddqmatrix(TRNSprob p, int row, int n, const int *col1, const int *col2,
                             const double *value);
 TRNS_API int TRNSdelqmatrix(TRNSprob p, int row);
+TRNS_API int TRNSchgmqobj(TRNSprob p, int n, const int *col1, const int *col2,
+                          const double *value);
+/* Whether sense * x'Qx of the triplets (x'Qx form, either order, repeats
+ * summed) is convex: *result 0 convex, 1 not (trns_qcqp.cpp). Rows with
+ * quadratic parts: "<=" rows convex, ">=" rows concave, or second-order
+ * cones sum a_i x_i^2 - b z^2 <= 0 with z of one sign, no linear part and
+ * right-hand side 0; equality and range rows none. */
+TRNS_API int TRNScheckqconvexity(TRNSprob p, int n, const int *col1, const int *col2,
+                                 const double *value, int sense, int *result);
 
 /* What the SLP library reads beyond the LP/MIP interface
  * (trns_slpops.cpp, trns_controls.cpp). Coefficient slices: start has one
@@ -200,6 +210,8 @@ TRNS_API int TRNSgetrows(TRNSprob p, int *start, int *index, double *value, int 
                          int first, int last);
 TRNS_API int TRNSgetqrowqmatrixtriplets(TRNSprob p, int row, int *nz, int *col1, int *col2,
                                         double *value);
+/* One matrix entry, 0 when there is none. */
+TRNS_API int TRNSgetcoef(TRNSprob p, int row, int col, double *value);
 /* What the problem writers read (trns_fileops.cpp): the quadratic
  * objective column by column (loaded form, each term once, in the column
  * of its smaller index), the global entities and sets, the rows with

@@ -99,6 +99,20 @@ extern "C" TRNS_API int TRNSgetqrowqmatrixtriplets(TRNSprob p, int row, int *nz,
   return 0;
 }
 
+/* One matrix entry (0 when the row has none in the column). */
+extern "C" TRNS_API int TRNSgetcoef(TRNSprob p, int row, int col, double *value) {
+  TRNS_CHECK(p);
+  const TrnsMatrix &m = p->m;
+  if (!p->loaded) return trns_fail(p, TRNS_ERR_NOPROB, "no problem loaded");
+  if (!value) return trns_fail(p, TRNS_ERR_ARG, "null value pointer");
+  if (row < 0 || row >= m.nrows || col < 0 || col >= m.ncols)
+    return trns_fail(p, TRNS_ERR_INDEX, "entry %d, %d out of range", row, col);
+  *value = 0;
+  for (int k = m.start[col]; k < m.start[col + 1]; ++k)
+    if (m.index[k] == row) *value += m.value[k];
+  return 0;
+}
+
 extern "C" {
 TRNS_API double TRNSexp(double x) { return std::exp(x); }
 TRNS_API double TRNSlog(double x) { return std::log(x); }

@@ -4,6 +4,7 @@
  * hand, the refusal of non-convex rows, and argument checks. */
 #include "trns_test_util.h"
 #include "trns_internal.h"
+#include "trns_revise.h"
 
 #include <cmath>
 #include <cstdio>
@@ -314,4 +315,125 @@ TEST_F(TrnsQcqp, NoStaleResultsAndNoRanging) {
   int row = 1;
   double lo, hi;
   EXPECT_EQ(TRNSestimaterowdualranges(p, 1, &row, 100, &lo, &hi), TRNS_ERR_UNSUPPORTED);
+}
+
+/* A second-order cone x^2 + y^2 - z^2 <= 0 with z >= 0 is a convex set
+ * though its matrix is indefinite: min z with x + y >= 2 ends at x = y = 1,
+ * z = sqrt 2. With z free (two cones), a linear term or a nonzero
+ * right-hand side the row is refused as not convex. */
+TEST_F(TrnsQcqp, SecondOrderConeRowsAreConvex) {
+  struct cone {
+    const char *name;
+    double zlb, rhs, xlin;
+    bool convex;
+  } cases[] = {{"cone", 0, 0, 0, true},
+               {"z free", -10, 0, 0, false},
+               {"rhs 1", 0, 1, 0, false},
+               {"linear x", 0, 0, 1, false}};
+  for (const cone &c : cases) {
+    SCOPED_TRACE(c.name);
+    double obj[3] = {0, 0, 1}, lb[3] = {-10, -10, c.zlb}, ub[3] = {10, 10, 10};
+    double rhs[2] = {c.rhs, 2}, val[3] = {c.xlin, 1, 1};
+    int start[4] = {0, 2, 3, 3}, rows[3] = {0, 1, 1}, qrow[1] = {0}, nq[1] = {3};
+    int q1[3] = {0, 1, 2}, q2[3] = {0, 1, 2};
+    double qv[3] = {1, 1, -1};
+    if (c.xlin == 0) rows[0] = 1, val[0] = 1, rows[1] = 1, val[1] = 1;
+    int s2[4] = {0, 1, 2, 2}, r2[2] = {1, 1};
+    double v2[2] = {1, 1};
+    if (c.xlin == 0)
+      ASSERT_EQ(TRNSloadqcqp(p, "soc", 3, 2, "LG", rhs, nullptr, obj, s2, nullptr, r2, v2, lb,
+                             ub, 0, nullptr, nullptr, nullptr, 1, qrow, nq, q1, q2, qv), 0);
+    else
+      ASSERT_EQ(TRNSloadqcqp(p, "soc", 3, 2, "LG", rhs, nullptr, obj, start, nullptr, rows, val,
+                             lb, ub, 0, nullptr, nullptr, nullptr, 1, qrow, nq, q1, q2, qv), 0);
+    int convex = -1;
+    ASSERT_EQ(TRNScheckproblemconvex(p, &convex), 0);
+    EXPECT_EQ(convex, c.convex ? 1 : 0);
+    ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+    if (!c.convex) {
+      EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_NONCONVEX);
+      continue;
+    }
+    ASSERT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
+    std::vector<double> x(3);
+    ASSERT_EQ(TRNSgetlpsol(p, x.data(), nullptr, nullptr, nullptr), 0);
+    EXPECT_NEAR(x[0], 1, 1e-5);
+    EXPECT_NEAR(x[1], 1, 1e-5);
+    EXPECT_NEAR(x[2], std::sqrt(2.0), 1e-6);
+  }
+}
+
+/* The convexity of a triplet list for a sense, and a row's quadratic part
+ * added to and deleted: without it the problem is an LP again. */
+TEST_F(TrnsQcqp, RowMatrixEditsAndConvexityQuery) {
+  qcp d;
+  d.c1 = {0, 1};
+  d.c2 = {0, 1};
+  d.q = {1, 1};  /* x^2 + y^2 <= 2 */
+  ASSERT_EQ(load(p, d, false), 0);
+  struct query {
+    std::vector<int> c1, c2;
+    std::vector<double> v;
+    int sense, answer;
+  } queries[] = {{{0, 1}, {0, 1}, {1, 1}, 1, 0},
+                 {{0, 1}, {0, 1}, {1, 1}, -1, 1},
+                 {{0, 1}, {0, 1}, {-1, -1}, -1, 0},
+                 {{0, 0, 1}, {0, 1, 1}, {1, 1, 1}, 1, 0},   /* x^2 + 2xy + y^2 */
+                 {{0, 1, 0}, {0, 1, 1}, {1, 1, 2}, 1, 1},   /* x^2 + 4xy + y^2 */
+                 {{1, 0}, {0, 0}, {2, 1}, 1, 1}};           /* 4xy + x^2, either order */
+  for (const query &q : queries) {
+    int answer = -1;
+    ASSERT_EQ(TRNScheckqconvexity(p, (int)q.v.size(), q.c1.data(), q.c2.data(), q.v.data(),
+                                  q.sense, &answer), 0);
+    EXPECT_EQ(answer, q.answer);
+  }
+  int bad = 5, answer = 0;
+  double one = 1;
+  EXPECT_EQ(TRNScheckqconvexity(p, 1, &bad, &bad, &one, 1, &answer), TRNS_ERR_INDEX);
+  EXPECT_EQ(TRNScheckqconvexity(p, 1, d.c1.data(), d.c1.data(), &one, 0, &answer), TRNS_ERR_ARG);
+  /* x^2 + y^2 + xy (given as y, x) <= 2 */
+  int a1[1] = {1}, a2[1] = {0};
+  double av[1] = {0.5};
+  ASSERT_EQ(TRNSaddqmatrix(p, 0, 1, a1, a2, av), 0);
+  EXPECT_EQ(intattr(1232), 3);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), -2 * std::sqrt(2.0 / 3.0), 1e-6);
+  ASSERT_EQ(TRNSdelqmatrix(p, 0), 0);
+  EXPECT_EQ(intattr(1232), 0);
+  int count = -1;
+  ASSERT_EQ(TRNSgetqrows(p, &count, nullptr), 0);
+  EXPECT_EQ(count, 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
+  EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), -4, 1e-9);  /* the box corner (2, 2) */
+  EXPECT_EQ(TRNSdelqmatrix(p, 1), TRNS_ERR_INDEX);
+  double v = -1;
+  ASSERT_EQ(TRNSgetcoef(p, 0, 1, &v), 0);
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(TRNSgetcoef(p, 0, 2, &v), TRNS_ERR_INDEX);
+}
+
+/* The quadratic objective set coefficient by coefficient in its loaded
+ * form (1/2 x'Qx): min 1/2 (2 x^2 + 2 y^2) - x - y. */
+TEST_F(TrnsQcqp, QuadraticObjectiveCoefficientsSet) {
+  double obj[2] = {-1, -1}, lb[2] = {0, 0}, ub[2] = {10, 10};
+  int start[3] = {0, 0, 0};
+  ASSERT_EQ(TRNSloadlp(p, "q", 2, 0, "", nullptr, nullptr, obj, start, nullptr, nullptr, nullptr,
+                       lb, ub), 0);
+  int c1[3] = {0, 1, 1}, c2[3] = {0, 1, 0};
+  double v[3] = {2, 2, 0};
+  ASSERT_EQ(TRNSchgmqobj(p, 3, c1, c2, v), 0);
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), -0.5, 1e-6);
+  int nz = 0, t1[3], t2[3];
+  double tv[3];
+  ASSERT_EQ(TRNSgetqrowqmatrixtriplets(p, -1, &nz, t1, t2, tv), 0);
+  ASSERT_EQ(nz, 2);
+  EXPECT_EQ(tv[0], 1);
+  /* a value replaces, 0 removes */
+  v[0] = 4, v[1] = 0;
+  ASSERT_EQ(TRNSchgmqobj(p, 2, c1, c2, v), 0);
+  ASSERT_EQ(TRNSgetqrowqmatrixtriplets(p, -1, &nz, t1, t2, tv), 0);
+  ASSERT_EQ(nz, 1);
+  EXPECT_EQ(tv[0], 2);
 }

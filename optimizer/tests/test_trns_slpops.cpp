@@ -149,8 +149,10 @@ TEST_F(TrnsSlpOps, QuadraticObjectiveDeletedAndAddedBack) {
   EXPECT_EQ(b1[1], 0);
   EXPECT_EQ(b2[1], 1);
   EXPECT_EQ(bv[1], 0.5);
-  /* only the objective's terms are edited; bad columns are refused */
-  EXPECT_EQ(TRNSdelqmatrix(p, 0), TRNS_ERR_UNSUPPORTED);
+  /* a row without quadratic terms has none to delete; bad rows and
+   * columns are refused */
+  EXPECT_EQ(TRNSdelqmatrix(p, 0), 0);
+  EXPECT_EQ(TRNSdelqmatrix(p, 1), TRNS_ERR_INDEX);
   int bad = 2;
   EXPECT_EQ(TRNSaddqmatrix(p, -1, 1, &bad, &bad, ov), TRNS_ERR_INDEX);
 }
