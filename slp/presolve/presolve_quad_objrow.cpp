@@ -9,11 +9,16 @@
  *
  * The objective's constant also takes r b: the right-hand side of the row
  * is part of what t stood for, and leaving it out would shift every
- * objective value reported after the change. */
+ * objective value reported after the change. And the row is no transfer
+ * row afterwards: the transfer attributes and t's column mark are
+ * cleared, so that no later stage (the external solver's problem build
+ * takes a transfer row's linear part into its objective) counts the row's
+ * part a second time. */
 #include "presolve_quad.h"
 
 #include "../analytic/analytic.h"
 #include "../coef/coef.h"
+#include "../construct/construct.h"
 #include "../partials/partials.h"
 
 #include <algorithm>
@@ -149,6 +154,13 @@ int add_to_objective(TSLPprob p, TRNSprob o, int col, double delta) {
   return slp_trns(p, TRNSchgobj(o, 1, &col, &c));
 }
 
+void forget_transfer(TSLPprob p, const transfer &tr) {
+  slp_col *c = slp_construct_cols(p);
+  if (c && tr.col + 1 <= slp_ncols(p)) c[tr.col + 1].flags &= ~SLPC_OBJTRANSFER;
+  slp_ia(p, TSLP_OBJTRANSFERCOL) = slp_ia(p, TSLP_OBJTRANSFERROW) = 0;
+  slp_da(p, SLPK_OBJTRANSFEROBJCOEFF) = slp_da(p, SLPK_OBJTRANSFERMATRIXCOEFF) = 0;
+}
+
 /* Steps on the optimizer problem once the triplets are accepted. */
 int move_to_objective(TSLPprob p, TRNSprob o, const transfer &tr, const derivatives &d,
                       const slp_qtriplets &q) {
@@ -179,6 +191,7 @@ int move_to_objective(TSLPprob p, TRNSprob o, const transfer &tr, const derivati
   if (int rc = slp_trns(p, TRNSchgrowtype(o, 1, &row, "N"))) return rc;
   double zero = 0;
   if (int rc = slp_trns(p, TRNSchgobj(o, 1, &col, &zero))) return rc;
+  forget_transfer(p, tr);
   ts_printf(p, "1Converted objective transfer row to quadratic objective");
   return 0;
 }

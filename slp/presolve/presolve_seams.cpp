@@ -6,6 +6,4 @@
 
 #define PS_WEAK __attribute__((weak))
 
-PS_WEAK int slp_transform(TSLPprob) { return 0; }
-PS_WEAK int slp_transform_objective_row(TSLPprob, int) { return 0; }
-PS_WEAK int slp_transform_quadratic_to_slp(TSLPprob) { return 0; }
+/* (no stand-ins are left: every step of this folder is built) */

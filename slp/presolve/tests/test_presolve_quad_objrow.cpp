@@ -106,6 +106,10 @@ TEST_F(SlpPresolveQuadObjrow, QuadraticFormulaMovesToObjective) {
   EXPECT_EQ(rhs, -10);
   EXPECT_EQ(rowtype(0), 'N');
   EXPECT_EQ(slp_coef_find(p, 1, eq() + 1), 0);
+  /* no longer a transfer row */
+  EXPECT_EQ(slp_ia(p, TSLP_OBJTRANSFERCOL), 0);
+  EXPECT_EQ(slp_ia(p, TSLP_OBJTRANSFERROW), 0);
+  EXPECT_FALSE(slp_items<slp_col>(p, A_COLS)[t + 1].flags & SLPC_OBJTRANSFER);
   std::vector<double> x;
   EXPECT_NEAR(lp_optimum(&x), 5.5, 1e-7);
   EXPECT_NEAR(x[0], -1.5, 1e-6);
