@@ -314,3 +314,58 @@ TEST_F(SlpPresolveQuad, NonConvexObjectiveBecomesConstraint) {
     EXPECT_EQ(slp_ia(p, TSLP_OBJTRANSFERROW), 2);
   }
 }
+
+/* Random quadratic rows of every type: whatever the conversion does, each
+ * row's quadratic part (its formula in "=" plus what the optimizer keeps)
+ * is the same function at random points, no row keeps both, equalities
+ * never stay with the optimizer, and what stays is convex for its sense. */
+TEST_F(SlpPresolveQuad, RandomRowsKeepTheirQuadraticParts) {
+  std::mt19937 g(11);
+  std::uniform_real_distribution<double> u(-2, 2);
+  for (int trial = 0; trial < 25; ++trial) {
+    SCOPED_TRACE(trial);
+    unload();
+    quad_problem d;
+    d.n = 3, d.m = 4, d.types = "LGEL", d.rhs = {1, -1, 0, 2};
+    d.dense.assign(12, 0.0);
+    for (double &v : d.dense) v = g() % 3 == 0 ? u(g) : 0;
+    d.lb = {-5, -5, -5}, d.ub = {5, 5, 5};
+    for (int r = 0; r < 4; ++r) {
+      /* a sum of squares of random linear forms, sometimes turned around */
+      double sign = (g() % 3 == 0) ? -1 : 1;
+      std::map<std::pair<int, int>, double> q;
+      for (int f = 0; f < 2; ++f) {
+        double a[3] = {u(g), u(g), u(g)};
+        for (int i = 0; i < 3; ++i)
+          for (int j = i; j < 3; ++j) q[{i, j}] += sign * a[i] * a[j];
+      }
+      for (auto &e : q) d.q.push_back({r, e.first.first, e.first.second, e.second});
+    }
+    load(d);
+    std::vector<std::vector<double>> pts;
+    std::vector<double> before[4];
+    for (int k = 0; k < 10; ++k) {
+      pts.push_back(random_point(g, 3));
+      for (int r = 0; r < 4; ++r) before[r].push_back(quadratic_at(r, pts.back()));
+    }
+    ASSERT_EQ(slp_transform_quadratic_to_slp(p), 0) << log();
+    for (int r = 0; r < 4; ++r) {
+      bool formula = slp_coef_find(p, r + 1, eq() + 1) > 0, kept = qcount(o, r) > 0;
+      EXPECT_NE(formula, kept) << r;
+      if (d.types[(size_t)r] == 'E') EXPECT_TRUE(formula);
+      if (kept) {
+        int nz = qcount(o, r), answer = -1;
+        std::vector<int> a((size_t)nz), b((size_t)nz);
+        std::vector<double> v((size_t)nz);
+        TRNSgetqrowqmatrixtriplets(o, r, &nz, a.data(), b.data(), v.data());
+        ASSERT_EQ(TRNScheckqconvexity(o, nz, a.data(), b.data(), v.data(),
+                                      d.types[(size_t)r] == 'G' ? -1 : 1, &answer), 0);
+        EXPECT_EQ(answer, 0);
+      }
+      for (size_t k = 0; k < pts.size(); ++k) {
+        double now = (formula ? formula_at(r, eq(), pts[k]) : 0) + quadratic_at(r, pts[k]);
+        EXPECT_NEAR(now, before[r][k], 1e-9 * (1 + std::fabs(before[r][k]))) << r;
+      }
+    }
+  }
+}

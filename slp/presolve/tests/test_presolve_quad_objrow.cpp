@@ -277,6 +277,12 @@ TEST_F(SlpPresolveQuadObjrow, HockSchittkowskiQuadraticObjectives) {
     ASSERT_EQ(slp_transform_objective_row(p, 1), 0) << log();
     EXPECT_EQ(moved(), h.convex) << log();
     if (!h.convex) continue;
-    EXPECT_NEAR(lp_optimum(), h.optimum, 1e-5 * std::max(1.0, std::fabs(h.optimum))) << h.name;
+    double tol = 1e-5 * std::max(1.0, std::fabs(h.optimum));
+    EXPECT_NEAR(lp_optimum(), h.optimum, tol) << h.name;
+    /* the SLP solve entry takes the QP left behind the same way */
+    ASSERT_EQ(TSLPminim(p, ""), 0) << log();
+    double v = 0;
+    TSLPgetdblattrib(p, TSLP_OBJVAL, &v);
+    EXPECT_NEAR(v, h.optimum, tol) << log();
   }
 }
