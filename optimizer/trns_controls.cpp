@@ -8,6 +8,15 @@
 #include "trns_ext.h"
 #include "trns_tree.h"
 
+/* Writes a control; while p's own search runs, under the search's lock
+ * (handlers on its threads may stop it through MAXNODE). */
+template <class F> static void trns_control_write(TRNSprob p, F write) {
+  std::mutex *mu = trns_tree_control_mutex(p);
+  if (!mu) return write();
+  std::lock_guard<std::mutex> g(*mu);
+  write();
+}
+
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
@@ -418,7 +427,7 @@ extern "C" TRNS_API int TRNSsetintcontrol(TRNSprob p, int id, int v) {
   TRNS_CHECK(p);
   int k = trns_control_slot(p, id, TRNS_PF_INT, true);
   if (k < 0) return -k;
-  p->controls[k].i = v;
+  trns_control_write(p, [&] { p->controls[k].i = v; });
   return 0;
 }
 
@@ -435,7 +444,7 @@ extern "C" TRNS_API int TRNSsetdblcontrol(TRNSprob p, int id, double v) {
   TRNS_CHECK(p);
   int k = trns_control_slot(p, id, TRNS_PF_DBL, true);
   if (k < 0) return -k;
-  p->controls[k].d = v;
+  trns_control_write(p, [&] { p->controls[k].d = v; });
   return 0;
 }
 

@@ -61,7 +61,9 @@ int trns_fail(TRNSprob p, int code, const char *fmt, ...) {
 }
 
 void trns_ok(TRNSprob p) {
-  if (p) p->lasterr = 0;
+  /* written only when set: handlers on several threads read a searched
+   * problem through guarded calls */
+  if (p && p->lasterr) p->lasterr = 0;
 }
 
 int trns_guard_exception(TRNSprob p) {

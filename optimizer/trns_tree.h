@@ -8,6 +8,13 @@
 
 #include "trns_internal.h"
 
+#include <pthread.h>
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+
 struct TrnsTreeSearch;
 struct TrnsTreeWorker;
 
@@ -18,6 +25,66 @@ struct TrnsTree {
   double work = 0;                      /* TRNSadvancedetimer outside a search */
   TrnsTreeSearch *search = nullptr;     /* the own search running on this problem */
   TrnsTreeWorker *worker = nullptr;     /* set on a worker copy during a search */
+};
+
+/* A node of the own search. It lives while it is waiting or processed
+ * or while a descendant does (children hold their parent). */
+struct TrnsTreeNode {
+  int num = 1, parent = 0, depth = 1;
+  std::shared_ptr<TrnsTreeNode> up;    /* the parent's record */
+  std::vector<double> lb, ub;          /* bounds of the integer columns */
+  double bound = 0;                    /* the parent's objective, minimised form */
+  long seq = 0;                        /* order of preference among equals */
+  std::vector<int> rbasis, cbasis;     /* warm start: the parent's final basis */
+  std::map<int, std::vector<double>> data; /* node data by kind */
+  pthread_rwlock_t lock;               /* TRNSlocknode */
+  struct TrnsTreeSearch *search = nullptr;
+  TrnsTreeNode();
+  ~TrnsTreeNode();
+  TrnsTreeNode(const TrnsTreeNode &) = delete;
+  TrnsTreeNode &operator=(const TrnsTreeNode &) = delete;
+};
+typedef std::shared_ptr<TrnsTreeNode> TrnsTreeNodePtr;
+
+/* One worker thread of the search with its copy of the problem. */
+struct TrnsTreeWorker {
+  struct TrnsTreeSearch *search = nullptr;
+  TRNSprob prob = nullptr;
+  TrnsTreeNodePtr cur;                 /* the node being processed */
+  int fractional = -1;                 /* attribute 1024 */
+  int origin = 0;                      /* attribute 1249 inside preintsol */
+  std::vector<double> x, slack, dual, dj;
+  std::map<int, std::pair<TrnsTreeNodePtr, int>> held; /* node locks taken */
+};
+
+/* The running search. mu guards the queue, the incumbent, the counters
+ * and the stop; nodeMu the table of nodes by number and node data maps. */
+struct TrnsTreeSearch {
+  TRNSprob master = nullptr;
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<TrnsTreeNodePtr> open;   /* a heap by the node order */
+  int inFlight = 0;
+  bool depthFirst = false, rootOnly = false;
+  std::vector<int> ints;               /* integer and binary columns */
+  std::vector<double> lb0, ub0;        /* the problem's own column bounds */
+  double inttol = 1e-6;
+  double best, cutoff;                 /* minimised form */
+  std::vector<double> bestx;
+  int solved = 0, created = 1, sols = 0;
+  long seq = 0;
+  bool stop = false, unbounded = false, rootFailed = false, rootInfeasible = false;
+  int stopStatus = TRNS_STOP_NONE;
+  int logCounter = 0;
+  double work = 0;
+  double started = 0;                  /* seconds, steady clock */
+  std::vector<TrnsTreeWorker> workers;
+  std::mutex nodeMu;
+  std::map<int, std::weak_ptr<TrnsTreeNode>> byNum;
+  /* the root's LP answer, shown as the problem's LP solution afterwards */
+  int rootStatus = TRNS_LP_UNSTARTED;
+  double rootObj = 0;
+  std::vector<double> rootx, rootslack, rootdual, rootdj;
 };
 
 TrnsTree *trns_tree(TRNSprob p);        /* made on first use; throws bad_alloc */
@@ -36,5 +103,17 @@ TrnsTreeWorker *trns_tree_worker_of(TRNSprob p);
 /* Attributes of the running search seen from p (false: not in a search
  * or not a search attribute). */
 bool trns_tree_attr(TRNSprob p, int id, int *v);
+/* The mutex that guards p's controls while its own search runs (null
+ * otherwise): the search reads MAXNODE while handlers may set it. */
+std::mutex *trns_tree_control_mutex(TRNSprob p);
+/* trns_tree.cpp: a node into the queue (mu held); the worker of the
+ * calling thread, if any. */
+void trns_tree_push(TrnsTreeSearch &s, TrnsTreeNodePtr n);
+TrnsTreeWorker *trns_tree_this_thread();
+/* trns_treenode.cpp: one node processed on a worker. */
+void trns_tree_process(TrnsTreeWorker &w, TrnsTreeNodePtr n);
+/* trns_treenodes.cpp: a node record registered under its number. */
+TrnsTreeNodePtr trns_tree_new_node(TrnsTreeSearch &s, int num);
+TrnsTreeNodePtr trns_tree_find_node(TrnsTreeSearch &s, int num);
 
 #endif

@@ -82,12 +82,3 @@ extern "C" TRNS_API int TRNSadvancedetimer(TRNSprob p, double work) {
     return 0;
   });
 }
-
-/* ---- weak stand-ins until the search is built ---- */
-__attribute__((weak)) bool trns_tree_wanted(TRNSprob) { return false; }
-__attribute__((weak)) int trns_run_tree(TRNSprob p, bool) {
-  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "tree search not available");
-}
-__attribute__((weak)) TrnsTreeSearch *trns_tree_search_of(TRNSprob) { return nullptr; }
-__attribute__((weak)) TrnsTreeWorker *trns_tree_worker_of(TRNSprob) { return nullptr; }
-__attribute__((weak)) bool trns_tree_attr(TRNSprob, int, int *) { return false; }
