@@ -997,12 +997,110 @@ stop_at_jump:
 
     /* The cell is copied as two words: a slot usually was just written by a
      * 4-byte store, which a single 8-byte load could not take over. */
-op_pushl:
+op_pushl: {
     if (top >= limit)
         goto op_slow;
-    copy_cell(top + 1, fp + PARAM());
+    vlcell *slot = fp + PARAM();
+    int32_t a = slot->i, r;
+    switch (ip[1] & 0xFF) {
+    case VLOP_PUSHI:
+        goto pushl_const;
+    case VLOP_INC:
+        if (__builtin_add_overflow(a, 1, &r))
+            break;
+        ip++;
+        goto pushl_result;
+    case VLOP_DEC:
+        if (__builtin_sub_overflow(a, 1, &r))
+            break;
+        ip++;
+        goto pushl_result;
+    case 8: case 9: case 10: case 11:
+        /* the value returned */
+        copy_cell(top + 1, slot);
+        top++;
+        ip++;
+        goto op_ret;
+    default:
+        break;
+    }
+    copy_cell(top + 1, slot);
     top++;
     NEXT();
+
+    /* A local with a constant as the right operand of an integer
+     * comparison, +, -, * or `mod': one step for the three instructions,
+     * or the four when a conditional jump follows the comparison (the same
+     * jump and stop poll, the jump being the instruction executed). What
+     * would take the general step (an overflow, a divisor 0 or -1) runs
+     * as the plain instructions do. */
+pushl_const: {
+    int32_t c = (int32_t)ip[2];
+    uint32_t next = ip[3];
+    switch (next & 0xFF) {
+    case VLOP_LTI: r = a < c; goto pushl_cmp;
+    case VLOP_LEI: r = a <= c; goto pushl_cmp;
+    case VLOP_GEI: r = a >= c; goto pushl_cmp;
+    case VLOP_GTI: r = a > c; goto pushl_cmp;
+    case VLOP_EQI: r = a == c; goto pushl_cmp;
+    case VLOP_NEI: r = a != c; goto pushl_cmp;
+    case VLOP_ADDI:
+        if (__builtin_add_overflow(a, c, &r))
+            break;
+        ip += 3;
+        goto pushl_result;
+    case VLOP_SUBI:
+        if (__builtin_sub_overflow(a, c, &r))
+            break;
+        ip += 3;
+        goto pushl_result;
+    case VLOP_MULI:
+        if (__builtin_mul_overflow(a, c, &r))
+            break;
+        ip += 3;
+        goto pushl_result;
+    case VLOP_INLINE:
+        if ((next >> 16) != 13 || c == 0 || c == -1)
+            break;
+        r = a % c;
+        ip += 3;
+        goto pushl_result;
+    default:
+        break;
+    }
+    copy_cell(top + 1, slot);
+    top++;
+    NEXT();
+}
+
+pushl_cmp: {
+    int jump = (int)(ip[4] & 0xFF);
+    if (jump != VLOP_JNZ && jump != VLOP_JZ) {
+        ip += 3;
+        goto pushl_result;
+    }
+    cur = ip + 4;
+    uint32_t target = ip[5];
+    ip += 5;
+    if ((r != 0) == (jump == VLOP_JNZ))
+        ip = (uint32_t *)word_addr(target);
+    if (stop_requested(m))
+        goto stop_at_jump;
+    NEXT();
+}
+
+    /* The result replaces the local's value in its pushed cell; a call
+     * that takes it as its argument follows without a dispatch. */
+pushl_result:
+    copy_cell(top + 1, slot);
+    top++;
+    top->i = r;
+    if ((ip[1] & 0xFC) == VLOP_CALL) {
+        ip++;
+        goto op_call;
+    }
+    NEXT();
+}
 
     /* A constant as the right operand of integer +, -, * or `mod' (inline
      * 13): both at once when the operation would not take the general
@@ -1139,9 +1237,28 @@ op_dup:
         NEXT();                                                                                    \
     } while (0)
 
-op_addi: INTOP(__builtin_add_overflow, top[-1].i, top->i, top[-1].i, 1, 2);
-op_subi: INTOP(__builtin_sub_overflow, top[-1].i, top->i, top[-1].i, 1, 2);
-op_muli: INTOP(__builtin_mul_overflow, top[-1].i, top->i, top[-1].i, 1, 2);
+    /* The same for +, - and *, with a return of the result at once
+     * (`returned := f(n - 1) + f(n - 2)'). */
+#define INTOP2(builtin)                                                                            \
+    do {                                                                                           \
+        int32_t r;                                                                                 \
+        if (top - ctx->base < 2)                                                                   \
+            goto op_slow;                                                                          \
+        if (builtin(top[-1].i, top->i, &r))                                                        \
+            goto op_slow;                                                                          \
+        top[-1].i = r;                                                                             \
+        top--;                                                                                     \
+        if ((ip[1] & 0xFC) == VLOP_RET) {                                                          \
+            ip++;                                                                                  \
+            goto op_ret;                                                                           \
+        }                                                                                          \
+        NEXT();                                                                                    \
+    } while (0)
+
+op_addi: INTOP2(__builtin_add_overflow);
+op_subi: INTOP2(__builtin_sub_overflow);
+op_muli: INTOP2(__builtin_mul_overflow);
+#undef INTOP2
 op_addd: BINOP(r, a->r + top->r);
 op_subd: BINOP(r, a->r - top->r);
 op_muld: BINOP(r, a->r * top->r);

@@ -116,6 +116,121 @@ TEST_F(Interp, IntegerOverflowIsAMathError)
     }
 }
 
+/* A local with a constant and an integer operation (and a conditional jump
+ * after a comparison), a local then ++ or --, run as one step: the same
+ * values, statuses and messages as the same instructions kept apart by
+ * no-operations, which the interpreter runs one by one. */
+TEST_F(Interp, LocalWithConstantGivesWhatTheSeparateInstructionsGive)
+{
+    const int imin = -2147483647 - 1, imax = 2147483647;
+    struct Op {
+        int opcode, param, constant; /* constant 0: no PUSHI (INC, DEC) */
+    } ops[] = {
+        {VLOP_LTI, 0, 1}, {VLOP_LEI, 0, 1}, {VLOP_GEI, 0, 1}, {VLOP_GTI, 0, 1},
+        {VLOP_EQI, 0, 1}, {VLOP_NEI, 0, 1}, {VLOP_ADDI, 0, 1}, {VLOP_SUBI, 0, 1},
+        {VLOP_MULI, 0, 1}, {VLOP_INLINE, 13, 1}, {VLOP_INC, 0, 0}, {VLOP_DEC, 0, 0},
+    };
+    const int values[] = {5, -7, 0, imax, imin};
+    const int constants[] = {3, 0, -1, imax, imin};
+    /* tail 0: the value probed; 1/2: JZ/JNZ, then which way it went */
+    auto body = [](const Op &o, int x, int c, int tail, bool apart) {
+        return [=](Asm &a) {
+            a.imm(x);
+            a.op(VLOP_POPLI, 1);
+            a.op(VLOP_PUSHLI, 1);
+            if (apart)
+                a.op(VLOP_NOP);
+            if (o.constant) {
+                a.imm(c);
+                if (apart)
+                    a.op(VLOP_NOP);
+            }
+            a.op(o.opcode, o.param);
+            if (tail == 0) {
+                probe(a);
+                return;
+            }
+            if (apart)
+                a.op(VLOP_NOP);
+            a.jump(tail == 1 ? VLOP_JZ : VLOP_JNZ, "taken");
+            a.imm(10);
+            a.jump(VLOP_JMP, "out");
+            a.label("taken");
+            a.imm(20);
+            a.label("out");
+            probe(a);
+        };
+    };
+    for (const Op &o : ops)
+        for (int x : values)
+            for (int c : constants)
+                for (int tail = 0; tail < (o.opcode >= VLOP_LTI ? 3 : 1); tail++) {
+                    probed().clear();
+                    RunResult want = run_body(body(o, x, c, tail, true));
+                    std::vector<vlcell> wantcells = probed();
+                    probed().clear();
+                    RunResult got = run_body(body(o, x, c, tail, false));
+                    std::string what = "op " + std::to_string(o.opcode) + " x " +
+                                       std::to_string(x) + " c " + std::to_string(c) +
+                                       " tail " + std::to_string(tail);
+                    EXPECT_EQ(got.status, want.status) << what;
+                    EXPECT_EQ(got.err, want.err) << what;
+                    ASSERT_EQ(probed().size(), wantcells.size()) << what;
+                    if (!wantcells.empty()) {
+                        EXPECT_EQ(probed()[0].i, wantcells[0].i) << what;
+                    }
+                    if (!o.constant)
+                        break;
+                }
+}
+
+/* A local returned at once, a sum returned at once, and a call taking a
+ * local with a constant as its argument: fib(n) = n < 2 ? n :
+ * fib(n - 1) + fib(n - 2), against the same code kept apart. */
+TEST_F(Interp, ReturnsAndCallsRightAfterAnOperation)
+{
+    for (bool apart : {true, false}) {
+        auto nop = [apart](Asm &a) {
+            if (apart)
+                a.op(VLOP_NOP);
+        };
+        probed().clear();
+        RunResult r = run(model_of(
+            [](Asm &a) {
+                a.imm(15);
+                a.call("fib");
+                probe(a);
+            },
+            0,
+            [&](Asm &a) {
+                a.sub("fib", 1, 1);
+                a.op(VLOP_PUSHLI, 1);
+                a.imm(2);
+                a.op(VLOP_LTI);
+                a.jump(VLOP_JZ, "rec");
+                a.op(VLOP_PUSHLI, 1);
+                nop(a);
+                a.op(VLOP_RET);
+                a.label("rec");
+                a.op(VLOP_PUSHLI, 1);
+                a.op(VLOP_DEC);
+                nop(a);
+                a.call("fib");
+                a.op(VLOP_PUSHLI, 1);
+                a.imm(2);
+                a.op(VLOP_SUBI);
+                nop(a);
+                a.call("fib");
+                a.op(VLOP_ADDI);
+                nop(a);
+                a.op(VLOP_RET);
+            }));
+        EXPECT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(probed().size(), 1u);
+        EXPECT_EQ(probed()[0].i, 610) << apart;
+    }
+}
+
 TEST_F(Interp, RealArithmeticAndTolerantComparisons)
 {
     EXPECT_EQ(value_of(reals(1.5, 2.25, VLOP_ADDD)).r, 3.75);
