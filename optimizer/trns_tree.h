@@ -35,7 +35,9 @@ struct TrnsTreeNode {
   std::vector<double> lb, ub;          /* bounds of the integer columns */
   double bound = 0;                    /* the parent's objective, minimised form */
   long seq = 0;                        /* order of preference among equals */
-  std::vector<int> rbasis, cbasis;     /* warm start: the parent's final basis */
+  /* warm start: the parent's final basis (row statuses, then column
+   * statuses), one copy shared by the children; null when none */
+  std::shared_ptr<const std::vector<int>> basis;
   std::map<int, std::vector<double>> data; /* node data by kind */
   pthread_rwlock_t lock;               /* TRNSlocknode */
   struct TrnsTreeSearch *search = nullptr;

@@ -44,15 +44,15 @@ void load_bounds(search &s, TRNSprob w, const TrnsTreeNode &n) {
 }
 
 void load_basis(TRNSprob w, const TrnsTreeNode &n) {
-  if (n.rbasis.empty() || (int)n.cbasis.size() != w->m.ncols) return;
-  if ((int)n.rbasis.size() != w->m.nrows) return;
-  TRNSloadbasis(w, n.rbasis.data(), n.cbasis.data());
+  if (!n.basis || (int)n.basis->size() != w->m.nrows + w->m.ncols) return;
+  TRNSloadbasis(w, n.basis->data(), n.basis->data() + w->m.nrows);
 }
 
 /* The worker's final basis, for the children. */
-void keep_basis(TRNSprob w, std::vector<int> &rb, std::vector<int> &cb) {
-  rb.assign(w->m.nrows, 0), cb.assign(w->m.ncols, 0);
-  if (TRNSgetbasis(w, rb.data(), cb.data())) rb.clear(), cb.clear();
+std::shared_ptr<const std::vector<int>> keep_basis(TRNSprob w) {
+  auto b = std::make_shared<std::vector<int>>(w->m.nrows + w->m.ncols, 0);
+  if (TRNSgetbasis(w, b->data(), b->data() + w->m.nrows)) return nullptr;
+  return b;
 }
 
 /* x (with slack, dual, dj) shown as the worker's LP solution. */
@@ -164,7 +164,7 @@ void choose_branch(search &s, TRNSprob p, const std::vector<double> &x, int *k, 
 
 /* The two children of n: column k down to dn and up from upv. */
 void branch(TrnsTreeWorker &w, const TrnsTreeNodePtr &n, int k, double dn, double upv,
-            bool upFirst, double obj, std::vector<int> &rb, std::vector<int> &cb) {
+            bool upFirst, double obj, const std::shared_ptr<const std::vector<int>> &basis) {
   search &s = *w.search;
   TrnsTreeNodePtr child[2];
   {
@@ -177,7 +177,7 @@ void branch(TrnsTreeWorker &w, const TrnsTreeNodePtr &n, int k, double dn, doubl
     TrnsTreeNode &c = *child[b];
     c.up = n, c.parent = n->num, c.depth = n->depth + 1;
     c.lb = n->lb, c.ub = n->ub, c.bound = obj;
-    c.rbasis = rb, c.cbasis = cb;
+    c.basis = basis;
   }
   child[0]->ub[k] = dn;
   child[1]->lb[k] = upv;
@@ -317,14 +317,12 @@ void trns_tree_process(TrnsTreeWorker &w, TrnsTreeNodePtr n) {
     trns_cb_nodecutoff(p, n->num);
     return;
   }
-  std::vector<int> rb, cb;
-  if (basisLoaded) keep_basis(p, rb, cb);
-  else rb = n->rbasis, cb = n->cbasis;
+  std::shared_ptr<const std::vector<int>> basis = basisLoaded ? keep_basis(p) : n->basis;
   if (k >= 0) {
     bool up;
     choose_branch(s, p, w.x, &k, &up);
     double v = w.x[s.ints[k]];
-    branch(w, n, k, std::floor(v), std::ceil(v), up, obj, rb, cb);
+    branch(w, n, k, std::floor(v), std::ceil(v), up, obj, basis);
   } else {
     for (int j : s.ints) w.x[j] = std::floor(w.x[j] + 0.5);
     show_solution(w, TRNS_LP_OPTIMAL);
@@ -332,8 +330,8 @@ void trns_tree_process(TrnsTreeWorker &w, TrnsTreeNodePtr n) {
       take(w, obj);
     } else if ((k = unfixed(s, *n)) >= 0) {
       double v = std::max(n->lb[k], std::min(n->ub[k], w.x[s.ints[k]]));
-      if (v < n->ub[k]) branch(w, n, k, v, v + 1, false, obj, rb, cb);
-      else branch(w, n, k, v - 1, v, true, obj, rb, cb);
+      if (v < n->ub[k]) branch(w, n, k, v, v + 1, false, obj, basis);
+      else branch(w, n, k, v - 1, v, true, obj, basis);
     }
   }
   if (s.rootOnly && n->num == 1) {
