@@ -162,7 +162,7 @@ static int slp_interrupt(TSLPprob p, int code) {
 
 extern "C" TSLP_API int TSLPinterrupt(TSLPprob p, int code) { SLP_WRAP(slp_interrupt(p, code)); }
 
-static int slp_checkinterrupt(TSLPprob p) {
+int slp_checkinterrupt(TSLPprob p) {
   if (slp_check_problem(p)) return 0;
   int status = 0;
   if (p->trns) slp_trns(p, TRNSgetintattrib((TRNSprob)p->trns, TRNS_STOPSTATUS, &status));

@@ -188,6 +188,9 @@ struct tslp_prob_s {
   int32_t mip_incumbent_mark; /* negative while the search has none */
   int32_t mip_node_result;    /* 1 cut off (poor objective), 0 objective not changing */
   void *mip_fixed_copy;       /* optimizer problem of the mixed-integer return, or null */
+  /* the rest of the mixed-integer search's block (slp/minlp/minlp.h) */
+  struct slp_minlp_block *minlp;   /* null until a search needs it */
+  void *node_timer_problem;   /* optimizer problem whose timer a node solve advances */
   /* the external nonlinear solver link (knitrolink/): not in save files */
   void *knitro_library;       /* handle of the bound solver library, or null */
   void *knitro_context;       /* the solver context of a solve in progress, or null */
@@ -198,6 +201,16 @@ struct tslp_prob_s {
   int32_t *elim_colmap;       /* eliminations: column before -> after (0 eliminated), 1-based, malloc'd */
   int32_t *elim_rowmap;       /* eliminations: row before -> after (0 eliminated), 1-based, malloc'd */
 };
+
+/* slp_problem.cpp: creation, destruction and the copy of a problem for
+ * the library's own working copies (the bodies of the exports); mode bit
+ * 1 keeps the destination's controls, bit 2 its callback slots */
+int slp_createprob(TSLPprob *out, TSLPtrnsprob *trns);
+int slp_destroyprob(TSLPprob p);
+int slp_copyprob_ex(TSLPprob d, TSLPprob s, const char *name, int mode);
+/* slp/minlp: the search's block and secondary problem, freed or dropped */
+void slp_minlp_release(TSLPprob p);
+int slp_minlp_drop_secondary(TSLPprob p);
 
 /* slp_core.cpp */
 bool slp_initialised();

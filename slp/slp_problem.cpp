@@ -165,7 +165,7 @@ static void slp_free_object(TSLPprob p) {
   free(p);
 }
 
-static int slp_createprob(TSLPprob *out, TSLPtrnsprob *trns) {
+int slp_createprob(TSLPprob *out, TSLPtrnsprob *trns) {
   *out = nullptr;
   TSLPprob p = (TSLPprob)calloc(1, sizeof(tslp_prob_s));
   if (!p) {
@@ -250,11 +250,12 @@ static void slp_drop_solution_pool(TSLPprob p) {
   }
 }
 
-static int slp_destroyprob(TSLPprob p) {
+int slp_destroyprob(TSLPprob p) {
   if (int rc = slp_check_problem(p)) return rc;
   slp_callback &d = p->cb[15];
   if (d.fn) ((TSLPcbvoid)d.fn)(p, d.data);
   slp_drop_solution_pool(p);
+  slp_minlp_release(p);
   slp_knitro_unload(p);
   slp_userfunc_destroyed(p);
   if (p->nml) {
@@ -300,6 +301,7 @@ static bool slp_kept(const int *keep, int d) {
 
 int slp_resetprob_checked(TSLPprob p, const int *keep) {
   if (int rc = slp_check_problem(p)) return rc;
+  slp_minlp_drop_secondary(p);
   if (!slp_kept(keep, D_UF)) slp_userfunc_release(p);
   if (!keep) {
     slp_free_arrays(p, nullptr);
@@ -388,7 +390,7 @@ static void slp_retarget_forwarding(TSLPprob d, TSLPprob s) {
     slp_trns(d, TRNSsetcbmessage((TRNSprob)d->trns, slp_forward_optimizer_message, d));
 }
 
-static int slp_copyprob_ex(TSLPprob d, TSLPprob s, const char *name, int mode) {
+int slp_copyprob_ex(TSLPprob d, TSLPprob s, const char *name, int mode) {
   if (int rc = slp_check_problem(d)) return rc;
   if (int rc = slp_check_problem(s)) return rc;
   if (d->self == s->self) {

@@ -1,11 +1,7 @@
 /* pen_seams.cpp: the table through which the steps of this folder reach
  * the routines other folders own (the step-bound table, the observer's
- * time limit, the infeasible subsets of the linearization), and a weak
- * stand-in for the secondary problem, which a strong definition elsewhere
- * replaces. */
+ * time limit, the infeasible subsets of the linearization). */
 #include "penalty.h"
-
-__attribute__((weak)) TRNSprob slp_secondary_problem(TSLPprob) { return nullptr; }
 
 static double pen_scan_estimate(TSLPprob p) {
   double r = 0;

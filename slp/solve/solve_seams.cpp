@@ -1,17 +1,12 @@
 /* solve_seams.cpp: replaceable stand-ins for the stages of the solve that
  * other parts of the library own and that are not built yet. Each is a
  * weak definition that the owner's definition replaces at link time. They
- * do the least the loop relies on: the mixed-integer search and Knitro
- * refuse, and the other stages change nothing. */
+ * do the least the loop relies on: the stages change nothing. */
 #include "solve.h"
 
 #define SV_WEAK __attribute__((weak))
 
 SV_WEAK int slp_postsolve(TSLPprob) { return 0; }
-SV_WEAK int slp_run_global(TSLPprob p, const char *) {
-  ts_printf(p, "4Tarnel-SLP error: the mixed-integer search is not yet available in this library");
-  return SLP_ERR_CHECK;
-}
 SV_WEAK int slp_ms_run(TSLPprob) { return 0; }
 SV_WEAK int slp_ms_job_count(TSLPprob) { return 0; }
 SV_WEAK int slp_grid_heuristics(TSLPprob, const char *) { return 0; }

@@ -1,0 +1,105 @@
+/* The small MINLPs of the case table solved through TSLPglobal by each
+ * strategy, against the optimum of the brute-force enumeration of their
+ * integer assignments (each assignment's NLP solved by the SLP solve)
+ * and, where there is one, the published optimum. A strategy that fixes
+ * its integers from one linearization reaches the optimum on the cases
+ * the table marks; on the others its answer is an integral point of the
+ * problem, never better than the enumerated optimum. */
+#include "support/minlp_fixture.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+struct strategy {
+  const char *name;
+  char letter;
+  int mipalgorithm;
+};
+
+/* "SLP then MIP" re-solves the relaxation (0x1) and frees the step
+ * bounds (0x4) before its MIP, so that the integers can leave the
+ * relaxation's values. */
+const strategy strategies[] = {
+    {"SLP then MIP", 'S', 0x400 | 0x4 | 0x1},
+    {"MIP within SLP", 'M', 0x200},
+};
+
+class MinlpStrategies : public MinlpTest {
+ protected:
+  double global(const minlp_case &c, int alg) {
+    build(c);
+    slp_ic(p, MN_MIPALGORITHM) = alg;
+    slp_dc(p, MN_OBJSENSE) = c.sense;
+    EXPECT_EQ(TSLPglobal(p), 0) << log();
+    int nlp = 0;
+    TSLPgetintattrib(p, TSLP_NLPSTATUS, &nlp);
+    EXPECT_TRUE(nlp == 1 || nlp == 2) << c.name << " NLP status " << nlp << "\n" << log();
+    return objective(c);
+  }
+  /* the integer columns of the final point are whole */
+  void expect_integral(const minlp_case &c) {
+    for (int j = 0; j < c.n; ++j)
+      if (c.types[(size_t)j] != 'C')
+        EXPECT_NEAR(column(j), std::round(column(j)), 1e-6) << c.name << " x" << j + 1;
+  }
+};
+
+}  // namespace
+
+TEST_F(MinlpStrategies, BruteForceMatchesPublishedOptima) {
+  for (const minlp_case &c : minlp_cases()) {
+    double best = brute_force(c);
+    ASSERT_FALSE(std::isnan(best)) << c.name;
+    if (!std::isnan(c.published)) EXPECT_NEAR(best, c.published, 1e-4) << c.name;
+  }
+}
+
+TEST_F(MinlpStrategies, EveryStrategyReachesTheEnumeratedOptimum) {
+  for (const minlp_case &c : minlp_cases()) {
+    double best = brute_force(c);
+    for (const strategy &s : strategies) {
+      SCOPED_TRACE(std::string(c.name) + " by " + s.name);
+      double f = global(c, s.mipalgorithm), tol = 1e-5 * (1 + std::fabs(best));
+      if (strchr(c.exact, s.letter))
+        EXPECT_NEAR(f, best, tol) << log();
+      else
+        EXPECT_GE(c.sense * f, c.sense * best - tol) << log();
+      expect_integral(c);
+    }
+  }
+}
+
+TEST_F(MinlpStrategies, StrategyMessages) {
+  const minlp_case &c = minlp_cases()[0];
+  global(c, 0x400);
+  EXPECT_NE(log().find("MIP strategy: SLP then MIP"), std::string::npos) << log();
+  EXPECT_NE(log().find("Global search complete, reoptimizing with fixed globals"), std::string::npos);
+  global(c, 0x600);
+  EXPECT_NE(log().find("MIP strategy: MIP within SLP"), std::string::npos) << log();
+}
+
+TEST_F(MinlpStrategies, LinearProblemGoesToTheOptimizer) {
+  /* min -x1 - x2, x1 + 2 x2 <= 3.5, integers in 0..3: -3 */
+  minlp_case c{"lin", 2, {0, 0}, {3, 3}, {}, "II",
+               {{'L', 3.5, {1, 2}, nullptr}, {'E', 0, {1, 1}, nullptr}}, 1, 1, NAN, ""};
+  build(c);
+  ASSERT_EQ(TSLPglobal(p), 0) << log();
+  EXPECT_EQ(log().find("MIP strategy"), std::string::npos) << log();
+  double f = 0;
+  TRNSgetdblattrib(o, 2003, &f);
+  EXPECT_NEAR(f, -3, 1e-9);
+}
+
+TEST_F(MinlpStrategies, DISABLED_Trace) {
+  const char *want = getenv("MINLP_CASE");
+  int alg = getenv("MINLP_ALG") ? (int)strtol(getenv("MINLP_ALG"), nullptr, 0) : 0x401;
+  for (const minlp_case &c : minlp_cases())
+    if (want && std::string(want) == c.name) {
+      double f = global(c, alg);
+      fprintf(stderr, "%s: %.9g\n", c.name, f);
+      for (int j = 0; j < c.n; ++j) fprintf(stderr, " x%d=%.9g", j + 1, column(j));
+      fprintf(stderr, "\n");
+    }
+}
