@@ -1,0 +1,58 @@
+/* The tree search ("SLP within MIP": SLP at every node of the optimizer's
+ * branch and bound) on the small MINLPs of the case table, with one and
+ * with four tree threads, against the optimum of the brute-force
+ * enumeration of their integer assignments. */
+#include "support/minlp_fixture.h"
+
+#include <cmath>
+
+namespace {
+
+/* Whether the optimizer runs its own branch and bound with a solve-node
+ * callback (until it does, the tree strategies cannot run). */
+bool own_tree_available() {
+  TRNSprob q = nullptr;
+  if (TRNScreateprob(&q)) return false;
+  TRNSsetintcontrol(q, 8035, 0);
+  double obj = -1, lb = 0, ub = 2.5, rhs = 10, val = 1;
+  int start[2] = {0, 1}, row = 0, col = 0;
+  bool ok = TRNSloadglobal(q, "probe", 1, 1, "L", &rhs, nullptr, &obj, start, nullptr, &row, &val,
+                           &lb, &ub, 1, 0, "I", &col, nullptr, nullptr, nullptr, nullptr,
+                           nullptr) == 0 &&
+            TRNSsetcbsolvenode(q, [](TRNSprob, void *, int *, int *, double *, double *, double *,
+                                     double *) { return 0; }, nullptr) == 0 &&
+            TRNSmipoptimize(q, "") == 0;
+  TRNSdestroyprob(q);
+  return ok;
+}
+
+class MinlpTree : public MinlpTest {
+ protected:
+  double global(const minlp_case &c, int threads) {
+    build(c);
+    slp_dc(p, MN_OBJSENSE) = c.sense;
+    TRNSsetintcontrol(o, 8079, threads);
+    EXPECT_EQ(TSLPglobal(p), 0) << log();
+    int nlp = 0;
+    TSLPgetintattrib(p, TSLP_NLPSTATUS, &nlp);
+    EXPECT_TRUE(nlp == 1 || nlp == 2) << c.name << " NLP status " << nlp << "\n" << log();
+    return objective(c);
+  }
+};
+
+}  // namespace
+
+TEST_F(MinlpTree, OneAndFourThreadsReachTheEnumeratedOptimum) {
+  if (!own_tree_available()) GTEST_SKIP() << "the optimizer's own branch and bound is not there";
+  for (const minlp_case &c : minlp_cases()) {
+    double best = brute_force(c);
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(std::string(c.name) + " with " + std::to_string(threads) + " threads");
+      double f = global(c, threads);
+      EXPECT_NEAR(f, best, 1e-5 * (1 + std::fabs(best))) << log();
+      for (int j = 0; j < c.n; ++j)
+        if (c.types[(size_t)j] != 'C') EXPECT_NEAR(column(j), std::round(column(j)), 1e-6);
+      if (threads > 1) EXPECT_NE(log().find("parallel tree threads"), std::string::npos);
+    }
+  }
+}
