@@ -200,6 +200,8 @@ struct tslp_prob_s {
   void *presolve_saved_trns;        /* that copy's own optimizer problem, or null */
   int32_t *elim_colmap;       /* eliminations: column before -> after (0 eliminated), 1-based, malloc'd */
   int32_t *elim_rowmap;       /* eliminations: row before -> after (0 eliminated), 1-based, malloc'd */
+  /* a multistart worker: the work timer its task was given (multistart/) */
+  void *work_timer;
 };
 
 /* slp_problem.cpp: creation, destruction and the copy of a problem for
@@ -260,6 +262,11 @@ template <class T> T *slp_items(TSLPprob p, int a) { return (T *)p->arr[a]; }
 
 /* slp_problem.cpp */
 int slp_check_problem(TSLPprob p);
+/* the bodies of TSLPcreateprob, TSLPdestroyprob and TSLPcopyprob; the
+ * copy's mode bit 2 keeps the destination's own callback slots */
+int slp_createprob(TSLPprob *out, TSLPtrnsprob *trns);
+int slp_destroyprob(TSLPprob p);
+int slp_copyprob_ex(TSLPprob d, TSLPprob s, const char *name, int mode);
 bool slp_handle_ok(TSLPprob p);   /* a problem that exists (not read otherwise) */
 int slp_sync_dimensions(TSLPprob p);
 void slp_begin_change(TSLPprob p);

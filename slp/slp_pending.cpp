@@ -17,8 +17,6 @@ static int slp_not_available(TSLPprob p, const char *name) {
     SLP_WRAP(slp_not_available(p, #name));               \
   }
 
-SLP_PENDING(TSLPchgdeltatype, (TSLPprob p, int n, const int *cols, const int *types,
-                               const double *values))
 SLP_PENDING(TSLPloaddfs, (TSLPprob p, int n, const int *cols, const int *rows,
                           const double *values))
 SLP_PENDING(TSLPadddfs, (TSLPprob p, int n, const int *cols, const int *rows,
@@ -27,13 +25,3 @@ SLP_PENDING(TSLPchgdf, (TSLPprob p, int col, int row, const double *value))
 SLP_PENDING(TSLPgetdf, (TSLPprob p, int col, int row, double *value))
 SLP_PENDING(TSLPpresolve, (TSLPprob p))
 SLP_PENDING(TSLPpostsolve, (TSLPprob p))
-SLP_PENDING(TSLPmsaddjob, (TSLPprob p, const char *description, int nivs, const int *cols,
-                           const double *values, int nint, const int *icodes, const int *ivalues,
-                           int ndbl, const int *dcodes, const double *dvalues, void *data))
-SLP_PENDING(TSLPmsaddpreset, (TSLPprob p, const char *description, int preset, int count,
-                              void *data))
-SLP_PENDING(TSLPmsaddcustompreset, (TSLPprob p, const char *description, int preset, int count,
-                                    int nivs, const int *cols, const double *values, int nint,
-                                    const int *icodes, const int *ivalues, int ndbl,
-                                    const int *dcodes, const double *dvalues, void *data))
-SLP_PENDING(TSLPmsclear, (TSLPprob p))

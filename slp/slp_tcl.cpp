@@ -37,9 +37,6 @@ SLP_MISSING(dumpcontrols)
 SLP_MISSING(global)
 SLP_MISSING(functioninstances)
 SLP_MISSING(readprob, const char *, const char *)
-SLP_MISSING(chgdeltatype, int, const int *, const int *, const double *)
-SLP_MISSING(ms_addcontrol, const char *, int, int, int, double)
-SLP_MISSING(msaddpreset, const char *, int, int, void *)
 SLP_MISSING(findprobdb, const char *, char *, int)
 SLP_MISSING(setdblattrib, int, double)
 
@@ -165,6 +162,11 @@ int slp_remaxim(TSLPprob p, const char *flags);
 int slp_iter(TSLPprob p, int flags);   /* solve/solve_iter.cpp */
 int slp_unconstruct(TSLPprob p);   /* steps/ */
 int slp_reinitialize(TSLPprob p);
+int slp_chgdeltatype(TSLPprob p, int n, const int *cols, const int *types,
+                     const double *values);   /* grid/ */
+int slp_ms_console_addcontrol(TSLPprob p, const char *desc, int code, int isint, int ivalue,
+                              double dvalue);   /* multistart/ */
+int slp_ms_console_addpreset(TSLPprob p, const char *desc, int preset, int count, void *data);
 static int own_validate_console(TSLPprob p, const char *name) {
   return slp_validate_console(p, name, 0);
 }
@@ -209,9 +211,9 @@ void slp_tcl_defaults() {
   t.setcurrentiv_console = slp_setcurrentiv_console;
   t.validatekkt = slp_validatekkt;
   t.differentiate = slp_differentiate_console;
-  t.chgdeltatype = missing_chgdeltatype;
-  t.ms_addcontrol = missing_ms_addcontrol;
-  t.msaddpreset = missing_msaddpreset;
+  t.chgdeltatype = slp_chgdeltatype;
+  t.ms_addcontrol = slp_ms_console_addcontrol;
+  t.msaddpreset = slp_ms_console_addpreset;
   t.presolved = own_presolved;
   t.probname = own_probname;
   t.strcontrol = own_strcontrol;

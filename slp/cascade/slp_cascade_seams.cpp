@@ -1,25 +1,11 @@
 /* slp_cascade_seams.cpp: the least of what cascading needs from parts of
- * the library that are not built yet: the grid snap of integer-delta
- * variables and the view of function instances. Each definition here is
+ * the library that are not built yet: the view of function instances. Each definition here is
  * weak, so that the owner's own definition replaces it when it is linked
  * in. */
 #include "cascade.h"
 
 #include <cmath>
 #include <vector>
-
-#define SLP_WEAK __attribute__((weak))
-
-/* Integer delta type: the value becomes the nearest whole multiple of the
- * variable's step value. */
-SLP_WEAK int slp_grid_snap_variable(TSLPprob p, int var, int) {
-  slp_var *v = slp_cascade_vars(p);
-  if (!v || var < 1 || var > slp_cascade_nvars(p)) return 0;
-  if (v[var].deltatype != 2 || !(v[var].stepvalue > 0)) return 0;
-  slp_col &c = slp_cascade_cols(p)[v[var].col];
-  c.value = std::round(c.value / v[var].stepvalue) * v[var].stepvalue;
-  return 0;
-}
 
 static int seam_instance_count(TSLPprob p) {
   return (int)p->dims[slp_array_defs[A_XF].dim].used;

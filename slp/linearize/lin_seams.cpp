@@ -1,15 +1,9 @@
 /* lin_seams.cpp: the analytic evaluations the derivatives call, as the
- * table lin_route (the partials library's evaluators by default), and
- * replaceable stand-ins for services of other parts of the library that
- * are not built yet (delta-type steps).
- * Each stand-in is a weak definition that the owner's own definition
- * replaces at link time; they do what their callers rely on. */
+ * table lin_route (the partials library's evaluators by default). */
 #include "linearize.h"
 #include "partials.h"
 
 #include <cmath>
-
-#define LIN_WEAK __attribute__((weak))
 
 static int eval_with_derivatives(TSLPprob p, int formula, int col, double z, int mode) {
   slpf::slp_formula &rec = slp_formula_store_of(p).formulas[(size_t)formula];
@@ -24,12 +18,3 @@ static int eval_derivative(TSLPprob p, int dformula, double shift, double *value
 }
 
 lin_routes lin_route = {eval_with_derivatives, eval_derivative};
-
-LIN_WEAK void slp_deltatype_round_step(TSLPprob p, int var, double *step) {
-  *step = std::fabs(*step);
-  slp_var *v = lin_vars(p);
-  if (!v || var < 1 || var > lin_nvars(p)) return;
-  double sv = v[var].stepvalue;
-  if (v[var].deltatype == 2 && sv > 0) *step = std::max(1.0, std::round(*step / sv)) * sv;
-  else if (v[var].deltatype == 1 && *step < sv) *step = sv;
-}

@@ -8,5 +8,3 @@
 
 SV_WEAK int slp_postsolve(TSLPprob) { return 0; }
 SV_WEAK int slp_ms_run(TSLPprob) { return 0; }
-SV_WEAK int slp_ms_job_count(TSLPprob) { return 0; }
-SV_WEAK int slp_grid_heuristics(TSLPprob, const char *) { return 0; }
