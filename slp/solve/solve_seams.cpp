@@ -7,4 +7,3 @@
 #define SV_WEAK __attribute__((weak))
 
 SV_WEAK int slp_postsolve(TSLPprob) { return 0; }
-SV_WEAK int slp_ms_run(TSLPprob) { return 0; }
