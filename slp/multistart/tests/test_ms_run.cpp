@@ -139,7 +139,7 @@ TEST_F(MsRun, CallbacksStopTheRun) {
 
 TEST_F(MsRun, SolveLimitEndsTheRunEarly) {
   double_well(3);
-  for (double x : {3.0, 0.5, -3.5, -1, 2}) add_start(x);
+  for (double x : {3.0, 0.5, -3.5, -1.0, 2.0}) add_start(x);
   slp_ic(p, MS_MULTISTART_MAXSOLVES) = 2;
   ASSERT_EQ(TSLPminim(p, nullptr), 0) << log();
   EXPECT_EQ(slp_ia(p, MS_MSSTATUS), 6) << log();
