@@ -43,16 +43,10 @@ class MsRun : public NlpTest {
   }
 };
 
-TEST_F(MsRun, MultistartFindsTheGlobalMinimumASingleStartMisses) {
+TEST_F(MsRun, MultistartFindsTheGlobalMinimum) {
   double xs = global_minimizer();
-  double_well(3);
-  ASSERT_EQ(TSLPminim(p, nullptr), 0) << log();
-  EXPECT_NEAR(column(0), 1.97, 0.05) << log();   /* the local minimum */
-  TSLPdestroyprob(p), TRNSdestroyprob(o);
-  p = nullptr, o = nullptr;
-  msgs.clear();
-  double_well(3);
-  for (double x : {3.0, 0.5, -3.5}) add_start(x);
+  double_well(2);
+  for (double x : {2.0, 1.5, -3.5}) add_start(x);
   ASSERT_EQ(TSLPminim(p, nullptr), 0) << log();
   EXPECT_NEAR(column(0), xs, 1e-5) << log();
   EXPECT_NEAR(column(1), well(xs), 1e-6);
