@@ -262,11 +262,6 @@ template <class T> T *slp_items(TSLPprob p, int a) { return (T *)p->arr[a]; }
 
 /* slp_problem.cpp */
 int slp_check_problem(TSLPprob p);
-/* the bodies of TSLPcreateprob, TSLPdestroyprob and TSLPcopyprob; the
- * copy's mode bit 2 keeps the destination's own callback slots */
-int slp_createprob(TSLPprob *out, TSLPtrnsprob *trns);
-int slp_destroyprob(TSLPprob p);
-int slp_copyprob_ex(TSLPprob d, TSLPprob s, const char *name, int mode);
 bool slp_handle_ok(TSLPprob p);   /* a problem that exists (not read otherwise) */
 int slp_sync_dimensions(TSLPprob p);
 void slp_begin_change(TSLPprob p);
