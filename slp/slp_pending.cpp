@@ -25,8 +25,6 @@ SLP_PENDING(TSLPadddfs, (TSLPprob p, int n, const int *cols, const int *rows,
                          const double *values))
 SLP_PENDING(TSLPchgdf, (TSLPprob p, int col, int row, const double *value))
 SLP_PENDING(TSLPgetdf, (TSLPprob p, int col, int row, double *value))
-SLP_PENDING(TSLPpresolve, (TSLPprob p))
-SLP_PENDING(TSLPpostsolve, (TSLPprob p))
 SLP_PENDING(TSLPmsaddjob, (TSLPprob p, const char *description, int nivs, const int *cols,
                            const double *values, int nint, const int *icodes, const int *ivalues,
                            int ndbl, const int *dcodes, const double *dvalues, void *data))

@@ -6,7 +6,6 @@
 
 #define SV_WEAK __attribute__((weak))
 
-SV_WEAK int slp_postsolve(TSLPprob) { return 0; }
 SV_WEAK int slp_ms_run(TSLPprob) { return 0; }
 SV_WEAK int slp_ms_job_count(TSLPprob) { return 0; }
 SV_WEAK int slp_grid_heuristics(TSLPprob, const char *) { return 0; }
