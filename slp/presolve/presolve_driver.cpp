@@ -116,7 +116,7 @@ int later_steps(presolve_run &r, bool *done) {
   }
   if (r.on && !single)
     if (int rc = substitute_and_pass(r)) return rc;
-  if (r.changed && r.on && slp_ic(p, SLP_C_REFORMULATE) && slp_ia(p, SLP_A_PRESOLVEELIMINATIONS) == 0) {
+  if (r.changed && r.on && slp_ic(p, 12392 /* TSLP_REFORMULATE */) && slp_ia(p, SLP_A_PRESOLVEELIMINATIONS) == 0) {
     if (int rc = slp_transform(p)) return rc;
     if (slp_ia(p, TSLP_NLPSTATUS) == 2) {
       mark_presolved(p);
@@ -142,7 +142,7 @@ int presolve_steps(presolve_run &r) {
     if (int rc = make_saved_copy(p)) return rc;
   if (int rc = run_eliminations(r)) return rc;
   if (int rc = slp_construct_find_objective_row(p, 1)) return rc;
-  if (r.on && slp_ic(p, SLP_C_REFORMULATE)) {
+  if (r.on && slp_ic(p, 12392 /* TSLP_REFORMULATE */)) {
     if (int rc = slp_transform(p)) return rc;
     if (slp_ia(p, TSLP_NLPSTATUS) == 2) {
       ts_printf(p, "1Problem solved in presolve phase");
