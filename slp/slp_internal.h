@@ -392,15 +392,6 @@ int slp_graph_full_reduction(TSLPprob p, bool verbose);
 int slp_graph_quiet_reduction(TSLPprob p, int *count);   /* count -1: infeasible */
 int slp_boundtighten(TSLPprob p, int *count);
 int slp_reduce_domains(TSLPprob p);
-int slp_graph_presolve_reduction(TSLPprob p, int *count, bool *trees);
-int slp_graph_presolve_probing(TSLPprob p, int *count);
-int slp_graph_free_trees(TSLPprob p);
-/* slp_problem.cpp: the problem copy with its mode bits (1 keep D's
- * controls, 2 keep D's callbacks) */
-int slp_copyprob_ex(TSLPprob d, TSLPprob s, const char *name, int mode);
-/* presolve/presolve_postsolve.cpp: destroys the presolve's saved copy and
- * frees the eliminations' maps (a problem being destroyed) */
-void slp_presolve_drop_saved(TSLPprob p);
 
 /* The exported wrapper: handle check, the operation, folded errors. */
 int slp_wrap_check(TSLPprob p);

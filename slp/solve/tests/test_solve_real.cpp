@@ -151,16 +151,11 @@ TEST_F(SolveReal, InfeasibleAndUnboundedGetTheirStatuses) {
     /* x1^2 + x2^2 <= -1 has no point */
     nlp q{"infeas", 2, {-10, -10}, {10, 10}, {1, 1},
           {{'L', -1, {}, "x1 ^ 2 + x2 ^ 2"}, {'E', 0, {1, 1}, nullptr}}, 1};
-    for (int presolve : {1, 0}) {
-      build(q);
-      slp_ic(p, 12344) = presolve;   /* TSLP_PRESOLVE */
-      EXPECT_EQ(TSLPminim(p, nullptr), 0) << log();
-      /* the presolve's bound tightening proves it (4); the iterations
-       * find it (3) */
-      EXPECT_EQ(slp_ia(p, TSLP_NLPSTATUS), presolve ? 4 : 3) << log();
-      TSLPdestroyprob(p), TRNSdestroyprob(o);
-      p = nullptr, o = nullptr;
-    }
+    build(q);
+    EXPECT_EQ(TSLPminim(p, nullptr), 0) << log();
+    EXPECT_EQ(slp_ia(p, TSLP_NLPSTATUS), 3) << log();
+    TSLPdestroyprob(p), TRNSdestroyprob(o);
+    p = nullptr, o = nullptr;
   }
   /* min -x1^2 with x1 free */
   nlp q{"unbd", 1, {-1e20}, {1e20}, {1}, {{'E', 0, {}, "x1 ^ 2"}}, 0};

@@ -69,16 +69,11 @@ class HsSlpMethod : public testing::TestWithParam<const hs_problem *> {};
  * the bound double it, so the iterates crawl along the curved valley
  * (objective 36 after 400 iterations from the published start, 0.02 after
  * 1800 with a step bound of 1). The library's default choice gives this
- * problem to the external solver (SlpReachesThePublishedOptimum).
- * HS006 neither: the default presolve's bound tightening derives the
- * sound bound x2 >= 0 from x2 = x1^2, each linearization may then only
- * halve the distance of x1 to 0, and the iterates settle at the
- * degenerate point (0, 0), objective 1. */
+ * problem to the external solver (SlpReachesThePublishedOptimum). */
 std::vector<const hs_problem *> for_slp_method() {
   std::vector<const hs_problem *> v;
   for (const hs_problem *pb : with_optimum())
-    if (std::strcmp(pb->name, "HS001") != 0 && std::strcmp(pb->name, "HS006") != 0)
-      v.push_back(pb);
+    if (std::strcmp(pb->name, "HS001") != 0) v.push_back(pb);
   return v;
 }
 
