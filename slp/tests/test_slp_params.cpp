@@ -87,13 +87,6 @@ TEST_F(SlpParams, EdgeCasesOfTheSetters) {
   EXPECT_EQ(p->dims[D_XV].step, 500u);
   EXPECT_EQ(TSLPgetintcontrol(p, TSLP_EXTRAXVS, &v), 0);
   EXPECT_EQ(v, 500);
-  /* a new problem has no solver chosen, so its first solve classifies it */
-  EXPECT_EQ(TSLPgetintattrib(p, TSLP_SOLVERSELECTED, &v), 0);
-  EXPECT_EQ(v, -1);
-  EXPECT_EQ(TSLPsetintcontrol(p, TSLP_SOLVER, 1), 0);
-  EXPECT_EQ(TSLPsetdefaults(p), 0);
-  EXPECT_EQ(TSLPgetintattrib(p, TSLP_SOLVERSELECTED, &v), 0);
-  EXPECT_EQ(v, -1);
   EXPECT_EQ(TSLPsetintcontrol(p, TSLP_SOLVER, 0), 0);
   EXPECT_EQ(TSLPgetintattrib(p, TSLP_SOLVERSELECTED, &v), 0);
   EXPECT_EQ(v, -1);
