@@ -74,10 +74,10 @@ static void trns_qobj_changed(TRNSprob p) {
   trns_sync_lp(p);
 }
 
-extern "C" TRNS_API int TRNSaddqmatrix(TRNSprob p, int row, int n, const int *col1,
-                                       const int *col2, const double *value) {
-  TRNS_CHECK(p);
-  if (int rc = trns_qobj_target(p, row)) return rc;
+/* The terms a caller gives: arrays present, columns in range, finite
+ * coefficients. */
+static int trns_check_qterms(TRNSprob p, int n, const int *col1, const int *col2,
+                             const double *value) {
   if (n < 0 || (n > 0 && (!col1 || !col2 || !value)))
     return trns_fail(p, TRNS_ERR_ARG, "invalid quadratic terms");
   for (int k = 0; k < n; ++k) {
@@ -86,6 +86,14 @@ extern "C" TRNS_API int TRNSaddqmatrix(TRNSprob p, int row, int n, const int *co
     if (!std::isfinite(value[k]) || std::fabs(value[k]) >= TRNS_INF)
       return trns_fail(p, TRNS_ERR_ARG, "quadratic coefficient out of range");
   }
+  return 0;
+}
+
+extern "C" TRNS_API int TRNSaddqmatrix(TRNSprob p, int row, int n, const int *col1,
+                                       const int *col2, const double *value) {
+  TRNS_CHECK(p);
+  if (int rc = trns_qobj_target(p, row)) return rc;
+  if (int rc = trns_check_qterms(p, n, col1, col2, value)) return rc;
   if (n == 0) return 0;
   if (int rc = trns_revise_allow(p, TRNS_FN_ADDQMATRIX)) return rc;
   return trns_guard(p, [&] {
@@ -137,14 +145,7 @@ extern "C" TRNS_API int TRNSchgmqobj(TRNSprob p, int n, const int *col1, const i
                                      const double *value) {
   TRNS_CHECK(p);
   if (int rc = trns_qobj_target(p, -1)) return rc;
-  if (n < 0 || (n > 0 && (!col1 || !col2 || !value)))
-    return trns_fail(p, TRNS_ERR_ARG, "invalid quadratic terms");
-  for (int k = 0; k < n; ++k) {
-    if (col1[k] < 0 || col1[k] >= p->m.ncols || col2[k] < 0 || col2[k] >= p->m.ncols)
-      return trns_fail(p, TRNS_ERR_INDEX, "quadratic term %d: column out of range", k);
-    if (!std::isfinite(value[k]) || std::fabs(value[k]) >= TRNS_INF)
-      return trns_fail(p, TRNS_ERR_ARG, "quadratic coefficient out of range");
-  }
+  if (int rc = trns_check_qterms(p, n, col1, col2, value)) return rc;
   if (n == 0) return 0;
   if (int rc = trns_revise_allow(p, TRNS_FN_CHGOBJ)) return rc;
   return trns_guard(p, [&] {
