@@ -393,6 +393,32 @@ int slp_minlp_node_slp_setup_cb(TRNSprob p, void *data, int *, int *, double *, 
   return 0;
 }
 
+/* The parent's mark of the resolve-node callback: read, or set first
+ * (under the node's write lock) when set is true. */
+static int parent_mark(TSLPprob m, TRNSprob p, bool set, bool *marked) {
+  *marked = false;
+  int node = 0, par = 0;
+  if (int rc = slp_trns(m, TRNSgetcurrentnode(p, &node))) return rc;
+  if (int rc = slp_trns(m, TRNSgetparentnode(p, node, &par))) return rc;
+  if (par <= 0) return 0;
+  int write = set ? 1 : 0;
+  if (int rc = slp_trns(m, TRNSlocknode(p, par, write))) return rc;
+  double *d = nullptr;
+  int size = 0;
+  int rc = slp_trns(m, TRNSgetnodedata(p, par, NODE_DATA_KIND, &size, &d));
+  if (!rc && size > 1) {
+    uint32_t w;
+    memcpy(&w, &d[1], 4);
+    if (set) {
+      w |= 1;
+      memcpy(&d[1], &w, 4);
+    }
+    *marked = (w & 1) != 0;
+  }
+  int urc = slp_trns(m, TRNSunlocknode(p, par, write));
+  return rc ? rc : urc;
+}
+
 /* Mode 1: the node is still unsolved; solved by SLP as a fresh node.
  * Mode 2: a solution check; an integral one marks the parent's state. */
 int slp_minlp_resolvenode_cb(TRNSprob p, void *data, int mode, int *status, int *flag,
@@ -406,22 +432,8 @@ int slp_minlp_resolvenode_cb(TRNSprob p, void *data, int mode, int *status, int 
     for (int j = 1; x && j <= nc; ++j) v[(size_t)j] = x[j - 1];
     slp_minlp_integrality_check(m, v.data(), &bad, nullptr);
     if (bad || !x) return 0;
-    int node = 0, par = 0;
-    if (int rc = slp_trns(m, TRNSgetcurrentnode(p, &node))) return rc;
-    if (int rc = slp_trns(m, TRNSgetparentnode(p, node, &par))) return rc;
-    if (par <= 0) return 0;
-    if (int rc = slp_trns(m, TRNSlocknode(p, par, 1))) return rc;
-    double *d = nullptr;
-    int size = 0;
-    int rc = slp_trns(m, TRNSgetnodedata(p, par, NODE_DATA_KIND, &size, &d));
-    if (!rc && size > 1) {
-      uint32_t w;
-      memcpy(&w, &d[1], 4);
-      w |= 1;
-      memcpy(&d[1], &w, 4);
-    }
-    int urc = slp_trns(m, TRNSunlocknode(p, par, 1));
-    return rc ? rc : urc;
+    bool marked = false;
+    return parent_mark(m, p, true, &marked);
   }
   return slp_minlp_node_slp(p, data, status, basis_loaded, x, slack, dual, dj);
 }
@@ -434,26 +446,6 @@ void slp_minlp_optnode_cb(TRNSprob p, void *data, int *infeasible) {
   *infeasible = n->mip_node_result == 1 ? 1 : 0;
   if (slp_minlp_call_node(m, n, MN_CB_OPTNODE, infeasible, lock_of(m, 2)) && !*infeasible)
     *infeasible = 1;
-}
-
-/* The parent's mark of the resolve-node callback. */
-static int parent_marked(TSLPprob m, TRNSprob p, bool *marked) {
-  *marked = false;
-  int node = 0, par = 0;
-  if (int rc = slp_trns(m, TRNSgetcurrentnode(p, &node))) return rc;
-  if (int rc = slp_trns(m, TRNSgetparentnode(p, node, &par))) return rc;
-  if (par <= 0) return 0;
-  if (int rc = slp_trns(m, TRNSlocknode(p, par, 0))) return rc;
-  double *d = nullptr;
-  int size = 0;
-  int rc = slp_trns(m, TRNSgetnodedata(p, par, NODE_DATA_KIND, &size, &d));
-  if (!rc && size > 1) {
-    uint32_t w;
-    memcpy(&w, &d[1], 4);
-    *marked = (w & 1) != 0;
-  }
-  int urc = slp_trns(m, TRNSunlocknode(p, par, 0));
-  return rc ? rc : urc;
 }
 
 static char origin_mark(TSLPprob m, TRNSprob p) {
@@ -488,7 +480,7 @@ void slp_minlp_preintsol_cb(TRNSprob p, void *data, int soltype, int *rejected, 
     };
     if (!r && poor()) {
       bool marked = false;
-      r = parent_marked(m, p, &marked);
+      r = parent_mark(m, p, false, &marked);
       if (!r) r = slp_minlp_heuristic_solve(m, p, rejected, cutoff, '*');
       if (!r && marked && *rejected && poor() && slp_dc(n, MN_VALIDATIONINDEX_A) > 0.001 &&
           slp_dc(n, MN_VALIDATIONINDEX_R) > 0.001)
