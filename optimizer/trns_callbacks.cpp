@@ -178,7 +178,7 @@ int trns_cb_remove(TRNSprob p, int kind, void *fn, void *data) {
   return 0;
 }
 
-static int trns_cb_set(TRNSprob p, int kind, void *fn, void *data) {
+int trns_cb_set(TRNSprob p, int kind, void *fn, void *data) {
   TRNS_CHECK(p);
   p->cbs[kind].clear();
   return fn ? trns_cb_add(p, kind, fn, data, 0) : 0;

@@ -215,6 +215,8 @@ void trns_attach_mip_events(TRNSprob p, CbcModel *model);
 /* Registration by kind (also used by trns_cbkinds.cpp). */
 int trns_cb_add(TRNSprob p, int kind, void *fn, void *data, int prio);
 int trns_cb_remove(TRNSprob p, int kind, void *fn, void *data);
+/* Replaces every handler of a kind by fn (null: none). */
+int trns_cb_set(TRNSprob p, int kind, void *fn, void *data);
 /* Defines the pair TRNSaddcb<suffix> / TRNSremovecb<suffix> of one kind. */
 #define TRNS_CB_FUNCS(suffix, kind, type)                                       \
   extern "C" TRNS_API int TRNSaddcb##suffix(TRNSprob p, type f, void *data,    \

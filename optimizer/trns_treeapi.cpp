@@ -23,27 +23,20 @@ void trns_tree_drop(TRNSprob p) {
   delete t;
 }
 
-/* Replaces every handler of a kind by f (null: none). */
-static int trns_tree_setcb(TRNSprob p, int kind, void *fn, void *data) {
-  TRNS_CHECK(p);
-  trns_cb_remove(p, kind, nullptr, nullptr);
-  return fn ? trns_cb_add(p, kind, fn, data, 0) : 0;
-}
-
 extern "C" TRNS_API int TRNSsetcbsolvenode(TRNSprob p, TRNScbsolvenode f, void *data) {
-  return trns_tree_setcb(p, TRNS_CBK_SOLVENODE, (void *)f, data);
+  return trns_cb_set(p, TRNS_CBK_SOLVENODE, (void *)f, data);
 }
 extern "C" TRNS_API int TRNSsetcbresolvenode(TRNSprob p, TRNScbresolvenode f, void *data) {
-  return trns_tree_setcb(p, TRNS_CBK_RESOLVENODE, (void *)f, data);
+  return trns_cb_set(p, TRNS_CBK_RESOLVENODE, (void *)f, data);
 }
 extern "C" TRNS_API int TRNSsetcbpreintsol(TRNSprob p, TRNScbpreintsol f, void *data) {
-  return trns_tree_setcb(p, TRNS_CBK_PREINTSOL, (void *)f, data);
+  return trns_cb_set(p, TRNS_CBK_PREINTSOL, (void *)f, data);
 }
 extern "C" TRNS_API int TRNSsetcboptnode(TRNSprob p, TRNScboptnode f, void *data) {
-  return trns_tree_setcb(p, TRNS_CBK_OPTNODE, (void *)f, data);
+  return trns_cb_set(p, TRNS_CBK_OPTNODE, (void *)f, data);
 }
 extern "C" TRNS_API int TRNSsetcbgloballog(TRNSprob p, TRNScblog f, void *data) {
-  return trns_tree_setcb(p, TRNS_CBK_GLOBALLOG, (void *)f, data);
+  return trns_cb_set(p, TRNS_CBK_GLOBALLOG, (void *)f, data);
 }
 
 extern "C" TRNS_API int TRNSsetcb(TRNSprob p, const char *name, TRNScbnamed f, void *data) {
