@@ -327,6 +327,10 @@ int slp_setdefaults_core(TSLPprob p) {
   p->mc[TSLP_MEM_DERIVATIVES - SLP_MC0] = 1000;
   for (int a : {TSLP_EXTRACVS, TSLP_EXTRAUFS, TSLP_EXTRAXVS, TSLP_EXTRAXVITEMS})
     slp_setintcontrol(p, a, slp_ic(p, a));
+  /* The solver control's default reaches the choice through its setter:
+   * a problem starts with the solver not chosen (-1), so that its first
+   * solve classifies it. */
+  slp_setintcontrol(p, TSLP_SOLVER, slp_ic(p, TSLP_SOLVER));
   int rc = 0;
   if (!(control & (1 | 16)) && p->trns) rc = slp_trns(p, TRNSsetdefaults((TRNSprob)p->trns));
   slp_ic(p, TSLP_TRACE_TRNS) = trace;

@@ -34,6 +34,7 @@ void line(const char *name, int n, int st, int it, double t, double f, int ist, 
 }
 
 void run_hs(double &slp_total, double &ip_total) {
+  hs_solver = 0; /* the SLP method itself */
   for (int i = 0; i < hs_problem_count; ++i) {
     const hs_problem *pb = &hs_problems[i];
     if (pb->expect != HS_OPTIMAL) continue;

@@ -118,7 +118,11 @@ int chain_slp_solve(int n, int group, chain_result *r) {
     if (!rc && (rc = TSLPcreateprob(&p, (TSLPtrnsprob *)&o))) r->failed = "SLP problem";
     if (!rc) {
       TSLPsetcbmessage(p, chain_quiet, 0);
-      if (!(rc = chain_nonlinear(p, n, group, groups, r))) {
+      /* the SLP method itself, whatever external solver may be installed */
+      if (!(rc = chain_nonlinear(p, n, group, groups, r)) &&
+          (rc = TSLPsetintcontrol(p, TSLP_SOLVER, 0)))
+        r->failed = "solver";
+      if (!rc) {
         double t0 = chain_now();
         rc = TSLPminim(p, "");
         r->seconds = chain_now() - t0;

@@ -16,6 +16,7 @@
 
 int hs_last_lpstatus = -1;
 void (*hs_before_solve)(void *slpprob) = 0;
+int hs_solver = -1;
 
 static double hs_now(void) {
   struct timespec t;
@@ -137,7 +138,10 @@ static void hs_read_back(TSLPprob p, const hs_problem *pb, hs_result *r) {
   TSLPgetintattrib(p, TSLP_STATUS, &r->status);
   TSLPgetintattrib(p, TSLP_ERRORTRAP, &r->errortrap);
   TSLPgetintattrib(p, TSLP_ITER, &r->iterations);
+  TSLPgetintattrib(p, TSLP_SOLVERSELECTED, &r->solver);
   TSLPgetdblattrib(p, TSLP_OBJVAL, &r->objval);
+  TSLPgetdblattrib(p, 12718 /* TSLP_VALIDATIONINDEX_K */, &r->kkt);
+  TSLPgetintattrib(p, 12095 /* TSLP_VALIDATIONTARGETCHECKS_K */, &r->kktchecks);
   for (j = 0; j < pb->n; ++j) TSLPgetcolact(p, j, &r->x[j]);
   TSLPgetcolact(p, pb->n, &r->transfer);
 }
@@ -167,6 +171,7 @@ static int hs_run(TRNSprob o, const hs_problem *pb, const char *lpfile, hs_resul
   if ((rc = TSLPcreateprob(&p, (TSLPtrnsprob *)&o))) return r->failed = "SLP problem", rc;
   TSLPsetcbmessage(p, hs_message, r);
   if (!(rc = hs_nonlinear(p, pb, r)) && (rc = hs_tight_tolerances(p))) r->failed = "tolerances";
+  if (!rc && hs_solver >= 0 && (rc = TSLPsetintcontrol(p, TSLP_SOLVER, hs_solver))) r->failed = "solver";
   if (!rc) {
     if (hs_before_solve) hs_before_solve(p);
     t0 = hs_now();
@@ -174,7 +179,7 @@ static int hs_run(TRNSprob o, const hs_problem *pb, const char *lpfile, hs_resul
     r->seconds = hs_now() - t0;
     hs_read_back(p, pb, r);
     TRNSgetintattrib(o, TRNS_LPSTATUS, &hs_last_lpstatus);
-    if (lpfile && TRNSwriteprob(o, lpfile, "") && !rc) r->failed = "problem file", rc = 32;
+    if (lpfile && TSLPwriteprob(p, lpfile, "A") && !rc) r->failed = "problem file", rc = 32;
   }
   TSLPdestroyprob(p);
   return rc;

@@ -21,21 +21,18 @@ bool near_optimum(double got, double published) {
   return std::fabs(got - published) <= 1e-5 * std::max(1.0, std::fabs(published));
 }
 
-/* Problems whose SLP solve does not reach the published optimum (or the
- * expected status) yet, with the reason. HS_RUN_ALL in the environment
- * runs them anyway. */
-const char *slp_not_yet(const char *name) {
-  if (getenv("HS_RUN_ALL")) return nullptr;  /* run them anyway */
-  static const struct { const char *name, *why; } known[] = {
-      {"HS001", "Rosenbrock's valley: the first relaxation is unbounded, the forced step "
-                "bounds of 16 take the point out to x = (-5, 25), and the box-bounded steps "
-                "then zigzag across the curved valley, contracting the step bounds until the "
-                "variables count as converged far from the optimum (objective 36.4)"},
-  };
-  for (auto &k : known)
-    if (std::strcmp(k.name, name) == 0) return k.why;
-  return nullptr;
-}
+/* The library finds the external nonlinear solver as a host installs it:
+ * the build keeps it in its own folder, named by TSLP_KNITRO_PATH. */
+struct ExternalSolverInstalled {
+  ExternalSolverInstalled() { setenv("TSLP_KNITRO_PATH", TKNITRO_DIR, 1); }
+  ~ExternalSolverInstalled() { unsetenv("TSLP_KNITRO_PATH"); }
+};
+
+/* The host's choice of solver for the solves of one scope. */
+struct SolverChoice {
+  explicit SolverChoice(int solver) { hs_solver = solver; }
+  ~SolverChoice() { hs_solver = -1; }
+};
 
 /* Nonconvex problems where the oracle, from the published start, stops
  * at another local minimum: its objective there. */
@@ -63,6 +60,22 @@ std::vector<const hs_problem *> every_problem() {
 
 class HsProblem : public testing::TestWithParam<const hs_problem *> {};
 class HsFormulas : public testing::TestWithParam<const hs_problem *> {};
+class HsSlpMethod : public testing::TestWithParam<const hs_problem *> {};
+
+/* The problems with optimum but HS001 for the SLP method alone.
+ * Rosenbrock's function is beyond a first-order method within the
+ * iteration limit: the linearizations step to the corners of the step-bound
+ * box, every reversal halves a step bound and only four moves in a row at
+ * the bound double it, so the iterates crawl along the curved valley
+ * (objective 36 after 400 iterations from the published start, 0.02 after
+ * 1800 with a step bound of 1). The library's default choice gives this
+ * problem to the external solver (SlpReachesThePublishedOptimum). */
+std::vector<const hs_problem *> for_slp_method() {
+  std::vector<const hs_problem *> v;
+  for (const hs_problem *pb : with_optimum())
+    if (std::strcmp(pb->name, "HS001") != 0) v.push_back(pb);
+  return v;
+}
 
 /* The formula strings (evaluated by the library through the C host) and
  * the C++ code of the oracle give the same objective and row values, at
@@ -100,22 +113,21 @@ TEST_P(HsProblem, IpoptReachesThePublishedOptimum) {
   EXPECT_TRUE(near_optimum(r.obj, want)) << r.obj << " against " << want;
 }
 
-/* The SLP solve through the C host: converged, at the published optimum,
- * and at the oracle's objective. */
-TEST_P(HsProblem, SlpReachesThePublishedOptimum) {
-  const hs_problem *pb = GetParam();
-  if (const char *why = slp_not_yet(pb->name)) GTEST_SKIP() << why;
-  auto r = std::make_unique<hs_result>();
-  int rc = hs_solve(pb, nullptr, r.get());
-  ASSERT_EQ(rc, 0) << (r->failed ? r->failed : "TSLPminim") << "\n" << r->log;
-  EXPECT_EQ(r->nlpstatus, 1) << "status word " << std::hex << r->status << "\n" << r->log;
+/* A solve through the C host: converged, at the published optimum, at a
+ * feasible point and at the oracle's objective. */
+void expect_published_optimum(const hs_problem *pb, const hs_result &r, double fstar) {
+  EXPECT_EQ(r.nlpstatus, 1) << "status word " << std::hex << r.status << "\n" << r.log;
   const hs_funcs *fn = hs_funcs_find(pb->name);
   ASSERT_NE(fn, nullptr);
   hs_d2 f, g[HS_MAXM];
-  hs_funcs_eval(fn, pb->n, r->x, &f, g, pb->m);
-  EXPECT_TRUE(near_optimum(f.v, pb->fstar)) << f.v << " against " << pb->fstar << "\n" << r->log;
-  EXPECT_TRUE(near_optimum(r->transfer, pb->fstar)) << r->transfer;
-  /* the point is feasible */
+  hs_funcs_eval(fn, pb->n, r.x, &f, g, pb->m);
+  EXPECT_TRUE(near_optimum(f.v, fstar)) << f.v << " against " << fstar << "\n" << r.log;
+  EXPECT_TRUE(near_optimum(r.objval, fstar)) << r.objval;
+  /* the transfer column is the SLP method's own: the external solver gets
+   * the objective with the transfer row folded in and leaves it alone */
+  if (r.solver == 0) {
+    EXPECT_TRUE(near_optimum(r.transfer, fstar)) << r.transfer;
+  }
   for (int i = 0; i < pb->m; ++i) {
     double tol = 1e-6 * std::max(1.0, std::fabs(pb->rows[i].rhs));
     if (pb->rows[i].type != 'G') {
@@ -132,8 +144,40 @@ TEST_P(HsProblem, SlpReachesThePublishedOptimum) {
   }
 }
 
+/* The library's own choice of solver, as a host leaves it, with the
+ * external nonlinear solver installed: these problems carry no data of
+ * the SLP method, so the classification hands them to the external
+ * solver, and each reaches its published optimum. */
+TEST_P(HsProblem, SlpReachesThePublishedOptimum) {
+  const hs_problem *pb = GetParam();
+  ExternalSolverInstalled installed;
+  auto r = std::make_unique<hs_result>();
+  int rc = hs_solve(pb, nullptr, r.get());
+  ASSERT_EQ(rc, 0) << (r->failed ? r->failed : "TSLPminim") << "\n" << r->log;
+  EXPECT_EQ(r->solver, 1) << r->log;
+  /* the external solver is a local interior-point method like the oracle */
+  expect_published_optimum(pb, *r, oracle_local(pb->name, pb->fstar));
+}
+
+/* The SLP method itself (TSLP_SOLVER 0) on the same problems. */
+TEST_P(HsSlpMethod, ReachesThePublishedOptimum) {
+  const hs_problem *pb = GetParam();
+  SolverChoice slp(0);
+  auto r = std::make_unique<hs_result>();
+  int rc = hs_solve(pb, nullptr, r.get());
+  ASSERT_EQ(rc, 0) << (r->failed ? r->failed : "TSLPminim") << "\n" << r->log;
+  EXPECT_EQ(r->solver, 0);
+  expect_published_optimum(pb, *r, pb->fstar);
+  /* the first-order check at the end of the solve finds multipliers that
+   * make the point stationary, to the accuracy of the solve (the index is
+   * in the units of the objective) */
+  EXPECT_GE(r->kktchecks, 1);
+  EXPECT_LE(std::fabs(r->kkt), 1e-3 * std::max(1.0, std::fabs(pb->fstar))) << r->kkt;
+}
+
 INSTANTIATE_TEST_SUITE_P(Hs, HsProblem, testing::ValuesIn(with_optimum()), names_of);
 INSTANTIATE_TEST_SUITE_P(Hs, HsFormulas, testing::ValuesIn(every_problem()), names_of);
+INSTANTIATE_TEST_SUITE_P(Hs, HsSlpMethod, testing::ValuesIn(for_slp_method()), names_of);
 
 }  // namespace
 
@@ -152,7 +196,7 @@ TEST(HsSet, InfeasibleProblemGetsItsStatus) {
   hs_ipopt_result ip;
   ASSERT_TRUE(hs_ipopt_solve(pb, &ip));
   EXPECT_EQ(ip.status, HS_IP_INFEASIBLE);
-  if (const char *why = slp_not_yet(pb->name)) GTEST_SKIP() << why;
+  SolverChoice slp(0);
   auto r = std::make_unique<hs_result>();
   hs_solve(pb, nullptr, r.get());
   EXPECT_EQ(r->failed, nullptr) << r->failed;
@@ -166,7 +210,7 @@ TEST(HsSet, UnboundedProblemGetsItsStatus) {
   hs_ipopt_result ip;
   ASSERT_TRUE(hs_ipopt_solve(pb, &ip));
   EXPECT_EQ(ip.status, HS_IP_DIVERGING);
-  if (const char *why = slp_not_yet(pb->name)) GTEST_SKIP() << why;
+  SolverChoice slp(0);
   auto r = std::make_unique<hs_result>();
   hs_solve(pb, nullptr, r.get());
   EXPECT_EQ(r->failed, nullptr) << r->failed;
@@ -183,6 +227,7 @@ static void hs_set_iteration_limit(void *slpprob) {
 }
 
 TEST(HsSet, NoOptimizerFailureIsCountedPerIteration) {
+  SolverChoice slp(0);
   int trap[2], iters[2], limits[2] = {3, 9};
   for (int k = 0; k < 2; ++k) {
     hs_iteration_limit = limits[k];
@@ -204,6 +249,7 @@ TEST(HsSet, NoOptimizerFailureIsCountedPerIteration) {
  * "solution found" (these two problems used to end with an optimizer
  * error after their step bounds were forced). */
 TEST(HsSet, AFailedSolveClaimsNoSolution) {
+  SolverChoice slp(0);
   for (const char *name : {"HS040", "UNBND"}) {
     SCOPED_TRACE(name);
     auto r = std::make_unique<hs_result>();

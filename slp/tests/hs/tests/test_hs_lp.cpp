@@ -1,5 +1,5 @@
-/* The augmented problem after an SLP solve, written by the optimizer's
- * problem writer and solved by the clp command line: its optimum is the
+/* The augmented problem after an SLP solve, written by TSLPwriteprob with
+ * its flag "A" and solved by the clp command line: its optimum is the
  * objective of the last line of the iteration log (net objective plus
  * error cost, the linearization's own objective). */
 #include <gtest/gtest.h>
@@ -76,6 +76,7 @@ std::string temp_file(const char *name) {
  * objective (TSLP_OBJVAL) and the last logged objective. */
 TEST(HsAugmentedLp, ClpSolvesTheWrittenLinearizationToTheLoggedObjective) {
   bool any_log = false;
+  hs_solver = 0; /* the SLP method's own linearization */
   for (const char *name : {"HS071", "HS043"}) {
     SCOPED_TRACE(name);
     std::string file = temp_file(name) + ".mps";
@@ -93,6 +94,7 @@ TEST(HsAugmentedLp, ClpSolvesTheWrittenLinearizationToTheLoggedObjective) {
     any_log = true;
     EXPECT_NEAR(theirs, logged, precision + 1e-9 * std::fabs(logged)) << r->log;
   }
+  hs_solver = -1;
   if (!any_log)
     GTEST_SKIP() << "no iteration summary in the log yet (the iteration log is not joined to the "
                     "loop): clp's optimum checked against TSLP_OBJVAL only";
