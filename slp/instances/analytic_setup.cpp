@@ -151,6 +151,11 @@ struct setup {
     return 0;
   }
 
+  /* A user-function call is left to numerical derivatives when a solver
+   * other than the SLP method is chosen (1 the external solver, 2 the
+   * optimizer alone) or the call has no instance. A choice not made yet
+   * (-1) counts as the SLP method: the set-up runs during construction,
+   * and construction before any choice is the SLP method's own. */
   unsigned classify(int used) {
     unsigned add = 0;
     int solver = slp_ia(p, SLP_A_SOLVERSELECTED), use = slp_ia(p, SLP_A_USEDERIVATIVES);
@@ -158,7 +163,7 @@ struct setup {
       int ty = base.FBType[(size_t)k];
       if (ty == slpf::TSLP_TOKEN_USERFUNC) {
         int inst = base.FBInst[(size_t)k];
-        if (solver || !inst) add |= F_NODIFF | F_SPECIAL;
+        if (solver > 0 || !inst) add |= F_NODIFF | F_SPECIAL;
         else if (!(slp_inst_flags(p, inst) & SLP_XF_DELTAS35))
           add |= (use & 2) ? (F_NODIFF | F_SPECIAL) : F_EMBNUM;
       } else if (ty == slpf::TSLP_TOKEN_INTLFUNC) {

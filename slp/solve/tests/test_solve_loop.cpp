@@ -22,7 +22,7 @@ TEST_F(SolveTest, PassesCallTheStagesInTheirOrder) {
   slp_ic(p, TSLP_LOG) = 0;
   slp_ic(p, SV_SLPLOG) = 1;
   ASSERT_EQ(TSLPminim(p, "-"), 0);
-  const char *prep = "quadratic presolve analyse grid banner construct cascadeorder costs header";
+  const char *prep = "quadratic classify presolve analyse grid banner construct cascadeorder costs header";
   const char *first = "penalty algorithm solve:l after";
   const char *later = "lspoint linesearch report3 cascade report2 penalty stepbounds evaluate5 "
                       "algorithm ecf solve:l after";

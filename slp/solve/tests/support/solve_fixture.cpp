@@ -87,7 +87,12 @@ double SolveTest::column(int j) {
 namespace journal {
 int presolve(TSLPprob) { return J("presolve"), 0; }
 int postsolve(TSLPprob) { return J("postsolve"), 0; }
-int classify(TSLPprob) { return J("classify"), 0; }
+/* as the classification does, finding the solver not chosen it leaves
+ * one chosen: here the SLP method */
+int classify(TSLPprob p) {
+  if (slp_ia(p, TSLP_SOLVERSELECTED) == -1) slp_ia(p, TSLP_SOLVERSELECTED) = 0;
+  return J("classify"), 0;
+}
 int quadratic(TSLPprob) { return J("quadratic"), 0; }
 int global(TSLPprob, const char *f) { return J(std::string("global:") + f), 0; }
 int ms(TSLPprob) { return J("multistart"), 0; }
