@@ -1,10 +1,13 @@
 /* The small MINLPs of the case table solved through TSLPglobal by each
  * strategy, against the optimum of the brute-force enumeration of their
  * integer assignments (each assignment's NLP solved by the SLP solve)
- * and, where there is one, the published optimum. A strategy that fixes
- * its integers from one linearization reaches the optimum on the cases
- * the table marks; on the others its answer is an integral point of the
- * problem, never better than the enumerated optimum. */
+ * and, where there is one, the published optimum. Both strategies here
+ * are heuristics: "SLP then MIP" takes its integers from the MIP of the
+ * relaxation's last linearization, "MIP within SLP" from the MIPs of the
+ * linearizations of one SLP run, neither sees the curvature in the
+ * integers. They reach the optimum on the cases the table marks; on the
+ * others the answer is an integral point of the problem, never better
+ * than the enumerated optimum. */
 #include "support/minlp_fixture.h"
 
 #include <cmath>
@@ -92,6 +95,10 @@ TEST_F(MinlpStrategies, LinearProblemGoesToTheOptimizer) {
   EXPECT_NEAR(f, -3, 1e-9);
 }
 
+/* Not a test: a trace of one case by one strategy for a person at the
+ * console, run with --gtest_also_run_disabled_tests, MINLP_CASE=<name>,
+ * MINLP_ALG=<TSLP_MIPALGORITHM> and MINLP_TRACE=1 for the log. It checks
+ * nothing, so it stays out of the runs. */
 TEST_F(MinlpStrategies, DISABLED_Trace) {
   const char *want = getenv("MINLP_CASE");
   int alg = getenv("MINLP_ALG") ? (int)strtol(getenv("MINLP_ALG"), nullptr, 0) : 0x401;
