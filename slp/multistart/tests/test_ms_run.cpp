@@ -58,6 +58,69 @@ TEST_F(MsRun, MultistartFindsTheGlobalMinimum) {
   EXPECT_EQ(said("Starting deterministic multistart using 2 threads and 4 parallel tasks"), 1);
 }
 
+/* Multimodal problems with known global minima: a single start from x0
+ * (step bounds of 0.1 from the first iteration) ends at a local minimum,
+ * multistart from the listed starts (x0 among them) finds the global one.
+ * The two wells: (x^2 - 4)^2 + x, global near -2.03; the same in x plus
+ * (y^2 - 1)^2 + 0.3 y in y, four local minima, the global one near
+ * (-2.03, -1.04) (each coordinate by Newton's method on its derivative). */
+double newton(double x, double a, double t) {
+  for (int k = 0; k < 50; ++k) x -= (4 * x * (x * x - a) + t) / (12 * x * x - 4 * a);
+  return x;
+}
+double wells2(double x, double y) { return well(x) + (y * y - 1) * (y * y - 1) + 0.3 * y; }
+
+struct multimodal {
+  nlp_spec q;
+  std::vector<double> x0;
+  std::vector<std::vector<double>> starts;
+  double global;
+};
+
+const multimodal multimodal_cases[] = {
+    {{"well", 1, {-4}, {4}, {}, {{'E', 0, {}, "0 - ( x1 ^ 2 - 4 ) ^ 2 - x1"}}, 0},
+     {2}, {{2}, {1.5}, {-3.5}}, well(newton(-2, 4, 1))},
+    {{"wells2", 2, {-4, -3}, {4, 3}, {},
+      {{'E', 0, {}, "0 - ( x1 ^ 2 - 4 ) ^ 2 - x1 - ( x2 ^ 2 - 1 ) ^ 2 - 0.3 * x2"}}, 0},
+     {2, 1}, {{2, 1}, {-3.5, 1.5}, {-3.5, -2}, {3, -2}}, wells2(newton(-2, 4, 1), newton(-1, 1, 0.3))},
+};
+
+TEST_F(MsRun, MultistartFindsWhatASingleStartMisses) {
+  for (const multimodal &m : multimodal_cases) {
+    SCOPED_TRACE(m.q.name);
+    for (bool multi : {false, true}) {
+      nlp_spec q = m.q;
+      q.x0 = m.x0;
+      build(q);
+      for (int code = 12124; code <= 12132; ++code) TSLPsetdblcontrol(p, code, 1e-9);
+      /* small step bounds, in force from the first iteration: without
+       * them the first linearizations leap to the box's corners and any
+       * start may end in any basin */
+      ASSERT_EQ(TSLPsetintcontrol(p, 12320, 0), 0);
+      ASSERT_EQ(TSLPsetdblcontrol(p, 12136, 0.1), 0);
+      slp_ic(p, MS_MULTISTART_THREADS) = 2;
+      if (multi)
+        for (const std::vector<double> &x : m.starts) {
+          std::vector<int> cols;
+          for (int j = 0; j < q.n; ++j) cols.push_back(j);
+          ASSERT_EQ(TSLPmsaddjob(p, nullptr, q.n, cols.data(), x.data(), 0, nullptr, nullptr, 0,
+                                 nullptr, nullptr, nullptr), 0);
+        }
+      ASSERT_EQ(TSLPminim(p, nullptr), 0) << log();
+      int nlp = slp_ia(p, MS_NLPSTATUS);
+      EXPECT_TRUE(nlp == 1 || nlp == 2) << nlp << "\n" << log();
+      double f = column(q.n);
+      if (multi)
+        EXPECT_NEAR(f, m.global, 1e-6) << log();
+      else
+        EXPECT_GT(f, m.global + 0.1) << "a single start found the global minimum";
+      TSLPdestroyprob(p), TRNSdestroyprob(o);
+      p = nullptr, o = nullptr;
+      msgs.clear();
+    }
+  }
+}
+
 TEST_F(MsRun, RandomPointsFindTheGlobalMinimum) {
   double_well(3);
   slp_ic(p, MS_MULTISTART_SEED) = 7;
