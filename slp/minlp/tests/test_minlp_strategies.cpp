@@ -43,9 +43,11 @@ class MinlpStrategies : public MinlpTest {
   }
   /* the integer columns of the final point are whole */
   void expect_integral(const minlp_case &c) {
-    for (int j = 0; j < c.n; ++j)
-      if (c.types[(size_t)j] != 'C')
+    for (int j = 0; j < c.n; ++j) {
+      if (c.types[(size_t)j] != 'C') {
         EXPECT_NEAR(column(j), std::round(column(j)), 1e-6) << c.name << " x" << j + 1;
+      }
+    }
   }
 };
 
@@ -55,7 +57,9 @@ TEST_F(MinlpStrategies, BruteForceMatchesPublishedOptima) {
   for (const minlp_case &c : minlp_cases()) {
     double best = brute_force(c);
     ASSERT_FALSE(std::isnan(best)) << c.name;
-    if (!std::isnan(c.published)) EXPECT_NEAR(best, c.published, 1e-4) << c.name;
+    if (!std::isnan(c.published)) {
+      EXPECT_NEAR(best, c.published, 1e-4) << c.name;
+    }
   }
 }
 
@@ -86,7 +90,7 @@ TEST_F(MinlpStrategies, StrategyMessages) {
 TEST_F(MinlpStrategies, LinearProblemGoesToTheOptimizer) {
   /* min -x1 - x2, x1 + 2 x2 <= 3.5, integers in 0..3: -3 */
   minlp_case c{"lin", 2, {0, 0}, {3, 3}, {}, "II",
-               {{'L', 3.5, {1, 2}, nullptr}, {'E', 0, {1, 1}, nullptr}}, 1, 1, NAN, ""};
+               {{'L', 3.5, {1, 2}, nullptr}, {'E', 0, {1, 1}, nullptr}}, 1, 1, NAN, "", true};
   build(c);
   ASSERT_EQ(TSLPglobal(p), 0) << log();
   EXPECT_EQ(log().find("MIP strategy"), std::string::npos) << log();

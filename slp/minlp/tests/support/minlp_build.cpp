@@ -65,6 +65,9 @@ static void tighten(TSLPprob p, TRNSprob o) {
   slp_ic(p, MN_ITERLIMIT) = 500;
 }
 
+/* The library's messages go to standard output unless a callback takes them. */
+static void quiet(TSLPprob, void *, const char *, int, int) {}
+
 int minlp_build(const minlp_case &q, bool continuous, const std::vector<double> *lbx,
                 const std::vector<double> *ubx, TRNSprob *o, TSLPprob *p) {
   *o = nullptr;
@@ -74,6 +77,7 @@ int minlp_build(const minlp_case &q, bool continuous, const std::vector<double> 
   const std::vector<double> &lb = lbx ? *lbx : q.lb, &ub = ubx ? *ubx : q.ub;
   if (int rc = load(q, continuous, lb, ub, *o)) return rc;
   if (int rc = TSLPcreateprob(p, o)) return rc;
+  if (int rc = TSLPsetcbmessage(*p, quiet, nullptr)) return rc;
   if (int rc = nonlinear(q, lb, ub, *p)) return rc;
   tighten(*p, *o);
   return 0;

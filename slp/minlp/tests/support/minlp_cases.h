@@ -49,7 +49,7 @@ const std::vector<minlp_case> &minlp_cases();
 
 /* Builds the case into *o and *p; continuous: every column 'C', with the
  * given bounds (null: the case's). The tolerances are tight and the
- * iteration limit generous. 0, or the code of the first failing call. */
+ * iteration limit generous; the messages are dropped. 0, or the code of the first failing call. */
 int minlp_build(const minlp_case &c, bool continuous, const std::vector<double> *lb,
                 const std::vector<double> *ub, TRNSprob *o, TSLPprob *p);
 /* the current value of a 0-based column */
