@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,16 @@ struct TrnsMatrix {
   int nsets() const { return (int)settype.size(); }
 };
 
+/* The matrix by rows, for row reads (trns_rowcopy.cpp): built on the
+ * first read after a change, dropped by every change of the matrix's
+ * shape or coefficients. */
+struct TrnsRowCopy {
+  bool valid = false;
+  std::vector<int> start, index;       /* start[nrows+1], columns ascending */
+  std::vector<double> value;
+  std::mutex build;                    /* two readers build it once */
+};
+
 /* One registered callback. */
 struct TrnsCallback {
   void *fn;
@@ -85,6 +96,7 @@ struct trns_prob_s {
   TRNSfilewrite filewrite = nullptr;
   void *filedata = nullptr;
   TrnsMatrix m;
+  TrnsRowCopy rowcopy;                 /* m's matrix by rows, or not valid */
   bool loaded = false;
   int sense = 1;                       /* 1 minimise, -1 maximise */
   ClpSimplex *lp = nullptr;            /* solver and basis of the LP */
@@ -203,6 +215,11 @@ int trns_load_matrix(TRNSprob p, TrnsMatrix &m, int fn = 1);
 void trns_clear_results(TRNSprob p);
 void trns_row_bounds(const TrnsMatrix &m, int r, double *lo, double *up);
 void trns_sync_lp(TRNSprob p);         /* rebuild p->lp from p->m */
+
+/* trns_rowcopy.cpp: the row copy of p->m, built when not valid; every
+ * change of p->m's rows, columns or coefficients calls trns_rows_changed. */
+const TrnsRowCopy &trns_rows_of(TRNSprob p);
+void trns_rows_changed(TRNSprob p);
 
 /* trns_callbacks.cpp */
 CoinMessageHandler *trns_new_handler(TRNSprob p);

@@ -85,6 +85,7 @@ int trns_load_matrix(TRNSprob p, TrnsMatrix &m, int fn) {
   if (trns_check_matrix(m, &err)) return trns_fail(p, TRNS_ERR_ARG, "%s", err.c_str());
   if (int rc = trns_revise_allow(p, fn)) return rc;
   p->m = std::move(m);
+  trns_rows_changed(p);
   trns_cuts_free(p);  /* stored cuts refer to the old columns */
   if ((int)p->m.coltype.size() != p->m.ncols) p->m.coltype.assign(p->m.ncols, 'C');
   if ((int)p->m.collimit.size() != p->m.ncols) p->m.collimit.assign(p->m.ncols, 0.0);

@@ -54,6 +54,7 @@ static int trns_set_entries(TRNSprob p, int fn, int n, const int *rows, const in
   double tol = 0;
   TRNSgetdblcontrol(p, TRNS_MATRIXTOL, &tol);
   return trns_guard(p, [&] {
+    trns_rows_changed(p);
     for (int k = 0; k < n; ++k) {
       double v = std::fabs(vals[k]) < tol ? 0.0 : vals[k];
       trns_matrix_set(p->m, rows[k], cols[k], v);

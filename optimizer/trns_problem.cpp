@@ -91,6 +91,7 @@ extern "C" TRNS_API int TRNScopyprob(TRNSprob dest, TRNSprob src,
       rc = trns_load_matrix(dest, m, TRNS_FN_COPYPROB);
     } else {
       dest->m = TrnsMatrix();
+      trns_rows_changed(dest);
       dest->loaded = false;
       trns_cuts_free(dest);
       trns_clear_results(dest);

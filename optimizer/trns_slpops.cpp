@@ -36,33 +36,23 @@ extern "C" TRNS_API int TRNSgetcols(TRNSprob p, int *start, int *index, double *
   return 0;
 }
 
-/* Rows first..last in the same form (column indices ascending). */
+/* Rows first..last in the same form (column indices ascending), read
+ * from the row copy of the matrix. */
 extern "C" TRNS_API int TRNSgetrows(TRNSprob p, int *start, int *index, double *value, int size,
                                     int *nz, int first, int last) {
   TRNS_CHECK(p);
-  const TrnsMatrix &m = p->m;
-  if (int rc = trns_slice_check(p, first, last, m.nrows, nz)) return rc;
-  int nr = last - first + 1;
-  std::vector<int> cnt(nr + 1, 0);
-  for (int j = 0; j < m.ncols; ++j)
-    for (int k = m.start[j]; k < m.start[j + 1]; ++k)
-      if (m.index[k] >= first && m.index[k] <= last) cnt[m.index[k] - first + 1]++;
-  for (int r = 0; r < nr; ++r) cnt[r + 1] += cnt[r];
-  *nz = cnt[nr];
+  if (int rc = trns_slice_check(p, first, last, p->m.nrows, nz)) return rc;
+  const TrnsRowCopy &rows = trns_rows_of(p);
+  int base = rows.start[first], n = rows.start[last + 1] - base;
+  *nz = n;
   if (!start && !index && !value) return 0;
-  if ((index || value) && size < cnt[nr])
-    return trns_fail(p, TRNS_ERR_ARG, "room for %d of %d entries", size, cnt[nr]);
+  if ((index || value) && size < n) return trns_fail(p, TRNS_ERR_ARG, "room for %d of %d entries", size, n);
   if (start)
-    for (int r = 0; r <= nr; ++r) start[r] = cnt[r];
-  std::vector<int> pos(cnt.begin(), cnt.end() - 1);
-  for (int j = 0; j < m.ncols; ++j)
-    for (int k = m.start[j]; k < m.start[j + 1]; ++k) {
-      int r = m.index[k];
-      if (r < first || r > last) continue;
-      int o = pos[r - first]++;
-      if (index) index[o] = j;
-      if (value) value[o] = m.value[k];
-    }
+    for (int r = first; r <= last + 1; ++r) start[r - first] = rows.start[r] - base;
+  for (int k = 0; k < n; ++k) {
+    if (index) index[k] = rows.index[base + k];
+    if (value) value[k] = rows.value[base + k];
+  }
   return 0;
 }
 

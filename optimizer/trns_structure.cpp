@@ -40,8 +40,10 @@ static std::vector<std::vector<std::pair<int, double>>> trns_get_columns(const T
   return cols;
 }
 
-/* After an edit: results, cuts and the basis refer to the old shape. */
+/* After an edit: the row copy, results, cuts and the basis refer to the
+ * old shape. */
 static void trns_after_edit(TRNSprob p, bool renumbered) {
+  trns_rows_changed(p);
   trns_cuts_free(p);
   trns_clear_results(p);
   if (renumbered) {

@@ -1,11 +1,14 @@
 /* What the SLP library reads beyond the LP/MIP interface: coefficient
- * slices by column and by row (each the transpose of the other), control
+ * slices by column and by row (each the transpose of the other, also
+ * after every kind of matrix change), control
  * default status and controls by name. */
 #include "trns_revise.h"
 #include "trns_test_util.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
+#include <string>
 #include <utility>
 
 class TrnsSlpOps : public TrnsTest {};
@@ -29,7 +32,9 @@ TEST_F(TrnsSlpOps, ColumnAndRowSlicesAgree) {
   ASSERT_EQ(nz, 6);
   for (int r = 0; r < 3; ++r)
     for (int k = rs[r]; k < rs[r + 1]; ++k) {
-      if (k > rs[r]) EXPECT_LT(ri[k - 1], ri[k]);
+      if (k > rs[r]) {
+        EXPECT_LT(ri[k - 1], ri[k]);
+      }
       byrow[{r, ri[k]}] = rv[k];
     }
   EXPECT_EQ(bycol, byrow);
@@ -155,4 +160,174 @@ TEST_F(TrnsSlpOps, QuadraticObjectiveDeletedAndAddedBack) {
   EXPECT_EQ(TRNSdelqmatrix(p, 1), TRNS_ERR_INDEX);
   int bad = 2;
   EXPECT_EQ(TRNSaddqmatrix(p, -1, 1, &bad, &bad, ov), TRNS_ERR_INDEX);
+}
+
+namespace {
+
+/* The matrix the problem should hold, kept densely beside it. */
+using Dense = std::vector<std::vector<double>>;
+
+int load_dense(TRNSprob p, const Dense &a, int ncols) {
+  std::vector<int> start{0}, idx;
+  std::vector<double> val;
+  for (int j = 0; j < ncols; ++j) {
+    for (size_t r = 0; r < a.size(); ++r)
+      if (a[r][j] != 0) {
+        idx.push_back((int)r);
+        val.push_back(a[r][j]);
+      }
+    start.push_back((int)idx.size());
+  }
+  std::string type(a.size(), 'L');
+  std::vector<double> rhs(a.size(), 1.0);
+  return TRNSloadlp(p, "d", ncols, (int)a.size(), type.c_str(), rhs.data(), nullptr, nullptr,
+                    start.data(), nullptr, idx.data(), val.data(), nullptr, nullptr);
+}
+
+/* Each row read alone, all rows read at once and the columns read at once
+ * all give the dense matrix, columns ascending within a row. */
+void expect_matrix(TRNSprob p, const Dense &a, int ncols, const char *after) {
+  SCOPED_TRACE(after);
+  int m = 0, n = 0;
+  ASSERT_EQ(TRNSgetintattrib(p, TRNS_ROWS, &m), 0);
+  ASSERT_EQ(TRNSgetintattrib(p, TRNS_COLS, &n), 0);
+  ASSERT_EQ(m, (int)a.size());
+  ASSERT_EQ(n, ncols);
+  Dense byrow(m, std::vector<double>(n, 0)), whole = byrow, bycol = byrow;
+  for (int r = 0; r < m; ++r) {
+    int st[2], nz = -1, idx[16];
+    double val[16];
+    ASSERT_EQ(TRNSgetrows(p, st, idx, val, 16, &nz, r, r), 0);
+    ASSERT_EQ(st[1], nz);
+    for (int k = 0; k < nz; ++k) {
+      if (k) {
+        EXPECT_LT(idx[k - 1], idx[k]);
+      }
+      byrow[r][idx[k]] = val[k];
+    }
+  }
+  std::vector<int> st(m + 1), idx(64);
+  std::vector<double> val(64);
+  int nz = -1;
+  ASSERT_EQ(TRNSgetrows(p, st.data(), idx.data(), val.data(), 64, &nz, 0, m - 1), 0);
+  for (int r = 0; r < m; ++r)
+    for (int k = st[r]; k < st[r + 1]; ++k) whole[r][idx[k]] = val[k];
+  std::vector<int> cs(n + 1);
+  ASSERT_EQ(TRNSgetcols(p, cs.data(), idx.data(), val.data(), 64, &nz, 0, n - 1), 0);
+  for (int j = 0; j < n; ++j)
+    for (int k = cs[j]; k < cs[j + 1]; ++k) bycol[idx[k]][j] = val[k];
+  EXPECT_EQ(byrow, a);
+  EXPECT_EQ(whole, a);
+  EXPECT_EQ(bycol, a);
+}
+
+/* One kind of change, made to the problem and to the expected matrix. */
+struct MatrixChange {
+  const char *what;
+  std::function<int(TRNSprob, Dense &, int &)> apply;
+};
+
+}  // namespace
+
+TEST_F(TrnsSlpOps, RowReadsFollowEveryKindOfMatrixChange) {
+  std::string dir = trns_tempdir();
+  Dense other = {{0, 5, 0}, {6, 0, 7}};
+  TRNSprob q = nullptr;
+  ASSERT_EQ(TRNScreateprob(&q), 0);
+  TRNSsetintcontrol(q, TRNS_OUTPUTLOG, 0);
+  ASSERT_EQ(load_dense(q, other, 3), 0);
+  const MatrixChange changes[] = {
+      {"entry changed in place", [](TRNSprob p, Dense &a, int &) {
+         a[0][0] = 9;
+         return TRNSchgcoef(p, 0, 0, 9);
+       }},
+      {"entry added", [](TRNSprob p, Dense &a, int &) {
+         a[2][1] = -4;
+         return TRNSchgcoef(p, 2, 1, -4);
+       }},
+      {"entry removed", [](TRNSprob p, Dense &a, int &) {
+         a[1][0] = 0;
+         return TRNSchgcoef(p, 1, 0, 0);
+       }},
+      {"several entries", [](TRNSprob p, Dense &a, int &) {
+         int r[3] = {0, 1, 2}, c[3] = {2, 2, 0};
+         double v[3] = {1.5, 0, 8};
+         for (int k = 0; k < 3; ++k) a[r[k]][c[k]] = v[k];
+         return TRNSchgmcoef(p, 3, r, c, v);
+       }},
+      {"rows added", [](TRNSprob p, Dense &a, int &) {
+         a.push_back({0, 2, 3});
+         a.push_back({4, 0, 0});
+         int st[2] = {0, 2}, c[3] = {1, 2, 0};
+         double v[3] = {2, 3, 4}, rhs[2] = {1, 1};
+         return TRNSaddrows(p, 2, 3, "LG", rhs, nullptr, st, c, v);
+       }},
+      {"columns added", [](TRNSprob p, Dense &a, int &n) {
+         for (auto &row : a) row.push_back(0), row.push_back(0);
+         a[0][3] = 1, a[4][3] = 2, a[3][4] = -1;
+         n += 2;
+         int st[2] = {0, 2}, r[3] = {0, 4, 3};
+         double v[3] = {1, 2, -1};
+         return TRNSaddcols(p, 2, 3, nullptr, st, r, v, nullptr, nullptr);
+       }},
+      {"rows deleted", [](TRNSprob p, Dense &a, int &) {
+         a.erase(a.begin() + 3);
+         a.erase(a.begin() + 1);
+         int r[2] = {3, 1};
+         return TRNSdelrows(p, 2, r);
+       }},
+      {"columns deleted", [](TRNSprob p, Dense &a, int &n) {
+         for (auto &row : a) row.erase(row.begin() + 2);
+         --n;
+         int c[1] = {2};
+         return TRNSdelcols(p, 1, c);
+       }},
+      {"problem loaded", [](TRNSprob p, Dense &a, int &n) {
+         a = {{1, 0}, {2, 3}, {0, 4}, {5, 6}};
+         n = 2;
+         return load_dense(p, a, n);
+       }},
+      {"problem copied in", [q, other](TRNSprob p, Dense &a, int &n) {
+         a = other;
+         n = 3;
+         return TRNScopyprob(p, q, "copy");
+       }},
+      {"problem unloaded", [](TRNSprob p, Dense &a, int &n) {
+         a.clear();
+         n = 0;
+         return TRNSunloadprob(p);
+       }},
+      {"problem read from a file", [q, dir](TRNSprob p, Dense &a, int &n) {
+         a = {{0, 5, 0}, {6, 0, 7}};
+         a[1][1] = 2;
+         n = 3;
+         std::string file = dir + "/q.mps";
+         if (int rc = TRNSchgcoef(q, 1, 1, 2)) return rc;
+         if (int rc = TRNSwriteprob(q, file.c_str(), "")) return rc;
+         return TRNSreadprob(p, file.c_str(), "");
+       }},
+      {"entry changed after the read", [](TRNSprob p, Dense &a, int &) {
+         a[0][1] = -5;
+         return TRNSchgcoef(p, 0, 1, -5);
+       }},
+      {"problem restored", [q, dir](TRNSprob p, Dense &a, int &n) {
+         /* the shape and count of entries of the problem replaced */
+         a = {{0, 3, 0}, {6, 2, 7}};
+         n = 3;
+         std::string base = dir + "/s";
+         if (int rc = TRNSchgcoef(q, 0, 1, 3)) return rc;
+         if (int rc = TRNSsetprobname(q, base.c_str())) return rc;
+         if (int rc = TRNSsave(q)) return rc;
+         return TRNSrestore(p, (base + ".svf").c_str(), "");
+       }},
+  };
+  Dense a = {{1, 0, 2}, {3, 4, 0}, {0, 0, 5}};
+  int n = 3;
+  ASSERT_EQ(load_dense(p, a, n), 0);
+  expect_matrix(p, a, n, "load");
+  for (const MatrixChange &c : changes) {
+    ASSERT_EQ(c.apply(p, a, n), 0) << c.what << ": " << lasterror();
+    expect_matrix(p, a, n, c.what);
+  }
+  TRNSdestroyprob(q);
 }
