@@ -5,6 +5,7 @@
 #include "support/minlp_fixture.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -28,8 +29,10 @@ bool own_tree_available() {
 
 class MinlpTree : public MinlpTest {
  protected:
-  double global(const minlp_case &c, int threads) {
+  /* alg: bits added to the default TSLP_MIPALGORITHM (0x811) */
+  double global(const minlp_case &c, int threads, int alg) {
     build(c);
+    slp_ic(p, MN_MIPALGORITHM) |= alg;
     slp_dc(p, MN_OBJSENSE) = c.sense;
     TRNSsetintcontrol(o, 8079, threads);
     EXPECT_EQ(TSLPglobal(p), 0) << log();
@@ -42,33 +45,55 @@ class MinlpTree : public MinlpTest {
 
 }  // namespace
 
-/* Where the relaxation is convex every node problem is convex, the SLP
+/* The two tree strategies. "SLP within MIP" solves every node by SLP.
+ * Where the relaxation is convex every node problem is convex, the SLP
  * solve at a node finds its optimum and the search is exact: it gives the
  * enumeration's optimum. Where it is not, a node may stop at a local
  * optimum (synth1's root stops at the integral (1.118, 0), 2.236 against
- * 2, and the search rightly keeps it, as a search by local solves must),
- * so there the answer is an integral point never better than the
- * enumerated optimum. */
+ * 2, and the search rightly keeps it, as a search by local solves must).
+ * "Root MIP driven SLP within MIP" runs the optimizer's tree over the
+ * root's linearization alone and checks its integer solutions by SLP
+ * with the integers fixed (the default bit 0x800; 0x4 frees the step
+ * bounds, which would otherwise make every branch away from the root
+ * point infeasible): a heuristic, exact on the cases the table marks
+ * 'R'. Elsewhere the answer is an integral point never
+ * better than the enumerated optimum. */
+struct tree_strategy {
+  const char *name;
+  int mipalgorithm;
+  bool exact_when_convex;
+  char letter;
+};
+
+const tree_strategy tree_strategies[] = {
+    {"SLP within MIP", 0, true, 0},
+    {"Root MIP driven SLP within MIP", 0x1000 | 0x4, false, 'R'},
+};
+
 TEST_F(MinlpTree, OneAndFourThreadsReachTheEnumeratedOptimum) {
   if (!own_tree_available()) GTEST_SKIP() << "the optimizer's own branch and bound is not there";
   for (const minlp_case &c : minlp_cases()) {
     double best = brute_force(c), tol = 1e-5 * (1 + std::fabs(best));
-    for (int threads : {1, 4}) {
-      SCOPED_TRACE(std::string(c.name) + " with " + std::to_string(threads) + " threads");
-      double f = global(c, threads);
-      if (c.convex)
-        EXPECT_NEAR(f, best, tol) << log();
-      else
-        EXPECT_GE(c.sense * f, c.sense * best - tol) << log();
-      for (int j = 0; j < c.n; ++j) {
-        if (c.types[(size_t)j] != 'C') {
-          EXPECT_NEAR(column(j), std::round(column(j)), 1e-6);
+    for (const tree_strategy &s : tree_strategies) {
+      bool exact = s.exact_when_convex ? c.convex : strchr(c.exact, s.letter) != nullptr;
+      for (int threads : {1, 4}) {
+        SCOPED_TRACE(std::string(c.name) + " by " + s.name + " with " + std::to_string(threads) +
+                     " threads");
+        double f = global(c, threads, s.mipalgorithm);
+        if (exact)
+          EXPECT_NEAR(f, best, tol) << log();
+        else
+          EXPECT_GE(c.sense * f, c.sense * best - tol) << log();
+        for (int j = 0; j < c.n; ++j) {
+          if (c.types[(size_t)j] != 'C') {
+            EXPECT_NEAR(column(j), std::round(column(j)), 1e-6);
+          }
         }
-      }
-      /* the root or the root heuristics may settle the search before a tree */
-      bool searched = log().find("MIP strategy: SLP within MIP") != std::string::npos;
-      if (threads > 1 && searched) {
-        EXPECT_NE(log().find("Using 4 parallel tree threads"), std::string::npos);
+        /* the root or the root heuristics may settle the search before a tree */
+        bool searched = log().find(std::string("MIP strategy: ") + s.name) != std::string::npos;
+        if (threads > 1 && searched) {
+          EXPECT_NE(log().find("Using 4 parallel tree threads"), std::string::npos);
+        }
       }
     }
   }

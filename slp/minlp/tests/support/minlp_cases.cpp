@@ -27,7 +27,7 @@ const std::vector<minlp_case> &minlp_cases() {
         {'L', 3, {0, 1.333, 0, 1}, nullptr},
         {'L', 0, {0, 0, -1, -1, 1}, nullptr},
         {'E', 0, {-2, -3, -1.5, -2, 0.5}, nullptr}},
-       5, 1, 7.6672, "SM", false},
+       5, 1, 7.6672, "SMR", false},
       /* an integer in a convex objective: (3, 1), 0.25 */
       {"intquad", 2, {0, 0}, {5, 5}, {2, 1}, "IC",
        {{'L', 4, {1, 1}, nullptr}, {'E', 0, {}, "0 - ( x1 - 2.6 ) ^ 2 - ( x2 - 1.3 ) ^ 2"}},
@@ -41,13 +41,13 @@ const std::vector<minlp_case> &minlp_cases() {
        * the row is not convex in (x1, x2, b) */
       {"product", 3, {0.1, 0.1, 0}, {10, 10, 1}, {1, 1, 0}, "CCB",
        {{'G', 4, {0, 0, 3}, "x1 * x2"}, {'E', 0, {-1, -1, -1.5}, nullptr}},
-       1, 1, NAN, "SM", false},
+       1, 1, NAN, "SMR", false},
       /* maximisation: 2 ln(1 + x1) + ln(1 + x2) - 0.5b, x1 + x2 <= 2 + 2b:
        * b = 1, (3, 1), 2 ln 4 + ln 2 - 0.5 */
       {"maxlog", 3, {0, 0, 0}, {5, 5, 1}, {0.5, 0.5, 0}, "CCB",
        {{'L', 2, {1, 1, -2}, nullptr},
         {'E', 0, {0, 0, 0.5}, "0 - 2 * LN ( 1 + x1 ) - LN ( 1 + x2 )"}},
-       1, -1, NAN, "SM", true},
+       1, -1, NAN, "SMR", true},
       /* an integer in an exponential: x1 = 1, x2 = 0.8 */
       {"expint", 2, {0, 0}, {4, 5}, {0, 0}, "IC",
        {{'G', 0, {-0.8, 1}, nullptr}, {'E', 0, {3}, "0 - EXP ( x1 ) - ( x2 - 0.5 ) ^ 2"}},
@@ -56,7 +56,7 @@ const std::vector<minlp_case> &minlp_cases() {
        * (4, 0) */
       {"circle", 2, {0, 0}, {6, 10}, {3, 1}, "IC",
        {{'G', 10, {}, "x1 ^ 2 + x2 ^ 2"}, {'E', 0, {-1, -2}, nullptr}},
-       1, 1, NAN, "SM", false},
+       1, 1, NAN, "SMR", false},
       /* an integer in a denominator: x1 + 8 / x1 + (x2 - x1)^2, x2 <= 2.5: (3, 2.5) */
       {"ratio", 2, {1, 0}, {6, 2.5}, {2, 1}, "IC",
        {{'E', 0, {}, "0 - x1 - 8 / x1 - ( x2 - x1 ) ^ 2"}},

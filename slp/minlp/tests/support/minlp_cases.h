@@ -29,9 +29,9 @@ struct minlp_case {
   int objrow;              /* the row that defines the objective column */
   int sense;               /* 1 minimise, -1 maximise */
   double published;        /* a published optimum, or NAN */
-  /* the strategies that reach the enumerated optimum: 'S' SLP then MIP,
-   * 'M' MIP within SLP. Both fix the integers from the MIP of a
-   * linearization; where that linearization is flat in the integers (an
+  /* the heuristic strategies that reach the enumerated optimum: 'S' SLP
+   * then MIP, 'M' MIP within SLP, 'R' Root MIP driven SLP within MIP. They
+   * fix the integers from the MIP of a linearization; where that linearization is flat in the integers (an
    * unconstrained optimum of the relaxation), the step bounds hold the
    * integers near their start or the relaxation stops at a local optimum
    * they settle for another assignment. */
