@@ -59,7 +59,9 @@ enum : uint32_t {
   CV_W_OTOLTEXT = 0x2000, CV_W_VTOL = 0x4000, CV_W_XTOL = 0x8000, CV_W_WTOL = 0x10000,
   CV_W_ERRORTOL = 0x20000, CV_W_EVTOL = 0x40000, CV_W_POLISHED = 0x80000,
   CV_W_POLISHFAILED = 0x100000, CV_W_ENFORCED = 0x200000, CV_W_INFEASLIMIT = 0x400000,
-  CV_W_BESTRESTORED = 0x800000, CV_W_CLAMPED = 0x1000000
+  CV_W_BESTRESTORED = 0x800000, CV_W_CLAMPED = 0x1000000,
+  /* the last first-order check found the point far from stationary */
+  CV_W_FIRSTORDER = 0x2000000
 };
 
 inline slp_var *cv_vars(TSLPprob p) { return slp_items<slp_var>(p, A_VARS); }

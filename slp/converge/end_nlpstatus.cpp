@@ -63,7 +63,7 @@ static int end_status_slp(TSLPprob p, uint32_t &w) {
       return 5;
     }
   }
-  return (w & (CV_W_UNFINISHED | CV_W_MAXITER | CV_W_TIME | CV_W_USER)) ? 6 : 1;
+  return (w & (CV_W_UNFINISHED | CV_W_MAXITER | CV_W_TIME | CV_W_USER | CV_W_FIRSTORDER)) ? 6 : 1;
 }
 
 int slp_set_nlp_status(TSLPprob p) {

@@ -61,6 +61,13 @@ static void end_reason_convergence(TSLPprob p, uint32_t w) {
     slp_report_info(p, 12074);
 }
 
+/* The variables counted as converged, but the point is not stationary. */
+static void end_reason_first_order(TSLPprob p) {
+  char b[16];
+  end_width12(p->da[12718 /* TSLP_VALIDATIONINDEX_K */ - SLP_DA0], b);
+  ts_printf(p, "1First order optimality not reached, KKT validation index %s", b);
+}
+
 static void end_userfunc_statistics(TSLPprob p) {
   int n = p->arr[A_UF] ? slp_uf_count(p) : 0;
   long calls = 0;
@@ -92,6 +99,7 @@ void slp_final_report(TSLPprob p, uint32_t w) {
   else if (w & CV_W_INFEASLIMIT) ts_printf(p, "1Terminated due to too many infeasible linearizations");
   else if (w & CV_W_INFEASIBLE) ts_printf(p, "1LP solution is infeasible");
   else if (w & CV_W_UNFINISHED) slp_report_info(p, 12149);
+  else if (w & CV_W_FIRSTORDER) end_reason_first_order(p);
   else end_reason_convergence(p, w);
   if (w & CV_W_POLISHFAILED) ts_printf(p, "1  ! There were iterations where the solution polishing failed");
   else if (w & CV_W_POLISHED) ts_printf(p, "1  There were iterations where the solution had to be polished");

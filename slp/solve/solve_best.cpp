@@ -238,6 +238,26 @@ static int clamping(TSLPprob p, slp_loop &L, slp_iterlog_entry *e) {
   return 1;
 }
 
+/* The solve's own first-order evidence against a claim of convergence:
+ * the last first-order check of this solve found a KKT violation above a
+ * hundredth of the objective's scale, max(1, |objective|). The first-order
+ * target itself is far tighter and is missed at genuine optima as well
+ * (violations up to about 1e-4 of that scale remain when the checks stop
+ * making progress), so only a gross violation counts: the point is then
+ * not stationary, whatever the convergence tests said, and status bit
+ * 0x2000000 makes the ending "stopped" (NLP status 6). The index as
+ * stored is divided by max(1, |target x objective|); that is undone. */
+static const double first_order_gross = 1e-2;
+
+static bool first_order_grossly_violated(TSLPprob p) {
+  if (node_problem(p) || slp_ia(p, SV_VTARGET_K) == 0) return false;
+  double w = da(p, BS_VALIDATIONINDEX_K);
+  if (!(w >= 0)) return false;   /* no value: the check did not solve */
+  double obj = std::fabs(slp_dc(p, TSLP_OBJVAL));
+  double raw = w * std::max(1.0, std::fabs(slp_dc(p, BS_VTARGET_K) * obj));
+  return raw > first_order_gross * std::max(1.0, obj);
+}
+
 int slp_best_post_termination(TSLPprob p, slp_loop *Lp) {
   slp_loop &L = *Lp;
   slp_iterlog_entry *e = slp_loop_record(p, L.k);
@@ -294,5 +314,6 @@ int slp_best_post_termination(TSLPprob p, slp_loop *Lp) {
     if (r->action & 0x2) L.status |= 0x100000;
     if (r->action & 0x4) L.status |= 0x200000;
   }
+  if (first_order_grossly_violated(p)) L.status |= 0x2000000;
   return SLP_STAGE_GO;
 }

@@ -220,7 +220,8 @@ int slp_optimize(TSLPprob p, const char *flags) {
    * failed one keeps "unfinished" */
   if (rc == 0 && slp_ia(p, TSLP_SOLVERSELECTED) != 1 && slp_ia(p, TSLP_NLPSTATUS) == 6) {
     unsigned st = (unsigned)slp_ia(p, SV_STATUS);
-    slp_ia(p, TSLP_NLPSTATUS) = (st & 0x400024) ? 3 : (st & 0x618) ? 6 : 1;
+    /* 0x2000000: the point failed its first-order check grossly */
+    slp_ia(p, TSLP_NLPSTATUS) = (st & 0x400024) ? 3 : (st & (0x618 | 0x2000000)) ? 6 : 1;
   }
   if (const char *line = closing_line(slp_ia(p, TSLP_STOPSTATUS))) ts_printf(p, "1%s", line);
   return rc;

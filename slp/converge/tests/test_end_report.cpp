@@ -54,6 +54,12 @@ TEST_F(EndTest, ReportLinesForStatusWords) {
   EXPECT_EQ(report(CV_W_INFEASIBLE)[1], "LP solution is infeasible");
   EXPECT_EQ(report(CV_W_UNFINISHED)[1],
             "Tarnel-SLP terminated after maximum number of unfinished optimizations");
+  /* converged by the tests, but the point failed its first-order check */
+  p->da[12718 - SLP_DA0] = 8.59;   /* TSLP_VALIDATIONINDEX_K */
+  EXPECT_EQ(report(CV_W_FIRSTORDER | CV_W_NOUCACTIVE | CV_W_ERRORTOL),
+            (std::vector<std::string>{
+                "Problem solved using Tarnel-NLP Knitro",
+                "First order optimality not reached, KKT validation index     8.590000"}));
 }
 
 TEST_F(EndTest, TimeLineOnlyForTheSlpSolver) {
@@ -75,6 +81,7 @@ TEST_F(EndTest, NlpStatusFromTheSlpStatusWord) {
       {CV_W_MAXITER, 6},        {CV_W_OTOL | CV_W_NOUCACTIVE, 1}, {CV_W_TIME, 6},
       {CV_W_USER, 6},           {CV_W_EXTENDED, 1},                {CV_W_INFEASLIMIT, 3},
       {CV_W_INFEASIBLE, 3},     {CV_W_NOINTEGER, 3},               {CV_W_UNFINISHED, 6},
+      {CV_W_FIRSTORDER | CV_W_NOUCACTIVE, 6},
   };
   for (auto &k : cases) {
     slp_ia(p, CV_STATUS) = (int)k.w;

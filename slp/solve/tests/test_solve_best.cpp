@@ -155,3 +155,30 @@ TEST_F(SolveBest, ErrorVectorsOfAnUnweightedRowArePriced) {
   for (int k = 0; k < nz; ++k) found += (idx[k] == e - 1 || idx[k] == e) && val[k] > 0;
   EXPECT_EQ(found, 2);
 }
+
+/* The last first-order check of the solve against the claim of
+ * convergence: a KKT violation above a hundredth of max(1, |objective|)
+ * marks the status word (the solve is not converged); a smaller one (the SLP method's usual
+ * accuracy), no value (the check did not solve) or no check in this solve
+ * leaves the ending alone. */
+TEST_F(SolveBest, GrossFirstOrderViolationMarksTheSolveNotConverged) {
+  struct { double index, obj; int checks; bool failed; } cases[] = {
+      {8.59, 36.44, 6, true},     /* stalled in a curved valley */
+      {0.5, 40, 1, true},         {0.3, 40, 1, false},
+      {0.0897, 680.63, 6, false}, /* a genuine optimum, target missed */
+      {5.9e-4, 0, 4, false},      {0.02, 0, 2, true},
+      {-1, 36.44, 6, false},      {8.59, 36.44, 0, false},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.index * 1000 + c.obj);
+    prepare();
+    p->da[12718 - SLP_DA0] = c.index;   /* TSLP_VALIDATIONINDEX_K */
+    slp_dc(p, TSLP_OBJVAL) = c.obj;
+    slp_ia(p, SV_VTARGET_K) = c.checks;
+    EXPECT_EQ(slp_best_post_termination(p, &L), SLP_STAGE_GO);
+    EXPECT_EQ((L.status & 0x2000000) != 0, c.failed);
+    TearDown();
+    SetUp();
+    L = slp_loop{};
+  }
+}

@@ -259,3 +259,24 @@ TEST(HsSet, AFailedSolveClaimsNoSolution) {
     EXPECT_NE(r->nlpstatus, 2) << rc;
   }
 }
+
+/* HS001 forced onto the SLP method stalls in Rosenbrock's valley far from
+ * the optimum while its variables count as converged on extended
+ * criteria; its own first-order check finds the point far from
+ * stationary, so the solve is not reported converged (nor optimal) and the
+ * point is what the oracle says it is: not the optimum. */
+TEST(HsSet, SlpMethodStalledInTheValleyIsNotReportedConverged) {
+  const hs_problem *pb = hs_find("HS001");
+  SolverChoice slp(0);
+  auto r = std::make_unique<hs_result>();
+  ASSERT_EQ(hs_solve(pb, nullptr, r.get()), 0) << r->log;
+  const hs_funcs *fn = hs_funcs_find(pb->name);
+  ASSERT_NE(fn, nullptr);
+  hs_d2 f, g[HS_MAXM];
+  hs_funcs_eval(fn, pb->n, r->x, &f, g, pb->m);
+  ASSERT_FALSE(near_optimum(f.v, pb->fstar)) << f.v;
+  EXPECT_GT(r->kkt, 1e-2 * std::max(1.0, std::fabs(r->objval)));
+  EXPECT_EQ(r->nlpstatus, 6) << "status word " << std::hex << r->status;
+  EXPECT_TRUE(r->status & 0x2000000) << std::hex << r->status;
+  EXPECT_NE(strstr(r->log, "First order optimality not reached"), nullptr);
+}
