@@ -134,6 +134,12 @@ struct slp_knitro_link {
   ks_formula_cache fc;
   std::atomic<int> task_errors{0};  /* evaluation failures met by tasks */
   double objfactor = 1;             /* the objective transfer row's factor d */
+  /* The objective transfer row, from which its column's value follows:
+   * coef t + the linear entries of the passed columns + the formula terms
+   * (their sum at the last function call's point) = rhs. */
+  double transfer_rhs = 0, transfer_coef = 0, transfer_terms = 0;
+  std::vector<int> transfer_cols;   /* 0-based passed columns, not the transfer column */
+  std::vector<double> transfer_vals;
   int mip = 0;
   std::vector<double> point;        /* the columns' values (1-based) of the current call */
   std::vector<double> ad_point;     /* the point of the last gradient with caching */

@@ -200,7 +200,10 @@ void builder::row_bounds() {
   L.obj_constant = k0;
   if (otrow >= 1 && otrow <= nrows) {
     if (otrow <= L.m) L.c_lo[otrow - 1] = L.c_up[otrow - 1] = 0;
-    L.obj_constant -= rhs[otrow - 1];
+    /* coef t = rhs - (the rest of the row): the objective's cost times t
+     * is f (the rest) - f rhs */
+    L.obj_constant -= f * rhs[otrow - 1];
+    L.transfer_rhs = rhs[otrow - 1];
   }
 }
 
@@ -317,7 +320,12 @@ void builder::counting_and_filling() {
   /* the transfer row's linear entries go to the objective, scaled by f */
   if (otrow >= 1 && otrow <= nrows)
     for (int q = rstart[otrow - 1]; q < rstart[otrow]; ++q)
-      if (rind[q] < n) L.obj_coef[rind[q]] += f * rval[q];
+      if (rind[q] < n) {
+        L.obj_coef[rind[q]] += f * rval[q];
+        if (rind[q] == otcol - 1) continue;
+        L.transfer_cols.push_back(rind[q]);
+        L.transfer_vals.push_back(rval[q]);
+      }
   if (!noart && otcol >= 1 && otcol <= n) L.obj_coef[otcol - 1] = 0;
   for (int j = 0; j < n; ++j)
     if (L.obj_coef[j] != 0) L.obj_cols.push_back(j);
@@ -499,6 +507,7 @@ int slp_knitro_build(TSLPprob p, slp_knitro_link &L, int *mip) {
   double mc = ks_da(p, KS_OBJTRANSFERMATRIXCOEFF);
   b.f = mc != 0 ? -ks_da(p, KS_OBJTRANSFEROBJCOEFF) / mc : 1.0;
   L.objfactor = b.f;
+  L.transfer_coef = mc;
   if ((slp_ia(p, KS_STATE) & 0x1) && slp_unconstruct(p)) return 1;
   b.ncols = slp_ncols(p);
   b.nrows = slp_nrows(p);

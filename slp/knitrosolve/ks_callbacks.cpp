@@ -200,11 +200,13 @@ int slp_knitro_func_cb(int, int, int, int, int, const double *x, const double *,
         }))
       return KS_EVAL_FAILED;
   }
-  double o = L.obj_constant;
+  double o = L.obj_constant, t = 0;
   if (otrow >= 1 && row_terms(otrow, [&](const slp_coef &k, double v) {
-        o += L.objfactor * (k.col == eq ? v : L.point[k.col] * v);
+        t += k.col == eq ? v : L.point[k.col] * v;
       }))
     return KS_EVAL_FAILED;
+  L.transfer_terms = t;
+  o += L.objfactor * t;
   for (int i : L.quad_rows)
     c[i] += quad_sum(x, L.quad_row_start[i + 1] - L.quad_row_start[i], L.quad_coef.data() + L.quad_row_start[i],
                      L.quad_col1.data() + L.quad_row_start[i], L.quad_col2.data() + L.quad_row_start[i]);

@@ -91,7 +91,23 @@ double slack_of(const slp_knitro_link &L, int i, double v) {
   return 0;
 }
 
-/* Point, slacks, multipliers (sign as given: -1 turns them round). */
+/* The objective transfer column, which the solver does not move (the
+ * objective holds its row instead), set from its row at x. */
+void copy_transfer_column(TSLPprob p, const slp_knitro_link &L, const double *x) {
+  int otcol = slp_ia(p, KS_OBJTRANSFERCOL);
+  if (slp_ia(p, KS_OBJTRANSFERROW) < 1 || otcol < 1 || otcol > slp_ncols(p) || L.transfer_coef == 0)
+    return;
+  double rest = L.transfer_terms;
+  for (size_t k = 0; k < L.transfer_cols.size(); ++k) rest += L.transfer_vals[k] * x[L.transfer_cols[k]];
+  double t = (L.transfer_rhs - rest) / L.transfer_coef;
+  slp_col *cols = slp_items<slp_col>(p, A_COLS);
+  double *csol = slp_items<double>(p, A_CSOL);
+  if (cols) cols[otcol].value = t;
+  if (csol) csol[otcol] = t;
+}
+
+/* Point, slacks, multipliers (sign as given: -1 turns them round), the
+ * objective transfer column from its row. */
 void copy_solution(TSLPprob p, slp_knitro_link &L, const double *x, const double *lambda,
                    double sign) {
   slp_col *cols = slp_items<slp_col>(p, A_COLS);
@@ -105,8 +121,9 @@ void copy_solution(TSLPprob p, slp_knitro_link &L, const double *x, const double
   std::vector<double> c(std::max(L.m, 1), 0);
   double obj = 0;
   slp_knitro_user u{p, 0, nullptr, nullptr, 0, 1};
-  slp_knitro_func_cb(1, L.n, L.m, L.nnz_j, L.nnz_h, x, lambda, &obj, c.data(), nullptr, nullptr,
-                     nullptr, nullptr, &u);
+  int rc = slp_knitro_func_cb(1, L.n, L.m, L.nnz_j, L.nnz_h, x, lambda, &obj, c.data(), nullptr,
+                              nullptr, nullptr, nullptr, &u);
+  if (rc != KS_EVAL_FAILED && rc != KS_EVAL_STOP) copy_transfer_column(p, L, x);
   for (int i = 0; i < L.m; ++i) {
     if (rsol) rsol[i + 1] = slack_of(L, i, c[i]);
     if (rmv) rmv[i + 1] = sign * lambda[i];

@@ -1,14 +1,17 @@
 /* The solve driver on the scripted stand-in: the status map of every
  * return code, the copy-back and its signs, the new-point callback, the
  * fixed parameters and time limits, the failure ends, evaluation errors
- * and interrupts, and the road from TSLPminim. */
+ * and interrupts, the road from TSLPminim, and the objective transfer
+ * column taken from its row at the solver's point. */
 #include <gtest/gtest.h>
 
+#include "hs_funcs.h"
 #include "hs_table.h"
 #include "ks_standin.h"
 
 #include "../../finish/finish.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -244,6 +247,47 @@ TEST(KsDriver, MinimReachesTheDriverWhenTheSolverIsSelected) {
   EXPECT_GT(ks_s.n, 0);
   EXPECT_EQ(slp_ia(h.p, KS_NLPSTATUS), 1);
   EXPECT_NE(h.log.find("Problem solved using"), std::string::npos) << h.log;
+}
+
+/* HS071's transfer row made coef objf - f(x) = rhs; the solver's point
+ * is scripted and its objective is the function callback's value there. */
+struct transfer_case {
+  double rhs, coef;
+};
+const transfer_case transfer_cases[] = {{0, 1}, {5, 1}, {5, 2}, {-3, -1}};
+
+TEST(KsDriver, TransferColumnFollowsItsRowAtTheSolversPoint) {
+  for (const transfer_case &k : transfer_cases) {
+    ks_standin_install();
+    ks_hs h("HS071");
+    int row = h.pb->m, col = h.pb->n;
+    ASSERT_EQ(TRNSchgrhs(h.o, 1, &row, &k.rhs), 0);
+    ASSERT_EQ(TRNSchgcoef(h.o, row, col, k.coef), 0);
+    ks_s.body = [](double *x, double *lambda, double *obj, void *user) {
+      for (int j = 0; j < ks_s.n; ++j) x[j] = 1.5 + j;
+      std::vector<double> c(ks_s.m + 1);
+      for (int i = 0; i < ks_s.m + ks_s.n; ++i) lambda[i] = 0;
+      ks_s.func(1, ks_s.n, ks_s.m, ks_s.nnzJ, ks_s.nnzH, x, lambda, obj, c.data(), nullptr, nullptr,
+                nullptr, nullptr, user);
+    };
+    slp_finish_route.hook_knitro = [](TSLPprob p, int, int, int, int) {
+      slp_ia(p, KS_KNITRO_HOOKED) = 1;
+      return 0;
+    };
+    /* the solver chosen by the classification, which finds the transfer
+     * row first */
+    ASSERT_EQ(TSLPminim(h.p, ""), 0) << h.log;
+    ASSERT_GT(ks_s.n, 0) << h.log;
+    EXPECT_EQ(slp_ia(h.p, KS_OBJTRANSFERROW), row + 1);
+    double x[4] = {1.5, 2.5, 3.5, 4.5}, f = 0, g[HS_MAXM], t = 0;
+    hs_funcs_find("HS071")->plain(x, &f, g);
+    ASSERT_EQ(TSLPgetcolact(h.p, col, &t), 0);
+    double want = (k.rhs + f) / k.coef;
+    EXPECT_NEAR(t, want, 1e-9 * std::fabs(want)) << k.rhs << " " << k.coef;
+    EXPECT_NEAR(slp_items<double>(h.p, A_CSOL)[col + 1], want, 1e-9 * std::fabs(want));
+    /* the cost of objf is 1: the objective is objf */
+    EXPECT_NEAR(slp_dc(h.p, KS_OBJVAL), want, 1e-9 * std::fabs(want)) << k.rhs << " " << k.coef;
+  }
 }
 
 }  // namespace

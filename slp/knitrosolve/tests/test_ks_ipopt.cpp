@@ -131,6 +131,11 @@ TEST_P(KsIpopt, ReachesThePublishedOptimum) {
     fn->plain(x, &f, g);
     EXPECT_LE(std::fabs(f - got), 1e-6 * std::max(1.0, std::fabs(f))) << pb->name;
   }
+  /* the transfer column (cost 1) holds the objective, though the solver
+   * had its row in the objective and never moved it */
+  double t = 0;
+  ASSERT_EQ(TSLPgetcolact(h.p, pb->n, &t), 0);
+  EXPECT_LE(std::fabs(t - got), 1e-6 * std::max(1.0, std::fabs(got))) << pb->name << " objf " << t;
   /* The objective goes through the transfer column, which starts at the
    * default initial value 100: from there HS005 and HS071 end in another
    * local minimum (1.2283697 and 27.1464276). */
