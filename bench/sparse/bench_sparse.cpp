@@ -13,9 +13,10 @@
  *      (rows, bounds and objective),
  *    - `cbc f.mps -quit` reads the MPS file.
  *    Start-up (the same models reading nothing) is taken off our times.
- *    Prints the times, the time per nonzero and the ratio ours / cbc; the
- *    time per nonzero must stay flat as n grows (the last line gives the
- *    growth from the smallest to the largest instance).
+ *    Prints the times, the times per nonzero and the ratios ours / cbc (of
+ *    read + build, and of the generic model); the time per nonzero must
+ *    stay flat as n grows (the last line gives the growth from the smallest
+ *    to the largest instance).
  * 2. The sample MPS instances (COIN-OR sample folder) through
  *    examples/mpsmodel.vrl, against cbc reading each one.
  * Every run's printed counts are checked before its time counts.
@@ -222,11 +223,13 @@ int measure_size(const Tools &t, int n, double base_sparse, double base_mps, Tim
     tm->generic = less(g, base_mps);
     tm->cbc = c;
     double us = 1e6 / (double)nz;
-    printf("%6d x %-6d %7ld nz  read %7.3f s  build %7.3f s (%5.2f us/nz)  mpsmodel %7.3f s"
-           " (%5.2f us/nz)",
-           n, n, nz, tm->read, tm->build, tm->build * us, tm->generic, tm->generic * us);
+    printf("%6d x %-6d %7ld nz  read %7.3f s  build %7.3f s  (read + build %6.2f us/nz)"
+           "  mpsmodel %7.3f s (%6.2f us/nz)",
+           n, n, nz, tm->read, tm->build, (tm->read + tm->build) * us, tm->generic,
+           tm->generic * us);
     if (c >= 0)
-        printf("  cbc %6.3f s  (read + build) / cbc %5.1f", c, ratio(tm->read + tm->build, c));
+        printf("  cbc %6.3f s (%6.2f us/nz)  to cbc: read + build %5.1f, mpsmodel %5.1f", c,
+               c * us, ratio(tm->read + tm->build, c), ratio(tm->generic, c));
     printf("\n");
     return 0;
 }

@@ -7,6 +7,7 @@
  */
 #include <string.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -550,6 +551,65 @@ TEST_F(Arrays, LongLevelsInRandomOrderMatchAMap)
         want.push_back(e.first);
     EXPECT_EQ(entries(d), want);
     EXPECT_EQ(d->nbelt, (int)ref_map.size());
+}
+
+/* A level whose indices fill their span is read through direct slots;
+ * inserts below, inside and far above the span, deletions, and inserts
+ * so far out that the slots would be thin (they are then dropped) keep
+ * every answer: reads, existence tests and the search for the first entry
+ * from an index give what a std::map gives, under each access pattern. */
+TEST_F(Arrays, DenseLevelsUnderEveryPatternMatchAMap)
+{
+    struct pattern {
+        const char *name;
+        int (*index)(std::mt19937 &rng, int step);
+    };
+    const pattern patterns[] = {
+        {"random within a span", [](std::mt19937 &r, int) { return 1 + (int)(r() % 2000); }},
+        {"descending", [](std::mt19937 &, int s) { return 50000 - s; }},
+        {"ascending", [](std::mt19937 &, int s) { return 10 + s; }},
+        {"ascending with far jumps",
+         [](std::mt19937 &r, int s) { return s % 700 == 699 ? 200000 + (int)(r() % 100000) : 1 + s; }},
+        {"two far clusters",
+         [](std::mt19937 &r, int s) { return (s % 2 ? 1 : 900000) + (int)(r() % 800); }},
+    };
+    for (const pattern &p : patterns) {
+        vlarray *d = newarr(VLTY_INT | VLARR_TREE | VLARR_DYN, {modrange()});
+        std::map<int, int> want;
+        std::mt19937 rng(7);
+        for (int step = 0; step < 6000; step++) {
+            int i = p.index(rng, step);
+            put_i(d, {i}, step + 1);
+            want[i] = step + 1;
+            for (int probe = 0; probe < 3; probe++) {
+                auto lo = want.begin()->first, hi = want.rbegin()->first;
+                int j = std::max(1, lo - 2 + (int)(rng() % (uint32_t)(hi - lo + 5)));
+                auto it = want.find(j);
+                ASSERT_EQ(get_i(d, {j}), it == want.end() ? 0 : it->second) << p.name << " " << step;
+                int32_t t[1] = {j};
+                ASSERT_EQ(arr_exists(d, t), it != want.end()) << p.name << " " << step;
+                auto ceil = want.lower_bound(j);
+                ASSERT_EQ(arr_seek(d, t, 1u, 1), ceil == want.end()) << p.name << " " << step;
+                if (ceil != want.end()) {
+                    ASSERT_EQ(t[0], ceil->first) << p.name << " " << step;
+                }
+            }
+            if (rng() % 5 == 0) {
+                auto it = want.lower_bound(want.begin()->first + (int)(rng() % 3000));
+                if (it != want.end()) {
+                    push_tuple({it->first});
+                    push_p(d);
+                    call(scdelentry);
+                    want.erase(it);
+                }
+            }
+        }
+        std::vector<std::vector<int>> order;
+        for (auto &e : want)
+            order.push_back({e.first});
+        EXPECT_EQ(entries(d), order) << p.name;
+        EXPECT_EQ(d->nbelt, (int)want.size()) << p.name;
+    }
 }
 
 } // namespace

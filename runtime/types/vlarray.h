@@ -170,6 +170,15 @@ typedef struct vlarrlist {
     int32_t capfingers; /* slots of the fingers' piece */
     int32_t inserts;    /* nodes inserted since the fingers were made */
     meman *mem;         /* the manager of the nodes and the fingers */
+    /* a dense list's direct slots: the node of index slotlo + p in slot p
+     * (null: no node), covering every node of the list; made with the
+     * fingers when the indices fill at least a quarter of their span, kept
+     * through inserts and deletions, dropped when the list thins out */
+    void **slots;
+    meman *slotmem; /* the manager of the slots, apart from the values' */
+    int32_t slotlo;
+    int32_t nslots;
+    int32_t slotted; /* nodes in the slots: the list's length */
 } vlarrlist;
 static inline int lw_islist(uintptr_t w) { return (w & VLARR_LISTTAG) != 0; }
 static inline vlarrlist *lw_list(uintptr_t w) { return (vlarrlist *)(w & ~VLARR_LISTTAG); }
@@ -204,9 +213,10 @@ void arr_freetree(TRNMcontext *ctx, vlarray *a, uintptr_t w, int k);
 void *arr_newnode(TRNMcontext *ctx, int off);
 void arr_freenode(TRNMcontext *ctx, void *n, int off);
 vlarrlist *arr_newlist(TRNMcontext *ctx);
-/* The list's node n is about to be unlinked: it leaves the fingers. */
+/* The list's node n is about to be unlinked: it leaves the fingers and
+ * the slots. */
 void list_forgetnode(vlarrlist *l, void *n, int off);
-/* The list is relinked wholesale: its fingers are dropped. */
+/* The list is relinked wholesale: its fingers and slots are dropped. */
 void list_dropfingers(vlarrlist *l);
 void arr_freelist(TRNMcontext *ctx, vlarrlist *l);
 

@@ -26,6 +26,7 @@ vlarrlist *arr_newlist(TRNMcontext *ctx)
 {
     vlarrlist *l = (vlarrlist *)vlallocmem(tmem(ctx), sizeof(vlarrlist), 1);
     l->mem = tmem(ctx);
+    l->slotmem = vlsetidxmem(ctx->model);
     return l;
 }
 
@@ -35,24 +36,112 @@ void arr_freelist(TRNMcontext *ctx, vlarrlist *l)
     vlrecyclemem(tmem(ctx), l, sizeof(vlarrlist));
 }
 
-/* ---- Fingers ---------------------------------------------------------------------
+/* ---- Fingers and slots -----------------------------------------------------------
  * A list is searched from its cursor, which makes ascending access cheap;
  * any other order would walk from the head each time. When a walk grows
  * long, every FINGER_STRIDE-th node is noted in an array (in the list's
  * own memory manager: a search may have no run context), and a search starts from the
  * last finger not past its index when that is ahead of the cursor. Inserts
  * keep the fingers valid (they only lengthen the walks between them); the
- * fingers are made again after a long walk once enough nodes came in. */
+ * fingers are made again after a long walk once enough nodes came in.
+ *
+ * A list whose nodes fill at least a quarter of the span of their indices
+ * (a level over a set read from a file, whose positions its entries mostly
+ * use) gets direct slots at the same time: one per index of the span, so
+ * that a node is found without a walk whatever the order of the accesses,
+ * and the node before a new index by a short scan back through the slots.
+ * Inserts and deletions keep the slots; an insert outside the span widens
+ * it, and when the nodes would fill less than a quarter of the widened span
+ * the slots are dropped (the fingers serve alone). */
 #define FINGER_STRIDE 16
 #define LONG_WALK 64
+#define SLOT_DENSITY 4
+#define SLOT_SCAN 32
+#define SLOT_MAX 0x4000000
 
-void list_dropfingers(vlarrlist *l)
+static void drop_slots(vlarrlist *l)
+{
+    if (l->slots)
+        vlrecyclemem(l->slotmem, l->slots, (uint32_t)l->nslots * sizeof(void *));
+    l->slots = nullptr;
+    l->slotlo = l->nslots = l->slotted = 0;
+}
+
+static void drop_fingers(vlarrlist *l)
 {
     if (l->fingers)
         vlrecyclemem(l->mem, l->fingers, (uint32_t)l->capfingers * sizeof(void *));
     l->fingers = nullptr;
     l->nfingers = l->capfingers = 0;
     l->inserts = 0;
+}
+
+void list_dropfingers(vlarrlist *l)
+{
+    drop_fingers(l);
+    drop_slots(l);
+}
+
+/* The slot of index i, or -1 outside the span. */
+static int64_t slot_of(const vlarrlist *l, int32_t i)
+{
+    int64_t p = (int64_t)i - l->slotlo;
+    return p >= 0 && p < l->nslots ? p : -1;
+}
+
+/* Slots over [lo, lo + n), the slots held copied in place; 0 when the
+ * span is too thin for count nodes or too large. */
+static int place_slots(vlarrlist *l, int64_t lo, int64_t n, int64_t count)
+{
+    if (n > count * SLOT_DENSITY || n > SLOT_MAX)
+        return 0;
+    void **v = (void **)vlallocmem(l->slotmem, (uint32_t)n * sizeof(void *), 1);
+    if (l->slots)
+        memcpy(v + (l->slotlo - lo), l->slots, (size_t)l->nslots * sizeof(void *));
+    int32_t slotted = l->slotted;
+    drop_slots(l);
+    l->slots = v;
+    l->slotlo = (int32_t)lo;
+    l->nslots = (int32_t)n;
+    l->slotted = slotted;
+    return 1;
+}
+
+static void make_slots(vlarrlist *l, int off, int32_t count)
+{
+    if (l->slots || !l->head || !l->slotmem)
+        return;
+    int32_t lo = *node_idx(l->head, off), hi = lo;
+    for (void *n = l->head; n; n = *node_next(n, off))
+        hi = *node_idx(n, off);
+    if (!place_slots(l, lo, (int64_t)hi - lo + 1, count))
+        return;
+    for (void *n = l->head; n; n = *node_next(n, off))
+        l->slots[*node_idx(n, off) - lo] = n;
+    l->slotted = count;
+}
+
+/* A node of index i was linked in: into its slot, the span widened to
+ * reach it (or the slots dropped when that leaves them too thin). */
+static void slot_added(vlarrlist *l, void *n, int32_t i)
+{
+    if (!l->slots)
+        return;
+    if (slot_of(l, i) < 0) {
+        int64_t lo = l->slotlo, hi = (int64_t)l->slotlo + l->nslots - 1;
+        if (i < lo)
+            lo = i < lo - l->nslots ? i : lo - l->nslots;
+        else
+            hi = i > hi + l->nslots ? i : hi + l->nslots;
+        lo = lo < INT32_MIN ? INT32_MIN : lo;
+        hi = hi > INT32_MAX ? INT32_MAX : hi;
+        if (!place_slots(l, lo, hi - lo + 1, (int64_t)l->slotted + 1)) {
+            drop_slots(l);
+            return;
+        }
+    }
+    l->slots[slot_of(l, i)] = n;
+    l->slotted++;
 }
 
 /* The index of the last finger whose node index is at most i, or -1. */
@@ -73,6 +162,11 @@ static int32_t finger_below(const vlarrlist *l, int32_t i, int off)
 
 void list_forgetnode(vlarrlist *l, void *n, int off)
 {
+    int64_t p = l->slots ? slot_of(l, *node_idx(n, off)) : -1;
+    if (p >= 0 && l->slots[p] == n) {
+        l->slots[p] = nullptr;
+        l->slotted--;
+    }
     int32_t k = l->nfingers > 0 ? finger_below(l, *node_idx(n, off), off) : -1;
     if (k < 0 || l->fingers[k] != n)
         return;
@@ -87,7 +181,7 @@ static void make_fingers(vlarrlist *l, int off)
         count++;
     if (!l->mem)
         return; /* the searches stay correct, only slower */
-    list_dropfingers(l);
+    drop_fingers(l);
     int32_t cap = count / FINGER_STRIDE + 1;
     void **f = (void **)vlallocmem(l->mem, (uint32_t)cap * sizeof(void *), 0);
     l->fingers = f;
@@ -96,6 +190,7 @@ static void make_fingers(vlarrlist *l, int off)
     for (void *n = l->head; n; n = *node_next(n, off), k++)
         if (k % FINGER_STRIDE == 0)
             f[l->nfingers++] = n;
+    make_slots(l, off, count);
 }
 
 /* After a walk of steps nodes. */
@@ -117,9 +212,57 @@ static void *search_start(const vlarrlist *l, int32_t i, int off)
     return start;
 }
 
+/* Through the slots: the first node whose index is at least i in *n (null:
+ * none); 0 when a scan of SLOT_SCAN slots did not settle it. */
+static int slot_ceiling(const vlarrlist *l, int32_t i, void **n)
+{
+    if (i <= l->slotlo) {
+        *n = l->head;
+        return 1;
+    }
+    int64_t p = (int64_t)i - l->slotlo;
+    for (int k = 0; k < SLOT_SCAN; k++, p++) {
+        if (p >= l->nslots) {
+            *n = nullptr;
+            return 1;
+        }
+        if (l->slots[p]) {
+            *n = l->slots[p];
+            return 1;
+        }
+    }
+    return 0;
+}
+
+/* Through the slots: the last node whose index is below i in *n (null:
+ * none); 0 when a scan of SLOT_SCAN slots did not settle it. */
+static int slot_floor(const vlarrlist *l, int32_t i, void **n)
+{
+    int64_t p = (int64_t)i - l->slotlo;
+    if (p > l->nslots)
+        p = l->nslots;
+    for (int k = 0; k < SLOT_SCAN; k++) {
+        if (--p < 0) {
+            *n = nullptr;
+            return 1;
+        }
+        if (l->slots[p]) {
+            *n = l->slots[p];
+            return 1;
+        }
+    }
+    return 0;
+}
+
 void *list_ceiling(vlarrlist *l, int32_t i, int off)
 {
-    void *n = search_start(l, i, off);
+    void *n;
+    if (l->slots && slot_ceiling(l, i, &n)) {
+        if (n)
+            l->cursor = n;
+        return n;
+    }
+    n = search_start(l, i, off);
     int32_t steps = 0;
     while (n && *node_idx(n, off) < i) {
         l->cursor = n;
@@ -134,12 +277,20 @@ void *list_ceiling(vlarrlist *l, int32_t i, int off)
 
 void *list_find(vlarrlist *l, int32_t i, int off)
 {
+    if (l->slots) {
+        int64_t p = slot_of(l, i);
+        void *n = p >= 0 ? l->slots[p] : nullptr;
+        if (n)
+            l->cursor = n;
+        return n;
+    }
     void *n = list_ceiling(l, i, off);
     return n && *node_idx(n, off) == i ? n : nullptr;
 }
 
-/* The node of index i, inserted (cleared) when missing; *made tells. */
-static void *list_get(TRNMcontext *ctx, vlarrlist *l, int32_t i, int off, int *made)
+/* The node after which index i goes in l->cursor (null: at the head), and
+ * its node when it exists. */
+static void *walk_to(vlarrlist *l, int32_t i, int off)
 {
     void *n = search_start(l, i, off);
     if (n == l->head || *node_idx(n, off) <= i)
@@ -151,23 +302,39 @@ static void *list_get(TRNMcontext *ctx, vlarrlist *l, int32_t i, int off, int *m
         steps++;
     }
     walked(l, steps, off);
+    return n && *node_idx(n, off) == i ? n : nullptr;
+}
+
+/* The node of index i, inserted (cleared) when missing; *made tells. */
+static void *list_get(TRNMcontext *ctx, vlarrlist *l, int32_t i, int off, int *made)
+{
     *made = 0;
-    if (n && *node_idx(n, off) == i) {
+    void *n = nullptr, *prev = nullptr;
+    int64_t p = l->slots ? slot_of(l, i) : -1;
+    if (p >= 0 && l->slots[p]) {
+        n = l->slots[p];
+    } else if (l->slots && slot_floor(l, i, &prev)) {
+        l->cursor = prev ? prev : l->head;
+    } else {
+        n = walk_to(l, i, off);
+        prev = l->cursor && *node_idx(l->cursor, off) < i ? l->cursor : nullptr;
+    }
+    if (n) {
         l->cursor = n;
         return n;
     }
     void *fresh = arr_newnode(ctx, off);
     *node_idx(fresh, off) = i;
-    void *c = l->cursor;
-    if (!c || *node_idx(c, off) > i) {
+    if (!prev) {
         *node_next(fresh, off) = l->head;
         l->head = fresh;
     } else {
-        *node_next(fresh, off) = *node_next(c, off);
-        *node_next(c, off) = fresh;
+        *node_next(fresh, off) = *node_next(prev, off);
+        *node_next(prev, off) = fresh;
     }
     l->cursor = fresh;
     l->inserts++;
+    slot_added(l, fresh, i);
     *made = 1;
     return fresh;
 }
