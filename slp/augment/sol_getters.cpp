@@ -9,15 +9,14 @@
 #include <cstring>
 #include <vector>
 
-/* Plain: no SLP content, and the problem not handed to the external
- * nonlinear solver (which leaves its own solution in the arrays). A
- * solver not chosen yet (-1) counts as plain: no solve of the library has
- * filled the arrays, and a pure LP solved by the optimizer alone answers
- * with the optimizer's solution. */
+/* Plain: no SLP content, solved by the SLP method's direct path (0, or 2
+ * the optimizer alone). A solver not chosen yet (-1) or the external
+ * solver (1) is not plain: a solution read in (an AMPL solution file) or
+ * left by the external solver lives in the arrays. */
 static bool slp_sol_plain(TSLPprob p) {
   int solver = slp_ia(p, TSLP_SOLVERSELECTED);
   return slp_ncoefs(p) == 0 && p->dims[D_EMBED].used == 0 && slp_ia(p, AUG_INTEGERDELTAS) == 0 &&
-         (solver == -1 || solver == 0 || solver == 2);
+         (solver == 0 || solver == 2);
 }
 
 static void slp_sol_copy(double *to, const double *from, int n) {

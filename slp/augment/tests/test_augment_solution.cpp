@@ -13,6 +13,9 @@ class AugSolution : public AugTest {
     double obj[2] = {1, 2};
     ASSERT_EQ(TRNSchgobj(o, 2, cols, obj), 0);
   }
+  /* the selection a solve by the optimizer alone leaves (the loop's
+   * direct path); a problem never solved by the library has none */
+  void solved_by_optimizer() { slp_ia(p, TSLP_SOLVERSELECTED) = 2; }
   void fill(int a, double base) {
     double *x = slp_items<double>(p, a);
     ASSERT_NE(x, nullptr);
@@ -23,6 +26,7 @@ class AugSolution : public AugTest {
 TEST_F(AugSolution, PlainLpAnswersWithTheOptimizersSolution) {
   lp();
   ASSERT_EQ(TRNSlpoptimize(o, ""), 0);
+  solved_by_optimizer();
   std::vector<double> x(2), s(2), d(2), dj(2), wx(2), ws(2), wd(2), wdj(2);
   ASSERT_EQ(TRNSgetlpsol(o, wx.data(), ws.data(), wd.data(), wdj.data()), 0);
   ASSERT_EQ(TSLPgetslpsol(p, x.data(), s.data(), d.data(), dj.data()), 0);
@@ -46,6 +50,7 @@ TEST_F(AugSolution, PlainMipGivesZeroDualsAndReducedCosts) {
             0);
   ASSERT_EQ(TSLPcreateprob(&p, &o), 0);
   ASSERT_EQ(TRNSmipoptimize(o, ""), 0);
+  solved_by_optimizer();
   std::vector<double> x(2), wx(2), ws(1), s(1), d(1, 9), dj(2, 9);
   ASSERT_EQ(TRNSgetmipsol(o, wx.data(), ws.data()), 0);
   ASSERT_EQ(TSLPgetslpsol(p, x.data(), s.data(), d.data(), dj.data()), 0);

@@ -23,7 +23,11 @@ class KktValidate : public KktTest {
   /* the problem above as a QP: x1^2 - 4 x1 + x2^2 - 2 x2 (+5) */
   void quadratic() {
     load(2, 1, "L", {2}, {-4, -2}, {1, 1}, {-10, -10}, {10, 10}, {0, 1}, {0, 1}, {2, 2});
+    solved_by_optimizer();
   }
+  /* the selection a solve by the optimizer alone leaves (the loop's
+   * direct path): the point is the optimizer's solution */
+  void solved_by_optimizer() { slp_ia(p, TSLP_SOLVERSELECTED) = 2; }
   /* a point with its row duals and reduced costs as the solution */
   void point(std::vector<double> x, std::vector<double> dual, std::vector<double> dj) {
     int st = -1;
@@ -119,6 +123,7 @@ TEST_F(KktValidate, ColumnAtItsBoundAndAFixedColumnInBothSenses) {
     SCOPED_TRACE(sense);
     load(2, 1, "G", {0}, {2.0 * sense, 5.0 * sense}, {1, 1}, {0, 1}, {5, 1}, {0}, {0},
          {2.0 * sense});
+    solved_by_optimizer();
     slp_ic(p, KKT_LOG) = 2;
     if (sense < 0) {
       ASSERT_EQ(TRNSchgobjsense(o, -1), 0);
@@ -259,6 +264,7 @@ TEST_F(KktValidate, QuadraticRowJacobianAtThePoint) {
   ASSERT_EQ(TRNSloadqcqp(o, "qc", 2, 1, "L", rhs, nullptr, obj, start, nullptr, nullptr, nullptr,
                          lb, ub, 0, nullptr, nullptr, nullptr, 1, qr, qn, q1, q2, qv), 0);
   ASSERT_EQ(TSLPcreateprob(&p, &o), 0);
+  solved_by_optimizer();
   point({-1, -1}, {-0.5}, {0, 0});
   for (int calc = 0; calc <= 1; ++calc) {
     ASSERT_EQ(validate(calc, 0), 0) << log();
