@@ -6,8 +6,11 @@
  * on the calling thread. When nothing watches the search (no search or
  * MIP log callbacks, starts, directives or special entities), it runs on
  * CBC's preprocessed copy and the incumbent is taken back into the
- * problem's own columns (trns_mippre.cpp); otherwise on the problem
- * itself, where every callback sees its own numbering. A search that was
+ * problem's own columns (trns_mippre.cpp); otherwise through the driver
+ * told not to preprocess, whose search model keeps the problem's columns
+ * and gets the callbacks and starts, or (PRESOLVE 0, special entities,
+ * directives) on a model built here on the problem itself: either way
+ * every callback sees its own numbering. A search that was
  * stopped (by TRNSinterrupt, a log callback or a limit) never reports
  * optimality; TRNSglobal continues with the incumbent as a start. */
 #include "trns_internal.h"
@@ -39,6 +42,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 static bool trns_has_flag(const char *flags, char c) {
@@ -402,9 +406,56 @@ static bool trns_search_preprocessed(TRNSprob p, TrnsDriver *root) {
   return true;
 }
 
+/* The search callbacks and starts on the driver's search model, which
+ * keeps the problem's columns when the driver does not preprocess: the
+ * incumbent to continue from and the bridge are put on it just before its
+ * branch and bound, the results taken right after. The model is declined
+ * when its columns are not the problem's, or when it already holds a
+ * solution that no preintsol callback has seen. */
+static bool trns_watch_driver_model(TRNSprob p, CbcModel &model,
+                                    std::unique_ptr<TrnsSearchScope> &scope) {
+  if (model.solver()->getNumCols() != p->m.ncols) return false;
+  if (model.getSolutionCount() > 0 && trns_cb_any(p, TRNS_CBK_PREINTSOL)) return false;
+  if (p->mipsolAvail && (int)p->mipx.size() == p->m.ncols)
+    model.setBestSolution(p->mipx.data(), p->m.ncols,
+                          p->sense * (p->mipobj + p->m.objrhs), true);
+  p->cbc = &model;
+  p->miplogCounter = 0;
+  scope.reset(new TrnsSearchScope(p, model));
+  return true;
+}
+
+/* The search through the driver without preprocessing, with the search
+ * callbacks and starts; false when it did not run (the plain search on the
+ * problem itself then runs). */
+static bool trns_search_own_columns(TRNSprob p) {
+  TrnsDriverPtr d = trns_driver_new(p, *trns_fresh_solver(p, true));
+  std::unique_ptr<TrnsSearchScope> scope;
+  bool searched = false;
+  std::function<bool(CbcModel &)> before = [&](CbcModel &model) {
+    return trns_watch_driver_model(p, model, scope);
+  };
+  std::function<void(CbcModel &)> after = [&](CbcModel &model) {
+    if (!scope) return;
+    scope->close();  /* hands over the solutions still queued */
+    int incumbents = scope->incumbents();
+    scope.reset();
+    p->cbc = nullptr;
+    if (model.bestSolution()) trns_take_incumbent(p, model.bestSolution());
+    trns_search_results(p, model);
+    p->mipsols = std::max(incumbents, p->mipsolAvail ? 1 : 0);
+    searched = true;
+  };
+  trns_driver_own_columns(p, *d, before, after);
+  scope.reset();
+  p->cbc = nullptr;
+  return searched;
+}
+
 static int trns_run_search(TRNSprob p, TrnsDriver *root) {
   bool start = p->mipsolAvail && (int)p->mipx.size() == p->m.ncols;
   if (trns_mippre_wanted(p, start) && trns_search_preprocessed(p, root)) return 0;
+  if (trns_driver_own_columns_wanted(p) && trns_search_own_columns(p)) return 0;
   return trns_search_original(p);
 }
 

@@ -31,6 +31,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,9 +65,11 @@ static std::string trns_num(double v) {
   return buf;
 }
 
-/* The driver's command words for the controls of p. */
-static std::vector<std::string> trns_driver_words(TRNSprob p) {
+/* The driver's command words for the controls of p; without
+ * preprocessing when preprocess is false. */
+static std::vector<std::string> trns_driver_words(TRNSprob p, bool preprocess) {
   std::vector<std::string> w = {"trns", "-log", trns_ictl(p, TRNS_OUTPUTLOG) ? "1" : "0"};
+  if (!preprocess) w.insert(w.end(), {"-preprocess", "off"});
   double tol = trns_dctl(p, TRNS_MIPTOL);
   if (tol > 0) w.insert(w.end(), {"-integerTolerance", trns_num(tol)});
   w.insert(w.end(), {"-allowableGap", trns_num(trns_dctl(p, TRNS_MIPABSSTOP))});
@@ -81,7 +84,26 @@ static std::vector<std::string> trns_driver_words(TRNSprob p) {
   return w;
 }
 
-static int trns_driver_hook(CbcModel *, int) { return 0; }
+/* The driver's search model is a copy it makes of the model it is given:
+ * its hook reaches it just before and just after that model's branch and
+ * bound. The hooks of the searches running on this thread, innermost
+ * last (a callback may start another problem's search). */
+struct TrnsDriverHooks {
+  const std::function<bool(CbcModel &)> *before = nullptr;
+  const std::function<void(CbcModel &)> *after = nullptr;
+  TrnsDriverHooks *outer = nullptr;
+};
+static thread_local TrnsDriverHooks *trns_hooks = nullptr;
+
+/* Where the driver calls it from: 3 just before its branch and bound, 4
+ * right after it. A non-zero answer at 3 ends the driver's run there. */
+static int trns_driver_hook(CbcModel *model, int where) {
+  TrnsDriverHooks *h = trns_hooks;
+  if (!h || !model) return 0;
+  if (where == 3 && h->before) return (*h->before)(*model) ? 0 : 1;
+  if (where == 4 && h->after) (*h->after)(*model);
+  return 0;
+}
 
 struct TrnsDriver {
   explicit TrnsDriver(const OsiSolverInterface &si) : model(si) {}
@@ -144,15 +166,60 @@ bool trns_driver_root(TRNSprob p, TrnsDriver &d, int *iterations) {
   return true;
 }
 
-bool trns_mippre_search(TRNSprob p, TrnsDriver &d) {
-  std::vector<std::string> words = trns_driver_words(p);
+/* One run of the driver with the words of p's controls; its answer. */
+static int trns_driver_run(TRNSprob p, TrnsDriver &d, bool preprocess) {
+  std::vector<std::string> words = trns_driver_words(p, preprocess);
   std::vector<const char *> argv;
   for (const std::string &s : words) argv.push_back(s.c_str());
   p->cbc = &d.model;  /* the LP handler then only watches for stops */
   if (ClpSimplex *lp = trns_driver_clp(d)) trns_attach_lp_events(p, lp);
   int rc = CbcMain1((int)argv.size(), argv.data(), d.model, trns_driver_hook, d.data);
   p->cbc = nullptr;
+  return rc;
+}
+
+bool trns_mippre_search(TRNSprob p, TrnsDriver &d) {
+  TrnsDriverHooks none;
+  none.outer = trns_hooks;
+  trns_hooks = &none;
+  int rc = trns_driver_run(p, d, true);
+  trns_hooks = none.outer;
   if (rc != 0) return false;
   if (d.model.bestSolution() && d.model.solver()->getNumCols() != p->m.ncols) return false;
   return true;
+}
+
+/* The search callbacks that need the library's own search model, where
+ * every node, branch and candidate solution passes the bridge: the
+ * driver's model also takes solutions from its heuristics' sub-searches
+ * that no event of it shows (its solution count runs ahead of the
+ * incumbents seen), and it walks another tree. */
+static bool trns_needs_own_model(TRNSprob p) {
+  for (int k = TRNS_CBK_CHGNODE; k < TRNS_CBK_COUNT; ++k)
+    if (k != TRNS_CBK_BARITERATION && k != TRNS_CBK_USERSOLNOTIFY && trns_cb_any(p, k))
+      return true;
+  return false;
+}
+
+bool trns_driver_own_columns_wanted(TRNSprob p) {
+  if (trns_ictl(p, TRNS_PRESOLVE) == 0 || trns_special_entities(p)) return false;
+  if (p->dirs && !p->dirs->empty()) return false;
+  return !trns_needs_own_model(p);
+}
+
+bool trns_driver_own_columns(TRNSprob p, TrnsDriver &d,
+                             const std::function<bool(CbcModel &)> &before,
+                             const std::function<void(CbcModel &)> &after) {
+  TrnsDriverHooks h;
+  h.before = &before, h.after = &after, h.outer = trns_hooks;
+  trns_hooks = &h;
+  int rc;
+  try {
+    rc = trns_driver_run(p, d, false);
+  } catch (...) {
+    trns_hooks = h.outer;
+    throw;
+  }
+  trns_hooks = h.outer;
+  return rc == 0;
 }

@@ -6,6 +6,7 @@
 
 #include "trns_internal.h"
 
+#include <functional>
 #include <memory>
 
 class CbcModel;
@@ -43,5 +44,22 @@ bool trns_driver_root(TRNSprob p, TrnsDriver &d, int *iterations);
  * driver's model; afterwards the model holds the driver's result in the
  * problem's own columns. False when the driver failed. */
 bool trns_mippre_search(TRNSprob p, TrnsDriver &d);
+
+/* Whether a search that cannot run preprocessed may run through the
+ * driver without its preprocessing: when it is watched only by MIP log,
+ * cut log and user-solution callbacks, or starts from given solutions or
+ * an incumbent. Not when PRESOLVE is 0, nor with node, branching or
+ * solution callbacks, special ordered sets, semi-continuous or partial
+ * integer columns or directives, which the plain search on the problem
+ * itself handles. */
+bool trns_driver_own_columns_wanted(TRNSprob p);
+
+/* Runs the driver without preprocessing, so that its search model keeps
+ * the problem's own rows and columns: before is called on that model just
+ * before its branch and bound (false ends the run there), after right
+ * after it. False when the driver failed or before declined. */
+bool trns_driver_own_columns(TRNSprob p, TrnsDriver &d,
+                             const std::function<bool(CbcModel &)> &before,
+                             const std::function<void(CbcModel &)> &after);
 
 #endif

@@ -79,6 +79,7 @@ struct TrnsBridge {
   std::map<const CbcNode *, TrnsChildren> children;
   /* Incumbents. */
   int solsSeen = 0;
+  int reported = 0;  /* incumbents taken: CBC may count more, some never shown */
   bool cutoffPending = false;
   double pendingCutoff = 0;
   /* Gap targets: relative gap, absolute gap, objective, bound. */
@@ -198,7 +199,7 @@ static void trns_take_incumbent(TrnsBridge *b) {
   p->mipx.assign(x, x + p->m.ncols);
   p->mipobj = trns_objective_of(p, x);
   p->mipsolAvail = true;
-  p->mipsols = b->model->getSolutionCount();
+  p->mipsols = b->reported;
 }
 
 /* intsol with the new incumbent as the LP solution, as preintsol shows
@@ -219,6 +220,7 @@ static void trns_new_incumbent(TrnsBridge *b) {
   CbcModel *model = b->model;
   if (!model->bestSolution() || model->getSolutionCount() <= b->solsSeen) return;
   b->solsSeen = model->getSolutionCount();
+  ++b->reported;
   trns_take_incumbent(b);
   if (b->cutoffPending) {
     model->setCutoff(trns_cbc_objective(b->p, b->pendingCutoff));
@@ -300,7 +302,7 @@ static void trns_inject_queued(TrnsBridge *b, bool done) {
     double cbcobj = trns_cbc_objective(p, trns_objective_of(p, x.data()));
     if (b->model->bestSolution() && cbcobj >= b->model->getObjValue() * p->sense - 1e-9) continue;
     b->skipCheck = true;
-    if (done) b->model->setBestSolution(x.data(), p->m.ncols, cbcobj, true);
+    if (done) b->model->setBestSolution(x.data(), p->m.ncols, cbcobj, true), ++b->reported;
     else b->model->setBestSolution(CBC_SOLUTION, cbcobj, x.data(), 0);
     b->skipCheck = false;
     if (!done) trns_new_incumbent(b);
@@ -595,7 +597,9 @@ TrnsSearchScope::TrnsSearchScope(TRNSprob p, CbcModel &model) : p_(p) {
   b->running = true;
 }
 
-TrnsSearchScope::~TrnsSearchScope() {
+TrnsSearchScope::~TrnsSearchScope() { close(); }
+
+void TrnsSearchScope::close() {
   TrnsBridge *b = p_->bridge;
   if (!b) return;
   trns_inject_queued(b, true);
@@ -609,6 +613,7 @@ TrnsSearchScope::~TrnsSearchScope() {
   }
   trns_restore_root_lp(b);
   trns_cuts_searchend(p_);
+  reported_ = b->reported;
   p_->bridge = nullptr;
   delete b;
 }

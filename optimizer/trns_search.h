@@ -14,17 +14,24 @@
 class CbcModel;
 
 /* Installs the bridge (tree handler and cut generator when node callbacks
- * are registered) and hands the waiting MIP starts to the model; the
- * destructor removes the bridge and restores the root LP solution. */
+ * are registered) and hands the waiting MIP starts to the model; close
+ * (or the destructor) removes the bridge and restores the root LP
+ * solution. */
 class TrnsSearchScope {
  public:
   TrnsSearchScope(TRNSprob p, CbcModel &model);
   ~TrnsSearchScope();
   TrnsSearchScope(const TrnsSearchScope &) = delete;
   TrnsSearchScope &operator=(const TrnsSearchScope &) = delete;
+  void close();
+  /* After close: the incumbents the search took, each shown to the intsol
+   * callbacks (CBC's own count may include solutions superseded before
+   * any event showed them). */
+  int incumbents() const { return reported_; }
 
  private:
   TRNSprob p_;
+  int reported_ = 0;
 };
 
 /* A CBC event (CbcEventHandler::CbcEvent as int); returns the action

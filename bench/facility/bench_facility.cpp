@@ -7,7 +7,9 @@
  *    `cbc FILE.lp solve` solves that file.
  * 2. The sample MIPs (p0033, p0201, lseu, p0548 from the COIN-OR sample
  *    directory): read and searched through the optimizer library, and by
- *    `cbc FILE.mps solve`.
+ *    `cbc FILE.mps solve`; then once more by the library with a MIP log
+ *    callback registered ("watched": the search keeps the problem's own
+ *    columns and so runs without preprocessing).
  * Prints wall times, node counts and the ratios ours / cbc (below 1: fewer
  * nodes or less time). The optima must agree.
  *
@@ -108,13 +110,24 @@ double own_cpu()
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
-Result run_trns(const std::string &file)
+int count_log(TRNSprob, void *data)
+{
+    ++*(int *)data;
+    return 0;
+}
+
+/* watched: with a MIP log callback registered, which makes the search keep
+ * the problem's own columns (the driver without preprocessing). */
+Result run_trns(const std::string &file, bool watched)
 {
     Result r;
     TRNSprob p;
     if (TRNScreateprob(&p))
         return r;
     TRNSsetintcontrol(p, TRNS_OUTPUTLOG, 0);
+    int calls = 0;
+    if (watched)
+        TRNSaddcbgloballog(p, count_log, &calls, 0);
     auto t0 = std::chrono::steady_clock::now();
     double cpu0 = own_cpu();
     int status = 0, nodes = 0;
@@ -195,11 +208,14 @@ void run_samples(const std::string &samples, const std::string &cbc, const std::
         std::string file = samples + "/" + name + ".mps";
         if (!bench::is_executable(file) && access(file.c_str(), R_OK) != 0)
             continue;
-        Result ours = run_trns(file), theirs = run_cbc(cbc, file), own;
+        Result ours = run_trns(file, false), theirs = run_cbc(cbc, file), own;
         if (!owncbc.empty())
             own = run_cbc(owncbc, file);
         if (ours.ok && theirs.ok)
             report(name, ours, theirs, own);
+        Result watched = run_trns(file, true);
+        if (watched.ok && own.ok)
+            report_peer("watched", "same target", watched, own);
     }
     TRNSfree();
 }

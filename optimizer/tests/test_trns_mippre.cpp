@@ -118,3 +118,70 @@ TEST_F(TrnsMipPre, ColdSearchWalksTheDriversTreeAndKeepsTheRootLp) {
   for (int s : cst) basic += s == TRNS_BS_BASIC;
   EXPECT_EQ(basic, m);
 }
+
+/* Whether the incumbent, read as a callback or a caller reads it, is a
+ * point of the problem in its own columns: integral where it must be,
+ * within bounds, every row satisfied, its objective the one reported. */
+static bool incumbent_is_own_point(TRNSprob p) {
+  int n = 0, m = 0;
+  TRNSgetintattrib(p, TRNS_COLS, &n);
+  TRNSgetintattrib(p, TRNS_ROWS, &m);
+  std::vector<double> x(n), slack(m), lb(n), ub(n), c(n);
+  std::vector<char> ctype(n), rtype(m);
+  if (TRNSgetmipsol(p, x.data(), slack.data()) != 0) return false;
+  TRNSgetlb(p, lb.data(), 0, n - 1), TRNSgetub(p, ub.data(), 0, n - 1);
+  TRNSgetobj(p, c.data(), 0, n - 1);
+  TRNSgetcoltype(p, ctype.data(), 0, n - 1), TRNSgetrowtype(p, rtype.data(), 0, m - 1);
+  double obj = 0, reported = 0;
+  for (int j = 0; j < n; ++j) {
+    if (x[j] < lb[j] - 1e-6 || x[j] > ub[j] + 1e-6) return false;
+    if (ctype[j] != 'C' && std::fabs(x[j] - std::round(x[j])) > 1e-6) return false;
+    obj += c[j] * x[j];
+  }
+  for (int r = 0; r < m; ++r) {
+    double s = slack[r];
+    if ((rtype[r] == 'L' && s < -1e-6) || (rtype[r] == 'G' && s > 1e-6) ||
+        (rtype[r] == 'E' && std::fabs(s) > 1e-6))
+      return false;
+  }
+  TRNSgetdblattrib(p, TRNS_MIPOBJVAL, &reported);
+  return std::fabs(obj - reported) <= 1e-6 * std::max(1.0, std::fabs(obj));
+}
+
+struct Incumbents {
+  int seen = 0, foreign = 0;  /* incumbents, and those not a point of the problem */
+};
+
+/* MIP log: the incumbent there is, as a log callback reads it. */
+static int check_incumbent(TRNSprob p, void *data) {
+  Incumbents *s = (Incumbents *)data;
+  int n = 0;
+  TRNSgetintattrib(p, TRNS_COLS, &n);
+  std::vector<double> x(n);
+  if (TRNSgetmipsol(p, x.data(), nullptr) != 0) return 0;  /* none yet */
+  s->seen++;
+  if (!incumbent_is_own_point(p)) s->foreign++;
+  return 0;
+}
+
+/* A search watched in the problem's own numbering (here by a MIP log
+ * callback called at every node and incumbent) runs through the driver
+ * without its preprocessing: every incumbent the callback reads and the
+ * final solution are points of the problem itself, and the optimum is the
+ * known one of each sample. */
+TEST_F(TrnsMipPre, WatchedSearchesSeeTheProblemsOwnPoints) {
+  struct Case { const char *name; double optimum; };
+  for (Case c : {Case{"p0033.mps", 3089}, Case{"lseu.mps", 1120}, Case{"p0548.mps", 8691}}) {
+    ASSERT_EQ(TRNSreadprob(p, (std::string(TRNS_SAMPLES) + c.name).c_str(), ""), 0);
+    Incumbents s;
+    TRNSsetintcontrol(p, TRNS_MIPLOG, 1);
+    ASSERT_EQ(TRNSaddcbgloballog(p, check_incumbent, &s, 0), 0);
+    ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+    TRNSremovecbgloballog(p, nullptr, &s);
+    EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL) << c.name;
+    EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), c.optimum, 1e-6) << c.name;
+    EXPECT_GT(s.seen, 0) << c.name;
+    EXPECT_EQ(s.foreign, 0) << c.name;
+    EXPECT_TRUE(incumbent_is_own_point(p)) << c.name;
+  }
+}
