@@ -6,12 +6,15 @@
  * objective, Ipopt's, and the time ratio SLP / Ipopt. The objectives are
  * evaluated by the oracle's own code at each solver's point.
  *
- * Usage: bench_slp [chain sizes ...]   (default 1000 10000)
+ * Usage: bench_slp [-p] [chain sizes ...]   (default 1000 10000; -p prints
+ * the SLP library's profiler sections of each chain solve) 
  */
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "chain.h"
@@ -51,19 +54,42 @@ void run_hs(double &slp_total, double &ip_total) {
   }
 }
 
-void run_chain(int n) {
+double max_gap(int n, const double *a, const double *b) {
+  double d = 0;
+  for (int j = 0; j < n; ++j) d = std::max(d, std::fabs(a[j] - b[j]));
+  return d;
+}
+
+/* Whether each end point is a stationary point: the projected gradient
+ * and the row's violation at both, and Ipopt started at the SLP's point
+ * (a local minimum keeps it there in a few iterations). */
+void first_order(int n, const double *x, const double *xi) {
+  double rs, vs, ri, vi;
+  chain_first_order(n, x, &rs, &vs);
+  chain_first_order(n, xi, &ri, &vi);
+  std::vector<double> xw((size_t)n);
+  double fw = 0, tw = 0;
+  int itw = 0, sw = chain_ipopt_solve(n, x, xw.data(), &fw, &itw, &tw);
+  printf("         first order: SLP |g - lambda|max %.3g, |row| %.3g; Ipopt %.3g, %.3g; Ipopt from "
+         "the SLP point: status %d, %d iterations, objective %.8g, max |x - x_slp| %.3g\n",
+         rs, vs, ri, vi, sw, itw, fw, max_gap(n, x, xw.data()));
+}
+
+void run_chain(int n, int profile) {
   std::vector<double> x((size_t)n), xi((size_t)n);
   chain_result r{};
   r.x = x.data();
+  r.profile = profile;
   chain_slp_solve(n, 10, &r);
   double fi = 0, ti = 0;
   int iti = 0;
-  int st = chain_ipopt_solve(n, xi.data(), &fi, &iti, &ti);
+  int st = chain_ipopt_solve(n, nullptr, xi.data(), &fi, &iti, &ti);
   char name[16];
   snprintf(name, sizeof name, "CHAIN");
   line(name, n, r.nlpstatus, r.iterations, r.seconds, chain_objective(n, x.data()), st, iti, ti,
        fi);
   if (r.failed) printf("         (the SLP problem was not built: %s, code %d)\n", r.failed, r.rc);
+  first_order(n, x.data(), xi.data());
 }
 
 }  // namespace
@@ -77,9 +103,13 @@ int main(int argc, char **argv) {
   printf("%-8s %6s | %4s %5s %9.4f %14s | %4s %5s %9.4f %14s | %7.2f\n", "HS total", "", "", "",
          slp_total, "", "", "", ip_total, "", ip_total > 0 ? slp_total / ip_total : 0.0);
   std::vector<int> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(atoi(argv[i]));
+  int profile = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "-p") profile = 1;
+    else sizes.push_back(atoi(argv[i]));
+  }
   if (sizes.empty()) sizes = {1000, 10000};
   for (int n : sizes)
-    if (n >= 2) run_chain(n);
+    if (n >= 2) run_chain(n, profile);
   return 0;
 }

@@ -14,6 +14,7 @@ typedef struct chain_result {
   int rc, nlpstatus, iterations;
   double seconds;    /* the solve alone */
   double *x;         /* n values, the caller's */
+  int profile;       /* non-zero: the library's profiler sections printed */
   const char *failed;
 } chain_result;
 

@@ -11,9 +11,24 @@
 #include <time.h>
 
 #include "trns.h"
+#include "trns_revise.h"
 #include "tslp.h"
 
 #define TSLP_ITER 12001
+#define PROFILE_SECTIONS 400
+
+/* The profiler sections of the solve that took at least 1% of it (the
+ * section numbers are those the SLP library times: 188 the solves of the
+ * linearization, 132 the iterations, 305 the whole loop). */
+static void chain_print_profile(TRNSprob o, double total) {
+  printf("         profile of the %.1f s solve:\n", total);
+  for (int s = 0; s < PROFILE_SECTIONS; ++s) {
+    int count = 0;
+    double seconds = 0;
+    if (TRNSprofiler_get(o, s, &count, &seconds) == 0 && count > 0 && seconds >= 0.01 * total)
+      printf("           section %3d: %8d calls %9.2f s\n", s, count, seconds);
+  }
+}
 
 static double chain_now(void) {
   struct timespec t;
@@ -124,8 +139,10 @@ int chain_slp_solve(int n, int group, chain_result *r) {
         r->failed = "solver";
       if (!rc) {
         double t0 = chain_now();
+        if (r->profile) TSLPsetintcontrol(p, TSLP_PROFILE, 4);
         rc = TSLPminim(p, "");
         r->seconds = chain_now() - t0;
+        if (r->profile) chain_print_profile(o, r->seconds);
         TSLPgetintattrib(p, TSLP_NLPSTATUS, &r->nlpstatus);
         TSLPgetintattrib(p, TSLP_ITER, &r->iterations);
         for (int j = 0; j < n; ++j) TSLPgetcolact(p, j, &r->x[j]);

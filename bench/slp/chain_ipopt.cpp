@@ -3,7 +3,9 @@
  * (the Hessian is tridiagonal). */
 #include "chain_ipopt.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 #include "chain.h"
@@ -80,7 +82,18 @@ double chain_objective(int n, const double *x) {
   return f;
 }
 
-int chain_ipopt_solve(int n, double *x, double *obj, int *iterations, double *seconds) {
+void chain_first_order(int n, const double *x, double *residual, double *violation) {
+  std::vector<double> g((size_t)n);
+  grad_eval(n, const_cast<double *>(x), 1, g.data(), nullptr);
+  double mean = 0, sum = 0, r = 0;
+  for (int j = 0; j < n; ++j) mean += g[(size_t)j] / n, sum += x[j];
+  for (int j = 0; j < n; ++j) r = std::max(r, std::fabs(g[(size_t)j] - mean));
+  *residual = r;
+  *violation = std::fabs(sum - n / 2.0);
+}
+
+int chain_ipopt_solve(int n, const double *x0, double *x, double *obj, int *iterations,
+                      double *seconds) {
   std::vector<double> xl((size_t)n, -1e20), xu((size_t)n, 1e20), mg(1), ml((size_t)n),
       mu((size_t)n);
   double gl = n / 2.0, gu = n / 2.0, g = 0;
@@ -92,7 +105,10 @@ int chain_ipopt_solve(int n, double *x, double *obj, int *iterations, double *se
   AddIpoptNumOption(ip, (char *)"tol", 1e-8);
   AddIpoptIntOption(ip, (char *)"max_iter", 3000);
   SetIntermediateCallback(ip, on_iteration);
-  chain_start(n, x);
+  if (x0)
+    std::copy(x0, x0 + n, x);
+  else
+    chain_start(n, x);
   last_iter = 0;
   auto t0 = std::chrono::steady_clock::now();
   int st = IpoptSolve(ip, x, &g, obj, mg.data(), ml.data(), mu.data(), nullptr);
