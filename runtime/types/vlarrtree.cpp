@@ -535,8 +535,13 @@ static int delete_in(TRNMcontext *ctx, vlarray *a, uintptr_t *w, int k, const in
     vlarrlist *l = lw_list(*w);
     int off = node_off(a, k);
     int32_t i = t[k];
-    void *prev = l->cursor && *node_idx(l->cursor, off) < i ? l->cursor : nullptr;
-    void *n = prev ? *node_next(prev, off) : l->head;
+    void *prev = nullptr, *n;
+    if (l->slots && slot_floor(l, i, &prev)) {
+        n = prev ? *node_next(prev, off) : l->head;
+    } else {
+        prev = l->cursor && *node_idx(l->cursor, off) < i ? l->cursor : nullptr;
+        n = prev ? *node_next(prev, off) : l->head;
+    }
     while (n && *node_idx(n, off) < i) {
         prev = n;
         n = *node_next(n, off);
