@@ -116,7 +116,11 @@ int slp_minlp_accept_solution(TSLPprob m, TRNSprob t, TRNSprob np, int tag, int 
   if (b->search_lock) b->search_lock->unlock();
   slp_minlp_node_log_line_at(m, np, mark, log_node);
   int rc = slp_minlp_record_best_state(m, t, s, tag);
-  if (!rc) b->best_state = (uint32_t)slp_ia(m, MN_STATE);
+  if (!rc) {
+    if (b->search_lock) b->search_lock->lock();
+    b->best_state = (uint32_t)slp_ia(m, MN_STATE);
+    if (b->search_lock) b->search_lock->unlock();
+  }
   return rc;
 }
 

@@ -163,9 +163,21 @@ static int load_node(TSLPprob m, TRNSprob p, TSLPprob n, int parent) {
   return 0;
 }
 
+/* Node threads share the searched problem m: its state words and the
+ * user-function call totals change under the search lock only. */
+static void mark_state(TSLPprob m, int bits) {
+  guard g(lock_of(m, 0));
+  slp_ia(m, MN_STATE) |= bits;
+}
+
+static void add_calls(TSLPprob n, TSLPprob m) {
+  guard g(lock_of(m, 0));
+  slp_add_userfunc_calls(n, m);
+}
+
 static void stop_search(TSLPprob m) {
   slp_minlp_setintc(m, slp_secondary_problem(m), MO_MAXNODE, 0);
-  slp_ia(m, MN_STATE) |= 0x8;
+  mark_state(m, 0x8);
 }
 
 static bool penalty_cutoff(TSLPprob n, double obj) {
@@ -199,7 +211,7 @@ static int optimal_node(TSLPprob m, TSLPprob n, int *infeasible) {
       slp_ic(n, MN_IFCONTINUE) = 1;
       slp_clear_userfunc_calls(n);
       int rc = slp_main_loop(n, "l");
-      slp_add_userfunc_calls(n, m);
+      add_calls(n, m);
       slp_ic(n, MN_IFCONTINUE) = 0;
       slp_ia(n, MN_STATE) &= ~0x500;
       if (rc) return rc;
@@ -270,7 +282,7 @@ static void solve_node(TSLPprob m, TRNSprob p, slp_node_link *link, int *status,
   if (t != 0 && std::abs(t) - (slp_getdtime(m) - mn_da(m, MN_XTIME)) < 0 &&
       (t < 0 || slp_minlp_best_node(m) >= 0)) {
     slp_trns(m, TRNSinterrupt(slp_secondary_problem(m), 1));
-    slp_ia(m, MN_STATE) |= 0x200;
+    mark_state(m, 0x200);
     return;
   }
   int code = slp_minlp_interrupt_code(m, lock_of(m, 2));
@@ -330,7 +342,7 @@ static void solve_node(TSLPprob m, TRNSprob p, slp_node_link *link, int *status,
     if (optimal_node(m, n, infeasible) || *infeasible) return;
   if (hand_back(n, p, status, basis_loaded, x, slack, dual, dj)) return;
   if (slp_observer_report_iteration(n, 0, 6, 0, 0)) return;
-  slp_add_userfunc_calls(n, m);
+  add_calls(n, m);
   int here = 0;
   slp_minlp_getint(m, p, 1248, &here);
   if (slp_minlp_store_node_state(m, p, n, here)) return;
@@ -358,6 +370,7 @@ static void end_node(TSLPprob m, TRNSprob p, slp_node_link *link, int *status, i
     if (TRNScopysolution(p, slp_opt(n), infeasible ? 5 : 1)) slp_trns_failed(m);
   }
   if (infeasible) *status = 2;
+  guard g(lock_of(m, 0));
   slp_ia(m, MN_NLPSTATUS) = 6;
 }
 
@@ -385,10 +398,9 @@ int slp_minlp_node_slp(TRNSprob p, void *data, int *status, int *basis_loaded, d
 int slp_minlp_node_slp_setup_cb(TRNSprob p, void *data, int *, int *, double *, double *,
                                 double *, double *) {
   TSLPprob m = (TSLPprob)data;
-  if (attach(m, p)) {
-    guard g(lock_of(m, 0));
-    ++m->minlp->node_count;
-  }
+  bool attached = attach(m, p) != nullptr;
+  guard g(lock_of(m, 0));
+  if (attached) ++m->minlp->node_count;
   slp_ia(m, MN_NLPSTATUS) = 6;
   return 0;
 }
@@ -455,7 +467,10 @@ static char origin_mark(TSLPprob m, TRNSprob p) {
 }
 
 static void search_failed(TSLPprob m, TRNSprob p, int r) {
-  m->minlp->search_error = r;
+  {
+    guard g(lock_of(m, 0));
+    m->minlp->search_error = r;
+  }
   slp_trns(m, TRNSinterrupt(p, 9));
 }
 
