@@ -95,6 +95,19 @@ struct TrnsDriverHooks {
 };
 static thread_local TrnsDriverHooks *trns_hooks = nullptr;
 
+/* Puts a search's hooks innermost for the scope of one driver run, and
+ * takes them off again however the run ends. */
+struct TrnsHooksInPlace {
+  explicit TrnsHooksInPlace(TrnsDriverHooks &h) : hooks(h) {
+    hooks.outer = trns_hooks;
+    trns_hooks = &hooks;
+  }
+  ~TrnsHooksInPlace() { trns_hooks = hooks.outer; }
+  TrnsHooksInPlace(const TrnsHooksInPlace &) = delete;
+  TrnsHooksInPlace &operator=(const TrnsHooksInPlace &) = delete;
+  TrnsDriverHooks &hooks;
+};
+
 /* Where the driver calls it from: 3 just before its branch and bound, 4
  * right after it. A non-zero answer at 3 ends the driver's run there. */
 static int trns_driver_hook(CbcModel *model, int where) {
@@ -180,11 +193,8 @@ static int trns_driver_run(TRNSprob p, TrnsDriver &d, bool preprocess) {
 
 bool trns_mippre_search(TRNSprob p, TrnsDriver &d) {
   TrnsDriverHooks none;
-  none.outer = trns_hooks;
-  trns_hooks = &none;
-  int rc = trns_driver_run(p, d, true);
-  trns_hooks = none.outer;
-  if (rc != 0) return false;
+  TrnsHooksInPlace in_place(none);
+  if (trns_driver_run(p, d, true) != 0) return false;
   if (d.model.bestSolution() && d.model.solver()->getNumCols() != p->m.ncols) return false;
   return true;
 }
@@ -211,15 +221,7 @@ bool trns_driver_own_columns(TRNSprob p, TrnsDriver &d,
                              const std::function<bool(CbcModel &)> &before,
                              const std::function<void(CbcModel &)> &after) {
   TrnsDriverHooks h;
-  h.before = &before, h.after = &after, h.outer = trns_hooks;
-  trns_hooks = &h;
-  int rc;
-  try {
-    rc = trns_driver_run(p, d, false);
-  } catch (...) {
-    trns_hooks = h.outer;
-    throw;
-  }
-  trns_hooks = h.outer;
-  return rc == 0;
+  h.before = &before, h.after = &after;
+  TrnsHooksInPlace in_place(h);
+  return trns_driver_run(p, d, false) == 0;
 }
