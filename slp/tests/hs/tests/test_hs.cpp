@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hs_funcs.h"
 #include "hs_host.h"
@@ -279,4 +281,80 @@ TEST(HsSet, SlpMethodStalledInTheValleyIsNotReportedConverged) {
   EXPECT_EQ(r->nlpstatus, 6) << "status word " << std::hex << r->status;
   EXPECT_TRUE(r->status & 0x2000000) << std::hex << r->status;
   EXPECT_NE(strstr(r->log, "First order optimality not reached"), nullptr);
+}
+
+/* The controls a test sets just before the solve: code and value. */
+struct hs_control {
+  int code;
+  int value;
+};
+static const hs_control *hs_controls;
+static void hs_set_controls(void *slpprob) {
+  for (const hs_control *c = hs_controls; c && c->code; ++c)
+    TSLPsetintcontrol((TSLPprob)slpprob, c->code, c->value);
+}
+
+/* A solve of HS001 by the SLP method with the given controls. */
+static std::unique_ptr<hs_result> hs001_with(const hs_control *controls) {
+  SolverChoice slp(0);
+  hs_controls = controls;
+  hs_before_solve = hs_set_controls;
+  auto r = std::make_unique<hs_result>();
+  hs_solve(hs_find("HS001"), nullptr, r.get());
+  hs_before_solve = nullptr;
+  hs_controls = nullptr;
+  return r;
+}
+
+/* The lines of the log that begin with the word. */
+static std::vector<std::string> log_lines(const char *log, const char *word) {
+  std::vector<std::string> out;
+  for (const char *at = log; *at;) {
+    const char *end = strchr(at, '\n');
+    std::string line(at, end ? (size_t)(end - at) : strlen(at));
+    if (line.compare(0, strlen(word), word) == 0) out.push_back(line);
+    at = end ? end + 1 : at + line.size();
+  }
+  return out;
+}
+
+/* Why HS001 stalls by the SLP method: its linearizations have no bounded
+ * step without step bounds, so the first one is unbounded and the step
+ * bounds are forced; every variable then gets the default step bound 16
+ * and each LP steps to a corner of the step-bound box. Until the start
+ * iteration (8) an estimate raises a halved bound back to 16 before the
+ * reversal halves it again (never below what it was before the
+ * estimate); from then on every reversal halves it. The point is thrown
+ * into the far arm of the valley, at x1 near -5, where the step bounds
+ * keep halving while the variables reverse: the crawl that the iteration
+ * log shows. The table is worked out by hand from those rules: for the LP
+ * of each iteration the linearization point, the LP's point and the step
+ * bound of x1, then of x2. */
+TEST(HsSet, SlpMethodStepBoundsThrowHs001IntoTheFarValley) {
+  static const double want[][7] = {
+      /* iteration, x1 from, x1 to, x1 bound, x2 from, x2 to, x2 bound */
+      {2, -2, 14, 16, 1, 17, 16},   {3, 14, -2, 16, 17, 33, 16}, {4, -2, -10, 8, 33, 17, 16},
+      {5, -10, 6, 16, 17, 25, 8},   {6, 6, -2, 8, 25, 33, 8},    {7, -2, -10, 8, 33, 17, 16},
+      {8, -10, 6, 16, 17, 25, 8},   {9, 6, -2, 8, 25, 33, 8},    {10, -2, -6, 4, 33, 25, 8},
+      {11, -6, -2, 4, 25, 29, 4},   {12, -2, -4, 2, 29, 27, 2},  {13, -4, -5, 1, 27, 26, 1},
+      {14, -5, -6, 1, 26, 25, 1}};
+  static const hs_control controls[] = {{12316 /* TSLP_LOG */, 2},
+                                        {12315 /* TSLP_ITERLIMIT */, 14},
+                                        {0, 0}};
+  auto r = hs001_with(controls);
+  std::vector<std::string> x1 = log_lines(r->log, "x1 "), x2 = log_lines(r->log, "x2 ");
+  ASSERT_EQ(x1.size(), 13u) << r->log;
+  ASSERT_EQ(x2.size(), 13u) << r->log;
+  for (size_t i = 0; i < 13; ++i) {
+    SCOPED_TRACE("iteration " + std::to_string((int)want[i][0]));
+    double a[4], b[4];
+    ASSERT_EQ(sscanf(x1[i].c_str(), "x1 %lf %lf %lf <S> %lf", &a[0], &a[1], &a[2], &a[3]), 4) << x1[i];
+    ASSERT_EQ(sscanf(x2[i].c_str(), "x2 %lf %lf %lf <S> %lf", &b[0], &b[1], &b[2], &b[3]), 4) << x2[i];
+    EXPECT_EQ(a[0], want[i][1]);
+    EXPECT_EQ(a[1], want[i][2]);
+    EXPECT_EQ(a[3], want[i][3]);
+    EXPECT_EQ(b[0], want[i][4]);
+    EXPECT_EQ(b[1], want[i][5]);
+    EXPECT_EQ(b[3], want[i][6]);
+  }
 }
