@@ -128,7 +128,7 @@ int slp_report(TSLPprob p, int n, ...) {
   }
   slp_lock_messages();
   if (!has) snprintf(text, sizeof text, "%s", "4Tarnel-SLP error #%d");
-  p->ia[TSLP_ERRORTRAP - SLP_IA0]++;
+  slp_trns_failed(p);   /* atomic: failures are counted outside the message lock too */
   if (n == 12029 || n == 12030 || n == 12033 || n == 12124)
     p->ia[TSLP_EVALUATIONERRORS - SLP_IA0] = 1;
   p->lasterrno[0] = p->lasterrno[1] = n;

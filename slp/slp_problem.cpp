@@ -61,7 +61,11 @@ int slp_check_problem(TSLPprob p) {
   return 0;
 }
 
-void slp_trns_failed(TSLPprob p) { p->ia[TSLP_ERRORTRAP - SLP_IA0]++; }
+/* An atomic add: the tree threads of a mixed-integer search count their
+ * failures in the searched problem at the same time. */
+void slp_trns_failed(TSLPprob p) {
+  __atomic_fetch_add(&p->ia[TSLP_ERRORTRAP - SLP_IA0], 1, __ATOMIC_RELAXED);
+}
 int slp_trns(TSLPprob p, int rc) {
   if (rc) slp_trns_failed(p);
   return rc;

@@ -140,6 +140,8 @@ int slp_minlp_setintc(TSLPprob p, TRNSprob o, int ctl, int v);
 int slp_minlp_getdblc(TSLPprob p, TRNSprob o, int ctl, double *v);
 int slp_minlp_setdblc(TSLPprob p, TRNSprob o, int ctl, double v);
 int slp_minlp_fix_column(TSLPprob p, TRNSprob o, int col0, double v);  /* "B" bound */
+/* M copied into D (slp_copyprob_ex) under the search's locks while they exist */
+int slp_minlp_copy_searched(TSLPprob d, TSLPprob m, const char *name, int mode);
 /* a user callback of the problem's slots (intsol, interrupt, ...) */
 enum { MN_CB_PRENODE = 12, MN_CB_SLPNODE = 13, MN_CB_INTSOL = 16, MN_CB_OPTNODE = 17,
        MN_CB_INTERRUPT = 18 };

@@ -114,7 +114,10 @@ int slp_minlp_accept_solution(TSLPprob m, TRNSprob t, TRNSprob np, int tag, int 
   if (b->search_lock) b->search_lock->lock();
   ++slp_ia(m, MN_MIPSOLS);
   if (b->search_lock) b->search_lock->unlock();
+  /* the line shows the node and iteration counts other threads change */
+  if (b->search_lock) b->search_lock->lock();
   slp_minlp_node_log_line_at(m, np, mark, log_node);
+  if (b->search_lock) b->search_lock->unlock();
   int rc = slp_minlp_record_best_state(m, t, s, tag);
   if (!rc) {
     if (b->search_lock) b->search_lock->lock();

@@ -19,7 +19,7 @@ static int make_copy(TSLPprob m, working_copy &c) {
   if (int rc = slp_trns(m, TRNScreateprob(&c.h))) return rc;
   TSLPtrnsprob t = c.h;
   if (int rc = slp_createprob(&c.w, &t)) return rc;
-  if (int rc = slp_copyprob_ex(c.w, m, "Check heuristic MIP solution", 2)) return rc;
+  if (int rc = slp_minlp_copy_searched(c.w, m, "Check heuristic MIP solution", 2)) return rc;
   if (slp_ic(m, MN_LOG) < 5) {
     slp_ic(c.w, MN_LOG) = -1;
     slp_minlp_setintc(m, c.h, MO_OUTPUTLOG, 4);
@@ -55,7 +55,10 @@ static int solve_copy(TSLPprob m, TRNSprob p, working_copy &c) {
   slp_clear_userfunc_calls(c.w);
   int rc = slp_dc(m, MN_OBJSENSE) > 0 ? slp_minim(c.w, "") : slp_maxim(c.w, "");
   if (rc) return rc;
+  slp_minlp_block *b = m->minlp;   /* other tree threads add theirs at the same time */
+  if (b->search_lock) b->search_lock->lock();
   slp_add_userfunc_calls(c.w, m);
+  if (b->search_lock) b->search_lock->unlock();
   return 0;
 }
 

@@ -71,14 +71,17 @@ static slp_node_link *attach(TSLPprob m, TRNSprob p) {
   if (p != slp_secondary_problem(m))
     slp_trns(m, TRNSsetcb(p, "BEFORE_PROBLEM_DESTROY_BEFORE_MUTEXING",
                           (TRNScbnamed)slp_minlp_node_problem_destroy_cb, link));
-  if (slp_copyprob_ex(n, m, "NodeSLP", 0)) return nullptr;
+  if (slp_minlp_copy_searched(n, m, "NodeSLP", 0)) return nullptr;
   n->parent = m;
   return link;
 }
 
-/* The parent's node state: RootSol at the root, else the node data. */
+/* The parent's node state: RootSol at the root, else the node data.
+ * RootSol is read under candidate_lock: an acceptance on another thread
+ * may grow the node-state records, which moves their storage. */
 static int load_state(TSLPprob m, TRNSprob p, int parent, std::vector<double> &state) {
   if (parent == 0) {
+    guard g(lock_of(m, 1));
     int size = (int)m->dims[MN_D_NODESTATE].capacity;
     const double *r = slp_items<double>(m, A_ROOTSOL);
     state.assign(r, r + size);
@@ -173,6 +176,11 @@ static void mark_state(TSLPprob m, int bits) {
 static void add_calls(TSLPprob n, TSLPprob m) {
   guard g(lock_of(m, 0));
   slp_add_userfunc_calls(n, m);
+}
+
+static bool has_incumbent(TSLPprob m) {
+  guard g(lock_of(m, 0));
+  return slp_minlp_best_node(m) >= 0;
 }
 
 static void stop_search(TSLPprob m) {
@@ -280,7 +288,7 @@ static void solve_node(TSLPprob m, TRNSprob p, slp_node_link *link, int *status,
   slp_trns(n, TRNSsetintattrib(no, 1248, number));
   int t = slp_ic(m, MN_MAXTIME);
   if (t != 0 && std::abs(t) - (slp_getdtime(m) - mn_da(m, MN_XTIME)) < 0 &&
-      (t < 0 || slp_minlp_best_node(m) >= 0)) {
+      (t < 0 || has_incumbent(m))) {
     slp_trns(m, TRNSinterrupt(slp_secondary_problem(m), 1));
     mark_state(m, 0x200);
     return;

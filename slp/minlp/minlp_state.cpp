@@ -122,6 +122,22 @@ int slp_minlp_fix_column(TSLPprob p, TRNSprob o, int col0, double v) {
   return slp_trns(p, TRNSchgbounds(o, 1, &col0, "B", &v));
 }
 
+/* Tree threads copy the searched problem M while node threads and the
+ * acceptance write it: the state words and counters under search_lock,
+ * the solution arrays and the node-state records (whose growth moves
+ * their storage) under candidate_lock. The copy takes both, in the
+ * acceptance's order, so that it never sees a half-written state. */
+int slp_minlp_copy_searched(TSLPprob d, TSLPprob m, const char *name, int mode) {
+  slp_minlp_block *b = m->minlp;
+  std::mutex *candidate = b ? b->candidate_lock : nullptr, *search = b ? b->search_lock : nullptr;
+  if (candidate) candidate->lock();
+  if (search) search->lock();
+  int rc = slp_copyprob_ex(d, m, name, mode);
+  if (search) search->unlock();
+  if (candidate) candidate->unlock();
+  return rc;
+}
+
 /* The user's callbacks, under the lock when there is one. */
 int slp_minlp_call_void(TSLPprob p, int slot, std::mutex *lock) {
   slp_callback c = p->cb[slot];

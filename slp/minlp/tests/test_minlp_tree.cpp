@@ -9,24 +9,6 @@
 
 namespace {
 
-/* Whether the optimizer runs its own branch and bound with a solve-node
- * callback (until it does, the tree strategies cannot run). */
-bool own_tree_available() {
-  TRNSprob q = nullptr;
-  if (TRNScreateprob(&q)) return false;
-  TRNSsetintcontrol(q, 8035, 0);
-  double obj = -1, lb = 0, ub = 2.5, rhs = 10, val = 1;
-  int start[2] = {0, 1}, row = 0, col = 0;
-  bool ok = TRNSloadglobal(q, "probe", 1, 1, "L", &rhs, nullptr, &obj, start, nullptr, &row, &val,
-                           &lb, &ub, 1, 0, "I", &col, nullptr, nullptr, nullptr, nullptr,
-                           nullptr) == 0 &&
-            TRNSsetcbsolvenode(q, [](TRNSprob, void *, int *, int *, double *, double *, double *,
-                                     double *) { return 0; }, nullptr) == 0 &&
-            TRNSmipoptimize(q, "") == 0;
-  TRNSdestroyprob(q);
-  return ok;
-}
-
 class MinlpTree : public MinlpTest {
  protected:
   /* alg: bits added to the default TSLP_MIPALGORITHM (0x811) */
@@ -71,7 +53,7 @@ const tree_strategy tree_strategies[] = {
 };
 
 TEST_F(MinlpTree, OneAndFourThreadsReachTheEnumeratedOptimum) {
-  if (!own_tree_available()) GTEST_SKIP() << "the optimizer's own branch and bound is not there";
+  if (!minlp_own_tree_available()) GTEST_SKIP() << "the optimizer's own branch and bound is not there";
   for (const minlp_case &c : minlp_cases()) {
     double best = brute_force(c), tol = 1e-5 * (1 + std::fabs(best));
     for (const tree_strategy &s : tree_strategies) {

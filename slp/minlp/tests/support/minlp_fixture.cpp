@@ -9,6 +9,22 @@ static void record(TSLPprob, void *data, const char *text, int len, int type) {
   if (getenv("MINLP_TRACE")) fprintf(stderr, "%.*s\n", len, text);
 }
 
+bool minlp_own_tree_available() {
+  TRNSprob q = nullptr;
+  if (TRNScreateprob(&q)) return false;
+  TRNSsetintcontrol(q, 8035, 0);
+  double obj = -1, lb = 0, ub = 2.5, rhs = 10, val = 1;
+  int start[2] = {0, 1}, row = 0, col = 0;
+  bool ok = TRNSloadglobal(q, "probe", 1, 1, "L", &rhs, nullptr, &obj, start, nullptr, &row, &val,
+                           &lb, &ub, 1, 0, "I", &col, nullptr, nullptr, nullptr, nullptr,
+                           nullptr) == 0 &&
+            TRNSsetcbsolvenode(q, [](TRNSprob, void *, int *, int *, double *, double *, double *,
+                                     double *) { return 0; }, nullptr) == 0 &&
+            TRNSmipoptimize(q, "") == 0;
+  TRNSdestroyprob(q);
+  return ok;
+}
+
 void MinlpTest::SetUp() {
   ASSERT_EQ(TRNSinit(nullptr), 0);
   ASSERT_EQ(TSLPinit(), 0);

@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+/* Whether the optimizer runs its own branch and bound with a solve-node
+ * callback (until it does, the tree strategies cannot run). */
+bool minlp_own_tree_available();
+
 class MinlpTest : public ::testing::Test {
  protected:
   void SetUp() override;
