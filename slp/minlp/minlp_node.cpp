@@ -72,6 +72,9 @@ static slp_node_link *attach(TSLPprob m, TRNSprob p) {
     slp_trns(m, TRNSsetcb(p, "BEFORE_PROBLEM_DESTROY_BEFORE_MUTEXING",
                           (TRNScbnamed)slp_minlp_node_problem_destroy_cb, link));
   if (slp_minlp_copy_searched(n, m, "NodeSLP", 0)) return nullptr;
+  /* N's error count goes back into M's when N is destroyed: it starts
+   * at 0, or M's count so far would be added again for every copy */
+  slp_ia(n, MN_ERRORTRAP) = 0;
   n->parent = m;
   return link;
 }
@@ -302,6 +305,10 @@ static void solve_node(TSLPprob m, TRNSprob p, slp_node_link *link, int *status,
     link->slp_iterations = b->tree_slp_iterations;
     int miplog = slp_ic(m, MN_MIPLOG);
     if (miplog > 0 && b->node_count % miplog == 0) slp_minlp_node_log_line(m, p, ' ');
+    /* N's node tests cut a node off by the search's incumbent as it is
+     * now, not as it was when N was copied */
+    slp_minlp_best_objective(n) = slp_minlp_best_objective(m);
+    slp_minlp_best_node(n) = slp_minlp_best_node(m);
   }
   if (code) {
     slp_report(m, 12140, code);

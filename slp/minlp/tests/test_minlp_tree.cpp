@@ -80,3 +80,53 @@ TEST_F(MinlpTree, OneAndFourThreadsReachTheEnumeratedOptimum) {
     }
   }
 }
+
+/* A node problem is a copy of the main problem, and its error count goes
+ * into the main problem's when the tree drops it: the copy counts from 0,
+ * so the main problem's earlier count is not added to it again for every
+ * tree thread. */
+TEST_F(MinlpTree, NodeProblemsAddOnlyTheirOwnErrorCounts) {
+  if (!minlp_own_tree_available()) GTEST_SKIP() << "the optimizer's own branch and bound is not there";
+  const int earlier = 500;
+  for (const minlp_case &c : minlp_cases()) {
+    if (strcmp(c.name, "onoff") != 0) continue;
+    build(c);
+    slp_dc(p, MN_OBJSENSE) = c.sense;
+    TRNSsetintcontrol(o, 8079, 4);
+    for (int k = 0; k < earlier; ++k) TSLPprintmsg(p, 4, "an earlier error");
+    int before = 0, after = 0;
+    TSLPgetintattrib(p, TSLP_ERRORTRAP, &before);
+    ASSERT_EQ(TSLPglobal(p), 0) << log();
+    TSLPgetintattrib(p, TSLP_ERRORTRAP, &after);
+    ASSERT_NE(log().find("Using 4 parallel tree threads"), std::string::npos) << log();
+    EXPECT_GE(after, before);
+    EXPECT_LT(after - before, earlier) << "the search's own count is far below the earlier one";
+  }
+}
+
+/* The node tests of a node's SLP solve cut the node off when its recent
+ * objectives are no better than the search's incumbent. With the root
+ * heuristics off the incumbent is found inside the tree, after the node
+ * problem was copied from the main problem: a later node still sees it
+ * (cut-off test from the second iteration, over one objective), and the
+ * search still ends at the enumerated optimum. */
+TEST_F(MinlpTree, LaterNodesAreCutOffByTheIncumbentFoundInTheTree) {
+  if (!minlp_own_tree_available()) GTEST_SKIP() << "the optimizer's own branch and bound is not there";
+  for (const char *name : {"onoff", "synthes1", "twoint"}) {
+    for (const minlp_case &c : minlp_cases()) {
+      if (strcmp(c.name, name) != 0) continue;
+      SCOPED_TRACE(c.name);
+      double best = brute_force(c);
+      build(c);
+      slp_dc(p, MN_OBJSENSE) = c.sense;
+      TRNSsetintcontrol(o, 8079, 1);
+      slp_ic(p, MN_HEURSTRATEGY) = 0;
+      TSLPsetintcontrol(p, 12340, 1);   /* TSLP_MIPCUTOFFLIMIT */
+      TSLPsetintcontrol(p, 12370, 1);   /* TSLP_MIPCUTOFFCOUNT */
+      slp_ic(p, MN_LOG) = 1;
+      ASSERT_EQ(TSLPglobal(p), 0) << log();
+      EXPECT_NE(log().find("Node cut off (poor objective value)"), std::string::npos) << log();
+      EXPECT_NEAR(objective(c), best, 1e-5 * (1 + std::fabs(best))) << log();
+    }
+  }
+}
