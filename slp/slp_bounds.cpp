@@ -228,6 +228,34 @@ int slp_graph_quiet_reduction(TSLPprob p, int *count) {
   return slpg::slp_reduce_bounds(g, nullptr, -4, count);
 }
 
+/* The nonlinear presolve's bound tightening: trees built, a reduction
+ * with its warnings (limit code -2), *count -1 when infeasible; then, on
+ * request, probing with the warnings off. */
+int slp_graph_presolve_reduction(TSLPprob p, int *count, bool *trees) {
+  *count = 0;
+  *trees = false;
+  if (int rc = slp_build_graph_trees(p)) return rc;
+  if (!slp_has_graph_trees(p)) return 0;
+  *trees = true;
+  slpg::slpg_problem *g = slp_graph(p);
+  g->trees->report = 1;
+  return slpg::slp_reduce_bounds(g, nullptr, -2, count);
+}
+
+int slp_graph_presolve_probing(TSLPprob p, int *count) {
+  *count = 0;
+  if (!slp_has_graph_trees(p)) return 0;
+  slpg::slpg_problem *g = slp_graph(p);
+  g->trees->report = 0;
+  return slpg::slp_probe_bounds(g, count, 1);
+}
+
+int slp_graph_free_trees(TSLPprob p) {
+  if (!p->etrn) return 0;
+  slpg::slpg_problem *g = slp_graph(p);
+  return g ? slpg::slp_free_etrntrees(g) : 0;
+}
+
 int slp_boundtighten(TSLPprob p, int *count) {
   if (count) *count = 0;
   if (int rc = slp_check_problem(p)) return rc;

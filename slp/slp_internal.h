@@ -200,6 +200,12 @@ struct tslp_prob_s {
   void *presolve_saved_trns;        /* that copy's own optimizer problem, or null */
   int32_t *elim_colmap;       /* eliminations: column before -> after (0 eliminated), 1-based, malloc'd */
   int32_t *elim_rowmap;       /* eliminations: row before -> after (0 eliminated), 1-based, malloc'd */
+  /* an objective transfer row moved into the quadratic objective: its row
+   * and transfer column (1-based, 0 none), the formula of its deleted
+   * coefficient, the column's coefficient in the row and the row's
+   * right-hand side, from which the column's value follows at a solution */
+  int32_t moved_transfer_row, moved_transfer_col, moved_transfer_formula;
+  double moved_transfer_coef, moved_transfer_rhs;
   /* a multistart worker: the work timer its task was given (multistart/) */
   void *work_timer;
 };
@@ -392,6 +398,22 @@ int slp_graph_full_reduction(TSLPprob p, bool verbose);
 int slp_graph_quiet_reduction(TSLPprob p, int *count);   /* count -1: infeasible */
 int slp_boundtighten(TSLPprob p, int *count);
 int slp_reduce_domains(TSLPprob p);
+int slp_graph_presolve_reduction(TSLPprob p, int *count, bool *trees);
+int slp_graph_presolve_probing(TSLPprob p, int *count);
+int slp_graph_free_trees(TSLPprob p);
+/* slp_problem.cpp: the problem copy with its mode bits (1 keep D's
+ * controls, 2 keep D's callbacks) */
+int slp_copyprob_ex(TSLPprob d, TSLPprob s, const char *name, int mode);
+/* presolve/presolve_postsolve.cpp: destroys the presolve's saved copy and
+ * frees the eliminations' maps (a problem being destroyed) */
+void slp_presolve_drop_saved(TSLPprob p);
+/* presolve/presolve_transfer.cpp: the transfer column of an objective
+ * transfer row moved into the objective takes the value for which the row
+ * holds at the current column values; nothing when no row was moved */
+int slp_presolve_transfer_value(TSLPprob p);
+/* coef/slp_coef_formula.cpp: 1 while the problem may still be changed, 0
+ * once the presolve has substituted eliminated columns */
+int slp_presolve_allows_change(TSLPprob p, int *allowed);
 
 /* The exported wrapper: handle check, the operation, folded errors. */
 int slp_wrap_check(TSLPprob p);

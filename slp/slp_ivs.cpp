@@ -27,9 +27,13 @@ static int slp_set_ivf(TSLPprob p, int col, int parsed, const int *types, const 
 static int slp_addivfs(TSLPprob p, bool load, int count, const int *cols, const int *starts,
                        int parsed, const int *types, const double *values) {
   if (int rc = slp_check_problem(p)) return rc;
-  /* the nonlinear presolve is not part of this library yet: a presolved
-   * problem refuses changes */
-  if ((unsigned)slp_ia(p, TSLP_STATE) & STATE_PRESOLVED) return -3;
+  /* a presolved problem refuses changes once the presolve has
+   * substituted eliminated columns */
+  if ((unsigned)slp_ia(p, TSLP_STATE) & STATE_PRESOLVED) {
+    int allowed = 1;
+    slp_presolve_allows_change(p, &allowed);
+    if (!allowed) return -3;
+  }
   if (count > 0 && (!cols || !starts || !types)) return SLP_ERR_CHECK;
   slp_begin_change(p);
   int rc = 0;

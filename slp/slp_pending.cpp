@@ -23,5 +23,3 @@ SLP_PENDING(TSLPadddfs, (TSLPprob p, int n, const int *cols, const int *rows,
                          const double *values))
 SLP_PENDING(TSLPchgdf, (TSLPprob p, int col, int row, const double *value))
 SLP_PENDING(TSLPgetdf, (TSLPprob p, int col, int row, double *value))
-SLP_PENDING(TSLPpresolve, (TSLPprob p))
-SLP_PENDING(TSLPpostsolve, (TSLPprob p))

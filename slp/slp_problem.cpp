@@ -273,6 +273,7 @@ int slp_destroyprob(TSLPprob p) {
   slp_unlock_messages();
   delete p->family;
   p->family = nullptr;
+  slp_presolve_drop_saved(p);
   slp_free_arrays(p, nullptr);
   slp_free_graph(p);
   slp_formulas_destroy(p);

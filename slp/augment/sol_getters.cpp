@@ -45,6 +45,11 @@ static int slp_sol_from_optimizer(TSLPprob p, double *x, double *slack, double *
                                                    wdj.data()))) {
     return rc;
   }
+  /* a transfer column whose row the presolve moved into the objective
+   * has its value in the column record, not in the optimizer's solution */
+  int t = p->moved_transfer_col;
+  const slp_col *c = slp_items<slp_col>(p, A_COLS);
+  if (c && t >= 1 && t <= k && t <= slp_ncols(p)) wx[(size_t)t - 1] = c[t].value;
   slp_sol_copy(x, wx.data(), k);
   slp_sol_copy(dj, wdj.data(), k);
   slp_sol_copy(slack, ws.data(), l);

@@ -72,6 +72,9 @@ int slp_end_iterations(TSLPprob p, slp_end_state &e) {
   }
   if (int c = end_route.checksum(p)) return c;
   slp_set_nlp_status(p);
+  /* a transfer row the presolve moved into the objective gives its
+   * column the value at the solution */
+  if (int c = slp_presolve_transfer_value(p)) return c;
   if (slp_ic(p, CV_POSTSOLVE) != 0 && slp_ia(p, CV_NLPSTATUS) != 6) {
     if (int prc = end_route.postsolve(p)) rc = prc;
   }

@@ -9,11 +9,20 @@
 
 #include "slp_internal.h"
 
+#include <string>
 #include <vector>
 
 #define SLP_PRESOLVE_INF 1e20
 
-/* Codes of the controls read here. */
+/* Codes of the controls and attributes read here. */
+enum {
+  SLP_C_PROBING = 12403, SLP_C_PRESOLVELEVEL = 12402,
+  SLP_C_AUTOTUNE = 12394, SLP_C_PRESOLVE_COMPRESSTOL = 12207, SLP_C_PRESOLVEPASSLIMIT = 12375,
+  SLP_A_PROBLEMSOURCE = 12078, SLP_A_NL_COMMONEXPRESSIONS = 12086,
+  SLP_A_PRESOLVEELIMINATIONS = 12090, SLP_A_PRESOLVEPASSES = 12038, SLP_A_STATUS = 12002,
+  SLP_A_CONTROLSTUNED = 12050,
+  SLP_STATE_CONSTRUCTED = 0x1, SLP_STATE_PASSES = 0x1000, SLP_STATE_NLPRESOLVED = 0x20000000
+};
 enum {
   SLP_C_PRESOLVE = 12344, SLP_C_PRESOLVEOPS = 12393, SLP_C_PRESOLVEZERO = 12193,
   SLP_C_PRESOLVELOG = 12316, SLP_C_PRESOLVEDEBUG = 12310, SLP_C_ZEROTOL = 12123,
@@ -102,6 +111,7 @@ struct slp_presolve_work {
   std::vector<int> lincols;              /* one row's linear entries (buffers) */
   std::vector<double> linvals;
   slp_cbstack stack;
+  bool stack_registered = false;         /* the stack is on the problem's array list */
   double pzero = 1e-9;                   /* TSLP_PRESOLVEZERO */
   int detail = 0;                        /* low three bits of TSLP_LOG */
   int changed = 0;                       /* set by every reduction */
@@ -116,7 +126,13 @@ int slp_presolve_row(TSLPprob p, slp_presolve_work *w, int row);
 
 /* ---- the driver and the postsolve (presolve_driver.cpp, presolve_postsolve.cpp) ---- */
 int slp_presolve(TSLPprob p);
+int slp_presolve_compress_formulas(TSLPprob p);
+/* the name of the problem's optimizer problem */
+int slp_presolve_probname(TSLPprob p, std::string *name);
 int slp_presolve_passes(TSLPprob p);
+/* the results of the passes (presolve_results.cpp); *infeasible set when
+ * applying a fixing contradicts the optimizer's bounds */
+int slp_presolve_results(TSLPprob p, slp_presolve_work *w, int *infeasible);
 int slp_postsolve(TSLPprob p);
 /* values: 1-based column values of the presolved problem, rewritten into
  * the numbering before the eliminations (eliminated columns computed from

@@ -2,8 +2,9 @@
  * copy of the optimizer problem without the rows that carry SLP
  * coefficients (made free) and without objective; solved once with a zero
  * objective, it shows which columns sit at a bound and which inequality
- * rows are tight. In applying mode those columns are fixed in the
- * problem's own optimizer problem; in query mode they are only marked.
+ * rows are tight. In applying mode those columns are fixed and those rows
+ * become equalities in the problem's own optimizer problem; in query mode
+ * they are only marked.
  * Optimizer calls go through slp_trns, which counts every failure. */
 #include "presolve.h"
 
@@ -96,7 +97,12 @@ int rows(core_run &r, const double *rs, const double *mv, double tol, int log) {
     if (!(d < tol || std::fabs(mv[i]) > d)) continue;
     if (log > 3) ts_printf(p, "1LP implied equality for %s", slp_rowname(p, i));
     if (r.rowmarks) r.rowmarks[k] = 1;
-    if (r.apply) ++r.count;
+    if (!r.apply) continue;
+    /* every point of the core holds the row tight: it becomes an equality
+     * of the problem, as the fixed columns become fixed */
+    char e = 'E';
+    if (int rc = slp_trns(p, TRNSchgrowtype(r.own, 1, &k, &e))) return rc;
+    ++r.count;
   }
   return 0;
 }

@@ -150,9 +150,26 @@ int nonconvex_objective(TSLPprob p, TRNSprob o) {
   return 0;
 }
 
+/* Whether every SLP coefficient in place lies in the objective transfer
+ * row or in a free row: the problem becomes one the optimizer solves
+ * alone once that row is in the objective. */
+bool only_transfer_coefficients(TSLPprob p) {
+  int row = slp_ia(p, TSLP_OBJTRANSFERROW);
+  const slp_coef *c = slp_coefs(p);
+  for (int k = 1; c && k <= slp_ncoefs(p); ++k) {
+    if (c[k].flags & (SLP_COEF_DELETED | 0x10)) continue;
+    if (c[k].row >= 1 && c[k].row != row) return false;
+  }
+  return true;
+}
+
 int transform_steps(TSLPprob p, TRNSprob o, int notknitro) {
   set_evaluation_point(p);
-  if (rf(p) & SLP_RF_OBJROW)
+  /* The transfer row goes into the objective only when no other SLP row
+   * stays: the SLP iterations with a quadratic objective took an
+   * infeasible problem (x1^2 + x2^2 <= 1, x1 + x2 >= 3) and an unbounded
+   * one for converged, where they find both with the row kept. */
+  if ((rf(p) & SLP_RF_OBJROW) && only_transfer_coefficients(p))
     if (int rc = slp_transform_objective_row(p, notknitro)) return rc;
   if (rf(p) & SLP_RF_FORMULAS)
     if (int rc = slp_transform_formulas(p, notknitro)) return rc;

@@ -13,7 +13,8 @@
  * row afterwards: the transfer attributes and t's column mark are
  * cleared, so that no later stage (the external solver's problem build
  * takes a transfer row's linear part into its objective) counts the row's
- * part a second time. */
+ * part a second time. What t's value needs at a solution (the row, t, the
+ * formula of the deleted coefficient, m) is kept on the problem. */
 #include "presolve_quad.h"
 
 #include "../analytic/analytic.h"
@@ -155,6 +156,10 @@ int add_to_objective(TSLPprob p, TRNSprob o, int col, double delta) {
 }
 
 void forget_transfer(TSLPprob p, const transfer &tr) {
+  p->moved_transfer_row = tr.row + 1;
+  p->moved_transfer_col = tr.col + 1;
+  p->moved_transfer_formula = tr.formula;
+  p->moved_transfer_coef = slp_da(p, SLPK_OBJTRANSFERMATRIXCOEFF);
   slp_col *c = slp_construct_cols(p);
   if (c && tr.col + 1 <= slp_ncols(p)) c[tr.col + 1].flags &= ~SLPC_OBJTRANSFER;
   slp_ia(p, TSLP_OBJTRANSFERCOL) = slp_ia(p, TSLP_OBJTRANSFERROW) = 0;
@@ -186,6 +191,7 @@ int move_to_objective(TSLPprob p, TRNSprob o, const transfer &tr, const derivati
     int minus1 = -1;
     slp_trns(p, TRNSchgobj(o, 1, &minus1, &constant));
   }
+  p->moved_transfer_rhs = rhs;
   int eq = slp_ia(p, TSLP_EQUALSCOLUMN) - 1, row = tr.row, col = tr.col;
   slp_delcoefs(p, 1, &row, &eq);
   if (int rc = slp_trns(p, TRNSchgrowtype(o, 1, &row, "N"))) return rc;

@@ -445,9 +445,14 @@ int slp_presolve_work_init(TSLPprob p, slp_presolve_work *w) {
     if (co.flags & (0x10 | SLP_COEF_DELETED)) continue;
     w->rowcoefs[(size_t)co.row].push_back(k);
   }
-  return slp_cbstack_register(p, &w->stack);
+  if (int rc = slp_cbstack_register(p, &w->stack)) return rc;
+  w->stack_registered = true;
+  return 0;
 }
 
+/* The stack leaves the problem's array list also when it never grew: the
+ * list would keep the address of a work that is gone. */
 void slp_presolve_work_free(TSLPprob p, slp_presolve_work *w) {
-  if (w->stack.items || w->stack.dim.capacity) slp_cbstack_drop(p, &w->stack);
+  if (w->stack_registered || w->stack.items || w->stack.dim.capacity) slp_cbstack_drop(p, &w->stack);
+  w->stack_registered = false;
 }

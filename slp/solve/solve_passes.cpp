@@ -250,6 +250,9 @@ int slp_loop_iterations(TSLPprob p, slp_loop &L) {
 
 int slp_loop_finish(TSLPprob p, slp_loop &L) {
   slp_solve_route.set_nlp_status(p);
+  /* a transfer row the presolve moved into the objective gives its
+   * column the value at the solution */
+  if (int rc = slp_presolve_transfer_value(p)) return L.result = rc;
   if (slp_ic(p, SV_POSTSOLVE) && slp_ia(p, TSLP_NLPSTATUS) != 6) L.result = slp_solve_route.postsolve(p);
   return L.result;
 }

@@ -6,4 +6,3 @@
 
 #define SV_WEAK __attribute__((weak))
 
-SV_WEAK int slp_postsolve(TSLPprob) { return 0; }

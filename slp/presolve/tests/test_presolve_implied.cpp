@@ -70,6 +70,10 @@ TEST_F(SlpPresolveImplied, HandDerivedMarks) {
   EXPECT_EQ(said("Fixed 6 variables/constraints forced to bound by the linear core"), 1)
       << log();
   EXPECT_EQ(said("LP implied"), 6);
+  /* the implied equalities become equalities; the other rows keep their types */
+  char types[5] = {0};
+  ASSERT_EQ(TRNSgetrowtype(o, types, 0, 3), 0);
+  EXPECT_EQ(std::string(types), "ELGE");
 }
 
 TEST_F(SlpPresolveImplied, AllRowsNonlinearAndQuietLog) {

@@ -11,6 +11,9 @@ class SolveBest : public SolveTest {
   slp_loop L;
   void prepare() {
     make_nlp();
+    /* the states below are those of the problem as loaded: the presolve's
+     * bound tightening would take x1, x2 to [0, 2] */
+    slp_ic(p, 12344) = 0;   /* TSLP_PRESOLVE */
     ASSERT_EQ(TSLPconstruct(p), 0);
     ASSERT_EQ(slp_grow_to(p, SV_D_ITERLOG, 11), 0);
     p->dims[SV_D_ITERLOG].used = 6;

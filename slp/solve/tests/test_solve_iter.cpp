@@ -38,6 +38,9 @@ int count_step_bounds(TSLPprob) { return ++sb_calls, 0; }
 
 TEST_F(SolveTest, StepWritesTheLinearizationAtTheCurrentPoint) {
   make_nlp();
+  /* points outside [0, 2], where the presolve's bound tightening would
+   * take x1 and x2 */
+  slp_ic(p, 12344) = 0;   /* TSLP_PRESOLVE */
   ASSERT_EQ(TSLPconstruct(p), 0);
   slp_solve_route.update_step_bounds = count_step_bounds;
   sb_calls = 0;

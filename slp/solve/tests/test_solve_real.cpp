@@ -86,32 +86,51 @@ class SolveReal : public SolveTest {
 
 }  // namespace
 
+/* Each quadratic objective through its transfer row twice: by the SLP
+ * iterations (reformulation off, NLP status 1) and, as the library's
+ * default presolve does, moved into a quadratic objective the optimizer
+ * solves alone (status 2), the transfer column then given the row's value
+ * at the solution. */
 TEST_F(SolveReal, QuadraticOverAHalfPlane) {
   /* min (x1-2)^2 + (x2-1)^2, x1 + x2 <= 2: (1.5, 0.5), 0.5 */
   nlp q{"quad", 2, {0, 0}, {10, 10}, {}, {{'L', 2, {1, 1}, nullptr},
         {'E', 0, {}, "0 - ( x1 - 2 ) ^ 2 - ( x2 - 1 ) ^ 2"}}, 1};
-  build(q);
-  tight();
-  int rc = TSLPminim(p, nullptr);
-  ASSERT_EQ(rc, 0) << log();
-  EXPECT_NEAR(column(0), 1.5, 1e-6) << log();
-  EXPECT_NEAR(column(1), 0.5, 1e-6);
-  EXPECT_NEAR(column(2), 0.5, 1e-6);
-  EXPECT_EQ(slp_ia(p, TSLP_NLPSTATUS), 1) << log();
+  for (int reformulate : {0, -1}) {
+    SCOPED_TRACE(reformulate);
+    build(q);
+    tight();
+    slp_ic(p, 12392) = reformulate;   /* TSLP_REFORMULATE */
+    int rc = TSLPminim(p, nullptr);
+    ASSERT_EQ(rc, 0) << log();
+    EXPECT_NEAR(column(0), 1.5, 1e-6) << log();
+    EXPECT_NEAR(column(1), 0.5, 1e-6);
+    EXPECT_NEAR(column(2), 0.5, 1e-6);
+    EXPECT_EQ(slp_ia(p, TSLP_NLPSTATUS), reformulate ? 2 : 1) << log();
+    TSLPdestroyprob(p), TRNSdestroyprob(o);
+    p = nullptr, o = nullptr;
+    msgs.clear();
+  }
 }
 
 TEST_F(SolveReal, MaximisationOfTheNegatedQuadratic) {
   /* max -(x1-2)^2 - (x2-1)^2, x1 + x2 <= 2: (1.5, 0.5), -0.5 */
   nlp q{"maxq", 2, {0, 0}, {10, 10}, {}, {{'L', 2, {1, 1}, nullptr},
         {'E', 0, {}, "( x1 - 2 ) ^ 2 + ( x2 - 1 ) ^ 2"}}, 1};
-  build(q);
-  tight();
-  ASSERT_EQ(TSLPmaxim(p, nullptr), 0) << log();
-  EXPECT_NEAR(column(0), 1.5, 1e-6) << log();
-  EXPECT_NEAR(column(1), 0.5, 1e-6);
-  EXPECT_NEAR(column(2), -0.5, 1e-6);
-  EXPECT_EQ(slp_ia(p, TSLP_NLPSTATUS), 1);
-  EXPECT_EQ(slp_dc(p, TSLP_OBJSENSE), -1.0);
+  for (int reformulate : {0, -1}) {
+    SCOPED_TRACE(reformulate);
+    build(q);
+    tight();
+    slp_ic(p, 12392) = reformulate;   /* TSLP_REFORMULATE */
+    ASSERT_EQ(TSLPmaxim(p, nullptr), 0) << log();
+    EXPECT_NEAR(column(0), 1.5, 1e-6) << log();
+    EXPECT_NEAR(column(1), 0.5, 1e-6);
+    EXPECT_NEAR(column(2), -0.5, 1e-6);
+    EXPECT_EQ(slp_ia(p, TSLP_NLPSTATUS), reformulate ? 2 : 1);
+    EXPECT_EQ(slp_dc(p, TSLP_OBJSENSE), -1.0);
+    TSLPdestroyprob(p), TRNSdestroyprob(o);
+    p = nullptr, o = nullptr;
+    msgs.clear();
+  }
 }
 
 /* Not yet: the step bounds shrink to about 1e-4 in the curved valley and
@@ -151,11 +170,16 @@ TEST_F(SolveReal, InfeasibleAndUnboundedGetTheirStatuses) {
     /* x1^2 + x2^2 <= -1 has no point */
     nlp q{"infeas", 2, {-10, -10}, {10, 10}, {1, 1},
           {{'L', -1, {}, "x1 ^ 2 + x2 ^ 2"}, {'E', 0, {1, 1}, nullptr}}, 1};
-    build(q);
-    EXPECT_EQ(TSLPminim(p, nullptr), 0) << log();
-    EXPECT_EQ(slp_ia(p, TSLP_NLPSTATUS), 3) << log();
-    TSLPdestroyprob(p), TRNSdestroyprob(o);
-    p = nullptr, o = nullptr;
+    for (int presolve : {1, 0}) {
+      build(q);
+      slp_ic(p, 12344) = presolve;   /* TSLP_PRESOLVE */
+      EXPECT_EQ(TSLPminim(p, nullptr), 0) << log();
+      /* the presolve's bound tightening proves it (4); the iterations
+       * find it (3) */
+      EXPECT_EQ(slp_ia(p, TSLP_NLPSTATUS), presolve ? 4 : 3) << log();
+      TSLPdestroyprob(p), TRNSdestroyprob(o);
+      p = nullptr, o = nullptr;
+    }
   }
   /* min -x1^2 with x1 free */
   nlp q{"unbd", 1, {-1e20}, {1e20}, {1}, {{'E', 0, {}, "x1 ^ 2"}}, 0};

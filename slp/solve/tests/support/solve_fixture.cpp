@@ -53,6 +53,10 @@ void SolveTest::make_nlp() {
   ASSERT_EQ(TSLPgetintattrib(p, TSLP_EQUALSCOLUMN, &eq), 0);
   ASSERT_GE(eq, 0);
   ASSERT_EQ(TSLPchgccoef(p, 1, eq, nullptr, "0 - ( x1 - 2 ) ^ 2 - ( x2 - 1 ) ^ 2"), 0);
+  /* a problem for the SLP iterations: the presolve's reformulation would
+   * move r2 into a quadratic objective and leave the optimizer alone to
+   * solve it */
+  slp_ic(p, 12392) = 0;   /* TSLP_REFORMULATE */
 }
 
 void SolveTest::make_lp() {
