@@ -33,8 +33,14 @@ bool advance(enumeration &E) {
   return false;
 }
 
-/* Steps 3 and 4 for one grid point. */
+/* Steps 3 and 4 for one grid point. The solved copy is held against the
+ * best triple as it stood before this point's own validation: where the
+ * validation already gives the point's objective (the objective transfer
+ * row is known, and no continuous column moves in the solve), the solve
+ * equals that validation, and a comparison with it would never keep the
+ * point that the enumeration has just found best. */
 int judge_point(enumeration &E, const grid_triple &q) {
+  const grid_triple before = E.best;
   if (slp_grid_better(E.p, E.best, q)) {
     E.best = q;
     slp_grid_report_improvement(E.p, q);
@@ -46,7 +52,7 @@ int judge_point(enumeration &E, const grid_triple &q) {
   if (int rc = slp_validate(E.copy.p)) return rc;
   grid_triple s = slp_grid_triple_of(E.copy.p);
   double sense = slp_dc(E.copy.p, GR_OBJSENSE);
-  if (!(sense * s.N < sense * E.best.N - 1e-8)) return 0;
+  if (!(sense * s.N < sense * before.N - 1e-8)) return 0;
   E.best = s;
   if (int rc = slp_grid_keep_winner(E.p, E.w, E.copy.p)) return rc;
   slp_grid_report_winner(E.p, E.w->p, false);

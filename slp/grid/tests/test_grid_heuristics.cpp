@@ -82,6 +82,33 @@ TEST_F(GridHeuristics, FullEnumerationFindsTheBruteForceOptimum) {
   EXPECT_EQ(said("Grid heuristics stop"), 1);
 }
 
+/* The objective transfer row is known before the searches (the presolve
+ * looks for it, with TSLP_PRESOLVE on or off), so the validation of a
+ * trial point already gives the point's objective, and the solve of the
+ * copy with both grid columns fixed gives the same figure. The point the
+ * validation found best is still kept as the winner: the enumeration ends
+ * on the brute-force optimum and the main problem takes its solution. */
+TEST_F(GridHeuristics, EnumerationKeepsThePointItsExactValidationFoundBest) {
+  auto f = [](double x, double y) { return std::sin(3 * x) + std::cos(2 * y) + 0.1 * (x * x + y * y); };
+  auto best = brute_force(f);
+  for (int presolve : {1, 0}) {
+    SCOPED_TRACE(presolve);
+    if (p) TSLPdestroyprob(p), TRNSdestroyprob(o);
+    p = nullptr, o = nullptr;
+    msgs.clear();
+    grid_problem("SIN ( 3 * x1 ) + COS ( 2 * x2 ) + 0.1 * ( x1 ^ 2 + x2 ^ 2 )");
+    slp_ic(p, GR_GRIDHEURSELECT) = 1;
+    slp_ic(p, 12344) = presolve;   /* TSLP_PRESOLVE */
+    ASSERT_EQ(TSLPminim(p, nullptr), 0) << log();
+    EXPECT_EQ(said("Unique objective transfer row r1 through variable obj"), 1) << log();
+    EXPECT_EQ(column(0), best.first) << log();
+    EXPECT_EQ(column(1), best.second);
+    EXPECT_NEAR(slp_dc(p, GR_OBJVAL), f(best.first, best.second), 1e-6);
+    EXPECT_NEAR(slp_dc(p, GR_VALIDATIONINDEX_R), 0, 1e-9);
+    EXPECT_TRUE(slp_ia(p, GR_NLPSTATUS) == 1 || slp_ia(p, GR_NLPSTATUS) == 2);
+  }
+}
+
 TEST_F(GridHeuristics, DefaultSearchesReachTheGridOptimumOfABowl) {
   auto f = [](double x, double y) { return (x - 1.3) * (x - 1.3) + (y + 0.6) * (y + 0.6) + 0.1 * x * y; };
   grid_problem("( x1 - 1.3 ) ^ 2 + ( x2 + 0.6 ) ^ 2 + 0.1 * x1 * x2");
