@@ -395,6 +395,17 @@ static void slp_retarget_forwarding(TSLPprob d, TSLPprob s) {
     slp_trns(d, TRNSsetcbmessage((TRNSprob)d->trns, slp_forward_optimizer_message, d));
 }
 
+/* The record of an objective transfer row that the presolve moved into
+ * the objective describes the copied rows and columns: D's solves give
+ * the transfer column its value from it as S's do. */
+static void slp_copy_moved_transfer(TSLPprob d, TSLPprob s) {
+  d->moved_transfer_row = s->moved_transfer_row;
+  d->moved_transfer_col = s->moved_transfer_col;
+  d->moved_transfer_formula = s->moved_transfer_formula;
+  d->moved_transfer_coef = s->moved_transfer_coef;
+  d->moved_transfer_rhs = s->moved_transfer_rhs;
+}
+
 int slp_copyprob_ex(TSLPprob d, TSLPprob s, const char *name, int mode) {
   if (int rc = slp_check_problem(d)) return rc;
   if (int rc = slp_check_problem(s)) return rc;
@@ -425,6 +436,7 @@ int slp_copyprob_ex(TSLPprob d, TSLPprob s, const char *name, int mode) {
     slp_ia(d, 12071) = hooked;
     memcpy(d->sa, s->sa, sizeof d->sa);
     memcpy(d->da, s->da, sizeof d->da);
+    slp_copy_moved_transfer(d, s);
     if (!(mode & 1)) {
       memcpy(d->ic, s->ic, sizeof d->ic);
       memcpy(d->mc, s->mc, sizeof d->mc);

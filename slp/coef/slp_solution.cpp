@@ -143,6 +143,11 @@ int slp_coef_fetch_solution(TSLPprob p, int mode) {
   slp_dc(p, SLP_C_ERRORCOSTS) = e;
   slp_dc(p, SLP_C_OBJVAL) = obj - e + f;
   slp_reset_from_deltas(p, tol);
+  /* a transfer column whose row the presolve moved into the objective has
+   * no value in the optimizer's solution: it takes its row's value at the
+   * point just read, whichever solve (continuous, node, candidate, the
+   * final one of a mixed-integer search) the point comes from */
+  if (int rc = slp_presolve_transfer_value(p)) return rc;
   slp_col *col = slp_items<slp_col>(p, A_COLS);
   for (int c = 1; c <= slp_ncols(p); ++c) slp_col_solution(col[c]) = col[c].value;
   slp_ia(p, SLP_C_STATE) |= (int)SLP_STATE_SOLREAD;

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -85,6 +86,22 @@ TEST_F(MinlpStrategies, StrategyMessages) {
   EXPECT_NE(log().find("Global search complete, reoptimizing with fixed globals"), std::string::npos);
   global(c, 0x600);
   EXPECT_NE(log().find("MIP strategy: MIP within SLP"), std::string::npos) << log();
+}
+
+/* The cases whose objective row is a quadratic formula: the default
+ * presolve moves the row into the optimizer's quadratic objective, so no
+ * solve gives the objective column a value of its own; every strategy's
+ * final point still has it. */
+TEST_F(MinlpStrategies, ObjectiveColumnOfAMovedTransferRowHoldsItsRowValue) {
+  for (const minlp_moved_objective &m : minlp_moved_objectives()) {
+    const minlp_case *c = minlp_case_named(m.name);
+    ASSERT_NE(c, nullptr) << m.name;
+    for (const strategy &s : strategies) {
+      SCOPED_TRACE(std::string(m.name) + " by " + s.name);
+      global(*c, s.mipalgorithm);
+      expect_moved_objective_value(*c, m);
+    }
+  }
 }
 
 TEST_F(MinlpStrategies, LinearProblemGoesToTheOptimizer) {

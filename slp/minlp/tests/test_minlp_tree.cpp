@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -129,4 +131,59 @@ TEST_F(MinlpTree, LaterNodesAreCutOffByTheIncumbentFoundInTheTree) {
       EXPECT_NEAR(objective(c), best, 1e-5 * (1 + std::fabs(best))) << log();
     }
   }
+}
+
+/* The cases whose objective row the presolve moves into the quadratic
+ * objective: the final point of either tree strategy (restored from an
+ * incumbent found at a node or by a root heuristic on a working copy)
+ * gives the objective column its row's value. */
+TEST_F(MinlpTree, ObjectiveColumnOfAMovedTransferRowHoldsItsRowValue) {
+  if (!minlp_own_tree_available()) GTEST_SKIP() << "the optimizer's own branch and bound is not there";
+  for (const minlp_moved_objective &m : minlp_moved_objectives()) {
+    const minlp_case *c = minlp_case_named(m.name);
+    ASSERT_NE(c, nullptr) << m.name;
+    for (const tree_strategy &s : tree_strategies)
+      for (int threads : {1, 4}) {
+        SCOPED_TRACE(std::string(m.name) + " by " + s.name + " with " + std::to_string(threads) +
+                     " threads");
+        global(*c, threads, s.mipalgorithm);
+        expect_moved_objective_value(*c, m);
+      }
+  }
+}
+
+/* Node problems and the heuristics' working copies are copies of the
+ * searched problem made after its presolve: a copy of a problem whose
+ * objective row was moved into the quadratic objective solves with the
+ * objective column given its row's value, as the problem itself does. */
+TEST_F(MinlpTree, ACopyAfterThePresolveGivesTheObjectiveColumnItsValue) {
+  const minlp_moved_objective &m = minlp_moved_objectives()[0];
+  const minlp_case *c = minlp_case_named(m.name);
+  ASSERT_NE(c, nullptr);
+  /* x1 <= 2 keeps the optimum (2, 1.3) off the bowl's bottom: 0.36 */
+  std::vector<double> lb = c->lb, ub = c->ub;
+  ub[0] = 2;
+  build(*c, true, &lb, &ub);
+  ASSERT_EQ(TSLPpresolve(p), 0) << log();
+  ASSERT_NE(log().find("Converted objective transfer row to quadratic objective"), std::string::npos)
+      << log();
+  TRNSprob o2 = nullptr;
+  TSLPprob p2 = nullptr;
+  ASSERT_EQ(TRNScreateprob(&o2), 0);
+  TRNSsetintcontrol(o2, 8035, 0);
+  ASSERT_EQ(TSLPcreateprob(&p2, &o2), 0);
+  ASSERT_EQ(TSLPcopyprob(p2, p, "copy"), 0);
+  ASSERT_EQ(TSLPminim(p2, nullptr), 0);
+  int nlp = 0;
+  TSLPgetintattrib(p2, TSLP_NLPSTATUS, &nlp);
+  EXPECT_TRUE(nlp == 1 || nlp == 2) << nlp;
+  std::vector<double> x((size_t)c->n + 1);
+  for (int j = 0; j <= c->n; ++j) x[(size_t)j] = minlp_column(p2, j);
+  double f = m.f(x.data());
+  EXPECT_NEAR(x[0], 2, 1e-5);
+  EXPECT_NEAR(x[1], 1.3, 1e-5);
+  EXPECT_NEAR(f, 0.36, 1e-6);
+  EXPECT_NEAR(x[(size_t)c->n], f, 1e-6);
+  TSLPdestroyprob(p2);
+  TRNSdestroyprob(o2);
 }

@@ -57,3 +57,16 @@ std::string MinlpTest::log() const {
   for (auto &m : msgs) all += m.first + "\n";
   return all;
 }
+
+void MinlpTest::expect_moved_objective_value(const minlp_case &c, const minlp_moved_objective &m) {
+  ASSERT_NE(log().find("Converted objective transfer row to quadratic objective"), std::string::npos)
+      << log();
+  /* room for every column of the problem as it now is ("=" too) */
+  std::vector<double> x((size_t)slp_ncols(p) + 1);
+  ASSERT_EQ(TSLPgetslpsol(p, x.data(), nullptr, nullptr, nullptr), 0);
+  for (int j = 0; j < c.n; ++j) EXPECT_NEAR(x[(size_t)j], column(j), 1e-9);
+  double f = m.f(x.data());
+  EXPECT_GT(f, 0.1);   /* every case's optimum is above it: the column is not left at 0 */
+  EXPECT_NEAR(column(c.n), f, 1e-6) << log();
+  EXPECT_NEAR(x[(size_t)c.n], f, 1e-6);
+}

@@ -4,6 +4,7 @@
 #define MINLP_FIXTURE_H
 
 #include "minlp_cases.h"
+#include "minlp_moved.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -29,6 +30,10 @@ class MinlpTest : public ::testing::Test {
   double brute_force(const minlp_case &c, std::vector<double> *best = nullptr) {
     return minlp_enumerate(c, best);
   }
+  /* after a search on a case of minlp_moved.h: the presolve moved the
+   * objective row, and the objective column holds the objective of the
+   * final columns, in its record and through the solution getter */
+  void expect_moved_objective_value(const minlp_case &c, const minlp_moved_objective &m);
   std::vector<std::pair<std::string, int>> msgs;
   TRNSprob o = nullptr;
   TSLPprob p = nullptr;
