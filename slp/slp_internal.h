@@ -404,8 +404,9 @@ int slp_graph_free_trees(TSLPprob p);
 /* slp_problem.cpp: the problem copy with its mode bits (1 keep D's
  * controls, 2 keep D's callbacks) */
 int slp_copyprob_ex(TSLPprob d, TSLPprob s, const char *name, int mode);
-/* presolve/presolve_postsolve.cpp: destroys the presolve's saved copy and
- * frees the eliminations' maps (a problem being destroyed) */
+/* presolve/presolve_postsolve.cpp: destroys the presolve's saved copy,
+ * frees the eliminations' maps and forgets a transfer row moved into the
+ * objective (a problem being destroyed or reset) */
 void slp_presolve_drop_saved(TSLPprob p);
 /* presolve/presolve_transfer.cpp: the transfer column of an objective
  * transfer row moved into the objective takes the value for which the row

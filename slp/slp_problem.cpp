@@ -306,6 +306,10 @@ static bool slp_kept(const int *keep, int d) {
 
 int slp_resetprob_checked(TSLPprob p, const int *keep) {
   if (int rc = slp_check_problem(p)) return rc;
+  /* what the presolve kept belongs to the problem being cleared: its saved
+   * copy would be restored over the next problem by a postsolve, and its
+   * moved transfer row would give a column of the next problem a value */
+  slp_presolve_drop_saved(p);
   slp_minlp_drop_secondary(p);
   if (!slp_kept(keep, D_UF)) slp_userfunc_release(p);
   if (!keep) {

@@ -198,4 +198,5 @@ void slp_presolve_free_maps(TSLPprob p) {
 void slp_presolve_drop_saved(TSLPprob p) {
   slp_presolve_free_maps(p);
   drop_saved(p);
+  forget_moved_transfer(p);
 }

@@ -19,10 +19,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -326,3 +328,116 @@ TEST_F(PresolveTest, InitialValueFormulasFollowTheEliminations) {
   EXPECT_EQ(TSLPaddivfs(p, 1, &col, starts, 1, types, values), -3);
   EXPECT_EQ(TSLPloadivfs(p, 1, &col, starts, 1, types, values), -3);
 }
+
+namespace {
+
+/* Files of the host's layout: columns x1, x2, the transfer column objf
+ * (cost 1, free) and "=" fixed at 1; the transfer row objrow last. */
+const char *const kMovedQp =
+    "NAME          qp\n"
+    "ROWS\n N  obj\n L  c1\n E  objrow\n"
+    "COLUMNS\n"
+    "    x1  c1  1\n    x2  c1  1\n    objf  obj  1  objrow  1\n"
+    "    =  objrow  = 0 - ( ( x1 - 2 ) ^ 2 + ( x2 - 1 ) ^ 2 )\n"
+    "RHS\n    RHS00001  c1  2\n"
+    "BOUNDS\n UP BOUND001  x1  10\n UP BOUND001  x2  10\n"
+    " FR BOUND001  objf\n FX BOUND001  =  1\n"
+    "SLPDATA\n IV IVSET1    x1  0\n IV IVSET1    x2  0\n"
+    "ENDATA\n";
+/* min x1^2 + x2^2 over five nonlinear rows: (1, 1), 2 */
+const char *const kKeptTransfer =
+    "NAME          kept\n"
+    "ROWS\n N  obj\n G  c1\n G  c2\n G  c3\n G  c4\n G  c5\n E  objrow\n"
+    "COLUMNS\n"
+    "    x1  c1  1  c5  -1\n    x2  c1  1  c4  -1\n    objf  obj  1  objrow  1\n"
+    "    =  c2  = x1 ^ 2 + x2 ^ 2\n    =  c3  = 9 * x1 ^ 2 + x2 ^ 2\n"
+    "    =  c4  = x1 ^ 2\n    =  c5  = x2 ^ 2\n"
+    "    =  objrow  = 0 - ( x1 ^ 2 + x2 ^ 2 )\n"
+    "RHS\n    RHS00001  c1  1  c2  1\n    RHS00001  c3  9\n"
+    "BOUNDS\n LO BOUND001  x1  -50\n UP BOUND001  x1  50\n"
+    " LO BOUND001  x2  -50\n UP BOUND001  x2  50\n"
+    " FR BOUND001  objf\n FX BOUND001  =  1\n"
+    "SLPDATA\n IV IVSET1    x1  3\n IV IVSET1    x2  1\n"
+    "ENDATA\n";
+
+void keep_text(TSLPprob, void *data, const char *text, int len, int type) {
+  if (type >= 0 && text) *(std::string *)data += std::string(text, (size_t)len) + "\n";
+}
+
+class PresolveReread : public ::testing::Test {
+ protected:
+  TRNSprob o = nullptr;
+  TSLPprob p = nullptr;
+  std::string log, file;
+  void SetUp() override {
+    ASSERT_EQ(TRNSinit(nullptr), 0);
+    ASSERT_EQ(TSLPinit(), 0);
+    ASSERT_EQ(TRNScreateprob(&o), 0);
+    TRNSsetintcontrol(o, 8035, 4);
+    ASSERT_EQ(TSLPcreateprob(&p, (TSLPtrnsprob *)&o), 0);
+    ASSERT_EQ(TSLPsetcbmessage(p, keep_text, &log), 0);
+    const char *dir = getenv("TMPDIR");
+    file = std::string(dir && *dir ? dir : "/tmp") + "/tslp_presolve_reread_" +
+           std::to_string(getpid()) + ".mps";
+  }
+  void TearDown() override {
+    TSLPdestroyprob(p);
+    TRNSdestroyprob(o);
+    TSLPfree();
+    TRNSfree();
+    remove(file.c_str());
+  }
+  /* reads the text, solves it presolved (and postsolved); the columns' values */
+  std::vector<double> solve(const char *text, int reformulate, int postsolve) {
+    log.clear();
+    { std::ofstream(file) << text; }
+    EXPECT_EQ(TSLPreadprob(p, file.c_str(), ""), 0);
+    static const int tols[] = {12124, 12125, 12126, 12127, 12128, 12129,
+                               12130, 12131, 12132, 12189, 12190};
+    for (int c : tols) TSLPsetdblcontrol(p, c, 1e-7);
+    TSLPsetintcontrol(p, POSTSOLVE, postsolve);
+    TSLPsetintcontrol(p, 12392 /* TSLP_REFORMULATE */, reformulate);
+    EXPECT_EQ(TSLPminim(p, ""), 0) << log;
+    int n = 0;
+    TRNSgetintattrib(o, 1018, &n);
+    std::vector<double> x((size_t)n, NAN);
+    EXPECT_EQ(TSLPgetslpsol(p, x.data(), nullptr, nullptr, nullptr), 0);
+    return x;
+  }
+  int rows() {
+    int m = 0;
+    TRNSgetintattrib(o, 1001, &m);
+    return m;
+  }
+};
+
+/* What a presolve keeps for its postsolve (the saved copy, the transfer
+ * row moved into the objective) belongs to the problem it presolved, also
+ * when no postsolve followed: a problem read afterwards into the same
+ * object is presolved and postsolved on its own, and the postsolve gives
+ * back every column of that problem with its value, the transfer column
+ * at the objective. */
+TEST_F(PresolveReread, EveryColumnComesBackForEachProblemRead) {
+  std::vector<double> a = solve(kMovedQp, -1, 0);
+  ASSERT_NE(log.find("Converted objective transfer row to quadratic objective"),
+            std::string::npos) << log;
+  EXPECT_EQ(log.find("Problem is nonlinear postsolved"), std::string::npos) << log;
+  ASSERT_EQ(a.size(), 4u);
+  EXPECT_EQ(rows(), 2);
+  EXPECT_TRUE(close(a[0], 1.5, 1e-5)) << a[0] << "\n" << log;
+  EXPECT_TRUE(close(a[1], 0.5, 1e-5)) << a[1];
+  EXPECT_TRUE(close(a[2], 0.5, 1e-5)) << a[2] << " in the transfer column";
+  EXPECT_EQ(a[3], 1.0);
+  /* the second keeps its transfer row: the SLP iterations solve it */
+  std::vector<double> b = solve(kKeptTransfer, 0, 1);
+  EXPECT_EQ(log.find("Converted objective transfer row"), std::string::npos) << log;
+  EXPECT_NE(log.find("Problem is nonlinear postsolved"), std::string::npos) << log;
+  ASSERT_EQ(b.size(), 4u);
+  EXPECT_EQ(rows(), 6) << "the postsolve gave back another problem";
+  EXPECT_TRUE(close(b[0], 1.0, 1e-5)) << b[0] << "\n" << log;
+  EXPECT_TRUE(close(b[1], 1.0, 1e-5)) << b[1];
+  EXPECT_TRUE(close(b[2], 2.0, 1e-5)) << b[2] << " in the transfer column";
+  EXPECT_EQ(b[3], 1.0);
+}
+
+}  // namespace
