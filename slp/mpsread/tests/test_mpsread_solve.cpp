@@ -86,6 +86,21 @@ class MpsReadSolve : public MpsReadTest {
                                 12130, 12131, 12132, 12189, 12190};
     for (int c : codes) ASSERT_EQ(TSLPsetdblcontrol(p, c, 1e-7), 0);
   }
+  /* A solve that ended well: converged (NLP status 1), or the default
+   * presolve moved the quadratic objective transfer row into the
+   * optimizer's objective and the optimizer alone solved the convex QP
+   * left (NLP status 2). */
+  int attrib(int code) {
+    int v = -1;
+    TSLPgetintattrib(p, code, &v);
+    return v;
+  }
+  bool ended_well() {
+    int nlp = attrib(TSLP_NLPSTATUS);
+    if (nlp == 1) return true;
+    return nlp == 2 && attrib(TSLP_SOLVERSELECTED) == 2 &&
+           said("Converted objective transfer row to quadratic objective");
+  }
 };
 
 TEST_F(MpsReadSolve, FileWithoutSlpDataReachesTheClpOptimum) {
@@ -139,9 +154,8 @@ TEST_F(MpsReadSolve, HsProblemsReachTheirPublishedOptima) {
     EXPECT_EQ(var("x1")->iv, pb->x0[0]);
     tight();
     ASSERT_EQ(TSLPminim(p, ""), 0);
-    int nlp = 0;
-    TSLPgetintattrib(p, TSLP_NLPSTATUS, &nlp);
-    EXPECT_EQ(nlp, 1);
+    EXPECT_TRUE(ended_well()) << "NLP status " << attrib(TSLP_NLPSTATUS) << ", solver "
+                              << attrib(TSLP_SOLVERSELECTED);
     double f = NAN;
     ASSERT_EQ(TSLPgetcolact(p, col("objf"), &f), 0);
     EXPECT_TRUE(near_optimum(f, pb->fstar)) << f << " against " << pb->fstar;
