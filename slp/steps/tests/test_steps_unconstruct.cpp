@@ -17,26 +17,40 @@ class StepsUnconstruct : public StepsTest {
   }
 };
 
+/* Unconstruct takes out what the augmentation added; what the
+ * construction's presolve changed (here the bounds its tightening derives
+ * from x1 x2 >= 4 and r2) stays until the postsolve gives the user's
+ * problem back from the presolve's saved copy. Without the presolve,
+ * unconstruct alone gives it back. */
 TEST_F(StepsUnconstruct, RestoresTheUsersProblemExactly) {
-  base();
-  StPicture before = picture();
-  ASSERT_EQ(TSLPconstruct(p), 0);
-  EXPECT_GT(ncols(), (int)before.cnames.size());
-  EXPECT_GT(nrows(), (int)before.rnames.size());
-  ASSERT_EQ(TSLPunconstruct(p), 0);
-  StPicture after = picture();
-  EXPECT_TRUE(after == before);
-  EXPECT_EQ(after.cnames, before.cnames);
-  EXPECT_EQ(after.matrix, before.matrix);
-  EXPECT_EQ(after.lb, before.lb);
-  EXPECT_EQ(after.ub, before.ub);
-  EXPECT_EQ(said("Augmentation removed"), 1);
-  int st = 0;
-  TSLPgetintattrib(p, 12062, &st);
-  EXPECT_EQ(st & 0x10000001, 0);
-  EXPECT_EQ(var(0).deltacol, 0);
-  EXPECT_EQ(var(0).updaterow, 0);
-  EXPECT_EQ(p->dims[19].used + p->dims[20].used, 0u);
+  for (int presolve : {0, 1}) {
+    SCOPED_TRACE(presolve);
+    base();
+    slp_ic(p, 12344) = presolve;   /* TSLP_PRESOLVE */
+    StPicture before = picture();
+    ASSERT_EQ(TSLPconstruct(p), 0);
+    EXPECT_GT(ncols(), (int)before.cnames.size());
+    EXPECT_GT(nrows(), (int)before.rnames.size());
+    ASSERT_EQ(TSLPunconstruct(p), 0);
+    EXPECT_EQ(said("Augmentation removed"), 1);
+    int st = 0;
+    TSLPgetintattrib(p, 12062, &st);
+    EXPECT_EQ(st & 0x10000001, 0);
+    EXPECT_EQ(st & 0x20000000, presolve ? 0x20000000 : 0);
+    EXPECT_EQ(var(0).deltacol, 0);
+    EXPECT_EQ(var(0).updaterow, 0);
+    EXPECT_EQ(p->dims[19].used + p->dims[20].used, 0u);
+    if (presolve) ASSERT_EQ(TSLPpostsolve(p), 0);
+    StPicture after = picture();
+    EXPECT_TRUE(after == before);
+    EXPECT_EQ(after.cnames, before.cnames);
+    EXPECT_EQ(after.matrix, before.matrix);
+    EXPECT_EQ(after.lb, before.lb);
+    EXPECT_EQ(after.ub, before.ub);
+    TSLPdestroyprob(p), TRNSdestroyprob(o);
+    p = nullptr, o = nullptr;
+    msgs.clear();
+  }
 }
 
 TEST_F(StepsUnconstruct, ConstructAgainGivesTheSameLayout) {
@@ -52,13 +66,26 @@ TEST_F(StepsUnconstruct, ConstructAgainGivesTheSameLayout) {
   EXPECT_EQ(second.matrix, first.matrix);
 }
 
+/* A non-convex quadratic objective: without the presolve it stays in the
+ * optimizer problem through construct and unconstruct; the presolve's
+ * reformulation turns it into an SLP constraint, and the postsolve gives
+ * it back from the saved copy. */
 TEST_F(StepsUnconstruct, QuadraticObjectiveTermsSurvive) {
-  base({{0, 0, 2.0}, {0, 1, 0.5}});
-  StPicture before = picture();
-  ASSERT_FALSE(before.qobj.empty());
-  ASSERT_EQ(TSLPconstruct(p), 0);
-  ASSERT_EQ(TSLPunconstruct(p), 0);
-  EXPECT_EQ(picture().qobj, before.qobj);
+  for (int presolve : {0, 1}) {
+    SCOPED_TRACE(presolve);
+    base({{0, 0, 2.0}, {0, 1, 0.5}});
+    slp_ic(p, 12344) = presolve;   /* TSLP_PRESOLVE */
+    StPicture before = picture();
+    ASSERT_FALSE(before.qobj.empty());
+    ASSERT_EQ(TSLPconstruct(p), 0);
+    ASSERT_EQ(TSLPunconstruct(p), 0);
+    if (presolve) ASSERT_EQ(TSLPpostsolve(p), 0);
+    EXPECT_EQ(picture().qobj, before.qobj);
+    EXPECT_TRUE(picture() == before);
+    TSLPdestroyprob(p), TRNSdestroyprob(o);
+    p = nullptr, o = nullptr;
+    msgs.clear();
+  }
 }
 
 TEST_F(StepsUnconstruct, FixedDuringTheSolveGetsItsBoundsBack) {
