@@ -352,6 +352,32 @@ static std::vector<std::string> log_lines(const char *log, const char *word) {
   return out;
 }
 
+/* The objective reaches HS001's line search through the transfer row
+ * (objf - f(x) = 0, objf alone in the objective): at the start (-2, 1)
+ * the base point's net objective is f = 100 (1 - 4)^2 + 3^2 = 909 and no
+ * row counts as violated, whatever value the transfer column holds (it
+ * starts at the default initial value 100, which the row does not
+ * match). */
+TEST(HsSet, LineSearchTakesTheObjectiveThroughTheTransferRow) {
+  static const hs_control controls[] = {{12316 /* TSLP_LOG */, 1},
+                                        {12382 /* TSLP_LSITERLIMIT */, 1},
+                                        {12383 /* TSLP_LSSTART */, 1},
+                                        {12315 /* TSLP_ITERLIMIT */, 2},
+                                        {0, 0}};
+  auto r = hs001_with(controls);
+  std::vector<std::string> base = log_lines(r->log, "Base ");
+  ASSERT_FALSE(base.empty()) << r->log;
+  double step = -1, netobj = 0, suminf = -1, relsuminf = -1;
+  ASSERT_EQ(sscanf(base[0].c_str(), "Base %lf %lf %lf %lf", &step, &netobj, &suminf, &relsuminf), 4)
+      << base[0];
+  EXPECT_EQ(step, 0.0);
+  EXPECT_NEAR(netobj, 909.0, 1e-6) << base[0];
+  EXPECT_EQ(suminf, 0.0) << base[0];
+  EXPECT_EQ(relsuminf, 0.0) << base[0];
+  EXPECT_NE(strstr(r->log, "Unique objective transfer row objrow through variable objf"), nullptr)
+      << r->log;
+}
+
 /* Why HS001 stalls by the SLP method: its linearizations have no bounded
  * step without step bounds, so the first one is unbounded and the step
  * bounds are forced; every variable then gets the default step bound 16
