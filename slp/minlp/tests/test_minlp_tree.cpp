@@ -93,6 +93,10 @@ TEST_F(MinlpTree, NodeProblemsAddOnlyTheirOwnErrorCounts) {
   for (const minlp_case &c : minlp_cases()) {
     if (strcmp(c.name, "onoff") != 0) continue;
     build(c);
+    /* the SLP tree itself: the presolve's reformulation would move the
+     * convex transfer row into a quadratic objective and leave the
+     * optimizer alone to search the MIQP */
+    slp_ic(p, 12392) = 0;   /* TSLP_REFORMULATE */
     slp_dc(p, MN_OBJSENSE) = c.sense;
     TRNSsetintcontrol(o, 8079, 4);
     for (int k = 0; k < earlier; ++k) TSLPprintmsg(p, 4, "an earlier error");
@@ -120,6 +124,10 @@ TEST_F(MinlpTree, LaterNodesAreCutOffByTheIncumbentFoundInTheTree) {
       SCOPED_TRACE(c.name);
       double best = brute_force(c);
       build(c);
+      /* the SLP tree itself: the presolve's reformulation would move the
+       * convex transfer row into a quadratic objective and leave the
+       * optimizer alone to search the MIQP */
+      slp_ic(p, 12392) = 0;   /* TSLP_REFORMULATE */
       slp_dc(p, MN_OBJSENSE) = c.sense;
       TRNSsetintcontrol(o, 8079, 1);
       slp_ic(p, MN_HEURSTRATEGY) = 0;

@@ -44,6 +44,10 @@ class MinlpTreeThreads : public MinlpTest {
   outcome solve(const minlp_case &c, int threads, const threaded_case &t) {
     outcome r;
     build(c);
+    /* the SLP tree itself: the presolve's reformulation would move the
+     * convex transfer row into a quadratic objective and leave the
+     * optimizer alone to search the MIQP */
+    slp_ic(p, 12392) = 0;   /* TSLP_REFORMULATE */
     slp_ic(p, MN_MIPALGORITHM) |= t.mipalgorithm;
     if (t.heuristics >= 0) slp_ic(p, MN_HEURSTRATEGY) = t.heuristics;
     slp_dc(p, MN_OBJSENSE) = c.sense;
