@@ -127,8 +127,6 @@ int slp_presolve_row(TSLPprob p, slp_presolve_work *w, int row);
 /* ---- the driver and the postsolve (presolve_driver.cpp, presolve_postsolve.cpp) ---- */
 int slp_presolve(TSLPprob p);
 int slp_presolve_compress_formulas(TSLPprob p);
-/* the name of the problem's optimizer problem */
-int slp_presolve_probname(TSLPprob p, std::string *name);
 int slp_presolve_passes(TSLPprob p);
 /* the results of the passes (presolve_results.cpp); *infeasible set when
  * applying a fixing contradicts the optimizer's bounds */

@@ -6,6 +6,7 @@
  * the problem is presolved. */
 #include "presolve.h"
 #include "coef.h"
+#include "solve/solve.h"
 
 #include <vector>
 
@@ -29,7 +30,7 @@ struct presolve_run {
  * copy of the problem under its optimizer problem's name. */
 int make_saved_copy(TSLPprob p) {
   std::string name;
-  if (int rc = slp_presolve_probname(p, &name)) return rc;
+  if (int rc = slp_counted_TRNSgetprobname(p, (TRNSprob)p->trns, &name)) return rc;
   TRNSprob o = nullptr;
   if (int rc = slp_trns(p, TRNScreateprob(&o))) return rc;
   TSLPprob s = nullptr;
@@ -160,16 +161,6 @@ int presolve_steps(presolve_run &r) {
 }
 
 }  // namespace
-
-int slp_presolve_probname(TSLPprob p, std::string *name) {
-  TRNSprob o = (TRNSprob)p->trns;
-  int len = 0;
-  if (int rc = slp_trns(p, TRNSgetprobname(o, nullptr, 0, &len))) return rc;
-  std::vector<char> buf((size_t)len + 1, 0);
-  if (int rc = slp_trns(p, TRNSgetprobname(o, buf.data(), len + 1, &len))) return rc;
-  name->assign(buf.data());
-  return 0;
-}
 
 int slp_presolve(TSLPprob p) {
   if (int rc = slp_check_problem(p)) return rc;

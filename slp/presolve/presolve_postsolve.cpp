@@ -5,6 +5,7 @@
  * into one of the problem before the eliminations. */
 #include "presolve.h"
 #include "coef.h"
+#include "solve/solve.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -108,7 +109,7 @@ int copy_back(TSLPprob p) {
   if (int rc = slp_presolve_transfer_value(p)) return rc;
   if (int rc = fetch_solution(p, s)) return rc;
   std::string name;
-  if (int rc = slp_presolve_probname(p, &name)) return rc;
+  if (int rc = slp_counted_TRNSgetprobname(p, (TRNSprob)p->trns, &name)) return rc;
   if (int rc = slp_copyprob_ex(p, p->presolve_saved_slp, name.c_str(), 7)) return rc;
   if (int rc = slp_sync_dimensions(p)) return rc;
   slp_ia(p, SLP_A_CONTROLSTUNED) = 0;

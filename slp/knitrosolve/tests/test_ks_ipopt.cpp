@@ -102,23 +102,6 @@ void ipopt_body(double *x, double *lambda, double *obj, void *user) {
   ks_s.solve_result = status == 0 || status == 1 ? 0 : status == 2 ? -200 : status == 4 ? -300 : -500;
 }
 
-/* The convex QPs of the set state their objective through a transfer row
- * over linear rows only. The presolve moves that row into the quadratic
- * objective, and with the external solver chosen its convexity ramp-up
- * has the optimizer solve the QP left alone: NLP status 2, the optimizer
- * selected, the link never hooked. */
-bool convex_qp(const std::string &name) {
-  for (const char *q : {"HS021", "HS028", "HS035", "HS048", "HS051", "HS076"})
-    if (name == q) return true;
-  return false;
-}
-bool solved_in_presolve(TSLPprob p, const std::string &log) {
-  int solver = 0;
-  TSLPgetintattrib(p, TSLP_SOLVERSELECTED, &solver);
-  return solver == 2 && log.find("Quadratic problem, convexity ramp up") != std::string::npos &&
-         log.find("Problem solved in presolve phase") != std::string::npos;
-}
-
 class KsIpopt : public ::testing::TestWithParam<int> {};
 
 TEST_P(KsIpopt, ReachesThePublishedOptimum) {
@@ -137,8 +120,8 @@ TEST_P(KsIpopt, ReachesThePublishedOptimum) {
     EXPECT_EQ(slp_ia(h.p, KS_NLPSTATUS), pb->expect == HS_INFEASIBLE ? 3 : 5) << pb->name;
     return;
   }
-  bool qp = convex_qp(pb->name);
-  EXPECT_EQ(solved_in_presolve(h.p, h.log), qp) << h.log;
+  bool qp = ks_convex_qp(pb->name);
+  EXPECT_EQ(ks_solved_in_presolve(h), qp) << h.log;
   EXPECT_EQ(slp_ia(h.p, KS_KNITRO_HOOKED), qp ? 0 : 1) << pb->name;
   EXPECT_EQ(slp_ia(h.p, KS_NLPSTATUS), qp ? 2 : 1) << pb->name << "\n" << h.log;
   double got = slp_dc(h.p, KS_OBJVAL), want = pb->fstar;

@@ -14,23 +14,6 @@
 
 namespace {
 
-/* The convex QPs of the set state their objective through a transfer row
- * over linear rows only. The presolve moves that row into the quadratic
- * objective, and with the external solver chosen its convexity ramp-up
- * has the optimizer solve the QP left alone: NLP status 2, the optimizer
- * selected, the link never hooked. */
-bool convex_qp(const std::string &name) {
-  for (const char *q : {"HS021", "HS028", "HS035", "HS048", "HS051", "HS076"})
-    if (name == q) return true;
-  return false;
-}
-bool solved_in_presolve(TSLPprob p, const std::string &log) {
-  int solver = 0;
-  TSLPgetintattrib(p, TSLP_SOLVERSELECTED, &solver);
-  return solver == 2 && log.find("Quadratic problem, convexity ramp up") != std::string::npos &&
-         log.find("Problem solved in presolve phase") != std::string::npos;
-}
-
 class KsLibrary : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override { setenv("TSLP_KNITRO_PATH", TKNITRO_DIR, 1); }
@@ -53,8 +36,8 @@ TEST_P(KsLibrary, ReachesThePublishedOptimumThroughTheLink) {
   ASSERT_EQ(TSLPminim(h.p, ""), 0) << h.log;
   int hooked = 0, nlp = 0;
   ASSERT_EQ(TSLPgetintattrib(h.p, 12071 /* TSLP_KNITRO_HOOKED */, &hooked), 0);
-  bool qp = convex_qp(pb->name);
-  EXPECT_EQ(solved_in_presolve(h.p, h.log), qp) << h.log;
+  bool qp = ks_convex_qp(pb->name);
+  EXPECT_EQ(ks_solved_in_presolve(h), qp) << h.log;
   EXPECT_EQ(hooked, qp ? 0 : 1) << h.log;
   ASSERT_EQ(TSLPgetintattrib(h.p, TSLP_NLPSTATUS, &nlp), 0);
   if (pb->expect != HS_OPTIMAL) {

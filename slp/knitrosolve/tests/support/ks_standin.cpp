@@ -155,3 +155,16 @@ ks_hs::~ks_hs() {
 }
 
 int ks_hs::solve(int mip) { return slp_knitro_solve(p, mip); }
+
+bool ks_convex_qp(const std::string &name) {
+  for (const char *q : {"HS021", "HS028", "HS035", "HS048", "HS051", "HS076"})
+    if (name == q) return true;
+  return false;
+}
+
+bool ks_solved_in_presolve(const ks_hs &h) {
+  int solver = 0;
+  TSLPgetintattrib(h.p, TSLP_SOLVERSELECTED, &solver);
+  return solver == 2 && h.log.find("Quadratic problem, convexity ramp up") != std::string::npos &&
+         h.log.find("Problem solved in presolve phase") != std::string::npos;
+}

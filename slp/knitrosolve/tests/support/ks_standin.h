@@ -49,4 +49,13 @@ struct ks_hs {
   int solve(int mip = 0);
 };
 
+/* The convex QPs of the set state their objective through a transfer row
+ * over linear rows only. The presolve moves that row into the quadratic
+ * objective, and with the external solver chosen its convexity ramp-up
+ * has the optimizer solve the QP left alone: NLP status 2, the optimizer
+ * selected, the link never hooked. */
+bool ks_convex_qp(const std::string &name);
+/* the solve of h ended in the presolve's convexity ramp-up */
+bool ks_solved_in_presolve(const ks_hs &h);
+
 #endif
