@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "scenario.h"
@@ -554,15 +555,25 @@ parameters
  D = ""
 end-parameters
 declarations
- w, rdy, quit, menu, files: integer
+ w, rdy, quit, menu, files, nmenu: integer
  done: boolean
 end-declarations
+! tells the user which press the model has taken, so that a click lost
+! on a loaded display is given again
+procedure seen(what: string)
+ fopen("@SEEN@", F_OUTPUT + F_APPEND)
+ writeln(what)
+ fclose(F_OUTPUT)
+end-procedure
 procedure onevent(id: integer, ev: integer)
  if id = quit and ev = TAD_EVENT_PRESSED then
   done := true
  elif id = menu and ev = TAD_EVENT_PRESSED then
+  nmenu += 1
+  seen("menu " + nmenu)
   writeln("chose '", TADpopupmenu({"a", "TADseparator", "b"}), "'")
  elif id = files and ev = TAD_EVENT_PRESSED then
+  seen("files")
   writeln("open '", TADchoosefile(true), "'")
   writeln("save '", TADchoosefile(false, "Texts|*.txt|All|*", D), "'")
  end-if
@@ -578,48 +589,62 @@ TADwindowshow(w)
 TADwindowshow(rdy)
 )";
 
-/* The number of the test program's windows shown now. */
+/* The number of the test program's windows shown now. A search that
+ * fails (a window gone while xdotool walks the tree) is made again, so
+ * that a window closing elsewhere never reads as the menu closing. */
 int shown_windows()
 {
-    FILE *p = popen("xdotool search --onlyvisible --class 'vltad_gui|vorla' 2>/dev/null", "r");
-    int n = 0;
-    char line[64];
-    while (p && fgets(line, sizeof line, p))
-        n++;
-    if (p)
-        pclose(p);
-    return n;
+    for (int tries = 0;; tries++) {
+        FILE *p = popen("xdotool search --onlyvisible --class 'vltad_gui|vorla' 2>/dev/null", "r");
+        int n = 0;
+        char line[64];
+        while (p && fgets(line, sizeof line, p))
+            n++;
+        int status = p ? pclose(p) : -1;
+        /* xdotool search exits 1 also when it finds nothing */
+        if (status == 0 || (n == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 1) ||
+            tries == 10)
+            return n;
+        usleep(200000);
+    }
+}
+
+/* Clicks the menu button until the model has taken the press (a click
+ * lost on a loaded display is given again), then waits until the menu
+ * is shown and gives it the keys, again while it stays open. */
+void popup(User &u, int before, int nth, const std::string &keys)
+{
+    const std::string taken = "menu " + std::to_string(nth);
+    until_seen(u, [&] { u.click(60, 35); }, taken);
+    for (int i = 0; i < 480 && shown_windows() <= before; i++)
+        usleep(250000);
+    if (shown_windows() <= before && u.failure.empty())
+        u.failure = "no popup menu";
+    /* a loaded machine may show the menu before it takes the keyboard:
+     * keys sent too early are lost and the menu stays open, so they are
+     * sent again when it is still open after a minute (a menu that took
+     * them closes well before) */
+    for (int tries = 0; tries < 3 && shown_windows() > before; tries++) {
+        usleep(1000000);
+        u.key(keys);
+        for (int i = 0; i < 240 && shown_windows() > before; i++)
+            usleep(250000);
+    }
 }
 
 TEST_F(Controls, PopupMenusAndFileChoosersReturnTheUsersChoice)
 {
     std::string src = std::string(DESKTOP_MODEL) + LOOP + "writeln(\"end\")\nend-model\n";
+    src.replace(src.find("@SEEN@"), 6, seen_file());
+    unlink(seen_file().c_str());
     ASSERT_NO_FATAL_FAILURE(compiles(src));
     User u;
     u.start([](User &u) {
         u.ready();
         int before = shown_windows();
-        /* the menu: waits until it is shown, then keys */
-        auto popup = [&](const std::string &keys) {
-            u.click(60, 35);
-            for (int i = 0; i < 120 && shown_windows() <= before; i++)
-                usleep(250000);
-            if (shown_windows() <= before)
-                u.failure = "no popup menu";
-            /* a loaded machine may show the menu before it takes the
-             * keyboard: keys sent too early are lost and the menu stays
-             * open, so they are sent again when it is still open after a
-             * minute (a menu that took them closes well before) */
-            for (int tries = 0; tries < 3 && shown_windows() > before; tries++) {
-                usleep(1000000);
-                u.key(keys);
-                for (int i = 0; i < 240 && shown_windows() > before; i++)
-                    usleep(250000);
-            }
-        };
-        popup("Down Down Return"); /* the separator is skipped: b */
-        popup("Escape");
-        u.click(160, 35);
+        popup(u, before, 1, "Down Down Return"); /* the separator is skipped: b */
+        popup(u, before, 2, "Escape");
+        until_seen(u, [&] { u.click(160, 35); }, "files");
         u.step("timeout 300 xdotool search --sync --onlyvisible --name '^Open$' >/dev/null");
         u.key("Escape");
         u.step("timeout 300 xdotool search --sync --onlyvisible --name '^Save As$' >/dev/null");
@@ -637,6 +662,7 @@ TEST_F(Controls, PopupMenusAndFileChoosersReturnTheUsersChoice)
     });
     gentest::Result r = run(src, ("D=" + dir).c_str());
     u.join();
+    unlink(seen_file().c_str());
     ASSERT_EQ(r.rc, 0) << r.msgs;
     EXPECT_EQ(u.failure, "");
     EXPECT_EQ(r.status, 0) << r.err;
