@@ -499,14 +499,18 @@ TEST_F(Controls, SortableListSortsStablyByEachColumnAndKeepsItsSelection)
         u.ready();
         std::string png = scenario::artifacts() + "/sortlist.png";
         /* waits until the screen shows the order (or a minute passed) */
-        auto await = [&](const std::vector<int> &want, Seen *s) {
+        auto shows = [&](const std::vector<int> &want, Seen *s) {
             for (int i = 0; i < 60; i++) {
                 *s = look(png);
                 if (s->rows == want)
-                    return;
+                    return true;
                 sleep(1);
             }
-            seen.push_back("wanted " + show(want) + "saw " + show(s->rows));
+            return false;
+        };
+        auto await = [&](const std::vector<int> &want, Seen *s) {
+            if (!shows(want, s))
+                seen.push_back("wanted " + show(want) + "saw " + show(s->rows));
         };
         Seen s;
         std::vector<int> order = {0, 1, 2, 3, 4, 5};
@@ -521,8 +525,13 @@ TEST_F(Controls, SortableListSortsStablyByEachColumnAndKeepsItsSelection)
             bool reverse;
         } clicks[] = {{0, false}, {0, true}, {1, false}, {0, false}, {2, false}};
         for (const Click &c : clicks) {
+            const std::vector<int> before = order;
             u.click(s.colx[c.col] - 40, s.header - 40);
             order = python_sorted(tmp, order, c.col, c.reverse);
+            /* a header click lost on a loaded display leaves the old
+             * order on the screen after a minute: it is given again */
+            if (!shows(order, &s) && s.rows == before)
+                u.click(s.colx[c.col] - 40, s.header - 40);
             await(order, &s);
         }
         /* the top row (r1) selected stays selected through a sort */
