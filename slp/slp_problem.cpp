@@ -410,6 +410,15 @@ static void slp_copy_moved_transfer(TSLPprob d, TSLPprob s) {
   d->moved_transfer_rhs = s->moved_transfer_rhs;
 }
 
+/* presolve/presolve_copy.cpp: a copy's destination loses its saved copy
+ * (and with it its presolved mark) and its eliminations' maps; then it
+ * receives copies of the source's */
+void slp_presolve_discard_for_copy(TSLPprob d);
+int slp_presolve_copy_for_copy(TSLPprob d, TSLPprob s);
+
+/* Mode bits: 1 D keeps its controls, 2 D keeps its callbacks, 4 the
+ * presolve's saved copies are left alone (D's not discarded, S's not
+ * copied), as the postsolve needs when it copies the saved copy back. */
 int slp_copyprob_ex(TSLPprob d, TSLPprob s, const char *name, int mode) {
   if (int rc = slp_check_problem(d)) return rc;
   if (int rc = slp_check_problem(s)) return rc;
@@ -421,6 +430,7 @@ int slp_copyprob_ex(TSLPprob d, TSLPprob s, const char *name, int mode) {
   slp_begin_change(d);
   slp_userfunc_release(d);
   int rc = slp_clear_arrays(d, nullptr);
+  if (!(mode & 4)) slp_presolve_discard_for_copy(d);
   if (!rc && !(s->ic[TSLP_CONTROL - SLP_IC0] & (1 | 8)) && d->trns && s->trns)
     rc = slp_trns(d, TRNScopyprob((TRNSprob)d->trns, (TRNSprob)s->trns, name));
   if (!rc) rc = slp_copy_arrays(d, s);
@@ -458,6 +468,7 @@ int slp_copyprob_ex(TSLPprob d, TSLPprob s, const char *name, int mode) {
     }
     slp_retarget_forwarding(d, s);
   }
+  if (!rc && !(mode & 4)) rc = slp_presolve_copy_for_copy(d, s);
   /* the shape of D's optimizer problem may have changed with the copy */
   slp_state(d) &= ~SLP_STATE_SYNCED;
   slp_end_change(d);

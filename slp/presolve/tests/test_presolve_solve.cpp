@@ -440,4 +440,107 @@ TEST_F(PresolveReread, EveryColumnComesBackForEachProblemRead) {
   EXPECT_EQ(b[3], 1.0);
 }
 
+/* A copy makes the destination the source's problem, also for a
+ * postsolve: whatever the destination's own presolve kept for it is gone,
+ * and what the source's presolve kept comes along. The destination
+ * first holds the five-row problem, presolved and solved without
+ * postsolve; the source holds the two-row QP (transfer row kept). */
+class PresolveCopy : public PresolveReread {
+ protected:
+  TRNSprob so = nullptr;
+  TSLPprob s = nullptr;
+  void SetUp() override {
+    PresolveReread::SetUp();
+    ASSERT_EQ(TRNScreateprob(&so), 0);
+    TRNSsetintcontrol(so, 8035, 4);
+    ASSERT_EQ(TSLPcreateprob(&s, (TSLPtrnsprob *)&so), 0);
+    ASSERT_EQ(TSLPsetcbmessage(s, keep_text, &log), 0);   /* copies take it along */
+  }
+  void TearDown() override {
+    TSLPdestroyprob(s);
+    TRNSdestroyprob(so);
+    PresolveReread::TearDown();
+  }
+  /* the destination presolved on its own problem, not postsolved */
+  void presolved_destination() {
+    solve(kKeptTransfer, 0, 0);
+    ASSERT_NE(log.find("Problem is nonlinear presolved"), std::string::npos) << log;
+    ASSERT_NE(p->presolve_saved_slp, nullptr);
+  }
+  void read_source(bool presolve) {
+    { std::ofstream(file) << kMovedQp; }
+    ASSERT_EQ(TSLPreadprob(s, file.c_str(), ""), 0);
+    TSLPsetintcontrol(s, 12392 /* TSLP_REFORMULATE */, 0);
+    for (int c : {12124, 12125, 12126, 12127, 12128, 12129, 12130, 12131, 12132, 12189, 12190})
+      TSLPsetdblcontrol(s, c, 1e-7);   /* the copy's tolerances, as solve() sets them */
+    if (presolve) ASSERT_EQ(TSLPpresolve(s), 0);
+  }
+};
+
+/* Without the mode bit a solve of the copy presolves and postsolves the
+ * copied problem: the postsolve gives back the QP's two rows and its
+ * optimum (1.5, 0.5), objective 0.5, not the destination's earlier
+ * problem. */
+TEST_F(PresolveCopy, SolvedCopyIsPostsolvedToTheCopiedProblem) {
+  presolved_destination();
+  read_source(false);
+  ASSERT_EQ(TSLPcopyprob(p, s, "copied"), 0);
+  EXPECT_EQ(p->presolve_saved_slp, nullptr) << "the destination's saved copy survived the copy";
+  log.clear();
+  TSLPsetintcontrol(p, POSTSOLVE, 1);
+  ASSERT_EQ(TSLPminim(p, ""), 0) << log;
+  EXPECT_NE(log.find("Problem is nonlinear postsolved"), std::string::npos) << log;
+  EXPECT_EQ(rows(), 2) << "the postsolve gave back another problem\n" << log;
+  std::vector<double> x(4, NAN);
+  ASSERT_EQ(TSLPgetslpsol(p, x.data(), nullptr, nullptr, nullptr), 0);
+  EXPECT_TRUE(close(x[0], 1.5, 1e-5)) << x[0] << "\n" << log;
+  EXPECT_TRUE(close(x[1], 0.5, 1e-5)) << x[1];
+  EXPECT_TRUE(close(x[2], 0.5, 1e-5)) << x[2] << " in the transfer column";
+}
+
+/* A presolved source hands its saved copy on: the destination's
+ * postsolve gives back the source's problem as it was loaded (its two
+ * rows and three columns besides "="), not the destination's. */
+TEST_F(PresolveCopy, PostsolveOfACopyGivesBackTheSourcesProblem) {
+  presolved_destination();
+  read_source(true);
+  int srows = 0, scols = 0;
+  TRNSgetintattrib((TRNSprob)s->presolve_saved_trns, 1001, &srows);
+  TRNSgetintattrib((TRNSprob)s->presolve_saved_trns, 1018, &scols);
+  ASSERT_EQ(srows, 2);
+  ASSERT_EQ(TSLPcopyprob(p, s, "copied"), 0);
+  ASSERT_NE(p->presolve_saved_slp, nullptr);
+  EXPECT_NE(p->presolve_saved_slp, s->presolve_saved_slp) << "a copy, not the source's own";
+  log.clear();
+  ASSERT_EQ(TSLPpostsolve(p), 0);
+  EXPECT_NE(log.find("Problem is nonlinear postsolved"), std::string::npos) << log;
+  int cols = 0;
+  TRNSgetintattrib(o, 1018, &cols);
+  EXPECT_EQ(rows(), srows);
+  EXPECT_EQ(cols, scols);
+  /* the source keeps its own for its own postsolve */
+  log.clear();
+  ASSERT_NE(s->presolve_saved_slp, nullptr);
+  ASSERT_EQ(TSLPpostsolve(s), 0);
+  int rs = 0;
+  TRNSgetintattrib(so, 1001, &rs);
+  EXPECT_EQ(rs, srows);
+}
+
+/* With mode bit 4 (the postsolve's and the multistart winner's copies)
+ * the destination keeps its own saved copy and receives none: its
+ * postsolve gives back its own earlier problem, five rows. */
+TEST_F(PresolveCopy, ModeFourKeepsTheDestinationsSavedCopy) {
+  presolved_destination();
+  TSLPprob own = p->presolve_saved_slp;
+  read_source(true);
+  ASSERT_EQ(slp_copyprob_ex(p, s, "copied", 4), 0);
+  EXPECT_EQ(p->presolve_saved_slp, own);
+  EXPECT_EQ(rows(), 2) << "the copy itself took place";
+  log.clear();
+  ASSERT_EQ(TSLPpostsolve(p), 0);
+  EXPECT_NE(log.find("Problem is nonlinear postsolved"), std::string::npos) << log;
+  EXPECT_EQ(rows(), 6) << log;
+}
+
 }  // namespace
