@@ -109,6 +109,31 @@ TEST_F(GridHeuristics, EnumerationKeepsThePointItsExactValidationFoundBest) {
   }
 }
 
+/* The winner is copied back into the main problem as a whole. With the
+ * presolve's saved copy and the postsolve on, each working copy carries a
+ * copy of the main problem's saved copy, and its solve postsolves it: the
+ * winner, and with it the main problem, is the problem as it was before
+ * the presolve, at the winner's point. What the main problem's own
+ * presolve kept is gone with the copy-back; nothing stale is left for a
+ * later presolve to keep or a postsolve to restore. */
+TEST_F(GridHeuristics, WinnerCopiedBackLeavesNoStaleSavedCopy) {
+  auto f = [](double x, double y) { return std::sin(3 * x) + std::cos(2 * y) + 0.1 * (x * x + y * y); };
+  auto best = brute_force(f);
+  grid_problem("SIN ( 3 * x1 ) + COS ( 2 * x2 ) + 0.1 * ( x1 ^ 2 + x2 ^ 2 )");
+  slp_ic(p, GR_GRIDHEURSELECT) = 1;
+  slp_ic(p, 12344) = 1;   /* TSLP_PRESOLVE, with the saved copy */
+  slp_ic(p, 12398) = 1;   /* TSLP_POSTSOLVE */
+  ASSERT_EQ(TSLPminim(p, nullptr), 0) << log();
+  ASSERT_EQ(said("Problem is nonlinear presolved"), 1) << log();
+  EXPECT_EQ(p->presolve_saved_slp, nullptr) << "the main problem's saved copy outlived the copy-back";
+  EXPECT_EQ(slp_ia(p, 12062 /* TSLP_STATE */) & 0x20000000, 0) << "still marked presolved";
+  ASSERT_EQ(TSLPpostsolve(p), 0);
+  EXPECT_EQ(said("Problem is nonlinear postsolved"), 0) << log();
+  EXPECT_EQ(column(0), best.first) << log();
+  EXPECT_EQ(column(1), best.second);
+  EXPECT_NEAR(column(2), f(best.first, best.second), 1e-6);
+}
+
 TEST_F(GridHeuristics, DefaultSearchesReachTheGridOptimumOfABowl) {
   auto f = [](double x, double y) { return (x - 1.3) * (x - 1.3) + (y + 0.6) * (y + 0.6) + 0.1 * x * y; };
   grid_problem("( x1 - 1.3 ) ^ 2 + ( x2 + 0.6 ) ^ 2 + 0.1 * x1 * x2");
