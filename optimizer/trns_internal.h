@@ -221,6 +221,19 @@ void trns_sync_lp(TRNSprob p);         /* rebuild p->lp from p->m */
 const TrnsRowCopy &trns_rows_of(TRNSprob p);
 void trns_rows_changed(TRNSprob p);
 
+/* trns_entries.cpp: a batch of matrix entries (values past the matrix
+ * tolerance, 0 removes) set as one at a time in the batch's order would,
+ * with one rebuild. trns_entries_set changes p->m and tells whether an
+ * entry new to the matrix came in; trns_entries_set_lp then changes
+ * CLP's matrix of the same ncols columns. */
+struct TrnsEntry {
+  int row, col;
+  double value;
+};
+bool trns_entries_set(TrnsMatrix &m, const std::vector<TrnsEntry> &e);
+void trns_entries_set_lp(ClpSimplex *lp, int ncols, const std::vector<TrnsEntry> &e,
+                         bool grown);
+
 /* trns_callbacks.cpp */
 CoinMessageHandler *trns_new_handler(TRNSprob p);
 void trns_message(TRNSprob p, int type, const char *text);

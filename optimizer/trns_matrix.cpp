@@ -6,33 +6,13 @@
 
 #include "ClpSimplex.hpp"
 
-#include <algorithm>
 #include <cmath>
+#include <vector>
 
 static int trns_matrix_loaded(TRNSprob p) {
   if (!p->loaded) return trns_fail(p, TRNS_ERR_NOPROB, "no problem loaded");
   if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
   return 0;
-}
-
-static void trns_matrix_set(TrnsMatrix &m, int row, int col, double v) {
-  auto b = m.index.begin() + m.start[col], e = m.index.begin() + m.start[col + 1];
-  auto it = std::find(b, e, row);
-  size_t at = (size_t)(it - m.index.begin());
-  if (it != e) {
-    if (v != 0.0) {
-      m.value[at] = v;
-      return;
-    }
-    m.index.erase(it);
-    m.value.erase(m.value.begin() + (long)at);
-    for (int j = col + 1; j <= m.ncols; ++j) m.start[j]--;
-    return;
-  }
-  if (v == 0.0) return;
-  m.index.insert(m.index.begin() + m.start[col + 1], row);
-  m.value.insert(m.value.begin() + m.start[col + 1], v);
-  for (int j = col + 1; j <= m.ncols; ++j) m.start[j]++;
 }
 
 /* The matrix entries of TRNSchgmcoef and TRNSchgcoef; fn names the
@@ -55,11 +35,11 @@ static int trns_set_entries(TRNSprob p, int fn, int n, const int *rows, const in
   TRNSgetdblcontrol(p, TRNS_MATRIXTOL, &tol);
   return trns_guard(p, [&] {
     trns_rows_changed(p);
-    for (int k = 0; k < n; ++k) {
-      double v = std::fabs(vals[k]) < tol ? 0.0 : vals[k];
-      trns_matrix_set(p->m, rows[k], cols[k], v);
-      if (p->lp) p->lp->modifyCoefficient(rows[k], cols[k], v, false);
-    }
+    std::vector<TrnsEntry> batch((size_t)n);
+    for (int k = 0; k < n; ++k)
+      batch[(size_t)k] = {rows[k], cols[k], std::fabs(vals[k]) < tol ? 0.0 : vals[k]};
+    bool grown = trns_entries_set(p->m, batch);
+    if (p->lp) trns_entries_set_lp(p->lp, p->m.ncols, batch, grown);
     p->lpstatus = TRNS_LP_UNSTARTED;
     p->mipstatus = TRNS_MIP_NOT_LOADED;
     p->lpsolAvail = p->mipsolAvail = false;
