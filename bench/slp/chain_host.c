@@ -17,15 +17,17 @@
 #define TSLP_ITER 12001
 #define PROFILE_SECTIONS 400
 
-/* The profiler sections of the solve that took at least 1% of it (the
- * section numbers are those the SLP library times: 188 the solves of the
- * linearization, 132 the iterations, 305 the whole loop). */
+/* The profiler sections of the solve that took at least 1% of it, and
+ * the construction of the augmented problem whatever it took (the section
+ * numbers are those the SLP library times: 65 the construction, 188 the
+ * solves of the linearization, 132 the iterations, 305 the whole loop). */
 static void chain_print_profile(TRNSprob o, double total) {
   printf("         profile of the %.1f s solve:\n", total);
   for (int s = 0; s < PROFILE_SECTIONS; ++s) {
     int count = 0;
     double seconds = 0;
-    if (TRNSprofiler_get(o, s, &count, &seconds) == 0 && count > 0 && seconds >= 0.01 * total)
+    if (TRNSprofiler_get(o, s, &count, &seconds) == 0 && count > 0 &&
+        (seconds >= 0.01 * total || s == 65))
       printf("           section %3d: %8d calls %9.2f s\n", s, count, seconds);
   }
 }
