@@ -107,7 +107,10 @@ typedef struct trns_prob_s *TRNSprob;
 #define TRNS_PRESOLVESTATE 1026
 #define TRNS_QELEMS        1030
 #define TRNS_MIPENTS       1032
+#define TRNS_MODELCUTS     1064  /* rows loaded as model cuts */
+#define TRNS_DELAYEDROWS   1066  /* rows loaded as delayed rows */
 #define TRNS_ORIGINALROWS  1124
+#define TRNS_INDICATORS    1254  /* indicator rows */
 #define TRNS_STOPSTATUS    1179
 #define TRNS_ORIGINALSETS  1194
 #define TRNS_ORIGINALCOLS  1214

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "trns_dirs.h"
+#include "trns_indic.h"
 #include "trns_internal.h"
 #include "trns_search.h"
 
@@ -46,6 +48,9 @@ int trns_attr_int(TRNSprob p, int id, int *v) {
     case 1260: *v = std::max(1, (int)std::thread::hardware_concurrency()); break;
     case 1284: *v = -1; break; /* presolve is invisible: it never finds an infeasible entry */
     case 1031: case 1238: return trns_iis_attr(p, id, v);
+    case 1064: *v = p->dirs ? (int)p->dirs->modelcuts.size() : 0; break;
+    case 1066: *v = p->dirs ? (int)p->dirs->delayed.size() : 0; break;
+    case 1254: *v = trns_indic_count(p); break;
     default: *v = 0; break;
   }
   return 0;

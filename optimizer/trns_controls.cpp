@@ -56,6 +56,8 @@ static const TrnsParam g_params[] = {
     {1032, "MIPENTS", TRNS_PF_INT|R, 0, 0.0, ""},
     {1036, "BRANCHVAR", TRNS_PF_INT|R, 0, 0.0, ""},
     {1037, "MIPTHREADID", TRNS_PF_INT|R, 0, 0.0, ""},
+    {1064, "MODELCUTS", TRNS_PF_INT|R, 0, 0.0, ""},
+    {1066, "DELAYEDROWS", TRNS_PF_INT|R, 0, 0.0, ""},
     {1124, "ORIGINALROWS", TRNS_PF_INT|R, 0, 0.0, ""},
     {1136, "CALLBACKCOUNT_OPTNODE", TRNS_PF_INT|R, 0, 0.0, ""},
     {1137, "CALLBACKCOUNT_CUTMGR", TRNS_PF_INT|R, 0, 0.0, ""},

@@ -275,6 +275,8 @@ TEST_F(TrnsDirsTest, DirectiveFileRoundTrip) {
   ASSERT_EQ(TRNSloadbranchdirs(p, 1, bcol, nullptr), 0);
   ASSERT_EQ(TRNSloadmodelcuts(p, 1, cuts), 0);
   ASSERT_EQ(TRNSloaddelayedrows(p, 1, delayed), 0);
+  EXPECT_EQ(intattr(TRNS_MODELCUTS), 1);
+  EXPECT_EQ(intattr(TRNS_DELAYEDROWS), 1);
   std::string file = trns_tempdir() + "/small.dir";
   ASSERT_EQ(TRNSwritedirs(p, file.c_str()), 0) << lasterror();
   std::string text = read_file(file);
@@ -283,7 +285,11 @@ TEST_F(TrnsDirsTest, DirectiveFileRoundTrip) {
             " PR sos                 7\n PU sos 0.1\n PD sos 2\n"
             " BR c\n MC cap\n DR pick\n");
   loadSmall(p);  /* a fresh load has none */
+  EXPECT_EQ(intattr(TRNS_MODELCUTS), 0);
+  EXPECT_EQ(intattr(TRNS_DELAYEDROWS), 0);
   ASSERT_EQ(TRNSreaddirs(p, file.c_str()), 0) << lasterror();
+  EXPECT_EQ(intattr(TRNS_MODELCUTS), 1);
+  EXPECT_EQ(intattr(TRNS_DELAYEDROWS), 1);
   int n = 0, gent[2], gprio[2];
   char gdir[2];
   double gup[2], gdn[2];

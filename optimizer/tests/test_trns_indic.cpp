@@ -146,10 +146,15 @@ TEST_F(TrnsIndicTest, FaultsLoadsAndCopies) {
   ASSERT_EQ(TRNScopyprob(q, p, "copy"), 0);
   ASSERT_EQ(TRNSgetindicators(q, &n, nullptr, nullptr, nullptr, 0), 0);
   EXPECT_EQ(n, 1);
+  int count = -1;
+  ASSERT_EQ(TRNSgetintattrib(q, TRNS_INDICATORS, &count), 0);
+  EXPECT_EQ(count, 1);
   TRNSdestroyprob(q);
+  EXPECT_EQ(intattr(TRNS_INDICATORS), 1);
   ASSERT_EQ(d.load(p, 2, et, ec), 0);
   ASSERT_EQ(TRNSgetindicators(p, &n, nullptr, nullptr, nullptr, 0), 0);
   EXPECT_EQ(n, 0);
+  EXPECT_EQ(intattr(TRNS_INDICATORS), 0);
   /* sense 0 clears an indicator */
   ASSERT_EQ(TRNSsetindicators(p, 1, &row, &col, &sense), 0);
   sense = 0;

@@ -59,6 +59,28 @@ TEST_F(SolveTest, UnsupportedRequestsAreRefusedBeforeAnySolve) {
   EXPECT_EQ(TSLPiter(nullptr, 0), 8);
 }
 
+/* Rows the optimizer holds for its own search: delayed rows are refused
+ * with 32 before any solve, model cuts are named and the solve goes on. */
+TEST_F(SolveTest, DelayedRowsAreRefusedAndModelCutsIgnored) {
+  struct Case { int (*load)(TRNSprob, int, const int *); int rc; const char *said; } cases[] = {
+      {TRNSloaddelayedrows, 32, "ERROR: Delayed rows are not supported in SLP in MIP"},
+      {TRNSloadmodelcuts, 0, "WARNING: Model cuts are ignored in SLP in MIP"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.said);
+    make_nlp();
+    journal_stages();
+    const int row = 0;
+    ASSERT_EQ(c.load(o, 1, &row), 0);
+    int before = slp_ia(p, TSLP_ERRORTRAP);
+    EXPECT_EQ(TSLPminim(p, nullptr), c.rc);
+    EXPECT_EQ(said(c.said), 1);
+    EXPECT_EQ(calls().find("solve") != std::string::npos, c.rc == 0) << calls();
+    EXPECT_EQ(slp_ia(p, TSLP_ERRORTRAP), before);   /* the counts were read, not failed */
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(SolveTest, ConvexLinearProblemTakesTheDirectPath) {
   make_lp();
   journal_stages();
