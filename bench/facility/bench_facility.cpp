@@ -22,8 +22,12 @@
  * target (beside this program), and that ratio is printed on a second
  * line ("same target"): both sides then run alike.
  *
- * Usage: bench_facility [sample directory] [facility | samples]
- *   (the second word runs only that half; both by default)
+ * Usage: bench_facility [sample directory] [facility | 20x1000 | 35x175 | samples | all] [repeats]
+ *   (the second word runs only that half, or only that facility instance;
+ *   both halves by default. With repeats
+ *   N, each program runs N times on each file, in turn with the others,
+ *   and the run of least processor time counts: on a shared machine a
+ *   single run's time depends on what else runs beside it.)
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -144,6 +148,15 @@ Result run_trns(const std::string &file, bool watched)
     return r;
 }
 
+/* The run of least processor time of one program on one file. */
+void keep_best(Result &best, const Result &r)
+{
+    if (r.ok && (!best.ok || r.cpu < best.cpu))
+        best = r;
+}
+
+int g_repeats = 1;
+
 /* Node ratio with a node-free search counted as one node on either side. */
 double node_ratio(long ours, long theirs)
 {
@@ -176,19 +189,28 @@ void report(const char *name, const Result &ours, const Result &cbc, const Resul
 
 /* The facility-location family: vorla builds, writes and solves each
  * instance; both cbc commands solve the LP file it wrote. */
-void run_facility(const std::string &vorla, const std::string &cbc, const std::string &owncbc)
+void run_facility(const std::string &vorla, const std::string &cbc, const std::string &owncbc,
+                  const std::string &only)
 {
     std::string scratch = bench::make_scratch("bench_facility_");
     printf("facility location, vorla facility.vrl (build, write LP, solve) against cbc on that LP file:\n");
     const int sizes[][2] = {{20, 1000}, {35, 175}};
     for (const auto &s : sizes) {
-        std::string lp = scratch + "/facility_" + std::to_string(s[0]) + "x" + std::to_string(s[1]) + ".lp";
-        Result ours = run_vorla(vorla, s[0], s[1], lp);
+        const std::string size = std::to_string(s[0]) + "x" + std::to_string(s[1]);
+        if (only.find('x') != std::string::npos && only != size)
+            continue;
+        std::string lp = scratch + "/facility_" + size + ".lp";
+        Result ours, theirs, own;
+        for (int k = 0; k < g_repeats; ++k) {
+            keep_best(ours, run_vorla(vorla, s[0], s[1], lp));
+            if (!ours.ok)
+                break;
+            keep_best(theirs, run_cbc(cbc, lp));
+            if (!owncbc.empty())
+                keep_best(own, run_cbc(owncbc, lp));
+        }
         if (!ours.ok)
             continue;
-        Result theirs = run_cbc(cbc, lp), own;
-        if (!owncbc.empty())
-            own = run_cbc(owncbc, lp);
         char name[32];
         snprintf(name, sizeof name, "%d x %d", s[0], s[1]);
         if (theirs.ok)
@@ -208,12 +230,16 @@ void run_samples(const std::string &samples, const std::string &cbc, const std::
         std::string file = samples + "/" + name + ".mps";
         if (!bench::is_executable(file) && access(file.c_str(), R_OK) != 0)
             continue;
-        Result ours = run_trns(file, false), theirs = run_cbc(cbc, file), own;
-        if (!owncbc.empty())
-            own = run_cbc(owncbc, file);
+        Result ours, theirs, own, watched;
+        for (int k = 0; k < g_repeats; ++k) {
+            keep_best(ours, run_trns(file, false));
+            keep_best(theirs, run_cbc(cbc, file));
+            if (!owncbc.empty())
+                keep_best(own, run_cbc(owncbc, file));
+            keep_best(watched, run_trns(file, true));
+        }
         if (ours.ok && theirs.ok)
             report(name, ours, theirs, own);
-        Result watched = run_trns(file, true);
         if (watched.ok && own.ok)
             report_peer("watched", "same target", watched, own);
     }
@@ -227,6 +253,7 @@ int main(int argc, char **argv)
     setvbuf(stdout, nullptr, _IOLBF, 0);  /* each line as it is measured */
     std::string samples = argc > 1 ? argv[1] : "/usr/share/coin/Data/Sample";
     std::string only = argc > 2 ? argv[2] : "";
+    g_repeats = argc > 3 ? std::max(1, atoi(argv[3])) : 1;
     std::string vorla = bench::own_dir() + "/vorla";
     std::string cbc = bench::find_on_path("cbc");
     std::string owncbc = bench::own_dir() + "/facility_cbc";
@@ -237,9 +264,13 @@ int main(int argc, char **argv)
         return 0;
     }
     printf("execution: %s (ours 32-bit; cbc command line native)\n", execution_mode().c_str());
+    if (g_repeats > 1)
+        printf("each program %d times on each file, in turn; the run of least processor time counts\n",
+               g_repeats);
+    const bool one_instance = only.find('x') != std::string::npos;
     if (only != "samples")
-        run_facility(vorla, cbc, owncbc);
-    if (only != "facility")
+        run_facility(vorla, cbc, owncbc, only);
+    if (only != "facility" && !one_instance)
         run_samples(samples, cbc, owncbc);
     return 0;
 }

@@ -6,7 +6,8 @@
  * objective, Ipopt's, and the time ratio SLP / Ipopt. The objectives are
  * evaluated by the oracle's own code at each solver's point.
  *
- * Usage: bench_slp [-p] [chain sizes ...]   (default 1000 10000; -p prints
+ * Usage: bench_slp [-p] [-o ops] [chain sizes ...]   (default 1000 10000; -o sets
+ * TSLP_PRESOLVEOPS for the chain solves; -p prints
  * the SLP library's profiler sections of each chain solve) 
  */
 #include <algorithm>
@@ -75,11 +76,12 @@ void first_order(int n, const double *x, const double *xi) {
          rs, vs, ri, vi, sw, itw, fw, max_gap(n, x, xw.data()));
 }
 
-void run_chain(int n, int profile) {
+void run_chain(int n, int profile, int presolveops) {
   std::vector<double> x((size_t)n), xi((size_t)n);
   chain_result r{};
   r.x = x.data();
   r.profile = profile;
+  r.presolveops = presolveops;
   chain_slp_solve(n, 10, &r);
   double fi = 0, ti = 0;
   int iti = 0;
@@ -88,7 +90,9 @@ void run_chain(int n, int profile) {
   snprintf(name, sizeof name, "CHAIN");
   line(name, n, r.nlpstatus, r.iterations, r.seconds, chain_objective(n, x.data()), st, iti, ti,
        fi);
+  if (presolveops >= 0) printf("         with TSLP_PRESOLVEOPS %d\n", presolveops);
   if (r.failed) printf("         (the SLP problem was not built: %s, code %d)\n", r.failed, r.rc);
+  else if (r.rc) printf("         TSLPminim returned %d\n", r.rc);
   first_order(n, x.data(), xi.data());
 }
 
@@ -103,13 +107,14 @@ int main(int argc, char **argv) {
   printf("%-8s %6s | %4s %5s %9.4f %14s | %4s %5s %9.4f %14s | %7.2f\n", "HS total", "", "", "",
          slp_total, "", "", "", ip_total, "", ip_total > 0 ? slp_total / ip_total : 0.0);
   std::vector<int> sizes;
-  int profile = 0;
+  int profile = 0, presolveops = -1;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "-p") profile = 1;
+    else if (std::string(argv[i]) == "-o" && i + 1 < argc) presolveops = atoi(argv[++i]);
     else sizes.push_back(atoi(argv[i]));
   }
   if (sizes.empty()) sizes = {1000, 10000};
   for (int n : sizes)
-    if (n >= 2) run_chain(n, profile);
+    if (n >= 2) run_chain(n, profile, presolveops);
   return 0;
 }

@@ -15,6 +15,7 @@ typedef struct chain_result {
   double seconds;    /* the solve alone */
   double *x;         /* n values, the caller's */
   int profile;       /* non-zero: the library's profiler sections printed */
+  int presolveops;   /* TSLP_PRESOLVEOPS for the solve; below 0: its default */
   const char *failed;
 } chain_result;
 

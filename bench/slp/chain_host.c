@@ -15,6 +15,7 @@
 #include "tslp.h"
 
 #define TSLP_ITER 12001
+#define TSLP_PRESOLVEOPS 12393
 #define PROFILE_SECTIONS 400
 
 /* The profiler sections of the solve that took at least 1% of it, and
@@ -139,6 +140,9 @@ int chain_slp_solve(int n, int group, chain_result *r) {
       if (!(rc = chain_nonlinear(p, n, group, groups, r)) &&
           (rc = TSLPsetintcontrol(p, TSLP_SOLVER, 0)))
         r->failed = "solver";
+      if (!rc && r->presolveops >= 0 &&
+          (rc = TSLPsetintcontrol(p, TSLP_PRESOLVEOPS, r->presolveops)))
+        r->failed = "presolve operations";
       if (!rc) {
         double t0 = chain_now();
         if (r->profile) TSLPsetintcontrol(p, TSLP_PROFILE, 4);
