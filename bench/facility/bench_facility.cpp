@@ -24,10 +24,11 @@
  *
  * Usage: bench_facility [sample directory] [facility | 20x1000 | 35x175 | samples | all] [repeats]
  *   (the second word runs only that half, or only that facility instance;
- *   both halves by default. With repeats
- *   N, each program runs N times on each file, in turn with the others,
- *   and the run of least processor time counts: on a shared machine a
- *   single run's time depends on what else runs beside it.)
+ *   both halves by default. With repeats N, each file is solved N times
+ *   by ours and by facility_cbc at the same time, so that both see the
+ *   same load, then by the native cbc; the run of least processor time of
+ *   each counts. On a shared machine a single run's time depends on what
+ *   else runs beside it.)
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -37,6 +38,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../bench_models.h"
@@ -87,15 +89,19 @@ Result run_cbc(const std::string &cbc, const std::string &file)
     return r;
 }
 
-Result run_vorla(const std::string &vorla, int nf, int nc, const std::string &lp)
+Result run_vorla(const std::string &vorla, int nf, int nc, const std::string &lp, bool solve = true)
 {
     Result r;
     std::string out, err;
     auto t0 = std::chrono::steady_clock::now();
     int st = bench::run_program({vorla, std::string(FACILITY_DIR) + "/facility.vrl",
                                  "NF=" + std::to_string(nf), "NC=" + std::to_string(nc),
-                                 "LPFILE=" + lp},
+                                 "LPFILE=" + lp, solve ? "SOLVE=true" : "SOLVE=false"},
                                 &out, &err, &r.cpu);
+    if (!solve) {
+        r.ok = st == 0;
+        return r;
+    }
     r.wall = bench::seconds_since(t0);
     r.obj = number_after(out, "optimum ");
     double nodes = number_after(out, " nodes ");
@@ -157,6 +163,14 @@ void keep_best(Result &best, const Result &r)
 
 int g_repeats = 1;
 
+/* Runs `ours` here and `peer` on a thread of its own at the same time. */
+template <class Ours, class Peer> void side_by_side(Ours ours, Peer peer)
+{
+    std::thread t(peer);
+    ours();
+    t.join();
+}
+
 /* Node ratio with a node-free search counted as one node on either side. */
 double node_ratio(long ours, long theirs)
 {
@@ -201,13 +215,27 @@ void run_facility(const std::string &vorla, const std::string &cbc, const std::s
             continue;
         std::string lp = scratch + "/facility_" + size + ".lp";
         Result ours, theirs, own;
-        for (int k = 0; k < g_repeats; ++k) {
-            keep_best(ours, run_vorla(vorla, s[0], s[1], lp));
-            if (!ours.ok)
-                break;
-            keep_best(theirs, run_cbc(cbc, lp));
-            if (!owncbc.empty())
-                keep_best(own, run_cbc(owncbc, lp));
+        if (g_repeats == 1) {
+            ours = run_vorla(vorla, s[0], s[1], lp);
+            if (ours.ok) {
+                theirs = run_cbc(cbc, lp);
+                if (!owncbc.empty())
+                    own = run_cbc(owncbc, lp);
+            }
+        } else {
+            /* the peers read a file of their own while vorla writes its own again */
+            const std::string peer_lp = scratch + "/peer_" + size + ".lp";
+            if (run_vorla(vorla, s[0], s[1], peer_lp, false).ok) {
+                for (int k = 0; k < g_repeats; ++k) {
+                    Result a, b;
+                    side_by_side([&] { a = run_vorla(vorla, s[0], s[1], lp); },
+                                 [&] { if (!owncbc.empty()) b = run_cbc(owncbc, peer_lp); });
+                    keep_best(ours, a);
+                    keep_best(own, b);
+                    keep_best(theirs, run_cbc(cbc, peer_lp));
+                }
+            }
+            remove(peer_lp.c_str());
         }
         if (!ours.ok)
             continue;
@@ -232,10 +260,18 @@ void run_samples(const std::string &samples, const std::string &cbc, const std::
             continue;
         Result ours, theirs, own, watched;
         for (int k = 0; k < g_repeats; ++k) {
-            keep_best(ours, run_trns(file, false));
+            Result a, b;
+            if (g_repeats == 1) {
+                a = run_trns(file, false);
+                if (!owncbc.empty())
+                    b = run_cbc(owncbc, file);
+            } else {
+                side_by_side([&] { a = run_trns(file, false); },
+                             [&] { if (!owncbc.empty()) b = run_cbc(owncbc, file); });
+            }
+            keep_best(ours, a);
+            keep_best(own, b);
             keep_best(theirs, run_cbc(cbc, file));
-            if (!owncbc.empty())
-                keep_best(own, run_cbc(owncbc, file));
             keep_best(watched, run_trns(file, true));
         }
         if (ours.ok && theirs.ok)
@@ -265,8 +301,8 @@ int main(int argc, char **argv)
     }
     printf("execution: %s (ours 32-bit; cbc command line native)\n", execution_mode().c_str());
     if (g_repeats > 1)
-        printf("each program %d times on each file, in turn; the run of least processor time counts\n",
-               g_repeats);
+        printf("each file %d times, ours and the same target at the same time; the run of least "
+               "processor time counts\n", g_repeats);
     const bool one_instance = only.find('x') != std::string::npos;
     if (only != "samples")
         run_facility(vorla, cbc, owncbc, only);
