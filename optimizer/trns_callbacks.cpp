@@ -42,6 +42,12 @@ CoinMessageHandler *trns_new_handler(TRNSprob p) {
   return h;
 }
 
+void trns_pass_search_handler(TRNSprob p, CbcModel &model) {
+  p->searchHandler->setLogLevel(trns_ictl(p, TRNS_OUTPUTLOG) ? 1 : 0);
+  model.passInMessageHandler(p->searchHandler);
+  if (OsiSolverInterface *si = model.solver()) si->passInMessageHandler(p->handler);
+}
+
 void trns_message(TRNSprob p, int type, const char *text) {
   if (!p || !text) return;
   if (type != 4 && trns_ictl(p, TRNS_OUTPUTLOG) == 0) return;

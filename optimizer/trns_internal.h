@@ -105,7 +105,10 @@ struct trns_prob_s {
   std::vector<TrnsCallback> cbs[TRNS_CBK_COUNT];
   TRNScblog stopProbe = nullptr;       /* TRNSsetstopprobe */
   void *stopProbeData = nullptr;
-  CoinMessageHandler *handler = nullptr;
+  CoinMessageHandler *handler = nullptr;        /* the LP solvers' lines */
+  /* the MIP search models' lines: a handler apart from the LP solvers',
+   * since CBC lowers the level of its solvers' handler for quiet LPs */
+  CoinMessageHandler *searchHandler = nullptr;
 
   /* Results of the last optimisation. */
   int lpstatus = TRNS_LP_UNSTARTED;
@@ -236,6 +239,9 @@ void trns_entries_set_lp(ClpSimplex *lp, int ncols, const std::vector<TrnsEntry>
 
 /* trns_callbacks.cpp */
 CoinMessageHandler *trns_new_handler(TRNSprob p);
+/* Gives model the search handler at the OUTPUTLOG level and its solver
+ * the LP handler. */
+void trns_pass_search_handler(TRNSprob p, CbcModel &model);
 void trns_message(TRNSprob p, int type, const char *text);
 void trns_flush_messages(TRNSprob p);
 int trns_call_log(TRNSprob p, int kind);  /* non-zero: stop */

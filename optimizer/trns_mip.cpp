@@ -129,7 +129,7 @@ static double trns_mip_tolerance(TRNSprob p) {
 
 static void trns_mip_settings(TRNSprob p, CbcModel &model) {
   int log = trns_ictl(p, TRNS_OUTPUTLOG) ? 1 : 0;
-  model.passInMessageHandler(p->handler);
+  trns_pass_search_handler(p, model);
   model.setLogLevel(log);
   model.setPrintFrequency(100);
   double tol = trns_dctl(p, TRNS_MIPTOL);

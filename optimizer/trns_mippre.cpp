@@ -135,7 +135,7 @@ static ClpSimplex *trns_driver_clp(TrnsDriver &d) {
 
 TrnsDriverPtr trns_driver_new(TRNSprob p, const OsiSolverInterface &si) {
   TrnsDriverPtr d(new TrnsDriver(si));
-  d->model.passInMessageHandler(p->handler);
+  trns_pass_search_handler(p, d->model);
   d->data.useSignalHandler_ = false;  /* interrupts come through TRNSinterrupt */
   d->data.noPrinting_ = trns_ictl(p, TRNS_OUTPUTLOG) == 0;
   CbcMain0(d->model, d->data);

@@ -1,7 +1,8 @@
 /* trns_problem.cpp: problem handles: creation with default controls and
- * the problem's message handler, destruction, copying (matrix, names,
- * controls, callbacks and file access; results are not copied) and the problem name
- * that file functions use when they get no file name. */
+ * the problem's message handlers (of the LP solvers and of the MIP search
+ * models), destruction, copying (matrix, names, controls, callbacks and
+ * file access; results are not copied) and the problem name that file
+ * functions use when they get no file name. */
 #include "trns_internal.h"
 #include "trns_revise.h"
 #include "trns_indic.h"
@@ -39,6 +40,7 @@ extern "C" TRNS_API int TRNScreateprob(TRNSprob *pp) {
     trns_controls_reset(p);
     trns_set_default_name(p);
     p->handler = trns_new_handler(p);
+    p->searchHandler = trns_new_handler(p);
     p->lp = new ClpSimplex();
     p->lp->passInMessageHandler(p->handler);
     return 0;
@@ -46,6 +48,7 @@ extern "C" TRNS_API int TRNScreateprob(TRNSprob *pp) {
   if (rc) {
     delete p->lp;
     delete p->handler;
+    delete p->searchHandler;
     delete p;
     return rc;
   }
@@ -68,6 +71,7 @@ extern "C" TRNS_API int TRNSdestroyprob(TRNSprob p) {
   trns_ext_drop(p);
   delete p->lp;
   delete p->handler;
+  delete p->searchHandler;
   delete p;
   return 0;
 }

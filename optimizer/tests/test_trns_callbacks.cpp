@@ -86,6 +86,77 @@ TEST_F(TrnsTest, MessagesReachTheMessageCallback) {
   EXPECT_EQ(m.errors, 1);
 }
 
+/* The informative lines of a search, in order. */
+static void keep_line(TRNSprob, void *data, const char *text, int len, int type) {
+  if (type >= 1 && type <= 3) ((std::vector<std::string> *)data)->emplace_back(text, len);
+}
+
+static int keep_going(TRNSprob, void *) { return 0; }
+static void note_infeasible_node(TRNSprob, void *) {}
+
+static size_t line_with(const std::vector<std::string> &log, const std::string &part,
+                        size_t from = 0) {
+  for (size_t i = from; i < log.size(); ++i)
+    if (log[i].find(part) != std::string::npos) return i;
+  return std::string::npos;
+}
+
+/* The search's heuristics run small searches of their own, whose solvers
+ * are silenced; the search's log goes on after them to its closing line,
+ * on the preprocessed, the unpreprocessed and the problem's own search
+ * (whose heuristics run no small search on this problem). */
+TEST_F(TrnsTest, MipLogReachesTheMessageCallbackPastTheHeuristicsSearches) {
+  enum Watch { NOTHING, MIP_LOG, NODES };
+  struct Case {
+    Watch watch;
+    bool smallSearch;
+  };
+  for (Case c : {Case{NOTHING, true}, Case{MIP_LOG, true}, Case{NODES, false}}) {
+    Watch watch = c.watch;
+    SCOPED_TRACE(watch);
+    TRNSprob q = nullptr;
+    ASSERT_EQ(TRNScreateprob(&q), 0);
+    std::vector<std::string> log;
+    ASSERT_EQ(TRNSaddcbmessage(q, keep_line, &log, 0), 0);
+    if (watch == MIP_LOG) ASSERT_EQ(TRNSaddcbgloballog(q, keep_going, nullptr, 0), 0);
+    if (watch == NODES) ASSERT_EQ(TRNSaddcbinfnode(q, note_infeasible_node, nullptr, 0), 0);
+    TRNSsetintcontrol(q, TRNS_OUTPUTLOG, 1);
+    ASSERT_EQ(TRNSreadprob(q, TRNS_SAMPLES "p0033.mps", ""), 0);
+    ASSERT_EQ(TRNSmipoptimize(q, ""), 0);
+    double obj = 0;
+    ASSERT_EQ(TRNSgetdblattrib(q, TRNS_MIPOBJVAL, &obj), 0);
+    EXPECT_DOUBLE_EQ(obj, 3089);  /* the cbc command line's optimum */
+    size_t mini = line_with(log, "Before mini branch and bound");
+    size_t done = line_with(log, "Search completed - best objective 3089");
+    ASSERT_NE(done, std::string::npos);
+    if (c.smallSearch) {
+      ASSERT_NE(mini, std::string::npos);
+      EXPECT_LT(mini, done);
+      EXPECT_LT(line_with(log, "Mini branch and bound", mini + 1), done);
+    }
+    /* the small searches' own closing lines stay silent */
+    EXPECT_EQ(line_with(log, "Search completed", done + 1), std::string::npos);
+    EXPECT_EQ(line_with(log, "Search completed"), done);
+    EXPECT_EQ(TRNSdestroyprob(q), 0);
+  }
+}
+
+/* Silenced output keeps a search silent, before and after a logged one. */
+TEST_F(TrnsTest, SilencedOutputKeepsTheMipSearchSilent) {
+  std::vector<std::string> log;
+  ASSERT_EQ(TRNSaddcbmessage(p, keep_line, &log, 0), 0);
+  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "p0033.mps", ""), 0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  EXPECT_TRUE(log.empty()) << log.front();
+  TRNSsetintcontrol(p, TRNS_OUTPUTLOG, 1);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  EXPECT_NE(line_with(log, "Search completed"), std::string::npos);
+  TRNSsetintcontrol(p, TRNS_OUTPUTLOG, 0);
+  log.clear();
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  EXPECT_TRUE(log.empty()) << log.front();
+}
+
 /* A market-split instance: few equality rows over binaries, which branch
  * and bound takes very long to settle. */
 static void load_market_split(TRNSprob p, int rows, int cols, unsigned seed) {
