@@ -27,6 +27,8 @@ struct Seen {
   std::atomic<int> rejected{0};
   bool storeData = false;     /* node data: each node keeps its number */
   int stopAfter = 0;          /* solvenode sets MAXNODE 0 after so many */
+  std::atomic<bool> limited{false};  /* MAXNODE 0 was set */
+  std::atomic<int> afterLimit{0};    /* solves begun after that */
   TRNSprob master = nullptr;
 };
 
@@ -73,13 +75,17 @@ void node_data(Seen *s, TRNSprob p) {
 int solvenode_cb(TRNSprob p, void *data, int *status, int *basisloaded, double *x,
                  double *slack, double *dual, double *dj) {
   Seen *s = (Seen *)data;
+  if (s->limited) s->afterLimit++;
   int n = ++s->solves;
   {
     std::lock_guard<std::mutex> g(s->mu);
     s->problems.insert(p);
   }
   if (s->storeData) node_data(s, p);
-  if (s->stopAfter && n == s->stopAfter) TRNSsetintcontrol(s->master, TRNS_MAXNODE, 0);
+  if (s->stopAfter && n == s->stopAfter) {
+    TRNSsetintcontrol(s->master, TRNS_MAXNODE, 0);
+    s->limited = true;
+  }
   if (!s->answer) return 0;
   if (TRNSlpoptimize(p, "")) s->errors++;
   TRNSgetintattrib(p, TRNS_LPSTATUS, status);
@@ -281,13 +287,17 @@ TEST_F(TrnsTreeTest, RootOnlyAndStopsFromAHandler) {
   EXPECT_EQ(seen.solves.load(), 1);
   EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
   EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), 2520.5717, 1e-3);
-  /* the handler sets the node limit to 0 at its fifth node */
+  /* the handler sets the node limit to 0 at its fifth node; the other
+   * threads may solve more nodes until it has set it (a loaded machine
+   * can hold it back a while), but after that each of the two other
+   * workers finishes at most the one node it had taken */
   seen.solves = 0;
   seen.stopAfter = 5;
   TRNSsetintcontrol(p, 8079, 3);
   ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
   EXPECT_EQ(intattr(TRNS_STOPSTATUS), TRNS_STOP_NODELIMIT);
-  EXPECT_LE(seen.solves.load(), 7);
+  EXPECT_GE(seen.solves.load(), 5);
+  EXPECT_LE(seen.afterLimit.load(), 2);
   int st = intattr(TRNS_MIPSTATUS);
   EXPECT_TRUE(st == TRNS_MIP_NO_SOL_FOUND || st == TRNS_MIP_SOLUTION) << st;
 }
