@@ -140,6 +140,10 @@ int slp_presolve_restore_eliminated_values(TSLPprob p, double *values, double *s
                                            double *duals, double *djs);
 /* frees the eliminations' column and row maps (p->elim_colmap, elim_rowmap) */
 void slp_presolve_free_maps(TSLPprob p);
+/* A new optimizer problem and an SLP problem on it receive a copy of
+ * FROM (slp_copyprob_ex with MODE) under the name of the optimizer problem
+ * NAMED; they become OWNER's saved copy. 0, or the failing call's code. */
+int slp_presolve_keep_copy(TSLPprob owner, TSLPprob from, TRNSprob named, int mode);
 
 /* One item of the managed array "EmbedForm" (A_EMBED, 8 bytes): an
  * eliminated column (1-based, in the numbering before the eliminations; 0

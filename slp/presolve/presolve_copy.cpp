@@ -37,27 +37,6 @@ int copy_maps(TSLPprob d, TSLPprob s) {
   return rc;
 }
 
-/* A new optimizer problem and an SLP problem on it receive S's saved copy
- * under the name of its optimizer problem. */
-int copy_saved(TSLPprob d, TSLPprob s) {
-  std::string name;
-  if (int rc = slp_counted_TRNSgetprobname(d, (TRNSprob)s->presolve_saved_trns, &name)) return rc;
-  TRNSprob o = nullptr;
-  if (int rc = slp_trns(d, TRNScreateprob(&o))) return rc;
-  TSLPprob w = nullptr;
-  TSLPtrnsprob t = (TSLPtrnsprob)o;
-  int rc = TSLPcreateprob(&w, &t);
-  if (!rc) rc = slp_copyprob_ex(w, s->presolve_saved_slp, name.c_str(), 6);
-  if (rc) {
-    if (w) TSLPdestroyprob(w);
-    TRNSdestroyprob(o);
-    return rc;
-  }
-  d->presolve_saved_slp = w;
-  d->presolve_saved_trns = o;
-  return 0;
-}
-
 }  // namespace
 
 void slp_presolve_discard_for_copy(TSLPprob d) {
@@ -69,10 +48,31 @@ void slp_presolve_discard_for_copy(TSLPprob d) {
   slp_presolve_free_maps(d);
 }
 
+int slp_presolve_keep_copy(TSLPprob owner, TSLPprob from, TRNSprob named, int mode) {
+  std::string name;
+  if (int rc = slp_counted_TRNSgetprobname(owner, named, &name)) return rc;
+  TRNSprob o = nullptr;
+  if (int rc = slp_trns(owner, TRNScreateprob(&o))) return rc;
+  TSLPprob w = nullptr;
+  TSLPtrnsprob t = (TSLPtrnsprob)o;
+  int rc = TSLPcreateprob(&w, &t);
+  if (!rc) rc = slp_copyprob_ex(w, from, name.c_str(), mode);
+  if (rc) {
+    if (w) TSLPdestroyprob(w);
+    TRNSdestroyprob(o);
+    return rc;
+  }
+  owner->presolve_saved_slp = w;
+  owner->presolve_saved_trns = o;
+  return 0;
+}
+
 int slp_presolve_copy_for_copy(TSLPprob d, TSLPprob s) {
   try {
     if (s->presolve_saved_slp && s->presolve_saved_trns)
-      if (int rc = copy_saved(d, s)) return rc;
+      if (int rc = slp_presolve_keep_copy(d, s->presolve_saved_slp,
+                                          (TRNSprob)s->presolve_saved_trns, 6))
+        return rc;
     return copy_maps(d, s);
   } catch (const std::bad_alloc &) {
     slp_report(d, 12005);

@@ -26,27 +26,6 @@ struct presolve_run {
   bool changed = false;
 };
 
-/* The saved copy: a new optimizer problem and an SLP problem on it, a
- * copy of the problem under its optimizer problem's name. */
-int make_saved_copy(TSLPprob p) {
-  std::string name;
-  if (int rc = slp_counted_TRNSgetprobname(p, (TRNSprob)p->trns, &name)) return rc;
-  TRNSprob o = nullptr;
-  if (int rc = slp_trns(p, TRNScreateprob(&o))) return rc;
-  TSLPprob s = nullptr;
-  TSLPtrnsprob t = (TSLPtrnsprob)o;
-  int rc = TSLPcreateprob(&s, &t);
-  if (!rc) rc = slp_copyprob_ex(s, p, name.c_str(), 2);
-  if (rc) {
-    if (s) TSLPdestroyprob(s);
-    TRNSdestroyprob(o);
-    return rc;
-  }
-  p->presolve_saved_slp = s;
-  p->presolve_saved_trns = o;
-  return 0;
-}
-
 int run_eliminations(presolve_run &r) {
   bool common = slp_ia(r.p, SLP_A_NL_COMMONEXPRESSIONS) != 0;
   if (!r.on || (!(r.ops & 0x800) && !common)) return 0;
@@ -140,7 +119,7 @@ int presolve_steps(presolve_run &r) {
   r.nl_external = slp_ia(p, SLP_A_PROBLEMSOURCE) == 3 && slp_ia(p, TSLP_SOLVERSELECTED) == 1;
   if (int rc = slp_presolve_compress_formulas(p)) return rc;
   if (r.on == 1 && !p->presolve_saved_slp)
-    if (int rc = make_saved_copy(p)) return rc;
+    if (int rc = slp_presolve_keep_copy(p, p, (TRNSprob)p->trns, 2)) return rc;
   if (int rc = run_eliminations(r)) return rc;
   if (int rc = slp_construct_find_objective_row(p, 1)) return rc;
   if (r.on && slp_ic(p, 12392 /* TSLP_REFORMULATE */)) {
