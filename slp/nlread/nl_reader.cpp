@@ -1,8 +1,11 @@
 /* nl_reader.cpp: slp_read_nl_file, the .nl reader's driver. The file is
  * read twice: the first pass counts and chooses the objective, the second
  * fills arrays sized from those counts; nothing is loaded before the whole
- * file has been read, so an input error leaves the problem empty. */
+ * file has been read, so an input error leaves the problem empty. A load
+ * refused by the problem (an SLP variable given twice, say) empties both
+ * problems again, so no half-loaded problem is left behind. */
 #include "nlread.h"
+#include "slp_revise.h"
 
 #include <new>
 
@@ -96,6 +99,17 @@ int slp_nl_allocate(TSLPprob p, slp_nl_read_state *s) {
   return 0;
 }
 
+/* The optimizer problem unloaded and the SLP content dropped; strings and
+ * internal functions are kept, as the problem's own reads keep them. */
+static void empty_after_failed_load(TSLPprob p) {
+  static const int keep[] = {D_STRING, D_IF, 0};
+  TRNSunloadprob((TRNSprob)p->trns);
+  TSLPresetattributes(p);
+  slp_ia(p, TSLP_STATE) = 0;
+  slp_ia(p, TSLP_PRESOLVESTATE) = 0;
+  slp_resetprob_checked(p, keep);
+}
+
 int slp_read_nl_file(TSLPprob p, const char *file) {
   if (!file) return SLP_ERR_CHECK;
   slp_nl_read_state s;
@@ -118,5 +132,7 @@ int slp_read_nl_file(TSLPprob p, const char *file) {
     return 32;
   }
   if (rc) return rc;
-  return slp_nl_load(p, file, &s);
+  rc = slp_nl_load(p, file, &s);
+  if (rc) empty_after_failed_load(p);
+  return rc;
 }

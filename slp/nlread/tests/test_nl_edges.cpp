@@ -149,6 +149,8 @@ TEST_F(NlTest, SlpNlEdgesIntegerColumnsOfTheThreeNonlinearBlocks) {
 TEST_F(NlTest, SlpNlEdgesTwiceAnSlpVariableFails) {
   EXPECT_EQ(read(two("x2\n0 1\n0 2\n") + tail), 32);
   EXPECT_EQ(said("defined more than once"), 1);
+  EXPECT_EQ(cols(), 0);   /* the problem loaded before the refusal is emptied */
+  EXPECT_EQ(rows(), 0);
 }
 
 TEST_F(NlTest, SlpNlEdgesMaximisationWithExpressionSetsTheSense) {
