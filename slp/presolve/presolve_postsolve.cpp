@@ -17,7 +17,9 @@ int slp_kkt_validate(TSLPprob p, int calc, int qual, int update, double tol, int
 namespace {
 
 const int FORMULA_VALUE_KNOWN = 0x1000;
-const int KEPT_INTS[] = {12001, 12002, 12003, 12004, 12035, 12044, 12046, 12048};
+/* with the solve's validation check counts (12094, 12095), which the
+ * saved copy holds at 0 */
+const int KEPT_INTS[] = {12001, 12002, 12003, 12004, 12035, 12044, 12046, 12048, 12094, 12095};
 const int KEPT_DBLS[] = {12153, 12167, 12168, 12179, 12702, 12705, 12706, 12707, 12708, 12718};
 const int NINTS = sizeof KEPT_INTS / sizeof KEPT_INTS[0];
 const int NDBLS = sizeof KEPT_DBLS / sizeof KEPT_DBLS[0];

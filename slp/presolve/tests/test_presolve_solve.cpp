@@ -198,6 +198,9 @@ TEST_P(PresolveSolve, SameOptimumAndSoundBounds) {
                                                    << " without\n" << rp->log;
   if (pb->fstar != PX_UNKNOWN && std::strcmp(pb->name, "HS044") != 0)
     EXPECT_TRUE(close(rp->objval, pb->fstar, 1e-5)) << rp->objval << " against " << pb->fstar;
+  /* the first-order checks of the presolved SLP solve read back after the
+   * postsolve (a QP handed to the optimizer whole makes none) */
+  if (rb->kktchecks > 0 && rp->nlpstatus == 1) EXPECT_GT(rp->kktchecks, 0) << "first-order checks";
   EXPECT_NE(std::string(rp->log).find("Problem is nonlinear postsolved"), std::string::npos)
       << rp->log;
   /* the postsolved columns are the original problem's solution */
