@@ -15,13 +15,13 @@ extern ks_queue_ops ks_default_queue;
 
 namespace {
 
-const slp_knitro_api_table *bound_table() { return &slp_knitro_api ? &slp_knitro_api : nullptr; }
+const slp_knitro_api_table *bound_table() { return &slp_knitro_api; }
 
 int bind(TSLPprob p) { return slp_finish_route.hook_knitro(p, 1, 0, 0, 0); }
 
 int pass_controls(TSLPprob p, const slp_knitro_api_table *api, KTR_context_ptr ctx, int *outlev_set) {
   *outlev_set = 0;
-  return slp_knitro_pass_controls ? slp_knitro_pass_controls(p, api, ctx, outlev_set) : 0;
+  return slp_knitro_pass_controls(p, api, ctx, outlev_set);
 }
 
 }  // namespace

@@ -61,7 +61,9 @@ TEST_F(FinishNodeTest, CutOffAgainstTheIncumbent) {
     bool cut = c.verdict == SLP_STAGE_EXIT;
     EXPECT_EQ(slp_mip_node_result(p), cut ? 1 : -7);
     EXPECT_EQ(said("Node cut off (poor objective value)"), cut ? 1 : 0);
-    if (cut) EXPECT_EQ(L.result, 0);
+    if (cut) {
+      EXPECT_EQ(L.result, 0);
+    }
   }
 }
 

@@ -60,7 +60,9 @@ void QuadTest::load(const quad_problem &d) {
   ASSERT_EQ(TRNSaddnames(o, 2, names.data(), 0, d.n - 1), 0);
   names.clear();
   for (int r = 0; r < d.m; ++r) names += "r" + std::to_string(r + 1) + '\0';
-  if (d.m > 0) ASSERT_EQ(TRNSaddnames(o, 1, names.data(), 0, d.m - 1), 0);
+  if (d.m > 0) {
+    ASSERT_EQ(TRNSaddnames(o, 1, names.data(), 0, d.m - 1), 0);
+  }
   ASSERT_EQ(TSLPcreateprob(&p, &o), 0);
   ASSERT_EQ(TSLPsetcbmessage(p, record, &msgs), 0);
   ASSERT_EQ(slp_sync_dimensions(p), 0);
