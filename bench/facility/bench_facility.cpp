@@ -2,9 +2,10 @@
  * The MIP search against the cbc command line on the same problems, in the
  * same run:
  * 1. Capacitated facility location (facility.vrl, 20 x 1000 and 35 x 175
- *    sites x customers, fixed data sequence): `vorla facility.vrl` builds
- *    the problem, writes it as an LP file and solves it through vltrns;
- *    `cbc FILE.lp solve` solves that file.
+ *    sites x customers, fixed data sequence): `vorla facility.vrl` writes
+ *    the problem as an LP file for the peers (not timed), then builds it
+ *    and solves it through vltrns without writing it; `cbc FILE.lp solve`
+ *    reads and solves that file.
  * 2. The sample MIPs (p0033, p0201, lseu, p0548 from the COIN-OR sample
  *    directory): read and searched through the optimizer library, and by
  *    `cbc FILE.mps solve`; then once more by the library with a MIP log
@@ -26,10 +27,13 @@
  *   (the second word runs only that half, or only that facility instance;
  *   both halves by default. With repeats N, each file is solved N times
  *   by ours and by facility_cbc at the same time, so that both see the
- *   same load, then by the native cbc; the run of least processor time of
- *   each counts. On a shared machine a single run's time depends on what
- *   else runs beside it.)
+ *   same load, each on one of the first two processors of the set this
+ *   program may use (`taskset -c A,B bench_facility ...` chooses them),
+ *   changing places every round; then by the native cbc. The run of least
+ *   processor time of each counts. On a shared machine a single run's
+ *   time depends on what else runs beside it.)
  */
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -163,12 +167,51 @@ void keep_best(Result &best, const Result &r)
 
 int g_repeats = 1;
 
-/* Runs `ours` here and `peer` on a thread of its own at the same time. */
-template <class Ours, class Peer> void side_by_side(Ours ours, Peer peer)
+/* The first two processors this process may run on (taskset chooses
+ * them), or none when it has fewer. */
+std::vector<int> pair_processors()
 {
-    std::thread t(peer);
+    std::vector<int> cpus;
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return cpus;
+    for (int c = 0; c < CPU_SETSIZE && cpus.size() < 2; ++c)
+        if (CPU_ISSET(c, &set))
+            cpus.push_back(c);
+    if (cpus.size() < 2)
+        cpus.clear();
+    return cpus;
+}
+
+/* Pins the calling thread (and the programs it starts) to one processor,
+ * or gives it the whole set again. */
+void pin_thread(int cpu, const cpu_set_t &all)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof one, cpu < 0 ? &all : &one);
+}
+
+/* Runs `ours` here and `peer` on a thread of its own at the same time,
+ * each pinned to one of two processors; they change places from one round
+ * to the next, so that over the repeats both run on both (on a shared or
+ * emulating machine the same work takes up to a third longer on one
+ * processor than on another). */
+template <class Ours, class Peer> void side_by_side(Ours ours, Peer peer, int round)
+{
+    static const std::vector<int> cpus = pair_processors();
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof all, &all);
+    int mine = cpus.empty() ? -1 : cpus[round % 2], theirs = cpus.empty() ? -1 : cpus[(round + 1) % 2];
+    std::thread t([&] {
+        pin_thread(theirs, all);
+        peer();
+    });
+    pin_thread(mine, all);
     ours();
     t.join();
+    pin_thread(-1, all);
 }
 
 /* Node ratio with a node-free search counted as one node on either side. */
@@ -201,49 +244,44 @@ void report(const char *name, const Result &ours, const Result &cbc, const Resul
         report_peer("", "same target", ours, own);
 }
 
-/* The facility-location family: vorla builds, writes and solves each
- * instance; both cbc commands solve the LP file it wrote. */
+/* The facility-location family: vorla writes each instance as an LP file
+ * for the peers (not timed), then builds and solves it without writing it,
+ * as a modeller runs the model; both cbc commands solve that LP file. */
 void run_facility(const std::string &vorla, const std::string &cbc, const std::string &owncbc,
                   const std::string &only)
 {
     std::string scratch = bench::make_scratch("bench_facility_");
-    printf("facility location, vorla facility.vrl (build, write LP, solve) against cbc on that LP file:\n");
+    printf("facility location, vorla facility.vrl (build, solve) against cbc on its LP file:\n");
     const int sizes[][2] = {{20, 1000}, {35, 175}};
     for (const auto &s : sizes) {
         const std::string size = std::to_string(s[0]) + "x" + std::to_string(s[1]);
         if (only.find('x') != std::string::npos && only != size)
             continue;
-        std::string lp = scratch + "/facility_" + size + ".lp";
+        const std::string lp = scratch + "/facility_" + size + ".lp";
         Result ours, theirs, own;
-        if (g_repeats == 1) {
-            ours = run_vorla(vorla, s[0], s[1], lp);
-            if (ours.ok) {
-                theirs = run_cbc(cbc, lp);
-                if (!owncbc.empty())
-                    own = run_cbc(owncbc, lp);
-            }
-        } else {
-            /* the peers read a file of their own while vorla writes its own again */
-            const std::string peer_lp = scratch + "/peer_" + size + ".lp";
-            if (run_vorla(vorla, s[0], s[1], peer_lp, false).ok) {
-                for (int k = 0; k < g_repeats; ++k) {
-                    Result a, b;
-                    side_by_side([&] { a = run_vorla(vorla, s[0], s[1], lp); },
-                                 [&] { if (!owncbc.empty()) b = run_cbc(owncbc, peer_lp); });
-                    keep_best(ours, a);
-                    keep_best(own, b);
-                    keep_best(theirs, run_cbc(cbc, peer_lp));
+        if (run_vorla(vorla, s[0], s[1], lp, false).ok) {
+            for (int k = 0; k < g_repeats; ++k) {
+                Result a, b;
+                auto run_ours = [&] { a = run_vorla(vorla, s[0], s[1], ""); };
+                auto run_own = [&] { if (!owncbc.empty()) b = run_cbc(owncbc, lp); };
+                if (g_repeats == 1) {
+                    run_ours();
+                    run_own();
+                } else {
+                    side_by_side(run_ours, run_own, k);
                 }
+                keep_best(ours, a);
+                keep_best(own, b);
+                keep_best(theirs, run_cbc(cbc, lp));
             }
-            remove(peer_lp.c_str());
         }
+        remove(lp.c_str());
         if (!ours.ok)
             continue;
         char name[32];
         snprintf(name, sizeof name, "%d x %d", s[0], s[1]);
         if (theirs.ok)
             report(name, ours, theirs, own);
-        remove(lp.c_str());
     }
     rmdir(scratch.c_str());
 }
@@ -267,7 +305,7 @@ void run_samples(const std::string &samples, const std::string &cbc, const std::
                     b = run_cbc(owncbc, file);
             } else {
                 side_by_side([&] { a = run_trns(file, false); },
-                             [&] { if (!owncbc.empty()) b = run_cbc(owncbc, file); });
+                             [&] { if (!owncbc.empty()) b = run_cbc(owncbc, file); }, k);
             }
             keep_best(ours, a);
             keep_best(own, b);
