@@ -565,10 +565,12 @@ parameters
 end-parameters
 declarations
  w, rdy, quit, menu, files, nmenu: integer
- done: boolean
+ done, filesdone: boolean
 end-declarations
 ! tells the user which press the model has taken, so that a click lost
-! on a loaded display is given again
+! on a loaded display is given again; a click given again that was only
+! late, not lost, arrives after the first and is not taken (the menu is
+! shown twice, the choosers once)
 procedure seen(what: string)
  fopen("@SEEN@", F_OUTPUT + F_APPEND)
  writeln(what)
@@ -577,11 +579,12 @@ end-procedure
 procedure onevent(id: integer, ev: integer)
  if id = quit and ev = TAD_EVENT_PRESSED then
   done := true
- elif id = menu and ev = TAD_EVENT_PRESSED then
+ elif id = menu and ev = TAD_EVENT_PRESSED and nmenu < 2 then
   nmenu += 1
   seen("menu " + nmenu)
   writeln("chose '", TADpopupmenu({"a", "TADseparator", "b"}), "'")
- elif id = files and ev = TAD_EVENT_PRESSED then
+ elif id = files and ev = TAD_EVENT_PRESSED and not filesdone then
+  filesdone := true
   seen("files")
   writeln("open '", TADchoosefile(true), "'")
   writeln("save '", TADchoosefile(false, "Texts|*.txt|All|*", D), "'")
@@ -641,6 +644,23 @@ void popup(User &u, int before, int nth, const std::string &keys)
     }
 }
 
+/* Gives a shown dialog the keyboard and a key until it closes. Without a
+ * window manager a new dialog does not take the focus by itself, and on a
+ * loaded display a key sent as it appears is lost, leaving the model in
+ * the dialog; a dialog that took the key closes well within a minute, so
+ * no second key reaches the dialog after it. */
+void dismiss(const std::string &title, const std::string &keys)
+{
+    const std::string shown = "xdotool search --onlyvisible --name '^" + title + "$'";
+    for (int tries = 0; tries < 3 && sh(shown + " >/dev/null") == 0; tries++) {
+        sh(shown + " windowfocus --sync");
+        /* also after a failed step: a model left in the dialog never ends */
+        sh("xdotool key " + keys);
+        for (int i = 0; i < 240 && sh(shown + " >/dev/null 2>&1") == 0; i++)
+            usleep(250000);
+    }
+}
+
 TEST_F(Controls, PopupMenusAndFileChoosersReturnTheUsersChoice)
 {
     std::string src = std::string(DESKTOP_MODEL) + LOOP + "writeln(\"end\")\nend-model\n";
@@ -655,7 +675,7 @@ TEST_F(Controls, PopupMenusAndFileChoosersReturnTheUsersChoice)
         popup(u, before, 2, "Escape");
         until_seen(u, [&] { u.click(160, 35); }, "files");
         u.step("timeout 300 xdotool search --sync --onlyvisible --name '^Open$' >/dev/null");
-        u.key("Escape");
+        dismiss("Open", "Escape");
         u.step("timeout 300 xdotool search --sync --onlyvisible --name '^Save As$' >/dev/null");
         u.step("xdotool search --onlyvisible --name '^Save As$' windowfocus --sync");
         u.key("ctrl+a");
