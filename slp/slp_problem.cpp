@@ -355,6 +355,14 @@ int slp_resetprob_checked(TSLPprob p, const int *keep) {
   return 0;
 }
 
+int slp_empty_for_read(TSLPprob p) {
+  static const int keep[] = {D_STRING, D_IF, 0};
+  TSLPresetattributes(p);
+  slp_ia(p, TSLP_STATE) = 0;
+  slp_ia(p, TSLP_PRESOLVESTATE) = 0;
+  return slp_resetprob_checked(p, keep);
+}
+
 extern "C" TSLP_API int TSLPresetprob(TSLPprob p, const int *keep) {
   if (int rc = slp_wrap_check(p)) return rc;
   int rc = slp_resetprob_checked(p, keep);

@@ -13,5 +13,9 @@ int slp_revise_rows_deleted_cb(TRNSprob op, void *data, int n, const int *rows, 
 int slp_revise_resetprob_cb(TRNSprob op, void *data);
 int slp_revise_names_changed_cb(TRNSprob op, void *data);
 int slp_resetprob_checked(TSLPprob p, const int *keep);
+/* The SLP content emptied for a problem read, before it and after a
+ * refused one: attributes and state reset, strings and internal functions
+ * kept (the set-name controls live in the string store). */
+int slp_empty_for_read(TSLPprob p);
 
 #endif

@@ -193,17 +193,27 @@ void pin_thread(int cpu, const cpu_set_t &all)
     sched_setaffinity(0, sizeof one, cpu < 0 ? &all : &one);
 }
 
-/* Runs `ours` here and `peer` on a thread of its own at the same time,
- * each pinned to one of two processors; they change places from one round
- * to the next, so that over the repeats both run on both (on a shared or
- * emulating machine the same work takes up to a third longer on one
- * processor than on another). */
-template <class Ours, class Peer> void side_by_side(Ours ours, Peer peer, int round)
+/* One round of ours and the peer. Without repeats one after the other;
+ * with repeats `ours` here and `peer` on a thread of its own at the same
+ * time, each pinned to one of two processors, changing places from one
+ * round to the next, so that over the repeats both run on both (on a
+ * shared or emulating machine the same work takes up to a third longer on
+ * one processor than on another). */
+template <class Ours, class Peer> void run_pair(Ours ours, Peer peer, int round)
 {
+    if (g_repeats == 1) {
+        ours();
+        peer();
+        return;
+    }
     static const std::vector<int> cpus = pair_processors();
     cpu_set_t all;
     sched_getaffinity(0, sizeof all, &all);
-    int mine = cpus.empty() ? -1 : cpus[round % 2], theirs = cpus.empty() ? -1 : cpus[(round + 1) % 2];
+    int mine = -1, theirs = -1;
+    if (!cpus.empty()) {
+        mine = cpus[round % 2];
+        theirs = cpus[(round + 1) % 2];
+    }
     std::thread t([&] {
         pin_thread(theirs, all);
         peer();
@@ -262,14 +272,8 @@ void run_facility(const std::string &vorla, const std::string &cbc, const std::s
         if (run_vorla(vorla, s[0], s[1], lp, false).ok) {
             for (int k = 0; k < g_repeats; ++k) {
                 Result a, b;
-                auto run_ours = [&] { a = run_vorla(vorla, s[0], s[1], ""); };
-                auto run_own = [&] { if (!owncbc.empty()) b = run_cbc(owncbc, lp); };
-                if (g_repeats == 1) {
-                    run_ours();
-                    run_own();
-                } else {
-                    side_by_side(run_ours, run_own, k);
-                }
+                run_pair([&] { a = run_vorla(vorla, s[0], s[1], ""); },
+                         [&] { if (!owncbc.empty()) b = run_cbc(owncbc, lp); }, k);
                 keep_best(ours, a);
                 keep_best(own, b);
                 keep_best(theirs, run_cbc(cbc, lp));
@@ -299,14 +303,8 @@ void run_samples(const std::string &samples, const std::string &cbc, const std::
         Result ours, theirs, own, watched;
         for (int k = 0; k < g_repeats; ++k) {
             Result a, b;
-            if (g_repeats == 1) {
-                a = run_trns(file, false);
-                if (!owncbc.empty())
-                    b = run_cbc(owncbc, file);
-            } else {
-                side_by_side([&] { a = run_trns(file, false); },
-                             [&] { if (!owncbc.empty()) b = run_cbc(owncbc, file); }, k);
-            }
+            run_pair([&] { a = run_trns(file, false); },
+                     [&] { if (!owncbc.empty()) b = run_cbc(owncbc, file); }, k);
             keep_best(ours, a);
             keep_best(own, b);
             keep_best(theirs, run_cbc(cbc, file));

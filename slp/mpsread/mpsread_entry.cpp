@@ -57,16 +57,6 @@ std::string mps_name(const char *file) {
   return f;
 }
 
-/* The SLP content emptied; strings and internal functions kept (the
- * set-name controls live in the string store). */
-int empty_slp(TSLPprob p) {
-  static const int keep[] = {D_STRING, D_IF, 0};
-  TSLPresetattributes(p);
-  slp_ia(p, TSLP_STATE) = 0;
-  slp_ia(p, TSLP_PRESOLVESTATE) = 0;
-  return slp_resetprob_checked(p, keep);
-}
-
 /* Steps 9 to 17: the optimizer's read with the callbacks, then the loads. */
 int read_mps(TSLPprob p, const char *file, const char *flags, int *severity) {
   TRNSprob o = (TRNSprob)p->trns;
@@ -138,7 +128,7 @@ static int slp_readprob_body(TSLPprob p, const char *file, const char *flags) {
   } else {
     slp_profile_start(p, 237, 3);
     slp_begin_change(p);
-    rc = empty_slp(p);
+    rc = slp_empty_for_read(p);
     save_strings(o, strs);
     if (rc) {
     } else if (nl_name(file)) {
@@ -160,7 +150,7 @@ static int slp_readprob_body(TSLPprob p, const char *file, const char *flags) {
     rc = slp_trns(p, TRNSunloadprob(o));
     if (!rc) {
       slp_begin_change(p);
-      empty_slp(p);
+      slp_empty_for_read(p);
       slp_end_change(p);
       slp_report(p, 12190);
     }

@@ -99,17 +99,6 @@ int slp_nl_allocate(TSLPprob p, slp_nl_read_state *s) {
   return 0;
 }
 
-/* The optimizer problem unloaded and the SLP content dropped; strings and
- * internal functions are kept, as the problem's own reads keep them. */
-static void empty_after_failed_load(TSLPprob p) {
-  static const int keep[] = {D_STRING, D_IF, 0};
-  TRNSunloadprob((TRNSprob)p->trns);
-  TSLPresetattributes(p);
-  slp_ia(p, TSLP_STATE) = 0;
-  slp_ia(p, TSLP_PRESOLVESTATE) = 0;
-  slp_resetprob_checked(p, keep);
-}
-
 int slp_read_nl_file(TSLPprob p, const char *file) {
   if (!file) return SLP_ERR_CHECK;
   slp_nl_read_state s;
@@ -133,6 +122,9 @@ int slp_read_nl_file(TSLPprob p, const char *file) {
   }
   if (rc) return rc;
   rc = slp_nl_load(p, file, &s);
-  if (rc) empty_after_failed_load(p);
+  if (rc) {
+    TRNSunloadprob((TRNSprob)p->trns);
+    slp_empty_for_read(p);
+  }
   return rc;
 }
