@@ -7,12 +7,10 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 10
-TOOLCHAIN  := $(CURDIR)/cmake/toolchain-i386.cmake
-CMAKE_COMMON := -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(TOOLCHAIN)
-# Prints "native" or "emulated" (qemu-i386 registered where the kernel runs
-# no 32-bit programs); AddressSanitizer needs native execution.
-I386_EXEC  := sh scripts/i386-exec
-SANITIZERS  = $$(test "$$($(I386_EXEC))" = native && echo address,undefined || echo undefined)
+# ccache speeds rebuilds when it is installed; nothing needs it.
+CCACHE     := $(shell command -v ccache 2>/dev/null)
+CMAKE_COMMON := -G Ninja $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
+SANITIZERS := address,undefined
 
 .PHONY: all deps run test build test-build fuzz-build fuzz-smoke bench clean
 
@@ -22,7 +20,6 @@ deps:
 	@sh scripts/install-deps
 
 build: deps
-	$(I386_EXEC) >/dev/null
 	cmake -S . -B $(BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLA_TESTS=OFF >/dev/null
 	cmake --build $(BUILD)
 
@@ -30,7 +27,6 @@ run: build
 	sh scripts/run-example $(BUILD)
 
 test-build: deps
-	$(I386_EXEC) >/dev/null
 	cmake -S . -B $(TEST_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DVORLA_SANITIZE=ON -DVORLA_SANITIZERS=$(SANITIZERS) >/dev/null
 	cmake --build $(TEST_BUILD)

@@ -567,3 +567,8 @@ VL_API uint32_t vlsizememan(meman *m)
         total += used_bytes(m, b);
     return total;
 }
+
+void vlrefenc_fault(const void *p)
+{
+    internal_error("vlrefenc", "a reference outside the arena");
+}

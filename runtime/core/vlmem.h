@@ -7,9 +7,16 @@
  * bytes) go to ten lists by size class, larger ones to a ring of free sizes,
  * and the next request of that size takes them again.
  *
- * The layouts below are fixed (32-bit target: 4-byte pointers) because the
- * outside compiler and the modules use the managers directly. Running out of
- * heap memory is fatal for the process ("Not enough memory").
+ * The layouts below take the target's natural form (8-byte pointers on
+ * x86-64); the modules use the managers directly. Running out of arena
+ * memory is fatal for the process ("Not enough memory").
+ *
+ * Every block lies in the arena, the part of the address space below
+ * 4 GiB that the runtime reserves for itself (vlmempages.cpp). A reference
+ * kept in a 4-byte slot (of the model's image, an array, a record, a set, a
+ * list, a table) is the offset of its object in the arena: vlrefenc makes
+ * it and vlrefdec gives the address back. Builds with VORLA_CHECK_REFS stop
+ * the process when a pointer outside the arena is encoded.
  */
 #ifndef VORLA_VLMEM_H
 #define VORLA_VLMEM_H
@@ -19,6 +26,40 @@
 #include "rt_export.h"
 
 typedef struct TRNMcontext TRNMcontext;
+
+/* ---- 4-byte references ------------------------------------------------- */
+/* 1 when p lies in a committed part of the arena (vlmempages.cpp). */
+VL_API int vlmem_inarena(const void *p);
+/* Stops the process: a pointer outside the arena was to be kept in 4 bytes. */
+VL_API void vlrefenc_fault(const void *p);
+
+/* The 4-byte slot word of a pointer into the arena (null gives 0). */
+static inline uint32_t vlrefenc(const void *p)
+{
+#ifdef VORLA_CHECK_REFS
+    if (p && !vlmem_inarena(p))
+        vlrefenc_fault(p);
+#endif
+    return (uint32_t)(uintptr_t)p;
+}
+
+/* The pointer a 4-byte slot word stands for (0 gives null). A word from a
+ * compiled model may stand for no object: the reference checks of
+ * vlrefcheck.h still decide what it may be used as. */
+static inline void *vlrefdec(uint32_t w) { return (void *)(uintptr_t)w; }
+
+/* The pointer kept in the 4-byte slot at slot, and a pointer stored there. */
+static inline void *vlrefget(const void *slot)
+{
+    uint32_t w;
+    __builtin_memcpy(&w, slot, 4);
+    return vlrefdec(w);
+}
+static inline void vlrefput(void *slot, const void *p)
+{
+    uint32_t w = vlrefenc(p);
+    __builtin_memcpy(slot, &w, 4);
+}
 
 /* Header of a block; the data area follows it. */
 typedef struct memblk {

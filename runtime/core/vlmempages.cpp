@@ -1,15 +1,22 @@
 /*
- * Pages for the memory managers' blocks. Blocks must be page-aligned whole
- * pages (the page map of vlmem.h tells by one lookup whether an address is
- * a cell of a block), but an aligned heap allocation leaves about a page
- * unused around each block, and a mapping per block may exhaust the
- * kernel's limit of mappings in a large model. So runs of up to
- * OWN_PAGES pages are carved from regions of 1 MB, mapped at 1 MB
- * boundaries (the region of a page is its address shifted down), with one
- * bit per page: set while the page belongs to a block. A region that
- * becomes empty is unmapped, except one kept for the next blocks so that a
- * manager opening and closing a block at a boundary does not map and unmap
- * each time. Longer runs are mappings of their own.
+ * Pages for the memory managers' blocks, all of them in the arena: the
+ * part of the address space below 4 GiB, reserved when the first block is
+ * taken. Every reference the runtime keeps in a 4-byte slot (the model's
+ * image, its texts and values, objects of modules) points into the arena,
+ * so the slot holds the address itself and decoding is a widening (see
+ * vlrefenc and vlrefdec in vlmem.h); the page map and the region table
+ * keep their sizes.
+ *
+ * Blocks must be page-aligned whole pages (the page map of vlmem.h tells by
+ * one lookup whether an address is a cell of a block), but an aligned heap
+ * allocation leaves about a page unused around each block, and a mapping
+ * per block may exhaust the kernel's limit of mappings in a large model. So
+ * runs of up to OWN_PAGES pages are carved from regions of 1 MB, at 1 MB
+ * slots of the arena, with one bit per page: set while the page belongs to
+ * a block. A region that becomes empty is given back, except one kept for
+ * the next blocks so that a manager opening and closing a block at a
+ * boundary does not commit and decommit each time. Longer runs take slots
+ * of their own.
  *
  * One lock guards the regions: managers of different owners take blocks
  * from several threads.
@@ -27,9 +34,23 @@
 #define REGION_BYTES (1u << REGION_SHIFT)
 #define REGION_PAGES (REGION_BYTES / PAGE)
 #define REGION_WORDS (REGION_PAGES / 32)
-#define NREGIONS (1u << (32 - REGION_SHIFT)) /* slots of the address space */
-/* Runs longer than this (256 KB) are mappings of their own. */
+#define NREGIONS (1u << (32 - REGION_SHIFT)) /* slots below 4 GiB */
+/* Runs longer than this (256 KB) take slots of their own. */
 #define OWN_PAGES 64u
+
+#ifndef __has_feature
+#define __has_feature(x) 0
+#endif
+/* The arena's slots: the first (null and the lowest addresses) and the last
+ * (the top 64 KiB are never a reference, vlrefcheck.h) stay out. Under
+ * AddressSanitizer the shadow memory begins at 2 GiB - 32 KiB. */
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
+#define FIRST_SLOT 1u
+#define END_SLOT 0x7FFu
+#else
+#define FIRST_SLOT 1u
+#define END_SLOT (NREGIONS - 1u)
+#endif
 
 typedef struct region {
     char *base;
@@ -38,9 +59,15 @@ typedef struct region {
     struct region *prev, *next; /* the regions with free pages */
 } region;
 
+/* What each 1 MB slot of the low 4 GiB is to the arena. */
+enum { SLOT_OUTSIDE = 0, SLOT_FREE, SLOT_REGION, SLOT_RUN };
+
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-static region *at_slot[NREGIONS]; /* the region mapped at each 1 MB slot */
-static region *with_room;         /* list of regions with a free page */
+static region *at_slot[NREGIONS]; /* the region committed at each slot */
+static unsigned char slot_kind[NREGIONS];
+static int reserved;
+static uint32_t next_fit = FIRST_SLOT; /* where the search for free slots starts */
+static region *with_room;              /* list of regions with a free page */
 static uint32_t nregions, nempty;
 
 /* A child of fork() may take blocks while another thread of the parent
@@ -53,39 +80,125 @@ __attribute__((constructor)) static void register_fork_handlers(void)
 }
 
 static uintptr_t slot_of(const void *p) { return (uintptr_t)p >> REGION_SHIFT; }
+static char *slot_addr(uint32_t slot) { return (char *)((uintptr_t)slot << REGION_SHIFT); }
 
-/* ---- Mappings ---------------------------------------------------------- */
+/* ---- The arena ------------------------------------------------------------ */
 
-/* bytes of fresh pages, or null; never a mapping that reaches the top of
- * the address space (its end would wrap to 0). An emulator may hand out
- * such a mapping first: it is kept unused and the next one is taken. */
-static char *map_pages(size_t bytes)
+/* Address space of the slots [first, end) as reserved, inaccessible,
+ * uncharged memory; 1 when the kernel gave exactly those addresses. */
+static int reserve_at(uint32_t first, uint32_t end)
 {
-    for (int tries = 0; tries < 2; tries++) {
-        void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            return nullptr;
-        if ((uintptr_t)p <= UINTPTR_MAX - (uintptr_t)bytes)
-            return (char *)p;
-    }
-    return nullptr;
+    size_t bytes = (size_t)(end - first) << REGION_SHIFT;
+    void *want = slot_addr(first);
+    void *p = mmap(want, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == want)
+        return 1;
+    if (p != MAP_FAILED)
+        munmap(p, bytes);
+    return 0;
 }
 
-/* A region's worth of pages at a 1 MB boundary: twice the size is mapped
- * and the ends outside the boundary are unmapped again. */
+/* Reserves the arena: all its slots at once, or each slot that nothing else
+ * of the process (a program loaded low, a tool's own mappings) holds. */
+static void reserve_arena(void)
+{
+    reserved = 1;
+    if (reserve_at(FIRST_SLOT, END_SLOT)) {
+        for (uint32_t k = FIRST_SLOT; k < END_SLOT; k++)
+            __atomic_store_n(&slot_kind[k], (unsigned char)SLOT_FREE, __ATOMIC_RELAXED);
+        return;
+    }
+    for (uint32_t k = FIRST_SLOT; k < END_SLOT; k++)
+        if (reserve_at(k, k + 1))
+            __atomic_store_n(&slot_kind[k], (unsigned char)SLOT_FREE, __ATOMIC_RELAXED);
+}
+
+/* n consecutive free slots, marked as kind, or 0 when the arena has none. */
+static uint32_t take_slots(uint32_t n, unsigned char kind)
+{
+    if (!reserved)
+        reserve_arena();
+    for (int pass = 0; pass < 2; pass++) {
+        uint32_t from = pass == 0 ? next_fit : FIRST_SLOT;
+        uint32_t run = 0;
+        for (uint32_t k = from; k < END_SLOT; k++) {
+            run = slot_kind[k] == SLOT_FREE ? run + 1 : 0;
+            if (run == n) {
+                uint32_t first = k + 1 - n;
+                for (uint32_t j = first; j <= k; j++)
+                    __atomic_store_n(&slot_kind[j], kind, __ATOMIC_RELAXED);
+                next_fit = k + 1;
+                return first;
+            }
+        }
+    }
+    return 0;
+}
+
+static void give_slots(uint32_t first, uint32_t n)
+{
+    for (uint32_t k = first; k < first + n; k++)
+        __atomic_store_n(&slot_kind[k], (unsigned char)SLOT_FREE, __ATOMIC_RELAXED);
+    if (first < next_fit)
+        next_fit = first;
+}
+
+/* Makes bytes at p (inside reserved slots) readable, writable and zero;
+ * 0 when the system has no memory left for them. */
+static int commit(char *p, size_t bytes)
+{
+    return mmap(p, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+                0) == p;
+}
+
+/* Gives the pages back to the system and keeps the addresses reserved. */
+static void decommit(char *p, size_t bytes)
+{
+    mmap(p, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
+}
+
+/* npages of slots of their own: the run's first page, or null. */
+static char *take_run(uint32_t npages)
+{
+    uint32_t nslots = (uint32_t)(((uint64_t)npages * PAGE + REGION_BYTES - 1) >> REGION_SHIFT);
+    uint32_t first = nslots < END_SLOT ? take_slots(nslots, SLOT_RUN) : 0;
+    if (!first)
+        return nullptr;
+    char *p = slot_addr(first);
+    if (!commit(p, (size_t)npages * PAGE)) {
+        decommit(p, (size_t)npages * PAGE);
+        give_slots(first, nslots);
+        return nullptr;
+    }
+    return p;
+}
+
+static void give_run(char *p, uint32_t npages)
+{
+    uint32_t nslots = (uint32_t)(((uint64_t)npages * PAGE + REGION_BYTES - 1) >> REGION_SHIFT);
+    decommit(p, (size_t)npages * PAGE);
+    give_slots((uint32_t)slot_of(p), nslots);
+}
+
+/* A region's worth of committed pages at a slot of its own, or null. */
 static char *map_region(void)
 {
-    size_t span = 2 * (size_t)REGION_BYTES;
-    char *p = map_pages(span);
-    if (!p)
+    uint32_t slot = take_slots(1, SLOT_REGION);
+    if (!slot)
         return nullptr;
-    uintptr_t lead = (REGION_BYTES - (uintptr_t)p % REGION_BYTES) % REGION_BYTES;
-    size_t tail = span - lead - REGION_BYTES;
-    if (lead)
-        munmap(p, lead);
-    if (tail)
-        munmap(p + lead + REGION_BYTES, tail);
-    return p + lead;
+    char *p = slot_addr(slot);
+    if (!commit(p, REGION_BYTES)) {
+        decommit(p, REGION_BYTES);
+        give_slots(slot, 1);
+        return nullptr;
+    }
+    return p;
+}
+
+static void unmap_region(char *base)
+{
+    decommit(base, REGION_BYTES);
+    give_slots((uint32_t)slot_of(base), 1);
 }
 
 /* ---- Regions ----------------------------------------------------------- */
@@ -132,7 +245,7 @@ static void drop_region(region *r)
 {
     unlink_room(r);
     at_slot[slot_of(r->base)] = nullptr;
-    munmap(r->base, REGION_BYTES);
+    unmap_region(r->base);
     free(r);
     nregions--;
     nempty--;
@@ -213,13 +326,8 @@ void *vlmem_takepages(uint32_t npages)
 {
     if (npages == 0)
         return nullptr;
-    if (npages > OWN_PAGES) {
-        uint64_t bytes = (uint64_t)npages * PAGE;
-        /* no object larger than the largest pointer difference, as malloc */
-        return bytes <= (uint64_t)PTRDIFF_MAX ? map_pages((size_t)bytes) : nullptr;
-    }
     pthread_mutex_lock(&lock);
-    void *p = take_from_regions(npages);
+    void *p = npages > OWN_PAGES ? take_run(npages) : take_from_regions(npages);
     pthread_mutex_unlock(&lock);
     return p;
 }
@@ -228,14 +336,14 @@ void vlmem_givepages(void *run, uint32_t npages)
 {
     if (!run || npages == 0)
         return;
-    if (npages > OWN_PAGES) {
-        munmap(run, (size_t)npages * PAGE);
-        return;
-    }
     pthread_mutex_lock(&lock);
-    region *r = at_slot[slot_of(run)];
-    if (r)
-        give_to_region(r, run, npages);
+    if (npages > OWN_PAGES) {
+        give_run((char *)run, npages);
+    } else {
+        region *r = at_slot[slot_of(run)];
+        if (r)
+            give_to_region(r, run, npages);
+    }
     pthread_mutex_unlock(&lock);
 }
 
@@ -249,9 +357,18 @@ uint32_t vlmem_regioncount(void)
 
 int vlmem_inregion(const void *p)
 {
+    if ((uintptr_t)p >> 32)
+        return 0;
     pthread_mutex_lock(&lock);
     region *r = at_slot[slot_of(p)];
     int in = r && page_used(r, (uint32_t)(((const char *)p - r->base) / PAGE));
     pthread_mutex_unlock(&lock);
     return in;
+}
+
+int vlmem_inarena(const void *p)
+{
+    uintptr_t slot = (uintptr_t)p >> REGION_SHIFT;
+    return slot >= FIRST_SLOT && slot < END_SLOT &&
+           __atomic_load_n(&slot_kind[slot], __ATOMIC_RELAXED) >= SLOT_REGION;
 }

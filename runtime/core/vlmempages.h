@@ -10,8 +10,7 @@
 #include <stdint.h>
 
 /* npages whole pages, page-aligned, not zeroed; null when the system has
- * no memory left (or the run would not fit below the top of the address
- * space). */
+ * no memory left (or the arena has no room for the run). */
 void *vlmem_takepages(uint32_t npages);
 /* Gives back a run that vlmem_takepages returned for the same count. */
 void vlmem_givepages(void *run, uint32_t npages);
@@ -20,5 +19,8 @@ void vlmem_givepages(void *run, uint32_t npages);
  * was carved from one of them (0: a mapping of its own, or not taken). */
 uint32_t vlmem_regioncount(void);
 int vlmem_inregion(const void *p);
+/* 1 when p lies in a committed slot of the arena (a region, or a run of
+ * its own): what a 4-byte reference slot may point to. */
+int vlmem_inarena(const void *p);
 
 #endif
