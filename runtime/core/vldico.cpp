@@ -17,7 +17,7 @@
 
 #include "vlmsg.h"
 
-static_assert(sizeof(htentry) == 24, "htentry is six 32-bit words");
+static_assert(sizeof(htentry) == 16 + 3 * sizeof(void *), "htentry: name, level, type, value, shadowed, next");
 
 #define ENTRYBYTES ((uint32_t)sizeof(htentry))
 #define GROWING_BUCKETS 1024u
@@ -98,7 +98,7 @@ static htentry **link_static(htentry **head, htentry *e)
 
 static htentry **new_buckets(dico *d, uint32_t n)
 {
-    return (htentry **)vlallocmem(&d->mem, n * 4, 1);
+    return (htentry **)vlallocmem(&d->mem, n * (uint32_t)sizeof(htentry *), 1);
 }
 
 /* Moves a chain of entries into a bucket array of n heads, each entry
@@ -130,7 +130,7 @@ static htentry *collect_entries(dico *d)
 static void give_back_buckets(dico *d, htentry **buckets, uint32_t n)
 {
     if (buckets && buckets != d->pres_buckets)
-        vlrecyclemem(&d->mem, buckets, n * 4);
+        vlrecyclemem(&d->mem, buckets, n * (uint32_t)sizeof(htentry *));
 }
 
 /* Doubling splits old bucket i into new buckets i and i + oldn; its entries
@@ -452,7 +452,7 @@ VL_API int vldicosetpres(dico *d)
     if (!d)
         internal_error("dicosetpres", "NULL");
     if (d->pres_buckets && d->pres_buckets != d->buckets)
-        vlrecyclemem(&d->mem, d->pres_buckets, d->pres_nbuckets * 4);
+        vlrecyclemem(&d->mem, d->pres_buckets, d->pres_nbuckets * (uint32_t)sizeof(htentry *));
     d->pres_mark = vlnextmemblk(&d->mem, nullptr);
     d->pres_buckets = d->buckets;
     d->pres_nbuckets = d->nbuckets;
@@ -546,10 +546,10 @@ static void partial_reset(dico *d)
     d->nbuckets = d->pres_nbuckets;
     d->threshold = d->threshold == VLDICO_FIXED ? VLDICO_FIXED : (int32_t)(d->nbuckets + 1);
     if (d->pres_buckets) {
-        memset(d->pres_buckets, 0, d->nbuckets * 4);
+        memset(d->pres_buckets, 0, d->nbuckets * sizeof(htentry *));
         d->buckets = d->pres_buckets;
         rehash_chain(d, all, d->buckets, d->nbuckets);
-        vlrecyclemem(&d->mem, grown, grown_n * 4);
+        vlrecyclemem(&d->mem, grown, grown_n * (uint32_t)sizeof(htentry *));
         vlfreemem(&d->mem, d->pres_mark);
         return;
     }

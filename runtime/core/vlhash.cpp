@@ -9,8 +9,8 @@
 
 #include "vldico.h"
 
-static_assert(sizeof(vlhmentry) == 12, "entry is three 32-bit words");
-static_assert(sizeof(vlhashmap) == 20, "map record is five 32-bit words");
+static_assert(sizeof(vlhmentry) == 3 * sizeof(void *), "entry: key, value, next");
+static_assert(sizeof(vlhashmap) == 3 * sizeof(void *) + 8, "map record: two managers, counts, buckets");
 
 #define MINBUCKETS 16u
 /* Larger arrays could not be measured in 32 bits. */
@@ -51,7 +51,7 @@ VL_API int vlhmdel(vlhashmap *map)
                 e = next;
             }
         }
-        vlrecyclemem(map->tabmem, map->buckets, map->nbuckets * 4);
+        vlrecyclemem(map->tabmem, map->buckets, map->nbuckets * (uint32_t)sizeof(vlhmentry *));
     }
     vlrecyclemem(map->entmem, map, sizeof *map);
     return 0;
@@ -59,7 +59,7 @@ VL_API int vlhmdel(vlhashmap *map)
 
 static void make_buckets(vlhashmap *map)
 {
-    map->buckets = (vlhmentry **)vlallocmem(map->tabmem, map->nbuckets * 4, 1);
+    map->buckets = (vlhmentry **)vlallocmem(map->tabmem, map->nbuckets * (uint32_t)sizeof(vlhmentry *), 1);
 }
 
 static void grow(vlhashmap *map)
@@ -67,7 +67,7 @@ static void grow(vlhashmap *map)
     uint32_t n = map->nbuckets * 2;
     if (n > MAXBUCKETS)
         return;
-    vlhmentry **buckets = (vlhmentry **)vlallocmem(map->tabmem, n * 4, 1);
+    vlhmentry **buckets = (vlhmentry **)vlallocmem(map->tabmem, n * (uint32_t)sizeof(vlhmentry *), 1);
     for (uint32_t i = 0; i < map->nbuckets; i++) {
         vlhmentry *e = map->buckets[i];
         while (e) {
@@ -78,7 +78,7 @@ static void grow(vlhashmap *map)
             e = next;
         }
     }
-    vlrecyclemem(map->tabmem, map->buckets, map->nbuckets * 4);
+    vlrecyclemem(map->tabmem, map->buckets, map->nbuckets * (uint32_t)sizeof(vlhmentry *));
     map->buckets = buckets;
     map->nbuckets = n;
 }

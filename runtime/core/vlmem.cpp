@@ -16,13 +16,15 @@
 #include "vlmempages.h"
 #include "vlmsg.h"
 
-static_assert(sizeof(memblk) == 16, "block header is four 32-bit words");
-static_assert(sizeof(meman) == 32, "meman is eight 32-bit words");
+static_assert(sizeof(memblk) == 4 * sizeof(void *), "block header: four pointers");
+static_assert(sizeof(meman) == 4 * sizeof(void *) + 16, "meman: four pointers, four words");
 
 meman vlintdefs;
 
-#define LISTBYTES (VLMEM_NCLASSES * 4) /* the ten list heads */
-#define LISTBLOCK (16 + LISTBYTES)     /* a first block holding only them */
+#define HDRBYTES ((uint32_t)sizeof(memblk)) /* a block's header */
+
+#define LISTBYTES ((uint32_t)(VLMEM_NCLASSES * sizeof(void *))) /* the ten list heads */
+#define LISTBLOCK ((uint32_t)sizeof(memblk) + LISTBYTES)  /* a first block holding only them */
 /* Larger requests could not be measured in 32 bits with their header. */
 #define MAXREQUEST (UINT32_MAX - 64)
 
@@ -121,7 +123,7 @@ static memblk *new_block(uint32_t bytes)
 
 static uint32_t own_block_bytes(const meman *m, uint32_t size)
 {
-    return m->blksize > size + 16 ? m->blksize : size + 16;
+    return m->blksize > size + HDRBYTES ? m->blksize : size + HDRBYTES;
 }
 
 /* Forgets every block pointer and every recycled piece. */

@@ -155,7 +155,8 @@ static inline int vlmem_incontents(uintptr_t a, uintptr_t width)
         return 0;
     unsigned char v = __atomic_load_n(&vlmem_pages[first], __ATOMIC_RELAXED);
     if (v == 0 || (v >= VLMEM_PAGE_FIRST &&
-                   (a % VLMEM_PAGE) < (v == VLMEM_PAGE_LISTS ? 16u + 4u * VLMEM_NCLASSES : 16u)))
+                   (a % VLMEM_PAGE) < (v == VLMEM_PAGE_LISTS ? (sizeof(memblk) + sizeof(void *) * VLMEM_NCLASSES)
+                                                              : sizeof(memblk))))
         return 0;
     /* a cell across a page end: the next page continues the same block */
     return last == first ||

@@ -288,7 +288,7 @@ int header_size_ok(uint32_t kind, uint32_t size)
 
 /* The largest object that is not a record: how far back from a word its
  * header may lie. */
-constexpr uint32_t kMaxObject = 64;
+constexpr uint32_t kMaxObject = 128;
 static_assert(VLSET_GENERAL_BYTES <= kMaxObject && sizeof(vllist) <= kMaxObject &&
                   VLLIST_NODE_UNTYPED <= kMaxObject && sizeof(vlarray) <= kMaxObject &&
                   sizeof(vlmpvar) <= kMaxObject && sizeof(vllinctr) <= kMaxObject &&
