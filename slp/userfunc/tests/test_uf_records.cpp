@@ -98,7 +98,7 @@ TEST_F(UfRecords, ObjectsAndAddresses) {
   EXPECT_TRUE(has_msg("invalid parameter number 2"));
   EXPECT_EQ(TSLPchguserfuncobject(p, 1, nullptr), 0);
   int ctx[12] = {};
-  ctx[CX_PROBLEM] = (int)(intptr_t)p;
+  slp_ctx_setptr(ctx, CX_PROBLEM, p);
   ASSERT_EQ(TSLPgetfuncobject(ctx, P_USERFUNCOBJECT, &o), 0);
   EXPECT_EQ(o, nullptr);  /* the context names no function */
   ctx[CX_FUNC] = 1;
