@@ -214,11 +214,16 @@ static int same_name(const char *name, const char *text, uint32_t n)
     return name[0] == text[0] && strncmp(name, text, n) == 0 && name[n] == '\0';
 }
 
+/* Interned texts are padded to the pointer size, so that the entries cut
+ * from the same memory after them stay aligned. */
+#define TEXTALIGN ((uint32_t)sizeof(void *))
+static uint32_t text_bytes(uint32_t n) { return (n + TEXTALIGN) & ~(TEXTALIGN - 1); }
+
 static const char *copy_text(dico *d, const char *text, uint32_t n)
 {
-    uint32_t bytes = (n + 4) & ~3u;
+    uint32_t bytes = text_bytes(n);
     char *copy = (char *)vlallocmem(&d->mem, bytes, 0);
-    memset(copy + bytes - 4, 0, 4); /* the terminator and the padding */
+    memset(copy + bytes - TEXTALIGN, 0, TEXTALIGN); /* the terminator and the padding */
     memcpy(copy, text, n);
     return copy;
 }
@@ -295,7 +300,7 @@ void vldico_droptemp(dico *d, htentry *e)
         internal_error("droptemp", "entry not found");
     *link = e->next;
     d->nentries--;
-    vlrecyclemem(&d->mem, (void *)e->name, (n + 4) & ~3u);
+    vlrecyclemem(&d->mem, (void *)e->name, text_bytes(n));
     vlrecyclemem(&d->mem, e, ENTRYBYTES);
 }
 
@@ -611,7 +616,7 @@ VL_API const char *vlstrcat(dico *d, const char *a, const char *b, int level)
     char *buf = stackbuf;
     uint32_t heapbytes = 0;
     if (n >= STACK_JOIN) {
-        heapbytes = (n + 3) & ~3u;
+        heapbytes = text_bytes(n);
         buf = (char *)vlallocmem(&d->mem, heapbytes, 0);
     }
     memcpy(buf, a, la);

@@ -173,8 +173,9 @@ TEST(Dico, InterningAndSpecialLevels)
     EXPECT_EQ(vlfastfindword(&dict.d, nullptr), nullptr);
 }
 
-TEST(Dico, TextCopiesArePaddedToFourBytes)
+TEST(Dico, TextCopiesArePaddedToThePointerSize)
 {
+    const long align = (long)sizeof(void *);
     Dict dict;
     const char *names[] = {"abc", "defg", "h", "ijklmnop"};
     char *prev = nullptr;
@@ -182,9 +183,12 @@ TEST(Dico, TextCopiesArePaddedToFourBytes)
     for (const char *n : names) {
         htentry *e = dict.find(n);
         if (prev) {
-            EXPECT_EQ((char *)e - prev, 24 + (long)((prevlen + 4) & ~3u)) << n;
+            EXPECT_EQ((char *)e - prev,
+                      (long)sizeof(htentry) + ((long)prevlen + align) / align * align)
+                << n;
         }
-        EXPECT_EQ(e->name, (char *)e + 24); /* the copy follows its entry */
+        EXPECT_EQ(e->name, (char *)e + sizeof(htentry)); /* the copy follows its entry */
+        EXPECT_EQ((uintptr_t)e % sizeof(void *), 0u) << n;
         prev = (char *)e;
         prevlen = (uint32_t)strlen(n);
     }
