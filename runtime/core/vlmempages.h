@@ -8,6 +8,7 @@
 #define VORLA_VLMEMPAGES_H
 
 #include <stdint.h>
+#include "rt_export.h"
 
 /* npages whole pages, page-aligned, not zeroed; null when the system has
  * no memory left (or the arena has no room for the run). */
@@ -21,6 +22,6 @@ uint32_t vlmem_regioncount(void);
 int vlmem_inregion(const void *p);
 /* 1 when p lies in a committed slot of the arena (a region, or a run of
  * its own): what a 4-byte reference slot may point to. */
-int vlmem_inarena(const void *p);
+VL_API int vlmem_inarena(const void *p);
 
 #endif
