@@ -182,6 +182,8 @@ static uint32_t fixed_bucket_count(int size)
 VL_API int vlnewdico(dico *d, int size)
 {
     memset(d, 0, sizeof *d);
+    /* Entries and bucket arrays hold 8-byte pointers: the aligned kind puts
+     * them (sizes of multiples of 8) on 8-byte boundaries between the texts. */
     vlinitmeman(&d->mem, VLMEM_DEFBLKSIZE, VLMEM_RECYCLING_ALIGNED);
     if (size <= 0) {
         d->nbuckets = GROWING_BUCKETS;
