@@ -182,7 +182,9 @@ static uint32_t fixed_bucket_count(int size)
 VL_API int vlnewdico(dico *d, int size)
 {
     memset(d, 0, sizeof *d);
-    vlinitmeman(&d->mem, VLMEM_DEFBLKSIZE, VLMEM_RECYCLING);
+    /* Entries and bucket arrays hold 8-byte pointers: the aligned kind puts
+     * them (sizes of multiples of 8) on 8-byte boundaries between the texts. */
+    vlinitmeman(&d->mem, VLMEM_DEFBLKSIZE, VLMEM_RECYCLING_ALIGNED);
     if (size <= 0) {
         d->nbuckets = GROWING_BUCKETS;
         d->threshold = (int32_t)GROWING_BUCKETS + 1;

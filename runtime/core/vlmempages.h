@@ -8,6 +8,7 @@
 #define VORLA_VLMEMPAGES_H
 
 #include <stdint.h>
+#include "rt_export.h"
 
 #include "rt_export.h"
 
@@ -22,8 +23,7 @@ void vlmem_givepages(void *run, uint32_t npages);
 uint32_t vlmem_regioncount(void);
 int vlmem_inregion(const void *p);
 /* 1 when p lies in a committed slot of the arena (a region, or a run of
- * its own): what a 4-byte reference slot may point to. C linkage, as
- * vlmem.h declares it for the reference checks. */
+ * its own): what a 4-byte reference slot may point to. */
 VL_API int vlmem_inarena(const void *p);
 
 #endif
