@@ -1,8 +1,8 @@
 /*
  * trns_ipopt.h: the C interface of COIN-OR Ipopt (3.11) that the QCQP
- * solve calls, declared here because the distribution's runtime library
- * can be installed for i386 where its development package cannot (that
- * one drags in a Fortran tool chain that conflicts with the native one).
+ * solve calls, declared here so that the build needs only the
+ * distribution's runtime library (its development package brings the
+ * MUMPS, ScaLAPACK and MPI development packages with it).
  * These declarations follow the library's documented C interface; the
  * library is linked by its file name.
  */

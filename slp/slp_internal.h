@@ -11,6 +11,7 @@
 #include "formula.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <atomic>
@@ -89,7 +90,8 @@ static_assert(sizeof(slp_xvitem) == 48, "extended variable array item record");
 static_assert(sizeof(slp_tolset) == 80, "tolerance set record");
 static_assert(sizeof(slp_cmpl) == 12, "complementary pair record");
 static_assert(sizeof(slp_namedfunc) == 104, "function record");
-static_assert(sizeof(TSLPdim) == 28, "dimension record");
+static_assert(offsetof(TSLPdim, sharelink) == 24 && sizeof(TSLPdim) == 32,
+              "dimension record (x86-64): six words, the share link at byte 24");
 
 /* One entry of the memory list. */
 struct slp_array_entry {
@@ -208,6 +210,9 @@ struct tslp_prob_s {
   double moved_transfer_coef, moved_transfer_rhs;
   /* a multistart worker: the work timer its task was given (multistart/) */
   void *work_timer;
+  /* the addresses of the user-function, internal-function and instance
+   * records, by record number (userfunc/uf_addresses.cpp), or null */
+  struct slp_uf_addresses *ufaddr;
 };
 
 /* slp_problem.cpp: creation, destruction and the copy of a problem for
@@ -363,7 +368,8 @@ int LoadIF(TSLPprob p);
 void slp_userfunc_release(TSLPprob p);
 void slp_userfunc_destroyed(TSLPprob p);
 void slp_userfunc_restored(TSLPprob p);
-void slp_userfunc_copied(TSLPprob p);
+void slp_userfunc_copied(TSLPprob p, TSLPprob from);
+void slp_uf_free_addresses(TSLPprob p);
 
 /* slp_vars.cpp */
 int slp_make_var(TSLPprob p, int col);              /* 1-based record, 0 on failure */

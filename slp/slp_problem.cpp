@@ -162,6 +162,7 @@ static void slp_free_object(TSLPprob p) {
   if (p->memlist) slp_free_arrays(p, nullptr);
   slp_formulas_destroy(p);
   if (p->trns) TRNSsetTSLPproblem((TRNSprob)p->trns, nullptr);
+  slp_uf_free_addresses(p);
   delete p->family;
   delete p->problock;
   slp_live_remove(p);
@@ -443,7 +444,7 @@ int slp_copyprob_ex(TSLPprob d, TSLPprob s, const char *name, int mode) {
     rc = slp_trns(d, TRNScopyprob((TRNSprob)d->trns, (TRNSprob)s->trns, name));
   if (!rc) rc = slp_copy_arrays(d, s);
   if (!rc) rc = slp_formulas_copy(d, s);
-  if (!rc) slp_userfunc_copied(d);
+  if (!rc) slp_userfunc_copied(d, s);
   if (!rc && s->nml) {
     if (!d->nml) rc = slp_trns(d, TRNS_nml_create(&d->nml));
     if (!rc) rc = slp_trns(d, TRNS_nml_copynames(d->nml, s->nml));

@@ -21,7 +21,14 @@ struct slp_svx_version {
   char release[8];
   double version[2];
 };
+/* A dimension record in the file: the six words of TSLPdim and a word
+ * that held the share link and is always written 0 (the in-memory
+ * record's link is an address, which no file keeps). */
+struct slp_svx_dim {
+  uint32_t used, capacity, step, need, memcontrol, sharecount, link;
+};
 static_assert(sizeof(slp_svx_header) == 16, "save block header");
+static_assert(sizeof(slp_svx_dim) == 28, "save dimension record");
 static_assert(sizeof(slp_svx_version) == 24, "save version record");
 
 #define SLP_SAVE_VERSION 30.01
@@ -79,10 +86,9 @@ static int slp_write_all(TSLPprob p, int fd) {
     return -1;
   if (slp_formulas_to_image(p)) return -1;
   for (int d = 0; d < 48; ++d) {
-    TSLPdim rec = p->dims[d + 1];
-    rec.sharecount = 0;
-    rec.sharelink = nullptr;
-    if (slp_put(fd, 2, (uint32_t)d, 1, 28, &rec)) return -1;
+    const TSLPdim &dim = p->dims[d + 1];
+    slp_svx_dim rec = {dim.used, dim.capacity, dim.step, dim.need, dim.memcontrol, 0, 0};
+    if (slp_put(fd, 2, (uint32_t)d, 1, sizeof rec, &rec)) return -1;
   }
   for (int s = 0; s < 80; ++s) {
     int a = slp_slots[s];
@@ -164,16 +170,15 @@ static int slp_read_into(int fd, const slp_svx_header &h, uint32_t count, uint32
 }
 
 static int slp_read_dim(TSLPprob p, int fd, const slp_svx_header &h) {
-  TSLPdim rec;
-  if (h.id >= 48 || slp_read_into(fd, h, 1, 28, &rec)) return slp_corrupt(p);
+  slp_svx_dim rec;
+  if (h.id >= 48 || slp_read_into(fd, h, 1, sizeof rec, &rec)) return slp_corrupt(p);
   if (rec.used > rec.capacity || rec.capacity > SLP_MAX_ITEMS || rec.need > SLP_MAX_ITEMS ||
       (rec.memcontrol && (rec.memcontrol < 12801 || rec.memcontrol > 12837)))
     return slp_corrupt(p);
   TSLPdim &d = p->dims[h.id + 1];
   slp_clear_arrays(p, &d);
-  unsigned sharecount = d.sharecount;
-  d = rec;
-  d.sharecount = sharecount;
+  d.step = rec.step;
+  d.memcontrol = rec.memcontrol;
   d.sharelink = nullptr;
   d.need = rec.capacity;
   d.capacity = 0;

@@ -26,7 +26,8 @@ extern "C" {
 typedef struct tslp_prob_s *TSLPprob;
 typedef struct trns_prob_s *TSLPtrnsprob; /* the optimizer's TRNSprob */
 
-/* A dimension record of managed arrays (seven 32-bit words). */
+/* A dimension record of managed arrays: six 32-bit words and the share
+ * link (32 bytes on x86-64, the link at byte 24). */
 typedef struct TSLPdim {
   unsigned used, capacity, step, need, memcontrol, sharecount;
   struct TSLPdim *sharelink;

@@ -152,7 +152,11 @@ struct Tree {
   std::map<int, int> parentOf;       /* from newnode */
   std::set<int> processed;
   int optnodes = 0, cutmgrs = 0, badLp = 0, badNode = 0, infnodes = 0, cutoffs = 0, kills = 0;
-  double rootObj = 0, maxLpObj = -1e300;
+  double rootObj = 0;
+  int cutsAdded = 0;                 /* objective cuts added by the cut manager */
+  double firstLpObj = NAN;           /* the first LP seen */
+  double minLpWithCut = 1e300;       /* LPs seen once the cut was added: */
+  double maxRootLpWithCut = -1e300;  /* all, and the root's */
   int killDepth = 1000;              /* optnode: nodes this deep are infeasible */
   bool addObjCut = false;
   bool viaPrenode = false;           /* kill through prenode instead */
@@ -171,7 +175,11 @@ static void check_node(TRNSprob p, Tree *t) {
   t->processed.insert(node);
   double obj = objective_of_lp(p);
   if (obj < t->rootObj - 1e-6) t->badLp++;  /* a node's bound is no better than the root's */
-  t->maxLpObj = std::max(t->maxLpObj, obj);
+  if (std::isnan(t->firstLpObj)) t->firstLpObj = obj;
+  if (t->cutsAdded > 0) {
+    t->minLpWithCut = std::min(t->minLpWithCut, obj);
+    if (node == 1) t->maxRootLpWithCut = std::max(t->maxRootLpWithCut, obj);
+  }
 }
 
 static void on_newnode(TRNSprob, void *data, int parent, int node, int) {
@@ -203,7 +211,10 @@ static int on_cutmgr(TRNSprob p, void *data) {
   int cls = 1, start[2] = {0, t->ncols};
   char type = 'G';
   double rhs = P0033_OPT;
-  if (TRNSaddcuts(p, 1, &cls, &type, &rhs, start, cols.data(), c.data()) != 0) t->badLp++;
+  if (TRNSaddcuts(p, 1, &cls, &type, &rhs, start, cols.data(), c.data()) != 0)
+    t->badLp++;
+  else
+    t->cutsAdded++;
   return 0;
 }
 
@@ -260,7 +271,14 @@ TEST_F(TrnsCbTest, CutsFromTheCutManagerReachTheNodeLp) {
   add_tree_callbacks(p, &t);
   solve();
   EXPECT_EQ(t.badLp, 0);
-  EXPECT_NEAR(t.maxLpObj, P0033_OPT, 1e-5);  /* a later round's LP meets the cut */
+  ASSERT_GT(t.cutsAdded, 0);
+  EXPECT_LT(t.firstLpObj, P0033_OPT - 1);  /* the cut is violated at first */
+  /* The cut reaches every later LP, at the root and in every node below it.
+   * At the root the LP is then exactly at the cut: its polytope keeps the
+   * optimal point, whose objective is the cut's right-hand side. A node
+   * deeper down may hold no optimal point and so have a higher bound. */
+  EXPECT_GE(t.minLpWithCut, P0033_OPT - 1e-5);
+  EXPECT_NEAR(t.maxRootLpWithCut, P0033_OPT, 1e-5);
   EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), P0033_OPT, 1e-6);
 }
 

@@ -10,6 +10,8 @@
 #include <stdint.h>
 #include "rt_export.h"
 
+#include "rt_export.h"
+
 /* npages whole pages, page-aligned, not zeroed; null when the system has
  * no memory left (or the arena has no room for the run). */
 void *vlmem_takepages(uint32_t npages);

@@ -177,8 +177,8 @@ static void uf_fill_context(uf_request &q) {
   q.ctx[CX_FUNC] = q.fn;
   q.ctx[CX_INSTANCE] = q.inst;
   q.ctx[CX_CALLER] = 0;
-  q.ctx[CX_PROBLEM] = (int32_t)(intptr_t)q.p->self;
-  q.ctx[CX_ZERO] = q.ctx[CX_OBJECT] = q.ctx[CX_ZERO2] = 0;
+  slp_ctx_setptr(q.ctx, CX_PROBLEM, q.p->self);
+  slp_ctx_setptr(q.ctx, CX_OBJECT, nullptr);
 }
 
 static int uf_rtar_room(uf_request &q) {
@@ -213,7 +213,7 @@ int uf_call(uf_request &q, bool count_calls) {
   uf_fill_context(q);
   if (q.rtslot >= 0) q.groups[q.rtslot] = uf_rtar(p);
   else if (q.sixth_rtar) q.groups[5] = uf_rtar(p);
-  void *entry = q.internal ? slp_uf_ptr(q.rec, UF_ENTRY) : slp_shim_entry(p, uf_shim_row(q));
+  void *entry = q.internal ? slp_uf_ptr(p, q.rec, UF_ENTRY) : slp_shim_entry(p, uf_shim_row(q));
   if (!entry) {
     slp_report(p, 12038, uf_name(q));
     return SLP_ERR_CHECK;

@@ -310,7 +310,7 @@ int LoadIF(TSLPprob p) {
     int32_t name = r[UF_NAME];
     memset(r, 0, sizeof(slp_namedfunc));
     r[UF_NAME] = name;
-    slp_uf_setptr(r, UF_ENTRY, slp_ifun_table[k].handler);
+    if (int rc = slp_uf_setptr(p, r, UF_ENTRY, slp_ifun_table[k].handler)) return rc;
     r[UF_ARGTYPE] = (int32_t)(slp_ifun_table[k].flags & ~UFF_NODERIV);
     r[UF_TYPE] = (int32_t)(slp_ifun_table[k].flags & UFF_NODERIV);
   }
@@ -324,14 +324,14 @@ int slp_refresh_internal_functions(TSLPprob p) {
   for (int k = 1; k <= slp_ifun_rows; ++k) {
     int32_t *r = slp_if(p, k);
     if (strcmp(slp_uf_name(p, r), slp_ifun_table[k].name) != 0) return LoadIF(p);
-    slp_uf_setptr(r, UF_ENTRY, slp_ifun_table[k].handler);
+    if (int rc = slp_uf_setptr(p, r, UF_ENTRY, slp_ifun_table[k].handler)) return rc;
   }
   return 0;
 }
 
 void *slp_shim_entry(TSLPprob p, int row) {
   if (p->arr[A_IF] && row >= 1 && (unsigned)row <= p->dims[D_IF].used)
-    return slp_uf_ptr(slp_if(p, row), UF_ENTRY);
+    return slp_uf_ptr(p, slp_if(p, row), UF_ENTRY);
   return row >= 1 && row <= slp_ifun_rows ? slp_ifun_table[row].handler : nullptr;
 }
 

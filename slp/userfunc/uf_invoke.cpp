@@ -9,6 +9,7 @@
 #include "slp_util.h"
 
 #include <cstdarg>
+#include <dlfcn.h>
 
 bool slp_debug(TSLPprob p) { return slp_ic(p, C_DEBUG) == 1; }
 
@@ -99,9 +100,12 @@ int slp_register_userfunc(TSLPprob p, int n) {
       slp_report(p, 12037, lib, slp_uf_name(p, r));
       return SLP_ERR_CHECK;
     }
-    slp_uf_setptr(r, UF_HANDLE, h);
+    if (int rc = slp_uf_setptr(p, r, UF_HANDLE, h)) {
+      dlclose(h);
+      return rc;
+    }
   }
-  if (dbg) slp_trace(p, " library handle = %p", slp_uf_ptr(r, UF_HANDLE));
+  if (dbg) slp_trace(p, " library handle = %p", slp_uf_ptr(p, r, UF_HANDLE));
   if (!r[UF_ENTRY]) {
     if (dbg) slp_trace(p, " function not yet loaded");
     const char *entry = slp_uf_item_text(p, r, 0);
@@ -111,13 +115,13 @@ int slp_register_userfunc(TSLPprob p, int n) {
       entry = slp_uf_name(p, r);
       if (dbg) slp_trace(p, " loading Name=%s", entry);
     }
-    void *e = slpf::slp_get_proc(slp_uf_ptr(r, UF_HANDLE), entry);
+    void *e = slpf::slp_get_proc(slp_uf_ptr(p, r, UF_HANDLE), entry);
     if (!e) {
       if (dbg) slp_trace(p, " failed to load function");
       slp_report(p, 12038, slp_uf_name(p, r));
       return SLP_ERR_CHECK;
     }
-    slp_uf_setptr(r, UF_ENTRY, e);
+    if (int rc = slp_uf_setptr(p, r, UF_ENTRY, e)) return rc;
     if (dbg) slp_trace(p, " function address = %p", e);
   }
   return 0;

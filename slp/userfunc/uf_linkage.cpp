@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#define STDCALL __attribute__((stdcall))
+#define STDCALL SLP_STDCALL
 typedef void *G;
 
 /* entry(g1, ..., gk) in either convention; with k = 0 the shim's own ten
@@ -43,7 +43,7 @@ static R uf_library_call(TSLPprob p, int n, G g1, G g2, G g3, G g4, G g5, G g6, 
   int32_t *r = slp_uf(p, n);
   G g[6] = {g1, g2, g3, g4, g5, g6};
   int k = count < 0 || count > 6 ? 0 : count;
-  return uf_entry_call<R>(slp_uf_ptr(r, UF_ENTRY), r[UF_TYPE] & UFF_CDECL, k, g, p, n, count,
+  return uf_entry_call<R>(slp_uf_ptr(p, r, UF_ENTRY), r[UF_TYPE] & UFF_CDECL, k, g, p, n, count,
                           ctx);
 }
 
@@ -62,7 +62,8 @@ extern "C" TSLP_API void *TSLPuserfunca(TSLPprob p, int n, G g1, G g2, G g3, G g
 static int slp_setuserfuncinfo(TSLPprob p, int *ctx, int i1, int i2, int i3, int i4, int i5,
                                int i6) {
   if (!ctx) return 0;
-  int v[CX_SIZE] = {i2, i3, i4, i5, i6, 0, 0, i1, (int32_t)(intptr_t)p, 0, 0, 0};
+  int v[CX_SIZE] = {i2, i3, i4, i5, i6, 0, 0, i1, 0, 0, 0, 0};
+  slp_ctx_setptr(v, CX_PROBLEM, p);
   memcpy(ctx, v, sizeof v);
   return 0;
 }
@@ -94,9 +95,15 @@ extern "C" TSLP_API int TSLPgetfuncattrib(const int *ctx, int item, int *value) 
   return 0;
 }
 
-/* A VARIANT is 16 bytes; its data part starts at byte 8. */
+/* A VARIANT is 16 bytes; its data part starts at byte 8 and holds a
+ * 32-bit integer or, for the problem and the object, an address. */
 static int32_t uf_variant_int(const void *ctx, int k) {
   int32_t v;
+  memcpy(&v, (const char *)ctx + 16 * k + 8, sizeof v);
+  return v;
+}
+static void *uf_variant_ptr(const void *ctx, int k) {
+  void *v;
   memcpy(&v, (const char *)ctx + 16 * k + 8, sizeof v);
   return v;
 }
@@ -110,7 +117,11 @@ extern "C" TSLP_API int TSLPgetfuncinfoV(const void *ctx, int *i1, int *i2, int 
 
 extern "C" TSLP_API int TSLPgetfuncobjectV(const void *vctx, int code, void **object) {
   int ctx[CX_SIZE] = {};
-  for (int k = 0; vctx && k < CX_SIZE; ++k) ctx[k] = uf_variant_int(vctx, k);
+  for (int k = 0; vctx && k < CX_PROBLEM; ++k) ctx[k] = uf_variant_int(vctx, k);
+  if (vctx) {
+    slp_ctx_setptr(ctx, CX_PROBLEM, uf_variant_ptr(vctx, CX_PROBLEM));
+    slp_ctx_setptr(ctx, CX_OBJECT, uf_variant_ptr(vctx, CX_OBJECT));
+  }
   return TSLPgetfuncobject(ctx, code, object);
 }
 

@@ -3,16 +3,18 @@
  * first time a problem needs it; without it the calls fail with the
  * bridge's load error. The bridge reports its own errors back through
  * TSLPnetsetmessage and keeps its class objects in the function records,
- * which a reset or destruction hands back to it. */
+ * which a reset or destruction hands back to it. The record's handle word
+ * is 32 bits: what the bridge keeps there is its own identifier of the
+ * class object, not an address. */
 #include "userfunc.h"
 
 typedef void *G;
-typedef double(__attribute__((stdcall)) * uf_net1)(TSLPprob, int, G, G, G, G, G, G, int, int *,
+typedef double(SLP_STDCALL * uf_net1)(TSLPprob, int, G, G, G, G, G, G, int, int *,
                                                    int32_t *);
-typedef void *(__attribute__((stdcall)) * uf_neta)(TSLPprob, int, G, G, G, G, G, G, int, int *,
+typedef void *(SLP_STDCALL * uf_neta)(TSLPprob, int, G, G, G, G, G, G, int, int *,
                                                    int32_t *);
-typedef void(__attribute__((stdcall)) * uf_netfree)(TSLPprob, int32_t *);
-typedef int(__attribute__((stdcall)) * uf_netview)(TSLPprob, int);
+typedef void(SLP_STDCALL * uf_netfree)(TSLPprob, int32_t *);
+typedef int(SLP_STDCALL * uf_netview)(TSLPprob, int);
 
 static bool uf_net_ready(TSLPprob p) { return p->dotnet || slp_load_netlinkage(p) == 0; }
 
@@ -61,7 +63,7 @@ int slp_release_net_objects(TSLPprob p) {
   for (int i = 1; f && i <= slp_uf_count(p); ++i) {
     int32_t *r = slp_uf(p, i);
     if ((r[UF_TYPE] & 7) != UFL_NET || !r[UF_HANDLE]) continue;
-    if (slp_debug(p)) slp_trace(p, "\nFree class %p", slp_uf_ptr(r, UF_HANDLE));
+    if (slp_debug(p)) slp_trace(p, "\nFree class %x", (unsigned)r[UF_HANDLE]);
     f(p, r);
   }
   p->dotnet = 0;

@@ -13,8 +13,6 @@ int32_t *slp_uf(TSLPprob p, int n) { return (int32_t *)&slp_items<slp_namedfunc>
 int32_t *slp_if(TSLPprob p, int n) { return (int32_t *)&slp_items<slp_namedfunc>(p, A_IF)[n]; }
 int slp_uf_count(TSLPprob p) { return p->arr[A_UF] ? (int)p->dims[D_UF].used : 0; }
 
-void *slp_uf_ptr(const int32_t *r, int word) { return (void *)(intptr_t)r[word]; }
-void slp_uf_setptr(int32_t *r, int word, const void *v) { r[word] = (int32_t)(intptr_t)v; }
 double slp_uf_time(const int32_t *r) {
   double t;
   memcpy(&t, r + UF_TIME, sizeof t);
@@ -234,21 +232,22 @@ extern "C" TSLP_API int TSLPuserfuncinfo(TSLPprob p, int n, int item, void *valu
 
 /* ---- user objects ---- */
 
-static void **slp_object_cell(TSLPprob p, int n) {
-  if (n == 0) return &p->ptrattr[P_GLOBALFUNCOBJECT - SLP_PA0];
-  if (n > 0) return n <= slp_uf_count(p) ? (void **)(slp_uf(p, n) + UF_OBJECT) : nullptr;
-  slp_func_instance *x = slp_instance(p, -n);
-  return x ? (void **)&x->object : nullptr;
+/* n 0: the problem-wide object; n > 0: user function n; n < 0: function
+ * instance -n. False when there is no such function or instance. */
+static bool slp_object_exists(TSLPprob p, int n) {
+  if (n > 0) return n <= slp_uf_count(p);
+  return n == 0 || slp_instance(p, -n) != nullptr;
 }
 
 static int slp_setuserfuncobject(TSLPprob p, int n, void *object) {
   if (int rc = slp_check_problem(p)) return rc;
-  void **cell = slp_object_cell(p, n);
-  if (!cell) {
+  if (!slp_object_exists(p, n)) {
     slp_report(p, 12001, n);
     return SLP_ERR_CHECK;
   }
-  *cell = object;
+  if (n == 0) p->ptrattr[P_GLOBALFUNCOBJECT - SLP_PA0] = object;
+  else if (n > 0) return slp_uf_setptr(p, slp_uf(p, n), UF_OBJECT, object);
+  else return slp_set_instance_object(p, -n, object);
   return 0;
 }
 
@@ -262,12 +261,14 @@ extern "C" TSLP_API int TSLPchguserfuncobject(TSLPprob p, int n, void **object) 
 
 static int slp_getuserfuncobject(TSLPprob p, int n, void **object) {
   if (int rc = slp_check_problem(p)) return rc;
-  void **cell = slp_object_cell(p, n);
-  if (!cell) {
+  if (!slp_object_exists(p, n)) {
     slp_report(p, 12001, n);
     return SLP_ERR_CHECK;
   }
-  if (object) *object = *cell;
+  if (object)
+    *object = n == 0  ? p->ptrattr[P_GLOBALFUNCOBJECT - SLP_PA0]
+              : n > 0 ? slp_uf_ptr(p, slp_uf(p, n), UF_OBJECT)
+                      : slp_instance_object(p, -n);
   return 0;
 }
 
@@ -282,20 +283,18 @@ static void *slp_context_object(TSLPprob p, const int *ctx, int code) {
     case P_GLOBALFUNCOBJECT: return p->ptrattr[P_GLOBALFUNCOBJECT - SLP_PA0];
     case P_USERFUNCOBJECT: {
       int n = ctx[CX_FUNC];
-      return n >= 1 && n <= slp_uf_count(p) ? slp_uf_ptr(slp_uf(p, n), UF_OBJECT) : nullptr;
+      return n >= 1 && n <= slp_uf_count(p) ? slp_uf_ptr(p, slp_uf(p, n), UF_OBJECT) : nullptr;
     }
-    case P_INSTANCEFUNCOBJECT: {
-      if (!ctx[CX_INSTANCE]) return (void *)(intptr_t)ctx[CX_OBJECT];
-      slp_func_instance *x = slp_instance(p, ctx[CX_INSTANCE]);
-      return x ? (void *)(intptr_t)x->object : nullptr;
-    }
+    case P_INSTANCEFUNCOBJECT:
+      if (!ctx[CX_INSTANCE]) return slp_ctx_ptr(ctx, CX_OBJECT);
+      return slp_instance_object(p, ctx[CX_INSTANCE]);
     case TSLP_SOLUTIONPOOL: return p->ptrattr[TSLP_SOLUTIONPOOL - SLP_PA0];
   }
   return nullptr;
 }
 
 extern "C" TSLP_API int TSLPgetfuncobject(int *ctx, int code, void **object) {
-  TSLPprob p = ctx ? (TSLPprob)(intptr_t)ctx[CX_PROBLEM] : nullptr;
+  TSLPprob p = ctx ? (TSLPprob)slp_ctx_ptr(ctx, CX_PROBLEM) : nullptr;
   void *o = nullptr;
   if (!p || p->tag != SLP_TAG) slp_report(p, 12004);
   else o = slp_context_object(p, ctx, code);
@@ -305,20 +304,15 @@ extern "C" TSLP_API int TSLPgetfuncobject(int *ctx, int code, void **object) {
 
 extern "C" TSLP_API int TSLPsetfuncobject(int *ctx, int code, void *object) {
   if (!ctx) return 0;
-  TSLPprob p = (TSLPprob)(intptr_t)ctx[CX_PROBLEM];
+  TSLPprob p = (TSLPprob)slp_ctx_ptr(ctx, CX_PROBLEM);
   if (code == P_GLOBALFUNCOBJECT) {
     p->ptrattr[P_GLOBALFUNCOBJECT - SLP_PA0] = object;
   } else if (code == P_USERFUNCOBJECT) {
     int n = ctx[CX_FUNC];
-    if (n >= 1 && n <= slp_uf_count(p)) slp_uf_setptr(slp_uf(p, n), UF_OBJECT, object);
+    if (n >= 1 && n <= slp_uf_count(p)) slp_uf_setptr(p, slp_uf(p, n), UF_OBJECT, object);
   } else if (code == P_INSTANCEFUNCOBJECT) {
-    slp_func_instance *x = ctx[CX_INSTANCE] ? slp_instance(p, ctx[CX_INSTANCE]) : nullptr;
-    if (x) {
-      x->object = (int32_t)(intptr_t)object;
-    } else if (!ctx[CX_INSTANCE]) {
-      ctx[CX_OBJECT] = (int32_t)(intptr_t)object;
-      ctx[CX_ZERO2] = 0;
-    }
+    if (ctx[CX_INSTANCE]) slp_set_instance_object(p, ctx[CX_INSTANCE], object);
+    else slp_ctx_setptr(ctx, CX_OBJECT, object);  /* both words: the one after it cleared */
   }
   return 0;
 }
@@ -331,8 +325,8 @@ static int slp_uf_address(TSLPprob p, int n, void **get, void *const *set, const
     slp_report(p, 12015, op, "User Function", n);
     return SLP_ERR_CHECK;
   }
-  if (get) *get = slp_uf_ptr(slp_uf(p, n), UF_ENTRY);
-  if (set) slp_uf_setptr(slp_uf(p, n), UF_ENTRY, *set);
+  if (get) *get = slp_uf_ptr(p, slp_uf(p, n), UF_ENTRY);
+  if (set) return slp_uf_setptr(p, slp_uf(p, n), UF_ENTRY, *set);
   return 0;
 }
 
@@ -402,10 +396,13 @@ static int slp_deluserfuncs(TSLPprob p, int count, const int *list) {
       int32_t *r = slp_uf(p, k);
       if (r[UF_WORK] & UF_DELETE) {
         /* a deleted function's library goes with it */
-        if ((r[UF_TYPE] & 7) == UFL_DLL && r[UF_HANDLE]) dlclose(slp_uf_ptr(r, UF_HANDLE));
+        if ((r[UF_TYPE] & 7) == UFL_DLL && r[UF_HANDLE]) dlclose(slp_uf_ptr(p, r, UF_HANDLE));
         continue;
       }
-      if (++m != k) memcpy(slp_uf(p, m), r, sizeof(slp_namedfunc));
+      if (++m != k) {
+        memcpy(slp_uf(p, m), r, sizeof(slp_namedfunc));
+        slp_uf_move_addresses(p, m, k);
+      }
       map[k] = m;
     }
     p->dims[D_UF].used = (unsigned)m;
@@ -458,9 +455,9 @@ void slp_release_userfunc_links(TSLPprob p) {
     int32_t *r = slp_uf(p, i);
     int kind = r[UF_TYPE] & 7;
     if (kind == UFL_DLL && r[UF_HANDLE]) {
-      dlclose(slp_uf_ptr(r, UF_HANDLE));
-      r[UF_HANDLE] = 0;
-      r[UF_ENTRY] = 0;  /* the entry lay in the library just freed */
+      dlclose(slp_uf_ptr(p, r, UF_HANDLE));
+      slp_uf_setptr(p, r, UF_HANDLE, nullptr);
+      slp_uf_setptr(p, r, UF_ENTRY, nullptr);  /* the entry lay in the library just freed */
     } else if (kind == UFL_COM && r[UF_HANDLE]) {
       r[UF_HANDLE] = 0;  /* no automation object is ever created here */
     }

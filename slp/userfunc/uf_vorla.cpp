@@ -89,7 +89,7 @@ extern "C" TSLP_API double TSLPvorlafunc1(TSLPprob p, int n, G g1, G g2, G g3, G
   if (r[UF_ATTR111]) {
     uf_delegate entry = (uf_delegate)uf_attr(p, P_VORLAUF_ENTRY);
     double result = 0;
-    if (!entry || entry(rt, slp_uf_ptr(r, UF_ENTRY), r[UF_ATTR111], slp_uf_name(p, r), &result,
+    if (!entry || entry(rt, slp_uf_ptr(p, r, UF_ENTRY), r[UF_ATTR111], slp_uf_name(p, r), &result,
                         g1, g2, g3, g4, g5, g6, count, ctx))
       return uf_fail(p);
     return result;

@@ -29,8 +29,13 @@
 #include <cstdint>
 #include <cstring>
 
-/* Record words hold addresses in 32 bits: the library is built for i386. */
-static_assert(sizeof(void *) == 4, "user-function records keep addresses in 32-bit words");
+/* The callee-clears convention of library entries. x86-64 has one
+ * convention, in which both kinds of entry are called alike. */
+#if defined(__i386__)
+#define SLP_STDCALL __attribute__((stdcall))
+#else
+#define SLP_STDCALL
+#endif
 
 /* Words of a user-function record. */
 enum {
@@ -129,15 +134,27 @@ struct slp_func_instance {
   int32_t args, results;      /* starts in "XFValue"; 0 until the first store */
   int32_t ordinals, cdstart;  /* starts in "CD"; cdstart 1 asks for a block */
   int32_t maxargs, nret, nderiv, state;
-  int32_t object;             /* the instance's user object */
+  int32_t object;             /* 1 when the instance has a user object (its address is in
+                                 the side table, slp_instance_object), else 0 */
   int32_t room, laidout;      /* size of the stored block; arguments it is laid out for */
   int32_t spare[4];
 };
 static_assert(sizeof(slp_func_instance) == 80, "function instance record");
 
-/* The twelve-integer function-call context. */
+/* The twelve-integer function-call context. Its two addresses take two
+ * words each at their natural place on x86-64: the problem in words 8-9,
+ * the instance object of a call without an instance in words 10-11 (the
+ * record keeps its size of 48 bytes; on a 32-bit target words 9 and 11 were
+ * the zero words that follow them). */
 enum { CX_NARGS, CX_NRET, CX_DELTAS, CX_NINNAMES, CX_NRETNAMES, CX_FUNC, CX_INSTANCE, CX_CALLER,
-       CX_PROBLEM, CX_ZERO, CX_OBJECT, CX_ZERO2, CX_SIZE };
+       CX_PROBLEM, CX_PROBLEM_HIGH, CX_OBJECT, CX_OBJECT_HIGH, CX_SIZE };
+static_assert(sizeof(void *) == 2 * sizeof(int32_t), "context addresses take two words");
+inline void *slp_ctx_ptr(const int *ctx, int word) {
+  void *v;
+  memcpy(&v, ctx + word, sizeof v);
+  return v;
+}
+inline void slp_ctx_setptr(int *ctx, int word, const void *v) { memcpy(ctx + word, &v, sizeof v); }
 
 /* ---- records (uf_records.cpp) ---- */
 int32_t *slp_uf(TSLPprob p, int n);          /* user function n, 1-based; no check */
@@ -145,8 +162,19 @@ int32_t *slp_if(TSLPprob p, int n);          /* internal function n */
 int slp_uf_count(TSLPprob p);
 const char *slp_uf_item_text(TSLPprob p, const int32_t *r, int item);
 const char *slp_uf_name(TSLPprob p, const int32_t *r);
-void *slp_uf_ptr(const int32_t *r, int word);
-void slp_uf_setptr(int32_t *r, int word, const void *v);
+/* The addresses of the record words UF_HANDLE, UF_ARGARRAY, UF_RETARRAY,
+ * UF_ENTRY and UF_OBJECT of a UserFunc or IntlFunc record of p: kept in
+ * the problem's side table (uf_addresses.cpp), the word 1 while there is
+ * one. setptr fails (12005) only when the table cannot grow. */
+void *slp_uf_ptr(TSLPprob p, const int32_t *r, int word);
+int slp_uf_setptr(TSLPprob p, int32_t *r, int word, const void *v);
+/* the user object of function instance n (the record's object word says
+ * whether it has one) */
+void *slp_instance_object(TSLPprob p, int n);
+int slp_set_instance_object(TSLPprob p, int n, void *object);
+void slp_uf_move_addresses(TSLPprob p, int to, int from);  /* user function from becomes to */
+int slp_uf_copy_addresses(TSLPprob d, TSLPprob s);
+void slp_uf_clear_addresses(TSLPprob p);
 double slp_uf_time(const int32_t *r);
 void slp_uf_settime(int32_t *r, double t);
 int slp_setfunctionerror(TSLPprob p);
@@ -215,7 +243,7 @@ int slp_start_excel(TSLPprob p);
 /* ---- life cycle (uf_lifecycle.cpp) ---- */
 void slp_userfunc_release(TSLPprob p);   /* before a reset, restore or destruction */
 void slp_userfunc_restored(TSLPprob p);  /* after a restore */
-void slp_userfunc_copied(TSLPprob p);    /* after a copy of the arrays */
+void slp_userfunc_copied(TSLPprob p, TSLPprob from);  /* after a copy of the arrays */
 void slp_userfunc_destroyed(TSLPprob p); /* before a problem's arrays are freed for good */
 
 #endif

@@ -18,7 +18,9 @@ std::vector<int> g_ctx;
 double plain(const double *a, const int *ctx) {
   ++g_calls;
   g_ctx.assign(ctx, ctx + 12);
-  return f(a[0], a[1]);
+  /* only the values the context counts are there (none in a call
+   * without arguments) */
+  return f(ctx[0] > 0 ? a[0] : 0, ctx[0] > 1 ? a[1] : 0);
 }
 double g_buf[16];
 const double *answers(const double *a, const int *ctx, const double *d) {

@@ -87,16 +87,16 @@ TEST_F(UfLinkage, LoadingAndResolving) {
   std::string base = std::string(UFTEST_DIR) + "/libtslp_uftest";
   ASSERT_EQ(TSLPchguserfunc(p, 0, "c_quad", &at, &tf, base.c_str(), nullptr, nullptr), 0);
   ASSERT_EQ(TSLPregisteruserfunc(p, 1), 0);
-  void *h = slp_uf_ptr(slp_uf(p, 1), UF_HANDLE), *e = slp_uf_ptr(slp_uf(p, 1), UF_ENTRY);
+  void *h = slp_uf_ptr(p, slp_uf(p, 1), UF_HANDLE), *e = slp_uf_ptr(p, slp_uf(p, 1), UF_ENTRY);
   EXPECT_NE(h, nullptr);
   EXPECT_EQ(e, sym<void *>("c_quad"));
   ASSERT_EQ(TSLPregisteruserfunc(p, 1), 0);  /* loaded once */
-  EXPECT_EQ(slp_uf_ptr(slp_uf(p, 1), UF_HANDLE), h);
+  EXPECT_EQ(slp_uf_ptr(p, slp_uf(p, 1), UF_HANDLE), h);
   /* the own name serves when there is no external name */
   ASSERT_EQ(TSLPchguserfunc(p, 0, nullptr, &at, &tf, UFTEST_LIB, nullptr, nullptr), 0);
   TSLPaddnames(p, 5, "c_quad", 2, 2);
   ASSERT_EQ(TSLPregisteruserfunc(p, 2), 0);
-  EXPECT_EQ(slp_uf_ptr(slp_uf(p, 2), UF_ENTRY), e);
+  EXPECT_EQ(slp_uf_ptr(p, slp_uf(p, 2), UF_ENTRY), e);
   /* missing library: every call fails and the load is tried again */
   int bad = add_lib("c_quad", G1, 0x101);
   TSLPchguserfunc(p, bad, nullptr, nullptr, nullptr, "/nonexistent/libnone", nullptr, nullptr);
@@ -185,15 +185,18 @@ TEST_F(UfLinkage, CallContext) {
   int v[8];
   ASSERT_EQ(TSLPgetfuncinfo(ctx, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]), 0);
   EXPECT_EQ(std::vector<int>(v, v + 8), (std::vector<int>{5, 2, 1, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(ctx[CX_PROBLEM], (int)(intptr_t)p);
+  EXPECT_EQ(slp_ctx_ptr(ctx, CX_PROBLEM), (void *)p);  /* words 8-9 */
   int out = 77;
   EXPECT_EQ(TSLPgetfuncattrib(ctx, 9, &out), 0);
   EXPECT_EQ(out, 77);
   EXPECT_EQ(TSLPgetfuncattrib(ctx, 2, &out), 0);
   EXPECT_EQ(out, 2);
-  /* the VARIANT form: the value in the data part of each 16 bytes */
+  /* the VARIANT form: the value in the data part of each 16 bytes, the
+   * problem's address whole in that of position 9 */
   unsigned char var[12 * 16] = {};
-  for (int k = 0; k < 12; ++k) memcpy(var + 16 * k + 8, &ctx[k], 4);
+  for (int k = 0; k < CX_PROBLEM; ++k) memcpy(var + 16 * k + 8, &ctx[k], 4);
+  void *pa = p;
+  memcpy(var + 16 * CX_PROBLEM + 8, &pa, sizeof pa);
   int w[8];
   TSLPgetfuncinfoV(var, &w[0], &w[1], &w[2], &w[3], &w[4], &w[5], &w[6], &w[7]);
   EXPECT_EQ(std::vector<int>(w, w + 8), std::vector<int>(v, v + 8));

@@ -98,7 +98,7 @@ TEST_F(UfRecords, ObjectsAndAddresses) {
   EXPECT_TRUE(has_msg("invalid parameter number 2"));
   EXPECT_EQ(TSLPchguserfuncobject(p, 1, nullptr), 0);
   int ctx[12] = {};
-  ctx[CX_PROBLEM] = (int)(intptr_t)p;
+  slp_ctx_setptr(ctx, CX_PROBLEM, p);
   ASSERT_EQ(TSLPgetfuncobject(ctx, P_USERFUNCOBJECT, &o), 0);
   EXPECT_EQ(o, nullptr);  /* the context names no function */
   ctx[CX_FUNC] = 1;
@@ -165,4 +165,101 @@ TEST_F(UfRecords, ErrorFlagAndCallCounters) {
   EXPECT_EQ(slp_uf(q, 1)[UF_CALLS], 5);
   slp_clear_userfunc_calls(q);
   EXPECT_EQ(slp_uf(q, 1)[UF_CALLS], 0);
+}
+
+/* Addresses of every width (above 4 GiB too; never followed) that the
+ * records stand for: set, read back whole, moved with their functions by a
+ * deletion, copied with the problem, gone after a restore. */
+TEST_F(UfRecords, AddressesStayWholeAndFollowTheirFunctions) {
+  void *const high[] = {(void *)(uintptr_t)0x7ffd12345678ull, (void *)(uintptr_t)0x100000000ull,
+                        (void *)(uintptr_t)0xfedcba9876543210ull};
+  for (const char *e : {"f1", "f2", "f3"}) add_lib(e, 3, 1);
+  for (int n = 1; n <= 3; ++n) {
+    ASSERT_EQ(TSLPsetuserfuncobject(p, n, high[n - 1]), 0);
+    ASSERT_EQ(TSLPsetuserfuncaddress(p, n, high[3 - n]), 0);
+  }
+  int k = (int)p->dims[D_XF].used + 1;
+  ASSERT_EQ(slp_grow_to(p, D_XF, (unsigned)k + 2), 0);
+  memset(&slp_items<slp_func_instance>(p, A_XF)[k], 0, sizeof(slp_func_instance));
+  slp_items<slp_func_instance>(p, A_XF)[k].func = 3;
+  p->dims[D_XF].used = (unsigned)k;
+  ASSERT_EQ(TSLPsetuserfuncobject(p, -k, high[2]), 0);
+  /* the record words only say that there is an address */
+  EXPECT_EQ(slp_uf(p, 1)[UF_OBJECT], 1);
+  EXPECT_EQ(slp_instance(p, k)->object, 1);
+  auto expect = [&](TSLPprob q, int n, void *object, void *entry, const char *what) {
+    void *o = nullptr, *e = nullptr;
+    ASSERT_EQ(TSLPgetuserfuncobject(q, n, &o), 0) << what;
+    ASSERT_EQ(TSLPgetuserfuncaddress(q, n, &e), 0) << what;
+    EXPECT_EQ(o, object) << what << " " << n;
+    EXPECT_EQ(e, entry) << what << " " << n;
+  };
+  for (int n = 1; n <= 3; ++n) expect(p, n, high[n - 1], high[3 - n], "set");
+  /* setting one leaves the others and the record's other words alone */
+  char name[16];
+  TSLPgetuserfunc(p, 1, name, nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_STREQ(name, "f1");
+  int del[] = {2};
+  ASSERT_EQ(TSLPdeluserfuncs(p, 1, del), 0);
+  expect(p, 1, high[0], high[2], "deleted");
+  expect(p, 2, high[2], high[0], "deleted");  /* f3 is function 2 now */
+  void *o = nullptr;
+  ASSERT_EQ(TSLPgetuserfuncobject(p, -k, &o), 0);
+  EXPECT_EQ(o, high[2]);
+  /* a new function starts without addresses */
+  int n4 = add_lib("f4", 3, 1);
+  EXPECT_EQ(n4, 3);
+  expect(p, 3, nullptr, nullptr, "new");
+  /* a copy has them too, a null clears one */
+  TSLPprob q = make_slp(make_lp(3, 2));
+  ASSERT_EQ(TSLPcopyprob(q, p, "copy"), 0);
+  expect(q, 2, high[2], high[0], "copy");
+  ASSERT_EQ(TSLPgetuserfuncobject(q, -k, &o), 0);
+  EXPECT_EQ(o, high[2]);
+  ASSERT_EQ(TSLPsetuserfuncobject(q, 2, nullptr), 0);
+  EXPECT_EQ(slp_uf(q, 2)[UF_OBJECT], 0);
+  expect(q, 2, nullptr, high[0], "cleared");
+  expect(p, 2, high[2], high[0], "original");
+  /* what a save file brings back has none: they belonged to the saver */
+  std::string base = testing::TempDir() + "uf_addresses";
+  ASSERT_EQ(TSLPsaveas(p, base.c_str()), 0);
+  ASSERT_EQ(TSLPrestore(q, base.c_str()), 0);
+  expect(q, 1, nullptr, nullptr, "restored");
+  expect(q, 2, nullptr, nullptr, "restored");
+  ASSERT_EQ(TSLPgetuserfuncobject(q, -k, &o), 0);
+  EXPECT_EQ(o, nullptr);
+  EXPECT_EQ(slp_instance(q, k)->object, 0);
+  /* the internal functions have this process's handlers again */
+  int sqrt_fn = slp_function_number(q, TK_INTLFUNC, "SQRT");
+  ASSERT_GT(sqrt_fn, 0);
+  EXPECT_NE(slp_uf_ptr(q, slp_if(q, sqrt_fn), UF_ENTRY), nullptr);
+  std::vector<slp_calc_entry> st = stack_for(TK_INTLFUNC, sqrt_fn, {9});
+  int pos = -1;
+  ASSERT_EQ(slp_call_function(q, (int)st.size() - 1, &pos, 0, st.data()), 0);
+  EXPECT_EQ(st[0].value, 3);
+  for (const char *ext : {".svx", ".svf"}) std::remove((base + ext).c_str());
+}
+
+/* The context's problem and object are whole 8-byte values in words 8-9
+ * and 10-11; the counts before them stay as they were. */
+TEST_F(UfRecords, ContextAddressesTakeTwoWords) {
+  int ctx[CX_SIZE];
+  for (int k = 0; k < CX_SIZE; ++k) ctx[k] = 100 + k;
+  slp_ctx_setptr(ctx, CX_PROBLEM, p);
+  ctx[CX_INSTANCE] = 0;
+  void *high = (void *)(uintptr_t)0x7f0012345678ull;
+  TSLPsetfuncobject(ctx, P_INSTANCEFUNCOBJECT, high);
+  void *o = nullptr;
+  TSLPgetfuncobject(ctx, P_INSTANCEFUNCOBJECT, &o);
+  EXPECT_EQ(o, high);
+  uint64_t words = (uint64_t)(uint32_t)ctx[CX_OBJECT] | (uint64_t)(uint32_t)ctx[CX_OBJECT + 1] << 32;
+  EXPECT_EQ(words, (uint64_t)(uintptr_t)high);
+  TSLPgetfuncobject(ctx, TSLP_TSLPPROBLEM, &o);
+  EXPECT_EQ(o, p);
+  for (int k = 0; k < CX_PROBLEM; ++k)
+    if (k != CX_INSTANCE) EXPECT_EQ(ctx[k], 100 + k) << k;
+  /* a null object clears both words */
+  TSLPsetfuncobject(ctx, P_INSTANCEFUNCOBJECT, nullptr);
+  EXPECT_EQ(ctx[CX_OBJECT], 0);
+  EXPECT_EQ(ctx[CX_OBJECT + 1], 0);
 }

@@ -14,10 +14,22 @@
 #include <math.h>
 #include <string.h>
 
+/* x86-64 has one calling convention: the s_ entries are then plain ones */
+#if defined(__i386__)
 #define STDCALL __attribute__((stdcall))
+#else
+#define STDCALL
+#endif
 #define EXPORT __attribute__((visibility("default")))
 
 int TSLPsetfunctionerror(void *problem);
+
+/* The problem named in a function-call context: an address in words 8-9. */
+static void *ctx_problem(const int *ctx) {
+  void *p;
+  memcpy(&p, ctx + 8, sizeof p);
+  return p;
+}
 
 static double quad(const double *a) { return a[0] * a[0] + 3 * a[1]; }
 static double sumsq(const double *a, const int *ctx) {
@@ -81,7 +93,7 @@ EXPORT double STDCALL s_raw(void *p, int n, void *g1, void *g2, void *g3, void *
 /* Misbehaving: a failure reported through the library, and return codes. */
 EXPORT double c_fails(const double *a, const int *ctx) {
   (void)a;
-  TSLPsetfunctionerror((void *)(long)ctx[8]);
+  TSLPsetfunctionerror(ctx_problem(ctx));
   return 0;
 }
 static double pair_code = 0;
