@@ -475,7 +475,7 @@ static int values_equal(TRNMcontext *ctx, uint32_t code, const void *x, const vo
         return *(const unsigned char *)x == *(const unsigned char *)y;
     if (code < VLTY_FIRSTTYPE)
         return memcmp(x, y, 4) == 0;
-    return arr_objequal(ctx, code, *(void *const *)x, *(void *const *)y);
+    return arr_objequal(ctx, code, arr_obj(x), arr_obj(y));
 }
 
 static int compare_dense(TRNMcontext *ctx, const vlarray *a, const vlarray *b)
