@@ -924,14 +924,14 @@ TRNM_API const char *TRNMgetnextparam(TRNMmodel *m, int *index)
     const vltablepair *t = model_table(m, "!parlst");
     if (!t || !index)
         return nullptr;
-    int n = table_count(t, (int)sizeof(char *));
+    int n = table_count(t, 4); /* the image's words: 4-byte text references */
     int i = *index;
     if (i < 0 || i >= n) {
         *index = 0;
         return nullptr;
     }
     *index = i + 1;
-    return ((const char *const *)t->addr)[i];
+    return (const char *)vlrefget((const char *)t->addr + 4 * (size_t)i);
 }
 
 const char *vlgetnextparam(TRNMcontext *ctx, int *index)
