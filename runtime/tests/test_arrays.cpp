@@ -217,7 +217,7 @@ TEST_F(Arrays, EntryDeletionAndReset)
     EXPECT_EQ(d->nbelt, 0);
 
     vlarray *r = newarr(VLTY_STRING | VLARR_TREE, {strings({"x", "y"})});
-    *(const char **)ref(r, {2}) = intern("hello");
+    arr_setobj(ref(r, {2}), intern("hello")); /* a 4-byte reference slot */
     push_p(r);
     call(scresetarr);
     EXPECT_EQ(r->root, nullptr);
@@ -508,7 +508,7 @@ TEST_F(Arrays, StringsAndNestedObjectsDoNotLeak)
 {
     vlarray *a = newarr(VLTY_STRING | VLARR_TREE, {modrange(), strings({"a", "b", "c"})});
     for (int i = 0; i < 50; i++)
-        *(const char **)ref(a, {i * 3, 1 + i % 3}) = intern(("v" + std::to_string(i)).c_str());
+        arr_setobj(ref(a, {i * 3, 1 + i % 3}), intern(("v" + std::to_string(i)).c_str())); /* a 4-byte reference slot */
     EXPECT_EQ(a->nbelt, 50);
     /* Arrays held in a list are released with it. */
     vllist *l = list_new(ctx, VLTY_ARRAY | VLTY_INT | VLTY_MODIF);
