@@ -791,11 +791,13 @@ static void store_value(const vlhit *h, void *value)
         } else
             put_word(value, ref ? *(const uint32_t *)ref : 0);
         break;
-    case BIMK_ARRAY:
-        put_word(value, (uintptr_t)((!ref || !*ref || *ref == (void *)ref) ? nullptr : *ref));
+    case BIMK_ARRAY: { /* global cells of objects are 4-byte reference slots */
+        void *a = ref ? vlrefget(ref) : nullptr;
+        put_word(value, (uintptr_t)(a == (void *)ref ? nullptr : a));
         break;
+    }
     case BIMK_SET:
-    case BIMK_LIST: put_word(value, (uintptr_t)(ref ? *ref : nullptr)); break;
+    case BIMK_LIST: put_word(value, (uintptr_t)(ref ? vlrefget(ref) : nullptr)); break;
     case BIMK_SUBR: put_word(value, (uintptr_t)h->e); break;
     case BIMK_TABLE:
     case BIMK_TYPEDEF: put_word(value, (uintptr_t)h->e->value); break;
