@@ -22,6 +22,7 @@
 #include "vldrivers.h"
 #include "vlmsg.h"
 #include "vlpath.h"
+#include "vltypes.h"
 
 static const char k_badname[] = "callback name must be: fct_ptr/info_ptr";
 static const char k_toomuch[] = "callback returned more bytes than requested";
@@ -234,6 +235,13 @@ static int cb_initto(TRNMcontext *, void *handle, int n, const char **labels,
         int through_cell = (st == 0x1000u && code >= 10) || st == 0x2000u ||
                            st == 0x3000u || st == 0x4000u;
         void *loc = through_cell ? (void *)&cell : refs[i];
+        /* A string variable is a 4-byte slot: the host reads a whole
+         * pointer at the location, so it gets one holding the text. */
+        const char *text = nullptr;
+        if (st == 0x1000u && code == VLTY_STRING) {
+            text = (const char *)vlrefget(refs[i]);
+            loc = (void *)&text;
+        }
         if (fct(nullptr, h->info, labels[i] ? labels[i] : "", (int)t, loc) != 0)
             return remaining;
         refs[i] = nullptr;

@@ -425,7 +425,8 @@ TEST_F(CbProtocol, ScalarItems)
 {
     int32_t i = 7, b1 = 0, b2 = 0, kept = 99;
     double r1 = 0, r2 = 0;
-    const char *s = nullptr, *e = "unchanged";
+    /* string variables of a model are 4-byte reference slots */
+    uint32_t s = 0, e = vlrefenc(vlfindword(&m->dict, "unchanged", 1)->name);
     FromHost h;
     h.answers = {
         [](vlcbctx *rc, const char *, int, void *) { return TRNMcb_sendint(rc, -12, 1) == 1 ? 0 : 1; },
@@ -447,10 +448,11 @@ TEST_F(CbProtocol, ScalarItems)
     EXPECT_EQ(i, -12);
     EXPECT_EQ(r1, 3.0) << "an integer token converted";
     EXPECT_EQ(r2, 2.5);
-    ASSERT_NE(s, nullptr);
-    EXPECT_STREQ(s, "abc") << "the length counts";
-    EXPECT_EQ(s, vlfindword(&m->dict, "abc", 1)->name) << "interned";
-    EXPECT_EQ(e, nullptr) << "the empty string";
+    const char *sv = (const char *)vlrefget(&s);
+    ASSERT_NE(sv, nullptr);
+    EXPECT_STREQ(sv, "abc") << "the length counts";
+    EXPECT_EQ(sv, vlfindword(&m->dict, "abc", 1)->name) << "interned";
+    EXPECT_EQ(e, 0u) << "the empty string";
     EXPECT_EQ(b1, 5) << "an item's boolean keeps the integer";
     EXPECT_EQ(b2, 1);
     EXPECT_EQ(kept, 99) << "control 0 keeps the value";
