@@ -146,7 +146,7 @@ struct Router {
     pthread_t dispatcher_id;
     int have_id;
     WaitEntry **wait;
-    int nwait;
+    std::atomic<int> nwait; /* changed by the dispatcher alone, read by attachnode too */
     int waitcap;
     int waitchanged;
     int stopping;     /* the loop ends after this pass */

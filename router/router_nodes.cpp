@@ -160,13 +160,8 @@ static void undoattach(Router *r, int n, RouterChannel *ch, int entry)
     RU(r);
 }
 
-static int linkcount(Router *r)
-{
-    RL(r);
-    int n = r->nwait;
-    RU(r);
-    return n;
-}
+/* The links of the wait set, which only the dispatcher changes. */
+static int linkcount(Router *r) { return r->nwait.load(); }
 
 int attachnode(Router *r, int readfd, int writefd, int flags)
 {

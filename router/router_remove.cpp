@@ -17,11 +17,10 @@ static void failslots(Router *r, RouterChannel *ch)
 {
     for (int i = 0; i < r->nslots; i++) {
         RouterSlot *s = r->slots[i];
-        if (s->channel != ch)
+        /* A slot that no longer waits keeps its answer for its owner. */
+        if (s->channel != ch || s->state != 2)
             continue;
         s->replylen = 0;
-        if (s->state != 2)
-            continue;
         if (s->cb) {
             s->state = 5;
             s->cb(r, s, s->cbdata, ROUTER_UNREACHABLE);

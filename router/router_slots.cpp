@@ -53,8 +53,11 @@ RouterSlot *slotalloc(Router *r, int node, int capacity, void *buffer)
     }
     RouterSlot *s = nullptr;
     if (r->freeslots > 0) {
+        /* A slot in use changes its state under its channel's lock, not
+         * the router's: its node, set and cleared under the router lock,
+         * is tested first, so that only free slots have their state read. */
         for (int i = 0; i < r->nslots && !s; i++)
-            if (r->slots[i]->state == 0 && r->slots[i]->node == 0xFFFF)
+            if (r->slots[i]->node == 0xFFFF && r->slots[i]->state == 0)
                 s = r->slots[i];
         if (!s) {
             RU(r);

@@ -46,8 +46,11 @@ void stoprouter(Router *r)
 {
     if (!r)
         return;
+    /* A child router runs on its caller's thread, which frees it once the
+     * stop is taken: nothing of it is read after the post. */
+    int joined = r->has_thread;
     postcommand(r, CMD_STOP, nullptr);
-    if (r->has_thread) {
+    if (joined) {
         pthread_join(r->dispatcher_thread, nullptr);
         freerouter(r);
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string.h>
 #include <string>
 #include <thread>
@@ -107,6 +108,27 @@ TEST(RouterSlots, FreedSlotIsTakenAgainAndBusySlotIsRefused)
     shutdown(tree.sv[0], SHUT_RDWR);
     EXPECT_EQ(slotwait(tree.root, again, 0), ROUTER_UNREACHABLE);
     EXPECT_EQ(slotfree(tree.root, again), 0);
+}
+
+/* An answer taken before the link goes stays the slot's until it is freed:
+ * losing the link fails only the slots still waiting on it. */
+TEST(RouterSlots, AnswerOutlivesTheLinkUntilTheSlotIsFreed)
+{
+    InProcessTree tree;
+    ASSERT_TRUE(tree.start());
+    char buf[64];
+    RouterSlot *s = slotalloc(tree.root, 1, sizeof buf, buf);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(sendquery(tree.root, s, 0, NC_ECHO, 4, "kept"), 0);
+    ASSERT_EQ(slotwait(tree.root, s, 0), ROUTER_DONE);
+    shutdown(tree.sv[0], SHUT_RDWR);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (nodechannel(tree.root, 1) == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(nodechannel(tree.root, 1), 1) << "the root did not see the link go";
+    EXPECT_EQ(slotwait(tree.root, s, 0), ROUTER_DONE);
+    EXPECT_EQ(std::string(buf, slotresult(tree.root, s, nullptr, nullptr)), "kept");
+    EXPECT_EQ(slotfree(tree.root, s), 0);
 }
 
 TEST(RouterStreams, MessagesReachTheStreamUntilItIsRemoved)

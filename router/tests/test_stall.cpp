@@ -179,9 +179,16 @@ TEST(RouterStall, HeldWritersFailWhenTheLinkMissesItsDeadline)
     stalled.attach(tree.root);
     ASSERT_EQ(stalled.number, 2);
     std::atomic<bool> stop{false};
+    /* Pings until the test ends or the root closes the link: a ping that
+     * finds the link shut is then expected, and nothing to fail on. */
+    std::atomic<bool> pingfailedopen{false};
     std::thread pinger([&] {
+        std::string ping = FakePeer::frame((uint16_t)stalled.number, 0, 0xFFFF, ROUTER_KIND_CONTROL, ROUTER_CTL_PING);
         while (!stop) {
-            stalled.send(0, 0xFFFF, ROUTER_KIND_CONTROL, ROUTER_CTL_PING);
+            if (send(stalled.fd[1], ping.data(), ping.size(), MSG_NOSIGNAL) != (ssize_t)ping.size()) {
+                pingfailedopen = !eventually([&] { return nodechannel(tree.root, 2) != 0; }, 5);
+                return;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
     });
@@ -216,6 +223,7 @@ TEST(RouterStall, HeldWritersFailWhenTheLinkMissesItsDeadline)
         t.join();
     stop = true;
     pinger.join();
+    EXPECT_FALSE(pingfailedopen) << "a ping failed on a link the root kept";
     int sent = 0, failed = 0;
     for (int w = 0; w < writers; w++) {
         if (results[w] == 0) {

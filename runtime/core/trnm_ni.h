@@ -7,9 +7,18 @@
  * TRNMdsointer record and the tables it points to) and calls the runtime
  * only through the table from then on.
  *
- * The records and the table have fixed 32-bit layouts (4-byte addresses):
- * modules are compiled against them, so member order never changes. Plain
- * C, usable from C and C++ modules.
+ * The records and the table take the target's natural layout (8-byte
+ * addresses on x86-64; the sizes in the section titles are x86-64's, the
+ * asserts at the end check them): modules are compiled against them, so
+ * member order never changes and new table entries are appended. Plain C,
+ * usable from C and C++ modules.
+ *
+ * Objects of a module's types are kept by the runtime in 4-byte reference
+ * slots (array elements, record fields, set elements, list values), which
+ * hold only addresses in the runtime's arena: a module allocates every
+ * object it hands to the runtime as a value of one of its types with
+ * vlallocobj and gives it back with vlfreeobj (for C++ classes: TRNMnewobj
+ * and TRNMdelobj below), never with malloc or new.
  */
 #ifndef VORLA_TRNM_NI_H
 #define VORLA_TRNM_NI_H
@@ -26,7 +35,7 @@ extern "C" {
 #define TRNM_MKVER(major, minor, patch) ((major) * 1000000 + (minor) * 1000 + (patch))
 /* The interface version this header describes; the runtime accepts modules
  * built for TRNM_NIVERS_MIN to TRNM_NIVERS. */
-#define TRNM_NIVERS 5014
+#define TRNM_NIVERS 5015
 #define TRNM_NIVERS_MIN 5000
 
 /* ---- Opaque runtime objects -------------------------------------------- */
@@ -69,7 +78,7 @@ typedef void *TRNMproc; /* a subroutine entry of a model */
 #define TRNM_RT_STACK 4    /* the evaluation stack is full */
 #define TRNM_RT_ERROR 11   /* an error was printed: stop the run */
 
-/* ---- Constants (12 bytes) ---------------------------------------------- */
+/* ---- Constants (24 bytes) ---------------------------------------------- */
 typedef struct TRNMdsoconst {
     const char *name;  /* as the model writes it (XML_ELT) */
     int32_t type;      /* TRNM_TYP_INT, _REAL, _STRING or _BOOL */
@@ -81,7 +90,7 @@ typedef struct TRNMdsoconst {
 #define TRNM_CST_STRING(name, text) {name, TRNM_TYP_STRING, (const void *)(text)}
 #define TRNM_CST_BOOL(name, v) {name, TRNM_TYP_BOOL, (const void *)(intptr_t)(v)}
 
-/* ---- Functions (24 bytes) ---------------------------------------------- */
+/* ---- Functions (40 bytes) ---------------------------------------------- */
 /* A module function: (run context, per-model context) -> return code. Its
  * arguments are on the evaluation stack, the first on top. */
 typedef int (*TRNMfctptr)(TRNMcontext *ctx, void *libctx);
@@ -138,7 +147,7 @@ typedef struct TRNMdsofct {
 #define TRNM_OP_ADDTO "@P"     /* "+=" */
 #define TRNM_OP_SUBFROM "@M"   /* "-=" */
 
-/* ---- Types (36 bytes) -------------------------------------------------- */
+/* ---- Types (64 bytes) -------------------------------------------------- */
 /* typnum: the type's index in the model's table of module types. */
 typedef void *(*TRNMtypcreate)(TRNMcontext *ctx, void *libctx, void *ref, int typnum);
 typedef void (*TRNMtypdelete)(TRNMcontext *ctx, void *libctx, void *obj, int typnum);
@@ -170,7 +179,7 @@ typedef struct TRNMdsotyp {
 #define TRNM_DTYP_COPY2 0x8
 #define TRNM_DTYP_PROB 0x10  /* extension of the mathematical-programming problem */
 
-/* ---- Services (8 bytes) ------------------------------------------------ */
+/* ---- Services (16 bytes) ------------------------------------------------ */
 typedef struct TRNMdsoserv {
     int32_t code;  /* TRNM_SRV_* */
     void *value;   /* a function or a data address, by code */
@@ -212,7 +221,7 @@ typedef void (*TRNMsrvendrun)(TRNMcontext *ctx, void *libctx, int zero);
 typedef int (*TRNMsrvrestrict)(int flags);
 typedef void (*TRNMsrvminversion)(int kind, int code, int *version);
 
-/* ---- The module's description (8 words) ------------------------------- */
+/* ---- The module's description (64 bytes) ------------------------------- */
 typedef struct TRNMdsointer {
     int32_t nbconst;
     TRNMdsoconst *consts;
@@ -397,9 +406,15 @@ typedef struct TRNMnitable {
     /* 128 */ void *(*vlfindattrdesc)(TRNMcontext *ctx, int type, const char *name);
     /* 129 */ int (*vlgetattr)(TRNMcontext *ctx, void *desc, void *obj, void *value);
     /* 130 */ void (*vlnonifct130)(void);
+    /* Memory for the objects of a module's types (interface 5015 on): size
+     * zeroed bytes, 8-byte aligned, in the runtime's arena, never null
+     * (running out of memory is fatal); freed with the same size. ctx may
+     * be null; both may be called from any thread. */
+    /* 131 */ void *(*vlallocobj)(TRNMcontext *ctx, size_t size);
+    /* 132 */ void (*vlfreeobj)(TRNMcontext *ctx, void *obj, size_t size);
 } TRNMnitable;
 
-#define TRNM_NI_NBSLOTS 131
+#define TRNM_NI_NBSLOTS 133
 
 /* What a module's init entry receives: the address of the table. */
 typedef const TRNMnitable *TRNMnifct;
@@ -419,14 +434,56 @@ typedef int (*TRNMdsoinitfct)(TRNMnifct nifct, int *interver, int *libver,
 }
 #endif
 
-#if defined(__i386__) && defined(__cplusplus)
-static_assert(sizeof(TRNMdsoconst) == 12, "TRNMdsoconst layout");
-static_assert(sizeof(TRNMdsofct) == 24, "TRNMdsofct layout");
-static_assert(sizeof(TRNMdsotyp) == 36, "TRNMdsotyp layout");
-static_assert(sizeof(TRNMdsoserv) == 8, "TRNMdsoserv layout");
-static_assert(sizeof(TRNMdsointer) == 32, "TRNMdsointer layout");
+#ifdef __cplusplus
+#include <new>
+#include <utility>
+
+/* An object of class T of a module type, built in memory of vlallocobj
+ * (zeroed before the constructor runs), and its destruction. The members'
+ * own heap memory (containers, strings) stays in the C heap: only the
+ * object's address reaches the runtime's 4-byte slots. */
+template <class T, class... Args>
+inline T *TRNMnewobj(const TRNMnitable *ni, TRNMcontext *ctx, Args &&...args)
+{
+    static_assert(alignof(T) <= 8, "objects of module types are 8-byte aligned");
+    void *mem = ni->vlallocobj(ctx, sizeof(T));
+    try {
+        return new (mem) T(std::forward<Args>(args)...);
+    } catch (...) {
+        ni->vlfreeobj(ctx, mem, sizeof(T));
+        throw;
+    }
+}
+
+template <class T> inline void TRNMdelobj(const TRNMnitable *ni, TRNMcontext *ctx, T *obj)
+{
+    if (!obj)
+        return;
+    obj->~T();
+    ni->vlfreeobj(ctx, obj, sizeof(T));
+}
+#endif
+
+#if defined(__x86_64__) && defined(__cplusplus)
+static_assert(sizeof(TRNMdsoconst) == 24 && offsetof(TRNMdsoconst, type) == 8 &&
+                  offsetof(TRNMdsoconst, value) == 16,
+              "TRNMdsoconst layout");
+static_assert(sizeof(TRNMdsofct) == 40 && offsetof(TRNMdsofct, code) == 8 &&
+                  offsetof(TRNMdsofct, nbpar) == 16 && offsetof(TRNMdsofct, signature) == 24 &&
+                  offsetof(TRNMdsofct, fct) == 32,
+              "TRNMdsofct layout");
+static_assert(sizeof(TRNMdsotyp) == 64 && offsetof(TRNMdsotyp, flags) == 12 &&
+                  offsetof(TRNMdsotyp, create) == 16 && offsetof(TRNMdsotyp, compare) == 56,
+              "TRNMdsotyp layout");
+static_assert(sizeof(TRNMdsoserv) == 16 && offsetof(TRNMdsoserv, value) == 8,
+              "TRNMdsoserv layout");
+static_assert(sizeof(TRNMdsointer) == 64 && offsetof(TRNMdsointer, fcts) == 24 &&
+                  offsetof(TRNMdsointer, services) == 56,
+              "TRNMdsointer layout");
 static_assert(sizeof(TRNMcell) == 8, "cell size");
-static_assert(sizeof(TRNMnitable) == 4 * TRNM_NI_NBSLOTS, "native-interface table");
+static_assert(sizeof(TRNMnitable) == 8 * TRNM_NI_NBSLOTS &&
+                  offsetof(TRNMnitable, vlallocobj) == 8 * 131,
+              "native-interface table");
 #endif
 
 #endif

@@ -182,7 +182,9 @@ static uint32_t fixed_bucket_count(int size)
 VL_API int vlnewdico(dico *d, int size)
 {
     memset(d, 0, sizeof *d);
-    vlinitmeman(&d->mem, VLMEM_DEFBLKSIZE, VLMEM_RECYCLING);
+    /* Entries and bucket arrays hold 8-byte pointers: the aligned kind puts
+     * them (sizes of multiples of 8) on 8-byte boundaries between the texts. */
+    vlinitmeman(&d->mem, VLMEM_DEFBLKSIZE, VLMEM_RECYCLING_ALIGNED);
     if (size <= 0) {
         d->nbuckets = GROWING_BUCKETS;
         d->threshold = (int32_t)GROWING_BUCKETS + 1;
@@ -214,16 +216,11 @@ static int same_name(const char *name, const char *text, uint32_t n)
     return name[0] == text[0] && strncmp(name, text, n) == 0 && name[n] == '\0';
 }
 
-/* Interned texts are padded to the pointer size, so that the entries cut
- * from the same memory after them stay aligned. */
-#define TEXTALIGN ((uint32_t)sizeof(void *))
-static uint32_t text_bytes(uint32_t n) { return (n + TEXTALIGN) & ~(TEXTALIGN - 1); }
-
 static const char *copy_text(dico *d, const char *text, uint32_t n)
 {
-    uint32_t bytes = text_bytes(n);
+    uint32_t bytes = (n + 4) & ~3u;
     char *copy = (char *)vlallocmem(&d->mem, bytes, 0);
-    memset(copy + bytes - TEXTALIGN, 0, TEXTALIGN); /* the terminator and the padding */
+    memset(copy + bytes - 4, 0, 4); /* the terminator and the padding */
     memcpy(copy, text, n);
     return copy;
 }
@@ -300,7 +297,7 @@ void vldico_droptemp(dico *d, htentry *e)
         internal_error("droptemp", "entry not found");
     *link = e->next;
     d->nentries--;
-    vlrecyclemem(&d->mem, (void *)e->name, text_bytes(n));
+    vlrecyclemem(&d->mem, (void *)e->name, (n + 4) & ~3u);
     vlrecyclemem(&d->mem, e, ENTRYBYTES);
 }
 
@@ -616,7 +613,7 @@ VL_API const char *vlstrcat(dico *d, const char *a, const char *b, int level)
     char *buf = stackbuf;
     uint32_t heapbytes = 0;
     if (n >= STACK_JOIN) {
-        heapbytes = text_bytes(n);
+        heapbytes = (n + 3) & ~3u;
         buf = (char *)vlallocmem(&d->mem, heapbytes, 0);
     }
     memcpy(buf, a, la);

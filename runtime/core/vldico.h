@@ -8,8 +8,8 @@
  * contents and return to it later (a model's loaded state), and it can carry
  * static keyword and built-in function tables linked in without copying.
  *
- * Layouts are fixed (32-bit target: 4-byte pointers): the outside compiler
- * and the modules read entries directly.
+ * Layouts are the target's natural ones (8-byte pointers on x86-64): the
+ * compiler and the modules read entries directly.
  */
 #ifndef VORLA_VLDICO_H
 #define VORLA_VLDICO_H

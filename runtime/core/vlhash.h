@@ -5,7 +5,10 @@
  * them through the native interface, with their maps placed in the memory
  * of the running model so that they disappear when the model is reset.
  *
- * Layouts are fixed (32-bit target: 4-byte pointers).
+ * Layouts are the target's natural ones (8-byte pointers on x86-64); every
+ * piece is a multiple of 8 bytes, so the memories must keep such pieces on
+ * 8-byte boundaries: an aligned manager, or one that holds only pieces of
+ * multiples of 8 (runtime/README.md).
  */
 #ifndef VORLA_VLHASH_H
 #define VORLA_VLHASH_H

@@ -94,7 +94,7 @@ TRNM_API int TRNMgetattr(TRNMmodel *m, void *desc, void *obj, void *value);
 /* ---- Versions and settings --------------------------------------------------- */
 TRNM_API const char *TRNMgetversion(void);
 /* 0 the runtime's version (4004000), 1 the compiled-model format (6102),
- * 2 the module interface (5014); 0 otherwise. */
+ * 2 the module interface (5015); 0 otherwise. */
 TRNM_API int TRNMgetversions(int which);
 /* Depth of the call-stack listing of run-time errors (0: none). */
 TRNM_API void TRNMsetsdmax(int depth);

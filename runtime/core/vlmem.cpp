@@ -18,6 +18,7 @@
 
 static_assert(sizeof(memblk) == 4 * sizeof(void *), "block header: four pointers");
 static_assert(sizeof(meman) == 4 * sizeof(void *) + 16, "meman: four pointers, four words");
+static_assert(alignof(memfree) == 4 && sizeof(memfree) <= 48, "ring node: fits the smallest large piece at any 4-aligned place");
 
 meman vlintdefs;
 
@@ -44,6 +45,16 @@ static void *no_lists[VLMEM_NCLASSES];
 }
 
 static int aligned(const meman *m) { return (m->flags & VLMEM_ALIGN8) != 0; }
+
+/* The link word of a free piece of a size-class list: the piece may be only
+ * 4-aligned, so the pointer is copied, not loaded. */
+static inline void *list_link(const void *piece)
+{
+    void *next;
+    memcpy(&next, piece, sizeof next);
+    return next;
+}
+static inline void set_list_link(void *piece, void *next) { memcpy(piece, &next, sizeof next); }
 static int recycling(const meman *m) { return (m->flags & VLMEM_RECYCLE) != 0; }
 
 char *vlmem_datastart(const meman *m, const memblk *b)
@@ -293,7 +304,7 @@ static void *take_recycled(meman *m, uint32_t size)
             p = nullptr;
         }
         if (p) {
-            *list = *(void **)p;
+            *list = list_link(p);
             m->nsmall--;
             return p;
         }
@@ -329,8 +340,8 @@ static inline void *cut_piece(meman *m, uint32_t size)
 {
     memblk *b = m->current;
     char *p = b->freepos;
-    if (aligned(m) && size % 8 == 0 && (uintptr_t)p % 8 != 0)
-        p += 4;
+    if (aligned(m) && size % 8 == 0)
+        p = (char *)(((uintptr_t)p + 7) & ~(uintptr_t)7);
     if (fits((uintptr_t)p, size, (uintptr_t)b->end)) {
         b->freepos = p + size;
         return p;
@@ -416,7 +427,7 @@ VL_API void vlrecyclemem(meman *m, void *addr, uint32_t size)
         return; /* left unused until the manager is released */
     if (size <= 47) {
         void **list = &m->lists[size / 4 - 2];
-        *(void **)addr = *list;
+        set_list_link(addr, *list);
         *list = addr;
         m->nsmall++;
         return;

@@ -9,7 +9,10 @@
  *
  * The layouts below take the target's natural form (8-byte pointers on
  * x86-64); the modules use the managers directly. Running out of arena
- * memory is fatal for the process ("Not enough memory").
+ * memory is fatal for the process ("Not enough memory"). Aligned managers
+ * put every piece whose size is a multiple of 8 on an 8-byte boundary; the
+ * others cut back to back (runtime/README.md: where C structs with pointers
+ * may come from).
  *
  * Every block lies in the arena, the part of the address space below
  * 4 GiB that the runtime reserves for itself (vlmempages.cpp). A reference
@@ -70,8 +73,10 @@ typedef struct memblk {
 } memblk;
 
 /* A free piece of 48 bytes or more: one ring node per distinct size, with a
- * chain of further pieces of the same size hanging below it. */
-typedef struct memfree {
+ * chain of further pieces of the same size hanging below it. Pieces are only
+ * 4-aligned in managers without VLMEM_ALIGN8, so the node is laid out with
+ * 4-byte alignment (its pointers are read unaligned). */
+typedef struct __attribute__((packed, aligned(4))) memfree {
     uint32_t size;
     struct memfree *chain; /* next free piece of this size */
     struct memfree *prev;  /* ring neighbours */

@@ -23,6 +23,6 @@ uint32_t vlmem_regioncount(void);
 int vlmem_inregion(const void *p);
 /* 1 when p lies in a committed slot of the arena (a region, or a run of
  * its own): what a 4-byte reference slot may point to. */
-VL_API int vlmem_inarena(const void *p); /* declared in vlmem.h too */
+VL_API int vlmem_inarena(const void *p);
 
 #endif

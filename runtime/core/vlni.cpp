@@ -1,10 +1,13 @@
 /*
- * The native-interface table: the constant table of 131 function addresses
+ * The native-interface table: the constant table of 133 function addresses
  * that every module receives in its init entry and through which it reaches
  * the runtime. The slot order is part of the module interface and never
- * changes. Slots 40, 41, 96 and 130 are empty and hold the filler that
- * stops the process.
+ * changes (new entries are appended). Slots 40, 41, 96 and 130 are empty and
+ * hold the filler that stops the process.
  */
+#include <mutex>
+#include <stdlib.h>
+
 #include "vlhash.h"
 #include "trnm_ni.h"
 #include "vlbind.h"
@@ -13,6 +16,7 @@
 #include "vldso.h"
 #include "vlextobj.h"
 #include "vlintrospect.h"
+#include "vlmem.h"
 #include "vlmodel.h"
 #include "vlmsg.h"
 #include "vlpath.h"
@@ -54,6 +58,51 @@ static int vltime(TRNMcontext *, int *days, int *millis, int local)
 static TRNMcontext *vlgetrunctx(TRNMmodel *model)
 {
     return model ? model->running : nullptr;
+}
+
+/* ---- Objects of module types ------------------------------------------ */
+
+/* The objects that modules make for their types: one recycling manager for
+ * the process, so that they lie in the arena (the runtime keeps them in
+ * 4-byte slots), under a mutex since modules make and drop objects on
+ * threads of their own (jobs running models side by side). */
+static std::mutex ni_objlock;
+static meman ni_objmem;
+static bool ni_objready;
+
+#define NI_OBJBLKSIZE (64 * 1024)
+
+/* Sizes are rounded up to whole 8-byte words: every object is 8-byte
+ * aligned, and the free call finds the size class of the allocation. */
+static uint32_t ni_objsize(size_t size)
+{
+    if (size > UINT32_MAX - 64) {
+        vlerror(nullptr, VLE_NOMEM);
+        abort(); /* not reached: the message is fatal */
+    }
+    size_t s = size < 8 ? 8 : (size + 7) & ~(size_t)7;
+    return (uint32_t)s;
+}
+
+static void *vlallocobj(TRNMcontext *, size_t size)
+{
+    uint32_t s = ni_objsize(size);
+    std::lock_guard<std::mutex> hold(ni_objlock);
+    if (!ni_objready) {
+        vlinitmeman(&ni_objmem, NI_OBJBLKSIZE, VLMEM_RECYCLING_ALIGNED);
+        ni_objready = true;
+    }
+    return vlallocmem(&ni_objmem, s, 1);
+}
+
+static void vlfreeobj(TRNMcontext *, void *obj, size_t size)
+{
+    if (!obj)
+        return;
+    uint32_t s = ni_objsize(size);
+    std::lock_guard<std::mutex> hold(ni_objlock);
+    if (ni_objready)
+        vlrecyclemem(&ni_objmem, obj, s);
 }
 
 /* ---- The table ---------------------------------------------------------- */
@@ -190,6 +239,8 @@ static const TRNMnitable vlnitable = {
     .vlfindattrdesc = vlfindattrdesc,
     .vlgetattr = vlgetattr,
     .vlnonifct130 = vlnonifct,
+    .vlallocobj = vlallocobj,
+    .vlfreeobj = vlfreeobj,
 };
 
 const TRNMnitable *vlgetnifct(void)

@@ -48,7 +48,10 @@ typedef struct vllinexp vllinexp;
 typedef struct vlterm vlterm;
 
 #define VLREF_LOWEST 0x10000u
-#define VLREF_HIGHEST 0xFFFEFFFFu
+/* The highest address of user space: texts, cells and the objects of hosts
+ * and modules may lie anywhere in it (the runtime's own objects only in the
+ * arena, which vlrefobj and vlrefkind check). */
+#define VLREF_HIGHEST ((uintptr_t)0x00007FFFFFFFEFFFull)
 
 /* 1 when the address lies in memory the process has mapped readable (or
  * when the mappings cannot be read), else 0 (vlrefcheck.cpp). */

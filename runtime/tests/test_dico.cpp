@@ -173,24 +173,25 @@ TEST(Dico, InterningAndSpecialLevels)
     EXPECT_EQ(vlfastfindword(&dict.d, nullptr), nullptr);
 }
 
-TEST(Dico, TextCopiesArePaddedToThePointerSize)
+TEST(Dico, TextCopiesArePaddedToFourBytes)
 {
-    const long align = (long)sizeof(void *);
     Dict dict;
-    const char *names[] = {"abc", "defg", "h", "ijklmnop"};
+    const char *names[] = {"abc", "defg", "h", "ijklmnop", "qrstuvwxyz0", "12345"};
     char *prev = nullptr;
     uint32_t prevlen = 0;
     for (const char *n : names) {
         htentry *e = dict.find(n);
+        uint32_t len = (uint32_t)strlen(n), padded = (len + 4) & ~3u;
+        /* the next entry starts at the first 8-byte boundary after the copy */
         if (prev) {
-            EXPECT_EQ((char *)e - prev,
-                      (long)sizeof(htentry) + ((long)prevlen + align) / align * align)
-                << n;
+            EXPECT_EQ((char *)e - prev, (long)(sizeof(htentry) + ((((prevlen + 4) & ~3u) + 7) & ~7u))) << n;
         }
+        EXPECT_EQ((uintptr_t)e % alignof(htentry), 0u) << n;
         EXPECT_EQ(e->name, (char *)e + sizeof(htentry)); /* the copy follows its entry */
-        EXPECT_EQ((uintptr_t)e % sizeof(void *), 0u) << n;
+        for (uint32_t k = len; k < padded; k++)
+            EXPECT_EQ(e->name[k], '\0') << n << " " << k;
         prev = (char *)e;
-        prevlen = (uint32_t)strlen(n);
+        prevlen = len;
     }
 }
 

@@ -133,13 +133,13 @@ TEST(HashMap, TableAndEntriesInTheirOwnMemories)
     Mem table, entries;
     vlhashmap *map = vlhm_newin(&table.m, &entries.m, 0);
     EXPECT_EQ(vlsizememan(&table.m), 0u);
-    EXPECT_EQ(vlsizememan(&entries.m), 20u);
+    EXPECT_EQ(vlsizememan(&entries.m), sizeof(vlhashmap));
     vlhmset(map, 1, 1, VLHM_SET);
-    EXPECT_EQ(vlsizememan(&table.m), 64u);
-    EXPECT_EQ(vlsizememan(&entries.m), 20u + 12);
+    EXPECT_EQ(vlsizememan(&table.m), 16 * sizeof(vlhmentry *));
+    EXPECT_EQ(vlsizememan(&entries.m), sizeof(vlhashmap) + sizeof(vlhmentry));
     for (uint32_t k = 2; k <= 17; k++)
         vlhmset(map, k, k, VLHM_SET);
-    EXPECT_EQ(vlsizememan(&entries.m), 20u + 17 * 12);
+    EXPECT_EQ(vlsizememan(&entries.m), sizeof(vlhashmap) + 17 * sizeof(vlhmentry));
     EXPECT_EQ(map->nbuckets, 32u);
 }
 

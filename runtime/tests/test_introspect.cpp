@@ -364,11 +364,11 @@ TEST_F(Introspect, AttributeValues)
 TEST_F(Introspect, VersionsAndListingDepth)
 {
     EXPECT_STREQ(TRNMgetversion(), "4.4.0");
-    int want[] = {4004000, 6102, 5014, 0, 0};
+    int want[] = {4004000, 6102, 5015, 0, 0};
     int which[] = {0, 1, 2, 3, -1};
     for (int i = 0; i < 5; i++)
         EXPECT_EQ(TRNMgetversions(which[i]), want[i]) << which[i];
-    EXPECT_EQ(vlgetnifct()->TRNMgetversions(2), 5014);
+    EXPECT_EQ(vlgetnifct()->TRNMgetversions(2), TRNM_NIVERS);
     TRNMsetsdmax(-3);
     EXPECT_EQ(TRNMgetsdmax(), 0);
     TRNMsetsdmax(5);

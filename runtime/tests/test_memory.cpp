@@ -26,6 +26,11 @@ extern "C" __attribute__((visibility("default"), used)) const char *__asan_defau
 
 namespace {
 
+/* The ten list heads at the start of a recycling manager's first block, and
+ * a first block holding nothing else. */
+const uint32_t LIST_HEADS = (uint32_t)(VLMEM_NCLASSES * sizeof(void *));
+const uint32_t LIST_BLOCK = (uint32_t)sizeof(memblk) + LIST_HEADS;
+
 struct Manager {
     meman m;
     explicit Manager(int type, uint32_t blksize = 4096) { vlinitmeman(&m, blksize, type); }
@@ -104,7 +109,7 @@ TEST(Memory, FirstBlockLayout)
     Manager rec(1);
     char *q = rec.alloc(100);
     EXPECT_EQ((void *)rec.m.lists, (void *)data_of(rec.m.first));
-    EXPECT_EQ(q, data_of(rec.m.first) + 40);
+    EXPECT_EQ(q, data_of(rec.m.first) + LIST_HEADS);
     EXPECT_EQ(vlsizememan(&rec.m), 100u);
     for (int i = 0; i < VLMEM_NCLASSES; i++)
         EXPECT_EQ(rec.m.lists[i], nullptr);
@@ -112,18 +117,19 @@ TEST(Memory, FirstBlockLayout)
 
 TEST(Memory, RecyclingManagerWithSmallBlocksStartsWithListBlock)
 {
-    Manager rec(1); /* 4096 <= 4040 + 56 */
-    char *p = rec.alloc(4040);
+    const uint32_t filling = 4096 - LIST_BLOCK; /* 4096 <= filling + LIST_BLOCK */
+    Manager rec(1);
+    char *p = rec.alloc(filling);
     memblk *first = rec.m.first;
-    EXPECT_EQ(block_bytes(first), 56u);
+    EXPECT_EQ(block_bytes(first), LIST_BLOCK);
     EXPECT_EQ(first->freepos, first->end);
     ASSERT_EQ(first->next, rec.m.current);
     EXPECT_EQ(p, data_of(rec.m.current));
     EXPECT_EQ(block_bytes(rec.m.current), 4096u);
-    EXPECT_EQ(vlsizememan(&rec.m), 4040u);
+    EXPECT_EQ(vlsizememan(&rec.m), filling);
 
-    Manager fits(1); /* 4096 > 4039 + 56 */
-    fits.alloc(4039);
+    Manager fits(1); /* 4096 > filling - 1 + LIST_BLOCK */
+    fits.alloc(filling - 1);
     EXPECT_EQ(fits.blocks(), 1);
 }
 
@@ -146,6 +152,12 @@ TEST(Memory, AlignedManagerRoundsAndPads)
     EXPECT_EQ(f, e + 16);
     EXPECT_EQ((uintptr_t)f % 8, 0u);
 
+    char *h = al.alloc(13); /* an odd end: the next multiple of 8 is rounded up to */
+    char *i = al.alloc(16);
+    EXPECT_EQ((uintptr_t)i % 8, 0u);
+    EXPECT_GE(i, h + 13);
+    EXPECT_LT(i, h + 13 + 8);
+
     Manager plain(0); /* no alignment: a 2-byte piece stays 2 bytes */
     char *g = plain.alloc(2);
     EXPECT_EQ(plain.alloc(16), g + 2);
@@ -155,7 +167,7 @@ TEST(Memory, PieceEndingAtBlockEndStartsNewBlock)
 {
     for (uint32_t last : {79u, 80u}) {
         Manager plain(0);
-        plain.alloc(4000);
+        plain.alloc(4096 - (uint32_t)sizeof(memblk) - 80);
         uint32_t room = 0;
         char *pos = (char *)vlnextmemblk(&plain.m, &room);
         ASSERT_EQ(room, 80u);
@@ -312,7 +324,7 @@ TEST(Memory, RequestOfBlockSizeGetsBlockOfItsOwn)
         char *big = mm.alloc(4096);
         memblk *own = (memblk *)big - 1;
         EXPECT_EQ(own, mm.m.current);
-        EXPECT_EQ(block_bytes(own), 4096u + 16);
+        EXPECT_EQ(block_bytes(own), 4096u + sizeof(memblk));
         EXPECT_EQ(own->freepos, own->end);
         mm.recycle(big, 4096);
         EXPECT_EQ(mm.blocks(), 1) << type;
@@ -507,7 +519,7 @@ TEST(Memory, ClearEmptiesAndKeepsSettings)
     EXPECT_EQ(rec.m.blksize, 10000u);
     EXPECT_EQ(rec.m.flags, (uint32_t)(VLMEM_RECYCLE | VLMEM_ALIGN8));
     char *p = rec.alloc(24, 1);
-    EXPECT_EQ(p, data_of(rec.m.first) + 40);
+    EXPECT_EQ(p, data_of(rec.m.first) + LIST_HEADS);
     EXPECT_EQ(vlclearmeman(&rec.m), 0);
     EXPECT_EQ(vlclearmeman(&rec.m), 0); /* clearing an empty manager */
 }
@@ -640,7 +652,9 @@ TEST(MemoryDeath, ExhaustedHeapIsFatal)
     Manager plain(0);
     EXPECT_EXIT(plain.alloc(0xFFFFFFF0u), ::testing::ExitedWithCode(4),
                 "Vorla: E-4: Not enough memory\\.");
-    EXPECT_EXIT(plain.alloc(0xC0000000u), ::testing::ExitedWithCode(4), "Fatal error");
+    /* Below the largest request, but more than the arena (the low 4 GiB
+     * less its first and last 1 MB slots) can ever hold with the header. */
+    EXPECT_EXIT(plain.alloc(0xFFE00000u), ::testing::ExitedWithCode(4), "Fatal error");
 }
 
 TEST(MemoryDeath, BadTypeAndUnknownMarkAreInternalErrors)

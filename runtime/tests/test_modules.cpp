@@ -258,7 +258,7 @@ TEST_F(Modules, RefusedModulesLeaveNothingLoaded)
 
 TEST_F(Modules, InterfaceVersionWindow)
 {
-    /* 5000 is the oldest accepted interface, 5014 (tmgood) the newest. */
+    /* 5000 is the oldest accepted interface, TRNM_NIVERS (tmgood) the newest. */
     vldso *old = open_dso("tmold");
     ASSERT_NE(old, nullptr);
     EXPECT_EQ(old->version, TRNM_MKVER(1, 0, 0));
@@ -457,7 +457,7 @@ TEST_F(Modules, StaticRegistration)
     out = capture_stderr([] { EXPECT_EQ(TRNMregstatdso("tmstat2", static_init), 2); });
     EXPECT_NE(out.find("E-354: Error when initializing module `tmstat2'"), std::string::npos);
     g_static_result = 0;
-    g_static_interver = 5015;
+    g_static_interver = TRNM_NIVERS + 1;
     out = capture_stderr([] { EXPECT_EQ(TRNMregstatdso("tmstat3", static_init), 3); });
     EXPECT_NE(out.find("E-352: Module `tmstat3' requires"), std::string::npos);
     g_static_interver = TRNM_NIVERS;

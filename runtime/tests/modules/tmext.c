@@ -10,6 +10,7 @@
 #include "tmext.h"
 
 static tmext_stats stats;
+static TRNMnifct ni;
 
 static void *ext_create(TRNMcontext *ctx, void *libctx, void *ref, int typnum)
 {
@@ -19,9 +20,7 @@ static void *ext_create(TRNMcontext *ctx, void *libctx, void *ref, int typnum)
         ((tmobj *)ref)->refs++;
         return ref;
     }
-    tmobj *o = (tmobj *)calloc(1, sizeof *o);
-    if (!o)
-        return NULL;
+    tmobj *o = (tmobj *)ni->vlallocobj(ctx, sizeof *o);
     o->refs = 1;
     stats.live++;
     stats.creates++;
@@ -36,7 +35,7 @@ static void ext_delete(TRNMcontext *ctx, void *libctx, void *obj, int typnum)
     if (--o->refs > 0)
         return;
     stats.live--;
-    free(o);
+    ni->vlfreeobj(ctx, o, sizeof *o);
 }
 
 static int ext_tostr(TRNMcontext *ctx, void *libctx, void *obj, char *buf, int size, int typnum)
@@ -116,6 +115,7 @@ static TRNMdsointer interf = {0, NULL, 0, NULL, 2, types, 2, services};
 
 DSO_INIT tmext_init(TRNMnifct nifct, int *interver, int *libver, TRNMdsointer **interfp)
 {
+    ni = nifct;
     *interver = TRNM_NIVERS;
     *libver = TRNM_MKVER(1, 0, 0);
     *interfp = &interf;

@@ -26,12 +26,12 @@ static TRNMdsofct fcts[] = {
 
 static void *tm_create(TRNMcontext *ctx, void *libctx, void *ref, int typnum)
 {
-    return ref ? ref : calloc(1, 8);
+    return ref ? ref : vl->vlallocobj(ctx, 8);
 }
 
 static void tm_delete(TRNMcontext *ctx, void *libctx, void *obj, int typnum)
 {
-    free(obj);
+    vl->vlfreeobj(ctx, obj, 8);
 }
 
 static TRNMdsotyp types[] = {

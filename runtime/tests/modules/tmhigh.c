@@ -1,4 +1,4 @@
-/* A test module: interface 5015, version TRNM_MKVER(1, 0, 0), init answers 0. */
+/* A test module: interface one past the newest (TRNM_NIVERS + 1), version TRNM_MKVER(1, 0, 0), init answers 0. */
 #include "tmcommon.h"
 
 static void tm_unload(void)
@@ -11,7 +11,7 @@ static TRNMdsointer interf = {0, NULL, 0, NULL, 0, NULL, 1, services};
 
 DSO_INIT tmhigh_init(TRNMnifct nifct, int *interver, int *libver, TRNMdsointer **interfp)
 {
-    *interver = 5015;
+    *interver = TRNM_NIVERS + 1;
     *libver = TRNM_MKVER(1, 0, 0);
     *interfp = &interf;
     tm_note("tmhigh", "init");

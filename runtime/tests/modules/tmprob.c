@@ -4,14 +4,16 @@
  * end-of-run service. */
 #include "tmcommon.h"
 
+static TRNMnifct ni;
+
 static void *tp_create(TRNMcontext *ctx, void *libctx, void *ref, int typnum)
 {
-    return ref ? ref : calloc(1, 8);
+    return ref ? ref : ni->vlallocobj(ctx, 8);
 }
 
 static void tp_delete(TRNMcontext *ctx, void *libctx, void *obj, int typnum)
 {
-    free(obj);
+    ni->vlfreeobj(ctx, obj, 8);
 }
 
 static int tp_copy(TRNMcontext *ctx, void *libctx, void *target, void *source, int typnum)
@@ -42,6 +44,7 @@ static TRNMdsointer interf = {0, NULL, 0, NULL, 3, types, 2, services};
 
 DSO_INIT tmprob_init(TRNMnifct nifct, int *interver, int *libver, TRNMdsointer **interfp)
 {
+    ni = nifct;
     *interver = TRNM_NIVERS;
     *libver = TRNM_MKVER(3, 0, 0);
     *interfp = &interf;
