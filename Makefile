@@ -6,13 +6,14 @@
 BUILD      ?= build
 TEST_BUILD ?= build-test
 FUZZ_BUILD ?= build-fuzz
+TSAN_BUILD ?= build-tsan
 FUZZ_SECONDS ?= 10
 # ccache speeds rebuilds when it is installed; nothing needs it.
 CCACHE     := $(shell command -v ccache 2>/dev/null)
 CMAKE_COMMON := -G Ninja $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 SANITIZERS := address,undefined
 
-.PHONY: all deps run test build test-build fuzz-build fuzz-smoke bench clean
+.PHONY: all deps run test build test-build fuzz-build fuzz-smoke test-threads bench clean
 
 all: build
 
@@ -39,11 +40,15 @@ fuzz-build: deps
 fuzz-smoke: fuzz-build
 	sh scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-test: test-build fuzz-smoke
+# the threaded tests under ThreadSanitizer, in a build of their own
+test-threads: deps
+	sh scripts/test-threads $(TSAN_BUILD)
+
+test: test-build fuzz-smoke test-threads
 	cd $(TEST_BUILD) && ctest --output-on-failure -j$$(nproc) --timeout 600
 
 bench: build
 	sh scripts/run-bench $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)

@@ -224,7 +224,7 @@ static int within(const TRNMmodel *m, uintptr_t a, uint64_t bytes, uintptr_t lo,
     return bytes == 0 || (vlmapped((void *)a) && vlmapped((const char *)a + bytes - 1));
 }
 
-static int operands_fit(const TRNMcontext *ctx, const int32_t *codes, void **pairs, int n)
+static int operands_fit(const TRNMcontext *ctx, const int32_t *codes, const void *pairs, int n)
 {
     const TRNMmodel *m = ctx->model;
     if (!m || n < 0 || ctx->top < ctx->base)
@@ -237,13 +237,29 @@ static int operands_fit(const TRNMcontext *ctx, const int32_t *codes, void **pai
            within(m, (uintptr_t)pairs, 8ull * (uint32_t)n, glo, ghi);
 }
 
+/* Fills the binding slot with the record of {f, libctx}: the one it names
+ * already when that is the same, else a new one in the model's memory
+ * (given back with it at the next reset). */
+static void bind_slot(TRNMmodel *m, char *slot, TRNMfctptr f, void *libctx)
+{
+    const vlbinding *old = vlbindingof(slot);
+    vlbinding *b = (vlbinding *)old;
+    if (!old || old->fct != f || old->libctx != libctx) {
+        b = (vlbinding *)vlallocmem(&m->own, sizeof *b, 0);
+        b->fct = f;
+        b->libctx = libctx;
+    }
+    vlrefput(slot, b);
+    memset(slot + 4, 0, 4);
+}
+
 /* Stack, from the top: the table of function codes, the module name, the
- * target table of pairs, the number of codes. */
+ * target table of binding slots (8 bytes each), the number of codes. */
 int vlbindfcts(TRNMcontext *ctx)
 {
     const int32_t *codes = (const int32_t *)ctx->top[0].p;
     const char *name = vlrefstr(ctx->top[-1].s);
-    void **pairs = (void **)ctx->top[-2].p;
+    char *pairs = (char *)ctx->top[-2].p;
     int n = ctx->top[-3].i;
     ctx->top -= 4;
     TRNMmodel *m = ctx->model;
@@ -269,8 +285,7 @@ int vlbindfcts(TRNMcontext *ctx)
             missing = 1;
             continue;
         }
-        pairs[2 * i] = (void *)f;
-        pairs[2 * i + 1] = libctx;
+        bind_slot(m, pairs + 8 * (size_t)i, f, libctx);
     }
     if (missing)
         return VLST_ERROR;

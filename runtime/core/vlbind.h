@@ -1,8 +1,8 @@
 /*
  * Binding a model to its modules: built-in 0 (vlbindfcts, declared with the
- * built-in table) creates each module's per-model context, writes the pairs
- * {function, per-model context} that the interpreter calls module functions
- * through, and hands the module the control-parameter settings of the run.
+ * built-in table) creates each module's per-model context, writes the
+ * binding slots of {function, per-model context} that the interpreter calls
+ * module functions through, and hands the module the control-parameter settings of the run.
  * The other entries reach one module function, a module's per-model
  * context or a control parameter's value on a run's stack, or find a
  * function's code by name and signature.
@@ -16,6 +16,7 @@
 
 #include "rt_export.h"
 #include "trnm_ni.h"
+#include "vlmem.h"
 
 typedef struct TRNMmodel TRNMmodel;
 typedef struct TRNMcontext TRNMcontext;
@@ -40,6 +41,23 @@ VL_API int vlgetdsoparam(TRNMcontext *ctx, vldso *dso, const char *name, int *ty
  * empty) and result type (low 12 bits); 0 when none or the name does not
  * begin with a letter or '_'. */
 VL_API int vlfindfctcode(vldso *dso, const char *name, const char *sig, int type);
+
+/* ---- Binding slots ------------------------------------------------------------ */
+/* The model keeps 8 bytes per bound function (two 4-byte words of its global
+ * area), which cannot hold a function's and a context's address: built-in 0
+ * writes into the first word the reference of a binding record in the
+ * model's memory, into the second 0. Opcode 28 calls through the record. */
+typedef struct vlbinding {
+    TRNMfctptr fct;
+    void *libctx;
+} vlbinding;
+
+/* The record the binding slot names, or null when it names none. */
+static inline const vlbinding *vlbindingof(const void *slot)
+{
+    const vlbinding *b = (const vlbinding *)vlrefget(slot);
+    return b && vlmem_incontents((uintptr_t)b, sizeof *b) ? b : nullptr;
+}
 
 /* ---- For the other files of the runtime ------------------------------------ */
 /* The module's function entry of that code (binary search), or null. */

@@ -110,7 +110,7 @@ TRNM_API int TRNMdbg_findproclndx(TRNMmodel *model, htentry *entry)
         return 0;
     if ((entry->type & 0x1F000) != 0x5000 || !entry->value)
         return -1;
-    uint32_t *code = *(uint32_t **)entry->value;
+    uint32_t *code = (uint32_t *)vlrefget((const void *)entry->value);
     if (!code)
         return -1;
     return lndxofaddr(model, code + VLOP_SUBHDR_WORDS);

@@ -28,6 +28,7 @@
 #include <string.h>
 
 #include "vlarrfast.h"
+#include "vlbind.h"
 #include "vlmemstack.h"
 #include "vlmodel.h"
 #include "vlmsg.h"
@@ -58,14 +59,27 @@ typedef struct vlrun {
     int ncells;          /* cells of the storage */
 } vlrun;
 
-typedef int (*vlmodfct)(TRNMcontext *ctx, void *modctx);
 
 static inline int stop_requested(const TRNMmodel *m)
 {
     return __atomic_load_n(&m->stopreq, __ATOMIC_RELAXED);
 }
 
-static inline void *word_addr(uint32_t w) { return (void *)(uintptr_t)w; }
+/* The address a reference operand of the code stands for (the loader
+ * relocated it into a 4-byte reference word). */
+static inline void *word_addr(uint32_t w) { return vlrefdec(w); }
+
+/* A 4-byte value into a cell: the cell is written whole, its upper half 0,
+ * so that no part of an earlier reference stays in it. */
+static inline void set_word(vlcell *c, uint32_t w) { c->p = (void *)(uintptr_t)w; }
+static inline void set_int(vlcell *c, int32_t v) { set_word(c, (uint32_t)v); }
+/* The 4-byte integer at p into a cell. */
+static inline void load_word(vlcell *c, const void *p)
+{
+    uint32_t w;
+    memcpy(&w, p, 4);
+    set_word(c, w);
+}
 
 /* ---- Stack storage --------------------------------------------------------- */
 
@@ -479,8 +493,9 @@ static int op_builtin(vlrun *R, int n)
 
 static int op_modfct(vlrun *R)
 {
-    void **pair = (void **)word_addr(*++R->ip);
-    if (!pair || !pair[0])
+    const void *slot = word_addr(*++R->ip);
+    const vlbinding *pair = slot ? vlbindingof(slot) : nullptr;
+    if (!pair || !pair->fct)
         return handle_status(R, VLST_NULLREF);
     /* The module may keep the texts it is given or finds, and those made
      * while it runs: they all stay until the end of the run. */
@@ -489,7 +504,7 @@ static int op_modfct(vlrun *R)
     TRNMcontext *ctx = R->ctx;
     uint32_t was = ctx->flags & VLCTX_CODECALL;
     ctx->flags &= ~VLCTX_CODECALL;
-    int got = ((vlmodfct)pair[0])(ctx, pair[1]);
+    int got = pair->fct(ctx, pair->libctx);
     ctx->flags |= was;
     int st = after_call(R, got);
     vltemps_keepall_if(R->model);
@@ -612,9 +627,9 @@ static int op_field(TRNMcontext *ctx, int op, int n)
     if (n < 0 || (uint64_t)unit * (uint32_t)n + unit > vlobj_size(r))
         return VLST_NULLREF;
     switch (op) {
-    case VLOP_FLDB: t->i = *(int8_t *)(r + n); break;
-    case VLOP_FLDI: memcpy(&t->i, r + 4 * n, 4); break;
-    case VLOP_FLDR: memcpy(&t->p, r + 4 * n, 4); break;
+    case VLOP_FLDB: set_int(t, *(int8_t *)(r + n)); break;
+    case VLOP_FLDI: load_word(t, r + 4 * n); break;
+    case VLOP_FLDR: t->p = vlrefget(r + 4 * n); break;
     case VLOP_FLDD: memcpy(&t->r, r + 8 * n, 8); break;
     case VLOP_FLDADDRB: t->p = r + n; break;
     case VLOP_FLDADDRI:
@@ -638,6 +653,8 @@ static int op_store(TRNMcontext *ctx, int op)
         return VLST_NULLREF;
     if (op == VLOP_STOREB)
         *addr = (char)a->i;
+    else if (op == VLOP_STORER)
+        vlrefput(addr, a->p);
     else
         memcpy(addr, a, op == VLOP_STORED ? 8 : 4);
     ctx->top -= 2;
@@ -708,23 +725,23 @@ static int step(vlrun *R)
         case 32: case 33: case 34: case 35: st = op_inline(R, n); break;
         case VLOP_END: st = VLST_END; break;
         case VLOP_LOCADDR: PUSH(R)->p = fp + n; break;
-        case VLOP_PUSHGI:
-        case VLOP_PUSHGR: memcpy(PUSH(R), word_addr(ip[1]), 4); R->ip++; break;
+        case VLOP_PUSHGI: load_word(PUSH(R), word_addr(ip[1])); R->ip++; break;
+        case VLOP_PUSHGR: PUSH(R)->p = vlrefget(word_addr(ip[1])); R->ip++; break;
         case VLOP_PUSHGD: memcpy(PUSH(R), word_addr(ip[1]), 8); R->ip++; break;
         case VLOP_PUSHLI:
         case VLOP_PUSHLR:
         case VLOP_PUSHLD: *PUSH(R) = fp[n]; break;
-        case VLOP_PUSHI:
-        case VLOP_PUSHR: PUSH(R)->u = ip[1]; R->ip++; break;
+        case VLOP_PUSHI: set_word(PUSH(R), ip[1]); R->ip++; break;
+        case VLOP_PUSHR: PUSH(R)->p = word_addr(ip[1]); R->ip++; break;
         case VLOP_PUSHD: memcpy(PUSH(R), ip + 1, 8); R->ip += 2; break;
         case 56: case 57: case 58: case 59: case 60: case 61: case 62: case 63:
             st = op_field(ctx, op, n);
             break;
-        case VLOP_POPGI:
-        case VLOP_POPGR: memcpy(word_addr(ip[1]), t, 4); ctx->top--; R->ip++; break;
+        case VLOP_POPGI: memcpy(word_addr(ip[1]), t, 4); ctx->top--; R->ip++; break;
+        case VLOP_POPGR: vlrefput(word_addr(ip[1]), t->p); ctx->top--; R->ip++; break;
         case VLOP_POPGD: memcpy(word_addr(ip[1]), t, 8); ctx->top--; R->ip++; break;
         case VLOP_POPLI:
-        case VLOP_POPLR: fp[n].i = t->i; ctx->top--; break;
+        case VLOP_POPLR: fp[n] = *t; ctx->top--; break;
         case VLOP_POPLD: fp[n] = *t; ctx->top--; break;
         case 72: case 73: case 74: case 75: st = op_store(ctx, op); break;
         case 76: case 77: case 78: case 79: {
@@ -757,18 +774,18 @@ static int step(vlrun *R)
             break;
         }
         case VLOP_NEGD: t->bytes[7] ^= 0x80; break;
-        case VLOP_D2I: t->i = real_to_int(t->r); break;
+        case VLOP_D2I: set_int(t, real_to_int(t->r)); break;
         case VLOP_I2D: t->r = (double)t->i; break;
         case VLOP_LTI: case VLOP_LEI: case VLOP_GEI: case VLOP_GTI:
         case VLOP_EQI: case VLOP_NEI:
-            t[-1].i = cmp_int(op, t[-1].i, t->i);
+            set_int(&t[-1], cmp_int(op, t[-1].i, t->i));
             ctx->top--;
             break;
-        case VLOP_EQR: t[-1].i = t[-1].p == t->p; ctx->top--; break;
-        case VLOP_NER: t[-1].i = t[-1].p != t->p; ctx->top--; break;
+        case VLOP_EQR: set_int(&t[-1], t[-1].p == t->p); ctx->top--; break;
+        case VLOP_NER: set_int(&t[-1], t[-1].p != t->p); ctx->top--; break;
         case VLOP_LTD: case VLOP_LED: case VLOP_GED: case VLOP_GTD:
         case VLOP_EQD: case VLOP_NED:
-            t[-1].i = cmp_real(op, t[-1].r, t->r, ctx->zerotol);
+            set_int(&t[-1], cmp_real(op, t[-1].r, t->r, ctx->zerotol));
             ctx->top--;
             break;
         case VLOP_NOT: t->i ^= 1; break;
@@ -841,11 +858,11 @@ execute(vlrun *R)
         /* 24-31 */ &&op_builtin, S, S, S, S4,
         /* 32-35 */ &&op_inline, S, S, S,
         /* 36-43 */ S4, S4,
-        /* 44-47 */ S, &&op_pushg4, &&op_pushg4, &&op_pushg8,
+        /* 44-47 */ S, &&op_pushgi, &&op_pushgr, &&op_pushg8,
         /* 48-51 */ S, &&op_pushl, &&op_pushl, &&op_pushl,
-        /* 52-55 */ S, &&op_pushi, &&op_pushi, &&op_pushd,
+        /* 52-55 */ S, &&op_pushi, &&op_pushr, &&op_pushd,
         /* 56-63 */ S4, S4,
-        /* 64-67 */ S, &&op_popg4, &&op_popg4, &&op_popg8,
+        /* 64-67 */ S, &&op_popgi, &&op_popgr, &&op_popg8,
         /* 68-71 */ S, &&op_popli, &&op_popli, &&op_popld,
         /* 72-83 */ S4, S4, S4,
         /* 84-87 */ &&op_pop, &&op_pop, &&op_pop, &&op_pop,
@@ -1092,9 +1109,8 @@ pushl_cmp: {
     /* The result replaces the local's value in its pushed cell; a call
      * that takes it as its argument follows without a dispatch. */
 pushl_result:
-    copy_cell(top + 1, slot);
     top++;
-    top->i = r;
+    set_int(top, r);
     if ((ip[1] & 0xFC) == VLOP_CALL) {
         ip++;
         goto op_call;
@@ -1141,9 +1157,15 @@ op_pushi: {
             break;
         }
     }
-    (++top)->u = *++ip;
+    set_word(++top, *++ip);
     NEXT();
 }
+
+op_pushr:
+    if (top >= limit)
+        goto op_slow;
+    (++top)->p = word_addr(*++ip);
+    NEXT();
 
 op_pushd:
     if (top >= limit)
@@ -1154,10 +1176,18 @@ op_pushd:
     NEXT();
 
     /* Globals: the operand is the address of the value. */
-op_pushg4:
+op_pushgi:
     if (top >= limit)
         goto op_slow;
-    memcpy(top + 1, word_addr(ip[1]), 4);
+    load_word(top + 1, word_addr(ip[1]));
+    top++;
+    ip++;
+    NEXT();
+
+op_pushgr:
+    if (top >= limit)
+        goto op_slow;
+    top[1].p = vlrefget(word_addr(ip[1]));
     top++;
     ip++;
     NEXT();
@@ -1170,10 +1200,18 @@ op_pushg8:
     ip++;
     NEXT();
 
-op_popg4:
+op_popgi:
     if (top <= ctx->base)
         goto op_slow;
     memcpy(word_addr(ip[1]), top, 4);
+    top--;
+    ip++;
+    NEXT();
+
+op_popgr:
+    if (top <= ctx->base)
+        goto op_slow;
+    vlrefput(word_addr(ip[1]), top->p);
     top--;
     ip++;
     NEXT();
@@ -1189,7 +1227,7 @@ op_popg8:
 op_popli:
     if (top <= ctx->base)
         goto op_slow;
-    fp[PARAM()].i = top->i;
+    copy_cell(fp + PARAM(), top);
     top--;
     NEXT();
 
@@ -1273,7 +1311,7 @@ op_muld: BINOP(r, a->r * top->r);
         int32_t r = (expr);                                                                        \
         int next = (int)(ip[1] & 0xFF);                                                            \
         if (next != VLOP_JNZ && next != VLOP_JZ) {                                                 \
-            a->i = r;                                                                              \
+            set_int(a, r);                                                                         \
             top = a;                                                                               \
             NEXT();                                                                                \
         }                                                                                          \
@@ -1294,8 +1332,8 @@ op_gti: INTCMP(a->i > top->i);
 op_eqi: INTCMP(a->i == top->i);
 op_nei: INTCMP(a->i != top->i);
 #undef INTCMP
-op_eqr: BINOP(i, a->p == top->p);
-op_ner: BINOP(i, a->p != top->p);
+op_eqr: BINOP(p, (void *)(uintptr_t)(a->p == top->p));
+op_ner: BINOP(p, (void *)(uintptr_t)(a->p != top->p));
 #undef BINOP
 
     /* Divisions by zero (and INT_MIN div -1) take the general step,
@@ -1323,7 +1361,7 @@ op_i2d:
 op_cmpd:
     if (top - ctx->base < 2)
         goto op_slow;
-    top[-1].i = cmp_real((int)(w & 0xFF), top[-1].r, top->r, ctx->zerotol);
+    set_int(&top[-1], cmp_real((int)(w & 0xFF), top[-1].r, top->r, ctx->zerotol));
     top--;
     NEXT();
 
@@ -1345,6 +1383,8 @@ op_builtin: {
         v.r = 0;
         if (code == VLTY_BOOL)
             v.i = (int32_t)(signed char)*slot;
+        else if (code == VLTY_STRING)
+            v.p = vlrefget(slot);
         else
             memcpy(&v, slot, code == VLTY_REAL ? 8 : 4);
         copy_cell(top, &v);
@@ -1361,6 +1401,8 @@ op_builtin: {
     ip++;
     if (code == VLTY_BOOL)
         *slot = (char)top[-1].i;
+    else if (code == VLTY_STRING)
+        vlrefput(slot, top[-1].p);
     else
         memcpy(slot, top - 1, code == VLTY_REAL ? 8 : 4);
     top -= 2;
@@ -1447,8 +1489,7 @@ int run_bytecode(TRNMcontext *ctx, uint32_t *code, vlcell *cells, int toplevel)
 
     /* Start-up program: call the subroutine, then end. The loop starts
      * after the word it last fetched, here a no-operation in front. */
-    uint32_t prog[4] = {VLOP_NOP, vlop_word(VLOP_CALL, VLK_REF, 0), (uint32_t)(uintptr_t)code,
-                        VLOP_END};
+    uint32_t prog[4] = {VLOP_NOP, vlop_word(VLOP_CALL, VLK_REF, 0), vlrefenc(code), VLOP_END};
     R.ip = prog;
     int st = execute(&R);
 

@@ -113,7 +113,7 @@ static int area_addr(char *base, uint32_t size, uint32_t off, uint32_t *ref)
 {
     if (off >= size)
         return -1;
-    *ref = (uint32_t)(uintptr_t)(base + off);
+    *ref = vlrefenc(base + off);
     return 2;
 }
 
@@ -183,8 +183,8 @@ typedef struct imagelayout {
     uint64_t data, code, glob, entries, text, total;
 } imagelayout;
 
-/* Offsets of the areas: data, code, globals (8-aligned), the entry table,
- * the text block. -1 when a size is negative or the whole too large. */
+/* Offsets of the areas: data, code, globals (8-aligned), the entry table
+ * (the entries' addresses, 8-aligned), the text block. -1 when a size is negative or the whole too large. */
 static int layout_image(const bimhdrinfo *h, imagelayout *L, vlreflimits *lim)
 {
     const int32_t sizes[] = {h->textsize, h->codesize, h->nsyms, h->databytes,
@@ -200,7 +200,7 @@ static int layout_image(const bimhdrinfo *h, imagelayout *L, vlreflimits *lim)
     L->code = datasize;
     L->glob = round8(L->code + (uint64_t)h->codesize);
     L->entries = L->glob + globsize;
-    L->text = L->entries + 4 * ((uint64_t)h->nsyms + 1);
+    L->text = L->entries + sizeof(htentry *) * ((uint64_t)h->nsyms + 1);
     L->total = L->text + (uint64_t)h->textsize;
     if (L->total > CONTENT_LIMIT)
         return -1;
@@ -250,14 +250,14 @@ static int make_model(vlload *ld)
     m->nbtypes = ld->h.ntypes;
     m->nbpbtypes = ld->h.nprobtypes;
     if (m->nbtypes > 0) {
-        m->typetable = (uint32_t *)vlallocmem(&m->own, 64u * (uint32_t)m->nbtypes, 1);
+        m->typetable = (uint32_t *)vlallocmem(&m->own, (uint32_t)sizeof(vltypeentry) * (uint32_t)m->nbtypes, 1);
         for (int i = 0; i < m->nbtypes; i++)
             vltypeentries(m)[i].pbentry = -1;
     }
     if (m->nbpbtypes > 0) {
         uint32_t n = (uint32_t)m->nbpbtypes;
-        m->pbtypetable = (uint32_t *)vlallocmem(&m->own, 24u * n, 1);
-        m->curprobs = (void **)vlallocmem(&m->own, 4u * n, 1);
+        m->pbtypetable = (uint32_t *)vlallocmem(&m->own, (uint32_t)sizeof(vlpbtypeentry) * n, 1);
+        m->curprobs = (void **)vlallocmem(&m->own, (uint32_t)sizeof(void *) * n, 1);
     }
     ld->work = (char *)vlallocmem(&vlintdefs, WORKBUF_SIZE, 0);
     return 0;

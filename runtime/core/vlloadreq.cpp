@@ -76,14 +76,14 @@ static void module_arrays(vlload *ld, vldso **dsos, const int32_t *vers, int n)
     for (int i = 0; i < n; i++)
         if (dsos[i]->number + 1 > nb)
             nb = dsos[i]->number + 1;
-    uint32_t words = 4u * (uint32_t)nb;
+    uint32_t words = 4u * (uint32_t)nb, ptrs = (uint32_t)sizeof(void *) * (uint32_t)nb;
     m->nbdso = nb;
     m->nbreq = n;
-    m->dsoctx = (void **)own_alloc(ld, words);
+    m->dsoctx = (void **)own_alloc(ld, ptrs);
     m->reqver = (int32_t *)own_alloc(ld, words);
-    m->resetfcts = (vldsoresetfct *)own_alloc(ld, words);
-    m->endfcts = (vldsoendfct *)own_alloc(ld, words);
-    m->dsopars = (vlrunpar **)own_alloc(ld, words);
+    m->resetfcts = (vldsoresetfct *)own_alloc(ld, ptrs);
+    m->endfcts = (vldsoendfct *)own_alloc(ld, ptrs);
+    m->dsopars = (vlrunpar **)own_alloc(ld, ptrs);
     m->dsoorder = (int32_t *)own_alloc(ld, words);
     m->reqdso = dsos;
     for (int i = 0; i < nb; i++)
@@ -106,13 +106,13 @@ static int open_modules(vlload *ld, const vltablepair *req, const vltablepair *v
     if ((n && !names) || (n && (!vers || nv < n)))
         return -1;
     for (int i = 0; i < n; i++)
-        if (!vlload_istext(ld, (const void *)(uintptr_t)names[i]))
+        if (!vlload_istext(ld, vlrefdec(names[i])))
             return -1;
-    vldso **dsos = (vldso **)own_alloc(ld, 4u * (uint32_t)n);
+    vldso **dsos = (vldso **)own_alloc(ld, (uint32_t)sizeof(vldso *) * (uint32_t)n);
     int32_t *got = (int32_t *)own_alloc(ld, 4u * (uint32_t)n);
-    ld->opened = (const char **)own_alloc(ld, 4u * (uint32_t)n);
+    ld->opened = (const char **)own_alloc(ld, (uint32_t)sizeof(char *) * (uint32_t)n);
     for (int i = 0; i < n; i++) {
-        const char *name = (const char *)(uintptr_t)names[i];
+        const char *name = (const char *)vlrefdec(names[i]);
         int v = (int)vers[i];
         dsos[i] = vlopendso(ld->ctx, name, &v);
         if (!dsos[i]) {

@@ -43,7 +43,7 @@ static int check_name(vlload *ld, uint32_t *name)
         return -1;
     if (relocref(ld->m, name, &ld->lim) != 2)
         return -1;
-    return *(const char *)(uintptr_t)*name ? 0 : -1;
+    return *(const char *)vlrefdec(*name) ? 0 : -1;
 }
 
 static int read_head(vlload *ld, uint32_t *name, uint32_t *type)
@@ -68,7 +68,7 @@ static int system_table(vlload *ld, htentry *e, uint32_t type)
     if ((type & BIMT_CODEMASK) == BIMT_STRING)
         size &= BIM_TABLESIZE_MASK;
     vltablepair *p = (vltablepair *)own_alloc(ld, sizeof *p);
-    p->addr = (void *)(uintptr_t)ref;
+    p->addr = vlrefdec(ref);
     p->size = size;
     e->type = type;
     e->value = (intptr_t)p;
@@ -82,7 +82,7 @@ int vlload_firstpass(vlload *ld, int *next, uint32_t *name, uint32_t *type)
     for (i = 0; i < ld->h.nsyms; i++) {
         if (read_head(ld, name, type))
             return -1;
-        const char *s = (const char *)(uintptr_t)*name;
+        const char *s = (const char *)vlrefdec(*name);
         int table = (*type & BIMT_KINDMASK) == BIMK_TABLE;
         if (s[0] != '!' || (!table && *type != BIMT_INTEGER))
             break;
@@ -108,7 +108,7 @@ int vlload_firstpass(vlload *ld, int *next, uint32_t *name, uint32_t *type)
 /* The structured type of a package's two-character text, or 0. */
 static uint32_t structured_type(const vlload *ld, uint32_t ref)
 {
-    const char *t = (const char *)(uintptr_t)ref;
+    const char *t = (const char *)vlrefdec(ref);
     if (!vlload_istext(ld, t) || !t[0] || !t[1] || t[2])
         return 0;
     uint32_t kind = t[0] == '{' ? BIMK_SET : t[0] == '[' ? BIMK_LIST : 0;
@@ -141,7 +141,7 @@ static int constant(vlload *ld, htentry *e, uint32_t *type)
     case BIMT_STRING:
         if (read_ref(ld, &w))
             return -1;
-        e->value = (intptr_t)w;
+        e->value = (intptr_t)vlrefdec(w);
         return 0;
     case BIMT_NONE: {
         if (!ld->lim.package || read_ref(ld, &w))
@@ -166,14 +166,14 @@ static int array_entry(vlload *ld, htentry *e, uint32_t type)
     uint32_t ref, ref2;
     if (read_ref(ld, &ref))
         return -1;
-    e->value = (intptr_t)ref;
+    e->value = (intptr_t)vlrefdec(ref);
     if (!ld->lim.package || BIMT_EXTRA(type) != 0)
         return 0;
     if (read_ref(ld, &ref2))
         return -1;
     if (ref == 0) {
         uint32_t *pair = (uint32_t *)own_alloc(ld, 8);
-        pair[0] = (uint32_t)(uintptr_t)pair;
+        pair[0] = vlrefenc(pair);
         pair[1] = ref2;
         e->value = (intptr_t)pair;
     }
@@ -187,7 +187,7 @@ static int subroutine(vlload *ld, htentry *e)
         return -1;
     /* The code run for the entry: an instruction (a call refuses any but a
      * subroutine header) or nothing. */
-    if (rec[0] && !vlload_isentry(ld, (void *)(uintptr_t)rec[0]))
+    if (rec[0] && !vlload_isentry(ld, vlrefdec(rec[0])))
         return -1;
     e->value = (intptr_t)rec;
     return 0;
@@ -205,9 +205,9 @@ static void set_ops(vltypeentry *te, void *const *ops, int n)
 /* n words at ref inside the model's content, or null (n 0: ref itself). */
 static const uint32_t *words_at(vlload *ld, uint32_t ref, int32_t n)
 {
-    vltablepair t = {(void *)(uintptr_t)ref, 4u * (uint32_t)n};
+    vltablepair t = {vlrefdec(ref), 4u * (uint32_t)n};
     if (n == 0)
-        return (const uint32_t *)(uintptr_t)ref;
+        return (const uint32_t *)vlrefdec(ref);
     return (const uint32_t *)vlload_tabledata(ld, &t);
 }
 
@@ -262,7 +262,7 @@ static int field_names_ok(vlload *ld, uint32_t names, int32_t count)
     if (!w)
         return 0;
     for (int32_t k = 0; k < count; k++)
-        if (w[k] && !vlload_istext(ld, (const void *)(uintptr_t)w[k]))
+        if (w[k] && !vlload_istext(ld, vlrefdec(w[k])))
             return 0;
     return 1;
 }
@@ -271,8 +271,8 @@ static int record_type(vlload *ld, vltypeentry *te, uint32_t ftypes, uint32_t na
 {
     if (!field_names_ok(ld, names, te->count))
         return -1;
-    te->refs = (void *)(uintptr_t)ftypes;
-    te->refs2 = (void *)(uintptr_t)names;
+    te->refs = vlrefdec(ftypes);
+    te->refs2 = vlrefdec(names);
     const vltypeloadops *ops = g_typeops;
     if (!ops || !ops->reclayout)
         return 0;
@@ -298,7 +298,7 @@ static int define_type(vlload *ld, int idx, uint32_t d, const uint32_t *refs)
     int r = 0;
     switch (d & BIMT_KINDMASK) {
     case BIMK_ARRAY:
-        te->refs = (void *)(uintptr_t)refs[0];
+        te->refs = vlrefdec(refs[0]);
         set_ops(te, ops ? ops->arrayops : nullptr, VLTOPS_N);
         break;
     case BIMK_SET:
@@ -371,7 +371,7 @@ static int entry_body(vlload *ld, htentry *e, uint32_t *type)
     case BIMK_ALIAS:
         if (read_ref(ld, &ref))
             return -1;
-        e->value = (intptr_t)ref;
+        e->value = (intptr_t)vlrefdec(ref);
         return 0;
     case BIMK_ARRAY:
         return array_entry(ld, e, *type);
@@ -392,7 +392,7 @@ int vlload_secondpass(vlload *ld, int next, uint32_t name, uint32_t type)
     for (int i = next; i < ld->h.nsyms; i++) {
         if (i > next && read_head(ld, &name, &type))
             return -1;
-        htentry *e = vlfindword(&m->dict, (const char *)(uintptr_t)name, VLLEV_INPLACE);
+        htentry *e = vlfindword(&m->dict, (const char *)vlrefdec(name), VLLEV_INPLACE);
         if (e->type != 0)
             e = vlduphtentry(&m->dict, e, 0);
         if (entry_body(ld, e, &type))
@@ -473,14 +473,19 @@ int vlload_debug(vlload *ld)
     for (int32_t i = 0; i < nl; i++)
         if (adrs[i] > ncode || (adrs[i] == ncode && i < nl - 1))
             return -1;
-    for (int32_t i = 0; i < nf; i++)
-        if (files[i] && !vlload_istext(ld, (const void *)(uintptr_t)files[i]))
+    /* the file table holds 4-byte text references: the model gets their
+     * addresses */
+    const char **names = nf ? (const char **)own_alloc(ld, (uint32_t)(sizeof(char *) * (size_t)nf)) : nullptr;
+    for (int32_t i = 0; i < nf; i++) {
+        names[i] = (const char *)vlrefdec(files[i]);
+        if (names[i] && !vlload_istext(ld, names[i]))
             return -1;
+    }
     m->nblndx = nl;
     m->linewords = lifis;
     m->stmtoffsets = adrs;
     m->nbfiles = nf;
-    m->filenames = (const char **)files;
+    m->filenames = names;
     m->haslinemarks = nl > 0 && adrs[0] < ncode && (m->code[adrs[0]] & ~0xF800u) == 0x202u;
     uint32_t *blks = debug_table(ld, "!dbg_blks", 12, &nb);
     if (!vlload_table(m, "!dbg_blks"))

@@ -8,6 +8,7 @@
 #define VORLA_VLMEMPAGES_H
 
 #include <stdint.h>
+#include "rt_export.h"
 
 #include "rt_export.h"
 

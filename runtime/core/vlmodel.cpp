@@ -18,9 +18,11 @@
 #include "vldrivers.h"
 #include "vlextobj.h"
 #include "vlinit.h"
+#include "vlloader.h"
 #include "vlmsg.h"
 #include "vlrunclaim.h"
 #include "vlstate.h"
+#include "vltypetab.h"
 #include "vlstream.h"
 #include "vltemps.h"
 
@@ -354,13 +356,14 @@ static void reset_modules(TRNMmodel *m, TRNMcontext *ctx)
         memset(m->dsopars, 0, sizeof(vlrunpar *) * (size_t)m->nbdso);
 }
 
-/* Word 9 of every type entry of an array type (word 5 masked 0x1f000). */
+/* The cache of every type entry of an array type (structure 0x2000 of the
+ * definition word). */
 static void reset_typetable(TRNMmodel *m)
 {
     for (int t = 0; t < m->nbtypes && m->typetable; t++) {
-        uint32_t *e = m->typetable + 16 * t;
-        if ((e[5] & 0x1f000) == 0x2000)
-            e[9] = 0;
+        vltypeentry *e = &vltypeentries(m)[t];
+        if ((e->typeword & 0x1f000) == 0x2000)
+            e->cache = nullptr;
     }
 }
 
@@ -420,21 +423,19 @@ TRNM_API void TRNMresetmod(TRNMmodel *m)
 
 /* ---- Unload */
 
-/* The value of "!reqlib": {array of module names, size in bytes}. */
-typedef struct vlreqlib {
-    const char **names;
-    int32_t size;
-} vlreqlib;
-
+/* The value of "!reqlib" (vltablepair): the table of the module names'
+ * 4-byte text references and its size in bytes. */
 static void release_modules(TRNMmodel *m)
 {
     htentry *e = vlfindword(&m->dict, "!reqlib", VLLEV_LOOKUP);
-    const vlreqlib *req = e ? (const vlreqlib *)e->value : nullptr;
-    if (!req || !req->names || !g_modops || !g_modops->closedso)
+    const vltablepair *req = e ? (const vltablepair *)e->value : nullptr;
+    if (!req || !req->addr || !g_modops || !g_modops->closedso)
         return;
-    for (int i = 0; i < req->size / (int)sizeof(char *); i++)
-        if (req->names[i])
-            g_modops->closedso(req->names[i]);
+    for (uint32_t i = 0; i < req->size / 4; i++) {
+        const char *name = (const char *)vlrefget((const char *)req->addr + 4 * i);
+        if (name)
+            g_modops->closedso(name);
+    }
 }
 
 VL_API int vlunloadmod(TRNMcontext *ctx, TRNMmodel *m)

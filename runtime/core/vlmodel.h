@@ -120,8 +120,8 @@ struct TRNMmodel {
     vlrunpar **dsopars;      /* per module: control-parameter settings of the run */
     int32_t nbtypes;         /* module types: type codes 10 .. 9 + nbtypes */
     int32_t nbpbtypes;
-    uint32_t *typetable;     /* nbtypes entries of 64 bytes */
-    uint32_t *pbtypetable;   /* nbpbtypes entries of 24 bytes */
+    uint32_t *typetable;     /* nbtypes entries (vltypeentry, vltypetab.h) */
+    uint32_t *pbtypetable;   /* nbpbtypes entries (vlpbtypeentry) */
     void *attrdescs;         /* attribute descriptors, built on first use */
     int32_t nbdomains;
     int32_t capdomains;

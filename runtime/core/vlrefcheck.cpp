@@ -35,6 +35,9 @@ struct span {
  * which holds no cell of a model: the locks, lists and tables of the C
  * library, the runtime and the modules. */
 struct maptable {
+    /* the table this one replaced: readers may still hold it, so it is
+     * kept (and stays reachable) for the life of the process */
+    maptable *older;
     int n;
     int nstatic;
     span *statics; /* after the spans, in address order */
@@ -155,6 +158,7 @@ maptable *load_table()
         free(text);
         return nullptr;
     }
+    t->older = nullptr;
     t->n = 0;
     t->nstatic = st.n;
     const char *p = text, *end = text + len;
@@ -242,6 +246,7 @@ static int map_flags(const void *p)
         free(fresh); /* nothing changed: the table stays */
         return in_table(t, a);
     }
+    fresh->older = t;
     __atomic_store_n(&current, fresh, __ATOMIC_RELEASE);
     return in_table(fresh, a);
 }

@@ -322,7 +322,7 @@ static uint32_t *main_code(TRNMmodel *m)
     htentry *e = vlfindword(&m->dict, "!zoumai", VLLEV_LOOKUP);
     if (!e || !e->value)
         return nullptr;
-    return *(uint32_t **)e->value;
+    return (uint32_t *)vlrefget((const void *)e->value);
 }
 
 static int run_main(TRNMcontext *ctx, uint32_t *code, vlcell *result)
@@ -588,7 +588,7 @@ int vlcallproc(TRNMcontext *ctx, htentry *sub, vlcell *cells)
     const vlinterpops *interp = vlgetinterp();
     if (!ctx || !sub || !sub->value || !interp || !interp->run_bytecode)
         return 5;
-    uint32_t *code = *(uint32_t **)sub->value;
+    uint32_t *code = (uint32_t *)vlrefget((const void *)sub->value);
     void *frame = ctx->frame;
     int lndx = ctx->lndx;
     ctx->frame = nullptr;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "modelfixture.h"
+#include "vlbind.h"
 #include "vlopcodes.h"
 
 namespace interptest {
@@ -51,7 +52,7 @@ struct Asm {
     void ref(const void *p)
     {
         w.push_back(vlop_word(VLOP_PUSHR, VLK_REF, 0));
-        w.push_back((uint32_t)(uintptr_t)p);
+        w.push_back(vlrefenc(p));
     }
     void real(double d)
     {
@@ -64,7 +65,7 @@ struct Asm {
     void addr_op(int opcode, const void *p)
     {
         w.push_back(vlop_word(opcode, VLK_REF, 0));
-        w.push_back((uint32_t)(uintptr_t)p);
+        w.push_back(vlrefenc(p));
     }
     void jump(int opcode, const std::string &target)
     {
@@ -108,13 +109,14 @@ inline void install(TRNMmodel *m, Asm &a, const std::vector<const char *> &files
     memcpy(code, a.w.data(), a.w.size() * 4);
     a.code = code;
     for (auto &j : a.jumps)
-        code[j.first] = (uint32_t)(uintptr_t)(code + a.labels.at(j.second) - 1);
+        code[j.first] = vlrefenc(code + a.labels.at(j.second) - 1);
     for (auto &c : a.calls)
-        code[c.first] = (uint32_t)(uintptr_t)(code + a.labels.at(c.second));
+        code[c.first] = vlrefenc(code + a.labels.at(c.second));
     m->code = code;
     htentry *e = vlfindword(&m->dict, "!zoumai", 0);
-    void **rec = (void **)vlallocmem(&m->own, 3 * sizeof(void *), 1);
-    rec[0] = code + a.labels.at("main");
+    /* the subroutine record as the loader makes it: code, count, signature */
+    uint32_t *rec = (uint32_t *)vlallocmem(&m->own, 3 * 4, 1);
+    vlrefput(rec, code + a.labels.at("main"));
     e->type = 0x5000;
     e->value = (intptr_t)rec;
     int n = (int)a.marks.size();
@@ -128,7 +130,7 @@ inline void install(TRNMmodel *m, Asm &a, const std::vector<const char *> &files
         m->stmtoffsets[n] = (uint32_t)a.w.size();
         m->nblndx = n + 1;
         m->haslinemarks = a.marks[0] == (uint32_t)a.labels.at("main") + 3;
-        m->filenames = (const char **)vlallocmem(&m->own, (uint32_t)files.size() * 4, 1);
+        m->filenames = (const char **)vlallocmem(&m->own, (uint32_t)(files.size() * sizeof(char *)), 1);
         for (size_t k = 0; k < files.size(); k++)
             m->filenames[k] = vlfindword(&m->dict, files[k], 1)->name;
         m->nbfiles = (int)files.size();
@@ -161,12 +163,19 @@ inline int probe_pop(TRNMcontext *ctx, void *)
     return 0;
 }
 
-/* The pair {function, module context} that opcode 28 names. */
-inline void **probe_pair()
+/* The binding slot that opcode 28 names: 8 bytes naming the record
+ * {function, module context}, both in the runtime's own memory. */
+inline const void *fct_pair(TRNMfctptr f, void *libctx = nullptr)
 {
-    static void *pair[2] = {(void *)probe_pop, nullptr};
-    return pair;
+    vlbinding *b = (vlbinding *)vlallocmem(&vlintdefs, sizeof *b, 1);
+    b->fct = f;
+    b->libctx = libctx;
+    uint32_t *slot = (uint32_t *)vlallocmem(&vlintdefs, 8, 1);
+    vlrefput(slot, b);
+    return slot;
 }
+
+inline const void *probe_pair() { return fct_pair(probe_pop); }
 
 inline void probe(Asm &a) { a.addr_op(VLOP_MODFCT, probe_pair()); }
 

@@ -70,15 +70,15 @@ class SetTest : public bitest::BiTest {
     {
         m->typetable = nullptr;
         m->nbtypes = 0;
-        for (Counted *c : objects)
-            delete c;
         BiTest::TearDown();
     }
 
     /* A new counted object holding one reference (the test's). */
     Counted *object()
     {
-        Counted *c = new Counted{1, (int)objects.size()};
+        /* in the arena: sets and lists keep their objects in 4-byte slots */
+        Counted *c = (Counted *)vlallocmem(&m->own, sizeof(Counted), 0);
+        *c = Counted{1, (int)objects.size()};
         objects.push_back(c);
         live_objects()++;
         return c;

@@ -352,12 +352,12 @@ TEST_F(Interp, StackOperations)
 
 TEST_F(Interp, LocalsGlobalsAndFields)
 {
-    static int32_t gint;
-    static double greal;
-    static void *gref;
-    gint = 0;
-    greal = 0;
-    gref = nullptr;
+    /* The globals lie in the runtime's memory, as a model's global area
+     * does; the reference global is a 4-byte slot. */
+    int32_t &gint = *(int32_t *)vlallocmem(&vlintdefs, 8, 1);
+    double &greal = *(double *)vlallocmem(&vlintdefs, 8, 1);
+    uint32_t *gref = (uint32_t *)vlallocmem(&vlintdefs, 8, 1);
+    gref[1] = 0xA5A5A5A5u; /* the word after the slot stays as it is */
     /* Field instructions work on records the runtime made (with their
      * header); the records here are made the same way. */
     struct fields {
@@ -391,9 +391,11 @@ TEST_F(Interp, LocalsGlobalsAndFields)
         a.real(0.5);
         a.addr_op(VLOP_POPGD, &greal);
         a.ref(&rec);
-        a.addr_op(VLOP_POPGR, &gref);
-        a.addr_op(VLOP_PUSHGR, &gref);
-        a.op(VLOP_FLDI, 0); /* rec.n */
+        a.addr_op(VLOP_POPGR, gref);
+        a.addr_op(VLOP_PUSHGR, gref);
+        a.op(VLOP_DUP);
+        probe(a); /* the whole reference */
+        a.op(VLOP_FLDI, 0); /* rec.n, in a cell that held the reference */
         probe(a);
         a.ref(&rec);
         a.op(VLOP_FLDB, 4); /* rec.b, sign-widened */
@@ -409,15 +411,18 @@ TEST_F(Interp, LocalsGlobalsAndFields)
         probe(a);
     });
     ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_EQ(probed().size(), 6u);
+    ASSERT_EQ(probed().size(), 7u);
     EXPECT_EQ(probed()[0].i, 41);
     EXPECT_EQ(probed()[1].r, -1.25);
-    EXPECT_EQ(probed()[2].i, 77);
-    EXPECT_EQ(probed()[3].i, -5);
-    EXPECT_EQ(probed()[4].r, 6.25);
-    EXPECT_EQ(probed()[5].r, 0.5);
+    EXPECT_EQ(probed()[2].p, (void *)&rec);
+    EXPECT_EQ(probed()[3].p, (void *)(uintptr_t)77) << "the cell is written whole";
+    EXPECT_EQ(probed()[4].p, (void *)(uintptr_t)(uint32_t)-5);
+    EXPECT_EQ(probed()[5].r, 6.25);
+    EXPECT_EQ(probed()[6].r, 0.5);
     EXPECT_EQ(gint, 5);
-    EXPECT_EQ(gref, (void *)&rec);
+    EXPECT_EQ(gref[0], vlrefenc(&rec));
+    EXPECT_EQ(vlrefget(gref), (void *)&rec);
+    EXPECT_EQ(gref[1], 0xA5A5A5A5u);
     EXPECT_EQ(rec.n, 99);
     vlclearmeman(&mm);
 }
@@ -645,7 +650,8 @@ int needs_room(TRNMcontext *ctx, void *)
 
 TEST_F(Interp, FunctionAskingForRoomIsCalledAgainAfterGrowth)
 {
-    static void *pair[2] = {(void *)needs_room, nullptr};
+    static const void *pair;
+    pair = fct_pair(needs_room);
     room_calls = 0;
     probed().clear();
     RunResult r = run_body([](Asm &a) {
@@ -663,8 +669,14 @@ TEST_F(Interp, FunctionAskingForRoomIsCalledAgainAfterGrowth)
 
 TEST_F(Interp, FaultsEndTheRunWithTheirStatusAndMessage)
 {
-    static uint32_t notsub[3] = {vlop_word(174, 0, 3), 0, 0}; /* skip 3: no header */
-    static uint32_t flagged[4] = {VLOP_SUBHDR | 0xF800, 0, 0, VLOP_RET};
+    /* code of the runtime's memory, as a model's is */
+    static uint32_t *notsub, *flagged;
+    notsub = (uint32_t *)vlallocmem(&vlintdefs, 12, 1);
+    flagged = (uint32_t *)vlallocmem(&vlintdefs, 16, 1);
+    const uint32_t notsub_words[3] = {vlop_word(174, 0, 3), 0, 0}; /* skip 3: no header */
+    const uint32_t flagged_words[4] = {VLOP_SUBHDR | 0xF800, 0, 0, VLOP_RET};
+    memcpy(notsub, notsub_words, sizeof notsub_words);
+    memcpy(flagged, flagged_words, sizeof flagged_words);
     struct {
         Body body;
         int status;
@@ -764,7 +776,8 @@ int asks_stop(TRNMcontext *ctx, void *)
 
 TEST_F(Interp, StopRequestedDuringAFunctionSkipsTheNextInstruction)
 {
-    static void *pair[2] = {(void *)asks_stop, nullptr};
+    static const void *pair;
+    pair = fct_pair(asks_stop);
     auto body = [](Asm &a) {
         a.addr_op(VLOP_MODFCT, pair);
         a.imm(1);

@@ -147,6 +147,14 @@ protected:
 
 /* ---- Reading back -------------------------------------------------------- */
 
+/* A real of the code or data, which lie on 4-byte boundaries only. */
+double real_at(const void *p)
+{
+    double r;
+    memcpy(&r, p, sizeof r);
+    return r;
+}
+
 void check_sample(TRNMmodel *m, const Sample &s)
 {
     EXPECT_STREQ(m->name, "demo");
@@ -167,26 +175,26 @@ void check_sample(TRNMmodel *m, const Sample &s)
     EXPECT_EQ(d[0], kWords[0]);
     EXPECT_EQ(d[1], kWords[1]);
     EXPECT_EQ(d[2], kWords[2]);
-    EXPECT_EQ(*(const double *)(d + 4), kReals[0]);
-    EXPECT_EQ(*(const double *)(d + 6), kReals[1]);
-    EXPECT_EQ((const char *)(uintptr_t)d[8], hello->name);
-    EXPECT_EQ((const void *)(uintptr_t)d[9], m->data);
-    EXPECT_EQ((const char *)(uintptr_t)d[10], (const char *)m->code + s.lend);
+    EXPECT_EQ(real_at(d + 4), kReals[0]);
+    EXPECT_EQ(real_at(d + 6), kReals[1]);
+    EXPECT_EQ((const char *)vlrefdec(d[8]), hello->name);
+    EXPECT_EQ((const void *)vlrefdec(d[9]), m->data);
+    EXPECT_EQ((const char *)vlrefdec(d[10]), (const char *)m->code + s.lend);
 
     const uint32_t *c = m->code;
     EXPECT_EQ(c[0], 0x202u);
     EXPECT_EQ(c[2], 45u | 0x100u);
-    EXPECT_EQ((void *)(uintptr_t)c[3], m->globals);
+    EXPECT_EQ((void *)vlrefdec(c[3]), m->globals);
     EXPECT_EQ((int32_t)c[5], -7);
-    EXPECT_EQ(*(const double *)(c + 7), 3.25);
-    EXPECT_EQ((const char *)(uintptr_t)c[10], (const char *)m->code + s.lend);
+    EXPECT_EQ(real_at(c + 7), 3.25);
+    EXPECT_EQ((const char *)vlrefdec(c[10]), (const char *)m->code + s.lend);
     EXPECT_EQ(c[12], 0xA0B0C0D0u);
-    EXPECT_EQ(*(const double *)(c + 15), 2.5);
+    EXPECT_EQ(real_at(c + 15), 2.5);
     EXPECT_EQ(memcmp(c + 18, "abcdefg", 7), 0);
     EXPECT_EQ(c[s.lend / 4], 8u);
 
     const uint32_t *sub = (const uint32_t *)find(m, "!zoumai")->value;
-    EXPECT_EQ((const uint32_t *)(uintptr_t)sub[0], m->code);
+    EXPECT_EQ((const uint32_t *)vlrefdec(sub[0]), m->code);
     EXPECT_EQ(m->nblndx, 3);
     EXPECT_EQ(m->linewords[1], 2u);
     EXPECT_EQ(m->stmtoffsets[1], 3u);
@@ -717,7 +725,7 @@ TEST_F(Loader, PackagesCarryStructuredConstantsAndNullCode)
     EXPECT_EQ(find(m, "L")->type, (uint32_t)(BIMK_LIST | BIMT_REAL));
     EXPECT_NE(find(m, "L")->value, 0);
     const uint32_t *pair = (const uint32_t *)find(m, "A")->value;
-    EXPECT_EQ(pair[0], (uint32_t)(uintptr_t)pair);
+    EXPECT_EQ(pair[0], vlrefenc(pair));
     EXPECT_EQ(pair[1], 0u);
     EXPECT_EQ(((const uint32_t *)find(m, "f")->value)[0], 0u);
     TRNMunloadmod(m);

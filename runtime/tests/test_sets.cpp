@@ -336,7 +336,7 @@ TEST_F(Sets, FinalisationKeepsPositionsAndAddressesDirectly)
     EXPECT_NE(s->block, nullptr);
     EXPECT_EQ(ints(s), want);
     for (size_t p = 1; p <= want.size(); p++)
-        EXPECT_EQ(set_nodeat(ctx, s, (int)p), (vlsetnode *)((char *)s->block + (p - 1) * 16));
+        EXPECT_EQ(set_nodeat(ctx, s, (int)p), (vlsetnode *)((char *)s->block + (p - 1) * VLSET_NODE_WORD));
     EXPECT_EQ(set_lookup_int(ctx, s, want[10], 1)->pos, 11);
     /* made modifiable again by a union, then changed: still sound */
     vlset *b = s;

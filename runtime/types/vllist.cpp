@@ -176,9 +176,9 @@ int list_elemeq(TRNMcontext *ctx, uint32_t type1, const vlcell *v1, uint32_t typ
 {
     if (type1 != type2)
         return 0;
-    if (list_valuebytes(type1) == 8)
+    if (vlty_isreal(type1))
         return fabs(v1->r - v2->r) <= (ctx ? ctx->zerotol : VL_DEFZEROTOL);
-    return v1->u == v2->u;
+    return vlty_isref(type1) ? v1->p == v2->p : v1->u == v2->u;
 }
 
 /* Equality of two nodes: untyped elements by type word and exact value. */
@@ -189,7 +189,9 @@ static int nodes_equal(TRNMcontext *ctx, const vllist *a, const vllistnode *x, c
         uint32_t ta = list_elemtype(a, x), tb = list_elemtype(b, y);
         if (ta != tb)
             return 0;
-        return list_valuebytes(ta) == 8 ? x->value.r == y->value.r : x->value.u == y->value.u;
+        return vlty_isreal(ta)  ? x->value.r == y->value.r
+               : vlty_isref(ta) ? x->value.p == y->value.p
+                                : x->value.u == y->value.u;
     }
     return list_elemeq(ctx, list_elemtype(a, x), &x->value, list_elemtype(b, y), &y->value);
 }

@@ -22,8 +22,9 @@ static vllist *list_of(const TRNMcontext *ctx, const vlcell *c) { return vlrefli
 
 static vllist *list_of_var(const TRNMcontext *ctx, const vlcell *c)
 {
-    vllist **var = (vllist **)vlrefcell(ctx, c->p);
-    return var ? vlreflist(ctx, *var) : nullptr;
+    /* the variable is a reference slot (4 bytes, vlrefget) */
+    void *var = vlrefcell(ctx, c->p);
+    return var ? vlreflist(ctx, vlrefget(var)) : nullptr;
 }
 
 static int no_list(TRNMcontext *ctx)
@@ -112,7 +113,10 @@ static int add_from_table(TRNMcontext *ctx, vllist *l, int64_t count, const void
     for (int64_t k = 0; k < count; k++) {
         vlcell v;
         memset(&v, 0, sizeof v);
-        memcpy(&v, (const char *)table + (real ? 8 : 4) * k, real ? 8 : 4);
+        if (code == VLTY_STRING)
+            v.p = vlrefget((const char *)table + 4 * k); /* a reference word */
+        else
+            memcpy(&v, (const char *)table + (real ? 8 : 4) * k, real ? 8 : 4);
         list_append(ctx, l, elem, &v);
     }
     return 0;
@@ -373,25 +377,27 @@ int sclistnext(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
     vllist *l = list_of(ctx, t);
-    vllistnode **iter = (vllistnode **)vlrefcell(ctx, t[-1].p);
+    /* the iterator variable holds a node as a 4-byte reference */
+    void *iter = vlrefcell(ctx, t[-1].p);
     void *value = vlrefcell(ctx, t[-2].p, 4, 8);
     ctx->top = t - 2;
     if (!l || !iter || !value)
         return no_list(ctx);
     /* The iterator is a node of a list with nodes of this list's size. */
-    vllistnode *at = (vllistnode *)vlrefkind_nocache(ctx, *iter, VLK_LISTNODE);
+    void *was = vlrefget(iter);
+    vllistnode *at = (vllistnode *)vlrefkind_nocache(ctx, was, VLK_LISTNODE);
     uint32_t nodebytes = list_isuntyped(l) ? VLLIST_NODE_UNTYPED : VLLIST_NODE_TYPED;
     if (at && vlobj_size(at) != nodebytes)
         at = nullptr;
-    if (*iter && !at)
+    if (was && !at)
         return no_list(ctx);
     vllistnode *n = at ? at->next : l->first;
-    *iter = n;
+    vlrefput(iter, n);
     if (!n) {
         put_int(ctx->top, 1);
         return 0;
     }
-    memcpy(value, &n->value, list_valuebytes(list_elemtype(l, n)));
+    vlvar_store(value, list_elemtype(l, n), &n->value);
     put_int(ctx->top, 0);
     return 0;
 }
@@ -412,7 +418,7 @@ static int end_element(TRNMcontext *ctx, int last, const char *name)
     vlcell v;
     memset(&v, 0, sizeof v);
     memcpy(&v, &n->value, list_valuebytes(elem));
-    if (list_valuebytes(elem) == 4)
+    if (vlty_isref(elem))
         vladdref(ctx, elem, v.p);
     *ctx->top = v;
     return 0;
@@ -583,11 +589,12 @@ static int find_value(TRNMcontext *ctx, int last, const char *name)
         return no_list(ctx);
     if (list_isuntyped(l) && l->length)
         return wrong_type(ctx, name);
-    int real = list_valuebytes(VLTY_ELEMWORD(l->type)) == 8;
+    uint32_t elem = VLTY_ELEMWORD(l->type);
+    int real = vlty_isreal(elem), ref = vlty_isref(elem);
     int32_t found = 0, pos = 0;
     for (const vllistnode *n = l->first; n; n = n->next) {
         pos++;
-        if (real ? n->value.r == v->r : n->value.u == v->u) {
+        if (real ? n->value.r == v->r : ref ? n->value.p == v->p : n->value.u == v->u) {
             found = pos;
             if (!last)
                 break;

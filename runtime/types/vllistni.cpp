@@ -19,7 +19,7 @@ static void *hand_out(const vllist *l, const vllistnode *n, int *type, void *val
     if (type)
         *type = (int)t;
     if (value)
-        memcpy(value, &n->value, t == VLTY_REAL ? 8 : 4);
+        memcpy(value, &n->value, (size_t)list_valuebytes(t));
     return (void *)n;
 }
 

@@ -161,14 +161,17 @@ static void release_element(TRNMcontext *ctx, const vlset *s, const vlsetnode *n
 {
     uint32_t code = VLTY_CODE(s->type);
     if (set_keyisobj(code))
-        vlrelease(ctx, code, (void *)(uintptr_t)n->word);
+        vlrelease(ctx, code, vlrefdec(n->word));
 }
 
 void set_nodevalue(const vlset *s, const vlsetnode *n, vlcell *out)
 {
     memset(out, 0, sizeof *out);
+    uint32_t code = VLTY_CODE(s->type);
     if (set_isreal(s))
         out->r = n->real;
+    else if (code == VLTY_STRING || set_keyisobj(code))
+        out->p = vlrefdec(n->word);
     else
         out->u = n->word;
 }
@@ -178,7 +181,7 @@ void set_nodevalue(const vlset *s, const vlsetnode *n, vlcell *out)
 static void free_table(TRNMcontext *ctx, vlset *s)
 {
     if (s->table)
-        vlrecyclemem(idxmem(ctx), s->table, s->nbuckets * 4u);
+        vlrecyclemem(idxmem(ctx), s->table, s->nbuckets * (uint32_t)sizeof(vlsetnode *));
     s->table = nullptr;
     s->nbuckets = 0;
 }
@@ -201,7 +204,7 @@ static uint32_t grown_buckets(uint32_t old, uint32_t count)
 static void build_table(TRNMcontext *ctx, vlset *s, uint32_t nbuckets)
 {
     free_table(ctx, s);
-    s->table = (vlsetnode **)vlallocmem(idxmem(ctx), nbuckets * 4u, 1);
+    s->table = (vlsetnode **)vlallocmem(idxmem(ctx), nbuckets * (uint32_t)sizeof(vlsetnode *), 1);
     s->nbuckets = nbuckets;
     vlsetnode *n = s->cursor;
     for (uint32_t i = 0; i < s->count; i++, n = n->next)
@@ -379,7 +382,7 @@ vlsetnode *set_lookup_real(TRNMcontext *ctx, vlset *s, double v, int findonly)
 
 vlsetnode *set_lookup_key(TRNMcontext *ctx, vlset *s, const void *k, int findonly)
 {
-    uint32_t w = (uint32_t)(uintptr_t)k;
+    uint32_t w = vlrefenc(k);
     vlsetnode *n = find_word(s, w);
     if (n || findonly)
         return n;
@@ -457,7 +460,7 @@ int set_remove_real(TRNMcontext *ctx, vlset *s, double v)
 
 int set_remove_key(TRNMcontext *ctx, vlset *s, const void *k)
 {
-    return set_remove_node(ctx, s, find_word(s, (uint32_t)(uintptr_t)k));
+    return set_remove_node(ctx, s, find_word(s, vlrefenc(k)));
 }
 
 /* ---- Clearing and release --------------------------------------------------------- */
@@ -524,7 +527,7 @@ static void copy_ring(TRNMcontext *ctx, vlset *dst, const vlset *src)
         memcpy(c, n, size);
         c->nextb = nullptr;
         if (set_keyisobj(code))
-            vladdref(ctx, code, (void *)(uintptr_t)n->word);
+            vladdref(ctx, code, vlrefdec(n->word));
         if (prev)
             prev->next = c;
         else
@@ -606,7 +609,7 @@ static void fill_posindex(vlset *s)
 {
     vlsetnode *n = s->cursor;
     for (uint32_t i = 0; i < s->count; i++, n = n->next)
-        s->posindex[n->pos + 1] = (uint32_t)(uintptr_t)n;
+        s->posindex[n->pos + 1] = vlrefenc(n);
     s->xflags &= ~VLSX_STALEINDEX;
 }
 
@@ -632,7 +635,7 @@ vlsetnode *set_nodeat(TRNMcontext *ctx, vlset *s, int32_t p)
     if (!set_ismodif(s) && (s->xflags & VLSX_COMPACT) && s->count > 1)
         return (vlsetnode *)((char *)c + (int64_t)(p - c->pos) * set_nodesize(s));
     if (s->posindex && !(s->xflags & VLSX_STALEINDEX))
-        return (vlsetnode *)(uintptr_t)s->posindex[p + 1];
+        return (vlsetnode *)vlrefdec(s->posindex[p + 1]);
     if (s->xflags & VLSX_DIR)
         return s->dir[p - 1];
     uint32_t ahead = p >= c->pos ? (uint32_t)(p - c->pos) : s->count - (uint32_t)(c->pos - p);

@@ -126,8 +126,8 @@ int scdelset(TRNMcontext *ctx)
 
 int scclearset(TRNMcontext *ctx)
 {
-    vlset **var = (vlset **)vlrefcell(ctx, ctx->top->p);
-    vlset *s = var ? vlrefset(ctx, *var) : nullptr;
+    void *var = vlrefcell(ctx, ctx->top->p); /* a reference slot */
+    vlset *s = var ? vlrefset(ctx, vlrefget(var)) : nullptr;
     ctx->top--;
     if (!s)
         return no_set(ctx);

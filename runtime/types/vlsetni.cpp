@@ -66,12 +66,28 @@ void vlsetposindex_off(TRNMcontext *ctx, void *set)
 }
 
 /* ---- Values by address ---------------------------------------------------------------- */
+/* The values of a general set's elements are given and taken by address:
+ * 8 bytes for reals, a pointer for strings and objects, 4 bytes for
+ * integers and booleans. */
+
+/* 1 when the elements are strings or objects (held as references). */
+static int elem_isref(const vlset *s)
+{
+    uint32_t code = VLTY_CODE(s->type);
+    return code == VLTY_STRING || set_keyisobj(code);
+}
+
 
 /* The value at an address as a cell, by the set's element type. */
 static void value_cell(const vlset *s, const void *value, vlcell *v)
 {
     memset(v, 0, sizeof *v);
-    memcpy(v, value, set_isreal(s) ? 8 : 4);
+    if (set_isreal(s))
+        memcpy(&v->r, value, 8);
+    else if (set_isgeneral(s) && elem_isref(s))
+        memcpy(&v->p, value, sizeof v->p);
+    else
+        memcpy(&v->i, value, 4);
 }
 
 static int in_range(const vlset *s, int32_t v)
@@ -150,7 +166,10 @@ static void *element_at(TRNMcontext *ctx, vlset *s, int pos, void *value)
     vlsetnode *n = set_nodeat(ctx, s, pos);
     if (set_isreal(s))
         memcpy(value, &n->real, 8);
-    else
+    else if (elem_isref(s)) {
+        void *p = vlrefdec(n->word);
+        memcpy(value, &p, sizeof p);
+    } else
         memcpy(value, &n->word, 4);
     return value;
 }

@@ -466,8 +466,12 @@ static void value_at(const vlset *s, const void *table, const vlcell *cells, int
     if (set_isreal(s)) {
         memcpy(&v->r, (const char *)table + 8 * k, 8);
     } else {
+        uint32_t code = VLTY_CODE(s->type);
         v->r = 0;
-        memcpy(&v->u, (const char *)table + 4 * k, 4);
+        if (code == VLTY_STRING || set_keyisobj(code))
+            v->p = vlrefget((const char *)table + 4 * k); /* a reference word */
+        else
+            memcpy(&v->u, (const char *)table + 4 * k, 4);
     }
 }
 

@@ -16,8 +16,9 @@ static vlset *set_of(const TRNMcontext *ctx, const vlcell *c) { return vlrefset(
 
 static vlset *set_of_var(const TRNMcontext *ctx, const vlcell *c)
 {
-    vlset **var = (vlset **)vlrefcell(ctx, c->p);
-    return var ? vlrefset(ctx, *var) : nullptr;
+    /* the variable is a reference slot (4 bytes, vlrefget) */
+    void *var = vlrefcell(ctx, c->p);
+    return var ? vlrefset(ctx, vlrefget(var)) : nullptr;
 }
 
 static int no_set(TRNMcontext *ctx)

@@ -93,9 +93,9 @@ void *vlnewobj(TRNMcontext *ctx, int type, void *obj);
 void vldelobj(TRNMcontext *ctx, int type, void *obj);
 
 /* ---- Sets (vlset.cpp) -------------------------------------------------------- */
-/* A node of a general set. Nodes of real sets are 24 bytes and hold the
- * value in real; the nodes of every other set are 16 bytes and end before
- * it. */
+/* A node of a general set. Nodes of real sets hold the value in real; the
+ * nodes of every other set end before it and hold the value in word (an
+ * object or a string as its 4-byte reference, vlrefenc). */
 typedef struct vlsetnode {
     struct vlsetnode *next;  /* ring, in position order */
     struct vlsetnode *nextb; /* bucket chain */
@@ -104,8 +104,8 @@ typedef struct vlsetnode {
     alignas(8) double real;
 } vlsetnode;
 
-#define VLSET_NODE_WORD 16u
-#define VLSET_NODE_REAL 24u
+#define VLSET_NODE_WORD ((uint32_t)offsetof(vlsetnode, real))
+#define VLSET_NODE_REAL ((uint32_t)sizeof(vlsetnode))
 #define VLSET_HASHMIN 16u /* a table exists once a set held more elements */
 
 /* The set record. A range set is the first five words; a general set all. */
@@ -128,7 +128,9 @@ typedef struct vlset {
     uint32_t dircap;    /* slots in dir */
 } vlset;
 
-#define VLSET_RANGE_BYTES 20u
+/* A range set's record: the words before nbuckets, to a whole number of
+ * 8-byte units. */
+#define VLSET_RANGE_BYTES ((uint32_t)((offsetof(vlset, nbuckets) + 7u) & ~(size_t)7u))
 #define VLSET_GENERAL_BYTES ((uint32_t)sizeof(vlset))
 #define VLSX_STALEINDEX 0x1 /* the position index must be rebuilt before use */
 #define VLSX_COMPACT 0x2    /* the nodes lie in one block in position order */
@@ -257,9 +259,11 @@ void vlsetposindex_off(TRNMcontext *ctx, void *set);
 void vlfinalizeset(TRNMcontext *ctx, void *set);
 
 /* ---- Lists (vllist.cpp) -------------------------------------------------------- */
-/* A list node. Typed lists of reals hold the value in value.r, other typed
- * lists in value.u (16-byte nodes); nodes of untyped lists (24 bytes) also
- * keep the element's type word. */
+/* A list node. Typed lists of reals hold the value in value.r, integers
+ * and booleans in value.i, strings and objects in value.p (whole pointers,
+ * so the upper half of the cell is never left over); nodes of typed lists
+ * end before type, nodes of untyped lists also keep the element's type
+ * word. */
 typedef struct vllistnode {
     struct vllistnode *next;
     struct vllistnode *prev;
@@ -267,8 +271,8 @@ typedef struct vllistnode {
     uint32_t type; /* untyped lists only */
 } vllistnode;
 
-#define VLLIST_NODE_TYPED 16u
-#define VLLIST_NODE_UNTYPED 24u
+#define VLLIST_NODE_TYPED ((uint32_t)offsetof(vllistnode, type))
+#define VLLIST_NODE_UNTYPED ((uint32_t)sizeof(vllistnode))
 
 typedef struct vllist {
     uint32_t type; /* element word (0 untyped) | VLTY_MODIF */
@@ -285,10 +289,45 @@ static inline uint32_t list_elemtype(const vllist *l, const vllistnode *n)
 {
     return list_isuntyped(l) ? n->type : VLTY_ELEMWORD(l->type);
 }
-/* Bytes of an element's value: 8 for reals, else 4. */
+/* 1 for reals; 1 for strings and objects (held by pointer in cells and
+ * nodes, by a 4-byte reference in variables and slots). */
+static inline int vlty_isreal(uint32_t t)
+{
+    return VLTY_CODE(t) == VLTY_REAL && VLTY_STRUCT(t) <= VLTY_ENTITY;
+}
+static inline int vlty_isref(uint32_t t)
+{
+    uint32_t code = VLTY_CODE(t);
+    return VLTY_STRUCT(t) > VLTY_ENTITY || (code != VLTY_INT && code != VLTY_BOOL && code != VLTY_REAL);
+}
+/* Bytes of an element's value in a cell or a node (and in the values the
+ * native interface exchanges by address): 8 for reals, a pointer for
+ * strings and objects, else 4. */
 static inline int list_valuebytes(uint32_t elemtype)
 {
-    return VLTY_CODE(elemtype) == VLTY_REAL && VLTY_STRUCT(elemtype) <= VLTY_ENTITY ? 8 : 4;
+    return vlty_isreal(elemtype) ? 8 : vlty_isref(elemtype) ? (int)sizeof(void *) : 4;
+}
+/* A value of type word t stored in a variable of the model and read back
+ * from one: 8 bytes for reals, a 4-byte reference (vlrefput, vlrefget) for
+ * strings and objects, 4 bytes else. */
+static inline void vlvar_store(void *var, uint32_t t, const vlcell *v)
+{
+    if (vlty_isreal(t))
+        __builtin_memcpy(var, &v->r, 8);
+    else if (vlty_isref(t))
+        vlrefput(var, v->p);
+    else
+        __builtin_memcpy(var, &v->i, 4);
+}
+static inline void vlvar_load(const void *var, uint32_t t, vlcell *v)
+{
+    v->r = 0;
+    if (vlty_isreal(t))
+        __builtin_memcpy(&v->r, var, 8);
+    else if (vlty_isref(t))
+        v->p = vlrefget(var);
+    else
+        __builtin_memcpy(&v->i, var, 4);
 }
 
 vllist *list_new(TRNMcontext *ctx, uint32_t type);

@@ -15,6 +15,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+/* The library's solution reader hands back blocks whose owner it does not
+ * document (some its own, some the caller's), and the process ends right
+ * after printing: in a build with AddressSanitizer the leak check would
+ * turn the oracle's exit code into a failure of its own. */
+const char *__asan_default_options(void);
+const char *__asan_default_options(void) { return "detect_leaks=0"; }
+
 int main(int argc, char **argv) {
   ASL *asl;
   FILE *nl;

@@ -64,5 +64,13 @@ int main(int argc, char **argv) {
   }
 done:
   nlc_close();
+  free(x);
+  free(lv);
+  free(uv);
+  free(g);
+  free(lc);
+  free(uc);
+  free(c);
+  free(J);
   return 0;
 }

@@ -97,10 +97,16 @@ double QuadTest::quadratic_at(int row, const std::vector<double> &x) {
   return s;
 }
 
-double QuadTest::objective_at(const std::vector<double> &x) {
+double QuadTest::objective_at(const std::vector<double> &point) {
   int n = ncols();
   std::vector<double> c((size_t)n);
   EXPECT_EQ(TRNSgetobj(o, c.data(), 0, n - 1), 0);
+  /* the columns beyond the point as formula_at gives them: the "=" column
+   * 1, the others 0 */
+  int eq = slp_ia(p, TSLP_EQUALSCOLUMN);
+  std::vector<double> x((size_t)n);
+  for (int j = 0; j < n; ++j)
+    x[(size_t)j] = j + 1 == eq ? 1.0 : (size_t)j < point.size() ? point[(size_t)j] : 0.0;
   double s = quadratic_at(-1, x), rhs = 0;
   for (int j = 0; j < n; ++j) s += c[(size_t)j] * x[(size_t)j];
   EXPECT_EQ(TRNSgetdblattrib(o, 2005, &rhs), 0);
