@@ -18,8 +18,10 @@
  * 4 GiB that the runtime reserves for itself (vlmempages.cpp). A reference
  * kept in a 4-byte slot (of the model's image, an array, a record, a set, a
  * list, a table) is the offset of its object in the arena: vlrefenc makes
- * it and vlrefdec gives the address back. Builds with VORLA_CHECK_REFS stop
- * the process when a pointer outside the arena is encoded.
+ * it and vlrefdec gives the address back. A pointer that cannot be kept in
+ * 4 bytes stops the process with an internal error instead of being cut
+ * short; builds with VORLA_CHECK_REFS also stop it when the pointer lies
+ * below 4 GiB but outside the committed arena.
  */
 #ifndef VORLA_VLMEM_H
 #define VORLA_VLMEM_H
@@ -41,6 +43,9 @@ static inline uint32_t vlrefenc(const void *p)
 {
 #ifdef VORLA_CHECK_REFS
     if (p && !vlmem_inarena(p))
+        vlrefenc_fault(p);
+#else
+    if (__builtin_expect((uintptr_t)p >> 32 != 0, 0))
         vlrefenc_fault(p);
 #endif
     return (uint32_t)(uintptr_t)p;
@@ -142,10 +147,10 @@ VL_API int vldumpmeman(TRNMcontext *ctx, meman *m);
  * piece of a manager. */
 extern uintptr_t vlmem_lowest, vlmem_highest;
 
-/* One byte per page of the address space: what the page is to the
+/* One byte per page of the arena and the spill zone: what the page is to the
  * memory managers (vlmem.cpp). Blocks are whole pages of their own. */
 #define VLMEM_PAGE 4096u
-#define VLMEM_NPAGES (1u << 20)
+#define VLMEM_NPAGES (1u << 24) /* 64 GiB: the arena and the spill zone */
 enum { VLMEM_PAGE_IN = 1, VLMEM_PAGE_FIRST = 2, VLMEM_PAGE_LISTS = 3 };
 extern unsigned char vlmem_pages[VLMEM_NPAGES];
 
