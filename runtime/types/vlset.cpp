@@ -382,11 +382,16 @@ vlsetnode *set_lookup_real(TRNMcontext *ctx, vlset *s, double v, int findonly)
 
 vlsetnode *set_lookup_key(TRNMcontext *ctx, vlset *s, const void *k, int findonly)
 {
-    uint32_t w = vlrefenc(k);
+    uint32_t code = VLTY_CODE(s->type);
+    /* A set of booleans or integers keeps the value itself; any other key
+     * is a reference, and one outside the arena (forged by a crafted model)
+     * is in no set and goes into none. */
+    if (code != VLTY_BOOL && code != VLTY_INT && k && !vlmem_inarena(k))
+        return nullptr;
+    uint32_t w = code == VLTY_BOOL || code == VLTY_INT ? (uint32_t)(uintptr_t)k : vlrefenc(k);
     vlsetnode *n = find_word(s, w);
     if (n || findonly)
         return n;
-    uint32_t code = VLTY_CODE(s->type);
     if (k && set_keyisobj(code))
         vladdref(ctx, code, (void *)k);
     return append_word(ctx, s, w);
