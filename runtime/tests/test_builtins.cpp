@@ -292,7 +292,8 @@ int sets_iostatus(TRNMcontext *ctx, void *)
 
 TEST_F(Builtins, IostatusIsResetByReading)
 {
-    static void *pair[2] = {(void *)sets_iostatus, nullptr};
+    static const void *pair;
+    pair = fct_pair(sets_iostatus);
     probed().clear();
     RunResult r = run_body([](Asm &a) {
         a.addr_op(VLOP_MODFCT, pair);
