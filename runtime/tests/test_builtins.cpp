@@ -60,15 +60,15 @@ Body real2(double x, double y, int fct)
 Body text1(const char *s, int fct)
 {
     return [=](Asm &a) {
-        a.ref(s);
+        a.text(s);
         a.inl(fct);
     };
 }
 Body text2(const char *s, const char *t)
 {
     return [=](Asm &a) {
-        a.ref(s);
-        a.ref(t);
+        a.text(s);
+        a.text(t);
         a.inl(18);
     };
 }
@@ -248,7 +248,7 @@ Body pushreal(double v)
 }
 Body pushtext(const char *s)
 {
-    return [=](Asm &a) { a.ref(s); };
+    return [=](Asm &a) { a.text(s); };
 }
 
 TEST_F(Builtins, SettingZerotolAndRealfmt)
