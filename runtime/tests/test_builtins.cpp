@@ -356,6 +356,30 @@ TEST_F(Builtins, WorkdirAndLocaledir)
     rmdir(dir);
 }
 
+/* A parameter read into a cell writes it whole: a text as its whole
+ * pointer, a number as a word with the upper half 0, whatever the cell
+ * held before. */
+TEST_F(Builtins, ControlParametersFillTheWholeCell)
+{
+    TRNMmodel *m = new_model("ctrlcell");
+    vltmpctx tmp;
+    vlinittmpctx(&tmp, m);
+    TRNMcontext *ctx = &tmp.ctx;
+    ctx->nbread = 5;
+    vlcell c;
+    memset(&c, 0xA5, sizeof c);
+    ASSERT_EQ(vlreadctrlpar(ctx, VLP_MODELNAME, &c), 0);
+    EXPECT_EQ(c.s, m->name);
+    memset(&c, 0xA5, sizeof c);
+    ASSERT_EQ(vlreadctrlpar(ctx, VLP_NBREAD, &c), 0);
+    EXPECT_EQ(c.p, (void *)(uintptr_t)5);
+    memset(&c, 0xA5, sizeof c);
+    ASSERT_EQ(vlreadctrlpar(ctx, VLP_REALFMT, &c), 0);
+    EXPECT_STREQ(c.s, ctx->realfmt);
+    vldonetmpctx(&tmp);
+    TRNMunloadmod(m);
+}
+
 TEST_F(Builtins, TheTable)
 {
     EXPECT_EQ(vlbuiltins[1], (vlbuiltinfct)scstoprun);
