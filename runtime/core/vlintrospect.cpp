@@ -68,6 +68,19 @@ static void put_word(void *addr, uintptr_t v)
         memcpy(addr, &v, sizeof(uint32_t));
 }
 
+/* Texts and objects are handed out as whole pointers. */
+static void put_ptr(void *addr, const void *p)
+{
+    if (addr)
+        memcpy(addr, &p, sizeof p);
+}
+
+/* 1 for the codes of values held in 4 bytes (integers, booleans). */
+static int is_word_code(uint32_t code)
+{
+    return code == BIMT_INTEGER || code == BIMT_BOOLEAN;
+}
+
 template <class T> static void put(T *addr, T v)
 {
     if (addr)
@@ -767,8 +780,8 @@ static void store_constant(const vlhit *h, void *value)
 {
     switch (CODE(h->type)) {
     case BIMT_INTEGER:
-    case BIMT_STRING:
     case BIMT_BOOLEAN: put_word(value, (uintptr_t)h->e->value); break;
+    case BIMT_STRING: put_ptr(value, (const void *)h->e->value); break;
     case BIMT_REAL:
         if (h->e->value)
             memcpy(value, (const void *)h->e->value, sizeof(double));
@@ -788,19 +801,22 @@ static void store_value(const vlhit *h, void *value)
             if (ref)
                 memcpy(&r, ref, sizeof r);
             memcpy(value, &r, sizeof r);
-        } else
+        } else if (is_word_code(CODE(h->type))) {
             put_word(value, ref ? *(const uint32_t *)ref : 0);
+        } else { /* texts and objects: a 4-byte reference slot */
+            put_ptr(value, ref ? vlrefget(ref) : nullptr);
+        }
         break;
     case BIMK_ARRAY: { /* global cells of objects are 4-byte reference slots */
         void *a = ref ? vlrefget(ref) : nullptr;
-        put_word(value, (uintptr_t)(a == (void *)ref ? nullptr : a));
+        put_ptr(value, a == (void *)ref ? nullptr : a);
         break;
     }
     case BIMK_SET:
-    case BIMK_LIST: put_word(value, (uintptr_t)(ref ? vlrefget(ref) : nullptr)); break;
-    case BIMK_SUBR: put_word(value, (uintptr_t)h->e); break;
+    case BIMK_LIST: put_ptr(value, ref ? vlrefget(ref) : nullptr); break;
+    case BIMK_SUBR: put_ptr(value, h->e); break;
     case BIMK_TABLE:
-    case BIMK_TYPEDEF: put_word(value, (uintptr_t)h->e->value); break;
+    case BIMK_TYPEDEF: put_ptr(value, (const void *)h->e->value); break;
     default: put_word(value, 0); break;
     }
 }
@@ -814,7 +830,9 @@ TRNM_API int TRNMfindident(TRNMmodel *m, const char *name, void *value)
         return 0;
     if (value) {
         if (h.haselem) {
-            size_t n = CODE(h.type) == BIMT_REAL ? sizeof(double) : sizeof(uint32_t);
+            size_t n = CODE(h.type) == BIMT_REAL        ? sizeof(double)
+                       : is_word_code(CODE(h.type)) ? sizeof(uint32_t)
+                                                     : sizeof(void *);
             memcpy(value, &h.elem, n);
         } else {
             store_value(&h, value);
