@@ -9,7 +9,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "trnm_ni.h"
 #include "trnnls.h"
+#include "vldso.h"
 #include "vlpath.h"
 
 using namespace interptest;
@@ -57,18 +59,29 @@ Body real2(double x, double y, int fct)
         a.inl(fct);
     };
 }
+/* A copy of a text in the arena, as the texts of a loaded model lie there:
+ * the code refers to them by 4-byte references. */
+const char *model_text(const char *s)
+{
+    if (!s)
+        return nullptr;
+    size_t n = strlen(s) + 1;
+    char *copy = (char *)vlgetnifct()->vlallocobj(nullptr, n);
+    memcpy(copy, s, n);
+    return copy;
+}
 Body text1(const char *s, int fct)
 {
     return [=](Asm &a) {
-        a.ref(s);
+        a.ref(model_text(s));
         a.inl(fct);
     };
 }
 Body text2(const char *s, const char *t)
 {
     return [=](Asm &a) {
-        a.ref(s);
-        a.ref(t);
+        a.ref(model_text(s));
+        a.ref(model_text(t));
         a.inl(18);
     };
 }
@@ -248,7 +261,7 @@ Body pushreal(double v)
 }
 Body pushtext(const char *s)
 {
-    return [=](Asm &a) { a.ref(s); };
+    return [=](Asm &a) { a.ref(model_text(s)); };
 }
 
 TEST_F(Builtins, SettingZerotolAndRealfmt)
@@ -292,9 +305,9 @@ int sets_iostatus(TRNMcontext *ctx, void *)
 
 TEST_F(Builtins, IostatusIsResetByReading)
 {
-    static void *pair[2] = {(void *)sets_iostatus, nullptr};
+    const void *pair = fct_pair(sets_iostatus);
     probed().clear();
-    RunResult r = run_body([](Asm &a) {
+    RunResult r = run_body([&](Asm &a) {
         a.addr_op(VLOP_MODFCT, pair);
         for (int n : {VLP_IOSTATUS, VLP_IOSTATUS, VLP_NBREAD}) {
             a.imm(n);
