@@ -19,7 +19,7 @@
  * document (some its own, some the caller's), and the process ends right
  * after printing: in a build with AddressSanitizer the leak check would
  * turn the oracle's exit code into a failure of its own. */
-const char *__asan_default_options(void);
+__attribute__((visibility("default"))) const char *__asan_default_options(void);
 const char *__asan_default_options(void) { return "detect_leaks=0"; }
 
 int main(int argc, char **argv) {
