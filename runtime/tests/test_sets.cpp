@@ -518,6 +518,28 @@ TEST_F(Sets, ModuleEntries)
     const char *got = nullptr;
     EXPECT_EQ(TRNMgetelsetval(s, 1, &got), (void *)&got);
     EXPECT_STREQ(got, "x");
+
+    /* texts of a module (its own buffers): the set holds the model's copy;
+     * the queries find it by the text, and a text the model never saw is
+     * no element (nor is it added to the dictionary) */
+    char buf[16];
+    strcpy(buf, "y");
+    const char *mine = buf;
+    EXPECT_EQ(vlsetaddelt(ctx, s, &mine, &pos), 0);
+    EXPECT_EQ(pos, 2);
+    strcpy(buf, "x");
+    EXPECT_EQ(vlsetaddelt(ctx, s, &mine, &pos), 0) << "present: no new element";
+    EXPECT_EQ(pos, 1);
+    strcpy(buf, "y");
+    EXPECT_EQ(vlsetcontains(ctx, s, &mine), 1);
+    EXPECT_EQ(vlgetsetpos(ctx, s, &mine), 2);
+    strcpy(buf, "zz-unseen");
+    EXPECT_EQ(vlsetcontains(ctx, s, &mine), 0);
+    EXPECT_EQ(vlgetsetpos(ctx, s, &mine), -1);
+    EXPECT_EQ(vlfindword(&m->dict, "zz-unseen", VLLEV_LOOKUP), nullptr);
+    EXPECT_EQ(s->count, 2u);
+    EXPECT_EQ(TRNMgetelsetval(s, 2, &got), (void *)&got);
+    EXPECT_EQ(got, intern("y")) << "the interned copy, not the module's buffer";
     for (vlset *x : {r, er, cr, g, s})
         set_release(ctx, x);
 }
