@@ -544,6 +544,29 @@ TEST_F(Sets, ModuleEntries)
         set_release(ctx, x);
 }
 
+TEST_F(Sets, KeysOutsideTheArenaAreNoElements)
+{
+    /* a word that is no reference of the arena (a crafted model's, a
+     * module's own buffer) is neither found in nor added to a set of texts
+     * or objects, and removing it removes nothing; words in the text form
+     * of other sets are plain words */
+    char outside[8] = "x";
+    vlset *t = set_new(ctx, VLTY_MODIF | VLTY_GENERAL | VLTY_STRING, 0, 0);
+    set_lookup_key(ctx, t, intern("x"), 0);
+    for (const void *k : {(const void *)outside, (const void *)(uintptr_t)5}) {
+        EXPECT_EQ(set_lookup_key(ctx, t, k, 1), nullptr);
+        EXPECT_EQ(set_lookup_key(ctx, t, k, 0), nullptr);
+        EXPECT_EQ(set_remove_key(ctx, t, k), -1);
+    }
+    EXPECT_EQ(t->count, 1u);
+    vlset *b = set_new(ctx, VLTY_MODIF | VLTY_GENERAL | VLTY_BOOL, 0, 0);
+    ASSERT_NE(set_lookup_key(ctx, b, (const void *)(uintptr_t)1, 0), nullptr);
+    EXPECT_EQ(set_lookup_key(ctx, b, (const void *)(uintptr_t)1, 1)->pos, 1);
+    EXPECT_EQ(set_remove_key(ctx, b, (const void *)(uintptr_t)1), 0);
+    set_release(ctx, t);
+    set_release(ctx, b);
+}
+
 TEST_F(Sets, ObjectElementsAreCountedOnce)
 {
     uint32_t type = VLTY_MODIF | VLTY_GENERAL | COUNTED_CODE;
