@@ -101,6 +101,20 @@ __attribute__((constructor)) static void register_fork_handlers(void)
 static uintptr_t slot_of(const void *p) { return (uintptr_t)p >> REGION_SHIFT; }
 static char *slot_addr(uint32_t slot) { return (char *)((uintptr_t)slot << REGION_SHIFT); }
 
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer) || \
+    __has_feature(leak_sanitizer)
+#include <sanitizer/lsan_interface.h>
+/* The leak checker scans no memory mapped by hand: the blocks in the zone
+ * (its readable parts, as they are committed) hold pointers to malloc'ed
+ * memory too, so the zone is one of its roots. */
+static void scan_for_leaks(uint32_t first, uint32_t end)
+{
+    __lsan_register_root_region(slot_addr(first), (size_t)(end - first) << REGION_SHIFT);
+}
+#else
+static void scan_for_leaks(uint32_t, uint32_t) {}
+#endif
+
 /* ---- The arena ------------------------------------------------------------ */
 
 /* Address space of the slots [first, end) as reserved, inaccessible,
@@ -127,6 +141,7 @@ static void reserve_zone(zone *z)
     int whole = reserve_at(z->first, z->end);
     if (!whole && z == &spill)
         return; /* the spill zone is taken whole or not at all */
+    scan_for_leaks(z->first, z->end);
     for (uint32_t k = z->first; k < z->end; k++) {
         if (whole || reserve_at(k, k + 1)) {
             __atomic_store_n(&slot_kind[k], (unsigned char)SLOT_FREE, __ATOMIC_RELAXED);

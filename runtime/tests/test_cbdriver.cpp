@@ -965,6 +965,30 @@ TEST_F(CbProtocol, InitialisationsToHandOverLocations)
     set_release(ctx, set);
 }
 
+/* A string variable is a 4-byte slot: the host reads a whole text pointer
+ * at the location it gets, as for every other pointer it is handed. */
+TEST_F(CbProtocol, AStringItemIsHandedOverAsAWholePointer)
+{
+    const char *text = vlfindword(&m->dict, "hello", 1)->name;
+    uint32_t slot = vlrefenc(text);
+    const char *seen = nullptr;
+    auto fn = [](void *, void *info, const char *, int, void *loc) {
+        *(const char **)info = *(const char **)loc;
+        return 0;
+    };
+    const char *labels[] = {"s"};
+    int32_t types[] = {0x1003};
+    void *refs[] = {&slot};
+    std::string name = "cb:" + hex((void *)(TRNMcbinittofct)fn) + "/" + hex(&seen);
+    ASSERT_GE(vlopenfile(ctx, VLF_WRITE | VLF_INIT, name.c_str()), 0);
+    vlstream *s = vlgetstreamstate(ctx)->curout;
+    auto op6 = (vldrv_inittofct)vlgetdrvfct(s->driver, VLDRV_INITTO);
+    EXPECT_EQ(op6(ctx, s->handle, 1, labels, types, refs), 0);
+    vlclosefile(ctx, VLF_WRITE);
+    EXPECT_EQ(seen, text);
+    EXPECT_EQ(refs[0], nullptr);
+}
+
 TEST_F(CbProtocol, ObjectsAreHandedOverThroughACell)
 {
     to_calls().clear();

@@ -658,6 +658,28 @@ TEST_F(RawTest, ScalarsAndSets)
     EXPECT_EQ(raw_read("slength=0", {1, 2, 3, 4}, 0x1003, &back), 1);
 }
 
+/* A model's string variable is a 4-byte slot: bin and raw read and write
+ * it alone, whatever the word after it holds. */
+TEST_F(RawTest, StringVariablesAreFourByteSlots)
+{
+    const char *one = intern("one");
+    uint32_t slots[2] = {vlrefenc(one), 0xA5A5A5A5u};
+    Bytes bin = value_bytes(0x1003, &slots[0]);
+    EXPECT_EQ(bin, (Bytes{0xA3, 'o', 'n', 'e'}));
+    Bytes raw = raw_bytes("", "", 0x1003, &slots[0]);
+    Bytes field = {'o', 'n', 'e'};
+    zeros(field, 13);
+    EXPECT_EQ(raw, field);
+    for (int k = 0; k < 2; k++) {
+        uint32_t back[2] = {0, 0x5A5A5A5Au};
+        EXPECT_EQ(k == 0 ? read_value(bin, 0x1003, &back[0]) : raw_read("", raw, 0x1003, &back[0]),
+                  0)
+            << err;
+        EXPECT_EQ(vlrefget(&back[0]), one) << k;
+        EXPECT_EQ(back[1], 0x5A5A5A5Au) << k;
+    }
+}
+
 TEST_F(RawTest, ArrayRowsAndOptions)
 {
     vlarray *a = newarr(VLTY_REAL, {range(1, 3)});
