@@ -34,11 +34,11 @@ static jobevent *freelist;
 
 /* ---- Records */
 
+/* Blocks lie in the runtime's arena: Event values are kept by the runtime
+ * in 4-byte slots. */
 static int grow_freelist(void)
 {
-    evblock *b = (evblock *)calloc(1, sizeof(evblock));
-    if (!b)
-        return -1;
+    evblock *b = (evblock *)vljobs_ni->vlallocobj(nullptr, sizeof(evblock));
     b->next = blocks;
     blocks = b;
     for (int i = 0; i < EVBLOCK; i++) {
@@ -78,7 +78,7 @@ void vljobs_freeevtblocks(void)
     while (blocks) {
         evblock *b = blocks;
         blocks = b->next;
-        free(b);
+        vljobs_ni->vlfreeobj(nullptr, b, sizeof(evblock));
     }
     freelist = nullptr;
 }

@@ -40,9 +40,8 @@ void *Vorla_create(TRNMcontext *, void *libctx, void *, int)
     vljobs_ctx *c = (vljobs_ctx *)libctx;
     if (!c)
         return nullptr;
-    jobinst *in = (jobinst *)calloc(1, sizeof(jobinst));
-    if (!in)
-        return nullptr;
+    /* in the runtime's arena: instances are kept in 4-byte slots */
+    jobinst *in = (jobinst *)vljobs_ni->vlallocobj(nullptr, sizeof(jobinst));
     in->node = 0xFFFF;
     in->owner = c;
     plat_lock_enter(&c->qlock);
@@ -113,7 +112,7 @@ void Vorla_delete(TRNMcontext *ctx, void *libctx, void *obj, int)
         }
     }
     plat_lock_leave(&c->qlock);
-    free(in);
+    vljobs_ni->vlfreeobj(ctx, in, sizeof(jobinst));
 }
 
 int Vorla_tostr(TRNMcontext *, void *, void *obj, char *buf, int size, int)

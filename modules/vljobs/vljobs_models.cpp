@@ -139,9 +139,10 @@ void *Model_create(TRNMcontext *, void *libctx, void *, int)
     vljobs_ctx *c = (vljobs_ctx *)libctx;
     if (!c)
         return nullptr;
-    jobmodel *m = (jobmodel *)calloc(1, sizeof(jobmodel));
-    if (!m || plat_event_init(&m->done, 0, 1) != 0) {
-        free(m);
+    /* in the runtime's arena: Models are kept in 4-byte slots */
+    jobmodel *m = (jobmodel *)vljobs_ni->vlallocobj(nullptr, sizeof(jobmodel));
+    if (plat_event_init(&m->done, 0, 1) != 0) {
+        vljobs_ni->vlfreeobj(nullptr, m, sizeof(jobmodel));
         return nullptr;
     }
     m->status = RT_NOTINIT;
@@ -173,7 +174,7 @@ static void free_model(jobmodel *m)
     plat_event_destroy(&m->done);
     free(m->runparams);
     free(m->workdir);
-    free(m);
+    vljobs_ni->vlfreeobj(nullptr, m, sizeof(jobmodel));
 }
 
 /* Stops a running remote model and waits for its end, a bounded number

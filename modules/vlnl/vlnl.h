@@ -23,7 +23,7 @@
 #include "trnm_ni.h"
 #include "vlnl_srv.h"
 
-#define VLNL_NIVERSION 5012
+#define VLNL_NIVERSION 5015
 #define VLNL_VERSION 1006002 /* 1.6.2 */
 #define VLNL_MINVERSION 1002000
 
@@ -43,7 +43,7 @@ enum nlkind {
 
 struct nlcell;
 
-/* Two storage units. Word 0: kind (bits 0-5), shape (6-7), workspace
+/* NL_NODEUNITS storage units. Word 0: kind (bits 0-5), shape (6-7), workspace
  * offset (8-31; for a variable leaf of a built structure, its column + 1). */
 struct nlnode {
     uint32_t kw;
@@ -141,7 +141,7 @@ struct vlnl_ctx {
     int32_t nlprob_slot;
     int32_t oom;
     nlblock *blocks;
-    void *freelist[3]; /* 1, 2 and 3 units */
+    void *freelist[5]; /* by size in units: 1 to NL_MAXUNITS */
     int32_t nlprob_cap, nlprob_free;
     uintptr_t *nlprob_table;
     int32_t last_position;
@@ -177,9 +177,17 @@ void nl_freeblocks(vlnl_ctx *c);
 nlprob *nl_curprob(TRNMcontext *ctx, vlnl_ctx *c);
 nlprob *nl_probof(vlnl_ctx *c, const nlctr *r);
 
-#define NL_NODEUNITS 2
-#define NL_CELLUNITS 1
-#define NL_PROBUNITS 3
+/* Pieces in whole 8-byte units: nodes and expression records share a
+ * size, cells and problem records have their own. */
+#define NL_UNITSOF(T) ((int)((sizeof(T) + 7) / 8))
+#define NL_NODEUNITS NL_UNITSOF(nlnode)
+#define NL_CELLUNITS NL_UNITSOF(nlcell)
+#define NL_PROBUNITS NL_UNITSOF(nlprob)
+#define NL_MAXUNITS 5
+static_assert(sizeof(nlctr) <= sizeof(nlnode), "expression records are cut as nodes");
+static_assert(NL_NODEUNITS <= NL_MAXUNITS && NL_CELLUNITS <= NL_MAXUNITS &&
+                  NL_PROBUNITS <= NL_MAXUNITS,
+              "one free list per piece size");
 
 /* ---- Trees (vlnl_tree.cpp) ----------------------------------------------------- */
 nlnode *nl_node(TRNMcontext *ctx, vlnl_ctx *c, uint32_t kw);

@@ -1,8 +1,9 @@
 /*
- * The per-run storage of `vlnl` and its messages. Cells (one 8-byte
- * unit), nodes and expression records (two units) and problem records
- * (three units) come from blocks of 1000 units with one free list per
- * size; the last piece handed out of the newest block is given back by
+ * The per-run storage of `vlnl` and its messages. Cells, nodes and
+ * expression records (one size) and problem records, each a whole number
+ * of 8-byte units, come from blocks of 1000 units in the runtime's arena
+ * (the runtime keeps expression records in 4-byte slots) with one free
+ * list per size; the last piece handed out of the newest block is given back by
  * lowering the block's count. After the first failed allocation of a run
  * every later one fails at once with the same message, so a run that ran
  * out of memory stops cleanly instead of working on half-built trees.
@@ -61,13 +62,11 @@ void *nl_alloc(TRNMcontext *ctx, vlnl_ctx *c, int units)
         p = &c->blocks->units[c->blocks->count];
         c->blocks->count += units;
     } else if (!c->oom) {
-        nlblock *b = (nlblock *)malloc(sizeof(nlblock));
-        if (b) {
-            b->count = units;
-            b->prev = c->blocks;
-            c->blocks = b;
-            p = &b->units[0];
-        }
+        nlblock *b = (nlblock *)vlnl_ni->vlallocobj(ctx, sizeof(nlblock));
+        b->count = units;
+        b->prev = c->blocks;
+        c->blocks = b;
+        p = &b->units[0];
     }
     if (!p) {
         c->oom = 1;
@@ -97,7 +96,7 @@ void nl_freeblocks(vlnl_ctx *c)
     while (c->blocks) {
         nlblock *b = c->blocks;
         c->blocks = b->prev;
-        free(b);
+        vlnl_ni->vlfreeobj(nullptr, b, sizeof(nlblock));
     }
     for (void *&f : c->freelist)
         f = nullptr;

@@ -16,7 +16,7 @@
 
 #include "trnm_ni.h"
 
-#define VLQUAD_NIVERSION 5007
+#define VLQUAD_NIVERSION 5015
 #define VLQUAD_VERSION 1002008 /* 1.2.8 */
 #define VLQUAD_MAXPENDING 255
 #define VLQUAD_BLOCKCELLS 50

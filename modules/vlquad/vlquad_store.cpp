@@ -1,6 +1,6 @@
 /*
  * The term store of quadratic expressions: cells from a per-model pool
- * (blocks of 50, recycled through a free list), terms added in constant
+ * (blocks of 50 in the runtime's arena, recycled through a free list), terms added in constant
  * time (at either end of the sorted run, into its first or last node, or
  * into the pending run), batch normalisation of the pending run with one
  * merge sort and one forward walk, the pending run allowed to grow as
@@ -25,11 +25,9 @@ static qcell *cell_take(TRNMcontext *ctx, vlquad_ctx *qc)
     } else if (qc->newest && qc->newest->used < VLQUAD_BLOCKCELLS) {
         c = &qc->newest->cells[qc->newest->used++];
     } else {
-        qblock *b = (qblock *)malloc(sizeof(qblock));
-        if (!b) {
-            vlquad_msg(ctx, QMSG_NOMEM);
-            return nullptr;
-        }
+        /* in the runtime's arena: headers (qexp objects) are kept by the
+         * runtime in 4-byte slots */
+        qblock *b = (qblock *)vlquad_ni->vlallocobj(ctx, sizeof(qblock));
         b->prev = qc->newest;
         b->used = 1;
         qc->newest = b;
@@ -50,7 +48,7 @@ void vlquad_freeblocks(vlquad_ctx *qc)
 {
     while (qc->newest) {
         qblock *prev = qc->newest->prev;
-        free(qc->newest);
+        vlquad_ni->vlfreeobj(nullptr, qc->newest, sizeof(qblock));
         qc->newest = prev;
     }
     qc->freelist = nullptr;

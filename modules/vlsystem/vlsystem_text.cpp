@@ -9,14 +9,14 @@
 
 #include "vlsystem.h"
 
-static vltext *text_new(void)
+/* The record lies in the runtime's arena (the runtime keeps texts in
+ * 4-byte slots); its bytes are in the C heap. */
+static vltext *text_new(TRNMcontext *ctx)
 {
-    vltext *t = (vltext *)calloc(1, sizeof(vltext));
-    if (!t)
-        return nullptr;
+    vltext *t = (vltext *)vlsystem_ni->vlallocobj(ctx, sizeof(vltext));
     t->buf = (char *)malloc(16);
     if (!t->buf) {
-        free(t);
+        vlsystem_ni->vlfreeobj(ctx, t, sizeof(vltext));
         return nullptr;
     }
     t->buf[0] = 0;
@@ -70,7 +70,7 @@ void *vlsystem_text_create(TRNMcontext *ctx, void *libctx, void *ref, int typnum
         ((vltext *)ref)->refcount++;
         return ref;
     }
-    vltext *t = text_new();
+    vltext *t = text_new(ctx);
     if (!t)
         out_of_memory(ctx);
     return t;
@@ -78,14 +78,13 @@ void *vlsystem_text_create(TRNMcontext *ctx, void *libctx, void *ref, int typnum
 
 void vlsystem_text_delete(TRNMcontext *ctx, void *libctx, void *obj, int typnum)
 {
-    (void)ctx;
     (void)libctx;
     (void)typnum;
     vltext *t = (vltext *)obj;
     if (!t || --t->refcount > 0)
         return;
     free(t->buf);
-    free(t);
+    vlsystem_ni->vlfreeobj(ctx, t, sizeof(vltext));
 }
 
 int vlsystem_text_copy(TRNMcontext *ctx, void *libctx, void *dst, void *src, int typnum)
@@ -173,7 +172,7 @@ int vlsystem_fct_text(TRNMcontext *ctx, void *libctx)
 {
     (void)libctx;
     const char *s = TRNM_POP_STRING(ctx);
-    vltext *t = text_new();
+    vltext *t = text_new(ctx);
     if (!t || text_assign(t, s ? s : "", s ? (int)strlen(s) : 0)) {
         if (t)
             vlsystem_text_delete(ctx, nullptr, t, 0);

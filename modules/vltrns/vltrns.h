@@ -32,7 +32,7 @@ struct msgdom;
 
 /* Module version 2.10.1 and the interface version it is built for. */
 #define VLTRNS_VERSION 2010001
-#define VLTRNS_NIVERSION 5013
+#define VLTRNS_NIVERSION 5015
 #define VLTRNS_LIBMAJOR 31
 
 /* Optimisation flags (values of the module constants). */

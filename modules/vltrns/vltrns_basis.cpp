@@ -110,9 +110,8 @@ static int compare_words(const void *a, const void *b)
 
 static trnsbasis *basis_new(trnsctx *tc)
 {
-    trnsbasis *b = (trnsbasis *)calloc(1, sizeof(trnsbasis));
-    if (!b)
-        return nullptr;
+    /* in the runtime's arena: the runtime keeps bases in 4-byte slots */
+    trnsbasis *b = (trnsbasis *)vltrns_ni->vlallocobj(nullptr, sizeof(trnsbasis));
     b->refcount = 1;
     b->next = tc->bases;
     if (tc->bases)
@@ -129,7 +128,7 @@ static void basis_unlink_free(trnsctx *tc, trnsbasis *b)
         tc->bases = b->next;
     if (b->next)
         b->next->prev = b->prev;
-    free(b);
+    vltrns_ni->vlfreeobj(nullptr, b, sizeof(trnsbasis));
 }
 
 void *basis_create(TRNMcontext *ctx, void *libctx, void *ref, int typnum)

@@ -319,7 +319,7 @@ static void release_context(TRNMcontext *ctx, trnsctx *tc)
         trnsprob *next = rec->next;
         tc->lastoptprob = nullptr;
         trnsprob_fini(ctx, rec);
-        free(rec);
+        vltrns_ni->vlfreeobj(ctx, rec, sizeof(trnsprob));
         rec = next;
     }
     if (rec != &tc->mainprob && tc->probs)

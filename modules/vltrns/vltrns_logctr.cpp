@@ -52,9 +52,13 @@ trnsprob *current(TRNMcontext *ctx, trnsctx *tc) { return vltrns_current(ctx, tc
 
 /* ---- The cell pool ---------------------------------------------------------------------- */
 
+/* Cells are cut from blocks in the runtime's arena: objects (a cell with a
+ * count) are kept by the runtime in 4-byte slots. */
+#define LC_BLOCKCELLS 250
+
 struct lcblock {
-    uint32_t words[1000];
-    int32_t used;
+    lccell cells[LC_BLOCKCELLS];
+    int32_t used; /* cells cut so far */
     lcblock *next;
 };
 
@@ -65,18 +69,12 @@ static lccell *cell_alloc(TRNMcontext *ctx, trnsctx *tc)
         tc->lcfree = (lccell *)c->a;
     } else {
         lcblock *b = tc->lcblocks;
-        if (!b || b->used + 4 >= 1000) {
-            b = (lcblock *)calloc(1, sizeof(lcblock));
-            if (!b) {
-                if (ctx)
-                    nomem(ctx);
-                return nullptr;
-            }
+        if (!b || b->used >= LC_BLOCKCELLS) {
+            b = (lcblock *)vltrns_ni->vlallocobj(ctx, sizeof(lcblock));
             b->next = tc->lcblocks;
             tc->lcblocks = b;
         }
-        c = (lccell *)&b->words[b->used];
-        b->used += 4;
+        c = &b->cells[b->used++];
     }
     memset(c, 0, sizeof *c);
     return c;
@@ -85,8 +83,8 @@ static lccell *cell_alloc(TRNMcontext *ctx, trnsctx *tc)
 static void cell_free(trnsctx *tc, lccell *c)
 {
     lcblock *b = tc->lcblocks;
-    if (b && b->used >= 4 && c == (lccell *)&b->words[b->used - 4]) {
-        b->used -= 4;
+    if (b && b->used >= 1 && c == &b->cells[b->used - 1]) {
+        b->used--;
         return;
     }
     c->w0 = 0;
@@ -98,7 +96,7 @@ void vltrns_freecells(trnsctx *tc)
 {
     while (tc->lcblocks) {
         lcblock *n = tc->lcblocks->next;
-        free(tc->lcblocks);
+        vltrns_ni->vlfreeobj(nullptr, tc->lcblocks, sizeof(lcblock));
         tc->lcblocks = n;
     }
     tc->lcfree = nullptr;

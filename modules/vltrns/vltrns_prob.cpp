@@ -90,13 +90,12 @@ void *trnsprob_create(TRNMcontext *ctx, void *libctx, void *ref, int typnum)
         vltrns_callhook(tc, ctx, tc->mainprob.optprob, HOOK_CREATED);
         return &tc->mainprob;
     }
-    trnsprob *rec = (trnsprob *)calloc(1, sizeof(trnsprob));
-    if (!rec) {
-        vltrns_error(ctx, "TRNS: Out of memory error.\n");
-        return nullptr;
-    }
+    /* like every object of a module type, in the runtime's arena (the
+     * first record is part of the module's context: the runtime keeps
+     * problem extensions in full-width words only) */
+    trnsprob *rec = (trnsprob *)vltrns_ni->vlallocobj(ctx, sizeof(trnsprob));
     if (trnsprob_init(tc, rec, tc->mainprob.ctx ? tc->mainprob.ctx : ctx) != 0) {
-        free(rec);
+        vltrns_ni->vlfreeobj(ctx, rec, sizeof(trnsprob));
         return nullptr;
     }
     rec->enummaxsol = tc->mainprob.enummaxsol;
@@ -138,7 +137,7 @@ void trnsprob_delete(TRNMcontext *ctx, void *libctx, void *obj, int typnum)
     else
         tc->probs = rec->next;
     trnsprob_fini(ctx, rec);
-    free(rec);
+    vltrns_ni->vlfreeobj(ctx, rec, sizeof(trnsprob));
 }
 
 int trnsprob_copy(TRNMcontext *ctx, void *libctx, void *dst, void *src, int flags)

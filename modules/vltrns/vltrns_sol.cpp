@@ -195,9 +195,8 @@ static int sol_copyentries(TRNMcontext *ctx, trnssol *d, const trnssol *src)
 
 static trnssol *sol_new(trnsctx *tc)
 {
-    trnssol *s = (trnssol *)calloc(1, sizeof(trnssol));
-    if (!s)
-        return nullptr;
+    /* in the runtime's arena: the runtime keeps solutions in 4-byte slots */
+    trnssol *s = (trnssol *)vltrns_ni->vlallocobj(nullptr, sizeof(trnssol));
     s->refcount = 1;
     s->next = tc->sols;
     if (tc->sols)
@@ -214,7 +213,7 @@ static void sol_unlink_free(trnsctx *tc, trnssol *s)
         tc->sols = s->next;
     if (s->next)
         s->next->prev = s->prev;
-    free(s);
+    vltrns_ni->vlfreeobj(nullptr, s, sizeof(trnssol));
 }
 
 void *mpsol_create(TRNMcontext *ctx, void *libctx, void *ref, int typnum)

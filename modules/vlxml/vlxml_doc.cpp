@@ -403,11 +403,9 @@ void *xmldoc_create(TRNMcontext *ctx, void *libctx, void *ref, int typnum)
         return ref;
     }
     xmlctx *xc = (xmlctx *)libctx;
-    xmldoc *d = (xmldoc *)calloc(1, sizeof(xmldoc));
-    if (!d) {
-        xml_nomem(ctx);
-        return nullptr;
-    }
+    /* in the runtime's arena (documents are kept in 4-byte slots); the
+     * node table stays in the C heap */
+    xmldoc *d = (xmldoc *)vlxml_ni->vlallocobj(ctx, sizeof(xmldoc));
     d->refcount = 1;
     d->free_slots = d->free_pairs = -1;
     doc_defaults(xc, d);
@@ -433,7 +431,7 @@ void xmldoc_delete(TRNMcontext *ctx, void *libctx, void *obj, int typnum)
         if (*link)
             *link = d->next;
     }
-    free(d);
+    vlxml_ni->vlfreeobj(ctx, d, sizeof(xmldoc));
 }
 
 int xmldoc_copy(TRNMcontext *ctx, void *libctx, void *dst, void *src, int op)
@@ -467,7 +465,7 @@ void xml_freectx(xmlctx *xc)
         xmldoc *d = xc->docs;
         xc->docs = d->next;
         free(d->nodes);
-        free(d);
+        vlxml_ni->vlfreeobj(nullptr, d, sizeof(xmldoc));
     }
     free(xc);
 }

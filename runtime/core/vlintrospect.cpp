@@ -68,6 +68,19 @@ static void put_word(void *addr, uintptr_t v)
         memcpy(addr, &v, sizeof(uint32_t));
 }
 
+/* A reference into a host's 8-byte cell: the whole pointer. */
+static void put_ref(void *addr, const void *p)
+{
+    if (addr)
+        memcpy(addr, &p, sizeof p);
+}
+
+/* Item k of a table of 4-byte reference words. */
+static const char *table_text(const vltablepair *t, int k)
+{
+    return (const char *)vlrefget((const char *)t->addr + 4 * (size_t)k);
+}
+
 template <class T> static void put(T *addr, T v)
 {
     if (addr)
@@ -88,8 +101,8 @@ static const vltablepair *model_table(TRNMmodel *m, const char *name)
     return (const vltablepair *)e->value;
 }
 
-/* The items of these tables are words (texts' addresses, versions): a
- * table whose address is not word-aligned (a changed file may point it at
+/* The items of these tables are 4-byte words (texts' references, versions):
+ * a table whose address is not word-aligned (a changed file may point it at
  * any byte of the image) has none. */
 static int table_count(const vltablepair *t, int itemsize)
 {
@@ -131,7 +144,9 @@ TRNM_API int TRNMgetdsoprop(vldso *dso, int prop, void *value)
     case 14: v = (uintptr_t)vlfindsvc(dso, TRNM_SRV_PROPWORD14); break;
     default: return 1;
     }
-    put_word(value, v);
+    /* a word of the pointer's width: several properties are addresses */
+    if (value)
+        memcpy(value, &v, sizeof v);
     return 0;
 }
 
@@ -220,6 +235,7 @@ TRNM_API int TRNMgetnextdsoconst(vldso *dso, int index, const char **name, int *
                 memcpy(value, c->value, sizeof(double));
             break;
         case TRNM_TYP_BOOL: *(unsigned char *)value = (unsigned char)(uintptr_t)c->value; break;
+        case TRNM_TYP_STRING: put_ref(value, c->value); break;
         default: put_word(value, (uintptr_t)c->value); break;
         }
     }
@@ -329,7 +345,7 @@ TRNM_API int TRNMgettypeprop(TRNMmodel *m, int code, int prop, void *value)
     }
     if (!value)
         return 1;
-    put_word(value, v);
+    memcpy(value, &v, sizeof v); /* a word of the pointer's width, as for modules */
     return 0;
 }
 
@@ -660,7 +676,8 @@ static htentry *local_entry(TRNMmodel *m, int block, const char *name)
 typedef struct vlhit {
     htentry *e;
     uint32_t type;
-    void *addr;
+    void *addr;  /* a frame cell (incell) or a 4-byte global slot */
+    int incell;
     vlcell elem; /* the element of a set-iterator alias */
     int haselem;
 } vlhit;
@@ -711,7 +728,7 @@ static void *alias_set(TRNMmodel *m, const vlposition *pos, const char *setname,
     if (!e || KIND(e->type) != BIMK_SET || !addr)
         return nullptr;
     *entry = e;
-    return *(void **)addr;
+    return addr == (void *)e->value ? vlrefget(addr) : ((vlcell *)addr)->p;
 }
 
 /* An alias: the element at the position the frame holds for it, with the
@@ -742,6 +759,7 @@ static int find_hit(TRNMmodel *m, const char *name, vlhit *h)
             if (KIND(e->type) == BIMK_ALIAS)
                 return alias_value(m, &pos, h);
             h->addr = value_addr(&pos, e);
+            h->incell = h->addr != (void *)e->value;
             return 1;
         }
     }
@@ -767,8 +785,8 @@ static void store_constant(const vlhit *h, void *value)
 {
     switch (CODE(h->type)) {
     case BIMT_INTEGER:
-    case BIMT_STRING:
     case BIMT_BOOLEAN: put_word(value, (uintptr_t)h->e->value); break;
+    case BIMT_STRING: put_ref(value, (const void *)h->e->value); break;
     case BIMT_REAL:
         if (h->e->value)
             memcpy(value, (const void *)h->e->value, sizeof(double));
@@ -777,9 +795,21 @@ static void store_constant(const vlhit *h, void *value)
     }
 }
 
+/* The reference the hit's place holds: a frame cell holds the whole
+ * pointer, a global slot its 4-byte reference. */
+static void *hit_ref(const vlhit *h)
+{
+    if (!h->addr)
+        return nullptr;
+    return h->incell ? ((const vlcell *)h->addr)->p : vlrefget(h->addr);
+}
+
+/* Integers and booleans are one word; reals 8 bytes; every reference (a
+ * text, an object, a set, a list, an array, a subroutine, a table) the
+ * whole pointer of the 8-byte cell. */
 static void store_value(const vlhit *h, void *value)
 {
-    void *const *ref = (void *const *)h->addr;
+    const void *ref = h->addr;
     switch (KIND(h->type)) {
     case BIMK_CONST: store_constant(h, value); break;
     case BIMK_SCALAR:
@@ -788,16 +818,22 @@ static void store_value(const vlhit *h, void *value)
             if (ref)
                 memcpy(&r, ref, sizeof r);
             memcpy(value, &r, sizeof r);
-        } else
+        } else if (CODE(h->type) == BIMT_INTEGER || CODE(h->type) == BIMT_BOOLEAN) {
             put_word(value, ref ? *(const uint32_t *)ref : 0);
+        } else {
+            put_ref(value, hit_ref(h));
+        }
         break;
-    case BIMK_ARRAY:
-        put_word(value, (uintptr_t)((!ref || !*ref || *ref == (void *)ref) ? nullptr : *ref));
+    case BIMK_ARRAY: {
+        /* an open requirement names its own slot */
+        void *a = hit_ref(h);
+        put_ref(value, a == ref ? nullptr : a);
         break;
+    }
     case BIMK_SET:
-    case BIMK_LIST: put_word(value, (uintptr_t)(ref ? *ref : nullptr)); break;
-    case BIMK_SUBR: put_word(value, (uintptr_t)h->e); break;
-    case BIMK_TABLE:
+    case BIMK_LIST: put_ref(value, hit_ref(h)); break;
+    case BIMK_SUBR: put_ref(value, h->e); break;
+    case BIMK_TABLE: put_ref(value, (const void *)h->e->value); break;
     case BIMK_TYPEDEF: put_word(value, (uintptr_t)h->e->value); break;
     default: put_word(value, 0); break;
     }
@@ -903,16 +939,16 @@ TRNM_API int TRNMgetannotations(TRNMmodel *m, const char *ident, const char *pre
         return 0;
     }
     size &= ~1;
-    const char *const *pairs = (const char *const *)t->addr;
+    /* pairs of 4-byte text references: name, value */
     int npairs = (int)(t->size / 8), n = 0;
     size_t plen = prefix ? strlen(prefix) : 0;
     int i = 0;
-    while (plen && i < npairs && strncmp(pairs[2 * i], prefix, plen) < 0)
+    while (plen && i < npairs && strncmp(table_text(t, 2 * i), prefix, plen) < 0)
         i++;
-    for (; i < npairs && (!plen || strncmp(pairs[2 * i], prefix, plen) == 0); i++) {
+    for (; i < npairs && (!plen || strncmp(table_text(t, 2 * i), prefix, plen) == 0); i++) {
         if (texts && n + 1 < size) {
-            texts[n] = pairs[2 * i];
-            texts[n + 1] = pairs[2 * i + 1];
+            texts[n] = table_text(t, 2 * i);
+            texts[n + 1] = table_text(t, 2 * i + 1);
         }
         n += 2;
     }
@@ -924,14 +960,14 @@ TRNM_API const char *TRNMgetnextparam(TRNMmodel *m, int *index)
     const vltablepair *t = model_table(m, "!parlst");
     if (!t || !index)
         return nullptr;
-    int n = table_count(t, (int)sizeof(char *));
+    int n = table_count(t, 4);
     int i = *index;
     if (i < 0 || i >= n) {
         *index = 0;
         return nullptr;
     }
     *index = i + 1;
-    return ((const char *const *)t->addr)[i];
+    return table_text(t, i);
 }
 
 const char *vlgetnextparam(TRNMcontext *ctx, int *index)
@@ -955,7 +991,7 @@ static void dep_start(vldepcursor *c, const vltablepair *names, const vltablepai
     c->names = names;
     c->versions = vers;
     c->pos = 0;
-    int n = table_count(names, (int)sizeof(char *));
+    int n = table_count(names, 4);
     c->count = modules ? -n : n;
 }
 
@@ -997,7 +1033,7 @@ TRNM_API void *TRNMgetnextdep(TRNMmodel *m, void *cursor, const char **name, int
         }
     }
     uint32_t v = dep_version(c);
-    put(name, ((const char *const *)c->names->addr)[c->pos]);
+    put(name, table_text(c->names, c->pos));
     put(version, (int)(v & VERSION_MASK));
     put(kind, c->count < 0 ? 0 : ((v >> 30) == 1 ? 1 : 2));
     return c;
@@ -1013,10 +1049,12 @@ static int requirement(htentry *e, void **ref)
         *ref = nullptr;
         return e->value == 0;
     case BIMK_ARRAY: {
-        void *const *cell = (void *const *)e->value;
-        if (!cell || cell[0] != (void *)cell)
+        /* an open array requirement: a word naming itself, then the
+         * reference it leaves open (4-byte words) */
+        const uint32_t *cell = (const uint32_t *)e->value;
+        if (!cell || vlrefget(cell) != (const void *)cell)
             return 0;
-        *ref = cell[1];
+        *ref = vlrefget(cell + 1);
         return 1;
     }
     case BIMK_SUBR: {
@@ -1054,7 +1092,7 @@ TRNM_API int TRNMgetprocinfo(TRNMproc proc, const char **sig, int *nbpar, int *t
     if (!e || KIND(e->type) != BIMK_SUBR)
         return 1;
     const uint32_t *rec = (const uint32_t *)e->value;
-    put(sig, rec ? (const char *)(uintptr_t)rec[2] : (const char *)nullptr);
+    put(sig, rec ? (const char *)vlrefdec(rec[2]) : (const char *)nullptr);
     put(nbpar, rec ? (int)rec[1] : 0);
     put(type, (int)CODE(e->type));
     return 0;

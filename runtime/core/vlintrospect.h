@@ -39,7 +39,8 @@ typedef struct vlattrdesc {
 #define VL_VERSION_TEXT "4.4.0"
 
 /* ---- Modules ----------------------------------------------------------------- */
-/* Property of a module into *value (one word): 0 and 15 name, 1 number,
+/* Property of a module into *value (a word of the width of a pointer,
+ * uintptr_t): 0 and 15 name, 1 number,
  * 2 version, 6 users, 8 directory, 9 service 5, 10 service 11, 13 number of
  * types, 14 service 15. 0, or 1 for a null record or another property. */
 TRNM_API int TRNMgetdsoprop(vldso *dso, int prop, void *value);
@@ -70,8 +71,9 @@ TRNM_API int TRNMgetnextdsoparam(vldso *dso, int index, const char **name, const
 /* ---- Types of a model -------------------------------------------------------- */
 /* Property 0 name, 1 property bits (module types), 2 structure word (model
  * types), 3 second word (problem rank of a module type; count of a model
- * type): 0 with the value stored, 1 when not available, -1 for a code
- * beyond the model's types. */
+ * type), stored as a word of the pointer's width (uintptr_t): 0 with the
+ * value stored, 1 when not available, -1 for a code beyond the model's
+ * types. */
 TRNM_API int TRNMgettypeprop(TRNMmodel *m, int code, int prop, void *value);
 /* The code (10 or more) of the model's type of that name, -1 when unknown. */
 TRNM_API int TRNMfindtypecode(TRNMmodel *m, const char *name);

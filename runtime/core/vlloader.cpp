@@ -631,11 +631,13 @@ TRNMmodel *load_bim_body(TRNMcontext *ctx, const char *fname, const char *mname,
      * count the file names) leaves the loader's C interface: the load
      * fails with a message, the lock held as before, the model freed. */
     int depth = vl_dbdepth();
-    const char *why = "unexpected exception";
+    /* the exception's text is copied: the exception ends with its handler */
+    char why[128];
+    snprintf(why, sizeof why, "%s", "unexpected exception");
     try {
         return load_steps(&ld, mname, key, dectext);
     } catch (const std::exception &e) {
-        why = e.what();
+        snprintf(why, sizeof why, "%s", e.what());
     } catch (...) {
     }
     vl_dbrestore(depth);

@@ -583,5 +583,7 @@ VL_API uint32_t vlsizememan(meman *m)
 
 void vlrefenc_fault(const void *p)
 {
+    if (vlmem_inspill(p))
+        out_of_memory(); /* the arena is full: bulk data spilled above it */
     internal_error("vlrefenc", "a reference outside the arena");
 }

@@ -147,10 +147,10 @@ VL_API int vldumpmeman(TRNMcontext *ctx, meman *m);
  * piece of a manager. */
 extern uintptr_t vlmem_lowest, vlmem_highest;
 
-/* One byte per page of the address space: what the page is to the
+/* One byte per page of the arena and the spill zone: what the page is to the
  * memory managers (vlmem.cpp). Blocks are whole pages of their own. */
 #define VLMEM_PAGE 4096u
-#define VLMEM_NPAGES (1u << 20)
+#define VLMEM_NPAGES (1u << 24) /* 64 GiB: the arena and the spill zone */
 enum { VLMEM_PAGE_IN = 1, VLMEM_PAGE_FIRST = 2, VLMEM_PAGE_LISTS = 3 };
 extern unsigned char vlmem_pages[VLMEM_NPAGES];
 

@@ -18,6 +18,15 @@
  * boundary does not commit and decommit each time. Longer runs take slots
  * of their own.
  *
+ * Runs of their own may also lie in the spill zone above 4 GiB (up to
+ * 64 GiB): once the arena's free slots run low, long runs go there and
+ * leave the arena's last SPILL_RESERVE slots to the regions, which hold the
+ * objects that 4-byte slots refer to. A spilled run holds bulk data (the
+ * values of a large array); a reference into it cannot be kept in 4 bytes
+ * and stops the run as the arena's end ("Not enough memory", vlmem.cpp).
+ * Under AddressSanitizer, whose shadow lies above 2 GiB, there is no spill
+ * zone.
+ *
  * One lock guards the regions: managers of different owners take blocks
  * from several threads.
  */
@@ -47,10 +56,14 @@
 #if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer)
 #define FIRST_SLOT 1u
 #define END_SLOT 0x7FFu
+#define SPILL_END_SLOT SPILL_FIRST_SLOT
 #else
 #define FIRST_SLOT 1u
 #define END_SLOT (NREGIONS - 1u)
+#define SPILL_END_SLOT (64u << 10) /* 64 GiB */
 #endif
+#define SPILL_FIRST_SLOT NREGIONS /* 4 GiB */
+#define SPILL_RESERVE 512u        /* arena slots kept for regions once runs spill */
 
 typedef struct region {
     char *base;
@@ -59,14 +72,20 @@ typedef struct region {
     struct region *prev, *next; /* the regions with free pages */
 } region;
 
-/* What each 1 MB slot of the low 4 GiB is to the arena. */
+/* What each 1 MB slot below 64 GiB is to the arena and the spill zone. */
 enum { SLOT_OUTSIDE = 0, SLOT_FREE, SLOT_REGION, SLOT_RUN };
+
+/* A range of slots with its own search position and count of free slots. */
+typedef struct zone {
+    uint32_t first, end, next_fit, nfree;
+    int reserved;
+} zone;
 
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static region *at_slot[NREGIONS]; /* the region committed at each slot */
-static unsigned char slot_kind[NREGIONS];
-static int reserved;
-static uint32_t next_fit = FIRST_SLOT; /* where the search for free slots starts */
+static unsigned char slot_kind[SPILL_END_SLOT > NREGIONS ? SPILL_END_SLOT : NREGIONS];
+static zone arena = {FIRST_SLOT, END_SLOT, FIRST_SLOT, 0, 0};
+static zone spill = {SPILL_FIRST_SLOT, SPILL_END_SLOT, SPILL_FIRST_SLOT, 0, 0};
 static region *with_room;              /* list of regions with a free page */
 static uint32_t nregions, nempty;
 
@@ -81,6 +100,20 @@ __attribute__((constructor)) static void register_fork_handlers(void)
 
 static uintptr_t slot_of(const void *p) { return (uintptr_t)p >> REGION_SHIFT; }
 static char *slot_addr(uint32_t slot) { return (char *)((uintptr_t)slot << REGION_SHIFT); }
+
+#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer) || \
+    __has_feature(leak_sanitizer)
+#include <sanitizer/lsan_interface.h>
+/* The leak checker scans no memory mapped by hand: the blocks in the zone
+ * (its readable parts, as they are committed) hold pointers to malloc'ed
+ * memory too, so the zone is one of its roots. */
+static void scan_for_leaks(uint32_t first, uint32_t end)
+{
+    __lsan_register_root_region(slot_addr(first), (size_t)(end - first) << REGION_SHIFT);
+}
+#else
+static void scan_for_leaks(uint32_t, uint32_t) {}
+#endif
 
 /* ---- The arena ------------------------------------------------------------ */
 
@@ -98,36 +131,43 @@ static int reserve_at(uint32_t first, uint32_t end)
     return 0;
 }
 
-/* Reserves the arena: all its slots at once, or each slot that nothing else
+/* Reserves a zone: all its slots at once, or each slot that nothing else
  * of the process (a program loaded low, a tool's own mappings) holds. */
-static void reserve_arena(void)
+static void reserve_zone(zone *z)
 {
-    reserved = 1;
-    if (reserve_at(FIRST_SLOT, END_SLOT)) {
-        for (uint32_t k = FIRST_SLOT; k < END_SLOT; k++)
-            __atomic_store_n(&slot_kind[k], (unsigned char)SLOT_FREE, __ATOMIC_RELAXED);
+    z->reserved = 1;
+    if (z->first >= z->end)
         return;
-    }
-    for (uint32_t k = FIRST_SLOT; k < END_SLOT; k++)
-        if (reserve_at(k, k + 1))
+    int whole = reserve_at(z->first, z->end);
+    if (!whole && z == &spill)
+        return; /* the spill zone is taken whole or not at all */
+    scan_for_leaks(z->first, z->end);
+    for (uint32_t k = z->first; k < z->end; k++) {
+        if (whole || reserve_at(k, k + 1)) {
             __atomic_store_n(&slot_kind[k], (unsigned char)SLOT_FREE, __ATOMIC_RELAXED);
+            z->nfree++;
+        }
+    }
 }
 
-/* n consecutive free slots, marked as kind, or 0 when the arena has none. */
-static uint32_t take_slots(uint32_t n, unsigned char kind)
+/* n consecutive free slots of z, marked as kind, or 0 when it has none. */
+static uint32_t take_slots(zone *z, uint32_t n, unsigned char kind)
 {
-    if (!reserved)
-        reserve_arena();
+    if (!z->reserved)
+        reserve_zone(z);
+    if (n > z->nfree)
+        return 0;
     for (int pass = 0; pass < 2; pass++) {
-        uint32_t from = pass == 0 ? next_fit : FIRST_SLOT;
+        uint32_t from = pass == 0 ? z->next_fit : z->first;
         uint32_t run = 0;
-        for (uint32_t k = from; k < END_SLOT; k++) {
+        for (uint32_t k = from; k < z->end; k++) {
             run = slot_kind[k] == SLOT_FREE ? run + 1 : 0;
             if (run == n) {
                 uint32_t first = k + 1 - n;
                 for (uint32_t j = first; j <= k; j++)
                     __atomic_store_n(&slot_kind[j], kind, __ATOMIC_RELAXED);
-                next_fit = k + 1;
+                z->next_fit = k + 1;
+                z->nfree -= n;
                 return first;
             }
         }
@@ -137,10 +177,12 @@ static uint32_t take_slots(uint32_t n, unsigned char kind)
 
 static void give_slots(uint32_t first, uint32_t n)
 {
+    zone *z = first >= spill.first ? &spill : &arena;
     for (uint32_t k = first; k < first + n; k++)
         __atomic_store_n(&slot_kind[k], (unsigned char)SLOT_FREE, __ATOMIC_RELAXED);
-    if (first < next_fit)
-        next_fit = first;
+    z->nfree += n;
+    if (first < z->next_fit)
+        z->next_fit = first;
 }
 
 /* Makes bytes at p (inside reserved slots) readable, writable and zero;
@@ -161,7 +203,15 @@ static void decommit(char *p, size_t bytes)
 static char *take_run(uint32_t npages)
 {
     uint32_t nslots = (uint32_t)(((uint64_t)npages * PAGE + REGION_BYTES - 1) >> REGION_SHIFT);
-    uint32_t first = nslots < END_SLOT ? take_slots(nslots, SLOT_RUN) : 0;
+    if (!arena.reserved)
+        reserve_zone(&arena);
+    uint32_t first = 0;
+    if (arena.nfree >= nslots + SPILL_RESERVE)
+        first = take_slots(&arena, nslots, SLOT_RUN);
+    if (!first)
+        first = take_slots(&spill, nslots, SLOT_RUN);
+    if (!first)
+        first = take_slots(&arena, nslots, SLOT_RUN);
     if (!first)
         return nullptr;
     char *p = slot_addr(first);
@@ -183,7 +233,7 @@ static void give_run(char *p, uint32_t npages)
 /* A region's worth of committed pages at a slot of its own, or null. */
 static char *map_region(void)
 {
-    uint32_t slot = take_slots(1, SLOT_REGION);
+    uint32_t slot = take_slots(&arena, 1, SLOT_REGION);
     if (!slot)
         return nullptr;
     char *p = slot_addr(slot);
@@ -371,4 +421,11 @@ int vlmem_inarena(const void *p)
     uintptr_t slot = (uintptr_t)p >> REGION_SHIFT;
     return slot >= FIRST_SLOT && slot < END_SLOT &&
            __atomic_load_n(&slot_kind[slot], __ATOMIC_RELAXED) >= SLOT_REGION;
+}
+
+int vlmem_inspill(const void *p)
+{
+    uintptr_t slot = (uintptr_t)p >> REGION_SHIFT;
+    return slot >= SPILL_FIRST_SLOT && slot < SPILL_END_SLOT &&
+           __atomic_load_n(&slot_kind[slot], __ATOMIC_RELAXED) == SLOT_RUN;
 }

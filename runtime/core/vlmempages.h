@@ -25,5 +25,8 @@ int vlmem_inregion(const void *p);
 /* 1 when p lies in a committed slot of the arena (a region, or a run of
  * its own): what a 4-byte reference slot may point to. */
 VL_API int vlmem_inarena(const void *p);
+/* 1 when p lies in a run of the spill zone above 4 GiB: bulk data that no
+ * 4-byte slot can refer to. */
+int vlmem_inspill(const void *p);
 
 #endif

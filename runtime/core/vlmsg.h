@@ -19,7 +19,7 @@
 typedef struct TRNMcontext TRNMcontext;
 typedef struct msgdom msgdom;
 
-/* One row of the message table: three 32-bit words on the 32-bit target. */
+/* One row of the message table: the text's address and two 32-bit words. */
 typedef struct msgdesc {
     const char *text; /* printf format and message identifier */
     int32_t number;   /* the number shown to users */

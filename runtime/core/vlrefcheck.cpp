@@ -317,7 +317,9 @@ int word_in_object(uintptr_t x)
         lo = span;
     uintptr_t page = x & ~(uintptr_t)0xFFF;
     unsigned char part = __atomic_load_n(&vlmem_pages[page / VLMEM_PAGE], __ATOMIC_RELAXED);
-    uintptr_t contents = page + (part == VLMEM_PAGE_LISTS ? 16u + 4u * VLMEM_NCLASSES : 16u);
+    uintptr_t contents =
+        page + (part == VLMEM_PAGE_LISTS ? sizeof(memblk) + sizeof(void *) * VLMEM_NCLASSES
+                                         : sizeof(memblk));
     if (part != VLMEM_PAGE_IN && lo < contents)
         lo = contents; /* a block's first page: its header words come before */
     /* The size word of a header at x itself is on the next page when x

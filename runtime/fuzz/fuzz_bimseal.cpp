@@ -11,12 +11,8 @@
  * by a stop request from a watchdog thread after a short time. An input
  * whose load, run and unload together do not end within kHangSeconds hangs
  * (inside one instruction, or on a lock): the watchdog says so and aborts,
- * and libFuzzer writes the input as a crash. The watchdog is a thread, not
- * libFuzzer's timer: under qemu-user a signal handler that interrupts the
- * fuzzing thread can leave its x87 registers changed, and the timer's
- * SIGALRM every timeout/2+1 seconds then broke runs at random (a run
- * blocked on the runtime's lock that it held itself), so the emulated fuzz
- * runs switch that timer off.
+ * and libFuzzer writes the input as a crash (sooner than libFuzzer's own
+ * timer, which scripts/run-fuzz sets to FUZZ_TIMEOUT).
  *
  * Running out of memory is fatal in the runtime, for a crafted model as
  * for any model that asks for more than there is: the process ends with
@@ -80,9 +76,7 @@ static int too_large(const uint32_t *h)
 
 /* Watches each input: the run of the armed model is asked to stop every
  * kRunMillis until disarmed, and an input still going after kHangSeconds
- * is a hang. One thread for the whole process: with a thread per input,
- * qemu-i386 broke down after a few dozen inputs (a joined thread still
- * joinable, crashes in the thread-local data of the C library). */
+ * is a hang. One thread for the whole process, not one per input. */
 class Watchdog {
   public:
     Watchdog() : thread_([this] { watch(); }) { thread_.detach(); }

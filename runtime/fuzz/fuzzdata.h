@@ -46,7 +46,7 @@ static void read_block(TRNMcontext *ctx, const char *name, const char *item)
 {
     int32_t x = 0, b = 0;
     double r = 0;
-    const char *s = nullptr;
+    uint32_t s = 0; /* a string variable: a 4-byte reference slot */
     vlset *gs = set_new(ctx, VLTY_MODIF | VLTY_GENERAL | VLTY_STRING, 0, 0);
     vllist *li = list_new(ctx, VLTY_INT | VLTY_MODIF);
     vlset *rg = set_new(ctx, VLTY_INT, 1, 4);

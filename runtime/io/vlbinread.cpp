@@ -17,6 +17,7 @@
 #include "vlbin.h"
 #include "vldico.h"
 #include "vldrivers.h"
+#include "vlmem.h"
 #include "vlmsg.h"
 #include "vlrecord.h"
 #include "vltypes.h"
@@ -297,7 +298,7 @@ static void *field_target(TRNMcontext *ctx, uint32_t code, void *rec, uint32_t f
 {
     void *place = vlgetfieldref(ctx, (int)code, rec, (int)((fw >> 12) & 0x3FF));
     if (place && VLTY_CODE(fw) >= VLTY_FIRSTTYPE)
-        return *(void **)place;
+        return vlrefget(place); /* the field's 4-byte reference */
     return place;
 }
 
@@ -346,11 +347,17 @@ static int read_scalar(TRNMcontext *ctx, vlbintoken *t, uint32_t type, void *tar
     switch (code) {
     case VLTY_INT: return read_int_value(ctx, t, (int32_t *)target);
     case VLTY_REAL: return read_real_value(ctx, t, (double *)target);
-    case VLTY_STRING:
-        *(const char **)target = nullptr;
+    case VLTY_STRING: {
+        /* the target: a 4-byte slot (a variable, a field, an entry) or a
+         * zeroed cell */
+        vlrefput(target, nullptr);
         if (t->kind != VLBIN_TK_STRING)
             return READ_FAILED;
-        return read_text(ctx, t->i, (const char **)target) ? READ_FAILED : 0;
+        const char *text = nullptr;
+        int r = read_text(ctx, t->i, &text);
+        vlrefput(target, text);
+        return r ? READ_FAILED : 0;
+    }
     case VLTY_BOOL: return read_bool_value(ctx, t, target, wordbool);
     default: break;
     }
@@ -508,7 +515,7 @@ static int read_entry(TRNMcontext *ctx, tabread *r, vlarray *a, vlbintoken *t)
     if (te && (VLTY_STRUCT(te->typeword) == VLTY_SET || VLTY_STRUCT(te->typeword) == VLTY_LIST))
         vt = te->typeword & 0x1FFFFu;
     if (code >= VLTY_FIRSTTYPE) {
-        ref = *(void **)ref;
+        ref = vlrefget(ref); /* the entry's 4-byte reference */
         if (!ref)
             return READ_FAILED;
     }

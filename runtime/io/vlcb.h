@@ -47,8 +47,10 @@ typedef struct vlcbtoken {
     vlcell v; /* i: control code or integer; r: real; p: vlcbstr */
 } vlcbtoken;
 
-#if defined(__i386__) && defined(__cplusplus)
+#if defined(__x86_64__) && defined(__LP64__) && defined(__cplusplus)
 static_assert(sizeof(vlcbtoken) == 16, "token slot");
+static_assert(offsetof(vlcbtoken, v) == 8, "token slot");
+static_assert(sizeof(vlcbhandle) == 16, "callback handle");
 #endif
 
 /* ---- Parser states --------------------------------------------------------- */

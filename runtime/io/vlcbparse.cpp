@@ -153,7 +153,8 @@ static int read_string(vlcbctx *rc, const vlcbtoken *t, void *target)
         vlerror(rc->ctx, VLE_GENERAL, "read", "no run context");
         return cb_fail(rc);
     }
-    *(const char **)target = vldictstring(rc->ctx, s->bytes, s->length);
+    /* a 4-byte slot (a variable, a field, an entry) or a zeroed cell */
+    vlrefput(target, vldictstring(rc->ctx, s->bytes, s->length));
     release_str(rc, s);
     return 0;
 }
@@ -293,7 +294,7 @@ static int rec_field(vlcbctx *rc, const vlcbstate *s, int i, const vlcbtoken *t)
     }
     if (code < VLTY_FIRSTTYPE)
         return cb_readscalar(rc, code, t, place, 0);
-    void *obj = *(void **)place;
+    void *obj = vlrefget(place); /* the field's 4-byte reference */
     if (!obj) {
         vlerror(rc->ctx, VLE_NULL_REF, "initialisations");
         return cb_fail(rc);

@@ -101,7 +101,7 @@ static int arr_value(vlcbctx *rc, vlcbstate *s, int j, const vlcbtoken *t)
         return arr_fail(rc);
     if (arr_code(a) >= VLTY_FIRSTTYPE) {
         cb_untake(rc);
-        return cb_readobject(rc, s->elemtype, *(void **)place, s->types) < 0 ? arr_fail(rc) : 0;
+        return cb_readobject(rc, s->elemtype, vlrefget(place), s->types) < 0 ? arr_fail(rc) : 0;
     }
     if (cb_readscalar(rc, arr_code(a), t, place, 0) != 0)
         return arr_fail(rc);

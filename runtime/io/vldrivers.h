@@ -47,8 +47,12 @@ typedef struct vlmemblk {
     int32_t step;      /* growth step; 0 for the address form */
 } vlmemblk;
 
-#if defined(__i386__) && defined(__cplusplus)
-static_assert(sizeof(vlmemblk) == 28, "vlmemblk layout");
+/* x86-64: data 0, size 8, word 16, link 24, position 32, sizeaddr 40,
+ * step 48; 56 bytes. */
+#if defined(__x86_64__) && defined(__LP64__) && defined(__cplusplus)
+static_assert(offsetof(vlmemblk, word) == 16, "vlmemblk layout");
+static_assert(offsetof(vlmemblk, sizeaddr) == 40, "vlmemblk layout");
+static_assert(sizeof(vlmemblk) == 56, "vlmemblk layout");
 static_assert(sizeof(vlfilehandle) == 8, "vlfilehandle layout");
 #endif
 

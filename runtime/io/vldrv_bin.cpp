@@ -11,6 +11,7 @@
 #include "vlarray.h"
 #include "vlbin.h"
 #include "vldrivers.h"
+#include "vlmem.h"
 #include "vlmsg.h"
 #include "vlrecord.h"
 #include "vltypes.h"
@@ -270,7 +271,9 @@ static void write_scalar(TRNMcontext *ctx, uint32_t type, void *addr, const int3
     case VLTY_INT: put_int(ctx, *(int32_t *)addr); return;
     case VLTY_REAL: bin_writereal(ctx, *(double *)addr); return;
     case VLTY_STRING: {
-        const char *s = *(const char **)addr;
+        /* a string variable's 4-byte slot or a cell (whose low half is the
+         * same word) */
+        const char *s = (const char *)vlrefget(addr);
         put_str(ctx, s, s ? (int)strlen(s) : 0);
         return;
     }

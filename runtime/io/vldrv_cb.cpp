@@ -22,6 +22,7 @@
 #include "vldrivers.h"
 #include "vlmsg.h"
 #include "vlpath.h"
+#include "vltypes.h"
 
 static const char k_badname[] = "callback name must be: fct_ptr/info_ptr";
 static const char k_toomuch[] = "callback returned more bytes than requested";
@@ -39,32 +40,32 @@ static int hex_digit(char c)
     return -1;
 }
 
-/* A hexadecimal number at *pp, "0x" allowed in front: 0, or -1 when there
- * are no digits or the value does not fit into 32 bits. */
-static int read_hex(const char **pp, uint32_t *v)
+/* A hexadecimal address at *pp (the full width of a pointer), "0x" allowed
+ * in front: 0, or -1 when there are no digits or the value does not fit. */
+static int read_hex(const char **pp, uintptr_t *v)
 {
     const char *p = *pp;
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && hex_digit(p[2]) >= 0)
         p += 2;
     if (hex_digit(*p) < 0)
         return -1;
-    uint64_t n = 0;
+    uintptr_t n = 0;
     for (int d; (d = hex_digit(*p)) >= 0; p++) {
-        n = n * 16 + (unsigned)d;
-        if (n > 0xffffffffull)
+        if (n > (UINTPTR_MAX >> 4))
             return -1;
+        n = n * 16 + (unsigned)d;
     }
-    *v = (uint32_t)n;
+    *v = n;
     *pp = p;
     return 0;
 }
 
 /* Function address and user word of an argument: 0, or -1 when malformed. */
-static int parse_arg(const char *arg, uint32_t *fct, uint32_t *info)
+static int parse_arg(const char *arg, uintptr_t *fct, uintptr_t *info)
 {
     const char *p = arg ? arg : "";
     *info = 0;
-    if (read_hex(&p, fct) != 0 || *fct == 0 || *fct == 0xffffffffu)
+    if (read_hex(&p, fct) != 0 || *fct == 0 || *fct == UINTPTR_MAX)
         return -1;
     if (*p == '/') {
         p++;
@@ -142,7 +143,7 @@ static int is_current_stream(TRNMcontext *ctx, int output, const char *arg)
 
 static void *cb_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
 {
-    uint32_t fct, info;
+    uintptr_t fct, info;
     if (parse_arg(arg, &fct, &info) != 0) {
         vlsetioerrmsg(ctx, vlrttext(k_badname));
         return nullptr;
@@ -234,6 +235,13 @@ static int cb_initto(TRNMcontext *, void *handle, int n, const char **labels,
         int through_cell = (st == 0x1000u && code >= 10) || st == 0x2000u ||
                            st == 0x3000u || st == 0x4000u;
         void *loc = through_cell ? (void *)&cell : refs[i];
+        /* A string variable is a 4-byte slot: the host reads a whole
+         * pointer at the location, so it gets one holding the text. */
+        const char *text = nullptr;
+        if (st == 0x1000u && code == VLTY_STRING) {
+            text = (const char *)vlrefget(refs[i]);
+            loc = (void *)&text;
+        }
         if (fct(nullptr, h->info, labels[i] ? labels[i] : "", (int)t, loc) != 0)
             return remaining;
         refs[i] = nullptr;

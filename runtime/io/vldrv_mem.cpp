@@ -68,38 +68,51 @@ static int digit_value(char c, unsigned base)
     return d < base ? (int)d : -1;
 }
 
-/* Digits in base from *pp; the count of digits read, -1 on overflow. */
-static int read_digits(const char **pp, unsigned base, uint32_t *v)
+/* Digits in base from *pp, at most max; the count of digits read, -1 when
+ * the number is above max. */
+static int read_digits(const char **pp, unsigned base, uint64_t max, uint64_t *v)
 {
     uint64_t n = 0;
     int count = 0, d;
     for (; (d = digit_value(**pp, base)) >= 0; (*pp)++, count++) {
-        n = n * base + (unsigned)d;
-        if (n > 0xffffffffull)
+        if (n > (max - (unsigned)d) / base)
             return -1;
+        n = n * base + (unsigned)d;
     }
-    *v = (uint32_t)n;
+    *v = n;
     return count;
 }
 
-/* A hexadecimal address, "0x" allowed; the count of digits, -1 overflow. */
-static int read_hex(const char **pp, uint32_t *v)
+/* A hexadecimal address of the process (full width), "0x" allowed; the
+ * count of digits, -1 on overflow. */
+static int read_hex(const char **pp, uintptr_t *v)
 {
     const char *p = *pp;
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && digit_value(p[2], 16) >= 0)
         p += 2;
-    int n = read_digits(&p, 16, v);
+    uint64_t a = 0;
+    int n = read_digits(&p, 16, UINTPTR_MAX, &a);
+    *v = (uintptr_t)a;
     *pp = p;
     return n;
 }
 
-/* An unsigned integer: decimal, hexadecimal after 0x, octal after 0. */
+/* An unsigned 32-bit integer: decimal, hexadecimal after 0x, octal after 0. */
 static int read_uint(const char **pp, uint32_t *v)
 {
     const char *p = *pp;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && digit_value(p[2], 16) >= 0)
-        return read_hex(pp, v);
-    return read_digits(pp, p[0] == '0' ? 8 : 10, v);
+    unsigned base = 10;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && digit_value(p[2], 16) >= 0) {
+        p += 2;
+        base = 16;
+    } else if (p[0] == '0') {
+        base = 8;
+    }
+    uint64_t n = 0;
+    int count = read_digits(&p, base, 0xffffffffu, &n);
+    *v = (uint32_t)n;
+    *pp = p;
+    return count;
 }
 
 /* A size with an optional unit k or m; round: without a unit, up to a
@@ -247,7 +260,7 @@ static void *open_address(TRNMcontext *ctx, int mode, const char *a)
     if (raw_refused(ctx))
         return nullptr;
     const char *p = a;
-    uint32_t addr = 0, sizeaddr = 0;
+    uintptr_t addr = 0, sizeaddr = 0;
     int32_t size = 0;
     if (read_hex(&p, &addr) <= 0 || addr == 0 || *p != '/') {
         explain(ctx, k_noaddr);
@@ -286,7 +299,7 @@ static void *open_indirect(TRNMcontext *ctx, int mode, const char *a)
     if (raw_refused(ctx))
         return nullptr;
     const char *p = a + 1;
-    uint32_t addr = 0;
+    uintptr_t addr = 0;
     if (read_hex(&p, &addr) <= 0 || addr == 0) {
         explain(ctx, k_noaddr);
         return nullptr;
@@ -372,13 +385,15 @@ static void *open_named(TRNMcontext *ctx, int mode, const char *a)
     return b;
 }
 
-/* A run of 4 to 8 hexadecimal digits, '/' and a decimal digit. */
+/* A run of 4 up to as many hexadecimal digits as an address has, '/' and a
+ * decimal digit. */
+#define ADDR_DIGITS ((int)(2 * sizeof(void *)))
 static int hex_address_form(const char *a)
 {
     int n = 0;
-    while (n <= 8 && digit_value(a[n], 16) >= 0)
+    while (n <= ADDR_DIGITS && digit_value(a[n], 16) >= 0)
         n++;
-    return n >= 4 && n <= 8 && a[n] == '/' && digit_value(a[n + 1], 10) >= 0;
+    return n >= 4 && n <= ADDR_DIGITS && a[n] == '/' && digit_value(a[n + 1], 10) >= 0;
 }
 
 void *mem_driver_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
@@ -545,7 +560,7 @@ int mem_delete(TRNMcontext *ctx, const char *arg)
     const char *a = arg ? arg : "";
     if (a[0] == '&') {
         const char *p = a + 1;
-        uint32_t addr = 0;
+        uintptr_t addr = 0;
         if ((vlrestrictions && ctx) || read_hex(&p, &addr) <= 0 || addr == 0)
             return 1;
         free_pair((mempair *)(uintptr_t)addr);

@@ -9,8 +9,9 @@
  * cut, so writing it fails the item instead.
  *
  * With a string length of 0 strings and objects are written as their
- * addresses in memory. Such addresses are never read back: an address
- * taken from a file could point anywhere, so reading them is refused.
+ * addresses in memory, at the full width of a pointer (8 bytes, aligned to
+ * 8, on x86-64). Such addresses are never read back: an address taken from
+ * a file could point anywhere, so reading them is refused.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -20,6 +21,7 @@
 #include "vlbin.h"
 #include "vldico.h"
 #include "vldrivers.h"
+#include "vlmem.h"
 #include "vlmsg.h"
 #include "vlrecord.h"
 #include "vltypes.h"
@@ -151,6 +153,8 @@ static int raw_close(TRNMcontext *ctx, void *handle, int)
 
 static uint32_t elem_word(uint32_t type) { return (type & ~0x1F000u) | VLTY_ENTITY; }
 static int slength(int32_t flags) { return flags & RAW_SLENGTH; }
+/* Bytes (and alignment) of an address written with a string length of 0. */
+#define RAW_ADDRBYTES ((int)sizeof(void *))
 
 static int is_record(TRNMcontext *ctx, uint32_t code)
 {
@@ -176,7 +180,7 @@ static int type_align(TRNMcontext *ctx, int32_t flags, uint32_t type, const int3
     if (code == VLTY_REAL)
         return 8;
     if (code == VLTY_STRING || (code >= VLTY_FIRSTTYPE && !is_record(ctx, code)))
-        return slength(flags) == 0 ? 4 : 0;
+        return slength(flags) == 0 ? RAW_ADDRBYTES : 0;
     if (code < VLTY_FIRSTTYPE)
         return 0;
     const int32_t *d = record_desc(type, base);
@@ -247,9 +251,9 @@ static int write_module(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t c
 {
     int sl = slength(flags);
     if (sl == 0) {
-        put_align(ctx, flags, p, 4);
-        uint32_t a = (uint32_t)(uintptr_t)obj;
-        put(ctx, p, &a, 4);
+        put_align(ctx, flags, p, RAW_ADDRBYTES);
+        uintptr_t a = (uintptr_t)obj;
+        put(ctx, p, &a, RAW_ADDRBYTES);
         return 0;
     }
     /* one byte more than the field: a text that fills it entirely is
@@ -291,12 +295,17 @@ static int write_scalar(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t t
     switch (code) {
     case VLTY_INT: put_align(ctx, flags, p, 4); put(ctx, p, addr, 4); return 0;
     case VLTY_REAL: put_align(ctx, flags, p, 8); put(ctx, p, addr, 8); return 0;
-    case VLTY_STRING:
+    case VLTY_STRING: {
+        /* a string variable's 4-byte slot or a cell (whose low half is the
+         * same word) */
+        const char *text = (const char *)vlrefget(addr);
         if (slength(flags) > 0)
-            return write_text_field(ctx, flags, p, *(const char **)addr);
-        put_align(ctx, flags, p, 4);
-        put(ctx, p, addr, 4);
+            return write_text_field(ctx, flags, p, text);
+        put_align(ctx, flags, p, RAW_ADDRBYTES);
+        uintptr_t a = (uintptr_t)text;
+        put(ctx, p, &a, RAW_ADDRBYTES);
         return 0;
+    }
     case VLTY_BOOL: {
         unsigned char b = *(int32_t *)addr ? 1 : 0;
         put(ctx, p, &b, 1);
@@ -330,8 +339,8 @@ static void write_zero(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t ty
     }
     if (slength(flags) > 0)
         return put_zeros(ctx, p, slength(flags));
-    put_align(ctx, flags, p, 4);
-    put_zeros(ctx, p, 4);
+    put_align(ctx, flags, p, RAW_ADDRBYTES);
+    put_zeros(ctx, p, RAW_ADDRBYTES);
 }
 
 static int write_set(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t type, vlset *s,
@@ -655,7 +664,7 @@ static int read_record(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t ty
         if (!place)
             return READ_FAILED;
         if (VLTY_CODE(fw) >= VLTY_FIRSTTYPE)
-            place = *(void **)place;
+            place = vlrefget(place); /* the field's 4-byte reference */
         if (raw_readval(ctx, flags | RAW_BYTEBOOL, p, (fw & 0xFFC00FFFu) | VLTY_ENTITY, place,
                         &d[j]) != 0)
             return READ_FAILED;
@@ -677,7 +686,8 @@ static int read_scalar(TRNMcontext *ctx, int32_t flags, uint32_t *p, uint32_t ty
         if (slength(flags) == 0 || read_text_field(ctx, flags, p, buf) != 0)
             return READ_FAILED; /* an address from a file is never followed */
         htentry *e = ctx->model ? vlfindword(&ctx->model->dict, buf, 1) : nullptr;
-        *(const char **)target = e ? e->name : nullptr;
+        /* a 4-byte slot (a variable, a field, an entry) or a zeroed cell */
+        vlrefput(target, e ? e->name : nullptr);
         return 0;
     }
     case VLTY_BOOL: {
@@ -803,7 +813,7 @@ static int read_entry(TRNMcontext *ctx, int32_t flags, uint32_t *p, vlarray *a, 
     if (!ref)
         return READ_FAILED;
     if (VLTY_CODE(vt) >= VLTY_FIRSTTYPE)
-        ref = *(void **)ref;
+        ref = vlrefget(ref); /* the entry's 4-byte reference */
     return raw_readval(ctx, flags | RAW_BYTEBOOL, p, vt, ref, types);
 }
 

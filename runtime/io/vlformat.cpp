@@ -12,7 +12,7 @@
  * as "inf", "-inf" and "nan" without padding; at most three flags; a
  * negative precision argument counts as 0; l is accepted with every
  * conversion and only makes %s count UTF-8 characters; %p is always the
- * alternate-form hexadecimal of a 32-bit value; G, a, A, n, F and the other
+ * alternate-form hexadecimal of the address (all of its bits); G, a, A, n, F and the other
  * length modifiers are invalid; one conversion gives at most 2048 bytes.
  */
 #include <limits.h>
@@ -250,13 +250,13 @@ static int conv_runreal(fmtout *o, const char *realfmt, double zerotol, double v
     return platform_out(o, realfmt ? realfmt : "%g", &plain, v);
 }
 
-/* %p: alternate-form hexadecimal of the 32-bit value, with the width. */
+/* %p: alternate-form hexadecimal of the whole address, with the width. */
 static int conv_pointer(fmtout *o, const fmtspec *sp, const void *p)
 {
     fmtspec w = {};
     w.haswidth = sp->haswidth;
     w.width = sp->width;
-    return platform_out(o, w.haswidth ? "%#*x" : "%#x", &w, (unsigned)(uint32_t)(uintptr_t)p);
+    return platform_out(o, w.haswidth ? "%#*jx" : "%#jx", &w, (uintmax_t)(uintptr_t)p);
 }
 
 /* ---- Characters and texts ---------------------------------------------------------- */

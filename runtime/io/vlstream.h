@@ -13,9 +13,9 @@
  * This header is the contract between the stream core (state, selection,
  * opening, byte-level I/O) and everything built on it: the drivers, the
  * tokenizer, the formatted-output engine, the file operations, the data
- * formats and the model layer. Record layouts are fixed (32-bit target:
- * 4-byte pointers) because modules and the other layers address their
- * fields directly.
+ * formats and the model layer. Record layouts are fixed because modules
+ * and the other layers address their fields directly: on Linux x86-64 they
+ * take the natural layout with 8-byte pointers (asserted below).
  */
 #ifndef VORLA_VLSTREAM_H
 #define VORLA_VLSTREAM_H
@@ -185,12 +185,25 @@ typedef struct vlstreamstate {
     char explain[VLEXPLAIN_SIZE]; /* driver's explanation of the last failure */
 } vlstreamstate;
 
-#if defined(__i386__) && defined(__cplusplus)
-static_assert(sizeof(vlstreamstate) == 164, "vlstreamstate layout");
-static_assert(offsetof(vlstream, pushback) == 44, "vlstream layout");
-static_assert(offsetof(vlstream, buffer) == 45, "pushback before buffer");
-static_assert(sizeof(vlstream) == 2116, "vlstream layout");
-static_assert(sizeof(vldrvent) == 36, "vldrvent layout");
+#ifdef __cplusplus
+/* The pushback byte is the buffer's index -1 (VLS_DATA(s)[-1]). */
+static_assert(offsetof(vlstream, buffer) == offsetof(vlstream, pushback) + 1,
+              "pushback before buffer");
+#endif
+/* The x86-64 layouts: vlstream holds seven words of 4 bytes and pointers
+ * before the pushback byte (64 bytes), the 2048-byte buffer from offset 65,
+ * then five pointers from offset 2120; vlstreamstate: seven pointers, two
+ * words and the 128-byte explanation; vldrvent: nine pointers. */
+#if defined(__x86_64__) && defined(__LP64__) && defined(__cplusplus)
+static_assert(offsetof(vlstream, name) == 8, "vlstream layout");
+static_assert(offsetof(vlstream, line) == 48, "vlstream layout");
+static_assert(offsetof(vlstream, pushback) == 64, "vlstream layout");
+static_assert(offsetof(vlstream, drvin) == 2120, "vlstream layout");
+static_assert(sizeof(vlstream) == 2160, "vlstream layout");
+static_assert(offsetof(vlstreamstate, defoutmode) == 56, "vlstreamstate layout");
+static_assert(sizeof(vlstreamstate) == 192, "vlstreamstate layout");
+static_assert(sizeof(vldrvent) == 72, "vldrvent layout");
+static_assert(sizeof(vliodriver) == 16, "vliodriver layout");
 #endif
 
 /* Parsed stream name (vlstreamname): encoding word, driver name (pointer

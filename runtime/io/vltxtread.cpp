@@ -19,6 +19,7 @@
 #include "vlarray.h"
 #include "vldrivers.h"
 #include "vlextobj.h"
+#include "vlmem.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
 #include "vlrecord.h"
@@ -476,7 +477,8 @@ static int read_scalar(TRNMcontext *ctx, int c, uint32_t t, void *target, const 
     case VLTY_STRING: {
         htentry *e = nullptr;
         int r = txt_readstring(ctx, dict_of(ctx), &e);
-        *(const char **)target = (r == VLT_STRING && e) ? e->name : nullptr;
+        /* a 4-byte slot (a variable, a field, an entry) or a zeroed cell */
+        vlrefput(target, (r == VLT_STRING && e) ? e->name : nullptr);
         return (r == VLT_STRING && e) ? 0 : VLST_ERROR;
     }
     case VLTY_BOOL:
@@ -569,7 +571,7 @@ static int read_field(TRNMcontext *ctx, uint32_t code, void *record, const int32
         return VLST_ERROR;
     uint32_t fcode = VLI_CODE(word);
     if (fcode >= VLTY_FIRSTTYPE) {
-        place = *(void **)place;
+        place = vlrefget(place); /* the field's 4-byte reference */
         if (!place) {
             vlerror(ctx, VLE_NULL_REF, "initialisations");
             return VLST_ERROR;
@@ -778,7 +780,7 @@ static int read_entry(TRNMcontext *ctx, void *array, int32_t *tuple, uint32_t vt
      * lists) hold their object; vt, an alias already followed, still
      * names the entry's kind through the array's own element code */
     if (VLI_CODE(TRNMgetarrtype(array)) >= VLTY_FIRSTTYPE) {
-        place = *(void **)place;
+        place = vlrefget(place); /* the entry's 4-byte reference */
         if (!place) {
             vlerror(ctx, VLE_NULL_REF, "initialisations");
             return VLST_ERROR;

@@ -21,6 +21,7 @@
 #include "trnnls.h"
 #include "vlarray.h"
 #include "vlextobj.h"
+#include "vlmem.h"
 #include "vlmsg.h"
 #include "vlopcodes.h"
 #include "vlrecord.h"
@@ -182,7 +183,9 @@ static int w_scalar(TRNMcontext *ctx, uint32_t t, void *v, const int32_t *types,
         return n > 0 ? 0 : -1;
     }
     case VLTY_STRING:
-        *len += txt_writestring(ctx, *(const char **)v);
+        /* a string variable's 4-byte slot or a cell (whose low half is the
+         * same word) */
+        *len += txt_writestring(ctx, (const char *)vlrefget(v));
         return 0;
     default:
         break;

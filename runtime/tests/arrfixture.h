@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "bifixture.h"
+#include "trnm_ni.h"
+#include "vldso.h"
 #include "vlarray.h"
 #include "vlmsg.h"
 #include "vlrecord.h"
@@ -40,7 +42,11 @@ inline void *box_create(TRNMcontext *, void *, void *obj, int)
         return obj;
     }
     live_boxes()++;
-    return new Box{1, 0};
+    /* in the arena, as a module allocates the objects of its types:
+     * arrays and records keep them in 4-byte slots */
+    Box *b = (Box *)vlgetnifct()->vlallocobj(nullptr, sizeof(Box));
+    *b = Box{1, 0};
+    return b;
 }
 
 inline void box_delete(TRNMcontext *, void *, void *obj, int)
@@ -49,7 +55,7 @@ inline void box_delete(TRNMcontext *, void *, void *obj, int)
     EXPECT_GT(b->refs, 0);
     if (--b->refs == 0) {
         live_boxes()--;
-        delete b;
+        vlgetnifct()->vlfreeobj(nullptr, b, sizeof(Box));
     }
 }
 

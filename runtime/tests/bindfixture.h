@@ -312,7 +312,7 @@ inline TRNMmodel *model_with(std::initializer_list<const char *> names, int ntyp
     }
     if (ntypes > 0) {
         m->nbtypes = ntypes;
-        m->typetable = (uint32_t *)vlallocmem(&m->own, 64u * (uint32_t)ntypes, 1);
+        m->typetable = (uint32_t *)vlallocmem(&m->own, (uint32_t)sizeof(vltypeentry) * (uint32_t)ntypes, 1);
         for (int t = 0; t < ntypes; t++)
             vltypeentries(m)[t].pbentry = -1;
     }

@@ -302,7 +302,8 @@ class Entities : public ::testing::Test {
     }
     /* The value address of a cell of an array (made when missing). */
     void *at(vlarray *a, std::vector<int> t) { return vlgetarrref(ctx, a, t.data()); }
-    vlmpvar *var_at(vlarray *a, std::vector<int> t) { return *(vlmpvar **)at(a, t); }
+    /* the variable of an entry: a 4-byte reference slot */
+    vlmpvar *var_at(vlarray *a, std::vector<int> t) { return (vlmpvar *)vlrefget(at(a, t)); }
 
     /* A function of the solver module the model requires; the result (top
      * cell) is popped into *out when given. */

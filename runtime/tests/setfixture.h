@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "bifixture.h"
+#include "trnm_ni.h"
+#include "vldso.h"
 #include "vlmsg.h"
 #include "vltypes.h"
 
@@ -70,14 +72,17 @@ class SetTest : public bitest::BiTest {
     {
         m->typetable = nullptr;
         m->nbtypes = 0;
+        for (Counted *c : objects)
+            vlgetnifct()->vlfreeobj(nullptr, c, sizeof(Counted));
         BiTest::TearDown();
     }
 
     /* A new counted object holding one reference (the test's). */
     Counted *object()
     {
-        /* in the arena: sets and lists keep their objects in 4-byte slots */
-        Counted *c = (Counted *)vlallocmem(&m->own, sizeof(Counted), 0);
+        /* in the arena, as a module allocates the objects of its types:
+         * sets keep them in 4-byte slots */
+        Counted *c = (Counted *)vlgetnifct()->vlallocobj(nullptr, sizeof(Counted));
         *c = Counted{1, (int)objects.size()};
         objects.push_back(c);
         live_objects()++;

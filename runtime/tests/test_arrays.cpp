@@ -217,7 +217,7 @@ TEST_F(Arrays, EntryDeletionAndReset)
     EXPECT_EQ(d->nbelt, 0);
 
     vlarray *r = newarr(VLTY_STRING | VLARR_TREE, {strings({"x", "y"})});
-    *(const char **)ref(r, {2}) = intern("hello");
+    arr_setobj(ref(r, {2}), intern("hello")); /* a 4-byte reference slot */
     push_p(r);
     call(scresetarr);
     EXPECT_EQ(r->root, nullptr);
@@ -257,22 +257,27 @@ TEST_F(Arrays, ArrayTypesOfTheModel)
     e[2].del = ops.arrayops[1];
     e[2].typeword = VLTY_ARRAY | VLTY_REAL;
     e[2].count = 2;
-    vlcell vi{}, vj{}, vnone{};
-    vi.p = range(1, 2);
-    vj.p = range(1, 3);
-    vlcell *vars[2] = {&vj, &vi};
+    /* the variables: 4-byte reference slots of the global area; the table:
+     * the image's reference words naming them */
+    uint32_t *globals = (uint32_t *)vlallocmem(&m->own, 3 * 4, 1);
+    uint32_t *vars = (uint32_t *)vlallocmem(&m->own, 2 * 4, 1);
+    vlset *si = range(1, 2), *sj = range(1, 3);
+    vlrefput(&globals[0], si);
+    vlrefput(&globals[1], sj);
+    vlrefput(&vars[0], &globals[1]);
+    vlrefput(&vars[1], &globals[0]);
     e[2].refs = vars;
     vlarray *a = (vlarray *)vlnewobj(ctx, 12, nullptr);
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(arr_set(a, 0), vi.p);
+    EXPECT_EQ(arr_set(a, 0), si);
     EXPECT_EQ(a->nbelt, 6);
     vlarray *b = (vlarray *)arr_typecreate(ctx, nullptr, nullptr, 2); /* cached sets */
-    EXPECT_EQ(arr_set(b, 1), vj.p);
+    EXPECT_EQ(arr_set(b, 1), sj);
     vldelobj(ctx, 12, a);
     vldelobj(ctx, 12, b);
     /* A variable without its set. */
     e[2].cache = nullptr;
-    vars[1] = &vnone;
+    vlrefput(&vars[1], &globals[2]);
     EXPECT_EQ(error_of([&] { EXPECT_EQ(arr_typecreate(ctx, nullptr, nullptr, 2), nullptr); }),
               msg(1004, "Trying to access an uninitialized object (set)"));
 }
@@ -354,9 +359,9 @@ TEST_F(ArrInitMode, ManyRecordsOfObjectsOverSeveralPages)
         ASSERT_EQ(vlarrsetaccess(ctx, a), 0);
         for (int i = 600; i >= 1; i--) {
             int t[2] = {i % 300 + 1, 1 + i % 2};
-            Box **b = (Box **)vlgetarrref(ctx, a, t);
-            ASSERT_NE(b, nullptr);
-            (*b)->value = i;
+            void *slot = vlgetarrref(ctx, a, t);
+            ASSERT_NE(slot, nullptr);
+            ((Box *)arr_obj(slot))->value = i;
         }
         EXPECT_EQ(vlarrfinalize(ctx, a, error), error);
         EXPECT_EQ(a->nbelt, 600);
@@ -503,7 +508,7 @@ TEST_F(Arrays, StringsAndNestedObjectsDoNotLeak)
 {
     vlarray *a = newarr(VLTY_STRING | VLARR_TREE, {modrange(), strings({"a", "b", "c"})});
     for (int i = 0; i < 50; i++)
-        *(const char **)ref(a, {i * 3, 1 + i % 3}) = intern(("v" + std::to_string(i)).c_str());
+        arr_setobj(ref(a, {i * 3, 1 + i % 3}), intern(("v" + std::to_string(i)).c_str())); /* a 4-byte reference slot */
     EXPECT_EQ(a->nbelt, 50);
     /* Arrays held in a list are released with it. */
     vllist *l = list_new(ctx, VLTY_ARRAY | VLTY_INT | VLTY_MODIF);

@@ -92,24 +92,24 @@ TEST_F(ArrCopy, DestinationKeepsItsObjects)
 {
     vlset *s = range(1, 3);
     vlarray *a = newarr(BOX_CODE, {s}), *b = newarr(BOX_CODE, {s});
-    Box *before = ((Box **)a->root)[1];
-    ((Box **)b->root)[1]->value = 8;
+    Box *before = ((Box *)arr_objk(a->root, 1));
+    ((Box *)arr_objk(b->root, 1))->value = 8;
     copy(a, b);
-    EXPECT_EQ(((Box **)a->root)[1], before);
+    EXPECT_EQ(((Box *)arr_objk(a->root, 1)), before);
     EXPECT_EQ(before->value, 8);
     EXPECT_EQ(live_boxes(), 6);
 
     vlarray *da = newarr(BOX_CODE | VLARR_TREE, {modrange()});
     vlarray *db = newarr(BOX_CODE | VLARR_TREE, {arr_set(da, 0)});
-    (*(Box **)ref(da, {1}))->value = 1;
-    Box *kept = *(Box **)ref(da, {2});
-    (*(Box **)ref(db, {2}))->value = 22;
-    (*(Box **)ref(db, {3}))->value = 33;
+    ((Box *)arr_obj(ref(da, {1})))->value = 1;
+    Box *kept = (Box *)arr_obj(ref(da, {2}));
+    ((Box *)arr_obj(ref(db, {2})))->value = 22;
+    ((Box *)arr_obj(ref(db, {3})))->value = 33;
     copy(da, db);
-    EXPECT_EQ(*(Box **)ref(da, {2}), kept);
+    EXPECT_EQ((Box *)arr_obj(ref(da, {2})), kept);
     EXPECT_EQ(kept->value, 22);
     EXPECT_EQ(entries(da), (std::vector<std::vector<int>>{{2}, {3}}));
-    EXPECT_EQ((*(Box **)ref(da, {3}))->value, 33);
+    EXPECT_EQ(((Box *)arr_obj(ref(da, {3})))->value, 33);
     EXPECT_EQ(live_boxes(), 6 + 2 + 2);
 }
 
@@ -159,10 +159,10 @@ TEST_F(ArrCopy, ConstraintsAreAssignedAndVariablesRefused)
 {
     vlset *s = range(1, 2);
     vlarray *a = newarr(VLTY_LINCTR, {s}), *b = newarr(VLTY_LINCTR, {s});
-    void *kept = ((void **)a->root)[0];
+    void *kept = arr_objk(a->root, 0);
     ASSERT_NE(kept, nullptr);
     copy(a, b);
-    EXPECT_EQ(((void **)a->root)[0], kept);
+    EXPECT_EQ(arr_objk(a->root, 0), kept);
     /* Built-in 17 on a missing entry makes it with its empty constraint. */
     vlarray *d = newarr(VLTY_LINCTR | VLARR_TREE, {modrange()});
     push_i(3);
@@ -172,7 +172,7 @@ TEST_F(ArrCopy, ConstraintsAreAssignedAndVariablesRefused)
     EXPECT_EQ(d->nbelt, 1);
 
     vlarray *v = newarr(VLTY_MPVAR, {s}), *w = newarr(VLTY_MPVAR, {s});
-    EXPECT_NE(((void **)v->root)[1], nullptr);
+    EXPECT_NE(arr_objk(v->root, 1), nullptr);
     EXPECT_EQ(error_of([&] { copy(v, w, VLST_ERROR); }), msg(2, "General error in `copy_row_v' (wrong type)"));
     vlarray *dv = newarr(VLTY_MPVAR | VLARR_TREE, {modrange()});
     vlarray *dw = newarr(VLTY_MPVAR | VLARR_TREE, {arr_set(dv, 0)});
@@ -189,14 +189,14 @@ TEST_F(ArrCopy, ArraysOfRecords)
     EXPECT_EQ(live_boxes(), 2); /* one box field per record */
     vlarray *c = newarr(REC_CODE, {s});
     EXPECT_EQ(equal(a, c), 1);
-    void *rec = *(void **)ref(a, {2});
+    void *rec = arr_obj(ref(a, {2}));
     ASSERT_NE(rec, nullptr);
     uint32_t slot = vlrec_layout(m, 1)->slots[0]; /* the integer field */
     *(int32_t *)((char *)rec + 4 * slot) = 5;
     EXPECT_EQ(equal(a, c), 0);
     copy(c, a);
     EXPECT_EQ(equal(a, c), 1);
-    EXPECT_NE(*(void **)ref(c, {2}), rec); /* the destination keeps its records */
+    EXPECT_NE(arr_obj(ref(c, {2})), rec); /* the destination keeps its records */
     ref(b, {7});
     EXPECT_EQ(b->nbelt, 1);
     EXPECT_EQ(live_boxes(), 5);
@@ -228,7 +228,7 @@ TEST_F(ArrCopy, Comparison)
 
     vlarray *b1 = newarr(BOX_CODE, {r}), *b2 = newarr(BOX_CODE, {r});
     EXPECT_EQ(equal(b1, b2), 1);
-    ((Box **)b2->root)[0]->value = 3;
+    ((Box *)arr_objk(b2->root, 0))->value = 3;
     EXPECT_EQ(equal(b1, b2), 0);
 
     /* Decision variables cannot be compared: 11 and nothing printed. */

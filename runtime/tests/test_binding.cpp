@@ -49,6 +49,12 @@ int bind(TRNMmodel *m, const char *name, std::initializer_list<int32_t> codes, v
     return st;
 }
 
+/* The record binding slot i (8 bytes each) of a table names, or null. */
+const vlbinding *bound(const void *pairs, int i)
+{
+    return vlbindingof((const char *)pairs + 8 * i);
+}
+
 vlrunpar *setting(TRNMmodel *m, const char *name, const char *value)
 {
     vlrunpar *p = (vlrunpar *)vlallocmem(&m->own, sizeof(vlrunpar), 1);
@@ -73,22 +79,31 @@ TEST_F(Binding, BindsPairsWithThePerModelContext)
     EXPECT_EQ(seen().lastver, TRNM_MKVER(2, 1, 0)) << "reset gets the required version";
     void *libctx = m->dsoctx[tb->number];
     ASSERT_NE(libctx, nullptr);
-    EXPECT_EQ(pairs[0], (void *)tb_add);
-    EXPECT_EQ(pairs[1], libctx);
-    EXPECT_EQ(pairs[2], (void *)tb_add);
-    EXPECT_EQ(pairs[3], libctx);
+    for (int i = 0; i < 2; i++) {
+        ASSERT_NE(bound(pairs, i), nullptr) << i;
+        EXPECT_EQ(bound(pairs, i)->fct, (TRNMfctptr)tb_add);
+        EXPECT_EQ(bound(pairs, i)->libctx, libctx);
+        EXPECT_EQ(((uint32_t *)pairs)[2 * i + 1], 0u) << "the slot's second word";
+    }
 
-    /* A second binding of the run reuses the context. */
+    /* A second binding of the run reuses the context, and the record a
+     * slot names already. */
+    const vlbinding *first = bound(pairs, 0);
+    ASSERT_EQ(bind(m, "tbind", {1001}, pairs), 0);
+    EXPECT_EQ(bound(pairs, 0), first);
     void *again[2] = {};
     ASSERT_EQ(bind(m, "tbind", {1001}, again), 0);
     EXPECT_EQ(seen().resets, 1);
-    EXPECT_EQ(again[1], libctx);
+    ASSERT_NE(bound(again, 0), nullptr);
+    EXPECT_EQ(bound(again, 0)->libctx, libctx);
 
-    /* A module without reset service binds with a null context. */
+    /* A module without reset service binds with a null context; a slot
+     * that named nothing gets a record. */
     void *plainpairs[2] = {(void *)1, (void *)1};
     ASSERT_EQ(bind(m, "tbplain", {1001}, plainpairs), 0);
-    EXPECT_EQ(plainpairs[0], (void *)tb_add);
-    EXPECT_EQ(plainpairs[1], nullptr);
+    ASSERT_NE(bound(plainpairs, 0), nullptr);
+    EXPECT_EQ(bound(plainpairs, 0)->fct, (TRNMfctptr)tb_add);
+    EXPECT_EQ(bound(plainpairs, 0)->libctx, nullptr);
 
     /* The model's reset frees the context through the same service. */
     TRNMresetmod(m);
@@ -103,7 +118,8 @@ TEST_F(Binding, MissingCodesAreAllReported)
     int st = 0;
     std::string out = capture_stderr([&] { st = bind(m, "tbind", {1001, 1002, 1003}, pairs); });
     EXPECT_EQ(st, 11);
-    EXPECT_EQ(pairs[0], (void *)tb_add) << "found codes are still bound";
+    ASSERT_NE(bound(pairs, 0), nullptr);
+    EXPECT_EQ(bound(pairs, 0)->fct, (TRNMfctptr)tb_add) << "found codes are still bound";
     EXPECT_NE(out.find("Function code 1002 not found in module `tbind'"), std::string::npos) << out;
     EXPECT_NE(out.find("Function code 1003 not found in module `tbind'"), std::string::npos)
         << "a null function counts as absent: " << out;
@@ -133,7 +149,7 @@ TEST_F(Binding, FailingResetStops)
     std::string out = capture_stderr([&] { st = bind(m, "tbind", {1001}, pairs); });
     EXPECT_EQ(st, 11);
     EXPECT_NE(out.find("Error when resetting module `tbind'"), std::string::npos) << out;
-    EXPECT_EQ(pairs[0], nullptr);
+    EXPECT_EQ(bound(pairs, 0), nullptr);
 }
 
 TEST_F(Binding, RunParametersReachTheModule)

@@ -121,16 +121,20 @@ class CbStream : public ::testing::Test {
 TEST_F(CbStream, MalformedNamesFailToOpenAndCallNothing)
 {
     const std::string f = hex((void *)write_host);
-    const char *bad[] = {
-        "",             "0",         "0x0",         "0x",         "ffffffff",
-        "0xFFFFFFFF",   "1ffffffff", "0x100000000", "12g4",       " 0x1234",
-        "-1234",        "+1234",     "0x1234 ",     "0x1234/",    "0x1234/zz",
-        "0x1234/10x",   "0x1234/-5", "0x1234//5",   "0x1234/5/6", "0x1234/1ffffffff",
-        "0x0x1234",     "0x1234:5",
+    /* All ones of an address, and one digit more than an address holds. */
+    const std::string ones(2 * sizeof(void *), 'f');
+    const std::string ONES(2 * sizeof(void *), 'F');
+    const std::string one_more = "1" + ones, above = "0x1" + std::string(2 * sizeof(void *), '0');
+    const std::string bad[] = {
+        "",           "0",          "0x0",      "0x",          ones,
+        "0x" + ONES,  one_more,     above,      "12g4",        " 0x1234",
+        "-1234",      "+1234",      "0x1234 ",  "0x1234/",     "0x1234/zz",
+        "0x1234/10x", "0x1234/-5",  "0x1234//5", "0x1234/5/6", "0x1234/" + one_more,
+        "0x0x1234",   "0x1234:5",
     };
-    for (const char *arg : bad) {
+    for (const std::string &arg : bad) {
         std::string err;
-        EXPECT_LT(open_out(std::string("cb:") + arg, &err), 0) << arg;
+        EXPECT_LT(open_out("cb:" + arg, &err), 0) << arg;
         EXPECT_HAS(err, "callback name must be: fct_ptr/info_ptr");
     }
     /* A real function with garbage after its address is refused too. */
@@ -152,6 +156,7 @@ TEST_F(CbStream, OutputReachesTheHostWithTheUserWord)
         {f + "/10", (void *)0x10}, /* the digits are read as hexadecimal */
         {f + "/0x1f", (void *)0x1f},
         {f + "/ABCDEF01", (void *)0xabcdef01},
+        {f + "/7ffd12345678", (void *)0x7ffd12345678}, /* a word above 4 GiB, whole */
         {f.substr(2), nullptr}, /* without "0x" */
     };
     for (const Case &c : cases) {
@@ -420,7 +425,8 @@ TEST_F(CbProtocol, ScalarItems)
 {
     int32_t i = 7, b1 = 0, b2 = 0, kept = 99;
     double r1 = 0, r2 = 0;
-    const char *s = nullptr, *e = "unchanged";
+    /* string variables of a model are 4-byte reference slots */
+    uint32_t s = 0, e = vlrefenc(vlfindword(&m->dict, "unchanged", 1)->name);
     FromHost h;
     h.answers = {
         [](vlcbctx *rc, const char *, int, void *) { return TRNMcb_sendint(rc, -12, 1) == 1 ? 0 : 1; },
@@ -442,10 +448,11 @@ TEST_F(CbProtocol, ScalarItems)
     EXPECT_EQ(i, -12);
     EXPECT_EQ(r1, 3.0) << "an integer token converted";
     EXPECT_EQ(r2, 2.5);
-    ASSERT_NE(s, nullptr);
-    EXPECT_STREQ(s, "abc") << "the length counts";
-    EXPECT_EQ(s, vlfindword(&m->dict, "abc", 1)->name) << "interned";
-    EXPECT_EQ(e, nullptr) << "the empty string";
+    const char *sv = (const char *)vlrefget(&s);
+    ASSERT_NE(sv, nullptr);
+    EXPECT_STREQ(sv, "abc") << "the length counts";
+    EXPECT_EQ(sv, vlfindword(&m->dict, "abc", 1)->name) << "interned";
+    EXPECT_EQ(e, 0u) << "the empty string";
     EXPECT_EQ(b1, 5) << "an item's boolean keeps the integer";
     EXPECT_EQ(b2, 1);
     EXPECT_EQ(kept, 99) << "control 0 keeps the value";
@@ -956,6 +963,30 @@ TEST_F(CbProtocol, InitialisationsToHandOverLocations)
     EXPECT_EQ(refs[1], set);
     EXPECT_EQ(refs[2], &c);
     set_release(ctx, set);
+}
+
+/* A string variable is a 4-byte slot: the host reads a whole text pointer
+ * at the location it gets, as for every other pointer it is handed. */
+TEST_F(CbProtocol, AStringItemIsHandedOverAsAWholePointer)
+{
+    const char *text = vlfindword(&m->dict, "hello", 1)->name;
+    uint32_t slot = vlrefenc(text);
+    const char *seen = nullptr;
+    auto fn = [](void *, void *info, const char *, int, void *loc) {
+        *(const char **)info = *(const char **)loc;
+        return 0;
+    };
+    const char *labels[] = {"s"};
+    int32_t types[] = {0x1003};
+    void *refs[] = {&slot};
+    std::string name = "cb:" + hex((void *)(TRNMcbinittofct)fn) + "/" + hex(&seen);
+    ASSERT_GE(vlopenfile(ctx, VLF_WRITE | VLF_INIT, name.c_str()), 0);
+    vlstream *s = vlgetstreamstate(ctx)->curout;
+    auto op6 = (vldrv_inittofct)vlgetdrvfct(s->driver, VLDRV_INITTO);
+    EXPECT_EQ(op6(ctx, s->handle, 1, labels, types, refs), 0);
+    vlclosefile(ctx, VLF_WRITE);
+    EXPECT_EQ(seen, text);
+    EXPECT_EQ(refs[0], nullptr);
 }
 
 TEST_F(CbProtocol, ObjectsAreHandedOverThroughACell)

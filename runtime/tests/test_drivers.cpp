@@ -573,7 +573,12 @@ TEST_F(Drivers, MemArgumentForms)
         {a, false, "base address is NULL or no size given", 0},
         {a + "/", false, "base address is NULL or no size given", 0},
         {"0/16", false, "base address is NULL or no size given", 0},
+        /* one digit more than an address holds */
+        {"1" + std::string(sizeof(void *) * 2, 'f') + "/16", false,
+         "base address is NULL or no size given", 0},
         {"abcd/8", false, nullptr, 8}, /* four hexadecimal letters: an address */
+        {"abcdef012345/8", false, nullptr, 8}, /* up to the digits of an address */
+        {std::string(sizeof(void *) * 2 + 1, 'e') + "/8", true, nullptr, 8}, /* more: a name */
         {"abc/8", false, "named blocks require an execution context", 0},
         {"abc/8", true, nullptr, 8},   /* three: a name with a minimum size */
         {"abc/5/3", true, nullptr, 8}, /* minimum and step rounded up to 8 */

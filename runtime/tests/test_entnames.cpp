@@ -194,7 +194,7 @@ TEST_F(Entities, ConstraintsOfAnotherProblemNameNoRowOfThisOne)
     ASSERT_EQ(vlgenmatnames(ctx, o, nullptr, 0), 0);
     EXPECT_STREQ(vlgetmatname(ctx, 1, 0), "_R1");
     EXPECT_STREQ(vlgetmatname(ctx, 1, 3), "cap");
-    EXPECT_EQ((*(vllinctr **)at(g, {5, 1}))->row, 0); /* still its row in the other */
+    EXPECT_EQ(((vllinctr *)vlrefget(at(g, {5, 1})))->row, 0); /* still its row in the other */
     mpproblem_release(ctx, nullptr, other, 0);
     ctrdelref(ctx, o2);
     ctrdelref(ctx, o);

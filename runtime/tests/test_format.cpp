@@ -246,10 +246,13 @@ TEST(FormatEngine, InfinityAndNanAreBare)
     EXPECT_EQ(eng("[%*.*f]", 12, 3, INFINITY), "[inf]");
 }
 
-TEST(FormatEngine, PointersAreAlternateHexOf32Bits)
+TEST(FormatEngine, PointersAreAlternateHexOfTheWholeAddress)
 {
     EXPECT_EQ(eng("%p", (void *)nullptr), "0");
     EXPECT_EQ(eng("%p", (void *)0x1234abcd), "0x1234abcd");
+    /* an address above 4 GiB (the C heap, the stack) keeps its high digits */
+    EXPECT_EQ(eng("%p", (void *)0x7ffd1234abcdULL), "0x7ffd1234abcd");
+    EXPECT_EQ(eng("[%16p]", (void *)0x5555deadbeefULL), "[  0x5555deadbeef]");
     EXPECT_EQ(eng("[%12p]", (void *)0xbeef), "[      0xbeef]");
     EXPECT_EQ(eng("[%-12p]", (void *)0xbeef), "[0xbeef      ]");
     EXPECT_EQ(eng("[%*p]", -8, (void *)0x10), "[0x10    ]");

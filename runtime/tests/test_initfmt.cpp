@@ -120,6 +120,21 @@ TEST_F(InitFmt, ScalarsRoundTrip)
     EXPECT_EQ(ctx->nbread, 6);
 }
 
+/* A model's string variables are 4-byte slots side by side: each is read
+ * and written alone, its neighbours untouched. */
+TEST_F(InitFmt, StringVariablesAreFourByteSlots)
+{
+    uint32_t slots[3] = {vlrefenc(intern("first")), vlrefenc(intern("second")), 0x5A5A5A5Au};
+    EXPECT_EQ(block(1, "mem:d", {{"s", 0x1003, &slots[0]}, {"q", 0x1003, &slots[1]}}), 0);
+    EXPECT_EQ(read_block("mem:d"), "s: first\nq: second\n");
+    put_block("mem:d", "q: 'two' s: 'one'");
+    slots[0] = slots[1] = 0;
+    EXPECT_EQ(block(0, "mem:d", {{"s", 0x1003, &slots[0]}, {"q", 0x1003, &slots[1]}}), 0);
+    EXPECT_EQ(vlrefget(&slots[0]), intern("one"));
+    EXPECT_EQ(vlrefget(&slots[1]), intern("two"));
+    EXPECT_EQ(slots[2], 0x5A5A5A5Au);
+}
+
 TEST_F(InitFmt, StringForms)
 {
     struct {

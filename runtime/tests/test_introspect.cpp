@@ -390,9 +390,9 @@ class Idents : public Introspect {
         m->entries = (htentry **)vlallocmem(&m->own, 64 * sizeof(htentry *), 1);
         table("!parlst", 0x7003, {"p1", "p2"});
         table("!reqlib", 0x7003, {"modA", "modB"});
-        table("!libver", 0x7001, {(const char *)1002003, (const char *)(uintptr_t)0xC2000000u});
+        numbers("!libver", 0x7001, {1002003, 0xC2000000u});
         table("!pkglst", 0x7003, {"pkg1"});
-        table("!pkgver", 0x7001, {(const char *)(uintptr_t)(0x40000000u | 3000000u)});
+        numbers("!pkgver", 0x7001, {0x40000000u | 3000000u});
         table("!@", 0x7003, {"author", "me", "doc", "model"});
         table("!@x", 0x7003, {"descr", "an x"});
         entry("!nbreq", 1, 1);
@@ -400,7 +400,7 @@ class Idents : public Introspect {
         entry("r", 0x1002, (intptr_t)real(2.5));
         entry("s", 0x3001, (intptr_t)word(0));
         uint32_t *cell = word(0);
-        cell[0] = (uint32_t)(uintptr_t)cell;
+        cell[0] = vlrefenc(cell);
         entry("arr", 0x2002, (intptr_t)cell);
         entry("c", 0x0001, 7);
         entry("cr", 0x0002, (intptr_t)real(-1.5));
@@ -444,7 +444,7 @@ class Idents : public Introspect {
         uint32_t *rec = (uint32_t *)vlallocmem(&m->own, 12, 1);
         rec[0] = code;
         rec[1] = nbpar;
-        rec[2] = (uint32_t)(uintptr_t)vlfindword(&m->dict, sig, 0)->name;
+        rec[2] = vlrefenc(vlfindword(&m->dict, sig, 0)->name);
         return rec;
     }
     htentry *entry(const char *name, uint32_t type, intptr_t value)
@@ -457,12 +457,24 @@ class Idents : public Introspect {
         m->entries[m->nbentries++] = e;
         return e;
     }
+    void numbers(const char *name, uint32_t type, std::initializer_list<uint32_t> items)
+    {
+        uint32_t *a = (uint32_t *)vlallocmem(&m->own, 4 * (uint32_t)items.size() + 4, 1);
+        int i = 0;
+        for (uint32_t w : items)
+            a[i++] = w;
+        vltablepair *t = (vltablepair *)vlallocmem(&m->own, sizeof *t, 1);
+        t->addr = a;
+        t->size = 4 * (uint32_t)items.size();
+        entry(name, type, (intptr_t)t);
+    }
     void table(const char *name, uint32_t type, std::initializer_list<const char *> items)
     {
-        const char **a = (const char **)vlallocmem(&m->own, 4 * (uint32_t)items.size() + 4, 1);
+        /* 4-byte text references, as in a model's image */
+        uint32_t *a = (uint32_t *)vlallocmem(&m->own, 4 * (uint32_t)items.size() + 4, 1);
         int i = 0;
         for (const char *s : items)
-            a[i++] = s;
+            vlrefput(&a[i++], s ? vlfindword(&m->dict, s, 1)->name : nullptr);
         vltablepair *t = (vltablepair *)vlallocmem(&m->own, sizeof *t, 1);
         t->addr = a;
         t->size = 4 * (uint32_t)items.size();
@@ -474,21 +486,25 @@ class Idents : public Introspect {
 
 TEST_F(Idents, GlobalValues)
 {
+    /* Integers are one word; references (sets, arrays, texts) the whole
+     * pointer of the cell, here null. */
     struct Case {
         const char *name;
         int type;
         uint32_t word; /* expected first word, for non-reals */
+        bool ref;
     } cases[] = {
-        {"x", 0x1001, 42}, {"s", 0x3001, 0}, {"arr", 0x2002, 0}, {"c", 0x0001, 7},
-        {"u", 0x1003, 0},  {"t", 0x800C, 0xA000},
-        {"!parlst", 0, 0}, {"nosuch", 0, 0}, {"plain", 0, 0},   {"", 0, 0},
+        {"x", 0x1001, 42, false}, {"s", 0x3001, 0, true},        {"arr", 0x2002, 0, true},
+        {"c", 0x0001, 7, false},  {"u", 0x1003, 0, true},        {"t", 0x800C, 0xA000, false},
+        {"!parlst", 0, 0, false}, {"nosuch", 0, 0, false},       {"plain", 0, 0, false},
+        {"", 0, 0, false},
     };
     for (const Case &c : cases) {
         uint32_t v[2] = {0xDEAD, 0xBEEF};
         EXPECT_EQ(TRNMfindident(m, c.name, v), c.type) << c.name;
         if (c.type) {
             EXPECT_EQ(v[0], c.word) << c.name;
-            EXPECT_EQ(v[1], 0xBEEFu) << c.name << ": one word only";
+            EXPECT_EQ(v[1], c.ref ? 0u : 0xBEEFu) << c.name << (c.ref ? ": the whole pointer" : ": one word only");
         }
     }
     double r = 0;

@@ -395,14 +395,16 @@ TEST_F(Matrix, GeneratedNames)
 TEST_F(Matrix, RowNamesFromLocations)
 {
     vlmpvar *x = var();
-    const char *locs[] = {"#cap", "mine", (const char *)(uintptr_t)5};
+    /* location words as the code gives them: 4-byte text references of
+     * the model's texts, or a line index */
+    const uint32_t locs[] = {vlrefenc(intern("#cap")), vlrefenc(intern("mine")), 5};
     std::vector<vllinctr *> rows;
-    for (const char *l : locs) {
+    for (uint32_t l : locs) {
         vllinctr *c = make_ctr(expr({{x, 1}, {nullptr, -1}}), CTR_GEQ);
         ctraddref(ctx, c);
         push_p(c);
         call(scpostctr);
-        push_i((int32_t)(uintptr_t)l);
+        push_i((int32_t)l);
         push_p(c);
         call(scsetctrloc);
         rows.push_back(c);

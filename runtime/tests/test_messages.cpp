@@ -220,7 +220,7 @@ TEST(MessageTable, EveryRowHasItsTextNumberAndSeverity)
         EXPECT_EQ(vlmsgtable[code].number, 0);
         EXPECT_EQ(vlmsgtable[code].severity, 0);
     }
-    EXPECT_EQ(sizeof(msgdesc), 12u);
+    EXPECT_EQ(sizeof(msgdesc), sizeof(const char *) + 8); /* the text's address, two words */
 }
 
 TEST(MessagePrint, EveryNonFatalRowPrintsItsLineAndReturnsItsLength)

@@ -6,6 +6,8 @@
  * uses dropped) and the unloading of every model at shut-down.
  */
 #include "modelfixture.h"
+#include "vlloader.h"
+#include "vltypetab.h"
 
 #include <vector>
 
@@ -151,18 +153,21 @@ TEST_F(ModelList, ResetReturnsToTheLoadedState)
     m->dsoctx[0] = &c0;
     m->dsoctx[1] = &c1;
     m->dsoctx[2] = &c1; /* no reset service: only forgotten */
-    /* Two type entries: an array type (word 5 & 0x1f000 == 0x2000) and a set. */
+    /* Two type entries: an array type (definition word & 0x1f000 == 0x2000)
+     * and a set; the reset clears the array type's cache only. */
     m->nbtypes = 2;
-    m->typetable = (uint32_t *)vlallocmem(&m->own, 128, 1);
-    m->typetable[5] = 0x2000 | 0x40000;
-    m->typetable[9] = 99;
-    m->typetable[16 + 5] = 0x3000;
-    m->typetable[16 + 9] = 98;
+    m->typetable = (uint32_t *)vlallocmem(&m->own, 2 * sizeof(vltypeentry), 1);
+    vltypeentry *types = vltypeentries(m);
+    int cache0, cache1;
+    types[0].typeword = 0x2000 | 0x40000;
+    types[0].cache = &cache0;
+    types[1].typeword = 0x3000;
+    types[1].cache = &cache1;
     m->globlen = 16;
     m->globals = vlallocmem(&m->own, 16, 0);
     memset(m->globals, 0xab, 16);
     m->nbpbtypes = 2;
-    m->curprobs = (void **)vlallocmem(&m->own, 8, 1);
+    m->curprobs = (void **)vlallocmem(&m->own, 2 * sizeof(void *), 1);
     setloadmark(m);
     /* What a run leaves behind. */
     void *mark = vlnextmemblk(&m->own, nullptr);
@@ -186,8 +191,8 @@ TEST_F(ModelList, ResetReturnsToTheLoadedState)
         EXPECT_EQ(m->dsopars[i], nullptr);
     }
     EXPECT_EQ(m->running, nullptr);
-    EXPECT_EQ(m->typetable[9], 0u);
-    EXPECT_EQ(m->typetable[16 + 9], 98u);
+    EXPECT_EQ(vltypeentries(m)[0].cache, nullptr);
+    EXPECT_EQ(vltypeentries(m)[1].cache, (void *)&cache1);
     for (int i = 0; i < 16; i++)
         EXPECT_EQ(((unsigned char *)m->globals)[i], 0);
     EXPECT_EQ(m->curprobs[1], nullptr);
@@ -229,14 +234,14 @@ TEST_F(ModelList, UnloadRefusedWhileRunningAndOnBehalfOfAnotherModel)
 {
     TRNMmodel *runner = make_model("runner");
     TRNMmodel *victim = make_model("victim");
-    /* The victim requires two modules through "!reqlib". */
-    static const char *names[] = {"modx", "mody"};
-    struct {
-        const char **names;
-        int32_t size;
-    } *req = (decltype(req))vlallocmem(&victim->own, 8, 1);
-    req->names = names;
-    req->size = sizeof names;
+    /* The victim requires two modules through "!reqlib": a table of 4-byte
+     * text references in its image. */
+    uint32_t *names = (uint32_t *)vlallocmem(&victim->own, 8, 1);
+    vlrefput(names, vlfindword(&victim->dict, "modx", 1)->name);
+    vlrefput(names + 1, vlfindword(&victim->dict, "mody", 1)->name);
+    vltablepair *req = (vltablepair *)vlallocmem(&victim->own, sizeof *req, 1);
+    req->addr = names;
+    req->size = 8;
     htentry *e = vlfindword(&victim->dict, "!reqlib", 0);
     e->type = 0x7000;
     e->value = (intptr_t)req;

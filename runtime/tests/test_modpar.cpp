@@ -18,10 +18,11 @@ namespace {
 void parameter_table(TRNMmodel *m, std::initializer_list<const char *> names)
 {
     int n = (int)names.size();
-    const char **tab = (const char **)vlallocmem(&m->own, (uint32_t)n * 4 + 4, 1);
+    /* the image's words: 4-byte references to the texts */
+    uint32_t *tab = (uint32_t *)vlallocmem(&m->own, (uint32_t)n * 4 + 4, 1);
     int k = 0;
     for (const char *name : names)
-        tab[k++] = vlfindword(&m->dict, name, 0)->name;
+        vlrefput(&tab[k++], vlfindword(&m->dict, name, 0)->name);
     vltablepair *tp = (vltablepair *)vlallocmem(&m->own, sizeof(vltablepair), 1);
     tp->addr = tab;
     tp->size = (uint32_t)n * 4;

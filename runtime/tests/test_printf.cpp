@@ -53,7 +53,10 @@ TEST_F(Printf, ElementaryConversionsMatchTheCLibrary)
             if (strchr(f, 'c') && (v < 32 || v > 126))
                 continue;
             int status = -1;
-            EXPECT_EQ(print1(f, [&] { push_i(v); }, &status), c_format(f, v)) << f << " " << v;
+            /* the model's integers are 32-bit whatever the length modifier;
+             * the C library reads a long for %ld */
+            std::string want = strchr(f, 'l') ? c_format(f, (long)v) : c_format(f, v);
+            EXPECT_EQ(print1(f, [&] { push_i(v); }, &status), want) << f << " " << v;
             EXPECT_EQ(status, 0);
             EXPECT_EQ(depth(), 0) << f;
         }
@@ -231,7 +234,7 @@ TEST_F(PrintfArrays, TextFormsOfArrays)
     EXPECT_EQ(print_arr(byname), "x=[(`a',2,-1),(`b',1,2.5)];");
 
     vlarray *texts = newarr(VLTY_STRING | VLARR_TREE, {strings({"k"})});
-    *(const char **)ref(texts, {1}) = intern("v w");
+    arr_setobj(ref(texts, {1}), intern("v w")); /* a 4-byte reference slot */
     EXPECT_EQ(print_arr(texts), "x=[(`k',v w)];");
 
     EXPECT_EQ(print_arr(newarr(VLTY_INT | VLARR_KIND, {modrange()})), "x=[];");
@@ -429,6 +432,9 @@ TEST_F(Printf, ModuleEntryPrintsOneValue)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(output([&] { return vlfmtprint(ctx, "%s!", "hi"); }), "hi!");
     EXPECT_EQ(output([&] { return vlfmtprint(ctx, "%b", 1); }), "true");
+    /* the value is taken as the caller passed it for the conversion */
+    EXPECT_EQ(output([&] { return vlfmtprint(ctx, "<%.2f>", 1.5); }), "<1.50>");
+    EXPECT_EQ(output([&] { return vlfmtprint(ctx, "%%%ld", 7); }), "%7");
     EXPECT_EQ(depth(), 0);
     ctx->top = ctx->limit - 1;
     EXPECT_EQ(output([&] { return vlfmtprint(ctx, "%d", 1); }, &status), "");

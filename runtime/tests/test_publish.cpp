@@ -78,11 +78,11 @@ TEST_F(Publish, PublishedSetIsFoundWithItsTypeAndHeld)
 
 TEST_F(Publish, ScalarObjectsGetTheEntityStructure)
 {
-    int obj = 0;
-    ASSERT_EQ(call_publish("x", &obj, VLTY_STRING), VLST_OK);
+    const char *obj = intern("a text"); /* an object of the model: in the arena */
+    ASSERT_EQ(call_publish("x", (void *)obj, VLTY_STRING), VLST_OK);
     vlcell v = {};
     EXPECT_EQ(TRNMfindident(m, "x", &v), (int)(VLTY_ENTITY | VLTY_STRING));
-    EXPECT_EQ(v.p, &obj);
+    EXPECT_EQ(v.p, obj);
     EXPECT_EQ(call_unpublish("x"), VLST_OK);
 }
 

@@ -315,7 +315,7 @@ TEST_F(BinTest, RoundTripsOfStructures)
     put_r(dense, {1, 1}, 0.5), put_r(dense, {2, 3}, -7.25);
     vlset *names = strings({"p", "q", "r"});
     vlarray *dyn = newarr(VLTY_STRING | VLTY_MODIF, {names});
-    *(const char **)ref(dyn, {3}) = intern("third");
+    vlrefput(ref(dyn, {3}), intern("third"));
     vlarray *bools = newarr(VLTY_BOOL, {range(1, 3)});
     *(unsigned char *)ref(bools, {2}) = 1;
     std::string name = "bin:" + path("all.bin");
@@ -418,7 +418,7 @@ TEST_F(BinTest, ArraysOfRecordsRoundTrip)
     vlset *idx = range(1, 2);
     vlarray *a = newarr(code, {idx});
     for (int k = 1; k <= 2; k++) {
-        void *rec = *(void **)ref(a, {k});
+        void *rec = vlrefget(ref(a, {k}));
         int32_t i = 10 * k;
         double r = k + 0.25;
         vlsetfieldval(ctx, (int)code, rec, 0, &i);
@@ -429,7 +429,7 @@ TEST_F(BinTest, ArraysOfRecordsRoundTrip)
     Bytes b = value_bytes(type, a, desc);
     vlarray *back = newarr(code, {idx});
     EXPECT_EQ(read_value(b, type, back, desc), 0) << err;
-    void *r2 = *(void **)ref(back, {2});
+    void *r2 = vlrefget(ref(back, {2}));
     EXPECT_EQ(*(int32_t *)vlgetfieldref(ctx, (int)code, r2, 0), 20);
     EXPECT_EQ(*(double *)vlgetfieldref(ctx, (int)code, r2, 1), 2.25);
     EXPECT_EQ(counts[0], 2);
@@ -609,6 +609,29 @@ TEST_F(RawTest, ScalarsAndSets)
     s = intern("ab");
     got = raw_bytes("slength=4,", "", 0x1003, &s);
     EXPECT_EQ(got, (Bytes{'a', 'b', 0, 0}));
+    /* With string length 0 a text is its whole address in memory, at the
+     * width and alignment of a pointer: an array row holds the index, the
+     * padding to 8 and the address. */
+    auto addr_bytes = [](Bytes &b, const void *p) {
+        uintptr_t a = (uintptr_t)p;
+        unsigned char w[sizeof a];
+        memcpy(w, &a, sizeof a);
+        b.insert(b.end(), w, w + sizeof a);
+    };
+    want.clear();
+    addr_bytes(want, s);
+    EXPECT_EQ(raw_bytes("slength=0,", "", 0x1003, &s), want);
+    vlarray *texts = newarr(VLTY_STRING, {range(1, 2)});
+    const char *t2 = intern("cd");
+    vlrefput(ref(texts, {1}), s);
+    vlrefput(ref(texts, {2}), t2);
+    want.clear();
+    for (const char *t : {s, t2}) {
+        le32(want, t == s ? 1 : 2);
+        zeros(want, (int)sizeof(void *) - 4);
+        addr_bytes(want, t);
+    }
+    EXPECT_EQ(raw_bytes("slength=0,", "", 0x2003, texts), want);
 
     want.clear();
     le32(want, 1), le32(want, 10);
@@ -633,6 +656,28 @@ TEST_F(RawTest, ScalarsAndSets)
     EXPECT_EQ(counts[0], 0);
     /* Addresses are never taken from a file. */
     EXPECT_EQ(raw_read("slength=0", {1, 2, 3, 4}, 0x1003, &back), 1);
+}
+
+/* A model's string variable is a 4-byte slot: bin and raw read and write
+ * it alone, whatever the word after it holds. */
+TEST_F(RawTest, StringVariablesAreFourByteSlots)
+{
+    const char *one = intern("one");
+    uint32_t slots[2] = {vlrefenc(one), 0xA5A5A5A5u};
+    Bytes bin = value_bytes(0x1003, &slots[0]);
+    EXPECT_EQ(bin, (Bytes{0xA3, 'o', 'n', 'e'}));
+    Bytes raw = raw_bytes("", "", 0x1003, &slots[0]);
+    Bytes field = {'o', 'n', 'e'};
+    zeros(field, 13);
+    EXPECT_EQ(raw, field);
+    for (int k = 0; k < 2; k++) {
+        uint32_t back[2] = {0, 0x5A5A5A5Au};
+        EXPECT_EQ(k == 0 ? read_value(bin, 0x1003, &back[0]) : raw_read("", raw, 0x1003, &back[0]),
+                  0)
+            << err;
+        EXPECT_EQ(vlrefget(&back[0]), one) << k;
+        EXPECT_EQ(back[1], 0x5A5A5A5Au) << k;
+    }
 }
 
 TEST_F(RawTest, ArrayRowsAndOptions)
@@ -712,7 +757,7 @@ TEST_F(RawTest, RecordRowsAlignByTheirFields)
     const uint32_t code = 11; /* fields 0 int, 1 real */
     vlset *idx = range(1, 1);
     vlarray *a = newarr(code, {idx});
-    void *rec = *(void **)ref(a, {1});
+    void *rec = vlrefget(ref(a, {1}));
     ASSERT_NE(rec, nullptr);
     int32_t i = 6;
     double r = 0.5;
@@ -729,7 +774,7 @@ TEST_F(RawTest, RecordRowsAlignByTheirFields)
         << "integer then real: row alignment 4";
     vlarray *b = newarr(code, {idx});
     EXPECT_EQ(raw_read("", ab, type, b, {2, (1 << 12) | VLTY_REAL, VLTY_INT}), 0) << err;
-    void *rb = *(void **)ref(b, {1});
+    void *rb = vlrefget(ref(b, {1}));
     EXPECT_EQ(*(int32_t *)vlgetfieldref(ctx, (int)code, rb, 0), 6);
     EXPECT_EQ(*(double *)vlgetfieldref(ctx, (int)code, rb, 1), 0.5);
 }

@@ -11,10 +11,13 @@
 #include <math.h>
 
 #include <set>
+#include <type_traits>
 #include <string>
 #include <vector>
 
 #include "bifixture.h"
+#include "trnm_ni.h"
+#include "vldso.h"
 #include "vllinexp.h"
 #include "vlrecord.h"
 #include "vltypes.h"
@@ -58,7 +61,10 @@ void *obj_create(TRNMcontext *, void *libctx, void *obj, int index)
         return nullptr;
     if (creates_left() > 0)
         creates_left()--;
-    Obj *o = new Obj{1, 0};
+    /* in the arena, as a module allocates the objects of its types:
+     * records keep them in 4-byte slots */
+    Obj *o = (Obj *)vlgetnifct()->vlallocobj(nullptr, sizeof(Obj));
+    *o = Obj{1, 0};
     live().insert(o);
     return o;
 }
@@ -69,7 +75,7 @@ void obj_delete(TRNMcontext *, void *, void *obj, int)
     ASSERT_TRUE(live().count(o)) << "released after it was freed";
     if (--o->refs == 0) {
         live().erase(o);
-        delete o;
+        vlgetnifct()->vlfreeobj(nullptr, o, sizeof(Obj));
     }
 }
 
@@ -119,7 +125,7 @@ class Records : public bitest::BiTest {
     {
         EXPECT_TRUE(live().empty()) << live().size() << " objects left";
         for (Obj *o : live())
-            delete o;
+            vlgetnifct()->vlfreeobj(nullptr, o, sizeof(Obj));
         live().clear();
         m->typetable = nullptr;
         m->nbtypes = 0;
@@ -127,9 +133,18 @@ class Records : public bitest::BiTest {
     }
 
     /* Lays out entry index with these fields; the layout result. */
-    int layout(int index, const std::vector<uint32_t> &f, const void *names = nullptr)
+    /* Lays out entry index with these fields (and names: the field-names
+     * table as the image holds it, 4-byte references to the interned
+     * texts); the layout result. */
+    int layout(int index, const std::vector<uint32_t> &f, const char *const *names = nullptr)
     {
-        return reclayout(m, &te[index], (int)f.size(), f.data(), names);
+        uint32_t *words = nullptr;
+        if (names) {
+            words = (uint32_t *)vlallocmem(&m->own, 4u * (uint32_t)(f.size() + 1), 1);
+            for (size_t k = 0; k < f.size(); k++)
+                vlrefput(&words[k], names[k] ? intern(names[k]) : nullptr);
+        }
+        return reclayout(m, &te[index], (int)f.size(), f.data(), words);
     }
     vlrectype *rt(int index) { return vlrec_layout(m, index); }
     /* Byte offset of field k of entry index. */
@@ -147,9 +162,25 @@ class Records : public bitest::BiTest {
     {
         return ((TRNMtypcompare)te[index].compare)(ctx, nullptr, a, b, (int)(op | (uint32_t)index));
     }
-    template <typename T> T &at(void *rec, int index, int k)
+    /* Field k of a record: plain values in place; strings and objects
+     * through their 4-byte reference slot. */
+    template <typename T> struct RefSlot {
+        void *p;
+        operator T() const { return (T)vlrefget(p); }
+        T operator->() const { return (T)vlrefget(p); }
+        RefSlot &operator=(T v)
+        {
+            vlrefput(p, v);
+            return *this;
+        }
+    };
+    template <typename T> decltype(auto) at(void *rec, int index, int k)
     {
-        return *(T *)((char *)rec + offset(index, k));
+        char *p = (char *)rec + offset(index, k);
+        if constexpr (std::is_pointer_v<T>)
+            return RefSlot<T>{p};
+        else
+            return *(T *)p;
     }
     int32_t refcnt(void *rec, int index) { return ((int32_t *)rec)[rt(index)->rcslot]; }
 };

@@ -126,7 +126,7 @@ struct Monitor {
 int monitor(void *data, int event, void *arg, int size)
 {
     Monitor *mon = (Monitor *)data;
-    EXPECT_EQ(size, 16);
+    EXPECT_EQ(size, (int)sizeof(TRNMmonrec)); /* model, debugger, its data, result */
     TRNMmonrec *rec = (TRNMmonrec *)arg;
     mon->events.push_back(event);
     mon->recs.push_back(*rec);
@@ -424,11 +424,16 @@ TEST_F(Run, CallscFormatsArgumentsAndContexts)
 TEST_F(Run, CallprocReleasesLeftOverFrames)
 {
     TRNMmodel *m = make_model("cpr");
-    uint32_t sub_code[4] = {0x200AE, 0, 1, 0};
-    void *subrec[1] = {sub_code};
+    /* code and subroutine record in the model's memory, as the loader
+     * makes them: the record's first word references the code */
+    uint32_t *sub_code = (uint32_t *)vlallocmem(&m->own, 16, 1);
+    const uint32_t words[4] = {0x200AE, 0, 1, 0};
+    memcpy(sub_code, words, sizeof words);
+    uint32_t *subrec = (uint32_t *)vlallocmem(&m->own, 12, 1);
+    vlrefput(subrec, sub_code);
     htentry sub = {};
     sub.value = (intptr_t)subrec;
-    int pbrecord[3] = {1, 2, 3};
+    void *pbrecord[3] = {(void *)1, (void *)2, (void *)3};
     int status = -1;
     void *frame_after = nullptr;
     int lndx_after = 0;
@@ -447,7 +452,7 @@ TEST_F(Run, CallprocReleasesLeftOverFrames)
             mark_after = vlnextmemblk(&ctx->runmem, nullptr);
             EXPECT_EQ(args[0].i, 36);
             EXPECT_EQ(ctx->pbstack[2], (void *)pbrecord);
-            EXPECT_EQ(pbrecord[2], 0);
+            EXPECT_EQ(pbrecord[2], nullptr);
             ctx->frame = nullptr;
             return 0;
         }

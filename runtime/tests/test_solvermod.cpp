@@ -42,8 +42,8 @@ class SolverModule : public Entities {
         yb = var_at(y, {2});
         cap = (vllinctr *)*cell("cap");
         vlarray *c = (vlarray *)*cell("c");
-        c1 = *(vllinctr **)at(c, {1});
-        c2 = *(vllinctr **)at(c, {2});
+        c1 = (vllinctr *)vlrefget(at(c, {1}));
+        c2 = (vllinctr *)vlrefget(at(c, {2}));
         anon_ctr(expr({{s, 1}, {nullptr, -1}}), CTR_GEQ);
         anon_ctr(expr({{x1, 1}, {nullptr, -5}}), CTR_LEQ);
         anon_ctr(expr({{ya, 1}}), CTR_INT);
@@ -51,7 +51,7 @@ class SolverModule : public Entities {
         vlarray *g = array("g", VLTY_LINCTR, {range(5, 6), range(1, 2)});
         void *slot = at(g, {5, 1});
         set_ctr(slot, expr({{x1, 1}, {x2, 2}, {x3, 3}}), CTR_SOS1);
-        sos = *(vllinctr **)slot;
+        sos = (vllinctr *)vlrefget(slot);
     }
     int solve(vllinctr *objective, int flags)
     {

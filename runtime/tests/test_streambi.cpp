@@ -35,6 +35,15 @@ std::string scratch_dir()
     return dir.path;
 }
 
+/* A copy of a text in the runtime's own memory: a reference operand of the
+ * code is a 4-byte slot, which only holds addresses of the arena. */
+const char *arena_text(const std::string &s)
+{
+    char *c = (char *)vlallocmem(&vlintdefs, (uint32_t)(s.size() + 8) & ~7u, 1);
+    memcpy(c, s.c_str(), s.size() + 1);
+    return c;
+}
+
 class StreamBi : public bitest::BiTest {
   protected:
     int open(const char *name, int mode)
@@ -152,7 +161,7 @@ TEST_F(StreamRun, IoctrlLetsTheRunGoOnAfterAFailedOpen)
         a.imm(1);
         a.op(VLOP_SETPAR, VLP_IOCTRL);
         a.imm(0);
-        a.ref(missing.c_str());
+        a.ref(arena_text(missing));
         a.builtin(102);
         a.imm(1);
         a.builtin(109); /* reads nothing: the input error is pending */
@@ -172,7 +181,7 @@ TEST_F(StreamRun, IoctrlLetsTheRunGoOnAfterAFailedOpen)
     /* Without ioctrl the run ends in error. */
     r = run_body([](Asm &a) {
         a.imm(0);
-        a.ref(missing.c_str());
+        a.ref(arena_text(missing));
         a.builtin(102);
         a.exit_code(5);
     });
@@ -187,8 +196,7 @@ TEST_F(StreamRun, MathFailureEndsTheRunUnlessMathctrl)
         RunResult r = run_body([=](Asm &a) {
             a.imm(mathctrl);
             a.op(VLOP_SETPAR, VLP_MATHCTRL);
-            static const char *msg = "own math error";
-            a.ref(msg);
+            a.ref(arena_text("own math error"));
             a.builtin(173);
             a.imm(9);
             probe(a);
@@ -215,15 +223,13 @@ TEST_F(StreamRun, PrintfThroughARun)
     name = path;
     RunResult r = run_body([](Asm &a) {
         a.imm(2);
-        a.ref(name.c_str());
+        a.ref(arena_text(name));
         a.builtin(102);
-        static const char *fmt = "n=%d x=%r %s\n";
-        static const char *word = "end";
         /* the values from the last conversion to the first, then the format */
-        a.ref(word);
+        a.ref(arena_text("end"));
         a.real(2.5);
         a.imm(7);
-        a.ref(fmt);
+        a.ref(arena_text("n=%d x=%r %s\n"));
         a.builtin(113);
         a.imm(2);
         a.builtin(103);

@@ -23,7 +23,8 @@ static void *out_of_range(TRNMcontext *ctx)
     return nullptr;
 }
 
-/* Copies an entry's value (null: the default) to out. */
+/* Copies an entry's value (null: the default) to out: 8 bytes for reals,
+ * a pointer for strings and objects, else 4 bytes. */
 static void read_value(uint32_t code, const void *value, void *out)
 {
     if (code == VLTY_REAL) {
@@ -31,6 +32,11 @@ static void read_value(uint32_t code, const void *value, void *out)
         if (value)
             memcpy(&d, value, 8);
         memcpy(out, &d, 8);
+        return;
+    }
+    if (code == VLTY_STRING || arr_isobjcode(code)) {
+        void *p = value ? arr_obj(value) : nullptr; /* a 4-byte reference slot */
+        memcpy(out, &p, sizeof p);
         return;
     }
     int32_t w = 0;

@@ -110,14 +110,15 @@ void *arr_newblock(TRNMcontext *ctx, meman *mem, uint32_t type, uint32_t n)
 {
     uint32_t code = VLTY_CODE(type);
     uint32_t bytes = arr_blockbytes(code, n);
-    void **block = (void **)vlallocmem(mem, bytes ? bytes : 4, 1);
+    void *block = vlallocmem(mem, bytes ? bytes : 4, 1);
     if (!arr_isobjcode(code))
         return block;
     for (uint32_t k = 0; k < n; k++) {
-        block[k] = arr_objnew(ctx, code);
-        if (!block[k]) {
+        void *obj = arr_objnew(ctx, code);
+        arr_setobjk(block, k, obj);
+        if (!obj) {
             while (k > 0)
-                arr_objrelease(ctx, code, block[--k]);
+                arr_objrelease(ctx, code, arr_objk(block, --k));
             vlrecyclemem(mem, block, bytes ? bytes : 4);
             return nullptr;
         }
@@ -131,9 +132,8 @@ void arr_freeblock(TRNMcontext *ctx, meman *mem, uint32_t type, void *block, uin
     if (!block)
         return;
     if (arr_isobjcode(code)) {
-        void **w = (void **)block;
         for (uint32_t k = n; k > 0; k--)
-            arr_objrelease(ctx, code, w[k - 1]);
+            arr_objrelease(ctx, code, arr_objk(block, k - 1));
     }
     uint32_t bytes = arr_blockbytes(code, n);
     vlrecyclemem(mem, block, bytes ? bytes : 4);
@@ -235,7 +235,7 @@ static vlarray *new_object(TRNMcontext *ctx, uint32_t type, int n, vlset *const 
     if (n == 1) {
         a->sets.one = sets[0];
     } else {
-        a->sets.many = (vlset **)vlallocmem(mem, (uint32_t)n * 4u, 0);
+        a->sets.many = (vlset **)vlallocmem(mem, (uint32_t)n * (uint32_t)sizeof(vlset *), 0);
         memcpy(a->sets.many, sets, (size_t)n * sizeof(vlset *));
     }
     for (int k = 0; k < n; k++)
@@ -355,7 +355,7 @@ static void free_object(TRNMcontext *ctx, vlarray *a)
     for (int k = n - 1; k >= 0; k--)
         vlsetunfix(ctx, many[k]);
     if (n > 1)
-        vlrecyclemem(mem, a->sets.many, (uint32_t)n * 4u);
+        vlrecyclemem(mem, a->sets.many, (uint32_t)n * (uint32_t)sizeof(vlset *));
     vlobj_free(mem, a, sizeof(vlarray));
 }
 
@@ -407,15 +407,16 @@ static vlset **type_sets(TRNMcontext *ctx, vltypeentry *te)
     int n = te->count;
     if (n < 1 || !te->refs)
         return nullptr;
-    vlset **sets = (vlset **)vlallocmem(vlgenmem(ctx->model), (uint32_t)n * 4u, 1);
-    vlcell **vars = (vlcell **)te->refs;
+    uint32_t bytes = (uint32_t)n * (uint32_t)sizeof(vlset *);
+    vlset **sets = (vlset **)vlallocmem(vlgenmem(ctx->model), bytes, 1);
+    const char *vars = (const char *)te->refs; /* the image's reference words */
     for (int k = 0; k < n; k++) {
         /* the file names the variables: cells of the image's data or
-         * global area holding sets, or nothing usable */
-        vlcell *var = (vlcell *)vlrefcell(ctx, vars[k]);
-        vlset *s = var ? vlrefset(ctx, var->p) : nullptr;
+         * global area holding sets (4-byte references), or nothing usable */
+        void *var = vlrefcell(ctx, vlrefget(vars + 4 * (size_t)k));
+        vlset *s = var ? vlrefset(ctx, vlrefget(var)) : nullptr;
         if (!s) {
-            vlrecyclemem(vlgenmem(ctx->model), sets, (uint32_t)n * 4u);
+            vlrecyclemem(vlgenmem(ctx->model), sets, bytes);
             vlerror(ctx, VLE_UNINITIALIZED, "set");
             return nullptr;
         }

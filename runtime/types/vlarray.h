@@ -37,13 +37,15 @@
 
 #include <stdint.h>
 
+#include "vlmsg.h"
 #include "vltypes.h"
 
 typedef struct vlarray vlarray;
 
 /* Write access: the address of the entry's value (made when missing), or
  * null after a message. Read access: 0 with the value copied (8 bytes for
- * reals, 4 otherwise), 11 after a message, 1 for a refusal. */
+ * reals, a pointer for strings and objects, 4 otherwise), 11 after a
+ * message, 1 for a refusal. */
 typedef void *(*vlarrwritefct)(TRNMcontext *ctx, vlarray *a, const int32_t *t);
 typedef int (*vlarrreadfct)(TRNMcontext *ctx, vlarray *a, const int32_t *t, void *out);
 
@@ -86,10 +88,23 @@ static inline int arr_isdyn(const vlarray *a) { return arr_kind(a) == VLARR_KIND
 static inline int arr_isfirst(const vlarray *a) { return arr_kind(a) == VLARR_TREE; }
 /* Element types that hold objects made with the entry. */
 static inline int arr_isobjcode(uint32_t code) { return code >= VLTY_MPVAR; }
-/* Bytes of one element in dense blocks and rows. */
+/* Bytes of one element in dense blocks and rows (objects: a 4-byte
+ * reference, arr_obj and arr_setobj). */
 static inline uint32_t arr_elsize(uint32_t code)
 {
     return code == VLTY_REAL ? 8u : code == VLTY_BOOL ? 1u : 4u;
+}
+/* The object in the element slot at p, and an object stored there. */
+static inline void *arr_obj(const void *p) { return vlrefget(p); }
+static inline void arr_setobj(void *p, const void *obj) { vlrefput(p, obj); }
+/* The same for the k-th slot of a block of object elements. */
+static inline void *arr_objk(const void *block, uint32_t k)
+{
+    return vlrefget((const char *)block + (size_t)k * 4u);
+}
+static inline void arr_setobjk(void *block, uint32_t k, const void *obj)
+{
+    vlrefput((char *)block + (size_t)k * 4u, obj);
 }
 static inline int set_hasindex(const vlset *s, int32_t i)
 {
@@ -182,13 +197,29 @@ typedef struct vlarrlist {
 } vlarrlist;
 static inline int lw_islist(uintptr_t w) { return (w & VLARR_LISTTAG) != 0; }
 static inline vlarrlist *lw_list(uintptr_t w) { return (vlarrlist *)(w & ~VLARR_LISTTAG); }
-/* Node fields: the value (or child word) first, then the index and the
- * next node; off is the index's byte offset (8 in real last levels). */
+/* Node fields: the value (or, at inner levels, the child word of
+ * pointer width) first, then the index and, at the next pointer-aligned
+ * place, the next node; off is the index's byte offset (4 in last levels
+ * of 4-byte values, 8 otherwise). */
 static inline int32_t *node_idx(void *n, int off) { return (int32_t *)((char *)n + off); }
-static inline void **node_next(void *n, int off) { return (void **)((char *)n + off + 4); }
+static inline int node_nextoff(int off)
+{
+    return (int)(((size_t)off + 4u + sizeof(void *) - 1u) & ~(sizeof(void *) - 1u));
+}
+static inline void **node_next(void *n, int off) { return (void **)((char *)n + node_nextoff(off)); }
+static inline uint32_t node_bytes(int off) { return (uint32_t)(node_nextoff(off) + (int)sizeof(void *)); }
 static inline int node_off(const vlarray *a, int k)
 {
-    return (k == a->ndim - 1 && arr_code(a) == VLTY_REAL) ? 8 : 4;
+    if (k < a->ndim - 1)
+        return (int)sizeof(uintptr_t);
+    return arr_elsize(arr_code(a)) == 8u ? 8 : 4;
+}
+/* Bytes of a vector of n child words (an inner level held by position). */
+static inline uint32_t arr_vecbytes(uint32_t n)
+{
+    if (n > 0xFFFFFFF0u / sizeof(uintptr_t))
+        vlerror(nullptr, VLE_NOMEM);
+    return n ? n * (uint32_t)sizeof(uintptr_t) : (uint32_t)sizeof(uintptr_t);
 }
 /* The node of index i in a list, null when missing; moves the cursor. */
 void *list_find(vlarrlist *l, int32_t i, int off);

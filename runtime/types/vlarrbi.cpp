@@ -35,9 +35,8 @@ int scnewarray(TRNMcontext *ctx)
         vlerror(ctx, VLE_NULL_DIM);
         return VLST_ERROR;
     }
-    arrtuple sets;
-    arrtuple_init(&sets, n);
-    vlset **sv = (vlset **)sets.v;
+    vlset *small[ARRTUPLE_SMALL];
+    vlset **sv = n <= ARRTUPLE_SMALL ? small : new vlset *[(size_t)n];
     int status = 0;
     for (int k = 0; k < n && !status; k++) {
         sv[k] = vlrefset(ctx, t[-2 - k].p);
@@ -47,7 +46,8 @@ int scnewarray(TRNMcontext *ctx)
         }
     }
     vlarray *a = status ? nullptr : newarray(ctx, type, n, sv);
-    arrtuple_done(&sets);
+    if (sv != small)
+        delete[] sv;
     ctx->top = t - 1 - n;
     arr_putref(ctx->top, a);
     return status ? status : a ? 0 : VLST_ERROR;
@@ -66,7 +66,7 @@ int scdelarray(TRNMcontext *ctx)
 
 /* The entry address from the write function, with the operands popped
  * down to the result cell; null after a message. */
-static void *entry_ref(TRNMcontext *ctx, int *status)
+static void *entry_ref(TRNMcontext *ctx, int *status, uint32_t *code = nullptr)
 {
     vlcell *t = ctx->top;
     vlarray *a = vlrefarray(ctx, t->p);
@@ -79,6 +79,8 @@ static void *entry_ref(TRNMcontext *ctx, int *status)
         *status = vlbi_badoperands(ctx, "arrref");
         return nullptr;
     }
+    if (code)
+        *code = arr_code(a);
     arrtuple tu;
     arr_taketuple(&tu, t - 1, a->ndim);
     void *addr = a->wref(ctx, a, tu.v);
@@ -101,8 +103,15 @@ int scarrref(TRNMcontext *ctx)
 int scarrget(TRNMcontext *ctx)
 {
     int status;
-    void *addr = entry_ref(ctx, &status);
-    if (!status)
+    uint32_t code = 0;
+    void *addr = entry_ref(ctx, &status, &code);
+    if (status)
+        return status;
+    if (code == VLTY_STRING || arr_isobjcode(code))
+        arr_putref(ctx->top, arr_obj(addr)); /* a 4-byte reference slot */
+    else if (code == VLTY_BOOL)
+        arr_putint(ctx->top, (int32_t)(signed char)*(const unsigned char *)addr);
+    else
         arr_putint(ctx->top, *(int32_t *)addr);
     return status;
 }

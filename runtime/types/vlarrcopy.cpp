@@ -63,7 +63,7 @@ int arr_copyvalue(TRNMcontext *ctx, uint32_t code, void *dst, const void *src,
         break;
     }
     if (code == VLTY_LINCTR || code >= VLTY_FIRSTTYPE)
-        return arr_objcopy(ctx, code, *(void **)dst, *(void *const *)src) ? VLST_ERROR : 0;
+        return arr_objcopy(ctx, code, arr_obj(dst), arr_obj(src)) ? VLST_ERROR : 0;
     return wrong_type(ctx, where);
 }
 
@@ -87,9 +87,8 @@ static int clear_dense(TRNMcontext *ctx, vlarray *d)
         memset(d->root, 0, arr_blockbytes(code, (uint32_t)d->nbelt));
         return 0;
     }
-    void **w = (void **)d->root;
     for (int32_t k = 0; k < d->nbelt; k++)
-        if (reset_object(ctx, code, w[k]))
+        if (reset_object(ctx, code, arr_objk(d->root, (uint32_t)k)))
             return VLST_ERROR;
     return 0;
 }
@@ -108,7 +107,9 @@ static int clear_array(TRNMcontext *ctx, vlarray *d)
 static uint32_t vec_bytes(const vlarray *a, int k, int last)
 {
     uint32_t n = arr_set(a, k)->count;
-    uint32_t b = last ? arr_blockbytes(arr_code(a), n) : arr_blockbytes(VLTY_INT, n);
+    if (!last)
+        return arr_vecbytes(n);
+    uint32_t b = arr_blockbytes(arr_code(a), n);
     return b ? b : 4;
 }
 
@@ -119,7 +120,7 @@ static int tree2row(TRNMcontext *ctx, vlarray *d, uintptr_t *w, int k)
     int last = k == d->ndim - 1;
     uint32_t code = arr_code(d);
     const vlset *s = arr_set(d, k);
-    uint32_t es = last ? arr_elsize(code) : 4u;
+    uint32_t es = last ? arr_elsize(code) : (uint32_t)sizeof(uintptr_t);
     char *vec = (char *)vlallocmem(tmem(ctx), vec_bytes(d, k, last), 1);
     char *filled = last ? new char[s->count ? s->count : 1]() : nullptr;
     if (*w) {
@@ -134,7 +135,7 @@ static int tree2row(TRNMcontext *ctx, vlarray *d, uintptr_t *w, int k)
                     filled[i - s->first] = 1;
             } else if (last) {
                 if (arr_isobjcode(code))
-                    arr_objrelease(ctx, code, *(void **)n);
+                    arr_objrelease(ctx, code, arr_obj(n));
                 d->nbelt--;
             } else {
                 arr_deltree(ctx, d, (uintptr_t *)n, k + 1);
@@ -150,7 +151,11 @@ static int tree2row(TRNMcontext *ctx, vlarray *d, uintptr_t *w, int k)
             if (filled[p])
                 continue;
             d->nbelt++;
-            if (arr_isobjcode(code) && !(((void **)vec)[p] = arr_objnew(ctx, code)))
+            if (!arr_isobjcode(code))
+                continue;
+            void *obj = arr_objnew(ctx, code);
+            arr_setobjk(vec, p, obj);
+            if (!obj)
                 status = 1;
         }
         delete[] filled;
@@ -170,11 +175,13 @@ static void row2tree(TRNMcontext *ctx, vlarray *d, uintptr_t *w, int k)
         return;
     const vlset *s = arr_set(d, k);
     int off = node_off(d, k);
-    uint32_t es = last ? arr_elsize(code) : 4u;
+    uint32_t es = last ? arr_elsize(code) : (uint32_t)sizeof(uintptr_t);
     void *tail = nullptr;
     for (uint32_t p = 0; p < s->count; p++) {
         char *slot = (char *)old + (size_t)p * es;
-        int keep = last && !arr_isobjcode(code) ? 1 : *(void **)slot != nullptr;
+        int keep = !last                  ? *(uintptr_t *)slot != 0
+                   : arr_isobjcode(code) ? arr_obj(slot) != nullptr
+                                         : 1;
         if (!keep) {
             if (last)
                 d->nbelt--;
@@ -204,8 +211,12 @@ static int merge_new(TRNMcontext *ctx, vlarray *d, void *dn, void *sn, int k)
     if (k < d->ndim - 1)
         return copy_level(ctx, d, (uintptr_t *)dn, *(uintptr_t *)sn, k + 1);
     d->nbelt++;
-    if (arr_isobjcode(code) && code != VLTY_MPVAR && !(*(void **)dn = arr_objnew(ctx, code)))
-        return VLST_ERROR;
+    if (arr_isobjcode(code) && code != VLTY_MPVAR) {
+        void *obj = arr_objnew(ctx, code);
+        arr_setobj(dn, obj);
+        if (!obj)
+            return VLST_ERROR;
+    }
     return arr_copyvalue(ctx, code, dn, sn, "copy_tree_v");
 }
 
@@ -216,7 +227,7 @@ static void merge_drop(TRNMcontext *ctx, vlarray *d, void *dn, int k)
         arr_deltree(ctx, d, (uintptr_t *)dn, k + 1);
     } else {
         if (arr_isobjcode(code))
-            arr_objrelease(ctx, code, *(void **)dn);
+            arr_objrelease(ctx, code, arr_obj(dn));
         d->nbelt--;
     }
     arr_freenode(ctx, dn, node_off(d, k));
@@ -277,7 +288,8 @@ static int copy_vector(TRNMcontext *ctx, vlarray *d, uintptr_t *wd, uintptr_t ws
             return 0;
         }
         for (uint32_t p = 0; p < cnt; p++)
-            if (arr_copyvalue(ctx, code, (void **)*wd + p, (void **)ws + p, "copy_row_v"))
+            if (arr_copyvalue(ctx, code, (char *)*wd + 4 * (size_t)p, (const char *)ws + 4 * (size_t)p,
+                              "copy_row_v"))
                 return VLST_ERROR;
         return 0;
     }
@@ -317,7 +329,8 @@ static int copy_dense(TRNMcontext *ctx, vlarray *d, vlarray *s)
         return 0;
     }
     for (uint32_t k = 0; k < n; k++)
-        if (arr_copyvalue(ctx, code, (void **)d->root + k, (void **)s->root + k, "copy_row_v"))
+        if (arr_copyvalue(ctx, code, (char *)d->root + 4 * (size_t)k, (const char *)s->root + 4 * (size_t)k,
+                          "copy_row_v"))
             return VLST_ERROR;
     return 0;
 }
@@ -462,7 +475,7 @@ static int values_equal(TRNMcontext *ctx, uint32_t code, const void *x, const vo
         return *(const unsigned char *)x == *(const unsigned char *)y;
     if (code < VLTY_FIRSTTYPE)
         return memcmp(x, y, 4) == 0;
-    return arr_objequal(ctx, code, *(void *const *)x, *(void *const *)y);
+    return arr_objequal(ctx, code, arr_obj(x), arr_obj(y));
 }
 
 static int compare_dense(TRNMcontext *ctx, const vlarray *a, const vlarray *b)

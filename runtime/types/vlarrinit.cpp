@@ -32,11 +32,11 @@ typedef struct initpage {
 } initpage;
 
 #define INITPAGE_BYTES 4096u
-#define INITPAGE_HEAD 28u
+#define INITPAGE_HEAD ((uint32_t)sizeof(initpage))
 
 static uint32_t page_capacity(int n, uint32_t es)
 {
-    uint32_t c = 4060u / ((uint32_t)n * 4u + es);
+    uint32_t c = (INITPAGE_BYTES - INITPAGE_HEAD - 8u) / ((uint32_t)n * 4u + es);
     return c ? c : 1u;
 }
 
@@ -71,7 +71,7 @@ static void free_page(TRNMcontext *ctx, vlarray *a, initpage *p, int releaseobjs
     uint32_t code = arr_code(a);
     if (releaseobjs && arr_isobjcode(code))
         for (int r = 0; r < p->used; r++)
-            arr_objrelease(ctx, code, *(void **)page_value(a, p, r));
+            arr_objrelease(ctx, code, arr_obj(page_value(a, p, r)));
     vlrecyclemem(vlgenmem(ctx->model), p, page_bytes(a->ndim, arr_elsize(code)));
 }
 
@@ -111,8 +111,12 @@ void *arr_initref(TRNMcontext *ctx, vlarray *a, const int32_t *t)
         p->unsorted = 1;
     uint32_t code = arr_code(a);
     void *value = page_value(a, p, p->used);
-    if (arr_isobjcode(code) && !(*(void **)value = arr_objnew(ctx, code)))
-        return nullptr;
+    if (arr_isobjcode(code)) {
+        void *obj = arr_objnew(ctx, code);
+        arr_setobj(value, obj);
+        if (!obj)
+            return nullptr;
+    }
     memcpy(slot, t, (size_t)n * 4u);
     p->used++;
     return value;
@@ -191,10 +195,10 @@ static int store_record(TRNMcontext *ctx, uint32_t code, void *entry, const void
         memcpy(entry, value, arr_elsize(code));
         return 0;
     }
-    void *obj = *(void *const *)value;
-    if (*(void **)entry)
-        return merge_duplicate(ctx, code, *(void **)entry, obj);
-    *(void **)entry = obj;
+    void *obj = arr_obj(value);
+    if (arr_obj(entry))
+        return merge_duplicate(ctx, code, arr_obj(entry), obj);
+    arr_setobj(entry, obj);
     return 0;
 }
 
@@ -221,7 +225,7 @@ static int finalize_dense(TRNMcontext *ctx, vlarray *a, uint32_t prod)
             void *value = page_value(a, p, r);
             if (!block || !in_product(a, t)) {
                 if (arr_isobjcode(code))
-                    arr_objrelease(ctx, code, *(void **)value);
+                    arr_objrelease(ctx, code, arr_obj(value));
                 continue;
             }
             if (store_record(ctx, code, block + (size_t)arr_offset(a, t) * es, value))
@@ -235,10 +239,14 @@ static int finalize_dense(TRNMcontext *ctx, vlarray *a, uint32_t prod)
     a->type &= ~(VLARR_KIND | VLARR_LOCALBIT);
     arr_setpair(a, VLARR_PAIR_DENSE);
     if (block && arr_isobjcode(code)) {
-        void **w = (void **)block;
-        for (uint32_t k = 0; k < prod; k++)
-            if (!w[k] && !(w[k] = arr_objnew(ctx, code)))
+        for (uint32_t k = 0; k < prod; k++) {
+            if (arr_objk(block, k))
+                continue;
+            void *obj = arr_objnew(ctx, code);
+            arr_setobjk(block, k, obj);
+            if (!obj)
                 failed = 1;
+        }
     }
     return failed ? VLST_ERROR : 0;
 }
@@ -262,9 +270,11 @@ static int fill_null(void *arg, const int32_t *, void *value)
     void **pair = (void **)arg;
     TRNMcontext *ctx = (TRNMcontext *)pair[0];
     uint32_t code = (uint32_t)(uintptr_t)pair[1];
-    if (!*(void **)value && !(*(void **)value = arr_objnew(ctx, code)))
-        return 1;
-    return 0;
+    if (arr_obj(value))
+        return 0;
+    void *obj = arr_objnew(ctx, code);
+    arr_setobj(value, obj);
+    return obj ? 0 : 1;
 }
 
 /* Tree path: the records placed by arr_getentry in tuple order per page,
@@ -441,10 +451,9 @@ static void *setter_entry(TRNMcontext *ctx, vlarray *a, int *indices)
 
 /* Texts from modules are interned, so that the array holds the model's
  * own copy (compared by reference, alive as long as the dictionary). */
-static uint32_t text_word(TRNMcontext *ctx, uint32_t word)
+static const char *own_text(TRNMcontext *ctx, const char *s)
 {
-    const char *s = (const char *)(uintptr_t)word;
-    return (uint32_t)(uintptr_t)(s ? vldictword(ctx, s) : nullptr);
+    return s ? vldictword(ctx, s) : nullptr;
 }
 
 int vlsetarrval(TRNMcontext *ctx, void *array, int *indices, void *value)
@@ -454,14 +463,15 @@ int vlsetarrval(TRNMcontext *ctx, void *array, int *indices, void *value)
     if (!entry || !value)
         return 1;
     uint32_t w;
+    const char *text;
+    void *obj;
     switch (arr_code(a)) {
     case VLTY_INT:
         memcpy(entry, value, 4);
         return 0;
-    case VLTY_STRING:
-        memcpy(&w, value, 4);
-        w = text_word(ctx, w);
-        memcpy(entry, &w, 4);
+    case VLTY_STRING: /* the value is a text pointer, the entry its reference */
+        memcpy(&text, value, sizeof text);
+        arr_setobj(entry, own_text(ctx, text));
         return 0;
     case VLTY_REAL:
         memcpy(entry, value, 8);
@@ -470,8 +480,9 @@ int vlsetarrval(TRNMcontext *ctx, void *array, int *indices, void *value)
         memcpy(&w, value, 4);
         *(unsigned char *)entry = (unsigned char)w;
         return 0;
-    default:
-        memcpy(value, entry, 4);
+    default: /* objects: the entry's object handed out by pointer */
+        obj = arr_obj(entry);
+        memcpy(value, &obj, sizeof obj);
         return 2;
     }
 }
@@ -514,13 +525,12 @@ int vlsetarrstr(TRNMcontext *ctx, void *array, int *indices, const char *v)
         return 1;
     uint32_t code = arr_code(a);
     if (code == VLTY_STRING) {
-        const char *s = v ? vldictword(ctx, v) : nullptr;
-        memcpy(entry, &s, 4);
+        arr_setobj(entry, own_text(ctx, v));
         return 0;
     }
     vltypeentry *te = code >= VLTY_FIRSTTYPE ? arr_typeentry(ctx, code) : nullptr;
     if (!te || !te->fromstr)
         return 1;
-    return ((TRNMtypfromstr)te->fromstr)(ctx, arr_entryctx(te), *(void **)entry, v,
+    return ((TRNMtypfromstr)te->fromstr)(ctx, arr_entryctx(te), arr_obj(entry), v,
                                          (int)(code - VLTY_FIRSTTYPE), nullptr);
 }

@@ -18,9 +18,9 @@
 
 static meman *tmem(TRNMcontext *ctx) { return vlgenmem(ctx->model); }
 
-void *arr_newnode(TRNMcontext *ctx, int off) { return vlallocmem(tmem(ctx), (uint32_t)off + 8u, 1); }
+void *arr_newnode(TRNMcontext *ctx, int off) { return vlallocmem(tmem(ctx), node_bytes(off), 1); }
 
-void arr_freenode(TRNMcontext *ctx, void *n, int off) { vlrecyclemem(tmem(ctx), n, (uint32_t)off + 8u); }
+void arr_freenode(TRNMcontext *ctx, void *n, int off) { vlrecyclemem(tmem(ctx), n, node_bytes(off)); }
 
 vlarrlist *arr_newlist(TRNMcontext *ctx)
 {
@@ -368,14 +368,13 @@ static uintptr_t *inner_get(TRNMcontext *ctx, vlarray *a, uintptr_t *w, int k, i
 {
     if (!*w) {
         if (level_is_list(a, k))
-            return (uintptr_t *)new_list_in(ctx, w, i, 4);
+            return (uintptr_t *)new_list_in(ctx, w, i, node_off(a, k));
         const vlset *s = arr_set(a, k);
-        uint32_t bytes = arr_blockbytes(VLTY_INT, s->count);
-        *w = (uintptr_t)vlallocmem(tmem(ctx), bytes ? bytes : 4, 1);
+        *w = (uintptr_t)vlallocmem(tmem(ctx), arr_vecbytes(s->count), 1);
     }
     if (lw_islist(*w)) {
         int made;
-        return (uintptr_t *)list_get(ctx, lw_list(*w), i, 4, &made);
+        return (uintptr_t *)list_get(ctx, lw_list(*w), i, node_off(a, k), &made);
     }
     return (uintptr_t *)*w + (i - arr_set(a, k)->first);
 }
@@ -384,10 +383,11 @@ static uintptr_t *inner_get(TRNMcontext *ctx, vlarray *a, uintptr_t *w, int k, i
 static void *node_value(TRNMcontext *ctx, vlarray *a, void *n)
 {
     uint32_t code = arr_code(a);
-    if (arr_isobjcode(code) && !*(void **)n) {
-        *(void **)n = arr_objnew(ctx, code);
-        if (!*(void **)n)
+    if (arr_isobjcode(code) && !arr_obj(n)) {
+        void *obj = arr_objnew(ctx, code);
+        if (!obj)
             return nullptr;
+        arr_setobj(n, obj);
     }
     return n;
 }
@@ -455,7 +455,9 @@ void *arr_findentry(const vlarray *a, const int32_t *t)
 static uint32_t vector_bytes(const vlarray *a, int k)
 {
     uint32_t n = arr_set(a, k)->count;
-    uint32_t b = k == a->ndim - 1 ? arr_blockbytes(arr_code(a), n) : arr_blockbytes(VLTY_INT, n);
+    if (k < a->ndim - 1)
+        return arr_vecbytes(n);
+    uint32_t b = arr_blockbytes(arr_code(a), n);
     return b ? b : 4;
 }
 
@@ -474,7 +476,7 @@ void arr_deltree(TRNMcontext *ctx, vlarray *a, uintptr_t *w, int k)
                 arr_deltree(ctx, a, (uintptr_t *)n, k + 1);
             } else {
                 if (arr_isobjcode(code))
-                    arr_objrelease(ctx, code, *(void **)n);
+                    arr_objrelease(ctx, code, arr_obj(n));
                 a->nbelt--;
             }
             arr_freenode(ctx, n, off);
@@ -553,7 +555,7 @@ static int delete_in(TRNMcontext *ctx, vlarray *a, uintptr_t *w, int k, const in
             return 0;
     } else {
         if (arr_isobjcode(arr_code(a)))
-            arr_objrelease(ctx, arr_code(a), *(void **)n);
+            arr_objrelease(ctx, arr_code(a), arr_obj(n));
         a->nbelt--;
     }
     void *next = *node_next(n, off);
@@ -652,7 +654,7 @@ static int move_value(void *arg, const int32_t *t, void *value)
     uint32_t es = arr_elsize(code);
     if (!in_product(ms->a, t)) {
         if (arr_isobjcode(code))
-            arr_objrelease(ms->ctx, code, *(void **)value);
+            arr_objrelease(ms->ctx, code, arr_obj(value));
         return 0;
     }
     memcpy(ms->block + (size_t)arr_offset(ms->a, t) * es, value, es);
@@ -661,11 +663,16 @@ static int move_value(void *arg, const int32_t *t, void *value)
 
 /* Fills the null slots of an object block: 0, or 11 when one fails (the
  * slots left null read as null references). */
-static int fill_objects(TRNMcontext *ctx, uint32_t code, void **block, uint32_t n)
+static int fill_objects(TRNMcontext *ctx, uint32_t code, void *block, uint32_t n)
 {
-    for (uint32_t k = 0; k < n; k++)
-        if (!block[k] && !(block[k] = arr_objnew(ctx, code)))
+    for (uint32_t k = 0; k < n; k++) {
+        if (arr_objk(block, k))
+            continue;
+        void *obj = arr_objnew(ctx, code);
+        if (!obj)
             return VLST_ERROR;
+        arr_setobjk(block, k, obj);
+    }
     return 0;
 }
 
@@ -690,6 +697,6 @@ int arr_todense(TRNMcontext *ctx, vlarray *a)
     arr_setpair(a, VLARR_PAIR_DENSE);
     a->nbelt = (int32_t)p;
     if (block && arr_isobjcode(code))
-        return fill_objects(ctx, code, (void **)block, (uint32_t)p);
+        return fill_objects(ctx, code, block, (uint32_t)p);
     return 0;
 }

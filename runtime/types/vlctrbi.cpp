@@ -36,14 +36,14 @@ static int null_ctl(TRNMcontext *ctx)
 /* 52: slot -> a new variable in an empty slot. */
 int sccreatevar(TRNMcontext *ctx)
 {
-    void **slot = (void **)vlrefcell(ctx, ctx->top->p);
+    void *slot = vlrefcell(ctx, ctx->top->p); /* a 4-byte reference slot */
     ctx->top--;
     if (!slot) {
         vlerror(ctx, VLE_UNINITIALIZED, "lpvar");
         return VLST_ERROR;
     }
-    if (!*slot)
-        *slot = newvar(ctx);
+    if (!vlrefget(slot))
+        vlrefput(slot, newvar(ctx));
     return 0;
 }
 
@@ -61,15 +61,15 @@ int scdelvar(TRNMcontext *ctx)
 /* 53: slot -> an empty constraint. */
 int scsetnewctl(TRNMcontext *ctx)
 {
-    void **slot = (void **)vlrefcell(ctx, ctx->top->p);
+    void *slot = vlrefcell(ctx, ctx->top->p); /* a 4-byte reference slot */
     ctx->top--;
     if (!slot)
         return null_ctl(ctx);
-    if (*slot) {
+    if (vlrefget(slot)) {
         vlerror(ctx, VLE_GENERAL, "scsetnewctl", "Double constraint initialisation");
         return VLST_ERROR;
     }
-    *slot = newctr(ctx);
+    vlrefput(slot, newctr(ctx));
     return 0;
 }
 
@@ -441,20 +441,20 @@ int scmakesos(TRNMcontext *ctx)
 int scsetctrloc(TRNMcontext *ctx)
 {
     vllinctr *c = vlreflinctr(ctx, ctx->top->p);
-    int32_t loc = ctx->top[-1].i;
+    uint32_t loc = ctx->top[-1].u; /* a line index or a text's 4-byte reference */
     ctx->top -= 2;
     TRNMmodel *m = ctx->model;
     if (!c)
         return 0;
     if (loc == 0) {
         if (m->namemap)
-            vlhmset(m->namemap, (uint32_t)(uintptr_t)c, 0, VLHM_REMOVE);
+            vlhmset(m->namemap, vlrefenc(c), 0, VLHM_REMOVE);
         return 0;
     }
     if (!m->namemap)
         m->namemap = vlhmnewctx(ctx, 0);
     if (m->namemap)
-        vlhmset(m->namemap, (uint32_t)(uintptr_t)c, (uintptr_t)loc, VLHM_SET);
+        vlhmset(m->namemap, vlrefenc(c), (uintptr_t)loc, VLHM_SET);
     return 0;
 }
 

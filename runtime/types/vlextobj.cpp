@@ -93,13 +93,13 @@ static void delete_object(TRNMcontext *ctx, vltypeentry *te, void *obj, int typn
 int extype(TRNMcontext *ctx)
 {
     int typnum = ctx->top[0].i;
-    void **var = (void **)vlrefcell(ctx, ctx->top[-1].p);
+    void *var = vlrefcell(ctx, ctx->top[-1].p); /* a 4-byte reference slot */
     ctx->top -= 2;
     if (!var) {
         vlerror(ctx, VLE_UNINITIALIZED, "extype");
         return VLST_ERROR;
     }
-    if (*var)
+    if (vlrefget(var))
         return VLST_OK;
     vltypeentry *te = entry_with(ctx, typnum, EXT_CREATE, "extype");
     if (!te)
@@ -107,7 +107,7 @@ int extype(TRNMcontext *ctx)
     void *obj = create_object(ctx, te, typnum);
     if (!obj)
         return VLST_ERROR;
-    *var = obj;
+    vlrefput(var, obj);
     return VLST_OK;
 }
 

@@ -39,7 +39,9 @@
 #include "vltypetab.h"
 
 /* ---- Objects ---------------------------------------------------------------- */
-typedef struct vlmpvar {
+/* 8-byte aligned and large enough that a released record can hold its
+ * free-list link (vlfreevar) in place. */
+typedef struct alignas(8) vlmpvar {
     int32_t col;    /* column in the active matrix problem, -1 none, -2 wanted as entity */
     int32_t serial; /* unique among live variables, 0-based */
     int32_t refcnt;
@@ -50,6 +52,7 @@ typedef struct vlfreevar {
     int32_t serial;
     struct vlfreevar *next;
 } vlfreevar;
+static_assert(sizeof(vlfreevar) <= sizeof(vlmpvar), "a free record fits a variable record");
 
 typedef struct vlterm {
     double coef;   /* never 0 while in an expression */

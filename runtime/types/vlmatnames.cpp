@@ -62,7 +62,7 @@ static int located_name(TRNMcontext *ctx, vllinctr *c, int num, char *buf)
     TRNMmodel *m = ctx->model;
     if (!m->namemap)
         return 0;
-    uintptr_t v = vlhmget(m->namemap, (uint32_t)(uintptr_t)c);
+    uintptr_t v = vlhmget(m->namemap, vlrefenc(c));
     if (!v)
         return 0;
     int n;
@@ -78,7 +78,7 @@ static int located_name(TRNMcontext *ctx, vllinctr *c, int num, char *buf)
         /* A line index the table cannot resolve is not a text either. */
         return 0;
     } else {
-        const char *t = (const char *)v;
+        const char *t = (const char *)vlrefdec((uint32_t)v); /* a text's reference */
         n = t[0] == '#' ? snprintf(buf, NAME_BUF, "(%d,%s)", num, t + 1)
                         : snprintf(buf, NAME_BUF, "%s", t);
     }

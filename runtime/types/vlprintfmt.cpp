@@ -266,11 +266,30 @@ int vlfmtprint(TRNMcontext *ctx, const char *fmt, ...)
         return VLST_ERROR;
     if (ctx->top + 2 > ctx->limit)
         return VLST_NOROOM;
+    /* the one value is read as the C caller passed it for the format's
+     * first conversion: a double for reals, a pointer for texts, addresses
+     * and structured values, else an int */
+    char letter = 0;
+    for (const char *p = fmt ? strchr(fmt, '%') : nullptr; p; p = strchr(p + 2, '%')) {
+        if (p[1] == '%')
+            continue;
+        const char *q = p + 1;
+        while (*q && !is_conv_letter(*q))
+            q++;
+        letter = *q;
+        break;
+    }
     va_list args;
     va_start(args, fmt);
-    uint32_t value = va_arg(args, uint32_t);
+    vlcell *v = ++ctx->top;
+    v->r = 0;
+    if (letter && strchr("efgEr", letter))
+        v->r = va_arg(args, double);
+    else if (letter == 's' || letter == 'p' || is_structured(letter))
+        v->p = va_arg(args, void *);
+    else
+        v->i = va_arg(args, int);
     va_end(args);
-    (++ctx->top)->u = value;
     (++ctx->top)->s = fmt;
     return print_formatted(ctx);
 }

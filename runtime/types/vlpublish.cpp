@@ -6,7 +6,7 @@
  * is withdrawn or the model is reset.
  *
  * The publications form a list behind the dictionary entry "!publist"
- * (type word 9): cells {name's entry, reference, next} from the model's own
+ * (type word 9): cells {name's entry, next, reference} from the model's own
  * memory, newest first. A published entry's value is the address of its
  * cell's reference word; its type word is 0x1000 plus the type code for an
  * object of a scalar type, or the structure (array, set, list) plus the
@@ -24,10 +24,12 @@
 #define PUB_LISTNAME "!publist"
 #define PUB_LISTTYPE 9u
 
+/* ref is a 4-byte reference slot, as the global cells of declared
+ * entities are (vlrefput, vlrefget). */
 typedef struct pubcell {
     htentry *entry;
-    void *ref;
     struct pubcell *next;
+    uint32_t ref;
 } pubcell;
 
 static int ident_char(char c)
@@ -129,7 +131,7 @@ int publish(TRNMcontext *ctx)
     list->value = (intptr_t)cell;
     e->type = ptype;
     e->value = (intptr_t)&cell->ref;
-    cell->ref = vlnewobj(ctx, (int)type, obj);
+    vlrefput(&cell->ref, vlnewobj(ctx, (int)type, obj));
     return VLST_OK;
 }
 
@@ -142,8 +144,8 @@ static htentry *publication_list(TRNMmodel *m)
 /* Drops a cell's reference and frees its name. */
 static void withdraw(TRNMcontext *ctx, pubcell *cell, int kind)
 {
-    vldelobj(ctx, kind, cell->ref);
-    cell->ref = nullptr;
+    vldelobj(ctx, kind, vlrefget(&cell->ref));
+    cell->ref = 0;
     cell->entry->type = 0;
     cell->entry->value = 0;
 }

@@ -45,14 +45,13 @@ TRNM_API int TRNMgetnextfield(TRNMmodel *model, int pos, int rectype, const char
     const vltypeentry *te = rt ? &vltypeentries(model)[index] : nullptr;
     if (!te || !te->refs2)
         return 0;
-    const char *const *names = (const char *const *)te->refs2;
     int k = pos;
-    while (k < rt->nfields && !names[k])
+    while (k < rt->nfields && !vlrec_fieldname(te, k))
         k++;
-    if (k >= rt->nfields || names[k][0] == '.')
+    if (k >= rt->nfields || vlrec_fieldname(te, k)[0] == '.')
         return 0;
     if (name)
-        *name = names[k];
+        *name = vlrec_fieldname(te, k);
     if (ftype)
         *ftype = (int)rt->ftypes[k];
     if (fnum)
@@ -79,8 +78,11 @@ TRNM_API void TRNMgetfieldval(TRNMmodel *model, int rectype, void *rec, int fiel
     } else if (code == VLTY_BOOL) {
         int32_t b = *(int8_t *)p;
         memcpy(value, &b, 4);
-    } else {
+    } else if (code == VLTY_INT) {
         memcpy(value, p, 4);
+    } else { /* strings and objects: the slot's reference as a pointer */
+        void *ref = vlrefget(p);
+        memcpy(value, &ref, sizeof ref);
     }
 }
 
@@ -97,10 +99,14 @@ int vlsetfieldval(TRNMcontext *ctx, int rectype, void *rec, int field, void *val
     if (!p || !value)
         return 1;
     int32_t w;
+    const char *text;
     switch (code) {
     case VLTY_INT:
-    case VLTY_STRING:
         memcpy(p, value, 4);
+        return 0;
+    case VLTY_STRING: /* given a text pointer, kept as its reference */
+        memcpy(&text, value, sizeof text);
+        vlrefput(p, text);
         return 0;
     case VLTY_REAL:
         memcpy(p, value, 8);

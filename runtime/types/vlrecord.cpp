@@ -20,9 +20,14 @@ static inline int32_t *rc_of(const vlrectype *rt, void *rec)
     return (int32_t *)rec + rt->rcslot;
 }
 
-static inline void **objword(const vlrecobjfield *f, void *rec)
+/* An object field is a 4-byte reference slot (word slot f->slot). */
+static inline void *objword(const vlrecobjfield *f, const void *rec)
 {
-    return (void **)rec + f->slot;
+    return vlrefget((const char *)rec + 4u * f->slot);
+}
+static inline void set_objword(const vlrecobjfield *f, void *rec, const void *obj)
+{
+    vlrefput((char *)rec + 4u * f->slot, obj);
 }
 
 static vlrectype *layout_of(TRNMcontext *ctx, int index)
@@ -90,11 +95,11 @@ void *rec_create_obj(TRNMcontext *ctx, void *, void *obj, int index)
         if (!o) {
             /* nothing made survives a failed creation */
             while (j-- > 0)
-                delete_fieldobj(ctx, &rt->objfields[j], *objword(&rt->objfields[j], rec));
+                delete_fieldobj(ctx, &rt->objfields[j], objword(&rt->objfields[j], rec));
             free_block(ctx, rt, rec);
             return nullptr;
         }
-        *objword(f, rec) = o;
+        set_objword(f, rec, o);
     }
     return rec;
 }
@@ -122,7 +127,7 @@ void rec_delete_obj(TRNMcontext *ctx, void *, void *obj, int index)
         return;
     for (uint32_t j = 0; j < rt->nobjs; j++) {
         vlrecobjfield *f = field(ctx, rt, j);
-        delete_fieldobj(ctx, f, *objword(f, obj));
+        delete_fieldobj(ctx, f, objword(f, obj));
     }
     free_block(ctx, rt, obj);
 }
@@ -157,22 +162,22 @@ int rec_copy_obj(TRNMcontext *ctx, void *, void *target, void *source, int flags
         return 1;
     /* a field that cannot be copied refuses the copy before anything moves */
     for (uint32_t j = 0; j < rt->nobjs; j++)
-        if (!field(ctx, rt, j)->copy || !*objword(&rt->objfields[j], target))
+        if (!field(ctx, rt, j)->copy || !objword(&rt->objfields[j], target))
             return 1;
     if (target == source)
         return 0;
     for (uint32_t j = 0; j < rt->nobjs; j++) {
         const vlrecobjfield *f = &rt->objfields[j];
-        void *src = source ? *objword(f, source) : nullptr;
-        if (((TRNMtypcopy)f->copy)(ctx, vlrec_fieldctx(f), *objword(f, target), src,
+        void *src = source ? objword(f, source) : nullptr;
+        if (((TRNMtypcopy)f->copy)(ctx, vlrec_fieldctx(f), objword(f, target), src,
                                    f->typeindex) != 0)
             return 1;
     }
     /* the target's own objects stay; they now hold the contents */
     uint32_t first = 2u * rt->nreals, n = rt->nobjs;
-    void **keep = (void **)target + first;
-    void *saved[64];
-    void **tmp = n <= 64 ? saved : (void **)vlallocmem(vlgenmem(ctx->model), 4u * n, 0);
+    char *keep = (char *)target + 4u * first;
+    uint32_t saved[64];
+    void *tmp = n <= 64 ? saved : vlallocmem(vlgenmem(ctx->model), 4u * n, 0);
     memcpy(tmp, keep, 4u * n);
     copy_bytes(rt, target, source);
     memcpy(keep, tmp, 4u * n);
@@ -218,7 +223,7 @@ static int compare_fields(TRNMcontext *ctx, vlrectype *rt, void *a, void *b, uin
     int r = answer(op, 1);
     for (uint32_t j = 0; j < rt->nobjs; j++) {
         const vlrecobjfield *f = &rt->objfields[j];
-        r = ((TRNMtypcompare)f->compare)(ctx, vlrec_fieldctx(f), *objword(f, a), *objword(f, b),
+        r = ((TRNMtypcompare)f->compare)(ctx, vlrec_fieldctx(f), objword(f, a), objword(f, b),
                                          (int)(op | (uint32_t)(f->typeindex & 0xFFF)));
         if (r == VLTY_CMPFAIL)
             return r;

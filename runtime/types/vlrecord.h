@@ -65,6 +65,14 @@ typedef struct vlrectype {
     uint32_t slots[1];   /* nfields slots (at least one word allocated) */
 } vlrectype;
 
+/* The name of field k of a record type's entry: the field-names table
+ * (refs2) is the image's words, each a 4-byte text reference or 0 for an
+ * unnamed slot. */
+static inline const char *vlrec_fieldname(const vltypeentry *te, int k)
+{
+    return (const char *)vlrefget((const char *)te->refs2 + 4 * (size_t)k);
+}
+
 /* ---- Layout (vlreclayout.cpp) ---------------------------------------------- */
 /* Lays out a record type: counts, slots, size, object-field handlers and
  * the entry's operations, field count, type words and names. 0, or 1 when
@@ -125,8 +133,9 @@ int vlrec_compare(TRNMcontext *ctx, uint32_t code, void *a, void *b, uint32_t op
  * next position, 0 when no field is left. */
 TRNM_API int TRNMgetnextfield(TRNMmodel *model, int pos, int rectype, const char **name,
                               int *ftype, int *fnum);
-/* A field's value: reals 8 bytes, booleans sign-extended to 32 bits, any
- * other type its 4-byte word. */
+/* A field's value: reals 8 bytes, booleans sign-extended to 32 bits,
+ * integers 4 bytes, strings and objects a pointer (vlsetfieldval takes the
+ * same forms). */
 TRNM_API void TRNMgetfieldval(TRNMmodel *model, int rectype, void *rec, int field, void *value);
 /* Native-interface slots 89, 90 and 91. */
 int vlgetnextfield(TRNMcontext *ctx, int pos, int rectype, const char **name, int *ftype,

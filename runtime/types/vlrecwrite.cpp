@@ -10,6 +10,7 @@
 
 #include "vlmsg.h"
 #include "vlobjhdr.h"
+#include "vlrecord.h"
 #include "vlstream.h"
 #include "vltypes.h"
 #include "vlvalwrite.h"
@@ -30,8 +31,10 @@ static int field_value(const vltypeentry *te, const void *rec, int k, vlcell *v)
         memcpy(&v->r, r + 8u * slot, 8);
     else if (code == VLTY_BOOL)
         v->i = r[slot] != 0;
-    else
+    else if (code == VLTY_INT)
         memcpy(&v->u, r + 4u * slot, 4);
+    else
+        v->p = vlrefget(r + 4u * slot); /* strings and objects: a reference slot */
     return 0;
 }
 
@@ -41,10 +44,9 @@ int vlwriterecord(TRNMcontext *ctx, const vltypeentry *te, void *record)
         return vlprintf(ctx, "(nil)");
     if (!te || !te->refs || !te->refs2 || !te->optable)
         return vlprintf(ctx, "%p", record);
-    const char *const *names = (const char *const *)te->refs2;
     int n = vlprintf(ctx, "[");
     for (int k = 0; k < te->count; k++) {
-        const char *name = names[k];
+        const char *name = vlrec_fieldname(te, k);
         if (!name)
             continue;
         if (name[0] == '.')

@@ -180,7 +180,7 @@ static void record_location(TRNMcontext *ctx, vllinctr *c)
     if (!m->namemap)
         m->namemap = vlhmnewctx(ctx, 0);
     if (m->namemap)
-        vlhmset(m->namemap, (uint32_t)(uintptr_t)c, (uintptr_t)ctx->lndx, VLHM_INSERT);
+        vlhmset(m->namemap, vlrefenc(c), (uintptr_t)ctx->lndx, VLHM_INSERT);
 }
 
 int ctr_attach(TRNMcontext *ctx, vllinctr *c, vlmpproblem *pb)

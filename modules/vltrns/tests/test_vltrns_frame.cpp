@@ -19,7 +19,7 @@ TEST(VltrnsFrame, DescriptionAndConstants)
     TRNMdsointer *in = nullptr;
     ASSERT_EQ(TRNSinit(nullptr), 0); /* keeps the library alive across the unload */
     ASSERT_EQ(vltrns_init(nullptr, &iv, &lv, &in), 0);
-    EXPECT_EQ(iv, 5013);
+    EXPECT_EQ(iv, 5015);
     EXPECT_EQ(lv, 2010001);
     ASSERT_NE(in, nullptr);
     EXPECT_EQ(in->nbconst, 119);
