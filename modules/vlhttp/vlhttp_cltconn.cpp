@@ -218,7 +218,7 @@ static bool open_ssl(TRNMcontext *ctx)
 {
     void *table = nullptr;
     vldso *d = vlhttp_ni->vlopendso_locked(ctx, "vlssl", &table);
-    int version = 0;
+    uintptr_t version = 0; /* module properties are words of the pointer's width */
     if (d && (vlhttp_ni->TRNMgetdsoprop(d, 2, &version) != 0 || version < 1003000 || !table)) {
         vlhttp_ni->vlclosedso_locked("vlssl");
         return false;

@@ -252,7 +252,7 @@ static const char *intern(qcomp *c, const char *s, int n)
 
 static void emit_attr(qcomp *c, const char *word)
 {
-    int dist = back_alloc(c, 4, 4);
+    int dist = back_alloc(c, (int)sizeof word, (int)alignof(const char *));
     memcpy(QBACK(c->q, dist), &word, sizeof word);
     c->last_attr = code_words(c);
     emit(c, OP_ATTR_VAL);
@@ -655,7 +655,8 @@ static void predicate(qcomp *c, xmlquery_step *s)
 
 static void append_step(qcomp *c, const xmlquery_step *s, int *prev)
 {
-    int dist = back_alloc(c, (int)sizeof *s, 4);
+    /* read in place by the evaluator: aligned for its pointer member */
+    int dist = back_alloc(c, (int)sizeof *s, (int)alignof(xmlquery_step));
     if (c->q->backlen >= QUERY_LIMIT)
         fail_plain(c, "XML: Path too long.\n");
     memcpy(QBACK(c->q, dist), s, sizeof *s);

@@ -112,9 +112,14 @@ int vlreadctrlpar(TRNMcontext *ctx, int n, vlcell *cell)
     uintptr_t v = 0;
     if (vlgetctrlpar(ctx, n, &v) != 0)
         return 1;
+    /* texts as whole pointers, numbers as 32-bit words: the cell is written
+     * whole either way */
     if (n == VLP_REALFMT || n == VLP_TMPDIR || n == VLP_LOCALEDIR || n == VLP_LANG)
-        v = (uintptr_t)intern_text(ctx, (const char *)v);
-    cell->u = (uint32_t)v;
+        cell->p = (void *)intern_text(ctx, (const char *)v);
+    else if (n == VLP_WORKDIR || n == VLP_MODELNAME) /* texts of the model */
+        cell->p = (void *)v;
+    else
+        cell->p = (void *)(uintptr_t)(uint32_t)v;
     return 0;
 }
 

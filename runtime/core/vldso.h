@@ -19,7 +19,7 @@
 #include "trnm_ni.h"
 #include "trnm_rt.h"
 
-/* The record of a loaded module (44 bytes on the 32-bit target). */
+/* The record of a loaded module (natural layout). */
 struct vldso {
     char *name;            /* own copy */
     char *dir;             /* directory of the file (own copy); null when static */

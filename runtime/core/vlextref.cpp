@@ -25,9 +25,10 @@ static uint32_t bucket_of(const void *obj)
 
 static vlextreftab *new_table(TRNMmodel *m)
 {
-    uint32_t words = 1 + VLEXTREF_NBUCKETS + (uint32_t)(m->nbtypes > 0 ? m->nbtypes : 0);
-    vlextreftab *tab = (vlextreftab *)vlallocmem(&m->own, words * 4, 1);
-    tab->counters = (int32_t *)(tab->buckets + VLEXTREF_NBUCKETS);
+    /* the record, then one counter per type */
+    uint32_t ntypes = (uint32_t)(m->nbtypes > 0 ? m->nbtypes : 0);
+    vlextreftab *tab = (vlextreftab *)vlallocmem(&m->own, (uint32_t)sizeof *tab + 4 * ntypes, 1);
+    tab->counters = (int32_t *)(tab + 1);
     m->extrefs = tab;
     return tab;
 }

@@ -73,6 +73,30 @@ static inline void *word_addr(uint32_t w) { return vlrefdec(w); }
  * so that no part of an earlier reference stays in it. */
 static inline void set_word(vlcell *c, uint32_t w) { c->p = (void *)(uintptr_t)w; }
 static inline void set_int(vlcell *c, int32_t v) { set_word(c, (uint32_t)v); }
+/* A reference of a cell into the 4-byte slot at slot: 0, or the status of
+ * the run error when it cannot be kept there. The runtime's own objects lie
+ * in the arena and are encoded (and checked); a value below 4 GiB that is
+ * no pointer of the arena (a crafted model's integer) is kept as the word
+ * it is, as on the 32-bit target, since every use of a reference checks it
+ * again; a pointer above 4 GiB (a host's or a module's own memory) has no
+ * 4-byte form, and the run stops instead of keeping it cut short. */
+static int store_ref(TRNMcontext *ctx, void *slot, const void *p)
+{
+    if (!p || vlmem_inarena(p)) {
+        vlrefput(slot, p);
+        return 0;
+    }
+    uintptr_t a = (uintptr_t)p;
+    if (a >> 32) {
+        vlerror(ctx, VLE_GENERAL, "vima", "reference outside the runtime's memory");
+        return VLST_ERROR;
+    }
+    uint32_t w = (uint32_t)a;
+    memcpy(slot, &w, 4);
+    return 0;
+}
+static inline int storable_ref(const void *p) { return !((uintptr_t)p >> 32); }
+
 /* The 4-byte integer at p into a cell. */
 static inline void load_word(vlcell *c, const void *p)
 {
@@ -653,9 +677,11 @@ static int op_store(TRNMcontext *ctx, int op)
         return VLST_NULLREF;
     if (op == VLOP_STOREB)
         *addr = (char)a->i;
-    else if (op == VLOP_STORER)
-        vlrefput(addr, a->p);
-    else
+    else if (op == VLOP_STORER) {
+        int st = store_ref(ctx, addr, a->p);
+        if (st)
+            return st;
+    } else
         memcpy(addr, a, op == VLOP_STORED ? 8 : 4);
     ctx->top -= 2;
     return 0;
@@ -738,7 +764,13 @@ static int step(vlrun *R)
             st = op_field(ctx, op, n);
             break;
         case VLOP_POPGI: memcpy(word_addr(ip[1]), t, 4); ctx->top--; R->ip++; break;
-        case VLOP_POPGR: vlrefput(word_addr(ip[1]), t->p); ctx->top--; R->ip++; break;
+        case VLOP_POPGR:
+            st = store_ref(ctx, word_addr(ip[1]), t->p);
+            if (!st) {
+                ctx->top--;
+                R->ip++;
+            }
+            break;
         case VLOP_POPGD: memcpy(word_addr(ip[1]), t, 8); ctx->top--; R->ip++; break;
         case VLOP_POPLI:
         case VLOP_POPLR: fp[n] = *t; ctx->top--; break;
@@ -1209,9 +1241,9 @@ op_popgi:
     NEXT();
 
 op_popgr:
-    if (top <= ctx->base)
+    if (top <= ctx->base || !storable_ref(top->p))
         goto op_slow;
-    vlrefput(word_addr(ip[1]), top->p);
+    store_ref(ctx, word_addr(ip[1]), top->p);
     top--;
     ip++;
     NEXT();
@@ -1393,7 +1425,7 @@ op_builtin: {
     int store = (int)(ip[1] & 0xFF);
     static const uint8_t store_code[4] = {VLTY_BOOL, VLTY_INT, VLTY_STRING, VLTY_REAL};
     if (store < VLOP_STOREB || store > VLOP_STORED || store_code[store - VLOP_STOREB] != code ||
-        top - ctx->base < 2) {
+        top - ctx->base < 2 || (code == VLTY_STRING && !storable_ref(top[-1].p))) {
         top->r = 0;
         top->p = slot;
         NEXT();
@@ -1402,7 +1434,7 @@ op_builtin: {
     if (code == VLTY_BOOL)
         *slot = (char)top[-1].i;
     else if (code == VLTY_STRING)
-        vlrefput(slot, top[-1].p);
+        store_ref(ctx, slot, top[-1].p);
     else
         memcpy(slot, top - 1, code == VLTY_REAL ? 8 : 4);
     top -= 2;

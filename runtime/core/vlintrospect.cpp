@@ -848,7 +848,11 @@ TRNM_API int TRNMfindident(TRNMmodel *m, const char *name, void *value)
         return 0;
     if (value) {
         if (h.haselem) {
-            size_t n = CODE(h.type) == BIMT_REAL ? sizeof(double) : sizeof(uint32_t);
+            /* one word for integers and booleans; a real, or a reference's
+             * whole pointer, in the 8 bytes */
+            size_t n = CODE(h.type) == BIMT_INTEGER || CODE(h.type) == BIMT_BOOLEAN
+                           ? sizeof(uint32_t)
+                           : sizeof(vlcell);
             memcpy(value, &h.elem, n);
         } else {
             store_value(&h, value);

@@ -36,8 +36,10 @@ typedef struct msgdom msgdom;
 typedef struct vldso vldso;
 
 /* ---- Interpreter cells ------------------------------------------------------ */
-/* One cell of the evaluation stack: an integer, a boolean (0 or 1) or a
- * reference in the first 4 bytes, a real in all 8. */
+/* One cell of the evaluation stack: an integer or a boolean (0 or 1) in
+ * the first 4 bytes, a reference's whole pointer or a real in all 8. The
+ * interpreter writes every cell whole (a 32-bit value with the upper half
+ * 0), so that no part of an earlier reference stays behind. */
 typedef union vlcell {
     int32_t i;
     uint32_t u;

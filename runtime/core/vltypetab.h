@@ -1,12 +1,12 @@
 /*
  * The model's type table and problem-type table as the loader builds them.
- * Every type code from 10 on names one 64-byte entry (index code - 10): a
+ * Every type code from 10 on names one entry (index code - 10): a
  * type of a module the model uses, bound through "!libtyp", or a set, list,
  * array, record or problem type that the model defines itself. An entry
  * carries the operations through which every part of the runtime creates,
  * releases, copies, compares and converts values of the type, always with
  * the entry's context word. Problem types (module problem extensions and
- * the model's own problems with components) also own a 24-byte entry of the
+ * the model's own problems with components) also own an entry of the
  * problem-type table.
  *
  * The operations of the model's own types belong to the data types; they
@@ -23,14 +23,15 @@
 
 typedef struct TRNMmodel TRNMmodel;
 
-/* Binding marks of an entry (word 15). */
+/* Binding marks of an entry (bound). */
 #define VLTE_MODULE 0x1  /* bound to a module type */
 #define VLTE_MODEL 0x2   /* defined by the model */
 #define VLTE_CLASH 0x4   /* defined by the model over a module type */
 
-/* One entry of the type table: 16 words. Word 5 is the definition word of
- * a model type (structure in bits 12-16; 0 for a module type) and word 9 the
- * cache of an array type, cleared at every reset. */
+/* One entry of the type table (natural layout: 16 words on a 32-bit
+ * target). typeword is the definition word of a model type (structure in
+ * bits 12-16; 0 for a module type) and cache the cache of an array type,
+ * cleared at every reset. */
 typedef struct vltypeentry {
     void **ctxref;        /* address of the owner's per-model context word */
     void *create;         /* (ctx, libctx, object or null, type index) */
@@ -51,7 +52,7 @@ typedef struct vltypeentry {
     uint32_t bound;       /* VLTE_* */
 } vltypeentry;
 
-/* One entry of the problem-type table: 6 words. */
+/* One entry of the problem-type table. */
 typedef struct vlpbtypeentry {
     int32_t typeindex;    /* the problem type's index in the type table */
     int32_t flag;         /* 1 for a module problem type */

@@ -221,13 +221,16 @@ class Entities : public ::testing::Test {
     void *pop_p() { return (ctx->top--)->p; }
     void call(int (*fn)(TRNMcontext *)) { ASSERT_EQ(fn(ctx), 0); }
 
-    /* The global cell of an identifier. */
-    void **cell(const char *name)
+    /* The global cell of an identifier: a 4-byte reference slot for the
+     * objects (cell_get, cell_put). */
+    void *cell(const char *name)
     {
         htentry *e = vlfindword(&m->dict, name, VLLEV_LOOKUP);
         EXPECT_NE(e, nullptr) << name;
-        return e ? (void **)e->value : nullptr;
+        return e ? (void *)e->value : nullptr;
     }
+    void *cell_get(const char *name) { return vlrefget(cell(name)); }
+    void cell_put(const char *name, const void *obj) { vlrefput(cell(name), obj); }
 
     vlmpvar *newvar()
     {
@@ -297,7 +300,7 @@ class Entities : public ::testing::Test {
     {
         vlarray *a = (vlarray *)vlnewarray(ctx, (int)code, (int)sets.size(), (void **)sets.data());
         EXPECT_NE(a, nullptr);
-        *cell(name) = a;
+        cell_put(name, a);
         return a;
     }
     /* The value address of a cell of an array (made when missing). */
@@ -349,10 +352,10 @@ class Entities : public ::testing::Test {
     vllinctr *build_lp()
     {
         vlmpvar *s = newvar();
-        *cell("s") = s;
+        cell_put("s", s);
         vlarray *x = array("x", VLTY_MPVAR, {range(1, 3)});
         vlmpvar *x1 = var_at(x, {1}), *x2 = var_at(x, {2}), *x3 = var_at(x, {3});
-        *cell("alias") = x2;
+        cell_put("alias", x2);
         vlset *names = general(VLTY_STRING);
         int a = add_text(names, "a"), b = add_text(names, "b");
         vlarray *y = array("y", VLTY_MPVAR, {names});

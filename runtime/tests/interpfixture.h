@@ -54,6 +54,18 @@ struct Asm {
         w.push_back(vlop_word(VLOP_PUSHR, VLK_REF, 0));
         w.push_back(vlrefenc(p));
     }
+    /* A text operand: copied into the runtime's memory, as a model's texts
+     * lie in its image (null stays null). */
+    void text(const char *s)
+    {
+        char *copy = nullptr;
+        if (s) {
+            size_t n = strlen(s) + 1;
+            copy = (char *)vlallocmem(&vlintdefs, (uint32_t)n, 0);
+            memcpy(copy, s, n);
+        }
+        ref(copy);
+    }
     void real(double d)
     {
         uint32_t h[2];

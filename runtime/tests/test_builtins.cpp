@@ -60,15 +60,15 @@ Body real2(double x, double y, int fct)
 Body text1(const char *s, int fct)
 {
     return [=](Asm &a) {
-        a.ref(s);
+        a.text(s);
         a.inl(fct);
     };
 }
 Body text2(const char *s, const char *t)
 {
     return [=](Asm &a) {
-        a.ref(s);
-        a.ref(t);
+        a.text(s);
+        a.text(t);
         a.inl(18);
     };
 }
@@ -248,7 +248,7 @@ Body pushreal(double v)
 }
 Body pushtext(const char *s)
 {
-    return [=](Asm &a) { a.ref(s); };
+    return [=](Asm &a) { a.text(s); };
 }
 
 TEST_F(Builtins, SettingZerotolAndRealfmt)
@@ -292,7 +292,8 @@ int sets_iostatus(TRNMcontext *ctx, void *)
 
 TEST_F(Builtins, IostatusIsResetByReading)
 {
-    static void *pair[2] = {(void *)sets_iostatus, nullptr};
+    static const void *pair;
+    pair = fct_pair(sets_iostatus);
     probed().clear();
     RunResult r = run_body([](Asm &a) {
         a.addr_op(VLOP_MODFCT, pair);
@@ -353,6 +354,30 @@ TEST_F(Builtins, WorkdirAndLocaledir)
     EXPECT_STREQ(set_and_read(VLP_WORKDIR, pushtext(dir)).s, norm);
     EXPECT_STREQ(set_and_read(VLP_LOCALEDIR, pushtext(dir)).s, norm);
     rmdir(dir);
+}
+
+/* A parameter read into a cell writes it whole: a text as its whole
+ * pointer, a number as a word with the upper half 0, whatever the cell
+ * held before. */
+TEST_F(Builtins, ControlParametersFillTheWholeCell)
+{
+    TRNMmodel *m = new_model("ctrlcell");
+    vltmpctx tmp;
+    vlinittmpctx(&tmp, m);
+    TRNMcontext *ctx = &tmp.ctx;
+    ctx->nbread = 5;
+    vlcell c;
+    memset(&c, 0xA5, sizeof c);
+    ASSERT_EQ(vlreadctrlpar(ctx, VLP_MODELNAME, &c), 0);
+    EXPECT_EQ(c.s, m->name);
+    memset(&c, 0xA5, sizeof c);
+    ASSERT_EQ(vlreadctrlpar(ctx, VLP_NBREAD, &c), 0);
+    EXPECT_EQ(c.p, (void *)(uintptr_t)5);
+    memset(&c, 0xA5, sizeof c);
+    ASSERT_EQ(vlreadctrlpar(ctx, VLP_REALFMT, &c), 0);
+    EXPECT_STREQ(c.s, ctx->realfmt);
+    vldonetmpctx(&tmp);
+    TRNMunloadmod(m);
 }
 
 TEST_F(Builtins, TheTable)

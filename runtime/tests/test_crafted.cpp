@@ -368,6 +368,19 @@ const Forged kForged[] = {
          builtin(w, 16);
          bimw_op(w, VLOP_STOREI);
      }},
+    /* the integer is kept as the word it is (every use of a reference
+     * checks it again): no stop of the process in the encoding */
+    {"an integer popped into a reference global", false,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 0x1234);
+         bimw_opref(w, VLOP_POPGR, bimw_global(w, 4, 4));
+     }},
+    {"an integer stored as a reference", false,
+     [](bimwriter *w) {
+         bimw_opimm(w, VLOP_PUSHI, 0x5678);
+         bimw_opref(w, VLOP_PUSHR, bimw_global(w, 4, 4));
+         bimw_op(w, VLOP_STORER);
+     }},
     {"an integer as the format of a formatted print", false,
      [](bimwriter *w) {
          bimw_opimm(w, VLOP_PUSHI, 0x30);

@@ -176,7 +176,7 @@ TEST_F(Entities, AnonymousNamesAndTheRebuildAfterThem)
 TEST_F(Entities, ConstraintsOfAnotherProblemNameNoRowOfThisOne)
 {
     vllinctr *o = build_lp();
-    vlarray *x = (vlarray *)*cell("x");
+    vlarray *x = (vlarray *)cell_get("x");
     vlmpvar *x1 = var_at(x, {1}), *x3 = var_at(x, {3});
     vlarray *g = array("g", VLTY_LINCTR, {range(5, 6), range(1, 2)});
     /* in a problem of its own: g(5,1) is its row 0 */
@@ -247,8 +247,8 @@ TEST_F(Entities, LocationsThroughTheInterfaceAndRowsNamedByThem)
     /* an anonymous constraint stated at line 12 with location recording
      * on; another with the location text "#lim" */
     vllinctr *o = build_lp();
-    vlmpvar *s = (vlmpvar *)*cell("s");
-    vlmpvar *x1 = var_at((vlarray *)*cell("x"), {1});
+    vlmpvar *s = (vlmpvar *)cell_get("s");
+    vlmpvar *x1 = var_at((vlarray *)cell_get("x"), {1});
     ctx->flags |= VLCTX_RECLOC;
     ctx->lndx = 3;
     anon_ctr(expr({{s, 1}, {x1, 2}, {nullptr, -8}}), CTR_LEQ);

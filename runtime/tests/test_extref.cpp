@@ -73,7 +73,7 @@ TEST_F(ExtRef, DeletedAtTheLastReference)
 {
     EXPECT_EQ(extref_add(&ctx, nullptr, obj(0), 2), obj(0));
     ASSERT_NE(table(), nullptr);
-    EXPECT_EQ(table()->counters, (int32_t *)table() + 1 + VLEXTREF_NBUCKETS);
+    EXPECT_EQ(table()->counters, (int32_t *)(table()->buckets + VLEXTREF_NBUCKETS));
     EXPECT_EQ(table()->counters[2], 1);
     extref_release(&ctx, nullptr, obj(0), 2);
     EXPECT_EQ(g_deleted[obj(0)], 0) << "one reference is left";

@@ -123,12 +123,13 @@ class ExtRefColl : public ::testing::Test {
         return t ? t->counters[CNT - 10] : 0;
     }
 
-    /* Replaces the object a holder's word refers to by obj, as a reference
-     * assignment does: one more reference to obj, one less to the old. */
-    void assign(void **slot, void *obj)
+    /* Replaces the object a holder's 4-byte slot refers to by obj, as a
+     * reference assignment does: one more reference to obj, one less to the
+     * old. */
+    void assign(void *slot, void *obj)
     {
-        void *old = *slot;
-        *slot = ni->vlnewobj(ctx, CNT, obj);
+        void *old = vlrefget(slot);
+        vlrefput(slot, ni->vlnewobj(ctx, CNT, obj));
         ni->vldelobj(ctx, CNT, old);
     }
 };
@@ -182,13 +183,13 @@ TEST_F(ExtRefColl, SharedObjectGoesWithItsLastHolderInEveryOrder)
         ASSERT_NE(arr, nullptr);
         ni->vldelobj(ctx, VLTY_SET, idx); /* the array keeps its index set */
         int at[1] = {2};
-        void **cell = (void **)vlgetarrref(ctx, arr, at);
+        void *cell = vlgetarrref(ctx, arr, at);
         ASSERT_NE(cell, nullptr);
         assign(cell, obj);
 
         void *rec = ni->vlnewobj(ctx, VLTY_RECORD | REC, nullptr);
         ASSERT_NE(rec, nullptr);
-        void **field = (void **)vlgetfieldref(ctx, REC, rec, 0);
+        void *field = vlgetfieldref(ctx, REC, rec, 0);
         ASSERT_NE(field, nullptr);
         assign(field, obj);
 
@@ -207,7 +208,7 @@ TEST_F(ExtRefColl, SharedObjectGoesWithItsLastHolderInEveryOrder)
         /* a record copy copies the field's value into its own object */
         void *reccopy = ni->vlnewobj(ctx, VLTY_RECORD | REC, nullptr);
         ASSERT_EQ(vlrec_copy(ctx, REC, reccopy, rec), 0);
-        void *copied = *(void **)vlgetfieldref(ctx, REC, reccopy, 0);
+        void *copied = vlrefget(vlgetfieldref(ctx, REC, reccopy, 0));
         EXPECT_NE(copied, obj);
         EXPECT_EQ(((tmobj *)copied)->value, 42);
 

@@ -774,6 +774,45 @@ int asks_stop(TRNMcontext *ctx, void *)
     return 0;
 }
 
+/* A module function that pushes a text of its own (the test program's
+ * static data, above 4 GiB). */
+const char kOwnText[] = "module text";
+int pushes_own_text(TRNMcontext *ctx, void *)
+{
+    (++ctx->top)->p = (void *)kOwnText;
+    return 0;
+}
+
+/* A reference above 4 GiB has no 4-byte form: storing it into a global,
+ * through an address or into a text array entry stops the run with an
+ * error instead of keeping it cut short (or stopping the process). */
+TEST_F(Interp, ReferencesWithoutAFourByteFormStopTheRun)
+{
+    ASSERT_NE((uintptr_t)kOwnText >> 32, 0u) << "the test needs a text above 4 GiB";
+    static const void *pair;
+    static uint32_t *slot;
+    pair = fct_pair(pushes_own_text);
+    slot = (uint32_t *)vlallocmem(&vlintdefs, 8, 1);
+    const Body bodies[] = {
+        [](Asm &a) {
+            a.addr_op(VLOP_MODFCT, pair);
+            a.addr_op(VLOP_POPGR, slot);
+        },
+        [](Asm &a) {
+            a.addr_op(VLOP_MODFCT, pair);
+            a.ref(slot);
+            a.op(VLOP_STORER);
+        },
+    };
+    for (const Body &b : bodies) {
+        slot[0] = 0xA5A5A5A5u;
+        RunResult r = run_body(b);
+        EXPECT_EQ(r.status, 11) << r.err;
+        EXPECT_NE(r.err.find("reference outside the runtime's memory"), std::string::npos) << r.err;
+        EXPECT_EQ(slot[0], 0xA5A5A5A5u) << "nothing stored";
+    }
+}
+
 TEST_F(Interp, StopRequestedDuringAFunctionSkipsTheNextInstruction)
 {
     static const void *pair;

@@ -369,6 +369,17 @@ TEST_F(Lists, ModuleEntries)
     expect_chain_ok(l);
     EXPECT_EQ(TRNMgetlistsize(l), 3);
     EXPECT_EQ(TRNMgetlisttype(l), (int)(VLTY_STRING | VLTY_MODIF));
+    /* a text from a module's own buffer: the list holds the model's copy */
+    {
+        char buf[8];
+        strcpy(buf, "d");
+        const char *mine = buf;
+        EXPECT_EQ(vllistappend(ctx, l, VLTY_STRING, &mine), 0);
+        strcpy(buf, "X");
+        EXPECT_EQ(TRNMgetprevlistelt(l, nullptr, &type, &v) != nullptr, true);
+        EXPECT_EQ(v, intern("d"));
+        list_cut(ctx, l, l->last, l->last, 1);
+    }
     /* refusals: another type, a structure, a constant list */
     int i = 5;
     EXPECT_EQ(vllistappend(ctx, l, VLTY_INT, &i), 1);

@@ -100,6 +100,8 @@ TEST_F(Domains, CatalogueFromMsgfmtTranslates)
     EXPECT_STREQ(t, "Bonjour");
     EXPECT_EQ(t, intern("Bonjour")); /* stored in the dictionary */
     EXPECT_STREQ(gettext(scgettext, d, intern("%d files")), "%d fichiers");
+    /* the model may keep it in a 4-byte slot: the text lies in the arena */
+    EXPECT_TRUE(vlmem_inarena(gettext(scgettext, d, intern("%d files"))));
     /* untranslated, unknown numbers, the null string: unchanged */
     const char *other = intern("Goodbye");
     EXPECT_EQ(gettext(scgettextdict, d, other), other);

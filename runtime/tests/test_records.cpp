@@ -624,6 +624,15 @@ TEST_F(Records, FieldValuesThroughTheAccessors)
     EXPECT_EQ(vlsetfieldval(ctx, rt11, r, 0, &five), 0);
     EXPECT_EQ(at<char>(r, 1, 0), 1); /* a boolean of 5 stores 1 */
     EXPECT_EQ(vlsetfieldval(ctx, rt11, r, 1, &x), 0);
+    {
+        /* a text from a module's own buffer: the field holds the model's copy */
+        char buf[8];
+        strcpy(buf, "word");
+        const char *mine = buf;
+        EXPECT_EQ(vlsetfieldval(ctx, rt11, r, 2, &mine), 0);
+        strcpy(buf, "XXXX");
+        EXPECT_EQ((const char *)at<const char *>(r, 1, 2), s);
+    }
     EXPECT_EQ(vlsetfieldval(ctx, rt11, r, 2, &s), 0);
     EXPECT_EQ(vlsetfieldval(ctx, rt11, r, 3, &n), 0);
     Obj *o = at<Obj *>(r, 1, 4);

@@ -518,8 +518,53 @@ TEST_F(Sets, ModuleEntries)
     const char *got = nullptr;
     EXPECT_EQ(TRNMgetelsetval(s, 1, &got), (void *)&got);
     EXPECT_STREQ(got, "x");
+
+    /* texts of a module (its own buffers): the set holds the model's copy;
+     * the queries find it by the text, and a text the model never saw is
+     * no element (nor is it added to the dictionary) */
+    char buf[16];
+    strcpy(buf, "y");
+    const char *mine = buf;
+    EXPECT_EQ(vlsetaddelt(ctx, s, &mine, &pos), 0);
+    EXPECT_EQ(pos, 2);
+    strcpy(buf, "x");
+    EXPECT_EQ(vlsetaddelt(ctx, s, &mine, &pos), 0) << "present: no new element";
+    EXPECT_EQ(pos, 1);
+    strcpy(buf, "y");
+    EXPECT_EQ(vlsetcontains(ctx, s, &mine), 1);
+    EXPECT_EQ(vlgetsetpos(ctx, s, &mine), 2);
+    strcpy(buf, "zz-unseen");
+    EXPECT_EQ(vlsetcontains(ctx, s, &mine), 0);
+    EXPECT_EQ(vlgetsetpos(ctx, s, &mine), -1);
+    EXPECT_EQ(vlfindword(&m->dict, "zz-unseen", VLLEV_LOOKUP), nullptr);
+    EXPECT_EQ(s->count, 2u);
+    EXPECT_EQ(TRNMgetelsetval(s, 2, &got), (void *)&got);
+    EXPECT_EQ(got, intern("y")) << "the interned copy, not the module's buffer";
     for (vlset *x : {r, er, cr, g, s})
         set_release(ctx, x);
+}
+
+TEST_F(Sets, KeysOutsideTheArenaAreNoElements)
+{
+    /* a word that is no reference of the arena (a crafted model's, a
+     * module's own buffer) is neither found in nor added to a set of texts
+     * or objects, and removing it removes nothing; words in the text form
+     * of other sets are plain words */
+    char outside[8] = "x";
+    vlset *t = set_new(ctx, VLTY_MODIF | VLTY_GENERAL | VLTY_STRING, 0, 0);
+    set_lookup_key(ctx, t, intern("x"), 0);
+    for (const void *k : {(const void *)outside, (const void *)(uintptr_t)5}) {
+        EXPECT_EQ(set_lookup_key(ctx, t, k, 1), nullptr);
+        EXPECT_EQ(set_lookup_key(ctx, t, k, 0), nullptr);
+        EXPECT_EQ(set_remove_key(ctx, t, k), -1);
+    }
+    EXPECT_EQ(t->count, 1u);
+    vlset *b = set_new(ctx, VLTY_MODIF | VLTY_GENERAL | VLTY_BOOL, 0, 0);
+    ASSERT_NE(set_lookup_key(ctx, b, (const void *)(uintptr_t)1, 0), nullptr);
+    EXPECT_EQ(set_lookup_key(ctx, b, (const void *)(uintptr_t)1, 1)->pos, 1);
+    EXPECT_EQ(set_remove_key(ctx, b, (const void *)(uintptr_t)1), 0);
+    set_release(ctx, t);
+    set_release(ctx, b);
 }
 
 TEST_F(Sets, ObjectElementsAreCountedOnce)

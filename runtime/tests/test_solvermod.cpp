@@ -33,15 +33,15 @@ class SolverModule : public Entities {
     void build()
     {
         obj = build_lp();
-        s = (vlmpvar *)*cell("s");
-        vlarray *x = (vlarray *)*cell("x"), *y = (vlarray *)*cell("y");
+        s = (vlmpvar *)cell_get("s");
+        vlarray *x = (vlarray *)cell_get("x"), *y = (vlarray *)cell_get("y");
         x1 = var_at(x, {1});
         x2 = var_at(x, {2});
         x3 = var_at(x, {3});
         ya = var_at(y, {1});
         yb = var_at(y, {2});
-        cap = (vllinctr *)*cell("cap");
-        vlarray *c = (vlarray *)*cell("c");
+        cap = (vllinctr *)cell_get("cap");
+        vlarray *c = (vlarray *)cell_get("c");
         c1 = (vllinctr *)vlrefget(at(c, {1}));
         c2 = (vllinctr *)vlrefget(at(c, {2}));
         anon_ctr(expr({{s, 1}, {nullptr, -1}}), CTR_GEQ);

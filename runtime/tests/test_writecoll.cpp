@@ -73,8 +73,8 @@ TEST_F(WriteColl, ListForms)
     v.p = (void *)vldictstring(ctx, "x", 1);
     list_append(ctx, u, VLTY_STRING, &v);
     EXPECT_EQ(print("%L", u), "[4,0.5,`x']");
-    uint32_t word = (uint32_t)(uintptr_t)ll;
-    EXPECT_EQ(output([&] { return vlwriteval(ctx, VLTY_LIST | VLTY_LIST, &word) > 0 ? 0 : 1; }),
+    void *ref = ll; /* an object is given by pointer */
+    EXPECT_EQ(output([&] { return vlwriteval(ctx, VLTY_LIST | VLTY_LIST, &ref) > 0 ? 0 : 1; }),
               "[[1,2],[3]]");
     for (vllist *l : {ll, u, a, b, empty})
         list_release(ctx, l);

@@ -423,9 +423,9 @@ int arr_copy(TRNMcontext *ctx, vlarray *d, vlarray *s)
 int sccopyarray(TRNMcontext *ctx)
 {
     vlcell *t = ctx->top;
-    vlarray **var = (vlarray **)vlrefcell(ctx, t->p);
+    void *var = vlrefcell(ctx, t->p); /* a 4-byte reference slot */
     vlarray *s = vlrefarray(ctx, t[-1].p);
-    vlarray *d = var ? vlrefarray(ctx, *var) : nullptr;
+    vlarray *d = var ? vlrefarray(ctx, vlrefget(var)) : nullptr;
     ctx->top = t - 2;
     if (!d)
         return arr_noarray(ctx);

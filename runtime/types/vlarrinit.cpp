@@ -362,8 +362,11 @@ static int init_values(TRNMcontext *ctx, vlarray *a, int32_t *t, int64_t count,
         void *entry = a->wref(ctx, a, t);
         if (!entry)
             return VLST_ERROR;
-        const void *src = table ? (const void *)(table + (size_t)v * step) : (const void *)&cells[-v];
-        if (store_init_value(ctx, a, entry, src))
+        if (!table && code == VLTY_STRING) { /* a cell's text into the reference slot */
+            arr_setobj(entry, cells[-v].p);
+        } else if (store_init_value(ctx, a, entry,
+                                    table ? (const void *)(table + (size_t)v * step)
+                                          : (const void *)&cells[-v]))
             return VLST_ERROR;
         if (next_tuple(a, t) && v + 1 < count) {
             vlerror(ctx, VLE_TOO_MANY_INIT);
@@ -376,8 +379,8 @@ static int init_values(TRNMcontext *ctx, vlarray *a, int32_t *t, int64_t count,
 int scinitarr(TRNMcontext *ctx)
 {
     vlcell *top = ctx->top;
-    vlarray **var = (vlarray **)vlrefcell(ctx, top->p);
-    vlarray *a = var ? vlrefarray(ctx, *var) : nullptr;
+    void *var = vlrefcell(ctx, top->p); /* a 4-byte reference slot */
+    vlarray *a = var ? vlrefarray(ctx, vlrefget(var)) : nullptr;
     int32_t c = top[-1].i;
     if (!a || c == 0)
         return arr_noarray(ctx);

@@ -139,11 +139,11 @@ int scmakectr(TRNMcontext *ctx)
 /* 57: slot (top), type word, expression -> the constraint of the slot set. */
 int scsetctr(TRNMcontext *ctx)
 {
-    vllinctr **slot = (vllinctr **)vlrefcell(ctx, ctx->top->p);
+    void *slot = vlrefcell(ctx, ctx->top->p); /* a 4-byte reference slot */
     uint32_t type = ctx->top[-1].u;
     vllinexp *e = vlreflinexp(ctx, ctx->top[-2].p);
     ctx->top -= 3;
-    vllinctr *c = slot ? vlreflinctr(ctx, *slot) : nullptr;
+    vllinctr *c = slot ? vlreflinctr(ctx, vlrefget(slot)) : nullptr;
     if (!c) {
         linexp_free(ctx, e);
         return null_ctl(ctx);
@@ -162,10 +162,10 @@ int scsetctr(TRNMcontext *ctx)
  * reference is consumed. */
 int scassignctr(TRNMcontext *ctx)
 {
-    vllinctr **slot = (vllinctr **)vlrefcell(ctx, ctx->top->p);
+    void *slot = vlrefcell(ctx, ctx->top->p); /* a 4-byte reference slot */
     vllinctr *src = vlreflinctr(ctx, ctx->top[-1].p);
     ctx->top -= 2;
-    vllinctr *c = slot ? vlreflinctr(ctx, *slot) : nullptr;
+    vllinctr *c = slot ? vlreflinctr(ctx, vlrefget(slot)) : nullptr;
     if (!c) {
         ctrdelref(ctx, src);
         return null_ctl(ctx);
@@ -179,10 +179,10 @@ int scassignctr(TRNMcontext *ctx)
 /* 58: slot (top), expression -> expression added. */
 int scaddctr(TRNMcontext *ctx)
 {
-    vllinctr **slot = (vllinctr **)vlrefcell(ctx, ctx->top->p);
+    void *slot = vlrefcell(ctx, ctx->top->p); /* a 4-byte reference slot */
     vllinexp *e = vlreflinexp(ctx, ctx->top[-1].p);
     ctx->top -= 2;
-    vllinctr *c = slot ? vlreflinctr(ctx, *slot) : nullptr;
+    vllinctr *c = slot ? vlreflinctr(ctx, vlrefget(slot)) : nullptr;
     if (!c) {
         linexp_free(ctx, e);
         return null_ctl(ctx);
@@ -413,7 +413,7 @@ int scmakesos(TRNMcontext *ctx)
 {
     int flags = ctx->top->i;
     int assign = (flags & 2) != 0;
-    vllinctr **slot = assign ? (vllinctr **)vlrefcell(ctx, ctx->top[-1].p) : nullptr;
+    void *slot = assign ? vlrefcell(ctx, ctx->top[-1].p) : nullptr;
     vlcell *rest = ctx->top - (assign ? 2 : 1);
     vlset *s = vlrefset(ctx, rest->p);
     vllinctr *ref = vlreflinctr(ctx, rest[-1].p);

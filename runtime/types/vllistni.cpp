@@ -9,6 +9,7 @@
  */
 #include <string.h>
 
+#include "vlbiserv.h"
 #include "vltypes.h"
 
 static void *hand_out(const vllist *l, const vllistnode *n, int *type, void *value)
@@ -59,6 +60,10 @@ int vllistappend(TRNMcontext *ctx, void *list, int type, void *value)
     vlcell v;
     memset(&v, 0, sizeof v);
     memcpy(&v, value, list_valuebytes((uint32_t)type));
+    /* a text of a module is held as the model's copy, so that the module's
+     * buffer need not outlive the call */
+    if ((uint32_t)type == VLTY_STRING && v.s)
+        v.s = vldictword(ctx, v.s);
     list_append(ctx, l, (uint32_t)type, &v);
     return 0;
 }

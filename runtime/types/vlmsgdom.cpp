@@ -2,7 +2,9 @@
  * Message domains of a model: a model opens gettext domains of the text
  * library by name (built-in 167) and translates texts through their
  * numbers (168 keeps the translation in the model's dictionary, 169 hands
- * it on as the text library gives it). The model keeps a table of the
+ * it on as the text library gives it; as the library's memory lies outside
+ * the arena, that text too reaches the model as the dictionary's copy).
+ * The model keeps a table of the
  * domains it opened, numbered from 0 in the order of opening, in its own
  * memory; the model's reset closes them.
  *
@@ -144,6 +146,10 @@ int scgettext(TRNMcontext *ctx)
     int num = ctx->top[0].i;
     const char *msg = ctx->top[-1].s;
     ctx->top -= 1;
-    ctx->top->s = translate(ctx, num, msg);
+    /* the text library's own memory lies outside the arena, where no
+     * 4-byte slot of the model could hold it: a translation that is not
+     * the model's own text is handed out as the dictionary's copy */
+    const char *text = translate(ctx, num, msg);
+    ctx->top->s = text == msg ? msg : intern(ctx, text);
     return VLST_OK;
 }

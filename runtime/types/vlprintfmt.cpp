@@ -145,9 +145,9 @@ static int write_structured(TRNMcontext *ctx, char *p, char *q)
         break;
     default: /* 'T': after a type word, or with three digits naming the type */
         if (typed2)
-            r = vlwritetyped(ctx, (int)VLTW_CODE(tw.u) - VLTC_FIRSTTYPE, v.u);
+            r = vlwritetyped(ctx, (int)VLTW_CODE(tw.u) - VLTC_FIRSTTYPE, v.p);
         else
-            r = vlwritetyped(ctx, (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0'), v.u);
+            r = vlwritetyped(ctx, (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0'), v.p);
         break;
     }
     return r == VLWRITE_REFUSED ? VLST_ERROR : 0;

@@ -7,6 +7,7 @@
  */
 #include <string.h>
 
+#include "vlbiserv.h"
 #include "vlrecord.h"
 #include "vltypes.h"
 
@@ -104,9 +105,9 @@ int vlsetfieldval(TRNMcontext *ctx, int rectype, void *rec, int field, void *val
     case VLTY_INT:
         memcpy(p, value, 4);
         return 0;
-    case VLTY_STRING: /* given a text pointer, kept as its reference */
+    case VLTY_STRING: /* given a text pointer, kept as the model's copy */
         memcpy(&text, value, sizeof text);
-        vlrefput(p, text);
+        vlrefput(p, text ? vldictword(ctx, text) : nullptr);
         return 0;
     case VLTY_REAL:
         memcpy(p, value, 8);

@@ -195,7 +195,7 @@ static int visit_entity(const scanreq *r, int i, uint32_t type, void *const *add
     uint32_t kind = VLTY_STRUCT(type);
     if (!addr || (kind != VLTY_ENTITY && kind != VLTY_ARRAY))
         return 0;
-    void *obj = *addr;
+    void *obj = vlrefget(addr); /* a 4-byte reference slot (a global cell) */
     if (!obj)
         return 0;
     if (kind == VLTY_ENTITY)

@@ -380,9 +380,28 @@ vlsetnode *set_lookup_real(TRNMcontext *ctx, vlset *s, double v, int findonly)
     return append_real(ctx, s, v);
 }
 
+/* The set word of a key: a text or an object as its 4-byte reference,
+ * anything else (a boolean or integer passed in the text form) as the low
+ * word of the cell. 0 when the key is a reference outside the arena, which
+ * no element can be. */
+static int key_word(const vlset *s, const void *k, uint32_t *w)
+{
+    uint32_t code = VLTY_CODE(s->type);
+    if (code != VLTY_STRING && !set_keyisobj(code)) {
+        *w = (uint32_t)(uintptr_t)k;
+        return 1;
+    }
+    if (k && !vlmem_inarena(k))
+        return 0;
+    *w = vlrefenc(k);
+    return 1;
+}
+
 vlsetnode *set_lookup_key(TRNMcontext *ctx, vlset *s, const void *k, int findonly)
 {
-    uint32_t w = vlrefenc(k);
+    uint32_t w;
+    if (!key_word(s, k, &w))
+        return nullptr; /* neither found nor added */
     vlsetnode *n = find_word(s, w);
     if (n || findonly)
         return n;
@@ -460,7 +479,8 @@ int set_remove_real(TRNMcontext *ctx, vlset *s, double v)
 
 int set_remove_key(TRNMcontext *ctx, vlset *s, const void *k)
 {
-    return set_remove_node(ctx, s, find_word(s, vlrefenc(k)));
+    uint32_t w;
+    return key_word(s, k, &w) ? set_remove_node(ctx, s, find_word(s, w)) : -1;
 }
 
 /* ---- Clearing and release --------------------------------------------------------- */

@@ -217,12 +217,13 @@ static int key_fits(TRNMcontext *ctx, const vlset *s, int kind, const vlcell *v,
         return kind != KEY_REAL;
     if (kind == KEY_REAL || !add || !v->p)
         return 1;
-    if (code == VLTY_STRING)
-        return vlrefstr(v->s) != nullptr;
+    if (code == VLTY_STRING) /* kept in a 4-byte slot: a text of the arena */
+        return vlrefstr(v->s) != nullptr && vlmem_inarena(v->s);
     if (!set_keyisobj(code))
         return 1;
     uint32_t objkind = vlkindoftype(ctx, code);
-    return (objkind ? vlrefkind(ctx, v->p, objkind) : vlrefmod(ctx, v->p)) != nullptr;
+    return (objkind ? vlrefkind(ctx, v->p, objkind) : vlrefmod(ctx, v->p)) != nullptr &&
+           vlmem_inarena(v->p);
 }
 
 /* The position of the value in the cell below the set, adding it when

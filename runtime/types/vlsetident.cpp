@@ -30,7 +30,7 @@ int vlsetident(TRNMcontext *ctx, const char *name, void *value)
     case VLTY_STRING: {
         const char *text = *(const char *const *)value;
         const char *kept = text ? vldictword(ctx, text) : nullptr;
-        memcpy(dst, &kept, sizeof kept);
+        vlrefput(dst, kept); /* the global cell is a 4-byte reference slot */
         break;
     }
     default: return 2;

@@ -9,6 +9,7 @@
  */
 #include <string.h>
 
+#include "vlbiserv.h"
 #include "vlmsg.h"
 #include "vltypes.h"
 
@@ -90,6 +91,28 @@ static void value_cell(const vlset *s, const void *value, vlcell *v)
         memcpy(&v->i, value, 4);
 }
 
+/* A text of a module stands for the model's interned copy of it (the set
+ * holds and compares those): made when adding, else looked up, a text the
+ * model never saw being no element. 0, or -1 for such a text. */
+static int own_text(TRNMcontext *ctx, const vlset *s, vlcell *v, int add)
+{
+    if (VLTY_CODE(s->type) != VLTY_STRING || !set_isgeneral(s) || !v->s || !ctx)
+        return 0;
+    if (!*v->s) { /* the empty text is the null reference */
+        v->s = nullptr;
+        return 0;
+    }
+    if (add) {
+        v->s = vldictword(ctx, v->s);
+        return 0;
+    }
+    htentry *e = vlfindword(&ctx->model->dict, v->s, VLLEV_LOOKUP);
+    if (!e)
+        return -1;
+    v->s = e->name;
+    return 0;
+}
+
 static int in_range(const vlset *s, int32_t v)
 {
     return s->count && v >= s->first && v <= set_last(s);
@@ -104,6 +127,8 @@ int vlgetsetpos(TRNMcontext *ctx, void *set, void *value)
     value_cell(s, value, &v);
     if (!set_isgeneral(s))
         return v.i;
+    if (own_text(ctx, s, &v, 0))
+        return -1;
     vlsetnode *n = set_lookup_cell(ctx, s, &v, 1);
     return n ? n->pos : -1;
 }
@@ -117,6 +142,8 @@ int vlsetcontains(TRNMcontext *ctx, void *set, void *value)
     value_cell(s, value, &v);
     if (!set_isgeneral(s))
         return in_range(s, v.i);
+    if (own_text(ctx, s, &v, 0))
+        return 0;
     return set_lookup_cell(ctx, s, &v, 1) != nullptr;
 }
 
@@ -128,7 +155,9 @@ int vlsetaddelt(TRNMcontext *ctx, void *set, void *value, int *pos)
     vlcell v;
     value_cell(s, value, &v);
     if (set_isgeneral(s)) {
-        vlsetnode *n = set_lookup_cell(ctx, s, &v, !set_ismodif(s));
+        vlsetnode *n = own_text(ctx, s, &v, set_ismodif(s))
+                           ? nullptr
+                           : set_lookup_cell(ctx, s, &v, !set_ismodif(s));
         if (pos)
             *pos = n ? n->pos : -1;
         return n ? 0 : 1;

@@ -18,10 +18,6 @@
 
 #define TOSTR_BUFSIZE 512
 
-static void *word_ptr(uint32_t w)
-{
-    return (void *)(uintptr_t)w;
-}
 
 int vlwriteelem(TRNMcontext *ctx, uint32_t code, const vlcell *value)
 {
@@ -37,8 +33,8 @@ int vlwriteelem(TRNMcontext *ctx, uint32_t code, const vlcell *value)
         return vlprintf(ctx, "%s", value->i ? "true" : "false");
     default:
         if (code >= VLTC_FIRSTTYPE)
-            return vlwritetyped(ctx, (int)code - VLTC_FIRSTTYPE, value->u);
-        return vlprintf(ctx, "%p", word_ptr(value->u));
+            return vlwritetyped(ctx, (int)code - VLTC_FIRSTTYPE, value->p);
+        return vlprintf(ctx, "%p", value->p);
     }
 }
 
@@ -46,7 +42,12 @@ int vlwriteval(TRNMcontext *ctx, uint32_t typeword, const void *value)
 {
     vlcell cell;
     memset(&cell, 0, sizeof cell);
-    memcpy(&cell, value, VLTW_CODE(typeword) == 2 && VLTW_STRUCT(typeword) <= VLTW_REF ? 8 : 4);
+    uint32_t code = VLTW_CODE(typeword);
+    int plain = VLTW_STRUCT(typeword) <= VLTW_REF;
+    memcpy(&cell, value,
+           plain && code == 2                  ? 8
+           : plain && (code == 1 || code == 4) ? 4
+                                               : sizeof(void *));
     switch (VLTW_STRUCT(typeword)) {
     case VLTW_SCALAR:
     case VLTW_REF:
@@ -65,13 +66,13 @@ int vlwriteval(TRNMcontext *ctx, uint32_t typeword, const void *value)
 /* The text of a module-type object: the to-text operation into the
  * buffer, again into run memory when 512 bytes are too few. A failing
  * operation prints nothing. */
-static int write_module_object(TRNMcontext *ctx, const vltypeentry *e, int index, uint32_t word)
+static int write_module_object(TRNMcontext *ctx, const vltypeentry *e, int index, void *obj)
 {
     TRNMtyptostr tostr = (TRNMtyptostr)e->tostr;
     void *libctx = e->ctxref ? *e->ctxref : nullptr;
     char buf[TOSTR_BUFSIZE];
     memset(buf, 0, sizeof buf);
-    int len = tostr(ctx, libctx, word_ptr(word), buf, TOSTR_BUFSIZE, index);
+    int len = tostr(ctx, libctx, obj, buf, TOSTR_BUFSIZE, index);
     if (len < 0)
         return 0;
     if (len < TOSTR_BUFSIZE)
@@ -79,7 +80,7 @@ static int write_module_object(TRNMcontext *ctx, const vltypeentry *e, int index
     uint32_t room;
     void *mark = vlnextmemblk(&ctx->runmem, &room);
     char *big = (char *)vlallocmem(&ctx->runmem, (uint32_t)len + 1, 1);
-    int again = tostr(ctx, libctx, word_ptr(word), big, len + 1, index);
+    int again = tostr(ctx, libctx, obj, big, len + 1, index);
     int printed = 0;
     if (again >= 0)
         printed = vlprintf(ctx, "%.*s", again < len ? again : len, big);
@@ -87,30 +88,30 @@ static int write_module_object(TRNMcontext *ctx, const vltypeentry *e, int index
     return printed;
 }
 
-int vlwritetyped(TRNMcontext *ctx, int index, uint32_t word)
+int vlwritetyped(TRNMcontext *ctx, int index, void *obj)
 {
     TRNMmodel *m = ctx ? ctx->model : nullptr;
     if (!m || !m->typetable || index < 0 || index >= m->nbtypes)
-        return vlprintf(ctx, "%p", word_ptr(word));
+        return vlprintf(ctx, "%p", obj);
     const vltypeentry *e = &vltypeentries(m)[index];
     if (e->typeword == 0)
-        return e->tostr ? write_module_object(ctx, e, index, word)
-                        : vlprintf(ctx, "%p", word_ptr(word));
-    /* The word comes from the model (a stack cell, a field, an element):
+        return e->tostr ? write_module_object(ctx, e, index, obj)
+                        : vlprintf(ctx, "%p", obj);
+    /* The object comes from the model (a stack cell, a field, an element):
      * the writers take only a live object of the entry's kind, anything
      * else prints as a null reference. */
     switch (VLTW_STRUCT(e->typeword)) {
     case VLTW_SET:
-        return vlwriteset(ctx, vlrefset(ctx, word_ptr(word)));
+        return vlwriteset(ctx, vlrefset(ctx, obj));
     case VLTW_ARRAY:
-        return vlwritearr(ctx, vlrefarray(ctx, word_ptr(word)));
+        return vlwritearr(ctx, vlrefarray(ctx, obj));
     case VLTW_LIST:
-        return vlwritelist(ctx, vlreflist(ctx, word_ptr(word)));
+        return vlwritelist(ctx, vlreflist(ctx, obj));
     case VLTW_RECORD:
         if (e->refs2)
-            return vlwriterecord(ctx, e, vlrefkind(ctx, word_ptr(word), VLK_RECORD));
-        return vlprintf(ctx, "%p", word_ptr(word));
+            return vlwriterecord(ctx, e, vlrefkind(ctx, obj, VLK_RECORD));
+        return vlprintf(ctx, "%p", obj);
     default:
-        return vlprintf(ctx, "%p", word_ptr(word));
+        return vlprintf(ctx, "%p", obj);
     }
 }

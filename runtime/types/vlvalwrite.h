@@ -32,14 +32,16 @@
 
 #define VLWRITE_REFUSED (-2147483647 - 1)
 
-/* The element form of a value of type code code held in a cell (integers,
- * booleans and references in the first 4 bytes, reals in 8). */
+/* The element form of a value of type code code held in a cell (integers
+ * and booleans in the first 4 bytes, reals in 8, texts and objects as
+ * whole pointers). */
 int vlwriteelem(TRNMcontext *ctx, uint32_t code, const vlcell *value);
-/* A value by its type word; value points at the value (a 32-bit word, or
- * a real for type code 2). */
+/* A value by its type word; value points at the value (a real for type
+ * code 2, a 32-bit word for integers and booleans, a pointer for texts
+ * and objects). */
 int vlwriteval(TRNMcontext *ctx, uint32_t typeword, const void *value);
-/* The typed form of a value of type-table entry index (type code - 10). */
-int vlwritetyped(TRNMcontext *ctx, int index, uint32_t word);
+/* The typed form of an object of type-table entry index (type code - 10). */
+int vlwritetyped(TRNMcontext *ctx, int index, void *obj);
 
 /* Structured kinds (null objects print as "(nil)"). */
 int vlwriteset(TRNMcontext *ctx, void *set);
