@@ -12,7 +12,9 @@ function(vorla_test name)
                         Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     VORLA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORLA_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  # NO_PRETTY_VALUES: names without the printed parameter (an address for
+  # some), so that a case keeps its name from build to build
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "VORLA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   # after the discovered cases of this directory: marks the known failures
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES

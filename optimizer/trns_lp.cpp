@@ -10,6 +10,8 @@
 #include "ClpSolve.hpp"
 #include "CoinMessageHandler.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 static int trns_lp_status(const ClpSimplex *lp) {
@@ -88,6 +90,64 @@ void trns_note_stop(TRNSprob p, int fallback) {
 }
 
 /* Solves the LP held in p->lp; the caller has checked and marked busy. */
+/* The largest violation of optimality in the problem itself: a reduced
+ * cost of the wrong sign at a nonbasic column (any nonzero one at a free
+ * or superbasic column), in the sense of a minimisation. */
+static double trns_unscaled_dual_infeasibility(ClpSimplex *lp) {
+  const double *dj = lp->dualColumnSolution();
+  double dir = lp->optimizationDirection(), worst = 0;
+  for (int j = 0; j < lp->numberColumns(); ++j) {
+    double d = dj[j] * dir, v = 0;
+    switch (lp->getColumnStatus(j)) {
+      case ClpSimplex::atLowerBound: v = -d; break;
+      case ClpSimplex::atUpperBound: v = d; break;
+      case ClpSimplex::isFree:
+      case ClpSimplex::superBasic: v = std::fabs(d); break;
+      default: break;
+    }
+    worst = std::max(worst, v);
+  }
+  return worst;
+}
+
+/* The largest bound violation of the columns and rows. */
+static double trns_unscaled_primal_infeasibility(ClpSimplex *lp) {
+  double worst = 0;
+  auto take = [&](const double *x, const double *lo, const double *up, int n) {
+    for (int i = 0; i < n; ++i) worst = std::max({worst, lo[i] - x[i], x[i] - up[i]});
+  };
+  take(lp->primalColumnSolution(), lp->columnLower(), lp->columnUpper(), lp->numberColumns());
+  take(lp->primalRowSolution(), lp->rowLower(), lp->rowUpper(), lp->numberRows());
+  return worst;
+}
+
+/* CLP's simplex works on the scaled problem. Status 0 with secondary
+ * status 2, 3 or 4 says that only the scaled problem is optimal and the
+ * problem itself has primal or dual infeasibilities (3: dual, 2: primal,
+ * 4: both). A small remainder is the scaled solve's ordinary accuracy:
+ * its tolerances apply to the scaled values, and the answer stands. A
+ * violation beyond a thousand times the tolerance means the basis is no
+ * optimum: with costs many orders of magnitude apart (a penalty cost of
+ * 1e14 beside costs near 1), the scaled reduced cost of a column that
+ * still improves the objective by a unit per unit falls below the
+ * tolerance, while the problem may be unbounded. The primal simplex on
+ * the unscaled problem then goes on from that basis and gives the true
+ * status and solution. */
+static void trns_unscaled_cleanup(ClpSimplex *lp) {
+  int second = lp->secondaryStatus();
+  if (lp->status() != 0 || second < 2 || second > 4) return;
+  bool gross = false;
+  if (second != 2)
+    gross |= trns_unscaled_dual_infeasibility(lp) > 1000 * lp->dualTolerance();
+  if (second != 3)
+    gross |= trns_unscaled_primal_infeasibility(lp) > 1000 * lp->primalTolerance();
+  if (!gross) return;
+  int scaling = lp->scalingFlag();
+  lp->scaling(0);
+  lp->primal(0);
+  lp->scaling(scaling);
+}
+
 int trns_run_lp(TRNSprob p, const char *flags) {
   if (trns_qcqp_loaded(p)) return trns_qcqp_run_lp(p);
   ClpSimplex *lp = p->lp;
@@ -129,6 +189,7 @@ int trns_run_lp(TRNSprob p, const char *flags) {
     if (alg == 'b') trns_keep_barrier_iterate(p, lp->numberIterations());
     interior = nocross;
   }
+  if (alg != 'q' && !interior) trns_unscaled_cleanup(lp);
   /* an interior point is no basis for the next solve to start from */
   p->haveBasis = lp->statusExists() && !interior;
   p->iterations = lp->numberIterations();

@@ -233,6 +233,51 @@ TEST_F(TrnsTest, StatusesOfInfeasibleAndUnboundedProblems) {
   EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_INFEAS);
 }
 
+/* A linearization of a nonlinear solve with a penalty column whose cost
+ * is raised by 1.15 between warm-started solves, from 200 to near 1e20
+ * (columns x1, x2, objf, the fixed "=" column, the penalty column, the
+ * deltas d1 and d2 and four error columns; rows c1, the objective
+ * transfer row, the penalty row and the two update rows). objf =
+ * 4.84 - 4.4 d1 falls without limit as d1 grows, whatever the penalty
+ * cost: every solve is unbounded. With d1 in [-1, 1] the optimum is
+ * objf = 0.44 at d1 = 1. Once the penalty cost is some 1e14 times the
+ * others, the simplex's scaled problem looks optimal at the old basis
+ * (d1 = 0, reduced cost -4.4) although the problem itself is not: the
+ * statuses and the optimum stay true. */
+TEST_F(TrnsTest, WarmSolvesWithAHugeCostKeepTheirTrueStatus) {
+  const double I = 1e20;
+  /* x1 x2 objf = pen d1 d2 e+c1 e-c1 e+obj e-obj */
+  TrnsDense lin{11, 5, {'E', 'E', 'E', 'E', 'E'}, {0, 0, 0, -1.2, 1},
+                {0, 0, 1, 0, 200, 0, 0, 0, 0, 0, 0},
+                {-I, -I, -I, 1, 0, -I, -I, 0, 0, 0, 0},
+                {I, I, I, 1, I, I, I, I, I, I, I},
+                {0, 10, 0, -14.399999999999999, 0, 24, 0, 1, -1, 0, 0,
+                 0, 0, 1, -4.8400000000000007, 0, 4.4000000000000004, 0, 0, 0, 1, -1,
+                 0, 0, 0, 0, -1, 0, 0, 1, 1, 1, 1,
+                 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0,
+                 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0}};
+  struct { double d1lo, d1up; int status; } cases[] = {{-I, I, TRNS_LP_UNBOUNDED},
+                                                       {-1, 1, TRNS_LP_OPTIMAL}};
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.status == TRNS_LP_OPTIMAL ? "d1 bounded" : "d1 free");
+    TrnsDense d = lin;
+    d.lb[5] = c.d1lo, d.ub[5] = c.d1up;
+    ASSERT_EQ(d.load(p), 0);
+    int pen = 4, solves = 0;
+    for (double cost = 200; cost < 1e20; cost *= 1.15, ++solves) {
+      ASSERT_EQ(TRNSchgobj(p, 1, &pen, &cost), 0);
+      ASSERT_EQ(TRNSlpoptimize(p, "l"), 0);
+      ASSERT_EQ(intattr(TRNS_LPSTATUS), c.status) << "cost " << cost;
+      if (c.status != TRNS_LP_OPTIMAL) continue;
+      double x[11];
+      ASSERT_EQ(TRNSgetlpsol(p, x, nullptr, nullptr, nullptr), 0);
+      EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), 0.44, 1e-9) << "cost " << cost;
+      EXPECT_NEAR(x[5], 1, 1e-9) << "cost " << cost;
+    }
+    EXPECT_GT(solves, 280);
+  }
+}
+
 TEST_F(TrnsTest, MipStopsAfterRootWithL) {
   ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "p0033.mps", ""), 0);
   ASSERT_EQ(TRNSmipoptimize(p, "l"), 0);
