@@ -314,22 +314,28 @@ TRNM_API int TRNMgetmodprop(TRNMmodel *m, int code, void *value)
 {
     if (!m || !value)
         return 1;
-    uintptr_t v;
+    /* Texts are given as whole pointers, numbers as one 32-bit word: the
+     * callers pass a pointer or an int. */
+    const char *text;
+    uint32_t word;
     switch (code) {
-    case 0: v = (uintptr_t)m->declname; break;
-    case 1: v = (uintptr_t)m->number; break;
-    case 2: v = (uintptr_t)m->version; break;
-    case 3: v = (uintptr_t)m->syscomment; break;
-    case 4: v = (uintptr_t)m->usrcomment; break;
-    case 5: v = memory_in_use(m); break;
-    case 7: v = (uintptr_t)m->comptime; break;
-    case 11: v = m->secflags; break;
-    case 12: v = (uintptr_t)m->sigid; break;
-    case 13: v = (uintptr_t)(m->nbtypes > 0 ? 9 + m->nbtypes : 6); break;
-    case 15: v = (uintptr_t)m->name; break;
+    case 0: text = m->declname; break;
+    case 3: text = m->syscomment; break;
+    case 4: text = m->usrcomment; break;
+    case 12: text = (const char *)m->sigid; break;
+    case 15: text = m->name; break;
+    case 1: word = (uint32_t)m->number; goto number;
+    case 2: word = (uint32_t)m->version; goto number;
+    case 5: word = memory_in_use(m); goto number;
+    case 7: word = (uint32_t)m->comptime; goto number;
+    case 11: word = (uint32_t)m->secflags; goto number;
+    case 13: word = (uint32_t)(m->nbtypes > 0 ? 9 + m->nbtypes : 6); goto number;
     default: return 1;
     }
-    *(uintptr_t *)value = v;
+    memcpy(value, &text, sizeof text);
+    return 0;
+number:
+    memcpy(value, &word, sizeof word);
     return 0;
 }
 
