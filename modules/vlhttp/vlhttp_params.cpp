@@ -211,10 +211,12 @@ int vlhttp_setpar(TRNMcontext *ctx, void *libctx)
             c->debug = v < 0 ? 0 : v;
         return TRNM_RT_OK;
     case 16: c->flags = v ? (c->flags | 2) : (c->flags & ~2); return TRNM_RT_OK;
-    case 17:
+    case 17: {
         vlhttp_dropconns(c);
+        std::lock_guard<std::mutex> g(c->lock); /* the expiry thread reads it */
         c->maxconn = clamp(v, 0, 8);
         return TRNM_RT_OK;
+    }
     case 18: c->expire = clamp(v, 5, 60); return TRNM_RT_OK;
     case 19:
     case 20:

@@ -127,9 +127,11 @@ static void expire_pass(void)
     {
         std::lock_guard<std::mutex> g(listlock);
         for (vlhttp_ctx *c : pooled) {
+            /* the pool is read under its own lock: the model's thread
+             * keeps connections in it at the same time */
+            std::lock_guard<std::mutex> h(c->lock);
             if (c->maxconn <= 0 || !c->pool[0])
                 continue;
-            std::lock_guard<std::mutex> h(c->lock);
             for (int i = c->maxconn - 1; i >= 0; i--) {
                 if (!c->pool[i])
                     continue;

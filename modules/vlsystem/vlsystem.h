@@ -12,18 +12,26 @@
 
 #define VLSYSTEM_VERSION TRNM_MKVER(1, 15, 0)
 
-/* A text value: bytes with a terminating zero, counted references. */
+/* A text value: bytes with a terminating zero, counted references. A text
+ * made for a model is listed in that model's context until it is released. */
 typedef struct vltext {
     int refcount;
     int length;   /* bytes, without the terminator */
     int capacity; /* bytes allocated for buf (at least length + 1) */
     char *buf;
+    struct vlsysctx *owner; /* null for a text made without a model */
+    struct vltext *prev, *next;
 } vltext;
 
-/* The per-model context: only a marker that the module was reset. */
+/* The per-model context: the texts alive, released at the reset (a run
+ * stopped by an error leaves its values to the modules' reset). */
 typedef struct vlsysctx {
-    int texts; /* texts alive, for the release at reset */
+    int texts;    /* texts alive */
+    vltext *live; /* their list */
 } vlsysctx;
+
+/* Releases every text still listed in the context (at its reset). */
+void vlsystem_freetexts(vlsysctx *c);
 
 /* Entries of the table for other modules, each called as
  * (run context, per-model context, text, ...). */

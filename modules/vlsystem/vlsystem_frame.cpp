@@ -33,6 +33,7 @@ static void *reset(TRNMcontext *ctx, void *libctx, int version)
     (void)version;
     if (!libctx)
         return calloc(1, sizeof(vlsysctx));
+    vlsystem_freetexts((vlsysctx *)libctx);
     free(libctx);
     return nullptr;
 }

@@ -11,7 +11,7 @@
 
 /* The record lies in the runtime's arena (the runtime keeps texts in
  * 4-byte slots); its bytes are in the C heap. */
-static vltext *text_new(TRNMcontext *ctx)
+static vltext *text_new(TRNMcontext *ctx, vlsysctx *owner)
 {
     vltext *t = (vltext *)vlsystem_ni->vlallocobj(ctx, sizeof(vltext));
     t->buf = (char *)malloc(16);
@@ -22,7 +22,37 @@ static vltext *text_new(TRNMcontext *ctx)
     t->buf[0] = 0;
     t->capacity = 16;
     t->refcount = 1;
+    if (owner) {
+        t->owner = owner;
+        t->next = owner->live;
+        if (owner->live)
+            owner->live->prev = t;
+        owner->live = t;
+        owner->texts++;
+    }
     return t;
+}
+
+static void text_free(TRNMcontext *ctx, vltext *t)
+{
+    vlsysctx *c = t->owner;
+    if (c) {
+        if (t->prev)
+            t->prev->next = t->next;
+        else
+            c->live = t->next;
+        if (t->next)
+            t->next->prev = t->prev;
+        c->texts--;
+    }
+    free(t->buf);
+    vlsystem_ni->vlfreeobj(ctx, t, sizeof(vltext));
+}
+
+void vlsystem_freetexts(vlsysctx *c)
+{
+    while (c->live)
+        text_free(nullptr, c->live);
 }
 
 /* Room for n bytes and the terminator; 0 on success. */
@@ -70,7 +100,7 @@ void *vlsystem_text_create(TRNMcontext *ctx, void *libctx, void *ref, int typnum
         ((vltext *)ref)->refcount++;
         return ref;
     }
-    vltext *t = text_new(ctx);
+    vltext *t = text_new(ctx, (vlsysctx *)libctx);
     if (!t)
         out_of_memory(ctx);
     return t;
@@ -83,8 +113,7 @@ void vlsystem_text_delete(TRNMcontext *ctx, void *libctx, void *obj, int typnum)
     vltext *t = (vltext *)obj;
     if (!t || --t->refcount > 0)
         return;
-    free(t->buf);
-    vlsystem_ni->vlfreeobj(ctx, t, sizeof(vltext));
+    text_free(ctx, t);
 }
 
 int vlsystem_text_copy(TRNMcontext *ctx, void *libctx, void *dst, void *src, int typnum)
@@ -170,9 +199,8 @@ char *vlsystem_textsetlen(TRNMcontext *ctx, void *sysctx, vltext *t, int n)
 
 int vlsystem_fct_text(TRNMcontext *ctx, void *libctx)
 {
-    (void)libctx;
     const char *s = TRNM_POP_STRING(ctx);
-    vltext *t = text_new(ctx);
+    vltext *t = text_new(ctx, (vlsysctx *)libctx);
     if (!t || text_assign(t, s ? s : "", s ? (int)strlen(s) : 0)) {
         if (t)
             vlsystem_text_delete(ctx, nullptr, t, 0);

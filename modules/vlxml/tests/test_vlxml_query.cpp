@@ -160,6 +160,9 @@ TEST_F(Query, SameNodeSetsAsXmllint)
         {0, "lib/book[@lang]", nullptr},
         {0, "lib/book[@lang='en']", nullptr},
         {0, "lib/book[@id='2']/title", nullptr},
+        /* a literal compiled before the attribute name it is compared with */
+        {0, "lib/book['en' = @lang]", nullptr},
+        {0, "lib/book['2' = @id]/title", nullptr},
         {0, "//book[@price > 9]", nullptr},
         {0, "//book[@price >= 10]", nullptr},
         {0, "//book[@price < 10]", nullptr},

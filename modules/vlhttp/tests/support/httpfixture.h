@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -264,7 +265,7 @@ class HttpTest : public gentest::GenTest {
             }
             if (finished()) {
                 runner.join();
-                FAIL() << "model ended: " << status << " " << gentest::slurp(errfile);
+                FAIL() << "model ended: " << status.load() << " " << gentest::slurp(errfile);
             }
             usleep(20000);
         }
@@ -307,7 +308,8 @@ class HttpTest : public gentest::GenTest {
     TRNMmodel *model = nullptr;
     std::thread runner;
     std::string errfile;
-    int status = -1, exitcode = -1;
+    std::atomic<int> status{-1}; /* set by the runner thread when the run ends */
+    int exitcode = -1;
     int port = 0, sport = 0;
     std::string stoppath = "/stop"; /* the label "stop" with the server's prefix */
 };
