@@ -492,7 +492,8 @@ std::vector<std::string> tmp_entries(const Child &c)
 }
 
 /* Waits (at most two minutes) until the model made the file name in its
- * temporary directory, or until its messages hold text. */
+ * temporary directory, or until its messages hold text; false at once when
+ * vorla ended before. */
 bool wait_for(const Child &c, const std::string &name, const std::string &text = "")
 {
     for (int k = 0; k < 1200; k++) {
@@ -501,6 +502,10 @@ bool wait_for(const Child &c, const std::string &name, const std::string &text =
         for (const std::string &t : tmp_entries(c))
             if (!name.empty() && exists(c.dir + "/tmp/" + t + "/" + name))
                 return true;
+        siginfo_t info = {};
+        if (waitid(P_PID, (id_t)c.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == c.pid)
+            return false; /* ended without it: its status stays for finish */
         usleep(100000);
     }
     kill(c.pid, SIGKILL); /* the test fails: leave no model running */
