@@ -167,11 +167,10 @@ int main(int argc, char **argv)
     snprintf(bimfile_name, sizeof bimfile_name, "mem:%#lx/%u",
              (unsigned long)(uintptr_t)block, (unsigned)length);
     TRNMmodel *model = TRNMloadmod(bimfile_name, nullptr);
-    if (!model)
-        return SRM_EXIT_LOAD;
     int result = 0;
-    if (TRNMrunmod(model, &result, nullptr) != 0)
-        return SRM_EXIT_RUN;
+    int exitcode = !model ? SRM_EXIT_LOAD
+                   : TRNMrunmod(model, &result, nullptr) != 0 ? SRM_EXIT_RUN
+                                                               : SRM_EXIT_OK;
     free(block);
-    return SRM_EXIT_OK;
+    return exitcode;
 }

@@ -14,14 +14,12 @@
  * Prints wall times, node counts and the ratios ours / cbc (below 1: fewer
  * nodes or less time). The optima must agree.
  *
- * Our programs are 32-bit; where the kernel cannot run them they run under
- * qemu-i386 (the line "execution: emulated"), and then wall-time ratios
- * against the native cbc command are distorted: the node ratio is the
- * machine-independent measure. Node counts also differ by build: CBC's own
- * 32-bit libraries take other paths than the 64-bit command line. So each
- * file is also solved by facility_cbc, the same command line built for our
- * target (beside this program), and that ratio is printed on a second
- * line ("same target"): both sides then run alike.
+ * Each file is also solved by facility_cbc, the cbc command line's driver
+ * built into this build (beside this program) on the same CBC libraries as
+ * ours, and that ratio is printed on a second line ("same target"). All
+ * three programs are native x86-64 code. The node ratio is the
+ * machine-independent measure: a different tree is a different amount of
+ * work, whatever the code costs.
  *
  * Usage: bench_facility [sample directory] [facility | 20x1000 | 35x175 | samples | all] [repeats]
  *   (the second word runs only that half, or only that facility instance;
@@ -59,19 +57,6 @@ struct Result {
     double obj = NAN, wall = 0, cpu = 0; /* cpu: processor time, user + system */
     long nodes = -1;
 };
-
-/* "native" or "emulated": whether 32-bit programs go through the qemu-i386
- * entry that scripts/i386-exec registers. */
-std::string execution_mode()
-{
-    FILE *f = fopen("/proc/sys/fs/binfmt_misc/vorla-i386", "r");
-    if (!f)
-        return "native";
-    char line[64] = "";
-    bool on = fgets(line, sizeof line, f) && strncmp(line, "enabled", 7) == 0;
-    fclose(f);
-    return on ? "emulated" : "native";
-}
 
 double number_after(const std::string &text, const char *key)
 {
@@ -116,7 +101,7 @@ Result run_vorla(const std::string &vorla, int nf, int nc, const std::string &lp
     return r;
 }
 
-/* Processor time of this process so far (an emulator's included). */
+/* Processor time of this process so far. */
 double own_cpu()
 {
     struct rusage u;
@@ -197,7 +182,7 @@ void pin_thread(int cpu, const cpu_set_t &all)
  * with repeats `ours` here and `peer` on a thread of its own at the same
  * time, each pinned to one of two processors, changing places from one
  * round to the next, so that over the repeats both run on both (on a
- * shared or emulating machine the same work takes up to a third longer on
+ * shared machine the same work takes up to a third longer on
  * one processor than on another). */
 template <class Ours, class Peer> void run_pair(Ours ours, Peer peer, int round)
 {
@@ -335,7 +320,7 @@ int main(int argc, char **argv)
         printf("bench_facility: skipped (%s)\n", cbc.empty() ? "no cbc on PATH" : "no vorla beside this program");
         return 0;
     }
-    printf("execution: %s (ours 32-bit; cbc command line native)\n", execution_mode().c_str());
+    printf("execution: native (ours, facility_cbc and the cbc command line: x86-64)\n");
     if (g_repeats > 1)
         printf("each file %d times, ours and the same target at the same time; the run of least "
                "processor time counts\n", g_repeats);

@@ -1,12 +1,11 @@
 /*
- * The cbc command line built for the runtime's own target: CBC's solver
- * driver (CbcMain0/CbcMain1, the code behind the cbc command) on a fresh
- * CLP solver, given this program's arguments as the command's. On a
- * machine that emulates the runtime's target, the native cbc command runs
- * at full speed while our 32-bit programs go through the emulator; this
- * program runs the same way as ours, so that bench_facility can put a
- * time ratio beside the native one that measures the search and not the
- * emulation.
+ * The cbc command line built into this build: CBC's solver driver
+ * (CbcMain0/CbcMain1, the code behind the cbc command) on a fresh CLP
+ * solver, given this program's arguments as the command's, linked with the
+ * same CBC libraries and by the same tool chain as the optimizer library,
+ * so that bench_facility can put a second time ratio beside that against
+ * the system's cbc command in which only the code around the search
+ * differs.
  *
  * Usage: facility_cbc FILE solve   (as `cbc FILE solve`)
  */

@@ -1,9 +1,8 @@
 /*
  * A minimal Lua 5.4 command for the micro-benchmarks: runs the script named
  * on the command line with the standard libraries open, as `lua FILE` does.
- * It is built for the same 32-bit target as the runtime, so that on a
- * machine that emulates that target both sides of a comparison run the
- * same way (the system's own Lua command is native code there).
+ * It is built by this build for its own target, over the system's Lua
+ * library.
  *
  * Usage: micro_lua SCRIPT.lua   (status 1 and the message on an error)
  */

@@ -32,7 +32,10 @@ struct quadload {
     int nlin, nprod;
 };
 
-thread_local quadload *active;
+/* In the static TLS block: the sanitizers' leak checker misreads the heap
+ * blocks of a dlopen'ed module's dynamic TLS when their address ends in 0x010
+ * (it takes the allocator's header for glibc's and scans a wild range). */
+__attribute__((tls_model("initial-exec"))) thread_local quadload *active;
 
 /* vlquad's table and per-model context; false after a message. */
 bool attach(TRNMcontext *ctx, void **qctx, void ***tab)

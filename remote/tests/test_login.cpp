@@ -119,7 +119,7 @@ TEST(RemoteLogin, ClientAgainstAPythonLauncher)
     prepare(dir);
     std::string script = std::string(VORLA_SOURCE_DIR) + "/remote/tests/py_launcher.py";
     Proc py = start("/usr/bin/python3", {script, dir + "/port", dir + "/log", "jobs", "pa55"}, dir);
-    ASSERT_TRUE(waitfile(dir + "/port", 30000));
+    ASSERT_TRUE(waitfile(dir + "/port", 30000, py));
     std::string port = readfile(dir + "/port");
     port.pop_back();
     writefile(dir + "/master.vrl",

@@ -258,7 +258,7 @@ TEST(RemoteFiles, AnInstanceLostWhileItsRequestWaitsLeavesTheFileUsable)
               holder("reader", true, "fopen(\"ready.flag\", F_OUTPUT)\nfclose(F_OUTPUT)\n"));
     Proc m = start(k_vorla, {"m.vrl"}, dir);
     ASSERT_GT(m.pid, 0);
-    ASSERT_TRUE(waitfile(dir + "/ready.flag", 240000)) << m.err();
+    ASSERT_TRUE(waitfile(dir + "/ready.flag", 240000, m)) << m.err();
     usleep(500000); // the read request is on its way and waits
     std::vector<int> kids = children(m.pid);
     ASSERT_EQ(kids.size(), 1u);

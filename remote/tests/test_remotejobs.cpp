@@ -143,7 +143,7 @@ TEST(RemoteJobs, KilledInstanceEndsItsRunAsLostAndTheMasterGoesOn)
     ASSERT_EQ(status, 0) << c.err();
     Proc m = start(k_vorla, {"master.vrl"}, dir);
     ASSERT_GT(m.pid, 0);
-    ASSERT_TRUE(waitfile(dir + "/ready.flag", 240000)) << m.err();
+    ASSERT_TRUE(waitfile(dir + "/ready.flag", 240000, m)) << m.err();
     std::vector<int> kids = children(m.pid);
     ASSERT_EQ(kids.size(), 2u);
     kill(kids[0], SIGKILL);
@@ -420,7 +420,7 @@ TEST(RemoteJobs, StopEndsTheWaitForASilentServer)
               "while True:\n    time.sleep(60)\n");
     Proc py = start("/usr/bin/python3", {dir + "/silent.py", dir + "/port", dir + "/seen"}, dir);
     ASSERT_GT(py.pid, 0);
-    ASSERT_TRUE(waitfile(dir + "/port", 240000));
+    ASSERT_TRUE(waitfile(dir + "/port", 240000, py));
     std::string port = readfile(dir + "/port");
     writefile(dir + "/master.vrl",
               "model master\nuses \"vljobs\"\n"
@@ -429,7 +429,7 @@ TEST(RemoteJobs, StopEndsTheWaitForASilentServer)
               "writeln(\"after\")\nend-model\n");
     Proc m = start(k_vorla, {"master.vrl"}, dir);
     ASSERT_GT(m.pid, 0);
-    EXPECT_TRUE(waitfile(dir + "/seen", 240000)) << m.err();
+    EXPECT_TRUE(waitfile(dir + "/seen", 240000, m)) << m.err();
     kill(m.pid, SIGINT);
     m.wait();
     EXPECT_EQ(m.out().find("after"), std::string::npos) << m.out() << m.err();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -366,9 +367,12 @@ struct Served {
     size_t at;
 };
 
+// The callback's handles are ints: handle n serves g_served[n - 1].
+std::vector<Served *> g_served;
+
 long served_read(void *handle, void *buf, long size)
 {
-    Served *s = (Served *)(intptr_t)handle;
+    Served *s = g_served.at((size_t)(intptr_t)handle - 1);
     long n = (long)strlen(s->text + s->at);
     n = n < size ? n : size;
     memcpy(buf, s->text + s->at, (size_t)n);
@@ -393,7 +397,8 @@ int host_open(void *data, const char *name, int mode, void **rw, void **closefn,
         return 0;
     *rw = (void *)served_read;
     *closefn = (void *)served_close;
-    return (int)(intptr_t)data;
+    g_served.push_back((Served *)data);
+    return (int)g_served.size();
 }
 
 } // namespace

@@ -28,19 +28,21 @@ struct box {
     int value;
 };
 int g_boxes = 0;
+TRNMnifct g_box_ni = nullptr;
 
-void *box_create(TRNMcontext *, void *, void *ref, int)
+/* Objects live in the runtime's arena: the model keeps them in 4-byte slots. */
+void *box_create(TRNMcontext *ctx, void *, void *ref, int)
 {
     if (ref)
         return ref;
     g_boxes++;
-    return calloc(1, sizeof(box));
+    return g_box_ni->vlallocobj(ctx, sizeof(box));
 }
 
-void box_delete(TRNMcontext *, void *, void *obj, int)
+void box_delete(TRNMcontext *ctx, void *, void *obj, int)
 {
     g_boxes--;
-    free(obj);
+    g_box_ni->vlfreeobj(ctx, obj, sizeof(box));
 }
 
 int box_tostr(TRNMcontext *, void *, void *obj, char *buf, int size, int)
@@ -56,8 +58,9 @@ int box_fromstr(TRNMcontext *, void *, void *obj, const char *text, int, void *)
     return 0;
 }
 
-int box_init(TRNMnifct, int *interver, int *libver, TRNMdsointer **interf)
+int box_init(TRNMnifct ni, int *interver, int *libver, TRNMdsointer **interf)
 {
+    g_box_ni = ni;
     static TRNMdsotyp types[] = {
         {"box", 1, TRNM_DTYP_PNCTX, box_create, box_delete, box_tostr, box_fromstr, nullptr,
          nullptr},

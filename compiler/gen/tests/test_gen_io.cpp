@@ -10,6 +10,7 @@
 #include <errno.h>
 #include <stdarg.h>
 #include <limits.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -118,7 +119,7 @@ TEST_F(GenIO, ConversionsMatchSnprintf)
     EXPECT_EQ(slurp(other), std::string(sizeof ints / sizeof ints[0], '-'));
 }
 
-/* Values read by readln from a data file: integers against strtol, reals
+/* Values read by readln from a data file: integers against strtol (within 32 bits), reals
  * against strtod (for texts whose digit-by-digit value is the nearest
  * double: the tokenizer does not round like strtod); a token that is no value of the type is a read error,
  * which with ioctrl on sets iostatus and leaves the rest of the line. */
@@ -132,7 +133,9 @@ TEST_F(GenIO, ReadingMatchesStrtolAndStrtod)
         errno = 0;
         char *end;
         long v = strtol(t, &end, 10);
-        want += *end || errno ? "bad\n" : fmt("%ld\n", v);
+        /* a model's integer has 32 bits: a value beyond them is a read error */
+        bool fits = v >= INT32_MIN && v <= INT32_MAX;
+        want += *end || errno || !fits ? "bad\n" : fmt("%ld\n", v);
     }
     for (const char *t : rtoks) {
         data += std::string("r ") + t + "\n";

@@ -25,27 +25,29 @@ struct tok {
 };
 
 int g_live = 0, g_made = 0;
+TRNMnifct g_tk_ni = nullptr;
 
-void *tk_create(TRNMcontext *, void *, void *ref, int)
+/* Objects live in the runtime's arena: the model keeps them in 4-byte slots. */
+void *tk_create(TRNMcontext *ctx, void *, void *ref, int)
 {
     if (ref) {
         ((tok *)ref)->refs++;
         return ref;
     }
-    tok *t = (tok *)calloc(1, sizeof *t);
+    tok *t = (tok *)g_tk_ni->vlallocobj(ctx, sizeof *t);
     t->refs = 1;
     g_live++;
     g_made++;
     return t;
 }
 
-void tk_delete(TRNMcontext *, void *, void *obj, int)
+void tk_delete(TRNMcontext *ctx, void *, void *obj, int)
 {
     tok *t = (tok *)obj;
     if (--t->refs > 0)
         return;
     g_live--;
-    free(t);
+    g_tk_ni->vlfreeobj(ctx, t, sizeof *t);
 }
 
 int tk_tostr(TRNMcontext *, void *, void *obj, char *buf, int size, int)
@@ -101,8 +103,9 @@ int tk_set(TRNMcontext *ctx, void *)
     return 0;
 }
 
-int tk_init(TRNMnifct, int *interver, int *libver, TRNMdsointer **interf)
+int tk_init(TRNMnifct ni, int *interver, int *libver, TRNMdsointer **interf)
 {
+    g_tk_ni = ni;
     static TRNMdsotyp types[] = {
         {"tok", 1, TRNM_DTYP_PNCTX, tk_create, tk_delete, tk_tostr, tk_fromstr, tk_copy,
          tk_compare},
@@ -219,8 +222,9 @@ TEST_F(GenObjects, WrongUsesGiveMessages)
 
 namespace {
 
-int tp_init(TRNMnifct, int *interver, int *libver, TRNMdsointer **interf)
+int tp_init(TRNMnifct ni, int *interver, int *libver, TRNMdsointer **interf)
 {
+    g_tk_ni = ni;
     static TRNMdsotyp types[] = {
         {"plain", 1, TRNM_DTYP_PNCTX, tk_create, tk_delete, tk_tostr, tk_fromstr, tk_copy,
          tk_compare},

@@ -57,6 +57,21 @@ bool waitfile(const std::string &path, int ms)
     return false;
 }
 
+bool waitfile(const std::string &path, int ms, const Proc &writer)
+{
+    for (int t = 0; t < ms; t += 50) {
+        if (exists(path))
+            return true;
+        siginfo_t info = {};
+        if (writer.pid > 0 &&
+            waitid(P_PID, (id_t)writer.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == writer.pid)
+            return exists(path);
+        usleep(50000);
+    }
+    return false;
+}
+
 std::string scratch(const std::string &name)
 {
     std::string base = VORLA_BINARY_DIR "/remote-tests";

@@ -37,6 +37,9 @@ void writefile(const std::string &path, const std::string &text);
 std::string readfile(const std::string &path);
 int exists(const std::string &path);
 bool waitfile(const std::string &path, int ms);
+/* Also false as soon as writer, the process that is to make the file, has
+ * ended without it (its status stays for Proc::wait). */
+bool waitfile(const std::string &path, int ms, const Proc &writer);
 std::vector<int> children(int pid);
 int freeport(void);
 
