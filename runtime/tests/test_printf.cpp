@@ -269,7 +269,9 @@ TEST_F(Printf, ElementForms)
     int32_t w = 7;
     EXPECT_EQ(output([&] { return vlwriteval(ctx, 0x1002, &r); }), "0.12");
     EXPECT_EQ(output([&] { return vlwriteval(ctx, 0x0001, &w); }), "7");
-    EXPECT_EQ(output([&] { return vlwriteval(ctx, 0x9000, &w); }), "0x7");
+    /* an unknown structure prints its value as an address: a whole pointer */
+    void *addr = (void *)(uintptr_t)7;
+    EXPECT_EQ(output([&] { return vlwriteval(ctx, 0x9000, &addr); }), "0x7");
     void *none = nullptr;
     EXPECT_EQ(output([&] { return vlwriteval(ctx, 0x3001, &none); }), "(nil)");
 }
