@@ -148,12 +148,12 @@ static void cmd_load(RouterMessage *msg)
         t[i] = five && *a[i + 1] ? a[i + 1] : nullptr;
     /* Under a name of its own: a load never replaces another model. */
     TRNMmodel *m = TRNMloadmodsec(a[0], "*", t[0], t[1], t[2], t[3]);
-    uintptr_t number = 0; /* properties are written at the pointer's width */
+    int number = 0;
     if (!m || TRNMgetmodprop(m, 1, &number) != 0) {
         reply(msg, -1, "Cannot load the model.");
         return;
     }
-    reply_number(msg, (long)number);
+    reply_number(msg, number);
 }
 
 static void cmd_model(RouterMessage *msg)

@@ -154,6 +154,14 @@ extern uintptr_t vlmem_lowest, vlmem_highest;
 enum { VLMEM_PAGE_IN = 1, VLMEM_PAGE_FIRST = 2, VLMEM_PAGE_LISTS = 3 };
 extern unsigned char vlmem_pages[VLMEM_NPAGES];
 
+/* The bytes of a block's first page before its contents: the header, and
+ * the list heads in the first block of a recycling manager. */
+static inline uintptr_t vlmem_headbytes(unsigned char part)
+{
+    return part == VLMEM_PAGE_LISTS ? sizeof(memblk) + sizeof(void *) * VLMEM_NCLASSES
+                                    : sizeof(memblk);
+}
+
 /* 1 when the width bytes at a lie in the contents of blocks of the memory
  * managers, none of them in a block's header words or list heads: where
  * every cell the runtime makes for a model lies (its image, frames and
@@ -164,9 +172,7 @@ static inline int vlmem_incontents(uintptr_t a, uintptr_t width)
     if (last >= VLMEM_NPAGES || last < first)
         return 0;
     unsigned char v = __atomic_load_n(&vlmem_pages[first], __ATOMIC_RELAXED);
-    if (v == 0 || (v >= VLMEM_PAGE_FIRST &&
-                   (a % VLMEM_PAGE) < (v == VLMEM_PAGE_LISTS ? (sizeof(memblk) + sizeof(void *) * VLMEM_NCLASSES)
-                                                              : sizeof(memblk))))
+    if (v == 0 || (v >= VLMEM_PAGE_FIRST && (a % VLMEM_PAGE) < vlmem_headbytes(v)))
         return 0;
     /* a cell across a page end: the next page continues the same block */
     return last == first ||

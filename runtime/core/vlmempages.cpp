@@ -199,10 +199,16 @@ static void decommit(char *p, size_t bytes)
     mmap(p, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
 }
 
+/* The slots a run of npages pages takes. */
+static uint32_t run_slots(uint32_t npages)
+{
+    return (uint32_t)(((uint64_t)npages * PAGE + REGION_BYTES - 1) >> REGION_SHIFT);
+}
+
 /* npages of slots of their own: the run's first page, or null. */
 static char *take_run(uint32_t npages)
 {
-    uint32_t nslots = (uint32_t)(((uint64_t)npages * PAGE + REGION_BYTES - 1) >> REGION_SHIFT);
+    uint32_t nslots = run_slots(npages);
     if (!arena.reserved)
         reserve_zone(&arena);
     uint32_t first = 0;
@@ -225,7 +231,7 @@ static char *take_run(uint32_t npages)
 
 static void give_run(char *p, uint32_t npages)
 {
-    uint32_t nslots = (uint32_t)(((uint64_t)npages * PAGE + REGION_BYTES - 1) >> REGION_SHIFT);
+    uint32_t nslots = run_slots(npages);
     decommit(p, (size_t)npages * PAGE);
     give_slots((uint32_t)slot_of(p), nslots);
 }

@@ -317,9 +317,7 @@ int word_in_object(uintptr_t x)
         lo = span;
     uintptr_t page = x & ~(uintptr_t)0xFFF;
     unsigned char part = __atomic_load_n(&vlmem_pages[page / VLMEM_PAGE], __ATOMIC_RELAXED);
-    uintptr_t contents =
-        page + (part == VLMEM_PAGE_LISTS ? sizeof(memblk) + sizeof(void *) * VLMEM_NCLASSES
-                                         : sizeof(memblk));
+    uintptr_t contents = page + vlmem_headbytes(part);
     if (part != VLMEM_PAGE_IN && lo < contents)
         lo = contents; /* a block's first page: its header words come before */
     /* The size word of a header at x itself is on the next page when x
