@@ -16,9 +16,12 @@ function(vorla_test name)
   # some), so that a case keeps its name from build to build
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "VORLA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-  # after the discovered cases of this directory: marks the known failures
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
-               ${CMAKE_SOURCE_DIR}/cmake/expected-failures.cmake)
+  # once a directory, after all its discovered cases: marks the known failures
+  set(xfail ${CMAKE_SOURCE_DIR}/cmake/expected-failures.cmake)
+  get_property(includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+  list(REMOVE_ITEM includes ${xfail})
+  list(APPEND includes ${xfail})
+  set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${includes})
 endfunction()
 
 # vorla_fuzz(<name> SOURCES... LIBS...): a libFuzzer target, built only in the
