@@ -410,12 +410,12 @@ static const char *decl_version(const char *v)
 static int do_save(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int n, void *x)
 {
     const char *fname = x && txt_len(ctx, xc, x) > 0 ? txt_bytes(ctx, xc, x) : nullptr;
-    if (fname && vlxml_ni->vlopenfile(ctx, 0x2, fname) < 0)
+    if (fname && vlxml_ni->vlopenfile(ctx, TRNM_F_OUTPUT | TRNM_F_WHOLE, fname) < 0)
         return RC_IO;
     xmlwriter *w = (xmlwriter *)malloc(sizeof(xmlwriter));
     if (!w) {
         if (fname)
-            vlxml_ni->vlclosefile(ctx, 0x2);
+            vlxml_ni->vlclosefile(ctx, TRNM_F_OUTPUT | TRNM_F_DISCARD);
         return xml_nomem(ctx);
     }
     w->ctx = ctx;
@@ -430,7 +430,7 @@ static int do_save(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int n, void *x)
         if (vlxml_ni->vlsetenc(ctx, 0x2, utf8 ? "raw" : d->encoding) != 0) {
             xml_msg(ctx, "XML: encoding `%s' not supported.\n", d->encoding);
             if (fname)
-                vlxml_ni->vlclosefile(ctx, 0x2);
+                vlxml_ni->vlclosefile(ctx, TRNM_F_OUTPUT | TRNM_F_DISCARD);
             free(w);
             return RC_IO;
         }
@@ -468,9 +468,9 @@ static int do_save(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int n, void *x)
     free(w);
     if (rc)
         xml_nomem(ctx);
-    if (fname && vlxml_ni->vlclosefile(ctx, 0x2) != 0)
-        return RC_IO;
-    return rc ? RC_ERR : RC_OK;
+    /* an incomplete document is dropped: the file keeps what it held */
+    int closed = fname ? vlxml_ni->vlclosefile(ctx, TRNM_F_OUTPUT | (rc ? TRNM_F_DISCARD : 0)) : 0;
+    return rc ? RC_ERR : closed != 0 ? RC_IO : RC_OK;
 }
 
 int fx_save(TRNMcontext *ctx, void *libctx)
