@@ -497,7 +497,7 @@ static int write_json(jsonwriter *w, int root)
         outs(w, "null");
     } else if (wrap) {
         out(w, "{", 1);
-        open_value(w, root, skip, K_OBJECT);
+        open_value(w, root, vlxml_indent_below(0, skip), K_OBJECT);
     } else {
         open_value(w, root, 0, K_UNKNOWN);
     }
@@ -515,7 +515,7 @@ static int write_json(jsonwriter *w, int root)
         if (f->any)
             out(w, ",", 1);
         f->any = 1;
-        int kind = f->kind, indent = f->indent + skip;
+        int kind = f->kind, indent = vlxml_indent_below(f->indent, skip);
         open_value(w, c, indent, kind);
     }
     if (wrap) {

@@ -277,11 +277,14 @@ static int write_start(xmlwriter *w, int n, int k)
     outs(w, name);
     int indent = w->mode == XML_MANUAL ? d->nodes[n].hspace : k;
     int col = 1 + (int)strlen(name) + indent;
+    /* a continued attribute list is indented like the element, within the
+     * writer's limit (a loaded element may stand far to the right) */
+    int cont = indent < VLXML_MAX_INDENT ? indent : VLXML_MAX_INDENT;
     for (int a = (int)FIRST_ATTR(d, n); a >= 0; a = (int)d->nodes[a].next) {
         if (col >= d->line_len && w->mode != XML_NONE) {
             out(w, "\n", 1);
-            out_spaces(w, indent);
-            col = indent;
+            out_spaces(w, cont);
+            col = cont;
         }
         const char *an = NODE_NAMEOF(d, a);
         out(w, " ", 1);
@@ -321,7 +324,7 @@ static void frame_for(xmlwriter *w, int n, int k, wframe *f)
         if (d->nodes[f->cursor].vspace > 0)
             f->endindent = d->nodes[n].hspace;
     } else if (w->mode == XML_AUTO && child_count_over_one(d, n)) {
-        f->kchild = k + d->indent_skip;
+        f->kchild = vlxml_indent_below(k, d->indent_skip);
         f->endindent = k;
     }
 }
