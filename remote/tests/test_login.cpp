@@ -99,7 +99,7 @@ std::string master(const std::string &conn)
            "r := connect(I, \"" + conn + "\")\n"
            "writeln(\"connect \", r)\n"
            "if r = 0 then\n"
-           "  load(I, M, \"sub.bim\")\n  run(M, \"K=4\")\n"
+           "  load(I, M, \"rmt:sub.bim\")\n  run(M, \"K=4\")\n"
            "  waitfor(2)\n  ev := getnextevent\n"
            "  writeln(\"value \", getvalue(ev))\n"
            "end-if\nend-model\n";

@@ -164,7 +164,9 @@ TEST(RemoteTrnd, ModelsCompileRunAndReportTheirEventsOnTwoInstances)
 {
     std::string dir = scratch("rt-models");
     writefile(dir + "/sub.vrl", k_sub);
-    std::string conf = dir + "/trnmsrv.conf";
+    // The settings file stays apart from what the instances may write.
+    std::string conf = scratch("rt-models-conf") + "/trnmsrv.conf";
+    writefile(conf, "jobs.rwpath=" + dir + "\n");
     std::string cmd = "echo 'open sesame' | " + k_bin + "/trnmsrv -f " + conf + " -passwd jobs";
     ASSERT_EQ(system(cmd.c_str()), 0);
     int port = freeport();
@@ -249,7 +251,10 @@ TEST(RemoteTrnd, HostProgramRunsTheTransportExampleOnTwoInstances)
     ASSERT_EQ(status, 0) << local.err();
     std::string expected = local.out();
     ASSERT_NE(expected.find("Least total cost"), std::string::npos);
-    std::string conf = dir + "/trnmsrv.conf";
+    // The instances write the compiled model into dir and read the
+    // example's source; the settings file stays apart from both.
+    std::string conf = scratch("rt-host-conf") + "/trnmsrv.conf";
+    writefile(conf, "jobs.rwpath=" + dir + "\njobs.ropath=" + VORLA_SOURCE_DIR + "/examples\n");
     std::string cmd = "echo 'open sesame' | " + k_bin + "/trnmsrv -f " + conf + " -passwd jobs";
     ASSERT_EQ(system(cmd.c_str()), 0);
     int port = freeport();
