@@ -162,8 +162,10 @@ static std::vector<std::string> words(const std::string &command)
 
 /* The restriction word of an instance: file access only inside its
  * working directory, the directories of VORLA_RWPATH (and for reading
- * VORLA_ROPATH) and its temporary directory. */
-static const char k_restrict[] = "8";
+ * VORLA_ROPATH) and its temporary directory (8); no commands started by its
+ * models and no modules from directories they may write (4), which would
+ * lead around the file restrictions. */
+static const char k_restrict[] = "12";
 
 /* Removes a directory tree without following any link: each directory is
  * opened below its parent's descriptor. */
