@@ -486,7 +486,12 @@ static int serve(const options &o)
                 std::string line, answer;
                 int r = 0;
                 while (!done && (r = take_line(&p, &line)) == 1) {
+                    int was = p.st.passed;
                     int step = tlogin_step(&p.st, s, line, &answer);
+                    /* Only a right password clears the count: a context
+                     * without one proves nothing. */
+                    if (!was && p.st.passed && !p.st.ctx.key.empty())
+                        seen.erase(p.address);
                     if (!answer.empty() &&
                         send(p.fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT) !=
                             (ssize_t)answer.size())
@@ -497,7 +502,6 @@ static int serve(const options &o)
                         f.last = now;
                     }
                     if (step == TLOGIN_START) {
-                        seen.erase(p.address);
                         std::string dir;
                         pid_t pid = start_instance(p.fd, p.fd, o, p.st.ctx, &dir);
                         if (pid > 0)
