@@ -41,11 +41,10 @@ void settings(const std::string &conf, const std::string &lines, const std::stri
 }
 
 Proc serve(const std::string &conf, int port, const std::string &dir,
-           const std::vector<std::string> &more = {})
+           const std::vector<std::string> &env = {})
 {
     std::vector<std::string> args = {"-f", conf, "-l", "127.0.0.1", "-p", std::to_string(port)};
-    args.insert(args.end(), more.begin(), more.end());
-    Proc srv = start(k_bin + "/trnmsrv", args, dir);
+    Proc srv = start(k_bin + "/trnmsrv", args, dir, env);
     for (int i = 0; i < 200 && srv.out().find("listening") == std::string::npos; i++)
         usleep(50000);
     return srv;
@@ -159,7 +158,8 @@ TEST(RemoteLauncher, PeersAndInstancesReachNeitherTheSettingsNorEachOther)
     std::string stored = readfile(conf);
     writefile(ro + "/data.txt", "41\n");
     int port = freeport();
-    Proc server = serve(conf, port, srv, {"-w", work});
+    // Instances get their directories in the temporary directory.
+    Proc server = serve(conf, port, srv, {"TMPDIR=" + work});
     ASSERT_NE(server.out().find("listening"), std::string::npos) << server.err();
 
     writefile(m + "/probe.vrl", probe(srv, rw, ro));
@@ -357,7 +357,7 @@ TEST(RemoteLauncher, ConnectionsThatDoNotLogInMakeNoProcesses)
     std::string conf = dir + "/trnmsrv.conf";
     settings(conf, "jobs.command=" + k_vorla + " -ra\n", "right");
     int port = freeport();
-    Proc srv = serve(conf, port, dir, {"-w", dir});
+    Proc srv = serve(conf, port, dir);
     ASSERT_NE(srv.out().find("listening"), std::string::npos) << srv.err();
     std::vector<int> flood;
     for (int i = 0; i < 400; i++) {
@@ -405,7 +405,7 @@ TEST(RemoteLauncher, RepeatedWrongPasswordsFromOneAddressAreSlowedDown)
     std::string conf = dir + "/trnmsrv.conf";
     settings(conf, "jobs.command=" + k_vorla + " -ra\n", "right");
     int port = freeport();
-    Proc srv = serve(conf, port, dir, {"-w", dir});
+    Proc srv = serve(conf, port, dir);
     ASSERT_NE(srv.out().find("listening"), std::string::npos) << srv.err();
     // The first three failures are answered at once, the texts unchanged.
     for (int i = 0; i < 3; i++) {
