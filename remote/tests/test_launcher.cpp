@@ -144,7 +144,7 @@ std::string master(int port, const std::string &srv)
            "end-model\n";
 }
 
-TEST(RemoteLauncher, PeersAndInstancesReachNeitherTheSettingsNorEachOther)
+TEST(RemoteLauncher, SettingsOutOfReachAndEachInstanceInItsOwnRestrictedDirectory)
 {
     std::string top = scratch("rl-reach");
     std::string srv = top + "/srv", rw = top + "/rw", ro = top + "/ro", m = top + "/m",
@@ -193,7 +193,7 @@ TEST(RemoteLauncher, PeersAndInstancesReachNeitherTheSettingsNorEachOther)
         EXPECT_FALSE(exists(ro + "/x" + std::to_string(k) + ".txt"));
         wd[k] = r["workdir"];
         EXPECT_EQ(wd[k].compare(0, work.size() + 9, work + "/trnmsrv-"), 0) << wd[k];
-        EXPECT_NE(r["restrict"], "0");
+        EXPECT_EQ(r["restrict"], "12"); // files confined, no commands, no writable modules
     }
     EXPECT_NE(wd[1], wd[2]);
     EXPECT_EQ(readfile(conf), stored);
@@ -213,6 +213,21 @@ TEST(RemoteLauncher, SettingsFileWithinReachOfOthersStopsTheServerAtStart)
     std::string top = scratch("rl-modes");
     std::string outside = top + "/elsewhere";
     mkdir(outside.c_str(), 0700);
+    // Setting a password writes the file anew with mode 0600, whatever
+    // mode it had, and leaves nothing else beside it.
+    {
+        std::string dir = top + "/rewrite";
+        mkdir(dir.c_str(), 0700);
+        std::string conf = dir + "/trnmsrv.conf";
+        writefile(conf, "jobs.command=x -ra\n");
+        ASSERT_EQ(chmod(conf.c_str(), 0644), 0);
+        settings(conf, "jobs.command=x -ra\n", "pw");
+        struct stat st;
+        ASSERT_EQ(stat(conf.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_NE(readfile(conf).find("jobs.command=x -ra\n"), std::string::npos);
+        EXPECT_EQ(entries(dir), std::vector<std::string>{"trnmsrv.conf"});
+    }
     struct Case {
         const char *name;
         mode_t file, dir;
