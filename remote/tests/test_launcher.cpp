@@ -414,6 +414,35 @@ TEST(RemoteLauncher, ConnectionsThatDoNotLogInMakeNoProcesses)
     srv.wait(10000);
 }
 
+// The settings file is checked again for each connection: made readable
+// by others while the server runs, it serves no login (the connection is
+// closed without a word, the reason goes to the server's error output)
+// until it is private again.
+TEST(RemoteLauncher, SettingsMadeReadableWhileServingServeNoLoginUntilMended)
+{
+    std::string dir = scratch("rl-remode");
+    std::string conf = dir + "/trnmsrv.conf";
+    settings(conf, "jobs.command=" + k_vorla + " -ra\n", "right");
+    int port = freeport();
+    Proc srv = serve(conf, port, dir);
+    ASSERT_NE(srv.out().find("listening"), std::string::npos) << srv.err();
+    EXPECT_EQ(login(port, "right").pass, "OK\n");
+    ASSERT_EQ(chmod(conf.c_str(), 0644), 0);
+    for (int i = 0; i < 2; i++) {
+        Attempt a = login(port, "right", 5000);
+        EXPECT_EQ(a.use, "") << i;
+        close(a.conn);
+    }
+    EXPECT_NE(srv.err().find("may be read or written by others (mode 0644)"), std::string::npos)
+        << srv.err();
+    ASSERT_EQ(chmod(conf.c_str(), 0600), 0);
+    Attempt a = login(port, "right");
+    EXPECT_EQ(a.pass, "OK\n") << a.use;
+    close(a.conn);
+    kill(srv.pid, SIGTERM);
+    srv.wait(10000);
+}
+
 TEST(RemoteLauncher, RepeatedWrongPasswordsFromOneAddressAreSlowedDown)
 {
     std::string dir = scratch("rl-guess");

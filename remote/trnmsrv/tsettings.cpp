@@ -102,6 +102,7 @@ static std::string octal(unsigned mode)
 int tsettings_load(const std::string &path, tsettings *out, std::string *why)
 {
     out->clear();
+    why->clear();
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT)
