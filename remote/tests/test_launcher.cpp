@@ -414,6 +414,58 @@ TEST(RemoteLauncher, ConnectionsThatDoNotLogInMakeNoProcesses)
     srv.wait(10000);
 }
 
+// -w names the directory in which the instances get theirs: one of mode
+// 0700 for each running instance, gone when it ended; a directory that
+// does not exist stops the server at start.
+TEST(RemoteLauncher, WorkRootHoldsADirectoryForEachRunningInstance)
+{
+    std::string dir = scratch("rl-workroot"), root = dir + "/root";
+    mkdir(root.c_str(), 0700);
+    std::string conf = dir + "/trnmsrv.conf";
+    settings(conf, "jobs.command=" + k_vorla + " -ra\n", "right");
+    int port = freeport();
+    Proc bad = start(k_bin + "/trnmsrv", {"-f", conf, "-w", dir + "/none", "-p",
+                                          std::to_string(port)}, dir);
+    EXPECT_EQ(bad.wait(10000), 1);
+    EXPECT_NE(bad.err().find("no directory `" + dir + "/none' for the instances"),
+              std::string::npos) << bad.err();
+    Proc srv = start(k_bin + "/trnmsrv", {"-f", conf, "-w", root, "-l", "127.0.0.1", "-p",
+                                          std::to_string(port)}, dir);
+    for (int i = 0; i < 200 && srv.out().find("listening") == std::string::npos; i++)
+        usleep(50000);
+    ASSERT_NE(srv.out().find("listening"), std::string::npos) << srv.err();
+    int conns[2];
+    for (int k = 0; k < 2; k++) {
+        Attempt a = login(port, "right");
+        ASSERT_EQ(a.pass, "OK\n");
+        say(a.conn, "START\n");
+        std::string ready;
+        for (int i = 0; i < 5 && ready.find("*READY*") == std::string::npos; i++)
+            ready += answer(a.conn, 20000);
+        EXPECT_NE(ready.find("*READY*"), std::string::npos) << ready;
+        conns[k] = a.conn;
+    }
+    std::vector<std::string> made = entries(root);
+    ASSERT_EQ(made.size(), 2u);
+    for (const std::string &e : made) {
+        EXPECT_EQ(e.compare(0, 8, "trnmsrv-"), 0) << e;
+        struct stat st;
+        ASSERT_EQ(stat((root + "/" + e).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
+    close(conns[0]);
+    for (int i = 0; i < 100 && entries(root).size() != 1; i++)
+        usleep(100000);
+    EXPECT_EQ(entries(root).size(), 1u);
+    close(conns[1]);
+    for (int i = 0; i < 100 && !entries(root).empty(); i++)
+        usleep(100000);
+    EXPECT_TRUE(entries(root).empty());
+    kill(srv.pid, SIGTERM);
+    srv.wait(10000);
+}
+
 // The settings file is checked again for each connection: made readable
 // by others while the server runs, it serves no login (the connection is
 // closed without a word, the reason goes to the server's error output)
