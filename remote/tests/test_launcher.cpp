@@ -244,6 +244,7 @@ TEST(RemoteLauncher, SettingsFileWithinReachOfOthersStopsTheServerAtStart)
         {"in-ropath", 0600, 0700, "ropath", "which instances of context `jobs' may read"},
         {"ropath-elsewhere", 0600, 0700, "ropath-elsewhere", ""},
         {"missing-rwpath", 0600, 0700, "missing", "does not exist"},
+        {"relative-ropath", 0600, 0700, "relative", "(ropath) is not an absolute path"},
     };
     for (const Case &c : cases) {
         std::string dir = top + "/" + c.name;
@@ -253,6 +254,7 @@ TEST(RemoteLauncher, SettingsFileWithinReachOfOthersStopsTheServerAtStart)
                             : c.lines == "ropath"           ? "jobs.ropath=" + dir + "\n"
                             : c.lines == "ropath-elsewhere" ? "jobs.ropath=" + outside + "\n"
                             : c.lines == "missing"          ? "jobs.rwpath=" + top + "/none\n"
+                            : c.lines == "relative"         ? "jobs.ropath=" + outside + ":..\n"
                                                             : "";
         settings(conf, lines, "pw");
         ASSERT_EQ(chmod(conf.c_str(), c.file), 0);

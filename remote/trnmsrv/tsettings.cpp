@@ -166,8 +166,13 @@ std::string tsettings_exposed(const std::string &path, const tsettings &s)
                 start = colon + 1;
                 if (d.empty())
                     continue;
-                std::string rd = real_of(d);
                 const char *item = write ? "rwpath" : "ropath";
+                /* An instance would read a relative name from its own
+                 * working directory, not from the server's. */
+                if (d[0] != '/')
+                    return "the directory `" + d + "' of context `" + e.first + "' (" + item +
+                           ") is not an absolute path";
+                std::string rd = real_of(d);
                 if (rd.empty())
                     return "the directory `" + d + "' of context `" + e.first + "' (" + item +
                            ") does not exist";

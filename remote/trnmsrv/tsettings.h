@@ -36,8 +36,9 @@ int tsettings_read(const std::string &path, tsettings *out);
 int tsettings_load(const std::string &path, tsettings *out, std::string *why);
 /* Why an instance of a context could read or replace the file at path
  * through its rwpath or ropath directories; empty when none can. A
- * directory that does not exist is a reason too (it could be made to lead
- * anywhere). */
+ * directory that does not exist, or that is not named by an absolute path
+ * (an instance would take it from its own working directory), is a reason
+ * too. */
 std::string tsettings_exposed(const std::string &path, const tsettings &s);
 /* Writes the file anew (mode 0600) through a new file in the same
  * directory that is synced and renamed over it: 0, or -1 (the old file
