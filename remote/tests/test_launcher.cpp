@@ -391,7 +391,7 @@ TEST(RemoteLauncher, ConnectionsThatDoNotLogInMakeNoProcesses)
     for (int s : flood)
         send(s, "USE jobs\n", 9, MSG_NOSIGNAL);
     usleep(1500000);
-    EXPECT_LE(children(srv.pid).size(), 0u);
+    EXPECT_EQ(children(srv.pid).size(), 0u); // no process for a login
     // Those served got the server's first answer; the others wait.
     int answered = 0;
     for (int s : flood) {
