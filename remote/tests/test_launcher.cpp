@@ -44,7 +44,10 @@ Proc serve(const std::string &conf, int port, const std::string &dir,
            const std::vector<std::string> &env = {})
 {
     std::vector<std::string> args = {"-f", conf, "-l", "127.0.0.1", "-p", std::to_string(port)};
-    Proc srv = start(k_bin + "/trnmsrv", args, dir, env);
+    // Instances get their directories in the temporary directory: the
+    // test's own, where one outliving the server stays with the test.
+    Proc srv = start(k_bin + "/trnmsrv", args, dir,
+                     env.empty() ? std::vector<std::string>{"TMPDIR=" + dir} : env);
     for (int i = 0; i < 200 && srv.out().find("listening") == std::string::npos; i++)
         usleep(50000);
     return srv;

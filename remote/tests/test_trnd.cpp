@@ -118,7 +118,8 @@ TEST(RemoteTrnd, InstancesByRcmdAndThroughTrnmsrv)
     std::string cmd = "echo 'open sesame' | " + k_bin + "/trnmsrv -f " + conf + " -passwd jobs";
     ASSERT_EQ(system(cmd.c_str()), 0);
     int port = freeport();
-    Proc srv = start(k_bin + "/trnmsrv", {"-f", conf, "-l", "127.0.0.1", "-p", std::to_string(port)},
+    Proc srv = start(k_bin + "/trnmsrv",
+                     {"-f", conf, "-w", dir, "-l", "127.0.0.1", "-p", std::to_string(port)},
                      dir);
     for (int i = 0; i < 200 && srv.out().find("listening") == std::string::npos; i++)
         usleep(50000);
@@ -170,7 +171,8 @@ TEST(RemoteTrnd, ModelsCompileRunAndReportTheirEventsOnTwoInstances)
     std::string cmd = "echo 'open sesame' | " + k_bin + "/trnmsrv -f " + conf + " -passwd jobs";
     ASSERT_EQ(system(cmd.c_str()), 0);
     int port = freeport();
-    Proc srv = start(k_bin + "/trnmsrv", {"-f", conf, "-l", "127.0.0.1", "-p", std::to_string(port)},
+    Proc srv = start(k_bin + "/trnmsrv",
+                     {"-f", conf, "-w", dir, "-l", "127.0.0.1", "-p", std::to_string(port)},
                      dir);
     for (int i = 0; i < 200 && srv.out().find("listening") == std::string::npos; i++)
         usleep(50000);
@@ -258,7 +260,8 @@ TEST(RemoteTrnd, HostProgramRunsTheTransportExampleOnTwoInstances)
     std::string cmd = "echo 'open sesame' | " + k_bin + "/trnmsrv -f " + conf + " -passwd jobs";
     ASSERT_EQ(system(cmd.c_str()), 0);
     int port = freeport();
-    Proc srv = start(k_bin + "/trnmsrv", {"-f", conf, "-l", "127.0.0.1", "-p", std::to_string(port)},
+    Proc srv = start(k_bin + "/trnmsrv",
+                     {"-f", conf, "-w", dir, "-l", "127.0.0.1", "-p", std::to_string(port)},
                      dir);
     for (int i = 0; i < 200 && srv.out().find("listening") == std::string::npos; i++)
         usleep(50000);
