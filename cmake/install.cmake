@@ -167,13 +167,18 @@ if(VORLA_TESTS AND NOT VORLA_FUZZ AND TARGET tslp AND TARGET trnd AND TARGET vor
   set_tests_properties(Install.HostsAndExamplesFromBuildAndInstalledTree PROPERTIES TIMEOUT 300)
 endif()
 
-# A Debian package of the installation: `cpack -G DEB` in the build folder
-# (after building), installed under /opt/vorla.
+# A Debian package of the installation: `cpack` in a built build folder
+# writes vorla_<version>_amd64.deb, which installs under /opt/vorla.
 set(CPACK_PACKAGE_NAME vorla)
 set(CPACK_PACKAGE_VERSION ${VORLA_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Vorla workbench for optimisation models")
 set(CPACK_PACKAGE_CONTACT "Vorla developers")
 set(CPACK_PACKAGING_INSTALL_PREFIX /opt/vorla)
+# the package's dependencies from the libraries it links, where dpkg-dev is
+find_program(VORLA_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(VORLA_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_GENERATOR DEB)
 include(CPack)
