@@ -188,6 +188,9 @@ std::string vlhttp_label(const vlhttp_ctx *c, const std::string &target);
 /* The value of header name (case-insensitive whole names), and how many
  * lines carry it. */
 int vlhttp_findheader(const std::string &header, const char *name, std::string *value);
+/* The size of a chunk-size line (hexadecimal digits, optional extensions,
+ * the line end), or -1 when the line is anything else. */
+long long vlhttp_chunksize(const std::string &line);
 int vlhttp_reqfilefct(TRNMcontext *ctx, void *libctx);
 int vlhttp_reqlabel(TRNMcontext *ctx, void *libctx);
 int vlhttp_reqstat(TRNMcontext *ctx, void *libctx);

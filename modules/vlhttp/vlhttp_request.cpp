@@ -214,6 +214,45 @@ bool is_line_end(const std::string &line)
     return line == "\n" || line == "\r\n";
 }
 
+} // namespace
+
+/* The size of a chunk-size line: hexadecimal digits, then optional
+ * extensions (blanks, ";" and anything printable), then the line end.
+ * -1 for any other line: a sign, "0x", a leading blank, junk after the
+ * digits, no digits at all, or more than 15 digits (a size that cannot
+ * be held). */
+long long vlhttp_chunksize(const std::string &line)
+{
+    size_t end = line.size();
+    if (end > 0 && line[end - 1] == '\n')
+        end--;
+    if (end > 0 && line[end - 1] == '\r')
+        end--;
+    size_t i = 0;
+    long long size = 0;
+    while (i < end && isxdigit((unsigned char)line[i])) {
+        if (i == 15)
+            return -1;
+        char ch = line[i];
+        size = size * 16 + (isdigit((unsigned char)ch) ? ch - '0' : tolower((unsigned char)ch) - 'a' + 10);
+        i++;
+    }
+    if (i == 0)
+        return -1;
+    while (i < end && (line[i] == ' ' || line[i] == '\t'))
+        i++;
+    if (i == end)
+        return size;
+    if (line[i] != ';')
+        return -1;
+    for (; i < end; i++)
+        if (((unsigned char)line[i] < 0x20 && line[i] != '\t') || line[i] == 0x7f)
+            return -1;
+    return size;
+}
+
+namespace {
+
 int copy_chunked(request &q, FILE *f)
 {
     long long total = 0;
@@ -222,10 +261,9 @@ int copy_chunked(request &q, FILE *f)
         q.rd.deadline = vlhttp_now() + VLHTTP_IDLE_S;
         if (vlhttp_readline(&q.rd, line, 4096) != 1)
             return BODY_BAD;
-        char *end;
-        long long size = strtoll(line.c_str(), &end, 16);
-        if (end == line.c_str() || size < 0)
-            size = 0;
+        long long size = vlhttp_chunksize(line);
+        if (size < 0)
+            return BODY_BAD;
         if (size == 0) {
             q.rd.deadline = vlhttp_now() + VLHTTP_IDLE_S;
             return vlhttp_readline(&q.rd, line, 4096) == 1 && is_line_end(line) ? 0 : BODY_BAD;
