@@ -102,6 +102,31 @@ TEST_F(Server, ProtocolErrors)
     EXPECT_NE(body(get("/pending")).find("pending 1"), std::string::npos);
 }
 
+/* The model's message is text in the error page, not markup. */
+TEST_F(Server, ErrorPageEscapesTheMessage)
+{
+    start("");
+    std::string r = get("/markup");
+    EXPECT_EQ(status_line(r), "HTTP/1.1 400 Bad Request") << r;
+    EXPECT_EQ(body(r), "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">\n<html><head><title>"
+                       "400 Bad Request</title></head><body><h1>Bad Request</h1><p>"
+                       "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; &quot;q&quot;"
+                       "</p></body></html>")
+        << r;
+    /* Python's HTML parser reads the paragraph back as the model's text */
+    Cmd c = run_cmd("curl -s " + url("/markup") +
+                    " | python3 -c 'import sys, html.parser\n"
+                    "class P(html.parser.HTMLParser):\n"
+                    "  tags = []; text = \"\"; inp = False\n"
+                    "  def handle_starttag(self, t, a): self.tags.append(t); self.inp = t == \"p\"\n"
+                    "  def handle_endtag(self, t): self.inp = False\n"
+                    "  def handle_data(self, d):\n"
+                    "    if self.inp: self.text += d\n"
+                    "p = P(); p.feed(sys.stdin.read()); print(p.tags, p.text)'");
+    EXPECT_EQ(c.out, "['html', 'head', 'title', 'body', 'h1', 'p'] <script>alert('x')</script> & \"q\"\n")
+        << c.out;
+}
+
 /* A chunk-size line is hexadecimal digits with optional extensions: any
  * other line refuses the body, it never ends it as a last chunk would. */
 TEST_F(Server, ChunkSizeLines)
