@@ -52,6 +52,9 @@
 #define VLHTTP_LINEMAX 8192      /* request line and header block */
 #define VLHTTP_FORMMAX (1 << 20) /* form bodies read into memory */
 #define VLHTTP_BODYMAX (64 << 20) /* bodies saved in request files */
+/* A gzip body the client receives inflates to at most the larger of
+ * VLHTTP_BODYMAX and VLHTTP_GZRATIO times its compressed size. */
+#define VLHTTP_GZRATIO 100
 
 /* ---- Transports: six operations on a connection handle, in a fixed order. */
 struct vlhttp_transport {
