@@ -40,10 +40,13 @@
 #define EVENT_HTTPEND 0x8001
 
 /* Limits of the server's connections (our choices: the server faces the
- * network). A connection must send its first byte within FIRSTBYTE_S,
- * its request line and headers within HEADER_S of being accepted, and
- * every later piece of its body within IDLE_S of the previous one. */
-#define VLHTTP_WORKERS 16        /* connection threads of a running server */
+ * network). A connection must send its first byte within FIRSTBYTE_S and
+ * its request line and headers within HEADER_S of being accepted (a total
+ * deadline, however the bytes trickle in), and every later piece of its
+ * body within IDLE_S of the previous one. */
+#define VLHTTP_WORKERS 16        /* connection threads a running server keeps */
+#define VLHTTP_MAXTHREADS 256    /* connection threads at most, one per connection */
+#define VLHTTP_THREADIDLE_S 5    /* a thread beyond WORKERS ends after this idle */
 #define VLHTTP_QUEUE 256         /* accepted connections waiting for a thread */
 #define VLHTTP_FIRSTBYTE_S 5
 #define VLHTTP_HEADER_S 10
@@ -176,9 +179,10 @@ int vlhttp_readbytes(vlhttp_reader *r, char *dst, int n);
 int vlhttp_waitdata(int sock, int stopfd, int seconds);
 
 /* ---- Requests (vlhttp_request.cpp) */
-/* Reads, checks and dispatches one request of a new connection. */
+/* Reads, checks and dispatches one request of a new connection; its
+ * request line and headers must have arrived by headdeadline. */
 void vlhttp_parsereq(vlhttp_ctx *c, int stopfd, void *handle, const vlhttp_transport *ops,
-                     const char *from);
+                     const char *from, int64_t headdeadline);
 int vlhttp_newreq(vlhttp_ctx *c, void *handle, const vlhttp_transport *ops, const char *from,
                   int method, const std::string *header);
 void vlhttp_closereq(vlhttp_ctx *c, int n);

@@ -128,6 +128,7 @@ struct request {
     void *h;
     const vlhttp_transport *ops;
     const char *from;
+    int64_t headdeadline;
     vlhttp_reader rd;
     int method = 0; /* method bit */
     std::string label;
@@ -453,7 +454,7 @@ int method_of(std::string &line)
 bool read_request(request &q)
 {
     std::string line;
-    q.rd.deadline = vlhttp_now() + VLHTTP_HEADER_S;
+    q.rd.deadline = q.headdeadline; /* for the request line and headers together */
     int r = vlhttp_readline(&q.rd, line, VLHTTP_LINEMAX - 1);
     if (r < 0) {
         answer(q, 400, nullptr);
@@ -492,9 +493,10 @@ bool read_request(request &q)
 } // namespace
 
 void vlhttp_parsereq(vlhttp_ctx *c, int stopfd, void *handle, const vlhttp_transport *ops,
-                     const char *from)
+                     const char *from, int64_t headdeadline)
 {
     request q;
+    q.headdeadline = headdeadline;
     q.c = c;
     q.h = handle;
     q.ops = ops;
