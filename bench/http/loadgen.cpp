@@ -9,16 +9,12 @@
  *         the connection), then a new one is made;
  *   new:  a new connection for every request ("Connection: close").
  *
- * A "{n}" in PATH is replaced by a number unique to each request, so that
- * every request has a path of its own. With REQUESTS, the clients stop
- * once that many requests were sent (or SECONDS have passed).
- *
  * Prints one line: answers with status 200, answers with another status,
  * failures (a connection refused or reset, a malformed or missing answer,
  * no answer within 10 s), connections made, and the median and 99th
  * percentile of the answer times in milliseconds.
  *
- * Usage: http_loadgen PORT PATH CLIENTS SECONDS keep|new [REQUESTS]
+ * Usage: http_loadgen PORT PATH CLIENTS SECONDS keep|new
  */
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -159,13 +155,9 @@ int read_answer(Reader &r, bool *reuse)
     return status;
 }
 
-std::atomic<long> serial{0};
-long maxrequests = 0; /* 0: no limit */
-
 void client(int port, const std::string &path, bool keep, double end, Counts *c)
 {
     Reader r;
-    size_t brace = path.find("{n}");
     while (now_s() < end) {
         if (r.fd < 0) {
             r.fd = connect_to(port);
@@ -178,13 +170,7 @@ void client(int port, const std::string &path, bool keep, double end, Counts *c)
             }
             c->connections++;
         }
-        long ticket = serial++;
-        if (maxrequests > 0 && ticket >= maxrequests)
-            break;
-        std::string p = path;
-        if (brace != std::string::npos)
-            p.replace(brace, 3, std::to_string(ticket));
-        std::string req = "GET " + p + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+        std::string req = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                           "\r\nConnection: " + (keep ? "keep-alive" : "close") + "\r\n\r\n";
         double t0 = now_s();
         bool reuse = false;
@@ -212,12 +198,10 @@ void client(int port, const std::string &path, bool keep, double end, Counts *c)
 
 int main(int argc, char **argv)
 {
-    if ((argc != 6 && argc != 7) || (strcmp(argv[5], "keep") != 0 && strcmp(argv[5], "new") != 0)) {
-        fprintf(stderr, "usage: http_loadgen PORT PATH CLIENTS SECONDS keep|new [REQUESTS]\n");
+    if (argc != 6 || (strcmp(argv[5], "keep") != 0 && strcmp(argv[5], "new") != 0)) {
+        fprintf(stderr, "usage: http_loadgen PORT PATH CLIENTS SECONDS keep|new\n");
         return 2;
     }
-    if (argc == 7)
-        maxrequests = atol(argv[6]);
     int port = atoi(argv[1]);
     std::string path = argv[2];
     int clients = atoi(argv[3]);
