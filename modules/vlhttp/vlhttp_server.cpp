@@ -28,6 +28,7 @@
 #include <chrono>
 #include <deque>
 #include <list>
+#include <system_error>
 
 #include "vlhttp.h"
 
