@@ -187,7 +187,7 @@ long long body_length(const request &q)
         return BODY_BAD;
     long long v;
     if (ncl)
-        return parse_decimal(cl, &v) ? v : BODY_BAD;
+        return parse_decimal(cl, &v) ? v : (long long)BODY_BAD;
     if (nte == 1 && strcasecmp(te.c_str(), "chunked") == 0)
         return BODY_CHUNKED;
     return BODY_BAD;

@@ -152,8 +152,9 @@ TEST_F(Server, ChunkSizeLines)
         std::string r = raw(port, "PUT /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" +
                                       c.chunks);
         EXPECT_EQ(status_line(r), c.status) << c.chunks << "\n" << r;
-        if (c.status == "HTTP/1.1 200 OK")
+        if (c.status == "HTTP/1.1 200 OK") {
             EXPECT_EQ(body(r), c.body) << c.chunks;
+        }
     }
     /* no record was left taken */
     EXPECT_NE(body(get("/pending")).find("pending 1"), std::string::npos);
