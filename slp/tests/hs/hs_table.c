@@ -132,3 +132,10 @@ const hs_problem *hs_find(const char *name) {
     if (strcmp(hs_problems[i].name, name) == 0) return &hs_problems[i];
   return 0;
 }
+
+int hs_slp_method_stalls(const hs_problem *pb) {
+  static const char *const stalls[] = {"HS001", "ROSENBROCK", "POWELLSING", "WOOD"};
+  for (size_t i = 0; i < sizeof stalls / sizeof stalls[0]; ++i)
+    if (strcmp(pb->name, stalls[i]) == 0) return 1;
+  return 0;
+}
