@@ -106,6 +106,32 @@ TEST_F(VltrnsAuxpak, CombinationsSolveToTheirBigMOptimum)
     }
 }
 
+/* A named constraint assigned to a logical constraint becomes its leaf
+ * (a private copy: hiding the named one afterwards leaves the leaf). */
+TEST_F(VltrnsAuxpak, NamedConstraintsBecomeLeaves)
+{
+    struct Case {
+        const char *logic;
+        double expect;
+    } cases[] = {
+        {"M := c1\n", 4},
+        {"L := c1\n", 4},
+        {"L := c1 or (x >= 9)\n", 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.logic);
+        gentest::Result r = run(trnsmodel(
+            "include \"" AUXPAK_VRL "\"\n"
+            "declarations\n  x, y: mpvar\n  c1: linctr\n  L, M: logctr\nend-declarations\n"
+            "x <= 10\ny <= 10\nc1 := x + y <= 4\n" + std::string(c.logic) +
+            "sethidden(c1, true)\nmaximize(x + y)\nwriteln(getobjval)\n"));
+        ASSERT_EQ(r.rc, 0) << r.msgs;
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NEAR(atof(r.out.c_str()), c.expect, 1e-6) << r.out;
+    }
+}
+
 TEST_F(VltrnsAuxpak, WithoutThePackageTheMessageStays)
 {
     gentest::Result r = run(trnsmodel(std::string(VltrnsAuxpak::k_decls) +
