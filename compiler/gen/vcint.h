@@ -372,7 +372,8 @@ int vc_modcall(vcgen *g, const vf_node *call, int asstmt);
  * through a used module's operators; VT_NONE when they do not apply. */
 int vc_modlogictypeof(vcgen *g, const vf_node *e);
 int vc_modlogic(vcgen *g, const vf_node *e);
-/* Such an expression as a statement: 1 when compiled (the module's "@_"). */
+/* Such an expression, or a function's new object of a type that a module's
+ * "@_" takes, as a statement: 1 when compiled (the module's "@_"). */
 int vc_modlogicstmt(vcgen *g, const vf_node *e);
 /* Module control parameters: 1 when found (number, type word with access
  * bits 0x1000 read, 0x2000 write, module index). */
