@@ -15,11 +15,3 @@ endmacro()
 vorla_expected_failure(Hs/HsSlpMethod.ReachesThePublishedOptimum/HS051
   "the zero-derivative rule for derivatives within rounding of zero")
 
-# `M := c1` with c1 a named constraint and M a logctr: the compiler passes
-# the linear operand of the module's assignment "@:" as a new constraint
-# made from c1's expression without its type (compiler/gen/vcmodop.cpp,
-# push_operand), so the module sees no "<=", ">=" or "=" and refuses the
-# leaf. Waits for the compiler to pass a constraint value as itself, as it
-# does for the arguments of module functions (indicator(1, b, c1)).
-vorla_expected_failure(VltrnsAuxpak.NamedConstraintsBecomeLeaves
-  "the compiler passing a named constraint to a module's assignment with its type")
