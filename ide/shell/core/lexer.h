@@ -43,9 +43,13 @@ struct LanguageDef {
   std::string keywords, keywords2, operators, lineComment, commentStart, commentEnd;
   std::string blockOpen, blockClose, stringDelims;
   char escape = 0;     /* 0: none */
+  std::string rawStringDelims; /* delimiters whose strings take no escape */
   char terminator = 0; /* 0: none */
 };
 
+/* The lists of the "Vorla" language as the application registers them. */
+extern const char *const kVorlaKeywords, *const kVorlaOperators, *const kVorlaBlockOpen,
+    *const kVorlaBlockClose;
 /* The "Vorla" language; keys2 is the catalogue's second keyword list text. */
 LanguageDef vorlaLanguage(const std::string &keys2);
 /* The "Special1" language of the optimizer-control text fields; names: one per line. */
