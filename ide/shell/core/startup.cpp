@@ -117,7 +117,10 @@ int startCore(CoreStartup &s, const StartupOptions &opt) {
   bool havePath = s.catalogue.buildModuleCatalogue("vlqen");
   s.order.push_back("catalogue");
   char path[1024];
-  if (havePath && TRNMgetdsopath(path, sizeof path) == 0) {
+  if (!havePath) {
+    s.messages.push_back({"The module search path is too long to be read. No language modules "
+                          "are available.", BoxWarning});
+  } else if (TRNMgetdsopath(path, sizeof path) == 0) {
     std::string p = path, missing;
     bool any = false;
     for (size_t b = 0; b <= p.size();) {
@@ -126,14 +129,15 @@ int startCore(CoreStartup &s, const StartupOptions &opt) {
       std::string dir = p.substr(b, e - b);
       b = e + 1;
       if (dir.empty()) continue;
-      if (isDirectory(dir)) any = true;
-      else if (missing.empty()) missing = dir;
+      any = true;
+      if (!isDirectory(dir) && missing.empty()) missing = dir;
     }
     if (!any)
-      s.messages.push_back({"The module directory '" + (missing.empty() ? p : missing) +
-                                "' could not be found. No language modules are available: "
-                                "models that use modules cannot be compiled or run.",
-                            BoxWarning});
+      s.messages.push_back({"No module directory was found. No language modules are available: "
+                            "models that use modules cannot be compiled or run.", BoxWarning});
+    else if (!missing.empty())
+      s.messages.push_back({"The module directory '" + missing + "' could not be found. The "
+                            "modules it should hold are not available.", BoxWarning});
   }
   /* versions */
   const char *rv = TRNMgetversion();
