@@ -6,7 +6,6 @@
 #include "commands.h"
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,11 +31,9 @@ void fatalErrorHandler(int code, const char *text) {
   std::string t = fatalErrorText(code, text ? text : "");
   if (g_fatal.showBox) g_fatal.showBox(t);
   if (g_fatal.onGuiThread && !g_fatal.onGuiThread()) {
-    /* never return into the runtime from a worker: the IDE stays usable */
-    static std::mutex m;
-    static std::condition_variable never;
-    std::unique_lock<std::mutex> l(m);
-    for (;;) never.wait(l);
+    /* never return into the runtime from a worker: the IDE stays usable. Nothing
+       that a destructor at process exit would wait for is used here. */
+    for (;;) ::pause();
   }
 }
 

@@ -5,6 +5,10 @@
 
 #include <dlfcn.h>
 #include <fstream>
+#include <mutex>
+#include <thread>
+#include <atomic>
+#include <chrono>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,4 +165,40 @@ TEST(DocumentFiles, NulBytesAreRefused) {
   }
   EXPECT_EQ(checkDocumentFile(d + "/absent"), "");  // the open itself reports it
   EXPECT_EQ(system(("rm -rf '" + d + "'").c_str()), 0);
+}
+
+TEST(FatalError, TheBoxFirstThenNoReturnFromAWorker) {
+  std::mutex m;
+  std::vector<std::string> boxes;
+  std::thread::id gui = std::this_thread::get_id();
+  setFatalHooks({[&](const std::string &t) {
+                   std::lock_guard<std::mutex> g(m);
+                   boxes.push_back(t);
+                 },
+                 [gui] { return std::this_thread::get_id() == gui; }});
+  // on the GUI thread the handler returns (the runtime then ends the process)
+  fatalErrorHandler(7, "stack overflow");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("Fatal error: 7\n\nstack overflow\n", 0), 0u);
+  // a worker shows the box and then never returns into the runtime
+  static std::atomic<bool> returned{false};
+  std::thread([] {
+    fatalErrorHandler(9, "worker");
+    returned = true;
+  }).detach();
+  for (int i = 0; i < 500; ++i) {
+    {
+      std::lock_guard<std::mutex> g(m);
+      if (boxes.size() == 2) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  {
+    std::lock_guard<std::mutex> g(m);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].rfind("Fatal error: 9\n\nworker\n", 0), 0u);
+  }
+  EXPECT_FALSE(returned);
+  setFatalHooks({});
 }
