@@ -241,3 +241,41 @@ TEST(SaveAllModified, ACancelStopsTheQuestions) {
     EXPECT_EQ(asked, c.asked);
   }
 }
+
+namespace {
+struct ScrolledView : RecordingView {
+  int first = 0;
+  using RecordingView::RecordingView;
+  int firstVisibleLine() const override { return first; }
+  int visibleLineCount() const override { return 20; }
+};
+}  // namespace
+
+TEST(DebugStop, ActivatesNotesAndScrolls) {
+  RecordingFrame frame;
+  DocumentTable docs(&frame);
+  ScrolledView a("/w/main.vrl", std::string(200, '\n')), b("/x/Lib.vrl", std::string(200, '\n'));
+  docs.add("main.vrl", a.path(), &a);
+  docs.add("Lib.vrl", b.path(), &b);
+  a.first = 50;
+  struct Case { int line; bool hard; bool moved; } cases[] = {
+      {60, true, false}, {51, true, false}, {71, true, false},  // within the screen
+      {50, true, true}, {72, true, true}, {10, false, false}};
+  for (auto &c : cases) {
+    a.calls.clear();
+    ASSERT_TRUE(showDebugStop(docs, &frame, c.line, "/w/main.vrl", c.hard));
+    EXPECT_EQ(docs.at(0).debugStopLine, c.line - 1);
+    EXPECT_EQ(frame.active, &a);
+    bool moved = std::find(a.calls.begin(), a.calls.end(), "goto " + std::to_string(c.line - 1)) != a.calls.end();
+    EXPECT_EQ(moved, c.moved) << c.line;
+    EXPECT_EQ(a.calls.back(), "focus");
+  }
+  // by the file name when the path differs, case ignored
+  ASSERT_TRUE(showDebugStop(docs, &frame, 3, "/elsewhere/lib.VRL", false));
+  EXPECT_EQ(frame.active, &b);
+  EXPECT_EQ(docs.at(1).debugStopLine, 2);
+  EXPECT_EQ(frame.selectedTab, 1);
+  EXPECT_FALSE(showDebugStop(docs, &frame, 3, "/w/other.vrl", false));
+  EXPECT_EQ(executionMarker(0x02, true), 0x12u);
+  EXPECT_EQ(executionMarker(0x12, false), 0x02u);
+}
