@@ -56,10 +56,10 @@ bool DocumentTable::add(const std::string &title, const std::string &path,
 }
 
 void DocumentTable::remove(const std::string &path) {
-  if (!frame_ || !frame_->hasTabBar()) return;
   int i = find(path);
   if (i < 0) return;
-  frame_->tabDelete(i);
+  /* the entry goes also without a tab bar: it names a window that is closing */
+  if (frame_ && frame_->hasTabBar()) frame_->tabDelete(i);
   entries_.erase(entries_.begin() + i);
 }
 

@@ -40,6 +40,20 @@ TEST(DocumentTable, AddRemoveAndReopen) {
   EXPECT_EQ(docs.count(), 2);
 }
 
+TEST(DocumentTable, WithoutATabBarClosedDocumentsStillLeaveTheTable) {
+  RecordingFrame frame;
+  frame.tabBar = false;
+  DocumentTable docs(&frame);
+  RecordingView a("/w/a.vrl", ""), b("/w/b.vrl", "");
+  docs.add("a.vrl", a.path(), &a);
+  docs.add("b.vrl", b.path(), &b);
+  EXPECT_TRUE(frame.tabs.empty());
+  docs.remove(a.path());  // its window is gone: no entry may name it any more
+  ASSERT_EQ(docs.count(), 1);
+  EXPECT_EQ(docs.findView(&a), -1);
+  EXPECT_EQ(docs.at(0).view, &b);
+}
+
 TEST(DocumentTable, HoldsTwoHundredFiftySixEntries) {
   RecordingFrame frame;
   DocumentTable docs(&frame);
