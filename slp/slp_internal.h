@@ -256,6 +256,7 @@ void slp_share_log(TSLPprob dest, TSLPprob src);
 
 /* slp_memory.cpp */
 int slp_grow(TSLPprob p, TSLPdim *d);
+int slp_grow_with(TSLPprob p, TSLPdim *d, bool use_controls);
 int slp_grow_to(TSLPprob p, int dim, unsigned need);   /* capacity at least need */
 int slp_register_array(TSLPprob p, const char *name, void **data, TSLPdim *dim, int size,
                        int flags);

@@ -6,6 +6,7 @@
  * and report its arrays in one walk. */
 #include "slp_internal.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -123,7 +124,12 @@ static int slp_resize(TSLPprob p, unsigned i, bool memctl) {
   return rc;
 }
 
-int slp_grow(TSLPprob p, TSLPdim *D) {
+int slp_grow(TSLPprob p, TSLPdim *D) { return slp_grow_with(p, D, true); }
+
+/* Grows every array of dimension D. Memory controls (a preset number of
+ * items per array) apply only when use_controls is set: a restore sizes
+ * arrays by what the file holds. */
+int slp_grow_with(TSLPprob p, TSLPdim *D, bool use_controls) {
   if ((uint64_t)D->used + D->need + D->step < D->capacity) {
     D->need = 0;
     return 0;
@@ -134,8 +140,8 @@ int slp_grow(TSLPprob p, TSLPdim *D) {
   unsigned n = slp_entries(p);
   for (unsigned i = 0; i < n; ++i)
     if (p->memlist[i].data) p->memlist[i].saved = p->memlist[i].dim->capacity;
-  bool memctl = !p->memlist[0].working;
-  for (unsigned i = 0; i < n && !memctl; ++i)
+  bool memctl = use_controls && !p->memlist[0].working;
+  for (unsigned i = 0; i < n && use_controls && !memctl; ++i)
     if (p->memlist[i].dim == D && !p->memlist[i].working) memctl = true;
   int rc = 0;
   bool any = false;
@@ -148,9 +154,9 @@ int slp_grow(TSLPprob p, TSLPdim *D) {
     double g = f > 1 ? f - 1 : f;
     double v = std::fabs(D->capacity * g);
     if (v > D->step) D->step = v >= 4294967295.0 ? 0xffffffffu : (unsigned)v;
-    if ((int64_t)(v * 1.05) >= 2147483647LL || (uint64_t)D->capacity + D->step >= 2147483647u) {
+    if (v * 1.05 >= 2147483647.0 || (uint64_t)D->capacity + D->step >= 2147483647u) {
       ts_printf(p, "1Number of %s (%lld) exceeds the limit for %s", e->name,
-                (long long)(v * 1.05), "TSLP");
+                v * 1.05 < 9.2e18 ? (long long)(v * 1.05) : LLONG_MAX, "TSLP");
       slp_print_memory(p);
       rc = SLP_ERR_CHECK;
       break;

@@ -8,9 +8,11 @@
 #include "slp_internal.h"
 #include "slp_revise.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -169,28 +171,35 @@ static int slp_read_into(int fd, const slp_svx_header &h, uint32_t count, uint32
   return slp_read_exact(fd, to, (size_t)count * size);
 }
 
-static int slp_read_dim(TSLPprob p, int fd, const slp_svx_header &h) {
+/* A dimension's record sizes its arrays. The file holds at most used + 1
+ * items of each array of a dimension in use (one byte at least each), so
+ * a count the file cannot hold is corrupt, and the arrays are made as
+ * large as the items the file can fill: the saved capacity and step (and
+ * the memory controls) are reservations for growth, which applies them
+ * again when the restored problem grows. */
+static int slp_read_dim(TSLPprob p, int fd, const slp_svx_header &h, uint64_t file_size) {
   slp_svx_dim rec;
   if (h.id >= 48 || slp_read_into(fd, h, 1, sizeof rec, &rec)) return slp_corrupt(p);
   if (rec.used > rec.capacity || rec.capacity > SLP_MAX_ITEMS || rec.need > SLP_MAX_ITEMS ||
       (rec.memcontrol && (rec.memcontrol < 12801 || rec.memcontrol > 12837)))
     return slp_corrupt(p);
-  TSLPdim &d = p->dims[h.id + 1];
-  slp_clear_arrays(p, &d);
-  d.step = rec.step;
-  d.memcontrol = rec.memcontrol;
-  d.sharelink = nullptr;
-  d.need = rec.capacity;
-  d.capacity = 0;
-  d.used = 0;
-  if (rec.step > SLP_MAX_ITEMS) d.step = SLP_MAX_ITEMS;
   bool any = false;
   for (int a = 0; a < A_COUNT; ++a) any |= slp_array_defs[a].dim == (int)h.id + 1;
+  if (any && rec.used > file_size) return slp_corrupt(p);
+  TSLPdim &d = p->dims[h.id + 1];
+  slp_clear_arrays(p, &d);
+  d.memcontrol = rec.memcontrol;
+  d.sharelink = nullptr;
+  d.capacity = 0;
+  d.used = 0;
   if (any && rec.capacity) {
-    if (int rc = slp_grow(p, &d)) return rc;
+    d.step = 1;
+    d.need = std::min(rec.capacity, rec.used + 1);
+    if (int rc = slp_grow_with(p, &d, false)) return rc;
   } else {
     d.capacity = rec.capacity;
   }
+  d.step = std::min(rec.step, SLP_MAX_ITEMS);
   d.used = rec.used;
   d.need = 0;
   return 0;
@@ -297,6 +306,8 @@ static bool slp_restored_consistent(TSLPprob p) {
 
 static int slp_read_all(TSLPprob p, int fd) {
   bool tagged = false;
+  struct stat st;
+  uint64_t file_size = fstat(fd, &st) == 0 ? (uint64_t)st.st_size : 0;
   for (;;) {
     slp_svx_header h;
     if (slp_read_exact(fd, &h, sizeof h)) return slp_corrupt(p);
@@ -330,7 +341,7 @@ static int slp_read_all(TSLPprob p, int fd) {
         }
         break;
       case 2:
-        if (int rc = slp_read_dim(p, fd, h)) return rc;
+        if (int rc = slp_read_dim(p, fd, h, file_size)) return rc;
         break;
       case 3:
         if (int rc = slp_read_slot(p, fd, h)) return rc;
@@ -347,6 +358,38 @@ static int slp_read_all(TSLPprob p, int fd) {
   return 0;
 }
 
+/* The parameter blocks a save file sets: kept aside while a file is read,
+ * so that a refused file leaves the problem's own parameters in place. */
+struct slp_saved_params {
+  double dc[SLP_NDC], da[SLP_NDA], wtol[SLP_NWT];
+  int32_t ia[SLP_NIA], ic[SLP_NIC], mc[SLP_NMC], sc[SLP_NSC], sa[SLP_NSA];
+  unsigned char settings[SLP_SETTINGS];
+};
+
+static void slp_keep_params(TSLPprob p, slp_saved_params &k) {
+  memcpy(k.dc, p->dc, sizeof k.dc);
+  memcpy(k.da, p->da, sizeof k.da);
+  memcpy(k.wtol, p->wtol, sizeof k.wtol);
+  memcpy(k.ia, p->ia, sizeof k.ia);
+  memcpy(k.ic, p->ic, sizeof k.ic);
+  memcpy(k.mc, p->mc, sizeof k.mc);
+  memcpy(k.sc, p->sc, sizeof k.sc);
+  memcpy(k.sa, p->sa, sizeof k.sa);
+  memcpy(k.settings, p->settings, sizeof k.settings);
+}
+
+static void slp_put_back_params(TSLPprob p, const slp_saved_params &k) {
+  memcpy(p->dc, k.dc, sizeof k.dc);
+  memcpy(p->da, k.da, sizeof k.da);
+  memcpy(p->wtol, k.wtol, sizeof k.wtol);
+  memcpy(p->ia, k.ia, sizeof k.ia);
+  memcpy(p->ic, k.ic, sizeof k.ic);
+  memcpy(p->mc, k.mc, sizeof k.mc);
+  memcpy(p->sc, k.sc, sizeof k.sc);
+  memcpy(p->sa, k.sa, sizeof k.sa);
+  memcpy(p->settings, k.settings, sizeof k.settings);
+}
+
 static int slp_restore(TSLPprob p, const char *name) {
   if (int rc = slp_check_problem(p)) return rc;
   if (!name) return slp_corrupt(p);
@@ -359,10 +402,15 @@ static int slp_restore(TSLPprob p, const char *name) {
     rc = SLP_ERR_CHECK;
   } else {
     slp_userfunc_release(p);
+    slp_saved_params *kept = new slp_saved_params;
+    slp_keep_params(p, *kept);
     rc = slp_read_all(p, fd);
     close(fd);
+    if (rc) slp_put_back_params(p, *kept);
+    delete kept;
     if (rc) {
-      /* nothing of a refused file may stay: its indices are unchecked */
+      /* nothing of a refused file may stay: its indices are unchecked,
+       * and its parameters (a memory factor, say) are not this problem's */
       int quiet = p->quiet;
       slp_resetprob_checked(p, nullptr);
       p->quiet = quiet;

@@ -62,7 +62,7 @@ typedef struct vlrun {
 
 static inline int stop_requested(const TRNMmodel *m)
 {
-    return __atomic_load_n(&m->stopreq, __ATOMIC_RELAXED);
+    return vlstopword(&m->stopreq);
 }
 
 /* The address a reference operand of the code stands for (the loader
@@ -258,7 +258,7 @@ static int follow_answer(vlrun *R, int status, int answer, int lndx)
 {
     TRNMmodel *m = R->model;
     if (answer == -3 || answer < -4) {
-        m->termreq = VLSTOP_REQUEST;
+        vlsetstopword(&m->termreq, VLSTOP_REQUEST);
         return status;
     }
     R->target = nullptr;
@@ -279,7 +279,7 @@ static int follow_answer(vlrun *R, int status, int answer, int lndx)
     } else {
         R->stepmode = STEP_INTO;
     }
-    m->stopreq = m->termreq;
+    vlsetstopword(&m->stopreq, vlstopword(&m->termreq));
     return 0;
 }
 
@@ -289,7 +289,7 @@ static int error_path(vlrun *R, int status)
 {
     TRNMcontext *ctx = R->ctx;
     TRNMmodel *m = R->model;
-    if (ctx->dbgfct && !m->termreq) {
+    if (ctx->dbgfct && !vlstopword(&m->termreq)) {
         record_stop(R);
         int event, lndx;
         if (status == VLST_BREAK) {
@@ -303,11 +303,11 @@ static int error_path(vlrun *R, int status)
         if (status == VLST_BREAK || status == VLST_STOP)
             return follow_answer(R, status, answer, lndx);
         if (answer <= -3)
-            m->termreq = VLSTOP_REQUEST;
+            vlsetstopword(&m->termreq, VLSTOP_REQUEST);
         return status;
     }
     if (status == VLST_BREAK)
-        m->stopreq = VLSTOP_REQUEST;
+        vlsetstopword(&m->stopreq, VLSTOP_REQUEST);
     if (status == VLST_NULLREF)
         vlerror(ctx, VLE_NULL_REF, "vima");
     if (m->nblndx > 0) {

@@ -285,20 +285,20 @@ TRNM_API TRNMmodel *TRNMgetnextmod(TRNMmodel *model)
 
 TRNM_API int TRNMisrunmod(TRNMmodel *model)
 {
-    return model && model->running && !model->stopreq;
+    return model && vlrunningctx(model) && !vlstopword(&model->stopreq);
 }
 
 TRNM_API void TRNMstoprunmod(TRNMmodel *model)
 {
-    if (model && model->running && !model->stopreq)
-        model->stopreq = VLSTOP_REQUEST;
+    if (model && vlrunningctx(model) && !vlstopword(&model->stopreq))
+        vlsetstopword(&model->stopreq, VLSTOP_REQUEST);
 }
 
 TRNM_API void TRNMtermrunmod(TRNMmodel *model)
 {
-    if (model && model->running && !model->stopreq) {
-        model->termreq = VLSTOP_REQUEST;
-        model->stopreq = VLSTOP_REQUEST;
+    if (model && vlrunningctx(model) && !vlstopword(&model->stopreq)) {
+        vlsetstopword(&model->termreq, VLSTOP_REQUEST);
+        vlsetstopword(&model->stopreq, VLSTOP_REQUEST);
     }
 }
 

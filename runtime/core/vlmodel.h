@@ -225,6 +225,26 @@ static_assert(sizeof(TRNMmonrec) == 16, "monitor record");
 static_assert(offsetof(TRNMmodel, sigid) == 32, "TRNMmodel layout");
 #endif
 
+/* The stop words and the running context are read and set by other
+ * threads (a host or a parent model asking a run to stop) while the run
+ * reads and clears them: every access is atomic. */
+static inline int32_t vlstopword(const volatile int32_t *w)
+{
+    return __atomic_load_n(w, __ATOMIC_ACQUIRE);
+}
+static inline void vlsetstopword(volatile int32_t *w, int32_t v)
+{
+    __atomic_store_n(w, v, __ATOMIC_RELEASE);
+}
+static inline TRNMcontext *vlrunningctx(const TRNMmodel *m)
+{
+    return __atomic_load_n(&m->running, __ATOMIC_ACQUIRE);
+}
+static inline void vlsetrunningctx(TRNMmodel *m, TRNMcontext *ctx)
+{
+    __atomic_store_n(&m->running, ctx, __ATOMIC_RELEASE);
+}
+
 /* ---- Runtime control parameters ----------------------------------------------- */
 enum vlctrlpar {
     VLP_ZEROTOL = 0, VLP_REALFMT, VLP_IOCTRL, VLP_IOSTATUS, VLP_NBREAD,

@@ -70,9 +70,9 @@ void vlinitctx(TRNMcontext *ctx, TRNMmodel *model)
 {
     memset(ctx, 0, sizeof *ctx + sizeof(vlcell) * VLTMPCTX_CELLS);
     if (model) {
-        model->stopreq = 0;
-        model->termreq = 0;
-        model->running = ctx;
+        vlsetstopword(&model->stopreq, 0);
+        vlsetstopword(&model->termreq, 0);
+        vlsetrunningctx(model, ctx);
         ctx->curprobs = model->curprobs;
     }
     init_fields(ctx, model);
@@ -90,8 +90,8 @@ void vlinittmpctx(vltmpctx *tmp, TRNMmodel *model)
 void vldonetmpctx(vltmpctx *tmp)
 {
     TRNMmodel *m = tmp->ctx.model;
-    if (m && m->running == &tmp->ctx)
-        m->running = nullptr;
+    if (m && vlrunningctx(m) == &tmp->ctx)
+        vlsetrunningctx(m, nullptr);
 }
 
 /* Room for a run context and the problem words of every problem type: the
@@ -110,9 +110,9 @@ static TRNMcontext *run_context(TRNMmodel *m, void *local, void **heap)
     }
     TRNMcontext *ctx = (TRNMcontext *)room;
     memset(ctx, 0, need);
-    m->stopreq = 0;
-    m->termreq = 0;
-    m->running = ctx;
+    vlsetstopword(&m->stopreq, 0);
+    vlsetstopword(&m->termreq, 0);
+    vlsetrunningctx(m, ctx);
     init_fields(ctx, m);
     ctx->curprobs = (void **)(ctx + 1);
     return ctx;
@@ -379,7 +379,7 @@ int start_model_run(TRNMmodel *m, int *exitcode, TRNMdbgfct dbgfct, void *dbgdat
     uint32_t *code = main_code(m);
     if (!code) {
         vlerror(ctx, VLE_NOT_RUNNABLE);
-        m->running = nullptr;
+        vlsetrunningctx(m, nullptr);
         free(heap);
         if (exitcode)
             *exitcode = 0;
@@ -401,7 +401,7 @@ int start_model_run(TRNMmodel *m, int *exitcode, TRNMdbgfct dbgfct, void *dbgdat
         clear_breakpoints(m);
     closeuserstreams(ctx);
     vlclearmeman(&ctx->runmem);
-    m->running = nullptr;
+    vlsetrunningctx(m, nullptr);
     count_running(-1);
     int exitval = result[0].i;
     free(result);
@@ -446,7 +446,7 @@ TRNM_API int TRNMdbg_runmod(TRNMmodel *m, int *exitcode, const char *params,
 static int run_claimed(TRNMmodel *m, int *exitcode, const char *params,
                        TRNMdbgfct dbgfct, void *dbgdata)
 {
-    if (m->running)
+    if (vlrunningctx(m))
         return 10;
     TRNMmonrec rec = {m, dbgfct, dbgdata, 0};
     if (m->monitor) {
@@ -708,7 +708,7 @@ static int call_idle_model(TRNMmodel *m, vldso *dso, int code, const vlcell *arg
         status = call_on_stack(ctx, dso, code, args, n, out);
         vlclearmeman(&ctx->runmem);
     }
-    m->running = nullptr;
+    vlsetrunningctx(m, nullptr);
     free(heap);
     return status;
 }
@@ -746,9 +746,9 @@ int callsc_pp(TRNMmodel *m, vldso *dso, int code, void *result, const char *form
 int vlchkinterrupt(TRNMcontext *ctx)
 {
     TRNMmodel *m = ctx ? ctx->model : nullptr;
-    if (!m || !m->stopreq)
+    if (!m || !vlstopword(&m->stopreq))
         return 0;
-    if (!ctx->dbgfct || m->termreq)
+    if (!ctx->dbgfct || vlstopword(&m->termreq))
         return VLSTOP_REQUEST;
     ctx->dbgframe = ctx->frame;
     ctx->savedlndx = ctx->lndx;
@@ -758,19 +758,19 @@ int vlchkinterrupt(TRNMcontext *ctx)
     ctx->lndx = ctx->savedlndx;
     ctx->savedlndx = -1;
     if (answer == -3) {
-        m->termreq = VLSTOP_REQUEST;
+        vlsetstopword(&m->termreq, VLSTOP_REQUEST);
         return VLSTOP_REQUEST;
     }
-    m->stopreq = m->termreq;
-    return m->stopreq;
+    vlsetstopword(&m->stopreq, vlstopword(&m->termreq));
+    return vlstopword(&m->stopreq);
 }
 
 int vlstoprun(TRNMcontext *ctx)
 {
     TRNMmodel *m = ctx ? ctx->model : nullptr;
     if (m) {
-        m->termreq = VLSTOP_REQUEST;
-        m->stopreq = VLSTOP_REQUEST;
+        vlsetstopword(&m->termreq, VLSTOP_REQUEST);
+        vlsetstopword(&m->stopreq, VLSTOP_REQUEST);
     }
     return VLSTOP_REQUEST;
 }

@@ -176,8 +176,12 @@ TEST_F(SlpSave, DamagedFilesAreRefused) {
     TSLPprob q = make_slp(make_lp(4, 3));
     record(q);
     ASSERT_EQ(TSLPsetintcontrol(q, TSLP_CONTROL, 0x40), 0);
+    ASSERT_EQ(TSLPsetdblcontrol(q, TSLP_ATOL_R, 0.5), 0);
     msgs.clear();
     EXPECT_EQ(TSLPrestore(q, base.c_str()), 32) << c.what;
+    double atol = 0;  /* the refused file's parameters are not taken either */
+    TSLPgetdblcontrol(q, TSLP_ATOL_R, &atol);
+    EXPECT_EQ(atol, 0.5) << c.what;
     char want[260];
     TSLPgetlibstring(c.message, want);
     bool seen = false;
@@ -190,4 +194,39 @@ TEST_F(SlpSave, DamagedFilesAreRefused) {
     EXPECT_EQ(TSLPgetvar(q, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                          nullptr, nullptr, &flags, nullptr, nullptr, nullptr, nullptr), 0) << c.what;
   }
+}
+
+/* A file's capacities and steps are reservations for growth: a restore
+ * makes the arrays as large as the items the file holds, keeps the steps,
+ * and the restored problem grows as the saved one would. */
+TEST_F(SlpSave, ReservationsAreNotAllocatedByTheRestore) {
+  TSLPprob p = populated();
+  ASSERT_EQ(TSLPsetintcontrol(p, TSLP_CONTROL, 0x20), 0);
+  ASSERT_EQ(TSLPsaveas(p, base.c_str()), 0);
+  std::string file = readfile(base + ".svx");
+  size_t dim = find_block(file, 2, D_VARS - 1);
+  ASSERT_NE(dim, std::string::npos);
+  uint32_t capacity = 1u << 24, step = 50000;
+  memcpy(&file[dim + 16 + 4], &capacity, 4);
+  memcpy(&file[dim + 16 + 8], &step, 4);
+  writefile(base + ".svx", file);
+  TSLPprob q = make_slp(make_lp(4, 3));
+  ASSERT_EQ(TSLPsetintcontrol(q, TSLP_CONTROL, 0x40), 0);
+  ASSERT_EQ(TSLPrestore(q, base.c_str()), 0);
+  EXPECT_LT(q->dims[D_VARS].capacity, 1000u);
+  EXPECT_EQ(q->dims[D_VARS].step, step);
+  auto items = [](TSLPprob r) {  /* the dump without its lines of dimensions */
+    std::string d = slp_dump(r);
+    return d.substr(d.find("\n", d.rfind("dim")));
+  };
+  EXPECT_EQ(items(q), items(p));
+  int col = 2, drow = 1;
+  double iv = 4, sb = 0.5;
+  EXPECT_EQ(TSLPaddvars(q, 1, &col, nullptr, &drow, nullptr, nullptr, &iv, &sb), 0);
+  EXPECT_EQ(TSLPaddvars(p, 1, &col, nullptr, &drow, nullptr, nullptr, &iv, &sb), 0);
+  int v = 0, w = 0;
+  TSLPgetintattrib(q, TSLP_VARIABLES, &v);
+  TSLPgetintattrib(p, TSLP_VARIABLES, &w);
+  EXPECT_EQ(v, w);
+  EXPECT_EQ(items(q), items(p));
 }
