@@ -102,7 +102,7 @@ static const char *k_master =
     "    else r := connect(I(i), \"tsrv:127.0.0.1(\" + PORT + \")/bench\") end-if\n"
     "    if r <> 0 then exit(3) end-if\n"
     "  end-do\n"
-    "  forall(k in 1..8) load(I((k - 1) mod 4 + 1), M(k), \"scen.bim\")\n"
+    "  forall(k in 1..8) load(I((k - 1) mod 4 + 1), M(k), \"rmt:scen.bim\")\n"
     "else\n"
     "  forall(k in 1..8) load(M(k), \"scen.bim\")\n"
     "end-if\n"
@@ -145,6 +145,7 @@ int main(int argc, char **argv)
     }
     /* The launcher on a free port, with a context that needs no password. */
     put(dir + "/trnmsrv.conf", "bench.command=" + vorla + " -ra\n");
+    chmod((dir + "/trnmsrv.conf").c_str(), 0600); /* the launcher serves no other */
     int port = 20000 + getpid() % 20000;
     pid_t srv = launch({trnmsrv, "-f", dir + "/trnmsrv.conf", "-l", "127.0.0.1", "-p",
                         std::to_string(port)},

@@ -10,6 +10,9 @@
 #define VORLA_TRNNLS_H
 
 #include <stddef.h>
+#ifndef __cplusplus
+#include <uchar.h> /* char16_t, a keyword only in C++ */
+#endif
 
 #ifdef __cplusplus
 #define TNLS_EXTERN extern "C"

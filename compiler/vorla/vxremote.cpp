@@ -270,6 +270,23 @@ static int banner(int wr)
 
 static int announce(int wr) { return write(wr, "*READY*", 7) == 7 ? 0 : -1; }
 
+/* The restriction word a launcher puts on its instance, from
+ * VORLA_RA_RESTRICT (a number, decimal or 0x-hexadecimal), set before any
+ * model or module is loaded so that nothing escapes it. 0 when none is
+ * asked or it is in force; -1 when one is asked and cannot be applied: the
+ * instance must then not serve at all. */
+static int take_restrictions(void)
+{
+    const char *text = getenv("VORLA_RA_RESTRICT");
+    if (!text || !*text)
+        return 0;
+    char *end = nullptr;
+    long flags = strtol(text, &end, 0);
+    if (*end || flags < 0 || flags > 0x7fffffff)
+        return -1;
+    return flags == 0 || TRNMsetrestrictions((int)flags) == 0 ? 0 : -1;
+}
+
 int vx_remote(void)
 {
     int rd, wr, sock;
@@ -279,6 +296,13 @@ int vx_remote(void)
         const char failed[] = "the runtime cannot start\n";
         if (write(wr, failed, sizeof failed - 1) < 0)
             return 7;
+        return 7;
+    }
+    if (take_restrictions() != 0) {
+        const char failed[] = "the restrictions cannot be set\n";
+        if (write(wr, failed, sizeof failed - 1) < 0)
+            return 7;
+        TRNMfinish();
         return 7;
     }
     TRNMregstatdso("vljobs", nullptr);

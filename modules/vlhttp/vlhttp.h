@@ -40,10 +40,13 @@
 #define EVENT_HTTPEND 0x8001
 
 /* Limits of the server's connections (our choices: the server faces the
- * network). A connection must send its first byte within FIRSTBYTE_S,
- * its request line and headers within HEADER_S of being accepted, and
- * every later piece of its body within IDLE_S of the previous one. */
-#define VLHTTP_WORKERS 16        /* connection threads of a running server */
+ * network). A connection must send its first byte within FIRSTBYTE_S and
+ * its request line and headers within HEADER_S of being accepted (a total
+ * deadline, however the bytes trickle in), and every later piece of its
+ * body within IDLE_S of the previous one. */
+#define VLHTTP_WORKERS 16        /* connection threads a running server keeps */
+#define VLHTTP_MAXTHREADS 256    /* connection threads at most, one per connection */
+#define VLHTTP_THREADIDLE_S 5    /* a thread beyond WORKERS ends after this idle */
 #define VLHTTP_QUEUE 256         /* accepted connections waiting for a thread */
 #define VLHTTP_FIRSTBYTE_S 5
 #define VLHTTP_HEADER_S 10
@@ -52,6 +55,9 @@
 #define VLHTTP_LINEMAX 8192      /* request line and header block */
 #define VLHTTP_FORMMAX (1 << 20) /* form bodies read into memory */
 #define VLHTTP_BODYMAX (64 << 20) /* bodies saved in request files */
+/* A gzip body the client receives inflates to at most the larger of
+ * VLHTTP_BODYMAX and VLHTTP_GZRATIO times its compressed size. */
+#define VLHTTP_GZRATIO 100
 
 /* ---- Transports: six operations on a connection handle, in a fixed order. */
 struct vlhttp_transport {
@@ -173,9 +179,10 @@ int vlhttp_readbytes(vlhttp_reader *r, char *dst, int n);
 int vlhttp_waitdata(int sock, int stopfd, int seconds);
 
 /* ---- Requests (vlhttp_request.cpp) */
-/* Reads, checks and dispatches one request of a new connection. */
+/* Reads, checks and dispatches one request of a new connection; its
+ * request line and headers must have arrived by headdeadline. */
 void vlhttp_parsereq(vlhttp_ctx *c, int stopfd, void *handle, const vlhttp_transport *ops,
-                     const char *from);
+                     const char *from, int64_t headdeadline);
 int vlhttp_newreq(vlhttp_ctx *c, void *handle, const vlhttp_transport *ops, const char *from,
                   int method, const std::string *header);
 void vlhttp_closereq(vlhttp_ctx *c, int n);
@@ -188,6 +195,9 @@ std::string vlhttp_label(const vlhttp_ctx *c, const std::string &target);
 /* The value of header name (case-insensitive whole names), and how many
  * lines carry it. */
 int vlhttp_findheader(const std::string &header, const char *name, std::string *value);
+/* The size of a chunk-size line (hexadecimal digits, optional extensions,
+ * the line end), or -1 when the line is anything else. */
+long long vlhttp_chunksize(const std::string &line);
 int vlhttp_reqfilefct(TRNMcontext *ctx, void *libctx);
 int vlhttp_reqlabel(TRNMcontext *ctx, void *libctx);
 int vlhttp_reqstat(TRNMcontext *ctx, void *libctx);

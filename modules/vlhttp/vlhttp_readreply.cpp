@@ -277,16 +277,25 @@ static int inflate_body(TRNMcontext *ctx, HttpQueryRecord *q)
     q->gzfile = nullptr;
     int fail = 0;
     if (q->status < 900) {
+        /* the bound of the inflated size: a small body that inflates to
+         * gigabytes fails instead of filling the disk */
+        long compressed = ftell(gz);
+        unsigned long long limit = VLHTTP_BODYMAX;
+        if (compressed > 0 && (unsigned long long)compressed * VLHTTP_GZRATIO > limit)
+            limit = (unsigned long long)compressed * VLHTTP_GZRATIO;
         rewind(gz);
         char work[2048], buf[2048];
         void *d = ((zopen)ztab[0])(0, 0, work, (int)sizeof work);
         if (!d) {
             fail = 1;
         } else {
+            unsigned long long total = 0;
             int n;
-            while ((n = ((zread)ztab[2])(d, buf, (int)sizeof buf, gz, feed)) > 0)
-                if (vlhttp_qwrite(ctx, q, buf, n) != 0)
+            while (!fail && (n = ((zread)ztab[2])(d, buf, (int)sizeof buf, gz, feed)) > 0) {
+                total += (unsigned long long)n;
+                if (total > limit || vlhttp_qwrite(ctx, q, buf, n) != 0)
                     fail = 1;
+            }
             if (((zend)ztab[1])(d, 0, buf, (int)sizeof buf, 0, 0) != 0)
                 fail = 1;
         }

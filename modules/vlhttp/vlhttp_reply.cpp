@@ -156,6 +156,24 @@ void vlhttp_writehdr(void *h, const vlhttp_transport *ops, const char *status, c
     vlhttp_sendall(h, ops, out.data(), (int)out.size(), vlhttp_now() + VLHTTP_SEND_S);
 }
 
+/* The text with the characters that HTML gives a meaning written as
+ * entities: a message is shown as text, never read as markup. */
+static std::string html_text(const char *s)
+{
+    std::string out;
+    for (; s && *s; s++) {
+        switch (*s) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += *s;
+        }
+    }
+    return out;
+}
+
 static std::string error_page(int code, const char *phrase, const char *msg)
 {
     char head[256];
@@ -163,7 +181,7 @@ static std::string error_page(int code, const char *phrase, const char *msg)
              "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">\n<html><head><title>%d %s"
              "</title></head><body><h1>%s</h1><p>",
              code, phrase, phrase);
-    return std::string(head) + (msg ? msg : "") + "</p></body></html>";
+    return std::string(head) + html_text(msg) + "</p></body></html>";
 }
 
 void vlhttp_srverror(void *h, const vlhttp_transport *ops, int code, const char *msg,

@@ -128,6 +128,7 @@ struct request {
     void *h;
     const vlhttp_transport *ops;
     const char *from;
+    int64_t headdeadline;
     vlhttp_reader rd;
     int method = 0; /* method bit */
     std::string label;
@@ -186,7 +187,7 @@ long long body_length(const request &q)
         return BODY_BAD;
     long long v;
     if (ncl)
-        return parse_decimal(cl, &v) ? v : BODY_BAD;
+        return parse_decimal(cl, &v) ? v : (long long)BODY_BAD;
     if (nte == 1 && strcasecmp(te.c_str(), "chunked") == 0)
         return BODY_CHUNKED;
     return BODY_BAD;
@@ -214,6 +215,45 @@ bool is_line_end(const std::string &line)
     return line == "\n" || line == "\r\n";
 }
 
+} // namespace
+
+/* The size of a chunk-size line: hexadecimal digits, then optional
+ * extensions (blanks, ";" and anything printable), then the line end.
+ * -1 for any other line: a sign, "0x", a leading blank, junk after the
+ * digits, no digits at all, or more than 15 digits (a size that cannot
+ * be held). */
+long long vlhttp_chunksize(const std::string &line)
+{
+    size_t end = line.size();
+    if (end > 0 && line[end - 1] == '\n')
+        end--;
+    if (end > 0 && line[end - 1] == '\r')
+        end--;
+    size_t i = 0;
+    long long size = 0;
+    while (i < end && isxdigit((unsigned char)line[i])) {
+        if (i == 15)
+            return -1;
+        char ch = line[i];
+        size = size * 16 + (isdigit((unsigned char)ch) ? ch - '0' : tolower((unsigned char)ch) - 'a' + 10);
+        i++;
+    }
+    if (i == 0)
+        return -1;
+    while (i < end && (line[i] == ' ' || line[i] == '\t'))
+        i++;
+    if (i == end)
+        return size;
+    if (line[i] != ';')
+        return -1;
+    for (; i < end; i++)
+        if (((unsigned char)line[i] < 0x20 && line[i] != '\t') || line[i] == 0x7f)
+            return -1;
+    return size;
+}
+
+namespace {
+
 int copy_chunked(request &q, FILE *f)
 {
     long long total = 0;
@@ -222,10 +262,9 @@ int copy_chunked(request &q, FILE *f)
         q.rd.deadline = vlhttp_now() + VLHTTP_IDLE_S;
         if (vlhttp_readline(&q.rd, line, 4096) != 1)
             return BODY_BAD;
-        char *end;
-        long long size = strtoll(line.c_str(), &end, 16);
-        if (end == line.c_str() || size < 0)
-            size = 0;
+        long long size = vlhttp_chunksize(line);
+        if (size < 0)
+            return BODY_BAD;
         if (size == 0) {
             q.rd.deadline = vlhttp_now() + VLHTTP_IDLE_S;
             return vlhttp_readline(&q.rd, line, 4096) == 1 && is_line_end(line) ? 0 : BODY_BAD;
@@ -415,7 +454,7 @@ int method_of(std::string &line)
 bool read_request(request &q)
 {
     std::string line;
-    q.rd.deadline = vlhttp_now() + VLHTTP_HEADER_S;
+    q.rd.deadline = q.headdeadline; /* for the request line and headers together */
     int r = vlhttp_readline(&q.rd, line, VLHTTP_LINEMAX - 1);
     if (r < 0) {
         answer(q, 400, nullptr);
@@ -454,9 +493,10 @@ bool read_request(request &q)
 } // namespace
 
 void vlhttp_parsereq(vlhttp_ctx *c, int stopfd, void *handle, const vlhttp_transport *ops,
-                     const char *from)
+                     const char *from, int64_t headdeadline)
 {
     request q;
+    q.headdeadline = headdeadline;
     q.c = c;
     q.h = handle;
     q.ops = ops;

@@ -1,13 +1,16 @@
 /*
  * Starting and stopping the embedded server, its listener thread and its
  * connection threads. The listener only accepts: every connection goes to
- * a queue served by a fixed number of connection threads, each of which
- * reads one request within its deadlines (Part of the request reader), so
- * a client that sends half a request and stalls holds one thread until
- * its deadline and delays nobody else; the number of threads is bounded,
- * and a connection that finds the queue full is answered 503 at once.
- * Stopping wakes every wait through the stop pipe, joins the threads and
- * answers the requests still waiting for the model with 410.
+ * a queue served by the connection threads, each of which reads one
+ * request within its deadlines (the head within a total deadline counted
+ * from the accept), so a client that sends half a request, or its headers
+ * a line at a time, holds one thread until its deadline and delays nobody
+ * else. When every thread is busy and a connection waits, one more thread
+ * is started, up to VLHTTP_MAXTHREADS; threads beyond VLHTTP_WORKERS end
+ * after VLHTTP_THREADIDLE_S without work. A connection that finds the
+ * queue full is answered 503 at once. Stopping wakes every wait through
+ * the stop pipe, joins the threads and answers the requests still waiting
+ * for the model with 410.
  */
 #include <arpa/inet.h>
 #include <errno.h>
@@ -22,7 +25,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <deque>
+#include <list>
+#include <system_error>
 
 #include "vlhttp.h"
 
@@ -31,7 +37,14 @@ extern char **environ;
 struct pending_conn {
     int fd;
     bool tls;
+    int64_t accepted; /* when, for the deadlines of the head */
     char from[16];
+};
+
+/* A connection thread; done once it has left its loop for good. */
+struct worker_slot {
+    std::thread t;
+    bool done = false;
 };
 
 struct vlhttp_server {
@@ -39,9 +52,12 @@ struct vlhttp_server {
     int plainfd = -1, tlsfd = -1;
     int stoppipe[2] = {-1, -1};
     std::thread listener;
-    std::vector<std::thread> workers;
-    std::mutex qlock;
+    std::mutex qlock; /* guards the fields below */
     std::condition_variable qcond;
+    std::list<worker_slot> workers;
+    int alive = 0; /* threads in their loop */
+    int idle = 0;  /* of them, waiting for a connection */
+    int ndone = 0; /* threads that ended, not joined yet */
     std::deque<pending_conn> queue;
     bool stopping = false;
     vldso *ssldso = nullptr;
@@ -113,7 +129,10 @@ static int open_listener(uint32_t addr, int port, int *bound)
     sa.sin_addr.s_addr = addr;
     sa.sin_port = htons((uint16_t)(port > 0 ? port : 0));
     socklen_t len = sizeof sa;
-    if (bind(fd, (struct sockaddr *)&sa, sizeof sa) != 0 || listen(fd, 15) != 0 ||
+    /* a burst of connections waits in the system's queue while the
+     * listener starts their threads, instead of being dropped (a dropped
+     * connection tries again only after a second) */
+    if (bind(fd, (struct sockaddr *)&sa, sizeof sa) != 0 || listen(fd, SOMAXCONN) != 0 ||
         getsockname(fd, (struct sockaddr *)&sa, &len) != 0) {
         vlhttp_trace("I cannot bind socket (%s)\n", strerror(errno));
         close(fd);
@@ -130,17 +149,19 @@ static void serve_one(vlhttp_server *s, const pending_conn &p)
     vlhttp_ctx *c = s->c;
     if (c->debug >= 1)
         vlhttp_trace("Connection from %s.\n", p.from);
-    if (vlhttp_waitdata(p.fd, s->stoppipe[0], VLHTTP_FIRSTBYTE_S) != 1) {
+    int64_t first = p.accepted + VLHTTP_FIRSTBYTE_S - vlhttp_now();
+    if (vlhttp_waitdata(p.fd, s->stoppipe[0], first > 0 ? (int)first : 0) != 1) {
         close(p.fd);
         return;
     }
+    int64_t head = p.accepted + VLHTTP_HEADER_S;
     if (!p.tls) {
-        vlhttp_parsereq(c, s->stoppipe[0], (void *)(intptr_t)p.fd, &vlhttp_plainops, p.from);
+        vlhttp_parsereq(c, s->stoppipe[0], (void *)(intptr_t)p.fd, &vlhttp_plainops, p.from, head);
         return;
     }
     char err[8192] = "";
-    void *session = ((ssl_accept)vlhttp_ssltab[2])(c->srvtls, p.fd, err, (int)sizeof err,
-                                                   vlhttp_now() + VLHTTP_HEADER_S);
+    void *session =
+        ((ssl_accept)vlhttp_ssltab[2])(c->srvtls, p.fd, err, (int)sizeof err, head);
     if (!session) {
         if (c->debug >= 1)
             vlhttp_trace("SSL accept failed: %s\n", err);
@@ -149,25 +170,65 @@ static void serve_one(vlhttp_server *s, const pending_conn &p)
     }
     if (c->debug >= 1 && vlhttp_ssltab[3])
         vlhttp_trace("SSL cipher: %s\n", ((const char *(*)(void *))vlhttp_ssltab[3])(session));
-    vlhttp_parsereq(c, s->stoppipe[0], session, &vlhttp_tlsops, p.from);
+    vlhttp_parsereq(c, s->stoppipe[0], session, &vlhttp_tlsops, p.from, head);
 }
 
-static void worker(vlhttp_server *s)
+static void worker(vlhttp_server *s, worker_slot *self)
 {
+    std::unique_lock<std::mutex> g(s->qlock);
     for (;;) {
-        pending_conn p;
-        {
-            std::unique_lock<std::mutex> g(s->qlock);
-            s->qcond.wait(g, [s] { return s->stopping || !s->queue.empty(); });
-            if (s->stopping)
-                break;
-            p = s->queue.front();
-            s->queue.pop_front();
-        }
+        s->idle++;
+        bool work = s->qcond.wait_for(g, std::chrono::seconds(VLHTTP_THREADIDLE_S),
+                                      [s] { return s->stopping || !s->queue.empty(); });
+        s->idle--;
+        if (s->stopping || (!work && s->alive > VLHTTP_WORKERS))
+            break;
+        if (!work)
+            continue;
+        pending_conn p = s->queue.front();
+        s->queue.pop_front();
+        g.unlock();
         serve_one(s, p);
+        g.lock();
     }
+    s->alive--;
+    g.unlock();
     if (s->c->srvtls)
         ssl_thread_cleanup(s->c->srvtls);
+    g.lock();
+    self->done = true; /* the thread touches nothing of the server after this */
+    s->ndone++;
+}
+
+/* Joins the threads that ended; under qlock. They are past their last use
+ * of the lock, so the joins do not wait. */
+static void reap_workers(vlhttp_server *s)
+{
+    for (auto it = s->workers.begin(); s->ndone > 0 && it != s->workers.end();) {
+        if (it->done) {
+            it->t.join();
+            it = s->workers.erase(it);
+            s->ndone--;
+        } else {
+            ++it;
+        }
+    }
+}
+
+/* Starts a connection thread; under qlock. False when none could be
+ * started. */
+static bool add_worker(vlhttp_server *s)
+{
+    s->workers.emplace_back();
+    worker_slot *slot = &s->workers.back();
+    try {
+        slot->t = std::thread(worker, s, slot);
+    } catch (const std::system_error &) {
+        s->workers.pop_back();
+        return false;
+    }
+    s->alive++;
+    return true;
 }
 
 /* ---- The listener */
@@ -193,11 +254,17 @@ static void accept_one(vlhttp_server *s, int lfd, bool tls)
     pending_conn p;
     p.fd = fd;
     p.tls = tls;
+    p.accepted = vlhttp_now();
     inet_ntop(AF_INET, &sa.sin_addr, p.from, sizeof p.from);
     {
         std::lock_guard<std::mutex> g(s->qlock);
+        reap_workers(s);
         if (s->queue.size() < VLHTTP_QUEUE) {
             s->queue.push_back(p);
+            /* a connection no idle thread will take gets a thread of its
+             * own, so that slow clients do not keep it waiting */
+            if ((int)s->queue.size() > s->idle && s->alive < VLHTTP_MAXTHREADS)
+                add_worker(s);
             s->qcond.notify_one();
             return;
         }
@@ -313,8 +380,11 @@ static int run_server(vlhttp_ctx *c)
         if (s->tlsfd >= 0)
             vlhttp_trace("Listening on TCP port %d (SSL).\n", c->sport);
     }
-    for (int i = 0; i < VLHTTP_WORKERS; i++)
-        s->workers.emplace_back(worker, s);
+    {
+        std::lock_guard<std::mutex> g(s->qlock);
+        for (int i = 0; i < VLHTTP_WORKERS; i++)
+            add_worker(s);
+    }
     s->listener = std::thread(listener, s);
     c->srv = s;
     return 0;
@@ -414,8 +484,9 @@ void vlhttp_stopsrv(TRNMcontext *, vlhttp_ctx *c)
     char one = 1;
     (void)!write(s->stoppipe[1], &one, 1);
     s->listener.join();
-    for (std::thread &t : s->workers)
-        t.join();
+    /* the listener has ended: nobody adds threads any more */
+    for (worker_slot &w : s->workers)
+        w.t.join();
     for (const pending_conn &p : s->queue)
         close(p.fd);
     close_fd(&s->plainfd);

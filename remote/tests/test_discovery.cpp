@@ -49,8 +49,8 @@ TEST(RemoteDiscovery, FindsTheServerInANamespaceAndLogsIn)
     std::string conf = dir + "/trnmsrv.conf";
     writefile(conf, "jobs.command=" + k_vorla + " -ra\n");
     ASSERT_EQ(system(("echo found | " + k_bin + "/trnmsrv -f " + conf + " -passwd jobs").c_str()), 0);
-    Proc srv = start("/usr/sbin/ip", {"netns", "exec", ns.b, k_bin + "/trnmsrv", "-f", conf, "-l",
-                                      "10.213.7.2", "-d", "5"},
+    Proc srv = start("/usr/sbin/ip", {"netns", "exec", ns.b, k_bin + "/trnmsrv", "-f", conf, "-w", dir,
+                                      "-l", "10.213.7.2", "-d", "5"},
                      dir);
     for (int i = 0; i < 200 && srv.out().find("listening") == std::string::npos; i++)
         usleep(50000);

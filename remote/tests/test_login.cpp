@@ -99,7 +99,7 @@ std::string master(const std::string &conn)
            "r := connect(I, \"" + conn + "\")\n"
            "writeln(\"connect \", r)\n"
            "if r = 0 then\n"
-           "  load(I, M, \"sub.bim\")\n  run(M, \"K=4\")\n"
+           "  load(I, M, \"rmt:sub.bim\")\n  run(M, \"K=4\")\n"
            "  waitfor(2)\n  ev := getnextevent\n"
            "  writeln(\"value \", getvalue(ev))\n"
            "end-if\nend-model\n";
@@ -146,7 +146,8 @@ TEST(RemoteLogin, TrnmsrvStartsAnInstanceAfterAPasswordLogin)
     EXPECT_NE(stored.find("jobs.salt="), std::string::npos) << stored;
     EXPECT_NE(stored.find("jobs.key="), std::string::npos) << stored;
     int port = freeport();
-    Proc srv = start(k_bin + "/trnmsrv", {"-f", conf, "-l", "127.0.0.1", "-p", std::to_string(port)},
+    Proc srv = start(k_bin + "/trnmsrv",
+                     {"-f", conf, "-w", dir, "-l", "127.0.0.1", "-p", std::to_string(port)},
                      dir + "");
     for (int i = 0; i < 200 && srv.out().find("listening") == std::string::npos; i++)
         usleep(50000);

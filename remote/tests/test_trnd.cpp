@@ -118,7 +118,8 @@ TEST(RemoteTrnd, InstancesByRcmdAndThroughTrnmsrv)
     std::string cmd = "echo 'open sesame' | " + k_bin + "/trnmsrv -f " + conf + " -passwd jobs";
     ASSERT_EQ(system(cmd.c_str()), 0);
     int port = freeport();
-    Proc srv = start(k_bin + "/trnmsrv", {"-f", conf, "-l", "127.0.0.1", "-p", std::to_string(port)},
+    Proc srv = start(k_bin + "/trnmsrv",
+                     {"-f", conf, "-w", dir, "-l", "127.0.0.1", "-p", std::to_string(port)},
                      dir);
     for (int i = 0; i < 200 && srv.out().find("listening") == std::string::npos; i++)
         usleep(50000);
@@ -164,11 +165,14 @@ TEST(RemoteTrnd, ModelsCompileRunAndReportTheirEventsOnTwoInstances)
 {
     std::string dir = scratch("rt-models");
     writefile(dir + "/sub.vrl", k_sub);
-    std::string conf = dir + "/trnmsrv.conf";
+    // The settings file stays apart from what the instances may write.
+    std::string conf = scratch("rt-models-conf") + "/trnmsrv.conf";
+    writefile(conf, "jobs.rwpath=" + dir + "\n");
     std::string cmd = "echo 'open sesame' | " + k_bin + "/trnmsrv -f " + conf + " -passwd jobs";
     ASSERT_EQ(system(cmd.c_str()), 0);
     int port = freeport();
-    Proc srv = start(k_bin + "/trnmsrv", {"-f", conf, "-l", "127.0.0.1", "-p", std::to_string(port)},
+    Proc srv = start(k_bin + "/trnmsrv",
+                     {"-f", conf, "-w", dir, "-l", "127.0.0.1", "-p", std::to_string(port)},
                      dir);
     for (int i = 0; i < 200 && srv.out().find("listening") == std::string::npos; i++)
         usleep(50000);
@@ -249,11 +253,15 @@ TEST(RemoteTrnd, HostProgramRunsTheTransportExampleOnTwoInstances)
     ASSERT_EQ(status, 0) << local.err();
     std::string expected = local.out();
     ASSERT_NE(expected.find("Least total cost"), std::string::npos);
-    std::string conf = dir + "/trnmsrv.conf";
+    // The instances write the compiled model into dir and read the
+    // example's source; the settings file stays apart from both.
+    std::string conf = scratch("rt-host-conf") + "/trnmsrv.conf";
+    writefile(conf, "jobs.rwpath=" + dir + "\njobs.ropath=" + VORLA_SOURCE_DIR + "/examples\n");
     std::string cmd = "echo 'open sesame' | " + k_bin + "/trnmsrv -f " + conf + " -passwd jobs";
     ASSERT_EQ(system(cmd.c_str()), 0);
     int port = freeport();
-    Proc srv = start(k_bin + "/trnmsrv", {"-f", conf, "-l", "127.0.0.1", "-p", std::to_string(port)},
+    Proc srv = start(k_bin + "/trnmsrv",
+                     {"-f", conf, "-w", dir, "-l", "127.0.0.1", "-p", std::to_string(port)},
                      dir);
     for (int i = 0; i < 200 && srv.out().find("listening") == std::string::npos; i++)
         usleep(50000);

@@ -54,48 +54,62 @@ static int same(const std::string &a, const std::string &b)
     return d == 0;
 }
 
+int tlogin_step(tlogin *st, const tsettings &s, const std::string &line, std::string *answer)
+{
+    answer->clear();
+    if (line.compare(0, 4, "USE ") == 0 && !st->found) {
+        auto it = s.find(line.substr(4));
+        if (it == s.end()) {
+            *answer = "unknown context\n";
+            return TLOGIN_DENIED;
+        }
+        st->found = 1;
+        st->context = it->first;
+        st->ctx = it->second;
+        st->passed = st->ctx.key.empty();
+        *answer = st->passed ? "OK\n" : "PASS? " + st->ctx.salt + "\n";
+        return TLOGIN_MORE;
+    }
+    if (line == "HASH" && st->found && !st->passed) {
+        if (getrandom(st->challenge, sizeof st->challenge, 0) != (ssize_t)sizeof st->challenge)
+            return TLOGIN_REFUSED;
+        st->challenged = 1;
+        *answer = "OK " + vljobs_hex(st->challenge, 16) + "\n";
+        return TLOGIN_MORE;
+    }
+    if (line.compare(0, 5, "PASS ") == 0 && st->found && !st->passed && st->challenged) {
+        std::string want = vljobs_passline(st->challenge, st->context, st->ctx.key);
+        st->challenged = 0; /* one answer per challenge */
+        if (!same(line + "\n", want)) {
+            *answer = "incorrect password\n";
+            return TLOGIN_DENIED;
+        }
+        st->passed = 1;
+        *answer = "OK\n";
+        return TLOGIN_MORE;
+    }
+    if (line == "START" && st->found && st->passed)
+        return TLOGIN_START;
+    /* Anything else, settings lines too: they would change what the
+     * instance does, and none is taken. */
+    *answer = "ERROR\n";
+    return TLOGIN_REFUSED;
+}
+
 int tlogin_serve(int in, int sock, const tsettings &s, std::string *context)
 {
-    std::string line;
-    const tcontext *ctx = nullptr;
-    int passed = 0;
-    unsigned char challenge[16];
-    int challenged = 0;
+    std::string line, answer;
+    tlogin st;
     while (readline(in, &line) == 0) {
-        if (line.compare(0, 4, "USE ") == 0 && !ctx) {
-            auto it = s.find(line.substr(4));
-            if (it == s.end()) {
-                sendline(sock, "unknown context\n");
-                return -1;
-            }
-            ctx = &it->second;
-            *context = it->first;
-            passed = ctx->key.empty();
-            sendline(sock, passed ? "OK\n" : "PASS? " + ctx->salt + "\n");
-        } else if (line == "HASH" && ctx && !passed) {
-            if (getrandom(challenge, sizeof challenge, 0) != (ssize_t)sizeof challenge)
-                return -1;
-            challenged = 1;
-            sendline(sock, "OK " + vljobs_hex(challenge, 16) + "\n");
-        } else if (line.compare(0, 5, "PASS ") == 0 && ctx && !passed && challenged) {
-            std::string want = vljobs_passline(challenge, *context, ctx->key);
-            challenged = 0; /* one answer per challenge */
-            if (!same(line + "\n", want)) {
-                sendline(sock, "incorrect password\n");
-                return -1;
-            }
-            passed = 1;
-            sendline(sock, "OK\n");
-        } else if (line == "START" && ctx && passed) {
+        int r = tlogin_step(&st, s, line, &answer);
+        if (!answer.empty())
+            sendline(sock, answer);
+        if (r == TLOGIN_START) {
+            *context = st.context;
             return 0;
-        } else if (ctx && passed && line.find('=') != std::string::npos) {
-            /* Settings would change what the instance does: none is taken. */
-            sendline(sock, "ERROR\n");
-            return -1;
-        } else {
-            sendline(sock, "ERROR\n");
-            return -1;
         }
+        if (r != TLOGIN_MORE)
+            return -1;
     }
     return -1;
 }

@@ -1,21 +1,21 @@
 #include "tsettings.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "vljobs_hmac.h"
 
-int tsettings_read(const std::string &path, tsettings *out)
+static void parse(const std::string &text, tsettings *out)
 {
-    out->clear();
-    std::ifstream in(path);
-    if (!in)
-        return access(path.c_str(), F_OK) == 0 ? -1 : 0;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#')
@@ -32,16 +32,165 @@ int tsettings_read(const std::string &path, tsettings *out)
             c.key = value;
         else if (item == "command")
             c.command = value;
+        else if (item == "rwpath")
+            c.rwpath = value;
+        else if (item == "ropath")
+            c.ropath = value;
+    }
+}
+
+/* The whole content of an opened file: 0, or -1. */
+static int slurp(int fd, std::string *text)
+{
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            return 0;
+        text->append(buf, (size_t)n);
+    }
+}
+
+int tsettings_read(const std::string &path, tsettings *out)
+{
+    out->clear();
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? 0 : -1;
+    std::string text;
+    int r = slurp(fd, &text);
+    close(fd);
+    if (r == 0)
+        parse(text, out);
+    return r;
+}
+
+static std::string real_of(const std::string &path)
+{
+    char buf[PATH_MAX];
+    return realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+static std::string dir_of(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+/* 1 when path is dir or lies inside it (both real paths). */
+static int inside(const std::string &dir, const std::string &path)
+{
+    if (dir == "/")
+        return 1;
+    return path.compare(0, dir.size(), dir) == 0 &&
+           (path.size() == dir.size() || path[dir.size()] == '/');
+}
+
+static std::string octal(unsigned mode)
+{
+    char buf[16];
+    snprintf(buf, sizeof buf, "%04o", mode & 07777);
+    return buf;
+}
+
+int tsettings_load(const std::string &path, tsettings *out, std::string *why)
+{
+    out->clear();
+    why->clear();
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return 0;
+        *why = "cannot read the settings file `" + path + "'";
+        return -1;
+    }
+    struct stat st;
+    std::string text;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = "the settings file `" + path + "' is not a regular file";
+    } else if (st.st_uid != geteuid()) {
+        *why = "the settings file `" + path + "' belongs to another user: only the server's "
+               "own user may own it";
+    } else if (st.st_mode & 077) {
+        *why = "the settings file `" + path + "' may be read or written by others (mode " +
+               octal(st.st_mode) + "); it holds the keys of the contexts, which log in as "
+               "their passwords would, so it must have mode 0600 (chmod 600 " + path + ")";
+    } else if (slurp(fd, &text) != 0) {
+        *why = "cannot read the settings file `" + path + "'";
+    }
+    close(fd);
+    if (!why->empty())
+        return -1;
+    struct stat dst;
+    std::string real = real_of(path), dir = dir_of(real);
+    if (real.empty() || stat(dir.c_str(), &dst) != 0) {
+        *why = "cannot find the directory of the settings file `" + path + "'";
+        return -1;
+    }
+    if ((dst.st_mode & 022) || (dst.st_uid != geteuid() && dst.st_uid != 0)) {
+        *why = "the directory `" + dir + "' of the settings file may be written by others (mode " +
+               octal(dst.st_mode) + "): they could put another file in its place; keep the "
+               "file in a directory of its own that only the server's user may write";
+        return -1;
+    }
+    parse(text, out);
+    *why = tsettings_exposed(path, *out);
+    if (!why->empty()) {
+        out->clear();
+        return -1;
     }
     return 0;
 }
 
+std::string tsettings_exposed(const std::string &path, const tsettings &s)
+{
+    std::string real = real_of(path);
+    if (real.empty())
+        return "";
+    std::string dir = dir_of(real);
+    for (const auto &e : s) {
+        for (int write = 1; write >= 0; write--) {
+            const std::string &list = write ? e.second.rwpath : e.second.ropath;
+            size_t start = 0;
+            while (start < list.size()) {
+                size_t colon = list.find(':', start);
+                if (colon == std::string::npos)
+                    colon = list.size();
+                std::string d = list.substr(start, colon - start);
+                start = colon + 1;
+                if (d.empty())
+                    continue;
+                const char *item = write ? "rwpath" : "ropath";
+                /* An instance would read a relative name from its own
+                 * working directory, not from the server's. */
+                if (d[0] != '/')
+                    return "the directory `" + d + "' of context `" + e.first + "' (" + item +
+                           ") is not an absolute path";
+                std::string rd = real_of(d);
+                if (rd.empty())
+                    return "the directory `" + d + "' of context `" + e.first + "' (" + item +
+                           ") does not exist";
+                /* Writing a directory reaches every file of it by
+                 * replacement; reading reaches the file itself. */
+                if (inside(rd, write ? dir : real))
+                    return "the settings file `" + path + "' lies in `" + d +
+                           "', which instances of context `" + e.first + "' may " +
+                           (write ? "write" : "read") + " (" + item +
+                           "); keep it in a directory no instance can reach";
+            }
+        }
+    }
+    return "";
+}
+
 int tsettings_write(const std::string &path, const tsettings &s)
 {
-    std::string tmp = path + ".new";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
     std::ostringstream o;
     for (const auto &e : s) {
         if (!e.second.salt.empty())
@@ -50,15 +199,40 @@ int tsettings_write(const std::string &path, const tsettings &s)
             o << e.first << ".key=" << e.second.key << "\n";
         if (!e.second.command.empty())
             o << e.first << ".command=" << e.second.command << "\n";
+        if (!e.second.rwpath.empty())
+            o << e.first << ".rwpath=" << e.second.rwpath << "\n";
+        if (!e.second.ropath.empty())
+            o << e.first << ".ropath=" << e.second.ropath << "\n";
     }
     std::string text = o.str();
-    int ok = write(fd, text.data(), text.size()) == (ssize_t)text.size();
+    std::string dir = dir_of(path);
+    std::string tmp = dir + "/.trnmsrv-XXXXXX";
+    int fd = mkostemp(&tmp[0], O_CLOEXEC); /* mode 0600 */
+    if (fd < 0)
+        return -1;
+    size_t done = 0;
+    int ok = 1;
+    while (ok && done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += (size_t)n;
+    }
+    ok = ok && fchmod(fd, 0600) == 0 && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
         unlink(tmp.c_str());
         return -1;
     }
-    return 0;
+    /* The rename itself is on the disk once the directory is synced. */
+    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return -1;
+    int r = fsync(dfd);
+    close(dfd);
+    return r == 0 ? 0 : -1;
 }
 
 int tsettings_setpassword(tsettings *s, const std::string &context, const std::string &password)

@@ -227,14 +227,15 @@ static_assert(offsetof(TRNMmodel, sigid) == 32, "TRNMmodel layout");
 
 /* The stop words and the running context are read and set by other
  * threads (a host or a parent model asking a run to stop) while the run
- * reads and clears them: every access is atomic. */
+ * reads and clears them: every access is atomic. A stop word publishes
+ * no other data, so the accesses need no ordering. */
 static inline int32_t vlstopword(const volatile int32_t *w)
 {
-    return __atomic_load_n(w, __ATOMIC_ACQUIRE);
+    return __atomic_load_n(w, __ATOMIC_RELAXED);
 }
 static inline void vlsetstopword(volatile int32_t *w, int32_t v)
 {
-    __atomic_store_n(w, v, __ATOMIC_RELEASE);
+    __atomic_store_n(w, v, __ATOMIC_RELAXED);
 }
 static inline TRNMcontext *vlrunningctx(const TRNMmodel *m)
 {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 
 using namespace settest;
 
@@ -293,6 +294,42 @@ TEST_F(Sets, HashTableGrowsAndNeverShrinks)
     EXPECT_EQ(s->table, nullptr);
     EXPECT_EQ(s->nbuckets, 0u);
     set_release(ctx, s);
+}
+
+/* The table against a model set: random insertions and removals of
+ * integers and reals from small ranges (so that probe runs collide, wrap
+ * around the table's end and close up after removals), every value of the
+ * range looked up after each step. */
+TEST_F(Sets, HashTableAgreesWithAModelThroughInsertionsAndRemovals)
+{
+    std::mt19937 rng(7);
+    for (int real = 0; real <= 1; real++) {
+        vlset *s = set_new(ctx, VLTY_MODIF | VLTY_GENERAL | (real ? VLTY_REAL : VLTY_INT), 0, 0);
+        std::set<int> model;
+        for (int step = 0; step < 4000; step++) {
+            int v = (int)(rng() % 200) - 100;
+            bool add = rng() % 3 != 0;
+            if (add) {
+                if (real)
+                    set_lookup_real(ctx, s, v * 0.25, 0);
+                else
+                    set_lookup_int(ctx, s, v * 1024, 0);
+                model.insert(v);
+            } else {
+                int left = real ? set_remove_real(ctx, s, v * 0.25) : set_remove_int(ctx, s, v * 1024);
+                EXPECT_EQ(left >= 0, model.erase(v) == 1) << step;
+            }
+            ASSERT_EQ(s->count, model.size());
+            if (step % 50 == 0)
+                for (int k = -100; k < 100; k++) {
+                    vlsetnode *n = real ? set_lookup_real(ctx, s, k * 0.25, 1)
+                                        : set_lookup_int(ctx, s, k * 1024, 1);
+                    ASSERT_EQ(n != nullptr, model.count(k) == 1) << step << " " << k;
+                }
+        }
+        expect_ring_ok(s);
+        set_release(ctx, s);
+    }
 }
 
 TEST_F(Sets, RemovalRenumbersAndMovesTheCursor)

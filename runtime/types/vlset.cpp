@@ -56,11 +56,6 @@ uint32_t vlhash_real(double d)
     return (uint32_t)k;
 }
 
-static uint32_t node_hash(const vlset *s, const vlsetnode *n)
-{
-    return set_isreal(s) ? vlhash_real(n->real) : vlhash_word(n->word);
-}
-
 int set_keyisobj(uint32_t code)
 {
     return code == VLTY_MPVAR || code == VLTY_LINCTR || code >= VLTY_FIRSTTYPE;
@@ -178,19 +173,41 @@ void set_nodevalue(const vlset *s, const vlsetnode *n, vlcell *out)
 
 /* ---- Hash table --------------------------------------------------------------- */
 
+static uint32_t table_bytes(const vlset *s)
+{
+    return 2 * s->nbuckets * (uint32_t)sizeof(vlsetslot);
+}
+
 static void free_table(TRNMcontext *ctx, vlset *s)
 {
     if (s->table)
-        vlrecyclemem(idxmem(ctx), s->table, s->nbuckets * (uint32_t)sizeof(vlsetnode *));
+        vlrecyclemem(idxmem(ctx), s->table, table_bytes(s));
     s->table = nullptr;
     s->nbuckets = 0;
 }
 
+static uint32_t slot_mask(const vlset *s) { return 2 * s->nbuckets - 1; }
+
+static uint32_t node_tag(const vlset *s, const vlsetnode *n)
+{
+    return set_isreal(s) ? vlhash_real(n->real) : n->word;
+}
+
+/* The slot where probing for a tag starts. */
+static uint32_t home_slot(const vlset *s, uint32_t tag)
+{
+    return (set_isreal(s) ? tag : vlhash_word(tag)) & slot_mask(s);
+}
+
+static vlsetnode *slot_node(const vlsetslot *t) { return (vlsetnode *)vlrefdec(t->node); }
+
 static void push_bucket(vlset *s, vlsetnode *n)
 {
-    vlsetnode **b = &s->table[node_hash(s, n) & (s->nbuckets - 1)];
-    n->nextb = *b;
-    *b = n;
+    uint32_t tag = node_tag(s, n), mask = slot_mask(s), i = home_slot(s, tag);
+    while (s->table[i].node)
+        i = (i + 1) & mask;
+    s->table[i].tag = tag;
+    s->table[i].node = vlrefenc(n);
 }
 
 static uint32_t grown_buckets(uint32_t old, uint32_t count)
@@ -204,8 +221,8 @@ static uint32_t grown_buckets(uint32_t old, uint32_t count)
 static void build_table(TRNMcontext *ctx, vlset *s, uint32_t nbuckets)
 {
     free_table(ctx, s);
-    s->table = (vlsetnode **)vlallocmem(idxmem(ctx), nbuckets * (uint32_t)sizeof(vlsetnode *), 1);
     s->nbuckets = nbuckets;
+    s->table = (vlsetslot *)vlallocmem(idxmem(ctx), table_bytes(s), 1);
     vlsetnode *n = s->cursor;
     for (uint32_t i = 0; i < s->count; i++, n = n->next)
         push_bucket(s, n);
@@ -226,13 +243,27 @@ static void hash_added(TRNMcontext *ctx, vlset *s, vlsetnode *n)
         build_table(ctx, s, nb);
 }
 
+/* Takes n out of the table; the slots after it that probing reaches
+ * through its slot move back (no tombstones). */
 static void unlink_bucket(vlset *s, const vlsetnode *n)
 {
-    vlsetnode **p = &s->table[node_hash(s, n) & (s->nbuckets - 1)];
-    while (*p && *p != n)
-        p = &(*p)->nextb;
-    if (*p)
-        *p = n->nextb;
+    uint32_t mask = slot_mask(s), ref = vlrefenc(n), i = home_slot(s, node_tag(s, n));
+    while (s->table[i].node && s->table[i].node != ref)
+        i = (i + 1) & mask;
+    if (!s->table[i].node)
+        return;
+    for (uint32_t j = (i + 1) & mask; s->table[j].node; j = (j + 1) & mask) {
+        uint32_t k = home_slot(s, s->table[j].tag);
+        /* the entry at j may fill the hole at i unless its home lies
+         * cyclically in (i, j] */
+        int home_between = i <= j ? (k > i && k <= j) : (k > i || k <= j);
+        if (!home_between) {
+            s->table[i] = s->table[j];
+            i = j;
+        }
+    }
+    s->table[i].tag = 0;
+    s->table[i].node = 0;
 }
 
 /* ---- Lookup ------------------------------------------------------------------- */
@@ -240,9 +271,10 @@ static void unlink_bucket(vlset *s, const vlsetnode *n)
 static vlsetnode *find_word(const vlset *s, uint32_t w)
 {
     if (s->table) {
-        for (vlsetnode *n = s->table[vlhash_word(w) & (s->nbuckets - 1)]; n; n = n->nextb)
-            if (n->word == w)
-                return n;
+        uint32_t mask = slot_mask(s);
+        for (uint32_t i = vlhash_word(w) & mask; s->table[i].node; i = (i + 1) & mask)
+            if (s->table[i].tag == w)
+                return slot_node(&s->table[i]);
         return nullptr;
     }
     vlsetnode *n = s->cursor;
@@ -257,9 +289,10 @@ static vlsetnode *find_real(const vlset *s, double d)
     if (d != d)
         return nullptr; /* a NaN equals nothing */
     if (s->table) {
-        for (vlsetnode *n = s->table[vlhash_real(d) & (s->nbuckets - 1)]; n; n = n->nextb)
-            if (n->real == d)
-                return n;
+        uint32_t h = vlhash_real(d), mask = slot_mask(s);
+        for (uint32_t i = h & mask; s->table[i].node; i = (i + 1) & mask)
+            if (s->table[i].tag == h && slot_node(&s->table[i])->real == d)
+                return slot_node(&s->table[i]);
         return nullptr;
     }
     vlsetnode *n = s->cursor;

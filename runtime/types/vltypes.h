@@ -98,7 +98,7 @@ void vldelobj(TRNMcontext *ctx, int type, void *obj);
  * object or a string as its 4-byte reference, vlrefenc). */
 typedef struct vlsetnode {
     struct vlsetnode *next;  /* ring, in position order */
-    struct vlsetnode *nextb; /* bucket chain */
+    struct vlsetnode *nextb; /* unused (kept for the node's layout) */
     int32_t pos;
     uint32_t word;
     alignas(8) double real;
@@ -108,6 +108,16 @@ typedef struct vlsetnode {
 #define VLSET_NODE_REAL ((uint32_t)sizeof(vlsetnode))
 #define VLSET_HASHMIN 16u /* a table exists once a set held more elements */
 
+/* A slot of a general set's hash table: open addressing with linear
+ * probing over 2 * nbuckets slots (at most half full). The tag is the
+ * element's word (a real set: the hash of its value), so that a lookup
+ * of a word compares in the table without reading the node; node is the
+ * node's 4-byte reference (vlrefenc), 0 for an empty slot. */
+typedef struct vlsetslot {
+    uint32_t tag;
+    uint32_t node;
+} vlsetslot;
+
 /* The set record. A range set is the first five words; a general set all. */
 typedef struct vlset {
     uint32_t type;      /* element code | VLTY_MODIF | VLTY_GENERAL | VLTY_FIXED */
@@ -116,10 +126,10 @@ typedef struct vlset {
     int32_t refcnt;
     int32_t fixcnt;     /* arrays indexed by the set */
     /* general sets only */
-    uint32_t nbuckets;  /* power of two; 0 without table */
+    uint32_t nbuckets;  /* power of two, at least count; 0 without table */
     vlsetnode *cursor;  /* a node of the ring, null when empty */
     uint32_t *posindex; /* {users, words, node of position 1, ...} or null */
-    vlsetnode **table;
+    vlsetslot *table;   /* 2 * nbuckets slots */
     /* Kept by the runtime after the words above: */
     vlsetnode *block;   /* node block made by finalisation, or null */
     uint32_t blockn;    /* slots in it */

@@ -70,6 +70,24 @@ TEST_F(HttpClient, BrokenBodiesEndIn999AndTheModelGoesOn)
     EXPECT_NE(bad.err.find("HTTP: Cannot decode the gzip body."), std::string::npos) << bad.err;
     EXPECT_EQ(gentest::slurp(dir + "/bad").find("\x1f\x8b"), std::string::npos);
     made.push_back(dir + "/bad");
+    /* a gzip bomb (256 MiB of zeros in 256 KB) stops at the bound of the
+     * inflated size, 64 MiB, with the same message; 8 MiB of zeros (a
+     * ratio above 1000 but within the bound) inflate whole */
+    gentest::Result bomb = runc("writeln(httpget(BASE + \"/gzipzeros?n=268435456\", DIR + \"/bomb\"))",
+                                base(port));
+    made.push_back(dir + "/bomb");
+    EXPECT_NE(bomb.status, 0);
+    EXPECT_NE(bomb.err.find("HTTP: Cannot decode the gzip body."), std::string::npos) << bomb.err;
+    struct stat st = {};
+    ASSERT_EQ(stat((dir + "/bomb").c_str(), &st), 0);
+    EXPECT_LE(st.st_size, 64 << 20);
+    unlink((dir + "/bomb").c_str());
+    gentest::Result zeros = runc("writeln(httpget(BASE + \"/gzipzeros?n=8388608\", DIR + \"/zeros\"))",
+                                 base(port));
+    made.push_back(dir + "/zeros");
+    EXPECT_EQ(zeros.status, 0) << zeros.err;
+    EXPECT_EQ(zeros.out, "200\n");
+    EXPECT_TRUE(gentest::slurp(dir + "/zeros") == std::string(8 << 20, '\0'));
     gentest::Result r = runc(R"(
 writeln("trailer ", httpget(BASE + "/trailer", DIR + "/tr"))
 setparam("http_maxreqtime", 2)

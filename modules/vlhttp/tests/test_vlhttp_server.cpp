@@ -102,6 +102,64 @@ TEST_F(Server, ProtocolErrors)
     EXPECT_NE(body(get("/pending")).find("pending 1"), std::string::npos);
 }
 
+/* The model's message is text in the error page, not markup. */
+TEST_F(Server, ErrorPageEscapesTheMessage)
+{
+    start("");
+    std::string r = get("/markup");
+    EXPECT_EQ(status_line(r), "HTTP/1.1 400 Bad Request") << r;
+    EXPECT_EQ(body(r), "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML 2.0//EN\">\n<html><head><title>"
+                       "400 Bad Request</title></head><body><h1>Bad Request</h1><p>"
+                       "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; &quot;q&quot;"
+                       "</p></body></html>")
+        << r;
+    /* Python's HTML parser reads the paragraph back as the model's text */
+    Cmd c = run_cmd("curl -s " + url("/markup") +
+                    " | python3 -c 'import sys, html.parser\n"
+                    "class P(html.parser.HTMLParser):\n"
+                    "  tags = []; text = \"\"; inp = False\n"
+                    "  def handle_starttag(self, t, a): self.tags.append(t); self.inp = t == \"p\"\n"
+                    "  def handle_endtag(self, t): self.inp = False\n"
+                    "  def handle_data(self, d):\n"
+                    "    if self.inp: self.text += d\n"
+                    "p = P(); p.feed(sys.stdin.read()); print(p.tags, p.text)'");
+    EXPECT_EQ(c.out, "['html', 'head', 'title', 'body', 'h1', 'p'] <script>alert('x')</script> & \"q\"\n")
+        << c.out;
+}
+
+/* A chunk-size line is hexadecimal digits with optional extensions: any
+ * other line refuses the body, it never ends it as a last chunk would. */
+TEST_F(Server, ChunkSizeLines)
+{
+    start("");
+    struct Case {
+        std::string chunks, status, body;
+    } cases[] = {
+        {"0x5\r\nhello\r\n0\r\n\r\n", "HTTP/1.1 400 Bad Request", ""},
+        {" 5\r\nhello\r\n0\r\n\r\n", "HTTP/1.1 400 Bad Request", ""},
+        {"5zz\r\nhello\r\n0\r\n\r\n", "HTTP/1.1 400 Bad Request", ""},
+        {"+5\r\nhello\r\n0\r\n\r\n", "HTTP/1.1 400 Bad Request", ""},
+        {"5\r\nhello\r\nnot-hex\r\n\r\n", "HTTP/1.1 400 Bad Request", ""},
+        {"5\r\nhello\r\n\r\n\r\n", "HTTP/1.1 400 Bad Request", ""},
+        {"5\r\nhello\r\n-0\r\n\r\n", "HTTP/1.1 400 Bad Request", ""},
+        {"5\x01\r\nhello\r\n0\r\n\r\n", "HTTP/1.1 400 Bad Request", ""},
+        {"10000000000000000\r\nhello\r\n0\r\n\r\n", "HTTP/1.1 400 Bad Request", ""},
+        {"5;name=value\r\nhello\r\n0\r\n\r\n", "HTTP/1.1 200 OK", "hello"},
+        {"5 ; a=\"b c\";d\r\nhello\r\n0;last\r\n\r\n", "HTTP/1.1 200 OK", "hello"},
+        {"a\r\n0123456789\r\n0002\nAB\n0\n\n", "HTTP/1.1 200 OK", "0123456789AB"},
+    };
+    for (const Case &c : cases) {
+        std::string r = raw(port, "PUT /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                                      c.chunks);
+        EXPECT_EQ(status_line(r), c.status) << c.chunks << "\n" << r;
+        if (c.status == "HTTP/1.1 200 OK") {
+            EXPECT_EQ(body(r), c.body) << c.chunks;
+        }
+    }
+    /* no record was left taken */
+    EXPECT_NE(body(get("/pending")).find("pending 1"), std::string::npos);
+}
+
 TEST_F(Server, PythonHttpClientReadsTheAnswers)
 {
     start("");

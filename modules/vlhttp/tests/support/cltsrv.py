@@ -8,8 +8,25 @@ import ssl
 import sys
 import time
 import urllib.parse
+import zlib
 
 STORE = {}
+ZEROS = {}
+
+
+def gzip_zeros(n):
+    """A gzip member of n zero bytes, made a block at a time (cached)."""
+    if n not in ZEROS:
+        z = zlib.compressobj(9, zlib.DEFLATED, 31)
+        block = bytes(1 << 20)
+        parts = []
+        left = n
+        while left > 0:
+            parts.append(z.compress(block[:min(left, len(block))]))
+            left -= len(block)
+        parts.append(z.flush())
+        ZEROS[n] = b"".join(parts)
+    return ZEROS[n]
 BIG = bytes((i * 7) % 251 for i in range(300000))
 
 
@@ -86,6 +103,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif p == "/gzipchunked":
             z = gzip.compress(b"zipped and chunked\n" * 100)
             self.chunks([z[:100], z[100:]], extra=[("Content-Encoding", "gzip")])
+        elif p == "/gzipzeros":
+            self.plain(200, gzip_zeros(int(q["n"][0])), [("Content-Encoding", "gzip")])
         elif p == "/badgzip":
             self.plain(200, b"\x1f\x8b\x08\x00garbage here", [("Content-Encoding", "gzip")])
         elif p == "/lower":

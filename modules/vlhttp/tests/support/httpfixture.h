@@ -185,6 +185,8 @@ while (running) do
       httpreplycode(n, 405, "not here")
     elif lab = "fail" then
       httpreplycode(n, 500, "model failure")
+    elif lab = "markup" then
+      httpreplycode(n, 400, "<script>alert('x')</script> & \"q\"")
     elif lab = "json/set" then
       httpreplyjson(n, S)
     elif lab = "json/array" then

@@ -23,8 +23,8 @@ bool near_optimum(double got, double published) {
   return std::fabs(got - published) <= 1e-5 * std::max(1.0, std::fabs(published));
 }
 
-/* The library finds the external nonlinear solver as a host installs it:
- * the build keeps it in its own folder, named by TSLP_KNITRO_PATH. */
+/* The external nonlinear solver installed: the library finds it beside
+ * libtslp.so, and TSLP_KNITRO_PATH names the build's copy as well. */
 struct ExternalSolverInstalled {
   ExternalSolverInstalled() { setenv("TSLP_KNITRO_PATH", TKNITRO_DIR, 1); }
   ~ExternalSolverInstalled() { unsetenv("TSLP_KNITRO_PATH"); }
