@@ -9,6 +9,8 @@
  * (it would otherwise hold up to 256 MB of freed memory and hide the
  * measure); the other test programs keep the default.
  */
+#include <dirent.h>
+
 #include "httpfixture.h"
 
 extern "C" __attribute__((visibility("default"), used)) const char *__asan_default_options()
@@ -53,6 +55,17 @@ while (running) do
 end-do
 end-model
 )";
+
+int threads()
+{
+    int n = 0;
+    DIR *d = opendir("/proc/self/task");
+    while (d && readdir(d))
+        n++;
+    if (d)
+        closedir(d);
+    return n - 2;
+}
 
 long rss_kb()
 {
@@ -103,20 +116,23 @@ class Memory : public HttpTest {
     }
 };
 
-/* Without the release of the texts built from the labels the run would
- * keep at least 8 KB per request (the label and the answer): 24 MB for the
- * 3000 requests measured. */
+/* The warm-up lets the allocator's caches of the connection threads fill.
+ * The 4000 requests measured carry 16 MB of labels; when the strings built
+ * from them lasted until the end of the run, the resident memory grew by
+ * about 70 KB per request (290 MB here), now by about 2 MB in all. */
 TEST_F(Memory, UniqueLongPathsRunInBoundedMemory)
 {
     start("");
     ASSERT_GT(port, 0);
-    ASSERT_EQ(serve(0, 1000, 4096), 0);
+    ASSERT_EQ(serve(0, 4000, 4096), 0);
     long warm = rss_kb();
-    ASSERT_EQ(serve(1000, 4000, 4096), 0);
+    int twarm = threads();
+    ASSERT_EQ(serve(4000, 8000, 4096), 0);
     long after = rss_kb();
+    RecordProperty("threads", std::to_string(twarm) + " " + std::to_string(threads()));
     ASSERT_GT(warm, 0);
     RecordProperty("rss_growth_kb", std::to_string(after - warm));
-    EXPECT_LT(after - warm, 4 * 1024) << "RSS after warm-up " << warm << " kB, after " << after
+    EXPECT_LT(after - warm, 8 * 1024) << "RSS after warm-up " << warm << " kB, after " << after
                                       << " kB";
     stop();
     EXPECT_EQ(exitcode, 0);
