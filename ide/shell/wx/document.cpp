@@ -1,0 +1,196 @@
+#include "document.h"
+
+#include <wx/aui/auibook.h>
+#include <wx/file.h>
+#include <wx/filename.h>
+
+#include "editor.h"
+#include "ids.h"
+#include "main_frame.h"
+
+namespace qen {
+
+wxIMPLEMENT_DYNAMIC_CLASS(QenDocument, wxDocument);
+wxIMPLEMENT_DYNAMIC_CLASS(QenView, wxView);
+
+bool fileHasNul(const wxString &path) {
+  wxFile f;
+  if (!wxFileExists(path) || !f.Open(path, wxFile::read)) return false;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = f.Read(buf, sizeof buf);
+    if (n <= 0) return false;
+    if (memchr(buf, 0, static_cast<size_t>(n))) return true;
+  }
+}
+
+EditorCtrl *QenDocument::editor() const {
+  auto *v = wxDynamicCast(GetFirstView(), QenView);
+  return v ? v->editor() : nullptr;
+}
+
+bool QenDocument::IsModified() const {
+  EditorCtrl *e = editor();
+  return e ? e->GetModify() : wxDocument::IsModified();
+}
+
+void QenDocument::Modify(bool mod) {
+  wxDocument::Modify(mod);
+  if (EditorCtrl *e = editor())
+    if (!mod) e->SetSavePoint();
+}
+
+bool QenDocument::OnSaveModified() {
+  if (!IsModified()) return true;
+  std::string q = "Save document \"" + fromWx(GetFilename()) + "\" ?";
+  switch (MainFrame::get()->showMessageBox(q, BoxQuestion, ButtonsYesNoCancel)) {
+  case AnswerYes: return Save();
+  case AnswerNo: Modify(false); return true;
+  default: return false;
+  }
+}
+
+bool QenDocument::OnCloseDocument() {
+  bool ok = wxDocument::OnCloseDocument();
+  return ok;
+}
+
+bool QenDocument::DoOpenDocument(const wxString &file) {
+  EditorCtrl *e = editor();
+  wxFile f;
+  if (!e || !f.Open(file, wxFile::read)) return false;
+  wxFileOffset len = f.Length();
+  std::string bytes(len > 0 ? static_cast<size_t>(len) : 0, '\0');
+  if (len > 0 && f.Read(&bytes[0], bytes.size()) != static_cast<ssize_t>(bytes.size())) return false;
+  e->ClearAll();
+  e->AddTextRaw(bytes.data(), static_cast<int>(bytes.size()));
+  e->EmptyUndoBuffer();
+  e->SetSavePoint();
+  e->GotoPos(0);
+  e->setPath(fromWx(file));
+  if (!wxFileName::IsFileWritable(file)) {
+    // a read-only file opens read-only and its title starts with "!"
+    e->SetReadOnly(true);
+    SetTitle("!" + wxFileName(file).GetFullName());
+  }
+  return true;
+}
+
+bool QenDocument::DoSaveDocument(const wxString &file) {
+  EditorCtrl *e = editor();
+  if (!e) return false;
+  if (e->GetReadOnly()) {
+    MainFrame::get()->showMessageBox("Document is read only", BoxWarning, ButtonsOk);
+    return false;
+  }
+  if (wxFileExists(file) && !wxFileName::IsFileWritable(file)) {
+    MainFrame::get()->showMessageBox("Document is Read-Only", BoxWarning, ButtonsOk);
+    return false;
+  }
+  wxCharBuffer raw = e->GetTextRaw();
+  // written beside the target and renamed over it: a failed write keeps the old file
+  wxString tmp = file + ".qen-tmp";
+  {
+    wxFile f;
+    if (!f.Open(tmp, wxFile::write) || f.Write(raw.data(), raw.length()) != raw.length() || !f.Flush()) {
+      f.Close();
+      wxRemoveFile(tmp);
+      MainFrame::get()->showMessageBox("The file \"" + fromWx(file) + "\" could not be written.",
+                                       BoxError, ButtonsOk);
+      return false;
+    }
+  }
+  if (!wxRenameFile(tmp, file, true)) {
+    wxRemoveFile(tmp);
+    MainFrame::get()->showMessageBox("The file \"" + fromWx(file) + "\" could not be written.",
+                                     BoxError, ButtonsOk);
+    return false;
+  }
+  e->setPath(fromWx(file));
+  e->SetSavePoint();
+  return true;
+}
+
+bool QenView::OnCreate(wxDocument *doc, long flags) {
+  if (!wxView::OnCreate(doc, flags)) return false;
+  MainFrame *frame = MainFrame::get();
+  SetFrame(frame);
+  editor_ = new EditorCtrl(frame->docBook(), frame->vorlaLexer());
+  frame->docBook()->AddPage(editor_, doc->GetUserReadableName(), true);
+  editor_->Bind(wxEVT_STC_SAVEPOINTLEFT, [this](wxStyledTextEvent &) { updateTitle(); });
+  editor_->Bind(wxEVT_STC_SAVEPOINTREACHED, [this](wxStyledTextEvent &) { updateTitle(); });
+  editor_->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent &e) {
+    Activate(true);
+    e.Skip();
+  });
+  Activate(true);
+  frame->documentsChanged();
+  return true;
+}
+
+void QenView::OnChangeFilename() {
+  wxView::OnChangeFilename();
+  if (editor_) editor_->setPath(fromWx(GetDocument()->GetFilename()));
+  updateTitle();
+}
+
+// The tab shows the document's title with " *" while it is modified.
+void QenView::updateTitle() {
+  if (!editor_) return;
+  MainFrame *frame = MainFrame::get();
+  int page = frame->docBook()->GetPageIndex(editor_);
+  if (page == wxNOT_FOUND) return;
+  wxString t = GetDocument()->GetUserReadableName();
+  if (editor_->GetModify()) t += " *";
+  frame->docBook()->SetPageText(page, t);
+  frame->documentsChanged();
+}
+
+bool QenView::OnClose(bool deleteWindow) {
+  if (!wxView::OnClose(deleteWindow)) return false;
+  Activate(false);
+  if (deleteWindow && editor_) {
+    MainFrame *frame = MainFrame::get();
+    int page = frame->docBook()->GetPageIndex(editor_);
+    EditorCtrl *e = editor_;
+    editor_ = nullptr;
+    if (page != wxNOT_FOUND) frame->docBook()->DeletePage(page);
+    else e->Destroy();
+    frame->documentsChanged();
+  }
+  return true;
+}
+
+wxDocument *QenDocManager::CreateDocument(const wxString &path, long flags) {
+  if (!(flags & wxDOC_NEW) && !path.empty()) {
+    if (!wxFileExists(path)) {
+      MainFrame::get()->showMessageBox("The file \"" + fromWx(path) + "\" does not exist.", BoxError,
+                                       ButtonsOk);
+      return nullptr;
+    }
+    if (fileHasNul(path)) {
+      MainFrame::get()->showMessageBox(
+          "File '" + fromWx(path) + "' could not be opened because it contains embedded NULL characters",
+          BoxError, ButtonsOk);
+      return nullptr;
+    }
+    // a document already open is brought forward instead of opened twice
+    wxDocVector docs = GetDocumentsVector();
+    for (wxDocument *d : docs) {
+      if (wxFileName(d->GetFilename()).SameAs(wxFileName(path))) {
+        if (wxView *v = d->GetFirstView()) {
+          v->Activate(true);
+          if (auto *qv = wxDynamicCast(v, QenView)) MainFrame::get()->showEditor(qv->editor());
+        }
+        return d;
+      }
+    }
+  }
+  return wxDocManager::CreateDocument(path, flags);
+}
+
+wxFileHistory *QenDocManager::OnCreateFileHistory() {
+  return new wxFileHistory(10, ids::RecentFirst);
+}
+
+} // namespace qen
