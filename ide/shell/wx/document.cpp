@@ -128,8 +128,8 @@ bool QenView::OnCreate(wxDocument *doc, long flags) {
   return true;
 }
 
+// The frame's caption follows the active document (MainFrame::documentsChanged).
 void QenView::OnChangeFilename() {
-  wxView::OnChangeFilename();
   if (editor_) editor_->setPath(fromWx(GetDocument()->GetFilename()));
   updateTitle();
 }

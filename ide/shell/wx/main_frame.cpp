@@ -387,6 +387,9 @@ void MainFrame::documentsChanged() {
     dm->FileHistoryUseMenu(recentMenu_);
     dm->FileHistoryAddFilesToMenu(recentMenu_);
   }
+  // the caption carries the active document's title
+  int page = book_->GetSelection();
+  SetTitle(page == wxNOT_FOUND ? wxString(kTitle) : wxString(kTitle) + " - " + book_->GetPageText(page));
   updateStatus();
 }
 
@@ -724,7 +727,7 @@ void MainFrame::onPageChanged(wxAuiNotebookEvent &e) {
   for (wxDocument *d : docs)
     if (auto *qd = dynamic_cast<QenDocument *>(d))
       if (qd->editor() == ed && d->GetFirstView()) d->GetFirstView()->Activate(true);
-  updateStatus();
+  documentsChanged();
   e.Skip();
 }
 

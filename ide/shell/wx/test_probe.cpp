@@ -75,6 +75,10 @@ std::string TestProbe::state() {
     o << "seltext=" << oneLine(e->GetSelectedText()) << "\n";
     o << "focus=" << (wxWindow::FindFocus() == e ? 1 : 0) << "\n";
     o << "menu=" << oneLine(e->openMenuItems()) << "\n";
+    o << "breakpoints=";
+    for (int l = 0; l < e->GetLineCount(); ++l)
+      if (e->markerByte(l) & (MarkBreakpoint | MarkCondition)) o << l << " ";
+    o << "\n";
     wxPoint c = e->ClientToScreen(wxPoint(0, 0));
     wxSize cs = e->GetClientSize();
     o << "editor=" << c.x << " " << c.y << " " << cs.x << " " << cs.y << "\n";
