@@ -57,7 +57,7 @@ EditorCtrl::EditorCtrl(wxWindow *parent, const Lexer *lexer, wxWindowID id)
   SetMarginWidth(0, TextWidth(wxSTC_STYLE_LINENUMBER, "_99999"));
   SetMarginType(1, wxSTC_MARGIN_SYMBOL);
   SetMarginWidth(1, 16);
-  SetMarginMask(1, (1 << MarkBreakpoint) | (1 << ConditionMarkerNo) | (1 << 4) | (1 << BookmarkMarker));
+  SetMarginMask(1, (1 << 1) | (1 << ConditionMarkerNo) | (1 << 4) | (1 << BookmarkMarker));
   SetMarginSensitive(1, true);
   MarkerDefine(1, wxSTC_MARK_CIRCLE, wxColour(128, 0, 0), wxColour(220, 0, 0));
   MarkerDefine(ConditionMarkerNo, wxSTC_MARK_CIRCLE, wxColour(128, 64, 0), wxColour(255, 160, 0));
