@@ -68,6 +68,7 @@ bool QenDocument::DoOpenDocument(const wxString &file) {
   e->SetSavePoint();
   e->GotoPos(0);
   e->setPath(fromWx(file));
+  MainFrame::get()->noteSelection(e, true);
   if (!wxFileName::IsFileWritable(file)) {
     // a read-only file opens read-only and its title starts with "!"
     e->SetReadOnly(true);
@@ -121,6 +122,14 @@ bool QenView::OnCreate(wxDocument *doc, long flags) {
   editor_->Bind(wxEVT_STC_SAVEPOINTREACHED, [this](wxStyledTextEvent &) { updateTitle(); });
   editor_->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent &e) {
     Activate(true);
+    e.Skip();
+  });
+  editor_->Bind(wxEVT_STC_UPDATEUI, [this](wxStyledTextEvent &e) {
+    if (editor_ && (e.GetUpdated() & wxSTC_UPDATE_SELECTION)) {
+      MainFrame::get()->noteSelection(editor_, false);
+      // this can come while the control paints: the status bar is redrawn later
+      MainFrame::get()->CallAfter(&MainFrame::updateStatus);
+    }
     e.Skip();
   });
   Activate(true);

@@ -273,7 +273,7 @@ void MainFrame::buildToolbars() {
   navBar_->Realize();
   searchEdit_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent &) {
     if (EditorCtrl *e = activeEditor()) {
-      e->setSearchText(fromWx(searchEdit_->GetValue()));
+      e->setSearchText(searchBoxText(fromWx(searchEdit_->GetValue())));
       e->findNext();
       e->SetFocus();
     }
@@ -387,6 +387,11 @@ void MainFrame::documentsChanged() {
     dm->FileHistoryUseMenu(recentMenu_);
     dm->FileHistoryAddFilesToMenu(recentMenu_);
   }
+  std::vector<OpenDocument> open;
+  for (size_t i = 0; i < book_->GetPageCount(); ++i)
+    if (auto *e = dynamic_cast<EditorCtrl *>(book_->GetPage(i)))
+      open.push_back(OpenDocument{fromWx(book_->GetPageText(i)), e->path(), e});
+  docTable_.refresh(open, activeEditor());
   // the caption carries the active document's title
   int page = book_->GetSelection();
   SetTitle(page == wxNOT_FOUND ? wxString(kTitle) : wxString(kTitle) + " - " + book_->GetPageText(page));
@@ -485,7 +490,9 @@ void MainFrame::setRecentEntities(const std::vector<std::string> &items, int sel
 void MainFrame::tabInsert(int, const std::string &) {}
 void MainFrame::tabDelete(int) {}
 void MainFrame::tabSelect(int index) {
-  if (index >= 0 && index < static_cast<int>(book_->GetPageCount())) book_->SetSelection(index);
+  // selecting the page that is selected already would take the editor's focus
+  if (index >= 0 && index < static_cast<int>(book_->GetPageCount()) && book_->GetSelection() != index)
+    book_->SetSelection(index);
 }
 
 DocumentViewSink *MainFrame::activeView() const { return activeEditor(); }
@@ -530,36 +537,91 @@ void MainFrame::updateStatus() {
 
 void MainFrame::onStatusTimer(wxTimerEvent &) { updateStatus(); }
 
-void MainFrame::onUpdateUi(wxUpdateUIEvent &e) {
+// The state the update rules look at, taken at most every 200 ms: every menu
+// and toolbar item asks for it, and asking the clipboard whether it can paste
+// runs a nested event loop.
+UiState MainFrame::uiState() {
+  wxLongLong now = wxGetLocalTimeMillis();
+  if (uiCacheTime_ != 0 && now - uiCacheTime_ < 200 && now >= uiCacheTime_) return uiCache_;
+  uiCacheTime_ = now;
+  UiState &u = uiCache_;
+  u = UiState();
   EditorCtrl *ed = activeEditor();
-  switch (e.GetId()) {
-  case ids::EditUndo: e.Enable(ed && ed->CanUndo()); break;
-  case ids::EditRedo: e.Enable(ed && ed->CanRedo()); break;
-  case ids::EditCut: e.Enable(ed && !ed->GetReadOnly() && ed->GetSelectionStart() != ed->GetSelectionEnd()); break;
-  case ids::EditCopy: e.Enable(ed && ed->GetSelectionStart() != ed->GetSelectionEnd()); break;
-  case ids::EditPaste: e.Enable(ed && ed->CanPaste()); break;
-  case ids::FileSave: case ids::FileClose: case ids::FileSaveAs: case ids::EditFind:
-  case ids::EditReplace: case ids::EditGotoLine: case ids::EditSelectAll: case ids::EditEraseBookmarks:
-    e.Enable(ed != nullptr);
+  u.childActive = u.editorActive = ed != nullptr;
+  if (ed) {
+    u.activePath = ed->path();
+    u.canUndo = ed->CanUndo();
+    u.canRedo = ed->CanRedo();
+    u.canCopy = ed->GetSelectionStart() != ed->GetSelectionEnd();
+    u.canCut = u.canCopy && !ed->GetReadOnly();
+    u.canPaste = ed->CanPaste();
+    u.bookmarks = static_cast<int>(ed->bookmarks().size());
+    u.lineNumbers = ed->GetMarginWidth(0) > 0;
+    u.leftMargin = ed->GetMarginWidth(1) > 0;
+  }
+  u.historyCount = history_.count();
+  u.historyIndex = history_.index();
+  u.modelBarShown = paneShown(ids::PaneEntity);
+  u.projectBarShown = paneShown(ids::PaneEntity);
+  u.infoBarShown = paneShown(ids::PaneInfo);
+  u.runBarShown = paneShown(ids::PaneRun);
+  u.toolsBarShown = mgr_.GetPane("NavigationToolbar").IsShown();
+  return u;
+}
+
+// Whether this window layer carries out a command yet; the others stay greyed
+// whatever their rule says, so that no menu item does nothing.
+static bool carriedOut(int id) {
+  switch (id) {
+  case ids::FileNew: case ids::FileOpen: case ids::FileClose: case ids::FileSave: case ids::FileSaveAs:
+  case ids::AppExit: case ids::HelpAbout: case ids::EditUndo: case ids::EditRedo: case ids::EditCut:
+  case ids::EditCopy: case ids::EditPaste: case ids::EditFind: case ids::EditReplace:
+  case ids::EditGotoLine: case ids::EditEraseBookmarks: case ids::EditSelectAll: case ids::ViewToolbar:
+  case ids::ViewModelExplorer: case ids::ViewProjectExplorer: case ids::ViewInfoBar: case ids::ViewRunBar:
+  case ids::ViewLineNumbers: case ids::ViewLeftMargin: case ids::ViewRepairLayout: case ids::NavBack:
+  case ids::NavForward: case ids::NavBlockUp: case ids::NavBlockDown: case ids::FindAllWord:
+    return true;
+  default:
+    return id >= ids::RecentFirst && id < ids::RecentFirst + 10;
+  }
+}
+
+void MainFrame::onUpdateUi(wxUpdateUIEvent &e) {
+  int id = e.GetId();
+  // only the commands' own ids: other windows' update events are not ours
+  bool command = (id >= 6768 && id < 8000) || (id >= 10000 && id < 13000) ||
+                 (id >= ids::RecentFirst && id < ids::RecentFirst + 10);
+  if (!command || id == ids::SearchEdit) {
+    e.Skip();
+    return;
+  }
+  EditorCtrl *ed = activeEditor();
+  CommandUpdate u = updateCommand(ids::ideCommand(id), uiState());
+  bool enabled = u.known ? u.enabled : true;
+  switch (id) {
+  // commands on the active editor need one
+  case ids::FileSave: case ids::FileClose: case ids::FileSaveAs: case ids::EditFind: case ids::EditReplace:
+  case ids::EditGotoLine: case ids::EditSelectAll: case ids::EditEraseBookmarks:
+    enabled = enabled && ed != nullptr;
     break;
+  case ids::ViewRepairLayout: enabled = enabled && !paneShown(ids::PaneForm); break;
+  default: break;
+  }
+  e.Enable(enabled && carriedOut(id));
+  if (u.known && e.GetSetChecked()) e.Check(u.checked);
+  switch (id) {
   case ids::ViewModelExplorer: e.Check(paneShown(ids::PaneEntity)); break;
   case ids::ViewProjectExplorer: e.Check(paneShown(ids::PaneEntity) && explorer_->GetSelection() == 1); break;
   case ids::ViewInfoBar: e.Check(paneShown(ids::PaneInfo)); break;
   case ids::ViewRunBar: e.Check(paneShown(ids::PaneRun)); break;
   case ids::ViewToolbar: e.Check(mgr_.GetPane("NavigationToolbar").IsShown()); break;
-  case ids::ViewLineNumbers: e.Check(ed && ed->GetMarginWidth(0) > 0); break;
-  case ids::ViewLeftMargin: e.Check(ed && ed->GetMarginWidth(1) > 0); break;
-  case ids::ViewRepairLayout: e.Enable(!paneShown(ids::PaneForm)); break;
-  case ids::FileNew: case ids::FileOpen: case ids::AppExit: case ids::HelpAbout: case ids::HelpQen:
-  case ids::HelpMain:
-    e.Enable(true);
-    break;
-  default:
-    // commands whose work is not built yet stay greyed
-    if (e.GetId() >= ids::RecentFirst && e.GetId() < ids::RecentFirst + 10) e.Enable(true);
-    else if (e.GetId() > 1000) e.Enable(false);
-    break;
+  default: break;
   }
+}
+
+void MainFrame::noteSelection(EditorCtrl *e, bool initial) {
+  if (initial) history_.append(e->path(), e->selection());
+  else history_.noteSelection(e->path(), e->selection(), navigating_);
 }
 
 void MainFrame::onCommand(wxCommandEvent &e) {
@@ -622,23 +684,15 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     break;
   }
   case ids::FindAllWord:
-    if (ed) {
-      // every occurrence of the word is bookmarked and listed in the "Search" list
-      std::string word = ed->searchText();
-      searchListReset("Search");
-      ed->clearBookmarks();
-      std::vector<int> lines;
-      for (int l = 0; l < ed->GetLineCount() && !word.empty(); ++l) {
-        std::string t = ed->lineText(l);
-        if (t.find(word) != std::string::npos) {
-          lines.push_back(l);
-          searchListAdd(ed->path() + "(" + std::to_string(l + 1) + "): " + t);
-        }
-      }
-      ed->setBookmarks(lines);
-      searchListShow(true);
-      searchListBringForward();
-    }
+    if (ed) findAllOccurrences(ed->searchText(), ed, this, recent_, ed->path());
+    break;
+  case ids::NavBack:
+  case ids::NavForward:
+    history_.go(e.GetId() == ids::NavBack ? -1 : 1, docTable_, this, navigating_);
+    break;
+  case ids::NavBlockUp:
+  case ids::NavBlockDown:
+    if (ed) moveSameIndent(ed, e.GetId() == ids::NavBlockUp ? -1 : 1);
     break;
   case ids::ViewToolbar: {
     bool shown = mgr_.GetPane("NavigationToolbar").IsShown();

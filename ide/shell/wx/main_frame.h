@@ -16,6 +16,8 @@
 #include <wx/fdrepdlg.h>
 #include <wx/notebook.h>
 
+#include "commands.h"
+#include "documents.h"
 #include "lexer.h"
 #include "sinks.h"
 
@@ -52,6 +54,10 @@ public:
   bool findDialogOpen() const { return findDlg_ != nullptr; }
   bool gotoDialogOpen() const { return gotoOpen_; }
   int menuKind() const { return fileMenus_ ? 129 : 128; }
+  /* the caret history of the editors: a view reports its selection changes */
+  void noteSelection(EditorCtrl *e, bool initial);
+  /* the status-bar panes from the active editor */
+  void updateStatus();
 
   /* FrameSink */
   int showMessageBox(const std::string &text, int kind, int buttons) override;
@@ -74,7 +80,6 @@ private:
   void buildToolbars();
   void buildPanes();
   void buildStatusBar();
-  void updateStatus();
   void togglePane(int id);
   void onClose(wxCloseEvent &e);
   void onCommand(wxCommandEvent &e);
@@ -103,6 +108,13 @@ private:
   wxString openBox_;
   std::string defaultLayout_;
   bool fileMenus_ = false;
+  bool navigating_ = false;
+  DocumentTable docTable_{this};
+  LocationHistory history_;
+  RecentEntities recent_;
+  UiState uiState();
+  UiState uiCache_;
+  wxLongLong uiCacheTime_ = 0;
   bool gotoOpen_ = false;
 };
 
