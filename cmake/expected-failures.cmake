@@ -14,3 +14,4 @@ endmacro()
 # rounding of zero in the linearization.
 vorla_expected_failure(Hs/HsSlpMethod.ReachesThePublishedOptimum/HS051
   "the zero-derivative rule for derivatives within rounding of zero")
+

@@ -20,25 +20,28 @@
 #include <cstdlib>
 #include <cstring>
 
-/* Message handler: CLP and CBC print through it. */
+/* Message handler: CLP and CBC print through it. A quiet one passes on
+ * errors only, whatever level it is set to. */
 class TrnsHandler : public CoinMessageHandler {
  public:
-  explicit TrnsHandler(TRNSprob p) : p_(p) { setPrefix(false); }
+  TrnsHandler(TRNSprob p, bool quiet) : p_(p), quiet_(quiet) { setPrefix(false); }
   CoinMessageHandler *clone() const override { return new TrnsHandler(*this); }
   int print() override {
     char sev = currentMessage().severity();
     int type = sev == 'E' || sev == 'S' ? 4 : sev == 'W' ? 3 : 1;
+    if (quiet_ && type != 4) return 0;
     trns_message(p_, type, messageBuffer());
     return 0;
   }
 
  private:
   TRNSprob p_;
+  bool quiet_;
 };
 
-CoinMessageHandler *trns_new_handler(TRNSprob p) {
-  TrnsHandler *h = new TrnsHandler(p);
-  h->setLogLevel(1);
+CoinMessageHandler *trns_new_handler(TRNSprob p, bool quiet) {
+  TrnsHandler *h = new TrnsHandler(p, quiet);
+  h->setLogLevel(quiet ? 0 : 1);
   return h;
 }
 
@@ -115,6 +118,13 @@ class TrnsMipEvents : public CbcEventHandler {
   explicit TrnsMipEvents(TRNSprob p) : p_(p) {}
   CbcEventHandler *clone() const override { return new TrnsMipEvents(*this); }
   CbcAction event(CbcEvent e) override {
+    /* A search CBC starts inside the search (the small searches of its
+     * heuristics and of its root) gets a copy of this handler but makes
+     * its own message handler, which prints on the process's standard
+     * output; at its first event it is given the problem's quiet one, so
+     * that nothing of its log reaches any stream. */
+    if (model_ && !dynamic_cast<TrnsHandler *>(model_->messageHandler()))
+      model_->passInMessageHandler(p_->quietHandler);
     if (trns_stop_requested(p_) || p_->cbStopped || trns_probe_stops(p_)) return stop;
     int search = trns_search_event(p_, model_, (int)e);  /* search callbacks */
     if (search != noAction) return (CbcAction)search;

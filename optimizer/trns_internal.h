@@ -109,6 +109,8 @@ struct trns_prob_s {
   /* the MIP search models' lines: a handler apart from the LP solvers',
    * since CBC lowers the level of its solvers' handler for quiet LPs */
   CoinMessageHandler *searchHandler = nullptr;
+  /* the small searches CBC runs inside a search: errors only */
+  CoinMessageHandler *quietHandler = nullptr;
 
   /* Results of the last optimisation. */
   int lpstatus = TRNS_LP_UNSTARTED;
@@ -238,7 +240,7 @@ void trns_entries_set_lp(ClpSimplex *lp, int ncols, const std::vector<TrnsEntry>
                          bool grown);
 
 /* trns_callbacks.cpp */
-CoinMessageHandler *trns_new_handler(TRNSprob p);
+CoinMessageHandler *trns_new_handler(TRNSprob p, bool quiet = false);
 /* Gives model the search handler at the OUTPUTLOG level and its solver
  * the LP handler. */
 void trns_pass_search_handler(TRNSprob p, CbcModel &model);

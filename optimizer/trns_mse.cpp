@@ -6,9 +6,13 @@
  * order the searches meet them). Before a solution is stored in the pool,
  * the caller's cull handler may delete held solutions or keep the
  * candidate out; a candidate kept out ends the enumeration, since nothing
- * better remains. General integer, partial integer and semi-continuous
- * integer columns are refused (TRNS_ERR_UNSUPPORTED): their assignments
- * cannot be excluded by one row over binaries. */
+ * better remains. A bounded general integer column x (bounds l..u) is
+ * written in the copy as x = l + sum 2^k z_k over new binary columns z_k
+ * (one linking row), so each of its values has exactly one pattern of
+ * z and the same exclusion row over binaries covers it. Unbounded
+ * general integer, partial integer and semi-continuous integer columns
+ * are refused (TRNS_ERR_UNSUPPORTED): their values have no finite
+ * binary pattern. */
 #include "trns_poolint.h"
 
 #include "trns_indic.h"
@@ -26,7 +30,7 @@ struct TrnsEnumSol {
   int id;
   int order;       /* 1, 2, ... in the order found */
   double obj;
-  std::vector<char> bits;  /* values of the binary columns */
+  std::vector<long long> bits;  /* values of the enumerated (binary and integer) columns */
 };
 
 }  // namespace
@@ -264,15 +268,90 @@ static bool trns_mse_binary(const TrnsMatrix &m, int j) {
   return m.coltype[j] == 'B' || (m.coltype[j] == 'I' && m.lb[j] > -1 + 1e-9 && m.ub[j] < 2 - 1e-9);
 }
 
-static int trns_mse_check(TRNSmse e, TRNSprob p, std::vector<int> *bins) {
+/* Integer ranges beyond this many values are refused: the binary pattern
+ * of a value must stay exact in the search's tolerances. */
+static const double TRNS_MSE_MAXRANGE = 1 << 20;
+
+/* The enumerated columns of p: its binaries (*bins) and its bounded
+ * general integers (*ints); both are the solution's identity. */
+static int trns_mse_check(TRNSmse e, TRNSprob p, std::vector<int> *bins, std::vector<int> *ints) {
   const TrnsMatrix &m = p->m;
   for (int j = 0; j < m.ncols; ++j) {
-    if (trns_mse_binary(m, j)) bins->push_back(j);
-    else if (strchr("IRP", m.coltype[j]))
+    if (trns_mse_binary(m, j)) {
+      bins->push_back(j);
+    } else if (m.coltype[j] == 'I') {
+      double lo = std::ceil(m.lb[j] - 1e-9), up = std::floor(m.ub[j] + 1e-9);
+      if (!(lo > -TRNS_INF && up < TRNS_INF) || up - lo > TRNS_MSE_MAXRANGE)
+        return trns_mse_fail(e, TRNS_ERR_UNSUPPORTED,
+                             "enumeration of unbounded general integer column " + std::to_string(j) +
+                                 " is not supported");
+      ints->push_back(j);
+    } else if (strchr("RP", m.coltype[j])) {
       return trns_mse_fail(e, TRNS_ERR_UNSUPPORTED,
-                           "enumeration of general integer column " + std::to_string(j) +
-                               " is not supported");
+                           "enumeration of semi-continuous or partial integer column " +
+                               std::to_string(j) + " is not supported");
+    }
   }
+  return 0;
+}
+
+/* Writes each general integer column of ints in c (a copy of p) as its
+ * lower bound plus binary digits: new binary columns appended after p's
+ * columns, one linking row per column appended after p's rows, so that
+ * p's columns and rows keep their numbers. The new binaries join *bins. */
+static int trns_mse_expand(TRNSprob c, const std::vector<int> &ints, std::vector<int> *bins) {
+  if (ints.empty()) return 0;
+  TrnsMatrix m = c->m;
+  int n0 = m.ncols;
+  std::vector<std::vector<std::pair<int, double>>> add(n0);
+  std::vector<std::vector<std::pair<int, double>>> digits;  /* entries of the new columns */
+  for (int j : ints) {
+    double lo = std::ceil(m.lb[j] - 1e-9), up = std::floor(m.ub[j] + 1e-9);
+    int r = m.nrows++;
+    m.rowtype.push_back('E');
+    m.rhs.push_back(lo);
+    m.range.push_back(0);
+    if (!m.rownames.empty()) m.rownames.push_back("_digits" + std::to_string(j));
+    add[j].push_back({r, 1.0});
+    m.lb[j] = lo;
+    m.ub[j] = up;
+    double w = 1;
+    for (double left = up - lo; left >= 1; left = std::floor(left / 2), w *= 2) {
+      digits.push_back({{r, -w}});
+      bins->push_back(n0 + (int)digits.size() - 1);
+    }
+  }
+  std::vector<int> start(1, 0), index;
+  std::vector<double> value;
+  for (int j = 0; j < n0; ++j) {
+    for (int k = m.start[j]; k < m.start[j + 1]; ++k) {
+      index.push_back(m.index[k]);
+      value.push_back(m.value[k]);
+    }
+    for (const auto &a : add[j]) {
+      index.push_back(a.first);
+      value.push_back(a.second);
+    }
+    start.push_back((int)index.size());
+  }
+  for (size_t k = 0; k < digits.size(); ++k) {
+    for (const auto &a : digits[k]) {
+      index.push_back(a.first);
+      value.push_back(a.second);
+    }
+    start.push_back((int)index.size());
+    m.obj.push_back(0);
+    m.lb.push_back(0);
+    m.ub.push_back(1);
+    m.coltype.push_back('B');
+    m.collimit.push_back(0);
+    if (!m.colnames.empty()) m.colnames.push_back("_digit" + std::to_string(k));
+  }
+  m.ncols = n0 + (int)digits.size();
+  m.start.swap(start);
+  m.index.swap(index);
+  m.value.swap(value);
+  if (int rc = trns_load_matrix(c, m)) return rc;
   return 0;
 }
 
@@ -320,13 +399,14 @@ static void trns_mse_take_results(TRNSprob p, TRNSprob c) {
   p->lpobj = c->lpobj;
   p->iterations = c->iterations;
   p->lpsolAvail = c->lpsolAvail;
-  p->lpx = c->lpx;
-  p->lpdj = c->lpdj;
+  size_t nc = (size_t)p->m.ncols;  /* the copy's binary digits are its own */
+  p->lpx.assign(c->lpx.begin(), c->lpx.begin() + std::min(nc, c->lpx.size()));
+  p->lpdj.assign(c->lpdj.begin(), c->lpdj.begin() + std::min(nc, c->lpdj.size()));
   p->lpdual.assign(c->lpdual.begin(), c->lpdual.begin() + std::min(nr, (int)c->lpdual.size()));
   p->lpslack.assign(c->lpslack.begin(), c->lpslack.begin() + std::min(nr, (int)c->lpslack.size()));
   p->mipstatus = c->mipstatus;
   p->mipsolAvail = c->mipsolAvail;
-  p->mipx = c->mipx;
+  p->mipx.assign(c->mipx.begin(), c->mipx.begin() + std::min(nc, c->mipx.size()));
   p->mipobj = c->mipobj;
   p->bestbound = c->bestbound;
   p->stopStatus = c->stopStatus;
@@ -341,11 +421,12 @@ struct TrnsMseRun {
   TRNSmsecull cull;
   void *data;
   int *maxsol;
-  std::vector<int> bins;
+  std::vector<int> bins;  /* binary columns of the copy: p's and the digits */
+  std::vector<int> keys;  /* p's binary and general integer columns */
   int nodes = 0;
 
   /* 0 stored, 1 kept out, or an error code. */
-  int offer(const std::vector<double> &x, double obj, const std::vector<char> &bits) {
+  int offer(const std::vector<double> &x, double obj, const std::vector<long long> &bits) {
     if (cull) {
       int flag = 0, result = 0;
       const TrnsEnumSol *best = trns_mse_best(e);
@@ -385,8 +466,11 @@ struct TrnsMseRun {
       }
       std::vector<char> bits;
       for (int j : bins) bits.push_back(c->mipx[j] > 0.5);
+      std::vector<long long> values;
+      for (int j : keys) values.push_back(std::llround(c->mipx[j]));
+      std::vector<double> x(c->mipx.begin(), c->mipx.begin() + p->m.ncols);
       ++e->found;
-      int rc = offer(c->mipx, c->mipobj, bits);
+      int rc = offer(x, c->mipobj, values);
       if (rc == 1) {
         e->status = 2;
         return 0;
@@ -406,8 +490,14 @@ struct TrnsMseRun {
 };
 }  // namespace
 
-static int trns_mse_prepare(TRNSprob c, TRNSprob p) {
+static int trns_mse_prepare(TRNSprob c, TRNSprob p, const std::vector<int> &ints,
+                            std::vector<int> *bins) {
   if (int rc = TRNScopyprob(c, p, p->name.c_str())) return rc;
+  if (!ints.empty()) {
+    if (int rc = trns_mse_expand(c, ints, bins)) return rc;
+    trns_indic_copy(c, p);
+    trns_dirs_copy(c, p);
+  }
   for (int k = 0; k < TRNS_CBK_COUNT; ++k)
     if (k != TRNS_CBK_MESSAGE) c->cbs[k].clear();
   /* every search must end at the exact optimum for the order to hold */
@@ -424,15 +514,18 @@ extern "C" TRNS_API int TRNS_mse_opt(TRNSmse e, TRNSprob p, TRNSmsp s, TRNSmsecu
   if (s->attached != p) return trns_mse_fail(e, TRNS_ERR_ARG, "the pool is not attached to the problem");
   if (!p->loaded) return trns_fail(p, TRNS_ERR_NOPROB, "no problem loaded");
   if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
-  TrnsMseRun r{e, p, nullptr, s, cull, data, maxsol, {}};
-  if (int rc = trns_mse_check(e, p, &r.bins)) return rc;
+  TrnsMseRun r{e, p, nullptr, s, cull, data, maxsol, {}, {}};
+  std::vector<int> ints;
+  if (int rc = trns_mse_check(e, p, &r.bins, &ints)) return rc;
+  r.keys = r.bins;
+  r.keys.insert(r.keys.end(), ints.begin(), ints.end());
   e->sols.clear();
   e->found = 0;
   e->status = 0;
   e->sense = p->sense;
   e->pool = s;
   if (int rc = TRNScreateprob(&r.c)) return rc;
-  int rc = trns_mse_prepare(r.c, p);
+  int rc = trns_mse_prepare(r.c, p, ints, &r.bins);
   if (rc == 0) {
     p->busy = true;
     p->stopRequest.store(0);

@@ -41,6 +41,7 @@ extern "C" TRNS_API int TRNScreateprob(TRNSprob *pp) {
     trns_set_default_name(p);
     p->handler = trns_new_handler(p);
     p->searchHandler = trns_new_handler(p);
+    p->quietHandler = trns_new_handler(p, true);
     p->lp = new ClpSimplex();
     p->lp->passInMessageHandler(p->handler);
     return 0;
@@ -49,6 +50,7 @@ extern "C" TRNS_API int TRNScreateprob(TRNSprob *pp) {
     delete p->lp;
     delete p->handler;
     delete p->searchHandler;
+    delete p->quietHandler;
     delete p;
     return rc;
   }
@@ -72,6 +74,7 @@ extern "C" TRNS_API int TRNSdestroyprob(TRNSprob p) {
   delete p->lp;
   delete p->handler;
   delete p->searchHandler;
+  delete p->quietHandler;
   delete p;
   return 0;
 }

@@ -88,6 +88,7 @@ static const msgdef table[] = {
     {VC_E_LIN_DIVISOR, 'E', "Division by an expression with decision variables"},
     {VC_E_LIN_NOTCTR, 'E', "Constraint or linear expression expected"},
     {VC_E_LIN_UNARY, 'E', "`%s' takes a single decision variable"},
+    {VC_E_NO_COMPARE, 'E', "Operator `%s' cannot compare these values: type %s has no comparison"},
     {VC_E_NO_FIELD, 'E', "Type `%s' has no field `%s'"},
     {VC_E_INIT_EVAL, 'E', "`evaluation of' cannot be read from a file"},
     {VC_E_INIT_ITEM, 'E', "`%s' cannot be an item of an initialisations block"},

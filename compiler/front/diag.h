@@ -98,6 +98,7 @@ enum vf_msgid {
     VC_E_LIN_NOTCTR = 247,
     VC_E_LIN_UNARY = 246,
     /* records and module types */
+    VC_E_NO_COMPARE = 258,
     VC_E_NO_FIELD = 259,
     /* initialisations blocks */
     VC_E_INIT_EVAL = 260,

@@ -132,7 +132,7 @@ int vc_arrcmptypeof(vcgen *g, const vf_node *e)
     if (!a && !b)
         return VT_NONE;
     /* variables compare through no value; other arrays by their entries */
-    if (!a || !b || !same_shape(a, b) || vc_islinobj(vc_elemtype(a->type)))
+    if (!a || !b || !same_shape(a, b) || vc_objnocompare(g, a->type) != VT_NONE)
         return VT_ERR;
     return VT_BOOL;
 }

@@ -518,7 +518,10 @@ static int binop_error(vcgen *g, const vf_node *e)
         vc_expr(g, n->kids[0]);
     if (b == VT_ERR)
         vc_expr(g, n->kids[1]);
-    if (a != VT_ERR && b != VT_ERR)
+    int nc = a == b && (is(n, "=") || is(n, "<>")) ? vc_objnocompare(g, a) : VT_NONE;
+    if (a != VT_ERR && nc != VT_NONE)
+        vc_error(g, n, VC_E_NO_COMPARE, n->text, vc_typename(nc));
+    else if (a != VT_ERR && b != VT_ERR)
         vc_error(g, n, VC_E_OPERANDS, n->text, vc_typename(a), vc_typename(b));
     for (size_t k = chain.size(); k > 0; k--)
         if (vc_typeof(g, chain[k - 1]->kids[1]) == VT_ERR)

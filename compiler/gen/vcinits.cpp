@@ -312,8 +312,11 @@ static int eval_item(vcgen *g, const vf_node *ev, int to, vcdescs *D, vcinititem
     if (!e)
         return 0;
     if (e->kind == N_IDENT) {
+        /* a variable or constant of the model is passed as a name; any
+         * other name (a function called without arguments, a module's
+         * constant) is an expression like the others */
         const vcsym *s = vc_lookup(g, e->text);
-        if (!s || s->kind != SK_SUBR)
+        if (s && s->kind != SK_SUBR)
             return named_item(g, e, 1, D, it);
     }
     if (const vcsym *a = vc_solarray_of(g, e)) {

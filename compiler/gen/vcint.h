@@ -372,7 +372,8 @@ int vc_modcall(vcgen *g, const vf_node *call, int asstmt);
  * through a used module's operators; VT_NONE when they do not apply. */
 int vc_modlogictypeof(vcgen *g, const vf_node *e);
 int vc_modlogic(vcgen *g, const vf_node *e);
-/* Such an expression as a statement: 1 when compiled (the module's "@_"). */
+/* Such an expression, or a function's new object of a type that a module's
+ * "@_" takes, as a statement: 1 when compiled (the module's "@_"). */
 int vc_modlogicstmt(vcgen *g, const vf_node *e);
 /* Module control parameters: 1 when found (number, type word with access
  * bits 0x1000 read, 0x2000 write, module index). */
@@ -607,6 +608,11 @@ void vc_objwrite(vcgen *g, const vf_node *v, const vf_node *width, std::string *
  * when the operands are not such values) and the code. */
 int vc_objcmptypeof(vcgen *g, const vf_node *e);
 int vc_objcompare(vcgen *g, const vf_node *e);
+/* The type that keeps values of type t (an array: its entries) from being
+ * compared, or VT_NONE when they can be: a module type without a compare
+ * operation, decision variables and constraints, also as fields of a
+ * record or entries of an array field. */
+int vc_objnocompare(vcgen *g, int t);
 /* `reset(x)' of a module-type value: its type (VT_NONE when the call is
  * no reset), and the code (*handled set when the call is one). */
 int vc_objtypeofcore(vcgen *g, const char *name, const vf_node *call);

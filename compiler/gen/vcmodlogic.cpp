@@ -7,7 +7,8 @@
  * also try the swapped operands, since a module lists one order of a
  * mixed pair. Boolean operands never come here. Written as a statement,
  * such an expression is handed to the module's "@_" (the module states it
- * in the current problem).
+ * in the current problem), and so is a function's result written as a
+ * statement when a module's "@_" takes its type (`indicator(...)`).
  *
  * Comparisons `<=`, `>=` and `=` with an operand of a module type (the
  * nonlinear module's constraints) are the module's "@l", "@g" and "@="
@@ -114,23 +115,39 @@ int vc_modlogic(vcgen *g, const vf_node *e)
     return vc_modcall(g, &c.call, 0);
 }
 
+/* The call "@_"(e), built on the stack like the operators' calls. */
+static void make_stmt(const vf_node *e, opcall *c)
+{
+    c->ident.kind = N_IDENT;
+    c->ident.text = "@_";
+    c->ident.file = e->file;
+    c->ident.line = e->line;
+    c->ident.col = e->col;
+    c->call = c->ident;
+    c->call.kind = N_CALL;
+    c->call.text = "";
+    c->kids[0] = &c->ident;
+    c->kids[1] = const_cast<vf_node *>(e);
+    c->call.nkids = 2;
+    c->call.kids = c->kids;
+}
+
 int vc_modlogicstmt(vcgen *g, const vf_node *e)
 {
-    if (vc_modlogictypeof(g, e) == VT_NONE || !vc_modhas(g, "@_"))
+    if (!vc_modhas(g, "@_"))
         return 0;
     opcall c;
-    c.ident.kind = N_IDENT;
-    c.ident.text = "@_";
-    c.ident.file = e->file;
-    c.ident.line = e->line;
-    c.ident.col = e->col;
-    c.call = c.ident;
-    c.call.kind = N_CALL;
-    c.call.text = "";
-    c.kids[0] = &c.ident;
-    c.kids[1] = const_cast<vf_node *>(e);
-    c.call.nkids = 2;
-    c.call.kids = c.kids;
+    make_stmt(e, &c);
+    if (e->kind == N_CALL || e->kind == N_IDENT) {
+        /* a function's new object of a type whose module states such
+         * values (`indicator(-1, b, x <= 2)`, `implies(C1, C2)`): stated
+         * like an operator's result, not dropped */
+        int t = vc_typeof(g, e);
+        if (!vc_isuser(t) || !vc_objisnew(g, e) || !vc_modaccepts(g, &c.call))
+            return 0;
+    } else if (vc_modlogictypeof(g, e) == VT_NONE) {
+        return 0;
+    }
     vc_modcall(g, &c.call, 1);
     return 1;
 }

@@ -211,6 +211,11 @@ bool push_operand(vcgen *g, const operand &o, const vms_item &param, bool negate
         return true;
     }
     case VMS_LINCTR: {
+        /* A named constraint goes to the operator itself, with its type,
+         * as it goes to a module function as an argument; any other linear
+         * value becomes a temporary constraint without a type. */
+        if (o.slot < 0 && !negate && o.n && vc_typeof(g, o.n) == VT_LINCTR && !vc_isctrcmp(g, o.n))
+            return vc_expr(g, o.n) != VT_ERR;
         if (o.slot >= 0 || vc_linvalue(g, o.n) == VT_ERR)
             return false;
         if (negate)

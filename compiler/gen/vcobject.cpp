@@ -120,6 +120,42 @@ static void release(vcgen *g, const objhold *h, int type)
 
 /* ---- Comparison and output -------------------------------------------------------- */
 
+/* The module's description of a module type's slot, or null. */
+static const vms_type *module_type(vcgen *g, const vctypeslot *s)
+{
+    if (!s || s->kind != TS_MODULE || s->mod < 0 || s->mod >= (int)g->mods.size())
+        return nullptr;
+    for (const vms_type &mt : g->mods[(size_t)s->mod]->m.types)
+        if (mt.code == s->mcode)
+            return &mt;
+    return nullptr;
+}
+
+int vc_objnocompare(vcgen *g, int t)
+{
+    if (vc_isarr(t))
+        t = vc_elemtype(t);
+    if (vc_islinobj(t))
+        return t; /* variables and constraints have no compare operation */
+    const vctypeslot *s = vc_isuser(t) ? vc_typetab_slot(g, t) : nullptr;
+    if (!s)
+        return VT_NONE;
+    if (s->kind == TS_MODULE) {
+        const vms_type *mt = module_type(g, s);
+        return mt && !mt->has_compare ? t : VT_NONE;
+    }
+    if (s->kind == TS_RECORD) {
+        /* the runtime compares field by field: each must be comparable
+         * (a record cannot hold itself, so this ends) */
+        for (const vcfield &f : s->fields) {
+            int c = vc_objnocompare(g, f.type);
+            if (c != VT_NONE)
+                return c;
+        }
+    }
+    return VT_NONE;
+}
+
 int vc_objcmptypeof(vcgen *g, const vf_node *e)
 {
     if (e->kind != N_BINOP || e->nkids != 2 || !e->kids[0] || !e->kids[1])
@@ -130,7 +166,7 @@ int vc_objcmptypeof(vcgen *g, const vf_node *e)
     if (a == VT_ERR || b == VT_ERR)
         return VT_ERR;
     int eq = !strcmp(e->text, "="), ne = !strcmp(e->text, "<>");
-    return (eq || ne) && a == b ? VT_BOOL : VT_ERR;
+    return (eq || ne) && a == b && vc_objnocompare(g, a) == VT_NONE ? VT_BOOL : VT_ERR;
 }
 
 int vc_objcompare(vcgen *g, const vf_node *e)
@@ -184,13 +220,8 @@ void vc_objwrite(vcgen *g, const vf_node *v, const vf_node *width, std::string *
  * copy without a source, 0x1000 in bits 12-16 of the type word). */
 static int resettable(vcgen *g, int t)
 {
-    const vctypeslot *s = vc_isuser(t) ? vc_typetab_slot(g, t) : nullptr;
-    if (!s || s->kind != TS_MODULE || s->mod < 0 || s->mod >= (int)g->mods.size())
-        return 0;
-    for (const vms_type &mt : g->mods[(size_t)s->mod]->m.types)
-        if (mt.code == s->mcode)
-            return mt.has_copy;
-    return 0;
+    const vms_type *mt = module_type(g, vc_isuser(t) ? vc_typetab_slot(g, t) : nullptr);
+    return mt && mt->has_copy;
 }
 
 static int is_reset(vcgen *g, const char *name)

@@ -376,6 +376,8 @@ static void call_stmt(vcgen *g, const vf_node *s)
             vc_error(g, e, VC_E_UNSUPPORTED, "Constraints");
         return;
     }
+    if (vc_modlogicstmt(g, e))
+        return; /* a module's constraint object: stated, not dropped */
     int t = vc_callexpr(g, e, 1);
     if (t != VT_ERR && t != VT_NONE)
         vc_dropresult(g, e, t); /* a new object or set nobody takes is released */

@@ -565,10 +565,11 @@ int vltrns_writedirs(TRNMcontext *ctx, void *libctx)
     if (!rec || !vltrns_mx)
         return TRNM_RT_ERROR;
     int ndelayed = rec->delayedrows ? vltrns_ni->TRNMgetsetsize(rec->delayedrows) : 0;
-    /* With nothing declared the file is written empty: an old file left
-     * in place would read back as this problem's directives. */
-    if (rec->ndirs > 0 || rec->nmodcuts > 0 || ndelayed > 0)
-        vltrns_mx->genmatnames(ctx, (void *)1, nullptr, 0);
+    /* Nothing declared: nothing to write, and the file system (an
+     * existing file included) is left as it is. */
+    if (rec->ndirs <= 0 && rec->nmodcuts <= 0 && ndelayed <= 0)
+        return TRNM_RT_OK;
+    vltrns_mx->genmatnames(ctx, (void *)1, nullptr, 0);
     if (vltrns_ni->vlopenfile(ctx, OUT_WRITE | OUT_WHOLE, file ? file : "") < 0)
         return ST_IOERR;
     for (const trnsdir *d = rec->dirs; d; d = d->next)

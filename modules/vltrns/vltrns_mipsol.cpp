@@ -150,13 +150,23 @@ int vltrns_addmipsol_a(TRNMcontext *ctx, void *libctx)
     return rc == 0 ? TRNM_RT_OK : TRNM_RT_ERROR;
 }
 
+/* The n-th solution of the last enumeration as MIP start: selected as by
+ * selectsol (its column values and objective become current), then
+ * handed to the optimizer. */
 int vltrns_loadmipsol_n(TRNMcontext *ctx, void *libctx)
 {
-    (void)libctx;
-    (void)TRNM_POP_INT(ctx);
-    /* The optimizer has no solution enumerator: no record ever holds one. */
-    vltrns_error(ctx, "TRNS: Solution enumeration has not been run yet.\n");
-    return TRNM_RT_ERROR;
+    int n = TRNM_POP_INT(ctx);
+    trnsprob *rec = vltrns_current(ctx, (trnsctx *)libctx);
+    if (vltrns_selectsol(ctx, rec, n))
+        return TRNM_RT_ERROR;
+    int status = -1;
+    if (TRNSloadmipsol(rec->activeprob, rec->colvals, &status) != 0)
+        return TRNM_RT_ERROR;
+    /* the optimizer holds the start now: the record's copies are not current */
+    if (status == 0)
+        rec->solstatus &= ~(SOL_COLVALS | SOL_SLACKS);
+    TRNM_PUSH_INT(ctx, status);
+    return TRNM_RT_OK;
 }
 
 /* Position of var in the array's index set (added when the set is

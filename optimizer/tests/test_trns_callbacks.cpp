@@ -1,7 +1,16 @@
 /* Log and message callbacks during solves, stopping by a callback's
  * answer, the stop probe, and TRNSinterrupt from another thread on a long
- * MIP search. */
+ * MIP search; nothing of the small searches inside a search on standard
+ * output. */
+#include "trns_subsearch_lp.h"
 #include "trns_test_util.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include <atomic>
 #include <chrono>
@@ -139,6 +148,65 @@ TEST_F(TrnsTest, MipLogReachesTheMessageCallbackPastTheHeuristicsSearches) {
     EXPECT_EQ(line_with(log, "Search completed"), done);
     EXPECT_EQ(TRNSdestroyprob(q), 0);
   }
+}
+
+/* Everything written on the process's standard output while f runs. */
+template <class F> static std::string stdout_of(F f) {
+  std::string dir = trns_tempdir(), file = dir + "/stdout";
+  fflush(stdout);
+  int saved = dup(1), fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  EXPECT_GE(fd, 0);
+  dup2(fd, 1);
+  close(fd);
+  f();
+  fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  std::ifstream in(file);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  remove(file.c_str());
+  rmdir(dir.c_str());
+  return ss.str();
+}
+
+/* The small searches CBC runs inside a search (here from its root) make
+ * message handlers of their own, which print on standard output: none of
+ * their lines may get there, with the log asked for or not, and the
+ * search's own log still comes through the callback, closing line last. */
+TEST_F(TrnsTest, SmallSearchesInsideASearchPrintNothing) {
+  std::string dir = trns_tempdir(), lp = dir + "/sub.lp";
+  {
+    std::ofstream(lp) << k_subsearch_lp;
+  }
+  for (int outputlog : {1, 0}) {
+    SCOPED_TRACE(outputlog);
+    TRNSprob q = nullptr;
+    ASSERT_EQ(TRNScreateprob(&q), 0);
+    std::vector<std::string> log;
+    ASSERT_EQ(TRNSaddcbmessage(q, keep_line, &log, 0), 0);
+    TRNSsetintcontrol(q, TRNS_OUTPUTLOG, outputlog);
+    ASSERT_EQ(TRNSreadprob(q, lp.c_str(), ""), 0);
+    int rc = -1;
+    std::string out = stdout_of([&] { rc = TRNSmipoptimize(q, ""); });
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(out, "");
+    double obj = 0;
+    ASSERT_EQ(TRNSgetdblattrib(q, TRNS_MIPOBJVAL, &obj), 0);
+    EXPECT_DOUBLE_EQ(obj, 648);  /* the cbc command line's optimum */
+    if (outputlog) {
+      size_t done = line_with(log, "Search completed - best objective");
+      ASSERT_NE(done, std::string::npos);
+      EXPECT_EQ(line_with(log, "Search completed", done + 1), std::string::npos);
+      EXPECT_EQ(line_with(log, "Search completed"), done);
+      EXPECT_EQ(line_with(log, "Cbc0"), std::string::npos);
+    } else {
+      EXPECT_TRUE(log.empty()) << log.front();
+    }
+    EXPECT_EQ(TRNSdestroyprob(q), 0);
+  }
+  remove(lp.c_str());
+  rmdir(dir.c_str());
 }
 
 /* Silenced output keeps a search silent, before and after a logged one. */

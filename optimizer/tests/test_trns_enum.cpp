@@ -3,7 +3,9 @@
  * brute-force enumeration written here, p0033's best solutions against
  * the cbc command line solving the problem with the earlier solutions cut
  * off, culling by objective and by diversity, the pool's duplicate
- * policies, names, listing and solution files, and argument faults. */
+ * policies, names, listing and solution files, and argument faults;
+ * the best solutions of a small general-integer problem against a brute
+ * force. */
 #include "trns_internal.h"
 #include "trns_pool.h"
 #include "trns_test_util.h"
@@ -248,6 +250,71 @@ TEST_F(TrnsEnumTest, WithoutCullingEveryFeasibleAssignmentComes) {
   EXPECT_EQ(r.status, 2);
 }
 
+/* A small problem over general integers (one of them with a negative
+ * lower bound), a binary and a continuous column, against a brute force
+ * over every integer assignment (the continuous column takes its best
+ * value for each, so an assignment is one solution). */
+TEST_F(TrnsEnumTest, GeneralIntegerBestSolutionsEqualBruteForce) {
+  /* columns x0 in 0..3, x1 in -2..2, x2 in 0..5, b3 binary, y4 in 0..1.5
+   * continuous; rows 2x0 + x1 + x2 + 3b3 + y4 <= 9, x0 - x1 + b3 >= 0,
+   * x2 + y4 <= 4 */
+  TrnsDense d{5, 3, {'L', 'G', 'L'}, {9, 0, 4},
+              {3, 2, 1, -4, 1}, {0, -2, 0, 0, 0}, {3, 2, 5, 1, 1.5},
+              {2, 1, 1, 3, 1,
+               1, -1, 0, 1, 0,
+               0, 0, 1, 0, 1}};
+  const char et[4] = {'I', 'I', 'I', 'I'};
+  const int ec[4] = {0, 1, 2, 3};  /* b3 is an integer column in 0..1 */
+  /* brute force: maximise; the best y4 for each integer assignment */
+  struct Sol {
+    double obj;
+    std::vector<long long> v;
+  };
+  std::vector<Sol> all;
+  for (int x0 = 0; x0 <= 3; ++x0)
+    for (int x1 = -2; x1 <= 2; ++x1)
+      for (int x2 = 0; x2 <= 5; ++x2)
+        for (int b3 = 0; b3 <= 1; ++b3) {
+          if (x0 - x1 + b3 < 0) continue;
+          double y = std::min({1.5, 9.0 - (2 * x0 + x1 + x2 + 3 * b3), 4.0 - x2});
+          if (y < -1e-9) continue;
+          all.push_back({3.0 * x0 + 2 * x1 + x2 - 4 * b3 + y, {x0, x1, x2, b3}});
+        }
+  std::stable_sort(all.begin(), all.end(), [](const Sol &a, const Sol &b) { return a.obj > b.obj; });
+  /* 12 best through the module's culling; 8 by the enumerator's own
+   * limit with the pool never culled */
+  for (int n : {12, 8}) {
+    SCOPED_TRACE(n);
+    ASSERT_EQ(d.load(p, 4, et, ec), 0);
+    ASSERT_EQ(TRNSchgobjsense(p, -1), 0);
+    Pair pr;
+    bool cull = n == 12;
+    int maxsol = cull ? n : 0;
+    if (!cull) {
+      ASSERT_EQ(TRNS_mse_setintcontrol(pr.e, TRNS_MSE_MAXSOLS, n), 0);
+    }
+    Enumerated r = pr.run(p, maxsol, cull);
+    ASSERT_EQ(r.objs.size(), (size_t)n);
+    std::set<std::vector<long long>> seen;
+    for (size_t k = 0; k < r.objs.size(); ++k) {
+      SCOPED_TRACE(k + 1);
+      EXPECT_NEAR(r.objs[k], all[k].obj, 1e-6);
+      ASSERT_EQ(r.xs[k].size(), 5u);  /* only the problem's own columns */
+      std::vector<long long> v;
+      for (int j = 0; j < 4; ++j) {
+        EXPECT_NEAR(r.xs[k][j], std::llround(r.xs[k][j]), 1e-6);
+        v.push_back(std::llround(r.xs[k][j]));
+      }
+      auto it = std::find_if(all.begin(), all.end(), [&](const Sol &s) { return s.v == v; });
+      ASSERT_NE(it, all.end()) << "not a feasible assignment";
+      EXPECT_NEAR(it->obj, r.objs[k], 1e-6);
+      EXPECT_TRUE(seen.insert(v).second) << "repeated";
+    }
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), all[0].obj, 1e-6);
+  }
+}
+
 TEST_F(TrnsEnumTest, CullingKeepsTheBestAndDiversity) {
   BinProblem b = knapsack(10, 5, -1);
   b.load(p);
@@ -405,9 +472,9 @@ TEST_F(TrnsEnumTest, PoolDuplicatePoliciesNamesAndFiles) {
 TEST_F(TrnsEnumTest, RefusalsAreErrorsNotResults) {
   Pair pr;
   int m = 3;
-  /* not attached, nothing loaded, general integers */
+  /* not attached, nothing loaded, an unbounded general integer */
   EXPECT_NE(TRNS_mse_opt(pr.e, p, pr.s, nullptr, nullptr, &m), 0);
-  TrnsDense d{2, 1, {'L'}, {7}, {-1, -1}, {0, 0}, {5, 5}, {1, 1}};
+  TrnsDense d{2, 1, {'L'}, {7}, {-1, -1}, {0, 0}, {5, TRNS_INF}, {1, 1}};
   const char et[2] = {'I', 'I'};
   const int ec[2] = {0, 1};
   ASSERT_EQ(d.load(p, 2, et, ec), 0);

@@ -169,10 +169,13 @@ int file_skip(TRNMcontext *ctx, void *handle, int count)
     return 0;
 }
 
-static int write_all(int fd, const char *bytes, int count)
+/* may_pipe: the descriptor is not a regular file, so a write can raise
+ * SIGPIPE; a regular file's writes skip the signal mask's system calls. */
+static int write_all(int fd, const char *bytes, int count, int may_pipe)
 {
     while (count > 0) {
-        ssize_t n = plat_write_nosigpipe(fd, bytes, (size_t)count);
+        ssize_t n = may_pipe ? plat_write_nosigpipe(fd, bytes, (size_t)count)
+                             : write(fd, bytes, (size_t)count);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -194,7 +197,7 @@ int file_write(TRNMcontext *ctx, void *handle, char *bytes, int count)
     if (fd < 0)
         return count > 0 ? count : 1; /* no such handle: dropped as if written */
     int append = (h->kind & VLFH_APPEND) && k != 1 && (k == 0 || is_disk(fd));
-    if ((append && lseek(fd, 0, SEEK_END) == (off_t)-1) || write_all(fd, bytes, count) < 0) {
+    if ((append && lseek(fd, 0, SEEK_END) == (off_t)-1) || write_all(fd, bytes, count, (h->kind & VLFH_NOSEEK) != 0) < 0) {
         vlexplain_errno(ctx, errno ? errno : EIO);
         return -1;
     }

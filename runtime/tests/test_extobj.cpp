@@ -221,6 +221,16 @@ TEST_F(ExtObj, CreateCopyCompareAndDelete)
         EXPECT_EQ(compare(type | 0x2000, var, src, &err), -100 - VLST_ERROR);
         EXPECT_NE(err.find("E-2: General error in `xcmp' (comparison failed)"), std::string::npos)
             << err;
+        /* a type without a compare operation says so */
+        vltypeentry *te = vlextentry(ctx, type);
+        ASSERT_NE(te, nullptr);
+        void *cmp = te->compare;
+        te->compare = nullptr;
+        EXPECT_EQ(compare(type, var, src, &err), -100 - VLST_ERROR);
+        te->compare = cmp;
+        EXPECT_NE(err.find("E-2: General error in `xcmp' (the type has no comparison)"),
+                  std::string::npos)
+            << err;
         /* a copy operation that refuses: the run ends in error */
         push_p(nullptr);
         push_p(var);

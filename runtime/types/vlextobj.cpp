@@ -217,9 +217,13 @@ int xcmp(TRNMcontext *ctx)
         return VLST_NULLREF;
     ctx->top -= 3;
     vltypeentry *te = vlextentry(ctx, word & 0xFFF);
-    int answer = -13;
-    if (te && te->compare)
-        answer = ((TRNMtypcompare)te->compare)(ctx, vlextlibctx(te), first, second, word);
+    if (!te || !te->compare) {
+        /* a type without a compare operation: say so, rather than report
+         * a comparison that failed */
+        vlerror(ctx, VLE_GENERAL, "xcmp", "the type has no comparison");
+        return VLST_ERROR;
+    }
+    int answer = ((TRNMtypcompare)te->compare)(ctx, vlextlibctx(te), first, second, word);
     if (answer == -13) {
         vlerror(ctx, VLE_GENERAL, "xcmp", "comparison failed");
         return VLST_ERROR;

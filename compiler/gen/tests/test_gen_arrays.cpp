@@ -247,7 +247,8 @@ TEST_F(GenArrays, WholeArraysAreAssignedAndCompared)
         {"declarations a: array(1..2) of integer end-declarations\nwriteln(a = 3)", 202},
         {"declarations a, b: array(1..2) of integer end-declarations\na += b", 202},
         {"declarations x, y: array(1..2) of mpvar end-declarations\nx := y", 204},
-        {"declarations x, y: array(1..2) of mpvar end-declarations\nwriteln(x = y)", 202},
+        /* variables have no comparison: the message names their type */
+        {"declarations x, y: array(1..2) of mpvar end-declarations\nwriteln(x = y)", 258},
     };
     for (const Bad &b : bad) {
         bimwriter *w = nullptr;

@@ -433,6 +433,24 @@ TEST_F(GenInits, SolutionValuesOfWholeArrays)
               "Z: [(1 a) 0 (1 b) 0 (2 a) 0 (2 b) 0]\nC: [(2) -2]\nafter\n");
 }
 
+/* evaluation of a function called without arguments (a core function, a
+ * function of the model) is a value like any other expression; a name
+ * that is neither a variable nor a function is still unknown. */
+TEST_F(GenInits, FunctionsCalledWithoutArgumentsAreValues)
+{
+    EXPECT_EQ(output(model("declarations x: mpvar end-declarations\n"
+                           "function two: integer\n returned := 2\nend-function\n"
+                           "initializations to \"\"\n evaluation of getobjval as \"OBJ\"\n"
+                           " evaluation of two as \"T\"\n evaluation of 3 * two as \"T3\"\n"
+                           "end-initializations\n")),
+              "OBJ: 0\nT: 2\nT3: 6\n");
+    Result r = run(model("initializations to \"\"\n evaluation of nothing as \"N\"\n"
+                         "end-initializations\n"));
+    EXPECT_EQ(r.rc, 2) << r.msgs;
+    ASSERT_EQ(r.numbers.size(), 1u) << r.msgs;
+    EXPECT_EQ(r.numbers[0], 200) << r.msgs;
+}
+
 TEST_F(GenInits, CountersAfterPartialReadsAndOpenFailures)
 {
     const std::string f = file("p.dat");

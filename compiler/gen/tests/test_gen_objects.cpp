@@ -111,6 +111,8 @@ int tk_init(TRNMnifct ni, int *interver, int *libver, TRNMdsointer **interf)
          tk_compare},
         {"tokrc", 2, TRNM_DTYP_PNCTX | TRNM_DTYP_RFCNT, tk_create, tk_delete, tk_tostr,
          tk_fromstr, tk_copy, tk_compare},
+        {"tokns", 3, TRNM_DTYP_PNCTX, tk_create, tk_delete, tk_tostr, tk_fromstr, tk_copy,
+         nullptr}, /* no compare operation */
     };
     static TRNMdsofct f[] = {
         {"mktok", 1000, TRNM_TYP_EXTN, 1, "tok:i", tk_make},
@@ -119,7 +121,7 @@ int tk_init(TRNMnifct ni, int *interver, int *libver, TRNMdsointer **interf)
         {"tokset", 1003, TRNM_TYP_NOT, 2, "|tok|i", tk_set},
         {"tokset", 1004, TRNM_TYP_NOT, 2, "|tokrc|i", tk_set},
     };
-    static TRNMdsointer in = {0, nullptr, 5, f, 2, types, 0, nullptr};
+    static TRNMdsointer in = {0, nullptr, 5, f, 3, types, 0, nullptr};
     *interver = TRNM_NIVERS;
     *libver = TRNM_MKVER(1, 0, 0);
     *interf = &in;
@@ -212,6 +214,39 @@ TEST_F(GenObjects, WrongUsesGiveMessages)
         EXPECT_EQ(r.rc, 2) << c.body;
         EXPECT_EQ(r.numbers, c.numbers) << c.body << "\n" << r.msgs;
     }
+}
+
+/* = and <> on values whose type has no compare operation (a module type
+ * without one, decision variables, constraints), also inside records and
+ * as array entries, are refused when compiled, naming the type; ordering
+ * operators stay wrong operands; types that compare still do. */
+TEST_F(GenObjects, ValuesWithoutComparisonAreRefused)
+{
+    const std::string decls =
+        "declarations\n a, b: tokns\n A, B: array(1..2) of tokns\n"
+        " R = record\n n: integer\n t: tokns\n end-record\n r, q: R\n"
+        " V = record\n x: mpvar\n end-record\n v, w: V\n"
+        " X, Y: array(1..2) of mpvar\n C, D: array(1..2) of linctr\n"
+        " S = record\n n: integer\n s: set of string\n end-record\n s1, s2: S\n"
+        "end-declarations\n";
+    struct {
+        const char *expr, *type;
+    } cases[] = {
+        {"a = b", "tokns"}, {"a <> b", "tokns"}, {"A = B", "tokns"}, {"r = q", "tokns"},
+        {"r <> q", "tokns"}, {"v = w", "mpvar"}, {"X = Y", "mpvar"}, {"C <> D", "linctr"},
+    };
+    for (const auto &c : cases) {
+        Result r = run("model t\nuses \"tkmod\"\n" + decls + "writeln(" + c.expr + ")\nend-model\n");
+        EXPECT_EQ(r.rc, 2) << c.expr;
+        EXPECT_EQ(r.numbers, std::vector<int>{258}) << c.expr << "\n" << r.msgs;
+        EXPECT_NE(r.msgs.find(std::string("type ") + c.type + " has no comparison"), std::string::npos)
+            << c.expr << "\n" << r.msgs;
+    }
+    Result r = run("model t\nuses \"tkmod\"\n" + decls + "writeln(a < b)\nend-model\n");
+    EXPECT_EQ(r.numbers, std::vector<int>{202}) << r.msgs;
+    EXPECT_EQ(objects(decls + "s1.s := {\"x\"}\nwriteln(s1 = s2, \" \", s1 <> s2)\n"
+                              "s2.s += {\"x\"}\nwriteln(s1 = s2)"),
+              "false true\ntrue\n");
 }
 
 } // namespace

@@ -225,6 +225,13 @@ FindAllResult findAllOccurrences(const std::string &word, DocumentViewSink *view
   return r;
 }
 
+bool saveAllModified(const std::vector<std::function<bool()>> &askInOrder) {
+  bool cancelled = false;
+  for (auto &ask : askInOrder)
+    if (!cancelled && !ask()) cancelled = true;
+  return !cancelled;
+}
+
 std::string searchBoxText(const std::string &text) {
   if (text.find('\n') == std::string::npos) return text;
   std::string out;

@@ -7,6 +7,7 @@
 #ifndef QEN_CORE_DOCUMENTS_H
 #define QEN_CORE_DOCUMENTS_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,11 @@ FindAllResult findAllOccurrences(const std::string &word, DocumentViewSink *view
    substring ignoring case. */
 std::vector<int> occurrenceLines(DocumentViewSink *view, const std::string &text,
                                  bool wholeAndCase);
+
+/* Asks every open document to save its changes, in window order from the active one:
+   each ask returns false for Cancel; after a Cancel the rest are not asked. True when
+   no answer was Cancel (also with no document at all). */
+bool saveAllModified(const std::vector<std::function<bool()>> &askInOrder);
 
 /* The search box text as it is searched for: with a line feed inside, every "\r\n" goes
    and one "\r\n" is appended. */

@@ -112,6 +112,14 @@ void FrameRunCommands::togglePause(bool treeHighlighter) {
   }
 }
 
+void FrameRunCommands::pauseWithMessage(
+    const std::string &text, bool treeHighlighter,
+    const std::function<void(const std::function<void()> &)> &send) {
+  send([&] { togglePause(treeHighlighter); });
+  send([&] { if (frame_) frame_->writeBuildMessage(text); });
+  plat_event_wait(&rc_.continueEvent, -1);
+}
+
 void FrameRunCommands::onStop(OutputBuffer &out) {
   if (!frame_) return;
   StopChoice c = frame_->runStopDialog();

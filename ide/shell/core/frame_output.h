@@ -61,6 +61,11 @@ public:
   /* treeHighlighter: the settings' option that offers the tree highlighter while paused */
   void togglePause(bool treeHighlighter);
   void onStop(OutputBuffer &out);
+  /* A pause a running model asks for, on the execution thread: through send (a
+     synchronous call to the GUI thread) the frame pauses and shows the text in the
+     "Build" list; then the thread waits until the run is resumed. */
+  void pauseWithMessage(const std::string &text, bool treeHighlighter,
+                        const std::function<void(const std::function<void()> &)> &send);
   static const char *kTadMessage;
 
 private:

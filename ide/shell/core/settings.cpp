@@ -83,14 +83,19 @@ bool SettingsStore::decode(const std::vector<unsigned char> &b,
 
 LoadStatus SettingsStore::load() {
   values_.clear();
+  loadError_ = 0;
   int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? LoadStatus::Missing : LoadStatus::Unreadable;
+  if (fd < 0) {
+    loadError_ = errno;
+    return errno == ENOENT || errno == ENOTDIR ? LoadStatus::Missing : LoadStatus::Unreadable;
+  }
   std::vector<unsigned char> bytes;
   unsigned char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
+      loadError_ = errno;
       ::close(fd);
       return LoadStatus::Unreadable;  /* also a directory in its place */
     }

@@ -43,6 +43,7 @@ public:
   const std::string &file() const { return file_; }
   /* reads the file; anything but Ok leaves the store empty */
   LoadStatus load();
+  int loadError() const { return loadError_; } /* errno of an Unreadable load */
   /* writes the whole key atomically with mode 0600 (directories 0700): 0 or an errno */
   int save() const;
 
@@ -64,6 +65,7 @@ public:
 private:
   std::string file_;
   std::map<std::string, SettingsValue> values_;
+  int loadError_ = 0;
 };
 
 /* The archive encoding of serialised values (little-endian). */

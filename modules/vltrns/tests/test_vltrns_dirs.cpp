@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "trnsfixture.h"
 
@@ -54,9 +55,11 @@ const char *k_decls =
 
 TEST_F(VltrnsDirs, DirectivesTextMatchesItsFormat)
 {
-    std::string f = file("m.dir"), kept = file("kept.dir");
+    std::string f = file("m.dir"), kept = file("kept.dir"), absent = file("absent.dir");
     write_file(kept, "untouched\n");
-    std::string out = output(trnsmodel(std::string(k_mip) + "writedirs(\"" + kept + "\")\n" + k_decls +
+    /* before any declaration, and with an empty set of delayed rows */
+    std::string out = output(trnsmodel(std::string(k_mip) + "writedirs(\"" + kept + "\")\n" +
+                     "D := {}\ndefdelayedrows(D)\nwritedirs(\"" + absent + "\")\n" + k_decls +
                      "declarations\n  S1: linctr\nend-declarations\n"
                      "V := {y, z}\n"
                      "makesos1(S1, V, y + 2*z)\n"
@@ -76,7 +79,8 @@ TEST_F(VltrnsDirs, DirectivesTextMatchesItsFormat)
                              " MC C2\n"
                              " MC C1\n"
                              " DR C2\n");
-    EXPECT_EQ(slurp_file(kept), "") << "no directives: an empty file, not the old one";
+    EXPECT_EQ(slurp_file(kept), "untouched\n") << "nothing to write: the old file stays";
+    EXPECT_NE(access(absent.c_str(), F_OK), 0) << "nothing to write: no file is made";
     /* an empty name is the run's default output */
     EXPECT_EQ(out, slurp_file(f));
 }
@@ -109,15 +113,19 @@ TEST_F(VltrnsDirs, DeclarationsReachTheOptimizerAndRoundTrip)
 
 TEST_F(VltrnsDirs, ClearedDeclarationsAreGone)
 {
-    std::string f = file("c.dir");
+    std::string f = file("c.dir"), g = file("g.dir");
     write_file(f, "old\n");
+    write_file(g, "old\n");
     output(trnsmodel(std::string(k_mip) + k_decls +
                      "clearmipdir\nclearmodcut\n"
-                     "D := {}\n"
+                     "D := {C1}\n"
                      "maximize(Obj)\n"
-                     "writedirs(\"" + f + "\")\n"));
-    /* nothing declared: the file says so instead of keeping old directives */
-    EXPECT_EQ(slurp_file(f), "");
+                     "writedirs(\"" + f + "\")\n"
+                     "D := {}\n"
+                     "writedirs(\"" + g + "\")\n"));
+    /* only the delayed row is left; with it gone nothing is written */
+    EXPECT_EQ(slurp_file(f), " DR C1\n");
+    EXPECT_EQ(slurp_file(g), "old\n");
 }
 
 TEST_F(VltrnsDirs, SolutionFilesAndStateRoundTrip)

@@ -297,6 +297,43 @@ TEST_F(VltrnsLogctr, WalkFunctionsAndTheirFaults)
 
 /* Enumeration: a knapsack of 6 items with its feasible assignments known
  * by brute force here; the pool's solutions through selectsol. */
+/* General integer columns are enumerated too: the 5 best of a small
+ * integer knapsack against a brute force; loadmipsol(n) selects the n-th
+ * solution and offers it as MIP start (not better than the optimum held:
+ * status 2), and the number is checked as selectsol checks it. */
+TEST_F(VltrnsLogctr, EnumerationOfGeneralIntegersAndLoadmipsolOfASolution)
+{
+    std::vector<int> best;
+    for (int a = 0; a <= 3; ++a)
+        for (int b = 0; b <= 2; ++b)
+            for (int c = 0; c <= 4; ++c)
+                if (4 * a + 5 * b + 3 * c <= 17)
+                    best.push_back(7 * a + 9 * b + 5 * c);
+    std::sort(best.rbegin(), best.rend());
+    gentest::Result r = run(trnsmodel(
+        "declarations\n  a, b, c: mpvar\n  i: integer\nend-declarations\n"
+        "a is_integer\nb is_integer\nc is_integer\na <= 3\nb <= 2\nc <= 4\n"
+        "4*a + 5*b + 3*c <= 17\n"
+        "setparam(\"trns_enummaxsol\", 5)\n"
+        "maximize(TRNS_ENUM, 7*a + 9*b + 5*c)\n"
+        "writeln(getparam(\"trns_enumsols\"))\n"
+        "forall(k in 1..5) do\n"
+        "  selectsol(k)\n"
+        "  writeln(getobjval, \" \", 7*getsol(a) + 9*getsol(b) + 5*getsol(c))\n"
+        "end-do\n"
+        "i := loadmipsol(3)\n"
+        "writeln(i, \" \", getobjval)\n"
+        "i := loadmipsol(6)\n"));
+    ASSERT_EQ(r.rc, 0) << r.msgs;
+    std::string expect = "5\n";
+    for (int k = 0; k < 5; ++k)
+        expect += std::to_string(best[k]) + " " + std::to_string(best[k]) + "\n";
+    expect += "2 " + std::to_string(best[2]) + "\n";
+    EXPECT_EQ(r.out, expect);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("TRNS: Solution 6 not available (0<n<6)."), std::string::npos) << r.err;
+}
+
 TEST_F(VltrnsLogctr, EnumerationSelectsPoolSolutions)
 {
     const int w[6] = {5, 7, 4, 3, 6, 2}, v[6] = {8, 11, 6, 5, 9, 3}, cap = 13;

@@ -228,3 +228,16 @@ TEST(SearchBox, TwoLinesAreJoined) {
   std::string lng(300, 'q');
   EXPECT_EQ(searchBoxText(lng), lng);
 }
+
+TEST(SaveAllModified, ACancelStopsTheQuestions) {
+  struct Case { std::vector<bool> answers; int asked; bool result; } cases[] = {
+      {{}, 0, true}, {{true, true, true}, 3, true}, {{true, false, true}, 2, false},
+      {{false, true}, 1, false}, {{true, true, false}, 3, false}};
+  for (auto &c : cases) {
+    int asked = 0;
+    std::vector<std::function<bool()>> asks;
+    for (bool a : c.answers) asks.push_back([&asked, a] { ++asked; return a; });
+    EXPECT_EQ(saveAllModified(asks), c.result);
+    EXPECT_EQ(asked, c.asked);
+  }
+}

@@ -1,7 +1,10 @@
 // The frame's output buffer and flush rules, trace expansion, Pause and Stop.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "frame_output.h"
 #include "recorders.h"
@@ -219,4 +222,33 @@ TEST(PauseStop, CancelDoesNothingAndOption3QueuesControls) {
   EXPECT_TRUE(rc.pendingControls(&text));
   EXPECT_EQ(text, "MIPRELSTOP=0.01");
   EXPECT_TRUE(ctl.calls.empty());
+}
+
+TEST(PauseStop, AModelAsksForAPauseAndWaitsForTheResume) {
+  RunContext rc;
+  RecordingFrame frame;
+  RecordingRunPane pane;
+  FrameRunCommands cmd(rc, &frame, &pane, nullptr);
+  std::mutex gui;  // stands for the GUI thread: one call at a time
+  auto send = [&](const std::function<void()> &f) {
+    std::lock_guard<std::mutex> g(gui);
+    f();
+  };
+  std::atomic<bool> returned{false};
+  std::thread exec([&] {
+    cmd.pauseWithMessage("Press Continue", false, send);
+    returned = true;
+  });
+  for (int i = 0; i < 500 && !rc.paused; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(rc.paused);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(returned);
+  {
+    std::lock_guard<std::mutex> g(gui);
+    EXPECT_EQ(frame.build, std::vector<std::string>{"Press Continue"});
+    cmd.togglePause(false);  // the resume
+  }
+  exec.join();
+  EXPECT_TRUE(returned);
+  EXPECT_FALSE(rc.paused);
 }
