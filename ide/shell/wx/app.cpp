@@ -5,25 +5,22 @@
 ** the command line; shut-down deletes the document manager after the frame.
 */
 #include <cstdlib>
+#include <future>
 #include <memory>
 
 #include <wx/app.h>
 #include <wx/display.h>
 #include <wx/docview.h>
+#include <wx/msgdlg.h>
 
 #include "document.h"
 #include "editor.h"
 #include "main_frame.h"
 #include "settings_bridge.h"
+#include "startup.h"
 #include "test_probe.h"
 
 namespace qen {
-
-/* A path from the command line loses its quotes only when it has them. */
-std::string unquoteArgument(const std::string &arg) {
-  if (arg.size() >= 2 && arg.front() == '"' && arg.back() == '"') return arg.substr(1, arg.size() - 2);
-  return arg;
-}
 
 class QenApp : public wxApp {
 public:
@@ -31,6 +28,8 @@ public:
   int OnExit() override;
 
 private:
+  CoreStartup core_;
+  bool coreStarted_ = false;
   std::unique_ptr<QenDocManager> docs_;
   std::unique_ptr<TestProbe> probe_;
 };
@@ -38,12 +37,39 @@ private:
 bool QenApp::OnInit() {
   SetAppName("qen");
   SetAppDisplayName("Tarnel-QEN");
+  // a fatal runtime error shows its box on the GUI thread, called from any thread
+  FatalHooks hooks;
+  hooks.onGuiThread = [] { return wxIsMainThread(); };
+  hooks.showBox = [](const std::string &text) {
+    auto show = [text] {
+      if (MainFrame *f = MainFrame::get()) f->showMessageBox(text, BoxError, ButtonsOk);
+      else wxMessageBox(toWx(text), "Tarnel-QEN", wxOK | wxICON_ERROR);
+    };
+    if (wxIsMainThread()) {
+      show();
+      return;
+    }
+    std::promise<void> done;
+    wxTheApp->CallAfter([&] {
+      show();
+      done.set_value();
+    });
+    done.get_future().wait();
+  };
+  setFatalHooks(hooks);
+
+  // the lower layers in their order, then the command line
+  StartupOptions opt;
+  for (int i = 1; i < argc; ++i) opt.args.push_back(fromWx(argv[i]));
+  startCore(core_, opt);
+  coreStarted_ = true;
+
   docs_.reset(new QenDocManager);
   new wxDocTemplate(docs_.get(), "Vorla Files", "*.vrl", "", "vrl", "VorlaDocument",
                     "Tarnel-QEN Vorla Document", wxCLASSINFO(QenDocument), wxCLASSINFO(QenView));
   settings::loadRecentFiles(docs_->GetFileHistory());
 
-  auto *frame = new MainFrame(docs_.get(), vorlaLanguage(std::string()));
+  auto *frame = new MainFrame(docs_.get(), core_.vorla);
   std::string layout = settings::loadLayout();
   if (layout.empty() || !frame->applyLayout(layout)) {
     // the built-in layout fills the display's work area
@@ -58,16 +84,10 @@ bool QenApp::OnInit() {
       probe_->Start(100);
     }
 
-  if (argc >= 2) {
-    std::string arg = fromWx(argv[1]);
-    if (arg == "-58093") {
-      frame->showMessageBox("Tarnel-QEN will now run in a special debug mode.\n\n"
-                            "Exceptions from Vorla/Optimizer will not be trapped by QEN.",
-                            BoxInfo, ButtonsOk);
-    } else if (!arg.empty()) {
-      docs_->CreateDocument(toWx(unquoteArgument(arg)), wxDOC_SILENT);
-    }
-  }
+  // the start-up messages as boxes, in order; the compiler messages in the "Build" list
+  for (const StartupMessage &m : core_.messages) frame->showMessageBox(m.text, m.kind, ButtonsOk);
+  for (const std::string &line : core_.buildMessages) frame->writeBuildMessage(line);
+  if (!core_.openPath.empty()) docs_->CreateDocument(toWx(core_.openPath), wxDOC_SILENT);
   return true;
 }
 
@@ -75,6 +95,7 @@ int QenApp::OnExit() {
   if (probe_) probe_->Stop();
   probe_.reset();
   docs_.reset();
+  if (coreStarted_) stopCore(core_);
   return wxApp::OnExit();
 }
 

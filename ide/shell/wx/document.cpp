@@ -7,22 +7,12 @@
 #include "editor.h"
 #include "ids.h"
 #include "main_frame.h"
+#include "startup.h"
 
 namespace qen {
 
 wxIMPLEMENT_DYNAMIC_CLASS(QenDocument, wxDocument);
 wxIMPLEMENT_DYNAMIC_CLASS(QenView, wxView);
-
-bool fileHasNul(const wxString &path) {
-  wxFile f;
-  if (!wxFileExists(path) || !f.Open(path, wxFile::read)) return false;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = f.Read(buf, sizeof buf);
-    if (n <= 0) return false;
-    if (memchr(buf, 0, static_cast<size_t>(n))) return true;
-  }
-}
 
 EditorCtrl *QenDocument::editor() const {
   auto *v = wxDynamicCast(GetFirstView(), QenView);
@@ -173,14 +163,13 @@ bool QenView::OnClose(bool deleteWindow) {
 wxDocument *QenDocManager::CreateDocument(const wxString &path, long flags) {
   if (!(flags & wxDOC_NEW) && !path.empty()) {
     if (!wxFileExists(path)) {
-      MainFrame::get()->showMessageBox("The file \"" + fromWx(path) + "\" does not exist.", BoxError,
+      MainFrame::get()->showMessageBox("File '" + fromWx(path) + "' could not be opened: No such file or directory.", BoxError,
                                        ButtonsOk);
       return nullptr;
     }
-    if (fileHasNul(path)) {
-      MainFrame::get()->showMessageBox(
-          "File '" + fromWx(path) + "' could not be opened because it contains embedded NULL characters",
-          BoxError, ButtonsOk);
+    std::string refused = checkDocumentFile(fromWx(path));
+    if (!refused.empty()) {
+      MainFrame::get()->showMessageBox(refused, BoxError, ButtonsOk);
       return nullptr;
     }
     // a document already open is brought forward instead of opened twice

@@ -52,9 +52,6 @@ public:
   wxFileHistory *OnCreateFileHistory() override;
 };
 
-/* a file holds a zero byte (a file that cannot be read is not refused here) */
-bool fileHasNul(const wxString &path);
-
 } // namespace qen
 
 #endif

@@ -728,7 +728,7 @@ void MainFrame::onRecent(wxCommandEvent &e) {
   if (n >= dm->GetHistoryFilesCount()) return;
   wxString path = dm->GetHistoryFile(n);
   if (!wxFileExists(path)) {
-    showMessageBox("The file \"" + fromWx(path) + "\" does not exist.", BoxError, ButtonsOk);
+    showMessageBox("File '" + fromWx(path) + "' could not be opened: No such file or directory.", BoxError, ButtonsOk);
     dm->RemoveFileFromHistory(n);
     return;
   }

@@ -1,7 +1,7 @@
-"""qen starts with bad input: a corrupt or unreadable settings file, a model
-path that does not exist, a file with NUL bytes, a quoted path, the debug
-switch. Each gives its message (a box the test closes) or none, never a
-crash, and qen then quits with status 0."""
+"""qen starts with bad input: a corrupt or unreadable settings file, a missing
+module directory, a model path that does not exist, a file with NUL bytes, a
+quoted path, the debug switch. Each gives its message (a box the test closes)
+or none, never a crash, and qen then quits with status 0."""
 import os
 
 from qen_driver import Failure, Qen, main
@@ -28,11 +28,19 @@ def body(exe, source, artifacts, started):
         # a directory where the settings file should be cannot be read as one
         os.makedirs(os.path.join(cfg, "Vantor Tarnel", "32bit"))
 
-    # name, setup of the configuration, arguments, expected box (None: none), documents after
+    nodso = os.path.join(artifacts, "no-modules")
+    # name, setup of the configuration, arguments, expected box (None: none; a tuple:
+    # its start), documents after, environment
     cases = [
         ("corrupt-settings", corrupt, [model], None, 1),
-        ("unreadable-settings", unreadable, [], None, 0),
-        ("missing-model", None, [missing], 'The file "%s" does not exist.' % missing, 0),
+        ("unreadable-settings", unreadable, [],
+         ("The settings file '%s' could not be read: " % os.path.join(artifacts, "unreadable-settings-config",
+                                                                     "Vantor Tarnel", "32bit"),), 0),
+        ("missing-module-dir", None, [model],
+         "The module directory '%s' could not be found. The modules it should hold are not available."
+         % nodso, 1, {"VORLA_DSO": nodso}),
+        ("missing-model", None, [missing],
+         "File '%s' could not be opened: No such file or directory." % missing, 0),
         ("nul-bytes", None, [nul],
          "File '%s' could not be opened because it contains embedded NULL characters" % nul, 0),
         ("quoted-path", None, ['"%s"' % model], None, 1),
@@ -40,16 +48,19 @@ def body(exe, source, artifacts, started):
          "Tarnel-QEN will now run in a special debug mode.\\n\\n"
          "Exceptions from Vorla/Optimizer will not be trapped by QEN.", 0),
     ]
-    for name, setup, args, box, docs in cases:
+    for case in cases:
+        name, setup, args, box, docs = case[:5]
+        env = case[5] if len(case) > 5 else {}
         cfg = os.path.join(artifacts, name + "-config")
         if setup:
             setup(cfg)
-        q = Qen(exe, artifacts, cfg, args, name=name)
+        q = Qen(exe, artifacts, cfg, args, name=name, extra_env=env)
         started.append(q)
         if box is not None:
             s = q.wait("the message of " + name, lambda s: s["box"] != "")
             q.shot("box")
-            check(s["box"] == box, "%s: box %r, expected %r" % (name, s["box"], box))
+            ok = s["box"].startswith(box[0]) if isinstance(box, tuple) else s["box"] == box
+            check(ok, "%s: box %r, expected %r" % (name, s["box"], box))
             q.focus("^Tarnel-QEN$", small=True)
             q.key("Return")
         s = q.wait("the frame of " + name,

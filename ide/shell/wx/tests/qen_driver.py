@@ -26,7 +26,7 @@ def sh(*args, check=True, timeout=60):
 
 
 class Qen:
-    def __init__(self, exe, artifacts, config, args=(), name="run"):
+    def __init__(self, exe, artifacts, config, args=(), name="run", extra_env=None):
         self.exe, self.artifacts, self.name = exe, artifacts, name
         self.state_path = os.path.join(artifacts, name + ".state")
         if os.path.exists(self.state_path):
@@ -34,6 +34,7 @@ class Qen:
         env = dict(os.environ)
         env["XDG_CONFIG_HOME"] = config
         env["QEN_TEST_STATE"] = self.state_path
+        env.update(extra_env or {})
         self.log_path = os.path.join(artifacts, name + ".log")
         self.log = open(self.log_path, "wb")
         self.proc = subprocess.Popen([exe] + list(args), env=env, stdout=self.log, stderr=subprocess.STDOUT)
