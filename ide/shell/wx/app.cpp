@@ -70,6 +70,12 @@ bool QenApp::OnInit() {
   settings::loadRecentFiles(docs_->GetFileHistory());
 
   auto *frame = new MainFrame(docs_.get(), core_.vorla);
+  AboutTexts about;
+  about.versionText = core_.versionText;
+  about.runtimeVersion = core_.runtimeVersion;
+  about.optimizerVersion = core_.optimizerVersion;
+  about.copyrights = core_.catalogue.moduleCopyrightsText();
+  frame->setAboutTexts(about);
   std::string layout = settings::loadLayout();
   if (layout.empty() || !frame->applyLayout(layout)) {
     // the built-in layout fills the display's work area

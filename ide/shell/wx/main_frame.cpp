@@ -7,7 +7,9 @@
 #include <wx/dcmemory.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/gauge.h>
+#include <wx/html/helpctrl.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -574,7 +576,7 @@ UiState MainFrame::uiState() {
 static bool carriedOut(int id) {
   switch (id) {
   case ids::FileNew: case ids::FileOpen: case ids::FileClose: case ids::FileSave: case ids::FileSaveAs:
-  case ids::AppExit: case ids::HelpAbout: case ids::EditUndo: case ids::EditRedo: case ids::EditCut:
+  case ids::AppExit: case ids::HelpAbout: case ids::HelpMain: case ids::HelpQen: case ids::EditUndo: case ids::EditRedo: case ids::EditCut:
   case ids::EditCopy: case ids::EditPaste: case ids::EditFind: case ids::EditReplace:
   case ids::EditGotoLine: case ids::EditEraseBookmarks: case ids::EditSelectAll: case ids::ViewToolbar:
   case ids::ViewModelExplorer: case ids::ViewProjectExplorer: case ids::ViewInfoBar: case ids::ViewRunBar:
@@ -648,9 +650,24 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     if (wxDocument *d = GetDocumentManager()->GetCurrentDocument()) d->SaveAs();
     break;
   case ids::AppExit: Close(false); break;
-  case ids::HelpAbout:
-    showMessageBox("Tarnel-QEN\nThe integrated environment of the Vorla modelling language.", BoxInfo, ButtonsOk);
+  case ids::HelpAbout: runAboutBox(this, about_); break;
+  case ids::HelpMain:
+  case ids::HelpQen: {
+    // the help books; a missing one is reported with where it should be
+    bool qen = e.GetId() == ids::HelpQen;
+    const std::string &file = qen ? helpQen_ : helpMain_;
+    if (file.empty()) {
+      showMessageBox(qen ? "Could not locate Tarnel-QEN help file. Tarnel-QEN help will not be available.\n\n"
+                           "File should be: $TARNELDIR/docs/qenhelp.htb"
+                         : "Could not locate Tarnel help file. Tarnel help will not be available.\n\n"
+                           "File should be: $TARNELDIR/docs/documentation.htb",
+                     BoxError, ButtonsOk);
+      break;
+    }
+    if (!help_) help_.reset(new wxHtmlHelpController(wxHF_DEFAULT_STYLE, this));
+    if (help_->AddBook(wxFileName(toWx(file)))) help_->DisplayContents();
     break;
+  }
   case ids::EditUndo: if (ed) ed->Undo(); break;
   case ids::EditRedo: if (ed) ed->Redo(); break;
   case ids::EditCut: if (ed) ed->Cut(); break;

@@ -16,6 +16,7 @@
 #include <wx/fdrepdlg.h>
 #include <wx/notebook.h>
 
+#include "about.h"
 #include "commands.h"
 #include "documents.h"
 #include "lexer.h"
@@ -23,6 +24,7 @@
 
 class wxComboBox;
 class wxGauge;
+class wxHtmlHelpController;
 class wxListBox;
 class wxTextCtrl;
 
@@ -56,6 +58,9 @@ public:
   int menuKind() const { return fileMenus_ ? 129 : 128; }
   /* the caret history of the editors: a view reports its selection changes */
   void noteSelection(EditorCtrl *e, bool initial);
+  void setAboutTexts(const AboutTexts &t) { about_ = t; }
+  /* the help files found at start-up; empty: none */
+  void setHelpFiles(const std::string &main, const std::string &qen) { helpMain_ = main; helpQen_ = qen; }
   /* the status-bar panes from the active editor */
   void updateStatus();
 
@@ -109,6 +114,9 @@ private:
   std::string defaultLayout_;
   bool fileMenus_ = false;
   bool navigating_ = false;
+  AboutTexts about_;
+  std::string helpMain_, helpQen_;
+  std::unique_ptr<wxHtmlHelpController> help_;
   DocumentTable docTable_{this};
   LocationHistory history_;
   RecentEntities recent_;

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include <wx/docview.h>
+#include <wx/toplevel.h>
 #include <wx/filehistory.h>
 #include <wx/statusbr.h>
 
@@ -88,6 +89,10 @@ std::string TestProbe::state() {
     o << "caretxy=" << lp.x << " " << lp.y << " " << e->TextHeight(line) << "\n";
   }
   o << "box=" << oneLine(f->openBox()) << "\n";
+  o << "dialogs=";
+  for (wxWindow *w : wxTopLevelWindows)
+    if (w != f && w->IsShown()) o << oneLine(w->GetLabel()) << "|";
+  o << "\n";
   o << "find=" << (f->findDialogOpen() ? 1 : 0) << "\n";
   o << "goto=" << (f->gotoDialogOpen() ? 1 : 0) << "\n";
   o << "layout=" << oneLine(toWx(f->layoutText())) << "\n";

@@ -127,6 +127,24 @@ def body(exe, source, artifacts, started):
     s = q.wait("the info pane closed", lambda s: "61217:0" in s["panes"].split())
     q.shot("layout")
     layout, mru = s["layout"], s["mru"]
+
+    # the About box and a help book that is not there
+    q.key("alt+h")
+    q.key("a")
+    q.wait("the About box", lambda s: "About Tarnel-QEN|" in s["dialogs"])
+    q.focus("^About Tarnel-QEN$")
+    q.shot("about")
+    q.key("Return")
+    q.wait("the About box closed", lambda s: "About" not in s["dialogs"])
+    q.focus(FRAME, small=False)
+    q.key("alt+h")
+    q.key("q")
+    s = q.wait("the missing help book", lambda s: s["box"] != "")
+    check(s["box"].startswith("Could not locate Tarnel-QEN help file."), "help box %r" % s["box"])
+    q.focus(FRAME, small=True)
+    q.key("Return")
+    q.wait("the help box closed", lambda s: s["box"] == "")
+    q.focus(FRAME, small=False)
     check(mru == model + "|", "recent files %r" % mru)
 
     # quit: the modified document asks; No leaves the file as it was
