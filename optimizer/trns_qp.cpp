@@ -100,6 +100,13 @@ void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough) {
   bool take_primal = primal.status() == 0 && (pri.ok || !bar.ok);
   if (take_primal && bar.ok && lp->status() == 0)
     take_primal = pri.ok && p->sense * pri.obj < p->sense * bar.obj;
+  if (!take_primal && !bar.ok && lp->status() == 0) {
+    /* The barrier claims an optimum whose point fails the check, and the
+     * primal found none: the primal's verdict (infeasible, unbounded,
+     * stopped) stands, never an optimum at a point outside the rows. */
+    lp->setProblemStatus(primal.status());
+    return;
+  }
   if (take_primal) {
     int n = lp->numberColumns(), r = lp->numberRows();
     std::memcpy(lp->primalColumnSolution(), primal.primalColumnSolution(), sizeof(double) * n);

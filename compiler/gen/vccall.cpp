@@ -434,6 +434,15 @@ static const char *callee_name(const vf_node *call)
     return nullptr;
 }
 
+/* A used module's function takes the call, unless it would take it only
+ * by making plain numbers into constraints while the core has a function
+ * of that name: sqrt(2.0) in a model using vlnl is the core's real, and
+ * sqrt(x) of a variable the module's expression. */
+static int module_takes(vcgen *g, const vf_node *call, const char *name)
+{
+    return vc_modaccepts(g, call) && !(find_core(name) && vc_modnumbersonly(g, call));
+}
+
 int vc_typeofcall(vcgen *g, const vf_node *call)
 {
     if (vc_isfieldentry(call))
@@ -451,7 +460,7 @@ int vc_typeofcall(vcgen *g, const vf_node *call)
     }
     if (s)
         return vc_arrtypeof(g, s, call);
-    if (vc_modaccepts(g, call))
+    if (module_takes(g, call, name))
         return vc_modtypeof(g, call);
     int ar = vc_arrtypeofcore(g, name, call);
     if (ar != VT_NONE)
@@ -496,7 +505,7 @@ int vc_callexpr(vcgen *g, const vf_node *call, int asstmt)
         vc_error(g, call, VC_E_NOT_CALLABLE, name);
         return VT_ERR;
     }
-    if (vc_modaccepts(g, call))
+    if (module_takes(g, call, name))
         return vc_modcall(g, call, asstmt);
     int handled;
     int ar = vc_arrcore(g, name, call, &handled);

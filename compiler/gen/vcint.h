@@ -367,6 +367,9 @@ int vc_modtypeof(vcgen *g, const vf_node *call);
  * arguments: it is called even where a core function has that name
  * (getsize of a module's object), no message otherwise. */
 int vc_modaccepts(vcgen *g, const vf_node *call);
+/* Every argument of the call is an integer or a real, and the module
+ * function chosen for it takes one of them only as a constraint ('c'). */
+int vc_modnumbersonly(vcgen *g, const vf_node *call);
 int vc_modcall(vcgen *g, const vf_node *call, int asstmt);
 /* vcmodlogic.cpp: and, or, not on module values or linear constraints
  * through a used module's operators; VT_NONE when they do not apply. */

@@ -245,6 +245,23 @@ int vc_modaccepts(vcgen *g, const vf_node *call)
     return pick(g, call, types).rc == VMS_MATCH_OK;
 }
 
+int vc_modnumbersonly(vcgen *g, const vf_node *call)
+{
+    std::vector<int> types = types_of(g, call);
+    if (types.empty())
+        return 0;
+    for (int t : types)
+        if (t != VT_INT && t != VT_REAL)
+            return 0;
+    modpick p = pick(g, call, types);
+    if (p.rc != VMS_MATCH_OK)
+        return 0;
+    for (int c : p.choice.conv)
+        if (c == VMS_CV_TOCTR)
+            return 1;
+    return 0;
+}
+
 static std::string one_line(std::string s)
 {
     while (!s.empty() && s.back() == '\n')

@@ -4,7 +4,10 @@
  * normally. The compile and run are checked once the code generator is in
  * place (a generator that reports nothing and gives no program is taken as
  * not there yet, and that part is skipped); a model that does not compile
- * fails with the generator's messages.
+ * fails with the generator's messages. Models run in examples/, where
+ * their data files are named (data/...). A model with a NAME.sh beside
+ * it needs a peer, a display or the vorla command: that script runs it
+ * (a CTest case of its own), and it is left out here.
  */
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -38,8 +42,11 @@ std::vector<std::string> example_names()
         return names;
     while (struct dirent64 *e = readdir64(d)) { /* 64-bit offsets: 32-bit readdir fails on them */
         std::string n = e->d_name;
-        if (n.size() > 4 && n.compare(n.size() - 4, 4, ".vrl") == 0)
-            names.push_back(n.substr(0, n.size() - 4));
+        if (n.size() > 4 && n.compare(n.size() - 4, 4, ".vrl") == 0) {
+            std::string base = n.substr(0, n.size() - 4);
+            if (access((examples_dir() + "/" + base + ".sh").c_str(), F_OK) != 0)
+                names.push_back(base);
+        }
     }
     closedir(d);
     return names;
@@ -70,14 +77,18 @@ std::string messages(const vf_diag &d)
 class Example : public ::testing::TestWithParam<std::string> {
   protected:
     std::string dir;
+    char cwd[4096];
     void SetUp() override
     {
         char tmpl[] = "/tmp/examples_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        ASSERT_EQ(chdir(examples_dir().c_str()), 0);
     }
     void TearDown() override
     {
+        (void)!chdir(cwd);
         std::string cmd = "rm -rf '" + dir + "'";
         (void)!system(cmd.c_str());
     }

@@ -323,4 +323,53 @@ TEST_F(TrnsMiqpTest, MipLogStopsAndGlobalContinues) {
   EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), optf, 1e-6);
 }
 
+/* Batches on three machines with a set-up each: make_i integer in 0..M_i,
+ * use_i binary, make_i <= M_i use_i, sum make >= D; cost c make + s make^2
+ * + f use. For small D the relaxations of deep nodes are infeasible (a
+ * machine forced on for one batch while its switch is fixed off); such a
+ * node must be dropped, never taken with a point outside its rows. */
+TEST_F(TrnsMiqpTest, InfeasibleNodeRelaxationsAreNeverTaken) {
+  const double lin[3] = {10, 6, 8}, sq[3] = {0.5, 2, 1}, setup[3] = {30, 5, 15};
+  const int cap[3] = {10, 6, 8};
+  for (int demand : {4, 9, 14}) {
+    SCOPED_TRACE(demand);
+    double best = INFINITY;
+    for (int a = 0; a <= cap[0]; ++a)
+      for (int b = 0; b <= cap[1]; ++b)
+        for (int c = 0; c <= cap[2]; ++c) {
+          int m[3] = {a, b, c};
+          if (a + b + c < demand) continue;
+          double f = 0;
+          for (int i = 0; i < 3; ++i) f += lin[i] * m[i] + sq[i] * m[i] * m[i] + (m[i] ? setup[i] : 0);
+          best = std::min(best, f);
+        }
+    const char rowtype[4] = {'G', 'L', 'L', 'L'};
+    const double rhs[4] = {(double)demand, 0, 0, 0};
+    std::vector<int> start = {0, 2, 4, 6, 7, 8, 9};
+    std::vector<int> rows = {0, 1, 0, 2, 0, 3, 1, 2, 3};
+    std::vector<double> vals = {1, 1, 1, 1, 1, 1, -(double)cap[0], -(double)cap[1], -(double)cap[2]};
+    double obj[6], lb[6], ub[6];
+    std::vector<int> q = {0, 1, 2}, ents = {0, 1, 2, 3, 4, 5};
+    std::vector<double> qv;
+    for (int i = 0; i < 3; ++i) {
+      obj[i] = lin[i], obj[3 + i] = setup[i];
+      lb[i] = lb[3 + i] = 0, ub[i] = cap[i], ub[3 + i] = 1;
+      qv.push_back(2 * sq[i]);
+    }
+    std::vector<char> types = {'I', 'I', 'I', 'B', 'B', 'B'};
+    ASSERT_EQ(TRNSloadqglobal(p, "batches", 6, 4, rowtype, rhs, nullptr, obj, start.data(),
+                              nullptr, rows.data(), vals.data(), lb, ub, 3, q.data(), q.data(),
+                              qv.data(), 6, 0, types.data(), ents.data(), nullptr, nullptr,
+                              nullptr, nullptr, nullptr),
+              0);
+    ASSERT_EQ(TRNSminim(p, "g"), 0);
+    EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+    EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), best, 1e-6);
+    std::vector<double> x(6);
+    ASSERT_EQ(TRNSgetmipsol(p, x.data(), nullptr), 0);
+    EXPECT_GE(x[0] + x[1] + x[2], demand - 1e-6);
+    for (int i = 0; i < 3; ++i) EXPECT_LE(x[i], cap[i] * x[3 + i] + 1e-6) << "machine " << i;
+  }
+}
+
 }  // namespace

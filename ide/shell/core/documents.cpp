@@ -56,10 +56,10 @@ bool DocumentTable::add(const std::string &title, const std::string &path,
 }
 
 void DocumentTable::remove(const std::string &path) {
-  if (!frame_ || !frame_->hasTabBar()) return;
   int i = find(path);
   if (i < 0) return;
-  frame_->tabDelete(i);
+  /* the entry goes also without a tab bar: it names a window that is closing */
+  if (frame_ && frame_->hasTabBar()) frame_->tabDelete(i);
   entries_.erase(entries_.begin() + i);
 }
 
@@ -223,6 +223,38 @@ FindAllResult findAllOccurrences(const std::string &word, DocumentViewSink *view
   frame->searchListShow(true);
   frame->searchListBringForward();
   return r;
+}
+
+bool showDebugStop(DocumentTable &docs, FrameSink *frame, int line, const std::string &path,
+                   bool hardBreakpoints) {
+  int e = docs.find(path);
+  if (e < 0) {
+    size_t sep = path.find_last_of("\\/");
+    std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
+    for (int i = 0; i < docs.count() && e < 0; ++i) {
+      const std::string &t = docs.at(i).title;
+      if (t.size() == name.size() &&
+          std::equal(t.begin(), t.end(), name.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) ==
+                   std::tolower(static_cast<unsigned char>(b));
+          }))
+        e = i;
+    }
+  }
+  if (e < 0 || !docs.at(e).view) return false;
+  DocumentViewSink *view = docs.at(e).view;
+  if (frame) {
+    frame->activateView(view);
+    if (frame->hasTabBar()) frame->tabSelect(e);
+  }
+  int stop = line - 1;
+  docs.at(e).debugStopLine = stop;
+  if (hardBreakpoints) {
+    int first = view->firstVisibleLine();
+    if (stop < first || stop > first + view->visibleLineCount()) view->gotoLine(stop);
+  }
+  view->setFocus();
+  return true;
 }
 
 bool saveAllModified(const std::vector<std::function<bool()>> &askInOrder) {

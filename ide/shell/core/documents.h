@@ -106,6 +106,18 @@ FindAllResult findAllOccurrences(const std::string &word, DocumentViewSink *view
 std::vector<int> occurrenceLines(DocumentViewSink *view, const std::string &text,
                                  bool wholeAndCase);
 
+/* A debugger stop at a 1-based line of a file: activates the file's document, notes the
+   stop line in its entry and, with hard breakpoints, brings the line into view when it is
+   above the first visible line or more than a screen below it. The document is the one
+   with that path, else the first whose tab title is the file name (case ignored).
+   False when no document shows the file. */
+bool showDebugStop(DocumentTable &docs, FrameSink *frame, int line, const std::string &path,
+                   bool hardBreakpoints);
+/* A line's marker byte with the execution-line bit (0x10) set or cleared. */
+inline unsigned executionMarker(unsigned marker, bool set) {
+  return set ? (marker | 0x10u) : (marker & ~0x10u);
+}
+
 /* Asks every open document to save its changes, in window order from the active one:
    each ask returns false for Cancel; after a Cancel the rest are not asked. True when
    no answer was Cancel (also with no document at all). */

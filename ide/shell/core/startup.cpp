@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,14 +24,23 @@ const char *const kDebugModeMessage =
     "Tarnel-QEN will now run in a special debug mode.\n\nExceptions from Vorla/Optimizer will "
     "not be trapped by QEN.";
 
+static std::mutex g_fatalLock;
 static FatalHooks g_fatal;
 
-void setFatalHooks(const FatalHooks &hooks) { g_fatal = hooks; }
+void setFatalHooks(const FatalHooks &hooks) {
+  std::lock_guard<std::mutex> g(g_fatalLock);
+  g_fatal = hooks;
+}
 
 void fatalErrorHandler(int code, const char *text) {
+  FatalHooks hooks;
+  {
+    std::lock_guard<std::mutex> g(g_fatalLock);
+    hooks = g_fatal;
+  }
   std::string t = fatalErrorText(code, text ? text : "");
-  if (g_fatal.showBox) g_fatal.showBox(t);
-  if (g_fatal.onGuiThread && !g_fatal.onGuiThread()) {
+  if (hooks.showBox) hooks.showBox(t);
+  if (hooks.onGuiThread && !hooks.onGuiThread()) {
     /* never return into the runtime from a worker: the IDE stays usable. Nothing
        that a destructor at process exit would wait for is used here. */
     for (;;) ::pause();

@@ -160,6 +160,33 @@ end-model
     EXPECT_EQ(out, "1\n1\n1.5707963267948966\n0\n1 0 true\n");
 }
 
+/* The functions vlnl shares with the core keep the core's meaning for
+ * plain numbers (a real result, usable in strfmt and comparisons) and
+ * give expressions for variables. */
+TEST_F(Values, NumbersKeepTheCoreFunctionsVariablesTakeTheModules)
+{
+    std::string out = output(R"(model Core
+uses "vlnl", "vltrns"
+declarations
+  x: mpvar
+  e: nlctr
+  a, b: real
+  i: integer
+end-declarations
+x = 4
+minimize(x)
+a := 2.25
+b := -3
+i := -7
+writeln(strfmt(sqrt(a), 0, 2), " ", strfmt(abs(b), 0, 1), " ", abs(i), " ", exp(0.0) = 1)
+writeln(strfmt(sqrt((a - 0.25)^2 + 2), 0, 4), " ", abs(getsol(x) - 5) < 2, " ", cos(0) + sin(0))
+e := sqrt(x) + abs(x - 6)
+writeln(getsol(e))
+end-model
+)");
+    EXPECT_EQ(out, "1.50 3.0 7 true\n2.4495 true 1\n4\n");
+}
+
 TEST_F(Values, LnOfZeroAndDivisionByZeroStopTheRun)
 {
     const char *cases[][2] = {{"e := ln(z)", "NL: Math error (ln)."},

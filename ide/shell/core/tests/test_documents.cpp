@@ -40,6 +40,20 @@ TEST(DocumentTable, AddRemoveAndReopen) {
   EXPECT_EQ(docs.count(), 2);
 }
 
+TEST(DocumentTable, WithoutATabBarClosedDocumentsStillLeaveTheTable) {
+  RecordingFrame frame;
+  frame.tabBar = false;
+  DocumentTable docs(&frame);
+  RecordingView a("/w/a.vrl", ""), b("/w/b.vrl", "");
+  docs.add("a.vrl", a.path(), &a);
+  docs.add("b.vrl", b.path(), &b);
+  EXPECT_TRUE(frame.tabs.empty());
+  docs.remove(a.path());  // its window is gone: no entry may name it any more
+  ASSERT_EQ(docs.count(), 1);
+  EXPECT_EQ(docs.findView(&a), -1);
+  EXPECT_EQ(docs.at(0).view, &b);
+}
+
 TEST(DocumentTable, HoldsTwoHundredFiftySixEntries) {
   RecordingFrame frame;
   DocumentTable docs(&frame);
@@ -240,4 +254,42 @@ TEST(SaveAllModified, ACancelStopsTheQuestions) {
     EXPECT_EQ(saveAllModified(asks), c.result);
     EXPECT_EQ(asked, c.asked);
   }
+}
+
+namespace {
+struct ScrolledView : RecordingView {
+  int first = 0;
+  using RecordingView::RecordingView;
+  int firstVisibleLine() const override { return first; }
+  int visibleLineCount() const override { return 20; }
+};
+}  // namespace
+
+TEST(DebugStop, ActivatesNotesAndScrolls) {
+  RecordingFrame frame;
+  DocumentTable docs(&frame);
+  ScrolledView a("/w/main.vrl", std::string(200, '\n')), b("/x/Lib.vrl", std::string(200, '\n'));
+  docs.add("main.vrl", a.path(), &a);
+  docs.add("Lib.vrl", b.path(), &b);
+  a.first = 50;
+  struct Case { int line; bool hard; bool moved; } cases[] = {
+      {60, true, false}, {51, true, false}, {71, true, false},  // within the screen
+      {50, true, true}, {72, true, true}, {10, false, false}};
+  for (auto &c : cases) {
+    a.calls.clear();
+    ASSERT_TRUE(showDebugStop(docs, &frame, c.line, "/w/main.vrl", c.hard));
+    EXPECT_EQ(docs.at(0).debugStopLine, c.line - 1);
+    EXPECT_EQ(frame.active, &a);
+    bool moved = std::find(a.calls.begin(), a.calls.end(), "goto " + std::to_string(c.line - 1)) != a.calls.end();
+    EXPECT_EQ(moved, c.moved) << c.line;
+    EXPECT_EQ(a.calls.back(), "focus");
+  }
+  // by the file name when the path differs, case ignored
+  ASSERT_TRUE(showDebugStop(docs, &frame, 3, "/elsewhere/lib.VRL", false));
+  EXPECT_EQ(frame.active, &b);
+  EXPECT_EQ(docs.at(1).debugStopLine, 2);
+  EXPECT_EQ(frame.selectedTab, 1);
+  EXPECT_FALSE(showDebugStop(docs, &frame, 3, "/w/other.vrl", false));
+  EXPECT_EQ(executionMarker(0x02, true), 0x12u);
+  EXPECT_EQ(executionMarker(0x12, false), 0x02u);
 }

@@ -65,6 +65,11 @@ TEST_F(Startup, LayersStartInOrder) {
   EXPECT_NE(s.vorla.keywords2.find("\nQEN_RGB\n"), std::string::npos);  // from the modules
   EXPECT_NE(s.special1.keywords.find("THREADSETTINGS\n"), std::string::npos);
   EXPECT_TRUE(s.controls.loaded);
+  // integer controls first, then double controls; both kinds present
+  ASSERT_FALSE(s.controls.intControls.empty());
+  ASSERT_FALSE(s.controls.dblControls.empty());
+  EXPECT_EQ(s.controls.namesText().rfind(s.controls.intControls[0].second + "\n", 0), 0u);
+  EXPECT_NE(s.special1.keywords.find("\nLPITERLIMIT\n"), std::string::npos);
   stopCore(s);
   EXPECT_EQ(s.order.back(), "stopped");
 }
