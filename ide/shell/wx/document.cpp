@@ -1,5 +1,11 @@
 #include "document.h"
 
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <wx/aui/auibook.h>
 #include <wx/file.h>
 #include <wx/filename.h>
@@ -79,11 +85,19 @@ bool QenDocument::DoSaveDocument(const wxString &file) {
     return false;
   }
   wxCharBuffer raw = e->GetTextRaw();
-  // written beside the target and renamed over it: a failed write keeps the old file
-  wxString tmp = file + ".qen-tmp";
+  // written beside the target and renamed over it: a failed write keeps the old
+  // file. A link is followed (the file it names is replaced, not the link), and
+  // the new file keeps the old one's permissions.
+  wxString target = file;
+  char real[PATH_MAX];
+  if (realpath(file.fn_str(), real)) target = wxString(real, wxConvFile);
+  struct stat st;
+  mode_t mode = ::stat(target.fn_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  wxString tmp = target + ".qen-tmp";
   {
     wxFile f;
-    if (!f.Open(tmp, wxFile::write) || f.Write(raw.data(), raw.length()) != raw.length() || !f.Flush()) {
+    if (!f.Create(tmp, true, wxS_DEFAULT) || fchmod(f.fd(), mode) != 0 ||
+        f.Write(raw.data(), raw.length()) != raw.length() || !f.Flush() || fsync(f.fd()) != 0) {
       f.Close();
       wxRemoveFile(tmp);
       MainFrame::get()->showMessageBox("The file \"" + fromWx(file) + "\" could not be written.",
@@ -91,7 +105,7 @@ bool QenDocument::DoSaveDocument(const wxString &file) {
       return false;
     }
   }
-  if (!wxRenameFile(tmp, file, true)) {
+  if (rename(tmp.fn_str(), target.fn_str()) != 0) {
     wxRemoveFile(tmp);
     MainFrame::get()->showMessageBox("The file \"" + fromWx(file) + "\" could not be written.",
                                      BoxError, ButtonsOk);

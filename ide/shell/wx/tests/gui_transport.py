@@ -23,6 +23,7 @@ def body(exe, source, artifacts, started):
     shutil.copy(os.path.join(source, "examples", "transport.vrl"), model)
     with open(model, "rb") as f:
         original = f.read()
+    os.chmod(model, 0o640)
 
     q = Qen(exe, artifacts, config, [model], name="first")
     started.append(q)
@@ -120,6 +121,19 @@ def body(exe, source, artifacts, started):
     s = q.wait("the question answered", lambda s: s["box"] == "")
     check(s["docs"] == "1" and s["modified"] == "1", "Cancel keeps the document: %s" % s)
 
+    # saving writes the text with the typed letter and keeps the file's mode
+    q.focus(FRAME, small=False)
+    q.key("ctrl+s")
+    s = q.wait("saved", lambda s: s["modified"] == "0" and not s["tab"].endswith(" *"))
+    with open(model, "rb") as f:
+        saved = f.read()
+    at = next((i for i in range(len(original)) if saved[i:i + 1] != original[i:i + 1]), len(original))
+    check(len(saved) == len(original) + 1 and saved[at:at + 1] == b"x"
+          and saved[:at] + saved[at + 1:] == original, "the saved file holds the typed letter")
+    check(os.stat(model).st_mode & 0o777 == 0o640, "the saved file keeps its mode")
+    q.type("y")
+    q.wait("modified again", lambda s: s["modified"] == "1")
+
     # the layout changes: the info pane closes
     q.focus(FRAME, small=False)
     q.key("alt+v")
@@ -147,7 +161,7 @@ def body(exe, source, artifacts, started):
     q.focus(FRAME, small=False)
     check(mru == model + "|", "recent files %r" % mru)
 
-    # quit: the modified document asks; No leaves the file as it was
+    # quit: the modified document asks; No leaves the file as it was saved
     q.key("alt+f")
     q.key("x")
     s = q.wait("the question before quitting", lambda s: s["box"] != "")
@@ -158,7 +172,7 @@ def body(exe, source, artifacts, started):
     check(rc == 0, "exit status %d\n%s" % (rc, log[-4000:]))
     check("LeakSanitizer" not in log and "AddressSanitizer" not in log, "sanitizer report:\n" + log[-4000:])
     with open(model, "rb") as f:
-        check(f.read() == original, "the model file was changed")
+        check(f.read() == saved, "the model file was changed after its save")
 
     # a restart shows the same layout and the same recent files
     q2 = Qen(exe, artifacts, config, [], name="second")
