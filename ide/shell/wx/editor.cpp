@@ -296,12 +296,18 @@ void EditorCtrl::onContextMenu(wxContextMenuEvent &e) {
   menu.Enable(MenuUndo, CanUndo());
   menu.Enable(MenuRedo, CanRedo());
 
-  openMenu_.clear();
+  // the items are reported once the menu is on the screen
+  wxString items;
   for (auto *item : menu.GetMenuItems()) {
     if (item->IsSeparator()) continue;
-    if (!openMenu_.empty()) openMenu_ += "|";
-    openMenu_ += item->GetItemLabelText() + (item->IsEnabled() ? "" : "(off)");
+    if (!items.empty()) items += "|";
+    items += item->GetItemLabelText() + (item->IsEnabled() ? "" : "(off)");
   }
+  openMenu_.clear();
+  menu.Bind(wxEVT_MENU_OPEN, [this, items](wxMenuEvent &ev) {
+    openMenu_ = items;
+    ev.Skip();
+  });
   int choice = GetPopupMenuSelectionFromUser(menu, client + wxPoint(10, 0));
   openMenu_.clear();
 

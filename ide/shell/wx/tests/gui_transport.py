@@ -73,9 +73,7 @@ def body(exe, source, artifacts, started):
     s = q.wait("the found text selected", lambda s: s["seltext"] == "Supply")
     check(s["caret"].split()[0] == "27", "found on line %s" % s["caret"])
     q.shot("find")
-    q.focus("^Find$")
-    q.key("Escape")
-    q.wait("the find dialog closed", lambda s: s["find"] == "0")
+    q.press_until("^Find$", "Escape", "the find dialog closed", lambda s: s["find"] == "0")
 
     # go to line
     q.focus(FRAME, small=False)

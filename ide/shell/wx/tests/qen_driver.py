@@ -93,6 +93,19 @@ class Qen:
             time.sleep(0.2)
         raise Failure("no window '%s' to focus" % name)
 
+    def press_until(self, window, key, what, pred, tries=5):
+        """Focuses the window and presses the key until the state shows pred: a key
+        pressed while the window is still taking its focus can be lost."""
+        for _ in range(tries):
+            self.focus(window)
+            self.key(key)
+            try:
+                return self.wait(what, pred, timeout=TIMEOUT / tries)
+            except Failure:
+                if self.proc.poll() is not None:
+                    raise
+        return self.wait(what, pred, timeout=1)
+
     def key(self, *keys):
         sh("xdotool", "key", "--delay", "60", *keys)
 
