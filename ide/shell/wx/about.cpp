@@ -17,7 +17,7 @@ namespace qen {
 namespace {
 // the module copyrights, in a read-only text of their own
 void runCopyrights(wxWindow *parent, const std::string &text) {
-  wxDialog dlg(parent, wxID_ANY, "Vorla modules copyrights", wxDefaultPosition, wxSize(520, 360),
+  wxDialog dlg(parent, wxID_ANY, "Vorla modules", wxDefaultPosition, wxSize(520, 360),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
   auto *s = new wxBoxSizer(wxVERTICAL);
   s->Add(new wxTextCtrl(&dlg, wxID_ANY, toWx(text), wxDefaultPosition, wxDefaultSize,
