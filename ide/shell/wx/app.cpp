@@ -12,6 +12,8 @@
 #include <wx/display.h>
 #include <wx/docview.h>
 #include <wx/msgdlg.h>
+#include <wx/dcmemory.h>
+#include <wx/splash.h>
 
 #include "document.h"
 #include "editor.h"
@@ -21,6 +23,21 @@
 #include "test_probe.h"
 
 namespace qen {
+
+namespace {
+// The splash picture: the product's name on a plain field, drawn here.
+wxBitmap splashBitmap() {
+  wxBitmap b(377, 244, 24);
+  wxMemoryDC dc(b);
+  dc.GradientFillLinear(wxRect(0, 0, 377, 244), wxColour(30, 60, 120), wxColour(90, 140, 210), wxSOUTH);
+  dc.SetTextForeground(*wxWHITE);
+  dc.SetFont(wxFontInfo(22).Bold().Family(wxFONTFAMILY_SWISS));
+  wxSize t = dc.GetTextExtent("Tarnel-QEN");
+  dc.DrawText("Tarnel-QEN", (377 - t.x) / 2, 80);
+  dc.SelectObject(wxNullBitmap);
+  return b;
+}
+} // namespace
 
 class QenApp : public wxApp {
 public:
@@ -58,6 +75,13 @@ bool QenApp::OnInit() {
   };
   setFatalHooks(hooks);
 
+  // the splash stays up while the lower layers start and the frame is built
+  // (it just shows: no fade)
+  auto *splash = new wxSplashScreen(splashBitmap(), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_NO_TIMEOUT, 0,
+                                    nullptr, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                    wxBORDER_NONE | wxFRAME_NO_TASKBAR);
+  splash->Update();
+
   // the lower layers in their order, then the command line
   StartupOptions opt;
   for (int i = 1; i < argc; ++i) opt.args.push_back(fromWx(argv[i]));
@@ -84,6 +108,8 @@ bool QenApp::OnInit() {
   }
   SetTopWindow(frame);
   frame->Show();
+  frame->Update();
+  splash->Destroy();
   if (const char *state = getenv("QEN_TEST_STATE"))
     if (*state) {
       probe_.reset(new TestProbe(state));

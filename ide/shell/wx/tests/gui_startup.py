@@ -61,8 +61,8 @@ def body(exe, source, artifacts, started):
             q.shot("box")
             ok = s["box"].startswith(box[0]) if isinstance(box, tuple) else s["box"] == box
             check(ok, "%s: box %r, expected %r" % (name, s["box"], box))
-            q.focus("^Tarnel-QEN$", small=True)
-            q.key("Return")
+            q.press_until("^Tarnel-QEN$", "Return", "the box of %s closed" % name,
+                          lambda s: s["box"] != box, small=True)
         s = q.wait("the frame of " + name,
                    lambda s: s["box"] == "" and s["frame"].endswith(" 1") and s["docs"] == str(docs))
         if docs:

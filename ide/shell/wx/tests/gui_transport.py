@@ -69,8 +69,7 @@ def body(exe, source, artifacts, started):
     q.wait("the find dialog", lambda s: s["find"] == "1")
     q.focus("^Find$")
     q.type("Supply")
-    q.key("Return")
-    s = q.wait("the found text selected", lambda s: s["seltext"] == "Supply")
+    s = q.press_until("^Find$", "Return", "the found text selected", lambda s: s["seltext"] == "Supply")
     check(s["caret"].split()[0] == "27", "found on line %s" % s["caret"])
     q.shot("find")
     q.press_until("^Find$", "Escape", "the find dialog closed", lambda s: s["find"] == "0")
@@ -81,9 +80,9 @@ def body(exe, source, artifacts, started):
     q.wait("the go-to-line dialog", lambda s: s["goto"] == "1")
     q.focus("^Go To Line$")
     q.type("60")
-    q.key("Return")
-    s = q.wait("caret on line 60", lambda s: s["goto"] == "0" and s["caret"].split()[0] == "59"
-               and "|Line: 60/71|" in s["status"])
+    s = q.press_until("^Go To Line$", "Return", "caret on line 60",
+                      lambda s: s["goto"] == "0" and s["caret"].split()[0] == "59"
+                      and "|Line: 60/71|" in s["status"])
     check("|Line: 60/71|" in s["status"], "status " + s["status"])
     q.shot("goto")
 
@@ -114,9 +113,7 @@ def body(exe, source, artifacts, started):
     s = q.wait("the question before closing", lambda s: s["box"] != "")
     check(s["box"] == 'Save document "%s" ?' % model, "question %r" % s["box"])
     q.shot("ask")
-    q.focus(FRAME, small=True)
-    q.key("Escape")
-    s = q.wait("the question answered", lambda s: s["box"] == "")
+    s = q.press_until(FRAME, "Escape", "the question answered", lambda s: s["box"] == "", small=True)
     check(s["docs"] == "1" and s["modified"] == "1", "Cancel keeps the document: %s" % s)
 
     # saving writes the text with the typed letter and keeps the file's mode
@@ -146,16 +143,13 @@ def body(exe, source, artifacts, started):
     q.wait("the About box", lambda s: "About Tarnel-QEN|" in s["dialogs"])
     q.focus("^About Tarnel-QEN$")
     q.shot("about")
-    q.key("Return")
-    q.wait("the About box closed", lambda s: "About" not in s["dialogs"])
+    q.press_until("^About Tarnel-QEN$", "Return", "the About box closed", lambda s: "About" not in s["dialogs"])
     q.focus(FRAME, small=False)
     q.key("alt+h")
     q.key("q")
     s = q.wait("the missing help book", lambda s: s["box"] != "")
     check(s["box"].startswith("Could not locate Tarnel-QEN help file."), "help box %r" % s["box"])
-    q.focus(FRAME, small=True)
-    q.key("Return")
-    q.wait("the help box closed", lambda s: s["box"] == "")
+    q.press_until(FRAME, "Return", "the help box closed", lambda s: s["box"] == "", small=True)
     q.focus(FRAME, small=False)
     check(mru == model + "|", "recent files %r" % mru)
 

@@ -93,11 +93,11 @@ class Qen:
             time.sleep(0.2)
         raise Failure("no window '%s' to focus" % name)
 
-    def press_until(self, window, key, what, pred, tries=5):
+    def press_until(self, window, key, what, pred, tries=5, small=None):
         """Focuses the window and presses the key until the state shows pred: a key
         pressed while the window is still taking its focus can be lost."""
         for _ in range(tries):
-            self.focus(window)
+            self.focus(window, small)
             self.key(key)
             try:
                 return self.wait(what, pred, timeout=TIMEOUT / tries)
