@@ -50,7 +50,9 @@ bool is_comparison(const char *name)
     return name[1] == 'l' || name[1] == 'g' || name[1] == '=';
 }
 
-void make_call(const vf_node *e, const char *name, bool swapped, opcall *c)
+/* The head of a call of name at e's place: its identifier and the call
+ * node, without arguments yet. */
+static void make_head(const vf_node *e, const char *name, opcall *c)
 {
     c->ident.kind = N_IDENT;
     c->ident.text = name;
@@ -61,6 +63,11 @@ void make_call(const vf_node *e, const char *name, bool swapped, opcall *c)
     c->call.kind = N_CALL;
     c->call.text = "";
     c->kids[0] = &c->ident;
+}
+
+void make_call(const vf_node *e, const char *name, bool swapped, opcall *c)
+{
+    make_head(e, name, c);
     int n = e->nkids < 2 ? e->nkids : 2;
     for (int k = 0; k < n; k++)
         c->kids[k + 1] = e->kids[swapped ? n - 1 - k : k];
@@ -118,15 +125,7 @@ int vc_modlogic(vcgen *g, const vf_node *e)
 /* The call "@_"(e), built on the stack like the operators' calls. */
 static void make_stmt(const vf_node *e, opcall *c)
 {
-    c->ident.kind = N_IDENT;
-    c->ident.text = "@_";
-    c->ident.file = e->file;
-    c->ident.line = e->line;
-    c->ident.col = e->col;
-    c->call = c->ident;
-    c->call.kind = N_CALL;
-    c->call.text = "";
-    c->kids[0] = &c->ident;
+    make_head(e, "@_", c);
     c->kids[1] = const_cast<vf_node *>(e);
     c->call.nkids = 2;
     c->call.kids = c->kids;
