@@ -1399,7 +1399,9 @@ op_cmpd:
 
     /* Entries of dense arrays: the value (built-in 18), or the address
      * (16), stored at once when a store of the element's size follows. The
-     * built-in itself runs for every other case, the refusals included. */
+     * value of an object element (a decision variable, say) is its
+     * reference, as the built-in reads it. The built-in itself runs for
+     * every other case, the refusals included. */
 op_builtin: {
     int n = PARAM();
     if (n != 18 && n != 16)
@@ -1407,7 +1409,7 @@ op_builtin: {
     uint32_t code;
     int ndim;
     char *slot = (char *)arr_fastentry(ctx, top, &code, &ndim);
-    if (!slot || code < VLTY_INT || code > VLTY_BOOL)
+    if (!slot || code < VLTY_INT || (code > VLTY_BOOL && (n != 18 || !arr_isobjcode(code))))
         goto op_slow;
     top -= ndim;
     if (n == 18) {
@@ -1415,7 +1417,7 @@ op_builtin: {
         v.r = 0;
         if (code == VLTY_BOOL)
             v.i = (int32_t)(signed char)*slot;
-        else if (code == VLTY_STRING)
+        else if (code == VLTY_STRING || arr_isobjcode(code))
             v.p = vlrefget(slot);
         else
             memcpy(&v, slot, code == VLTY_REAL ? 8 : 4);
