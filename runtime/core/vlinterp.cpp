@@ -1070,6 +1070,27 @@ op_pushl: {
         top++;
         ip++;
         goto op_ret;
+    /* The local as the right operand of integer +, - or * (`s + i'):
+     * both at once; an overflow, or too few cells, runs the two
+     * instructions as always. */
+    case VLOP_ADDI:
+        if (top <= ctx->base || __builtin_add_overflow(top->i, a, &r))
+            break;
+        top->i = r;
+        ip++;
+        NEXT();
+    case VLOP_SUBI:
+        if (top <= ctx->base || __builtin_sub_overflow(top->i, a, &r))
+            break;
+        top->i = r;
+        ip++;
+        NEXT();
+    case VLOP_MULI:
+        if (top <= ctx->base || __builtin_mul_overflow(top->i, a, &r))
+            break;
+        top->i = r;
+        ip++;
+        NEXT();
     default:
         break;
     }
