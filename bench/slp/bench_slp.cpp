@@ -1,10 +1,13 @@
 /*
- * The SLP solve against Ipopt, in the same run, on the Hock-Schittkowski
- * problems of slp/tests/hs (through its C host) and on a chained
+ * The SLP library against Ipopt, in the same run, on the problems of
+ * slp/tests/hs with an optimum (through its C host) and on a chained
  * Rosenbrock problem with a linear row at n = 10^3 and 10^4 (chain.h).
- * For each problem: the SLP solve's NLP status, iterations, time and
- * objective, Ipopt's, and the time ratio SLP / Ipopt. The objectives are
- * evaluated by the oracle's own code at each solver's point.
+ * For each test-set problem: the library's solve with the SLP method and
+ * with its default choice (the external solver), each with whether it
+ * ended at the published optimum, its NLP status, iterations, time and
+ * objective, and Ipopt's. For the chain: the SLP method, Ipopt and the
+ * time ratio. The objectives are evaluated by the oracle's own code at
+ * each solver's point.
  *
  * Usage: bench_slp [-p] [-o ops] [chain sizes ...]   (default 1000 10000; -o sets
  * TSLP_PRESOLVEOPS for the chain solves; -p prints
@@ -37,21 +40,64 @@ void line(const char *name, int n, int st, int it, double t, double f, int ist, 
          ist, iit, it_s, if_, it_s > 0 ? t / it_s : 0.0);
 }
 
-void run_hs(double &slp_total, double &ip_total) {
-  hs_solver = 0; /* the SLP method itself */
+/* Whether a solve ended at the published optimum, within 1e-6 relative
+ * (|f - f*| <= 1e-6 max(1, |f*|)); otherwise whether its NLP status says
+ * so: "no" with a status other than 1 (converged) or 2 (solved by the
+ * optimizer), "NO, claims solved" when the status calls the point a
+ * solution. */
+const char *verdict(double f, double fstar, int nlpstatus) {
+  if (std::fabs(f - fstar) <= 1e-6 * std::max(1.0, std::fabs(fstar))) return "yes";
+  return nlpstatus == 1 || nlpstatus == 2 ? "NO, claims solved" : "no, status says so";
+}
+
+struct lib_solve {
+  int solver = -1, nlp = 0, iter = 0;
+  double seconds = 0, f = 0;
+  const char *at = "";
+};
+
+/* One solve by the library through the C host with TSLP_SOLVER = choice
+ * (-1: the library's own choice, which gives these problems to the
+ * external solver when it is found); the objective by the oracle's code
+ * at the end point. */
+lib_solve solve_with(const hs_problem *pb, int choice) {
+  hs_solver = choice;
+  auto r = std::make_unique<hs_result>();
+  hs_solve(pb, nullptr, r.get());
+  hs_solver = -1;
+  hs_d2 f, g[HS_MAXM];
+  hs_funcs_eval(hs_funcs_find(pb->name), pb->n, r->x, &f, g, pb->m);
+  lib_solve s;
+  s.solver = r->solver;
+  s.nlp = r->nlpstatus;
+  s.iter = r->iterations;
+  s.seconds = r->seconds;
+  s.f = f.v;
+  s.at = r->rc || r->failed ? "failed" : verdict(f.v, pb->fstar, r->nlpstatus);
+  return s;
+}
+
+/* The test set's problems with an optimum, each solved three times: by the
+ * SLP method (TSLP_SOLVER 0), by the library's default choice (TSLP_SOLVER
+ * -1, the external solver) and by Ipopt directly on the oracle's code. */
+void run_hs(double totals[3]) {
+  printf("%-10s %2s | %-27s %4s %5s %8s %14s | %-27s %3s %4s %5s %8s %14s | %3s %5s %8s %14s\n",
+         "problem", "n", "SLP method: at optimum", "nlp", "iter", "seconds", "objective",
+         "default choice: at optimum", "by", "nlp", "iter", "seconds", "objective", "ip", "iter",
+         "seconds", "objective");
   for (int i = 0; i < hs_problem_count; ++i) {
     const hs_problem *pb = &hs_problems[i];
     if (pb->expect != HS_OPTIMAL) continue;
-    auto r = std::make_unique<hs_result>();
-    hs_solve(pb, nullptr, r.get());
-    hs_d2 f, g[HS_MAXM];
-    hs_funcs_eval(hs_funcs_find(pb->name), pb->n, r->x, &f, g, pb->m);
+    lib_solve a = solve_with(pb, 0), b = solve_with(pb, -1);
     hs_ipopt_result ip;
     hs_ipopt_solve(pb, &ip);
-    line(pb->name, pb->n, r->nlpstatus, r->iterations, r->seconds, f.v, ip.status, ip.iterations,
-         ip.seconds, ip.obj);
-    slp_total += r->seconds;
-    ip_total += ip.seconds;
+    printf("%-10s %2d | %-27s %4d %5d %8.4f %14.8g | %-27s %3d %4d %5d %8.4f %14.8g | %3d %5d %8.4f "
+           "%14.8g\n",
+           pb->name, pb->n, a.at, a.nlp, a.iter, a.seconds, a.f, b.at, b.solver, b.nlp, b.iter,
+           b.seconds, b.f, ip.status, ip.iterations, ip.seconds, ip.obj);
+    totals[0] += a.seconds;
+    totals[1] += b.seconds;
+    totals[2] += ip.seconds;
   }
 }
 
@@ -100,12 +146,17 @@ void run_chain(int n, int profile, int presolveops) {
 
 int main(int argc, char **argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
-  printf("SLP solve (NLP status 1 = converged) against Ipopt (status 0 = solved)\n");
+  /* the external solver of the default choice: the build's copy unless
+   * the caller names another */
+  if (!getenv("TSLP_KNITRO_PATH")) setenv("TSLP_KNITRO_PATH", TKNITRO_DIR, 1);
+  printf("The library (NLP status 1 = converged, 2 = solved by the optimizer; by: 0 the SLP method, "
+         "1 the external solver, 2 the optimizer) against Ipopt (status 0 = solved)\n");
+  double totals[3] = {0, 0, 0};
+  run_hs(totals);
+  printf("%-10s %2s | %-27s %4s %5s %8.4f %14s | %-27s %3s %4s %5s %8.4f %14s | %3s %5s %8.4f\n",
+         "total", "", "", "", "", totals[0], "", "", "", "", "", totals[1], "", "", "", totals[2]);
+  printf("\nChain (the SLP method)\n");
   header();
-  double slp_total = 0, ip_total = 0;
-  run_hs(slp_total, ip_total);
-  printf("%-8s %6s | %4s %5s %9.4f %14s | %4s %5s %9.4f %14s | %7.2f\n", "HS total", "", "", "",
-         slp_total, "", "", "", ip_total, "", ip_total > 0 ? slp_total / ip_total : 0.0);
   std::vector<int> sizes;
   int profile = 0, presolveops = -1;
   for (int i = 1; i < argc; ++i) {

@@ -89,11 +89,20 @@ static void end_userfunc_statistics(TSLPprob p) {
   ts_printf(p, "1");
 }
 
+/* Ends that leave no solution: the limits, an interrupt, unfinished LPs,
+ * and a point that failed its first-order check. The NLP status of these
+ * is 6; the solver line must not call them solved. */
+static const uint32_t end_no_solution =
+    CV_W_UNFINISHED | CV_W_MAXITER | CV_W_TIME | CV_W_USER | CV_W_FIRSTORDER;
+
 void slp_final_report(TSLPprob p, uint32_t w) {
   int solver = slp_ia(p, CV_SOLVERSELECTED);
-  if (solver == 2) ts_printf(p, "1Problem solved using Tarnel-Optimizer");
-  else if (solver == 0) ts_printf(p, "1Problem solved using Tarnel-NLP SLP");
-  else if (solver == 1) ts_printf(p, "1Problem solved using Tarnel-NLP Knitro");
+  const char *name = solver == 2 ? "Tarnel-Optimizer"
+                     : solver == 0 ? "Tarnel-NLP SLP"
+                     : solver == 1 ? "Tarnel-NLP Knitro"
+                                   : nullptr;
+  if (name && (w & end_no_solution)) ts_printf(p, "1Problem not solved by %s", name);
+  else if (name) ts_printf(p, "1Problem solved using %s", name);
   if (w & CV_W_MAXITER) slp_report_info(p, 12069, slp_ia(p, CV_UNCONVERGED));
   else if (w & CV_W_TIME) slp_report_info(p, 12122, std::abs(slp_ic(p, CV_MAXTIME)));
   else if (w & CV_W_INFEASLIMIT) ts_printf(p, "1Terminated due to too many infeasible linearizations");

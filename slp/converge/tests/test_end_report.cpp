@@ -21,7 +21,7 @@ class EndTest : public ConvergeTest {
 TEST_F(EndTest, ReportLinesForStatusWords) {
   slp_ia(p, CV_UNCONVERGED) = 3;
   EXPECT_EQ(report(CV_W_MAXITER),
-            (std::vector<std::string>{"Problem solved using Tarnel-NLP Knitro",
+            (std::vector<std::string>{"Problem not solved by Tarnel-NLP Knitro",
                                       "Tarnel-SLP stopped at max iterations. 3 unconverged items"}));
   slp_ia(p, CV_UNCONVERGED) = 0;
   EXPECT_EQ(report(CV_W_OTOL | CV_W_NOUCACTIVE),
@@ -58,8 +58,33 @@ TEST_F(EndTest, ReportLinesForStatusWords) {
   p->da[12718 - SLP_DA0] = 8.59;   /* TSLP_VALIDATIONINDEX_K */
   EXPECT_EQ(report(CV_W_FIRSTORDER | CV_W_NOUCACTIVE | CV_W_ERRORTOL),
             (std::vector<std::string>{
-                "Problem solved using Tarnel-NLP Knitro",
+                "Problem not solved by Tarnel-NLP Knitro",
                 "First order optimality not reached, KKT validation index     8.590000"}));
+}
+
+/* The solver line says solved only for an end that leaves a solution: the
+ * ends whose NLP status is 6 (see NlpStatusFromTheSlpStatusWord) say not
+ * solved, whatever the solver. */
+TEST_F(EndTest, SolverLineSaysSolvedOnlyForASolution) {
+  const struct { uint32_t w; bool solved; } cases[] = {
+      {CV_W_OTOL | CV_W_NOUCACTIVE, true},  {CV_W_EXTENDED, true},
+      {CV_W_CONSISTENT, true},              {CV_W_INFEASIBLE, true},
+      {CV_W_MAXITER, false},                {CV_W_TIME, false},
+      {CV_W_USER, false},                   {CV_W_UNFINISHED, false},
+      {CV_W_FIRSTORDER | CV_W_NOUCACTIVE, false},
+      {CV_W_FIRSTORDER | CV_W_OTOL | CV_W_EXTENDED, false},
+  };
+  const struct { int solver; const char *name; } solvers[] = {
+      {0, "Tarnel-NLP SLP"}, {1, "Tarnel-NLP Knitro"}, {2, "Tarnel-Optimizer"}};
+  for (auto &s : solvers)
+    for (auto &k : cases) {
+      slp_ia(p, CV_SOLVERSELECTED) = s.solver;
+      auto l = report(k.w);
+      ASSERT_FALSE(l.empty());
+      EXPECT_EQ(l[0], std::string(k.solved ? "Problem solved using " : "Problem not solved by ") + s.name)
+          << std::hex << k.w << " solver " << s.solver;
+      EXPECT_EQ(count("Problem solved"), k.solved ? 1 : 0) << std::hex << k.w;
+    }
 }
 
 TEST_F(EndTest, TimeLineOnlyForTheSlpSolver) {

@@ -135,7 +135,7 @@ bool close(double a, double b, double rel) {
 std::vector<const hs_problem *> optimal_problems() {
   std::vector<const hs_problem *> out;
   for (int k = 0; k < hs_problem_count; ++k)
-    if (hs_problems[k].expect == HS_OPTIMAL && std::strcmp(hs_problems[k].name, "HS001") != 0)
+    if (hs_problems[k].expect == HS_OPTIMAL && !hs_slp_method_stalls(&hs_problems[k]))
       out.push_back(&hs_problems[k]);
   for (int k = 0; k < px_problem_count; ++k) out.push_back(&px_problems[k]);
   return out;

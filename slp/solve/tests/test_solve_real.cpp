@@ -133,10 +133,11 @@ TEST_F(SolveReal, MaximisationOfTheNegatedQuadratic) {
   }
 }
 
-/* Not yet: the step bounds shrink to about 1e-4 in the curved valley and
- * the iterates creep along it (from about (-11.8, 139.7) after 1000
- * iterations); line search and the merit filter do not change that. */
-TEST_F(SolveReal, DISABLED_Hs001FromItsStartingPoint) {
+/* Fails today (a CTest expected failure): the linearizations step to the
+ * corners of the step-bound box, the step bounds shrink at each reversal in
+ * the curved valley and the iterates creep along it; after 1000 iterations
+ * they are near (-4.96, 24.62), objective 35.5, NLP status 6. */
+TEST_F(SolveReal, Hs001FromItsStartingPoint) {
   /* min 100 (x2 - x1^2)^2 + (1 - x1)^2, x2 >= -1.5, start (-2, 1): 0 at (1, 1) */
   nlp q{"hs001", 2, {-1e20, -1.5}, {1e20, 1e20}, {-2, 1},
         {{'E', 0, {}, "0 - 100 * ( x2 - x1 ^ 2 ) ^ 2 - ( 1 - x1 ) ^ 2"}}, 0};
@@ -189,3 +190,4 @@ TEST_F(SolveReal, InfeasibleAndUnboundedGetTheirStatuses) {
   EXPECT_EQ(TSLPminim(p, nullptr), 0) << log();
   EXPECT_EQ(slp_ia(p, TSLP_NLPSTATUS), 5) << log();
 }
+

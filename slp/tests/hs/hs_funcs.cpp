@@ -194,6 +194,15 @@ template <class T> void infeas(const T *x, T *f, T *g) {
   g[0] = pw(x[0], 2) + pw(x[1], 2);
   g[1] = x[0] + x[1];
 }
+template <class T> void rosenbrock(const T *x, T *f, T *) { *f = rosen(x); }
+template <class T> void powellsing(const T *x, T *f, T *) {
+  *f = pw(x[0] + 10 * x[1], 2) + 5 * pw(x[2] - x[3], 2) + pw(x[1] - 2 * x[2], 4) +
+       10 * pw(x[0] - x[3], 4);
+}
+template <class T> void wood(const T *x, T *f, T *) {
+  *f = 100 * pw(x[1] - pw(x[0], 2), 2) + pw(1 - x[0], 2) + 90 * pw(x[3] - pw(x[2], 2), 2) +
+       pw(1 - x[2], 2) + 10.1 * (pw(x[1] - 1, 2) + pw(x[3] - 1, 2)) + 19.8 * (x[1] - 1) * (x[3] - 1);
+}
 template <class T> void unbnd(const T *x, T *f, T *g) {
   *f = pw(x[0], 2) - x[1];
   g[0] = x[0] + pw(x[0], 2);
@@ -207,7 +216,8 @@ const hs_funcs table[] = {
     HS("HS021", hs021), HS("HS023", hs023), HS("HS028", hs028), HS("HS035", hs035),
     HS("HS040", hs040), HS("HS043", hs043), HS("HS044", hs044), HS("HS048", hs048),
     HS("HS051", hs051), HS("HS065", hs065), HS("HS071", hs071), HS("HS076", hs076),
-    HS("HS100", hs100), HS("INFEAS", infeas), HS("UNBND", unbnd),
+    HS("HS100", hs100), HS("ROSENBROCK", rosenbrock), HS("POWELLSING", powellsing),
+    HS("WOOD", wood), HS("INFEAS", infeas), HS("UNBND", unbnd),
 };
 
 }  // namespace

@@ -1,7 +1,9 @@
 /* hs_table.c: the problems of the Hock-Schittkowski collection this suite
  * solves, with their published starting points and optimal objective
  * values, plus two small problems without an optimum (one infeasible, one
- * unbounded). Numbering and data follow the published collection. */
+ * unbounded), and three unconstrained problems of the classic test set from
+ * their standard starts. Numbering and data follow the published
+ * collection. */
 #include "hs_table.h"
 
 #include <string.h>
@@ -100,6 +102,19 @@ const hs_problem hs_problems[] = {
       {'G', 0, {0, 0, 0, 0, 0, -5, 11},
        "0 - 4 * x1 ^ 2 - x2 ^ 2 + 3 * x1 * x2 - 2 * x3 ^ 2"}},
      680.6300573, HS_OPTIMAL, {0}},
+    /* Three unconstrained problems from their standard starts, optimum 0:
+     * Rosenbrock's function without HS001's bound on x2, Powell's singular
+     * function (its Hessian is singular at the optimum (0, 0, 0, 0)) and
+     * Wood's function (HS038 without its bounds) */
+    {"ROSENBROCK", 2, 0, {-1.2, 1}, FREE2, ROSEN, {{0}}, 0.0, HS_OPTIMAL, {0}},
+    {"POWELLSING", 4, 0, {3, -1, 0, 1}, FREE4,
+     "( x1 + 10 * x2 ) ^ 2 + 5 * ( x3 - x4 ) ^ 2 + ( x2 - 2 * x3 ) ^ 4"
+     " + 10 * ( x1 - x4 ) ^ 4",
+     {{0}}, 0.0, HS_OPTIMAL, {0}},
+    {"WOOD", 4, 0, {-3, -1, -3, -1}, FREE4,
+     "100 * ( x2 - x1 ^ 2 ) ^ 2 + ( 1 - x1 ) ^ 2 + 90 * ( x4 - x3 ^ 2 ) ^ 2 + ( 1 - x3 ) ^ 2"
+     " + 10.1 * ( ( x2 - 1 ) ^ 2 + ( x4 - 1 ) ^ 2 ) + 19.8 * ( x2 - 1 ) * ( x4 - 1 )",
+     {{0}}, 0.0, HS_OPTIMAL, {0}},
     /* no point satisfies both rows: the disc of radius 1 and x1 + x2 >= 3 */
     {"INFEAS", 2, 2, {0.5, 0.5}, {-10, -10}, {10, 10}, "x1 ^ 2 + x2 ^ 2",
      {{'L', 1, {0}, "x1 ^ 2 + x2 ^ 2"}, {'G', 3, {1, 1}, 0}}, 0.0, HS_INFEASIBLE, {0}},
@@ -115,5 +130,12 @@ const int hs_problem_count = (int)(sizeof hs_problems / sizeof hs_problems[0]);
 const hs_problem *hs_find(const char *name) {
   for (int i = 0; i < hs_problem_count; ++i)
     if (strcmp(hs_problems[i].name, name) == 0) return &hs_problems[i];
+  return 0;
+}
+
+int hs_slp_method_stalls(const hs_problem *pb) {
+  static const char *const stalls[] = {"HS001", "ROSENBROCK", "POWELLSING", "WOOD"};
+  for (size_t i = 0; i < sizeof stalls / sizeof stalls[0]; ++i)
+    if (strcmp(pb->name, stalls[i]) == 0) return 1;
   return 0;
 }

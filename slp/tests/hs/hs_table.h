@@ -49,6 +49,12 @@ extern const int hs_problem_count;
 /* the entry of that name, or null */
 const hs_problem *hs_find(const char *name);
 
+/* 1 for the unconstrained valley problems whose optimum the SLP method does
+ * not reach from their starts (HS001, ROSENBROCK, POWELLSING, WOOD; their
+ * cases in the HS tests are expected failures), else 0. Suites that need
+ * the SLP method's optimum leave these out. */
+int hs_slp_method_stalls(const hs_problem *pb);
+
 #ifdef __cplusplus
 }
 #endif

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,45 @@ TEST_P(HsSlpMethod, ReachesThePublishedOptimum) {
   EXPECT_GE(r->kktchecks, 1);
   EXPECT_LE(std::fabs(r->kkt), 1e-3 * std::max(1.0, std::fabs(pb->fstar))) << r->kkt;
 }
+
+/* Every problem with an optimum, HS001 included, under both choices of
+ * solver: the end point is the published optimum within 1e-6 relative
+ * (the oracle's code evaluates the objective there), or the NLP status
+ * says the solve did not converge (neither 1 nor 2). A point away from
+ * the optimum is never reported as a solution. */
+class HsHonestStatus : public testing::TestWithParam<std::tuple<const hs_problem *, int>> {};
+
+TEST_P(HsHonestStatus, AtTheOptimumOrTheStatusSaysNot) {
+  const hs_problem *pb = std::get<0>(GetParam());
+  int solver = std::get<1>(GetParam());
+  ExternalSolverInstalled installed;
+  SolverChoice choice(solver);
+  auto r = std::make_unique<hs_result>();
+  ASSERT_EQ(hs_solve(pb, nullptr, r.get()), 0) << (r->failed ? r->failed : "TSLPminim") << "\n"
+                                               << r->log;
+  hs_d2 f, g[HS_MAXM];
+  hs_funcs_eval(hs_funcs_find(pb->name), pb->n, r->x, &f, g, pb->m);
+  /* HS044 is nonconvex: its local minimum -13 (oracle_local) is an optimum too */
+  double local = oracle_local(pb->name, pb->fstar);
+  bool at_optimum = std::fabs(f.v - pb->fstar) <= 1e-6 * std::max(1.0, std::fabs(pb->fstar)) ||
+                    std::fabs(f.v - local) <= 1e-6 * std::max(1.0, std::fabs(local));
+  bool claims = r->nlpstatus == 1 || r->nlpstatus == 2;
+  EXPECT_TRUE(at_optimum || !claims) << "objective " << f.v << " against " << pb->fstar
+                                     << ", NLP status " << r->nlpstatus << ", KKT index " << r->kkt
+                                     << " after " << r->kktchecks << " checks\n" << r->log;
+  if (!claims) {
+    EXPECT_EQ(std::strstr(r->log, "Problem solved using"), nullptr) << r->log;
+  }
+}
+
+std::string honest_names(const testing::TestParamInfo<std::tuple<const hs_problem *, int>> &info) {
+  return std::string(std::get<0>(info.param)->name) +
+         (std::get<1>(info.param) == 0 ? "_SlpMethod" : "_DefaultChoice");
+}
+
+INSTANTIATE_TEST_SUITE_P(Hs, HsHonestStatus,
+                         testing::Combine(testing::ValuesIn(with_optimum()), testing::Values(0, -1)),
+                         honest_names);
 
 INSTANTIATE_TEST_SUITE_P(Hs, HsProblem, testing::ValuesIn(with_optimum()), names_of);
 INSTANTIATE_TEST_SUITE_P(Hs, HsFormulas, testing::ValuesIn(every_problem()), names_of);

@@ -1,0 +1,161 @@
+/*
+** The output line buffer, the trace expansion and Pause/Stop.
+**
+** Output is gathered per line and written to the editor in blocks (on the
+** 1000th complete line, after an error text, on a flush request and on the
+** run's 200 ms timer), so a model printing many short lines does not
+** repaint the editor for each.
+*/
+#include "frame_output.h"
+
+#include <cctype>
+
+namespace qen {
+
+unsigned outputMarkerByte(int style) {
+  switch (style) {
+  case 1: return 0x02;
+  case 2: return 0x04;
+  case 3: return 0x08;
+  case 4: return 0x10;
+  case 5: return 0x20;
+  case 6: return 0x40;
+  case 13: return 0x90;
+  case 14: return 0xA0;
+  case 15: return 0xC0;
+  default: return 0;
+  }
+}
+
+void OutputBuffer::outputText(const std::string &text, int style) {
+  for (char c : text) {
+    lines_[line_] += c;
+    styles_[line_] = style;   /* a line keeps the style of its last character */
+    if (c == '\n') {
+      ++line_;
+      if (line_ >= kLines - 1) flush();
+    }
+  }
+  if (line_ >= kLines - 1 || style == OutError) flush();
+}
+
+void OutputBuffer::writeOutput(const std::string &text, int style) {
+  outputText(text, style);
+  outputText("\n", style);
+}
+
+void OutputBuffer::flush() {
+  std::string joined;
+  for (int i = 0; i <= line_ && i < kLines; ++i) {
+    joined += lines_[i];
+    lines_[i].clear();
+  }
+  if (joined.empty()) return;
+  line_ = 0;
+  if (!pane_) return;
+  int first = pane_->outputLineCount() - 1;
+  pane_->outputAppend(joined);
+  int last = pane_->outputLineCount() - 1;
+  int k = 0;
+  for (int n = first; n < last; ++n, ++k) {
+    int style = k < kLines ? styles_[k] : 0;
+    pane_->outputMarkLine(n, outputMarkerByte(style), style);
+  }
+  pane_->outputScrollToEnd();
+}
+
+std::string expandTraceLine(const std::string &line,
+                            const std::function<std::string(const std::string &)> &value) {
+  size_t cut = line.find("):");
+  if (cut == std::string::npos) cut = 0; else cut += 2;
+  std::string kept = line.substr(0, cut), rest = line.substr(cut), copy = rest;
+  for (char &c : copy)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) c = ' ';
+  size_t shift = 0, i = 0;
+  while (i < copy.size()) {
+    if (copy[i] == ' ') { ++i; continue; }
+    size_t start = i;
+    while (i < copy.size() && copy[i] != ' ') ++i;
+    std::string v = value(copy.substr(start, i - start));
+    if (!v.empty()) {
+      std::string ins = "[=" + v + "]";
+      rest.insert(i + shift, ins);
+      shift += ins.size();
+    }
+  }
+  return kept + rest;
+}
+
+const char *FrameRunCommands::kTadMessage =
+    "You are running an TAD application.\r\n\r\nTarnel-QEN cannot stop an TAD application "
+    "safely, due to the special window handling in TAD.\r\n\r\nPlease stop the application "
+    "by closing the TAD window(s).";
+
+void FrameRunCommands::continueRun() {
+  rc_.paused = false;
+  plat_event_set(&rc_.continueEvent);
+}
+
+void FrameRunCommands::togglePause(bool treeHighlighter) {
+  if (rc_.paused) {
+    rc_.paused = false;
+    rc_.stochStagePause = false;
+    if (pane_) pane_->enableTreeHighlighter(false);
+    plat_event_set(&rc_.continueEvent);
+  } else {
+    rc_.paused = true;
+    if (pane_) {
+      if (treeHighlighter) pane_->enableTreeHighlighter(true);
+      pane_->refresh();
+    }
+    plat_event_reset(&rc_.continueEvent);
+  }
+}
+
+void FrameRunCommands::pauseWithMessage(
+    const std::string &text, bool treeHighlighter,
+    const std::function<void(const std::function<void()> &)> &send) {
+  send([&] { togglePause(treeHighlighter); });
+  send([&] { if (frame_) frame_->writeBuildMessage(text); });
+  plat_event_wait(&rc_.continueEvent, -1);
+}
+
+void FrameRunCommands::onStop(OutputBuffer &out) {
+  if (!frame_) return;
+  StopChoice c = frame_->runStopDialog();
+  if (c.cancelled) return;
+  bool usesTad = rc_.moduleVersions.find("vltad") != std::string::npos;
+  auto commonEnding = [&] {
+    continueRun();
+    out.writeOutput("Attempting to stop the Optimizer. Please wait...", OutInterrupt);
+    if (control_) control_->interruptMatrixOpt();
+  };
+  if (c.option == 1) {
+    rc_.setPendingControls(false, "");
+    rc_.stopSlp = true;
+    if (rc_.neosBusy) return;       /* the submission dialog cancels its own call */
+    if (rc_.matrixOptBusy) { commonEnding(); return; }
+    if (!rc_.executing) return;
+    if (rc_.inBreak) {
+      if (usesTad) { frame_->showMessageBox(kTadMessage, BoxInfo, ButtonsOk); return; }
+      rc_.debugAction = DebugStop;
+      plat_event_set(&rc_.continueEvent);
+      return;
+    }
+    if (rc_.paused) continueRun();  /* a paused run is released, then stopped */
+    if (rc_.profiling) { rc_.debugAction = DebugStop; return; }
+    if (control_ && control_->hasCurrentProblem()) control_->interruptProblem(9);
+    if (usesTad) { frame_->showMessageBox(kTadMessage, BoxInfo, ButtonsOk); return; }
+    if (control_) control_->stopModel();
+    rc_.putConsoleInput("11\n");
+    plat_event_set(&rc_.consoleInputEvent);
+  } else if (c.option == 2) {
+    if (rc_.matrixOptBusy) { commonEnding(); return; }
+    rc_.setPendingControls(false, "");
+    if (rc_.executing && control_ && control_->hasCurrentProblem()) control_->interruptProblem(9);
+  } else if (c.option == 3) {
+    rc_.setPendingControls(true, c.controlText);
+  }
+}
+
+} // namespace qen

@@ -1,0 +1,151 @@
+/*
+** The IDE's per-user settings: a small store of named values standing in
+** for the registry key of the application, the archive encoding of the
+** serialised values, and the 4496-byte settings record.
+**
+** A key is one file under the user's configuration directory
+** ($XDG_CONFIG_HOME, else ~/.config): the key "Software\Vantor Tarnel\32bit"
+** is the file "<config>/Vantor Tarnel/32bit". The file holds the key's
+** values with their names and types; binary values are kept byte for byte.
+** It is written whole to a new file beside it (mode 0600) that is synced
+** and renamed over the old one, so a crash leaves the old or the new key,
+** never a mix. A missing, short or damaged file reads as an empty key: the
+** callers keep their defaults.
+*/
+#ifndef QEN_CORE_SETTINGS_H
+#define QEN_CORE_SETTINGS_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qen {
+
+enum ValueType { ValueString = 1, ValueBinary = 3, ValueDword = 4 };
+
+struct SettingsValue {
+  int type = ValueBinary;
+  std::vector<unsigned char> data;
+};
+
+enum class LoadStatus { Ok, Missing, Unreadable, Corrupt };
+
+class SettingsStore {
+public:
+  static const char *const kAppKey; /* "Software\Vantor Tarnel\32bit" */
+  /* $XDG_CONFIG_HOME when set and absolute, else $HOME/.config */
+  static std::string configHome();
+  /* the file of a key ("Software\" dropped, "\" as "/") under configHome() */
+  static std::string keyFile(const std::string &key);
+
+  explicit SettingsStore(std::string file) : file_(std::move(file)) {}
+  const std::string &file() const { return file_; }
+  /* reads the file; anything but Ok leaves the store empty */
+  LoadStatus load();
+  int loadError() const { return loadError_; } /* errno of an Unreadable load */
+  /* writes the whole key atomically with mode 0600 (directories 0700): 0 or an errno */
+  int save() const;
+
+  bool has(const std::string &name) const { return values_.count(name) != 0; }
+  const SettingsValue *get(const std::string &name) const;
+  void setBinary(const std::string &name, const std::vector<unsigned char> &bytes);
+  void setString(const std::string &name, const std::string &text);
+  void setDword(const std::string &name, uint32_t v);
+  bool binary(const std::string &name, std::vector<unsigned char> *out) const;
+  bool string(const std::string &name, std::string *out) const;
+  bool dword(const std::string &name, uint32_t *out) const;
+  void remove(const std::string &name) { values_.erase(name); }
+  const std::map<std::string, SettingsValue> &values() const { return values_; }
+
+  std::vector<unsigned char> encode() const;
+  static bool decode(const std::vector<unsigned char> &bytes,
+                     std::map<std::string, SettingsValue> *out);
+
+private:
+  std::string file_;
+  std::map<std::string, SettingsValue> values_;
+  int loadError_ = 0;
+};
+
+/* The archive encoding of serialised values (little-endian). */
+class ArchiveWriter {
+public:
+  void int32(int32_t v);
+  void count(uint32_t n);
+  void string(const std::string &s);
+  void stringArray(const std::vector<std::string> &a);
+  const std::vector<unsigned char> &bytes() const { return out_; }
+
+private:
+  void raw(uint32_t v, int n);
+  std::vector<unsigned char> out_;
+};
+
+class ArchiveReader {
+public:
+  ArchiveReader(const unsigned char *p, size_t n) : p_(p), n_(n) {}
+  explicit ArchiveReader(const std::vector<unsigned char> &v) : p_(v.data()), n_(v.size()) {}
+  explicit ArchiveReader(std::vector<unsigned char> &&) = delete; /* reads in place */
+  /* each returns false (and sets failed) when the bytes run out or are malformed */
+  bool int32(int32_t *v);
+  bool count(uint32_t *n);
+  bool string(std::string *s);
+  bool stringArray(std::vector<std::string> *a);
+  bool failed() const { return failed_; }
+  bool atEnd() const { return pos_ == n_; }
+
+private:
+  bool raw(uint32_t *v, int n);
+  const unsigned char *p_;
+  size_t n_, pos_ = 0;
+  bool failed_ = false;
+};
+
+/* Stores and loads one serialised value: Save writes whatever size it serialised,
+   and Load reads it back whatever its size (no value written is refused). */
+bool saveSerialized(SettingsStore &store, const std::string &name,
+                    const std::vector<unsigned char> &archive);
+bool loadSerialized(const SettingsStore &store, const std::string &name,
+                    std::vector<unsigned char> *archive);
+
+/* The settings record, value "PellarSettings": a 4496-byte image. */
+class IDESettingsRecord {
+public:
+  static const size_t kSize = 4496;
+  static const char *const kValueName;
+  /* offsets of the named fields */
+  enum : size_t {
+    OffColours = 4, OffFontStyles = 128, OffSplitMip = 140, OffSplitObjective = 144,
+    OffSplitMatrix = 148, OffAppearance = 152, OffFont = 156, OffAutoHide = 216,
+    OffReserved6 = 224, OffRunOptions = 256, OffDrawBB = 292, OffEnableHighlight = 296,
+    OffManualTree = 300, OffMatrixAlgorithm = 304, OffMatrixSense = 308, OffMatrixKind = 312,
+    OffMatrixSummary = 316, OffMatrixWriteFile = 320, OffMatrixAnalyze = 324,
+    OffStrategy = 400, StrategyMax = 4095
+  };
+  static const char *const kRunOptionNames[12];
+
+  IDESettingsRecord() : bytes_(kSize, 0) {}
+  void setDefaults();
+  int32_t get(size_t off) const;
+  void set(size_t off, int32_t v);
+  /* run option i of kRunOptionNames */
+  int32_t runOption(int i) const { return get(OffRunOptions + 4 * i); }
+  void setRunOption(int i, int32_t v) { set(OffRunOptions + 4 * i, v); }
+  std::string strategy() const;
+  void setStrategy(const std::string &text); /* cut to 4095 characters */
+  const std::vector<unsigned char> &bytes() const { return bytes_; }
+  std::vector<unsigned char> &bytes() { return bytes_; }
+
+  /* SaveSettings / LoadSettings against a store: load copies only an image of exactly
+     4496 bytes and answers whether it did */
+  void saveTo(SettingsStore &store) const;
+  bool loadFrom(const SettingsStore &store);
+
+private:
+  std::vector<unsigned char> bytes_;
+};
+
+} // namespace qen
+
+#endif
