@@ -1220,13 +1220,33 @@ op_pushr:
     (++top)->p = word_addr(*++ip);
     NEXT();
 
-op_pushd:
+    /* A real constant as the right operand of +, -, * or / (not a
+     * divisor 0, whose result the general step gives): both at once. */
+op_pushd: {
     if (top >= limit)
         goto op_slow;
-    memcpy(top + 1, ip + 1, 8);
+    double c;
+    memcpy(&c, ip + 1, 8);
+    if (top > ctx->base) {
+        switch (ip[3] & 0xFF) {
+        case VLOP_ADDD: top->r += c; ip += 3; NEXT();
+        case VLOP_SUBD: top->r -= c; ip += 3; NEXT();
+        case VLOP_MULD: top->r *= c; ip += 3; NEXT();
+        case VLOP_DIVD:
+            if (c == 0)
+                break;
+            top->r /= c;
+            ip += 3;
+            NEXT();
+        default:
+            break;
+        }
+    }
+    memcpy(top + 1, &c, 8);
     top++;
     ip += 2;
     NEXT();
+}
 
     /* Globals: the operand is the address of the value. */
 op_pushgi:

@@ -227,6 +227,46 @@ TEST_F(Interp, LocalAsRightOperandGivesWhatTheSeparateInstructionsGive)
                 }
 }
 
+/* A real, then a real constant and +, -, * or /, run as one step: the same
+ * bits, statuses and messages as the same instructions kept apart (a
+ * divisor 0 included); with nothing under the constant, the same
+ * underflow. */
+TEST_F(Interp, RealConstantAsRightOperandGivesWhatTheSeparateInstructionsGive)
+{
+    const int opcodes[] = {VLOP_ADDD, VLOP_SUBD, VLOP_MULD, VLOP_DIVD};
+    const double values[] = {1.5, -0.25, 0.0, -0.0, 3.0, 1e308, -1e-310, INFINITY, NAN};
+    auto body = [](int opcode, double x, double c, bool left, bool apart) {
+        return [=](Asm &a) {
+            if (left)
+                a.real(x);
+            a.real(c);
+            if (apart)
+                a.op(VLOP_NOP);
+            a.op(opcode);
+            probe(a);
+        };
+    };
+    for (int opcode : opcodes)
+        for (double x : values)
+            for (double c : values)
+                for (bool left : {true, false}) {
+                    probed().clear();
+                    RunResult want = run_body(body(opcode, x, c, left, true));
+                    std::vector<vlcell> wantcells = probed();
+                    probed().clear();
+                    RunResult got = run_body(body(opcode, x, c, left, false));
+                    std::string what = "op " + std::to_string(opcode) + " x " +
+                                       std::to_string(x) + " c " + std::to_string(c) +
+                                       (left ? "" : " alone");
+                    EXPECT_EQ(got.status, want.status) << what;
+                    EXPECT_EQ(got.err, want.err) << what;
+                    ASSERT_EQ(probed().size(), wantcells.size()) << what;
+                    if (!wantcells.empty()) {
+                        EXPECT_EQ(memcmp(probed()[0].bytes, wantcells[0].bytes, 8), 0) << what;
+                    }
+                }
+}
+
 /* A local returned at once, a sum returned at once, and a call taking a
  * local with a constant as its argument: fib(n) = n < 2 ? n :
  * fib(n - 1) + fib(n - 2), against the same code kept apart. */
