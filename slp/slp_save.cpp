@@ -7,6 +7,7 @@
  * one with indices pointing outside its arrays. */
 #include "slp_internal.h"
 #include "slp_revise.h"
+#include "plat_safefile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -121,6 +122,15 @@ static std::string slp_trns_name(TSLPprob p, int *rc) {
   return buf;
 }
 
+/* A file name as an absolute path (the current directory before a
+ * relative one). */
+static std::string slp_absolute(const std::string &file) {
+  if (!file.empty() && file[0] == '/') return file;
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) return file;
+  return std::string(cwd) + "/" + file;
+}
+
 static int slp_saveas(TSLPprob p, const char *name) {
   if (int rc = slp_check_problem(p)) return rc;
   int rc = 0;
@@ -128,18 +138,20 @@ static int slp_saveas(TSLPprob p, const char *name) {
   if (rc) return rc;
   if (name && *name && p->trns) TRNSsetprobname((TRNSprob)p->trns, name);
   file = (name && *name ? std::string(name) : old) + ".svx";
-  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
+  /* The file is written beside the old one and put in its place only when
+   * all of it was written: a full disk or a kill keeps the old file. */
+  plat_replace out;
+  if (plat_replace_open(&out, slp_absolute(file).c_str(), nullptr, nullptr) != 0) {
     slp_report(p, 12008, file.c_str());
     rc = SLP_ERR_CHECK;
   } else {
-    if (slp_write_all(p, fd)) {
+    if (slp_write_all(p, out.fd) || plat_replace_commit(&out, nullptr) != 0) {
+      if (out.fd >= 0) plat_replace_abort(&out);
       slp_report(p, 12104, file.c_str());
       rc = SLP_ERR_CHECK;
     } else if (!(slp_ic(p, TSLP_CONTROL) & (0x01 | 0x20)) && p->trns) {
       rc = slp_trns(p, TRNSsave((TRNSprob)p->trns));
     }
-    close(fd);
   }
   if (name && *name && !old.empty() && p->trns) TRNSsetprobname((TRNSprob)p->trns, old.c_str());
   return rc;

@@ -1,7 +1,7 @@
 /*
  * The diskdata engine's frame: the stream of a request (the named file,
- * opened for reading, writing or appending and closed again, or the
- * current input or output stream), then the writing or reading half.
+ * opened for reading, writing as a whole or appending and closed again, or
+ * the current input or output stream), then the writing or reading half.
  */
 #include <string.h>
 
@@ -11,7 +11,11 @@ int vletc_engine(TRNMcontext *ctx, etc_request *req)
 {
     bool out = req->flags & ETC_OUT;
     bool named = req->fname && req->fname[0];
-    int mode = out ? ((req->flags & ETC_APPEND) ? 6 : 2) : 0;
+    /* a new file is written as a whole (the old one stays when the write
+     * fails); an appended one as it goes */
+    int mode = !out ? 0
+               : (req->flags & ETC_APPEND) ? TRNM_F_OUTPUT | TRNM_F_APPEND
+                                           : TRNM_F_OUTPUT | TRNM_F_WHOLE;
     const char *sname = req->fname;
     if (named) {
         if (vletc_ni->vlopenfile(ctx, mode, req->fname) < 0)
@@ -23,7 +27,12 @@ int vletc_engine(TRNMcontext *ctx, etc_request *req)
         sname = name ? name : "";
     }
     int rc = out ? vletc_write(ctx, req) : vletc_read(ctx, req, sname);
-    if (named)
-        vletc_ni->vlclosefile(ctx, out ? 2 : 0);
+    if (named && !out)
+        vletc_ni->vlclosefile(ctx, 0);
+    /* an incomplete file is dropped; a file that could not be put in
+     * place is a failed write */
+    if (named && out &&
+        vletc_ni->vlclosefile(ctx, TRNM_F_OUTPUT | (rc ? TRNM_F_DISCARD : 0)) != 0 && rc == 0)
+        rc = 13;
     return rc;
 }

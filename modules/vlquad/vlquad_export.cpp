@@ -295,7 +295,8 @@ int vlquad_exportprob(TRNMcontext *ctx, vlquad_ctx *qc, int options, const char 
         std::string name = fname;
         if (!has_extension(fname, nullptr))
             name += mps ? ".mps" : ".lp";
-        if (vlquad_ni->vlopenfile(ctx, 2, name.c_str()) < 0) {
+        /* written as a whole: a failed export keeps the old file */
+        if (vlquad_ni->vlopenfile(ctx, TRNM_F_OUTPUT | TRNM_F_WHOLE, name.c_str()) < 0) {
             vlquad_ni->vlclosefile(ctx, 0);
             vlquad_ni->vlfremove(ctx, tmpname);
             return 13;
@@ -305,9 +306,12 @@ int vlquad_exportprob(TRNMcontext *ctx, vlquad_ctx *qc, int options, const char 
         write_mps(ctx, terms, constant, maxim);
     else
         write_lp(ctx, terms, constant, hasconst, maxim);
-    if (tofile)
-        vlquad_ni->vlclosefile(ctx, 2);
-    vlquad_ni->vlclosefile(ctx, 0);
+    /* a linear part that could not be read whole is no export; a file that
+     * could not be written or put in place fails the call */
+    int unread = vlquad_ni->vlclosefile(ctx, 0) != 0;
+    int failed = unread;
+    if (tofile && vlquad_ni->vlclosefile(ctx, TRNM_F_OUTPUT | (unread ? TRNM_F_DISCARD : 0)) != 0)
+        failed = 1;
     vlquad_ni->vlfremove(ctx, tmpname);
-    return 0;
+    return failed ? 13 : 0;
 }

@@ -18,8 +18,6 @@
 #include "vltrns.h"
 
 #define ST_IOERR 13
-#define OUT_WRITE 2
-#define OUT_WHOLE 0x40000 /* written as a whole: the old file is replaced at close */
 #define SETOF_MPVAR 0x3005  /* type word of a set of decision variables */
 #define SETOF_LINCTR 0x3006 /* type word of a set of constraints */
 #define SET_MODIFIABLE 0x20000u
@@ -570,7 +568,10 @@ int vltrns_writedirs(TRNMcontext *ctx, void *libctx)
     if (rec->ndirs <= 0 && rec->nmodcuts <= 0 && ndelayed <= 0)
         return TRNM_RT_OK;
     vltrns_mx->genmatnames(ctx, (void *)1, nullptr, 0);
-    if (vltrns_ni->vlopenfile(ctx, OUT_WRITE | OUT_WHOLE, file ? file : "") < 0)
+    /* a named file is written as a whole (the old one stays when the write
+     * fails); without a name the run's output is written as it goes */
+    int whole = file && *file ? TRNM_F_WHOLE : 0;
+    if (vltrns_ni->vlopenfile(ctx, TRNM_F_OUTPUT | whole, file ? file : "") < 0)
         return ST_IOERR;
     for (const trnsdir *d = rec->dirs; d; d = d->next)
         write_directive(ctx, d);
@@ -582,5 +583,5 @@ int vltrns_writedirs(TRNMcontext *ctx, void *libctx)
             write_rowline(ctx, "DR", c);
     }
     /* A write that failed (reported by the stream) fails the call. */
-    return vltrns_ni->vlclosefile(ctx, OUT_WRITE) == 0 ? TRNM_RT_OK : ST_IOERR;
+    return vltrns_ni->vlclosefile(ctx, TRNM_F_OUTPUT) == 0 ? TRNM_RT_OK : ST_IOERR;
 }

@@ -28,7 +28,6 @@
 
 #define GROW_BY 64
 #define ST_IOERR 13
-#define OUT_WRITE 2
 #define SET_MODIFIABLE 0x20000u /* type-word flag of a set that may change */
 #define PSTATE_PRESOLVED 6      /* presolved forms of the optimizer problem */
 #define REFINED 1               /* refinement status: the second vector holds it */
@@ -834,7 +833,10 @@ int vltrns_writesol_obj(TRNMcontext *ctx, void *libctx)
             order[i] = {serial_of(ctx, s->vars[i]), i};
         qsort(order, (size_t)s->count, sizeof(serialpos), compare_serials);
     }
-    if (vltrns_ni->vlopenfile(ctx, OUT_WRITE, file ? file : "") < 0) {
+    /* a named file is written as a whole (the old one stays when the write
+     * fails); without a name the run's output is written as it goes */
+    int whole = file && *file ? TRNM_F_WHOLE : 0;
+    if (vltrns_ni->vlopenfile(ctx, TRNM_F_OUTPUT | whole, file ? file : "") < 0) {
         free(order);
         return ST_IOERR;
     }
@@ -843,5 +845,5 @@ int vltrns_writesol_obj(TRNMcontext *ctx, void *libctx)
         write_entry(ctx, s->vars[order[i].index], s->values[order[i].index], hex);
     free(order);
     vltrns_ni->vlprintf(ctx, "ENDATA\n");
-    return vltrns_ni->vlclosefile(ctx, OUT_WRITE) == 0 ? TRNM_RT_OK : ST_IOERR;
+    return vltrns_ni->vlclosefile(ctx, TRNM_F_OUTPUT) == 0 ? TRNM_RT_OK : ST_IOERR;
 }

@@ -28,6 +28,10 @@ enum { XML_ELT = 0, XML_TXT, XML_CDATA, XML_COM, XML_DATA, XML_PINST, XML_ATTR }
 #define XML_NONE 1
 #define XML_MANUAL 2
 
+/* The deepest nesting that loading accepts, in XML (elements) and in JSON
+ * (containers); deeper input is refused with a message. */
+#define VLXML_MAX_DEPTH 10000
+
 /* Return codes of language functions. */
 #define RC_OK 0
 #define RC_NOROOM 4

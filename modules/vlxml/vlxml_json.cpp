@@ -497,7 +497,7 @@ static int write_json(jsonwriter *w, int root)
         outs(w, "null");
     } else if (wrap) {
         out(w, "{", 1);
-        open_value(w, root, skip, K_OBJECT);
+        open_value(w, root, vlxml_indent_below(0, skip), K_OBJECT);
     } else {
         open_value(w, root, 0, K_UNKNOWN);
     }
@@ -515,7 +515,7 @@ static int write_json(jsonwriter *w, int root)
         if (f->any)
             out(w, ",", 1);
         f->any = 1;
-        int kind = f->kind, indent = f->indent + skip;
+        int kind = f->kind, indent = vlxml_indent_below(f->indent, skip);
         open_value(w, c, indent, kind);
     }
     if (wrap) {
@@ -546,7 +546,7 @@ static int do_jsonsave(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int node, void *
     }
     const char *fname = x && txt_len(ctx, xc, x) > 0 ? txt_bytes(ctx, xc, x) : nullptr;
     if (fname) {
-        if (vlxml_ni->vlopenfile(ctx, 2, fname) < 0)
+        if (vlxml_ni->vlopenfile(ctx, TRNM_F_OUTPUT | TRNM_F_WHOLE, fname) < 0)
             return RC_IO;
         if (!xml_has_enc_prefix(fname))
             vlxml_ni->vlsetenc(ctx, 2, "raw");
@@ -568,9 +568,9 @@ static int do_jsonsave(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int node, void *
         free(w->stack);
         free(w);
     }
-    if (fname && vlxml_ni->vlclosefile(ctx, 2) != 0)
-        return RC_IO;
-    return rc;
+    /* an incomplete document is dropped: the file keeps what it held */
+    int closed = fname ? vlxml_ni->vlclosefile(ctx, TRNM_F_OUTPUT | (rc ? TRNM_F_DISCARD : 0)) : 0;
+    return rc != RC_OK ? rc : closed != 0 ? RC_IO : RC_OK;
 }
 
 int fx_jsonsave(TRNMcontext *ctx, void *libctx)

@@ -331,6 +331,8 @@ static int read_literal(jsonreader *r, const char *word, const char *msg)
 
 /* ---- Values and containers --------------------------------------------------------------- */
 
+static_assert(JSON_MAX_DEPTH == 10000, "the message below names the limit");
+
 static int push_open(jsonreader *r, int bracket)
 {
     if (r->depth >= JSON_MAX_DEPTH)

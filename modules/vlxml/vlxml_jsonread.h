@@ -16,7 +16,7 @@
 /* Scalar kinds handed to the value callback. */
 enum { JSON_NULL = 0, JSON_STRING = 1, JSON_NUMBER = 2, JSON_BOOLEAN = 3 };
 
-#define JSON_MAX_DEPTH 10000
+#define JSON_MAX_DEPTH VLXML_MAX_DEPTH
 #define JSON_NAME_MAX 2048 /* member names are cut to this many bytes */
 
 /* Each returns 0 to go on, nonzero to abort the parse. The member name

@@ -5,6 +5,7 @@
  * it does not know is decoded through the text library's code pages. A
  * stream name with the "enc:"
  * prefix keeps the encoding it names, and the parser is told UTF-8.
+ * Elements nest at most VLXML_MAX_DEPTH deep, as JSON containers do.
  * Entity references stay references (data nodes); when the document
  * declares internal entities, a second parser that expands them checks
  * their replacement texts, so that a malformed one fails the load.
@@ -14,9 +15,19 @@
 
 #include "vlxml_build.h"
 
+/* An element nested deeper than VLXML_MAX_DEPTH stops the load (the
+ * document keeps what was built above it), as in JSON. */
 static void XMLCALL on_start(void *u, const XML_Char *name, const XML_Char **atts)
 {
-    xb_open((xmlbuilder *)u, name, atts);
+    xmlbuilder *b = (xmlbuilder *)u;
+    if (b->top >= VLXML_MAX_DEPTH) { /* top 0 is the document node */
+        xml_msg(b->ctx, "XML: XML parser error (%d,%d): nesting deeper than %d levels.\n",
+                (int)XML_GetCurrentLineNumber(b->parser),
+                (int)XML_GetCurrentColumnNumber(b->parser), VLXML_MAX_DEPTH);
+        xb_stop(b);
+        return;
+    }
+    xb_open(b, name, atts);
 }
 
 static void XMLCALL on_end(void *u, const XML_Char *)

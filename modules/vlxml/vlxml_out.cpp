@@ -34,3 +34,10 @@ void vlxml_out_spaces(vlxml_outbuf *o, int n)
         n -= k;
     }
 }
+
+int vlxml_indent_below(int k, int skip)
+{
+    if (k >= VLXML_MAX_INDENT || skip >= VLXML_MAX_INDENT - k)
+        return VLXML_MAX_INDENT;
+    return k + (skip > 0 ? skip : 0);
+}

@@ -277,11 +277,14 @@ static int write_start(xmlwriter *w, int n, int k)
     outs(w, name);
     int indent = w->mode == XML_MANUAL ? d->nodes[n].hspace : k;
     int col = 1 + (int)strlen(name) + indent;
+    /* a continued attribute list is indented like the element, within the
+     * writer's limit (a loaded element may stand far to the right) */
+    int cont = indent < VLXML_MAX_INDENT ? indent : VLXML_MAX_INDENT;
     for (int a = (int)FIRST_ATTR(d, n); a >= 0; a = (int)d->nodes[a].next) {
         if (col >= d->line_len && w->mode != XML_NONE) {
             out(w, "\n", 1);
-            out_spaces(w, indent);
-            col = indent;
+            out_spaces(w, cont);
+            col = cont;
         }
         const char *an = NODE_NAMEOF(d, a);
         out(w, " ", 1);
@@ -321,7 +324,7 @@ static void frame_for(xmlwriter *w, int n, int k, wframe *f)
         if (d->nodes[f->cursor].vspace > 0)
             f->endindent = d->nodes[n].hspace;
     } else if (w->mode == XML_AUTO && child_count_over_one(d, n)) {
-        f->kchild = k + d->indent_skip;
+        f->kchild = vlxml_indent_below(k, d->indent_skip);
         f->endindent = k;
     }
 }
@@ -410,12 +413,12 @@ static const char *decl_version(const char *v)
 static int do_save(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int n, void *x)
 {
     const char *fname = x && txt_len(ctx, xc, x) > 0 ? txt_bytes(ctx, xc, x) : nullptr;
-    if (fname && vlxml_ni->vlopenfile(ctx, 0x2, fname) < 0)
+    if (fname && vlxml_ni->vlopenfile(ctx, TRNM_F_OUTPUT | TRNM_F_WHOLE, fname) < 0)
         return RC_IO;
     xmlwriter *w = (xmlwriter *)malloc(sizeof(xmlwriter));
     if (!w) {
         if (fname)
-            vlxml_ni->vlclosefile(ctx, 0x2);
+            vlxml_ni->vlclosefile(ctx, TRNM_F_OUTPUT | TRNM_F_DISCARD);
         return xml_nomem(ctx);
     }
     w->ctx = ctx;
@@ -430,7 +433,7 @@ static int do_save(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int n, void *x)
         if (vlxml_ni->vlsetenc(ctx, 0x2, utf8 ? "raw" : d->encoding) != 0) {
             xml_msg(ctx, "XML: encoding `%s' not supported.\n", d->encoding);
             if (fname)
-                vlxml_ni->vlclosefile(ctx, 0x2);
+                vlxml_ni->vlclosefile(ctx, TRNM_F_OUTPUT | TRNM_F_DISCARD);
             free(w);
             return RC_IO;
         }
@@ -468,9 +471,9 @@ static int do_save(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int n, void *x)
     free(w);
     if (rc)
         xml_nomem(ctx);
-    if (fname && vlxml_ni->vlclosefile(ctx, 0x2) != 0)
-        return RC_IO;
-    return rc ? RC_ERR : RC_OK;
+    /* an incomplete document is dropped: the file keeps what it held */
+    int closed = fname ? vlxml_ni->vlclosefile(ctx, TRNM_F_OUTPUT | (rc ? TRNM_F_DISCARD : 0)) : 0;
+    return rc ? RC_ERR : closed != 0 ? RC_IO : RC_OK;
 }
 
 int fx_save(TRNMcontext *ctx, void *libctx)

@@ -202,6 +202,16 @@ typedef struct TRNMdsoserv {
 #define TRNM_SRV_PROPWORD14 15 /* a word handed back as module property 14 */
 #define TRNM_SRV_TYPEIMPORTS 16
 
+/* Stream modes of vlopenfile (44) that modules use, and a flag of
+ * vlclosefile (45). A whole-file output writes beside the file and puts
+ * the new one in place at close, so the old file is kept whole when the
+ * write fails or the process dies first; closing it with TRNM_F_DISCARD
+ * drops what was written (an incomplete save). */
+#define TRNM_F_OUTPUT 0x2
+#define TRNM_F_APPEND 0x4
+#define TRNM_F_WHOLE 0x40000
+#define TRNM_F_DISCARD 0x200
+
 /* Purposes of a parameter lookup. */
 #define TRNM_PARAM_SET 2
 #define TRNM_PARAM_READ 3

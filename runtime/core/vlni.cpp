@@ -29,6 +29,11 @@
 #include "vlentity.h"
 #include "vlopcodes.h"
 
+/* The stream bits that modules name through trnm_ni.h. */
+static_assert(TRNM_F_OUTPUT == VLF_WRITE && TRNM_F_APPEND == VLF_APPEND &&
+                  TRNM_F_WHOLE == VLF_REPLACE && TRNM_F_DISCARD == VLF_DISCARD,
+              "stream bits of the native interface");
+
 /* ---- Filler ------------------------------------------------------------- */
 
 static void vlnonifct(void)

@@ -91,7 +91,7 @@ int bin_itemopen(TRNMcontext *ctx, int32_t *flags, const char *label)
         return 0;
     int mode = !(*flags & VLBIN_OUTPUT) ? VLF_BINARY
                : (*flags & VLBIN_APPEND) ? (VLF_BINARY | VLF_WRITE | VLF_APPEND)
-                                         : (VLF_BINARY | VLF_WRITE);
+                                         : (VLF_BINARY | VLF_WRITE | VLF_REPLACE);
     return vlopenfile(ctx, mode, name) > 0;
 }
 
@@ -117,6 +117,8 @@ static void *bin_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
         int m = (*mode & (VLF_WRITE | VLF_SILENT)) | VLF_BINARY;
         if ((m & VLF_WRITE) && append)
             m |= VLF_APPEND;
+        else if (m & VLF_WRITE)
+            m |= VLF_REPLACE; /* written as a whole: a failed block keeps the old file */
         if (vlopenfile(ctx, m, name) < 0) {
             *mode |= VLF_SILENT;
             return nullptr;
@@ -135,7 +137,8 @@ static int bin_close(TRNMcontext *ctx, void *handle, int flags)
     vlbinhandle *h = (vlbinhandle *)handle;
     int r = 0;
     if (h->flags & VLBIN_ONESTREAM)
-        r = vlclosefile(ctx, flags & VLF_WRITE);
+        r = vlclosefile(ctx, (flags & VLF_WRITE) |
+                                 ((flags & VLF_WRITE) && (flags & VLF_FAILED) ? VLF_DISCARD : 0));
     vlstreamfree(ctx, handle, (int)sizeof(vlbinhandle));
     return r;
 }

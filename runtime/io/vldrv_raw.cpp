@@ -120,7 +120,7 @@ static int raw_itemopen(TRNMcontext *ctx, int32_t *flags, const char *label)
         return 0;
     int mode = !(*flags & RAW_OUTPUT)    ? VLF_BINARY
                : (*flags & RAW_APPEND) ? (VLF_BINARY | VLF_WRITE | VLF_APPEND)
-                                       : (VLF_BINARY | VLF_WRITE);
+                                       : (VLF_BINARY | VLF_WRITE | VLF_REPLACE);
     return vlopenfile(ctx, mode, name) > 0;
 }
 
@@ -597,7 +597,9 @@ static int raw_initto(TRNMcontext *ctx, void *handle, int n, const char **labels
         void *cell = refs[i];
         int through_cell = VLTY_STRUCT(t) == VLTY_ENTITY && VLTY_CODE(t) >= VLTY_FIRSTTYPE;
         int lost = raw_writeval(ctx, copy, &p, t, through_cell ? (void *)&cell : refs[i], types);
-        if (h->end(ctx, copy, c) != 0 || lost)
+        /* a value that could not be written leaves the item's old file */
+        int closed = lost ? vlclosefile(ctx, VLF_WRITE | VLF_DISCARD) : h->end(ctx, copy, c);
+        if (closed != 0 || lost)
             break;
         refs[i] = nullptr;
         remaining--;

@@ -81,7 +81,8 @@ int vlfcopy(TRNMcontext *ctx, const char *src, const char *dst)
     vlstream *out = st->curout;
     copy_blocks(ctx, in, out);
     st->curout = out;
-    int r = closestream(ctx, VLF_WRITE);
+    /* a source that could not be read whole leaves the old target */
+    int r = closestream(ctx, VLF_WRITE | ((in->mode & VLF_FAILED) ? VLF_DISCARD : 0));
     st->curin = in;
     r |= closestream(ctx, 0);
     return r ? 3 : 0;

@@ -140,7 +140,8 @@ static int run_to(TRNMcontext *ctx, initblock *b)
         return -1000;
     }
     int r = initto_dispatch(ctx, b->n, b->labels, b->types, b->refs);
-    if (*b->file && vlclosefile(ctx, VLF_WRITE) != 0 && r == 0)
+    /* a block that was not written whole leaves the old file */
+    if (*b->file && vlclosefile(ctx, VLF_WRITE | (r != 0 ? VLF_DISCARD : 0)) != 0 && r == 0)
         r = -1;
     return r;
 }

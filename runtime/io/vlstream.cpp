@@ -366,6 +366,12 @@ int closestream(TRNMcontext *ctx, int flags)
             status = -1;
         } else {
             status = handover(ctx, s);
+            if ((flags & VLF_DISCARD) && s->number != 1) {
+                /* the caller has reported the failure; the driver drops a
+                 * whole-file write */
+                s->mode |= VLF_FAILED;
+                status = status ? status : 128;
+            }
             if ((flags & VLF_CLOSEDEF) || s->number != 1)
                 status = releasestream(ctx, s, 1, status);
         }

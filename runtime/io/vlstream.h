@@ -55,6 +55,10 @@ typedef int32_t vlfmode;
 /* Flag of vlclosefile/closestream (not a mode bit): close a default stream
  * (numbers 0, 1, 2) too. */
 #define VLF_CLOSEDEF 0x8000
+/* Flag of vlclosefile/closestream for an output (not a mode bit): what was
+ * written is incomplete, so the stream closes in its error state and a file
+ * written as a whole (VLF_REPLACE, VLF_INIT) keeps its old contents. */
+#define VLF_DISCARD 0x200
 
 /* ---- Encoding word (vlencflags) --------------------------------------- */
 typedef int32_t vlencflags;

@@ -335,6 +335,31 @@ TEST_F(Drivers, FailedWholeFileWriteKeepsTheOriginal)
         << "no new file is left beside it";
 }
 
+/* A writer that finds its own output incomplete closes it with VLF_DISCARD:
+ * a file written as a whole keeps its old contents, text or binary, new or
+ * update mode; a plain output keeps what was written. */
+TEST_F(Drivers, DiscardedWholeFileWriteKeepsTheOriginal)
+{
+    static const int modes[] = {VLF_WRITE | VLF_BINARY | VLF_REPLACE, VLF_WRITE | VLF_REPLACE,
+                                VLF_WRITE | VLF_INIT | VLF_BINARY};
+    std::string f = path("kept.dat");
+    clear_errors();
+    for (int mode : modes) {
+        spit(f, "precious");
+        ASSERT_GE(vlopenfile(nullptr, mode, f.c_str()), 0) << mode;
+        vlwrite_bytes(nullptr, "half", 4);
+        EXPECT_NE(closestream(nullptr, VLF_WRITE | VLF_DISCARD), 0) << mode;
+        EXPECT_EQ(slurp(f), "precious") << mode;
+        EXPECT_EQ(shell("test $(ls -A '" + dir + "' | grep -c kept) = 1"), 0)
+            << "no new file is left beside it, mode " << mode;
+    }
+    EXPECT_EQ(errors(), "") << "the writer reports its own failure";
+    ASSERT_GE(vlopenfile(nullptr, VLF_WRITE | VLF_BINARY, f.c_str()), 0);
+    vlwrite_bytes(nullptr, "plain", 5);
+    closestream(nullptr, VLF_WRITE | VLF_DISCARD);
+    EXPECT_EQ(slurp(f), "plain");
+}
+
 /* ---- Restricted runs: what is opened is what was checked ---------------------- */
 
 TEST_F(Drivers, SwappedLinkNeverOpensOutsideTheAllowedDirectories)

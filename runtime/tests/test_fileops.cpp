@@ -124,6 +124,13 @@ TEST_F(FileOps, CopyFailures)
     EXPECT_EQ(vlfcopy(nullptr, src.c_str(), mem), 3);
     EXPECT_EQ(errors(), "");
     EXPECT_EQ(open_streams(), 1);
+    /* A source that fails to be read (the process's memory at address 0
+     * gives EIO): the copy fails and the destination keeps its bytes. */
+    std::string kept = path("kept");
+    spit(kept, "old");
+    EXPECT_EQ(vlfcopy(nullptr, "/proc/self/mem", kept.c_str()), 3);
+    EXPECT_EQ(slurp(kept), "old");
+    EXPECT_EQ(open_streams(), 1);
     /* Streams nested too deeply: message 26, the copy fails. */
     vlprocstreams.nesting = VLMAX_NESTING;
     EXPECT_EQ(vlfcopy(nullptr, src.c_str(), path("d").c_str()), 1);

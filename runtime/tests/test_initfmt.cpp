@@ -1,7 +1,8 @@
 /*
  * Initialisations blocks through built-in 114 and the text data format:
  * values written and read back, the reader's forms and failures, counts,
- * and the writer's update mode over an existing file.
+ * the writer's update mode over an existing file, and files written as a
+ * whole (a full disk or a kill mid-way keeps the old one).
  */
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "arrfixture.h"
+#include "support/savefaults.h"
 #include "vlrecord.h"
 #include "vltxtdata.h"
 #include "vltypes.h"
@@ -474,6 +476,32 @@ TEST_F(InitFmt, UpdateModeKeepsOtherLabelsAndComments)
     EXPECT_EQ(block(0, f.c_str(), {{"a", 0x1001, &a}, {"c", 0x1003, &c}, {"d", 0x1001, &d}}), 0);
     EXPECT_EQ(a, 1);
     EXPECT_STREQ(c, "x y");
+}
+
+/* The file is replaced as a whole: a full disk or a process killed while
+ * it writes leaves the old file, in both the new and the update mode. */
+TEST_F(InitFmt, FullDiskOrKillKeepsTheOldFile)
+{
+    std::string sub = dir + "/out";
+    ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+    std::string f = sub + "/data.txt";
+    const char *big = intern(std::string(2 << 20, 'x').c_str());
+    for (const char *old : {"", "other: 1\nbig: 'y'\n"}) {
+        spit(f, old);
+        int r = 0;
+        savefaults::with_full_disk(64 * 1024,
+                                   [&] { r = block(1, f.c_str(), {{"big", 0x1003, &big}}); });
+        EXPECT_NE(r, 0);
+        EXPECT_EQ(slurp(f), old);
+        EXPECT_EQ(savefaults::hidden(sub), "");
+        int killed = savefaults::kill_while_saving(sub, f, [&] {
+            for (int k = 0; k < 50; k++)
+                block(1, f.c_str(), {{"big", 0x1003, &big}});
+        });
+        EXPECT_EQ(killed, 1) << "the block ended before it could be stopped";
+        EXPECT_EQ(slurp(f), old);
+        (void)!system(("rm -f " + sub + "/.data*").c_str());
+    }
 }
 
 TEST_F(InitFmt, UpdateModeDuplicatesAndUnreadableRest)

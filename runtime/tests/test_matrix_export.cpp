@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "linfixture.h"
+#include "support/savefaults.h"
 #include "vlmatrix.h"
 
 using namespace lintest;
@@ -151,6 +152,33 @@ TEST_F(Export, UnusedColumnsAndGeneratedNames)
     EXPECT_NE(mps.find("_C3       *OBJ*     0"), std::string::npos) << mps;
     EXPECT_NEAR(glpsol_optimum("--freemps", dir + "/q.mps", dir), 2, 1e-6) << mps;
     ctrdelref(ctx, o);
+}
+
+/* A named file is written as a whole: on a full disk the export fails
+ * and the old file stays, in both formats. */
+TEST_F(Export, FullDiskKeepsTheOldFile)
+{
+    vlmpvar *x = var(), *y = var();
+    for (int i = 0; i < 500; i++)
+        state_ctr(expr({{x, 1.0 + i}, {y, 2.0}, {nullptr, -1.0 * i}}), CTR_LEQ);
+    vllinctr *obj = make_ctr(expr({{x, 1}, {y, 1}}), CTR_FREE);
+    for (int flags : {0, 2}) {
+        std::string f = dir + (flags ? "/p.mps" : "/p.lp");
+        std::ofstream(f) << "old\n";
+        int r = 0;
+        std::string err = capture_stderr([&] {
+            savefaults::with_full_disk(4096, [&] { r = export_prob(flags, f, obj); });
+        });
+        EXPECT_EQ(r, VLST_IO) << err;
+        std::ifstream in(f);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(text == "old\n") << flags << ": " << text.size() << " bytes";
+        EXPECT_EQ(savefaults::hidden(dir), "") << flags;
+        EXPECT_EQ(export_prob(flags, f, obj), 0);
+        std::ifstream again(f);
+        std::string full((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+        EXPECT_GT(full.size(), 4096u) << flags;
+    }
 }
 
 TEST_F(Export, FailedOpenIsAnIoError)

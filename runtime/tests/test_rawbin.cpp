@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "arrfixture.h"
+#include "support/savefaults.h"
 #include "vlbin.h"
 #include "vldrivers.h"
 #include "vlstream.h"
@@ -45,6 +46,8 @@ class BinTest : public ArrTest {
     std::vector<int32_t> counts;
     std::vector<void *> refs;
     std::string err;
+    int closed = 0;        /* what the last block's close gave */
+    bool may_fail = false; /* the close of a block may fail (a full disk) */
 
     void SetUp() override
     {
@@ -115,7 +118,9 @@ class BinTest : public ArrTest {
                     ctx, s->handle, (int)items.size(), labels.data(), types.data(), refs.data(),
                     counts.data());
             drvframe_leave(&f);
-            EXPECT_EQ(vlclosefile(ctx, to ? VLF_WRITE : 0), 0);
+            closed = vlclosefile(ctx, to ? VLF_WRITE : 0);
+            if (!may_fail)
+                EXPECT_EQ(closed, 0);
         });
         return r;
     }
@@ -483,6 +488,31 @@ TEST_F(BinTest, PerItemFilesAndAppend)
     EXPECT_EQ(counts[0], 0);
 }
 
+/* Files are written as a whole: on a full disk the one file of a block
+ * and the file of an item keep their old bytes. */
+TEST_F(BinTest, FullDiskKeepsTheOldFiles)
+{
+    const Bytes old = {'o', 'l', 'd'};
+    const char *s = intern(std::string(200000, 'x').c_str());
+    const struct {
+        std::string stream, label, file;
+    } cases[] = {
+        {"bin:" + path("one.bin"), "s", "one.bin"},
+        {"bin:", path("item.bin"), "item.bin"},
+    };
+    may_fail = true;
+    for (auto &c : cases) {
+        put_file(c.file, old);
+        int r = 0;
+        savefaults::with_full_disk(64 * 1024, [&] {
+            r = block(true, c.stream, {{c.label.c_str(), 0x1003, &s}});
+        });
+        EXPECT_TRUE(r != 0 || closed != 0) << c.stream << ": the failure is reported";
+        EXPECT_EQ(file(c.file), old) << c.stream << " " << r << " " << err;
+        EXPECT_EQ(savefaults::hidden(dir), "") << c.stream;
+    }
+}
+
 TEST_F(BinTest, OneStreamMissingAndDuplicateLabels)
 {
     /* x = 1, unwanted u = [ "s" (2) [ ] ], x again, y missing. */
@@ -660,6 +690,19 @@ TEST_F(RawTest, ScalarsAndSets)
 
 /* A model's string variable is a 4-byte slot: bin and raw read and write
  * it alone, whatever the word after it holds. */
+/* An item that cannot be written whole leaves its file as it was. */
+TEST_F(RawTest, AnItemThatFailsKeepsItsOldFile)
+{
+    const Bytes old = {'o', 'l', 'd'};
+    put_file("v.raw", old);
+    const char *s = intern("abcdefghijklmnopqrst");
+    std::string l = path("v.raw");
+    EXPECT_EQ(block(true, "raw:", {{l.c_str(), 0x1003, &s}}), 1);
+    EXPECT_NE(err.find("does not fit the string length 16"), std::string::npos) << err;
+    EXPECT_EQ(file("v.raw"), old);
+    EXPECT_EQ(savefaults::hidden(dir), "");
+}
+
 TEST_F(RawTest, StringVariablesAreFourByteSlots)
 {
     const char *one = intern("one");

@@ -824,14 +824,15 @@ static int export_to(TRNMcontext *ctx, int flags, const char *fname, void *obj)
         memcpy(name, fname, n + 1);
         vlnormfname(name, (flags & 2) ? "mps" : "lp", 0);
     }
-    int rc = vlopenfile(ctx, 2, name);
+    /* a named file is written as a whole: a failed export keeps the old one */
+    int rc = vlopenfile(ctx, VLF_WRITE | (name ? VLF_REPLACE : 0), name);
     free(name);
     if (rc < 0) {
         ctx->iostatus |= 2;
         return VLST_IO;
     }
-    run_writer(ctx, obj, flags);
-    return vlclosefile(ctx, 0x8002) ? VLST_IO : 0;
+    int failed = run_writer(ctx, obj, flags) != 0;
+    return vlclosefile(ctx, VLF_CLOSEDEF | VLF_WRITE | (failed ? VLF_DISCARD : 0)) ? VLST_IO : 0;
 }
 
 /* 78: flags (top), file name, objective. */

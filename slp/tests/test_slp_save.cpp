@@ -2,6 +2,7 @@
  * a dump of every array and parameter block); damaged files are refused
  * and leave no unchecked index behind. */
 #include "slp_test_util.h"
+#include "../../runtime/tests/support/savefaults.h"
 
 #include <cstring>
 #include <fstream>
@@ -229,4 +230,23 @@ TEST_F(SlpSave, ReservationsAreNotAllocatedByTheRestore) {
   TSLPgetintattrib(p, TSLP_VARIABLES, &w);
   EXPECT_EQ(v, w);
   EXPECT_EQ(items(q), items(p));
+}
+
+/* A save that cannot be written whole (a full disk) fails and keeps the
+ * file saved before, whole. */
+TEST_F(SlpSave, AFailedSaveKeepsTheOldFile) {
+  TSLPprob p = populated();
+  ASSERT_EQ(TSLPsetintcontrol(p, TSLP_CONTROL, 0x20), 0);
+  ASSERT_EQ(TSLPsaveas(p, base.c_str()), 0);
+  const std::string before = readfile(base + ".svx");
+  ASSERT_GT(before.size(), 4096u);
+  int rc = 0;
+  savefaults::with_full_disk(4096, [&] { rc = TSLPsaveas(p, base.c_str()); });
+  EXPECT_NE(rc, 0);
+  EXPECT_EQ(readfile(base + ".svx"), before);
+  std::string dir = base.substr(0, base.rfind('/'));
+  EXPECT_EQ(savefaults::hidden(dir).find(base.substr(base.rfind('/') + 1)), std::string::npos);
+  TSLPprob q = make_slp(make_lp(4, 3));
+  ASSERT_EQ(TSLPsetintcontrol(q, TSLP_CONTROL, 0x40), 0);
+  EXPECT_EQ(TSLPrestore(q, base.c_str()), 0);
 }

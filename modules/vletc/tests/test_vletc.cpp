@@ -8,7 +8,8 @@
  * initialisations blocks with option words and label prefixes; project
  * and disc; and bad input (fields of the wrong kind, unsuitable arrays,
  * unfinished strings, texts an index set cannot take) gives its message
- * and a failed run.
+ * and a failed run; a file is written as a whole, so that a full disk or
+ * a kill mid-way keeps the old one, while appending adds to it.
  */
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <sstream>
 
 #include "../../../compiler/gen/tests/genfixture.h"
+#include "../../../runtime/tests/support/savefaults.h"
 
 DSO_INIT vletc_init(TRNMnifct nifct, int *interver, int *libver, TRNMdsointer **interf);
 
@@ -160,6 +162,40 @@ TEST_F(Etc, BadInputGivesItsMessageAndAFailedRun)
         EXPECT_EQ(r.out, "") << c.body;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.body << ": " << r.err;
     }
+}
+
+/* A new file is written beside the old one and put in place when it is
+ * whole: a full disk or a run killed mid-way keeps the old file (and the
+ * run fails); appending adds to the file as before. */
+TEST_F(Etc, FilesAreWrittenAsAWhole)
+{
+    std::string sub = dir + "/out";
+    ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+    std::string f = sub + "/table.txt";
+    const std::string big = "declarations\n B: array(1..300000) of real\nend-declarations\n"
+                            "forall(i in 1..300000) B(i) := i + 0.25\n";
+    auto model = [&](const std::string &body) {
+        return etcmodel("declarations\n F = \"" + f + "\"\nend-declarations\n" + big + body);
+    };
+    std::ofstream(f, std::ios::binary) << "old\n";
+    gentest::Result r;
+    savefaults::with_full_disk(64 * 1024, [&] { r = run(model("diskdata(ETC_OUT, F, B)")); });
+    ASSERT_EQ(r.rc, 0) << r.msgs;
+    EXPECT_NE(r.status, 0) << "the failed write fails the run";
+    EXPECT_TRUE(slurp_file(f) == "old\n") << slurp_file(f).size() << " bytes";
+    EXPECT_EQ(savefaults::hidden(sub), "") << "nothing is left beside it";
+
+    int killed = savefaults::kill_while_saving(sub, f, [&] { run(model("diskdata(ETC_OUT, F, B)")); });
+    ASSERT_EQ(killed, 1) << "the write ended before it could be stopped";
+    EXPECT_TRUE(slurp_file(f) == "old\n") << slurp_file(f).size() << " bytes";
+    (void)!system(("rm -f " + sub + "/.table*").c_str());
+
+    r = run(model("diskdata(ETC_OUT, F, V)\ndiskdata(ETC_OUT + ETC_APPEND, F, V)"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp_file(f), "0.25\n0.5\n0.75\n1\n0.25\n0.5\n0.75\n1\n");
+    EXPECT_EQ(savefaults::hidden(sub), "");
+    unlink(f.c_str());
+    rmdir(sub.c_str());
 }
 
 } // namespace

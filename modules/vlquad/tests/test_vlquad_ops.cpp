@@ -3,7 +3,8 @@
  * product and power rules, getsol before and after a solve, the export of
  * x^2 + 3xy - 2x + 5 written exactly in LP and MPS, MPS and LP exports
  * read back to the optimum (clp for MPS, the optimizer library's own
- * reader for LP, since clp reads no quadratic LP objective), the refusal
+ * reader for LP, since clp reads no quadratic LP objective), an export
+ * onto a full disk that fails and keeps the old file, the refusal
  * of a non-convex objective with its status, and bad input: degree above
  * two, unsupported powers, division by zero and operands of wrong types
  * give their message and a failed run or compile, never a crash.
@@ -11,6 +12,8 @@
 #include "quadfixture.h"
 
 #include "trns.h"
+
+#include "../../../runtime/tests/support/savefaults.h"
 
 namespace {
 
@@ -102,6 +105,39 @@ TEST_F(QuadTest, ExportsAreReadBackToTheSameOptimum)
     EXPECT_NEAR(lpobj, obj, 1e-6 * (1 + std::fabs(obj)));
     TRNSdestroyprob(p);
     TRNSfree();
+}
+
+/* The exported file is written as a whole: when the disk fills up while
+ * the quadratic part is written, the export fails and the old file stays. */
+TEST_F(QuadTest, FullDiskKeepsTheOldExport)
+{
+    std::string sub = dir + "/out";
+    ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+    for (const char *kind : {"EP_MPS", "0"}) {
+        std::string f = sub + "/big." + (kind[0] == '0' ? "lp" : "mps");
+        std::ofstream(f) << "old\n";
+        std::string src = "model t\nuses \"vlquad\", \"vltrns\"\ndeclarations\n"
+                          " R = 1..150\n v: array(R) of mpvar\n q: qexp\nend-declarations\n"
+                          "sum(i in R) v(i) >= 1\nq := sum(i, j in R | i <= j) (i + j) * v(i) * v(j)\n"
+                          "setparam(\"ioctrl\", true)\nexportprob(" + std::string(kind) +
+                          ", \"" + f + "\", q)\nwriteln(\"status \", getparam(\"iostatus\"))\n"
+                          "end-model\n";
+        gentest::Result r;
+        savefaults::with_full_disk(64 * 1024, [&] { r = run(src); });
+        ASSERT_EQ(r.rc, 0) << r.msgs;
+        EXPECT_TRUE(r.status != 0 || r.out != "status 0\n") << kind << ": the failure is reported";
+        std::ifstream in(f);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(text == "old\n") << kind << ": " << text.size() << " bytes";
+        EXPECT_EQ(savefaults::hidden(sub), "") << kind;
+        r = run(src);
+        EXPECT_EQ(r.out, "status 0\n") << kind << r.err;
+        std::ifstream again(f);
+        std::string full((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+        EXPECT_GT(full.size(), 64u * 1024) << kind;
+        unlink(f.c_str());
+    }
+    rmdir(sub.c_str());
 }
 
 TEST_F(QuadTest, NonConvexObjectiveIsRefusedWithItsStatus)

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "trnsfixture.h"
+#include "../../../runtime/tests/support/savefaults.h"
 
 using namespace trnstest;
 
@@ -427,6 +428,47 @@ TEST_F(VltrnsFiles, FailedWriteLeavesTheOldFile)
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("TRNS: I cannot access file"), std::string::npos) << r.err;
     EXPECT_TRUE(is_kind(full, S_IFCHR));
+}
+
+/* Problem, basis and solution files are written as a whole: on a full disk
+ * the call fails and the old file stays, whether the optimizer writes it
+ * or the module copies it into place. */
+TEST_F(VltrnsFiles, FullDiskKeepsTheOldFile)
+{
+    const struct {
+        const char *name, *call;
+    } cases[] = {
+        {"p.lp", "writeprob(F, \"l\")"},
+        {"p.mps", "writeprob(F, \"\")"},
+        {"b.bas", "writebasis(F, \"\")"},
+        {"s.sol", "savesol(s)\nwritesol(s, \"big\", F, \"\")"},
+    };
+    for (auto &c : cases) {
+        std::string f = path(c.name);
+        std::ofstream(f) << "old\n";
+        std::string src = trnsmodel("parameters\n F = \"\"\nend-parameters\n"
+                                    "declarations\n R = 1..3000\n x: array(R) of mpvar\n"
+                                    " s: mpsol\n C: linctr\nend-declarations\n"
+                                    "forall(i in R) x(i) <= i\nC := sum(i in R) x(i)\n"
+                                    "forall(i in 1..2999) x(i) + x(i + 1) <= 2 * i + 1\n"
+                                    "maximize(C)\n" + std::string(c.call) +
+                                    "\nwriteln(\"not reached\")\n");
+        std::string params = "F=\"" + f + "\"";
+        gentest::Result r;
+        savefaults::with_full_disk(16 * 1024, [&] { r = run(src, params.c_str()); });
+        EXPECT_EQ(r.rc, 0) << r.msgs;
+        EXPECT_NE(r.status, 0) << c.call;
+        std::ifstream in(f);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(text == "old\n") << c.call << ": " << text.size() << " bytes";
+        EXPECT_EQ(savefaults::hidden(tdir), "") << c.call;
+        /* the same call without the limit replaces the file */
+        r = run(src, params.c_str());
+        EXPECT_EQ(r.out, "not reached\n") << c.call << r.err;
+        std::ifstream again(f);
+        std::string full((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+        EXPECT_GT(full.size(), 16u * 1024) << c.call;
+    }
 }
 
 } // namespace
