@@ -102,6 +102,8 @@ static TRNMdsoconst consts[] = {
 #define S TRNM_TYP_STRING
 #define X TRNM_TYP_EXTN
 #define N TRNM_TYP_NOT
+/* Functions that keep no text of the run (trnm_ni.h). */
+#define K(type) ((type) | TRNM_TYP_KEEPSNOTEXT)
 
 /* Sorted by code: the server's functions and the client's (httpget,
  * httpdel, httppost, httpput, httphead in all forms, httpcancel,
@@ -112,20 +114,20 @@ static TRNMdsofct fcts[] = {
     F("httpstartsrv", 1000, N, 0, "", vlhttp_startsrv0),
     F("httpstartsrv", 1001, N, 2, "ss", vlhttp_startsrv),
     F("httpstopsrv", 1002, N, 0, "", vlhttp_stopsrvfct),
-    F("httpreqfile", 1003, S, 1, "i", vlhttp_reqfilefct),
-    F("httpreqlabel", 1004, S, 1, "i", vlhttp_reqlabel),
-    F("httpreqstat", 1005, I, 1, "i", vlhttp_reqstat),
-    F("httpreqtype", 1006, I, 1, "i", vlhttp_reqtype),
-    F("httpreqfrom", 1007, S, 1, "i", vlhttp_reqfrom),
-    F("httpreplycode", 1009, N, 2, "ii", vlhttp_replycode2),
-    F("httpreplycode", 1010, N, 3, "iis", vlhttp_replycode3),
+    F("httpreqfile", 1003, K(S), 1, "i", vlhttp_reqfilefct),
+    F("httpreqlabel", 1004, K(S), 1, "i", vlhttp_reqlabel),
+    F("httpreqstat", 1005, K(I), 1, "i", vlhttp_reqstat),
+    F("httpreqtype", 1006, K(I), 1, "i", vlhttp_reqtype),
+    F("httpreqfrom", 1007, K(S), 1, "i", vlhttp_reqfrom),
+    F("httpreplycode", 1009, K(N), 2, "ii", vlhttp_replycode2),
+    F("httpreplycode", 1010, K(N), 3, "iis", vlhttp_replycode3),
     F("httpreply", 1011, N, 2, "is", vlhttp_reply2),
-    F("httpreply", 1012, N, 1, "i", vlhttp_reply1),
+    F("httpreply", 1012, K(N), 1, "i", vlhttp_reply1),
     F("jsonwrite", 1014, N, 2, "s*", vlhttp_jsonwrite),
-    F("httpreplyjson", 1015, N, 2, "i*", vlhttp_replyjson),
-    F("httpreplyjson", 1016, N, 1, "i", vlhttp_replyjson0),
-    F("urlencode", 1020, X, 1, "text:s", vlhttp_urlencode),
-    F("urlencode", 1021, X, 1, "text:|text|", vlhttp_urlencodet),
+    F("httpreplyjson", 1015, K(N), 2, "i*", vlhttp_replyjson),
+    F("httpreplyjson", 1016, K(N), 1, "i", vlhttp_replyjson0),
+    F("urlencode", 1020, K(X), 1, "text:s", vlhttp_urlencode),
+    F("urlencode", 1021, K(X), 1, "text:|text|", vlhttp_urlencodet),
     F("httpget", 1022, I, 2, "ss", vlhttp_get_1),
     F("httpget", 1023, I, 2, "|text|s", vlhttp_get_2),
     F("httpget", 1024, I, 3, "sss", vlhttp_get_3),
@@ -142,9 +144,9 @@ static TRNMdsofct fcts[] = {
     F("httpput", 1035, I, 3, "|text|ss", vlhttp_put_2),
     F("httpput", 1036, I, 4, "ssss", vlhttp_put_3),
     F("httpput", 1037, I, 4, "|text|sss", vlhttp_put_4),
-    F("httpreason", 1038, S, 1, "i", vlhttp_reasonfct),
-    F("httpreqcipher", 1039, S, 1, "i", vlhttp_reqcipher),
-    F("httpreqheader", 1040, X, 1, "text:i", vlhttp_reqheader),
+    F("httpreason", 1038, K(S), 1, "i", vlhttp_reasonfct),
+    F("httpreqcipher", 1039, K(S), 1, "i", vlhttp_reqcipher),
+    F("httpreqheader", 1040, K(X), 1, "text:i", vlhttp_reqheader),
     F("httpget", 1041, I, 3, "|text|s|text|", vlhttp_get_5),
     F("httpdel", 1042, I, 3, "|text|s|text|", vlhttp_del_5),
     F("httppost", 1043, I, 4, "|text|ss|text|", vlhttp_post_5),
@@ -156,8 +158,8 @@ static TRNMdsofct fcts[] = {
     F("httpgetheader", 1049, X, 2, "text:|text||text|", vlhttp_getheader2t),
     F("httpreply", 1050, N, 3, "iss", vlhttp_reply3),
     F("httpreply", 1051, N, 3, "i|text||text|", vlhttp_reply3t),
-    F("httpreplycode", 1052, N, 4, "iiss", vlhttp_replycode4),
-    F("httpreplycode", 1053, N, 4, "iis|text|", vlhttp_replycode4t),
+    F("httpreplycode", 1052, K(N), 4, "iiss", vlhttp_replycode4),
+    F("httpreplycode", 1053, K(N), 4, "iis|text|", vlhttp_replycode4t),
     F("httphead", 1054, I, 2, "ss", vlhttp_head_1),
     F("httphead", 1055, I, 2, "|text|s", vlhttp_head_2),
     F("httphead", 1056, I, 3, "sss", vlhttp_head_3),
@@ -168,6 +170,7 @@ static TRNMdsofct fcts[] = {
 };
 
 #undef F
+#undef K
 #undef I
 #undef S
 #undef X

@@ -90,6 +90,8 @@ static int vljobs_setpar(TRNMcontext *ctx, void *libctx);
 #define B TRNM_TYP_BOOL
 #define X TRNM_TYP_EXTN
 #define N TRNM_TYP_NOT
+/* Functions that keep no text of the run (trnm_ni.h). */
+#define K(type) ((type) | TRNM_TYP_KEEPSNOTEXT)
 
 TRNMdsofct vljobs_fcts[] = {
     F("", 0, 0, 0, "", vljobs_getpar),
@@ -114,24 +116,24 @@ TRNMdsofct vljobs_fcts[] = {
     F("setdefstream", 1111, N, 4, "|Vorla|sss", vljobs_instdefstream3),
     F("setdefstream", 1112, N, 3, "|Vorla|is", vljobs_instdefstream2),
     F("load", 1113, N, 3, "|Vorla||Model|s", vljobs_instload),
-    F("send", 1200, N, 3, "|Model|ir", vljobs_sendto),
-    F("send", 1201, N, 2, "ir", vljobs_sendparent),
-    F("wait", 1202, N, 0, "", vljobs_wait),
-    F("wait", 1203, N, 1, "i", vljobs_waitn),
-    F("waitfor", 1204, N, 1, "i", vljobs_waitfor1),
-    F("waitfor", 1205, N, 2, "ii", vljobs_waitfor2),
-    F("waitfor", 1206, N, 3, "iii", vljobs_waitfor3),
-    F("nullevent", 1207, X, 0, "Event:", vljobs_nullevent),
-    F("getnextevent", 1208, X, 0, "Event:", vljobs_getnextevent),
-    F("dropnextevent", 1209, N, 0, "", vljobs_dropnextevent),
-    F("getfromid", 1210, I, 1, "|Event|", vljobs_getfromid),
-    F("getclass", 1211, I, 1, "|Event|", vljobs_getclass),
-    F("getvalue", 1212, R, 1, "|Event|", vljobs_getvalue),
-    F("isqueueempty", 1213, B, 0, "", vljobs_isqueueempty),
-    F("getfromuid", 1214, I, 1, "|Event|", vljobs_getfromuid),
-    F("getfromgid", 1215, I, 1, "|Event|", vljobs_getfromgid),
-    F("waitfor", 1216, N, 4, "iiii", vljobs_waitfor4),
-    F("waitexpired", 1217, B, 0, "", vljobs_waitexpired),
+    F("send", 1200, K(N), 3, "|Model|ir", vljobs_sendto),
+    F("send", 1201, K(N), 2, "ir", vljobs_sendparent),
+    F("wait", 1202, K(N), 0, "", vljobs_wait),
+    F("wait", 1203, K(N), 1, "i", vljobs_waitn),
+    F("waitfor", 1204, K(N), 1, "i", vljobs_waitfor1),
+    F("waitfor", 1205, K(N), 2, "ii", vljobs_waitfor2),
+    F("waitfor", 1206, K(N), 3, "iii", vljobs_waitfor3),
+    F("nullevent", 1207, K(X), 0, "Event:", vljobs_nullevent),
+    F("getnextevent", 1208, K(X), 0, "Event:", vljobs_getnextevent),
+    F("dropnextevent", 1209, K(N), 0, "", vljobs_dropnextevent),
+    F("getfromid", 1210, K(I), 1, "|Event|", vljobs_getfromid),
+    F("getclass", 1211, K(I), 1, "|Event|", vljobs_getclass),
+    F("getvalue", 1212, K(R), 1, "|Event|", vljobs_getvalue),
+    F("isqueueempty", 1213, K(B), 0, "", vljobs_isqueueempty),
+    F("getfromuid", 1214, K(I), 1, "|Event|", vljobs_getfromuid),
+    F("getfromgid", 1215, K(I), 1, "|Event|", vljobs_getfromgid),
+    F("waitfor", 1216, K(N), 4, "iiii", vljobs_waitfor4),
+    F("waitexpired", 1217, K(B), 0, "", vljobs_waitexpired),
     F("connect", 1300, I, 2, "|Vorla|s", vljobs_connect),
     F("disconnect", 1301, N, 1, "|Vorla|", vljobs_disconnect),
     F("getstatus", 1302, I, 1, "|Vorla|", vljobs_instatus),
@@ -173,6 +175,7 @@ TRNMdsofct vljobs_fcts[] = {
 const int vljobs_nbfcts = (int)(sizeof vljobs_fcts / sizeof vljobs_fcts[0]);
 
 #undef F
+#undef K
 #undef I
 #undef R
 #undef B

@@ -65,6 +65,12 @@ typedef void *TRNMproc; /* a subroutine entry of a model */
 #define TRNM_TYP_MASK 0xFFF
 /* A getter function kept out of the attribute descriptors. */
 #define TRNM_TYP_NOATTR 0x20000000
+/* A function that keeps no text of the run beyond its call: the texts it is
+ * given or finds it copies when it needs them later, and the texts it
+ * interns (slots 57 and 121) it only returns. The runtime may then give
+ * such texts back once no value of the run holds them, so that a model
+ * calling it in a long loop runs in bounded memory. */
+#define TRNM_TYP_KEEPSNOTEXT 0x10000000
 
 #define TRNM_TRUE 1
 #define TRNM_FALSE 0

@@ -27,6 +27,7 @@
 #include "vlmsg.h"
 #include "vlopcodes.h"
 #include "vlrefcheck.h"
+#include "vltemps.h"
 
 #define BUILTIN_STR2BOOL 96
 
@@ -240,14 +241,16 @@ static int operands_fit(const TRNMcontext *ctx, const int32_t *codes, const void
 /* Fills the binding slot with the record of {f, libctx}: the one it names
  * already when that is the same, else a new one in the model's memory
  * (given back with it at the next reset). */
-static void bind_slot(TRNMmodel *m, char *slot, TRNMfctptr f, void *libctx)
+static void bind_slot(TRNMmodel *m, char *slot, const TRNMdsofct *f, void *libctx)
 {
     const vlbinding *old = vlbindingof(slot);
     vlbinding *b = (vlbinding *)old;
-    if (!old || old->fct != f || old->libctx != libctx) {
+    uint32_t keeps = (f->type & TRNM_TYP_KEEPSNOTEXT) != 0;
+    if (!old || old->fct != f->fct || old->libctx != libctx || old->keepsnotext != keeps) {
         b = (vlbinding *)vlallocmem(&m->own, sizeof *b, 0);
-        b->fct = f;
+        b->fct = f->fct;
         b->libctx = libctx;
+        b->keepsnotext = keeps;
     }
     vlrefput(slot, b);
     memset(slot + 4, 0, 4);
@@ -279,8 +282,8 @@ int vlbindfcts(TRNMcontext *ctx)
         return VLST_ERROR;
     int missing = 0;
     for (int i = 0; i < n; i++) {
-        TRNMfctptr f = usable_fct(dso, codes[i]);
-        if (!f) {
+        const TRNMdsofct *f = vlfindfct(dso, codes[i]);
+        if (!f || !f->fct) {
             vlerror(ctx, VLE_MODULE_FCT, (int)codes[i], dso->name);
             missing = 1;
             continue;
@@ -299,10 +302,24 @@ VL_API int vlcallfct(TRNMcontext *ctx, vldso *dso, int code)
     void *libctx;
     if (!ctx || !vldsoactive(ctx->model, dso, &libctx))
         return VLST_UNKNOWN_FCT;
-    TRNMfctptr f = usable_fct(dso, code);
-    if (!f)
+    const TRNMdsofct *f = vlfindfct(dso, code);
+    if (!f || !f->fct)
         return VLST_UNKNOWN_FCT;
-    return f(ctx, libctx);
+    /* A function that may keep texts keeps those of the run it sees; one
+     * that keeps none interns temporaries, whoever calls it. */
+    uint32_t was = ctx->flags & VLCTX_KEEPSNOTEXT;
+    int keepsnone = (f->type & TRNM_TYP_KEEPSNOTEXT) != 0;
+    if (!keepsnone) {
+        vltemps_keepall_if(ctx->model);
+        ctx->flags &= ~VLCTX_KEEPSNOTEXT;
+    } else {
+        ctx->flags |= VLCTX_KEEPSNOTEXT;
+    }
+    int st = f->fct(ctx, libctx);
+    ctx->flags = (ctx->flags & ~VLCTX_KEEPSNOTEXT) | was;
+    if (!keepsnone)
+        vltemps_keepall_if(ctx->model);
+    return st;
 }
 
 VL_API void **vlgetdsoctx(TRNMcontext *ctx, vldso *dso, void **table)

@@ -50,6 +50,7 @@ VL_API int vlfindfctcode(vldso *dso, const char *name, const char *sig, int type
 typedef struct vlbinding {
     TRNMfctptr fct;
     void *libctx;
+    uint32_t keepsnotext; /* the function is marked TRNM_TYP_KEEPSNOTEXT */
 } vlbinding;
 
 /* The record the binding slot names, or null when it names none. */

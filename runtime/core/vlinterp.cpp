@@ -522,17 +522,28 @@ static int op_modfct(vlrun *R)
     if (!pair || !pair->fct)
         return handle_status(R, VLST_NULLREF);
     /* The module may keep the texts it is given or finds, and those made
-     * while it runs: they all stay until the end of the run. */
-    vltemps_keepall_if(R->model);
+     * while it runs: they all stay until the end of the run, unless the
+     * function is marked as keeping none. */
+    int keeps = !pair->keepsnotext;
+    if (keeps)
+        vltemps_keepall_if(R->model);
     /* A module may hand the built-ins it calls cells of its own frames. */
     TRNMcontext *ctx = R->ctx;
-    uint32_t was = ctx->flags & VLCTX_CODECALL;
-    ctx->flags &= ~VLCTX_CODECALL;
+    uint32_t was = ctx->flags & (VLCTX_CODECALL | VLCTX_KEEPSNOTEXT);
+    ctx->flags &= ~(VLCTX_CODECALL | VLCTX_KEEPSNOTEXT);
+    if (!keeps)
+        ctx->flags |= VLCTX_KEEPSNOTEXT;
     int got = pair->fct(ctx, pair->libctx);
-    ctx->flags |= was;
+    ctx->flags = (ctx->flags & ~(VLCTX_CODECALL | VLCTX_KEEPSNOTEXT)) | was;
     int st = after_call(R, got);
-    vltemps_keepall_if(R->model);
-    return call_status(R, st);
+    if (keeps)
+        vltemps_keepall_if(R->model);
+    st = call_status(R, st);
+    /* After a function that keeps no text, as after a built-in, only the
+     * run's values hold temporaries. */
+    if (!st && !keeps && R->toplevel && vltemps_due(R->model))
+        vltemps_collect(ctx);
+    return st;
 }
 
 static int op_inline(vlrun *R, int n)

@@ -179,6 +179,9 @@ struct TRNMmodel {
 /* Set while a built-in that the model's code called runs: the cells it is
  * handed come from the code, never from the C stack (vlrefcheck.h). */
 #define VLCTX_CODECALL 0x80000000u
+/* Set while a module function marked TRNM_TYP_KEEPSNOTEXT runs: the texts
+ * it interns are temporaries of the run (vltemps.h). */
+#define VLCTX_KEEPSNOTEXT 0x40000000u
 
 #define VL_DEFZEROTOL 1e-13
 #define VL_DEFREALFMT "%g"

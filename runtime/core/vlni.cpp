@@ -7,6 +7,8 @@
  */
 #include <mutex>
 #include <stdlib.h>
+#include <limits.h>
+#include <string.h>
 
 #include "vlhash.h"
 #include "trnm_ni.h"
@@ -28,6 +30,7 @@
 #include "vlmatrix.h"
 #include "vlentity.h"
 #include "vlopcodes.h"
+#include "vltemps.h"
 
 /* The stream bits that modules name through trnm_ni.h. */
 static_assert(TRNM_F_OUTPUT == VLF_WRITE && TRNM_F_APPEND == VLF_APPEND &&
@@ -58,6 +61,24 @@ static int vlgetstreaminfo_va(TRNMcontext *ctx, int flags)
 static int vltime(TRNMcontext *, int *days, int *millis, int local)
 {
     return TRNMtime(days, millis, local);
+}
+
+/* Interning for modules: a function that keeps no text (VLCTX_KEEPSNOTEXT
+ * set for its call) gets temporaries, every other caller ordinary strings
+ * that last until the end of the run. */
+static const char *ni_dictword(TRNMcontext *ctx, const char *text)
+{
+    size_t n = text ? strlen(text) : 0;
+    if (ctx && (ctx->flags & VLCTX_KEEPSNOTEXT) && n <= INT_MAX)
+        return vltempstring(ctx, text, (int)n);
+    return vldictword(ctx, text);
+}
+
+static const char *ni_dictstring(TRNMcontext *ctx, const char *text, int length)
+{
+    if (ctx && (ctx->flags & VLCTX_KEEPSNOTEXT))
+        return vltempstring(ctx, text, length);
+    return vldictstring(ctx, text, length);
 }
 
 static TRNMcontext *vlgetrunctx(TRNMmodel *model)
@@ -170,7 +191,7 @@ static const TRNMnitable vlnitable = {
     .vlopendso_locked = vlopendso_locked,
     .TRNMgetprocinfo = TRNMgetprocinfo,
     .TRNMgetnextproc = TRNMgetnextproc,
-    .vldictword = vldictword,
+    .vldictword = ni_dictword,
     .TRNMgetlocaledir = TRNMgetlocaledir,
     .vlnormfname = vlnormfname,
     .vlsetident = vlsetident,
@@ -234,7 +255,7 @@ static const TRNMnitable vlnitable = {
     .vlparsenc = vlparsenc,
     .vlsetenc = vlsetenc,
     .vlfgetsl = vlfgetsl,
-    .vldictstring = vldictstring,
+    .vldictstring = ni_dictstring,
     .vlgetmodprop = vlgetmodprop,
     .vlgetenc = vlgetenc,
     .vlfindfctcode = vlfindfctcode,

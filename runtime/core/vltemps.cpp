@@ -10,7 +10,11 @@
  * with the words scanned and the temporaries counted; the next one is due
  * only after as many new temporaries as twice the survivors, and never
  * sooner than a fixed share of the words scanned, so that the work per
- * string made stays bounded.
+ * string made stays bounded. Long texts (labels of requests, lines read)
+ * also bring the next one forward by their bytes: it is due once the texts
+ * made since hold as many bytes as the survivors and the words scanned
+ * (at least a megabyte), so that memory stays within a bounded factor of
+ * what the run holds whatever the length of the texts.
  */
 #include "vltemps.h"
 
@@ -19,6 +23,7 @@
 
 #define TEMPS_FIRST_TRIGGER 4096u
 #define TEMPS_WORDS_PER_STRING 16u /* words scanned per string made, at most */
+#define TEMPS_FIRST_BYTES (1u << 20)
 
 /* ---- Bookkeeping ------------------------------------------------------------ */
 
@@ -29,6 +34,7 @@ static vltemps *state_of(TRNMmodel *m)
         if (!t)
             return nullptr;
         t->trigger = TEMPS_FIRST_TRIGGER;
+        t->bytetrigger = TEMPS_FIRST_BYTES;
         m->temps = t;
     }
     return (vltemps *)m->temps;
@@ -47,8 +53,9 @@ static int make_room(vltemps *t)
     return 1;
 }
 
-/* A new temporary is counted; when it cannot be, it is made ordinary. */
-static void remember(TRNMmodel *m, htentry *e)
+/* A new temporary of n bytes is counted; when it cannot be, it is made
+ * ordinary. */
+static void remember(TRNMmodel *m, htentry *e, uint32_t n)
 {
     vltemps *t = state_of(m);
     if (!t || !make_room(t)) {
@@ -56,6 +63,7 @@ static void remember(TRNMmodel *m, htentry *e)
         return;
     }
     t->entries[t->count++] = e;
+    t->bytes += n + 1;
 }
 
 const char *vltempstring(TRNMcontext *ctx, const char *text, int n)
@@ -66,7 +74,7 @@ const char *vltempstring(TRNMcontext *ctx, const char *text, int n)
     int fresh;
     htentry *e = vldico_findtemp(&m->dict, text, (uint32_t)n, &fresh);
     if (fresh)
-        remember(m, e);
+        remember(m, e, (uint32_t)n);
     return e->name;
 }
 
@@ -78,6 +86,7 @@ void vltemps_keepall(TRNMmodel *m)
     for (uint32_t i = 0; i < t->count; i++)
         vldico_keep(t->entries[i]);
     t->count = 0;
+    t->bytes = 0;
 }
 
 void vltemps_keep(TRNMcontext *ctx, const char *text)
@@ -219,17 +228,20 @@ static void scan_roots(markset *s, TRNMcontext *ctx)
 
 /* Gives back the unmarked temporaries and keeps the marked ones counted;
  * those made ordinary since are no longer counted. */
-static uint32_t sweep(vltemps *t, const markset *s, dico *d)
+static uint32_t sweep(vltemps *t, const markset *s, dico *d, uint64_t *keptbytes)
 {
     uint32_t kept = 0;
+    *keptbytes = 0;
     for (uint32_t i = 0; i < t->count; i++) {
         htentry *e = t->entries[i];
         if (e->level != VLLEV_TEMP)
             continue;
-        if (s->marks[i])
+        if (s->marks[i]) {
             t->entries[kept++] = e;
-        else
+            *keptbytes += strlen(e->name) + 1;
+        } else {
             vldico_droptemp(d, e);
+        }
     }
     t->count = kept;
     return kept;
@@ -254,8 +266,12 @@ void vltemps_collect(TRNMcontext *ctx)
         return;
     }
     scan_roots(&s, ctx);
-    uint32_t kept = sweep(t, &s, &m->dict);
+    uint64_t keptbytes;
+    uint32_t kept = sweep(t, &s, &m->dict, &keptbytes);
     uint64_t pace = s.scanned / TEMPS_WORDS_PER_STRING;
+    uint64_t byteroom = keptbytes > s.scanned * 4 ? keptbytes : s.scanned * 4;
+    t->bytes = 0;
+    t->bytetrigger = byteroom > TEMPS_FIRST_BYTES ? byteroom : TEMPS_FIRST_BYTES;
     markset_done(&s);
     uint64_t room = kept > TEMPS_FIRST_TRIGGER ? kept : TEMPS_FIRST_TRIGGER;
     if (room < pace)

@@ -36,6 +36,8 @@ typedef struct vltemps {
     uint32_t capacity;
     uint32_t trigger;    /* collect when count reaches it */
     uint32_t collections;
+    uint64_t bytes;      /* text bytes of the temporaries made since the last collection */
+    uint64_t bytetrigger; /* or when bytes reaches this */
 } vltemps;
 
 /* The interned text of the n bytes at text (null for n <= 0), a temporary
@@ -46,7 +48,7 @@ const char *vltempstring(TRNMcontext *ctx, const char *text, int n);
 static inline int vltemps_due(const TRNMmodel *m)
 {
     const vltemps *t = (const vltemps *)m->temps;
-    return t && t->count >= t->trigger;
+    return t && t->count && (t->count >= t->trigger || t->bytes >= t->bytetrigger);
 }
 
 /* Gives back every temporary that no value of the run holds. Only between

@@ -13,7 +13,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "vldico.h"
 #include "vldso.h"
+#include "vltemps.h"
 #include "vltypetab.h"
 #include "vlvalwrite.h"
 
@@ -446,12 +448,53 @@ TEST_F(Printf, ModuleEntryPrintsOneValue)
 TEST_F(Printf, ModulesReachTheServicesThroughTheirSlots)
 {
     const TRNMnitable *ni = vlgetnifct();
-    EXPECT_EQ(ni->vldictword, &vldictword);
+    /* The interning slots give the runtime's own interned texts (they go
+     * through a wrapper that makes temporaries for functions keeping no
+     * text, see ModuleInterningMakesTemporariesOnlyForFunctionsKeepingNone). */
+    EXPECT_EQ(ni->vldictword(ctx, "slot57"), vldictword(ctx, "slot57"));
+    EXPECT_EQ(ni->vldictstring(ctx, "slot121x", 7), vldictword(ctx, "slot121"));
+    EXPECT_EQ(ni->vldictword(ctx, ""), nullptr);
+    EXPECT_EQ(ni->vldictstring(ctx, "x", 0), nullptr);
     EXPECT_EQ(ni->vlrandom, &vlrandom);
-    EXPECT_EQ(ni->vldictstring, &vldictstring);
     EXPECT_EQ(ni->vlfmtprint, &vlfmtprint);
     EXPECT_EQ(ni->vlfmtreal, &vlfmtreal);
     EXPECT_EQ(output([&] { return ni->vlfmtprint(ctx, "<%x>", 255); }), "<ff>");
+}
+
+/* Texts a module interns last until the end of the run, unless the
+ * module function running keeps no text: then they are temporaries (a
+ * text already interned stays what it is). */
+TEST_F(Printf, ModuleInterningMakesTemporariesOnlyForFunctionsKeepingNone)
+{
+    const TRNMnitable *ni = vlgetnifct();
+    const char *before = vldictword(ctx, "known");
+    struct {
+        bool keepsnone;
+        const char *text;
+        int level;
+    } cases[] = {
+        {false, "plain57", 1},
+        {true, "temp57", VLLEV_TEMP},
+        {true, "known", 1},
+    };
+    for (const auto &c : cases) {
+        uint32_t was = ctx->flags;
+        if (c.keepsnone)
+            ctx->flags |= VLCTX_KEEPSNOTEXT;
+        const char *w = ni->vldictword(ctx, c.text);
+        const char *s = ni->vldictstring(ctx, c.text, (int)strlen(c.text));
+        ctx->flags = was;
+        EXPECT_EQ(w, s) << c.text;
+        ASSERT_NE(w, nullptr) << c.text;
+        EXPECT_STREQ(w, c.text);
+        int fresh = -1; /* the entry as it is, without the keeping of a look-up */
+        htentry *e = vldico_findtemp(&ctx->model->dict, c.text, (uint32_t)strlen(c.text), &fresh);
+        EXPECT_EQ(fresh, 0) << c.text;
+        EXPECT_EQ(e->name, w) << c.text;
+        EXPECT_EQ(e->level, c.level) << c.text;
+    }
+    EXPECT_EQ(vldictword(ctx, "known"), before);
+    vltemps_keepall(ctx->model);
 }
 
 } // namespace

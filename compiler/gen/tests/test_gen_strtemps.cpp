@@ -10,6 +10,8 @@
  */
 #include "genfixture.h"
 
+#include <string>
+
 #include "trnm_ni.h"
 #include "vldso.h"
 #include "vltemps.h"
@@ -197,6 +199,105 @@ writeln(kpkept, " ", kpkept = "kept1." + strfmt(2.5, 4, 1))
 end-model
 )";
     EXPECT_EQ(run_and_look(src, "", [](TRNMmodel *) {}), "kept1. 2.5 true\n");
+}
+
+/* A module whose functions make a new text from the run's: "lab" +
+ * the integer, of n bytes. Each function exists marked as keeping no text
+ * and unmarked. */
+TRNMnifct g_ni = nullptr;
+
+int mk_label(TRNMcontext *ctx, void *)
+{
+    int n = TRNM_POP_INT(ctx);
+    int k = TRNM_POP_INT(ctx);
+    std::string t = "lab" + std::to_string(k);
+    if ((int)t.size() < n)
+        t.append((size_t)n - t.size(), 'x');
+    TRNM_PUSH_STRING(ctx, g_ni->vldictstring(ctx, t.c_str(), (int)t.size()));
+    return 0;
+}
+
+int mk_word(TRNMcontext *ctx, void *)
+{
+    int k = TRNM_POP_INT(ctx);
+    TRNM_PUSH_STRING(ctx, g_ni->vldictword(ctx, ("w" + std::to_string(k)).c_str()));
+    return 0;
+}
+
+int mk_init(TRNMnifct ni, int *interver, int *libver, TRNMdsointer **interf)
+{
+    g_ni = ni;
+    const int K = TRNM_TYP_KEEPSNOTEXT;
+    static TRNMdsofct f[] = {
+        {"mklabel", 1000, TRNM_TYP_STRING | K, 2, "ii", mk_label},
+        {"mkword", 1001, TRNM_TYP_STRING | K, 1, "i", mk_word},
+        {"kplabel", 1002, TRNM_TYP_STRING, 2, "ii", mk_label},
+    };
+    static TRNMdsointer in = {0, nullptr, 3, f, 0, nullptr, 0, nullptr};
+    *interver = TRNM_NIVERS;
+    *libver = TRNM_MKVER(1, 0, 0);
+    *interf = &in;
+    return 0;
+}
+
+/* Texts that a function keeping none interns are given back once no value
+ * holds them, short ones by their number and long ones by their bytes
+ * (4 KB texts: fewer than the count that starts a collection); those the
+ * model holds keep their text and address; an unmarked function's texts
+ * all stay until the end of the run. */
+TEST_F(GenStrTemps, TextsOfFunctionsKeepingNoneAreGivenBack)
+{
+    ASSERT_EQ(TRNMregstatdso("mkmod", mk_init), 0);
+    const char *src = R"(model t
+uses "mkmod"
+parameters
+  N = 100
+  LEN = 0
+  KEEP = 0
+end-parameters
+declarations
+  held: array(1..3) of string
+  t, u: string
+  total: integer
+end-declarations
+forall(i in 1..N) do
+  if KEEP = 1 then
+    t := kplabel(LEN, i)
+  else
+    t := mklabel(LEN, i)
+  end-if
+  u := mkword(i)
+  total := total + strlen(t) + strlen(u)
+  if i = 7 then held(1) := t; held(2) := u; end-if
+  if i = N then held(3) := t; end-if
+end-do
+writeln(total, " ", substr(held(1), 1, 5), " ", held(2), " ", held(1) = mklabel(LEN, 7),
+        held(2) = mkword(7), held(3) = mklabel(LEN, N))
+end-model
+)";
+    struct {
+        const char *params;
+        const char *want;
+        int maxentries, minentries; /* dictionary entries after the run */
+        bool collects;
+    } cases[] = {
+        {"N=30000", "397788 lab7 w7 truetruetrue\n", 12000, 0, true},
+        {"N=3000,LEN=4096", "12301893 lab7x w7 truetruetrue\n", 1000, 0, true},
+        {"N=3000,LEN=4096,KEEP=1", "12301893 lab7x w7 truetruetrue\n", 1 << 30, 3000, false},
+    };
+    for (const auto &c : cases) {
+        int entries = 0;
+        uint32_t collections = 0;
+        std::string out = run_and_look(src, c.params, [&](TRNMmodel *m) {
+            entries = m->dict.nentries;
+            collections = m->temps ? ((vltemps *)m->temps)->collections : 0;
+        });
+        EXPECT_EQ(out, c.want) << c.params;
+        EXPECT_LT(entries, c.maxentries) << c.params;
+        EXPECT_GE(entries, c.minentries) << c.params;
+        if (c.collects)
+            EXPECT_GT(collections, 0u) << c.params;
+    }
 }
 
 } // namespace

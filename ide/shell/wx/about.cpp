@@ -1,0 +1,64 @@
+#include "about.h"
+
+#include <unistd.h>
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include "editor.h"
+#include "trnm_rt.h"
+
+namespace qen {
+
+namespace {
+// the module copyrights, in a read-only text of their own
+void runCopyrights(wxWindow *parent, const std::string &text) {
+  wxDialog dlg(parent, wxID_ANY, "Vorla modules", wxDefaultPosition, wxSize(520, 360),
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+  auto *s = new wxBoxSizer(wxVERTICAL);
+  s->Add(new wxTextCtrl(&dlg, wxID_ANY, toWx(text), wxDefaultPosition, wxDefaultSize,
+                        wxTE_MULTILINE | wxTE_READONLY),
+         1, wxEXPAND | wxALL, 8);
+  s->Add(dlg.CreateButtonSizer(wxOK), 0, wxEXPAND | wxALL, 8);
+  dlg.SetSizer(s);
+  dlg.ShowModal();
+}
+} // namespace
+
+void runAboutBox(wxWindow *parent, const AboutTexts &t) {
+  wxDialog dlg(parent, wxID_ANY, "About Tarnel-QEN");
+  auto *s = new wxBoxSizer(wxVERTICAL);
+  auto line = [&](const wxString &text) { s->Add(new wxStaticText(&dlg, wxID_ANY, text), 0, wxALL, 4); };
+  line(toWx(t.versionText));
+  line(toWx(t.runtimeVersion));
+  line(toWx(t.optimizerVersion));
+  long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+  unsigned long kb = pages > 0 && pageSize > 0
+                         ? static_cast<unsigned long>(pages) * static_cast<unsigned long>(pageSize / 1024)
+                         : 0;
+  line(wxString::Format("Physical Memory: %lu KB", kb));
+  char path[512] = "";
+  if (TRNMgetdsopath(path, sizeof path) != 0) path[0] = 0;
+  line("Vorla DSO path is: " + toWx(path));
+  const char *lib = TRNMgetlibpath();
+  line("Vorla DLL path is: " + toWx(lib ? lib : ""));
+  auto *buttons = new wxBoxSizer(wxHORIZONTAL);
+  if (!t.copyrights.empty()) {
+    auto *copy = new wxButton(&dlg, wxID_ANY, "Vorla modules copyrights ...");
+    std::string text = t.copyrights;
+    copy->Bind(wxEVT_BUTTON, [&dlg, text](wxCommandEvent &) { runCopyrights(&dlg, text); });
+    buttons->Add(copy, 0, wxALL, 4);
+  }
+  buttons->AddStretchSpacer();
+  buttons->Add(new wxButton(&dlg, wxID_OK, "OK"), 0, wxALL, 4);
+  s->Add(buttons, 0, wxEXPAND | wxALL, 4);
+  dlg.SetSizerAndFit(s);
+  dlg.CentreOnParent();
+  dlg.ShowModal();
+}
+
+} // namespace qen

@@ -1,0 +1,136 @@
+/*
+** The program qen: the application object. Start-up brings up the editor
+** language, the document manager with the one document template, the main
+** frame with the layout kept from the last run, and opens the model named on
+** the command line; shut-down deletes the document manager after the frame.
+*/
+#include <cstdlib>
+#include <future>
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/display.h>
+#include <wx/docview.h>
+#include <wx/msgdlg.h>
+#include <wx/dcmemory.h>
+#include <wx/splash.h>
+
+#include "document.h"
+#include "editor.h"
+#include "main_frame.h"
+#include "settings_bridge.h"
+#include "startup.h"
+#include "test_probe.h"
+
+namespace qen {
+
+namespace {
+// The splash picture: the product's name on a plain field, drawn here.
+wxBitmap splashBitmap() {
+  wxBitmap b(377, 244, 24);
+  wxMemoryDC dc(b);
+  dc.GradientFillLinear(wxRect(0, 0, 377, 244), wxColour(30, 60, 120), wxColour(90, 140, 210), wxSOUTH);
+  dc.SetTextForeground(*wxWHITE);
+  dc.SetFont(wxFontInfo(22).Bold().Family(wxFONTFAMILY_SWISS));
+  wxSize t = dc.GetTextExtent("Tarnel-QEN");
+  dc.DrawText("Tarnel-QEN", (377 - t.x) / 2, 80);
+  dc.SelectObject(wxNullBitmap);
+  return b;
+}
+} // namespace
+
+class QenApp : public wxApp {
+public:
+  bool OnInit() override;
+  int OnExit() override;
+
+private:
+  CoreStartup core_;
+  bool coreStarted_ = false;
+  std::unique_ptr<QenDocManager> docs_;
+  std::unique_ptr<TestProbe> probe_;
+};
+
+bool QenApp::OnInit() {
+  SetAppName("qen");
+  SetAppDisplayName("Tarnel-QEN");
+  // a fatal runtime error shows its box on the GUI thread, called from any thread
+  FatalHooks hooks;
+  hooks.onGuiThread = [] { return wxIsMainThread(); };
+  hooks.showBox = [](const std::string &text) {
+    auto show = [text] {
+      if (MainFrame *f = MainFrame::get()) f->showMessageBox(text, BoxError, ButtonsOk);
+      else wxMessageBox(toWx(text), "Tarnel-QEN", wxOK | wxICON_ERROR);
+    };
+    if (wxIsMainThread()) {
+      show();
+      return;
+    }
+    std::promise<void> done;
+    wxTheApp->CallAfter([&] {
+      show();
+      done.set_value();
+    });
+    done.get_future().wait();
+  };
+  setFatalHooks(hooks);
+
+  // the splash stays up while the lower layers start and the frame is built
+  // (it just shows: no fade)
+  auto *splash = new wxSplashScreen(splashBitmap(), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_NO_TIMEOUT, 0,
+                                    nullptr, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                    wxBORDER_NONE | wxFRAME_NO_TASKBAR);
+  splash->Update();
+
+  // the lower layers in their order, then the command line
+  StartupOptions opt;
+  for (int i = 1; i < argc; ++i) opt.args.push_back(fromWx(argv[i]));
+  startCore(core_, opt);
+  coreStarted_ = true;
+
+  docs_.reset(new QenDocManager);
+  new wxDocTemplate(docs_.get(), "Vorla Files", "*.vrl", "", "vrl", "VorlaDocument",
+                    "Tarnel-QEN Vorla Document", wxCLASSINFO(QenDocument), wxCLASSINFO(QenView));
+  settings::loadRecentFiles(docs_->GetFileHistory());
+
+  auto *frame = new MainFrame(docs_.get(), core_.vorla);
+  AboutTexts about;
+  about.versionText = core_.versionText;
+  about.runtimeVersion = core_.runtimeVersion;
+  about.optimizerVersion = core_.optimizerVersion;
+  about.copyrights = core_.catalogue.moduleCopyrightsText();
+  frame->setAboutTexts(about);
+  std::string layout = settings::loadLayout();
+  if (layout.empty() || !frame->applyLayout(layout)) {
+    // the built-in layout fills the display's work area
+    wxRect area = wxDisplay(0u).GetClientArea();
+    frame->SetSize(area);
+  }
+  SetTopWindow(frame);
+  frame->Show();
+  frame->Update();
+  splash->Destroy();
+  if (const char *state = getenv("QEN_TEST_STATE"))
+    if (*state) {
+      probe_.reset(new TestProbe(state));
+      probe_->Start(100);
+    }
+
+  // the start-up messages as boxes, in order; the compiler messages in the "Build" list
+  for (const StartupMessage &m : core_.messages) frame->showMessageBox(m.text, m.kind, ButtonsOk);
+  for (const std::string &line : core_.buildMessages) frame->writeBuildMessage(line);
+  if (!core_.openPath.empty()) docs_->CreateDocument(toWx(core_.openPath), wxDOC_SILENT);
+  return true;
+}
+
+int QenApp::OnExit() {
+  if (probe_) probe_->Stop();
+  probe_.reset();
+  docs_.reset();
+  if (coreStarted_) stopCore(core_);
+  return wxApp::OnExit();
+}
+
+} // namespace qen
+
+wxIMPLEMENT_APP(qen::QenApp);

@@ -1,0 +1,208 @@
+#include "document.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/aui/auibook.h>
+#include <wx/file.h>
+#include <wx/filename.h>
+
+#include "editor.h"
+#include "ids.h"
+#include "main_frame.h"
+#include "startup.h"
+
+namespace qen {
+
+wxIMPLEMENT_DYNAMIC_CLASS(QenDocument, wxDocument);
+wxIMPLEMENT_DYNAMIC_CLASS(QenView, wxView);
+
+EditorCtrl *QenDocument::editor() const {
+  auto *v = wxDynamicCast(GetFirstView(), QenView);
+  return v ? v->editor() : nullptr;
+}
+
+bool QenDocument::IsModified() const {
+  EditorCtrl *e = editor();
+  return e ? e->GetModify() : wxDocument::IsModified();
+}
+
+void QenDocument::Modify(bool mod) {
+  wxDocument::Modify(mod);
+  if (EditorCtrl *e = editor())
+    if (!mod) e->SetSavePoint();
+}
+
+bool QenDocument::OnSaveModified() {
+  if (!IsModified()) return true;
+  std::string q = "Save document \"" + fromWx(GetFilename()) + "\" ?";
+  switch (MainFrame::get()->showMessageBox(q, BoxQuestion, ButtonsYesNoCancel)) {
+  case AnswerYes: return Save();
+  case AnswerNo: Modify(false); return true;
+  default: return false;
+  }
+}
+
+bool QenDocument::OnCloseDocument() {
+  bool ok = wxDocument::OnCloseDocument();
+  return ok;
+}
+
+bool QenDocument::DoOpenDocument(const wxString &file) {
+  EditorCtrl *e = editor();
+  wxFile f;
+  if (!e || !f.Open(file, wxFile::read)) return false;
+  wxFileOffset len = f.Length();
+  std::string bytes(len > 0 ? static_cast<size_t>(len) : 0, '\0');
+  if (len > 0 && f.Read(&bytes[0], bytes.size()) != static_cast<ssize_t>(bytes.size())) return false;
+  e->ClearAll();
+  e->AddTextRaw(bytes.data(), static_cast<int>(bytes.size()));
+  e->EmptyUndoBuffer();
+  e->SetSavePoint();
+  e->GotoPos(0);
+  e->setPath(fromWx(file));
+  MainFrame::get()->noteSelection(e, true);
+  if (!wxFileName::IsFileWritable(file)) {
+    // a read-only file opens read-only and its title starts with "!"
+    e->SetReadOnly(true);
+    SetTitle("!" + wxFileName(file).GetFullName());
+  }
+  return true;
+}
+
+bool QenDocument::DoSaveDocument(const wxString &file) {
+  EditorCtrl *e = editor();
+  if (!e) return false;
+  if (e->GetReadOnly()) {
+    MainFrame::get()->showMessageBox("Document is read only", BoxWarning, ButtonsOk);
+    return false;
+  }
+  if (wxFileExists(file) && !wxFileName::IsFileWritable(file)) {
+    MainFrame::get()->showMessageBox("Document is Read-Only", BoxWarning, ButtonsOk);
+    return false;
+  }
+  wxCharBuffer raw = e->GetTextRaw();
+  // written beside the target and renamed over it: a failed write keeps the old
+  // file. A link is followed (the file it names is replaced, not the link), and
+  // the new file keeps the old one's permissions.
+  wxString target = file;
+  char real[PATH_MAX];
+  if (realpath(file.fn_str(), real)) target = wxString(real, wxConvFile);
+  struct stat st;
+  mode_t mode = ::stat(target.fn_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  wxString tmp = target + ".qen-tmp";
+  {
+    wxFile f;
+    if (!f.Create(tmp, true, wxS_DEFAULT) || fchmod(f.fd(), mode) != 0 ||
+        f.Write(raw.data(), raw.length()) != raw.length() || !f.Flush() || fsync(f.fd()) != 0) {
+      f.Close();
+      wxRemoveFile(tmp);
+      MainFrame::get()->showMessageBox("The file \"" + fromWx(file) + "\" could not be written.",
+                                       BoxError, ButtonsOk);
+      return false;
+    }
+  }
+  if (rename(tmp.fn_str(), target.fn_str()) != 0) {
+    wxRemoveFile(tmp);
+    MainFrame::get()->showMessageBox("The file \"" + fromWx(file) + "\" could not be written.",
+                                     BoxError, ButtonsOk);
+    return false;
+  }
+  e->setPath(fromWx(file));
+  e->SetSavePoint();
+  return true;
+}
+
+bool QenView::OnCreate(wxDocument *doc, long flags) {
+  if (!wxView::OnCreate(doc, flags)) return false;
+  MainFrame *frame = MainFrame::get();
+  SetFrame(frame);
+  editor_ = new EditorCtrl(frame->docBook(), frame->vorlaLexer());
+  frame->docBook()->AddPage(editor_, doc->GetUserReadableName(), true);
+  editor_->Bind(wxEVT_STC_SAVEPOINTLEFT, [this](wxStyledTextEvent &) { updateTitle(); });
+  editor_->Bind(wxEVT_STC_SAVEPOINTREACHED, [this](wxStyledTextEvent &) { updateTitle(); });
+  editor_->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent &e) {
+    Activate(true);
+    e.Skip();
+  });
+  editor_->Bind(wxEVT_STC_UPDATEUI, [this](wxStyledTextEvent &e) {
+    if (editor_ && (e.GetUpdated() & wxSTC_UPDATE_SELECTION)) {
+      MainFrame::get()->noteSelection(editor_, false);
+      // this can come while the control paints: the status bar is redrawn later
+      MainFrame::get()->CallAfter(&MainFrame::updateStatus);
+    }
+    e.Skip();
+  });
+  Activate(true);
+  frame->documentsChanged();
+  return true;
+}
+
+// The frame's caption follows the active document (MainFrame::documentsChanged).
+void QenView::OnChangeFilename() {
+  if (editor_) editor_->setPath(fromWx(GetDocument()->GetFilename()));
+  updateTitle();
+}
+
+// The tab shows the document's title with " *" while it is modified.
+void QenView::updateTitle() {
+  if (!editor_) return;
+  MainFrame *frame = MainFrame::get();
+  int page = frame->docBook()->GetPageIndex(editor_);
+  if (page == wxNOT_FOUND) return;
+  wxString t = GetDocument()->GetUserReadableName();
+  if (editor_->GetModify()) t += " *";
+  frame->docBook()->SetPageText(page, t);
+  frame->documentsChanged();
+}
+
+bool QenView::OnClose(bool deleteWindow) {
+  if (!wxView::OnClose(deleteWindow)) return false;
+  Activate(false);
+  if (deleteWindow && editor_) {
+    MainFrame *frame = MainFrame::get();
+    int page = frame->docBook()->GetPageIndex(editor_);
+    EditorCtrl *e = editor_;
+    editor_ = nullptr;
+    if (page != wxNOT_FOUND) frame->docBook()->DeletePage(page);
+    else e->Destroy();
+    frame->documentsChanged();
+  }
+  return true;
+}
+
+wxDocument *QenDocManager::CreateDocument(const wxString &path, long flags) {
+  if (!(flags & wxDOC_NEW) && !path.empty()) {
+    if (!wxFileExists(path)) {
+      MainFrame::get()->showMessageBox("File '" + fromWx(path) + "' could not be opened: No such file or directory.", BoxError,
+                                       ButtonsOk);
+      return nullptr;
+    }
+    std::string refused = checkDocumentFile(fromWx(path));
+    if (!refused.empty()) {
+      MainFrame::get()->showMessageBox(refused, BoxError, ButtonsOk);
+      return nullptr;
+    }
+    // a document already open is brought forward instead of opened twice
+    wxDocVector docs = GetDocumentsVector();
+    for (wxDocument *d : docs) {
+      if (wxFileName(d->GetFilename()).SameAs(wxFileName(path))) {
+        if (wxView *v = d->GetFirstView()) {
+          v->Activate(true);
+          if (auto *qv = wxDynamicCast(v, QenView)) MainFrame::get()->showEditor(qv->editor());
+        }
+        return d;
+      }
+    }
+  }
+  return wxDocManager::CreateDocument(path, flags);
+}
+
+wxFileHistory *QenDocManager::OnCreateFileHistory() {
+  return new wxFileHistory(10, ids::RecentFirst);
+}
+
+} // namespace qen

@@ -1,0 +1,342 @@
+#include "editor.h"
+
+#include <wx/app.h>
+#include <wx/menu.h>
+
+#include "ids.h"
+
+namespace qen {
+
+wxString toWx(const std::string &s) { return wxString::FromUTF8(s.data(), s.size()); }
+std::string fromWx(const wxString &s) {
+  wxScopedCharBuffer b = s.utf8_str();
+  return std::string(b.data(), b.length());
+}
+
+namespace {
+// Marker numbers: a bit of the marker byte is the marker of the same number;
+// bookmarks use a marker above the byte.
+constexpr int BookmarkMarker = 8;
+constexpr int ConditionMarkerNo = 2;   // bit 0x04
+
+// Colours of the token classes (index = TokenClass)
+const wxColour kClassColours[TokClassCount] = {
+    wxColour(0, 0, 0),     // text
+    wxColour(0, 0, 255),   // keywords
+    wxColour(0, 128, 128), // catalogue symbols
+    wxColour(128, 0, 0),   // operators
+    wxColour(0, 128, 0),   // comments
+    wxColour(128, 0, 128), // strings
+    wxColour(160, 80, 0),  // numbers
+    wxColour(0, 0, 255),   // block words
+};
+
+// the items of the right-click menu
+enum { MenuCut = 1, MenuCopy = 2, MenuPaste = 3, MenuFind = 4, MenuReplace = 5, MenuUndo = 9,
+       MenuRedo = 10, MenuProperties = 11, MenuShowValue = 20, MenuBreakpoint = 21,
+       MenuRunToCursor = 22, MenuCondition = 23, MenuPrintSel = 30, MenuFindAll = 111 };
+} // namespace
+
+EditorCtrl::EditorCtrl(wxWindow *parent, const Lexer *lexer, wxWindowID id)
+    : wxStyledTextCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE),
+      lexer_(lexer) {
+  wxFont mono(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE).FaceName("DejaVu Sans Mono"));
+  StyleSetFont(wxSTC_STYLE_DEFAULT, mono);
+  StyleClearAll();
+  for (int c = 0; c < TokClassCount; ++c) {
+    StyleSetForeground(c, kClassColours[c]);
+    StyleSetBold(c, c == TokBlockWord);
+  }
+  SetLexer(wxSTC_LEX_CONTAINER);
+  SetTabWidth(4);
+  SetUseTabs(false);
+  SetCodePage(wxSTC_CP_UTF8);
+  UsePopUp(wxSTC_POPUP_NEVER);
+  // margin 0: line numbers; margin 1: the markers
+  SetMarginType(0, wxSTC_MARGIN_NUMBER);
+  SetMarginWidth(0, TextWidth(wxSTC_STYLE_LINENUMBER, "_99999"));
+  SetMarginType(1, wxSTC_MARGIN_SYMBOL);
+  SetMarginWidth(1, 16);
+  SetMarginMask(1, (1 << 1) | (1 << ConditionMarkerNo) | (1 << 4) | (1 << BookmarkMarker));
+  SetMarginSensitive(1, true);
+  MarkerDefine(1, wxSTC_MARK_CIRCLE, wxColour(128, 0, 0), wxColour(220, 0, 0));
+  MarkerDefine(ConditionMarkerNo, wxSTC_MARK_CIRCLE, wxColour(128, 64, 0), wxColour(255, 160, 0));
+  MarkerDefine(4, wxSTC_MARK_SHORTARROW, wxColour(0, 0, 0), wxColour(255, 255, 0));
+  MarkerDefine(BookmarkMarker, wxSTC_MARK_ROUNDRECT, wxColour(0, 0, 128), wxColour(128, 192, 255));
+  Bind(wxEVT_STC_STYLENEEDED, &EditorCtrl::onStyleNeeded, this);
+  Bind(wxEVT_CONTEXT_MENU, &EditorCtrl::onContextMenu, this);
+}
+
+void EditorCtrl::setLexer(const Lexer *lexer) {
+  lexer_ = lexer;
+  Colourise(0, -1);
+}
+
+std::string EditorCtrl::lineText(int line) const {
+  if (line < 0 || line >= GetLineCount()) return std::string();
+  int a = PositionFromLine(line), b = GetLineEndPosition(line);
+  wxCharBuffer raw = const_cast<EditorCtrl *>(this)->GetTextRangeRaw(a, b);
+  return std::string(raw.data(), raw.length());
+}
+
+Selection EditorCtrl::selection() const {
+  Selection s;
+  int anchor = GetAnchor(), caret = GetCurrentPos();
+  s.startLine = LineFromPosition(anchor);
+  s.startCol = GetColumn(anchor);
+  s.endLine = LineFromPosition(caret);
+  s.endCol = GetColumn(caret);
+  s.columnMode = SelectionIsRectangle() ? 1 : 0;
+  return s;
+}
+
+void EditorCtrl::setSelection(const Selection &s) {
+  int a = FindColumn(s.startLine, s.startCol), c = FindColumn(s.endLine, s.endCol);
+  SetSelection(a, c);
+  EnsureCaretVisible();
+}
+
+void EditorCtrl::gotoLine(int line) {
+  if (line < 0) line = 0;
+  if (line >= GetLineCount()) line = GetLineCount() - 1;
+  GotoLine(line);
+  EnsureVisible(line);
+  // bring the line to the middle when it was off screen
+  int first = GetFirstVisibleLine(), n = LinesOnScreen();
+  if (line < first || line >= first + n) SetFirstVisibleLine(std::max(0, line - n / 2));
+}
+
+void EditorCtrl::setCaret(int line, int col) {
+  GotoPos(FindColumn(line, col));
+}
+
+void EditorCtrl::clearBookmarks() { MarkerDeleteAll(BookmarkMarker); }
+
+void EditorCtrl::setBookmarks(const std::vector<int> &lines) {
+  for (int l : lines)
+    if (l >= 0 && l < GetLineCount() && !(MarkerGet(l) & (1 << BookmarkMarker)))
+      MarkerAdd(l, BookmarkMarker);
+}
+
+std::vector<int> EditorCtrl::bookmarks() const {
+  std::vector<int> out;
+  auto *self = const_cast<EditorCtrl *>(this);
+  for (int l = self->MarkerNext(0, 1 << BookmarkMarker); l >= 0;
+       l = self->MarkerNext(l + 1, 1 << BookmarkMarker))
+    out.push_back(l);
+  return out;
+}
+
+void EditorCtrl::clearHighlightedLine() {
+  SetCaretLineVisible(false);
+}
+
+bool EditorCtrl::findFrom(const std::string &text, bool forward) {
+  if (text.empty()) return false;
+  wxString w = toWx(text);
+  int len = GetLength();
+  int from = forward ? GetSelectionEnd() : GetSelectionStart();
+  SetSearchFlags(0);
+  SetTargetStart(from);
+  SetTargetEnd(forward ? len : 0);
+  int at = SearchInTarget(w);
+  if (at < 0) { // wrap once
+    SetTargetStart(forward ? 0 : len);
+    SetTargetEnd(from);
+    at = SearchInTarget(w);
+  }
+  if (at < 0) return false;
+  SetSelection(GetTargetStart(), GetTargetEnd());
+  EnsureCaretVisible();
+  return true;
+}
+
+void EditorCtrl::findNext() { findFrom(search_, true); }
+
+unsigned EditorCtrl::markerByte(int line) const {
+  return static_cast<unsigned>(const_cast<EditorCtrl *>(this)->MarkerGet(line)) & 0xFFu;
+}
+
+void EditorCtrl::setMarkerByte(int line, unsigned byte) {
+  if (line < 0 || line >= GetLineCount()) return;
+  unsigned old = markerByte(line);
+  for (int bit = 0; bit < 8; ++bit) {
+    unsigned m = 1u << bit;
+    if ((old & m) == (byte & m)) continue;
+    if (byte & m) {
+      int h = MarkerAdd(line, bit);
+      (void)h;
+    } else {
+      if (bit == ConditionMarkerNo) setLineCondition(line, std::string());
+      MarkerDelete(line, bit);
+    }
+  }
+}
+
+std::string EditorCtrl::lineCondition(int line) const {
+  auto *self = const_cast<EditorCtrl *>(this);
+  for (auto &c : conditions_)
+    if (self->MarkerLineFromHandle(c.first) == line) return c.second;
+  return std::string();
+}
+
+void EditorCtrl::setLineCondition(int line, const std::string &cond) {
+  // the condition lives on a handle of its own marker, which follows the line
+  for (auto it = conditions_.begin(); it != conditions_.end();) {
+    int l = MarkerLineFromHandle(it->first);
+    if (l == line || l < 0) {
+      if (l >= 0) MarkerDeleteHandle(it->first);
+      it = conditions_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (cond.empty()) return;
+  // the handle of the condition marker itself carries the text
+  if (MarkerGet(line) & (1 << ConditionMarkerNo)) MarkerDelete(line, ConditionMarkerNo);
+  conditions_[MarkerAdd(line, ConditionMarkerNo)] = cond;
+}
+
+bool EditorCtrl::isModelFile() const {
+  if (path_.size() < 4) return path_.empty();
+  std::string ext = path_.substr(path_.size() - 4);
+  for (auto &ch : ext) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+  return ext == ".vrl";
+}
+
+// Styles from the start of a line whose starting state is the end state of
+// the line before (kept as the line state) up to endPos.
+void EditorCtrl::styleFromLine(int line, int endPos) {
+  if (!lexer_) {
+    StartStyling(PositionFromLine(line));
+    SetStyling(endPos - PositionFromLine(line), TokText);
+    return;
+  }
+  int state = line > 0 ? GetLineState(line - 1) : LexNormal;
+  int last = LineFromPosition(endPos);
+  std::vector<unsigned char> classes;
+  for (int l = line; l <= last && l < GetLineCount(); ++l) {
+    int a = PositionFromLine(l), b = PositionFromLine(l + 1);
+    if (l == GetLineCount() - 1) b = GetLength();
+    wxCharBuffer raw = GetTextRangeRaw(a, b);
+    std::string_view text(raw.data(), raw.length());
+    state = lexer_->classify(text, state, classes);
+    StartStyling(a);
+    size_t i = 0;
+    while (i < classes.size()) {
+      size_t j = i;
+      while (j < classes.size() && classes[j] == classes[i]) ++j;
+      SetStyling(static_cast<int>(j - i), classes[i] < TokClassCount ? classes[i] : TokText);
+      i = j;
+    }
+    int old = GetLineState(l);
+    SetLineState(l, state);
+    // a changed end state changes the lines below: style on until it settles
+    if (l == last && old != state && l + 1 < GetLineCount()) ++last;
+  }
+}
+
+void EditorCtrl::onStyleNeeded(wxStyledTextEvent &e) {
+  int line = LineFromPosition(GetEndStyled());
+  styleFromLine(line, e.GetPosition());
+}
+
+void EditorCtrl::onContextMenu(wxContextMenuEvent &e) {
+  wxPoint screen = e.GetPosition();
+  if (screen == wxDefaultPosition) screen = ClientToScreen(PointFromPosition(GetCurrentPos()));
+  wxPoint client = ScreenToClient(screen);
+  int pos = PositionFromPointClose(client.x, client.y);
+  if (pos < 0) {
+    // beyond the end of a line: the line's end still counts as text
+    int p = PositionFromPoint(client);
+    int line = LineFromPosition(p);
+    if (client.y < 0 || line < 0 || PointFromPosition(PositionFromLine(line)).y > client.y + TextHeight(line))
+      return;
+    pos = p;
+  }
+  int line = LineFromPosition(pos);
+  unsigned bits = markerByte(line);
+  int wordStart = WordStartPosition(pos, true), wordEnd = WordEndPosition(pos, true);
+  std::string word = fromWx(GetTextRange(wordStart, wordEnd));
+
+  wxMenu menu;
+  if (isModelFile()) {
+    menu.Append(MenuFindAll, "Find All Occurrences");
+    menu.AppendSeparator();
+    menu.Append(MenuBreakpoint, (bits & (MarkBreakpoint | MarkCondition)) ? "Remove Breakpoint" : "Set Breakpoint");
+    if (bits & MarkBreakpoint) {
+      // the condition dialog belongs to the debugger and is not built yet
+      menu.Append(MenuCondition, "Set Breakpoint Condition ...");
+      menu.Enable(MenuCondition, false);
+    } else if (bits & MarkCondition) {
+      menu.Append(MenuCondition, "Remove existing breakpoint condition");
+    }
+    menu.AppendSeparator();
+  }
+  menu.Append(MenuCut, "Cut");
+  menu.Append(MenuCopy, "Copy");
+  menu.Append(MenuPaste, "Paste");
+  menu.AppendSeparator();
+  menu.Append(MenuFind, "Find...");
+  if (!GetReadOnly()) menu.Append(MenuReplace, "Replace...");
+  menu.AppendSeparator();
+  menu.Append(MenuUndo, "Undo");
+  menu.Append(MenuRedo, "Redo");
+  menu.AppendSeparator();
+  menu.Append(MenuPrintSel, "Print selected text...");
+  menu.AppendSeparator();
+  menu.Append(MenuProperties, "Properties...");
+  bool hasSel = GetSelectionStart() != GetSelectionEnd();
+  menu.Enable(MenuCut, hasSel && !GetReadOnly());
+  menu.Enable(MenuCopy, hasSel);
+  // printing and the control's properties dialog come with their own work
+  menu.Enable(MenuPrintSel, false);
+  menu.Enable(MenuProperties, false);
+  menu.Enable(MenuPaste, CanPaste());
+  menu.Enable(MenuUndo, CanUndo());
+  menu.Enable(MenuRedo, CanRedo());
+
+  // the items are reported once the menu is on the screen
+  wxString items;
+  for (auto *item : menu.GetMenuItems()) {
+    if (item->IsSeparator()) continue;
+    if (!items.empty()) items += "|";
+    items += item->GetItemLabelText() + (item->IsEnabled() ? "" : "(off)");
+  }
+  openMenu_.clear();
+  menu.Bind(wxEVT_MENU_OPEN, [this, items](wxMenuEvent &ev) {
+    openMenu_ = items;
+    ev.Skip();
+  });
+  int choice = GetPopupMenuSelectionFromUser(menu, client + wxPoint(10, 0));
+  openMenu_.clear();
+
+  auto frameCommand = [](int id) {
+    wxCommandEvent ev(wxEVT_MENU, id);
+    if (wxWindow *top = wxTheApp->GetTopWindow()) top->GetEventHandler()->ProcessEvent(ev);
+  };
+  switch (choice) {
+  case MenuCut: Cut(); break;
+  case MenuCopy: Copy(); break;
+  case MenuPaste: Paste(); break;
+  case MenuFind: frameCommand(ids::EditFind); break;
+  case MenuReplace: frameCommand(ids::EditReplace); break;
+  case MenuUndo: Undo(); break;
+  case MenuRedo: Redo(); break;
+  case MenuFindAll:
+    search_ = word;
+    frameCommand(ids::FindAllWord);
+    break;
+  case MenuBreakpoint:
+    if (bits & MarkBreakpoint) setMarkerByte(line, bits & ~MarkBreakpoint);
+    else if (bits & MarkCondition) setMarkerByte(line, bits & ~MarkCondition);
+    else setMarkerByte(line, bits | MarkBreakpoint);
+    break;
+  case MenuCondition:
+    if (bits & MarkCondition) setMarkerByte(line, (bits & ~MarkCondition) | MarkBreakpoint);
+    break;
+  default: break;
+  }
+}
+
+} // namespace qen

@@ -1,0 +1,83 @@
+/*
+** The editor control of an editor view: wxStyledTextCtrl with the IDE's
+** container lexer, the line-marker bits (breakpoints, condition, execution
+** line) as markers whose numbers are the bit positions, the line item data
+** (condition texts) kept on marker handles so that it follows edits, and
+** the right-click menu. It is also the view's DocumentViewSink.
+*/
+#ifndef QEN_WX_EDITOR_H
+#define QEN_WX_EDITOR_H
+
+#include <map>
+#include <string>
+
+#include <wx/stc/stc.h>
+
+#include "lexer.h"
+#include "sinks.h"
+
+namespace qen {
+
+/* marker bits of a line (one byte per line) */
+enum : unsigned {
+  MarkBreakpoint = 0x02, MarkCondition = 0x04, MarkExecLine = 0x10
+};
+
+class EditorCtrl : public wxStyledTextCtrl, public DocumentViewSink {
+public:
+  EditorCtrl(wxWindow *parent, const Lexer *lexer, wxWindowID id = wxID_ANY);
+
+  void setPath(const std::string &p) { path_ = p; }
+  void setLexer(const Lexer *lexer);
+
+  /* DocumentViewSink */
+  std::string path() const override { return path_; }
+  int lineCount() const override { return GetLineCount(); }
+  std::string lineText(int line) const override;
+  int tabSize() const override { return GetTabWidth(); }
+  Selection selection() const override;
+  void setSelection(const Selection &s) override;
+  void gotoLine(int line) override;
+  void setCaret(int line, int col) override;
+  void setFocus() override { SetFocus(); }
+  int firstVisibleLine() const override { return GetFirstVisibleLine(); }
+  int visibleLineCount() const override { return LinesOnScreen(); }
+  void clearBookmarks() override;
+  void setBookmarks(const std::vector<int> &lines) override;
+  std::vector<int> bookmarks() const override;
+  void clearHighlightedLine() override;
+  void setSearchText(const std::string &text) override { search_ = text; }
+  void findNext() override;
+
+  /* marker byte of a line: read and write keep the other bits */
+  unsigned markerByte(int line) const;
+  void setMarkerByte(int line, unsigned byte);
+  /* the condition text of a conditional breakpoint line; empty: none */
+  std::string lineCondition(int line) const;
+  void setLineCondition(int line, const std::string &cond);
+
+  const std::string &searchText() const { return search_; }
+  /* finds the search text forward from the caret, wrapping once; true when found */
+  bool findFrom(const std::string &text, bool forward = true);
+
+  /* the items of the last right-click menu while it is open (the test probe shows them) */
+  const wxString &openMenuItems() const { return openMenu_; }
+
+private:
+  void onStyleNeeded(wxStyledTextEvent &e);
+  void onContextMenu(wxContextMenuEvent &e);
+  void styleFromLine(int line, int endPos);
+  bool isModelFile() const;
+
+  const Lexer *lexer_;
+  std::string path_, search_;
+  std::map<int, std::string> conditions_; /* marker handle -> condition text */
+  wxString openMenu_;
+};
+
+wxString toWx(const std::string &s);
+std::string fromWx(const wxString &s);
+
+} // namespace qen
+
+#endif

@@ -1,0 +1,822 @@
+#include "main_frame.h"
+
+#include <sstream>
+
+#include <wx/artprov.h>
+#include <wx/combobox.h>
+#include <wx/dcmemory.h>
+#include <wx/display.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/gauge.h>
+#include <wx/html/helpctrl.h>
+#include <wx/listbox.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textdlg.h>
+#include <wx/treectrl.h>
+#include <wx/utils.h>
+
+#include "document.h"
+#include "editor.h"
+#include "ids.h"
+#include "panes.h"
+#include "settings_bridge.h"
+
+namespace qen {
+
+MainFrame *MainFrame::instance_ = nullptr;
+
+namespace {
+const char *kTitle = "Tarnel-QEN";
+
+wxString paneName(int id) { return wxString::Format("pane%d", id); }
+
+// A toolbar picture: the theme's icon when it has one, else a small square
+// with the command's letter (a display without an icon theme still shows
+// distinct buttons).
+wxBitmap toolBitmap(const wxArtID &art, const char *letter, const wxColour &colour) {
+  wxBitmap bmp = wxArtProvider::GetBitmap(art, wxART_TOOLBAR, wxSize(16, 16));
+  if (bmp.IsOk() && bmp.GetWidth() == 16) return bmp;
+  wxBitmap b(16, 16, 24);
+  wxMemoryDC dc(b);
+  dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+  dc.SetBrush(wxBrush(colour));
+  dc.SetPen(*wxBLACK_PEN);
+  dc.DrawRectangle(1, 1, 14, 14);
+  dc.SetTextForeground(*wxWHITE);
+  dc.SetFont(wxFontInfo(7).Bold());
+  wxSize ext = dc.GetTextExtent(letter);
+  dc.DrawText(letter, (16 - ext.x) / 2, (16 - ext.y) / 2);
+  dc.SelectObject(wxNullBitmap);
+  return b;
+}
+
+struct ToolDef { int id; wxArtID art; const char *letter; const char *tip; };
+} // namespace
+
+MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
+    : wxDocParentFrame(manager, nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(1200, 800)),
+      lexer_(new Lexer(vorla)), statusTimer_(this) {
+  instance_ = this;
+  mgr_.SetManagedWindow(this);
+  SetMenuBar(buildMenus(false));
+  buildStatusBar();
+  buildToolbars();
+  buildPanes();
+  defaultLayout_ = fromWx(mgr_.SavePerspective());
+  mgr_.Update();
+
+  manager->FileHistoryUseMenu(recentMenu_);
+  manager->FileHistoryAddFilesToMenu(recentMenu_);
+
+  Bind(wxEVT_CLOSE_WINDOW, &MainFrame::onClose, this);
+  Bind(wxEVT_MENU, &MainFrame::onCommand, this);
+  Bind(wxEVT_MENU, &MainFrame::onRecent, this, ids::RecentFirst, ids::RecentFirst + 9);
+  Bind(wxEVT_UPDATE_UI, &MainFrame::onUpdateUi, this);
+  Bind(wxEVT_FIND, &MainFrame::onFind, this);
+  Bind(wxEVT_FIND_NEXT, &MainFrame::onFind, this);
+  Bind(wxEVT_FIND_REPLACE, &MainFrame::onFind, this);
+  Bind(wxEVT_FIND_REPLACE_ALL, &MainFrame::onFind, this);
+  Bind(wxEVT_FIND_CLOSE, [this](wxFindDialogEvent &) {
+    if (findDlg_) findDlg_->Destroy();
+    findDlg_ = nullptr;
+  });
+  book_->Bind(wxEVT_AUINOTEBOOK_PAGE_CLOSE, &MainFrame::onPageClose, this);
+  book_->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &MainFrame::onPageChanged, this);
+  Bind(wxEVT_TIMER, &MainFrame::onStatusTimer, this);
+  statusTimer_.Start(250);
+}
+
+MainFrame::~MainFrame() {
+  statusTimer_.Stop();
+  mgr_.UnInit();
+  instance_ = nullptr;
+}
+
+wxMenuBar *MainFrame::buildMenus(bool doc) {
+  auto *bar = new wxMenuBar;
+  auto *file = new wxMenu;
+  file->Append(ids::FileNew, "&New...\tCtrl+N");
+  file->Append(ids::FileNewResource, "New &Resource...");
+  file->Append(ids::FileOpen, "&Open...\tCtrl+O");
+  if (doc) {
+    file->Append(ids::FileClose, "&Close");
+    file->Append(ids::FileSave, "&Save\tCtrl+S");
+    file->Append(ids::FileSaveAs, "Save &As...");
+    file->Append(ids::FileSaveHtml, "Save As &HTML...");
+    file->Append(ids::FilePrint, "&Print...\tCtrl+P");
+  }
+  file->Append(ids::FilePrintSetup, "P&rint Setup...");
+  if (doc) file->Append(ids::FileSendMail, "S&end by Email...");
+  recentMenu_ = new wxMenu;
+  file->AppendSubMenu(recentMenu_, "Recent File");
+  file->AppendSeparator();
+  file->Append(ids::AppExit, "E&xit");
+  bar->Append(file, "&File");
+
+  auto *project = new wxMenu;
+  project->Append(ids::ProjectNew, "&New...");
+  project->Append(ids::ProjectOpen, "&Open...");
+  project->Append(ids::ProjectClose, "&Close");
+  project->Append(ids::ProjectSave, "&Save");
+  project->Append(ids::ProjectSaveAs, "Save &As...");
+  bar->Append(project, "&Project");
+
+  if (doc) {
+    auto *edit = new wxMenu;
+    edit->Append(ids::EditUndo, "&Undo\tCtrl+Z");
+    edit->Append(ids::EditRedo, "&Redo\tCtrl+Y");
+    edit->AppendSeparator();
+    edit->Append(ids::EditCut, "Cu&t\tCtrl+X");
+    edit->Append(ids::EditCopy, "&Copy\tCtrl+C");
+    edit->Append(ids::EditPaste, "&Paste\tCtrl+V");
+    edit->AppendSeparator();
+    edit->Append(ids::EditFind, "&Find...\tCtrl+F");
+    edit->Append(ids::EditReplace, "R&eplace...\tCtrl+Alt+F3");
+    edit->Append(ids::EditGotoLine, "&Go To Line...\tCtrl+G");
+    edit->Append(ids::EditEraseBookmarks, "&Erase Bookmarks");
+    edit->Append(ids::EditSelectAll, "&Select All\tCtrl+A");
+    bar->Append(edit, "&Edit");
+  }
+
+  auto *view = new wxMenu;
+  view->AppendCheckItem(ids::ViewToolbar, "&Toolbar");
+  view->AppendCheckItem(ids::ViewModelExplorer, doc ? "&Project Bar" : "&Model Explorer Bar");
+  if (!doc) view->AppendCheckItem(ids::ViewProjectExplorer, "&Project Explorer Bar");
+  view->AppendCheckItem(ids::ViewInfoBar, "&Info Bar");
+  view->AppendCheckItem(ids::ViewRunBar, "&Run Bar");
+  if (doc) {
+    view->AppendCheckItem(ids::ViewLineNumbers, "&Line Numbers");
+    view->AppendCheckItem(ids::ViewLeftMargin, "Left &Margin");
+  }
+  view->Append(ids::ViewRepairLayout, "Repair Window La&yout");
+  if (doc) {
+    view->AppendCheckItem(ids::ViewStochastic, "&Stochastic dashboard");
+    view->AppendCheckItem(ids::ViewScheduling, "&Scheduling dashboard");
+  }
+  bar->Append(view, "&View");
+
+  auto *build = new wxMenu;
+  if (doc) {
+    build->Append(ids::BuildCompile, "&Compile\tF7");
+    build->Append(ids::BuildRun, "&Run\tCtrl+F5");
+    build->Append(ids::BuildRunParams, "&Run with parameters...\tF4");
+  }
+  build->Append(ids::BuildPause, "&Pause");
+  build->Append(ids::BuildStop, "&Stop");
+  build->Append(ids::BuildOptions, "&Options...");
+  if (doc) build->Append(ids::BuildExportMatrix, "E&xport matrix...");
+  bar->Append(build, "&Build");
+
+  if (doc) {
+    auto *debug = new wxMenu;
+    debug->Append(ids::DebugBreakpoint, "Re/Set Breakpoint\tF9");
+    debug->Append(ids::DebugCondition, "Set/Remove breakpoint condition");
+    debug->Append(ids::DebugStart, "Start / Continue\tF5");
+    debug->Append(ids::DebugStepOver, "Step over\tF10");
+    debug->Append(ids::DebugStepInto, "Step into\tF11");
+    debug->Append(ids::DebugRunToCursor, "Run to cursor\tF12");
+    debug->Append(ids::DebugOptions, "Debug Options...");
+    debug->Append(ids::DebugProfile, "Profile");
+    bar->Append(debug, "Debu&g");
+  }
+
+  auto *deploy = new wxMenu;
+  deploy->Append(ids::Deploy, "&Deploy...");
+  if (doc) deploy->Append(ids::DeploySelfRun, "Self E&xecuting Model");
+  bar->Append(deploy, "&Deploy");
+
+  auto *modules = new wxMenu;
+  modules->Append(ids::ModuleNew, "Create a &new module...");
+  modules->Append(ids::ModuleList, "&List available modules");
+  bar->Append(modules, "&Modules");
+
+  auto *wizards = new wxMenu;
+  static const char *wizardNames[] = {"&1. Name && Type", "&2. Parameters", "&3. Data Input",
+                                      "&4. Variables", "&5. Objective", "&6. Constraints",
+                                      "&7. Results && tuning", "&8. Text Output", "&9. Graphing",
+                                      "10. &Programming etc.", "11. &Debugging", "12. &Complete models"};
+  for (int i = 0; i < 12; ++i) wizards->Append(ids::WizardFirst + i, wizardNames[i]);
+  wizards->Append(doc ? ids::WizardMore : ids::WizardMore128, doc ? "13. More wizards..." : "13. &More wizards...");
+  wizards->AppendSeparator();
+  wizards->Append(ids::Deploy, "Deploy...");
+  if (doc) wizards->Append(ids::DeploySelfRun, "Self E&xecuting Model...");
+  wizards->Append(ids::ModuleNew, "&New Module...");
+  bar->Append(wizards, "Wi&zards");
+
+  if (doc) {
+    auto *window = new wxMenu;
+    window->Append(ids::WindowCascade, "&Cascade");
+    window->Append(ids::WindowTile, "&Tile");
+    window->Append(ids::WindowArrange, "&Arrange Icons");
+    bar->Append(window, "&Window");
+  }
+
+  auto *opt = new wxMenu;
+  opt->Append(ids::OptMatrix, "Optimize &matrix file...");
+  opt->Append(ids::OptRepair, "&Repair infeasible problem...");
+  opt->Append(ids::OptNBest, "Find &N best solutions...");
+  bar->Append(opt, "&Optimizer");
+
+  auto *help = new wxMenu;
+  help->Append(ids::HelpQen, "Tarnel-&QEN Help...");
+  help->Append(ids::HelpMain, "Tarnel &Help...");
+  help->Append(ids::HelpAbout, "&About Tarnel-QEN...");
+  bar->Append(help, "&Help");
+  return bar;
+}
+
+void MainFrame::buildToolbars() {
+  const long style = wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORZ_LAYOUT;
+  auto make = [&](const std::vector<ToolDef> &tools) {
+    auto *tb = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
+    tb->SetToolBitmapSize(wxSize(16, 16));
+    for (auto &t : tools) {
+      if (t.id == 0) tb->AddSeparator();
+      else tb->AddTool(t.id, t.tip, toolBitmap(t.art, t.letter, wxColour(40, 80, 160)), t.tip);
+    }
+    return tb;
+  };
+  navBar_ = make({{ids::FileNew, wxART_NEW, "N", "New"},
+                  {ids::FileOpen, wxART_FILE_OPEN, "O", "Open"},
+                  {ids::FileSave, wxART_FILE_SAVE, "S", "Save"},
+                  {0, "", "", ""},
+                  {ids::EditCut, wxART_CUT, "X", "Cut"},
+                  {ids::EditCopy, wxART_COPY, "C", "Copy"},
+                  {ids::EditPaste, wxART_PASTE, "P", "Paste"},
+                  {0, "", "", ""},
+                  {ids::NavBack, wxART_GO_BACK, "<", "Back"},
+                  {ids::NavForward, wxART_GO_FORWARD, ">", "Forward"},
+                  {0, "", "", ""},
+                  {ids::NavBlockUp, wxART_GO_UP, "^", "Previous line of the same indentation"},
+                  {ids::NavBlockDown, wxART_GO_DOWN, "v", "Next line of the same indentation"},
+                  {0, "", "", ""},
+                  {ids::EditUndo, wxART_UNDO, "U", "Undo"},
+                  {ids::EditRedo, wxART_REDO, "R", "Redo"},
+                  {0, "", "", ""},
+                  {ids::EditEraseBookmarks, wxART_DELETE, "E", "Erase Bookmarks"},
+                  {0, "", "", ""},
+                  {ids::EditFind, wxART_FIND, "F", "Find"},
+                  {0, "", "", ""},
+                  {ids::ViewRepairLayout, wxART_REFRESH, "L", "Repair Window Layout"},
+                  {0, "", "", ""},
+                  {ids::HelpQen, wxART_HELP, "?", "Help"},
+                  {0, "", "", ""}});
+  navBar_->AddLabel(wxID_ANY, "Search:", 50);
+  searchEdit_ = new wxTextCtrl(navBar_, ids::SearchEdit, "", wxDefaultPosition, wxSize(140, -1),
+                               wxTE_PROCESS_ENTER);
+  navBar_->AddControl(searchEdit_);
+  navBar_->AddLabel(wxID_ANY, "File Position:", 80);
+  filePos_ = new wxGauge(navBar_, wxID_ANY, 100, wxDefaultPosition, wxSize(87, 12));
+  navBar_->AddControl(filePos_);
+  navBar_->Realize();
+  searchEdit_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent &) {
+    if (EditorCtrl *e = activeEditor()) {
+      e->setSearchText(searchBoxText(fromWx(searchEdit_->GetValue())));
+      e->findNext();
+      e->SetFocus();
+    }
+  });
+
+  toolsBar_ = make({{ids::DebugOptions, wxART_EXECUTABLE_FILE, "D", "Debug Options"}});
+  toolsBar_->Realize();
+  execBar_ = make({{ids::WizardMore, wxART_TIP, "W", "Wizards"},
+                   {0, "", "", ""},
+                   {ids::Deploy, wxART_HARDDISK, "D", "Deploy"},
+                   {0, "", "", ""},
+                   {ids::BuildOptions, wxART_REPORT_VIEW, "O", "Options"},
+                   {0, "", "", ""},
+                   {ids::OptMatrix, wxART_FILE_OPEN, "M", "Optimize matrix file"},
+                   {ids::OptRepair, wxART_WARNING, "R", "Repair infeasible problem"},
+                   {ids::OptNBest, wxART_LIST_VIEW, "B", "Find N best solutions"},
+                   {0, "", "", ""},
+                   {ids::ModuleList, wxART_FOLDER, "L", "List available modules"},
+                   {ids::ModuleNew, wxART_NEW_DIR, "+", "New module"}});
+  execBar_->Realize();
+  mgr_.AddPane(navBar_, wxAuiPaneInfo().Name("NavigationToolbar").Caption("Navigation Toolbar")
+                            .ToolbarPane().Top().Row(0).Position(0));
+  mgr_.AddPane(toolsBar_, wxAuiPaneInfo().Name("ToolsToolbar").Caption("Tools Toolbar")
+                              .ToolbarPane().Top().Row(1).Position(0));
+  mgr_.AddPane(execBar_, wxAuiPaneInfo().Name("ExecutionToolbar").Caption("Execution Toolbar")
+                             .ToolbarPane().Top().Row(1).Position(1));
+}
+
+void MainFrame::buildPanes() {
+  book_ = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                            wxAUI_NB_DEFAULT_STYLE | wxAUI_NB_CLOSE_ON_ACTIVE_TAB | wxAUI_NB_WINDOWLIST_BUTTON);
+  mgr_.AddPane(book_, wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
+
+  // the model explorer and the project explorer: two tabs of one pane
+  explorer_ = new wxNotebook(this, wxID_ANY);
+  auto *entity = new wxPanel(explorer_);
+  recentEntities_ = new wxComboBox(entity, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                                   wxCB_READONLY);
+  auto *tree = new wxTreeCtrl(entity, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
+  tree->AddRoot("entities");
+  auto *es = new wxBoxSizer(wxVERTICAL);
+  es->Add(recentEntities_, 0, wxEXPAND | wxALL, 2);
+  es->Add(tree, 1, wxEXPAND);
+  entity->SetSizer(es);
+  explorer_->AddPage(entity, "Model Explorer", true);
+  auto *project = new wxTreeCtrl(explorer_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                 wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
+  project->AddRoot("project");
+  explorer_->AddPage(project, "Project Explorer");
+  mgr_.AddPane(explorer_, wxAuiPaneInfo().Name(paneName(ids::PaneEntity)).Caption("Model Explorer")
+                              .Left().BestSize(250, 600).FloatingSize(250, 600));
+
+  runPane_ = new RunPane(this);
+  mgr_.AddPane(runPane_, wxAuiPaneInfo().Name(paneName(ids::PaneRun)).Caption("Run")
+                             .Right().BestSize(400, 600).FloatingSize(400, 600));
+
+  info_ = new wxNotebook(this, wxID_ANY);
+  buildList_ = new wxListBox(info_, wxID_ANY);
+  searchList_ = new wxListBox(info_, wxID_ANY);
+  watchList_ = new wxListBox(info_, wxID_ANY);
+  info_->AddPage(buildList_, "Build", true);
+  info_->AddPage(searchList_, "Search");
+  info_->AddPage(watchList_, "Debug Watch");
+  mgr_.AddPane(info_, wxAuiPaneInfo().Name(paneName(ids::PaneInfo)).Caption("Info")
+                          .Bottom().BestSize(750, 160).FloatingSize(750, 160));
+
+  // the GUI builder's panes exist closed until a form file is edited
+  struct Closed { int id; const char *caption; int w, h; int side; };
+  for (const Closed &c : {Closed{ids::PaneForm, "Form Editor", 800, 600, wxAUI_DOCK_BOTTOM},
+                          Closed{ids::PaneProperties, "Properties", 200, 600, wxAUI_DOCK_RIGHT},
+                          Closed{ids::PanePalette, "Palette", 132, 600, wxAUI_DOCK_LEFT}}) {
+    auto *p = new wxPanel(this, wxID_ANY);
+    mgr_.AddPane(p, wxAuiPaneInfo().Name(paneName(c.id)).Caption(c.caption).Direction(c.side)
+                        .BestSize(c.w, c.h).FloatingSize(c.w, c.h).Hide());
+  }
+}
+
+void MainFrame::buildStatusBar() {
+  static const char *templ[] = {"", "Procedure", "Optimizer Running", "Free Memory: 9,999 Mb",
+                                "Line: 999999/999999", "Col: 9999", "Modified", "READ ONLY", "OVR"};
+  CreateStatusBar(9);
+  int widths[9];
+  widths[0] = -1;
+  for (int i = 1; i < 9; ++i) widths[i] = GetStatusBar()->GetTextExtent(templ[i]).x + 12;
+  SetStatusWidths(9, widths);
+  SetStatusText("  ", 1);
+}
+
+EditorCtrl *MainFrame::activeEditor() const {
+  int page = book_->GetSelection();
+  if (page == wxNOT_FOUND) return nullptr;
+  return dynamic_cast<EditorCtrl *>(book_->GetPage(page));
+}
+
+void MainFrame::showEditor(EditorCtrl *e) {
+  int page = book_->GetPageIndex(e);
+  if (page != wxNOT_FOUND) book_->SetSelection(page);
+}
+
+void MainFrame::documentsChanged() {
+  bool any = book_->GetPageCount() > 0;
+  if (any != fileMenus_) {
+    // the menus of an open document, or of none; the recent-file list moves along
+    wxDocManager *dm = GetDocumentManager();
+    dm->FileHistoryRemoveMenu(recentMenu_);
+    fileMenus_ = any;
+    wxMenuBar *old = GetMenuBar();
+    SetMenuBar(buildMenus(any));
+    delete old;
+    dm->FileHistoryUseMenu(recentMenu_);
+    dm->FileHistoryAddFilesToMenu(recentMenu_);
+  }
+  std::vector<OpenDocument> open;
+  for (size_t i = 0; i < book_->GetPageCount(); ++i)
+    if (auto *e = dynamic_cast<EditorCtrl *>(book_->GetPage(i)))
+      open.push_back(OpenDocument{fromWx(book_->GetPageText(i)), e->path(), e});
+  docTable_.refresh(open, activeEditor());
+  // the caption carries the active document's title
+  int page = book_->GetSelection();
+  SetTitle(page == wxNOT_FOUND ? wxString(kTitle) : wxString(kTitle) + " - " + book_->GetPageText(page));
+  updateStatus();
+}
+
+bool MainFrame::paneShown(int id) {
+  wxAuiPaneInfo &p = mgr_.GetPane(paneName(id));
+  return p.IsOk() && p.IsShown();
+}
+
+void MainFrame::togglePane(int id) {
+  wxAuiPaneInfo &p = mgr_.GetPane(paneName(id));
+  if (!p.IsOk()) return;
+  p.Show(!p.IsShown());
+  mgr_.Update();
+}
+
+std::string MainFrame::layoutText() {
+  wxRect r = GetRect();
+  std::ostringstream o;
+  o << "frame " << r.x << " " << r.y << " " << r.width << " " << r.height << "\n"
+    << fromWx(mgr_.SavePerspective());
+  return o.str();
+}
+
+bool MainFrame::applyLayout(const std::string &text) {
+  std::istringstream in(text);
+  std::string word;
+  int x, y, w, h;
+  if (!(in >> word >> x >> y >> w >> h) || word != "frame" || w < 200 || h < 150 || w > 20000 || h > 20000)
+    return false;
+  std::string rest;
+  std::getline(in, rest);
+  std::getline(in, rest);
+  if (rest.empty() || !mgr_.LoadPerspective(toWx(rest), false)) return false;
+  // the document area is always there; the saved captions are the current ones
+  mgr_.GetPane("documents").Show();
+  SetSize(x, y, w, h);
+  mgr_.Update();
+  return true;
+}
+
+// "Repair Window Layout": the built-in layout of the panes and toolbars.
+void MainFrame::repairLayout() {
+  if (paneShown(ids::PaneForm)) return;
+  mgr_.LoadPerspective(toWx(defaultLayout_), true);
+  explorer_->SetSelection(0);
+  mgr_.Update();
+}
+
+int MainFrame::showMessageBox(const std::string &text, int kind, int buttons) {
+  long style = 0;
+  switch (kind) {
+  case BoxInfo: style |= wxICON_INFORMATION; break;
+  case BoxWarning: style |= wxICON_WARNING; break;
+  case BoxError: style |= wxICON_ERROR; break;
+  default: style |= wxICON_QUESTION; break;
+  }
+  switch (buttons) {
+  case ButtonsOkCancel: style |= wxOK | wxCANCEL; break;
+  case ButtonsYesNo: style |= wxYES_NO; break;
+  case ButtonsYesNoCancel: style |= wxYES_NO | wxCANCEL; break;
+  default: style |= wxOK; break;
+  }
+  wxMessageDialog box(IsShown() ? this : nullptr, toWx(text), kTitle, style);
+  wxString saved = openBox_;
+  openBox_ = toWx(text);
+  int r = box.ShowModal();
+  openBox_ = saved;
+  switch (r) {
+  case wxID_OK: return AnswerOk;
+  case wxID_YES: return AnswerYes;
+  case wxID_NO: return AnswerNo;
+  default: return AnswerCancel;
+  }
+}
+
+void MainFrame::writeBuildMessage(const std::string &line) { buildList_->Append(toWx(line)); }
+void MainFrame::searchListReset(const std::string &tabTitle) {
+  searchList_->Clear();
+  info_->SetPageText(1, toWx(tabTitle));
+}
+void MainFrame::searchListShow(bool shown) {
+  if (shown && !paneShown(ids::PaneInfo)) togglePane(ids::PaneInfo);
+}
+void MainFrame::searchListAdd(const std::string &line) { searchList_->Append(toWx(line)); }
+void MainFrame::searchListBringForward() { info_->SetSelection(1); }
+void MainFrame::setRecentEntities(const std::vector<std::string> &items, int selected) {
+  recentEntities_->Clear();
+  for (auto &i : items) recentEntities_->Append(toWx(i));
+  if (selected >= 0 && selected < static_cast<int>(items.size())) recentEntities_->SetSelection(selected);
+}
+
+// The notebook's tabs are the document tab bar: one page per document.
+void MainFrame::tabInsert(int, const std::string &) {}
+void MainFrame::tabDelete(int) {}
+void MainFrame::tabSelect(int index) {
+  // selecting the page that is selected already would take the editor's focus
+  if (index >= 0 && index < static_cast<int>(book_->GetPageCount()) && book_->GetSelection() != index)
+    book_->SetSelection(index);
+}
+
+DocumentViewSink *MainFrame::activeView() const { return activeEditor(); }
+
+void MainFrame::activateView(DocumentViewSink *view) {
+  for (size_t i = 0; i < book_->GetPageCount(); ++i)
+    if (static_cast<DocumentViewSink *>(dynamic_cast<EditorCtrl *>(book_->GetPage(i))) == view) {
+      book_->SetSelection(i);
+      return;
+    }
+}
+
+StopChoice MainFrame::runStopDialog() {
+  // the stop dialog comes with the run commands; until then a stop is a plain stop
+  StopChoice c;
+  c.cancelled = false;
+  c.option = 1;
+  return c;
+}
+
+void MainFrame::updateStatus() {
+  EditorCtrl *e = activeEditor();
+  SetStatusText("Idle", 2);
+  wxMemorySize freeMem = wxGetFreeMemory();
+  SetStatusText(freeMem.GetValue() > 0
+                    ? wxString::Format("Free Memory: %d MB", static_cast<int>(freeMem.GetValue() >> 20))
+                    : wxString(),
+                3);
+  if (!e) {
+    for (int i = 4; i < 9; ++i) SetStatusText("", i);
+    filePos_->SetValue(0);
+    return;
+  }
+  int line = e->LineFromPosition(e->GetCurrentPos()), lines = e->GetLineCount();
+  SetStatusText(wxString::Format("Line: %d/%d", line + 1, lines), 4);
+  SetStatusText(wxString::Format("Col: %d", e->GetColumn(e->GetCurrentPos())), 5);
+  SetStatusText(e->GetModify() ? "Modified" : "", 6);
+  SetStatusText(e->GetReadOnly() ? "READ ONLY" : "", 7);
+  SetStatusText(e->GetOvertype() ? "OVR" : "", 8);
+  filePos_->SetValue(lines > 0 ? std::min(100, (line + 1) * 100 / lines) : 0);
+}
+
+void MainFrame::onStatusTimer(wxTimerEvent &) { updateStatus(); }
+
+// The state the update rules look at, taken at most every 200 ms: every menu
+// and toolbar item asks for it, and asking the clipboard whether it can paste
+// runs a nested event loop.
+UiState MainFrame::uiState() {
+  wxLongLong now = wxGetLocalTimeMillis();
+  if (uiCacheTime_ != 0 && now - uiCacheTime_ < 200 && now >= uiCacheTime_) return uiCache_;
+  uiCacheTime_ = now;
+  UiState &u = uiCache_;
+  u = UiState();
+  EditorCtrl *ed = activeEditor();
+  u.childActive = u.editorActive = ed != nullptr;
+  if (ed) {
+    u.activePath = ed->path();
+    u.canUndo = ed->CanUndo();
+    u.canRedo = ed->CanRedo();
+    u.canCopy = ed->GetSelectionStart() != ed->GetSelectionEnd();
+    u.canCut = u.canCopy && !ed->GetReadOnly();
+    u.canPaste = ed->CanPaste();
+    u.bookmarks = static_cast<int>(ed->bookmarks().size());
+    u.lineNumbers = ed->GetMarginWidth(0) > 0;
+    u.leftMargin = ed->GetMarginWidth(1) > 0;
+  }
+  u.historyCount = history_.count();
+  u.historyIndex = history_.index();
+  u.modelBarShown = paneShown(ids::PaneEntity);
+  u.projectBarShown = paneShown(ids::PaneEntity);
+  u.infoBarShown = paneShown(ids::PaneInfo);
+  u.runBarShown = paneShown(ids::PaneRun);
+  u.toolsBarShown = mgr_.GetPane("NavigationToolbar").IsShown();
+  return u;
+}
+
+// Whether this window layer carries out a command yet; the others stay greyed
+// whatever their rule says, so that no menu item does nothing.
+static bool carriedOut(int id) {
+  switch (id) {
+  case ids::FileNew: case ids::FileOpen: case ids::FileClose: case ids::FileSave: case ids::FileSaveAs:
+  case ids::AppExit: case ids::HelpAbout: case ids::HelpMain: case ids::HelpQen: case ids::EditUndo: case ids::EditRedo: case ids::EditCut:
+  case ids::EditCopy: case ids::EditPaste: case ids::EditFind: case ids::EditReplace:
+  case ids::EditGotoLine: case ids::EditEraseBookmarks: case ids::EditSelectAll: case ids::ViewToolbar:
+  case ids::ViewModelExplorer: case ids::ViewProjectExplorer: case ids::ViewInfoBar: case ids::ViewRunBar:
+  case ids::ViewLineNumbers: case ids::ViewLeftMargin: case ids::ViewRepairLayout: case ids::NavBack:
+  case ids::NavForward: case ids::NavBlockUp: case ids::NavBlockDown: case ids::FindAllWord:
+    return true;
+  default:
+    return id >= ids::RecentFirst && id < ids::RecentFirst + 10;
+  }
+}
+
+void MainFrame::onUpdateUi(wxUpdateUIEvent &e) {
+  int id = e.GetId();
+  // only the commands' own ids: other windows' update events are not ours
+  bool command = (id >= 6768 && id < 8000) || (id >= 10000 && id < 13000) ||
+                 (id >= ids::RecentFirst && id < ids::RecentFirst + 10);
+  if (!command || id == ids::SearchEdit) {
+    e.Skip();
+    return;
+  }
+  EditorCtrl *ed = activeEditor();
+  CommandUpdate u = updateCommand(ids::ideCommand(id), uiState());
+  bool enabled = u.known ? u.enabled : true;
+  switch (id) {
+  // commands on the active editor need one
+  case ids::FileSave: case ids::FileClose: case ids::FileSaveAs: case ids::EditFind: case ids::EditReplace:
+  case ids::EditGotoLine: case ids::EditSelectAll: case ids::EditEraseBookmarks:
+    enabled = enabled && ed != nullptr;
+    break;
+  case ids::ViewRepairLayout: enabled = enabled && !paneShown(ids::PaneForm); break;
+  default: break;
+  }
+  e.Enable(enabled && carriedOut(id));
+  if (u.known && e.GetSetChecked()) e.Check(u.checked);
+  switch (id) {
+  case ids::ViewModelExplorer: e.Check(paneShown(ids::PaneEntity)); break;
+  case ids::ViewProjectExplorer: e.Check(paneShown(ids::PaneEntity) && explorer_->GetSelection() == 1); break;
+  case ids::ViewInfoBar: e.Check(paneShown(ids::PaneInfo)); break;
+  case ids::ViewRunBar: e.Check(paneShown(ids::PaneRun)); break;
+  case ids::ViewToolbar: e.Check(mgr_.GetPane("NavigationToolbar").IsShown()); break;
+  default: break;
+  }
+}
+
+void MainFrame::noteSelection(EditorCtrl *e, bool initial) {
+  if (initial) history_.append(e->path(), e->selection());
+  else history_.noteSelection(e->path(), e->selection(), navigating_);
+}
+
+void MainFrame::onCommand(wxCommandEvent &e) {
+  EditorCtrl *ed = activeEditor();
+  switch (e.GetId()) {
+  case ids::FileNew: GetDocumentManager()->CreateNewDocument(); break;
+  case ids::FileOpen: {
+    wxFileDialog dlg(this, "Open", "", "",
+                     "Vorla files (*.vrl)|*.vrl|All types (*.vrl;*.mat;*.mps;*.lp;*.dat;*.rsc)|"
+                     "*.vrl;*.mat;*.mps;*.lp;*.dat;*.rsc|MAT files (*.mat)|*.mat|MPS files (*.mps)|*.mps|"
+                     "LP files (*.lp)|*.lp|Data files (*.dat)|*.dat|Resource files (*.rsc)|*.rsc|"
+                     "Text files (*.txt)|*.txt|All Files (*.*)|*",
+                     wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dlg.ShowModal() == wxID_OK) GetDocumentManager()->CreateDocument(dlg.GetPath(), wxDOC_SILENT);
+    break;
+  }
+  case ids::FileClose:
+    if (wxDocument *d = GetDocumentManager()->GetCurrentDocument()) GetDocumentManager()->CloseDocument(d);
+    break;
+  case ids::FileSave:
+    if (wxDocument *d = GetDocumentManager()->GetCurrentDocument()) d->Save();
+    break;
+  case ids::FileSaveAs:
+    if (wxDocument *d = GetDocumentManager()->GetCurrentDocument()) d->SaveAs();
+    break;
+  case ids::AppExit: Close(false); break;
+  case ids::HelpAbout: runAboutBox(this, about_); break;
+  case ids::HelpMain:
+  case ids::HelpQen: {
+    // the help books; a missing one is reported with where it should be
+    bool qen = e.GetId() == ids::HelpQen;
+    const std::string &file = qen ? helpQen_ : helpMain_;
+    if (file.empty()) {
+      showMessageBox(qen ? "Could not locate Tarnel-QEN help file. Tarnel-QEN help will not be available.\n\n"
+                           "File should be: $TARNELDIR/docs/qenhelp.htb"
+                         : "Could not locate Tarnel help file. Tarnel help will not be available.\n\n"
+                           "File should be: $TARNELDIR/docs/documentation.htb",
+                     BoxError, ButtonsOk);
+      break;
+    }
+    if (!help_) help_.reset(new wxHtmlHelpController(wxHF_DEFAULT_STYLE, this));
+    if (help_->AddBook(wxFileName(toWx(file)))) help_->DisplayContents();
+    break;
+  }
+  case ids::EditUndo: if (ed) ed->Undo(); break;
+  case ids::EditRedo: if (ed) ed->Redo(); break;
+  case ids::EditCut: if (ed) ed->Cut(); break;
+  case ids::EditCopy: if (ed) ed->Copy(); break;
+  case ids::EditPaste: if (ed) ed->Paste(); break;
+  case ids::EditSelectAll: if (ed) ed->SelectAll(); break;
+  case ids::EditEraseBookmarks: if (ed) ed->clearBookmarks(); break;
+  case ids::EditFind:
+  case ids::EditReplace:
+    if (!ed) break;
+    if (findDlg_) findDlg_->Destroy();
+    if (ed->GetSelectionStart() != ed->GetSelectionEnd() &&
+        ed->LineFromPosition(ed->GetSelectionStart()) == ed->LineFromPosition(ed->GetSelectionEnd()))
+      findData_.SetFindString(ed->GetSelectedText());
+    findData_.SetFlags(wxFR_DOWN);
+    findDlg_ = new wxFindReplaceDialog(this, &findData_, e.GetId() == ids::EditFind ? "Find" : "Replace",
+                                       e.GetId() == ids::EditFind ? 0 : wxFR_REPLACEDIALOG);
+    findDlg_->Show();
+    break;
+  case ids::EditGotoLine: {
+    if (!ed) break;
+    wxTextEntryDialog dlg(this, wxString::Format("Line number (1 - %d):", ed->GetLineCount()), "Go To Line");
+    gotoOpen_ = true;
+    int r = dlg.ShowModal();
+    gotoOpen_ = false;
+    long n = 0;
+    if (r == wxID_OK && dlg.GetValue().Trim().Trim(false).ToLong(&n) && n >= 1) {
+      ed->gotoLine(static_cast<int>(n) - 1);
+      ed->SetFocus();
+    }
+    break;
+  }
+  case ids::FindAllWord:
+    if (ed) findAllOccurrences(ed->searchText(), ed, this, recent_, ed->path());
+    break;
+  case ids::NavBack:
+  case ids::NavForward:
+    history_.go(e.GetId() == ids::NavBack ? -1 : 1, docTable_, this, navigating_);
+    break;
+  case ids::NavBlockUp:
+  case ids::NavBlockDown:
+    if (ed) moveSameIndent(ed, e.GetId() == ids::NavBlockUp ? -1 : 1);
+    break;
+  case ids::ViewToolbar: {
+    bool shown = mgr_.GetPane("NavigationToolbar").IsShown();
+    for (const char *n : {"NavigationToolbar", "ToolsToolbar", "ExecutionToolbar"}) mgr_.GetPane(n).Show(!shown);
+    mgr_.Update();
+    break;
+  }
+  case ids::ViewModelExplorer:
+    if (paneShown(ids::PaneEntity) && explorer_->GetSelection() != 0) explorer_->SetSelection(0);
+    else togglePane(ids::PaneEntity);
+    break;
+  case ids::ViewProjectExplorer:
+    if (paneShown(ids::PaneEntity) && explorer_->GetSelection() != 1) explorer_->SetSelection(1);
+    else {
+      togglePane(ids::PaneEntity);
+      explorer_->SetSelection(1);
+    }
+    break;
+  case ids::ViewInfoBar: togglePane(ids::PaneInfo); break;
+  case ids::ViewRunBar: togglePane(ids::PaneRun); break;
+  case ids::ViewLineNumbers:
+    if (ed) ed->SetMarginWidth(0, ed->GetMarginWidth(0) ? 0 : ed->TextWidth(wxSTC_STYLE_LINENUMBER, "_99999"));
+    break;
+  case ids::ViewLeftMargin: if (ed) ed->SetMarginWidth(1, ed->GetMarginWidth(1) ? 0 : 16); break;
+  case ids::ViewRepairLayout: repairLayout(); break;
+  default: e.Skip(); break;
+  }
+}
+
+void MainFrame::onRecent(wxCommandEvent &e) {
+  wxDocManager *dm = GetDocumentManager();
+  size_t n = static_cast<size_t>(e.GetId() - ids::RecentFirst);
+  if (n >= dm->GetHistoryFilesCount()) return;
+  wxString path = dm->GetHistoryFile(n);
+  if (!wxFileExists(path)) {
+    showMessageBox("File '" + fromWx(path) + "' could not be opened: No such file or directory.", BoxError, ButtonsOk);
+    dm->RemoveFileFromHistory(n);
+    return;
+  }
+  dm->CreateDocument(path, wxDOC_SILENT);
+}
+
+void MainFrame::onFind(wxFindDialogEvent &e) {
+  EditorCtrl *ed = activeEditor();
+  if (!ed) return;
+  std::string what = fromWx(e.GetFindString());
+  ed->setSearchText(what);
+  wxEventType t = e.GetEventType();
+  if (t == wxEVT_FIND_REPLACE_ALL) {
+    int n = 0;
+    ed->BeginUndoAction();
+    ed->SetTargetStart(0);
+    ed->SetTargetEnd(ed->GetLength());
+    ed->SetSearchFlags(0);
+    while (!what.empty() && ed->SearchInTarget(toWx(what)) >= 0) {
+      ed->ReplaceTarget(e.GetReplaceString());
+      ed->SetTargetStart(ed->GetTargetEnd());
+      ed->SetTargetEnd(ed->GetLength());
+      ++n;
+    }
+    ed->EndUndoAction();
+    SetStatusText(wxString::Format("%d replaced", n), 0);
+    return;
+  }
+  if (t == wxEVT_FIND_REPLACE && ed->GetSelectedText() == e.GetFindString()) ed->ReplaceSelection(e.GetReplaceString());
+  bool found = ed->findFrom(what, (e.GetFlags() & wxFR_DOWN) != 0);
+  SetStatusText(found ? wxString() : "Cannot find \"" + e.GetFindString() + "\"", 0);
+}
+
+void MainFrame::onPageClose(wxAuiNotebookEvent &e) {
+  // closing a tab closes its document by the document's rules (it may ask)
+  e.Veto();
+  auto *ed = dynamic_cast<EditorCtrl *>(book_->GetPage(e.GetSelection()));
+  wxDocVector docs = GetDocumentManager()->GetDocumentsVector();
+  for (wxDocument *d : docs)
+    if (auto *qd = dynamic_cast<QenDocument *>(d))
+      if (qd->editor() == ed) {
+        GetDocumentManager()->CloseDocument(d);
+        return;
+      }
+}
+
+void MainFrame::onPageChanged(wxAuiNotebookEvent &e) {
+  wxDocVector docs = GetDocumentManager()->GetDocumentsVector();
+  EditorCtrl *ed = activeEditor();
+  for (wxDocument *d : docs)
+    if (auto *qd = dynamic_cast<QenDocument *>(d))
+      if (qd->editor() == ed && d->GetFirstView()) d->GetFirstView()->Activate(true);
+  documentsChanged();
+  e.Skip();
+}
+
+void MainFrame::onClose(wxCloseEvent &e) {
+  // the layout and the recent files are kept first, as the frame looks now
+  settings::saveLayout(layoutText());
+  settings::saveRecentFiles(GetDocumentManager()->GetFileHistory());
+  if (findDlg_) {
+    findDlg_->Destroy();
+    findDlg_ = nullptr;
+  }
+  // every modified document is asked; a Cancel keeps the IDE open
+  if (!GetDocumentManager()->Clear(!e.CanVeto())) {
+    e.Veto();
+    return;
+  }
+  statusTimer_.Stop();
+  Destroy();
+}
+
+} // namespace qen

@@ -1,0 +1,131 @@
+/*
+** The IDE's main frame: the document notebook in the middle, the docking
+** panes around it (the model and project explorers share one pane as two
+** tabs of a notebook), three toolbars, the menus of "no document" and of
+** "a document open", the status bar and the window layout that persists.
+** It is the core's FrameSink.
+*/
+#ifndef QEN_WX_MAIN_FRAME_H
+#define QEN_WX_MAIN_FRAME_H
+
+#include <memory>
+#include <string>
+
+#include <wx/aui/aui.h>
+#include <wx/docview.h>
+#include <wx/fdrepdlg.h>
+#include <wx/notebook.h>
+
+#include "about.h"
+#include "commands.h"
+#include "documents.h"
+#include "lexer.h"
+#include "sinks.h"
+
+class wxComboBox;
+class wxGauge;
+class wxHtmlHelpController;
+class wxListBox;
+class wxTextCtrl;
+
+namespace qen {
+
+class EditorCtrl;
+class RunPane;
+
+class MainFrame : public wxDocParentFrame, public FrameSink {
+public:
+  MainFrame(wxDocManager *manager, const LanguageDef &vorla);
+  ~MainFrame() override;
+  static MainFrame *get() { return instance_; }
+
+  wxAuiNotebook *docBook() const { return book_; }
+  const Lexer *vorlaLexer() const { return lexer_.get(); }
+  EditorCtrl *activeEditor() const;
+  void showEditor(EditorCtrl *e);
+  /* documents opened or closed or renamed: menus, tabs, status */
+  void documentsChanged();
+  /* the window layout: the frame's rectangle and the panes */
+  std::string layoutText();
+  bool applyLayout(const std::string &text);
+  void repairLayout();
+  RunPane *runPane() const { return runPane_; }
+  wxAuiManager &panes() { return mgr_; }
+  bool paneShown(int id);
+  const wxString &openBox() const { return openBox_; }
+  bool findDialogOpen() const { return findDlg_ != nullptr; }
+  bool gotoDialogOpen() const { return gotoOpen_; }
+  int menuKind() const { return fileMenus_ ? 129 : 128; }
+  /* the caret history of the editors: a view reports its selection changes */
+  void noteSelection(EditorCtrl *e, bool initial);
+  void setAboutTexts(const AboutTexts &t) { about_ = t; }
+  /* the help files found at start-up; empty: none */
+  void setHelpFiles(const std::string &main, const std::string &qen) { helpMain_ = main; helpQen_ = qen; }
+  /* the status-bar panes from the active editor */
+  void updateStatus();
+
+  /* FrameSink */
+  int showMessageBox(const std::string &text, int kind, int buttons) override;
+  void writeBuildMessage(const std::string &line) override;
+  void searchListReset(const std::string &tabTitle) override;
+  void searchListShow(bool shown) override;
+  void searchListAdd(const std::string &line) override;
+  void searchListBringForward() override;
+  void setRecentEntities(const std::vector<std::string> &items, int selected) override;
+  bool hasTabBar() const override { return true; }
+  void tabInsert(int index, const std::string &title) override;
+  void tabDelete(int index) override;
+  void tabSelect(int index) override;
+  DocumentViewSink *activeView() const override;
+  void activateView(DocumentViewSink *view) override;
+  StopChoice runStopDialog() override;
+
+private:
+  wxMenuBar *buildMenus(bool withDocument);
+  void buildToolbars();
+  void buildPanes();
+  void buildStatusBar();
+  void togglePane(int id);
+  void onClose(wxCloseEvent &e);
+  void onCommand(wxCommandEvent &e);
+  void onRecent(wxCommandEvent &e);
+  void onFind(wxFindDialogEvent &e);
+  void onPageClose(wxAuiNotebookEvent &e);
+  void onPageChanged(wxAuiNotebookEvent &e);
+  void onUpdateUi(wxUpdateUIEvent &e);
+  void onStatusTimer(wxTimerEvent &);
+
+  static MainFrame *instance_;
+  wxAuiManager mgr_;
+  std::unique_ptr<Lexer> lexer_;
+  wxAuiNotebook *book_ = nullptr;
+  wxNotebook *explorer_ = nullptr, *info_ = nullptr;
+  wxListBox *buildList_ = nullptr, *searchList_ = nullptr, *watchList_ = nullptr;
+  wxComboBox *recentEntities_ = nullptr;
+  RunPane *runPane_ = nullptr;
+  wxAuiToolBar *navBar_ = nullptr, *toolsBar_ = nullptr, *execBar_ = nullptr;
+  wxTextCtrl *searchEdit_ = nullptr;
+  wxGauge *filePos_ = nullptr;
+  wxFindReplaceData findData_;
+  wxFindReplaceDialog *findDlg_ = nullptr;
+  wxMenu *recentMenu_ = nullptr;
+  wxTimer statusTimer_;
+  wxString openBox_;
+  std::string defaultLayout_;
+  bool fileMenus_ = false;
+  bool navigating_ = false;
+  AboutTexts about_;
+  std::string helpMain_, helpQen_;
+  std::unique_ptr<wxHtmlHelpController> help_;
+  DocumentTable docTable_{this};
+  LocationHistory history_;
+  RecentEntities recent_;
+  UiState uiState();
+  UiState uiCache_;
+  wxLongLong uiCacheTime_ = 0;
+  bool gotoOpen_ = false;
+};
+
+} // namespace qen
+
+#endif

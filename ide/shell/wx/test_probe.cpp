@@ -1,0 +1,118 @@
+#include "test_probe.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include <wx/docview.h>
+#include <wx/toplevel.h>
+#include <wx/filehistory.h>
+#include <wx/statusbr.h>
+
+#include "editor.h"
+#include "ids.h"
+#include "main_frame.h"
+
+namespace qen {
+
+namespace {
+std::string oneLine(const wxString &s) {
+  std::string t = fromWx(s), out;
+  for (char c : t) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
+}
+
+// the screen rectangle of the first visible token of a style, and its text
+std::string tokenRect(EditorCtrl *e, int style) {
+  int first = e->GetFirstVisibleLine(), last = first + e->LinesOnScreen();
+  int a = e->PositionFromLine(first), b = e->GetLineEndPosition(std::min(last, e->GetLineCount() - 1));
+  for (int p = a; p < b; ++p) {
+    if (e->GetStyleAt(p) != style || e->GetCharAt(p) <= ' ') continue;
+    int q = p;
+    while (q < b && e->GetStyleAt(q) == style && e->GetCharAt(q) > ' ') ++q;
+    wxPoint s = e->ClientToScreen(e->PointFromPosition(p));
+    wxPoint t = e->ClientToScreen(e->PointFromPosition(q));
+    std::ostringstream o;
+    o << s.x << " " << s.y << " " << (t.x - s.x) << " " << e->TextHeight(e->LineFromPosition(p)) << " "
+      << fromWx(e->GetTextRange(p, q));
+    return o.str();
+  }
+  return std::string();
+}
+} // namespace
+
+std::string TestProbe::state() {
+  MainFrame *f = MainFrame::get();
+  std::ostringstream o;
+  if (!f) return "frame=none\n";
+  wxRect r = f->GetScreenRect();
+  o << "frame=" << r.x << " " << r.y << " " << r.width << " " << r.height << " " << (f->IsShown() ? 1 : 0) << "\n";
+  o << "panes=";
+  for (int id : {ids::PaneEntity, ids::PaneRun, ids::PaneInfo, ids::PaneForm, ids::PaneProperties, ids::PanePalette})
+    o << id << ":" << (f->paneShown(id) ? 1 : 0) << " ";
+  o << "\n";
+  int bars = 0;
+  for (const char *n : {"NavigationToolbar", "ToolsToolbar", "ExecutionToolbar"})
+    if (f->panes().GetPane(n).IsShown()) ++bars;
+  o << "toolbars=" << bars << "\n";
+  wxStatusBar *sb = f->GetStatusBar();
+  o << "statusfields=" << (sb ? sb->GetFieldsCount() : 0) << "\n";
+  o << "status=";
+  for (int i = 0; sb && i < sb->GetFieldsCount(); ++i) o << oneLine(sb->GetStatusText(i)) << "|";
+  o << "\n";
+  o << "menus=" << f->menuKind() << "\n";
+  o << "docs=" << f->docBook()->GetPageCount() << "\n";
+  if (EditorCtrl *e = f->activeEditor()) {
+    int pos = e->GetCurrentPos(), line = e->LineFromPosition(pos);
+    o << "active=" << e->path() << "\n";
+    o << "tab=" << oneLine(f->docBook()->GetPageText(f->docBook()->GetSelection())) << "\n";
+    o << "modified=" << (e->GetModify() ? 1 : 0) << "\n";
+    o << "caret=" << line << " " << e->GetColumn(pos) << "\n";
+    o << "lines=" << e->GetLineCount() << "\n";
+    o << "curline=" << e->lineText(line) << "\n";
+    o << "seltext=" << oneLine(e->GetSelectedText()) << "\n";
+    o << "focus=" << (wxWindow::FindFocus() == e ? 1 : 0) << "\n";
+    o << "menu=" << oneLine(e->openMenuItems()) << "\n";
+    o << "breakpoints=";
+    for (int l = 0; l < e->GetLineCount(); ++l)
+      if (e->markerByte(l) & (MarkBreakpoint | MarkCondition)) o << l << " ";
+    o << "\n";
+    wxPoint c = e->ClientToScreen(wxPoint(0, 0));
+    wxSize cs = e->GetClientSize();
+    o << "editor=" << c.x << " " << c.y << " " << cs.x << " " << cs.y << "\n";
+    o << "keyword=" << tokenRect(e, TokKeyword) << "\n";
+    o << "comment=" << tokenRect(e, TokComment) << "\n";
+    wxPoint lp = e->ClientToScreen(e->PointFromPosition(e->PositionFromLine(line)));
+    o << "caretxy=" << lp.x << " " << lp.y << " " << e->TextHeight(line) << "\n";
+  }
+  o << "box=" << oneLine(f->openBox()) << "\n";
+  o << "dialogs=";
+  for (wxWindow *w : wxTopLevelWindows)
+    if (w != f && w->IsShown()) o << oneLine(w->GetLabel()) << "|";
+  o << "\n";
+  o << "find=" << (f->findDialogOpen() ? 1 : 0) << "\n";
+  o << "goto=" << (f->gotoDialogOpen() ? 1 : 0) << "\n";
+  o << "layout=" << oneLine(toWx(f->layoutText())) << "\n";
+  o << "mru=";
+  if (wxFileHistory *h = f->GetDocumentManager()->GetFileHistory())
+    for (size_t i = 0; i < h->GetCount(); ++i) o << fromWx(h->GetHistoryFile(i)) << "|";
+  o << "\n";
+  return o.str();
+}
+
+void TestProbe::Notify() {
+  std::string s = state();
+  if (s == last_) return;
+  last_ = s;
+  std::string tmp = path_ + ".tmp";
+  if (FILE *fp = fopen(tmp.c_str(), "w")) {
+    bool ok = fwrite(s.data(), 1, s.size(), fp) == s.size();
+    ok = fclose(fp) == 0 && ok;
+    if (ok) rename(tmp.c_str(), path_.c_str());
+  }
+}
+
+} // namespace qen

@@ -1,0 +1,187 @@
+"""Drives qen on a virtual display for the window tests.
+
+qen writes the state of its windows to the file named by QEN_TEST_STATE
+(key=value lines); the driver waits for states by polling with timeouts,
+sends real keys and clicks with xdotool, takes screenshots with ImageMagick
+and reads pixels of them.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+TIMEOUT = float(os.environ.get("QEN_GUI_TIMEOUT", "40"))
+
+
+class Failure(Exception):
+    pass
+
+
+def sh(*args, check=True, timeout=60):
+    r = subprocess.run(list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+    if check and r.returncode != 0:
+        raise Failure("%s: %s" % (" ".join(args), r.stderr.decode(errors="replace")))
+    return r.stdout.decode(errors="replace")
+
+
+class Qen:
+    def __init__(self, exe, artifacts, config, args=(), name="run", extra_env=None):
+        self.exe, self.artifacts, self.name = exe, artifacts, name
+        self.state_path = os.path.join(artifacts, name + ".state")
+        if os.path.exists(self.state_path):
+            os.remove(self.state_path)
+        env = dict(os.environ)
+        env["XDG_CONFIG_HOME"] = config
+        env["QEN_TEST_STATE"] = self.state_path
+        env.update(extra_env or {})
+        self.log_path = os.path.join(artifacts, name + ".log")
+        self.log = open(self.log_path, "wb")
+        self.proc = subprocess.Popen([exe] + list(args), env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.shots = 0
+
+    def state(self):
+        try:
+            with open(self.state_path, encoding="utf-8", errors="replace") as f:
+                lines = f.read().splitlines()
+        except OSError:
+            return {}
+        out = {}
+        for line in lines:
+            k, _, v = line.partition("=")
+            out[k] = v
+        return out
+
+    def wait(self, what, pred, timeout=TIMEOUT):
+        end = time.time() + timeout
+        while time.time() < end:
+            if self.proc.poll() is not None:
+                raise Failure("qen ended (status %s) while waiting for %s" % (self.proc.returncode, what))
+            s = self.state()
+            try:
+                if s and pred(s):
+                    return s
+            except (KeyError, ValueError, IndexError):
+                pass
+            time.sleep(0.1)
+        self.shot("timeout")
+        raise Failure("timed out waiting for %s; last state:\n%s" % (what, self.state()))
+
+    def windows(self, name):
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
+        return [w for w in r.stdout.decode().split()]
+
+    def focus(self, name, small=None):
+        """Gives the keyboard focus to the shown window of that name (small: only a
+        window narrower than 1200 pixels, a dialog rather than the main frame)."""
+        end = time.time() + TIMEOUT
+        while time.time() < end:
+            for w in self.windows(name):
+                if small is not None:
+                    geo = sh("xdotool", "getwindowgeometry", w, check=False)
+                    try:
+                        width = int(geo.split("Geometry:")[1].split("x")[0])
+                    except (IndexError, ValueError):
+                        continue
+                    if (width < 1200) != small:
+                        continue
+                r = subprocess.run(["timeout", "10", "xdotool", "windowfocus", "--sync", w],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                if r.returncode == 0:
+                    return w
+            time.sleep(0.2)
+        raise Failure("no window '%s' to focus" % name)
+
+    def press_until(self, window, key, what, pred, tries=5, small=None):
+        """Focuses the window and presses the key until the state shows pred: a key
+        pressed while the window is still taking its focus can be lost."""
+        for _ in range(tries):
+            self.focus(window, small)
+            self.key(key)
+            try:
+                return self.wait(what, pred, timeout=TIMEOUT / tries)
+            except Failure:
+                if self.proc.poll() is not None:
+                    raise
+        return self.wait(what, pred, timeout=1)
+
+    def key(self, *keys):
+        sh("xdotool", "key", "--delay", "60", *keys)
+
+    def type(self, text):
+        sh("xdotool", "type", "--delay", "40", text)
+
+    def click(self, x, y, button=1):
+        sh("xdotool", "mousemove", "--sync", str(x), str(y))
+        sh("xdotool", "click", str(button))
+
+    def shot(self, label):
+        self.shots += 1
+        path = os.path.join(self.artifacts, "%s-%02d-%s.png" % (self.name, self.shots, label))
+        sh("import", "-window", "root", path, check=False)
+        return path
+
+    def pixels(self, png, x, y, w, h):
+        """The colours of a rectangle of a screenshot, as (r, g, b) tuples."""
+        out = sh("convert", png, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "-depth", "8", "txt:-")
+        px = []
+        for line in out.splitlines()[1:]:
+            try:
+                rgb = line.split("(")[1].split(")")[0].split(",")
+                px.append(tuple(int(float(c)) for c in rgb[:3]))
+            except (IndexError, ValueError):
+                pass
+        return px
+
+    def exit_status(self, timeout=TIMEOUT):
+        try:
+            self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.shot("no-exit")
+            self.proc.kill()
+            self.proc.wait()
+            raise Failure("qen did not end")
+        self.log.close()
+        return self.proc.returncode
+
+    def log_text(self):
+        with open(self.log_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def near(c, want, tol=60):
+    return all(abs(a - b) <= tol for a, b in zip(c, want))
+
+
+def rect(s, key):
+    """x y w h of a state entry (and the rest of the line)."""
+    parts = s[key].split(" ", 4)
+    return [int(p) for p in parts[:4]] + parts[4:]
+
+
+def prepare(artifacts):
+    shutil.rmtree(artifacts, ignore_errors=True)
+    os.makedirs(artifacts)
+
+
+def main(body):
+    exe, source, artifacts = sys.argv[1], sys.argv[2], sys.argv[3]
+    prepare(artifacts)
+    started = []
+    try:
+        body(exe, source, artifacts, started)
+    except Failure as e:
+        print("FAILED:", e)
+        for q in started:
+            q.shot("failure") if q.proc.poll() is None else None
+            q.kill()
+            print("---- log of", q.name, "----")
+            print(q.log_text()[-6000:])
+        sys.exit(1)
+    print("passed; screenshots in", artifacts)
