@@ -1081,6 +1081,27 @@ op_pushl: {
         top++;
         ip++;
         goto op_ret;
+    /* The local as the right operand of integer +, - or * (`s + i'):
+     * both at once; an overflow, or too few cells, runs the two
+     * instructions as always. */
+    case VLOP_ADDI:
+        if (top <= ctx->base || __builtin_add_overflow(top->i, a, &r))
+            break;
+        top->i = r;
+        ip++;
+        NEXT();
+    case VLOP_SUBI:
+        if (top <= ctx->base || __builtin_sub_overflow(top->i, a, &r))
+            break;
+        top->i = r;
+        ip++;
+        NEXT();
+    case VLOP_MULI:
+        if (top <= ctx->base || __builtin_mul_overflow(top->i, a, &r))
+            break;
+        top->i = r;
+        ip++;
+        NEXT();
     default:
         break;
     }
@@ -1210,13 +1231,33 @@ op_pushr:
     (++top)->p = word_addr(*++ip);
     NEXT();
 
-op_pushd:
+    /* A real constant as the right operand of +, -, * or / (not a
+     * divisor 0, whose result the general step gives): both at once. */
+op_pushd: {
     if (top >= limit)
         goto op_slow;
-    memcpy(top + 1, ip + 1, 8);
+    double c;
+    memcpy(&c, ip + 1, 8);
+    if (top > ctx->base) {
+        switch (ip[3] & 0xFF) {
+        case VLOP_ADDD: top->r += c; ip += 3; NEXT();
+        case VLOP_SUBD: top->r -= c; ip += 3; NEXT();
+        case VLOP_MULD: top->r *= c; ip += 3; NEXT();
+        case VLOP_DIVD:
+            if (c == 0)
+                break;
+            top->r /= c;
+            ip += 3;
+            NEXT();
+        default:
+            break;
+        }
+    }
+    memcpy(top + 1, &c, 8);
     top++;
     ip += 2;
     NEXT();
+}
 
     /* Globals: the operand is the address of the value. */
 op_pushgi:
@@ -1410,7 +1451,9 @@ op_cmpd:
 
     /* Entries of dense arrays: the value (built-in 18), or the address
      * (16), stored at once when a store of the element's size follows. The
-     * built-in itself runs for every other case, the refusals included. */
+     * value of an object element (a decision variable, say) is its
+     * reference, as the built-in reads it. The built-in itself runs for
+     * every other case, the refusals included. */
 op_builtin: {
     int n = PARAM();
     if (n != 18 && n != 16)
@@ -1418,7 +1461,7 @@ op_builtin: {
     uint32_t code;
     int ndim;
     char *slot = (char *)arr_fastentry(ctx, top, &code, &ndim);
-    if (!slot || code < VLTY_INT || code > VLTY_BOOL)
+    if (!slot || code < VLTY_INT || (code > VLTY_BOOL && (n != 18 || !arr_isobjcode(code))))
         goto op_slow;
     top -= ndim;
     if (n == 18) {
@@ -1426,7 +1469,7 @@ op_builtin: {
         v.r = 0;
         if (code == VLTY_BOOL)
             v.i = (int32_t)(signed char)*slot;
-        else if (code == VLTY_STRING)
+        else if (code == VLTY_STRING || arr_isobjcode(code))
             v.p = vlrefget(slot);
         else
             memcpy(&v, slot, code == VLTY_REAL ? 8 : 4);

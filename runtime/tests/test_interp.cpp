@@ -184,6 +184,89 @@ TEST_F(Interp, LocalWithConstantGivesWhatTheSeparateInstructionsGive)
                 }
 }
 
+/* A value, then a local as the right operand of integer +, - or *, run
+ * as one step: the same values, statuses and messages as the same
+ * instructions kept apart by a no-operation; with nothing under the local,
+ * the same underflow. */
+TEST_F(Interp, LocalAsRightOperandGivesWhatTheSeparateInstructionsGive)
+{
+    const int imin = -2147483647 - 1, imax = 2147483647;
+    const int opcodes[] = {VLOP_ADDI, VLOP_SUBI, VLOP_MULI};
+    const int values[] = {5, -7, 0, 1, -1, 65536, imax, imin};
+    auto body = [](int opcode, int x, int y, bool left, bool apart) {
+        return [=](Asm &a) {
+            a.imm(y);
+            a.op(VLOP_POPLI, 1);
+            if (left)
+                a.imm(x);
+            a.op(VLOP_PUSHLI, 1);
+            if (apart)
+                a.op(VLOP_NOP);
+            a.op(opcode);
+            probe(a);
+        };
+    };
+    for (int opcode : opcodes)
+        for (int x : values)
+            for (int y : values)
+                for (bool left : {true, false}) {
+                    probed().clear();
+                    RunResult want = run_body(body(opcode, x, y, left, true));
+                    std::vector<vlcell> wantcells = probed();
+                    probed().clear();
+                    RunResult got = run_body(body(opcode, x, y, left, false));
+                    std::string what = "op " + std::to_string(opcode) + " x " +
+                                       std::to_string(x) + " y " + std::to_string(y) +
+                                       (left ? "" : " alone");
+                    EXPECT_EQ(got.status, want.status) << what;
+                    EXPECT_EQ(got.err, want.err) << what;
+                    ASSERT_EQ(probed().size(), wantcells.size()) << what;
+                    if (!wantcells.empty()) {
+                        EXPECT_EQ(probed()[0].i, wantcells[0].i) << what;
+                    }
+                }
+}
+
+/* A real, then a real constant and +, -, * or /, run as one step: the same
+ * bits, statuses and messages as the same instructions kept apart (a
+ * divisor 0 included); with nothing under the constant, the same
+ * underflow. */
+TEST_F(Interp, RealConstantAsRightOperandGivesWhatTheSeparateInstructionsGive)
+{
+    const int opcodes[] = {VLOP_ADDD, VLOP_SUBD, VLOP_MULD, VLOP_DIVD};
+    const double values[] = {1.5, -0.25, 0.0, -0.0, 3.0, 1e308, -1e-310, INFINITY, NAN};
+    auto body = [](int opcode, double x, double c, bool left, bool apart) {
+        return [=](Asm &a) {
+            if (left)
+                a.real(x);
+            a.real(c);
+            if (apart)
+                a.op(VLOP_NOP);
+            a.op(opcode);
+            probe(a);
+        };
+    };
+    for (int opcode : opcodes)
+        for (double x : values)
+            for (double c : values)
+                for (bool left : {true, false}) {
+                    probed().clear();
+                    RunResult want = run_body(body(opcode, x, c, left, true));
+                    std::vector<vlcell> wantcells = probed();
+                    probed().clear();
+                    RunResult got = run_body(body(opcode, x, c, left, false));
+                    std::string what = "op " + std::to_string(opcode) + " x " +
+                                       std::to_string(x) + " c " + std::to_string(c) +
+                                       (left ? "" : " alone");
+                    EXPECT_EQ(got.status, want.status) << what;
+                    EXPECT_EQ(got.err, want.err) << what;
+                    ASSERT_EQ(probed().size(), wantcells.size()) << what;
+                    if (!wantcells.empty()) {
+                        EXPECT_EQ(memcmp(probed()[0].bytes, wantcells[0].bytes, 8), 0) << what;
+                    }
+                }
+}
+
 /* A local returned at once, a sum returned at once, and a call taking a
  * local with a constant as its argument: fib(n) = n < 2 ? n :
  * fib(n - 1) + fib(n - 2), against the same code kept apart. */

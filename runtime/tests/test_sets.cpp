@@ -332,6 +332,69 @@ TEST_F(Sets, HashTableAgreesWithAModelThroughInsertionsAndRemovals)
     }
 }
 
+/* The table of a word set keeps every probe run in the order of the
+ * entries' home slots (the word modulo slots - 1): an entry is never
+ * nearer its home than the entry before it is to its own home, less one.
+ * Checked for word shapes that make long runs or pile on few homes
+ * (consecutive words, powers of two, multiples of slots - 1, negatives),
+ * with lookups of present and absent words and removals against a model. */
+TEST_F(Sets, WordTableKeepsRobinHoodOrderForStructuredWords)
+{
+    struct Shape {
+        const char *name;
+        int64_t first, stride;
+        int n;
+    } shapes[] = {
+        {"consecutive", 1, 1, 3000},        {"negative", -5000, 1, 3000},
+        {"power of two", 0, 1 << 20, 2000}, {"slots - 1", 0, 8191, 3000},
+        {"stride 31", 31, 31, 3000},         {"wide", -2000000000, 1333333, 3000},
+    };
+    auto check_order = [](const vlset *s, const char *name) {
+        uint32_t slots = 2 * s->nbuckets, mask = slots - 1;
+        auto disp = [&](uint32_t i) { return (i - s->table[i].tag % mask) & mask; };
+        for (uint32_t i = 0; i < slots; i++) {
+            if (!s->table[i].node)
+                continue;
+            uint32_t prev = (i - 1) & mask;
+            if (!s->table[prev].node)
+                ASSERT_EQ(disp(i), 0u) << name << " slot " << i;
+            else
+                ASSERT_LE(disp(i), disp(prev) + 1) << name << " slot " << i;
+        }
+    };
+    for (const Shape &sh : shapes) {
+        vlset *s = set_new(ctx, VLTY_MODIF | VLTY_GENERAL | VLTY_INT, 0, 0);
+        std::set<int32_t> model;
+        auto word = [&](int k) { return (int32_t)(uint32_t)(sh.first + sh.stride * k); };
+        for (int k = 0; k < sh.n; k++) {
+            set_lookup_int(ctx, s, word(k), 0);
+            model.insert(word(k));
+        }
+        ASSERT_NE(s->table, nullptr) << sh.name;
+        check_order(s, sh.name);
+        /* every third word out, then the order again */
+        for (int k = 0; k < sh.n; k += 3) {
+            ASSERT_GE(set_remove_int(ctx, s, word(k)), 0) << sh.name << " " << k;
+            model.erase(word(k));
+        }
+        check_order(s, sh.name);
+        ASSERT_EQ(s->count, model.size()) << sh.name;
+        /* present and absent words, the absent ones in and beside the runs */
+        for (int k = -sh.n; k < 2 * sh.n; k++) {
+            int32_t w = word(k);
+            vlsetnode *n = set_lookup_int(ctx, s, w, 1);
+            ASSERT_EQ(n != nullptr, model.count(w) == 1) << sh.name << " " << k;
+            if (n)
+                EXPECT_EQ((int32_t)n->word, w);
+            int32_t w1 = (int32_t)((uint32_t)w + 1);
+            vlsetnode *beside = set_lookup_int(ctx, s, w1, 1);
+            ASSERT_EQ(beside != nullptr, model.count(w1) == 1) << sh.name << " " << k;
+        }
+        expect_ring_ok(s);
+        set_release(ctx, s);
+    }
+}
+
 TEST_F(Sets, RemovalRenumbersAndMovesTheCursor)
 {
     const char *a = intern("a"), *b = intern("b"), *c = intern("c");

@@ -34,6 +34,7 @@ typedef struct colinfo {
     vllinctr **sos;
     int32_t nsos, nint, nbin;
     const char **names;
+    uint32_t *namelen; /* LP: strlen of each column name, taken once */
     char constname[24]; /* LP: the column that carries the objective constant */
 } colinfo;
 
@@ -120,6 +121,7 @@ static void release_info(colinfo *ci)
     free(ci->lim);
     free(ci->kind);
     free(ci->sos);
+    free(ci->namelen);
 }
 
 /* ---- LP -------------------------------------------------------------------------------- */
@@ -273,14 +275,25 @@ static void wrap(lpout *o)
         newline(o, "\n");
 }
 
-static void lp_term(lpout *o, double coef, const char *name)
+static void lp_term_n(lpout *o, double coef, const char *name, size_t len)
 {
     wrap(o);
     if (fabs(coef) != 1) {
         lp_real(o, fabs(coef));
         lp_put(o, " ", 1);
     }
-    lp_puts(o, name);
+    lp_put(o, name, len);
+}
+
+static void lp_term(lpout *o, double coef, const char *name)
+{
+    lp_term_n(o, coef, name, strlen(name));
+}
+
+/* The name of column j, its length known. */
+static void lp_colname(lpout *o, const colinfo *ci, int j)
+{
+    lp_put(o, ci->names[j], ci->namelen[j]);
 }
 
 /* The variable terms of an expression, signs as separators; returns the
@@ -296,7 +309,7 @@ static int lp_terms(lpout *o, const colinfo *ci, const vllinexp *e, int first_si
             lp_puts(o, t->coef < 0 ? " - " : " + ");
         else
             lp_puts(o, t->coef < 0 ? " -" : " ");
-        lp_term(o, t->coef, ci->names[j]);
+        lp_term_n(o, t->coef, ci->names[j], ci->namelen[j]);
         n++;
     }
     return n;
@@ -366,7 +379,7 @@ static void lp_objective(lpout *o, colinfo *ci, const char *used, int maximise)
         }
         wrap(o);
         lp_puts(o, "0 ");
-        lp_puts(o, ci->names[j]);
+        lp_colname(o, ci, j);
         k++;
     }
     newline(o, "\n\nSubject To\n");
@@ -416,7 +429,7 @@ static void lp_sos(lpout *o, colinfo *ci)
             if (j < 0)
                 continue;
             lp_puts(o, k ? (t->coef < 0 ? " - " : " + ") : (t->coef < 0 ? " -" : " "));
-            lp_term(o, t->coef, ci->names[j]);
+            lp_term_n(o, t->coef, ci->names[j], ci->namelen[j]);
             k++;
         }
         newline(o, CT_CODE(c->type) == CTR_SOS1 ? " = S1\n" : " = S2\n");
@@ -444,22 +457,22 @@ static void lp_bounds(lpout *o, colinfo *ci)
         double lo = ci->lb[j], up = ci->ub[j];
         const char *nm = ci->names[j];
         if (lo == up) {
-            lp_puts(o, nm);
+            lp_put(o, nm, ci->namelen[j]);
             lp_puts(o, " = ");
             lp_value(o, up);
         } else if (lo == 0) {
             if (up == ref)
                 continue;
-            lp_puts(o, nm);
+            lp_put(o, nm, ci->namelen[j]);
             lp_puts(o, " <= ");
             lp_value(o, up);
         } else if (lo <= VLMAT_FREELB && up >= VLMAT_INF) {
-            lp_puts(o, nm);
+            lp_put(o, nm, ci->namelen[j]);
             lp_puts(o, " Free");
         } else {
             lp_value(o, lo);
             lp_puts(o, " <= ");
-            lp_puts(o, nm);
+            lp_put(o, nm, ci->namelen[j]);
             if (up != ref) {
                 lp_puts(o, " <= ");
                 lp_value(o, up);
@@ -479,7 +492,7 @@ static void lp_names_of_kind(lpout *o, colinfo *ci, int kind, const char *title)
     for (int32_t j = 0; j < ci->pb->ncols; j++)
         if (ci->kind[j] == kind) {
             wrap(o);
-            lp_puts(o, ci->names[j]);
+            lp_colname(o, ci, j);
             lp_put(o, " ", 1);
         }
     newline(o, "\n");
@@ -500,7 +513,7 @@ static void lp_kinds(lpout *o, colinfo *ci)
             if (ci->kind[j] == l.kind) {
                 if (!any++)
                     lp_puts(o, l.title);
-                lp_puts(o, ci->names[j]);
+                lp_colname(o, ci, j);
                 lp_puts(o, " > ");
                 lp_real(o, ci->lim[j]);
                 lp_put(o, "\n", 1);
@@ -548,7 +561,12 @@ int writelp(TRNMcontext *ctx, void *obj, int anon, int maximise)
         return 0;
     lpout *o = (lpout *)malloc(sizeof(lpout));
     char *used = (char *)calloc((size_t)ci.pb->ncols, 1);
-    if (!o || !used) {
+    /* A column's name is written once per term: its length is taken once. */
+    ci.namelen = (uint32_t *)malloc((size_t)ci.pb->ncols * sizeof(uint32_t));
+    if (ci.namelen)
+        for (int32_t j = 0; j < ci.pb->ncols; j++)
+            ci.namelen[j] = (uint32_t)strlen(ci.names[j]);
+    if (!o || !used || !ci.namelen) {
         free(o);
         free(used);
         release_info(&ci);

@@ -110,14 +110,29 @@ static void name_putc(namebuf *b, char c)
     name_append(b, &c, 1);
 }
 
+/* An integer in decimal, as "%d" writes it (names are made for every
+ * column of a matrix: this is most of their cost). */
+static void name_int(namebuf *b, int32_t v)
+{
+    char num[12];
+    char *p = num + sizeof num;
+    uint32_t u = v < 0 ? 0u - (uint32_t)v : (uint32_t)v;
+    do {
+        *--p = (char)('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (v < 0)
+        *--p = '-';
+    name_append(b, p, (int)(num + sizeof num - p));
+}
+
 /* The text of index t of dimension set s. */
 static void name_index(namebuf *b, TRNMcontext *ctx, vlset *s, int32_t t)
 {
     char num[32];
     int n;
     if (!set_isgeneral(s)) {
-        n = snprintf(num, sizeof num, "%d", t);
-        name_append(b, num, n);
+        name_int(b, t);
         return;
     }
     vlcell v;
@@ -126,8 +141,7 @@ static void name_index(namebuf *b, TRNMcontext *ctx, vlset *s, int32_t t)
         return;
     switch (VLTY_CODE(s->type)) {
     case VLTY_INT:
-        n = snprintf(num, sizeof num, "%d", v.i);
-        name_append(b, num, n);
+        name_int(b, v.i);
         break;
     case VLTY_REAL:
         n = snprintf(num, sizeof num, "%g", v.r);

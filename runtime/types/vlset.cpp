@@ -193,21 +193,48 @@ static uint32_t node_tag(const vlset *s, const vlsetnode *n)
     return set_isreal(s) ? vlhash_real(n->real) : n->word;
 }
 
-/* The slot where probing for a tag starts. */
-static uint32_t home_slot(const vlset *s, uint32_t tag)
+/* The slot where probing for a tag starts. A word is taken modulo the odd
+ * number slots - 1, as it is: words close to each other (integers looked
+ * up in order, strings and objects made one after another) land in slots
+ * close to each other, so that a run of such lookups reads memory in
+ * order, and a stride that is a power of two still spreads over all
+ * slots. The hash of a real is already mixed. */
+static inline uint32_t home_slot(const vlset *s, uint32_t tag)
 {
-    return (set_isreal(s) ? tag : vlhash_word(tag)) & slot_mask(s);
+    return set_isreal(s) ? tag & slot_mask(s) : tag % slot_mask(s);
+}
+
+/* How far the entry of slot i lies from its home slot. */
+static inline uint32_t displacement(const vlset *s, uint32_t i)
+{
+    return (i - home_slot(s, s->table[i].tag)) & slot_mask(s);
 }
 
 static vlsetnode *slot_node(const vlsetslot *t) { return (vlsetnode *)vlrefdec(t->node); }
 
+/* Robin Hood insertion: an entry that has come further from its home than
+ * the one in its way takes that slot, and the one displaced goes on. The
+ * entries along every run are thus in the order of their home slots, so
+ * that a lookup stops at the first entry nearer to its home than the
+ * lookup has come: runs of words next to each other, which the order-
+ * keeping homes make long, cost a failing lookup no walk. */
 static void push_bucket(vlset *s, vlsetnode *n)
 {
-    uint32_t tag = node_tag(s, n), mask = slot_mask(s), i = home_slot(s, tag);
-    while (s->table[i].node)
+    uint32_t mask = slot_mask(s);
+    vlsetslot e = {node_tag(s, n), vlrefenc(n)};
+    uint32_t i = home_slot(s, e.tag), d = 0;
+    while (s->table[i].node) {
+        uint32_t rd = displacement(s, i);
+        if (rd < d) {
+            vlsetslot t = s->table[i];
+            s->table[i] = e;
+            e = t;
+            d = rd;
+        }
         i = (i + 1) & mask;
-    s->table[i].tag = tag;
-    s->table[i].node = vlrefenc(n);
+        d++;
+    }
+    s->table[i] = e;
 }
 
 static uint32_t grown_buckets(uint32_t old, uint32_t count)
@@ -243,8 +270,9 @@ static void hash_added(TRNMcontext *ctx, vlset *s, vlsetnode *n)
         build_table(ctx, s, nb);
 }
 
-/* Takes n out of the table; the slots after it that probing reaches
- * through its slot move back (no tombstones). */
+/* Takes n out of the table; the entries after it up to one at its home
+ * (or an empty slot) move back one slot (no tombstones), which keeps the
+ * order of the runs. */
 static void unlink_bucket(vlset *s, const vlsetnode *n)
 {
     uint32_t mask = slot_mask(s), ref = vlrefenc(n), i = home_slot(s, node_tag(s, n));
@@ -252,15 +280,10 @@ static void unlink_bucket(vlset *s, const vlsetnode *n)
         i = (i + 1) & mask;
     if (!s->table[i].node)
         return;
-    for (uint32_t j = (i + 1) & mask; s->table[j].node; j = (j + 1) & mask) {
-        uint32_t k = home_slot(s, s->table[j].tag);
-        /* the entry at j may fill the hole at i unless its home lies
-         * cyclically in (i, j] */
-        int home_between = i <= j ? (k > i && k <= j) : (k > i || k <= j);
-        if (!home_between) {
-            s->table[i] = s->table[j];
-            i = j;
-        }
+    for (uint32_t j = (i + 1) & mask; s->table[j].node && displacement(s, j) != 0;
+         j = (j + 1) & mask) {
+        s->table[i] = s->table[j];
+        i = j;
     }
     s->table[i].tag = 0;
     s->table[i].node = 0;
@@ -271,10 +294,13 @@ static void unlink_bucket(vlset *s, const vlsetnode *n)
 static vlsetnode *find_word(const vlset *s, uint32_t w)
 {
     if (s->table) {
-        uint32_t mask = slot_mask(s);
-        for (uint32_t i = vlhash_word(w) & mask; s->table[i].node; i = (i + 1) & mask)
+        uint32_t mask = slot_mask(s), i = w % mask;
+        for (uint32_t d = 0; s->table[i].node; i = (i + 1) & mask, d++) {
             if (s->table[i].tag == w)
                 return slot_node(&s->table[i]);
+            if (d && displacement(s, i) < d)
+                break;
+        }
         return nullptr;
     }
     vlsetnode *n = s->cursor;
@@ -290,9 +316,12 @@ static vlsetnode *find_real(const vlset *s, double d)
         return nullptr; /* a NaN equals nothing */
     if (s->table) {
         uint32_t h = vlhash_real(d), mask = slot_mask(s);
-        for (uint32_t i = h & mask; s->table[i].node; i = (i + 1) & mask)
+        for (uint32_t i = h & mask, k = 0; s->table[i].node; i = (i + 1) & mask, k++) {
             if (s->table[i].tag == h && slot_node(&s->table[i])->real == d)
                 return slot_node(&s->table[i]);
+            if (k && displacement(s, i) < k)
+                break;
+        }
         return nullptr;
     }
     vlsetnode *n = s->cursor;

@@ -109,7 +109,8 @@ typedef struct vlsetnode {
 #define VLSET_HASHMIN 16u /* a table exists once a set held more elements */
 
 /* A slot of a general set's hash table: open addressing with linear
- * probing over 2 * nbuckets slots (at most half full). The tag is the
+ * probing over 2 * nbuckets slots (at most half full), Robin Hood order
+ * (vlset.cpp), a word's home slot the word modulo 2 * nbuckets - 1. The tag is the
  * element's word (a real set: the hash of its value), so that a lookup
  * of a word compares in the table without reading the node; node is the
  * node's 4-byte reference (vlrefenc), 0 for an empty slot. */
