@@ -42,7 +42,7 @@
 
 namespace {
 
-const double TARGET_TIME = 1.0 / 8;
+const double TARGET_TIME = 0.10;
 const double LONG_RUN = 10.0;
 
 /* ---- running a child ------------------------------------------------------------------ */
