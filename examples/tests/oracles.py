@@ -153,8 +153,8 @@ def check_kilns_indicators():
     """The same problem with big-M rows (M = the kiln's largest load),
     solved by glpsol from an LP file written here."""
     if not shutil.which("glpsol"):
-        print("glpsol is missing: skipped")
-        sys.exit(77)
+        print("glpsol is not installed (scripts/install-deps installs it)")
+        sys.exit(1)
     kilns = ["north", "east", "south"]
     mn, mx = [200, 300, 250], [500, 600, 400]
     fire, per = [1200, 900, 1000], [2.0, 3.5, 2.5]

@@ -63,8 +63,8 @@ std::string bigm(const char *rows, const char *binaries)
 
 TEST_F(VltrnsAuxpak, CombinationsSolveToTheirBigMOptimum)
 {
-    if (system("command -v glpsol >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no glpsol";
+    ASSERT_EQ(system("command -v glpsol >/dev/null 2>&1"), 0)
+        << "glpsol is not installed (scripts/install-deps installs it)";
     struct Case {
         const char *what, *logic;
         std::string bigm;

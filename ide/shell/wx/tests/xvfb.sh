@@ -1,9 +1,9 @@
 #!/bin/sh
 # Runs a window test on a virtual X display of its own (1600x1000, 24 bits).
-# Exits 77 (skipped) only when the virtual display or xdotool is missing.
+# A missing tool (scripts/install-deps installs them all) fails the test.
 # Keys do not repeat: a press held long on a loaded machine stays one press.
 for tool in xvfb-run Xvfb xdotool import convert; do
-  command -v $tool >/dev/null 2>&1 || { echo "$tool not installed: skipped"; exit 77; }
+  command -v $tool >/dev/null 2>&1 || { echo "$tool is not installed (scripts/install-deps installs it)"; exit 1; }
 done
 # fewer helper threads of the toolkit (settings daemon, virtual file system):
 # the leak check stops every thread at exit
