@@ -122,15 +122,6 @@ static std::string slp_trns_name(TSLPprob p, int *rc) {
   return buf;
 }
 
-/* A file name as an absolute path (the current directory before a
- * relative one). */
-static std::string slp_absolute(const std::string &file) {
-  if (!file.empty() && file[0] == '/') return file;
-  char cwd[4096];
-  if (!getcwd(cwd, sizeof cwd)) return file;
-  return std::string(cwd) + "/" + file;
-}
-
 static int slp_saveas(TSLPprob p, const char *name) {
   if (int rc = slp_check_problem(p)) return rc;
   int rc = 0;
@@ -141,7 +132,7 @@ static int slp_saveas(TSLPprob p, const char *name) {
   /* The file is written beside the old one and put in its place only when
    * all of it was written: a full disk or a kill keeps the old file. */
   plat_replace out;
-  if (plat_replace_open(&out, slp_absolute(file).c_str(), nullptr, nullptr) != 0) {
+  if (plat_replace_open(&out, file.c_str(), nullptr, nullptr) != 0) {
     slp_report(p, 12008, file.c_str());
     rc = SLP_ERR_CHECK;
   } else {

@@ -6,7 +6,6 @@
  * bounded loop get every answer (no error beyond closed connections), and
  * the server leaves no thread behind when it stops.
  */
-#include <dirent.h>
 #include <time.h>
 
 #include "httpfixture.h"
@@ -15,17 +14,6 @@
 using namespace httptest;
 
 namespace {
-
-int thread_count()
-{
-    int n = 0;
-    DIR *d = opendir("/proc/self/task");
-    while (d && readdir(d))
-        n++;
-    if (d)
-        closedir(d);
-    return n;
-}
 
 class Load : public HttpTest {};
 

@@ -9,8 +9,6 @@
  * (it would otherwise hold up to 256 MB of freed memory and hide the
  * measure); the other test programs keep the default.
  */
-#include <dirent.h>
-
 #include "httpfixture.h"
 
 extern "C" __attribute__((visibility("default"), used)) const char *__asan_default_options()
@@ -56,17 +54,6 @@ end-do
 end-model
 )";
 
-int threads()
-{
-    int n = 0;
-    DIR *d = opendir("/proc/self/task");
-    while (d && readdir(d))
-        n++;
-    if (d)
-        closedir(d);
-    return n - 2;
-}
-
 long rss_kb()
 {
     std::ifstream f("/proc/self/status");
@@ -86,15 +73,7 @@ class Memory : public HttpTest {
             return;
         TRNMunloadmod(model);
         model = nullptr;
-        bimwriter *w = nullptr;
-        gentest::Result r = gentest::compile(ECHO_SERVER, vc_genopts{}, &w);
-        ASSERT_EQ(r.rc, 0) << r.msgs;
-        std::string bim = file("echo.bim");
-        bimwopts wo = {};
-        ASSERT_EQ(bimw_writefile(w, &wo, bim.c_str()), 0);
-        bimw_destroy(w);
-        model = TRNMloadmod(bim.c_str(), nullptr);
-        ASSERT_NE(model, nullptr);
+        load_server(ECHO_SERVER, "echo.bim");
     }
 
     /* Requests from..to-1 with unique labels of len bytes; the number of
@@ -126,10 +105,10 @@ TEST_F(Memory, UniqueLongPathsRunInBoundedMemory)
     ASSERT_GT(port, 0);
     ASSERT_EQ(serve(0, 4000, 4096), 0);
     long warm = rss_kb();
-    int twarm = threads();
+    int twarm = thread_count();
     ASSERT_EQ(serve(4000, 8000, 4096), 0);
     long after = rss_kb();
-    RecordProperty("threads", std::to_string(twarm) + " " + std::to_string(threads()));
+    RecordProperty("threads", std::to_string(twarm) + " " + std::to_string(thread_count()));
     ASSERT_GT(warm, 0);
     RecordProperty("rss_growth_kb", std::to_string(after - warm));
     EXPECT_LT(after - warm, 8 * 1024) << "RSS after warm-up " << warm << " kB, after " << after

@@ -9,6 +9,7 @@
 #define VORLA_VLHTTP_TEST_FIXTURE_H
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdio.h>
@@ -218,10 +219,16 @@ class HttpTest : public gentest::GenTest {
         ASSERT_EQ(TRNMregstatdso("vlsystem", vlsystem_init), 0);
         ASSERT_EQ(TRNMregstatdso("vlhttp", vlhttp_init), 0);
         ASSERT_EQ(TRNMregstatdso("vlssl", vlssl_init), 0);
+        load_server(SERVER, "srv.bim");
+    }
+    /* Compiles a server model's source into the test's folder and loads
+     * it as the model the test runs. */
+    void load_server(const char *source, const char *bimname)
+    {
         bimwriter *w = nullptr;
-        gentest::Result r = gentest::compile(SERVER, vc_genopts{}, &w);
+        gentest::Result r = gentest::compile(source, vc_genopts{}, &w);
         ASSERT_EQ(r.rc, 0) << r.msgs;
-        std::string bim = file("srv.bim");
+        std::string bim = file(bimname);
         bimwopts wo = {};
         ASSERT_EQ(bimw_writefile(w, &wo, bim.c_str()), 0);
         bimw_destroy(w);
@@ -317,6 +324,18 @@ class HttpTest : public gentest::GenTest {
 };
 
 /* The status line of a response. */
+/* The threads of this process now. */
+inline int thread_count()
+{
+    int n = 0;
+    DIR *d = opendir("/proc/self/task");
+    while (d && readdir(d))
+        n++;
+    if (d)
+        closedir(d);
+    return n - 2; /* "." and ".." */
+}
+
 inline std::string status_line(const std::string &resp)
 {
     return resp.substr(0, resp.find('\n'));
