@@ -34,12 +34,17 @@ static void *piece(vlmpproblem *pb, uint32_t bytes)
     return (void *)((p + 7u) & ~(uintptr_t)7u);
 }
 
+/* A copy of the n bytes of text and its final zero. */
+static const char *keep_n(vlmpproblem *pb, const char *text, size_t n)
+{
+    char *p = (char *)piece(pb, (uint32_t)(n + 1));
+    memcpy(p, text, n + 1);
+    return p;
+}
+
 static const char *keep(vlmpproblem *pb, const char *text)
 {
-    size_t n = strlen(text) + 1;
-    char *p = (char *)piece(pb, (uint32_t)n);
-    memcpy(p, text, n);
-    return p;
+    return keep_n(pb, text, strlen(text));
 }
 
 /* The file part of a path without ".vrl". */
@@ -94,7 +99,7 @@ static const char *entity_name(vlmpproblem *pb, const char *name)
 {
     size_t n = strlen(name);
     if (name[0] == '~' || (n && name[n - 1] == ')'))
-        return keep(pb, name);
+        return keep_n(pb, name, n);
     return name;
 }
 
