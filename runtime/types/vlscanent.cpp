@@ -210,6 +210,30 @@ static void name_cell(namebuf *b, TRNMcontext *ctx, const vlarray *a, const int3
 
 /* ---- Scalars and arrays ---------------------------------------------------- */
 
+/* 1 when the array keeps its object cells in a dense block, read as
+ * TRNMgetarrval reads them: every tuple of the sets' product is a cell,
+ * its slot the tuple's row-major position. */
+static int dense_objects(const vlarray *a)
+{
+    return arr_isdense(a) && arr_haspair(a, VLARR_PAIR_DENSE) && a->nbelt > 0 && a->root &&
+           arr_isobjcode(arr_code(a));
+}
+
+/* The tuple after t in the sets' product (the last index fastest), as
+ * TRNMgetnextarrtruentry finds it in a dense array; 0 after the last. */
+static int dense_next(const vlarray *a, int32_t *t)
+{
+    for (int k = a->ndim - 1; k >= 0; k--) {
+        const vlset *s = arr_set(a, k);
+        if ((int64_t)t[k] + 1 < (int64_t)s->first + s->count) {
+            t[k]++;
+            return 1;
+        }
+        t[k] = s->first;
+    }
+    return 0;
+}
+
 static int visit_array(const scanreq *r, int i, vlarray *a, const char *ident)
 {
     /* the tuple, the tuple of the last cell named, and where the text of
@@ -227,15 +251,30 @@ static int visit_array(const scanreq *r, int i, vlarray *a, const char *ident)
     name_start(&b, ident);
     at[0] = b.len;
     int stop = 0, any = 0;
-    for (int more = !TRNMgetfirstarrtruentry(a, t); more && !stop;
-         more = !TRNMgetnextarrtruentry(a, t)) {
+    int more = !TRNMgetfirstarrtruentry(a, t);
+    /* a dense block is read in tuple order, off being the slot of t */
+    const void *block = more && dense_objects(a) ? a->root : nullptr;
+    uint32_t off = 0;
+    while (more && !stop) {
+        if (block && (a->root != block || !dense_objects(a)))
+            block = nullptr; /* a handler changed the array: searched from t on */
         void *obj = nullptr;
-        if (TRNMgetarrval(a, t, &obj) != 0 || !obj)
-            continue;
-        name_cell(&b, r->ctx, a, t, any ? named : nullptr, at);
-        memcpy(named, t, (size_t)a->ndim * sizeof(int32_t));
-        any = 1;
-        stop = visit(r, i, obj, b.text);
+        if (block)
+            obj = arr_objk(block, off);
+        else if (TRNMgetarrval(a, t, &obj) != 0)
+            obj = nullptr;
+        if (obj) {
+            name_cell(&b, r->ctx, a, t, any ? named : nullptr, at);
+            memcpy(named, t, (size_t)a->ndim * sizeof(int32_t));
+            any = 1;
+            stop = visit(r, i, obj, b.text);
+        }
+        if (block) {
+            more = dense_next(a, t);
+            off++;
+        } else {
+            more = !TRNMgetnextarrtruentry(a, t);
+        }
     }
     for (int k = 1; k < a->ndim; k++)
         vlsetposindex_off(r->ctx, arr_set(a, k));
