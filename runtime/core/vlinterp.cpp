@@ -1456,8 +1456,18 @@ op_cmpd:
      * every other case, the refusals included. */
 op_builtin: {
     int n = PARAM();
-    if (n != 18 && n != 16)
-        goto op_slow;
+    if (n != 18 && n != 16) {
+        /* any other built-in as the general step calls it, without its
+         * decoding: a built-in takes no cells the step would check */
+        R->ip = ip;
+        R->cur = ip;
+        ctx->top = top;
+        st = op_builtin(R, n);
+        RELOAD();
+        if (st)
+            return st;
+        NEXT();
+    }
     uint32_t code;
     int ndim;
     char *slot = (char *)arr_fastentry(ctx, top, &code, &ndim);
