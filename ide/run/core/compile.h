@@ -74,7 +74,9 @@ struct ModelNames {
   static ModelNames of(const std::string &path);
   bool isModelSource() const; /* the extension is ".vrl", without regard to case */
   std::string compiledFile() const { return base + ".bim"; }
-  std::string sourceFile() const { return base + ".vrl"; }
+  /* the source the information compile reads: the file itself when it is
+     a model source (names keep their case here), else base + ".vrl" */
+  std::string sourceFile() const { return isModelSource() ? file : base + ".vrl"; }
 };
 
 /* What the compile asks of the frame, the documents and the execution
