@@ -404,9 +404,15 @@ bool analyseEditorText(const RunContext &rc, const std::string &text,
   std::snprintf(name, sizeof name, "mem:0x%lx/%lu",
                 static_cast<unsigned long>(reinterpret_cast<uintptr_t>(text.data())),
                 static_cast<unsigned long>(text.size()));
+  /* Only the block's lines: the compiler's messages ("Vorla: E-...") would
+     otherwise read as identifiers. */
+  bool inBlock = false;
   for (const std::string &l :
-       collectMessages([&] { TRNMcompmod("Sp", name, nullptr, nullptr); }))
-    if (keepInfoLine(l)) infoLines->push_back(l);
+       collectMessages([&] { TRNMcompmod("Sp", name, nullptr, nullptr); })) {
+    if (l == "DICO_START") inBlock = true;
+    else if (l == "DICO_END") inBlock = false;
+    else if (inBlock && keepInfoLine(l)) infoLines->push_back(l);
+  }
   return true;
 }
 

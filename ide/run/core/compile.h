@@ -195,7 +195,8 @@ private:
 };
 
 /* The editor analysis's information compile of an editor text (from
-   memory, "Sp"): the information lines it printed, in order. Refused while
+   memory, "Sp"): the lines of the identifier block it printed, in order
+   (the compiler's messages are no identifiers). Refused while
    a model executes (the process-wide streams and the compiler-message list
    belong to the run then): returns false with *why set. */
 bool analyseEditorText(const RunContext &rc, const std::string &text,
