@@ -253,6 +253,21 @@ const char *const ModelCompiler::kComment = "Compiled with Tarnel-QEN";
 
 ModelCompiler::~ModelCompiler() { unloadModel(); }
 
+void ModelCompiler::setIdle(bool v) {
+  idle_ = v;
+  if (rc_) rc_->idle = v;
+}
+
+void ModelCompiler::setFailed(bool v) {
+  compileFailed_ = v;
+  if (rc_) rc_->compileFailed = v;
+}
+
+void ModelCompiler::setLoaded(bool v) {
+  modelLoaded_ = v;
+  if (rc_) rc_->modelLoaded = v;
+}
+
 int ModelCompiler::runCompiler(const char *options, const std::string &source, const char *target,
                                const char *comment, std::vector<std::string> *lines) {
   int rc = 0;
@@ -261,15 +276,15 @@ int ModelCompiler::runCompiler(const char *options, const std::string &source, c
 }
 
 CompileResult ModelCompiler::compileActiveModel(const std::string &modelPath) {
-  idle_ = false;
+  setIdle(false);
   host_.clearViewsForCompile();
   host_.clearBuildList();
   host_.showBuildTab();
   names_ = ModelNames::of(modelPath);
   if (!names_.isModelSource()) {
     host_.writeBuildMessage(kExtensionMessage);
-    idle_ = true;
-    compileFailed_ = true;
+    setIdle(true);
+    setFailed(true);
     return CompileResult::WrongExtension;
   }
   host_.unloadExecutionModel();
@@ -279,20 +294,26 @@ CompileResult ModelCompiler::compileActiveModel(const std::string &modelPath) {
 CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
   names_ = ModelNames::of(modelPath);
   const std::string source = names_.file, target = names_.compiledFile();
-  idle_ = false;
-  compileFailed_ = false;
+  setIdle(false);
+  setFailed(false);
+  if (rc_) {
+    rc_->resultsAvailable = false;
+    rc_->modelFile = names_.file;
+    rc_->modelBase = names_.base;
+    rc_->modelExt = names_.ext;
+  }
   if (!names_.isModelSource()) {
     host_.writeBuildMessage(kExtensionMessage);
-    idle_ = true;
-    compileFailed_ = true;
-    modelLoaded_ = false;
+    setIdle(true);
+    setFailed(true);
+    setLoaded(false);
     return CompileResult::WrongExtension;
   }
   /* The old compiled model stays until a new one has been made: a cancelled
      save or a failed compile leaves it as it was. */
   if (!host_.saveForCompile()) {
-    idle_ = true;
-    compileFailed_ = false;
+    setIdle(true);
+    setFailed(false);
     return CompileResult::Cancelled;
   }
   messages_.clear();
@@ -302,8 +323,8 @@ CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
   if (!tmp.ok()) {
     host_.writeBuildMessage("Cannot write the compiled model beside " + source + ": " +
                             std::strerror(errno));
-    compileFailed_ = true;
-    idle_ = true;
+    setFailed(true);
+    setIdle(true);
     return CompileResult::CannotWrite;
   }
   int rc = 1;
@@ -314,7 +335,7 @@ CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
   } catch (...) {
     host_.showErrorBox("An unexpected exception occurred in the Vorla compiler.\n"
                        "It is unsafe to continue: please save your work and restart.");
-    compileFailed_ = true;
+    setFailed(true);
     messages_.clear();
     result = CompileResult::CompilerFault;
   }
@@ -325,7 +346,7 @@ CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
     if (!tmp.commit()) {
       host_.writeBuildMessage("Cannot replace the compiled model " + target + ": " +
                               std::strerror(errno));
-      compileFailed_ = true;
+      setFailed(true);
       result = CompileResult::CannotWrite;
     }
   }
@@ -334,8 +355,8 @@ CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
     if (!loadModelInformation(modelPath)) {
       host_.runPaneText(kNoInformationText, 2);
       unloadModel();
-      idle_ = true;
-      compileFailed_ = true;
+      setIdle(true);
+      setFailed(true);
       return CompileResult::NoInformation;
     }
     host_.fillEntityTree(model_);
@@ -347,16 +368,17 @@ CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
       model_ = nullptr;
       result = CompileResult::UnloadFault;
     }
-    modelLoaded_ = true;
+    setLoaded(true);
   }
   host_.focusActiveDocument();
-  idle_ = true;
+  setIdle(true);
   return result;
 }
 
 bool ModelCompiler::loadModelInformation(const std::string &modelPath) {
   ModelNames n = ModelNames::of(modelPath);
   unloadModel();
+  if (rc_ && !analysisAllowed(*rc_, nullptr)) return false;
   info_.clear();
   IdentifierBlockReader reader(info_);
   std::vector<std::string> lines;
@@ -377,6 +399,22 @@ void ModelCompiler::unloadModel() {
   TRNMunloadmod(model_);
   model_ = nullptr;
   TRNMflushdso();
+}
+
+bool ModelCompiler::loadIntoRunContext() {
+  if (!rc_) return false;
+  if (TRNMmodel *old = rc_->model.exchange(nullptr)) {
+    TRNMunloadmod(old);
+    TRNMflushdso();
+  }
+  std::string file = rc_->modelFile.empty() ? rc_->modelBase + ".vrl" : rc_->modelFile;
+  bool ok = loadModelInformation(file);
+  if (!ok) {
+    unloadModel();
+    return false;
+  }
+  rc_->model = takeModel();
+  return true;
 }
 
 TRNMmodel *ModelCompiler::takeModel() {

@@ -127,6 +127,11 @@ public:
   static const char *const kNoInformationText;
 
   explicit ModelCompiler(CompileHost &host) : host_(host) {}
+  /* With a run context, every compile also writes its flags there (idle,
+     compileFailed, modelLoaded, resultsAvailable) and the active file's
+     names (modelFile, modelBase, modelExt); the information load refuses
+     while rc->executing is set. */
+  void setRunContext(RunContext *rc) { rc_ = rc; }
   ~ModelCompiler();
   ModelCompiler(const ModelCompiler &) = delete;
   ModelCompiler &operator=(const ModelCompiler &) = delete;
@@ -147,6 +152,11 @@ public:
   /* Unloads the loaded model (when one is) and releases the modules no
      longer in use. */
   void unloadModel();
+  /* The execution thread's load before a run: loadModelInformation of the
+     run context's model file, the loaded model handed to rc.model (a model
+     still there is unloaded first). False, with rc.model null, when the
+     load or the information failed or a model executes. */
+  bool loadIntoRunContext();
 
   const std::vector<CompilerMessage> &messages() const { return messages_.records(); }
   const IdentifierInfo &identifierInfo() const { return info_; }
@@ -167,12 +177,16 @@ public:
 private:
   int runCompiler(const char *options, const std::string &source, const char *target,
                   const char *comment, std::vector<std::string> *lines);
+  void setIdle(bool v);
+  void setFailed(bool v);
+  void setLoaded(bool v);
 
   CompileHost &host_;
   ModelNames names_;
   CompilerMessageList messages_;
   IdentifierInfo info_;
   TRNMmodel *model_ = nullptr;
+  RunContext *rc_ = nullptr;
   bool idle_ = true, compileFailed_ = false, modelLoaded_ = false;
 };
 

@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "compile_recorders.h"
+#include "run_context.h"
 #include "vlloader.h"
 #include "vlmodel.h"
 
@@ -98,6 +99,44 @@ TEST_F(CompileFixture, TransportCompilesBesideTheSourceAndLoads) {
   TRNMmodel *taken = compiler->takeModel();
   EXPECT_EQ(compiler->model(), nullptr);
   EXPECT_EQ(TRNMunloadmod(taken), 0);
+}
+
+/* The flags and names a compile leaves in the run context, and the load
+   the execution thread makes before a run. */
+TEST_F(CompileFixture, CompileAndLoadThroughTheRunContext) {
+  use("transport.vrl", transportSource());
+  RunContext rc;
+  rc.compileFailed = true;
+  rc.resultsAvailable = true;
+  compiler->setRunContext(&rc);
+  ASSERT_EQ(compiler->compileActiveModel(model), CompileResult::Ok);
+  EXPECT_TRUE(rc.idle);
+  EXPECT_FALSE(rc.compileFailed);
+  EXPECT_TRUE(rc.modelLoaded);
+  EXPECT_FALSE(rc.resultsAvailable);
+  EXPECT_EQ(rc.modelFile, model);
+  EXPECT_EQ(rc.modelBase, tmp.path("transport"));
+  EXPECT_EQ(rc.modelExt, ".vrl");
+  EXPECT_EQ(rc.model.load(), nullptr);
+
+  ASSERT_TRUE(compiler->loadIntoRunContext());
+  TRNMmodel *first = rc.model;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(compiler->model(), nullptr); /* handed over */
+  EXPECT_EQ(compiler->identifierInfo().arrays.at("ship"), (std::vector<std::string>{"PLANTS", "DEPOTS"}));
+  ASSERT_TRUE(compiler->loadIntoRunContext()); /* the model still there is unloaded first */
+  EXPECT_NE(rc.model.load(), nullptr);
+
+  /* no information compile while a model executes */
+  rc.executing = true;
+  EXPECT_FALSE(compiler->loadIntoRunContext());
+  EXPECT_EQ(rc.model.load(), nullptr);
+  rc.executing = false;
+
+  /* a wrong extension is a failed compile */
+  ASSERT_EQ(compiler->compileActiveModel(tmp.path("notes.txt")), CompileResult::WrongExtension);
+  EXPECT_TRUE(rc.compileFailed);
+  EXPECT_TRUE(rc.idle);
 }
 
 TEST_F(CompileFixture, ExtensionIsCheckedWithoutCase) {
