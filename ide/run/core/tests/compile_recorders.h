@@ -61,7 +61,7 @@ public:
   RecordingCompileHost(InfoPane &pane, const std::string &active) : InfoPaneCompileHost(pane, active) {}
   std::vector<std::string> calls;
   std::vector<std::string> runPane, errorBoxes;
-  bool saveAnswer = true;
+  bool saveAnswer = true, infoAnswer = true;
   TRNMmodel *infoModel = nullptr;
 
   void clearViewsForCompile() override { calls.push_back("clearviews"); }
@@ -73,7 +73,7 @@ public:
   bool readModelInformation(TRNMmodel *m) override {
     calls.push_back("info");
     infoModel = m;
-    return m != nullptr;
+    return m != nullptr && infoAnswer;
   }
   void fillEntityTree(TRNMmodel *) override { calls.push_back("tree"); }
   void runPaneText(const std::string &t, int style) override {

@@ -276,6 +276,19 @@ TEST_F(CompileFixture, FailedOrCancelledCompileKeepsTheOldCompiledModel) {
   EXPECT_EQ(tmp.files().size(), 2u);
 }
 
+TEST_F(CompileFixture, ModelInformationThatCannotBeReadFailsTheCompile) {
+  use("info.vrl", "model Info\n writeln(1)\nend-model\n");
+  host->infoAnswer = false;
+  EXPECT_EQ(compiler->compileActiveModel(model), CompileResult::NoInformation);
+  EXPECT_EQ(host->runPane, std::vector<std::string>{std::string("2:") + ModelCompiler::kNoInformationText});
+  EXPECT_TRUE(compiler->compileFailed());
+  EXPECT_FALSE(compiler->modelLoaded());
+  EXPECT_TRUE(compiler->idle());
+  EXPECT_EQ(compiler->model(), nullptr);
+  EXPECT_EQ(std::count(host->calls.begin(), host->calls.end(), "tree"), 0);
+  EXPECT_TRUE(exists(tmp.path("info.bim"))); /* the compile itself succeeded */
+}
+
 TEST_F(CompileFixture, CompileIntoAFolderThatCannotBeWrittenSaysSo) {
   if (geteuid() == 0) {
     /* root writes anywhere: a missing folder stands in for a read-only one */
