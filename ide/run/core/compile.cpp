@@ -279,7 +279,7 @@ CompileResult ModelCompiler::compileActiveModel(const std::string &modelPath) {
   setIdle(false);
   host_.clearViewsForCompile();
   host_.clearBuildList();
-  host_.showBuildTab();
+  if (!rc_ || !rc_->debugging) host_.showBuildTab();
   names_ = ModelNames::of(modelPath);
   if (!names_.isModelSource()) {
     host_.writeBuildMessage(kExtensionMessage);
@@ -333,6 +333,7 @@ CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
     rc = runCompiler(kCompileOptions, source, tmp.path().c_str(), kComment, &lines);
     for (const std::string &l : lines) messages_.addLine(l);
   } catch (...) {
+    if (!trap_) throw;
     host_.showErrorBox("An unexpected exception occurred in the Vorla compiler.\n"
                        "It is unsafe to continue: please save your work and restart.");
     setFailed(true);
@@ -355,6 +356,7 @@ CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
     if (!loadModelInformation(modelPath)) {
       host_.runPaneText(kNoInformationText, 2);
       unloadModel();
+      if (rc_) rc_->debugging = false;
       setIdle(true);
       setFailed(true);
       return CompileResult::NoInformation;
@@ -363,6 +365,7 @@ CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
     try {
       unloadModel();
     } catch (...) {
+      if (!trap_) throw;
       host_.showErrorBox("An error occurred while unloading the previous model.\n"
                          "It is unsafe to continue: please save your work and restart.");
       model_ = nullptr;

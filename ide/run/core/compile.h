@@ -86,7 +86,8 @@ public:
   virtual ~CompileHost() = default;
   /* clears every view that shows results of the previous model */
   virtual void clearViewsForCompile() {}
-  /* the info pane's "Build" list: emptied, one line added, brought forward */
+  /* the info pane's "Build" list: emptied, one line added, brought forward
+     (not while the debugger runs, when a run context tells) */
   virtual void clearBuildList() {}
   virtual void writeBuildMessage(const std::string &line) { (void)line; }
   virtual void showCompilerMessages(const std::vector<CompilerMessage> &records) { (void)records; }
@@ -132,6 +133,9 @@ public:
      names (modelFile, modelBase, modelExt); the information load refuses
      while rc->executing is set. */
   void setRunContext(RunContext *rc) { rc_ = rc; }
+  /* The IDE's special debug mode lets exceptions of the compiler and of
+     the unload pass on (false); otherwise they are trapped with a box. */
+  void setTrapExceptions(bool trap) { trap_ = trap; }
   ~ModelCompiler();
   ModelCompiler(const ModelCompiler &) = delete;
   ModelCompiler &operator=(const ModelCompiler &) = delete;
@@ -187,6 +191,7 @@ private:
   IdentifierInfo info_;
   TRNMmodel *model_ = nullptr;
   RunContext *rc_ = nullptr;
+  bool trap_ = true;
   bool idle_ = true, compileFailed_ = false, modelLoaded_ = false;
 };
 

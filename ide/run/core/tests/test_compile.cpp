@@ -133,6 +133,14 @@ TEST_F(CompileFixture, CompileAndLoadThroughTheRunContext) {
   EXPECT_EQ(rc.model.load(), nullptr);
   rc.executing = false;
 
+  /* the build tab comes forward, but not while the debugger runs */
+  EXPECT_NE(std::find(window.events.begin(), window.events.end(), "tab 0"), window.events.end());
+  window.events.clear();
+  rc.debugging = true;
+  ASSERT_EQ(compiler->compileActiveModel(model), CompileResult::Ok);
+  EXPECT_EQ(std::find(window.events.begin(), window.events.end(), "tab 0"), window.events.end());
+  rc.debugging = false;
+
   /* a wrong extension is a failed compile */
   ASSERT_EQ(compiler->compileActiveModel(tmp.path("notes.txt")), CompileResult::WrongExtension);
   EXPECT_TRUE(rc.compileFailed);
