@@ -24,7 +24,7 @@ namespace {
 
 std::string transportSource() { return slurp(VORLA_SOURCE_DIR "/examples/transport.vrl"); }
 
-struct CompileFixture : ::testing::Test {
+struct ModelCompile : ::testing::Test {
   Scratch tmp;
   RecordingInfoPane window;
   InfoPane pane{window};
@@ -63,7 +63,7 @@ std::map<std::string, std::vector<std::string>> declaredArrays(const std::string
   return out;
 }
 
-TEST_F(CompileFixture, TransportCompilesBesideTheSourceAndLoads) {
+TEST_F(ModelCompile, TransportCompilesBesideTheSourceAndLoads) {
   use("transport.vrl", transportSource());
   ASSERT_EQ(compiler->compileActiveModel(model), CompileResult::Ok) << ::testing::PrintToString(window.lines);
   const std::string bim = tmp.path("transport.bim");
@@ -103,7 +103,7 @@ TEST_F(CompileFixture, TransportCompilesBesideTheSourceAndLoads) {
 
 /* The flags and names a compile leaves in the run context, and the load
    the execution thread makes before a run. */
-TEST_F(CompileFixture, CompileAndLoadThroughTheRunContext) {
+TEST_F(ModelCompile, CompileAndLoadThroughTheRunContext) {
   use("transport.vrl", transportSource());
   RunContext rc;
   rc.compileFailed = true;
@@ -147,7 +147,7 @@ TEST_F(CompileFixture, CompileAndLoadThroughTheRunContext) {
   EXPECT_TRUE(rc.idle);
 }
 
-TEST_F(CompileFixture, ExtensionIsCheckedWithoutCase) {
+TEST_F(ModelCompile, ExtensionIsCheckedWithoutCase) {
   struct Case { const char *name; bool compiles; };
   for (const Case &c : {Case{"caps.VRL", true}, Case{"mixed.Vrl", true}, Case{"other.txt", false},
                         Case{"noext", false}, Case{"dot.vrl.bak", false}}) {
@@ -174,7 +174,7 @@ TEST_F(CompileFixture, ExtensionIsCheckedWithoutCase) {
 
 struct Expected { char kind; int number, line, column; const char *text; };
 
-TEST_F(CompileFixture, ErrorsReachTheBuildListWithTheirPlace) {
+TEST_F(ModelCompile, ErrorsReachTheBuildListWithTheirPlace) {
   struct Case { const char *src; std::vector<Expected> msgs; };
   const std::vector<Case> cases = {
       {"model M\n declarations\n  x: integer\n end-declarations\n x := \n y := 3\nend-model\n",
@@ -223,7 +223,7 @@ TEST_F(CompileFixture, ErrorsReachTheBuildListWithTheirPlace) {
   }
 }
 
-TEST_F(CompileFixture, MoreThanFiveHundredMessagesAreCapped) {
+TEST_F(ModelCompile, MoreThanFiveHundredMessagesAreCapped) {
   std::string src = "model M\n";
   for (int i = 0; i < 600; ++i) src += " writeln(zz" + std::to_string(i) + ")\n";
   use("many.vrl", src + "end-model\n");
@@ -254,7 +254,7 @@ TEST_F(CompileFixture, MoreThanFiveHundredMessagesAreCapped) {
   EXPECT_EQ(list.records()[500].kind, 0);
 }
 
-TEST_F(CompileFixture, FailedOrCancelledCompileKeepsTheOldCompiledModel) {
+TEST_F(ModelCompile, FailedOrCancelledCompileKeepsTheOldCompiledModel) {
   use("keep.vrl", "model Keep\n declarations\n  n: integer\n end-declarations\n n := 7\n writeln(n)\nend-model\n");
   ASSERT_EQ(compiler->compileActiveModel(model), CompileResult::Ok);
   const std::string bim = tmp.path("keep.bim");
@@ -284,7 +284,7 @@ TEST_F(CompileFixture, FailedOrCancelledCompileKeepsTheOldCompiledModel) {
   EXPECT_EQ(tmp.files().size(), 2u);
 }
 
-TEST_F(CompileFixture, ModelInformationThatCannotBeReadFailsTheCompile) {
+TEST_F(ModelCompile, ModelInformationThatCannotBeReadFailsTheCompile) {
   use("info.vrl", "model Info\n writeln(1)\nend-model\n");
   host->infoAnswer = false;
   EXPECT_EQ(compiler->compileActiveModel(model), CompileResult::NoInformation);
@@ -297,7 +297,7 @@ TEST_F(CompileFixture, ModelInformationThatCannotBeReadFailsTheCompile) {
   EXPECT_TRUE(exists(tmp.path("info.bim"))); /* the compile itself succeeded */
 }
 
-TEST_F(CompileFixture, CompileIntoAFolderThatCannotBeWrittenSaysSo) {
+TEST_F(ModelCompile, CompileIntoAFolderThatCannotBeWrittenSaysSo) {
   if (geteuid() == 0) {
     /* root writes anywhere: a missing folder stands in for a read-only one */
     use("x.vrl", "model M\nend-model\n");

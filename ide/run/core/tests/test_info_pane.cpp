@@ -70,13 +70,13 @@ TEST(InfoPaneLayoutTest, ControlsOfEachTab) {
   EXPECT_EQ(l.watchColumn1, 743 * 3 / 4 - 15);
 }
 
-struct PaneFixture : ::testing::Test {
+struct InfoPaneLists : ::testing::Test {
   RecordingInfoPane window;
   InfoPane pane{window};
   RecordingView view{"/m/a.vrl", "l1\nl2\nl3\nl4\nl5\n"};
 };
 
-TEST_F(PaneFixture, BuildMessagesAreCleanedAndSelected) {
+TEST_F(InfoPaneLists, BuildMessagesAreCleanedAndSelected) {
   pane.writeBuildMessage("a\tb");
   pane.addBuildMessage(std::string("x\ay\nz\rw"));
   EXPECT_EQ(window.lines, (std::vector<std::string>{"a      b", "x y z w"}));
@@ -92,7 +92,7 @@ TEST_F(PaneFixture, BuildMessagesAreCleanedAndSelected) {
   EXPECT_TRUE(window.lines.empty());
 }
 
-TEST_F(PaneFixture, CompilerMessagesJumpToTheFirstPlace) {
+TEST_F(InfoPaneLists, CompilerMessagesJumpToTheFirstPlace) {
   window.view = &view;
   std::vector<CompilerMessage> recs = {msg('E', 200, 3, 7, "/m/a.vrl", "Unknown identifier `q'."),
                                        msg('M', 0, 0, 0, "", "a plain line"),
@@ -124,7 +124,7 @@ TEST_F(PaneFixture, CompilerMessagesJumpToTheFirstPlace) {
   EXPECT_TRUE(window.events.empty());
 }
 
-TEST_F(PaneFixture, TheClosingRecordDoesNotJump) {
+TEST_F(InfoPaneLists, TheClosingRecordDoesNotJump) {
   window.view = &view;
   pane.showCompilerMessages({msg(0, 0, 0, 0, "", "Too many errors. Stopped.", false)}, "/m/a.vrl");
   EXPECT_TRUE(view.calls.empty());
@@ -132,7 +132,7 @@ TEST_F(PaneFixture, TheClosingRecordDoesNotJump) {
   EXPECT_EQ(window.lines.size(), 1u);
 }
 
-TEST_F(PaneFixture, SearchResults) {
+TEST_F(InfoPaneLists, SearchResults) {
   window.view = &view;
   std::vector<int> found = {0, 3};
   pane.selectSearchLine(1, found, "/m/a.vrl", "/m/a.vrl");
@@ -155,7 +155,7 @@ TEST_F(PaneFixture, SearchResults) {
   EXPECT_EQ(std::count(window.events.begin(), window.events.end(), "tab 1"), 1);
 }
 
-TEST_F(PaneFixture, CopyToClipboard) {
+TEST_F(InfoPaneLists, CopyToClipboard) {
   pane.writeBuildMessage("first");
   pane.writeBuildMessage("second");
   std::string t = pane.copyBuildList("QEN 1.0", "Runtime 2.0", "Optimizer 3.0");
