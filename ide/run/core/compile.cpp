@@ -225,7 +225,10 @@ TemporaryTarget::TemporaryTarget(const std::string &target) : target_(target) {
   std::vector<char> buf(name.begin(), name.end());
   buf.push_back('\0');
   int fd = mkstemp(buf.data());
-  if (fd < 0) return;
+  if (fd < 0) {
+    error_ = errno;
+    return;
+  }
   struct stat old;
   mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~currentUmask());
   fchmod(fd, mode);
@@ -239,7 +242,10 @@ TemporaryTarget::~TemporaryTarget() {
 
 bool TemporaryTarget::commit() {
   if (path_.empty()) return false;
-  if (std::rename(path_.c_str(), target_.c_str()) != 0) return false;
+  if (std::rename(path_.c_str(), target_.c_str()) != 0) {
+    error_ = errno;
+    return false;
+  }
   committed_ = true;
   return true;
 }
@@ -322,7 +328,7 @@ CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
   TemporaryTarget tmp(target);
   if (!tmp.ok()) {
     host_.writeBuildMessage("Cannot write the compiled model beside " + source + ": " +
-                            std::strerror(errno));
+                            std::strerror(tmp.error()));
     setFailed(true);
     setIdle(true);
     return CompileResult::CannotWrite;
@@ -346,7 +352,7 @@ CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
   if (result == CompileResult::Ok) {
     if (!tmp.commit()) {
       host_.writeBuildMessage("Cannot replace the compiled model " + target + ": " +
-                              std::strerror(errno));
+                              std::strerror(tmp.error()));
       setFailed(true);
       result = CompileResult::CannotWrite;
     }

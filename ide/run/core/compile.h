@@ -204,6 +204,7 @@ public:
   TemporaryTarget(const TemporaryTarget &) = delete;
   TemporaryTarget &operator=(const TemporaryTarget &) = delete;
   bool ok() const { return !path_.empty(); }
+  int error() const { return error_; } /* errno of the failed creation or renaming */
   const std::string &path() const { return path_; }
   /* renames the temporary file over the target; false (errno set) on failure */
   bool commit();
@@ -211,6 +212,7 @@ public:
 private:
   std::string target_, path_;
   bool committed_ = false;
+  int error_ = 0;
 };
 
 /* The editor analysis's information compile of an editor text (from

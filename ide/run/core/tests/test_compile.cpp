@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <random>
 #include <regex>
@@ -303,6 +305,7 @@ TEST_F(ModelCompile, CompileIntoAFolderThatCannotBeWrittenSaysSo) {
     use("x.vrl", "model M\nend-model\n");
     CompileResult r = compiler->compileModel(tmp.path("missing/x.vrl"));
     EXPECT_EQ(r, CompileResult::CannotWrite);
+    EXPECT_NE(window.lines.back().find(std::strerror(ENOENT)), std::string::npos) << window.lines.back();
   } else {
     use("x.vrl", "model M\nend-model\n");
     chmod(tmp.dir.c_str(), 0500);
