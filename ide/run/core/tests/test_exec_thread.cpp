@@ -160,7 +160,6 @@ protected:
     ASSERT_NE(m, nullptr);
     rc.model = m;
     rc.modelBase = base;
-    rc.runModelName = base;
     rc.compileFailed = false;
   }
   void start() { exec.reset(new ExecThread(rc, options, sink)); }
