@@ -78,6 +78,10 @@ struct RunContext {
   std::atomic<bool> exit{false}, firstMipSolution{true}, captureOutput{false};
   std::atomic<int> outputStyle{0};   /* style of the model output being written */
   std::atomic<int64_t> runStartTick{0}; /* monotonic milliseconds at the run's start */
+  /* when an editor view last lost the focus (or help was asked for in the
+     frame) and when the run pane's output was last clicked: the commands that
+     act on the word under the caret use the later of the two */
+  std::atomic<int64_t> editTime{0}, runTime{0};
   /* 1-based number of the solution chosen in the solution views; its address
      is handed to the optimizer module for the whole run */
   int32_t selectedSolution = 1;
