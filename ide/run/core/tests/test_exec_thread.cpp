@@ -465,3 +465,22 @@ TEST_F(ExecThreadTest, AWorkerThatDoesNotStopIsLeftToFinishAndTheIdeSaysSo) {
   EXPECT_EQ(lrc.model.load(), nullptr);
   EXPECT_EQ(sink.ev(), std::vector<std::string>{"started"});
 }
+
+TEST_F(ExecThreadTest, APausedSearchWaitsUntilItIsContinued) {
+  load("split", kSplit);
+  start();
+  ASSERT_TRUE(exec->run());
+  ASSERT_TRUE(RecordingSink::poll([&] { return exec->hasCurrentProblem(); }));
+  std::this_thread::sleep_for(milliseconds(300));
+  exec->pause();
+  std::this_thread::sleep_for(milliseconds(300));
+  /* the search is held in its log: even an interrupted search does not return */
+  exec->stop(StopKind::AcceptSolution);
+  std::this_thread::sleep_for(milliseconds(1000));
+  EXPECT_TRUE(rc.executing);
+  EXPECT_EQ(sink.out(), "solving\n");
+  exec->resume();
+  ASSERT_TRUE(exec->waitIdle(30000));
+  EXPECT_NE(sink.out().find(" status 4\n"), std::string::npos) << sink.out();
+  EXPECT_EQ(sink.ev().back(), "ended 0");
+}
