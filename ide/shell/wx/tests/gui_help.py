@@ -71,9 +71,9 @@ def body(exe, source, artifacts, started):
     sh("xdotool", "mousemove", "--sync", str(kx + kw // 2), str(ky + kh // 2))
     sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
     q.wait("the keyword %r selected" % word, lambda s: s["seltext"] == word)
-    q.key("F1")
-    s = q.wait("the documentation at %r" % word, lambda s: s["help"].startswith("documentation.htb 1 ")
-               and s["help"].endswith("words.html#" + word.lower()))
+    s = q.press_until(FRAME, "F1", "the documentation at %r" % word,
+                      lambda s: s["help"].startswith("documentation.htb 1 ")
+                      and s["help"].endswith("words.html#" + word.lower()), small=False)
     time.sleep(0.5)
     q.shot("documentation-f1")
 
