@@ -272,21 +272,23 @@ TEST(HelpBooks, ContentsAndIndexNamePagesThatExist) {
   }
 }
 
-// The books the build made hold exactly the sources of their folders.
+// The books the build made hold exactly the sources of their folders (read
+// back with the archive tool of the build's own CMake).
 TEST(HelpBooks, BuiltBooksHoldTheirSources) {
   for (const char *book : kBooks) {
     std::string htb = kBinary + "/docs/" + book + ".htb";
     ASSERT_TRUE(exists(htb)) << htb;
+    char t[] = "/tmp/qen_htb_XXXXXX";
+    std::string out = mkdtemp(t);
     int st = -1;
-    std::string listing = run("unzip -Z1 '" + htb + "'", &st);
-    ASSERT_EQ(st, 0) << listing;
-    std::vector<std::string> got = entries(listing);
-    std::set<std::string> in(got.begin(), got.end());
+    std::string log = run("cd '" + out + "' && cmake -E tar xf '" + htb + "'", &st);
+    ASSERT_EQ(st, 0) << log;
     std::string dir = kHelpSrc + "/" + book;
-    std::vector<std::string> src = entries(run("cd '" + dir + "' && ls"));
-    EXPECT_EQ(in, std::set<std::string>(src.begin(), src.end())) << book;
-    for (const std::string &f : src)
-      EXPECT_EQ(run("unzip -p '" + htb + "' '" + f + "'"), readFile(dir + "/" + f)) << book << "/" << f;
+    std::vector<std::string> got = entries(run("cd '" + out + "' && ls -A"));
+    std::vector<std::string> src = entries(run("cd '" + dir + "' && ls -A"));
+    EXPECT_EQ(got, src) << book;
+    for (const std::string &f : src) EXPECT_EQ(readFile(out + "/" + f), readFile(dir + "/" + f)) << book << "/" << f;
+    EXPECT_EQ(system(("rm -rf '" + out + "'").c_str()), 0);
   }
 }
 
