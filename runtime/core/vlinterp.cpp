@@ -1457,12 +1457,29 @@ op_cmpd:
 op_builtin: {
     int n = PARAM();
     if (n != 18 && n != 16) {
-        /* any other built-in as the general step calls it, without its
-         * decoding: a built-in takes no cells the step would check */
+        /* any other built-in as the general step calls it (op_builtin),
+         * without its decoding: a built-in takes no cells the step would
+         * check. What follows a call that went well, with no stop asked
+         * and no temporaries due, is done here; the rest as op_builtin
+         * does it. */
+        if (n >= VL_NBUILTINS || !vlbuiltins[n])
+            goto op_slow;
         R->ip = ip;
         R->cur = ip;
         ctx->top = top;
-        st = op_builtin(R, n);
+        uint32_t was = ctx->flags & VLCTX_CODECALL;
+        ctx->flags |= VLCTX_CODECALL;
+        int got = vlbuiltins[n](ctx);
+        ctx->flags = (ctx->flags & ~VLCTX_CODECALL) | was;
+        if (__builtin_expect(got == 0 && ctx->top >= ctx->base && !stop_requested(m) &&
+                                 !(R->toplevel && vltemps_due(m)),
+                             1)) {
+            RELOAD();
+            NEXT();
+        }
+        st = call_status(R, after_call(R, got));
+        if (!st && R->toplevel && vltemps_due(R->model))
+            vltemps_collect(R->ctx);
         RELOAD();
         if (st)
             return st;
