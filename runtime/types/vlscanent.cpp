@@ -254,9 +254,11 @@ static int visit_array(const scanreq *r, int i, vlarray *a, const char *ident)
     int more = !TRNMgetfirstarrtruentry(a, t);
     /* a dense block is read in tuple order, off being the slot of t */
     const void *block = more && dense_objects(a) ? a->root : nullptr;
+    const vlarrreadfct rget = a->rget;
+    const uint32_t type = a->type;
     uint32_t off = 0;
     while (more && !stop) {
-        if (block && (a->root != block || !dense_objects(a)))
+        if (block && (a->root != block || a->rget != rget || a->type != type))
             block = nullptr; /* a handler changed the array: searched from t on */
         void *obj = nullptr;
         if (block)
@@ -265,7 +267,8 @@ static int visit_array(const scanreq *r, int i, vlarray *a, const char *ident)
             obj = nullptr;
         if (obj) {
             name_cell(&b, r->ctx, a, t, any ? named : nullptr, at);
-            memcpy(named, t, (size_t)a->ndim * sizeof(int32_t));
+            for (int k = 0; k < a->ndim; k++)
+                named[k] = t[k];
             any = 1;
             stop = visit(r, i, obj, b.text);
         }
