@@ -21,6 +21,8 @@
 
 namespace qen {
 
+static const int kStopRequestEvent = 128, kInterruptEvent = 15;
+
 /* ---- Options ---- */
 
 const char *const DebugOptions::kValueName = "DebugOptionsData";
@@ -188,9 +190,11 @@ static std::string shortName(const std::string &path) {
 }
 
 int Debugger::onEvent(int event, int lndx) {
-  /* A stop request while the model runs (the Stop command) ends the run: it
-     must not turn into a stop that waits for the user. */
-  if (event == 15) return ActionStop;
+  /* A stop request while the model runs (the Stop command, closing the IDE)
+     reaches the callback as event 128 (at a statement) or 15 (inside a
+     module): it ends the run instead of turning into a stop that waits for
+     the user, who asked for the end. */
+  if (event == kStopRequestEvent || event == kInterruptEvent) return ActionStop;
   int line = 0;
   const char *cfile = nullptr;
   if (TRNMdbg_getlocation(model_, lndx, &line, &cfile) != 0 || line == 0 || !cfile || !*cfile)

@@ -163,23 +163,28 @@ TEST_F(ProfilerTest, StopDuringTheRunEndsIt) {
                   "  k += 1\n"
                   "until k < 0\n"
                   "end-model\n");
-  Profiler p(rc, &sink, gui.sender());
-  std::atomic<bool> done{false};
-  int status = -1, exitcode = -1;
-  rc.profiling = true;
-  std::thread t([&] {
-    status = p.run(model, &exitcode, "");
-    done = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(done);
-  p.stopRequested();
-  EXPECT_TRUE(gui.serveUntil([&] { return done.load(); }));
-  t.join();
-  EXPECT_NE(status, 0);
-  /* the table of what ran is still written */
-  ASSERT_FALSE(p.lastTable().empty());
-  EXPECT_GT(p.lastTable().front().count, 1u);
+  /* the Stop command's action, and the runtime's stop request */
+  for (int how = 0; how < 2; ++how) {
+    SCOPED_TRACE(how ? "stop request" : "stop action");
+    Profiler p(rc, &sink, gui.sender());
+    std::atomic<bool> done{false};
+    int status = -1, exitcode = -1;
+    rc.profiling = true;
+    std::thread t([&] {
+      status = p.run(model, &exitcode, "");
+      done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(done);
+    if (how == 0) p.stopRequested();
+    else TRNMstoprunmod(model);
+    EXPECT_TRUE(gui.serveUntil([&] { return done.load(); }, 5000));
+    t.join();
+    EXPECT_NE(status, 0);
+    /* the table of what ran is still written */
+    ASSERT_FALSE(p.lastTable().empty());
+    EXPECT_GT(p.lastTable().front().count, 1u);
+  }
 }
 
 TEST_F(ProfilerTest, AModelWithoutStatements) {
