@@ -276,6 +276,32 @@ int Debugger::onEvent(int event, int lndx) {
   return rc_.debugAction;
 }
 
+std::vector<SourceFileEntry> sourceFileTable(TRNMmodel *model) {
+  std::vector<SourceFileEntry> table;
+  int nfiles = 0;
+  TRNMdbg_getlndx(model, nullptr, nullptr, &nfiles, nullptr);
+  if (!model || nfiles <= 0) return table;
+  std::vector<const char *> names(static_cast<size_t>(nfiles), nullptr);
+  TRNMdbg_getlndx(model, nullptr, nullptr, &nfiles, names.data());
+  for (const char *n : names) {
+    if (!n || !*n) continue;
+    SourceFileEntry e;
+    e.fullName = n;
+    e.shortName = shortName(e.fullName);
+    if (FILE *f = fopen(n, "rb")) {
+      int c, last = '\n';
+      while ((c = getc(f)) != EOF) {
+        if (c == '\n') e.lines++;
+        last = c;
+      }
+      if (last != '\n') e.lines++; /* a last line without its line end */
+      fclose(f);
+    }
+    table.push_back(e);
+  }
+  return table;
+}
+
 int Debugger::run(TRNMmodel *model, int *exitcode, const std::string &params) {
   model_ = model;
   {

@@ -96,6 +96,16 @@ struct FileBreakpoints {
   std::map<int, std::string> conditions;
 };
 
+/* One entry of the source-file table of a loaded model: the file as the
+   runtime names it, its name without folder and its number of lines on disk
+   (0 when it cannot be read). The run pane finds files named in trace lines
+   here; the window layer adds the editor of each open file. */
+struct SourceFileEntry {
+  std::string fullName, shortName;
+  int lines = 0;
+};
+std::vector<SourceFileEntry> sourceFileTable(TRNMmodel *model);
+
 class Debugger : public RunHooks {
 public:
   using Send = std::function<void(const std::function<void()> &)>;

@@ -423,6 +423,31 @@ TEST_F(DebuggerTest, WatchesPrintedAtEachStopWhenAsked) {
                          std::string(31, ' ') + "just before line:" + std::string(32, ' ')}));
 }
 
+TEST_F(DebuggerTest, SourceFileTableOfTheModel) {
+  std::vector<SourceFileEntry> t = sourceFileTable(model);
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_EQ(t[0].fullName, path);
+  EXPECT_EQ(t[0].shortName, "fact.vrl");
+  EXPECT_EQ(t[0].lines, 22);
+  EXPECT_TRUE(sourceFileTable(nullptr).empty());
+}
+
+TEST_F(ModelFixture, SourceFileTableWithAnInclude) {
+  std::ofstream(dir + "/part.vrl") << "writeln(\"part\")\nwriteln(2)";
+  load("main", "model main\ninclude \"" + dir + "/part.vrl\"\nend-model\n");
+  std::vector<SourceFileEntry> t = sourceFileTable(model);
+  std::map<std::string, int> lines;
+  for (auto &e : t) lines[e.shortName] = e.lines;
+  EXPECT_EQ(lines["main.vrl"], 3);
+  EXPECT_EQ(lines["part.vrl"], 2); /* the last line has no line end */
+  /* a file that can no longer be read keeps its entry with 0 lines */
+  unlink((dir + "/part.vrl").c_str());
+  lines.clear();
+  for (auto &e : sourceFileTable(model)) lines[e.shortName] = e.lines;
+  EXPECT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines["part.vrl"], 0);
+}
+
 TEST(DebugOptionsTest, SerialisedAsSevenWordsWithDefaults) {
   DebugOptions o;
   std::vector<unsigned char> b = o.serialize();
