@@ -195,6 +195,9 @@ int Debugger::onEvent(int event, int lndx) {
      module): it ends the run instead of turning into a stop that waits for
      the user, who asked for the end. */
   if (event == kStopRequestEvent || event == kInterruptEvent) return ActionStop;
+  /* at a statement with a breakpoint the request comes as that breakpoint's
+     event (and is forgotten after the answer) */
+  if (!TRNMisrunmod(model_)) return ActionStop;
   int line = 0;
   const char *cfile = nullptr;
   if (TRNMdbg_getlocation(model_, lndx, &line, &cfile) != 0 || line == 0 || !cfile || !*cfile)
