@@ -388,7 +388,7 @@ TEST_F(DebuggerTest, TraceLinesFollowTheOptions) {
   for (const Case &c : cases) {
     DebugOptions o;
     for (auto &w : c.words) o.words[w.first] = w.second;
-    dbg->options() = o;
+    dbg->setOptions(o);
     editor.marks.assign(editor.text.size(), 0);
     editor.breakAt(17);
     editor.breakAt(21);
@@ -410,7 +410,9 @@ TEST_F(DebuggerTest, TraceLinesFollowTheOptions) {
 }
 
 TEST_F(DebuggerTest, WatchesPrintedAtEachStopWhenAsked) {
-  dbg->options().words[DebugOptions::OutputWatches] = 1;
+  DebugOptions o;
+  o.words[DebugOptions::OutputWatches] = 1;
+  dbg->setOptions(o);
   editor.breakAt(9);
   start();
   ASSERT_TRUE(nextStop());
