@@ -450,6 +450,68 @@ TEST_F(ModelFixture, SourceFileTableWithAnInclude) {
   EXPECT_EQ(lines["part.vrl"], 0);
 }
 
+/* The frame with several editors: a file the transfer asks to open gets an
+   editor that restores its breakpoints from its debugger file. */
+class OpeningSink : public RecordingDebugSink {
+public:
+  using RecordingDebugSink::RecordingDebugSink;
+  std::map<std::string, std::unique_ptr<FakeEditor>> others;
+  std::vector<OpenDocumentEntry> openDocuments() override {
+    std::vector<OpenDocumentEntry> d = RecordingDebugSink::openDocuments();
+    for (auto &o : others) d.push_back({o.first, o.first.substr(o.first.find_last_of('/') + 1)});
+    return d;
+  }
+  BreakpointLines *breakpointLines(const OpenDocumentEntry &d) override {
+    auto i = others.find(d.path);
+    return i != others.end() ? i->second.get() : RecordingDebugSink::breakpointLines(d);
+  }
+  void openDocument(const std::string &p) override {
+    RecordingDebugSink::openDocument(p);
+    std::unique_ptr<FakeEditor> e(new FakeEditor(slurp(p)));
+    DebugFileData d;
+    d.modelPath = p;
+    if (d.loadFromFile()) restoreBreakpoints(*e, d);
+    others[p] = std::move(e);
+  }
+};
+
+TEST_F(ModelFixture, ABreakpointInAnIncludedFileThatIsNotOpen) {
+  std::string part = dir + "/part.vrl";
+  std::ofstream(part) << "writeln(\"in part\")\nwriteln(\"again\")\n";
+  /* its breakpoints, kept from an earlier session: the second line */
+  DebugFileData kept;
+  kept.modelPath = part;
+  kept.lines = {1};
+  kept.conditions = {""};
+  ASSERT_EQ(kept.saveToFile(), 1);
+  const std::string src = "model main\ninclude \"" + part + "\"\nwriteln(\"end\")\nend-model\n";
+  load("main", src);
+  RunContext rc;
+  FakeEditor mainEditor(src);
+  OpeningSink sink(rc, &model);
+  sink.path = path;
+  sink.editor = &mainEditor;
+  GuiQueue gui;
+  Debugger dbg(rc, &sink, gui.sender());
+  ASSERT_FALSE(dbg.startContinue());
+  std::atomic<bool> finished{false};
+  int status = -1, exitcode = -1;
+  std::thread t([&] {
+    status = dbg.run(model, &exitcode, "");
+    finished = true;
+  });
+  /* the transfer before the run opened the file; the stop is on its line 2 */
+  ASSERT_TRUE(gui.serveUntil([&] { return finished || !sink.stops.empty(); }));
+  EXPECT_EQ(sink.opened.size() >= 1 ? sink.opened[0] : "", part);
+  ASSERT_EQ(sink.stops, std::vector<int>{2});
+  EXPECT_EQ(sink.breaks.back().second, part);
+  EXPECT_TRUE(dbg.startContinue());
+  ASSERT_TRUE(gui.serveUntil([&] { return finished.load(); }));
+  t.join();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(output(), "in part\nagain\nend\n");
+}
+
 TEST(DebugOptionsTest, SerialisedAsSevenWordsWithDefaults) {
   DebugOptions o;
   std::vector<unsigned char> b = o.serialize();
