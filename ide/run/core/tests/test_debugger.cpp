@@ -299,12 +299,30 @@ TEST_F(DebuggerTest, StepOverACallStaysInTheFrame) {
   ASSERT_TRUE(nextStop());
   EXPECT_EQ(sink->stops.back(), 8);
   EXPECT_EQ(value("n"), "4");
-  /* without breakpoints in the way, step over from the outermost call's last
-     statement leaves for the caller's next statement */
+  /* without breakpoints in the way: over the statement that holds the
+     recursive call; no statement of the frame is left, so the next stop is
+     the caller's next statement after the whole recursion returned */
   editor.marks.assign(editor.text.size(), 0);
+  ASSERT_TRUE(dbg->stepOver());
+  ASSERT_TRUE(nextStop());
+  EXPECT_EQ(sink->stops.back(), 11);
+  EXPECT_EQ(value("n"), "4");
+  ASSERT_TRUE(dbg->stepOver());
+  ASSERT_TRUE(nextStop());
+  EXPECT_EQ(sink->stops.back(), 18);
+  EXPECT_EQ(value("total"), "120");
+  /* then each iteration's body */
+  Stops seen;
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_TRUE(dbg->stepOver());
+    ASSERT_TRUE(nextStop());
+    seen.push_back({sink->stops.back(), value("total")});
+  }
+  EXPECT_EQ(seen, (Stops{{19, "120"}, {19, "121"}}));
   ASSERT_TRUE(dbg->startContinue());
   finish();
   EXPECT_EQ(status, 0);
+  EXPECT_EQ(output(), "total=126\n");
 }
 
 TEST_F(DebuggerTest, StepIntoOnAnIdleIdeStopsAtTheFirstStatement) {
