@@ -81,7 +81,7 @@ TEST_F(ProfilerTest, CountsEqualTheStatementsExecuted) {
   EXPECT_FALSE(rc.profiling);
   EXPECT_EQ(output(), "500470\n"); /* 500500 - 70 + 10 * 2 + 20 */
 
-  /* head, then one row per statement, in the Part's styles */
+  /* head, then one row per statement, each in its output style */
   ASSERT_GE(sink.lines.size(), kHead.size());
   for (size_t i = 0; i < kHead.size(); ++i) {
     EXPECT_EQ(sink.lines[i].first, kHead[i]);
