@@ -187,6 +187,15 @@ TEST_F(ProfilerTest, StopDuringTheRunEndsIt) {
   }
 }
 
+TEST_F(ProfilerTest, WithoutDebugInformationNothingIsCounted) {
+  load("loops", kLoops, "");
+  Profiler p(rc, &sink, gui.sender());
+  ASSERT_EQ(profile(p), 0);
+  EXPECT_EQ(output(), "500470\n");
+  ASSERT_FALSE(p.lastTable().empty()); /* the line table is there */
+  for (auto &r : p.lastTable()) EXPECT_EQ(r.count, 0u) << "line " << r.line;
+}
+
 TEST_F(ProfilerTest, AModelWithoutStatements) {
   load("empty", "model empty\nend-model\n");
   Profiler p(rc, &sink, gui.sender());
