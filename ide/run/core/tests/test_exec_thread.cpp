@@ -535,3 +535,20 @@ TEST_F(ExecThreadTest, AnExceptionInARunIsReportedAndTheModelDropped) {
   exec.reset();
   EXPECT_EQ(TRNMunloadmod(m), 0);
 }
+
+TEST_F(ExecThreadTest, TheFramesStopEndsAModelWaitingForInput) {
+  load("ask", kAsk);
+  start();
+  ASSERT_TRUE(exec->run());
+  ASSERT_TRUE(sink.waitFor([&] { return sink.inputWanted >= 1; }));
+  /* what the frame's stop command does through RunControl */
+  RunControl *control = exec.get();
+  EXPECT_FALSE(control->hasCurrentProblem());
+  control->stopModel();
+  rc.putConsoleInput("11\n");
+  plat_event_set(&rc.consoleInputEvent);
+  ASSERT_TRUE(exec->waitIdle(30000));
+  EXPECT_EQ(sink.out().find("got"), std::string::npos) << sink.out();
+  EXPECT_NE(sink.ev().back(), "ended 0");
+  EXPECT_TRUE(sink.hasOther("QEN: Execution interrupted", 3));
+}
