@@ -229,10 +229,9 @@ size_t ConsoleReader::read(char *buf, size_t size, RunContext &rc, const std::fu
   if (pos_ >= rest_.size()) {
     rest_.clear();
     pos_ = 0;
-    if (!rc.consoleInputReady()) {
+    /* an event left set from before is no line: wait again */
+    while (!rc.consoleInputReady())
       if (!wait || !wait()) return 0;
-      if (!rc.consoleInputReady()) return 0;
-    }
     rest_ = rc.takeConsoleInput();
     rest_ += '\n';
   }

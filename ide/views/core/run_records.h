@@ -1,6 +1,6 @@
 /*
 ** Small records and computations that the shell, run control and the result
-** views share: one compiler message, one matrix row of a run snapshot, a
+** views share: one matrix row of a run snapshot, a
 ** breakpoint condition, the end of an overhead-timing scope, the relative
 ** gap of two objective values, the fraction of a dragged scroll bar and the
 ** splitting of a text at a separator.
@@ -14,18 +14,8 @@
 
 namespace qen {
 
-/* One message of the compiler or the loader. */
-struct CompilerMessage {
-  int kind = 0, number = 0, line = 0, column = 0;
-  unsigned char flag = 0;
-  std::string text, file;
-  /* "Too many errors. Stopped." carries no position, kind, number or flag */
-  static CompilerMessage tooManyErrors() {
-    CompilerMessage m;
-    m.text = "Too many errors. Stopped.";
-    return m;
-  }
-};
+/* The record of one compiler message is CompilerMessage of run control
+   (ide/run/core/compile.h), which parses the compiler's lines. */
 
 /* One row of a run's matrix snapshot; values above 1e29 are not yet known. */
 struct RowInfo {

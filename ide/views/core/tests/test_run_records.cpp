@@ -34,9 +34,6 @@ TEST(RunRecords, NewRecordsAndScopes) {
   EXPECT_EQ(r.dual, 1e30);
   EXPECT_EQ(r.nonzeros, 0);
   EXPECT_TRUE(r.name.empty() && r.display.empty());
-  CompilerMessage m = CompilerMessage::tooManyErrors();
-  EXPECT_EQ(m.kind + m.number + m.line + m.column + m.flag, 0);
-  EXPECT_EQ(m.text, "Too many errors. Stopped.");
   BreakpointCondition c{"x > 3", '>'};
   BreakpointCondition d = c;
   EXPECT_EQ(d.text, "x > 3");
