@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "control_text.h"
 #include "run_context.h"
 #include "run_options.h"
 #include "run_params.h"
@@ -30,15 +31,13 @@ namespace qen {
 /* What the worker reports. Every call comes from the execution thread (or a
    stream callback of the running model, on that thread); the window layer
    hands each one to the GUI thread and returns when it was handled. */
-class RunOutputSink {
+class RunOutputSink : public ControlReportSink {
 public:
-  virtual ~RunOutputSink() = default;
-  /* text of the model's streams and of the thread, with its output style
-     (0 model output, 1 error stream and captured text, 3 interruption,
-     10 control reports) */
-  virtual void outputText(const std::string &text, int style) = 0;
-  /* a status-bar line (also the build list where the frame shows it) */
-  virtual void statusMessage(const std::string &text) = 0;
+  /* ControlReportSink::outputText: text of the model's streams and of the
+     thread, with its output style (0 model output, 1 error stream and
+     captured text, 3 interruption, 10 control reports);
+     ControlReportSink::statusMessage: a status-bar line (also the build list
+     where the frame shows it) */
   /* a text shown in the run pane itself (the information load failed) */
   virtual void runPaneText(const std::string &text, int style) = 0;
   /* the shared error report: a message box of kind boxKind (BoxKind) */
