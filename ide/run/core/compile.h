@@ -198,6 +198,9 @@ private:
    belong to the run then): returns false with *why set. */
 bool analyseEditorText(const RunContext &rc, const std::string &text,
                        std::vector<std::string> *infoLines, std::string *why);
+/* Whether the editor analysis (its information compile, its compile and
+   load of the editor text) may run now: not while a model executes. */
+bool analysisAllowed(const RunContext &rc, std::string *why);
 extern const char *const kAnalysisRefusedText;
 
 } // namespace qen

@@ -11,6 +11,7 @@
 #define QEN_RUN_INFO_PANE_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compile.h"
