@@ -11,6 +11,7 @@
 #include "editor.h"
 #include "ids.h"
 #include "main_frame.h"
+#include "run/wx/run_driver.h"
 
 namespace qen {
 
@@ -94,6 +95,7 @@ std::string TestProbe::state() {
     if (w != f && w->IsShown()) o << oneLine(w->GetLabel()) << "|";
   o << "\n";
   o << "find=" << (f->findDialogOpen() ? 1 : 0) << "\n";
+  if (RunDriver *run = f->runDriver()) o << run->testState();
   o << "goto=" << (f->gotoDialogOpen() ? 1 : 0) << "\n";
   o << "layout=" << oneLine(toWx(f->layoutText())) << "\n";
   o << "mru=";
