@@ -27,6 +27,7 @@ void highlightLine(EditorCtrl *e, int line, unsigned colour) {
   e->gotoLine(line);
   e->SetCaretLineBackground(wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
   e->SetCaretLineVisible(true);
+  e->SetCaretLineVisibleAlways(true);  /* also while the list keeps the focus */
 }
 unsigned execLineBit() { return MarkExecLine; }
 

@@ -158,7 +158,7 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public RunHo
   Impl(RunDriver *owner, MainFrame *f, RunPaneWindow *p, InfoPaneWindow *i)
       : self(owner), frame(f), pane(p), infoWin(i), queue(owner), out(p), paneCore(rc, *p, out),
         info(*i), compiler(*this), debugger(rc, this, [this](const std::function<void()> &fn) { queue.post(fn, true); }),
-        exec(rc, options, *this), flushTimer(owner, 10) {}
+        exec(rc, options, *this), flushTimer(owner, 10), drainTimer(owner, 11) {}
 
   RunDriver *self;
   MainFrame *frame;
@@ -177,6 +177,7 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public RunHo
   std::unique_ptr<ModelValueEvaluator> evaluator;
   ExecThread exec;
   wxTimer flushTimer;          /* the frame's output timer 10 of a run (200 ms) */
+  wxTimer drainTimer;          /* works the queue should a wake-up call be late */
   std::string activePath;      /* of the compile and the run */
   std::string breakFile;       /* the file shown at the last debugger stop */
   std::vector<std::string> editorsWithMarker;
@@ -430,6 +431,8 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
   };
   pane->onOpenFile = [d](const std::string &p) { d->openFile(p); };
   Bind(wxEVT_TIMER, [d](wxTimerEvent &) { d->out.onTimer(OutputBuffer::kFlushTimer); }, 10);
+  Bind(wxEVT_TIMER, [d](wxTimerEvent &) { d->queue.drain(50); }, 11);
+  d->drainTimer.Start(100);
 
   info->onActiveView = [d]() -> DocumentViewSink * {
     EditorCtrl *e = d->activeEditor();
@@ -557,6 +560,7 @@ void RunDriver::shutdown() {
   d->closing = true;
   d->rc.quitting = true;
   d->flushTimer.Stop();
+  d->drainTimer.Stop();
   // waiting senders go on and nothing is shown any more; then the run is
   // stopped and the thread left
   d->queue.close();
@@ -607,7 +611,12 @@ std::string RunDriver::testState() const {
   o << "\n";
   wxPoint bp = i->buildList()->ClientToScreen(wxPoint(0, 0));
   wxSize bs = i->buildList()->GetClientSize();
-  o << "buildxy=" << bp.x << " " << bp.y << " " << bs.x << " " << bs.y << "\n";
+  // the height of a line of the list: where the first line ends
+  int row = 0;
+  if (i->buildList()->GetCount() > 0)
+    for (int y = 1; y < 80 && !row; ++y)
+      if (i->buildList()->HitTest(wxPoint(5, y)) != 0) row = y;
+  o << "buildxy=" << bp.x << " " << bp.y << " " << bs.x << " " << bs.y << " " << row << "\n";
   o << "watch=";
   for (long k = 0; k < i->watchTable()->GetItemCount(); ++k) {
     wxString id = i->watchTable()->GetItemText(k, 0);

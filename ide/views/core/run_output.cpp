@@ -207,10 +207,9 @@ bool jumpToSource(const JumpTarget &target, const SourceFileTable &files, FrameS
     s.startCol = 0;
     s.endCol = std::max(0, target.column);
   } else {
-    /* the whole line: from its start to the start of the next */
+    /* the whole line, the caret at its end (still on that line) */
     s.startCol = 0;
-    s.endLine = line + 1;
-    s.endCol = 0;
+    s.endCol = static_cast<int>(view->lineText(line).size());
   }
   view->setSelection(s);
   return true;

@@ -181,6 +181,7 @@ TEST(JumpToSource, OpensTheFileAndSelectsTheLine) {
   SourceFileTable files;
   files.add({"/m/Model.vrl", "Model.vrl", 30});
   RecordingView view("/m/Model.vrl", "a\nb\nc\nd\n");
+  ASSERT_EQ(view.lineText(2), "c");
   RecordingFrame frame;
   auto open = [&](const SourceFile &f) -> DocumentViewSink * {
     return f.fullName == "/m/Model.vrl" ? &view : nullptr;
@@ -190,8 +191,8 @@ TEST(JumpToSource, OpensTheFileAndSelectsTheLine) {
   EXPECT_EQ(frame.active, &view);
   EXPECT_EQ(view.sel.startLine, 2);
   EXPECT_EQ(view.sel.startCol, 0);
-  EXPECT_EQ(view.sel.endLine, 3);
-  EXPECT_EQ(view.sel.endCol, 0);
+  EXPECT_EQ(view.sel.endLine, 2);
+  EXPECT_EQ(view.sel.endCol, 1);   /* "c": the caret at the line's end */
   /* the compiler form: from the start of the line to the column */
   ASSERT_TRUE(jumpToSource(parseJumpLine("Vorla: E-100 at (2,5) of `/m/model.vrl': x.", 1), files, frame, open));
   EXPECT_EQ(view.sel.startLine, 1);
