@@ -276,6 +276,7 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public RunHo
     breakFile = file;
     frame->activateView(edit::view(e));
     edit::view(e)->gotoLine(line - 1);
+    edit::view(e)->setFocus();   /* the steps are keys of the editor */
   }
   void markLine(bool set, int line) override {
     EditorCtrl *e = editorOf(breakFile);
@@ -529,7 +530,7 @@ bool RunDriver::updateUi(wxUpdateUIEvent &e) {
   case ids::BuildCompile: case ids::BuildRun: on = source && idle; break;
   case ids::BuildPause:
     on = rc.executing && !rc.inBreak;
-    e.Check(rc.paused);
+    if (e.IsCheckable()) e.Check(rc.paused);
     break;
   case ids::BuildStop: on = rc.executing || rc.inBreak; break;
   case ids::DebugStart: case ids::DebugStepOver: case ids::DebugStepInto:
@@ -545,7 +546,7 @@ bool RunDriver::updateUi(wxUpdateUIEvent &e) {
     }
     BreakpointCommandState s = breakpointCommandState(source, idle, rc.inBreak, caret);
     on = s.enabled;
-    e.Check(s.checked);
+    if (e.IsCheckable()) e.Check(s.checked);
     break;
   }
   default: break;
@@ -627,7 +628,16 @@ std::string RunDriver::testState() const {
   i->watchTable()->GetItemRect(0, wr);
   wxPoint wp = i->watchTable()->ClientToScreen(wr.GetPosition());
   o << "watchxy=" << wp.x << " " << wp.y << " " << wr.width << " " << wr.height << "\n";
-  o << "infotabs=" << i->GetScreenRect().x << " " << i->GetScreenRect().y << "\n";
+  // where the "Debug Watch" tab is: scanned with the notebook's own hit test
+  int tx = -1, ty = -1;
+  for (int y = 2; y < 40 && tx < 0; y += 3)
+    for (int x = 2; x < 800 && tx < 0; x += 3)
+      if (i->HitTest(wxPoint(x, y)) == TabDebugWatch) {
+        tx = x + 12;
+        ty = y + 3;
+      }
+  wxPoint tp = i->ClientToScreen(wxPoint(tx, ty));
+  o << "watchtab=" << (tx < 0 ? -1 : tp.x) << " " << (tx < 0 ? -1 : tp.y) << "\n";
   if (EditorCtrl *e = d->activeEditor()) {
     o << "execline=";
     for (int l = 0; l < edit::lineCount(e); ++l)

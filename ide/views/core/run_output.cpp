@@ -193,8 +193,9 @@ JumpTarget parseJumpLine(const std::string &text, int style) {
 bool jumpToSource(const JumpTarget &target, const SourceFileTable &files, FrameSink &frame,
                   const std::function<DocumentViewSink *(const SourceFile &)> &open) {
   if (target.form == JumpTarget::None || target.line < 1) return false;
-  int at = target.form == JumpTarget::Trace ? files.findByFullName(target.file)
-                                            : files.findByEitherName(target.file);
+  /* the debugger and the profiler name a file as the compiler saw it: by
+     either name, as the error lines */
+  int at = files.findByEitherName(target.file);
   if (at < 0) return false;
   DocumentViewSink *view = open ? open(files.files()[static_cast<size_t>(at)]) : nullptr;
   if (!view) return false;

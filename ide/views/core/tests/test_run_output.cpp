@@ -198,10 +198,12 @@ TEST(JumpToSource, OpensTheFileAndSelectsTheLine) {
   EXPECT_EQ(view.sel.startLine, 1);
   EXPECT_EQ(view.sel.endLine, 1);
   EXPECT_EQ(view.sel.endCol, 5);
-  /* trace lines go by the full name only */
+  /* trace lines by either name too (the debugger prints the short one) */
   EXPECT_TRUE(jumpToSource(parseJumpLine("LINE:    4(/M/MODEL.vrl): x", 16), files, frame, open));
   EXPECT_EQ(view.sel.startLine, 3);
-  EXPECT_FALSE(jumpToSource(parseJumpLine("LINE:    4(Model.vrl): x", 16), files, frame, open));
+  EXPECT_TRUE(jumpToSource(parseJumpLine("LINE:    2(Model.vrl): x", 17), files, frame, open));
+  EXPECT_EQ(view.sel.startLine, 1);
+  EXPECT_FALSE(jumpToSource(parseJumpLine("LINE:    2(odel.vrl): x", 16), files, frame, open));
   /* a file missing from the table, or not open, does nothing */
   frame.active = nullptr;
   EXPECT_FALSE(jumpToSource(parseJumpLine("Vorla: Error located at line 3 of `other.vrl'.", 1), files, frame, open));
