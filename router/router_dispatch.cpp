@@ -514,9 +514,13 @@ static void leave(Router *r, pthread_t queue)
     RU(r);
     stopkatimer(r);
     /* The links go with the router: questions still waiting on them fail,
-     * so that the handler (and the queue thread) can end. */
+     * so that the handler (and the queue thread) can end. The queue thread
+     * may drop the last hold on a channel meanwhile: the entries are walked
+     * under the router lock, which that removal takes. */
+    RL(r);
     for (int i = 1; i < r->nwait; i++)
         linkdown(r, r->wait[i]);
+    RU(r);
     RouterMessage stop = {};
     stop.kind = -1;
     queuequery(r, &stop);

@@ -111,8 +111,12 @@ int delchannel(Router *r, RouterChannel *ch)
         return -1;
     }
     *link = ch->next;
+    /* A leaving dispatcher no longer takes commands: the wait entry is
+     * closed here, under the router lock it walks the entries with. */
     if (r->running)
         removewaitentry(r, ch);
+    else
+        closechannel(r, ch);
     TRACE(3, r, "Removing channel %p (%d)\n", (void *)ch, r->nchannels);
     router_lastflush(ch);
     router_releasefds(ch);

@@ -183,7 +183,7 @@ TEST(RemoteLauncher, SettingsOutOfReachAndEachInstanceInItsOwnRestrictedDirector
     for (int k = 1; k <= 2; k++) {
         std::map<std::string, std::string> r = results(readfile(m + "/probe" + std::to_string(k) +
                                                                 ".txt"));
-        ASSERT_FALSE(r.empty()) << k << "\n" << run.err();
+        ASSERT_FALSE(r.empty()) << k << "\n" << run.out() << run.err();
         // The model's own opens: nothing of the server's, the context's
         // directories as the settings give them, its own directory.
         for (const char *refused : {"conf_read", "conf_write", "srv_write", "ro_write"})

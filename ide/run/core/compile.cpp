@@ -225,7 +225,10 @@ TemporaryTarget::TemporaryTarget(const std::string &target) : target_(target) {
   std::vector<char> buf(name.begin(), name.end());
   buf.push_back('\0');
   int fd = mkstemp(buf.data());
-  if (fd < 0) return;
+  if (fd < 0) {
+    error_ = errno;
+    return;
+  }
   struct stat old;
   mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~currentUmask());
   fchmod(fd, mode);
@@ -239,7 +242,10 @@ TemporaryTarget::~TemporaryTarget() {
 
 bool TemporaryTarget::commit() {
   if (path_.empty()) return false;
-  if (std::rename(path_.c_str(), target_.c_str()) != 0) return false;
+  if (std::rename(path_.c_str(), target_.c_str()) != 0) {
+    error_ = errno;
+    return false;
+  }
   committed_ = true;
   return true;
 }
@@ -253,6 +259,21 @@ const char *const ModelCompiler::kComment = "Compiled with Tarnel-QEN";
 
 ModelCompiler::~ModelCompiler() { unloadModel(); }
 
+void ModelCompiler::setIdle(bool v) {
+  idle_ = v;
+  if (rc_) rc_->idle = v;
+}
+
+void ModelCompiler::setFailed(bool v) {
+  compileFailed_ = v;
+  if (rc_) rc_->compileFailed = v;
+}
+
+void ModelCompiler::setLoaded(bool v) {
+  modelLoaded_ = v;
+  if (rc_) rc_->modelLoaded = v;
+}
+
 int ModelCompiler::runCompiler(const char *options, const std::string &source, const char *target,
                                const char *comment, std::vector<std::string> *lines) {
   int rc = 0;
@@ -261,15 +282,15 @@ int ModelCompiler::runCompiler(const char *options, const std::string &source, c
 }
 
 CompileResult ModelCompiler::compileActiveModel(const std::string &modelPath) {
-  idle_ = false;
+  setIdle(false);
   host_.clearViewsForCompile();
   host_.clearBuildList();
-  host_.showBuildTab();
+  if (!rc_ || !rc_->debugging) host_.showBuildTab();
   names_ = ModelNames::of(modelPath);
   if (!names_.isModelSource()) {
     host_.writeBuildMessage(kExtensionMessage);
-    idle_ = true;
-    compileFailed_ = true;
+    setIdle(true);
+    setFailed(true);
     return CompileResult::WrongExtension;
   }
   host_.unloadExecutionModel();
@@ -279,20 +300,26 @@ CompileResult ModelCompiler::compileActiveModel(const std::string &modelPath) {
 CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
   names_ = ModelNames::of(modelPath);
   const std::string source = names_.file, target = names_.compiledFile();
-  idle_ = false;
-  compileFailed_ = false;
+  setIdle(false);
+  setFailed(false);
+  if (rc_) {
+    rc_->resultsAvailable = false;
+    rc_->modelFile = names_.file;
+    rc_->modelBase = names_.base;
+    rc_->modelExt = names_.ext;
+  }
   if (!names_.isModelSource()) {
     host_.writeBuildMessage(kExtensionMessage);
-    idle_ = true;
-    compileFailed_ = true;
-    modelLoaded_ = false;
+    setIdle(true);
+    setFailed(true);
+    setLoaded(false);
     return CompileResult::WrongExtension;
   }
   /* The old compiled model stays until a new one has been made: a cancelled
      save or a failed compile leaves it as it was. */
   if (!host_.saveForCompile()) {
-    idle_ = true;
-    compileFailed_ = false;
+    setIdle(true);
+    setFailed(false);
     return CompileResult::Cancelled;
   }
   messages_.clear();
@@ -301,9 +328,9 @@ CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
   TemporaryTarget tmp(target);
   if (!tmp.ok()) {
     host_.writeBuildMessage("Cannot write the compiled model beside " + source + ": " +
-                            std::strerror(errno));
-    compileFailed_ = true;
-    idle_ = true;
+                            std::strerror(tmp.error()));
+    setFailed(true);
+    setIdle(true);
     return CompileResult::CannotWrite;
   }
   int rc = 1;
@@ -312,9 +339,10 @@ CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
     rc = runCompiler(kCompileOptions, source, tmp.path().c_str(), kComment, &lines);
     for (const std::string &l : lines) messages_.addLine(l);
   } catch (...) {
+    if (!trap_) throw;
     host_.showErrorBox("An unexpected exception occurred in the Vorla compiler.\n"
                        "It is unsafe to continue: please save your work and restart.");
-    compileFailed_ = true;
+    setFailed(true);
     messages_.clear();
     result = CompileResult::CompilerFault;
   }
@@ -324,8 +352,8 @@ CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
   if (result == CompileResult::Ok) {
     if (!tmp.commit()) {
       host_.writeBuildMessage("Cannot replace the compiled model " + target + ": " +
-                              std::strerror(errno));
-      compileFailed_ = true;
+                              std::strerror(tmp.error()));
+      setFailed(true);
       result = CompileResult::CannotWrite;
     }
   }
@@ -334,29 +362,32 @@ CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
     if (!loadModelInformation(modelPath)) {
       host_.runPaneText(kNoInformationText, 2);
       unloadModel();
-      idle_ = true;
-      compileFailed_ = true;
+      if (rc_) rc_->debugging = false;
+      setIdle(true);
+      setFailed(true);
       return CompileResult::NoInformation;
     }
     host_.fillEntityTree(model_);
     try {
       unloadModel();
     } catch (...) {
+      if (!trap_) throw;
       host_.showErrorBox("An error occurred while unloading the previous model.\n"
                          "It is unsafe to continue: please save your work and restart.");
       model_ = nullptr;
       result = CompileResult::UnloadFault;
     }
-    modelLoaded_ = true;
+    setLoaded(true);
   }
   host_.focusActiveDocument();
-  idle_ = true;
+  setIdle(true);
   return result;
 }
 
 bool ModelCompiler::loadModelInformation(const std::string &modelPath) {
   ModelNames n = ModelNames::of(modelPath);
   unloadModel();
+  if (rc_ && !analysisAllowed(*rc_, nullptr)) return false;
   info_.clear();
   IdentifierBlockReader reader(info_);
   std::vector<std::string> lines;
@@ -377,6 +408,22 @@ void ModelCompiler::unloadModel() {
   TRNMunloadmod(model_);
   model_ = nullptr;
   TRNMflushdso();
+}
+
+bool ModelCompiler::loadIntoRunContext() {
+  if (!rc_) return false;
+  if (TRNMmodel *old = rc_->model.exchange(nullptr)) {
+    TRNMunloadmod(old);
+    TRNMflushdso();
+  }
+  std::string file = rc_->modelFile.empty() ? rc_->modelBase + ".vrl" : rc_->modelFile;
+  bool ok = loadModelInformation(file);
+  if (!ok) {
+    unloadModel();
+    return false;
+  }
+  rc_->model = takeModel();
+  return true;
 }
 
 TRNMmodel *ModelCompiler::takeModel() {
@@ -404,9 +451,15 @@ bool analyseEditorText(const RunContext &rc, const std::string &text,
   std::snprintf(name, sizeof name, "mem:0x%lx/%lu",
                 static_cast<unsigned long>(reinterpret_cast<uintptr_t>(text.data())),
                 static_cast<unsigned long>(text.size()));
+  /* Only the block's lines: the compiler's messages ("Vorla: E-...") would
+     otherwise read as identifiers. */
+  bool inBlock = false;
   for (const std::string &l :
-       collectMessages([&] { TRNMcompmod("Sp", name, nullptr, nullptr); }))
-    if (keepInfoLine(l)) infoLines->push_back(l);
+       collectMessages([&] { TRNMcompmod("Sp", name, nullptr, nullptr); })) {
+    if (l == "DICO_START") inBlock = true;
+    else if (l == "DICO_END") inBlock = false;
+    else if (inBlock && keepInfoLine(l)) infoLines->push_back(l);
+  }
   return true;
 }
 

@@ -74,7 +74,9 @@ struct ModelNames {
   static ModelNames of(const std::string &path);
   bool isModelSource() const; /* the extension is ".vrl", without regard to case */
   std::string compiledFile() const { return base + ".bim"; }
-  std::string sourceFile() const { return base + ".vrl"; }
+  /* the source the information compile reads: the file itself when it is
+     a model source (names keep their case here), else base + ".vrl" */
+  std::string sourceFile() const { return isModelSource() ? file : base + ".vrl"; }
 };
 
 /* What the compile asks of the frame, the documents and the execution
@@ -84,7 +86,8 @@ public:
   virtual ~CompileHost() = default;
   /* clears every view that shows results of the previous model */
   virtual void clearViewsForCompile() {}
-  /* the info pane's "Build" list: emptied, one line added, brought forward */
+  /* the info pane's "Build" list: emptied, one line added, brought forward
+     (not while the debugger runs, when a run context tells) */
   virtual void clearBuildList() {}
   virtual void writeBuildMessage(const std::string &line) { (void)line; }
   virtual void showCompilerMessages(const std::vector<CompilerMessage> &records) { (void)records; }
@@ -125,6 +128,14 @@ public:
   static const char *const kNoInformationText;
 
   explicit ModelCompiler(CompileHost &host) : host_(host) {}
+  /* With a run context, every compile also writes its flags there (idle,
+     compileFailed, modelLoaded, resultsAvailable) and the active file's
+     names (modelFile, modelBase, modelExt); the information load refuses
+     while rc->executing is set. */
+  void setRunContext(RunContext *rc) { rc_ = rc; }
+  /* The IDE's special debug mode lets exceptions of the compiler and of
+     the unload pass on (false); otherwise they are trapped with a box. */
+  void setTrapExceptions(bool trap) { trap_ = trap; }
   ~ModelCompiler();
   ModelCompiler(const ModelCompiler &) = delete;
   ModelCompiler &operator=(const ModelCompiler &) = delete;
@@ -145,6 +156,11 @@ public:
   /* Unloads the loaded model (when one is) and releases the modules no
      longer in use. */
   void unloadModel();
+  /* The execution thread's load before a run: loadModelInformation of the
+     run context's model file, the loaded model handed to rc.model (a model
+     still there is unloaded first). False, with rc.model null, when the
+     load or the information failed or a model executes. */
+  bool loadIntoRunContext();
 
   const std::vector<CompilerMessage> &messages() const { return messages_.records(); }
   const IdentifierInfo &identifierInfo() const { return info_; }
@@ -165,12 +181,17 @@ public:
 private:
   int runCompiler(const char *options, const std::string &source, const char *target,
                   const char *comment, std::vector<std::string> *lines);
+  void setIdle(bool v);
+  void setFailed(bool v);
+  void setLoaded(bool v);
 
   CompileHost &host_;
   ModelNames names_;
   CompilerMessageList messages_;
   IdentifierInfo info_;
   TRNMmodel *model_ = nullptr;
+  RunContext *rc_ = nullptr;
+  bool trap_ = true;
   bool idle_ = true, compileFailed_ = false, modelLoaded_ = false;
 };
 
@@ -183,6 +204,7 @@ public:
   TemporaryTarget(const TemporaryTarget &) = delete;
   TemporaryTarget &operator=(const TemporaryTarget &) = delete;
   bool ok() const { return !path_.empty(); }
+  int error() const { return error_; } /* errno of the failed creation or renaming */
   const std::string &path() const { return path_; }
   /* renames the temporary file over the target; false (errno set) on failure */
   bool commit();
@@ -190,10 +212,12 @@ public:
 private:
   std::string target_, path_;
   bool committed_ = false;
+  int error_ = 0;
 };
 
 /* The editor analysis's information compile of an editor text (from
-   memory, "Sp"): the information lines it printed, in order. Refused while
+   memory, "Sp"): the lines of the identifier block it printed, in order
+   (the compiler's messages are no identifiers). Refused while
    a model executes (the process-wide streams and the compiler-message list
    belong to the run then): returns false with *why set. */
 bool analyseEditorText(const RunContext &rc, const std::string &text,

@@ -434,7 +434,7 @@ bool ExecThread::run(RunMode mode) {
   }
   rc.debugging = mode == RunMode::Debug;
   rc.profiling = mode == RunMode::Profile;
-  if (rc.runModelName.empty()) rc.runModelName = rc.modelBase;
+  rc.runModelName = rc.modelBase;   /* the active model's path without extension */
   s_->stopRequested = false;
   s_->addBusy();
   rc.signalRun();

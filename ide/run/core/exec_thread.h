@@ -104,7 +104,8 @@ public:
   void setProjectDir(const std::string &dir);
 
   /* The Run command after a successful compile and load: the model in the
-     run context is run in the given mode. False when the IDE is not idle
+     run context is run in the given mode, under the name modelBase (the
+     active model's path without extension). False when the IDE is not idle
      (nothing is done). */
   bool run(RunMode mode = RunMode::Normal);
   /* Pause and continue: the running model and the optimizer callbacks wait

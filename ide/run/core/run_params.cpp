@@ -39,6 +39,17 @@ bool parseAddress(const std::string &text, uintptr_t *value) {
   return true;
 }
 
+bool parseProblemParameter(const std::string &value, uintptr_t *problem) {
+  size_t b = value.find_first_not_of(' ');
+  if (b == std::string::npos) return false;
+  size_t e = value.find(' ', b);
+  uintptr_t v = 0;
+  if (!parseAddress(value.substr(b, e == std::string::npos ? std::string::npos : e - b), &v) || !v)
+    return false;
+  if (problem) *problem = v;
+  return true;
+}
+
 std::string callbackStreamName(const void *function, unsigned id) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "/%x", id);

@@ -23,6 +23,11 @@ std::string formatAddress(const void *p);
    address holds, trailing text). */
 bool parseAddress(const std::string &text, uintptr_t *value);
 
+/* The optimizer module's "trns_problem" value: its first word (leading
+   blanks skipped) as an address; false when it is not "0x"-prefixed
+   hexadecimal or is null. */
+bool parseProblemParameter(const std::string &value, uintptr_t *problem);
+
 /* The callback stream name "cb:0x<function>/<id in hex>". */
 std::string callbackStreamName(const void *function, unsigned id);
 

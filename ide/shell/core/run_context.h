@@ -18,8 +18,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "plat_thread.h"
 
@@ -35,6 +38,18 @@ public:
   virtual void interruptProblem(int reason) = 0;
   virtual void stopModel() = 0;           /* ask the runtime to stop the run */
   virtual void interruptMatrixOpt() = 0;  /* the matrix optimisation's optimizer */
+};
+
+/* A problem an optimizer callback works on, with its master (the problem
+   itself when the optimizer reports none). */
+struct ThreadProblem {
+  void *master = nullptr, *problem = nullptr;
+};
+
+/* What is kept per master problem during an optimisation. */
+struct ProblemProgress {
+  int stage = -1;                    /* last stage done, -1 before the first */
+  void *enumerator = nullptr, *pool = nullptr;
 };
 
 /* Debugger actions written to debugAction. */
@@ -63,6 +78,10 @@ struct RunContext {
   std::atomic<bool> exit{false}, firstMipSolution{true}, captureOutput{false};
   std::atomic<int> outputStyle{0};   /* style of the model output being written */
   std::atomic<int64_t> runStartTick{0}; /* monotonic milliseconds at the run's start */
+  /* when an editor view last lost the focus (or help was asked for in the
+     frame) and when the run pane's output was last clicked: the commands that
+     act on the word under the caret use the later of the two */
+  std::atomic<int64_t> editTime{0}, runTime{0};
   /* 1-based number of the solution chosen in the solution views; its address
      is handed to the optimizer module for the whole run */
   int32_t selectedSolution = 1;
@@ -95,6 +114,25 @@ struct RunContext {
   /* the per-run optimizer state cleared at the start of every run */
   void clearRunState();
 
+  /* Per-thread problem stacks of the optimizer callbacks: each callback
+     pushes its problem on entry and pops it on exit. */
+  void pushThreadProblem(void *problem);
+  ThreadProblem popThreadProblem();  /* two nulls when the thread has none */
+  ThreadProblem peekThreadProblem();
+  /* the calling thread's top problem, else the run's problem */
+  void *currentProblem();
+  void *currentMasterProblem();
+  /* the problem (or its master) is the run's problem */
+  bool isRunProblem(void *problem);
+  /* Stages of the callbacks' one-time work per master problem. */
+  int problemStage();                /* of currentMasterProblem, -1 none */
+  int advanceProblemStage();         /* the new stage */
+  ProblemProgress problemProgress(void *problem);
+  void setSolutionHandles(void *problem, void *enumerator, void *pool);
+
+  /* 0 when |x| does not exceed the zero tolerance, else x */
+  double applyZeroTolerance(double x) const;
+
   /* the console-input line of the run pane */
   void putConsoleInput(const std::string &line);
   bool consoleInputReady();
@@ -110,8 +148,11 @@ private:
   bool consoleReady_ = false, pending_ = false;
   std::mutex textLock_;
   std::string sharedStatus_, capturedOutput_;
-  std::mutex problemLock_;
+  std::mutex problemLock_;            /* the problems, the stacks, the progress */
   void *runProblem_ = nullptr, *masterProblem_ = nullptr;
+  std::map<std::thread::id, std::deque<ThreadProblem>> threadProblems_;
+  std::map<void *, ProblemProgress> problemProgress_;
+  void *masterOf(void *problem);
   plat_event wakeEvent_;             /* run or unload was signalled */
 };
 
