@@ -21,6 +21,8 @@
 
 namespace qen {
 
+static const int kStopRequestEvent = 128, kInterruptEvent = 15;
+
 /* ---- Options ---- */
 
 const char *const DebugOptions::kValueName = "DebugOptionsData";
@@ -188,9 +190,11 @@ static std::string shortName(const std::string &path) {
 }
 
 int Debugger::onEvent(int event, int lndx) {
-  /* A stop request while the model runs (the Stop command) ends the run: it
-     must not turn into a stop that waits for the user. */
-  if (event == 15) return ActionStop;
+  /* A stop request while the model runs (the Stop command, closing the IDE)
+     reaches the callback as event 128 (at a statement) or 15 (inside a
+     module): it ends the run instead of turning into a stop that waits for
+     the user, who asked for the end. */
+  if (event == kStopRequestEvent || event == kInterruptEvent) return ActionStop;
   int line = 0;
   const char *cfile = nullptr;
   if (TRNMdbg_getlocation(model_, lndx, &line, &cfile) != 0 || line == 0 || !cfile || !*cfile)
@@ -270,6 +274,32 @@ int Debugger::onEvent(int event, int lndx) {
   }
   rc_.inBreak = false;
   return rc_.debugAction;
+}
+
+std::vector<SourceFileEntry> sourceFileTable(TRNMmodel *model) {
+  std::vector<SourceFileEntry> table;
+  int nfiles = 0;
+  TRNMdbg_getlndx(model, nullptr, nullptr, &nfiles, nullptr);
+  if (!model || nfiles <= 0) return table;
+  std::vector<const char *> names(static_cast<size_t>(nfiles), nullptr);
+  TRNMdbg_getlndx(model, nullptr, nullptr, &nfiles, names.data());
+  for (const char *n : names) {
+    if (!n || !*n) continue;
+    SourceFileEntry e;
+    e.fullName = n;
+    e.shortName = shortName(e.fullName);
+    if (FILE *f = fopen(n, "rb")) {
+      int c, last = '\n';
+      while ((c = getc(f)) != EOF) {
+        if (c == '\n') e.lines++;
+        last = c;
+      }
+      if (last != '\n') e.lines++; /* a last line without its line end */
+      fclose(f);
+    }
+    table.push_back(e);
+  }
+  return table;
 }
 
 int Debugger::run(TRNMmodel *model, int *exitcode, const std::string &params) {

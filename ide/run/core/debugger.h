@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "breakpoints.h"
+#include "exec_thread.h"
 #include "run_context.h"
 #include "settings.h"
 
@@ -95,7 +96,17 @@ struct FileBreakpoints {
   std::map<int, std::string> conditions;
 };
 
-class Debugger {
+/* One entry of the source-file table of a loaded model: the file as the
+   runtime names it, its name without folder and its number of lines on disk
+   (0 when it cannot be read). The run pane finds files named in trace lines
+   here; the window layer adds the editor of each open file. */
+struct SourceFileEntry {
+  std::string fullName, shortName;
+  int lines = 0;
+};
+std::vector<SourceFileEntry> sourceFileTable(TRNMmodel *model);
+
+class Debugger : public RunHooks {
 public:
   using Send = std::function<void(const std::function<void()> &)>;
   /* send null: calls are made directly (the caller is the GUI thread) */
@@ -121,7 +132,9 @@ public:
 
   /* ---- execution thread ---- */
   /* The debug run of a loaded model (TRNMdbg_runmod): the runtime's status. */
-  int run(TRNMmodel *model, int *exitcode, const std::string &params);
+  int run(TRNMmodel *model, int *exitcode, const std::string &params) override;
+  /* the execution thread's Stop: a model held at a line is released */
+  void stopRequested() override { releaseStop(); }
   /* The runtime's callback; data is the Debugger. */
   static int callback(void *data, int event, int lndx);
 

@@ -21,9 +21,10 @@ Profiler::Profiler(RunContext &rc, ProfilerSink *sink, Send send)
 
 int Profiler::callback(void *data, int event, int lndx) {
   Profiler *p = static_cast<Profiler *>(data);
-  /* A stop request ends the run; error reports come at a statement already
-     counted at its start. Only statement starts (events 14 and 0) count. */
-  if (event == 15) return -3;
+  /* A stop request (event 128 at a statement, 15 inside a module) ends the
+     run; error reports come at a statement already counted at its start.
+     Only statement starts (events 14 and 0) count. */
+  if (event == 128 || event == 15) return -3;
   if (event != 14 && event != 0) return p->rc_.debugAction;
   int64_t now = plat_monotonic_ms();
   if (lndx >= 0 && static_cast<size_t>(lndx) < p->counts_.size()) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "exec_thread.h"
 #include "run_context.h"
 
 struct TRNMmodel;
@@ -38,13 +39,15 @@ struct ProfileRow {
   uint32_t msec = 0, count = 0;
 };
 
-class Profiler {
+class Profiler : public RunHooks {
 public:
   using Send = std::function<void(const std::function<void()> &)>;
   Profiler(RunContext &rc, ProfilerSink *sink, Send send = nullptr);
 
   /* The profiled run (execution thread): the runtime's status. */
-  int run(TRNMmodel *model, int *exitcode, const std::string &params);
+  int run(TRNMmodel *model, int *exitcode, const std::string &params) override;
+  /* the execution thread's Stop: the callback ends the run at the next statement */
+  void stopRequested() override { rc_.debugAction = -3; }
   static int callback(void *data, int event, int lndx);
 
   /* The table order of line indices: more time first, then more executions,
