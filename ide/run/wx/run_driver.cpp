@@ -21,6 +21,7 @@
 #include "frame_output.h"
 #include "info_pane.h"
 #include "info_pane_window.h"
+#include "profiler.h"
 #include "run_options.h"
 #include "run_pane.h"
 #include "shell/wx/ids.h"
@@ -66,8 +67,11 @@ public:
     item->bytes = bytes;
     items_.push_back(item);
     bytes_ += bytes;
-    wake();
+    /* output text waits for the drain timer; a sender that waits wakes the
+       GUI thread at once (a wake-up per text would keep the toolkit in its
+       pending-event loop for as long as a model prints) */
     if (!sync) return;
+    wake();
     done_.wait(g, [&] { return closed_ || item->done; });
   }
 
@@ -95,8 +99,7 @@ public:
       space_.notify_all();
       if (budgetMs > 0 && wxGetLocalTimeMillis() - start >= budgetMs) {
         std::lock_guard<std::mutex> g(lock_);
-        posted_ = false;
-        if (!items_.empty()) wake();
+        posted_ = false;   /* the rest goes with the drain timer */
         return;
       }
     }
@@ -154,10 +157,11 @@ private:
 
 } // namespace
 
-struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public RunHooks, public CompileHost {
+struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public ProfilerSink, public CompileHost {
   Impl(RunDriver *owner, MainFrame *f, RunPaneWindow *p, InfoPaneWindow *i)
       : self(owner), frame(f), pane(p), infoWin(i), queue(owner), out(p), paneCore(rc, *p, out),
         info(*i), compiler(*this), debugger(rc, this, [this](const std::function<void()> &fn) { queue.post(fn, true); }),
+        profiler(rc, this, [this](const std::function<void()> &fn) { queue.post(fn, true); }),
         exec(rc, options, *this), flushTimer(owner, 10), drainTimer(owner, 11) {}
 
   RunDriver *self;
@@ -172,12 +176,13 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public RunHo
   InfoPane info;
   ModelCompiler compiler;
   Debugger debugger;
+  Profiler profiler;
   WatchList watches;
   TRNMmodel *watchModel = nullptr;
   std::unique_ptr<ModelValueEvaluator> evaluator;
   ExecThread exec;
   wxTimer flushTimer;          /* the frame's output timer 10 of a run (200 ms) */
-  wxTimer drainTimer;          /* works the queue should a wake-up call be late */
+  wxTimer drainTimer;          /* works the queue: 30 ms of every 40 at most */
   std::string activePath;      /* of the compile and the run */
   std::string breakFile;       /* the file shown at the last debugger stop */
   std::vector<std::string> editorsWithMarker;
@@ -223,6 +228,14 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public RunHo
   void runStarted() override {
     queue.post([this] {
       ++runs;
+      // the files the output's trace lines name, from the loaded model
+      if (TRNMmodel *m = rc.model.load()) {
+        std::vector<SourceFileEntry> files = sourceFileTable(m);
+        if (!files.empty()) {
+          pane->sourceFiles().clear();
+          for (const SourceFileEntry &f : files) pane->sourceFiles().add({f.fullName, f.shortName, f.lines});
+        }
+      }
       paneCore.handle(UWM_RUN_STARTED, 0, 0);
     }, true);
   }
@@ -238,12 +251,6 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public RunHo
   void consoleInputWanted() override {
     queue.post([this] { paneCore.handle(UWM_CONSOLE_INPUT, 0, 0); }, true);
   }
-
-  /* ---- RunHooks of a debug run (execution thread) ---- */
-  int run(TRNMmodel *model, int *exitcode, const std::string &params) override {
-    return debugger.run(model, exitcode, params);
-  }
-  void stopRequested() override { debugger.releaseStop(); }
 
   /* ---- DebuggerSink (GUI thread) ---- */
   std::vector<OpenDocumentEntry> openDocuments() override {
@@ -364,7 +371,8 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public RunHo
       rc.model = compiler.takeModel();
       return ok && rc.model.load() != nullptr;
     });
-    exec.setHooks(RunMode::Debug, this);
+    exec.setHooks(RunMode::Debug, &debugger);
+    exec.setHooks(RunMode::Profile, &profiler);
     return exec.run(mode);
   }
 
@@ -432,8 +440,8 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
   };
   pane->onOpenFile = [d](const std::string &p) { d->openFile(p); };
   Bind(wxEVT_TIMER, [d](wxTimerEvent &) { d->out.onTimer(OutputBuffer::kFlushTimer); }, 10);
-  Bind(wxEVT_TIMER, [d](wxTimerEvent &) { d->queue.drain(50); }, 11);
-  d->drainTimer.Start(100);
+  Bind(wxEVT_TIMER, [d](wxTimerEvent &) { d->queue.drain(30); }, 11);
+  d->drainTimer.Start(40);
 
   info->onActiveView = [d]() -> DocumentViewSink * {
     EditorCtrl *e = d->activeEditor();
@@ -501,6 +509,7 @@ bool RunDriver::command(int id) {
   case ids::DebugStart: d->debugCommand(ActionContinue); break;
   case ids::DebugStepOver: d->debugCommand(ActionStepOver); break;
   case ids::DebugStepInto: d->debugCommand(ActionStepInto); break;
+  case ids::DebugProfile: d->compileAndRun(RunMode::Profile); break;
   case ids::DebugRunToCursor:
     if (EditorCtrl *e = d->activeEditor()) {
       wxStyledTextCtrl *c = edit::control(e);
@@ -527,7 +536,7 @@ bool RunDriver::updateUi(wxUpdateUIEvent &e) {
   bool source = d->modelSource(), idle = rc.idle && !rc.executing && !d->closing;
   bool on = false;
   switch (e.GetId()) {
-  case ids::BuildCompile: case ids::BuildRun: on = source && idle; break;
+  case ids::BuildCompile: case ids::BuildRun: case ids::DebugProfile: on = source && idle; break;
   case ids::BuildPause:
     on = rc.executing && !rc.inBreak;
     if (e.IsCheckable()) e.Check(rc.paused);
@@ -606,6 +615,7 @@ std::string RunDriver::testState() const {
   wxPoint ip = p->inputLine()->ClientToScreen(wxPoint(0, 0));
   o << "inputxy=" << ip.x << " " << ip.y << "\n";
   InfoPaneWindow *i = d->infoWin;
+  std::string tabLine;
   o << "infotab=" << i->GetSelection() << "\n";
   o << "build=";
   for (unsigned k = 0; k < i->buildList()->GetCount(); ++k) o << utf8(i->buildList()->GetString(k)) << "|";
@@ -628,16 +638,22 @@ std::string RunDriver::testState() const {
   i->watchTable()->GetItemRect(0, wr);
   wxPoint wp = i->watchTable()->ClientToScreen(wr.GetPosition());
   o << "watchxy=" << wp.x << " " << wp.y << " " << wr.width << " " << wr.height << "\n";
-  // where the "Debug Watch" tab is: scanned with the notebook's own hit test
-  int tx = -1, ty = -1;
-  for (int y = 2; y < 40 && tx < 0; y += 3)
-    for (int x = 2; x < 800 && tx < 0; x += 3)
-      if (i->HitTest(wxPoint(x, y)) == TabDebugWatch) {
-        tx = x + 12;
-        ty = y + 3;
-      }
-  wxPoint tp = i->ClientToScreen(wxPoint(tx, ty));
-  o << "watchtab=" << (tx < 0 ? -1 : tp.x) << " " << (tx < 0 ? -1 : tp.y) << "\n";
+  // where the tabs are: scanned with the notebook's own hit test
+  o << "infotabsxy=";
+  for (int tab = 0; tab < 3; ++tab) {
+    int tx = -1, ty = -1;
+    for (int y = 2; y < 40 && tx < 0; y += 3)
+      for (int x = 2; x < 800 && tx < 0; x += 3)
+        if (i->HitTest(wxPoint(x, y)) == tab) {
+          tx = x + 12;
+          ty = y + 3;
+        }
+    wxPoint tp = i->ClientToScreen(wxPoint(tx, ty));
+    o << (tx < 0 ? -1 : tp.x) << " " << (tx < 0 ? -1 : tp.y) << " ";
+    if (tab == TabDebugWatch) tabLine = std::to_string(tx < 0 ? -1 : tp.x) + " " + std::to_string(tx < 0 ? -1 : tp.y);
+  }
+  o << "\n";
+  o << "watchtab=" << tabLine << "\n";
   if (EditorCtrl *e = d->activeEditor()) {
     o << "execline=";
     for (int l = 0; l < edit::lineCount(e); ++l)
