@@ -254,7 +254,7 @@ static void record_stop(vlrun *R)
 
 /* The answer at a line-mark stop or a stop request: 0 to go on as the
  * answer says, else the status to leave with. */
-static int follow_answer(vlrun *R, int status, int answer, int lndx)
+static int follow_answer(vlrun *R, int status, int answer, int lndx, int seen)
 {
     TRNMmodel *m = R->model;
     if (answer == -3 || answer < -4) {
@@ -279,7 +279,10 @@ static int follow_answer(vlrun *R, int status, int answer, int lndx)
     } else {
         R->stepmode = STEP_INTO;
     }
-    vlsetstopword(&m->stopreq, vlstopword(&m->termreq));
+    /* The stop request the debugger was told of is answered; one that came
+     * while it was deciding stays for the next statement. */
+    if (seen)
+        vlsetstopword(&m->stopreq, vlstopword(&m->termreq));
     return 0;
 }
 
@@ -299,9 +302,10 @@ static int error_path(vlrun *R, int status)
             event = status;
             lndx = lndxofaddr(m, R->cur);
         }
+        int seen = vlstopword(&m->stopreq);
         int answer = call_debugger(R, event, lndx);
         if (status == VLST_BREAK || status == VLST_STOP)
-            return follow_answer(R, status, answer, lndx);
+            return follow_answer(R, status, answer, lndx, seen);
         if (answer <= -3)
             vlsetstopword(&m->termreq, VLSTOP_REQUEST);
         return status;

@@ -66,6 +66,13 @@ bool conditionHolds(const BreakCondition &c, const std::string &current) {
   return compareHolds(c.op, now < want ? -1 : now > want ? 1 : 0);
 }
 
+BreakCondition conditionDialogDefaults() {
+  BreakCondition c;
+  c.op = kConditionOperators[0];
+  c.kind = kNumericComparison;
+  return c;
+}
+
 std::vector<unsigned char> DebugFileData::serialize() const {
   ArchiveWriter w;
   w.count(static_cast<uint32_t>(lines.size()));

@@ -85,6 +85,10 @@ public:
   virtual void setCondition(int line, const std::string *text) = 0;
 };
 
+/* What the breakpoint-condition dialog shows when it opens: empty
+   identifier and value, "=" and "Numeric comparison" selected. */
+BreakCondition conditionDialogDefaults();
+
 /* The breakpoint-condition dialog: false on Cancel. On OK the four texts. */
 class ConditionDialog {
 public:

@@ -67,6 +67,16 @@ void Debugger::gui(const std::function<void()> &f) {
     f();
 }
 
+DebugOptions Debugger::options() {
+  std::lock_guard<std::mutex> g(lock_);
+  return options_;
+}
+
+void Debugger::setOptions(const DebugOptions &o) {
+  std::lock_guard<std::mutex> g(lock_);
+  options_ = o;
+}
+
 bool Debugger::command(int action) {
   if (rc_.debugging && rc_.inBreak) {
     rc_.debugAction = action;
@@ -195,6 +205,9 @@ int Debugger::onEvent(int event, int lndx) {
      module): it ends the run instead of turning into a stop that waits for
      the user, who asked for the end. */
   if (event == kStopRequestEvent || event == kInterruptEvent) return ActionStop;
+  /* at a statement with a breakpoint the request comes as that breakpoint's
+     event (and is forgotten after the answer) */
+  if (!TRNMisrunmod(model_)) return ActionStop;
   int line = 0;
   const char *cfile = nullptr;
   if (TRNMdbg_getlocation(model_, lndx, &line, &cfile) != 0 || line == 0 || !cfile || !*cfile)
@@ -221,23 +234,24 @@ int Debugger::onEvent(int event, int lndx) {
   }
 
   /* The stop. */
+  const DebugOptions opts = options();
   std::string shortFile = shortName(file);
-  bool hard = options_.on(DebugOptions::HardBreakpoints);
+  bool hard = opts.on(DebugOptions::HardBreakpoints);
   if (hard) plat_event_reset(&rc_.continueEvent); /* commands from here on resume this stop */
   rc_.inBreak = true;
   gui([&] {
     if (!sink_) return;
-    if (options_.on(DebugOptions::OutputWatches)) sink_->printWatches();
+    if (opts.on(DebugOptions::OutputWatches)) sink_->printWatches();
     sink_->showBreak(line, file);
   });
-  if (!options_.on(DebugOptions::NoOutput)) {
+  if (!opts.on(DebugOptions::NoOutput)) {
     char head[64];
     snprintf(head, sizeof head, "LINE:%5d(", line);
     std::string trace = head + shortFile + "):";
     gui([&] {
       if (!sink_) return;
-      if (!options_.on(DebugOptions::OutputLineNumber)) trace += sink_->lineText(file, line - 1);
-      if (options_.on(DebugOptions::ExpandIdentifiers))
+      if (!opts.on(DebugOptions::OutputLineNumber)) trace += sink_->lineText(file, line - 1);
+      if (opts.on(DebugOptions::ExpandIdentifiers))
         trace = expandTraceLine(trace, [&](const std::string &w) { return sink_->valueText(w, 3); });
       sink_->writeOutput(trace, OutTrace);
     });

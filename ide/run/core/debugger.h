@@ -17,6 +17,7 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -112,7 +113,9 @@ public:
   /* send null: calls are made directly (the caller is the GUI thread) */
   Debugger(RunContext &rc, DebuggerSink *sink, Send send = nullptr);
 
-  DebugOptions &options() { return options_; }
+  /* the options the callback follows (the dialog's Apply sets them) */
+  DebugOptions options();
+  void setOptions(const DebugOptions &o);
 
   /* ---- GUI thread ---- */
   /* Start/Continue, step into, step over, step out: true when a stopped run
@@ -149,9 +152,9 @@ private:
   RunContext &rc_;
   DebuggerSink *sink_;
   Send send_;
-  DebugOptions options_;
-  TRNMmodel *model_ = nullptr;
+  std::atomic<TRNMmodel *> model_{nullptr};
   std::mutex lock_; /* guards the fields below; never held across send or a wait */
+  DebugOptions options_;
   std::map<std::string, FileBreakpoints> breakpoints_;
   std::string runToFile_;
   int runToLine_ = -1;

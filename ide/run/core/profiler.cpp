@@ -25,6 +25,9 @@ int Profiler::callback(void *data, int event, int lndx) {
      run; error reports come at a statement already counted at its start.
      Only statement starts (events 14 and 0) count. */
   if (event == 128 || event == 15) return -3;
+  /* a breakpoint on every statement: the runtime reports a pending stop
+     request as that breakpoint's event and forgets it after the answer */
+  if (!TRNMisrunmod(p->model_)) return -3;
   if (event != 14 && event != 0) return p->rc_.debugAction;
   int64_t now = plat_monotonic_ms();
   if (lndx >= 0 && static_cast<size_t>(lndx) < p->counts_.size()) {
@@ -50,6 +53,7 @@ std::vector<int> Profiler::tableOrder(const std::vector<uint32_t> &times,
 }
 
 int Profiler::run(TRNMmodel *model, int *exitcode, const std::string &params) {
+  model_ = model;
   int n = TRNMdbg_getnblndx(model);
   times_.assign(n > 0 ? n : 0, 0);
   counts_.assign(n > 0 ? n : 0, 0);

@@ -62,6 +62,7 @@ private:
   RunContext &rc_;
   ProfilerSink *sink_;
   Send send_;
+  TRNMmodel *model_ = nullptr;
   std::vector<uint32_t> times_, counts_;
   int lastLine_ = -1;
   int64_t lastTime_ = 0;

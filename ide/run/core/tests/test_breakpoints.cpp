@@ -31,6 +31,8 @@ TEST(ConditionText, JoinedAndSplitAtSeparators) {
       {"i", false, {}},
       {"", false, {}},
   };
+  BreakCondition d = conditionDialogDefaults();
+  EXPECT_EQ(joinCondition(d.identifier, d.value, d.op, d.kind), "\x01\x01=\x01Numeric comparison");
   for (const Case &c : cases) {
     BreakCondition got;
     EXPECT_EQ(parseCondition(c.text, &got), c.ok) << c.text;

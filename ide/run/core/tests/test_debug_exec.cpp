@@ -145,15 +145,23 @@ TEST_F(DebugExec, ContinueOrStopAtABreakpoint) {
 TEST_F(DebugExec, StopWhileADebugRunExecutes) {
   load("endless", kEndless);
   startThread();
-  ASSERT_FALSE(dbg.startContinue()); /* no breakpoint: the model runs on */
-  ASSERT_TRUE(exec->run(RunMode::Debug));
-  ASSERT_TRUE(gui.serveUntil([&] { return rc.executing.load(); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(idle());
-  exec->stop(StopKind::Stop);
-  /* the run ends at its next statement, without waiting for the user */
-  EXPECT_TRUE(gui.serveUntil([&] { return idle(); }, 5000));
-  EXPECT_TRUE(sink.stops.empty());
+  /* no breakpoint, and a breakpoint whose condition never holds on the
+     loop's statement (the runtime then reports the stop request as that
+     breakpoint's event) */
+  for (int withBreakpoint = 0; withBreakpoint < 2; ++withBreakpoint) {
+    SCOPED_TRACE(withBreakpoint ? "conditional breakpoint" : "no breakpoint");
+    editor.marks.assign(editor.text.size(), 0);
+    if (withBreakpoint) editor.breakAt(4, joinCondition("k", "-1", "=", kNumericComparison));
+    ASSERT_FALSE(dbg.startContinue());
+    ASSERT_TRUE(exec->run(RunMode::Debug));
+    ASSERT_TRUE(gui.serveUntil([&] { return rc.executing.load(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(idle());
+    exec->stop(StopKind::Stop);
+    /* the run ends at its next statement, without waiting for the user */
+    EXPECT_TRUE(gui.serveUntil([&] { return idle(); }, 5000));
+    EXPECT_TRUE(sink.stops.empty());
+  }
 }
 
 TEST_F(DebugExec, ProfiledRunThroughTheThread) {

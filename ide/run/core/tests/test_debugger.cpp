@@ -299,12 +299,30 @@ TEST_F(DebuggerTest, StepOverACallStaysInTheFrame) {
   ASSERT_TRUE(nextStop());
   EXPECT_EQ(sink->stops.back(), 8);
   EXPECT_EQ(value("n"), "4");
-  /* without breakpoints in the way, step over from the outermost call's last
-     statement leaves for the caller's next statement */
+  /* without breakpoints in the way: over the statement that holds the
+     recursive call; no statement of the frame is left, so the next stop is
+     the caller's next statement after the whole recursion returned */
   editor.marks.assign(editor.text.size(), 0);
+  ASSERT_TRUE(dbg->stepOver());
+  ASSERT_TRUE(nextStop());
+  EXPECT_EQ(sink->stops.back(), 11);
+  EXPECT_EQ(value("n"), "4");
+  ASSERT_TRUE(dbg->stepOver());
+  ASSERT_TRUE(nextStop());
+  EXPECT_EQ(sink->stops.back(), 18);
+  EXPECT_EQ(value("total"), "120");
+  /* then each iteration's body */
+  Stops seen;
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_TRUE(dbg->stepOver());
+    ASSERT_TRUE(nextStop());
+    seen.push_back({sink->stops.back(), value("total")});
+  }
+  EXPECT_EQ(seen, (Stops{{19, "120"}, {19, "121"}}));
   ASSERT_TRUE(dbg->startContinue());
   finish();
   EXPECT_EQ(status, 0);
+  EXPECT_EQ(output(), "total=126\n");
 }
 
 TEST_F(DebuggerTest, StepIntoOnAnIdleIdeStopsAtTheFirstStatement) {
@@ -388,7 +406,7 @@ TEST_F(DebuggerTest, TraceLinesFollowTheOptions) {
   for (const Case &c : cases) {
     DebugOptions o;
     for (auto &w : c.words) o.words[w.first] = w.second;
-    dbg->options() = o;
+    dbg->setOptions(o);
     editor.marks.assign(editor.text.size(), 0);
     editor.breakAt(17);
     editor.breakAt(21);
@@ -410,7 +428,9 @@ TEST_F(DebuggerTest, TraceLinesFollowTheOptions) {
 }
 
 TEST_F(DebuggerTest, WatchesPrintedAtEachStopWhenAsked) {
-  dbg->options().words[DebugOptions::OutputWatches] = 1;
+  DebugOptions o;
+  o.words[DebugOptions::OutputWatches] = 1;
+  dbg->setOptions(o);
   editor.breakAt(9);
   start();
   ASSERT_TRUE(nextStop());
@@ -446,6 +466,68 @@ TEST_F(ModelFixture, SourceFileTableWithAnInclude) {
   for (auto &e : sourceFileTable(model)) lines[e.shortName] = e.lines;
   EXPECT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines["part.vrl"], 0);
+}
+
+/* The frame with several editors: a file the transfer asks to open gets an
+   editor that restores its breakpoints from its debugger file. */
+class OpeningSink : public RecordingDebugSink {
+public:
+  using RecordingDebugSink::RecordingDebugSink;
+  std::map<std::string, std::unique_ptr<FakeEditor>> others;
+  std::vector<OpenDocumentEntry> openDocuments() override {
+    std::vector<OpenDocumentEntry> d = RecordingDebugSink::openDocuments();
+    for (auto &o : others) d.push_back({o.first, o.first.substr(o.first.find_last_of('/') + 1)});
+    return d;
+  }
+  BreakpointLines *breakpointLines(const OpenDocumentEntry &d) override {
+    auto i = others.find(d.path);
+    return i != others.end() ? i->second.get() : RecordingDebugSink::breakpointLines(d);
+  }
+  void openDocument(const std::string &p) override {
+    RecordingDebugSink::openDocument(p);
+    std::unique_ptr<FakeEditor> e(new FakeEditor(slurp(p)));
+    DebugFileData d;
+    d.modelPath = p;
+    if (d.loadFromFile()) restoreBreakpoints(*e, d);
+    others[p] = std::move(e);
+  }
+};
+
+TEST_F(ModelFixture, ABreakpointInAnIncludedFileThatIsNotOpen) {
+  std::string part = dir + "/part.vrl";
+  std::ofstream(part) << "writeln(\"in part\")\nwriteln(\"again\")\n";
+  /* its breakpoints, kept from an earlier session: the second line */
+  DebugFileData kept;
+  kept.modelPath = part;
+  kept.lines = {1};
+  kept.conditions = {""};
+  ASSERT_EQ(kept.saveToFile(), 1);
+  const std::string src = "model main\ninclude \"" + part + "\"\nwriteln(\"end\")\nend-model\n";
+  load("main", src);
+  RunContext rc;
+  FakeEditor mainEditor(src);
+  OpeningSink sink(rc, &model);
+  sink.path = path;
+  sink.editor = &mainEditor;
+  GuiQueue gui;
+  Debugger dbg(rc, &sink, gui.sender());
+  ASSERT_FALSE(dbg.startContinue());
+  std::atomic<bool> finished{false};
+  int status = -1, exitcode = -1;
+  std::thread t([&] {
+    status = dbg.run(model, &exitcode, "");
+    finished = true;
+  });
+  /* the transfer before the run opened the file; the stop is on its line 2 */
+  ASSERT_TRUE(gui.serveUntil([&] { return finished || !sink.stops.empty(); }));
+  EXPECT_EQ(sink.opened.size() >= 1 ? sink.opened[0] : "", part);
+  ASSERT_EQ(sink.stops, std::vector<int>{2});
+  EXPECT_EQ(sink.breaks.back().second, part);
+  EXPECT_TRUE(dbg.startContinue());
+  ASSERT_TRUE(gui.serveUntil([&] { return finished.load(); }));
+  t.join();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(output(), "in part\nagain\nend\n");
 }
 
 TEST(DebugOptionsTest, SerialisedAsSevenWordsWithDefaults) {

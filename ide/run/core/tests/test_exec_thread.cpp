@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -508,4 +509,46 @@ TEST_F(ExecThreadTest, AStopAsTheRunStartsIsNotLost) {
   sink.onStarted = nullptr;
   runToEnd();
   EXPECT_EQ(sink.out(), "ran\n");
+}
+
+namespace {
+struct ThrowingHooks : RunHooks {
+  int run(TRNMmodel *, int *, const std::string &) override { throw std::runtime_error("boom"); }
+};
+} // namespace
+
+TEST_F(ExecThreadTest, AnExceptionInARunIsReportedAndTheModelDropped) {
+  load("none", "model None\n  writeln(\"x\")\nend-model\n");
+  TRNMmodel *m = rc.model;
+  start();
+  ThrowingHooks hooks;
+  exec->setHooks(RunMode::Debug, &hooks);
+  runToEnd(RunMode::Debug);
+  ASSERT_EQ(sink.errors.size(), 1u);
+  EXPECT_EQ(sink.errors[0].first,
+            "An unexpected exception occurred in Vorla/Optimizer.\n\nIt is UNSAFE to continue: "
+            "please save your work and restart.");
+  EXPECT_EQ(sink.errors[0].second, int(BoxError));
+  EXPECT_EQ(rc.model.load(), nullptr);   /* dropped without unloading */
+  EXPECT_NE(sink.ev().back(), "ended 0");
+  EXPECT_FALSE(rc.debugging);
+  exec.reset();
+  EXPECT_EQ(TRNMunloadmod(m), 0);
+}
+
+TEST_F(ExecThreadTest, TheFramesStopEndsAModelWaitingForInput) {
+  load("ask", kAsk);
+  start();
+  ASSERT_TRUE(exec->run());
+  ASSERT_TRUE(sink.waitFor([&] { return sink.inputWanted >= 1; }));
+  /* what the frame's stop command does through RunControl */
+  RunControl *control = exec.get();
+  EXPECT_FALSE(control->hasCurrentProblem());
+  control->stopModel();
+  rc.putConsoleInput("11\n");
+  plat_event_set(&rc.consoleInputEvent);
+  ASSERT_TRUE(exec->waitIdle(30000));
+  EXPECT_EQ(sink.out().find("got"), std::string::npos) << sink.out();
+  EXPECT_NE(sink.ev().back(), "ended 0");
+  EXPECT_TRUE(sink.hasOther("QEN: Execution interrupted", 3));
 }

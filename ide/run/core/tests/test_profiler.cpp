@@ -81,7 +81,7 @@ TEST_F(ProfilerTest, CountsEqualTheStatementsExecuted) {
   EXPECT_FALSE(rc.profiling);
   EXPECT_EQ(output(), "500470\n"); /* 500500 - 70 + 10 * 2 + 20 */
 
-  /* head, then one row per statement, in the Part's styles */
+  /* head, then one row per statement, each in its output style */
   ASSERT_GE(sink.lines.size(), kHead.size());
   for (size_t i = 0; i < kHead.size(); ++i) {
     EXPECT_EQ(sink.lines[i].first, kHead[i]);
@@ -185,6 +185,15 @@ TEST_F(ProfilerTest, StopDuringTheRunEndsIt) {
     ASSERT_FALSE(p.lastTable().empty());
     EXPECT_GT(p.lastTable().front().count, 1u);
   }
+}
+
+TEST_F(ProfilerTest, WithoutDebugInformationNothingIsCounted) {
+  load("loops", kLoops, "");
+  Profiler p(rc, &sink, gui.sender());
+  ASSERT_EQ(profile(p), 0);
+  EXPECT_EQ(output(), "500470\n");
+  ASSERT_FALSE(p.lastTable().empty()); /* the line table is there */
+  for (auto &r : p.lastTable()) EXPECT_EQ(r.count, 0u) << "line " << r.line;
 }
 
 TEST_F(ProfilerTest, AModelWithoutStatements) {
