@@ -1,6 +1,8 @@
 #include "run_pane_window.h"
 
+#include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/textdlg.h>
 
 namespace qen {
 
@@ -81,6 +83,8 @@ RunPaneWindow::RunPaneWindow(wxWindow *parent)
   input_->Bind(wxEVT_TEXT_ENTER, &RunPaneWindow::onInputEnter, this);
   clear_->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { clearOutput(); });
   out_->Bind(wxEVT_STC_UPDATEUI, &RunPaneWindow::onOutputUpdate, this);
+  out_->Bind(wxEVT_CONTEXT_MENU, &RunPaneWindow::onOutputMenu, this);
+  out_->UsePopUp(wxSTC_POPUP_NEVER);
   // the output is read-only and its styles are set as lines arrive
   out_->Bind(wxEVT_STC_STYLENEEDED, [](wxStyledTextEvent &) {});
   Bind(wxEVT_TIMER, &RunPaneWindow::onTimer, this, 1);
@@ -206,6 +210,33 @@ void RunPaneWindow::clearOutput() {
   out_->MarkerDeleteAll(-1);
   out_->SetReadOnly(true);
   lastCaretLine_ = -1;
+}
+
+void RunPaneWindow::onOutputMenu(wxContextMenuEvent &e) {
+  // "Copy" (greyed without a selection), "Find..." and "Select All"
+  enum { Copy = 1, Find, SelectAll };
+  wxMenu menu;
+  menu.Append(Copy, "&Copy");
+  menu.Append(Find, "&Find...");
+  menu.Append(SelectAll, "&Select All");
+  menu.Enable(Copy, out_->GetSelectionStart() != out_->GetSelectionEnd());
+  wxPoint at = e.GetPosition() == wxDefaultPosition ? wxPoint(0, 0) : out_->ScreenToClient(e.GetPosition());
+  int chosen = out_->GetPopupMenuSelectionFromUser(menu, at + wxPoint(5, 5));
+  switch (chosen) {
+  case Copy: out_->Copy(); break;
+  case SelectAll: out_->SelectAll(); break;
+  case Find: {
+    out_->SetFocus();
+    wxString what = wxGetTextFromUser("Find what:", "Find", wxs(search_), this);
+    if (!what.empty()) {
+      search_ = utf8(what);
+      outputFindNext();
+    }
+    out_->SetFocus();
+    break;
+  }
+  default: break;
+  }
 }
 
 void RunPaneWindow::onInputEnter(wxCommandEvent &) {

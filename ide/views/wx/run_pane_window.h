@@ -77,6 +77,7 @@ public:
 private:
   void onInputEnter(wxCommandEvent &);
   void onOutputUpdate(wxStyledTextEvent &e);
+  void onOutputMenu(wxContextMenuEvent &e);
   void onTimer(wxTimerEvent &);
   void styleLine(int line, int style);
 

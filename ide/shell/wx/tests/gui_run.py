@@ -34,6 +34,16 @@ SYNTAX_MODEL = """model Syn
 end-model
 """
 
+ASK_MODEL = """model Ask
+  declarations
+    s: string
+  end-declarations
+  writeln("name?")
+  readln(s)
+  writeln("got ", s, ".")
+end-model
+"""
+
 ENDLESS_MODEL = """model Endless
   declarations
     i: integer
@@ -112,7 +122,7 @@ def body(exe, source, artifacts, started):
     os.makedirs(work)
     models = {}
     for name, text in (("transport.vrl", None), ("err.vrl", ERROR_MODEL), ("syn.vrl", SYNTAX_MODEL),
-                       ("endless.vrl", ENDLESS_MODEL)):
+                       ("ask.vrl", ASK_MODEL), ("endless.vrl", ENDLESS_MODEL)):
         path = os.path.join(work, name)
         if text is None:
             shutil.copy(os.path.join(source, "examples", name), path)
@@ -188,6 +198,25 @@ def body(exe, source, artifacts, started):
     q.shot("syntax-build-list")
     check(s["curline"].startswith("  writeln(x"), "the caret's line %r" % s["curline"])
     quit_cleanly(q, "syntax")
+
+    # console input: the line opens when the model reads, Enter hands it over
+    ask = os.path.join(work, "ask.vrl")
+    q = start(exe, artifacts, config, ask, "console", started)
+    s = run_key(q, "the model waiting for input", lambda s: s["input"] == "1" and "name?" in s["outhead"])
+    check(s["run"].startswith("1 0"), "the model runs while it waits: " + s["run"])
+    ix, iy = [int(v) for v in s["inputxy"].split()]
+    q.click(ix + 20, iy + 8)
+    q.type("hello")
+    q.key("Return")
+    s = q.wait("the line echoed and read", lambda s: "got hello." in s["outhead"] and s["run"].startswith("0 1"))
+    out = lines_of(s, "outhead")
+    check((2, 0x04, "hello") in out, "the typed line echoed in style 2 with its marker: %r" % (out,))
+    check(s["input"] == "0", "the input is closed again")
+    echo = [k for k, l in enumerate(out) if l == (2, 0x04, "hello")][0]
+    ox, oy, ow, oh, lh, first = [int(v) for v in s["output"].split()[:6]]
+    png, blue = shot_until(q, "console-input", (ox + 12, oy + (echo - first) * lh, 80, lh), (0, 0, 255), 10, tol=80)
+    check(blue >= 10, "the echo is drawn blue: %d blue pixels" % blue)
+    quit_cleanly(q, "console")
 
     # closing qen while a model runs stops it and ends cleanly
     endless = os.path.join(work, "endless.vrl")
