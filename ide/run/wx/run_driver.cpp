@@ -23,6 +23,7 @@
 #include "info_pane_window.h"
 #include "profiler.h"
 #include "run_options.h"
+#include "run_options_dialog.h"
 #include "run_pane.h"
 #include "shell/wx/ids.h"
 #include "shell/wx/main_frame.h"
@@ -228,6 +229,7 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   void runStarted() override {
     queue.post([this] {
       ++runs;
+      options.cpOptionsAvailable = false;
       // the files the output's trace lines name, from the loaded model
       if (TRNMmodel *m = rc.model.load()) {
         std::vector<SourceFileEntry> files = sourceFileTable(m);
@@ -242,6 +244,7 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   void runEnded(int status) override {
     queue.post([this, status] {
       lastStatus = status;
+      options.cpOptionsAvailable = true;
       paneCore.setResultsAvailable(status == 0);
       paneCore.handle(UWM_RUN_ENDED, 0, 0);
       for (EditorCtrl *e : editors()) clearExecLine(e);
@@ -482,7 +485,7 @@ bool RunDriver::handles(int id) {
   switch (id) {
   case ids::BuildCompile: case ids::BuildRun: case ids::BuildPause: case ids::BuildStop:
   case ids::DebugBreakpoint: case ids::DebugStart: case ids::DebugStepOver: case ids::DebugStepInto:
-  case ids::DebugRunToCursor:
+  case ids::DebugRunToCursor: case ids::DebugProfile: case ids::BuildOptions:
     return true;
   default:
     return false;
@@ -510,6 +513,7 @@ bool RunDriver::command(int id) {
   case ids::DebugStepOver: d->debugCommand(ActionStepOver); break;
   case ids::DebugStepInto: d->debugCommand(ActionStepInto); break;
   case ids::DebugProfile: d->compileAndRun(RunMode::Profile); break;
+  case ids::BuildOptions: runOptionsDialog(d->frame, d->options, nullptr); break;
   case ids::DebugRunToCursor:
     if (EditorCtrl *e = d->activeEditor()) {
       wxStyledTextCtrl *c = edit::control(e);
@@ -542,6 +546,7 @@ bool RunDriver::updateUi(wxUpdateUIEvent &e) {
     if (e.IsCheckable()) e.Check(rc.paused);
     break;
   case ids::BuildStop: on = rc.executing || rc.inBreak; break;
+  case ids::BuildOptions: on = !d->closing; break;
   case ids::DebugStart: case ids::DebugStepOver: case ids::DebugStepInto:
     on = source && (idle || rc.inBreak);
     break;

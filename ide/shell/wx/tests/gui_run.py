@@ -147,6 +147,29 @@ def body(exe, source, artifacts, started):
     ox, oy, ow, oh, lh = [int(v) for v in s["output"].split()[:5]]
     png, dark = shot_until(q, "transport-output", (ox + 12, oy, min(ow - 12, 300), lh), (0, 0, 0), 20)
     check(dark >= 20, "the first output line is drawn in black: %d dark pixels" % dark)
+    # the run options open from the Build menu and Cancel closes them
+    for _ in range(3):
+        q.focus(FRAME, small=False)
+        q.key("alt+b")
+        q.key("o")
+        try:
+            q.wait("the run options", lambda s: "Run options|" in s["dialogs"], timeout=8)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    q.shot("run-options")
+    for _ in range(3):
+        wins = q.windows("Run options")
+        if wins:
+            sh("xdotool", "windowfocus", "--sync", wins[-1], check=False)
+        q.key("Escape")
+        try:
+            q.wait("the run options closed", lambda s: "Run options|" not in s["dialogs"], timeout=8)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
     quit_cleanly(q, "transport")
 
     # a run-time error: red, marked, and a click on it shows the line
