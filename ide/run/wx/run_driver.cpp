@@ -188,7 +188,7 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   std::string breakFile;       /* the file shown at the last debugger stop */
   std::vector<std::string> editorsWithMarker;
   int runs = 0, lastStatus = -1;
-  bool closing = false;
+  bool closing = false, leftRunning = false;
 
   EditorCtrl *activeEditor() { return frame->activeEditor(); }
 
@@ -477,6 +477,7 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
 
 RunDriver::~RunDriver() {
   if (!d_->closing) shutdown();
+  if (d_->leftRunning) d_.release();   /* see shutdown */
 }
 
 bool RunDriver::executing() const { return d_->rc.executing || !d_->rc.idle; }
@@ -583,7 +584,10 @@ void RunDriver::shutdown() {
     d->exec.stop(StopKind::Stop);
     d->debugger.releaseStop();
   }
-  d->exec.shutdown(true, 1000);
+  // a worker that did not stop in time is left to finish (the IDE said so):
+  // it still uses the run context and this object, which therefore stay
+  // until the process ends
+  d->leftRunning = !d->exec.shutdown(true, 1000);
 }
 
 std::string RunDriver::testState() const {

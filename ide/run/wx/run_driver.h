@@ -41,7 +41,8 @@ public:
   bool updateUi(wxUpdateUIEvent &e);
   /* Before the frame closes: a running model is stopped, the thread left
      (at most a second; a worker that does not stop is left to finish and
-     the IDE says so). */
+     the IDE says so; what it still uses is then kept until the process
+     ends). */
   void shutdown();
   bool executing() const;
 
