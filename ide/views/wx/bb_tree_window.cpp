@@ -4,6 +4,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/graphics.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
@@ -99,6 +100,8 @@ BbTreeWindow::~BbTreeWindow() {
 
 void BbTreeWindow::onPaint(wxPaintEvent &) {
   wxAutoBufferedPaintDC dc(this);
+  /* nodes and lines are drawn pixel-exact, one pixel wide */
+  if (wxGraphicsContext *gc = dc.GetGraphicsContext()) gc->SetAntialiasMode(wxANTIALIAS_NONE);
   wxSize size = GetClientSize();
   DcCanvas canvas(dc);
   view_.paint(canvas, {0, 0, size.x, size.y});
