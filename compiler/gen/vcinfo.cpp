@@ -4,9 +4,12 @@
  * The first letter gives the kind: `U<name>,<nparams>,<signature>:<result>'
  * subroutines (empty result for procedures), `C<name>:<type>' constants,
  * `X<name>:<type>' scalar variables, `P<name>:<type>' model parameters,
- * `A<name>,<dimensions>,<index set letters>:<element type>' arrays,
- * `R<name>:<record type>' record variables, after the record types'
- * lines `TR<name>,<number of fields>,<field>:<type>,...'.
+ * `A<name>,<dimensions>,<index set>,...:<element type>' arrays (each
+ * index set by its name, or `@' and its element type letter when it has no
+ * name of its own: a range or a literal set), `R<name>:<record type>' record
+ * variables, after the record types' lines
+ * `TR<name>,<number of fields>,<field>:<type>,...'. The format is defined in
+ * compiler/README.md; the IDE reads it.
  */
 #include "vcint.h"
 
@@ -22,10 +25,16 @@ static std::string sub_line(const vcsub *s)
 static std::string sym_line(const vcsym *s)
 {
     if (vc_isarr(s->type)) {
-        std::string sig;
-        for (int d : s->dims)
-            sig += vc_typesig(d);
-        return "A" + s->name + "," + std::to_string(s->dims.size()) + "," + sig + ":" +
+        std::string sets;
+        for (size_t k = 0; k < s->dims.size(); k++) {
+            const vf_node *src = k < s->dimsrc.size() ? s->dimsrc[k] : nullptr;
+            sets += ",";
+            if (src && src->kind == N_IDENT && src->text[0])
+                sets += src->text;
+            else
+                sets += "@" + vc_typesig(s->dims[k]);
+        }
+        return "A" + s->name + "," + std::to_string(s->dims.size()) + sets + ":" +
                vc_typename(vc_elemtype(s->type));
     }
     char kind = s->isparam ? 'P' : s->kind == SK_CONST ? 'C' : vc_isrecordtype(s->type) ? 'R' : 'X';

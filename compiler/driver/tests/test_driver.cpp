@@ -19,6 +19,11 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
 #include "mc_support.h"
 #include "mcdriver.h"
 #include "trnm_mc.h"
@@ -346,9 +351,63 @@ TEST_F(CompilerLibrary, IdentifierBlockNamesArrayIndexSets)
         GTEST_SKIP() << "arrays not compiled yet: " << captured_text();
     bool array_line = false;
     for (const std::string &l : identifier_block())
-        if (l.compare(0, 5, "Av,2,") == 0)
+        if (l.compare(0, 5, "Av,2,") == 0) {
             array_line = true;
+            EXPECT_EQ(l, "Av,2,@i,S:real\n"); /* the range has no name of its own */
+        }
     EXPECT_TRUE(array_line) << captured_text();
+}
+
+/* Every line of the block has the form compiler/README.md defines for its
+ * kind letter, and the block holds the model's declarations in order. */
+TEST_F(CompilerLibrary, IdentifierBlockFollowsTheInformationLineFormat)
+{
+    NEED_GENERATOR();
+    const char *src =
+        "model Forms\n"
+        "parameters\n  P = 2.5\n  Q = \"q\"\nend-parameters\n"
+        "declarations\n"
+        "  N = 3\n  S = {\"a\", \"b\"}\n  R = 1..4\n  T: set of string\n"
+        "  x: integer\n  y: mpvar\n"
+        "  Pair = record\n    lo, hi: real\n    tag: string\n  end-record\n"
+        "  p: Pair\n"
+        "  v: array(S, 1..3) of real\n  w: array(R, T, {1, 5}) of mpvar\n"
+        "  d: array(range) of integer\n  ps: array(S) of Pair\n"
+        "end-declarations\n"
+        "function f(a: integer, b: real, c: string): boolean\n  returned := true\nend-function\n"
+        "procedure g\nend-procedure\n"
+        "procedure h(q: Pair, n: integer)\nend-procedure\n"
+        "end-model\n";
+    std::string q = source("forms.vrl", src);
+    clear_captured();
+    ASSERT_EQ(TRNMcompmod("Sp", q.c_str(), nullptr, nullptr), 0) << captured_text();
+    static const std::regex forms[] = {
+        std::regex("TR[A-Za-z_][A-Za-z0-9_]*,[0-9]+(,[A-Za-z_][A-Za-z0-9_]*:[^,:\n]+)*\n"),
+        std::regex("U[A-Za-z_][A-Za-z0-9_]*,[0-9]+,([a-zA-Z]|\\|[^|,:\n]+\\|)*:[^,:\n]*\n"),
+        std::regex("A[A-Za-z_][A-Za-z0-9_]*,([0-9]+)(,([A-Za-z_][A-Za-z0-9_]*|@[a-zA-Z|]*))+:[^,:\n]+\n"),
+        std::regex("[PCXR][A-Za-z_][A-Za-z0-9_]*:[^,:\n]+\n"),
+    };
+    std::vector<std::string> block = identifier_block();
+    ASSERT_FALSE(block.empty()) << captured_text();
+    for (const std::string &l : block) {
+        bool ok = false;
+        for (const std::regex &re : forms)
+            ok = ok || std::regex_match(l, re);
+        EXPECT_TRUE(ok) << "line of no defined form: " << l;
+        std::smatch m;
+        if (std::regex_match(l, m, forms[2])) { /* the count matches the index sets */
+            size_t commas = std::count(l.begin(), l.end(), ',');
+            EXPECT_EQ(commas - 1, std::stoul(m[1].str())) << l;
+        }
+    }
+    std::string all;
+    for (const std::string &l : block)
+        all += l;
+    EXPECT_EQ(all, "TRPair,3,lo:real,hi:real,tag:string\n"
+                   "PP:real\nPQ:string\nCN:integer\nXS:set of string\nXR:set of integer\n"
+                   "XT:set of string\nXx:integer\nXy:mpvar\nRp:Pair\n"
+                   "Av,2,S,@i:real\nAw,3,R,T,@i:mpvar\nAd,1,@i:integer\nAps,1,S:Pair\n"
+                   "Uf,3,irs:boolean\nUg,0,:\nUh,2,|Pair|i:\n");
 }
 
 TEST_F(CompilerLibrary, IncludesAreReadBesideTheSource)

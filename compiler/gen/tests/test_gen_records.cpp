@@ -204,7 +204,7 @@ TEST_F(GenRecords, IdentifierBlockListsRecordTypesAndRecordVariables)
                       "TRInner,2,w:real,f:boolean\n"
                       "TRRec,10,n:integer,x:real,s:string,b:boolean,sub:Inner,y:real,m:integer,"
                       "c:boolean,S:set of string,L:list of integer\n"
-                      "Rp:Rec\nAA,1,i:Inner\nUf,1,|Rec|:\nDICO_END\n");
+                      "Rp:Rec\nAA,1,@i:Inner\nUf,1,|Rec|:\nDICO_END\n");
 }
 
 struct ErrCase {

@@ -6,15 +6,27 @@
 ** Flags are atomics because the execution thread reads what the GUI thread
 ** sets; the events are the platform's (auto-reset for continue: reset means
 ** paused, setting it lets the waiting run through once).
+**
+** The execution thread's part: the loaded model, the run, unload,
+** unload-done and thread-finished events (the thread waits for the first of
+** run and unload), the texts the worker hands to the windows, the captured
+** error-stream text of an unload, and the problems of the current
+** optimisation.
 */
 #ifndef QEN_CORE_RUN_CONTEXT_H
 #define QEN_CORE_RUN_CONTEXT_H
 
 #include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "plat_thread.h"
+
+struct TRNMmodel;
 
 namespace qen {
 
@@ -26,6 +38,18 @@ public:
   virtual void interruptProblem(int reason) = 0;
   virtual void stopModel() = 0;           /* ask the runtime to stop the run */
   virtual void interruptMatrixOpt() = 0;  /* the matrix optimisation's optimizer */
+};
+
+/* A problem an optimizer callback works on, with its master (the problem
+   itself when the optimizer reports none). */
+struct ThreadProblem {
+  void *master = nullptr, *problem = nullptr;
+};
+
+/* What is kept per master problem during an optimisation. */
+struct ProblemProgress {
+  int stage = -1;                    /* last stage done, -1 before the first */
+  void *enumerator = nullptr, *pool = nullptr;
 };
 
 /* Debugger actions written to debugAction. */
@@ -46,7 +70,68 @@ struct RunContext {
   std::string modelFile;             /* the active file's names */
 
   plat_event continueEvent;          /* auto-reset */
-  plat_event consoleInputEvent;      /* auto-reset */
+  plat_event consoleInputEvent;      /* auto-reset, initially set */
+
+  /* ---- the execution thread's part */
+  std::atomic<TRNMmodel *> model{nullptr};   /* the loaded model, null: none */
+  std::atomic<bool> resultsAvailable{false}, compileFailed{false}, modelLoaded{false};
+  std::atomic<bool> exit{false}, firstMipSolution{true}, captureOutput{false};
+  std::atomic<int> outputStyle{0};   /* style of the model output being written */
+  std::atomic<int64_t> runStartTick{0}; /* monotonic milliseconds at the run's start */
+  /* when an editor view last lost the focus (or help was asked for in the
+     frame) and when the run pane's output was last clicked: the commands that
+     act on the word under the caret use the later of the two */
+  std::atomic<int64_t> editTime{0}, runTime{0};
+  /* 1-based number of the solution chosen in the solution views; its address
+     is handed to the optimizer module for the whole run */
+  int32_t selectedSolution = 1;
+  double zeroTolerance = 1e-13;      /* of displayed values */
+  std::string modelBase;             /* the active model's path without extension */
+  std::string modelExt;              /* ".vrl" or ".rsc" */
+  std::string runModelName;          /* recorded by the Run command */
+
+  plat_event runEvent;               /* auto-reset; the Run command */
+  plat_event unloadEvent;            /* auto-reset; the compile command */
+  plat_event unloadDoneEvent;        /* auto-reset, initially set */
+  plat_event threadFinishedEvent;    /* set when the execution thread leaves */
+  /* Set run or unload and wake the execution thread. */
+  void signalRun();
+  void signalUnload();
+  /* The execution thread's wait for the first of unload (0) and run (1);
+     ms < 0: no limit; -1 when the time ran out. */
+  int waitRunOrUnload(int ms);
+
+  /* texts a worker writes just before it reports them */
+  void setSharedStatus(const std::string &text);
+  std::string sharedStatus();
+  void appendCapturedOutput(const std::string &text);
+  std::string takeCapturedOutput();
+
+  /* the problems of the current optimisation (optimizer problem handles) */
+  void setRunProblem(void *problem);
+  void setMasterProblem(void *problem);
+  void *runProblem();                /* the run's problem, else the master problem */
+  /* the per-run optimizer state cleared at the start of every run */
+  void clearRunState();
+
+  /* Per-thread problem stacks of the optimizer callbacks: each callback
+     pushes its problem on entry and pops it on exit. */
+  void pushThreadProblem(void *problem);
+  ThreadProblem popThreadProblem();  /* two nulls when the thread has none */
+  ThreadProblem peekThreadProblem();
+  /* the calling thread's top problem, else the run's problem */
+  void *currentProblem();
+  void *currentMasterProblem();
+  /* the problem (or its master) is the run's problem */
+  bool isRunProblem(void *problem);
+  /* Stages of the callbacks' one-time work per master problem. */
+  int problemStage();                /* of currentMasterProblem, -1 none */
+  int advanceProblemStage();         /* the new stage */
+  ProblemProgress problemProgress(void *problem);
+  void setSolutionHandles(void *problem, void *enumerator, void *pool);
+
+  /* 0 when |x| does not exceed the zero tolerance, else x */
+  double applyZeroTolerance(double x) const;
 
   /* the console-input line of the run pane */
   void putConsoleInput(const std::string &line);
@@ -61,6 +146,14 @@ private:
   std::mutex lock_;
   std::string consoleLine_, pendingText_;
   bool consoleReady_ = false, pending_ = false;
+  std::mutex textLock_;
+  std::string sharedStatus_, capturedOutput_;
+  std::mutex problemLock_;            /* the problems, the stacks, the progress */
+  void *runProblem_ = nullptr, *masterProblem_ = nullptr;
+  std::map<std::thread::id, std::deque<ThreadProblem>> threadProblems_;
+  std::map<void *, ProblemProgress> problemProgress_;
+  void *masterOf(void *problem);
+  plat_event wakeEvent_;             /* run or unload was signalled */
 };
 
 } // namespace qen

@@ -4,6 +4,7 @@
 #include "startup.h"
 
 #include "commands.h"
+#include "help.h"
 
 #include <cerrno>
 #include <cstring>
@@ -152,6 +153,14 @@ int startCore(CoreStartup &s, const StartupOptions &opt) {
   char ov[64] = "";
   TRNSgetversion(ov);
   s.optimizerVersion = std::string("Tarnel Optimizer Version ") + ov;
+  /* the help books and the examples, by the runtime library's folder and the program's */
+  {
+    const char *lib = TRNMgetlibpath();
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    exe[n > 0 ? n : 0] = '\0';
+    s.paths = findHelpPaths(lib ? lib : "", exe);
+  }
   s.versionText = "Tarnel-QEN Version 1.24.16\nBuilt on Apr 10 2017, 08:06:07\nCharacter encoding: ";
   if (TNLSinit() == 0) {
     const char *enc = TNLSgetencname(-1);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "help.h"
 #include "lexer.h"
 #include "settings.h"
 #include "sinks.h"
@@ -52,6 +53,7 @@ struct CoreStartup {
   OptimizerControlList controls;
   LanguageDef vorla, special1;
   std::string runtimeVersion, optimizerVersion, versionText;
+  HelpPaths paths;                   /* the help books and the examples found */
   SettingsStore store{""};
   LoadStatus settingsStatus = LoadStatus::Missing;
   IDESettingsRecord settings;

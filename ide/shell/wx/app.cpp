@@ -12,32 +12,17 @@
 #include <wx/display.h>
 #include <wx/docview.h>
 #include <wx/msgdlg.h>
-#include <wx/dcmemory.h>
-#include <wx/splash.h>
 
 #include "document.h"
 #include "editor.h"
 #include "main_frame.h"
+#include "popups.h"
 #include "settings_bridge.h"
 #include "startup.h"
 #include "test_probe.h"
 
 namespace qen {
 
-namespace {
-// The splash picture: the product's name on a plain field, drawn here.
-wxBitmap splashBitmap() {
-  wxBitmap b(377, 244, 24);
-  wxMemoryDC dc(b);
-  dc.GradientFillLinear(wxRect(0, 0, 377, 244), wxColour(30, 60, 120), wxColour(90, 140, 210), wxSOUTH);
-  dc.SetTextForeground(*wxWHITE);
-  dc.SetFont(wxFontInfo(22).Bold().Family(wxFONTFAMILY_SWISS));
-  wxSize t = dc.GetTextExtent("Tarnel-QEN");
-  dc.DrawText("Tarnel-QEN", (377 - t.x) / 2, 80);
-  dc.SelectObject(wxNullBitmap);
-  return b;
-}
-} // namespace
 
 class QenApp : public wxApp {
 public:
@@ -77,10 +62,7 @@ bool QenApp::OnInit() {
 
   // the splash stays up while the lower layers start and the frame is built
   // (it just shows: no fade)
-  auto *splash = new wxSplashScreen(splashBitmap(), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_NO_TIMEOUT, 0,
-                                    nullptr, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                    wxBORDER_NONE | wxFRAME_NO_TASKBAR);
-  splash->Update();
+  wxWindow *splash = showSplash();
 
   // the lower layers in their order, then the command line
   StartupOptions opt;
@@ -100,6 +82,7 @@ bool QenApp::OnInit() {
   about.optimizerVersion = core_.optimizerVersion;
   about.copyrights = core_.catalogue.moduleCopyrightsText();
   frame->setAboutTexts(about);
+  frame->setHelpFiles(core_.paths);
   std::string layout = settings::loadLayout();
   if (layout.empty() || !frame->applyLayout(layout)) {
     // the built-in layout fills the display's work area

@@ -9,7 +9,6 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
-#include <wx/html/helpctrl.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -61,6 +60,7 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
     : wxDocParentFrame(manager, nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(1200, 800)),
       lexer_(new Lexer(vorla)), statusTimer_(this) {
   instance_ = this;
+  help_.reset(new HelpBooks(this));
   mgr_.SetManagedWindow(this);
   SetMenuBar(buildMenus(false));
   buildStatusBar();
@@ -88,6 +88,21 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   book_->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &MainFrame::onPageChanged, this);
   Bind(wxEVT_TIMER, &MainFrame::onStatusTimer, this);
   statusTimer_.Start(250);
+  // F1: help on the current word
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &k) {
+    if (k.GetKeyCode() == WXK_F1 && k.GetModifiers() == wxMOD_NONE) helpOnCurrentWord();
+    else k.Skip();
+  });
+}
+
+void MainFrame::setHelpFiles(const HelpPaths &paths) { help_->setFiles(paths); }
+
+void MainFrame::helpOnCurrentWord() {
+  // the selected text of the active editor, as the search box takes its editor
+  std::string word;
+  if (EditorCtrl *ed = activeEditor()) word = helpKeyword(fromWx(ed->GetSelectedText()));
+  HelpBooks::Result r = help_->keywordSearch(HelpBook::Documentation, word);
+  if (r != HelpBooks::Shown) showMessageBox(help_->message(HelpBook::Documentation, r), BoxError, ButtonsOk);
 }
 
 MainFrame::~MainFrame() {
@@ -654,18 +669,9 @@ void MainFrame::onCommand(wxCommandEvent &e) {
   case ids::HelpMain:
   case ids::HelpQen: {
     // the help books; a missing one is reported with where it should be
-    bool qen = e.GetId() == ids::HelpQen;
-    const std::string &file = qen ? helpQen_ : helpMain_;
-    if (file.empty()) {
-      showMessageBox(qen ? "Could not locate Tarnel-QEN help file. Tarnel-QEN help will not be available.\n\n"
-                           "File should be: $TARNELDIR/docs/qenhelp.htb"
-                         : "Could not locate Tarnel help file. Tarnel help will not be available.\n\n"
-                           "File should be: $TARNELDIR/docs/documentation.htb",
-                     BoxError, ButtonsOk);
-      break;
-    }
-    if (!help_) help_.reset(new wxHtmlHelpController(wxHF_DEFAULT_STYLE, this));
-    if (help_->AddBook(wxFileName(toWx(file)))) help_->DisplayContents();
+    HelpBook book = e.GetId() == ids::HelpQen ? HelpBook::Qen : HelpBook::Documentation;
+    HelpBooks::Result r = help_->showContents(book);
+    if (r != HelpBooks::Shown) showMessageBox(help_->message(book, r), BoxError, ButtonsOk);
     break;
   }
   case ids::EditUndo: if (ed) ed->Undo(); break;

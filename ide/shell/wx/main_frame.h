@@ -19,12 +19,12 @@
 #include "about.h"
 #include "commands.h"
 #include "documents.h"
+#include "help_window.h"
 #include "lexer.h"
 #include "sinks.h"
 
 class wxComboBox;
 class wxGauge;
-class wxHtmlHelpController;
 class wxListBox;
 class wxTextCtrl;
 
@@ -59,8 +59,11 @@ public:
   /* the caret history of the editors: a view reports its selection changes */
   void noteSelection(EditorCtrl *e, bool initial);
   void setAboutTexts(const AboutTexts &t) { about_ = t; }
-  /* the help files found at start-up; empty: none */
-  void setHelpFiles(const std::string &main, const std::string &qen) { helpMain_ = main; helpQen_ = qen; }
+  /* the help books found at start-up; an empty path: none */
+  void setHelpFiles(const HelpPaths &paths);
+  /* help on the word selected in the active editor (F1) */
+  void helpOnCurrentWord();
+  const HelpBooks &helpBooks() const { return *help_; }
   /* the status-bar panes from the active editor */
   void updateStatus();
 
@@ -115,8 +118,7 @@ private:
   bool fileMenus_ = false;
   bool navigating_ = false;
   AboutTexts about_;
-  std::string helpMain_, helpQen_;
-  std::unique_ptr<wxHtmlHelpController> help_;
+  std::unique_ptr<HelpBooks> help_;
   DocumentTable docTable_{this};
   LocationHistory history_;
   RecentEntities recent_;

@@ -11,6 +11,7 @@
 #include "editor.h"
 #include "ids.h"
 #include "main_frame.h"
+#include "popups.h"
 
 namespace qen {
 
@@ -96,6 +97,20 @@ std::string TestProbe::state() {
   o << "find=" << (f->findDialogOpen() ? 1 : 0) << "\n";
   o << "goto=" << (f->gotoDialogOpen() ? 1 : 0) << "\n";
   o << "layout=" << oneLine(toWx(f->layoutText())) << "\n";
+  o << "help=" << f->helpBooks().state() << "\n";
+  o << "popup=";
+  if (HtmlPopup *p = HtmlPopup::current()) {
+    wxRect pr = p->GetScreenRect();
+    o << pr.x << " " << pr.y << " " << pr.width << " " << pr.height << " " << (p->IsShown() ? 1 : 0);
+  }
+  o << "\n";
+  wxRect lr = HtmlPopup::lastRect();
+  o << "popuplast=" << lr.x << " " << lr.y << " " << lr.width << " " << lr.height << "\n";
+  wxString tt;
+  wxRect tr = textPopupRect(&tt);
+  o << "textpopup=";
+  if (!tr.IsEmpty()) o << tr.x << " " << tr.y << " " << tr.width << " " << tr.height << " " << oneLine(tt);
+  o << "\n";
   o << "mru=";
   if (wxFileHistory *h = f->GetDocumentManager()->GetFileHistory())
     for (size_t i = 0; i < h->GetCount(); ++i) o << fromWx(h->GetHistoryFile(i)) << "|";
@@ -103,7 +118,32 @@ std::string TestProbe::state() {
   return o.str();
 }
 
+void TestProbe::runCommand() {
+  std::string cmdFile = path_ + ".cmd";
+  FILE *fp = fopen(cmdFile.c_str(), "r");
+  if (!fp) return;
+  char line[256] = "";
+  bool got = fgets(line, sizeof line, fp) != nullptr;
+  fclose(fp);
+  remove(cmdFile.c_str());
+  MainFrame *f = MainFrame::get();
+  if (!got || !f) return;
+  std::istringstream in(line);
+  std::string what;
+  in >> what;
+  int x = 0, y = 0, w = 0, h = 0;
+  if (what == "html" && (in >> x >> y >> w >> h)) {
+    HtmlPopup *p = HtmlPopup::open(f, "Pop-up", "<html><body bgcolor=\"#ffffe0\"><h3>Pop-up</h3>"
+                                   "<p>An <b>HTML</b> pop-up.</p></body></html>", wxRect(x, y, w, h));
+    p->startPopupTimer();
+  } else if (what == "text" && (in >> x >> y)) {
+    showTextPopup(f, "This is the Output window. Text written out in Vorla or by the Optimizer appears here.",
+                  wxPoint(x, y));
+  }
+}
+
 void TestProbe::Notify() {
+  runCommand();
   std::string s = state();
   if (s == last_) return;
   last_ = s;

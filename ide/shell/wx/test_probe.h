@@ -3,7 +3,10 @@
 ** qen writes the state of its windows there (key=value lines, replaced
 ** atomically) whenever it changes, so that a test driving qen with real
 ** keys and clicks can wait for and check widget states and knows where on
-** the screen to probe pixels.
+** the screen to probe pixels. A line written to the file of the same name
+** with ".cmd" appended opens a window that nothing built yet opens: "html X
+** Y W H" the HTML pop-up there (its timer started), "text X Y" the text
+** pop-up at that point; the file is removed once read.
 */
 #ifndef QEN_WX_TEST_PROBE_H
 #define QEN_WX_TEST_PROBE_H
@@ -21,6 +24,7 @@ public:
 
 private:
   std::string state();
+  void runCommand();
   std::string path_, last_;
 };
 

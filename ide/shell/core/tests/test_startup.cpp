@@ -9,6 +9,8 @@
 #include <thread>
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +72,12 @@ TEST_F(Startup, LayersStartInOrder) {
   ASSERT_FALSE(s.controls.dblControls.empty());
   EXPECT_EQ(s.controls.namesText().rfind(s.controls.intControls[0].second + "\n", 0), 0u);
   EXPECT_NE(s.special1.keywords.find("\nLPITERLIMIT\n"), std::string::npos);
+  // the help books of the build tree, in the docs folder beside its lib folder
+  char real[PATH_MAX];
+  ASSERT_TRUE(realpath(VORLA_BINARY_DIR, real));
+  EXPECT_EQ(s.paths.helpFile, std::string(real) + "/docs/documentation.htb");
+  EXPECT_EQ(s.paths.qenHelpFile, std::string(real) + "/docs/qenhelp.htb");
+  EXPECT_EQ(s.paths.examplesDir, std::string(real) + "/examples/qen/");
   stopCore(s);
   EXPECT_EQ(s.order.back(), "stopped");
 }

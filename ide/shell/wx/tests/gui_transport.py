@@ -137,7 +137,7 @@ def body(exe, source, artifacts, started):
     q.shot("layout")
     layout, mru = s["layout"], s["mru"]
 
-    # the About box and a help book that is not there
+    # the About box and the IDE's help book
     q.key("alt+h")
     q.key("a")
     q.wait("the About box", lambda s: "About Tarnel-QEN|" in s["dialogs"])
@@ -147,9 +147,8 @@ def body(exe, source, artifacts, started):
     q.focus(FRAME, small=False)
     q.key("alt+h")
     q.key("q")
-    s = q.wait("the missing help book", lambda s: s["box"] != "")
-    check(s["box"].startswith("Could not locate Tarnel-QEN help file."), "help box %r" % s["box"])
-    q.press_until(FRAME, "Return", "the help box closed", lambda s: s["box"] == "", small=True)
+    q.wait("the help book", lambda s: s["help"].startswith("qenhelp.htb 1 ") and s["box"] == "")
+    q.shot("help")
     q.focus(FRAME, small=False)
     check(mru == model + "|", "recent files %r" % mru)
 

@@ -112,6 +112,9 @@ class Qen:
     def type(self, text):
         sh("xdotool", "type", "--delay", "40", text)
 
+    def sh_mouse(self, x, y):
+        sh("xdotool", "mousemove", "--sync", str(x), str(y))
+
     def click(self, x, y, button=1):
         sh("xdotool", "mousemove", "--sync", str(x), str(y))
         sh("xdotool", "click", str(button))

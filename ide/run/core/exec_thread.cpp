@@ -1,0 +1,553 @@
+/*
+** The execution thread's loop, the run of a model with its parameter text
+** and its three callback streams, and the stop, pause and unload requests.
+*/
+#include "exec_thread.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <sys/stat.h>
+
+#include "sinks.h"
+#include "trnm_rt.h"
+#include "trns.h"
+#include "vlintrospect.h"
+#include "vlloader.h"
+#include "vlmodel.h"
+#include "vlstream.h"
+
+namespace qen {
+
+namespace {
+
+/* The optimizer module's host hook: a record whose first word is the
+   function, called with the record's address (events of the module). */
+typedef int (*HookFct)(void *ctx, TRNSprob prob, void *hook, int event);
+enum { HookLog = 0, HookLpBefore = 3, HookMipBefore = 5, HookDeleted = 8 };
+
+const char *kInfoFailed = "Cannot get Vorla information.\n\nCheck for syntax errors";
+const char *kLoadFailed = "Compilation or Loading failed. Please check for errors.";
+const char *kException =
+    "An unexpected exception occurred in Vorla/Optimizer.\n\nIt is UNSAFE to continue: "
+    "please save your work and restart.";
+const char *kUnloadFailed =
+    "An error occurred while unloading the previous model.\nIt is unsafe to continue: "
+    "please save your work and restart.";
+const char *kLeftRunning =
+    "The model did not stop within a second: it is left to finish on its own.";
+
+} // namespace
+
+struct ExecThread::Shared {
+  Shared(RunContext &r, RunOptions &o, RunOutputSink &k) : rc(r), options(o), sink(&k) {}
+  RunContext &rc;
+  RunOptions &options;
+  std::atomic<RunOutputSink *> sink;  /* null once the thread was left to finish */
+
+  struct HookRecord {
+    HookFct fct;
+    Shared *owner;
+  } hook{nullptr, nullptr};
+
+  std::mutex lock;                     /* the settings below */
+  std::function<bool()> loader;
+  RunHooks *hooks[3] = {nullptr, nullptr, nullptr};
+  CallbackWords words;
+  std::string projectDir, lastParams;
+  RunMode mode = RunMode::Normal;
+  RunOptionValues opts;                /* the options as the Run command saw them */
+
+  std::mutex problemLock;              /* a problem is not deleted while it is interrupted */
+  std::atomic<bool> stopRequested{false};
+  std::string inputRemainder;          /* the execution thread's alone */
+
+  std::mutex busyLock;
+  std::condition_variable busyCond;
+  int busy = 0;                        /* runs and unloads asked for and not done */
+  std::atomic<bool> finished{false};
+
+  ControlNames controlNames = ControlNames::fromOptimizer();
+
+  void report(const std::function<void(RunOutputSink &)> &f) {
+    if (RunOutputSink *k = sink.load()) f(*k);
+  }
+  void status(const std::string &text) {
+    rc.setSharedStatus(text);
+    report([&](RunOutputSink &k) { k.statusMessage(text); });
+  }
+  void addBusy() {
+    std::lock_guard<std::mutex> g(busyLock);
+    ++busy;
+  }
+  void doneBusy() {
+    std::lock_guard<std::mutex> g(busyLock);
+    if (busy > 0) --busy;
+    busyCond.notify_all();
+  }
+
+  void loop();
+  void unload(bool atExit);
+  void runOnce();
+  int guardedRun(int *exitcode);
+  int runModel(int *exitcode);
+  std::string moduleVersions(TRNMmodel *m);
+
+  static int outputCallback(TRNMmodel *, void *, const char *text, int len);
+  static int errorCallback(TRNMmodel *, void *, const char *text, int len);
+  static int inputCallback(TRNMmodel *, void *, char *buf, int size);
+  static int optimizerHook(void *ctx, TRNSprob prob, void *hook, int event);
+};
+
+namespace {
+/* The thread whose model's streams are being served: the execution thread
+   sets it for itself; a module writing from a thread of its own finds the
+   one that runs (one model runs at a time in the IDE). */
+thread_local ExecThread::Shared *t_current = nullptr;
+std::atomic<ExecThread::Shared *> g_running{nullptr};
+
+ExecThread::Shared *current() {
+  return t_current ? t_current : g_running.load();
+}
+} // namespace
+
+/* ---- Stream callbacks */
+
+int ExecThread::Shared::outputCallback(TRNMmodel *, void *, const char *text, int len) {
+  Shared *s = current();
+  if (!s || len <= 0) return 0;
+  std::string t(text, static_cast<size_t>(len));
+  int style = s->rc.outputStyle;
+  s->report([&](RunOutputSink &k) { k.outputText(t, style); });
+  return 0;
+}
+
+int ExecThread::Shared::errorCallback(TRNMmodel *, void *, const char *text, int len) {
+  Shared *s = current();
+  if (!s || len <= 0) return 0;
+  std::string t(text, static_cast<size_t>(len));
+  if (s->rc.captureOutput) s->rc.appendCapturedOutput(t);
+  else s->report([&](RunOutputSink &k) { k.outputText(t, 1); });
+  return 0;
+}
+
+int ExecThread::Shared::inputCallback(TRNMmodel *, void *, char *buf, int size) {
+  Shared *s = current();
+  if (!s || size <= 0) return 0;
+  if (s->inputRemainder.empty()) {
+    if (s->stopRequested) return 0;
+    s->report([](RunOutputSink &k) { k.consoleInputWanted(); });
+    plat_event_wait(&s->rc.consoleInputEvent, -1);
+    if (s->stopRequested || !s->rc.consoleInputReady()) return 0;  /* end of input */
+    std::string line = s->rc.takeConsoleInput();
+    if (line.empty() || line.back() != '\n') line += '\n';
+    s->inputRemainder = std::move(line);
+  }
+  /* room for at most size - 1 bytes, as the line reader keeps one; what does
+     not fit is kept for the next read */
+  size_t room = static_cast<size_t>(size > 1 ? size - 1 : size);
+  size_t n = std::min(room, s->inputRemainder.size());
+  std::memcpy(buf, s->inputRemainder.data(), n);
+  s->inputRemainder.erase(0, n);
+  return static_cast<int>(n);
+}
+
+int ExecThread::Shared::optimizerHook(void *, TRNSprob prob, void *hook, int event) {
+  Shared *s = static_cast<HookRecord *>(hook)->owner;
+  RunContext &rc = s->rc;
+  switch (event) {
+  case HookLpBefore:
+  case HookMipBefore: {
+    std::lock_guard<std::mutex> g(s->problemLock);
+    rc.setRunProblem(prob);
+    break;
+  }
+  case HookDeleted: {
+    std::lock_guard<std::mutex> g(s->problemLock);
+    if (rc.runProblem() == prob) {
+      rc.setRunProblem(nullptr);
+      rc.setMasterProblem(nullptr);
+    }
+    break;
+  }
+  case HookLog: {
+    /* a paused run waits here, in the optimizer's log, until continued */
+    while (rc.paused && !s->stopRequested) plat_event_wait(&rc.continueEvent, 200);
+    std::string text;
+    if (rc.pendingControls(&text)) {
+      rc.setPendingControls(false, "");
+      struct Reports : ControlReportSink {
+        Shared *s;
+        void statusMessage(const std::string &t) override { s->status(t); }
+        void outputText(const std::string &t, int style) override {
+          s->report([&](RunOutputSink &k) { k.outputText(t, style); });
+        }
+      } reports;
+      reports.s = s;
+      applyControlSettings(&reports, text, prob, s->controlNames);
+    }
+    break;
+  }
+  default: break;
+  }
+  return 0;
+}
+
+/* ---- The loop */
+
+void ExecThread::Shared::loop() {
+  t_current = this;
+  for (;;) {
+    int w = rc.waitRunOrUnload(-1);
+    if (rc.exit) {
+      unload(true);
+      break;
+    }
+    if (rc.quitting) break;
+    if (w == 0) {
+      unload(false);
+    } else if (w == 1) {
+      runOnce();
+    } else {
+      report([](RunOutputSink &k) {
+        k.reportError("Synchronization error waiting for multiple objects", BoxError);
+      });
+    }
+    doneBusy();
+  }
+  t_current = nullptr;
+  finished = true;
+  plat_event_set(&rc.threadFinishedEvent);
+  {
+    std::lock_guard<std::mutex> g(busyLock);
+    busy = 0;
+    busyCond.notify_all();
+  }
+}
+
+void ExecThread::Shared::unload(bool atExit) {
+  rc.resultsAvailable = false;
+  TRNMmodel *m = rc.model.exchange(nullptr);
+  if (m) {
+    rc.captureOutput = true;
+    rc.takeCapturedOutput();
+    try {
+      TRNMunloadmod(m);
+    } catch (...) {
+      report([](RunOutputSink &k) { k.reportError(kUnloadFailed, BoxError); });
+    }
+    rc.captureOutput = false;
+  }
+  if (atExit) return;
+  plat_event_set(&rc.unloadDoneEvent);
+  std::string captured = rc.takeCapturedOutput();
+  if (!captured.empty()) report([&](RunOutputSink &k) { k.outputText(captured, 1); });
+}
+
+std::string ExecThread::Shared::moduleVersions(TRNMmodel *m) {
+  std::string list;
+  const char *name = nullptr;
+  int version = 0, kind = 0;
+  for (void *c = TRNMgetnextdep(m, nullptr, &name, &version, &kind); c;
+       c = TRNMgetnextdep(m, c, &name, &version, &kind)) {
+    if (kind != 0 || !name) continue;
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "%s version %d.%d.%d", name, version / 1000000,
+                  (version / 1000) % 1000, version % 1000);
+    if (!list.empty()) list += ", ";
+    list += buf;
+  }
+  return "Module(s) in use: " + list + ".";
+}
+
+void ExecThread::Shared::runOnce() {
+  std::function<bool()> load;
+  {
+    std::lock_guard<std::mutex> g(lock);
+    load = loader;
+  }
+  auto backToIdle = [&] {
+    rc.debugging = false;
+    rc.profiling = false;
+    rc.idle = true;
+  };
+  if (load && !load()) {
+    report([](RunOutputSink &k) { k.runPaneText(kInfoFailed, 2); });
+    rc.compileFailed = true;
+    backToIdle();
+    return;
+  }
+  report([](RunOutputSink &k) { k.entityTreeChanged(); });
+  rc.idle = false;
+  struct stat st;
+  TRNMmodel *m = rc.model;
+  if (!m || rc.compileFailed || stat((rc.modelBase + ".bim").c_str(), &st) != 0) {
+    report([](RunOutputSink &k) { k.reportError(kLoadFailed, BoxError); });
+    backToIdle();
+    return;
+  }
+  rc.resultsAvailable = false;
+  rc.firstMipSolution = true;
+
+  status(std::string("Vorla version: ") + TRNMgetversion());
+  rc.moduleVersions = moduleVersions(m);
+  status(rc.moduleVersions);
+  status("Started running " + rc.runModelName);
+
+  plat_event_reset(&rc.consoleInputEvent);
+  inputRemainder.clear();
+  rc.runStartTick = plat_monotonic_ms();
+  rc.executing = true;
+  report([](RunOutputSink &k) { k.runStarted(); });
+  g_running = this;
+  int exitcode = 0;
+  int result = guardedRun(&exitcode);
+  g_running = nullptr;
+  rc.executing = false;
+  if (result != 0) {
+    status("Error running model or execution interrupted");
+    rc.resultsAvailable = false;
+    plat_event_set(&rc.consoleInputEvent);  /* a pending input wait goes on */
+    report([](RunOutputSink &k) { k.outputText("QEN: Execution interrupted", 3); });
+  } else {
+    rc.resultsAvailable = true;
+    if (rc.runProblem()) report([](RunOutputSink &k) { k.solutionsChanged(); });
+    status("Tarnel-QEN: Model run complete");
+    report([](RunOutputSink &k) { k.entityTreeChanged(); });
+  }
+  report([&](RunOutputSink &k) { k.runEnded(result); });
+  report([](RunOutputSink &k) { k.updateSolutionNavigator(); });
+  backToIdle();
+}
+
+int ExecThread::Shared::guardedRun(int *exitcode) {
+  try {
+    return runModel(exitcode);
+  } catch (...) {
+    report([](RunOutputSink &k) { k.reportError(kException, BoxError); });
+    rc.model = nullptr;   /* dropped without unloading: the next compile starts clean */
+    return 1;
+  }
+}
+
+int ExecThread::Shared::runModel(int *exitcode) {
+  TRNMmodel *m = rc.model;
+  RunHooks *h = nullptr;
+  RunMode md;
+  RunParamInput in;
+  {
+    std::lock_guard<std::mutex> g(lock);
+    md = mode;
+    h = hooks[static_cast<int>(md)];
+    in.words = words;
+    in.projectDir = projectDir;
+    in.useParameters = opts.useParameters != 0;
+    in.userParameters = opts.parameters;
+  }
+  if (h) h->beforeRun();
+  rc.clearRunState();
+  in.moduleVersions = rc.moduleVersions;
+  in.modelInProject = !in.projectDir.empty();
+  if (!in.words.optimizerLog) in.words.optimizerLog = &hook;
+  if (!in.words.selectedSolution) in.words.selectedSolution = &rc.selectedSolution;
+  std::string params = buildRunParameters(in);
+  {
+    std::lock_guard<std::mutex> g(lock);
+    lastParams = params;
+  }
+  report([](RunOutputSink &k) {
+    k.setupProgress();
+    k.resetUserGraph();
+  });
+
+  TRNMsetdefstream(m, VLF_WRITE, callbackStreamName(reinterpret_cast<void *>(&outputCallback), StreamOutput).c_str());
+  TRNMsetdefstream(m, VLF_ERROR, callbackStreamName(reinterpret_cast<void *>(&errorCallback), StreamError).c_str());
+  TRNMsetdefstream(m, 0, callbackStreamName(reinterpret_cast<void *>(&inputCallback), StreamInput).c_str());
+
+  int status;
+  if (h && md != RunMode::Normal) {
+    status = h->run(m, exitcode, params);
+    h->afterRun(status);
+  } else {
+    status = TRNMrunmod(m, exitcode, params.c_str());
+  }
+  if (md == RunMode::Profile) rc.profiling = false;
+  if (status == 0 && rc.runProblem())
+    report([](RunOutputSink &k) { k.solutionsChanged(); });
+  bool drawTree, highlight;
+  {
+    std::lock_guard<std::mutex> g(lock);
+    drawTree = opts.drawTree != 0;
+    highlight = opts.enableHighlight != 0;
+  }
+  if (drawTree) {
+    options.highlightAvailable = true;
+    if (highlight) report([](RunOutputSink &k) { k.treeHighlighter(true); });
+  }
+  return status;
+}
+
+/* ---- The object */
+
+ExecThread::ExecThread(RunContext &rc, RunOptions &options, RunOutputSink &sink)
+    : s_(std::make_shared<Shared>(rc, options, sink)) {
+  s_->hook.fct = &Shared::optimizerHook;
+  s_->hook.owner = s_.get();
+  rc.exit = false;
+  plat_event_reset(&rc.threadFinishedEvent);
+  std::shared_ptr<Shared> s = s_;
+  thread_ = std::thread([s] { s->loop(); });
+}
+
+ExecThread::~ExecThread() {
+  if (thread_.joinable()) shutdown(true, 1000);
+}
+
+void ExecThread::setModelInformationLoader(std::function<bool()> loader) {
+  std::lock_guard<std::mutex> g(s_->lock);
+  s_->loader = std::move(loader);
+}
+
+void ExecThread::setHooks(RunMode mode, RunHooks *hooks) {
+  std::lock_guard<std::mutex> g(s_->lock);
+  s_->hooks[static_cast<int>(mode)] = hooks;
+}
+
+void ExecThread::setCallbackWords(const CallbackWords &words) {
+  std::lock_guard<std::mutex> g(s_->lock);
+  s_->words = words;
+}
+
+void ExecThread::setProjectDir(const std::string &dir) {
+  std::lock_guard<std::mutex> g(s_->lock);
+  s_->projectDir = dir;
+}
+
+bool ExecThread::run(RunMode mode) {
+  RunContext &rc = s_->rc;
+  bool idle = true;
+  if (s_->finished || !rc.idle.compare_exchange_strong(idle, false)) return false;
+  {
+    std::lock_guard<std::mutex> g(s_->lock);
+    s_->mode = mode;
+    s_->opts = s_->options.values;
+  }
+  rc.debugging = mode == RunMode::Debug;
+  rc.profiling = mode == RunMode::Profile;
+  rc.runModelName = rc.modelBase;   /* the active model's path without extension */
+  s_->stopRequested = false;
+  s_->addBusy();
+  rc.signalRun();
+  return true;
+}
+
+void ExecThread::pause() {
+  RunContext &rc = s_->rc;
+  if (!rc.executing || rc.paused) return;
+  rc.paused = true;
+  plat_event_reset(&rc.continueEvent);
+}
+
+void ExecThread::resume() {
+  RunContext &rc = s_->rc;
+  rc.paused = false;
+  rc.stochStagePause = false;
+  plat_event_set(&rc.continueEvent);
+}
+
+void ExecThread::stop(StopKind kind, const std::string &controlText) {
+  RunContext &rc = s_->rc;
+  switch (kind) {
+  case StopKind::Stop: {
+    rc.setPendingControls(false, "");
+    rc.stopSlp = true;
+    if (!rc.executing) return;
+    s_->stopRequested = true;
+    if (rc.paused) resume();   /* a paused run is released, then stopped */
+    RunHooks *h;
+    {
+      std::lock_guard<std::mutex> g(s_->lock);
+      h = s_->hooks[static_cast<int>(s_->mode)];
+    }
+    if (rc.inBreak || rc.profiling) {
+      rc.debugAction = DebugStop;
+      if (h) h->stopRequested();
+      plat_event_set(&rc.continueEvent);
+      if (rc.inBreak) return;
+    }
+    if (hasCurrentProblem()) interruptProblem(TRNS_STOP_USER);
+    stopModel();
+    plat_event_set(&rc.consoleInputEvent);   /* a model waiting for input gets its end */
+    break;
+  }
+  case StopKind::AcceptSolution:
+    rc.setPendingControls(false, "");
+    if (rc.executing && hasCurrentProblem()) interruptProblem(TRNS_STOP_USER);
+    break;
+  case StopKind::ApplyControls:
+    rc.setPendingControls(true, controlText);
+    break;
+  }
+}
+
+void ExecThread::requestUnload() {
+  plat_event_reset(&s_->rc.unloadDoneEvent);
+  s_->addBusy();
+  s_->rc.signalUnload();
+}
+
+bool ExecThread::waitUnloadDone(int ms) {
+  return plat_event_wait(&s_->rc.unloadDoneEvent, ms) != 0;
+}
+
+void ExecThread::consoleInput(const std::string &line) {
+  s_->rc.putConsoleInput(line);
+  plat_event_set(&s_->rc.consoleInputEvent);
+}
+
+bool ExecThread::waitIdle(int ms) {
+  std::unique_lock<std::mutex> g(s_->busyLock);
+  auto done = [&] { return s_->busy == 0; };
+  if (ms < 0) {
+    s_->busyCond.wait(g, done);
+    return true;
+  }
+  return s_->busyCond.wait_for(g, std::chrono::milliseconds(ms), done);
+}
+
+bool ExecThread::shutdown(bool unload, int ms) {
+  if (!thread_.joinable()) return true;
+  RunContext &rc = s_->rc;
+  if (rc.executing) stop(StopKind::Stop);
+  if (unload) rc.exit = true;
+  else rc.quitting = true;
+  rc.signalRun();
+  if (plat_event_wait(&rc.threadFinishedEvent, ms) || s_->finished) {
+    thread_.join();
+    return true;
+  }
+  s_->report([](RunOutputSink &k) { k.reportError(kLeftRunning, BoxWarning); });
+  s_->sink = nullptr;    /* the worker reports nothing more */
+  thread_.detach();      /* it keeps its own reference to the shared state */
+  return false;
+}
+
+bool ExecThread::hasCurrentProblem() { return s_->rc.runProblem() != nullptr; }
+
+void ExecThread::interruptProblem(int reason) {
+  std::lock_guard<std::mutex> g(s_->problemLock);
+  if (void *p = s_->rc.runProblem()) TRNSinterrupt(static_cast<TRNSprob>(p), reason);
+}
+
+void ExecThread::stopModel() {
+  if (TRNMmodel *m = s_->rc.model) TRNMstoprunmod(m);
+}
+
+void ExecThread::interruptMatrixOpt() {}
+
+std::string ExecThread::lastParameters() {
+  std::lock_guard<std::mutex> g(s_->lock);
+  return s_->lastParams;
+}
+
+} // namespace qen

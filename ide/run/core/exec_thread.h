@@ -1,0 +1,152 @@
+/*
+** The execution thread: one long-lived worker that loads the model's
+** information, runs the loaded model (plainly, or through the debugger's or
+** the profiler's hooks) and unloads it, driven by the run context's events.
+**
+** The GUI thread (or a test thread) drives it through the public methods,
+** which only set flags and events and never wait while holding a lock. The
+** worker never touches a window: everything it reports goes through a
+** RunOutputSink, which the window layer marshals synchronously to the GUI
+** thread.
+*/
+#ifndef QEN_RUN_EXEC_THREAD_H
+#define QEN_RUN_EXEC_THREAD_H
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "control_text.h"
+#include "run_context.h"
+#include "run_options.h"
+#include "run_params.h"
+
+struct TRNMmodel;
+
+namespace qen {
+
+/* What the worker reports. Every call comes from the execution thread (or a
+   stream callback of the running model, on that thread); the window layer
+   hands each one to the GUI thread and returns when it was handled. */
+class RunOutputSink : public ControlReportSink {
+public:
+  /* ControlReportSink::outputText: text of the model's streams and of the
+     thread, with its output style (0 model output, 1 error stream and
+     captured text, 3 interruption, 10 control reports);
+     ControlReportSink::statusMessage: a status-bar line (also the build list
+     where the frame shows it) */
+  /* a text shown in the run pane itself (the information load failed) */
+  virtual void runPaneText(const std::string &text, int style) = 0;
+  /* the shared error report: a message box of kind boxKind (BoxKind) */
+  virtual void reportError(const std::string &text, int boxKind) = 0;
+  virtual void runStarted() = 0;
+  /* status: 0 the run succeeded, else it failed or was interrupted */
+  virtual void runEnded(int status) = 0;
+  /* the model waits for a console line: enable the input field */
+  virtual void consoleInputWanted() = 0;
+  /* the entity tree is to be cleared and rebuilt from the loaded model */
+  virtual void entityTreeChanged() {}
+  /* the views of the run pane: progress charts set up, the user graph reset,
+     the solution lists changed, the tree highlighter offered, the solution
+     navigator updated */
+  virtual void setupProgress() {}
+  virtual void resetUserGraph() {}
+  virtual void solutionsChanged() {}
+  virtual void treeHighlighter(bool on) { (void)on; }
+  virtual void updateSolutionNavigator() {}
+};
+
+enum class RunMode { Normal, Debug, Profile };
+
+/* A run taken over by the debugger or the profiler. run() is called on the
+   execution thread with the model's streams already directed to the sink;
+   it returns the runtime's run status (0 success). */
+class RunHooks {
+public:
+  virtual ~RunHooks() = default;
+  virtual int run(TRNMmodel *model, int *exitcode, const std::string &params) = 0;
+  /* before the parameter text is built: reset the stop bookkeeping */
+  virtual void beforeRun() {}
+  /* after run() returned, whatever the status */
+  virtual void afterRun(int status) { (void)status; }
+  /* the user stopped the run: release a model held at a line (the thread
+     also sets the continue event) */
+  virtual void stopRequested() {}
+};
+
+/* What kind of stop the user chose (the stop dialog's options). */
+enum class StopKind { Stop = 1, AcceptSolution = 2, ApplyControls = 3 };
+
+class ExecThread : public RunControl {
+public:
+  /* The thread starts at once and waits for work. The run context, the
+     options and the sink must outlive the object. */
+  ExecThread(RunContext &rc, RunOptions &options, RunOutputSink &sink);
+  /* Asks the worker to leave (unloading the model) and waits at most 1000 ms;
+     a worker still busy is left to finish (see shutdown). */
+  ~ExecThread() override;
+
+  /* The information load that precedes every run (the compiler's
+     identifier block); false: "Cannot get Vorla information...". Unset:
+     always succeeds. Called on the execution thread. */
+  void setModelInformationLoader(std::function<bool()> loader);
+  /* The debugger's and the profiler's runs. Null: the plain run. */
+  void setHooks(RunMode mode, RunHooks *hooks);
+  /* Words the modules are handed besides the selected-solution number (the
+     optimizer library's log callback word and the others); zero: not passed
+     unless the module needs none. */
+  void setCallbackWords(const CallbackWords &words);
+  /* The project directory passed as PROJECTDIR when the model belongs to
+     the open project; empty: none. */
+  void setProjectDir(const std::string &dir);
+
+  /* The Run command after a successful compile and load: the model in the
+     run context is run in the given mode, under the name modelBase (the
+     active model's path without extension). False when the IDE is not idle
+     (nothing is done). */
+  bool run(RunMode mode = RunMode::Normal);
+  /* Pause and continue: the running model and the optimizer callbacks wait
+     on the continue event while paused. */
+  void pause();
+  void resume();
+  /* The stop dialog's answer applied: see StopKind. */
+  void stop(StopKind kind, const std::string &controlText = std::string());
+  /* Unload before a compile: resets unload-done, sets unload; then
+     waitUnloadDone waits for the worker (ms < 0: no limit). */
+  void requestUnload();
+  bool waitUnloadDone(int ms);
+  /* A console line entered in the run pane. */
+  void consoleInput(const std::string &line);
+
+  /* Waits until the thread is idle again (ms < 0: no limit); true when it is. */
+  bool waitIdle(int ms);
+  /* Leaves the loop (unload: the model is unloaded first) and waits at most
+     ms for the thread. False when it did not finish: it is then left to
+     finish on its own, nothing is terminated, and the sink has been told. */
+  bool shutdown(bool unload, int ms = 1000);
+
+  /* RunControl: what the frame's stop command asks of a run. */
+  bool hasCurrentProblem() override;
+  void interruptProblem(int reason) override;
+  void stopModel() override;
+  void interruptMatrixOpt() override;
+
+  /* The parameter text of the last run (for the tests and the debugger). */
+  std::string lastParameters();
+
+  struct Shared;  /* the state the worker keeps alive while it runs */
+
+private:
+  std::shared_ptr<Shared> s_;
+  std::thread thread_;
+};
+
+/* The three stream ids of a run's callback streams. */
+enum { StreamOutput = 10, StreamError = 15, StreamInput = 20 };
+
+} // namespace qen
+
+#endif

@@ -1,0 +1,102 @@
+/*
+** The parameter text of a model run and the one address form it uses.
+*/
+#include "run_params.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace qen {
+
+std::string formatAddress(const void *p) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%016" PRIxPTR, reinterpret_cast<uintptr_t>(p));
+  return buf;
+}
+
+static int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool parseAddress(const std::string &text, uintptr_t *value) {
+  size_t i = 0, n = text.size();
+  while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+  if (i + 2 > n || text[i] != '0' || (text[i + 1] != 'x' && text[i + 1] != 'X')) return false;
+  i += 2;
+  uintptr_t v = 0;
+  size_t digits = 0;
+  for (; i < n && hexDigit(text[i]) >= 0; ++i) {
+    if (++digits > 2 * sizeof(uintptr_t)) return false;
+    v = (v << 4) | static_cast<uintptr_t>(hexDigit(text[i]));
+  }
+  if (!digits) return false;
+  while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+  if (i != n) return false;
+  if (value) *value = v;
+  return true;
+}
+
+bool parseProblemParameter(const std::string &value, uintptr_t *problem) {
+  size_t b = value.find_first_not_of(' ');
+  if (b == std::string::npos) return false;
+  size_t e = value.find(' ', b);
+  uintptr_t v = 0;
+  if (!parseAddress(value.substr(b, e == std::string::npos ? std::string::npos : e - b), &v) || !v)
+    return false;
+  if (problem) *problem = v;
+  return true;
+}
+
+std::string callbackStreamName(const void *function, unsigned id) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "/%x", id);
+  return "cb:" + formatAddress(function) + buf;
+}
+
+bool moduleLoaded(const std::string &moduleVersions, const std::string &name) {
+  return moduleVersions.find(name + " version") != std::string::npos;
+}
+
+std::string escapeProjectDir(const std::string &dir) {
+  std::string d = dir;
+  if (d.size() >= 2 && d.front() == '"' && d.back() == '"') d = d.substr(1, d.size() - 2);
+  std::string out;
+  for (char c : d) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '"') out += "\\\"";
+    else out += c;
+  }
+  return out;
+}
+
+std::string buildRunParameters(const RunParamInput &in) {
+  const std::string &mv = in.moduleVersions;
+  std::string user = in.useParameters ? in.userParameters : std::string();
+  std::string items;
+  bool slp = moduleLoaded(mv, "vltslp"), nlp = moduleLoaded(mv, "vltnlp");
+  if (moduleLoaded(mv, "vltrns") && !slp && !nlp) {
+    if (in.words.optimizerLog)
+      items += ",vltrns.trns_loadnames='true',vltrns.trns_cblog='" +
+               formatAddress(in.words.optimizerLog) + "'";
+    if (in.words.selectedSolution)
+      items += ",vltrns.trns_irefsln='" + formatAddress(in.words.selectedSolution) + "'";
+    items += ",vltrns.trns_enumstorslak=1";
+  }
+  if (slp && in.words.nonlinearLog)
+    items += ",vltslp.tslp_cblog='" + formatAddress(in.words.nonlinearLog) + "'";
+  if (nlp && in.words.nonlinearLog)
+    items += ",vltnlp.tnlp_cblog='" + formatAddress(in.words.nonlinearLog) + "'";
+  if (moduleLoaded(mv, "vlsp") && in.words.stochastic)
+    items += ",vlsp.tsp_cblog='" + formatAddress(in.words.stochastic) + "'";
+  if (moduleLoaded(mv, "tulvo") && in.words.constraintObject)
+    items += ",tulvo.tulvoqencbobj='" + formatAddress(in.words.constraintObject) + "'";
+  if (in.useParameters && in.modelInProject && !in.projectDir.empty())
+    items += ",PROJECTDIR=\"" + escapeProjectDir(in.projectDir) + "\"";
+  if (items.empty()) return user;
+  return items.substr(1) + ", " + user;
+}
+
+} // namespace qen

@@ -1,0 +1,486 @@
+// The execution thread with the real compiler, runtime and optimizer module:
+// runs, their output and status, the parameter text, console input, pause,
+// stop and unload, driven from the test thread as the GUI thread would.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "exec_thread.h"
+#include "sinks.h"
+#include "trnm_mc.h"
+#include "trnm_rt.h"
+#include "vlloader.h"
+#include "vlmodel.h"
+
+using namespace qen;
+using namespace std::chrono;
+
+namespace {
+
+/* Records every report; waits for a report to come. */
+class RecordingSink : public RunOutputSink {
+public:
+  void outputText(const std::string &t, int style) override {
+    add([&] {
+      if (style == 0) output += t;
+      else other.emplace_back(t, style);
+    });
+  }
+  void statusMessage(const std::string &t) override { add([&] { status.push_back(t); }); }
+  void runPaneText(const std::string &t, int style) override {
+    add([&] { paneTexts.emplace_back(t, style); });
+  }
+  void reportError(const std::string &t, int kind) override {
+    add([&] { errors.emplace_back(t, kind); });
+  }
+  void runStarted() override { add([&] { events.push_back("started"); }); }
+  void runEnded(int s) override { add([&] { events.push_back("ended " + std::to_string(s)); }); }
+  void consoleInputWanted() override { add([&] { ++inputWanted; }); }
+
+  /* a condition that no report announces: polled */
+  template <class F> static bool poll(F cond, int ms = 30000) {
+    auto end = steady_clock::now() + milliseconds(ms);
+    while (!cond()) {
+      if (steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    return true;
+  }
+  template <class F> bool waitFor(F cond, int ms = 60000) {
+    std::unique_lock<std::mutex> g(m);
+    return cv.wait_for(g, milliseconds(ms), [&] { return cond(); });
+  }
+  bool waitOutput(const std::string &part, int ms = 60000) {
+    return waitFor([&] { return output.find(part) != std::string::npos; }, ms);
+  }
+  bool hasStatus(const std::string &prefix) {
+    std::lock_guard<std::mutex> g(m);
+    for (auto &s : status)
+      if (s.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+  bool hasOther(const std::string &text, int style) {
+    std::lock_guard<std::mutex> g(m);
+    for (auto &o : other)
+      if (o.first == text && o.second == style) return true;
+    return false;
+  }
+  std::string out() {
+    std::lock_guard<std::mutex> g(m);
+    return output;
+  }
+  std::vector<std::string> ev() {
+    std::lock_guard<std::mutex> g(m);
+    return events;
+  }
+
+  std::mutex m;
+  std::condition_variable cv;
+  std::string output;
+  std::vector<std::pair<std::string, int>> other, paneTexts, errors;
+  std::vector<std::string> status, events;
+  int inputWanted = 0;
+
+private:
+  template <class F> void add(F f) {
+    std::lock_guard<std::mutex> g(m);
+    f();
+    cv.notify_all();
+  }
+};
+
+const char *kSplit =
+    "model Split\n"
+    "  uses \"vltrns\"\n"
+    "  declarations\n"
+    "    R = 1..4\n"
+    "    C = 1..34\n"
+    "    A: array(R, C) of integer\n"
+    "    B: array(R) of integer\n"
+    "    x: array(C) of mpvar\n"
+    "    sp, sm: array(R) of mpvar\n"
+    "  end-declarations\n"
+    "  setrandseed(3)\n"
+    "  forall(i in R, j in C) A(i, j) := floor(random * 100)\n"
+    "  forall(i in R) B(i) := floor(sum(j in C) A(i, j) / 2)\n"
+    "  forall(j in C) x(j) is_binary\n"
+    "  forall(i in R) sum(j in C) A(i, j) * x(j) + sp(i) - sm(i) = B(i)\n"
+    "  setparam(\"trns_maxtime\", 120)\n"
+    "  writeln(\"solving\")\n"
+    "  minimize(sum(i in R) (sp(i) + sm(i)))\n"
+    "  writeln(\"best \", getobjval, \" status \", getprobstat)\n"
+    "end-model\n";
+
+const char *kAsk =
+    "model Ask\n"
+    "  declarations\n"
+    "    s: string\n"
+    "  end-declarations\n"
+    "  readln(s)\n"
+    "  writeln(\"got \", strlen(s), \" \", substr(s, strlen(s) - 2, strlen(s)))\n"
+    "  readln(s)\n"
+    "  writeln(\"then \", s)\n"
+    "end-model\n";
+
+class ExecThreadTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(TRNMinit(), 0);
+    TRNMsetdsopath(VORLA_DSO_DIR);
+  }
+  static void TearDownTestSuite() {
+    TRNMsetdsopath(nullptr);
+    TRNMfinish();
+  }
+  void SetUp() override {
+    char t[] = "/tmp/qen_exec_XXXXXX";
+    dir = mkdtemp(t);
+  }
+  void TearDown() override {
+    exec.reset();
+    if (TRNMmodel *m = rc.model.exchange(nullptr)) TRNMunloadmod(m);
+    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+  }
+  /* compiles and loads a model as the compile command does, before a run */
+  void load(const std::string &name, const std::string &source) {
+    std::string base = dir + "/" + name;
+    std::ofstream(base + ".vrl") << source;
+    ASSERT_EQ(TRNMcompmod("", (base + ".vrl").c_str(), (base + ".bim").c_str(), nullptr), 0);
+    TRNMmodel *m = TRNMloadmod((base + ".bim").c_str(), nullptr);
+    ASSERT_NE(m, nullptr);
+    rc.model = m;
+    rc.modelBase = base;
+    rc.compileFailed = false;
+  }
+  void start() { exec.reset(new ExecThread(rc, options, sink)); }
+  /* runs to the end */
+  void runToEnd(RunMode mode = RunMode::Normal) {
+    ASSERT_TRUE(exec->run(mode));
+    ASSERT_TRUE(exec->waitIdle(120000));
+    EXPECT_TRUE(rc.idle);
+    EXPECT_FALSE(rc.executing);
+  }
+  void unload() {
+    exec->requestUnload();
+    ASSERT_TRUE(exec->waitUnloadDone(10000));
+    ASSERT_TRUE(exec->waitIdle(10000));
+    EXPECT_EQ(rc.model.load(), nullptr);
+  }
+
+  std::string dir;
+  RunContext rc;
+  RunOptions options;
+  RecordingSink sink;
+  std::unique_ptr<ExecThread> exec;
+};
+
+} // namespace
+
+TEST_F(ExecThreadTest, TheShippedModelRunsAndItsOutputArrives) {
+  std::ifstream in(VORLA_SOURCE_DIR "/examples/transport.vrl");
+  std::stringstream src;
+  src << in.rdbuf();
+  load("transport", src.str());
+  start();
+  runToEnd();
+  std::string out = sink.out();
+  EXPECT_NE(out.find("Least total cost: "), std::string::npos) << out;
+  EXPECT_NE(out.find("Shipments\n"), std::string::npos);
+  EXPECT_NE(out.find("Depots      demand  one more unit costs"), std::string::npos);
+  EXPECT_EQ(sink.ev(), (std::vector<std::string>{"started", "ended 0"}));
+  EXPECT_TRUE(sink.hasStatus("Vorla version: "));
+  EXPECT_TRUE(sink.hasStatus("Module(s) in use: vltrns version "));
+  EXPECT_TRUE(sink.hasStatus("Started running " + dir + "/transport"));
+  EXPECT_TRUE(sink.hasStatus("Tarnel-QEN: Model run complete"));
+  EXPECT_TRUE(rc.resultsAvailable);
+  EXPECT_NE(rc.model.load(), nullptr);   /* stays loaded for the views */
+
+  /* the user's parameters reach the model: a cheaper overtime, a lower cost */
+  std::string first = out.substr(out.find("Least total cost: "));
+  first = first.substr(0, first.find('\n'));
+  options.values.parameters = "OVERTIME=0";
+  runToEnd();
+  out = sink.out();
+  std::string second = out.substr(out.rfind("Least total cost: "));
+  second = second.substr(0, second.find('\n'));
+  EXPECT_LT(std::atof(second.c_str() + 18), std::atof(first.c_str() + 18)) << first << second;
+  EXPECT_EQ(exec->lastParameters().substr(exec->lastParameters().size() - 12), ", OVERTIME=0");
+  unload();
+}
+
+TEST_F(ExecThreadTest, ParameterTextPerModuleMix) {
+  struct Case {
+    const char *name, *source;
+    bool trns;
+  };
+  const Case cases[] = {
+      {"none", "model None\n  writeln(\"plain\")\nend-model\n", false},
+      {"one", "model One\n  uses \"vltrns\"\n  writeln(\"one\")\nend-model\n", true},
+      {"several", "model Several\n  uses \"vltrns\", \"vlsystem\"\n  writeln(\"several\")\nend-model\n",
+       true},
+      {"other", "model Other\n  uses \"vlsystem\"\n  writeln(\"other\")\nend-model\n", false},
+  };
+  start();
+  options.values.parameters = "P=1";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    load(c.name, c.source);
+    runToEnd();
+    std::string p = exec->lastParameters();
+    if (c.trns) {
+      std::string sel = formatAddress(&rc.selectedSolution);
+      EXPECT_EQ(p.rfind("vltrns.trns_loadnames='true',vltrns.trns_cblog='0x", 0), 0u) << p;
+      EXPECT_NE(p.find(",vltrns.trns_irefsln='" + sel + "',vltrns.trns_enumstorslak=1, P=1"),
+                std::string::npos) << p;
+    } else {
+      EXPECT_EQ(p, "P=1");
+    }
+    EXPECT_EQ(sink.ev().back(), "ended 0");
+    unload();
+  }
+}
+
+TEST_F(ExecThreadTest, ConsoleInputLongerThanTheBufferKeepsItsRemainder) {
+  load("ask", kAsk);
+  start();
+  ASSERT_TRUE(exec->run());
+  ASSERT_TRUE(sink.waitFor([&] { return sink.inputWanted >= 1; }));
+  exec->consoleInput(std::string(5000, 'a') + "xyz");   /* no newline: one is added */
+  ASSERT_TRUE(sink.waitOutput("got 5003 xyz\n"));
+  ASSERT_TRUE(sink.waitFor([&] { return sink.inputWanted >= 2; }));
+  exec->consoleInput("next\n");
+  ASSERT_TRUE(exec->waitIdle(60000));
+  EXPECT_NE(sink.out().find("then next\n"), std::string::npos) << sink.out();
+  EXPECT_EQ(sink.ev().back(), "ended 0");
+}
+
+TEST_F(ExecThreadTest, StopWhileTheModelWaitsForInputEndsTheRun) {
+  load("ask", kAsk);
+  start();
+  ASSERT_TRUE(exec->run());
+  ASSERT_TRUE(sink.waitFor([&] { return sink.inputWanted >= 1; }));
+  EXPECT_FALSE(exec->run());   /* not idle: nothing is done */
+  exec->stop(StopKind::Stop);
+  ASSERT_TRUE(exec->waitIdle(30000));
+  EXPECT_EQ(sink.out().find("then"), std::string::npos);
+  auto ev = sink.ev();
+  ASSERT_EQ(ev.size(), 2u);
+  EXPECT_NE(ev[1], "ended 0");
+  EXPECT_TRUE(sink.hasOther("QEN: Execution interrupted", 3));
+  EXPECT_TRUE(sink.hasStatus("Error running model or execution interrupted"));
+  EXPECT_FALSE(rc.resultsAvailable);
+  EXPECT_TRUE(rc.idle);
+}
+
+TEST_F(ExecThreadTest, EventProtocolRunPauseContinueStopUnload) {
+  load("split", kSplit);
+  start();
+  auto t0 = steady_clock::now();
+  ASSERT_TRUE(exec->run());
+  EXPECT_FALSE(rc.idle);
+  ASSERT_TRUE(sink.waitOutput("solving\n"));
+  ASSERT_TRUE(RecordingSink::poll([&] { return exec->hasCurrentProblem(); }));
+  std::this_thread::sleep_for(milliseconds(300));
+  exec->pause();
+  EXPECT_TRUE(rc.paused);
+  std::this_thread::sleep_for(milliseconds(500));
+  EXPECT_TRUE(rc.executing);
+  exec->resume();
+  EXPECT_FALSE(rc.paused);
+  std::this_thread::sleep_for(milliseconds(300));
+  exec->stop(StopKind::Stop);
+  ASSERT_TRUE(exec->waitIdle(60000));
+  EXPECT_LT(duration_cast<seconds>(steady_clock::now() - t0).count(), 60);
+  auto ev = sink.ev();
+  ASSERT_EQ(ev.size(), 2u);
+  EXPECT_EQ(ev[0], "started");
+  /* Stop asks the model to stop too: it ends interrupted after the solve */
+  EXPECT_NE(ev[1], "ended 0");
+  EXPECT_TRUE(sink.hasOther("QEN: Execution interrupted", 3));
+  EXPECT_EQ(sink.out(), "solving\n");
+  EXPECT_TRUE(rc.idle);
+  unload();
+  /* a run after the unload finds no model */
+  ASSERT_TRUE(exec->run());
+  ASSERT_TRUE(exec->waitIdle(10000));
+  ASSERT_FALSE(sink.errors.empty());
+  EXPECT_EQ(sink.errors.back().first, "Compilation or Loading failed. Please check for errors.");
+}
+
+TEST_F(ExecThreadTest, AcceptingTheSolutionKeepsTheBestOneFound) {
+  load("split", kSplit);
+  start();
+  auto t0 = steady_clock::now();
+  ASSERT_TRUE(exec->run());
+  ASSERT_TRUE(RecordingSink::poll([&] { return exec->hasCurrentProblem(); }));
+  std::this_thread::sleep_for(milliseconds(1500));
+  exec->stop(StopKind::AcceptSolution);
+  ASSERT_TRUE(exec->waitIdle(60000));
+  EXPECT_LT(duration_cast<seconds>(steady_clock::now() - t0).count(), 60);
+  std::string out = sink.out();
+  size_t at = out.find("best ");
+  ASSERT_NE(at, std::string::npos) << out;
+  /* an integer solution found by the search (status 4: solution, not proven) */
+  double best = std::atof(out.c_str() + at + 5);
+  EXPECT_LT(best, 1e6);
+  EXPECT_NE(out.find(" status 4\n"), std::string::npos) << out;
+  EXPECT_EQ(sink.ev().back(), "ended 0");
+}
+
+TEST_F(ExecThreadTest, ControlSettingsAreAppliedDuringTheSearch) {
+  load("split", kSplit);
+  start();
+  ASSERT_TRUE(exec->run());
+  ASSERT_TRUE(RecordingSink::poll([&] { return exec->hasCurrentProblem(); }));
+  exec->stop(StopKind::ApplyControls, "(stop soon) MAXTIME=2");
+  ASSERT_TRUE(sink.waitFor([&] {
+    for (auto &s : sink.status)
+      if (s.rfind("-->Applying integer control settings: MAXTIME=2(was 120)", 0) == 0) return true;
+    return false;
+  }));
+  EXPECT_TRUE(sink.hasOther("-->Applying integer control settings: MAXTIME=2(was 120)", 10));
+  /* the search goes on */
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_TRUE(rc.executing);
+  exec->stop(StopKind::AcceptSolution);
+  ASSERT_TRUE(exec->waitIdle(60000));
+  EXPECT_NE(sink.out().find(" status 4\n"), std::string::npos) << sink.out();
+  EXPECT_EQ(sink.ev().back(), "ended 0");
+}
+
+TEST_F(ExecThreadTest, FailuresBeforeTheRun) {
+  start();
+  /* the information load fails */
+  load("none", "model None\n  writeln(\"plain\")\nend-model\n");
+  exec->setModelInformationLoader([] { return false; });
+  ASSERT_TRUE(exec->run());
+  ASSERT_TRUE(exec->waitIdle(10000));
+  ASSERT_EQ(sink.paneTexts.size(), 1u);
+  EXPECT_EQ(sink.paneTexts[0],
+            std::make_pair(std::string("Cannot get Vorla information.\n\nCheck for syntax errors"), 2));
+  EXPECT_TRUE(rc.compileFailed);
+  EXPECT_TRUE(rc.idle);
+  /* the compiled file was deleted after compiling */
+  exec->setModelInformationLoader(nullptr);
+  rc.compileFailed = false;
+  ASSERT_EQ(unlink((dir + "/none.bim").c_str()), 0);
+  ASSERT_TRUE(exec->run());
+  ASSERT_TRUE(exec->waitIdle(10000));
+  ASSERT_EQ(sink.errors.size(), 1u);
+  EXPECT_EQ(sink.errors[0], std::make_pair(std::string("Compilation or Loading failed. Please check for errors."),
+                                           int(BoxError)));
+  EXPECT_TRUE(sink.ev().empty());
+  EXPECT_TRUE(rc.idle);
+}
+
+namespace {
+struct FakeHooks : RunHooks {
+  std::string params;
+  int calls = 0, before = 0, after = -1;
+  int run(TRNMmodel *model, int *exitcode, const std::string &p) override {
+    ++calls;
+    params = p;
+    return TRNMrunmod(model, exitcode, p.c_str());
+  }
+  void beforeRun() override { ++before; }
+  void afterRun(int status) override { after = status; }
+};
+} // namespace
+
+TEST_F(ExecThreadTest, DebugAndProfileRunsGoThroughTheirHooks) {
+  load("none", "model None\n  writeln(\"hooked\")\nend-model\n");
+  start();
+  FakeHooks debug, profile;
+  exec->setHooks(RunMode::Debug, &debug);
+  exec->setHooks(RunMode::Profile, &profile);
+  runToEnd(RunMode::Debug);
+  EXPECT_EQ(debug.calls, 1);
+  EXPECT_EQ(debug.before, 1);
+  EXPECT_EQ(debug.after, 0);
+  EXPECT_FALSE(rc.debugging);
+  runToEnd(RunMode::Profile);
+  EXPECT_EQ(profile.calls, 1);
+  EXPECT_FALSE(rc.profiling);
+  runToEnd(RunMode::Normal);
+  EXPECT_EQ(debug.calls + profile.calls, 2);
+  EXPECT_EQ(sink.out(), "hooked\nhooked\nhooked\n");
+}
+
+TEST_F(ExecThreadTest, ClosingWhileTheModelWaitsStopsItAndUnloads) {
+  load("ask", kAsk);
+  start();
+  ASSERT_TRUE(exec->run());
+  ASSERT_TRUE(sink.waitFor([&] { return sink.inputWanted >= 1; }));
+  EXPECT_TRUE(exec->shutdown(true, 10000));
+  EXPECT_EQ(rc.model.load(), nullptr);
+  EXPECT_TRUE(sink.errors.empty());
+}
+
+namespace {
+/* A run that ignores the stop for a while. */
+struct SlowHooks : RunHooks {
+  std::atomic<bool> done{false};
+  int run(TRNMmodel *, int *, const std::string &) override {
+    std::this_thread::sleep_for(milliseconds(1500));
+    done = true;
+    return 0;
+  }
+};
+} // namespace
+
+TEST_F(ExecThreadTest, AWorkerThatDoesNotStopIsLeftToFinishAndTheIdeSaysSo) {
+  /* the worker outlives the object: what it uses must outlive the worker */
+  static RunContext lrc;
+  static RunOptions lopt;
+  static SlowHooks slow;
+  load("none", "model None\n  writeln(\"x\")\nend-model\n");
+  lrc.model = rc.model.exchange(nullptr);
+  lrc.modelBase = rc.modelBase;
+  auto *e = new ExecThread(lrc, lopt, sink);
+  e->setHooks(RunMode::Debug, &slow);
+  ASSERT_TRUE(e->run(RunMode::Debug));
+  ASSERT_TRUE(sink.waitFor([&] { return !sink.events.empty(); }));
+  auto t0 = steady_clock::now();
+  EXPECT_FALSE(e->shutdown(true, 1000));
+  EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 1400);
+  ASSERT_FALSE(sink.errors.empty());
+  EXPECT_EQ(sink.errors.back(),
+            std::make_pair(std::string("The model did not stop within a second: it is left to "
+                                       "finish on its own."),
+                           int(BoxWarning)));
+  delete e;   /* returns at once */
+  /* the worker finishes on its own, unloads the model and reports nothing more */
+  ASSERT_EQ(plat_event_wait(&lrc.threadFinishedEvent, 10000), 1);
+  EXPECT_TRUE(slow.done);
+  EXPECT_EQ(lrc.model.load(), nullptr);
+  EXPECT_EQ(sink.ev(), std::vector<std::string>{"started"});
+}
+
+TEST_F(ExecThreadTest, APausedSearchWaitsUntilItIsContinued) {
+  load("split", kSplit);
+  start();
+  ASSERT_TRUE(exec->run());
+  ASSERT_TRUE(RecordingSink::poll([&] { return exec->hasCurrentProblem(); }));
+  std::this_thread::sleep_for(milliseconds(300));
+  exec->pause();
+  std::this_thread::sleep_for(milliseconds(300));
+  /* the search is held in its log: even an interrupted search does not return */
+  exec->stop(StopKind::AcceptSolution);
+  std::this_thread::sleep_for(milliseconds(1000));
+  EXPECT_TRUE(rc.executing);
+  EXPECT_EQ(sink.out(), "solving\n");
+  exec->resume();
+  ASSERT_TRUE(exec->waitIdle(30000));
+  EXPECT_NE(sink.out().find(" status 4\n"), std::string::npos) << sink.out();
+  EXPECT_EQ(sink.ev().back(), "ended 0");
+}

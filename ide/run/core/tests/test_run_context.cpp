@@ -1,0 +1,150 @@
+// The run context's events, the run's problems, the per-thread problem
+// stacks and progress records, on real optimizer problems.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "run_context.h"
+#include "run_params.h"
+#include "trns.h"
+
+using namespace qen;
+
+namespace {
+class RunContextTest : public ::testing::Test {
+protected:
+  TRNSprob a = nullptr, b = nullptr, c = nullptr;
+  void SetUp() override {
+    ASSERT_EQ(TRNSinit(nullptr), 0);
+    ASSERT_EQ(TRNScreateprob(&a), 0);
+    ASSERT_EQ(TRNScreateprob(&b), 0);
+    ASSERT_EQ(TRNScreateprob(&c), 0);
+  }
+  void TearDown() override {
+    for (TRNSprob p : {a, b, c}) EXPECT_EQ(TRNSdestroyprob(p), 0);
+    EXPECT_EQ(TRNSfree(), 0);
+  }
+};
+} // namespace
+
+TEST(RunContextEvents, InitialStatesAndTheWaitForRunOrUnload) {
+  RunContext rc;
+  EXPECT_EQ(plat_event_wait(&rc.continueEvent, 0), 0);
+  EXPECT_EQ(plat_event_wait(&rc.consoleInputEvent, 0), 1);
+  EXPECT_EQ(plat_event_wait(&rc.runEvent, 0), 0);
+  EXPECT_EQ(plat_event_wait(&rc.unloadEvent, 0), 0);
+  EXPECT_EQ(plat_event_wait(&rc.unloadDoneEvent, 0), 1);
+  EXPECT_EQ(plat_event_wait(&rc.unloadDoneEvent, 0), 0);   /* auto-reset */
+  EXPECT_EQ(plat_event_wait(&rc.threadFinishedEvent, 0), 0);
+  EXPECT_TRUE(rc.idle);
+  EXPECT_EQ(rc.waitRunOrUnload(20), -1);
+  rc.signalRun();
+  rc.signalUnload();
+  EXPECT_EQ(rc.waitRunOrUnload(0), 0);    /* unload comes first */
+  EXPECT_EQ(rc.waitRunOrUnload(0), 1);
+  EXPECT_EQ(rc.waitRunOrUnload(20), -1);
+  std::thread t([&] { rc.signalRun(); });
+  EXPECT_EQ(rc.waitRunOrUnload(-1), 1);
+  t.join();
+}
+
+TEST_F(RunContextTest, TheRunsProblem) {
+  RunContext rc;
+  EXPECT_EQ(rc.runProblem(), nullptr);
+  EXPECT_FALSE(rc.isRunProblem(a));
+  EXPECT_FALSE(rc.isRunProblem(nullptr));
+  rc.setMasterProblem(a);
+  EXPECT_EQ(rc.runProblem(), a);
+  rc.setRunProblem(b);
+  EXPECT_EQ(rc.runProblem(), b);
+  EXPECT_TRUE(rc.isRunProblem(b));
+  EXPECT_FALSE(rc.isRunProblem(a));
+  rc.selectedSolution = 3;
+  rc.clearRunState();
+  EXPECT_EQ(rc.runProblem(), nullptr);
+  EXPECT_EQ(rc.selectedSolution, 1);
+}
+
+TEST_F(RunContextTest, PerThreadProblemStacks) {
+  RunContext rc;
+  rc.setRunProblem(a);
+  EXPECT_EQ(rc.currentProblem(), a);   /* nothing pushed */
+  rc.pushThreadProblem(b);
+  rc.pushThreadProblem(c);
+  EXPECT_EQ(rc.currentProblem(), c);   /* the innermost */
+  EXPECT_EQ(rc.currentMasterProblem(), c);
+  std::thread other([&] {
+    EXPECT_EQ(rc.currentProblem(), a);   /* another thread has its own stack */
+    rc.pushThreadProblem(b);
+    EXPECT_EQ(rc.currentProblem(), b);
+    EXPECT_EQ(rc.popThreadProblem().problem, b);
+  });
+  other.join();
+  EXPECT_EQ(rc.popThreadProblem().problem, c);
+  ThreadProblem tp = rc.popThreadProblem();
+  EXPECT_EQ(tp.problem, b);
+  EXPECT_EQ(tp.master, b);
+  tp = rc.popThreadProblem();   /* empty: two nulls */
+  EXPECT_EQ(tp.problem, nullptr);
+  EXPECT_EQ(tp.master, nullptr);
+  EXPECT_EQ(rc.currentProblem(), a);
+  rc.pushThreadProblem(nullptr);   /* a null problem stays null */
+  EXPECT_EQ(rc.peekThreadProblem().master, nullptr);
+  EXPECT_EQ(rc.currentProblem(), a);
+}
+
+TEST_F(RunContextTest, StagesAndSolutionHandlesPerMasterProblem) {
+  RunContext rc;
+  rc.setRunProblem(a);
+  EXPECT_EQ(rc.problemStage(), -1);
+  EXPECT_EQ(rc.advanceProblemStage(), 0);
+  EXPECT_EQ(rc.advanceProblemStage(), 1);
+  EXPECT_EQ(rc.problemStage(), 1);
+  rc.pushThreadProblem(b);
+  EXPECT_EQ(rc.problemStage(), -1);
+  EXPECT_EQ(rc.advanceProblemStage(), 0);
+  rc.popThreadProblem();
+  EXPECT_EQ(rc.problemProgress(a).stage, 1);
+  EXPECT_EQ(rc.problemProgress(b).stage, 0);
+  EXPECT_EQ(rc.problemProgress(c).stage, -1);
+  int e = 0, p = 0;
+  rc.setSolutionHandles(c, &e, &p);
+  EXPECT_EQ(rc.problemProgress(c).enumerator, &e);
+  EXPECT_EQ(rc.problemProgress(c).pool, &p);
+  EXPECT_EQ(rc.problemProgress(c).stage, -1);
+  rc.clearRunState();
+  EXPECT_EQ(rc.problemProgress(a).stage, -1);
+  EXPECT_EQ(rc.problemProgress(c).pool, nullptr);
+}
+
+TEST(RunContextValues, ZeroTolerance) {
+  RunContext rc;
+  EXPECT_EQ(rc.applyZeroTolerance(1e-13), 0.0);
+  EXPECT_EQ(rc.applyZeroTolerance(-1e-13), 0.0);
+  EXPECT_EQ(rc.applyZeroTolerance(1.1e-13), 1.1e-13);
+  EXPECT_EQ(rc.applyZeroTolerance(-2.0), -2.0);
+}
+
+TEST(RunContextValues, TheOptimizerModulesProblemParameter) {
+  struct Case {
+    const char *value;
+    bool ok;
+    uintptr_t ptr;
+  };
+  const Case cases[] = {
+      {"0x1a2b3c4d 0 0", true, 0x1a2b3c4d},
+      {"   0X1A2B3C4D more words", true, 0x1a2b3c4d},
+      {"0x00007f0012345678 0x0 0x0", true, uintptr_t(0x7f0012345678ull)},
+      {"1a2b3c4d", false, 0},
+      {"0x0 0 0", false, 0},
+      {"", false, 0},
+      {"0x", false, 0},
+      {"0x12zz", false, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.value);
+    uintptr_t p = 0;
+    EXPECT_EQ(parseProblemParameter(c.value, &p), c.ok);
+    if (c.ok) EXPECT_EQ(p, c.ptr);
+  }
+}

@@ -1,0 +1,140 @@
+#include "popups.h"
+
+#include <wx/dcmemory.h>
+#include <wx/html/htmlwin.h>
+#include <wx/popupwin.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/splash.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+namespace qen {
+
+namespace {
+// The splash picture, drawn here.
+wxBitmap splashBitmap() {
+  wxBitmap b(377, 244, 24);
+  wxMemoryDC dc(b);
+  dc.GradientFillLinear(wxRect(0, 0, 377, 244), wxColour(30, 60, 120), wxColour(90, 140, 210), wxSOUTH);
+  dc.SetTextForeground(*wxWHITE);
+  dc.SetFont(wxFontInfo(22).Bold().Family(wxFONTFAMILY_SWISS));
+  wxSize t = dc.GetTextExtent("Tarnel-QEN");
+  dc.DrawText("Tarnel-QEN", (377 - t.x) / 2, 80);
+  dc.SelectObject(wxNullBitmap);
+  return b;
+}
+} // namespace
+
+wxWindow *showSplash() {
+  auto *splash = new wxSplashScreen(splashBitmap(), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_NO_TIMEOUT, 0,
+                                    nullptr, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                    wxBORDER_NONE | wxFRAME_NO_TASKBAR);
+  splash->Update();
+  return splash;
+}
+
+HtmlPopup *HtmlPopup::current_ = nullptr;
+wxRect HtmlPopup::last_;
+
+HtmlPopup::HtmlPopup(wxWindow *owner)
+    : wxFrame(owner, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+              wxCAPTION | wxRESIZE_BORDER | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT),
+      timer_(this) {
+  html_ = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, GetClientSize(), wxHW_SCROLLBAR_AUTO);
+  Bind(wxEVT_TIMER, &HtmlPopup::onTimer, this);
+  Bind(wxEVT_MOVE, &HtmlPopup::onMove, this);
+  Bind(wxEVT_SIZE, &HtmlPopup::onSize, this);
+}
+
+HtmlPopup::~HtmlPopup() {
+  timer_.Stop();
+  if (current_ == this) current_ = nullptr;
+}
+
+HtmlPopup *HtmlPopup::open(wxWindow *owner, const wxString &caption, const wxString &html, const wxRect &rect) {
+  if (!current_) current_ = new HtmlPopup(owner);
+  HtmlPopup *p = current_;
+  wxRect r = rect;
+  if (r.IsEmpty()) r = last_;
+  if (r.IsEmpty()) r = wxRect(wxGetMousePosition(), p->ConvertDialogToPixels(wxSize(245, 262)));
+  p->SetTitle(caption);
+  p->html_->SetPage(html);
+  p->SetSize(r);
+  p->ShowWithoutActivating();
+  return p;
+}
+
+void HtmlPopup::onTimer(wxTimerEvent &) {
+  if (closing_) return;
+  wxRect r = GetScreenRect();
+  if (!r.Contains(wxGetMousePosition())) {
+    last_ = r;
+    closing_ = true;
+    timer_.Stop();
+    if (current_ == this) current_ = nullptr;
+    Destroy();
+  }
+}
+
+void HtmlPopup::onMove(wxMoveEvent &e) {
+  // the user drags it: where it goes is where it opens next
+  if (wxGetMouseState().LeftIsDown()) last_ = GetScreenRect();
+  e.Skip();
+}
+
+void HtmlPopup::onSize(wxSizeEvent &e) {
+  // the page fills the client area
+  if (html_) html_->SetSize(GetClientSize());
+  e.Skip();
+}
+
+namespace {
+class TextPopup : public wxPopupTransientWindow {
+public:
+  TextPopup(wxWindow *parent, const wxString &text) : wxPopupTransientWindow(parent, wxBORDER_SIMPLE) {
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK));
+    auto *label = new wxStaticText(this, wxID_ANY, text);
+    label->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_INFOTEXT));
+    label->SetFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS));
+    auto *sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(label, 1, wxALL, 6);
+    SetSizerAndFit(sizer);
+    text_ = text;
+    open_ = this;
+    // a click on the text closes it as well
+    label->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent &) { DismissAndNotify(); });
+    Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent &) { DismissAndNotify(); });
+  }
+  ~TextPopup() override {
+    if (open_ == this) open_ = nullptr;
+  }
+  static TextPopup *open_;
+  wxString text_;
+  void close() { DismissAndNotify(); }
+
+protected:
+  void OnDismiss() override {
+    if (open_ == this) open_ = nullptr;
+    // the window goes once the toolkit is done with it
+    CallAfter([this] { Destroy(); });
+  }
+};
+TextPopup *TextPopup::open_ = nullptr;
+} // namespace
+
+void showTextPopup(wxWindow *parent, const wxString &text, const wxPoint &screenPos) {
+  if (TextPopup::open_) TextPopup::open_->close();
+  auto *p = new TextPopup(parent, text);
+  p->Position(screenPos, wxSize(0, 0));
+  p->Popup();
+}
+
+wxRect textPopupRect(wxString *text) {
+  TextPopup *p = TextPopup::open_;
+  if (!p || !p->IsShown()) return wxRect();
+  if (text) *text = p->text_;
+  return p->GetScreenRect();
+}
+
+} // namespace qen

@@ -1,0 +1,115 @@
+"""The help books and the pop-ups on the screen: Help > Tarnel-QEN Help
+shows the IDE's book at its first page; F1 on a selected keyword shows the
+documentation book at that word; the HTML pop-up stays while the mouse is
+over it and closes once the mouse has left it; the text pop-up closes on a
+click. Quitting with the help window open ends with 0 and no leak."""
+import os
+import time
+
+from qen_driver import TIMEOUT, Failure, Qen, main, near, rect, sh
+
+FRAME = "^Tarnel-QEN"
+
+
+def check(cond, what):
+    if not cond:
+        raise Failure(what)
+
+
+def body(exe, source, artifacts, started):
+    config = os.path.join(artifacts, "config")
+    model = os.path.join(source, "examples", "transport.vrl")
+    q = Qen(exe, artifacts, config, [model], name="help")
+    started.append(q)
+    s = q.wait("the model in an editor view",
+               lambda s: s["docs"] == "1" and s["keyword"] and s["frame"].endswith(" 1"))
+    cmd = q.state_path + ".cmd"
+
+    def command(line):
+        with open(cmd + ".tmp", "w") as f:
+            f.write(line + "\n")
+        os.rename(cmd + ".tmp", cmd)
+
+    # the HTML pop-up: open with the mouse over it, it stays; the mouse leaves, it goes
+    q.sh_mouse(750, 420)
+    command("html 600 300 320 260")
+    s = q.wait("the HTML pop-up", lambda s: s["popup"].endswith(" 1"))
+    x, y, w, h = [int(v) for v in s["popup"].split()[:4]]
+    check(x <= 750 < x + w and y <= 420 < y + h, "pop-up at %s, not under the mouse" % s["popup"])
+    time.sleep(0.5)
+    png = q.shot("html-popup")
+    # the page's pale yellow fills the pop-up
+    inside = q.pixels(png, x + w // 2, y + h - 40, 5, 1)
+    check(inside and all(near(c, (255, 255, 224), 12) for c in inside), "pop-up page not drawn: %s" % inside)
+    time.sleep(1.5)  # almost four ticks of its timer
+    check(q.state()["popup"].endswith(" 1"), "the pop-up closed with the mouse over it")
+    q.sh_mouse(100, 950)
+    s = q.wait("the HTML pop-up closed", lambda s: s["popup"] == "", timeout=10)
+    check(s["popuplast"] == "%d %d %d %d" % (x, y, w, h),
+          "remembered rectangle %r, the pop-up was %d %d %d %d" % (s["popuplast"], x, y, w, h))
+
+    # the text pop-up of context help: shown at the point, closed by a click
+    command("text 500 500")
+    s = q.wait("the text pop-up", lambda s: s["textpopup"] != "")
+    tx, ty = [int(v) for v in s["textpopup"].split()[:2]]
+    check(abs(tx - 500) < 40 and abs(ty - 500) < 40, "text pop-up at %s" % s["textpopup"])
+    check(s["textpopup"].endswith("Text written out in Vorla or by the Optimizer appears here."),
+          "text pop-up " + s["textpopup"])
+    time.sleep(0.5)
+    png = q.shot("text-popup")
+    tw, th = [int(v) for v in s["textpopup"].split()[2:4]]
+    # drawn in the tooltip's colours over the editor's white
+    corner = q.pixels(png, tx + 2, ty + 2, 1, 1)
+    check(corner and not near(corner[0], (255, 255, 255), 20), "text pop-up not drawn: %s" % corner)
+    q.click(tx + 10, ty + 10)
+    q.wait("the text pop-up closed", lambda s: s["textpopup"] == "", timeout=10)
+
+    # F1 on a selected keyword: the documentation book at that word
+    q.focus(FRAME, small=False)
+    s = q.state()
+    kx, ky, kw, kh, word = rect(s, "keyword")
+    sh("xdotool", "mousemove", "--sync", str(kx + kw // 2), str(ky + kh // 2))
+    sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+    q.wait("the keyword %r selected" % word, lambda s: s["seltext"] == word)
+    s = q.press_until(FRAME, "F1", "the documentation at %r" % word,
+                      lambda s: s["help"].startswith("documentation.htb 1 ")
+                      and s["help"].endswith("words.html#" + word.lower()), small=False)
+    time.sleep(0.5)
+    q.shot("documentation-f1")
+
+    # Help > Tarnel-QEN Help: the IDE's book at its first page
+    def shown(s):
+        return s["help"].startswith("qenhelp.htb 1 ") and s["help"].endswith("index.html")
+
+    for attempt in range(4):
+        # a key pressed while the frame is still taking the focus can be lost
+        q.focus(FRAME, small=False)
+        q.key("alt+h")
+        q.key("q")
+        try:
+            s = q.wait("the IDE's help book", shown, timeout=TIMEOUT / 4)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+            q.key("Escape")
+    else:
+        s = q.wait("the IDE's help book", shown, timeout=1)
+    time.sleep(0.5)
+    q.shot("qen-help")
+    check("Help: Tarnel-QEN Help" in s["dialogs"] or "Tarnel-QEN Help" in s["dialogs"],
+          "help window title in %r" % s["dialogs"])
+
+    # quit with the help window open
+    q.focus(FRAME, small=False)
+    q.key("alt+f")
+    q.key("x")
+    rc = q.exit_status()
+    log = q.log_text()
+    check(rc == 0, "exit status %d\n%s" % (rc, log[-4000:]))
+    check("Sanitizer" not in log, "sanitizer report\n%s" % log[-4000:])
+    started.remove(q)
+
+
+if __name__ == "__main__":
+    main(body)
