@@ -254,7 +254,7 @@ static void record_stop(vlrun *R)
 
 /* The answer at a line-mark stop or a stop request: 0 to go on as the
  * answer says, else the status to leave with. */
-static int follow_answer(vlrun *R, int status, int answer, int lndx)
+static int follow_answer(vlrun *R, int status, int answer, int lndx, int seen)
 {
     TRNMmodel *m = R->model;
     if (answer == -3 || answer < -4) {
@@ -279,7 +279,10 @@ static int follow_answer(vlrun *R, int status, int answer, int lndx)
     } else {
         R->stepmode = STEP_INTO;
     }
-    vlsetstopword(&m->stopreq, vlstopword(&m->termreq));
+    /* The stop request the debugger was told of is answered; one that came
+     * while it was deciding stays for the next statement. */
+    if (seen)
+        vlsetstopword(&m->stopreq, vlstopword(&m->termreq));
     return 0;
 }
 
@@ -299,9 +302,10 @@ static int error_path(vlrun *R, int status)
             event = status;
             lndx = lndxofaddr(m, R->cur);
         }
+        int seen = vlstopword(&m->stopreq);
         int answer = call_debugger(R, event, lndx);
         if (status == VLST_BREAK || status == VLST_STOP)
-            return follow_answer(R, status, answer, lndx);
+            return follow_answer(R, status, answer, lndx, seen);
         if (answer <= -3)
             vlsetstopword(&m->termreq, VLSTOP_REQUEST);
         return status;
@@ -1456,8 +1460,35 @@ op_cmpd:
      * every other case, the refusals included. */
 op_builtin: {
     int n = PARAM();
-    if (n != 18 && n != 16)
-        goto op_slow;
+    if (n != 18 && n != 16) {
+        /* any other built-in as the general step calls it (op_builtin),
+         * without its decoding: a built-in takes no cells the step would
+         * check. What follows a call that went well, with no stop asked
+         * and no temporaries due, is done here; the rest as op_builtin
+         * does it. */
+        if (n >= VL_NBUILTINS || !vlbuiltins[n])
+            goto op_slow;
+        R->ip = ip;
+        R->cur = ip;
+        ctx->top = top;
+        uint32_t was = ctx->flags & VLCTX_CODECALL;
+        ctx->flags |= VLCTX_CODECALL;
+        int got = vlbuiltins[n](ctx);
+        ctx->flags = (ctx->flags & ~VLCTX_CODECALL) | was;
+        if (__builtin_expect(got == 0 && ctx->top >= ctx->base && !stop_requested(m) &&
+                                 !(R->toplevel && vltemps_due(m)),
+                             1)) {
+            RELOAD();
+            NEXT();
+        }
+        st = call_status(R, after_call(R, got));
+        if (!st && R->toplevel && vltemps_due(R->model))
+            vltemps_collect(R->ctx);
+        RELOAD();
+        if (st)
+            return st;
+        NEXT();
+    }
     uint32_t code;
     int ndim;
     char *slot = (char *)arr_fastentry(ctx, top, &code, &ndim);

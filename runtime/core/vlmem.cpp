@@ -228,7 +228,7 @@ static void ring_replace(memfree *node, memfree *piece)
     node->next->prev = piece;
 }
 
-static void *ring_take(meman *m, uint32_t size)
+static __attribute__((noinline)) void *ring_take(meman *m, uint32_t size)
 {
     memfree *node = ring_walk(m, size);
     if (!node || node->size != size)
@@ -294,7 +294,8 @@ static __attribute__((noinline)) void *first_piece(meman *m, uint32_t size)
     return p;
 }
 
-static void *take_recycled(meman *m, uint32_t size)
+static inline __attribute__((always_inline)) void *take_recycled(meman *m,
+                                                                 uint32_t size)
 {
     if (size >= 8 && size <= 47) {
         void **list = &m->lists[size / 4 - 2];

@@ -405,8 +405,10 @@ static void clear_run_words(TRNMmodel *m)
 
 TRNM_API void TRNMresetmod(TRNMmodel *m)
 {
-    /* A running model keeps its state: its run owns it. */
-    if (!m || m->running)
+    /* A running model keeps its state: its run owns it. The running word
+     * is read and written atomically: another thread may ask the model to
+     * stop meanwhile. */
+    if (!m || vlrunningctx(m))
         return;
     delprobtable(m);
     vltmpctx tmp;
@@ -415,7 +417,7 @@ TRNM_API void TRNMresetmod(TRNMmodel *m)
     reset_modules(m, &tmp.ctx);
     freememblocks(&tmp.ctx);
     vldonetmpctx(&tmp);
-    m->running = nullptr;
+    vlsetrunningctx(m, nullptr);
     reset_typetable(m);
     close_domains(m);
     vlclearmeman(&m->valmem1);

@@ -127,7 +127,10 @@ static inline void *vlrefkind_nocache(const TRNMcontext *ctx, const void *p, uin
     return vlmem_incontents((uintptr_t)h, VLOBJ_HDR) && h[0] == kind ? (void *)p : nullptr;
 }
 
-static inline void *vlrefkind(const TRNMcontext *ctx, const void *p, uint32_t kind)
+/* Inlined: the built-ins run it on every operand, mostly finding the last
+ * object checked. */
+static inline __attribute__((always_inline)) void *vlrefkind(const TRNMcontext *ctx,
+                                                             const void *p, uint32_t kind)
 {
     const void **last = &vlobj_lastok[VLK_SLOT(kind)];
     if (p && p == __atomic_load_n(last, __ATOMIC_RELAXED))

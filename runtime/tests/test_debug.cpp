@@ -99,6 +99,23 @@ TEST_F(Debug, SteppingAnswers)
     }
 }
 
+/* A stop request made while the debugger decides at a breakpoint is not
+ * lost with the answer: the next statement reports it (event 128). */
+TEST_F(Debug, StopRequestDuringTheCallbackIsKept)
+{
+    TRNMmodel *m = stepping_model();
+    ASSERT_EQ(TRNMdbg_setbrkp(m, 0), 0);
+    Script s;
+    s.answers = {0, -3};
+    s.during = [&] {
+        if (s.seen.size() == 1)
+            TRNMstoprunmod(m);
+    };
+    RunResult r = run(m, script_cb, &s);
+    EXPECT_EQ(s.seen, (Seen{{14, 0}, {VLST_STOP, 0}}));
+    EXPECT_NE(r.status, 0);
+}
+
 TEST_F(Debug, EndNotificationAndErrorEvents)
 {
     TRNMmodel *m = stepping_model();

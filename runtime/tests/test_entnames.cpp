@@ -10,6 +10,8 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #ifdef VORLA_HAVE_BIMWRITER
 #include "entfixture.h"
 
@@ -114,6 +116,63 @@ TEST_F(Entities, IndexTextsOfEverySetKindAndLongNames)
     /* the long text is the first element: its cell comes first */
     EXPECT_EQ(s.hits[0].second, "x(-4,2.5,true,7," + longtext + ")");
     EXPECT_EQ(s.hits[1].second, "x(-4,2.5,true,7,e)");
+}
+
+/* Every tuple of a dense array in order, the cells left empty skipped
+ * (the first tuple among them), each name written whole: the oracle
+ * prints each tuple on its own. */
+TEST_F(Entities, DenseCellsNamedInTupleOrderAroundEmptyCells)
+{
+    vlarray *x = array("x", VLTY_MPVAR, {range(-2, 0), range(9, 11), range(99, 101)});
+    const std::vector<std::vector<int>> emptied = {{-2, 9, 99}, {-1, 11, 101}, {0, 10, 100}};
+    for (const auto &t : emptied) {
+        ASSERT_NE(var_at(x, t), nullptr);
+        vlrefput(at(x, t), nullptr);
+    }
+    std::vector<std::pair<int, std::string>> want;
+    for (int i = -2; i <= 0; i++)
+        for (int j = 9; j <= 11; j++)
+            for (int k = 99; k <= 101; k++) {
+                if (std::find(emptied.begin(), emptied.end(), std::vector<int>{i, j, k}) !=
+                    emptied.end())
+                    continue;
+                char name[64];
+                snprintf(name, sizeof name, "x(%d,%d,%d)", i, j, k);
+                want.push_back({VLTY_MPVAR, name});
+            }
+    Seen s = scan({VLTY_MPVAR});
+    EXPECT_EQ(s.hits, want);
+}
+
+/* More column names than one chunk of the naming pass holds: each column
+ * keeps its own text, and the exported file carries them all. */
+TEST_F(Entities, ManyColumnNamesKeepTheirTexts)
+{
+    const int n = 5000;
+    vlarray *x = array("x", VLTY_MPVAR, {range(1, n)});
+    std::vector<std::pair<vlmpvar *, double>> terms;
+    for (int i = 1; i <= n; i++)
+        terms.push_back({var_at(x, {i}), (double)(i % 7 + 1)});
+    terms.push_back({nullptr, -1.0 * n});
+    push_p(cell("cap"));
+    call(scsetnewctl);
+    set_ctr(cell("cap"), expr(terms), CTR_LEQ);
+    vllinctr *o = objective(expr({{var_at(x, {1}), 1}}));
+    ASSERT_EQ(vlgenmatnames(ctx, o, nullptr, 0), 0);
+    vlmpproblem *pb = vlcurprob(ctx);
+    ASSERT_EQ(pb->ncols, n);
+    std::vector<std::string> cols, want;
+    for (int j = 0; j < n; j++) {
+        cols.push_back(vlgetmatname(ctx, 0, j));
+        want.push_back("x(" + std::to_string(j + 1) + ")");
+    }
+    EXPECT_EQ(cols, want);
+    EXPECT_STREQ(vlgetmatname(ctx, 1, 0), "cap");
+    ASSERT_EQ(export_prob(1, dir + "/many", o), 0);
+    std::string lp = slurp(dir + "/many.lp");
+    for (int i : {1, 2, 999, 1000, 2047, 4999, 5000})
+        EXPECT_NE(lp.find(" x(" + std::to_string(i) + ")"), std::string::npos) << i;
+    ctrdelref(ctx, o);
 }
 
 TEST_F(Entities, ExportedNamesComeFromTheModelAndSolversAgree)

@@ -3,8 +3,9 @@
  * serial numbers and their reuse, the constraint type word with its unary
  * (bound) forms, statements and values, the hidden flag and the marking of
  * a constraint's own problem, type codes, coefficients and constants,
- * getvars, special ordered sets, copies and release, locations, and the
- * native-interface walk over a constraint's terms.
+ * getvars, special ordered sets, copies and release, assignments that move
+ * or copy, locations, and the native-interface walk over a constraint's
+ * terms.
  */
 #include "linfixture.h"
 
@@ -115,6 +116,47 @@ TEST_F(LinCtr, ValueAssignedAndStoredAsValue)
     EXPECT_EQ(cur()->ctrs, c);
     EXPECT_EQ(c->refcnt, 0);
     release(x);
+}
+
+/* An assignment consumes its operand's reference: from a temporary the
+ * expression moves over; from a constraint that stays alive (another
+ * reference, or its problem's row) it is copied, and the source keeps
+ * its own. */
+TEST_F(LinCtr, AssignmentMovesFromATemporaryAndCopiesFromALiveOne)
+{
+    vlmpvar *x = var(), *y = var();
+    const std::vector<std::pair<vlmpvar *, double>> xy = {{nullptr, -3}, {x, 1}, {y, 2}};
+    const std::vector<std::pair<vlmpvar *, double>> xmy = {{nullptr, -4}, {x, 1}, {y, -1}};
+    /* a temporary: its expression becomes c's */
+    vllinctr *c = named();
+    vllinctr *v = make_ctr(expr({{x, 1}, {y, 2}, {nullptr, -3}}), CTR_GEQ);
+    vllinexp *moved = v->exp;
+    ASSERT_EQ(v->refcnt, 1);
+    push_p(v);
+    push_p(&c);
+    call(scassignctr);
+    EXPECT_EQ(c->exp, moved);
+    EXPECT_EQ(CT_CODE(c->type), (uint32_t)CTR_GEQ);
+    EXPECT_EQ(terms(c->exp), xy);
+    /* a named constraint with a second reference, and one whose last
+     * reference goes but whose row its problem keeps */
+    for (bool extra : {true, false}) {
+        vllinctr *d = named(), *e = named();
+        set_ctr(&d, expr({{x, 1}, {y, -1}, {nullptr, -4}}), CTR_LEQ);
+        ASSERT_FALSE(d->type & CT_PENDING);
+        if (extra)
+            ctraddref(ctx, d);
+        push_p(d);
+        push_p(&e);
+        call(scassignctr);
+        EXPECT_NE(e->exp, d->exp) << extra;
+        EXPECT_EQ(terms(e->exp), xmy) << extra;
+        EXPECT_EQ(terms(d->exp), xmy) << extra;
+        EXPECT_EQ(d->refcnt, extra ? 1 : 0) << extra;
+        EXPECT_EQ(CT_CODE(d->type), (uint32_t)CTR_LEQ) << extra;
+    }
+    release(x);
+    release(y);
 }
 
 TEST_F(LinCtr, UnaryTypesAndCodes)

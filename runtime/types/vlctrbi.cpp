@@ -171,7 +171,7 @@ int scassignctr(TRNMcontext *ctx)
         return null_ctl(ctx);
     }
     if (src != c)
-        ctrassign(ctx, c, src);
+        ctrassign_last(ctx, c, src);
     ctrdelref(ctx, src);
     return ctr_changed(ctx, c);
 }

@@ -22,6 +22,9 @@ static inline uintptr_t key(const vlmpvar *v) { return (uintptr_t)v; }
 vlterm *term_new(TRNMcontext *ctx, vlmpvar *var, double coef)
 {
     vlterm *t = (vlterm *)vlobj_new(vlmpmem(ctx->model), sizeof(vlterm), VLK_TERM, 0);
+    /* the new term is the one the next built-in takes from the stack: the
+     * reference check finds it at once (no other kind shares its slot) */
+    __atomic_store_n(&vlobj_lastok[VLK_SLOT(VLK_TERM)], (const void *)t, __ATOMIC_RELAXED);
     t->coef = coef;
     t->var = var;
     t->next = nullptr;

@@ -222,6 +222,10 @@ void vardelref(TRNMcontext *ctx, vlmpvar *v);
 vllinctr *newctr(TRNMcontext *ctx);
 int ctraddref(TRNMcontext *ctx, vllinctr *c);
 void ctrassign(TRNMcontext *ctx, vllinctr *dst, const vllinctr *src);
+/* ctrassign from a constraint about to be released: when the caller's
+ * reference is its last and no problem owns it, its expression moves over
+ * instead of being copied and freed. */
+void ctrassign_last(TRNMcontext *ctx, vllinctr *dst, vllinctr *src);
 void ctrdelref(TRNMcontext *ctx, vllinctr *c);
 void ctrnormalize(TRNMcontext *ctx, vllinctr *c);
 /* A constraint record (refcount given), or its recycling. */

@@ -34,12 +34,40 @@ static void *piece(vlmpproblem *pb, uint32_t bytes)
     return (void *)((p + 7u) & ~(uintptr_t)7u);
 }
 
+/* While vlgenmatnames names a problem, the names of that problem are
+ * packed back to back into chunks of its memory rather than each taking
+ * an aligned piece of its own: a column name of ten bytes took 24. The
+ * pool lives only as long as that call (names made outside it, by a
+ * module calling the handlers, take pieces). */
+#define NAME_CHUNK 16384u
+typedef struct namepool {
+    vlmpproblem *pb;
+    char *pos, *end;
+} namepool;
+static thread_local namepool *active_pool;
+
+/* A copy of the n bytes of text and its final zero. */
+static const char *keep_n(vlmpproblem *pb, const char *text, size_t n)
+{
+    namepool *np = active_pool;
+    if (np && np->pb == pb && n < NAME_CHUNK / 8) {
+        if ((size_t)(np->end - np->pos) < n + 1) {
+            np->pos = (char *)piece(pb, NAME_CHUNK);
+            np->end = np->pos + NAME_CHUNK;
+        }
+        char *p = np->pos;
+        memcpy(p, text, n + 1);
+        np->pos += n + 1;
+        return p;
+    }
+    char *p = (char *)piece(pb, (uint32_t)(n + 1));
+    memcpy(p, text, n + 1);
+    return p;
+}
+
 static const char *keep(vlmpproblem *pb, const char *text)
 {
-    size_t n = strlen(text) + 1;
-    char *p = (char *)piece(pb, (uint32_t)n);
-    memcpy(p, text, n);
-    return p;
+    return keep_n(pb, text, strlen(text));
 }
 
 /* The file part of a path without ".vrl". */
@@ -94,7 +122,7 @@ static const char *entity_name(vlmpproblem *pb, const char *name)
 {
     size_t n = strlen(name);
     if (name[0] == '~' || (n && name[n - 1] == ')'))
-        return keep(pb, name);
+        return keep_n(pb, name, n);
     return name;
 }
 
@@ -195,6 +223,9 @@ int vlgenmatnames(TRNMcontext *ctx, void *obj, void **extra, int anon)
     pb->colnames = name_array(pb, pb->ncols);
     pb->rownames = name_array(pb, pb->nrows);
     pb->sosnames = name_array(pb, pb->nsos);
+    namepool pool = {pb, nullptr, nullptr};
+    namepool *outer = active_pool;
+    active_pool = &pool;
     int fromids = anon ? 0 : identifier_names(ctx, pb);
     char buf[NAME_BUF];
     for (int32_t j = 0; j < pb->ncols; j++) {
@@ -210,6 +241,7 @@ int vlgenmatnames(TRNMcontext *ctx, void *obj, void **extra, int anon)
         if (c->row < -1 && n < pb->nsos && !pb->sosnames[n])
             pb->sosnames[n] = row_name(ctx, pb, c, n + 1, "_S");
     }
+    active_pool = outer;
     if (anon)
         pb->status |= PB_NAMES | PB_ANONNAMES;
     else if (!fromids)

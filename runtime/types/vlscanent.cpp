@@ -7,7 +7,9 @@
  * order; inside a subroutine the local identifiers of the scopes visible
  * from the current statement are visited as well, their values being in
  * the current frame. Names are built in a 512-byte buffer on the stack and
- * move to the thread's growing text buffer only when they do not fit.
+ * move to the thread's growing text buffer only when they do not fit; the
+ * name of an array cell keeps the text of the indices it shares with the
+ * cell named before it.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -105,25 +107,52 @@ static void name_append(namebuf *b, const char *s, int n)
     b->text[b->len] = 0;
 }
 
-static void name_putc(namebuf *b, char c)
+/* 1 when n more bytes (and the final zero) fit the buffer as it is: the
+ * test by which name_append keeps the buffer. */
+static inline int name_room(const namebuf *b, int n)
 {
-    name_append(b, &c, 1);
+    return b->len + n < (b->dyn ? b->size : SCAN_NAMEBUF - 1);
+}
+
+static inline void name_putc(namebuf *b, char c)
+{
+    if (!name_room(b, 1)) {
+        name_append(b, &c, 1);
+        return;
+    }
+    b->text[b->len++] = c;
+    b->text[b->len] = 0;
 }
 
 /* An integer in decimal, as "%d" writes it (names are made for every
- * column of a matrix: this is most of their cost). */
+ * column of a matrix: this is most of their cost), written in place. */
 static void name_int(namebuf *b, int32_t v)
 {
-    char num[12];
-    char *p = num + sizeof num;
     uint32_t u = v < 0 ? 0u - (uint32_t)v : (uint32_t)v;
+    int n = v < 0 ? 2 : 1;
+    for (uint32_t w = u; w >= 10; w /= 10)
+        n++;
+    if (!name_room(b, n)) {
+        char num[12];
+        char *p = num + sizeof num;
+        do {
+            *--p = (char)('0' + u % 10);
+            u /= 10;
+        } while (u);
+        if (v < 0)
+            *--p = '-';
+        name_append(b, p, (int)(num + sizeof num - p));
+        return;
+    }
+    char *p = b->text + b->len + n;
+    *p = 0;
     do {
         *--p = (char)('0' + u % 10);
         u /= 10;
     } while (u);
     if (v < 0)
         *--p = '-';
-    name_append(b, p, (int)(num + sizeof num - p));
+    b->len += n;
 }
 
 /* The text of index t of dimension set s. */
@@ -158,12 +187,21 @@ static void name_index(namebuf *b, TRNMcontext *ctx, vlset *s, int32_t t)
     }
 }
 
-static void name_cell(namebuf *b, TRNMcontext *ctx, const vlarray *a, const char *ident,
-                      const int32_t *t)
+/* The name of the cell of tuple t, after the name of the cell of tuple
+ * prev (null for the first cell): the text up to the first index that
+ * differs is kept; at[k] is where the text of dimension k begins (its
+ * separator). */
+static void name_cell(namebuf *b, TRNMcontext *ctx, const vlarray *a, const int32_t *t,
+                      const int32_t *prev, int *at)
 {
-    b->len = (int)strlen(ident);
+    int k = 0;
+    if (prev)
+        while (k < a->ndim - 1 && t[k] == prev[k])
+            k++;
+    b->len = at[k];
     b->text[b->len] = 0;
-    for (int k = 0; k < a->ndim; k++) {
+    for (; k < a->ndim; k++) {
+        at[k] = b->len;
         name_putc(b, k ? ',' : '(');
         name_index(b, ctx, arr_set(a, k), t[k]);
     }
@@ -172,24 +210,74 @@ static void name_cell(namebuf *b, TRNMcontext *ctx, const vlarray *a, const char
 
 /* ---- Scalars and arrays ---------------------------------------------------- */
 
+/* 1 when the array keeps its object cells in a dense block, read as
+ * TRNMgetarrval reads them: every tuple of the sets' product is a cell,
+ * its slot the tuple's row-major position. */
+static int dense_objects(const vlarray *a)
+{
+    return arr_isdense(a) && arr_haspair(a, VLARR_PAIR_DENSE) && a->nbelt > 0 && a->root &&
+           arr_isobjcode(arr_code(a));
+}
+
+/* The tuple after t in the sets' product (the last index fastest), as
+ * TRNMgetnextarrtruentry finds it in a dense array; 0 after the last. */
+static int dense_next(const vlarray *a, int32_t *t)
+{
+    for (int k = a->ndim - 1; k >= 0; k--) {
+        const vlset *s = arr_set(a, k);
+        if ((int64_t)t[k] + 1 < (int64_t)s->first + s->count) {
+            t[k]++;
+            return 1;
+        }
+        t[k] = s->first;
+    }
+    return 0;
+}
+
 static int visit_array(const scanreq *r, int i, vlarray *a, const char *ident)
 {
-    int32_t small[16];
-    int32_t *t = a->ndim <= 16 ? small : (int32_t *)malloc((size_t)a->ndim * sizeof(int32_t));
+    /* the tuple, the tuple of the last cell named, and where the text of
+     * each dimension begins in the name */
+    int32_t small[3 * 16];
+    int n = a->ndim > 0 ? a->ndim : 1;
+    int32_t *t = n <= 16 ? small : (int32_t *)malloc((size_t)n * 3 * sizeof(int32_t));
     if (!t)
         return 0;
+    int32_t *named = t + n;
+    int *at = (int *)(t + 2 * n);
     for (int k = 1; k < a->ndim; k++)
         vlsetposindex_on(r->ctx, arr_set(a, k));
     namebuf b;
     name_start(&b, ident);
-    int stop = 0;
-    for (int more = !TRNMgetfirstarrtruentry(a, t); more && !stop;
-         more = !TRNMgetnextarrtruentry(a, t)) {
+    at[0] = b.len;
+    int stop = 0, any = 0;
+    int more = !TRNMgetfirstarrtruentry(a, t);
+    /* a dense block is read in tuple order, off being the slot of t */
+    const void *block = more && dense_objects(a) ? a->root : nullptr;
+    const vlarrreadfct rget = a->rget;
+    const uint32_t type = a->type;
+    uint32_t off = 0;
+    while (more && !stop) {
+        if (block && (a->root != block || a->rget != rget || a->type != type))
+            block = nullptr; /* a handler changed the array: searched from t on */
         void *obj = nullptr;
-        if (TRNMgetarrval(a, t, &obj) != 0 || !obj)
-            continue;
-        name_cell(&b, r->ctx, a, ident, t);
-        stop = visit(r, i, obj, b.text);
+        if (block)
+            obj = arr_objk(block, off);
+        else if (TRNMgetarrval(a, t, &obj) != 0)
+            obj = nullptr;
+        if (obj) {
+            name_cell(&b, r->ctx, a, t, any ? named : nullptr, at);
+            for (int k = 0; k < a->ndim; k++)
+                named[k] = t[k];
+            any = 1;
+            stop = visit(r, i, obj, b.text);
+        }
+        if (block) {
+            more = dense_next(a, t);
+            off++;
+        } else {
+            more = !TRNMgetnextarrtruentry(a, t);
+        }
     }
     for (int k = 1; k < a->ndim; k++)
         vlsetposindex_off(r->ctx, arr_set(a, k));

@@ -242,6 +242,19 @@ void ctrassign(TRNMcontext *ctx, vllinctr *dst, const vllinctr *src)
     dst->type = (dst->type & ~CT_COPYBITS) | (src->type & CT_COPYBITS);
 }
 
+void ctrassign_last(TRNMcontext *ctx, vllinctr *dst, vllinctr *src)
+{
+    if (!src || src->refcnt != 1 || ctr_isreal(src)) {
+        ctrassign(ctx, dst, src);
+        return;
+    }
+    /* ctrdelref would free the expression right after the copy */
+    linexp_free(ctx, dst->exp);
+    dst->exp = src->exp;
+    src->exp = nullptr;
+    dst->type = (dst->type & ~CT_COPYBITS) | (src->type & CT_COPYBITS);
+}
+
 /* ---- Operations by type word -------------------------------------------------------------- */
 
 static void kind_varaddref(TRNMcontext *ctx, uint32_t, void *obj) { varaddref(ctx, (vlmpvar *)obj); }

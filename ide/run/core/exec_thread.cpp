@@ -59,6 +59,9 @@ struct ExecThread::Shared {
   RunOptionValues opts;                /* the options as the Run command saw them */
 
   std::mutex problemLock;              /* a problem is not deleted while it is interrupted */
+  /* The model's streams are set and a stop is asked for one at a time: the
+     runtime resets the model while its streams are set. */
+  std::mutex runtimeLock;
   std::atomic<bool> stopRequested{false};
   std::string inputRemainder;          /* the execution thread's alone */
 
@@ -86,6 +89,13 @@ struct ExecThread::Shared {
     busyCond.notify_all();
   }
 
+  /* A stop asked for just before the runtime took the run is asked for
+     again from the run's own thread, at its next output, input or search
+     event. */
+  void passStop() {
+    if (stopRequested)
+      if (TRNMmodel *m = rc.model) TRNMstoprunmod(m);
+  }
   void loop();
   void unload(bool atExit);
   void runOnce();
@@ -116,6 +126,7 @@ ExecThread::Shared *current() {
 int ExecThread::Shared::outputCallback(TRNMmodel *, void *, const char *text, int len) {
   Shared *s = current();
   if (!s || len <= 0) return 0;
+  if (t_current == s) s->passStop();
   std::string t(text, static_cast<size_t>(len));
   int style = s->rc.outputStyle;
   s->report([&](RunOutputSink &k) { k.outputText(t, style); });
@@ -135,7 +146,10 @@ int ExecThread::Shared::inputCallback(TRNMmodel *, void *, char *buf, int size) 
   Shared *s = current();
   if (!s || size <= 0) return 0;
   if (s->inputRemainder.empty()) {
-    if (s->stopRequested) return 0;
+    if (s->stopRequested) {
+      if (t_current == s) s->passStop();
+      return 0;
+    }
     s->report([](RunOutputSink &k) { k.consoleInputWanted(); });
     plat_event_wait(&s->rc.consoleInputEvent, -1);
     if (s->stopRequested || !s->rc.consoleInputReady()) return 0;  /* end of input */
@@ -171,6 +185,7 @@ int ExecThread::Shared::optimizerHook(void *, TRNSprob prob, void *hook, int eve
     break;
   }
   case HookLog: {
+    if (t_current == s) s->passStop();
     /* a paused run waits here, in the optimizer's log, until continued */
     while (rc.paused && !s->stopRequested) plat_event_wait(&rc.continueEvent, 200);
     std::string text;
@@ -360,12 +375,17 @@ int ExecThread::Shared::runModel(int *exitcode) {
     k.resetUserGraph();
   });
 
-  TRNMsetdefstream(m, VLF_WRITE, callbackStreamName(reinterpret_cast<void *>(&outputCallback), StreamOutput).c_str());
-  TRNMsetdefstream(m, VLF_ERROR, callbackStreamName(reinterpret_cast<void *>(&errorCallback), StreamError).c_str());
-  TRNMsetdefstream(m, 0, callbackStreamName(reinterpret_cast<void *>(&inputCallback), StreamInput).c_str());
+  {
+    std::lock_guard<std::mutex> g(runtimeLock);
+    TRNMsetdefstream(m, VLF_WRITE, callbackStreamName(reinterpret_cast<void *>(&outputCallback), StreamOutput).c_str());
+    TRNMsetdefstream(m, VLF_ERROR, callbackStreamName(reinterpret_cast<void *>(&errorCallback), StreamError).c_str());
+    TRNMsetdefstream(m, 0, callbackStreamName(reinterpret_cast<void *>(&inputCallback), StreamInput).c_str());
+  }
 
   int status;
-  if (h && md != RunMode::Normal) {
+  if (stopRequested) {
+    status = VLSTOP_REQUEST;   /* stopped before the runtime took the run */
+  } else if (h && md != RunMode::Normal) {
     status = h->run(m, exitcode, params);
     h->afterRun(status);
   } else {
@@ -540,6 +560,7 @@ void ExecThread::interruptProblem(int reason) {
 }
 
 void ExecThread::stopModel() {
+  std::lock_guard<std::mutex> g(s_->runtimeLock);
   if (TRNMmodel *m = s_->rc.model) TRNMstoprunmod(m);
 }
 

@@ -123,9 +123,12 @@ public:
 
   /* Waits until the thread is idle again (ms < 0: no limit); true when it is. */
   bool waitIdle(int ms);
-  /* Leaves the loop (unload: the model is unloaded first) and waits at most
-     ms for the thread. False when it did not finish: it is then left to
-     finish on its own, nothing is terminated, and the sink has been told. */
+  /* Stops a running model, leaves the loop (unload: the model is unloaded
+     first) and waits at most ms for the thread. False when it did not
+     finish: it is then left to finish on its own, nothing is terminated,
+     the sink has been told and is called no more (a call under way when
+     the time ran out still returns into it: the window layer keeps the sink
+     until the process ends). */
   bool shutdown(bool unload, int ms = 1000);
 
   /* RunControl: what the frame's stop command asks of a run. */

@@ -21,6 +21,8 @@
 #include "editor.h"
 #include "ids.h"
 #include "panes.h"
+#include "run/wx/info_pane_window.h"
+#include "run/wx/run_driver.h"
 #include "settings_bridge.h"
 
 namespace qen {
@@ -88,6 +90,7 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   book_->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &MainFrame::onPageChanged, this);
   Bind(wxEVT_TIMER, &MainFrame::onStatusTimer, this);
   statusTimer_.Start(250);
+  run_.reset(new RunDriver(this, runPane_, static_cast<InfoPaneWindow *>(info_)));
   // F1: help on the current word
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &k) {
     if (k.GetKeyCode() == WXK_F1 && k.GetModifiers() == wxMOD_NONE) helpOnCurrentWord();
@@ -107,6 +110,7 @@ void MainFrame::helpOnCurrentWord() {
 
 MainFrame::~MainFrame() {
   statusTimer_.Stop();
+  run_.reset();
   mgr_.UnInit();
   instance_ = nullptr;
 }
@@ -348,13 +352,10 @@ void MainFrame::buildPanes() {
   mgr_.AddPane(runPane_, wxAuiPaneInfo().Name(paneName(ids::PaneRun)).Caption("Run")
                              .Right().BestSize(400, 600).FloatingSize(400, 600));
 
-  info_ = new wxNotebook(this, wxID_ANY);
-  buildList_ = new wxListBox(info_, wxID_ANY);
-  searchList_ = new wxListBox(info_, wxID_ANY);
-  watchList_ = new wxListBox(info_, wxID_ANY);
-  info_->AddPage(buildList_, "Build", true);
-  info_->AddPage(searchList_, "Search");
-  info_->AddPage(watchList_, "Debug Watch");
+  auto *info = new InfoPaneWindow(this);
+  info_ = info;
+  buildList_ = info->buildList();
+  searchList_ = info->searchList();
   mgr_.AddPane(info_, wxAuiPaneInfo().Name(paneName(ids::PaneInfo)).Caption("Info")
                           .Bottom().BestSize(750, 160).FloatingSize(750, 160));
 
@@ -599,7 +600,7 @@ static bool carriedOut(int id) {
   case ids::NavForward: case ids::NavBlockUp: case ids::NavBlockDown: case ids::FindAllWord:
     return true;
   default:
-    return id >= ids::RecentFirst && id < ids::RecentFirst + 10;
+    return RunDriver::handles(id) || (id >= ids::RecentFirst && id < ids::RecentFirst + 10);
   }
 }
 
@@ -612,6 +613,7 @@ void MainFrame::onUpdateUi(wxUpdateUIEvent &e) {
     e.Skip();
     return;
   }
+  if (run_ && run_->updateUi(e)) return;
   EditorCtrl *ed = activeEditor();
   CommandUpdate u = updateCommand(ids::ideCommand(id), uiState());
   bool enabled = u.known ? u.enabled : true;
@@ -741,7 +743,9 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     break;
   case ids::ViewLeftMargin: if (ed) ed->SetMarginWidth(1, ed->GetMarginWidth(1) ? 0 : 16); break;
   case ids::ViewRepairLayout: repairLayout(); break;
-  default: e.Skip(); break;
+  default:
+    if (!run_ || !run_->command(e.GetId())) e.Skip();
+    break;
   }
 }
 
@@ -822,6 +826,8 @@ void MainFrame::onClose(wxCloseEvent &e) {
     return;
   }
   statusTimer_.Stop();
+  // a running model is stopped and its thread left before the windows go
+  if (run_) run_->shutdown();
   Destroy();
 }
 

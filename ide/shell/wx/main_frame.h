@@ -31,6 +31,8 @@ class wxTextCtrl;
 namespace qen {
 
 class EditorCtrl;
+class InfoPaneWindow;
+class RunDriver;
 class RunPane;
 
 class MainFrame : public wxDocParentFrame, public FrameSink {
@@ -50,6 +52,7 @@ public:
   bool applyLayout(const std::string &text);
   void repairLayout();
   RunPane *runPane() const { return runPane_; }
+  RunDriver *runDriver() const { return run_.get(); }
   wxAuiManager &panes() { return mgr_; }
   bool paneShown(int id);
   const wxString &openBox() const { return openBox_; }
@@ -59,6 +62,7 @@ public:
   /* the caret history of the editors: a view reports its selection changes */
   void noteSelection(EditorCtrl *e, bool initial);
   void setAboutTexts(const AboutTexts &t) { about_ = t; }
+  const AboutTexts &aboutTexts() const { return about_; }
   /* the help books found at start-up; an empty path: none */
   void setHelpFiles(const HelpPaths &paths);
   /* help on the word selected in the active editor (F1) */
@@ -103,7 +107,7 @@ private:
   std::unique_ptr<Lexer> lexer_;
   wxAuiNotebook *book_ = nullptr;
   wxNotebook *explorer_ = nullptr, *info_ = nullptr;
-  wxListBox *buildList_ = nullptr, *searchList_ = nullptr, *watchList_ = nullptr;
+  wxListBox *buildList_ = nullptr, *searchList_ = nullptr;
   wxComboBox *recentEntities_ = nullptr;
   RunPane *runPane_ = nullptr;
   wxAuiToolBar *navBar_ = nullptr, *toolsBar_ = nullptr, *execBar_ = nullptr;
@@ -126,6 +130,7 @@ private:
   UiState uiCache_;
   wxLongLong uiCacheTime_ = 0;
   bool gotoOpen_ = false;
+  std::unique_ptr<RunDriver> run_;   /* compile, run, debug */
 };
 
 } // namespace qen

@@ -11,6 +11,7 @@
 #include "editor.h"
 #include "ids.h"
 #include "main_frame.h"
+#include "run/wx/run_driver.h"
 #include "popups.h"
 
 namespace qen {
@@ -95,6 +96,7 @@ std::string TestProbe::state() {
     if (w != f && w->IsShown()) o << oneLine(w->GetLabel()) << "|";
   o << "\n";
   o << "find=" << (f->findDialogOpen() ? 1 : 0) << "\n";
+  if (RunDriver *run = f->runDriver()) o << run->testState();
   o << "goto=" << (f->gotoDialogOpen() ? 1 : 0) << "\n";
   o << "layout=" << oneLine(toWx(f->layoutText())) << "\n";
   o << "help=" << f->helpBooks().state() << "\n";

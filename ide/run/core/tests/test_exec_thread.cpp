@@ -7,7 +7,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -43,7 +45,11 @@ public:
   void reportError(const std::string &t, int kind) override {
     add([&] { errors.emplace_back(t, kind); });
   }
-  void runStarted() override { add([&] { events.push_back("started"); }); }
+  void runStarted() override {
+    add([&] { events.push_back("started"); });
+    if (onStarted) onStarted();
+  }
+  std::function<void()> onStarted;   /* the GUI thread's answer to the start */
   void runEnded(int s) override { add([&] { events.push_back("ended " + std::to_string(s)); }); }
   void consoleInputWanted() override { add([&] { ++inputWanted; }); }
 
@@ -343,12 +349,14 @@ TEST_F(ExecThreadTest, ControlSettingsAreAppliedDuringTheSearch) {
   ASSERT_TRUE(exec->run());
   ASSERT_TRUE(RecordingSink::poll([&] { return exec->hasCurrentProblem(); }));
   exec->stop(StopKind::ApplyControls, "(stop soon) MAXTIME=2");
+  /* the report goes to the status line, then to the output */
+  const std::string report = "-->Applying integer control settings: MAXTIME=2(was 120)";
   ASSERT_TRUE(sink.waitFor([&] {
-    for (auto &s : sink.status)
-      if (s.rfind("-->Applying integer control settings: MAXTIME=2(was 120)", 0) == 0) return true;
+    for (auto &o : sink.other)
+      if (o.first == report && o.second == 10) return true;
     return false;
   }));
-  EXPECT_TRUE(sink.hasOther("-->Applying integer control settings: MAXTIME=2(was 120)", 10));
+  EXPECT_TRUE(sink.hasStatus(report));
   /* the search goes on */
   std::this_thread::sleep_for(milliseconds(300));
   EXPECT_TRUE(rc.executing);
@@ -429,8 +437,9 @@ TEST_F(ExecThreadTest, ClosingWhileTheModelWaitsStopsItAndUnloads) {
 namespace {
 /* A run that ignores the stop for a while. */
 struct SlowHooks : RunHooks {
-  std::atomic<bool> done{false};
+  std::atomic<bool> entered{false}, done{false};
   int run(TRNMmodel *, int *, const std::string &) override {
+    entered = true;
     std::this_thread::sleep_for(milliseconds(1500));
     done = true;
     return 0;
@@ -449,7 +458,7 @@ TEST_F(ExecThreadTest, AWorkerThatDoesNotStopIsLeftToFinishAndTheIdeSaysSo) {
   auto *e = new ExecThread(lrc, lopt, sink);
   e->setHooks(RunMode::Debug, &slow);
   ASSERT_TRUE(e->run(RunMode::Debug));
-  ASSERT_TRUE(sink.waitFor([&] { return !sink.events.empty(); }));
+  ASSERT_TRUE(RecordingSink::poll([&] { return slow.entered.load(); }));
   auto t0 = steady_clock::now();
   EXPECT_FALSE(e->shutdown(true, 1000));
   EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 1400);
@@ -483,4 +492,63 @@ TEST_F(ExecThreadTest, APausedSearchWaitsUntilItIsContinued) {
   ASSERT_TRUE(exec->waitIdle(30000));
   EXPECT_NE(sink.out().find(" status 4\n"), std::string::npos) << sink.out();
   EXPECT_EQ(sink.ev().back(), "ended 0");
+}
+
+TEST_F(ExecThreadTest, AStopAsTheRunStartsIsNotLost) {
+  load("none", "model None\n  writeln(\"ran\")\nend-model\n");
+  start();
+  sink.onStarted = [&] { exec->stop(StopKind::Stop); };
+  ASSERT_TRUE(exec->run());
+  ASSERT_TRUE(exec->waitIdle(10000));
+  EXPECT_EQ(sink.out(), "");
+  auto ev = sink.ev();
+  ASSERT_EQ(ev.size(), 2u);
+  EXPECT_NE(ev[1], "ended 0");
+  EXPECT_TRUE(sink.hasOther("QEN: Execution interrupted", 3));
+  /* the next run is not stopped */
+  sink.onStarted = nullptr;
+  runToEnd();
+  EXPECT_EQ(sink.out(), "ran\n");
+}
+
+namespace {
+struct ThrowingHooks : RunHooks {
+  int run(TRNMmodel *, int *, const std::string &) override { throw std::runtime_error("boom"); }
+};
+} // namespace
+
+TEST_F(ExecThreadTest, AnExceptionInARunIsReportedAndTheModelDropped) {
+  load("none", "model None\n  writeln(\"x\")\nend-model\n");
+  TRNMmodel *m = rc.model;
+  start();
+  ThrowingHooks hooks;
+  exec->setHooks(RunMode::Debug, &hooks);
+  runToEnd(RunMode::Debug);
+  ASSERT_EQ(sink.errors.size(), 1u);
+  EXPECT_EQ(sink.errors[0].first,
+            "An unexpected exception occurred in Vorla/Optimizer.\n\nIt is UNSAFE to continue: "
+            "please save your work and restart.");
+  EXPECT_EQ(sink.errors[0].second, int(BoxError));
+  EXPECT_EQ(rc.model.load(), nullptr);   /* dropped without unloading */
+  EXPECT_NE(sink.ev().back(), "ended 0");
+  EXPECT_FALSE(rc.debugging);
+  exec.reset();
+  EXPECT_EQ(TRNMunloadmod(m), 0);
+}
+
+TEST_F(ExecThreadTest, TheFramesStopEndsAModelWaitingForInput) {
+  load("ask", kAsk);
+  start();
+  ASSERT_TRUE(exec->run());
+  ASSERT_TRUE(sink.waitFor([&] { return sink.inputWanted >= 1; }));
+  /* what the frame's stop command does through RunControl */
+  RunControl *control = exec.get();
+  EXPECT_FALSE(control->hasCurrentProblem());
+  control->stopModel();
+  rc.putConsoleInput("11\n");
+  plat_event_set(&rc.consoleInputEvent);
+  ASSERT_TRUE(exec->waitIdle(30000));
+  EXPECT_EQ(sink.out().find("got"), std::string::npos) << sink.out();
+  EXPECT_NE(sink.ev().back(), "ended 0");
+  EXPECT_TRUE(sink.hasOther("QEN: Execution interrupted", 3));
 }

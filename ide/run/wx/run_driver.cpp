@@ -1,0 +1,679 @@
+#include "run_driver.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <strings.h>
+
+#include <wx/app.h>
+#include <wx/docview.h>
+#include <wx/stc/stc.h>
+
+#include "breakpoints.h"
+#include "compile.h"
+#include "debugger.h"
+#include "editor_bridge.h"
+#include "exec_thread.h"
+#include "frame_output.h"
+#include "info_pane.h"
+#include "info_pane_window.h"
+#include "profiler.h"
+#include "run_options.h"
+#include "run_options_dialog.h"
+#include "run_pane.h"
+#include "shell/wx/ids.h"
+#include "shell/wx/main_frame.h"
+#include "views/wx/run_pane_window.h"
+#include "watch_list.h"
+
+namespace qen {
+
+namespace {
+
+std::string utf8(const wxString &s) {
+  wxScopedCharBuffer b = s.utf8_str();
+  return std::string(b.data(), b.length());
+}
+wxString wxs(const std::string &s) { return wxString::FromUTF8(s.data(), s.size()); }
+
+std::string baseName(const std::string &path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+/* The work the execution thread hands to the GUI thread, in order. */
+class GuiQueue {
+public:
+  static const size_t kMaxBytes = 4u << 20;
+  explicit GuiQueue(wxEvtHandler *owner) : owner_(owner) {}
+
+  /* From any thread but the GUI's: queues f; sync waits until it ran (or
+     the queue closed: then it does not run). */
+  void post(std::function<void()> f, bool sync, size_t bytes = 0) {
+    if (wxThread::IsMain()) {   /* already on the GUI thread: in order, at once */
+      drain(0);
+      f();
+      return;
+    }
+    std::unique_lock<std::mutex> g(lock_);
+    if (closed_) return;
+    if (!sync) space_.wait(g, [&] { return closed_ || bytes_ < kMaxBytes; });
+    if (closed_) return;
+    auto item = std::make_shared<Item>();
+    item->f = std::move(f);
+    item->bytes = bytes;
+    items_.push_back(item);
+    bytes_ += bytes;
+    /* output text waits for the drain timer; a sender that waits wakes the
+       GUI thread at once (a wake-up per text would keep the toolkit in its
+       pending-event loop for as long as a model prints) */
+    if (!sync) return;
+    wake();
+    done_.wait(g, [&] { return closed_ || item->done; });
+  }
+
+  /* GUI thread: runs queued work for at most budgetMs (0: all of it). */
+  void drain(int budgetMs) {
+    wxLongLong start = wxGetLocalTimeMillis();
+    for (;;) {
+      std::shared_ptr<Item> item;
+      {
+        std::lock_guard<std::mutex> g(lock_);
+        if (items_.empty() || closed_) {
+          posted_ = false;
+          return;
+        }
+        item = items_.front();
+        items_.pop_front();
+      }
+      item->f();
+      {
+        std::lock_guard<std::mutex> g(lock_);
+        item->done = true;
+        bytes_ -= item->bytes;
+      }
+      done_.notify_all();
+      space_.notify_all();
+      if (budgetMs > 0 && wxGetLocalTimeMillis() - start >= budgetMs) {
+        std::lock_guard<std::mutex> g(lock_);
+        posted_ = false;   /* the rest goes with the drain timer */
+        return;
+      }
+    }
+  }
+
+  /* GUI thread: every waiting sender goes on, nothing runs any more. */
+  void close() {
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      closed_ = true;
+      items_.clear();
+      bytes_ = 0;
+    }
+    done_.notify_all();
+    space_.notify_all();
+  }
+  bool closed() {
+    std::lock_guard<std::mutex> g(lock_);
+    return closed_;
+  }
+
+private:
+  struct Item {
+    std::function<void()> f;
+    size_t bytes = 0;
+    bool done = false;
+  };
+  /* with lock_ held: one wake-up at a time */
+  void wake() {
+    if (posted_) return;
+    posted_ = true;
+    owner_->CallAfter([this] { drain(50); });
+  }
+  wxEvtHandler *owner_;
+  std::mutex lock_;
+  std::condition_variable done_, space_;
+  std::deque<std::shared_ptr<Item>> items_;
+  size_t bytes_ = 0;
+  bool posted_ = false, closed_ = false;
+};
+
+/* An editor's breakpoint lines for the debugger. */
+class EditorBreakpoints : public BreakpointLines {
+public:
+  explicit EditorBreakpoints(EditorCtrl *e) : e_(e) {}
+  int lineCount() const override { return edit::lineCount(e_); }
+  unsigned markerByte(int line) const override { return edit::markerByte(e_, line); }
+  void setMarkerByte(int line, unsigned byte) override { edit::setMarkerByte(e_, line, byte); }
+  bool condition(int line, std::string *text) const override { return edit::condition(e_, line, text); }
+  void setCondition(int line, const std::string *text) override { edit::setCondition(e_, line, text); }
+
+private:
+  EditorCtrl *e_;
+};
+
+} // namespace
+
+struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public ProfilerSink, public CompileHost {
+  Impl(RunDriver *owner, MainFrame *f, RunPaneWindow *p, InfoPaneWindow *i)
+      : self(owner), frame(f), pane(p), infoWin(i), queue(owner), out(p), paneCore(rc, *p, out),
+        info(*i), compiler(*this), debugger(rc, this, [this](const std::function<void()> &fn) { queue.post(fn, true); }),
+        profiler(rc, this, [this](const std::function<void()> &fn) { queue.post(fn, true); }),
+        exec(rc, options, *this), flushTimer(owner, 10), drainTimer(owner, 11) {}
+
+  RunDriver *self;
+  MainFrame *frame;
+  RunPaneWindow *pane;
+  InfoPaneWindow *infoWin;
+  RunContext rc;
+  RunOptions options;
+  GuiQueue queue;
+  OutputBuffer out;
+  RunPaneCore paneCore;
+  InfoPane info;
+  ModelCompiler compiler;
+  Debugger debugger;
+  Profiler profiler;
+  WatchList watches;
+  TRNMmodel *watchModel = nullptr;
+  std::unique_ptr<ModelValueEvaluator> evaluator;
+  ExecThread exec;
+  wxTimer flushTimer;          /* the frame's output timer 10 of a run (200 ms) */
+  wxTimer drainTimer;          /* works the queue: 30 ms of every 40 at most */
+  std::string activePath;      /* of the compile and the run */
+  std::string breakFile;       /* the file shown at the last debugger stop */
+  std::vector<std::string> editorsWithMarker;
+  int runs = 0, lastStatus = -1;
+  bool closing = false, leftRunning = false;
+
+  EditorCtrl *activeEditor() { return frame->activeEditor(); }
+
+  EditorCtrl *editorOf(const std::string &path) {
+    wxAuiNotebook *book = frame->docBook();
+    for (size_t k = 0; k < book->GetPageCount(); ++k)
+      if (EditorCtrl *e = edit::fromObject(book->GetPage(k)))
+        if (strcasecmp(edit::path(e).c_str(), path.c_str()) == 0) return e;
+    return nullptr;
+  }
+  std::vector<EditorCtrl *> editors() {
+    std::vector<EditorCtrl *> v;
+    wxAuiNotebook *book = frame->docBook();
+    for (size_t k = 0; k < book->GetPageCount(); ++k)
+      if (EditorCtrl *e = edit::fromObject(book->GetPage(k))) v.push_back(e);
+    return v;
+  }
+  void openFile(const std::string &path) {
+    if (!editorOf(path)) frame->GetDocumentManager()->CreateDocument(wxs(path), wxDOC_SILENT);
+  }
+
+  /* ---- RunOutputSink (execution thread) ---- */
+  void outputText(const std::string &text, int style) override {
+    queue.post([this, text, style] { out.outputText(text, style); }, false, text.size() + 64);
+  }
+  void statusMessage(const std::string &text) override {
+    queue.post([this, text] {
+      info.writeBuildMessage(text, rc.quitting);
+      frame->SetStatusText(wxs(text), 0);
+    }, false, text.size() + 64);
+  }
+  void runPaneText(const std::string &text, int style) override {
+    queue.post([this, text, style] { out.writeOutput(text, style); }, false, text.size() + 64);
+  }
+  void reportError(const std::string &text, int kind) override {
+    queue.post([this, text, kind] { frame->showMessageBox(text, kind, ButtonsOk); }, true);
+  }
+  void runStarted() override {
+    queue.post([this] {
+      ++runs;
+      options.cpOptionsAvailable = false;
+      // the files the output's trace lines name, from the loaded model
+      if (TRNMmodel *m = rc.model.load()) {
+        std::vector<SourceFileEntry> files = sourceFileTable(m);
+        if (!files.empty()) {
+          pane->sourceFiles().clear();
+          for (const SourceFileEntry &f : files) pane->sourceFiles().add({f.fullName, f.shortName, f.lines});
+        }
+      }
+      paneCore.handle(UWM_RUN_STARTED, 0, 0);
+    }, true);
+  }
+  void runEnded(int status) override {
+    queue.post([this, status] {
+      lastStatus = status;
+      options.cpOptionsAvailable = true;
+      paneCore.setResultsAvailable(status == 0);
+      paneCore.handle(UWM_RUN_ENDED, 0, 0);
+      for (EditorCtrl *e : editors()) clearExecLine(e);
+      if (EditorCtrl *e = activeEditor()) edit::view(e)->setFocus();
+    }, true);
+  }
+  void consoleInputWanted() override {
+    queue.post([this] { paneCore.handle(UWM_CONSOLE_INPUT, 0, 0); }, true);
+  }
+
+  /* ---- DebuggerSink (GUI thread) ---- */
+  std::vector<OpenDocumentEntry> openDocuments() override {
+    std::vector<OpenDocumentEntry> v;
+    lines_.clear();
+    for (EditorCtrl *e : editors()) v.push_back({edit::path(e), baseName(edit::path(e))});
+    return v;
+  }
+  std::vector<std::unique_ptr<EditorBreakpoints>> lines_;
+  BreakpointLines *breakpointLines(const OpenDocumentEntry &doc) override {
+    EditorCtrl *e = editorOf(doc.path);
+    if (!e) return nullptr;
+    lines_.emplace_back(new EditorBreakpoints(e));
+    return lines_.back().get();
+  }
+  void openDocument(const std::string &path) override { openFile(path); }
+  void clearExecLine(EditorCtrl *e) {
+    for (int l = 0; l < edit::lineCount(e); ++l) {
+      unsigned b = edit::markerByte(e, l);
+      if (b & edit::execLineBit()) edit::setMarkerByte(e, l, b & ~edit::execLineBit());
+    }
+  }
+  void clearExecutionMarkers() override {
+    for (EditorCtrl *e : editors()) clearExecLine(e);
+  }
+  void showBreak(int line, const std::string &file) override {
+    openFile(file);
+    EditorCtrl *e = editorOf(file);
+    if (!e) return;
+    breakFile = file;
+    frame->activateView(edit::view(e));
+    edit::view(e)->gotoLine(line - 1);
+    edit::view(e)->setFocus();   /* the steps are keys of the editor */
+  }
+  void markLine(bool set, int line) override {
+    EditorCtrl *e = editorOf(breakFile);
+    if (!e) e = activeEditor();
+    if (!e || line < 1) return;
+    unsigned b = edit::markerByte(e, line - 1);
+    edit::setMarkerByte(e, line - 1, set ? (b | edit::execLineBit()) : (b & ~edit::execLineBit()));
+  }
+  std::string lineText(const std::string &file, int line) override {
+    EditorCtrl *e = editorOf(file);
+    if (!e || line < 0 || line >= edit::lineCount(e)) return std::string();
+    return edit::lineText(e, line);
+  }
+  std::string valueText(const std::string &identifier, int mode) override {
+    watchModel = rc.model.load();
+    if (!evaluator) evaluator.reset(new ModelValueEvaluator(rc, &watchModel, rc.zeroTolerance));
+    return evaluator->evaluateText(identifier, mode);
+  }
+  void refreshWatches() override {
+    watchModel = rc.model.load();
+    if (!evaluator) evaluator.reset(new ModelValueEvaluator(rc, &watchModel, rc.zeroTolerance));
+    watches.refresh(*evaluator, infoWin);
+  }
+  void printWatches() override {
+    watchModel = rc.model.load();
+    if (!evaluator) evaluator.reset(new ModelValueEvaluator(rc, &watchModel, rc.zeroTolerance));
+    for (const std::string &l : watches.printLines(*evaluator)) out.writeOutput(l, OutWatch);
+  }
+  void writeOutput(const std::string &text, int style) override { out.writeOutput(text, style); }
+  void flushOutput() override { out.flush(); }
+
+  /* ---- CompileHost (GUI thread) ---- */
+  void clearBuildList() override { info.clearBuild(); }
+  void writeBuildMessage(const std::string &line) override { info.writeBuildMessage(line, rc.quitting); }
+  void showCompilerMessages(const std::vector<CompilerMessage> &records) override {
+    info.showCompilerMessages(records, activePath, rc.quitting);
+  }
+  void showBuildTab() override { info.showBuildTab(); }
+  void unloadExecutionModel() override {
+    exec.requestUnload();
+    // the worker may ask the GUI thread for something while it unloads
+    while (!exec.waitUnloadDone(20)) queue.drain(0);
+  }
+  bool saveForCompile() override {
+    wxDocManager *dm = frame->GetDocumentManager();
+    for (wxDocument *d : dm->GetDocumentsVector())
+      if (d->IsModified() && !d->Save()) return false;
+    return true;
+  }
+  void showErrorBox(const std::string &text) override { frame->showMessageBox(text, BoxError, ButtonsOk); }
+  void focusActiveDocument() override {
+    if (EditorCtrl *e = activeEditor()) edit::view(e)->setFocus();
+  }
+
+  /* ---- commands ---- */
+  bool modelSource() {
+    EditorCtrl *e = activeEditor();
+    if (!e) return false;
+    ModelNames n = ModelNames::of(edit::path(e));
+    return n.isModelSource();
+  }
+
+  /* Compile the active model and, when that worked, run it in a mode. */
+  bool compileAndRun(RunMode mode) {
+    EditorCtrl *e = activeEditor();
+    if (!e || !rc.idle || rc.executing) return false;
+    activePath = edit::path(e);
+    rc.modelFile = activePath;
+    pane->clearOutput();
+    CompileResult r = compiler.compileActiveModel(activePath);
+    if (r != CompileResult::Ok) {
+      rc.compileFailed = true;
+      return false;
+    }
+    const ModelNames &n = compiler.names();
+    rc.compileFailed = false;
+    rc.modelBase = n.base;
+    rc.modelExt = n.ext;
+    rc.runModelName = n.file;
+    pane->sourceFiles().clear();
+    pane->sourceFiles().add({n.file, baseName(n.file), edit::lineCount(e)});
+    std::string path = activePath;
+    exec.setModelInformationLoader([this, path] {
+      bool ok = compiler.loadModelInformation(path);
+      rc.model = compiler.takeModel();
+      return ok && rc.model.load() != nullptr;
+    });
+    exec.setHooks(RunMode::Debug, &debugger);
+    exec.setHooks(RunMode::Profile, &profiler);
+    return exec.run(mode);
+  }
+
+  void debugCommand(int action) {
+    bool resumed = false;
+    switch (action) {
+    case ActionContinue: resumed = debugger.startContinue(); break;
+    case ActionStepInto: resumed = debugger.stepInto(); break;
+    case ActionStepOver: resumed = debugger.stepOver(); break;
+    case ActionStepOut: resumed = debugger.stepOut(); break;
+    default: break;
+    }
+    if (resumed) {
+      clearExecutionMarkers();
+      return;
+    }
+    if (rc.idle && !rc.executing) compileAndRun(RunMode::Debug);
+  }
+
+  void stop() {
+    if (!rc.executing && !rc.inBreak) return;
+    exec.stop(StopKind::Stop);
+    debugger.releaseStop();
+  }
+
+  void marginClick(wxStyledTextEvent &ev) {
+    EditorCtrl *e = edit::fromObject(ev.GetEventObject());
+    if (!e || ev.GetMargin() != 1) {
+      ev.Skip();
+      return;
+    }
+    wxStyledTextCtrl *c = edit::control(e);
+    int line = c->LineFromPosition(ev.GetPosition());
+    if (!ModelNames::of(edit::path(e)).isModelSource()) return;
+    EditorBreakpoints bl(e);
+    toggleBreakpoint(bl, line);
+  }
+};
+
+RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info)
+    : d_(new Impl(this, frame, pane, info)) {
+  Impl *d = d_.get();
+  d->paneCore.setFrame(frame);
+  d->paneCore.init();
+  pane->onEnter = [d](const std::string &text) {
+    if (!ConsoleInput::enter(text, d->pane->consoleInputEnabled(), d->rc, d->out)) return false;
+    d->out.flush();
+    return true;
+  };
+  pane->onOutputLine = [d](const std::string &text, int style) {
+    JumpTarget t = parseJumpLine(text, style);
+    if (t.form == JumpTarget::None) return;
+    jumpToSource(t, d->pane->sourceFiles(), *d->frame, [d](const SourceFile &f) -> DocumentViewSink * {
+      EditorCtrl *e = d->editorOf(f.fullName);
+      return e ? edit::view(e) : nullptr;
+    });
+    d->pane->output()->SetFocus();   /* the output keeps the focus */
+  };
+  pane->onRunTimers = [d](bool on) {
+    if (on) d->flushTimer.Start(200);
+    else d->flushTimer.Stop();
+  };
+  pane->onFocusEditor = [d] {
+    if (EditorCtrl *e = d->activeEditor()) edit::view(e)->setFocus();
+  };
+  pane->onOpenFile = [d](const std::string &p) { d->openFile(p); };
+  Bind(wxEVT_TIMER, [d](wxTimerEvent &) { d->out.onTimer(OutputBuffer::kFlushTimer); }, 10);
+  Bind(wxEVT_TIMER, [d](wxTimerEvent &) { d->queue.drain(30); }, 11);
+  d->drainTimer.Start(40);
+
+  info->onActiveView = [d]() -> DocumentViewSink * {
+    EditorCtrl *e = d->activeEditor();
+    return e ? edit::view(e) : nullptr;
+  };
+  info->onOpen = [d](const std::string &p) { d->openFile(p); };
+  info->onInfoBox = [d](const std::string &t) { d->frame->showMessageBox(t, BoxInfo, ButtonsOk); };
+  info->onBuildLine = [d](int index) {
+    EditorCtrl *e = d->activeEditor();
+    d->info.selectBuildLine(index, e ? edit::path(e) : std::string());
+  };
+  info->onCopy = [d] {
+    const AboutTexts &a = d->frame->aboutTexts();
+    std::string text = d->info.copyBuildList(a.versionText, a.runtimeVersion, a.optimizerVersion);
+    (void)text;
+  };
+  info->onWatchEdited = [d](int row, const std::string &text) {
+    d->watches.setIdentifier(row, text);
+    d->refreshWatches();
+  };
+  info->onWatchDelete = [d](std::vector<int> rows) {
+    d->watches.deleteRows(std::move(rows));
+    d->refreshWatches();
+  };
+  info->onWatchRefresh = [d] { d->refreshWatches(); };
+  d->infoWin->showWatches(d->watches.rows());
+
+  frame->Bind(wxEVT_STC_MARGINCLICK, [d](wxStyledTextEvent &e) { d->marginClick(e); });
+}
+
+RunDriver::~RunDriver() {
+  if (!d_->closing) shutdown();
+  if (d_->leftRunning) d_.release();   /* see shutdown */
+}
+
+bool RunDriver::executing() const { return d_->rc.executing || !d_->rc.idle; }
+
+bool RunDriver::handles(int id) {
+  switch (id) {
+  case ids::BuildCompile: case ids::BuildRun: case ids::BuildPause: case ids::BuildStop:
+  case ids::DebugBreakpoint: case ids::DebugStart: case ids::DebugStepOver: case ids::DebugStepInto:
+  case ids::DebugRunToCursor: case ids::DebugProfile: case ids::BuildOptions:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool RunDriver::command(int id) {
+  Impl *d = d_.get();
+  if (d->closing) return handles(id);
+  switch (id) {
+  case ids::BuildCompile:
+    if (EditorCtrl *e = d->activeEditor()) {
+      if (!d->rc.idle || d->rc.executing) break;
+      d->activePath = edit::path(e);
+      d->compiler.compileActiveModel(d->activePath);
+    }
+    break;
+  case ids::BuildRun: d->compileAndRun(RunMode::Normal); break;
+  case ids::BuildPause:
+    if (d->rc.paused) d->exec.resume();
+    else d->exec.pause();
+    break;
+  case ids::BuildStop: d->stop(); break;
+  case ids::DebugStart: d->debugCommand(ActionContinue); break;
+  case ids::DebugStepOver: d->debugCommand(ActionStepOver); break;
+  case ids::DebugStepInto: d->debugCommand(ActionStepInto); break;
+  case ids::DebugProfile: d->compileAndRun(RunMode::Profile); break;
+  case ids::BuildOptions: runOptionsDialog(d->frame, d->options, nullptr); break;
+  case ids::DebugRunToCursor:
+    if (EditorCtrl *e = d->activeEditor()) {
+      wxStyledTextCtrl *c = edit::control(e);
+      if (d->debugger.runToCursor(edit::path(e), c->LineFromPosition(c->GetCurrentPos())))
+        d->clearExecutionMarkers();
+    }
+    break;
+  case ids::DebugBreakpoint:
+    if (EditorCtrl *e = d->activeEditor()) {
+      wxStyledTextCtrl *c = edit::control(e);
+      EditorBreakpoints bl(e);
+      toggleBreakpoint(bl, c->LineFromPosition(c->GetCurrentPos()));
+    }
+    break;
+  default: return false;
+  }
+  return true;
+}
+
+bool RunDriver::updateUi(wxUpdateUIEvent &e) {
+  if (!handles(e.GetId())) return false;
+  Impl *d = d_.get();
+  RunContext &rc = d->rc;
+  bool source = d->modelSource(), idle = rc.idle && !rc.executing && !d->closing;
+  bool on = false;
+  switch (e.GetId()) {
+  case ids::BuildCompile: case ids::BuildRun: case ids::DebugProfile: on = source && idle; break;
+  case ids::BuildPause:
+    on = rc.executing && !rc.inBreak;
+    if (e.IsCheckable()) e.Check(rc.paused);
+    break;
+  case ids::BuildStop: on = rc.executing || rc.inBreak; break;
+  case ids::BuildOptions: on = !d->closing; break;
+  case ids::DebugStart: case ids::DebugStepOver: case ids::DebugStepInto:
+    on = source && (idle || rc.inBreak);
+    break;
+  case ids::DebugRunToCursor: on = source && rc.inBreak; break;
+  case ids::DebugBreakpoint: {
+    EditorCtrl *ed = d->activeEditor();
+    unsigned caret = 0;
+    if (ed) {
+      wxStyledTextCtrl *c = edit::control(ed);
+      caret = edit::markerByte(ed, c->LineFromPosition(c->GetCurrentPos()));
+    }
+    BreakpointCommandState s = breakpointCommandState(source, idle, rc.inBreak, caret);
+    on = s.enabled;
+    if (e.IsCheckable()) e.Check(s.checked);
+    break;
+  }
+  default: break;
+  }
+  e.Enable(on);
+  return true;
+}
+
+void RunDriver::shutdown() {
+  Impl *d = d_.get();
+  if (d->closing) return;
+  d->closing = true;
+  d->rc.quitting = true;
+  d->flushTimer.Stop();
+  d->drainTimer.Stop();
+  // waiting senders go on and nothing is shown any more; then the run is
+  // stopped and the thread left
+  d->queue.close();
+  if (d->rc.executing || d->rc.inBreak) {
+    d->exec.stop(StopKind::Stop);
+    d->debugger.releaseStop();
+  }
+  // a worker that did not stop in time is left to finish (the IDE said so):
+  // it still uses the run context and this object, which therefore stay
+  // until the process ends
+  d->leftRunning = !d->exec.shutdown(true, 1000);
+}
+
+std::string RunDriver::testState() const {
+  Impl *d = d_.get();
+  std::ostringstream o;
+  RunPaneWindow *p = d->pane;
+  wxStyledTextCtrl *out = p->output();
+  int n = out->GetLineCount();
+  o << "run=" << (d->rc.executing ? 1 : 0) << " " << (d->rc.idle ? 1 : 0) << " " << (d->rc.inBreak ? 1 : 0)
+    << " " << (d->rc.paused ? 1 : 0) << " runs:" << d->runs << " status:" << d->lastStatus << "\n";
+  o << "outlines=" << n << "\n";
+  // the first and the last lines with their style codes and marker bytes
+  auto line = [&](int l) {
+    std::string t = utf8(out->GetLine(l));
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+    std::ostringstream s;
+    s << out->GetLineState(l) << ":" << (out->MarkerGet(l) & 0xFF) << ":" << t;
+    return s.str();
+  };
+  o << "outhead=";
+  for (int l = 0; l < std::min(n, 40); ++l) o << line(l) << "|";
+  o << "\n";
+  o << "outtail=";
+  for (int l = std::max(0, n - 5); l < n; ++l) o << line(l) << "|";
+  o << "\n";
+  wxPoint op = out->ClientToScreen(wxPoint(0, 0));
+  wxSize os = out->GetClientSize();
+  o << "output=" << op.x << " " << op.y << " " << os.x << " " << os.y << " " << out->TextHeight(0) << " "
+    << out->GetFirstVisibleLine() << "\n";
+  o << "runtabs=";
+  for (size_t i = 0; i < p->tabBar()->GetPageCount(); ++i) o << utf8(p->tabBar()->GetPageText(i)) << "|";
+  o << "\n";
+  o << "input=" << (p->consoleInputEnabled() ? 1 : 0) << "\n";
+  wxPoint ip = p->inputLine()->ClientToScreen(wxPoint(0, 0));
+  o << "inputxy=" << ip.x << " " << ip.y << "\n";
+  InfoPaneWindow *i = d->infoWin;
+  std::string tabLine;
+  o << "infotab=" << i->GetSelection() << "\n";
+  o << "build=";
+  for (unsigned k = 0; k < i->buildList()->GetCount(); ++k) o << utf8(i->buildList()->GetString(k)) << "|";
+  o << "\n";
+  wxPoint bp = i->buildList()->ClientToScreen(wxPoint(0, 0));
+  wxSize bs = i->buildList()->GetClientSize();
+  // the height of a line of the list: where the first line ends
+  int row = 0;
+  if (i->buildList()->GetCount() > 0)
+    for (int y = 1; y < 80 && !row; ++y)
+      if (i->buildList()->HitTest(wxPoint(5, y)) != 0) row = y;
+  o << "buildxy=" << bp.x << " " << bp.y << " " << bs.x << " " << bs.y << " " << row << "\n";
+  o << "watch=";
+  for (long k = 0; k < i->watchTable()->GetItemCount(); ++k) {
+    wxString id = i->watchTable()->GetItemText(k, 0);
+    if (!id.empty()) o << utf8(id) << "=" << utf8(i->watchTable()->GetItemText(k, 1)) << "|";
+  }
+  o << "\n";
+  wxRect wr;
+  i->watchTable()->GetItemRect(0, wr);
+  wxPoint wp = i->watchTable()->ClientToScreen(wr.GetPosition());
+  o << "watchxy=" << wp.x << " " << wp.y << " " << wr.width << " " << wr.height << "\n";
+  // where the tabs are: scanned with the notebook's own hit test
+  o << "infotabsxy=";
+  for (int tab = 0; tab < 3; ++tab) {
+    int tx = -1, ty = -1;
+    for (int y = 2; y < 40 && tx < 0; y += 3)
+      for (int x = 2; x < 800 && tx < 0; x += 3)
+        if (i->HitTest(wxPoint(x, y)) == tab) {
+          tx = x + 12;
+          ty = y + 3;
+        }
+    wxPoint tp = i->ClientToScreen(wxPoint(tx, ty));
+    o << (tx < 0 ? -1 : tp.x) << " " << (tx < 0 ? -1 : tp.y) << " ";
+    if (tab == TabDebugWatch) tabLine = std::to_string(tx < 0 ? -1 : tp.x) + " " + std::to_string(tx < 0 ? -1 : tp.y);
+  }
+  o << "\n";
+  o << "watchtab=" << tabLine << "\n";
+  if (EditorCtrl *e = d->activeEditor()) {
+    o << "execline=";
+    for (int l = 0; l < edit::lineCount(e); ++l)
+      if (edit::markerByte(e, l) & edit::execLineBit()) o << l << " ";
+    o << "\n";
+    wxStyledTextCtrl *c = edit::control(e);
+    int first = c->GetFirstVisibleLine();
+    wxPoint m = c->ClientToScreen(wxPoint(c->GetMarginWidth(0) + 2, c->PointFromPosition(c->PositionFromLine(first)).y));
+    o << "margin=" << m.x << " " << m.y << " " << c->TextHeight(first) << " " << first << "\n";
+  }
+  return o.str();
+}
+
+} // namespace qen

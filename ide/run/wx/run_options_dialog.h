@@ -1,0 +1,26 @@
+/*
+** The "Run options" dialog over run control's dialog logic
+** (RunOptionsDialogModel): progress graphs, pauses, the model parameters,
+** the matrix views, the tree views, the stochastic tree and the
+** constraint-programming search tree. Apply keeps the values (refused while
+** the node limit is outside 0..1000), Cancel leaves them as they were.
+*/
+#ifndef QEN_RUN_WX_RUN_OPTIONS_DIALOG_H
+#define QEN_RUN_WX_RUN_OPTIONS_DIALOG_H
+
+#include <string>
+#include <vector>
+
+class wxWindow;
+
+namespace qen {
+
+struct RunOptions;
+
+/* Runs the dialog modally; true when the values were applied. */
+bool runOptionsDialog(wxWindow *parent, RunOptions &options,
+                      const std::vector<std::string> *modelParameters);
+
+} // namespace qen
+
+#endif

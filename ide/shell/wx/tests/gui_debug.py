@@ -1,0 +1,119 @@
+"""The debugger from the window: a breakpoint set by a click in the editor's
+margin stops a debug run (F5) there with the execution-line marker; a
+watch typed into the "Debug Watch" table shows the variable's value; a step
+(F10) moves the marker and the value follows; F5 runs the model to its end.
+The source file stays as it was."""
+import os
+
+from qen_driver import Failure, Qen, main
+
+FRAME = "^Tarnel-QEN"
+
+MODEL = """model Dbg
+  declarations
+    x: integer
+  end-declarations
+  x := 10
+  x := x + 5
+  x := x * 2
+  writeln("x=", x)
+end-model
+"""
+
+
+def check(cond, what):
+    if not cond:
+        raise Failure(what)
+
+
+def body(exe, source, artifacts, started):
+    config = os.path.join(artifacts, "config")
+    work = os.path.join(artifacts, "work")
+    os.makedirs(work)
+    model = os.path.join(work, "dbg.vrl")
+    with open(model, "w") as f:
+        f.write(MODEL)
+    with open(model, "rb") as f:
+        original = f.read()
+
+    q = Qen(exe, artifacts, config, [model], name="debug")
+    started.append(q)
+    s = q.wait("the model in an editor", lambda s: s["docs"] == "1" and s["frame"].endswith(" 1")
+               and s.get("run", "").startswith("0 1") and s.get("margin", "") != "")
+    q.focus(FRAME, small=False)
+
+    # a click in the margin beside line 6 sets a breakpoint there
+    mx, my, lh, first = [int(v) for v in s["margin"].split()]
+    check(first == 0, "the model's top is shown")
+    q.click(mx + 6, my + 5 * lh + lh // 2)
+    s = q.wait("a breakpoint on line 6", lambda s: s["breakpoints"] == "5 ")
+
+    # a watch on x: the "Debug Watch" tab, its first row, the name typed
+    tx, ty = [int(v) for v in s["watchtab"].split()]
+    check(tx > 0, "the watch tab found: " + s["watchtab"])
+    q.click(tx, ty)
+    s = q.wait("the watch table shown", lambda s: s["infotab"] == "2")
+    wx, wy, ww, wh = [int(v) for v in s["watchxy"].split()]
+    for _ in range(3):
+        q.click(wx + 40, wy + wh // 2)
+        try:
+            q.wait("the identifier being edited", lambda s: "|" in s["dialogs"] or True, timeout=1)
+        except Failure:
+            pass
+        q.type("x")
+        q.key("Return")
+        try:
+            s = q.wait("the watch on x", lambda s: s["watch"].startswith("x="), timeout=8)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+
+    # F5 starts the debug run, which stops at the breakpoint
+    for _ in range(3):
+        q.focus(FRAME, small=False)
+        mx, my, lh, first = [int(v) for v in q.state()["margin"].split()]
+        q.click(mx + 200, my + 1 * lh + lh // 2)   # the editor has the keys
+        q.key("F5")
+        try:
+            s = q.wait("the run stopped at line 6", lambda s: s["run"].split()[2] == "1"
+                       and s["execline"] == "5 ", timeout=20)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    s = q.wait("the watch shows x = 10", lambda s: s["watch"] == "x=10|")
+    q.shot("stopped-at-breakpoint")
+
+    # a step moves the marker; the watch follows
+    q.key("F10")
+    s = q.wait("the marker on line 7", lambda s: s["execline"] == "6 " and s["run"].split()[2] == "1")
+    s = q.wait("the watch shows x = 15", lambda s: s["watch"] == "x=15|")
+    tx, ty = [int(v) for v in s["watchtab"].split()]
+    q.click(tx, ty)
+    s = q.wait("the watch table shown", lambda s: s["infotab"] == "2")
+    q.shot("after-step")
+    # the trace lines of the stops, their values drawn apart
+    check("16:0:LINE:    6(dbg.vrl):  x[=10] := x[=10] + 5" in s["outhead"], "trace lines: " + s["outhead"])
+    mx, my, lh, first = [int(v) for v in s["margin"].split()]
+    q.click(mx + 200, my + 1 * lh + lh // 2)
+
+    # F5 runs on to the end
+    q.key("F5")
+    s = q.wait("the run's end", lambda s: s["run"].startswith("0 1 0") and "x=30" in s["outhead"]
+               and s["execline"] == "")
+    q.shot("run-ended")
+    q.focus(FRAME, small=False)
+    q.key("alt+f")
+    q.key("x")
+    rc = q.exit_status()
+    log = q.log_text()
+    check(rc == 0, "exit status %d\n%s" % (rc, log[-4000:]))
+    check("LeakSanitizer" not in log and "AddressSanitizer" not in log and "runtime error:" not in log,
+          "sanitizer report:\n" + log[-4000:])
+    with open(model, "rb") as f:
+        check(f.read() == original, "the source was changed")
+
+
+if __name__ == "__main__":
+    main(body)

@@ -1,0 +1,164 @@
+/*
+** The run pane's messages, tab set and run start and end.
+**
+** The views that hang off the other tabs (statistics, matrix, solutions,
+** charts, trees, IIS) are not built yet: their messages are accepted and
+** do nothing, so a sender never waits on a missing handler.
+*/
+#include "run_pane.h"
+
+#include <cstdio>
+
+namespace qen {
+
+namespace {
+
+struct MessageName {
+  int id;
+  const char *name;
+};
+
+const MessageName kMessages[] = {
+  {UWM_OPEN_RESULT_FILE, "UWM_OPEN_RESULT_FILE"}, {UWM_MIP_POINT, "UWM_MIP_POINT"},
+  {UWM_BARRIER_POINT, "UWM_BARRIER_POINT"}, {UWM_RUN_STARTED, "UWM_RUN_STARTED"},
+  {UWM_RUN_ENDED, "UWM_RUN_ENDED"}, {UWM_SELECT_TAB, "UWM_SELECT_TAB"},
+  {UWM_SETUP_PROGRESS, "UWM_SETUP_PROGRESS"}, {UWM_RESET_USER_GRAPH, "UWM_RESET_USER_GRAPH"},
+  {UWM_INTEGER_SOLUTION, "UWM_INTEGER_SOLUTION"}, {UWM_SIMPLEX_POINT, "UWM_SIMPLEX_POINT"},
+  {UWM_STOCH_REFRESH, "UWM_STOCH_REFRESH"}, {UWM_SOLUTION_SNAPSHOT, "UWM_SOLUTION_SNAPSHOT"},
+  {UWM_SHOW_MESSAGE, "UWM_SHOW_MESSAGE"}, {UWM_SOLUTIONS_CHANGED, "UWM_SOLUTIONS_CHANGED"},
+  {UWM_TREE_HIGHLIGHTER, "UWM_TREE_HIGHLIGHTER"}, {UWM_MATRIX_SIZE, "UWM_MATRIX_SIZE"},
+  {UWM_SAVE_PROGRESS, "UWM_SAVE_PROGRESS"}, {UWM_RESET_BB_TREE, "UWM_RESET_BB_TREE"},
+  {UWM_SLP_POINT, "UWM_SLP_POINT"}, {UWM_CP_STATUS, "UWM_CP_STATUS"}, {UWM_CP_STATS, "UWM_CP_STATS"},
+  {UWM_MATRIX_PROBLEM, "UWM_MATRIX_PROBLEM"}, {UWM_MATRIX_PRESOLVED, "UWM_MATRIX_PRESOLVED"},
+  {UWM_RESET_RUN_VIEWS, "UWM_RESET_RUN_VIEWS"}, {UWM_CONSOLE_INPUT, "UWM_CONSOLE_INPUT"},
+  {UWM_RESET_CP_TREE, "UWM_RESET_CP_TREE"}, {UWM_IGNORED, "UWM_IGNORED"},
+};
+
+bool lists(const std::string &modules, const char *what) {
+  return modules.find(what) != std::string::npos;
+}
+
+} // namespace
+
+bool isRunPaneMessage(int msg) {
+  if (msg >= UWM_QEN_FIRST && msg <= UWM_QEN_LAST) return true;
+  return !runPaneMessageName(msg).empty();
+}
+
+std::string runPaneMessageName(int msg) {
+  for (const MessageName &m : kMessages)
+    if (m.id == msg) return m.name;
+  if (msg == UWM_QEN_IGNORED) return "UWM_QEN_IGNORED";
+  if (msg >= UWM_QEN_FIRST && msg <= UWM_QEN_LAST) return "UWM_QEN_DRAW";
+  return "";
+}
+
+std::vector<std::string> initialRunTabs() {
+  return {"Output/Input", "Stats", "Matrix", "Solutions", "Objective", "MIP search", "BB tree",
+          "User graph", "IIS"};
+}
+
+std::vector<std::string> runTabs(const std::string &modules, bool matrixOpt) {
+  std::vector<std::string> tabs{"Output/Input"};
+  if (matrixOpt || lists(modules, "vltrns version") || lists(modules, "vlsp version"))
+    for (const char *t : {"Stats", "Matrix", "Solutions", "Objective", "MIP search", "BB tree"})
+      tabs.emplace_back(t);
+  if (lists(modules, "vltslp version")) tabs.emplace_back("SLP");
+  if (lists(modules, "vlsp version")) tabs.emplace_back("SP");
+  if (lists(modules, "tulvo version")) {
+    tabs.emplace_back("CP stats");
+    tabs.emplace_back("CP search");
+  }
+  if (!matrixOpt) tabs.emplace_back("User graph");
+  tabs.emplace_back("IIS");
+  return tabs;
+}
+
+int reselectTab(const std::vector<std::string> &tabs, const std::string &remembered) {
+  for (size_t i = 0; i < tabs.size(); ++i)
+    if (tabs[i] == remembered) return static_cast<int>(i);
+  return -1;
+}
+
+int selectTabArgument(int wparam, int selected) {
+  return (wparam == 1000 || wparam == -1) ? selected : wparam;
+}
+
+std::string runHistoryTitle(const std::tm &t, unsigned long tickMs, const std::string &model) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03lu     ", t.tm_hour, t.tm_min, t.tm_sec, tickMs % 1000);
+  return buf + model;
+}
+
+void RunPaneCore::init() {
+  win_.setTabs(initialRunTabs(), 0);
+  win_.enableConsoleInput(false);
+  win_.showTab(0);
+}
+
+void RunPaneCore::rebuildTabs() {
+  int sel = win_.selectedTab();
+  std::string remembered = sel >= 0 ? win_.tabText(sel) : std::string();
+  std::vector<std::string> tabs = runTabs(rc_.moduleVersions, rc_.matrixOptBusy.load());
+  int now = reselectTab(tabs, remembered);
+  win_.setTabs(tabs, now);
+  if (now >= 0) win_.showTab(now);
+}
+
+void RunPaneCore::onRunStarted() {
+  resultFile_.clear();
+  results_ = false;
+  rebuildTabs();
+  win_.startRunTimers();
+}
+
+void RunPaneCore::onRunEnded() {
+  win_.stopRunTimers();
+  out_.flush();
+  if (!rc_.matrixOptBusy.load()) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    unsigned long ms = static_cast<unsigned long>(ts.tv_nsec / 1000000);
+    if (results_) historyTitle_ = runHistoryTitle(local, ms, rc_.modelFile);
+  }
+  win_.repaint();
+  win_.enableConsoleInput(false);
+  win_.focusActiveEditor();
+  if (!resultFile_.empty()) handle(UWM_OPEN_RESULT_FILE, 1, 27);
+}
+
+void RunPaneCore::onConsoleInputRequest() { win_.enableConsoleInput(true); }
+
+bool RunPaneCore::onEnter(const std::string &text) {
+  if (!ConsoleInput::enter(text, win_.consoleInputEnabled(), rc_, out_)) return false;
+  win_.enableConsoleInput(false);
+  return true;
+}
+
+long RunPaneCore::handle(int msg, long wparam, long lparam) {
+  switch (msg) {
+  case UWM_SHOW_MESSAGE:
+    /* lparam: the text (a std::string of the sender, which waits) */
+    if (frame_ && lparam) frame_->showMessageBox(*reinterpret_cast<const std::string *>(lparam),
+                                                 static_cast<int>(wparam), ButtonsOk);
+    break;
+  case UWM_RUN_STARTED: onRunStarted(); break;
+  case UWM_RUN_ENDED: onRunEnded(); break;
+  case UWM_CONSOLE_INPUT: onConsoleInputRequest(); break;
+  case UWM_SELECT_TAB: {
+    int tab = selectTabArgument(static_cast<int>(wparam), win_.selectedTab());
+    if (tab >= 0) win_.showTab(tab);
+    break;
+  }
+  case UWM_OPEN_RESULT_FILE:
+    if (!resultFile_.empty()) win_.openResultFile(resultFile_);
+    break;
+  default: break;  /* the views of the other tabs are not built */
+  }
+  return 0;
+}
+
+} // namespace qen

@@ -1,0 +1,264 @@
+#include "run_pane_window.h"
+
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/textdlg.h>
+
+namespace qen {
+
+namespace {
+
+wxString wxs(const std::string &s) { return wxString::FromUTF8(s.data(), s.size()); }
+std::string utf8(const wxString &s) {
+  wxScopedCharBuffer b = s.utf8_str();
+  return std::string(b.data(), b.length());
+}
+wxColour colourOf(const Rgb &c) { return wxColour(c.r, c.g, c.b); }
+
+/* Output styles are the editor's style numbers 0..20; the value parts of
+   trace lines have their own; the position bar is two indicators. */
+constexpr int kStyles = 21;
+constexpr int kValueStyle = 21;
+constexpr int kBarRed = 8, kBarGrey = 9;
+
+} // namespace
+
+RunPaneWindow::RunPaneWindow(wxWindow *parent)
+    : wxPanel(parent, wxID_ANY), repaintTimer_(this, 1) {
+  book_ = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM | wxNB_MULTILINE);
+  outPage_ = new wxPanel(book_, wxID_ANY);
+  clear_ = new wxButton(outPage_, wxID_ANY, "Clear", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+  out_ = new wxStyledTextCtrl(outPage_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN);
+  wxFont mono(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE).FaceName("DejaVu Sans Mono"));
+  out_->StyleSetFont(wxSTC_STYLE_DEFAULT, mono);
+  out_->StyleSetBackground(wxSTC_STYLE_DEFAULT, *wxWHITE);
+  out_->StyleClearAll();
+  for (int s = 0; s < kStyles; ++s) {
+    LineLook l = lineLook(s);
+    out_->StyleSetForeground(s, colourOf(l.text));
+    out_->StyleSetBackground(s, colourOf(l.background));
+  }
+  LineLook trace = lineLook(16);
+  out_->StyleSetForeground(kValueStyle, colourOf(trace.valueText));
+  out_->StyleSetBackground(kValueStyle, *wxWHITE);
+  out_->StyleSetBold(kValueStyle, true);
+  out_->IndicatorSetStyle(kBarRed, wxSTC_INDIC_COMPOSITIONTHICK);
+  out_->IndicatorSetForeground(kBarRed, wxColour(0xC0, 0, 0));
+  out_->IndicatorSetStyle(kBarGrey, wxSTC_INDIC_COMPOSITIONTHICK);
+  out_->IndicatorSetForeground(kBarGrey, wxColour(0xC8, 0xC8, 0xC8));
+  out_->SetCodePage(wxSTC_CP_UTF8);
+  out_->SetLexer(wxSTC_LEX_CONTAINER);   /* styles are ours, set as lines arrive */
+  out_->SetTabWidth(8);
+  out_->SetUseTabs(true);
+  out_->SetMarginWidth(0, 0);
+  out_->SetMarginType(1, wxSTC_MARGIN_SYMBOL);
+  out_->SetMarginWidth(1, 12);
+  out_->SetMarginMask(1, 0xFF);
+  out_->SetReadOnly(true);
+  out_->SetWrapMode(wxSTC_WRAP_NONE);
+  out_->SetUndoCollection(false);
+  // the marker byte of an output line: one small mark per bit
+  static const unsigned char kMarkColours[8][3] = {
+    {0, 0, 0}, {220, 0, 0}, {0, 0, 220}, {0, 160, 0}, {90, 90, 90}, {140, 90, 0}, {0, 140, 140}, {120, 0, 160}};
+  for (int bit = 0; bit < 8; ++bit) {
+    const unsigned char *c = kMarkColours[bit];
+    out_->MarkerDefine(bit, wxSTC_MARK_SMALLRECT, wxColour(c[0], c[1], c[2]), wxColour(c[0], c[1], c[2]));
+  }
+  typeHere_ = new wxStaticText(outPage_, wxID_ANY, "Type here: ");
+  input_ = new wxTextCtrl(outPage_, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+  auto *row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(typeHere_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+  row->Add(input_, 1, wxEXPAND | wxLEFT, 2);
+  auto *col = new wxBoxSizer(wxVERTICAL);
+  col->Add(clear_, 0, wxALL, 2);
+  col->Add(out_, 1, wxEXPAND);
+  col->Add(row, 0, wxEXPAND | wxTOP, 2);
+  outPage_->SetSizer(col);
+  book_->AddPage(outPage_, "Output/Input", true);
+  auto *s = new wxBoxSizer(wxVERTICAL);
+  s->Add(book_, 1, wxEXPAND);
+  SetSizer(s);
+  enableConsoleInput(false);
+
+  input_->Bind(wxEVT_TEXT_ENTER, &RunPaneWindow::onInputEnter, this);
+  clear_->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { clearOutput(); });
+  out_->Bind(wxEVT_STC_UPDATEUI, &RunPaneWindow::onOutputUpdate, this);
+  out_->Bind(wxEVT_CONTEXT_MENU, &RunPaneWindow::onOutputMenu, this);
+  out_->UsePopUp(wxSTC_POPUP_NEVER);
+  // the output is read-only and its styles are set as lines arrive
+  out_->Bind(wxEVT_STC_STYLENEEDED, [](wxStyledTextEvent &) {});
+  Bind(wxEVT_TIMER, &RunPaneWindow::onTimer, this, 1);
+}
+
+RunPaneWindow::~RunPaneWindow() { repaintTimer_.Stop(); }
+
+int RunPaneWindow::outputLineCount() const { return out_->GetLineCount(); }
+
+void RunPaneWindow::outputAppend(const std::string &text) {
+  out_->SetReadOnly(false);
+  out_->AppendTextRaw(text.data(), static_cast<int>(text.size()));
+  out_->SetReadOnly(true);
+}
+
+void RunPaneWindow::styleLine(int line, int style) {
+  int from = out_->PositionFromLine(line), to = out_->GetLineEndPosition(line);
+  if (to <= from) return;
+  int s = style >= 0 && style < kStyles ? style : 0;
+  out_->StartStyling(from);
+  out_->SetStyling(to - from, s);
+  if (style != 16 && style != 17) return;
+  std::string text = utf8(out_->GetLine(line));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (style == 16)
+    for (const TextPart &p : traceParts(text))
+      if (p.value) {
+        out_->StartStyling(from + static_cast<int>(p.start));
+        out_->SetStyling(static_cast<int>(p.length), kValueStyle);
+      }
+  TraceBar bar = traceBar(text, style, files_);
+  if (!bar.shown) return;
+  int at = from + static_cast<int>(bar.nameStart);
+  out_->SetIndicatorCurrent(kBarRed);
+  out_->IndicatorFillRange(at, static_cast<int>(bar.redLength));
+  out_->SetIndicatorCurrent(kBarGrey);
+  out_->IndicatorFillRange(at + static_cast<int>(bar.redLength), static_cast<int>(bar.nameLength - bar.redLength));
+}
+
+void RunPaneWindow::outputMarkLine(int line, unsigned markerByte, int style) {
+  if (line < 0 || line >= out_->GetLineCount()) return;
+  for (int bit = 0; bit < 8; ++bit)
+    if (markerByte & (1u << bit)) out_->MarkerAdd(line, bit);
+  // the style code is the line's data
+  out_->SetLineState(line, style);
+  styleLine(line, style);
+}
+
+void RunPaneWindow::outputScrollToEnd() {
+  int last = out_->GetLineCount() - 1;
+  out_->ScrollToLine(std::max(0, last - out_->LinesOnScreen() + 1));
+}
+
+void RunPaneWindow::outputFindNext() {
+  if (search_.empty()) return;
+  out_->SetTargetStart(out_->GetSelectionEnd());
+  out_->SetTargetEnd(out_->GetLength());
+  out_->SetSearchFlags(0);
+  if (out_->SearchInTarget(wxs(search_)) >= 0) {
+    out_->SetSelection(out_->GetTargetStart(), out_->GetTargetEnd());
+    out_->EnsureCaretVisible();
+  }
+}
+
+void RunPaneWindow::refresh() {
+  Refresh();
+  Update();
+}
+
+void RunPaneWindow::setTabs(const std::vector<std::string> &tabs, int selected) {
+  // the output page is kept; the pages of the other tabs are empty until their views exist
+  while (book_->GetPageCount() > 0) book_->RemovePage(0);
+  std::vector<wxWindow *> spare;
+  for (wxWindow *w : book_->GetChildren())
+    if (w != outPage_) spare.push_back(w);
+  for (wxWindow *w : spare) w->Destroy();
+  for (size_t i = 0; i < tabs.size(); ++i) {
+    wxWindow *page = tabs[i] == "Output/Input" ? static_cast<wxWindow *>(outPage_) : new wxPanel(book_, wxID_ANY);
+    book_->AddPage(page, wxs(tabs[i]), static_cast<int>(i) == selected);
+  }
+  outPage_->Show(book_->FindPage(outPage_) != wxNOT_FOUND && book_->GetSelection() == book_->FindPage(outPage_));
+}
+
+int RunPaneWindow::selectedTab() const { return book_->GetSelection(); }
+
+std::string RunPaneWindow::tabText(int index) const {
+  if (index < 0 || index >= static_cast<int>(book_->GetPageCount())) return std::string();
+  return utf8(book_->GetPageText(static_cast<size_t>(index)));
+}
+
+void RunPaneWindow::showTab(int index) {
+  if (index >= 0 && index < static_cast<int>(book_->GetPageCount())) book_->GetPage(index)->Layout();
+}
+
+void RunPaneWindow::startRunTimers() {
+  repaintTimer_.Start(500);
+  if (onRunTimers) onRunTimers(true);
+}
+
+void RunPaneWindow::stopRunTimers() {
+  repaintTimer_.Stop();
+  if (onRunTimers) onRunTimers(false);
+}
+
+void RunPaneWindow::onTimer(wxTimerEvent &) {
+  if (onRepaintTimer) onRepaintTimer();
+}
+
+void RunPaneWindow::enableConsoleInput(bool on) {
+  typeHere_->Enable(on);
+  input_->Enable(on);
+  if (on) {
+    input_->Clear();
+    input_->SetFocus();
+  }
+}
+
+bool RunPaneWindow::consoleInputEnabled() const { return input_->IsEnabled(); }
+
+void RunPaneWindow::clearOutput() {
+  out_->SetReadOnly(false);
+  out_->ClearAll();
+  out_->MarkerDeleteAll(-1);
+  out_->SetReadOnly(true);
+  lastCaretLine_ = -1;
+}
+
+void RunPaneWindow::onOutputMenu(wxContextMenuEvent &e) {
+  // "Copy" (greyed without a selection), "Find..." and "Select All"
+  enum { Copy = 1, Find, SelectAll };
+  wxMenu menu;
+  menu.Append(Copy, "&Copy");
+  menu.Append(Find, "&Find...");
+  menu.Append(SelectAll, "&Select All");
+  menu.Enable(Copy, out_->GetSelectionStart() != out_->GetSelectionEnd());
+  wxPoint at = e.GetPosition() == wxDefaultPosition ? wxPoint(0, 0) : out_->ScreenToClient(e.GetPosition());
+  int chosen = out_->GetPopupMenuSelectionFromUser(menu, at + wxPoint(5, 5));
+  switch (chosen) {
+  case Copy: out_->Copy(); break;
+  case SelectAll: out_->SelectAll(); break;
+  case Find: {
+    out_->SetFocus();
+    wxString what = wxGetTextFromUser("Find what:", "Find", wxs(search_), this);
+    if (!what.empty()) {
+      search_ = utf8(what);
+      outputFindNext();
+    }
+    out_->SetFocus();
+    break;
+  }
+  default: break;
+  }
+}
+
+void RunPaneWindow::onInputEnter(wxCommandEvent &) {
+  // taken: the core echoed it and woke the model, the line empties
+  if (onEnter && onEnter(utf8(input_->GetValue()))) {
+    input_->Clear();
+    enableConsoleInput(false);
+  }
+}
+
+void RunPaneWindow::onOutputUpdate(wxStyledTextEvent &e) {
+  e.Skip();
+  if (!(e.GetUpdated() & wxSTC_UPDATE_SELECTION)) return;
+  int line = out_->LineFromPosition(out_->GetCurrentPos());
+  if (line == lastCaretLine_) return;
+  lastCaretLine_ = line;
+  if (!onOutputLine) return;
+  std::string text = utf8(out_->GetLine(line));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  // the handler may activate an editor: not from inside the control's own update
+  int style = out_->GetLineState(line);
+  CallAfter([this, text, style] { if (onOutputLine) onOutputLine(text, style); });
+}
+
+} // namespace qen

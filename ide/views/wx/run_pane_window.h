@@ -1,0 +1,99 @@
+/*
+** The run pane's window: the tab bar (tabs at the bottom) whose
+** "Output/Input" tab holds the output editor (read-only; each line drawn in
+** its output style's colours with its marker bits in the margin), the
+** console input line with its "Type here: " label and the "Clear" button.
+** It is the core's RunPaneSink (what the frame's output buffer writes) and
+** RunPaneWindowSink (what the run pane's core does at run start and end).
+**
+** A click or caret move on an error or trace line of the output jumps to
+** that line of the source (through the jump handler the frame sets).
+*/
+#ifndef QEN_VIEWS_WX_RUN_PANE_WINDOW_H
+#define QEN_VIEWS_WX_RUN_PANE_WINDOW_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+#include <wx/stc/stc.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include "run_output.h"
+#include "run_pane.h"
+#include "sinks.h"
+
+namespace qen {
+
+class RunPaneWindow : public wxPanel, public RunPaneSink, public RunPaneWindowSink {
+public:
+  explicit RunPaneWindow(wxWindow *parent);
+  ~RunPaneWindow() override;
+
+  /* RunPaneSink */
+  int outputLineCount() const override;
+  void outputAppend(const std::string &text) override;
+  void outputMarkLine(int line, unsigned markerByte, int style) override;
+  void outputScrollToEnd() override;
+  void outputSetSearchText(const std::string &text) override { search_ = text; }
+  void outputFindNext() override;
+  void enableTreeHighlighter(bool on) override { treeHighlighter_ = on; }
+  void refresh() override;
+
+  /* RunPaneWindowSink */
+  void setTabs(const std::vector<std::string> &tabs, int selected) override;
+  int selectedTab() const override;
+  std::string tabText(int index) const override;
+  void showTab(int index) override;
+  void startRunTimers() override;
+  void stopRunTimers() override;
+  void enableConsoleInput(bool on) override;
+  bool consoleInputEnabled() const override;
+  void focusActiveEditor() override { if (onFocusEditor) onFocusEditor(); }
+  void openResultFile(const std::string &path) override { if (onOpenFile) onOpenFile(path); }
+  void clearOutput() override;
+  void repaint() override { refresh(); }
+
+  wxStyledTextCtrl *output() const { return out_; }
+  wxTextCtrl *inputLine() const { return input_; }
+  wxNotebook *tabBar() const { return book_; }
+  /* the source files that output lines name (the position bar of trace lines) */
+  SourceFileTable &sourceFiles() { return files_; }
+
+  /* set by the frame: Enter in the input line (true: taken), a caret move on
+     an output line (its text and style), the frame's output timer of a run,
+     the focus and the result file */
+  std::function<bool(const std::string &)> onEnter;
+  std::function<void(const std::string &, int)> onOutputLine;
+  std::function<void(bool)> onRunTimers;
+  std::function<void()> onFocusEditor, onRepaintTimer;
+  std::function<void(const std::string &)> onOpenFile;
+
+private:
+  void onInputEnter(wxCommandEvent &);
+  void onOutputUpdate(wxStyledTextEvent &e);
+  void onOutputMenu(wxContextMenuEvent &e);
+  void onTimer(wxTimerEvent &);
+  void styleLine(int line, int style);
+
+  wxNotebook *book_;
+  wxPanel *outPage_;
+  wxStyledTextCtrl *out_;
+  wxStaticText *typeHere_;
+  wxTextCtrl *input_;
+  wxButton *clear_;
+  wxTimer repaintTimer_;   /* timer 1 of a run: 500 ms */
+  std::string search_;
+  SourceFileTable files_;
+  int lastCaretLine_ = -1;
+  bool treeHighlighter_ = false;
+};
+
+} // namespace qen
+
+#endif
