@@ -11,8 +11,8 @@
 ** nodes and nests at most kDepthLimit calls; past either it stops, returns -1
 ** and gaveUp() tells that the answer is "unknown", not "no match".
 */
-#ifndef QEN_CORE_REGEX_H
-#define QEN_CORE_REGEX_H
+#ifndef QEN_CORE_REGEXP_H
+#define QEN_CORE_REGEXP_H
 
 #include <cstddef>
 #include <string>
