@@ -27,7 +27,7 @@ public:
   };
   static const int kSubexp = 10;          /* 0: whole match, 1..9: groups */
   static const int kMaxProgram = 32767;   /* offsets are signed 16-bit */
-  static const int kDepthLimit = 10000;   /* nested matcher calls */
+  static const int kDepthLimit = 20000;   /* nested matcher calls (~128 bytes each) */
   /* node visits allowed to one Exec over a text of n bytes */
   static size_t stepLimit(size_t n) { return (size_t(1) << 24) + 64 * n; }
 
