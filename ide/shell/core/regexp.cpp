@@ -305,24 +305,29 @@ int RegExp::next(int n) const {
   return opAt(program_, n) == BACK ? n - off : n + off;
 }
 
-int RegExp::Exec(const char *text) {
+int RegExp::Exec(const char *text) { return Exec(text, 0); }
+
+int RegExp::Exec(const char *text, size_t from) {
   delete[] match_;
   match_ = nullptr;
   gaveUp_ = false;
   for (int i = 0; i < kSubexp; ++i) startp_[i] = endp_[i] = -1;
   if (!text || !program_) return -1;
-  if (must_ && !std::strstr(text, must_)) return -1;
+  size_t n = std::strlen(text);
+  if (from > n) return -1;
+  const char *first = text + from;
+  if (must_ && !std::strstr(first, must_)) return -1;
   bol_ = text;
   steps_ = 0;
-  stepBudget_ = stepLimit(std::strlen(text));
+  stepBudget_ = stepLimit(n - from);
   const char *hit = nullptr;
   if (anchored_) {
-    if (tryAt(text)) hit = text;
+    if (from == 0 && tryAt(text)) hit = text;
   } else if (regstart_ != '\0') {
-    for (const char *s = text; (s = std::strchr(s, regstart_)) != nullptr && !gaveUp_; ++s)
+    for (const char *s = first; (s = std::strchr(s, regstart_)) != nullptr && !gaveUp_; ++s)
       if (tryAt(s)) { hit = s; break; }
   } else {
-    const char *s = text;
+    const char *s = first;
     do {
       if (tryAt(s)) { hit = s; break; }
     } while (*s++ != '\0' && !gaveUp_);
@@ -451,6 +456,77 @@ bool RegExp::matchChain(int n, int depth) {
     scan = nx;
   }
   return false;  // a chain without END
+}
+
+namespace {
+
+// the first match at or after `from`
+RegexSearch firstFrom(RegExp &re, const char *text, size_t from, TextMatch &m) {
+  int at = re.Exec(text, from);
+  if (at < 0) return re.gaveUp() ? RegexSearch::GaveUp : RegexSearch::NotFound;
+  m.start = (size_t)at;
+  m.length = (size_t)re.GetMatchLength();
+  return RegexSearch::Found;
+}
+
+// the last match starting in [from, to)
+RegexSearch lastIn(RegExp &re, const char *text, size_t from, size_t to, TextMatch &m) {
+  RegexSearch r = RegexSearch::NotFound;
+  TextMatch t;
+  for (size_t pos = from;;) {
+    RegexSearch one = firstFrom(re, text, pos, t);
+    if (one == RegexSearch::GaveUp) return one;
+    if (one != RegexSearch::Found || t.start >= to) break;
+    m = t;
+    r = RegexSearch::Found;
+    pos = t.start + 1;  // a later start, overlapping or not
+  }
+  return r;
+}
+
+} // namespace
+
+RegexSearch findRegex(const std::string &text, const std::string &pattern, size_t from,
+                      bool forward, bool wrap, TextMatch &found) {
+  RegExp re;
+  if (!re.Compile(pattern.c_str())) return RegexSearch::BadPattern;
+  const char *t = text.c_str();
+  size_t n = std::strlen(t);
+  if (from > n) from = n;
+  RegexSearch r = forward ? firstFrom(re, t, from, found) : lastIn(re, t, 0, from, found);
+  if (r != RegexSearch::NotFound || !wrap) return r;
+  // nothing at or after `from` going forward: the first match of the text starts before it
+  return forward ? firstFrom(re, t, 0, found) : lastIn(re, t, from, n + 1, found);
+}
+
+RegexSearch replaceAllRegex(std::string &text, const std::string &pattern,
+                            const std::string &replacement, int *count) {
+  if (count) *count = 0;
+  RegExp re;
+  if (!re.Compile(pattern.c_str())) return RegexSearch::BadPattern;
+  const char *t = text.c_str();
+  size_t n = std::strlen(t);
+  std::string out;
+  int done = 0;
+  size_t pos = 0;   // next search start
+  size_t kept = 0;  // text before this is in out
+  while (pos <= n) {
+    TextMatch m;
+    RegexSearch r = firstFrom(re, t, pos, m);
+    if (r == RegexSearch::GaveUp) return r;  // the text stays as it was
+    if (r != RegexSearch::Found) break;
+    out.append(text, kept, m.start - kept);
+    out += replacement;
+    ++done;
+    kept = m.start + m.length;
+    pos = m.length ? kept : m.start + 1;
+    if (!m.length && m.start < n) { out += text[m.start]; kept = m.start + 1; }
+  }
+  if (!done) return RegexSearch::NotFound;
+  out.append(text, kept, std::string::npos);
+  text.swap(out);
+  if (count) *count = done;
+  return RegexSearch::Found;
 }
 
 } // namespace qen

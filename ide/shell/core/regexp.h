@@ -42,6 +42,9 @@ public:
   /* offset of the leftmost match, or -1 (no match, null text, no program, or the
      matcher gave up) */
   int Exec(const char *text);
+  /* the same for matches that start at or after byte `from` of the text ("^" still
+     matches only at the text's start); -1 when from is past the terminating zero */
+  int Exec(const char *text, size_t from);
   /* end minus start of the whole match, 0 when there is no match start */
   int GetMatchLength() const;
 
@@ -81,6 +84,23 @@ private:
   size_t steps_ = 0, stepBudget_ = 0;
   bool gaveUp_ = false;
 };
+
+/* Find and replace with a pattern over an editor's text (bytes; a text holding a
+   NUL byte is searched up to it). */
+struct TextMatch {
+  size_t start = 0, length = 0;
+};
+enum class RegexSearch { Found, NotFound, BadPattern, GaveUp };
+/* forward: the first match starting at or after `from`; backward: the last one
+   starting before `from`. With wrap, the rest of the text is searched next (the part
+   before `from` going forward, the part from `from` on going backward). */
+RegexSearch findRegex(const std::string &text, const std::string &pattern, size_t from,
+                      bool forward, bool wrap, TextMatch &found);
+/* Every match, left to right and not overlapping, replaced by `replacement` taken
+   literally; after an empty match the next search starts one byte further. The text
+   changes only when the result is Found (count: the replacements) or NotFound. */
+RegexSearch replaceAllRegex(std::string &text, const std::string &pattern,
+                            const std::string &replacement, int *count);
 
 } // namespace qen
 

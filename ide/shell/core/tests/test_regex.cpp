@@ -69,23 +69,47 @@ def translate(p):
         else:
             out += c; i += 1
     return out
+def find(r, t, frm, fwd, wrap):
+    def first(p):
+        m = r.search(t, p) if p <= len(t) else None
+        return m.span() if m else None
+    def last(lo, hi):
+        best, p = None, lo
+        while True:
+            s = first(p)
+            if not s or s[0] >= hi: return best
+            best, p = s, s[0] + 1
+    got = first(frm) if fwd else last(0, frm)
+    if got is None and wrap:
+        got = first(0) if fwd else last(frm, len(t) + 1)
+    return got
 for line in open(sys.argv[1]):
-    hp, ht = line.split()
-    m = re.search(translate(unhex(hp)), unhex(ht), re.DOTALL)
-    if not m:
-        print('none'); continue
-    spans = [m.span(g) if g <= m.re.groups else (-1, -1) for g in range(0, 10)]
-    print(' '.join('%d %d' % s for s in spans))
+    f = line.split()
+    r = re.compile(translate(unhex(f[1])), re.DOTALL)
+    t = unhex(f[2])
+    if f[0] == 'm':
+        m = r.search(t)
+        if not m:
+            print('none'); continue
+        spans = [m.span(g) if g <= r.groups else (-1, -1) for g in range(0, 10)]
+        print(' '.join('%d %d' % s for s in spans))
+    elif f[0] == 'f':
+        got = find(r, t, int(f[3]), f[4] == '1', f[5] == '1')
+        print('%d %d' % (got[0], got[1] - got[0]) if got else 'none')
+    else:
+        repl = unhex(f[3])
+        out, n = r.subn(lambda m: repl, t)
+        print('%s %d' % (out.hex() or '-', n))
 )PY";
 
-// Runs the oracle over the cases; one result line per case.
-std::vector<std::string> pythonResults(const std::vector<Case> &cases) {
+// Runs the oracle over lines "kind hexpattern hextext [arguments]"; one result line each.
+std::vector<std::string> pythonLines(const std::vector<std::string> &lines) {
   char dir[] = "/tmp/qen_regex_XXXXXX";
   if (!mkdtemp(dir)) return {};
   std::string d = dir;
   {
     std::ofstream in(d + "/cases.txt");
-    for (const Case &c : cases) in << hex(c.pattern) << ' ' << hex(c.text) << '\n';
+    for (const std::string &l : lines) in << l << '\n';
     std::ofstream py(d + "/oracle.py");
     py << kOracle;
   }
@@ -101,6 +125,12 @@ std::vector<std::string> pythonResults(const std::vector<Case> &cases) {
   std::remove((d + "/out.txt").c_str());
   rmdir(dir);
   return out;
+}
+
+std::vector<std::string> pythonResults(const std::vector<Case> &cases) {
+  std::vector<std::string> lines;
+  for (const Case &c : cases) lines.push_back("m " + hex(c.pattern) + " " + hex(c.text));
+  return pythonLines(lines);
 }
 
 std::string ours(const Case &c) {
@@ -348,4 +378,76 @@ TEST(RegExp, HostilePatternsAndTexts) {
   EXPECT_EQ(re.Exec((ab + "c").c_str()), 0);
   EXPECT_EQ(re.GetMatchLength(), (int)ab.size() + 1);
   EXPECT_FALSE(re.gaveUp());
+}
+
+// Find (forward, backward, with and without wrapping) and replace-all over an
+// editor's text, against Python's search from a position and subn.
+TEST(RegexFindReplace, AgreesWithPython) {
+  const std::string model =
+      "model m\n  uses \"mmx\"\n  declarations\n    x, y: integer\n    cost = 42\n"
+      "  end-declarations\n  x := 10\n  writeln(\"x=\", x)\nend-model\n";
+  struct Find { const char *pattern; std::string text; size_t from; bool forward, wrap; };
+  const std::vector<Find> finds = {
+      {"x", model, 0, true, false}, {"x", model, 60, true, false}, {"x", model, 60, false, false},
+      {"model", model, 10, true, false}, {"model", model, 10, true, true},
+      {"model", model, 10, false, false}, {"end-[a-z]+", model, 0, false, true},
+      {"^model", model, 5, true, true}, {"^model", model, 5, true, false},
+      {"[0-9]+", model, 0, true, false}, {"[0-9]+", model, model.size(), false, false},
+      {"[xy]", model, 40, false, true}, {"zzz", model, 20, true, true}, {"$", model, 3, true, false},
+      {"x*", "abc", 1, true, false}, {"x*", "abc", 1, false, false}, {"a|b", "ba", 2, false, false},
+      {"b", "abc", 0, false, true}, {"(ab)+", "ababxab", 3, false, false},
+  };
+  struct Repl { const char *pattern; std::string text; std::string with; };
+  const std::vector<Repl> repls = {
+      {"x", model, "quantity"}, {"[0-9]+", model, "N"}, {"integer|end-", model, ""},
+      {"  +", model, "\t"}, {"x*", "axxbc", "-"}, {"x*", "", "-"}, {"$", "abc", "!"},
+      {"^", "abc", ">"}, {"(a|ab)(c|bcd)", "abcd abc ac", "[\\1]"}, {"q", "abc", "z"},
+      {".", "ab\ncd", "."}, {"a*$", "baaa", "E"},
+  };
+  std::vector<std::string> lines;
+  for (const Find &f : finds)
+    lines.push_back("f " + hex(f.pattern) + " " + hex(f.text) + " " + std::to_string(f.from) +
+                    (f.forward ? " 1" : " 0") + (f.wrap ? " 1" : " 0"));
+  for (const Repl &r : repls)
+    lines.push_back("s " + hex(r.pattern) + " " + hex(r.text) + " " + hex(r.with));
+  std::vector<std::string> expect = pythonLines(lines);
+  ASSERT_EQ(expect.size(), lines.size()) << "python3 did not answer every case";
+  size_t k = 0;
+  for (const Find &f : finds) {
+    TextMatch m;
+    RegexSearch r = findRegex(f.text, f.pattern, f.from, f.forward, f.wrap, m);
+    std::string got = r == RegexSearch::Found ? std::to_string(m.start) + " " + std::to_string(m.length)
+                      : r == RegexSearch::NotFound ? "none" : "error";
+    EXPECT_EQ(got, expect[k++]) << f.pattern << " from " << f.from << (f.forward ? " forward" : " backward")
+                                << (f.wrap ? " wrapping" : "");
+  }
+  for (const Repl &rp : repls) {
+    std::string text = rp.text;
+    int n = -1;
+    RegexSearch r = replaceAllRegex(text, rp.pattern, rp.with, &n);
+    EXPECT_EQ(r, n > 0 ? RegexSearch::Found : RegexSearch::NotFound) << rp.pattern;
+    EXPECT_EQ((text.empty() ? "-" : hex(text)) + " " + std::to_string(n), expect[k++])
+        << rp.pattern << " over \"" << rp.text.substr(0, 30) << "\" gives \"" << text << "\"";
+  }
+}
+
+TEST(RegexFindReplace, BadPatternsAndGivingUpLeaveTheTextAlone) {
+  TextMatch m;
+  EXPECT_EQ(findRegex("abc", "(a", 0, true, true, m), RegexSearch::BadPattern);
+  EXPECT_EQ(findRegex("abc", "a**", 0, false, true, m), RegexSearch::BadPattern);
+  std::string text = "abc";
+  int n = -1;
+  EXPECT_EQ(replaceAllRegex(text, "[c-a]", "x", &n), RegexSearch::BadPattern);
+  EXPECT_EQ(text, "abc");
+  EXPECT_EQ(n, 0);
+  std::string as = std::string(3000, 'a') + "b" + std::string(3000, 'a');
+  text = as;
+  EXPECT_EQ(replaceAllRegex(text, "b|(a+)*c", "x", &n), RegexSearch::GaveUp);
+  EXPECT_EQ(text, as);
+  EXPECT_EQ(findRegex(as, "(a+)*c", 0, true, true, m), RegexSearch::NotFound);  // no "c" at all
+  EXPECT_EQ(findRegex(as, "(a+)*[cd]", 0, true, true, m), RegexSearch::GaveUp);
+  EXPECT_EQ(findRegex(as, "(a+)*[cd]", as.size(), false, true, m), RegexSearch::GaveUp);
+  // from past the end counts from the end
+  EXPECT_EQ(findRegex("abc", "c", 99, false, false, m), RegexSearch::Found);
+  EXPECT_EQ(m.start, 2u);
 }
