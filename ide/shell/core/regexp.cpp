@@ -499,33 +499,40 @@ RegexSearch findRegex(const std::string &text, const std::string &pattern, size_
   return forward ? firstFrom(re, t, 0, found) : lastIn(re, t, from, n + 1, found);
 }
 
-RegexSearch replaceAllRegex(std::string &text, const std::string &pattern,
-                            const std::string &replacement, int *count) {
-  if (count) *count = 0;
+RegexSearch findAllRegex(const std::string &text, const std::string &pattern,
+                         std::vector<TextMatch> &matches) {
+  matches.clear();
   RegExp re;
   if (!re.Compile(pattern.c_str())) return RegexSearch::BadPattern;
   const char *t = text.c_str();
   size_t n = std::strlen(t);
-  std::string out;
-  int done = 0;
-  size_t pos = 0;   // next search start
-  size_t kept = 0;  // text before this is in out
-  while (pos <= n) {
+  for (size_t pos = 0; pos <= n;) {
     TextMatch m;
     RegexSearch r = firstFrom(re, t, pos, m);
-    if (r == RegexSearch::GaveUp) return r;  // the text stays as it was
+    if (r == RegexSearch::GaveUp) { matches.clear(); return r; }
     if (r != RegexSearch::Found) break;
+    matches.push_back(m);
+    pos = m.length ? m.start + m.length : m.start + 1;
+  }
+  return matches.empty() ? RegexSearch::NotFound : RegexSearch::Found;
+}
+
+RegexSearch replaceAllRegex(std::string &text, const std::string &pattern,
+                            const std::string &replacement, int *count) {
+  if (count) *count = 0;
+  std::vector<TextMatch> all;
+  RegexSearch r = findAllRegex(text, pattern, all);
+  if (r != RegexSearch::Found) return r;
+  std::string out;
+  size_t kept = 0;  // text before this is in out
+  for (const TextMatch &m : all) {
     out.append(text, kept, m.start - kept);
     out += replacement;
-    ++done;
     kept = m.start + m.length;
-    pos = m.length ? kept : m.start + 1;
-    if (!m.length && m.start < n) { out += text[m.start]; kept = m.start + 1; }
   }
-  if (!done) return RegexSearch::NotFound;
   out.append(text, kept, std::string::npos);
   text.swap(out);
-  if (count) *count = done;
+  if (count) *count = (int)all.size();
   return RegexSearch::Found;
 }
 

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace qen {
 
@@ -96,9 +97,12 @@ enum class RegexSearch { Found, NotFound, BadPattern, GaveUp };
    before `from` going forward, the part from `from` on going backward). */
 RegexSearch findRegex(const std::string &text, const std::string &pattern, size_t from,
                       bool forward, bool wrap, TextMatch &found);
-/* Every match, left to right and not overlapping, replaced by `replacement` taken
-   literally; after an empty match the next search starts one byte further. The text
-   changes only when the result is Found (count: the replacements) or NotFound. */
+/* Every match, left to right and not overlapping; after an empty match the next
+   search starts one byte further. Empty unless the result is Found. */
+RegexSearch findAllRegex(const std::string &text, const std::string &pattern,
+                         std::vector<TextMatch> &matches);
+/* Every match of findAllRegex replaced by `replacement` taken literally. The text
+   changes only when the result is Found (count: the replacements). */
 RegexSearch replaceAllRegex(std::string &text, const std::string &pattern,
                             const std::string &replacement, int *count);
 

@@ -444,6 +444,12 @@ TEST(RegexFindReplace, BadPatternsAndGivingUpLeaveTheTextAlone) {
   text = as;
   EXPECT_EQ(replaceAllRegex(text, "b|(a+)*c", "x", &n), RegexSearch::GaveUp);
   EXPECT_EQ(text, as);
+  std::vector<TextMatch> all(1);
+  EXPECT_EQ(findAllRegex(as, "b|(a+)*c", all), RegexSearch::GaveUp);
+  EXPECT_TRUE(all.empty());
+  EXPECT_EQ(findAllRegex("xaxbx", "x", all), RegexSearch::Found);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[2].start, 4u);
   EXPECT_EQ(findRegex(as, "(a+)*c", 0, true, true, m), RegexSearch::NotFound);  // no "c" at all
   EXPECT_EQ(findRegex(as, "(a+)*[cd]", 0, true, true, m), RegexSearch::GaveUp);
   EXPECT_EQ(findRegex(as, "(a+)*[cd]", as.size(), false, true, m), RegexSearch::GaveUp);
