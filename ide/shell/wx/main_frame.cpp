@@ -17,12 +17,15 @@
 #include <wx/treectrl.h>
 #include <wx/utils.h>
 
+#include <wx/checkbox.h>
+
 #include "document.h"
 #include "editor.h"
 #include "ids.h"
 #include "panes.h"
 #include "run/wx/info_pane_window.h"
 #include "run/wx/run_driver.h"
+#include "regexp.h"
 #include "settings_bridge.h"
 
 namespace qen {
@@ -30,6 +33,25 @@ namespace qen {
 MainFrame *MainFrame::instance_ = nullptr;
 
 namespace {
+
+// The find and replace dialog with a "Regular expression" switch: the pattern is
+// then searched with the IDE's own engine.
+class FindDialog : public wxFindReplaceDialog {
+public:
+  FindDialog(wxWindow *parent, wxFindReplaceData *data, const wxString &title, int style, bool regex)
+      : wxFindReplaceDialog(parent, data, title, style) {
+    regex_ = new wxCheckBox(this, wxID_ANY, "Regular e&xpression");
+    regex_->SetValue(regex);
+    if (wxSizer *s = m_chkWord ? m_chkWord->GetContainingSizer() : nullptr) s->Add(regex_, 0, wxALL, 3);
+    if (GetSizer()) GetSizer()->SetSizeHints(this);
+  }
+  wxCheckBox *regexSwitch() const { return regex_; }
+  wxWindow *findField() const { return m_textFind; }
+
+private:
+  wxCheckBox *regex_;
+};
+
 const char *kTitle = "Tarnel-QEN";
 
 wxString paneName(int id) { return wxString::Format("pane%d", id); }
@@ -691,8 +713,8 @@ void MainFrame::onCommand(wxCommandEvent &e) {
         ed->LineFromPosition(ed->GetSelectionStart()) == ed->LineFromPosition(ed->GetSelectionEnd()))
       findData_.SetFindString(ed->GetSelectedText());
     findData_.SetFlags(wxFR_DOWN);
-    findDlg_ = new wxFindReplaceDialog(this, &findData_, e.GetId() == ids::EditFind ? "Find" : "Replace",
-                                       e.GetId() == ids::EditFind ? 0 : wxFR_REPLACEDIALOG);
+    findDlg_ = new FindDialog(this, &findData_, e.GetId() == ids::EditFind ? "Find" : "Replace",
+                              e.GetId() == ids::EditFind ? 0 : wxFR_REPLACEDIALOG, findRegex_);
     findDlg_->Show();
     break;
   case ids::EditGotoLine: {
@@ -762,11 +784,81 @@ void MainFrame::onRecent(wxCommandEvent &e) {
   dm->CreateDocument(path, wxDOC_SILENT);
 }
 
+namespace {
+
+// Find, replace and replace-all with the regular-expression engine. The editor's
+// positions are bytes of its UTF-8 text, as the engine's offsets are. Returns the
+// status text.
+wxString regexFind(EditorCtrl *ed, wxFindDialogEvent &e) {
+  std::string pattern = fromWx(e.GetFindString());
+  wxEventType t = e.GetEventType();
+  auto problem = [&](RegexSearch r) -> wxString {
+    if (r == RegexSearch::BadPattern) return "Invalid regular expression \"" + e.GetFindString() + "\"";
+    if (r == RegexSearch::GaveUp) return "The regular expression takes too long on this text";
+    return "Cannot find \"" + e.GetFindString() + "\"";
+  };
+  if (pattern.empty()) return problem(RegexSearch::NotFound);
+  std::string text = ed->GetTextRaw().data();
+  if (t == wxEVT_FIND_REPLACE_ALL) {
+    std::vector<TextMatch> all;
+    RegexSearch r = findAllRegex(text, pattern, all);
+    if (r == RegexSearch::NotFound) return "0 replaced";
+    if (r != RegexSearch::Found) return problem(r);
+    ed->BeginUndoAction();
+    for (auto m = all.rbegin(); m != all.rend(); ++m) {  // from the end: earlier offsets hold
+      ed->SetTargetStart(static_cast<int>(m->start));
+      ed->SetTargetEnd(static_cast<int>(m->start + m->length));
+      ed->ReplaceTarget(e.GetReplaceString());
+    }
+    ed->EndUndoAction();
+    return wxString::Format("%d replaced", static_cast<int>(all.size()));
+  }
+  size_t selStart = ed->GetSelectionStart(), selEnd = ed->GetSelectionEnd();
+  TextMatch m;
+  if (t == wxEVT_FIND_REPLACE) {
+    // the selection is replaced when it is the match that starts there
+    RegexSearch r = findRegex(text, pattern, selStart, true, false, m);
+    if (r == RegexSearch::BadPattern || r == RegexSearch::GaveUp) return problem(r);
+    if (r == RegexSearch::Found && m.start == selStart && m.start + m.length == selEnd) {
+      ed->ReplaceSelection(e.GetReplaceString());
+      text = ed->GetTextRaw().data();
+      selStart = selEnd = ed->GetCurrentPos();
+    }
+  }
+  bool forward = (e.GetFlags() & wxFR_DOWN) != 0;
+  RegexSearch r = findRegex(text, pattern, forward ? selEnd : selStart, forward, true, m);
+  // an empty match where the caret already is: the next one is looked for a byte further
+  if (r == RegexSearch::Found && forward && m.length == 0 && selStart == selEnd && m.start == selEnd &&
+      selEnd < text.size())
+    r = findRegex(text, pattern, selEnd + 1, true, true, m);
+  if (r != RegexSearch::Found) return problem(r);
+  ed->SetSelection(static_cast<int>(m.start), static_cast<int>(m.start + m.length));
+  ed->EnsureCaretVisible();
+  return wxString();
+}
+
+} // namespace
+
+wxWindow *MainFrame::findRegexSwitch() const {
+  auto *d = dynamic_cast<FindDialog *>(findDlg_);
+  return d ? d->regexSwitch() : nullptr;
+}
+
+wxWindow *MainFrame::findField() const {
+  auto *d = dynamic_cast<FindDialog *>(findDlg_);
+  return d ? d->findField() : nullptr;
+}
+
 void MainFrame::onFind(wxFindDialogEvent &e) {
   EditorCtrl *ed = activeEditor();
   if (!ed) return;
   std::string what = fromWx(e.GetFindString());
   ed->setSearchText(what);
+  if (auto *d = dynamic_cast<FindDialog *>(findDlg_)) findRegex_ = d->regexSwitch()->GetValue();
+  if (findRegex_) {
+    SetStatusText(regexFind(ed, e), 0);
+    return;
+  }
   wxEventType t = e.GetEventType();
   if (t == wxEVT_FIND_REPLACE_ALL) {
     int n = 0;

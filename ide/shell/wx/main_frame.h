@@ -57,6 +57,9 @@ public:
   bool paneShown(int id);
   const wxString &openBox() const { return openBox_; }
   bool findDialogOpen() const { return findDlg_ != nullptr; }
+  /* the find dialog's "Regular expression" switch (null without the dialog) */
+  wxWindow *findRegexSwitch() const;
+  wxWindow *findField() const;  /* its "Search for" field */
   bool gotoDialogOpen() const { return gotoOpen_; }
   int menuKind() const { return fileMenus_ ? 129 : 128; }
   /* the caret history of the editors: a view reports its selection changes */
@@ -115,6 +118,7 @@ private:
   wxGauge *filePos_ = nullptr;
   wxFindReplaceData findData_;
   wxFindReplaceDialog *findDlg_ = nullptr;
+  bool findRegex_ = false;  /* the last state of the dialog's regular-expression switch */
   wxMenu *recentMenu_ = nullptr;
   wxTimer statusTimer_;
   wxString openBox_;

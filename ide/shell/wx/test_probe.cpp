@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include <wx/checkbox.h>
 #include <wx/docview.h>
 #include <wx/toplevel.h>
 #include <wx/filehistory.h>
@@ -96,6 +97,18 @@ std::string TestProbe::state() {
     if (w != f && w->IsShown()) o << oneLine(w->GetLabel()) << "|";
   o << "\n";
   o << "find=" << (f->findDialogOpen() ? 1 : 0) << "\n";
+  if (wxWindow *rx = f->findRegexSwitch()) {
+    wxPoint p = rx->GetScreenPosition();
+    wxSize sz = rx->GetSize();
+    auto *box = dynamic_cast<wxCheckBox *>(rx);
+    o << "findregex=" << p.x << " " << p.y << " " << sz.x << " " << sz.y << " "
+      << (box && box->GetValue() ? 1 : 0) << "\n";
+  }
+  if (wxWindow *ff = f->findField()) {
+    wxPoint p = ff->GetScreenPosition();
+    wxSize sz = ff->GetSize();
+    o << "findfield=" << p.x << " " << p.y << " " << sz.x << " " << sz.y << "\n";
+  }
   if (RunDriver *run = f->runDriver()) o << run->testState();
   o << "goto=" << (f->gotoDialogOpen() ? 1 : 0) << "\n";
   o << "layout=" << oneLine(toWx(f->layoutText())) << "\n";
