@@ -113,9 +113,12 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   Bind(wxEVT_TIMER, &MainFrame::onStatusTimer, this);
   statusTimer_.Start(250);
   run_.reset(new RunDriver(this, runPane_, static_cast<InfoPaneWindow *>(info_)));
-  // F1: help on the current word
+  // F1: help on the current word; Ctrl+H: the editor's replace dialog (the menu's
+  // Ctrl+Alt+F3 switches the console here)
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &k) {
     if (k.GetKeyCode() == WXK_F1 && k.GetModifiers() == wxMOD_NONE) helpOnCurrentWord();
+    else if (k.GetKeyCode() == 'H' && k.GetModifiers() == wxMOD_CONTROL && activeEditor())
+      ProcessCommand(ids::EditReplace);  // as the menu item: not on a read-only document
     else k.Skip();
   });
 }
