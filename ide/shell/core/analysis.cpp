@@ -54,7 +54,7 @@ std::string findDeclarationText(const std::string &text, const std::string &name
     while (first <= end && text[first] != ':' && text[first] != '=') ++first;
     std::string rest = text.substr(first + 1, end + 1 - (first + 1));
     size_t b = 0;
-    while (b < rest.size() && rest[b] == ' ') ++b;
+    while (b < rest.size() && (rest[b] == ' ' || rest[b] == '\t')) ++b;
     rest.erase(0, b);
     if (!rest.empty()) rest.pop_back();
     for (char &c : rest)

@@ -31,7 +31,8 @@ struct ProcedureInfo {
 /* The declaration text of name in text: the line that declares it is the
    first match of  [\r\n \t,]NAME(([ \t]*)|(,[,!a-zA-Z0-9_ \t]*))(:|=)[^\r\n]*[\r\n]
    and the result is what follows its first ":" or "=", left-trimmed of
-   blanks, without the line end, tabs as blanks; empty when none matches. */
+   blanks and tabs, without the line end, tabs as blanks; empty when none
+   matches. */
 std::string findDeclarationText(const std::string &text, const std::string &name);
 
 /* The lines of a text split at "\n" (a "\r" before it removed). */
