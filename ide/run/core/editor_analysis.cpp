@@ -11,6 +11,7 @@
 #include "trnm_rt.h"
 #include "vlintrospect.h"
 #include "vlloader.h"
+#include "vlmodel.h"
 #include "vlopcodes.h"
 #include "vlstream.h"
 
