@@ -74,7 +74,7 @@ bool EditorAnalysis::refreshProcedureList(const RunContext &rc, std::string *why
   if (!analysisAllowed(rc, why)) return false;
   const std::string source = sourceName(text);
   NullStreams streams;
-  size_t size = text.size() * 3 + 64;
+  size_t size = text.size() * 3 + 1;
   std::vector<char> out;
   int32_t written = 0;
   std::string target;

@@ -143,16 +143,15 @@ TEST(EditorAnalysisTest, ABrokenTextKeepsTheOldProcedureList) {
 }
 
 TEST(EditorAnalysisTest, CompiledFormLargerThanThreeTimesTheSourceGetsADoubledBuffer) {
-  // a short text whose compiled form is far larger than three times its size
-  std::string text = "model M\ndeclarations\n";
-  for (int i = 0; i < 40; ++i) text += " a" + std::to_string(i) + ":real\n";
-  text += "end-declarations\nprocedure p\n  a0 := 1\nend-procedure\nend-model\n";
+  // a short text whose compiled form (header, tables, debug information) is
+  // more than three times its size
+  const std::string text = "model M\nprocedure p\n writeln(1)\nend-procedure\nend-model\n";
   RunContext rc;
   EditorAnalysis a;
   ASSERT_TRUE(a.analyse(rc, text, "/m/M.vrl"));
   ASSERT_EQ(a.procedures.size(), 1u);
   std::printf("source %zu bytes, buffer %zu bytes\n", text.size(), a.lastBufferSize);
-  EXPECT_GE(a.lastBufferSize, text.size() * 3 + 64);
+  EXPECT_GE(a.lastBufferSize, text.size() * 3 * 2);
 }
 
 TEST(EditorAnalysisTest, RefusedWhileAModelExecutes) {
