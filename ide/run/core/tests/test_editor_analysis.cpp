@@ -185,6 +185,15 @@ TEST(EditorAnalysisTest, AModelOf20000LinesIsAnalysedQuickly) {
   ASSERT_TRUE(a.analyse(rc, text, "/m/Big.vrl"));
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   std::printf("analysis of %d lines (%d procedures): %.1f ms\n", a.lineCount, procs, ms);
+  // the two halves apart
+  t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(a.refreshIdentifierInfo(rc));
+  auto t1 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(a.refreshProcedureList(rc));
+  auto t2 = std::chrono::steady_clock::now();
+  std::printf("information compile %.1f ms, compile, load and subroutine lines %.1f ms\n",
+              std::chrono::duration<double, std::milli>(t1 - t0).count(),
+              std::chrono::duration<double, std::milli>(t2 - t1).count());
   RecordProperty("analysis_ms", static_cast<int>(ms));
   EXPECT_EQ(static_cast<int>(a.procedures.size()), procs);
   EXPECT_EQ(a.model.symbols.size(), static_cast<size_t>(procs) + 1);
