@@ -68,8 +68,9 @@ class DrawingSink {
   virtual void pause(const std::string &text) = 0;
 };
 
-/* Installs the sink (null: none; the drawing functions then see no plots
-   and QENaddplot fails). */
+/* Installs the sink (null: none; a model then runs as outside the IDE:
+   nothing is drawn, QENaddplot gives 0 and QENpause returns at once). The
+   sink must outlive every drawing call that may use it. */
 void setDrawingSink(DrawingSink *sink);
 
 /* "Paused: " + message, or empty for an empty message */
