@@ -171,8 +171,8 @@ void RunPaneWindow::setTabs(const std::vector<std::string> &tabs, int selected) 
     book_->AddPage(page, wxs(tabs[i]), static_cast<int>(i) == selected);
   }
   outPage_->Show(book_->FindPage(outPage_) != wxNOT_FOUND && book_->GetSelection() == book_->FindPage(outPage_));
-  userGraph_->Show(book_->FindPage(userGraph_) != wxNOT_FOUND &&
-                   book_->GetSelection() == book_->FindPage(userGraph_));
+  // a page's window stays shown (the toolkit hides the tab of a hidden page)
+  userGraph_->Show(book_->FindPage(userGraph_) != wxNOT_FOUND);
 }
 
 int RunPaneWindow::selectedTab() const { return book_->GetSelection(); }
