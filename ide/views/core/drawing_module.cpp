@@ -4,8 +4,11 @@
  */
 #include "drawing_module.h"
 
-#include <sys/time.h>
+#include "run_pane.h"
+
 #include <time.h>
+
+#include <ctime>
 
 #include <atomic>
 #include <cmath>
@@ -253,19 +256,15 @@ void UserGraphDrawing::resetGraph() {
 
 namespace {
 
+/* the erase title's time part, as the run pane's history titles */
 std::string localTimeNow() {
-  struct timeval tv;
-  gettimeofday(&tv, nullptr);
-  struct tm tm;
-  localtime_r(&tv.tv_sec, &tm);
-  char buf[32];
-  strftime(buf, sizeof buf, "%H:%M:%S", &tm);
-  struct timespec ts;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  unsigned ms = unsigned((ts.tv_sec * 1000 + ts.tv_nsec / 1000000) % 1000);
-  char full[48];
-  std::snprintf(full, sizeof full, "%s.%03u     ", buf, ms);
-  return full;
+  unsigned long ms = static_cast<unsigned long>(ts.tv_sec * 1000 + ts.tv_nsec / 1000000);
+  return runHistoryTitle(local, ms, "");
 }
 
 }  // namespace
