@@ -52,6 +52,12 @@ UserGraphWindow::~UserGraphWindow() {
 
 long UserGraphWindow::send(int message) {
   if (wxIsMainThread()) return drawing_.handle(message, qenDrawRequest());
+  if (postToGui) {
+    // a request the closed queue did not run sees no plots
+    long result = 0;
+    postToGui([&] { result = drawing_.handle(message, qenDrawRequest()); });
+    return result;
+  }
   std::promise<long> done;
   CallAfter([this, message, &done] { done.set_value(drawing_.handle(message, qenDrawRequest())); });
   return done.get_future().get();

@@ -38,8 +38,12 @@ public:
   /* paints the graph into a DC of the given client size */
   void paintInto(wxDC &dc, const wxSize &client);
 
-  /* set by the frame: QENpause (blocks the model's thread until continued) */
+  /* set by run control: QENpause (blocks the model's thread until
+     continued), and how a request from the model's thread reaches the GUI
+     thread (runs fn there and returns when it ran, or at once when the
+     queue is closed); unset, a request goes by CallAfter */
   std::function<void(const std::string &)> onPause;
+  std::function<void(const std::function<void()> &)> postToGui;
 
 private:
   void onPaint(wxPaintEvent &);
