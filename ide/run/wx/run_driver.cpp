@@ -442,6 +442,19 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
     if (EditorCtrl *e = d->activeEditor()) edit::view(e)->setFocus();
   };
   pane->onOpenFile = [d](const std::string &p) { d->openFile(p); };
+  // a model's drawing requests and QENpause reach the GUI thread through the
+  // queue of its output (in order with it; released when the queue closes)
+  if (UserGraphWindow *g = pane->userGraph()) {
+    g->postToGui = [d](const std::function<void()> &fn) { d->queue.post(fn, true); };
+    g->onPause = [d](const std::string &text) {
+      d->queue.post([d, text] {
+        d->exec.pause();
+        if (!text.empty()) d->info.writeBuildMessage(text, d->rc.quitting);
+      }, true);
+      // the model's thread waits until the run is continued or stopped
+      while (d->rc.paused) plat_event_wait(&d->rc.continueEvent, 200);
+    };
+  }
   Bind(wxEVT_TIMER, [d](wxTimerEvent &) { d->out.onTimer(OutputBuffer::kFlushTimer); }, 10);
   Bind(wxEVT_TIMER, [d](wxTimerEvent &) { d->queue.drain(30); }, 11);
   d->drainTimer.Start(40);
