@@ -2,7 +2,8 @@
 drawing module: qen keeps answering while it draws, the run ends normally,
 and on the "User graph" tab the box is blue, the points red and the empty
 part of the plot area the background, at pixels computed from the graph's
-plot area."""
+plot area. A model that calls QENpause("step 3") pauses its run with
+"Paused: step 3" in the build list until Build > Pause continues it."""
 import os
 
 from gui_run import FRAME, check, quit_cleanly, run_key, start
@@ -19,6 +20,15 @@ DRAW_MODEL = """model Draw
   QENdrawrectangle(q, 10, 60, 40, 90)
   forall(i in 1..100000) QENdrawpoint(p, 50 + 40 * (i / 100000.0), 20)
   writeln("drawn ", p, " ", q)
+end-model
+"""
+
+
+PAUSE_MODEL = """model Pause
+  uses "vlqen"
+  writeln("before")
+  QENpause("step 3")
+  writeln("after")
 end-model
 """
 
@@ -78,6 +88,30 @@ def body(exe, source, artifacts, started):
     bg = px["empty"][4]
     check(not near(bg, (255, 0, 0), 70) and not near(bg, (0, 0, 255), 70), "empty area is neither: %r" % (bg,))
     quit_cleanly(q, "user graph")
+
+    # QENpause: the run pauses with the text, and continues from the menu
+    path = os.path.join(work, "pause.vrl")
+    with open(path, "w") as f:
+        f.write(DRAW_MODEL.replace(DRAW_MODEL, PAUSE_MODEL))
+    q = start(exe, artifacts, config, path, "pause", started)
+    s = run_key(q, "the run paused by the model",
+                lambda s: s["run"].split()[3] == "1" and "Paused: step 3" in s["build"] and "before" in s["outhead"])
+    check("after" not in s["outhead"], "the model waits while paused: " + s["outhead"])
+    q.shot("paused")
+    for _ in range(3):
+        q.focus(FRAME, small=False)
+        q.key("alt+b")
+        q.key("p")
+        try:
+            s = q.wait("the run continued to its end",
+                       lambda s: "after" in s["outhead"] and "runs:1" in s["run"] and s["run"].startswith("0 1"),
+                       timeout=10)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    check("after" in s["outhead"] and "status:0" in s["run"], "the run ended normally: " + s["run"])
+    quit_cleanly(q, "pause")
 
 
 if __name__ == "__main__":
