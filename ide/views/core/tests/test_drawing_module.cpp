@@ -4,10 +4,12 @@
  * graph through a recording GUI executor that carries every request out on
  * its own thread while the model's thread waits. Handles, the 20-plot
  * limit, 100 series, QEN_RGB, the messages for bad handles, texts cut to
- * 255 bytes, erase and its history, zoom and pause.
+ * 255 bytes, erase and its history, zoom and pause, and the drawing lock
+ * that keeps a call's handle check and request together across threads.
  */
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -289,6 +291,73 @@ TEST_F(Drawing, WithoutAUserGraphAModelRunsAsOutsideTheIde) {
   EXPECT_EQ(r.out, "0 1\n");
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(gui->messages.empty());
+}
+
+/* Records which thread sent each message and carries it out at once,
+   yielding on the way so that unlocked calls would interleave. */
+class InterleavingSink : public DrawingSink {
+ public:
+  explicit InterleavingSink(UserGraph &g) : drawing(g) {}
+  long send(int message) override {
+    {
+      std::lock_guard<std::mutex> l(m);
+      sent.emplace_back(std::this_thread::get_id(), message);
+    }
+    std::this_thread::yield();
+    std::lock_guard<std::mutex> l(m);
+    return drawing.handle(message, qenDrawRequest());
+  }
+  void pause(const std::string &) override {}
+  std::mutex m;
+  std::vector<std::pair<std::thread::id, int>> sent;
+  UserGraphDrawing drawing;
+};
+
+TEST(DrawingLock, EachCallsCountAndRequestStayTogetherAcrossThreads) {
+  int iv, mv;
+  TRNMdsointer *in = nullptr;
+  ASSERT_EQ(vlqen_static_init(nullptr, &iv, &mv, &in), 0);
+  TRNMfctptr drawpoint = nullptr;
+  for (int i = 0; i < in->nbfct; ++i)
+    if (std::string(in->fcts[i].name) == "QENdrawpoint") drawpoint = in->fcts[i].fct;
+  ASSERT_NE(drawpoint, nullptr);
+  UserGraph graph;
+  InterleavingSink sink(graph);
+  for (int i = 0; i < 4; ++i) sink.drawing.addPlot("p" + std::to_string(i), 0);
+  setDrawingSink(&sink);
+  constexpr int kThreads = 4, kCalls = 300;
+  std::vector<std::thread> threads;
+  std::atomic<int> failed{0};
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < kCalls; ++k) {
+        // the evaluation stack of QENdrawpoint(t, k, t): first argument on top
+        TRNMcell cells[3];
+        cells[0].r = t;
+        cells[1].r = k;
+        cells[2].i = t;
+        struct {
+          TRNMcell *top;
+        } ctx{&cells[2]};
+        if (drawpoint(reinterpret_cast<TRNMcontext *>(&ctx), nullptr) != TRNM_RT_OK || ctx.top != cells - 1)
+          ++failed;
+      }
+    });
+  for (std::thread &th : threads) th.join();
+  setDrawingSink(nullptr);
+  EXPECT_EQ(failed.load(), 0);
+  ASSERT_EQ(sink.sent.size(), size_t(2 * kThreads * kCalls));
+  for (size_t i = 0; i < sink.sent.size(); i += 2) {
+    EXPECT_EQ(sink.sent[i].second, UWM_QEN_PLOT_COUNT);
+    EXPECT_EQ(sink.sent[i + 1].second, UWM_QEN_DRAW_POINT);
+    ASSERT_EQ(sink.sent[i].first, sink.sent[i + 1].first) << "calls interleaved at message " << i;
+  }
+  // every point reached the plot its call named, with its own coordinates
+  for (int t = 0; t < kThreads; ++t) {
+    const UserPlot &p = *graph.getPlot(t);
+    ASSERT_EQ(p.count(), kCalls);
+    for (int k = 0; k < kCalls; ++k) EXPECT_EQ(p.y(k), t);
+  }
 }
 
 }  // namespace
