@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 
 namespace qen {
 
@@ -24,6 +25,14 @@ const TRNMnitable *qen_ni = nullptr;
 std::atomic<DrawingSink *> qen_sink{nullptr};
 /* held by a model thread from a call's first message to its last */
 std::mutex qen_draw_lock;
+/* a call's use of the installed sink, shared: replacing the sink waits until
+   no call uses the old one (taken before the drawing lock) */
+std::shared_mutex qen_sink_use;
+
+struct SinkUse {
+  std::shared_lock<std::shared_mutex> use{qen_sink_use};
+  DrawingSink *sink = qen_sink.load();
+};
 
 long sendToGui(DrawingSink *s, int message) { return s->send(message); }
 
@@ -45,7 +54,8 @@ int drawWithHandle(TRNMcontext *ctx, int message, int reals, bool withText, cons
   double v[4] = {0, 0, 0, 0};
   for (int i = 0; i < reals; ++i) v[i] = TRNM_POP_REAL(ctx);
   const char *text = withText ? TRNM_POP_STRING(ctx) : nullptr;
-  DrawingSink *sink = qen_sink.load();
+  SinkUse use;
+  DrawingSink *sink = use.sink;
   if (!sink) return TRNM_RT_OK;  // no user graph: nothing is drawn, as outside the IDE
   std::lock_guard<std::mutex> hold(qen_draw_lock);
   long count = sendToGui(sink, UWM_QEN_PLOT_COUNT);
@@ -92,7 +102,8 @@ int qenDrawlabel(TRNMcontext *ctx, void *) {
 int qenZoom(TRNMcontext *ctx, void *) {
   double v[4];
   for (double &x : v) x = TRNM_POP_REAL(ctx);
-  DrawingSink *sink = qen_sink.load();
+  SinkUse use;
+  DrawingSink *sink = use.sink;
   if (!sink) return TRNM_RT_OK;
   std::lock_guard<std::mutex> hold(qen_draw_lock);
   QenDrawRequest &rq = qenDrawRequest();
@@ -107,7 +118,8 @@ int qenZoom(TRNMcontext *ctx, void *) {
 int qenAddplot(TRNMcontext *ctx, void *) {
   const char *name = TRNM_POP_STRING(ctx);
   int colour = TRNM_POP_INT(ctx);
-  DrawingSink *sink = qen_sink.load();
+  SinkUse use;
+  DrawingSink *sink = use.sink;
   if (!sink) {  // no user graph: handle 0, as outside the IDE
     TRNM_PUSH_INT(ctx, 0);
     return TRNM_RT_OK;
@@ -130,7 +142,8 @@ int qenAddplot(TRNMcontext *ctx, void *) {
 }
 
 int qenErase(TRNMcontext *, void *) {
-  DrawingSink *sink = qen_sink.load();
+  SinkUse use;
+  DrawingSink *sink = use.sink;
   if (!sink) return TRNM_RT_OK;
   std::lock_guard<std::mutex> hold(qen_draw_lock);
   sendToGui(sink, UWM_QEN_ERASE);
@@ -156,7 +169,8 @@ int qenRgb(TRNMcontext *ctx, void *) {
    (never the GUI thread, and without the drawing lock) */
 int qenPause(TRNMcontext *ctx, void *) {
   const char *msg = TRNM_POP_STRING(ctx);
-  if (DrawingSink *s = qen_sink.load()) s->pause(pauseText(msg ? msg : ""));
+  SinkUse use;
+  if (use.sink) use.sink->pause(pauseText(msg ? msg : ""));
   return TRNM_RT_OK;
 }
 
@@ -194,7 +208,10 @@ QenDrawRequest &qenDrawRequest() {
   return rq;
 }
 
-void setDrawingSink(DrawingSink *sink) { qen_sink.store(sink); }
+void setDrawingSink(DrawingSink *sink) {
+  std::unique_lock<std::shared_mutex> replace(qen_sink_use);
+  qen_sink.store(sink);
+}
 
 std::string pauseText(const std::string &message) {
   return message.empty() ? std::string() : "Paused: " + message;

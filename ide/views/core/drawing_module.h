@@ -69,8 +69,10 @@ class DrawingSink {
 };
 
 /* Installs the sink (null: none; a model then runs as outside the IDE:
-   nothing is drawn, QENaddplot gives 0 and QENpause returns at once). The
-   sink must outlive every drawing call that may use it. */
+   nothing is drawn, QENaddplot gives 0 and QENpause returns at once).
+   Returns once no drawing call uses the sink it replaced, so that sink can
+   then go; a call waiting in it must therefore be able to return (its
+   queue closed, its pause released) while the caller waits here. */
 void setDrawingSink(DrawingSink *sink);
 
 /* "Paused: " + message, or empty for an empty message */

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -358,6 +359,72 @@ TEST(DrawingLock, EachCallsCountAndRequestStayTogetherAcrossThreads) {
     ASSERT_EQ(p.count(), kCalls);
     for (int k = 0; k < kCalls; ++k) EXPECT_EQ(p.y(k), t);
   }
+}
+
+/* A sink whose plot count waits until the test releases it. */
+class HeldSink : public DrawingSink {
+ public:
+  long send(int message) override {
+    std::unique_lock<std::mutex> l(m);
+    if (message == UWM_QEN_PLOT_COUNT) {
+      inside = true;
+      cv.notify_all();
+      cv.wait(l, [&] { return released; });
+    }
+    return 1;
+  }
+  void pause(const std::string &) override {}
+  std::mutex m;
+  std::condition_variable cv;
+  bool inside = false, released = false;
+};
+
+TEST(DrawingSinkReplace, WaitsUntilNoCallUsesTheOldSink) {
+  int iv, mv;
+  TRNMdsointer *in = nullptr;
+  ASSERT_EQ(vlqen_static_init(nullptr, &iv, &mv, &in), 0);
+  TRNMfctptr erase = nullptr, drawpoint = nullptr;
+  for (int i = 0; i < in->nbfct; ++i) {
+    if (std::string(in->fcts[i].name) == "QENdrawpoint") drawpoint = in->fcts[i].fct;
+    if (std::string(in->fcts[i].name) == "QENerase") erase = in->fcts[i].fct;
+  }
+  ASSERT_TRUE(drawpoint && erase);
+  std::unique_ptr<HeldSink> sink(new HeldSink);
+  setDrawingSink(sink.get());
+  std::thread model([&] {
+    TRNMcell cells[3];
+    cells[0].r = 1;
+    cells[1].r = 1;
+    cells[2].i = 0;
+    struct {
+      TRNMcell *top;
+    } ctx{&cells[2]};
+    drawpoint(reinterpret_cast<TRNMcontext *>(&ctx), nullptr);
+  });
+  {
+    std::unique_lock<std::mutex> l(sink->m);
+    sink->cv.wait(l, [&] { return sink->inside; });
+  }
+  std::atomic<bool> replaced{false};
+  std::thread gui([&] {
+    setDrawingSink(nullptr);
+    replaced = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(replaced.load());  // the call is still in the old sink
+  {
+    std::lock_guard<std::mutex> l(sink->m);
+    sink->released = true;
+  }
+  sink->cv.notify_all();
+  gui.join();
+  model.join();
+  EXPECT_TRUE(replaced.load());
+  sink.reset();  // no call can reach it any more
+  struct {
+    TRNMcell *top;
+  } ctx{nullptr};
+  EXPECT_EQ(erase(reinterpret_cast<TRNMcontext *>(&ctx), nullptr), TRNM_RT_OK);
 }
 
 }  // namespace
