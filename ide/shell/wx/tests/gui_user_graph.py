@@ -3,7 +3,8 @@ drawing module: qen keeps answering while it draws, the run ends normally,
 and on the "User graph" tab the box is blue, the points red and the empty
 part of the plot area the background, at pixels computed from the graph's
 plot area. A model that calls QENpause("step 3") pauses its run with
-"Paused: step 3" in the build list until Build > Pause continues it."""
+"Paused: step 3" in the build list until Build > Pause continues it.
+Closing qen while a model draws without end stops it and ends cleanly."""
 import os
 
 from gui_run import FRAME, check, quit_cleanly, run_key, start
@@ -29,6 +30,21 @@ PAUSE_MODEL = """model Pause
   writeln("before")
   QENpause("step 3")
   writeln("after")
+end-model
+"""
+
+
+ENDLESS_DRAW_MODEL = """model EndlessDraw
+  uses "vlqen"
+  declarations
+    p, i: integer
+  end-declarations
+  p := QENaddplot("Points", QEN_RED)
+  writeln("drawing")
+  repeat
+    i := i + 1
+    QENdrawpoint(p, i mod 100, i mod 37)
+  until i < 0
 end-model
 """
 
@@ -92,7 +108,7 @@ def body(exe, source, artifacts, started):
     # QENpause: the run pauses with the text, and continues from the menu
     path = os.path.join(work, "pause.vrl")
     with open(path, "w") as f:
-        f.write(DRAW_MODEL.replace(DRAW_MODEL, PAUSE_MODEL))
+        f.write(PAUSE_MODEL)
     q = start(exe, artifacts, config, path, "pause", started)
     s = run_key(q, "the run paused by the model",
                 lambda s: s["run"].split()[3] == "1" and "Paused: step 3" in s["build"] and "before" in s["outhead"])
@@ -112,6 +128,15 @@ def body(exe, source, artifacts, started):
                 raise
     check("after" in s["outhead"] and "status:0" in s["run"], "the run ended normally: " + s["run"])
     quit_cleanly(q, "pause")
+
+    # closing while a model draws: the drawing requests in flight are let go
+    path = os.path.join(work, "endless.vrl")
+    with open(path, "w") as f:
+        f.write(ENDLESS_DRAW_MODEL)
+    q = start(exe, artifacts, config, path, "close-drawing", started)
+    run_key(q, "the endless drawing running",
+            lambda s: s["run"].startswith("1 0") and "drawing" in s["outhead"] and graph(s)["points"] > 1000)
+    quit_cleanly(q, "closing while drawing")
 
 
 if __name__ == "__main__":
