@@ -7,8 +7,8 @@ plot area. A model that calls QENpause("step 3") pauses its run with
 Closing qen while a model draws without end stops it and ends cleanly."""
 import os
 
-from gui_run import FRAME, check, quit_cleanly, run_key, start
-from qen_driver import Failure, main, near
+from gui_run import run_key, start
+from qen_driver import FRAME, Failure, check, main, near, quit_cleanly, scratch
 
 DRAW_MODEL = """model Draw
   uses "vlqen"
@@ -56,9 +56,7 @@ def graph(s):
 
 
 def body(exe, source, artifacts, started):
-    config = os.path.join(artifacts, "config")
-    work = os.path.join(artifacts, "work")
-    os.makedirs(work)
+    config, work = scratch(artifacts)
     path = os.path.join(work, "draw.vrl")
     with open(path, "w") as f:
         f.write(DRAW_MODEL)
