@@ -239,4 +239,70 @@ int tipOverloadCount(const std::string &name,
   return n < 0 ? 0 : n;
 }
 
+
+TypedCharActions typedCharActions(char c, bool listOpen, int caretColumnAfter) {
+  TypedCharActions a;
+  if (c == '(' && listOpen) {
+    a.passToControl = false;
+    a.destroyList = true;
+  } else if (listOpen) {
+    if (c == '\b' || c == '\t' || c == '\r' || c == '\n' || c == '(') a.destroyList = true;
+    else a.syncSelection = true;
+  }
+  if (c == '(') a.showCodeTip = true;
+  if (c == '.') {
+    a.clearTipFlag = true;
+    a.openCompletion = caretColumnAfter > 0;
+  }
+  return a;
+}
+
+static std::string lineAt(const std::vector<std::string> &lines, int k) {
+  return k >= 0 && k < static_cast<int>(lines.size()) ? lines[k] : std::string();
+}
+
+bool CodeTip::start(const std::vector<std::string> &lines, int caretLine, int caretColumn,
+                    std::map<std::string, std::string> &modelSymbols,
+                    const std::map<std::string, std::string> &symbols,
+                    const std::string &analysed) {
+  openedByParen = false;
+  name = wordBeforeCaret(lineAt(lines, caretLine), caretColumn);
+  anchorLine = caretLine;
+  anchorColumn = caretColumn;
+  overload = 0;
+  argument = 0;
+  text = name.empty() ? std::string() : tipText(name, 0, modelSymbols, symbols, analysed);
+  if (text.empty()) {
+    close();
+    return false;
+  }
+  overloads = tipOverloadCount(name, modelSymbols, symbols);
+  open = true;
+  return true;
+}
+
+bool CodeTip::update(const std::vector<std::string> &lines, int caretLine, int caretColumn,
+                     int shownOverload, std::map<std::string, std::string> &modelSymbols,
+                     const std::map<std::string, std::string> &symbols,
+                     const std::string &analysed) {
+  if (!open) return false;
+  if (openedByParen && wordBeforeCaret(lineAt(lines, caretLine), caretColumn) != name)
+    return start(lines, caretLine, caretColumn, modelSymbols, symbols, analysed);
+  if (caretLine < anchorLine || (caretLine == anchorLine && caretColumn < anchorColumn)) {
+    close();
+    return false;
+  }
+  argument = argumentIndex(lines, anchorLine, anchorColumn, caretLine, caretColumn);
+  if (argument < 0) {
+    close();
+    return false;
+  }
+  if (overloads > 0 && shownOverload >= 0 && shownOverload <= overloads &&
+      shownOverload != overload) {
+    overload = shownOverload;
+    text = tipText(name, overload, modelSymbols, symbols, analysed);
+  }
+  return true;
+}
+
 } // namespace qen

@@ -114,6 +114,43 @@ int tipOverloadCount(const std::string &name,
                      const std::map<std::string, std::string> &modelSymbols,
                      const std::map<std::string, std::string> &symbols);
 
+
+/* What the editor does with a typed character (the view's character
+   handler): whether the character reaches the control, and what follows. */
+struct TypedCharActions {
+  bool passToControl = true;
+  bool destroyList = false;     /* the completion window closes */
+  bool syncSelection = false;   /* the open list follows the word before the caret */
+  bool showCodeTip = false;     /* the tip flag is set and the tip shown */
+  bool openCompletion = false;  /* "." at a column above 0: the list of fields */
+  bool clearTipFlag = false;
+};
+TypedCharActions typedCharActions(char c, bool listOpen, int caretColumnAfter);
+
+/* The code tip of the editor view: opened by "(" (or the hot key), updated
+   as the caret moves, closed when the caret leaves the call. */
+struct CodeTip {
+  bool open = false;
+  bool openedByParen = false;
+  std::string name;
+  int anchorLine = 0, anchorColumn = 0; /* where the name's word was found */
+  int overload = 0, overloads = 0;
+  int argument = 0;                     /* the argument to mark, from 0 */
+  std::string text;
+
+  /* A new tip for the word before the caret: false (closed) when there is
+     no word or no tip text for it. */
+  bool start(const std::vector<std::string> &lines, int caretLine, int caretColumn,
+             std::map<std::string, std::string> &modelSymbols,
+             const std::map<std::string, std::string> &symbols, const std::string &analysed);
+  /* The caret moved: false once the tip is closed. shownOverload is the
+     overload the control shows. */
+  bool update(const std::vector<std::string> &lines, int caretLine, int caretColumn,
+              int shownOverload, std::map<std::string, std::string> &modelSymbols,
+              const std::map<std::string, std::string> &symbols, const std::string &analysed);
+  void close() { open = false; text.clear(); }
+};
+
 } // namespace qen
 
 #endif

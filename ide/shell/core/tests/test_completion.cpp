@@ -247,3 +247,66 @@ TEST(Analysis, SubroutineRangesAndTheProcedureAtALine) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TypedCharacters, WhatTheEditorDoes) {
+  TypedCharActions a = typedCharActions('(', true, 5);
+  EXPECT_FALSE(a.passToControl); // "(" while the list is open closes it and is not typed
+  EXPECT_TRUE(a.destroyList);
+  EXPECT_TRUE(a.showCodeTip);
+  a = typedCharActions('(', false, 5);
+  EXPECT_TRUE(a.passToControl);
+  EXPECT_FALSE(a.destroyList);
+  EXPECT_TRUE(a.showCodeTip);
+  for (char c : {'\b', '\t', '\r'}) {
+    a = typedCharActions(c, true, 5);
+    EXPECT_TRUE(a.passToControl);
+    EXPECT_TRUE(a.destroyList);
+    EXPECT_FALSE(a.syncSelection);
+  }
+  a = typedCharActions('x', true, 5);
+  EXPECT_TRUE(a.syncSelection);
+  EXPECT_FALSE(a.destroyList);
+  a = typedCharActions('x', false, 5);
+  EXPECT_FALSE(a.syncSelection);
+  a = typedCharActions('.', false, 3);
+  EXPECT_TRUE(a.openCompletion);
+  EXPECT_TRUE(a.clearTipFlag);
+  EXPECT_FALSE(typedCharActions('.', false, 0).openCompletion);
+}
+
+TEST(CodeTipState, OpensMarksArgumentsAndCloses) {
+  std::map<std::string, std::string> model = {{"fill", "procedure fill(A: integer, B: string)"}};
+  std::map<std::string, std::string> symbols = {
+      {"getx", "\n[m.func] function getx(A: integer):real\n[m.func] function getx(A: string, B: real):real"}};
+  std::vector<std::string> lines = {"  getx("};
+  CodeTip tip;
+  ASSERT_TRUE(tip.start(lines, 0, 7, model, symbols, ""));
+  tip.openedByParen = true;
+  EXPECT_EQ(tip.name, "getx");
+  EXPECT_EQ(tip.overloads, 1);
+  EXPECT_EQ(tip.text, "[m.func] function getx(A: integer):real");
+  lines[0] = "  getx(\"a,b\", ";
+  // the word before the caret is no longer the name: handled as a new tip, which
+  // finds no tip for ","
+  EXPECT_FALSE(tip.update(lines, 0, 14, 0, model, symbols, ""));
+  // opened by the hot key instead: the argument follows the caret
+  ASSERT_TRUE(tip.start({"  getx("}, 0, 7, model, symbols, ""));
+  EXPECT_TRUE(tip.update(lines, 0, 14, 1, model, symbols, ""));
+  EXPECT_EQ(tip.argument, 1);
+  EXPECT_EQ(tip.text, "[m.func] function getx(A: string, B: real):real"); // the shown overload
+  EXPECT_TRUE(tip.update({"  getx(\"a,b\", 2", "  "}, 1, 2, 1, model, symbols, ""));
+  EXPECT_EQ(tip.argument, 1);
+  EXPECT_FALSE(tip.update({"  getx(\"a,b\", 2)"}, 0, 16, 1, model, symbols, "")); // closed by ")"
+  EXPECT_FALSE(tip.open);
+  // caret moved before the anchor
+  ASSERT_TRUE(tip.start({"fill("}, 0, 5, model, symbols, ""));
+  EXPECT_EQ(tip.text, "procedure fill(A: integer, B: string)");
+  EXPECT_EQ(tip.overloads, 0);
+  EXPECT_FALSE(tip.update({"fill("}, 0, 3, 0, model, symbols, ""));
+  EXPECT_FALSE(tip.start({"nothing("}, 0, 8, model, symbols, ""));
+  EXPECT_FALSE(tip.start({""}, 0, 0, model, symbols, ""));
+}
+
+} // namespace
