@@ -135,4 +135,18 @@ bool EditorAnalysis::refreshProcedureList(const RunContext &rc, std::string *why
   return true;
 }
 
+ModelLookup modelLookup(const RunContext &rc) {
+  ModelLookup l;
+  TRNMmodel *m = rc.model.load();
+  l.inspectable = m && (!rc.executing.load() || rc.inBreak.load());
+  if (!l.inspectable) return l;
+  l.typeWord = [m](const std::string &name) { return TRNMfindident(m, name.c_str(), nullptr); };
+  l.typeName = [m](int type) -> std::string {
+    uintptr_t v = 0;
+    if (TRNMgettypeprop(m, type, 0, &v) != 0 || !v) return std::string();
+    return reinterpret_cast<const char *>(v);
+  };
+  return l;
+}
+
 } // namespace qen

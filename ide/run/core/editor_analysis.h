@@ -18,6 +18,7 @@
 
 #include "analysis.h"
 #include "model_info.h"
+#include "symbol_tips.h"
 
 namespace qen {
 
@@ -57,6 +58,12 @@ public:
     return qen::procedureAtLine(procedures, line);
   }
 };
+
+/* What the symbol tips read of the run context's loaded model: inspectable
+   while a model is loaded and not running (or stopped in the debugger); the
+   type words of identifiers and the names of types. The type text and the
+   value text are left to the value formatter (empty here). */
+ModelLookup modelLookup(const RunContext &rc);
 
 } // namespace qen
 

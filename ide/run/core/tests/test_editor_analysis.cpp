@@ -18,6 +18,12 @@
 #include "completion.h"
 #include "editor_analysis.h"
 #include "run_context.h"
+#include "symbol_tips.h"
+#include "trnm_mc.h"
+#include "trnm_rt.h"
+#include "vlintrospect.h"
+#include "vlloader.h"
+#include "vlmodel.h"
 
 using namespace qen;
 
@@ -198,6 +204,45 @@ TEST(EditorAnalysisTest, AModelOf20000LinesIsAnalysedQuickly) {
   EXPECT_EQ(static_cast<int>(a.procedures.size()), procs);
   EXPECT_EQ(a.model.symbols.size(), static_cast<size_t>(procs) + 1);
   EXPECT_EQ(a.procedures.back().lastLine, lines);
+}
+
+/* The pictures of identifier kinds over a really loaded model. */
+TEST(EditorAnalysisTest, IdentifierKindsOfALoadedModel) {
+  Scratch s;
+  const std::string src = s.dir + "/kinds.vrl", bim = s.dir + "/kinds.bim";
+  std::ofstream(src) << "model K\ndeclarations\n  Item = record\n    w: real\n  end-record\n"
+                        "  box: Item\n  n: integer\n  r: array(1..2) of real\n  S: set of string\n"
+                        "  L: list of integer\nend-declarations\n"
+                        "procedure p\n  n := 1\nend-procedure\n"
+                        "function f: integer\n  returned := 2\nend-function\nend-model\n";
+  ASSERT_EQ(TRNMcompmod("", src.c_str(), bim.c_str(), nullptr), 0);
+  RunContext rc;
+  EXPECT_EQ(identifierKind("n", modelLookup(rc)), kNoPicture); // nothing loaded
+  TRNMmodel *m = TRNMloadmod(bim.c_str(), nullptr);
+  ASSERT_NE(m, nullptr);
+  rc.model = m;
+  const ModelLookup l = modelLookup(rc);
+  ASSERT_TRUE(l.inspectable);
+  std::map<std::string, int> kinds;
+  for (const char *n : {"n", "r", "S", "L", "p", "f", "box", "nothing"})
+    kinds[n] = identifierKind(n, l);
+  EXPECT_EQ(kinds["n"], typePicture(TRNMfindident(m, "n", nullptr), false, l));
+  EXPECT_EQ(kinds["n"], 0);  // an integer
+  EXPECT_EQ(kinds["r"], 5);  // an array of reals
+  EXPECT_EQ(kinds["S"], 10); // a set of strings
+  EXPECT_EQ(kinds["L"], 3);  // a list of integers
+  EXPECT_EQ(kinds["box"], 127); // of a type the model declares
+  EXPECT_EQ(kinds["p"], 24); // a procedure
+  EXPECT_EQ(kinds["f"], 25); // a function
+  EXPECT_EQ(kinds["nothing"], kNoPicture);
+  rc.executing = true;
+  EXPECT_EQ(identifierKind("n", modelLookup(rc)), kNoPicture); // running, no debugger stop
+  rc.inBreak = true;
+  EXPECT_EQ(identifierKind("n", modelLookup(rc)), 0);
+  rc.model = nullptr;
+  TRNMunloadmod(m);
+  unlink(src.c_str());
+  unlink(bim.c_str());
 }
 
 /* The completion list and code tips over the real module catalogue. */
