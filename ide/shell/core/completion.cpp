@@ -305,4 +305,13 @@ bool CodeTip::update(const std::vector<std::string> &lines, int caretLine, int c
   return true;
 }
 
+Rect completionPlacement(int anchorX, int anchorY, int screenWidth, int screenHeight,
+                         bool fieldList, int itemsHeight) {
+  const int w = fieldList ? 300 : 600, moveX = fieldList ? 310 : 610;
+  const int h = fieldList ? 100 : 200, moveY = fieldList ? 120 : 220;
+  if (anchorX + w > screenWidth) anchorX = screenWidth - moveX;
+  if (anchorY + h > screenHeight) anchorY -= moveY;
+  return Rect{anchorX, anchorY + 20, w, fieldList ? itemsHeight + 5 : 200};
+}
+
 } // namespace qen

@@ -151,6 +151,20 @@ struct CodeTip {
   void close() { open = false; text.clear(); }
 };
 
+/* Where the completion window opens: the anchor (the caret on the screen)
+   moved left when the window would pass the screen's right edge and up
+   when it would pass the bottom; the window at 20 pixels below the anchor.
+   Fields: 300 wide and as high as its items (+5); keywords: 600 x 200. */
+struct Rect {
+  int x, y, width, height;
+  bool operator==(const Rect &o) const {
+    return x == o.x && y == o.y && width == o.width && height == o.height;
+  }
+};
+Rect completionPlacement(int anchorX, int anchorY, int screenWidth, int screenHeight,
+                         bool fieldList, int itemsHeight);
+constexpr int kCompletionItemHeight = 16;
+
 } // namespace qen
 
 #endif

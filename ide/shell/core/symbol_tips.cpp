@@ -137,4 +137,16 @@ int identifierKind(const std::string &name, const ModelLookup &model) {
   return typePicture(model.typeWord ? model.typeWord(name) : 0, false, model);
 }
 
+int popupPicture(const std::string &text, const ModelLookup &model) {
+  size_t nl = text.find('\n');
+  if (nl == std::string::npos) return kNoPicture;
+  int k = identifierKind(text.substr(0, nl), model);
+  return k <= 198 ? k : kNoPicture;
+}
+
+void popupSize(int textWidth, int textHeight, bool withPicture, int *width, int *height) {
+  *width = textWidth + 2 * 3 + (withPicture ? 18 : 0);
+  *height = textHeight + 2 * 3 + (withPicture ? 8 : 0);
+}
+
 } // namespace qen

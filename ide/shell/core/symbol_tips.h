@@ -60,6 +60,14 @@ int typePicture(int typeWord, bool fromModule, const ModelLookup &model);
 /* GetIdentifierKind: kNoPicture when the model cannot be inspected. */
 int identifierKind(const std::string &name, const ModelLookup &model);
 
+/* The popup text window's picture: the kind of the text's first line (the
+   text before its first line feed), or kNoPicture when the text has no
+   line feed or that kind is above 198 (no picture is drawn then). */
+int popupPicture(const std::string &text, const ModelLookup &model);
+/* The popup's size for a measured text: the margins (3 pixels each side)
+   and, with a picture, 18 pixels of width and 8 of height more. */
+void popupSize(int textWidth, int textHeight, bool withPicture, int *width, int *height);
+
 } // namespace qen
 
 #endif

@@ -310,3 +310,18 @@ TEST(CodeTipState, OpensMarksArgumentsAndCloses) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CompletionWindow, PlacementNearTheScreenEdges) {
+  // fields: 300 wide, as high as the items; moved left / up near the edges
+  EXPECT_EQ(completionPlacement(100, 100, 1920, 1080, true, 3 * kCompletionItemHeight),
+            (Rect{100, 120, 300, 53}));
+  EXPECT_EQ(completionPlacement(1700, 1000, 1920, 1080, true, 16), (Rect{1610, 900, 300, 21}));
+  EXPECT_EQ(completionPlacement(1620, 980, 1920, 1080, true, 16), (Rect{1620, 1000, 300, 21}));
+  // keywords: 600 x 200
+  EXPECT_EQ(completionPlacement(100, 100, 1920, 1080, false, 999), (Rect{100, 120, 600, 200}));
+  EXPECT_EQ(completionPlacement(1400, 900, 1920, 1080, false, 0), (Rect{1310, 700, 600, 200}));
+}
+
+} // namespace

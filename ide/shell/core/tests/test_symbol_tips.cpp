@@ -120,3 +120,22 @@ TEST(SymbolPopup, ValuesDescriptionsAndTypes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PopupText, PictureOfTheFirstLineAndSize) {
+  const ModelLookup m = fakeModel(true);
+  EXPECT_EQ(popupPicture("x\narray of mpvar\n\nx = [1, 2]", m), 21);
+  EXPECT_EQ(popupPicture("x", m), kNoPicture);            // no first line
+  EXPECT_EQ(popupPicture("nothing\ntext", m), kNoPicture);
+  EXPECT_EQ(popupPicture("x\ntext", fakeModel(false)), kNoPicture);
+  int w = 0, h = 0;
+  popupSize(100, 30, false, &w, &h);
+  EXPECT_EQ(w, 106);
+  EXPECT_EQ(h, 36);
+  popupSize(100, 30, true, &w, &h);
+  EXPECT_EQ(w, 124);
+  EXPECT_EQ(h, 44);
+}
+
+} // namespace
