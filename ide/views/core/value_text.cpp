@@ -475,4 +475,13 @@ std::string evaluateText(const ValueTextContext &ctx, const std::string &text, i
   }
 }
 
+std::string RunValueTexts::evaluateText(const std::string &text, int mode) {
+  ValueTextContext ctx;
+  ctx.model = rc_.model.load();
+  ctx.zeroTolerance = rc_.zeroTolerance;
+  ctx.executing = rc_.executing.load();
+  ctx.inBreak = rc_.inBreak.load();
+  return qen::evaluateText(ctx, text, mode);
+}
+
 } // namespace qen

@@ -12,7 +12,9 @@
 
 #include <string>
 
+#include "run_context.h"
 #include "vlmodel.h"
+#include "watch_list.h"
 
 namespace qen {
 
@@ -46,6 +48,17 @@ std::string arrayElementText(const ValueTextContext &ctx, const std::string &tex
 /* The text for what the user typed: an identifier, an array element or an
    expression (evaluated with the context's zero tolerance). */
 std::string evaluateText(const ValueTextContext &ctx, const std::string &text, int mode);
+
+/* The debugger's and the watch list's evaluator: these texts over the run
+   context's loaded model, its zero tolerance and its run state. */
+class RunValueTexts : public ValueEvaluator {
+public:
+  explicit RunValueTexts(RunContext &rc) : rc_(rc) {}
+  std::string evaluateText(const std::string &text, int mode) override;
+
+private:
+  RunContext &rc_;
+};
 
 } // namespace qen
 

@@ -160,6 +160,28 @@ TEST_F(ValueTexts, NotWhileTheModelRuns) {
   EXPECT_EQ(evaluateText(none, "i", TextInline), "");
 }
 
+TEST_F(ValueTexts, TheRunContextsEvaluator) {
+  RunContext rc;
+  rc.model = model;
+  rc.zeroTolerance = 1e-9;
+  RunValueTexts eval(rc);
+  WatchList w;
+  w.setIdentifier(0, "i");
+  w.setIdentifier(1, "A");
+  w.setIdentifier(2, "tiny + 1");
+  std::vector<std::string> lines = w.printLines(eval);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[1], " i=-42 ");
+  EXPECT_EQ(lines[2], " A=[A(1)=10,   A(2)=20,   A(3)=30] ");
+  EXPECT_EQ(lines[3], " tiny + 1=1 ");
+  rc.executing = true;
+  EXPECT_EQ(eval.evaluateText("i", ValueInline), kValueNotAvailable);
+  EXPECT_EQ(eval.evaluateText("S3", ValueBrief), "set<3>");
+  rc.model = nullptr;
+  rc.executing = false;
+  EXPECT_EQ(eval.evaluateText("i", ValueInline), "");
+}
+
 TEST_F(ValueTexts, TypeDescriptions) {
   struct Case {
     int type;
