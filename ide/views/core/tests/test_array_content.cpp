@@ -7,6 +7,7 @@
 
 #include "array_content.h"
 #include "debugfixture.h"
+#include "vlarray.h"
 #include "vlintrospect.h"
 
 namespace qen {
@@ -95,8 +96,16 @@ TEST_F(ArrayContent, EmptyBooleanVariablesAndConstraints) {
   EXPECT_EQ(hidden.rowCount(), 0);
   ArrayListContent c(ctx, "c", array("c"), {}, false);
   ASSERT_EQ(c.rowCount(), 2); /* a fixed array: every entry exists */
-  EXPECT_EQ(c.cellText(0, 1), "0");  /* the constraint's solution value */
-  EXPECT_EQ(c.cellValue(0, 1), 2);   /* its activity is the sort key */
+  vlcell ctr;
+  int pos[1] = {1};
+  ASSERT_EQ(TRNMgetarrval(array("c"), pos, &ctr), 0);
+  /* the cell shows the constraint's solution value; its activity is the
+     sort key (before a solve they differ: 2 and 0) */
+  char want[64];
+  snprintf(want, sizeof want, "%g", TRNMgetcsol(model, ctr.p));
+  EXPECT_EQ(c.cellText(0, 1), want);
+  EXPECT_EQ(c.cellValue(0, 1), TRNMgetact(model, ctr.p));
+  EXPECT_NE(TRNMgetcsol(model, ctr.p), TRNMgetact(model, ctr.p));
 }
 
 } // namespace
