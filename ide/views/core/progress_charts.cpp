@@ -104,6 +104,8 @@ uint64_t ChartRelay::generation() const {
 void ChartRelay::post(DrawRequest r) {
   if (r.text.size() > 255) r.text.resize(255);
   std::lock_guard<std::mutex> g(lock_);
+  /* an erase starts the graph anew: what was queued before it is dropped */
+  if (r.message == 34001) ++generation_;
   r.generation = generation_;
   queue_.push_back(std::move(r));
 }

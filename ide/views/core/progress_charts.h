@@ -100,7 +100,7 @@ public:
   /* a new run (or an erase): what is queued from before is dropped */
   uint64_t newGeneration();
   uint64_t generation() const;
-  /* queued with the current generation */
+  /* queued with the current generation; an erase (34001) opens a new one */
   void post(DrawRequest request);
   /* the requests of the current generation in order; the others dropped */
   std::vector<DrawRequest> take();
