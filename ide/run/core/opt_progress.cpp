@@ -326,12 +326,14 @@ int ProgressCallbacks::logCallback(void *p, int event) {
 
 void ProgressCallbacks::onProblemLoading(void *p) {
   if (!isRunProblem(p)) return;
+  outputStyle = 4;
   status_.clear();
   status_.overallStatus = "Loading matrix...";
 }
 
 void ProgressCallbacks::onOptimisationStart(void *p) {
   sink_.send(PM_SETUP_PROGRESS, 0);
+  outputStyle = 0;
   status_.displayMode = 1;
   int presolve = 0;
   status_.presolveOn = (opt_.intControl(p, 8011, &presolve) == 0 && presolve != 0) ? 1 : 0;
@@ -353,6 +355,7 @@ void ProgressCallbacks::onOptimisationStart(void *p) {
 
 void ProgressCallbacks::onMatrixReady(void *p) {
   sink_.send(PM_SETUP_PROGRESS, 0);
+  outputStyle = 5;
   presolvedDone_ = false;
   OptStatus &s = status_;
   s.rows = s.presolvedRows = intAttr(p, 1124);
@@ -438,6 +441,7 @@ int ProgressCallbacks::barrierLog(void *p) {
 
 void ProgressCallbacks::onLpFinished(void *p) {
   if (!isRunProblem(p)) return;
+  outputStyle = 0;
   setOverall("Finished LP relaxation.", true);
   saveProgress(2);
   int lpStatus = intAttr(p, 1010);
@@ -454,8 +458,11 @@ void ProgressCallbacks::onGlobalSearchStart(void *p) {
   if (!isRunProblem(p)) return;
   sink_.resetTree(5000);
   threads_ = 0;
+  outputStyle = 6;
   if (status_.entities || status_.sets || intAttr(p, 1032) || intAttr(p, 1004))
     setOverall("Performing global search...", true);
+  treeOptionsAvailable = false;
+  highlightAvailable = false;
   sink_.send(PM_TREE_HIGHLIGHTER, 0);
   if (options.drawTree) sink_.send(PM_RESET_BB_TREE, 0);
   status_.globalActive = 1;
@@ -463,11 +470,16 @@ void ProgressCallbacks::onGlobalSearchStart(void *p) {
 
 void ProgressCallbacks::onGlobalSearchEnd(void *p) {
   if (!isRunProblem(p)) return;
+  outputStyle = 0;
   setOverall("Finished global search.", true);
   updateMipStatus(p);
   if (options.drawMip) sink_.send(PM_MIP_POINT, 1);
   saveProgress(0);
-  if (options.drawTree && options.enableHighlight) sink_.send(PM_TREE_HIGHLIGHTER, 1);
+  treeOptionsAvailable = true;
+  if (options.drawTree) {
+    highlightAvailable = true;
+    if (options.enableHighlight) sink_.send(PM_TREE_HIGHLIGHTER, 1);
+  }
   if (status_.entities || status_.sets || intAttr(p, 1032) || intAttr(p, 1004)) {
     int st = intAttr(p, 1011);
     status_.globalStatus = mipStatusText(st, intAttr(p, 1017), true);

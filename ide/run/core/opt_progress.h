@@ -150,6 +150,11 @@ public:
   std::string progressName;
   int progressSaveMode = 0;
   std::atomic<int64_t> outputOverheadMs{0}; /* timer 2: written by the output path */
+  /* the style of the output being written (4 loading, 5 matrix ready,
+     6 global search, else 0) and the tree options' availability, which the
+     search takes away while it runs */
+  std::atomic<int> outputStyle{0};
+  std::atomic<bool> treeOptionsAvailable{true}, highlightAvailable{false};
 
 private:
   struct Progress {

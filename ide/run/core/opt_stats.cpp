@@ -6,11 +6,8 @@
 namespace qen {
 
 void OptStatus::clear() {
-  int keep[5];
-  for (int i = 0; i < 5; ++i) keep[i] = reserved[i];
-  OptStatus fresh;
-  /* copy every field but the reserved words (the vtable stays) */
-  displayMode = fresh.displayMode;
+  /* every field but the reserved words */
+  displayMode = 0;
   presolvedKnown = globalDone = 0;
   barrierTimeMs = globalTimeMs = lpTimeMs = 0;
   algorithm = 0;
@@ -31,7 +28,6 @@ void OptStatus::clear() {
   simplexIterations = 0;
   presolveOn = globalActive = 0;
   pausingMs = outputMs = graphsMs = 0;
-  for (int i = 0; i < 5; ++i) reserved[i] = keep[i];
 }
 
 double statsRelativeGap(double s, double b) {

@@ -156,6 +156,9 @@ TEST(OptProgress, StageOrderOncePerMasterProblem) {
   EXPECT_EQ(r.status.overallStatus, "Finished global search.");
   EXPECT_EQ(r.status.globalDone, 1);
   EXPECT_EQ(r.status.globalActive, 0);
+  EXPECT_TRUE(r.cb.treeOptionsAvailable);
+  EXPECT_TRUE(r.cb.highlightAvailable);
+  EXPECT_EQ(r.cb.outputStyle, 0);
   /* the nodes of master and worker: branch, cut off, cut off (LP status 1: infeasible 3) */
   ASSERT_EQ(r.sink.nodes.size(), 3u);
   EXPECT_EQ(r.sink.nodes[0].type, 0);
