@@ -120,7 +120,7 @@ static const TrnsParam g_params[] = {
     {7006, "OPTIMALITYTOL", TRNS_PF_DBL|R|CT|W, 0, 1e-06, ""},
     {7007, "ETATOL", TRNS_PF_DBL|R|CT|W, 0, 1e-12, ""},
     {7008, "RELPIVOTTOL", TRNS_PF_DBL|R|CT|W, 0, 1e-06, ""},
-    {7009, "MIPTOL", TRNS_PF_DBL|R|CT|W, 0, 1e-06, ""},
+    {7009, "MIPTOL", TRNS_PF_DBL|R|CT|W, 0, 1e-07, ""},
     {7010, "MIPTOLTARGET", TRNS_PF_DBL|R|CT|W, 0, 0.0, ""},
     {7012, "MIPADDCUTOFF", TRNS_PF_DBL|R|CT|W, 0, -1e-05, ""},
     {7013, "MIPABSCUTOFF", TRNS_PF_DBL|R|CT|W, 0, 1e+40, ""},

@@ -124,7 +124,7 @@ static void trns_add_sets(TRNSprob p, CbcModel &model) {
 
 static double trns_mip_tolerance(TRNSprob p) {
   double tol = trns_dctl(p, TRNS_MIPTOL);
-  return tol > 0 ? tol : 1e-6;
+  return tol > 0 ? tol : 1e-7;  /* CBC's own default */
 }
 
 static void trns_mip_settings(TRNSprob p, CbcModel &model) {

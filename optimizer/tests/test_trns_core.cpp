@@ -103,9 +103,12 @@ TEST_F(TrnsTest, ControlsGetSetDefaultsAndErrors) {
   ASSERT_EQ(TRNSsetdefaultcontrol(p, TRNS_MAXNODE), 0);
   ASSERT_EQ(TRNSgetintcontrol(p, TRNS_MAXNODE, &i), 0);
   EXPECT_NE(i, 17);
-  ASSERT_EQ(TRNSsetdblcontrol(p, TRNS_MIPTOL, 1e-7), 0);
+  ASSERT_EQ(TRNSsetdblcontrol(p, TRNS_MIPTOL, 2.5e-6), 0);
   ASSERT_EQ(TRNSgetdblcontrol(p, TRNS_MIPTOL, &d), 0);
-  EXPECT_EQ(d, 1e-7);
+  EXPECT_EQ(d, 2.5e-6);
+  ASSERT_EQ(TRNSsetdefaultcontrol(p, TRNS_MIPTOL), 0);
+  ASSERT_EQ(TRNSgetdblcontrol(p, TRNS_MIPTOL, &d), 0);
+  EXPECT_EQ(d, 1e-7);  /* CBC's own integer tolerance */
   ASSERT_EQ(TRNSsetstrcontrol(p, TRNS_TUNEROUTPUTPATH, "/tmp/tune"), 0);
   int len;
   ASSERT_EQ(TRNSgetstrcontrol(p, TRNS_TUNEROUTPUTPATH, nullptr, 0, &len), 0);

@@ -66,8 +66,9 @@ TEST_F(TrnsMipPre, NodeLimitIsAStop) {
 }
 
 /* The driver run directly on the problem read from the file, with the
- * command words the library gives it for the default controls: the
- * search a cbc command line makes of that file on this target. */
+ * command words the library gives it for the default controls, less the
+ * integer tolerance, which the command line then takes at its own default:
+ * the search a cbc command line makes of that file on this target. */
 static int driver_hook(CbcModel *, int) { return 0; }
 
 static int driver_nodes(const std::string &file) {
@@ -79,18 +80,36 @@ static int driver_nodes(const std::string &file) {
   data.noPrinting_ = true;
   data.useSignalHandler_ = false;
   CbcMain0(model, data);
-  const char *words[] = {"cbc", "-log", "0", "-integerTolerance", "1e-06", "-allowableGap", "0",
-                         "-ratioGap", "0.0001", "-solve", "-quit"};
+  const char *words[] = {"cbc", "-log", "0", "-allowableGap", "0", "-ratioGap", "0.0001",
+                         "-solve", "-quit"};
   CbcMain1((int)(sizeof words / sizeof *words), words, model, driver_hook, data);
   return model.getNodeCount();
 }
 
-/* A cold search solves its root as the driver does, so it walks the
- * driver's own tree (lseu: a root solved otherwise ends at another
- * vertex of the degenerate optimum, and the tree differs); the root LP's
- * results stay those of the problem: status, optimum, solution, basis,
- * and the iterations it took. */
+/* A cold search with the default controls solves its root as the driver
+ * does and hands it the command line's own integer tolerance, so it walks
+ * the tree of the cbc command line on the same file (lseu: a root solved
+ * otherwise ends at another vertex of the degenerate optimum; p0201: an
+ * integer tolerance of 1e-6 instead of 1e-7 gives 58 nodes instead of 46);
+ * the root LP's results stay those of the problem: status, optimum,
+ * solution, basis, and the iterations it took. */
 TEST_F(TrnsMipPre, ColdSearchWalksTheDriversTreeAndKeepsTheRootLp) {
+  struct Case {
+    const char *name;
+    double optimum;
+  };
+  double miptol = 0;
+  ASSERT_EQ(TRNSgetdblcontrol(p, TRNS_MIPTOL, &miptol), 0);
+  EXPECT_EQ(miptol, CbcModel().getIntegerTolerance());
+  for (const Case &c : {Case{"lseu", 1120}, Case{"p0201", 7615}}) {
+    SCOPED_TRACE(c.name);
+    std::string file = std::string(TRNS_SAMPLES) + c.name + ".mps";
+    ASSERT_EQ(TRNSreadprob(p, file.c_str(), ""), 0);
+    ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+    EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+    EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), c.optimum, 1e-6);
+    EXPECT_EQ(intattr(TRNS_NODES), driver_nodes(file));
+  }
   std::string file = std::string(TRNS_SAMPLES) + "lseu.mps";
   ASSERT_EQ(TRNSreadprob(p, file.c_str(), ""), 0);
   ASSERT_EQ(TRNSlpoptimize(p, ""), 0) << lasterror();
@@ -99,7 +118,6 @@ TEST_F(TrnsMipPre, ColdSearchWalksTheDriversTreeAndKeepsTheRootLp) {
   ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
   EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
   EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), 1120, 1e-6);
-  EXPECT_EQ(intattr(TRNS_NODES), driver_nodes(file));
   EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
   EXPECT_NEAR(dblattr(TRNS_LPOBJVAL), lpobj, 1e-7);
   EXPECT_GT(intattr(TRNS_SIMPLEXITER), 0);

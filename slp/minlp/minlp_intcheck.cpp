@@ -11,10 +11,10 @@
 
 /* min(0.01, max(m, min(0.001, abs), rel)), or min(0.01, m) when both
  * acceptance tolerances are 0. A failed read of the integer tolerance
- * takes the optimizer's default (1e-6). */
+ * takes the optimizer's default (1e-7). */
 static double check_tolerance(TSLPprob s) {
-  double m = 1e-6;
-  if (slp_minlp_getdblc(s, slp_opt(s), MO_MIPTOL, &m)) m = 1e-6;
+  double m = 1e-7;
+  if (slp_minlp_getdblc(s, slp_opt(s), MO_MIPTOL, &m)) m = 1e-7;
   double a = s->minlp ? s->minlp->int_accept_tol_abs : 0.0;
   double r = s->minlp ? s->minlp->int_accept_tol_rel : 0.0;
   if (a == 0 && r == 0) return std::min(0.01, m);
