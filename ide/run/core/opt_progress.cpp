@@ -711,6 +711,7 @@ int cbLpLog(TRNSprob p, void *d) { return CB(d)->onSimplexLog(p); }
 int cbGlobalLog(TRNSprob p, void *d) { return CB(d)->onGlobalLog(p); }
 int cbBarLog(TRNSprob p, void *d) { return CB(d)->onBarrierLog(p); }
 int cbCutLog(TRNSprob p, void *d) { return CB(d)->onCutLog(p); }
+void cbNodeLp(TRNSprob p, void *d) { CB(d)->onNodeLpSolved(p); }
 } // namespace
 
 void registerTrnsCallbacks(ProgressCallbacks &cb, void *problem) {
@@ -727,6 +728,7 @@ void registerTrnsCallbacks(ProgressCallbacks &cb, void *problem) {
   TRNSaddcbgloballog(p, cbGlobalLog, d, 0);
   TRNSaddcbbarlog(p, cbBarLog, d, 0);
   TRNSaddcbcutlog(p, cbCutLog, d, 0);
+  TRNSaddcbnodelpsolved(p, cbNodeLp, d, 0);
 }
 
 void removeTrnsCallbacks(ProgressCallbacks &cb, void *problem) {
@@ -743,6 +745,7 @@ void removeTrnsCallbacks(ProgressCallbacks &cb, void *problem) {
   TRNSremovecbgloballog(p, cbGlobalLog, d);
   TRNSremovecbbarlog(p, cbBarLog, d);
   TRNSremovecbcutlog(p, cbCutLog, d);
+  TRNSremovecbnodelpsolved(p, cbNodeLp, d);
 }
 
 } // namespace qen

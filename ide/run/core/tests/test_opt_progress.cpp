@@ -54,7 +54,12 @@ public:
   void barrierPoint(int, double, double) override { ++barrierPoints; }
   void mipPoint(int, int, double, double, double, double) override { ++mipPoints; }
   void integerSolution(int, double, double, double, double) override { ++solutions; }
-  void treeNode(const TreeNodeRecord &n) override { nodes.push_back(n); }
+  void treeNode(const TreeNodeRecord &n) override {
+    nodes.push_back(n);
+    if (std::this_thread::get_id() != mainThread) ++offThreadNodes;
+  }
+  std::thread::id mainThread = std::this_thread::get_id();
+  int offThreadNodes = 0;
   void resetTree(int) override { events.push_back("reset tree"); }
   void output(const std::string &, int) override {}
   int64_t nowMs() override { return clock += 5; }
@@ -348,6 +353,50 @@ TEST(OptProgress, RealSolveOfASmallMip) {
   for (size_t j = 0; j < x.size(); ++j) EXPECT_EQ(snaps.snapshot.columns[j].value, x[j]) << j;
   ASSERT_EQ(snaps.snapshot.objectiveValues.size(), 1u);
   EXPECT_EQ(snaps.snapshot.objectiveValues[0], best);
+  removeTrnsCallbacks(cb, p);
+  cb.logCallback(p, OE_DESTROYED);
+  TRNSdestroyprob(p);
+  TRNSfree();
+}
+
+namespace {
+int libraryNodeSolve(TRNSprob, void *, int *, int *, double *, double *, double *, double *) {
+  return 0;  /* the library solves the node itself */
+}
+} // namespace
+
+/* The library's own branch and bound on two worker copies: their
+   callbacks run on the workers' threads and count for the master. */
+TEST(OptProgress, RealSearchOnWorkerCopiesKeepsTheMastersStages) {
+  ASSERT_EQ(TRNSinit(nullptr), 0);
+  TRNSprob p = nullptr;
+  ASSERT_EQ(TRNScreateprob(&p), 0);
+  RecordingSink sink;
+  OptStatus status;
+  SnapshotStore snaps(trnsAccess());
+  ProgressCallbacks cb(trnsAccess(), sink, status, snaps);
+  sink.cb = &cb;
+  cb.options.drawTree = cb.options.drawMip = true;
+  cb.registerCallbacks = [&cb](void *q) { registerTrnsCallbacks(cb, q); };
+  cb.logCallback(p, OE_CREATED);
+  ASSERT_EQ(TRNSreadprob(p, "/usr/share/coin/Data/Sample/p0033.mps", ""), 0);
+  ASSERT_EQ(TRNSsetintcontrol(p, 8079, 2), 0);
+  ASSERT_EQ(TRNSsetcbsolvenode(p, libraryNodeSolve, nullptr), 0);
+  cb.logCallback(p, OE_LOADED);
+  cb.logCallback(p, OE_OPT_START);
+  cb.logCallback(p, OE_MATRIX_READY);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  cb.logCallback(p, OE_OPT_FINISHED);
+  auto done = cb.stagesDone();
+  EXPECT_EQ(stagesOf(done, p), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(done.size(), 10u);   /* no stage of a worker copy */
+  EXPECT_FALSE(sink.nodes.empty());
+  EXPECT_GT(sink.offThreadNodes, 0);  /* nodes came from the workers' threads */
+  double best = 0;
+  TRNSgetdblattrib(p, 2003, &best);
+  EXPECT_NEAR(best, 3089.0, 1e-6);
+  EXPECT_EQ(status.bestSolution, best);
+  EXPECT_EQ(status.globalStatus, "Solution is optimal.");
   removeTrnsCallbacks(cb, p);
   cb.logCallback(p, OE_DESTROYED);
   TRNSdestroyprob(p);
