@@ -17,6 +17,100 @@ double barrierDualityGap(double primal, double dual) {
   return std::fabs(dual - primal) / d;
 }
 
+void ProgressSender::runStarted() {
+  startTick = nowMs ? nowMs() : 0;
+  throttle.restart();
+}
+
+double ProgressSender::now() const {
+  return nowMs ? static_cast<double>(nowMs() - startTick) / 1000.0 : 0.0;
+}
+
+void ProgressSender::addSimplexPoint(int iteration, double objective) {
+  lastSimplexObjective = objective;
+  points.simplex.time = now();
+  points.simplex.iteration = iteration;
+  points.simplex.objective = objective;
+  if (send) send(33665);
+}
+
+void ProgressSender::addBarrierPoint(int iteration, double primal, double dual) {
+  points.barrier.time = now();
+  points.barrier.iteration = iteration;
+  points.barrier.primal = primal;
+  points.barrier.dual = dual;
+  if (send) send(33658);
+}
+
+bool ProgressSender::addMipPoint(int hasSolution, int depth, double gap, double last, double best,
+                                 double bound) {
+  double t = now();
+  points.mip.hasSolution = hasSolution;
+  points.mip.time = t;
+  points.mip.depth = depth;
+  points.mip.gap = gap;
+  points.mip.last = last;
+  points.mip.best = best;
+  points.mip.bound = bound;
+  if (!throttle.admit(t)) return false;
+  if (send) send(33657);
+  return true;
+}
+
+void ProgressSender::addIntegerSolution(int depth, double gap, double objective, double best,
+                                        double bound) {
+  points.solution.time = now();
+  points.solution.depth = depth;
+  points.solution.gap = gap;
+  points.solution.objective = objective;
+  points.solution.best = best;
+  points.solution.bound = bound;
+  if (send) send(33664);
+}
+
+std::vector<ChartPointAdd> simplexPointAdds(const ProgressPoints &p) {
+  return {{1181, "Objective", p.simplex.time, p.simplex.objective},
+          {1181, "Iteration", p.simplex.time, static_cast<double>(p.simplex.iteration)}};
+}
+
+std::vector<ChartPointAdd> barrierPointAdds(const ProgressPoints &p) {
+  return {{1182, "Duality gap", p.barrier.time, barrierDualityGap(p.barrier.primal, p.barrier.dual)}};
+}
+
+std::vector<ChartPointAdd> mipPointAdds(const ProgressPoints &p) {
+  std::vector<ChartPointAdd> out;
+  if (p.mip.hasSolution == 1) {
+    out.push_back({1179, "Gap", p.mip.time, p.mip.gap});
+    out.push_back({1180, "Best solution", p.mip.time, p.mip.best});
+  }
+  out.push_back({1180, "Best bound", p.mip.time, p.mip.bound});
+  return out;
+}
+
+std::vector<ChartPointAdd> integerSolutionAdds(ProgressPoints &p, MipThrottle &throttle, double t) {
+  p.solution.time = t;
+  throttle.sentAt(t);
+  p.mip.hasSolution = 1;
+  p.mip.time = t;
+  p.mip.depth = p.solution.depth;
+  p.mip.gap = p.solution.gap;
+  p.mip.last = p.solution.objective;
+  p.mip.best = p.solution.best;
+  p.mip.bound = p.solution.bound;
+  return {{1179, "Integer solution", t, p.solution.gap},
+          {1180, "Integer solutions", t, p.solution.objective},
+          {1179, "Depth", t, static_cast<double>(p.solution.depth)},
+          {1180, "Best solution", t, p.solution.best},
+          {1180, "Best bound", t, p.solution.bound},
+          {1179, "Gap", t, p.solution.gap}};
+}
+
+std::vector<ChartPointAdd> slpPointAdds(const ProgressPoints &p) {
+  double t = p.slp.elapsedMs / 1000.0;
+  return {{1183, "Unconverged variables", t, static_cast<double>(p.slp.unconverged)},
+          {1184, "Objective", t, p.slp.objective}};
+}
+
 const std::vector<ChartSetup> &progressChartSetups() {
   static const std::vector<ChartSetup> charts = {
       {1182, "Newton Barrier Objective variation",

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -56,6 +57,45 @@ private:
 /* |dual - primal| / d, d = 1 when both magnitudes are below 1, else the
    larger magnitude */
 double barrierDualityGap(double primal, double dual);
+
+/* The senders of the run pane, called on the callback threads: each fills
+   its slots and the time, then sends synchronously (send returns once the
+   pane has drawn the point). MIP points pass the throttle first. */
+class ProgressSender {
+public:
+  ProgressPoints points;
+  MipThrottle throttle;
+  double lastSimplexObjective = 0;
+  std::function<void(int message)> send;
+  std::function<int64_t()> nowMs;    /* a millisecond tick */
+  int64_t startTick = 0;             /* the run's start tick */
+
+  void runStarted();                 /* start tick, throttle at -2 s */
+  double now() const;                /* seconds since the run's start */
+  void addSimplexPoint(int iteration, double objective);
+  void addBarrierPoint(int iteration, double primal, double dual);
+  /* false when the throttle held it back */
+  bool addMipPoint(int hasSolution, int depth, double gap, double last, double best, double bound);
+  void addIntegerSolution(int depth, double gap, double objective, double best, double bound);
+};
+
+/* What a handler adds to the charts: (chart control, series, x, y). */
+struct ChartPointAdd {
+  int control;
+  std::string series;
+  double x, y;
+  bool operator==(const ChartPointAdd &o) const {
+    return control == o.control && series == o.series && x == o.x && y == o.y;
+  }
+};
+std::vector<ChartPointAdd> simplexPointAdds(const ProgressPoints &p);
+std::vector<ChartPointAdd> barrierPointAdds(const ProgressPoints &p);
+std::vector<ChartPointAdd> mipPointAdds(const ProgressPoints &p);
+/* the integer solution at time t (recomputed by the handler): the MIP
+   point slots take its figures with the has-solution flag, the throttle
+   takes its time */
+std::vector<ChartPointAdd> integerSolutionAdds(ProgressPoints &p, MipThrottle &throttle, double t);
+std::vector<ChartPointAdd> slpPointAdds(const ProgressPoints &p);
 
 /* The charts' series and axes. Colours are 0x00BBGGRR. */
 enum ChartStyle { CS_LINE = 1, CS_SQUARES = 2, CS_TRIANGLES = 4 };

@@ -108,3 +108,61 @@ TEST(ProgressCharts, RelayFromSeveralThreads) {
   EXPECT_EQ(taken, 1000u);
   EXPECT_EQ(relay.dropped(), 0u);
 }
+
+TEST(ProgressCharts, SendersFillTheSlotsAndThrottleMipPoints) {
+  ProgressSender sender;
+  int64_t tick = 50000;
+  std::vector<int> sent;
+  sender.nowMs = [&tick] { return tick; };
+  sender.send = [&sent](int m) { sent.push_back(m); };
+  sender.runStarted();
+  tick += 2000;
+  sender.addSimplexPoint(7, 12.5);
+  EXPECT_EQ(sender.points.simplex.time, 2.0);
+  EXPECT_EQ(sender.lastSimplexObjective, 12.5);
+  EXPECT_TRUE(sender.addMipPoint(1, 3, 0.5, 10, 10, 5));
+  tick += 50;   /* 0.05 s later, two seconds into the run */
+  EXPECT_FALSE(sender.addMipPoint(1, 3, 0.4, 10, 10, 6));
+  EXPECT_EQ(sender.points.mip.bound, 6);   /* the slots hold the last point */
+  tick = 50000 + 6000;
+  EXPECT_TRUE(sender.addMipPoint(0, 3, 0.4, 10, 10, 6));
+  tick += 900;
+  EXPECT_FALSE(sender.addMipPoint(0, 3, 0.4, 10, 10, 6));
+  sender.addIntegerSolution(4, 0.25, 9, 9, 7);
+  sender.addBarrierPoint(3, 1.5, 1.0);
+  EXPECT_EQ(sent, (std::vector<int>{33665, 33657, 33657, 33664, 33658}));
+  /* a new run lets the first point through at once */
+  sender.runStarted();
+  EXPECT_TRUE(sender.addMipPoint(0, 0, 0, 0, 0, 0));
+}
+
+TEST(ProgressCharts, HandlersAddPointsToTheirSeries) {
+  ProgressPoints p;
+  p.mip = {0, 3.0, 2, 0.1, 8, 8, 7};
+  EXPECT_EQ(mipPointAdds(p), (std::vector<ChartPointAdd>{{1180, "Best bound", 3.0, 7}}));
+  p.mip.hasSolution = 1;
+  EXPECT_EQ(mipPointAdds(p).size(), 3u);
+  p.barrier = {1.0, 4, 0.5, 0.2};
+  EXPECT_NEAR(barrierPointAdds(p)[0].y, 0.3, 1e-12);
+  p.barrier = {1.0, 4, 100, 90};
+  EXPECT_NEAR(barrierPointAdds(p)[0].y, 0.1, 1e-12);
+  p.simplex = {2.0, 11, 5.5};
+  EXPECT_EQ(simplexPointAdds(p), (std::vector<ChartPointAdd>{{1181, "Objective", 2.0, 5.5},
+                                                             {1181, "Iteration", 2.0, 11}}));
+  p.slp = {2500, 6, 1.25};
+  EXPECT_EQ(slpPointAdds(p), (std::vector<ChartPointAdd>{{1183, "Unconverged variables", 2.5, 6},
+                                                         {1184, "Objective", 2.5, 1.25}}));
+  /* an integer solution: every series at its own time, the MIP slots and
+     the throttle's reference follow it */
+  MipThrottle th;
+  p.solution = {0, 5, 0.2, 9, 9, 7.5};
+  auto adds = integerSolutionAdds(p, th, 4.0);
+  ASSERT_EQ(adds.size(), 6u);
+  for (auto &a : adds) EXPECT_EQ(a.x, 4.0);
+  EXPECT_EQ(adds[2].series, "Depth");
+  EXPECT_EQ(adds[2].y, 5);
+  EXPECT_EQ(p.mip.hasSolution, 1);
+  EXPECT_EQ(p.mip.bound, 7.5);
+  EXPECT_EQ(th.last(), 4.0);
+  EXPECT_FALSE(th.admit(4.05));
+}
