@@ -2,6 +2,8 @@
 
 #include "fake_optimizer.h"
 #include "snapshots.h"
+#include "trns.h"
+#include "trns_pool.h"
 
 using namespace qen;
 using qen_test::FakeAccess;
@@ -200,4 +202,58 @@ TEST(Snapshots, Decades) {
   struct { double v; int d; } cases[] = {{1, 0}, {9.99, 0}, {10, 1}, {0.1, -1}, {0.099, -2},
                                          {-1e5, 5}, {1e-16, -1000}, {0, -1000}};
   for (auto &c : cases) EXPECT_EQ(decadeOf(c.v), c.d) << c.v;
+}
+
+/* The optimizer library's enumerator and pool: the fetch holds every
+   stored solution, best first, as the library reports them. */
+TEST(Snapshots, RealPoolFetch) {
+  ASSERT_EQ(TRNSinit(nullptr), 0);
+  TRNSprob p = nullptr;
+  ASSERT_EQ(TRNScreateprob(&p), 0);
+  TRNSsetintcontrol(p, TRNS_OUTPUTLOG, 0);
+  ASSERT_EQ(TRNSreadprob(p, "/usr/share/coin/Data/Sample/p0033.mps", ""), 0);
+  TRNSmse e = nullptr;
+  TRNSmsp s = nullptr;
+  ASSERT_EQ(TRNS_mse_create(&e), 0);
+  ASSERT_EQ(TRNS_msp_create(&s), 0);
+  ASSERT_EQ(TRNS_msp_probattach(s, p), 0);
+  /* a few solutions: the enumeration stops after four */
+  ASSERT_EQ(TRNS_mse_setintcontrol(e, TRNS_MSE_MAXSOLS, 4), 0);
+  int maxsol = 4;
+  ASSERT_EQ(TRNS_mse_opt(e, p, s, nullptr, nullptr, &maxsol), 0);
+  int held = 0, ncols = 0;
+  TRNS_mse_getintattrib(e, TRNS_MSE_SOLUTIONS, &held);
+  TRNSgetintattrib(p, TRNS_ORIGINALCOLS, &ncols);
+  ASSERT_GT(held, 1);
+  std::vector<double> objs;
+  std::vector<std::vector<double>> xs;
+  for (int k = 1; k <= held; ++k) {
+    int id = 0, n = 0, st = -1;
+    ASSERT_EQ(TRNS_mse_getsollist(e, TRNS_MSE_METRIC_MIPOBJECT, k, k, &id, &n, nullptr), 0);
+    double obj = 0;
+    ASSERT_EQ(TRNS_mse_getsolmetric(e, id, &st, TRNS_MSE_METRIC_MIPOBJECT, &obj), 0);
+    std::vector<double> x(static_cast<size_t>(ncols));
+    ASSERT_EQ(TRNS_msp_getsol(s, id, &st, x.data(), nullptr, 0, ncols - 1, nullptr), 0);
+    objs.push_back(obj);
+    xs.push_back(x);
+  }
+  SnapshotStore store(trnsAccess());
+  std::vector<std::string> lines;
+  store.output = [&lines](const std::string &l) { lines.push_back(l); };
+  store.captureProblem(p, 0);
+  ASSERT_EQ(store.snapshot.columns.size(), static_cast<size_t>(ncols));
+  store.fetchSolution(p, true, e, s);
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(store.snapshot.objectiveValues, objs);
+  EXPECT_EQ(store.snapshot.solutions, xs);
+  for (size_t k = 1; k < objs.size(); ++k) EXPECT_LE(objs[k - 1], objs[k]);
+  for (size_t j = 0; j < xs[0].size(); ++j) EXPECT_EQ(store.snapshot.columns[j].value, xs[0][j]);
+  /* the second one chosen for display */
+  EXPECT_TRUE(store.selectPoolSolution(p, 2, e, s));
+  for (size_t j = 0; j < xs[1].size(); ++j) EXPECT_EQ(store.snapshot.columns[j].value, xs[1][j]);
+  TRNS_msp_probdetach(s, p);
+  TRNS_mse_destroy(e);
+  TRNS_msp_destroy(s);
+  TRNSdestroyprob(p);
+  TRNSfree();
 }
