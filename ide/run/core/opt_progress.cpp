@@ -36,6 +36,11 @@ ProgressCallbacks::ProgressCallbacks(OptimizerAccess &opt, ProgressSink &sink, O
                                      SnapshotStore &snapshots)
     : opt_(opt), sink_(sink), status_(status), snap_(snapshots) {}
 
+ProgressCallbacks::~ProgressCallbacks() {
+  if (problemCopy) opt_.destroyProblem(problemCopy);
+  if (presolvedCopy) opt_.destroyProblem(presolvedCopy);
+}
+
 std::string mipStatusText(int status, int solutions, bool finalWords) {
   switch (status) {
   case 0: return "Problem not loaded";

@@ -101,6 +101,7 @@ class ProgressCallbacks {
 public:
   ProgressCallbacks(OptimizerAccess &opt, ProgressSink &sink, OptStatus &status,
                     SnapshotStore &snapshots);
+  ~ProgressCallbacks();              /* destroys the matrix copies */
   ProgressCallbacks(const ProgressCallbacks &) = delete;
   ProgressCallbacks &operator=(const ProgressCallbacks &) = delete;
 
@@ -145,6 +146,8 @@ public:
   std::vector<std::pair<void *, int>> stagesDone();
   std::mutex &treeLock() { return treeLock_; }
   MatrixStatistics matrixStats[2];
+  /* the copies of the loaded and the presolved problem for the matrix
+     views, kept from one optimisation to the next */
   void *problemCopy = nullptr, *presolvedCopy = nullptr;
   /* the saved charts' title and kind, read by the run pane on the save message */
   std::string progressName;

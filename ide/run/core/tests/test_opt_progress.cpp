@@ -303,6 +303,30 @@ TEST(OptProgress, PausesWhereTheOptionsAsk) {
   }
 }
 
+TEST(OptProgress, MatrixCopiesForTheMatrixViews) {
+  Rig r;
+  r.cb.options.showMatrix = r.cb.options.showPresolvedMatrix = true;
+  FakeProblem f = mipProblem();
+  f.cols[2].entries.push_back({0, 0.05});
+  r.cb.logCallback(&f, OE_LOADED);
+  r.cb.logCallback(&f, OE_OPT_START);
+  r.cb.logCallback(&f, OE_MATRIX_READY);
+  EXPECT_EQ(r.status.overallStatus, "Presolving...");
+  r.cb.onPresolve(&f);
+  r.cb.onPresolve(&f);                 /* once per optimisation */
+  EXPECT_EQ(r.access.copies, 2);
+  ASSERT_NE(r.cb.problemCopy, nullptr);
+  ASSERT_NE(r.cb.presolvedCopy, nullptr);
+  EXPECT_EQ(r.cb.matrixStats[0].computed, 1);
+  EXPECT_EQ(r.cb.matrixStats[1].computed, 1);
+  EXPECT_EQ(r.cb.matrixStats[0].coefDecades[18], 2);   /* y's two 0.05 */
+  EXPECT_EQ(r.status.presolvedKnown, 1);
+  EXPECT_EQ(r.status.overallStatus, "Presolved matrix ready to examine.");
+  EXPECT_EQ(r.sink.count(PM_MATRIX_PROBLEM), 2);      /* 0, then the copy */
+  EXPECT_EQ(r.sink.count(PM_MATRIX_PRESOLVED), 2);
+  EXPECT_EQ(r.cb.stageOf(&f), 4);
+}
+
 /* One real solve: the optimizer library calls the same callbacks on a
    small MIP; at the end the statistics equal the optimizer's own figures
    and the snapshot holds its solution. */
