@@ -133,6 +133,18 @@ template <class F> std::vector<std::string> collectMessages(F f) {
   return list.takeFrom(before);
 }
 
+/* A message that names its place: kind, number, line, column, file, text. */
+CompilerMessage placed(CompilerMessage m, char kind, int number, int line, int column,
+                       const std::string &file, const std::string &text) {
+  m.kind = kind;
+  m.number = number;
+  m.line = line;
+  m.column = column;
+  m.file = capped(file, kMaxFile);
+  m.text = capped(text, kMaxText);
+  return m;
+}
+
 } // namespace
 
 CompilerMessage parseCompilerMessage(const std::string &line) {
@@ -147,13 +159,7 @@ CompilerMessage parseCompilerMessage(const std::string &line) {
     if (parseHead(sc, &kind, &number) && sc.word() && (sc.skipSpace(), sc.literal("(")) &&
         sc.integer(&l) && sc.literal(",") && sc.integer(&c) && sc.literal(")") && sc.word() &&
         sc.quotedFile(&file) && sc.rest(&text)) {
-      m.kind = kind;
-      m.number = number;
-      m.line = l;
-      m.column = c;
-      m.file = capped(file, kMaxFile);
-      m.text = capped(text, kMaxText);
-      return m;
+      return placed(m, kind, number, l, c, file, text);
     }
   }
   {
@@ -163,12 +169,7 @@ CompilerMessage parseCompilerMessage(const std::string &line) {
     std::string file, text;
     if (parseHead(sc, &kind, &number) && sc.word() && sc.word() && sc.integer(&l) && sc.word() &&
         sc.quotedFile(&file) && sc.rest(&text)) {
-      m.kind = kind;
-      m.number = number;
-      m.line = l;
-      m.file = capped(file, kMaxFile);
-      m.text = capped(text, kMaxText);
-      return m;
+      return placed(m, kind, number, l, 0, file, text);
     }
   }
   {

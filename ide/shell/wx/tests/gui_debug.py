@@ -5,9 +5,7 @@ watch typed into the "Debug Watch" table shows the variable's value; a step
 The source file stays as it was."""
 import os
 
-from qen_driver import Failure, Qen, main
-
-FRAME = "^Tarnel-QEN"
+from qen_driver import FRAME, check, Failure, main, Qen, quit_cleanly, scratch
 
 MODEL = """model Dbg
   declarations
@@ -21,15 +19,8 @@ end-model
 """
 
 
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
-
-
 def body(exe, source, artifacts, started):
-    config = os.path.join(artifacts, "config")
-    work = os.path.join(artifacts, "work")
-    os.makedirs(work)
+    config, work = scratch(artifacts)
     model = os.path.join(work, "dbg.vrl")
     with open(model, "w") as f:
         f.write(MODEL)
@@ -103,14 +94,7 @@ def body(exe, source, artifacts, started):
     s = q.wait("the run's end", lambda s: s["run"].startswith("0 1 0") and "x=30" in s["outhead"]
                and s["execline"] == "")
     q.shot("run-ended")
-    q.focus(FRAME, small=False)
-    q.key("alt+f")
-    q.key("x")
-    rc = q.exit_status()
-    log = q.log_text()
-    check(rc == 0, "exit status %d\n%s" % (rc, log[-4000:]))
-    check("LeakSanitizer" not in log and "AddressSanitizer" not in log and "runtime error:" not in log,
-          "sanitizer report:\n" + log[-4000:])
+    quit_cleanly(q, "debug")
     with open(model, "rb") as f:
         check(f.read() == original, "the source was changed")
 

@@ -6,9 +6,7 @@ Neither source file is changed."""
 import os
 import time
 
-from qen_driver import Failure, Qen, main
-
-FRAME = "^Tarnel-QEN"
+from qen_driver import FRAME, check, Failure, main, Qen, quit_cleanly, scratch
 
 FLOOD = """model Flood
   declarations
@@ -28,11 +26,6 @@ ENDLESS = """model Endless
   until i < 0
 end-model
 """
-
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
 
 
 def responsive(q, label):
@@ -67,21 +60,8 @@ def start(exe, artifacts, config, model, name, started):
     raise Failure("the run did not start")
 
 
-def quit_cleanly(q, what):
-    q.focus(FRAME, small=False)
-    q.key("alt+f")
-    q.key("x")
-    rc = q.exit_status()
-    log = q.log_text()
-    check(rc == 0, "%s: exit status %d\n%s" % (what, rc, log[-4000:]))
-    check("LeakSanitizer" not in log and "AddressSanitizer" not in log and "runtime error:" not in log,
-          "%s: sanitizer report:\n%s" % (what, log[-4000:]))
-
-
 def body(exe, source, artifacts, started):
-    config = os.path.join(artifacts, "config")
-    work = os.path.join(artifacts, "work")
-    os.makedirs(work)
+    config, work = scratch(artifacts)
     paths = {}
     for name, text in (("flood.vrl", FLOOD), ("endless.vrl", ENDLESS)):
         p = os.path.join(work, name)

@@ -6,15 +6,7 @@ click. Quitting with the help window open ends with 0 and no leak."""
 import os
 import time
 
-from qen_driver import TIMEOUT, Failure, Qen, main, near, rect, sh
-
-FRAME = "^Tarnel-QEN"
-
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
-
+from qen_driver import FRAME, TIMEOUT, check, Failure, main, near, Qen, quit_cleanly, rect, sh
 
 def body(exe, source, artifacts, started):
     config = os.path.join(artifacts, "config")
@@ -101,13 +93,7 @@ def body(exe, source, artifacts, started):
           "help window title in %r" % s["dialogs"])
 
     # quit with the help window open
-    q.focus(FRAME, small=False)
-    q.key("alt+f")
-    q.key("x")
-    rc = q.exit_status()
-    log = q.log_text()
-    check(rc == 0, "exit status %d\n%s" % (rc, log[-4000:]))
-    check("Sanitizer" not in log, "sanitizer report\n%s" % log[-4000:])
+    quit_cleanly(q, "help")
     started.remove(q)
 
 

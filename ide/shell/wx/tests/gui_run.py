@@ -8,7 +8,7 @@ import os
 import shutil
 import time
 
-from qen_driver import Failure, Qen, main, near, rect, sh
+from qen_driver import FRAME, check, Failure, main, near, Qen, quit_cleanly, scratch, sh
 
 FRAME = "^Tarnel-QEN"
 RED = (255, 0, 0)
@@ -56,11 +56,6 @@ end-model
 """
 
 
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
-
-
 def lines_of(s, key):
     """The output lines of a state entry as (style, marker, text)."""
     out = []
@@ -105,21 +100,8 @@ def shot_until(q, label, rectangle, colour, least, tol=90, timeout=20):
         time.sleep(0.5)
 
 
-def quit_cleanly(q, what):
-    q.focus(FRAME, small=False)
-    q.key("alt+f")
-    q.key("x")
-    rc = q.exit_status()
-    log = q.log_text()
-    check(rc == 0, "%s: exit status %d\n%s" % (what, rc, log[-4000:]))
-    check("LeakSanitizer" not in log and "AddressSanitizer" not in log and "runtime error:" not in log,
-          "%s: sanitizer report:\n%s" % (what, log[-4000:]))
-
-
 def body(exe, source, artifacts, started):
-    config = os.path.join(artifacts, "config")
-    work = os.path.join(artifacts, "work")
-    os.makedirs(work)
+    config, work = scratch(artifacts)
     models = {}
     for name, text in (("transport.vrl", None), ("err.vrl", ERROR_MODEL), ("syn.vrl", SYNTAX_MODEL),
                        ("ask.vrl", ASK_MODEL), ("endless.vrl", ENDLESS_MODEL)):

@@ -4,12 +4,7 @@ quoted path, the debug switch. Each gives its message (a box the test closes)
 or none, never a crash, and qen then quits with status 0."""
 import os
 
-from qen_driver import Failure, Qen, main
-
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
+from qen_driver import check, main, Qen
 
 
 def body(exe, source, artifacts, started):

@@ -4,21 +4,11 @@ the layout and recent files kept across a restart; quitting ends with 0."""
 import os
 import shutil
 
-from qen_driver import Failure, Qen, main, near, rect
+from qen_driver import FRAME, check, main, near, Qen, rect, scratch
 
 BLUE, GREEN = (0, 0, 255), (0, 128, 0)
-FRAME = "^Tarnel-QEN"
-
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
-
-
 def body(exe, source, artifacts, started):
-    config = os.path.join(artifacts, "config")
-    work = os.path.join(artifacts, "work")
-    os.makedirs(work)
+    config, work = scratch(artifacts)
     model = os.path.join(work, "transport.vrl")
     shutil.copy(os.path.join(source, "examples", "transport.vrl"), model)
     with open(model, "rb") as f:

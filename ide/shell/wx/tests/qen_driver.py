@@ -14,8 +14,16 @@ import time
 TIMEOUT = float(os.environ.get("QEN_GUI_TIMEOUT", "40"))
 
 
+FRAME = "^Tarnel-QEN"
+
+
 class Failure(Exception):
     pass
+
+
+def check(cond, what):
+    if not cond:
+        raise Failure(what)
 
 
 def sh(*args, check=True, timeout=60):
@@ -166,6 +174,24 @@ def rect(s, key):
     """x y w h of a state entry (and the rest of the line)."""
     parts = s[key].split(" ", 4)
     return [int(p) for p in parts[:4]] + parts[4:]
+
+
+def quit_cleanly(q, what):
+    """File > Exit; qen must exit 0 with no sanitizer report."""
+    q.focus(FRAME, small=False)
+    q.key("alt+f")
+    q.key("x")
+    rc = q.exit_status()
+    log = q.log_text()
+    check(rc == 0, "%s: exit status %d\n%s" % (what, rc, log[-4000:]))
+    check("Sanitizer" not in log and "runtime error:" not in log, "%s: sanitizer report:\n%s" % (what, log[-4000:]))
+
+
+def scratch(artifacts):
+    """The settings folder and a fresh work folder of a test."""
+    work = os.path.join(artifacts, "work")
+    os.makedirs(work)
+    return os.path.join(artifacts, "config"), work
 
 
 def prepare(artifacts):
