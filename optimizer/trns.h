@@ -508,7 +508,9 @@ TRNS_API int TRNSestimaterowdualranges(TRNSprob p, int n, const int *rows, int i
  * drops it; a changed *cutoff applies. gapnotify targets (relative gap,
  * absolute gap, objective, bound) start from the controls 7065, 7064,
  * 7108, 7109; 0 means no target; a reached target is notified once
- * unless the handler sets a new one. mipthread, destroymt and
+ * unless the handler sets a new one. nodelpsolved: a node's LP relaxation
+ * has been solved to optimality (before optnode; the search engines that
+ * call prenode after the LP call it before prenode). mipthread, destroymt and
  * bariteration handlers are kept but never called. */
 #define TRNS_NODEDEPTH   1014
 #define TRNS_PARENTNODE  1027
@@ -519,6 +521,7 @@ typedef void (*TRNScbprenode)(TRNSprob p, void *data, int *infeasible);
 typedef void (*TRNScboptnode)(TRNSprob p, void *data, int *feasible);
 typedef void (*TRNScbinfnode)(TRNSprob p, void *data);
 typedef void (*TRNScbintsol)(TRNSprob p, void *data);
+typedef void (*TRNScbnodelpsolved)(TRNSprob p, void *data);
 typedef void (*TRNScbnodecutoff)(TRNSprob p, void *data, int node);
 typedef void (*TRNScbnewnode)(TRNSprob p, void *data, int parent, int node, int branch);
 typedef void (*TRNScbbariteration)(TRNSprob p, void *data, int *action);
@@ -550,6 +553,7 @@ TRNS_CB_KIND(chgbranch, TRNScbchgbranch)
 TRNS_CB_KIND(preintsol, TRNScbpreintsol)
 TRNS_CB_KIND(gapnotify, TRNScbgapnotify)
 TRNS_CB_KIND(usersolnotify, TRNScbusersolnotify)
+TRNS_CB_KIND(nodelpsolved, TRNScbnodelpsolved)
 #undef TRNS_CB_KIND
 
 /* MIP start solutions. TRNSloadmipsol takes a value for every column; its

@@ -1,4 +1,4 @@
-/* trns_cbkinds.cpp: the search callbacks: registration of the fifteen
+/* trns_cbkinds.cpp: the search callbacks: registration of the sixteen
  * kinds (like the log callbacks: several handlers per kind, called by
  * descending priority, removal by handler and data) and the calls of all
  * handlers of a kind. Each call works on a copy of the list, so that a
@@ -23,6 +23,7 @@ TRNS_CB_FUNCS(chgbranch, TRNS_CBK_CHGBRANCH, TRNScbchgbranch)
 TRNS_CB_FUNCS(preintsol, TRNS_CBK_PREINTSOL, TRNScbpreintsol)
 TRNS_CB_FUNCS(gapnotify, TRNS_CBK_GAPNOTIFY, TRNScbgapnotify)
 TRNS_CB_FUNCS(usersolnotify, TRNS_CBK_USERSOLNOTIFY, TRNScbusersolnotify)
+TRNS_CB_FUNCS(nodelpsolved, TRNS_CBK_NODELPSOLVED, TRNScbnodelpsolved)
 
 bool trns_cb_any(TRNSprob p, int kind) { return !p->cbs[kind].empty(); }
 
@@ -43,6 +44,9 @@ void trns_cb_optnode(TRNSprob p, int *feasible) {
 }
 void trns_cb_infnode(TRNSprob p) { trns_cb_each<TRNScbinfnode>(p, TRNS_CBK_INFNODE); }
 void trns_cb_intsol(TRNSprob p) { trns_cb_each<TRNScbintsol>(p, TRNS_CBK_INTSOL); }
+void trns_cb_nodelpsolved(TRNSprob p) {
+  trns_cb_each<TRNScbnodelpsolved>(p, TRNS_CBK_NODELPSOLVED);
+}
 void trns_cb_nodecutoff(TRNSprob p, int node) {
   trns_cb_each<TRNScbnodecutoff>(p, TRNS_CBK_NODECUTOFF, node);
 }

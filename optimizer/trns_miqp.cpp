@@ -372,7 +372,8 @@ void node_infeasible(search &s) {
 }
 
 bool node_callbacks(TRNSprob p) {
-  return trns_cb_any(p, TRNS_CBK_PRENODE) || trns_cb_any(p, TRNS_CBK_OPTNODE);
+  return trns_cb_any(p, TRNS_CBK_PRENODE) || trns_cb_any(p, TRNS_CBK_OPTNODE) ||
+         trns_cb_any(p, TRNS_CBK_NODELPSOLVED);
 }
 
 /* One node: solve, report, and branch or take its point. */
@@ -391,6 +392,7 @@ void process(search &s, const node &n) {
   s.curbound = std::max(s.curbound, obj);
   if (node_callbacks(p)) {
     show_relaxation(s, lp);
+    if (trns_cb_any(p, TRNS_CBK_NODELPSOLVED)) in_callback(s, [&] { trns_cb_nodelpsolved(p); });
     if (declared_infeasible(s)) {
       node_infeasible(s);
       return;

@@ -505,6 +505,7 @@ void TrnsCutBridge::firstRound() {
   TRNSprob p = b_->p;
   b_->firstRound = false;
   int infeasible = 0;
+  if (trns_cb_any(p, TRNS_CBK_NODELPSOLVED)) trns_cb_nodelpsolved(p);
   if (trns_cb_any(p, TRNS_CBK_PRENODE)) trns_cb_prenode(p, &infeasible);
   if (!infeasible && trns_cb_any(p, TRNS_CBK_OPTNODE)) trns_cb_optnode(p, &infeasible);
   b_->killed = infeasible != 0;

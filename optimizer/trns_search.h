@@ -77,6 +77,7 @@ const double *trns_waiting_start(TRNSprob p);
  * priority order, each marked as a search callback. */
 void trns_cb_chgnode(TRNSprob p, int *node);
 void trns_cb_prenode(TRNSprob p, int *infeasible);
+void trns_cb_nodelpsolved(TRNSprob p);
 void trns_cb_optnode(TRNSprob p, int *feasible);
 void trns_cb_infnode(TRNSprob p);
 void trns_cb_intsol(TRNSprob p);

@@ -305,6 +305,7 @@ void trns_tree_process(TrnsTreeWorker &w, TrnsTreeNodePtr n) {
   if (n->num == 1) keep_root_answer(s, w, status, p->sense * obj);
   if (!goes_on) return stop_search(s, TRNS_STOP_USER);
   if (!usable(w, *n, status)) return;
+  if (status == TRNS_LP_OPTIMAL && trns_cb_any(p, TRNS_CBK_NODELPSOLVED)) trns_cb_nodelpsolved(p);
   if (!check(w)) return stop_search(s, TRNS_STOP_USER);
   int count = 0;
   int k = most_fractional(s, w.x, &count);

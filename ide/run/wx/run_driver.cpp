@@ -442,6 +442,19 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
     if (EditorCtrl *e = d->activeEditor()) edit::view(e)->setFocus();
   };
   pane->onOpenFile = [d](const std::string &p) { d->openFile(p); };
+  // a model's drawing requests and QENpause reach the GUI thread through the
+  // queue of its output (in order with it; released when the queue closes)
+  if (UserGraphWindow *g = pane->userGraph()) {
+    g->postToGui = [d](const std::function<void()> &fn) { d->queue.post(fn, true); };
+    g->onPause = [d](const std::string &text) {
+      d->queue.post([d, text] {
+        d->exec.pause();
+        if (!text.empty()) d->info.writeBuildMessage(text, d->rc.quitting);
+      }, true);
+      // the model's thread waits until the run is continued or stopped
+      while (d->rc.paused) plat_event_wait(&d->rc.continueEvent, 200);
+    };
+  }
   Bind(wxEVT_TIMER, [d](wxTimerEvent &) { d->out.onTimer(OutputBuffer::kFlushTimer); }, 10);
   Bind(wxEVT_TIMER, [d](wxTimerEvent &) { d->queue.drain(30); }, 11);
   d->drainTimer.Start(40);
@@ -620,6 +633,27 @@ std::string RunDriver::testState() const {
   o << "runtabs=";
   for (size_t i = 0; i < p->tabBar()->GetPageCount(); ++i) o << utf8(p->tabBar()->GetPageText(i)) << "|";
   o << "\n";
+  // the user graph: where it is, its plots and points, and where its tab is
+  if (UserGraphWindow *g = p->userGraph()) {
+    wxPoint gp = g->ClientToScreen(wxPoint(0, 0));
+    wxSize gs = g->GetClientSize();
+    const UserGraphData &gd = g->graph().data();
+    int points = 0;
+    for (int k = 0; k < gd.count; ++k) points += gd.series[k]->count();
+    o << "usergraph=" << gp.x << " " << gp.y << " " << gs.x << " " << gs.y << " " << (g->IsShownOnScreen() ? 1 : 0)
+      << " " << gd.count << " " << points << " " << gd.plot.left << " " << gd.plot.top << " " << gd.plot.right << " "
+      << gd.plot.bottom << "\n";
+    int tab = p->tabBar()->FindPage(g), tx = -1, ty = -1;
+    wxSize bsz = p->tabBar()->GetClientSize();
+    for (int y = bsz.y - 2; tab >= 0 && y > bsz.y - 60 && tx < 0; y -= 3)
+      for (int x = 2; x < bsz.x && tx < 0; x += 3)
+        if (p->tabBar()->HitTest(wxPoint(x, y)) == tab) {
+          tx = x + 12;
+          ty = y - 3;
+        }
+    wxPoint tp = p->tabBar()->ClientToScreen(wxPoint(tx, ty));
+    o << "usergraphtab=" << (tx < 0 ? -1 : tp.x) << " " << (tx < 0 ? -1 : tp.y) << "\n";
+  }
   o << "input=" << (p->consoleInputEnabled() ? 1 : 0) << "\n";
   wxPoint ip = p->inputLine()->ClientToScreen(wxPoint(0, 0));
   o << "inputxy=" << ip.x << " " << ip.y << "\n";

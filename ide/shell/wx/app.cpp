@@ -14,6 +14,7 @@
 #include <wx/msgdlg.h>
 
 #include "document.h"
+#include "drawing_module.h"
 #include "editor.h"
 #include "main_frame.h"
 #include "popups.h"
@@ -66,6 +67,8 @@ bool QenApp::OnInit() {
 
   // the lower layers in their order, then the command line
   StartupOptions opt;
+  // models run here draw into the run pane through the built-in drawing module
+  opt.drawingInit = vlqen_static_init;
   for (int i = 1; i < argc; ++i) opt.args.push_back(fromWx(argv[i]));
   startCore(core_, opt);
   coreStarted_ = true;

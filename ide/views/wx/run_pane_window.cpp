@@ -75,6 +75,8 @@ RunPaneWindow::RunPaneWindow(wxWindow *parent)
   col->Add(row, 0, wxEXPAND | wxTOP, 2);
   outPage_->SetSizer(col);
   book_->AddPage(outPage_, "Output/Input", true);
+  userGraph_ = new UserGraphWindow(book_);
+  userGraph_->Hide();
   auto *s = new wxBoxSizer(wxVERTICAL);
   s->Add(book_, 1, wxEXPAND);
   SetSizer(s);
@@ -155,17 +157,22 @@ void RunPaneWindow::refresh() {
 }
 
 void RunPaneWindow::setTabs(const std::vector<std::string> &tabs, int selected) {
-  // the output page is kept; the pages of the other tabs are empty until their views exist
+  // the output and user-graph pages are kept; the pages of the other tabs are
+  // empty until their views exist
   while (book_->GetPageCount() > 0) book_->RemovePage(0);
   std::vector<wxWindow *> spare;
   for (wxWindow *w : book_->GetChildren())
-    if (w != outPage_) spare.push_back(w);
+    if (w != outPage_ && w != userGraph_) spare.push_back(w);
   for (wxWindow *w : spare) w->Destroy();
   for (size_t i = 0; i < tabs.size(); ++i) {
-    wxWindow *page = tabs[i] == "Output/Input" ? static_cast<wxWindow *>(outPage_) : new wxPanel(book_, wxID_ANY);
+    wxWindow *page = tabs[i] == "Output/Input" ? static_cast<wxWindow *>(outPage_)
+                     : tabs[i] == "User graph" ? static_cast<wxWindow *>(userGraph_)
+                                               : new wxPanel(book_, wxID_ANY);
     book_->AddPage(page, wxs(tabs[i]), static_cast<int>(i) == selected);
   }
   outPage_->Show(book_->FindPage(outPage_) != wxNOT_FOUND && book_->GetSelection() == book_->FindPage(outPage_));
+  // a page's window stays shown (the toolkit hides the tab of a hidden page)
+  userGraph_->Show(book_->FindPage(userGraph_) != wxNOT_FOUND);
 }
 
 int RunPaneWindow::selectedTab() const { return book_->GetSelection(); }
@@ -180,6 +187,7 @@ void RunPaneWindow::showTab(int index) {
 }
 
 void RunPaneWindow::startRunTimers() {
+  userGraph_->resetGraph();  // every run starts with a fresh user graph
   repaintTimer_.Start(500);
   if (onRunTimers) onRunTimers(true);
 }

@@ -27,6 +27,7 @@
 #include "run_output.h"
 #include "run_pane.h"
 #include "sinks.h"
+#include "user_graph_window.h"
 
 namespace qen {
 
@@ -62,6 +63,7 @@ public:
   wxStyledTextCtrl *output() const { return out_; }
   wxTextCtrl *inputLine() const { return input_; }
   wxNotebook *tabBar() const { return book_; }
+  UserGraphWindow *userGraph() const { return userGraph_; }
   /* the source files that output lines name (the position bar of trace lines) */
   SourceFileTable &sourceFiles() { return files_; }
 
@@ -83,6 +85,7 @@ private:
 
   wxNotebook *book_;
   wxPanel *outPage_;
+  UserGraphWindow *userGraph_; /* the "User graph" page, kept across runs */
   wxStyledTextCtrl *out_;
   wxStaticText *typeHere_;
   wxTextCtrl *input_;

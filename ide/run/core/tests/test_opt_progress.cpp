@@ -1,0 +1,428 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "fake_optimizer.h"
+#include "opt_progress.h"
+#include "trns.h"
+
+using namespace qen;
+using qen_test::FakeAccess;
+using qen_test::FakeProblem;
+
+namespace {
+
+/* Records what the callbacks ask of the windows, and whether the tree lock
+   was free at every send and pause (tried from another thread, as the GUI
+   thread would). */
+class RecordingSink : public ProgressSink {
+public:
+  ProgressCallbacks *cb = nullptr;
+  std::vector<std::string> events;
+  std::vector<int> sent;
+  std::vector<TreeNodeRecord> nodes;
+  int pauses = 0, mipPoints = 0, simplexPoints = 0, solutions = 0, barrierPoints = 0;
+  int treeLockedAtGui = 0;
+  int64_t clock = 1000;
+
+  void checkTreeLock() {
+    if (!cb) return;
+    bool got = false;
+    std::thread t([&] {
+      got = cb->treeLock().try_lock();
+      if (got) cb->treeLock().unlock();
+    });
+    t.join();
+    if (!got) ++treeLockedAtGui;
+  }
+  void send(int message, intptr_t wparam) override {
+    checkTreeLock();
+    sent.push_back(message);
+    events.push_back("send " + std::to_string(message) + (wparam ? "+" : ""));
+  }
+  void pause() override {
+    checkTreeLock();
+    ++pauses;
+    events.push_back("pause");
+  }
+  void simplexPoint(int it, double) override {
+    ++simplexPoints;
+    events.push_back("simplex " + std::to_string(it));
+  }
+  void barrierPoint(int, double, double) override { ++barrierPoints; }
+  void mipPoint(int, int, double, double, double, double) override { ++mipPoints; }
+  void integerSolution(int, double, double, double, double) override { ++solutions; }
+  void treeNode(const TreeNodeRecord &n) override {
+    nodes.push_back(n);
+    if (std::this_thread::get_id() != mainThread) ++offThreadNodes;
+  }
+  std::thread::id mainThread = std::this_thread::get_id();
+  int offThreadNodes = 0;
+  void resetTree(int) override { events.push_back("reset tree"); }
+  void output(const std::string &, int) override {}
+  int64_t nowMs() override { return clock += 5; }
+  int count(int message) const {
+    int n = 0;
+    for (int m : sent) n += m == message;
+    return n;
+  }
+};
+
+struct Rig {
+  FakeAccess access;
+  RecordingSink sink;
+  OptStatus status;
+  SnapshotStore snaps{access};
+  ProgressCallbacks cb{access, sink, status, snaps};
+  Rig() { sink.cb = &cb; }
+};
+
+FakeProblem mipProblem() {
+  FakeProblem f = qen_test::smallProblem();
+  f.ints[1032] = 2;      /* entities */
+  f.ints[1004] = 0;
+  f.ints[1005] = 0;
+  f.ints[1006] = 4;
+  f.ints[1009] = 0;
+  f.ints[1010] = 1;
+  f.ints[1011] = 3;
+  f.ints[1017] = 0;
+  f.ints[1014] = 1;
+  f.ints[1015] = 1;
+  f.ints[1027] = 0;
+  f.ints[1248] = 1;
+  f.dbls[2001] = 3.5;
+  f.dbls[2003] = 1e40;
+  f.dbls[2004] = 3.5;
+  f.controls[8011] = 1;
+  return f;
+}
+
+std::vector<int> stagesOf(const std::vector<std::pair<void *, int>> &done, void *m) {
+  std::vector<int> s;
+  for (auto &d : done)
+    if (d.first == m) s.push_back(d.second);
+  return s;
+}
+
+} // namespace
+
+/* The life of one MIP solved with a worker copy: every stage once, in
+   order, for the master; the worker's callbacks never restart them. */
+TEST(OptProgress, StageOrderOncePerMasterProblem) {
+  Rig r;
+  r.cb.options.drawMip = r.cb.options.drawTree = r.cb.options.drawSimplex = true;
+  FakeProblem f = mipProblem();
+  EXPECT_EQ(r.cb.logCallback(&f, OE_CREATED), 0);
+  r.cb.logCallback(&f, OE_LOADED);
+  EXPECT_EQ(r.cb.runProblem(), &f);
+  EXPECT_EQ(r.cb.stageOf(&f), 0);
+  r.cb.logCallback(&f, OE_OPT_START);
+  r.cb.logCallback(&f, OE_MATRIX_READY);
+  EXPECT_EQ(r.cb.stageOf(&f), 3);
+  for (int it = 0; it < 3; ++it) {
+    f.ints[1009] = it;
+    r.cb.onSimplexLog(&f);
+  }
+  EXPECT_EQ(r.cb.stageOf(&f), 4);
+  /* the first node's branch moves through the LP's end and the search's start */
+  r.cb.onChangeBranch(&f, 0, 0, 1.0);
+  EXPECT_EQ(r.cb.stageOf(&f), 8);
+  /* a worker copy of the search */
+  FakeProblem w = f;
+  r.cb.onMipThreadCreate(&f, &w);
+  EXPECT_EQ(r.cb.masterOf(&w), &f);
+  w.ints[1248] = 2;
+  w.ints[1027] = 1;
+  r.cb.onNodeCutoff(&w, 2);
+  r.cb.onInfeasibleNode(&w);
+  r.cb.onSimplexLog(&w);
+  r.cb.onNodeLpSolved(&w);
+  r.cb.onMipThreadDestroy(&f, &w);
+  f.ints[1011] = 6;
+  f.ints[1017] = 1;
+  f.dbls[2003] = 4.0;
+  r.cb.logCallback(&f, OE_GLOBAL_START);  /* already past: nothing again */
+  r.cb.logCallback(&f, OE_OPT_FINISHED);
+  auto done = r.cb.stagesDone();
+  EXPECT_EQ(stagesOf(done, &f), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_TRUE(stagesOf(done, &w).empty());
+  EXPECT_EQ(done.size(), 10u);
+  /* each stage's messages once */
+  EXPECT_EQ(r.sink.count(PM_RESET_RUN_VIEWS), 1);
+  EXPECT_EQ(r.sink.count(PM_SETUP_PROGRESS), 2);   /* optimisation start, matrix ready */
+  EXPECT_EQ(r.sink.count(PM_SOLUTION_SNAPSHOT), 1);
+  EXPECT_EQ(r.sink.count(PM_RESET_BB_TREE), 1);
+  EXPECT_EQ(r.sink.count(PM_SAVE_PROGRESS), 2);     /* LP charts, MIP charts */
+  EXPECT_EQ(r.sink.count(PM_MIP_POINT), 1);         /* the closing point */
+  EXPECT_EQ(r.status.globalStatus, "Solution is optimal.");
+  EXPECT_EQ(r.status.overallStatus, "Finished global search.");
+  EXPECT_EQ(r.status.globalDone, 1);
+  EXPECT_EQ(r.status.globalActive, 0);
+  EXPECT_TRUE(r.cb.treeOptionsAvailable);
+  EXPECT_TRUE(r.cb.highlightAvailable);
+  EXPECT_EQ(r.cb.outputStyle, 0);
+  /* the nodes of master and worker: branch, cut off, cut off (LP status 1: infeasible 3) */
+  ASSERT_EQ(r.sink.nodes.size(), 3u);
+  EXPECT_EQ(r.sink.nodes[0].type, 0);
+  EXPECT_EQ(r.sink.nodes[0].parent, 0);
+  EXPECT_EQ(r.sink.nodes[0].entity, "x(1)");
+  EXPECT_EQ(r.sink.nodes[1].type, 2);
+  EXPECT_EQ(r.sink.nodes[1].parent, 1);
+  EXPECT_EQ(r.sink.nodes[2].type, 3);
+  EXPECT_EQ(r.sink.treeLockedAtGui, 0);
+  /* destroyed: the run problem is let go and the snapshot emptied */
+  r.cb.logCallback(&f, OE_DESTROYED);
+  EXPECT_EQ(r.cb.runProblem(), nullptr);
+  EXPECT_TRUE(r.snaps.snapshot.columns.empty());
+}
+
+TEST(OptProgress, ASecondProblemTakesOverOnlyOnceTheFirstHasFinished) {
+  struct { int firstStage; bool takesOver; } cases[] = {{3, false}, {4, false}, {5, true},
+                                                        {8, false}, {9, true}};
+  for (auto &c : cases) {
+    Rig r;
+    FakeProblem a = mipProblem(), b = mipProblem();
+    r.cb.logCallback(&a, OE_CREATED);
+    r.cb.logCallback(&a, OE_LOADED);
+    r.cb.progressStages(&a, c.firstStage);
+    r.cb.logCallback(&b, OE_CREATED);
+    /* b is made master problem once a lets go of it */
+    r.cb.logCallback(&a, OE_DESTROYED);
+    r.cb.logCallback(&b, OE_LOADED);
+    EXPECT_EQ(r.cb.runProblem(), &b) << c.firstStage;
+  }
+  /* while the first one's master problem stays, the second does not take over */
+  for (auto &c : cases) {
+    Rig r;
+    FakeProblem a = mipProblem(), b = mipProblem(), m = mipProblem();
+    r.cb.logCallback(&m, OE_CREATED);    /* the master problem of the run */
+    r.cb.logCallback(&a, OE_LOADED);     /* the run's problem differs from it */
+    ASSERT_EQ(r.cb.runProblem(), &a);
+    r.cb.progressStages(&a, c.firstStage);
+    int resets = r.sink.count(PM_RESET_RUN_VIEWS);
+    r.cb.logCallback(&b, OE_LOADED);
+    EXPECT_EQ(r.cb.runProblem(), c.takesOver ? &b : &a) << c.firstStage;
+    EXPECT_EQ(r.sink.count(PM_RESET_RUN_VIEWS), resets + (c.takesOver ? 1 : 0));
+    /* a problem that is not the run's changes nothing */
+    FakeProblem other = mipProblem();
+    size_t before = r.sink.events.size();
+    r.cb.onSimplexLog(&other);
+    r.cb.onIntegerSolution(&other);
+    r.cb.onNodeCutoff(&other, 1);
+    EXPECT_EQ(r.sink.events.size(), before);
+  }
+}
+
+TEST(OptProgress, BranchLabelsAndNodeTypes) {
+  Rig r;
+  r.cb.options.drawTree = true;
+  FakeProblem f = mipProblem();
+  r.cb.logCallback(&f, OE_LOADED);
+  struct { int entity, type; const char *label; } labels[] = {
+      {-1, 0, "an internal entity"}, {1, 3, "a set"}, {2, 1, "y"}, {0, 0, "x(1)"}};
+  for (auto &l : labels) r.cb.onChangeBranch(&f, l.entity, l.type, 2.0);
+  ASSERT_EQ(r.sink.nodes.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(r.sink.nodes[i].entity, labels[i].label);
+  struct { int lpStatus, type; } infeasible[] = {{3, 2}, {6, 2}, {2, 3}, {1, 3}};
+  for (auto &c : infeasible) {
+    f.ints[1010] = c.lpStatus;
+    r.cb.onInfeasibleNode(&f);
+    EXPECT_EQ(r.sink.nodes.back().type, c.type) << c.lpStatus;
+  }
+  EXPECT_EQ(r.sink.nodes.back().values[0], 0.0);  /* infeasible: zeros */
+}
+
+TEST(OptProgress, NeverSendsOrPausesWhileHoldingTheTreeLock) {
+  Rig r;
+  r.cb.options.drawTree = r.cb.options.drawMip = r.cb.options.pauseMip = true;
+  FakeProblem f = mipProblem();
+  r.cb.logCallback(&f, OE_LOADED);
+  for (int n = 1; n <= 5; ++n) {
+    f.ints[1248] = n;
+    f.ints[1027] = n / 2;
+    r.cb.onChangeBranch(&f, 0, 0, 1.0);
+    r.cb.onIntegerSolution(&f);
+  }
+  EXPECT_GE(r.sink.pauses, 5);
+  EXPECT_GT(r.sink.sent.size(), 5u);
+  EXPECT_EQ(r.sink.treeLockedAtGui, 0);
+}
+
+TEST(OptProgress, AllDrawingAndPausingOffUpdatesOnlyStatisticsAndSolutions) {
+  Rig r;
+  FakeProblem f = mipProblem();
+  r.cb.logCallback(&f, OE_LOADED);
+  r.cb.logCallback(&f, OE_OPT_START);
+  r.cb.logCallback(&f, OE_MATRIX_READY);
+  for (int it = 0; it < 4; ++it) {
+    f.ints[1009] = it;
+    r.cb.onSimplexLog(&f);
+  }
+  r.cb.logCallback(&f, OE_LP_FINISHED);
+  r.cb.logCallback(&f, OE_GLOBAL_START);
+  f.ints[1248] = 3; f.ints[1027] = 1; f.ints[1017] = 1; f.dbls[2003] = 4;
+  r.cb.onIntegerSolution(&f);
+  r.cb.onNodeCutoff(&f, 4);
+  r.cb.onGlobalLog(&f);
+  r.cb.onCutLog(&f);
+  EXPECT_EQ(r.sink.pauses, 0);
+  EXPECT_EQ(r.sink.mipPoints + r.sink.simplexPoints + r.sink.solutions, 0);
+  EXPECT_TRUE(r.sink.nodes.empty());
+  EXPECT_EQ(r.status.rows, 2);
+  EXPECT_EQ(r.status.columns, 3);
+  EXPECT_EQ(r.status.entities, 2);
+  EXPECT_EQ(r.status.presolveOn, 1);
+  EXPECT_EQ(r.status.currentNode, 3);
+  EXPECT_EQ(r.status.lpStatus, "LP Optimal");
+  EXPECT_EQ(r.status.overallStatus, "Performing global search...");
+  EXPECT_GE(r.sink.count(PM_SOLUTIONS_CHANGED), 2);
+  EXPECT_EQ(r.snaps.snapshot.columns[1].value, 2);  /* the solution was fetched */
+}
+
+TEST(OptProgress, PausesWhereTheOptionsAsk) {
+  struct { bool ProgressOptions::*flag; int pauses; } cases[] = {
+      /* simplex: the stage-4 log and the log itself; MIP: the global log
+         and the status after the branch */
+      {&ProgressOptions::pauseSimplex, 2}, {&ProgressOptions::pauseBarrier, 1},
+      {&ProgressOptions::pauseMip, 2}};
+  for (auto &c : cases) {
+    Rig r;
+    r.cb.options.*c.flag = true;
+    FakeProblem f = mipProblem();
+    f.ints[5001] = 1;
+    r.cb.logCallback(&f, OE_LOADED);
+    f.ints[1009] = 1;
+    r.cb.onSimplexLog(&f);   /* the LP log at stage 4 and this one */
+    r.cb.onBarrierLog(&f);
+    r.cb.onGlobalLog(&f);
+    r.cb.onChangeBranch(&f, 0, 0, 0);
+    EXPECT_EQ(r.sink.pauses, c.pauses);
+  }
+}
+
+TEST(OptProgress, MatrixCopiesForTheMatrixViews) {
+  Rig r;
+  r.cb.options.showMatrix = r.cb.options.showPresolvedMatrix = true;
+  FakeProblem f = mipProblem();
+  f.cols[2].entries.push_back({0, 0.05});
+  r.cb.logCallback(&f, OE_LOADED);
+  r.cb.logCallback(&f, OE_OPT_START);
+  r.cb.logCallback(&f, OE_MATRIX_READY);
+  EXPECT_EQ(r.status.overallStatus, "Presolving...");
+  r.cb.onPresolve(&f);
+  r.cb.onPresolve(&f);                 /* once per optimisation */
+  EXPECT_EQ(r.access.copies, 2);
+  ASSERT_NE(r.cb.problemCopy, nullptr);
+  ASSERT_NE(r.cb.presolvedCopy, nullptr);
+  EXPECT_EQ(r.cb.matrixStats[0].computed, 1);
+  EXPECT_EQ(r.cb.matrixStats[1].computed, 1);
+  EXPECT_EQ(r.cb.matrixStats[0].coefDecades[18], 2);   /* y's two 0.05 */
+  EXPECT_EQ(r.status.presolvedKnown, 1);
+  EXPECT_EQ(r.status.overallStatus, "Presolved matrix ready to examine.");
+  EXPECT_EQ(r.sink.count(PM_MATRIX_PROBLEM), 2);      /* 0, then the copy */
+  EXPECT_EQ(r.sink.count(PM_MATRIX_PRESOLVED), 2);
+  EXPECT_EQ(r.cb.stageOf(&f), 4);
+}
+
+/* One real solve: the optimizer library calls the same callbacks on a
+   small MIP; at the end the statistics equal the optimizer's own figures
+   and the snapshot holds its solution. */
+TEST(OptProgress, RealSolveOfASmallMip) {
+  ASSERT_EQ(TRNSinit(nullptr), 0);
+  TRNSprob p = nullptr;
+  ASSERT_EQ(TRNScreateprob(&p), 0);
+  RecordingSink sink;
+  OptStatus status;
+  SnapshotStore snaps(trnsAccess());
+  ProgressCallbacks cb(trnsAccess(), sink, status, snaps);
+  sink.cb = &cb;
+  cb.options.drawMip = cb.options.drawTree = cb.options.drawSimplex = true;
+  cb.registerCallbacks = [&cb](void *q) { registerTrnsCallbacks(cb, q); };
+  cb.logCallback(p, OE_CREATED);
+  ASSERT_EQ(TRNSreadprob(p, "/usr/share/coin/Data/Sample/p0033.mps", ""), 0);
+  cb.logCallback(p, OE_LOADED);
+  cb.logCallback(p, OE_OPT_START);
+  cb.logCallback(p, OE_MATRIX_READY);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  cb.logCallback(p, OE_OPT_FINISHED);
+  auto done = cb.stagesDone();
+  EXPECT_EQ(stagesOf(done, p), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  int ints[][2] = {{1124, 0}, {1214, 0}, {1006, 0}, {1032, 0}, {1015, 0}, {1017, 0}};
+  for (auto &a : ints) TRNSgetintattrib(p, a[0], &a[1]);
+  double best = 0, bound = 0;
+  TRNSgetdblattrib(p, 2003, &best);
+  TRNSgetdblattrib(p, 2004, &bound);
+  EXPECT_EQ(status.rows, ints[0][1]);
+  EXPECT_EQ(status.columns, ints[1][1]);
+  EXPECT_EQ(status.nonzeros, ints[2][1]);
+  EXPECT_EQ(status.entities, ints[3][1]);
+  EXPECT_EQ(status.activeNodes, ints[4][1]);
+  EXPECT_EQ(status.bestSolution, best);
+  EXPECT_EQ(status.bestBound, bound);
+  EXPECT_NEAR(best, 3089.0, 1e-6);
+  EXPECT_GT(ints[5][1], 0);
+  EXPECT_EQ(status.globalStatus, "Solution is optimal.");
+  EXPECT_EQ(status.globalDone, 1);
+  EXPECT_GT(sink.simplexPoints, 0);
+  EXPECT_GT(sink.solutions, 0);
+  EXPECT_FALSE(sink.nodes.empty());
+  EXPECT_EQ(sink.treeLockedAtGui, 0);
+  /* the snapshot's solution is the optimizer's */
+  ASSERT_EQ(snaps.snapshot.columns.size(), static_cast<size_t>(ints[1][1]));
+  std::vector<double> x(snaps.snapshot.columns.size()), slack(snaps.snapshot.rows.size());
+  ASSERT_EQ(TRNSgetmipsol(p, x.data(), slack.data()), 0);
+  for (size_t j = 0; j < x.size(); ++j) EXPECT_EQ(snaps.snapshot.columns[j].value, x[j]) << j;
+  ASSERT_EQ(snaps.snapshot.objectiveValues.size(), 1u);
+  EXPECT_EQ(snaps.snapshot.objectiveValues[0], best);
+  removeTrnsCallbacks(cb, p);
+  cb.logCallback(p, OE_DESTROYED);
+  TRNSdestroyprob(p);
+  TRNSfree();
+}
+
+namespace {
+int libraryNodeSolve(TRNSprob, void *, int *, int *, double *, double *, double *, double *) {
+  return 0;  /* the library solves the node itself */
+}
+} // namespace
+
+/* The library's own branch and bound on two worker copies: their
+   callbacks run on the workers' threads and count for the master. */
+TEST(OptProgress, RealSearchOnWorkerCopiesKeepsTheMastersStages) {
+  ASSERT_EQ(TRNSinit(nullptr), 0);
+  TRNSprob p = nullptr;
+  ASSERT_EQ(TRNScreateprob(&p), 0);
+  RecordingSink sink;
+  OptStatus status;
+  SnapshotStore snaps(trnsAccess());
+  ProgressCallbacks cb(trnsAccess(), sink, status, snaps);
+  sink.cb = &cb;
+  cb.options.drawTree = cb.options.drawMip = true;
+  cb.registerCallbacks = [&cb](void *q) { registerTrnsCallbacks(cb, q); };
+  cb.logCallback(p, OE_CREATED);
+  ASSERT_EQ(TRNSreadprob(p, "/usr/share/coin/Data/Sample/p0033.mps", ""), 0);
+  ASSERT_EQ(TRNSsetintcontrol(p, 8079, 2), 0);
+  ASSERT_EQ(TRNSsetcbsolvenode(p, libraryNodeSolve, nullptr), 0);
+  cb.logCallback(p, OE_LOADED);
+  cb.logCallback(p, OE_OPT_START);
+  cb.logCallback(p, OE_MATRIX_READY);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  cb.logCallback(p, OE_OPT_FINISHED);
+  auto done = cb.stagesDone();
+  EXPECT_EQ(stagesOf(done, p), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_EQ(done.size(), 10u);   /* no stage of a worker copy */
+  EXPECT_FALSE(sink.nodes.empty());
+  EXPECT_GT(sink.offThreadNodes, 0);  /* nodes came from the workers' threads */
+  double best = 0;
+  TRNSgetdblattrib(p, 2003, &best);
+  EXPECT_NEAR(best, 3089.0, 1e-6);
+  EXPECT_EQ(status.bestSolution, best);
+  EXPECT_EQ(status.globalStatus, "Solution is optimal.");
+  removeTrnsCallbacks(cb, p);
+  cb.logCallback(p, OE_DESTROYED);
+  TRNSdestroyprob(p);
+  TRNSfree();
+}

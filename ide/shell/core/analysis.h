@@ -1,0 +1,65 @@
+/*
+** The editor's knowledge of the analysed model that needs only its text:
+** the declaration text of an identifier, the line range of a subroutine's
+** body, the subroutine at a line, and the description lookup that fills
+** a not-yet-computed description ("!@#") from the declaration text.
+**
+** The compiling half (the information compile and the in-memory compile
+** and load that list the subroutines) is in ide/run/core/editor_analysis.*.
+*/
+#ifndef QEN_CORE_ANALYSIS_H
+#define QEN_CORE_ANALYSIS_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qen {
+
+extern const char *const kUncomputedDescription; /* "!@#" */
+
+/* One subroutine of the analysed model. */
+struct ProcedureInfo {
+  std::string name;
+  std::string file;   /* the model file, or the included file it comes from */
+  std::string header; /* the line that opens it, tabs as four blanks */
+  int firstLine = 0;  /* 1-based */
+  int lastLine = 0;   /* 1-based */
+  bool isFunction = false;
+};
+
+/* The declaration text of name in text: the line that declares it is the
+   first match of  [\r\n \t,]NAME(([ \t]*)|(,[,!a-zA-Z0-9_ \t]*))(:|=)[^\r\n]*[\r\n]
+   and the result is what follows its first ":" or "=", left-trimmed of
+   blanks and tabs, without the line end, tabs as blanks; empty when none
+   matches. */
+std::string findDeclarationText(const std::string &text, const std::string &name);
+
+/* The lines of a text split at "\n" (a "\r" before it removed). */
+std::vector<std::string> splitLines(const std::string &text);
+
+/* From the 0-based line from on, the first line of 12..99 characters whose
+   first blank-delimited word, lower-cased, begins with "end-function" or
+   "end-procedure"; -1 when none. */
+int findSubroutineEnd(const std::vector<std::string> &lines, int from, bool isFunction);
+/* From the 0-based line from down to line 0, the first line longer than 9
+   characters holding name (as written) and, lower-cased, "function" or
+   "procedure"; -1 when none. */
+int findSubroutineStart(const std::vector<std::string> &lines, int from,
+                        const std::string &name, bool isFunction);
+/* A record for a subroutine whose location (0-based line) is known: false
+   when its start or end line is not found (it is then skipped). */
+bool locateSubroutine(const std::vector<std::string> &lines, int locationLine,
+                      ProcedureInfo *p);
+
+/* The first procedure whose range encloses the 1-based line, or null. */
+const ProcedureInfo *procedureAtLine(const std::vector<ProcedureInfo> &procs, int line);
+
+/* The description of name in symbols: an uncomputed one is replaced by its
+   declaration text in text and stored back. Empty when name is absent. */
+std::string resolveDescription(std::map<std::string, std::string> &symbols,
+                               const std::string &name, const std::string &text);
+
+} // namespace qen
+
+#endif

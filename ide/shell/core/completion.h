@@ -1,0 +1,170 @@
+/*
+** The editor's keyword completion and code tips without the toolkit: the
+** word before the caret, the index of the argument being typed, the items
+** of the completion list and the one the typed prefix selects, the record
+** fields offered after a ".", the insertion of a chosen item ("|" places
+** the caret, "@" breaks the line) and the texts of code tips and of the
+** list's descriptions.
+**
+** Columns are 0-based byte offsets in a line; lines are 0-based.
+*/
+#ifndef QEN_CORE_COMPLETION_H
+#define QEN_CORE_COMPLETION_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qen {
+
+bool isIdentifierChar(char c);
+
+/* The word before the caret (GetWordBeforeCaret): from the character
+   before the caret, one "(" skipped, then blanks (never past the line's
+   first character); the word is the character reached with the run of
+   identifier characters directly before it. Empty for an empty line or a
+   caret at column 0. *start gets the word's first column when given. */
+std::string wordBeforeCaret(const std::string &line, int caretColumn, int *start = nullptr);
+
+/* The columns [*start, *end) that the insertion of a completion replaces
+   (SelectWordBeforeCaret): false when the line is empty or ends with ".". */
+bool wordSelectionBeforeCaret(const std::string &line, int caretColumn, int *start, int *end);
+
+/* The index of the argument being typed (GetArgumentIndex), scanning from
+   the anchor (where the called name ends) to the caret: on the anchor line
+   the scan starts after the first "(" at or after the anchor column (or at
+   the anchor when a "(" ends right before it); strings, escapes, block and
+   line comments and one nested parenthesis level are skipped. -1 once the
+   call's ")" is passed, or when the caret is before the anchor. */
+int argumentIndex(const std::vector<std::string> &lines, int anchorLine, int anchorColumn,
+                  int caretLine, int caretColumn);
+
+/* The completion list: every symbol, then every model identifier, each
+   once, in plain string order (the list is sorted). */
+std::vector<std::string> completionItems(const std::map<std::string, std::string> &symbols,
+                                         const std::map<std::string, std::string> &modelSymbols);
+
+/* The first item beginning with word, case-insensitively, searching from
+   item 1 to the end, then item 0; -1 when none or word is empty. */
+int prefixItem(const std::vector<std::string> &items, const std::string &word);
+/* The item Ctrl+Space inserts at once: prefixItem's when it is the last
+   item or the next item (lower-cased) does not hold the lower-cased word;
+   -1 otherwise. */
+int uniquePrefixItem(const std::vector<std::string> &items, const std::string &word);
+/* The item SyncCompletionSelection first selects (six places further, at
+   most the last) so that six items below the found one stay visible. */
+int scrollAheadItem(size_t count, int found);
+
+/* The record identifier before a "." typed at the caret: the line up to
+   the caret, leading blanks and the "." removed; a trailing balanced
+   "(...)" is skipped; then the identifier that ends there. Empty when the
+   text before the caret is a single character or has no identifier. */
+std::string recordIdentifierBeforeDot(const std::string &line, int caretColumn);
+
+/* The fields listed after "." following ident: empty when ident has no
+   record type. */
+std::vector<std::string> recordFieldItems(
+    const std::map<std::string, std::string> &identRecordTypes,
+    const std::map<std::string, std::vector<std::string>> &recordFields,
+    const std::string &ident);
+
+/* How a completion item is inserted. */
+enum class InsertMode {
+  DoubleClick, /* "@" becomes "\r\n" */
+  CodeList,    /* an item of the editor control's own list: the same */
+  TabOrReturn  /* "@" becomes the line break and the line's indentation */
+};
+struct Insertion {
+  std::string text;    /* what replaces the selection */
+  size_t caretOffset;  /* the caret's place in text: at the first "|", else after it */
+};
+/* lineBeforeSelection: the text of the line before the replaced word. With
+   Tab or Return, when it holds only blanks and tabs, "@" becomes "\r\n" and
+   that indentation; otherwise a plain "\r\n". When any "@" was replaced, a
+   line break ends the text. */
+Insertion prepareInsertion(const std::string &item, InsertMode mode,
+                           const std::string &lineBeforeSelection);
+
+/* The description drawn beside an item: the model description (the
+   uncomputed marker resolved from text and stored back), then "," and the
+   distinct sorted tags ("[module.kind]") of the symbol's description
+   lines, each followed by ","; the last "," removed. */
+std::string itemDescription(const std::string &item,
+                            std::map<std::string, std::string> &modelSymbols,
+                            const std::map<std::string, std::string> &symbols,
+                            const std::string &text);
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
+};
+/* The colour of a symbol's description, from the sum of its characters as
+   signed bytes; a model identifier's is blue. */
+Rgb descriptionColour(const std::string &description);
+extern const Rgb kModelDescriptionColour;
+
+/* The code tip of name (GetTipText): the model description when the model
+   has name, else line overload+1 of its symbol description without its
+   tag's first character; every "@" a line break. */
+std::string tipText(const std::string &name, int overload,
+                    std::map<std::string, std::string> &modelSymbols,
+                    const std::map<std::string, std::string> &symbols, const std::string &text);
+/* The number of further overloads of a tip: 0 for a model identifier,
+   else the line feeds of the symbol description minus one (at least 0). */
+int tipOverloadCount(const std::string &name,
+                     const std::map<std::string, std::string> &modelSymbols,
+                     const std::map<std::string, std::string> &symbols);
+
+
+/* What the editor does with a typed character (the view's character
+   handler): whether the character reaches the control, and what follows. */
+struct TypedCharActions {
+  bool passToControl = true;
+  bool destroyList = false;     /* the completion window closes */
+  bool syncSelection = false;   /* the open list follows the word before the caret */
+  bool showCodeTip = false;     /* the tip flag is set and the tip shown */
+  bool openCompletion = false;  /* "." at a column above 0: the list of fields */
+  bool clearTipFlag = false;
+};
+TypedCharActions typedCharActions(char c, bool listOpen, int caretColumnAfter);
+
+/* The code tip of the editor view: opened by "(" (or the hot key), updated
+   as the caret moves, closed when the caret leaves the call. */
+struct CodeTip {
+  bool open = false;
+  bool openedByParen = false;
+  std::string name;
+  int anchorLine = 0, anchorColumn = 0; /* where the name's word was found */
+  int overload = 0, overloads = 0;
+  int argument = 0;                     /* the argument to mark, from 0 */
+  std::string text;
+
+  /* A new tip for the word before the caret: false (closed) when there is
+     no word or no tip text for it. */
+  bool start(const std::vector<std::string> &lines, int caretLine, int caretColumn,
+             std::map<std::string, std::string> &modelSymbols,
+             const std::map<std::string, std::string> &symbols, const std::string &analysed);
+  /* The caret moved: false once the tip is closed. shownOverload is the
+     overload the control shows. */
+  bool update(const std::vector<std::string> &lines, int caretLine, int caretColumn,
+              int shownOverload, std::map<std::string, std::string> &modelSymbols,
+              const std::map<std::string, std::string> &symbols, const std::string &analysed);
+  void close() { open = false; text.clear(); }
+};
+
+/* Where the completion window opens: the anchor (the caret on the screen)
+   moved left when the window would pass the screen's right edge and up
+   when it would pass the bottom; the window at 20 pixels below the anchor.
+   Fields: 300 wide and as high as its items (+5); keywords: 600 x 200. */
+struct Rect {
+  int x, y, width, height;
+  bool operator==(const Rect &o) const {
+    return x == o.x && y == o.y && width == o.width && height == o.height;
+  }
+};
+Rect completionPlacement(int anchorX, int anchorY, int screenWidth, int screenHeight,
+                         bool fieldList, int itemsHeight);
+constexpr int kCompletionItemHeight = 16;
+
+} // namespace qen
+
+#endif

@@ -1,0 +1,327 @@
+// The editor's completion and code-tip rules on plain texts.
+#include <gtest/gtest.h>
+
+#include "analysis.h"
+#include "completion.h"
+
+using namespace qen;
+
+namespace {
+
+struct WordCase {
+  const char *line;
+  int caret;
+  const char *word;
+  int start;
+};
+
+TEST(WordBeforeCaret, TableOfCaretPositions) {
+  const WordCase cases[] = {
+      {"", 0, "", 0},
+      {"abc", 0, "", 0},
+      {"abc", 3, "abc", 0},
+      {"abc", 2, "ab", 0},
+      {"  x := getsol(", 14, "getsol", 7},   // one "(" skipped
+      {"  x := getsol  (", 16, "getsol", 7}, // "(" then blanks skipped
+      {"f((", 3, "(", 1},                    // only one "(" is skipped
+      {"a + b_2  ", 9, "b_2", 4},
+      {"x, ", 3, ",", 1},                    // a non-identifier character alone
+      {"   ", 3, " ", 0},                    // never past the first character
+      {"(", 1, "(", 0},
+      {"writeln(a)", 10, ")", 9},
+      {"abc", 10, "abc", 0},                 // caret past the end of the line
+  };
+  for (const WordCase &c : cases) {
+    int start = -1;
+    EXPECT_EQ(wordBeforeCaret(c.line, c.caret, &start), c.word) << c.line << " @" << c.caret;
+    if (*c.word) {
+      EXPECT_EQ(start, c.start) << c.line << " @" << c.caret;
+    }
+  }
+}
+
+TEST(WordBeforeCaret, SelectionToReplace) {
+  int s = -1, e = -1;
+  ASSERT_TRUE(wordSelectionBeforeCaret("  getso", 7, &s, &e));
+  EXPECT_EQ(s, 2);
+  EXPECT_EQ(e, 7);
+  EXPECT_FALSE(wordSelectionBeforeCaret("", 0, &s, &e));
+  EXPECT_FALSE(wordSelectionBeforeCaret("rec.", 4, &s, &e));
+}
+
+struct ArgCase {
+  std::vector<std::string> lines;
+  int anchorLine, anchorCol, caretLine, caretCol;
+  int index;
+};
+
+TEST(ArgumentIndex, TableOfCaretPositions) {
+  const std::string one = "f(x, \"a,b\", g(1,2), ";
+  const ArgCase cases[] = {
+      {{"f("}, 0, 2, 0, 2, 0},
+      {{"f(x"}, 0, 2, 0, 3, 0},
+      {{"f(x, y"}, 0, 2, 0, 6, 1},
+      {{one}, 0, 2, 0, static_cast<int>(one.size()), 3},         // string and nested call skipped
+      {{"f(x, \"a\\\"b,\", "}, 0, 2, 0, 14, 2},                  // escaped quote in a string
+      {{"f(x, y)"}, 0, 2, 0, 7, -1},                             // the call is closed
+      {{"f(x, y) + 1, "}, 0, 2, 0, 13, -1},
+      {{"f(x, // a, b", "  y, z"}, 0, 2, 1, 6, 2},               // line comment ends the line
+      {{"f(x, /* a, b */ y, "}, 0, 2, 0, 19, 2},                 // block comment skipped
+      {{"f(x, /* a,", " b */ y, "}, 0, 2, 1, 9, 2},              // across lines
+      {{"  f(a,", "    b,", "    c"}, 0, 3, 2, 5, 2},
+      {{"f (a, b"}, 0, 1, 0, 7, 1},                              // "(" after the anchor
+      {{"f(a, b"}, 0, 2, 0, 1, -1},                              // caret before the anchor
+      {{"f(a)", "x"}, 1, 0, 0, 3, -1},                           // caret line before the anchor line
+  };
+  for (const ArgCase &c : cases)
+    EXPECT_EQ(argumentIndex(c.lines, c.anchorLine, c.anchorCol, c.caretLine, c.caretCol), c.index)
+        << c.lines[0] << " .. caret " << c.caretLine << ":" << c.caretCol;
+}
+
+TEST(CompletionList, SymbolsThenModelIdentifiersOnceInOrder) {
+  std::map<std::string, std::string> symbols = {{"writeln", "x"}, {"getsol", "y"}, {"and", ""}};
+  std::map<std::string, std::string> model = {{"Cost", "!@#"}, {"getsol", "!@#"}, {"x", "!@#"}};
+  EXPECT_EQ(completionItems(symbols, model),
+            (std::vector<std::string>{"Cost", "and", "getsol", "writeln", "x"}));
+}
+
+TEST(CompletionList, PrefixSelectionAndUniqueCompletion) {
+  const std::vector<std::string> items = {"abs", "arctan", "cos", "create", "ctr", "exp",
+                                          "exportprob", "zz"};
+  // from item 1 to the end, then item 0; case ignored
+  EXPECT_EQ(prefixItem(items, "A"), 1);
+  EXPECT_EQ(prefixItem(items, "ab"), 0);
+  EXPECT_EQ(prefixItem(items, "q"), -1);
+  EXPECT_EQ(prefixItem(items, ""), -1);
+  EXPECT_EQ(uniquePrefixItem(items, "cr"), 3);   // "ctr" does not hold "cr"
+  EXPECT_EQ(uniquePrefixItem(items, "ex"), -1);  // "exportprob" holds "ex"
+  EXPECT_EQ(uniquePrefixItem(items, "ZZ"), 7);   // the last item
+  EXPECT_EQ(uniquePrefixItem(items, "c"), -1);
+  EXPECT_EQ(scrollAheadItem(items.size(), 1), 7);
+  EXPECT_EQ(scrollAheadItem(items.size(), 0), 6);
+  EXPECT_EQ(scrollAheadItem(items.size(), -1), -1);
+}
+
+TEST(CompletionList, RecordIdentifierBeforeTheDot) {
+  const struct {
+    const char *line;
+    const char *ident;
+  } cases[] = {{"  a.", "a"},          {"x := rec.", "rec"}, {"a(i).", "a"},
+               {"a(f(i), 2).", "a"},   {".", ""},            {"  .", ""},
+               {"x := (1).", ""},      {"b)).", ""},          {"cost_2.", "cost_2"}};
+  for (const auto &c : cases)
+    EXPECT_EQ(recordIdentifierBeforeDot(c.line, static_cast<int>(std::string(c.line).size())),
+              c.ident)
+        << c.line;
+  std::map<std::string, std::string> types = {{"a", "Rt"}, {"n", "Missing"}};
+  std::map<std::string, std::vector<std::string>> fields = {{"Rt", {"cap", "cost", "name"}}};
+  EXPECT_EQ(recordFieldItems(types, fields, "a"), (std::vector<std::string>{"cap", "cost", "name"}));
+  EXPECT_TRUE(recordFieldItems(types, fields, "b").empty());
+  EXPECT_TRUE(recordFieldItems(types, fields, "n").empty());
+}
+
+TEST(CompletionInsertion, CaretMarkAndLineBreaks) {
+  const struct {
+    const char *item;
+    InsertMode mode;
+    const char *before;
+    const char *text;
+    size_t caret;
+  } cases[] = {
+      {"writeln", InsertMode::DoubleClick, "  ", "writeln", 7},
+      {"getsol(|)", InsertMode::TabOrReturn, "", "getsol()", 7},
+      {"a|b|c", InsertMode::DoubleClick, "", "abc", 1},   // the first "|"; all removed
+      {"if |then@end-if", InsertMode::DoubleClick, "    ", "if then\r\nend-if\r\n", 3},
+      {"if |then@end-if", InsertMode::CodeList, "\t", "if then\r\nend-if\r\n", 3},
+      // Tab on an indented line: the break keeps the indentation, a break ends the text
+      {"forall(i in |S) do@end-do", InsertMode::TabOrReturn, " \t ",
+       "forall(i in S) do\r\n \t end-do\r\n", 12},
+      // text before the word on its line: a plain line break
+      {"a@b", InsertMode::TabOrReturn, "x := ", "a\r\nb\r\n", 6},
+      {"@|x", InsertMode::TabOrReturn, "  ", "\r\n  x\r\n", 4},
+  };
+  for (const auto &c : cases) {
+    Insertion r = prepareInsertion(c.item, c.mode, c.before);
+    EXPECT_EQ(r.text, c.text) << c.item;
+    EXPECT_EQ(r.caretOffset, c.caret) << c.item;
+  }
+}
+
+TEST(CompletionDescriptions, ModelThenTagsAndTheirColour) {
+  const std::string text = "declarations\n  Cost: array(1..3) of real\n  a = 5\nend-declarations\n";
+  std::map<std::string, std::string> model = {{"Cost", "!@#"}, {"p", "procedure p(A: integer)"}};
+  std::map<std::string, std::string> symbols = {
+      {"sum", "\n[vltrns.func] function sum\n[vlbase.func] function sum2\n[vltrns.func] x"},
+      {"Cost", "[vlqen.const]"}};
+  EXPECT_EQ(itemDescription("Cost", model, symbols, text), "array(1..3) of real,[vlqen.const]");
+  EXPECT_EQ(model["Cost"], "array(1..3) of real"); // stored back
+  EXPECT_EQ(itemDescription("sum", model, symbols, text), ",[vlbase.func],[vltrns.func]");
+  EXPECT_EQ(itemDescription("p", model, symbols, text), "procedure p(A: integer)");
+  // the same tags always the same colour; each channel within 10..230
+  EXPECT_EQ(descriptionColour("[vltrns.func]"), descriptionColour("[vltrns.func]"));
+  long s = 0;
+  for (char c : std::string("[vltrns.func]")) s += static_cast<signed char>(c);
+  Rgb c = descriptionColour("[vltrns.func]");
+  auto lim = [](long v) { return static_cast<int>(v < 10 ? 10 : v > 230 ? 230 : v); };
+  EXPECT_EQ(c, (Rgb{lim(s % 51 * 5), lim(s % 13 * 15), lim(s % 11 * 16)}));
+  // a negative sum keeps its sign in the remainders, so every channel is 10
+  EXPECT_EQ(descriptionColour("\xe9\xe9"), (Rgb{10, 10, 10}));
+}
+
+TEST(CodeTips, OverloadsAndModelDescriptions) {
+  std::map<std::string, std::string> model = {{"f", "function f(A: integer):real"},
+                                              {"v", "!@#"}};
+  std::map<std::string, std::string> symbols = {
+      {"getx", "\n[m.func] function getx(A: integer):real\n[m.func] function getx(A: string):real"},
+      {"f", "\n[m.proc] procedure f"},
+      {"note", "\n[m.proc] procedure note(A: string)@second line"}};
+  const std::string text = "declarations\n v: integer\nend-declarations\n";
+  EXPECT_EQ(tipText("getx", 0, model, symbols, text), "[m.func] function getx(A: integer):real");
+  EXPECT_EQ(tipText("getx", 1, model, symbols, text), "[m.func] function getx(A: string):real");
+  EXPECT_EQ(tipText("getx", 2, model, symbols, text), "");
+  EXPECT_EQ(tipText("f", 0, model, symbols, text), "function f(A: integer):real"); // model first
+  EXPECT_EQ(tipText("v", 0, model, symbols, text), "integer");
+  EXPECT_EQ(tipText("note", 0, model, symbols, text), "[m.proc] procedure note(A: string)\nsecond line");
+  EXPECT_EQ(tipText("nothing", 0, model, symbols, text), "");
+  EXPECT_EQ(tipOverloadCount("getx", model, symbols), 1);
+  EXPECT_EQ(tipOverloadCount("note", model, symbols), 0);
+  EXPECT_EQ(tipOverloadCount("f", model, symbols), 0);
+}
+
+TEST(Analysis, DeclarationTextOfAnIdentifier) {
+  const std::string text =
+      "model m\r\ndeclarations\r\n  Cost :\tarray(1..3) of real ! the costs\r\n"
+      "  a, b, c: integer\r\n  R = 1..10\r\n  rx:real\r\n  sCost: string\r\nend-declarations\r\n"
+      "  tail: boolean";
+  const struct {
+    const char *name;
+    const char *decl;
+  } cases[] = {{"Cost", "array(1..3) of real ! the costs"}, // tabs as blanks, left-trimmed
+               {"a", "integer"},
+               {"b", "integer"},                           // after a ","
+               {"c", "integer"},
+               {"R", "1..10"},
+               {"rx", "real"},
+               {"sCost", "string"},
+               {"tail", ""},                               // no line end closes it
+               {"model", ""},
+               {"nothing", ""}};
+  for (const auto &c : cases) EXPECT_EQ(findDeclarationText(text, c.name), c.decl) << c.name;
+  std::map<std::string, std::string> syms = {{"rx", "!@#"}};
+  EXPECT_EQ(resolveDescription(syms, "rx", text), "real");
+  EXPECT_EQ(syms["rx"], "real");
+  EXPECT_EQ(resolveDescription(syms, "zz", text), "");
+}
+
+TEST(Analysis, SubroutineRangesAndTheProcedureAtALine) {
+  const std::vector<std::string> lines = splitLines(
+      "model m\n"                              // 0
+      "procedure first(a: integer)\n"          // 1
+      "  writeln(a)\n"                         // 2
+      "end-procedure\n"                        // 3
+      "function\tsecond: real\n"               // 4
+      "  returned := 1\n"                      // 5
+      "  end-function\n"                       // 6  indented: not the end
+      "end-function ! closes second\n"         // 7
+      "function third: real\n"                 // 8
+      "  returned := 2\n"                      // 9
+      "  end-function\n"                       // 10 the only end line is indented
+      "end-model\n");
+  ProcedureInfo p1{"first", "m.vrl", "", 0, 0, false};
+  ASSERT_TRUE(locateSubroutine(lines, 2, &p1));
+  EXPECT_EQ(p1.firstLine, 2);
+  EXPECT_EQ(p1.lastLine, 4);
+  EXPECT_EQ(p1.header, "procedure first(a: integer)");
+  ProcedureInfo p2{"second", "m.vrl", "", 0, 0, true};
+  ASSERT_TRUE(locateSubroutine(lines, 5, &p2));
+  EXPECT_EQ(p2.firstLine, 5);
+  EXPECT_EQ(p2.lastLine, 8);
+  EXPECT_EQ(p2.header, "function    second: real");
+  ProcedureInfo p3{"third", "m.vrl", "", 0, 0, true};
+  EXPECT_FALSE(locateSubroutine(lines, 9, &p3));
+  std::vector<ProcedureInfo> procs = {p1, p2};
+  EXPECT_EQ(procedureAtLine(procs, 3)->name, "first");
+  EXPECT_EQ(procedureAtLine(procs, 8)->name, "second");
+  EXPECT_EQ(procedureAtLine(procs, 1), nullptr);
+  EXPECT_EQ(procedureAtLine(procs, 9), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TypedCharacters, WhatTheEditorDoes) {
+  TypedCharActions a = typedCharActions('(', true, 5);
+  EXPECT_FALSE(a.passToControl); // "(" while the list is open closes it and is not typed
+  EXPECT_TRUE(a.destroyList);
+  EXPECT_TRUE(a.showCodeTip);
+  a = typedCharActions('(', false, 5);
+  EXPECT_TRUE(a.passToControl);
+  EXPECT_FALSE(a.destroyList);
+  EXPECT_TRUE(a.showCodeTip);
+  for (char c : {'\b', '\t', '\r'}) {
+    a = typedCharActions(c, true, 5);
+    EXPECT_TRUE(a.passToControl);
+    EXPECT_TRUE(a.destroyList);
+    EXPECT_FALSE(a.syncSelection);
+  }
+  a = typedCharActions('x', true, 5);
+  EXPECT_TRUE(a.syncSelection);
+  EXPECT_FALSE(a.destroyList);
+  a = typedCharActions('x', false, 5);
+  EXPECT_FALSE(a.syncSelection);
+  a = typedCharActions('.', false, 3);
+  EXPECT_TRUE(a.openCompletion);
+  EXPECT_TRUE(a.clearTipFlag);
+  EXPECT_FALSE(typedCharActions('.', false, 0).openCompletion);
+}
+
+TEST(CodeTipState, OpensMarksArgumentsAndCloses) {
+  std::map<std::string, std::string> model = {{"fill", "procedure fill(A: integer, B: string)"}};
+  std::map<std::string, std::string> symbols = {
+      {"getx", "\n[m.func] function getx(A: integer):real\n[m.func] function getx(A: string, B: real):real"}};
+  std::vector<std::string> lines = {"  getx("};
+  CodeTip tip;
+  ASSERT_TRUE(tip.start(lines, 0, 7, model, symbols, ""));
+  tip.openedByParen = true;
+  EXPECT_EQ(tip.name, "getx");
+  EXPECT_EQ(tip.overloads, 1);
+  EXPECT_EQ(tip.text, "[m.func] function getx(A: integer):real");
+  lines[0] = "  getx(\"a,b\", ";
+  // the word before the caret is no longer the name: handled as a new tip, which
+  // finds no tip for ","
+  EXPECT_FALSE(tip.update(lines, 0, 14, 0, model, symbols, ""));
+  // opened by the hot key instead: the argument follows the caret
+  ASSERT_TRUE(tip.start({"  getx("}, 0, 7, model, symbols, ""));
+  EXPECT_TRUE(tip.update(lines, 0, 14, 1, model, symbols, ""));
+  EXPECT_EQ(tip.argument, 1);
+  EXPECT_EQ(tip.text, "[m.func] function getx(A: string, B: real):real"); // the shown overload
+  EXPECT_TRUE(tip.update({"  getx(\"a,b\", 2", "  "}, 1, 2, 1, model, symbols, ""));
+  EXPECT_EQ(tip.argument, 1);
+  EXPECT_FALSE(tip.update({"  getx(\"a,b\", 2)"}, 0, 16, 1, model, symbols, "")); // closed by ")"
+  EXPECT_FALSE(tip.open);
+  // caret moved before the anchor
+  ASSERT_TRUE(tip.start({"fill("}, 0, 5, model, symbols, ""));
+  EXPECT_EQ(tip.text, "procedure fill(A: integer, B: string)");
+  EXPECT_EQ(tip.overloads, 0);
+  EXPECT_FALSE(tip.update({"fill("}, 0, 3, 0, model, symbols, ""));
+  EXPECT_FALSE(tip.start({"nothing("}, 0, 8, model, symbols, ""));
+  EXPECT_FALSE(tip.start({""}, 0, 0, model, symbols, ""));
+}
+
+} // namespace
+
+namespace {
+
+TEST(CompletionWindow, PlacementNearTheScreenEdges) {
+  // fields: 300 wide, as high as the items; moved left / up near the edges
+  EXPECT_EQ(completionPlacement(100, 100, 1920, 1080, true, 3 * kCompletionItemHeight),
+            (Rect{100, 120, 300, 53}));
+  EXPECT_EQ(completionPlacement(1700, 1000, 1920, 1080, true, 16), (Rect{1610, 900, 300, 21}));
+  EXPECT_EQ(completionPlacement(1620, 980, 1920, 1080, true, 16), (Rect{1620, 1000, 300, 21}));
+  // keywords: 600 x 200
+  EXPECT_EQ(completionPlacement(100, 100, 1920, 1080, false, 999), (Rect{100, 120, 600, 200}));
+  EXPECT_EQ(completionPlacement(1400, 900, 1920, 1080, false, 0), (Rect{1310, 700, 600, 200}));
+}
+
+} // namespace

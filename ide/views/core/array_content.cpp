@@ -1,0 +1,134 @@
+/*
+** An array's table content: rows from the walk of the existing entries,
+** cells formatted as the value texts format them.
+*/
+#include "array_content.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "trnm_rt.h"
+#include "vlarray.h"
+#include "vlintrospect.h"
+
+namespace qen {
+
+namespace {
+double zeroRule(const ValueTextContext &ctx, double v) {
+  return std::fabs(v) <= ctx.zeroTolerance ? 0.0 : v;
+}
+const int kMaxDim = 64;
+} // namespace
+
+ArrayListContent::ArrayListContent(const ValueTextContext &ctx, const std::string &name,
+                                   void *array, std::vector<std::string> setNames, bool hideZero)
+    : ctx_(ctx), name_(name), array_(array), setNames_(std::move(setNames)) {
+  ctx_.listing = nullptr;
+  if (!array_) return;
+  dim_ = TRNMgetarrdim(array_);
+  if (dim_ < 0 || dim_ > kMaxDim) dim_ = 0;
+  int n = TRNMgetarrsize(array_), elem = TRNMgetarrtype(array_) & 0xFFF;
+  if (dim_ == 0) return;
+  sets_.assign(static_cast<size_t>(dim_), nullptr);
+  TRNMgetarrsets(array_, sets_.data());
+  if (n <= 0) return;
+  bool hide = hideZero && elem == 5;
+  std::vector<int> pos(static_cast<size_t>(dim_));
+  if (TRNMgetfirstarrtruentry(array_, pos.data()) != 0) return;
+  for (int e = 0; e < n; ++e) {
+    bool keep = true;
+    if (hide) {
+      vlcell v;
+      v.r = 0;
+      if (TRNMgetarrval(array_, pos.data(), &v) == 0 &&
+          (!v.p || zeroRule(ctx_, TRNMgetvsol(ctx_.model, v.p)) == 0))
+        keep = false;
+    }
+    if (keep) rows_.push_back(Row{e, pos});
+    if (TRNMgetnextarrtruentry(array_, pos.data()) != 0) break;
+  }
+}
+
+bool ArrayListContent::columnInfo(int column, std::string *header, int *code) const {
+  if (column < 0 || column > dim_) return false;
+  if (column == dim_) {
+    *header = name_;
+    *code = ColumnValue;
+    return true;
+  }
+  size_t c = static_cast<size_t>(column);
+  *header = c < setNames_.size() && !setNames_[c].empty() ? setNames_[c] : "???";
+  static const int codes[] = {ColumnOther, ColumnInteger, ColumnReal, ColumnString,
+                              ColumnBoolean, ColumnVariable, ColumnConstraint};
+  int e = TRNMgetsettype(sets_[c]) & 0xFFF;
+  *code = e >= 1 && e <= 6 ? codes[e] : ColumnOther;
+  return true;
+}
+
+int ArrayListContent::columnType(int column) const {
+  if (column < 0 || column > dim_ || !array_) return 0;
+  if (column == dim_) return TRNMgetarrtype(array_);
+  return TRNMgetsettype(sets_[static_cast<size_t>(column)]);
+}
+
+/* the value (or index element) of a cell and its element type */
+bool ArrayListContent::cell(int row, int column, vlcell *v, int *elem) const {
+  v->r = 0;
+  if (row < 0 || row >= rowCount() || column < 0 || column > dim_) return false;
+  const Row &r = rows_[static_cast<size_t>(row)];
+  if (column == dim_) {
+    *elem = TRNMgetarrtype(array_) & 0xFFF;
+    return TRNMgetarrval(array_, const_cast<int *>(r.positions.data()), v) == 0;
+  }
+  void *set = sets_[static_cast<size_t>(column)];
+  *elem = TRNMgetsettype(set) & 0xFFF;
+  return TRNMgetelsetval(set, r.positions[static_cast<size_t>(column)], v) != nullptr;
+}
+
+std::string ArrayListContent::cellText(int row, int column) const {
+  vlcell v;
+  int elem = 0;
+  if (!cell(row, column, &v, &elem)) return std::string();
+  if (column == dim_ && (elem == 5 || elem == 6)) {
+    if (!v.p) return std::string();
+    double x = elem == 5 ? TRNMgetvsol(ctx_.model, v.p) : TRNMgetcsol(ctx_.model, v.p);
+    char buf[64];
+    snprintf(buf, sizeof buf, "%g", zeroRule(ctx_, x));
+    return buf;
+  }
+  return valueText(ctx_, std::string(), v, elem, TextInline);
+}
+
+double ArrayListContent::cellValue(int row, int column) const {
+  vlcell v;
+  int elem = 0;
+  if (!cell(row, column, &v, &elem)) return 0;
+  switch (elem) {
+  case 1: return v.i;
+  case 2: return zeroRule(ctx_, v.r);
+  case 4: return v.i ? 1 : 0;
+  case 5: return v.p ? zeroRule(ctx_, TRNMgetvsol(ctx_.model, v.p)) : 0;
+  case 6: return v.p ? zeroRule(ctx_, TRNMgetact(ctx_.model, v.p)) : 0;
+  default: return 0;
+  }
+}
+
+std::vector<int> sortedRows(const ListContent &content, int column) {
+  std::vector<int> order(static_cast<size_t>(content.rowCount()));
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  int e = content.columnType(column) & 0xFFF;
+  if (e == 1 || e == 2 || e == 4 || e == 5 || e == 6) {
+    std::vector<double> key(order.size());
+    for (int i : order) key[static_cast<size_t>(i)] = content.cellValue(i, column);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return key[static_cast<size_t>(a)] < key[static_cast<size_t>(b)]; });
+  } else {
+    std::vector<std::string> key(order.size());
+    for (int i : order) key[static_cast<size_t>(i)] = content.cellText(i, column);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return key[static_cast<size_t>(a)] < key[static_cast<size_t>(b)]; });
+  }
+  return order;
+}
+
+} // namespace qen

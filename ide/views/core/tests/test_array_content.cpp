@@ -1,0 +1,112 @@
+/*
+** An array's table content over a compiled and run model: rows of the
+** existing entries, column headers and codes, cell texts and sort keys,
+** hiding zero variables, and sorting by a column.
+*/
+#include <gtest/gtest.h>
+
+#include "array_content.h"
+#include "debugfixture.h"
+#include "vlarray.h"
+#include "vlintrospect.h"
+
+namespace qen {
+namespace {
+
+class ArrayContent : public ModelFixture {
+protected:
+  void SetUp() override {
+    ModelFixture::SetUp();
+    load("ac", "model ac\n"
+               "declarations\n"
+               "  W: set of string\n"
+               "  C: dynamic array(W, 1..3) of real\n"
+               "  E: dynamic array(W) of integer\n"
+               "  B: array(1..3) of boolean\n"
+               "  x: array(1..3) of mpvar\n"
+               "  c: array(1..2) of linctr\n"
+               "end-declarations\n"
+               "W := {\"b\", \"a\"}\n"
+               "C(\"b\", 2) := 3.5; C(\"a\", 1) := -1; C(\"a\", 3) := 10\n"
+               "B:: [true, false, true]\n"
+               "c(1) := x(1) + 2 >= 0\n"
+               "end-model\n");
+    int exitcode = 0;
+    ASSERT_EQ(TRNMrunmod(model, &exitcode, ""), 0);
+    ctx.model = model;
+    ctx.zeroTolerance = 1e-9;
+  }
+  void *array(const char *name) {
+    vlcell v;
+    v.r = 0;
+    EXPECT_EQ(TRNMfindident(model, name, &v) & 0xF000, 0x2000) << name;
+    return v.p;
+  }
+  std::vector<std::vector<std::string>> table(const ListContent &t) {
+    std::vector<std::vector<std::string>> out;
+    for (int r = 0; r < t.rowCount(); ++r) {
+      out.emplace_back();
+      for (int c = 0; c < t.columnCount(); ++c) out.back().push_back(t.cellText(r, c));
+    }
+    return out;
+  }
+  ValueTextContext ctx;
+};
+
+TEST_F(ArrayContent, RowsColumnsAndCells) {
+  ArrayListContent t(ctx, "C", array("C"), {"W"}, true /* kept only for variables */);
+  EXPECT_TRUE(t.isLoaded());
+  EXPECT_EQ(t.columnCount(), 3);
+  EXPECT_EQ(table(t), (std::vector<std::vector<std::string>>{
+                          {"\"b\"", "2", "3.5"}, {"\"a\"", "1", "-1"}, {"\"a\"", "3", "10"}}));
+  struct Col {
+    int column;
+    bool ok;
+    std::string header;
+    int code;
+  } cols[] = {{0, true, "W", ColumnString}, {1, true, "???", ColumnInteger}, {2, true, "C", ColumnValue},
+              {3, false, "-", -1}, {-1, false, "-", -1}};
+  for (const Col &c : cols) {
+    std::string h = "-";
+    int code = -1;
+    EXPECT_EQ(t.columnInfo(c.column, &h, &code), c.ok) << c.column;
+    EXPECT_EQ(h, c.header) << c.column;
+    EXPECT_EQ(code, c.code) << c.column;
+  }
+  EXPECT_EQ(t.columnType(2) & 0xFFF, 2);
+  EXPECT_EQ(t.columnType(3), 0);
+  EXPECT_EQ(t.cellValue(1, 2), -1);
+  EXPECT_EQ(t.cellValue(2, 1), 3);
+  /* sorted by the value column (numbers), by the string index (texts) */
+  EXPECT_EQ(sortedRows(t, 2), (std::vector<int>{1, 0, 2}));
+  EXPECT_EQ(sortedRows(t, 0), (std::vector<int>{1, 2, 0}));
+}
+
+TEST_F(ArrayContent, EmptyBooleanVariablesAndConstraints) {
+  ArrayListContent e(ctx, "E", array("E"), {}, false);
+  EXPECT_EQ(e.rowCount(), 0);
+  EXPECT_EQ(e.columnCount(), 2);
+  ArrayListContent b(ctx, "B", array("B"), {}, false);
+  EXPECT_EQ(table(b), (std::vector<std::vector<std::string>>{{"1", "true"}, {"2", "false"}, {"3", "true"}}));
+  EXPECT_EQ(sortedRows(b, 1), (std::vector<int>{1, 0, 2}));
+  ArrayListContent x(ctx, "x", array("x"), {}, false);
+  EXPECT_EQ(table(x), (std::vector<std::vector<std::string>>{{"1", "0"}, {"2", "0"}, {"3", "0"}}));
+  /* unsolved: every solution is 0, so hiding leaves nothing */
+  ArrayListContent hidden(ctx, "x", array("x"), {}, true);
+  EXPECT_EQ(hidden.rowCount(), 0);
+  ArrayListContent c(ctx, "c", array("c"), {}, false);
+  ASSERT_EQ(c.rowCount(), 2); /* a fixed array: every entry exists */
+  vlcell ctr;
+  int pos[1] = {1};
+  ASSERT_EQ(TRNMgetarrval(array("c"), pos, &ctr), 0);
+  /* the cell shows the constraint's solution value; its activity is the
+     sort key (before a solve they differ: 2 and 0) */
+  char want[64];
+  snprintf(want, sizeof want, "%g", TRNMgetcsol(model, ctr.p));
+  EXPECT_EQ(c.cellText(0, 1), want);
+  EXPECT_EQ(c.cellValue(0, 1), TRNMgetact(model, ctr.p));
+  EXPECT_NE(TRNMgetcsol(model, ctr.p), TRNMgetact(model, ctr.p));
+}
+
+} // namespace
+} // namespace qen

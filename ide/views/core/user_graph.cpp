@@ -1,0 +1,346 @@
+/*
+ * The user graph's data, ranges, history and mouse rules; see user_graph.h.
+ */
+#include "user_graph.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <stdexcept>
+
+namespace qen {
+
+void UserPlot::reset() {
+  Plot::reset();
+  kinds_.clear();
+  x2s_.clear();
+  y2s_.clear();
+  texts_.clear();
+}
+
+bool UserPlot::grow() {
+  size_t n = size_t(capacity_) + size_t(growStep_);
+  try {
+    kinds_.resize(n, 0);
+    x2s_.resize(n, 0.0);
+    y2s_.resize(n, 0.0);
+  } catch (const std::bad_alloc &) {
+    kinds_.resize(size_t(capacity_));
+    x2s_.resize(size_t(capacity_));
+    y2s_.resize(size_t(capacity_));
+    return false;
+  }
+  return Plot::grow();
+}
+
+int UserPlot::addShapePoint(int kind, double x1, double y1, double x2, double y2,
+                            const std::string &text) {
+  int i = addPoint(x1, y1);
+  if (i < 0) return -1;
+  try {
+    texts_.push_back(text);
+  } catch (const std::bad_alloc &) {
+    --count_;
+    return -1;
+  }
+  kinds_[i] = kind;
+  x2s_[i] = x2;
+  y2s_[i] = y2;
+  return i;
+}
+
+int UserPlot::addKindPoint(int kind, double x, double y, const std::string &text) {
+  return addShapePoint(kind, x, y, 0, 0, text);
+}
+
+const std::string &UserPlot::text(int i) const {
+  if (i < 0 || size_t(i) >= texts_.size()) throw std::invalid_argument("user plot: no text at this index");
+  return texts_[i];
+}
+
+UserGraph::UserGraph() : availableMiB(systemAvailableMiB) { resetData(); }
+
+void UserGraph::resetData() {
+  legendShown = 1;
+  data_ = std::make_shared<UserGraphData>();
+  requestRepaint();
+}
+
+int UserGraph::addPlot(const std::string &name, int style, uint32_t colour) {
+  UserGraphData &d = *data_;
+  d.dirty = 1;
+  int index = d.count == kUserGraphMaxSeries ? kUserGraphMaxSeries - 1 : d.count;
+  std::unique_ptr<UserPlot> p(new UserPlot);
+  p->name = name;
+  p->style = style;
+  p->colour = colour;
+  d.series[index] = std::move(p);
+  d.visible[index] = 1;
+  if (d.count < kUserGraphMaxSeries) ++d.count;
+  return index;
+}
+
+void UserGraph::widen(const Plot &p, double x, double y) {
+  if (p.flags & PlotBottomX) data_->x.widen(x, data_->zoomed);
+  if (p.flags & PlotLeftY) data_->y.widen(y, data_->zoomed);
+}
+
+void UserGraph::addPoint(int index, int kind, double x, double y) { addLabel(index, kind, x, y, ""); }
+
+void UserGraph::addLabel(int index, int kind, double x, double y, const std::string &text) {
+  UserPlot *p = getPlot(index);
+  if (!p) return;
+  data_->dirty = 1;
+  p->addKindPoint(kind, x, y, text);  // not stored when it cannot grow; the ranges widen all the same
+  widen(*p, x, y);
+}
+
+void UserGraph::addShape(int index, int kind, double x1, double y1, double x2, double y2,
+                         const std::string &text) {
+  UserPlot *p = getPlot(index);
+  if (!p) return;
+  data_->dirty = 1;
+  p->addShapePoint(kind, x1, y1, x2, y2, text);
+  widen(*p, x1, y1);
+  widen(*p, x2, y2);
+}
+
+bool UserGraph::isPointVisible(int index, int point) const {
+  const UserPlot *p = getPlot(index);
+  if (!p || point < 0 || point >= p->count()) return false;
+  const UserGraphData &d = *data_;
+  double x = p->x(point), y = p->y(point);
+  return (p->flags & PlotBottomX) && x >= d.x.dataMin && x <= d.x.dataMax && (p->flags & PlotLeftY) &&
+         y >= d.y.dataMin && y <= d.y.dataMax;
+}
+
+void UserGraph::saveHistory(const std::string &title) {
+  // short of memory: the oldest entries go (their data with them unless
+  // held elsewhere) until memory is back or one entry is left
+  if (availableMiB() < 100) {
+    while (history_.size() > 1) {
+      double now = availableMiB();
+      history_.erase(history_.begin());
+      if (!(now < 100)) break;
+    }
+  }
+  history_.emplace_back(title, data_);
+}
+
+bool UserGraph::selectHistory(const std::string &text) {
+  for (size_t i = history_.size(); i-- > 0;) {
+    const std::string &t = history_[i].first;
+    if (!t.empty() && text.find(t) != std::string::npos) {
+      data_ = history_[i].second;
+      data_->dirty = 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool UserGraph::timerTick() {
+  if (!data_->dirty) return false;
+  requestRepaint();
+  return true;
+}
+
+namespace {
+
+int toPixel(double v) {
+  if (std::isnan(v)) return -1000000000;
+  if (v > 1e9) return 1000000000;
+  if (v < -1e9) return -1000000000;
+  return int(v);
+}
+
+ChartRect bandOf(const ChartRect &P, int x0, int y0, int x1, int y1) {
+  auto cx = [&](int x) { return std::min(std::max(x, P.left), P.right); };
+  auto cy = [&](int y) { return std::min(std::max(y, P.top), P.bottom); };
+  x0 = cx(x0), x1 = cx(x1), y0 = cy(y0), y1 = cy(y1);
+  return ChartRect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+}
+
+int legendRow(const ChartRect &L, int count, int x, int y) {
+  if (x < L.left || x >= L.right) return -1;
+  for (int i = 0; i < count; ++i) {
+    int top = L.top + 3 + 19 * i;
+    if (y >= top && y < top + 13) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int UserGraph::xPixel(const Plot &p, double x) const {
+  const ChartRange &r = data_->x;
+  const ChartRect &P = data_->plot;
+  double w = r.viewMax - r.viewMin;
+  if (!(p.flags & PlotBottomX) || w == 0) return 0;
+  return toPixel(P.left + (P.right - P.left) * (x - r.viewMin) / w);
+}
+
+int UserGraph::yPixel(const Plot &p, double y) const {
+  const ChartRange &r = data_->y;
+  const ChartRect &P = data_->plot;
+  double h = r.viewMax - r.viewMin;
+  if (!(p.flags & PlotLeftY) || h == 0) return 0;
+  return toPixel(P.bottom - (P.bottom - P.top) * (y - r.viewMin) / h);
+}
+
+void UserGraph::zoomTo(const ChartRect &R) {
+  const ChartRect &P = data_->plot;
+  if (P.empty()) return;
+  zoomRangeX(data_->x, P, R);
+  zoomRangeY(data_->y, P, R);
+  data_->dirty = 1;
+}
+
+void UserGraph::unzoomAll() {
+  data_->x.unzoom();
+  data_->y.unzoom();
+  data_->zoomed = 0;
+  data_->dirty = 1;
+}
+
+ChartMouseResult UserGraph::leftDown(int x, int y) {
+  ChartMouseResult r;
+  UserGraphData &d = *data_;
+  if (!d.legend.empty() && d.legend.contains(x, y)) {
+    int row = legendRow(d.legend, d.count, x, y);
+    if (row >= 0) {
+      d.visible[row] = !d.visible[row];
+      d.dirty = 1;
+      r.repaint = true;
+    }
+  } else {
+    d.dragging = 1;
+    d.startX = x;
+    d.startY = y;
+    d.band = bandOf(d.plot, x, y, x, y);
+  }
+  d.lastX = x;
+  d.lastY = y;
+  if (r.repaint) requestRepaint();
+  return r;
+}
+
+ChartMouseResult UserGraph::mouseMove(int x, int y) {
+  ChartMouseResult r;
+  UserGraphData &d = *data_;
+  if (d.dragging) {
+    d.band = bandOf(d.plot, d.startX, d.startY, x, y);
+    r.repaint = true;
+  } else if (d.panning) {
+    int dx = x - d.lastX, dy = y - d.lastY;
+    zoomTo(ChartRect{d.plot.left - dx, d.plot.top - dy, d.plot.right - dx, d.plot.bottom - dy});
+    r.repaint = true;
+  } else if (x != d.lastX || y != d.lastY) {
+    r.tooltip = tooltipAt(x, y);
+    r.showTooltip = !r.tooltip.empty();
+    r.hideTooltips = !r.showTooltip;
+  }
+  d.lastX = x;
+  d.lastY = y;
+  if (r.repaint) requestRepaint();
+  return r;
+}
+
+ChartMouseResult UserGraph::leftUp(int x, int y) {
+  ChartMouseResult r;
+  UserGraphData &d = *data_;
+  d.band = bandOf(d.plot, d.startX, d.startY, x, y);
+  if (d.dragging && !d.plot.empty() && d.band.right - d.band.left > 5 && d.band.bottom - d.band.top > 5) {
+    zoomTo(d.band);
+    d.zoomed = 1;
+  } else if (d.legend.empty() || !d.legend.contains(x, y)) {
+    unzoomAll();
+  }
+  d.dragging = 0;
+  r.repaint = true;
+  requestRepaint();
+  return r;
+}
+
+ChartMouseResult UserGraph::rightDown(int x, int y) {
+  UserGraphData &d = *data_;
+  if (!d.dragging) {
+    d.panning = 1;
+    d.lastX = x;
+    d.lastY = y;
+  }
+  return {};
+}
+
+ChartMouseResult UserGraph::rightUp(int, int) {
+  data_->panning = 0;
+  return {};
+}
+
+std::string UserGraph::tooltipAt(int mx, int my) const {
+  std::string lines;
+  double lastX = 0;
+  bool any = false;
+  for (int s = 0; s < data_->count; ++s) {
+    const UserPlot *p = data_->series[s].get();
+    if (!p || !data_->visible[s] || p->count() == 0) continue;
+    for (int i = 0; i < p->count(); ++i) {
+      if (std::abs(xPixel(*p, p->x(i)) - mx) <= 2 && std::abs(yPixel(*p, p->y(i)) - my) <= 2) {
+        if (any) lines += "\r\n";
+        lines += p->tooltipLine(i);
+        lastX = p->x(i);
+        any = true;
+        break;
+      }
+    }
+  }
+  if (!any) return "";
+  char head[64];
+  std::snprintf(head, sizeof head, "%g:", lastX);
+  return std::string(head) + "\r\n" + lines;
+}
+
+double systemAvailableMiB() {
+  std::ifstream f("/proc/meminfo");
+  std::string key;
+  double kb;
+  std::string unit;
+  while (f >> key >> kb) {
+    std::getline(f, unit);
+    if (key == "MemAvailable:") return kb / 1024.0;
+  }
+  return 1e9;
+}
+
+double colourLuma(uint32_t c) {
+  return 0.299 * (c & 0xff) + 0.587 * ((c >> 8) & 0xff) + 0.114 * ((c >> 16) & 0xff);
+}
+
+bool shapeDrawn(const ChartRect &P, int x1, int y1, int x2, int y2, bool withLimit) {
+  if (x1 < P.left && x2 < P.left) return false;
+  if (x1 > P.right && x2 > P.right) return false;
+  if (y1 < P.top && y2 < P.top) return false;
+  if (y1 > P.bottom && y2 > P.bottom) return false;
+  if (withLimit)
+    for (int v : {x1, y1, x2, y2})
+      if (v < -14999 || v > 14999) return false;
+  return true;
+}
+
+bool arrowHead(int x1, int y1, int x2, int y2, int pts[6]) {
+  double dx = x2 - x1, dy = y2 - y1, L = std::sqrt(dx * dx + dy * dy);
+  if (L == 0) return false;  // both ends on one pixel: the line is a dot, no head
+  double bx = x2 - dx * 10 / L, by = y2 - dy * 10 / L, a = std::atan2(dy, dx);
+  pts[0] = x2;
+  pts[1] = y2;
+  pts[2] = toPixel(bx + 5 * std::cos(a + 1.5708));
+  pts[3] = toPixel(by + 5 * std::sin(a + 1.5708));
+  pts[4] = toPixel(bx + 5 * std::cos(a - 1.5708));
+  pts[5] = toPixel(by + 5 * std::sin(a - 1.5708));
+  return true;
+}
+
+}  // namespace qen

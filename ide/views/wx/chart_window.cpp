@@ -1,0 +1,233 @@
+/*
+** The chart window; see chart_window.h.
+*/
+#include "chart_window.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/msgdlg.h>
+#include <wx/settings.h>
+
+namespace qen {
+
+namespace {
+
+wxColour rgb(uint32_t c) { return wxColour(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
+bool inside(const ChartRect &P, int x, int y) { return x >= P.left && x <= P.right && y >= P.top && y <= P.bottom; }
+
+} // namespace
+
+ChartWindow::ChartWindow(wxWindow *parent)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  background_ = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+  chart_.repaint = [this] {
+    if (IsShownOnScreen()) Refresh(false);
+  };
+  chart_.message = [this](const std::string &text) {
+    wxMessageBox(wxString::FromUTF8(text.c_str()), "Tarnel-QEN", wxOK, this);
+  };
+  Bind(wxEVT_PAINT, &ChartWindow::onPaint, this);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent &e) {
+    Refresh(false);
+    e.Skip();
+  });
+  for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MOTION})
+    Bind(type, &ChartWindow::onMouse, this);
+  Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent &e) {
+    UnsetToolTip();
+    e.Skip();
+  });
+}
+
+void ChartWindow::onPaint(wxPaintEvent &) {
+  wxAutoBufferedPaintDC dc(this);
+  paintInto(dc, GetClientSize());
+}
+
+void ChartWindow::onMouse(wxMouseEvent &e) {
+  int x = e.GetX(), y = e.GetY();
+  ChartMouseResult r;
+  if (e.LeftDown()) r = chart_.leftDown(x, y);
+  else if (e.LeftUp()) r = chart_.leftUp(x, y);
+  else if (e.RightDown()) r = chart_.rightDown(x, y);
+  else if (e.RightUp()) r = chart_.rightUp(x, y);
+  else r = chart_.mouseMove(x, y);
+  if (r.showTooltip) SetToolTip(wxString::FromUTF8(r.tooltip.c_str()));
+  else if (r.hideTooltips) UnsetToolTip();
+  e.Skip();
+}
+
+void ChartWindow::drawMarker(wxDC &dc, int style, uint32_t colour, int x, int y) {
+  wxColour c = rgb(colour);
+  switch (style) {
+  case 1:
+    dc.SetPen(wxPen(c, 2));
+    dc.DrawLine(x - 7, y, x + 5, y);
+    dc.DrawLine(x, y - 2, x, y + 2);
+    break;
+  case 2:
+    dc.SetPen(wxPen(c));
+    dc.SetBrush(wxBrush(c));
+    dc.DrawRectangle(x - 4, y - 4, 9, 9);
+    break;
+  case 4: {
+    dc.SetPen(wxPen(c));
+    dc.SetBrush(wxBrush(c));
+    wxPoint tri[3] = {{x - 4, y + 4}, {x, y - 4}, {x + 4, y + 4}};
+    dc.DrawPolygon(3, tri);
+    break;
+  }
+  case 10:
+    dc.SetPen(wxPen(c));
+    dc.SetBrush(wxBrush(c));
+    dc.DrawRectangle(x - 4, y - 4, 9, 9);
+    break;
+  default: break;
+  }
+}
+
+void ChartWindow::drawAxes(wxDC &dc, bool measure) {
+  ChartData &d = chart_.data();
+  ChartRect &P = d.plot;
+  wxPen grid(wxColour(0x78, 0x78, 0x78), 1, wxPENSTYLE_DOT);
+  auto ticksOf = [&](const ChartRange &r) {
+    return r.shown && r.viewMax - r.viewMin > 1e-30 ? chartTicks(r.viewMin, r.viewMax, chart_.tickDivisions)
+                                                      : std::vector<double>();
+  };
+  auto widest = [&](const std::vector<double> &t) {
+    int w = 0;
+    for (double v : t) w = std::max(w, dc.GetTextExtent(wxString::Format("%g", v)).GetWidth());
+    return t.empty() ? 0 : w + 14;
+  };
+  Plot left, right, bottom;
+  left.flags = PlotLeftY;
+  right.flags = PlotRightY;
+  bottom.flags = PlotBottomX;
+  const ChartRange &ly = d.ranges[RangeLeftY], &ry = d.ranges[RangeRightY], &bx = d.ranges[RangeBottomX];
+  std::vector<double> lt = ticksOf(ly), rt = ticksOf(ry), bt = ticksOf(bx);
+  if (measure) {
+    if (ly.shown && ly.viewMax - ly.viewMin > 1e-30) P.left += widest(lt) + 4;
+    if (ry.shown && ry.viewMax - ry.viewMin > 1e-30) P.right -= widest(rt) + 4;
+    if (bx.shown && bx.viewMax - bx.viewMin > 1e-30) P.bottom -= (bt.empty() ? 0 : 27) + 4;
+    return;
+  }
+  dc.SetTextForeground(*wxBLACK);
+  if (ly.shown && ly.viewMax - ly.viewMin > 1e-30) {
+    for (double v : lt) {
+      int y = chart_.yPixel(left, v);
+      dc.SetPen(grid);
+      dc.DrawLine(P.left - 2, y, P.right, y);
+      dc.DrawText(wxString::Format("%g", v), d.outer.left + 14, y - 6);
+    }
+    wxString l = wxString::FromUTF8(ly.label.c_str());
+    dc.DrawRotatedText(l, 5, P.top + (P.bottom - P.top) / 2 + dc.GetTextExtent(l).GetWidth() / 2, 90);
+  }
+  if (ry.shown && ry.viewMax - ry.viewMin > 1e-30) {
+    for (double v : rt) {
+      int y = chart_.yPixel(right, v);
+      dc.SetPen(*wxBLACK_PEN);
+      dc.DrawLine(P.right, y, P.right + 2, y);
+      dc.DrawText(wxString::Format("%g", v), P.right + 4, y - 6);
+    }
+    wxString l = wxString::FromUTF8(ry.label.c_str());
+    dc.DrawRotatedText(l, d.outer.right, P.top + (P.bottom - P.top) / 2 - dc.GetTextExtent(l).GetWidth() / 2, 270);
+  }
+  if (bx.shown && bx.viewMax - bx.viewMin > 1e-30) {
+    for (double v : bt) {
+      int x = chart_.xPixel(bottom, v);
+      wxString t = wxString::Format("%g", v);
+      dc.SetPen(grid);
+      dc.DrawLine(x, P.bottom + 2, x, P.top);
+      dc.DrawText(t, x - dc.GetTextExtent(t).GetWidth() / 2, P.bottom + 4);
+    }
+    wxString l = wxString::FromUTF8(bx.label.c_str());
+    dc.DrawText(l, P.left + (P.right - P.left - dc.GetTextExtent(l).GetWidth()) / 2, P.bottom + 15);
+  }
+}
+
+void ChartWindow::paintInto(wxDC &dc, const wxSize &client) {
+  ChartData &d = chart_.data();
+  dc.SetBackground(wxBrush(background_));
+  dc.Clear();
+  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  d.legend = ChartRect{};
+  if (chart_.legendShown && d.count > 0) {
+    int a = 0;
+    for (int i = 0; i < d.count; ++i)
+      a = std::max(a, dc.GetTextExtent(wxString::FromUTF8(d.series[i]->name.c_str())).GetWidth());
+    d.legend = ChartRect{client.x - a - 45, 20, client.x - 5, 20 + 19 * d.count};
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(*wxBLACK_BRUSH);
+    dc.DrawRectangle(d.legend.left + 3, d.legend.top + 3, a + 40, 19 * d.count);
+    dc.SetBrush(*wxWHITE_BRUSH);
+    dc.DrawRectangle(d.legend.left, d.legend.top, d.legend.right - d.legend.left, d.legend.bottom - d.legend.top);
+    for (int i = 0; i < d.count; ++i) {
+      const Plot &p = *d.series[i];
+      int top = d.legend.top + 3 + 19 * i, left = d.legend.left;
+      dc.SetPen(*wxBLACK_PEN);
+      dc.SetBrush(*wxWHITE_BRUSH);
+      dc.DrawRectangle(left + 4, top, 13, 13);
+      if (d.visible[i]) {
+        dc.DrawLine(left + 6, top + 6, left + 9, top + 10);
+        dc.DrawLine(left + 9, top + 10, left + 15, top + 2);
+      }
+      drawMarker(dc, p.style, p.colour, left + 21, top + 6);
+      dc.SetTextForeground(*wxBLACK);
+      dc.DrawText(wxString::FromUTF8(p.name.c_str()), left + 30, top);
+    }
+  }
+  ChartRect &P = d.plot;
+  P = ChartRect{5, 30, d.legend.left + client.x - d.legend.right - 10, client.y - 5};
+  if (P.right - P.left < 150) P.right = std::min(P.left + 150, client.x - 5);
+  wxString title = wxString::FromUTF8(d.title.c_str());
+  wxSize te = dc.GetTextExtent(title.empty() ? wxString("X") : title);
+  dc.SetTextForeground(*wxBLUE);
+  dc.DrawText(title, P.left + (P.right - P.left - te.GetWidth()) / 2, 5);
+  P.top = 5 + te.GetHeight() + 10;
+  d.outer = P;
+  drawAxes(dc, true);
+  dc.SetPen(*wxBLACK_PEN);
+  dc.SetBrush(wxBrush(background_));
+  dc.DrawRectangle(P.left, P.top, P.right + 1 - P.left, P.bottom + 1 - P.top);
+  drawAxes(dc, false);
+  if (P.left < P.right) {
+    for (int s = 0; s < d.count; ++s) {
+      const Plot &p = *d.series[s];
+      if (!d.visible[s]) continue;
+      wxColour c = rgb(p.colour);
+      if (p.style == 1) {
+        wxDCClipper clip(dc, wxRect(P.left, P.top, P.right - P.left + 1, P.bottom - P.top + 1));
+        dc.SetPen(wxPen(c, 2));
+        int px = 0, py = 0;
+        for (int i = 0; i < p.count() && chart_.isPointVisible(s, i); ++i) {
+          int x = chart_.xPixel(p, p.x(i)), y = chart_.yPixel(p, p.y(i));
+          bool same = i > 0 && x == px && y == py;
+          if (i > 0 && !same) dc.DrawLine(px, py, x, y);
+          if (!same) dc.DrawLine(x, y - 3, x, y + 2);
+          px = x;
+          py = y;
+        }
+      } else if (p.style == 2 || p.style == 4) {
+        dc.SetPen(wxPen(c));
+        dc.SetBrush(wxBrush(c));
+        for (int i = 0; i < p.count(); ++i) {
+          int x = chart_.xPixel(p, p.x(i)), y = chart_.yPixel(p, p.y(i));
+          if (!inside(P, x, y)) continue;
+          if (p.style == 2) dc.DrawRectangle(x - 4, y - 4, 9, 9);
+          else {
+            wxPoint tri[3] = {{x - 4, y + 3}, {x, y - 5}, {x + 4, y + 3}};
+            dc.DrawPolygon(3, tri);
+          }
+        }
+      }
+    }
+  }
+  if (d.dragging) {
+    dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_DOT));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(d.band.left, d.band.top, d.band.right - d.band.left, d.band.bottom - d.band.top);
+  }
+}
+
+} // namespace qen

@@ -1,0 +1,38 @@
+/*
+** The chart window: paints a chart of the core (title in blue, legend with
+** check boxes, the bottom, left and right axes with "%g" ticks, the plot
+** frame, the series as lines with point ticks, squares or triangles, the
+** rubber band) through a buffered DC, forwards the mouse to the core's
+** rules and shows the tooltip the core gives. GUI thread only: workers
+** reach a chart through the run pane's messages.
+*/
+#ifndef QEN_VIEWS_WX_CHART_WINDOW_H
+#define QEN_VIEWS_WX_CHART_WINDOW_H
+
+#include <wx/window.h>
+
+#include "chart.h"
+
+class wxDC;
+
+namespace qen {
+
+class ChartWindow : public wxWindow {
+public:
+  explicit ChartWindow(wxWindow *parent);
+  Chart &chart() { return chart_; }
+  /* paints the chart into a DC of the given client size */
+  void paintInto(wxDC &dc, const wxSize &client);
+
+private:
+  void onPaint(wxPaintEvent &);
+  void onMouse(wxMouseEvent &e);
+  void drawAxes(wxDC &dc, bool measure);
+  void drawMarker(wxDC &dc, int style, uint32_t colour, int x, int y);
+  Chart chart_;
+  wxColour background_;
+};
+
+} // namespace qen
+
+#endif
