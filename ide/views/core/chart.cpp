@@ -81,22 +81,13 @@ char conversionOf(const std::string &fmt) {
   return kind;
 }
 
-/* a pixel coordinate of a computed value: truncated, far away when the
-   value is not a number or beyond the int range */
-int toPixel(double v) {
-  if (std::isnan(v)) return -1000000000;
-  if (v > 1e9) return 1000000000;
-  if (v < -1e9) return -1000000000;
-  return int(v);
-}
-
 }  // namespace
 
 std::string formatDouble(const std::string &fmt, double v) {
   char buf[512];
   switch (conversionOf(fmt)) {
     case 'g': std::snprintf(buf, sizeof buf, fmt.c_str(), v); return buf;
-    case 'd': std::snprintf(buf, sizeof buf, fmt.c_str(), int(toPixel(v))); return buf;
+    case 'd': std::snprintf(buf, sizeof buf, fmt.c_str(), int(pixelOf(v))); return buf;
     default: return fmt;
   }
 }
@@ -114,7 +105,7 @@ std::string Plot::tooltipLine(int i) const {
   switch (valueKind) {
     case 0: return formatInt(label, i + 1);
     case 1: return formatDouble(label, y(i));
-    case 2: return formatInt(label, toPixel(y(i)));
+    case 2: return formatInt(label, pixelOf(y(i)));
     case 3: return formatDouble(label, y(i) * 100);
     default: return label;
   }
@@ -240,7 +231,7 @@ int Chart::xPixel(const Plot &p, double x) const {
   double w = r->viewMax - r->viewMin;
   // one distinct x value: the middle of the area, as for y
   if (std::fabs(w) <= 1e-9) return P.left + (P.right - P.left) / 2;
-  return toPixel(P.left + (x - r->viewMin) / w * (P.right - P.left));
+  return pixelOf(P.left + (x - r->viewMin) / w * (P.right - P.left));
 }
 
 int Chart::yPixel(const Plot &p, double y) const {
@@ -249,7 +240,7 @@ int Chart::yPixel(const Plot &p, double y) const {
   const ChartRect &P = data_->plot;
   double h = r->viewMax - r->viewMin;
   if (std::fabs(h) <= 1e-9) return P.bottom - (P.bottom - P.top) / 2;
-  return toPixel(P.bottom - (y - r->viewMin) / h * (P.bottom - P.top));
+  return pixelOf(P.bottom - (y - r->viewMin) / h * (P.bottom - P.top));
 }
 
 void Chart::zoomTo(const ChartRect &R) {
@@ -266,121 +257,11 @@ void Chart::unzoomAll() {
   data_->zoomed = 0;
 }
 
-namespace {
-
-ChartRect bandOf(const ChartRect &P, int x0, int y0, int x1, int y1) {
-  auto cx = [&](int x) { return std::min(std::max(x, P.left), P.right); };
-  auto cy = [&](int y) { return std::min(std::max(y, P.top), P.bottom); };
-  x0 = cx(x0), x1 = cx(x1), y0 = cy(y0), y1 = cy(y1);
-  return ChartRect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
-}
-
-/* the legend row under (x, y), or -1 */
-int legendRow(const ChartRect &L, int count, int x, int y) {
-  if (x < L.left || x >= L.right) return -1;
-  for (int i = 0; i < count; ++i) {
-    int top = L.top + 3 + 19 * i;
-    if (y >= top && y < top + 13) return i;
-  }
-  return -1;
-}
-
-}  // namespace
-
-ChartMouseResult Chart::leftDown(int x, int y) {
-  ChartMouseResult r;
-  ChartData &d = *data_;
-  if (!d.legend.empty() && d.legend.contains(x, y)) {
-    int row = legendRow(d.legend, d.count, x, y);
-    if (row >= 0) toggleSeries(row);
-    r.repaint = row >= 0;
-  } else {
-    d.dragging = 1;
-    d.startX = x;
-    d.startY = y;
-    d.band = bandOf(d.plot, x, y, x, y);
-  }
-  d.lastX = x;
-  d.lastY = y;
-  return r;
-}
-
-ChartMouseResult Chart::mouseMove(int x, int y) {
-  ChartMouseResult r;
-  ChartData &d = *data_;
-  if (d.dragging) {
-    d.band = bandOf(d.plot, d.startX, d.startY, x, y);
-    r.repaint = true;
-  } else if (d.panning) {
-    int dx = x - d.lastX, dy = y - d.lastY;
-    ChartRect R{d.plot.left - dx, d.plot.top - dy, d.plot.right - dx, d.plot.bottom - dy};
-    zoomTo(R);
-    r.repaint = true;
-  } else if (x != d.lastX || y != d.lastY) {
-    r.tooltip = tooltipAt(x, y);
-    r.showTooltip = !r.tooltip.empty();
-    r.hideTooltips = !r.showTooltip;
-  }
-  d.lastX = x;
-  d.lastY = y;
-  if (r.repaint) requestRepaint();
-  return r;
-}
-
-ChartMouseResult Chart::leftUp(int x, int y) {
-  ChartMouseResult r;
-  ChartData &d = *data_;
-  d.band = bandOf(d.plot, d.startX, d.startY, x, y);
-  if (d.dragging && !d.plot.empty() && d.band.right - d.band.left > 5 && d.band.bottom - d.band.top > 5) {
-    zoomTo(d.band);
-    d.zoomed = 1;
-  } else if (d.legend.empty() || !d.legend.contains(x, y)) {
-    unzoomAll();  // a plain click shows all data
-  }
-  d.dragging = 0;
-  r.repaint = true;
-  requestRepaint();
-  return r;
-}
-
-ChartMouseResult Chart::rightDown(int x, int y) {
-  ChartData &d = *data_;
-  if (!d.dragging) {
-    d.panning = 1;
-    d.lastX = x;
-    d.lastY = y;
-  }
-  return {};
-}
-
-ChartMouseResult Chart::rightUp(int, int) {
-  data_->panning = 0;
-  return {};
-}
-
-std::string Chart::tooltipAt(int mx, int my) const {
-  std::string lines;
-  double lastX = 0;
-  bool any = false;
-  for (int s = 0; s < data_->count; ++s) {
-    const Plot *p = data_->series[s].get();
-    if (!p || !data_->visible[s] || p->count() == 0) continue;
-    for (int i = 0; i < p->count(); ++i) {
-      int px = xPixel(*p, p->x(i)), py = yPixel(*p, p->y(i));
-      if (std::abs(px - mx) <= 2 && std::abs(py - my) <= 2) {
-        if (any) lines += "\r\n";
-        lines += p->tooltipLine(i);
-        lastX = p->x(i);
-        any = true;
-        break;
-      }
-    }
-  }
-  if (!any) return "";
+std::string Chart::tooltipHead(double lastX) const {
   const std::string &axis = data_->ranges[RangeBottomX].label;
   char head[600];
   std::snprintf(head, sizeof head, axis == "Time" ? "%s: %3.1lfs" : "%s: %3.1lf", axis.c_str(), lastX);
-  return std::string(head) + "\r\n" + lines;
+  return head;
 }
 
 }  // namespace qen

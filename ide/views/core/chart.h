@@ -16,13 +16,9 @@
 #include <utility>
 #include <vector>
 
-namespace qen {
+#include "plot_area.h"
 
-struct ChartRect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  bool empty() const { return right <= left || bottom <= top; }
-  bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
-};
+namespace qen {
 
 /* One axis range: the extent of the data added and what is on screen. */
 struct ChartRange {
@@ -87,35 +83,19 @@ void zoomRangeY(ChartRange &r, const ChartRect &P, const ChartRect &R);
 enum ChartRangeIndex { RangeBottomX = 0, RangeSecondX = 1, RangeLeftY = 2, RangeRightY = 3 };
 
 /* One chart's content. */
-struct ChartData {
+struct ChartData : PlotArea {
   virtual ~ChartData() = default;
   std::string title;
   int count = 0;
   std::unique_ptr<Plot> series[3];
   int visible[3] = {0, 0, 0};
   ChartRange ranges[4];
-  ChartRect outer;
-  int panning = 0, zoomed = 0, dragging = 0;
-  ChartRect band;
-  int lastX = 0, lastY = 0;
-  int startX = 0, startY = 0; /* where the drag began */
-  ChartRect plot, legend;
-};
-
-/* What a mouse event asks of the window. */
-struct ChartMouseResult {
-  bool repaint = false;
-  bool hideTooltips = false;
-  bool showTooltip = false;
-  std::string tooltip; /* when showTooltip: the text, shown at the mouse + 20 */
 };
 
 /* The chart: current data, history, mouse rules. */
-class Chart {
+class Chart : public PlotView {
  public:
   Chart();
-  /* called whenever the chart wants a repaint (the window's Refresh) */
-  std::function<void()> repaint;
   /* called with "Could not load\r\n\r\n" + text (the window's message box) */
   std::function<void(const std::string &)> message;
 
@@ -136,33 +116,31 @@ class Chart {
   /* the data object currently shown (shared with history entries) */
   const std::shared_ptr<ChartData> &current() const { return data_; }
 
-  /* pixel of a value of series `index` in the plot rectangle */
-  int xPixel(const Plot &p, double x) const;
-  int yPixel(const Plot &p, double y) const;
-  /* zooms every range to R within the plot rectangle */
-  void zoomTo(const ChartRect &R);
-  /* every view range back to its data range, zoomed cleared */
-  void unzoomAll();
-
-  ChartMouseResult leftDown(int x, int y);
-  ChartMouseResult leftUp(int x, int y);
-  ChartMouseResult rightDown(int x, int y);
-  ChartMouseResult rightUp(int x, int y);
-  ChartMouseResult mouseMove(int x, int y);
-  /* the tooltip at (mx, my); empty when nothing is under the mouse */
-  std::string tooltipAt(int mx, int my) const;
+  /* a value of a series with no x (or y) range maps to pixel 0; one
+     distinct value in the view, to the middle of the plot area */
+  int xPixel(const Plot &p, double x) const override;
+  int yPixel(const Plot &p, double y) const override;
+  void zoomTo(const ChartRect &R) override;
+  void unzoomAll() override;
 
   int legendShown = 1;
   int tickDivisions = 12;
+
+ protected:
+  PlotArea &area() override { return *data_; }
+  int seriesCount() const override { return data_->count; }
+  const Plot *shownSeries(int s) const override {
+    return data_->visible[s] ? data_->series[s].get() : nullptr;
+  }
+  void toggleRow(int row) override { data_->visible[row] = !data_->visible[row]; }
+  /* "Time: 1.5s" on a time axis, else "label: 1.5" */
+  std::string tooltipHead(double x) const override;
 
  private:
   ChartRange &xRange(const Plot &p);
   ChartRange &yRange(const Plot &p);
   const ChartRange *xView(const Plot &p) const;
   const ChartRange *yView(const Plot &p) const;
-  void requestRepaint() {
-    if (repaint) repaint();
-  }
   std::shared_ptr<ChartData> data_;
   std::vector<std::pair<std::string, std::shared_ptr<ChartData>>> history_;
 };

@@ -148,39 +148,12 @@ bool UserGraph::timerTick() {
   return true;
 }
 
-namespace {
-
-int toPixel(double v) {
-  if (std::isnan(v)) return -1000000000;
-  if (v > 1e9) return 1000000000;
-  if (v < -1e9) return -1000000000;
-  return int(v);
-}
-
-ChartRect bandOf(const ChartRect &P, int x0, int y0, int x1, int y1) {
-  auto cx = [&](int x) { return std::min(std::max(x, P.left), P.right); };
-  auto cy = [&](int y) { return std::min(std::max(y, P.top), P.bottom); };
-  x0 = cx(x0), x1 = cx(x1), y0 = cy(y0), y1 = cy(y1);
-  return ChartRect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
-}
-
-int legendRow(const ChartRect &L, int count, int x, int y) {
-  if (x < L.left || x >= L.right) return -1;
-  for (int i = 0; i < count; ++i) {
-    int top = L.top + 3 + 19 * i;
-    if (y >= top && y < top + 13) return i;
-  }
-  return -1;
-}
-
-}  // namespace
-
 int UserGraph::xPixel(const Plot &p, double x) const {
   const ChartRange &r = data_->x;
   const ChartRect &P = data_->plot;
   double w = r.viewMax - r.viewMin;
   if (!(p.flags & PlotBottomX) || w == 0) return 0;
-  return toPixel(P.left + (P.right - P.left) * (x - r.viewMin) / w);
+  return pixelOf(P.left + (P.right - P.left) * (x - r.viewMin) / w);
 }
 
 int UserGraph::yPixel(const Plot &p, double y) const {
@@ -188,7 +161,7 @@ int UserGraph::yPixel(const Plot &p, double y) const {
   const ChartRect &P = data_->plot;
   double h = r.viewMax - r.viewMin;
   if (!(p.flags & PlotLeftY) || h == 0) return 0;
-  return toPixel(P.bottom - (P.bottom - P.top) * (y - r.viewMin) / h);
+  return pixelOf(P.bottom - (P.bottom - P.top) * (y - r.viewMin) / h);
 }
 
 void UserGraph::zoomTo(const ChartRect &R) {
@@ -206,101 +179,10 @@ void UserGraph::unzoomAll() {
   data_->dirty = 1;
 }
 
-ChartMouseResult UserGraph::leftDown(int x, int y) {
-  ChartMouseResult r;
-  UserGraphData &d = *data_;
-  if (!d.legend.empty() && d.legend.contains(x, y)) {
-    int row = legendRow(d.legend, d.count, x, y);
-    if (row >= 0) {
-      d.visible[row] = !d.visible[row];
-      d.dirty = 1;
-      r.repaint = true;
-    }
-  } else {
-    d.dragging = 1;
-    d.startX = x;
-    d.startY = y;
-    d.band = bandOf(d.plot, x, y, x, y);
-  }
-  d.lastX = x;
-  d.lastY = y;
-  if (r.repaint) requestRepaint();
-  return r;
-}
-
-ChartMouseResult UserGraph::mouseMove(int x, int y) {
-  ChartMouseResult r;
-  UserGraphData &d = *data_;
-  if (d.dragging) {
-    d.band = bandOf(d.plot, d.startX, d.startY, x, y);
-    r.repaint = true;
-  } else if (d.panning) {
-    int dx = x - d.lastX, dy = y - d.lastY;
-    zoomTo(ChartRect{d.plot.left - dx, d.plot.top - dy, d.plot.right - dx, d.plot.bottom - dy});
-    r.repaint = true;
-  } else if (x != d.lastX || y != d.lastY) {
-    r.tooltip = tooltipAt(x, y);
-    r.showTooltip = !r.tooltip.empty();
-    r.hideTooltips = !r.showTooltip;
-  }
-  d.lastX = x;
-  d.lastY = y;
-  if (r.repaint) requestRepaint();
-  return r;
-}
-
-ChartMouseResult UserGraph::leftUp(int x, int y) {
-  ChartMouseResult r;
-  UserGraphData &d = *data_;
-  d.band = bandOf(d.plot, d.startX, d.startY, x, y);
-  if (d.dragging && !d.plot.empty() && d.band.right - d.band.left > 5 && d.band.bottom - d.band.top > 5) {
-    zoomTo(d.band);
-    d.zoomed = 1;
-  } else if (d.legend.empty() || !d.legend.contains(x, y)) {
-    unzoomAll();
-  }
-  d.dragging = 0;
-  r.repaint = true;
-  requestRepaint();
-  return r;
-}
-
-ChartMouseResult UserGraph::rightDown(int x, int y) {
-  UserGraphData &d = *data_;
-  if (!d.dragging) {
-    d.panning = 1;
-    d.lastX = x;
-    d.lastY = y;
-  }
-  return {};
-}
-
-ChartMouseResult UserGraph::rightUp(int, int) {
-  data_->panning = 0;
-  return {};
-}
-
-std::string UserGraph::tooltipAt(int mx, int my) const {
-  std::string lines;
-  double lastX = 0;
-  bool any = false;
-  for (int s = 0; s < data_->count; ++s) {
-    const UserPlot *p = data_->series[s].get();
-    if (!p || !data_->visible[s] || p->count() == 0) continue;
-    for (int i = 0; i < p->count(); ++i) {
-      if (std::abs(xPixel(*p, p->x(i)) - mx) <= 2 && std::abs(yPixel(*p, p->y(i)) - my) <= 2) {
-        if (any) lines += "\r\n";
-        lines += p->tooltipLine(i);
-        lastX = p->x(i);
-        any = true;
-        break;
-      }
-    }
-  }
-  if (!any) return "";
+std::string UserGraph::tooltipHead(double lastX) const {
   char head[64];
   std::snprintf(head, sizeof head, "%g:", lastX);
-  return std::string(head) + "\r\n" + lines;
+  return head;
 }
 
 double systemAvailableMiB() {
@@ -336,10 +218,10 @@ bool arrowHead(int x1, int y1, int x2, int y2, int pts[6]) {
   double bx = x2 - dx * 10 / L, by = y2 - dy * 10 / L, a = std::atan2(dy, dx);
   pts[0] = x2;
   pts[1] = y2;
-  pts[2] = toPixel(bx + 5 * std::cos(a + 1.5708));
-  pts[3] = toPixel(by + 5 * std::sin(a + 1.5708));
-  pts[4] = toPixel(bx + 5 * std::cos(a - 1.5708));
-  pts[5] = toPixel(by + 5 * std::sin(a - 1.5708));
+  pts[2] = pixelOf(bx + 5 * std::cos(a + 1.5708));
+  pts[3] = pixelOf(by + 5 * std::sin(a + 1.5708));
+  pts[4] = pixelOf(bx + 5 * std::cos(a - 1.5708));
+  pts[5] = pixelOf(by + 5 * std::sin(a - 1.5708));
   return true;
 }
 

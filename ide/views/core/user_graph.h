@@ -49,7 +49,7 @@ class UserPlot : public Plot {
   std::vector<std::string> texts_;
 };
 
-struct UserGraphData {
+struct UserGraphData : PlotArea {
   virtual ~UserGraphData() = default;
   std::unique_ptr<UserPlot> series[kUserGraphMaxSeries];
   int count = 0;
@@ -57,17 +57,13 @@ struct UserGraphData {
   ChartRange y, x;
   std::string title;
   int dirty = 0;
-  ChartRect outer, plot, legend, band;
-  int panning = 0, zoomed = 0, dragging = 0;
-  int lastX = 0, lastY = 0, startX = 0, startY = 0;
 };
 
-class UserGraph {
+/* Its repaint is called only by the timer tick and the mouse rules, never
+   by a change. */
+class UserGraph : public PlotView {
  public:
   UserGraph();
-  /* called when the graph wants a repaint now (the window's Refresh);
-     changes never call it, only the timer tick and mouse rules do */
-  std::function<void()> repaint;
   /* megabytes of physical memory available (read from the system unless
      set, as tests do) */
   std::function<double()> availableMiB;
@@ -100,24 +96,30 @@ class UserGraph {
   const UserGraphData &data() const { return *data_; }
   const std::shared_ptr<UserGraphData> &current() const { return data_; }
 
-  int xPixel(const Plot &p, double x) const;
-  int yPixel(const Plot &p, double y) const;
-  void zoomTo(const ChartRect &R);
-  void unzoomAll();
-  ChartMouseResult leftDown(int x, int y);
-  ChartMouseResult leftUp(int x, int y);
-  ChartMouseResult rightDown(int x, int y);
-  ChartMouseResult rightUp(int x, int y);
-  ChartMouseResult mouseMove(int x, int y);
-  std::string tooltipAt(int mx, int my) const;
+  /* pixel 0 for a series without flag 8 (x) or 1 (y), or an empty view */
+  int xPixel(const Plot &p, double x) const override;
+  int yPixel(const Plot &p, double y) const override;
+  /* zoom and unzoom mark the graph dirty */
+  void zoomTo(const ChartRect &R) override;
+  void unzoomAll() override;
 
   int legendShown = 1;
 
+ protected:
+  PlotArea &area() override { return *data_; }
+  int seriesCount() const override { return data_->count; }
+  const Plot *shownSeries(int s) const override {
+    return data_->visible[s] ? data_->series[s].get() : nullptr;
+  }
+  void toggleRow(int row) override {
+    data_->visible[row] = !data_->visible[row];
+    data_->dirty = 1;
+  }
+  /* the x value as by %g, then ':' */
+  std::string tooltipHead(double x) const override;
+
  private:
   void widen(const Plot &p, double x, double y);
-  void requestRepaint() {
-    if (repaint) repaint();
-  }
   std::shared_ptr<UserGraphData> data_;
   std::vector<std::pair<std::string, std::shared_ptr<UserGraphData>>> history_;
 };
