@@ -7,14 +7,9 @@
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 
+#include "plot_canvas.h"
+
 namespace qen {
-
-namespace {
-
-wxColour rgb(uint32_t c) { return wxColour(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
-bool inside(const ChartRect &P, int x, int y) { return x >= P.left && x <= P.right && y >= P.top && y <= P.bottom; }
-
-} // namespace
 
 ChartWindow::ChartWindow(wxWindow *parent)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE) {
@@ -44,21 +39,10 @@ void ChartWindow::onPaint(wxPaintEvent &) {
   paintInto(dc, GetClientSize());
 }
 
-void ChartWindow::onMouse(wxMouseEvent &e) {
-  int x = e.GetX(), y = e.GetY();
-  ChartMouseResult r;
-  if (e.LeftDown()) r = chart_.leftDown(x, y);
-  else if (e.LeftUp()) r = chart_.leftUp(x, y);
-  else if (e.RightDown()) r = chart_.rightDown(x, y);
-  else if (e.RightUp()) r = chart_.rightUp(x, y);
-  else r = chart_.mouseMove(x, y);
-  if (r.showTooltip) SetToolTip(wxString::FromUTF8(r.tooltip.c_str()));
-  else if (r.hideTooltips) UnsetToolTip();
-  e.Skip();
-}
+void ChartWindow::onMouse(wxMouseEvent &e) { forwardPlotMouse(*this, chart_, e); }
 
 void ChartWindow::drawMarker(wxDC &dc, int style, uint32_t colour, int x, int y) {
-  wxColour c = rgb(colour);
+  wxColour c = plotColour(colour);
   switch (style) {
   case 1:
     dc.SetPen(wxPen(c, 2));
@@ -147,39 +131,12 @@ void ChartWindow::drawAxes(wxDC &dc, bool measure) {
 
 void ChartWindow::paintInto(wxDC &dc, const wxSize &client) {
   ChartData &d = chart_.data();
-  dc.SetBackground(wxBrush(background_));
-  dc.Clear();
-  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
-  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-  d.legend = ChartRect{};
-  if (chart_.legendShown && d.count > 0) {
-    int a = 0;
-    for (int i = 0; i < d.count; ++i)
-      a = std::max(a, dc.GetTextExtent(wxString::FromUTF8(d.series[i]->name.c_str())).GetWidth());
-    d.legend = ChartRect{client.x - a - 45, 20, client.x - 5, 20 + 19 * d.count};
-    dc.SetPen(*wxBLACK_PEN);
-    dc.SetBrush(*wxBLACK_BRUSH);
-    dc.DrawRectangle(d.legend.left + 3, d.legend.top + 3, a + 40, 19 * d.count);
-    dc.SetBrush(*wxWHITE_BRUSH);
-    dc.DrawRectangle(d.legend.left, d.legend.top, d.legend.right - d.legend.left, d.legend.bottom - d.legend.top);
-    for (int i = 0; i < d.count; ++i) {
-      const Plot &p = *d.series[i];
-      int top = d.legend.top + 3 + 19 * i, left = d.legend.left;
-      dc.SetPen(*wxBLACK_PEN);
-      dc.SetBrush(*wxWHITE_BRUSH);
-      dc.DrawRectangle(left + 4, top, 13, 13);
-      if (d.visible[i]) {
-        dc.DrawLine(left + 6, top + 6, left + 9, top + 10);
-        dc.DrawLine(left + 9, top + 10, left + 15, top + 2);
-      }
-      drawMarker(dc, p.style, p.colour, left + 21, top + 6);
-      dc.SetTextForeground(*wxBLACK);
-      dc.DrawText(wxString::FromUTF8(p.name.c_str()), left + 30, top);
-    }
-  }
+  beginPlotPaint(dc, background_);
+  paintLegend(
+      dc, d, client, chart_.legendShown, d.count, [&](int i) -> const Plot & { return *d.series[i]; }, d.visible,
+      [&](const Plot &p, int x, int y) { drawMarker(dc, p.style, p.colour, x, y); });
   ChartRect &P = d.plot;
-  P = ChartRect{5, 30, d.legend.left + client.x - d.legend.right - 10, client.y - 5};
-  if (P.right - P.left < 150) P.right = std::min(P.left + 150, client.x - 5);
+  P = plotRectBeside(d.legend, client, 30);
   wxString title = wxString::FromUTF8(d.title.c_str());
   wxSize te = dc.GetTextExtent(title.empty() ? wxString("X") : title);
   dc.SetTextForeground(*wxBLUE);
@@ -187,15 +144,13 @@ void ChartWindow::paintInto(wxDC &dc, const wxSize &client) {
   P.top = 5 + te.GetHeight() + 10;
   d.outer = P;
   drawAxes(dc, true);
-  dc.SetPen(*wxBLACK_PEN);
-  dc.SetBrush(wxBrush(background_));
-  dc.DrawRectangle(P.left, P.top, P.right + 1 - P.left, P.bottom + 1 - P.top);
+  paintPlotFrame(dc, P, background_);
   drawAxes(dc, false);
   if (P.left < P.right) {
     for (int s = 0; s < d.count; ++s) {
       const Plot &p = *d.series[s];
       if (!d.visible[s]) continue;
-      wxColour c = rgb(p.colour);
+      wxColour c = plotColour(p.colour);
       if (p.style == 1) {
         wxDCClipper clip(dc, wxRect(P.left, P.top, P.right - P.left + 1, P.bottom - P.top + 1));
         dc.SetPen(wxPen(c, 2));
@@ -213,7 +168,7 @@ void ChartWindow::paintInto(wxDC &dc, const wxSize &client) {
         dc.SetBrush(wxBrush(c));
         for (int i = 0; i < p.count(); ++i) {
           int x = chart_.xPixel(p, p.x(i)), y = chart_.yPixel(p, p.y(i));
-          if (!inside(P, x, y)) continue;
+          if (!insidePlot(P, x, y)) continue;
           if (p.style == 2) dc.DrawRectangle(x - 4, y - 4, 9, 9);
           else {
             wxPoint tri[3] = {{x - 4, y + 3}, {x, y - 5}, {x + 4, y + 3}};
@@ -223,11 +178,7 @@ void ChartWindow::paintInto(wxDC &dc, const wxSize &client) {
       }
     }
   }
-  if (d.dragging) {
-    dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_DOT));
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.DrawRectangle(d.band.left, d.band.top, d.band.right - d.band.left, d.band.bottom - d.band.top);
-  }
+  paintBand(dc, d);
 }
 
 } // namespace qen

@@ -11,15 +11,14 @@
 #include <wx/settings.h>
 #include <wx/thread.h>
 
+#include "plot_canvas.h"
+
 namespace qen {
 
 namespace {
 
 constexpr int kRepaintTimer = 22;
 
-wxColour rgb(uint32_t c) { return wxColour(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
-wxRect toWx(const ChartRect &r) { return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
-bool inside(const ChartRect &P, int x, int y) { return x >= P.left && x <= P.right && y >= P.top && y <= P.bottom; }
 
 } // namespace
 
@@ -76,18 +75,7 @@ void UserGraphWindow::onPaint(wxPaintEvent &) {
   paintInto(dc, GetClientSize());
 }
 
-void UserGraphWindow::onMouse(wxMouseEvent &e) {
-  int x = e.GetX(), y = e.GetY();
-  ChartMouseResult r;
-  if (e.LeftDown()) r = graph_.leftDown(x, y);
-  else if (e.LeftUp()) r = graph_.leftUp(x, y);
-  else if (e.RightDown()) r = graph_.rightDown(x, y);
-  else if (e.RightUp()) r = graph_.rightUp(x, y);
-  else r = graph_.mouseMove(x, y);
-  if (r.showTooltip) SetToolTip(wxString::FromUTF8(r.tooltip.c_str()));
-  else if (r.hideTooltips) UnsetToolTip();
-  e.Skip();
-}
+void UserGraphWindow::onMouse(wxMouseEvent &e) { forwardPlotMouse(*this, graph_, e); }
 
 void UserGraphWindow::drawAxes(wxDC &dc, bool measure) {
   UserGraphData &d = graph_.data();
@@ -136,42 +124,18 @@ void UserGraphWindow::drawAxes(wxDC &dc, bool measure) {
 
 void UserGraphWindow::paintInto(wxDC &dc, const wxSize &client) {
   UserGraphData &d = graph_.data();
-  dc.SetBackground(wxBrush(background_));
-  dc.Clear();
-  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
-  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  beginPlotPaint(dc, background_);
   dc.SetTextForeground(*wxBLACK);
-  // legend
-  d.legend = ChartRect{};
-  if (graph_.legendShown && d.count > 0) {
-    int a = 0;
-    for (int i = 0; i < d.count; ++i)
-      a = std::max(a, dc.GetTextExtent(wxString::FromUTF8(d.series[i]->name.c_str())).GetWidth());
-    d.legend = ChartRect{client.x - a - 45, 20, client.x - 5, 20 + 19 * d.count};
-    dc.SetPen(*wxBLACK_PEN);
-    dc.SetBrush(*wxBLACK_BRUSH);
-    dc.DrawRectangle(d.legend.left + 3, d.legend.top + 3, a + 40, 19 * d.count);
-    dc.SetBrush(*wxWHITE_BRUSH);
-    dc.DrawRectangle(toWx(d.legend));
-    for (int i = 0; i < d.count; ++i) {
-      const UserPlot &p = *d.series[i];
-      int top = d.legend.top + 3 + 19 * i, left = d.legend.left;
-      dc.SetPen(*wxBLACK_PEN);
-      dc.SetBrush(*wxWHITE_BRUSH);
-      dc.DrawRectangle(left + 4, top, 13, 13);
-      if (d.visible[i]) {
-        dc.DrawLine(left + 6, top + 6, left + 9, top + 10);
-        dc.DrawLine(left + 9, top + 10, left + 15, top + 2);
-      }
-      dc.SetPen(wxPen(rgb(p.colour)));
-      dc.SetBrush(wxBrush(rgb(p.colour)));
-      dc.DrawRectangle(left + 21 - 4, top + 6 - 4, 9, 9);
-      dc.DrawText(wxString::FromUTF8(p.name.c_str()), left + 30, top);
-    }
-  }
+  // legend: every series marked by a square of its colour
+  paintLegend(
+      dc, d, client, graph_.legendShown, d.count, [&](int i) -> const Plot & { return *d.series[i]; }, d.visible,
+      [&](const Plot &p, int x, int y) {
+        dc.SetPen(wxPen(plotColour(p.colour)));
+        dc.SetBrush(wxBrush(plotColour(p.colour)));
+        dc.DrawRectangle(x - 4, y - 4, 9, 9);
+      });
   ChartRect &P = d.plot;
-  P = ChartRect{5, d.title.empty() ? 10 : 30, d.legend.left + client.x - d.legend.right - 10, client.y - 5};
-  if (P.right - P.left < 150) P.right = std::min(P.left + 150, client.x - 5);
+  P = plotRectBeside(d.legend, client, d.title.empty() ? 10 : 30);
   if (!d.title.empty()) {
     wxString t = wxString::FromUTF8(d.title.c_str());
     wxSize e = dc.GetTextExtent(t);
@@ -182,16 +146,14 @@ void UserGraphWindow::paintInto(wxDC &dc, const wxSize &client) {
   }
   d.outer = P;
   drawAxes(dc, true);
-  dc.SetPen(*wxBLACK_PEN);
-  dc.SetBrush(wxBrush(background_));
-  dc.DrawRectangle(P.left, P.top, P.right + 1 - P.left, P.bottom + 1 - P.top);
+  paintPlotFrame(dc, P, background_);
   drawAxes(dc, false);
   if (P.left < P.right) {
     wxDCClipper clip(dc, wxRect(P.left, P.top, P.right - P.left + 1, P.bottom - P.top + 1));
     for (int s = 0; s < d.count; ++s) {
       const UserPlot &p = *d.series[s];
       if (!d.visible[s] || p.style != kUserShapeStyle) continue;
-      wxColour c = rgb(p.colour);
+      wxColour c = plotColour(p.colour);
       dc.SetPen(wxPen(c, 2));
       dc.SetBrush(wxBrush(c));
       for (int i = 0; i < p.count(); ++i) {
@@ -199,7 +161,7 @@ void UserGraphWindow::paintInto(wxDC &dc, const wxSize &client) {
         int x2 = graph_.xPixel(p, p.x2(i)), y2 = graph_.yPixel(p, p.y2(i));
         switch (p.kind(i)) {
         case KindPoint:
-          if (inside(P, x, y)) {
+          if (insidePlot(P, x, y)) {
             dc.SetPen(wxPen(c, 1));
             dc.DrawRectangle(x - 2, y - 2, 5, 5);
             dc.SetPen(wxPen(c, 2));
@@ -218,7 +180,7 @@ void UserGraphWindow::paintInto(wxDC &dc, const wxSize &client) {
           }
           break;
         case KindLabel:
-          if (inside(P, x, y)) {
+          if (insidePlot(P, x, y)) {
             wxString t = wxString::FromUTF8(p.text(i).c_str());
             wxSize e = dc.GetTextExtent(t);
             dc.SetPen(*wxBLACK_PEN);
@@ -247,11 +209,7 @@ void UserGraphWindow::paintInto(wxDC &dc, const wxSize &client) {
       }
     }
   }
-  if (d.dragging) {
-    dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_DOT));
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.DrawRectangle(toWx(d.band));
-  }
+  paintBand(dc, d);
   graph_.painted();
 }
 
