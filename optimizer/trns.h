@@ -510,7 +510,9 @@ TRNS_API int TRNSestimaterowdualranges(TRNSprob p, int n, const int *rows, int i
  * 7108, 7109; 0 means no target; a reached target is notified once
  * unless the handler sets a new one. nodelpsolved: a node's LP relaxation
  * has been solved to optimality (before optnode; the search engines that
- * call prenode after the LP call it before prenode). mipthread, destroymt and
+ * call prenode after the LP call it before prenode). mipthread and destroymt
+ * handlers are called by the library's own branch and bound, which makes
+ * worker copies; a plain CBC search is serial and calls neither.
  * bariteration handlers are kept but never called. */
 #define TRNS_NODEDEPTH   1014
 #define TRNS_PARENTNODE  1027

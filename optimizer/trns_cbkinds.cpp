@@ -3,8 +3,10 @@
  * descending priority, removal by handler and data) and the calls of all
  * handlers of a kind. Each call works on a copy of the list, so that a
  * handler may add or remove handlers. mipthread and destroymt handlers
- * are kept but never called (the search is serial), nor are bariteration
- * handlers (the barrier has no iteration hook). */
+ * are called by the library's own branch and bound for its worker copies
+ * (trns_tree.cpp), never by a plain CBC search, which is serial;
+ * bariteration handlers are never called (the barrier has no iteration
+ * hook). */
 #include "trns_internal.h"
 #include "trns_search.h"
 
