@@ -186,11 +186,18 @@ def body(exe, source, artifacts, started):
     q.wait("the caret at the start", lambda s: s["caret"] == "0 0")
     lines = s["build"].split("|")
     row = [k for k, t in enumerate(lines) if "error 120" in t][0]
-    bx, by, bw, bh, item = [int(v) for v in s["buildxy"].split()]
-    check(item > 0, "the build list's line height")
-    y = by + row * item + item // 2
     s = None
     for _ in range(3):
+        # a click that a busy machine delivered elsewhere may have changed
+        # the info pane's tab: show the Build list, then take its place anew
+        now = q.state()
+        if now.get("infotab") != "0":
+            tx, ty = [int(v) for v in now["infotabsxy"].split()[:2]]
+            q.click(tx, ty)
+            now = q.wait("the Build tab", lambda s: s["infotab"] == "0", timeout=8)
+        bx, by, bw, bh, item = [int(v) for v in now["buildxy"].split()]
+        check(item > 0, "the build list's line height")
+        y = by + row * item + item // 2
         q.click(bx + 80, y)
         sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
         try:
