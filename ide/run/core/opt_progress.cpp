@@ -393,6 +393,22 @@ int ProgressCallbacks::simplexLog(void *p) {
     return 0;
   }
   int iterations = intAttr(p, 1009);
+  lpIterationSeen(p, iterations);
+  if (options.drawSimplex) {
+    double obj = dblAttr(p, 2001);
+    sink_.simplexPoint(iterations, obj);
+    status_.lpObjective = obj;
+    status_.lpTimeMs = static_cast<unsigned>(sink_.nowMs() - optStartMs_);
+    status_.simplexIterations = iterations;
+  }
+  if (options.pauseSimplex) pause();
+  return 0;
+}
+
+/* What the simplex and barrier logs share: the first iteration records the
+ * algorithm and may ask for the matrix thumbnail; the first one after it
+ * says the LP relaxation is under way. */
+void ProgressCallbacks::lpIterationSeen(void *p, int iterations) {
   if (iterations == 0) {
     status_.algorithm = intAttr(p, 1047);
     relaxationArmed_ = true;
@@ -403,15 +419,6 @@ int ProgressCallbacks::simplexLog(void *p) {
     relaxationArmed_ = false;
     setOverall("Performing LP relaxation...", true);
   }
-  if (options.drawSimplex) {
-    double obj = dblAttr(p, 2001);
-    sink_.simplexPoint(iterations, obj);
-    status_.lpObjective = obj;
-    status_.lpTimeMs = static_cast<unsigned>(sink_.nowMs() - optStartMs_);
-    status_.simplexIterations = iterations;
-  }
-  if (options.pauseSimplex) pause();
-  return 0;
 }
 
 int ProgressCallbacks::onBarrierLog(void *p) {
@@ -424,16 +431,7 @@ int ProgressCallbacks::barrierLog(void *p) {
   status_.lpPage = 2;
   progressStages(p, 4);
   int iterations = intAttr(p, 5001);
-  if (iterations == 0) {
-    status_.algorithm = intAttr(p, 1047);
-    relaxationArmed_ = true;
-    if (intAttr(p, 1018) > 0 && intAttr(p, 1001) > 0 && options.thumbMatrix)
-      sink_.send(PM_MATRIX_SIZE, 0);
-  }
-  if (relaxationArmed_ && iterations > 0) {
-    relaxationArmed_ = false;
-    setOverall("Performing LP relaxation...", true);
-  }
+  lpIterationSeen(p, iterations);
   status_.barrierPrimalObj = dblAttr(p, 4002);
   status_.barrierDualObj = dblAttr(p, 4001);
   status_.barrierIterations = iterations;

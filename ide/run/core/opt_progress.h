@@ -206,6 +206,7 @@ private:
   void copyOverheads();
   int simplexLog(void *p);
   int barrierLog(void *p);
+  void lpIterationSeen(void *p, int iterations);
 };
 
 /* The global status text of a MIP status (attribute 1011); finalWords: 4
