@@ -329,5 +329,6 @@ int main(int argc, char **argv)
     to_internal(&a);
     int r = act(a);
     TRNMfinish();
+    vx_stop_end();
     return r;
 }

@@ -55,6 +55,9 @@ static TRNMmodel *g_model;   /* the model that runs, under g_lock */
 static void *g_solving;      /* the problem being solved, under g_lock */
 static int g_interrupted;    /* the first signal came, atomic */
 static void *g_reserve;      /* given back on a fatal error */
+static pthread_t g_watcher;   /* joined at the end, so that the process ends alone */
+static int g_watching;
+enum { QUIT_WATCHER = 0 };    /* the byte that ends the watcher (no signal is 0) */
 
 /* The record the optimizer module calls: its first word is the hook. */
 static int vx_hook(void *ctx, void *prob, void *hook, int event);
@@ -155,7 +158,10 @@ static void *watch(void *)
     int count = 0;
     for (;;) {
         int sig;
-        if (!next_signal(&sig)) {
+        int got = next_signal(&sig);
+        if (got && sig == QUIT_WATCHER)
+            return nullptr;
+        if (!got) {
             /* A solve that started just before the signal may have cleared
              * the interrupt when it began: ask again while it runs. */
             if (count > 0)
@@ -239,7 +245,8 @@ int vx_stop_start(void)
     pthread_t t;
     if (pthread_create(&t, nullptr, watch, nullptr) != 0)
         return -1;
-    pthread_detach(t);
+    g_watcher = t;
+    g_watching = 1;
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
     sa.sa_handler = on_signal;
@@ -249,6 +256,22 @@ int vx_stop_start(void)
     for (int s : sigs)
         sigaction(s, &sa, nullptr);
     return 0;
+}
+
+void vx_stop_end(void)
+{
+    if (!g_watching)
+        return;
+    int sigs[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int s : sigs)
+        signal(s, SIG_DFL);
+    unsigned char quit = QUIT_WATCHER;
+    /* The pipe is non-blocking: when it is full the watcher is draining it,
+     * and the quit byte goes in once there is room. */
+    while (write(g_pipe[1], &quit, 1) < 0 && (errno == EINTR || errno == EAGAIN))
+        usleep(1000);
+    pthread_join(g_watcher, nullptr);
+    g_watching = 0;
 }
 
 void vx_stop_running(TRNMmodel *m)

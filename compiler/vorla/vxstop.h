@@ -15,6 +15,11 @@
  * their default action. */
 int vx_stop_start(void);
 
+/* Ends the watcher thread and gives the signals their default action back,
+ * after the runtime's shut-down: the process then exits with no thread of
+ * ours still running. */
+void vx_stop_end(void);
+
 /* The model that runs from now on (null: none runs). */
 void vx_stop_running(TRNMmodel *m);
 

@@ -41,6 +41,44 @@ static int childRouter; /* the router runs on a thread of the instance program *
 
 typedef int (*extrafct)(RouterMessage *msg, int detached);
 
+/* Runner threads stay joinable. Each says when it has done the last thing
+ * that needs the node, and the node's end joins those: the process then never
+ * exits while one of them is still ending. Runners still inside a model when
+ * the node ends are left to the process's exit, as before. A runner of a node
+ * that left its tree is "ending" while it asks the dispatcher to stop (only
+ * the node's end, off the dispatcher, may wait for it then); "finished" ones
+ * touch nothing more and are joined by the dispatcher too. */
+enum { RUNNER_RUNNING, RUNNER_ENDING, RUNNER_FINISHED };
+struct runnerthread {
+    plat_thread thread;
+    int state;
+};
+static std::mutex runnerslock;
+static std::vector<runnerthread *> runners;
+
+static void runner_state(runnerthread *t, int state)
+{
+    std::lock_guard<std::mutex> hold(runnerslock);
+    t->state = state;
+}
+
+static void join_runners_from(int state)
+{
+    std::vector<runnerthread *> done;
+    {
+        std::lock_guard<std::mutex> hold(runnerslock);
+        std::vector<runnerthread *> running;
+        for (runnerthread *t : runners)
+            (t->state >= state ? done : running).push_back(t);
+        runners.swap(running);
+    }
+    for (runnerthread *t : done) {
+        plat_thread_join(&t->thread);
+        delete t;
+    }
+}
+
+
 Router *vljobs_router(int start)
 {
     std::lock_guard<std::mutex> hold(routerlock);
@@ -62,6 +100,7 @@ void vljobs_stoprouter(void)
     }
     if (r)
         stoprouter(r);
+    join_runners_from(RUNNER_ENDING);
 }
 
 /* ---- Callbacks handed to peers */
@@ -757,6 +796,7 @@ int vljobs_startnode(int readfd, int writefd, int flags, void *extra)
     Router *started = nullptr;
     int rc = startchild(readfd, writefd, flags & 1, vljobs_nodecmd, extra, &theRouter);
     (void)started;
+    join_runners_from(RUNNER_ENDING);
     std::lock_guard<std::mutex> hold(routerlock);
     theRouter = nullptr;
     childRouter = 0;
@@ -791,6 +831,7 @@ struct runjob {
     TRNMmodel *model;
     int32_t id, asker, stream;
     std::string params;
+    runnerthread *self;
 };
 
 #define SHM_PARMS 0x40000041 /* binary, silent, the module's internal name */
@@ -852,7 +893,9 @@ static void runner_main(void *arg)
          * touched after the stop request. */
         TRNMunloadmod(job->model);
         holdanswer(r, &job->msg, -1);
+        runnerthread *self = job->self;
         delete job;
+        runner_state(self, RUNNER_ENDING);
         stoprouter(r);
         return;
     }
@@ -862,7 +905,9 @@ static void runner_main(void *arg)
         sendreply(r, &job->msg, status == 0 ? ROUTER_DONE : -1, len + 1, text);
         holdanswer(r, &job->msg, -1);
     }
+    runnerthread *self = job->self;
     delete job;
+    runner_state(self, RUNNER_FINISHED);
 }
 
 void vljobs_runrequest(RouterMessage *query)
@@ -901,13 +946,17 @@ void vljobs_runrequest(RouterMessage *query)
     if (nb == 4)
         job->params = texts[3];
     holdanswer(r, &job->msg, 1);
-    plat_thread t;
+    join_runners_from(RUNNER_FINISHED);
+    runnerthread *self = new runnerthread{};
+    job->self = self;
     std::lock_guard<std::mutex> hold(routerlock);
-    if (plat_thread_start(&t, runner_main, job) != 0) {
+    if (plat_thread_start(&self->thread, runner_main, job) != 0) {
         holdanswer(r, &job->msg, -1);
         delete job;
+        delete self;
         reply_text(r, query, -1, "Cannot start a new thread to run model.");
         return;
     }
-    plat_thread_detach(&t);
+    std::lock_guard<std::mutex> keep(runnerslock);
+    runners.push_back(self);
 }
