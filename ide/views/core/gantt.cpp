@@ -201,6 +201,9 @@ std::vector<GanttShape> GanttChart::paint(int w, int h) {
   auto verticals = [&](GanttShape::Clip clip, int y1, int y2) {
     for (int pass = 0; pass < 2; ++pass) {
       int every = pass == 0 ? 5 : 10;
+      /* lines closer than a pixel would only fill the area (and a long
+         schedule at a small scale would take millions of them) */
+      if (every * scale < 1) continue;
       for (long long t = (tFirst + every - 1) / every * every; t <= tLast; t += every)
         line(clip, timeX(static_cast<int>(t)), y1, timeX(static_cast<int>(t)), y2,
              pass == 0 ? kVeryLightGreen : kLightGreen);

@@ -73,6 +73,23 @@ TEST(Gantt, ZeroLengthAndOutOfRangeTasksAndNoTasks) {
   EXPECT_EQ(dash.chart.scale, 1.0);
 }
 
+TEST(Gantt, ALongScheduleAtASmallScaleDrawsABoundedPicture) {
+  Schedule src = Schedule::sample();
+  src.tasks[1].attr[3] = src.tasks[1].attr[2] = 2000000000;
+  GanttChart chart;
+  chart.data = readSchedule(src, 0, 0);
+  chart.scale = 600.0 / 2000000000;
+  auto shapes = chart.paint(700, 400);
+  /* no grid line closer than a pixel; the profiles at most one line per
+     time slot, profile and resource */
+  EXPECT_LT(shapes.size(), 2u * 4u * 10001u + 2000u);
+  /* at one pixel a unit: the grid and the profiles only inside the
+     client area (a few lines per pixel column) */
+  chart.scale = 1;
+  shapes = chart.paint(700, 400);
+  EXPECT_LT(shapes.size(), 16u * 700u);
+}
+
 TEST(Gantt, TimeSteps) {
   const struct {
     double scale;
