@@ -244,6 +244,33 @@ StochDashboard::Layout StochDashboard::layout(int l, int t, int r, int b, int ac
   return out;
 }
 
+void setupDistributionChart(Chart &chart, const Distribution &d) {
+  chart.reset();
+  chart.setTitle("");
+  chart.legendShown = 0;
+  chart.tickDivisions = 5;
+  ChartData &cd = chart.data();
+  ChartRange &left = cd.ranges[RangeLeftY];
+  left.shown = 1;
+  left.label = "Probability";
+  left.dataMin = left.viewMin = -0.1;
+  left.dataMax = left.viewMax = 1.1;
+  ChartRange &bottom = cd.ranges[RangeBottomX];
+  bottom.shown = 1;
+  bottom.label = "Less than";
+  int i = chart.addPlot("Plot", 1, 255);
+  if (Plot *p = chart.getPlot(i)) {
+    p->flags = PlotBottomX | PlotLeftY;
+    p->valueKind = 3;
+    p->label = "with probability %g%%";
+  }
+  if (d.presetRange) {
+    bottom.dataMin = bottom.viewMin = d.rangeLow;
+    bottom.dataMax = bottom.viewMax = d.rangeHigh;
+  }
+  for (const DistributionPoint &pt : d.points) chart.addPoint(i, pt.value, pt.probability);
+}
+
 std::string dropIntoExpression(const std::string &edit, size_t from, size_t to, const std::string &dropped,
                                size_t *caret) {
   std::string ins = dropped;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "calculator.h"
+#include "chart.h"
 #include "scenario_table.h"
 #include "scenario_tree.h"
 #include "sched_dashboard.h" /* Rect */
@@ -97,6 +98,12 @@ public:
 private:
   std::vector<Box> scenarioOperation(bool aggregate, std::string *logged);
 };
+
+/* The distribution dialog's chart: no title or legend, 5 tick divisions,
+   "Probability" on the left from -0.1 to 1.1, "Less than" at the bottom
+   (its range preset when the values differ), one series "Plot" of the
+   cumulative points whose tooltip reads "with probability %g%%". */
+void setupDistributionChart(Chart &chart, const Distribution &d);
 
 /* Inserting a dropped list item into the expression: its "{stage}" prefix
    goes; the rest replaces the selection [from, to) of the edit text. */

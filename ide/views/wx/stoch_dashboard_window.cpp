@@ -90,6 +90,7 @@ StochDashboardWindow::StochDashboardWindow(wxWindow *parent, StochDashboard &das
     showText();
   });
   for (int i = 0; i < 5; ++i) dist_[i] = new wxStaticText(panel_, wxID_ANY, "");
+  chart_ = new ChartWindow(panel_);
   aggregate_ = new wxButton(panel_, wxID_ANY, "Aggregate selected");
   delete_ = new wxButton(panel_, wxID_ANY, "Delete selected");
   resume_ = new wxButton(panel_, wxID_ANY, "Resume execution");
@@ -160,11 +161,13 @@ void StochDashboardWindow::layoutControls() {
   }
   /* the distribution's texts at (222, 260), 221 wide */
   for (int i = 0; i < 5; ++i) dist_[i]->SetSize(222, 260 + 18 * i, 221, 16);
-  /* the user expression below the distribution's texts */
-  exprLabel_->SetSize(222, 356, 221, 34);
-  exprLabel_->Wrap(221);
-  expr_->SetSize(222, 392, 160, -1);
-  plot_->SetSize(386, 390, 57, 30);
+  /* the distribution's chart below its texts (the dialog's area from y 90) */
+  chart_->SetSize(222, 350, 221, std::max(1, c.y - 265 - 90));
+  /* the user expression under the counts, above the entity tabs */
+  exprLabel_->SetSize(5, 150, 140, 64);
+  exprLabel_->Wrap(140);
+  expr_->SetSize(5, 220, 280, -1);
+  plot_->SetSize(290, 218, 60, 30);
   view_.setClientSize(L.tree.w, L.tree.h);
   view_.fitToWindow();
   tree_->Refresh(false);
@@ -210,6 +213,9 @@ void StochDashboardWindow::showDistribution() {
     dist_[i]->SetLabel(wxString::FromUTF8(texts[i]));
     dist_[i]->Show(dash_.distributionShown);
   }
+  setupDistributionChart(chart_->chart(), d);
+  chart_->Show(dash_.distributionShown);
+  chart_->Refresh(false);
 }
 
 }  // namespace qen

@@ -4,7 +4,7 @@
 ** the scenario list (extended selection), the scenario tree
 ** (StochTreeWindow) with its mode, zoom and pan buttons, the six counts,
 ** the user expression with its history and "Plot", the distribution's
-** statistics, the text view, and the buttons shown while the run is
+** statistics and cumulative chart (ChartWindow), the text view, and the buttons shown while the run is
 ** paused for scenario-tree manipulation. Controls sit where the core's
 ** layout puts them. GUI thread only.
 */
@@ -23,6 +23,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "chart_window.h"
 #include "stoch_dashboard.h"
 #include "stoch_tree_window.h"
 
@@ -62,6 +63,7 @@ private:
   wxButton *plot_, *aggregate_, *delete_, *resume_;
   wxStaticText *exprLabel_, *aggText_, *delText_, *counts_[6], *dist_[5], *caption_, *scenLabel_;
   wxRadioButton *pie_, *blocks_;
+  ChartWindow *chart_;
 };
 
 }  // namespace qen

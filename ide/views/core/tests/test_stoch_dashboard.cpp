@@ -124,6 +124,31 @@ TEST(StochDashboard, SelectionByNodeAndScenarioOperations) {
   EXPECT_EQ(d.layout(0, 0, 720, 470, 0).text.y, 20);
 }
 
+TEST(DistributionChart, TheCumulativeSeriesOnItsAxes) {
+  Module m;
+  m.stages = {{{0, 1, {}}}, {{1, 0.25, {}}, {1, 0.25, {}}, {1, 0.25, {}}, {1, 0.25, {}}}};
+  m.randomRefs = {{}, {}};
+  Distribution d = computeDistribution(m.table(), {1, 2, 2, 5}, 4);
+  Chart chart;
+  setupDistributionChart(chart, d);
+  const ChartData &cd = chart.data();
+  EXPECT_EQ(cd.title, "");
+  EXPECT_EQ(chart.legendShown, 0);
+  EXPECT_EQ(chart.tickDivisions, 5);
+  EXPECT_EQ(cd.ranges[RangeLeftY].label, "Probability");
+  EXPECT_EQ(cd.ranges[RangeLeftY].viewMin, -0.1);
+  EXPECT_EQ(cd.ranges[RangeLeftY].viewMax, 1.1);
+  EXPECT_EQ(cd.ranges[RangeBottomX].label, "Less than");
+  EXPECT_NEAR(cd.ranges[RangeBottomX].viewMin, 0.2, 1e-12);
+  EXPECT_NEAR(cd.ranges[RangeBottomX].viewMax, 5.8, 1e-12);
+  const Plot *p = chart.getPlot(0);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->count(), 3);
+  EXPECT_EQ(p->x(1), 2);
+  EXPECT_EQ(p->y(1), 0.75);
+  EXPECT_EQ(p->tooltipLine(1), "with probability 75%");
+}
+
 TEST(ExpressionDrop, StagePrefixGoesAndTheSelectionIsReplaced) {
   size_t caret = 0;
   EXPECT_EQ(dropIntoExpression("2*+1", 2, 2, "{2}xi(3)", &caret), "2*xi(3)+1");
