@@ -46,6 +46,9 @@ struct StochListItem {
 class StochDashboard {
 public:
   explicit StochDashboard(ScenarioTree &tree);
+  /* the calculator's resolver refers to this dashboard */
+  StochDashboard(const StochDashboard &) = delete;
+  StochDashboard &operator=(const StochDashboard &) = delete;
 
   ScenarioTree &tree;
   StochEntityTable entities;
