@@ -27,6 +27,9 @@ namespace {
 /* The columns of the second-order model: at most this many, since the
  * model takes O(n^2) evaluations of the problem. */
 const int kkt_model_columns = 60;
+/* How closely the evaluation at the point must give its objective,
+ * relative to max(1, |objective|). */
+const double kkt_agreement = 1e-6;
 
 /* Eigenvalues and vectors of the symmetric n x n matrix a (row-major), by
  * cyclic Jacobi rotations; v holds the vectors as columns. */
@@ -134,7 +137,14 @@ int kkt_second_order(kkt_work &w, double *decrease) {
   if (n == 0 || n > kkt_model_columns) return 0;
   m.x.assign(w.x.begin() + 1, w.x.end());
   if (int rc = m.eval(m.x, &m.f0, &m.infeas0)) return rc;
-  if (!std::isfinite(m.f0)) return 0;
+  /* the evaluation must give the point's own objective (its transfer
+   * column's value, or the solve's objective): columns that the
+   * presolve eliminated keep no value of their own during the solve, and
+   * an evaluation that misses their terms is no evidence */
+  double objval = w.objcol >= 1 && w.objcol <= w.n ? w.x[(size_t)w.objcol] : slp_dc(w.p, KKT_OBJVAL);
+  if (!std::isfinite(m.f0) ||
+      std::fabs(m.f0 - objval) > kkt_agreement * std::max(1.0, std::fabs(objval)))
+    return 0;
   std::vector<double> h((size_t)n), g((size_t)n), fp((size_t)n), fm((size_t)n);
   std::vector<double> H((size_t)n * n);
   double inf = 0;
@@ -205,5 +215,6 @@ int kkt_descent(kkt_work &w, double *estimate) {
   if (!kkt_anything_active(w))
     if (int rc = kkt_second_order(w, &second)) return rc;
   *estimate = std::max(first, second);
+
   return 0;
 }

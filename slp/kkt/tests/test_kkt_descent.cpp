@@ -76,6 +76,7 @@ TEST_P(KktDescent, EstimateOfWhatThePointCanStillLose) {
   s[1] = s[2] = 0;
   d[1] = 0;
   d[2] = 1;
+  slp_dc(p, KKT_OBJVAL) = v[2];
   p->da[KKT_VALIDATIONINDEX_K - SLP_DA0] = 0.25;
   double estimate = -1;
   ASSERT_EQ(slp_kkt_descent_check(p, &estimate), 0) << log();
