@@ -15,7 +15,8 @@
  *   at the true functions; the decrease found is an actual one, at a
  *   point no less feasible than this one.
  * Either estimate above the tolerance times max(1, |objective|) says the
- * point is not known to be a solution. */
+ * point is not known to be a solution. Neither is made when the
+ * evaluation at the point does not give its own objective. */
 #include "kkt_work.h"
 #include "../validate/validate.h"
 
@@ -137,14 +138,6 @@ int kkt_second_order(kkt_work &w, double *decrease) {
   if (n == 0 || n > kkt_model_columns) return 0;
   m.x.assign(w.x.begin() + 1, w.x.end());
   if (int rc = m.eval(m.x, &m.f0, &m.infeas0)) return rc;
-  /* the evaluation must give the point's own objective (its transfer
-   * column's value, or the solve's objective): columns that the
-   * presolve eliminated keep no value of their own during the solve, and
-   * an evaluation that misses their terms is no evidence */
-  double objval = w.objcol >= 1 && w.objcol <= w.n ? w.x[(size_t)w.objcol] : slp_dc(w.p, KKT_OBJVAL);
-  if (!std::isfinite(m.f0) ||
-      std::fabs(m.f0 - objval) > kkt_agreement * std::max(1.0, std::fabs(objval)))
-    return 0;
   std::vector<double> h((size_t)n), g((size_t)n), fp((size_t)n), fm((size_t)n);
   std::vector<double> H((size_t)n * n);
   double inf = 0;
@@ -206,15 +199,33 @@ int kkt_second_order(kkt_work &w, double *decrease) {
   return 0;
 }
 
+/* Does the evaluation at the point give its own objective (its transfer
+ * column's value, or the solve's objective)? Columns that the presolve
+ * eliminated keep no value of their own during the solve: an evaluation
+ * that misses their terms gives no evidence, of the objective nor of the
+ * rows' violations. */
+int kkt_evaluation_agrees(kkt_work &w, bool *agrees) {
+  *agrees = false;
+  std::vector<double> x(w.x.begin() + 1, w.x.end());
+  double f = 0, inf = 0;
+  if (int rc = slp_validatevector(w.p, x.data(), &inf, nullptr, &f)) return rc;
+  double objval = w.objcol >= 1 && w.objcol <= w.n ? w.x[(size_t)w.objcol] : slp_dc(w.p, KKT_OBJVAL);
+  *agrees = std::isfinite(f) &&
+            std::fabs(f - objval) <= kkt_agreement * std::max(1.0, std::fabs(objval));
+  return 0;
+}
+
 }  // namespace
 
 int kkt_descent(kkt_work &w, double *estimate) {
   *estimate = 0;
   if (w.lpstatus != TRNS_LP_OPTIMAL || w.kx.empty()) return 0;
+  bool agrees = false;
+  if (int rc = kkt_evaluation_agrees(w, &agrees)) return rc;
+  if (!agrees) return 0;
   double first = kkt_weighted_residual(w), second = 0;
   if (!kkt_anything_active(w))
     if (int rc = kkt_second_order(w, &second)) return rc;
   *estimate = std::max(first, second);
-
   return 0;
 }
