@@ -421,6 +421,16 @@ void DesignerWindow::onMouse(wxMouseEvent &e)
 {
     FormEditor &f = form_->studio->form;
     DesignerObject *o = object;
+    /* The point in the object's client area as the model has it: taken from
+       the form, which does not move, since a moving window's own events can
+       still be relative to where it was. */
+    wxPoint at = form_->ScreenToClient(ClientToScreen(e.GetPosition()));
+    if (e.Dragging() || e.LeftUp())
+        at = form_->ScreenToClient(wxGetMousePosition());
+    at.x -= o->x;
+    at.y -= o->y;
+    e.SetX(at.x);
+    e.SetY(at.y);
     if (e.GetEventType() == wxEVT_LEFT_DOWN) {
         f.objectPress(o, e.GetX(), e.GetY(), e.ControlDown());
         SetFocus();
@@ -432,6 +442,9 @@ void DesignerWindow::onMouse(wxMouseEvent &e)
         SetCursor(wxCursor(stock(toCursor(mode))));
         f.objectMove(o, e.GetX(), e.GetY());
     } else if (e.GetEventType() == wxEVT_LEFT_UP) {
+        /* the toolkit may merge the last moves into the release */
+        if (o->pressed)
+            f.objectMove(o, e.GetX(), e.GetY());
         release(e.GetX(), e.GetY());
     } else if (e.GetEventType() == wxEVT_LEFT_DCLICK) {
         f.current = o;

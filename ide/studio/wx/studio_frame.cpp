@@ -632,7 +632,7 @@ namespace {
 class EventsDialog : public wxDialog {
   public:
     EventsDialog(wxWindow *parent, const EventsDialogContent &c)
-        : wxDialog(parent, wxID_ANY, "Events", wxDefaultPosition, wxSize(420, 460))
+        : wxDialog(parent, wxID_ANY, "Events", wxDefaultPosition, wxSize(420, 600))
     {
         wxBoxSizer *col = new wxBoxSizer(wxVERTICAL);
         wxFlexGridSizer *grid = new wxFlexGridSizer(2, 4, 4);
@@ -645,7 +645,7 @@ class EventsDialog : public wxDialog {
                                  wxTE_READONLY), 1, wxEXPAND);
         col->Add(grid, 0, wxEXPAND | wxALL, 6);
         col->Add(new wxStaticText(this, wxID_ANY, "Event:"), 0, wxLEFT, 6);
-        events = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 180), 0, nullptr,
+        events = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 260), 0, nullptr,
                                wxLB_SINGLE | wxLB_SORT);
         for (const std::string &e : c.events)
             events->Append(W(e));
@@ -786,6 +786,7 @@ void StudioFrame::writeState(const char *event)
         s << "palette_" << classWord(p->code) << (p->code == Scroll ? (p->flag ? "V" : "H") : "")
           << "=" << std::to_string(p->GetScreenPosition().x + 12) << ","
           << std::to_string(p->GetScreenPosition().y + 12) << "\n";
+    s << "save_button=" << centre(FindWindow(wxID_SAVE)) << "\n";
     wxRect fr = formPanel->GetScreenRect();
     s << "form=" << fr.x << "," << fr.y << "," << fr.width << "," << fr.height << "\n";
     s << "form_name=" << form.name << "\n";
@@ -801,7 +802,6 @@ void StudioFrame::writeState(const char *event)
         int split = props->GetSplitterPosition();
         wxPoint at = props->GetPanel()->ClientToScreen(
             wxPoint(split + (r.width - split) / 2, r.y + r.height / 2));
-        (void)centre;
         s << "prop_caption=" << at.x << "," << at.y << "\n";
     }
     s << "prop_caption_value=" << U(props->GetPropertyValueAsString("Caption")) << "\n";

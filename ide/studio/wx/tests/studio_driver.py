@@ -1,0 +1,120 @@
+"""Shared steps of the studio's window tests: starting qen_studio on a form
+file, real mouse drags with xdotool, waiting for the state the studio
+writes, and running a model that opens the form through vltad."""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "..", "shell", "wx", "tests"))
+from qen_driver import TIMEOUT, Failure, Qen, check, near, prepare, sh  # noqa: E402,F401
+
+
+def xy(s, key):
+    return [int(v) for v in s[key].split(",")[:2]]
+
+
+def obj(s, name):
+    """code, x, y, w, h and caption of an object in the state."""
+    parts = s["object_" + name].split(",", 5)
+    return [int(p) for p in parts[:5]] + parts[5:]
+
+
+def drag(x0, y0, x1, y1, steps=12):
+    """Press at (x0, y0), move in steps to (x1, y1), release: a real drag."""
+    sh("xdotool", "mousemove", "--sync", str(x0), str(y0))
+    sh("xdotool", "mousedown", "1")
+    time.sleep(0.15)
+    for i in range(1, steps + 1):
+        x = x0 + (x1 - x0) * i // steps
+        y = y0 + (y1 - y0) * i // steps
+        sh("xdotool", "mousemove", "--sync", str(x), str(y))
+        time.sleep(0.03)
+    time.sleep(0.15)
+    sh("xdotool", "mouseup", "1")
+
+
+def start_studio(exe, artifacts, form, models, name="studio"):
+    q = Qen(exe, artifacts, os.path.join(artifacts, "config"), [form] + models, name=name,
+            extra_env={"ASAN_OPTIONS": "detect_leaks=0"})
+    q.wait("the studio", lambda s: s.get("event") == "ready" or int(s["seq"]) > 0)
+    return q
+
+
+def clean_log(q, what):
+    log = q.log_text()
+    check("Sanitizer" not in log and "runtime error:" not in log,
+          "%s: sanitizer report:\n%s" % (what, log[-4000:]))
+
+
+class ModelRun:
+    """vorla running a model whose window the test drives."""
+
+    def __init__(self, vorla, artifacts, model, params, name):
+        self.out_path = os.path.join(artifacts, name + ".out")
+        self.out = open(self.out_path, "wb")
+        env = dict(os.environ)
+        env["ASAN_OPTIONS"] = "detect_leaks=0"
+        self.proc = subprocess.Popen([vorla, model] + params, stdout=self.out,
+                                     stderr=subprocess.STDOUT, env=env)
+
+    def window(self, title):
+        end = time.time() + TIMEOUT
+        while time.time() < end:
+            if self.proc.poll() is not None:
+                raise Failure("the model ended before its window showed:\n" + self.text())
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
+            ids = r.stdout.decode().split()
+            if ids:
+                geo = sh("xdotool", "getwindowgeometry", ids[0])
+                pos = geo.split("Position:")[1].split("(")[0].strip().split(",")
+                time.sleep(1.0)
+                return ids[0], int(pos[0]), int(pos[1])
+            time.sleep(0.2)
+        raise Failure("no model window '%s'" % title)
+
+    def text(self):
+        self.out.flush()
+        with open(self.out_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def wait_text(self, want):
+        end = time.time() + TIMEOUT
+        while time.time() < end:
+            if want in self.text():
+                return
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.2)
+        raise Failure("the model did not print %r:\n%s" % (want, self.text()))
+
+    def end(self):
+        try:
+            self.proc.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            raise Failure("the model did not end:\n" + self.text())
+        return self.proc.returncode
+
+
+def main(body):
+    exe, vorla, source, artifacts = sys.argv[1:5]
+    prepare(artifacts)
+    started = []
+    try:
+        body(exe, vorla, source, artifacts, started)
+    except Failure as e:
+        print("FAILED:", e)
+        for q in started:
+            if q.proc.poll() is None:
+                q.shot("failure")
+            q.kill()
+            print("---- log of", q.name, "----")
+            print(q.log_text()[-6000:])
+        sys.exit(1)
+    for q in started:
+        q.kill()
+    print("1 passed, 0 failed")
