@@ -46,14 +46,16 @@ EventsDialogContent eventsDialogContent(const FormEditor &form,
     for (size_t i = 0; i < d.events.size(); i++)
         if (strcasecmp(d.events[i].c_str(), c.lastEvent.c_str()) == 0)
             d.selectedEvent = (int)i;
+    /* Paths keep their case (file names are case-sensitive here); one
+       entry per path compared without case. */
     for (const std::string &p : openDocuments) {
         std::string l = lower(p);
         if (l.size() >= 4 && l.compare(l.size() - 4, 4, ".vrl") == 0) {
             bool have = false;
             for (const std::string &f : d.files)
-                have = have || f == l;
+                have = have || lower(f) == l;
             if (!have)
-                d.files.push_back(l);
+                d.files.push_back(p);
         }
     }
     d.files.push_back(kCreateNewFile);

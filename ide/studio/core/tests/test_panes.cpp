@@ -20,7 +20,8 @@ TEST(EventsDialog, ListsForObjectsAndTheForm)
     EXPECT_EQ(d.events.size(), 10u);
     EXPECT_EQ(d.events.back(), "SELECTION");
     EXPECT_EQ(d.selectedEvent, -1);
-    EXPECT_EQ(d.files, (std::vector<std::string>{"z:\\models\\a.vrl", "z:\\models\\b.vrl",
+    /* the paths as opened, each once whatever its case */
+    EXPECT_EQ(d.files, (std::vector<std::string>{"Z:\\Models\\A.VRL", "z:\\models\\b.vrl",
                                                  kCreateNewFile, kOpenAnotherFile}));
     EXPECT_EQ(d.selectedFile, 3);
     /* SELECTION chosen for the list, then a button: nothing selected, the
