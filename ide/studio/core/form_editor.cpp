@@ -194,7 +194,7 @@ static Rect grown(const Rect &r) { return {r.left - 2, r.top - 2, r.right + 2, r
 
 void FormEditor::updateSelectionFrame()
 {
-    if (!selection.empty() || frame.right > 0)
+    if (frame.right > frame.left && frame.bottom > frame.top)
         sink_->invalidateForm(grown(frame));
     computeSelectionFrame();
     if (!selection.empty())

@@ -103,6 +103,8 @@ void FormPanel::onMouse(wxMouseEvent &e)
         if (studio->viewport)
             studio->viewport->map.release();
         f.formRelease(e.GetX(), e.GetY());
+        Refresh();
+        Update();
         studio->writeState("band");
     } else if (e.GetEventType() == wxEVT_LEFT_DCLICK) {
         f.current = nullptr;
@@ -335,7 +337,7 @@ StudioFrame::StudioFrame(const std::string &path, const std::vector<std::string>
     /* the property pane */
     wxPanel *side = new wxPanel(root);
     wxBoxSizer *scol = new wxBoxSizer(wxVERTICAL);
-    props = new wxPropertyGrid(side, wxID_ANY, wxDefaultPosition, wxSize(300, 380),
+    props = new wxPropertyGrid(side, wxID_ANY, wxDefaultPosition, wxSize(300, 500),
                                wxPG_SPLITTER_AUTO_CENTER | wxPG_DEFAULT_STYLE);
     props->Append(new wxPropertyCategory("Strings"));
     props->Append(new wxStringProperty("Name:", "Name"));
@@ -357,6 +359,15 @@ StudioFrame::StudioFrame(const std::string &path, const std::vector<std::string>
     props->Append(new wxEnumProperty("Visible:", "Visible", tf));
     props->Append(new wxEnumProperty("Sorted:", "Sorted", tf));
     props->Append(new wxStringProperty("URL:", "URL"));
+    props->Append(new wxPropertyCategory("Groups"));
+    props->Append(new wxStringProperty("Name: ", "GroupName"));
+    wxArrayString tri;
+    tri.Add("False");
+    tri.Add("Ignore");
+    tri.Add("True");
+    props->Append(new wxEnumProperty("Visible: ", "GroupVisible", tri));
+    props->Append(new wxEnumProperty("Disabled: ", "GroupDisabled", tri));
+    props->Append(new wxBoolProperty(" Hide Group in Editor", "GroupHidden"));
     props->Bind(wxEVT_PG_CHANGED, &StudioFrame::onPropertyChanged, this);
     scol->Add(props, 0, wxEXPAND | wxALL, 4);
 
@@ -480,6 +491,8 @@ void StudioFrame::placeObject(DesignerObject &o)
 
 void StudioFrame::invalidateForm(const Rect &r)
 {
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
     formPanel->RefreshRect(wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
     for (const auto &o : form.objects())
         if (o->window)
@@ -561,6 +574,20 @@ void StudioFrame::showProperties(bool formFlag)
         for (const char *n : {"Disabled", "Visible", "Sorted", "URL"})
             enable(n, false);
     }
+    /* the current group */
+    StudioGroup *g = form.currentGroup;
+    for (const char *n : {"GroupName", "GroupVisible", "GroupDisabled", "GroupHidden"})
+        enable(n, g != nullptr);
+    set("GroupName", g ? W(g->name) : wxString());
+    set("GroupVisible", g ? W(visibleText(g->visible)) : wxString("Ignore"));
+    set("GroupDisabled", g ? W(disabledText(g->enabled)) : wxString("Ignore"));
+    set("GroupHidden", g ? !g->editorVisible : false);
+    if (groupChoice) {
+        if (g)
+            groupChoice->SetStringSelection(W(g->name));
+        else
+            groupChoice->SetSelection(wxNOT_FOUND);
+    }
     filling_ = false;
 }
 
@@ -572,6 +599,26 @@ void StudioFrame::onPropertyChanged(wxPropertyGridEvent &e)
     wxVariant v = e.GetPropertyValue();
     DesignerObject *o = form.current;
     std::string shown;
+    if (n.StartsWith("Group")) {
+        if (!form.currentGroup)
+            return;
+        if (n == "GroupName") {
+            form.currentGroup->name = U(v.GetString());
+            fillGroups();
+        } else if (n == "GroupVisible") {
+            setGroupVisible(form, visibleFromText(U(props->GetPropertyValueAsString(n))));
+        } else if (n == "GroupDisabled") {
+            setGroupEnabled(form, enabledFromDisabledText(U(props->GetPropertyValueAsString(n))));
+        } else if (n == "GroupHidden") {
+            setGroupHidden(form, v.GetBool());
+            for (DesignerObject *m : form.selection)
+                if (m->window)
+                    ((wxWindow *)m->window)->Show(!v.GetBool());
+        }
+        invalidateAll();
+        writeState("property");
+        return;
+    }
     if (o) {
         wxSize client = formPanel->GetClientSize();
         if (n == "Name")
@@ -796,6 +843,14 @@ void StudioFrame::writeState(const char *event)
           << o->width << "," << o->height << "," << o->caption << "\n";
     s << "current=" << (form.current ? form.current->name : "") << "\n";
     s << "selection=" << form.selection.size() << "\n";
+    s << "groups=" << form.groups.size() << "\n";
+    for (auto &g : form.groups) {
+        s << "group_" << g.first << "=" << g.second->name << "," << g.second->visible << ","
+          << g.second->enabled << "," << g.second->editorVisible;
+        for (DesignerObject *m : g.second->members)
+            s << "," << m->name;
+        s << "\n";
+    }
     s << "modified=" << (form.modified() ? 1 : 0) << "\n";
     if (wxPGProperty *p = props->GetProperty("Caption")) {
         wxRect r = props->GetPropertyRect(p, p);

@@ -6,7 +6,7 @@ its click procedure prints when the button is clicked."""
 import os
 import time
 
-from studio_driver import (Failure, ModelRun, check, clean_log, drag, main, obj, sh,
+from studio_driver import (Failure, ModelRun, check, clean_log, click, drag, main, obj, sh,
                            start_studio, xy)
 
 MODEL = """model StudioDesign
@@ -49,6 +49,11 @@ def body(exe, vorla, source, artifacts, started):
     check(obj(s, "TAD_LIST_1")[:5] == [9, 40, 200, 100, 30],
           "list dropped at (40, 200): %s" % s["object_TAD_LIST_1"])
     q.shot("list-dropped")
+    # a click on a palette item without moving, and a drop onto an object, make nothing
+    click(bx, by)
+    drag(bx, by, fx + 40 + 50, fy + 60 + 15)
+    time.sleep(1.0)
+    check(q.state()["objects"] == "2", "nothing made: %s" % q.state()["objects"])
 
     # 2. move the button by its inside: it follows the cursor exactly
     drag(fx + 40 + 50, fy + 60 + 15, fx + 40 + 50 + 60, fy + 60 + 15 + 20)
@@ -64,12 +69,10 @@ def body(exe, vorla, source, artifacts, started):
     q.shot("list-resized")
 
     # 4. the button's caption in the property pane
-    sh("xdotool", "mousemove", "--sync", str(fx + 100 + 50), str(fy + 80 + 15))
-    sh("xdotool", "click", "1")
+    click(fx + 100 + 50, fy + 80 + 15)
     s = q.wait("the button current", lambda s: s["current"] == "TAD_BUTTON_1")
     px, py = xy(s, "prop_caption")
-    sh("xdotool", "mousemove", "--sync", str(px), str(py))
-    sh("xdotool", "click", "1")
+    click(px, py)
     time.sleep(0.5)
     sh("xdotool", "key", "ctrl+a")
     sh("xdotool", "type", "--delay", "40", "Press me")
@@ -78,8 +81,7 @@ def body(exe, vorla, source, artifacts, started):
     q.shot("caption-set")
 
     # 5. the button's click bound to a new procedure in the model file
-    sh("xdotool", "mousemove", "--sync", str(fx + 100 + 50), str(fy + 80 + 15))
-    sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+    click(fx + 100 + 50, fy + 80 + 15, "--repeat", "2", "--delay", "80")
     s = q.wait("the events dialog", lambda s: s["dialog"] == "1" and "dlg_event_PRESSED" in s)
     events = [k[len("dlg_event_"):] for k in s if k.startswith("dlg_event_") and
               k not in ("dlg_event_selected",)]
@@ -88,19 +90,16 @@ def body(exe, vorla, source, artifacts, started):
                                     "MOUSE_MOVED", "KEYUP", "KEYDOWN", "PRESSED"]),
           "events of a button: %s" % events)
     ex, ey = xy(s, "dlg_event_PRESSED")
-    sh("xdotool", "mousemove", "--sync", str(ex), str(ey))
-    sh("xdotool", "click", "1")
+    click(ex, ey)
     s = q.wait("PRESSED chosen", lambda s: s["dlg_event_selected"] == "PRESSED")
     target = [k for k in s if k.startswith("dlg_file_") and s[k].endswith(model)]
     check(target, "the model file is offered: %s" % s)
     tx, ty = xy(s, target[0])
-    sh("xdotool", "mousemove", "--sync", str(tx), str(ty))
-    sh("xdotool", "click", "1")
+    click(tx, ty)
     s = q.wait("the model chosen", lambda s: s["dlg_target"] == model)
     q.shot("events-dialog")
     ox, oy = xy(s, "dlg_ok")
-    sh("xdotool", "mousemove", "--sync", str(ox), str(oy))
-    sh("xdotool", "click", "1")
+    click(ox, oy)
     proc = "TAD_BUTTON_1_TAD_WINDOW_1_PRESSED"
     q.wait("the procedure", lambda s: s.get("event") == "procedure " + proc)
     with open(model, newline="") as f:
@@ -111,8 +110,7 @@ def body(exe, vorla, source, artifacts, started):
 
     # 6. save
     sx, sy = xy(s, "save_button")
-    sh("xdotool", "mousemove", "--sync", str(sx), str(sy))
-    sh("xdotool", "click", "1")
+    click(sx, sy)
     s = q.wait("saved", lambda s: s.get("event") == "saved" and s["modified"] == "0")
     with open(form, "rb") as f:
         saved = f.read().decode("cp1252")
@@ -121,6 +119,14 @@ def body(exe, vorla, source, artifacts, started):
     check('name="TAD_LIST_1" width="151" height="71" posx="40" posy="200" class="LIST" />'
           in saved, "the saved form:\n" + saved)
     q.shot("saved")
+
+    # a rubber band from the empty form over both objects, then Delete
+    drag(fx + 20, fy + 300, fx + 250, fy + 70)
+    s = q.wait("both selected", lambda s: s["selection"] == "2")
+    q.shot("band-selected")
+    sh("xdotool", "key", "Delete")
+    s = q.wait("both deleted", lambda s: s["objects"] == "0")
+    q.shot("deleted")
     clean_log(q, "studio")
     q.kill()
 
@@ -128,8 +134,7 @@ def body(exe, vorla, source, artifacts, started):
     run = ModelRun(vorla, artifacts, model, ["FORM=" + form], "model")
     win, wx, wy = run.window("^Window$")
     q.shot("model-window")
-    sh("xdotool", "mousemove", "--sync", str(wx + 100 + 50), str(wy + 80 + 15))
-    sh("xdotool", "click", "1")
+    click(wx + 100 + 50, wy + 80 + 15)
     run.wait_text("Not yet implemented.")
     q.shot("model-clicked")
     sh("timeout", "10", "xdotool", "windowfocus", "--sync", win, check=False)

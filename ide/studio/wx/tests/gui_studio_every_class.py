@@ -7,7 +7,7 @@ and the captions come back unchanged (windows-1252 and beyond)."""
 import os
 import time
 
-from studio_driver import (Failure, ModelRun, check, clean_log, drag, main, obj, sh,
+from studio_driver import (Failure, ModelRun, check, clean_log, click, drag, main, obj, sh,
                            start_studio, xy)
 from qen_driver import Qen
 
@@ -50,12 +50,10 @@ end-model
 
 def set_caption(q, fx, fy, name, text):
     o = obj(q.state(), name)
-    sh("xdotool", "mousemove", "--sync", str(fx + o[1] + o[3] // 2), str(fy + o[2] + o[4] // 2))
-    sh("xdotool", "click", "1")
+    click(fx + o[1] + o[3] // 2, fy + o[2] + o[4] // 2)
     s = q.wait(name + " current", lambda s: s["current"] == name)
     px, py = xy(s, "prop_caption")
-    sh("xdotool", "mousemove", "--sync", str(px), str(py))
-    sh("xdotool", "click", "1")
+    click(px, py)
     time.sleep(0.5)
     sh("xdotool", "key", "ctrl+a")
     sh("xdotool", "type", "--delay", "60", text)
@@ -83,8 +81,7 @@ def body(exe, vorla, source, artifacts, started):
     set_caption(q, fx, fy, "TAD_TEXT_1", TEXT_TEXT)
     s = q.state()
     sx, sy = xy(s, "save_button")
-    sh("xdotool", "mousemove", "--sync", str(sx), str(sy))
-    sh("xdotool", "click", "1")
+    click(sx, sy)
     s = q.wait("saved", lambda s: s.get("event") == "saved")
     q.shot("saved")
     geometry = {name: obj(s, name)[1:5] for _, name, _, _ in LAYOUT}
@@ -108,8 +105,7 @@ def body(exe, vorla, source, artifacts, started):
                                                                        clear))
     check(not bad, "controls not where the form puts them:\n" + "\n".join(bad))
     bx, by, bw, bh = geometry["TAD_BUTTON_1"]
-    sh("xdotool", "mousemove", "--sync", str(wx + bx + bw // 2), str(wy + by + bh // 2))
-    sh("xdotool", "click", "1")
+    click(wx + bx + bw // 2, wy + by + bh // 2)
     run.wait_text("text=[")
     sh("timeout", "10", "xdotool", "windowfocus", "--sync", win, check=False)
     sh("xdotool", "key", "Escape")

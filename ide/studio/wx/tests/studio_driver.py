@@ -21,9 +21,21 @@ def obj(s, name):
     return [int(p) for p in parts[:5]] + parts[5:]
 
 
+def move(x, y):
+    """The pointer to (x, y); a move to where it is already would never end
+    with --sync, so it goes one pixel aside first."""
+    sh("xdotool", "mousemove", "--sync", str(x + 1), str(y + 1))
+    sh("xdotool", "mousemove", "--sync", str(x), str(y))
+
+
+def click(x, y, *more):
+    move(x, y)
+    sh("xdotool", "click", *more, "1")
+
+
 def drag(x0, y0, x1, y1, steps=12):
     """Press at (x0, y0), move in steps to (x1, y1), release: a real drag."""
-    sh("xdotool", "mousemove", "--sync", str(x0), str(y0))
+    move(x0, y0)
     sh("xdotool", "mousedown", "1")
     time.sleep(0.15)
     for i in range(1, steps + 1):
