@@ -76,7 +76,24 @@ def body(exe, vorla, source, artifacts, started):
         s = q.wait(name, lambda s: "object_" + name in s)
         check(obj(s, name)[1:3] == [x, y], "%s dropped at (%d, %d): %s" % (name, x, y,
                                                                             s["object_" + name]))
-    q.shot("every-class")
+    shot = q.shot("every-class")
+    # the likenesses' colours where each painter puts them (form coordinates)
+    probes = [
+        ("form background", 475, 475, (220, 220, 220)), ("grid line", 480, 475, (190, 190, 190)),
+        ("button face", 20, 15, (220, 220, 220)), ("button frame", 10, 25, (0, 0, 0)),
+        ("input field", 100, 55, (255, 255, 255)), ("list field", 100, 110, (255, 255, 255)),
+        ("multi-list header", 160, 95, (220, 220, 220)), ("progress block", 235, 60, (30, 200, 30)),
+        ("progress gap", 242, 60, (255, 255, 255)), ("scroll track", 390, 60, (235, 235, 235)),
+        ("canvas background", 25, 215, (240, 240, 240)), ("editor field", 150, 280, (255, 255, 255)),
+        ("tree field", 300, 280, (255, 255, 255)), ("browser background", 150, 340, (240, 240, 240)),
+        ("drop-down button", 208, 52, (220, 220, 220)),
+    ]
+    bad = []
+    for what, x, y, want in probes:
+        got = q.pixels(shot, fx + x, fy + y, 1, 1)[0]
+        if max(abs(a - b) for a, b in zip(got, want)) > 3:
+            bad.append("%s at (%d, %d): %s, not %s" % (what, x, y, got, want))
+    check(not bad, "likenesses:\n" + "\n".join(bad))
     set_caption(q, fx, fy, "TAD_INPUT_1", INPUT_TEXT)
     set_caption(q, fx, fy, "TAD_TEXT_1", TEXT_TEXT)
     s = q.state()
