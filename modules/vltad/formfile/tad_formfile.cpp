@@ -147,14 +147,6 @@ struct Parser {
     }
 };
 
-void put_utf8(std::string &out, unsigned cp)
-{
-    char buf[8];
-    int n = TNLScodetoutf8((int)cp, buf);
-    if (n > 0)
-        out.append(buf, (size_t)n);
-}
-
 } // namespace
 
 int parseText(const std::string &bytes, Element *root)

@@ -192,3 +192,45 @@ TEST(FormFile, LoadResults)
     }
     unlink(p.c_str());
 }
+
+TEST(FormFile, ReaderEncodingsAndNumbers)
+{
+    struct Case {
+        const char *what;
+        std::string bytes;
+        int result;
+        const char *caption; /* UTF-8 */
+    } cases[] = {
+        {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><tad_head>"
+                         "<o caption=\"\x80 \xe9\"/></tad_head>", 0, "\xe2\x82\xac \xc3\xa9"},
+        {"no declaration: UTF-8", "<tad_head><o caption=\"\xc3\xa9\"/></tad_head>", 0, "\xc3\xa9"},
+        {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><tad_head>"
+                       "<o caption=\"\xe9\"/></tad_head>", 0, "\xc3\xa9"},
+        {"references", "<tad_head><o caption=\"&#10003;&amp;&#10;\"/></tad_head>", 0,
+         "\xe2\x9c\x93&\n"},
+        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"x-nosuch\"?><tad_head/>", 2, ""},
+        {"UTF-8 declared, bad bytes", "<tad_head><o caption=\"\xe9\"/></tad_head>", 2, ""},
+        {"other root", "<form/>", 2, ""},
+    };
+    for (const Case &c : cases) {
+        tadform::Element root;
+        ASSERT_EQ(tadform::parseText(c.bytes, &root), c.result) << c.what;
+        if (c.result == 0) {
+            EXPECT_EQ(tadform::textAttr(root.children.at(0), "caption"), c.caption) << c.what;
+        }
+    }
+    tadform::Element e;
+    e.attrs = {{"a", "12"}, {"b", "-7"}, {"c", ""}, {"d", "1x"}, {"e", "4294967295"},
+               {"f", "4294967296"}, {"g", "-"}};
+    struct {
+        const char *name;
+        long long value;
+        bool ok;
+    } nums[] = {{"a", 12, true}, {"b", -7, true}, {"c", 99, true}, {"d", 99, false},
+                {"e", 4294967295LL, true}, {"f", 99, false}, {"g", 99, false}, {"z", 99, true}};
+    for (auto &n : nums) {
+        bool ok = true;
+        EXPECT_EQ(tadform::intAttr(e, n.name, 99, &ok), n.value) << n.name;
+        EXPECT_EQ(ok, n.ok) << n.name;
+    }
+}
