@@ -405,9 +405,13 @@ StudioFrame::StudioFrame(const std::string &path, const std::vector<std::string>
     row->Add(side, 0, wxEXPAND);
     root->SetSizer(row);
 
-    wxAcceleratorEntry keys[1];
-    keys[0].Set(wxACCEL_CTRL, (int)'S', wxID_SAVE);
-    SetAcceleratorTable(wxAcceleratorTable(1, keys));
+    wxMenu *file = new wxMenu;
+    file->Append(wxID_SAVE, "&Save\tCtrl+S");
+    file->Append(wxID_CLOSE, "&Close\tCtrl+W");
+    wxMenuBar *bar = new wxMenuBar;
+    bar->Append(file, "&File");
+    SetMenuBar(bar);
+    Bind(wxEVT_MENU, [this](wxCommandEvent &) { Close(); }, wxID_CLOSE);
     Bind(wxEVT_MENU, [this](wxCommandEvent &) { save(); }, wxID_SAVE);
     Bind(wxEVT_CLOSE_WINDOW, &StudioFrame::onClose, this);
 
@@ -437,6 +441,15 @@ StudioFrame::~StudioFrame() { form.setSink(nullptr); }
 
 void StudioFrame::onClose(wxCloseEvent &e)
 {
+    /* a changed form is not closed unasked */
+    if (e.CanVeto() && form.modified()) {
+        int answer = wxMessageBox("Save the changes of the form?", "Studio",
+                                  wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
+        if (answer == wxCANCEL || (answer == wxYES && !save())) {
+            e.Veto();
+            return;
+        }
+    }
     form.setSink(nullptr);
     e.Skip();
 }

@@ -4,9 +4,10 @@ property pane, its click bound to a new procedure (whose skeleton appears in
 the model file), the form saved; then a model that opens the form runs and
 its click procedure prints when the button is clicked."""
 import os
+import shutil
 import time
 
-from studio_driver import (Failure, ModelRun, check, clean_log, click, drag, main, obj, sh,
+from studio_driver import (Failure, ModelRun, check, click, close_studio, drag, main, obj, sh,
                            start_studio, xy)
 
 MODEL = """model StudioDesign
@@ -119,6 +120,8 @@ def body(exe, vorla, source, artifacts, started):
     check('name="TAD_LIST_1" width="151" height="71" posx="40" posy="200" class="LIST" />'
           in saved, "the saved form:\n" + saved)
     q.shot("saved")
+    opened = os.path.join(artifacts, "opened.rsc")
+    shutil.copyfile(form, opened)
 
     # a rubber band from the empty form over both objects, then Delete
     drag(fx + 20, fy + 300, fx + 250, fy + 70)
@@ -127,11 +130,14 @@ def body(exe, vorla, source, artifacts, started):
     sh("xdotool", "key", "Delete")
     s = q.wait("both deleted", lambda s: s["objects"] == "0")
     q.shot("deleted")
-    clean_log(q, "studio")
-    q.kill()
+    click(sx, sy)
+    s = q.wait("saved empty", lambda s: s.get("event") == "saved" and s["modified"] == "0")
+    with open(form, "rb") as f:
+        check(b"<object" not in f.read(), "the objects are gone from the saved form")
+    close_studio(q)
 
     # 7. the model opens the form; a click on the button runs its procedure
-    run = ModelRun(vorla, artifacts, model, ["FORM=" + form], "model")
+    run = ModelRun(vorla, artifacts, model, ["FORM=" + opened], "model")
     win, wx, wy = run.window("^Window$")
     q.shot("model-window")
     click(wx + 100 + 50, wy + 80 + 15)

@@ -7,7 +7,7 @@ and the captions come back unchanged (windows-1252 and beyond)."""
 import os
 import time
 
-from studio_driver import (Failure, ModelRun, check, clean_log, click, drag, main, obj, sh,
+from studio_driver import (Failure, ModelRun, check, click, close_studio, drag, main, obj, sh,
                            start_studio, xy)
 from qen_driver import Qen
 
@@ -102,8 +102,7 @@ def body(exe, vorla, source, artifacts, started):
     s = q.wait("saved", lambda s: s.get("event") == "saved")
     q.shot("saved")
     geometry = {name: obj(s, name)[1:5] for _, name, _, _ in LAYOUT}
-    clean_log(q, "studio")
-    q.kill()
+    close_studio(q)
 
     run = ModelRun(vorla, artifacts, model, ["FORM=" + form], "model")
     win, wx, wy = run.window("^Window$")

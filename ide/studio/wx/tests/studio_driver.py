@@ -48,16 +48,21 @@ def drag(x0, y0, x1, y1, steps=12):
 
 
 def start_studio(exe, artifacts, form, models, name="studio"):
-    q = Qen(exe, artifacts, os.path.join(artifacts, "config"), [form] + models, name=name,
-            extra_env={"ASAN_OPTIONS": "detect_leaks=0"})
+    q = Qen(exe, artifacts, os.path.join(artifacts, "config"), [form] + models, name=name)
     q.wait("the studio", lambda s: s.get("event") == "ready" or int(s["seq"]) > 0)
     return q
 
 
-def clean_log(q, what):
+def close_studio(q):
+    """File > Close (Ctrl+W) on a saved form: the studio must end with status
+    0 and no sanitizer report (leaks included)."""
+    q.focus("^Studio")
+    q.key("ctrl+w")
+    rc = q.exit_status()
     log = q.log_text()
+    check(rc == 0, "the studio's exit status %d\n%s" % (rc, log[-4000:]))
     check("Sanitizer" not in log and "runtime error:" not in log,
-          "%s: sanitizer report:\n%s" % (what, log[-4000:]))
+          "the studio: sanitizer report:\n%s" % log[-4000:])
 
 
 class ModelRun:
@@ -67,6 +72,8 @@ class ModelRun:
         self.out_path = os.path.join(artifacts, name + ".out")
         self.out = open(self.out_path, "wb")
         env = dict(os.environ)
+        # vorla leaves the toolkit that vltad started uncleaned at its exit
+        # (wx's image and animation handlers): no leak check of the model's run
         env["ASAN_OPTIONS"] = "detect_leaks=0"
         self.proc = subprocess.Popen([vorla, model] + params, stdout=self.out,
                                      stderr=subprocess.STDOUT, env=env)
