@@ -7,8 +7,8 @@ import os
 import shutil
 import time
 
-from studio_driver import (Failure, ModelRun, check, click, close_studio, drag, main, obj, sh,
-                           start_studio, xy)
+from studio_driver import (Failure, ModelRun, check, click, close_studio, double_click, drag,
+                           main, obj, set_caption, sh, start_studio, xy)
 
 MODEL = """model StudioDesign
 uses "vltad"
@@ -70,20 +70,12 @@ def body(exe, vorla, source, artifacts, started):
     q.shot("list-resized")
 
     # 4. the button's caption in the property pane
-    click(fx + 100 + 50, fy + 80 + 15)
-    s = q.wait("the button current", lambda s: s["current"] == "TAD_BUTTON_1")
-    px, py = xy(s, "prop_caption")
-    click(px, py)
-    time.sleep(0.5)
-    sh("xdotool", "key", "ctrl+a")
-    sh("xdotool", "type", "--delay", "40", "Press me")
-    sh("xdotool", "key", "Return")
-    s = q.wait("the caption", lambda s: obj(s, "TAD_BUTTON_1")[5] == "Press me")
+    set_caption(q, fx, fy, "TAD_BUTTON_1", "Press me")
     q.shot("caption-set")
 
     # 5. the button's click bound to a new procedure in the model file
-    click(fx + 100 + 50, fy + 80 + 15, "--repeat", "2", "--delay", "80")
-    s = q.wait("the events dialog", lambda s: s["dialog"] == "1" and "dlg_event_PRESSED" in s)
+    s = double_click(q, fx + 100 + 50, fy + 80 + 15, "the events dialog",
+                     lambda s: s["dialog"] == "1" and "dlg_event_PRESSED" in s)
     events = [k[len("dlg_event_"):] for k in s if k.startswith("dlg_event_") and
               k not in ("dlg_event_selected",)]
     check(sorted(events) == sorted(["MOUSE_LEFTDOWN", "MOUSE_RIGHTDOWN", "MOUSE_LEFTDBLCLK",

@@ -7,8 +7,8 @@ and the captions come back unchanged (windows-1252 and beyond)."""
 import os
 import time
 
-from studio_driver import (Failure, ModelRun, check, click, close_studio, drag, main, obj, sh,
-                           start_studio, xy)
+from studio_driver import (Failure, ModelRun, check, click, close_studio, drag, main, obj,
+                           set_caption, sh, start_studio, xy)
 from qen_driver import Qen
 
 # palette key, object name, top-left corner on the form
@@ -46,19 +46,6 @@ end-procedure
 
 end-model
 """
-
-
-def set_caption(q, fx, fy, name, text):
-    o = obj(q.state(), name)
-    click(fx + o[1] + o[3] // 2, fy + o[2] + o[4] // 2)
-    s = q.wait(name + " current", lambda s: s["current"] == name)
-    px, py = xy(s, "prop_caption")
-    click(px, py)
-    time.sleep(0.5)
-    sh("xdotool", "key", "ctrl+a")
-    sh("xdotool", "type", "--delay", "60", text)
-    sh("xdotool", "key", "Return")
-    q.wait(name + " caption", lambda s: obj(s, name)[5] == text)
 
 
 def body(exe, vorla, source, artifacts, started):

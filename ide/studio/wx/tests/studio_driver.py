@@ -33,6 +33,39 @@ def click(x, y, *more):
     sh("xdotool", "click", *more, "1")
 
 
+def set_caption(q, fx, fy, name, text, tries=3):
+    """Clicks the object, then the Caption row of the property pane, and
+    types the text; again when a busy machine lost the keys."""
+    for attempt in range(tries):
+        o = obj(q.state(), name)
+        click(fx + o[1] + o[3] // 2, fy + o[2] + o[4] // 2)
+        s = q.wait(name + " current", lambda s: s["current"] == name)
+        px, py = xy(s, "prop_caption")
+        click(px, py)
+        time.sleep(0.5 + attempt)
+        sh("xdotool", "key", "ctrl+a")
+        sh("xdotool", "type", "--delay", "60", text)
+        sh("xdotool", "key", "Return")
+        try:
+            return q.wait(name + " caption", lambda s: obj(s, name)[5] == text, timeout=10)
+        except Failure:
+            if attempt == tries - 1:
+                raise
+
+
+def double_click(q, x, y, what, pred, tries=3):
+    """A double click until the state shows pred: on a busy machine the two
+    clicks can come too far apart."""
+    for attempt in range(tries):
+        click(x, y, "--repeat", "2", "--delay", "60")
+        try:
+            return q.wait(what, pred, timeout=10)
+        except Failure:
+            if attempt == tries - 1:
+                raise
+            sh("xdotool", "key", "Escape")
+
+
 def drag(x0, y0, x1, y1, steps=12):
     """Press at (x0, y0), move in steps to (x1, y1), release: a real drag."""
     move(x0, y0)
