@@ -692,7 +692,7 @@ namespace {
 class EventsDialog : public wxDialog {
   public:
     EventsDialog(wxWindow *parent, const EventsDialogContent &c)
-        : wxDialog(parent, wxID_ANY, "Events", wxDefaultPosition, wxSize(420, 600))
+        : wxDialog(parent, wxID_ANY, "Events Dialog", wxDefaultPosition, wxSize(420, 600))
     {
         wxBoxSizer *col = new wxBoxSizer(wxVERTICAL);
         wxFlexGridSizer *grid = new wxFlexGridSizer(2, 4, 4);
@@ -717,10 +717,11 @@ class EventsDialog : public wxDialog {
         });
         col->Add(events, 1, wxEXPAND | wxALL, 6);
         col->Add(new wxStaticText(this, wxID_ANY, "Vorla file to add event to:"), 0, wxLEFT, 6);
-        files = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 90));
+        files = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 90), 0, nullptr,
+                              wxLB_SINGLE | wxLB_SORT | wxLB_HSCROLL);
         for (const std::string &f : c.files)
             files->Append(W(f));
-        files->SetSelection(c.selectedFile);
+        files->SetStringSelection(W(c.files[(size_t)c.selectedFile]));
         files->Bind(wxEVT_LISTBOX, [this](wxCommandEvent &) {
             if (files->GetSelection() != wxNOT_FOUND)
                 eventChoices().lastTarget = U(files->GetStringSelection());
