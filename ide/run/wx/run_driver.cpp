@@ -16,6 +16,8 @@
 #include "breakpoints.h"
 #include "compile.h"
 #include "debugger.h"
+#include "deploy_codegen.h"
+#include "deploy_dialogs.h"
 #include "editor_bridge.h"
 #include "exec_thread.h"
 #include "frame_output.h"
@@ -25,9 +27,11 @@
 #include "run_options.h"
 #include "run_options_dialog.h"
 #include "run_pane.h"
+#include "selfrun_writer.h"
 #include "shell/wx/ids.h"
 #include "shell/wx/main_frame.h"
 #include "views/wx/run_pane_window.h"
+#include "trnm_rt.h"
 #include "watch_list.h"
 
 namespace qen {
@@ -500,11 +504,44 @@ bool RunDriver::handles(int id) {
   case ids::BuildCompile: case ids::BuildRun: case ids::BuildPause: case ids::BuildStop:
   case ids::DebugBreakpoint: case ids::DebugStart: case ids::DebugStepOver: case ids::DebugStepInto:
   case ids::DebugRunToCursor: case ids::DebugProfile: case ids::BuildOptions:
+  case ids::Deploy: case ids::DeploySelfRun:
     return true;
   default:
     return false;
   }
 }
+
+namespace {
+
+/* The self-running executable dialog on the active model: each platform's
+   executable is written from a compile of it (refused while a model runs). */
+void selfRunDialog(RunDriver::Impl *d) {
+  EditorCtrl *e = d->activeEditor();
+  if (!e) return;
+  struct Host : SelfRunHost {
+    RunDriver::Impl *d;
+    std::string path;
+    bool compileActiveModel() override {
+      if (!d->rc.idle || d->rc.executing) return false;
+      d->activePath = path;
+      return d->compiler.compileActiveModel(path) == CompileResult::Ok;
+    }
+    std::string activeModelPath() override { return path; }
+    std::string libDir() override {
+      const char *lib = TRNMgetlibpath();
+      return lib ? lib : "";
+    }
+  } host;
+  host.d = d;
+  host.path = edit::path(e);
+  try {
+    runSelfRunDialog(d->frame, host);
+  } catch (const std::exception &) {
+    d->frame->showMessageBox("An error occurred within the self-running Vorla model dialog.", BoxError, ButtonsOk);
+  }
+}
+
+} // namespace
 
 bool RunDriver::command(int id) {
   Impl *d = d_.get();
@@ -528,6 +565,10 @@ bool RunDriver::command(int id) {
   case ids::DebugStepInto: d->debugCommand(ActionStepInto); break;
   case ids::DebugProfile: d->compileAndRun(RunMode::Profile); break;
   case ids::BuildOptions: runOptionsDialog(d->frame, d->options, nullptr); break;
+  case ids::DeploySelfRun: selfRunDialog(d); break;
+  case ids::Deploy:
+    runDeployDialog(d->frame, d->activeEditor() ? edit::path(d->activeEditor()) : DeployOptionsModel::kNoFile);
+    break;
   case ids::DebugRunToCursor:
     if (EditorCtrl *e = d->activeEditor()) {
       wxStyledTextCtrl *c = edit::control(e);
@@ -561,6 +602,8 @@ bool RunDriver::updateUi(wxUpdateUIEvent &e) {
     break;
   case ids::BuildStop: on = rc.executing || rc.inBreak; break;
   case ids::BuildOptions: on = !d->closing; break;
+  case ids::DeploySelfRun: on = source && idle; break; /* its executables come from a compile */
+  case ids::Deploy: on = idle; break;
   case ids::DebugStart: case ids::DebugStepOver: case ids::DebugStepInto:
     on = source && (idle || rc.inBreak);
     break;
