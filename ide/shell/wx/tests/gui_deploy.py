@@ -1,0 +1,93 @@
+"""Deployment on the screen: Deploy > Self Executing Model opens the dialog
+on the model's name and folder, with the Linux64 box ticked and the other
+platforms' boxes saying that their runner is not installed; Create (the
+default button, Return) writes the executable, which runs the model with
+its parameters as the vorla command does; Deploy > Deploy... opens the
+options on the model. Quitting ends with 0 and no leak."""
+import os
+import shutil
+import subprocess
+import time
+
+from qen_driver import FRAME, TIMEOUT, check, Failure, main, Qen, quit_cleanly, scratch
+
+
+def wait_window(q, name, present=True, timeout=TIMEOUT):
+    end = time.time() + timeout
+    while time.time() < end:
+        if bool(q.windows(name)) == present:
+            return
+        time.sleep(0.2)
+    q.shot("window-" + name.replace(" ", "-"))
+    raise Failure("window %r %s" % (name, "never shown" if present else "still shown"))
+
+
+def run(args):
+    r = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    return r.returncode, r.stdout.decode(errors="replace"), r.stderr.decode(errors="replace")
+
+
+def body(exe, source, artifacts, started):
+    config, work = scratch(artifacts)
+    model = os.path.join(work, "loan.vrl")
+    shutil.copy(os.path.join(source, "examples", "loan.vrl"), model)
+    q = Qen(exe, artifacts, config, [model], name="deploy")
+    started.append(q)
+    q.wait("the model in an editor view", lambda s: s["docs"] == "1")
+
+    title = "Create Self-Running Vorla Model"
+    for attempt in range(4):
+        q.focus(FRAME, small=False)
+        q.key("alt+d")
+        q.key("x")
+        try:
+            wait_window(q, title, timeout=TIMEOUT / 4)
+            break
+        except Failure:
+            q.key("Escape")
+    wait_window(q, title, timeout=1)
+    time.sleep(0.8)
+    q.shot("selfrun-dialog")
+
+    target = os.path.join(work, "loan_linux64")
+    for attempt in range(4):
+        q.focus(title)
+        q.key("Return")
+        end = time.time() + TIMEOUT / 4
+        while time.time() < end and not os.path.exists(target):
+            time.sleep(0.2)
+        if os.path.exists(target):
+            break
+    check(os.path.exists(target), "no executable %s" % target)
+    time.sleep(0.8)
+    q.shot("selfrun-created")
+    vorla = os.path.join(os.path.dirname(exe), "vorla")
+    for params in ([], ["AMOUNT=12000", "RATE=3.25", "YEARS=5"]):
+        rc, out, err = run([target] + params)
+        check(rc == 0, "the executable ended with %d: %s" % (rc, err))
+        rrc, ref, rerr = run([vorla, model] + params)
+        check(rrc == 0, "vorla ended with %d: %s" % (rrc, rerr))
+        check(out == ref, "the executable printed %r, vorla %r" % (out, ref))
+    q.focus(title)
+    q.key("Escape")
+    wait_window(q, title, present=False)
+
+    for attempt in range(4):
+        q.focus(FRAME, small=False)
+        q.key("alt+d")
+        q.key("d")
+        try:
+            wait_window(q, "Deployment", timeout=TIMEOUT / 4)
+            break
+        except Failure:
+            q.key("Escape")
+    wait_window(q, "Deployment", timeout=1)
+    time.sleep(0.8)
+    q.shot("deploy-options")
+    q.focus("Deployment")
+    q.key("Escape")
+    wait_window(q, "Deployment", present=False)
+    quit_cleanly(q, "deploy")
+
+
+main(body)
