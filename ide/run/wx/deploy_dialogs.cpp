@@ -115,7 +115,7 @@ private:
 
 /* ---- The code view ---------------------------------------------------------------- */
 
-constexpr int kBack = wxID_HIGHEST + 1;
+constexpr int kBack = wxID_HIGHEST + 1, kNext = wxID_HIGHEST + 2;
 
 class DeployCodeDialog : public wxDialog {
 public:
@@ -156,9 +156,9 @@ public:
     build->SetName("SampleBuild");
     top->Add(build, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto *back = new wxButton(this, kBack, "< Back");
+    auto *back = new wxButton(this, kBack, "< &Back");
     auto *done = new wxButton(this, wxID_CANCEL, "Done.");
-    auto *save = new wxButton(this, 1183, "Save As...");
+    auto *save = new wxButton(this, 1183, "Save &As...");
     buttons->Add(back, 0, wxRIGHT, 6);
     buttons->Add(done, 0, wxRIGHT, 6);
     buttons->Add(save);
@@ -189,10 +189,9 @@ private:
 
 class DeployOptionsDialog : public wxDialog {
 public:
-  DeployOptionsDialog(wxWindow *parent, const std::string &candidate)
-      : wxDialog(parent, wxID_ANY, "Deployment") {
+  DeployOptionsDialog(wxWindow *parent, DeployOptionsModel &model)
+      : wxDialog(parent, wxID_ANY, "Deployment"), model_(model) {
     SetName("DeployOptionsDialog");
-    model_.open(candidate);
     auto *top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, 1180, wxs(model_.heading)), 0, wxLEFT | wxRIGHT | wxTOP, 8);
     auto *path = new wxStaticText(this, 1181, wxs(model_.candidate));
@@ -202,7 +201,8 @@ public:
 
     auto *groups = new wxBoxSizer(wxHORIZONTAL);
     /* one choice across the three boxes: the radios are one group of the
-       dialog's own children, shown in the boxes */
+       dialog's own children, shown in the boxes; the letters reach the
+       enabled ones from the keyboard */
     bool first = true;
     auto radio = [&](wxStaticBoxSizer *in, int id, const char *text) {
       auto *r = new wxRadioButton(this, id, text, wxDefaultPosition, wxDefaultSize, first ? wxRB_GROUP : 0);
@@ -218,20 +218,20 @@ public:
     };
     using M = DeployOptionsModel;
     auto *bim = new wxStaticBoxSizer(wxVERTICAL, this, "Save .BIM file");
-    radio(bim, M::BimDebug, "With debug info");
-    radio(bim, M::BimStripped, "All names stripped");
-    saveBim_ = new wxButton(this, 1184, "Save .BIM file...");
+    radio(bim, M::BimDebug, "With &debug info");
+    radio(bim, M::BimStripped, "All names &stripped");
+    saveBim_ = new wxButton(this, 1184, "Save .BIM &file...");
     auto *models = new wxStaticBoxSizer(wxVERTICAL, this, "Run Vorla model from");
-    radio(models, M::ModelC, "C");
-    radio(models, M::ModelJava, "Java");
-    radio(models, M::ModelVba, "VBA");
-    radio(models, M::ModelVbNet, "VB.NET");
-    radio(models, M::ModelCSharp, "C#");
+    radio(models, M::ModelC, "&C");
+    radio(models, M::ModelJava, "&Java");
+    radio(models, M::ModelVba, "&VBA");
+    radio(models, M::ModelVbNet, "VB.&NET");
+    radio(models, M::ModelCSharp, "C&#");
     auto *matrices = new wxStaticBoxSizer(wxVERTICAL, this, "Optimize matrix file from");
-    radio(matrices, M::MatrixC, "C");
-    radio(matrices, M::MatrixJava, "Java");
-    radio(matrices, M::MatrixVbNet, "VB.NET");
-    radio(matrices, M::MatrixCSharp, "C#");
+    radio(matrices, M::MatrixC, "&C");
+    radio(matrices, M::MatrixJava, "&Java");
+    radio(matrices, M::MatrixVbNet, "VB.&NET");
+    radio(matrices, M::MatrixCSharp, "C&#");
     bim->Add(saveBim_, 0, wxALL, 3);
     for (wxStaticBoxSizer *g : {bim, models, matrices}) {
       wxStaticBox *b = g->GetStaticBox();
@@ -245,7 +245,7 @@ public:
     note->Wrap(440);
     top->Add(note, 0, wxLEFT | wxRIGHT, 8);
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);
-    next_ = new wxButton(this, 1179, "Next >");
+    next_ = new wxButton(this, 1179, "N&ext >");
     buttons->Add(next_, 0, wxRIGHT, 6);
     buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
     top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 8);
@@ -278,20 +278,10 @@ private:
   }
 
   void onNext() {
-    int program = model_.nextProgram();
-    if (!program) return;
-    DeployCodeDialog view(GetParent(), generateDeployCode(program, model_.candidate));
-    Hide();
-    int r = view.ShowModal();
-    if (r == kBack) {
-      Show();
-      SetFocus();
-    } else {
-      EndModal(0);
-    }
+    if (model_.nextProgram()) EndModal(kNext);
   }
 
-  DeployOptionsModel model_;
+  DeployOptionsModel &model_;
   std::vector<wxRadioButton *> radios_;
   wxButton *saveBim_, *next_;
 };
@@ -303,9 +293,21 @@ void runSelfRunDialog(wxWindow *parent, SelfRunHost &host) {
   dlg.ShowModal();
 }
 
+/* The options, then the code view of the chosen program; "< Back" shows
+   the options again as they were left. */
 void runDeployDialog(wxWindow *parent, const std::string &candidate) {
-  DeployOptionsDialog dlg(parent, candidate);
-  dlg.ShowModal();
+  DeployOptionsModel model;
+  model.open(candidate);
+  for (;;) {
+    int program = 0;
+    {
+      DeployOptionsDialog options(parent, model);
+      if (options.ShowModal() != kNext) return;
+      program = model.nextProgram();
+    }
+    DeployCodeDialog view(parent, generateDeployCode(program, model.candidate));
+    if (view.ShowModal() != kBack) return;
+  }
 }
 
 } // namespace qen
