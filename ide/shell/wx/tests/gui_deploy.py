@@ -3,13 +3,14 @@ on the model's name and folder, with the Linux64 box ticked and the other
 platforms' boxes saying that their runner is not installed; Create (the
 default button, Return) writes the executable, which runs the model with
 its parameters as the vorla command does; Deploy > Deploy... opens the
-options on the model. Quitting ends with 0 and no leak."""
+options on the model; C and Next show the C program, Back the options
+again, Done. ends. Quitting ends with 0 and no leak."""
 import os
 import shutil
 import subprocess
 import time
 
-from qen_driver import FRAME, TIMEOUT, check, Failure, main, Qen, quit_cleanly, scratch
+from qen_driver import FRAME, TIMEOUT, check, Failure, main, Qen, quit_cleanly, scratch, sh
 
 
 def wait_window(q, name, present=True, timeout=TIMEOUT):
@@ -84,9 +85,42 @@ def body(exe, source, artifacts, started):
     wait_window(q, "Deployment", timeout=1)
     time.sleep(0.8)
     q.shot("deploy-options")
-    q.focus("Deployment")
+
+    # the model's C radio, then Next >: the code view of the C program
+    code_title = "Compile and run Vorla model from C"
+    for attempt in range(4):
+        q.focus("^Deployment$")
+        q.key("alt+c")
+        q.key("space")
+        time.sleep(0.3)
+        q.key("alt+e")
+        try:
+            wait_window(q, code_title, timeout=TIMEOUT / 4)
+            break
+        except Failure:
+            pass
+    wait_window(q, code_title, timeout=1)
+    time.sleep(0.8)
+    png = q.shot("deploy-code-view")
+    # "< Back" shows the options again with C still ticked; "Done." ends the wizard
+    q.focus(code_title)
+    q.key("alt+b")
+    wait_window(q, code_title, present=False)
+    wait_window(q, "^Deployment$")
+    for attempt in range(4):
+        q.focus("^Deployment$")
+        q.key("alt+e")
+        try:
+            wait_window(q, code_title, timeout=TIMEOUT / 4)
+            break
+        except Failure:
+            pass
+    wait_window(q, code_title, timeout=1)
+    q.focus(code_title)
     q.key("Escape")
-    wait_window(q, "Deployment", present=False)
+    wait_window(q, code_title, present=False)
+    wait_window(q, "^Deployment$", present=False)
+    check("Assert" not in q.log_text(), "a toolkit assertion:\n" + q.log_text()[-3000:])
     quit_cleanly(q, "deploy")
 
 
