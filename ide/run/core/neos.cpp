@@ -109,6 +109,14 @@ std::string neosRestrictedBox(const std::vector<std::string> &words) {
   return t;
 }
 
+std::string neosCommandCheck(const std::string &compiledModel, size_t compilerMessages, bool compileFailed,
+                             const std::string &editorText) {
+  struct stat st;
+  if (stat(compiledModel.c_str(), &st) != 0 || compilerMessages != 0 || compileFailed) return kNeosCompileFailed;
+  std::vector<std::string> used = neosRestrictedWords(editorText);
+  return used.empty() ? std::string() : neosRestrictedBox(used);
+}
+
 const char *const kNeosConfirmPrivacy =
     "This feature is present for convenience and is primarily for students doing academic work.\n\n"
     "Neither the transmission method nor the NEOS server are secure. Confidentiality is not "

@@ -75,6 +75,13 @@ std::vector<std::string> neosRestrictedWords(const std::string &text);
 /* the box that lists them */
 std::string neosRestrictedBox(const std::vector<std::string> &words);
 
+/* The command's checks after its compile, in order: the compile box when
+   the compiled model file is missing, the compile gave any message
+   (warnings too) or failed; the restricted-words box when the editor's
+   text holds one of them. Empty: the submission may go on. */
+std::string neosCommandCheck(const std::string &compiledModel, size_t compilerMessages, bool compileFailed,
+                             const std::string &editorText);
+
 /* The dialog's confirmation boxes (Yes and No), in order. */
 extern const char *const kNeosConfirmPrivacy;
 extern const char *const kNeosConfirmPlainText;

@@ -378,6 +378,29 @@ TEST(NeosTexts, RequestsAndRestrictedWords) {
   EXPECT_EQ(percentEncode("a b/~"), "a%20b%2F~");
 }
 
+TEST(NeosTexts, TheCommandsChecksComeInOrder) {
+  Scratch tmp;
+  const std::string bim = tmp.path("m.bim");
+  spitFile(bim, "compiled");
+  const std::string restricted = neosRestrictedBox({"exportprob"});
+  struct Case {
+    std::string bim;
+    size_t messages;
+    bool failed;
+    std::string text, box;
+  };
+  const Case cases[] = {
+      {bim, 0, false, "model m\nend-model", ""},
+      {tmp.path("none.bim"), 0, false, "model m\nend-model", kNeosCompileFailed},
+      {bim, 1, false, "model m\nend-model", kNeosCompileFailed}, /* a warning blocks too */
+      {bim, 0, true, "model m\nend-model", kNeosCompileFailed},
+      {bim, 1, false, "!exportprob(EP_MIN,Obj)", kNeosCompileFailed},
+      {bim, 0, false, "model m\n!exportprob(EP_MIN,Obj)\nend-model", restricted},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(neosCommandCheck(c.bim, c.messages, c.failed, c.text), c.box) << c.text;
+}
+
 TEST(NeosCredentialsStore, AFileOfMode0600InTheSettingsDirectory) {
   Scratch tmp;
   const char *old = getenv("XDG_CONFIG_HOME");
