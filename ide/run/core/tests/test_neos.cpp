@@ -365,7 +365,7 @@ TEST(NeosTexts, RequestsAndRestrictedWords) {
     std::vector<std::string> words;
   };
   const Case cases[] = {
-      {"uses \"mmxprs\"", {}},
+      {"uses \"vltrns\"", {}},
       {"!exportprob(EP_MIN,Obj)", {"exportprob"}},
       {"!exp   ortprob(EP_MIN,Obj)", {}},
       {"uses \"vlqen\", \"vlsystem\"; vletc vlodbc", {"vlsystem", "vlodbc", "vletc", "vlqen"}},
