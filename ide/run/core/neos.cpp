@@ -181,7 +181,9 @@ bool writeAll(int fd, const std::string &bytes) {
   return true;
 }
 
-/* Reads lines from a socket; a line without its end ("\n", "\r\n"). */
+/* Reads lines from a socket; a line without its end ("\n", "\r\n"). A
+   line longer than kMaxLine is handed over in pieces of that length, so a
+   server that never ends its line cannot fill the memory. */
 class LineReader {
 public:
   explicit LineReader(int fd) : fd_(fd) {}
@@ -193,6 +195,11 @@ public:
         *line = buf_.substr(pos_, nl - pos_);
         pos_ = nl + 1;
         if (!line->empty() && line->back() == '\r') line->pop_back();
+        return 1;
+      }
+      if (buf_.size() - pos_ >= kMaxLine) {
+        *line = buf_.substr(pos_, kMaxLine);
+        pos_ += kMaxLine;
         return 1;
       }
       if (eof_) {
@@ -211,6 +218,8 @@ public:
       buf_.append(chunk, (size_t)n > 0 ? (size_t)n : 0);
     }
   }
+
+  static constexpr size_t kMaxLine = 65536;
 
 private:
   int fd_;

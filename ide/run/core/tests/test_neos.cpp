@@ -288,6 +288,24 @@ TEST_F(Submission, FailuresEndTheSubmissionWithTheirBox) {
   }
 }
 
+/* A server line without an end comes in pieces, whole. */
+TEST_F(Submission, AnEndlessLineComesInPieces) {
+  StandIn auth(httpReply("OK"), 1);
+  const std::string big(200000, 'z');
+  StandIn neos(neosServer("1\n0\n" + big, ""), 1);
+  use(auth, &neos);
+  NeosSubmission s(settings, sink);
+  s.run(request);
+  std::string all;
+  for (const std::string &o : sink.out) {
+    ASSERT_EQ(o.rfind("10:", 0), 0u);
+    ASSERT_LE(o.size(), 3u + 65536u + 1u);
+    all += o.substr(3, o.size() - 4);
+  }
+  EXPECT_EQ(all, big);
+  EXPECT_EQ(sink.out.size(), 4u);
+}
+
 /* A port of the loopback address that nothing listens on. */
 int closedPort() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
