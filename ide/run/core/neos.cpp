@@ -343,7 +343,7 @@ void NeosSubmission::handleLine(const std::string &line) {
     if (has(line, "<CLEAR_SCREEN>") || has(line, "<END_STANDARD_OUT>")) return;
     sink_.buildMessage(line);
     if (has(line, "Executing algorithm...")) sink_.buildMessage("Tarnel-QEN: Please wait for results...");
-    sink_.output(tabsToBlanks(line) + "\n", style_);
+    sink_.output(tabsToBlanks(line), style_);
     sink_.flush();
     return;
   }
@@ -371,7 +371,7 @@ void NeosSubmission::handleLine(const std::string &line) {
   } else if (style_ == 10 && line.empty()) {
     return;
   }
-  sink_.output(tabsToBlanks(line) + "\n", style_);
+  sink_.output(tabsToBlanks(line), style_);
 }
 
 int NeosSubmission::beginJob(const std::string &model, const std::string &data, const std::string &comment) {
@@ -381,7 +381,7 @@ int NeosSubmission::beginJob(const std::string &model, const std::string &data, 
   if (e == Exchange::Ok) {
     jobNumber_ = second;
   } else if (e == Exchange::Broken) {
-    sink_.output(std::string(kExceptionLine) + "\n", 1);
+    sink_.output(kExceptionLine, 1);
     jobNumber_ = 0;
   } else {
     sink_.box("Error communicating with server during submission.", 2);
@@ -395,7 +395,7 @@ void NeosSubmission::getResults(int jobNumber) {
   int first = 0, second = 0;
   Exchange e = exchange(neosResultsRequest(s_, jobNumber), &first, &second);
   if (e == Exchange::Broken)
-    sink_.output(std::string(kExceptionLine) + "\n", 1);
+    sink_.output(kExceptionLine, 1);
   else if (e != Exchange::Ok)
     sink_.box("Error getting results from NEOS", 2);
 }

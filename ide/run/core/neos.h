@@ -97,7 +97,7 @@ public:
   virtual void box(const std::string &text, int kind) = 0;
   /* a line of the info pane's "Build" list */
   virtual void buildMessage(const std::string &line) = 0;
-  /* text for the run pane's output with an output style */
+  /* a line (without its end) for the run pane's output with an output style */
   virtual void output(const std::string &text, int style) = 0;
   /* the frame's output buffer is flushed */
   virtual void flush() = 0;

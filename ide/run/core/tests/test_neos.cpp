@@ -214,9 +214,9 @@ TEST_F(Submission, AuthorisesPostsTheJobAndStreamsBothPhases) {
   /* phase 0 into the build list and the output; phase 1 by its sections */
   EXPECT_EQ(sink.build, (std::vector<std::string>{"Job 4242 submitted", "\tExecuting algorithm...",
                                                   "Tarnel-QEN: Please wait for results...", "done"}));
-  EXPECT_EQ(sink.out, (std::vector<std::string>{"10:Job 4242 submitted\n", "10: Executing algorithm...\n",
-                                                   "10:done\n", "11:\n", "11:x = 3\n", "12:Solution: ok\n",
-                                                   "11:Returned value: 0\n", "11:last\n"}));
+  EXPECT_EQ(sink.out, (std::vector<std::string>{"10:Job 4242 submitted", "10: Executing algorithm...",
+                                                   "10:done", "11:", "11:x = 3", "12:Solution: ok",
+                                                   "11:Returned value: 0", "11:last"}));
   EXPECT_TRUE(sink.boxes.empty()) << sink.boxes[0];
   EXPECT_EQ(sink.resets, 1);
   EXPECT_GE(sink.flushes, 5);
@@ -299,8 +299,8 @@ TEST_F(Submission, AnEndlessLineComesInPieces) {
   std::string all;
   for (const std::string &o : sink.out) {
     ASSERT_EQ(o.rfind("10:", 0), 0u);
-    ASSERT_LE(o.size(), 3u + 65536u + 1u);
-    all += o.substr(3, o.size() - 4);
+    ASSERT_LE(o.size(), 3u + 65536u);
+    all += o.substr(3);
   }
   EXPECT_EQ(all, big);
   EXPECT_EQ(sink.out.size(), 4u);
@@ -366,7 +366,7 @@ TEST_F(Submission, CancelEndsTheWaitingExchange) {
   worker.join();
   release = true;
   EXPECT_EQ(sink.out, (std::vector<std::string>{
-                             "1:Exception encountered during communication with server. Stopped.\n"}));
+                             "1:Exception encountered during communication with server. Stopped."}));
   EXPECT_EQ(s.jobNumber(), 0);
   EXPECT_EQ(sink.resets, 1);
 }
