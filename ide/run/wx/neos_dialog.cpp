@@ -78,6 +78,7 @@ public:
     }
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);
     auto *ok = new wxButton(this, wxID_OK, "Submit to NEOS");
+    ok->SetDefault();
     ok->SetToolTip("Request authorization from Pellar website and submit problem to NEOS");
     auto *cancel = new wxButton(this, wxID_CANCEL, "Cancel");
     cancel->SetToolTip("Cancel changes and quit dialog.");
