@@ -3,7 +3,8 @@ on the model's name and folder, with the Linux64 box ticked and the other
 platforms' boxes saying that their runner is not installed; Create (the
 default button, Return) writes the executable, which runs the model with
 its parameters as the vorla command does; Deploy > Deploy... opens the
-options on the model; C and Next show the C program, Back the options
+options on the model; Save .BIM file... writes the model compiled with
+debug information; C and Next show the C program, Back the options
 again, Done. ends. Quitting ends with 0 and no leak."""
 import os
 import shutil
@@ -85,6 +86,32 @@ def body(exe, source, artifacts, started):
     wait_window(q, "Deployment", timeout=1)
     time.sleep(0.8)
     q.shot("deploy-options")
+
+    # "Save .BIM file..." with debug information (ticked at opening) into a
+    # file of another name
+    saved = os.path.join(work, "debugged.bim")
+    for attempt in range(4):
+        q.focus("^Deployment$")
+        q.key("alt+f")
+        try:
+            wait_window(q, "^Save .BIM file$", timeout=TIMEOUT / 4)
+            break
+        except Failure:
+            pass
+    wait_window(q, "^Save .BIM file$", timeout=1)
+    time.sleep(0.5)
+    q.focus("^Save .BIM file$")
+    q.key("ctrl+a")
+    q.type("debugged.bim")
+    q.shot("save-bim")
+    q.key("Return")
+    end = time.time() + TIMEOUT
+    while time.time() < end and not os.path.exists(saved):
+        time.sleep(0.2)
+    check(os.path.exists(saved), "no compiled model %s" % saved)
+    with open(saved, "rb") as f:
+        check(b"Compiled in QEN, debug version" in f.read(), "the compiled model has not the debug comment")
+    wait_window(q, "^Save .BIM file$", present=False)
 
     # the model's C radio, then Next >: the code view of the C program
     code_title = "Compile and run Vorla model from C"
