@@ -50,6 +50,12 @@ bool copyAll(FILE *in, FILE *out) {
   return !ferror(in);
 }
 
+/* Whether path names the file that f has open (also under another name). */
+bool sameFile(const std::string &path, FILE *f) {
+  struct stat a, b;
+  return stat(path.c_str(), &a) == 0 && fstat(fileno(f), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 FILE *openRegularFile(const std::string &path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return nullptr;
@@ -66,6 +72,13 @@ SelfRunImage writeSelfRunImage(const std::string &runnerFile, const std::string 
   if (!model) {
     fclose(runner);
     return SelfRunImage::NoModel;
+  }
+  /* the output never replaces one of its inputs (the installed runner or
+     the compiled model) */
+  if (sameFile(outputFile, runner) || sameFile(outputFile, model)) {
+    fclose(runner);
+    fclose(model);
+    return SelfRunImage::CannotCreate;
   }
   std::string tmp = outputFile + ".XXXXXX";
   int fd = mkstemp(&tmp[0]);

@@ -57,7 +57,8 @@ enum class SelfRunImage {
 /* Writes runner + marker run + model into output (mode 0755 less the
    umask). The file is written beside output under a temporary name and
    renamed over it when complete: a failure leaves no half-written
-   executable and keeps an older file of that name as it was. */
+   executable and keeps an older file of that name as it was. An output
+   that is one of the inputs is refused (CannotCreate). */
 SelfRunImage writeSelfRunImage(const std::string &runnerFile, const std::string &modelFile,
                                const std::string &outputFile);
 

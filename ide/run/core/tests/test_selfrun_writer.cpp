@@ -83,10 +83,17 @@ TEST(SelfRunLayout, FailuresKeepAnOlderOutputAndLeaveNoTemporaryFile) {
       {"output folder missing", t.path("runner"), t.path("m.bim"), t.path("nodir/out"),
        SelfRunImage::CannotCreate},
       {"output is a folder", t.path("runner"), t.path("m.bim"), t.path("adir"), SelfRunImage::WriteFailed},
+      {"output is the runner", t.path("runner"), t.path("m.bim"), t.path("runner"), SelfRunImage::CannotCreate},
+      {"output is the runner by another name", t.path("runner"), t.path("m.bim"), t.path("adir/../runner"),
+       SelfRunImage::CannotCreate},
+      {"output is the compiled model", t.path("runner"), t.path("m.bim"), t.path("m.bim"),
+       SelfRunImage::CannotCreate},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(writeSelfRunImage(c.runner, c.model, c.output), c.result) << c.what;
     EXPECT_EQ(slurp(t.path("out")), "older file") << c.what;
+    EXPECT_EQ(slurp(t.path("runner")), "runner") << c.what;
+    EXPECT_EQ(slurp(t.path("m.bim")), "model") << c.what;
   }
   EXPECT_EQ(system(("test $(ls '" + t.dir + "' | wc -l) -eq 4").c_str()), 0);
 }
