@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include "compile.h"
@@ -704,6 +705,11 @@ std::string DeployOptionsModel::bimFileName() const {
 /* ---- Saving a compiled model ------------------------------------------------------ */
 
 std::string saveCompiledModel(const std::string &source, const std::string &target, bool stripped) {
+  /* the compiled model never replaces its own source */
+  struct stat a, b;
+  if (target == source ||
+      (stat(source.c_str(), &a) == 0 && stat(target.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino))
+    return "Error writing to file (target may be read only). File was not saved.";
   TemporaryTarget tmp(target);
   if (!tmp.ok()) return "Error writing to file (target may be read only). File was not saved.";
   int r = TRNMcompmod(stripped ? "s" : "g", source.c_str(), tmp.path().c_str(),

@@ -95,8 +95,9 @@ public:
 /* Compiles source into target with debug information ("g", comment
    "Compiled in QEN, debug version") or with all names stripped ("s",
    "Compiled in QEN, secured version"), through a temporary file beside
-   the target that replaces it only when the compile succeeded. Gives the
-   error box's text, empty on success. */
+   the target that replaces it only when the compile succeeded; a target
+   that is the source itself is refused. Gives the error box's text, empty
+   on success. */
 std::string saveCompiledModel(const std::string &source, const std::string &target, bool stripped);
 
 } // namespace qen

@@ -358,10 +358,13 @@ TEST(DeployBim, AFailedCompileKeepsTheOldFileAndSaysWhy) {
       {t.path("missing.vrl"), t.path("old.bim"), "Syntax error or source file access error. File was not saved."},
       {t.path("semantic.vrl"), t.path("old.bim"), "Semantic error during compilation. File was not saved."},
       {t.path("good.vrl"), t.path("nodir/x.bim"), "Error writing to file (target may be read only). File was not saved."},
+      {t.path("good.vrl"), t.path("good.vrl"), "Error writing to file (target may be read only). File was not saved."},
+      {t.path("good.vrl"), t.dir + "/./good.vrl", "Error writing to file (target may be read only). File was not saved."},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(saveCompiledModel(c.source, c.target, false), c.message) << c.source;
     EXPECT_EQ(slurp(t.path("old.bim")), "older compiled model");
+    EXPECT_EQ(slurp(t.path("good.vrl")), "model g\n  writeln(1)\nend-model\n") << c.target;
   }
   std::string out;
   sh("ls " + shellQuote(t.dir) + " | grep -c XXXX || true", &out);
