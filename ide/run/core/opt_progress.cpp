@@ -158,7 +158,7 @@ void ProgressCallbacks::doStage(void *p, int stage) {
   case 3: onMatrixReady(p); break;
   case 4: {
     /* the LP log of the algorithm in use, once */
-    int alg = intAttr(p, 1047) & 7;
+    int alg = lpAlgorithm(p) & 7;
     if (alg >= 3) alg -= 3;
     if (alg == 2)
       barrierLog(p);
@@ -185,6 +185,13 @@ double ProgressCallbacks::dblAttr(void *p, int id, double dflt) {
   double v = dflt;
   if (!p || opt_.dblAttr(p, id, &v) != 0) return dflt;
   return v;
+}
+
+int ProgressCallbacks::lpAlgorithm(void *) {
+  /* attribute 1047 is not kept by the optimizer library, and asking it for
+     an attribute it does not know writes an error line into the run's
+     output at every LP log: the algorithm reads as primal simplex */
+  return 0;
 }
 
 double ProgressCallbacks::bestSoFar(void *, double best) {
@@ -418,7 +425,7 @@ int ProgressCallbacks::simplexLog(void *p) {
  * says the LP relaxation is under way. */
 void ProgressCallbacks::lpIterationSeen(void *p, int iterations) {
   if (iterations == 0) {
-    status_.algorithm = intAttr(p, 1047);
+    status_.algorithm = lpAlgorithm(p);
     relaxationArmed_ = true;
     if (intAttr(p, 1018) > 0 && intAttr(p, 1001) > 0 && options.thumbMatrix)
       sink_.send(PM_MATRIX_SIZE, 0);
@@ -632,7 +639,7 @@ void ProgressCallbacks::onChangeBranch(void *p, int entity, int entityType, doub
     r.values[0] = dblAttr(p, 2001);
     r.values[1] = dblAttr(p, 2004);
     r.values[2] = dblAttr(p, 2003);
-    r.values[3] = dblAttr(p, 2009);
+    r.values[3] = 0;  /* node value 2009: not kept by the optimizer library */
     addTreeNode(r);
   }
   /* the status (which may send and pause) only once the tree lock is free */

@@ -196,6 +196,7 @@ private:
   int intAttr(void *p, int id, int dflt = 0);
   double dblAttr(void *p, int id, double dflt = 0.0);
   double bestSoFar(void *p, double best);
+  int lpAlgorithm(void *p);
   void pause();
   void setOverall(const std::string &text, bool alsoStatusMessage);
   void clearViews();

@@ -80,6 +80,11 @@ int seriesCount(Chart &c, const std::string &name) {
   return -1;
 }
 
+/* the optimizer's messages of failures (type 4: errors) */
+void onMessage(TRNSprob, void *data, const char *text, int len, int type) {
+  if (type >= 3 && text) static_cast<std::vector<std::string> *>(data)->emplace_back(text, static_cast<size_t>(len));
+}
+
 struct Solve {
   const char *file;
   double optimum;
@@ -174,6 +179,8 @@ TEST(RunProgress, RealSearchFillsTheChartsTheTreeAndTheStatistics) {
     rp.runStarted(opts, "facility.vrl");
     rp.logCallback(p, OE_CREATED);
     ASSERT_EQ(TRNSreadprob(p, sv.file, ""), 0);
+    std::vector<std::string> errors;
+    TRNSaddcbmessage(p, onMessage, &errors, 0);
     rp.logCallback(p, OE_LOADED);
     rp.logCallback(p, OE_OPT_START);
     rp.logCallback(p, OE_MATRIX_READY);
@@ -194,6 +201,9 @@ TEST(RunProgress, RealSearchFillsTheChartsTheTreeAndTheStatistics) {
     EXPECT_EQ(rp.status.activeNodes, active);
     EXPECT_EQ(rp.status.globalStatus, "Solution is optimal.");
     EXPECT_GT(nodes, 1);
+    /* the callbacks ask for nothing the optimizer does not know: each such
+       question would write an error line into the run's output */
+    for (const std::string &e : errors) ADD_FAILURE() << "optimizer error: " << e;
     EXPECT_GT(handovers, 0);
     EXPECT_EQ(treeLockedAtGui, 0);
     EXPECT_EQ(offGui, 0);
