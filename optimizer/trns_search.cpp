@@ -561,11 +561,13 @@ bool trns_search_attr(TRNSprob p, int id, int *v) {
 }
 
 bool trns_search_dblattr(TRNSprob p, int id, double *v) {
-  TrnsBridge *b = p->bridge;
-  if (!b || b->inCallback == 0 || !b->model || id != TRNS_BESTBOUND) return false;
+  /* any callback of the running search (node, log or solution callbacks
+     alike: CBC's search runs on the caller's thread) */
+  CbcModel *model = p->cbc;
+  if (!model || id != TRNS_BESTBOUND) return false;
   /* the search's best possible objective so far, in the problem's sense
      (as the finished search's bound is read) */
-  double cbc = b->model->getBestPossibleObjValue();
+  double cbc = model->getBestPossibleObjValue();
   if (!std::isfinite(cbc) || std::fabs(cbc) >= 1e40) return false;
   *v = cbc - p->m.objrhs;
   return true;

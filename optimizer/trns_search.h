@@ -39,8 +39,8 @@ class TrnsSearchScope {
 int trns_search_event(TRNSprob p, CbcModel *model, int event);
 /* The node attributes while a search callback runs; false otherwise. */
 bool trns_search_attr(TRNSprob p, int id, int *v);
-/* The best bound (2004) while a search callback runs: CBC's best possible
- * objective so far; false otherwise. */
+/* The best bound (2004) while CBC's search runs (its callbacks run on the
+ * caller's thread): its best possible objective so far; false otherwise. */
 bool trns_search_dblattr(TRNSprob p, int id, double *v);
 
 /* Objective of the library (c.x minus the objective's right-hand side) and

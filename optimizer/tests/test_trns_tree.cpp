@@ -367,6 +367,10 @@ struct Figures {
 void figures_cutoff(TRNSprob p, void *d, int) { ((Figures *)d)->read(p); }
 void figures_branch(TRNSprob p, void *d, int *, int *, double *) { ((Figures *)d)->read(p); }
 void figures_intsol(TRNSprob p, void *d) { ((Figures *)d)->read(p); }
+int figures_log(TRNSprob p, void *d) {
+  ((Figures *)d)->read(p);
+  return 0;
+}
 }  // namespace
 
 /* While a search runs, the best bound and the MIP objective read in its
@@ -375,7 +379,8 @@ void figures_intsol(TRNSprob p, void *d) { ((Figures *)d)->read(p); }
  * read is an incumbent no better than the optimum. */
 TEST_F(TrnsTreeTest, BestBoundAndObjectiveFollowTheRunningSearch) {
   /* the own branch and bound (a solvenode handler) on one and four
-     threads, and CBC's search, watched by the same three callbacks */
+     threads, and CBC's search, watched by the same node, solution and log
+     callbacks */
   struct Case {
     bool own;
     int threads;
@@ -393,6 +398,8 @@ TEST_F(TrnsTreeTest, BestBoundAndObjectiveFollowTheRunningSearch) {
     ASSERT_EQ(TRNSaddcbnodecutoff(q, figures_cutoff, &f, 0), 0);
     ASSERT_EQ(TRNSaddcbchgbranch(q, figures_branch, &f, 0), 0);
     ASSERT_EQ(TRNSaddcbintsol(q, figures_intsol, &f, 0), 0);
+    ASSERT_EQ(TRNSaddcbgloballog(q, figures_log, &f, 0), 0);
+    ASSERT_EQ(TRNSaddcbcutlog(q, figures_log, &f, 0), 0);
     ASSERT_EQ(TRNSmipoptimize(q, ""), 0);
     int status = 0;
     double optimum = 0, root = 0;
