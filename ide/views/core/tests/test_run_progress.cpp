@@ -8,6 +8,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -247,5 +248,45 @@ TEST(RunProgress, RealSearchFillsTheChartsTheTreeAndTheStatistics) {
     rp.logCallback(p, OE_DESTROYED);
     TRNSdestroyprob(p);
     TRNSfree();
+  }
+}
+
+/* Watching a search keeps its optimum. (Not its tree: with tree
+   callbacks the optimizer library searches with its own branch and bound,
+   so the node counts differ from an unwatched search.) */
+TEST(RunProgress, WatchingASearchKeepsItsOptimum) {
+  for (const char *file : {"/usr/share/coin/Data/Sample/p0201.mps", "/usr/share/coin/Data/Sample/lseu.mps"}) {
+    SCOPED_TRACE(file);
+    int nodes[2] = {0, 0};
+    double best[2] = {0, 0};
+    for (int watched = 0; watched < 2; ++watched) {
+      ASSERT_EQ(TRNSinit(nullptr), 0);
+      TRNSprob p = nullptr;
+      ASSERT_EQ(TRNScreateprob(&p), 0);
+      RunProgress rp;
+      RunOptionValues opts;
+      rp.runStarted(opts, "m.vrl");
+      if (watched) rp.logCallback(p, OE_CREATED);
+      ASSERT_EQ(TRNSreadprob(p, file, ""), 0);
+      if (watched) {
+        rp.logCallback(p, OE_LOADED);
+        rp.logCallback(p, OE_OPT_START);
+        rp.logCallback(p, OE_MATRIX_READY);
+        rp.logCallback(p, OE_GLOBAL_START);
+      }
+      ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+      if (watched) rp.logCallback(p, OE_OPT_FINISHED);
+      TRNSgetintattrib(p, 1013, &nodes[watched]);
+      TRNSgetdblattrib(p, 2003, &best[watched]);
+      if (watched) {
+        removeTrnsCallbacks(rp.callbacks, p);
+        rp.logCallback(p, OE_DESTROYED);
+      }
+      TRNSdestroyprob(p);
+      TRNSfree();
+    }
+    EXPECT_GT(nodes[0], 0);
+    EXPECT_GT(nodes[1], 0);
+    EXPECT_NEAR(best[1], best[0], 1e-9 * std::max(1.0, std::fabs(best[0])));
   }
 }
