@@ -9,9 +9,10 @@
  *     adds the points to the six charts, and that thread repainting the
  *     statistics page, the tree and the charts every 500 ms as the run pane
  *     does (onto a canvas that only counts), and
- *   - the same run in this process with nothing watching (no callbacks), so
- *     that the effect of the watched search (another tree, see below) and
- *     the cost of the views can be told apart.
+ *   - the same run in this process with nothing watching (no callbacks),
+ *     and with the callbacks registered but every view off, so that the
+ *     effect of the watched search (another tree, see below) and the cost
+ *     of the views can be told apart.
  * Watched by tree callbacks the optimizer searches through its driver
  * without preprocessing, so the watched run walks another tree than the
  * command line: the node counts are printed with the times. The overhead
@@ -19,7 +20,8 @@
  * 1.10) and as watched / unwatched in process.
  *
  * bench_progress [NF NC SEED] [repeats]   (defaults 25 50 7, 3 repeats;
- * the least wall time of the repeats counts)
+ * the run of least processor time (user + system, all threads) counts,
+ * its wall time is printed beside it)
  */
 #include <chrono>
 #include <condition_variable>
@@ -32,6 +34,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "exec_thread.h"
@@ -156,8 +159,15 @@ struct Sink : RunOutputSink {
   void consoleInputWanted() override {}
 };
 
+/* processor seconds (user + system) of this process or of its children */
+double cpu(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 struct Result {
-  double wall = 0;
+  double wall = 0, cpu = 0;
   std::string line;   /* "optimum ... nodes ... status ..." */
 };
 
@@ -172,6 +182,7 @@ Result commandLine(const std::string &vorla, const std::string &model, const std
   std::string cmd = "'" + vorla + "' '" + model + "' " + params + " 2>&1";
   Result r;
   auto t0 = Clock::now();
+  double c0 = cpu(RUSAGE_CHILDREN);
   FILE *f = popen(cmd.c_str(), "r");
   std::string out;
   char buf[4096];
@@ -179,21 +190,23 @@ Result commandLine(const std::string &vorla, const std::string &model, const std
   while (f && (n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
   if (f) pclose(f);
   r.wall = seconds(t0, Clock::now());
+  r.cpu = cpu(RUSAGE_CHILDREN) - c0;
   r.line = lastLine(out);
   return r;
 }
 
 /* Compiled and loaded in this process and run by the execution thread as
    qen does; watched: every progress view on. */
-Result inIde(const std::string &model, const std::string &params, bool watched, long *painted) {
+Result inIde(const std::string &model, const std::string &params, bool watched, bool views, long *painted) {
   Result r;
   auto t0 = Clock::now();
+  double c0 = cpu(RUSAGE_SELF);
   RunContext rc;
   RunOptions options;
   options.values.parameters = params;
   options.values.useParameters = 1;
-  options.values.drawSimplex = options.values.drawMip = options.values.drawBarrier = watched ? 1 : 0;
-  options.values.drawTree = options.values.enableHighlight = watched ? 1 : 0;
+  options.values.drawSimplex = options.values.drawMip = options.values.drawBarrier = views ? 1 : 0;
+  options.values.drawTree = options.values.enableHighlight = views ? 1 : 0;
   std::string bim = model.substr(0, model.size() - 4) + ".bim";
   if (TRNMcompmod("", model.c_str(), bim.c_str(), nullptr) != 0) {
     r.line = "compile failed";
@@ -225,6 +238,7 @@ Result inIde(const std::string &model, const std::string &params, bool watched, 
     if (painted) *painted = gui.painted();
   }
   r.wall = seconds(t0, Clock::now());
+  r.cpu = cpu(RUSAGE_SELF) - c0;
   if (TRNMmodel *l = rc.model.exchange(nullptr)) TRNMunloadmod(l);
   r.line = lastLine(sink.out);
   return r;
@@ -258,25 +272,33 @@ int main(int argc, char **argv) {
     return 1;
   }
   TRNMsetdsopath((dir + "/../dso").c_str());
-  Result best[3];
+  Result best[4];
   long painted = 0;
   for (int k = 0; k < repeats; ++k) {
     Result c = commandLine(vorla, model, params);
-    Result w = inIde(model, runParams, true, &painted);
-    Result u = inIde(model, runParams, false, nullptr);
-    Result *rs[3] = {&c, &w, &u};
-    for (int i = 0; i < 3; ++i)
-      if (k == 0 || rs[i]->wall < best[i].wall) best[i] = *rs[i];
+    Result w = inIde(model, runParams, true, true, &painted);
+    Result u = inIde(model, runParams, false, false, nullptr);
+    Result e = inIde(model, runParams, true, false, nullptr);
+    Result *rs[4] = {&c, &w, &u, &e};
+    for (int i = 0; i < 4; ++i)
+      if (k == 0 || rs[i]->cpu < best[i].cpu) best[i] = *rs[i];
   }
   TRNMfinish();
-  std::printf("facility %sx%s (seed %s), least wall time of %d runs\n", nf.c_str(), nc.c_str(), seed.c_str(), repeats);
-  const char *names[3] = {"vorla command line", "qen, every progress view", "qen's run, nothing watching"};
-  for (int i = 0; i < 3; ++i)
-    std::printf("  %-30s %8.2f s  nodes %6ld  %s\n", names[i], best[i].wall, nodesOf(best[i].line), best[i].line.c_str());
+  std::printf("facility %sx%s (seed %s), the run of least processor time of %d counts\n", nf.c_str(), nc.c_str(), seed.c_str(), repeats);
+  const char *names[4] = {"vorla command line", "qen, every progress view", "qen's run, nothing watching",
+                          "qen's run, callbacks, no view"};
+  for (int i = 0; i < 4; ++i)
+    std::printf("  %-30s %8.2f s processor %8.2f s wall  nodes %6ld  %s\n", names[i], best[i].cpu, best[i].wall,
+                nodesOf(best[i].line), best[i].line.c_str());
+  /* ratios of processor time */
   std::printf("  progress path: watched / command line %.2f (goal <= 1.10), watched / unwatched %.2f\n",
-              best[1].wall / best[0].wall, best[1].wall / best[2].wall);
+              best[1].cpu / best[0].cpu, best[1].cpu / best[2].cpu);
   std::printf("  per node: watched / command line %.2f\n",
-              (best[1].wall / std::max(1L, nodesOf(best[1].line))) / (best[0].wall / std::max(1L, nodesOf(best[0].line))));
+              (best[1].cpu / std::max(1L, nodesOf(best[1].line))) / (best[0].cpu / std::max(1L, nodesOf(best[0].line))));
+  std::printf("  the views alone (the same watched search): every view / callbacks without views %.2f\n",
+              best[1].cpu / best[3].cpu);
+  std::printf("  the watched search alone: callbacks without views / nothing watching %.2f\n",
+              best[3].cpu / best[2].cpu);
   std::printf("  (%ld items painted by the repaints of the watched runs' last)\n", painted);
   std::string rm = "rm -rf '" + work + "'";
   if (std::system(rm.c_str()) != 0) return 1;
