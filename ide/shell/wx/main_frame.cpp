@@ -327,7 +327,12 @@ void MainFrame::buildToolbars() {
 
   toolsBar_ = make({{ids::DebugOptions, wxART_EXECUTABLE_FILE, "D", "Debug Options"}});
   toolsBar_->Realize();
-  execBar_ = make({{ids::WizardMore, wxART_TIP, "W", "Wizards"},
+  execBar_ = make({{ids::BuildCompile, "", "C", "Compile"},
+                   {ids::BuildRun, "", "R", "Run"},
+                   {ids::BuildPause, "", "P", "Pause"},
+                   {ids::BuildStop, "", "S", "Stop"},
+                   {0, "", "", ""},
+                   {ids::WizardMore, wxART_TIP, "W", "Wizards"},
                    {0, "", "", ""},
                    {ids::Deploy, wxART_HARDDISK, "D", "Deploy"},
                    {0, "", "", ""},
