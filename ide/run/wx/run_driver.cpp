@@ -495,6 +495,8 @@ RunDriver::~RunDriver() {
 
 bool RunDriver::executing() const { return d_->rc.executing || !d_->rc.idle; }
 
+RunOptionValues &RunDriver::runOptions() { return d_->options.values; }
+
 bool RunDriver::handles(int id) {
   switch (id) {
   case ids::BuildCompile: case ids::BuildRun: case ids::BuildPause: case ids::BuildStop:
