@@ -50,10 +50,8 @@ public:
       lists_[l] = new wxListCtrl(tabs_, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
       for (const auto &c : ModuleBrowser::columns(static_cast<BrowserList>(l)))
         lists_[l]->AppendColumn(c.first, wxLIST_FORMAT_LEFT, c.second * 3 / 2);
-      /* "&&" in a tab's text is a plain "&" on the tab */
-      wxString title = ModuleBrowser::kTabTitles[l];
-      title.Replace("&&", "&");
-      tabs_->AddPage(lists_[l], title, l == 0);
+      /* "&&" shows as a plain "&" on the tab */
+      tabs_->AddPage(lists_[l], ModuleBrowser::kTabTitles[l], l == 0);
       if (l != ListDrivers) lists_[l]->Bind(wxEVT_LIST_COL_CLICK, [this, l](wxListEvent &e) {
         browser_.sortDirection = -browser_.sortDirection;
         sortAndShow(l, e.GetColumn());
@@ -77,6 +75,11 @@ public:
     Bind(wxEVT_BUTTON, [this, ok](wxCommandEvent &) {
       if (FindFocus() == ok) EndModal(wxID_OK);
     }, wxID_OK);
+    /* Escape cancels the dialog as its close box does */
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &e) {
+      if (e.GetKeyCode() == WXK_ESCAPE) EndModal(wxID_CANCEL);
+      else e.Skip();
+    });
     print->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { printShown(); });
     modules_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent &e) { select(e.GetIndex()); });
     tabs_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent &e) { tabChanged(e.GetSelection()); });
@@ -102,6 +105,19 @@ public:
     o << "\n";
     wxRect tr = tabs_->GetScreenRect();
     o << "modtabs=" << tr.x << " " << tr.y << " " << tr.width << " " << tr.height << "\n";
+    /* where each tab is: the notebook's hit test along its tab row */
+    o << "modtabrects=";
+    int last = -2, from = 0;
+    for (int x = 0; x <= tr.width; x += 2) {
+      long flags = 0;
+      int hit = x < tr.width ? tabs_->HitTest(wxPoint(x, 12), &flags) : -1;
+      if (hit != last) {
+        if (last >= 0) o << last << ":" << (tr.x + from) << "," << (tr.x + x) << "," << (tr.y + 12) << "|";
+        last = hit;
+        from = x;
+      }
+    }
+    o << "\n";
     int shown = tabs_->GetSelection();
     o << "modlist=";
     for (long i = 0; shown >= 0 && i < lists_[shown]->GetItemCount() && i < 400; ++i)

@@ -231,7 +231,8 @@ void ProjectPaneWindow::contextMenu(const wxTreeItemId &id, const wxPoint &at) {
   case 2: {
     ProjectItem *f = pane_->addFolder(container);
     refresh();
-    beginRename(f);
+    /* after the menu has given the focus back, or the edit would end at once */
+    CallAfter([this, f] { CallAfter([this, f] { beginRename(f); }); });
     break;
   }
   case 3:
@@ -239,7 +240,7 @@ void ProjectPaneWindow::contextMenu(const wxTreeItemId &id, const wxPoint &at) {
       pane_->saveProject();
       refresh();
     } else {
-      beginRename(item);
+      CallAfter([this, item] { CallAfter([this, item] { beginRename(item); }); });
     }
     break;
   case 4:
@@ -445,6 +446,7 @@ std::string ProjectPaneWindow::testState() const {
   o << "projectmodified=" << (t.modified() ? 1 : 0) << "\n";
   o << "projectmenu=" << openMenu_ << "\n";
   o << "projectedit=" << (tree_->GetEditControl() ? 1 : 0) << "\n";
+  o << "projectshown=" << (tree_->IsShownOnScreen() ? 1 : 0) << "\n";
   /* each node: its depth, text, picture and screen rectangle */
   o << "projectnodes=";
   std::vector<std::pair<wxTreeItemId, int>> todo{{tree_->GetRootItem(), 0}};
