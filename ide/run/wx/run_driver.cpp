@@ -27,6 +27,7 @@
 #include "run_pane.h"
 #include "shell/wx/ids.h"
 #include "shell/wx/main_frame.h"
+#include "shell/wx/project_pane.h"
 #include "views/wx/run_pane_window.h"
 #include "watch_list.h"
 
@@ -331,6 +332,8 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
     while (!exec.waitUnloadDone(20)) queue.drain(0);
   }
   bool saveForCompile() override {
+    if (ProjectPaneWindow *pp = frame->projectPane())
+      if (!pp->pane().saveModifiedProject()) return false;
     wxDocManager *dm = frame->GetDocumentManager();
     for (wxDocument *d : dm->GetDocumentsVector())
       if (d->IsModified() && !d->Save()) return false;
@@ -376,6 +379,10 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
     });
     exec.setHooks(RunMode::Debug, &debugger);
     exec.setHooks(RunMode::Profile, &profiler);
+    // a model of the open project runs with the project's directory as PROJECTDIR
+    ProjectPaneWindow *pp = frame->projectPane();
+    bool inProject = pp && pp->pane().tree().containsFile(path);
+    exec.setProjectDir(inProject ? pp->pane().tree().projectDirectory() : "");
     return exec.run(mode);
   }
 
