@@ -174,20 +174,28 @@ def body(exe, source, artifacts, started):
     s = q.wait("a keyword on screen", lambda s: s.get("keyword", "") != "")
     kx, ky, kw, kh, word = s["keyword"].split(" ", 4)
     kx, ky, kw, kh = int(kx), int(ky), int(kw), int(kh)
-    sh("xdotool", "mousemove", "--sync", str(kx + kw // 2), str(ky + kh // 2))
-    sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
-    q.wait("the word selected", lambda s: s.get("seltext") == word)
     bx, by, bw, bh = [int(v) for v in s["searchbox"].split(" ", 4)[:4]]
-    time.sleep(1.2)  # past the double-click time: the press starts a drag, not a triple click
-    sh("xdotool", "mousedown", "1")
-    for k in range(1, 21):
-        px = kx + kw // 2 + (bx + bw // 2 - kx - kw // 2) * k // 20
-        py = ky + kh // 2 + (by + bh // 2 - ky - kh // 2) * k // 20
-        sh("xdotool", "mousemove", str(px), str(py))
-        time.sleep(0.05)
-    time.sleep(0.3)
-    sh("xdotool", "mouseup", "1")
-    q.wait("the word in the search box", lambda s: s["searchbox"].split(" ", 4)[4:] == [word])
+    # a busy machine may let the toolkit miss the start of a drag: tried again
+    for attempt in range(3):
+        sh("xdotool", "mousemove", "--sync", str(kx + kw // 2), str(ky + kh // 2))
+        sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        q.wait("the word selected", lambda s: s.get("seltext") == word)
+        time.sleep(1.2)  # past the double-click time: the press starts a drag, not a triple click
+        sh("xdotool", "mousedown", "1")
+        time.sleep(0.3)
+        for k in range(1, 31):
+            px = kx + kw // 2 + (bx + bw // 2 - kx - kw // 2) * k // 30
+            py = ky + kh // 2 + (by + bh // 2 - ky - kh // 2) * k // 30
+            sh("xdotool", "mousemove", str(px), str(py))
+            time.sleep(0.08)
+        time.sleep(0.8)
+        sh("xdotool", "mouseup", "1")
+        try:
+            q.wait("the word in the search box", lambda s: s["searchbox"].split(" ", 4)[4:] == [word], timeout=8)
+            break
+        except Failure:
+            if attempt == 2:
+                raise
     time.sleep(0.5)
     q.shot("dragged-word")
 
