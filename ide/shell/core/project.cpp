@@ -53,7 +53,17 @@ bool writeWhole(const std::string &path, const std::string &bytes, std::string *
     *error = std::strerror(errno);
     return false;
   }
-  ::fchmod(fd, 0644);
+  /* the mode of the file it replaces, else the usual one for a new file */
+  struct stat st;
+  mode_t mode;
+  if (::stat(path.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::fchmod(fd, mode);
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -103,7 +113,7 @@ bool ProjectPane::writeProjectFile(const std::string &path) {
 }
 
 bool ProjectPane::openProjectFile(const std::string &path) {
-  closeProject();
+  if (!closeProject()) return false;
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   if (in) ss << in.rdbuf();
@@ -169,7 +179,7 @@ bool ProjectPane::onOpenProject() {
   spec.mustExist = true;
   std::vector<std::string> paths;
   if (!sink_.chooseOpenFiles(spec, &paths) || paths.empty() || paths[0].empty()) return false;
-  closeProject();
+  if (!closeProject()) return false;
   if (openProjectFile(paths[0])) return true;
   sink_.showMessageBox("Error loading project \"" + paths[0] + "\"", BoxError, ButtonsOk);
   tree_.resetToNoProject();
@@ -185,7 +195,7 @@ bool ProjectPane::onNewProject() {
   spec.promptOverwrite = true;
   std::string path;
   if (!sink_.chooseSaveFile(spec, &path) || path.empty()) return false;
-  closeProject();
+  if (!closeProject()) return false;
   tree_.setProjectPath(path);
   tree_.createProjectItem(true);
   return saveProject();
@@ -197,7 +207,9 @@ bool ProjectPane::onCloseProject() {
 }
 
 bool ProjectPane::closeProject() {
-  for (const std::string &d : openProjectDocuments()) sink_.closeDocument(d);
+  /* a modified document is asked about (closing it silently would lose its edits) */
+  for (const std::string &d : openProjectDocuments())
+    if (!sink_.closeDocument(d)) return false;
   tree_.resetToNoProject();
   return true;
 }

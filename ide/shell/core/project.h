@@ -35,7 +35,9 @@ public:
   virtual std::vector<std::string> openDocuments() = 0;
   virtual bool documentModified(const std::string &path) = 0;
   virtual bool saveDocument(const std::string &path) = 0;
-  virtual void closeDocument(const std::string &path) = 0;
+  /* closes a document, asking to save it when it is modified; false when
+     the user cancelled or a running model keeps it open */
+  virtual bool closeDocument(const std::string &path) = 0;
   /* the first open document of that path takes the new one */
   virtual void documentRenamed(const std::string &oldPath, const std::string &newPath) = 0;
   /* a model or a matrix optimisation runs / the application is quitting */
@@ -59,6 +61,8 @@ public:
   bool onCloseProject();
   bool saveProject();
   bool saveProjectAs();
+  /* closes the project's open documents, then empties the tree; false (the
+     project stays open) when a document stayed open */
   bool closeProject();
   /* reads a project file; false (the tree reset) when it is missing, not
      well-formed or not a project */

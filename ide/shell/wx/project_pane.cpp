@@ -415,15 +415,14 @@ bool ProjectPaneWindow::saveDocument(const std::string &path) {
   return d && d->Save();
 }
 
-void ProjectPaneWindow::closeDocument(const std::string &path) {
-  if (busy()) return;  /* a document is not closed under a running model */
-  if (wxDocument *d = documentOf(frame_->GetDocumentManager(), path)) {
-    d->Modify(false);  /* closed without a question */
-    if (d->Close()) {
-      d->DeleteAllViews();
-    }
-  }
+bool ProjectPaneWindow::closeDocument(const std::string &path) {
+  if (busy()) return false;  /* a document is not closed under a running model */
+  wxDocument *d = documentOf(frame_->GetDocumentManager(), path);
+  if (!d) return true;
+  /* the document's own question for a modified one: its edits are not dropped unasked */
+  if (!frame_->GetDocumentManager()->CloseDocument(d)) return false;
   frame_->documentsChanged();
+  return true;
 }
 
 void ProjectPaneWindow::documentRenamed(const std::string &oldPath, const std::string &newPath) {

@@ -43,7 +43,7 @@ public:
   std::vector<std::string> openDocuments() override;
   bool documentModified(const std::string &path) override;
   bool saveDocument(const std::string &path) override;
-  void closeDocument(const std::string &path) override;
+  bool closeDocument(const std::string &path) override;
   void documentRenamed(const std::string &oldPath, const std::string &newPath) override;
   bool busy() override;
   bool quitting() override { return quitting_; }

@@ -60,6 +60,7 @@ public:
   std::map<std::string, bool> docs;   /* open documents: path -> modified */
   std::vector<std::string> saved, closed, renamed;
   bool isBusy = false, isQuitting = false;
+  std::string keepOpen;                /* a document whose close the user cancels */
 
   int showMessageBox(const std::string &text, int, int) override {
     boxes.push_back(text);
@@ -93,9 +94,11 @@ public:
     docs[p] = false;
     return true;
   }
-  void closeDocument(const std::string &p) override {
+  bool closeDocument(const std::string &p) override {
+    if (p == keepOpen || isBusy) return false;
     closed.push_back(p);
     docs.erase(p);
+    return true;
   }
   void documentRenamed(const std::string &o, const std::string &n) override {
     renamed.push_back(o + " -> " + n);

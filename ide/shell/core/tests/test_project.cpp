@@ -233,6 +233,32 @@ TEST(ProjectPaneCommands, SaveErrorsAndCloseDocuments) {
   EXPECT_EQ(sink.boxes.size(), boxes);
   EXPECT_FALSE(pane.hasProject());
   EXPECT_EQ(pane.tree().projectPath(), tmp / "q.ipj");  /* kept */
+  /* a document whose close is cancelled keeps the project open */
+  ASSERT_TRUE(pane.openProjectFile(tmp / "q.ipj"));
+  sink.docs = {{tmp / "in.vrl", true}};
+  sink.keepOpen = tmp / "in.vrl";
+  EXPECT_FALSE(pane.onCloseProject());
+  EXPECT_TRUE(pane.hasProject());
+  EXPECT_TRUE(sink.docs.count(tmp / "in.vrl"));
+  sink.openAnswers.push_back({tmp / "q.ipj"});
+  EXPECT_FALSE(pane.onOpenProject());
+  EXPECT_TRUE(pane.hasProject());
+}
+
+TEST(ProjectFile, WrittenWithTheModeOfTheFileItReplaces) {
+  TempDir tmp;
+  FakePaneSink sink;
+  FakeOptions o;
+  ProjectPane pane(sink, o);
+  pane.tree().setProjectPath(tmp / "m.ipj");
+  pane.tree().createProjectItem(true);
+  writeText(tmp / "m.ipj", "old");
+  ASSERT_EQ(::chmod((tmp / "m.ipj").c_str(), 0640), 0);
+  ASSERT_TRUE(pane.saveProject());
+  struct stat st;
+  ASSERT_EQ(::stat((tmp / "m.ipj").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_NE(readText(tmp / "m.ipj"), "old");
 }
 
 TEST(ProjectPaneCommands, OpenFailureAndSaveAs) {
