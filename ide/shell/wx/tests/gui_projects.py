@@ -3,8 +3,8 @@ tree's menu (the data file into a folder made by the menu and renamed),
 one model renamed by F2 (the file is renamed on disk), saved; after
 closing and reopening qen and opening the project the tree is the same.
 A double click opens a model; a word dragged from the editor drops into
-the search box. The module browser lists vltrns and its functions show
-minimize. The Build list prints to a PDF file whose first page pdftoppm
+the search box and into the watch list's first free row. The module
+browser lists vltrns and its functions show minimize. The Build list prints to a PDF file whose first page pdftoppm
 turns into a PNG. Screenshots and the page are kept."""
 import os
 import shutil
@@ -82,6 +82,30 @@ def edit_steady(q):
         q.key("F2")
         q.wait("the label edited again", lambda s: s.get("projectedit") == "1")
     check(q.state().get("projectedit") == "1", "a label edit that stays")
+
+
+def drag_word(q, kx, ky, kw, kh, word, tx, ty, what, pred):
+    """Selects the word by a double click and drags it to (tx, ty); a busy machine
+    may let the toolkit miss the start of a drag, so it is tried again."""
+    for attempt in range(3):
+        sh("xdotool", "mousemove", "--sync", str(kx + kw // 2), str(ky + kh // 2))
+        sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        q.wait("the word selected", lambda s: s.get("seltext") == word)
+        time.sleep(1.2)  # past the double-click time: the press starts a drag, not a triple click
+        sh("xdotool", "mousedown", "1")
+        time.sleep(0.3)
+        for k in range(1, 31):
+            px = kx + kw // 2 + (tx - kx - kw // 2) * k // 30
+            py = ky + kh // 2 + (ty - ky - kh // 2) * k // 30
+            sh("xdotool", "mousemove", str(px), str(py))
+            time.sleep(0.08)
+        time.sleep(0.8)
+        sh("xdotool", "mouseup", "1")
+        try:
+            return q.wait(what, pred, timeout=8)
+        except Failure:
+            if attempt == 2:
+                raise
 
 
 def add_files(q, s, under, path, count):
@@ -175,27 +199,19 @@ def body(exe, source, artifacts, started):
     kx, ky, kw, kh, word = s["keyword"].split(" ", 4)
     kx, ky, kw, kh = int(kx), int(ky), int(kw), int(kh)
     bx, by, bw, bh = [int(v) for v in s["searchbox"].split(" ", 4)[:4]]
-    # a busy machine may let the toolkit miss the start of a drag: tried again
-    for attempt in range(3):
-        sh("xdotool", "mousemove", "--sync", str(kx + kw // 2), str(ky + kh // 2))
-        sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
-        q.wait("the word selected", lambda s: s.get("seltext") == word)
-        time.sleep(1.2)  # past the double-click time: the press starts a drag, not a triple click
-        sh("xdotool", "mousedown", "1")
-        time.sleep(0.3)
-        for k in range(1, 31):
-            px = kx + kw // 2 + (bx + bw // 2 - kx - kw // 2) * k // 30
-            py = ky + kh // 2 + (by + bh // 2 - ky - kh // 2) * k // 30
-            sh("xdotool", "mousemove", str(px), str(py))
-            time.sleep(0.08)
-        time.sleep(0.8)
-        sh("xdotool", "mouseup", "1")
-        try:
-            q.wait("the word in the search box", lambda s: s["searchbox"].split(" ", 4)[4:] == [word], timeout=8)
-            break
-        except Failure:
-            if attempt == 2:
-                raise
+    drag_word(q, kx, ky, kw, kh, word, bx + bw // 2, by + bh // 2, "the word in the search box",
+              lambda s: s["searchbox"].split(" ", 4)[4:] == [word])
+    # and onto the watch list: the first row without a name takes it
+    tx, ty = [int(v) for v in s["watchtab"].split()]
+    q.click(tx, ty)
+    s = q.wait("the watch list shown", lambda s: 0 < int(s["watchxy"].split()[1]) < 1000)
+    wx_, wy, ww, wh = [int(v) for v in s["watchxy"].split()]
+    time.sleep(0.5)  # the first keyword in view where the editor shows it now
+    s = q.wait("a keyword on screen", lambda s: s.get("keyword", "") != "")
+    kx, ky, kw, kh, word = s["keyword"].split(" ", 4)
+    kx, ky, kw, kh = int(kx), int(ky), int(kw), int(kh)
+    drag_word(q, kx, ky, kw, kh, word, wx_ + 60, wy + wh // 2, "the word in the watch list",
+              lambda s: s.get("watch", "").startswith(word + "="))
     time.sleep(0.5)
     q.shot("dragged-word")
 
