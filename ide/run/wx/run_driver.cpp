@@ -37,6 +37,7 @@
 #include "shell/wx/ids.h"
 #include "shell/wx/main_frame.h"
 #include "run_progress.h"
+#include "shell/wx/project_pane.h"
 #include "views/wx/run_pane_window.h"
 #include "trnm_rt.h"
 #include "watch_list.h"
@@ -357,6 +358,8 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
     while (!exec.waitUnloadDone(20)) queue.drain(0);
   }
   bool saveForCompile() override {
+    if (ProjectPaneWindow *pp = frame->projectPane())
+      if (!pp->pane().saveModifiedProject()) return false;
     wxDocManager *dm = frame->GetDocumentManager();
     for (wxDocument *d : dm->GetDocumentsVector())
       if (d->IsModified() && !d->Save()) return false;
@@ -402,6 +405,10 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
     });
     exec.setHooks(RunMode::Debug, &debugger);
     exec.setHooks(RunMode::Profile, &profiler);
+    // a model of the open project runs with the project's directory as PROJECTDIR
+    ProjectPaneWindow *pp = frame->projectPane();
+    bool inProject = pp && pp->pane().tree().containsFile(path);
+    exec.setProjectDir(inProject ? pp->pane().tree().projectDirectory() : "");
     return exec.run(mode);
   }
 
@@ -547,6 +554,8 @@ RunDriver::~RunDriver() {
 }
 
 bool RunDriver::executing() const { return d_->rc.executing || !d_->rc.idle; }
+
+RunOptionValues &RunDriver::runOptions() { return d_->options.values; }
 
 bool RunDriver::handles(int id) {
   switch (id) {
