@@ -5,11 +5,14 @@
  * module search path at the runtime library's directory and the module
  * directories beside it, sends the default output stream to the console
  * through a callback stream, finds the model in its own file, loads it from
- * memory and runs it. It calls only public functions of the runtime and
- * prints nothing of its own.
+ * memory and runs it with its default parameters: it takes no arguments and
+ * no run parameters. It calls only public functions of the runtime. Apart
+ * from the model's output it writes one line of its own to the error stream
+ * when it refuses.
  *
  * Exit codes: 0 the model ran (whatever its own exit value), 1 the runtime
- * did not start, 3 the model did not load (or could not be held in
+ * did not start, 3 the model did not load
+ * (no run of ten markers, a damaged model, or one too large to be held in
  * memory), 4 the run failed, 99 the runner's own file could not be opened
  * or read.
  */
@@ -129,32 +132,51 @@ static int read_model(FILE *f, int64_t offset, char **block, uint32_t *length)
     return 0;
 }
 
+/* The runner's refusal on the error stream, after what the runtime said. */
+static void refuse(const char *text)
+{
+    fflush(stdout);
+    fprintf(stderr, "SelfRunVorla: %s\n", text);
+}
+
 /* The compiled model held in the runner's own file, read into a block of
- * its own: 0, or the exit code of the failure. A file without a marker run
- * gives an empty model, which the loader refuses with its own diagnostics. */
+ * its own: 0, or the exit code of the failure (a file without a run of ten
+ * markers holds no model: exit code 3). */
 static int own_model(const char *argv0, char **block, uint32_t *length)
 {
     FILE *self = open_self(argv0);
-    if (!self)
+    if (!self) {
+        refuse("cannot open its own program file.");
         return SRM_EXIT_SELF;
+    }
     int64_t offset = 0;
     int found = srm_find_model(self, &offset);
     int r = -1;
     if (found == SRM_FOUND)
         r = read_model(self, offset, block, length);
-    else if (found == SRM_NOMARKER)
-        r = (*block = (char *)malloc(1)) ? 0 : -2;
     fclose(self);
-    if (r == -1)
+    if (found == SRM_NOMARKER) {
+        refuse("no run of ten markers in its own file: it holds no compiled model.");
+        return SRM_EXIT_LOAD;
+    }
+    if (r == -1) {
+        refuse("cannot read its own program file.");
         return SRM_EXIT_SELF;
-    return r == -2 ? SRM_EXIT_LOAD : 0;
+    }
+    if (r == -2) {
+        refuse("the compiled model is too large to be held in memory.");
+        return SRM_EXIT_LOAD;
+    }
+    return 0;
 }
 
 int main(int argc, char **argv)
 {
     (void)argc;
-    if (TRNMinit() != 0)
+    if (TRNMinit() != 0) {
+        refuse("the runtime did not start.");
         return SRM_EXIT_INIT;
+    }
     set_module_path();
     set_output_stream();
 
@@ -169,8 +191,13 @@ int main(int argc, char **argv)
     TRNMmodel *model = TRNMloadmod(bimfile_name, nullptr);
     int result = 0;
     int exitcode = !model ? SRM_EXIT_LOAD
-                   : TRNMrunmod(model, &result, nullptr) != 0 ? SRM_EXIT_RUN
-                                                               : SRM_EXIT_OK;
+                   : TRNMrunmod(model, &result, nullptr) != 0
+                       ? SRM_EXIT_RUN
+                       : SRM_EXIT_OK;
+    if (exitcode == SRM_EXIT_LOAD)
+        refuse("the compiled model in its own file did not load.");
+    else if (exitcode == SRM_EXIT_RUN)
+        refuse("the model's run failed.");
     free(block);
     return exitcode;
 }

@@ -1,33 +1,45 @@
 #include "run_driver.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <sstream>
 #include <strings.h>
 
 #include <wx/app.h>
+#include <wx/aui/auibar.h>
 #include <wx/docview.h>
 #include <wx/stc/stc.h>
 
 #include "breakpoints.h"
 #include "compile.h"
 #include "debugger.h"
+#include "deploy_codegen.h"
+#include "deploy_dialogs.h"
 #include "editor_bridge.h"
 #include "exec_thread.h"
 #include "frame_output.h"
 #include "info_pane.h"
 #include "info_pane_window.h"
+#include "neos.h"
+#include "neos_dialog.h"
 #include "profiler.h"
 #include "run_options.h"
 #include "run_options_dialog.h"
 #include "run_pane.h"
+#include "selfrun_writer.h"
+#include "settings.h"
 #include "shell/wx/ids.h"
 #include "shell/wx/main_frame.h"
+#include "run_progress.h"
+#include "shell/wx/project_pane.h"
 #include "views/wx/run_pane_window.h"
+#include "trnm_rt.h"
 #include "watch_list.h"
 
 namespace qen {
@@ -189,6 +201,20 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   std::vector<std::string> editorsWithMarker;
   int runs = 0, lastStatus = -1;
   bool closing = false, leftRunning = false;
+  /* the optimizer's progress of the pane, kept here too while a worker that
+     was left to finish may still report into it */
+  std::shared_ptr<RunProgress> progress;
+  /* the NEOS submission of the last command (its worker joined at the next
+     one and at shutdown) */
+  struct NeosWindowSink;
+  std::unique_ptr<NeosWindowSink> neosSink;
+  std::unique_ptr<NeosSubmission> neos;
+  std::thread neosThread;
+  void submitToNeos();
+  void endNeos() {
+    if (neos) neos->cancel();
+    if (neosThread.joinable()) neosThread.join();
+  }
 
   EditorCtrl *activeEditor() { return frame->activeEditor(); }
 
@@ -238,6 +264,7 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
           for (const SourceFileEntry &f : files) pane->sourceFiles().add({f.fullName, f.shortName, f.lines});
         }
       }
+      progress->runStarted(options.values, rc.modelFile);
       paneCore.handle(UWM_RUN_STARTED, 0, 0);
     }, true);
   }
@@ -331,6 +358,8 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
     while (!exec.waitUnloadDone(20)) queue.drain(0);
   }
   bool saveForCompile() override {
+    if (ProjectPaneWindow *pp = frame->projectPane())
+      if (!pp->pane().saveModifiedProject()) return false;
     wxDocManager *dm = frame->GetDocumentManager();
     for (wxDocument *d : dm->GetDocumentsVector())
       if (d->IsModified() && !d->Save()) return false;
@@ -376,6 +405,10 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
     });
     exec.setHooks(RunMode::Debug, &debugger);
     exec.setHooks(RunMode::Profile, &profiler);
+    // a model of the open project runs with the project's directory as PROJECTDIR
+    ProjectPaneWindow *pp = frame->projectPane();
+    bool inProject = pp && pp->pane().tree().containsFile(path);
+    exec.setProjectDir(inProject ? pp->pane().tree().projectDirectory() : "");
     return exec.run(mode);
   }
 
@@ -396,6 +429,10 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   }
 
   void stop() {
+    if (rc.neosBusy && neos) {
+      neos->cancel();
+      return;
+    }
     if (!rc.executing && !rc.inBreak) return;
     exec.stop(StopKind::Stop);
     debugger.releaseStop();
@@ -455,6 +492,29 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
       while (d->rc.paused) plat_event_wait(&d->rc.continueEvent, 200);
     };
   }
+  // the optimizer's progress: the module's problem events go to the
+  // callbacks; what they send reaches the GUI thread through the same queue
+  // (in order with the output, released when it closes); a pause they ask
+  // for is the IDE's pause, continued from Build > Pause
+  d->progress = pane->progressShared();
+  {
+    RunProgress *p = d->progress.get();
+    p->toGui = [d](const std::function<void()> &fn) { d->queue.post(fn, true); };
+    p->pauseRun = [d] {
+      d->queue.post([d] { d->exec.pause(); }, true);
+      while (d->rc.paused && !d->queue.closed()) plat_event_wait(&d->rc.continueEvent, 200);
+    };
+    p->outputLine = [d](const std::string &text, int style) { d->outputText(text, style); };
+    p->tree.setZeroTolerance(d->rc.zeroTolerance);
+    pane->statsPage()->setZeroTolerance(d->rc.zeroTolerance);
+    std::shared_ptr<RunProgress> keep = d->progress;
+    d->exec.setOptimizerLog([keep](void *problem, int event) { return keep->logCallback(problem, event); });
+  }
+  pane->onStatusText = [d](const std::string &text) { d->frame->SetStatusText(wxs(text), 0); };
+  pane->mipSearchPage()->onAccept = [d] {
+    // the search ends with the best solution found and the model goes on
+    if (d->rc.executing && d->exec.hasCurrentProblem()) d->exec.stop(StopKind::AcceptSolution);
+  };
   Bind(wxEVT_TIMER, [d](wxTimerEvent &) { d->out.onTimer(OutputBuffer::kFlushTimer); }, 10);
   Bind(wxEVT_TIMER, [d](wxTimerEvent &) { d->queue.drain(30); }, 11);
   d->drainTimer.Start(40);
@@ -495,16 +555,120 @@ RunDriver::~RunDriver() {
 
 bool RunDriver::executing() const { return d_->rc.executing || !d_->rc.idle; }
 
+RunOptionValues &RunDriver::runOptions() { return d_->options.values; }
+
 bool RunDriver::handles(int id) {
   switch (id) {
   case ids::BuildCompile: case ids::BuildRun: case ids::BuildPause: case ids::BuildStop:
   case ids::DebugBreakpoint: case ids::DebugStart: case ids::DebugStepOver: case ids::DebugStepInto:
   case ids::DebugRunToCursor: case ids::DebugProfile: case ids::BuildOptions:
+  case ids::Deploy: case ids::DeploySelfRun: case ids::Neos:
     return true;
   default:
     return false;
   }
 }
+
+/* What the NEOS worker shows: carried out on the GUI thread in order (boxes
+   and the flags wait for it; text goes without waiting). */
+struct RunDriver::Impl::NeosWindowSink : NeosSink {
+  Impl *d; /* the calls queued take d, which outlives every sink */
+  explicit NeosWindowSink(Impl *impl) : d(impl) {}
+  void box(const std::string &text, int kind) override {
+    Impl *dd = d;
+    d->queue.post([dd, text, kind] { dd->frame->showMessageBox(text, kind, ButtonsOk); }, true);
+  }
+  void buildMessage(const std::string &line) override {
+    Impl *dd = d;
+    d->queue.post([dd, line] { dd->info.writeBuildMessage(line, dd->rc.quitting); }, false, line.size() + 64);
+  }
+  void output(const std::string &text, int style) override {
+    Impl *dd = d;
+    d->queue.post([dd, text, style] { dd->out.writeOutput(text, style); }, false, text.size() + 64);
+  }
+  void flush() override {
+    Impl *dd = d;
+    d->queue.post([dd] { dd->out.flush(); }, false);
+  }
+  void resetFlags() override {
+    d->rc.idle = true;
+    d->rc.executing = false;
+    d->rc.neosBusy = false;
+  }
+};
+
+/* The NEOS command: the compile and its checks, the dialog on the GUI
+   thread, then the submission on a worker. */
+void RunDriver::Impl::submitToNeos() {
+  EditorCtrl *e = activeEditor();
+  if (!e || !rc.idle || rc.executing || rc.neosBusy) return;
+  endNeos();
+  std::string path = edit::path(e);
+  activePath = path;
+  rc.idle = false;
+  compiler.compileActiveModel(path);
+  rc.idle = false;
+  rc.executing = true;
+  rc.neosBusy = true;
+  rc.resultsAvailable = false;
+  auto reset = [this] {
+    rc.idle = true;
+    rc.executing = false;
+    rc.neosBusy = false;
+  };
+  std::string block = neosCommandCheck(ModelNames::of(path).compiledFile(), compiler.messages().size(),
+                                       compiler.compileFailed(), utf8(edit::control(e)->GetText()));
+  if (!block.empty()) {
+    frame->showMessageBox(block, BoxError, ButtonsOk);
+    reset();
+    return;
+  }
+  info.clearBuild();
+  std::string keyFile = SettingsStore::keyFile(NeosSettings::kKey);
+  NeosSettings settings = NeosSettings::load(keyFile);
+  NeosRequest request;
+  request.modelPath = path;
+  if (!runNeosDialog(frame, settings, keyFile, &request)) {
+    reset();
+    return;
+  }
+  neosSink = std::make_unique<NeosWindowSink>(this);
+  neos = std::make_unique<NeosSubmission>(settings, *neosSink);
+  NeosSubmission *job = neos.get();
+  neosThread = std::thread([job, request] { job->run(request); });
+}
+
+namespace {
+
+/* The self-running executable dialog on the active model: each platform's
+   executable is written from a compile of it (refused while a model runs). */
+void selfRunDialog(RunDriver::Impl *d) {
+  EditorCtrl *e = d->activeEditor();
+  if (!e) return;
+  struct Host : SelfRunHost {
+    RunDriver::Impl *d;
+    std::string path;
+    bool compileActiveModel() override {
+      if (!d->rc.idle || d->rc.executing) return false;
+      d->activePath = path;
+      return d->compiler.compileActiveModel(path) == CompileResult::Ok;
+    }
+    std::string activeModelPath() override { return path; }
+    std::string libDir() override {
+      const char *lib = TRNMgetlibpath();
+      return lib ? lib : "";
+    }
+  } host;
+  host.d = d;
+  host.path = edit::path(e);
+  try {
+    runSelfRunDialog(d->frame, host);
+  } catch (const std::exception &) {
+    d->frame->showMessageBox("An error occurred within the self-running Vorla model dialog.", BoxError, ButtonsOk);
+  }
+}
+
+} // namespace
 
 bool RunDriver::command(int id) {
   Impl *d = d_.get();
@@ -528,6 +692,11 @@ bool RunDriver::command(int id) {
   case ids::DebugStepInto: d->debugCommand(ActionStepInto); break;
   case ids::DebugProfile: d->compileAndRun(RunMode::Profile); break;
   case ids::BuildOptions: runOptionsDialog(d->frame, d->options, nullptr); break;
+  case ids::DeploySelfRun: selfRunDialog(d); break;
+  case ids::Neos: d->submitToNeos(); break;
+  case ids::Deploy:
+    runDeployDialog(d->frame, d->activeEditor() ? edit::path(d->activeEditor()) : DeployOptionsModel::kNoFile);
+    break;
   case ids::DebugRunToCursor:
     if (EditorCtrl *e = d->activeEditor()) {
       wxStyledTextCtrl *c = edit::control(e);
@@ -561,6 +730,9 @@ bool RunDriver::updateUi(wxUpdateUIEvent &e) {
     break;
   case ids::BuildStop: on = rc.executing || rc.inBreak; break;
   case ids::BuildOptions: on = !d->closing; break;
+  case ids::DeploySelfRun: on = source && idle; break; /* its executables come from a compile */
+  case ids::Deploy: on = idle; break;
+  case ids::Neos: on = false; break; /* the submission stays disabled */
   case ids::DebugStart: case ids::DebugStepOver: case ids::DebugStepInto:
     on = source && (idle || rc.inBreak);
     break;
@@ -593,6 +765,7 @@ void RunDriver::shutdown() {
   // waiting senders go on and nothing is shown any more; then the run is
   // stopped and the thread left
   d->queue.close();
+  d->endNeos();
   if (d->rc.executing || d->rc.inBreak) {
     d->exec.stop(StopKind::Stop);
     d->debugger.releaseStop();
@@ -653,6 +826,74 @@ std::string RunDriver::testState() const {
         }
     wxPoint tp = p->tabBar()->ClientToScreen(wxPoint(tx, ty));
     o << "usergraphtab=" << (tx < 0 ? -1 : tp.x) << " " << (tx < 0 ? -1 : tp.y) << "\n";
+  }
+  // the optimizer's progress: the tree, the MIP gap chart, the statistics
+  {
+    RunProgress &pr = *d->progress;
+    int stored = 0, highest = 0, pending = 0;
+    pr.tree.withStore([&](NodeStore &s) {
+      stored = s.storedCount();
+      highest = s.highestNumber();
+      pending = static_cast<int>(s.pendingCount());
+      return 0;
+    });
+    auto count = [&](int control, const char *series) {
+      Chart *c = pr.chart(control);
+      if (!c) return -1;
+      for (int k = 0; k < c->data().count; ++k)
+        if (c->getPlot(k)->name == series) return c->getPlot(k)->count();
+      return -1;
+    };
+    char best[64], bound[64];
+    std::snprintf(best, sizeof best, "%.6f", pr.status.bestSolution);
+    std::snprintf(bound, sizeof bound, "%.6f", pr.status.bestBound);
+    o << "tree=" << stored << " " << highest << " " << pending << "\n";
+    o << "mipchart=" << count(ChartMipGap, "Gap") << " " << count(ChartMipGap, "Integer solution") << " "
+      << count(ChartMipObjective, "Best bound") << " " << count(ChartSimplex, "Objective") << "\n";
+    o << "stats=" << best << " " << bound << " " << pr.status.globalDone << " " << pr.status.globalStatus << "\n";
+    std::string texts;
+    for (const StatsText &t : p->statsPage()->page().texts) texts += t.text + "|";
+    o << "statstexts=" << texts << "\n";
+    auto shown = [](wxWindow *w) { return w->IsShownOnScreen() ? 1 : 0; };
+    auto rect = [&](wxWindow *w) {
+      wxPoint at = w->ClientToScreen(wxPoint(0, 0));
+      wxSize sz = w->GetClientSize();
+      std::ostringstream r;
+      r << at.x << " " << at.y << " " << sz.x << " " << sz.y << " " << shown(w);
+      return r.str();
+    };
+    o << "treepage=" << rect(p->treePage()) << "\n";
+    o << "gapchart=" << rect(p->mipSearchPage()->upper()) << "\n";
+    o << "statspage=" << rect(p->statsPage()) << "\n";
+    // where the tabs are (the notebook's own hit test)
+    o << "runtabsxy=";
+    wxSize bsz = p->tabBar()->GetClientSize();
+    for (size_t tab = 0; tab < p->tabBar()->GetPageCount(); ++tab) {
+      int tx = -1, ty = -1;
+      for (int y = bsz.y - 2; y > bsz.y - 60 && tx < 0; y -= 3)
+        for (int x = 2; x < bsz.x && tx < 0; x += 3)
+          if (p->tabBar()->HitTest(wxPoint(x, y)) == static_cast<int>(tab)) {
+            tx = x + 12;
+            ty = y - 3;
+          }
+      wxPoint tp = p->tabBar()->ClientToScreen(wxPoint(tx, ty));
+      o << utf8(p->tabBar()->GetPageText(tab)) << ":" << (tx < 0 ? -1 : tp.x) << "," << (tx < 0 ? -1 : tp.y) << "|";
+    }
+    o << "\n";
+    wxPoint bp0 = p->tabBar()->ClientToScreen(wxPoint(0, 0));
+    o << "runtabbar=" << bp0.x << " " << bp0.y << " " << bsz.x << " " << bsz.y << "\n";
+    // the Pause button of the execution toolbar
+    wxAuiToolBar *bar = dynamic_cast<wxAuiToolBar *>(d->frame->panes().GetPane("ExecutionToolbar").window);
+    int px = -1, py = -1;
+    if (bar) {
+      wxRect r = bar->GetToolRect(ids::BuildPause);
+      if (r.width > 0) {
+        wxPoint c = bar->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+        px = c.x;
+        py = c.y;
+      }
+    }
+    o << "pausetool=" << px << " " << py << "\n";
   }
   o << "input=" << (p->consoleInputEnabled() ? 1 : 0) << "\n";
   wxPoint ip = p->inputLine()->ClientToScreen(wxPoint(0, 0));

@@ -27,6 +27,7 @@ namespace qen {
 class MainFrame;
 class RunPaneWindow;
 class InfoPaneWindow;
+struct RunOptionValues;
 
 class RunDriver : public wxEvtHandler {
 public:
@@ -45,6 +46,8 @@ public:
      ends). */
   void shutdown();
   bool executing() const;
+  /* the run options (the run-options dialog's; a project keeps them) */
+  RunOptionValues &runOptions();
 
   /* the state the window tests read */
   std::string testState() const;
