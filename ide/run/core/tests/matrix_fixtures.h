@@ -14,7 +14,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include <zlib.h>
 
 #include "trns.h"
 
@@ -44,10 +43,9 @@ struct TempDir {
     return p;
   }
   std::string gzip(const std::string &name, const std::string &text) const {
-    std::string p = path + "/" + name;
-    gzFile g = gzopen(p.c_str(), "wb");
-    gzwrite(g, text.data(), (unsigned)text.size());
-    gzclose(g);
+    /* the gzip command line makes the compressed file */
+    std::string plain = write(name + ".plain", text), p = path + "/" + name;
+    EXPECT_EQ(std::system(("gzip -n -c '" + plain + "' > '" + p + "'").c_str()), 0);
     return p;
   }
 };

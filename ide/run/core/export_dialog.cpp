@@ -1,0 +1,28 @@
+#include "export_dialog.h"
+
+namespace qen {
+
+const char *const kExportNoModel = "The model must run before exporting problem";
+const char *const kExportBadObjective =
+    "Linear constraint given as objective function does not exist.\n Could not export matrix.";
+const char *const kExportFailed = "Could not export matrix file";
+
+std::string exportOptions(int format, bool scramble) {
+  std::string o = format == ExportLpMax ? "p" : format == ExportMps ? "m" : "";
+  if (scramble) o += 's';
+  return o;
+}
+
+bool isScalarLinearConstraint(int kind) { return (kind & 0x1f000) == 0x1000 && (kind & 0xfff) == 6; }
+
+const char *exportFilter(const std::string &o) {
+  return o.find('m') == std::string::npos
+             ? "LP files (*.lp)|*.lp|All Files (*.*)|*.*"
+             : "MPS files(*.mps)|*.mps|MAT files (*.mat)|*.mat|All Files (*.*)|*.*";
+}
+
+const char *exportDefaultExtension(const std::string &o) {
+  return o.find('m') == std::string::npos ? "" : ".mps";
+}
+
+} // namespace qen

@@ -1,0 +1,31 @@
+/*
+** The export of the loaded model's problem to a matrix file: the options
+** the writer takes by the chosen format, the check that the name chosen as
+** the objective is a scalar linear constraint of the model, and the file
+** dialog's filter by format.
+*/
+#ifndef QEN_RUN_EXPORT_DIALOG_H
+#define QEN_RUN_EXPORT_DIALOG_H
+
+#include <string>
+
+namespace qen {
+
+enum ExportFormat { ExportLpMin = 0, ExportLpMax = 1, ExportMps = 2 };
+
+/* "" LP minimisation, "p" LP maximisation, "m" MPS; "s" appended to
+   scramble the names */
+std::string exportOptions(int format, bool scramble);
+/* the identifier kind bits of the model: a scalar (0x1000 under 0x1f000)
+   linear constraint (element type 6 in the low 12 bits) */
+bool isScalarLinearConstraint(int kindBits);
+const char *exportFilter(const std::string &options);
+const char *exportDefaultExtension(const std::string &options);
+
+extern const char *const kExportNoModel;
+extern const char *const kExportBadObjective;
+extern const char *const kExportFailed;
+
+} // namespace qen
+
+#endif
