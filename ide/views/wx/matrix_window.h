@@ -1,0 +1,82 @@
+/*
+** The matrix tab's windows over the cores of ide/views/core: the matrix
+** view (the picture of the nonzeros with its axes above a movable
+** splitter, the coefficient table under the mouse below it), the column
+** and row lists (owner-data lists whose header clicks sort), and the IIS
+** listing. GUI thread only.
+*/
+#ifndef QEN_VIEWS_WX_MATRIX_WINDOW_H
+#define QEN_VIEWS_WX_MATRIX_WINDOW_H
+
+#include <wx/bitmap.h>
+#include <wx/listctrl.h>
+#include <wx/scrolwin.h>
+#include <wx/window.h>
+
+#include "iis_view.h"
+#include "matrix_lists.h"
+#include "matrix_view.h"
+
+namespace qen {
+
+class MatrixWindow : public wxWindow {
+public:
+  explicit MatrixWindow(wxWindow *parent);
+  void setProblem(void *problem, int kind);
+  MatrixPicture &picture() { return pic_; }
+  /* the picture's rectangle of the last paint, in client pixels */
+  const PixelRect &pictureRect() const { return picRect_; }
+  const MatrixTable &table() const { return table_; }
+  void setSnapshot(const ProblemSnapshot *s) { snapshot_ = s; }
+
+private:
+  void onPaint(wxPaintEvent &);
+  void onMouse(wxMouseEvent &e);
+  void paintInto(wxDC &dc, const wxSize &client);
+  void drawTable(wxDC &dc, const PixelRect &area);
+  void originFromMouse(int x, int y);
+  int splitY() const;
+  MatrixPicture pic_;
+  MatrixTable table_;
+  std::vector<uint8_t> rgb_;
+  wxBitmap bitmap_;
+  PixelRect picRect_, tableRect_, selection_;
+  double split_ = 0.5;
+  bool tracking_ = true, dragging_ = false, splitting_ = false;
+  wxPoint dragStart_;
+  const ProblemSnapshot *snapshot_ = nullptr;
+};
+
+/* The column list (kind 0) or the row list (kind 1) of a snapshot. */
+class MatrixListWindow : public wxListCtrl {
+public:
+  MatrixListWindow(wxWindow *parent, int kind);
+  void setSnapshot(ProblemSnapshot *s, double bestObjective);
+  /* the header click on column k (the list's own handler calls it) */
+  void sortBy(int k);
+  ListFormat format;
+
+private:
+  wxString OnGetItemText(long item, long column) const override;
+  int kind_;
+  ProblemSnapshot *snap_ = nullptr;
+  double best_ = 0;
+  ListSortState sort_;
+};
+
+class IisWindow : public wxScrolledWindow {
+public:
+  explicit IisWindow(wxWindow *parent);
+  void setData(const IisData *d, bool recorded);
+  const IisListing &listing() const { return listing_; }
+
+private:
+  void OnDraw(wxDC &dc) override;
+  const IisData *data_ = nullptr;
+  bool recorded_ = false;
+  IisListing listing_;
+};
+
+} // namespace qen
+
+#endif
