@@ -250,6 +250,66 @@ wxString MatrixListWindow::OnGetItemText(long item, long column) const {
                     : columnCellText(*snap_, (int)item, (int)column, format));
 }
 
+ScalingWindow::ScalingWindow(wxWindow *parent, int kind)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE), kind_(kind) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_PAINT, &ScalingWindow::onPaint, this);
+}
+
+HistogramLayout ScalingWindow::layout() const {
+  wxSize c = GetClientSize();
+  return layoutHistogram(stats_, kind_, include, c.x, c.y);
+}
+
+void ScalingWindow::onPaint(wxPaintEvent &) {
+  wxAutoBufferedPaintDC dc(this);
+  dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+  HistogramLayout L = layout();
+  /* the layout's places are for a small font: its decade labels must fit
+     the 62 pixels left of the bars */
+  wxFont normal(wxFontInfo(7).Family(wxFONTFAMILY_SWISS)), bold = normal.Bold();
+  dc.SetBackgroundMode(wxTRANSPARENT);
+  dc.SetPen(wxPen(wxColour(0xC8, 0xC8, 0xC8), 1, wxPENSTYLE_DOT));
+  for (const HistogramLine &l : L.lines) dc.DrawLine(l.x0, l.y0, l.x1, l.y1);
+  for (const HistogramText &t : L.texts) {
+    dc.SetFont(t.bold ? bold : normal);
+    wxString s = utf8(t.text);
+    if (t.rightAligned) {
+      wxSize e = dc.GetTextExtent(s);
+      dc.DrawText(s, t.right - e.x, t.y + (t.bottom - t.y - e.y) / 2);
+    } else {
+      dc.DrawText(s, t.x, t.y);
+    }
+  }
+  dc.SetFont(normal);
+  for (const HistogramBar &b : L.bars) {
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(wxBrush(wxColour(b.red, b.green, b.blue)));
+    dc.DrawRectangle(b.left, b.top, std::max(1, b.right - b.left), b.bottom - b.top);
+    dc.DrawText(wxString::Format("%d", b.count), b.countX, b.top);
+  }
+}
+
+SketchListWindow::SketchListWindow(wxWindow *parent)
+    : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL) {
+  setSummary(MatrixBlockSummary());
+}
+
+void SketchListWindow::setSummary(const MatrixBlockSummary &s) {
+  table_.rebuild(s);
+  DeleteAllColumns();
+  int i = 0;
+  for (const SketchColumn &c : table_.columns())
+    InsertColumn(i++, utf8(c.header), c.right ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT, c.width);
+  SetItemCount(table_.lineCount());
+  Refresh();
+}
+
+wxString SketchListWindow::OnGetItemText(long item, long column) const {
+  return utf8(table_.cellText((int)item, (int)column));
+}
+
 IisWindow::IisWindow(wxWindow *parent)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxBORDER_SIMPLE) {
   SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));

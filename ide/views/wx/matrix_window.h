@@ -13,9 +13,11 @@
 #include <wx/scrolwin.h>
 #include <wx/window.h>
 
+#include "histograms.h"
 #include "iis_view.h"
 #include "matrix_lists.h"
 #include "matrix_view.h"
+#include "sketch.h"
 
 namespace qen {
 
@@ -62,6 +64,32 @@ private:
   ProblemSnapshot *snap_ = nullptr;
   double best_ = 0;
   ListSortState sort_;
+};
+
+/* One scaling histogram: kind 0 the original problem, 1 the presolved. */
+class ScalingWindow : public wxWindow {
+public:
+  ScalingWindow(wxWindow *parent, int kind);
+  void setStatistics(const MatrixStatistics *s) { stats_ = s; Refresh(false); }
+  HistogramInclude include;
+  HistogramLayout layout() const;
+
+private:
+  void onPaint(wxPaintEvent &);
+  int kind_;
+  const MatrixStatistics *stats_ = nullptr;
+};
+
+/* The sketch table as an owner-data list. */
+class SketchListWindow : public wxListCtrl {
+public:
+  explicit SketchListWindow(wxWindow *parent);
+  void setSummary(const MatrixBlockSummary &s);
+  const SketchTable &table() const { return table_; }
+
+private:
+  wxString OnGetItemText(long item, long column) const override;
+  SketchTable table_;
 };
 
 class IisWindow : public wxScrolledWindow {

@@ -56,16 +56,21 @@ public:
     double obj = 0;
     TRNSgetdblattrib(afiro_, 2001, &obj);
 
-    frame_ = new wxFrame(nullptr, wxID_ANY, "matrix", wxPoint(0, 0), wxSize(1400, 950));
+    frame_ = new wxFrame(nullptr, wxID_ANY, "matrix", wxPoint(0, 0), wxSize(1450, 990));
     list_ = new MatrixListWindow(frame_, 0);
     list_->setSnapshot(&store_.snapshot, obj);
     iisWindow_ = new IisWindow(frame_);
+    computeMatrixStatistics(trnsAccess(), afiro_, &stats_);
+    scaling_ = new ScalingWindow(frame_, 0);
+    scaling_->setStatistics(&stats_);
+    scaling_->SetMinSize(wxSize(360, 540));
     matrix_ = new MatrixWindow(frame_);
     matrix_->setProblem(afiro_, 0);
     matrix_->setSnapshot(&store_.snapshot);
     auto *top = new wxBoxSizer(wxHORIZONTAL);
     top->Add(list_, 3, wxEXPAND);
     top->Add(iisWindow_, 2, wxEXPAND);
+    top->Add(scaling_, 0, wxEXPAND);
     auto *all = new wxBoxSizer(wxVERTICAL);
     all->Add(top, 2, wxEXPAND);
     all->Add(matrix_, 3, wxEXPAND);
@@ -209,10 +214,23 @@ private:
     check(L.texts.size() > 8, "IIS listing with its headings");
   }
 
+  void probeScaling() {
+    wxImage img = shot("scaling.png");
+    HistogramLayout L = scaling_->layout();
+    check(!L.bars.empty(), "afiro's coefficients and right-hand sides have bars");
+    for (const HistogramBar &b : L.bars) {
+      if (b.right - b.left < 4) continue;
+      int R, G, B;
+      bool ok = pixel(img, scaling_, (b.left + b.right) / 2, (b.top + b.bottom) / 2, &R, &G, &B) &&
+                std::abs(R - b.red) < 30 && std::abs(G - b.green) < 30 && B < 30;
+      check(ok, "bar of bin " + std::to_string(b.bin) + " (" + std::to_string(b.count) + ") in its colour");
+    }
+  }
+
   void step() {
     switch (stage_++) {
     case 0: probePicture(); clickSolutionHeader(); break;
-    case 1: probeSorted(); probeIis(); break;
+    case 1: probeSorted(); probeIis(); probeScaling(); break;
     default:
       timer_.Stop();
       done_ = true;
@@ -230,6 +248,8 @@ private:
   wxFrame *frame_ = nullptr;
   MatrixListWindow *list_ = nullptr;
   IisWindow *iisWindow_ = nullptr;
+  ScalingWindow *scaling_ = nullptr;
+  MatrixStatistics stats_;
   MatrixWindow *matrix_ = nullptr;
   wxTimer timer_;
   int stage_ = 0, passed_ = 0, failures_ = 0;
