@@ -365,14 +365,17 @@ MatrixRunResult MatrixOptimiser::runStrategy(const MatrixRunSettings &s, int i) 
     TRNSprob p;
     TRNSmse e;
     TRNSmsp s;
+    const std::function<bool(TRNSprob)> &keep;
+    const bool &loaded;
     ~Cleanup() {
       sink.currentProblem(nullptr);
       TRNS_msp_probdetach(s, p);
-      TRNSdestroyprob(p);
+      TRNSremovecbmessage(p, nullptr, nullptr);
+      if (!(keep && loaded && keep(p))) TRNSdestroyprob(p);
       TRNS_msp_destroy(s);
       TRNS_mse_destroy(e);
     }
-  } cleanup{sink_, p, mse, msp};
+  } cleanup{sink_, p, mse, msp, keepProblem, res.loaded};
   TRNSaddcbmessage(p, [](TRNSprob, void *data, const char *text, int len, int) {
     if (!text || len <= 0 || !*text) return;
     static_cast<MatrixRunSink *>(data)->outputText(std::string(text, (size_t)len), 2);

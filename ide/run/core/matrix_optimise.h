@@ -13,6 +13,7 @@
 #ifndef QEN_RUN_MATRIX_OPTIMISE_H
 #define QEN_RUN_MATRIX_OPTIMISE_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,10 @@ public:
   MatrixRunResult runStrategy(const MatrixRunSettings &s, int i);
   /* the summary's line counter: never reset, so colours alternate across runs */
   int summaryLines = 0;
+  /* offered the strategy's problem (once it was read) at its end, with its
+     callbacks removed and the pool detached: true takes it over (the views
+     keep it, with its IIS, for the matrix view and the IIS files) */
+  std::function<bool(TRNSprob)> keepProblem;
 
 private:
   MatrixRunSink &sink_;
