@@ -1,4 +1,5 @@
 #include "run_pane_window.h"
+#include "matrix_pages.h"
 
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -167,7 +168,8 @@ void RunPaneWindow::setTabs(const std::vector<std::string> &tabs, int selected) 
   for (size_t i = 0; i < tabs.size(); ++i) {
     wxWindow *page = tabs[i] == "Output/Input" ? static_cast<wxWindow *>(outPage_)
                      : tabs[i] == "User graph" ? static_cast<wxWindow *>(userGraph_)
-                                               : new wxPanel(book_, wxID_ANY);
+                                               : makeMatrixPage(book_, tabs[i]);
+    if (!page) page = new wxPanel(book_, wxID_ANY);
     book_->AddPage(page, wxs(tabs[i]), static_cast<int>(i) == selected);
   }
   outPage_->Show(book_->FindPage(outPage_) != wxNOT_FOUND && book_->GetSelection() == book_->FindPage(outPage_));
