@@ -24,6 +24,7 @@
 #include "ids.h"
 #include "panes.h"
 #include "run/wx/info_pane_window.h"
+#include "run/wx/matrix_optimise_dialog.h"
 #include "run/wx/run_driver.h"
 #include "regexp.h"
 #include "settings_bridge.h"
@@ -514,6 +515,11 @@ int MainFrame::showMessageBox(const std::string &text, int kind, int buttons) {
 }
 
 void MainFrame::writeBuildMessage(const std::string &line) { buildList_->Append(toWx(line)); }
+
+wxString MainFrame::lastBuildMessage() const {
+  unsigned n = buildList_->GetCount();
+  return n ? buildList_->GetString(n - 1) : wxString();
+}
 void MainFrame::searchListReset(const std::string &tabTitle) {
   searchList_->Clear();
   info_->SetPageText(1, toWx(tabTitle));
@@ -623,6 +629,7 @@ static bool carriedOut(int id) {
   case ids::ViewModelExplorer: case ids::ViewProjectExplorer: case ids::ViewInfoBar: case ids::ViewRunBar:
   case ids::ViewLineNumbers: case ids::ViewLeftMargin: case ids::ViewRepairLayout: case ids::NavBack:
   case ids::NavForward: case ids::NavBlockUp: case ids::NavBlockDown: case ids::FindAllWord:
+  case ids::OptMatrix: case ids::OptRepair: case ids::OptNBest:
     return true;
   default:
     return RunDriver::handles(id) || (id >= ids::RecentFirst && id < ids::RecentFirst + 10);
@@ -693,6 +700,26 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     break;
   case ids::AppExit: Close(false); break;
   case ids::HelpAbout: runAboutBox(this, about_); break;
+  case ids::OptMatrix:
+  case ids::OptRepair:
+  case ids::OptNBest: {
+    wxDocument *d = GetDocumentManager()->GetCurrentDocument();
+    MatrixDialogHost host;
+    host.buildMessage = [this](const std::string &t) { writeBuildMessage(t); };
+    host.clearBuildMessages = [this] { buildList_->Clear(); };
+    host.output = [this](const std::string &t, int style) {
+      int line = runPane_->outputLineCount() - 1;
+      runPane_->outputAppend(t + "\n");
+      runPane_->outputMarkLine(line, lineLook(style).markerBits, style);
+    };
+    host.showResults = [this](bool infeasible) {
+      std::vector<std::string> tabs = runTabs("", true);
+      runPane_->setTabs(tabs, reselectTab(tabs, infeasible ? "IIS" : "Matrix"));
+    };
+    int mode = e.GetId() == ids::OptRepair ? 1 : e.GetId() == ids::OptNBest ? 2 : 0;
+    runMatrixOptimiseDialog(this, mode, d ? std::string(d->GetFilename().utf8_str()) : std::string(), host);
+    break;
+  }
   case ids::HelpMain:
   case ids::HelpQen: {
     // the help books; a missing one is reported with where it should be
