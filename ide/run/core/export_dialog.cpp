@@ -1,5 +1,9 @@
 #include "export_dialog.h"
 
+#include <cstring>
+
+#include "vlintrospect.h"
+
 namespace qen {
 
 const char *const kExportNoModel = "The model must run before exporting problem";
@@ -23,6 +27,20 @@ const char *exportFilter(const std::string &o) {
 
 const char *exportDefaultExtension(const std::string &o) {
   return o.find('m') == std::string::npos ? "" : ".mps";
+}
+
+std::string exportModelProblem(TRNMmodel *model, int format, bool scramble, const std::string &objective,
+                               const std::string &path) {
+  if (!model) return kExportNoModel;
+  std::string options = exportOptions(format, scramble);
+  unsigned char cell[8] = {};
+  int kind = TRNMfindident(model, objective.c_str(), cell);
+  if (!isScalarLinearConstraint(kind)) return kExportBadObjective;
+  void *obj = nullptr;
+  static_assert(sizeof obj <= sizeof cell, "an identifier's value cell holds a reference");
+  std::memcpy(&obj, cell, sizeof obj);
+  if (TRNMexportprob(model, options.c_str(), path.c_str(), obj) != 0) return kExportFailed;
+  return std::string();
 }
 
 } // namespace qen

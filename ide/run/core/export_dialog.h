@@ -9,6 +9,8 @@
 
 #include <string>
 
+struct TRNMmodel;
+
 namespace qen {
 
 enum ExportFormat { ExportLpMin = 0, ExportLpMax = 1, ExportMps = 2 };
@@ -21,6 +23,12 @@ std::string exportOptions(int format, bool scramble);
 bool isScalarLinearConstraint(int kindBits);
 const char *exportFilter(const std::string &options);
 const char *exportDefaultExtension(const std::string &options);
+
+/* Writes the loaded model's problem: options by format and scramble, the
+   objective looked up in the model (a scalar linear constraint), the file
+   written by the runtime. Empty when written, else the message to show. */
+std::string exportModelProblem(TRNMmodel *model, int format, bool scramble, const std::string &objective,
+                               const std::string &path);
 
 extern const char *const kExportNoModel;
 extern const char *const kExportBadObjective;
