@@ -60,8 +60,10 @@ wxWindow *matrixPage(wxWindow *book) {
   auto *nb = new wxNotebook(book, wxID_ANY);
   auto *cols = new MatrixListWindow(nb, 0);
   cols->setSnapshot(&r.snapshot, r.bestObjective);
+  cols->setProblem(r.problem);
   auto *rows = new MatrixListWindow(nb, 1);
   rows->setSnapshot(&r.snapshot, r.bestObjective);
+  rows->setProblem(r.problem);
   auto *sketch = new SketchListWindow(nb);
   sketch->setSummary(r.summary);
   auto *scaling = new wxPanel(nb);

@@ -3,12 +3,20 @@
 */
 #include "matrix_window.h"
 
+#include <wx/app.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include <wx/dcbuffer.h>
+#include <wx/dialog.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
 #include <wx/image.h>
 #include <wx/settings.h>
+
+#include "matrix_text.h"
 
 namespace qen {
 
@@ -30,8 +38,63 @@ MatrixWindow::MatrixWindow(wxWindow *parent)
     Refresh(false);
     e.Skip();
   });
-  for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MOTION, wxEVT_MOUSEWHEEL})
+  for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MOTION, wxEVT_MOUSEWHEEL, wxEVT_RIGHT_UP})
     Bind(type, &MatrixWindow::onMouse, this);
+}
+
+namespace {
+wxDialog *textDialog = nullptr;
+wxTextCtrl *textView = nullptr;
+} // namespace
+
+std::string shownMatrixText() {
+  return textDialog && textDialog->IsShown() ? std::string(textView->GetValue().utf8_str()) : std::string();
+}
+
+void showMatrixText(wxWindow *parent, const std::string &text) {
+  wxDialog *&dlg = textDialog;
+  wxTextCtrl *&view = textView;
+  if (!dlg) {
+    dlg = new wxDialog(wxTheApp->GetTopWindow() ? wxTheApp->GetTopWindow() : parent, wxID_ANY, "Text view",
+                       wxDefaultPosition, wxSize(520, 420), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    view = new wxTextCtrl(dlg, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                          wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
+    view->SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE)));
+    auto *sz = new wxBoxSizer(wxVERTICAL);
+    sz->Add(view, 1, wxEXPAND);
+    dlg->SetSizer(sz);
+    dlg->Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent &) { textDialog->Hide(); });
+    dlg->Bind(wxEVT_DESTROY, [dlg](wxWindowDestroyEvent &e) {
+      if (e.GetWindow() == dlg) textDialog = nullptr, textView = nullptr;
+      e.Skip();
+    });
+  }
+  view->SetValue(utf8(text));
+  dlg->Show();
+  dlg->Raise();
+}
+
+void MatrixWindow::tableHit(int x, int y, int *row, int *col) const {
+  *row = *col = -1;
+  if (!tableRect_.contains(x, y)) return;
+  int cx = x - tableRect_.left - labelW_;
+  if (cx >= 0 && cx < shownCols_ * colW_) *col = table_.originCol + cx / colW_;
+  int ry = y - tableRect_.top - header_;
+  if (ry >= 0 && ry < shownRows_ * line_) *row = table_.originRow + ry / line_;
+}
+
+void MatrixWindow::onTableMenu(const wxPoint &p) {
+  int row, col;
+  tableHit(p.x, p.y, &row, &col);
+  if (row < 0 && col < 0) return;
+  wxMenu menu;
+  if (row >= 0 && row - table_.originRow < (int)table_.rowLabels.size())
+    menu.Append(1000, utf8("Show row " + table_.rowLabels[(size_t)(row - table_.originRow)]));
+  if (col >= 0)
+    menu.Append(1001, utf8("Show column " + std::to_string(col) + ", " + problemName(pic_.problem(), 2, col)));
+  int chosen = GetPopupMenuSelectionFromUser(menu, p);
+  if (chosen == 1000) showMatrixText(this, buildRowText(pic_.problem(), row));
+  if (chosen == 1001) showMatrixText(this, buildColumnText(pic_.problem(), col));
 }
 
 void MatrixWindow::setProblem(void *problem, int kind) {
@@ -118,6 +181,12 @@ void MatrixWindow::drawTable(wxDC &dc, const PixelRect &area) {
   const int colW = 48, header = 2 * line;
   int rows = std::min(table_.rowsFetched, (area.height() - header) / line);
   int cols = std::min(table_.colsFetched, (area.width() - labelW) / colW);
+  labelW_ = labelW;
+  colW_ = colW;
+  line_ = line;
+  header_ = header;
+  shownRows_ = std::max(rows, 0);
+  shownCols_ = std::max(cols, 0);
   if (rows <= 0 || cols <= 0) return;
   double mn = std::min(-1e-300, pic_.minCoef), mx = std::max(1e-300, pic_.maxCoef);
   for (int j = 0; j < cols; ++j) {
@@ -201,7 +270,18 @@ void MatrixWindow::onMouse(wxMouseEvent &e) {
     tracking_ = true;
     originFromMouse(p.x, p.y);
     Refresh(false);
+  } else if (e.GetEventType() == wxEVT_RIGHT_UP) {
+    onTableMenu(p);
   } else if (e.GetEventType() == wxEVT_MOTION) {
+    int row, col;
+    tableHit(p.x, p.y, &row, &col);
+    if (row != tipRow_ || col != tipCol_) {
+      tipRow_ = row;
+      tipCol_ = col;
+      std::string tip = matrixCellTip(pic_.problem(), pic_.kind(), row, col, snapshot_);
+      if (tip.empty()) UnsetToolTip();
+      else SetToolTip(utf8(tip));
+    }
     if (splitting_) {
       split_ = std::max(0.0, std::min(1.0, (double)p.y / std::max(1, GetClientSize().y)));
       pic_.dirty = true;
@@ -227,6 +307,18 @@ MatrixListWindow::MatrixListWindow(wxWindow *parent, int kind)
   for (int i = 0; i < 9; ++i)
     InsertColumn(i, cols[i].header, cols[i].right ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT, cols[i].width);
   Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent &e) { sortBy(e.GetColumn()); });
+  /* a chosen line shows its row (the objective for line 0 of the row list)
+     or its column as text */
+  Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent &e) {
+    if (!snap_ || !problem_) return;
+    long i = e.GetIndex();
+    if (kind_) {
+      int row = i == 0 ? -1 : i - 1 < (long)snap_->rowOrder.size() ? snap_->rows[(size_t)snap_->rowOrder[(size_t)i - 1]].index : -2;
+      if (row >= -1) showMatrixText(this, buildRowText(problem_, row));
+    } else if (i >= 0 && i < (long)snap_->columnOrder.size()) {
+      showMatrixText(this, buildColumnText(problem_, snap_->columns[(size_t)snap_->columnOrder[(size_t)i]].index));
+    }
+  });
 }
 
 void MatrixListWindow::setSnapshot(ProblemSnapshot *s, double best) {

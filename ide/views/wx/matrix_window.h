@@ -38,6 +38,9 @@ private:
   void drawTable(wxDC &dc, const PixelRect &area);
   void originFromMouse(int x, int y);
   int splitY() const;
+  /* the table's shown row and column under a point, -1 when none */
+  void tableHit(int x, int y, int *row, int *col) const;
+  void onTableMenu(const wxPoint &p);
   MatrixPicture pic_;
   MatrixTable table_;
   std::vector<uint8_t> rgb_;
@@ -47,13 +50,23 @@ private:
   bool tracking_ = true, dragging_ = false, splitting_ = false;
   wxPoint dragStart_;
   const ProblemSnapshot *snapshot_ = nullptr;
+  /* the table's geometry of the last paint */
+  int labelW_ = 0, colW_ = 48, line_ = 16, header_ = 32, shownRows_ = 0, shownCols_ = 0;
+  int tipRow_ = -2, tipCol_ = -2;
 };
+
+/* The text view of a row, a column or the objective (one window, reused). */
+void showMatrixText(wxWindow *parent, const std::string &text);
+/* what the text view shows; empty when it is not shown */
+std::string shownMatrixText();
 
 /* The column list (kind 0) or the row list (kind 1) of a snapshot. */
 class MatrixListWindow : public wxListCtrl {
 public:
   MatrixListWindow(wxWindow *parent, int kind);
   void setSnapshot(ProblemSnapshot *s, double bestObjective);
+  /* the problem whose rows or columns a click shows as text */
+  void setProblem(void *p) { problem_ = p; }
   /* the header click on column k (the list's own handler calls it) */
   void sortBy(int k);
   ListFormat format;
@@ -61,6 +74,7 @@ public:
 private:
   wxString OnGetItemText(long item, long column) const override;
   int kind_;
+  void *problem_ = nullptr;
   ProblemSnapshot *snap_ = nullptr;
   double best_ = 0;
   ListSortState sort_;

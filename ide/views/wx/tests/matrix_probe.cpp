@@ -23,6 +23,7 @@
 #include <wx/sizer.h>
 #include <wx/timer.h>
 
+#include "matrix_text.h"
 #include "matrix_window.h"
 #include "trns.h"
 #include "trns_revise.h"
@@ -59,6 +60,7 @@ public:
     frame_ = new wxFrame(nullptr, wxID_ANY, "matrix", wxPoint(0, 0), wxSize(1450, 990));
     list_ = new MatrixListWindow(frame_, 0);
     list_->setSnapshot(&store_.snapshot, obj);
+    list_->setProblem(afiro_);
     iisWindow_ = new IisWindow(frame_);
     computeMatrixStatistics(trnsAccess(), afiro_, &stats_);
     scaling_ = new ScalingWindow(frame_, 0);
@@ -176,6 +178,14 @@ private:
       shown = std::stod(list_->GetItemText(i - 1, ColSolution).ToStdString()) <=
               std::stod(list_->GetItemText(i, ColSolution).ToStdString());
     check(shown, "the list shows the values in order");
+    /* a double click on the first line shows its column as text */
+    wxRect r;
+    list_->GetItemRect(0, r);
+    wxPoint at = list_->ClientToScreen(wxPoint(r.x + 60, r.y + r.height / 2));
+    std::string cmd = "xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                      " click --repeat 2 --delay 80 1";
+    check(std::system(cmd.c_str()) == 0, "double click on the first line");
+    firstColumn_ = s.columns[(size_t)s.columnOrder[0]].index;
   }
 
   void probeIis() {
@@ -227,10 +237,18 @@ private:
     }
   }
 
+  void probeTextView() {
+    std::string want = buildColumnText(afiro_, firstColumn_), got = shownMatrixText();
+    check(!want.empty() && got == want, "the text view shows column " + std::to_string(firstColumn_) + ": " +
+                                            got.substr(0, got.find('\n')));
+    shot("text_view.png");
+  }
+
   void step() {
     switch (stage_++) {
     case 0: probePicture(); clickSolutionHeader(); break;
     case 1: probeSorted(); probeIis(); probeScaling(); break;
+    case 2: probeTextView(); break;
     default:
       timer_.Stop();
       done_ = true;
@@ -252,7 +270,7 @@ private:
   MatrixStatistics stats_;
   MatrixWindow *matrix_ = nullptr;
   wxTimer timer_;
-  int stage_ = 0, passed_ = 0, failures_ = 0;
+  int stage_ = 0, passed_ = 0, failures_ = 0, firstColumn_ = -1;
   bool done_ = false;
 };
 
