@@ -29,6 +29,19 @@ const char *exportDefaultExtension(const std::string &o) {
   return o.find('m') == std::string::npos ? "" : ".mps";
 }
 
+bool isObjectiveConstraint(TRNMmodel *model, const std::string &name) {
+  return model && isScalarLinearConstraint(TRNMfindident(model, name.c_str(), nullptr));
+}
+
+std::vector<std::string> linearConstraintNames(TRNMmodel *model) {
+  std::vector<std::string> names;
+  if (!model) return names;
+  void *cursor = nullptr;
+  while (const char *name = TRNMgetnextident(model, &cursor))
+    if (isScalarLinearConstraint(TRNMfindident(model, name, nullptr))) names.push_back(name);
+  return names;
+}
+
 std::string exportModelProblem(TRNMmodel *model, int format, bool scramble, const std::string &objective,
                                const std::string &path) {
   if (!model) return kExportNoModel;

@@ -8,6 +8,7 @@
 #define QEN_RUN_EXPORT_DIALOG_H
 
 #include <string>
+#include <vector>
 
 struct TRNMmodel;
 
@@ -29,6 +30,11 @@ const char *exportDefaultExtension(const std::string &options);
    written by the runtime. Empty when written, else the message to show. */
 std::string exportModelProblem(TRNMmodel *model, int format, bool scramble, const std::string &objective,
                                const std::string &path);
+
+/* the name is a scalar linear constraint of the model */
+bool isObjectiveConstraint(TRNMmodel *model, const std::string &name);
+/* the model's scalar linear constraints, the candidates for the objective */
+std::vector<std::string> linearConstraintNames(TRNMmodel *model);
 
 extern const char *const kExportNoModel;
 extern const char *const kExportBadObjective;

@@ -37,6 +37,8 @@ TEST_F(ExportTest, TransportProblemWrittenAndReadBack) {
   ASSERT_EQ(TRNMrunmod(model, &exitcode, ""), 0);
   double best = TRNMgetobjval(model);
   ASSERT_GT(best, 0);
+  std::vector<std::string> names = linearConstraintNames(model);
+  EXPECT_EQ(names, std::vector<std::string>{"Total"});  // Supply and Need are arrays
   ASSERT_EQ(TRNSinit(nullptr), 0);
   struct Case {
     int format;
