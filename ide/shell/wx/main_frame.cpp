@@ -25,6 +25,7 @@
 #include "panes.h"
 #include "run/wx/info_pane_window.h"
 #include "run/wx/matrix_optimise_dialog.h"
+#include "run/wx/export_dialog_window.h"
 #include "run/wx/run_driver.h"
 #include "regexp.h"
 #include "settings_bridge.h"
@@ -610,6 +611,10 @@ UiState MainFrame::uiState() {
   }
   u.historyCount = history_.count();
   u.historyIndex = history_.index();
+  /* a matrix optimisation executes; a loaded model can export its problem */
+  u.matrixOptBusy = matrixOptimiseRunning();
+  u.executing = u.executing || u.matrixOptBusy;
+  u.modelInfo = run_ && run_->loadedModel() != nullptr;
   u.modelBarShown = paneShown(ids::PaneEntity);
   u.projectBarShown = paneShown(ids::PaneEntity);
   u.infoBarShown = paneShown(ids::PaneInfo);
@@ -629,7 +634,7 @@ static bool carriedOut(int id) {
   case ids::ViewModelExplorer: case ids::ViewProjectExplorer: case ids::ViewInfoBar: case ids::ViewRunBar:
   case ids::ViewLineNumbers: case ids::ViewLeftMargin: case ids::ViewRepairLayout: case ids::NavBack:
   case ids::NavForward: case ids::NavBlockUp: case ids::NavBlockDown: case ids::FindAllWord:
-  case ids::OptMatrix: case ids::OptRepair: case ids::OptNBest:
+  case ids::OptMatrix: case ids::OptRepair: case ids::OptNBest: case ids::BuildExportMatrix:
     return true;
   default:
     return RunDriver::handles(id) || (id >= ids::RecentFirst && id < ids::RecentFirst + 10);
@@ -700,6 +705,10 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     break;
   case ids::AppExit: Close(false); break;
   case ids::HelpAbout: runAboutBox(this, about_); break;
+  case ids::BuildExportMatrix:
+    runExportDialog(this, run_ ? run_->loadedModel() : nullptr,
+                    [this](const std::string &t) { showMessageBox(t, BoxError, ButtonsOk); });
+    break;
   case ids::OptMatrix:
   case ids::OptRepair:
   case ids::OptNBest: {
