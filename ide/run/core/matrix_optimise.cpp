@@ -472,10 +472,16 @@ MatrixRunResult MatrixOptimiser::runStrategy(const MatrixRunSettings &s, int i) 
     sink_.solutionsChanged();
   }
   if (s.writeSolutionFile) {
-    char name[4096] = "";
+    /* the name at its full length: asked for its size first */
     int len = 0;
-    if (TRNSgetprobname(p, name, sizeof name, &len) == 0) {
-      res.solutionFile = std::string(name) + ".prt";
+    std::string name;
+    if (TRNSgetprobname(p, nullptr, 0, &len) == 0 && len > 0) {
+      name.assign((size_t)len + 1, '\0');
+      if (TRNSgetprobname(p, &name[0], len + 1, &len) != 0) name.clear();
+      name.resize(std::char_traits<char>::length(name.c_str()));
+    }
+    if (!name.empty()) {
+      res.solutionFile = name + ".prt";
       if (!writeSolutionPrint(res.solutionFile, name, store_.snapshot)) {
         report("Could not write to " + res.solutionFile);
         res.solutionFile.clear();

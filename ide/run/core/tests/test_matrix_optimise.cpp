@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <unistd.h>
 
 #include "export_dialog.h"
 #include "matrix_fixtures.h"
@@ -247,5 +248,25 @@ TEST_F(MatrixRuns, NBestSolutionsEqualABruteForce) {
       EXPECT_DOUBLE_EQ(value, all[(size_t)k]);
       EXPECT_LE(weight, 4);
     }
+  }
+}
+
+TEST_F(MatrixRuns, SolutionPrintBesideTheFileOrItsFailureReported) {
+  MatrixRun r;
+  MatrixRunSettings s = settingsFor(dir.write("afiro.mps", slurp(QEN_SAMPLES "afiro.mps")));
+  s.writeSolutionFile = true;
+  MatrixRunResult res = r.opt.runStrategy(s, 0);
+  ASSERT_EQ(res.solutionFile, dir.path + "/afiro.prt");
+  std::string text = slurp(res.solutionFile);
+  EXPECT_EQ(text.substr(0, 9), "Problem: ");
+  size_t lines = (size_t)std::count(text.begin(), text.end(), '\n');
+  EXPECT_EQ(lines, 4u + 27u + 3u + 32u);  // name, blank, heading lines, rows, the same for columns
+  EXPECT_NE(text.find("X01  80"), std::string::npos);
+  /* beside a file in a folder that cannot be written: reported, no file name */
+  MatrixRun ro;
+  s.matrixFile = QEN_SAMPLES "afiro.mps";
+  if (access("/usr/share/coin/Data/Sample", W_OK) != 0) {
+    EXPECT_EQ(ro.opt.runStrategy(s, 0).solutionFile, "");
+    EXPECT_TRUE(ro.sink.said("Could not write to " QEN_SAMPLES "afiro.prt"));
   }
 }
