@@ -254,6 +254,15 @@ bool matrixOptimiseRunning() { return worker().running.load(); }
 
 void stopMatrixOptimise() { worker().stop(); }
 
+bool interruptMatrixOptimise() {
+  Worker &w = worker();
+  if (!w.running || !w.sink) return false;
+  if (w.sink->host.buildMessage) w.sink->host.buildMessage("QEN: Execution interrupted");
+  if (w.sink->host.output) w.sink->host.output("QEN: Execution interrupted", 3);
+  if (TRNSprob p = w.sink->current.load()) TRNSinterrupt(p, 9);
+  return true;
+}
+
 void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &active, const MatrixDialogHost &host) {
   if (matrixOptimiseRunning()) return;
   MatrixOptimiseDialog dlg(parent, mode, active);

@@ -34,6 +34,9 @@ void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &acti
 bool matrixOptimiseRunning();
 /* asks a running optimisation to stop and waits for its thread */
 void stopMatrixOptimise();
+/* the stop command while a matrix optimisation runs: asks the optimizer to
+   stop the current problem (the thread ends by itself); false when none runs */
+bool interruptMatrixOptimise();
 
 } // namespace qen
 
