@@ -650,6 +650,10 @@ void MainFrame::onUpdateUi(wxUpdateUIEvent &e) {
     e.Skip();
     return;
   }
+  if (id == ids::BuildStop && matrixOptimiseRunning()) {
+    e.Enable(true);
+    return;
+  }
   if (run_ && run_->updateUi(e)) return;
   EditorCtrl *ed = activeEditor();
   CommandUpdate u = updateCommand(ids::ideCommand(id), uiState());
@@ -805,6 +809,8 @@ void MainFrame::onCommand(wxCommandEvent &e) {
   case ids::ViewLeftMargin: if (ed) ed->SetMarginWidth(1, ed->GetMarginWidth(1) ? 0 : 16); break;
   case ids::ViewRepairLayout: repairLayout(); break;
   default:
+    /* the stop command reaches a running matrix optimisation first */
+    if (e.GetId() == ids::BuildStop && interruptMatrixOptimise()) break;
     if (!run_ || !run_->command(e.GetId())) e.Skip();
     break;
   }
