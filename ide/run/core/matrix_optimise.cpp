@@ -196,6 +196,32 @@ std::string analyseIis(TRNSprob p, IisData *d) {
   return "Infeasibility analysis complete.";
 }
 
+void captureMatrixChoices(const MatrixRunSettings &s, IDESettingsRecord *r) {
+  r->set(IDESettingsRecord::OffMatrixAlgorithm, s.algorithm);
+  r->set(IDESettingsRecord::OffMatrixSense, s.sense);
+  r->set(IDESettingsRecord::OffMatrixKind, s.kind);
+  r->set(IDESettingsRecord::OffMatrixSummary, s.writeSummary);
+  r->set(IDESettingsRecord::OffMatrixWriteFile, s.writeSolutionFile);
+  r->set(IDESettingsRecord::OffMatrixAnalyze, s.analyze);
+  r->setStrategy(storeStrategies(s.strategies));
+}
+
+std::string applyMatrixChoices(const IDESettingsRecord &r, MatrixRunSettings *s) {
+  auto in = [&](size_t off, int lo, int hi, int fallback) {
+    int v = r.get(off);
+    return v >= lo && v <= hi ? v : fallback;
+  };
+  s->algorithm = in(IDESettingsRecord::OffMatrixAlgorithm, 0, 3, s->algorithm);
+  s->sense = in(IDESettingsRecord::OffMatrixSense, 0, 1, s->sense);
+  s->kind = in(IDESettingsRecord::OffMatrixKind, 0, 2, s->kind);
+  s->writeSummary = r.get(IDESettingsRecord::OffMatrixSummary) != 0;
+  s->writeSolutionFile = r.get(IDESettingsRecord::OffMatrixWriteFile) != 0;
+  s->analyze = r.get(IDESettingsRecord::OffMatrixAnalyze) != 0;
+  std::string stored = r.strategy();
+  loadStrategies(stored, s->strategies);
+  return stored;
+}
+
 int matrixSolutionCull(void *mse, TRNSprob, void *msp, void *, int *maxsol, double, double B, int,
                        int *flag, int *result) {
   TRNSmse e = static_cast<TRNSmse>(mse);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "control_text.h"
+#include "settings.h"
 #include "snapshots.h"
 #include "trns.h"
 
@@ -142,6 +143,13 @@ private:
 /* the ".prt" solution print: the rows with activity, slack and dual, the
    columns with value and reduced cost, one line each */
 bool writeSolutionPrint(const std::string &path, const std::string &problem, const ProblemSnapshot &s);
+
+/* The dialog's choices in the IDE settings record: algorithm, sense, kind,
+   summary, solution file and analysis at offsets 304 to 324, the stored
+   strategies (at most 4095 characters) at offset 400. apply gives the
+   stored strategies back and loads them into the settings. */
+void captureMatrixChoices(const MatrixRunSettings &s, IDESettingsRecord *r);
+std::string applyMatrixChoices(const IDESettingsRecord &r, MatrixRunSettings *s);
 
 /* the cull handler of the N-best search */
 int matrixSolutionCull(void *mse, TRNSprob p, void *msp, void *data, int *maxsol, double A,

@@ -43,6 +43,24 @@ struct DialogState {
   DialogState() {
     for (int i = 0; i < kStrategies; ++i) settings.strategies[i].text = kInitialStrategyTexts[i];
     settings.strategies[0].run = true;
+    /* the choices and strategies of the last start, from the settings record */
+    IDESettingsRecord r;
+    if (loadRecord(&r)) storedStrategies = applyMatrixChoices(r, &settings);
+  }
+  static SettingsStore store() {
+    SettingsStore s(SettingsStore::keyFile(SettingsStore::kAppKey));
+    s.load();
+    return s;
+  }
+  static bool loadRecord(IDESettingsRecord *r) { return r->loadFrom(store()); }
+  /* the record keeps its other fields; a missing one starts from the defaults */
+  void save() const {
+    SettingsStore s = store();
+    IDESettingsRecord r;
+    if (!r.loadFrom(s)) r.setDefaults();
+    captureMatrixChoices(settings, &r);
+    r.saveTo(s);
+    s.save();
   }
 };
 DialogState &state() {
@@ -235,6 +253,7 @@ private:
     s.repair = repair_->GetValue();
     s.writeSummary = summary_->GetValue();
     s.writeSolutionFile = solFile_->GetValue();
+    st.save();
     EndModal(wxID_OK);
   }
 

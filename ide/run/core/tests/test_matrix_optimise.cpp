@@ -270,3 +270,47 @@ TEST_F(MatrixRuns, SolutionPrintBesideTheFileOrItsFailureReported) {
     EXPECT_TRUE(ro.sink.said("Could not write to " QEN_SAMPLES "afiro.prt"));
   }
 }
+
+TEST(Strategies, KeptInTheSettingsRecordFromOneStartToTheNext) {
+  MatrixRunSettings s;
+  for (int i = 0; i < kStrategies; ++i) s.strategies[i].text = kInitialStrategyTexts[i];
+  s.strategies[2].text = "MIPLOG=3";
+  s.strategies[2].run = true;
+  s.algorithm = 2;
+  s.sense = 1;
+  s.kind = 0;
+  s.writeSummary = false;
+  s.writeSolutionFile = true;
+  s.analyze = true;
+  IDESettingsRecord r;
+  r.setDefaults();
+  captureMatrixChoices(s, &r);
+  TempDir d;
+  SettingsStore store(d.path + "/key");
+  r.saveTo(store);
+  ASSERT_EQ(store.save(), 0);
+  SettingsStore again(d.path + "/key");
+  again.load();
+  IDESettingsRecord back;
+  ASSERT_TRUE(back.loadFrom(again));
+  MatrixRunSettings t;
+  std::string stored = applyMatrixChoices(back, &t);
+  EXPECT_EQ(stored, storeStrategies(s.strategies));
+  EXPECT_EQ(t.algorithm, 2);
+  EXPECT_EQ(t.sense, 1);
+  EXPECT_EQ(t.kind, 0);
+  EXPECT_FALSE(t.writeSummary);
+  EXPECT_TRUE(t.writeSolutionFile);
+  EXPECT_TRUE(t.analyze);
+  for (int i = 0; i < kStrategies; ++i) {
+    EXPECT_EQ(t.strategies[i].text, s.strategies[i].text);
+    EXPECT_EQ(t.strategies[i].run, s.strategies[i].run);
+  }
+  /* a stored form longer than 4095 characters loses its end */
+  s.strategies[4].text = std::string(5000, 'x');
+  captureMatrixChoices(s, &r);
+  MatrixRunSettings cut;
+  EXPECT_EQ(applyMatrixChoices(r, &cut).size(), 4095u);
+  EXPECT_LT(cut.strategies[4].text.size(), 5000u);
+  EXPECT_EQ(cut.strategies[2].text, "MIPLOG=3");
+}
