@@ -172,6 +172,23 @@ void MatrixPicture::zoomToPixels(const PixelRect &sel, const PixelRect &pic) {
   dirty = true;
 }
 
+void MatrixPicture::pan(int dx, int dy, const PixelRect &pic) {
+  if (pic.width() <= 0 || pic.height() <= 0) return;
+  auto shift = [](double *first, double *last, double by, double max) {
+    double span = *last - *first;
+    double f = std::max(0.0, std::min(max - span, *first - by));
+    if (f != *first) {
+      *first = f;
+      *last = f + span;
+      return true;
+    }
+    return false;
+  };
+  bool moved = shift(&firstCol, &lastCol, dx * (lastCol - firstCol) / pic.width(), colMax_);
+  moved = shift(&firstRow, &lastRow, dy * (lastRow - firstRow) / pic.height(), rowMax_) || moved;
+  if (moved) dirty = true;
+}
+
 void MatrixPicture::wheel(int delta, const PixelRect &pic) {
   PixelRect r = pic;
   if (delta < 0) {

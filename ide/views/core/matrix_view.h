@@ -64,6 +64,9 @@ public:
      in shrinks by a sixth */
   void wheel(int delta, const PixelRect &pic);
   void zoomAll();
+  /* a pan by a mouse movement of (dx, dy) pixels: the content follows the
+     mouse, the window keeps its size and stays within the matrix */
+  void pan(int dx, int dy, const PixelRect &pic);
 
 private:
   void *problem_ = nullptr;

@@ -38,7 +38,8 @@ MatrixWindow::MatrixWindow(wxWindow *parent)
     Refresh(false);
     e.Skip();
   });
-  for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MOTION, wxEVT_MOUSEWHEEL, wxEVT_RIGHT_UP})
+  for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MOTION, wxEVT_MOUSEWHEEL,
+                    wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP})
     Bind(type, &MatrixWindow::onMouse, this);
 }
 
@@ -270,8 +271,14 @@ void MatrixWindow::onMouse(wxMouseEvent &e) {
     tracking_ = true;
     originFromMouse(p.x, p.y);
     Refresh(false);
+  } else if (e.GetEventType() == wxEVT_RIGHT_DOWN) {
+    if (!dragging_ && p.y < split) {
+      panning_ = true;
+      panLast_ = p;
+    }
   } else if (e.GetEventType() == wxEVT_RIGHT_UP) {
-    onTableMenu(p);
+    panning_ = false;
+    if (tableRect_.contains(p.x, p.y)) onTableMenu(p);
   } else if (e.GetEventType() == wxEVT_MOTION) {
     int row, col;
     tableHit(p.x, p.y, &row, &col);
@@ -285,6 +292,12 @@ void MatrixWindow::onMouse(wxMouseEvent &e) {
     if (splitting_) {
       split_ = std::max(0.0, std::min(1.0, (double)p.y / std::max(1, GetClientSize().y)));
       pic_.dirty = true;
+      Refresh(false);
+    } else if (panning_ && e.RightIsDown() && p.y < split) {
+      pic_.pan(p.x - panLast_.x, p.y - panLast_.y, picRect_);
+      panLast_ = p;
+      tracking_ = true;
+      originFromMouse(p.x, p.y);
       Refresh(false);
     } else if (dragging_) {
       selection_ = PixelRect{std::max(picRect_.left, std::min(dragStart_.x, p.x)),

@@ -47,7 +47,8 @@ private:
   wxBitmap bitmap_;
   PixelRect picRect_, tableRect_, selection_;
   double split_ = 0.5;
-  bool tracking_ = true, dragging_ = false, splitting_ = false;
+  bool tracking_ = true, dragging_ = false, splitting_ = false, panning_ = false;
+  wxPoint panLast_;
   wxPoint dragStart_;
   const ProblemSnapshot *snapshot_ = nullptr;
   /* the table's geometry of the last paint */

@@ -238,6 +238,21 @@ TEST_F(MatrixViews, PictureShowsEachNonzeroWhereTheFilePutsIt) {
   EXPECT_EQ(pic.firstRow, 0);
   EXPECT_EQ(pic.lastCol, 32);
   EXPECT_EQ(pic.lastRow, 27);
+  /* a pan moves the window with the mouse and stops at the matrix's edge */
+  pic.zoomToPixels(PixelRect{0, 0, W / 2, H / 2}, PixelRect{0, 0, W, H});
+  pic.dirty = false;
+  pic.pan(-W / 4, 0, PixelRect{0, 0, W, H});  // mouse left: the content follows, later columns
+  EXPECT_EQ(pic.firstCol, 4);
+  EXPECT_EQ(pic.lastCol, 20);
+  EXPECT_TRUE(pic.dirty);
+  pic.pan(W * 10, H * 10, PixelRect{0, 0, W, H});
+  EXPECT_EQ(pic.firstCol, 0);
+  EXPECT_EQ(pic.firstRow, 0);
+  EXPECT_EQ(pic.lastCol - pic.firstCol, 16);
+  pic.pan(-W * 10, -H * 10, PixelRect{0, 0, W, H});
+  EXPECT_EQ(pic.lastCol, 32);
+  EXPECT_EQ(pic.lastRow, 27);
+  pic.zoomAll();
   EXPECT_LT(pic.minCoef, 0);
   EXPECT_GT(pic.maxCoef, 0);
   EXPECT_FALSE(pic.render(0, 10, &rgb));
