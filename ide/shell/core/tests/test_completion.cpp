@@ -313,6 +313,32 @@ TEST(CodeTipState, OpensMarksArgumentsAndCloses) {
 
 namespace {
 
+TEST(CodeTips, TheArgumentToMark) {
+  struct Case {
+    std::string tip;
+    int argument;
+    std::string marked; /* "-": none */
+  } cases[] = {
+      {"[m.func] function getx(A: integer):real", 0, "A: integer"},
+      {"[m.func] function getx(A: integer):real", 1, "-"},
+      {"procedure p(A: integer, B: array(range) of real, C: string)", 0, "A: integer"},
+      {"procedure p(A: integer, B: array(range) of real, C: string)", 1, "B: array(range) of real"},
+      {"procedure p(A: integer, B: array(range) of real, C: string)", 2, "C: string"},
+      {"procedure p(A: integer, B: array(range) of real, C: string)", 3, "-"},
+      {"procedure p(A: set of integer,  B: list)\nsecond(X, Y)", 1, "B: list"},
+      {"procedure p(A: integer)\nsecond(X, Y)", 1, "-"},  /* the first line only */
+      {"integer", 0, "-"},
+      {"procedure q", 0, "-"},
+      {"procedure q()", 0, "-"},
+      {"procedure p(A: integer)", -1, "-"},
+  };
+  for (const Case &c : cases) {
+    size_t a = 0, b = 0;
+    bool ok = argumentSpan(c.tip, c.argument, &a, &b);
+    EXPECT_EQ(ok ? c.tip.substr(a, b - a) : std::string("-"), c.marked) << c.tip << " #" << c.argument;
+  }
+}
+
 TEST(CompletionWindow, PlacementNearTheScreenEdges) {
   // fields: 300 wide, as high as the items; moved left / up near the edges
   EXPECT_EQ(completionPlacement(100, 100, 1920, 1080, true, 3 * kCompletionItemHeight),
