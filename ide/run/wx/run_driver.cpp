@@ -239,6 +239,7 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
         }
       }
       paneCore.handle(UWM_RUN_STARTED, 0, 0);
+      if (self->onRunState) self->onRunState(false);
     }, true);
   }
   void runEnded(int status) override {
@@ -247,6 +248,7 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
       options.cpOptionsAvailable = true;
       paneCore.setResultsAvailable(status == 0);
       paneCore.handle(UWM_RUN_ENDED, 0, 0);
+      if (self->onRunState) self->onRunState(true);
       for (EditorCtrl *e : editors()) clearExecLine(e);
       if (EditorCtrl *e = activeEditor()) edit::view(e)->setFocus();
     }, true);
@@ -414,6 +416,8 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
     toggleBreakpoint(bl, line);
   }
 };
+
+RunContext &RunDriver::runContext() { return d_->rc; }
 
 RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info)
     : d_(new Impl(this, frame, pane, info)) {

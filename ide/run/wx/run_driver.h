@@ -16,6 +16,7 @@
 #ifndef QEN_RUN_WX_RUN_DRIVER_H
 #define QEN_RUN_WX_RUN_DRIVER_H
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,7 @@ namespace qen {
 class MainFrame;
 class RunPaneWindow;
 class InfoPaneWindow;
+struct RunContext;
 
 class RunDriver : public wxEvtHandler {
 public:
@@ -45,6 +47,12 @@ public:
      ends). */
   void shutdown();
   bool executing() const;
+
+  /* the run context: the loaded model and the run's state (GUI thread) */
+  RunContext &runContext();
+  /* called on the GUI thread when a run starts (false) and when it ended
+     (true; the model stays loaded and can be inspected) */
+  std::function<void(bool ended)> onRunState;
 
   /* the state the window tests read */
   std::string testState() const;
