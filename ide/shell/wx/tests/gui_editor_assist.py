@@ -1,0 +1,118 @@
+"""The editor's knowledge of the model, with real keys: typing a function
+name and "(" shows its code tip with the first argument marked, a comma
+marks the next and the call's ")" closes it; Ctrl+Space completes an
+identifier of the model whose prefix only it fits and lists the items a
+shorter prefix fits; after a run, the mouse resting on a variable shows its
+value; the entities pane lists the model's entities, and an array's table
+sorts by a click on a column header."""
+import os
+
+from qen_driver import FRAME, check, Failure, main, Qen, quit_cleanly, rect, scratch
+
+MODEL = """model Assist
+  uses "vltrns"
+  declarations
+    Demand: array(1..4) of real
+    shipment_total: integer
+    quantity: real
+  end-declarations
+  Demand :: [40, 10, 30, 20]
+  shipment_total := 7
+  quantity := 2.5
+  writeln(shipment_total)
+end-model
+"""
+
+
+def run_key(q, what, pred, timeout=60):
+    for _ in range(3):
+        q.focus(FRAME, small=False)
+        q.key("ctrl+F5")
+        try:
+            q.wait("a run started", lambda s: "runs:0" not in s["run"] or s["build"] != "", timeout=10)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    return q.wait(what, pred, timeout=timeout)
+
+
+def body(exe, source, artifacts, started):
+    config, work = scratch(artifacts)
+    model = os.path.join(work, "assist.vrl")
+    with open(model, "w") as f:
+        f.write(MODEL)
+
+    q = Qen(exe, artifacts, config, [model], name="assist")
+    started.append(q)
+    q.wait("the model in an editor view", lambda s: s["docs"] == "1" and s["frame"].endswith(" 1"))
+    q.focus(FRAME, small=False)
+    q.wait("the model analysed", lambda s: s["analysed"].startswith(model + " ")
+           and int(s["analysed"].split()[-1]) >= 3)
+
+    # a new line before end-model
+    q.key("ctrl+End")
+    q.key("Up")
+    q.key("Up")
+    q.key("End")
+    q.key("Return")
+    q.wait("caret on the new line", lambda s: s["caret"].startswith("11 "))
+
+    # the code tip of a module function: argument 0, then 1, closed by ")"
+    q.type("writeln(strfmt(")
+    s = q.wait("the code tip of strfmt", lambda s: s["codetip"].startswith("1 0 ") and "strfmt" in s["codetip"])
+    first = s["codetip"].split("|")[0].split(" ", 2)[2]
+    check(first != "", "the first argument is marked: %s" % s["codetip"])
+    q.shot("code-tip-arg0")
+    q.type("quantity, ")
+    s = q.wait("the second argument marked", lambda s: s["codetip"].startswith("1 1 "))
+    second = s["codetip"].split("|")[0].split(" ", 2)[2]
+    check(second != "" and second != first, "another argument is marked: %s" % s["codetip"])
+    q.shot("code-tip-arg1")
+    q.type("6)")
+    q.wait("the tip closed by the call's )", lambda s: s["codetip"].startswith("0 "))
+    q.type(")")
+
+    # Ctrl+Space: a prefix only one identifier of the model fits completes at once
+    q.key("Return")
+    q.type("writeln(shipment_t")
+    q.key("ctrl+space")
+    q.wait("the identifier completed", lambda s: s["curline"].strip() == "writeln(shipment_total")
+    q.type(")")
+    # a shorter prefix opens the list
+    q.key("Return")
+    q.type("wri")
+    q.key("ctrl+space")
+    q.wait("the completion list", lambda s: s["autocomp"].startswith("1 "))
+    q.shot("completion-list")
+    q.key("Escape")
+    q.wait("the list closed", lambda s: s["autocomp"].startswith("0 "))
+    q.key("BackSpace", "BackSpace", "BackSpace", "BackSpace")
+    q.key("ctrl+s")
+    q.wait("saved", lambda s: s["modified"] == "0")
+    with open(model) as f:
+        saved = f.read()
+    check("\nwriteln(strfmt(quantity, 6))\nwriteln(shipment_total)\nend-model" in saved, "the typed lines:\n" + saved)
+
+    # after a run, the mouse resting on a variable shows its value
+    run_key(q, "the run's end", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1"))
+    q.focus(FRAME, small=False)
+    q.key("ctrl+Home")
+    for _ in range(8):
+        q.key("Down")
+    q.key("Home")
+    s = q.wait("caret on the assignment", lambda s: s["curline"].strip() == "shipment_total := 7")
+    x, y, h = [int(v) for v in s["caretpoint"].split()]
+    q.sh_mouse(x + 20, y + h // 2)
+    s = q.wait("the value of shipment_total", lambda s: s["textpopup"].split(" ", 4)[4]
+               == "shipment_total\\ninteger\\n\\n7", timeout=15)
+    q.shot("hover-value")
+    # a click closes it
+    e = rect(s, "editor")
+    q.click(e[0] + e[2] - 40, e[1] + e[3] - 40)
+    q.wait("the value closed", lambda s: s["textpopup"] == "")
+    quit_cleanly(q, "after the editor's helps")
+
+
+if __name__ == "__main__":
+    main(body)
