@@ -16,7 +16,9 @@
 #include "document.h"
 #include "drawing_module.h"
 #include "editor.h"
+#include "editor_assist.h"
 #include "main_frame.h"
+#include "run/wx/run_driver.h"
 #include "popups.h"
 #include "settings_bridge.h"
 #include "startup.h"
@@ -86,6 +88,10 @@ bool QenApp::OnInit() {
   about.copyrights = core_.catalogue.moduleCopyrightsText();
   frame->setAboutTexts(about);
   frame->setHelpFiles(core_.paths);
+  // the editor's completion, code tips and hover texts: the catalogue and the loaded model
+  setAssistSources({&core_.catalogue.symbolDescriptions, [frame]() -> RunContext * {
+                      return frame->runDriver() ? &frame->runDriver()->runContext() : nullptr;
+                    }});
   std::string layout = settings::loadLayout();
   if (layout.empty() || !frame->applyLayout(layout)) {
     // the built-in layout fills the display's work area

@@ -10,6 +10,7 @@
 #include <wx/statusbr.h>
 
 #include "editor.h"
+#include "editor_assist.h"
 #include "ids.h"
 #include "main_frame.h"
 #include "run/wx/run_driver.h"
@@ -90,6 +91,7 @@ std::string TestProbe::state() {
     o << "comment=" << tokenRect(e, TokComment) << "\n";
     wxPoint lp = e->ClientToScreen(e->PointFromPosition(e->PositionFromLine(line)));
     o << "caretxy=" << lp.x << " " << lp.y << " " << e->TextHeight(line) << "\n";
+    o << assistTestState(e);
   }
   o << "box=" << oneLine(f->openBox()) << "\n";
   o << "dialogs=";
