@@ -1,5 +1,9 @@
 #include "main_frame.h"
 
+#include "editor_analysis.h"
+#include "editor_assist.h"
+#include "views/wx/entities_pane.h"
+
 #include <sstream>
 
 #include <wx/artprov.h>
@@ -113,6 +117,18 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   Bind(wxEVT_TIMER, &MainFrame::onStatusTimer, this);
   statusTimer_.Start(250);
   run_.reset(new RunDriver(this, runPane_, static_cast<InfoPaneWindow *>(info_)));
+  // the entities pane shows the loaded model once a run ended
+  entities_->setRunContext(&run_->runContext());
+  run_->onRunState = [this](bool ended) {
+    if (ended) entities_->fill();
+  };
+  entities_->declaration = [](const std::string &name) { return editorAnalysis().description(name); };
+  entities_->onFindName = [this](const std::string &name) {
+    if (EditorCtrl *ed = activeEditor()) {
+      ed->setSearchText(name);
+      ProcessCommand(ids::FindAllWord);
+    }
+  };
   // F1: help on the current word; Ctrl+H: the editor's replace dialog (the menu's
   // Ctrl+Alt+F3 switches the console here)
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &k) {
@@ -355,17 +371,9 @@ void MainFrame::buildPanes() {
 
   // the model explorer and the project explorer: two tabs of one pane
   explorer_ = new wxNotebook(this, wxID_ANY);
-  auto *entity = new wxPanel(explorer_);
-  recentEntities_ = new wxComboBox(entity, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                                   wxCB_READONLY);
-  auto *tree = new wxTreeCtrl(entity, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                              wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
-  tree->AddRoot("entities");
-  auto *es = new wxBoxSizer(wxVERTICAL);
-  es->Add(recentEntities_, 0, wxEXPAND | wxALL, 2);
-  es->Add(tree, 1, wxEXPAND);
-  entity->SetSizer(es);
-  explorer_->AddPage(entity, "Model Explorer", true);
+  entities_ = new EntitiesPane(explorer_);
+  recentEntities_ = entities_->recentEntities();
+  explorer_->AddPage(entities_, "Model Explorer", true);
   auto *project = new wxTreeCtrl(explorer_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                  wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
   project->AddRoot("project");

@@ -31,6 +31,7 @@ class wxTextCtrl;
 namespace qen {
 
 class EditorCtrl;
+class EntitiesPane;
 class InfoPaneWindow;
 class RunDriver;
 class RunPane;
@@ -113,6 +114,7 @@ private:
   wxListBox *buildList_ = nullptr, *searchList_ = nullptr;
   wxComboBox *recentEntities_ = nullptr;
   RunPane *runPane_ = nullptr;
+  EntitiesPane *entities_ = nullptr;
   wxAuiToolBar *navBar_ = nullptr, *toolsBar_ = nullptr, *execBar_ = nullptr;
   wxTextCtrl *searchEdit_ = nullptr;
   wxGauge *filePos_ = nullptr;
