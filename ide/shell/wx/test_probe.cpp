@@ -11,6 +11,7 @@
 
 #include "editor.h"
 #include "editor_assist.h"
+#include "views/wx/entities_pane.h"
 #include "ids.h"
 #include "main_frame.h"
 #include "run/wx/run_driver.h"
@@ -112,6 +113,7 @@ std::string TestProbe::state() {
     o << "findfield=" << p.x << " " << p.y << " " << sz.x << " " << sz.y << "\n";
   }
   if (RunDriver *run = f->runDriver()) o << run->testState();
+  if (EntitiesPane *ep = EntitiesPane::current()) o << ep->testState();
   o << "goto=" << (f->gotoDialogOpen() ? 1 : 0) << "\n";
   o << "layout=" << oneLine(toWx(f->layoutText())) << "\n";
   o << "help=" << f->helpBooks().state() << "\n";

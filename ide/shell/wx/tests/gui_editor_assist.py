@@ -7,7 +7,7 @@ value; the entities pane lists the model's entities, and an array's table
 sorts by a click on a column header."""
 import os
 
-from qen_driver import FRAME, check, Failure, main, Qen, quit_cleanly, rect, scratch
+from qen_driver import FRAME, check, Failure, main, Qen, quit_cleanly, rect, scratch, sh
 
 MODEL = """model Assist
   uses "vltrns"
@@ -111,6 +111,47 @@ def body(exe, source, artifacts, started):
     e = rect(s, "editor")
     q.click(e[0] + e[2] - 40, e[1] + e[3] - 40)
     q.wait("the value closed", lambda s: s["textpopup"] == "")
+    # the entities pane lists the model's entities
+    s = q.wait("the entity tree", lambda s: "|Primitives@" in s["entitytree"] and ".Main Problem@" in s["entitytree"])
+    item = [i for i in s["entitytree"].split("|") if i.startswith("Primitives@")][0]
+    x, y, w, h = [int(v) for v in item.split("@")[1].split(",")]
+    # the expander left of the label
+    q.click(x - 18, y + h // 2)
+    s = q.wait("the primitives expanded", lambda s: "|.arrays:@" in s["entitytree"])
+    item = [i for i in s["entitytree"].split("|") if i.startswith(".arrays:@")][0]
+    x, y, w, h = [int(v) for v in item.split("@")[1].split(",")]
+    q.click(x - 18, y + h // 2)
+    s = q.wait("the arrays expanded", lambda s: "|..Demand@" in s["entitytree"])
+    tree = s["entitytree"].split("|")
+    for want in ["  (assist)", ".scalars:", "..shipment_total", "..quantity", "Problems", ".Main Problem"]:
+        check(any(i == want or i.startswith(want + "@") for i in tree), "the tree lists %r: %s" % (want, tree))
+    check(s["entitynames"] == "Demand|quantity|shipment_total|", "the name list: " + s["entitynames"])
+    q.shot("entities")
+    # a double click on the array opens its table
+    item = [i for i in tree if i.startswith("..Demand@")][0]
+    x, y, w, h = [int(v) for v in item.split("@")[1].split(",")]
+    for _ in range(3):
+        q.sh_mouse(x + w // 2, y + h // 2)
+        sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        try:
+            s = q.wait("the table of Demand", lambda s: s["textview"] == "1 1 Demand", timeout=10)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    s = q.wait("the table of Demand", lambda s: s["textview"] == "1 1 Demand")
+    check(s["tablerows"] == "1,40;2,10;3,30;4,20;", "the rows in index order: " + s["tablerows"])
+    s = q.wait("the table's headers", lambda s: s["tablecols"].count("|") == 2)
+    value = [int(v) for v in s["tablecols"].split("|")[1].split()]
+    q.click(*value)
+    s = q.wait("sorted by value", lambda s: s["tablerows"] == "2,10;4,20;3,30;1,40;")
+    q.shot("table-sorted")
+    q.click(*value)
+    q.wait("sorted the other way", lambda s: s["tablerows"] == "1,40;3,30;4,20;2,10;")
+    index = [int(v) for v in s["tablecols"].split("|")[0].split()]
+    q.click(*index)
+    q.wait("sorted by the index", lambda s: s["tablerows"] == "1,40;2,10;3,30;4,20;")
+    q.press_until("^Demand$", "Escape", "the table closed", lambda s: s["textview"].startswith("0 "))
     quit_cleanly(q, "after the editor's helps")
 
 
