@@ -246,6 +246,29 @@ TEST(Analysis, SubroutineRangesAndTheProcedureAtALine) {
   EXPECT_EQ(procedureAtLine(procs, 9), nullptr);
 }
 
+TEST(Analysis, TheHeaderIsNotLookedForAboveTheSubroutineBefore) {
+  const std::vector<std::string> lines = splitLines(
+      "model m\n"                              // 0
+      "! function helper: see below\n"         // 1 names it, is no header
+      "function other: real\n"                 // 2
+      "  returned := 1\n"                      // 3
+      "end-function\n"                         // 4
+      "  x := helper\n"                        // 5 a statement of other code
+      "end-function\n"                         // 6
+      "end-model\n");
+  ProcedureInfo p{"helper", "m.vrl", "", 0, 0, true};
+  EXPECT_FALSE(locateSubroutine(lines, 5, &p));
+  EXPECT_EQ(findSubroutineStart(lines, 5, "helper", true), 1);     /* unbounded: the comment */
+  EXPECT_EQ(findSubroutineStart(lines, 5, "helper", true, 5), -1);
+  ProcedureInfo o{"other", "m.vrl", "", 0, 0, true};
+  ASSERT_TRUE(locateSubroutine(lines, 3, &o));
+  EXPECT_EQ(o.firstLine, 3);
+  EXPECT_EQ(o.lastLine, 5);
+  EXPECT_TRUE(isSubroutineEndLine("end-function ! x", true));
+  EXPECT_FALSE(isSubroutineEndLine("  end-function", true));
+  EXPECT_FALSE(isSubroutineEndLine("end-function", false));
+}
+
 } // namespace
 
 namespace {
