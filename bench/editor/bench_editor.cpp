@@ -56,6 +56,7 @@ std::string bigModel(int *procedures) {
   long lines = std::count(t.begin(), t.end(), '\n');
   while (lines < 20000 - 24) {
     std::string k = std::to_string(n);
+    size_t from = t.size();
     t += "  ! step " + k + ": the stock after a delivery\n";
     t += "function level" + k + "(a: integer, b: real): real\n";
     t += "    declarations\n      s: real\n    end-declarations\n";
@@ -64,7 +65,7 @@ std::string bigModel(int *procedures) {
     t += "procedure deliver" + k + "(q: real)\n    forall(i in R) stock(i) := stock(i) + q\n";
     t += "    items(1).weight := level" + k + "(3, q)\nend-procedure\n\n";
     n += 2;
-    lines += 21;
+    lines += std::count(t.begin() + static_cast<long>(from), t.end(), '\n');
   }
   t += "  forall(i in R) stock(i) := i\n  deliver0(1.5)\n  total := sum(i in R) x(i)\n"
        "  minimize(total)\n  writeln(level0(2, 1.0))\nend-model\n";
