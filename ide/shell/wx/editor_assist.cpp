@@ -7,7 +7,6 @@
 #include "completion.h"
 #include "editor.h"
 #include "editor_analysis.h"
-#include "popups.h"
 #include "run_context.h"
 #include "symbol_tips.h"
 #include "value_text.h"
@@ -50,6 +49,7 @@ public:
     e_->Bind(wxEVT_STC_CHARADDED, &EditorAssist::onChar, this);
     e_->Bind(wxEVT_STC_UPDATEUI, &EditorAssist::onUpdateUi, this);
     e_->Bind(wxEVT_STC_DWELLSTART, &EditorAssist::onDwell, this);
+    e_->Bind(wxEVT_STC_DWELLEND, &EditorAssist::onDwellEnd, this);
     e_->Bind(wxEVT_STC_AUTOCOMP_SELECTION, &EditorAssist::onListChoice, this);
     e_->Bind(wxEVT_SET_FOCUS, &EditorAssist::onFocus, this);
   }
@@ -58,6 +58,7 @@ public:
     std::ostringstream o;
     o << "codetip=" << (e_->CallTipActive() ? 1 : 0) << " " << tip_.argument << " " << marked_ << "|"
       << oneLine(tip_.text) << "\n";
+    o << "hovertip=" << (!hover_.empty() && e_->CallTipActive() ? oneLine(hover_) : std::string()) << "\n";
     o << "autocomp=" << (e_->AutoCompActive() ? 1 : 0) << " " << listItems_ << "\n";
     wxPoint c = e_->ClientToScreen(e_->PointFromPosition(e_->GetCurrentPos()));
     o << "caretpoint=" << c.x << " " << c.y << " " << e_->TextHeight(0) << "\n";
@@ -204,6 +205,7 @@ private:
       return;
     }
     tipPos_ = e_->GetCurrentPos();
+    hover_.clear();
     e_->CallTipShow(tipPos_, toWx(tip_.text));
     mark();
   }
@@ -266,14 +268,21 @@ private:
     }
     std::string text = symbolPopupText(word, src, lookup);
     if (text.empty()) return;
-    wxPoint at = e_->ClientToScreen(wxPoint(ev.GetX(), ev.GetY()) + wxPoint(0, e_->TextHeight(0)));
-    showTextPopup(e_, toWx(text), at);
+    // the control's tip window: shown without taking the focus or the keys
+    e_->CallTipShow(a, toWx(text));
+    hover_ = text;
+  }
+
+  void onDwellEnd(wxStyledTextEvent &ev) {
+    ev.Skip();
+    if (!hover_.empty() && !tip_.open && e_->CallTipActive()) e_->CallTipCancel();
+    hover_.clear();
   }
 
   EditorCtrl *e_;
   CodeTip tip_;
   int tipPos_ = 0;
-  std::string marked_, listItems_;
+  std::string marked_, listItems_, hover_; /* hover_: the text of the hover tip shown */
 };
 
 } // namespace

@@ -104,13 +104,12 @@ def body(exe, source, artifacts, started):
     s = q.wait("caret on the assignment", lambda s: s["curline"].strip() == "shipment_total := 7")
     x, y, h = [int(v) for v in s["caretpoint"].split()]
     q.sh_mouse(x + 20, y + h // 2)
-    s = q.wait("the value of shipment_total", lambda s: s["textpopup"].split(" ", 4)[4]
-               == "shipment_total\\ninteger\\n\\n7", timeout=15)
+    s = q.wait("the value of shipment_total", lambda s: s["hovertip"] == "shipment_total integer  7", timeout=15)
     q.shot("hover-value")
-    # a click closes it
+    # moving the mouse away closes it
     e = rect(s, "editor")
-    q.click(e[0] + e[2] - 40, e[1] + e[3] - 40)
-    q.wait("the value closed", lambda s: s["textpopup"] == "")
+    q.sh_mouse(e[0] + e[2] - 40, e[1] + e[3] - 40)
+    q.wait("the value closed", lambda s: s["hovertip"] == "")
     # the entities pane lists the model's entities
     s = q.wait("the entity tree", lambda s: "|Primitives@" in s["entitytree"] and ".Main Problem@" in s["entitytree"])
     item = [i for i in s["entitytree"].split("|") if i.startswith("Primitives@")][0]
