@@ -442,7 +442,12 @@ void MainFrame::documentsChanged() {
   for (size_t i = 0; i < book_->GetPageCount(); ++i)
     if (auto *e = dynamic_cast<EditorCtrl *>(book_->GetPage(i)))
       open.push_back(OpenDocument{fromWx(book_->GetPageText(i)), e->path(), e});
+  // the table selects each tab it adds and then the active one: those
+  // selections are no page changes of the user's (each would refresh the
+  // table again, without end once two documents are open)
+  refreshingTabs_ = true;
   docTable_.refresh(open, activeEditor());
+  refreshingTabs_ = false;
   // the caption carries the active document's title
   int page = book_->GetSelection();
   SetTitle(page == wxNOT_FOUND ? wxString(kTitle) : wxString(kTitle) + " - " + book_->GetPageText(page));
@@ -906,6 +911,10 @@ void MainFrame::onPageClose(wxAuiNotebookEvent &e) {
 }
 
 void MainFrame::onPageChanged(wxAuiNotebookEvent &e) {
+  if (refreshingTabs_) {
+    e.Skip();
+    return;
+  }
   wxDocVector docs = GetDocumentManager()->GetDocumentsVector();
   EditorCtrl *ed = activeEditor();
   for (wxDocument *d : docs)

@@ -127,6 +127,7 @@ private:
   std::string defaultLayout_;
   bool fileMenus_ = false;
   bool navigating_ = false;
+  bool refreshingTabs_ = false; /* the document table is being rebuilt */
   AboutTexts about_;
   std::unique_ptr<HelpBooks> help_;
   DocumentTable docTable_{this};
