@@ -2,6 +2,7 @@
 
 #include "editor_analysis.h"
 #include "editor_assist.h"
+#include "new_file.h"
 #include "views/wx/entities_pane.h"
 
 #include <sstream>
@@ -684,7 +685,7 @@ void MainFrame::noteSelection(EditorCtrl *e, bool initial) {
 void MainFrame::onCommand(wxCommandEvent &e) {
   EditorCtrl *ed = activeEditor();
   switch (e.GetId()) {
-  case ids::FileNew: GetDocumentManager()->CreateNewDocument(); break;
+  case ids::FileNew: newFile(this, NewFileKind::Model); break;
   case ids::FileOpen: {
     wxFileDialog dlg(this, "Open", "", "",
                      "Vorla files (*.vrl)|*.vrl|All types (*.vrl;*.mat;*.mps;*.lp;*.dat;*.rsc)|"

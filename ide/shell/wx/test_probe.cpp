@@ -11,6 +11,7 @@
 
 #include "editor.h"
 #include "editor_assist.h"
+#include "new_file.h"
 #include "views/wx/entities_pane.h"
 #include "ids.h"
 #include "main_frame.h"
@@ -158,6 +159,18 @@ void TestProbe::runCommand() {
   } else if (what == "text" && (in >> x >> y)) {
     showTextPopup(f, "This is the Output window. Text written out in Vorla or by the Optimizer appears here.",
                   wxPoint(x, y));
+  } else if (what == "skeleton") {
+    // the GUI builder's request: "skeleton TARGET NAME" (the target may be "-- Create a new file --")
+    std::string rest, target, name;
+    std::getline(in, rest);
+    size_t cut = rest.find_last_of(' ');
+    if (cut != std::string::npos) {
+      target = rest.substr(0, cut);
+      name = rest.substr(cut + 1);
+      while (!target.empty() && target.front() == ' ') target.erase(0, 1);
+      while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+      f->CallAfter([f, target, name] { insertProcedureSkeleton(f, target, name); });
+    }
   }
 }
 
