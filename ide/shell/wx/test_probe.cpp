@@ -171,6 +171,8 @@ void TestProbe::runCommand() {
       while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
       f->CallAfter([f, target, name] { insertProcedureSkeleton(f, target, name); });
     }
+  } else if (what == "neos") {
+    wxQueueEvent(f, new wxCommandEvent(wxEVT_MENU, ids::Neos));
   }
 }
 
