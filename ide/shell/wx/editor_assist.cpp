@@ -296,6 +296,13 @@ EditorAnalysis &editorAnalysis() {
 
 void attachEditorAssist(EditorCtrl *e) { e->SetClientObject(new EditorAssist(e)); }
 
+void analyseBeforeSave(EditorCtrl *e) {
+  if (!e) return;
+  RunContext *rc = runContext();
+  if (!rc || !modelPath(e->path())) return;
+  editorAnalysis().analyse(*rc, fromWx(e->GetText()), e->path());
+}
+
 std::string assistTestState(EditorCtrl *active) {
   if (!active) return std::string();
   auto *a = dynamic_cast<EditorAssist *>(active->GetClientObject());

@@ -35,6 +35,10 @@ EditorAnalysis &editorAnalysis();
 /* Gives an editor control the helps; they live as long as the control. */
 void attachEditorAssist(EditorCtrl *e);
 
+/* Before a model view's text is saved: the analysis of the text as it is
+   written (nothing for other files, or while a model executes). */
+void analyseBeforeSave(EditorCtrl *e);
+
 /* The state the window tests read: the code tip and the completion list
    of the active editor. */
 std::string assistTestState(EditorCtrl *active);

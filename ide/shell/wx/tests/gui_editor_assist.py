@@ -88,17 +88,28 @@ def body(exe, source, artifacts, started):
     q.key("Escape")
     q.wait("the list closed", lambda s: s["autocomp"].startswith("0 "))
     q.key("BackSpace", "BackSpace", "BackSpace", "BackSpace")
+    # a declaration added and saved: the save analyses the text, so it completes
+    q.key("ctrl+Home", "Down", "Down", "Down", "End", "Return")
+    q.type("extra_amount: real")
+    q.key("ctrl+s")
+    q.wait("saved", lambda s: s["modified"] == "0")
+    q.key("ctrl+End", "Up", "Up", "End", "Return")
+    q.type("writeln(extra_a")
+    q.key("ctrl+space")
+    q.wait("the new identifier completed", lambda s: s["curline"].strip() == "writeln(extra_amount")
+    q.type(")")
     q.key("ctrl+s")
     q.wait("saved", lambda s: s["modified"] == "0")
     with open(model) as f:
         saved = f.read()
-    check("\nwriteln(strfmt(quantity, 6))\nwriteln(shipment_total)\nend-model" in saved, "the typed lines:\n" + saved)
+    check("\nwriteln(strfmt(quantity, 6))\nwriteln(shipment_total)\nwriteln(extra_amount)\nend-model" in saved
+          and "extra_amount: real\n" in saved, "the typed lines:\n" + saved)
 
     # after a run, the mouse resting on a variable shows its value
     run_key(q, "the run's end", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1"))
     q.focus(FRAME, small=False)
     q.key("ctrl+Home")
-    for _ in range(8):
+    for _ in range(9):
         q.key("Down")
     q.key("Home")
     s = q.wait("caret on the assignment", lambda s: s["curline"].strip() == "shipment_total := 7")
@@ -124,7 +135,7 @@ def body(exe, source, artifacts, started):
     tree = s["entitytree"].split("|")
     for want in ["  (assist)", ".scalars:", "..shipment_total", "..quantity", "Problems", ".Main Problem"]:
         check(any(i == want or i.startswith(want + "@") for i in tree), "the tree lists %r: %s" % (want, tree))
-    check(s["entitynames"] == "Demand|quantity|shipment_total|", "the name list: " + s["entitynames"])
+    check(s["entitynames"] == "Demand|extra_amount|quantity|shipment_total|", "the name list: " + s["entitynames"])
     q.shot("entities")
     # a double click on the array opens its table
     item = [i for i in tree if i.startswith("..Demand@")][0]
