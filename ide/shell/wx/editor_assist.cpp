@@ -47,6 +47,7 @@ public:
     e_->SetMouseDwellTime(500);
     e_->Bind(wxEVT_KEY_DOWN, &EditorAssist::onKey, this);
     e_->Bind(wxEVT_STC_CHARADDED, &EditorAssist::onChar, this);
+    e_->Bind(wxEVT_CHAR, &EditorAssist::onCharEvent, this);
     e_->Bind(wxEVT_STC_UPDATEUI, &EditorAssist::onUpdateUi, this);
     e_->Bind(wxEVT_STC_DWELLSTART, &EditorAssist::onDwell, this);
     e_->Bind(wxEVT_STC_DWELLEND, &EditorAssist::onDwellEnd, this);
@@ -103,6 +104,17 @@ private:
     if (ev.GetKeyCode() == WXK_SPACE && ev.ControlDown() && !ev.AltDown()) {
       if (ev.ShiftDown()) showTip();
       else complete();
+      return;
+    }
+    ev.Skip();
+  }
+
+  /* Before the control: "(" while the completion list is open closes the
+     list, is not inserted and opens the code tip. */
+  void onCharEvent(wxKeyEvent &ev) {
+    if (ev.GetUnicodeKey() == '(' && e_->AutoCompActive()) {
+      e_->AutoCompCancel();
+      showTip();
       return;
     }
     ev.Skip();

@@ -85,8 +85,13 @@ def body(exe, source, artifacts, started):
     q.key("ctrl+space")
     q.wait("the completion list", lambda s: s["autocomp"].startswith("1 "))
     q.shot("completion-list")
+    # "(" closes the list and is not inserted
+    q.key("parenleft")
+    q.wait("the list closed by (", lambda s: s["autocomp"].startswith("0 ") and s["curline"] == "wri")
+    q.key("ctrl+space")
+    q.wait("the list again", lambda s: s["autocomp"].startswith("1 "))
     q.key("Escape")
-    q.wait("the list closed", lambda s: s["autocomp"].startswith("0 "))
+    q.wait("the list closed", lambda s: s["autocomp"].startswith("0 ") and s["curline"] == "wri")
     q.key("BackSpace", "BackSpace", "BackSpace", "BackSpace")
     # a declaration added and saved: the save analyses the text, so it completes
     q.key("ctrl+Home", "Down", "Down", "Down", "End", "Return")
