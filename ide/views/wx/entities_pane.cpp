@@ -8,6 +8,7 @@
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/tooltip.h>
 
 #include "editor_analysis.h"
 #include "entity_tree.h"
@@ -200,6 +201,15 @@ std::string EntitiesPane::testState() const {
     }
   };
   walk(tree_->GetRootItem(), 0);
+  o << "\n";
+  // the tooltip the tree took from the item under the mouse
+  o << "entitytip=";
+  if (wxToolTip *t = tree_->GetToolTip()) {
+    std::string tip = utf8(t->GetTip());
+    for (char &c : tip)
+      if (c == '\n') c = '|';
+    o << tip;
+  }
   o << "\n";
   o << "entitynames=";
   for (long k = 0; k < list_->GetItemCount(); ++k) o << utf8(list_->GetItemText(k)) << "|";

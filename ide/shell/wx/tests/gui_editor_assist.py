@@ -142,6 +142,17 @@ def body(exe, source, artifacts, started):
         check(any(i == want or i.startswith(want + "@") for i in tree), "the tree lists %r: %s" % (want, tree))
     check(s["entitynames"] == "Demand|extra_amount|quantity|shipment_total|", "the name list: " + s["entitynames"])
     q.shot("entities")
+    # the mouse on a scalar of the tree shows its declaration and value
+    item = [i for i in s["entitytree"].split("|") if i.startswith(".scalars:@")][0]
+    x, y, w, h = [int(v) for v in item.split("@")[1].split(",")]
+    q.click(x - 18, y + h // 2)
+    s = q.wait("the scalars expanded", lambda s: "|..shipment_total@" in s["entitytree"])
+    item = [i for i in s["entitytree"].split("|") if i.startswith("..shipment_total@")][0]
+    x, y, w, h = [int(v) for v in item.split("@")[1].split(",")]
+    q.sh_mouse(x + w // 2, y + h // 2)
+    q.wait("the value tip of shipment_total", lambda s: s["entitytip"] == "shipment_total|integer||7")
+    s = q.wait("the tree", lambda s: "|..Demand@" in s["entitytree"])
+    tree = s["entitytree"].split("|")
     # a double click on the array opens its table
     item = [i for i in tree if i.startswith("..Demand@")][0]
     x, y, w, h = [int(v) for v in item.split("@")[1].split(",")]
