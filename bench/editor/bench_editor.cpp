@@ -10,8 +10,11 @@
 ** key events (XTest, through wxUIActionSimulator) to the same editor
 ** control qen uses, with the core started as qen starts it.
 **
-** Prints medians and maxima in milliseconds; the goal is under 1 s for the
-** analysis and a repaint within one frame or two for a key. Needs a
+** Prints medians and maxima in milliseconds, from the key's press and from
+** its arrival in the program; the goal is under 1 s for the analysis and a
+** repaint within a frame or two of a key's arrival. The same keys in a
+** model of 6 lines come first: what the key simulator and the X server add
+** to every key (about 70 ms on a virtual display) shows there. Needs a
 ** display: without one it runs itself under xvfb-run.
 */
 #include <algorithm>
