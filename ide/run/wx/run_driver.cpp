@@ -347,6 +347,8 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   }
   void showBuildTab() override { info.showBuildTab(); }
   void unloadExecutionModel() override {
+    // what the windows hold of the loaded model goes before the model does
+    if (self->onRunState) self->onRunState(false);
     exec.requestUnload();
     // the worker may ask the GUI thread for something while it unloads
     while (!exec.waitUnloadDone(20)) queue.drain(0);

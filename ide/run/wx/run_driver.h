@@ -50,8 +50,9 @@ public:
 
   /* the run context: the loaded model and the run's state (GUI thread) */
   RunContext &runContext();
-  /* called on the GUI thread when a run starts (false) and when it ended
-     (true; the model stays loaded and can be inspected) */
+  /* called on the GUI thread when the loaded model is about to be unloaded
+     and when a run starts (false: drop what points into the model), and
+     when a run ended (true; the model stays loaded and can be inspected) */
   std::function<void(bool ended)> onRunState;
 
   /* the state the window tests read */
