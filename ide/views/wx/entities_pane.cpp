@@ -136,6 +136,14 @@ void EntitiesPane::fill() {
   updateSolutionNavigator();
 }
 
+void EntitiesPane::clear() {
+  filling_ = true;
+  tree_->DeleteChildren(tree_->GetRootItem());
+  list_->DeleteAllItems();
+  filling_ = false;
+  if (TextViewDialog *d = TextViewDialog::current()) d->modelGone();
+}
+
 std::string EntitiesPane::valueTip(const std::string &name) const {
   if (!rc_ || !rc_->model.load()) return std::string();
   std::string v;

@@ -43,6 +43,8 @@ public:
 
   /* refills the tree and the list from the loaded model (empty when none) */
   void fill();
+  /* the loaded model goes: the tree, the list and the entity window's table emptied */
+  void clear();
   /* the solution navigator: "(n/a)" and disabled (no solutions are stored) */
   void updateSolutionNavigator();
 

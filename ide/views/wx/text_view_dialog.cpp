@@ -157,6 +157,8 @@ TextViewDialog::~TextViewDialog() {
   if (instance_ == this) instance_ = nullptr;
 }
 
+void TextViewDialog::modelGone() { table_->setContent(nullptr); }
+
 int TextViewDialog::page() const { return book_->GetSelection(); }
 
 void TextViewDialog::showEmpty() {

@@ -57,6 +57,8 @@ public:
   /* shows the value of an entity; the table page when it is an array */
   void showEntity(const std::string &name);
   const std::string &entity() const { return name_; }
+  /* the loaded model goes: the table (which points into it) is emptied */
+  void modelGone();
   SortListCtrl *table() const { return table_; }
   int page() const;
 
