@@ -122,6 +122,7 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   entities_->setRunContext(&run_->runContext());
   run_->onRunState = [this](bool ended) {
     if (ended) entities_->fill();
+    else entities_->clear();
   };
   entities_->declaration = [](const std::string &name) { return editorAnalysis().description(name); };
   entities_->onFindName = [this](const std::string &name) {

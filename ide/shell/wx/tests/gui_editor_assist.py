@@ -177,6 +177,9 @@ def body(exe, source, artifacts, started):
     index = [int(v) for v in s["tablecols"].split("|")[0].split()]
     q.click(*index)
     q.wait("sorted by the index", lambda s: s["tablerows"] == "1,40;2,10;3,30;4,20;")
+    # a new run unloads the model the table points into: the table is emptied
+    run_key(q, "the second run's end", lambda s: "runs:2" in s["run"] and s["run"].startswith("0 1"))
+    s = q.wait("the table emptied", lambda s: s["tablerows"] == "" and "|Primitives@" in s["entitytree"])
     q.press_until("^Demand$", "Escape", "the table closed", lambda s: s["textview"].startswith("0 "))
     quit_cleanly(q, "after the editor's helps")
 
