@@ -15,6 +15,11 @@ MODEL = """model Assist
     Demand: array(1..4) of real
     shipment_total: integer
     quantity: real
+    Item = record
+      weight: real
+      label: string
+    end-record
+    box: Item
   end-declarations
   Demand :: [40, 10, 30, 20]
   shipment_total := 7
@@ -56,7 +61,7 @@ def body(exe, source, artifacts, started):
     q.key("Up")
     q.key("End")
     q.key("Return")
-    q.wait("caret on the new line", lambda s: s["caret"].startswith("11 "))
+    q.wait("caret on the new line", lambda s: s["caret"].startswith("16 "))
 
     # the code tip of a module function: argument 0, then 1, closed by ")"
     q.type("writeln(strfmt(")
@@ -103,6 +108,15 @@ def body(exe, source, artifacts, started):
     q.key("ctrl+space")
     q.wait("the new identifier completed", lambda s: s["curline"].strip() == "writeln(extra_amount")
     q.type(")")
+    # "." after a record variable lists its fields, sorted
+    q.key("Return")
+    q.type("box.")
+    q.wait("the fields of box", lambda s: s["autocomp"] == "1 2")
+    q.shot("record-fields")
+    q.key("Return")
+    q.wait("the first field inserted", lambda s: s["curline"].strip() == "box.label")
+    q.key("Escape")
+    q.key("End", "shift+Home", "BackSpace", "BackSpace")
     q.key("ctrl+s")
     q.wait("saved", lambda s: s["modified"] == "0")
     with open(model) as f:
@@ -114,7 +128,7 @@ def body(exe, source, artifacts, started):
     run_key(q, "the run's end", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1"))
     q.focus(FRAME, small=False)
     q.key("ctrl+Home")
-    for _ in range(9):
+    for _ in range(14):
         q.key("Down")
     q.key("Home")
     s = q.wait("caret on the assignment", lambda s: s["curline"].strip() == "shipment_total := 7")
@@ -140,7 +154,7 @@ def body(exe, source, artifacts, started):
     tree = s["entitytree"].split("|")
     for want in ["  (assist)", ".scalars:", "..shipment_total", "..quantity", "Problems", ".Main Problem"]:
         check(any(i == want or i.startswith(want + "@") for i in tree), "the tree lists %r: %s" % (want, tree))
-    check(s["entitynames"] == "Demand|extra_amount|quantity|shipment_total|", "the name list: " + s["entitynames"])
+    check(s["entitynames"] == "Demand|Item|box|extra_amount|quantity|shipment_total|", "the name list: " + s["entitynames"])
     q.shot("entities")
     # the mouse on a scalar of the tree shows its declaration and value
     item = [i for i in s["entitytree"].split("|") if i.startswith(".scalars:@")][0]
