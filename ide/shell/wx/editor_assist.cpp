@@ -51,6 +51,7 @@ public:
     e_->Bind(wxEVT_STC_UPDATEUI, &EditorAssist::onUpdateUi, this);
     e_->Bind(wxEVT_STC_DWELLSTART, &EditorAssist::onDwell, this);
     e_->Bind(wxEVT_STC_DWELLEND, &EditorAssist::onDwellEnd, this);
+    e_->Bind(wxEVT_STC_CALLTIP_CLICK, &EditorAssist::onTipClick, this);
     e_->Bind(wxEVT_STC_AUTOCOMP_SELECTION, &EditorAssist::onListChoice, this);
     e_->Bind(wxEVT_SET_FOCUS, &EditorAssist::onFocus, this);
   }
@@ -59,6 +60,7 @@ public:
     std::ostringstream o;
     o << "codetip=" << (e_->CallTipActive() ? 1 : 0) << " " << tip_.argument << " " << marked_ << "|"
       << oneLine(tip_.text) << "\n";
+    o << "codetipoverload=" << tip_.overload << " " << tip_.overloads << "\n";
     o << "hovertip=" << (!hover_.empty() && e_->CallTipActive() ? oneLine(hover_) : std::string()) << "\n";
     o << "autocomp=" << (e_->AutoCompActive() ? 1 : 0) << " " << listItems_ << "\n";
     wxPoint c = e_->ClientToScreen(e_->PointFromPosition(e_->GetCurrentPos()));
@@ -218,7 +220,29 @@ private:
     }
     tipPos_ = e_->GetCurrentPos();
     hover_.clear();
-    e_->CallTipShow(tipPos_, toWx(tip_.text));
+    e_->CallTipShow(tipPos_, toWx(shownTip()));
+    mark();
+  }
+
+  /* the tip as the control shows it: with the arrows that step through the
+     overloads when the name has more than one */
+  std::string shownTip() const { return arrows() + tip_.text; }
+  std::string arrows() const { return tip_.overloads > 0 ? "\001\002 " : ""; }
+
+  /* a click on the tip's arrows: the previous or the next overload (round) */
+  void onTipClick(wxStyledTextEvent &ev) {
+    if (!tip_.open || tip_.overloads <= 0 || (ev.GetPosition() != 1 && ev.GetPosition() != 2)) return;
+    int n = tip_.overloads + 1;
+    int shown = (tip_.overload + (ev.GetPosition() == 1 ? n - 1 : 1)) % n;
+    EditorAnalysis &a = editorAnalysis();
+    int line = caretLine(), col = caretColumn();
+    if (!tip_.update(lines(tip_.anchorLine, std::max(line, tip_.anchorLine)), line, col, shown,
+                     a.model.symbols, symbols(), a.text)) {
+      e_->CallTipCancel();
+      marked_.clear();
+      return;
+    }
+    e_->CallTipShow(tipPos_, toWx(shownTip()));
     mark();
   }
 
@@ -226,8 +250,8 @@ private:
     size_t a = 0, b = 0;
     if (argumentSpan(tip_.text, tip_.argument, &a, &b)) {
       // the control counts characters of the tip
-      int ca = static_cast<int>(toWx(tip_.text.substr(0, a)).length());
-      int cb = static_cast<int>(toWx(tip_.text.substr(0, b)).length());
+      int ca = static_cast<int>(toWx(arrows() + tip_.text.substr(0, a)).length());
+      int cb = static_cast<int>(toWx(arrows() + tip_.text.substr(0, b)).length());
       e_->CallTipSetHighlight(ca, cb);
       marked_ = tip_.text.substr(a, b - a);
     } else {
@@ -253,7 +277,7 @@ private:
       marked_.clear();
       return;
     }
-    if (tip_.text != before) e_->CallTipShow(tipPos_, toWx(tip_.text));
+    if (tip_.text != before) e_->CallTipShow(tipPos_, toWx(shownTip()));
     mark();
   }
 

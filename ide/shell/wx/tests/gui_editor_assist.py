@@ -78,6 +78,23 @@ def body(exe, source, artifacts, started):
     q.wait("the tip closed by the call's )", lambda s: s["codetip"].startswith("0 "))
     q.type(")")
 
+    # a procedure with three overloads: the tip's arrows step through them
+    q.key("Return")
+    q.type("diskdata(")
+    s = q.wait("the code tip of diskdata", lambda s: s["codetip"].startswith("1 0 ")
+               and s["codetipoverload"] == "0 2")
+    q.shot("overload-0")
+    first = s["codetip"]
+    x, y, h = [int(v) for v in s["caretpoint"].split()]
+    q.click(x - 5, y + h + 9)  # the down arrow, at the start of the tip
+    s = q.wait("the next overload", lambda s: s["codetipoverload"] == "1 2" and s["codetip"] != first)
+    q.shot("overload-1")
+    q.click(x - 22, y + h + 9)  # the up arrow
+    q.wait("back to the first", lambda s: s["codetipoverload"] == "0 2" and s["codetip"] == first)
+    q.key("Escape")
+    q.key("End", "shift+Home", "BackSpace", "BackSpace")
+    q.wait("the line removed", lambda s: s["curline"] == "writeln(strfmt(quantity, 6))")
+
     # Ctrl+Space: a prefix only one identifier of the model fits completes at once
     q.key("Return")
     q.type("writeln(shipment_t")
