@@ -29,6 +29,7 @@ class MainFrame;
 class RunPaneWindow;
 class InfoPaneWindow;
 struct RunContext;
+struct RunOptionValues;
 
 class RunDriver : public wxEvtHandler {
 public:
@@ -47,6 +48,8 @@ public:
      ends). */
   void shutdown();
   bool executing() const;
+  /* the run options (the run-options dialog's; a project keeps them) */
+  RunOptionValues &runOptions();
 
   /* the run context: the loaded model and the run's state (GUI thread) */
   RunContext &runContext();

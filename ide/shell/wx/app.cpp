@@ -18,6 +18,7 @@
 #include "editor.h"
 #include "editor_assist.h"
 #include "main_frame.h"
+#include "module_browser_window.h"
 #include "run/wx/run_driver.h"
 #include "popups.h"
 #include "settings_bridge.h"
@@ -92,6 +93,7 @@ bool QenApp::OnInit() {
   setAssistSources({&core_.catalogue.symbolDescriptions, [frame]() -> RunContext * {
                       return frame->runDriver() ? &frame->runDriver()->runContext() : nullptr;
                     }});
+  setModuleLoadErrors(&core_.catalogue.moduleLoadErrors);
   std::string layout = settings::loadLayout();
   if (layout.empty() || !frame->applyLayout(layout)) {
     // the built-in layout fills the display's work area

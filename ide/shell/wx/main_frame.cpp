@@ -28,6 +28,9 @@
 #include "editor.h"
 #include "ids.h"
 #include "panes.h"
+#include "module_browser_window.h"
+#include "project_pane.h"
+#include "run/core/project_options.h"
 #include "run/wx/info_pane_window.h"
 #include "run/wx/run_driver.h"
 #include "regexp.h"
@@ -131,6 +134,8 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
       ProcessCommand(ids::FindAllWord);
     }
   };
+  projectOptions_.reset(new RunOptionsOfProject(run_->runOptions()));
+  project_->setOptions(projectOptions_.get());
   // F1: help on the current word; Ctrl+H: the editor's replace dialog (the menu's
   // Ctrl+Alt+F3 switches the console here)
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &k) {
@@ -345,7 +350,12 @@ void MainFrame::buildToolbars() {
 
   toolsBar_ = make({{ids::DebugOptions, wxART_EXECUTABLE_FILE, "D", "Debug Options"}});
   toolsBar_->Realize();
-  execBar_ = make({{ids::WizardMore, wxART_TIP, "W", "Wizards"},
+  execBar_ = make({{ids::BuildCompile, "", "C", "Compile"},
+                   {ids::BuildRun, "", "R", "Run"},
+                   {ids::BuildPause, "", "P", "Pause"},
+                   {ids::BuildStop, "", "S", "Stop"},
+                   {0, "", "", ""},
+                   {ids::WizardMore, wxART_TIP, "W", "Wizards"},
                    {0, "", "", ""},
                    {ids::Deploy, wxART_HARDDISK, "D", "Deploy"},
                    {0, "", "", ""},
@@ -376,10 +386,8 @@ void MainFrame::buildPanes() {
   entities_ = new EntitiesPane(explorer_);
   recentEntities_ = entities_->recentEntities();
   explorer_->AddPage(entities_, "Model Explorer", true);
-  auto *project = new wxTreeCtrl(explorer_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                 wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
-  project->AddRoot("project");
-  explorer_->AddPage(project, "Project Explorer");
+  project_ = new ProjectPaneWindow(explorer_, this);
+  explorer_->AddPage(project_, "Project Explorer");
   mgr_.AddPane(explorer_, wxAuiPaneInfo().Name(paneName(ids::PaneEntity)).Caption("Model Explorer")
                               .Left().BestSize(250, 600).FloatingSize(250, 600));
 
@@ -621,6 +629,7 @@ UiState MainFrame::uiState() {
   u.historyIndex = history_.index();
   u.modelBarShown = paneShown(ids::PaneEntity);
   u.projectBarShown = paneShown(ids::PaneEntity);
+  u.projectOpen = project_ && project_->pane().hasProject();
   u.infoBarShown = paneShown(ids::PaneInfo);
   u.runBarShown = paneShown(ids::PaneRun);
   u.toolsBarShown = mgr_.GetPane("NavigationToolbar").IsShown();
@@ -638,6 +647,8 @@ static bool carriedOut(int id) {
   case ids::ViewModelExplorer: case ids::ViewProjectExplorer: case ids::ViewInfoBar: case ids::ViewRunBar:
   case ids::ViewLineNumbers: case ids::ViewLeftMargin: case ids::ViewRepairLayout: case ids::NavBack:
   case ids::NavForward: case ids::NavBlockUp: case ids::NavBlockDown: case ids::FindAllWord:
+  case ids::ProjectNew: case ids::ProjectOpen: case ids::ProjectClose: case ids::ProjectSave:
+  case ids::ProjectSaveAs: case ids::ModuleList:
     return true;
   default:
     return RunDriver::handles(id) || (id >= ids::RecentFirst && id < ids::RecentFirst + 10);
@@ -664,6 +675,11 @@ void MainFrame::onUpdateUi(wxUpdateUIEvent &e) {
     enabled = enabled && ed != nullptr;
     break;
   case ids::ViewRepairLayout: enabled = enabled && !paneShown(ids::PaneForm); break;
+  // the project is neither replaced nor closed while a model runs
+  case ids::ProjectNew: case ids::ProjectOpen: case ids::ProjectClose: case ids::ProjectSave:
+  case ids::ProjectSaveAs:
+    enabled = enabled && !(run_ && run_->executing());
+    break;
   default: break;
   }
   e.Enable(enabled && carriedOut(id));
@@ -686,6 +702,11 @@ void MainFrame::noteSelection(EditorCtrl *e, bool initial) {
 void MainFrame::onCommand(wxCommandEvent &e) {
   EditorCtrl *ed = activeEditor();
   switch (e.GetId()) {
+  case ids::ProjectNew: case ids::ProjectOpen: case ids::ProjectClose: case ids::ProjectSave:
+  case ids::ProjectSaveAs:
+    project_->command(e.GetId());
+    break;
+  case ids::ModuleList: showModuleBrowser(this); break;
   case ids::FileNew: newFile(this, NewFileKind::Model); break;
   case ids::FileOpen: {
     wxFileDialog dlg(this, "Open", "", "",
@@ -934,8 +955,16 @@ void MainFrame::onClose(wxCloseEvent &e) {
     findDlg_->Destroy();
     findDlg_ = nullptr;
   }
+  // a modified project is asked first; a Cancel keeps the IDE open
+  project_->setQuitting(true);
+  if (!project_->pane().saveModifiedProject() && e.CanVeto()) {
+    project_->setQuitting(false);
+    e.Veto();
+    return;
+  }
   // every modified document is asked; a Cancel keeps the IDE open
   if (!GetDocumentManager()->Clear(!e.CanVeto())) {
+    project_->setQuitting(false);
     e.Veto();
     return;
   }

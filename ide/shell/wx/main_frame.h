@@ -35,6 +35,8 @@ class EntitiesPane;
 class InfoPaneWindow;
 class RunDriver;
 class RunPane;
+class ProjectPaneWindow;
+class ProjectOptions;
 
 class MainFrame : public wxDocParentFrame, public FrameSink {
 public:
@@ -54,6 +56,8 @@ public:
   void repairLayout();
   RunPane *runPane() const { return runPane_; }
   RunDriver *runDriver() const { return run_.get(); }
+  ProjectPaneWindow *projectPane() const { return project_; }
+  wxListBox *buildList() const { return buildList_; }
   wxAuiManager &panes() { return mgr_; }
   bool paneShown(int id);
   const wxString &openBox() const { return openBox_; }
@@ -137,7 +141,9 @@ private:
   UiState uiCache_;
   wxLongLong uiCacheTime_ = 0;
   bool gotoOpen_ = false;
-  std::unique_ptr<RunDriver> run_;   /* compile, run, debug */
+  std::unique_ptr<RunDriver> run_;
+  ProjectPaneWindow *project_ = nullptr;        /* the project explorer */
+  std::unique_ptr<ProjectOptions> projectOptions_;   /* compile, run, debug */
 };
 
 } // namespace qen
