@@ -782,6 +782,11 @@ void RunDriver::shutdown() {
   d->leftRunning = !d->exec.shutdown(true, 1000);
 }
 
+TRNMmodel *RunDriver::loadedModel() const {
+  TRNMmodel *m = d_->rc.model.load();
+  return m ? m : d_->compiler.model();
+}
+
 std::string RunDriver::testState() const {
   Impl *d = d_.get();
   std::ostringstream o;

@@ -23,6 +23,8 @@
 #include <wx/event.h>
 #include <wx/timer.h>
 
+struct TRNMmodel;
+
 namespace qen {
 
 class MainFrame;
@@ -60,6 +62,8 @@ public:
 
   /* the state the window tests read */
   std::string testState() const;
+  /* the loaded model (null when none), for the export of its problem */
+  TRNMmodel *loadedModel() const;
 
   struct Impl;
 

@@ -32,6 +32,8 @@
 #include "project_pane.h"
 #include "run/core/project_options.h"
 #include "run/wx/info_pane_window.h"
+#include "run/wx/matrix_optimise_dialog.h"
+#include "run/wx/export_dialog_window.h"
 #include "run/wx/run_driver.h"
 #include "regexp.h"
 #include "settings_bridge.h"
@@ -537,6 +539,11 @@ int MainFrame::showMessageBox(const std::string &text, int kind, int buttons) {
 }
 
 void MainFrame::writeBuildMessage(const std::string &line) { buildList_->Append(toWx(line)); }
+
+wxString MainFrame::lastBuildMessage() const {
+  unsigned n = buildList_->GetCount();
+  return n ? buildList_->GetString(n - 1) : wxString();
+}
 void MainFrame::searchListReset(const std::string &tabTitle) {
   searchList_->Clear();
   info_->SetPageText(1, toWx(tabTitle));
@@ -627,6 +634,10 @@ UiState MainFrame::uiState() {
   }
   u.historyCount = history_.count();
   u.historyIndex = history_.index();
+  /* a matrix optimisation executes; a loaded model can export its problem */
+  u.matrixOptBusy = matrixOptimiseRunning();
+  u.executing = u.executing || u.matrixOptBusy;
+  u.modelInfo = run_ && run_->loadedModel() != nullptr;
   u.modelBarShown = paneShown(ids::PaneEntity);
   u.projectBarShown = paneShown(ids::PaneEntity);
   u.projectOpen = project_ && project_->pane().hasProject();
@@ -649,6 +660,7 @@ static bool carriedOut(int id) {
   case ids::NavForward: case ids::NavBlockUp: case ids::NavBlockDown: case ids::FindAllWord:
   case ids::ProjectNew: case ids::ProjectOpen: case ids::ProjectClose: case ids::ProjectSave:
   case ids::ProjectSaveAs: case ids::ModuleList:
+  case ids::OptMatrix: case ids::OptRepair: case ids::OptNBest: case ids::BuildExportMatrix:
     return true;
   default:
     return RunDriver::handles(id) || (id >= ids::RecentFirst && id < ids::RecentFirst + 10);
@@ -662,6 +674,10 @@ void MainFrame::onUpdateUi(wxUpdateUIEvent &e) {
                  (id >= ids::RecentFirst && id < ids::RecentFirst + 10);
   if (!command || id == ids::SearchEdit) {
     e.Skip();
+    return;
+  }
+  if (id == ids::BuildStop && matrixOptimiseRunning()) {
+    e.Enable(true);
     return;
   }
   if (run_ && run_->updateUi(e)) return;
@@ -729,6 +745,30 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     break;
   case ids::AppExit: Close(false); break;
   case ids::HelpAbout: runAboutBox(this, about_); break;
+  case ids::BuildExportMatrix:
+    runExportDialog(this, run_ ? run_->loadedModel() : nullptr,
+                    [this](const std::string &t) { showMessageBox(t, BoxError, ButtonsOk); });
+    break;
+  case ids::OptMatrix:
+  case ids::OptRepair:
+  case ids::OptNBest: {
+    wxDocument *d = GetDocumentManager()->GetCurrentDocument();
+    MatrixDialogHost host;
+    host.buildMessage = [this](const std::string &t) { writeBuildMessage(t); };
+    host.clearBuildMessages = [this] { buildList_->Clear(); };
+    host.output = [this](const std::string &t, int style) {
+      int line = runPane_->outputLineCount() - 1;
+      runPane_->outputAppend(t + "\n");
+      runPane_->outputMarkLine(line, lineLook(style).markerBits, style);
+    };
+    host.showResults = [this](bool infeasible) {
+      std::vector<std::string> tabs = runTabs("", true);
+      runPane_->setTabs(tabs, reselectTab(tabs, infeasible ? "IIS" : "Matrix"));
+    };
+    int mode = e.GetId() == ids::OptRepair ? 1 : e.GetId() == ids::OptNBest ? 2 : 0;
+    runMatrixOptimiseDialog(this, mode, d ? std::string(d->GetFilename().utf8_str()) : std::string(), host);
+    break;
+  }
   case ids::HelpMain:
   case ids::HelpQen: {
     // the help books; a missing one is reported with where it should be
@@ -805,6 +845,8 @@ void MainFrame::onCommand(wxCommandEvent &e) {
   case ids::ViewLeftMargin: if (ed) ed->SetMarginWidth(1, ed->GetMarginWidth(1) ? 0 : 16); break;
   case ids::ViewRepairLayout: repairLayout(); break;
   default:
+    /* the stop command reaches a running matrix optimisation first */
+    if (e.GetId() == ids::BuildStop && interruptMatrixOptimise()) break;
     if (!run_ || !run_->command(e.GetId())) e.Skip();
     break;
   }

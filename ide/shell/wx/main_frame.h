@@ -82,6 +82,7 @@ public:
   /* FrameSink */
   int showMessageBox(const std::string &text, int kind, int buttons) override;
   void writeBuildMessage(const std::string &line) override;
+  wxString lastBuildMessage() const;
   void searchListReset(const std::string &tabTitle) override;
   void searchListShow(bool shown) override;
   void searchListAdd(const std::string &line) override;

@@ -18,6 +18,9 @@
 #include "ids.h"
 #include "main_frame.h"
 #include "run/wx/run_driver.h"
+#include "run/wx/matrix_optimise_dialog.h"
+#include "views/wx/matrix_pages.h"
+#include "panes.h"
 #include "popups.h"
 #include "list_print_pdf.h"
 #include "module_browser_window.h"
@@ -76,6 +79,10 @@ std::string TestProbe::state() {
   o << "\n";
   o << "menus=" << f->menuKind() << "\n";
   o << "docs=" << f->docBook()->GetPageCount() << "\n";
+  if (RunPane *rp = f->runPane()) o << "runtab=" << rp->tabText(rp->selectedTab()) << "\n";
+  o << "matrix=" << matrixResults().snapshot.columns.size() << " " << matrixResults().iis.count() << " "
+    << (matrixOptimiseRunning() ? 1 : 0) << "\n";
+  o << "buildlast=" << oneLine(f->lastBuildMessage()) << "\n";
   if (EditorCtrl *e = f->activeEditor()) {
     int pos = e->GetCurrentPos(), line = e->LineFromPosition(pos);
     o << "active=" << e->path() << "\n";
