@@ -27,6 +27,7 @@
 #include "run/wx/run_driver.h"
 #include "regexp.h"
 #include "settings_bridge.h"
+#include "wizards/wx/wizard_dialogs.h"
 
 namespace qen {
 
@@ -113,6 +114,7 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   Bind(wxEVT_TIMER, &MainFrame::onStatusTimer, this);
   statusTimer_.Start(250);
   run_.reset(new RunDriver(this, runPane_, static_cast<InfoPaneWindow *>(info_)));
+  wizards_.reset(new WizardDriver(this));
   // F1: help on the current word; Ctrl+H: the editor's replace dialog (the menu's
   // Ctrl+Alt+F3 switches the console here)
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &k) {
@@ -625,7 +627,7 @@ static bool carriedOut(int id) {
   case ids::NavForward: case ids::NavBlockUp: case ids::NavBlockDown: case ids::FindAllWord:
     return true;
   default:
-    return RunDriver::handles(id) || (id >= ids::RecentFirst && id < ids::RecentFirst + 10);
+    return RunDriver::handles(id) || WizardDriver::handles(id) || (id >= ids::RecentFirst && id < ids::RecentFirst + 10);
   }
 }
 
@@ -639,6 +641,7 @@ void MainFrame::onUpdateUi(wxUpdateUIEvent &e) {
     return;
   }
   if (run_ && run_->updateUi(e)) return;
+  if (wizards_ && wizards_->updateUi(e)) return;
   EditorCtrl *ed = activeEditor();
   CommandUpdate u = updateCommand(ids::ideCommand(id), uiState());
   bool enabled = u.known ? u.enabled : true;
@@ -769,6 +772,7 @@ void MainFrame::onCommand(wxCommandEvent &e) {
   case ids::ViewLeftMargin: if (ed) ed->SetMarginWidth(1, ed->GetMarginWidth(1) ? 0 : 16); break;
   case ids::ViewRepairLayout: repairLayout(); break;
   default:
+    if (wizards_ && wizards_->command(e.GetId())) break;
     if (!run_ || !run_->command(e.GetId())) e.Skip();
     break;
   }

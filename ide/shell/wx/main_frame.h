@@ -33,6 +33,7 @@ namespace qen {
 class EditorCtrl;
 class InfoPaneWindow;
 class RunDriver;
+class WizardDriver;
 class RunPane;
 
 class MainFrame : public wxDocParentFrame, public FrameSink {
@@ -53,6 +54,7 @@ public:
   void repairLayout();
   RunPane *runPane() const { return runPane_; }
   RunDriver *runDriver() const { return run_.get(); }
+  WizardDriver *wizardDriver() const { return wizards_.get(); }
   wxAuiManager &panes() { return mgr_; }
   bool paneShown(int id);
   const wxString &openBox() const { return openBox_; }
@@ -135,6 +137,7 @@ private:
   wxLongLong uiCacheTime_ = 0;
   bool gotoOpen_ = false;
   std::unique_ptr<RunDriver> run_;   /* compile, run, debug */
+  std::unique_ptr<WizardDriver> wizards_; /* the Wizards menu */
 };
 
 } // namespace qen

@@ -11,6 +11,7 @@
 
 #include "editor.h"
 #include "ids.h"
+#include "wizards/wx/wizard_dialogs.h"
 #include "main_frame.h"
 #include "run/wx/run_driver.h"
 #include "popups.h"
@@ -110,6 +111,7 @@ std::string TestProbe::state() {
     o << "findfield=" << p.x << " " << p.y << " " << sz.x << " " << sz.y << "\n";
   }
   if (RunDriver *run = f->runDriver()) o << run->testState();
+  if (WizardDriver *wiz = f->wizardDriver()) o << wiz->testState();
   o << "goto=" << (f->gotoDialogOpen() ? 1 : 0) << "\n";
   o << "layout=" << oneLine(toWx(f->layoutText())) << "\n";
   o << "help=" << f->helpBooks().state() << "\n";
