@@ -76,7 +76,9 @@ struct PageBuilder {
   }
   wxStaticText *label(wxSizer *s, const std::string &t) {
     auto *l = new wxStaticText(page, wxID_ANY, W(t));
-    s->Add(l, 0, wxALL | wxALIGN_CENTER_VERTICAL, 2);
+    auto *box = dynamic_cast<wxBoxSizer *>(s);
+    const bool across = box && box->GetOrientation() == wxHORIZONTAL;
+    s->Add(l, 0, wxALL | (across ? wxALIGN_CENTER_VERTICAL : 0), 2);
     return l;
   }
   wxRadioButton *radio(wxSizer *s, const std::string &name, const std::string &t, bool first = false) {
@@ -84,6 +86,15 @@ struct PageBuilder {
     r->SetName(W("wiz." + name));
     r->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent &) { changed(); });
     s->Add(r, 0, wxALL, 1);
+    return r;
+  }
+  /* A hidden radio that starts a group: it holds "none of them on", which
+     the toolkit cannot show with the group's own buttons. */
+  wxRadioButton *noneRadio(wxSizer *s) {
+    auto *r = new wxRadioButton(page, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    s->Add(r, 0, 0);
+    r->Hide();
+    r->SetValue(true);
     return r;
   }
   wxCheckBox *check(wxSizer *s, const std::string &name, const std::string &t) {
@@ -617,8 +628,8 @@ private:
     auto *cols = b->row();
     auto *pr = b->column(cols, "Graphing primitives");
     const char *prim[] = {"Point", "Line", "Arrow", "Label", "Rectangle", "Ellipse"};
-    for (int i = 0; i < 6; i++) s9prim_[i] = b->radio(pr, "s9.prim" + std::to_string(i), prim[i], i == 0);
-    s9prim_[0]->SetValue(false);
+    b->noneRadio(pr);
+    for (int i = 0; i < 6; i++) s9prim_[i] = b->radio(pr, "s9.prim" + std::to_string(i), prim[i]);
     auto *col = b->column(cols, "Plot colors");
     s9pre_ = b->radio(col, "s9.predefined", "Predefined color", true);
     s9colour_ = b->choice(col, "s9.colour", {"Black", "Blue", "Cyan", "Green", "Magenta", "Red", "White", "Yellow"});
@@ -731,9 +742,9 @@ private:
     wxPanel *p = newPage();
     auto *b = new PageBuilder(p, [] {});
     builders_.emplace_back(b);
+    b->noneRadio(b->sizer);
     for (int i = 0; i < 13; i++) {
-      wxRadioButton *r = b->radio(b->sizer, "s11.r" + std::to_string(i), debuggingNames()[size_t(i)], i == 0);
-      r->SetValue(false);
+      wxRadioButton *r = b->radio(b->sizer, "s11.r" + std::to_string(i), debuggingNames()[size_t(i)]);
       r->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent &) { setPreview(step11Text(1000 + i)); });
     }
     shows_[10] = [this] { setPreview(""); };
@@ -767,9 +778,9 @@ private:
     auto *r = new wxBoxSizer(wxHORIZONTAL);
     right->Add(r);
     b->label(r, "Difficulty:");
+    s12none_ = b->noneRadio(r);
     for (int i = 0; i < 5; i++) {
-      s12rate_[i] = b->radio(r, "s12.rating" + std::to_string(i + 1), std::to_string(i + 1), i == 0);
-      s12rate_[i]->SetValue(false);
+      s12rate_[i] = b->radio(r, "s12.rating" + std::to_string(i + 1), std::to_string(i + 1));
       s12rate_[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent &) { byDifficulty(i + 1); });
     }
     auto *v = new wxBoxSizer(wxHORIZONTAL);
@@ -808,7 +819,8 @@ private:
     preview_->ClearAll();
     if (!ExamplesCatalogue::field(*r, s12data_->GetValue() ? "modData" : "modFile").empty()) preview_->LoadFile(W(file));
     const int rating = ratingOf(*r);
-    for (int i = 0; i < 5; i++) s12rate_[i]->SetValue(i + 1 == rating);
+    if (rating) s12rate_[rating - 1]->SetValue(true);
+    else s12none_->SetValue(true);
   }
   void byDifficulty(int d) {
     setPreview("");
@@ -861,7 +873,7 @@ private:
   wxListBox *s12list_ = nullptr;
   wxStaticText *s12type_ = nullptr;
   wxTextCtrl *s12feat_ = nullptr, *s12descr_ = nullptr;
-  wxRadioButton *s12rate_[5] = {}, *s12model_ = nullptr, *s12data_ = nullptr;
+  wxRadioButton *s12rate_[5] = {}, *s12none_ = nullptr, *s12model_ = nullptr, *s12data_ = nullptr;
 };
 
 } // namespace
@@ -961,6 +973,15 @@ private:
     dlg.SetName("ModuleSource");
     auto *s = new wxBoxSizer(wxVERTICAL);
     auto *text = new wxStyledTextCtrl(&dlg, wxID_ANY);
+    text->StyleSetFont(wxSTC_STYLE_DEFAULT, wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)));
+    text->StyleClearAll();
+    text->SetLexer(wxSTC_LEX_CPP);
+    text->SetKeyWords(0, "static const int double char void struct typedef return if else switch case default do "
+                         "while break sizeof");
+    text->StyleSetForeground(wxSTC_C_COMMENTLINE, wxColour(0, 128, 0));
+    text->StyleSetForeground(wxSTC_C_STRING, wxColour(163, 21, 21));
+    text->StyleSetForeground(wxSTC_C_WORD, wxColour(0, 0, 255));
+    text->StyleSetForeground(wxSTC_C_PREPROCESSOR, wxColour(128, 64, 0));
     text->SetText(W(source_));
     text->SetName("mod.source");
     s->Add(text, 1, wxEXPAND);
@@ -1313,7 +1334,7 @@ std::string WizardDriver::testState() const {
   if (w) {
     const std::string p = w->previewText();
     o << "wizcaption=" << w->caption() << "\n";
-    o << "wizpreview=" << std::count(p.begin(), p.end(), '\n') << " " << oneLine(p.substr(0, 80)) << "\n";
+    o << "wizpreview=" << std::count(p.begin(), p.end(), '\n') << " " << oneLine(p.substr(0, 4000)) << "\n";
   }
   /* the named controls of the shown wizard windows */
   for (wxWindow *top : wxTopLevelWindows) {
