@@ -170,7 +170,9 @@ TEST(RemoteLauncher, SettingsOutOfReachAndEachInstanceInItsOwnRestrictedDirector
     Proc c = vorla({"-c", "probe.vrl"}, m, &status);
     ASSERT_EQ(status, 0) << c.err();
     writefile(m + "/master.vrl", master(port, srv));
-    Proc run = vorla({"master.vrl"}, m, &status);
+    // The leak checker's thread log goes with the output, so that a failure
+    // of the checker itself at the exit shows which threads it went through.
+    Proc run = vorla({"master.vrl"}, m, &status, {"LSAN_OPTIONS=log_threads=1"});
     EXPECT_EQ(status, 0) << run.err();
     std::map<std::string, std::string> peer = results(run.out());
     // The peer reads and writes nothing of the server's directory.
