@@ -31,6 +31,7 @@
 #include "examples_catalogue.h"
 #include "shell/wx/ids.h"
 #include "shell/wx/main_frame.h"
+#include "views/wx/user_graph_window.h"
 #include "model_analysis.h"
 #include "module_description.h"
 #include "module_source.h"
@@ -640,10 +641,12 @@ private:
     s9r_ = b->edit(rgb, "s9.red", "255", 45);
     s9g_ = b->edit(rgb, "s9.green", "128", 45);
     s9b_ = b->edit(rgb, "s9.blue", "0", 45);
-    s9swatch_ = new wxPanel(p, wxID_ANY, wxDefaultPosition, wxSize(120, 40));
-    s9swatch_->SetName("wiz.s9.sample");
+    s9sample_ = new UserGraphWindow(p);
+    s9sample_->SetName("wiz.s9.sample");
+    s9sample_->SetToolTip("User chart preview");
+    s9sample_->SetMinSize(wxSize(220, 170));
     col->Add(new wxStaticText(p, wxID_ANY, "Preview"));
-    col->Add(s9swatch_, 0, wxALL, 2);
+    col->Add(s9sample_, 0, wxALL, 2);
     auto *how = b->column(cols, "How to ");
     s9zoom_ = b->check(how, "s9.zoom", "Zoom (Constrain plot area between given coordinates)");
     s9erase_ = b->check(how, "s9.erase", "Erase graph");
@@ -689,10 +692,36 @@ private:
     s9onelist_->Enable(s.sample == Sample::OneArray);
     s9x_->Enable(s.sample == Sample::TwoArrays);
     s9y_->Enable(s.sample == Sample::TwoArrays);
-    GraphColour c = step9Colour(s);
-    s9swatch_->SetBackgroundColour(wxColour((unsigned char)c.red, (unsigned char)c.green, (unsigned char)c.blue));
-    s9swatch_->Refresh();
+    drawSample(step9Colour(s));
     setPreview(step9Text(s, ctx_));
+  }
+
+  /* The sample user graph in the chosen colour: points, a label, an arrow,
+     a rectangle and an ellipse on 0..10 both ways. */
+  void drawSample(const GraphColour &c) {
+    UserGraph &g = s9sample_->graph();
+    g.resetData();
+    g.setTitle("");
+    g.legendShown = 0;
+    for (ChartRange *r : {&g.data().x, &g.data().y}) {
+      r->dataMin = r->viewMin = 0;
+      r->dataMax = r->viewMax = 10;
+    }
+    const uint32_t rgb = uint32_t(c.red & 0xff) | uint32_t(c.green & 0xff) << 8 | uint32_t(c.blue & 0xff) << 16;
+    g.addPlot("Plot", 10, rgb);
+    if (UserPlot *p = g.getPlot(0)) {
+      p->flags = 9;
+      p->valueKind = 1;
+      p->label = "%g";
+    }
+    for (const auto &pt : {std::make_pair(3.0, 8.0), {3.0, 7.0}, {2.0, 8.0}, {2.0, 7.0}, {3.0, 9.0}})
+      g.addPoint(0, 5, pt.first, pt.second);
+    g.addLabel(0, 8, 7, 5, "Label");
+    g.addShape(0, 7, 1, 1, 8, 3, "");
+    g.addShape(0, 11, 3, 3, 6, 4, "");
+    g.addShape(0, 9, 0.5, 2, 2, 5.2, "");
+    g.resized();
+    s9sample_->Refresh();
   }
 
   /* step 10 */
@@ -867,7 +896,7 @@ private:
   wxChoice *s9colour_ = nullptr, *s9onelist_ = nullptr, *s9x_ = nullptr, *s9y_ = nullptr;
   wxTextCtrl *s9r_ = nullptr, *s9g_ = nullptr, *s9b_ = nullptr;
   wxCheckBox *s9zoom_ = nullptr, *s9erase_ = nullptr;
-  wxPanel *s9swatch_ = nullptr;
+  UserGraphWindow *s9sample_ = nullptr;
   wxRadioButton *s10prog_ = nullptr, *s10cb_ = nullptr, *s10c_[11] = {};
   wxListBox *s10list_ = nullptr;
   wxListBox *s12list_ = nullptr;
