@@ -914,7 +914,7 @@ namespace {
 class ModuleWizardDialog : public wxDialog {
 public:
   ModuleWizardDialog(wxWindow *parent, ModuleWizard &w)
-      : wxDialog(parent, wxID_ANY, "Module wizard", wxDefaultPosition, wxSize(980, 640),
+      : wxDialog(parent, wxID_ANY, "Module wizard", wxDefaultPosition, wxSize(1180, 640),
                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
         w_(w) {
     SetName("ModuleWizard");
@@ -928,7 +928,7 @@ public:
     head->Add(new wxStaticText(this, wxID_ANY, "Version"), 0, wxALL | wxALIGN_CENTER_VERTICAL, 4);
     int v[3] = {w.desc.major, w.desc.minor, w.desc.patch};
     for (int i = 0; i < 3; i++) {
-      ver_[i] = new wxSpinCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(90, -1), wxSP_ARROW_KEYS, 0, 99, v[i]);
+      ver_[i] = new wxSpinCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(130, -1), wxSP_ARROW_KEYS, 0, 99, v[i]);
       head->Add(ver_[i], 0, wxALL, 2);
     }
     auto *code = new wxButton(this, wxID_ANY, "View code...");
@@ -957,14 +957,14 @@ public:
     buildFunctions();
     buildTypes();
     buildControls();
-    body->Add(sheet_, 3, wxEXPAND | wxALL, 4);
+    body->Add(sheet_, 5, wxEXPAND | wxALL, 4);
     auto *tb = new wxStaticBoxSizer(wxVERTICAL, this, "Module Contents (persistent across runs of QEN)");
     tree_ = new wxTreeCtrl(tb->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxSize(300, -1),
                            wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
     tree_->SetName("mod.tree");
     tree_->Bind(wxEVT_TREE_ITEM_MENU, [this](wxTreeEvent &e) { treeMenu(e.GetItem()); });
     tb->Add(tree_, 1, wxEXPAND);
-    body->Add(tb, 2, wxEXPAND | wxALL, 4);
+    body->Add(tb, 3, wxEXPAND | wxALL, 4);
     top->Add(body, 1, wxEXPAND);
     SetSizer(top);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
