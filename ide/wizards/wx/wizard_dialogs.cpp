@@ -1382,6 +1382,7 @@ std::string WizardDriver::testState() const {
           for (unsigned i = 0; i < l->GetCount() && i < 30; i++) o << "|" << oneLine(U(l->GetString(i)));
         }
         if (auto *t = dynamic_cast<wxTreeCtrl *>(win)) o << " " << t->GetCount();
+        if (auto *e = dynamic_cast<wxTextCtrl *>(win)) o << " " << oneLine(U(e->GetValue()).substr(0, 60));
         if (auto *s = dynamic_cast<wxStyledTextCtrl *>(win)) o << " " << s->GetLineCount();
         o << "\n";
       }

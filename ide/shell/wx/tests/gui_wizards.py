@@ -213,6 +213,22 @@ def body(exe, source, artifacts, started):
     check(os.path.exists(saved) and b"DSOInProgress" in open(saved, "rb").read(), "the work in progress is saved")
     quit_cleanly(q, "after the wizards")
 
+    # the next start of the IDE restores the work in progress
+    q2 = Qen(exe, artifacts, config, [], name="restart")
+    started.append(q2)
+    q2.wait("the frame", lambda s: s["frame"].endswith(" 1"))
+    q2.focus(FRAME, small=False)
+    q2.key("alt+z")
+    q2.key("n")
+    s = q2.wait("the module wizard again", lambda s: "Module wizard|" in s["dialogs"] and "ctl.mod.tree" in s)
+    check(ctl(s, "mod.tree")[4] == "6", "the tree restored: %s" % s["ctl.mod.tree"])
+    check(ctl(s, "mod.name")[4] == "guimod", "the name restored: %s" % s["ctl.mod.name"])
+    q2.shot("module-restored")
+    q2.focus("^Module wizard$")
+    q2.key("Escape")
+    q2.wait("the module wizard closed", lambda s: "Module wizard|" not in s["dialogs"])
+    quit_cleanly(q2, "after the restart")
+
 
 if __name__ == "__main__":
     main(body)
