@@ -25,6 +25,9 @@
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
+#include <wx/vlbox.h>
+#include <wx/dc.h>
+#include <wx/settings.h>
 
 #include "control_help.h"
 #include "shell/wx/editor.h"
@@ -61,6 +64,47 @@ std::string unixText(const std::string &s) {
     if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) o += s[i];
   return o;
 }
+
+/* A model-information list box: the analysis's item texts, each drawn in
+   the colours its words give (listItemColours). */
+class InfoListBox : public wxVListBox {
+public:
+  InfoListBox(wxWindow *parent, ListBoxKind kind, const wxSize &size)
+      : wxVListBox(parent, wxID_ANY, wxDefaultPosition, size, wxBORDER_SUNKEN), kind_(kind) {}
+  void Clear() {
+    items_.clear();
+    SetItemCount(0);
+    Refresh();
+  }
+  void Append(const wxString &t) {
+    items_.push_back(U(t));
+    SetItemCount(items_.size());
+    Refresh();
+  }
+  unsigned GetCount() const { return unsigned(items_.size()); }
+  wxString GetString(unsigned i) const { return i < items_.size() ? W(items_[i]) : wxString(); }
+  int GetSelection() const { return wxVListBox::GetSelection(); }
+
+private:
+  static wxColour colour(unsigned c) { return wxColour(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
+  void OnDrawItem(wxDC &dc, const wxRect &r, size_t n) const override {
+    if (n >= items_.size()) return;
+    const ListColours c = listItemColours(kind_, items_[n]);
+    const bool selected = IsSelected(n);
+    if (!selected) {
+      wxColour back = c.background == kSystemWindow ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)
+                                                    : colour(c.background);
+      dc.SetBrush(wxBrush(back));
+      dc.SetPen(*wxTRANSPARENT_PEN);
+      dc.DrawRectangle(r);
+    }
+    dc.SetTextForeground(selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT) : colour(c.text));
+    dc.DrawText(W(items_[n]), r.x + 2, r.y + 1);
+  }
+  wxCoord OnMeasureItem(size_t) const override { return GetCharHeight() + 4; }
+  ListBoxKind kind_;
+  std::vector<std::string> items_;
+};
 
 /* Builds a page's controls and binds each change to the page's rebuild. */
 struct PageBuilder {
@@ -118,6 +162,12 @@ struct PageBuilder {
     s->Add(l, 1, wxALL | wxEXPAND, 1);
     return l;
   }
+  InfoListBox *infoList(wxSizer *s, const std::string &name, ListBoxKind kind, int height = 90) {
+    auto *l = new InfoListBox(page, kind, wxSize(-1, height));
+    l->SetName(W("wiz." + name));
+    s->Add(l, 1, wxALL | wxEXPAND, 1);
+    return l;
+  }
   wxChoice *choice(wxSizer *s, const std::string &name, const std::vector<std::string> &items) {
     auto *c = new wxChoice(page, wxID_ANY);
     c->SetName(W("wiz." + name));
@@ -134,6 +184,11 @@ struct PageBuilder {
     return c;
   }
 };
+
+void fillList(InfoListBox *l, const std::vector<std::string> &items) {
+  l->Clear();
+  for (const std::string &i : items) l->Append(W(i));
+}
 
 void fillList(wxListBox *l, const std::vector<std::string> &items) {
   l->Clear();
@@ -344,7 +399,7 @@ private:
     builders_.emplace_back(b);
     auto *cols = b->row();
     auto *l = b->column(cols, "Existing data identifiers");
-    s3list_ = b->list(l, "s3.data", 200);
+    s3list_ = b->infoList(l, "s3.data", ListBoxKind::Data, 200);
     s3list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent &) { update3(); });
     auto *src = b->column(cols, "Read from");
     const char *names[] = {"Values manually written in the model", "A standard Vorla data file", "A random text file",
@@ -367,7 +422,7 @@ private:
 
   /* steps 4 and 6 */
   struct DeclPage {
-    wxListBox *existing = nullptr, *sets = nullptr;
+    InfoListBox *existing = nullptr, *sets = nullptr;
     wxTextCtrl *name = nullptr;
     wxRadioButton *structure[4] = {};
     wxCheckBox *isFree = nullptr;
@@ -383,7 +438,7 @@ private:
     auto *b = new PageBuilder(p, [this, step] { updateDecl(step); });
     builders_.emplace_back(b);
     auto *l = b->column(b->sizer, vars ? "Existing decision variables" : "Existing linear constraints");
-    dp.existing = b->list(l, k + "existing", 90);
+    dp.existing = b->infoList(l, k + "existing", vars ? ListBoxKind::MPVar : ListBoxKind::Constraint, 90);
     dp.existing->Bind(wxEVT_LISTBOX, [this, step, &dp](wxCommandEvent &) {
       int i = dp.existing->GetSelection();
       if (i == wxNOT_FOUND) return;
@@ -414,7 +469,7 @@ private:
     dp.line = new wxStaticText(p, wxID_ANY, "Preview");
     left->Add(dp.line, 0, wxALL, 2);
     auto *right = b->column(cols, "Click to add sets to declaration");
-    dp.sets = b->list(right, k + "sets", 120);
+    dp.sets = b->infoList(right, k + "sets", ListBoxKind::Set, 120);
     dp.sets->Bind(wxEVT_LISTBOX, [this, step, &dp](wxCommandEvent &) {
       int i = dp.sets->GetSelection();
       if (i == wxNOT_FOUND) return;
@@ -469,7 +524,7 @@ private:
     builders_.emplace_back(b);
     auto *cols = b->row();
     auto *l = b->column(cols, "The objective function must be a scalar linear expression");
-    s5list_ = b->list(l, "s5.ctr", 200);
+    s5list_ = b->infoList(l, "s5.ctr", ListBoxKind::Constraint, 200);
     s5list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent &) { update5(); });
     auto *o = b->column(cols, "Optimization");
     b->label(o, "Direction");
@@ -581,7 +636,7 @@ private:
     auto *b = new PageBuilder(p, [this] { update8(); });
     builders_.emplace_back(b);
     auto *l = b->column(b->sizer, "All data, variable and constraint identifiers in the model:");
-    s8list_ = b->list(l, "s8.identifiers", 130);
+    s8list_ = b->infoList(l, "s8.identifiers", ListBoxKind::Identifier, 130);
     s8list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent &) { update8(); });
     auto *cols = b->row();
     auto *w = b->column(cols, "Write to");
@@ -879,15 +934,15 @@ private:
   wxTextCtrl *s1name_ = nullptr;
   wxRadioButton *s1type_[8] = {};
   wxCheckBox *s1graph_ = nullptr, *s1odbc_ = nullptr, *s1term_ = nullptr, *s1impl_ = nullptr;
-  wxListBox *s3list_ = nullptr;
+  InfoListBox *s3list_ = nullptr;
   wxRadioButton *s3src_[4] = {};
-  wxListBox *s5list_ = nullptr;
+  InfoListBox *s5list_ = nullptr;
   wxRadioButton *s5dir_[2] = {}, *s5alg_[4] = {}, *s5scope_[4] = {};
   wxListBox *s7cat_ = nullptr, *s7par_ = nullptr;
   wxTextCtrl *s7help_ = nullptr, *s7prioText_ = nullptr, *s7upcText_ = nullptr, *s7dncText_ = nullptr;
   wxCheckBox *s7prio_ = nullptr, *s7force_ = nullptr, *s7upc_ = nullptr, *s7dnc_ = nullptr;
   wxRadioButton *s7up_ = nullptr, *s7down_ = nullptr;
-  wxListBox *s8list_ = nullptr;
+  InfoListBox *s8list_ = nullptr;
   wxRadioButton *s8to_[3] = {}, *s8left_ = nullptr, *s8right_ = nullptr;
   wxCheckBox *s8fmt_ = nullptr;
   wxStaticText *s8sign_ = nullptr;
@@ -1377,6 +1432,10 @@ std::string WizardDriver::testState() const {
         o << "ctl." << n << "=" << r.x << " " << r.y << " " << r.width << " " << r.height;
         if (auto *c = dynamic_cast<wxCheckBox *>(win)) o << " " << (c->GetValue() ? 1 : 0);
         if (auto *rb = dynamic_cast<wxRadioButton *>(win)) o << " " << (rb->GetValue() ? 1 : 0);
+        if (auto *l = dynamic_cast<InfoListBox *>(win)) {
+          o << " " << l->GetCount();
+          for (unsigned i = 0; i < l->GetCount() && i < 30; i++) o << "|" << oneLine(U(l->GetString(i)));
+        }
         if (auto *l = dynamic_cast<wxListBox *>(win)) {
           o << " " << l->GetCount();
           for (unsigned i = 0; i < l->GetCount() && i < 30; i++) o << "|" << oneLine(U(l->GetString(i)));
