@@ -1,8 +1,9 @@
 /*
  * The marker scan of the self-running runner. The file is searched from its
- * start for the first complete marker copy, wherever it lies (no alignment
- * to chunks is assumed); the copies that follow it back to back belong to
- * the same run, and the model begins right behind the last of them. Every
+ * start for the first run of at least ten marker copies back to back,
+ * wherever it lies (no alignment to chunks is assumed); the model begins
+ * right behind the last copy of that run. Fewer copies in a row (a marker
+ * text inside the runner, or a damaged run) are passed over. Every
  * read is bounded by what the file holds, so a short final chunk or a file
  * without a marker ends the scan cleanly.
  */
@@ -26,15 +27,18 @@ void srm_marker(unsigned char out[SRM_MARKER_LEN])
         out[i] = (unsigned char)(masked[i] ^ key);
 }
 
-/* Offset of the first marker copy in f, -1 when there is none, -2 on a
- * read error. The last SRM_MARKER_LEN - 1 bytes of each block are carried
- * into the next one so that a copy across a block boundary is found. */
-static int64_t first_copy(FILE *f, const unsigned char *marker)
+/* Offset of the first marker copy in f at or after from, -1 when there is
+ * none, -2 on a read error. The last SRM_MARKER_LEN - 1 bytes of each block
+ * are carried into the next one so that a copy across a block boundary is
+ * found. */
+static int64_t first_copy(FILE *f, const unsigned char *marker, int64_t from)
 {
     static const int keep = SRM_MARKER_LEN - 1;
     unsigned char buf[SCAN_BLOCK + SRM_MARKER_LEN];
-    int64_t base = 0; /* file offset of buf[0] */
+    int64_t base = from; /* file offset of buf[0] */
     size_t have = 0;
+    if (fseeko(f, (off_t)from, SEEK_SET) != 0)
+        return -2;
     for (;;) {
         size_t n = fread(buf + have, 1, SCAN_BLOCK, f);
         if (n == 0)
@@ -68,23 +72,33 @@ int srm_find_model(FILE *f, int64_t *offset)
 {
     unsigned char marker[SRM_MARKER_LEN];
     srm_marker(marker);
-    if (fseeko(f, 0, SEEK_SET) != 0)
-        return SRM_READERR;
-    int64_t at = first_copy(f, marker);
-    if (at == -2)
-        return SRM_READERR;
-    if (at < 0)
-        return SRM_NOMARKER;
-    at += SRM_MARKER_LEN;
+    int64_t from = 0;
     for (;;) {
-        if (fseeko(f, (off_t)at, SEEK_SET) != 0)
+        int64_t start = first_copy(f, marker, from);
+        if (start == -2)
             return SRM_READERR;
-        if (!next_is_copy(f, marker))
-            break;
-        at += SRM_MARKER_LEN;
+        if (start < 0)
+            return SRM_NOMARKER;
+        int64_t at = start + SRM_MARKER_LEN;
+        int copies = 1;
+        for (;;) {
+            if (fseeko(f, (off_t)at, SEEK_SET) != 0)
+                return SRM_READERR;
+            if (!next_is_copy(f, marker))
+                break;
+            at += SRM_MARKER_LEN;
+            copies++;
+        }
+        if (ferror(f))
+            return SRM_READERR;
+        if (copies >= SRM_RUN_COPIES) {
+            *offset = at;
+            return SRM_FOUND;
+        }
+        /* A shorter run is text that happens to hold the marker: the scan
+         * goes on behind it, so it always advances. No copy can begin
+         * inside another (the marker has no proper prefix that is also its
+         * suffix), so no longer run is skipped. */
+        from = at;
     }
-    if (ferror(f))
-        return SRM_READERR;
-    *offset = at;
-    return SRM_FOUND;
 }

@@ -4,92 +4,19 @@
  * its "object" elements the controls and its "group" elements the groups
  * with their "member" elements. TADloadresource reads it into the GUI
  * context as if the model had made the objects itself; every window and
- * control gets a new resource id. The document is parsed whole (Expat)
- * and its numbers checked before anything is registered, so that a
- * malformed file leaves the context as it was.
+ * control gets a new resource id. The document is parsed whole by the
+ * form-file reader that the studio shares (formfile/) and its numbers
+ * checked before anything is registered, so that a malformed file leaves
+ * the context as it was.
  */
-#include <expat.h>
-#include <fcntl.h>
 #include <stdio.h>
-#include <unistd.h>
 
-#include <memory>
-
+#include "tad_formfile.h"
 #include "vltad.h"
 
 namespace {
 
-struct xnode {
-    std::string name;
-    std::map<std::string, std::string> attrs;
-    std::vector<std::unique_ptr<xnode>> children;
-    xnode *parent = nullptr;
-
-    const std::string *attr(const char *n) const
-    {
-        auto it = attrs.find(n);
-        return it == attrs.end() ? nullptr : &it->second;
-    }
-    std::vector<const xnode *> all(const char *n) const
-    {
-        std::vector<const xnode *> out;
-        for (const auto &c : children)
-            if (c->name == n)
-                out.push_back(c.get());
-        return out;
-    }
-};
-
-struct builder {
-    std::unique_ptr<xnode> root;
-    xnode *cur = nullptr;
-};
-
-void XMLCALL on_start(void *user, const XML_Char *name, const XML_Char **atts)
-{
-    builder *b = (builder *)user;
-    std::unique_ptr<xnode> n(new xnode);
-    n->name = name;
-    for (int i = 0; atts[i]; i += 2)
-        n->attrs[atts[i]] = atts[i + 1];
-    xnode *raw = n.get();
-    if (!b->cur) {
-        b->root = std::move(n);
-    } else {
-        n->parent = b->cur;
-        b->cur->children.push_back(std::move(n));
-    }
-    b->cur = raw;
-}
-
-void XMLCALL on_end(void *user, const XML_Char *)
-{
-    builder *b = (builder *)user;
-    b->cur = b->cur->parent;
-}
-
-std::unique_ptr<xnode> parse_file(int fd)
-{
-    builder b;
-    XML_Parser p = XML_ParserCreate("UTF-8");
-    if (!p)
-        return nullptr;
-    XML_SetUserData(p, &b);
-    XML_SetElementHandler(p, on_start, on_end);
-    char buf[8192];
-    bool ok = true;
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 || XML_Parse(p, buf, (int)n, n == 0) == XML_STATUS_ERROR) {
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-    }
-    XML_ParserFree(p);
-    return ok ? std::move(b.root) : nullptr;
-}
+typedef tadform::Element xnode;
 
 /* Numbers are unsigned decimal; absent or empty is 0. */
 bool is_number(const std::string *v)
@@ -149,34 +76,14 @@ static std::string tadres_getstring(const xnode *section, const char *attr)
     return tad_todisplay(s);
 }
 
-static const struct {
-    const char *name;
-    int code;
-    const char *kind;
-} classes[] = {
-    {"BUTTON", 1, "button"},   {"BROWSER", 2, "browser"}, {"CANVAS", 3, "canvas"},
-    {"CHECKBOX", 4, "check"},  {"DROPLIST", 5, "droplist"}, {"EDITOR", 6, "editor"},
-    {"GROUP", 7, "group"},     {"INPUT", 8, "input"},     {"LIST", 9, "list"},
-    {"MULTILIST", 10, "multilist"}, {"PROGRESS", 11, "progress"}, {"RADIO", 12, "radio"},
-    {"SCROLLV", 14, "scrollbar"}, {"SCROLLH", 15, "scrollbar"}, {"TAB", 16, "tab"},
-    {"TEXT", 17, "text"},      {"TREE", 18, "tree"},      {"WINDOW", 19, nullptr},
-};
+/* The kind of control of each class code of the form file (the scroll
+ * bar's orientation comes with the class name). */
+static const char *const kinds[] = {
+    nullptr,  "button", "browser",   "canvas",   "check", "droplist",  "editor",
+    "group",  "input",  "list",      "multilist", "progress", "radio", "scrollbar",
+    "tab",    "text",   "tree",      nullptr};
 
-static int tadres_classcode(const std::string &cls)
-{
-    for (const auto &c : classes)
-        if (cls == c.name)
-            return c.code;
-    return 0;
-}
-
-static const char *kind_of(int code)
-{
-    for (const auto &c : classes)
-        if (c.code == code)
-            return c.kind;
-    return nullptr;
-}
+static const char *kind_of(int code) { return code > 0 && code < 18 ? kinds[code] : nullptr; }
 
 static void read_rect(const xnode *n, CGUINode *o)
 {
@@ -191,7 +98,8 @@ static int tadres_objects(TRNMcontext *ctx, CTADContext *tc, const xnode *form, 
 {
     std::vector<const xnode *> objs = form->all("object");
     for (const xnode *e : objs) {
-        int code = tadres_classcode(tadres_getstring(e, "class"));
+        bool vertical = false;
+        int code = tadform::classCode(tadres_getstring(e, "class"), &vertical);
         std::string name = tadres_getstring(e, "name");
         if (number(e, "id") == 0) {
             tad_error(ctx, "No valid ID found in resource file for object \"%s\".\n",
@@ -210,7 +118,7 @@ static int tadres_objects(TRNMcontext *ctx, CTADContext *tc, const xnode *form, 
         o->enabled = (state & 2) != 0;
         if (code == 9 || code == 5)
             o->option = (state & 8) != 0;
-        if (number(e, "sorted") != 0 || code == 14)
+        if (number(e, "sorted") != 0 || (code == 13 && vertical))
             o->option = true;
         const char *kind = kind_of(code);
         if (!kind) {
@@ -287,13 +195,10 @@ int tadres_load(TRNMcontext *ctx, CTADContext *tc, const char *fname, int *winid
 {
     *winid = -1;
     /* opened for reading and writing: a read-only form file is refused */
-    int fd = open(fname, O_RDWR | O_CLOEXEC);
-    if (fd < 0)
+    xnode doc;
+    if (tadform::readFile(fname, &doc) != tadform::ReadOk)
         return TRNM_RT_ERROR;
-    std::unique_ptr<xnode> root = parse_file(fd);
-    close(fd);
-    if (!root || root->name != "tad_head")
-        return TRNM_RT_ERROR;
+    const xnode *root = &doc;
     std::vector<const xnode *> forms = root->all("form");
     if (forms.empty() || !document_ok(forms[0]))
         return TRNM_RT_ERROR;

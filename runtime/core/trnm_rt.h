@@ -96,6 +96,17 @@ TRNM_API int TRNMendtmpdir(void);
 TRNM_API const char *TRNMgetlibpath(void);
 TRNM_API void TRNMfreelibpath(void);
 
+/* ---- Models: the calls a host needs to run a compiled model */
+/* Load a compiled model from a file or stream name (mname: the model's
+ * name, or null): the model, or null when it did not load (the loader says
+ * why on the error stream). */
+TRNM_API TRNMmodel *TRNMloadmod(const char *fname, const char *mname);
+/* Run a loaded model with its run-parameter text (null: the defaults):
+ * 0 when the run ended normally, *exitcode the model's exit value. */
+TRNM_API int TRNMrunmod(TRNMmodel *model, int *exitcode, const char *params);
+/* Unload a model that is not running: 0. */
+TRNM_API int TRNMunloadmod(TRNMmodel *model);
+
 /* ---- Callback streams ("cb:0x<function>[/<user word>]", both in hex) */
 /* Stream read: bytes placed in buf (at most size), 0 at the end, negative
  * on failure. Stream write: text holds len bytes followed by a zero byte;

@@ -70,6 +70,12 @@ std::string runner_path()
     return std::string(VORLA_BINARY_DIR) + "/bin/SelfRunVorla";
 }
 
+/* The copy beside the runtime library that the IDE writes executables from. */
+std::string installed_runner_path()
+{
+    return std::string(VORLA_BINARY_DIR) + "/lib/Tools_SRAssist/SelfRunVorla_linux64";
+}
+
 class TmpDir : public ::testing::Test {
   protected:
     std::string dir;
@@ -127,7 +133,10 @@ TEST_F(MarkerScan, ModelStartsJustAfterTheLastCopy)
         {"a marker prefix before the run", "FILLER", "model", 10},
         {"model beginning with F", "ab", "FILLmodel", 10},
         {"model beginning with FF", "abcd", "FFxFILLERz", 10},
-        {"a single copy", "runner", "model", 1},
+        {"eleven copies", "runner", "model", 11},
+        {"a shorter run in the runner first", "ab" + markers(3) + "cd", "model", 10},
+        {"nine copies and a damaged one first", markers(9) + "FILLERZ", "model", 10},
+        {"a single copy in the runner first", "x" + k_marker + "y", "model", 10},
         {"run across a block boundary", big, "model", 10},
         {"model holding the marker later", "abc", "m" + k_marker + "m", 10},
         {"short model", "abc", "xy", 10},
@@ -145,7 +154,9 @@ TEST_F(MarkerScan, ModelStartsJustAfterTheLastCopy)
 TEST_F(MarkerScan, NoMarkerIsReported)
 {
     const std::string cases[] = {"", "F", "FILLER", "FILLERFILLER", std::string(100000, 'F'),
-                                 "FILLERs and FILLERs"};
+                                 "FILLERs and FILLERs", k_marker + "model", markers(9) + "model",
+                                 markers(5) + "x" + markers(5) + "model",
+                                 markers(9) + "FILLER" + "model"};
     for (const std::string &b : cases) {
         int64_t off = -1;
         EXPECT_EQ(scan(b, &off), SRM_NOMARKER) << b.substr(0, 20);
@@ -156,9 +167,11 @@ TEST_F(MarkerScan, NoMarkerIsReported)
  * would end the scan early. */
 TEST_F(MarkerScan, RunnerHoldsNoMarker)
 {
-    std::string bytes = read_file(runner_path());
-    ASSERT_FALSE(bytes.empty()) << runner_path();
-    EXPECT_EQ(bytes.find(k_marker), std::string::npos);
+    for (const std::string &path : {runner_path(), installed_runner_path()}) {
+        std::string bytes = read_file(path);
+        ASSERT_FALSE(bytes.empty()) << path;
+        EXPECT_EQ(bytes.find(k_marker), std::string::npos) << path;
+    }
 }
 
 /* ---- Models --------------------------------------------------------------------- */
@@ -343,6 +356,31 @@ class Image : public TmpDir {
         return r;
     }
 
+    /* Run path with the given arguments (argv[0] the path). */
+    RunResult run_args(const std::string &path, const std::vector<std::string> &args)
+    {
+        RunResult r;
+        std::string outp = dir + "/stdout", errp = dir + "/stderr";
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, outp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, errp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<char *> argv = {(char *)path.c_str()};
+        for (const std::string &a : args)
+            argv.push_back((char *)a.c_str());
+        argv.push_back(nullptr);
+        pid_t pid;
+        int e = posix_spawn(&pid, path.c_str(), &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        EXPECT_EQ(e, 0) << strerror(e);
+        if (e)
+            return r;
+        wait_for(pid, &r);
+        r.out = read_file(outp);
+        r.err = read_file(errp);
+        return r;
+    }
+
     static void wait_for(pid_t pid, RunResult *r)
     {
         int ws = 0;
@@ -402,24 +440,84 @@ TEST_F(Image, FailedRunGivesFour)
     EXPECT_EQ(r.out, "");
 }
 
-TEST_F(Image, UnloadableModelGivesThree)
+/* Crafted files: whatever is wrong with the marker run or the model, the
+ * runner refuses with exit code 3 and its own line on the error stream,
+ * and never crashes. A marker text inside the runner's bytes (not a run of
+ * ten) does not hide the real run behind it. */
+TEST_F(Image, CraftedFilesAreRefusedWithTheRunnersMessage)
 {
     std::string bim = exit_model(0);
+    ASSERT_FALSE(bim.empty());
+    const std::string no_model = "SelfRunVorla: no run of ten markers";
+    const std::string not_loaded = "SelfRunVorla: the compiled model in its own file did not load.";
     struct Case {
         const char *what;
         std::string rest;
+        int status;
+        std::string message; /* a line the error stream holds; empty: none */
     };
+    std::string damaged = markers(10);
+    damaged[30] = 'X';
     const Case cases[] = {
-        {"no marker run", ""},
-        {"nothing behind the run", "FF" + markers(10)},
-        {"garbage behind the run", "F" + markers(10) + "not a compiled model at all"},
-        {"a truncated model", markers(10) + bim.substr(0, bim.size() / 2)},
+        {"no marker run", "", 3, no_model},
+        {"nine markers", markers(9) + bim, 3, no_model},
+        {"a marker damaged in the run", damaged + bim, 3, no_model},
+        {"a run cut short by the model's letters", markers(9) + "FILLER" + bim, 3, no_model},
+        {"nothing behind the run", "FF" + markers(10), 3, not_loaded},
+        {"garbage behind the run", "F" + markers(10) + "not a compiled model at all", 3, not_loaded},
+        {"a truncated model", markers(10) + bim.substr(0, bim.size() / 2), 3, not_loaded},
+        {"the model cut to one byte", markers(10) + bim.substr(0, 1), 3, not_loaded},
+        {"the model's last byte cut", markers(10) + bim.substr(0, bim.size() - 1), 3, not_loaded},
+        {"a marker text in the runner before the run",
+         "data " + k_marker + " more" + markers(10) + bim, 0, ""},
+        {"three markers in the runner before the run", markers(3) + "x" + markers(10) + bim, 0, ""},
     };
     int n = 0;
     for (const Case &c : cases) {
         RunResult r = run(make("bad" + std::to_string(n++), c.rest));
-        EXPECT_EQ(r.status, 3) << c.what << ": " << r.err;
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.what;
+        if (!c.message.empty())
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+        else
+            EXPECT_EQ(r.err.find("SelfRunVorla:"), std::string::npos) << c.what << ": " << r.err;
+    }
+}
+
+/* The arguments NAME=value are the model's run parameters, as the vorla
+ * command takes them; another argument is refused before the runtime
+ * starts. */
+TEST_F(Image, ArgumentsAreTheModelsParameters)
+{
+    NEED_CB_DRIVER();
+    std::string bim = compiled_example("loan");
+    ASSERT_FALSE(bim.empty());
+    std::string path = image("loan", "", bim);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"AMOUNT=12000", "RATE=3.25", "YEARS=5"}, 0, ""},
+        {{"YEARS=7"}, 0, ""},
+        {{"notaparameter"}, 2, "SelfRunVorla: `notaparameter' is not a run parameter NAME=value"},
+        {{"=5"}, 2, "is not a run parameter"},
+    };
+    for (const Case &c : cases) {
+        RunResult r = run_args(path, c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << ": " << r.err;
+        if (c.status != 0) {
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+            continue;
+        }
+        std::vector<std::string> cmd = {std::string(VORLA_BINARY_DIR) + "/bin/vorla",
+                                        std::string(VORLA_SOURCE_DIR) + "/examples/loan.vrl"};
+        cmd.insert(cmd.end(), c.args.begin(), c.args.end());
+        RunResult v = run_args(cmd[0], std::vector<std::string>(cmd.begin() + 1, cmd.end()));
+        ASSERT_EQ(v.status, 0) << v.err;
+        EXPECT_EQ(r.out, v.out) << c.args[0];
+        EXPECT_NE(r.out, read_file(std::string(VORLA_SOURCE_DIR) + "/examples/loan.out"));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <sstream>
 #include <strings.h>
 
@@ -16,18 +17,25 @@
 #include "breakpoints.h"
 #include "compile.h"
 #include "debugger.h"
+#include "deploy_codegen.h"
+#include "deploy_dialogs.h"
 #include "editor_bridge.h"
 #include "exec_thread.h"
 #include "frame_output.h"
 #include "info_pane.h"
 #include "info_pane_window.h"
+#include "neos.h"
+#include "neos_dialog.h"
 #include "profiler.h"
 #include "run_options.h"
 #include "run_options_dialog.h"
 #include "run_pane.h"
+#include "selfrun_writer.h"
+#include "settings.h"
 #include "shell/wx/ids.h"
 #include "shell/wx/main_frame.h"
 #include "views/wx/run_pane_window.h"
+#include "trnm_rt.h"
 #include "watch_list.h"
 
 namespace qen {
@@ -189,6 +197,17 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   std::vector<std::string> editorsWithMarker;
   int runs = 0, lastStatus = -1;
   bool closing = false, leftRunning = false;
+  /* the NEOS submission of the last command (its worker joined at the next
+     one and at shutdown) */
+  struct NeosWindowSink;
+  std::unique_ptr<NeosWindowSink> neosSink;
+  std::unique_ptr<NeosSubmission> neos;
+  std::thread neosThread;
+  void submitToNeos();
+  void endNeos() {
+    if (neos) neos->cancel();
+    if (neosThread.joinable()) neosThread.join();
+  }
 
   EditorCtrl *activeEditor() { return frame->activeEditor(); }
 
@@ -396,6 +415,10 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   }
 
   void stop() {
+    if (rc.neosBusy && neos) {
+      neos->cancel();
+      return;
+    }
     if (!rc.executing && !rc.inBreak) return;
     exec.stop(StopKind::Stop);
     debugger.releaseStop();
@@ -500,11 +523,113 @@ bool RunDriver::handles(int id) {
   case ids::BuildCompile: case ids::BuildRun: case ids::BuildPause: case ids::BuildStop:
   case ids::DebugBreakpoint: case ids::DebugStart: case ids::DebugStepOver: case ids::DebugStepInto:
   case ids::DebugRunToCursor: case ids::DebugProfile: case ids::BuildOptions:
+  case ids::Deploy: case ids::DeploySelfRun: case ids::Neos:
     return true;
   default:
     return false;
   }
 }
+
+/* What the NEOS worker shows: carried out on the GUI thread in order (boxes
+   and the flags wait for it; text goes without waiting). */
+struct RunDriver::Impl::NeosWindowSink : NeosSink {
+  Impl *d; /* the calls queued take d, which outlives every sink */
+  explicit NeosWindowSink(Impl *impl) : d(impl) {}
+  void box(const std::string &text, int kind) override {
+    Impl *dd = d;
+    d->queue.post([dd, text, kind] { dd->frame->showMessageBox(text, kind, ButtonsOk); }, true);
+  }
+  void buildMessage(const std::string &line) override {
+    Impl *dd = d;
+    d->queue.post([dd, line] { dd->info.writeBuildMessage(line, dd->rc.quitting); }, false, line.size() + 64);
+  }
+  void output(const std::string &text, int style) override {
+    Impl *dd = d;
+    d->queue.post([dd, text, style] { dd->out.writeOutput(text, style); }, false, text.size() + 64);
+  }
+  void flush() override {
+    Impl *dd = d;
+    d->queue.post([dd] { dd->out.flush(); }, false);
+  }
+  void resetFlags() override {
+    d->rc.idle = true;
+    d->rc.executing = false;
+    d->rc.neosBusy = false;
+  }
+};
+
+/* The NEOS command: the compile and its checks, the dialog on the GUI
+   thread, then the submission on a worker. */
+void RunDriver::Impl::submitToNeos() {
+  EditorCtrl *e = activeEditor();
+  if (!e || !rc.idle || rc.executing || rc.neosBusy) return;
+  endNeos();
+  std::string path = edit::path(e);
+  activePath = path;
+  rc.idle = false;
+  compiler.compileActiveModel(path);
+  rc.idle = false;
+  rc.executing = true;
+  rc.neosBusy = true;
+  rc.resultsAvailable = false;
+  auto reset = [this] {
+    rc.idle = true;
+    rc.executing = false;
+    rc.neosBusy = false;
+  };
+  std::string block = neosCommandCheck(ModelNames::of(path).compiledFile(), compiler.messages().size(),
+                                       compiler.compileFailed(), utf8(edit::control(e)->GetText()));
+  if (!block.empty()) {
+    frame->showMessageBox(block, BoxError, ButtonsOk);
+    reset();
+    return;
+  }
+  info.clearBuild();
+  std::string keyFile = SettingsStore::keyFile(NeosSettings::kKey);
+  NeosSettings settings = NeosSettings::load(keyFile);
+  NeosRequest request;
+  request.modelPath = path;
+  if (!runNeosDialog(frame, settings, keyFile, &request)) {
+    reset();
+    return;
+  }
+  neosSink = std::make_unique<NeosWindowSink>(this);
+  neos = std::make_unique<NeosSubmission>(settings, *neosSink);
+  NeosSubmission *job = neos.get();
+  neosThread = std::thread([job, request] { job->run(request); });
+}
+
+namespace {
+
+/* The self-running executable dialog on the active model: each platform's
+   executable is written from a compile of it (refused while a model runs). */
+void selfRunDialog(RunDriver::Impl *d) {
+  EditorCtrl *e = d->activeEditor();
+  if (!e) return;
+  struct Host : SelfRunHost {
+    RunDriver::Impl *d;
+    std::string path;
+    bool compileActiveModel() override {
+      if (!d->rc.idle || d->rc.executing) return false;
+      d->activePath = path;
+      return d->compiler.compileActiveModel(path) == CompileResult::Ok;
+    }
+    std::string activeModelPath() override { return path; }
+    std::string libDir() override {
+      const char *lib = TRNMgetlibpath();
+      return lib ? lib : "";
+    }
+  } host;
+  host.d = d;
+  host.path = edit::path(e);
+  try {
+    runSelfRunDialog(d->frame, host);
+  } catch (const std::exception &) {
+    d->frame->showMessageBox("An error occurred within the self-running Vorla model dialog.", BoxError, ButtonsOk);
+  }
+}
+
+} // namespace
 
 bool RunDriver::command(int id) {
   Impl *d = d_.get();
@@ -528,6 +653,11 @@ bool RunDriver::command(int id) {
   case ids::DebugStepInto: d->debugCommand(ActionStepInto); break;
   case ids::DebugProfile: d->compileAndRun(RunMode::Profile); break;
   case ids::BuildOptions: runOptionsDialog(d->frame, d->options, nullptr); break;
+  case ids::DeploySelfRun: selfRunDialog(d); break;
+  case ids::Neos: d->submitToNeos(); break;
+  case ids::Deploy:
+    runDeployDialog(d->frame, d->activeEditor() ? edit::path(d->activeEditor()) : DeployOptionsModel::kNoFile);
+    break;
   case ids::DebugRunToCursor:
     if (EditorCtrl *e = d->activeEditor()) {
       wxStyledTextCtrl *c = edit::control(e);
@@ -561,6 +691,9 @@ bool RunDriver::updateUi(wxUpdateUIEvent &e) {
     break;
   case ids::BuildStop: on = rc.executing || rc.inBreak; break;
   case ids::BuildOptions: on = !d->closing; break;
+  case ids::DeploySelfRun: on = source && idle; break; /* its executables come from a compile */
+  case ids::Deploy: on = idle; break;
+  case ids::Neos: on = false; break; /* the submission stays disabled */
   case ids::DebugStart: case ids::DebugStepOver: case ids::DebugStepInto:
     on = source && (idle || rc.inBreak);
     break;
@@ -593,6 +726,7 @@ void RunDriver::shutdown() {
   // waiting senders go on and nothing is shown any more; then the run is
   // stopped and the thread left
   d->queue.close();
+  d->endNeos();
   if (d->rc.executing || d->rc.inBreak) {
     d->exec.stop(StopKind::Stop);
     d->debugger.releaseStop();

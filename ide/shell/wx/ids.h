@@ -41,6 +41,7 @@ enum {
   DebugStepInto = W(33078), DebugRunToCursor = W(33072), DebugOptions = W(33080), DebugProfile = W(33081),
   // deploy, modules, wizards, optimizer, window
   Deploy = W(32901), DeploySelfRun = W(33160), ModuleNew = W(32894), ModuleList = W(32896),
+  Neos = W(32920), /* carried by no menu, toolbar or accelerator; kept disabled */
   WizardFirst = W(33001), WizardLast = W(33012), WizardMore = W(33000), WizardMore128 = W(33085),
   OptMatrix = W(32853), OptRepair = W(33145), OptNBest = W(33149),
   WindowCascade = W(57650), WindowTile = W(57651), WindowArrange = W(57649),

@@ -156,6 +156,8 @@ void TestProbe::runCommand() {
   } else if (what == "text" && (in >> x >> y)) {
     showTextPopup(f, "This is the Output window. Text written out in Vorla or by the Optimizer appears here.",
                   wxPoint(x, y));
+  } else if (what == "neos") {
+    wxQueueEvent(f, new wxCommandEvent(wxEVT_MENU, ids::Neos));
   }
 }
 

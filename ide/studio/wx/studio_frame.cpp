@@ -1,0 +1,902 @@
+/*
+ * The studio frame: palette, form editor window, property pane with the
+ * group controls and the viewport; the events dialog; saving the form.
+ * When QEN_TEST_STATE names a file, the frame writes where its parts are
+ * on the screen and what the form holds there (key=value lines) for the
+ * window tests.
+ */
+#include "studio_frame.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/dnd.h>
+#include <wx/filename.h>
+#include <wx/propgrid/advprops.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "skeletons.h"
+
+namespace studio {
+
+/* ---- the form editor window ---- */
+
+namespace {
+
+class FormDropTarget : public wxTextDropTarget {
+  public:
+    explicit FormDropTarget(StudioFrame *s) : studio_(s) {}
+    bool OnDropText(wxCoord x, wxCoord y, const wxString &text) override
+    {
+        studio_->dropAt(studio_->formPanel->ClientToScreen(wxPoint(x, y)),
+                        std::string(text.utf8_str()));
+        return true;
+    }
+
+  private:
+    StudioFrame *studio_;
+};
+
+} // namespace
+
+FormPanel::FormPanel(wxWindow *parent, StudioFrame *s)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(s->form.formWidth, s->form.formHeight),
+              wxWANTS_CHARS),
+      studio(s)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &FormPanel::onPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &FormPanel::onMouse, this);
+    Bind(wxEVT_LEFT_UP, &FormPanel::onMouse, this);
+    Bind(wxEVT_MOTION, &FormPanel::onMouse, this);
+    Bind(wxEVT_LEFT_DCLICK, &FormPanel::onMouse, this);
+    Bind(wxEVT_KEY_UP, &FormPanel::onKeyUp, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent &e) {
+        studio->form.clientWidth = e.GetSize().x;
+        studio->form.clientHeight = e.GetSize().y;
+        e.Skip();
+    });
+    SetDropTarget(new FormDropTarget(s));
+}
+
+void FormPanel::onPaint(wxPaintEvent &)
+{
+    wxAutoBufferedPaintDC dc(this);
+    const FormEditor &f = studio->form;
+    wxSize sz = GetClientSize();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxColour(220, 220, 220)));
+    dc.DrawRectangle(0, 0, sz.x, sz.y);
+    dc.SetPen(wxPen(wxColour(190, 190, 190)));
+    for (int x = 0; x < sz.x; x += f.gridSize)
+        dc.DrawLine(x, 0, x, sz.y);
+    for (int y = 0; y < sz.y; y += f.gridSize)
+        dc.DrawLine(0, y, sz.x, y);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    if (!f.selection.empty()) {
+        dc.SetPen(wxPen(wxColour(100, 160, 140), 1, wxPENSTYLE_SHORT_DASH));
+        dc.DrawRectangle(f.frame.left - 1, f.frame.top - 1, f.frame.right - f.frame.left + 2,
+                         f.frame.bottom - f.frame.top + 2);
+    }
+    if (f.bandActive) {
+        dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_DOT));
+        dc.DrawRectangle(std::min(f.bandStartX, f.bandEndX), std::min(f.bandStartY, f.bandEndY),
+                         std::abs(f.bandEndX - f.bandStartX) + 1,
+                         std::abs(f.bandEndY - f.bandStartY) + 1);
+    }
+}
+
+void FormPanel::onMouse(wxMouseEvent &e)
+{
+    FormEditor &f = studio->form;
+    if (e.GetEventType() == wxEVT_LEFT_DOWN) {
+        SetFocus();
+        f.formPress(e.GetX(), e.GetY(), e.ControlDown());
+        if (!HasCapture())
+            CaptureMouse();
+    } else if (e.GetEventType() == wxEVT_MOTION) {
+        f.formMove(e.GetX(), e.GetY());
+    } else if (e.GetEventType() == wxEVT_LEFT_UP) {
+        if (HasCapture())
+            ReleaseMouse();
+        if (studio->viewport)
+            studio->viewport->map.release();
+        f.formRelease(e.GetX(), e.GetY());
+        Refresh();
+        Update();
+        studio->writeState("band");
+    } else if (e.GetEventType() == wxEVT_LEFT_DCLICK) {
+        f.current = nullptr;
+        studio->showProperties(true);
+        studio->runEventsDialog();
+    }
+}
+
+void FormPanel::onKeyUp(wxKeyEvent &e)
+{
+    if (e.GetKeyCode() == WXK_DELETE || e.GetKeyCode() == WXK_BACK) {
+        studio->form.deleteSelected();
+        studio->writeState("delete");
+        return;
+    }
+    e.Skip();
+}
+
+/* ---- palette items ---- */
+
+PaletteItem::PaletteItem(wxWindow *parent, StudioFrame *s, int code_, int flag_, const wxString &l)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(150, 24)), code(code_), flag(flag_),
+      label(l), studio_(s), arming_(this)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &PaletteItem::onPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &PaletteItem::onMouse, this);
+    Bind(wxEVT_LEFT_UP, &PaletteItem::onMouse, this);
+    Bind(wxEVT_MOTION, &PaletteItem::onMouse, this);
+    Bind(wxEVT_TIMER, &PaletteItem::onTimer, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent &) {
+        armed_ = dragging_ = false;
+        arming_.Stop();
+    });
+}
+
+void PaletteItem::onPaint(wxPaintEvent &)
+{
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
+    dc.Clear();
+    /* the icon: a small likeness of the class */
+    DesignerObject o;
+    o.code = code;
+    o.vertical = flag == 1;
+    o.width = 16;
+    o.height = 16;
+    o.caption = "";
+    wxBitmap bmp(16, 16, 24);
+    {
+        wxMemoryDC m(bmp);
+        m.SetBackground(*wxLIGHT_GREY_BRUSH);
+        m.Clear();
+        paintLikeness(m, o, false);
+    }
+    dc.DrawBitmap(bmp, 4, 4);
+    dc.SetPen(wxPen(armed_ ? *wxBLACK : wxColour(160, 160, 160)));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(2, 2, 20, 20);
+    dc.SetFont(GetFont());
+    dc.SetTextForeground(*wxBLACK);
+    dc.DrawText(label, 28, 4);
+}
+
+void PaletteItem::onMouse(wxMouseEvent &e)
+{
+    if (e.GetEventType() == wxEVT_LEFT_DOWN) {
+        pressX_ = e.GetX();
+        pressY_ = e.GetY();
+        armed_ = true;
+        dragging_ = false;
+        arming_.Start(100);
+        if (!HasCapture())
+            CaptureMouse();
+        Refresh();
+    } else if (e.GetEventType() == wxEVT_MOTION) {
+        if (armed_ && !dragging_ && startsDrag(pressX_, pressY_, e.GetX(), e.GetY())) {
+            dragging_ = true;
+            SetCursor(wxCursor(wxCURSOR_HAND));
+        }
+    } else if (e.GetEventType() == wxEVT_LEFT_UP) {
+        if (HasCapture())
+            ReleaseMouse();
+        arming_.Stop();
+        bool drop = dragging_;
+        armed_ = dragging_ = false;
+        pressX_ = pressY_ = -100;
+        SetCursor(wxNullCursor);
+        Refresh();
+        if (drop)
+            studio_->dropAt(ClientToScreen(e.GetPosition()), dragText(code, flag));
+    }
+}
+
+void PaletteItem::onTimer(wxTimerEvent &)
+{
+    /* a press that left the item before it moved far enough is no drag */
+    if (armed_ && !dragging_ && !GetScreenRect().Contains(wxGetMousePosition())) {
+        arming_.Stop();
+        armed_ = false;
+        if (HasCapture())
+            ReleaseMouse();
+        Refresh();
+    }
+}
+
+/* ---- viewport ---- */
+
+ViewportWindow::ViewportWindow(wxWindow *parent, StudioFrame *s)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(180, 110)), studio_(s)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &ViewportWindow::onPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &ViewportWindow::onMouse, this);
+    Bind(wxEVT_MOTION, &ViewportWindow::onMouse, this);
+    Bind(wxEVT_LEFT_UP, &ViewportWindow::onMouse, this);
+}
+
+void ViewportWindow::updateAndRedraw()
+{
+    wxSize v = GetClientSize(), p = studio_->formPane->GetClientSize();
+    map.recompute(v.x, v.y, p.x, p.y);
+    wxPoint at = studio_->formPanel->GetPosition();
+    map.track(at.x, at.y, studio_->form.formWidth, studio_->form.formHeight);
+    Refresh();
+}
+
+void ViewportWindow::onPaint(wxPaintEvent &)
+{
+    wxAutoBufferedPaintDC dc(this);
+    wxSize sz = GetClientSize();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxColour(240, 240, 240)));
+    dc.DrawRectangle(0, 0, sz.x, sz.y);
+    const Rect &a = map.area, &m = map.map;
+    dc.SetBrush(wxBrush(wxColour(200, 200, 200)));
+    dc.DrawRectangle(a.left, a.top, a.right - a.left, a.bottom - a.top);
+    int l = a.left + m.left, t = a.top + m.top, r = a.left + m.right, b = a.top + m.bottom;
+    dc.SetBrush(wxBrush(wxColour(100, 100, 220)));
+    dc.DrawRectangle(l, t, r - l, b - t);
+    dc.SetBrush(wxBrush(wxColour(250, 250, 250)));
+    dc.DrawRectangle(l + 1, t + 4, r - l - 2, b - t - 5);
+    dc.SetPen(wxPen(wxColour(10, 10, 10), 1, wxPENSTYLE_DOT));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(a.left, a.top, a.right - a.left, a.bottom - a.top);
+}
+
+void ViewportWindow::onMouse(wxMouseEvent &e)
+{
+    if (e.GetEventType() == wxEVT_LEFT_DOWN) {
+        map.press(e.GetX(), e.GetY());
+        CaptureMouse();
+    } else if (e.GetEventType() == wxEVT_MOTION) {
+        int x, y;
+        if (map.drag(e.GetX(), e.GetY(), studio_->form.formWidth, studio_->form.formHeight, &x, &y)) {
+            studio_->formPanel->Move(x, y);
+            Refresh();
+        }
+    } else {
+        map.release();
+        if (HasCapture())
+            ReleaseMouse();
+    }
+}
+
+/* ---- the frame ---- */
+
+namespace {
+
+struct PaletteEntry {
+    int code, flag;
+    const char *label;
+};
+/* top to bottom as the toolbar shows them */
+const PaletteEntry kPalette[] = {
+    {Button, 0, "Button"},     {Radio, 0, "Radio"},        {CheckBox, 0, "Checkbox"},
+    {Input, 0, "Input"},       {Canvas, 0, "Canvas"},      {Browser, 0, "Browser"},
+    {Group, 0, "Group"},       {Progress, 0, "Progress"},  {Scroll, 0, "Scrollbar (H)"},
+    {Scroll, 1, "Scrollbar (V)"}, {Tab, 0, "Tabs"},        {Editor, 0, "Editor"},
+    {Tree, 0, "Tree"},         {MultiList, 0, "Multilist"}, {List, 0, "List"},
+    {DropList, 0, "Droplist"}, {Text, 0, "Text"},
+};
+
+wxString W(const std::string &s) { return wxString::FromUTF8(s.c_str()); }
+std::string U(const wxString &s) { return std::string(s.utf8_str()); }
+
+} // namespace
+
+StudioFrame::StudioFrame(const std::string &path, const std::vector<std::string> &docs)
+    : wxFrame(nullptr, wxID_ANY, "Studio", wxDefaultPosition, wxSize(1280, 820)), form(1, nullptr),
+      formPath(path), documents(docs)
+{
+    form.setSink(this);
+    wxPanel *root = new wxPanel(this);
+    wxBoxSizer *row = new wxBoxSizer(wxHORIZONTAL);
+
+    /* the toolbar: save, editor options and the palette */
+    wxPanel *tools = new wxPanel(root);
+    wxBoxSizer *tcol = new wxBoxSizer(wxVERTICAL);
+    wxButton *saveButton = new wxButton(tools, wxID_SAVE, "Save");
+    saveButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { save(); });
+    tcol->Add(saveButton, 0, wxALL | wxEXPAND, 4);
+    wxStaticBoxSizer *opts = new wxStaticBoxSizer(wxVERTICAL, tools, "Editor Options");
+    snap = new wxCheckBox(opts->GetStaticBox(), wxID_ANY, "Snap to grid");
+    resize = new wxCheckBox(opts->GetStaticBox(), wxID_ANY, "Resize to grid");
+    snap->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { applyOptions(); });
+    resize->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { applyOptions(); });
+    opts->Add(snap, 0, wxALL, 2);
+    opts->Add(resize, 0, wxALL, 2);
+    tcol->Add(opts, 0, wxALL | wxEXPAND, 4);
+    wxStaticBoxSizer *ctls = new wxStaticBoxSizer(wxVERTICAL, tools, "Controls");
+    for (const PaletteEntry &p : kPalette) {
+        PaletteItem *item = new PaletteItem(ctls->GetStaticBox(), this, p.code, p.flag, p.label);
+        palette.push_back(item);
+        ctls->Add(item, 0, wxALL, 1);
+    }
+    tcol->Add(ctls, 0, wxALL | wxEXPAND, 4);
+    tools->SetSizer(tcol);
+    row->Add(tools, 0, wxEXPAND);
+
+    /* the form pane with the form editor window */
+    formPane = new wxScrolledWindow(root, wxID_ANY, wxDefaultPosition, wxSize(700, 700));
+    formPane->SetBackgroundColour(wxColour(128, 128, 128));
+    formPane->SetScrollRate(10, 10);
+    formPanel = new FormPanel(formPane, this);
+    formPanel->SetPosition(wxPoint(10, 10));
+    formPane->SetVirtualSize(2000, 2000);
+    row->Add(formPane, 1, wxEXPAND);
+
+    /* the property pane */
+    wxPanel *side = new wxPanel(root);
+    wxBoxSizer *scol = new wxBoxSizer(wxVERTICAL);
+    props = new wxPropertyGrid(side, wxID_ANY, wxDefaultPosition, wxSize(300, 500),
+                               wxPG_SPLITTER_AUTO_CENTER | wxPG_DEFAULT_STYLE);
+    props->Append(new wxPropertyCategory("Strings"));
+    props->Append(new wxStringProperty("Name:", "Name"));
+    props->Append(new wxStringProperty("Resource:", "Resource"))->ChangeFlag(wxPG_PROP_READONLY, true);
+    props->Append(new wxStringProperty("Caption:", "Caption"));
+    props->Append(new wxPropertyCategory("Position (parent-relative)"));
+    props->Append(new wxIntProperty("X Position:", "X"));
+    props->Append(new wxIntProperty("Y Position:", "Y"));
+    props->Append(new wxPropertyCategory("Geometry (actual/usable)"));
+    props->Append(new wxIntProperty("Width:", "Width"));
+    props->Append(new wxIntProperty("Usable width:", "UsableWidth"))->ChangeFlag(wxPG_PROP_READONLY, true);
+    props->Append(new wxIntProperty("Height:", "Height"));
+    props->Append(new wxIntProperty("Usable height:", "UsableHeight"))->ChangeFlag(wxPG_PROP_READONLY, true);
+    props->Append(new wxPropertyCategory("Special Attributes"));
+    wxArrayString tf;
+    tf.Add("False");
+    tf.Add("True");
+    props->Append(new wxEnumProperty("Disabled:", "Disabled", tf));
+    props->Append(new wxEnumProperty("Visible:", "Visible", tf));
+    props->Append(new wxEnumProperty("Sorted:", "Sorted", tf));
+    props->Append(new wxStringProperty("URL:", "URL"));
+    props->Append(new wxPropertyCategory("Groups"));
+    props->Append(new wxStringProperty("Name: ", "GroupName"));
+    wxArrayString tri;
+    tri.Add("False");
+    tri.Add("Ignore");
+    tri.Add("True");
+    props->Append(new wxEnumProperty("Visible: ", "GroupVisible", tri));
+    props->Append(new wxEnumProperty("Disabled: ", "GroupDisabled", tri));
+    props->Append(new wxBoolProperty(" Hide Group in Editor", "GroupHidden"));
+    props->Bind(wxEVT_PG_CHANGED, &StudioFrame::onPropertyChanged, this);
+    scol->Add(props, 0, wxEXPAND | wxALL, 4);
+
+    wxStaticBoxSizer *groups = new wxStaticBoxSizer(wxVERTICAL, side, "Groups");
+    groups->Add(new wxStaticText(groups->GetStaticBox(), wxID_ANY, "Current Groups:"));
+    groupChoice = new wxChoice(groups->GetStaticBox(), wxID_ANY);
+    groupChoice->Bind(wxEVT_CHOICE, [this](wxCommandEvent &) {
+        form.chooseGroup(U(groupChoice->GetStringSelection()));
+        invalidateAll();
+    });
+    groups->Add(groupChoice, 0, wxEXPAND | wxALL, 2);
+    wxButton *promote = new wxButton(groups->GetStaticBox(), wxID_ANY, "Promote Selection to Group");
+    promote->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
+        form.promoteSelection();
+        fillGroups();
+    });
+    wxButton *saveGroup = new wxButton(groups->GetStaticBox(), wxID_ANY, "Save Changes");
+    saveGroup->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
+        form.saveGroupChanges();
+        fillGroups();
+    });
+    wxButton *delGroup = new wxButton(groups->GetStaticBox(), wxID_ANY, "Delete");
+    delGroup->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
+        form.deleteCurrentGroup();
+        fillGroups();
+    });
+    groups->Add(promote, 0, wxEXPAND | wxALL, 2);
+    groups->Add(saveGroup, 0, wxEXPAND | wxALL, 2);
+    groups->Add(delGroup, 0, wxEXPAND | wxALL, 2);
+    scol->Add(groups, 0, wxEXPAND | wxALL, 4);
+    viewport = new ViewportWindow(side, this);
+    scol->Add(new wxStaticText(side, wxID_ANY, "Viewport Control"), 0, wxLEFT, 4);
+    scol->Add(viewport, 0, wxALL, 4);
+    side->SetSizer(scol);
+    row->Add(side, 0, wxEXPAND);
+    root->SetSizer(row);
+
+    wxMenu *file = new wxMenu;
+    file->Append(wxID_SAVE, "&Save\tCtrl+S");
+    file->Append(wxID_CLOSE, "&Close\tCtrl+W");
+    wxMenuBar *bar = new wxMenuBar;
+    bar->Append(file, "&File");
+    SetMenuBar(bar);
+    Bind(wxEVT_MENU, [this](wxCommandEvent &) { Close(); }, wxID_CLOSE);
+    Bind(wxEVT_MENU, [this](wxCommandEvent &) { save(); }, wxID_SAVE);
+    Bind(wxEVT_CLOSE_WINDOW, &StudioFrame::onClose, this);
+
+    if (!formPath.empty() && wxFileName::FileExists(W(formPath))) {
+        int r = form.loadFormFile(formPath);
+        if (r != 0)
+            status("The form file could not be read (" + std::to_string(r) + ").");
+        formPanel->SetSize(form.formWidth, form.formHeight);
+        for (auto &g : form.groups)
+            if (!g.second->editorVisible)
+                for (DesignerObject *m : g.second->members)
+                    if (m->window)
+                        ((wxWindow *)m->window)->Hide();
+    } else {
+        form.lastSavedText = form.writeFormXML();
+    }
+    fillGroups();
+    showProperties(true);
+    SetTitle("Studio - " + W(form.name));
+    CallAfter([this] {
+        viewport->updateAndRedraw();
+        writeState("ready");
+    });
+}
+
+StudioFrame::~StudioFrame() { form.setSink(nullptr); }
+
+void StudioFrame::onClose(wxCloseEvent &e)
+{
+    /* a changed form is not closed unasked */
+    if (e.CanVeto() && form.modified()) {
+        int answer = wxMessageBox("Save the changes of the form?", "Studio",
+                                  wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
+        if (answer == wxCANCEL || (answer == wxYES && !save())) {
+            e.Veto();
+            return;
+        }
+    }
+    form.setSink(nullptr);
+    e.Skip();
+}
+
+void StudioFrame::applyOptions()
+{
+    form.options.snapToGrid = snap->GetValue();
+    form.options.resizeToGrid = resize->GetValue();
+}
+
+void StudioFrame::dropAt(const wxPoint &screen, const std::string &text)
+{
+    int flag = 0;
+    int code = scanDragText(text, &flag);
+    if (code == 0)
+        return;
+    /* only the form's free surface takes a drop */
+    if (wxFindWindowAtPoint(screen) != formPanel)
+        return;
+    wxPoint at = formPanel->ScreenToClient(screen);
+    form.createObject(code, at.x, at.y, flag);
+    writeState("drop");
+}
+
+void StudioFrame::objectCreated(DesignerObject &o)
+{
+    DesignerWindow *w = new DesignerWindow(formPanel, &o);
+    o.window = w;
+    placeObject(o);
+}
+
+void StudioFrame::objectDestroyed(DesignerObject &o)
+{
+    if (o.window)
+        ((wxWindow *)o.window)->Destroy();
+    o.window = nullptr;
+    formPanel->Refresh();
+}
+
+void StudioFrame::placeObject(DesignerObject &o)
+{
+    wxWindow *w = (wxWindow *)o.window;
+    if (!w)
+        return;
+    w->SetSize(o.x, o.y, o.width, o.height);
+    if (isBottomClass(o.code))
+        w->Lower();
+    else
+        w->Raise();
+    w->Refresh();
+}
+
+void StudioFrame::invalidateForm(const Rect &r)
+{
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    formPanel->RefreshRect(wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+    for (const auto &o : form.objects())
+        if (o->window)
+            ((wxWindow *)o->window)->Refresh();
+}
+
+void StudioFrame::invalidateAll()
+{
+    formPanel->Refresh();
+    for (const auto &o : form.objects())
+        if (o->window)
+            ((wxWindow *)o->window)->Refresh();
+}
+
+void StudioFrame::status(const std::string &text) { SetStatusText(W(text)); }
+
+void StudioFrame::focusEditor() { formPanel->SetFocus(); }
+
+void StudioFrame::focusObject(DesignerObject &o)
+{
+    if (o.window)
+        ((wxWindow *)o.window)->SetFocus();
+}
+
+void StudioFrame::fillGroups()
+{
+    groupChoice->Clear();
+    for (auto &g : form.groups)
+        groupChoice->Append(W(g.second->name));
+    if (form.currentGroup)
+        groupChoice->SetStringSelection(W(form.currentGroup->name));
+}
+
+void StudioFrame::showProperties(bool formFlag)
+{
+    filling_ = true;
+    auto set = [this](const char *n, const wxVariant &v) { props->SetPropertyValue(n, v); };
+    auto enable = [this](const char *n, bool on) { props->EnableProperty(n, on); };
+    if (formFlag)
+        form.current = nullptr;
+    DesignerObject *o = form.current;
+    set("Resource", W(formPath));
+    if (formFlag) {
+        set("Name", W(form.name));
+        set("Caption", W(form.title));
+        set("X", form.formX);
+        set("Y", form.formY);
+        set("Width", form.formWidth);
+        set("Height", form.formHeight);
+        set("UsableWidth", form.formWidth - 8);
+        set("UsableHeight", form.formHeight - 34);
+        set("URL", wxString());
+        for (const char *n : {"Disabled", "Visible", "Sorted", "URL"})
+            enable(n, false);
+        enable("Height", true);
+        if (viewport)
+            viewport->updateAndRedraw();
+    } else if (o) {
+        set("Name", W(o->name));
+        set("Caption", W(o->caption));
+        set("X", o->x);
+        set("Y", o->y);
+        set("Width", o->width);
+        set("Height", o->height);
+        set("UsableWidth", o->width);
+        set("UsableHeight", o->height);
+        set("URL", W(o->url));
+        set("Disabled", o->disabled ? 1 : 0);
+        set("Visible", o->visible ? 1 : 0);
+        set("Sorted", o->sorted ? 1 : 0);
+        enable("Sorted", o->code == DropList || o->code == List || o->code == MultiList);
+        enable("URL", o->code == Browser);
+        enable("Height", o->code != DropList);
+        enable("Disabled", true);
+        enable("Visible", true);
+    } else {
+        for (const char *n : {"Name", "Caption", "URL"})
+            set(n, wxString());
+        for (const char *n : {"Disabled", "Visible", "Sorted", "URL"})
+            enable(n, false);
+    }
+    /* the current group */
+    StudioGroup *g = form.currentGroup;
+    for (const char *n : {"GroupName", "GroupVisible", "GroupDisabled", "GroupHidden"})
+        enable(n, g != nullptr);
+    set("GroupName", g ? W(g->name) : wxString());
+    set("GroupVisible", g ? W(visibleText(g->visible)) : wxString("Ignore"));
+    set("GroupDisabled", g ? W(disabledText(g->enabled)) : wxString("Ignore"));
+    set("GroupHidden", g ? !g->editorVisible : false);
+    if (groupChoice) {
+        if (g)
+            groupChoice->SetStringSelection(W(g->name));
+        else
+            groupChoice->SetSelection(wxNOT_FOUND);
+    }
+    filling_ = false;
+}
+
+void StudioFrame::onPropertyChanged(wxPropertyGridEvent &e)
+{
+    if (filling_ || !e.GetProperty())
+        return;
+    const wxString n = e.GetPropertyName();
+    wxVariant v = e.GetPropertyValue();
+    DesignerObject *o = form.current;
+    std::string shown;
+    if (n.StartsWith("Group")) {
+        if (!form.currentGroup)
+            return;
+        if (n == "GroupName") {
+            form.currentGroup->name = U(v.GetString());
+            fillGroups();
+        } else if (n == "GroupVisible") {
+            setGroupVisible(form, visibleFromText(U(props->GetPropertyValueAsString(n))));
+        } else if (n == "GroupDisabled") {
+            setGroupEnabled(form, enabledFromDisabledText(U(props->GetPropertyValueAsString(n))));
+        } else if (n == "GroupHidden") {
+            setGroupHidden(form, v.GetBool());
+            for (DesignerObject *m : form.selection)
+                if (m->window)
+                    ((wxWindow *)m->window)->Show(!v.GetBool());
+        }
+        invalidateAll();
+        writeState("property");
+        return;
+    }
+    if (o) {
+        wxSize client = formPanel->GetClientSize();
+        if (n == "Name")
+            o->name = U(v.GetString());
+        else if (n == "Caption")
+            o->caption = U(v.GetString());
+        else if (n == "URL" && o->code == Browser)
+            o->url = U(v.GetString());
+        else if (n == "X")
+            o->x = limitPosition((int)v.GetLong(), o->width, client.x, &shown);
+        else if (n == "Y")
+            o->y = limitPosition((int)v.GetLong(), o->height, client.y, &shown);
+        else if (n == "Width" && client.x > 0)
+            o->width = limitSize((int)v.GetLong(), o->x, client.x, &shown);
+        else if (n == "Height" && client.y > 0)
+            o->height = limitSize((int)v.GetLong(), o->y, client.y, &shown);
+        else if (n == "Disabled")
+            o->disabled = v.GetLong() == 1;
+        else if (n == "Visible")
+            o->visible = v.GetLong() == 1;
+        else if (n == "Sorted")
+            o->sorted = v.GetLong() == 1;
+        o->updateStateBrush();
+        if (!shown.empty())
+            CallAfter([this, n, shown] {
+                filling_ = true;
+                props->SetPropertyValue(n, fieldNumber(shown));
+                filling_ = false;
+            });
+        placeObject(*o);
+        form.updateSelectionFrame();
+        invalidateAll();
+    } else {
+        if (n == "Name")
+            form.name = U(v.GetString());
+        else if (n == "Caption") {
+            form.title = U(v.GetString());
+            SetTitle("Studio - " + W(form.title));
+        } else if (n == "X")
+            form.formX = (int)v.GetLong();
+        else if (n == "Y")
+            form.formY = (int)v.GetLong();
+        else if (n == "Width" && v.GetLong() != form.formWidth) {
+            form.formWidth = (int)v.GetLong();
+            formPanel->SetSize(form.formWidth, form.formHeight);
+        } else if (n == "Height" && v.GetLong() != form.formHeight) {
+            form.formHeight = (int)v.GetLong();
+            formPanel->SetSize(form.formWidth, form.formHeight);
+        }
+    }
+    writeState("property");
+}
+
+/* ---- the events dialog ---- */
+
+namespace {
+
+class EventsDialog : public wxDialog {
+  public:
+    EventsDialog(wxWindow *parent, const EventsDialogContent &c)
+        : wxDialog(parent, wxID_ANY, "Events Dialog", wxDefaultPosition, wxSize(420, 600))
+    {
+        wxBoxSizer *col = new wxBoxSizer(wxVERTICAL);
+        wxFlexGridSizer *grid = new wxFlexGridSizer(2, 4, 4);
+        grid->AddGrowableCol(1);
+        grid->Add(new wxStaticText(this, wxID_ANY, "Object Type:"));
+        grid->Add(new wxTextCtrl(this, wxID_ANY, W(c.type), wxDefaultPosition, wxDefaultSize,
+                                 wxTE_READONLY), 1, wxEXPAND);
+        grid->Add(new wxStaticText(this, wxID_ANY, "Object Name:"));
+        grid->Add(new wxTextCtrl(this, wxID_ANY, W(c.name), wxDefaultPosition, wxDefaultSize,
+                                 wxTE_READONLY), 1, wxEXPAND);
+        col->Add(grid, 0, wxEXPAND | wxALL, 6);
+        col->Add(new wxStaticText(this, wxID_ANY, "Event:"), 0, wxLEFT, 6);
+        events = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 260), 0, nullptr,
+                               wxLB_SINGLE | wxLB_SORT);
+        for (const std::string &e : c.events)
+            events->Append(W(e));
+        if (c.selectedEvent >= 0)
+            events->SetStringSelection(W(c.events[(size_t)c.selectedEvent]));
+        events->Bind(wxEVT_LISTBOX, [this](wxCommandEvent &) {
+            eventChoices().lastEvent =
+                events->GetSelection() == wxNOT_FOUND ? "" : U(events->GetStringSelection());
+        });
+        col->Add(events, 1, wxEXPAND | wxALL, 6);
+        col->Add(new wxStaticText(this, wxID_ANY, "Vorla file to add event to:"), 0, wxLEFT, 6);
+        files = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 90), 0, nullptr,
+                              wxLB_SINGLE | wxLB_SORT | wxLB_HSCROLL);
+        for (const std::string &f : c.files)
+            files->Append(W(f));
+        files->SetStringSelection(W(c.files[(size_t)c.selectedFile]));
+        files->Bind(wxEVT_LISTBOX, [this](wxCommandEvent &) {
+            if (files->GetSelection() != wxNOT_FOUND)
+                eventChoices().lastTarget = U(files->GetStringSelection());
+        });
+        col->Add(files, 0, wxEXPAND | wxALL, 6);
+        wxBoxSizer *buttons = new wxBoxSizer(wxHORIZONTAL);
+        ok = new wxButton(this, wxID_OK, "Go to Procedure");
+        ok->SetDefault();
+        buttons->Add(ok, 0, wxALL, 4);
+        buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxALL, 4);
+        col->Add(buttons, 0, wxALIGN_RIGHT);
+        SetSizer(col);
+    }
+    wxListBox *events, *files;
+    wxButton *ok;
+};
+
+EventsDialog *gOpenDialog = nullptr;
+
+/* the screen centre of a list box row, found by its hit test */
+bool rowCentre(wxListBox *l, int index, wxPoint *at)
+{
+    wxSize sz = l->GetClientSize();
+    int first = -1, last = -1;
+    for (int y = 0; y < sz.y; y++)
+        if (l->HitTest(wxPoint(10, y)) == index) {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    if (first < 0)
+        return false;
+    *at = l->ClientToScreen(wxPoint(40, (first + last) / 2));
+    return true;
+}
+
+} // namespace
+
+void StudioFrame::runEventsDialog()
+{
+    EventsDialog dlg(this, eventsDialogContent(form, documents));
+    gOpenDialog = &dlg;
+    dlg.Bind(wxEVT_SHOW, [this](wxShowEvent &e) {
+        if (e.IsShown())
+            CallAfter([this] { writeState("dialog"); });
+        e.Skip();
+    });
+    dlg.Bind(wxEVT_SIZE, [this](wxSizeEvent &e) {
+        CallAfter([this] { writeState("dialog"); });
+        e.Skip();
+    });
+    for (wxListBox *l : {dlg.events, dlg.files})
+        l->Bind(wxEVT_LISTBOX, [this](wxCommandEvent &e) {
+            CallAfter([this] { writeState("dialog"); });
+            e.Skip();
+        });
+    int r = dlg.ShowModal();
+    gOpenDialog = nullptr;
+    const EventChoices &c = eventChoices();
+    if (r != wxID_OK || c.lastEvent.empty()) {
+        writeState("dialog-closed");
+        return;
+    }
+    std::string proc = form.eventProcedureName(form.current, c.lastEvent);
+    std::string target = c.lastTarget;
+    if (target.empty() || target == kOpenAnotherFile || target == kCreateNewFile) {
+        bool create = target == kCreateNewFile;
+        wxFileDialog fd(this, create ? "Create a new file" : "Open another file", "", "",
+                        "Vorla files (*.vrl)|*.vrl", create ? wxFD_SAVE : wxFD_OPEN);
+        if (fd.ShowModal() != wxID_OK) {
+            writeState("dialog-closed");
+            return;
+        }
+        target = U(fd.GetPath());
+        if (create)
+            std::ofstream(target, std::ios::binary)
+                << qen::modelTemplate(qen::NewFileKind::GuiApplication, "UTF-8");
+        documents.push_back(target);
+        eventChoices().lastTarget = target;
+    }
+    std::ifstream in(target, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    qen::SkeletonPlace place;
+    std::string out = qen::insertProcedureSkeleton(text.str(), proc, &place);
+    if (!place.found)
+        status(qen::kEndModelMissingText);
+    else if (!place.exists)
+        std::ofstream(target, std::ios::binary) << out;
+    writeState(("procedure " + proc).c_str());
+}
+
+bool StudioFrame::save()
+{
+    std::string text = form.writeFormXML();
+    std::ofstream out(formPath, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) {
+        wxMessageBox("The form file could not be written.", "Studio", wxICON_ERROR, this);
+        return false;
+    }
+    form.lastSavedText = text;
+    writeState("saved");
+    return true;
+}
+
+void StudioFrame::writeState(const char *event)
+{
+    const char *path = getenv("QEN_TEST_STATE");
+    if (!path || !*path)
+        return;
+    static int seq = 0;
+    std::ostringstream s;
+    s << "seq=" << ++seq << "\n";
+    if (event)
+        s << "event=" << event << "\n";
+    auto centre = [](wxWindow *w) {
+        wxRect r = w->GetScreenRect();
+        return std::to_string(r.x + r.width / 2) + "," + std::to_string(r.y + r.height / 2);
+    };
+    for (PaletteItem *p : palette)
+        s << "palette_" << classWord(p->code) << (p->code == Scroll ? (p->flag ? "V" : "H") : "")
+          << "=" << std::to_string(p->GetScreenPosition().x + 12) << ","
+          << std::to_string(p->GetScreenPosition().y + 12) << "\n";
+    s << "save_button=" << centre(FindWindow(wxID_SAVE)) << "\n";
+    wxRect fr = formPanel->GetScreenRect();
+    s << "form=" << fr.x << "," << fr.y << "," << fr.width << "," << fr.height << "\n";
+    s << "form_name=" << form.name << "\n";
+    s << "objects=" << form.objects().size() << "\n";
+    for (const auto &o : form.objects())
+        s << "object_" << o->name << "=" << o->code << "," << o->x << "," << o->y << ","
+          << o->width << "," << o->height << "," << o->caption << "\n";
+    s << "current=" << (form.current ? form.current->name : "") << "\n";
+    s << "selection=" << form.selection.size() << "\n";
+    s << "groups=" << form.groups.size() << "\n";
+    for (auto &g : form.groups) {
+        s << "group_" << g.first << "=" << g.second->name << "," << g.second->visible << ","
+          << g.second->enabled << "," << g.second->editorVisible;
+        for (DesignerObject *m : g.second->members)
+            s << "," << m->name;
+        s << "\n";
+    }
+    s << "modified=" << (form.modified() ? 1 : 0) << "\n";
+    if (wxPGProperty *p = props->GetProperty("Caption")) {
+        wxRect r = props->GetPropertyRect(p, p);
+        int split = props->GetSplitterPosition();
+        wxPoint at = props->GetPanel()->ClientToScreen(
+            wxPoint(split + (r.width - split) / 2, r.y + r.height / 2));
+        s << "prop_caption=" << at.x << "," << at.y << "\n";
+    }
+    s << "prop_caption_value=" << U(props->GetPropertyValueAsString("Caption")) << "\n";
+    if (gOpenDialog) {
+        s << "dialog=1\n";
+        for (unsigned i = 0; i < gOpenDialog->events->GetCount(); i++) {
+            wxPoint at;
+            if (rowCentre(gOpenDialog->events, (int)i, &at))
+                s << "dlg_event_" << U(gOpenDialog->events->GetString(i)) << "=" << at.x << ","
+                  << at.y << "\n";
+        }
+        for (unsigned i = 0; i < gOpenDialog->files->GetCount(); i++) {
+            wxPoint at;
+            if (rowCentre(gOpenDialog->files, (int)i, &at))
+                s << "dlg_file_" << i << "=" << at.x << "," << at.y << ","
+                  << U(gOpenDialog->files->GetString(i)) << "\n";
+        }
+        s << "dlg_event_selected=" << eventChoices().lastEvent << "\n";
+        s << "dlg_target=" << eventChoices().lastTarget << "\n";
+        s << "dlg_ok=" << centre(gOpenDialog->ok) << "\n";
+    } else {
+        s << "dialog=0\n";
+    }
+    std::string tmp = std::string(path) + ".tmp";
+    std::ofstream(tmp) << s.str();
+    rename(tmp.c_str(), path);
+}
+
+} // namespace studio

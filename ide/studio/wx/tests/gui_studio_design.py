@@ -1,0 +1,147 @@
+"""Designing a form with the mouse: a button and a list dragged from the
+palette onto a new form, moved and resized, the button's caption set in the
+property pane, its click bound to a new procedure (whose skeleton appears in
+the model file), the form saved; then a model that opens the form runs and
+its click procedure prints when the button is clicked."""
+import os
+import shutil
+import time
+
+from studio_driver import (Failure, ModelRun, check, click, close_studio, double_click, drag,
+                           main, obj, set_caption, sh, start_studio, xy)
+
+MODEL = """model StudioDesign
+uses "vltad"
+parameters
+  FORM = ""
+end-parameters
+declarations
+  w: integer
+end-declarations
+w := TADloadresource(FORM)
+TADwindowopen(w)
+writeln("window closed")
+
+end-model
+"""
+
+
+def body(exe, vorla, source, artifacts, started):
+    form = os.path.join(artifacts, "design.rsc")
+    model = os.path.join(artifacts, "design.vrl")
+    with open(model, "w") as f:
+        f.write(MODEL)
+    q = start_studio(exe, artifacts, form, [model])
+    started.append(q)
+    s = q.wait("the palette", lambda s: "palette_BUTTON" in s and int(s["form"].split(",")[2]) > 0)
+    fx, fy = xy(s, "form")
+    q.shot("new-form")
+
+    # 1. a button and a list from the palette
+    bx, by = xy(s, "palette_BUTTON")
+    drag(bx, by, fx + 40, fy + 60)
+    s = q.wait("the button", lambda s: "object_TAD_BUTTON_1" in s)
+    check(obj(s, "TAD_BUTTON_1")[:5] == [1, 40, 60, 100, 30],
+          "button dropped at (40, 60): %s" % s["object_TAD_BUTTON_1"])
+    q.shot("button-dropped")
+    lx, ly = xy(s, "palette_LIST")
+    drag(lx, ly, fx + 40, fy + 200)
+    s = q.wait("the list", lambda s: "object_TAD_LIST_1" in s)
+    check(obj(s, "TAD_LIST_1")[:5] == [9, 40, 200, 100, 30],
+          "list dropped at (40, 200): %s" % s["object_TAD_LIST_1"])
+    q.shot("list-dropped")
+    # a click on a palette item without moving, and a drop onto an object, make nothing
+    click(bx, by)
+    drag(bx, by, fx + 40 + 50, fy + 60 + 15)
+    time.sleep(1.0)
+    check(q.state()["objects"] == "2", "nothing made: %s" % q.state()["objects"])
+
+    # 2. move the button by its inside: it follows the cursor exactly
+    drag(fx + 40 + 50, fy + 60 + 15, fx + 40 + 50 + 60, fy + 60 + 15 + 20)
+    s = q.wait("the button moved", lambda s: obj(s, "TAD_BUTTON_1")[1:3] == [100, 80])
+    q.shot("button-moved")
+
+    # 3. resize the list by its bottom-right corner
+    lx0, ly0 = fx + 40 + 100 - 2, fy + 200 + 30 - 2
+    drag(lx0, ly0, lx0 + 50, ly0 + 40)
+    s = q.wait("the list resized", lambda s: obj(s, "TAD_LIST_1")[3] > 140)
+    o = obj(s, "TAD_LIST_1")
+    check(o[1:5] == [40, 200, 151, 71], "list resized: %s" % o)
+    q.shot("list-resized")
+
+    # 4. the button's caption in the property pane
+    set_caption(q, fx, fy, "TAD_BUTTON_1", "Press me")
+    q.shot("caption-set")
+
+    # 5. the button's click bound to a new procedure in the model file
+    s = double_click(q, fx + 100 + 50, fy + 80 + 15, "the events dialog",
+                     lambda s: s["dialog"] == "1" and "dlg_event_PRESSED" in s)
+    events = [k[len("dlg_event_"):] for k in s if k.startswith("dlg_event_") and
+              k not in ("dlg_event_selected",)]
+    check(sorted(events) == sorted(["MOUSE_LEFTDOWN", "MOUSE_RIGHTDOWN", "MOUSE_LEFTDBLCLK",
+                                    "MOUSE_RIGHTDBLCLK", "MOUSE_LEFTUP", "MOUSE_RIGHTUP",
+                                    "MOUSE_MOVED", "KEYUP", "KEYDOWN", "PRESSED"]),
+          "events of a button: %s" % events)
+    ex, ey = xy(s, "dlg_event_PRESSED")
+    click(ex, ey)
+    s = q.wait("PRESSED chosen", lambda s: s["dlg_event_selected"] == "PRESSED")
+    target = [k for k in s if k.startswith("dlg_file_") and s[k].endswith(model)]
+    check(target, "the model file is offered: %s" % s)
+    tx, ty = xy(s, target[0])
+    click(tx, ty)
+    s = q.wait("the model chosen", lambda s: s["dlg_target"] == model)
+    q.shot("events-dialog")
+    ox, oy = xy(s, "dlg_ok")
+    click(ox, oy)
+    proc = "TAD_BUTTON_1_TAD_WINDOW_1_PRESSED"
+    q.wait("the procedure", lambda s: s.get("event") == "procedure " + proc)
+    with open(model, newline="") as f:
+        text = f.read()
+    check("procedure " + proc + "\r\n" in text and text.rstrip().endswith("end-model"),
+          "the skeleton in the model file:\n" + text)
+    q.shot("procedure-added")
+
+    # 6. save
+    sx, sy = xy(s, "save_button")
+    click(sx, sy)
+    s = q.wait("saved", lambda s: s.get("event") == "saved" and s["modified"] == "0")
+    with open(form, "rb") as f:
+        saved = f.read().decode("cp1252")
+    check('caption="Press me" state="3" name="TAD_BUTTON_1" width="100" height="30" '
+          'posx="100" posy="80" class="BUTTON" />' in saved, "the saved form:\n" + saved)
+    check('name="TAD_LIST_1" width="151" height="71" posx="40" posy="200" class="LIST" />'
+          in saved, "the saved form:\n" + saved)
+    q.shot("saved")
+    opened = os.path.join(artifacts, "opened.rsc")
+    shutil.copyfile(form, opened)
+
+    # a rubber band from the empty form over both objects, then Delete
+    drag(fx + 20, fy + 300, fx + 250, fy + 70)
+    s = q.wait("both selected", lambda s: s["selection"] == "2")
+    q.shot("band-selected")
+    sh("xdotool", "key", "Delete")
+    s = q.wait("both deleted", lambda s: s["objects"] == "0")
+    q.shot("deleted")
+    click(sx, sy)
+    s = q.wait("saved empty", lambda s: s.get("event") == "saved" and s["modified"] == "0")
+    with open(form, "rb") as f:
+        check(b"<object" not in f.read(), "the objects are gone from the saved form")
+    close_studio(q)
+
+    # 7. the model opens the form; a click on the button runs its procedure
+    run = ModelRun(vorla, artifacts, model, ["FORM=" + opened], "model")
+    win, wx, wy = run.window("^Window$")
+    q.shot("model-window")
+    click(wx + 100 + 50, wy + 80 + 15)
+    run.wait_text("Not yet implemented.")
+    q.shot("model-clicked")
+    sh("timeout", "10", "xdotool", "windowfocus", "--sync", win, check=False)
+    sh("xdotool", "key", "Escape")
+    rc = run.end()
+    out = run.text()
+    check(rc == 0 and out.count("Not yet implemented.") == 1 and "window closed" in out,
+          "the model's run: status %s\n%s" % (rc, out))
+
+
+if __name__ == "__main__":
+    main(body)

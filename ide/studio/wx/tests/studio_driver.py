@@ -1,0 +1,172 @@
+"""Shared steps of the studio's window tests: starting qen_studio on a form
+file, real mouse drags with xdotool, waiting for the state the studio
+writes, and running a model that opens the form through vltad."""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "..", "shell", "wx", "tests"))
+from qen_driver import TIMEOUT, Failure, Qen, check, near, prepare, sh  # noqa: E402,F401
+
+
+def xy(s, key):
+    return [int(v) for v in s[key].split(",")[:2]]
+
+
+def obj(s, name):
+    """code, x, y, w, h and caption of an object in the state."""
+    parts = s["object_" + name].split(",", 5)
+    return [int(p) for p in parts[:5]] + parts[5:]
+
+
+def move(x, y):
+    """The pointer to (x, y); a move to where it is already would never end
+    with --sync, so it goes one pixel aside first."""
+    sh("xdotool", "mousemove", "--sync", str(x + 1), str(y + 1))
+    sh("xdotool", "mousemove", "--sync", str(x), str(y))
+
+
+def click(x, y, *more):
+    move(x, y)
+    sh("xdotool", "click", *more, "1")
+
+
+def set_caption(q, fx, fy, name, text, tries=3):
+    """Clicks the object, then the Caption row of the property pane, and
+    types the text; again when a busy machine lost the keys."""
+    for attempt in range(tries):
+        o = obj(q.state(), name)
+        click(fx + o[1] + o[3] // 2, fy + o[2] + o[4] // 2)
+        s = q.wait(name + " current", lambda s: s["current"] == name)
+        px, py = xy(s, "prop_caption")
+        click(px, py)
+        time.sleep(0.5 + attempt)
+        sh("xdotool", "key", "ctrl+a")
+        sh("xdotool", "type", "--delay", "60", text)
+        sh("xdotool", "key", "Return")
+        try:
+            return q.wait(name + " caption", lambda s: obj(s, name)[5] == text, timeout=10)
+        except Failure:
+            if attempt == tries - 1:
+                raise
+
+
+def double_click(q, x, y, what, pred, tries=3):
+    """A double click until the state shows pred: on a busy machine the two
+    clicks can come too far apart."""
+    for attempt in range(tries):
+        click(x, y, "--repeat", "2", "--delay", "60")
+        try:
+            return q.wait(what, pred, timeout=10)
+        except Failure:
+            if attempt == tries - 1:
+                raise
+            sh("xdotool", "key", "Escape")
+
+
+def drag(x0, y0, x1, y1, steps=12):
+    """Press at (x0, y0), move in steps to (x1, y1), release: a real drag."""
+    move(x0, y0)
+    sh("xdotool", "mousedown", "1")
+    time.sleep(0.15)
+    for i in range(1, steps + 1):
+        x = x0 + (x1 - x0) * i // steps
+        y = y0 + (y1 - y0) * i // steps
+        sh("xdotool", "mousemove", "--sync", str(x), str(y))
+        time.sleep(0.03)
+    time.sleep(0.15)
+    sh("xdotool", "mouseup", "1")
+
+
+def start_studio(exe, artifacts, form, models, name="studio"):
+    q = Qen(exe, artifacts, os.path.join(artifacts, "config"), [form] + models, name=name)
+    q.wait("the studio", lambda s: s.get("event") == "ready" or int(s["seq"]) > 0)
+    return q
+
+
+def close_studio(q):
+    """File > Close (Ctrl+W) on a saved form: the studio must end with status
+    0 and no sanitizer report (leaks included)."""
+    q.focus("^Studio")
+    q.key("ctrl+w")
+    rc = q.exit_status()
+    log = q.log_text()
+    check(rc == 0, "the studio's exit status %d\n%s" % (rc, log[-4000:]))
+    check("Sanitizer" not in log and "runtime error:" not in log,
+          "the studio: sanitizer report:\n%s" % log[-4000:])
+
+
+class ModelRun:
+    """vorla running a model whose window the test drives."""
+
+    def __init__(self, vorla, artifacts, model, params, name):
+        self.out_path = os.path.join(artifacts, name + ".out")
+        self.out = open(self.out_path, "wb")
+        env = dict(os.environ)
+        # vorla leaves the toolkit that vltad started uncleaned at its exit
+        # (wx's image and animation handlers): no leak check of the model's run
+        env["ASAN_OPTIONS"] = "detect_leaks=0"
+        self.proc = subprocess.Popen([vorla, model] + params, stdout=self.out,
+                                     stderr=subprocess.STDOUT, env=env)
+
+    def window(self, title):
+        end = time.time() + TIMEOUT
+        while time.time() < end:
+            if self.proc.poll() is not None:
+                raise Failure("the model ended before its window showed:\n" + self.text())
+            r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
+            ids = r.stdout.decode().split()
+            if ids:
+                geo = sh("xdotool", "getwindowgeometry", ids[0])
+                pos = geo.split("Position:")[1].split("(")[0].strip().split(",")
+                time.sleep(1.0)
+                return ids[0], int(pos[0]), int(pos[1])
+            time.sleep(0.2)
+        raise Failure("no model window '%s'" % title)
+
+    def text(self):
+        self.out.flush()
+        with open(self.out_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def wait_text(self, want):
+        end = time.time() + TIMEOUT
+        while time.time() < end:
+            if want in self.text():
+                return
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.2)
+        raise Failure("the model did not print %r:\n%s" % (want, self.text()))
+
+    def end(self):
+        try:
+            self.proc.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            raise Failure("the model did not end:\n" + self.text())
+        return self.proc.returncode
+
+
+def main(body):
+    exe, vorla, source, artifacts = sys.argv[1:5]
+    prepare(artifacts)
+    started = []
+    try:
+        body(exe, vorla, source, artifacts, started)
+    except Failure as e:
+        print("FAILED:", e)
+        for q in started:
+            if q.proc.poll() is None:
+                q.shot("failure")
+            q.kill()
+            print("---- log of", q.name, "----")
+            print(q.log_text()[-6000:])
+        sys.exit(1)
+    for q in started:
+        q.kill()
+    print("1 passed, 0 failed")

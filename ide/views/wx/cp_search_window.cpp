@@ -1,0 +1,111 @@
+/*
+** The CP search tree's and statistics page's windows.
+*/
+#include "cp_search_window.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/settings.h>
+
+namespace qen {
+namespace {
+
+wxColour colourOf(uint32_t c) { return wxColour((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+
+}  // namespace
+
+CpTreeWindow::CpTreeWindow(wxWindow *parent, CpTree &tree)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(300, 200)), tree_(tree) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_PAINT, &CpTreeWindow::onPaint, this);
+  for (auto ev : {wxEVT_MOTION, wxEVT_LEFT_DCLICK, wxEVT_LEAVE_WINDOW}) Bind(ev, &CpTreeWindow::onMouse, this);
+  blink_.Bind(wxEVT_TIMER, [this](wxTimerEvent &) {
+    colour_ = colour_ == 0x0000FF ? 0xFFFF00 : 0x0000FF;
+    Refresh(false);
+  });
+}
+
+void CpTreeWindow::highlight(const std::string &text) {
+  blink_.Stop();
+  if (tree_.highlightNodes(text)) blink_.Start(200);
+  Refresh(false);
+}
+
+void CpTreeWindow::onPaint(wxPaintEvent &) {
+  wxAutoBufferedPaintDC dc(this);
+  wxSize s = GetClientSize();
+  for (const CpShape &sh : tree_.paint(s.x, s.y, colour_)) {
+    wxColour c = colourOf(sh.colour);
+    switch (sh.kind) {
+    case CpShape::Fill:
+    case CpShape::Block:
+      dc.SetPen(*wxTRANSPARENT_PEN);
+      dc.SetBrush(wxBrush(c));
+      dc.DrawRectangle(sh.x1, sh.y1, sh.x2 - sh.x1, sh.y2 - sh.y1);
+      break;
+    case CpShape::Message:
+      dc.SetTextForeground(*wxBLACK);
+      dc.DrawLabel(sh.text, wxRect(sh.x1, sh.y1, sh.x2 - sh.x1, sh.y2 - sh.y1), wxALIGN_CENTRE);
+      break;
+    case CpShape::Line:
+      dc.SetPen(wxPen(c));
+      dc.DrawLine(sh.x1, sh.y1, sh.x2, sh.y2);
+      break;
+    case CpShape::Frame:
+      dc.SetPen(wxPen(c, sh.pen));
+      dc.SetBrush(*wxTRANSPARENT_BRUSH);
+      dc.DrawRectangle(sh.x1, sh.y1, sh.x2 - sh.x1 + 1, sh.y2 - sh.y1 + 1);
+      break;
+    case CpShape::Pixel:
+      dc.SetPen(*wxBLACK_PEN);
+      dc.DrawPoint(sh.x1, sh.y1);
+      break;
+    case CpShape::Number:
+      dc.SetTextForeground(*wxWHITE);
+      dc.DrawText(sh.text, sh.x1, sh.y1);
+      break;
+    }
+  }
+}
+
+void CpTreeWindow::onMouse(wxMouseEvent &e) {
+  wxPoint p = e.GetPosition();
+  if (e.LeftDClick()) {
+    if (shown_ && onDetails) onDetails("Node " + std::to_string(shown_), tree_.nodeInfo(shown_, true));
+    return;
+  }
+  int id = e.Leaving() || e.ButtonIsDown(wxMOUSE_BTN_ANY) ? 0 : tree_.nodeAt(p.x, p.y);
+  if (id == shown_) return;
+  shown_ = id;
+  if (id) SetToolTip(wxString::FromUTF8(tree_.nodeInfo(id, false)));
+  else UnsetToolTip();
+}
+
+CpStatsWindow::CpStatsWindow(wxWindow *parent, const CpStatus &status)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(300, 380)), status_(status) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_PAINT, &CpStatsWindow::onPaint, this);
+  timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent &) {
+    if (running && running() && IsShownOnScreen()) Refresh(false);
+  });
+  timer_.Start(330);
+}
+
+void CpStatsWindow::onPaint(wxPaintEvent &) {
+  wxAutoBufferedPaintDC dc(this);
+  dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU)));
+  dc.Clear();
+  wxFont normal = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT), bold = normal.Bold();
+  dc.SetTextForeground(*wxBLACK);
+  for (const CpStatsLine &l : cpStatsLines(status_, zeroTolerance)) {
+    if (l.valueX == 0) {
+      dc.SetFont(bold);
+      dc.DrawText(l.label, 10, l.y);
+      continue;
+    }
+    dc.SetFont(normal);
+    dc.DrawText(l.label, 20, l.y);
+    dc.DrawText(l.value, l.valueX, l.y);
+  }
+}
+
+}  // namespace qen

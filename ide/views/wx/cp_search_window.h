@@ -1,0 +1,53 @@
+/*
+** The constraint-programming search views' windows: `CpTreeWindow` paints
+** the core's search tree (cp_search.h) through a buffered DC, blinks the
+** highlighted nodes on its 200 ms timer and shows a node's tooltip (the
+** details text on a double click); `CpStatsWindow` paints the statistics
+** page's lines (headings bold) and repaints every 330 ms while a search
+** runs. GUI thread only; the tree's lock is taken by the core.
+*/
+#ifndef QEN_VIEWS_WX_CP_SEARCH_WINDOW_H
+#define QEN_VIEWS_WX_CP_SEARCH_WINDOW_H
+
+#include <functional>
+#include <string>
+
+#include <wx/timer.h>
+#include <wx/window.h>
+
+#include "cp_search.h"
+
+namespace qen {
+
+class CpTreeWindow : public wxWindow {
+public:
+  CpTreeWindow(wxWindow *parent, CpTree &tree);
+  /* highlights the nodes branching on text; the blink runs while any does */
+  void highlight(const std::string &text);
+  std::function<void(const std::string &title, const std::string &text)> onDetails;
+  int shownNode() const { return shown_; }
+
+private:
+  void onPaint(wxPaintEvent &);
+  void onMouse(wxMouseEvent &e);
+  CpTree &tree_;
+  wxTimer blink_;
+  uint32_t colour_ = 0x0000FF;
+  int shown_ = 0;
+};
+
+class CpStatsWindow : public wxWindow {
+public:
+  CpStatsWindow(wxWindow *parent, const CpStatus &status);
+  std::function<bool()> running;     /* a model executes */
+  double zeroTolerance = 1e-13;
+
+private:
+  void onPaint(wxPaintEvent &);
+  const CpStatus &status_;
+  wxTimer timer_;
+};
+
+}  // namespace qen
+
+#endif

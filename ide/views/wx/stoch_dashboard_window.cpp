@@ -1,0 +1,221 @@
+/*
+** The stochastic dashboard's window.
+*/
+#include "stoch_dashboard_window.h"
+
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+namespace qen {
+
+StochDashboardWindow::StochDashboardWindow(wxWindow *parent, StochDashboard &dash)
+    : wxFrame(parent, wxID_ANY, "Stochastic Dashboard", wxPoint(30, 50), wxSize(720, 500)),
+      dash_(dash), view_(dash.tree) {
+  panel_ = new wxPanel(this);
+  auto *sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(panel_, 1, wxEXPAND);
+  SetSizer(sizer);
+  static const char *const labels[6] = {"Stages:", "Scenarios:", "sprands:", "sprandexps:", "spvars:", "splinctrs:"};
+  new wxStaticText(panel_, wxID_ANY, "Model information", wxPoint(5, 2));
+  for (int i = 0; i < 6; ++i) {
+    new wxStaticText(panel_, wxID_ANY, labels[i], wxPoint(8, 22 + 20 * i));
+    counts_[i] = new wxStaticText(panel_, wxID_ANY, "N/A", wxPoint(85, 22 + 20 * i), wxSize(55, -1));
+  }
+  view_.mode = 2;
+  tree_ = new StochTreeWindow(panel_, view_);
+  tree_->nameOf = [this](void *ref) { return dash_.listTextByItemData(ref); };
+  tree_->onSelect = [this](int s, int k, bool ctrl) {
+    dash_.selectScenarios(s, k, ctrl);
+    syncSelection();
+    showText();
+  };
+  tree_->onPath = [this](const std::string &t) { text_->SetValue(wxString::FromUTF8(t)); };
+  pie_ = new wxRadioButton(panel_, wxID_ANY, "Pie", wxPoint(360, 20), wxDefaultSize, wxRB_GROUP);
+  blocks_ = new wxRadioButton(panel_, wxID_ANY, "Blocks", wxPoint(360, 44));
+  blocks_->SetValue(true);
+  pie_->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent &) { view_.setMode(1); tree_->Refresh(false); });
+  blocks_->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent &) { view_.setMode(2); tree_->Refresh(false); });
+  struct Btn {
+    const char *label;
+    int x, y;
+    std::function<void()> act;
+  } btns[] = {
+      {"+", 360, 80, [this] { view_.zoom(1); }},  {"-", 400, 80, [this] { view_.zoom(-1); }},
+      {"<", 360, 112, [this] { view_.pan(10, 0); }}, {">", 400, 112, [this] { view_.pan(-10, 0); }},
+      {"^", 360, 144, [this] { view_.pan(0, 10); }}, {"v", 400, 144, [this] { view_.pan(0, -10); }},
+  };
+  for (auto &b : btns) {
+    auto *w = new wxButton(panel_, wxID_ANY, b.label, wxPoint(b.x, b.y), wxSize(36, 28));
+    auto act = b.act;
+    w->Bind(wxEVT_BUTTON, [this, act](wxCommandEvent &) { act(); tree_->Refresh(false); });
+  }
+  tabs_ = new wxNotebook(panel_, wxID_ANY);
+  static const char *const tabNames[4] = {"sprands", "spvar", "splinctrs", "sprandexps"};
+  for (int k = 0; k < 4; ++k) {
+    lists_[k] = new wxListBox(tabs_, wxID_ANY);
+    tabs_->AddPage(lists_[k], tabNames[k]);
+    lists_[k]->Bind(wxEVT_LISTBOX, [this, k](wxCommandEvent &e) {
+      for (int o = 0; o < 4; ++o)
+        if (o != k) lists_[o]->SetSelection(wxNOT_FOUND);
+      dash_.chooseEntity(k, e.GetSelection());
+      showDistribution();
+      showText();
+    });
+  }
+  scenLabel_ = new wxStaticText(panel_, wxID_ANY, "Scenarios");
+  scenarios_ = new wxListBox(panel_, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_EXTENDED);
+  scenarios_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent &) {
+    wxArrayInt sel;
+    scenarios_->GetSelections(sel);
+    dash_.selected.clear();
+    for (int i : sel) dash_.selected.push_back(i + 1);
+    dash_.showScenarioValues();
+    showText();
+  });
+  caption_ = new wxStaticText(panel_, wxID_ANY, "Values");
+  text_ = new wxTextCtrl(panel_, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                         wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
+  exprLabel_ = new wxStaticText(panel_, wxID_ANY, "Type your own expression to find its distribution function");
+  expr_ = new wxComboBox(panel_, wxID_ANY, "");
+  plot_ = new wxButton(panel_, wxID_ANY, "Plot");
+  plot_->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
+    for (auto *l : lists_) l->SetSelection(wxNOT_FOUND);
+    std::string e = expr_->GetValue().utf8_string();
+    boxes(dash_.plot(e));
+    expr_->Set(wxArrayString());
+    for (const std::string &h : dash_.history) expr_->Append(wxString::FromUTF8(h));
+    expr_->SetValue(wxString::FromUTF8(e));
+    showDistribution();
+    showText();
+  });
+  for (int i = 0; i < 5; ++i) dist_[i] = new wxStaticText(panel_, wxID_ANY, "");
+  chart_ = new ChartWindow(panel_);
+  aggregate_ = new wxButton(panel_, wxID_ANY, "Aggregate selected");
+  delete_ = new wxButton(panel_, wxID_ANY, "Delete selected");
+  resume_ = new wxButton(panel_, wxID_ANY, "Resume execution");
+  aggText_ = new wxStaticText(panel_, wxID_ANY, "Sreals in the aggregated scenario are probability-weighted averages.");
+  delText_ = new wxStaticText(panel_, wxID_ANY, "The probabilities of the remaining scenarios are re-normalized.");
+  auto op = [this](bool agg) {
+    std::string line;
+    auto b = agg ? dash_.aggregateSelected(&line) : dash_.deleteSelected(&line);
+    boxes(b);
+    if (b.empty()) {
+      view_.selectedStage = view_.selectedNode = 1;
+      if (scenarioDataChanged) scenarioDataChanged();
+      showText();
+    }
+  };
+  aggregate_->Bind(wxEVT_BUTTON, [op](wxCommandEvent &) { op(true); });
+  delete_->Bind(wxEVT_BUTTON, [op](wxCommandEvent &) { op(false); });
+  resume_->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
+    dash_.resume();
+    Hide();
+    if (resumeRun) resumeRun();
+    if (scenarioDataChanged) scenarioDataChanged();
+  });
+  auto *hide = new wxButton(panel_, wxID_CANCEL, "Hide window", wxPoint(5, 140 + 22), wxSize(0, 0));
+  hide->Hide();
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent &e) {
+    if (e.CanVeto()) {
+      Hide();
+      e.Veto();
+    } else {
+      e.Skip();
+    }
+  });
+  panel_->Bind(wxEVT_SIZE, [this](wxSizeEvent &e) {
+    layoutControls();
+    e.Skip();
+  });
+  refresh();
+}
+
+void StochDashboardWindow::boxes(const std::vector<Box> &b) {
+  for (const Box &x : b) {
+    if (showBox) showBox(x);
+    else wxMessageBox(wxString::FromUTF8(x.text), "Stochastic Dashboard", x.kind == 2 ? wxICON_ERROR : wxICON_INFORMATION, this);
+  }
+}
+
+void StochDashboardWindow::layoutControls() {
+  wxSize c = panel_->GetClientSize();
+  StochDashboard::Layout L = dash_.layout(0, 0, c.x, c.y, tabs_->GetSelection());
+  auto place = [](wxWindow *w, const Rect &r) { w->SetSize(r.x, r.y, std::max(1, r.w), std::max(1, r.h)); };
+  place(tree_, L.tree);
+  place(tabs_, L.tab);
+  place(scenarios_, L.scenarios);
+  place(scenLabel_, L.scenarioLabel);
+  place(text_, L.text);
+  place(caption_, L.caption);
+  for (wxWindow *w : {static_cast<wxWindow *>(aggregate_), static_cast<wxWindow *>(delete_),
+                      static_cast<wxWindow *>(resume_), static_cast<wxWindow *>(aggText_),
+                      static_cast<wxWindow *>(delText_)})
+    w->Show(L.pausedControls);
+  if (L.pausedControls) {
+    place(aggregate_, L.aggregate);
+    place(delete_, L.deleteButton);
+    place(resume_, L.resume);
+    place(aggText_, L.aggregateText);
+    place(delText_, L.deleteText);
+  }
+  /* the distribution's texts at (222, 260), 221 wide */
+  for (int i = 0; i < 5; ++i) dist_[i]->SetSize(222, 260 + 18 * i, 221, 16);
+  /* the distribution's chart below its texts (the dialog's area from y 90) */
+  chart_->SetSize(222, 350, 221, std::max(1, c.y - 265 - 90));
+  /* the user expression under the counts, above the entity tabs */
+  exprLabel_->SetSize(5, 150, 140, 64);
+  exprLabel_->Wrap(140);
+  expr_->SetSize(5, 220, 280, -1);
+  plot_->SetSize(290, 218, 60, 30);
+  view_.setClientSize(L.tree.w, L.tree.h);
+  view_.fitToWindow();
+  tree_->Refresh(false);
+}
+
+void StochDashboardWindow::refresh() {
+  for (int k = 0; k < 4; ++k) {
+    lists_[k]->Clear();
+    for (const StochListItem &it : dash_.lists[k]) lists_[k]->Append(wxString::FromUTF8(it.text));
+  }
+  scenarios_->Clear();
+  for (int s = 1; s <= dash_.scenarioCount(); ++s) scenarios_->Append(wxString::Format("%d", s));
+  ScenarioTree &t = dash_.tree;
+  if (t.table.valid()) {
+    dash_.counts[0] = std::to_string(t.stages);
+    dash_.counts[1] = std::to_string(t.scenarios);
+    dash_.counts[2] = std::to_string(dash_.lists[0].size());
+    dash_.counts[3] = std::to_string(dash_.lists[3].size());
+    dash_.counts[4] = std::to_string(dash_.lists[1].size());
+    dash_.counts[5] = std::to_string(dash_.lists[2].size());
+  }
+  for (int i = 0; i < 6; ++i) counts_[i]->SetLabel(wxString::FromUTF8(dash_.counts[i]));
+  syncSelection();
+  layoutControls();
+  showText();
+  showDistribution();
+}
+
+void StochDashboardWindow::syncSelection() {
+  scenarios_->Hide();
+  scenarios_->DeselectAll();
+  for (int s : dash_.selected)
+    if (s >= 1 && s <= static_cast<int>(scenarios_->GetCount())) scenarios_->SetSelection(s - 1);
+  scenarios_->Show();
+}
+
+void StochDashboardWindow::showText() { text_->SetValue(wxString::FromUTF8(dash_.text)); }
+
+void StochDashboardWindow::showDistribution() {
+  const Distribution &d = dash_.distribution;
+  const std::string texts[5] = {dash_.distributionTitle, d.minText, d.medianText, d.maxText, d.expText};
+  for (int i = 0; i < 5; ++i) {
+    dist_[i]->SetLabel(wxString::FromUTF8(texts[i]));
+    dist_[i]->Show(dash_.distributionShown);
+  }
+  setupDistributionChart(chart_->chart(), d);
+  chart_->Show(dash_.distributionShown);
+  chart_->Refresh(false);
+}
+
+}  // namespace qen

@@ -1,0 +1,71 @@
+/*
+** The stochastic dashboard's window: a resizable frame over the core's
+** StochDashboard (stoch_dashboard.h) with the entity lists on four tabs,
+** the scenario list (extended selection), the scenario tree
+** (StochTreeWindow) with its mode, zoom and pan buttons, the six counts,
+** the user expression with its history and "Plot", the distribution's
+** statistics and cumulative chart (ChartWindow), the text view, and the buttons shown while the run is
+** paused for scenario-tree manipulation. Controls sit where the core's
+** layout puts them. GUI thread only.
+*/
+#ifndef QEN_VIEWS_WX_STOCH_DASHBOARD_WINDOW_H
+#define QEN_VIEWS_WX_STOCH_DASHBOARD_WINDOW_H
+
+#include <functional>
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/frame.h>
+#include <wx/listbox.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "chart_window.h"
+#include "stoch_dashboard.h"
+#include "stoch_tree_window.h"
+
+namespace qen {
+
+class StochDashboardWindow : public wxFrame {
+public:
+  StochDashboardWindow(wxWindow *parent, StochDashboard &dash);
+  /* the refresh after new scenario data: lists, counts, tree */
+  void refresh();
+  StochTreeWindow *tree() { return tree_; }
+  wxListBox *scenarioList() { return scenarios_; }
+  wxListBox *entityList(int k) { return lists_[k]; }
+  wxTextCtrl *textView() { return text_; }
+  /* a message box (the IDE's ShowMessageBox) */
+  std::function<void(const Box &)> showBox;
+  /* the main frame's re-read of the scenario data after an operation and
+     the resume of a paused run */
+  std::function<void()> scenarioDataChanged, resumeRun;
+
+private:
+  void layoutControls();
+  void syncSelection();
+  void showText();
+  void showDistribution();
+  void boxes(const std::vector<Box> &b);
+
+  StochDashboard &dash_;
+  StochTreeView view_;
+  wxPanel *panel_;
+  StochTreeWindow *tree_;
+  wxNotebook *tabs_;
+  wxListBox *lists_[4];
+  wxListBox *scenarios_;
+  wxTextCtrl *text_;
+  wxComboBox *expr_;
+  wxButton *plot_, *aggregate_, *delete_, *resume_;
+  wxStaticText *exprLabel_, *aggText_, *delText_, *counts_[6], *dist_[5], *caption_, *scenLabel_;
+  wxRadioButton *pie_, *blocks_;
+  ChartWindow *chart_;
+};
+
+}  // namespace qen
+
+#endif
