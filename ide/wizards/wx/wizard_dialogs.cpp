@@ -190,11 +190,6 @@ void fillList(InfoListBox *l, const std::vector<std::string> &items) {
   for (const std::string &i : items) l->Append(W(i));
 }
 
-void fillList(wxListBox *l, const std::vector<std::string> &items) {
-  l->Clear();
-  for (const std::string &i : items) l->Append(W(i));
-}
-
 /* ---- the model wizard */
 
 class ModelWizard : public wxDialog {
