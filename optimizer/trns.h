@@ -318,7 +318,11 @@ TRNS_API int TRNSgetpivotorder(TRNSprob p, int *pivots);
 TRNS_API int TRNSreadbasis(TRNSprob p, const char *file, const char *flags);
 
 /* Problem files: MPS (free or fixed) or LP. Letter 'l' chooses LP, 'm'
- * MPS; otherwise a name ending in ".lp" is LP and any other MPS. */
+ * MPS; otherwise a name ending in ".lp" is LP and any other MPS. Letter
+ * 'z', or a file that starts with the gzip signature, reads a gzip
+ * compressed file; its format is then told by the name less ".gz".
+ * TRNSwriteprob: letter 'x' writes the MPS numbers as the bits of the
+ * double ("0x" and 16 hexadecimal digits, which the reader takes back). */
 TRNS_API int TRNSreadprob(TRNSprob p, const char *file, const char *flags);
 /* The SLP library's hooks into TRNSreadprob's MPS reader, called on the
  * reading thread one at a time: one call per formula coefficient (a
@@ -409,6 +413,17 @@ TRNS_API int TRNSiisisolations(TRNSprob p, int num);
 TRNS_API int TRNSiisclear(TRNSprob p);
 /* Prints IIS num (0 the initial subsystem) through the message callbacks. */
 TRNS_API int TRNSiisprint(TRNSprob p, int num);
+/* Writes IIS num. Type 0: the subsystem as a problem of its own (the member
+ * rows with the sides that take part, the columns they use with only the
+ * member bounds, every other bound free, no objective), MPS or with the
+ * flag 'l' LP; a file name without an extension gets ".mps" or ".lp".
+ * Type 1: a CSV listing, the line "Name,Type,Sense,Bound,Dual" and one
+ * line per member: name, "row" or "col", LE/GE/EQ or LO/UP/FX, the limit
+ * and the multiplier (reduced cost of a bound). Flag 'x': numbers as the
+ * bits of the double ("0x" and 16 hexadecimal digits, which the MPS
+ * reader takes back); other letters (such as 'p') change nothing. */
+TRNS_API int TRNSiiswrite(TRNSprob p, int num, const char *file, int type,
+                          const char *flags);
 TRNS_API int TRNSgetiisdata(TRNSprob p, int num, int *nrows, int *ncols,
                             int *rows, int *cols, char *contype,
                             char *bndtype, double *duals, double *rdcs,

@@ -6,6 +6,7 @@
  * attributes, 4xxx-5xxx barrier attributes, 6xxx text controls, 7xxx real
  * controls and 8xxx integer controls. */
 #include "trns_ext.h"
+#include "trns_search.h"
 #include "trns_tree.h"
 
 /* Writes a control; while p's own search runs, under the search's lock
@@ -527,6 +528,8 @@ extern "C" TRNS_API int TRNSgetdblattrib(TRNSprob p, int id, double *v) {
   if (!v) return trns_fail(p, TRNS_ERR_ARG, "null result pointer");
   int k = trns_attr_slot(p, id, TRNS_PF_DBL);
   if (k < 0) return -k;
+  /* the running search: the own branch and bound, or CBC's */
+  if (trns_tree_dblattr(p, id, v) || trns_search_dblattr(p, id, v)) return 0;
   return trns_guard(p, [&] { return trns_attr_dbl(p, id, v); });
 }
 

@@ -6,6 +6,8 @@
  * (integer columns between markers, with explicit bounds) or the LP
  * text that the LP reader takes back. */
 #include "trns_internal.h"
+
+#include <zlib.h>
 #include "trns_revise.h"
 #include "trns_textio.h"
 
@@ -36,6 +38,46 @@ static bool trns_is_lp(const std::string &path, const char *flags) {
 static int trns_read_text(TRNSprob p, const std::string &path, std::string *text) {
   std::string err;
   if (trns_text_read(p, path, text, &err)) return trns_fail(p, TRNS_ERR_FILE, "%s", err.c_str());
+  return 0;
+}
+
+static bool trns_is_gzip(const std::string &text) {
+  return text.size() >= 2 && (unsigned char)text[0] == 0x1f && (unsigned char)text[1] == 0x8b;
+}
+
+/* The whole gzip stream (members one after the other) inflated. A stream
+ * cut short or damaged is a format error, never a partial problem. */
+static int trns_gunzip(const std::string &in, std::string *out, std::string *err) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 32) != Z_OK) {
+    *err = "cannot start decompression";
+    return TRNS_ERR_FORMAT;
+  }
+  out->clear();
+  z.next_in = (Bytef *)in.data();
+  z.avail_in = (uInt)in.size();
+  char buf[65536];
+  int rc = Z_OK;
+  while (rc != Z_STREAM_END || z.avail_in > 0) {
+    if (rc == Z_STREAM_END) {
+      /* another member follows */
+      if (inflateReset(&z) != Z_OK) break;
+    }
+    z.next_out = (Bytef *)buf;
+    z.avail_out = sizeof buf;
+    rc = inflate(&z, Z_NO_FLUSH);
+    out->append(buf, sizeof buf - z.avail_out);
+    if (rc != Z_OK && rc != Z_STREAM_END) break;
+    if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) {
+      rc = Z_BUF_ERROR;
+      break;
+    }
+  }
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END) {
+    *err = "damaged or incomplete compressed data";
+    return TRNS_ERR_FORMAT;
+  }
   return 0;
 }
 
@@ -92,9 +134,18 @@ extern "C" TRNS_API int TRNSreadprob(TRNSprob p, const char *file,
   return trns_guard(p, [&] {
     std::string path = file, text, name, err;
     if (int rc = trns_read_text(p, path, &text)) return rc;
+    /* the format and the problem's name come from the name less ".gz" */
+    std::string named = path;
+    if ((flags && strchr(flags, 'z')) || trns_is_gzip(text)) {
+      if (trns_ends_with(named, ".gz")) named.resize(named.size() - 3);
+      std::string plain;
+      if (int rc = trns_gunzip(text, &plain, &err))
+        return trns_fail(p, rc, "%s: %s", path.c_str(), err.c_str());
+      text.swap(plain);
+    }
     TrnsMatrix m;
     int sense = 1;
-    bool lp = trns_is_lp(path, flags);
+    bool lp = trns_is_lp(named, flags);
     TrnsMpsHooks hooks;
     hooks.prob = p;
     hooks.formula = p->slpFormula;
@@ -111,9 +162,9 @@ extern "C" TRNS_API int TRNSreadprob(TRNSprob p, const char *file,
     TRNSchgobjsense(p, sense);
     /* The problem takes the file's name less its extension, so that the
      * files written without a name land beside it. */
-    size_t slash = path.rfind('/'), dot = path.rfind('.');
+    size_t slash = named.rfind('/'), dot = named.rfind('.');
     p->name = dot != std::string::npos && (slash == std::string::npos || dot > slash)
-                  ? path.substr(0, dot) : path;
+                  ? named.substr(0, dot) : named;
     return 0;
   });
 }
@@ -136,6 +187,7 @@ extern "C" TRNS_API int TRNSsetcbSLPparsedata(TRNSprob p, TRNScbSLPparsedata f, 
 /* Writers. */
 struct TrnsOut {
   FILE *f;
+  bool bits = false;  /* MPS numbers as the bits of the double */
   void put(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 };
 
@@ -151,6 +203,17 @@ static std::string trns_num(double v) {
   if (v >= TRNS_INF) return "1e30";
   if (v <= -TRNS_INF) return "-1e30";
   snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+/* An MPS number: as trns_num, or "0x" and the 16 hexadecimal digits of
+ * its bits (the reader's bits_number form). */
+static std::string trns_mpsnum(const TrnsOut &o, double v) {
+  if (!o.bits || v >= TRNS_INF || v <= -TRNS_INF) return trns_num(v);
+  uint64_t b;
+  memcpy(&b, &v, sizeof b);
+  char buf[24];
+  snprintf(buf, sizeof buf, "0x%016llx", (unsigned long long)b);
   return buf;
 }
 
@@ -172,21 +235,21 @@ static void trns_write_mps(TRNSprob p, TrnsOut &o) {
       inMarker = integer;
     }
     std::string cn = trns_name(p, 2, j);
-    o.put("    %s  %s  %s\n", cn.c_str(), obj, trns_num(m.obj[j]).c_str());
+    o.put("    %s  %s  %s\n", cn.c_str(), obj, trns_mpsnum(o, m.obj[j]).c_str());
     for (int k = m.start[j]; k < m.start[j + 1]; ++k)
       o.put("    %s  %s  %s\n", cn.c_str(), trns_name(p, 1, m.index[k]).c_str(),
-            trns_num(m.value[k]).c_str());
+            trns_mpsnum(o, m.value[k]).c_str());
   }
   if (inMarker) o.put("    MARKER%d  'MARKER'  'INTEND'\n", marker++);
   o.put("RHS\n");
-  if (m.objrhs != 0) o.put("    RHS  %s  %s\n", obj, trns_num(m.objrhs).c_str());
+  if (m.objrhs != 0) o.put("    RHS  %s  %s\n", obj, trns_mpsnum(o, m.objrhs).c_str());
   for (int r = 0; r < m.nrows; ++r)
     if (m.rhs[r] != 0 && m.rowtype[r] != 'N')
-      o.put("    RHS  %s  %s\n", trns_name(p, 1, r).c_str(), trns_num(m.rhs[r]).c_str());
+      o.put("    RHS  %s  %s\n", trns_name(p, 1, r).c_str(), trns_mpsnum(o, m.rhs[r]).c_str());
   o.put("RANGES\n");
   for (int r = 0; r < m.nrows; ++r)
     if (m.rowtype[r] == 'R')
-      o.put("    RNG  %s  %s\n", trns_name(p, 1, r).c_str(), trns_num(m.range[r]).c_str());
+      o.put("    RNG  %s  %s\n", trns_name(p, 1, r).c_str(), trns_mpsnum(o, m.range[r]).c_str());
   o.put("BOUNDS\n");
   for (int j = 0; j < m.ncols; ++j) {
     std::string cn = trns_name(p, 2, j);
@@ -197,12 +260,12 @@ static void trns_write_mps(TRNSprob p, TrnsOut &o) {
       continue;
     }
     if (t == 'S' || t == 'R') {
-      if (m.collimit[j] > 0) o.put(" LO BND  %s  %s\n", cn.c_str(), trns_num(m.collimit[j]).c_str());
-      o.put(" SC BND  %s  %s\n", cn.c_str(), trns_num(ub).c_str());
+      if (m.collimit[j] > 0) o.put(" LO BND  %s  %s\n", cn.c_str(), trns_mpsnum(o, m.collimit[j]).c_str());
+      o.put(" SC BND  %s  %s\n", cn.c_str(), trns_mpsnum(o, ub).c_str());
       continue;
     }
     if (lb == ub) {
-      o.put(" FX BND  %s  %s\n", cn.c_str(), trns_num(lb).c_str());
+      o.put(" FX BND  %s  %s\n", cn.c_str(), trns_mpsnum(o, lb).c_str());
       continue;
     }
     if (lb <= -TRNS_INF && ub >= TRNS_INF) {
@@ -210,8 +273,8 @@ static void trns_write_mps(TRNSprob p, TrnsOut &o) {
       continue;
     }
     if (lb <= -TRNS_INF) o.put(" MI BND  %s\n", cn.c_str());
-    else if (lb != 0) o.put(" LO BND  %s  %s\n", cn.c_str(), trns_num(lb).c_str());
-    if (ub < TRNS_INF) o.put(" UP BND  %s  %s\n", cn.c_str(), trns_num(ub).c_str());
+    else if (lb != 0) o.put(" LO BND  %s  %s\n", cn.c_str(), trns_mpsnum(o, lb).c_str());
+    if (ub < TRNS_INF) o.put(" UP BND  %s  %s\n", cn.c_str(), trns_mpsnum(o, ub).c_str());
     else if (t != 'C') o.put(" PL BND  %s\n", cn.c_str());
     if (ub < 0 && lb == 0) o.put(" LO BND  %s  0\n", cn.c_str());
   }
@@ -219,7 +282,7 @@ static void trns_write_mps(TRNSprob p, TrnsOut &o) {
     o.put("QUADOBJ\n");
     for (size_t k = 0; k < m.qval.size(); ++k)
       o.put("    %s  %s  %s\n", trns_name(p, 2, m.qcol1[k]).c_str(),
-            trns_name(p, 2, m.qcol2[k]).c_str(), trns_num(m.qval[k]).c_str());
+            trns_name(p, 2, m.qcol2[k]).c_str(), trns_mpsnum(o, m.qval[k]).c_str());
   }
   /* Quadratic rows: one block per row holding the symmetric matrix of
    * x'Qx, an off-diagonal value in both orders (readers that take one
@@ -229,7 +292,7 @@ static void trns_write_mps(TRNSprob p, TrnsOut &o) {
     o.put("QCMATRIX      %s\n", trns_name(p, 1, m.qcrow[k]).c_str());
     for (int t = m.qcstart[k]; t < m.qcstart[k + 1]; ++t) {
       std::string a = trns_name(p, 2, m.qccol1[t]), b = trns_name(p, 2, m.qccol2[t]);
-      std::string v = trns_num(m.qcval[t]);
+      std::string v = trns_mpsnum(o, m.qcval[t]);
       o.put("    %s  %s  %s\n", a.c_str(), b.c_str(), v.c_str());
       if (m.qccol1[t] != m.qccol2[t]) o.put("    %s  %s  %s\n", b.c_str(), a.c_str(), v.c_str());
     }
@@ -240,7 +303,7 @@ static void trns_write_mps(TRNSprob p, TrnsOut &o) {
       o.put(" S%c SOS  %s\n", m.settype[s], trns_name(p, 3, s).c_str());
       for (int k = m.setstart[s]; k < m.setstart[s + 1]; ++k)
         o.put("    %s  %s\n", trns_name(p, 2, m.setcol[k]).c_str(),
-              trns_num(m.setref[k]).c_str());
+              trns_mpsnum(o, m.setref[k]).c_str());
     }
   }
   o.put("ENDATA\n");
@@ -325,6 +388,12 @@ static void trns_write_lp(TRNSprob p, TrnsOut &o) {
     o.put(" ] / 2");
     first = false;
   }
+  /* An objective without terms names a column with coefficient 0: LP
+   * readers refuse an objective of a bare constant. */
+  if (first && m.ncols > 0) {
+    o.put(" 0 %s", n.cols[0].c_str());
+    first = false;
+  }
   if (m.objrhs != 0) {
     double c = -m.objrhs;
     o.put(" %s %s", c < 0 ? "-" : "+", trns_num(std::fabs(c)).c_str());
@@ -401,6 +470,7 @@ extern "C" TRNS_API int TRNSwriteprob(TRNSprob p, const char *file,
     char *buf = nullptr;
     size_t len = 0;
     TrnsOut o{open_memstream(&buf, &len)};
+    o.bits = flags && strchr(flags, 'x');
     if (!o.f) return trns_fail(p, TRNS_ERR_FILE, "cannot write '%s': %s", path.c_str(),
                                strerror(errno));
     if (lp) trns_write_lp(p, o);

@@ -543,3 +543,17 @@ extern "C" TRNS_API int TRNS_mse_opt(TRNSmse e, TRNSprob p, TRNSmsp s, TRNSmsecu
                              std::to_string(e->sols.size()) + " held");
   return 0;
 }
+
+extern "C" TRNS_API int TRNS_mse_minim(TRNSmse e, TRNSprob p, TRNSmsp s, TRNSmsecull cull,
+                                       void *data, int *maxsol) {
+  TRNS_CHECK(p);
+  if (int rc = TRNSchgobjsense(p, 1)) return rc;
+  return TRNS_mse_opt(e, p, s, cull, data, maxsol);
+}
+
+extern "C" TRNS_API int TRNS_mse_maxim(TRNSmse e, TRNSprob p, TRNSmsp s, TRNSmsecull cull,
+                                       void *data, int *maxsol) {
+  TRNS_CHECK(p);
+  if (int rc = TRNSchgobjsense(p, -1)) return rc;
+  return TRNS_mse_opt(e, p, s, cull, data, maxsol);
+}

@@ -103,6 +103,11 @@ TRNS_API int TRNS_mse_getintattrib(TRNSmse e, int id, int *v);
  * sense; the problem's own results become those of the best solution. */
 TRNS_API int TRNS_mse_opt(TRNSmse e, TRNSprob p, TRNSmsp s, TRNSmsecull cull, void *data,
                           int *maxsol);
+/* The same after making p a minimisation (maximisation) problem. */
+TRNS_API int TRNS_mse_minim(TRNSmse e, TRNSprob p, TRNSmsp s, TRNSmsecull cull, void *data,
+                            int *maxsol);
+TRNS_API int TRNS_mse_maxim(TRNSmse e, TRNSprob p, TRNSmsp s, TRNSmsecull cull, void *data,
+                            int *maxsol);
 /* Solutions of the last run still in the pool, sorted by metric (best
  * objective first, most diverse first; ties in the order found): entries
  * first..last (from 1) into ids; *n the number written, *total all held. */

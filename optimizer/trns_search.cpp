@@ -560,6 +560,19 @@ bool trns_search_attr(TRNSprob p, int id, int *v) {
   }
 }
 
+bool trns_search_dblattr(TRNSprob p, int id, double *v) {
+  /* any callback of the running search (node, log or solution callbacks
+     alike: CBC's search runs on the caller's thread) */
+  CbcModel *model = p->cbc;
+  if (!model || id != TRNS_BESTBOUND) return false;
+  /* the search's best possible objective so far, in the problem's sense
+     (as the finished search's bound is read) */
+  double cbc = model->getBestPossibleObjValue();
+  if (!std::isfinite(cbc) || std::fabs(cbc) >= 1e40) return false;
+  *v = cbc - p->m.objrhs;
+  return true;
+}
+
 static bool trns_node_callbacks(TRNSprob p) {
   static const int kinds[] = {TRNS_CBK_CHGNODE, TRNS_CBK_PRENODE, TRNS_CBK_OPTNODE,
                               TRNS_CBK_INFNODE, TRNS_CBK_NODECUTOFF, TRNS_CBK_NEWNODE,

@@ -39,6 +39,9 @@ class TrnsSearchScope {
 int trns_search_event(TRNSprob p, CbcModel *model, int event);
 /* The node attributes while a search callback runs; false otherwise. */
 bool trns_search_attr(TRNSprob p, int id, int *v);
+/* The best bound (2004) while CBC's search runs (its callbacks run on the
+ * caller's thread): its best possible objective so far; false otherwise. */
+bool trns_search_dblattr(TRNSprob p, int id, double *v);
 
 /* Objective of the library (c.x minus the objective's right-hand side) and
  * CBC's minimisation form. */

@@ -113,10 +113,12 @@ void work_loop(TrnsTreeWorker *w) {
     }
     TrnsTreeNodePtr n = pop(s);
     s.inFlight++;
+    w->flightBound = n->bound;
     lk.unlock();
     trns_tree_process(*w, std::move(n));
     release_locks(*w);
     lk.lock();
+    w->flightBound = k_inf;
     s.inFlight--;
     s.cv.notify_all();
   }
@@ -309,6 +311,11 @@ bool trns_tree_attr(TRNSprob p, int id, int *v) {
       *v = (int)s->open.size();
       return true;
     }
+    case 1017: {  /* the incumbents found so far */
+      std::lock_guard<std::mutex> g(s->mu);
+      *v = s->sols;
+      return true;
+    }
     case 1014: *v = w && w->cur ? w->cur->depth : 0; return w != nullptr;
     case 1024: *v = w ? w->fractional : -1; return w != nullptr;
     case 1027: *v = w && w->cur ? w->cur->parent : 0; return w != nullptr;
@@ -316,6 +323,33 @@ bool trns_tree_attr(TRNSprob p, int id, int *v) {
     case 1249: *v = w ? w->origin : 0; return w != nullptr;
     default: return false;
   }
+}
+
+bool trns_tree_dblattr(TRNSprob p, int id, double *v) {
+  if (id != 2003 && id != 2004) return false;
+  TrnsTreeSearch *s = trns_tree_search_of(p);
+  if (!s) return false;
+  TRNSprob m = s->master;
+  std::lock_guard<std::mutex> g(s->mu);
+  bool inc = std::isfinite(s->best) && (int)s->bestx.size() == m->m.ncols;
+  if (id == 2003) {
+    /* the incumbent so far (the problem takes it over when the search ends) */
+    if (!inc) return false;
+    *v = trns_objective_of(m, s->bestx.data());
+    return true;
+  }
+  /* the best bound so far: the least bound of the nodes still open or
+     being solved, never above the incumbent; before the root is solved the
+     problem's own figure */
+  double b = open_bound(*s);
+  for (const TrnsTreeWorker &w : s->workers) b = std::min(b, w.flightBound);
+  /* the root carries no bound of its own: once its LP is solved, that
+     objective bounds every node */
+  if (s->rootStatus == TRNS_LP_OPTIMAL) b = std::max(b, m->sense * s->rootObj);
+  if (inc) b = std::min(b, s->best);
+  if (!std::isfinite(b)) return false;
+  *v = m->sense * b;
+  return true;
 }
 
 std::mutex *trns_tree_control_mutex(TRNSprob p) {

@@ -11,6 +11,7 @@
 #include <pthread.h>
 
 #include <condition_variable>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,6 +54,9 @@ struct TrnsTreeWorker {
   struct TrnsTreeSearch *search = nullptr;
   TRNSprob prob = nullptr;
   TrnsTreeNodePtr cur;                 /* the node being processed */
+  /* the bound of the node taken from the queue until its processing ends
+     (infinite between nodes); under the search's mu */
+  double flightBound = std::numeric_limits<double>::infinity();
   int fractional = -1;                 /* attribute 1024 */
   int origin = 0;                      /* attribute 1249 inside preintsol */
   std::vector<double> x, slack, dual, dj;
@@ -105,6 +109,10 @@ TrnsTreeWorker *trns_tree_worker_of(TRNSprob p);
 /* Attributes of the running search seen from p (false: not in a search
  * or not a search attribute). */
 bool trns_tree_attr(TRNSprob p, int id, int *v);
+/* The MIP objective (2003) and best bound (2004) while the own search
+ * runs: the incumbent so far and the least bound still open; false when
+ * the problem's own figures answer. */
+bool trns_tree_dblattr(TRNSprob p, int id, double *v);
 /* The mutex that guards p's controls while its own search runs (null
  * otherwise): the search reads MAXNODE while handlers may set it. */
 std::mutex *trns_tree_control_mutex(TRNSprob p);

@@ -5,13 +5,13 @@
  * module search path at the runtime library's directory and the module
  * directories beside it, sends the default output stream to the console
  * through a callback stream, finds the model in its own file, loads it from
- * memory and runs it. It calls only public functions of the runtime. Its
- * arguments NAME=value are the model's run parameters, joined and quoted
- * as the `vorla` command does. Apart from the model's output it writes one
- * line of its own to the error stream when it refuses.
+ * memory and runs it with its default parameters: it takes no arguments and
+ * no run parameters. It calls only public functions of the runtime. Apart
+ * from the model's output it writes one line of its own to the error stream
+ * when it refuses.
  *
  * Exit codes: 0 the model ran (whatever its own exit value), 1 the runtime
- * did not start, 2 an argument is not NAME=value, 3 the model did not load
+ * did not start, 3 the model did not load
  * (no run of ten markers, a damaged model, or one too large to be held in
  * memory), 4 the run failed, 99 the runner's own file could not be opened
  * or read.
@@ -23,8 +23,6 @@
 #include <string.h>
 #include <sys/types.h>
 
-#include <string>
-
 #include "plat.h"
 #include "srm_scan.h"
 #include "trnm_rt.h"
@@ -34,7 +32,6 @@
 
 #define SRM_EXIT_OK 0
 #define SRM_EXIT_INIT 1
-#define SRM_EXIT_USAGE 2
 #define SRM_EXIT_LOAD 3
 #define SRM_EXIT_RUN 4
 #define SRM_EXIT_SELF 99
@@ -142,54 +139,6 @@ static void refuse(const char *text)
     fprintf(stderr, "SelfRunVorla: %s\n", text);
 }
 
-/* Whether an argument is a run parameter NAME=value (the name holds no
- * separator, blank or quote). */
-static int valid_param(const char *s)
-{
-    const char *eq = strchr(s, '=');
-    if (!eq || eq == s)
-        return 0;
-    for (const char *p = s; p < eq; p++)
-        if (*p == ',' || *p == ' ' || *p == '\t' || *p == '\'' || *p == '"')
-            return 0;
-    return 1;
-}
-
-/* The arguments NAME=value joined into the runtime's run-parameter text;
- * a value holding a separator, a blank, a quote or a backslash is quoted
- * with the runtime's escapes. */
-static std::string run_parameters(int argc, char **argv)
-{
-    std::string text;
-    for (int i = 1; i < argc; i++) {
-        const char *p = argv[i];
-        const char *eq = strchr(p, '=');
-        if (!text.empty())
-            text += ',';
-        text.append(p, (size_t)(eq + 1 - p));
-        const char *v = eq + 1;
-        if (!strpbrk(v, ", \t\n\r\f\v\"'\\")) {
-            text += v;
-            continue;
-        }
-        text += '"';
-        for (const char *c = v; *c; c++) {
-            switch (*c) {
-            case '"': text += "\\\""; break;
-            case '\\': text += "\\\\"; break;
-            case '\n': text += "\\n"; break;
-            case '\r': text += "\\r"; break;
-            case '\t': text += "\\t"; break;
-            case '\f': text += "\\f"; break;
-            case '\v': text += "\\v"; break;
-            default: text += *c;
-            }
-        }
-        text += '"';
-    }
-    return text;
-}
-
 /* The compiled model held in the runner's own file, read into a block of
  * its own: 0, or the exit code of the failure (a file without a run of ten
  * markers holds no model: exit code 3). */
@@ -223,13 +172,7 @@ static int own_model(const char *argv0, char **block, uint32_t *length)
 
 int main(int argc, char **argv)
 {
-    for (int i = 1; i < argc; i++) {
-        if (!valid_param(argv[i])) {
-            fprintf(stderr, "SelfRunVorla: `%s' is not a run parameter NAME=value\n", argv[i]);
-            return SRM_EXIT_USAGE;
-        }
-    }
-    std::string params = run_parameters(argc, argv);
+    (void)argc;
     if (TRNMinit() != 0) {
         refuse("the runtime did not start.");
         return SRM_EXIT_INIT;
@@ -248,7 +191,7 @@ int main(int argc, char **argv)
     TRNMmodel *model = TRNMloadmod(bimfile_name, nullptr);
     int result = 0;
     int exitcode = !model ? SRM_EXIT_LOAD
-                   : TRNMrunmod(model, &result, params.empty() ? nullptr : params.c_str()) != 0
+                   : TRNMrunmod(model, &result, nullptr) != 0
                        ? SRM_EXIT_RUN
                        : SRM_EXIT_OK;
     if (exitcode == SRM_EXIT_LOAD)

@@ -348,3 +348,76 @@ TEST_F(TrnsTreeTest, CopySolutionContextAndNodeLp) {
 }
 
 }  // namespace
+
+namespace {
+/* What the tree callbacks read of the problem during the search. */
+struct Figures {
+  std::mutex mu;
+  std::vector<double> bounds, bests;
+  void read(TRNSprob p) {
+    double b = 0, s = 0;
+    int sols = 0;
+    TRNSgetdblattrib(p, TRNS_BESTBOUND, &b);
+    TRNSgetintattrib(p, TRNS_MIPSOLS, &sols);
+    std::lock_guard<std::mutex> g(mu);
+    bounds.push_back(b);
+    if (sols > 0 && TRNSgetdblattrib(p, TRNS_MIPOBJVAL, &s) == 0) bests.push_back(s);
+  }
+};
+void figures_cutoff(TRNSprob p, void *d, int) { ((Figures *)d)->read(p); }
+void figures_branch(TRNSprob p, void *d, int *, int *, double *) { ((Figures *)d)->read(p); }
+void figures_intsol(TRNSprob p, void *d) { ((Figures *)d)->read(p); }
+int figures_log(TRNSprob p, void *d) {
+  ((Figures *)d)->read(p);
+  return 0;
+}
+}  // namespace
+
+/* While a search runs, the best bound and the MIP objective read in its
+ * callbacks are the search's own: every bound lies between the root's LP
+ * objective and the optimum and rises above the root's, every objective
+ * read is an incumbent no better than the optimum. */
+TEST_F(TrnsTreeTest, BestBoundAndObjectiveFollowTheRunningSearch) {
+  /* the own branch and bound (a solvenode handler) on one and four
+     threads, and CBC's search, watched by the same node, solution and log
+     callbacks */
+  struct Case {
+    bool own;
+    int threads;
+  };
+  for (Case c : {Case{true, 1}, Case{true, 4}, Case{false, 1}}) {
+    int threads = c.threads;
+    SCOPED_TRACE(std::string(c.own ? "own search, threads " : "CBC's search, threads ") + std::to_string(threads));
+    TRNSprob q = nullptr;
+    ASSERT_EQ(TRNScreateprob(&q), 0);
+    ASSERT_EQ(TRNSreadprob(q, TRNS_SAMPLES "p0201.mps", ""), 0);
+    exact(q);
+    TRNSsetintcontrol(q, 8079, threads);
+    if (c.own) install(q);
+    Figures f;
+    ASSERT_EQ(TRNSaddcbnodecutoff(q, figures_cutoff, &f, 0), 0);
+    ASSERT_EQ(TRNSaddcbchgbranch(q, figures_branch, &f, 0), 0);
+    ASSERT_EQ(TRNSaddcbintsol(q, figures_intsol, &f, 0), 0);
+    ASSERT_EQ(TRNSaddcbgloballog(q, figures_log, &f, 0), 0);
+    ASSERT_EQ(TRNSaddcbcutlog(q, figures_log, &f, 0), 0);
+    ASSERT_EQ(TRNSmipoptimize(q, ""), 0);
+    int status = 0;
+    double optimum = 0, root = 0;
+    TRNSgetintattrib(q, TRNS_MIPSTATUS, &status);
+    TRNSgetdblattrib(q, TRNS_MIPOBJVAL, &optimum);
+    TRNSgetdblattrib(q, TRNS_LPOBJVAL, &root);
+    EXPECT_EQ(status, TRNS_MIP_OPTIMAL);
+    EXPECT_NEAR(optimum, 7615, 1e-6);
+    ASSERT_FALSE(f.bounds.empty());
+    ASSERT_FALSE(f.bests.empty());
+    double highest = -1e300;
+    for (double b : f.bounds) {
+      EXPECT_GE(b, root - 1e-6);
+      EXPECT_LE(b, optimum + 1e-6);
+      highest = std::max(highest, b);
+    }
+    EXPECT_GT(highest, root + 1e-6);
+    for (double s : f.bests) EXPECT_GE(s, optimum - 1e-6);
+    TRNSdestroyprob(q);
+  }
+}

@@ -484,40 +484,20 @@ TEST_F(Image, CraftedFilesAreRefusedWithTheRunnersMessage)
     }
 }
 
-/* The arguments NAME=value are the model's run parameters, as the vorla
- * command takes them; another argument is refused before the runtime
- * starts. */
-TEST_F(Image, ArgumentsAreTheModelsParameters)
+/* The runner takes no arguments and no run parameters: whatever it is
+ * given, the model runs with its defaults. */
+TEST_F(Image, ArgumentsAreIgnored)
 {
     NEED_CB_DRIVER();
     std::string bim = compiled_example("loan");
     ASSERT_FALSE(bim.empty());
     std::string path = image("loan", "", bim);
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        std::string err;
-    };
-    const Case cases[] = {
-        {{"AMOUNT=12000", "RATE=3.25", "YEARS=5"}, 0, ""},
-        {{"YEARS=7"}, 0, ""},
-        {{"notaparameter"}, 2, "SelfRunVorla: `notaparameter' is not a run parameter NAME=value"},
-        {{"=5"}, 2, "is not a run parameter"},
-    };
-    for (const Case &c : cases) {
-        RunResult r = run_args(path, c.args);
-        EXPECT_EQ(r.status, c.status) << c.args[0] << ": " << r.err;
-        if (c.status != 0) {
-            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-            continue;
-        }
-        std::vector<std::string> cmd = {std::string(VORLA_BINARY_DIR) + "/bin/vorla",
-                                        std::string(VORLA_SOURCE_DIR) + "/examples/loan.vrl"};
-        cmd.insert(cmd.end(), c.args.begin(), c.args.end());
-        RunResult v = run_args(cmd[0], std::vector<std::string>(cmd.begin() + 1, cmd.end()));
-        ASSERT_EQ(v.status, 0) << v.err;
-        EXPECT_EQ(r.out, v.out) << c.args[0];
-        EXPECT_NE(r.out, read_file(std::string(VORLA_SOURCE_DIR) + "/examples/loan.out"));
+    const std::string expected = read_file(std::string(VORLA_SOURCE_DIR) + "/examples/loan.out");
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"YEARS=7"}, std::vector<std::string>{"notaparameter", "=5"}}) {
+        RunResult r = run_args(path, args);
+        EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+        EXPECT_EQ(r.out, expected) << args[0];
     }
 }
 

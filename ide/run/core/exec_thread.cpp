@@ -55,6 +55,7 @@ struct ExecThread::Shared {
   RunHooks *hooks[3] = {nullptr, nullptr, nullptr};
   CallbackWords words;
   std::string projectDir, lastParams;
+  std::function<int(void *, int)> optimizerLog;
   RunMode mode = RunMode::Normal;
   RunOptionValues opts;                /* the options as the Run command saw them */
 
@@ -169,6 +170,16 @@ int ExecThread::Shared::inputCallback(TRNMmodel *, void *, char *buf, int size) 
 int ExecThread::Shared::optimizerHook(void *, TRNSprob prob, void *hook, int event) {
   Shared *s = static_cast<HookRecord *>(hook)->owner;
   RunContext &rc = s->rc;
+  if (event > HookLog) {
+    /* the progress callbacks see every problem event; taken under the
+       settings lock only to copy it (the call itself may send and pause) */
+    std::function<int(void *, int)> log;
+    {
+      std::lock_guard<std::mutex> g(s->lock);
+      log = s->optimizerLog;
+    }
+    if (log) log(prob, event);
+  }
   switch (event) {
   case HookLpBefore:
   case HookMipBefore: {
@@ -431,6 +442,11 @@ void ExecThread::setModelInformationLoader(std::function<bool()> loader) {
 void ExecThread::setHooks(RunMode mode, RunHooks *hooks) {
   std::lock_guard<std::mutex> g(s_->lock);
   s_->hooks[static_cast<int>(mode)] = hooks;
+}
+
+void ExecThread::setOptimizerLog(std::function<int(void *, int)> log) {
+  std::lock_guard<std::mutex> g(s_->lock);
+  s_->optimizerLog = std::move(log);
 }
 
 void ExecThread::setCallbackWords(const CallbackWords &words) {

@@ -102,6 +102,12 @@ public:
   /* The project directory passed as PROJECTDIR when the model belongs to
      the open project; empty: none. */
   void setProjectDir(const std::string &dir);
+  /* The optimizer module's problem events (1 loaded, 2 optimisation
+     started, 3 matrix ready, 4 LP finished, 5 global search started, 6
+     optimisation finished, 7 created, 8 destroyed, 9 finished), handed on
+     with the problem from whatever thread the module reports them (the
+     progress callbacks' log callback); its result is ignored. Unset: none. */
+  void setOptimizerLog(std::function<int(void *problem, int event)> log);
 
   /* The Run command after a successful compile and load: the model in the
      run context is run in the given mode, under the name modelBase (the

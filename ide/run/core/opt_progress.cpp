@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <ctime>
 
@@ -157,7 +158,7 @@ void ProgressCallbacks::doStage(void *p, int stage) {
   case 3: onMatrixReady(p); break;
   case 4: {
     /* the LP log of the algorithm in use, once */
-    int alg = intAttr(p, 1047) & 7;
+    int alg = lpAlgorithm(p) & 7;
     if (alg >= 3) alg -= 3;
     if (alg == 2)
       barrierLog(p);
@@ -184,6 +185,20 @@ double ProgressCallbacks::dblAttr(void *p, int id, double dflt) {
   double v = dflt;
   if (!p || opt_.dblAttr(p, id, &v) != 0) return dflt;
   return v;
+}
+
+int ProgressCallbacks::lpAlgorithm(void *) {
+  /* attribute 1047 is not kept by the optimizer library, and asking it for
+     an attribute it does not know writes an error line into the run's
+     output at every LP log: the algorithm reads as primal simplex */
+  return 0;
+}
+
+double ProgressCallbacks::bestSoFar(void *, double best) {
+  /* the node value 2006 that the MIP objective chart's "Best solution"
+     line follows is not kept by the optimizer library (it reads 0, which
+     would draw the line at zero): the best solution (2003) stands for it */
+  return best;
 }
 
 void ProgressCallbacks::pause() {
@@ -410,7 +425,7 @@ int ProgressCallbacks::simplexLog(void *p) {
  * says the LP relaxation is under way. */
 void ProgressCallbacks::lpIterationSeen(void *p, int iterations) {
   if (iterations == 0) {
-    status_.algorithm = intAttr(p, 1047);
+    status_.algorithm = lpAlgorithm(p);
     relaxationArmed_ = true;
     if (intAttr(p, 1018) > 0 && intAttr(p, 1001) > 0 && options.thumbMatrix)
       sink_.send(PM_MATRIX_SIZE, 0);
@@ -509,7 +524,7 @@ void ProgressCallbacks::updateMipStatus(void *p) {
   bool run = isRunProblem(p);
   if (options.drawMip && run)
     sink_.mipPoint(solutions > 0 ? 1 : 0, s.depth, statsRelativeGap(s.bestSolution, s.bestBound),
-                   s.bestSolution, dblAttr(p, 2006), s.bestBound);
+                   s.bestSolution, bestSoFar(p, s.bestSolution), s.bestBound);
   if (options.pauseMip && run) pause();
 }
 
@@ -592,7 +607,8 @@ void ProgressCallbacks::onInfeasibleNode(void *p) {
   addTreeNode(r);
 }
 
-void ProgressCallbacks::onChangeBranch(void *p, int entity, int entityType, double bound) {
+void ProgressCallbacks::onChangeBranch(void *p, int entity, int entityType, double bound, int up,
+                                       double estimate) {
   Frame f(*this, p);
   bool run = isRunProblem(p);
   if (options.drawTree && run) {
@@ -608,11 +624,22 @@ void ProgressCallbacks::onChangeBranch(void *p, int entity, int entityType, doub
       std::string name = opt_.name(p, 2, entity);
       r.entity = toSystemText ? toSystemText(name) : name;
     }
+    if (std::isnan(bound)) {
+      /* the entity's value in the node's LP: the value branched on */
+      bound = 0;
+      int ncols = intAttr(p, 1018);
+      if (entity >= 0 && entityType <= 1 && entity < ncols) {
+        std::vector<double> x(static_cast<size_t>(ncols));
+        if (opt_.lpSolution(p, x.data(), nullptr, nullptr, nullptr) == 0) bound = x[static_cast<size_t>(entity)];
+      }
+    }
     r.bound = bound;
+    r.firstBranch = up;
+    r.estimate = estimate;
     r.values[0] = dblAttr(p, 2001);
     r.values[1] = dblAttr(p, 2004);
     r.values[2] = dblAttr(p, 2003);
-    r.values[3] = dblAttr(p, 2009);
+    r.values[3] = 0;  /* node value 2009: not kept by the optimizer library */
     addTreeNode(r);
   }
   /* the status (which may send and pause) only once the tree lock is free */
@@ -632,7 +659,7 @@ int ProgressCallbacks::onCutLog(void *p) {
   if (options.drawMip && isRunProblem(p)) {
     double best = dblAttr(p, 2003), bound = dblAttr(p, 2004);
     sink_.mipPoint(intAttr(p, 1017) > 0 ? 1 : 0, intAttr(p, 1014),
-                   statsRelativeGap(best, bound), best, dblAttr(p, 2006), bound);
+                   statsRelativeGap(best, bound), best, bestSoFar(p, best), bound);
   }
   return 0;
 }
@@ -698,13 +725,17 @@ void ProgressCallbacks::onMipThreadDestroy(void *, void *child) {
 namespace {
 ProgressCallbacks *CB(void *d) { return static_cast<ProgressCallbacks *>(d); }
 void cbCutoff(TRNSprob p, void *d, int node) { CB(d)->onNodeCutoff(p, node); }
-void cbBranch(TRNSprob p, void *d, int *entity, int *, double *estdeg) {
-  /* the library gives a set k as -(k+1): that is a set, not an internal entity */
+void cbBranch(TRNSprob p, void *d, int *entity, int *up, double *estdeg) {
+  /* the library gives a set k as -(k+1): that is a set, not an internal
+     entity; it gives the way taken first and the estimated degradation, no
+     branching value (the column's LP value is read) */
   int e = entity ? *entity : -1;
+  int way = up ? (*up ? 1 : 0) : -1;
+  double est = estdeg ? *estdeg : 1e40;
   if (e < 0)
-    CB(d)->onChangeBranch(p, 0, 2, estdeg ? *estdeg : 0.0);
+    CB(d)->onChangeBranch(p, 0, 2, 0.0, way, est);
   else
-    CB(d)->onChangeBranch(p, e, 0, estdeg ? *estdeg : 0.0);
+    CB(d)->onChangeBranch(p, e, 0, std::numeric_limits<double>::quiet_NaN(), way, est);
 }
 void cbInfeasible(TRNSprob p, void *d) { CB(d)->onInfeasibleNode(p); }
 void cbIntSol(TRNSprob p, void *d) { CB(d)->onIntegerSolution(p); }

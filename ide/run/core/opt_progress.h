@@ -68,7 +68,9 @@ struct TreeNodeRecord {
   int type = 0, parent = 0, node = 0;
   int solutions = 0;                 /* integer solutions so far (type 1) */
   std::string entity;                /* the branching entity's text (type 0) */
-  double bound = 0;                  /* the new bound (type 0) */
+  double bound = 0;                  /* the branching value (type 0) */
+  int firstBranch = -1;              /* type 0: 1 up first, 0 down first, -1 not given */
+  double estimate = 1e40;            /* type 0: the estimated degradation */
   double values[5] = {0, 0, 0, 0, 0};
 };
 
@@ -126,7 +128,11 @@ public:
   void onIntegerSolution(void *p);
   void onNodeCutoff(void *p, int node);
   void onInfeasibleNode(void *p);
-  void onChangeBranch(void *p, int entity, int entityType, double bound);
+  /* bound: the branching value, NaN when the optimizer gives none (the
+     entity's value in the node's LP is read then); up: the way taken first
+     (1 up, 0 down, -1 not given) */
+  void onChangeBranch(void *p, int entity, int entityType, double bound, int up = -1,
+                      double estimate = 1e40);
   void onPresolve(void *p);
   void onNodeLpSolved(void *p);
   void onMipThreadCreate(void *parent, void *child);
@@ -189,6 +195,8 @@ private:
   void *masterOfLocked(void *p);
   int intAttr(void *p, int id, int dflt = 0);
   double dblAttr(void *p, int id, double dflt = 0.0);
+  double bestSoFar(void *p, double best);
+  int lpAlgorithm(void *p);
   void pause();
   void setOverall(const std::string &text, bool alsoStatusMessage);
   void clearViews();

@@ -1,9 +1,11 @@
 #include "info_pane_window.h"
 
 #include <wx/clipbrd.h>
+#include <wx/dnd.h>
 #include <wx/sizer.h>
 
 #include "editor_bridge.h"
+#include "text_drops.h"
 
 namespace qen {
 
@@ -40,6 +42,22 @@ InfoPaneWindow::InfoPaneWindow(wxWindow *parent) : wxNotebook(parent, wxID_ANY) 
   search_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent &e) { if (onSearchLine) onSearchLine(e.GetSelection()); });
   copy_->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { if (onCopy) onCopy(); });
   // a click or double click edits the identifier of the first selected row
+  // a text dropped on the watch list: its first line into the first row without a name
+  struct WatchDrop : wxTextDropTarget {
+    InfoPaneWindow *w;
+    explicit WatchDrop(InfoPaneWindow *o) : w(o) {}
+    wxDragResult OnDragOver(wxCoord, wxCoord, wxDragResult) override { return wxDragCopy; }
+    bool OnDropText(wxCoord, wxCoord, const wxString &text) override {
+      std::vector<std::string> names;
+      for (long k = 0; k < w->watchTable()->GetItemCount(); ++k) names.push_back(utf8(w->watchTable()->GetItemText(k, 0)));
+      int row = firstEmptyRow(names);
+      if (row < 0 || !w->onWatchEdited) return false;
+      std::string line = firstLineOf(utf8(text));
+      w->CallAfter([this, row, line] { if (w->onWatchEdited) w->onWatchEdited(row, line); });
+      return true;
+    }
+  };
+  watch_->SetDropTarget(new WatchDrop(this));
   watch_->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent &e) { watch_->EditLabel(e.GetIndex()); });
   watch_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent &e) {
     e.Skip();

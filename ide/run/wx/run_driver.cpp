@@ -1,6 +1,7 @@
 #include "run_driver.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <strings.h>
 
 #include <wx/app.h>
+#include <wx/aui/auibar.h>
 #include <wx/docview.h>
 #include <wx/stc/stc.h>
 
@@ -34,6 +36,8 @@
 #include "settings.h"
 #include "shell/wx/ids.h"
 #include "shell/wx/main_frame.h"
+#include "run_progress.h"
+#include "shell/wx/project_pane.h"
 #include "views/wx/run_pane_window.h"
 #include "trnm_rt.h"
 #include "watch_list.h"
@@ -197,6 +201,9 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   std::vector<std::string> editorsWithMarker;
   int runs = 0, lastStatus = -1;
   bool closing = false, leftRunning = false;
+  /* the optimizer's progress of the pane, kept here too while a worker that
+     was left to finish may still report into it */
+  std::shared_ptr<RunProgress> progress;
   /* the NEOS submission of the last command (its worker joined at the next
      one and at shutdown) */
   struct NeosWindowSink;
@@ -257,6 +264,7 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
           for (const SourceFileEntry &f : files) pane->sourceFiles().add({f.fullName, f.shortName, f.lines});
         }
       }
+      progress->runStarted(options.values, rc.modelFile);
       paneCore.handle(UWM_RUN_STARTED, 0, 0);
     }, true);
   }
@@ -350,6 +358,8 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
     while (!exec.waitUnloadDone(20)) queue.drain(0);
   }
   bool saveForCompile() override {
+    if (ProjectPaneWindow *pp = frame->projectPane())
+      if (!pp->pane().saveModifiedProject()) return false;
     wxDocManager *dm = frame->GetDocumentManager();
     for (wxDocument *d : dm->GetDocumentsVector())
       if (d->IsModified() && !d->Save()) return false;
@@ -395,6 +405,10 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
     });
     exec.setHooks(RunMode::Debug, &debugger);
     exec.setHooks(RunMode::Profile, &profiler);
+    // a model of the open project runs with the project's directory as PROJECTDIR
+    ProjectPaneWindow *pp = frame->projectPane();
+    bool inProject = pp && pp->pane().tree().containsFile(path);
+    exec.setProjectDir(inProject ? pp->pane().tree().projectDirectory() : "");
     return exec.run(mode);
   }
 
@@ -478,6 +492,29 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
       while (d->rc.paused) plat_event_wait(&d->rc.continueEvent, 200);
     };
   }
+  // the optimizer's progress: the module's problem events go to the
+  // callbacks; what they send reaches the GUI thread through the same queue
+  // (in order with the output, released when it closes); a pause they ask
+  // for is the IDE's pause, continued from Build > Pause
+  d->progress = pane->progressShared();
+  {
+    RunProgress *p = d->progress.get();
+    p->toGui = [d](const std::function<void()> &fn) { d->queue.post(fn, true); };
+    p->pauseRun = [d] {
+      d->queue.post([d] { d->exec.pause(); }, true);
+      while (d->rc.paused && !d->queue.closed()) plat_event_wait(&d->rc.continueEvent, 200);
+    };
+    p->outputLine = [d](const std::string &text, int style) { d->outputText(text, style); };
+    p->tree.setZeroTolerance(d->rc.zeroTolerance);
+    pane->statsPage()->setZeroTolerance(d->rc.zeroTolerance);
+    std::shared_ptr<RunProgress> keep = d->progress;
+    d->exec.setOptimizerLog([keep](void *problem, int event) { return keep->logCallback(problem, event); });
+  }
+  pane->onStatusText = [d](const std::string &text) { d->frame->SetStatusText(wxs(text), 0); };
+  pane->mipSearchPage()->onAccept = [d] {
+    // the search ends with the best solution found and the model goes on
+    if (d->rc.executing && d->exec.hasCurrentProblem()) d->exec.stop(StopKind::AcceptSolution);
+  };
   Bind(wxEVT_TIMER, [d](wxTimerEvent &) { d->out.onTimer(OutputBuffer::kFlushTimer); }, 10);
   Bind(wxEVT_TIMER, [d](wxTimerEvent &) { d->queue.drain(30); }, 11);
   d->drainTimer.Start(40);
@@ -517,6 +554,8 @@ RunDriver::~RunDriver() {
 }
 
 bool RunDriver::executing() const { return d_->rc.executing || !d_->rc.idle; }
+
+RunOptionValues &RunDriver::runOptions() { return d_->options.values; }
 
 bool RunDriver::handles(int id) {
   switch (id) {
@@ -737,6 +776,11 @@ void RunDriver::shutdown() {
   d->leftRunning = !d->exec.shutdown(true, 1000);
 }
 
+TRNMmodel *RunDriver::loadedModel() const {
+  TRNMmodel *m = d_->rc.model.load();
+  return m ? m : d_->compiler.model();
+}
+
 std::string RunDriver::testState() const {
   Impl *d = d_.get();
   std::ostringstream o;
@@ -787,6 +831,74 @@ std::string RunDriver::testState() const {
         }
     wxPoint tp = p->tabBar()->ClientToScreen(wxPoint(tx, ty));
     o << "usergraphtab=" << (tx < 0 ? -1 : tp.x) << " " << (tx < 0 ? -1 : tp.y) << "\n";
+  }
+  // the optimizer's progress: the tree, the MIP gap chart, the statistics
+  {
+    RunProgress &pr = *d->progress;
+    int stored = 0, highest = 0, pending = 0;
+    pr.tree.withStore([&](NodeStore &s) {
+      stored = s.storedCount();
+      highest = s.highestNumber();
+      pending = static_cast<int>(s.pendingCount());
+      return 0;
+    });
+    auto count = [&](int control, const char *series) {
+      Chart *c = pr.chart(control);
+      if (!c) return -1;
+      for (int k = 0; k < c->data().count; ++k)
+        if (c->getPlot(k)->name == series) return c->getPlot(k)->count();
+      return -1;
+    };
+    char best[64], bound[64];
+    std::snprintf(best, sizeof best, "%.6f", pr.status.bestSolution);
+    std::snprintf(bound, sizeof bound, "%.6f", pr.status.bestBound);
+    o << "tree=" << stored << " " << highest << " " << pending << "\n";
+    o << "mipchart=" << count(ChartMipGap, "Gap") << " " << count(ChartMipGap, "Integer solution") << " "
+      << count(ChartMipObjective, "Best bound") << " " << count(ChartSimplex, "Objective") << "\n";
+    o << "stats=" << best << " " << bound << " " << pr.status.globalDone << " " << pr.status.globalStatus << "\n";
+    std::string texts;
+    for (const StatsText &t : p->statsPage()->page().texts) texts += t.text + "|";
+    o << "statstexts=" << texts << "\n";
+    auto shown = [](wxWindow *w) { return w->IsShownOnScreen() ? 1 : 0; };
+    auto rect = [&](wxWindow *w) {
+      wxPoint at = w->ClientToScreen(wxPoint(0, 0));
+      wxSize sz = w->GetClientSize();
+      std::ostringstream r;
+      r << at.x << " " << at.y << " " << sz.x << " " << sz.y << " " << shown(w);
+      return r.str();
+    };
+    o << "treepage=" << rect(p->treePage()) << "\n";
+    o << "gapchart=" << rect(p->mipSearchPage()->upper()) << "\n";
+    o << "statspage=" << rect(p->statsPage()) << "\n";
+    // where the tabs are (the notebook's own hit test)
+    o << "runtabsxy=";
+    wxSize bsz = p->tabBar()->GetClientSize();
+    for (size_t tab = 0; tab < p->tabBar()->GetPageCount(); ++tab) {
+      int tx = -1, ty = -1;
+      for (int y = bsz.y - 2; y > bsz.y - 60 && tx < 0; y -= 3)
+        for (int x = 2; x < bsz.x && tx < 0; x += 3)
+          if (p->tabBar()->HitTest(wxPoint(x, y)) == static_cast<int>(tab)) {
+            tx = x + 12;
+            ty = y - 3;
+          }
+      wxPoint tp = p->tabBar()->ClientToScreen(wxPoint(tx, ty));
+      o << utf8(p->tabBar()->GetPageText(tab)) << ":" << (tx < 0 ? -1 : tp.x) << "," << (tx < 0 ? -1 : tp.y) << "|";
+    }
+    o << "\n";
+    wxPoint bp0 = p->tabBar()->ClientToScreen(wxPoint(0, 0));
+    o << "runtabbar=" << bp0.x << " " << bp0.y << " " << bsz.x << " " << bsz.y << "\n";
+    // the Pause button of the execution toolbar
+    wxAuiToolBar *bar = dynamic_cast<wxAuiToolBar *>(d->frame->panes().GetPane("ExecutionToolbar").window);
+    int px = -1, py = -1;
+    if (bar) {
+      wxRect r = bar->GetToolRect(ids::BuildPause);
+      if (r.width > 0) {
+        wxPoint c = bar->ClientToScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+        px = c.x;
+        py = c.y;
+      }
+    }
+    o << "pausetool=" << px << " " << py << "\n";
   }
   o << "input=" << (p->consoleInputEnabled() ? 1 : 0) << "\n";
   wxPoint ip = p->inputLine()->ClientToScreen(wxPoint(0, 0));

@@ -22,11 +22,14 @@
 #include <wx/event.h>
 #include <wx/timer.h>
 
+struct TRNMmodel;
+
 namespace qen {
 
 class MainFrame;
 class RunPaneWindow;
 class InfoPaneWindow;
+struct RunOptionValues;
 
 class RunDriver : public wxEvtHandler {
 public:
@@ -45,9 +48,13 @@ public:
      ends). */
   void shutdown();
   bool executing() const;
+  /* the run options (the run-options dialog's; a project keeps them) */
+  RunOptionValues &runOptions();
 
   /* the state the window tests read */
   std::string testState() const;
+  /* the loaded model (null when none), for the export of its problem */
+  TRNMmodel *loadedModel() const;
 
   struct Impl;
 

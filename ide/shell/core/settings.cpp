@@ -205,6 +205,10 @@ void ArchiveWriter::raw(uint32_t v, int n) {
 
 void ArchiveWriter::int32(int32_t v) { raw(static_cast<uint32_t>(v), 4); }
 
+void ArchiveWriter::word(uint16_t v) { raw(v, 2); }
+
+void ArchiveWriter::chars(const std::string &s) { out_.insert(out_.end(), s.begin(), s.end()); }
+
 void ArchiveWriter::count(uint32_t n) {
   if (n < 0xFFFF) {
     raw(n, 2);
@@ -246,6 +250,20 @@ bool ArchiveReader::int32(int32_t *v) {
   uint32_t u;
   if (!raw(&u, 4)) return false;
   *v = static_cast<int32_t>(u);
+  return true;
+}
+
+bool ArchiveReader::word(uint16_t *v) {
+  uint32_t u;
+  if (!raw(&u, 2)) return false;
+  *v = static_cast<uint16_t>(u);
+  return true;
+}
+
+bool ArchiveReader::chars(size_t n, std::string *s) {
+  if (failed_ || n_ - pos_ < n) return !(failed_ = true);
+  s->assign(reinterpret_cast<const char *>(p_ + pos_), n);
+  pos_ += n;
   return true;
 }
 

@@ -73,6 +73,8 @@ class ArchiveWriter {
 public:
   void int32(int32_t v);
   void count(uint32_t n);
+  void word(uint16_t v);  /* a 2-byte field (object tags, schema numbers) */
+  void chars(const std::string &s);  /* the bytes alone (a class name after its length) */
   void string(const std::string &s);
   void stringArray(const std::vector<std::string> &a);
   const std::vector<unsigned char> &bytes() const { return out_; }
@@ -90,6 +92,8 @@ public:
   /* each returns false (and sets failed) when the bytes run out or are malformed */
   bool int32(int32_t *v);
   bool count(uint32_t *n);
+  bool word(uint16_t *v);
+  bool chars(size_t n, std::string *s);
   bool string(std::string *s);
   bool stringArray(std::vector<std::string> *a);
   bool failed() const { return failed_; }

@@ -17,6 +17,7 @@
 #include "drawing_module.h"
 #include "editor.h"
 #include "main_frame.h"
+#include "module_browser_window.h"
 #include "popups.h"
 #include "settings_bridge.h"
 #include "startup.h"
@@ -86,6 +87,7 @@ bool QenApp::OnInit() {
   about.copyrights = core_.catalogue.moduleCopyrightsText();
   frame->setAboutTexts(about);
   frame->setHelpFiles(core_.paths);
+  setModuleLoadErrors(&core_.catalogue.moduleLoadErrors);
   std::string layout = settings::loadLayout();
   if (layout.empty() || !frame->applyLayout(layout)) {
     // the built-in layout fills the display's work area

@@ -23,7 +23,12 @@
 #include "editor.h"
 #include "ids.h"
 #include "panes.h"
+#include "module_browser_window.h"
+#include "project_pane.h"
+#include "run/core/project_options.h"
 #include "run/wx/info_pane_window.h"
+#include "run/wx/matrix_optimise_dialog.h"
+#include "run/wx/export_dialog_window.h"
 #include "run/wx/run_driver.h"
 #include "regexp.h"
 #include "settings_bridge.h"
@@ -114,6 +119,8 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   Bind(wxEVT_TIMER, &MainFrame::onStatusTimer, this);
   statusTimer_.Start(250);
   run_.reset(new RunDriver(this, runPane_, static_cast<InfoPaneWindow *>(info_)));
+  projectOptions_.reset(new RunOptionsOfProject(run_->runOptions()));
+  project_->setOptions(projectOptions_.get());
   wizards_.reset(new WizardDriver(this));
   // F1: help on the current word; Ctrl+H: the editor's replace dialog (the menu's
   // Ctrl+Alt+F3 switches the console here)
@@ -329,7 +336,12 @@ void MainFrame::buildToolbars() {
 
   toolsBar_ = make({{ids::DebugOptions, wxART_EXECUTABLE_FILE, "D", "Debug Options"}});
   toolsBar_->Realize();
-  execBar_ = make({{ids::WizardMore, wxART_TIP, "W", "Wizards"},
+  execBar_ = make({{ids::BuildCompile, "", "C", "Compile"},
+                   {ids::BuildRun, "", "R", "Run"},
+                   {ids::BuildPause, "", "P", "Pause"},
+                   {ids::BuildStop, "", "S", "Stop"},
+                   {0, "", "", ""},
+                   {ids::WizardMore, wxART_TIP, "W", "Wizards"},
                    {0, "", "", ""},
                    {ids::Deploy, wxART_HARDDISK, "D", "Deploy"},
                    {0, "", "", ""},
@@ -368,10 +380,8 @@ void MainFrame::buildPanes() {
   es->Add(tree, 1, wxEXPAND);
   entity->SetSizer(es);
   explorer_->AddPage(entity, "Model Explorer", true);
-  auto *project = new wxTreeCtrl(explorer_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                 wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
-  project->AddRoot("project");
-  explorer_->AddPage(project, "Project Explorer");
+  project_ = new ProjectPaneWindow(explorer_, this);
+  explorer_->AddPage(project_, "Project Explorer");
   mgr_.AddPane(explorer_, wxAuiPaneInfo().Name(paneName(ids::PaneEntity)).Caption("Model Explorer")
                               .Left().BestSize(250, 600).FloatingSize(250, 600));
 
@@ -516,6 +526,11 @@ int MainFrame::showMessageBox(const std::string &text, int kind, int buttons) {
 }
 
 void MainFrame::writeBuildMessage(const std::string &line) { buildList_->Append(toWx(line)); }
+
+wxString MainFrame::lastBuildMessage() const {
+  unsigned n = buildList_->GetCount();
+  return n ? buildList_->GetString(n - 1) : wxString();
+}
 void MainFrame::searchListReset(const std::string &tabTitle) {
   searchList_->Clear();
   info_->SetPageText(1, toWx(tabTitle));
@@ -606,8 +621,13 @@ UiState MainFrame::uiState() {
   }
   u.historyCount = history_.count();
   u.historyIndex = history_.index();
+  /* a matrix optimisation executes; a loaded model can export its problem */
+  u.matrixOptBusy = matrixOptimiseRunning();
+  u.executing = u.executing || u.matrixOptBusy;
+  u.modelInfo = run_ && run_->loadedModel() != nullptr;
   u.modelBarShown = paneShown(ids::PaneEntity);
   u.projectBarShown = paneShown(ids::PaneEntity);
+  u.projectOpen = project_ && project_->pane().hasProject();
   u.infoBarShown = paneShown(ids::PaneInfo);
   u.runBarShown = paneShown(ids::PaneRun);
   u.toolsBarShown = mgr_.GetPane("NavigationToolbar").IsShown();
@@ -625,6 +645,9 @@ static bool carriedOut(int id) {
   case ids::ViewModelExplorer: case ids::ViewProjectExplorer: case ids::ViewInfoBar: case ids::ViewRunBar:
   case ids::ViewLineNumbers: case ids::ViewLeftMargin: case ids::ViewRepairLayout: case ids::NavBack:
   case ids::NavForward: case ids::NavBlockUp: case ids::NavBlockDown: case ids::FindAllWord:
+  case ids::ProjectNew: case ids::ProjectOpen: case ids::ProjectClose: case ids::ProjectSave:
+  case ids::ProjectSaveAs: case ids::ModuleList:
+  case ids::OptMatrix: case ids::OptRepair: case ids::OptNBest: case ids::BuildExportMatrix:
     return true;
   default:
     return RunDriver::handles(id) || WizardDriver::handles(id) || (id >= ids::RecentFirst && id < ids::RecentFirst + 10);
@@ -640,6 +663,10 @@ void MainFrame::onUpdateUi(wxUpdateUIEvent &e) {
     e.Skip();
     return;
   }
+  if (id == ids::BuildStop && matrixOptimiseRunning()) {
+    e.Enable(true);
+    return;
+  }
   if (run_ && run_->updateUi(e)) return;
   if (wizards_ && wizards_->updateUi(e)) return;
   EditorCtrl *ed = activeEditor();
@@ -652,6 +679,11 @@ void MainFrame::onUpdateUi(wxUpdateUIEvent &e) {
     enabled = enabled && ed != nullptr;
     break;
   case ids::ViewRepairLayout: enabled = enabled && !paneShown(ids::PaneForm); break;
+  // the project is neither replaced nor closed while a model runs
+  case ids::ProjectNew: case ids::ProjectOpen: case ids::ProjectClose: case ids::ProjectSave:
+  case ids::ProjectSaveAs:
+    enabled = enabled && !(run_ && run_->executing());
+    break;
   default: break;
   }
   e.Enable(enabled && carriedOut(id));
@@ -674,6 +706,11 @@ void MainFrame::noteSelection(EditorCtrl *e, bool initial) {
 void MainFrame::onCommand(wxCommandEvent &e) {
   EditorCtrl *ed = activeEditor();
   switch (e.GetId()) {
+  case ids::ProjectNew: case ids::ProjectOpen: case ids::ProjectClose: case ids::ProjectSave:
+  case ids::ProjectSaveAs:
+    project_->command(e.GetId());
+    break;
+  case ids::ModuleList: showModuleBrowser(this); break;
   case ids::FileNew: GetDocumentManager()->CreateNewDocument(); break;
   case ids::FileOpen: {
     wxFileDialog dlg(this, "Open", "", "",
@@ -696,6 +733,30 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     break;
   case ids::AppExit: Close(false); break;
   case ids::HelpAbout: runAboutBox(this, about_); break;
+  case ids::BuildExportMatrix:
+    runExportDialog(this, run_ ? run_->loadedModel() : nullptr,
+                    [this](const std::string &t) { showMessageBox(t, BoxError, ButtonsOk); });
+    break;
+  case ids::OptMatrix:
+  case ids::OptRepair:
+  case ids::OptNBest: {
+    wxDocument *d = GetDocumentManager()->GetCurrentDocument();
+    MatrixDialogHost host;
+    host.buildMessage = [this](const std::string &t) { writeBuildMessage(t); };
+    host.clearBuildMessages = [this] { buildList_->Clear(); };
+    host.output = [this](const std::string &t, int style) {
+      int line = runPane_->outputLineCount() - 1;
+      runPane_->outputAppend(t + "\n");
+      runPane_->outputMarkLine(line, lineLook(style).markerBits, style);
+    };
+    host.showResults = [this](bool infeasible) {
+      std::vector<std::string> tabs = runTabs("", true);
+      runPane_->setTabs(tabs, reselectTab(tabs, infeasible ? "IIS" : "Matrix"));
+    };
+    int mode = e.GetId() == ids::OptRepair ? 1 : e.GetId() == ids::OptNBest ? 2 : 0;
+    runMatrixOptimiseDialog(this, mode, d ? std::string(d->GetFilename().utf8_str()) : std::string(), host);
+    break;
+  }
   case ids::HelpMain:
   case ids::HelpQen: {
     // the help books; a missing one is reported with where it should be
@@ -772,6 +833,8 @@ void MainFrame::onCommand(wxCommandEvent &e) {
   case ids::ViewLeftMargin: if (ed) ed->SetMarginWidth(1, ed->GetMarginWidth(1) ? 0 : 16); break;
   case ids::ViewRepairLayout: repairLayout(); break;
   default:
+    /* the stop command reaches a running matrix optimisation first */
+    if (e.GetId() == ids::BuildStop && interruptMatrixOptimise()) break;
     if (wizards_ && wizards_->command(e.GetId())) break;
     if (!run_ || !run_->command(e.GetId())) e.Skip();
     break;
@@ -919,8 +982,16 @@ void MainFrame::onClose(wxCloseEvent &e) {
     findDlg_->Destroy();
     findDlg_ = nullptr;
   }
+  // a modified project is asked first; a Cancel keeps the IDE open
+  project_->setQuitting(true);
+  if (!project_->pane().saveModifiedProject() && e.CanVeto()) {
+    project_->setQuitting(false);
+    e.Veto();
+    return;
+  }
   // every modified document is asked; a Cancel keeps the IDE open
   if (!GetDocumentManager()->Clear(!e.CanVeto())) {
+    project_->setQuitting(false);
     e.Veto();
     return;
   }

@@ -35,6 +35,8 @@ class InfoPaneWindow;
 class RunDriver;
 class WizardDriver;
 class RunPane;
+class ProjectPaneWindow;
+class ProjectOptions;
 
 class MainFrame : public wxDocParentFrame, public FrameSink {
 public:
@@ -55,6 +57,8 @@ public:
   RunPane *runPane() const { return runPane_; }
   RunDriver *runDriver() const { return run_.get(); }
   WizardDriver *wizardDriver() const { return wizards_.get(); }
+  ProjectPaneWindow *projectPane() const { return project_; }
+  wxListBox *buildList() const { return buildList_; }
   wxAuiManager &panes() { return mgr_; }
   bool paneShown(int id);
   const wxString &openBox() const { return openBox_; }
@@ -79,6 +83,7 @@ public:
   /* FrameSink */
   int showMessageBox(const std::string &text, int kind, int buttons) override;
   void writeBuildMessage(const std::string &line) override;
+  wxString lastBuildMessage() const;
   void searchListReset(const std::string &tabTitle) override;
   void searchListShow(bool shown) override;
   void searchListAdd(const std::string &line) override;
@@ -136,7 +141,9 @@ private:
   UiState uiCache_;
   wxLongLong uiCacheTime_ = 0;
   bool gotoOpen_ = false;
-  std::unique_ptr<RunDriver> run_;   /* compile, run, debug */
+  std::unique_ptr<RunDriver> run_;
+  ProjectPaneWindow *project_ = nullptr;        /* the project explorer */
+  std::unique_ptr<ProjectOptions> projectOptions_;   /* compile, run, debug */
   std::unique_ptr<WizardDriver> wizards_; /* the Wizards menu */
 };
 

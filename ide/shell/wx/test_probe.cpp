@@ -7,6 +7,8 @@
 #include <wx/docview.h>
 #include <wx/toplevel.h>
 #include <wx/filehistory.h>
+#include <wx/listbox.h>
+#include <wx/textctrl.h>
 #include <wx/statusbr.h>
 
 #include "editor.h"
@@ -14,7 +16,13 @@
 #include "wizards/wx/wizard_dialogs.h"
 #include "main_frame.h"
 #include "run/wx/run_driver.h"
+#include "run/wx/matrix_optimise_dialog.h"
+#include "views/wx/matrix_pages.h"
+#include "panes.h"
 #include "popups.h"
+#include "list_print_pdf.h"
+#include "module_browser_window.h"
+#include "project_pane.h"
 
 namespace qen {
 
@@ -69,6 +77,10 @@ std::string TestProbe::state() {
   o << "\n";
   o << "menus=" << f->menuKind() << "\n";
   o << "docs=" << f->docBook()->GetPageCount() << "\n";
+  if (RunPane *rp = f->runPane()) o << "runtab=" << rp->tabText(rp->selectedTab()) << "\n";
+  o << "matrix=" << matrixResults().snapshot.columns.size() << " " << matrixResults().iis.count() << " "
+    << (matrixOptimiseRunning() ? 1 : 0) << "\n";
+  o << "buildlast=" << oneLine(f->lastBuildMessage()) << "\n";
   if (EditorCtrl *e = f->activeEditor()) {
     int pos = e->GetCurrentPos(), line = e->LineFromPosition(pos);
     o << "active=" << e->path() << "\n";
@@ -112,6 +124,15 @@ std::string TestProbe::state() {
   }
   if (RunDriver *run = f->runDriver()) o << run->testState();
   if (WizardDriver *wiz = f->wizardDriver()) o << wiz->testState();
+  if (ProjectPaneWindow *pp = f->projectPane()) o << pp->testState();
+  o << moduleBrowserTestState();
+  if (wxWindow *sb = wxWindow::FindWindowById(ids::SearchEdit, f)) {
+    wxRect r = sb->GetScreenRect();
+    auto *t = wxDynamicCast(sb, wxTextCtrl);
+    o << "searchbox=" << r.x << " " << r.y << " " << r.width << " " << r.height << " "
+      << oneLine(t ? t->GetValue() : wxString()) << "\n";
+  }
+  o << "printed=" << printed_ << "\n";
   o << "goto=" << (f->gotoDialogOpen() ? 1 : 0) << "\n";
   o << "layout=" << oneLine(toWx(f->layoutText())) << "\n";
   o << "help=" << f->helpBooks().state() << "\n";
@@ -153,6 +174,17 @@ void TestProbe::runCommand() {
     HtmlPopup *p = HtmlPopup::open(f, "Pop-up", "<html><body bgcolor=\"#ffffe0\"><h3>Pop-up</h3>"
                                    "<p>An <b>HTML</b> pop-up.</p></body></html>", wxRect(x, y, w, h));
     p->startPopupTimer();
+  } else if (what == "printbuild") {
+    // the info pane's "Build" list printed to the PDF file named
+    std::string path;
+    in >> path;
+    ListPrintJob job;
+    job.title = "Build";
+    job.documentTitle = "Build";
+    job.columns.push_back({"Message", AlignLeft, 100});
+    if (wxListBox *b = f->buildList())
+      for (unsigned i = 0; i < b->GetCount(); ++i) job.rows.push_back({fromWx(b->GetString(i))});
+    printed_ = std::to_string(printListToPdf(job, path)) + " " + path;
   } else if (what == "text" && (in >> x >> y)) {
     showTextPopup(f, "This is the Output window. Text written out in Vorla or by the Optimizer appears here.",
                   wxPoint(x, y));

@@ -6,8 +6,9 @@
 ** the screen to probe pixels. A line written to the file of the same name
 ** with ".cmd" appended opens a window that nothing built yet opens: "html X
 ** Y W H" the HTML pop-up there (its timer started), "text X Y" the text
-** pop-up at that point, "neos" the NEOS command that no menu carries; the
-** file is removed once read.
+** pop-up at that point, "neos" the NEOS command that no menu carries,
+** "printbuild PATH" prints the info pane's "Build" list to the PDF file
+** PATH; the file is removed once read.
 */
 #ifndef QEN_WX_TEST_PROBE_H
 #define QEN_WX_TEST_PROBE_H
@@ -27,6 +28,7 @@ private:
   std::string state();
   void runCommand();
   std::string path_, last_;
+  std::string printed_;  /* pages and path of the last list printed */
 };
 
 } // namespace qen

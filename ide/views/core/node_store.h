@@ -22,14 +22,9 @@
 #include <unordered_map>
 #include <vector>
 
-namespace qen {
+#include "rgb.h"
 
-/* A colour as (red, green, blue). */
-struct Rgb {
-  uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
-  bool operator!=(const Rgb &o) const { return !(*this == o); }
-};
+namespace qen {
 
 /* Node types as stored; kHighlighted is added while a node is highlighted. */
 enum NodeType { kNodeOpen = 0, kNodeSolution = 1, kNodeCutoff = 2, kNodeInfeasible = 3, kHighlighted = 4 };

@@ -17,15 +17,11 @@
 #include <vector>
 
 #include "frame_output.h"
+#include "rgb.h"
 #include "run_context.h"
 #include "sinks.h"
 
 namespace qen {
-
-struct Rgb {
-  unsigned char r = 0, g = 0, b = 0;
-  bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
-};
 
 /* How a line of an output style is drawn. */
 struct LineLook {

@@ -1,4 +1,5 @@
 #include "run_pane_window.h"
+#include "matrix_pages.h"
 
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -77,6 +78,21 @@ RunPaneWindow::RunPaneWindow(wxWindow *parent)
   book_->AddPage(outPage_, "Output/Input", true);
   userGraph_ = new UserGraphWindow(book_);
   userGraph_->Hide();
+  // the optimizer's progress pages, kept across runs like the user graph
+  progress_ = std::make_shared<RunProgress>();
+  stats_ = new StatsWindow(book_, progress_->status);
+  objective_ = new TwoChartPage(book_, false);
+  mipSearch_ = new TwoChartPage(book_, true);
+  tree_ = new BbTreeWindow(book_, progress_->tree);
+  for (wxWindow *w : {static_cast<wxWindow *>(stats_), static_cast<wxWindow *>(objective_),
+                      static_cast<wxWindow *>(mipSearch_), static_cast<wxWindow *>(tree_)})
+    w->Hide();
+  progress_->attachChart(ChartSimplex, &objective_->upper()->chart());
+  progress_->attachChart(ChartBarrier, &objective_->lower()->chart());
+  progress_->attachChart(ChartMipGap, &mipSearch_->upper()->chart());
+  progress_->attachChart(ChartMipObjective, &mipSearch_->lower()->chart());
+  progress_->setViews(this);
+  progress_->setupCharts();
   auto *s = new wxBoxSizer(wxVERTICAL);
   s->Add(book_, 1, wxEXPAND);
   SetSizer(s);
@@ -92,7 +108,43 @@ RunPaneWindow::RunPaneWindow(wxWindow *parent)
   Bind(wxEVT_TIMER, &RunPaneWindow::onTimer, this, 1);
 }
 
-RunPaneWindow::~RunPaneWindow() { repaintTimer_.Stop(); }
+RunPaneWindow::~RunPaneWindow() {
+  repaintTimer_.Stop();
+  progress_->setViews(nullptr);
+  for (int c : {ChartSimplex, ChartBarrier, ChartMipGap, ChartMipObjective}) progress_->attachChart(c, nullptr);
+  // the pages go before the progress object they paint
+  for (wxWindow *w : {static_cast<wxWindow *>(stats_), static_cast<wxWindow *>(objective_),
+                      static_cast<wxWindow *>(mipSearch_), static_cast<wxWindow *>(tree_)}) {
+    if (book_->FindPage(w) != wxNOT_FOUND) book_->RemovePage(static_cast<size_t>(book_->FindPage(w)));
+    delete w;
+  }
+}
+
+wxWindow *RunPaneWindow::keptPage(const std::string &tab) const {
+  if (tab == "Output/Input") return outPage_;
+  if (tab == "User graph") return userGraph_;
+  if (tab == "Stats") return stats_;
+  if (tab == "Objective") return objective_;
+  if (tab == "MIP search") return mipSearch_;
+  if (tab == "BB tree") return tree_;
+  return nullptr;
+}
+
+void RunPaneWindow::repaintChart(int control) {
+  TwoChartPage *page = control == ChartSimplex || control == ChartBarrier ? objective_
+                       : control == ChartMipGap || control == ChartMipObjective ? mipSearch_ : nullptr;
+  if (!page) return;
+  ChartWindow *w = control == ChartSimplex || control == ChartMipGap ? page->upper() : page->lower();
+  if (w->IsShownOnScreen()) w->Refresh(false);
+}
+
+void RunPaneWindow::repaintTree() {
+  if (tree_->IsShownOnScreen()) tree_->Refresh(false);
+}
+
+void RunPaneWindow::repaintStats() {
+  if (stats_->IsShownOnScreen()) stats_->Refresh(false);
+}
 
 int RunPaneWindow::outputLineCount() const { return out_->GetLineCount(); }
 
@@ -157,22 +209,26 @@ void RunPaneWindow::refresh() {
 }
 
 void RunPaneWindow::setTabs(const std::vector<std::string> &tabs, int selected) {
-  // the output and user-graph pages are kept; the pages of the other tabs are
-  // empty until their views exist
+  // the output, progress and user-graph pages are kept; the pages of the
+  // other tabs are empty until their views exist
   while (book_->GetPageCount() > 0) book_->RemovePage(0);
   std::vector<wxWindow *> spare;
   for (wxWindow *w : book_->GetChildren())
-    if (w != outPage_ && w != userGraph_) spare.push_back(w);
+    if (w != outPage_ && w != userGraph_ && w != stats_ && w != objective_ && w != mipSearch_ && w != tree_)
+      spare.push_back(w);
   for (wxWindow *w : spare) w->Destroy();
   for (size_t i = 0; i < tabs.size(); ++i) {
-    wxWindow *page = tabs[i] == "Output/Input" ? static_cast<wxWindow *>(outPage_)
-                     : tabs[i] == "User graph" ? static_cast<wxWindow *>(userGraph_)
-                                               : new wxPanel(book_, wxID_ANY);
+    wxWindow *page = keptPage(tabs[i]);
+    if (!page) page = makeMatrixPage(book_, tabs[i]);
+    if (!page) page = new wxPanel(book_, wxID_ANY);
     book_->AddPage(page, wxs(tabs[i]), static_cast<int>(i) == selected);
   }
   outPage_->Show(book_->FindPage(outPage_) != wxNOT_FOUND && book_->GetSelection() == book_->FindPage(outPage_));
   // a page's window stays shown (the toolkit hides the tab of a hidden page)
-  userGraph_->Show(book_->FindPage(userGraph_) != wxNOT_FOUND);
+  for (wxWindow *w : {static_cast<wxWindow *>(userGraph_), static_cast<wxWindow *>(stats_),
+                      static_cast<wxWindow *>(objective_), static_cast<wxWindow *>(mipSearch_),
+                      static_cast<wxWindow *>(tree_)})
+    w->Show(book_->FindPage(w) != wxNOT_FOUND);
 }
 
 int RunPaneWindow::selectedTab() const { return book_->GetSelection(); }
@@ -194,10 +250,18 @@ void RunPaneWindow::startRunTimers() {
 
 void RunPaneWindow::stopRunTimers() {
   repaintTimer_.Stop();
+  // the progress pages as the run left them
+  repaintStats();
+  repaintTree();
+  for (int c : {ChartSimplex, ChartBarrier, ChartMipGap, ChartMipObjective}) repaintChart(c);
   if (onRunTimers) onRunTimers(false);
 }
 
 void RunPaneWindow::onTimer(wxTimerEvent &) {
+  // the progress pages follow the run: the one shown repaints
+  repaintStats();
+  repaintTree();
+  for (int c : {ChartSimplex, ChartBarrier, ChartMipGap, ChartMipObjective}) repaintChart(c);
   if (onRepaintTimer) onRepaintTimer();
 }
 

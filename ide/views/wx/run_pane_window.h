@@ -13,6 +13,7 @@
 #define QEN_VIEWS_WX_RUN_PANE_WINDOW_H
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,14 +25,18 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include "bb_tree_window.h"
+#include "progress_pages.h"
 #include "run_output.h"
 #include "run_pane.h"
+#include "run_progress.h"
 #include "sinks.h"
+#include "stats_window.h"
 #include "user_graph_window.h"
 
 namespace qen {
 
-class RunPaneWindow : public wxPanel, public RunPaneSink, public RunPaneWindowSink {
+class RunPaneWindow : public wxPanel, public RunPaneSink, public RunPaneWindowSink, public ProgressViewsSink {
 public:
   explicit RunPaneWindow(wxWindow *parent);
   ~RunPaneWindow() override;
@@ -64,6 +69,22 @@ public:
   wxTextCtrl *inputLine() const { return input_; }
   wxNotebook *tabBar() const { return book_; }
   UserGraphWindow *userGraph() const { return userGraph_; }
+  /* the optimizer's progress of the runs and its pages ("Stats",
+     "Objective", "MIP search", "BB tree"), kept across runs */
+  RunProgress &progress() { return *progress_; }
+  /* shared with run control, which keeps it while a worker may still report */
+  std::shared_ptr<RunProgress> progressShared() const { return progress_; }
+  StatsWindow *statsPage() const { return stats_; }
+  TwoChartPage *objectivePage() const { return objective_; }
+  TwoChartPage *mipSearchPage() const { return mipSearch_; }
+  BbTreeWindow *treePage() const { return tree_; }
+
+  /* ProgressViewsSink */
+  void repaintChart(int control) override;
+  void repaintTree() override;
+  void repaintStats() override;
+  void statusMessage(const std::string &text) override { if (onStatusText) onStatusText(text); }
+  void treeHighlighter(bool on) override { treeHighlighter_ = on; }
   /* the source files that output lines name (the position bar of trace lines) */
   SourceFileTable &sourceFiles() { return files_; }
 
@@ -75,6 +96,8 @@ public:
   std::function<void(bool)> onRunTimers;
   std::function<void()> onFocusEditor, onRepaintTimer;
   std::function<void(const std::string &)> onOpenFile;
+  /* a status-bar text of the progress callbacks */
+  std::function<void(const std::string &)> onStatusText;
 
 private:
   void onInputEnter(wxCommandEvent &);
@@ -86,6 +109,12 @@ private:
   wxNotebook *book_;
   wxPanel *outPage_;
   UserGraphWindow *userGraph_; /* the "User graph" page, kept across runs */
+  std::shared_ptr<RunProgress> progress_;
+  StatsWindow *stats_;
+  TwoChartPage *objective_, *mipSearch_;
+  BbTreeWindow *tree_;
+  /* the page a tab shows when it is one of the kept ones, else null */
+  wxWindow *keptPage(const std::string &tab) const;
   wxStyledTextCtrl *out_;
   wxStaticText *typeHere_;
   wxTextCtrl *input_;

@@ -1,6 +1,7 @@
 // The execution thread with the real compiler, runtime and optimizer module:
 // runs, their output and status, the parameter text, console input, pause,
 // stop and unload, driven from the test thread as the GUI thread would.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -551,4 +552,51 @@ TEST_F(ExecThreadTest, TheFramesStopEndsAModelWaitingForInput) {
   EXPECT_EQ(sink.out().find("got"), std::string::npos) << sink.out();
   EXPECT_NE(sink.ev().back(), "ended 0");
   EXPECT_TRUE(sink.hasOther("QEN: Execution interrupted", 3));
+}
+
+/* The optimizer module's problem events reach the progress callbacks'
+   hook, on the run's thread, in their order: created before the load, the
+   load, the search and its end; a run without the hook runs as before. */
+TEST_F(ExecThreadTest, TheOptimizerModulesProblemEventsReachTheLog) {
+  load("knap",
+       "model Knap\n"
+       "  uses \"vltrns\"\n"
+       "  declarations\n"
+       "    C = 1..12\n"
+       "    x: array(C) of mpvar\n"
+       "  end-declarations\n"
+       "  forall(j in C) x(j) is_binary\n"
+       "  sum(j in C) (7 + (j * 5) mod 11) * x(j) <= 40\n"
+       "  maximize(sum(j in C) (3 + (j * 7) mod 13) * x(j))\n"
+       "  writeln(\"best \", getobjval)\n"
+       "end-model\n");
+  std::mutex m;
+  std::vector<std::pair<void *, int>> events;
+  start();
+  exec->setOptimizerLog([&](void *p, int event) {
+    std::lock_guard<std::mutex> g(m);
+    events.emplace_back(p, event);
+    return 0;
+  });
+  runToEnd();
+  EXPECT_NE(sink.out().find("best "), std::string::npos) << sink.out();
+  std::lock_guard<std::mutex> g(m);
+  ASSERT_FALSE(events.empty());
+  void *p = nullptr;
+  std::vector<int> order;
+  for (auto &e : events)
+    if (e.second == 5) p = e.first;   /* the problem that was searched */
+  ASSERT_NE(p, nullptr);
+  for (auto &e : events)
+    if (e.first == p) order.push_back(e.second);
+  auto at = [&](int ev) {
+    return static_cast<int>(std::find(order.begin(), order.end(), ev) - order.begin());
+  };
+  int n = static_cast<int>(order.size());
+  EXPECT_LT(at(7), n);                  /* created */
+  EXPECT_LT(at(7), at(1));              /* ... before its load starts */
+  EXPECT_LT(at(1), at(2));              /* load done */
+  EXPECT_LT(at(2), at(5));              /* the search starts */
+  EXPECT_LT(at(5), at(6));              /* and ends */
+  for (int ev : order) EXPECT_TRUE(ev >= 1 && ev <= 9) << ev;  /* no log polls */
 }

@@ -1,0 +1,23 @@
+/*
+** The "Export problem to matrix file" dialog over ide/run/core/export_dialog.*:
+** the format (LP minimisation, LP maximisation, MPS), "Scramble names",
+** and the linear constraint that represents the objective; "Export..."
+** asks for the file and lets the runtime write the loaded model's problem.
+*/
+#ifndef QEN_RUN_WX_EXPORT_DIALOG_WINDOW_H
+#define QEN_RUN_WX_EXPORT_DIALOG_WINDOW_H
+
+#include <functional>
+#include <string>
+
+class wxWindow;
+struct TRNMmodel;
+
+namespace qen {
+
+/* error: shows a message box with the text */
+void runExportDialog(wxWindow *parent, TRNMmodel *model, const std::function<void(const std::string &)> &error);
+
+} // namespace qen
+
+#endif

@@ -1,0 +1,335 @@
+/*
+** The matrix optimisation dialog; see matrix_optimise_dialog.h.
+*/
+#include "matrix_optimise_dialog.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobox.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "matrix_optimise.h"
+#include "views/wx/matrix_pages.h"
+
+namespace qen {
+
+namespace {
+
+wxString wxs(const std::string &s) { return wxString::FromUTF8(s.c_str()); }
+std::string utf8(const wxString &s) { return std::string(s.utf8_str()); }
+
+bool endsWithNoCase(const std::string &s, const std::string &e) {
+  return s.size() >= e.size() && wxString(s.substr(s.size() - e.size())).IsSameAs(wxString(e), false);
+}
+
+/* kept for the whole process: the choices last confirmed */
+struct DialogState {
+  MatrixRunSettings settings;
+  bool moreOptions = false;
+  std::string storedStrategies;
+  DialogState() {
+    for (int i = 0; i < kStrategies; ++i) settings.strategies[i].text = kInitialStrategyTexts[i];
+    settings.strategies[0].run = true;
+    /* the choices and strategies of the last start, from the settings record */
+    IDESettingsRecord r;
+    if (loadRecord(&r)) storedStrategies = applyMatrixChoices(r, &settings);
+  }
+  static SettingsStore store() {
+    SettingsStore s(SettingsStore::keyFile(SettingsStore::kAppKey));
+    s.load();
+    return s;
+  }
+  static bool loadRecord(IDESettingsRecord *r) { return r->loadFrom(store()); }
+  /* the record keeps its other fields; a missing one starts from the defaults */
+  void save() const {
+    SettingsStore s = store();
+    IDESettingsRecord r;
+    if (!r.loadFrom(s)) r.setDefaults();
+    captureMatrixChoices(settings, &r);
+    r.saveTo(s);
+    s.save();
+  }
+};
+DialogState &state() {
+  static DialogState s;
+  return s;
+}
+
+/* the worker's sink: every report goes to the GUI thread */
+struct WorkerSink : MatrixRunSink {
+  MatrixDialogHost host;
+  std::atomic<TRNSprob> current{nullptr};
+  void statusMessage(const std::string &t) override {
+    auto h = host;
+    wxTheApp->CallAfter([h, t] { if (h.buildMessage) h.buildMessage(t); });
+  }
+  void outputText(const std::string &t, int style) override {
+    auto h = host;
+    wxTheApp->CallAfter([h, t, style] { if (h.output) h.output(t, style); });
+  }
+  void currentProblem(TRNSprob p) override { current = p; }
+};
+
+struct Worker {
+  std::thread thread;
+  std::atomic<bool> running{false};
+  std::unique_ptr<WorkerSink> sink;
+  ~Worker() { stop(); }
+  void stop() {
+    if (sink)
+      if (TRNSprob p = sink->current.load()) TRNSinterrupt(p, 9);
+    if (thread.joinable()) thread.join();
+  }
+};
+Worker &worker() {
+  static Worker w;
+  return w;
+}
+
+class MatrixOptimiseDialog : public wxDialog {
+public:
+  MatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &active)
+      : wxDialog(parent, wxID_ANY, "Optimize a matrix from a file", wxDefaultPosition, wxDefaultSize,
+                 wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+    DialogState &st = state();
+    MatrixRunSettings &s = st.settings;
+    auto *top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY, "Matrix filename:"), 0, wxLEFT | wxTOP, 6);
+    auto *fileRow = new wxBoxSizer(wxHORIZONTAL);
+    file_ = new wxTextCtrl(this, 1015, "", wxDefaultPosition, wxSize(480, -1));
+    file_->SetMaxLength(4096);
+    file_->SetToolTip("The matrix file to be processed by the Optimizer. An absolute path is required.");
+    auto *browse = new wxButton(this, 1054, "Browse...");
+    fileRow->Add(file_, 1, wxALL, 4);
+    fileRow->Add(browse, 0, wxALL, 4);
+    top->Add(fileRow, 0, wxEXPAND);
+    auto *choices = new wxBoxSizer(wxHORIZONTAL);
+    const wxString algos[] = {"Primal", "Dual", "Barrier", "Network"};
+    algorithm_ = new wxRadioBox(this, 1112, "Algorithm", wxDefaultPosition, wxDefaultSize, 4, algos, 1);
+    algorithm_->SetSelection(s.algorithm);
+    const wxString senses[] = {"Minimize", "Maximize"};
+    sense_ = new wxRadioBox(this, 1111, "Sense", wxDefaultPosition, wxDefaultSize, 2, senses, 1);
+    sense_->SetSelection(s.sense);
+    const wxString kinds[] = {"Relaxed (LP,QP)", "Perform global search (MIP, MIQP)", "NONE - only load matrix"};
+    kind_ = new wxRadioBox(this, 1113, "Optimization", wxDefaultPosition, wxDefaultSize, 3, kinds, 1);
+    kind_->SetSelection(s.kind);
+    choices->Add(algorithm_, 0, wxALL, 4);
+    choices->Add(sense_, 0, wxALL, 4);
+    choices->Add(kind_, 0, wxALL, 4);
+    top->Add(choices);
+    auto *opts = new wxStaticBoxSizer(wxVERTICAL, this, "Solution options");
+    directives_ = new wxCheckBox(opts->GetStaticBox(), 1356, "Load directives file (<filename>.dir)");
+    solution_ = new wxCheckBox(opts->GetStaticBox(), 1358, "Load solution file (<filename>.slx)");
+    auto *nRow = new wxBoxSizer(wxHORIZONTAL);
+    findBest_ = new wxRadioButton(opts->GetStaticBox(), 1501, "Find best solution", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    findN_ = new wxRadioButton(opts->GetStaticBox(), 1502, "Find");
+    nEdit_ = new wxTextCtrl(opts->GetStaticBox(), 1503, "5", wxDefaultPosition, wxSize(50, -1));
+    nRow->Add(findBest_, 0, wxALL, 2);
+    nRow->Add(findN_, 0, wxALL, 2);
+    nRow->Add(nEdit_, 0, wxALL, 2);
+    nRow->Add(new wxStaticText(opts->GetStaticBox(), wxID_ANY, "best solutions"), 0, wxALL | wxALIGN_CENTER_VERTICAL, 2);
+    analyze_ = new wxCheckBox(opts->GetStaticBox(), 1114, "Analyze if infeasible");
+    repair_ = new wxCheckBox(opts->GetStaticBox(), 1115, "REPAIR/Relax if infeasible");
+    summary_ = new wxCheckBox(opts->GetStaticBox(), 1109, "Write solution summary to screen");
+    solFile_ = new wxCheckBox(opts->GetStaticBox(), 1110, "Write solution to formatted ASCII file");
+    (mode == 2 ? findN_ : findBest_)->SetValue(true);
+    repair_->SetValue(mode == 1);
+    summary_->SetValue(s.writeSummary);
+    solFile_->SetValue(s.writeSolutionFile);
+    analyze_->SetToolTip("Runs the \"iis\" command to diagnose infeasibilities\nin the problem.\nMay be time consuming.\nCheck the Output window for results.");
+    for (wxWindow *w : std::initializer_list<wxWindow *>{directives_, solution_}) opts->Add(w, 0, wxALL, 2);
+    opts->Add(nRow);
+    for (wxWindow *w : std::initializer_list<wxWindow *>{analyze_, repair_, summary_, solFile_}) opts->Add(w, 0, wxALL, 2);
+    top->Add(opts, 0, wxEXPAND | wxALL, 4);
+    group_ = new wxStaticBoxSizer(wxVERTICAL, this, "");
+    Strategy loaded[kStrategies];
+    for (int i = 0; i < kStrategies; ++i) loaded[i] = s.strategies[i];
+    for (int i = 0; i < kStrategies; ++i) {
+      auto *row = new wxBoxSizer(wxHORIZONTAL);
+      checks_[i] = new wxCheckBox(group_->GetStaticBox(), 29888 + i, "");
+      editors_[i] = new wxTextCtrl(group_->GetStaticBox(), 27888 + i, wxs(loaded[i].text), wxDefaultPosition,
+                                   wxSize(480, 60), wxTE_MULTILINE);
+      editors_[i]->SetToolTip("Editable list of control parameters to set when optimizing.\nUse spaces, tabs, returns as separators.\nPut comments between brackets.\nDo NOT leave spaces between name=value.");
+      checks_[i]->SetValue(loaded[i].run);
+      editors_[i]->Enable(loaded[i].run || i == 0);
+      checks_[i]->Bind(wxEVT_CHECKBOX, [this, i](wxCommandEvent &) { editors_[i]->Enable(!editors_[i]->IsEnabled()); });
+      row->Add(checks_[i], 0, wxALL, 2);
+      row->Add(editors_[i], 1, wxEXPAND | wxALL, 2);
+      group_->Add(row, 0, wxEXPAND);
+    }
+    top->Add(group_, 1, wxEXPAND | wxALL, 4);
+    more_ = new wxButton(this, 1499, "More options...");
+    auto *buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(more_, 0, wxALL, 4);
+    buttons->AddStretchSpacer();
+    auto *start = new wxButton(this, wxID_OK, "Start");
+    start->SetDefault();
+    start->SetToolTip("Optimize specified matrix file with the current settings.");
+    buttons->Add(start, 0, wxALL, 4);
+    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxALL, 4);
+    top->Add(buttons, 0, wxEXPAND);
+    SetSizerAndFit(top);
+    layoutStrategies();
+    more_->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
+      state().moreOptions = !state().moreOptions;
+      layoutStrategies();
+    });
+    browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
+      wxFileDialog dlg(this, "Matrix file", "", "",
+                       "All types (*.mat;*.mps;*.lp)|*.mat;*.mps;*.lp;*.gz|MAT files (*.mat)|*.mat|MPS files (*.mps)|*.mps|"
+                       "LP files (*.lp)|*.lp|All Files (*.*)|*",
+                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+      if (dlg.ShowModal() == wxID_OK) {
+        file_->SetValue(dlg.GetPath());
+        detectSense();
+      }
+    });
+    Bind(wxEVT_BUTTON, &MatrixOptimiseDialog::onStart, this, wxID_OK);
+    if (endsWithNoCase(active, ".lp") || endsWithNoCase(active, ".mps") || endsWithNoCase(active, ".mat")) {
+      file_->SetValue(wxs(active));
+      detectSense();
+    }
+    file_->SetFocus();
+  }
+
+private:
+  void detectSense() {
+    int sense = detectLpSense(utf8(file_->GetValue()));
+    if (sense >= 0) sense_->SetSelection(sense);
+  }
+
+  void layoutStrategies() {
+    bool more = state().moreOptions;
+    group_->GetStaticBox()->SetLabel(more ? "Check one or more strategies to run. A strategy is a set of integer "
+                                            "and double control parameter settings."
+                                          : "Apply optional control parameters to this run...");
+    more_->SetLabel(more ? "Fewer options..." : "More options...");
+    for (int i = 0; i < kStrategies; ++i) {
+      checks_[i]->Show(more);
+      editors_[i]->Show(more || i == 0);
+      editors_[i]->SetMinSize(wxSize(480, !more && i == 0 ? 200 : 60));
+    }
+    Layout();
+    Fit();
+  }
+
+  void onStart(wxCommandEvent &) {
+    std::string n = utf8(nEdit_->GetValue());
+    if (!bestCountValid(n)) {
+      wxMessageBox(kBestCountMessage, "Tarnel-QEN", wxOK | wxICON_ERROR, this);
+      return;
+    }
+    DialogState &st = state();
+    MatrixRunSettings &s = st.settings;
+    bool checked[kStrategies];
+    for (int i = 0; i < kStrategies; ++i) {
+      s.strategies[i].text = utf8(editors_[i]->GetValue());
+      checked[i] = checks_[i]->GetValue();
+    }
+    confirmStrategies(s.strategies, checked, st.moreOptions);
+    st.storedStrategies = storeStrategies(s.strategies);
+    s.matrixFile = utf8(file_->GetValue());
+    s.algorithm = algorithm_->GetSelection();
+    s.sense = sense_->GetSelection();
+    s.kind = kind_->GetSelection();
+    s.loadDirectives = directives_->GetValue();
+    s.loadSolution = solution_->GetValue();
+    s.findNBest = findN_->GetValue();
+    s.bestCount = bestCountValue(n);
+    s.analyze = analyze_->GetValue();
+    s.repair = repair_->GetValue();
+    s.writeSummary = summary_->GetValue();
+    s.writeSolutionFile = solFile_->GetValue();
+    st.save();
+    EndModal(wxID_OK);
+  }
+
+  wxTextCtrl *file_, *nEdit_;
+  wxRadioBox *algorithm_, *sense_, *kind_;
+  wxCheckBox *directives_, *solution_, *analyze_, *repair_, *summary_, *solFile_;
+  wxRadioButton *findBest_, *findN_;
+  wxStaticBoxSizer *group_;
+  wxCheckBox *checks_[kStrategies];
+  wxTextCtrl *editors_[kStrategies];
+  wxButton *more_;
+};
+
+} // namespace
+
+bool matrixOptimiseRunning() { return worker().running.load(); }
+
+void stopMatrixOptimise() { worker().stop(); }
+
+bool interruptMatrixOptimise() {
+  Worker &w = worker();
+  if (!w.running || !w.sink) return false;
+  if (w.sink->host.buildMessage) w.sink->host.buildMessage("QEN: Execution interrupted");
+  if (w.sink->host.output) w.sink->host.output("QEN: Execution interrupted", 3);
+  if (TRNSprob p = w.sink->current.load()) TRNSinterrupt(p, 9);
+  return true;
+}
+
+void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &active, const MatrixDialogHost &host) {
+  if (matrixOptimiseRunning()) return;
+  MatrixOptimiseDialog dlg(parent, mode, active);
+  if (dlg.ShowModal() != wxID_OK) return;
+  const MatrixRunSettings s = state().settings;
+  bool any = false;
+  for (const Strategy &k : s.strategies) any = any || k.run;
+  if (host.clearBuildMessages) host.clearBuildMessages();
+  if (!any) {
+    if (host.buildMessage) host.buildMessage("Nothing to run. Please select at least one strategy");
+    return;
+  }
+  Worker &w = worker();
+  if (w.thread.joinable()) w.thread.join();
+  w.sink.reset(new WorkerSink);
+  w.sink->host = host;
+  w.running = true;
+  if (host.executing) host.executing(true);
+  WorkerSink *sink = w.sink.get();
+  w.thread = std::thread([s, sink, host] {
+    auto store = std::make_shared<SnapshotStore>(trnsAccess());
+    store->sketchMatrix = true;
+    auto iis = std::make_shared<IisData>();
+    auto kept = std::make_shared<TRNSprob>(nullptr);
+    MatrixOptimiser opt(*sink, *store, *iis);
+    opt.keepProblem = [kept](TRNSprob p) {
+      if (*kept) TRNSdestroyprob(*kept);
+      *kept = p;
+      return true;
+    };
+    int status = 0;
+    for (int i = 0; i < kStrategies; ++i)
+      if (s.strategies[i].run) status = opt.runStrategy(s, i).lpStatus;
+    wxTheApp->CallAfter([store, iis, kept, status, host] {
+      MatrixResults &r = matrixResults();
+      r.snapshot = store->snapshot;
+      r.summary = store->summary;
+      r.iis = *iis;
+      r.keep(*kept);
+      r.recorded = true;
+      r.stats[0] = MatrixStatistics();
+      if (r.problem) computeMatrixStatistics(trnsAccess(), r.problem, &r.stats[0]);
+      r.stats[1] = r.stats[0];
+      worker().running = false;
+      if (host.executing) host.executing(false);
+      if (host.showResults) host.showResults(status == 2);
+    });
+  });
+}
+
+} // namespace qen

@@ -1,0 +1,43 @@
+/*
+** The "Optimize a matrix from a file" dialog over the core of
+** ide/run/core/matrix_optimise.*: the file (with the sense read from an LP
+** file), algorithm, sense and kind, the options, the N of the N best
+** solutions and the five strategy editors with their check boxes; "Start"
+** runs the marked strategies on a worker thread of its own, whose reports
+** reach the frame through `MatrixDialogHost` on the GUI thread. The
+** choices and the strategies are kept from one opening to the next.
+*/
+#ifndef QEN_RUN_WX_MATRIX_OPTIMISE_DIALOG_H
+#define QEN_RUN_WX_MATRIX_OPTIMISE_DIALOG_H
+
+#include <functional>
+#include <string>
+
+class wxWindow;
+
+namespace qen {
+
+struct MatrixDialogHost {
+  std::function<void(const std::string &)> buildMessage;
+  std::function<void(const std::string &, int)> output;
+  std::function<void()> clearBuildMessages;
+  /* the results are in matrixResults(): show the run pane's tabs */
+  std::function<void(bool infeasible)> showResults;
+  std::function<void(bool)> executing;
+};
+
+/* mode 0 optimise, 1 repair, 2 find the N best; activeFile: the active
+   document's path (taken when it is an LP, MPS or MAT file) */
+void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &activeFile,
+                             const MatrixDialogHost &host);
+/* a run of the dialog is in progress */
+bool matrixOptimiseRunning();
+/* asks a running optimisation to stop and waits for its thread */
+void stopMatrixOptimise();
+/* the stop command while a matrix optimisation runs: asks the optimizer to
+   stop the current problem (the thread ends by itself); false when none runs */
+bool interruptMatrixOptimise();
+
+} // namespace qen
+
+#endif

@@ -1,0 +1,72 @@
+/*
+** Path texts: canonical form, joining, splitting and the part below a
+** directory.
+*/
+#include "paths.h"
+
+#include <cctype>
+#include <vector>
+
+namespace qen {
+
+bool isAbsolutePath(const std::string &p) { return !p.empty() && p[0] == '/'; }
+
+std::string canonicalPath(const std::string &p) {
+  bool abs = isAbsolutePath(p);
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= p.size()) {
+    size_t e = p.find('/', i);
+    if (e == std::string::npos) e = p.size();
+    std::string el = p.substr(i, e - i);
+    i = e + 1;
+    if (el.empty() || el == ".") continue;
+    if (el == "..") {
+      if (!parts.empty() && parts.back() != "..") parts.pop_back();
+      else if (!abs) parts.push_back(el);
+      continue;
+    }
+    parts.push_back(el);
+  }
+  std::string out = abs ? "/" : "";
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k) out += '/';
+    out += parts[k];
+  }
+  return out;
+}
+
+std::string joinPath(const std::string &dir, const std::string &name) {
+  if (isAbsolutePath(name) || dir.empty()) return canonicalPath(name);
+  return canonicalPath(dir + "/" + name);
+}
+
+std::string directoryPart(const std::string &p) {
+  size_t s = p.rfind('/');
+  if (s == std::string::npos) return "";
+  if (s == 0) return "/";
+  return p.substr(0, s);
+}
+
+std::string fileNamePart(const std::string &p) {
+  size_t s = p.rfind('/');
+  return s == std::string::npos ? p : p.substr(s + 1);
+}
+
+std::string relativeToDirectory(const std::string &dir, const std::string &path) {
+  if (dir.empty() || !isAbsolutePath(path)) return path;
+  std::string d = dir == "/" ? "/" : dir + "/";
+  if (path.size() <= d.size() || path.compare(0, d.size(), d) != 0) return path;
+  return canonicalPath(path.substr(d.size()));
+}
+
+std::string fileExtensionLower(const std::string &p) {
+  std::string name = fileNamePart(p);
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return "";
+  std::string e = name.substr(dot + 1);
+  for (char &c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return e;
+}
+
+} // namespace qen

@@ -1,0 +1,39 @@
+// Dropped texts, the watch list's free row, list extents, string arrays.
+#include <gtest/gtest.h>
+
+#include "text_drops.h"
+
+using namespace qen;
+
+TEST(TextDrops, FirstLineIntoTheFirstEmptyRow) {
+  EXPECT_EQ(firstLineOf("alpha\nbeta"), "alpha");
+  EXPECT_EQ(firstLineOf("one"), "one");
+  EXPECT_EQ(firstLineOf("\nx"), "");
+  /* rows below the empty one may have names */
+  EXPECT_EQ(firstEmptyRow({"a", "", "c", ""}), 1);
+  EXPECT_EQ(firstEmptyRow({"a", "b"}), -1);
+  EXPECT_EQ(firstEmptyRow({}), -1);
+}
+
+TEST(TextDrops, WidestExtentGrowsOnce) {
+  WidestExtent w;
+  EXPECT_TRUE(w.add(2400));  /* a 300-character path */
+  EXPECT_FALSE(w.add(80));   /* a shorter text leaves it */
+  EXPECT_EQ(w.widest(), 2400);
+  w.reset();
+  EXPECT_EQ(w.widest(), 0);
+}
+
+TEST(TextDrops, StringArrays) {
+  std::vector<std::string> a{"b", "A", "a"};
+  bubbleSortStringArray(a);
+  EXPECT_EQ(a, (std::vector<std::string>{"A", "a", "b"}));  /* equal without case: order kept */
+  EXPECT_EQ(findStringInArray({"ABC", "abc"}, "abc"), 1);
+  EXPECT_EQ(findStringInArray({"ABC"}, "abc"), -1);
+  std::vector<std::string> s{"x", "Y"};
+  EXPECT_EQ(swapIfGreater(s, 0), 0);
+  EXPECT_EQ(swapIfGreater(s, 1), 0);  /* no element after the last */
+  std::vector<std::string> t{"z", "a"};
+  EXPECT_EQ(swapIfGreater(t, 0), 1);
+  EXPECT_EQ(t, (std::vector<std::string>{"a", "z"}));
+}

@@ -1,0 +1,163 @@
+"""The optimizer's progress in the run pane, with the real optimizer: a
+facility-location MIP of a few thousand nodes solved in qen. While it runs
+the MIP gap chart and the branch-and-bound tree fill (screenshots at two
+moments, more nodes and more drawn pixels in the second); Pause on the
+execution toolbar holds the search (the tree stops growing while the run
+goes on), Pause again continues it; the run ends with the optimum that
+`vorla` gives on the command line, and the statistics page shows the
+optimizer's figures."""
+import os
+import re
+import time
+
+from gui_run import run_key, start
+from qen_driver import FRAME, Failure, check, main, quit_cleanly, scratch, sh
+
+SIZE = {"NF": "25", "NC": "50", "SEED": "7"}
+TREE_GREY = "rgb(188,188,188)"
+
+
+def model_text(source):
+    with open(os.path.join(source, "bench", "facility", "facility.vrl")) as f:
+        text = f.read()
+    for name, value in SIZE.items():
+        text, n = re.subn(r"(\n    %s = )\d+" % name, r"\g<1>" + value, text, count=1)
+        check(n == 1, "the parameter %s is in the model" % name)
+    return text
+
+
+def ints(s, key):
+    return [int(v) for v in s[key].split()]
+
+
+def tab_at(s, name):
+    for part in s["runtabsxy"].split("|"):
+        if part.startswith(name + ":"):
+            x, y = part[len(name) + 1:].split(",")
+            return int(x), int(y)
+    raise Failure("no tab %r: %s" % (name, s["runtabsxy"]))
+
+
+def show_tab(q, name, page_key, extra=lambda s: True):
+    """Clicks a run pane tab until its page is on the screen; a tab scrolled
+    out of the narrow pane is brought in by the tab bar's arrows (the right
+    one at the bar's right end, the left one at its left end)."""
+    for _ in range(12):
+        s = q.state()
+        x, y = tab_at(s, name)
+        if x < 0:
+            bx, by, bw, bh = ints(s, "runtabbar")
+            names = [p.split(":")[0] for p in s["runtabsxy"].split("|")[:-1]]
+            seen = [p.split(":")[0] for p in s["runtabsxy"].split("|")[:-1] if not p.endswith(":-1,-1")]
+            ty = [int(p.split(":")[1].split(",")[1]) for p in s["runtabsxy"].split("|")[:-1]
+                  if not p.endswith(":-1,-1")][0]
+            right = names.index(name) > names.index(seen[-1])
+            q.click(bx + bw - 8 if right else bx + 8, ty)
+            time.sleep(0.3)
+            continue
+        q.click(x, y)
+        try:
+            return q.wait("the %s page shown" % name, lambda s: ints(s, page_key)[4] == 1 and extra(s), timeout=8)
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    raise Failure("the %s page did not show" % name)
+
+
+def drawn_pixels(q, png, r):
+    """Pixels of the rectangle that are not the tree's grey background."""
+    x, y, w, h = r[:4]
+    out = sh("convert", png, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-fuzz", "4%",
+             "-transparent", TREE_GREY, "-alpha", "extract", "-format", "%[fx:round(mean*w*h)]", "info:")
+    return int(out.strip())
+
+
+def body(exe, source, artifacts, started):
+    config, work = scratch(artifacts)
+    path = os.path.join(work, "facility.vrl")
+    with open(path, "w") as f:
+        f.write(model_text(source))
+    # the command line's answer
+    vorla = os.path.join(os.path.dirname(exe), "vorla")
+    line = sh(vorla, path, timeout=240).strip().splitlines()[-1]
+    m = re.match(r"optimum (\S+) nodes (\d+) status (\d+)", line)
+    check(m is not None, "vorla printed its optimum: %r" % line)
+    optimum, nodes = float(m.group(1)), int(m.group(2))
+    check(nodes >= 1000, "a search of thousands of nodes: %d" % nodes)
+    # (watched by the IDE's tree callbacks the optimizer searches with its
+    # own branch and bound: the same optimum, another count of nodes)
+
+    q = start(exe, artifacts, config, path, "progress", started)
+    # the BB tree tab chosen before the run stays chosen when the run
+    # rebuilds the tabs
+    show_tab(q, "BB tree", "treepage")
+    s = run_key(q, "the search running", lambda s: s["run"].startswith("1 0") and ints(s, "tree")[0] > 150
+                and ints(s, "treepage")[4] == 1, timeout=120)
+    time.sleep(0.6)   # the pane's timer repaints the tree
+    s = q.state()
+    first = ints(s, "tree")[0]
+    png1 = q.shot("tree-first")
+    s = q.wait("the tree grown", lambda s: ints(s, "tree")[0] > first + 600 or s["run"].startswith("0 1"), timeout=120)
+    check(s["run"].startswith("1 0"), "the search still runs at the second moment: " + s["run"])
+    time.sleep(0.6)
+    s = q.state()
+    second = ints(s, "tree")[0]
+    png2 = q.shot("tree-second")
+    page = ints(s, "treepage")
+    d1, d2 = drawn_pixels(q, png1, page), drawn_pixels(q, png2, page)
+    check(second > first, "more nodes in the second picture: %d, then %d" % (first, second))
+    check(d2 > d1 > 0, "more of the tree drawn in the second picture: %d, then %d pixels" % (d1, d2))
+
+    # Pause on the toolbar holds the search
+    px, py = ints(s, "pausetool")
+    check(px >= 0, "the Pause button was found")
+    q.click(px, py)
+    s = q.wait("the run paused", lambda s: s["run"].split()[3] == "1", timeout=20)
+    time.sleep(1.0)
+    held = ints(q.state(), "tree")[0]
+    time.sleep(2.0)
+    s = q.state()
+    check(s["run"].startswith("1 0") and s["run"].split()[3] == "1", "still running and paused: " + s["run"])
+    check(ints(s, "tree")[0] == held, "the tree does not grow while paused: %d, then %s" % (held, s["tree"]))
+    q.shot("paused")
+    # the MIP gap chart of the search in progress (looked at while paused)
+    s = show_tab(q, "MIP search", "gapchart", lambda s: ints(s, "mipchart")[0] > 0)
+    time.sleep(0.6)
+    q.shot("gap-running")
+    gap_points = ints(q.state(), "mipchart")[0]
+    check(s["run"].startswith("1 0"), "the gap chart was shown while the run goes on: " + s["run"])
+    # Pause again continues: the search finishes with the command line's optimum
+    q.click(px, py)
+    s = q.wait("the run's end", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1")
+               and "optimum " in s["outtail"], timeout=240)
+    check("status:0" in s["run"], "the run succeeded: " + s["run"])
+    m = re.search(r"optimum (\S+) nodes (\d+) status (\d+)", s["outtail"])
+    check(m is not None, "the model printed its optimum: " + s["outtail"])
+    check(abs(float(m.group(1)) - optimum) < 1e-6, "the same optimum as vorla: %s, %s" % (m.group(1), optimum))
+    watched = int(m.group(2))
+    # the statistics are the optimizer's figures
+    best, bound, done = s["stats"].split()[:3]
+    check(abs(float(best) - optimum) < 1e-6, "the statistics' best solution: %s" % s["stats"])
+    check(abs(float(bound) - optimum) < 1e-4 * max(1.0, abs(optimum)), "the best bound: %s" % s["stats"])
+    check(done == "1" and s["stats"].endswith("Solution is optimal."), "the search done: %s" % s["stats"])
+    # every report placed below its parent (none waiting), about as many
+    # nodes as the search solved
+    check(ints(s, "tree")[2] == 0 and ints(s, "tree")[0] >= 0.9 * watched,
+          "the tree holds the search: %s for %d nodes" % (s["tree"], watched))
+    s = show_tab(q, "MIP search", "gapchart")
+    time.sleep(0.6)
+    q.shot("gap-end")
+    check(ints(s, "mipchart")[0] > gap_points, "the gap chart went on after the pause: %s" % s["mipchart"])
+    s = show_tab(q, "Stats", "statspage")
+    time.sleep(0.6)
+    s = q.state()
+    q.shot("stats")
+    texts = s["statstexts"]
+    check("Solution is optimal." in texts, "the statistics page shows the status: " + texts)
+    check(("%g" % optimum) in texts or ("%.2f" % optimum) in texts or ("%g" % round(optimum, 2)) in texts,
+          "the statistics page shows the optimum %s: %s" % (optimum, texts))
+    quit_cleanly(q, "progress")
+
+
+if __name__ == "__main__":
+    main(body)

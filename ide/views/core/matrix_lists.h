@@ -1,0 +1,89 @@
+/*
+** The matrix tab's column and row lists and the solutions list: the text
+** and icon of every cell, read from the problem snapshot, and the header
+** click sorts of the display order vectors (the column and row lists sort
+** stably by the clicked column, then by the two columns clicked before it;
+** the solutions list by one column, from its current order).
+*/
+#ifndef QEN_VIEWS_MATRIX_LISTS_H
+#define QEN_VIEWS_MATRIX_LISTS_H
+
+#include <string>
+#include <vector>
+
+#include "snapshots.h"
+
+namespace qen {
+
+/* A value above this magnitude is not available yet. */
+constexpr double kNotYet = 1e29;
+
+/* The columns of the two lists, by position. */
+enum ColumnListColumn { ColIcon, ColNumber, ColName, ColRows, ColLower, ColUpper, ColSolution,
+                        ColReducedCost, ColType };
+enum RowListColumn { RowIcon, RowNumber, RowName, RowCols, RowRhs, RowActivity, RowSlack, RowDual,
+                     RowType };
+
+struct ListColumn {
+  const char *header;
+  int width;
+  bool right;
+};
+extern const ListColumn kColumnListColumns[9];
+extern const ListColumn kRowListColumns[9];
+
+/* zero tolerance: values whose magnitude does not exceed it show as 0 */
+struct ListFormat {
+  double zeroTolerance = 0;
+  size_t textBuffer = 0;  /* the list's text buffer with its ending zero; 0 none (whole names) */
+  double zero(double v) const;
+};
+
+const char *columnTypeText(char type);
+const char *rowTypeText(char type);
+int columnIcon(char type);
+int rowIcon(char type);
+
+/* item i of the column list (the record at position i of columnOrder) */
+std::string columnCellText(const ProblemSnapshot &s, int item, int column, const ListFormat &f);
+int columnItemIcon(const ProblemSnapshot &s, int item);
+/* item 0 of the row list is the objective (best objective value given),
+   item i > 0 the record at position i - 1 of rowOrder */
+std::string rowCellText(const ProblemSnapshot &s, int item, int column, double bestObjective,
+                        const ListFormat &f);
+int rowItemIcon(const ProblemSnapshot &s, int item);
+
+/* -1, 0, 1 by one column of the list; the icon column compares equal */
+int compareColumns(const ColumnInfo &a, const ColumnInfo &b, int column);
+int compareRows(const RowInfoRecord &a, const RowInfoRecord &b, int column);
+
+/* The sort state of one list. `force` is shared by both lists: the next
+   click sorts from the problem's own order (set at start and by every
+   refresh of the solutions). */
+struct ListSortState {
+  int current = 0, previous = 0, beforePrevious = 0;
+  int direction = 1, sign = 1;
+  static bool force;
+};
+
+/* the header click on column k: the order vector sorted or reversed */
+void sortColumnList(ListSortState &st, int k, const std::vector<ColumnInfo> &records,
+                    std::vector<int> &order);
+void sortRowList(ListSortState &st, int k, const std::vector<RowInfoRecord> &records,
+                 std::vector<int> &order);
+
+/* ---- the solutions list: one line per column, one column per stored
+   solution after the icon, "Column" and "Name" columns */
+struct SolutionsSortState {
+  int lastColumn = -1;
+  int descending = 1;
+  void reset() { lastColumn = -1; descending = 1; }
+};
+std::string solutionHeaderText(const ProblemSnapshot &s, int solution, const ListFormat &f);
+std::string solutionCellText(const ProblemSnapshot &s, int item, int column, const ListFormat &f);
+void sortSolutionsList(SolutionsSortState &st, int k, const ProblemSnapshot &s,
+                       std::vector<int> &order);
+
+} // namespace qen
+
+#endif

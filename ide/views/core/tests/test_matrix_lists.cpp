@@ -1,0 +1,152 @@
+/* The column, row and solutions lists of the matrix tab: cell texts of a
+ * solved sample problem (afiro), the header click sorts (by value, the
+ * three-level stable order, reversal on a second click, the forced sort
+ * after a refresh) against std::sort oracles, and the solutions list's
+ * directions and texts. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+
+#include "matrix_fixtures.h"
+#include "matrix_lists.h"
+#include "snapshots.h"
+
+using namespace qen;
+using namespace qen_test;
+
+namespace {
+
+ColumnInfo col(int i, const char *name, double value, char type = 'C') {
+  ColumnInfo c;
+  c.index = i;
+  c.name = name;
+  c.value = value;
+  c.type = type;
+  c.lower = 0;
+  c.upper = 10;
+  c.reducedCost = 0;
+  return c;
+}
+
+std::vector<int> iota(size_t n) {
+  std::vector<int> v(n);
+  std::iota(v.begin(), v.end(), 0);
+  return v;
+}
+
+} // namespace
+
+TEST_F(TrnsLibrary, ColumnListOfASolvedProblemSortsByValue) {
+  ASSERT_EQ(TRNSreadprob(p, QEN_SAMPLES "afiro.mps", ""), 0);
+  ASSERT_EQ(TRNSminim(p, ""), 0);
+  SnapshotStore store(trnsAccess());
+  store.captureProblem(p, 0);
+  store.fetchSolution(p, false, nullptr, nullptr);
+  ProblemSnapshot &s = store.snapshot;
+  ASSERT_EQ(s.columns.size(), 32u);
+  std::vector<double> x(32);
+  TRNSgetlpsol(p, x.data(), nullptr, nullptr, nullptr);
+  ListSortState st;
+  ListSortState::force = true;
+  s.columnOrder = iota(32);
+  sortColumnList(st, ColSolution, s.columns, s.columnOrder);
+  std::vector<int> want = iota(32);
+  std::stable_sort(want.begin(), want.end(), [&](int a, int b) { return x[(size_t)a] < x[(size_t)b]; });
+  EXPECT_EQ(s.columnOrder, want);
+  ListFormat f;
+  for (int i = 1; i < 32; ++i)
+    EXPECT_LE(std::stod(columnCellText(s, i - 1, ColSolution, f)), std::stod(columnCellText(s, i, ColSolution, f)));
+  /* the same header again: the reverse order */
+  sortColumnList(st, ColSolution, s.columns, s.columnOrder);
+  std::vector<int> rev(want.rbegin(), want.rend());
+  EXPECT_EQ(s.columnOrder, rev);
+  EXPECT_EQ(columnCellText(s, 0, ColType, f), "Continuous");
+  EXPECT_EQ(columnCellText(s, 32, ColName, f), "");  // one past the records: empty
+  EXPECT_EQ(rowCellText(s, 0, RowName, -464.753, f), "*OBJECTIVE*");
+  EXPECT_EQ(rowCellText(s, 0, RowActivity, -464.753, f), "-464.753");
+}
+
+TEST(MatrixLists, ThreeLevelStableSortAndReversal) {
+  std::vector<ColumnInfo> c = {col(0, "b", 1), col(1, "a", 2), col(2, "b", 1), col(3, "a", 1), col(4, "c", 2)};
+  std::vector<int> order = iota(5);
+  ListSortState st;
+  ListSortState::force = true;
+  sortColumnList(st, ColName, c, order);  // a a b b c
+  EXPECT_EQ(order, (std::vector<int>{1, 3, 0, 2, 4}));
+  sortColumnList(st, ColSolution, c, order);  // by value, ties by name, then by the icon column
+  EXPECT_EQ(order, (std::vector<int>{3, 0, 2, 1, 4}));
+  /* a list already sorted ascending by a column is shown descending at once */
+  std::vector<int> byNumber = iota(5);
+  ListSortState st2;
+  sortColumnList(st2, ColNumber, c, byNumber);
+  EXPECT_EQ(byNumber, (std::vector<int>{4, 3, 2, 1, 0}));
+  /* the same header twice: reversed, then back */
+  sortColumnList(st2, ColNumber, c, byNumber);
+  EXPECT_EQ(byNumber, iota(5));
+  /* after a refresh the first click sorts from the problem's own order
+     (all types equal: the problem's order), without it a list whose
+     column is all ties counts as sorted and is reversed */
+  for (bool force : {true, false}) {
+    ListSortState st3;
+    ListSortState::force = force;
+    std::vector<int> scrambled = {4, 2, 0, 3, 1};
+    sortColumnList(st3, ColType, c, scrambled);
+    EXPECT_EQ(scrambled, force ? iota(5) : (std::vector<int>{1, 3, 0, 2, 4}));
+    EXPECT_FALSE(ListSortState::force);
+  }
+}
+
+TEST(MatrixLists, CellTextsOfTheTable) {
+  ProblemSnapshot s;
+  s.columns = {col(0, "longname", 2.5, 'I'), col(1, "y", -1e30, 'Z')};
+  s.columns[0].reducedCost = -2e30;
+  s.columns[1].reducedCost = 2e30;
+  s.columnOrder = {0, 1, 2};
+  RowInfoRecord r;
+  r.index = 0; r.name = "lim"; r.type = 'R'; r.rhs = 10; r.range = 4; r.activity = 7; r.slack = 3; r.dual = 1e-12;
+  s.rows = {r};
+  s.rowOrder = {0};
+  ListFormat f;
+  f.zeroTolerance = 1e-9;
+  struct Case {
+    int item, column;
+    const char *want;
+  } cols[] = {{0, ColNumber, "0"},        {0, ColSolution, "2.5"},   {0, ColType, "Integer"},
+              {0, ColReducedCost, "          -2e+30"},                {1, ColSolution, "N/A yet"},
+              {1, ColReducedCost, "N/A yet"}, {1, ColType, "Unknown"}, {2, ColName, ""}};
+  for (const Case &c : cols) EXPECT_EQ(columnCellText(s, c.item, c.column, f), c.want) << c.item << "/" << c.column;
+  EXPECT_EQ(rowCellText(s, 1, RowRhs, 0, f), "[6,10]");
+  EXPECT_EQ(rowCellText(s, 1, RowDual, 0, f), "0");
+  EXPECT_EQ(rowCellText(s, 1, RowType, 0, f), "Range");
+  EXPECT_EQ(rowItemIcon(s, 0), 14);
+  EXPECT_EQ(rowItemIcon(s, 1), 4);
+  EXPECT_EQ(columnItemIcon(s, 0), 2);
+  EXPECT_EQ(columnItemIcon(s, 1), 6);
+  ListFormat small;
+  small.textBuffer = 5;
+  EXPECT_EQ(columnCellText(s, 0, ColName, small), "long");
+}
+
+TEST(SolutionsList, DirectionsAndTexts) {
+  ProblemSnapshot s;
+  s.columns = {col(0, "x", 0), col(1, "y", 0), col(2, "z", 0)};
+  s.solutions = {{1, 3, 2}, {5, 5, 4e30}};
+  s.objectiveValues = {12, 2e30};
+  s.columnOrder2 = {0, 1, 2};
+  ListFormat f;
+  EXPECT_EQ(solutionHeaderText(s, 0, f), "Obj=12");
+  EXPECT_EQ(solutionHeaderText(s, 1, f), "Obj=N/A yet");
+  EXPECT_EQ(solutionCellText(s, 2, 4, f), "N/A yet");
+  EXPECT_EQ(solutionCellText(s, 1, 2, f), "y");
+  SolutionsSortState st;
+  sortSolutionsList(st, 3, s, s.columnOrder2);  // first click: descending
+  EXPECT_EQ(s.columnOrder2, (std::vector<int>{1, 2, 0}));
+  sortSolutionsList(st, 3, s, s.columnOrder2);  // second: ascending
+  EXPECT_EQ(s.columnOrder2, (std::vector<int>{0, 2, 1}));
+  sortSolutionsList(st, 3, s, s.columnOrder2);  // third: descending again
+  EXPECT_EQ(s.columnOrder2, (std::vector<int>{1, 2, 0}));
+  /* equal values keep their previous order */
+  sortSolutionsList(st, 4, s, s.columnOrder2);
+  EXPECT_EQ(s.columnOrder2, (std::vector<int>{2, 1, 0}));
+}

@@ -1,0 +1,39 @@
+/*
+** The run pane's "Matrix", "Solutions" and "IIS" pages over the results of
+** the last matrix optimisation (`MatrixResults`, one process-wide record
+** written on the GUI thread when a strategy has ended): the column, row
+** and sketch lists, the two scaling histograms and the matrix view; the
+** solutions list; the IIS listing with its "Write Out" button and the
+** MPS / Hex MPS, LP and CSV boxes.
+*/
+#ifndef QEN_VIEWS_WX_MATRIX_PAGES_H
+#define QEN_VIEWS_WX_MATRIX_PAGES_H
+
+#include <string>
+
+#include <wx/window.h>
+
+#include "matrix_optimise.h"
+#include "snapshots.h"
+
+namespace qen {
+
+struct MatrixResults {
+  ProblemSnapshot snapshot;
+  MatrixBlockSummary summary;
+  MatrixStatistics stats[2];
+  IisData iis;
+  TRNSprob problem = nullptr;  /* the last strategy's problem, owned */
+  double bestObjective = 0;
+  bool recorded = false;
+  /* replaces the kept problem (null frees it) */
+  void keep(TRNSprob p);
+};
+MatrixResults &matrixResults();
+
+/* the page of a run pane tab, or null for a tab that is not one of these */
+wxWindow *makeMatrixPage(wxWindow *book, const std::string &tab);
+
+} // namespace qen
+
+#endif

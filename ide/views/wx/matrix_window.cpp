@@ -1,0 +1,452 @@
+/*
+** The matrix tab's windows; see matrix_window.h.
+*/
+#include "matrix_window.h"
+
+#include <wx/app.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <wx/dcbuffer.h>
+#include <wx/dialog.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/image.h>
+#include <wx/settings.h>
+
+#include "matrix_text.h"
+
+namespace qen {
+
+namespace {
+wxString utf8(const std::string &s) { return wxString::FromUTF8(s.c_str()); }
+std::string g(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+} // namespace
+
+MatrixWindow::MatrixWindow(wxWindow *parent)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_PAINT, &MatrixWindow::onPaint, this);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent &e) {
+    pic_.dirty = true;
+    Refresh(false);
+    e.Skip();
+  });
+  for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MOTION, wxEVT_MOUSEWHEEL,
+                    wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP})
+    Bind(type, &MatrixWindow::onMouse, this);
+}
+
+namespace {
+wxDialog *textDialog = nullptr;
+wxTextCtrl *textView = nullptr;
+} // namespace
+
+std::string shownMatrixText() {
+  return textDialog && textDialog->IsShown() ? std::string(textView->GetValue().utf8_str()) : std::string();
+}
+
+void showMatrixText(wxWindow *parent, const std::string &text) {
+  wxDialog *&dlg = textDialog;
+  wxTextCtrl *&view = textView;
+  if (!dlg) {
+    dlg = new wxDialog(wxTheApp->GetTopWindow() ? wxTheApp->GetTopWindow() : parent, wxID_ANY, "Text view",
+                       wxDefaultPosition, wxSize(520, 420), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    view = new wxTextCtrl(dlg, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                          wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
+    view->SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE)));
+    auto *sz = new wxBoxSizer(wxVERTICAL);
+    sz->Add(view, 1, wxEXPAND);
+    dlg->SetSizer(sz);
+    dlg->Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent &) { textDialog->Hide(); });
+    dlg->Bind(wxEVT_DESTROY, [dlg](wxWindowDestroyEvent &e) {
+      if (e.GetWindow() == dlg) textDialog = nullptr, textView = nullptr;
+      e.Skip();
+    });
+  }
+  view->SetValue(utf8(text));
+  dlg->Show();
+  dlg->Raise();
+}
+
+void MatrixWindow::tableHit(int x, int y, int *row, int *col) const {
+  *row = *col = -1;
+  if (!tableRect_.contains(x, y)) return;
+  int cx = x - tableRect_.left - labelW_;
+  if (cx >= 0 && cx < shownCols_ * colW_) *col = table_.originCol + cx / colW_;
+  int ry = y - tableRect_.top - header_;
+  if (ry >= 0 && ry < shownRows_ * line_) *row = table_.originRow + ry / line_;
+}
+
+void MatrixWindow::onTableMenu(const wxPoint &p) {
+  int row, col;
+  tableHit(p.x, p.y, &row, &col);
+  if (row < 0 && col < 0) return;
+  wxMenu menu;
+  if (row >= 0 && row - table_.originRow < (int)table_.rowLabels.size())
+    menu.Append(1000, utf8("Show row " + table_.rowLabels[(size_t)(row - table_.originRow)]));
+  if (col >= 0)
+    menu.Append(1001, utf8("Show column " + std::to_string(col) + ", " + problemName(pic_.problem(), 2, col)));
+  int chosen = GetPopupMenuSelectionFromUser(menu, p);
+  if (chosen == 1000) showMatrixText(this, buildRowText(pic_.problem(), row));
+  if (chosen == 1001) showMatrixText(this, buildColumnText(pic_.problem(), col));
+}
+
+void MatrixWindow::setProblem(void *problem, int kind) {
+  pic_.setProblem(problem, kind);
+  table_.originRow = table_.originCol = 0;
+  Refresh(false);
+}
+
+int MatrixWindow::splitY() const { return (int)(GetClientSize().y * split_); }
+
+void MatrixWindow::onPaint(wxPaintEvent &) {
+  wxAutoBufferedPaintDC dc(this);
+  paintInto(dc, GetClientSize());
+}
+
+void MatrixWindow::paintInto(wxDC &dc, const wxSize &client) {
+  dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+  dc.Clear();
+  dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+  int split = splitY();
+  dc.SetPen(*wxBLACK_PEN);
+  dc.DrawLine(0, split - 1, client.x, split - 1);
+  dc.DrawLine(0, split + 1, client.x, split + 1);
+  PixelRect label{5, 5, client.x - 5, split - 5};
+  if (!pic_.problem()) {
+    dc.DrawText("Matrix not available", 10, label.height() / 2 - 6);
+    picRect_ = PixelRect();
+    return;
+  }
+  std::vector<double> rowTicks = matrixTicks(pic_.firstRow, pic_.lastRow);
+  std::vector<double> colTicks = matrixTicks(pic_.firstCol, pic_.lastCol);
+  PixelRect pic = label;
+  int widest = 0;
+  for (double t : rowTicks) widest = std::max(widest, dc.GetTextExtent(utf8(g(t))).x);
+  if (!rowTicks.empty()) pic.left += widest + 14;
+  pic.top += colTicks.empty() ? 4 : 31;
+  pic.bottom -= 4;
+  if (pic.right - pic.left != picRect_.width() || pic.bottom - pic.top != picRect_.height()) pic_.dirty = true;
+  picRect_ = pic;
+  if (pic_.dirty && pic.width() > 0 && pic.height() > 0) {
+    if (pic_.render(pic.width(), pic.height(), &rgb_)) {
+      wxImage img(pic.width(), pic.height(), rgb_.data(), true);
+      bitmap_ = wxBitmap(img);
+    }
+  }
+  if (bitmap_.IsOk() && pic.width() > 0 && pic.height() > 0) dc.DrawBitmap(bitmap_, pic.left, pic.top);
+  dc.SetPen(wxPen(wxColour(220, 220, 220), 1, wxPENSTYLE_DOT));
+  dc.SetTextForeground(*wxBLACK);
+  dc.SetBackgroundMode(wxTRANSPARENT);
+  for (double t : rowTicks) {
+    int y = pic_.rowPixel(t, pic);
+    dc.DrawLine(pic.left - 2, y, pic.right, y);
+    if (y + 14 < label.bottom - 14) dc.DrawText(utf8(g(t)), label.left + 14, y - 6);
+  }
+  dc.DrawText(utf8(g(pic_.lastRow)), label.left + 14, label.bottom - 14);
+  dc.DrawRotatedText("Rows", 5, (label.top + label.bottom) / 2 + 15, 90);
+  for (double t : colTicks) {
+    int x = pic_.columnPixel(t, pic);
+    dc.DrawLine(x, pic.top, x, pic.bottom);
+    wxString s = utf8(g(t));
+    int w = dc.GetTextExtent(s).x;
+    if (x + w / 2 < label.right - 30) dc.DrawText(s, x - w / 2, label.top + 14);
+  }
+  wxString end = utf8(g(pic_.lastCol));
+  dc.DrawText(end, label.right - dc.GetTextExtent(end).x, label.top + 14);
+  dc.DrawText("Columns", (pic.left + pic.right) / 2 - dc.GetTextExtent("Columns").x / 2, label.top);
+  if (dragging_ && selection_.width() > 0) {
+    dc.SetPen(*wxBLACK_DASHED_PEN);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(selection_.left, selection_.top, selection_.width(), selection_.height());
+  }
+  tableRect_ = PixelRect{5, split + 5, client.x - 5, client.y - 5};
+  drawTable(dc, tableRect_);
+}
+
+void MatrixWindow::drawTable(wxDC &dc, const PixelRect &area) {
+  if (area.width() <= 0 || area.height() <= 0) return;
+  dc.SetPen(*wxWHITE_PEN);
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  dc.DrawRectangle(area.left - 2, area.top - 2, area.width() + 4, area.height() + 4);
+  fetchMatrixTable(pic_.problem(), &table_);
+  int line = dc.GetCharHeight() + 2, labelW = 0;
+  for (auto &l : table_.rowLabels) labelW = std::max(labelW, dc.GetTextExtent(utf8(l)).x + 4);
+  const int colW = 48, header = 2 * line;
+  int rows = std::min(table_.rowsFetched, (area.height() - header) / line);
+  int cols = std::min(table_.colsFetched, (area.width() - labelW) / colW);
+  labelW_ = labelW;
+  colW_ = colW;
+  line_ = line;
+  header_ = header;
+  shownRows_ = std::max(rows, 0);
+  shownCols_ = std::max(cols, 0);
+  if (rows <= 0 || cols <= 0) return;
+  double mn = std::min(-1e-300, pic_.minCoef), mx = std::max(1e-300, pic_.maxCoef);
+  for (int j = 0; j < cols; ++j) {
+    int x = area.left + labelW + j * colW;
+    dc.SetTextForeground(*wxBLACK);
+    dc.DrawText(utf8(std::to_string(table_.originCol + j) + ", " + table_.colTypes[(size_t)j]), x + 2, area.top);
+    dc.DrawText(utf8(table_.colNames[(size_t)j]), x + 2, area.top + line);
+  }
+  for (int i = 0; i < rows; ++i) {
+    int y = area.top + header + i * line;
+    dc.SetTextForeground(*wxBLACK);
+    dc.DrawText(utf8(table_.rowLabels[(size_t)i]), area.left, y);
+    for (int j = 0; j < cols; ++j) {
+      int x = area.left + labelW + j * colW;
+      double v = table_.value(i, j);
+      wxColour fill = *wxWHITE;
+      bool value = std::fabs(v) > 1e-10;
+      if (value)
+        fill = v < 0 ? wxColour((unsigned char)std::min(255.0, 150 + 105 * std::fabs(v / mn)), 0, 0)
+                     : wxColour(0, 0, (unsigned char)std::min(255.0, 150 + 105 * v / mx));
+      else if ((table_.originRow + i) % 2 == 0)
+        fill = wxColour(230, 230, 230);
+      dc.SetPen(*wxTRANSPARENT_PEN);
+      dc.SetBrush(wxBrush(fill));
+      dc.DrawRectangle(x, y, colW, line);
+      if (value) {
+        dc.SetTextForeground(*wxWHITE);
+        wxString s = utf8(g(v));
+        dc.DrawText(s, x + (colW - dc.GetTextExtent(s).x) / 2, y + 1);
+      }
+    }
+  }
+  /* the part of the picture the table shows */
+  dc.SetPen(wxPen(wxColour(0, 200, 0)));
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  int x0 = pic_.columnPixel(table_.originCol, picRect_), y0 = pic_.rowPixel(table_.originRow, picRect_);
+  int x1 = pic_.columnPixel(std::min<double>(table_.originCol + cols, pic_.lastCol), picRect_);
+  int y1 = pic_.rowPixel(std::min<double>(table_.originRow + rows, pic_.lastRow), picRect_);
+  x0 = std::max(x0, picRect_.left); y0 = std::max(y0, picRect_.top);
+  x1 = std::min(x1, picRect_.right); y1 = std::min(y1, picRect_.bottom);
+  if (x1 > x0 && y1 > y0) dc.DrawRectangle(x0, y0, x1 - x0, y1 - y0);
+}
+
+void MatrixWindow::originFromMouse(int x, int y) {
+  table_.originCol = pic_.columnAt(x, picRect_);
+  table_.originRow = pic_.rowAt(y, picRect_);
+}
+
+void MatrixWindow::onMouse(wxMouseEvent &e) {
+  if (!pic_.problem()) return;
+  wxPoint p = e.GetPosition();
+  int split = splitY();
+  if (e.GetEventType() == wxEVT_LEFT_DOWN) {
+    dragStart_ = p;
+    if (std::abs(p.y - split) <= 3) splitting_ = true;
+    else dragging_ = true;
+    selection_ = PixelRect{p.x, p.y, p.x, p.y};
+    if (!HasCapture()) CaptureMouse();
+  } else if (e.GetEventType() == wxEVT_LEFT_UP) {
+    if (HasCapture()) ReleaseMouse();
+    if (dragging_) {
+      if (selection_.width() > 5 && selection_.height() > 5 && picRect_.contains(selection_.left, selection_.top)) {
+        pic_.zoomToPixels(selection_, picRect_);
+        tracking_ = true;
+        originFromMouse(p.x, p.y);
+      } else if (picRect_.contains(p.x, p.y)) {
+        tracking_ = !tracking_;
+      }
+    }
+    dragging_ = splitting_ = false;
+    selection_ = PixelRect();
+    Refresh(false);
+  } else if (e.GetEventType() == wxEVT_LEFT_DCLICK) {
+    if (picRect_.contains(p.x, p.y)) {
+      pic_.zoomAll();
+      originFromMouse(p.x, p.y);
+      Refresh(false);
+    }
+  } else if (e.GetEventType() == wxEVT_MOUSEWHEEL) {
+    pic_.wheel(e.GetWheelRotation(), picRect_);
+    tracking_ = true;
+    originFromMouse(p.x, p.y);
+    Refresh(false);
+  } else if (e.GetEventType() == wxEVT_RIGHT_DOWN) {
+    if (!dragging_ && p.y < split) {
+      panning_ = true;
+      panLast_ = p;
+    }
+  } else if (e.GetEventType() == wxEVT_RIGHT_UP) {
+    panning_ = false;
+    if (tableRect_.contains(p.x, p.y)) onTableMenu(p);
+  } else if (e.GetEventType() == wxEVT_MOTION) {
+    int row, col;
+    tableHit(p.x, p.y, &row, &col);
+    if (row != tipRow_ || col != tipCol_) {
+      tipRow_ = row;
+      tipCol_ = col;
+      std::string tip = matrixCellTip(pic_.problem(), pic_.kind(), row, col, snapshot_);
+      if (tip.empty()) UnsetToolTip();
+      else SetToolTip(utf8(tip));
+    }
+    if (splitting_) {
+      split_ = std::max(0.0, std::min(1.0, (double)p.y / std::max(1, GetClientSize().y)));
+      pic_.dirty = true;
+      Refresh(false);
+    } else if (panning_ && e.RightIsDown() && p.y < split) {
+      pic_.pan(p.x - panLast_.x, p.y - panLast_.y, picRect_);
+      panLast_ = p;
+      tracking_ = true;
+      originFromMouse(p.x, p.y);
+      Refresh(false);
+    } else if (dragging_) {
+      selection_ = PixelRect{std::max(picRect_.left, std::min(dragStart_.x, p.x)),
+                             std::max(picRect_.top, std::min(dragStart_.y, p.y)),
+                             std::min(picRect_.right, std::max(dragStart_.x, p.x)),
+                             std::min(picRect_.bottom, std::max(dragStart_.y, p.y))};
+      Refresh(false);
+    } else if (p.y < split && tracking_ && picRect_.contains(p.x, p.y)) {
+      int r = table_.originRow, c = table_.originCol;
+      originFromMouse(p.x, p.y);
+      if (r != table_.originRow || c != table_.originCol) Refresh(false);
+    }
+    SetCursor(std::abs(p.y - split) <= 3 ? wxCursor(wxCURSOR_SIZENS) : p.y < split ? wxCursor(wxCURSOR_CROSS) : wxNullCursor);
+  }
+}
+
+MatrixListWindow::MatrixListWindow(wxWindow *parent, int kind)
+    : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL), kind_(kind) {
+  const ListColumn *cols = kind ? kRowListColumns : kColumnListColumns;
+  for (int i = 0; i < 9; ++i)
+    InsertColumn(i, cols[i].header, cols[i].right ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT, cols[i].width);
+  Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent &e) { sortBy(e.GetColumn()); });
+  /* a chosen line shows its row (the objective for line 0 of the row list)
+     or its column as text */
+  Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent &e) {
+    if (!snap_ || !problem_) return;
+    long i = e.GetIndex();
+    if (kind_) {
+      int row = i == 0 ? -1 : i - 1 < (long)snap_->rowOrder.size() ? snap_->rows[(size_t)snap_->rowOrder[(size_t)i - 1]].index : -2;
+      if (row >= -1) showMatrixText(this, buildRowText(problem_, row));
+    } else if (i >= 0 && i < (long)snap_->columnOrder.size()) {
+      showMatrixText(this, buildColumnText(problem_, snap_->columns[(size_t)snap_->columnOrder[(size_t)i]].index));
+    }
+  });
+}
+
+void MatrixListWindow::setSnapshot(ProblemSnapshot *s, double best) {
+  snap_ = s;
+  best_ = best;
+  SetItemCount(!s ? 0 : kind_ ? (long)s->rows.size() + 1 : (long)s->columns.size());
+  Refresh();
+}
+
+void MatrixListWindow::sortBy(int k) {
+  if (!snap_ || k < 0) return;
+  wxBusyCursor busy;
+  if (kind_) sortRowList(sort_, k, snap_->rows, snap_->rowOrder);
+  else sortColumnList(sort_, k, snap_->columns, snap_->columnOrder);
+  Refresh();
+}
+
+wxString MatrixListWindow::OnGetItemText(long item, long column) const {
+  if (!snap_) return wxString();
+  return utf8(kind_ ? rowCellText(*snap_, (int)item, (int)column, best_, format)
+                    : columnCellText(*snap_, (int)item, (int)column, format));
+}
+
+ScalingWindow::ScalingWindow(wxWindow *parent, int kind)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE), kind_(kind) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_PAINT, &ScalingWindow::onPaint, this);
+}
+
+HistogramLayout ScalingWindow::layout() const {
+  wxSize c = GetClientSize();
+  return layoutHistogram(stats_, kind_, include, c.x, c.y);
+}
+
+void ScalingWindow::onPaint(wxPaintEvent &) {
+  wxAutoBufferedPaintDC dc(this);
+  dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+  HistogramLayout L = layout();
+  /* the layout's places are for a small font: its decade labels must fit
+     the 62 pixels left of the bars */
+  wxFont normal(wxFontInfo(7).Family(wxFONTFAMILY_SWISS)), bold = normal.Bold();
+  dc.SetBackgroundMode(wxTRANSPARENT);
+  dc.SetPen(wxPen(wxColour(0xC8, 0xC8, 0xC8), 1, wxPENSTYLE_DOT));
+  for (const HistogramLine &l : L.lines) dc.DrawLine(l.x0, l.y0, l.x1, l.y1);
+  for (const HistogramText &t : L.texts) {
+    dc.SetFont(t.bold ? bold : normal);
+    wxString s = utf8(t.text);
+    if (t.rightAligned) {
+      wxSize e = dc.GetTextExtent(s);
+      dc.DrawText(s, t.right - e.x, t.y + (t.bottom - t.y - e.y) / 2);
+    } else {
+      dc.DrawText(s, t.x, t.y);
+    }
+  }
+  dc.SetFont(normal);
+  for (const HistogramBar &b : L.bars) {
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(wxBrush(wxColour(b.red, b.green, b.blue)));
+    dc.DrawRectangle(b.left, b.top, std::max(1, b.right - b.left), b.bottom - b.top);
+    dc.DrawText(wxString::Format("%d", b.count), b.countX, b.top);
+  }
+}
+
+SketchListWindow::SketchListWindow(wxWindow *parent)
+    : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL) {
+  setSummary(MatrixBlockSummary());
+}
+
+void SketchListWindow::setSummary(const MatrixBlockSummary &s) {
+  table_.rebuild(s);
+  DeleteAllColumns();
+  int i = 0;
+  for (const SketchColumn &c : table_.columns())
+    InsertColumn(i++, utf8(c.header), c.right ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT, c.width);
+  SetItemCount(table_.lineCount());
+  Refresh();
+}
+
+wxString SketchListWindow::OnGetItemText(long item, long column) const {
+  return utf8(table_.cellText((int)item, (int)column));
+}
+
+IisWindow::IisWindow(wxWindow *parent)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxBORDER_SIMPLE) {
+  SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
+  SetScrollRate(0, 20);
+}
+
+void IisWindow::setData(const IisData *d, bool recorded) {
+  data_ = d;
+  recorded_ = recorded;
+  IisData none;
+  listing_ = layoutIisListing(d ? *d : none, recorded, GetClientSize().y);
+  SetVirtualSize(GetClientSize().x, listing_.contentHeight);
+  Refresh();
+}
+
+void IisWindow::OnDraw(wxDC &dc) {
+  wxFont normal = GetFont(), bold = normal.Bold();
+  dc.SetPen(*wxBLACK_PEN);
+  for (int y : listing_.lineYs) dc.DrawLine(0, y, 4000, y);
+  dc.SetBackgroundMode(wxTRANSPARENT);
+  /* a font wider than the listing's places moves a text right of the one
+     before it on its line, so that the two never overlap */
+  int lastY = -1, lastRight = 0;
+  for (const IisText &t : listing_.texts) {
+    dc.SetFont(t.bold ? bold : normal);
+    dc.SetTextForeground(wxColour((t.rgb >> 16) & 0xFF, (t.rgb >> 8) & 0xFF, t.rgb & 0xFF));
+    wxString s = utf8(t.text);
+    int x = t.y == lastY ? std::max(t.x, lastRight + 6) : t.x;
+    dc.DrawText(s, x, t.y);
+    lastY = t.y;
+    lastRight = x + dc.GetTextExtent(s).x;
+  }
+}
+
+} // namespace qen

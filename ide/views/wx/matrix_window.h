@@ -1,0 +1,125 @@
+/*
+** The matrix tab's windows over the cores of ide/views/core: the matrix
+** view (the picture of the nonzeros with its axes above a movable
+** splitter, the coefficient table under the mouse below it), the column
+** and row lists (owner-data lists whose header clicks sort), and the IIS
+** listing. GUI thread only.
+*/
+#ifndef QEN_VIEWS_WX_MATRIX_WINDOW_H
+#define QEN_VIEWS_WX_MATRIX_WINDOW_H
+
+#include <wx/bitmap.h>
+#include <wx/listctrl.h>
+#include <wx/scrolwin.h>
+#include <wx/window.h>
+
+#include "histograms.h"
+#include "iis_view.h"
+#include "matrix_lists.h"
+#include "matrix_view.h"
+#include "sketch.h"
+
+namespace qen {
+
+class MatrixWindow : public wxWindow {
+public:
+  explicit MatrixWindow(wxWindow *parent);
+  void setProblem(void *problem, int kind);
+  MatrixPicture &picture() { return pic_; }
+  /* the picture's rectangle of the last paint, in client pixels */
+  const PixelRect &pictureRect() const { return picRect_; }
+  const MatrixTable &table() const { return table_; }
+  void setSnapshot(const ProblemSnapshot *s) { snapshot_ = s; }
+
+private:
+  void onPaint(wxPaintEvent &);
+  void onMouse(wxMouseEvent &e);
+  void paintInto(wxDC &dc, const wxSize &client);
+  void drawTable(wxDC &dc, const PixelRect &area);
+  void originFromMouse(int x, int y);
+  int splitY() const;
+  /* the table's shown row and column under a point, -1 when none */
+  void tableHit(int x, int y, int *row, int *col) const;
+  void onTableMenu(const wxPoint &p);
+  MatrixPicture pic_;
+  MatrixTable table_;
+  std::vector<uint8_t> rgb_;
+  wxBitmap bitmap_;
+  PixelRect picRect_, tableRect_, selection_;
+  double split_ = 0.5;
+  bool tracking_ = true, dragging_ = false, splitting_ = false, panning_ = false;
+  wxPoint panLast_;
+  wxPoint dragStart_;
+  const ProblemSnapshot *snapshot_ = nullptr;
+  /* the table's geometry of the last paint */
+  int labelW_ = 0, colW_ = 48, line_ = 16, header_ = 32, shownRows_ = 0, shownCols_ = 0;
+  int tipRow_ = -2, tipCol_ = -2;
+};
+
+/* The text view of a row, a column or the objective (one window, reused). */
+void showMatrixText(wxWindow *parent, const std::string &text);
+/* what the text view shows; empty when it is not shown */
+std::string shownMatrixText();
+
+/* The column list (kind 0) or the row list (kind 1) of a snapshot. */
+class MatrixListWindow : public wxListCtrl {
+public:
+  MatrixListWindow(wxWindow *parent, int kind);
+  void setSnapshot(ProblemSnapshot *s, double bestObjective);
+  /* the problem whose rows or columns a click shows as text */
+  void setProblem(void *p) { problem_ = p; }
+  /* the header click on column k (the list's own handler calls it) */
+  void sortBy(int k);
+  ListFormat format;
+
+private:
+  wxString OnGetItemText(long item, long column) const override;
+  int kind_;
+  void *problem_ = nullptr;
+  ProblemSnapshot *snap_ = nullptr;
+  double best_ = 0;
+  ListSortState sort_;
+};
+
+/* One scaling histogram: kind 0 the original problem, 1 the presolved. */
+class ScalingWindow : public wxWindow {
+public:
+  ScalingWindow(wxWindow *parent, int kind);
+  void setStatistics(const MatrixStatistics *s) { stats_ = s; Refresh(false); }
+  HistogramInclude include;
+  HistogramLayout layout() const;
+
+private:
+  void onPaint(wxPaintEvent &);
+  int kind_;
+  const MatrixStatistics *stats_ = nullptr;
+};
+
+/* The sketch table as an owner-data list. */
+class SketchListWindow : public wxListCtrl {
+public:
+  explicit SketchListWindow(wxWindow *parent);
+  void setSummary(const MatrixBlockSummary &s);
+  const SketchTable &table() const { return table_; }
+
+private:
+  wxString OnGetItemText(long item, long column) const override;
+  SketchTable table_;
+};
+
+class IisWindow : public wxScrolledWindow {
+public:
+  explicit IisWindow(wxWindow *parent);
+  void setData(const IisData *d, bool recorded);
+  const IisListing &listing() const { return listing_; }
+
+private:
+  void OnDraw(wxDC &dc) override;
+  const IisData *data_ = nullptr;
+  bool recorded_ = false;
+  IisListing listing_;
+};
+
+} // namespace qen
+
+#endif

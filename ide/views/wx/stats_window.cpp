@@ -1,0 +1,38 @@
+/* The statistics page of a run; see stats_window.h. */
+#include "stats_window.h"
+
+#include <chrono>
+
+#include <wx/dcbuffer.h>
+#include <wx/settings.h>
+
+namespace qen {
+
+StatsWindow::StatsWindow(wxWindow *parent, const OptStatus &status)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE), status_(status) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_PAINT, &StatsWindow::onPaint, this);
+}
+
+void StatsWindow::onPaint(wxPaintEvent &) {
+  auto start = std::chrono::steady_clock::now();
+  wxAutoBufferedPaintDC dc(this);
+  wxSize size = GetClientSize();
+  dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+  dc.Clear();
+  page_ = statsPage(status_, size.y, updatingMs_, zeroTolerance_);
+  wxFont plain(wxFontInfo(9).Family(wxFONTFAMILY_SWISS));
+  wxFont bold(wxFontInfo(9).Family(wxFONTFAMILY_SWISS).Bold());
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  for (const StatsText &t : page_.texts) {
+    dc.SetFont(t.bold ? bold : plain);
+    dc.SetTextForeground(t.grey ? wxColour(0x80, 0x80, 0x80) : *wxBLACK);
+    dc.DrawText(wxString::FromUTF8(t.text.c_str()), t.x, t.y);
+  }
+  dc.SetPen(wxPen(wxColour(0x80, 0x80, 0x80), 1));
+  for (const StatsLine &l : page_.lines) dc.DrawLine(0, l.y, size.x, l.y);
+  updatingMs_ += static_cast<unsigned>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+} // namespace qen
