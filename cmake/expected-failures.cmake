@@ -33,18 +33,3 @@ vorla_expected_failure(Hs/HsSlpMethod.ReachesThePublishedOptimum/POWELLSING
   "a step acceptance that follows a curved valley")
 vorla_expected_failure(Hs/HsSlpMethod.ReachesThePublishedOptimum/WOOD
   "a step acceptance that follows a curved valley")
-
-# The SLP method with the default controls reports NLP status 1 (converged)
-# at points that are not the published optimum, because its first-order
-# check accepts them: HS006 at the degenerate point (0, 0) that the
-# presolve's derived bound x2 >= 0 makes a Fritz-John point (the check finds
-# multipliers, index 0), Powell's function at 7.8e-5 (index 0.0079) and
-# Wood's saddle 7.877 (index 0.027), both below the gross-violation share
-# 1e-2 of the objective's scale. They wait for a convergence test that does
-# not call such points solutions.
-vorla_expected_failure(Hs/HsHonestStatus.AtTheOptimumOrTheStatusSaysNot/HS006_SlpMethod
-  "a convergence test that refuses degenerate and saddle points")
-vorla_expected_failure(Hs/HsHonestStatus.AtTheOptimumOrTheStatusSaysNot/POWELLSING_SlpMethod
-  "a convergence test that refuses degenerate and saddle points")
-vorla_expected_failure(Hs/HsHonestStatus.AtTheOptimumOrTheStatusSaysNot/WOOD_SlpMethod
-  "a convergence test that refuses degenerate and saddle points")

@@ -33,6 +33,14 @@ enum { KKT_PROFILE_SECTION = 35 };
  * null) receives KKT_dual's final LP status. */
 int slp_kkt_validate(TSLPprob p, int calc, int qual, int update, double tol, int report,
                      int *lpstatus);
+/* Whether a point that passed the first-order check is a minimum: a
+ * multiplier search as above (quietly, by activity or basis, nothing
+ * updated), then *estimate receives the objective, in its own units, that
+ * the point can still lose by the multiplier-weighted infeasibility and
+ * complementarity, or (with no row or bound active) by the actual
+ * decrease that the objective's second-order model finds (kkt_descent.cpp);
+ * 0 without evidence. The first-order index in force is kept. */
+int slp_kkt_descent_check(TSLPprob p, double *estimate);
 /* the exported form: only a converged solve (NLP status 1 or 2) is
  * validated, with the report on; -3 otherwise */
 int slp_validatekkt(TSLPprob p, int calc, int qual, int update, double tol);

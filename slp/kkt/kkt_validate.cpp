@@ -115,6 +115,34 @@ int slp_kkt_validate(TSLPprob p, int calc, int qual, int update, double tol, int
   return rc;
 }
 
+int slp_kkt_descent_check(TSLPprob p, double *estimate) {
+  *estimate = 0;
+  if (int rc = slp_check_problem(p)) return rc;
+  if (!p->trns) return SLP_ERR_CHECK;
+  if (!(slp_ia(p, KKT_STATE) & 4))
+    if (int rc = slp_sync_dimensions(p)) return rc;
+  double kept = p->da[KKT_VALIDATIONINDEX_K - SLP_DA0];
+  kkt_work w;
+  w.p = p;
+  w.o = (TRNSprob)p->trns;
+  /* multipliers searched; rows and bounds active by their activity alone,
+   * so that a column whose step bound holds it is not taken as at a bound */
+  w.calc = 1;
+  w.qual = 0;
+  int rc;
+  try {
+    rc = kkt_run(w);
+    if (!rc) rc = kkt_descent(w, estimate);
+  } catch (const std::bad_alloc &) {
+    slp_report(p, 12005);
+    rc = -1;
+  }
+  slp_coef_free_row_index(p, &w.index);
+  if (w.kd) TRNSdestroyprob(w.kd);
+  p->da[KKT_VALIDATIONINDEX_K - SLP_DA0] = kept;
+  return rc;
+}
+
 int slp_validatekkt(TSLPprob p, int calc, int qual, int update, double tol) {
   if (int rc = slp_check_problem(p)) return rc;
   int st = slp_ia(p, KKT_NLPSTATUS);

@@ -53,4 +53,8 @@ int kkt_adjustment_report(kkt_work &w);
 double *kkt_target(TSLPprob p, bool multipliers);
 int kkt_write_reduced_costs(kkt_work &w);
 
+/* kkt_descent.cpp: after a search, the objective that the point can
+ * still lose (0 when the search found no multipliers). */
+int kkt_descent(kkt_work &w, double *estimate);
+
 #endif

@@ -200,6 +200,8 @@ int slp_cascade_fix_dr_columns(TSLPprob p, int *changed);
  * flag, value, print flag, result out (1: the check ran). */
 int slp_kkt_validate(TSLPprob p, int rcmode, int activemode, int update, double value, int print,
                      int *result);
+/* The objective that a first-order point can still lose (0: none found). */
+int slp_kkt_descent_check(TSLPprob p, double *estimate);
 /* Stages of the loop built here from their owners' routines; the loop's
  * state travels with them (solve_stages.cpp, solve_retries.cpp,
  * solve_best.cpp). */
@@ -260,6 +262,7 @@ struct slp_solve_routes {
   int (*ms_job_count)(TSLPprob);
   int (*kkt_validate)(TSLPprob, int, int, int, double, int, int *);
   int (*save_iteration)(TSLPprob, int);
+  int (*kkt_descent)(TSLPprob, double *);
 };
 extern slp_solve_routes slp_solve_route;
 /* the table with every entry on its owner's routine */

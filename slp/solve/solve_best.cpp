@@ -258,6 +258,30 @@ static bool first_order_grossly_violated(TSLPprob p) {
   return raw > first_order_gross * std::max(1.0, obj);
 }
 
+/* A point that passed the first-order check and that the status word
+ * would call converged is still not a solution when the objective can
+ * fall further from it by more than the tolerance below times
+ * max(1, |objective|): by the objective that its infeasibility and
+ * complementarity are worth at the multipliers that make it stationary
+ * (large multipliers balancing a nonzero gradient where the active
+ * rows' gradients become dependent), or by an actual decrease that the
+ * objective's second-order model finds when nothing is active (a saddle,
+ * or a minimum still far off along a flat valley). See slp/kkt. */
+static const double not_minimum_share = 1e-6;
+
+static bool point_is_not_a_minimum(TSLPprob p, unsigned status, int *rc) {
+  *rc = 0;
+  if (node_problem(p) || slp_ia(p, SV_VTARGET_K) == 0) return false;
+  if (status & (0x4 | 0x8 | 0x10 | 0x20 | 0x200 | 0x400 | 0x400000 | 0x2000000)) return false;
+  if (!slp_solve_route.kkt_descent) return false;
+  double estimate = 0;
+  if ((*rc = slp_solve_route.kkt_descent(p, &estimate))) return false;
+  double obj = std::fabs(slp_dc(p, TSLP_OBJVAL));
+  if (!(estimate > not_minimum_share * std::max(1.0, obj))) return false;
+  ts_printf(p, "1The point is not known to be a minimum: the objective can still fall by %g", estimate);
+  return true;
+}
+
 int slp_best_post_termination(TSLPprob p, slp_loop *Lp) {
   slp_loop &L = *Lp;
   slp_iterlog_entry *e = slp_loop_record(p, L.k);
@@ -315,5 +339,7 @@ int slp_best_post_termination(TSLPprob p, slp_loop *Lp) {
     if (r->action & 0x4) L.status |= 0x200000;
   }
   if (first_order_grossly_violated(p)) L.status |= 0x2000000;
+  if (point_is_not_a_minimum(p, L.status, &L.result)) L.status |= 0x2000000;
+  if (L.result) return SLP_STAGE_EXIT;
   return SLP_STAGE_GO;
 }

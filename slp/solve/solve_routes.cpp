@@ -59,6 +59,7 @@ slp_solve_routes slp_solve_default_routes() {
   r.pool_report = slp_solution_pool_report;
   r.ms_job_count = slp_ms_job_count;
   r.kkt_validate = slp_kkt_validate;
+  r.kkt_descent = slp_kkt_descent_check;
   r.save_iteration = slp_observer_save_iteration;
   return r;
 }

@@ -124,7 +124,23 @@ bool EditorAnalysis::refreshProcedureList(const RunContext &rc, std::string *why
        no range of the editor text can be given for it. */
     if (file && *file && source != file) continue;
     p.file = analysedFile;
-    if (!locateSubroutine(lines, line - 1, &p)) continue;
+    /* A range holds the subroutine when its end is the first end line of
+       its kind after its header. */
+    auto holds = [&](int location) {
+      return locateSubroutine(lines, location - 1, &p) &&
+             findSubroutineEnd(lines, p.firstLine - 1, p.isFunction) == p.lastLine - 1;
+    };
+    if (!holds(line)) {
+      /* A subroutine whose body begins with local declarations: its code
+         starts before its first statement, and the runtime's index is the
+         statement before it (of other code). Its first statement is the
+         next index. */
+      int next = 0;
+      const char *nextFile = nullptr;
+      if (TRNMdbg_getlocation(m, lndx + 1, &next, &nextFile) != 0 || next <= 0) continue;
+      if (nextFile && *nextFile && source != nextFile) continue;
+      if (!holds(next)) continue;
+    }
     found.push_back(p);
   }
   TRNMunloadmod(m);

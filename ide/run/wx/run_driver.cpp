@@ -266,6 +266,7 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
       }
       progress->runStarted(options.values, rc.modelFile);
       paneCore.handle(UWM_RUN_STARTED, 0, 0);
+      if (self->onRunState) self->onRunState(false);
     }, true);
   }
   void runEnded(int status) override {
@@ -274,6 +275,7 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
       options.cpOptionsAvailable = true;
       paneCore.setResultsAvailable(status == 0);
       paneCore.handle(UWM_RUN_ENDED, 0, 0);
+      if (self->onRunState) self->onRunState(true);
       for (EditorCtrl *e : editors()) clearExecLine(e);
       if (EditorCtrl *e = activeEditor()) edit::view(e)->setFocus();
     }, true);
@@ -353,6 +355,8 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   }
   void showBuildTab() override { info.showBuildTab(); }
   void unloadExecutionModel() override {
+    // what the windows hold of the loaded model goes before the model does
+    if (self->onRunState) self->onRunState(false);
     exec.requestUnload();
     // the worker may ask the GUI thread for something while it unloads
     while (!exec.waitUnloadDone(20)) queue.drain(0);
@@ -451,6 +455,8 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
     toggleBreakpoint(bl, line);
   }
 };
+
+RunContext &RunDriver::runContext() { return d_->rc; }
 
 RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info)
     : d_(new Impl(this, frame, pane, info)) {

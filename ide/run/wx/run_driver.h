@@ -16,6 +16,7 @@
 #ifndef QEN_RUN_WX_RUN_DRIVER_H
 #define QEN_RUN_WX_RUN_DRIVER_H
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,7 @@ namespace qen {
 class MainFrame;
 class RunPaneWindow;
 class InfoPaneWindow;
+struct RunContext;
 struct RunOptionValues;
 
 class RunDriver : public wxEvtHandler {
@@ -50,6 +52,13 @@ public:
   bool executing() const;
   /* the run options (the run-options dialog's; a project keeps them) */
   RunOptionValues &runOptions();
+
+  /* the run context: the loaded model and the run's state (GUI thread) */
+  RunContext &runContext();
+  /* called on the GUI thread when the loaded model is about to be unloaded
+     and when a run starts (false: drop what points into the model), and
+     when a run ended (true; the model stays loaded and can be inspected) */
+  std::function<void(bool ended)> onRunState;
 
   /* the state the window tests read */
   std::string testState() const;

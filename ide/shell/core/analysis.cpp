@@ -1,5 +1,7 @@
 #include "analysis.h"
 
+#include <algorithm>
+
 #include <cctype>
 
 namespace qen {
@@ -83,24 +85,26 @@ static std::string lower(std::string s) {
   return s;
 }
 
-int findSubroutineEnd(const std::vector<std::string> &lines, int from, bool isFunction) {
+bool isSubroutineEndLine(const std::string &l, bool isFunction) {
   const char *word = isFunction ? "end-function" : "end-procedure";
   const size_t n = isFunction ? 12 : 13;
-  for (int k = from < 0 ? 0 : from; k < static_cast<int>(lines.size()); ++k) {
-    const std::string &l = lines[k];
-    if (l.size() < 12 || l.size() >= 100) continue;
-    /* the first blank-delimited word: the line up to its first blank */
-    std::string w = lower(l.substr(0, l.find(' ')));
-    if (w.compare(0, n, word) == 0) return k;
-  }
+  if (l.size() < 12 || l.size() >= 100) return false;
+  /* the first blank-delimited word: the line up to its first blank */
+  std::string w = lower(l.substr(0, l.find(' ')));
+  return w.compare(0, n, word) == 0;
+}
+
+int findSubroutineEnd(const std::vector<std::string> &lines, int from, bool isFunction) {
+  for (int k = from < 0 ? 0 : from; k < static_cast<int>(lines.size()); ++k)
+    if (isSubroutineEndLine(lines[k], isFunction)) return k;
   return -1;
 }
 
 int findSubroutineStart(const std::vector<std::string> &lines, int from,
-                        const std::string &name, bool isFunction) {
+                        const std::string &name, bool isFunction, int floor) {
   const char *word = isFunction ? "function" : "procedure";
   if (from >= static_cast<int>(lines.size())) from = static_cast<int>(lines.size()) - 1;
-  for (int k = from; k >= 0; --k) {
+  for (int k = from; k >= std::max(floor, 0); --k) {
     const std::string &l = lines[k];
     if (l.size() <= 9 || l.find(name) == std::string::npos) continue;
     if (lower(l).find(word) != std::string::npos) return k;
@@ -112,7 +116,15 @@ bool locateSubroutine(const std::vector<std::string> &lines, int locationLine,
                       ProcedureInfo *p) {
   int last = findSubroutineEnd(lines, locationLine, p->isFunction);
   if (last < 0) return false;
-  int first = findSubroutineStart(lines, locationLine, p->name, p->isFunction);
+  /* the header lies below the end line of the same kind above the
+     location: no subroutine holds another */
+  int floor = 0;
+  for (int k = std::min(locationLine, static_cast<int>(lines.size()) - 1) - 1; k >= 0; --k)
+    if (isSubroutineEndLine(lines[k], p->isFunction)) {
+      floor = k + 1;
+      break;
+    }
+  int first = findSubroutineStart(lines, locationLine, p->name, p->isFunction, floor);
   if (first < 0) return false;
   std::string h;
   for (char c : lines[first]) {

@@ -38,17 +38,22 @@ std::string findDeclarationText(const std::string &text, const std::string &name
 /* The lines of a text split at "\n" (a "\r" before it removed). */
 std::vector<std::string> splitLines(const std::string &text);
 
+/* Whether a line of 12..99 characters has a first blank-delimited word
+   that, lower-cased, begins with "end-function" or "end-procedure". */
+bool isSubroutineEndLine(const std::string &line, bool isFunction);
 /* From the 0-based line from on, the first line of 12..99 characters whose
    first blank-delimited word, lower-cased, begins with "end-function" or
    "end-procedure"; -1 when none. */
 int findSubroutineEnd(const std::vector<std::string> &lines, int from, bool isFunction);
-/* From the 0-based line from down to line 0, the first line longer than 9
-   characters holding name (as written) and, lower-cased, "function" or
-   "procedure"; -1 when none. */
+/* From the 0-based line from down to line floor, the first line longer
+   than 9 characters holding name (as written) and, lower-cased, "function"
+   or "procedure"; -1 when none. */
 int findSubroutineStart(const std::vector<std::string> &lines, int from,
-                        const std::string &name, bool isFunction);
+                        const std::string &name, bool isFunction, int floor = 0);
 /* A record for a subroutine whose location (0-based line) is known: false
-   when its start or end line is not found (it is then skipped). */
+   when its start or end line is not found (it is then skipped). The start
+   is looked for only below the nearest end line of the same kind above the
+   location (a subroutine holds no other). */
 bool locateSubroutine(const std::vector<std::string> &lines, int locationLine,
                       ProcedureInfo *p);
 

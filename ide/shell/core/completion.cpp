@@ -314,4 +314,35 @@ Rect completionPlacement(int anchorX, int anchorY, int screenWidth, int screenHe
   return Rect{anchorX, anchorY + 20, w, fieldList ? itemsHeight + 5 : 200};
 }
 
+bool argumentSpan(const std::string &tip, int argument, size_t *start, size_t *end) {
+  size_t lineEnd = tip.find('\n');
+  if (lineEnd == std::string::npos) lineEnd = tip.size();
+  size_t open = tip.find('(');
+  if (argument < 0 || open == std::string::npos || open >= lineEnd) return false;
+  int index = 0, depth = 0;
+  size_t from = open + 1;
+  for (size_t i = open + 1; i < lineEnd; ++i) {
+    char c = tip[i];
+    bool last = false;
+    if (c == '(' || c == '[') {
+      ++depth;
+    } else if ((c == ')' || c == ']') && depth > 0) {
+      --depth;
+    } else if (c == ')' || (c == ',' && depth == 0)) {
+      last = c == ')';
+      if (index == argument) {
+        while (from < i && (tip[from] == ' ' || tip[from] == '\t')) ++from;
+        if (from == i) return false;
+        *start = from;
+        *end = i;
+        return true;
+      }
+      if (last) return false;
+      ++index;
+      from = i + 1;
+    }
+  }
+  return false;
+}
+
 } // namespace qen

@@ -115,6 +115,12 @@ int tipOverloadCount(const std::string &name,
                      const std::map<std::string, std::string> &symbols);
 
 
+/* The part of a tip text that shows argument index (from 0): on the tip's
+   first line, the text after the first "(" split at the commas outside
+   nested brackets, up to the matching ")"; leading blanks skipped. False
+   when the tip has no such argument. */
+bool argumentSpan(const std::string &tip, int argument, size_t *start, size_t *end);
+
 /* What the editor does with a typed character (the view's character
    handler): whether the character reaches the control, and what follows. */
 struct TypedCharActions {

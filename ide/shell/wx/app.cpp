@@ -16,8 +16,10 @@
 #include "document.h"
 #include "drawing_module.h"
 #include "editor.h"
+#include "editor_assist.h"
 #include "main_frame.h"
 #include "module_browser_window.h"
+#include "run/wx/run_driver.h"
 #include "popups.h"
 #include "settings_bridge.h"
 #include "startup.h"
@@ -87,6 +89,10 @@ bool QenApp::OnInit() {
   about.copyrights = core_.catalogue.moduleCopyrightsText();
   frame->setAboutTexts(about);
   frame->setHelpFiles(core_.paths);
+  // the editor's completion, code tips and hover texts: the catalogue and the loaded model
+  setAssistSources({&core_.catalogue.symbolDescriptions, [frame]() -> RunContext * {
+                      return frame->runDriver() ? &frame->runDriver()->runContext() : nullptr;
+                    }});
   setModuleLoadErrors(&core_.catalogue.moduleLoadErrors);
   std::string layout = settings::loadLayout();
   if (layout.empty() || !frame->applyLayout(layout)) {

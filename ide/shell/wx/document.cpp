@@ -11,6 +11,7 @@
 #include <wx/filename.h>
 
 #include "editor.h"
+#include "editor_assist.h"
 #include "ids.h"
 #include "main_frame.h"
 #include "startup.h"
@@ -84,6 +85,8 @@ bool QenDocument::DoSaveDocument(const wxString &file) {
     MainFrame::get()->showMessageBox("Document is Read-Only", BoxWarning, ButtonsOk);
     return false;
   }
+  // the editor's knowledge of the model follows what is saved
+  analyseBeforeSave(e);
   wxCharBuffer raw = e->GetTextRaw();
   // written beside the target and renamed over it: a failed write keeps the old
   // file. A link is followed (the file it names is replaced, not the link), and

@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/menu.h>
 
+#include "editor_assist.h"
 #include "ids.h"
 
 namespace qen {
@@ -65,6 +66,7 @@ EditorCtrl::EditorCtrl(wxWindow *parent, const Lexer *lexer, wxWindowID id)
   MarkerDefine(BookmarkMarker, wxSTC_MARK_ROUNDRECT, wxColour(0, 0, 128), wxColour(128, 192, 255));
   Bind(wxEVT_STC_STYLENEEDED, &EditorCtrl::onStyleNeeded, this);
   Bind(wxEVT_CONTEXT_MENU, &EditorCtrl::onContextMenu, this);
+  attachEditorAssist(this);
 }
 
 void EditorCtrl::setLexer(const Lexer *lexer) {

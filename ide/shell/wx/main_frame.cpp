@@ -1,5 +1,10 @@
 #include "main_frame.h"
 
+#include "editor_analysis.h"
+#include "editor_assist.h"
+#include "new_file.h"
+#include "views/wx/entities_pane.h"
+
 #include <sstream>
 
 #include <wx/artprov.h>
@@ -119,6 +124,19 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   Bind(wxEVT_TIMER, &MainFrame::onStatusTimer, this);
   statusTimer_.Start(250);
   run_.reset(new RunDriver(this, runPane_, static_cast<InfoPaneWindow *>(info_)));
+  // the entities pane shows the loaded model once a run ended
+  entities_->setRunContext(&run_->runContext());
+  run_->onRunState = [this](bool ended) {
+    if (ended) entities_->fill();
+    else entities_->clear();
+  };
+  entities_->declaration = [](const std::string &name) { return editorAnalysis().description(name); };
+  entities_->onFindName = [this](const std::string &name) {
+    if (EditorCtrl *ed = activeEditor()) {
+      ed->setSearchText(name);
+      ProcessCommand(ids::FindAllWord);
+    }
+  };
   projectOptions_.reset(new RunOptionsOfProject(run_->runOptions()));
   project_->setOptions(projectOptions_.get());
   wizards_.reset(new WizardDriver(this));
@@ -369,17 +387,9 @@ void MainFrame::buildPanes() {
 
   // the model explorer and the project explorer: two tabs of one pane
   explorer_ = new wxNotebook(this, wxID_ANY);
-  auto *entity = new wxPanel(explorer_);
-  recentEntities_ = new wxComboBox(entity, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                                   wxCB_READONLY);
-  auto *tree = new wxTreeCtrl(entity, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                              wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
-  tree->AddRoot("entities");
-  auto *es = new wxBoxSizer(wxVERTICAL);
-  es->Add(recentEntities_, 0, wxEXPAND | wxALL, 2);
-  es->Add(tree, 1, wxEXPAND);
-  entity->SetSizer(es);
-  explorer_->AddPage(entity, "Model Explorer", true);
+  entities_ = new EntitiesPane(explorer_);
+  recentEntities_ = entities_->recentEntities();
+  explorer_->AddPage(entities_, "Model Explorer", true);
   project_ = new ProjectPaneWindow(explorer_, this);
   explorer_->AddPage(project_, "Project Explorer");
   mgr_.AddPane(explorer_, wxAuiPaneInfo().Name(paneName(ids::PaneEntity)).Caption("Model Explorer")
@@ -446,7 +456,12 @@ void MainFrame::documentsChanged() {
   for (size_t i = 0; i < book_->GetPageCount(); ++i)
     if (auto *e = dynamic_cast<EditorCtrl *>(book_->GetPage(i)))
       open.push_back(OpenDocument{fromWx(book_->GetPageText(i)), e->path(), e});
+  // the table selects each tab it adds and then the active one: those
+  // selections are no page changes of the user's (each would refresh the
+  // table again, without end once two documents are open)
+  refreshingTabs_ = true;
   docTable_.refresh(open, activeEditor());
+  refreshingTabs_ = false;
   // the caption carries the active document's title
   int page = book_->GetSelection();
   SetTitle(page == wxNOT_FOUND ? wxString(kTitle) : wxString(kTitle) + " - " + book_->GetPageText(page));
@@ -711,7 +726,7 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     project_->command(e.GetId());
     break;
   case ids::ModuleList: showModuleBrowser(this); break;
-  case ids::FileNew: GetDocumentManager()->CreateNewDocument(); break;
+  case ids::FileNew: newFile(this, NewFileKind::Model); break;
   case ids::FileOpen: {
     wxFileDialog dlg(this, "Open", "", "",
                      "Vorla files (*.vrl)|*.vrl|All types (*.vrl;*.mat;*.mps;*.lp;*.dat;*.rsc)|"
@@ -965,6 +980,10 @@ void MainFrame::onPageClose(wxAuiNotebookEvent &e) {
 }
 
 void MainFrame::onPageChanged(wxAuiNotebookEvent &e) {
+  if (refreshingTabs_) {
+    e.Skip();
+    return;
+  }
   wxDocVector docs = GetDocumentManager()->GetDocumentsVector();
   EditorCtrl *ed = activeEditor();
   for (wxDocument *d : docs)

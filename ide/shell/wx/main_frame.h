@@ -31,6 +31,7 @@ class wxTextCtrl;
 namespace qen {
 
 class EditorCtrl;
+class EntitiesPane;
 class InfoPaneWindow;
 class RunDriver;
 class WizardDriver;
@@ -120,6 +121,7 @@ private:
   wxListBox *buildList_ = nullptr, *searchList_ = nullptr;
   wxComboBox *recentEntities_ = nullptr;
   RunPane *runPane_ = nullptr;
+  EntitiesPane *entities_ = nullptr;
   wxAuiToolBar *navBar_ = nullptr, *toolsBar_ = nullptr, *execBar_ = nullptr;
   wxTextCtrl *searchEdit_ = nullptr;
   wxGauge *filePos_ = nullptr;
@@ -132,6 +134,7 @@ private:
   std::string defaultLayout_;
   bool fileMenus_ = false;
   bool navigating_ = false;
+  bool refreshingTabs_ = false; /* the document table is being rebuilt */
   AboutTexts about_;
   std::unique_ptr<HelpBooks> help_;
   DocumentTable docTable_{this};

@@ -12,6 +12,9 @@
 #include <wx/statusbr.h>
 
 #include "editor.h"
+#include "editor_assist.h"
+#include "new_file.h"
+#include "views/wx/entities_pane.h"
 #include "ids.h"
 #include "wizards/wx/wizard_dialogs.h"
 #include "main_frame.h"
@@ -103,6 +106,7 @@ std::string TestProbe::state() {
     o << "comment=" << tokenRect(e, TokComment) << "\n";
     wxPoint lp = e->ClientToScreen(e->PointFromPosition(e->PositionFromLine(line)));
     o << "caretxy=" << lp.x << " " << lp.y << " " << e->TextHeight(line) << "\n";
+    o << assistTestState(e);
   }
   o << "box=" << oneLine(f->openBox()) << "\n";
   o << "dialogs=";
@@ -124,6 +128,7 @@ std::string TestProbe::state() {
   }
   if (RunDriver *run = f->runDriver()) o << run->testState();
   if (WizardDriver *wiz = f->wizardDriver()) o << wiz->testState();
+  if (EntitiesPane *ep = EntitiesPane::current()) o << ep->testState();
   if (ProjectPaneWindow *pp = f->projectPane()) o << pp->testState();
   o << moduleBrowserTestState();
   if (wxWindow *sb = wxWindow::FindWindowById(ids::SearchEdit, f)) {
@@ -188,6 +193,18 @@ void TestProbe::runCommand() {
   } else if (what == "text" && (in >> x >> y)) {
     showTextPopup(f, "This is the Output window. Text written out in Vorla or by the Optimizer appears here.",
                   wxPoint(x, y));
+  } else if (what == "skeleton") {
+    // the GUI builder's request: "skeleton TARGET NAME" (the target may be "-- Create a new file --")
+    std::string rest, target, name;
+    std::getline(in, rest);
+    size_t cut = rest.find_last_of(' ');
+    if (cut != std::string::npos) {
+      target = rest.substr(0, cut);
+      name = rest.substr(cut + 1);
+      while (!target.empty() && target.front() == ' ') target.erase(0, 1);
+      while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+      f->CallAfter([f, target, name] { insertProcedureSkeleton(f, target, name); });
+    }
   } else if (what == "neos") {
     wxQueueEvent(f, new wxCommandEvent(wxEVT_MENU, ids::Neos));
   }

@@ -131,4 +131,61 @@ std::vector<int> sortedRows(const ListContent &content, int column) {
   return order;
 }
 
+void TableSort::reset(int rows) {
+  rows_.resize(static_cast<size_t>(rows < 0 ? 0 : rows));
+  for (size_t i = 0; i < rows_.size(); ++i) rows_[i] = static_cast<int>(i);
+  column_ = -1;
+  descending_ = false;
+}
+
+void TableSort::click(const ListContent &content, int column) {
+  descending_ = column == column_ && !descending_;
+  column_ = column;
+  if (static_cast<int>(rows_.size()) != content.rowCount()) {
+    int c = column_;
+    bool d = descending_;
+    reset(content.rowCount());
+    column_ = c;
+    descending_ = d;
+  }
+  int e = content.columnType(column) & 0xFFF;
+  bool numeric = e == 1 || e == 2 || e == 4 || e == 5 || e == 6;
+  size_t n = static_cast<size_t>(content.rowCount());
+  std::vector<double> value(numeric ? n : 0);
+  std::vector<std::string> text(numeric ? 0 : n);
+  for (size_t i = 0; i < n; ++i) {
+    if (numeric) value[i] = content.cellValue(static_cast<int>(i), column);
+    else text[i] = content.cellText(static_cast<int>(i), column);
+  }
+  auto less = [&](int a, int b) {
+    size_t x = static_cast<size_t>(a), y = static_cast<size_t>(b);
+    return numeric ? value[x] < value[y] : text[x] < text[y];
+  };
+  if (descending_)
+    std::stable_sort(rows_.begin(), rows_.end(), [&](int a, int b) { return less(b, a); });
+  else
+    std::stable_sort(rows_.begin(), rows_.end(), less);
+}
+
+std::string csvText(const ListContent &content) {
+  std::string out;
+  int columns = content.columnCount(), rows = content.rowCount();
+  for (int c = 0; c < columns; ++c) {
+    std::string title;
+    int code = 0;
+    content.columnInfo(c, &title, &code);
+    out += title;
+    out += c + 1 < columns ? "," : "";
+  }
+  out += "\n";
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      out += content.cellText(r, c);
+      if (c + 1 < columns) out += ",";
+    }
+    if (r + 1 < rows) out += "\n";
+  }
+  return out;
+}
+
 } // namespace qen

@@ -72,6 +72,28 @@ private:
    column's element type is 1, 2, 4, 5 or 6, else by cellText (stable). */
 std::vector<int> sortedRows(const ListContent &content, int column);
 
+/* The displayed order of a table's rows as its column headers are clicked:
+   a click sorts by that column ascending, or descending when the same
+   column was sorted ascending last. The sort is stable over the order
+   shown, so ties keep the order of the previous sort. */
+class TableSort {
+public:
+  void reset(int rows);              /* rows in content order, no sort column */
+  void click(const ListContent &content, int column);
+  const std::vector<int> &rows() const { return rows_; }
+  int column() const { return column_; }
+  bool descending() const { return descending_; }
+
+private:
+  std::vector<int> rows_;
+  int column_ = -1;
+  bool descending_ = false;
+};
+
+/* The comma-separated text of a content: the column titles, then one line
+   per row in content order; no quoting; no line feed after the last row. */
+std::string csvText(const ListContent &content);
+
 } // namespace qen
 
 #endif

@@ -206,6 +206,43 @@ TEST(EditorAnalysisTest, AModelOf20000LinesIsAnalysedQuickly) {
   EXPECT_EQ(a.procedures.back().lastLine, lines);
 }
 
+/* Subroutines with local declarations, parameters and calls between them. */
+TEST(EditorAnalysisTest, FunctionsWithLocalDeclarationsAreListed) {
+  const std::string text = "model F\n"                                   // 1
+                           "declarations\n  stock: array(1..3) of real\nend-declarations\n" // 2-4
+                           "function level(a: integer, b: real): real\n"  // 5
+                           "  declarations\n    s: real\n  end-declarations\n" // 6-8
+                           "  s := stock(a) * b\n"                       // 9
+                           "  returned := s\n"                           // 10
+                           "end-function\n"                              // 11
+                           "procedure deliver(q: real)\n"                // 12
+                           "  stock(1) := level(1, q)\n"                 // 13
+                           "end-procedure\n"                             // 14
+                           "deliver(1.5)\n"                              // 15
+                           "function later: real\n"                      // 16
+                           "  returned := 1\n"                           // 17
+                           "end-function\n"                              // 18
+                           "end-model\n";                                // 19
+  RunContext rc;
+  EditorAnalysis a;
+  ASSERT_TRUE(a.analyse(rc, text, "/m/F.vrl"));
+  std::map<std::string, ProcedureInfo> byName;
+  for (const ProcedureInfo &p : a.procedures) byName[p.name] = p;
+  ASSERT_EQ(byName.count("level"), 1u);
+  EXPECT_TRUE(byName["level"].isFunction);
+  EXPECT_EQ(byName["level"].firstLine, 5);
+  EXPECT_EQ(byName["level"].lastLine, 11);
+  ASSERT_EQ(byName.count("deliver"), 1u);
+  EXPECT_FALSE(byName["deliver"].isFunction);
+  EXPECT_EQ(byName["deliver"].firstLine, 12);
+  EXPECT_EQ(byName["deliver"].lastLine, 14);
+  /* the statement before level's first one is the main code's: the end of
+     the function after it is not level's */
+  ASSERT_EQ(byName.count("later"), 1u);
+  EXPECT_EQ(byName["later"].firstLine, 16);
+  EXPECT_EQ(byName["later"].lastLine, 18);
+}
+
 /* The pictures of identifier kinds over a really loaded model. */
 TEST(EditorAnalysisTest, IdentifierKindsOfALoadedModel) {
   Scratch s;

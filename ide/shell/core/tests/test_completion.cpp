@@ -246,6 +246,29 @@ TEST(Analysis, SubroutineRangesAndTheProcedureAtALine) {
   EXPECT_EQ(procedureAtLine(procs, 9), nullptr);
 }
 
+TEST(Analysis, TheHeaderIsNotLookedForAboveTheSubroutineBefore) {
+  const std::vector<std::string> lines = splitLines(
+      "model m\n"                              // 0
+      "! function helper: see below\n"         // 1 names it, is no header
+      "function other: real\n"                 // 2
+      "  returned := 1\n"                      // 3
+      "end-function\n"                         // 4
+      "  x := helper\n"                        // 5 a statement of other code
+      "end-function\n"                         // 6
+      "end-model\n");
+  ProcedureInfo p{"helper", "m.vrl", "", 0, 0, true};
+  EXPECT_FALSE(locateSubroutine(lines, 5, &p));
+  EXPECT_EQ(findSubroutineStart(lines, 5, "helper", true), 1);     /* unbounded: the comment */
+  EXPECT_EQ(findSubroutineStart(lines, 5, "helper", true, 5), -1);
+  ProcedureInfo o{"other", "m.vrl", "", 0, 0, true};
+  ASSERT_TRUE(locateSubroutine(lines, 3, &o));
+  EXPECT_EQ(o.firstLine, 3);
+  EXPECT_EQ(o.lastLine, 5);
+  EXPECT_TRUE(isSubroutineEndLine("end-function ! x", true));
+  EXPECT_FALSE(isSubroutineEndLine("  end-function", true));
+  EXPECT_FALSE(isSubroutineEndLine("end-function", false));
+}
+
 } // namespace
 
 namespace {
@@ -312,6 +335,32 @@ TEST(CodeTipState, OpensMarksArgumentsAndCloses) {
 } // namespace
 
 namespace {
+
+TEST(CodeTips, TheArgumentToMark) {
+  struct Case {
+    std::string tip;
+    int argument;
+    std::string marked; /* "-": none */
+  } cases[] = {
+      {"[m.func] function getx(A: integer):real", 0, "A: integer"},
+      {"[m.func] function getx(A: integer):real", 1, "-"},
+      {"procedure p(A: integer, B: array(range) of real, C: string)", 0, "A: integer"},
+      {"procedure p(A: integer, B: array(range) of real, C: string)", 1, "B: array(range) of real"},
+      {"procedure p(A: integer, B: array(range) of real, C: string)", 2, "C: string"},
+      {"procedure p(A: integer, B: array(range) of real, C: string)", 3, "-"},
+      {"procedure p(A: set of integer,  B: list)\nsecond(X, Y)", 1, "B: list"},
+      {"procedure p(A: integer)\nsecond(X, Y)", 1, "-"},  /* the first line only */
+      {"integer", 0, "-"},
+      {"procedure q", 0, "-"},
+      {"procedure q()", 0, "-"},
+      {"procedure p(A: integer)", -1, "-"},
+  };
+  for (const Case &c : cases) {
+    size_t a = 0, b = 0;
+    bool ok = argumentSpan(c.tip, c.argument, &a, &b);
+    EXPECT_EQ(ok ? c.tip.substr(a, b - a) : std::string("-"), c.marked) << c.tip << " #" << c.argument;
+  }
+}
 
 TEST(CompletionWindow, PlacementNearTheScreenEdges) {
   // fields: 300 wide, as high as the items; moved left / up near the edges

@@ -108,5 +108,84 @@ TEST_F(ArrayContent, EmptyBooleanVariablesAndConstraints) {
   EXPECT_NE(TRNMgetcsol(model, ctr.p), TRNMgetact(model, ctr.p));
 }
 
+
+/* A table of given cells: column 0 integers, column 1 texts. */
+class CellTable : public ListContent {
+public:
+  CellTable(std::vector<std::string> titles, std::vector<std::vector<std::string>> cells)
+      : titles_(std::move(titles)), cells_(std::move(cells)) {}
+  bool columnInfo(int column, std::string *header, int *code) const override {
+    if (column < 0 || column >= columnCount()) return false;
+    *header = titles_[static_cast<size_t>(column)];
+    *code = column == 0 ? ColumnInteger : ColumnString;
+    return true;
+  }
+  int columnCount() const override { return static_cast<int>(titles_.size()); }
+  int rowCount() const override { return static_cast<int>(cells_.size()); }
+  bool isLoaded() const override { return true; }
+  double cellValue(int row, int column) const override { return std::stod(cellText(row, column)); }
+  std::string cellText(int row, int column) const override {
+    return cells_[static_cast<size_t>(row)][static_cast<size_t>(column)];
+  }
+  int columnType(int column) const override { return column == 0 ? 1 : 3; }
+
+private:
+  std::vector<std::string> titles_;
+  std::vector<std::vector<std::string>> cells_;
+};
+
+TEST(TableSortTest, HeaderClicks) {
+  /* numbers by value (2 before 10), texts by bytes ("B" before "a") */
+  CellTable t({"n", "s"}, {{"10", "a"}, {"2", "B"}, {"2", "a"}, {"7", "B"}});
+  TableSort sort;
+  sort.reset(t.rowCount());
+  EXPECT_EQ(sort.rows(), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(sort.column(), -1);
+  struct Click {
+    int column;
+    bool descending;
+    std::vector<int> rows;
+  } clicks[] = {
+      {0, false, {1, 2, 3, 0}},  /* ascending; the two 2s in content order */
+      {0, true, {0, 3, 1, 2}},   /* the same header again: descending, ties kept */
+      {0, false, {1, 2, 3, 0}},  /* a third time: ascending */
+      {0, true, {0, 3, 1, 2}},
+      {1, false, {3, 1, 0, 2}},  /* another header after a descending sort: ascending, ties in the previous order */
+      {1, true, {0, 2, 3, 1}},
+  };
+  for (const Click &c : clicks) {
+    sort.click(t, c.column);
+    EXPECT_EQ(sort.column(), c.column);
+    EXPECT_EQ(sort.descending(), c.descending);
+    EXPECT_EQ(sort.rows(), c.rows) << c.column << (c.descending ? " descending" : " ascending");
+  }
+}
+
+TEST(TableSortTest, CsvText) {
+  struct Case {
+    CellTable table;
+    std::string csv;
+  } cases[] = {
+      {CellTable({"n", "s"}, {{"1", "a"}, {"2", "b"}}), "n,s\n1,a\n2,b"},
+      {CellTable({"n", "s"}, {}), "n,s\n"},
+      {CellTable({"n"}, {{"1"}, {"2"}, {"3"}}), "n\n1\n2\n3"},
+      /* texts as they are: no quoting, no escaping */
+      {CellTable({"n", "s"}, {{"1", "x,y"}, {"2", "\"q\""}}), "n,s\n1,x,y\n2,\"q\""},
+      {CellTable({}, {}), "\n"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(csvText(c.table), c.csv);
+}
+
+TEST_F(ArrayContent, CsvOfAnArrayIgnoresTheDisplayedOrder) {
+  ArrayListContent t(ctx, "C", array("C"), {"W"}, false);
+  EXPECT_EQ(csvText(t), "W,???,C\n\"b\",2,3.5\n\"a\",1,-1\n\"a\",3,10");
+  TableSort sort;
+  sort.reset(t.rowCount());
+  sort.click(t, 2);
+  EXPECT_EQ(sort.rows(), sortedRows(t, 2));
+  sort.click(t, 2);
+  EXPECT_EQ(sort.rows(), (std::vector<int>{2, 0, 1}));
+}
+
 } // namespace
 } // namespace qen

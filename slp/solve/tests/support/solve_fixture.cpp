@@ -145,6 +145,7 @@ int pool(TSLPprob) { return J("pool"), 0; }
 int jobs(TSLPprob) { return 0; }
 int kkt(TSLPprob, int, int, int, double, int, int *result) { return *result = 0, J("kkt"), 0; }
 int save(TSLPprob, int) { return 0; }
+int descent(TSLPprob, double *estimate) { return *estimate = 0, 0; }
 }  // namespace journal
 
 void SolveTest::journal_stages() {
@@ -153,5 +154,5 @@ void SolveTest::journal_stages() {
                                      knitro, nlpstatus, construct, analyse, order, cascade, drcols,
                                      banner, header, line, limit, ecf, stepbounds, lspoint, lsrun,
                                      report, evaluate, pinit, papply, choose, solve, after, end,
-                                     final, pool, jobs, kkt, save};
+                                     final, pool, jobs, kkt, save, descent};
 }

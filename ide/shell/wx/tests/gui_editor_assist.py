@@ -1,0 +1,219 @@
+"""The editor's knowledge of the model, with real keys: typing a function
+name and "(" shows its code tip with the first argument marked, a comma
+marks the next and the call's ")" closes it; Ctrl+Space completes an
+identifier of the model whose prefix only it fits and lists the items a
+shorter prefix fits; after a run, the mouse resting on a variable shows its
+value; the entities pane lists the model's entities, and an array's table
+sorts by a click on a column header."""
+import os
+
+from qen_driver import FRAME, check, Failure, main, Qen, quit_cleanly, rect, scratch, sh
+
+MODEL = """model Assist
+  uses "vltrns"
+  declarations
+    Demand: array(1..4) of real
+    shipment_total: integer
+    quantity: real
+    Item = record
+      weight: real
+      label: string
+    end-record
+    box: Item
+  end-declarations
+  Demand :: [40, 10, 30, 20]
+  shipment_total := 7
+  quantity := 2.5
+  writeln(shipment_total)
+end-model
+"""
+
+
+def run_key(q, what, pred, timeout=60):
+    for _ in range(3):
+        q.focus(FRAME, small=False)
+        q.key("ctrl+F5")
+        try:
+            q.wait("a run started", lambda s: "runs:0" not in s["run"] or s["build"] != "", timeout=10)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    return q.wait(what, pred, timeout=timeout)
+
+
+def body(exe, source, artifacts, started):
+    config, work = scratch(artifacts)
+    model = os.path.join(work, "assist.vrl")
+    with open(model, "w") as f:
+        f.write(MODEL)
+
+    q = Qen(exe, artifacts, config, [model], name="assist")
+    started.append(q)
+    q.wait("the model in an editor view", lambda s: s["docs"] == "1" and s["frame"].endswith(" 1"))
+    q.focus(FRAME, small=False)
+    q.wait("the model analysed", lambda s: s["analysed"].startswith(model + " ")
+           and int(s["analysed"].split()[-1]) >= 3)
+
+    # a new line before end-model
+    q.key("ctrl+End")
+    q.key("Up")
+    q.key("Up")
+    q.key("End")
+    q.key("Return")
+    q.wait("caret on the new line", lambda s: s["caret"].startswith("16 "))
+
+    # the code tip of a module function: argument 0, then 1, closed by ")"
+    q.type("writeln(strfmt(")
+    s = q.wait("the code tip of strfmt", lambda s: s["codetip"].startswith("1 0 ") and "strfmt" in s["codetip"])
+    first = s["codetip"].split("|")[0].split(" ", 2)[2]
+    check(first != "", "the first argument is marked: %s" % s["codetip"])
+    q.shot("code-tip-arg0")
+    q.type("quantity, ")
+    s = q.wait("the second argument marked", lambda s: s["codetip"].startswith("1 1 "))
+    second = s["codetip"].split("|")[0].split(" ", 2)[2]
+    check(second != "" and second != first, "another argument is marked: %s" % s["codetip"])
+    q.shot("code-tip-arg1")
+    q.type("6)")
+    q.wait("the tip closed by the call's )", lambda s: s["codetip"].startswith("0 "))
+    q.type(")")
+
+    # a procedure with three overloads: the tip's arrows step through them
+    q.key("Return")
+    q.type("diskdata(")
+    s = q.wait("the code tip of diskdata", lambda s: s["codetip"].startswith("1 0 ")
+               and s["codetipoverload"] == "0 2")
+    q.shot("overload-0")
+    first = s["codetip"]
+    x, y, h = [int(v) for v in s["caretpoint"].split()]
+    q.click(x - 5, y + h + 9)  # the down arrow, at the start of the tip
+    s = q.wait("the next overload", lambda s: s["codetipoverload"] == "1 2" and s["codetip"] != first)
+    q.shot("overload-1")
+    q.click(x - 22, y + h + 9)  # the up arrow
+    q.wait("back to the first", lambda s: s["codetipoverload"] == "0 2" and s["codetip"] == first)
+    q.key("Escape")
+    q.key("End", "shift+Home", "BackSpace", "BackSpace")
+    q.wait("the line removed", lambda s: s["curline"] == "writeln(strfmt(quantity, 6))")
+
+    # Ctrl+Space: a prefix only one identifier of the model fits completes at once
+    q.key("Return")
+    q.type("writeln(shipment_t")
+    q.key("ctrl+space")
+    q.wait("the identifier completed", lambda s: s["curline"].strip() == "writeln(shipment_total")
+    q.type(")")
+    # a shorter prefix opens the list
+    q.key("Return")
+    q.type("wri")
+    q.key("ctrl+space")
+    q.wait("the completion list", lambda s: s["autocomp"].startswith("1 "))
+    q.shot("completion-list")
+    # "(" closes the list and is not inserted
+    q.key("parenleft")
+    q.wait("the list closed by (", lambda s: s["autocomp"].startswith("0 ") and s["curline"] == "wri")
+    q.key("ctrl+space")
+    q.wait("the list again", lambda s: s["autocomp"].startswith("1 "))
+    q.key("Escape")
+    q.wait("the list closed", lambda s: s["autocomp"].startswith("0 ") and s["curline"] == "wri")
+    q.key("BackSpace", "BackSpace", "BackSpace", "BackSpace")
+    # a declaration added and saved: the save analyses the text, so it completes
+    q.key("ctrl+Home", "Down", "Down", "Down", "End", "Return")
+    q.type("extra_amount: real")
+    q.key("ctrl+s")
+    q.wait("saved", lambda s: s["modified"] == "0")
+    q.key("ctrl+End", "Up", "Up", "End", "Return")
+    q.type("writeln(extra_a")
+    q.key("ctrl+space")
+    q.wait("the new identifier completed", lambda s: s["curline"].strip() == "writeln(extra_amount")
+    q.type(")")
+    # "." after a record variable lists its fields, sorted
+    q.key("Return")
+    q.type("box.")
+    q.wait("the fields of box", lambda s: s["autocomp"] == "1 2")
+    q.shot("record-fields")
+    q.key("Return")
+    q.wait("the first field inserted", lambda s: s["curline"].strip() == "box.label")
+    q.key("Escape")
+    q.key("End", "shift+Home", "BackSpace", "BackSpace")
+    q.key("ctrl+s")
+    q.wait("saved", lambda s: s["modified"] == "0")
+    with open(model) as f:
+        saved = f.read()
+    check("\nwriteln(strfmt(quantity, 6))\nwriteln(shipment_total)\nwriteln(extra_amount)\nend-model" in saved
+          and "extra_amount: real\n" in saved, "the typed lines:\n" + saved)
+
+    # after a run, the mouse resting on a variable shows its value
+    run_key(q, "the run's end", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1"))
+    q.focus(FRAME, small=False)
+    q.key("ctrl+Home")
+    for _ in range(14):
+        q.key("Down")
+    q.key("Home")
+    s = q.wait("caret on the assignment", lambda s: s["curline"].strip() == "shipment_total := 7")
+    x, y, h = [int(v) for v in s["caretpoint"].split()]
+    q.sh_mouse(x + 20, y + h // 2)
+    s = q.wait("the value of shipment_total", lambda s: s["hovertip"] == "shipment_total integer  7", timeout=15)
+    q.shot("hover-value")
+    # moving the mouse away closes it
+    e = rect(s, "editor")
+    q.sh_mouse(e[0] + e[2] - 40, e[1] + e[3] - 40)
+    q.wait("the value closed", lambda s: s["hovertip"] == "")
+    # the entities pane lists the model's entities
+    s = q.wait("the entity tree", lambda s: "|Primitives@" in s["entitytree"] and ".Main Problem@" in s["entitytree"])
+    item = [i for i in s["entitytree"].split("|") if i.startswith("Primitives@")][0]
+    x, y, w, h = [int(v) for v in item.split("@")[1].split(",")]
+    # the expander left of the label
+    q.click(x - 18, y + h // 2)
+    s = q.wait("the primitives expanded", lambda s: "|.arrays:@" in s["entitytree"])
+    item = [i for i in s["entitytree"].split("|") if i.startswith(".arrays:@")][0]
+    x, y, w, h = [int(v) for v in item.split("@")[1].split(",")]
+    q.click(x - 18, y + h // 2)
+    s = q.wait("the arrays expanded", lambda s: "|..Demand@" in s["entitytree"])
+    tree = s["entitytree"].split("|")
+    for want in ["  (assist)", ".scalars:", "..shipment_total", "..quantity", "Problems", ".Main Problem"]:
+        check(any(i == want or i.startswith(want + "@") for i in tree), "the tree lists %r: %s" % (want, tree))
+    check(s["entitynames"] == "Demand|Item|box|extra_amount|quantity|shipment_total|", "the name list: " + s["entitynames"])
+    q.shot("entities")
+    # the mouse on a scalar of the tree shows its declaration and value
+    item = [i for i in s["entitytree"].split("|") if i.startswith(".scalars:@")][0]
+    x, y, w, h = [int(v) for v in item.split("@")[1].split(",")]
+    q.click(x - 18, y + h // 2)
+    s = q.wait("the scalars expanded", lambda s: "|..shipment_total@" in s["entitytree"])
+    item = [i for i in s["entitytree"].split("|") if i.startswith("..shipment_total@")][0]
+    x, y, w, h = [int(v) for v in item.split("@")[1].split(",")]
+    q.sh_mouse(x + w // 2, y + h // 2)
+    q.wait("the value tip of shipment_total", lambda s: s["entitytip"] == "shipment_total|integer||7")
+    s = q.wait("the tree", lambda s: "|..Demand@" in s["entitytree"])
+    tree = s["entitytree"].split("|")
+    # a double click on the array opens its table
+    item = [i for i in tree if i.startswith("..Demand@")][0]
+    x, y, w, h = [int(v) for v in item.split("@")[1].split(",")]
+    for _ in range(3):
+        q.sh_mouse(x + w // 2, y + h // 2)
+        sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        try:
+            s = q.wait("the table of Demand", lambda s: s["textview"] == "1 1 Demand", timeout=10)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    s = q.wait("the table of Demand", lambda s: s["textview"] == "1 1 Demand")
+    check(s["tablerows"] == "1,40;2,10;3,30;4,20;", "the rows in index order: " + s["tablerows"])
+    s = q.wait("the table's headers", lambda s: s["tablecols"].count("|") == 2)
+    value = [int(v) for v in s["tablecols"].split("|")[1].split()]
+    q.click(*value)
+    s = q.wait("sorted by value", lambda s: s["tablerows"] == "2,10;4,20;3,30;1,40;")
+    q.shot("table-sorted")
+    q.click(*value)
+    q.wait("sorted the other way", lambda s: s["tablerows"] == "1,40;3,30;4,20;2,10;")
+    index = [int(v) for v in s["tablecols"].split("|")[0].split()]
+    q.click(*index)
+    q.wait("sorted by the index", lambda s: s["tablerows"] == "1,40;2,10;3,30;4,20;")
+    # a new run unloads the model the table points into: the table is emptied
+    run_key(q, "the second run's end", lambda s: "runs:2" in s["run"] and s["run"].startswith("0 1"))
+    s = q.wait("the table emptied", lambda s: s["tablerows"] == "" and "|Primitives@" in s["entitytree"])
+    q.press_until("^Demand$", "Escape", "the table closed", lambda s: s["textview"].startswith("0 "))
+    quit_cleanly(q, "after the editor's helps")
+
+
+if __name__ == "__main__":
+    main(body)

@@ -1,0 +1,139 @@
+#include "entity_tree.h"
+
+#include <algorithm>
+
+#include "trnm_rt.h"
+#include "vlarray.h"
+#include "vlintrospect.h"
+
+namespace qen {
+
+const EntityNode *EntityNode::child(const std::string &t) const {
+  for (const EntityNode &c : children)
+    if (c.text == t) return &c;
+  return nullptr;
+}
+
+bool entityPresent(TRNMmodel *model, const std::string &name, InfoShape shape) {
+  if (!model) return false;
+  vlcell v;
+  v.r = 0;
+  int t = TRNMfindident(model, name.c_str(), &v);
+  if (!t) return false;
+  int kind = t & 0x1F000;
+  switch (shape) {
+  case ShapeScalar: return kind == 0x1000 || kind == 0;
+  case ShapeArray: {
+    if (kind != 0x2000 || !v.p) return false;
+    int dim = TRNMgetarrdim(v.p);
+    if (dim <= 0 || dim > 64 || TRNMgetarrsize(v.p) <= 0) return false;
+    std::vector<int> indices(static_cast<size_t>(dim));
+    return TRNMgetfirstarrentry(v.p, indices.data()) == 0;
+  }
+  case ShapeSet:
+    return kind == 0x3000 && v.p && (TRNMgetsettype(v.p) & 0xFFF) != 0 && TRNMgetsetsize(v.p) > 0;
+  case ShapeList: return kind == 0x4000 && v.p && TRNMgetlistsize(v.p) > 0;
+  }
+  return false;
+}
+
+namespace {
+
+const char *const kShapeLabels[4] = {"scalars:", "arrays:", "sets:", "lists:"};
+const int kShapeImages[4] = {ImageScalars, ImageArrays, ImageSets, ImageLists};
+
+EntityNode label(const std::string &text, int image = ImageSection) {
+  EntityNode n;
+  n.text = text;
+  n.image = image;
+  return n;
+}
+
+/* The identifiers of one group under their shape labels (made on first use). */
+void addShapes(EntityNode &parent, TRNMmodel *model, const ModelInformation &info, InfoGroup group,
+               const std::function<int(const std::string &)> &imageOf, std::vector<std::string> *names) {
+  for (int shape = 0; shape < 4; ++shape) {
+    EntityNode sub = label(kShapeLabels[shape], kShapeImages[shape]);
+    for (const IdInfo &id : info.entities[group][shape]) {
+      if (!entityPresent(model, id.name, static_cast<InfoShape>(shape))) continue;
+      sub.children.push_back(label(id.name, imageOf(id.name)));
+      if (names) names->push_back(id.name);
+    }
+    if (!sub.children.empty()) parent.children.push_back(std::move(sub));
+  }
+}
+
+void expandAll(EntityNode &n) {
+  n.expanded = true;
+  for (EntityNode &c : n.children) expandAll(c);
+}
+
+} // namespace
+
+EntityTree buildEntityTree(TRNMmodel *model, const ModelInformation &info,
+                           const std::string &modelName,
+                           const std::function<int(const std::string &)> &imageOf) {
+  EntityTree t;
+  t.items.push_back(label("  (" + modelName + ")", ImageNone));
+
+  EntityNode params = label("Parameters");
+  for (const IdInfo &p : info.parameters) params.children.push_back(label(p.name, imageOf(p.name)));
+  t.items.push_back(std::move(params));
+
+  EntityNode constants = label("Constants");
+  for (const IdInfo &c : info.constants) {
+    constants.children.push_back(label(c.name, imageOf(c.name)));
+    t.names.push_back(c.name);
+  }
+  t.items.push_back(std::move(constants));
+
+  EntityNode primitives = label("Primitives");
+  addShapes(primitives, model, info, GroupData, imageOf, &t.names);
+  t.items.push_back(std::move(primitives));
+
+  EntityNode subs = label("Subroutines");
+  EntityNode functions = label("functions:"), procedures = label("procedures:");
+  for (const IdInfo &s : info.subroutines) {
+    if (s.code != 0) functions.children.push_back(label(s.name, imageOf(s.name)));
+    else procedures.children.push_back(label(s.name, ImageProcedure));
+    t.names.push_back(s.name);
+  }
+  // each label where its first subroutine comes
+  bool functionFirst = !info.subroutines.empty() && info.subroutines.front().code != 0;
+  for (int k = 0; k < 2; ++k) {
+    EntityNode &n = (k == 0) == functionFirst ? functions : procedures;
+    if (!n.children.empty()) subs.children.push_back(std::move(n));
+  }
+  t.items.push_back(std::move(subs));
+
+  EntityNode types = label("User-defined Types");
+  for (const IdInfo &ty : info.types) {
+    types.children.push_back(label(ty.name, imageOf(ty.name)));
+    t.names.push_back(ty.name);
+  }
+  t.items.push_back(std::move(types));
+
+  EntityNode problems = label("Problems");
+  EntityNode main = label("Main Problem", ImageNone);
+  main.problem = true;
+  EntityNode vars = label("Decision Variables"), ctrs = label("Constraints");
+  addShapes(vars, model, info, GroupVariables, imageOf, &t.names);
+  addShapes(ctrs, model, info, GroupConstraints, imageOf, &t.names);
+  if (!vars.children.empty()) main.children.push_back(std::move(vars));
+  if (!ctrs.children.empty()) main.children.push_back(std::move(ctrs));
+  expandAll(main);
+  problems.expanded = true;
+  problems.children.push_back(std::move(main));
+  for (const auto &p : info.problems) {
+    EntityNode n = label(entityNameText(p.first), ImageNone);
+    n.problem = true;
+    n.data = p.second;
+    problems.children.push_back(std::move(n));
+  }
+  t.items.push_back(std::move(problems));
+
+  std::sort(t.names.begin(), t.names.end());
+  return t;
+}
+
+} // namespace qen

@@ -1,0 +1,229 @@
+#include "entities_pane.h"
+
+#include <sstream>
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/tooltip.h>
+
+#include "editor_analysis.h"
+#include "entity_tree.h"
+#include "model_information.h"
+#include "run_context.h"
+#include "symbol_tips.h"
+#include "text_view_dialog.h"
+#include "value_text.h"
+
+namespace qen {
+
+namespace {
+wxString wxs(const std::string &s) { return wxString::FromUTF8(s.data(), s.size()); }
+std::string utf8(const wxString &s) {
+  wxScopedCharBuffer b = s.utf8_str();
+  return std::string(b.data(), b.length());
+}
+
+/* a tree item's data: whether it is a leaf entity, and a problem's reference */
+struct ItemData : public wxTreeItemData {
+  bool problem = false;
+  ProblemData data{nullptr, 0};
+};
+
+void addNodes(wxTreeCtrl *tree, const wxTreeItemId &parent, const std::vector<EntityNode> &nodes) {
+  for (const EntityNode &n : nodes) {
+    auto *d = new ItemData;
+    d->problem = n.problem;
+    d->data = n.data;
+    wxTreeItemId id = tree->AppendItem(parent, wxs(n.text), -1, -1, d);
+    addNodes(tree, id, n.children);
+    if (n.expanded && !n.children.empty()) tree->Expand(id);
+  }
+}
+} // namespace
+
+EntitiesPane *EntitiesPane::instance_ = nullptr;
+
+EntitiesPane::EntitiesPane(wxWindow *parent) : wxPanel(parent, wxID_ANY) {
+  instance_ = this;
+  combo_ = new wxComboBox(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_READONLY);
+  first_ = new wxButton(this, wxID_ANY, "|<", wxDefaultPosition, wxSize(20, -1), wxBU_EXACTFIT);
+  prev_ = new wxButton(this, wxID_ANY, "<", wxDefaultPosition, wxSize(20, -1), wxBU_EXACTFIT);
+  next_ = new wxButton(this, wxID_ANY, ">", wxDefaultPosition, wxSize(20, -1), wxBU_EXACTFIT);
+  label_ = new wxStaticText(this, wxID_ANY, "0/0", wxDefaultPosition, wxDefaultSize,
+                            wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+  tabs_ = new wxNotebook(this, wxID_ANY);
+  tree_ = new wxTreeCtrl(tabs_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                         wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT | wxTR_LINES_AT_ROOT);
+  tree_->AddRoot("entities");
+  list_ = new wxListCtrl(tabs_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                         wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxLC_SORT_ASCENDING);
+  list_->InsertColumn(0, "Names", wxLIST_FORMAT_LEFT, 200);
+  tabs_->AddPage(tree_, "Entities", true);
+  tabs_->AddPage(list_, "A --> Z");
+
+  auto *nav = new wxBoxSizer(wxHORIZONTAL);
+  nav->Add(first_, 0);
+  nav->Add(prev_, 0);
+  nav->Add(label_, 1, wxALIGN_CENTER_VERTICAL);
+  nav->Add(next_, 0);
+  auto *s = new wxBoxSizer(wxVERTICAL);
+  s->Add(combo_, 0, wxEXPAND | wxALL, 2);
+  s->Add(nav, 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
+  s->Add(tabs_, 1, wxEXPAND | wxALL, 2);
+  SetSizer(s);
+
+  combo_->Append("Most recent entities");
+  combo_->SetSelection(0);
+  updateSolutionNavigator();
+
+  tree_->Bind(wxEVT_TREE_ITEM_GETTOOLTIP, &EntitiesPane::onTreeTip, this);
+  tree_->Bind(wxEVT_TREE_ITEM_ACTIVATED, &EntitiesPane::onTreeActivated, this);
+  tree_->Bind(wxEVT_TREE_SEL_CHANGED, &EntitiesPane::onTreeSelected, this);
+  list_->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent &e) { openEntity(utf8(e.GetText())); });
+  list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent &e) {
+    if (!filling_ && onFindName) onFindName(utf8(e.GetText()));
+  });
+  combo_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent &) {
+    std::string n = utf8(combo_->GetStringSelection());
+    if (combo_->GetSelection() > 0 && n != " " && onFindName) onFindName(n);
+  });
+  Bind(wxEVT_SIZE, [this](wxSizeEvent &e) {
+    e.Skip();
+    list_->SetColumnWidth(0, std::max(20, list_->GetClientSize().x - 8));
+    // the label only when the pane is at least 60 pixels wide
+    label_->Show(GetClientSize().x >= 60);
+  });
+}
+
+EntitiesPane::~EntitiesPane() {
+  if (instance_ == this) instance_ = nullptr;
+}
+
+void EntitiesPane::updateSolutionNavigator() {
+  label_->SetLabel("(n/a)");
+  first_->Enable(false);
+  prev_->Enable(false);
+  next_->Enable(false);
+}
+
+void EntitiesPane::fill() {
+  filling_ = true;
+  tree_->Freeze();
+  list_->Freeze();
+  tree_->DeleteChildren(tree_->GetRootItem());
+  list_->DeleteAllItems();
+  TRNMmodel *m = rc_ ? rc_->model.load() : nullptr;
+  if (m && rc_ && !(rc_->executing && !rc_->inBreak)) {
+    ModelInformation info;
+    info.load(m);
+    ModelLookup lookup = modelLookup(*rc_);
+    std::string name = rc_->runModelName.empty() ? rc_->modelBase : rc_->runModelName;
+    size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    EntityTree t = buildEntityTree(m, info, name,
+                                   [&](const std::string &n) { return identifierKind(n, lookup); });
+    addNodes(tree_, tree_->GetRootItem(), t.items);
+    long k = 0;
+    for (const std::string &n : t.names) list_->InsertItem(k++, wxs(n));
+  }
+  list_->Thaw();
+  tree_->Thaw();
+  filling_ = false;
+  updateSolutionNavigator();
+}
+
+void EntitiesPane::clear() {
+  filling_ = true;
+  tree_->DeleteChildren(tree_->GetRootItem());
+  list_->DeleteAllItems();
+  filling_ = false;
+  if (TextViewDialog *d = TextViewDialog::current()) d->modelGone();
+}
+
+std::string EntitiesPane::valueTip(const std::string &name) const {
+  if (!rc_ || !rc_->model.load()) return std::string();
+  std::string v;
+  if (rc_->executing && !rc_->inBreak) {
+    v = kValueNotAvailable;
+  } else {
+    RunValueTexts values(*rc_);
+    v = values.evaluateText(name, TextSummary);
+  }
+  if (v == "Parse error." || v.compare(0, 8, "Symbol `") == 0) return std::string();
+  std::string decl = declaration ? declaration(name) : std::string();
+  if (!decl.empty()) return name + "\n" + decl + (v.empty() ? "" : "\n\n") + v;
+  return v;
+}
+
+void EntitiesPane::onTreeTip(wxTreeEvent &e) {
+  wxTreeItemId id = e.GetItem();
+  // only leaves with a parent: no section label, no model item
+  if (!id.IsOk() || tree_->ItemHasChildren(id) || tree_->GetItemParent(id) == tree_->GetRootItem()) return;
+  std::string tip = valueTip(utf8(tree_->GetItemText(id)));
+  if (!tip.empty()) e.SetToolTip(wxs(tip));
+}
+
+void EntitiesPane::openEntity(const std::string &name) {
+  if (!rc_ || !rc_->model.load() || rc_->executing) return;
+  TextViewDialog *d = TextViewDialog::get(wxGetTopLevelParent(this), *rc_);
+  d->showEntity(name);
+}
+
+void EntitiesPane::onTreeActivated(wxTreeEvent &e) {
+  wxTreeItemId id = e.GetItem();
+  if (!id.IsOk() || tree_->ItemHasChildren(id) || tree_->GetItemParent(id) == tree_->GetRootItem()) return;
+  auto *d = static_cast<ItemData *>(tree_->GetItemData(id));
+  if (d && d->problem) return;
+  openEntity(utf8(tree_->GetItemText(id)));
+}
+
+void EntitiesPane::onTreeSelected(wxTreeEvent &e) {
+  wxTreeItemId id = e.GetItem();
+  if (filling_ || !id.IsOk() || !onFindName) return;
+  std::string n = utf8(tree_->GetItemText(id));
+  if (n != " ") onFindName(n);
+}
+
+std::string EntitiesPane::testState() const {
+  std::ostringstream o;
+  o << "entitytab=" << tabs_->GetSelection() << "\n";
+  o << "navigator=" << utf8(label_->GetLabel()) << " " << first_->IsEnabled() << prev_->IsEnabled()
+    << next_->IsEnabled() << "\n";
+  // the tree's items, indented by depth, with the screen rectangle of those shown
+  o << "entitytree=";
+  std::function<void(const wxTreeItemId &, int)> walk = [&](const wxTreeItemId &p, int depth) {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree_->GetFirstChild(p, cookie); c.IsOk(); c = tree_->GetNextChild(p, cookie)) {
+      o << std::string(static_cast<size_t>(depth), '.') << utf8(tree_->GetItemText(c));
+      wxRect r;
+      if (tree_->IsShownOnScreen() && tree_->IsVisible(c) && tree_->GetBoundingRect(c, r, true)) {
+        wxPoint s = tree_->ClientToScreen(r.GetPosition());
+        o << "@" << s.x << "," << s.y << "," << r.width << "," << r.height;
+      }
+      o << "|";
+      walk(c, depth + 1);
+    }
+  };
+  walk(tree_->GetRootItem(), 0);
+  o << "\n";
+  // the tooltip the tree took from the item under the mouse
+  o << "entitytip=";
+  if (wxToolTip *t = tree_->GetToolTip()) {
+    std::string tip = utf8(t->GetTip());
+    for (char &c : tip)
+      if (c == '\n') c = '|';
+    o << tip;
+  }
+  o << "\n";
+  o << "entitynames=";
+  for (long k = 0; k < list_->GetItemCount(); ++k) o << utf8(list_->GetItemText(k)) << "|";
+  o << "\n";
+  if (TextViewDialog *d = TextViewDialog::current()) o << d->testState();
+  return o.str();
+}
+
+} // namespace qen

@@ -1,0 +1,74 @@
+/*
+** The entities pane of the model explorer: the combo of the most recent
+** entities, the solution navigator, and two tabs, the entity tree
+** "Entities" and the name list "A --> Z" (both from entity_tree.*, filled
+** anew whenever a run ends). The mouse resting on a tree item shows its
+** value; a double click opens the entity's "View/Edit/Explore" window;
+** choosing a name finds it in the active editor.
+*/
+#ifndef QEN_VIEWS_WX_ENTITIES_PANE_H
+#define QEN_VIEWS_WX_ENTITIES_PANE_H
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include <wx/panel.h>
+#include <wx/treectrl.h>
+
+class wxButton;
+class wxComboBox;
+class wxListCtrl;
+class wxNotebook;
+class wxStaticText;
+
+namespace qen {
+
+struct RunContext;
+
+class EntitiesPane : public wxPanel {
+public:
+  explicit EntitiesPane(wxWindow *parent);
+  ~EntitiesPane() override;
+  static EntitiesPane *current() { return instance_; }
+
+  wxComboBox *recentEntities() const { return combo_; }
+  /* where the loaded model is; null: none */
+  void setRunContext(RunContext *rc) { rc_ = rc; }
+  /* the descriptions of the editor's analysis (the declaration text is
+     put before a value tooltip); may be null */
+  std::function<std::string(const std::string &)> declaration;
+  /* a name was chosen: find it in the active editor */
+  std::function<void(const std::string &)> onFindName;
+
+  /* refills the tree and the list from the loaded model (empty when none) */
+  void fill();
+  /* the loaded model goes: the tree, the list and the entity window's table emptied */
+  void clear();
+  /* the solution navigator: "(n/a)" and disabled (no solutions are stored) */
+  void updateSolutionNavigator();
+
+  /* the state the window tests read */
+  std::string testState() const;
+
+private:
+  void openEntity(const std::string &name);
+  std::string valueTip(const std::string &name) const;
+  void onTreeTip(wxTreeEvent &e);
+  void onTreeActivated(wxTreeEvent &e);
+  void onTreeSelected(wxTreeEvent &e);
+
+  static EntitiesPane *instance_;
+  RunContext *rc_ = nullptr;
+  wxComboBox *combo_ = nullptr;
+  wxButton *first_ = nullptr, *prev_ = nullptr, *next_ = nullptr;
+  wxStaticText *label_ = nullptr;
+  wxNotebook *tabs_ = nullptr;
+  wxTreeCtrl *tree_ = nullptr;
+  wxListCtrl *list_ = nullptr;
+  bool filling_ = false;
+};
+
+} // namespace qen
+
+#endif

@@ -1,0 +1,294 @@
+#include "text_view_dialog.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/stc/stc.h>
+#include <wx/utils.h>
+
+#include "run_context.h"
+#include "value_text.h"
+#include "vlintrospect.h"
+
+namespace qen {
+
+namespace {
+wxString wxs(const std::string &s) { return wxString::FromUTF8(s.data(), s.size()); }
+std::string utf8(const wxString &s) {
+  wxScopedCharBuffer b = s.utf8_str();
+  return std::string(b.data(), b.length());
+}
+enum { MenuCopyCsv = 1, MenuSaveCsv = 2 };
+} // namespace
+
+/* ---- the sortable table ---- */
+
+SortListCtrl::SortListCtrl(wxWindow *parent)
+    : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                 wxLC_REPORT | wxLC_VIRTUAL | wxLC_HRULES | wxLC_VRULES | wxLC_SINGLE_SEL) {
+  Bind(wxEVT_LIST_COL_CLICK, &SortListCtrl::onColumnClick, this);
+}
+
+void SortListCtrl::setContent(std::unique_ptr<ListContent> content) {
+  content_ = std::move(content);
+  DeleteAllColumns();
+  if (!content_) {
+    SetItemCount(0);
+    sort_.reset(0);
+    Refresh();
+    return;
+  }
+  sort_.reset(content_->rowCount());
+  InsertColumn(0, "", wxLIST_FORMAT_LEFT, 0);
+  for (int c = 0; c < content_->columnCount(); ++c) {
+    std::string title;
+    int code = 0;
+    content_->columnInfo(c, &title, &code);
+    int width = GetTextExtent(wxs(title)).x + 20;
+    // as wide as the widest of the first cells too, so that the values show
+    for (int r = 0; r < std::min(content_->rowCount(), 200); ++r)
+      width = std::max(width, GetTextExtent(wxs(content_->cellText(r, c))).x + 15);
+    InsertColumn(c + 1, wxs(title), wxLIST_FORMAT_RIGHT, width);
+  }
+  SetItemCount(content_->rowCount());
+  Refresh();
+}
+
+wxString SortListCtrl::OnGetItemText(long item, long column) const {
+  if (!content_ || column < 1 || item < 0 || item >= static_cast<long>(sort_.rows().size()))
+    return wxString();
+  return wxs(content_->cellText(sort_.rows()[static_cast<size_t>(item)], static_cast<int>(column - 1)));
+}
+
+void SortListCtrl::sortBy(int column) {
+  if (!content_ || column < 0 || column >= content_->columnCount()) return;
+  wxBusyCursor wait;
+  sort_.click(*content_, column);
+  Refresh();
+}
+
+void SortListCtrl::onColumnClick(wxListEvent &e) { sortBy(e.GetColumn() - 1); }
+
+bool SortListCtrl::copyCsvToClipboard() {
+  wxBusyCursor wait;
+  std::string text = csv();
+  if (text.empty() || !wxTheClipboard->Open()) return false;
+  wxTheClipboard->SetData(new wxTextDataObject(wxs(text)));
+  wxTheClipboard->Close();
+  return true;
+}
+
+/* ---- the dialog ---- */
+
+TextViewDialog *TextViewDialog::instance_ = nullptr;
+
+TextViewDialog *TextViewDialog::get(wxWindow *parent, RunContext &rc) {
+  if (!instance_) instance_ = new TextViewDialog(parent, rc);
+  return instance_;
+}
+
+TextViewDialog::TextViewDialog(wxWindow *parent, RunContext &rc)
+    : wxDialog(parent, wxID_ANY, "View/Edit/Explore", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      rc_(rc) {
+  book_ = new wxNotebook(this, wxID_ANY);
+  text_ = new wxStyledTextCtrl(book_, wxID_ANY);
+  text_->StyleSetFont(wxSTC_STYLE_DEFAULT, wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE)));
+  text_->StyleClearAll();
+  text_->SetMarginWidth(1, 0);
+  table_ = new SortListCtrl(book_);
+  book_->AddPage(text_, "Text view", true);
+  book_->AddPage(table_, "Table view");
+  hideZero_ = new wxCheckBox(this, wxID_ANY, "Hide &zero-value decision variables");
+  auto *ok = new wxButton(this, wxID_OK, "OK");
+  auto *bottom = new wxBoxSizer(wxHORIZONTAL);
+  bottom->Add(hideZero_, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
+  bottom->Add(ok, 0, wxALL, 5);
+  auto *top = new wxBoxSizer(wxVERTICAL);
+  top->Add(book_, 1, wxEXPAND | wxALL, 2);
+  top->Add(bottom, 0, wxEXPAND);
+  SetSizer(top);
+  // the default place: 250 pixels into the work area, at most 500 by 500
+  wxRect area = wxGetClientDisplayRect();
+  SetSize(area.x + 250, area.y + 250, std::min(area.GetRight() - 500, area.x + 500) ,
+          std::max(area.GetBottom() - 500, area.y + 500));
+  SetEscapeId(wxID_OK);
+  SetAffirmativeId(wxID_OK);
+
+  hideZero_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { fillTable(); });
+  book_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent &e) {
+    // back on the text: written anew (changes made in it are dropped)
+    if (e.GetSelection() == 0 && !name_.empty()) writeText();
+    e.Skip();
+  });
+  table_->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &TextViewDialog::onTableMenu, this);
+  text_->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent &) {
+    wxMenu m;
+    m.Append(wxID_CUT, "Cu&t");
+    m.Append(wxID_COPY, "&Copy");
+    m.Append(wxID_PASTE, "&Paste");
+    m.Append(wxID_SELECTALL, "&Select All");
+    m.Append(wxID_SAVEAS, "Save &As...");
+    bool sel = text_->GetSelectionStart() != text_->GetSelectionEnd();
+    m.Enable(wxID_CUT, sel);
+    m.Enable(wxID_COPY, sel);
+    m.Enable(wxID_PASTE, text_->CanPaste());
+    switch (GetPopupMenuSelectionFromUser(m)) {
+    case wxID_CUT: text_->Cut(); break;
+    case wxID_COPY: text_->Copy(); break;
+    case wxID_PASTE: text_->Paste(); break;
+    case wxID_SELECTALL: text_->SelectAll(); break;
+    case wxID_SAVEAS: saveContents(); break;
+    default: break;
+    }
+  });
+}
+
+TextViewDialog::~TextViewDialog() {
+  if (instance_ == this) instance_ = nullptr;
+}
+
+void TextViewDialog::modelGone() { table_->setContent(nullptr); }
+
+int TextViewDialog::page() const { return book_->GetSelection(); }
+
+void TextViewDialog::showEmpty() {
+  SetTitle("View/Edit/Explore");
+  hideZero_->SetValue(false);
+  hideZero_->Enable(false);
+  book_->SetSelection(0);
+  Show();
+  Raise();
+}
+
+void TextViewDialog::showEntity(const std::string &name) {
+  showEmpty();
+  hideZero_->Enable(true);
+  text_->ClearAll();
+  SetTitle(wxs(name));
+  name_ = name;
+  table_->setContent(nullptr);
+  book_->SetSelection(fillTable() ? 1 : 0);
+}
+
+void TextViewDialog::writeText() {
+  ValueTextContext ctx;
+  ctx.model = rc_.model.load();
+  ctx.zeroTolerance = rc_.zeroTolerance;
+  ctx.executing = rc_.executing;
+  ctx.inBreak = rc_.inBreak;
+  ctx.hideZeroVariables = hideZero_->GetValue();
+  std::string listing;
+  ctx.listing = &listing;
+  std::string scalar = evaluateText(ctx, name_, TextListing);
+  if (listing.empty()) listing = scalar;
+  // the listing's lines end in "\r\n"; the text view shows this system's line ends
+  std::string out;
+  for (char c : listing)
+    if (c != '\r') out += c;
+  text_->SetReadOnly(false);
+  text_->ClearAll();
+  text_->AddText(wxs(out));
+  text_->GotoPos(0);
+}
+
+bool TextViewDialog::fillTable() {
+  writeText();
+  TRNMmodel *m = rc_.model.load();
+  table_->setContent(nullptr);
+  if (!m || (rc_.executing && !rc_.inBreak)) return false;
+  vlcell v;
+  v.r = 0;
+  int t = TRNMfindident(m, name_.c_str(), &v);
+  if ((t & 0x1F000) != 0x2000 || !v.p) return false;
+  ValueTextContext ctx;
+  ctx.model = m;
+  ctx.zeroTolerance = rc_.zeroTolerance;
+  table_->setContent(std::unique_ptr<ListContent>(
+      new ArrayListContent(ctx, name_, v.p, {}, hideZero_->GetValue())));
+  return true;
+}
+
+void TextViewDialog::saveContents() {
+  bool table = page() == 1;
+  wxFileDialog dlg(this, "Save As", "", "", table ? "Comma Separated Values Files (*.csv)|*.csv"
+                                                  : "Text Files (*.txt)|*.txt",
+                   wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  if (!table) {
+    if (dlg.ShowModal() != wxID_OK) return;
+    if (!text_->SaveFile(dlg.GetPath()))
+      wxMessageBox("Could not save. Selected file is read only.", "Tarnel-QEN", wxOK | wxICON_ERROR, this);
+    return;
+  }
+  if (!table_->content() || table_->content()->rowCount() == 0) {
+    wxMessageBox("Nothing to save.", "Tarnel-QEN", wxOK | wxICON_WARNING, this);
+    return;
+  }
+  if (dlg.ShowModal() != wxID_OK) return;
+  std::string path = utf8(dlg.GetPath());
+  if (path.size() < 4 || path.compare(path.size() - 4, 4, ".csv") != 0) path += ".csv";
+  std::string text = table_->csv();
+  FILE *f = std::fopen(path.c_str(), "wb");
+  bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (f && std::fclose(f) != 0) ok = false;
+  if (!ok || text.empty())
+    wxMessageBox(wxs("Could not save to file:\n\n" + path), "Tarnel-QEN", wxOK | wxICON_ERROR, this);
+}
+
+void TextViewDialog::copyTableCsv() {
+  if (!table_->content() || table_->content()->rowCount() == 0) {
+    wxMessageBox("Nothing to copy.", "Tarnel-QEN", wxOK | wxICON_WARNING, this);
+    return;
+  }
+  if (wxMessageBox("Copy the contents of the array to a comma-separated list\nwhich can be pasted "
+                   "into Excel, etc.",
+                   "Tarnel-QEN", wxOK | wxCANCEL, this) == wxOK)
+    table_->copyCsvToClipboard();
+}
+
+void TextViewDialog::onTableMenu(wxListEvent &) {
+  wxMenu m;
+  m.Append(MenuCopyCsv, "&Copy CSV");
+  m.Append(MenuSaveCsv, "Save CSV &As...");
+  switch (GetPopupMenuSelectionFromUser(m)) {
+  case MenuCopyCsv: copyTableCsv(); break;
+  case MenuSaveCsv: saveContents(); break;
+  default: break;
+  }
+}
+
+std::string TextViewDialog::testState() const {
+  std::ostringstream o;
+  o << "textview=" << (IsShown() ? 1 : 0) << " " << page() << " " << name_ << "\n";
+  o << "tablerows=";
+  if (const ListContent *c = table_->content())
+    for (int r : table_->sort().rows()) {
+      for (int k = 0; k < c->columnCount(); ++k) o << (k ? "," : "") << c->cellText(r, k);
+      o << ";";
+    }
+  o << "\n";
+  // the screen centre of each content column's header
+  o << "tablecols=";
+  if (table_->IsShownOnScreen()) {
+    wxPoint p = table_->GetScreenPosition();
+    int x = p.x;
+    for (int k = 0; k < table_->GetColumnCount(); ++k) {
+      int w = table_->GetColumnWidth(k);
+      if (k > 0) o << (x + w / 2) << " " << (p.y + 10) << "|";
+      x += w;
+    }
+  }
+  o << "\n";
+  return o.str();
+}
+
+} // namespace qen

@@ -1,0 +1,87 @@
+/*
+** The "View/Edit/Explore" window of one entity of the loaded model: its
+** value as text on the page "Text view" and, for an array, a table on the
+** page "Table view" that sorts by a click on a column header (again: the
+** other way) and is copied or saved as comma-separated text. One window
+** for the IDE, made on first use and then shown and hidden. The texts and
+** the table content come from value_text.* and array_content.*.
+*/
+#ifndef QEN_VIEWS_WX_TEXT_VIEW_DIALOG_H
+#define QEN_VIEWS_WX_TEXT_VIEW_DIALOG_H
+
+#include <memory>
+#include <string>
+
+#include <wx/dialog.h>
+#include <wx/listctrl.h>
+
+#include "array_content.h"
+
+class wxCheckBox;
+class wxNotebook;
+class wxStyledTextCtrl;
+
+namespace qen {
+
+struct RunContext;
+
+/* The sortable table: a virtual report list over a ListContent. List
+   column 0 is empty and has no width; content column c is list column
+   c + 1. */
+class SortListCtrl : public wxListCtrl {
+public:
+  explicit SortListCtrl(wxWindow *parent);
+  void setContent(std::unique_ptr<ListContent> content);
+  const ListContent *content() const { return content_.get(); }
+  const TableSort &sort() const { return sort_; }
+  void sortBy(int column); /* a header click on content column */
+  /* the comma-separated text of the content (empty without one) */
+  std::string csv() const { return content_ ? csvText(*content_) : std::string(); }
+  bool copyCsvToClipboard();
+
+private:
+  wxString OnGetItemText(long item, long column) const override;
+  void onColumnClick(wxListEvent &e);
+  std::unique_ptr<ListContent> content_;
+  TableSort sort_;
+};
+
+class TextViewDialog : public wxDialog {
+public:
+  /* the one window, made with the main frame as parent on first use */
+  static TextViewDialog *get(wxWindow *parent, RunContext &rc);
+  static TextViewDialog *current() { return instance_; }
+  ~TextViewDialog() override;
+
+  void showEmpty();
+  /* shows the value of an entity; the table page when it is an array */
+  void showEntity(const std::string &name);
+  const std::string &entity() const { return name_; }
+  /* the loaded model goes: the table (which points into it) is emptied */
+  void modelGone();
+  SortListCtrl *table() const { return table_; }
+  int page() const;
+
+  /* the state the window tests read */
+  std::string testState() const;
+
+private:
+  TextViewDialog(wxWindow *parent, RunContext &rc);
+  bool fillTable();      /* the text, and the table of an array: true when one was made */
+  void writeText();
+  void saveContents();
+  void copyTableCsv();
+  void onTableMenu(wxListEvent &e);
+
+  static TextViewDialog *instance_;
+  RunContext &rc_;
+  std::string name_;
+  wxNotebook *book_ = nullptr;
+  wxStyledTextCtrl *text_ = nullptr;
+  SortListCtrl *table_ = nullptr;
+  wxCheckBox *hideZero_ = nullptr;
+};
+
+} // namespace qen
+
+#endif
