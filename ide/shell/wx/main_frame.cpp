@@ -37,6 +37,7 @@
 #include "run/wx/run_driver.h"
 #include "regexp.h"
 #include "settings_bridge.h"
+#include "wizards/wx/wizard_dialogs.h"
 
 namespace qen {
 
@@ -138,6 +139,7 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   };
   projectOptions_.reset(new RunOptionsOfProject(run_->runOptions()));
   project_->setOptions(projectOptions_.get());
+  wizards_.reset(new WizardDriver(this));
   // F1: help on the current word; Ctrl+H: the editor's replace dialog (the menu's
   // Ctrl+Alt+F3 switches the console here)
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &k) {
@@ -663,7 +665,7 @@ static bool carriedOut(int id) {
   case ids::OptMatrix: case ids::OptRepair: case ids::OptNBest: case ids::BuildExportMatrix:
     return true;
   default:
-    return RunDriver::handles(id) || (id >= ids::RecentFirst && id < ids::RecentFirst + 10);
+    return RunDriver::handles(id) || WizardDriver::handles(id) || (id >= ids::RecentFirst && id < ids::RecentFirst + 10);
   }
 }
 
@@ -681,6 +683,7 @@ void MainFrame::onUpdateUi(wxUpdateUIEvent &e) {
     return;
   }
   if (run_ && run_->updateUi(e)) return;
+  if (wizards_ && wizards_->updateUi(e)) return;
   EditorCtrl *ed = activeEditor();
   CommandUpdate u = updateCommand(ids::ideCommand(id), uiState());
   bool enabled = u.known ? u.enabled : true;
@@ -847,6 +850,7 @@ void MainFrame::onCommand(wxCommandEvent &e) {
   default:
     /* the stop command reaches a running matrix optimisation first */
     if (e.GetId() == ids::BuildStop && interruptMatrixOptimise()) break;
+    if (wizards_ && wizards_->command(e.GetId())) break;
     if (!run_ || !run_->command(e.GetId())) e.Skip();
     break;
   }

@@ -34,6 +34,7 @@ class EditorCtrl;
 class EntitiesPane;
 class InfoPaneWindow;
 class RunDriver;
+class WizardDriver;
 class RunPane;
 class ProjectPaneWindow;
 class ProjectOptions;
@@ -56,6 +57,7 @@ public:
   void repairLayout();
   RunPane *runPane() const { return runPane_; }
   RunDriver *runDriver() const { return run_.get(); }
+  WizardDriver *wizardDriver() const { return wizards_.get(); }
   ProjectPaneWindow *projectPane() const { return project_; }
   wxListBox *buildList() const { return buildList_; }
   wxAuiManager &panes() { return mgr_; }
@@ -145,6 +147,7 @@ private:
   std::unique_ptr<RunDriver> run_;
   ProjectPaneWindow *project_ = nullptr;        /* the project explorer */
   std::unique_ptr<ProjectOptions> projectOptions_;   /* compile, run, debug */
+  std::unique_ptr<WizardDriver> wizards_; /* the Wizards menu */
 };
 
 } // namespace qen

@@ -16,6 +16,7 @@
 #include "new_file.h"
 #include "views/wx/entities_pane.h"
 #include "ids.h"
+#include "wizards/wx/wizard_dialogs.h"
 #include "main_frame.h"
 #include "run/wx/run_driver.h"
 #include "run/wx/matrix_optimise_dialog.h"
@@ -126,6 +127,7 @@ std::string TestProbe::state() {
     o << "findfield=" << p.x << " " << p.y << " " << sz.x << " " << sz.y << "\n";
   }
   if (RunDriver *run = f->runDriver()) o << run->testState();
+  if (WizardDriver *wiz = f->wizardDriver()) o << wiz->testState();
   if (EntitiesPane *ep = EntitiesPane::current()) o << ep->testState();
   if (ProjectPaneWindow *pp = f->projectPane()) o << pp->testState();
   o << moduleBrowserTestState();

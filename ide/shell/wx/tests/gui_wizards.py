@@ -1,0 +1,234 @@
+"""The code wizards in qen: the model wizard walks a new model from an empty
+file through all twelve steps (a screenshot of each page), inserting the
+texts at the caret, into a model that the vorla command compiles and solves;
+the module wizard builds a description whose generated source, saved from
+its preview, builds with -Wall -Wextra -Werror and loads into a model."""
+import os
+import re
+import subprocess
+import time
+
+from qen_driver import FRAME, check, main, Qen, quit_cleanly, rect, scratch, sh
+
+WIZARD = "^Vorla assistant"
+
+
+def ctl(s, name):
+    return rect(s, "ctl." + name)
+
+
+def click_ctl(q, name, dx=None, dy=None):
+    s = q.wait("control " + name, lambda s: ("ctl." + name) in s)
+    x, y, w, h = ctl(s, name)[:4]
+    q.click(x + (dx if dx is not None else min(w // 2, 10)), y + (dy if dy is not None else h // 2))
+    return s
+
+
+def set_text(q, name, text):
+    click_ctl(q, name, dx=20)
+    q.key("ctrl+a")
+    q.type(text)
+
+
+def goto_step(q, k):
+    q.focus(WIZARD)
+    click_ctl(q, "wiz.steps", dy=8)
+    q.wait("step 1", lambda s: s["wizard"] == "1 1")
+    for _ in range(k - 1):
+        q.key("Down")
+    return q.wait("step %d" % k, lambda s: s["wizard"] == "1 %d" % k)
+
+
+def insert(q):
+    before = q.state().get("lines", "")
+    click_ctl(q, "wiz.insert")
+
+
+def to_editor(q):
+    q.focus(FRAME, small=False)
+
+
+def body(exe, source, artifacts, started):
+    config, work = scratch(artifacts)
+    model = os.path.join(work, "wizard.vrl")
+    open(model, "w").close()
+    vorla = os.path.join(os.path.dirname(exe), "vorla")
+
+    q = Qen(exe, artifacts, config, [model], name="wizards")
+    started.append(q)
+    q.wait("the empty model in an editor view", lambda s: s["docs"] == "1" and s["frame"].endswith(" 1"))
+    q.focus(FRAME, small=False)
+    q.key("alt+z")
+    q.key("1")
+    s = q.wait("the wizard at step 1", lambda s: s.get("wizard") == "1 1")
+    check(s["wizcaption"] == "1.Name && Type", "the caption doubles the ampersand: %s" % s["wizcaption"])
+    check(s["wizpreview"].split(" ", 1)[1].startswith("!@encoding"), "step 1 previews the header")
+    # no database module here: ODBC off
+    click_ctl(q, "wiz.s1.odbc")
+    q.wait("ODBC off", lambda s: ctl(s, "wiz.s1.odbc")[4] == "0" and "vlodbc" not in s["wizpreview"])
+    q.shot("step01")
+    insert(q)
+    to_editor(q)
+    q.wait("the header inserted", lambda s: s["modified"] == "1")
+    q.key("ctrl+End")
+    q.key("Up", "Up", "Home")
+    q.wait("caret before the last writeln", lambda s: s["caret"] == "10 0")
+
+    goto_step(q, 2)
+    q.wait("the parameters template", lambda s: "MAXTIME=300" in s["wizpreview"])
+    q.shot("step02")
+
+    goto_step(q, 3)
+    q.shot("step03")
+
+    goto_step(q, 4)
+    click_ctl(q, "wiz.s4.structure0")
+    set_text(q, "wiz.s4.name", "x")
+    q.wait("a scalar variable x", lambda s: "x : mpvar" in s["wizpreview"])
+    q.shot("step04")
+    insert(q)
+
+    goto_step(q, 6)
+    click_ctl(q, "wiz.s6.structure0")
+    set_text(q, "wiz.s6.name", "Objective")
+    q.wait("a scalar constraint", lambda s: "Objective : linctr" in s["wizpreview"])
+    q.shot("step06")
+    to_editor(q)
+    q.type("declarations\n")
+    q.focus(WIZARD)
+    insert(q)
+    to_editor(q)
+    q.type("end-declarations\nObjective := x\nx <= 4\n")
+
+    goto_step(q, 5)
+    click_ctl(q, "wiz.s5.max")
+    q.wait("maximize", lambda s: "maximize(Objective)" in s["wizpreview"])
+    q.shot("step05")
+    insert(q)
+
+    goto_step(q, 7)
+    q.wait("the first control's help", lambda s: "BARITERLIMIT" in s["wizpreview"])
+    q.shot("step07")
+
+    # step 8 lists the model's identifiers: save, and open the wizard anew
+    to_editor(q)
+    q.key("ctrl+s")
+    q.wait("saved", lambda s: s["modified"] == "0")
+    q.key("alt+z")
+    q.key("8")
+    s = q.wait("step 8 with the identifiers", lambda s: s.get("wizard") == "1 8" and
+               ctl(s, "wiz.s8.identifiers")[4].startswith("2|"))
+    q.focus(WIZARD)
+    click_ctl(q, "wiz.s8.identifiers", dy=8)
+    q.key("Down")
+    q.wait("x written", lambda s: "write value of x" in s["wizpreview"])
+    q.shot("step08")
+    insert(q)
+
+    goto_step(q, 9)
+    q.shot("step09")
+    insert(q)
+
+    goto_step(q, 10)
+    q.wait("the forall sample", lambda s: "forall loop" in s["wizpreview"])
+    q.shot("step10")
+    insert(q)
+
+    goto_step(q, 11)
+    q.wait("an empty preview", lambda s: s["wizpreview"].startswith("0 "))
+    click_ctl(q, "wiz.s11.r6")
+    q.wait("the optimizer log snippet", lambda s: "Disable Optimizer logs" in s["wizpreview"])
+    q.shot("step11")
+    insert(q)
+
+    goto_step(q, 12)
+    q.focus(WIZARD)
+    click_ctl(q, "wiz.s12.examples", dy=8)
+    q.wait("an example shown", lambda s: int(s["wizpreview"].split(" ")[0]) > 5)
+    q.shot("step12")
+    click_ctl(q, "wiz.s12.rating3")
+    q.wait("the examples of difficulty 3", lambda s: s["wizpreview"].startswith("0 "))
+    q.shot("step12-difficulty")
+    click_ctl(q, "wiz.hide")
+    q.wait("the wizard hidden", lambda s: s["wizard"].startswith("0"))
+
+    to_editor(q)
+    q.key("ctrl+s")
+    q.wait("saved", lambda s: s["modified"] == "0")
+    q.shot("model")
+    with open(model) as f:
+        text = f.read()
+    r = subprocess.run([vorla, model], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120, cwd=work)
+    out = r.stdout.decode(errors="replace")
+    check(r.returncode == 0, "the wizard's model runs:\n%s\n%s" % (text, out))
+    check(out.startswith("Begin running model\n4"), "the model solves (x = 4):\n%s" % out[:400])
+    check(out.rstrip().endswith("End running model"), "the model runs to its end:\n%s" % out[-400:])
+
+    # the module wizard
+    q.key("alt+z")
+    q.key("n")
+    q.wait("the module wizard", lambda s: "Module wizard|" in s["dialogs"])
+    q.focus("^Module wizard$")
+    set_text(q, "mod.name", "guimod")
+    set_text(q, "mod.cname", "GUI_K")
+    set_text(q, "mod.cvalue", "7")
+    click_ctl(q, "mod.addconst")
+    q.wait("the constant in the tree", lambda s: ctl(s, "mod.tree")[4] == "5")
+    q.key("ctrl+Page_Down")
+    set_text(q, "mod.fname", "gui_f")
+    click_ctl(q, "mod.addsub")
+    q.wait("the procedure in the tree", lambda s: ctl(s, "mod.tree")[4] == "6")
+    q.shot("module-wizard")
+    click_ctl(q, "mod.viewcode")
+    q.wait("the generated source", lambda s: "Produce a Vorla module (.dso)|" in s["dialogs"])
+    q.shot("module-source")
+    click_ctl(q, "mod.saveas")
+    # the toolkit's own file chooser: found by its title on the display
+    q.focus("^Save As$")
+    q.key("ctrl+a")
+    target = os.path.join(work, "guimod.c")
+    q.type(target)
+    q.key("Return")
+    for _ in range(100):
+        if os.path.exists(target) and os.path.getsize(target) > 0:
+            break
+        time.sleep(0.1)
+    check(os.path.exists(target), "the generated source saved")
+    q.focus("^Produce a Vorla module")
+    q.key("Escape")
+    q.focus("^Module wizard$")
+    click_ctl(q, "mod.ok")
+    q.wait("the module wizard closed", lambda s: "Module wizard|" not in s["dialogs"])
+
+    include = os.path.join(source, "runtime", "core")
+    dso = os.path.join(work, "guimod.dso")
+    sh("cc", "-Wall", "-Wextra", "-Werror", "-shared", "-fPIC", "-I", include, "-o", dso, target)
+    use = os.path.join(work, "usemod.vrl")
+    with open(use, "w") as f:
+        f.write('model UseMod\nuses "guimod"\nwriteln(GUI_K)\ngui_f\nwriteln("loaded")\nend-model\n')
+    env = dict(os.environ, VORLA_DSO=work)
+    r = subprocess.run([vorla, use], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120, env=env)
+    check(r.returncode == 0 and r.stdout.decode() == "7\nloaded\n", "the module loads: %s" % r.stdout.decode())
+    saved = os.path.join(config, "Vantor Tarnel", "32bit")
+    check(os.path.exists(saved) and b"DSOInProgress" in open(saved, "rb").read(), "the work in progress is saved")
+    quit_cleanly(q, "after the wizards")
+
+    # the next start of the IDE restores the work in progress
+    q2 = Qen(exe, artifacts, config, [], name="restart")
+    started.append(q2)
+    q2.wait("the frame", lambda s: s["frame"].endswith(" 1"))
+    q2.focus(FRAME, small=False)
+    q2.key("alt+z")
+    q2.key("n")
+    s = q2.wait("the module wizard again", lambda s: "Module wizard|" in s["dialogs"] and "ctl.mod.tree" in s)
+    check(ctl(s, "mod.tree")[4] == "6", "the tree restored: %s" % s["ctl.mod.tree"])
+    check(ctl(s, "mod.name")[4] == "guimod", "the name restored: %s" % s["ctl.mod.name"])
+    q2.shot("module-restored")
+    q2.focus("^Module wizard$")
+    q2.key("Escape")
+    q2.wait("the module wizard closed", lambda s: "Module wizard|" not in s["dialogs"])
+    quit_cleanly(q2, "after the restart")
+
+
+if __name__ == "__main__":
+    main(body)

@@ -1,0 +1,156 @@
+/*
+** The module wizard's rules: the identifier rule, constant values by type,
+** parameter and index-set codes and signatures, the duplicate checks, the
+** sorted insertion, removing a type, and the work in progress read back
+** from the settings store whatever its size.
+*/
+#include <gtest/gtest.h>
+
+#include "module_description.h"
+#include "settings.h"
+#include "wizard_support.h"
+
+using namespace qen;
+using namespace qen::wiz;
+
+TEST(ModuleDescriptionTest, ConstantValuesByType) {
+  struct Case {
+    const char *type, *value;
+    bool ok;
+    const char *stored;
+  } cases[] = {
+      {"boolean", "TRUE", true, "true"},   {"boolean", " False ", true, "false"},
+      {"boolean", "yes", false, ""},       {"integer", "007", false, ""},
+      {"integer", "+5", false, ""},        {"integer", "x", false, ""},
+      {"integer", "12a", false, ""},       {"integer", "-5", true, "-5"},
+      {"integer", "0", true, "0"},         {"integer", "2147483648", false, ""},
+      {"real", "1.", true, "1"},           {"real", "1e5", true, "100000"},
+      {"real", "-2.5E-3", true, "-0.0025"}, {"real", ".5", false, ""},
+      {"real", "1e", false, ""},           {"real", "2.50", true, "2.5"},
+      {"real", "1e999", false, ""},        {"string", " a b ", true, " a b "},
+  };
+  for (const Case &c : cases) {
+    std::string stored, message;
+    EXPECT_EQ(checkConstantValue(c.type, c.value, &stored, &message), c.ok) << c.type << " " << c.value;
+    if (c.ok) EXPECT_EQ(stored, c.stored) << c.value;
+    else EXPECT_FALSE(message.empty());
+  }
+}
+
+TEST(ModuleDescriptionTest, IdentifierRule) {
+  for (const char *ok : {"a", "Z9", "a_b_1"}) EXPECT_TRUE(isIdentifier(ok)) << ok;
+  for (const char *bad : {"", "2abc", "_a", "a b", "a-b", "\xc3\xa9"}) EXPECT_FALSE(isIdentifier(bad)) << bad;
+}
+
+TEST(ModuleDescriptionTest, ParameterCodesAndSignatures) {
+  SubroutineBuilder b;
+  std::string msg;
+  ASSERT_TRUE(b.addIndexSet("range set", "", &msg));
+  EXPECT_FALSE(b.addIndexSet("set name ...", "", &msg));
+  EXPECT_EQ(msg, "Please provide a name for the named set.");
+  ASSERT_TRUE(b.addIndexSet("set name ...", "S", &msg));
+  EXPECT_EQ(b.parameterPreview("a", "array ... of real"), "a: array (range set,!S!)  of real");
+  ASSERT_TRUE(b.addParameter("a", "array ... of real", &msg));
+  EXPECT_EQ(b.signature, "AI!S!.r");
+  EXPECT_FALSE(b.addParameter("t", "", &msg));
+  EXPECT_EQ(msg, "Choose the parameter type");
+  EXPECT_FALSE(b.addParameter("9t", "integer", &msg));
+  EXPECT_EQ(msg, kIdentifierMessage);
+
+  struct Case {
+    const char *type, *code;
+  } cases[] = {{"boolean", "b"}, {"mpvar", "v"}, {"range set", "I"}, {"any array", "a"}, {"any set", "e"},
+               {"set of string", "Es"}, {"set of T", "E|T|"}, {"T", "|T|"}, {"array ... of T", "A.|T|"}};
+  for (const Case &c : cases) EXPECT_EQ(parameterCode(c.type, ""), c.code) << c.type;
+
+  SubroutineBuilder three;
+  ASSERT_TRUE(three.addParameter("i", "integer", &msg));
+  ASSERT_TRUE(three.addParameter("r", "real", &msg));
+  ASSERT_TRUE(three.addParameter("s", "set of string", &msg));
+  EXPECT_EQ(three.signature, "irEs");
+  EXPECT_EQ(three.nbParams, 3);
+  EXPECT_EQ(three.params, "i: integer, r: real, s: set of string");
+  EXPECT_EQ(SubroutineBuilder::subroutinePreview("f", three.params, "real"),
+            "function f(i: integer, r: real, s: set of string): real");
+  EXPECT_EQ(SubroutineBuilder::subroutinePreview("p", "", "Nothing"), "procedure p()");
+}
+
+TEST(ModuleDescriptionTest, DuplicatesOverloadsAndSortedInsertion) {
+  ModuleWizard w;
+  SubroutineBuilder b;
+  std::string msg;
+  ASSERT_TRUE(b.addParameter("i", "integer", &msg));
+  EXPECT_EQ(w.addSubroutine("f", "integer", b), "");
+  ASSERT_TRUE(b.addParameter("i", "integer", &msg));
+  EXPECT_EQ(w.addSubroutine("f", "real", b),
+            "A subroutine with the same name and same parameter list already exists.");
+  EXPECT_EQ(b.nbParams, 0) << "a refused subroutine still empties the builder";
+  EXPECT_EQ(b.signature, "");
+  ASSERT_TRUE(b.addParameter("r", "real", &msg));
+  EXPECT_EQ(w.addSubroutine("f", "integer", b), "");
+  EXPECT_EQ(w.addSubroutine("f", "Nothing", b),
+            "A procedure and a function cannot have the same name. Overloading is only allowed among "
+            "procedures or among functions.");
+  EXPECT_EQ(w.addSubroutine("B", "Nothing", b), "");
+  EXPECT_EQ(w.addSubroutine("a", "Nothing", b), "");
+  ASSERT_EQ(w.desc.subroutines.size(), 4u);
+  EXPECT_EQ(w.desc.subroutines[0].name, "a");
+  EXPECT_EQ(w.desc.subroutines[1].name, "B");
+  EXPECT_EQ(w.desc.subroutines[2].signature, "i");
+  EXPECT_EQ(w.desc.subroutines[3].signature, "r");
+
+  EXPECT_EQ(w.addConstant("integer", "K", "1"), "");
+  EXPECT_EQ(w.addConstant("integer", "K", "2"), "A constant with the same name already exists");
+  EXPECT_EQ(w.addControl("NULL", "p", "", false), "Choose the control parameter type");
+  EXPECT_EQ(w.addControl("integer", "  p  ", "", false), "");
+  EXPECT_EQ(w.desc.controls[0].name, "p");
+  EXPECT_EQ(w.addControl("real", "p", "", false), "A control parameter with the same name already exists");
+  EXPECT_EQ(w.addType("T", true), "");
+  EXPECT_EQ(w.addType("T", false), "A type with the same name already exists");
+}
+
+TEST(ModuleDescriptionTest, RemovingATypeWithdrawsOnlyItsEntries) {
+  ModuleWizard w;
+  ASSERT_EQ(w.addType("int", true), "");
+  EXPECT_EQ(w.parameterTypes.size(), builtinParameterTypes().size() + 3);
+  w.removeType(0);
+  EXPECT_EQ(w.parameterTypes, builtinParameterTypes());
+  EXPECT_EQ(w.indexSets, builtinIndexSets());
+  EXPECT_EQ(w.resultTypes, builtinResultTypes());
+}
+
+TEST(ModuleDescriptionTest, WorkInProgressReadsBackWhateverItsSize) {
+  wiztest::ScratchDir s;
+  ModuleWizard w;
+  w.desc.name = "big";
+  w.desc.major = 3;
+  /* well over 16384 bytes of description */
+  for (int i = 0; i < 400; i++) {
+    char n[32];
+    std::snprintf(n, sizeof n, "C%03d", i);
+    ASSERT_EQ(w.addConstant("string", n, std::string(60, 'x')), "");
+  }
+  ASSERT_EQ(w.addType("obj", false), "");
+  ASSERT_EQ(w.addControl("boolean", "flag", "a flag", true), "");
+  ASSERT_GT(w.desc.encode().size(), 16384u);
+  {
+    SettingsStore store(s.path("key"));
+    w.save(store);
+  }
+  SettingsStore again(s.path("key"));
+  ASSERT_EQ(again.load(), LoadStatus::Ok);
+  ModuleWizard back;
+  ASSERT_TRUE(back.load(again));
+  EXPECT_EQ(back.desc.encode(), w.desc.encode());
+  EXPECT_EQ(back.desc.name, "big");
+  EXPECT_EQ(back.resultTypes.back(), "obj");
+
+  /* damaged bytes: the defaults stay */
+  std::vector<unsigned char> bytes = w.desc.encode();
+  bytes.resize(bytes.size() / 2);
+  again.setBinary(ModuleWizard::kValueName, bytes);
+  ModuleWizard fresh;
+  EXPECT_FALSE(fresh.load(again));
+  EXPECT_EQ(fresh.desc.name, "mymodule");
+  EXPECT_EQ(fresh.desc.patch, 1);
+}
