@@ -13,6 +13,7 @@
 #include <wx/stattext.h>
 
 #include "export_dialog.h"
+#include "shell/wx/wx_text.h"
 
 namespace qen {
 
@@ -29,7 +30,6 @@ ExportChoices &choices() {
   return c;
 }
 
-wxString wxs(const std::string &s) { return wxString::FromUTF8(s.c_str()); }
 
 } // namespace
 

@@ -6,15 +6,11 @@
 
 #include "editor_bridge.h"
 #include "text_drops.h"
+#include "shell/wx/wx_text.h"
 
 namespace qen {
 
 namespace {
-wxString wxs(const std::string &s) { return wxString::FromUTF8(s.data(), s.size()); }
-std::string utf8(const wxString &s) {
-  wxScopedCharBuffer b = s.utf8_str();
-  return std::string(b.data(), b.length());
-}
 } // namespace
 
 InfoPaneWindow::InfoPaneWindow(wxWindow *parent) : wxNotebook(parent, wxID_ANY) {

@@ -23,13 +23,12 @@
 
 #include "matrix_optimise.h"
 #include "views/wx/matrix_pages.h"
+#include "shell/wx/wx_text.h"
 
 namespace qen {
 
 namespace {
 
-wxString wxs(const std::string &s) { return wxString::FromUTF8(s.c_str()); }
-std::string utf8(const wxString &s) { return std::string(s.utf8_str()); }
 
 bool endsWithNoCase(const std::string &s, const std::string &e) {
   return s.size() >= e.size() && wxString(s.substr(s.size() - e.size())).IsSameAs(wxString(e), false);

@@ -14,16 +14,12 @@
 #include <wx/utils.h>
 
 #include "neos.h"
+#include "shell/wx/wx_text.h"
 
 namespace qen {
 
 namespace {
 
-wxString wxs(const std::string &s) { return wxString::FromUTF8(s.data(), s.size()); }
-std::string utf8(const wxString &s) {
-  wxScopedCharBuffer b = s.utf8_str();
-  return std::string(b.data(), b.length());
-}
 
 class NeosDialog : public wxDialog {
 public:

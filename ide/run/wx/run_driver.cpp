@@ -41,16 +41,11 @@
 #include "views/wx/run_pane_window.h"
 #include "trnm_rt.h"
 #include "watch_list.h"
+#include "shell/wx/wx_text.h"
 
 namespace qen {
 
 namespace {
-
-std::string utf8(const wxString &s) {
-  wxScopedCharBuffer b = s.utf8_str();
-  return std::string(b.data(), b.length());
-}
-wxString wxs(const std::string &s) { return wxString::FromUTF8(s.data(), s.size()); }
 
 std::string baseName(const std::string &path) {
   size_t slash = path.find_last_of('/');

@@ -12,16 +12,12 @@
 #include <wx/textctrl.h>
 
 #include "run_options.h"
+#include "shell/wx/wx_text.h"
 
 namespace qen {
 
 namespace {
 
-wxString wxs(const std::string &s) { return wxString::FromUTF8(s.data(), s.size()); }
-std::string utf8(const wxString &s) {
-  wxScopedCharBuffer b = s.utf8_str();
-  return std::string(b.data(), b.length());
-}
 
 class RunOptionsDialog : public wxDialog {
 public:

@@ -17,15 +17,11 @@
 #include "symbol_tips.h"
 #include "text_view_dialog.h"
 #include "value_text.h"
+#include "shell/wx/wx_text.h"
 
 namespace qen {
 
 namespace {
-wxString wxs(const std::string &s) { return wxString::FromUTF8(s.data(), s.size()); }
-std::string utf8(const wxString &s) {
-  wxScopedCharBuffer b = s.utf8_str();
-  return std::string(b.data(), b.length());
-}
 
 /* a tree item's data: whether it is a leaf entity, and a problem's reference */
 struct ItemData : public wxTreeItemData {

@@ -1,5 +1,6 @@
 #include "run_pane_window.h"
 #include "matrix_pages.h"
+#include "shell/wx/wx_text.h"
 
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -9,11 +10,6 @@ namespace qen {
 
 namespace {
 
-wxString wxs(const std::string &s) { return wxString::FromUTF8(s.data(), s.size()); }
-std::string utf8(const wxString &s) {
-  wxScopedCharBuffer b = s.utf8_str();
-  return std::string(b.data(), b.length());
-}
 wxColour colourOf(const Rgb &c) { return wxColour(c.r, c.g, c.b); }
 
 /* Output styles are the editor's style numbers 0..20; the value parts of

@@ -18,15 +18,11 @@
 #include "run_context.h"
 #include "value_text.h"
 #include "vlintrospect.h"
+#include "shell/wx/wx_text.h"
 
 namespace qen {
 
 namespace {
-wxString wxs(const std::string &s) { return wxString::FromUTF8(s.data(), s.size()); }
-std::string utf8(const wxString &s) {
-  wxScopedCharBuffer b = s.utf8_str();
-  return std::string(b.data(), b.length());
-}
 enum { MenuCopyCsv = 1, MenuSaveCsv = 2 };
 } // namespace
 
