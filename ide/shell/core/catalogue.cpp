@@ -172,9 +172,8 @@ void Catalogue::loadBuiltinDescriptions(const std::string &text) {
   }
 }
 
-std::vector<std::string> Catalogue::moduleFiles(const std::string &dsoPath,
-                                                const std::string &drawingModule) {
-  std::vector<std::string> files{drawingModule + ".dso"};
+std::vector<std::vector<std::string>> Catalogue::modulesByDirectory(const std::string &dsoPath) {
+  std::vector<std::vector<std::string>> dirs;
   size_t p = 0;
   while (p <= dsoPath.size()) {
     size_t e = dsoPath.find(':', p);
@@ -187,12 +186,22 @@ std::vector<std::string> Catalogue::moduleFiles(const std::string &dsoPath,
     std::vector<std::string> here;
     while (struct dirent *ent = readdir(d)) {
       std::string n = ent->d_name;
-      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".dso") == 0) here.push_back(n);
+      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".dso") == 0) here.push_back(n.substr(0, n.size() - 4));
     }
     closedir(d);
-    for (auto &n : here)  /* a module found again further down the path is the same module */
-      if (std::find(files.begin(), files.end(), n) == files.end()) files.push_back(n);
+    dirs.push_back(here);
   }
+  return dirs;
+}
+
+std::vector<std::string> Catalogue::moduleFiles(const std::string &dsoPath,
+                                                const std::string &drawingModule) {
+  std::vector<std::string> files{drawingModule + ".dso"};
+  for (const auto &here : modulesByDirectory(dsoPath))
+    for (const auto &name : here) {  /* a module found again further down the path is the same module */
+      std::string n = name + ".dso";
+      if (std::find(files.begin(), files.end(), n) == files.end()) files.push_back(n);
+    }
   return files;
 }
 

@@ -55,6 +55,9 @@ struct Catalogue {
   /* preloads every module: the drawing module first, then every "*.dso" of the
      runtime's module path; false when the path could not be had */
   bool buildModuleCatalogue(const std::string &drawingModule = "vlqen");
+  /* the names (without ".dso") of the modules in each directory of a module
+     path, a list per directory in the path's order, each in directory order */
+  static std::vector<std::vector<std::string>> modulesByDirectory(const std::string &dsoPath);
   /* the modules a path lists, in catalogue order (drawing module first) */
   static std::vector<std::string> moduleFiles(const std::string &dsoPath,
                                               const std::string &drawingModule);

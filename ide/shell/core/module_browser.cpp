@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 
 #include "catalogue.h"
 #include "symbol_tips.h"
@@ -168,21 +167,7 @@ void ModuleBrowser::sortRows(std::vector<BrowserRow> &rows, int column, int dire
 std::vector<ModuleEntry> ModuleBrowser::listModules(const std::string &path,
                                                     const std::string &builtIn) {
   std::vector<std::pair<std::string, bool>> names{{builtIn, true}};
-  size_t p = 0;
-  while (p <= path.size()) {
-    size_t e = path.find(':', p);
-    if (e == std::string::npos) e = path.size();
-    std::string dir = path.substr(p, e - p);
-    p = e + 1;
-    if (dir.empty()) continue;
-    DIR *d = opendir(dir.c_str());
-    if (!d) continue;
-    std::vector<std::string> here;
-    while (struct dirent *ent = readdir(d)) {
-      std::string n = ent->d_name;
-      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".dso") == 0) here.push_back(n.substr(0, n.size() - 4));
-    }
-    closedir(d);
+  for (auto here : Catalogue::modulesByDirectory(path)) {
     std::sort(here.begin(), here.end());  /* the list is kept in name order anyway */
     for (auto &n : here) names.emplace_back(n, false);
   }
