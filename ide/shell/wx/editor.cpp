@@ -66,7 +66,28 @@ EditorCtrl::EditorCtrl(wxWindow *parent, const Lexer *lexer, wxWindowID id)
   MarkerDefine(BookmarkMarker, wxSTC_MARK_ROUNDRECT, wxColour(0, 0, 128), wxColour(128, 192, 255));
   Bind(wxEVT_STC_STYLENEEDED, &EditorCtrl::onStyleNeeded, this);
   Bind(wxEVT_CONTEXT_MENU, &EditorCtrl::onContextMenu, this);
+  Bind(wxEVT_LEFT_DOWN, &EditorCtrl::onLeftPress, this);
+  Bind(wxEVT_LEFT_DCLICK, &EditorCtrl::onLeftPress, this);
   attachEditorAssist(this);
+}
+
+/* The control tells a double click by the time between the moments it
+   handles the two presses, read from its own clock. A window thread busy
+   between them (a repaint, the model's analysis on a loaded machine) made
+   two single clicks of a double click that the toolkit had recognised by
+   the display server's stamps. When the toolkit reports a double click, the
+   clock is set back so that the control sees the time that passed between
+   the presses by those stamps; a later press reads the clock as set. */
+void EditorCtrl::onLeftPress(wxMouseEvent &e) {
+  long stamp = static_cast<long>(e.GetTimestamp());
+  if (e.ButtonDClick() && pressed_ && stamp >= pressStamp_) {
+    long wanted = pressClock_ + (stamp - pressStamp_);
+    if (wanted < m_stopWatch.Time()) m_stopWatch.Start(wanted);
+  }
+  pressed_ = true;
+  pressStamp_ = stamp;
+  pressClock_ = m_stopWatch.Time();
+  e.Skip();
 }
 
 void EditorCtrl::setLexer(const Lexer *lexer) {

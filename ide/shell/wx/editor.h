@@ -66,6 +66,7 @@ public:
 private:
   void onStyleNeeded(wxStyledTextEvent &e);
   void onContextMenu(wxContextMenuEvent &e);
+  void onLeftPress(wxMouseEvent &e);
   void styleFromLine(int line, int endPos);
   bool isModelFile() const;
 
@@ -73,6 +74,9 @@ private:
   std::string path_, search_;
   std::map<int, std::string> conditions_; /* marker handle -> condition text */
   wxString openMenu_;
+  /* the last left press: the display server's stamp and the control's clock */
+  long pressStamp_ = 0, pressClock_ = 0;
+  bool pressed_ = false;
 };
 
 wxString toWx(const std::string &s);
