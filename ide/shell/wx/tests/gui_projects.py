@@ -86,16 +86,22 @@ def edit_steady(q):
 
 def drag_word(q, kx, ky, kw, kh, word, tx, ty, what, pred):
     """Selects the word by a double click and drags it to (tx, ty); a busy machine
-    may let the toolkit miss the start of a drag, so it is tried again. A missed
-    drag selects text and may scroll the editor: the word is looked up again
-    where it is shown now."""
+    may let the toolkit miss the start of a drag or take the two presses of the
+    double click for two single clicks, so both are tried again. A missed drag
+    selects text and may scroll the editor: the word is looked up again where it
+    is shown now."""
     for attempt in range(3):
         if attempt > 0:
             s = q.wait("the word on screen again", lambda s: s.get("keyword", "").split(" ", 4)[4:] == [word])
             kx, ky, kw, kh = [int(v) for v in s["keyword"].split(" ", 4)[:4]]
         sh("xdotool", "mousemove", "--sync", str(kx + kw // 2), str(ky + kh // 2))
         sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
-        q.wait("the word selected", lambda s: s.get("seltext") == word)
+        try:
+            q.wait("the word selected", lambda s: s.get("seltext") == word, timeout=10)
+        except Failure:
+            if attempt == 2:
+                raise
+            continue
         time.sleep(1.2)  # past the double-click time: the press starts a drag, not a triple click
         sh("xdotool", "mousedown", "1")
         time.sleep(0.3)
