@@ -151,9 +151,10 @@ int GanttChart::taskAt(int y) const {
 
 std::vector<GanttShape> GanttChart::paint(int w, int h) {
   std::vector<GanttShape> out;
-  auto line = [&](GanttShape::Clip clip, int x1, int y1, int x2, int y2, uint32_t c) {
+  auto shape = [&](GanttShape::Kind kind, GanttShape::Clip clip, int x1, int y1, int x2, int y2,
+                   uint32_t c) {
     GanttShape s;
-    s.kind = GanttShape::Line;
+    s.kind = kind;
     s.clip = clip;
     s.x1 = x1;
     s.y1 = y1;
@@ -162,16 +163,11 @@ std::vector<GanttShape> GanttChart::paint(int w, int h) {
     s.colour = c;
     out.push_back(s);
   };
+  auto line = [&](GanttShape::Clip clip, int x1, int y1, int x2, int y2, uint32_t c) {
+    shape(GanttShape::Line, clip, x1, y1, x2, y2, c);
+  };
   auto fill = [&](GanttShape::Clip clip, int x1, int y1, int x2, int y2, uint32_t c) {
-    GanttShape s;
-    s.kind = GanttShape::Fill;
-    s.clip = clip;
-    s.x1 = x1;
-    s.y1 = y1;
-    s.x2 = x2;
-    s.y2 = y2;
-    s.colour = c;
-    out.push_back(s);
+    shape(GanttShape::Fill, clip, x1, y1, x2, y2, c);
   };
   auto text = [&](GanttShape::Clip clip, int x, int y, const std::string &t, int size, uint32_t c, bool centred) {
     GanttShape s;
