@@ -533,8 +533,9 @@ TRNS_API int TRNSestimaterowdualranges(TRNSprob p, int n, const int *rows, int i
  * begins (after the root LP, before the root's cut rounds), freecutmgr
  * once when it ends, however it ends (also when it was interrupted or
  * failed), so that a handler can set up and release what its cutmgr
- * handler uses. topcutmgr is called at the root node once CBC's cut rounds
- * there are over, before the first branch, with a cut round open
+ * handler uses. topcutmgr is called at the root node when CBC's loop of
+ * cut rounds there reaches its end (CBC may still add rounds of its own at
+ * the root afterwards), before the first branch, with a cut round open
  * (TRNSaddcuts); a non-zero answer asks for the node's LP to be re-solved
  * with the cuts added, after which topcutmgr is called again; the root
  * stops asking after 100 answers. The search over QPs and the own branch

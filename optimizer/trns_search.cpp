@@ -531,9 +531,10 @@ void TrnsCutBridge::generateCuts(const OsiSolverInterface &si, OsiCuts &cs,
   if (b_->killed) trns_kill_node(si, cs);
 }
 
-/* The top node's cut manager: a generator that CBC calls at the root once
- * its other generators' rounds are over (CBC's call at the end of the root
- * loop), before the first branch. Each call opens a cut round; cuts added
+/* The top node's cut manager: a generator that CBC calls at the root when
+ * its loop of cut rounds reaches its end (CBC's call at the end of the
+ * root loop; CBC may go on with rounds of its own after it), before the
+ * first branch. Each call opens a cut round; cuts added
  * make CBC re-solve the root and call it again, which the handler asks
  * for with a non-zero answer. An answer of 0, or a non-zero one without
  * cuts (there is nothing to re-solve), ends it; so does the hundredth
