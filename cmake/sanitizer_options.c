@@ -8,8 +8,10 @@
  * dies at the program's exit ("Tracer caught signal 11"). Without that record
  * the blocks are still reached through the thread's DTV, which the scan of
  * the static TLS finds. Options given in ASAN_OPTIONS come after these.
+ * The definition is weak: a test program that needs options of its own
+ * defines the function itself and repeats this one.
  */
-__attribute__((visibility("default"), used)) const char *__asan_default_options(void)
+__attribute__((weak, visibility("default"), used)) const char *__asan_default_options(void)
 {
     return "intercept_tls_get_addr=0";
 }
