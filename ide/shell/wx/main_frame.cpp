@@ -451,6 +451,10 @@ void MainFrame::documentsChanged() {
     delete old;
     dm->FileHistoryUseMenu(recentMenu_);
     dm->FileHistoryAddFilesToMenu(recentMenu_);
+    // the new menu bar changes the client area: lay the panes and the
+    // document tabs out again once the toolkit has sized it (on a busy
+    // machine the first layout can come before the bar has its height)
+    SendSizeEvent(wxSEND_EVENT_POST);
   }
   std::vector<OpenDocument> open;
   for (size_t i = 0; i < book_->GetPageCount(); ++i)
