@@ -95,11 +95,18 @@ def body(exe, source, artifacts, started):
 
     # the module returns now: edit the call, save, run the same model again
     q.focus(FRAME, small=False)
-    q.key("ctrl+Home")
-    q.wait("caret at the start", lambda s: s["caret"] == "0 0")
-    for _ in range(6):
-        q.key("Down")
-    q.wait("the module's line", lambda s: s["curline"].strip() == "qcrash(1)")
+    s = q.state()
+    ex, ey, ew, eh = [int(v) for v in s["editor"].split()[:4]]
+    height = int(s["caretxy"].split()[2])
+    for _ in range(3):   # a click on the module's line, right of its text
+        q.click(ex + ew // 2, ey + 6 * height + height // 2)
+        try:
+            q.wait("the module's line", lambda s: s["curline"].strip() == "qcrash(1)", timeout=5)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    q.wait("the module's line", lambda s: s["curline"].strip() == "qcrash(1)", timeout=1)
     q.key("End", "Left", "BackSpace")
     q.type("0")
     q.wait("the edited line", lambda s: s["curline"].strip() == "qcrash(0)")
