@@ -31,8 +31,11 @@ using namespace qen;
 /* A run abandoned at a fault never gives back what its frames held (the
    runtime's result cells, the interpreter's temporaries): that is the
    guard's stated cost, and every run of this program abandons some on
-   purpose, so its exit is not checked for leaks. */
-extern "C" __attribute__((visibility("default"))) const char *__asan_default_options() { return "detect_leaks=0"; }
+   purpose, so its exit is not checked for leaks. (The build's own default,
+   no record of dynamic TLS, is repeated.) */
+extern "C" __attribute__((visibility("default"), used)) const char *__asan_default_options() {
+  return "detect_leaks=0:intercept_tls_get_addr=0";
+}
 
 namespace {
 
