@@ -259,8 +259,8 @@ namespace {
 
 /* How a process ends when its fault reached the handler that was there
    before the guard: the sanitizer's report, or the signal itself. */
-#if defined(__SANITIZE_ADDRESS__)
-const char *kFaultReport = "AddressSanitizer:DEADLYSIGNAL";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const char *kFaultReport = "Sanitizer:DEADLYSIGNAL";
 bool diedOfSegv(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
 #else
 const char *kFaultReport = "";
