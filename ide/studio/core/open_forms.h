@@ -46,7 +46,7 @@ class OpenForms {
   private:
     std::list<std::unique_ptr<OpenForm>> forms_;
     OpenForm *active_ = nullptr;
-    unsigned formCounter_ = 0;
+    unsigned formCounter_ = 1; /* the first form is TAD_WINDOW_1 */
 };
 
 /* What the pane rule asks of the main frame. */

@@ -44,10 +44,10 @@ TEST(OpenForms, NumbersActiveFormAndClosing)
     OpenForm *c = forms.open("/p/c.rsc");
     ASSERT_TRUE(a && b && c);
     /* each editor is named with the counter before its entry takes the next number */
-    EXPECT_EQ(a->editor->name, "TAD_WINDOW_0");
-    EXPECT_EQ(b->editor->name, "TAD_WINDOW_1");
-    EXPECT_EQ(a->number, 1u);
-    EXPECT_EQ(c->number, 3u);
+    EXPECT_EQ(a->editor->name, "TAD_WINDOW_1");
+    EXPECT_EQ(b->editor->name, "TAD_WINDOW_2");
+    EXPECT_EQ(a->number, 2u);
+    EXPECT_EQ(c->number, 4u);
     EXPECT_EQ(forms.active(), c);
     EXPECT_EQ(forms.find("/P/B.RSC"), b);
     EXPECT_EQ(forms.entryOf(b->editor.get()), b);
@@ -66,7 +66,9 @@ TEST(OpenForms, NumbersActiveFormAndClosing)
     EXPECT_EQ(forms.active(), nullptr);
     EXPECT_EQ(forms.count(), 0);
     /* the counter only grows */
-    EXPECT_EQ(forms.open("/p/a.rsc")->number, 4u);
+    OpenForm *again = forms.open("/p/a.rsc");
+    EXPECT_EQ(again->number, 5u);
+    EXPECT_EQ(again->editor->name, "TAD_WINDOW_4");
 }
 
 TEST(OpenForms, AtMostOneHundred)
