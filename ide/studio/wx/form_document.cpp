@@ -173,6 +173,15 @@ bool IdeStudio::openForm(FormDocument *doc, const std::string &path)
     }
     if (!makeBooks())
         return false;
+    {
+        /* read once on its own first: a refused file takes no form number */
+        FormEditor probe;
+        FormOpen r = readFormForDocument(probe, path);
+        if (r == FormOpen::Unreadable || r == FormOpen::NotAForm) {
+            frame->showMessageBox(formOpenError(r, path), qen::BoxError, qen::ButtonsOk);
+            return false;
+        }
+    }
     IdeForm &f = open[doc];
     f.doc = doc;
     f.entry = forms.open(path);
@@ -220,12 +229,15 @@ void IdeStudio::closeForm(FormDocument *doc)
         else
             f.page->Destroy();
     }
-    for (wxSimplebook *b : {paletteBook, propsBook})
-        for (size_t i = 0; b && i < b->GetPageCount(); i++)
-            if (b->GetPage(i) == f.host->paletteWindow || b->GetPage(i) == f.host->sideWindow) {
-                b->DeletePage(i);
-                break;
-            }
+    /* the two pane pages (not yet pages when the file was refused) */
+    for (wxWindow *w : {(wxWindow *)f.host->paletteWindow, (wxWindow *)f.host->sideWindow}) {
+        wxSimplebook *b = w == f.host->paletteWindow ? paletteBook : propsBook;
+        int i = b ? b->FindPage(w) : wxNOT_FOUND;
+        if (i != wxNOT_FOUND)
+            b->DeletePage(i);
+        else
+            w->Destroy();
+    }
     std::string path = f.entry->path;
     f.host.reset();
     forms.close(path);

@@ -102,11 +102,15 @@ def body(exe, source, artifacts, started):
     with open(model, "w") as f:
         f.write(MODEL)
     open(form, "w").close()  # a new, empty form file
+    broken = os.path.join(work, "notes.rsc")
+    with open(broken, "w") as f:
+        f.write("these are notes, not a form\n")
     ipj = os.path.join(work, "design.ipj")
     with open(ipj, "w") as f:
         f.write('<?xml version="1.0" encoding="utf-8"?>\n'
                 '<qen_project expanded="1" version="1.0">\n\t<files>\n'
                 '\t\t<file name="design.rsc"/>\n\t\t<file name="design.vrl"/>\n'
+                '\t\t<file name="notes.rsc"/>\n'
                 '\t</files>\n</qen_project>\n')
 
     q = Qen(exe, artifacts, config, name="qen")
@@ -134,6 +138,16 @@ def body(exe, source, artifacts, started):
     s = open_from_tree(q, "design.vrl", "the model opened",
                        lambda s: s.get("active", "").endswith("design.vrl"))
     check(normal_panes(s), "a model shows the normal panes: %s" % s["panes"])
+    # a ".rsc" file that is no form is refused, not opened as an empty form
+    # that saving would write over it
+    open_from_tree(q, "notes.rsc", "the refusal",
+                   lambda s: "is not a form file that the studio can read" in s.get("box", ""))
+    q.shot("not-a-form")
+    q.key("Return")
+    s = q.wait("the box closed", lambda s: s.get("box", "") == "")
+    check(s["docs"] == "1" and normal_panes(s), "nothing opened: %s %s" % (s["docs"], s["panes"]))
+    with open(broken) as f:
+        check(f.read() == "these are notes, not a form\n", "the refused file is unchanged")
     open_from_tree(q, "design.rsc", "the form opened",
                    lambda s: s.get("docs") == "2" and studio_panes(s))
     st = studio.wait("the form's windows", lambda s: "palette_BUTTON" in s and
