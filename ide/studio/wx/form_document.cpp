@@ -272,6 +272,12 @@ void IdeStudio::showStudioPanes(bool studio)
     mgr.GetPane(paneOf(qen::ids::PanePalette)).Show(studio);
     mgr.GetPane(paneOf(qen::ids::PaneProperties)).Show(studio);
     mgr.Update();
+    /* the window tests' state says so once the switch is done */
+    for (auto &o : open)
+        if (o.second.entry == forms.active()) {
+            StudioHost *h = o.second.host.get();
+            h->CallAfter([h] { h->writeState("panes"); });
+        }
 }
 
 void IdeStudio::showForm(OpenForm &form)

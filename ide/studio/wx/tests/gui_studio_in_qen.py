@@ -215,11 +215,10 @@ def body(exe, source, artifacts, started):
             if attempt == 2:
                 raise
     s = q.wait("the normal panes", normal_panes)
-    st = studio.state()
-    check(st["studio_shown"] == "0", "the studio not in use: %s" % st["studio_shown"])
+    studio.wait("the studio not in use", lambda s: s["studio_shown"] == "0")
     q.shot("model-again")
-    q.key("ctrl+s")
-    s = q.wait("the model saved", lambda s: s["modified"] == "0" and s["tab"] == "design.vrl")
+    s = q.press_until(FRAME, "ctrl+s", "the model saved",
+                      lambda s: s["modified"] == "0" and s["tab"] == "design.vrl", small=False)
     with open(model, newline="") as f:
         text = f.read()
     want = MODEL.replace("end-model\n", "procedure %s\n   !Insert your code here.\n"
