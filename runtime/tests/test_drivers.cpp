@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -332,6 +333,51 @@ TEST_F(Drivers, FailedWholeFileWriteKeepsTheOriginal)
     EXPECT_NE(r, 0);
     EXPECT_EQ(slurp(f), "precious");
     EXPECT_EQ(shell("test $(ls -A '" + dir + "' | grep -c precious) = 1"), 0)
+        << "no new file is left beside it";
+}
+
+/* A file written as a whole gets its bytes in large pieces: whatever the
+ * sizes of the writes, around and far beyond the piece, the file holds
+ * exactly what was written, in order, and nothing shows under its name
+ * before the close; a write that fails only after some pieces went out
+ * (the size limit between two of them) still keeps the old file. */
+TEST_F(Drivers, WholeFileWritesKeepEveryByteInOrder)
+{
+    const size_t sizes[] = {0, 1, 2047, 2048, 65535, 65536, 65537, 300001};
+    std::string f = path("whole.dat");
+    for (size_t size : sizes) {
+        spit(f, "old");
+        std::string data(size, 0);
+        for (size_t k = 0; k < size; k++)
+            data[k] = (char)('a' + (k * 7 + k / 1000) % 26);
+        ASSERT_GE(vlopenfile(nullptr, VLF_WRITE | VLF_BINARY | VLF_REPLACE, f.c_str()), 0);
+        /* writes of varied lengths, some larger than the stream's buffer */
+        size_t at = 0;
+        for (int step = 1; at < size; step = step * 3 % 9001 + 1) {
+            size_t n = std::min(size - at, (size_t)step);
+            vlwrite_bytes(nullptr, data.data() + at, (int)n);
+            at += n;
+        }
+        EXPECT_EQ(slurp(f), "old") << size << ": the old file until the close";
+        EXPECT_EQ(closestream(nullptr, VLF_WRITE), 0) << size;
+        EXPECT_TRUE(slurp(f) == data) << size;
+    }
+    spit(f, "precious");
+    struct sigaction ign, oldact;
+    memset(&ign, 0, sizeof ign);
+    ign.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ign, &oldact);
+    struct rlimit lim, saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    lim = saved;
+    lim.rlim_cur = 100000; /* reached after the first pieces went out */
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    int r = put(f, std::string(300000, 'y'), VLF_WRITE | VLF_BINARY | VLF_REPLACE);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &oldact, nullptr);
+    EXPECT_NE(r, 0);
+    EXPECT_EQ(slurp(f), "precious");
+    EXPECT_EQ(shell("test $(ls -A '" + dir + "' | grep -c whole) = 1"), 0)
         << "no new file is left beside it";
 }
 
