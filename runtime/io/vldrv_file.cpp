@@ -66,11 +66,12 @@ void vlexplain_errno(TRNMcontext *ctx, int err)
 
 /* The record of a whole-file write: the plain record, the write that
  * close puts in place (kind bit VLFH_REPLACE), and the bytes not written
- * yet. Nobody sees the new file before close puts it in place, so its
- * bytes are gathered into WHOLE_BUF and written in large pieces: the
- * stream layer hands over at most 2048 bytes per call, and a system call
- * per 2048 bytes cost more than writing the bytes. Without a buffer (no
- * memory for it) each piece is written at once. */
+ * yet. Nobody sees a new file beside the target before close puts it in
+ * place, so its bytes are gathered into WHOLE_BUF and written in large
+ * pieces: the stream layer hands over at most 2048 bytes per call, and a
+ * system call per 2048 bytes cost more than writing the bytes. A target
+ * written directly (a device, a FIFO) gets each piece at once, as does a
+ * new file when there was no memory for the buffer. */
 #define WHOLE_BUF (64 * 1024)
 typedef struct vlreplacehandle {
     vlfilehandle file;
@@ -88,7 +89,7 @@ static vlfilehandle *new_handle(TRNMcontext *ctx, int kind, int fd, plat_replace
     if (rp) {
         vlreplacehandle *rh = (vlreplacehandle *)h;
         rh->replace = rp;
-        rh->buf = (char *)malloc(WHOLE_BUF);
+        rh->buf = rp->direct ? nullptr : (char *)malloc(WHOLE_BUF);
         rh->fill = 0;
     }
     return h;

@@ -339,8 +339,9 @@ TEST_F(Drivers, FailedWholeFileWriteKeepsTheOriginal)
 /* A file written as a whole gets its bytes in large pieces: whatever the
  * sizes of the writes, around and far beyond the piece, the file holds
  * exactly what was written, in order, and nothing shows under its name
- * before the close; a write that fails only after some pieces went out
- * (the size limit between two of them) still keeps the old file. */
+ * before the close; a target written directly gets its bytes as they come;
+ * a write that fails only after some pieces went out (the size limit
+ * between two of them) still keeps the old file. */
 TEST_F(Drivers, WholeFileWritesKeepEveryByteInOrder)
 {
     const size_t sizes[] = {0, 1, 2047, 2048, 65535, 65536, 65537, 300001};
@@ -362,6 +363,22 @@ TEST_F(Drivers, WholeFileWritesKeepEveryByteInOrder)
         EXPECT_EQ(closestream(nullptr, VLF_WRITE), 0) << size;
         EXPECT_TRUE(slurp(f) == data) << size;
     }
+    /* A FIFO is written directly: what the stream hands over reaches the
+     * reader before the close. */
+    std::string fifo = path("whole.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int rd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(rd, 0);
+    ASSERT_GE(vlopenfile(nullptr, VLF_WRITE | VLF_BINARY | VLF_REPLACE, fifo.c_str()), 0);
+    vlwrite_bytes(nullptr, std::string(5000, 'f').data(), 5000);
+    char got[8192];
+    ssize_t early = read(rd, got, sizeof got);
+    EXPECT_GE(early, 4096) << "the stream's full buffers are on their way";
+    EXPECT_EQ(closestream(nullptr, VLF_WRITE), 0);
+    ssize_t rest = read(rd, got, sizeof got);
+    EXPECT_EQ((early > 0 ? early : 0) + (rest > 0 ? rest : 0), 5000);
+    close(rd);
+    unlink(fifo.c_str());
     spit(f, "precious");
     struct sigaction ign, oldact;
     memset(&ign, 0, sizeof ign);
