@@ -22,6 +22,9 @@
 #include <wx/textctrl.h>
 
 #include "matrix_optimise.h"
+#include "matrix_progress.h"
+#include "strategy_editor.h"
+#include "strategy_editor_ctrl.h"
 #include "views/wx/matrix_pages.h"
 #include "shell/wx/wx_text.h"
 
@@ -70,7 +73,20 @@ DialogState &state() {
 /* the worker's sink: every report goes to the GUI thread */
 struct WorkerSink : MatrixRunSink {
   MatrixDialogHost host;
-  std::atomic<TRNSprob> current{nullptr};
+  /* the running strategy's problem: an interrupt asked from the GUI thread
+     holds the lock, so the problem cannot be destroyed under it (the run
+     gives the problem back before it destroys it) */
+  std::mutex currentLock;
+  TRNSprob current = nullptr;
+  bool interrupt() {
+    std::lock_guard<std::mutex> g(currentLock);
+    return current && TRNSinterrupt(current, 9) == 0;
+  }
+  /* the run pane's charts follow the strategy that starts */
+  std::function<void(int)> strategyStarted;
+  void runStarted(int i) override {
+    if (strategyStarted) strategyStarted(i);
+  }
   void statusMessage(const std::string &t) override {
     auto h = host;
     wxTheApp->CallAfter([h, t] { if (h.buildMessage) h.buildMessage(t); });
@@ -79,7 +95,10 @@ struct WorkerSink : MatrixRunSink {
     auto h = host;
     wxTheApp->CallAfter([h, t, style] { if (h.output) h.output(t, style); });
   }
-  void currentProblem(TRNSprob p) override { current = p; }
+  void currentProblem(TRNSprob p) override {
+    std::lock_guard<std::mutex> g(currentLock);
+    current = p;
+  }
 };
 
 struct Worker {
@@ -88,8 +107,7 @@ struct Worker {
   std::unique_ptr<WorkerSink> sink;
   ~Worker() { stop(); }
   void stop() {
-    if (sink)
-      if (TRNSprob p = sink->current.load()) TRNSinterrupt(p, 9);
+    if (sink) sink->interrupt();
     if (thread.joinable()) thread.join();
   }
 };
@@ -159,9 +177,7 @@ public:
     for (int i = 0; i < kStrategies; ++i) {
       auto *row = new wxBoxSizer(wxHORIZONTAL);
       checks_[i] = new wxCheckBox(group_->GetStaticBox(), 29888 + i, "");
-      editors_[i] = new wxTextCtrl(group_->GetStaticBox(), 27888 + i, wxs(loaded[i].text), wxDefaultPosition,
-                                   wxSize(480, 60), wxTE_MULTILINE);
-      editors_[i]->SetToolTip("Editable list of control parameters to set when optimizing.\nUse spaces, tabs, returns as separators.\nPut comments between brackets.\nDo NOT leave spaces between name=value.");
+      editors_[i] = new StrategyEditorCtrl(group_->GetStaticBox(), 27888 + i, loaded[i].text);
       checks_[i]->SetValue(loaded[i].run);
       editors_[i]->Enable(loaded[i].run || i == 0);
       checks_[i]->Bind(wxEVT_CHECKBOX, [this, i](wxCommandEvent &) { editors_[i]->Enable(!editors_[i]->IsEnabled()); });
@@ -169,7 +185,15 @@ public:
       row->Add(editors_[i], 1, wxEXPAND | wxALL, 2);
       group_->Add(row, 0, wxEXPAND);
     }
-    top->Add(group_, 1, wxEXPAND | wxALL, 4);
+    /* the control names beside the strategies: dragged into an editor */
+    auto *lower = new wxBoxSizer(wxHORIZONTAL);
+    auto *listCol = new wxBoxSizer(wxVERTICAL);
+    listCol->Add(new wxStaticText(this, wxID_ANY, "Parameters (F1 for Help)"), 0, wxALL, 2);
+    controls_ = new ControlNameList(this, 1357);
+    listCol->Add(controls_, 1, wxEXPAND | wxALL, 2);
+    lower->Add(listCol, 0, wxEXPAND);
+    lower->Add(group_, 1, wxEXPAND | wxALL, 4);
+    top->Add(lower, 1, wxEXPAND);
     more_ = new wxButton(this, 1499, "More options...");
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(more_, 0, wxALL, 4);
@@ -201,6 +225,14 @@ public:
       file_->SetValue(wxs(active));
       detectSense();
     }
+    /* the context help of each control as its tool tip */
+    for (int id : {1, 1015, 1054, 1112, 1111, 1113, 1109, 1110, 1114, 1356, 1357})
+      if (wxWindow *w = id == 1 ? FindWindow(wxID_OK) : FindWindow(id)) w->SetToolTip(wxs(matrixDialogHelp(id)));
+    for (int i = 0; i < kStrategies; ++i) {
+      editors_[i]->SetToolTip(wxs(matrixDialogHelp(27888 + i)));
+      checks_[i]->SetToolTip(wxs(matrixDialogHelp(29888 + i)));
+    }
+    if (wxWindow *w = FindWindow(wxID_CANCEL)) w->SetToolTip(wxs(matrixDialogHelp(2)));
     file_->SetFocus();
   }
 
@@ -235,7 +267,7 @@ private:
     MatrixRunSettings &s = st.settings;
     bool checked[kStrategies];
     for (int i = 0; i < kStrategies; ++i) {
-      s.strategies[i].text = utf8(editors_[i]->GetValue());
+      s.strategies[i].text = editors_[i]->text();
       checked[i] = checks_[i]->GetValue();
     }
     confirmStrategies(s.strategies, checked, st.moreOptions);
@@ -262,7 +294,8 @@ private:
   wxRadioButton *findBest_, *findN_;
   wxStaticBoxSizer *group_;
   wxCheckBox *checks_[kStrategies];
-  wxTextCtrl *editors_[kStrategies];
+  StrategyEditorCtrl *editors_[kStrategies];
+  ControlNameList *controls_;
   wxButton *more_;
 };
 
@@ -277,7 +310,7 @@ bool interruptMatrixOptimise() {
   if (!w.running || !w.sink) return false;
   if (w.sink->host.buildMessage) w.sink->host.buildMessage("QEN: Execution interrupted");
   if (w.sink->host.output) w.sink->host.output("QEN: Execution interrupted", 3);
-  if (TRNSprob p = w.sink->current.load()) TRNSinterrupt(p, 9);
+  w.sink->interrupt();
   return true;
 }
 
@@ -300,12 +333,23 @@ void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &acti
   w.running = true;
   if (host.executing) host.executing(true);
   WorkerSink *sink = w.sink.get();
-  w.thread = std::thread([s, sink, host] {
+  std::shared_ptr<RunProgress> progress = host.progress;
+  /* the charts set up afresh for the run, on this thread */
+  if (progress) {
+    matrixProgressStarted(*progress, host.runOptions ? host.runOptions() : RunOptionValues(), s);
+  }
+  w.thread = std::thread([s, sink, host, progress] {
     auto store = std::make_shared<SnapshotStore>(trnsAccess());
     store->sketchMatrix = true;
     auto iis = std::make_shared<IisData>();
     auto kept = std::make_shared<TRNSprob>(nullptr);
     MatrixOptimiser opt(*sink, *store, *iis);
+    std::unique_ptr<MatrixProgress> charts;
+    if (progress) {
+      charts.reset(new MatrixProgress(*progress, opt));
+      MatrixProgress *c = charts.get();
+      sink->strategyStarted = [c, s](int i) { c->beginStrategy(s, i); };
+    }
     opt.keepProblem = [kept](TRNSprob p) {
       if (*kept) TRNSdestroyprob(*kept);
       *kept = p;

@@ -11,11 +11,15 @@
 #define QEN_RUN_WX_MATRIX_OPTIMISE_DIALOG_H
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class wxWindow;
 
 namespace qen {
+
+class RunProgress;
+struct RunOptionValues;
 
 struct MatrixDialogHost {
   std::function<void(const std::string &)> buildMessage;
@@ -24,6 +28,10 @@ struct MatrixDialogHost {
   /* the results are in matrixResults(): show the run pane's tabs */
   std::function<void(bool infeasible)> showResults;
   std::function<void(bool)> executing;
+  /* the run pane's progress charts (none: not drawn) and the run options
+     that say which of them are drawn */
+  std::shared_ptr<RunProgress> progress;
+  std::function<RunOptionValues()> runOptions;
 };
 
 /* mode 0 optimise, 1 repair, 2 find the N best; activeFile: the active

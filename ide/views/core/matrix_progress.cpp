@@ -14,10 +14,14 @@ MatrixProgress::MatrixProgress(RunProgress &progress, MatrixOptimiser &opt) : pr
   opt.detachProgress = [rp](TRNSprob p) { removeTrnsCallbacks(rp->callbacks, p); };
 }
 
+void matrixProgressStarted(RunProgress &rp, const RunOptionValues &options, const MatrixRunSettings &s) {
+  rp.callbacks.matrixOptimisation = true;
+  rp.chartSettings.clear();
+  rp.runStarted(options, strategyChartName(0, s.matrixFile));
+}
+
 void MatrixProgress::runStarted(const RunOptionValues &options, const MatrixRunSettings &s) {
-  progress_.callbacks.matrixOptimisation = true;
-  progress_.chartSettings.clear();
-  progress_.runStarted(options, strategyChartName(0, s.matrixFile));
+  matrixProgressStarted(progress_, options, s);
 }
 
 void MatrixProgress::beginStrategy(const MatrixRunSettings &s, int i) {

@@ -21,6 +21,11 @@ namespace qen {
    under (the file without its folder) */
 std::string strategyChartName(int strategy, const std::string &matrixFile);
 
+/* GUI thread, before a matrix run: the options the callbacks read and the
+   charts set up afresh */
+void matrixProgressStarted(RunProgress &progress, const RunOptionValues &options,
+                           const MatrixRunSettings &settings);
+
 /* Ties a matrix run to a run pane's progress: the optimiser's log events
    go to the callbacks. Call beginStrategy as each strategy starts (the
    worker thread, before its problem exists). */
