@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include <wx/app.h>
@@ -116,8 +117,39 @@ Worker &worker() {
   return w;
 }
 
+class MatrixOptimiseDialog;
+MatrixOptimiseDialog *g_open = nullptr;
+
 class MatrixOptimiseDialog : public wxDialog {
 public:
+  ~MatrixOptimiseDialog() override { g_open = nullptr; }
+  std::string testState() const {
+    std::ostringstream o;
+    wxRect m = more_->GetScreenRect();
+    o << "mxmore=" << m.x << " " << m.y << " " << m.width << " " << m.height << "\n";
+    wxRect c = checks_[1]->GetScreenRect();
+    o << "mxcheck2=" << c.x << " " << c.y << " " << c.width << " " << c.height << " "
+      << (checks_[1]->GetValue() ? 1 : 0) << " " << (editors_[1]->IsEnabled() ? 1 : 0) << "\n";
+    wxRect f = file_->GetScreenRect();
+    o << "mxfile=" << f.x << " " << f.y << " " << f.width << " " << f.height << "\n";
+    o << "mxkeyword=";
+    for (StrategyEditorCtrl *e : editors_) {
+      if (!e->IsShown()) continue;
+      std::string t = keywordRect(e);
+      if (!t.empty()) {
+        o << t;
+        break;
+      }
+    }
+    o << "\n";
+    std::string tip = strategyTipShown();
+    for (char &c : tip)
+      if (c == '\n' || c == '\r') c = '|';
+    o << "mxtip=" << tip << "\n";
+    o << "mxlist=" << controls_->GetCount() << "\n";
+    return o.str();
+  }
+
   MatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &active)
       : wxDialog(parent, wxID_ANY, "Optimize a matrix from a file", wxDefaultPosition, wxDefaultSize,
                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
@@ -228,15 +260,30 @@ public:
     /* the context help of each control as its tool tip */
     for (int id : {1, 1015, 1054, 1112, 1111, 1113, 1109, 1110, 1114, 1356, 1357})
       if (wxWindow *w = id == 1 ? FindWindow(wxID_OK) : FindWindow(id)) w->SetToolTip(wxs(matrixDialogHelp(id)));
-    for (int i = 0; i < kStrategies; ++i) {
-      editors_[i]->SetToolTip(wxs(matrixDialogHelp(27888 + i)));
-      checks_[i]->SetToolTip(wxs(matrixDialogHelp(29888 + i)));
-    }
+    /* the editors show their control descriptions instead */
+    for (int i = 0; i < kStrategies; ++i) checks_[i]->SetToolTip(wxs(matrixDialogHelp(29888 + i)));
     if (wxWindow *w = FindWindow(wxID_CANCEL)) w->SetToolTip(wxs(matrixDialogHelp(2)));
     file_->SetFocus();
+    g_open = this;
   }
 
 private:
+  /* the screen rectangle and text of the first control name an editor shows */
+  static std::string keywordRect(StrategyEditorCtrl *e) {
+    e->Colourise(0, -1);
+    for (int p = 0; p < e->GetLength(); ++p) {
+      if (e->GetStyleAt(p) != TokKeyword) continue;
+      int q = p;
+      while (q < e->GetLength() && e->GetStyleAt(q) == TokKeyword) ++q;
+      wxPoint a = e->ClientToScreen(e->PointFromPosition(p)), b = e->ClientToScreen(e->PointFromPosition(q));
+      std::ostringstream o;
+      o << a.x << " " << a.y << " " << (b.x - a.x) << " " << e->TextHeight(e->LineFromPosition(p)) << " "
+        << utf8(e->GetTextRange(p, q));
+      return o.str();
+    }
+    return std::string();
+  }
+
   void detectSense() {
     int sense = detectLpSense(utf8(file_->GetValue()));
     if (sense >= 0) sense_->SetSelection(sense);
@@ -302,6 +349,8 @@ private:
 } // namespace
 
 bool matrixOptimiseRunning() { return worker().running.load(); }
+
+std::string matrixDialogTestState() { return g_open ? g_open->testState() : std::string(); }
 
 void stopMatrixOptimise() { worker().stop(); }
 

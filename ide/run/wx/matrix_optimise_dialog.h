@@ -38,6 +38,11 @@ struct MatrixDialogHost {
    document's path (taken when it is an LP, MPS or MAT file) */
 void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &activeFile,
                              const MatrixDialogHost &host);
+/* the open dialog's state for the window tests: the "More options..."
+   button's screen rectangle, the first control name shown in a strategy
+   editor (its screen rectangle and text), the description shown and the
+   number of names of the control list */
+std::string matrixDialogTestState();
 /* a run of the dialog is in progress */
 bool matrixOptimiseRunning();
 /* asks a running optimisation to stop and waits for its thread */

@@ -3,14 +3,16 @@ path of afiro.mps typed into its file field, Start runs it, and the run
 pane shows the "Matrix" tab over afiro's 32 columns; then an infeasible LP
 of our own goes through "Repair infeasible problem..." and the build list
 reports the repair; then the transport model runs and "Export matrix..."
-writes its problem as LP with "Total" as the objective; quitting ends
-with 0 each time."""
+writes its problem as LP with "Total" as the objective. In the dialog
+the strategy editors colour the optimizer's control names and describe
+the one the mouse rests on; a long search of a market split problem
+started from it ends at Build > Stop. Quitting ends with 0 each time."""
 import os
 import shutil
 import time
 
 from gui_run import run_key, start
-from qen_driver import FRAME, check, main, Qen, quit_cleanly, scratch
+from qen_driver import FRAME, check, main, Qen, quit_cleanly, rect, scratch
 
 AFIRO = "/usr/share/coin/Data/Sample/afiro.mps"
 INFEASIBLE = ("Minimize\n obj: x + 2 y\nSubject To\n r1: x + y >= 4\n r2: x <= 1\n r3: y <= 2\nEnd\n")
@@ -24,8 +26,90 @@ def open_dialog(q, letter):
     q.focus(DIALOG)
 
 
+def market_split(rows, cols):
+    """Rows of 0..99 coefficients on binaries, each equal to half its sum
+    with its deviations minimised: a search of a very large tree."""
+    seed = 12345
+    lines = ["Minimize", " obj: " + " + ".join("s%d + t%d" % (i, i) for i in range(1, rows + 1)), "Subject To"]
+    for i in range(1, rows + 1):
+        terms, total = [], 0
+        for j in range(1, cols + 1):
+            seed = (seed * 6364136223846793005 + 1442695040888963407) % (1 << 64)
+            a = (seed >> 33) % 100
+            total += a
+            terms.append("%d x%d" % (a, j))
+        lines.append(" r%d: %s + s%d - t%d = %d" % (i, " + ".join(terms), i, i, total // 2))
+    lines += ["Binaries", " " + " ".join("x%d" % j for j in range(1, cols + 1)), "End", ""]
+    return "\n".join(lines)
+
+
+def rest_until(q, points, what, pred):
+    """Rests the mouse at each point in turn until the state shows pred: the
+    editor tells a resting mouse from the motion that brought it there, and
+    a motion the loaded display server merged away is made again."""
+    for x, y in points:
+        q.sh_mouse(x, y)
+        try:
+            return q.wait(what, pred, timeout=6)
+        except Exception:
+            if q.proc.poll() is not None:
+                raise
+    return q.wait(what, pred, timeout=1)
+
+
+def strategies_and_stop(exe, artifacts, config, work, started):
+    split = os.path.join(work, "split.lp")
+    with open(split, "w") as f:
+        f.write(market_split(5, 40))
+    q = Qen(exe, artifacts, config, [], name="matrix_strategies")
+    started.append(q)
+    q.wait("the frame", lambda s: s["frame"].endswith(" 1"))
+    open_dialog(q, "m")
+    s = q.wait("the control list", lambda s: s.get("mxlist", "0") not in ("", "0"))
+    check(int(s["mxlist"]) > 150, "the optimizer's control names listed: " + s["mxlist"])
+    x, y, w, h = rect(s, "mxmore")[:4]
+    q.click(x + w // 2, y + h // 2)
+    s = q.wait("the five strategies shown", lambda s: s.get("mxkeyword", "").endswith(" CUTSTRATEGY"))
+    kx, ky, kw, kh = rect(s, "mxkeyword")[:4]
+    # strategy 2 checked: its editor takes the mouse
+    cx, cy, cw, ch = rect(s, "mxcheck2")[:4]
+    q.click(cx + cw // 2, cy + ch // 2)
+    q.wait("strategy 2 checked", lambda s: s.get("mxcheck2", "").endswith(" 1 1"))
+    # the mouse rests on the name: its description from the optimizer module
+    s = rest_until(q, [(kx + kw // 2 + d, ky + kh // 2) for d in (0, 3, -3, 6, -6)], "the name's description",
+                   lambda s: s.get("mxtip", "").startswith("trns_CUTSTRATEGY|"))
+    check("Integer control" in s["mxtip"], "the control's type described: " + s["mxtip"])
+    png = q.shot("strategies")
+    blue = [p for p in q.pixels(png, kx, ky, kw, kh) if p[2] > 150 and p[0] < 100 and p[1] < 100]
+    check(len(blue) > 10, "the control name drawn in blue: %d pixels" % len(blue))
+    # resting past the line's end hides it
+    s = rest_until(q, [(kx + kw + 300 + d, ky + kh // 2) for d in (0, 3, -3, 6, -6)], "the description hidden",
+                   lambda s: s.get("mxtip", "x") == "")
+    # the market split problem with strategy 1 only, stopped while it searches
+    x, y, w, h = rect(s, "mxmore")[:4]   # the button moved with the layout
+    q.click(x + w // 2, y + h // 2)
+    s = q.wait("one strategy editor", lambda s: s.get("mxkeyword", "x") == "")
+    fx, fy, fw, fh = rect(s, "mxfile")[:4]
+    q.click(fx + fw // 2, fy + fh // 2)
+    q.key("ctrl+a")
+    q.type(split)
+    q.key("Return")
+    q.wait("the search running", lambda s: s.get("matrix", "").endswith(" 1"))
+    time.sleep(2)
+    q.focus(FRAME, small=False)
+    q.key("alt+b")
+    q.key("s")
+    begin = time.time()
+    s = q.wait("the search stopped", lambda s: s.get("matrix", "").endswith(" 0"), timeout=30)
+    check(time.time() - begin < 20, "stopped in %.1f s" % (time.time() - begin))
+    time.sleep(1)
+    q.shot("stopped")
+    quit_cleanly(q, "qen after the stopped search")
+
+
 def body(exe, source, artifacts, started):
     config, work = scratch(artifacts)
+    strategies_and_stop(exe, artifacts, config, work, started)
     bad = os.path.join(work, "bad.lp")
     with open(bad, "w") as f:
         f.write(INFEASIBLE)
