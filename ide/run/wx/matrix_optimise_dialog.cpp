@@ -147,6 +147,15 @@ public:
       if (c == '\n' || c == '\r') c = '|';
     o << "mxtip=" << tip << "\n";
     o << "mxlist=" << controls_->GetCount() << "\n";
+    /* the first name of the list, and the first editor with its text */
+    wxRect l = controls_->GetScreenRect();
+    o << "mxlistfirst=" << l.x + 4 << " " << l.y + 2 << " " << l.width - 8 << " 16 "
+      << (controls_->GetCount() ? utf8(controls_->GetString(0)) : std::string()) << "\n";
+    wxRect e = editors_[0]->GetScreenRect();
+    std::string t = editors_[0]->text();
+    for (char &ch : t)
+      if (ch == '\n' || ch == '\r') ch = '|';
+    o << "mxeditor1=" << e.x << " " << e.y << " " << e.width << " " << e.height << " " << t << "\n";
     return o.str();
   }
 

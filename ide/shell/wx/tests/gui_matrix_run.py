@@ -5,14 +5,15 @@ of our own goes through "Repair infeasible problem..." and the build list
 reports the repair; then the transport model runs and "Export matrix..."
 writes its problem as LP with "Total" as the objective. In the dialog
 the strategy editors colour the optimizer's control names and describe
-the one the mouse rests on; a long search of a market split problem
+the one the mouse rests on, and a name dragged from the control list
+lands in an editor; a long search of a market split problem
 started from it ends at Build > Stop. Quitting ends with 0 each time."""
 import os
 import shutil
 import time
 
 from gui_run import run_key, start
-from qen_driver import FRAME, check, main, Qen, quit_cleanly, rect, scratch
+from qen_driver import FRAME, check, main, Qen, quit_cleanly, rect, scratch, sh
 
 AFIRO = "/usr/share/coin/Data/Sample/afiro.mps"
 INFEASIBLE = ("Minimize\n obj: x + 2 y\nSubject To\n r1: x + y >= 4\n r2: x <= 1\n r3: y <= 2\nEnd\n")
@@ -57,24 +58,38 @@ def rest_until(q, points, what, pred):
     return q.wait(what, pred, timeout=1)
 
 
+def click_until(q, key, what, pred, tries=4):
+    """Clicks the middle of the state's rectangle key (read afresh: a dialog
+    still being placed moves it) until the state shows pred."""
+    for _ in range(tries):
+        x, y, w, h = rect(q.state(), key)[:4]
+        q.click(x + w // 2, y + h // 2)
+        try:
+            return q.wait(what, pred, timeout=8)
+        except Exception:
+            if q.proc.poll() is not None:
+                raise
+    return q.wait(what, pred, timeout=1)
+
+
 def strategies_and_stop(exe, artifacts, config, work, started):
     split = os.path.join(work, "split.lp")
     with open(split, "w") as f:
         f.write(market_split(5, 40))
-    q = Qen(exe, artifacts, config, [], name="matrix_strategies")
+    # this session drags a text: the leak check unwinds the toolkit's frames fully
+    # (its drag source's own leak is suppressed by name, lsan.supp)
+    asan = os.environ.get("ASAN_OPTIONS", "detect_leaks=1")
+    q = Qen(exe, artifacts, config, [], name="matrix_strategies",
+            extra_env={"ASAN_OPTIONS": asan + ":fast_unwind_on_malloc=0"})
     started.append(q)
     q.wait("the frame", lambda s: s["frame"].endswith(" 1"))
     open_dialog(q, "m")
     s = q.wait("the control list", lambda s: s.get("mxlist", "0") not in ("", "0"))
     check(int(s["mxlist"]) > 150, "the optimizer's control names listed: " + s["mxlist"])
-    x, y, w, h = rect(s, "mxmore")[:4]
-    q.click(x + w // 2, y + h // 2)
-    s = q.wait("the five strategies shown", lambda s: s.get("mxkeyword", "").endswith(" CUTSTRATEGY"))
+    s = click_until(q, "mxmore", "the five strategies shown", lambda s: s.get("mxkeyword", "").endswith(" CUTSTRATEGY"))
     kx, ky, kw, kh = rect(s, "mxkeyword")[:4]
     # strategy 2 checked: its editor takes the mouse
-    cx, cy, cw, ch = rect(s, "mxcheck2")[:4]
-    q.click(cx + cw // 2, cy + ch // 2)
-    q.wait("strategy 2 checked", lambda s: s.get("mxcheck2", "").endswith(" 1 1"))
+    click_until(q, "mxcheck2", "strategy 2 checked", lambda s: s.get("mxcheck2", "").endswith(" 1 1"))
     # the mouse rests on the name: its description from the optimizer module
     s = rest_until(q, [(kx + kw // 2 + d, ky + kh // 2) for d in (0, 3, -3, 6, -6)], "the name's description",
                    lambda s: s.get("mxtip", "").startswith("trns_CUTSTRATEGY|"))
@@ -86,9 +101,23 @@ def strategies_and_stop(exe, artifacts, config, work, started):
     s = rest_until(q, [(kx + kw + 300 + d, ky + kh // 2) for d in (0, 3, -3, 6, -6)], "the description hidden",
                    lambda s: s.get("mxtip", "x") == "")
     # the market split problem with strategy 1 only, stopped while it searches
-    x, y, w, h = rect(s, "mxmore")[:4]   # the button moved with the layout
-    q.click(x + w // 2, y + h // 2)
-    s = q.wait("one strategy editor", lambda s: s.get("mxkeyword", "x") == "")
+    s = click_until(q, "mxmore", "one strategy editor", lambda s: s.get("mxkeyword", "x") == "")
+    # a name of the control list dragged into the strategy editor
+    lx, ly, lw, lh, name = rect(s, "mxlistfirst")
+    ex, ey, ew, eh = rect(s, "mxeditor1")[:4]
+    q.click(lx + 20, ly + lh // 2)
+    sh("xdotool", "mousedown", "1")
+    for k in range(1, 11):
+        q.sh_mouse(lx + 20 + (ex + 40 - lx - 20) * k // 10, ly + lh // 2 + (ey + 8 - ly - lh // 2) * k // 10)
+        time.sleep(0.05)
+    time.sleep(0.3)
+    sh("xdotool", "mouseup", "1")
+    s = q.wait("the dropped name", lambda s: name in s.get("mxeditor1", "").split(" ", 4)[-1])
+    # the strategy the search runs with: a time limit far beyond the stop
+    q.click(ex + ew // 2, ey + eh // 2)
+    q.key("ctrl+a")
+    q.type("MAXTIME=100")
+    q.wait("the strategy typed", lambda s: s.get("mxeditor1", "").endswith(" MAXTIME=100"))
     fx, fy, fw, fh = rect(s, "mxfile")[:4]
     q.click(fx + fw // 2, fy + fh // 2)
     q.key("ctrl+a")
@@ -102,6 +131,7 @@ def strategies_and_stop(exe, artifacts, config, work, started):
     begin = time.time()
     s = q.wait("the search stopped", lambda s: s.get("matrix", "").endswith(" 0"), timeout=30)
     check(time.time() - begin < 20, "stopped in %.1f s" % (time.time() - begin))
+    check(s["buildlast"] == "QEN: Execution interrupted", "the stop reported last: " + s["buildlast"])
     time.sleep(1)
     q.shot("stopped")
     quit_cleanly(q, "qen after the stopped search")
