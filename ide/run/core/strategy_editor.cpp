@@ -58,6 +58,13 @@ std::vector<std::string> strategyControlNames(const OptimizerControlList &contro
   return names;
 }
 
+std::string normaliseControlCase(const std::string &word) {
+  static const std::vector<std::string> names = strategyControlNames(strategyControls());
+  std::string up = word;
+  for (char &c : up) c = (char)std::toupper((unsigned char)c);
+  return std::binary_search(names.begin(), names.end(), up) ? up : word;
+}
+
 static bool wordChar(char c) { return std::isalnum((unsigned char)c) || c == '_'; }
 
 bool strategyWordAt(const std::string &line, int column, std::string *word) {
@@ -160,12 +167,6 @@ std::string matrixDialogHelp(int id) {
            "Put comments between brackets.\nDo NOT leave spaces between name=value.";
   if (id >= 29888 && id <= 29892) return "Check to run this strategy\nUncheck to skip.\n";
   return std::string();
-}
-
-size_t dropControlName(std::string *text, size_t pos, const std::string &name) {
-  if (pos > text->size()) pos = text->size();
-  text->insert(pos, name);
-  return pos + name.size();
 }
 
 } // namespace qen

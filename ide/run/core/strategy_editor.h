@@ -5,8 +5,8 @@
 ** it, the control list box's names, the word under the mouse and its hover
 ** description (the description of "trns_" and the word, read from the
 ** optimizer module's own control table), the hover state (the last word
-** shown, a pop-up shown or hidden), the dialog's context help texts, and
-** dropping a dragged control name into a strategy text.
+** shown, a pop-up shown or hidden), the case normalisation of control
+** names as they are typed and the dialog's context help texts.
 */
 #ifndef QEN_RUN_STRATEGY_EDITOR_H
 #define QEN_RUN_STRATEGY_EDITOR_H
@@ -41,6 +41,10 @@ std::vector<StyleRun> strategyStyleRuns(const Lexer &lexer, const std::string &t
 /* The names of the control list box: integer controls, then double ones,
    sorted as a sorted list box keeps them (byte order), without repeats. */
 std::vector<std::string> strategyControlNames(const OptimizerControlList &controls);
+
+/* Case normalisation: a word that names a kept control in any case, in
+   the control's own (upper) case; any other word as it is. */
+std::string normaliseControlCase(const std::string &word);
 
 /* The word (letters, digits, '_') at a column of a line: false when the
    column is at or past the line's end or no word is there. */
@@ -78,11 +82,6 @@ struct StrategyHover {
 
 /* The dialog's context help text of a control id; empty for any other. */
 std::string matrixDialogHelp(int controlId);
-
-/* A control name dropped at a byte position of a strategy text: inserted
-   there as it is; a position past the end appends. Returns the position
-   just after the inserted name. */
-size_t dropControlName(std::string *text, size_t pos, const std::string &name);
 
 } // namespace qen
 

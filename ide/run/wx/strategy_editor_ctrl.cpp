@@ -4,6 +4,8 @@
 */
 #include "strategy_editor_ctrl.h"
 
+#include <cctype>
+
 #include <wx/dnd.h>
 
 #include "strategy_editor.h"
@@ -58,6 +60,25 @@ StrategyEditorCtrl::StrategyEditorCtrl(wxWindow *parent, wxWindowID id, const st
   Bind(wxEVT_STC_STYLENEEDED, &StrategyEditorCtrl::onStyleNeeded, this);
   Bind(wxEVT_STC_DWELLSTART, &StrategyEditorCtrl::onDwellStart, this);
   Bind(wxEVT_LEAVE_WINDOW, &StrategyEditorCtrl::onLeave, this);
+  Bind(wxEVT_STC_CHARADDED, &StrategyEditorCtrl::onCharAdded, this);
+}
+
+/* a control name typed in any case takes its own case once a character
+   that ends the word follows it */
+void StrategyEditorCtrl::onCharAdded(wxStyledTextEvent &e) {
+  int ch = e.GetKey();
+  if (ch < 0 || ch > 127 || std::isalnum(ch) || ch == '_') return;
+  int end = GetCurrentPos() - 1;
+  if (end <= 0) return;
+  int start = WordStartPosition(end, true);
+  if (start >= end) return;
+  std::string word = utf8(GetTextRange(start, end)), fixed = normaliseControlCase(word);
+  if (fixed == word) return;
+  int caret = GetCurrentPos();
+  SetTargetStart(start);
+  SetTargetEnd(end);
+  ReplaceTarget(wxs(fixed));
+  GotoPos(caret);
 }
 
 std::string StrategyEditorCtrl::text() const { return utf8(GetText()); }

@@ -26,6 +26,7 @@ private:
   void onStyleNeeded(wxStyledTextEvent &e);
   void onDwellStart(wxStyledTextEvent &e);
   void onLeave(wxMouseEvent &e);
+  void onCharAdded(wxStyledTextEvent &e);
   void hideTip();
   std::string shown_;
 };

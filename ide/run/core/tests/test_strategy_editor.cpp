@@ -2,7 +2,7 @@
  * real strategy texts (checked against the control names that the
  * optimizer accepts), the control list box, the hover descriptions read
  * from the optimizer module's control table (checked against the
- * optimizer library's own flags), the hover state and dropping a name. */
+ * optimizer library's own flags), the hover state and the help texts. */
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -205,17 +205,19 @@ TEST(StrategyEditor, HoverShowsAControlOnceAndHidesForOtherWords) {
   }
 }
 
-TEST(StrategyEditor, ContextHelpAndDroppedNames) {
+TEST(StrategyEditor, ControlNamesTakeTheirOwnCase) {
+  struct Case { const char *typed, *want; } cases[] = {
+      {"cutstrategy", "CUTSTRATEGY"}, {"GomCuts", "GOMCUTS"}, {"MIPRELSTOP", "MIPRELSTOP"},
+      {"maxflow", "maxflow"},         {"", ""},               {"treepresolve_keepbasis", "TREEPRESOLVE_KEEPBASIS"},
+  };
+  for (auto &c : cases) EXPECT_EQ(normaliseControlCase(c.typed), c.want) << c.typed;
+}
+
+TEST(StrategyEditor, ContextHelpTexts) {
   EXPECT_EQ(matrixDialogHelp(1), "Optimize specified matrix file with the current settings.");
   EXPECT_EQ(matrixDialogHelp(1056), matrixDialogHelp(1112));
   EXPECT_EQ(matrixDialogHelp(27890), matrixDialogHelp(27888));
   EXPECT_EQ(matrixDialogHelp(29892), "Check to run this strategy\nUncheck to skip.\n");
   EXPECT_EQ(matrixDialogHelp(27893), "");
   EXPECT_EQ(matrixDialogHelp(1503), "");
-  std::string t = "CUTFREQ=2\n";
-  EXPECT_EQ(dropControlName(&t, 10, "SBBEST"), 16u);
-  EXPECT_EQ(t, "CUTFREQ=2\nSBBEST");
-  EXPECT_EQ(dropControlName(&t, 0, "X"), 1u);
-  EXPECT_EQ(dropControlName(&t, 999, "Y"), 18u);
-  EXPECT_EQ(t, "XCUTFREQ=2\nSBBESTY");
 }

@@ -6,7 +6,8 @@ reports the repair; then the transport model runs and "Export matrix..."
 writes its problem as LP with "Total" as the objective. In the dialog
 the strategy editors colour the optimizer's control names and describe
 the one the mouse rests on, and a name dragged from the control list
-lands in an editor; a long search of a market split problem
+lands in an editor, where a name typed in lower case takes its own case;
+a long search of a market split problem
 started from it ends at Build > Stop. Quitting ends with 0 each time."""
 import os
 import shutil
@@ -113,11 +114,20 @@ def strategies_and_stop(exe, artifacts, config, work, started):
     time.sleep(0.3)
     sh("xdotool", "mouseup", "1")
     s = q.wait("the dropped name", lambda s: name in s.get("mxeditor1", "").split(" ", 4)[-1])
-    # the strategy the search runs with: a time limit far beyond the stop
-    q.click(ex + ew // 2, ey + eh // 2)
-    q.key("ctrl+a")
-    q.type("MAXTIME=100")
-    q.wait("the strategy typed", lambda s: s.get("mxeditor1", "").endswith(" MAXTIME=100"))
+    # the strategy the search runs with: a time limit far beyond the stop;
+    # the name typed in lower case takes its own case
+    for _ in range(4):
+        # keys pressed while the toolkit still ends the drag can be lost
+        q.click(ex + ew // 2, ey + eh // 2)
+        q.key("ctrl+a")
+        q.type("maxtime=100")
+        try:
+            q.wait("the strategy typed", lambda s: s.get("mxeditor1", "").endswith(" MAXTIME=100"), timeout=6)
+            break
+        except Exception:
+            if q.proc.poll() is not None:
+                raise
+    q.wait("the strategy typed", lambda s: s.get("mxeditor1", "").endswith(" MAXTIME=100"), timeout=1)
     fx, fy, fw, fh = rect(s, "mxfile")[:4]
     q.click(fx + fw // 2, fy + fh // 2)
     q.key("ctrl+a")
