@@ -21,6 +21,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/tipwin.h>
 
 #include "matrix_optimise.h"
 #include "matrix_progress.h"
@@ -122,7 +123,10 @@ MatrixOptimiseDialog *g_open = nullptr;
 
 class MatrixOptimiseDialog : public wxDialog {
 public:
-  ~MatrixOptimiseDialog() override { g_open = nullptr; }
+  ~MatrixOptimiseDialog() override {
+    g_open = nullptr;
+    if (tip_) tip_->SetTipWindowPtr(nullptr);
+  }
   std::string testState() const {
     std::ostringstream o;
     wxRect m = more_->GetScreenRect();
@@ -147,6 +151,11 @@ public:
       if (c == '\n' || c == '\r') c = '|';
     o << "mxtip=" << tip << "\n";
     o << "mxlist=" << controls_->GetCount() << "\n";
+    std::string help = helpShown_;
+    for (char &ch : help)
+      if (ch == '\n' || ch == '\r') ch = '|';
+    o << "mxhelp=" << help << "\n";
+    o << "mxhelpopen=" << (tip_ ? 1 : 0) << "\n";
     /* the first name of the list, and the first editor with its text */
     wxRect l = controls_->GetScreenRect();
     o << "mxlistfirst=" << l.x + 4 << " " << l.y + 2 << " " << l.width - 8 << " 16 "
@@ -272,6 +281,22 @@ public:
     /* the editors show their control descriptions instead */
     for (int i = 0; i < kStrategies; ++i) checks_[i]->SetToolTip(wxs(matrixDialogHelp(29888 + i)));
     if (wxWindow *w = FindWindow(wxID_CANCEL)) w->SetToolTip(wxs(matrixDialogHelp(2)));
+    /* F1: the help text of the control that has the focus, near the mouse */
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &e) {
+      if (e.GetKeyCode() != WXK_F1) {
+        e.Skip();
+        return;
+      }
+      wxWindow *w = wxWindow::FindFocus();
+      int id = w ? w->GetId() : wxID_ANY;
+      if (id == wxID_OK) id = 1;
+      else if (id == wxID_CANCEL) id = 2;
+      /* a radio box's buttons, a static box's children: the id of the group */
+      for (wxWindow *p = w; p && p != this && matrixDialogHelp(id).empty(); p = p->GetParent()) id = p->GetId();
+      helpShown_ = matrixDialogHelp(id);
+      if (helpShown_.empty()) return;
+      new wxTipWindow(this, wxs(helpShown_), 320, &tip_);
+    });
     file_->SetFocus();
     g_open = this;
   }
@@ -351,6 +376,8 @@ private:
   wxStaticBoxSizer *group_;
   wxCheckBox *checks_[kStrategies];
   StrategyEditorCtrl *editors_[kStrategies];
+  wxTipWindow *tip_ = nullptr;  /* the F1 help shown (nulled when it closes) */
+  std::string helpShown_;       /* the last F1 help text */
   ControlNameList *controls_;
   wxButton *more_;
 };

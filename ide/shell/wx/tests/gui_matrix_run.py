@@ -5,7 +5,7 @@ of our own goes through "Repair infeasible problem..." and the build list
 reports the repair; then the transport model runs and "Export matrix..."
 writes its problem as LP with "Total" as the objective. In the dialog
 the strategy editors colour the optimizer's control names and describe
-the one the mouse rests on, and a name dragged from the control list
+the one the mouse rests on, F1 shows the focused control's help, a name dragged from the control list
 lands in an editor, where a name typed in lower case takes its own case;
 a long search of a market split problem
 started from it ends at Build > Stop. Quitting ends with 0 each time."""
@@ -87,6 +87,10 @@ def strategies_and_stop(exe, artifacts, config, work, started):
     open_dialog(q, "m")
     s = q.wait("the control list", lambda s: s.get("mxlist", "0") not in ("", "0"))
     check(int(s["mxlist"]) > 150, "the optimizer's control names listed: " + s["mxlist"])
+    # F1 in the file field: its help text
+    s = q.press_until(DIALOG, "F1", "the file field's help", lambda s: s.get("mxhelp", "").startswith("The matrix file"))
+    time.sleep(1)
+    q.shot("help")
     s = click_until(q, "mxmore", "the five strategies shown", lambda s: s.get("mxkeyword", "").endswith(" CUTSTRATEGY"))
     kx, ky, kw, kh = rect(s, "mxkeyword")[:4]
     # strategy 2 checked: its editor takes the mouse
