@@ -443,7 +443,8 @@ void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &acti
     int status = 0;
     for (int i = 0; i < kStrategies; ++i)
       if (s.strategies[i].run) status = opt.runStrategy(s, i).lpStatus;
-    wxTheApp->CallAfter([store, iis, kept, status, host] {
+    wxTheApp->CallAfter([store, iis, kept, status, host, progress] {
+      if (progress) matrixProgressEnded(*progress);
       MatrixResults &r = matrixResults();
       r.snapshot = store->snapshot;
       r.summary = store->summary;

@@ -20,6 +20,11 @@ void matrixProgressStarted(RunProgress &rp, const RunOptionValues &options, cons
   rp.runStarted(options, strategyChartName(0, s.matrixFile));
 }
 
+void matrixProgressEnded(RunProgress &rp) {
+  rp.callbacks.matrixOptimisation = false;
+  rp.chartSettings.clear();
+}
+
 void MatrixProgress::runStarted(const RunOptionValues &options, const MatrixRunSettings &s) {
   matrixProgressStarted(progress_, options, s);
 }

@@ -26,6 +26,10 @@ std::string strategyChartName(int strategy, const std::string &matrixFile);
 void matrixProgressStarted(RunProgress &progress, const RunOptionValues &options,
                            const MatrixRunSettings &settings);
 
+/* GUI thread, once the matrix run is over: the charts of a later model run
+   carry no strategy settings, and its callbacks report as a model's */
+void matrixProgressEnded(RunProgress &progress);
+
 /* Ties a matrix run to a run pane's progress: the optimiser's log events
    go to the callbacks. Call beginStrategy as each strategy starts (the
    worker thread, before its problem exists). */

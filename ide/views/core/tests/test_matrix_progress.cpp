@@ -109,6 +109,11 @@ TEST(MatrixProgress, EachStrategyDrawsItsOwnChartsKeptUnderItsName) {
     EXPECT_EQ(rp.handled(33665), simplexBefore);
     EXPECT_EQ(rp.handled(PM_MIP_POINT), mipBefore);
     TRNSdestroyprob(kept);
+    /* after the run, the charts of a model's run show their own titles */
+    matrixProgressEnded(rp);
+    EXPECT_FALSE(rp.callbacks.matrixOptimisation);
+    rp.runStarted(o, "model.vrl");
+    EXPECT_EQ(charts.of(cs.chart).data().title, chartSetup(cs.chart)->title);
     TRNSfree();
   }
 }
