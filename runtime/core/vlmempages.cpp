@@ -18,6 +18,21 @@
  * boundary does not commit and decommit each time. Longer runs take slots
  * of their own.
  *
+ * The processor's large page is 2 MB, two slots. A model that builds
+ * millions of small objects takes one page fault per 4 KB of small pages,
+ * and the faults' fixed cost, not the zeroing, is most of the kernel's
+ * share of such a run. So once the process has SMALL_REGIONS regions, new
+ * regions are committed two at a time, at a pair of slots starting at a
+ * 2 MB boundary, as one range that asks the kernel for large pages
+ * (madvise): its first touch is then one fault for both regions. The
+ * second region of the pair is the empty region kept for the next blocks.
+ * Runs of their own of 2 MB or more start at a 2 MB boundary and ask for
+ * large pages too. The first regions keep small pages, so a small model's
+ * memory stays as it was; where the kernel offers no large pages (or has
+ * none free) nothing changes. A region given back is decommitted alone,
+ * as before: the kernel splits the large page and the region's half of it
+ * leaves the process.
+ *
  * Runs of their own may also lie in the spill zone above 4 GiB (up to
  * 64 GiB): once the arena's free slots run low, long runs go there and
  * leave the arena's last SPILL_RESERVE slots to the regions, which hold the
@@ -46,6 +61,10 @@
 #define NREGIONS (1u << (32 - REGION_SHIFT)) /* slots below 4 GiB */
 /* Runs longer than this (256 KB) take slots of their own. */
 #define OWN_PAGES 64u
+/* The slots of one large page (2 MB), and the regions of a process that
+ * keep small pages. */
+#define LARGE_SLOTS 2u
+#define SMALL_REGIONS 2u
 
 #ifndef __has_feature
 #define __has_feature(x) 0
@@ -150,8 +169,9 @@ static void reserve_zone(zone *z)
     }
 }
 
-/* n consecutive free slots of z, marked as kind, or 0 when it has none. */
-static uint32_t take_slots(zone *z, uint32_t n, unsigned char kind)
+/* n consecutive free slots of z, the first a multiple of align, marked as
+ * kind, or 0 when it has none. */
+static uint32_t take_slots(zone *z, uint32_t n, unsigned char kind, uint32_t align)
 {
     if (!z->reserved)
         reserve_zone(z);
@@ -162,7 +182,7 @@ static uint32_t take_slots(zone *z, uint32_t n, unsigned char kind)
         uint32_t run = 0;
         for (uint32_t k = from; k < z->end; k++) {
             run = slot_kind[k] == SLOT_FREE ? run + 1 : 0;
-            if (run == n) {
+            if (run >= n && (k + 1 - n) % align == 0) {
                 uint32_t first = k + 1 - n;
                 for (uint32_t j = first; j <= k; j++)
                     __atomic_store_n(&slot_kind[j], kind, __ATOMIC_RELAXED);
@@ -186,11 +206,21 @@ static void give_slots(uint32_t first, uint32_t n)
 }
 
 /* Makes bytes at p (inside reserved slots) readable, writable and zero;
- * 0 when the system has no memory left for them. */
-static int commit(char *p, size_t bytes)
+ * 0 when the system has no memory left for them. With large, the kernel is
+ * asked to back each whole 2 MB of them with one large page; the range
+ * then joins a committed neighbour that asked the same into one mapping. */
+static int commit(char *p, size_t bytes, int large)
 {
-    return mmap(p, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
-                0) == p;
+    if (mmap(p, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+        p)
+        return 0;
+#ifdef MADV_HUGEPAGE
+    if (large)
+        madvise(p, bytes, MADV_HUGEPAGE); /* advice only: small pages where it fails */
+#else
+    (void)large;
+#endif
+    return 1;
 }
 
 /* Gives the pages back to the system and keeps the addresses reserved. */
@@ -205,23 +235,37 @@ static uint32_t run_slots(uint32_t npages)
     return (uint32_t)(((uint64_t)npages * PAGE + REGION_BYTES - 1) >> REGION_SHIFT);
 }
 
-/* npages of slots of their own: the run's first page, or null. */
+/* nslots free slots for a run, the first a multiple of align: in the arena
+ * while it keeps SPILL_RESERVE free slots beside them, else in the spill
+ * zone, else in what the arena has left; 0 when none has room. */
+static uint32_t run_place(uint32_t nslots, uint32_t align)
+{
+    uint32_t first = 0;
+    if (arena.nfree >= nslots + SPILL_RESERVE)
+        first = take_slots(&arena, nslots, SLOT_RUN, align);
+    if (!first)
+        first = take_slots(&spill, nslots, SLOT_RUN, align);
+    if (!first)
+        first = take_slots(&arena, nslots, SLOT_RUN, align);
+    return first;
+}
+
+/* npages of slots of their own: the run's first page, or null. A run of a
+ * large page or more starts at a large page's boundary where there is
+ * room for that, and asks for large pages. */
 static char *take_run(uint32_t npages)
 {
     uint32_t nslots = run_slots(npages);
+    int large = (uint64_t)npages * PAGE >= (uint64_t)LARGE_SLOTS * REGION_BYTES;
     if (!arena.reserved)
         reserve_zone(&arena);
-    uint32_t first = 0;
-    if (arena.nfree >= nslots + SPILL_RESERVE)
-        first = take_slots(&arena, nslots, SLOT_RUN);
+    uint32_t first = large ? run_place(nslots, LARGE_SLOTS) : 0;
     if (!first)
-        first = take_slots(&spill, nslots, SLOT_RUN);
-    if (!first)
-        first = take_slots(&arena, nslots, SLOT_RUN);
+        first = run_place(nslots, 1);
     if (!first)
         return nullptr;
     char *p = slot_addr(first);
-    if (!commit(p, (size_t)npages * PAGE)) {
+    if (!commit(p, (size_t)npages * PAGE, large)) {
         decommit(p, (size_t)npages * PAGE);
         give_slots(first, nslots);
         return nullptr;
@@ -236,16 +280,17 @@ static void give_run(char *p, uint32_t npages)
     give_slots((uint32_t)slot_of(p), nslots);
 }
 
-/* A region's worth of committed pages at a slot of its own, or null. */
-static char *map_region(void)
+/* n regions' worth of committed pages at slots of their own (n is 1, or
+ * LARGE_SLOTS for a pair at a large page's boundary), or null. */
+static char *map_regions(uint32_t n, int large)
 {
-    uint32_t slot = take_slots(&arena, 1, SLOT_REGION);
+    uint32_t slot = take_slots(&arena, n, SLOT_REGION, n);
     if (!slot)
         return nullptr;
     char *p = slot_addr(slot);
-    if (!commit(p, REGION_BYTES)) {
-        decommit(p, REGION_BYTES);
-        give_slots(slot, 1);
+    if (!commit(p, (size_t)n * REGION_BYTES, large)) {
+        decommit(p, (size_t)n * REGION_BYTES);
+        give_slots(slot, n);
         return nullptr;
     }
     return p;
@@ -279,21 +324,40 @@ static void unlink_room(region *r)
     r->prev = r->next = nullptr;
 }
 
+static void add_region(region *r, char *base)
+{
+    r->base = base;
+    r->nfree = REGION_PAGES;
+    at_slot[slot_of(base)] = r;
+    link_room(r);
+    nregions++;
+    nempty++;
+}
+
+/* An empty region for the next blocks, or null. It is called when no
+ * region has room, so no empty region is kept: once the process has its
+ * small regions, a pair of them is made, the second kept empty. Where the
+ * arena has no free pair at a large page's boundary (or the second
+ * region's record cannot be had), one region is made. */
 static region *new_region(void)
 {
     region *r = (region *)calloc(1, sizeof *r);
     if (!r)
         return nullptr;
-    r->base = map_region();
-    if (!r->base) {
+    int large = nregions >= SMALL_REGIONS;
+    region *twin = large ? (region *)calloc(1, sizeof *twin) : nullptr;
+    char *base = twin ? map_regions(LARGE_SLOTS, 1) : nullptr;
+    if (base) {
+        add_region(twin, base + REGION_BYTES);
+    } else {
+        free(twin);
+        base = map_regions(1, large);
+    }
+    if (!base) {
         free(r);
         return nullptr;
     }
-    r->nfree = REGION_PAGES;
-    at_slot[slot_of(r->base)] = r;
-    link_room(r);
-    nregions++;
-    nempty++;
+    add_region(r, base);
     return r;
 }
 

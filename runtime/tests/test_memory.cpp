@@ -10,9 +10,12 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <map>
 #include <random>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -280,6 +283,159 @@ TEST(Memory, MultiPageAndLargeBlocks)
     mm.recycle(mid, 3 * 4096);
     EXPECT_FALSE(vlmem_incontents((uintptr_t)mid, 8));
     EXPECT_FALSE(vlmem_incontents((uintptr_t)big, 8));
+}
+
+/* The mapping of /proc/self/smaps that holds p: its bounds and its flags
+ * ("rd wr mr mw me ac ..."); flags "" when no mapping holds it. */
+struct Mapping {
+    uintptr_t lo = 0, hi = 0;
+    std::string flags;
+};
+
+Mapping mapping_of(const void *p)
+{
+    Mapping m;
+    FILE *f = fopen("/proc/self/smaps", "r");
+    if (!f)
+        return m;
+    char line[512];
+    int inside = 0;
+    while (fgets(line, sizeof line, f)) {
+        unsigned long lo, hi;
+        if (sscanf(line, "%lx-%lx ", &lo, &hi) == 2) { /* a mapping's first line */
+            inside = (uintptr_t)p >= lo && (uintptr_t)p < hi;
+            if (inside) {
+                m.lo = lo;
+                m.hi = hi;
+            }
+            continue;
+        }
+        if (inside && strncmp(line, "VmFlags:", 8) == 0) {
+            m.flags = line + 8;
+            break;
+        }
+    }
+    fclose(f);
+    return m;
+}
+
+int asks_large_pages(const Mapping &m) { return m.flags.find(" hg") != std::string::npos; }
+
+/* The process's resident bytes. */
+uint64_t resident_bytes()
+{
+    unsigned long size = 0, resident = 0;
+    FILE *f = fopen("/proc/self/statm", "r");
+    if (f) {
+        if (fscanf(f, "%lu %lu", &size, &resident) != 2)
+            resident = 0;
+        fclose(f);
+    }
+    return (uint64_t)resident * (uint64_t)sysconf(_SC_PAGESIZE);
+}
+
+const uintptr_t MB = 1u << 20;
+const uintptr_t LARGE_PAGE = 2 * MB;
+
+/* Once the process has its first regions, new regions come in pairs at a
+ * 2 MB boundary, committed as one mapping that asks the kernel for large
+ * pages (the "hg" flag, set wherever the kernel has them at all), so that
+ * the kernel can back the pair with one large page. Runs of their own of
+ * 2 MB or more start at a 2 MB boundary and ask the same; shorter ones do
+ * not. All hold what is stored. */
+TEST(Memory, LaterRegionsAndLongRunsAskForLargePages)
+{
+    const int kernel_has_them = access("/sys/kernel/mm/transparent_hugepage", F_OK) == 0;
+    std::vector<char *> runs;
+    for (int k = 0; k < 40; k++) { /* 10 MB in runs of 256 KB, carved from regions */
+        runs.push_back((char *)vlmem_takepages(64));
+        ASSERT_NE(runs.back(), nullptr);
+        ASSERT_TRUE(vlmem_inregion(runs.back()));
+        memset(runs.back(), k + 1, 64 * 4096);
+    }
+    ASSERT_GE(vlmem_regioncount(), 10u);
+    char *last = runs.back();
+    Mapping m = mapping_of(last);
+    const uintptr_t extent = (uintptr_t)last & ~(LARGE_PAGE - 1);
+    EXPECT_LE(m.lo, extent) << "the region's mapping holds its whole 2 MB";
+    EXPECT_GE(m.hi, extent + LARGE_PAGE);
+    EXPECT_EQ(asks_large_pages(m), kernel_has_them) << m.flags;
+
+    struct Case {
+        uint32_t pages;
+        int large;
+    } cases[] = {{512, 1}, {1280, 1}, {1281, 1}, {75, 0}, {300, 0}, {511, 0}};
+    for (const Case &c : cases) {
+        char *run = (char *)vlmem_takepages(c.pages);
+        ASSERT_NE(run, nullptr) << c.pages;
+        EXPECT_FALSE(vlmem_inregion(run));
+        Mapping r = mapping_of(run);
+        if (c.large) {
+            EXPECT_EQ((uintptr_t)run % LARGE_PAGE, 0u) << c.pages;
+            EXPECT_EQ(asks_large_pages(r), kernel_has_them) << c.pages << r.flags;
+        } else {
+            EXPECT_EQ((uintptr_t)run % MB, 0u) << c.pages;
+            EXPECT_FALSE(asks_large_pages(r)) << c.pages << r.flags;
+        }
+        memset(run, 0x5A, (size_t)c.pages * 4096);
+        EXPECT_EQ(run[(size_t)c.pages * 4096 - 1], 0x5A);
+        vlmem_givepages(run, c.pages);
+    }
+    for (size_t k = 0; k < runs.size(); k++) {
+        EXPECT_EQ(runs[k][0], (char)(k + 1)) << k;
+        EXPECT_EQ(runs[k][64 * 4096 - 1], (char)(k + 1)) << k;
+        vlmem_givepages(runs[k], 64);
+    }
+}
+
+/* A region of a pair that becomes empty is given back alone: its memory
+ * leaves the process (the resident size falls by it) while the other
+ * region of the pair keeps its contents. */
+TEST(Memory, EmptiedRegionOfPairGivesItsMemoryBack)
+{
+    std::vector<char *> runs;
+    std::map<uintptr_t, std::vector<char *>> by_slot;
+    for (int k = 0; k < 48; k++) { /* 12 MB, every page written */
+        char *p = (char *)vlmem_takepages(64);
+        ASSERT_NE(p, nullptr);
+        memset(p, k + 1, 64 * 4096);
+        runs.push_back(p);
+        by_slot[(uintptr_t)p / MB].push_back(p);
+    }
+    /* Two regions of this test whose pair partners are this test's too and
+     * stay in use. */
+    std::vector<uintptr_t> emptied;
+    std::set<uintptr_t> kept;
+    for (const auto &s : by_slot) {
+        uintptr_t twin = s.first ^ 1;
+        if (emptied.size() < 2 && s.second.size() == 4 && by_slot.count(twin) &&
+            by_slot[twin].size() == 4 && !kept.count(s.first)) {
+            emptied.push_back(s.first);
+            kept.insert(twin);
+        }
+    }
+    ASSERT_EQ(emptied.size(), 2u);
+    const uint32_t regions = vlmem_regioncount();
+    const uint64_t before = resident_bytes();
+    for (uintptr_t slot : emptied)
+        for (char *p : by_slot[slot])
+            vlmem_givepages(p, 64);
+    const uint32_t dropped = regions - vlmem_regioncount();
+    const uint64_t after = resident_bytes();
+    EXPECT_GE(dropped, 1u) << "one empty region is kept at most";
+    EXPECT_GE(before - after, (uint64_t)dropped * MB * 9 / 10)
+        << "resident " << before << " then " << after;
+    for (uintptr_t slot : emptied)
+        for (char *p : by_slot[slot])
+            EXPECT_FALSE(vlmem_inregion(p));
+    for (size_t k = 0; k < runs.size(); k++) {
+        uintptr_t slot = (uintptr_t)runs[k] / MB;
+        if (slot == emptied[0] || slot == emptied[1])
+            continue;
+        EXPECT_EQ(runs[k][0], (char)(k + 1)) << k;
+        EXPECT_EQ(runs[k][64 * 4096 - 1], (char)(k + 1)) << k;
+        vlmem_givepages(runs[k], 64);
+    }
 }
 
 /* Managers of different threads take and give back blocks at the same
