@@ -12,6 +12,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -346,20 +347,37 @@ const uintptr_t LARGE_PAGE = 2 * MB;
 TEST(Memory, LaterRegionsAndLongRunsAskForLargePages)
 {
     const int kernel_has_them = access("/sys/kernel/mm/transparent_hugepage", F_OK) == 0;
+    const uint32_t regions_before = vlmem_regioncount();
+    std::vector<bool> committed_before(4096);
+    for (uintptr_t slot = 0; slot < 4096; slot++)
+        committed_before[slot] = vlmem_inarena((const void *)(slot * MB));
     std::vector<char *> runs;
+    std::vector<uintptr_t> new_slots; /* regions made here, in the order made */
     for (int k = 0; k < 40; k++) { /* 10 MB in runs of 256 KB, carved from regions */
         runs.push_back((char *)vlmem_takepages(64));
         ASSERT_NE(runs.back(), nullptr);
         ASSERT_TRUE(vlmem_inregion(runs.back()));
         memset(runs.back(), k + 1, 64 * 4096);
+        uintptr_t slot = (uintptr_t)runs.back() / MB;
+        if (!committed_before[slot] &&
+            std::find(new_slots.begin(), new_slots.end(), slot) == new_slots.end())
+            new_slots.push_back(slot);
     }
     ASSERT_GE(vlmem_regioncount(), 10u);
-    char *last = runs.back();
-    Mapping m = mapping_of(last);
-    const uintptr_t extent = (uintptr_t)last & ~(LARGE_PAGE - 1);
-    EXPECT_LE(m.lo, extent) << "the region's mapping holds its whole 2 MB";
-    EXPECT_GE(m.hi, extent + LARGE_PAGE);
-    EXPECT_EQ(asks_large_pages(m), kernel_has_them) << m.flags;
+    ASSERT_GE(new_slots.size(), 6u);
+    /* The first two may be the process's first regions: those keep small
+     * pages, so that a small model's memory stays small. */
+    if (regions_before == 0) {
+        for (size_t k = 0; k < 2; k++)
+            EXPECT_FALSE(asks_large_pages(mapping_of((const void *)(new_slots[k] * MB)))) << k;
+    }
+    for (size_t k = 2; k < new_slots.size(); k++) {
+        Mapping m = mapping_of((const void *)(new_slots[k] * MB));
+        const uintptr_t extent = new_slots[k] * MB & ~(LARGE_PAGE - 1);
+        EXPECT_LE(m.lo, extent) << "the region's mapping holds its whole 2 MB, region " << k;
+        EXPECT_GE(m.hi, extent + LARGE_PAGE) << k;
+        EXPECT_EQ(asks_large_pages(m), kernel_has_them) << k << m.flags;
+    }
 
     struct Case {
         uint32_t pages;
