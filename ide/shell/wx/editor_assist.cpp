@@ -62,6 +62,13 @@ public:
     if (window_) window_->Destroy();
   }
 
+  bool listOpen() const { return list_.isOpen(); }
+  void closeList() {
+    if (!list_.isOpen()) return;
+    list_.close();
+    if (window_) window_->Hide();
+  }
+
   std::string state() const {
     std::ostringstream o;
     o << "codetip=" << (e_->CallTipActive() ? 1 : 0) << " " << tip_.argument << " " << marked_ << "|"
@@ -127,12 +134,6 @@ private:
         if (w == window_ || w == e_) return;
       closeList();
     });
-  }
-
-  void closeList() {
-    if (!list_.isOpen()) return;
-    list_.close();
-    if (window_) window_->Hide();
   }
 
   /* While the list is open, the keys that move its selection and the
@@ -423,6 +424,16 @@ void analyseBeforeSave(EditorCtrl *e) {
   RunContext *rc = runContext();
   if (!rc || !modelPath(e->path())) return;
   editorAnalysis().analyse(*rc, fromWx(e->GetText()), e->path());
+}
+
+bool completionListOpen(EditorCtrl *e) {
+  auto *a = e ? dynamic_cast<EditorAssist *>(e->GetClientObject()) : nullptr;
+  return a && a->listOpen();
+}
+
+void closeCompletionList(EditorCtrl *e) {
+  auto *a = e ? dynamic_cast<EditorAssist *>(e->GetClientObject()) : nullptr;
+  if (a) a->closeList();
 }
 
 std::string assistTestState(EditorCtrl *active) {
