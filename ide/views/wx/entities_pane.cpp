@@ -17,6 +17,7 @@
 #include "symbol_tips.h"
 #include "text_view_dialog.h"
 #include "value_text.h"
+#include "shell/wx/pictures.h"
 #include "shell/wx/wx_text.h"
 
 namespace qen {
@@ -34,7 +35,8 @@ void addNodes(wxTreeCtrl *tree, const wxTreeItemId &parent, const std::vector<En
     auto *d = new ItemData;
     d->problem = n.problem;
     d->data = n.data;
-    wxTreeItemId id = tree->AppendItem(parent, wxs(n.text), -1, -1, d);
+    int image = pictureImage(n.image);
+    wxTreeItemId id = tree->AppendItem(parent, wxs(n.text), image, image, d);
     addNodes(tree, id, n.children);
     if (n.expanded && !n.children.empty()) tree->Expand(id);
   }
@@ -55,8 +57,10 @@ EntitiesPane::EntitiesPane(wxWindow *parent) : wxPanel(parent, wxID_ANY) {
   tree_ = new wxTreeCtrl(tabs_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                          wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT | wxTR_LINES_AT_ROOT);
   tree_->AddRoot("entities");
+  tree_->AssignImageList(newPictureList());
   list_ = new wxListCtrl(tabs_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                          wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxLC_SORT_ASCENDING);
+  list_->AssignImageList(newPictureList(), wxIMAGE_LIST_SMALL);
   list_->InsertColumn(0, "Names", wxLIST_FORMAT_LEFT, 200);
   tabs_->AddPage(tree_, "Entities", true);
   tabs_->AddPage(list_, "A --> Z");
@@ -120,11 +124,11 @@ void EntitiesPane::fill() {
     std::string name = rc_->runModelName.empty() ? rc_->modelBase : rc_->runModelName;
     size_t slash = name.find_last_of('/');
     if (slash != std::string::npos) name = name.substr(slash + 1);
-    EntityTree t = buildEntityTree(m, info, name,
-                                   [&](const std::string &n) { return identifierKind(n, lookup); });
+    auto imageOf = [&](const std::string &n) { return identifierKind(n, lookup); };
+    EntityTree t = buildEntityTree(m, info, name, imageOf);
     addNodes(tree_, tree_->GetRootItem(), t.items);
     long k = 0;
-    for (const std::string &n : t.names) list_->InsertItem(k++, wxs(n));
+    for (const std::string &n : t.names) list_->InsertItem(k++, wxs(n), pictureImage(imageOf(n)));
   }
   list_->Thaw();
   tree_->Thaw();
@@ -217,6 +221,26 @@ std::string EntitiesPane::testState() const {
   o << "\n";
   o << "entitynames=";
   for (long k = 0; k < list_->GetItemCount(); ++k) o << utf8(list_->GetItemText(k)) << "|";
+  o << "\n";
+  // the picture of each item of the tree and of the name list
+  o << "entityimages=";
+  std::function<void(const wxTreeItemId &)> pictures = [&](const wxTreeItemId &p) {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree_->GetFirstChild(p, cookie); c.IsOk(); c = tree_->GetNextChild(p, cookie)) {
+      o << utf8(tree_->GetItemText(c)) << ":" << tree_->GetItemImage(c) << "|";
+      pictures(c);
+    }
+  };
+  pictures(tree_->GetRootItem());
+  o << "\n";
+  o << "entitynameimages=";
+  for (long k = 0; k < list_->GetItemCount(); ++k) {
+    wxListItem item;
+    item.SetId(k);
+    item.SetMask(wxLIST_MASK_IMAGE);
+    list_->GetItem(item);
+    o << utf8(list_->GetItemText(k)) << ":" << item.GetImage() << "|";
+  }
   o << "\n";
   if (TextViewDialog *d = TextViewDialog::current()) o << d->testState();
   return o.str();

@@ -30,6 +30,10 @@ end-model
 """
 
 
+# a tree item's expander, left of its picture (16 pixels and a gap) and its label
+EXPANDER = 38
+
+
 def description_colour(description):
     """The colour of a module symbol's description: from the sum of its
     bytes taken as signed, remainders with the sign of the sum."""
@@ -209,22 +213,32 @@ def body(exe, source, artifacts, started):
     item = [i for i in s["entitytree"].split("|") if i.startswith("Primitives@")][0]
     x, y, w, h = [int(v) for v in item.split("@")[1].split(",")]
     # the expander left of the label
-    q.click(x - 18, y + h // 2)
+    q.click(x - EXPANDER, y + h // 2)
     s = q.wait("the primitives expanded", lambda s: "|.arrays:@" in s["entitytree"])
     item = [i for i in s["entitytree"].split("|") if i.startswith(".arrays:@")][0]
     x, y, w, h = [int(v) for v in item.split("@")[1].split(",")]
-    q.click(x - 18, y + h // 2)
+    q.click(x - EXPANDER, y + h // 2)
     s = q.wait("the arrays expanded", lambda s: "|..Demand@" in s["entitytree"])
     tree = s["entitytree"].split("|")
     for want in ["  (assist)", ".scalars:", "..shipment_total", "..quantity", "Problems", ".Main Problem"]:
         check(any(i == want or i.startswith(want + "@") for i in tree), "the tree lists %r: %s" % (want, tree))
     check(s["entitynames"] == "Demand|Item|box|extra_amount|quantity|shipment_total|", "the name list: " + s["entitynames"])
+    # each item shows the picture of its kind: the element type and the structure
+    pictures = dict(i.rsplit(":", 1) for i in s["entityimages"].split("|") if i)
+    want = {"  (assist)": "-1", "Primitives": "26", "scalars:": "27", "arrays:": "28", "Demand": "5",
+            "shipment_total": "0", "quantity": "4", "Problems": "26", "Main Problem": "-1"}
+    for name, picture in want.items():
+        check(pictures.get(name) == picture, "the picture of %r: %s" % (name, s["entityimages"]))
+    names = dict(i.rsplit(":", 1) for i in s["entitynameimages"].split("|") if i)
+    check(names.get("Demand") == "5" and names.get("shipment_total") == "0" and names.get("quantity") == "4",
+          "the name list's pictures: " + s["entitynameimages"])
     q.shot("entities")
     # the mouse on a scalar of the tree shows its declaration and value
     item = [i for i in s["entitytree"].split("|") if i.startswith(".scalars:@")][0]
     x, y, w, h = [int(v) for v in item.split("@")[1].split(",")]
-    q.click(x - 18, y + h // 2)
+    q.click(x - EXPANDER, y + h // 2)
     s = q.wait("the scalars expanded", lambda s: "|..shipment_total@" in s["entitytree"])
+    q.shot("entity-pictures")
     item = [i for i in s["entitytree"].split("|") if i.startswith("..shipment_total@")][0]
     x, y, w, h = [int(v) for v in item.split("@")[1].split(",")]
     q.sh_mouse(x + w // 2, y + h // 2)
