@@ -159,10 +159,21 @@ std::string EntitiesPane::valueTip(const std::string &name) const {
   return v;
 }
 
+ProblemData EntitiesPane::problemOf(const wxTreeItemId &item) const {
+  for (wxTreeItemId p = item; p.IsOk() && p != tree_->GetRootItem(); p = tree_->GetItemParent(p)) {
+    auto *d = static_cast<ItemData *>(tree_->GetItemData(p));
+    if (d && d->problem) return d->data;
+  }
+  return ProblemData{nullptr, 0};
+}
+
 void EntitiesPane::onTreeTip(wxTreeEvent &e) {
   wxTreeItemId id = e.GetItem();
   // only leaves with a parent: no section label, no model item
   if (!id.IsOk() || tree_->ItemHasChildren(id) || tree_->GetItemParent(id) == tree_->GetRootItem()) return;
+  // the value in the problem of the nearest problem item above
+  TRNMmodel *m = rc_ && !(rc_->executing && !rc_->inBreak) ? rc_->model.load() : nullptr;
+  ProblemScope scope(m, problemOf(id));
   std::string tip = valueTip(utf8(tree_->GetItemText(id)));
   if (!tip.empty()) e.SetToolTip(wxs(tip));
 }
@@ -178,6 +189,8 @@ void EntitiesPane::onTreeActivated(wxTreeEvent &e) {
   if (!id.IsOk() || tree_->ItemHasChildren(id) || tree_->GetItemParent(id) == tree_->GetRootItem()) return;
   auto *d = static_cast<ItemData *>(tree_->GetItemData(id));
   if (d && d->problem) return;
+  TRNMmodel *m = rc_ && !rc_->executing ? rc_->model.load() : nullptr;
+  ProblemScope scope(m, problemOf(id));
   openEntity(utf8(tree_->GetItemText(id)));
 }
 

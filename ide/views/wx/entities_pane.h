@@ -16,6 +16,8 @@
 #include <wx/panel.h>
 #include <wx/treectrl.h>
 
+#include "model_information.h"
+
 class wxButton;
 class wxComboBox;
 class wxListCtrl;
@@ -53,6 +55,8 @@ public:
 
 private:
   void openEntity(const std::string &name);
+  /* the problem of the nearest problem item at or above an item (none: the main problem) */
+  ProblemData problemOf(const wxTreeItemId &item) const;
   std::string valueTip(const std::string &name) const;
   void onTreeTip(wxTreeEvent &e);
   void onTreeActivated(wxTreeEvent &e);
