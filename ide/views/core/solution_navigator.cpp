@@ -1,5 +1,9 @@
 #include "solution_navigator.h"
 
+#include "trnm_rt.h"
+#include "vlarray.h"
+#include "vlintrospect.h"
+
 namespace qen {
 
 NavigatorView navigatorView(bool executing, bool hasProblem, int count, int current,
@@ -34,6 +38,16 @@ bool selectStoredSolution(SnapshotStore &store, void *problem, void *enumerator,
   if (selected) *selected = n;
   if (tellModule) tellModule();
   return store.selectPoolSolution(problem, n, enumerator, pool);
+}
+
+void tellModuleOfSelection(TRNMmodel *model) {
+  if (!model) return;
+  vldso *dso = TRNMfinddso("vltrns");
+  if (!dso) return;
+  int type = 0;
+  vlcell c;
+  c.r = 0;
+  TRNMgetdsoparam(model, dso, "trns_iselsol", &type, &c);
 }
 
 } // namespace qen

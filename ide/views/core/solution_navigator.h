@@ -14,6 +14,8 @@
 
 #include "snapshots.h"
 
+struct TRNMmodel;
+
 namespace qen {
 
 enum NavigatorButton { NavFirst, NavPrevious, NavNext };
@@ -47,6 +49,12 @@ int navigatorTarget(NavigatorButton b, bool hasProblem, int count, int current);
    selected. */
 bool selectStoredSolution(SnapshotStore &store, void *problem, void *enumerator, void *pool, int n,
                           int32_t *selected, const std::function<void()> &tellModule);
+
+/* Tells the optimizer module of the loaded model that the selected
+   solution changed: it reads the module's "trns_iselsol", which makes the
+   module select the solution the selected number names (the value read is
+   not used). Nothing without a model or without the module. */
+void tellModuleOfSelection(TRNMmodel *model);
 
 } // namespace qen
 

@@ -14,6 +14,7 @@
 #include "entity_tree.h"
 #include "model_information.h"
 #include "run_context.h"
+#include "solution_navigator.h"
 #include "symbol_tips.h"
 #include "text_view_dialog.h"
 #include "value_text.h"
@@ -76,6 +77,9 @@ EntitiesPane::EntitiesPane(wxWindow *parent) : wxPanel(parent, wxID_ANY) {
   s->Add(tabs_, 1, wxEXPAND | wxALL, 2);
   SetSizer(s);
 
+  first_->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { navigate(NavFirst); });
+  prev_->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { navigate(NavPrevious); });
+  next_->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { navigate(NavNext); });
   combo_->Append("Most recent entities");
   combo_->SetSelection(0);
   updateSolutionNavigator();
@@ -96,6 +100,7 @@ EntitiesPane::EntitiesPane(wxWindow *parent) : wxPanel(parent, wxID_ANY) {
     list_->SetColumnWidth(0, std::max(20, list_->GetClientSize().x - 8));
     // the label only when the pane is at least 60 pixels wide
     label_->Show(GetClientSize().x >= 60);
+    CallAfter([this] { updateSolutionNavigator(); });
   });
 }
 
@@ -104,10 +109,35 @@ EntitiesPane::~EntitiesPane() {
 }
 
 void EntitiesPane::updateSolutionNavigator() {
-  label_->SetLabel("(n/a)");
-  first_->Enable(false);
-  prev_->Enable(false);
-  next_->Enable(false);
+  bool executing = !rc_ || rc_->executing;
+  bool problem = rc_ && rc_->model.load() && rc_->runProblem();
+  SnapshotStore *store = snapshots ? snapshots() : nullptr;
+  int count = store ? static_cast<int>(store->snapshot.solutions.size()) : 0;
+  int current = rc_ ? rc_->selectedSolution : 1;
+  int width = label_->GetClientSize().x;
+  NavigatorView v = navigatorView(executing, problem, count, current, [&](const std::string &t) {
+    return width <= 0 || label_->GetTextExtent(wxs(t)).x <= width;
+  });
+  label_->SetLabel(wxs(v.label));
+  first_->Enable(v.first);
+  prev_->Enable(v.previous);
+  next_->Enable(v.next);
+}
+
+void EntitiesPane::navigate(int button) {
+  if (!rc_ || rc_->executing) return;
+  SnapshotStore *store = snapshots ? snapshots() : nullptr;
+  void *p = rc_->runProblem();
+  if (!store || !p) return;
+  int count = static_cast<int>(store->snapshot.solutions.size());
+  int n = navigatorTarget(static_cast<NavigatorButton>(button), true, count, rc_->selectedSolution);
+  if (n == 0) return;
+  ProblemProgress pp = rc_->problemProgress(p);
+  TRNMmodel *m = rc_->matrixOptBusy ? nullptr : rc_->model.load();
+  selectStoredSolution(*store, p, pp.enumerator, pp.pool, n, &rc_->selectedSolution,
+                       [m] { tellModuleOfSelection(m); });
+  if (onSolutionsChanged) onSolutionsChanged();
+  updateSolutionNavigator();
 }
 
 void EntitiesPane::fill() {
@@ -142,6 +172,7 @@ void EntitiesPane::clear() {
   list_->DeleteAllItems();
   filling_ = false;
   if (TextViewDialog *d = TextViewDialog::current()) d->modelGone();
+  updateSolutionNavigator();
 }
 
 std::string EntitiesPane::valueTip(const std::string &name) const {

@@ -27,6 +27,7 @@ class wxStaticText;
 namespace qen {
 
 struct RunContext;
+class SnapshotStore;
 
 class EntitiesPane : public wxPanel {
 public:
@@ -42,12 +43,18 @@ public:
   std::function<std::string(const std::string &)> declaration;
   /* a name was chosen: find it in the active editor */
   std::function<void(const std::string &)> onFindName;
+  /* the run's snapshot with its stored solutions (null: none) */
+  std::function<SnapshotStore *()> snapshots;
+  /* another stored solution was selected: the solution views follow */
+  std::function<void()> onSolutionsChanged;
 
   /* refills the tree and the list from the loaded model (empty when none) */
   void fill();
   /* the loaded model goes: the tree, the list and the entity window's table emptied */
   void clear();
-  /* the solution navigator: "(n/a)" and disabled (no solutions are stored) */
+  /* the solution navigator: the current stored solution of the run's
+     problem and the buttons that step through them ("(n/a)" and disabled
+     while a model runs or without a problem) */
   void updateSolutionNavigator();
 
   /* the state the window tests read */
@@ -61,6 +68,7 @@ private:
   void onTreeTip(wxTreeEvent &e);
   void onTreeActivated(wxTreeEvent &e);
   void onTreeSelected(wxTreeEvent &e);
+  void navigate(int button);
 
   static EntitiesPane *instance_;
   RunContext *rc_ = nullptr;
