@@ -131,6 +131,7 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
     else entities_->clear();
   };
   entities_->declaration = [](const std::string &name) { return editorAnalysis().description(name); };
+  entities_->snapshots = [this] { return &runPane_->progress().snapshots; };
   entities_->onFindName = [this](const std::string &name) {
     if (EditorCtrl *ed = activeEditor()) {
       ed->setSearchText(name);
