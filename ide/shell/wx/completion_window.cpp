@@ -1,5 +1,6 @@
 #include "completion_window.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include <wx/dcclient.h>
@@ -113,8 +114,19 @@ int CompletionWindow::textWidth(const std::string &s) {
 }
 
 void CompletionWindow::showAt(const Rect &r) {
+  // the widest item text: measured among the longest texts only (thousands
+  // of items measured one by one would hold up the first opening)
   widest_ = 0;
-  for (const std::string &i : list_.items()) widest_ = std::max(widest_, textWidth(i));
+  const std::vector<std::string> &items = list_.items();
+  std::vector<size_t> longest(items.size());
+  for (size_t k = 0; k < longest.size(); ++k) longest[k] = k;
+  const size_t kMeasured = 48;
+  if (longest.size() > kMeasured) {
+    std::nth_element(longest.begin(), longest.begin() + kMeasured, longest.end(),
+                     [&](size_t a, size_t b) { return items[a].size() > items[b].size(); });
+    longest.resize(kMeasured);
+  }
+  for (size_t k : longest) widest_ = std::max(widest_, textWidth(items[k]));
   rows_->SetItemCount(list_.items().size());
   SetSize(r.x, r.y, r.width, r.height);
   Layout();
