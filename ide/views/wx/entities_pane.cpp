@@ -87,6 +87,28 @@ EntitiesPane::EntitiesPane(wxWindow *parent) : wxPanel(parent, wxID_ANY) {
   tree_->Bind(wxEVT_TREE_ITEM_GETTOOLTIP, &EntitiesPane::onTreeTip, this);
   tree_->Bind(wxEVT_TREE_ITEM_ACTIVATED, &EntitiesPane::onTreeActivated, this);
   tree_->Bind(wxEVT_TREE_SEL_CHANGED, &EntitiesPane::onTreeSelected, this);
+  // the one column as wide as the list (it is sized only once its tab is shown)
+  list_->Bind(wxEVT_SIZE, [this](wxSizeEvent &e) {
+    e.Skip();
+    list_->SetColumnWidth(0, std::max(20, list_->GetClientSize().x - 8));
+  });
+  // the mouse on a name shows its value (the rows are the list's main window's)
+  listRows()->Bind(wxEVT_MOTION, [this](wxMouseEvent &e) {
+    e.Skip();
+    int flags = 0;
+    wxPoint at = list_->ScreenToClient(listRows()->ClientToScreen(e.GetPosition()));
+    long item = list_->HitTest(at, flags);
+    if (item == listTipItem_) return;
+    listTipItem_ = item;
+    std::string tip = item >= 0 ? valueTip(utf8(list_->GetItemText(item)), false) : std::string();
+    if (tip.empty()) listRows()->UnsetToolTip();
+    else listRows()->SetToolTip(wxs(tip));
+  });
+  listRows()->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent &e) {
+    e.Skip();
+    listTipItem_ = -1;
+    listRows()->UnsetToolTip();
+  });
   list_->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent &e) { openEntity(utf8(e.GetText())); });
   list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent &e) {
     if (!filling_ && onFindName) onFindName(utf8(e.GetText()));
@@ -102,6 +124,12 @@ EntitiesPane::EntitiesPane(wxWindow *parent) : wxPanel(parent, wxID_ANY) {
     label_->Show(GetClientSize().x >= 60);
     CallAfter([this] { updateSolutionNavigator(); });
   });
+}
+
+wxWindow *EntitiesPane::listRows() const {
+  // the toolkit's list draws its rows in a child window of its own (it has no header here)
+  const wxWindowList &c = list_->GetChildren();
+  return c.empty() ? static_cast<wxWindow *>(list_) : c.front();
 }
 
 EntitiesPane::~EntitiesPane() {
@@ -146,6 +174,7 @@ void EntitiesPane::fill() {
   list_->Freeze();
   tree_->DeleteChildren(tree_->GetRootItem());
   list_->DeleteAllItems();
+  listTipItem_ = -1;
   TRNMmodel *m = rc_ ? rc_->model.load() : nullptr;
   if (m && rc_ && !(rc_->executing && !rc_->inBreak)) {
     ModelInformation info;
@@ -170,12 +199,13 @@ void EntitiesPane::clear() {
   filling_ = true;
   tree_->DeleteChildren(tree_->GetRootItem());
   list_->DeleteAllItems();
+  listTipItem_ = -1;
   filling_ = false;
   if (TextViewDialog *d = TextViewDialog::current()) d->modelGone();
   updateSolutionNavigator();
 }
 
-std::string EntitiesPane::valueTip(const std::string &name) const {
+std::string EntitiesPane::valueTip(const std::string &name, bool tree) const {
   if (!rc_ || !rc_->model.load()) return std::string();
   std::string v;
   if (rc_->executing && !rc_->inBreak) {
@@ -184,7 +214,8 @@ std::string EntitiesPane::valueTip(const std::string &name) const {
     RunValueTexts values(*rc_);
     v = values.evaluateText(name, TextSummary);
   }
-  if (v == "Parse error." || v.compare(0, 8, "Symbol `") == 0) return std::string();
+  // the tree shows no tip for a name it cannot evaluate; the list shows the message
+  if (tree && (v == "Parse error." || v.compare(0, 8, "Symbol `") == 0)) return std::string();
   std::string decl = declaration ? declaration(name) : std::string();
   if (!decl.empty()) return name + "\n" + decl + (v.empty() ? "" : "\n\n") + v;
   return v;
@@ -261,6 +292,24 @@ std::string EntitiesPane::testState() const {
     for (char &c : tip)
       if (c == '\n') c = '|';
     o << tip;
+  }
+  o << "\n";
+  o << "entitylisttip=";
+  if (wxToolTip *t = listRows()->GetToolTip()) {
+    std::string tip = utf8(t->GetTip());
+    for (char &c : tip)
+      if (c == '\n') c = '|';
+    o << tip;
+  }
+  o << "\n";
+  // the name list's rows shown, with their screen rectangles
+  o << "entitynamerects=";
+  for (long k = 0; k < list_->GetItemCount(); ++k) {
+    wxRect r;
+    if (list_->IsShownOnScreen() && list_->GetItemRect(k, r, wxLIST_RECT_LABEL)) {
+      wxPoint p = list_->ClientToScreen(r.GetPosition());
+      o << utf8(list_->GetItemText(k)) << "@" << p.x << "," << p.y << "," << r.width << "," << r.height << "|";
+    }
   }
   o << "\n";
   o << "entitynames=";

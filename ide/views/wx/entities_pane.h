@@ -64,7 +64,8 @@ private:
   void openEntity(const std::string &name);
   /* the problem of the nearest problem item at or above an item (none: the main problem) */
   ProblemData problemOf(const wxTreeItemId &item) const;
-  std::string valueTip(const std::string &name) const;
+  /* the value tooltip of a name (tree: none for a name that cannot be evaluated) */
+  std::string valueTip(const std::string &name, bool tree = true) const;
   void onTreeTip(wxTreeEvent &e);
   void onTreeActivated(wxTreeEvent &e);
   void onTreeSelected(wxTreeEvent &e);
@@ -79,6 +80,8 @@ private:
   wxTreeCtrl *tree_ = nullptr;
   wxListCtrl *list_ = nullptr;
   bool filling_ = false;
+  long listTipItem_ = -1; /* the name the list's tooltip shows */
+  wxWindow *listRows() const; /* the window of the name list's rows */
 };
 
 } // namespace qen

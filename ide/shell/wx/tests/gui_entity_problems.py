@@ -1,7 +1,8 @@
 """The entities pane after a run of a model with two problems, with real
 keys and the mouse: each problem lists the decision variables and
 constraints it uses, the mouse on a variable under a problem shows its
-value in that problem, and the solution navigator shows the run's stored
+value in that problem, the mouse on a name of the "A --> Z" list shows its
+value, and the solution navigator shows the run's stored
 solution with its buttons off."""
 import os
 
@@ -122,6 +123,32 @@ def body(exe, source, artifacts, started):
     s = q.wait("the value tip of z", lambda s: s["entitytip"].startswith("z|"), timeout=20)
     check(s["entitytip"] == "z|mpvar||Solution: 2, Reduced cost: 0", "z's value in pb: " + s["entitytip"])
     q.shot("value-in-pb")
+
+    # the "A --> Z" tab, right of "Entities" above the tree: the mouse on a name shows its value
+    x0, y0, _, _ = item_rect(s, "  (problems)")
+    for dy in (22, 28, 16, 34):
+        q.click(x0 + 92, y0 - dy)
+        try:
+            s = q.wait("the name list", lambda s: s["entitytab"] == "1" and s["entitynamerects"] != "", timeout=5)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    s = q.wait("the name list", lambda s: s["entitytab"] == "1" and "x@" in s["entitynamerects"])
+    row = [r for r in s["entitynamerects"].split("|") if r.startswith("x@")][0]
+    x, y, w, h = [int(v) for v in row.split("@")[1].split(",")]
+    # moved onto the row again until the list saw the mouse there
+    for k in range(4):
+        q.sh_mouse(x + w // 2 + 4 * k, y + h // 2)
+        try:
+            s = q.wait("the value tip of x", lambda s: s["entitylisttip"].startswith("x|"), timeout=8)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    s = q.wait("the value tip of x", lambda s: s["entitylisttip"].startswith("x|"))
+    check(s["entitylisttip"].startswith("x|mpvar||Solution: 4,"), "x's value: " + s["entitylisttip"])
+    q.shot("name-list-value")
     quit_cleanly(q, "after the problems")
 
 
