@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include <wx/app.h>
+#include <wx/weakref.h>
 #include <wx/display.h>
 
 #include "completion.h"
@@ -131,7 +132,7 @@ private:
         return;
       wxWindow *f = wxWindow::FindFocus();
       for (wxWindow *w = f; w; w = w->GetParent())
-        if (w == window_ || w == e_) return;
+        if (w == window_.get() || w == e_) return;
       closeList();
     });
   }
@@ -404,7 +405,7 @@ private:
   CodeTip tip_;
   int tipPos_ = 0;
   CompletionList list_;
-  CompletionWindow *window_ = nullptr;
+  wxWeakRef<CompletionWindow> window_; /* null once the frame destroyed it */
   std::string marked_, hover_; /* hover_: the text of the hover tip shown */
 };
 
