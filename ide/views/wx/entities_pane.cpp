@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include <wx/button.h>
-#include <wx/combobox.h>
+#include <wx/bmpcbox.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
@@ -48,7 +48,8 @@ EntitiesPane *EntitiesPane::instance_ = nullptr;
 
 EntitiesPane::EntitiesPane(wxWindow *parent) : wxPanel(parent, wxID_ANY) {
   instance_ = this;
-  combo_ = new wxComboBox(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_READONLY);
+  combo_ = new wxBitmapComboBox(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                                wxCB_READONLY);
   first_ = new wxButton(this, wxID_ANY, "|<", wxDefaultPosition, wxSize(20, -1), wxBU_EXACTFIT);
   prev_ = new wxButton(this, wxID_ANY, "<", wxDefaultPosition, wxSize(20, -1), wxBU_EXACTFIT);
   next_ = new wxButton(this, wxID_ANY, ">", wxDefaultPosition, wxSize(20, -1), wxBU_EXACTFIT);
@@ -150,6 +151,27 @@ void EntitiesPane::updateSolutionNavigator() {
   first_->Enable(v.first);
   prev_->Enable(v.previous);
   next_->Enable(v.next);
+}
+
+wxComboBox *EntitiesPane::recentEntities() const { return combo_; }
+
+void EntitiesPane::setRecentEntities(const std::vector<std::string> &items, int selected) {
+  combo_->Clear();
+  recentImages_.clear();
+  for (const std::string &i : items) {
+    // the picture the name list shows for the same name
+    long k = list_->FindItem(-1, wxs(i), false);
+    int image = -1;
+    if (k >= 0 && utf8(list_->GetItemText(k)) == i) {
+      wxListItem item;
+      item.SetId(k);
+      item.SetMask(wxLIST_MASK_IMAGE);
+      if (list_->GetItem(item)) image = item.GetImage();
+    }
+    recentImages_.push_back(image);
+    combo_->Append(wxs(i), image >= 0 ? pictureBitmap(image) : wxNullBitmap);
+  }
+  if (selected >= 0 && selected < static_cast<int>(items.size())) combo_->SetSelection(selected);
 }
 
 void EntitiesPane::navigate(int button) {
@@ -293,6 +315,10 @@ std::string EntitiesPane::testState() const {
       if (c == '\n') c = '|';
     o << tip;
   }
+  o << "\n";
+  o << "recententities=";
+  for (unsigned k = 0; k < combo_->GetCount(); ++k)
+    o << utf8(combo_->GetString(k)) << ":" << (k < recentImages_.size() ? recentImages_[k] : -1) << "|";
   o << "\n";
   o << "entitylisttip=";
   if (wxToolTip *t = listRows()->GetToolTip()) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <wx/panel.h>
 #include <wx/treectrl.h>
@@ -19,6 +20,7 @@
 #include "model_information.h"
 
 class wxButton;
+class wxBitmapComboBox;
 class wxComboBox;
 class wxListCtrl;
 class wxNotebook;
@@ -35,7 +37,10 @@ public:
   ~EntitiesPane() override;
   static EntitiesPane *current() { return instance_; }
 
-  wxComboBox *recentEntities() const { return combo_; }
+  wxComboBox *recentEntities() const;
+  /* the combo's entries, each with the picture the name list shows for it
+     (none for a name not listed); selected: the entry shown */
+  void setRecentEntities(const std::vector<std::string> &items, int selected);
   /* where the loaded model is; null: none */
   void setRunContext(RunContext *rc) { rc_ = rc; }
   /* the descriptions of the editor's analysis (the declaration text is
@@ -73,7 +78,8 @@ private:
 
   static EntitiesPane *instance_;
   RunContext *rc_ = nullptr;
-  wxComboBox *combo_ = nullptr;
+  wxBitmapComboBox *combo_ = nullptr;
+  std::vector<int> recentImages_; /* the picture of each combo entry */
   wxButton *first_ = nullptr, *prev_ = nullptr, *next_ = nullptr;
   wxStaticText *label_ = nullptr;
   wxNotebook *tabs_ = nullptr;
