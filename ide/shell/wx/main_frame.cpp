@@ -557,9 +557,7 @@ void MainFrame::searchListShow(bool shown) {
 void MainFrame::searchListAdd(const std::string &line) { searchList_->Append(toWx(line)); }
 void MainFrame::searchListBringForward() { info_->SetSelection(1); }
 void MainFrame::setRecentEntities(const std::vector<std::string> &items, int selected) {
-  recentEntities_->Clear();
-  for (auto &i : items) recentEntities_->Append(toWx(i));
-  if (selected >= 0 && selected < static_cast<int>(items.size())) recentEntities_->SetSelection(selected);
+  entities_->setRecentEntities(items, selected);
 }
 
 // The notebook's tabs are the document tab bar: one page per document.
