@@ -133,10 +133,8 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   entities_->declaration = [](const std::string &name) { return editorAnalysis().description(name); };
   entities_->snapshots = [this] { return &runPane_->progress().snapshots; };
   entities_->onFindName = [this](const std::string &name) {
-    if (EditorCtrl *ed = activeEditor()) {
-      ed->setSearchText(name);
-      ProcessCommand(ids::FindAllWord);
-    }
+    // run directly: the menu command is greyed while the focus is in the pane
+    if (EditorCtrl *ed = activeEditor()) findAllOccurrences(name, ed, this, recent_, ed->path());
   };
   projectOptions_.reset(new RunOptionsOfProject(run_->runOptions()));
   project_->setOptions(projectOptions_.get());
