@@ -2,7 +2,8 @@
 keys and the mouse: each problem lists the decision variables and
 constraints it uses, the mouse on a variable under a problem shows its
 value in that problem, the mouse on a name of the "A --> Z" list shows its
-value, and the solution navigator shows the run's stored
+value, choosing an entity finds it in the editor and lists it among the
+recent entities with its picture, and the solution navigator shows the run's stored
 solution with its buttons off."""
 import os
 
@@ -123,6 +124,14 @@ def body(exe, source, artifacts, started):
     s = q.wait("the value tip of z", lambda s: s["entitytip"].startswith("z|"), timeout=20)
     check(s["entitytip"] == "z|mpvar||Solution: 2, Reduced cost: 0", "z's value in pb: " + s["entitytip"])
     q.shot("value-in-pb")
+    # choosing a variable finds it in the editor and makes it a recent entity, with the
+    # picture the name list shows for it: none for z (only the main problem's are listed)
+    q.click(x + w // 2, y + h // 2)
+    s = q.wait("z a recent entity", lambda s: s["recententities"] == "z:-1|" and s["infotab"] == "1")
+    x, y, w, h = item_rect(s, "....x")
+    q.click(x + w // 2, y + h // 2)
+    s = q.wait("x a recent entity", lambda s: s["recententities"].startswith("x:"))
+    check(s["recententities"] == "x:20|z:-1|", "the recent entities: " + s["recententities"])
 
     # the "A --> Z" tab, right of "Entities" above the tree: the mouse on a name shows its value
     x0, y0, _, _ = item_rect(s, "  (problems)")
