@@ -151,7 +151,7 @@ private:
       wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
       // the list is a window of its own: done once it is open and the events
       // that show it were handled
-      if (list && editor_->AutoCompActive()) {
+      if (list && completionListOpen(editor_)) {
         wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
         painted_ = Clock::now();
         waiting_ = false;
@@ -309,13 +309,13 @@ private:
         editor_->AddText("wri");
         settle(50);
         st.add(key(WXK_SPACE, wxMOD_CONTROL, true));
-        editor_->AutoCompCancel();
+        closeCompletionList(editor_);
         editor_->Undo();
         editor_->Undo();
         settle(50);
       }
       report("Ctrl+Space opening the completion list", st);
-      // where that time goes: the control's own list of the same items
+      // for comparison: the editor control's own list of the same items
       std::vector<std::string> items = completionItems(core_.catalogue.symbolDescriptions, a.model.symbols);
       wxString list;
       for (const std::string &i : items) {
@@ -331,7 +331,7 @@ private:
         shown.add(ms(t0, t1));
         settle(50);
       }
-      std::printf("  of which the control showing its list of %zu items: median %.1f ms\n", items.size(),
+      std::printf("  the control's own list of the same %zu items: median %.1f ms\n", items.size(),
                   shown.median());
     }
     frame_->Destroy();

@@ -203,6 +203,73 @@ Rgb descriptionColour(const std::string &description) {
   return Rgb{clamp((s % 51) * 5), clamp((s % 13) * 15), clamp((s % 11) * 16)};
 }
 
+CompletionRow completionRow(const std::string &item, int itemTextWidth, int widestTextWidth,
+                            std::map<std::string, std::string> &modelSymbols,
+                            const std::map<std::string, std::string> &symbols,
+                            const std::string &text) {
+  CompletionRow r;
+  r.description = itemDescription(item, modelSymbols, symbols, text);
+  r.modelItem = modelSymbols.count(item) != 0;
+  if (r.modelItem) {
+    r.colour = kModelDescriptionColour;
+    r.descriptionX = itemTextWidth + 30;
+  } else {
+    r.colour = descriptionColour(r.description);
+    r.descriptionX = widestTextWidth;
+  }
+  return r;
+}
+
+void CompletionList::open(std::vector<std::string> items, bool fieldList, int visibleRows) {
+  items_ = std::move(items);
+  fieldList_ = fieldList;
+  visible_ = std::max(1, visibleRows);
+  open_ = true;
+  top_ = 0;
+  selected_ = -1;
+  if (!items_.empty()) select(0);
+}
+
+std::string CompletionList::selectedItem() const {
+  return selected_ >= 0 && selected_ < static_cast<int>(items_.size())
+             ? items_[static_cast<size_t>(selected_)]
+             : std::string();
+}
+
+void CompletionList::show(int item) {
+  if (item < top_) top_ = item;
+  if (item >= top_ + visible_) top_ = item - visible_ + 1;
+  int last = std::max(0, static_cast<int>(items_.size()) - visible_);
+  top_ = std::max(0, std::min(top_, last));
+}
+
+void CompletionList::select(int item) {
+  if (items_.empty()) return;
+  selected_ = std::max(0, std::min(item, static_cast<int>(items_.size()) - 1));
+  show(selected_);
+}
+
+void CompletionList::move(Key k) {
+  if (items_.empty()) return;
+  int page = std::max(1, visible_ - 1);
+  int s = selected_ < 0 ? 0 : selected_;
+  switch (k) {
+  case Up: s -= 1; break;
+  case Down: s += 1; break;
+  case PageUp: s -= page; break;
+  case PageDown: s += page; break;
+  }
+  select(s);
+}
+
+void CompletionList::sync(const std::string &word) {
+  if (!open_ || word.empty()) return;
+  int found = prefixItem(items_, word);
+  if (found < 0) return;
+  select(scrollAheadItem(items_.size(), found));
+  select(found);
+}
+
 std::string tipText(const std::string &name, int overload,
                     std::map<std::string, std::string> &modelSymbols,
                     const std::map<std::string, std::string> &symbols, const std::string &text) {

@@ -102,6 +102,53 @@ struct Rgb {
 Rgb descriptionColour(const std::string &description);
 extern const Rgb kModelDescriptionColour;
 
+/* One row of the completion list as it is drawn: the item's description,
+   its colour, and the x (from the row's left edge) where it starts: 30
+   pixels after the item's text for a model identifier, else at the widest
+   item text of the list, so that module descriptions form a column. */
+struct CompletionRow {
+  std::string description;
+  Rgb colour;
+  int descriptionX;
+  bool modelItem;
+};
+CompletionRow completionRow(const std::string &item, int itemTextWidth, int widestTextWidth,
+                            std::map<std::string, std::string> &modelSymbols,
+                            const std::map<std::string, std::string> &symbols,
+                            const std::string &text);
+
+/* The completion window's list without the toolkit: its items (sorted, as
+   the list keeps them), the selected one, the keys that move the selection
+   and the selection that follows the word typed before the caret. */
+class CompletionList {
+public:
+  enum Key { Up, Down, PageUp, PageDown };
+  /* fieldList: the fields of a record (after "."), else the keywords */
+  void open(std::vector<std::string> items, bool fieldList, int visibleRows);
+  void close() { open_ = false; items_.clear(); selected_ = -1; top_ = 0; }
+  bool isOpen() const { return open_; }
+  bool fieldList() const { return fieldList_; }
+  const std::vector<std::string> &items() const { return items_; }
+  int selected() const { return selected_; }
+  /* the first row shown; the list scrolls so that the selection stays seen */
+  int top() const { return top_; }
+  int visibleRows() const { return visible_; }
+  /* the selected item's text, empty when none */
+  std::string selectedItem() const;
+  void select(int item);
+  void move(Key k);
+  /* SyncCompletionSelection: the first item beginning with word
+     (case-insensitive, from item 1 on, then item 0), after first showing
+     the item six places further; nothing for an empty word or no match. */
+  void sync(const std::string &word);
+
+private:
+  void show(int item);
+  bool open_ = false, fieldList_ = false;
+  std::vector<std::string> items_;
+  int selected_ = -1, top_ = 0, visible_ = 1;
+};
+
 /* The code tip of name (GetTipText): the model description when the model
    has name, else line overload+1 of its symbol description without its
    tag's first character; every "@" a line break. */

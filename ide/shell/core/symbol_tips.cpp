@@ -101,6 +101,59 @@ static int pictureByTypeName(const std::string &n) {
   return it == table.end() ? 34 : it->second;
 }
 
+namespace {
+struct BaseLook {
+  int index;
+  const char *mark;
+  int r, g, b;
+};
+/* The first picture of each element type; its array, set and list follow. */
+const BaseLook kBases[] = {
+    {0, "i", 0, 90, 200},      {4, "r", 0, 130, 130},     {8, "s", 160, 90, 0},
+    {12, "b", 120, 60, 170},   {16, "c", 200, 30, 30},    {20, "x", 20, 140, 40},
+    {34, "m", 90, 90, 90},     {38, "qe", 0, 110, 160},   {42, "rn", 140, 0, 140},
+    {46, "sv", 140, 0, 140},   {50, "sc", 140, 0, 140},   {54, "gc", 0, 110, 160},
+    {58, "ge", 0, 110, 160},   {62, "xv", 0, 110, 160},   {66, "tk", 210, 100, 0},
+    {70, "rs", 210, 100, 0},   {74, "cv", 210, 100, 0},   {78, "cf", 210, 100, 0},
+    {82, "cs", 210, 100, 0},   {86, "re", 140, 0, 140},   {90, "cb", 210, 100, 0},
+    {94, "cu", 210, 100, 0},   {98, "cd", 210, 100, 0},   {102, "cc", 210, 100, 0},
+    {106, "cl", 210, 100, 0},  {110, "cp", 210, 100, 0},  {115, "cn", 210, 100, 0},
+    {119, "tl", 210, 100, 0},  {123, "vl", 210, 100, 0},  {127, "t", 60, 60, 150},
+};
+
+PictureLook look(PictureKind k, const char *mark, int r, int g, int b, int structure = 0) {
+  PictureLook l;
+  l.kind = k;
+  l.mark = mark;
+  l.r = r;
+  l.g = g;
+  l.b = b;
+  l.structure = structure;
+  return l;
+}
+} // namespace
+
+PictureLook pictureLook(int index) {
+  switch (index) {
+  case 24: return look(PictureKind::Procedure, "P", 70, 70, 160);
+  case 25: return look(PictureKind::Function, "F", 0, 120, 90);
+  case 26: return look(PictureKind::Section, "", 220, 170, 40);
+  case 27: case 28: case 29: case 30:
+    return look(PictureKind::ShapeLabel, "", 110, 110, 110, index - 27);
+  case 31: return look(PictureKind::Module, "M", 40, 90, 180);   /* a module */
+  case 32: return look(PictureKind::Module, "M", 190, 40, 40);   /* one that cannot be loaded */
+  case 33: return look(PictureKind::Module, "M", 30, 140, 60);   /* a standard module */
+  case 114: return look(PictureKind::Module, "D", 120, 80, 20);  /* the built-in drawing module */
+  case 128: return look(PictureKind::Record, "R", 140, 90, 40);
+  case 131: return look(PictureKind::NamedType, "T", 60, 60, 150);
+  default: break;
+  }
+  for (const BaseLook &b : kBases)
+    if (index >= b.index && index < b.index + 4)
+      return look(PictureKind::Value, b.mark, b.r, b.g, b.b, index - b.index);
+  return PictureLook();
+}
+
 int typePicture(int t, bool fromModule, const ModelLookup &model) {
   if (t == 0) return kNoPicture;
   const int e = t & 0xFFF, s = t & 0x1F000;

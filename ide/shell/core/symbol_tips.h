@@ -60,6 +60,23 @@ int typePicture(int typeWord, bool fromModule, const ModelLookup &model);
 /* GetIdentifierKind: kNoPicture when the model cannot be inspected. */
 int identifierKind(const std::string &name, const ModelLookup &model);
 
+/* What one picture of the IDE's image list shows, for the window layer to
+   draw it (16 x 16 pixels). Value pictures (the kinds of identifiers) show
+   a short mark of their element type in its colour, and their structure by
+   their shape: a disc for a scalar, a stack of two squares for an array, a
+   ring for a set, a framed square for a list. The other kinds have shapes
+   of their own. None: no picture (1000, and indices no rule gives). */
+enum class PictureKind { None, Value, Procedure, Function, Section, ShapeLabel, Module, Record, NamedType };
+enum PictureStructure { StructScalar = 0, StructArray = 1, StructSet = 2, StructList = 3 };
+struct PictureLook {
+  PictureKind kind = PictureKind::None;
+  std::string mark;       /* one or two letters */
+  int r = 0, g = 0, b = 0; /* the mark's (or the shape's) colour */
+  int structure = StructScalar;
+};
+constexpr int kPictureCount = 132; /* the pictures are indices 0 .. 131 */
+PictureLook pictureLook(int index);
+
 /* The popup text window's picture: the kind of the text's first line (the
    text before its first line feed), or kNoPicture when the text has no
    line feed or that kind is above 198 (no picture is drawn then). */

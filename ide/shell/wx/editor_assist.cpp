@@ -3,8 +3,11 @@
 #include <sstream>
 
 #include <wx/app.h>
+#include <wx/weakref.h>
+#include <wx/display.h>
 
 #include "completion.h"
+#include "completion_window.h"
 #include "editor.h"
 #include "editor_analysis.h"
 #include "run_context.h"
@@ -30,20 +33,9 @@ bool modelPath(const std::string &path) {
   return ext == ".vrl";
 }
 
-/* The completion list separates its items with a character no item holds. */
-constexpr char kItemSeparator = '\x1e';
-constexpr char kTypeSeparator = '\x1f';
-
 class EditorAssist : public wxClientData {
 public:
   explicit EditorAssist(EditorCtrl *e) : e_(e) {
-    e_->AutoCompSetSeparator(kItemSeparator);
-    e_->AutoCompSetTypeSeparator(kTypeSeparator);
-    e_->AutoCompSetIgnoreCase(true);
-    e_->AutoCompSetOrder(wxSTC_ORDER_PERFORMSORT);
-    e_->AutoCompSetAutoHide(true);
-    e_->AutoCompSetDropRestOfWord(false);
-    e_->AutoCompSetMaxHeight(12);
     e_->SetMouseDwellTime(500);
     e_->Bind(wxEVT_KEY_DOWN, &EditorAssist::onKey, this);
     e_->Bind(wxEVT_STC_CHARADDED, &EditorAssist::onChar, this);
@@ -52,8 +44,30 @@ public:
     e_->Bind(wxEVT_STC_DWELLSTART, &EditorAssist::onDwell, this);
     e_->Bind(wxEVT_STC_DWELLEND, &EditorAssist::onDwellEnd, this);
     e_->Bind(wxEVT_STC_CALLTIP_CLICK, &EditorAssist::onTipClick, this);
-    e_->Bind(wxEVT_STC_AUTOCOMP_SELECTION, &EditorAssist::onListChoice, this);
     e_->Bind(wxEVT_SET_FOCUS, &EditorAssist::onFocus, this);
+    e_->Bind(wxEVT_KILL_FOCUS, &EditorAssist::onLoseFocus, this);
+    // a click, the wheel, the right-click menu or a scroll close the list
+    auto closer = [this](wxMouseEvent &ev) {
+      ev.Skip();
+      closeList();
+    };
+    e_->Bind(wxEVT_LEFT_DOWN, closer);
+    e_->Bind(wxEVT_RIGHT_DOWN, closer);
+    e_->Bind(wxEVT_MOUSEWHEEL, closer);
+    e_->Bind(wxEVT_STC_UPDATEUI, [this](wxStyledTextEvent &ev) {
+      ev.Skip();
+      if (ev.GetUpdated() & (wxSTC_UPDATE_V_SCROLL | wxSTC_UPDATE_H_SCROLL)) closeList();
+    });
+  }
+  ~EditorAssist() override {
+    if (window_) window_->Destroy();
+  }
+
+  bool listOpen() const { return list_.isOpen(); }
+  void closeList() {
+    if (!list_.isOpen()) return;
+    list_.close();
+    if (window_) window_->Hide();
   }
 
   std::string state() const {
@@ -62,7 +76,14 @@ public:
       << oneLine(tip_.text) << "\n";
     o << "codetipoverload=" << tip_.overload << " " << tip_.overloads << "\n";
     o << "hovertip=" << (!hover_.empty() && e_->CallTipActive() ? oneLine(hover_) : std::string()) << "\n";
-    o << "autocomp=" << (e_->AutoCompActive() ? 1 : 0) << " " << listItems_ << "\n";
+    o << "autocomp=" << (list_.isOpen() ? 1 : 0) << " " << list_.items().size() << "\n";
+    wxRect r;
+    std::string row = list_.isOpen() && window_ ? window_->selectedRowText() : std::string();
+    o << "autocompsel=" << list_.selected() << " " << row << "\n";
+    if (list_.isOpen() && window_ && window_->rowRect(list_.selected(), &r))
+      o << "autocomprow=" << r.x << " " << r.y << " " << r.width << " " << r.height << "\n";
+    else
+      o << "autocomprow=\n";
     wxPoint c = e_->ClientToScreen(e_->PointFromPosition(e_->GetCurrentPos()));
     o << "caretpoint=" << c.x << " " << c.y << " " << e_->TextHeight(0) << "\n";
     o << "analysed=" << editorAnalysis().analysedFile << " " << editorAnalysis().model.symbols.size()
@@ -102,7 +123,46 @@ private:
     e_->CallAfter([this] { analyse(true); });
   }
 
+  void onLoseFocus(wxFocusEvent &ev) {
+    ev.Skip();
+    if (!list_.isOpen()) return;
+    // a click on the list gives the focus back to the editor: the list stays
+    e_->CallAfter([this] {
+      if (window_ && window_->IsShown() && window_->GetScreenRect().Contains(wxGetMousePosition()))
+        return;
+      wxWindow *f = wxWindow::FindFocus();
+      for (wxWindow *w = f; w; w = w->GetParent())
+        if (w == window_.get() || w == e_) return;
+      closeList();
+    });
+  }
+
+  /* While the list is open, the keys that move its selection and the
+     keys that insert its item go to it. */
+  bool listKey(wxKeyEvent &ev) {
+    if (!list_.isOpen() || ev.ControlDown() || ev.AltDown()) return false;
+    switch (ev.GetKeyCode()) {
+    case WXK_TAB:
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER: {
+      std::string item = list_.selectedItem();
+      closeList();
+      if (!item.empty()) insert(item, InsertMode::TabOrReturn);
+      return true;
+    }
+    case WXK_UP: list_.move(CompletionList::Up); break;
+    case WXK_DOWN: list_.move(CompletionList::Down); break;
+    case WXK_PAGEUP: list_.move(CompletionList::PageUp); break;
+    case WXK_PAGEDOWN: list_.move(CompletionList::PageDown); break;
+    case WXK_ESCAPE: closeList(); return true;
+    default: return false;
+    }
+    if (window_) window_->sync();
+    return true;
+  }
+
   void onKey(wxKeyEvent &ev) {
+    if (listKey(ev)) return;
     if (ev.GetKeyCode() == WXK_SPACE && ev.ControlDown() && !ev.AltDown()) {
       if (ev.ShiftDown()) showTip();
       else complete();
@@ -114,8 +174,8 @@ private:
   /* Before the control: "(" while the completion list is open closes the
      list, is not inserted and opens the code tip. */
   void onCharEvent(wxKeyEvent &ev) {
-    if (ev.GetUnicodeKey() == '(' && e_->AutoCompActive()) {
-      e_->AutoCompCancel();
+    if (ev.GetUnicodeKey() == '(' && list_.isOpen()) {
+      closeList();
       showTip();
       return;
     }
@@ -125,8 +185,9 @@ private:
   void onChar(wxStyledTextEvent &ev) {
     int c = ev.GetKey();
     if (c > 255) return;
-    TypedCharActions a = typedCharActions(static_cast<char>(c), e_->AutoCompActive(), caretColumn());
-    if (a.destroyList && e_->AutoCompActive()) e_->AutoCompCancel();
+    TypedCharActions a = typedCharActions(static_cast<char>(c), list_.isOpen(), caretColumn());
+    if (a.destroyList) closeList();
+    if (a.syncSelection && list_.isOpen()) syncList();
     if (a.showCodeTip) showTip();
     if (a.clearTipFlag) tip_.openedByParen = false;
     if (a.openCompletion) complete();
@@ -145,44 +206,69 @@ private:
       std::vector<std::string> fields =
           recordFieldItems(a.model.identRecordTypes, a.model.recordFields, ident);
       if (fields.empty()) return;
-      show(fields, 0);
+      show(std::move(fields), true);
       return;
     }
     std::vector<std::string> items = completionItems(symbols(), a.model.symbols);
     if (items.empty()) return;
-    int start = col;
     std::string word;
     int s = 0, end = 0;
-    if (wordSelectionBeforeCaret(text, col, &s, &end) && end == col) {
-      start = s;
+    if (wordSelectionBeforeCaret(text, col, &s, &end) && end == col)
       word = text.substr(static_cast<size_t>(s), static_cast<size_t>(end - s));
-    }
     int unique = word.empty() ? -1 : uniquePrefixItem(items, word);
     if (unique >= 0) {
+      closeList();
       insert(items[static_cast<size_t>(unique)], InsertMode::DoubleClick);
       return;
     }
-    show(items, col - start);
+    show(std::move(items), false);
+    syncList();
   }
 
-  void show(const std::vector<std::string> &items, int typed) {
-    std::string list;
-    for (const std::string &i : items) {
-      if (i.empty() || i.find(kItemSeparator) != std::string::npos) continue;
-      if (!list.empty()) list += kItemSeparator;
-      list += i;
+  /* the word before the caret selects the first item it begins */
+  void syncList() {
+    int col = caretColumn();
+    std::string word = wordBeforeCaret(e_->lineText(caretLine()), col);
+    if (word.empty() || !isIdentifierChar(word.back())) return;
+    list_.sync(word);
+    if (window_) window_->sync();
+  }
+
+  /* Opens the list beside the caret (an open list keeps its place; a
+     list of fields is as high as its items). */
+  void show(std::vector<std::string> items, bool fields) {
+    bool wasOpen = list_.isOpen() && window_ && window_->IsShown();
+    int visible = fields ? static_cast<int>(items.size()) : 200 / kCompletionItemHeight;
+    int itemsHeight = static_cast<int>(items.size()) * kCompletionItemHeight;
+    list_.open(std::move(items), fields, visible);
+    if (!window_) {
+      window_ = new CompletionWindow(
+          wxGetTopLevelParent(e_), e_, list_,
+          [this](const std::string &item, int width, int widest) {
+            EditorAnalysis &an = editorAnalysis();
+            return completionRow(item, width, widest, an.model.symbols, symbols(), an.text);
+          },
+          [this](const std::string &item) {
+            closeList();
+            e_->SetFocus();
+            insert(item, InsertMode::DoubleClick);
+          });
     }
-    listItems_ = std::to_string(items.size());
-    e_->AutoCompShow(typed, toWx(list));
-  }
-
-  void onListChoice(wxStyledTextEvent &ev) {
-    std::string item = fromWx(ev.GetText());
-    e_->AutoCompCancel();
-    int how = ev.GetListCompletionMethod();
-    InsertMode mode = how == wxSTC_AC_TAB || how == wxSTC_AC_NEWLINE ? InsertMode::TabOrReturn
-                                                                      : InsertMode::DoubleClick;
-    insert(item, mode);
+    Rect r;
+    if (wasOpen) {
+      wxRect w = window_->GetScreenRect();
+      r = Rect{w.x, w.y, w.width, fields ? itemsHeight + 5 : w.height};
+    } else {
+      wxPoint c = e_->ClientToScreen(e_->PointFromPosition(e_->GetCurrentPos()));
+      int d = wxDisplay::GetFromWindow(e_);
+      wxRect screen = wxDisplay(d == wxNOT_FOUND ? 0u : static_cast<unsigned>(d)).GetGeometry();
+      r = completionPlacement(c.x - screen.x, c.y - screen.y, screen.width, screen.height, fields,
+                              itemsHeight);
+      r.x += screen.x;
+      r.y += screen.y;
+    }
+    window_->showAt(r);
+    e_->SetFocus();
   }
 
   /* The item replaces the word before the caret; "|" places the caret,
@@ -284,7 +370,7 @@ private:
   /* the hover text of the word under the mouse */
   void onDwell(wxStyledTextEvent &ev) {
     int pos = ev.GetPosition();
-    if (pos < 0 || e_->AutoCompActive() || e_->CallTipActive()) return;
+    if (pos < 0 || list_.isOpen() || e_->CallTipActive()) return;
     int a = e_->WordStartPosition(pos, true), b = e_->WordEndPosition(pos, true);
     if (a >= b) return;
     std::string word = fromWx(e_->GetTextRange(a, b));
@@ -318,7 +404,9 @@ private:
   EditorCtrl *e_;
   CodeTip tip_;
   int tipPos_ = 0;
-  std::string marked_, listItems_, hover_; /* hover_: the text of the hover tip shown */
+  CompletionList list_;
+  wxWeakRef<CompletionWindow> window_; /* null once the frame destroyed it */
+  std::string marked_, hover_; /* hover_: the text of the hover tip shown */
 };
 
 } // namespace
@@ -337,6 +425,16 @@ void analyseBeforeSave(EditorCtrl *e) {
   RunContext *rc = runContext();
   if (!rc || !modelPath(e->path())) return;
   editorAnalysis().analyse(*rc, fromWx(e->GetText()), e->path());
+}
+
+bool completionListOpen(EditorCtrl *e) {
+  auto *a = e ? dynamic_cast<EditorAssist *>(e->GetClientObject()) : nullptr;
+  return a && a->listOpen();
+}
+
+void closeCompletionList(EditorCtrl *e) {
+  auto *a = e ? dynamic_cast<EditorAssist *>(e->GetClientObject()) : nullptr;
+  if (a) a->closeList();
 }
 
 std::string assistTestState(EditorCtrl *active) {

@@ -39,6 +39,11 @@ void attachEditorAssist(EditorCtrl *e);
    written (nothing for other files, or while a model executes). */
 void analyseBeforeSave(EditorCtrl *e);
 
+/* Whether the completion window of an editor is open, and closing it
+   (for the benchmark, which drives the editor without a user). */
+bool completionListOpen(EditorCtrl *e);
+void closeCompletionList(EditorCtrl *e);
+
 /* The state the window tests read: the code tip and the completion list
    of the active editor. */
 std::string assistTestState(EditorCtrl *active);

@@ -135,11 +135,10 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
     else entities_->clear();
   };
   entities_->declaration = [](const std::string &name) { return editorAnalysis().description(name); };
+  entities_->snapshots = [this] { return &runPane_->progress().snapshots; };
   entities_->onFindName = [this](const std::string &name) {
-    if (EditorCtrl *ed = activeEditor()) {
-      ed->setSearchText(name);
-      ProcessCommand(ids::FindAllWord);
-    }
+    // run directly: the menu command is greyed while the focus is in the pane
+    if (EditorCtrl *ed = activeEditor()) findAllOccurrences(name, ed, this, recent_, ed->path());
   };
   projectOptions_.reset(new RunOptionsOfProject(run_->runOptions()));
   project_->setOptions(projectOptions_.get());
@@ -576,9 +575,7 @@ void MainFrame::searchListShow(bool shown) {
 void MainFrame::searchListAdd(const std::string &line) { searchList_->Append(toWx(line)); }
 void MainFrame::searchListBringForward() { info_->SetSelection(1); }
 void MainFrame::setRecentEntities(const std::vector<std::string> &items, int selected) {
-  recentEntities_->Clear();
-  for (auto &i : items) recentEntities_->Append(toWx(i));
-  if (selected >= 0 && selected < static_cast<int>(items.size())) recentEntities_->SetSelection(selected);
+  entities_->setRecentEntities(items, selected);
 }
 
 // The notebook's tabs are the document tab bar: one page per document.

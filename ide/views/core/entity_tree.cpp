@@ -5,6 +5,7 @@
 #include "trnm_rt.h"
 #include "vlarray.h"
 #include "vlintrospect.h"
+#include "vllinexp.h"
 
 namespace qen {
 
@@ -37,6 +38,67 @@ bool entityPresent(TRNMmodel *model, const std::string &name, InfoShape shape) {
   return false;
 }
 
+bool inCurrentProblem(TRNMmodel *model, const std::string &name, InfoShape shape, bool variable) {
+  if (!model) return false;
+  vlcell v;
+  v.r = 0;
+  int t = TRNMfindident(model, name.c_str(), &v);
+  if (!t || !v.p) return false;
+  auto member = [&](void *p) {
+    return p && (variable ? TRNMgetvarnum(model, p) : TRNMgetctrnum(model, p)) >= 0;
+  };
+  int kind = t & 0x1F000;
+  switch (shape) {
+  case ShapeScalar: return (kind == 0x1000 || kind == 0) && member(v.p);
+  case ShapeArray: {
+    if (kind != 0x2000) return false;
+    int dim = TRNMgetarrdim(v.p);
+    if (dim <= 0 || dim > 64 || TRNMgetarrsize(v.p) <= 0) return false;
+    std::vector<int> pos(static_cast<size_t>(dim));
+    if (TRNMgetfirstarrtruentry(v.p, pos.data()) != 0) return false;
+    do {
+      vlcell e;
+      e.r = 0;
+      if (TRNMgetarrval(v.p, pos.data(), &e) == 0 && member(e.p)) return true;
+    } while (TRNMgetnextarrtruentry(v.p, pos.data()) == 0);
+    return false;
+  }
+  case ShapeSet: {
+    if (kind != 0x3000 || (TRNMgetsettype(v.p) & 0xFFF) == 0) return false;
+    int n = TRNMgetsetsize(v.p), first = TRNMgetfirstsetndx(v.p);
+    for (int k = 0; k < n; ++k) {
+      vlcell e;
+      e.r = 0;
+      if (TRNMgetelsetval(v.p, first + k, &e) && member(e.p)) return true;
+    }
+    return false;
+  }
+  case ShapeList: {
+    if (kind != 0x4000) return false;
+    int type = 0;
+    vlcell e;
+    e.r = 0;
+    for (void *it = TRNMgetnextlistelt(v.p, nullptr, &type, &e); it;
+         it = TRNMgetnextlistelt(v.p, it, &type, &e))
+      if (member(e.p)) return true;
+    return false;
+  }
+  }
+  return false;
+}
+
+ProblemScope::ProblemScope(TRNMmodel *model, const ProblemData &data) : model_(model) {
+  if (!model_) return;
+  if (data.problem)
+    selected_ = TRNMselectprob(model_, data.type, static_cast<void **>(data.problem)) == 0;
+  else
+    selected_ = TRNMselectprob(model_, 0, nullptr) == 0;
+}
+
+ProblemScope::~ProblemScope() {
+  if (model_) TRNMselectprob(model_, 0, nullptr);
+}
+
 namespace {
 
 const char *const kShapeLabels[4] = {"scalars:", "arrays:", "sets:", "lists:"};
@@ -49,13 +111,18 @@ EntityNode label(const std::string &text, int image = ImageSection) {
   return n;
 }
 
-/* The identifiers of one group under their shape labels (made on first use). */
+/* The identifiers of one group under their shape labels (made on first
+   use); the variables and constraints only with an entry in the current
+   problem. */
 void addShapes(EntityNode &parent, TRNMmodel *model, const ModelInformation &info, InfoGroup group,
                const std::function<int(const std::string &)> &imageOf, std::vector<std::string> *names) {
   for (int shape = 0; shape < 4; ++shape) {
     EntityNode sub = label(kShapeLabels[shape], kShapeImages[shape]);
     for (const IdInfo &id : info.entities[group][shape]) {
-      if (!entityPresent(model, id.name, static_cast<InfoShape>(shape))) continue;
+      InfoShape sh = static_cast<InfoShape>(shape);
+      bool shown = group == GroupData ? entityPresent(model, id.name, sh)
+                                      : inCurrentProblem(model, id.name, sh, group == GroupVariables);
+      if (!shown) continue;
       sub.children.push_back(label(id.name, imageOf(id.name)));
       if (names) names->push_back(id.name);
     }
@@ -114,13 +181,20 @@ EntityTree buildEntityTree(TRNMmodel *model, const ModelInformation &info,
   t.items.push_back(std::move(types));
 
   EntityNode problems = label("Problems");
+  /* each problem made current in turn: its variables and constraints are
+     those the runtime gives a column or a row in it */
+  auto fillProblem = [&](EntityNode &n, bool isMain) {
+    void **ref = static_cast<void **>(n.data.problem);
+    if (TRNMselectprob(model, isMain ? 0 : n.data.type, isMain ? nullptr : ref) != 0) return;
+    EntityNode vars = label("Decision Variables"), ctrs = label("Constraints");
+    addShapes(vars, model, info, GroupVariables, imageOf, isMain ? &t.names : nullptr);
+    addShapes(ctrs, model, info, GroupConstraints, imageOf, isMain ? &t.names : nullptr);
+    if (!vars.children.empty()) n.children.push_back(std::move(vars));
+    if (!ctrs.children.empty()) n.children.push_back(std::move(ctrs));
+  };
   EntityNode main = label("Main Problem", ImageNone);
   main.problem = true;
-  EntityNode vars = label("Decision Variables"), ctrs = label("Constraints");
-  addShapes(vars, model, info, GroupVariables, imageOf, &t.names);
-  addShapes(ctrs, model, info, GroupConstraints, imageOf, &t.names);
-  if (!vars.children.empty()) main.children.push_back(std::move(vars));
-  if (!ctrs.children.empty()) main.children.push_back(std::move(ctrs));
+  fillProblem(main, true);
   expandAll(main);
   problems.expanded = true;
   problems.children.push_back(std::move(main));
@@ -128,8 +202,11 @@ EntityTree buildEntityTree(TRNMmodel *model, const ModelInformation &info,
     EntityNode n = label(entityNameText(p.first), ImageNone);
     n.problem = true;
     n.data = p.second;
+    fillProblem(n, false);
     problems.children.push_back(std::move(n));
   }
+  // the main problem current again
+  if (model) TRNMselectprob(model, 0, nullptr);
   t.items.push_back(std::move(problems));
 
   std::sort(t.names.begin(), t.names.end());

@@ -42,12 +42,34 @@ struct EntityTree {
    an element. */
 bool entityPresent(TRNMmodel *model, const std::string &name, InfoShape shape);
 
+/* Whether a decision variable (variable) or a constraint of the loaded
+   model belongs to the current problem: it has a column (a row) there; an
+   array, a set or a list when one of its entries or elements has one. */
+bool inCurrentProblem(TRNMmodel *model, const std::string &name, InfoShape shape, bool variable);
+
+/* Makes a problem current for as long as it lives (the main problem when
+   the data names none), then the main problem again: the value texts of a
+   problem item's entities are read in their problem. */
+class ProblemScope {
+public:
+  ProblemScope(TRNMmodel *model, const ProblemData &data);
+  ~ProblemScope();
+  ProblemScope(const ProblemScope &) = delete;
+  ProblemScope &operator=(const ProblemScope &) = delete;
+  bool selected() const { return selected_; }
+
+private:
+  TRNMmodel *model_;
+  bool selected_ = false;
+};
+
 /* Fills the tree and the name list. imageOf gives an identifier's picture
-   (the identifier-kind rule of the symbol tips). Only the main problem's
-   decision variables and constraints are listed (every one present in the
-   model: the runtime gives no column or row of a variable or constraint
-   in a problem), and they and the other sections' names (not the
-   parameters') enter the name list. */
+   (the identifier-kind rule of the symbol tips). Each problem, the main one
+   first, is made current in turn and lists the decision variables and
+   constraints that belong to it (inCurrentProblem); the main problem is
+   current again afterwards. The main problem's variables and constraints
+   and the other sections' names (not the parameters') enter the name
+   list. */
 EntityTree buildEntityTree(TRNMmodel *model, const ModelInformation &info,
                            const std::string &modelName,
                            const std::function<int(const std::string &)> &imageOf);

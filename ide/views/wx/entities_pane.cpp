@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include <wx/button.h>
-#include <wx/combobox.h>
+#include <wx/bmpcbox.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
@@ -14,9 +14,11 @@
 #include "entity_tree.h"
 #include "model_information.h"
 #include "run_context.h"
+#include "solution_navigator.h"
 #include "symbol_tips.h"
 #include "text_view_dialog.h"
 #include "value_text.h"
+#include "shell/wx/pictures.h"
 #include "shell/wx/wx_text.h"
 
 namespace qen {
@@ -34,7 +36,8 @@ void addNodes(wxTreeCtrl *tree, const wxTreeItemId &parent, const std::vector<En
     auto *d = new ItemData;
     d->problem = n.problem;
     d->data = n.data;
-    wxTreeItemId id = tree->AppendItem(parent, wxs(n.text), -1, -1, d);
+    int image = pictureImage(n.image);
+    wxTreeItemId id = tree->AppendItem(parent, wxs(n.text), image, image, d);
     addNodes(tree, id, n.children);
     if (n.expanded && !n.children.empty()) tree->Expand(id);
   }
@@ -45,7 +48,8 @@ EntitiesPane *EntitiesPane::instance_ = nullptr;
 
 EntitiesPane::EntitiesPane(wxWindow *parent) : wxPanel(parent, wxID_ANY) {
   instance_ = this;
-  combo_ = new wxComboBox(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_READONLY);
+  combo_ = new wxBitmapComboBox(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                                wxCB_READONLY);
   first_ = new wxButton(this, wxID_ANY, "|<", wxDefaultPosition, wxSize(20, -1), wxBU_EXACTFIT);
   prev_ = new wxButton(this, wxID_ANY, "<", wxDefaultPosition, wxSize(20, -1), wxBU_EXACTFIT);
   next_ = new wxButton(this, wxID_ANY, ">", wxDefaultPosition, wxSize(20, -1), wxBU_EXACTFIT);
@@ -55,8 +59,10 @@ EntitiesPane::EntitiesPane(wxWindow *parent) : wxPanel(parent, wxID_ANY) {
   tree_ = new wxTreeCtrl(tabs_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                          wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT | wxTR_LINES_AT_ROOT);
   tree_->AddRoot("entities");
+  tree_->AssignImageList(newPictureList());
   list_ = new wxListCtrl(tabs_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                          wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxLC_SORT_ASCENDING);
+  list_->AssignImageList(newPictureList(), wxIMAGE_LIST_SMALL);
   list_->InsertColumn(0, "Names", wxLIST_FORMAT_LEFT, 200);
   tabs_->AddPage(tree_, "Entities", true);
   tabs_->AddPage(list_, "A --> Z");
@@ -72,6 +78,9 @@ EntitiesPane::EntitiesPane(wxWindow *parent) : wxPanel(parent, wxID_ANY) {
   s->Add(tabs_, 1, wxEXPAND | wxALL, 2);
   SetSizer(s);
 
+  first_->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { navigate(NavFirst); });
+  prev_->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { navigate(NavPrevious); });
+  next_->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { navigate(NavNext); });
   combo_->Append("Most recent entities");
   combo_->SetSelection(0);
   updateSolutionNavigator();
@@ -79,6 +88,28 @@ EntitiesPane::EntitiesPane(wxWindow *parent) : wxPanel(parent, wxID_ANY) {
   tree_->Bind(wxEVT_TREE_ITEM_GETTOOLTIP, &EntitiesPane::onTreeTip, this);
   tree_->Bind(wxEVT_TREE_ITEM_ACTIVATED, &EntitiesPane::onTreeActivated, this);
   tree_->Bind(wxEVT_TREE_SEL_CHANGED, &EntitiesPane::onTreeSelected, this);
+  // the one column as wide as the list (it is sized only once its tab is shown)
+  list_->Bind(wxEVT_SIZE, [this](wxSizeEvent &e) {
+    e.Skip();
+    list_->SetColumnWidth(0, std::max(20, list_->GetClientSize().x - 8));
+  });
+  // the mouse on a name shows its value (the rows are the list's main window's)
+  listRows()->Bind(wxEVT_MOTION, [this](wxMouseEvent &e) {
+    e.Skip();
+    int flags = 0;
+    wxPoint at = list_->ScreenToClient(listRows()->ClientToScreen(e.GetPosition()));
+    long item = list_->HitTest(at, flags);
+    if (item == listTipItem_) return;
+    listTipItem_ = item;
+    std::string tip = item >= 0 ? valueTip(utf8(list_->GetItemText(item)), false) : std::string();
+    if (tip.empty()) listRows()->UnsetToolTip();
+    else listRows()->SetToolTip(wxs(tip));
+  });
+  listRows()->Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent &e) {
+    e.Skip();
+    listTipItem_ = -1;
+    listRows()->UnsetToolTip();
+  });
   list_->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent &e) { openEntity(utf8(e.GetText())); });
   list_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent &e) {
     if (!filling_ && onFindName) onFindName(utf8(e.GetText()));
@@ -92,7 +123,14 @@ EntitiesPane::EntitiesPane(wxWindow *parent) : wxPanel(parent, wxID_ANY) {
     list_->SetColumnWidth(0, std::max(20, list_->GetClientSize().x - 8));
     // the label only when the pane is at least 60 pixels wide
     label_->Show(GetClientSize().x >= 60);
+    CallAfter([this] { updateSolutionNavigator(); });
   });
+}
+
+wxWindow *EntitiesPane::listRows() const {
+  // the toolkit's list draws its rows in a child window of its own (it has no header here)
+  const wxWindowList &c = list_->GetChildren();
+  return c.empty() ? static_cast<wxWindow *>(list_) : c.front();
 }
 
 EntitiesPane::~EntitiesPane() {
@@ -100,10 +138,56 @@ EntitiesPane::~EntitiesPane() {
 }
 
 void EntitiesPane::updateSolutionNavigator() {
-  label_->SetLabel("(n/a)");
-  first_->Enable(false);
-  prev_->Enable(false);
-  next_->Enable(false);
+  bool executing = !rc_ || rc_->executing;
+  bool problem = rc_ && rc_->model.load() && rc_->runProblem();
+  SnapshotStore *store = snapshots ? snapshots() : nullptr;
+  int count = store ? static_cast<int>(store->snapshot.solutions.size()) : 0;
+  int current = rc_ ? rc_->selectedSolution : 1;
+  int width = label_->GetClientSize().x;
+  NavigatorView v = navigatorView(executing, problem, count, current, [&](const std::string &t) {
+    return width <= 0 || label_->GetTextExtent(wxs(t)).x <= width;
+  });
+  label_->SetLabel(wxs(v.label));
+  first_->Enable(v.first);
+  prev_->Enable(v.previous);
+  next_->Enable(v.next);
+}
+
+wxComboBox *EntitiesPane::recentEntities() const { return combo_; }
+
+void EntitiesPane::setRecentEntities(const std::vector<std::string> &items, int selected) {
+  combo_->Clear();
+  recentImages_.clear();
+  for (const std::string &i : items) {
+    // the picture the name list shows for the same name
+    long k = list_->FindItem(-1, wxs(i), false);
+    int image = -1;
+    if (k >= 0 && utf8(list_->GetItemText(k)) == i) {
+      wxListItem item;
+      item.SetId(k);
+      item.SetMask(wxLIST_MASK_IMAGE);
+      if (list_->GetItem(item)) image = item.GetImage();
+    }
+    recentImages_.push_back(image);
+    combo_->Append(wxs(i), image >= 0 ? pictureBitmap(image) : wxNullBitmap);
+  }
+  if (selected >= 0 && selected < static_cast<int>(items.size())) combo_->SetSelection(selected);
+}
+
+void EntitiesPane::navigate(int button) {
+  if (!rc_ || rc_->executing) return;
+  SnapshotStore *store = snapshots ? snapshots() : nullptr;
+  void *p = rc_->runProblem();
+  if (!store || !p) return;
+  int count = static_cast<int>(store->snapshot.solutions.size());
+  int n = navigatorTarget(static_cast<NavigatorButton>(button), true, count, rc_->selectedSolution);
+  if (n == 0) return;
+  ProblemProgress pp = rc_->problemProgress(p);
+  TRNMmodel *m = rc_->matrixOptBusy ? nullptr : rc_->model.load();
+  selectStoredSolution(*store, p, pp.enumerator, pp.pool, n, &rc_->selectedSolution,
+                       [m] { tellModuleOfSelection(m); });
+  if (onSolutionsChanged) onSolutionsChanged();
+  updateSolutionNavigator();
 }
 
 void EntitiesPane::fill() {
@@ -112,6 +196,7 @@ void EntitiesPane::fill() {
   list_->Freeze();
   tree_->DeleteChildren(tree_->GetRootItem());
   list_->DeleteAllItems();
+  listTipItem_ = -1;
   TRNMmodel *m = rc_ ? rc_->model.load() : nullptr;
   if (m && rc_ && !(rc_->executing && !rc_->inBreak)) {
     ModelInformation info;
@@ -120,11 +205,11 @@ void EntitiesPane::fill() {
     std::string name = rc_->runModelName.empty() ? rc_->modelBase : rc_->runModelName;
     size_t slash = name.find_last_of('/');
     if (slash != std::string::npos) name = name.substr(slash + 1);
-    EntityTree t = buildEntityTree(m, info, name,
-                                   [&](const std::string &n) { return identifierKind(n, lookup); });
+    auto imageOf = [&](const std::string &n) { return identifierKind(n, lookup); };
+    EntityTree t = buildEntityTree(m, info, name, imageOf);
     addNodes(tree_, tree_->GetRootItem(), t.items);
     long k = 0;
-    for (const std::string &n : t.names) list_->InsertItem(k++, wxs(n));
+    for (const std::string &n : t.names) list_->InsertItem(k++, wxs(n), pictureImage(imageOf(n)));
   }
   list_->Thaw();
   tree_->Thaw();
@@ -136,11 +221,13 @@ void EntitiesPane::clear() {
   filling_ = true;
   tree_->DeleteChildren(tree_->GetRootItem());
   list_->DeleteAllItems();
+  listTipItem_ = -1;
   filling_ = false;
   if (TextViewDialog *d = TextViewDialog::current()) d->modelGone();
+  updateSolutionNavigator();
 }
 
-std::string EntitiesPane::valueTip(const std::string &name) const {
+std::string EntitiesPane::valueTip(const std::string &name, bool tree) const {
   if (!rc_ || !rc_->model.load()) return std::string();
   std::string v;
   if (rc_->executing && !rc_->inBreak) {
@@ -149,16 +236,28 @@ std::string EntitiesPane::valueTip(const std::string &name) const {
     RunValueTexts values(*rc_);
     v = values.evaluateText(name, TextSummary);
   }
-  if (v == "Parse error." || v.compare(0, 8, "Symbol `") == 0) return std::string();
+  // the tree shows no tip for a name it cannot evaluate; the list shows the message
+  if (tree && (v == "Parse error." || v.compare(0, 8, "Symbol `") == 0)) return std::string();
   std::string decl = declaration ? declaration(name) : std::string();
   if (!decl.empty()) return name + "\n" + decl + (v.empty() ? "" : "\n\n") + v;
   return v;
+}
+
+ProblemData EntitiesPane::problemOf(const wxTreeItemId &item) const {
+  for (wxTreeItemId p = item; p.IsOk() && p != tree_->GetRootItem(); p = tree_->GetItemParent(p)) {
+    auto *d = static_cast<ItemData *>(tree_->GetItemData(p));
+    if (d && d->problem) return d->data;
+  }
+  return ProblemData{nullptr, 0};
 }
 
 void EntitiesPane::onTreeTip(wxTreeEvent &e) {
   wxTreeItemId id = e.GetItem();
   // only leaves with a parent: no section label, no model item
   if (!id.IsOk() || tree_->ItemHasChildren(id) || tree_->GetItemParent(id) == tree_->GetRootItem()) return;
+  // the value in the problem of the nearest problem item above
+  TRNMmodel *m = rc_ && !(rc_->executing && !rc_->inBreak) ? rc_->model.load() : nullptr;
+  ProblemScope scope(m, problemOf(id));
   std::string tip = valueTip(utf8(tree_->GetItemText(id)));
   if (!tip.empty()) e.SetToolTip(wxs(tip));
 }
@@ -174,6 +273,8 @@ void EntitiesPane::onTreeActivated(wxTreeEvent &e) {
   if (!id.IsOk() || tree_->ItemHasChildren(id) || tree_->GetItemParent(id) == tree_->GetRootItem()) return;
   auto *d = static_cast<ItemData *>(tree_->GetItemData(id));
   if (d && d->problem) return;
+  TRNMmodel *m = rc_ && !rc_->executing ? rc_->model.load() : nullptr;
+  ProblemScope scope(m, problemOf(id));
   openEntity(utf8(tree_->GetItemText(id)));
 }
 
@@ -215,8 +316,50 @@ std::string EntitiesPane::testState() const {
     o << tip;
   }
   o << "\n";
+  o << "recententities=";
+  for (unsigned k = 0; k < combo_->GetCount(); ++k)
+    o << utf8(combo_->GetString(k)) << ":" << (k < recentImages_.size() ? recentImages_[k] : -1) << "|";
+  o << "\n";
+  o << "entitylisttip=";
+  if (wxToolTip *t = listRows()->GetToolTip()) {
+    std::string tip = utf8(t->GetTip());
+    for (char &c : tip)
+      if (c == '\n') c = '|';
+    o << tip;
+  }
+  o << "\n";
+  // the name list's rows shown, with their screen rectangles
+  o << "entitynamerects=";
+  for (long k = 0; k < list_->GetItemCount(); ++k) {
+    wxRect r;
+    if (list_->IsShownOnScreen() && list_->GetItemRect(k, r, wxLIST_RECT_LABEL)) {
+      wxPoint p = list_->ClientToScreen(r.GetPosition());
+      o << utf8(list_->GetItemText(k)) << "@" << p.x << "," << p.y << "," << r.width << "," << r.height << "|";
+    }
+  }
+  o << "\n";
   o << "entitynames=";
   for (long k = 0; k < list_->GetItemCount(); ++k) o << utf8(list_->GetItemText(k)) << "|";
+  o << "\n";
+  // the picture of each item of the tree and of the name list
+  o << "entityimages=";
+  std::function<void(const wxTreeItemId &)> pictures = [&](const wxTreeItemId &p) {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree_->GetFirstChild(p, cookie); c.IsOk(); c = tree_->GetNextChild(p, cookie)) {
+      o << utf8(tree_->GetItemText(c)) << ":" << tree_->GetItemImage(c) << "|";
+      pictures(c);
+    }
+  };
+  pictures(tree_->GetRootItem());
+  o << "\n";
+  o << "entitynameimages=";
+  for (long k = 0; k < list_->GetItemCount(); ++k) {
+    wxListItem item;
+    item.SetId(k);
+    item.SetMask(wxLIST_MASK_IMAGE);
+    list_->GetItem(item);
+    o << utf8(list_->GetItemText(k)) << ":" << item.GetImage() << "|";
+  }
   o << "\n";
   if (TextViewDialog *d = TextViewDialog::current()) o << d->testState();
   return o.str();

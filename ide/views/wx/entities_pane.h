@@ -12,11 +12,15 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <wx/panel.h>
 #include <wx/treectrl.h>
 
+#include "model_information.h"
+
 class wxButton;
+class wxBitmapComboBox;
 class wxComboBox;
 class wxListCtrl;
 class wxNotebook;
@@ -25,6 +29,7 @@ class wxStaticText;
 namespace qen {
 
 struct RunContext;
+class SnapshotStore;
 
 class EntitiesPane : public wxPanel {
 public:
@@ -32,7 +37,10 @@ public:
   ~EntitiesPane() override;
   static EntitiesPane *current() { return instance_; }
 
-  wxComboBox *recentEntities() const { return combo_; }
+  wxComboBox *recentEntities() const;
+  /* the combo's entries, each with the picture the name list shows for it
+     (none for a name not listed); selected: the entry shown */
+  void setRecentEntities(const std::vector<std::string> &items, int selected);
   /* where the loaded model is; null: none */
   void setRunContext(RunContext *rc) { rc_ = rc; }
   /* the descriptions of the editor's analysis (the declaration text is
@@ -40,12 +48,18 @@ public:
   std::function<std::string(const std::string &)> declaration;
   /* a name was chosen: find it in the active editor */
   std::function<void(const std::string &)> onFindName;
+  /* the run's snapshot with its stored solutions (null: none) */
+  std::function<SnapshotStore *()> snapshots;
+  /* another stored solution was selected: the solution views follow */
+  std::function<void()> onSolutionsChanged;
 
   /* refills the tree and the list from the loaded model (empty when none) */
   void fill();
   /* the loaded model goes: the tree, the list and the entity window's table emptied */
   void clear();
-  /* the solution navigator: "(n/a)" and disabled (no solutions are stored) */
+  /* the solution navigator: the current stored solution of the run's
+     problem and the buttons that step through them ("(n/a)" and disabled
+     while a model runs or without a problem) */
   void updateSolutionNavigator();
 
   /* the state the window tests read */
@@ -53,20 +67,27 @@ public:
 
 private:
   void openEntity(const std::string &name);
-  std::string valueTip(const std::string &name) const;
+  /* the problem of the nearest problem item at or above an item (none: the main problem) */
+  ProblemData problemOf(const wxTreeItemId &item) const;
+  /* the value tooltip of a name (tree: none for a name that cannot be evaluated) */
+  std::string valueTip(const std::string &name, bool tree = true) const;
   void onTreeTip(wxTreeEvent &e);
   void onTreeActivated(wxTreeEvent &e);
   void onTreeSelected(wxTreeEvent &e);
+  void navigate(int button);
 
   static EntitiesPane *instance_;
   RunContext *rc_ = nullptr;
-  wxComboBox *combo_ = nullptr;
+  wxBitmapComboBox *combo_ = nullptr;
+  std::vector<int> recentImages_; /* the picture of each combo entry */
   wxButton *first_ = nullptr, *prev_ = nullptr, *next_ = nullptr;
   wxStaticText *label_ = nullptr;
   wxNotebook *tabs_ = nullptr;
   wxTreeCtrl *tree_ = nullptr;
   wxListCtrl *list_ = nullptr;
   bool filling_ = false;
+  long listTipItem_ = -1; /* the name the list's tooltip shows */
+  wxWindow *listRows() const; /* the window of the name list's rows */
 };
 
 } // namespace qen

@@ -168,6 +168,85 @@ TEST(CompletionDescriptions, ModelThenTagsAndTheirColour) {
   EXPECT_EQ(descriptionColour("\xe9\xe9"), (Rgb{10, 10, 10}));
 }
 
+TEST(CompletionDescriptions, RowsPlaceModelItemsAfterTheirTextAndModuleItemsInAColumn) {
+  const std::string text = "declarations\n  Cost: array(1..3) of real\nend-declarations\n";
+  std::map<std::string, std::string> model = {{"Cost", "!@#"}};
+  std::map<std::string, std::string> symbols = {
+      {"sum", "\n[vltrns.func] function sum\n[vlbase.func] function sum2"}, {"Cost", "[vlqen.const]"}};
+  struct Case {
+    const char *item;
+    int width, widest;
+    const char *description;
+    Rgb colour;
+    int x;
+    bool model;
+  } cases[] = {
+      /* a model identifier: blue, 30 pixels after its own text */
+      {"Cost", 28, 90, "array(1..3) of real,[vlqen.const]", {0, 0, 255}, 58, true},
+      /* a module symbol: at the widest item; the colour of ",[vlbase.func],[vltrns.func]"
+         (byte sum 2722: 2722 mod 51 = 19, mod 13 = 5, mod 11 = 5) */
+      {"sum", 21, 90, ",[vlbase.func],[vltrns.func]", {95, 75, 80}, 90, false},
+      /* neither: an empty description, colour of the empty sum (every channel at least 10) */
+      {"zzz", 21, 90, "", {10, 10, 10}, 90, false},
+  };
+  for (const Case &c : cases) {
+    CompletionRow r = completionRow(c.item, c.width, c.widest, model, symbols, text);
+    EXPECT_EQ(r.description, c.description) << c.item;
+    EXPECT_EQ(r.colour, c.colour) << c.item;
+    EXPECT_EQ(r.descriptionX, c.x) << c.item;
+    EXPECT_EQ(r.modelItem, c.model) << c.item;
+  }
+}
+
+TEST(CompletionDescriptions, TheListsSelectionFollowsKeysAndTheTypedWord) {
+  std::vector<std::string> items = {"abs", "arctan", "ceil", "cos", "exp", "floor", "getsol",
+                                    "integer", "linctr", "ln", "mpvar", "real", "round", "sin",
+                                    "sqrt", "string", "sum", "writeln"};
+  CompletionList l;
+  EXPECT_FALSE(l.isOpen());
+  l.sync("s"); // closed: nothing
+  EXPECT_EQ(l.selected(), -1);
+  l.open(items, false, 5);
+  ASSERT_TRUE(l.isOpen());
+  struct Step {
+    const char *what; /* a key name or "=word" to sync */
+    int selected, top;
+  } steps[] = {
+      {"", 0, 0},          /* opened: the first item, at the top */
+      {"Up", 0, 0},        /* stays at the first */
+      {"Down", 1, 0},
+      {"PageDown", 5, 1},  /* a page is the visible rows less one; the selection stays seen */
+      {"PageDown", 9, 5},
+      {"Up", 8, 5},
+      {"=s", 13, 13},      /* "sin", after showing "writeln" (six further, at most the last) */
+      {"=SU", 16, 13},     /* case-insensitive: "sum" */
+      {"=w", 17, 13},      /* "writeln": the last item, the top no further than 13 */
+      {"=q", 17, 13},      /* nothing begins with it: unchanged */
+      {"=a", 1, 1},        /* searched from item 1: "arctan" before "abs" */
+      {"=ab", 0, 0},       /* then item 0 */
+      {"PageUp", 0, 0},
+      {"PageDown", 4, 0},
+  };
+  for (const Step &s : steps) {
+    std::string w = s.what;
+    if (w == "Up") l.move(CompletionList::Up);
+    else if (w == "Down") l.move(CompletionList::Down);
+    else if (w == "PageUp") l.move(CompletionList::PageUp);
+    else if (w == "PageDown") l.move(CompletionList::PageDown);
+    else if (!w.empty()) l.sync(w.substr(1));
+    EXPECT_EQ(l.selected(), s.selected) << w;
+    EXPECT_EQ(l.top(), s.top) << w;
+  }
+  EXPECT_EQ(l.selectedItem(), "exp");
+  l.close();
+  EXPECT_FALSE(l.isOpen());
+  EXPECT_EQ(l.selectedItem(), "");
+  l.open({}, true, 5); /* an empty list selects nothing */
+  EXPECT_EQ(l.selected(), -1);
+  l.move(CompletionList::Down);
+  EXPECT_EQ(l.selected(), -1);
+}
+
 TEST(CodeTips, OverloadsAndModelDescriptions) {
   std::map<std::string, std::string> model = {{"f", "function f(A: integer):real"},
                                               {"v", "!@#"}};

@@ -1,6 +1,9 @@
 // Symbol tooltip texts and the pictures of identifier kinds.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <tuple>
+
 #include "symbol_tips.h"
 
 using namespace qen;
@@ -61,6 +64,71 @@ TEST(TypePicture, IdentifierKind) {
   EXPECT_EQ(identifierKind("x", m), 21);
   EXPECT_EQ(identifierKind("Cost", m), 6);
   EXPECT_EQ(identifierKind("nothing", m), kNoPicture);
+}
+
+TEST(TypePicture, EachPictureShowsItsKindAndStructure) {
+  const struct {
+    int index;
+    PictureKind kind;
+    const char *mark;
+    int structure;
+  } cases[] = {
+      {0, PictureKind::Value, "i", StructScalar},   {1, PictureKind::Value, "i", StructArray},
+      {6, PictureKind::Value, "r", StructSet},      {10, PictureKind::Value, "s", StructSet},
+      {23, PictureKind::Value, "x", StructList},
+      {16, PictureKind::Value, "c", StructScalar},  {24, PictureKind::Procedure, "P", 0},
+      {25, PictureKind::Function, "F", 0},          {26, PictureKind::Section, "", 0},
+      {28, PictureKind::ShapeLabel, "", StructArray}, {30, PictureKind::ShapeLabel, "", StructList},
+      {31, PictureKind::Module, "M", 0},            {114, PictureKind::Module, "D", 0},
+      {34, PictureKind::Value, "m", StructScalar},  {67, PictureKind::Value, "tk", StructArray},
+      {118, PictureKind::Value, "cn", StructList},  {127, PictureKind::Value, "t", StructScalar},
+      {128, PictureKind::Record, "R", 0},           {131, PictureKind::NamedType, "T", 0},
+      {kNoPicture, PictureKind::None, "", 0},       {200, PictureKind::None, "", 0},
+      {-1, PictureKind::None, "", 0},               {kPictureCount, PictureKind::None, "", 0},
+  };
+  for (const auto &c : cases) {
+    PictureLook l = pictureLook(c.index);
+    EXPECT_EQ(l.kind, c.kind) << c.index;
+    EXPECT_EQ(l.mark, c.mark) << c.index;
+    EXPECT_EQ(l.structure, c.structure) << c.index;
+  }
+}
+
+TEST(TypePicture, EveryKindTheRuleGivesHasAPictureOfItsOwn) {
+  // every element type (the basic ones, each module type by name, one the
+  // model declares, an unknown one) in every structure, and the subroutines,
+  // records and named types: each index has a picture, and two indices
+  // never look the same
+  const char *names[] = {"sprand", "sprandexp", "spvar", "splinctr", "qexp", "gexp",
+                         "xvitem", "genctr", "cptask", "cptasklist", "cpresource",
+                         "cpbranching", "cpvar", "cpvarlist", "cpfloatvar", "cpsearch",
+                         "cpcumulative", "cpdependence", "cpctr", "cplinexp", "cpnlinexp",
+                         "cpprecedence", "Node", "unknowntype"};
+  std::vector<int> types;
+  for (int e = 1; e <= 6; ++e) types.push_back(e);
+  for (int k = 0; k < static_cast<int>(sizeof names / sizeof *names); ++k) types.push_back(0x100 + k);
+  std::map<int, std::string> typeNames;
+  for (int k = 0; k < static_cast<int>(sizeof names / sizeof *names); ++k) typeNames[0x100 + k] = names[k];
+  ModelLookup m;
+  m.inspectable = true;
+  m.typeName = [&](int t) { return typeNames[t & 0xFFF]; };
+  m.typeWord = [](const std::string &n) { return n == "Node" ? 0x100 : 0; };
+  std::map<std::tuple<int, std::string, int, int, int, int>, int> seen;
+  std::set<int> indices;
+  for (int t : types)
+    for (int s : {0x0000, 0x1000, 0x2000, 0x3000, 0x4000})
+      indices.insert(typePicture(t | s, false, m));
+  for (int t : {0x5000, 0x5001, 0x8001, 0xA002}) indices.insert(typePicture(t, false, m));
+  EXPECT_GE(indices.size(), 100u);
+  for (int i : indices) {
+    if (i == 128) continue; // a declared type's array shares the record's picture in the rule itself
+    PictureLook l = pictureLook(i);
+    ASSERT_NE(l.kind, PictureKind::None) << i;
+    auto key = std::make_tuple(static_cast<int>(l.kind), l.mark, l.r, l.g, l.b, l.structure);
+    auto it = seen.find(key);
+    EXPECT_TRUE(it == seen.end()) << i << " looks like " << (it == seen.end() ? 0 : it->second);
+    seen[key] = i;
+  }
 }
 
 TEST(ControlHelp, LineBreaksAfterBlanksFromPosition50InSteps) {

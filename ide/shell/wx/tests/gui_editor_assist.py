@@ -5,6 +5,7 @@ identifier of the model whose prefix only it fits and lists the items a
 shorter prefix fits; after a run, the mouse resting on a variable shows its
 value; the entities pane lists the model's entities, and an array's table
 sorts by a click on a column header."""
+import math
 import os
 
 from qen_driver import FRAME, check, Failure, main, Qen, quit_cleanly, rect, scratch, sh
@@ -27,6 +28,27 @@ MODEL = """model Assist
   writeln(shipment_total)
 end-model
 """
+
+
+# a tree item's expander, left of its picture (16 pixels and a gap) and its label
+EXPANDER = 38
+
+
+def description_colour(description):
+    """The colour of a module symbol's description: from the sum of its
+    bytes taken as signed, remainders with the sign of the sum."""
+    total = sum(b - 256 if b > 127 else b for b in description.encode())
+    rem = lambda a, b: int(math.fmod(a, b))
+    lim = lambda v: max(10, min(230, v))
+    return "%d,%d,%d" % (lim(rem(total, 51) * 5), lim(rem(total, 13) * 15), lim(rem(total, 11) * 16))
+
+
+def selected_row(s):
+    """index, item, description, colour and x of the list's selected row"""
+    index, _, rest = s["autocompsel"].partition(" ")
+    parts = rest.split("|")
+    check(len(parts) == 4, "the selected row: %r" % s["autocompsel"])
+    return int(index), parts[0], parts[1], parts[2], int(parts[3])
 
 
 def run_key(q, what, pred, timeout=60):
@@ -105,7 +127,12 @@ def body(exe, source, artifacts, started):
     q.key("Return")
     q.type("wri")
     q.key("ctrl+space")
-    q.wait("the completion list", lambda s: s["autocomp"].startswith("1 "))
+    s = q.wait("the completion list", lambda s: s["autocomp"].startswith("1 ") and s["autocompsel"] != "-1 ")
+    # the item the prefix selects, with its module tags drawn in their colour
+    _, item, description, colour, _ = selected_row(s)
+    check(item.lower().startswith("wri"), "the prefix selects its item: %r" % s["autocompsel"])
+    check(description.startswith(",[") and description.endswith("]"), "module tags: %r" % description)
+    check(colour == description_colour(description), "the tags' colour: %r" % s["autocompsel"])
     q.shot("completion-list")
     # "(" closes the list and is not inserted
     q.key("parenleft")
@@ -114,7 +141,31 @@ def body(exe, source, artifacts, started):
     q.wait("the list again", lambda s: s["autocomp"].startswith("1 "))
     q.key("Escape")
     q.wait("the list closed", lambda s: s["autocomp"].startswith("0 ") and s["curline"] == "wri")
-    q.key("BackSpace", "BackSpace", "BackSpace", "BackSpace")
+    # on an empty line the whole list opens; typing moves its selection to a
+    # model identifier, drawn blue after its text; a double click inserts it
+    q.key("BackSpace", "BackSpace", "BackSpace")
+    q.wait("the line emptied", lambda s: s["curline"] == "")
+    q.key("ctrl+space")
+    s = q.wait("the whole list", lambda s: s["autocomp"].startswith("1 ") and s["autocompsel"].startswith("0 "))
+    q.type("Dema")
+    s = q.wait("the list follows the typed word", lambda s: " Demand|" in s["autocompsel"] and s["autocomprow"] != "")
+    _, item, description, colour, x = selected_row(s)
+    check(description == "array(1..4) of real" and colour == "0,0,255" and x > 30,
+          "a model identifier's row: %r" % s["autocompsel"])
+    q.shot("completion-descriptions")
+    rx, ry, rw, rh = [int(v) for v in s["autocomprow"].split()]
+    for _ in range(3):
+        q.sh_mouse(rx + 20, ry + rh // 2)
+        sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        try:
+            q.wait("the item inserted by a double click", lambda s: s["curline"] == "Demand" and s["autocomp"].startswith("0 "), timeout=10)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    q.wait("the item inserted by a double click", lambda s: s["curline"] == "Demand" and s["autocomp"].startswith("0 "))
+    q.focus(FRAME, small=False)
+    q.key("End", "shift+Home", "BackSpace", "BackSpace")
     # a declaration added and saved: the save analyses the text, so it completes
     q.key("ctrl+Home", "Down", "Down", "Down", "End", "Return")
     q.type("extra_amount: real")
@@ -162,22 +213,32 @@ def body(exe, source, artifacts, started):
     item = [i for i in s["entitytree"].split("|") if i.startswith("Primitives@")][0]
     x, y, w, h = [int(v) for v in item.split("@")[1].split(",")]
     # the expander left of the label
-    q.click(x - 18, y + h // 2)
+    q.click(x - EXPANDER, y + h // 2)
     s = q.wait("the primitives expanded", lambda s: "|.arrays:@" in s["entitytree"])
     item = [i for i in s["entitytree"].split("|") if i.startswith(".arrays:@")][0]
     x, y, w, h = [int(v) for v in item.split("@")[1].split(",")]
-    q.click(x - 18, y + h // 2)
+    q.click(x - EXPANDER, y + h // 2)
     s = q.wait("the arrays expanded", lambda s: "|..Demand@" in s["entitytree"])
     tree = s["entitytree"].split("|")
     for want in ["  (assist)", ".scalars:", "..shipment_total", "..quantity", "Problems", ".Main Problem"]:
         check(any(i == want or i.startswith(want + "@") for i in tree), "the tree lists %r: %s" % (want, tree))
     check(s["entitynames"] == "Demand|Item|box|extra_amount|quantity|shipment_total|", "the name list: " + s["entitynames"])
+    # each item shows the picture of its kind: the element type and the structure
+    pictures = dict(i.rsplit(":", 1) for i in s["entityimages"].split("|") if i)
+    want = {"  (assist)": "-1", "Primitives": "26", "scalars:": "27", "arrays:": "28", "Demand": "5",
+            "shipment_total": "0", "quantity": "4", "Problems": "26", "Main Problem": "-1"}
+    for name, picture in want.items():
+        check(pictures.get(name) == picture, "the picture of %r: %s" % (name, s["entityimages"]))
+    names = dict(i.rsplit(":", 1) for i in s["entitynameimages"].split("|") if i)
+    check(names.get("Demand") == "5" and names.get("shipment_total") == "0" and names.get("quantity") == "4",
+          "the name list's pictures: " + s["entitynameimages"])
     q.shot("entities")
     # the mouse on a scalar of the tree shows its declaration and value
     item = [i for i in s["entitytree"].split("|") if i.startswith(".scalars:@")][0]
     x, y, w, h = [int(v) for v in item.split("@")[1].split(",")]
-    q.click(x - 18, y + h // 2)
+    q.click(x - EXPANDER, y + h // 2)
     s = q.wait("the scalars expanded", lambda s: "|..shipment_total@" in s["entitytree"])
+    q.shot("entity-pictures")
     item = [i for i in s["entitytree"].split("|") if i.startswith("..shipment_total@")][0]
     x, y, w, h = [int(v) for v in item.split("@")[1].split(",")]
     q.sh_mouse(x + w // 2, y + h // 2)

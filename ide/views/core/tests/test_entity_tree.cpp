@@ -2,8 +2,9 @@
 ** The entities pane's tree and name list over a compiled and run model:
 ** the sections in order, shapes only with something to show (an array
 ** without entries, an empty set or list are left out), functions and
-** procedures, types, problems with the main problem's variables and
-** constraints, and the sorted name list without the parameters.
+** procedures, types, problems each with the variables and constraints
+** that have a column or a row in it, and the sorted name list without the
+** parameters.
 */
 #include <gtest/gtest.h>
 
@@ -86,15 +87,93 @@ TEST_F(EntityTreeTest, SectionsShapesProblemsAndNames) {
   ASSERT_EQ(texts(probs), (Names{"Main Problem", "PA(1)", "PA(2)", "pb"}));
   const EntityNode &main = probs.children[0];
   EXPECT_TRUE(main.problem && main.expanded);
-  ASSERT_EQ(texts(main), (Names{"Decision Variables", "Constraints"}));
-  EXPECT_EQ(texts(*main.child("Decision Variables")), (Names{"scalars:", "arrays:"}));
-  EXPECT_EQ(texts(*main.child("Constraints")->child("scalars:")), (Names{"c"}));
+  /* no matrix was generated: no variable or constraint belongs to a problem
+     yet (each problem's own are checked below) */
+  EXPECT_TRUE(main.children.empty());
   EXPECT_TRUE(probs.children[1].problem);
   EXPECT_NE(probs.children[1].data.problem, nullptr);
 
   /* the name list: sorted, without the parameters */
-  Names want{"D", "K", "L", "R", "S", "T", "X", "c", "fun", "i", "proc", "x"};
+  Names want{"D", "K", "L", "R", "S", "T", "fun", "i", "proc"};
   EXPECT_EQ(t.names, want);
+}
+
+TEST_F(EntityTreeTest, EachProblemListsTheVariablesAndConstraintsItUses) {
+  /* the matrices of the main problem and of pb are generated (exported):
+     the main problem uses x, y and X(2) with c1 and C (C(2) is a bound of
+     y, only C(1) a row); pb uses z and X(1) with d; w is used by no
+     problem, and PB(2) has no matrix */
+  load("ep", "model ep\n"
+             "declarations\n"
+             "  x, y, z, w: mpvar\n"
+             "  X: array(1..2) of mpvar\n"
+             "  c1, d, e: linctr\n"
+             "  C: array(1..2) of linctr\n"
+             "  pb: mpproblem\n"
+             "  PB: array(1..2) of mpproblem\n"
+             "end-declarations\n"
+             "c1 := x + X(2) >= 1\n"
+             "C(1) := x + y <= 4\n"
+             "C(2) := y <= 3\n"
+             "with pb do\n"
+             "  d := z + X(1) >= 2\n"
+             "  exportprob(EP_MIN, \"\", z)\n"
+             "end-do\n"
+             "with PB(2) do\n"
+             "  e := w >= 1\n"
+             "end-do\n"
+             "exportprob(EP_MIN, \"\", x)\n"
+             "end-model\n");
+  int exitcode = 0;
+  ASSERT_EQ(TRNMrunmod(model, &exitcode, ""), 0);
+  ModelInformation info;
+  info.load(model);
+  EntityTree t = buildEntityTree(model, info, "ep", [](const std::string &) { return 7; });
+  const EntityNode &probs = t.items[6];
+  ASSERT_EQ(texts(probs), (Names{"Main Problem", "PB(1)", "PB(2)", "pb"}));
+  const EntityNode &main = probs.children[0];
+  ASSERT_EQ(texts(main), (Names{"Decision Variables", "Constraints"}));
+  const EntityNode &vars = *main.child("Decision Variables");
+  ASSERT_EQ(texts(vars), (Names{"scalars:", "arrays:"}));
+  EXPECT_EQ(texts(*vars.child("scalars:")), (Names{"x", "y"}));
+  EXPECT_EQ(texts(*vars.child("arrays:")), (Names{"X"}));
+  const EntityNode &ctrs = *main.child("Constraints");
+  EXPECT_EQ(texts(*ctrs.child("scalars:")), (Names{"c1"}));
+  EXPECT_EQ(texts(*ctrs.child("arrays:")), (Names{"C"}));
+
+  const EntityNode &pb = probs.children[3];
+  ASSERT_EQ(texts(pb), (Names{"Decision Variables", "Constraints"}));
+  EXPECT_EQ(texts(*pb.child("Decision Variables")->child("scalars:")), (Names{"z"}));
+  EXPECT_EQ(texts(*pb.child("Decision Variables")->child("arrays:")), (Names{"X"}));
+  EXPECT_EQ(texts(*pb.child("Constraints")), (Names{"scalars:"}));
+  EXPECT_EQ(texts(*pb.child("Constraints")->child("scalars:")), (Names{"d"}));
+  /* no matrix: nothing belongs to PB(1) or PB(2) */
+  EXPECT_TRUE(probs.children[1].children.empty());
+  EXPECT_TRUE(probs.children[2].children.empty());
+
+  /* a problem item's scope: its entities belong while it lives, the main
+     problem's again afterwards */
+  {
+    ProblemScope scope(model, pb.data);
+    EXPECT_TRUE(scope.selected());
+    EXPECT_TRUE(inCurrentProblem(model, "z", ShapeScalar, true));
+    EXPECT_FALSE(inCurrentProblem(model, "x", ShapeScalar, true));
+  }
+  {
+    ProblemScope scope(model, probs.children[0].data);
+    EXPECT_TRUE(scope.selected());
+    EXPECT_TRUE(inCurrentProblem(model, "x", ShapeScalar, true));
+  }
+  /* the name list has the main problem's entities only (not z, d, w, e) */
+  EXPECT_EQ(t.names, (Names{"C", "X", "c1", "x", "y"}));
+  /* the main problem is current again */
+  EXPECT_TRUE(inCurrentProblem(model, "x", ShapeScalar, true));
+  EXPECT_FALSE(inCurrentProblem(model, "z", ShapeScalar, true));
+  EXPECT_FALSE(inCurrentProblem(model, "w", ShapeScalar, true));
+  EXPECT_TRUE(inCurrentProblem(model, "c1", ShapeScalar, false));
+  EXPECT_FALSE(inCurrentProblem(model, "d", ShapeScalar, false));
+  EXPECT_FALSE(inCurrentProblem(model, "nothing", ShapeScalar, true));
+  EXPECT_FALSE(inCurrentProblem(nullptr, "x", ShapeScalar, true));
 }
 
 TEST_F(EntityTreeTest, ModelWithoutSubroutines) {
