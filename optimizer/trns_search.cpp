@@ -576,7 +576,7 @@ bool trns_search_dblattr(TRNSprob p, int id, double *v) {
 static bool trns_node_callbacks(TRNSprob p) {
   static const int kinds[] = {TRNS_CBK_CHGNODE, TRNS_CBK_PRENODE, TRNS_CBK_OPTNODE,
                               TRNS_CBK_INFNODE, TRNS_CBK_NODECUTOFF, TRNS_CBK_NEWNODE,
-                              TRNS_CBK_CUTMGR, TRNS_CBK_CHGBRANCH};
+                              TRNS_CBK_CUTMGR, TRNS_CBK_CHGBRANCH, TRNS_CBK_NODELPSOLVED};
   for (int k : kinds)
     if (trns_cb_any(p, k)) return true;
   return false;
