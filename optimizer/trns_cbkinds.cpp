@@ -1,12 +1,13 @@
-/* trns_cbkinds.cpp: the search callbacks: registration of the sixteen
- * kinds (like the log callbacks: several handlers per kind, called by
+/* trns_cbkinds.cpp: the search callbacks and the presolve callback:
+ * registration of the seventeen kinds (like the log callbacks: several handlers per kind, called by
  * descending priority, removal by handler and data) and the calls of all
  * handlers of a kind. Each call works on a copy of the list, so that a
  * handler may add or remove handlers. mipthread and destroymt handlers
  * are called by the library's own branch and bound for its worker copies
  * (trns_tree.cpp), never by a plain CBC search, which is serial;
  * bariteration handlers are never called (the barrier has no iteration
- * hook). */
+ * hook); presolve handlers once per optimisation call (trns_lp.cpp,
+ * trns_mip.cpp). */
 #include "trns_internal.h"
 #include "trns_search.h"
 
@@ -26,6 +27,7 @@ TRNS_CB_FUNCS(preintsol, TRNS_CBK_PREINTSOL, TRNScbpreintsol)
 TRNS_CB_FUNCS(gapnotify, TRNS_CBK_GAPNOTIFY, TRNScbgapnotify)
 TRNS_CB_FUNCS(usersolnotify, TRNS_CBK_USERSOLNOTIFY, TRNScbusersolnotify)
 TRNS_CB_FUNCS(nodelpsolved, TRNS_CBK_NODELPSOLVED, TRNScbnodelpsolved)
+TRNS_CB_FUNCS(presolve, TRNS_CBK_PRESOLVE, TRNScbpresolve)
 
 bool trns_cb_any(TRNSprob p, int kind) { return !p->cbs[kind].empty(); }
 
@@ -43,6 +45,10 @@ void trns_cb_prenode(TRNSprob p, int *infeasible) {
 }
 void trns_cb_optnode(TRNSprob p, int *feasible) {
   trns_cb_each<TRNScboptnode>(p, TRNS_CBK_OPTNODE, feasible);
+}
+void trns_cb_presolve(TRNSprob p) {
+  if (trns_ictl(p, TRNS_PRESOLVE) != 0 && trns_cb_any(p, TRNS_CBK_PRESOLVE))
+    trns_cb_each<TRNScbpresolve>(p, TRNS_CBK_PRESOLVE);
 }
 void trns_cb_infnode(TRNSprob p) { trns_cb_each<TRNScbinfnode>(p, TRNS_CBK_INFNODE); }
 void trns_cb_intsol(TRNSprob p) { trns_cb_each<TRNScbintsol>(p, TRNS_CBK_INTSOL); }

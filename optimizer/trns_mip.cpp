@@ -502,6 +502,7 @@ static int trns_run_mip(TRNSprob p, const char *flags, bool rootDone) {
     p->mipstatus = TRNS_MIP_LP_OPTIMAL;
     if (trns_has_flag(flags, 'l')) return 0;
   }
+  p->lpalg = 1;  /* the search's node LPs: dual simplex */
   if (!p->m.qval.empty()) return trns_run_qpsearch(p);
   return trns_run_search(p, driver.get());
 }
@@ -521,7 +522,11 @@ static int trns_solve_mip(TRNSprob p, const char *flags, bool cont) {
     p->mipx.clear();
     p->nodes = p->mipsols = 0;
   }
-  int rc = trns_guard(p, [&] { return trns_run_mip(p, flags, rootDone); });
+  p->branchEstimate = 1e40;
+  int rc = trns_guard(p, [&] {
+    trns_optimisation_begins(p, flags, rootDone);
+    return trns_run_mip(p, flags, rootDone);
+  });
   p->cbc = nullptr;
   p->busy = false;
   trns_flush_messages(p);

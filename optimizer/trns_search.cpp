@@ -336,7 +336,9 @@ static void trns_node_pushed(TrnsBridge *b, CbcNode *x) {
   if (bo && trns_cb_any(p, TRNS_CBK_CHGBRANCH)) {
     int up = bo->way() > 0, up0 = up;
     double est = x->guessedObjectiveValue() - x->objectiveValue(), est0 = est;
+    p->branchEstimate = est;
     trns_in_callback(b, [&] { trns_cb_chgbranch(p, &entity, &up, &est); });
+    p->branchEstimate = est;
     if ((up != 0) != (up0 != 0)) bo->way(up ? 1 : -1);
     if (est != est0) x->setGuessedObjectiveValue(x->objectiveValue() + est);
     entity = trns_branch_entity(bo);
