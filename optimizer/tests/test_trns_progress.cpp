@@ -121,6 +121,21 @@ TEST_F(TrnsTest, PresolveCallbackComesOnceFirstInEveryEngine) {
 }
 
 TEST_F(TrnsTest, LpAlgorithmNamesTheMethodOfTheLastSolve) {
+  /* the three attributes are in the registry, by number and by name */
+  struct Reg {
+    int id;
+    const char *name;
+    int flags;
+  } regs[] = {{1047, "LPALGORITHM", TRNS_PF_INT | TRNS_PF_READ},
+              {2006, "BESTOBJSOFAR", TRNS_PF_DBL | TRNS_PF_READ},
+              {2009, "BRANCHESTIMATE", TRNS_PF_DBL | TRNS_PF_READ}};
+  for (const Reg &r : regs) {
+    int f = 0;
+    ASSERT_EQ(TRNSgetparamflags(p, nullptr, r.id, &f), 0) << r.id;
+    EXPECT_EQ(f, r.flags) << r.id;
+    ASSERT_EQ(TRNSgetparamflags(p, r.name, 0, &f), 0) << r.name;
+    EXPECT_EQ(f, r.flags) << r.name;
+  }
   ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "p0033.mps", ""), 0);
   struct Case {
     const char *flags;
