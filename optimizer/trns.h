@@ -108,10 +108,11 @@ typedef struct trns_prob_s *TRNSprob;
 #define TRNS_QELEMS        1030
 #define TRNS_MIPENTS       1032
 /* The LP algorithm of the LP being solved or solved last: 0 primal
- * simplex, 1 dual simplex, 2 barrier (a QP reads as the method asked for);
- * a MIP search's node LPs are dual simplex. Set when an optimisation call
- * begins (before its presolve callback), which also sets the simplex and
- * barrier iterations (1009, 5001) to 0 unless it continues a search. */
+ * simplex, 1 dual simplex, 2 barrier (a QP, also in a MIQP search, reads
+ * as the method asked for); a MIP search's node LPs are dual simplex.
+ * Set when an optimisation call begins (before its presolve callback),
+ * which also sets the simplex and barrier iterations (1009, 5001) to 0
+ * unless it continues a search. */
 #define TRNS_LPALGORITHM   1047
 #define TRNS_MODELCUTS     1064  /* rows loaded as model cuts */
 #define TRNS_DELAYEDROWS   1066  /* rows loaded as delayed rows */

@@ -1,10 +1,11 @@
 /* trns_cbkinds.cpp: the search callbacks and the presolve callback:
- * registration of the seventeen kinds (like the log callbacks: several handlers per kind, called by
- * descending priority, removal by handler and data) and the calls of all
- * handlers of a kind. Each call works on a copy of the list, so that a
- * handler may add or remove handlers. mipthread and destroymt handlers
- * are called by the library's own branch and bound for its worker copies
- * (trns_tree.cpp), never by a plain CBC search, which is serial;
+ * registration of the seventeen kinds (like the log callbacks: several
+ * handlers per kind, called by descending priority, removal by handler and
+ * data) and the calls of all handlers of a kind. Each call works on a
+ * copy of the list, so that a handler may add or remove handlers.
+ * mipthread and destroymt handlers are called by the library's own branch
+ * and bound for its worker copies (trns_tree.cpp), never by a plain CBC
+ * search, which is serial;
  * bariteration handlers are never called (the barrier has no iteration
  * hook); presolve handlers once per optimisation call (trns_lp.cpp,
  * trns_mip.cpp). */

@@ -156,7 +156,7 @@ int trns_lp_algorithm_code(char alg) { return alg == 'b' ? 2 : alg == 'd' ? 1 : 
  * of the own branch and bound, whose node LPs are optimisations of their
  * own: its search was presolved once, on the master. */
 void trns_optimisation_begins(TRNSprob p, const char *flags, bool search) {
-  p->lpalg = search ? 1 : trns_lp_algorithm_code(trns_lp_algorithm(p, flags));
+  p->lpalg = search && p->m.qval.empty() ? 1 : trns_lp_algorithm_code(trns_lp_algorithm(p, flags));
   if (!search) {
     p->iterations = 0;
     p->bariter = 0;
