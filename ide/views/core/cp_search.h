@@ -72,6 +72,8 @@ struct CpInterface {
   int (*domainInterval)(void *solver, void *variable, int index, int *low, int *high) = nullptr;
   /* the IDE's callback */
   void (*callback)(void *solver, int event, int kind) = nullptr;
+  /* the module's scheduling accessors (null: it has no schedule) */
+  const struct CpScheduleTable *schedule = nullptr;
 };
 
 struct CpTreeNode {
