@@ -3,8 +3,27 @@
 #include <cstdlib>
 
 #include "run_options.h"
+#include "trnm_rt.h"
+#include "vlintrospect.h"
+#include "vlmodel.h"
 
 namespace qen {
+
+bool moduleParameterText(TRNMmodel *m, const std::string &module, const std::string &param,
+                         std::string *value) {
+  vldso *dso = m ? TRNMfinddso(module.c_str()) : nullptr;
+  if (!dso) return false;
+  int type = 0;
+  vlcell c;
+  c.r = 0;
+  if (TRNMgetdsoparam(m, dso, param.c_str(), &type, &c) != 0) return false;
+  switch (type & 0xFFF) {
+  case TRNM_TYP_INT: *value = std::to_string(c.i); return true;
+  case TRNM_TYP_BOOL: *value = c.i ? "true" : "false"; return true;
+  case TRNM_TYP_STRING: *value = c.s ? c.s : ""; return true;
+  default: return false;
+  }
+}
 
 /* ---- The scheduling accessors */
 

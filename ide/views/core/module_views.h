@@ -38,9 +38,18 @@
 #include "sched_dashboard.h"
 #include "scenario_tree.h"
 
+struct TRNMmodel;
+
 namespace qen {
 
 struct RunOptionValues;
+
+/* A module parameter of a loaded model as text: integers in decimal,
+   booleans "true" or "false", texts as they are; false when the model,
+   the module or the parameter is not there, or the parameter is of
+   another type. */
+bool moduleParameterText(TRNMmodel *model, const std::string &module, const std::string &param,
+                         std::string *value);
 
 /* The scheduling accessors a CP module hands in its interface object. Every
    entry takes the solver handle of the callback first; a null entry reads
@@ -134,6 +143,9 @@ public:
   static void cpCallback(void *solver, int event, int kind);
   static int nonlinearCallback(void *data, void *slpProblem, void *word, int event);
 
+  /* GUI thread: the scenario tree read again (after an operation of the
+     dashboard) and the views told */
+  void refreshScenarios() { rebuildScenarios(); }
   /* what the stochastic callback last read: the table and its context */
   StochTable stochTable() const;
   int scenarioRefreshes() const { return refreshes_; }
