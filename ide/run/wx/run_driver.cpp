@@ -585,6 +585,7 @@ bool RunDriver::handles(int id) {
   case ids::DebugBreakpoint: case ids::DebugStart: case ids::DebugStepOver: case ids::DebugStepInto:
   case ids::DebugRunToCursor: case ids::DebugProfile: case ids::BuildOptions:
   case ids::Deploy: case ids::DeploySelfRun: case ids::Neos:
+  case ids::ViewStochastic: case ids::ViewScheduling:
     return true;
   default:
     return false;
@@ -716,6 +717,8 @@ bool RunDriver::command(int id) {
   case ids::BuildOptions: runOptionsDialog(d->frame, d->options, nullptr); break;
   case ids::DeploySelfRun: selfRunDialog(d); break;
   case ids::Neos: d->submitToNeos(); break;
+  case ids::ViewStochastic: d->moduleWindows->toggleStochDashboard(); break;
+  case ids::ViewScheduling: d->moduleWindows->toggleSchedDashboard(); break;
   case ids::Deploy:
     runDeployDialog(d->frame, d->activeEditor() ? edit::path(d->activeEditor()) : DeployOptionsModel::kNoFile);
     break;
@@ -755,6 +758,14 @@ bool RunDriver::updateUi(wxUpdateUIEvent &e) {
   case ids::DeploySelfRun: on = source && idle; break; /* its executables come from a compile */
   case ids::Deploy: on = idle; break;
   case ids::Neos: on = false; break; /* the submission stays disabled */
+  case ids::ViewStochastic:
+    on = d->moduleWindows->stochDashboardEnabled();
+    if (e.IsCheckable()) e.Check(d->moduleWindows->stochDashboardShown());
+    break;
+  case ids::ViewScheduling:
+    on = d->moduleWindows->schedDashboardEnabled();
+    if (e.IsCheckable()) e.Check(d->moduleWindows->schedDashboardShown());
+    break;
   case ids::DebugStart: case ids::DebugStepOver: case ids::DebugStepInto:
     on = source && (idle || rc.inBreak);
     break;

@@ -166,7 +166,8 @@ std::string ModuleWindows::testState() const {
   }
   s += "\n";
   s += "stochlist=" + std::to_string(stochWin_ ? static_cast<int>(stochWin_->scenarioList()->GetCount()) : -1) + "\n";
-  s += "spage=" + rectText(spPage_) + "\n";
+  s += "spage=" + rectText(spPage_) + (spPage_ && spPage_->IsShownOnScreen() ? " 1" : " 0") + "\n";
+  s += "cppage=" + rectText(cpPage_) + (cpPage_ && cpPage_->IsShownOnScreen() ? " 1" : " 0") + "\n";
   const SchedulingData *d = views_.sched.chart.data.get();
   s += "scheddash=" + rectText(schedWin_) + " " + std::to_string(d ? d->taskCount() : -1) + " " +
        std::to_string(d ? d->span : 0) + "\n";
