@@ -22,7 +22,9 @@
 
 /* Lets the heap say no instead of aborting under AddressSanitizer, so that
  * the out-of-memory path can be reached. */
-extern "C" __attribute__((visibility("default"), used)) const char *__asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" __attribute__((visibility("default"), used)) const char *__asan_default_options() {
+    return "allocator_may_return_null=1:intercept_tls_get_addr=0";
+}
 
 namespace {
 

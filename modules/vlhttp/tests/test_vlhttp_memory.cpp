@@ -13,7 +13,7 @@
 
 extern "C" __attribute__((visibility("default"), used)) const char *__asan_default_options()
 {
-    return "quarantine_size_mb=1:thread_local_quarantine_size_kb=64";
+    return "quarantine_size_mb=1:thread_local_quarantine_size_kb=64:intercept_tls_get_addr=0";
 }
 
 using namespace httptest;

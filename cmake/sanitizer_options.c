@@ -1,0 +1,17 @@
+/*
+ * Default options of the address checker, linked into every program of an
+ * address-checked build.
+ *
+ * The leak checker's own record of dynamic TLS is turned off: it takes the
+ * allocator's chunk header for glibc's TLS header whenever a dlopen'ed
+ * module's TLS block starts 16 bytes into a page, then scans a wild range and
+ * dies at the program's exit ("Tracer caught signal 11"). Without that record
+ * the blocks are still reached through the thread's DTV, which the scan of
+ * the static TLS finds. Options given in ASAN_OPTIONS come after these.
+ * The definition is weak: a test program that needs options of its own
+ * defines the function itself and repeats this one.
+ */
+__attribute__((weak, visibility("default"), used)) const char *__asan_default_options(void)
+{
+    return "intercept_tls_get_addr=0";
+}
