@@ -2,7 +2,10 @@
 ** The constraint-programming search views' windows: `CpTreeWindow` paints
 ** the core's search tree (cp_search.h) through a buffered DC, blinks the
 ** highlighted nodes on its 200 ms timer and shows a node's tooltip (the
-** details text on a double click); `CpStatsWindow` paints the statistics
+** details text on a double click); a rubber band dragged with the left
+** button zooms in, the right button pans, the arrow keys move the zoom
+** window and a click (not followed by a double click within 500 ms)
+** unzooms; `CpStatsWindow` paints the statistics
 ** page's lines (headings bold) and repaints every 330 ms while a search
 ** runs. GUI thread only; the tree's lock is taken by the core.
 */
@@ -30,8 +33,9 @@ public:
 private:
   void onPaint(wxPaintEvent &);
   void onMouse(wxMouseEvent &e);
+  void onKey(wxKeyEvent &e);
   CpTree &tree_;
-  wxTimer blink_;
+  wxTimer blink_, click_;
   uint32_t colour_ = 0x0000FF;
   int shown_ = 0;
 };
