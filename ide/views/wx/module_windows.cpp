@@ -3,6 +3,7 @@
 #include <wx/display.h>
 
 #include "cp_search_window.h"
+#include "scenario_pane.h"
 #include "sched_dashboard_window.h"
 #include "stoch_dashboard_window.h"
 #include "stoch_tree_window.h"
@@ -51,8 +52,9 @@ ModuleWindows::~ModuleWindows() {
 
 wxWindow *ModuleWindows::makePage(wxWindow *book, const std::string &tab) {
   if (tab == "SP") {
-    auto *w = new StochTreeWindow(book, spView_);
+    auto *w = new ScenarioPane(book, views_.scenarios, spView_, &spChoice_);
     track(w, &spPage_, alive_);
+    w->refresh(nameOf());
     return w;
   }
   if (tab == "CP search") {
@@ -78,6 +80,15 @@ void ModuleWindows::runStarted() {
 
 /* ---- Stochastic */
 
+std::function<std::string(void *)> ModuleWindows::nameOf() {
+  /* a random parameter by the dashboard's list text for its reference */
+  return [this](void *ref) {
+    for (const StochListItem &it : stochDash_.lists[0])
+      if (it.ref == ref) return it.text;
+    return std::string();
+  };
+}
+
 void ModuleWindows::scenarioDataChanged() {
   if (!stochWin_) {
     stochWin_ = new StochDashboardWindow(owner_, stochDash_);
@@ -93,10 +104,7 @@ void ModuleWindows::scenarioDataChanged() {
   stochWin_->refresh();
   stochWin_->Refresh();
   stochWin_->tree()->Refresh();
-  if (spPage_) {
-    spView_.fitToWindow();
-    spPage_->Refresh();
-  }
+  if (spPage_) spPage_->refresh(nameOf());
   stochWin_->Raise();
 }
 
@@ -166,6 +174,18 @@ std::string ModuleWindows::testState() const {
   }
   s += "\n";
   s += "stochlist=" + std::to_string(stochWin_ ? static_cast<int>(stochWin_->scenarioList()->GetCount()) : -1) + "\n";
+  if (spPage_) {
+    ScenarioListCtrl *l = spPage_->list();
+    s += "splist=" + std::to_string(l->GetItemCount()) + " " + std::to_string(l->GetColumnCount()) + " " +
+         (l->IsShownOnScreen() ? "1" : "0") + " " + (l->GetItemCount() > 0 ? l->GetItemText(0, 1).utf8_string() : "-") +
+         " " + (l->GetItemCount() > 4 ? l->GetItemText(4, 3).utf8_string() : "-") + "\n";
+    wxRadioButton *b = spPage_->radio(2);
+    wxPoint p = b->GetScreenPosition();
+    wxSize z = b->GetSize();
+    s += "spblocks=" + std::to_string(p.x + 8) + " " + std::to_string(p.y + z.y / 2) + " " +
+         (b->GetValue() ? "1" : "0") + "\n";
+    s += "sptree=" + rectText(spPage_->treeWindow()) + "\n";
+  }
   s += "spage=" + rectText(spPage_) + (spPage_ && spPage_->IsShownOnScreen() ? " 1" : " 0") + "\n";
   s += "cppage=" + rectText(cpPage_) + (cpPage_ && cpPage_->IsShownOnScreen() ? " 1" : " 0") + "\n";
   const SchedulingData *d = views_.sched.chart.data.get();

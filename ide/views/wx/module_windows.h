@@ -3,7 +3,7 @@
 ** `ModuleViews` (module_views.h): the stochastic dashboard (made at the first
 ** scenario refresh of a run, shown again at each), the scheduling dashboard
 ** (made at the first status report of a CP search), and the run pane's
-** pages "SP" (the scenario tree), "CP search" (the search tree) and
+** pages "SP" (the scenario list or tree, scenario_pane.h), "CP search" (the search tree) and
 ** "CP stats" (its statistics page), made whenever the pane lays out its
 ** tabs. GUI thread only.
 */
@@ -23,7 +23,7 @@ namespace qen {
 
 class StochDashboardWindow;
 class SchedDashboardWindow;
-class StochTreeWindow;
+class ScenarioPane;
 class CpTreeWindow;
 class CpStatsWindow;
 
@@ -60,13 +60,15 @@ public:
   void cpTreeChanged() override;
 
 private:
+  std::function<std::string(void *)> nameOf();
   wxWindow *owner_;
   ModuleViews &views_;
   StochDashboard stochDash_;
   StochTreeView spView_;
   StochDashboardWindow *stochWin_ = nullptr;
   SchedDashboardWindow *schedWin_ = nullptr;
-  StochTreeWindow *spPage_ = nullptr;
+  ScenarioPane *spPage_ = nullptr;
+  int spChoice_ = 0;   /* the SP page's view: list, pie, blocks */
   CpTreeWindow *cpPage_ = nullptr;
   CpStatsWindow *cpStatsPage_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

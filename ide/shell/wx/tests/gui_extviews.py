@@ -2,7 +2,7 @@
 modules built under those modules' names (BUILD/qentestdso): a model using
 the stochastic module shows the stochastic dashboard with its scenario tree
 (blocks probed in the screenshot where qen reports the nodes) and the run
-pane's "SP" tab with the tree; a model using the constraint-programming
+pane's "SP" tab with the scenario list, then the tree as blocks; a model using the constraint-programming
 module shows the scheduling dashboard with the solution's Gantt chart (a
 task's bar probed), and the pointer resting on the first task's bar pops
 up its description with the name HTML-escaped. Only the callback addresses
@@ -73,12 +73,21 @@ def stochastic(exe, artifacts, config, work, started, dso):
         c = pixel(q, png, x + dx, y + dy)
         check(c is not None and near(c, (0, green, 0), 12),
               "block of node %s filled green %d at %d,%d: %s" % (key, green, x + dx, y + dy, c))
-    # the SP tab shows the tree too
+    # the SP tab: the scenario list first (number, probability, the values
+    # along the path), then the tree as blocks
     show_tab(q, "SP", "spage")
+    s = q.wait("the scenario list", lambda s: s["splist"].split()[:3] == ["5", "7", "1"])
+    check(s["splist"].split()[3:] == ["20%", "20"],
+          "scenario 1 at 20%, scenario 5's stage-2 value 20: " + s["splist"])
+    q.shot("sp-list")
+    bx, by = [int(v) for v in s["spblocks"].split()[:2]]
+    q.click(bx, by)
+    s = q.wait("the tree as blocks", lambda s: s["spblocks"].endswith(" 1") and s["splist"].split()[2] == "0"
+               and ints(s, "sptree")[0] >= 0)
     time.sleep(0.8)
     s = q.state()
-    px, py, pw, ph = ints(s, "spage")
-    png = q.shot("sp-tab")
+    px, py, pw, ph = ints(s, "sptree")
+    png = q.shot("sp-blocks")
     greens = sum(1 for c in q.pixels(png, px, py, pw, ph) if c[0] < 40 and c[1] > 150 and c[2] < 40)
     check(greens > 200, "the SP tab draws the tree's green blocks: %d pixels" % greens)
     quit_cleanly(q, "after the stochastic model")
