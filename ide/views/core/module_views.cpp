@@ -116,6 +116,7 @@ void ModuleViews::runStarted(const RunOptionValues &o, bool usesCpModule) {
     std::lock_guard<std::mutex> g(stochLock_);
     stochSlots_ = nullptr;
     stochContext_ = nullptr;
+    nodeBased_ = 0;
   }
   modules.regenerating = modules.scenarioFlag = false;
   for (Overhead &t : modules.overhead) t.reset();
@@ -162,18 +163,25 @@ int ModuleViews::stochastic(void *context, int event) {
     void *const *slots = nullptr;
     if (param("vlsp", "tsp_ftable", &text) && parseAddress(text, &table))
       slots = reinterpret_cast<void *const *>(table);
+    /* read here, on the model's thread, as the table: the GUI thread never
+       calls into the module for its parameters */
+    std::string nb;
+    int nodeBased = param("vlsp", "tsp_node_based", &nb) ? (nb == "true" ? 1 : std::atoi(nb.c_str())) : 0;
     std::lock_guard<std::mutex> g(stochLock_);
     stochSlots_ = slots;
     stochContext_ = context;
+    nodeBased_ = nodeBased;
   }
   return modules.stochasticEvent(event, 0, nullptr);
 }
 
 void ModuleViews::rebuildScenarios() {
-  std::string nb;
-  int nodeBased = param("vlsp", "tsp_node_based", &nb) ? std::atoi(nb.c_str()) : 0;
-  if (nb == "true") nodeBased = 1;
   StochTable t = stochTable();
+  int nodeBased;
+  {
+    std::lock_guard<std::mutex> g(stochLock_);
+    nodeBased = nodeBased_;
+  }
   {
     std::lock_guard<std::recursive_mutex> g(scenarios.lock);
     /* without a table the old tree goes too: its views would call the

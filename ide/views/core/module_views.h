@@ -161,6 +161,7 @@ private:
   mutable std::mutex stochLock_;
   void *const *stochSlots_ = nullptr;
   void *stochContext_ = nullptr;
+  int nodeBased_ = 0;                /* the module's "tsp_node_based" */
   int refreshes_ = 0;
   static std::atomic<ModuleViews *> current_;
 

@@ -108,8 +108,11 @@ TEST(ModuleViews, StochasticEventsRebuildTheScenarioTreeFromTheModulesTable) {
   for (int e : {12, 16, 17, 18}) EXPECT_EQ(cb(nullptr, &m, nullptr, e), 0);
   EXPECT_EQ(f.sink.scenarios, 0);
   EXPECT_EQ(f.views.scenarios.scenarios, 0);
-  /* scenario data: the tree as the module's table gives it */
+  /* scenario data: the tree as the module's table gives it, with the
+     module's node-based flag passed on to it */
+  f.params["vlsp.tsp_node_based"] = "1";
   EXPECT_EQ(cb(nullptr, &m, nullptr, 9), 0);
+  EXPECT_EQ(f.views.scenarios.stageB[0], 1);
   EXPECT_EQ(f.sink.scenarios, 1);
   ScenarioTree &t = f.views.scenarios;
   ASSERT_EQ(t.stages, 3);
@@ -118,8 +121,10 @@ TEST(ModuleViews, StochasticEventsRebuildTheScenarioTreeFromTheModulesTable) {
   EXPECT_DOUBLE_EQ(t.node(2, 1)->probability, 0.4);
   EXPECT_FALSE(t.scenarioFlag);
   /* results (14) set the scenario-results flag; the next event clears it */
+  f.params["vlsp.tsp_node_based"] = "0";
   cb(nullptr, &m, nullptr, 14);
   EXPECT_TRUE(t.scenarioFlag);
+  EXPECT_EQ(t.stageB[0], 2);
   cb(nullptr, &m, nullptr, 10);
   EXPECT_FALSE(t.scenarioFlag);
   EXPECT_EQ(f.sink.scenarios, 3);
