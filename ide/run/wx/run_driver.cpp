@@ -277,6 +277,7 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
       options.cpOptionsAvailable = true;
       paneCore.setResultsAvailable(status == 0);
       paneCore.handle(UWM_RUN_ENDED, 0, 0);
+      moduleWindows->runEnded();
       if (self->onRunState) self->onRunState(true);
       for (EditorCtrl *e : editors()) clearExecLine(e);
       if (EditorCtrl *e = activeEditor()) edit::view(e)->setFocus();
@@ -528,7 +529,7 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
   };
   d->moduleWindows = std::make_unique<ModuleWindows>(frame, *d->moduleViews);
   d->moduleWindows->onResume = [d] {
-    if (d->rc.paused) d->exec.pause();   /* the pause toggles back: the run goes on */
+    if (d->rc.paused) d->exec.resume();
   };
   pane->makeModulePage = [d](wxWindow *book, const std::string &tab) { return d->moduleWindows->makePage(book, tab); };
   d->exec.setCallbackWords(d->moduleViews->words(CallbackWords{}));

@@ -99,6 +99,7 @@ CallbackWords ModuleViews::words(CallbackWords w) {
 
 void ModuleViews::runStarted(const RunOptionValues &o, bool usesCpModule) {
   usesCp_ = usesCpModule;
+  running_ = true;
   cp.options.drawTree = o.cpDrawTree != 0;
   cp.options.storeDomains = o.cpStoreDomains != 0;
   cp.options.domainNodeLimit = o.cpNodeLimit;

@@ -149,6 +149,9 @@ public:
   /* what the stochastic callback last read: the table and its context */
   StochTable stochTable() const;
   int scenarioRefreshes() const { return refreshes_; }
+  /* a run is between its start and its end (GUI thread) */
+  bool cpRunning() const { return running_; }
+  void runEnded() { running_ = false; }
 
 private:
   struct SlpWord {
@@ -163,6 +166,7 @@ private:
   void *stochContext_ = nullptr;
   int nodeBased_ = 0;                /* the module's "tsp_node_based" */
   int refreshes_ = 0;
+  bool running_ = false;
   static std::atomic<ModuleViews *> current_;
 
   int stochastic(void *context, int event);

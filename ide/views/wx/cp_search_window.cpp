@@ -4,6 +4,9 @@
 #include "cp_search_window.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
 #include <wx/settings.h>
 
 namespace qen {
@@ -126,6 +129,38 @@ void CpTreeWindow::onKey(wxKeyEvent &e) {
   }
   tree_.view.arrow(dx, dy);
   Refresh(false);
+}
+
+CpSearchPage::CpSearchPage(wxWindow *parent, CpTree &tree) : wxPanel(parent, wxID_ANY), data_(tree) {
+  auto *row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(new wxStaticText(this, wxID_ANY, "When paused, highlight nodes branching on "), 0,
+           wxALIGN_CENTRE_VERTICAL | wxALL, 4);
+  combo_ = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxSize(200, -1));
+  row->Add(combo_, 0, wxALL, 2);
+  tree_ = new CpTreeWindow(this, tree);
+  auto *col = new wxBoxSizer(wxVERTICAL);
+  col->Add(row, 0);
+  col->Add(tree_, 1, wxEXPAND);
+  SetSizer(col);
+  clearHighlighter();
+  combo_->Bind(wxEVT_CHOICE, [this](wxCommandEvent &) {
+    int k = combo_->GetSelection();
+    tree_->highlight(k == wxNOT_FOUND ? std::string() : combo_->GetString(k).utf8_string());
+    combo_->SetFocus();
+  });
+}
+
+void CpSearchPage::clearHighlighter() {
+  combo_->Clear();
+  combo_->Append("");
+}
+
+void CpSearchPage::refreshHighlighter() {
+  tree_->highlight("");
+  tree_->Update();
+  wxBusyCursor wait;
+  clearHighlighter();
+  for (const std::string &label : data_.highlighterLabels()) combo_->Append(wxString::FromUTF8(label));
 }
 
 CpStatsWindow::CpStatsWindow(wxWindow *parent, const CpStatus &status)

@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+#include <wx/choice.h>
+#include <wx/panel.h>
 #include <wx/timer.h>
 #include <wx/window.h>
 
@@ -38,6 +40,26 @@ private:
   wxTimer blink_, click_;
   uint32_t colour_ = 0x0000FF;
   int shown_ = 0;
+};
+
+/* The run pane's "CP search" page: the highlighter ("When paused,
+   highlight nodes branching on ", an empty first entry, then every
+   branching label once, in node order, filled when a run ends) over the
+   tree. */
+class CpSearchPage : public wxPanel {
+public:
+  CpSearchPage(wxWindow *parent, CpTree &tree);
+  /* at a run's end: the highlight removed, the labels read again */
+  void refreshHighlighter();
+  /* at a run's start: one empty entry */
+  void clearHighlighter();
+  CpTreeWindow *tree() { return tree_; }
+  wxChoice *highlighter() { return combo_; }
+
+private:
+  CpTree &data_;
+  wxChoice *combo_;
+  CpTreeWindow *tree_;
 };
 
 class CpStatsWindow : public wxWindow {

@@ -58,8 +58,9 @@ wxWindow *ModuleWindows::makePage(wxWindow *book, const std::string &tab) {
     return w;
   }
   if (tab == "CP search") {
-    auto *w = new CpTreeWindow(book, views_.cpTree);
+    auto *w = new CpSearchPage(book, views_.cpTree);
     track(w, &cpPage_, alive_);
+    if (!views_.cpRunning()) w->refreshHighlighter();
     return w;
   }
   if (tab == "CP stats") {
@@ -74,8 +75,16 @@ void ModuleWindows::runStarted() {
   stochDash_.clearLists();
   if (stochWin_) stochWin_->refresh();
   if (spPage_) spPage_->Refresh();
-  if (cpPage_) cpPage_->Refresh();
+  if (cpPage_) {
+    cpPage_->clearHighlighter();
+    cpPage_->tree()->Refresh();
+  }
   if (schedWin_) schedWin_->gantt()->Refresh();
+}
+
+void ModuleWindows::runEnded() {
+  views_.runEnded();
+  if (cpPage_) cpPage_->refreshHighlighter();
 }
 
 /* ---- Stochastic */
@@ -149,7 +158,7 @@ void ModuleWindows::toggleSchedDashboard() {
 }
 
 void ModuleWindows::cpTreeChanged() {
-  if (cpPage_) cpPage_->Refresh();
+  if (cpPage_) cpPage_->tree()->Refresh();
   if (cpStatsPage_) cpStatsPage_->Refresh();
 }
 
@@ -200,6 +209,20 @@ std::string ModuleWindows::testState() const {
       s += " " + std::to_string(c.timeX(d->tasks[i]->startMin)) + "," + std::to_string(c.timeX(d->tasks[i]->endMax));
     s += "\n";
     s += "ganttpopup=" + std::to_string(g->popupShown() ? 1 : 0) + " " + g->popupTitle() + "\n";
+  }
+  if (cpPage_) {
+    wxChoice *c = cpPage_->highlighter();
+    wxPoint p = c->GetScreenPosition();
+    wxSize z = c->GetSize();
+    int highlighted = 0;
+    {
+      std::lock_guard<std::mutex> g(views_.cpTree.lock);
+      for (int id = 1; id < views_.cpTree.tableSize(); ++id)
+        if (const CpTreeNode *n = views_.cpTree.node(id)) highlighted += n->kind >= 4;
+    }
+    s += "cphighlighter=" + std::to_string(p.x + z.x / 2) + " " + std::to_string(p.y + z.y / 2) + " " +
+         std::to_string(c->GetCount()) + " " + std::to_string(highlighted) + " " +
+         (c->GetSelection() > 0 ? c->GetString(c->GetSelection()).utf8_string() : std::string("-")) + "\n";
   }
   s += "cpnodes=" + std::to_string(views_.cpTree.nodeCount()) + " " + std::to_string(views_.cpStatus.solutions) + "\n";
   return s;

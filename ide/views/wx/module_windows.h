@@ -24,7 +24,7 @@ namespace qen {
 class StochDashboardWindow;
 class SchedDashboardWindow;
 class ScenarioPane;
-class CpTreeWindow;
+class CpSearchPage;
 class CpStatsWindow;
 
 class ModuleWindows : public ModuleViewsSink {
@@ -36,6 +36,8 @@ public:
   wxWindow *makePage(wxWindow *book, const std::string &tab);
   /* a run starts: the dashboards' data go, the windows stay */
   void runStarted();
+  /* a run ended: the CP highlighter is filled */
+  void runEnded();
   /* the frame's commands: a shown dashboard is hidden, an existing hidden
      one shown; enabled while the dashboard has something to show */
   void toggleStochDashboard();
@@ -69,7 +71,7 @@ private:
   SchedDashboardWindow *schedWin_ = nullptr;
   ScenarioPane *spPage_ = nullptr;
   int spChoice_ = 0;   /* the SP page's view: list, pie, blocks */
-  CpTreeWindow *cpPage_ = nullptr;
+  CpSearchPage *cpPage_ = nullptr;
   CpStatsWindow *cpStatsPage_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -4,8 +4,9 @@ the stochastic module shows the stochastic dashboard with its scenario tree
 (blocks probed in the screenshot where qen reports the nodes) and the run
 pane's "SP" tab with the scenario list, then the tree as blocks; a model using the constraint-programming
 module shows the scheduling dashboard with the solution's Gantt chart (a
-task's bar probed), and the pointer resting on the first task's bar pops
-up its description with the name HTML-escaped. Only the callback addresses
+task's bar probed) and the "CP search" tab, whose highlighter marks the
+node branching on the label picked, and the pointer resting on the first
+task's bar pops up its description with the name HTML-escaped. Only the callback addresses
 that qen writes into the run's parameters connect the modules to qen."""
 import os
 import time
@@ -137,6 +138,27 @@ def scheduling(exe, artifacts, config, work, started, dso):
     time.sleep(0.5)
     q.shot("gantt-tooltip")
     q.sh_mouse(10, 10)
+    # the CP search tab: the highlighter lists every branching label once;
+    # picking one (opened with a click, chosen with the keys) highlights
+    # the node that branches on it
+    show_tab(q, "CP search", "cppage")
+    s = q.wait("the highlighter filled", lambda s: fields(s, "cphighlighter")[2] == "5")
+    hx, hy = [int(v) for v in fields(s, "cphighlighter")[:2]]
+    for _ in range(3):
+        q.click(hx, hy)
+        time.sleep(0.6)
+        q.key("Down", "Down", "Return")
+        try:
+            s = q.wait("a label picked", lambda s: fields(s, "cphighlighter")[4] != "-", timeout=8)
+            break
+        except Exception:
+            if q.proc.poll() is not None:
+                raise
+            q.key("Escape")
+    h = fields(s, "cphighlighter")
+    check(h[4] == "start(cut<1>)" and h[3] == "1", "one node highlighted for start(cut<1>): " + s["cphighlighter"])
+    time.sleep(0.3)
+    q.shot("cp-highlight")
     quit_cleanly(q, "after the scheduling model")
 
 
