@@ -100,6 +100,11 @@ CallbackWords ModuleViews::words(CallbackWords w) {
 void ModuleViews::runStarted(const RunOptionValues &o, bool usesCpModule) {
   usesCp_ = usesCpModule;
   running_ = true;
+  /* the interface object afresh: what a module of an earlier run left in it
+     (its functions, its schedule) may have been unloaded with it */
+  cpObject = CpInterface();
+  cpObject.callback = &ModuleViews::cpCallback;
+  current_ = this;
   cp.options.drawTree = o.cpDrawTree != 0;
   cp.options.storeDomains = o.cpStoreDomains != 0;
   cp.options.domainNodeLimit = o.cpNodeLimit;

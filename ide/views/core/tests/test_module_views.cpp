@@ -7,6 +7,7 @@
 */
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
 
 #include "module_views.h"
@@ -196,6 +197,31 @@ TEST(ModuleViews, ACpSolutionReloadsTheScheduleAndShowsTheDashboard) {
   }
   gSchedule = nullptr;
 }
+
+TEST(ModuleViews, ARunStartRenewsTheInterfaceObject) {
+  Fixture f("Module(s) in use: tulvo version 2.0.0.");
+  CpInterface &obj = f.views.cpObject;
+  /* what the module of the last run left: its accessors, a stray callback */
+  obj.schedule = &kTable;
+  obj.variableCount = [](void *) { return 3; };
+  obj.callback = nullptr;
+  obj.node = 99;
+  f.views.runStarted(RunOptionValues(), true);
+  EXPECT_EQ(obj.schedule, nullptr);
+  EXPECT_EQ(obj.variableCount, nullptr);
+  EXPECT_EQ(obj.node, 0);
+  EXPECT_EQ(obj.callback, &ModuleViews::cpCallback);
+}
+
+/* the layout the module shares, in its natural 64-bit form: the counters
+   from byte 8, the node at 24, the branching variable at 56, the module's
+   functions from 64, the IDE's callback and the schedule after them */
+static_assert(offsetof(CpInterface, solutions) == 8, "counters at 8");
+static_assert(offsetof(CpInterface, node) == 24, "node at 24");
+static_assert(offsetof(CpInterface, branchVariable) == 56, "branching variable at 56");
+static_assert(offsetof(CpInterface, variableCount) == 64, "functions from 64");
+static_assert(offsetof(CpInterface, callback) == 120, "callback at 120");
+static_assert(offsetof(CpInterface, schedule) == 128, "schedule at 128");
 
 TEST(ModuleViews, AModuleWithoutScheduleAccessorsGivesAnEmptySchedule) {
   Fixture f("Module(s) in use: tulvo version 2.0.0.");
