@@ -528,6 +528,7 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
     return moduleParameterText(d->rc.model.load(), module, param, value);
   };
   d->moduleWindows = std::make_unique<ModuleWindows>(frame, *d->moduleViews);
+  d->moduleWindows->loadedModel = [d]() -> TRNMmodel * { return d->rc.model.load(); };
   d->moduleWindows->onResume = [d] {
     if (d->rc.paused) d->exec.resume();
   };

@@ -25,6 +25,22 @@ bool moduleParameterText(TRNMmodel *m, const std::string &module, const std::str
   }
 }
 
+void fillStochEntities(TRNMmodel *m, StochDashboard &dash) {
+  if (!m) return;
+  void *cursor = nullptr;
+  while (const char *name = TRNMgetnextident(m, &cursor)) {
+    vlcell v;
+    v.r = 0;
+    int t = TRNMfindident(m, name, &v);
+    int elem = t & 0xFFF;
+    /* scalars of a module type (the built-in types are 1 to 6) */
+    if ((t & 0x1F000) != 0x1000 || elem <= 6 || !v.p) continue;
+    uintptr_t w = 0;
+    if (TRNMgettypeprop(m, elem, 0, &w) != 0 || !w) continue;
+    dash.addEntity(name, reinterpret_cast<const char *>(w), v.p);
+  }
+}
+
 /* ---- The scheduling accessors */
 
 int CpTableSource::taskCount() { return t_ && t_->taskCount ? t_->taskCount(solver_) : 0; }

@@ -37,6 +37,7 @@
 #include "run_progress.h"
 #include "sched_dashboard.h"
 #include "scenario_tree.h"
+#include "stoch_dashboard.h"
 
 struct TRNMmodel;
 
@@ -50,6 +51,11 @@ struct RunOptionValues;
    another type. */
 bool moduleParameterText(TRNMmodel *model, const std::string &module, const std::string &param,
                          std::string *value);
+
+/* The stochastic dashboard's entity lists from the loaded model: every
+   scalar identifier whose type is the module's "sprand", "spvar",
+   "splinctr" or "sprandexp", with its value as the reference. */
+void fillStochEntities(TRNMmodel *model, StochDashboard &dash);
 
 /* The scheduling accessors a CP module hands in its interface object. Every
    entry takes the solver handle of the callback first; a null entry reads

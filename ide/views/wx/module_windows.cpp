@@ -109,6 +109,9 @@ void ModuleWindows::scenarioDataChanged() {
     };
   }
   stochWin_->Show();
+  /* the lists again: the scenarios and the model's stochastic entities */
+  stochDash_.clearLists();
+  fillStochEntities(loadedModel ? loadedModel() : nullptr, stochDash_);
   stochWin_->tree()->view().fitToWindow();
   stochWin_->refresh();
   stochWin_->Refresh();
@@ -183,6 +186,20 @@ std::string ModuleWindows::testState() const {
   }
   s += "\n";
   s += "stochlist=" + std::to_string(stochWin_ ? static_cast<int>(stochWin_->scenarioList()->GetCount()) : -1) + "\n";
+  if (stochWin_) {
+    wxListBox *l = stochWin_->entityList(0);
+    wxPoint p = l->GetScreenPosition();
+    s += "stochentity0=" + std::to_string(p.x + 20) + " " + std::to_string(p.y + 9) + "\n";
+    std::string sel;
+    for (int k : stochDash_.selected) sel += " " + std::to_string(k);
+    s += "stochselected=" + (sel.empty() ? std::string(" -") : sel).substr(1) + "\n";
+    std::string text = stochWin_->textView()->GetValue().utf8_string();
+    for (char &ch : text)
+      if (ch == '\n' || ch == '\r') ch = '|';
+    s += "stochtext=" + text + "\n";
+  }
+  s += "stochentities=" + std::to_string(stochDash_.lists[0].size()) + " " +
+       (stochDash_.lists[0].empty() ? std::string("-") : stochDash_.lists[0][0].text) + " " + stochDash_.counts[2] + "\n";
   if (spPage_) {
     ScenarioListCtrl *l = spPage_->list();
     s += "splist=" + std::to_string(l->GetItemCount()) + " " + std::to_string(l->GetColumnCount()) + " " +

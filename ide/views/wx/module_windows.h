@@ -49,6 +49,8 @@ public:
 
   StochDashboardWindow *stochWindow() const { return stochWin_; }
   SchedDashboardWindow *schedWindow() const { return schedWin_; }
+  /* the loaded model whose entities the stochastic dashboard lists */
+  std::function<TRNMmodel *()> loadedModel;
   /* "Resume execution" of a run paused for pruning */
   std::function<void()> onResume;
   /* lines of the window tests' state */

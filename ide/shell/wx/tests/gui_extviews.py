@@ -9,13 +9,15 @@ node branching on the label picked, and the pointer resting on the first
 task's bar pops up its description with the name HTML-escaped. Only the callback addresses
 that qen writes into the run's parameters connect the modules to qen."""
 import os
+import subprocess
 import time
 
 from gui_progress import show_tab
 from gui_run import run_key
 from qen_driver import FRAME, Qen, check, main, near, quit_cleanly, scratch
 
-SP_MODEL = 'model SpView\nuses "vlsp"\nsp_solve\nwriteln("solved")\nend-model\n'
+SP_MODEL = ('model SpView\nuses "vlsp"\ndeclarations\n  xi: sprand\nend-declarations\n'
+            'sp_solve\nwriteln("solved")\nend-model\n')
 CP_MODEL = 'model CpView\nuses "tulvo"\ncp_solve\nwriteln("searched")\nend-model\n'
 
 
@@ -36,6 +38,16 @@ def start(exe, artifacts, config, model, name, started, dso):
     return q
 
 
+def raise_window(name):
+    """The dashboards float on the main frame under a window manager; the
+    virtual display has none, so the test brings the window to the top."""
+    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
+    for w in r.stdout.decode().split():
+        subprocess.run(["xdotool", "windowraise", w], stderr=subprocess.DEVNULL, timeout=30)
+    time.sleep(0.5)
+
+
 def pixel(q, png, x, y):
     px = q.pixels(png, x, y, 1, 1)
     return px[0] if px else None
@@ -54,6 +66,8 @@ def stochastic(exe, artifacts, config, work, started, dso):
     check(d[4:6] == ["5", "3"], "five scenarios in three stages: " + s["stochdash"])
     check(int(d[6]) >= 2, "the scenario data and the results refreshed it: " + s["stochdash"])
     check(s["stochlist"] == "5", "five scenarios listed: " + s["stochlist"])
+    # the model's random parameter, listed with its stage
+    check(s["stochentities"] == "1 {2}xi 1", "the random parameter xi of stage 2 listed: " + s["stochentities"])
     check("SP:" in s["runtabsxy"], "the run pane has its SP tab: " + s["runtabsxy"])
     time.sleep(0.8)
     s = q.state()
@@ -66,6 +80,7 @@ def stochastic(exe, artifacts, config, work, started, dso):
         x, y = xy.split(",")
         centres[key] = (tx + int(x), ty + int(y))
     check(len(centres) == 8, "eight nodes placed: " + s["stochtree"])
+    raise_window("^Stochastic Dashboard$")
     png = q.shot("stochastic-dashboard")
     # beside each node's circle, the block's own fill: the root 0x00AF00,
     # an only child's shade 202, the first of three 185, the last 255
@@ -74,6 +89,17 @@ def stochastic(exe, artifacts, config, work, started, dso):
         c = pixel(q, png, x + dx, y + dy)
         check(c is not None and near(c, (0, green, 0), 12),
               "block of node %s filled green %d at %d,%d: %s" % (key, green, x + dx, y + dy, c))
+    # a click on the second node of stage 2 selects its scenarios (3 to 5);
+    # choosing xi then lists its values in them
+    x, y = centres["2:2"]
+    q.click(x - 20, y)
+    s = q.wait("scenarios 3 to 5 selected", lambda s: s["stochselected"] == "3 4 5")
+    ex, ey = [int(v) for v in s["stochentity0"].split()]
+    q.click(ex, ey)
+    s = q.wait("the values of xi", lambda s: s["stochtext"] != "")
+    check(s["stochtext"].replace("||", "|") == "[3,12%] 20|[4,18%] 20|[5,30%] 20|",
+          "xi in the selected scenarios: " + s["stochtext"])
+    q.shot("stochastic-values")
     # the SP tab: the scenario list first (number, probability, the values
     # along the path), then the tree as blocks
     show_tab(q, "SP", "spage")
@@ -117,6 +143,7 @@ def scheduling(exe, artifacts, config, work, started, dso):
     def row(i):
         return gy + origin + i * height + height // 2
 
+    raise_window("Scheduling Dashboard$")
     png = q.shot("scheduling-dashboard")
     # the fixed tasks' bars are blue across their whole time
     for i in (0, 1):

@@ -3,7 +3,8 @@
  * address the IDE writes into the run's parameters, "tsp_ftable" publishes
  * the address of its function table, and "sp_solve" reports a scenario
  * tree to the IDE (scenario data, then results), as such a module does
- * while it solves. The tree: a root; two children (0.4, 0.6); under the
+ * while it solves; its type "sprand" gives the model random parameters,
+ * each taking the stage-2 value of a scenario's path. The tree: a root; two children (0.4, 0.6); under the
  * first two (0.5, 0.5), under the second three (0.2, 0.3, 0.5); one random
  * parameter on stages 2 and 3. Not shipped. */
 #include <stdint.h>
@@ -131,9 +132,32 @@ static int e19(void *c, int s, int k, int *first, int *last)
 }
 static int e22(void *c, int s, int *v) { *v = 0; return 0; }
 
+/* ---- The model's random parameters (type "sprand"): each takes, in a
+ * scenario, the stage-2 value on that scenario's path */
+
+static int is_sprand(void *rp) { return rp != NULL; }
+static int e15(void *c, void *rp, void *sv, void *sc, void *re, double *out)
+{
+    if (!is_sprand(rp)) return -1;
+    for (int s = 1; s <= 5; s++) out[s - 1] = at(2, at(3, s)->parent)->value;
+    return 0;
+}
+static int e17(void *c, void *rp, void *sv, void *sc, void *re, int scen, int a, int b, double *v)
+{
+    if (!is_sprand(rp) || !at(3, scen)) return -1;
+    *v = at(2, at(3, scen)->parent)->value;
+    return 0;
+}
+static int e18(void *c, void *rp, void *sv, void *sc, void *re, int *stage)
+{
+    if (!is_sprand(rp)) return -1;
+    *stage = 2;
+    return 0;
+}
+
 static void *table[23] = {
     (void *)e0, (void *)e1, (void *)e2, NULL, (void *)e4, (void *)e5, (void *)e6, NULL, (void *)e8,
-    (void *)e9, (void *)e10, NULL, NULL, (void *)e13, NULL, NULL, NULL, NULL, NULL, (void *)e19,
+    (void *)e9, (void *)e10, NULL, NULL, (void *)e13, NULL, (void *)e15, NULL, (void *)e17, (void *)e18, (void *)e19,
     NULL, NULL, (void *)e22,
 };
 
@@ -210,12 +234,26 @@ static TRNMdsofct fcts[] = {
     {"sp_solve", 1000, TRNM_TYP_NOT, 0, "", sp_solve},
 };
 
+static void *sp_create(TRNMcontext *ctx, void *libctx, void *ref, int typnum)
+{
+    return ref ? ref : vl->vlallocobj(ctx, 8);
+}
+
+static void sp_delete(TRNMcontext *ctx, void *libctx, void *obj, int typnum)
+{
+    vl->vlfreeobj(ctx, obj, 8);
+}
+
+static TRNMdsotyp types[] = {
+    {"sprand", 1, TRNM_DTYP_PNCTX, sp_create, sp_delete, NULL, NULL, NULL, NULL},
+};
+
 static TRNMdsoserv services[] = {
     {TRNM_SRV_PARAM, (void *)findparam},
     {TRNM_SRV_PARLST, (void *)nextparam},
 };
 
-static TRNMdsointer interf = {0, NULL, 3, fcts, 0, NULL, 2, services};
+static TRNMdsointer interf = {0, NULL, 3, fcts, 1, types, 2, services};
 
 DSO_INIT vlsp_init(TRNMnifct nifct, int *interver, int *libver, TRNMdsointer **interfp)
 {
