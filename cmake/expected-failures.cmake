@@ -33,12 +33,3 @@ vorla_expected_failure(Hs/HsSlpMethod.ReachesThePublishedOptimum/POWELLSING
   "a step acceptance that follows a curved valley")
 vorla_expected_failure(Hs/HsSlpMethod.ReachesThePublishedOptimum/WOOD
   "a step acceptance that follows a curved valley")
-
-# The model wizard's step of optimizer callbacks offers the cut manager's
-# initialisation, termination and top-node callbacks with the constants
-# TRNS_CB_INITCUTMGR, TRNS_CB_FREECUTMGR and TRNS_CB_TOPCUTMGR; the optimizer
-# module has the cut manager's node callback (TRNS_CB_CUTMGR) but not these
-# three, so their samples do not compile. Waits for those three callbacks in
-# the optimizer module.
-vorla_expected_failure(WizardSnippetsTest.ProgrammingSnippetsCompileAndRun
-  "the cut manager's initialisation, termination and top-node callbacks in the optimizer module")

@@ -528,7 +528,18 @@ TRNS_API int TRNSestimaterowdualranges(TRNSprob p, int n, const int *rows, int i
  * call prenode after the LP call it before prenode). mipthread and destroymt
  * handlers are called by the library's own branch and bound, which makes
  * worker copies; a plain CBC search is serial and calls neither.
- * bariteration handlers are kept but never called. */
+ * bariteration handlers are kept but never called.
+ * The cut manager's frame: initcutmgr is called once when a MIP search
+ * begins (after the root LP, before the root's cut rounds), freecutmgr
+ * once when it ends, however it ends (also when it was interrupted or
+ * failed), so that a handler can set up and release what its cutmgr
+ * handler uses. topcutmgr is called at the root node when CBC's loop of
+ * cut rounds there reaches its end (CBC may still add rounds of its own at
+ * the root afterwards), before the first branch, with a cut round open
+ * (TRNSaddcuts); a non-zero answer asks for the node's LP to be re-solved
+ * with the cuts added, after which topcutmgr is called again; the root
+ * stops asking after 100 answers. The search over QPs and the own branch
+ * and bound take no cuts and call only initcutmgr and freecutmgr. */
 #define TRNS_NODEDEPTH   1014
 #define TRNS_PARENTNODE  1027
 typedef void (*TRNScbmipthread)(TRNSprob master, void *data, TRNSprob worker);
@@ -543,6 +554,9 @@ typedef void (*TRNScbnodecutoff)(TRNSprob p, void *data, int node);
 typedef void (*TRNScbnewnode)(TRNSprob p, void *data, int parent, int node, int branch);
 typedef void (*TRNScbbariteration)(TRNSprob p, void *data, int *action);
 typedef int (*TRNScbcutmgr)(TRNSprob p, void *data);
+typedef void (*TRNScbinitcutmgr)(TRNSprob p, void *data);
+typedef void (*TRNScbfreecutmgr)(TRNSprob p, void *data);
+typedef int (*TRNScbtopcutmgr)(TRNSprob p, void *data);
 typedef void (*TRNScbchgbranch)(TRNSprob p, void *data, int *entity, int *up,
                                 double *estdeg);
 typedef void (*TRNScbpreintsol)(TRNSprob p, void *data, int soltype, int *reject,
@@ -571,6 +585,9 @@ TRNS_CB_KIND(preintsol, TRNScbpreintsol)
 TRNS_CB_KIND(gapnotify, TRNScbgapnotify)
 TRNS_CB_KIND(usersolnotify, TRNScbusersolnotify)
 TRNS_CB_KIND(nodelpsolved, TRNScbnodelpsolved)
+TRNS_CB_KIND(initcutmgr, TRNScbinitcutmgr)
+TRNS_CB_KIND(freecutmgr, TRNScbfreecutmgr)
+TRNS_CB_KIND(topcutmgr, TRNScbtopcutmgr)
 #undef TRNS_CB_KIND
 
 /* MIP start solutions. TRNSloadmipsol takes a value for every column; its

@@ -1,4 +1,4 @@
-/* trns_cbkinds.cpp: the search callbacks: registration of the sixteen
+/* trns_cbkinds.cpp: the search callbacks: registration of the nineteen
  * kinds (like the log callbacks: several handlers per kind, called by
  * descending priority, removal by handler and data) and the calls of all
  * handlers of a kind. Each call works on a copy of the list, so that a
@@ -26,6 +26,9 @@ TRNS_CB_FUNCS(preintsol, TRNS_CBK_PREINTSOL, TRNScbpreintsol)
 TRNS_CB_FUNCS(gapnotify, TRNS_CBK_GAPNOTIFY, TRNScbgapnotify)
 TRNS_CB_FUNCS(usersolnotify, TRNS_CBK_USERSOLNOTIFY, TRNScbusersolnotify)
 TRNS_CB_FUNCS(nodelpsolved, TRNS_CBK_NODELPSOLVED, TRNScbnodelpsolved)
+TRNS_CB_FUNCS(initcutmgr, TRNS_CBK_INITCUTMGR, TRNScbinitcutmgr)
+TRNS_CB_FUNCS(freecutmgr, TRNS_CBK_FREECUTMGR, TRNScbfreecutmgr)
+TRNS_CB_FUNCS(topcutmgr, TRNS_CBK_TOPCUTMGR, TRNScbtopcutmgr)
 
 bool trns_cb_any(TRNSprob p, int kind) { return !p->cbs[kind].empty(); }
 
@@ -63,6 +66,25 @@ int trns_cb_cutmgr(TRNSprob p) {
     if (((TRNScbcutmgr)c.fn)(p, c.data)) any = 1;
   return any;
 }
+/* Non-zero when any handler answers non-zero. */
+int trns_cb_topcutmgr(TRNSprob p) {
+  std::vector<TrnsCallback> cbs = p->cbs[TRNS_CBK_TOPCUTMGR];
+  int any = 0;
+  for (const TrnsCallback &c : cbs)
+    if (((TRNScbtopcutmgr)c.fn)(p, c.data)) any = 1;
+  return any;
+}
+
+TrnsCutMgrFrame::TrnsCutMgrFrame(TRNSprob p) : p_(p) {
+  trns_cb_each<TRNScbinitcutmgr>(p, TRNS_CBK_INITCUTMGR);
+}
+
+/* Also during the unwinding of a failed search: the handlers are C
+ * functions and throw nothing. */
+TrnsCutMgrFrame::~TrnsCutMgrFrame() {
+  trns_cb_each<TRNScbfreecutmgr>(p_, TRNS_CBK_FREECUTMGR);
+}
+
 void trns_cb_chgbranch(TRNSprob p, int *entity, int *up, double *estimate) {
   trns_cb_each<TRNScbchgbranch>(p, TRNS_CBK_CHGBRANCH, entity, up, estimate);
 }

@@ -76,6 +76,9 @@ enum TrnsCbKind {
   TRNS_CBK_OPTNODE, TRNS_CBK_INFNODE, TRNS_CBK_INTSOL, TRNS_CBK_NODECUTOFF,
   TRNS_CBK_NEWNODE, TRNS_CBK_BARITERATION, TRNS_CBK_CUTMGR, TRNS_CBK_CHGBRANCH,
   TRNS_CBK_PREINTSOL, TRNS_CBK_GAPNOTIFY, TRNS_CBK_USERSOLNOTIFY, TRNS_CBK_NODELPSOLVED,
+  /* The cut manager's frame around a search: initcutmgr and freecutmgr
+   * do not make a search watched (trns_mippre.cpp), topcutmgr does. */
+  TRNS_CBK_INITCUTMGR, TRNS_CBK_FREECUTMGR, TRNS_CBK_TOPCUTMGR,
   /* Tree callbacks: either one makes the MIP search the library's own
    * branch and bound (trns_tree.cpp). */
   TRNS_CBK_SOLVENODE, TRNS_CBK_RESOLVENODE,

@@ -502,6 +502,7 @@ static int trns_run_mip(TRNSprob p, const char *flags, bool rootDone) {
     p->mipstatus = TRNS_MIP_LP_OPTIMAL;
     if (trns_has_flag(flags, 'l')) return 0;
   }
+  TrnsCutMgrFrame cutmgr(p);  /* the tree search begins */
   if (!p->m.qval.empty()) return trns_run_qpsearch(p);
   return trns_run_search(p, driver.get());
 }

@@ -37,11 +37,16 @@
 
 /* Handlers of worker threads and of barrier iterations see nothing of a
  * MIP search (it runs serially, on the calling thread, without barrier):
- * they do not make it watched. */
+ * they do not make it watched; nor do the cut manager's initialisation and
+ * termination handlers, called around any search. */
+static bool trns_frame_only(int kind) {
+  return kind == TRNS_CBK_INITCUTMGR || kind == TRNS_CBK_FREECUTMGR;
+}
+
 static bool trns_watched_search(TRNSprob p) {
   if (trns_cb_any(p, TRNS_CBK_GLOBALLOG) || trns_cb_any(p, TRNS_CBK_CUTLOG)) return true;
   for (int k = TRNS_CBK_CHGNODE; k < TRNS_CBK_COUNT; ++k)
-    if (k != TRNS_CBK_BARITERATION && trns_cb_any(p, k)) return true;
+    if (k != TRNS_CBK_BARITERATION && !trns_frame_only(k) && trns_cb_any(p, k)) return true;
   return false;
 }
 
@@ -206,7 +211,8 @@ bool trns_mippre_search(TRNSprob p, TrnsDriver &d) {
  * incumbents seen), and it walks another tree. */
 static bool trns_needs_own_model(TRNSprob p) {
   for (int k = TRNS_CBK_CHGNODE; k < TRNS_CBK_COUNT; ++k)
-    if (k != TRNS_CBK_BARITERATION && k != TRNS_CBK_USERSOLNOTIFY && trns_cb_any(p, k))
+    if (k != TRNS_CBK_BARITERATION && k != TRNS_CBK_USERSOLNOTIFY && !trns_frame_only(k) &&
+        trns_cb_any(p, k))
       return true;
   return false;
 }

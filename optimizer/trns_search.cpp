@@ -41,6 +41,7 @@
 #include "trns_search.h"
 
 #include "CbcBranchingObject.hpp"
+#include "CbcCutGenerator.hpp"
 #include "CbcEventHandler.hpp"
 #include "CbcMessage.hpp"
 #include "CbcModel.hpp"
@@ -76,6 +77,9 @@ struct TrnsBridge {
   /* The node being processed. */
   int node = 1, parent = 0, depth = 1, branchvar = -1, created = 1;
   bool firstRound = true, killed = false, nodeDone = false;
+  /* The top node's cut manager is done; its calls so far. */
+  bool topDone = false;
+  int topCalls = 0;
   std::map<const CbcNode *, TrnsChildren> children;
   /* Incumbents. */
   int solsSeen = 0;
@@ -527,6 +531,43 @@ void TrnsCutBridge::generateCuts(const OsiSolverInterface &si, OsiCuts &cs,
   if (b_->killed) trns_kill_node(si, cs);
 }
 
+/* The top node's cut manager: a generator that CBC calls at the root when
+ * its loop of cut rounds reaches its end (CBC's call at the end of the
+ * root loop; CBC may go on with rounds of its own after it), before the
+ * first branch. Each call opens a cut round; cuts added
+ * make CBC re-solve the root and call it again, which the handler asks
+ * for with a non-zero answer. An answer of 0, or a non-zero one without
+ * cuts (there is nothing to re-solve), ends it; so does the hundredth
+ * call, so that a handler answering non-zero forever cannot hold the
+ * search at the root. */
+static const int k_top_calls = 100;
+
+class TrnsTopCutBridge : public CglCutGenerator {
+ public:
+  explicit TrnsTopCutBridge(TrnsBridge *b) : b_(b) {}
+  CglCutGenerator *clone() const override { return new TrnsTopCutBridge(*this); }
+  void generateCuts(const OsiSolverInterface &si, OsiCuts &cs,
+                    const CglTreeInfo info = CglTreeInfo()) override;
+
+ private:
+  TrnsBridge *b_;
+};
+
+void TrnsTopCutBridge::generateCuts(const OsiSolverInterface &si, OsiCuts &cs,
+                                    const CglTreeInfo) {
+  TRNSprob p = b_->p;
+  if (&si != b_->model->solver() || trns_stop_requested(p) || p->cbStopped) return;
+  if (b_->node != 1 || b_->topDone || b_->killed) return;
+  trns_show_node_lp(b_, si);
+  int again = 0, before = cs.sizeRowCuts();
+  trns_in_callback(b_, [&] {
+    trns_cuts_roundstart(p);
+    again = trns_cb_topcutmgr(p);
+    trns_cuts_take(p, cs);
+  });
+  if (!again || cs.sizeRowCuts() == before || ++b_->topCalls >= k_top_calls) b_->topDone = true;
+}
+
 /* ---- events and scope ---- */
 
 int trns_search_event(TRNSprob p, CbcModel *model, int event) {
@@ -576,7 +617,7 @@ bool trns_search_dblattr(TRNSprob p, int id, double *v) {
 static bool trns_node_callbacks(TRNSprob p) {
   static const int kinds[] = {TRNS_CBK_CHGNODE, TRNS_CBK_PRENODE, TRNS_CBK_OPTNODE,
                               TRNS_CBK_INFNODE, TRNS_CBK_NODECUTOFF, TRNS_CBK_NEWNODE,
-                              TRNS_CBK_CUTMGR, TRNS_CBK_CHGBRANCH};
+                              TRNS_CBK_CUTMGR, TRNS_CBK_CHGBRANCH, TRNS_CBK_TOPCUTMGR};
   for (int k : kinds)
     if (trns_cb_any(p, k)) return true;
   return false;
@@ -588,6 +629,13 @@ static void trns_bridge_install(TrnsBridge *b, CbcModel &model) {
   model.passInTreeHandler(tree);
   TrnsCutBridge gen(b);
   model.addCutGenerator(&gen, 1, "Callbacks");
+  if (trns_cb_any(b->p, TRNS_CBK_TOPCUTMGR)) {
+    TrnsTopCutBridge top(b);
+    model.addCutGenerator(&top, -99, "TopCallbacks");  /* at the root only */
+    CbcCutGenerator *g = model.cutGenerator(model.numberCutGenerators() - 1);
+    g->setWhetherCallAtEnd(true);
+    g->setMustCallAgain(true);
+  }
 }
 
 TrnsSearchScope::TrnsSearchScope(TRNSprob p, CbcModel &model) : p_(p) {

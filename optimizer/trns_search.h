@@ -87,10 +87,25 @@ void trns_cb_intsol(TRNSprob p);
 void trns_cb_nodecutoff(TRNSprob p, int node);
 void trns_cb_newnode(TRNSprob p, int parent, int node, int branch);
 int trns_cb_cutmgr(TRNSprob p);
+int trns_cb_topcutmgr(TRNSprob p);
 void trns_cb_chgbranch(TRNSprob p, int *entity, int *up, double *estimate);
 void trns_cb_preintsol(TRNSprob p, int soltype, int *reject, double *cutoff);
 void trns_cb_gapnotify(TRNSprob p, double *rel, double *abs, double *obj, double *bound);
 void trns_cb_usersolnotify(TRNSprob p, const char *name, int status);
 bool trns_cb_any(TRNSprob p, int kind);
+
+/* The cut manager's frame of one tree search: the initcutmgr handlers on
+ * construction, the freecutmgr handlers on destruction, so that every
+ * search that began also ends for them, however it ends. */
+class TrnsCutMgrFrame {
+ public:
+  explicit TrnsCutMgrFrame(TRNSprob p);
+  ~TrnsCutMgrFrame();
+  TrnsCutMgrFrame(const TrnsCutMgrFrame &) = delete;
+  TrnsCutMgrFrame &operator=(const TrnsCutMgrFrame &) = delete;
+
+ private:
+  TRNSprob p_;
+};
 
 #endif

@@ -267,6 +267,8 @@ int trns_run_tree(TRNSprob p, bool rootOnly) {
   s.lb0 = p->m.lb, s.ub0 = p->m.ub;
   s.started = now_seconds();
   installed active(s);
+  std::unique_ptr<TrnsCutMgrFrame> cutmgr;
+  if (!rootOnly) cutmgr.reset(new TrnsCutMgrFrame(p));
   if (int rc = make_workers(s, rootOnly ? 1 : worker_count(p))) return rc;
   s.open.push_back(make_root(s));
   std::vector<std::thread> threads;

@@ -117,7 +117,7 @@ typedef struct trnsmsg {
 } trnsmsg;
 
 /* Number of optimizer callbacks a model can bind (vltrns_cb.cpp). */
-#define VLTRNS_NBCB 19
+#define VLTRNS_NBCB 22
 
 /* A four-word cell of the logical-constraint pool (vltrns_logctr.cpp):
  * an object (state word, root, row entries, next stated), a node (kind in

@@ -1,5 +1,5 @@
 /*
- * Optimizer callbacks of the optimizer module: the table of the 19
+ * Optimizer callbacks of the optimizer module: the table of the 22
  * callbacks (name, the model subroutine each accepts, the library's add and
  * remove functions, the module's handlers), `setcallback` that binds a
  * model subroutine to a callback by name, the handlers that run the bound
@@ -24,7 +24,8 @@
 enum {
     CB_LPLOG, CB_CUTLOG, CB_GLOBALLOG, CB_BARLOG, CB_MIPTHREAD, CB_DESTROYMT, CB_CHGNODE,
     CB_PRENODE, CB_OPTNODE, CB_INFNODE, CB_INTSOL, CB_NODECUTOFF, CB_NEWNODE, CB_BARITER,
-    CB_CUTMGR, CB_CHGBRANCH, CB_PREINTSOL, CB_GAPNOTIFY, CB_SOLNOTIFY
+    CB_CUTMGR, CB_CHGBRANCH, CB_PREINTSOL, CB_GAPNOTIFY, CB_SOLNOTIFY, CB_INITCUTMGR,
+    CB_FREECUTMGR, CB_TOPCUTMGR
 };
 
 /* Output values of the library that a callback-only procedure writes:
@@ -230,6 +231,24 @@ static int h_cutmgr(TRNSprob p, void *data)
     return run_int(p, data, CB_CUTMGR, 0, &more) == 0 && more ? 1 : 0;
 }
 
+/* The cut manager's frame around a search: procedures without results. */
+static void h_initcutmgr(TRNSprob p, void *data)
+{
+    run_int(p, data, CB_INITCUTMGR, 0, nullptr);
+}
+
+static void h_freecutmgr(TRNSprob p, void *data)
+{
+    run_int(p, data, CB_FREECUTMGR, 0, nullptr);
+}
+
+/* At the top node, like CUTMGR: true asks for the node to be re-solved. */
+static int h_topcutmgr(TRNSprob p, void *data)
+{
+    int more = 0;
+    return run_int(p, data, CB_TOPCUTMGR, 0, &more) == 0 && more ? 1 : 0;
+}
+
 static void h_chgbranch(TRNSprob p, void *data, int *entity, int *up, double *estdeg)
 {
     trnscbdata cbd = {CB_CHGBRANCH, {entity, up, estdeg, nullptr}};
@@ -303,6 +322,9 @@ CB_LIBFCTS(chgbranch, TRNScbchgbranch)
 CB_LIBFCTS(preintsol, TRNScbpreintsol)
 CB_LIBFCTS(gapnotify, TRNScbgapnotify)
 CB_LIBFCTS(usersolnotify, TRNScbusersolnotify)
+CB_LIBFCTS(initcutmgr, TRNScbinitcutmgr)
+CB_LIBFCTS(freecutmgr, TRNScbfreecutmgr)
+CB_LIBFCTS(topcutmgr, TRNScbtopcutmgr)
 #undef CB_LIBFCTS
 
 typedef struct cbrow {
@@ -340,6 +362,9 @@ static const cbrow cbtab[VLTRNS_NBCB] = {
     {"GAPNOTIFY", 4, "rrrr", 0, add_gapnotify, remove_gapnotify, H(h_gapnotify), nullptr},
     {"SOLNOTIFY", 2, "si", 0, add_usersolnotify, remove_usersolnotify, H(h_solnotify),
      nullptr},
+    {"INITCUTMGR", 0, nullptr, 0, add_initcutmgr, remove_initcutmgr, H(h_initcutmgr), nullptr},
+    {"FREECUTMGR", 0, nullptr, 0, add_freecutmgr, remove_freecutmgr, H(h_freecutmgr), nullptr},
+    {"TOPCUTMGR", 0, nullptr, 4, add_topcutmgr, remove_topcutmgr, H(h_topcutmgr), nullptr},
 };
 #undef H
 

@@ -106,6 +106,13 @@ TRNM_API TRNMmodel *TRNMloadmod(const char *fname, const char *mname);
 TRNM_API int TRNMrunmod(TRNMmodel *model, int *exitcode, const char *params);
 /* Unload a model that is not running: 0. */
 TRNM_API int TRNMunloadmod(TRNMmodel *model);
+/* Give up a model whose run on the calling thread was abandoned (a fault
+ * ended it there and its frames are gone): the runtime's lock is given
+ * back as far as this thread still holds it, the model leaves the list of
+ * loaded models (its name and number are free for the next load; the
+ * shut-down does not unload it) and no longer counts as running. The model
+ * is never unloaded or freed and must not be used again. */
+TRNM_API void TRNMabandonmod(TRNMmodel *model);
 
 /* ---- Callback streams ("cb:0x<function>[/<user word>]", both in hex) */
 /* Stream read: bytes placed in buf (at most size), 0 at the end, negative

@@ -475,6 +475,25 @@ TRNM_API int TRNMrunmod(TRNMmodel *m, int *exitcode, const char *params)
     return TRNMdbg_runmod(m, exitcode, params, nullptr, nullptr);
 }
 
+TRNM_API void TRNMabandonmod(TRNMmodel *m)
+{
+    /* no run is started under the lock: what this thread holds of it was
+     * taken by the abandoned run */
+    vl_dbrestore(0);
+    if (!m)
+        return;
+    vl_dblock();
+    for (TRNMmodel *o = TRNMgetnextmod(nullptr); o; o = TRNMgetnextmod(o)) {
+        if (o != m)
+            continue;
+        vlunlinkmodel(m);
+        if (vlrunningctx(m) && vlnbrunning > 0)
+            vlnbrunning--;
+        break;
+    }
+    vl_dbunlock();
+}
+
 /* ---- Control parameters */
 
 typedef struct ctrlpardesc {

@@ -13,6 +13,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include "crash_guard.h"
 #include "frame_output.h"
 #include "plat_thread.h"
 #include "trnm_rt.h"
@@ -191,6 +192,7 @@ void Debugger::transferBreakpoints(TRNMmodel *model) {
 }
 
 int Debugger::callback(void *data, int event, int lndx) {
+  HostCall host;   /* the IDE's own code: a fault here is not the run's */
   return static_cast<Debugger *>(data)->onEvent(event, lndx);
 }
 

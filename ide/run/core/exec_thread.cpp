@@ -9,6 +9,7 @@
 #include <exception>
 #include <sys/stat.h>
 
+#include "crash_guard.h"
 #include "sinks.h"
 #include "trnm_rt.h"
 #include "trns.h"
@@ -101,7 +102,8 @@ struct ExecThread::Shared {
   void unload(bool atExit);
   void runOnce();
   int guardedRun(int *exitcode);
-  int runModel(int *exitcode);
+  int runModel(int *exitcode, bool *faulted);
+  void dropModel();
   std::string moduleVersions(TRNMmodel *m);
 
   static int outputCallback(TRNMmodel *, void *, const char *text, int len);
@@ -125,6 +127,7 @@ ExecThread::Shared *current() {
 /* ---- Stream callbacks */
 
 int ExecThread::Shared::outputCallback(TRNMmodel *, void *, const char *text, int len) {
+  HostCall host;
   Shared *s = current();
   if (!s || len <= 0) return 0;
   if (t_current == s) s->passStop();
@@ -135,6 +138,7 @@ int ExecThread::Shared::outputCallback(TRNMmodel *, void *, const char *text, in
 }
 
 int ExecThread::Shared::errorCallback(TRNMmodel *, void *, const char *text, int len) {
+  HostCall host;
   Shared *s = current();
   if (!s || len <= 0) return 0;
   std::string t(text, static_cast<size_t>(len));
@@ -144,6 +148,7 @@ int ExecThread::Shared::errorCallback(TRNMmodel *, void *, const char *text, int
 }
 
 int ExecThread::Shared::inputCallback(TRNMmodel *, void *, char *buf, int size) {
+  HostCall host;
   Shared *s = current();
   if (!s || size <= 0) return 0;
   if (s->inputRemainder.empty()) {
@@ -168,6 +173,7 @@ int ExecThread::Shared::inputCallback(TRNMmodel *, void *, char *buf, int size) 
 }
 
 int ExecThread::Shared::optimizerHook(void *, TRNSprob prob, void *hook, int event) {
+  HostCall host;
   Shared *s = static_cast<HookRecord *>(hook)->owner;
   RunContext &rc = s->rc;
   if (event > HookLog) {
@@ -347,16 +353,33 @@ void ExecThread::Shared::runOnce() {
 }
 
 int ExecThread::Shared::guardedRun(int *exitcode) {
+  bool faulted = false;
   try {
-    return runModel(exitcode);
+    int status = runModel(exitcode, &faulted);
+    if (!faulted) return status;
   } catch (...) {
-    report([](RunOutputSink &k) { k.reportError(kException, BoxError); });
-    rc.model = nullptr;   /* dropped without unloading: the next compile starts clean */
-    return 1;
   }
+  dropModel();
+  report([](RunOutputSink &k) { k.reportError(kException, BoxError); });
+  return 1;
 }
 
-int ExecThread::Shared::runModel(int *exitcode) {
+/* After an exception or a fault in a run: the model is dropped without
+   unloading (its state is unknown; the next compile starts from a clean
+   handle) and nothing of the IDE refers to it or to its problems any more.
+   A thread of the run that waits for the continue event goes on. */
+void ExecThread::Shared::dropModel() {
+  keepDroppedModel(rc.model.exchange(nullptr));
+  {
+    std::lock_guard<std::mutex> g(problemLock);   /* not while one is interrupted */
+    rc.clearRunState();
+  }
+  rc.inBreak = false;
+  rc.paused = false;
+  plat_event_set(&rc.continueEvent);
+}
+
+int ExecThread::Shared::runModel(int *exitcode, bool *faulted) {
   TRNMmodel *m = rc.model;
   RunHooks *h = nullptr;
   RunMode md;
@@ -396,11 +419,31 @@ int ExecThread::Shared::runModel(int *exitcode) {
   int status;
   if (stopRequested) {
     status = VLSTOP_REQUEST;   /* stopped before the runtime took the run */
-  } else if (h && md != RunMode::Normal) {
-    status = h->run(m, exitcode, params);
-    h->afterRun(status);
   } else {
-    status = TRNMrunmod(m, exitcode, params.c_str());
+    /* the run itself under the crash guard: a fault of this thread in the
+       runtime, a module or the optimizer ends it here */
+    struct Call {
+      RunHooks *hooks;
+      TRNMmodel *model;
+      int *exitcode;
+      const std::string *params;
+      static int invoke(void *p) {
+        Call *c = static_cast<Call *>(p);
+        if (c->hooks) return c->hooks->run(c->model, c->exitcode, *c->params);
+        return TRNMrunmod(c->model, c->exitcode, c->params->c_str());
+      }
+    } call{h && md != RunMode::Normal ? h : nullptr, m, exitcode, &params};
+    GuardedResult r = guardedCall(&Call::invoke, &call);
+    if (r.faulted) {
+      /* on this thread, before anything else takes the runtime's lock: what
+         the abandoned run held of it is given back, and its model frees
+         its name for the next load */
+      TRNMabandonmod(m);
+      *faulted = true;
+      return 1;
+    }
+    status = r.value;
+    if (call.hooks) h->afterRun(status);
   }
   if (md == RunMode::Profile) rc.profiling = false;
   if (status == 0 && rc.runProblem())

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "crash_guard.h"
 #include "trns.h"
 #include "tslp.h"
 
@@ -118,6 +119,7 @@ int ModuleProgress::callChained(int kind, void *slp) {
 }
 
 int ModuleProgress::onIterationEnd(void *slp) {
+  HostCall host;   /* the IDE's own code under its locks: not trapped */
   int result = callChained(0, slp);
   SlpPoint pt;
   {
@@ -139,6 +141,7 @@ int ModuleProgress::onIterationEnd(void *slp) {
 }
 
 int ModuleProgress::onDestroy(void *slp) {
+  HostCall host;   /* the IDE's own code under its locks: not trapped */
   int result = callChained(1, slp);
   std::lock_guard<std::recursive_mutex> g(data_);
   if (slp == slp_) {
@@ -150,6 +153,7 @@ int ModuleProgress::onDestroy(void *slp) {
 }
 
 int ModuleProgress::onIntegerSolution(void *slp) {
+  HostCall host;   /* the IDE's own code under its locks: not trapped */
   int result = callChained(2, slp);
   std::lock_guard<std::recursive_mutex> g(data_);
   if (slp == slp_) {
@@ -160,6 +164,7 @@ int ModuleProgress::onIntegerSolution(void *slp) {
 }
 
 int ModuleProgress::nonlinearLog(void *slp, int event) {
+  HostCall host;   /* the IDE's own code under its locks: not trapped */
   std::lock_guard<std::recursive_mutex> g(data_);
   if (!slp) return 1;
   if (event == 7 && !slp_) {
@@ -198,6 +203,7 @@ int ModuleProgress::nonlinearLog(void *slp, int event) {
 }
 
 int ModuleProgress::stochasticEvent(int event, double value, void *problem) {
+  HostCall host;   /* the IDE's own code under its locks: not trapped */
   std::lock_guard<std::recursive_mutex> g(data_);
   stochValue = value;
   if (event == 17) return 0;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "crash_guard.h"
 #include "trns.h"
 
 namespace qen {
@@ -29,6 +30,7 @@ public:
 
 private:
   ProgressCallbacks &cb_;
+  HostCall host_;   /* the IDE's own code: a fault under its locks is not the run's */
   std::lock_guard<std::recursive_mutex> lock_;
   int64_t start_;
 };
@@ -252,6 +254,7 @@ void ProgressCallbacks::saveProgress(int mode) {
 /* ---- the log callback */
 
 int ProgressCallbacks::logCallback(void *p, int event) {
+  HostCall host;
   if (event == OE_NONE) return 0;
   std::lock_guard<std::recursive_mutex> lock(data_);
   int64_t start = sink_.nowMs();
@@ -702,6 +705,7 @@ void ProgressCallbacks::onNodeLpSolved(void *p) {
 }
 
 void ProgressCallbacks::onMipThreadCreate(void *parent, void *child) {
+  HostCall host;
   std::lock_guard<std::recursive_mutex> lock(data_);
   {
     std::lock_guard<std::mutex> g(maps_);
@@ -715,6 +719,7 @@ void ProgressCallbacks::onMipThreadCreate(void *parent, void *child) {
 }
 
 void ProgressCallbacks::onMipThreadDestroy(void *, void *child) {
+  HostCall host;
   std::lock_guard<std::recursive_mutex> lock(data_);
   std::lock_guard<std::mutex> g(maps_);
   workers_.erase(child);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <new>
 
+#include "crash_guard.h"
 #include "frame_output.h"
 #include "plat.h"
 #include "trnm_rt.h"
@@ -20,6 +21,7 @@ Profiler::Profiler(RunContext &rc, ProfilerSink *sink, Send send)
     : rc_(rc), sink_(sink), send_(std::move(send)) {}
 
 int Profiler::callback(void *data, int event, int lndx) {
+  HostCall host;   /* the IDE's own code: a fault here is not the run's */
   Profiler *p = static_cast<Profiler *>(data);
   /* A stop request (event 128 at a statement, 15 inside a module) ends the
      run; error reports come at a statement already counted at its start.

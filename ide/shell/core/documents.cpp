@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "skeletons.h"
+
 namespace qen {
 
 static bool endsWithNoCase(const std::string &s, const char *suffix) {
@@ -21,6 +23,28 @@ static bool endsWithNoCase(const std::string &s, const char *suffix) {
 }
 
 bool isModelPath(const std::string &path) { return endsWithNoCase(path, ".vrl"); }
+
+DocumentKind documentKind(const std::string &path) {
+  if (endsWithNoCase(path, ".vrl")) return DocumentKind::Model;
+  if (endsWithNoCase(path, ".rsc")) return DocumentKind::Form;
+  return DocumentKind::Other;
+}
+
+SkeletonResult insertSkeletonInto(EditableText &doc, const std::string &name) {
+  SkeletonPlace place = findSkeletonPlace(doc.text(), name);
+  if (!place.found) return SkeletonResult::NoEndModel;
+  if (!place.exists) {
+    // only the replaced "end-model" changes, so markers of other lines stay
+    std::string skeleton = procedureSkeleton(name), local;
+    bool crlf = doc.crlfLineEnds();
+    for (size_t i = 0; i < skeleton.size(); ++i)
+      if (crlf || !(skeleton[i] == '\r' && i + 1 < skeleton.size() && skeleton[i + 1] == '\n'))
+        local += skeleton[i];
+    doc.replaceRange(place.offset, place.length, local);
+  }
+  doc.gotoLine(place.line);
+  return place.exists ? SkeletonResult::Existing : SkeletonResult::Inserted;
+}
 
 int DocumentTable::find(const std::string &path) const {
   for (size_t i = 0; i < entries_.size(); ++i)

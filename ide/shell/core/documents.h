@@ -52,6 +52,29 @@ private:
 /* True when the path names a model file (".vrl", case ignored). */
 bool isModelPath(const std::string &path);
 
+/* The kinds of document: a model (".vrl"), a form of the GUI builder
+   (".rsc", opened in the studio), any other file (a text document). Told by
+   the extension, case ignored. */
+enum class DocumentKind { Model, Form, Other };
+DocumentKind documentKind(const std::string &path);
+
+/* An open document's text as a procedure skeleton goes into it: read whole,
+   one range replaced as one edit (the editor's undo takes it back and marks
+   the document modified), the caret put on a line. */
+class EditableText {
+public:
+  virtual ~EditableText() = default;
+  virtual std::string text() const = 0;
+  virtual bool crlfLineEnds() const = 0;
+  virtual void replaceRange(size_t offset, size_t length, const std::string &with) = 0;
+  virtual void gotoLine(int line) = 0;
+};
+enum class SkeletonResult { Inserted, Existing, NoEndModel };
+/* The skeleton of procedure name in place of the document's "end-model" (in
+   the document's line ends), or the caret to "procedure name" when it is
+   there; nothing changes without either. */
+SkeletonResult insertSkeletonInto(EditableText &doc, const std::string &name);
+
 class LocationHistory {
 public:
   static const int kMax = 110, kKeep = 100;

@@ -1,6 +1,7 @@
 /*
 ** The program qen: the application object. Start-up brings up the editor
-** language, the document manager with the one document template, the main
+** language, the document manager with the document templates (models and other
+** files; form files, which open in the studio), the main
 ** frame with the layout kept from the last run, and opens the model named on
 ** the command line; shut-down deletes the document manager after the frame.
 */
@@ -17,6 +18,7 @@
 #include "drawing_module.h"
 #include "editor.h"
 #include "editor_assist.h"
+#include "form_document.h"
 #include "main_frame.h"
 #include "module_browser_window.h"
 #include "run/wx/run_driver.h"
@@ -79,6 +81,8 @@ bool QenApp::OnInit() {
   docs_.reset(new QenDocManager);
   new wxDocTemplate(docs_.get(), "Vorla Files", "*.vrl", "", "vrl", "VorlaDocument",
                     "Tarnel-QEN Vorla Document", wxCLASSINFO(QenDocument), wxCLASSINFO(QenView));
+  // form files (".rsc") open in the studio
+  studio::addFormTemplate(docs_.get());
   settings::loadRecentFiles(docs_->GetFileHistory());
 
   auto *frame = new MainFrame(docs_.get(), core_.vorla);

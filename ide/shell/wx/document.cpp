@@ -22,7 +22,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(QenDocument, wxDocument);
 wxIMPLEMENT_DYNAMIC_CLASS(QenView, wxView);
 
 EditorCtrl *QenDocument::editor() const {
-  auto *v = wxDynamicCast(GetFirstView(), QenView);
+  auto *v = dynamic_cast<QenView *>(GetFirstView());
   return v ? v->editor() : nullptr;
 }
 
@@ -195,7 +195,7 @@ wxDocument *QenDocManager::CreateDocument(const wxString &path, long flags) {
       if (wxFileName(d->GetFilename()).SameAs(wxFileName(path))) {
         if (wxView *v = d->GetFirstView()) {
           v->Activate(true);
-          if (auto *qv = wxDynamicCast(v, QenView)) MainFrame::get()->showEditor(qv->editor());
+          if (auto *qv = dynamic_cast<QenView *>(v)) MainFrame::get()->showEditor(qv->editor());
         }
         return d;
       }

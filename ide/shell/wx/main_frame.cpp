@@ -38,6 +38,7 @@
 #include "regexp.h"
 #include "settings_bridge.h"
 #include "wizards/wx/wizard_dialogs.h"
+#include "form_document.h"
 
 namespace qen {
 
@@ -122,6 +123,8 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   book_->Bind(wxEVT_AUINOTEBOOK_PAGE_CLOSE, &MainFrame::onPageClose, this);
   book_->Bind(wxEVT_AUINOTEBOOK_PAGE_CHANGED, &MainFrame::onPageChanged, this);
   Bind(wxEVT_TIMER, &MainFrame::onStatusTimer, this);
+  // a form window of the studio reports its size changes (message 40001)
+  studio::bindFormSized(this);
   statusTimer_.Start(250);
   run_.reset(new RunDriver(this, runPane_, static_cast<InfoPaneWindow *>(info_)));
   // the entities pane shows the loaded model once a run ended
@@ -451,21 +454,37 @@ void MainFrame::documentsChanged() {
     delete old;
     dm->FileHistoryUseMenu(recentMenu_);
     dm->FileHistoryAddFilesToMenu(recentMenu_);
+    // the new menu bar changes the client area: lay the panes and the
+    // document tabs out again once the toolkit has sized it (on a busy
+    // machine the first layout can come before the bar has its height)
+    SendSizeEvent(wxSEND_EVENT_POST);
   }
   std::vector<OpenDocument> open;
   for (size_t i = 0; i < book_->GetPageCount(); ++i)
     if (auto *e = dynamic_cast<EditorCtrl *>(book_->GetPage(i)))
       open.push_back(OpenDocument{fromWx(book_->GetPageText(i)), e->path(), e});
+    else if (studio::FormPage *f = studio::formPageOf(book_->GetPage(i)))
+      open.push_back(OpenDocument{fromWx(book_->GetPageText(i)), f->path, nullptr});
+  // a form page has no editor view: the table does not select it again
+  int before = book_->GetSelection();
   // the table selects each tab it adds and then the active one: those
   // selections are no page changes of the user's (each would refresh the
   // table again, without end once two documents are open)
   refreshingTabs_ = true;
   docTable_.refresh(open, activeEditor());
+  if (before != wxNOT_FOUND && book_->GetSelection() != before) book_->SetSelection(before);
   refreshingTabs_ = false;
   // the caption carries the active document's title
   int page = book_->GetSelection();
   SetTitle(page == wxNOT_FOUND ? wxString(kTitle) : wxString(kTitle) + " - " + book_->GetPageText(page));
   updateStatus();
+  // the studio's panes follow the active document
+  std::string activePath;
+  if (page != wxNOT_FOUND) {
+    if (EditorCtrl *e = activeEditor()) activePath = e->path();
+    else if (studio::FormPage *f = studio::formPageOf(book_->GetPage(page))) activePath = f->path;
+  }
+  studio::studioDocumentActivated(activePath);
 }
 
 bool MainFrame::paneShown(int id) {
@@ -623,6 +642,11 @@ UiState MainFrame::uiState() {
   u = UiState();
   EditorCtrl *ed = activeEditor();
   u.childActive = u.editorActive = ed != nullptr;
+  int page = book_->GetSelection();
+  if (studio::FormPage *f = page == wxNOT_FOUND ? nullptr : studio::formPageOf(book_->GetPage(page))) {
+    u.childActive = true;
+    u.activePath = f->path;
+  }
   if (ed) {
     u.activePath = ed->path();
     u.canUndo = ed->CanUndo();
@@ -689,7 +713,11 @@ void MainFrame::onUpdateUi(wxUpdateUIEvent &e) {
   bool enabled = u.known ? u.enabled : true;
   switch (id) {
   // commands on the active editor need one
-  case ids::FileSave: case ids::FileClose: case ids::FileSaveAs: case ids::EditFind: case ids::EditReplace:
+  case ids::FileSave: case ids::FileClose: case ids::FileSaveAs:
+    // a form document is saved and closed as a model is
+    enabled = enabled && (ed != nullptr || uiState().childActive);
+    break;
+  case ids::EditFind: case ids::EditReplace:
   case ids::EditGotoLine: case ids::EditSelectAll: case ids::EditEraseBookmarks:
     enabled = enabled && ed != nullptr;
     break;
@@ -969,6 +997,10 @@ void MainFrame::onFind(wxFindDialogEvent &e) {
 void MainFrame::onPageClose(wxAuiNotebookEvent &e) {
   // closing a tab closes its document by the document's rules (it may ask)
   e.Veto();
+  if (studio::FormPage *f = studio::formPageOf(book_->GetPage(e.GetSelection()))) {
+    GetDocumentManager()->CloseDocument(f->document);
+    return;
+  }
   auto *ed = dynamic_cast<EditorCtrl *>(book_->GetPage(e.GetSelection()));
   wxDocVector docs = GetDocumentManager()->GetDocumentsVector();
   for (wxDocument *d : docs)
@@ -989,12 +1021,17 @@ void MainFrame::onPageChanged(wxAuiNotebookEvent &e) {
   for (wxDocument *d : docs)
     if (auto *qd = dynamic_cast<QenDocument *>(d))
       if (qd->editor() == ed && d->GetFirstView()) d->GetFirstView()->Activate(true);
+  int page = book_->GetSelection();
+  if (studio::FormPage *f = page == wxNOT_FOUND ? nullptr : studio::formPageOf(book_->GetPage(page)))
+    if (wxView *v = f->document->GetFirstView()) v->Activate(true);
   documentsChanged();
   e.Skip();
 }
 
 void MainFrame::onClose(wxCloseEvent &e) {
   // the layout and the recent files are kept first, as the frame looks now
+  // (with the normal panes, not the studio's)
+  studio::studioDocumentActivated(std::string());
   settings::saveLayout(layoutText());
   settings::saveRecentFiles(GetDocumentManager()->GetFileHistory());
   if (findDlg_) {
@@ -1006,12 +1043,14 @@ void MainFrame::onClose(wxCloseEvent &e) {
   if (!project_->pane().saveModifiedProject() && e.CanVeto()) {
     project_->setQuitting(false);
     e.Veto();
+    documentsChanged();  // the studio's panes again, when a form is active
     return;
   }
   // every modified document is asked; a Cancel keeps the IDE open
   if (!GetDocumentManager()->Clear(!e.CanVeto())) {
     project_->setQuitting(false);
     e.Veto();
+    documentsChanged();  // the studio's panes again, when a form is active
     return;
   }
   statusTimer_.Stop();

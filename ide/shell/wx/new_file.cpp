@@ -7,6 +7,7 @@
 
 #include <wx/filedlg.h>
 
+#include "documents.h"
 #include "editor.h"
 #include "editor_analysis.h"
 #include "editor_assist.h"
@@ -122,24 +123,23 @@ bool insertProcedureSkeleton(MainFrame *frame, const std::string &target, const 
     frame->showMessageBox("MDIGetActive returned NULL", BoxError, ButtonsOk);
     return false;
   }
-  std::string text = fromWx(e->GetText());
-  SkeletonPlace place = findSkeletonPlace(text, name);
-  if (!place.found) {
+  // one edit of the editor: its undo takes it back, and it marks the model modified
+  struct EditorText : EditableText {
+    EditorCtrl *e;
+    explicit EditorText(EditorCtrl *ed) : e(ed) {}
+    std::string text() const override { return fromWx(e->GetText()); }
+    bool crlfLineEnds() const override { return e->GetEOLMode() == wxSTC_EOL_CRLF; }
+    void replaceRange(size_t offset, size_t length, const std::string &with) override {
+      e->SetTargetStart(static_cast<int>(offset));
+      e->SetTargetEnd(static_cast<int>(offset + length));
+      e->ReplaceTargetRaw(with.data(), static_cast<int>(with.size()));
+    }
+    void gotoLine(int line) override { e->gotoLine(line); }
+  } doc(e);
+  if (insertSkeletonInto(doc, name) == SkeletonResult::NoEndModel) {
     frame->showMessageBox(kEndModelMissingText, BoxError, ButtonsOk);
     return false;
   }
-  if (!place.exists) {
-    // only the replaced "end-model" changes, so markers of other lines stay
-    std::string skeleton = procedureSkeleton(name), local;
-    bool crlf = e->GetEOLMode() == wxSTC_EOL_CRLF;
-    for (size_t i = 0; i < skeleton.size(); ++i)
-      if (crlf || !(skeleton[i] == '\r' && i + 1 < skeleton.size() && skeleton[i + 1] == '\n'))
-        local += skeleton[i];
-    e->SetTargetStart(static_cast<int>(place.offset));
-    e->SetTargetEnd(static_cast<int>(place.offset + place.length));
-    e->ReplaceTargetRaw(local.data(), static_cast<int>(local.size()));
-  }
-  e->gotoLine(place.line);
   e->SetFocus();
   return true;
 }

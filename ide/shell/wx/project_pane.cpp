@@ -316,7 +316,7 @@ void ProjectPaneWindow::openItem(ProjectItem *item) {
   if (!item || item->kind() != ItemKind::File) return;
   std::string path = pane_->tree().fullPath(item);
   wxDocument *doc = frame_->GetDocumentManager()->CreateDocument(toWx(path), wxDOC_SILENT);
-  if (auto *qd = wxDynamicCast(doc, QenDocument))
+  if (auto *qd = dynamic_cast<QenDocument *>(doc))
     if (EditorCtrl *ed = qd->editor()) frame_->showEditor(ed);
 }
 
@@ -395,13 +395,13 @@ bool ProjectPaneWindow::chooseOpenFiles(const FileDialogSpec &spec, std::vector<
 std::vector<std::string> ProjectPaneWindow::openDocuments() {
   std::vector<std::string> out;
   for (wxDocument *d : frame_->GetDocumentManager()->GetDocumentsVector())
-    if (wxDynamicCast(d, QenDocument)) out.push_back(fromWx(d->GetFilename()));
+    out.push_back(fromWx(d->GetFilename()));  // models, texts and forms
   return out;
 }
 
 static wxDocument *documentOf(wxDocManager *m, const std::string &path) {
   for (wxDocument *d : m->GetDocumentsVector())
-    if (wxDynamicCast(d, QenDocument) && fromWx(d->GetFilename()) == path) return d;
+    if (fromWx(d->GetFilename()) == path) return d;
   return nullptr;
 }
 

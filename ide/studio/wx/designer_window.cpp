@@ -468,7 +468,7 @@ void DesignerWindow::onKeyUp(wxKeyEvent &e)
 {
     if (e.GetKeyCode() == WXK_DELETE || e.GetKeyCode() == WXK_BACK) {
         /* the window goes with its object: finish on the frame */
-        StudioFrame *s = form_->studio;
+        StudioHost *s = form_->studio;
         s->CallAfter([s] { s->form.deleteSelected(); s->writeState("delete"); });
         return;
     }

@@ -20,13 +20,15 @@
 
 namespace studio {
 
+wxDEFINE_EVENT(EVT_FORM_SIZED, wxCommandEvent);
+
 /* ---- the form editor window ---- */
 
 namespace {
 
 class FormDropTarget : public wxTextDropTarget {
   public:
-    explicit FormDropTarget(StudioFrame *s) : studio_(s) {}
+    explicit FormDropTarget(StudioHost *s) : studio_(s) {}
     bool OnDropText(wxCoord x, wxCoord y, const wxString &text) override
     {
         studio_->dropAt(studio_->formPanel->ClientToScreen(wxPoint(x, y)),
@@ -35,12 +37,12 @@ class FormDropTarget : public wxTextDropTarget {
     }
 
   private:
-    StudioFrame *studio_;
+    StudioHost *studio_;
 };
 
 } // namespace
 
-FormPanel::FormPanel(wxWindow *parent, StudioFrame *s)
+FormPanel::FormPanel(wxWindow *parent, StudioHost *s)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(s->form.formWidth, s->form.formHeight),
               wxWANTS_CHARS),
       studio(s)
@@ -56,6 +58,7 @@ FormPanel::FormPanel(wxWindow *parent, StudioFrame *s)
         studio->form.clientWidth = e.GetSize().x;
         studio->form.clientHeight = e.GetSize().y;
         e.Skip();
+        studio->formSized();
     });
     SetDropTarget(new FormDropTarget(s));
 }
@@ -125,7 +128,7 @@ void FormPanel::onKeyUp(wxKeyEvent &e)
 
 /* ---- palette items ---- */
 
-PaletteItem::PaletteItem(wxWindow *parent, StudioFrame *s, int code_, int flag_, const wxString &l)
+PaletteItem::PaletteItem(wxWindow *parent, StudioHost *s, int code_, int flag_, const wxString &l)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(150, 24)), code(code_), flag(flag_),
       label(l), studio_(s), arming_(this)
 {
@@ -213,7 +216,7 @@ void PaletteItem::onTimer(wxTimerEvent &)
 
 /* ---- viewport ---- */
 
-ViewportWindow::ViewportWindow(wxWindow *parent, StudioFrame *s)
+ViewportWindow::ViewportWindow(wxWindow *parent, StudioHost *s)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(180, 110)), studio_(s)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -260,6 +263,7 @@ void ViewportWindow::onMouse(wxMouseEvent &e)
     } else if (e.GetEventType() == wxEVT_MOTION) {
         int x, y;
         if (map.drag(e.GetX(), e.GetY(), studio_->form.formWidth, studio_->form.formHeight, &x, &y)) {
+            studio_->formMoved(x, y);
             studio_->formPanel->Move(x, y);
             Refresh();
         }
@@ -293,18 +297,19 @@ std::string U(const wxString &s) { return std::string(s.utf8_str()); }
 
 } // namespace
 
-StudioFrame::StudioFrame(const std::string &path, const std::vector<std::string> &docs)
-    : wxFrame(nullptr, wxID_ANY, "Studio", wxDefaultPosition, wxSize(1280, 820)), form(1, nullptr),
-      formPath(path), documents(docs)
+StudioHost::StudioHost(FormEditor &f, const std::string &path, const std::vector<std::string> &docs,
+                       wxWindow *paletteParent, wxWindow *formParent, wxWindow *propsParent)
+    : form(f), formPath(path), documents(docs)
 {
     form.setSink(this);
-    wxPanel *root = new wxPanel(this);
-    wxBoxSizer *row = new wxBoxSizer(wxHORIZONTAL);
 
     /* the toolbar: save, editor options and the palette */
-    wxPanel *tools = new wxPanel(root);
+    wxPanel *tools = new wxPanel(paletteParent);
+    paletteWindow = tools;
     wxBoxSizer *tcol = new wxBoxSizer(wxVERTICAL);
-    wxButton *saveButton = new wxButton(tools, wxID_SAVE, "Save");
+    /* an id of its own: the IDE's document manager greys wxID_SAVE by its
+       current document, which need not be this form's */
+    saveButton = new wxButton(tools, wxID_ANY, "Save");
     saveButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { save(); });
     tcol->Add(saveButton, 0, wxALL | wxEXPAND, 4);
     wxStaticBoxSizer *opts = new wxStaticBoxSizer(wxVERTICAL, tools, "Editor Options");
@@ -323,19 +328,18 @@ StudioFrame::StudioFrame(const std::string &path, const std::vector<std::string>
     }
     tcol->Add(ctls, 0, wxALL | wxEXPAND, 4);
     tools->SetSizer(tcol);
-    row->Add(tools, 0, wxEXPAND);
 
     /* the form pane with the form editor window */
-    formPane = new wxScrolledWindow(root, wxID_ANY, wxDefaultPosition, wxSize(700, 700));
+    formPane = new wxScrolledWindow(formParent, wxID_ANY, wxDefaultPosition, wxSize(700, 700));
     formPane->SetBackgroundColour(wxColour(128, 128, 128));
     formPane->SetScrollRate(10, 10);
     formPanel = new FormPanel(formPane, this);
-    formPanel->SetPosition(wxPoint(10, 10));
+    formPanel->SetPosition(wxPoint(windowX, windowY));
     formPane->SetVirtualSize(2000, 2000);
-    row->Add(formPane, 1, wxEXPAND);
 
     /* the property pane */
-    wxPanel *side = new wxPanel(root);
+    wxPanel *side = new wxPanel(propsParent);
+    sideWindow = side;
     wxBoxSizer *scol = new wxBoxSizer(wxVERTICAL);
     props = new wxPropertyGrid(side, wxID_ANY, wxDefaultPosition, wxSize(300, 500),
                                wxPG_SPLITTER_AUTO_CENTER | wxPG_DEFAULT_STYLE);
@@ -368,7 +372,7 @@ StudioFrame::StudioFrame(const std::string &path, const std::vector<std::string>
     props->Append(new wxEnumProperty("Visible: ", "GroupVisible", tri));
     props->Append(new wxEnumProperty("Disabled: ", "GroupDisabled", tri));
     props->Append(new wxBoolProperty(" Hide Group in Editor", "GroupHidden"));
-    props->Bind(wxEVT_PG_CHANGED, &StudioFrame::onPropertyChanged, this);
+    props->Bind(wxEVT_PG_CHANGED, &StudioHost::onPropertyChanged, this);
     scol->Add(props, 0, wxEXPAND | wxALL, 4);
 
     wxStaticBoxSizer *groups = new wxStaticBoxSizer(wxVERTICAL, side, "Groups");
@@ -402,21 +406,14 @@ StudioFrame::StudioFrame(const std::string &path, const std::vector<std::string>
     scol->Add(new wxStaticText(side, wxID_ANY, "Viewport Control"), 0, wxLEFT, 4);
     scol->Add(viewport, 0, wxALL, 4);
     side->SetSizer(scol);
-    row->Add(side, 0, wxEXPAND);
-    root->SetSizer(row);
+}
 
-    wxMenu *file = new wxMenu;
-    file->Append(wxID_SAVE, "&Save\tCtrl+S");
-    file->Append(wxID_CLOSE, "&Close\tCtrl+W");
-    wxMenuBar *bar = new wxMenuBar;
-    bar->Append(file, "&File");
-    SetMenuBar(bar);
-    Bind(wxEVT_MENU, [this](wxCommandEvent &) { Close(); }, wxID_CLOSE);
-    Bind(wxEVT_MENU, [this](wxCommandEvent &) { save(); }, wxID_SAVE);
-    Bind(wxEVT_CLOSE_WINDOW, &StudioFrame::onClose, this);
-
-    if (!formPath.empty() && wxFileName::FileExists(W(formPath))) {
-        int r = form.loadFormFile(formPath);
+int StudioHost::start(bool readFile)
+{
+    int r = 0;
+    if (!readFile || (!formPath.empty() && wxFileName::FileExists(W(formPath)))) {
+        if (readFile)
+            r = form.loadFormFile(formPath);
         if (r != 0)
             status("The form file could not be read (" + std::to_string(r) + ").");
         formPanel->SetSize(form.formWidth, form.formHeight);
@@ -430,14 +427,93 @@ StudioFrame::StudioFrame(const std::string &path, const std::vector<std::string>
     }
     fillGroups();
     showProperties(true);
-    SetTitle("Studio - " + W(form.name));
+    titleChanged();
     CallAfter([this] {
         viewport->updateAndRedraw();
         writeState("ready");
     });
+    return r;
 }
 
-StudioFrame::~StudioFrame() { form.setSink(nullptr); }
+StudioHost::~StudioHost() { form.setSink(nullptr); }
+
+wxWindow *StudioHost::dialogParent() { return wxGetTopLevelParent(formPane); }
+
+void StudioHost::formMoved(int x, int y)
+{
+    windowX = x;
+    windowY = y;
+}
+
+void StudioHost::formSized()
+{
+    wxWindow *top = wxGetTopLevelParent(formPanel);
+    if (!top)
+        return;
+    wxCommandEvent e(EVT_FORM_SIZED, kFormSizedMessage);
+    e.SetClientData(&form);
+    wxPostEvent(top, e);
+}
+
+void StudioHost::placeFormWindow()
+{
+    wxRect want(windowX, windowY, form.formWidth, form.formHeight);
+    if (formPanel->GetRect() != want)
+        formPanel->SetSize(want);
+    if (viewport)
+        viewport->updateAndRedraw();
+}
+
+/* ---- the program's frame ---- */
+
+namespace {
+class AppHost : public StudioHost {
+  public:
+    AppHost(wxFrame *frame, wxWindow *root, FormEditor &f, const std::string &path,
+            const std::vector<std::string> &docs)
+        : StudioHost(f, path, docs, root, root, root), frame_(frame)
+    {
+    }
+    void status(const std::string &text) override { frame_->SetStatusText(W(text)); }
+    void titleChanged() override
+    {
+        frame_->SetTitle("Studio - " + W(form.title.empty() ? form.name : form.title));
+    }
+
+  private:
+    wxFrame *frame_;
+};
+} // namespace
+
+StudioFrame::StudioFrame(const std::string &path, const std::vector<std::string> &docs)
+    : wxFrame(nullptr, wxID_ANY, "Studio", wxDefaultPosition, wxSize(1280, 820)), form(1, nullptr)
+{
+    wxPanel *root = new wxPanel(this);
+    host.reset(new AppHost(this, root, form, path, docs));
+    wxBoxSizer *row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(host->paletteWindow, 0, wxEXPAND);
+    row->Add(host->formPane, 1, wxEXPAND);
+    row->Add(host->sideWindow, 0, wxEXPAND);
+    root->SetSizer(row);
+
+    wxMenu *file = new wxMenu;
+    file->Append(wxID_SAVE, "&Save\tCtrl+S");
+    file->Append(wxID_CLOSE, "&Close\tCtrl+W");
+    wxMenuBar *bar = new wxMenuBar;
+    bar->Append(file, "&File");
+    SetMenuBar(bar);
+    Bind(wxEVT_MENU, [this](wxCommandEvent &) { Close(); }, wxID_CLOSE);
+    Bind(wxEVT_MENU, [this](wxCommandEvent &) { host->save(); }, wxID_SAVE);
+    Bind(wxEVT_CLOSE_WINDOW, &StudioFrame::onClose, this);
+    Bind(EVT_FORM_SIZED, [this](wxCommandEvent &e) {
+        if (e.GetClientData() == &form)
+            host->placeFormWindow();
+    });
+    host->statePath = getenv("QEN_TEST_STATE") ? getenv("QEN_TEST_STATE") : "";
+    host->start();
+}
+
+StudioFrame::~StudioFrame() { host.reset(); }
 
 void StudioFrame::onClose(wxCloseEvent &e)
 {
@@ -445,7 +521,7 @@ void StudioFrame::onClose(wxCloseEvent &e)
     if (e.CanVeto() && form.modified()) {
         int answer = wxMessageBox("Save the changes of the form?", "Studio",
                                   wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
-        if (answer == wxCANCEL || (answer == wxYES && !save())) {
+        if (answer == wxCANCEL || (answer == wxYES && !host->save())) {
             e.Veto();
             return;
         }
@@ -454,13 +530,13 @@ void StudioFrame::onClose(wxCloseEvent &e)
     e.Skip();
 }
 
-void StudioFrame::applyOptions()
+void StudioHost::applyOptions()
 {
     form.options.snapToGrid = snap->GetValue();
     form.options.resizeToGrid = resize->GetValue();
 }
 
-void StudioFrame::dropAt(const wxPoint &screen, const std::string &text)
+void StudioHost::dropAt(const wxPoint &screen, const std::string &text)
 {
     int flag = 0;
     int code = scanDragText(text, &flag);
@@ -474,14 +550,14 @@ void StudioFrame::dropAt(const wxPoint &screen, const std::string &text)
     writeState("drop");
 }
 
-void StudioFrame::objectCreated(DesignerObject &o)
+void StudioHost::objectCreated(DesignerObject &o)
 {
     DesignerWindow *w = new DesignerWindow(formPanel, &o);
     o.window = w;
     placeObject(o);
 }
 
-void StudioFrame::objectDestroyed(DesignerObject &o)
+void StudioHost::objectDestroyed(DesignerObject &o)
 {
     if (o.window)
         ((wxWindow *)o.window)->Destroy();
@@ -489,7 +565,7 @@ void StudioFrame::objectDestroyed(DesignerObject &o)
     formPanel->Refresh();
 }
 
-void StudioFrame::placeObject(DesignerObject &o)
+void StudioHost::placeObject(DesignerObject &o)
 {
     wxWindow *w = (wxWindow *)o.window;
     if (!w)
@@ -502,7 +578,7 @@ void StudioFrame::placeObject(DesignerObject &o)
     w->Refresh();
 }
 
-void StudioFrame::invalidateForm(const Rect &r)
+void StudioHost::invalidateForm(const Rect &r)
 {
     if (r.right <= r.left || r.bottom <= r.top)
         return;
@@ -512,7 +588,7 @@ void StudioFrame::invalidateForm(const Rect &r)
             ((wxWindow *)o->window)->Refresh();
 }
 
-void StudioFrame::invalidateAll()
+void StudioHost::invalidateAll()
 {
     formPanel->Refresh();
     for (const auto &o : form.objects())
@@ -520,17 +596,17 @@ void StudioFrame::invalidateAll()
             ((wxWindow *)o->window)->Refresh();
 }
 
-void StudioFrame::status(const std::string &text) { SetStatusText(W(text)); }
+void StudioHost::status(const std::string &) {}
 
-void StudioFrame::focusEditor() { formPanel->SetFocus(); }
+void StudioHost::focusEditor() { formPanel->SetFocus(); }
 
-void StudioFrame::focusObject(DesignerObject &o)
+void StudioHost::focusObject(DesignerObject &o)
 {
     if (o.window)
         ((wxWindow *)o.window)->SetFocus();
 }
 
-void StudioFrame::fillGroups()
+void StudioHost::fillGroups()
 {
     groupChoice->Clear();
     for (auto &g : form.groups)
@@ -539,7 +615,7 @@ void StudioFrame::fillGroups()
         groupChoice->SetStringSelection(W(form.currentGroup->name));
 }
 
-void StudioFrame::showProperties(bool formFlag)
+void StudioHost::showProperties(bool formFlag)
 {
     filling_ = true;
     auto set = [this](const char *n, const wxVariant &v) { props->SetPropertyValue(n, v); };
@@ -604,9 +680,9 @@ void StudioFrame::showProperties(bool formFlag)
     filling_ = false;
 }
 
-void StudioFrame::onPropertyChanged(wxPropertyGridEvent &e)
+void StudioHost::onPropertyChanged(wxPropertyGridEvent &e)
 {
-    if (filling_ || !e.GetProperty())
+    if (filling_ || !e.GetProperty() || !editsAllowed())
         return;
     const wxString n = e.GetPropertyName();
     wxVariant v = e.GetPropertyValue();
@@ -669,7 +745,7 @@ void StudioFrame::onPropertyChanged(wxPropertyGridEvent &e)
             form.name = U(v.GetString());
         else if (n == "Caption") {
             form.title = U(v.GetString());
-            SetTitle("Studio - " + W(form.title));
+            titleChanged();
         } else if (n == "X")
             form.formX = (int)v.GetLong();
         else if (n == "Y")
@@ -760,9 +836,9 @@ bool rowCentre(wxListBox *l, int index, wxPoint *at)
 
 } // namespace
 
-void StudioFrame::runEventsDialog()
+void StudioHost::runEventsDialog()
 {
-    EventsDialog dlg(this, eventsDialogContent(form, documents));
+    EventsDialog dlg(dialogParent(), eventsDialogContent(form, modelFiles()));
     gOpenDialog = &dlg;
     dlg.Bind(wxEVT_SHOW, [this](wxShowEvent &e) {
         if (e.IsShown())
@@ -786,15 +862,19 @@ void StudioFrame::runEventsDialog()
         return;
     }
     std::string proc = form.eventProcedureName(form.current, c.lastEvent);
-    std::string target = c.lastTarget;
+    bindProcedure(c.lastTarget, proc);
+    writeState(("procedure " + proc).c_str());
+}
+
+void StudioHost::bindProcedure(const std::string &chosen, const std::string &proc)
+{
+    std::string target = chosen;
     if (target.empty() || target == kOpenAnotherFile || target == kCreateNewFile) {
         bool create = target == kCreateNewFile;
-        wxFileDialog fd(this, create ? "Create a new file" : "Open another file", "", "",
+        wxFileDialog fd(dialogParent(), create ? "Create a new file" : "Open another file", "", "",
                         "Vorla files (*.vrl)|*.vrl", create ? wxFD_SAVE : wxFD_OPEN);
-        if (fd.ShowModal() != wxID_OK) {
-            writeState("dialog-closed");
+        if (fd.ShowModal() != wxID_OK)
             return;
-        }
         target = U(fd.GetPath());
         if (create)
             std::ofstream(target, std::ios::binary)
@@ -811,17 +891,16 @@ void StudioFrame::runEventsDialog()
         status(qen::kEndModelMissingText);
     else if (!place.exists)
         std::ofstream(target, std::ios::binary) << out;
-    writeState(("procedure " + proc).c_str());
 }
 
-bool StudioFrame::save()
+bool StudioHost::save()
 {
     std::string text = form.writeFormXML();
     std::ofstream out(formPath, std::ios::binary);
     out << text;
     out.close();
     if (!out) {
-        wxMessageBox("The form file could not be written.", "Studio", wxICON_ERROR, this);
+        wxMessageBox("The form file could not be written.", "Studio", wxICON_ERROR, dialogParent());
         return false;
     }
     form.lastSavedText = text;
@@ -829,11 +908,12 @@ bool StudioFrame::save()
     return true;
 }
 
-void StudioFrame::writeState(const char *event)
+void StudioHost::writeState(const char *event)
 {
-    const char *path = getenv("QEN_TEST_STATE");
-    if (!path || !*path)
+    changed();
+    if (statePath.empty())
         return;
+    const char *path = statePath.c_str();
     static int seq = 0;
     std::ostringstream s;
     s << "seq=" << ++seq << "\n";
@@ -847,7 +927,7 @@ void StudioFrame::writeState(const char *event)
         s << "palette_" << classWord(p->code) << (p->code == Scroll ? (p->flag ? "V" : "H") : "")
           << "=" << std::to_string(p->GetScreenPosition().x + 12) << ","
           << std::to_string(p->GetScreenPosition().y + 12) << "\n";
-    s << "save_button=" << centre(FindWindow(wxID_SAVE)) << "\n";
+    s << "save_button=" << centre(saveButton) << "\n";
     wxRect fr = formPanel->GetScreenRect();
     s << "form=" << fr.x << "," << fr.y << "," << fr.width << "," << fr.height << "\n";
     s << "form_name=" << form.name << "\n";
@@ -894,6 +974,7 @@ void StudioFrame::writeState(const char *event)
     } else {
         s << "dialog=0\n";
     }
+    s << extraState();
     std::string tmp = std::string(path) + ".tmp";
     std::ofstream(tmp) << s.str();
     rename(tmp.c_str(), path);

@@ -3,7 +3,10 @@
  * with one child window per designer object, the property pane on
  * wxPropertyGrid, the events dialog and the viewport. All logic is the
  * core's (form_editor.h, panes.h); these classes pass gestures in and
- * draw what the model holds.
+ * draw what the model holds. A StudioHost makes the three windows of one
+ * form in the parents it is given: the program qen_studio lays them out in
+ * a frame of its own, the IDE puts them into its docking panes and its
+ * document notebook.
  */
 #ifndef QEN_STUDIO_FRAME_H
 #define QEN_STUDIO_FRAME_H
@@ -20,7 +23,7 @@
 
 namespace studio {
 
-class StudioFrame;
+class StudioHost;
 
 /* Draws the likeness of a designer object into a device context whose
    origin is the object's top-left corner. */
@@ -28,8 +31,8 @@ void paintLikeness(wxDC &dc, const DesignerObject &o, bool current);
 
 class FormPanel : public wxPanel {
   public:
-    FormPanel(wxWindow *parent, StudioFrame *studio);
-    StudioFrame *studio;
+    FormPanel(wxWindow *parent, StudioHost *studio);
+    StudioHost *studio;
 
   private:
     void onPaint(wxPaintEvent &);
@@ -54,12 +57,12 @@ class DesignerWindow : public wxWindow {
 
 class PaletteItem : public wxPanel {
   public:
-    PaletteItem(wxWindow *parent, StudioFrame *studio, int code, int flag, const wxString &label);
+    PaletteItem(wxWindow *parent, StudioHost *studio, int code, int flag, const wxString &label);
     int code, flag;
     wxString label;
 
   private:
-    StudioFrame *studio_;
+    StudioHost *studio_;
     wxTimer arming_;
     int pressX_ = -1, pressY_ = -1;
     bool armed_ = false, dragging_ = false;
@@ -70,27 +73,45 @@ class PaletteItem : public wxPanel {
 
 class ViewportWindow : public wxWindow {
   public:
-    ViewportWindow(wxWindow *parent, StudioFrame *studio);
+    ViewportWindow(wxWindow *parent, StudioHost *studio);
     Viewport map;
     void updateAndRedraw();
 
   private:
-    StudioFrame *studio_;
+    StudioHost *studio_;
     void onPaint(wxPaintEvent &);
     void onMouse(wxMouseEvent &);
 };
 
-class StudioFrame : public wxFrame, public FormSink {
-  public:
-    StudioFrame(const std::string &formPath, const std::vector<std::string> &documents);
-    ~StudioFrame() override;
+/* Sent to the form window's top-level window after every size change of
+   the form window, with the form editor as client data: the receiver puts
+   the form window back at its stored place and the form's size. */
+wxDECLARE_EVENT(EVT_FORM_SIZED, wxCommandEvent);
+constexpr int kFormSizedMessage = 40001;
 
-    FormEditor form;
+class StudioHost : public wxEvtHandler, public FormSink {
+  public:
+    /* the windows of one form: the palette in paletteParent, the form pane
+       in formParent, the property pane in propsParent */
+    StudioHost(FormEditor &form, const std::string &formPath,
+               const std::vector<std::string> &documents, wxWindow *paletteParent,
+               wxWindow *formParent, wxWindow *propsParent);
+    ~StudioHost() override;
+    /* reads the form file (when it exists and readFile is set: else the
+       form was read already), fills the panes and reports "ready"; 0, or
+       the reader's result */
+    int start(bool readFile = true);
+
+    FormEditor &form;
     std::string formPath;
     std::vector<std::string> documents; /* the open model files */
+    std::string statePath;              /* where writeState writes; empty: nowhere */
+    wxPanel *paletteWindow = nullptr, *sideWindow = nullptr;
     FormPanel *formPanel = nullptr;
     wxScrolledWindow *formPane = nullptr;
+    int windowX = 10, windowY = 10; /* where the form window was last placed */
     wxCheckBox *snap = nullptr, *resize = nullptr;
+    wxButton *saveButton = nullptr;
     std::vector<PaletteItem *> palette;
     wxPropertyGrid *props = nullptr;
     ViewportWindow *viewport = nullptr;
@@ -99,9 +120,30 @@ class StudioFrame : public wxFrame, public FormSink {
     /* a palette drop at a screen point: made on the form's free surface only */
     void dropAt(const wxPoint &screen, const std::string &dragText);
     void runEventsDialog();
-    bool save();
+    /* writes the form file; false (after a box) when it cannot be written */
+    virtual bool save();
+    /* after an edit (with the state of the window tests) */
     void writeState(const char *event = nullptr);
+    /* the form window moved (by the viewport) or sized: the stored place */
+    void formMoved(int x, int y);
+    void formSized();
+    /* the handling of EVT_FORM_SIZED: the form window to its stored place
+       and the form's size */
+    void placeFormWindow();
+    void fillGroups();
 
+    /* what the place of the studio does differently */
+    virtual wxWindow *dialogParent();
+    virtual void titleChanged() {}
+    virtual void changed() {}
+    /* false: property edits are not taken now (the panes are being switched) */
+    virtual bool editsAllowed() { return true; }
+    /* the event procedure goes into the target model: here into its file */
+    virtual void bindProcedure(const std::string &target, const std::string &proc);
+    /* the model files the events dialog offers */
+    virtual std::vector<std::string> modelFiles() { return documents; }
+    /* more lines for the window tests' state */
+    virtual std::string extraState() { return std::string(); }
     /* FormSink */
     void objectCreated(DesignerObject &o) override;
     void objectDestroyed(DesignerObject &o) override;
@@ -116,9 +158,20 @@ class StudioFrame : public wxFrame, public FormSink {
   private:
     bool filling_ = false;
     void onPropertyChanged(wxPropertyGridEvent &);
-    void onClose(wxCloseEvent &);
-    void fillGroups();
     void applyOptions();
+};
+
+/* The program qen_studio's frame: the studio's windows side by side, the
+   File menu (Save, Close). */
+class StudioFrame : public wxFrame {
+  public:
+    StudioFrame(const std::string &formPath, const std::vector<std::string> &documents);
+    ~StudioFrame() override;
+    FormEditor form;
+    std::unique_ptr<StudioHost> host;
+
+  private:
+    void onClose(wxCloseEvent &);
 };
 
 } // namespace studio

@@ -57,7 +57,7 @@ TEST_F(VltrnsCb, RefusedBindingsAndCallsOutsideTheirCallback)
     struct Case {
         const char *body, *message;
     } cases[] = {
-        {"setcallback(19, \"proc\")", "TRNS: Wrong callback code.\n"},
+        {"setcallback(22, \"proc\")", "TRNS: Wrong callback code.\n"},
         {"setcallback(-1, \"\")", "TRNS: Wrong callback code.\n"},
         {"setcallback(1000, \"proc\")", "TRNS: Wrong callback code.\n"},
         {"setcallback(TRNS_CB_INTSOL, \"bfun\")",
@@ -70,6 +70,12 @@ TEST_F(VltrnsCb, RefusedBindingsAndCallsOutsideTheirCallback)
          "TRNS: Wrong procedure type for callback `LPLOG'.\n"},
         {"setcallback(TRNS_CB_NEWNODE, \"ifun\")",
          "TRNS: Wrong procedure type for callback `NEWNODE'.\n"},
+        {"setcallback(TRNS_CB_INITCUTMGR, \"bfun\")",
+         "TRNS: Wrong procedure type for callback `INITCUTMGR'.\n"},
+        {"setcallback(TRNS_CB_FREECUTMGR, \"ifun\")",
+         "TRNS: Wrong procedure type for callback `FREECUTMGR'.\n"},
+        {"setcallback(TRNS_CB_TOPCUTMGR, \"proc\")",
+         "TRNS: Wrong procedure type for callback `TOPCUTMGR'.\n"},
         {"rejectintsol", "TRNS: 'rejectintsol' can only be called from 'PREINTSOL' callback.\n"},
         {"setcbcutoff(10)", "TRNS: 'setcbcutoff' can only be called from 'PREINTSOL' callback.\n"},
         {"setgndata(TRNS_GN_RELTARGET, 0.5)",
@@ -106,6 +112,9 @@ TEST_F(VltrnsCb, AcceptedBindings)
         "setcallback(TRNS_CB_GAPNOTIFY, \"gn\")\n"
         "setcallback(TRNS_CB_SOLNOTIFY, \"sn\")\n"
         "setcallback(TRNS_CB_BARITER, \"izero\")\n"
+        "setcallback(TRNS_CB_INITCUTMGR, \"proc\")\n"
+        "setcallback(TRNS_CB_FREECUTMGR, \"proc\")\n"
+        "setcallback(TRNS_CB_TOPCUTMGR, \"bfun\")\n"
         "flushmsgq\n"
         "stopoptimize(TRNS_STOP_USER)\n"
         "writeln(\"bound\")\n"));

@@ -196,4 +196,56 @@ TEST_F(VltrnsCuts, P0033SolvesWithACutManagerAddingValidCuts)
     EXPECT_EQ(r.err, "");
 }
 
+/* The four cut-manager callbacks bound by a model on p0033: the
+ * initialisation first, once, before any node's cut round; the node's cut
+ * manager at the root's rounds, then the top node's once (it answers false)
+ * at the end of the root's cut loop, before any node below the root; the
+ * termination last, once, after nodes below the root; the search still
+ * reaches 3089. */
+TEST_F(VltrnsCuts, TheFourCutManagerCallbacksRunInTheirOrder)
+{
+    std::string data = dir + "/p0033.dat";
+    made.push_back(data);
+    std::ofstream(data) << p0033_data();
+    Result r = run(trnsmodel(std::string(p0033_model()) +
+        "declarations\n"
+        "  inits, frees, tops, rootrounds, deeper: integer\n"
+        "end-declarations\n"
+        "procedure CutMgrInit\n"
+        "  writeln(\"init \", inits, \" \", tops, \" \", rootrounds + deeper, \" \", frees)\n"
+        "  inits += 1\n"
+        "end-procedure\n"
+        "function CutMgrNode: boolean\n"
+        "  if rootrounds + deeper = 0 then\n"
+        "    writeln(\"node \", getparam(\"trns_nodes\"))\n"
+        "  end-if\n"
+        "  if getparam(\"trns_nodes\") = 1 then\n"
+        "    rootrounds += 1\n"
+        "  else\n"
+        "    deeper += 1\n"
+        "  end-if\n"
+        "  returned := false\n"
+        "end-function\n"
+        "function CutMgrTop: boolean\n"
+        "  tops += 1\n"
+        "  writeln(\"top \", tops, \" \", getparam(\"trns_nodes\"), \" \", rootrounds > 0, \" \", deeper)\n"
+        "  returned := false\n"
+        "end-function\n"
+        "procedure CutMgrFree\n"
+        "  frees += 1\n"
+        "  writeln(\"free \", inits, \" \", tops, \" \", frees, \" \", deeper > 0)\n"
+        "end-procedure\n"
+        "setcallback(TRNS_CB_INITCUTMGR, \"CutMgrInit\")\n"
+        "setcallback(TRNS_CB_CUTMGR, \"CutMgrNode\")\n"
+        "setcallback(TRNS_CB_FREECUTMGR, \"CutMgrFree\")\n"
+        "setcallback(TRNS_CB_TOPCUTMGR, \"CutMgrTop\")\n"
+        "minimize(Cost)\n"
+        "writeln(\"mip \", getprobstat, \" \", getobjval, \" \", inits, \" \", frees)\n"),
+        ("DATA=" + data).c_str());
+    ASSERT_EQ(r.rc, 0) << r.msgs;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "init 0 0 0 0\nnode 1\ntop 1 1 true 0\nfree 1 1 1 true\nmip 2 3089 1 1\n");
+    EXPECT_EQ(r.err, "");
+}
+
 } // namespace

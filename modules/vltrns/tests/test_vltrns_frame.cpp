@@ -22,10 +22,11 @@ TEST(VltrnsFrame, DescriptionAndConstants)
     EXPECT_EQ(iv, 5015);
     EXPECT_EQ(lv, 2010001);
     ASSERT_NE(in, nullptr);
-    EXPECT_EQ(in->nbconst, 119);
+    EXPECT_EQ(in->nbconst, 122);
     struct { const char *name; int value; } want[] = {
         {"TRNS_BAR", 4}, {"TRNS_OPT", 2}, {"TRNS_INF", 6}, {"TRNS_UNB", 8}, {"TRNS_TUNE", 64},
-        {"TRNS_CB_SOLNOTIFY", 18}, {"TRNS_CM_ALL", -1}, {"TRNS_BR", 8}, {"TRNS_IIS_BIN", 144},
+        {"TRNS_CB_SOLNOTIFY", 18}, {"TRNS_CB_INITCUTMGR", 19}, {"TRNS_CB_FREECUTMGR", 20},
+        {"TRNS_CB_TOPCUTMGR", 21}, {"TRNS_CM_ALL", -1}, {"TRNS_BR", 8}, {"TRNS_IIS_BIN", 144},
         {"TRNS_MIP_UNBOUNDED", 7}, {"TRNS_STOP_USER", 9}, {"TRNS_SOLINFO_MAXMIPFRACTIONAL", 4}};
     for (const auto &w : want) {
         bool found = false;

@@ -8,7 +8,7 @@ import re
 import subprocess
 import time
 
-from qen_driver import FRAME, check, main, Qen, quit_cleanly, rect, scratch, sh
+from qen_driver import FRAME, Failure, check, main, Qen, quit_cleanly, rect, scratch, sh
 
 WIZARD = "^Vorla assistant"
 
@@ -196,9 +196,17 @@ def body(exe, source, artifacts, started):
     check(os.path.exists(target), "the generated source saved")
     q.focus("^Produce a Vorla module")
     q.key("Escape")
-    q.focus("^Module wizard$")
-    click_ctl(q, "mod.ok")
-    q.wait("the module wizard closed", lambda s: "Module wizard|" not in s["dialogs"])
+    # a busy machine may let the click reach the dialog before it has the
+    # focus back from the source window: clicked again while it stays open
+    for attempt in range(3):
+        q.focus("^Module wizard$")
+        click_ctl(q, "mod.ok")
+        try:
+            q.wait("the module wizard closed", lambda s: "Module wizard|" not in s["dialogs"], timeout=10)
+            break
+        except Failure:
+            if attempt == 2:
+                raise
 
     include = os.path.join(source, "runtime", "core")
     dso = os.path.join(work, "guimod.dso")

@@ -1,0 +1,232 @@
+"""The studio inside qen: a project's form file opened from the project tree
+is a document whose page is the form editor, with the palette and the
+property pane shown as docking panes (the run, info and explorer panes
+hidden). A button dragged from the palette onto the form, its click bound
+to a new procedure: the skeleton goes into the open model's editor (marked
+modified, not yet on disk). Both are saved; the panes follow the active
+document: the model's tab hides the studio's panes again. Screenshots are
+kept."""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "..", "shell", "wx", "tests"))
+from qen_driver import (FRAME, TIMEOUT, Failure, Qen, check, main, quit_cleanly,  # noqa: E402
+                        scratch, sh)
+from studio_driver import click, double_click, drag, obj, xy  # noqa: E402
+
+MODEL = """model StudioInQen
+uses "vltad"
+declarations
+  w: integer
+end-declarations
+writeln("opened")
+
+end-model
+"""
+
+PROC = "TAD_BUTTON_1_TAD_WINDOW_1_PRESSED"
+
+
+class StudioState:
+    """The state the active form's studio windows write beside qen's."""
+
+    def __init__(self, q):
+        self.q, self.path = q, q.state_path + ".studio"
+
+    def state(self):
+        try:
+            with open(self.path, encoding="utf-8", errors="replace") as f:
+                lines = f.read().splitlines()
+        except OSError:
+            return {}
+        return dict(line.partition("=")[::2] for line in lines)
+
+    def wait(self, what, pred, timeout=TIMEOUT):
+        end = time.time() + timeout
+        while time.time() < end:
+            if self.q.proc.poll() is not None:
+                raise Failure("qen ended while waiting for %s" % what)
+            s = self.state()
+            try:
+                if s and pred(s):
+                    return s
+            except (KeyError, ValueError, IndexError):
+                pass
+            time.sleep(0.1)
+        self.q.shot("timeout")
+        raise Failure("timed out waiting for %s; studio state:\n%s" % (what, self.state()))
+
+
+def panes(s):
+    return dict(p.split(":") for p in s["panes"].split())
+
+
+def studio_panes(s):
+    p = panes(s)
+    return p["61220"] == "1" and p["61218"] == "1" and p["61216"] == "0" and p["61217"] == "0"
+
+
+def normal_panes(s):
+    p = panes(s)
+    return p["61220"] == "0" and p["61218"] == "0" and p["61216"] == "1" and p["61217"] == "1"
+
+
+def tree_node(s, text):
+    for part in s.get("projectnodes", "").split("|"):
+        head, _, r = part.rpartition("@")
+        if r and head.split(":", 1)[1].rsplit(":", 1)[0] == text:
+            x, y, w, h = (int(v) for v in r.split(","))
+            return x + min(w // 2, 40), y + h // 2
+    raise Failure("no node %r in the tree: %s" % (text, s.get("projectnodes")))
+
+
+def open_from_tree(q, text, what, pred, tries=3):
+    """A double click on a node of the project tree until pred holds."""
+    for attempt in range(tries):
+        x, y = tree_node(q.state(), text)
+        sh("xdotool", "mousemove", "--sync", str(x), str(y))
+        sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        try:
+            return q.wait(what, pred, timeout=TIMEOUT / tries)
+        except Failure:
+            if attempt == tries - 1 or q.proc.poll() is not None:
+                raise
+
+
+def body(exe, source, artifacts, started):
+    config, work = scratch(artifacts)
+    model = os.path.join(work, "design.vrl")
+    form = os.path.join(work, "design.rsc")
+    with open(model, "w") as f:
+        f.write(MODEL)
+    open(form, "w").close()  # a new, empty form file
+    broken = os.path.join(work, "notes.rsc")
+    with open(broken, "w") as f:
+        f.write("these are notes, not a form\n")
+    ipj = os.path.join(work, "design.ipj")
+    with open(ipj, "w") as f:
+        f.write('<?xml version="1.0" encoding="utf-8"?>\n'
+                '<qen_project expanded="1" version="1.0">\n\t<files>\n'
+                '\t\t<file name="design.rsc"/>\n\t\t<file name="design.vrl"/>\n'
+                '\t\t<file name="notes.rsc"/>\n'
+                '\t</files>\n</qen_project>\n')
+
+    q = Qen(exe, artifacts, config, name="qen")
+    started.append(q)
+    studio = StudioState(q)
+    q.wait("the frame", lambda s: s["frame"].endswith(" 1"))
+    q.focus(FRAME, small=False)
+    q.key("alt+p")
+    q.key("o")
+    q.focus("^Open$")
+    time.sleep(0.5)
+    q.key("ctrl+l")
+    time.sleep(0.3)
+    q.key("ctrl+a")
+    q.type(ipj)
+    time.sleep(0.3)
+    q.key("Return")
+    q.wait("the project", lambda s: s.get("project") == ipj and "design.rsc" in s.get("projectnodes", ""))
+    q.focus(FRAME, small=False)
+    q.key("alt+v")
+    q.key("p")
+    q.wait("the project explorer shown", lambda s: s.get("projectshown") == "1")
+
+    # the model, then the form, opened from the project tree
+    s = open_from_tree(q, "design.vrl", "the model opened",
+                       lambda s: s.get("active", "").endswith("design.vrl"))
+    check(normal_panes(s), "a model shows the normal panes: %s" % s["panes"])
+    # a ".rsc" file that is no form is refused, not opened as an empty form
+    # that saving would write over it
+    open_from_tree(q, "notes.rsc", "the refusal",
+                   lambda s: "is not a form file that the studio can read" in s.get("box", ""))
+    q.shot("not-a-form")
+    q.key("Return")
+    s = q.wait("the box closed", lambda s: s.get("box", "") == "")
+    check(s["docs"] == "1" and normal_panes(s), "nothing opened: %s %s" % (s["docs"], s["panes"]))
+    with open(broken) as f:
+        check(f.read() == "these are notes, not a form\n", "the refused file is unchanged")
+    open_from_tree(q, "design.rsc", "the form opened",
+                   lambda s: s.get("docs") == "2" and studio_panes(s))
+    st = studio.wait("the form's windows", lambda s: "palette_BUTTON" in s and
+                     s["studio_shown"] == "1" and s["active_form"] == form and
+                     int(s["form"].split(",")[2]) > 0)
+    check(st["form_name"] == "TAD_WINDOW_1" and st["objects"] == "0" and st["modified"] == "0",
+          "a new form, not modified: %s" % st)
+    time.sleep(1.0)  # the panes laid out: where their parts are now
+    st = studio.state()
+    q.shot("form-opened")
+
+    # a button from the palette onto the form
+    fx, fy = xy(st, "form")
+    bx, by = xy(st, "palette_BUTTON")
+    drag(bx, by, fx + 40, fy + 60)
+    st = studio.wait("the button", lambda s: "object_TAD_BUTTON_1" in s and s["modified"] == "1")
+    check(obj(st, "TAD_BUTTON_1")[:5] == [1, 40, 60, 100, 30],
+          "the button dropped at (40, 60): %s" % st["object_TAD_BUTTON_1"])
+    check(st["form_tab"] == "design.rsc *", "the form's tab marked modified: %r" % st["form_tab"])
+    q.shot("button-dropped")
+
+    # its click bound to a new procedure of the open model
+    st = double_click(studio, fx + 40 + 50, fy + 60 + 15, "the events dialog",
+                      lambda s: s["dialog"] == "1" and "dlg_event_PRESSED" in s)
+    click(*xy(st, "dlg_event_PRESSED"))
+    st = studio.wait("PRESSED chosen", lambda s: s["dlg_event_selected"] == "PRESSED")
+    target = [k for k in st if k.startswith("dlg_file_") and st[k].endswith(model)]
+    check(target, "the open model is offered: %s" % st)
+    click(*xy(st, target[0]))
+    st = studio.wait("the model chosen", lambda s: s["dlg_target"] == model)
+    q.shot("events-dialog")
+    click(*xy(st, "dlg_ok"))
+    studio.wait("the procedure", lambda s: s.get("event") == "procedure " + PROC)
+    # the model's editor in front, modified, its caret on the new procedure;
+    # the file itself unchanged until it is saved
+    s = q.wait("the skeleton in the editor",
+               lambda s: s.get("active") == model and s["modified"] == "1" and
+               s["curline"] == "procedure " + PROC)
+    check(s["tab"] == "design.vrl *", "the model's tab marked modified: %r" % s["tab"])
+    check(normal_panes(s), "the model in front shows the normal panes: %s" % s["panes"])
+    with open(model) as f:
+        check(f.read() == MODEL, "the model file is not written by the binding")
+    q.shot("skeleton-in-editor")
+
+    # the form brought forward again from the tree, saved by the palette's Save
+    open_from_tree(q, "design.rsc", "the form in front", lambda s: studio_panes(s))
+    st = studio.wait("the form shown", lambda s: s["active_form"] == form and "save_button" in s)
+    q.shot("form-again")
+    click(*xy(st, "save_button"))
+    st = studio.wait("the form saved", lambda s: s.get("event") == "saved" and s["modified"] == "0"
+                     and s["form_tab"] == "design.rsc")
+    with open(form, "rb") as f:
+        saved = f.read().decode("cp1252")
+    check('name="TAD_BUTTON_1" width="100" height="30" posx="40" posy="60" class="BUTTON" />'
+          in saved and 'name="TAD_WINDOW_1"' in saved, "the saved form:\n" + saved)
+
+    # the model's tab: the studio's panes go; Ctrl+S saves the model
+    px, py = [int(v) for v in st["form_page"].split(",")[:2]]
+    for attempt in range(3):
+        click(px + 30, py - 12)
+        try:
+            s = q.wait("the model's tab", lambda s: s.get("active") == model, timeout=10)
+            break
+        except Failure:
+            if attempt == 2:
+                raise
+    s = q.wait("the normal panes", normal_panes)
+    studio.wait("the studio not in use", lambda s: s["studio_shown"] == "0")
+    q.shot("model-again")
+    s = q.press_until(FRAME, "ctrl+s", "the model saved",
+                      lambda s: s["modified"] == "0" and s["tab"] == "design.vrl", small=False)
+    with open(model, newline="") as f:
+        text = f.read()
+    want = MODEL.replace("end-model\n", "procedure %s\n   !Insert your code here.\n"
+                         "   writeln(\"Not yet implemented.\")\nend-procedure\n\nend-model\n\n" % PROC)
+    check(text == want, "the saved model:\n" + text)
+    q.shot("both-saved")
+    quit_cleanly(q, "qen with a form")
+
+
+if __name__ == "__main__":
+    main(body)
