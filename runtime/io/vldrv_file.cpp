@@ -64,11 +64,20 @@ void vlexplain_errno(TRNMcontext *ctx, int err)
 
 /* ---- The descriptor record --------------------------------------------- */
 
-/* The record of a whole-file write: the plain record and the write that
- * close puts in place (kind bit VLFH_REPLACE). */
+/* The record of a whole-file write: the plain record, the write that
+ * close puts in place (kind bit VLFH_REPLACE), and the bytes not written
+ * yet. Nobody sees a new file beside the target before close puts it in
+ * place, so its bytes are gathered into WHOLE_BUF and written in large
+ * pieces: the stream layer hands over at most 2048 bytes per call, and a
+ * system call per 2048 bytes cost more than writing the bytes. A target
+ * written directly (a device, a FIFO) gets each piece at once, as does a
+ * new file when there was no memory for the buffer. */
+#define WHOLE_BUF (64 * 1024)
 typedef struct vlreplacehandle {
     vlfilehandle file;
     plat_replace *replace;
+    char *buf;
+    int fill;
 } vlreplacehandle;
 
 static vlfilehandle *new_handle(TRNMcontext *ctx, int kind, int fd, plat_replace *rp)
@@ -77,9 +86,25 @@ static vlfilehandle *new_handle(TRNMcontext *ctx, int kind, int fd, plat_replace
     vlfilehandle *h = (vlfilehandle *)vlstreamalloc(ctx, size);
     h->kind = kind | (rp ? VLFH_REPLACE : 0);
     h->handle = fd;
-    if (rp)
-        ((vlreplacehandle *)h)->replace = rp;
+    if (rp) {
+        vlreplacehandle *rh = (vlreplacehandle *)h;
+        rh->replace = rp;
+        rh->buf = rp->direct ? nullptr : (char *)malloc(WHOLE_BUF);
+        rh->fill = 0;
+    }
     return h;
+}
+
+static int write_all(int fd, const char *bytes, int count, int may_pipe);
+
+/* Writes the gathered bytes of a whole-file write: 0, or -1 with errno. */
+static int flush_whole(vlreplacehandle *rh)
+{
+    int n = rh->fill;
+    rh->fill = 0;
+    if (n > 0 && write_all(rh->file.handle, rh->buf, n, 0) < 0)
+        return -1;
+    return 0;
 }
 
 /* The descriptor to use now: the record's, or a standard one when the
@@ -123,7 +148,19 @@ int file_close(TRNMcontext *ctx, void *handle, int mode)
         vlclosefile(ctx, 0);
     int size = (int)sizeof(vlfilehandle);
     if (h->kind & VLFH_REPLACE) {
-        r = finish_replace(ctx, ((vlreplacehandle *)h)->replace, mode);
+        vlreplacehandle *rh = (vlreplacehandle *)h;
+        /* the last bytes go out before the file is put in place; when
+         * they cannot, the old file stays */
+        if (!(mode & VLF_FAILED) && flush_whole(rh) < 0) {
+            int err = errno ? errno : EIO;
+            plat_replace_abort(rh->replace);
+            free(rh->replace);
+            vlexplain_errno(ctx, err);
+            r = 1;
+        } else {
+            r = finish_replace(ctx, rh->replace, mode);
+        }
+        free(rh->buf);
         size = (int)sizeof(vlreplacehandle);
     } else {
         int fd = handle_fd(h);
@@ -196,6 +233,18 @@ int file_write(TRNMcontext *ctx, void *handle, char *bytes, int count)
     int fd = handle_fd(h);
     if (fd < 0)
         return count > 0 ? count : 1; /* no such handle: dropped as if written */
+    if ((h->kind & VLFH_REPLACE) && ((vlreplacehandle *)h)->buf && count > 0) {
+        vlreplacehandle *rh = (vlreplacehandle *)h;
+        if (count > WHOLE_BUF - rh->fill && flush_whole(rh) < 0) {
+            vlexplain_errno(ctx, errno ? errno : EIO);
+            return -1;
+        }
+        if (count <= WHOLE_BUF) {
+            memcpy(rh->buf + rh->fill, bytes, (size_t)count);
+            rh->fill += count;
+            return 1;
+        }
+    }
     int append = (h->kind & VLFH_APPEND) && k != 1 && (k == 0 || is_disk(fd));
     if ((append && lseek(fd, 0, SEEK_END) == (off_t)-1) || write_all(fd, bytes, count, (h->kind & VLFH_NOSEEK) != 0) < 0) {
         vlexplain_errno(ctx, errno ? errno : EIO);

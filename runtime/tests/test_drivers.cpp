@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -332,6 +333,68 @@ TEST_F(Drivers, FailedWholeFileWriteKeepsTheOriginal)
     EXPECT_NE(r, 0);
     EXPECT_EQ(slurp(f), "precious");
     EXPECT_EQ(shell("test $(ls -A '" + dir + "' | grep -c precious) = 1"), 0)
+        << "no new file is left beside it";
+}
+
+/* A file written as a whole gets its bytes in large pieces: whatever the
+ * sizes of the writes, around and far beyond the piece, the file holds
+ * exactly what was written, in order, and nothing shows under its name
+ * before the close; a target written directly gets its bytes as they come;
+ * a write that fails only after some pieces went out (the size limit
+ * between two of them) still keeps the old file. */
+TEST_F(Drivers, WholeFileWritesKeepEveryByteInOrder)
+{
+    const size_t sizes[] = {0, 1, 2047, 2048, 65535, 65536, 65537, 300001};
+    std::string f = path("whole.dat");
+    for (size_t size : sizes) {
+        spit(f, "old");
+        std::string data(size, 0);
+        for (size_t k = 0; k < size; k++)
+            data[k] = (char)('a' + (k * 7 + k / 1000) % 26);
+        ASSERT_GE(vlopenfile(nullptr, VLF_WRITE | VLF_BINARY | VLF_REPLACE, f.c_str()), 0);
+        /* writes of varied lengths, some larger than the stream's buffer */
+        size_t at = 0;
+        for (int step = 1; at < size; step = step * 3 % 9001 + 1) {
+            size_t n = std::min(size - at, (size_t)step);
+            vlwrite_bytes(nullptr, data.data() + at, (int)n);
+            at += n;
+        }
+        EXPECT_EQ(slurp(f), "old") << size << ": the old file until the close";
+        EXPECT_EQ(closestream(nullptr, VLF_WRITE), 0) << size;
+        EXPECT_TRUE(slurp(f) == data) << size;
+    }
+    /* A FIFO is written directly: what the stream hands over reaches the
+     * reader before the close. */
+    std::string fifo = path("whole.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int rd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(rd, 0);
+    ASSERT_GE(vlopenfile(nullptr, VLF_WRITE | VLF_BINARY | VLF_REPLACE, fifo.c_str()), 0);
+    vlwrite_bytes(nullptr, std::string(5000, 'f').data(), 5000);
+    char got[8192];
+    ssize_t early = read(rd, got, sizeof got);
+    EXPECT_GE(early, 4096) << "the stream's full buffers are on their way";
+    EXPECT_EQ(closestream(nullptr, VLF_WRITE), 0);
+    ssize_t rest = read(rd, got, sizeof got);
+    EXPECT_EQ((early > 0 ? early : 0) + (rest > 0 ? rest : 0), 5000);
+    close(rd);
+    unlink(fifo.c_str());
+    spit(f, "precious");
+    struct sigaction ign, oldact;
+    memset(&ign, 0, sizeof ign);
+    ign.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ign, &oldact);
+    struct rlimit lim, saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    lim = saved;
+    lim.rlim_cur = 100000; /* reached after the first pieces went out */
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    int r = put(f, std::string(300000, 'y'), VLF_WRITE | VLF_BINARY | VLF_REPLACE);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &oldact, nullptr);
+    EXPECT_NE(r, 0);
+    EXPECT_EQ(slurp(f), "precious");
+    EXPECT_EQ(shell("test $(ls -A '" + dir + "' | grep -c whole) = 1"), 0)
         << "no new file is left beside it";
 }
 

@@ -386,22 +386,24 @@ MatrixRunResult MatrixOptimiser::runStrategy(const MatrixRunSettings &s, int i) 
   }
   TRNS_msp_setintcontrol(msp, 6213, 1);
   sink_.currentProblem(p);
+  tell(p, 7);
   struct Cleanup {
-    MatrixRunSink &sink;
+    MatrixOptimiser &o;
     TRNSprob p;
     TRNSmse e;
     TRNSmsp s;
-    const std::function<bool(TRNSprob)> &keep;
     const bool &loaded;
     ~Cleanup() {
-      sink.currentProblem(nullptr);
+      o.sink_.currentProblem(nullptr);
+      o.tell(p, 8);
+      if (o.detachProgress) o.detachProgress(p);
       TRNS_msp_probdetach(s, p);
       TRNSremovecbmessage(p, nullptr, nullptr);
-      if (!(keep && loaded && keep(p))) TRNSdestroyprob(p);
+      if (!(o.keepProblem && loaded && o.keepProblem(p))) TRNSdestroyprob(p);
       TRNS_msp_destroy(s);
       TRNS_mse_destroy(e);
     }
-  } cleanup{sink_, p, mse, msp, keepProblem, res.loaded};
+  } cleanup{*this, p, mse, msp, res.loaded};
   TRNSaddcbmessage(p, [](TRNSprob, void *data, const char *text, int len, int) {
     if (!text || len <= 0 || !*text) return;
     static_cast<MatrixRunSink *>(data)->outputText(std::string(text, (size_t)len), 2);
@@ -415,7 +417,10 @@ MatrixRunResult MatrixOptimiser::runStrategy(const MatrixRunSettings &s, int i) 
     sink_.runEnded();
     return res;
   }
-  if (TRNSreadprob(p, file.c_str(), opts.c_str()) != 0) {
+  tell(p, 1);
+  int readRc = TRNSreadprob(p, file.c_str(), opts.c_str());
+  tell(p, 2);
+  if (readRc != 0) {
     report(lastError(p));
     sink_.runEnded();
     return res;
@@ -455,7 +460,9 @@ MatrixRunResult MatrixOptimiser::runStrategy(const MatrixRunSettings &s, int i) 
   TRNS_msp_probattach(msp, p);
   /* the relaxation first; the global search follows by the outcome */
   std::string flags = algorithmFlags(s.algorithm);
+  tell(p, 3);
   int rc = s.sense == 1 ? TRNSmaxim(p, flags.c_str()) : TRNSminim(p, flags.c_str());
+  tell(p, 4);
   if (rc) report(lastError(p));
   TRNSgetintattrib(p, TRNS_LPSTATUS, &res.lpStatus);
   store_.captureProblem(p, 0);
@@ -473,7 +480,9 @@ MatrixRunResult MatrixOptimiser::runStrategy(const MatrixRunSettings &s, int i) 
       report("Repairing infeasibilities...");
       sink_.outputText("Repairing infeasibilities...", 21);
       int status = -1;
+      tell(p, 3);
       if (TRNSrepairinfeas(p, &status, 'c', 'o', global, 1.0, 1.0, 1.0, 1.0, 0.001) != 0) status = 4;
+      tell(p, 4);
       std::string t = repairStatusText(status);
       report(t);
       sink_.outputText(t, 21);
@@ -486,11 +495,15 @@ MatrixRunResult MatrixOptimiser::runStrategy(const MatrixRunSettings &s, int i) 
   TRNSgetintattrib(p, TRNS_SETS, &sets);
   if (res.lpStatus == 1 && s.kind == 1 && (ents > 0 || sets > 0)) {
     if (!s.findNBest) {
+      tell(p, 5);
       if (TRNSglobal(p) != 0) report(lastError(p));
+      tell(p, 6);
       store_.fetchSolution(p, true, nullptr, nullptr);
     } else {
       store_.fetchSolution(p, false, nullptr, nullptr);
+      tell(p, 5);
       nBest(s, p, mse, msp);
+      tell(p, 6);
     }
     sink_.solutionsChanged();
   } else if (res.lpStatus == 1) {

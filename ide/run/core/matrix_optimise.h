@@ -130,12 +130,22 @@ public:
      callbacks removed and the pool detached: true takes it over (the views
      keep it, with its IIS, for the matrix view and the IIS files) */
   std::function<bool(TRNSprob)> keepProblem;
+  /* the optimizer's progress for the run pane's charts: the log events of
+     each strategy's problem (7 created, 1 and 2 around the reading, 3 and 4
+     around each optimisation, 5 and 6 around the global or N-best search,
+     8 before the problem goes), and, once the problem's run is over, the
+     removal of what those events hung on it */
+  std::function<int(TRNSprob, int)> notify;
+  std::function<void(TRNSprob)> detachProgress;
 
 private:
   MatrixRunSink &sink_;
   SnapshotStore &store_;
   IisData &iis_;
   void report(const std::string &t) { sink_.statusMessage(t); }
+  void tell(TRNSprob p, int event) {
+    if (notify) notify(p, event);
+  }
   void nBest(const MatrixRunSettings &s, TRNSprob p, void *mse, void *msp);
   void summary(TRNSprob p);
 };

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include <wx/app.h>
@@ -20,8 +21,12 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/tipwin.h>
 
 #include "matrix_optimise.h"
+#include "matrix_progress.h"
+#include "strategy_editor.h"
+#include "strategy_editor_ctrl.h"
 #include "views/wx/matrix_pages.h"
 #include "shell/wx/wx_text.h"
 
@@ -70,7 +75,20 @@ DialogState &state() {
 /* the worker's sink: every report goes to the GUI thread */
 struct WorkerSink : MatrixRunSink {
   MatrixDialogHost host;
-  std::atomic<TRNSprob> current{nullptr};
+  /* the running strategy's problem: an interrupt asked from the GUI thread
+     holds the lock, so the problem cannot be destroyed under it (the run
+     gives the problem back before it destroys it) */
+  std::mutex currentLock;
+  TRNSprob current = nullptr;
+  bool interrupt() {
+    std::lock_guard<std::mutex> g(currentLock);
+    return current && TRNSinterrupt(current, 9) == 0;
+  }
+  /* the run pane's charts follow the strategy that starts */
+  std::function<void(int)> strategyStarted;
+  void runStarted(int i) override {
+    if (strategyStarted) strategyStarted(i);
+  }
   void statusMessage(const std::string &t) override {
     auto h = host;
     wxTheApp->CallAfter([h, t] { if (h.buildMessage) h.buildMessage(t); });
@@ -79,7 +97,10 @@ struct WorkerSink : MatrixRunSink {
     auto h = host;
     wxTheApp->CallAfter([h, t, style] { if (h.output) h.output(t, style); });
   }
-  void currentProblem(TRNSprob p) override { current = p; }
+  void currentProblem(TRNSprob p) override {
+    std::lock_guard<std::mutex> g(currentLock);
+    current = p;
+  }
 };
 
 struct Worker {
@@ -88,8 +109,7 @@ struct Worker {
   std::unique_ptr<WorkerSink> sink;
   ~Worker() { stop(); }
   void stop() {
-    if (sink)
-      if (TRNSprob p = sink->current.load()) TRNSinterrupt(p, 9);
+    if (sink) sink->interrupt();
     if (thread.joinable()) thread.join();
   }
 };
@@ -98,8 +118,56 @@ Worker &worker() {
   return w;
 }
 
+class MatrixOptimiseDialog;
+MatrixOptimiseDialog *g_open = nullptr;
+
 class MatrixOptimiseDialog : public wxDialog {
 public:
+  ~MatrixOptimiseDialog() override {
+    g_open = nullptr;
+    if (tip_) tip_->SetTipWindowPtr(nullptr);
+  }
+  std::string testState() const {
+    std::ostringstream o;
+    wxRect m = more_->GetScreenRect();
+    o << "mxmore=" << m.x << " " << m.y << " " << m.width << " " << m.height << "\n";
+    wxRect c = checks_[1]->GetScreenRect();
+    o << "mxcheck2=" << c.x << " " << c.y << " " << c.width << " " << c.height << " "
+      << (checks_[1]->GetValue() ? 1 : 0) << " " << (editors_[1]->IsEnabled() ? 1 : 0) << "\n";
+    wxRect f = file_->GetScreenRect();
+    o << "mxfile=" << f.x << " " << f.y << " " << f.width << " " << f.height << "\n";
+    o << "mxkeyword=";
+    for (StrategyEditorCtrl *e : editors_) {
+      if (!e->IsShown()) continue;
+      std::string t = keywordRect(e);
+      if (!t.empty()) {
+        o << t;
+        break;
+      }
+    }
+    o << "\n";
+    std::string tip = strategyTipShown();
+    for (char &c : tip)
+      if (c == '\n' || c == '\r') c = '|';
+    o << "mxtip=" << tip << "\n";
+    o << "mxlist=" << controls_->GetCount() << "\n";
+    std::string help = helpShown_;
+    for (char &ch : help)
+      if (ch == '\n' || ch == '\r') ch = '|';
+    o << "mxhelp=" << help << "\n";
+    o << "mxhelpopen=" << (tip_ ? 1 : 0) << "\n";
+    /* the first name of the list, and the first editor with its text */
+    wxRect l = controls_->GetScreenRect();
+    o << "mxlistfirst=" << l.x + 4 << " " << l.y + 2 << " " << l.width - 8 << " 16 "
+      << (controls_->GetCount() ? utf8(controls_->GetString(0)) : std::string()) << "\n";
+    wxRect e = editors_[0]->GetScreenRect();
+    std::string t = editors_[0]->text();
+    for (char &ch : t)
+      if (ch == '\n' || ch == '\r') ch = '|';
+    o << "mxeditor1=" << e.x << " " << e.y << " " << e.width << " " << e.height << " " << t << "\n";
+    return o.str();
+  }
+
   MatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &active)
       : wxDialog(parent, wxID_ANY, "Optimize a matrix from a file", wxDefaultPosition, wxDefaultSize,
                  wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
@@ -159,9 +227,7 @@ public:
     for (int i = 0; i < kStrategies; ++i) {
       auto *row = new wxBoxSizer(wxHORIZONTAL);
       checks_[i] = new wxCheckBox(group_->GetStaticBox(), 29888 + i, "");
-      editors_[i] = new wxTextCtrl(group_->GetStaticBox(), 27888 + i, wxs(loaded[i].text), wxDefaultPosition,
-                                   wxSize(480, 60), wxTE_MULTILINE);
-      editors_[i]->SetToolTip("Editable list of control parameters to set when optimizing.\nUse spaces, tabs, returns as separators.\nPut comments between brackets.\nDo NOT leave spaces between name=value.");
+      editors_[i] = new StrategyEditorCtrl(group_->GetStaticBox(), 27888 + i, loaded[i].text);
       checks_[i]->SetValue(loaded[i].run);
       editors_[i]->Enable(loaded[i].run || i == 0);
       checks_[i]->Bind(wxEVT_CHECKBOX, [this, i](wxCommandEvent &) { editors_[i]->Enable(!editors_[i]->IsEnabled()); });
@@ -169,7 +235,15 @@ public:
       row->Add(editors_[i], 1, wxEXPAND | wxALL, 2);
       group_->Add(row, 0, wxEXPAND);
     }
-    top->Add(group_, 1, wxEXPAND | wxALL, 4);
+    /* the control names beside the strategies: dragged into an editor */
+    auto *lower = new wxBoxSizer(wxHORIZONTAL);
+    auto *listCol = new wxBoxSizer(wxVERTICAL);
+    listCol->Add(new wxStaticText(this, wxID_ANY, "Parameters (F1 for Help)"), 0, wxALL, 2);
+    controls_ = new ControlNameList(this, 1357);
+    listCol->Add(controls_, 1, wxEXPAND | wxALL, 2);
+    lower->Add(listCol, 0, wxEXPAND);
+    lower->Add(group_, 1, wxEXPAND | wxALL, 4);
+    top->Add(lower, 1, wxEXPAND);
     more_ = new wxButton(this, 1499, "More options...");
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(more_, 0, wxALL, 4);
@@ -201,10 +275,49 @@ public:
       file_->SetValue(wxs(active));
       detectSense();
     }
+    /* the context help of each control as its tool tip */
+    for (int id : {1, 1015, 1054, 1112, 1111, 1113, 1109, 1110, 1114, 1356, 1357})
+      if (wxWindow *w = id == 1 ? FindWindow(wxID_OK) : FindWindow(id)) w->SetToolTip(wxs(matrixDialogHelp(id)));
+    /* the editors show their control descriptions instead */
+    for (int i = 0; i < kStrategies; ++i) checks_[i]->SetToolTip(wxs(matrixDialogHelp(29888 + i)));
+    if (wxWindow *w = FindWindow(wxID_CANCEL)) w->SetToolTip(wxs(matrixDialogHelp(2)));
+    /* F1: the help text of the control that has the focus, near the mouse */
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &e) {
+      if (e.GetKeyCode() != WXK_F1) {
+        e.Skip();
+        return;
+      }
+      wxWindow *w = wxWindow::FindFocus();
+      int id = w ? w->GetId() : wxID_ANY;
+      if (id == wxID_OK) id = 1;
+      else if (id == wxID_CANCEL) id = 2;
+      /* a radio box's buttons, a static box's children: the id of the group */
+      for (wxWindow *p = w; p && p != this && matrixDialogHelp(id).empty(); p = p->GetParent()) id = p->GetId();
+      helpShown_ = matrixDialogHelp(id);
+      if (helpShown_.empty()) return;
+      new wxTipWindow(this, wxs(helpShown_), 320, &tip_);
+    });
     file_->SetFocus();
+    g_open = this;
   }
 
 private:
+  /* the screen rectangle and text of the first control name an editor shows */
+  static std::string keywordRect(StrategyEditorCtrl *e) {
+    e->Colourise(0, -1);
+    for (int p = 0; p < e->GetLength(); ++p) {
+      if (e->GetStyleAt(p) != TokKeyword) continue;
+      int q = p;
+      while (q < e->GetLength() && e->GetStyleAt(q) == TokKeyword) ++q;
+      wxPoint a = e->ClientToScreen(e->PointFromPosition(p)), b = e->ClientToScreen(e->PointFromPosition(q));
+      std::ostringstream o;
+      o << a.x << " " << a.y << " " << (b.x - a.x) << " " << e->TextHeight(e->LineFromPosition(p)) << " "
+        << utf8(e->GetTextRange(p, q));
+      return o.str();
+    }
+    return std::string();
+  }
+
   void detectSense() {
     int sense = detectLpSense(utf8(file_->GetValue()));
     if (sense >= 0) sense_->SetSelection(sense);
@@ -235,7 +348,7 @@ private:
     MatrixRunSettings &s = st.settings;
     bool checked[kStrategies];
     for (int i = 0; i < kStrategies; ++i) {
-      s.strategies[i].text = utf8(editors_[i]->GetValue());
+      s.strategies[i].text = editors_[i]->text();
       checked[i] = checks_[i]->GetValue();
     }
     confirmStrategies(s.strategies, checked, st.moreOptions);
@@ -262,13 +375,18 @@ private:
   wxRadioButton *findBest_, *findN_;
   wxStaticBoxSizer *group_;
   wxCheckBox *checks_[kStrategies];
-  wxTextCtrl *editors_[kStrategies];
+  StrategyEditorCtrl *editors_[kStrategies];
+  wxTipWindow *tip_ = nullptr;  /* the F1 help shown (nulled when it closes) */
+  std::string helpShown_;       /* the last F1 help text */
+  ControlNameList *controls_;
   wxButton *more_;
 };
 
 } // namespace
 
 bool matrixOptimiseRunning() { return worker().running.load(); }
+
+std::string matrixDialogTestState() { return g_open ? g_open->testState() : std::string(); }
 
 void stopMatrixOptimise() { worker().stop(); }
 
@@ -277,7 +395,7 @@ bool interruptMatrixOptimise() {
   if (!w.running || !w.sink) return false;
   if (w.sink->host.buildMessage) w.sink->host.buildMessage("QEN: Execution interrupted");
   if (w.sink->host.output) w.sink->host.output("QEN: Execution interrupted", 3);
-  if (TRNSprob p = w.sink->current.load()) TRNSinterrupt(p, 9);
+  w.sink->interrupt();
   return true;
 }
 
@@ -300,12 +418,23 @@ void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &acti
   w.running = true;
   if (host.executing) host.executing(true);
   WorkerSink *sink = w.sink.get();
-  w.thread = std::thread([s, sink, host] {
+  std::shared_ptr<RunProgress> progress = host.progress;
+  /* the charts set up afresh for the run, on this thread */
+  if (progress) {
+    matrixProgressStarted(*progress, host.runOptions ? host.runOptions() : RunOptionValues(), s);
+  }
+  w.thread = std::thread([s, sink, host, progress] {
     auto store = std::make_shared<SnapshotStore>(trnsAccess());
     store->sketchMatrix = true;
     auto iis = std::make_shared<IisData>();
     auto kept = std::make_shared<TRNSprob>(nullptr);
     MatrixOptimiser opt(*sink, *store, *iis);
+    std::unique_ptr<MatrixProgress> charts;
+    if (progress) {
+      charts.reset(new MatrixProgress(*progress, opt));
+      MatrixProgress *c = charts.get();
+      sink->strategyStarted = [c, s](int i) { c->beginStrategy(s, i); };
+    }
     opt.keepProblem = [kept](TRNSprob p) {
       if (*kept) TRNSdestroyprob(*kept);
       *kept = p;
@@ -314,7 +443,8 @@ void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &acti
     int status = 0;
     for (int i = 0; i < kStrategies; ++i)
       if (s.strategies[i].run) status = opt.runStrategy(s, i).lpStatus;
-    wxTheApp->CallAfter([store, iis, kept, status, host] {
+    wxTheApp->CallAfter([store, iis, kept, status, host, progress] {
+      if (progress) matrixProgressEnded(*progress);
       MatrixResults &r = matrixResults();
       r.snapshot = store->snapshot;
       r.summary = store->summary;

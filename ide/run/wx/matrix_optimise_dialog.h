@@ -11,11 +11,15 @@
 #define QEN_RUN_WX_MATRIX_OPTIMISE_DIALOG_H
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class wxWindow;
 
 namespace qen {
+
+class RunProgress;
+struct RunOptionValues;
 
 struct MatrixDialogHost {
   std::function<void(const std::string &)> buildMessage;
@@ -24,12 +28,21 @@ struct MatrixDialogHost {
   /* the results are in matrixResults(): show the run pane's tabs */
   std::function<void(bool infeasible)> showResults;
   std::function<void(bool)> executing;
+  /* the run pane's progress charts (none: not drawn) and the run options
+     that say which of them are drawn */
+  std::shared_ptr<RunProgress> progress;
+  std::function<RunOptionValues()> runOptions;
 };
 
 /* mode 0 optimise, 1 repair, 2 find the N best; activeFile: the active
    document's path (taken when it is an LP, MPS or MAT file) */
 void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &activeFile,
                              const MatrixDialogHost &host);
+/* the open dialog's state for the window tests: the "More options..."
+   button's screen rectangle, the first control name shown in a strategy
+   editor (its screen rectangle and text), the description shown and the
+   number of names of the control list */
+std::string matrixDialogTestState();
 /* a run of the dialog is in progress */
 bool matrixOptimiseRunning();
 /* asks a running optimisation to stop and waits for its thread */

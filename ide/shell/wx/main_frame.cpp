@@ -35,6 +35,7 @@
 #include "run/wx/matrix_optimise_dialog.h"
 #include "run/wx/export_dialog_window.h"
 #include "run/wx/run_driver.h"
+#include "run_options.h"
 #include "regexp.h"
 #include "settings_bridge.h"
 #include "wizards/wx/wizard_dialogs.h"
@@ -796,6 +797,8 @@ void MainFrame::onCommand(wxCommandEvent &e) {
       std::vector<std::string> tabs = runTabs("", true);
       runPane_->setTabs(tabs, reselectTab(tabs, infeasible ? "IIS" : "Matrix"));
     };
+    host.progress = runPane_->progressShared();
+    if (run_) host.runOptions = [this] { return run_->runOptions(); };
     int mode = e.GetId() == ids::OptRepair ? 1 : e.GetId() == ids::OptNBest ? 2 : 0;
     runMatrixOptimiseDialog(this, mode, d ? std::string(d->GetFilename().utf8_str()) : std::string(), host);
     break;

@@ -84,6 +84,7 @@ std::string TestProbe::state() {
   o << "matrix=" << matrixResults().snapshot.columns.size() << " " << matrixResults().iis.count() << " "
     << (matrixOptimiseRunning() ? 1 : 0) << "\n";
   o << "buildlast=" << oneLine(f->lastBuildMessage()) << "\n";
+  o << matrixDialogTestState();
   if (EditorCtrl *e = f->activeEditor()) {
     int pos = e->GetCurrentPos(), line = e->LineFromPosition(pos);
     o << "active=" << e->path() << "\n";

@@ -93,7 +93,7 @@ void RunProgress::setupCharts() {
     Chart *ch = chart(c.control);
     if (!ch) continue;
     ch->reset();
-    ch->setTitle(chartTitle(c, std::string()));
+    ch->setTitle(chartTitle(c, chartSettings));
     for (const SeriesSetup &s : c.series) {
       int k = ch->addPlot(s.name, s.style, static_cast<uint32_t>(s.colour));
       if (Plot *pl = ch->getPlot(k)) {

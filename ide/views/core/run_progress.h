@@ -95,6 +95,9 @@ public:
   void handle(int message, intptr_t wparam);
   /* GUI thread: the six charts set up for a new optimisation */
   void setupCharts();
+  /* the settings text that the charts which take one show below their
+     titles (a matrix optimisation's strategy); empty: none */
+  std::string chartSettings;
   /* counts of what was carried out (tests and the window tests' state) */
   int handled(int message) const;
 

@@ -11,6 +11,12 @@
 #include <functional>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
 #include "export_dialog.h"
 #include "matrix_fixtures.h"
 #include "matrix_optimise.h"
@@ -313,4 +319,164 @@ TEST(Strategies, KeptInTheSettingsRecordFromOneStartToTheNext) {
   EXPECT_EQ(applyMatrixChoices(r, &cut).size(), 4095u);
   EXPECT_LT(cut.strategies[4].text.size(), 5000u);
   EXPECT_EQ(cut.strategies[2].text, "MIPLOG=3");
+}
+
+namespace {
+
+/* max 5a + 4b + 3c + 2d + e, one knapsack row: 0-1 problem of the
+   directives and solution file runs */
+const char *knapsackLp() {
+  return "Maximize\n obj: 5 a + 4 b + 3 c + 2 d + e\nSubject To\n"
+         " cap: 2 a + 2 b + c + d + e <= 4\nBinaries\n a b c d e\nEnd\n";
+}
+
+} // namespace
+
+TEST_F(MatrixRuns, DirectivesAndSolutionFilesAreReadBesideTheMatrix) {
+  std::string lp = dir.write("k.lp", knapsackLp());
+  /* the files the optimizer wrote for the same problem, read back */
+  std::string dirText = " PR a                  7\n UP b\n";
+  dir.write("k.dir", dirText);
+  dir.write("k.slx", "NAME k\nC a 1\nC b 0\nC c 1\nC d 1\nC e 0\nENDATA\n");
+  MatrixRun r;
+  MatrixRunSettings s = settingsFor(lp);
+  s.sense = 1;
+  s.loadDirectives = true;
+  s.loadSolution = true;
+  std::string written;
+  r.opt.keepProblem = [&](TRNSprob p) {
+    /* the directives the problem holds are those of the file */
+    std::string out = dir.path + "/back.dir";
+    EXPECT_EQ(TRNSwritedirs(p, out.c_str()), 0);
+    written = slurp(out);
+    return false;
+  };
+  MatrixRunResult res = r.opt.runStrategy(s, 0);
+  EXPECT_EQ(res.lpStatus, 1);
+  EXPECT_TRUE(r.sink.said("Reading directives file"));
+  EXPECT_TRUE(r.sink.said("Reading solution file"));
+  EXPECT_FALSE(r.sink.said("Error reading directives file"));
+  EXPECT_FALSE(r.sink.said("Error reading solution file"));
+  EXPECT_NE(written.find(" PR a"), std::string::npos) << written;
+  EXPECT_NE(written.find(" 7\n"), std::string::npos) << written;
+  EXPECT_NE(written.find(" UP b\n"), std::string::npos) << written;
+  /* the global search still finds the optimum, 10 (a, c, d or b, c, d ...) */
+  double obj = 0;
+  const auto &cols = r.store.snapshot.columns;
+  const double v[] = {5, 4, 3, 2, 1};
+  ASSERT_EQ(cols.size(), 5u);
+  for (size_t j = 0; j < 5; ++j) obj += v[j] * cols[j].value;
+  EXPECT_DOUBLE_EQ(obj, 10.0);
+  EXPECT_EQ(r.sink.styles[std::find(r.sink.output.begin(), r.sink.output.end(), "Reading directives file") -
+                          r.sink.output.begin()],
+            10);
+
+  /* a missing or broken file ends the strategy with the library's reason */
+  struct Case { const char *dirFile, *slxFile, *said; };
+  const Case cases[] = {
+      {nullptr, "NAME k\nC a 1\nENDATA\n", "Error reading directives file"},
+      {" PR nosuch 3\n", "NAME k\nENDATA\n", "Error reading directives file"},
+      {" PR a 3\n", nullptr, "Error reading solution file"},
+      {" PR a 3\n", "NAME k\nC nosuch 1\nENDATA\n", "Error reading solution file"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.said);
+    std::remove((dir.path + "/k.dir").c_str());
+    std::remove((dir.path + "/k.slx").c_str());
+    if (c.dirFile) dir.write("k.dir", c.dirFile);
+    if (c.slxFile) dir.write("k.slx", c.slxFile);
+    MatrixRun bad;
+    bad.opt.runStrategy(s, 0);
+    ASSERT_TRUE(bad.sink.said(c.said));
+    auto at = std::find(bad.sink.status.begin(), bad.sink.status.end(), c.said);
+    ASSERT_NE(at + 1, bad.sink.status.end());
+    EXPECT_FALSE(at[1].empty());  // the library's error text follows
+    EXPECT_EQ(bad.sink.status.back(), at[1]);
+    EXPECT_EQ(bad.sink.ended, 1);
+    EXPECT_EQ(bad.sink.solutions, 0);
+  }
+}
+
+namespace {
+
+/* hands the running problem to another thread that stops it, as the stop
+   command does; the problem is never touched after it was given back */
+struct StoppingSink : Recorder {
+  std::mutex m;
+  TRNSprob current = nullptr;
+  std::atomic<int> seen{0};
+  void currentProblem(TRNSprob p) override {
+    std::lock_guard<std::mutex> g(m);
+    current = p;
+    if (p) ++seen;
+  }
+  bool interrupt() {
+    std::lock_guard<std::mutex> g(m);
+    return current && TRNSinterrupt(current, 9) == 0;
+  }
+};
+
+/* a market split problem (5 rows of 40 binaries with coefficients in
+   0..99, each row's right-hand side half its sum, the deviations
+   minimised): its relaxation is 0 at once, the search for an integer point
+   runs through a very large tree */
+std::string marketSplitLp(int rows, int cols) {
+  unsigned long long seed = 12345;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (int)((seed >> 33) % 100);
+  };
+  std::string t = "Minimize\n obj:";
+  for (int i = 1; i <= rows; ++i) t += " + s" + std::to_string(i) + " + t" + std::to_string(i);
+  t += "\nSubject To\n";
+  for (int i = 1; i <= rows; ++i) {
+    int sum = 0;
+    t += " r" + std::to_string(i) + ":";
+    for (int j = 1; j <= cols; ++j) {
+      int a = next();
+      sum += a;
+      t += " + " + std::to_string(a) + " x" + std::to_string(j);
+    }
+    t += " + s" + std::to_string(i) + " - t" + std::to_string(i) + " = " + std::to_string(sum / 2) + "\n";
+  }
+  t += "Binaries\n";
+  for (int j = 1; j <= cols; ++j) t += " x" + std::to_string(j);
+  return t + "\nEnd\n";
+}
+
+} // namespace
+
+TEST_F(MatrixRuns, StopDuringAMatrixRunStopsIt) {
+  std::string lp = dir.write("split.lp", marketSplitLp(5, 40));
+  StoppingSink sink;
+  SnapshotStore store{trnsAccess()};
+  IisData iis;
+  MatrixOptimiser opt{sink, store, iis};
+  MatrixRunSettings s = settingsFor(lp);
+  s.strategies[0].text = "MAXTIME=120";
+  int stopStatus = -1, mipStatus = -1;
+  opt.keepProblem = [&](TRNSprob p) {
+    TRNSgetintattrib(p, TRNS_STOPSTATUS, &stopStatus);
+    TRNSgetintattrib(p, TRNS_MIPSTATUS, &mipStatus);
+    return false;
+  };
+  std::atomic<bool> done{false};
+  std::thread stopper([&] {
+    /* the stop comes once the first strategy's search is under way */
+    while (!done && sink.seen == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    sink.interrupt();
+  });
+  auto t0 = std::chrono::steady_clock::now();
+  MatrixRunResult res = opt.runStrategy(s, 0);
+  double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  done = true;
+  stopper.join();
+  EXPECT_EQ(res.lpStatus, 1);
+  EXPECT_EQ(stopStatus, TRNS_STOP_USER);
+  EXPECT_NE(mipStatus, TRNS_MIP_OPTIMAL);
+  /* left alone, the search runs for more than 20 s in this build */
+  EXPECT_LT(secs, 15.0);
+  EXPECT_EQ(sink.ended, 1);
+  EXPECT_EQ(sink.started, (std::vector<int>{0}));
 }

@@ -3,14 +3,18 @@ path of afiro.mps typed into its file field, Start runs it, and the run
 pane shows the "Matrix" tab over afiro's 32 columns; then an infeasible LP
 of our own goes through "Repair infeasible problem..." and the build list
 reports the repair; then the transport model runs and "Export matrix..."
-writes its problem as LP with "Total" as the objective; quitting ends
-with 0 each time."""
+writes its problem as LP with "Total" as the objective. In the dialog
+the strategy editors colour the optimizer's control names and describe
+the one the mouse rests on, F1 shows the focused control's help, a name dragged from the control list
+lands in an editor, where a name typed in lower case takes its own case;
+a long search of a market split problem
+started from it ends at Build > Stop. Quitting ends with 0 each time."""
 import os
 import shutil
 import time
 
 from gui_run import run_key, start
-from qen_driver import FRAME, check, main, Qen, quit_cleanly, scratch
+from qen_driver import FRAME, check, main, Qen, quit_cleanly, rect, scratch, sh
 
 AFIRO = "/usr/share/coin/Data/Sample/afiro.mps"
 INFEASIBLE = ("Minimize\n obj: x + 2 y\nSubject To\n r1: x + y >= 4\n r2: x <= 1\n r3: y <= 2\nEnd\n")
@@ -24,8 +28,132 @@ def open_dialog(q, letter):
     q.focus(DIALOG)
 
 
+def market_split(rows, cols):
+    """Rows of 0..99 coefficients on binaries, each equal to half its sum
+    with its deviations minimised: a search of a very large tree."""
+    seed = 12345
+    lines = ["Minimize", " obj: " + " + ".join("s%d + t%d" % (i, i) for i in range(1, rows + 1)), "Subject To"]
+    for i in range(1, rows + 1):
+        terms, total = [], 0
+        for j in range(1, cols + 1):
+            seed = (seed * 6364136223846793005 + 1442695040888963407) % (1 << 64)
+            a = (seed >> 33) % 100
+            total += a
+            terms.append("%d x%d" % (a, j))
+        lines.append(" r%d: %s + s%d - t%d = %d" % (i, " + ".join(terms), i, i, total // 2))
+    lines += ["Binaries", " " + " ".join("x%d" % j for j in range(1, cols + 1)), "End", ""]
+    return "\n".join(lines)
+
+
+def rest_until(q, points, what, pred):
+    """Rests the mouse at each point in turn until the state shows pred: the
+    editor tells a resting mouse from the motion that brought it there, and
+    a motion the loaded display server merged away is made again."""
+    for x, y in points:
+        q.sh_mouse(x, y)
+        try:
+            return q.wait(what, pred, timeout=6)
+        except Exception:
+            if q.proc.poll() is not None:
+                raise
+    return q.wait(what, pred, timeout=1)
+
+
+def click_until(q, key, what, pred, tries=4):
+    """Clicks the middle of the state's rectangle key (read afresh: a dialog
+    still being placed moves it) until the state shows pred."""
+    for _ in range(tries):
+        x, y, w, h = rect(q.state(), key)[:4]
+        q.click(x + w // 2, y + h // 2)
+        try:
+            return q.wait(what, pred, timeout=8)
+        except Exception:
+            if q.proc.poll() is not None:
+                raise
+    return q.wait(what, pred, timeout=1)
+
+
+def strategies_and_stop(exe, artifacts, config, work, started):
+    split = os.path.join(work, "split.lp")
+    with open(split, "w") as f:
+        f.write(market_split(5, 40))
+    # this session drags a text: the leak check unwinds the toolkit's frames fully
+    # (its drag source's own leak is suppressed by name, lsan.supp)
+    asan = os.environ.get("ASAN_OPTIONS", "detect_leaks=1")
+    q = Qen(exe, artifacts, config, [], name="matrix_strategies",
+            extra_env={"ASAN_OPTIONS": asan + ":fast_unwind_on_malloc=0"})
+    started.append(q)
+    q.wait("the frame", lambda s: s["frame"].endswith(" 1"))
+    open_dialog(q, "m")
+    s = q.wait("the control list", lambda s: s.get("mxlist", "0") not in ("", "0"))
+    check(int(s["mxlist"]) > 150, "the optimizer's control names listed: " + s["mxlist"])
+    # F1 in the file field: its help text
+    s = q.press_until(DIALOG, "F1", "the file field's help", lambda s: s.get("mxhelp", "").startswith("The matrix file"))
+    time.sleep(1)
+    q.shot("help")
+    s = click_until(q, "mxmore", "the five strategies shown", lambda s: s.get("mxkeyword", "").endswith(" CUTSTRATEGY"))
+    kx, ky, kw, kh = rect(s, "mxkeyword")[:4]
+    # strategy 2 checked: its editor takes the mouse
+    click_until(q, "mxcheck2", "strategy 2 checked", lambda s: s.get("mxcheck2", "").endswith(" 1 1"))
+    # the mouse rests on the name: its description from the optimizer module
+    s = rest_until(q, [(kx + kw // 2 + d, ky + kh // 2) for d in (0, 3, -3, 6, -6)], "the name's description",
+                   lambda s: s.get("mxtip", "").startswith("trns_CUTSTRATEGY|"))
+    check("Integer control" in s["mxtip"], "the control's type described: " + s["mxtip"])
+    png = q.shot("strategies")
+    blue = [p for p in q.pixels(png, kx, ky, kw, kh) if p[2] > 150 and p[0] < 100 and p[1] < 100]
+    check(len(blue) > 10, "the control name drawn in blue: %d pixels" % len(blue))
+    # resting past the line's end hides it
+    s = rest_until(q, [(kx + kw + 300 + d, ky + kh // 2) for d in (0, 3, -3, 6, -6)], "the description hidden",
+                   lambda s: s.get("mxtip", "x") == "")
+    # the market split problem with strategy 1 only, stopped while it searches
+    s = click_until(q, "mxmore", "one strategy editor", lambda s: s.get("mxkeyword", "x") == "")
+    # a name of the control list dragged into the strategy editor
+    lx, ly, lw, lh, name = rect(s, "mxlistfirst")
+    ex, ey, ew, eh = rect(s, "mxeditor1")[:4]
+    q.click(lx + 20, ly + lh // 2)
+    sh("xdotool", "mousedown", "1")
+    for k in range(1, 11):
+        q.sh_mouse(lx + 20 + (ex + 40 - lx - 20) * k // 10, ly + lh // 2 + (ey + 8 - ly - lh // 2) * k // 10)
+        time.sleep(0.05)
+    time.sleep(0.3)
+    sh("xdotool", "mouseup", "1")
+    s = q.wait("the dropped name", lambda s: name in s.get("mxeditor1", "").split(" ", 4)[-1])
+    # the strategy the search runs with: a time limit far beyond the stop;
+    # the name typed in lower case takes its own case
+    for _ in range(4):
+        # keys pressed while the toolkit still ends the drag can be lost
+        q.click(ex + ew // 2, ey + eh // 2)
+        q.key("ctrl+a")
+        q.type("maxtime=100")
+        try:
+            q.wait("the strategy typed", lambda s: s.get("mxeditor1", "").endswith(" MAXTIME=100"), timeout=6)
+            break
+        except Exception:
+            if q.proc.poll() is not None:
+                raise
+    q.wait("the strategy typed", lambda s: s.get("mxeditor1", "").endswith(" MAXTIME=100"), timeout=1)
+    fx, fy, fw, fh = rect(s, "mxfile")[:4]
+    q.click(fx + fw // 2, fy + fh // 2)
+    q.key("ctrl+a")
+    q.type(split)
+    q.key("Return")
+    q.wait("the search running", lambda s: s.get("matrix", "").endswith(" 1"))
+    time.sleep(2)
+    q.focus(FRAME, small=False)
+    q.key("alt+b")
+    q.key("s")
+    begin = time.time()
+    s = q.wait("the search stopped", lambda s: s.get("matrix", "").endswith(" 0"), timeout=30)
+    check(time.time() - begin < 20, "stopped in %.1f s" % (time.time() - begin))
+    check(s["buildlast"] == "QEN: Execution interrupted", "the stop reported last: " + s["buildlast"])
+    time.sleep(1)
+    q.shot("stopped")
+    quit_cleanly(q, "qen after the stopped search")
+
+
 def body(exe, source, artifacts, started):
     config, work = scratch(artifacts)
+    strategies_and_stop(exe, artifacts, config, work, started)
     bad = os.path.join(work, "bad.lp")
     with open(bad, "w") as f:
         f.write(INFEASIBLE)

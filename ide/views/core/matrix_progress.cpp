@@ -1,0 +1,40 @@
+#include "matrix_progress.h"
+
+namespace qen {
+
+std::string strategyChartName(int strategy, const std::string &file) {
+  size_t slash = file.find_last_of('/');
+  return "Strategy " + std::to_string(strategy + 1) + ": " +
+         (slash == std::string::npos ? file : file.substr(slash + 1));
+}
+
+MatrixProgress::MatrixProgress(RunProgress &progress, MatrixOptimiser &opt) : progress_(progress) {
+  RunProgress *rp = &progress_;
+  opt.notify = [rp](TRNSprob p, int event) { return rp->logCallback(p, event); };
+  opt.detachProgress = [rp](TRNSprob p) { removeTrnsCallbacks(rp->callbacks, p); };
+}
+
+void matrixProgressStarted(RunProgress &rp, const RunOptionValues &options, const MatrixRunSettings &s) {
+  rp.callbacks.matrixOptimisation = true;
+  rp.chartSettings.clear();
+  rp.runStarted(options, strategyChartName(0, s.matrixFile));
+}
+
+void matrixProgressEnded(RunProgress &rp) {
+  rp.callbacks.matrixOptimisation = false;
+  rp.chartSettings.clear();
+}
+
+void MatrixProgress::runStarted(const RunOptionValues &options, const MatrixRunSettings &s) {
+  matrixProgressStarted(progress_, options, s);
+}
+
+void MatrixProgress::beginStrategy(const MatrixRunSettings &s, int i) {
+  if (i < 0 || i >= kStrategies) return;
+  /* read on the GUI thread when the charts are set up for the strategy's
+     optimisation, after the synchronous hand-over of that message */
+  progress_.callbacks.modelFile = strategyChartName(i, s.matrixFile);
+  progress_.chartSettings = s.strategies[i].text;
+}
+
+} // namespace qen

@@ -1,0 +1,124 @@
+/* The progress charts of a matrix optimisation: two strategies on real
+ * problems (afiro as an LP, p0201 as a MIP) each draw their own simplex
+ * and MIP charts, titled with their settings and kept in the charts'
+ * history under their own names; the points drawn are the optimizer's own
+ * figures, and a problem's callbacks are gone once its run is over. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "matrix_progress.h"
+#include "trns.h"
+
+using namespace qen;
+
+namespace {
+
+struct Quiet : MatrixRunSink {
+  std::vector<int> started;
+  void statusMessage(const std::string &) override {}
+  void outputText(const std::string &, int) override {}
+  void runStarted(int i) override { started.push_back(i); }
+};
+
+struct Charts {
+  Chart c[6];
+  const int controls[6] = {ChartBarrier, ChartSlp1, ChartSlp2, ChartSimplex, ChartMipGap, ChartMipObjective};
+  explicit Charts(RunProgress &rp) {
+    for (int k = 0; k < 6; ++k) rp.attachChart(controls[k], &c[k]);
+  }
+  Chart &of(int control) {
+    for (int k = 0; k < 6; ++k)
+      if (controls[k] == control) return c[k];
+    return c[0];
+  }
+};
+
+int pointsOf(const Chart &c, const std::string &series) {
+  for (int k = 0; k < c.data().count; ++k)
+    if (const Plot *p = c.getPlot(k))
+      if (p->name == series) return p->count();
+  return -1;
+}
+
+double lastY(const Chart &c, const std::string &series) {
+  for (int k = 0; k < c.data().count; ++k)
+    if (const Plot *p = c.getPlot(k))
+      if (p->name == series && p->count() > 0) return p->y(p->count() - 1);
+  return NAN;
+}
+
+} // namespace
+
+TEST(MatrixProgress, EachStrategyDrawsItsOwnChartsKeptUnderItsName) {
+  struct Case { const char *file; int chart; const char *series; bool mip; double optimum; };
+  const Case cases[] = {
+      {"/usr/share/coin/Data/Sample/afiro.mps", ChartSimplex, "Objective", false, -464.753142857},
+      {"/usr/share/coin/Data/Sample/p0201.mps", ChartMipObjective, "Best solution", true, 7615.0},
+  };
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.file);
+    ASSERT_EQ(TRNSinit(nullptr), 0);
+    RunProgress rp;
+    Charts charts(rp);
+    Quiet sink;
+    SnapshotStore store{trnsAccess()};
+    IisData iis;
+    MatrixOptimiser opt{sink, store, iis};
+    MatrixProgress progress(rp, opt);
+    MatrixRunSettings s;
+    s.matrixFile = cs.file;
+    s.kind = cs.mip ? 1 : 0;
+    s.writeSummary = false;
+    s.strategies[0] = {"(defaults)\r\n", true};
+    s.strategies[2] = {"(primal only)\r\nDEFAULTALG=2\r\n", true};
+    RunOptionValues o;  /* simplex and MIP points drawn */
+    progress.runStarted(o, s);
+    std::vector<int> lastTitles;
+    TRNSprob kept = nullptr;
+    opt.keepProblem = [&](TRNSprob p) {
+      if (kept) TRNSdestroyprob(kept);
+      kept = p;
+      return true;
+    };
+    for (int i = 0; i < kStrategies; ++i) {
+      if (!s.strategies[i].run) continue;
+      progress.beginStrategy(s, i);
+      opt.runStrategy(s, i);
+      /* this strategy's charts: titled with its settings, drawn to the optimum */
+      Chart &c = charts.of(cs.chart);
+      EXPECT_NE(c.data().title.find(i == 0 ? "(defaults)" : "DEFAULTALG=2"), std::string::npos) << c.data().title;
+      EXPECT_GT(pointsOf(c, cs.series), 0) << i;
+      EXPECT_NEAR(lastY(c, cs.series), cs.optimum, 1e-6 * std::fabs(cs.optimum)) << i;
+    }
+    EXPECT_EQ(sink.started, (std::vector<int>{0, 2}));
+    /* the history keeps each strategy's charts under its name */
+    Chart &c = charts.of(cs.chart);
+    ASSERT_EQ(c.historySize(), 2u);
+    EXPECT_NE(c.historyTitle(0).find("Strategy 1: " + std::string(cs.mip ? "p0201.mps" : "afiro.mps")),
+              std::string::npos) << c.historyTitle(0);
+    EXPECT_NE(c.historyTitle(1).find("Strategy 3: "), std::string::npos) << c.historyTitle(1);
+    ASSERT_TRUE(c.selectHistory(c.historyTitle(0)));
+    EXPECT_NE(c.data().title.find("(defaults)"), std::string::npos);
+    EXPECT_NEAR(lastY(c, cs.series), cs.optimum, 1e-6 * std::fabs(cs.optimum));
+    /* the kept problem reports nothing more: its callbacks were taken off */
+    ASSERT_NE(kept, nullptr);
+    int simplexBefore = rp.handled(33665), mipBefore = rp.handled(PM_MIP_POINT);
+    ASSERT_EQ(TRNSlpoptimize(kept, ""), 0);
+    if (cs.mip) ASSERT_EQ(TRNSmipoptimize(kept, ""), 0);
+    EXPECT_EQ(rp.handled(33665), simplexBefore);
+    EXPECT_EQ(rp.handled(PM_MIP_POINT), mipBefore);
+    TRNSdestroyprob(kept);
+    /* after the run, the charts of a model's run show their own titles */
+    matrixProgressEnded(rp);
+    EXPECT_FALSE(rp.callbacks.matrixOptimisation);
+    rp.runStarted(o, "model.vrl");
+    EXPECT_EQ(charts.of(cs.chart).data().title, chartSetup(cs.chart)->title);
+    TRNSfree();
+  }
+}
+
+TEST(MatrixProgress, StrategyChartNames) {
+  EXPECT_EQ(strategyChartName(0, "/data/afiro.mps"), "Strategy 1: afiro.mps");
+  EXPECT_EQ(strategyChartName(4, "k.lp"), "Strategy 5: k.lp");
+}
