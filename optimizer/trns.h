@@ -107,6 +107,13 @@ typedef struct trns_prob_s *TRNSprob;
 #define TRNS_PRESOLVESTATE 1026
 #define TRNS_QELEMS        1030
 #define TRNS_MIPENTS       1032
+/* The LP algorithm of the LP being solved or solved last: 0 primal
+ * simplex, 1 dual simplex, 2 barrier (a QP, also in a MIQP search, reads
+ * as the method asked for); a MIP search's node LPs are dual simplex.
+ * Set when an optimisation call begins (before its presolve callback),
+ * which also sets the simplex and barrier iterations (1009, 5001) to 0
+ * unless it continues a search. */
+#define TRNS_LPALGORITHM   1047
 #define TRNS_MODELCUTS     1064  /* rows loaded as model cuts */
 #define TRNS_DELAYEDROWS   1066  /* rows loaded as delayed rows */
 #define TRNS_ORIGINALROWS  1124
@@ -117,6 +124,15 @@ typedef struct trns_prob_s *TRNSprob;
 #define TRNS_LPOBJVAL      2001
 #define TRNS_MIPOBJVAL     2003
 #define TRNS_BESTBOUND     2004
+/* The objective of the best integer solution so far: inside the callbacks
+ * of a running search its incumbent, else the last search's; +1e40 when
+ * minimising (-1e40 maximising) while there is none. */
+#define TRNS_BESTOBJSOFAR  2006
+/* The estimated degradation of the last branch made on this problem by a
+ * MIP search that calls chgbranch handlers (a worker copy's own in the
+ * library's branch and bound), as handed to them and, after them, as they
+ * left it; 1e40 before the first branch of a search. */
+#define TRNS_BRANCHESTIMATE 2009
 #define TRNS_OBJRHS        2005
 #define TRNS_OBJSENSE      2008
 #define TRNS_MATRIXNAME    3001
@@ -285,6 +301,13 @@ TRNS_API int TRNSaddnames(TRNSprob p, int type, const char *names, int first,
                           int last);
 TRNS_API int TRNSgetnames(TRNSprob p, int type, char *buf, int size,
                           int *len, int first, int last);
+/* The names of entries first..last as they were given (an entry never
+ * named reads as an empty name, where TRNSgetnames makes up R<n>, C<n> or
+ * S<n>), each followed by a zero byte. *len (when not null) is the length
+ * of that list less its final zero byte, so one entry's *len is its
+ * name's length; the buffer (null: only *len) needs *len + 1 bytes. */
+TRNS_API int TRNSgetnamelist(TRNSprob p, int type, char *names, int size, int *len,
+                             int first, int last);
 
 /* Optimisation. Letters: 'd' dual, 'p' primal, 'b' barrier, 'n' network
  * (primal), 'l' stop a MIP after the root LP, 'g' (TRNSminim/TRNSmaxim
@@ -542,6 +565,14 @@ TRNS_API int TRNSestimaterowdualranges(TRNSprob p, int n, const int *rows, int i
  * and bound take no cuts and call only initcutmgr and freecutmgr. */
 #define TRNS_NODEDEPTH   1014
 #define TRNS_PARENTNODE  1027
+/* The presolve callback is called once by every optimisation call
+ * (TRNSlpoptimize, TRNSmipoptimize, TRNSglobal, TRNSminim, TRNSmaxim) with
+ * PRESOLVE (8011) not 0, after presolve and before the first LP or the
+ * search, on the caller's thread, whatever the problem's kind. Presolve
+ * works inside the solves and every solve ends in the original numbering,
+ * so the sizes read there are the loaded problem's. It makes no MIP search
+ * a watched one. */
+typedef void (*TRNScbpresolve)(TRNSprob p, void *data);
 typedef void (*TRNScbmipthread)(TRNSprob master, void *data, TRNSprob worker);
 typedef void (*TRNScbdestroymt)(TRNSprob worker, void *data);
 typedef void (*TRNScbchgnode)(TRNSprob p, void *data, int *node);
@@ -588,6 +619,7 @@ TRNS_CB_KIND(nodelpsolved, TRNScbnodelpsolved)
 TRNS_CB_KIND(initcutmgr, TRNScbinitcutmgr)
 TRNS_CB_KIND(freecutmgr, TRNScbfreecutmgr)
 TRNS_CB_KIND(topcutmgr, TRNScbtopcutmgr)
+TRNS_CB_KIND(presolve, TRNScbpresolve)
 #undef TRNS_CB_KIND
 
 /* MIP start solutions. TRNSloadmipsol takes a value for every column; its

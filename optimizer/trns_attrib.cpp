@@ -44,6 +44,7 @@ int trns_attr_int(TRNSprob p, int id, int *v) {
     case 1030: *v = (int)m.qval.size(); break;
     case 1232: *v = (int)m.qcval.size(); break;  /* elements of quadratic rows */
     case 1032: *v = m.nents(); break;
+    case 1047: *v = p->lpalg; break;
     case 1179: *v = p->stopStatus; break;
     case 1260: *v = std::max(1, (int)std::thread::hardware_concurrency()); break;
     case 1284: *v = -1; break; /* presolve is invisible: it never finds an infeasible entry */
@@ -61,6 +62,12 @@ int trns_attr_dbl(TRNSprob p, int id, double *v) {
     case 2001: *v = p->lpobj; break;
     case 2003: *v = p->mipobj; break;
     case 2004: *v = p->bestbound; break;
+    case 2006:
+      /* the incumbent: the running search keeps the problem's figure up to
+         date (the own branch and bound answers before this, trns_tree.cpp) */
+      *v = p->mipsolAvail ? p->mipobj : p->sense * 1e40;
+      break;
+    case 2009: *v = p->branchEstimate; break;
     case 2079: *v = p->pdIntegral; break;
     case 2005: *v = p->m.objrhs; break;
     case 2008: *v = p->sense; break;

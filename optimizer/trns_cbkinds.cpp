@@ -1,12 +1,14 @@
-/* trns_cbkinds.cpp: the search callbacks: registration of the nineteen
- * kinds (like the log callbacks: several handlers per kind, called by
- * descending priority, removal by handler and data) and the calls of all
- * handlers of a kind. Each call works on a copy of the list, so that a
- * handler may add or remove handlers. mipthread and destroymt handlers
- * are called by the library's own branch and bound for its worker copies
- * (trns_tree.cpp), never by a plain CBC search, which is serial;
+/* trns_cbkinds.cpp: the search callbacks and the presolve callback:
+ * registration of the nineteen search kinds and the presolve kind (like
+ * the log callbacks: several handlers per kind, called by descending
+ * priority, removal by handler and data) and the calls of all handlers of
+ * a kind. Each call works on a copy of the list, so that a handler may add
+ * or remove handlers. mipthread and destroymt handlers are called by the
+ * library's own branch and bound for its worker copies (trns_tree.cpp),
+ * never by a plain CBC search, which is serial;
  * bariteration handlers are never called (the barrier has no iteration
- * hook). */
+ * hook); presolve handlers once per optimisation call (trns_lp.cpp,
+ * trns_mip.cpp). */
 #include "trns_internal.h"
 #include "trns_search.h"
 
@@ -29,6 +31,7 @@ TRNS_CB_FUNCS(nodelpsolved, TRNS_CBK_NODELPSOLVED, TRNScbnodelpsolved)
 TRNS_CB_FUNCS(initcutmgr, TRNS_CBK_INITCUTMGR, TRNScbinitcutmgr)
 TRNS_CB_FUNCS(freecutmgr, TRNS_CBK_FREECUTMGR, TRNScbfreecutmgr)
 TRNS_CB_FUNCS(topcutmgr, TRNS_CBK_TOPCUTMGR, TRNScbtopcutmgr)
+TRNS_CB_FUNCS(presolve, TRNS_CBK_PRESOLVE, TRNScbpresolve)
 
 bool trns_cb_any(TRNSprob p, int kind) { return !p->cbs[kind].empty(); }
 
@@ -46,6 +49,10 @@ void trns_cb_prenode(TRNSprob p, int *infeasible) {
 }
 void trns_cb_optnode(TRNSprob p, int *feasible) {
   trns_cb_each<TRNScboptnode>(p, TRNS_CBK_OPTNODE, feasible);
+}
+void trns_cb_presolve(TRNSprob p) {
+  if (trns_ictl(p, TRNS_PRESOLVE) != 0 && trns_cb_any(p, TRNS_CBK_PRESOLVE))
+    trns_cb_each<TRNScbpresolve>(p, TRNS_CBK_PRESOLVE);
 }
 void trns_cb_infnode(TRNSprob p) { trns_cb_each<TRNScbinfnode>(p, TRNS_CBK_INFNODE); }
 void trns_cb_intsol(TRNSprob p) { trns_cb_each<TRNScbintsol>(p, TRNS_CBK_INTSOL); }

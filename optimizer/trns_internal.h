@@ -71,6 +71,9 @@ struct TrnsCallback {
 enum TrnsCbKind {
   TRNS_CBK_MESSAGE, TRNS_CBK_LPLOG, TRNS_CBK_GLOBALLOG, TRNS_CBK_CUTLOG,
   TRNS_CBK_BARLOG,
+  /* Called once per optimisation call (trns_cbkinds.cpp); outside the range
+   * of the search callbacks, so it makes no search a watched one. */
+  TRNS_CBK_PRESOLVE,
   /* Search callbacks (trns_cbkinds.cpp, called from trns_search.cpp). */
   TRNS_CBK_MIPTHREAD, TRNS_CBK_DESTROYMT, TRNS_CBK_CHGNODE, TRNS_CBK_PRENODE,
   TRNS_CBK_OPTNODE, TRNS_CBK_INFNODE, TRNS_CBK_INTSOL, TRNS_CBK_NODECUTOFF,
@@ -121,6 +124,8 @@ struct trns_prob_s {
   double lpobj = 0, mipobj = 0, bestbound = 0;
   double pdIntegral = 0;               /* set by the caller (TRNSsetdblattrib 2079) */
   int iterations = 0, nodes = 0, mipsols = 0;
+  int lpalg = 0;                       /* TRNS_LPALGORITHM: 0 primal, 1 dual, 2 barrier */
+  double branchEstimate = 1e40;        /* TRNS_BRANCHESTIMATE */
   bool lpsolAvail = false;
   std::vector<double> lpx, lpslack, lpdual, lpdj;
   std::vector<double> mipx;
@@ -267,6 +272,15 @@ int trns_cb_set(TRNSprob p, int kind, void *fn, void *data);
   extern "C" TRNS_API int TRNSremovecb##suffix(TRNSprob p, type f, void *data) { \
     return trns_cb_remove(p, kind, (void *)f, data);                           \
   }
+
+/* trns_cbkinds.cpp: the presolve handlers, once per optimisation call
+ * when PRESOLVE is not 0. */
+void trns_cb_presolve(TRNSprob p);
+/* trns_lp.cpp: the start of every optimisation call, before its first LP
+ * (search: a continued search, whose LPs are node LPs): the LP algorithm
+ * attribute, no iterations yet, the presolve handlers. */
+void trns_optimisation_begins(TRNSprob p, const char *flags, bool search);
+int trns_lp_algorithm_code(char alg);
 
 /* trns_lp.cpp */
 int trns_solve_lp(TRNSprob p, const char *flags);

@@ -5,6 +5,7 @@
  * simplex directly from that basis. The CLP status becomes the library's
  * LP status, and the solution is copied out for TRNSgetlpsol. */
 #include "trns_internal.h"
+#include "trns_tree.h"
 
 #include "ClpSimplex.hpp"
 #include "ClpSolve.hpp"
@@ -148,6 +149,21 @@ static void trns_unscaled_cleanup(ClpSimplex *lp) {
   lp->scaling(scaling);
 }
 
+int trns_lp_algorithm_code(char alg) { return alg == 'b' ? 2 : alg == 'd' ? 1 : 0; }
+
+/* An optimisation begins: no iterations yet, the algorithm of its first LP
+ * (node LPs are dual), then the presolve handlers, except on a worker copy
+ * of the own branch and bound, whose node LPs are optimisations of their
+ * own: its search was presolved once, on the master. */
+void trns_optimisation_begins(TRNSprob p, const char *flags, bool search) {
+  p->lpalg = search && p->m.qval.empty() ? 1 : trns_lp_algorithm_code(trns_lp_algorithm(p, flags));
+  if (!search) {
+    p->iterations = 0;
+    p->bariter = 0;
+  }
+  if (!(p->tree && p->tree->worker)) trns_cb_presolve(p);
+}
+
 int trns_run_lp(TRNSprob p, const char *flags) {
   if (trns_qcqp_loaded(p)) return trns_qcqp_run_lp(p);
   ClpSimplex *lp = p->lp;
@@ -156,7 +172,9 @@ int trns_run_lp(TRNSprob p, const char *flags) {
   p->lplogCounter = 0;
   p->barAvail = false;
   p->bariter = 0;
-  char alg = trns_qp_algorithm(p, trns_lp_algorithm(p, flags));
+  char asked = trns_lp_algorithm(p, flags);
+  p->lpalg = trns_lp_algorithm_code(asked);
+  char alg = trns_qp_algorithm(p, asked);
   if (!p->m.qval.empty()) {
     int convex = trns_qp_convex(p);
     if (convex == 0) {
@@ -215,7 +233,10 @@ int trns_solve_lp(TRNSprob p, const char *flags) {
   p->stopStatus = TRNS_STOP_NONE;
   p->mipstatus = TRNS_MIP_NOT_LOADED;
   p->mipsolAvail = false;
-  int rc = trns_guard(p, [&] { return trns_run_lp(p, flags); });
+  int rc = trns_guard(p, [&] {
+    trns_optimisation_begins(p, flags, false);
+    return trns_run_lp(p, flags);
+  });
   p->busy = false;
   trns_flush_messages(p);
   return rc;

@@ -504,6 +504,7 @@ static int trns_run_mip(TRNSprob p, const char *flags, bool rootDone) {
   }
   TrnsCutMgrFrame cutmgr(p);  /* the tree search begins */
   if (!p->m.qval.empty()) return trns_run_qpsearch(p);
+  p->lpalg = 1;  /* the search's node LPs: dual simplex */
   return trns_run_search(p, driver.get());
 }
 
@@ -522,7 +523,11 @@ static int trns_solve_mip(TRNSprob p, const char *flags, bool cont) {
     p->mipx.clear();
     p->nodes = p->mipsols = 0;
   }
-  int rc = trns_guard(p, [&] { return trns_run_mip(p, flags, rootDone); });
+  p->branchEstimate = 1e40;
+  int rc = trns_guard(p, [&] {
+    trns_optimisation_begins(p, flags, rootDone);
+    return trns_run_mip(p, flags, rootDone);
+  });
   p->cbc = nullptr;
   p->busy = false;
   trns_flush_messages(p);

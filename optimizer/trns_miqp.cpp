@@ -291,7 +291,9 @@ void choose_branch(search &s, const double *x, int *k, bool *up) {
   if (!trns_cb_any(p, TRNS_CBK_CHGBRANCH)) return;
   int entity = s.ints[*k], way = *up ? 1 : 0;
   double estimate = 0;
+  p->branchEstimate = estimate;
   in_callback(s, [&] { trns_cb_chgbranch(p, &entity, &way, &estimate); });
+  p->branchEstimate = estimate;
   *up = way != 0;
   auto it = std::find(s.ints.begin(), s.ints.end(), entity);
   if (it != s.ints.end() && fractional(s, x, (int)(it - s.ints.begin())))

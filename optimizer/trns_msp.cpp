@@ -238,6 +238,39 @@ extern "C" TRNS_API int TRNS_msp_getsol(TRNSmsp s, int id, int *status, double *
   return 0;
 }
 
+extern "C" TRNS_API int TRNS_msp_getslack(TRNSmsp s, TRNSprob p, int id, int *status,
+                                          double *slack, int first, int last, int *n) {
+  TRNS_MSP_CHECK(s);
+  TRNS_CHECK(p);
+  if (!status) return trns_msp_fail(s, TRNS_ERR_ARG, "missing status address");
+  if (!p->loaded) return trns_fail(p, TRNS_ERR_NOPROB, "no problem loaded");
+  const TrnsPoolSol *sol = trns_msp_find(s, id);
+  if (!sol) {
+    *status = 1;
+    return 0;
+  }
+  int nr = p->m.nrows;
+  if (n) *n = nr;
+  if ((int)sol->x.size() != p->m.ncols) {
+    *status = 2;
+    return 0;
+  }
+  if (slack && (first < 0 || last >= nr || first > last + 1))
+    return trns_msp_fail(s, TRNS_ERR_INDEX, "rows out of range");
+  return trns_guard(p, [&] {
+    if (slack && first <= last) {
+      std::vector<double> act(nr, 0.0), all(nr, 0.0);
+      for (int j = 0; j < p->m.ncols; ++j)
+        for (int k = p->m.start[j]; k < p->m.start[j + 1]; ++k)
+          act[p->m.index[k]] += p->m.value[k] * sol->x[j];
+      trns_row_slacks(p, act.data(), all.data());
+      std::copy(all.begin() + first, all.begin() + last + 1, slack);
+    }
+    *status = 0;
+    return 0;
+  });
+}
+
 extern "C" TRNS_API int TRNS_msp_getsollist(TRNSmsp s, int *ids, int room, int *n) {
   TRNS_MSP_CHECK(s);
   if (!n) return trns_msp_fail(s, TRNS_ERR_ARG, "missing count address");

@@ -78,3 +78,25 @@ extern "C" TRNS_API int TRNSgetnames(TRNSprob p, int type, char *buf, int size,
     return 0;
   });
 }
+
+extern "C" TRNS_API int TRNSgetnamelist(TRNSprob p, int type, char *names, int size, int *len,
+                                        int first, int last) {
+  TRNS_CHECK(p);
+  std::vector<std::string> *list;
+  if (int rc = trns_name_range(p, type, first, last, &list)) return rc;
+  return trns_guard(p, [&] {
+    /* the names as given: an entry never named is an empty name */
+    std::string all;
+    for (int k = first; k <= last; ++k) {
+      if (k < (int)list->size()) all += (*list)[k];
+      all.push_back('\0');
+    }
+    int need = (int)all.size();
+    if (len) *len = need - 1;
+    if (!names) return 0;
+    if (size < need)
+      return trns_fail(p, TRNS_ERR_ARG, "buffer of %d bytes too small for %d", size, need);
+    memcpy(names, all.data(), all.size());
+    return 0;
+  });
+}

@@ -60,6 +60,12 @@ TRNS_API int TRNS_msp_delsol(TRNSmsp s, int id, int *status);
  * slacks kept; *n the number of columns of the solution. */
 TRNS_API int TRNS_msp_getsol(TRNSmsp s, int id, int *status, double *x, double *slack, int first,
                              int last, int *n);
+/* Slacks (right-hand side less activity) of rows first..last of problem p
+ * at solution id's values, into slack (first..last, last - first + 1
+ * values); *status 0 done, 1 no such solution, 2 the solution does not
+ * have p's number of columns; *n p's number of rows. */
+TRNS_API int TRNS_msp_getslack(TRNSmsp s, TRNSprob p, int id, int *status, double *slack,
+                               int first, int last, int *n);
 /* Identifiers in the order stored; *n the count, at most room written. */
 TRNS_API int TRNS_msp_getsollist(TRNSmsp s, int *ids, int room, int *n);
 /* The name, two-step (null buffer: *len with the terminating zero). */

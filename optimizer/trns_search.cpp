@@ -340,7 +340,9 @@ static void trns_node_pushed(TrnsBridge *b, CbcNode *x) {
   if (bo && trns_cb_any(p, TRNS_CBK_CHGBRANCH)) {
     int up = bo->way() > 0, up0 = up;
     double est = x->guessedObjectiveValue() - x->objectiveValue(), est0 = est;
+    p->branchEstimate = est;
     trns_in_callback(b, [&] { trns_cb_chgbranch(p, &entity, &up, &est); });
+    p->branchEstimate = est;
     if ((up != 0) != (up0 != 0)) bo->way(up ? 1 : -1);
     if (est != est0) x->setGuessedObjectiveValue(x->objectiveValue() + est);
     entity = trns_branch_entity(bo);
@@ -617,7 +619,8 @@ bool trns_search_dblattr(TRNSprob p, int id, double *v) {
 static bool trns_node_callbacks(TRNSprob p) {
   static const int kinds[] = {TRNS_CBK_CHGNODE, TRNS_CBK_PRENODE, TRNS_CBK_OPTNODE,
                               TRNS_CBK_INFNODE, TRNS_CBK_NODECUTOFF, TRNS_CBK_NEWNODE,
-                              TRNS_CBK_CUTMGR, TRNS_CBK_CHGBRANCH, TRNS_CBK_TOPCUTMGR};
+                              TRNS_CBK_CUTMGR, TRNS_CBK_CHGBRANCH, TRNS_CBK_NODELPSOLVED,
+                              TRNS_CBK_TOPCUTMGR};
   for (int k : kinds)
     if (trns_cb_any(p, k)) return true;
   return false;

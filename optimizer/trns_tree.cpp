@@ -149,6 +149,7 @@ int make_workers(TrnsTreeSearch &s, int n) {
     std::string name = s.master->name + "_tree" + std::to_string(k);
     if (int rc = TRNScopyprob(w.prob, s.master, name.c_str())) return rc;
     trns_tree(w.prob)->worker = &w;
+    w.prob->lpalg = 1;  /* node LPs: dual simplex */
     int nc = s.master->m.ncols, nr = s.master->m.nrows;
     w.x.assign(nc, 0), w.dj.assign(nc, 0), w.slack.assign(nr, 0), w.dual.assign(nr, 0);
     call_mipthread(s.master, w.prob);
@@ -328,13 +329,13 @@ bool trns_tree_attr(TRNSprob p, int id, int *v) {
 }
 
 bool trns_tree_dblattr(TRNSprob p, int id, double *v) {
-  if (id != 2003 && id != 2004) return false;
+  if (id != 2003 && id != 2004 && id != 2006) return false;
   TrnsTreeSearch *s = trns_tree_search_of(p);
   if (!s) return false;
   TRNSprob m = s->master;
   std::lock_guard<std::mutex> g(s->mu);
   bool inc = std::isfinite(s->best) && (int)s->bestx.size() == m->m.ncols;
-  if (id == 2003) {
+  if (id == 2003 || id == 2006) {
     /* the incumbent so far (the problem takes it over when the search ends) */
     if (!inc) return false;
     *v = trns_objective_of(m, s->bestx.data());

@@ -155,7 +155,9 @@ void choose_branch(search &s, TRNSprob p, const std::vector<double> &x, int *k, 
   if (!trns_cb_any(p, TRNS_CBK_CHGBRANCH)) return;
   int entity = s.ints[*k], way = *up ? 1 : 0;
   double estimate = 0;
+  p->branchEstimate = estimate;
   trns_cb_chgbranch(p, &entity, &way, &estimate);
+  p->branchEstimate = estimate;
   *up = way != 0;
   auto it = std::find(s.ints.begin(), s.ints.end(), entity);
   if (it != s.ints.end() && fractional_at(s, x, (int)(it - s.ints.begin())))

@@ -62,3 +62,15 @@ TEST_F(TrnsTest, NodeLpSolvedComesBeforeEveryOptnode) {
     EXPECT_EQ(c.lpSolved, before);
   }
 }
+
+/* A node-LP-solved handler alone (no other node callback) is called too:
+ * it is a node callback of its own. */
+TEST_F(TrnsTest, NodeLpSolvedAloneIsCalled) {
+  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "p0033.mps", ""), 0);
+  Counts c;
+  ASSERT_EQ(TRNSaddcbnodelpsolved(p, on_lpsolved, &c, 0), 0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), 3089, 1e-6);
+  EXPECT_GT(c.lpSolved, 0);
+  ASSERT_EQ(TRNSremovecbnodelpsolved(p, on_lpsolved, &c), 0);
+}

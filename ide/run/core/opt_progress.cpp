@@ -189,18 +189,12 @@ double ProgressCallbacks::dblAttr(void *p, int id, double dflt) {
   return v;
 }
 
-int ProgressCallbacks::lpAlgorithm(void *) {
-  /* attribute 1047 is not kept by the optimizer library, and asking it for
-     an attribute it does not know writes an error line into the run's
-     output at every LP log: the algorithm reads as primal simplex */
-  return 0;
-}
+int ProgressCallbacks::lpAlgorithm(void *p) { return intAttr(p, 1047); }
 
-double ProgressCallbacks::bestSoFar(void *, double best) {
-  /* the node value 2006 that the MIP objective chart's "Best solution"
-     line follows is not kept by the optimizer library (it reads 0, which
-     would draw the line at zero): the best solution (2003) stands for it */
-  return best;
+double ProgressCallbacks::bestSoFar(void *p, double best) {
+  /* the best objective so far, for the MIP objective chart's "Best
+     solution" line; the best solution (2003) when it cannot be read */
+  return dblAttr(p, 2006, best);
 }
 
 void ProgressCallbacks::pause() {
@@ -642,7 +636,7 @@ void ProgressCallbacks::onChangeBranch(void *p, int entity, int entityType, doub
     r.values[0] = dblAttr(p, 2001);
     r.values[1] = dblAttr(p, 2004);
     r.values[2] = dblAttr(p, 2003);
-    r.values[3] = 0;  /* node value 2009: not kept by the optimizer library */
+    r.values[3] = dblAttr(p, 2009);
     addTreeNode(r);
   }
   /* the status (which may send and pause) only once the tree lock is free */
@@ -751,6 +745,7 @@ int cbGlobalLog(TRNSprob p, void *d) { return CB(d)->onGlobalLog(p); }
 int cbBarLog(TRNSprob p, void *d) { return CB(d)->onBarrierLog(p); }
 int cbCutLog(TRNSprob p, void *d) { return CB(d)->onCutLog(p); }
 void cbNodeLp(TRNSprob p, void *d) { CB(d)->onNodeLpSolved(p); }
+void cbPresolve(TRNSprob p, void *d) { CB(d)->onPresolve(p); }
 } // namespace
 
 void registerTrnsCallbacks(ProgressCallbacks &cb, void *problem) {
@@ -767,6 +762,7 @@ void registerTrnsCallbacks(ProgressCallbacks &cb, void *problem) {
   TRNSaddcbgloballog(p, cbGlobalLog, d, 0);
   TRNSaddcbbarlog(p, cbBarLog, d, 0);
   TRNSaddcbcutlog(p, cbCutLog, d, 0);
+  TRNSaddcbpresolve(p, cbPresolve, d, 0);
   TRNSaddcbnodelpsolved(p, cbNodeLp, d, 0);
 }
 
@@ -784,6 +780,7 @@ void removeTrnsCallbacks(ProgressCallbacks &cb, void *problem) {
   TRNSremovecbgloballog(p, cbGlobalLog, d);
   TRNSremovecbbarlog(p, cbBarLog, d);
   TRNSremovecbcutlog(p, cbCutLog, d);
+  TRNSremovecbpresolve(p, cbPresolve, d);
   TRNSremovecbnodelpsolved(p, cbNodeLp, d);
 }
 

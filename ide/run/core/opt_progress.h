@@ -225,8 +225,8 @@ std::string lpStatusText(int status);
 
 /* Hangs the callbacks on a problem of the optimizer library, in the order
    node cut-off, branch, infeasible node, integer solution, worker thread
-   creation and destruction, LP log, global log, barrier log, cut log, node
-   LP solved (the library has no presolve callback). */
+   creation and destruction, LP log, global log, barrier log, cut log,
+   presolve, node LP solved. */
 void registerTrnsCallbacks(ProgressCallbacks &cb, void *problem);
 void removeTrnsCallbacks(ProgressCallbacks &cb, void *problem);
 

@@ -24,11 +24,12 @@ public:
     return m;
   }
   std::string name(void *p, int type, int i) override {
+    /* the name as given: one that was never given reads as empty */
     int len = 0;
-    if (TRNSgetnames(P(p), type, nullptr, 0, &len, i, i) != 0 || len < 1) return std::string();
+    if (TRNSgetnamelist(P(p), type, nullptr, 0, &len, i, i) != 0 || len < 1) return std::string();
     std::string buf(static_cast<size_t>(len) + 1, '\0');
-    if (TRNSgetnames(P(p), type, &buf[0], len + 1, &len, i, i) != 0) return std::string();
-    buf.resize(std::char_traits<char>::length(buf.c_str()));
+    if (TRNSgetnamelist(P(p), type, &buf[0], len + 1, nullptr, i, i) != 0) return std::string();
+    buf.resize(static_cast<size_t>(len));
     return buf;
   }
   int column(void *p, int j, double *lb, double *ub, int *nz, char *type) override {
@@ -112,12 +113,12 @@ public:
   void destroyProblem(void *p) override {
     if (p) TRNSdestroyprob(P(p));
   }
-  int poolSlack(void *msp, void *, int id, double *slack, int nrows) override {
-    /* the pool keeps a solution's slacks with its values (status 2: none) */
+  int poolSlack(void *msp, void *p, int id, double *slack, int nrows) override {
+    /* the slacks of the pool solution for the problem's rows */
     int status = 0, n = 0;
     if (nrows <= 0) return 1;
-    int rc = TRNS_msp_getsol(static_cast<TRNSmsp>(msp), id, &status, nullptr, slack, 0, 0, &n);
-    return rc != 0 || status != 0;
+    int rc = TRNS_msp_getslack(static_cast<TRNSmsp>(msp), P(p), id, &status, slack, 0, nrows - 1, &n);
+    return rc != 0 || status != 0 || n != nrows;
   }
 };
 

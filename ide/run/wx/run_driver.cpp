@@ -26,6 +26,8 @@
 #include "frame_output.h"
 #include "info_pane.h"
 #include "info_pane_window.h"
+#include "module_views.h"
+#include "views/wx/module_windows.h"
 #include "neos.h"
 #include "neos_dialog.h"
 #include "profiler.h"
@@ -199,6 +201,9 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   /* the optimizer's progress of the pane, kept here too while a worker that
      was left to finish may still report into it */
   std::shared_ptr<RunProgress> progress;
+  // the outside solver modules' callbacks and their windows
+  std::unique_ptr<ModuleViews> moduleViews;
+  std::unique_ptr<ModuleWindows> moduleWindows;
   /* the NEOS submission of the last command (its worker joined at the next
      one and at shutdown) */
   struct NeosWindowSink;
@@ -260,6 +265,8 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
         }
       }
       progress->runStarted(options.values, rc.modelFile);
+      moduleViews->runStarted(options.values, rc.moduleVersions.find("tulvo version") != std::string::npos);
+      moduleWindows->runStarted();
       paneCore.handle(UWM_RUN_STARTED, 0, 0);
       if (self->onRunState) self->onRunState(false);
     }, true);
@@ -270,6 +277,7 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
       options.cpOptionsAvailable = true;
       paneCore.setResultsAvailable(status == 0);
       paneCore.handle(UWM_RUN_ENDED, 0, 0);
+      moduleWindows->runEnded();
       if (self->onRunState) self->onRunState(true);
       for (EditorCtrl *e : editors()) clearExecLine(e);
       if (EditorCtrl *e = activeEditor()) edit::view(e)->setFocus();
@@ -511,6 +519,21 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
     std::shared_ptr<RunProgress> keep = d->progress;
     d->exec.setOptimizerLog([keep](void *problem, int event) { return keep->logCallback(problem, event); });
   }
+  // the other solver modules: their callback words go into the run's
+  // parameter text; their views' work reaches the GUI thread through the
+  // same queue
+  d->moduleViews = std::make_unique<ModuleViews>(*d->progress);
+  d->moduleViews->toGui = [d](const std::function<void()> &fn) { d->queue.post(fn, true); };
+  d->moduleViews->moduleParam = [d](const std::string &module, const std::string &param, std::string *value) {
+    return moduleParameterText(d->rc.model.load(), module, param, value);
+  };
+  d->moduleWindows = std::make_unique<ModuleWindows>(frame, *d->moduleViews);
+  d->moduleWindows->loadedModel = [d]() -> TRNMmodel * { return d->rc.model.load(); };
+  d->moduleWindows->onResume = [d] {
+    if (d->rc.paused) d->exec.resume();
+  };
+  pane->makeModulePage = [d](wxWindow *book, const std::string &tab) { return d->moduleWindows->makePage(book, tab); };
+  d->exec.setCallbackWords(d->moduleViews->words(CallbackWords{}));
   pane->onStatusText = [d](const std::string &text) { d->frame->SetStatusText(wxs(text), 0); };
   pane->mipSearchPage()->onAccept = [d] {
     // the search ends with the best solution found and the model goes on
@@ -564,6 +587,7 @@ bool RunDriver::handles(int id) {
   case ids::DebugBreakpoint: case ids::DebugStart: case ids::DebugStepOver: case ids::DebugStepInto:
   case ids::DebugRunToCursor: case ids::DebugProfile: case ids::BuildOptions:
   case ids::Deploy: case ids::DeploySelfRun: case ids::Neos:
+  case ids::ViewStochastic: case ids::ViewScheduling:
     return true;
   default:
     return false;
@@ -695,6 +719,8 @@ bool RunDriver::command(int id) {
   case ids::BuildOptions: runOptionsDialog(d->frame, d->options, nullptr); break;
   case ids::DeploySelfRun: selfRunDialog(d); break;
   case ids::Neos: d->submitToNeos(); break;
+  case ids::ViewStochastic: d->moduleWindows->toggleStochDashboard(); break;
+  case ids::ViewScheduling: d->moduleWindows->toggleSchedDashboard(); break;
   case ids::Deploy:
     runDeployDialog(d->frame, d->activeEditor() ? edit::path(d->activeEditor()) : DeployOptionsModel::kNoFile);
     break;
@@ -734,6 +760,14 @@ bool RunDriver::updateUi(wxUpdateUIEvent &e) {
   case ids::DeploySelfRun: on = source && idle; break; /* its executables come from a compile */
   case ids::Deploy: on = idle; break;
   case ids::Neos: on = false; break; /* the submission stays disabled */
+  case ids::ViewStochastic:
+    on = d->moduleWindows->stochDashboardEnabled();
+    if (e.IsCheckable()) e.Check(d->moduleWindows->stochDashboardShown());
+    break;
+  case ids::ViewScheduling:
+    on = d->moduleWindows->schedDashboardEnabled();
+    if (e.IsCheckable()) e.Check(d->moduleWindows->schedDashboardShown());
+    break;
   case ids::DebugStart: case ids::DebugStepOver: case ids::DebugStepInto:
     on = source && (idle || rc.inBreak);
     break;
@@ -791,6 +825,7 @@ std::string RunDriver::testState() const {
   o << "run=" << (d->rc.executing ? 1 : 0) << " " << (d->rc.idle ? 1 : 0) << " " << (d->rc.inBreak ? 1 : 0)
     << " " << (d->rc.paused ? 1 : 0) << " runs:" << d->runs << " status:" << d->lastStatus << "\n";
   o << "outlines=" << n << "\n";
+  o << d->moduleWindows->testState();
   // the first and the last lines with their style codes and marker bytes
   auto line = [&](int l) {
     std::string t = utf8(out->GetLine(l));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <set>
@@ -14,6 +15,20 @@ namespace qen {
 namespace {
 
 constexpr uint32_t kBlue = 0x0000FF, kYellow = 0xFFFF00, kWhite = 0xFFFFFF, kBlack = 0, kRed = 0xFF0000;
+
+/* the rubber band while the left button is held */
+void band(std::vector<CpShape> &out, const CpTreeView &v) {
+  if (!v.leftDown) return;
+  CpShape b;
+  b.kind = CpShape::Band;
+  b.x1 = std::min(v.downX, v.curX);
+  b.y1 = std::min(v.downY, v.curY);
+  b.x2 = std::max(v.downX, v.curX);
+  b.y2 = std::max(v.downY, v.curY);
+  b.colour = kWhite;
+  out.push_back(b);
+}
+
 /* ids beyond this are refused: the table cannot grow that far */
 constexpr int kMaxId = 1 << 24;
 
@@ -72,6 +87,88 @@ void CpTree::reset() {
   walkHead_ = 0;
   solutionCount = 0;
   stamp_ = -1;
+  view.unzoom();
+}
+
+/* ---- Zoom and mouse */
+
+void CpTreeView::setClientSize(int w, int h) {
+  areaWidth = w - 20;
+  areaHeight = h - 20;
+}
+
+void CpTreeView::unzoom() {
+  zoomed = false;
+  left = top = right = bottom = 0;
+  leftDown = false;
+}
+
+void CpTreeView::leftButtonDown(int x, int y) {
+  leftDown = true;
+  downX = curX = x;
+  downY = curY = y;
+}
+
+bool CpTreeView::mouseMove(int x, int y) {
+  int px = curX, py = curY;
+  curX = x;
+  curY = y;
+  if (zoomed && rightDown) {
+    /* a tenth of the way the mouse went, or a third when a tenth is at
+       most a pixel */
+    auto step = [](int d) { return std::abs(d / 10) <= 1 ? d / 3 : d / 10; };
+    int dx = step(px - x), dy = step(py - y);
+    left += dx;
+    right += dx;
+    top += dy;
+    bottom += dy;
+    return true;
+  }
+  return leftDown || rightDown;
+}
+
+bool CpTreeView::leftButtonUp(int x, int y) {
+  bool wasDown = leftDown;
+  leftDown = false;
+  curX = x;
+  curY = y;
+  if (!wasDown || x <= downX || y <= downY) return false;
+  if (!zoomed) {
+    left = downX;
+    top = downY;
+    right = x;
+    bottom = y;
+  } else if (areaWidth > 0 && areaHeight > 0) {
+    /* the band narrows the zoom window by its place in the drawing area */
+    int nl = left + static_cast<int>(static_cast<int64_t>(right - left) * downX / areaWidth);
+    int nr = nl + static_cast<int>(static_cast<int64_t>(right - nl) * x / areaWidth);
+    int nt = top + static_cast<int>(static_cast<int64_t>(bottom - top) * downY / areaHeight);
+    int nb = nt + static_cast<int>(static_cast<int64_t>(bottom - nt) * y / areaHeight);
+    left = nl;
+    right = nr;
+    top = nt;
+    bottom = nb;
+  }
+  zoomed = true;
+  return true;
+}
+
+bool CpTreeView::clickTimer() {
+  if (doubleClicked) {
+    doubleClicked = false;
+    return false;
+  }
+  unzoom();
+  return true;
+}
+
+void CpTreeView::rightButton(bool down) { rightDown = down; }
+
+void CpTreeView::arrow(int dx, int dy) {
+  left += dx;
+  right += dx;
+  top += dy;
+  bottom += dy;
 }
 
 const CpTreeNode *CpTree::node(int id) const {
@@ -253,6 +350,15 @@ std::vector<CpShape> CpTree::paint(int w, int h, uint32_t blink) {
   int left = 10, top = 10, aw = w - 20, ah = h - 20;
   if (aw <= 0 || ah <= 0 || nodeCount_ <= 0) return out;
   renumber();
+  view.setClientSize(w, h);
+  if (view.zoomed) {
+    if (paintZoomed(out, left, top, aw, ah, blink)) {
+      overview(out, w, h, left, top, aw, ah);
+      band(out, view);
+      return out;
+    }
+    view.unzoom();
+  }
   const int64_t sx = (static_cast<int64_t>(aw) << 16) / nodeCount_, sy = (static_cast<int64_t>(ah) << 16) / maxDepth_;
   auto px = [&](const CpTreeNode &n) { return left + static_cast<int>((n.order * sx) >> 16); };
   auto py = [&](const CpTreeNode &n) { return top + static_cast<int>((n.depth * sy) >> 16); };
@@ -290,7 +396,98 @@ std::vector<CpShape> CpTree::paint(int w, int h, uint32_t blink) {
     glyph(out, *n, x, y, blink);
     n->drawn = true;
   }
+  band(out, view);
   return out;
+}
+
+bool CpTree::paintZoomed(std::vector<CpShape> &out, int left, int top, int aw, int ah, uint32_t blink) {
+  const int64_t n = nodeCount_, depth = maxDepth_;
+  const int o1 = static_cast<int>((view.left - left) * n / aw), o2 = static_cast<int>((view.right - left) * n / aw);
+  int d1 = static_cast<int>((view.top - top) * depth / ah), d2 = static_cast<int>((view.bottom - top) * depth / ah);
+  if (d1 > 1) --d1;
+  if (d2 <= depth) ++d2;
+  if (o2 - o1 + 1 < 2 || d2 - d1 + 1 < 3) return false;
+  const int64_t sx = (static_cast<int64_t>(aw) << 16) / (o2 - o1), sy = (static_cast<int64_t>(ah) << 16) / (d2 - d1);
+  auto px = [&](const CpTreeNode &m) { return left + static_cast<int>(((m.order - o1) * sx) >> 16); };
+  auto py = [&](const CpTreeNode &m) { return top + static_cast<int>(((m.depth - d1) * sy) >> 16); };
+  for (CpTreeNode *m : table_)
+    if (m) m->drawn = false;
+  auto at = [&](int id) -> CpTreeNode * {
+    return id >= 0 && id < static_cast<int>(table_.size()) ? table_[id] : nullptr;
+  };
+  int id = walkHead_;
+  while (at(id) && at(id)->order < o1) id = at(id)->walkNext;
+  for (; at(id) && at(id)->order <= o2; id = at(id)->walkNext) {
+    CpTreeNode &m = *at(id);
+    if (m.id == 0 || m.parent < 0 || m.depth <= d1 || m.depth >= d2) continue;
+    int x = px(m), y = py(m);
+    auto line = [&](const CpTreeNode &to) {
+      CpShape l;
+      l.kind = CpShape::Line;
+      l.x1 = x;
+      l.y1 = y;
+      l.x2 = px(to);
+      l.y2 = py(to);
+      l.colour = kBlue;
+      out.push_back(l);
+    };
+    if (CpTreeNode *c = at(m.firstChild)) {
+      if (!c->drawn) line(*c);
+    }
+    if (m.id != 1) {
+      if (CpTreeNode *p = at(m.parent)) line(*p);
+    }
+    glyph(out, m, x, y, blink);
+    m.drawn = true;
+  }
+  return true;
+}
+
+void CpTree::overview(std::vector<CpShape> &out, int, int h, int left, int top, int aw, int ah) {
+  CpShape box;
+  box.kind = CpShape::Fill;
+  box.x1 = 0;
+  box.y1 = h - 91;
+  box.x2 = 160;
+  box.y2 = h - 1;
+  box.colour = (168u << 16) | (168u << 8) | 168u;
+  out.push_back(box);
+  CpShape frame = box;
+  frame.kind = CpShape::Frame;
+  frame.x2 = 159;
+  frame.y2 = h - 2;
+  frame.colour = kWhite;
+  out.push_back(frame);
+  /* the zoom window, scaled from the drawing area into the box */
+  CpShape z;
+  z.kind = CpShape::Fill;
+  z.x1 = static_cast<int>(static_cast<int64_t>(view.left - left) * 160 / aw);
+  z.y1 = h - 91 + static_cast<int>(static_cast<int64_t>(view.top - top) * 90 / ah);
+  z.x2 = std::max(z.x1 + 2, static_cast<int>(static_cast<int64_t>(view.right - left) * 160 / aw));
+  z.y2 = std::max(z.y1 + 2, h - 91 + static_cast<int>(static_cast<int64_t>(view.bottom - top) * 90 / ah));
+  z.colour = (188u << 16) | (188u << 8) | 188u;
+  out.push_back(z);
+  const int every = nodeCount_ / 200 + 1, bottom = top + ah;
+  for (CpTreeNode *m : table_) {
+    if (!m || m->id == 0) continue;
+    int x = m->order * 158 / nodeCount_ + 1, y = m->depth * 88 / maxDepth_ + bottom - 80;
+    CpShape p;
+    if ((m->kind & 3) == 1) {
+      p.kind = CpShape::Block;
+      p.x1 = x;
+      p.y1 = y;
+      p.x2 = x + 2;
+      p.y2 = y + 2;
+      p.colour = 0x00FF00;
+    } else if (m->id % every == 0) {
+      p.kind = CpShape::Pixel;
+      p.x1 = x;
+      p.y1 = y;
+    } else {
+      continue;
+    }
+    out.push_back(p);
+  }
 }
 
 int CpTree::nodeAt(int x, int y) {

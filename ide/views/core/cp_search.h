@@ -72,6 +72,8 @@ struct CpInterface {
   int (*domainInterval)(void *solver, void *variable, int index, int *low, int *high) = nullptr;
   /* the IDE's callback */
   void (*callback)(void *solver, int event, int kind) = nullptr;
+  /* the module's scheduling accessors (null: it has no schedule) */
+  const struct CpScheduleTable *schedule = nullptr;
 };
 
 struct CpTreeNode {
@@ -86,13 +88,42 @@ struct CpTreeNode {
   bool drawn = false;
 };
 
-/* What the tree view draws. */
+/* What the tree view draws. Band: the rubber band, a white rectangle with
+   a broken line. */
 struct CpShape {
-  enum Kind { Fill, Message, Line, Frame, Block, Pixel, Number } kind = Fill;
+  enum Kind { Fill, Message, Line, Frame, Block, Pixel, Number, Band } kind = Fill;
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   uint32_t colour = 0;               /* (r << 16) | (g << 8) | b */
   int pen = 1;
   std::string text;
+};
+
+/* The tree window's zoom and mouse state (GUI thread). The zoom window is
+   in the client pixels of the unzoomed drawing, whose area is the client
+   area less 10 pixels on each side. */
+struct CpTreeView {
+  bool zoomed = false;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool leftDown = false, rightDown = false, doubleClicked = false;
+  int downX = 0, downY = 0, curX = 0, curY = 0;
+  int areaWidth = 0, areaHeight = 0;   /* of the client size last set */
+
+  void setClientSize(int w, int h);
+  void leftButtonDown(int x, int y);
+  /* true when the window is to be redrawn (the band follows the mouse,
+     or the right button pans the zoom window) */
+  bool mouseMove(int x, int y);
+  /* true: the band zoomed in (redraw); false: no band right of and below
+     its start, so the click timer (500 ms) starts */
+  bool leftButtonUp(int x, int y);
+  /* the click timer's expiry: unless a double click came first, the zoom
+     is dropped (true: redraw) */
+  bool clickTimer();
+  void doubleClick() { doubleClicked = true; }
+  void rightButton(bool down);
+  /* an arrow key: the zoom window moves one pixel */
+  void arrow(int dx, int dy);
+  void unzoom();
 };
 
 class CpTree {
@@ -120,7 +151,12 @@ public:
   /* ids in walk order (renumbering first when nodes were added) */
   std::vector<int> walk();
 
-  /* the unzoomed picture of a client area (renumbers; marks drawn nodes) */
+  /* the window's zoom and mouse state; a reset drops the zoom */
+  CpTreeView view;
+  /* the picture of a client area (renumbers; marks drawn nodes): unzoomed,
+     or the zoom window's nodes with the overview in the bottom-left corner
+     (a zoom window that selects fewer than 2 orders or 3 depths is left);
+     the rubber band while the left button is held */
   std::vector<CpShape> paint(int w, int h, uint32_t blink);
   /* the drawn node within 1 pixel horizontally and 2 vertically, or 0 */
   int nodeAt(int x, int y);
@@ -133,6 +169,8 @@ private:
   std::vector<CpTreeNode *> table_;
   int nodeCount_ = 1, maxDepth_ = 1, walkHead_ = 0, stamp_ = -1;
   void renumber();
+  bool paintZoomed(std::vector<CpShape> &out, int left, int top, int aw, int ah, uint32_t blink);
+  void overview(std::vector<CpShape> &out, int w, int h, int left, int top, int aw, int ah);
   void glyph(std::vector<CpShape> &out, CpTreeNode &n, int x, int y, uint32_t blink);
   void freeAll();
 };

@@ -545,6 +545,28 @@ std::string scenarioListCell(const ScenarioTree &tree, const std::vector<int> &b
   return "";
 }
 
+std::vector<std::string> scenarioListColumns(const ScenarioTree &tree,
+                                             const std::function<std::string(void *)> &nameOf,
+                                             std::vector<int> *boundaries) {
+  std::vector<std::string> cols = {"Scenario", "Probability"};
+  boundaries->assign(1, 1);
+  if (!tree.table.valid()) return cols;
+  for (int st = 1; st <= tree.stages; ++st) {
+    int n = 0;
+    if (tree.table.stageRandomCount(st, &n) != 0 || n < 0) n = 0;
+    for (int i = 1; i <= n && i <= 10000; ++i) {
+      void *ref = nullptr;
+      std::string name;
+      if (tree.table.randomParameter(i, st, &ref) == 0 && ref && nameOf) name = nameOf(ref);
+      if (name.empty()) name = "{" + std::to_string(st) + "}" + std::to_string(i);
+      cols.push_back(name);
+    }
+    boundaries->push_back(static_cast<int>(cols.size()));
+    cols.push_back("");
+  }
+  return cols;
+}
+
 /* ---- the distribution */
 
 Distribution computeDistribution(const StochTable &table, const std::vector<double> &values, int kind) {

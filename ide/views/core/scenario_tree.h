@@ -129,6 +129,15 @@ private:
 std::string scenarioListCell(const ScenarioTree &tree, const std::vector<int> &boundaries, int line,
                              int column, double zeroTolerance);
 
+/* The scenario list's columns as laid out when the scenario data change:
+   "Scenario", "Probability", then per stage its random parameters (named
+   by nameOf from the entry's reference; "{stage}index" when it gives none)
+   followed by a separator column. *boundaries receives the column before
+   the first stage's columns (1) and each stage's separator column. */
+std::vector<std::string> scenarioListColumns(const ScenarioTree &tree,
+                                             const std::function<std::string(void *)> &nameOf,
+                                             std::vector<int> *boundaries);
+
 /* The distribution of a quantity over the scenarios. */
 struct DistributionPoint {
   double value, probability;

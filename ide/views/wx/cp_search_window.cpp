@@ -4,6 +4,9 @@
 #include "cp_search_window.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
 #include <wx/settings.h>
 
 namespace qen {
@@ -17,7 +20,14 @@ CpTreeWindow::CpTreeWindow(wxWindow *parent, CpTree &tree)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(300, 200)), tree_(tree) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Bind(wxEVT_PAINT, &CpTreeWindow::onPaint, this);
-  for (auto ev : {wxEVT_MOTION, wxEVT_LEFT_DCLICK, wxEVT_LEAVE_WINDOW}) Bind(ev, &CpTreeWindow::onMouse, this);
+  for (auto ev : {wxEVT_MOTION, wxEVT_LEFT_DCLICK, wxEVT_LEAVE_WINDOW, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP,
+                  wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP})
+    Bind(ev, &CpTreeWindow::onMouse, this);
+  Bind(wxEVT_KEY_DOWN, &CpTreeWindow::onKey, this);
+  click_.Bind(wxEVT_TIMER, [this](wxTimerEvent &) {
+    click_.Stop();
+    if (tree_.view.clickTimer()) Refresh(false);
+  });
   blink_.Bind(wxEVT_TIMER, [this](wxTimerEvent &) {
     colour_ = colour_ == 0x0000FF ? 0xFFFF00 : 0x0000FF;
     Refresh(false);
@@ -63,21 +73,94 @@ void CpTreeWindow::onPaint(wxPaintEvent &) {
       dc.SetTextForeground(*wxWHITE);
       dc.DrawText(sh.text, sh.x1, sh.y1);
       break;
+    case CpShape::Band:
+      dc.SetPen(wxPen(c, 1, wxPENSTYLE_SHORT_DASH));
+      dc.SetBrush(*wxTRANSPARENT_BRUSH);
+      dc.DrawRectangle(sh.x1, sh.y1, sh.x2 - sh.x1 + 1, sh.y2 - sh.y1 + 1);
+      break;
     }
   }
 }
 
 void CpTreeWindow::onMouse(wxMouseEvent &e) {
   wxPoint p = e.GetPosition();
+  CpTreeView &v = tree_.view;
+  if (!e.Moving() && !e.Dragging() && !e.Leaving()) SetFocus();
   if (e.LeftDClick()) {
+    v.doubleClick();
     if (shown_ && onDetails) onDetails("Node " + std::to_string(shown_), tree_.nodeInfo(shown_, true));
     return;
+  }
+  if (e.LeftDown()) {
+    v.leftButtonDown(p.x, p.y);
+    if (!HasCapture()) CaptureMouse();
+    return;
+  }
+  if (e.LeftUp()) {
+    if (HasCapture()) ReleaseMouse();
+    if (v.leftButtonUp(p.x, p.y)) click_.Stop();
+    else click_.StartOnce(500);
+    Refresh(false);
+    return;
+  }
+  if (e.RightDown() || e.RightUp()) {
+    v.rightButton(e.RightDown());
+    if (e.RightUp()) Refresh(false);
+    return;
+  }
+  if (e.Dragging() || e.Moving()) {
+    if (v.mouseMove(p.x, p.y)) Refresh(false);
   }
   int id = e.Leaving() || e.ButtonIsDown(wxMOUSE_BTN_ANY) ? 0 : tree_.nodeAt(p.x, p.y);
   if (id == shown_) return;
   shown_ = id;
   if (id) SetToolTip(wxString::FromUTF8(tree_.nodeInfo(id, false)));
   else UnsetToolTip();
+}
+
+void CpTreeWindow::onKey(wxKeyEvent &e) {
+  int dx = 0, dy = 0;
+  switch (e.GetKeyCode()) {
+  case WXK_LEFT: dx = -1; break;
+  case WXK_RIGHT: dx = 1; break;
+  case WXK_UP: dy = -1; break;
+  case WXK_DOWN: dy = 1; break;
+  default: e.Skip(); return;
+  }
+  tree_.view.arrow(dx, dy);
+  Refresh(false);
+}
+
+CpSearchPage::CpSearchPage(wxWindow *parent, CpTree &tree) : wxPanel(parent, wxID_ANY), data_(tree) {
+  auto *row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(new wxStaticText(this, wxID_ANY, "When paused, highlight nodes branching on "), 0,
+           wxALIGN_CENTRE_VERTICAL | wxALL, 4);
+  combo_ = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxSize(200, -1));
+  row->Add(combo_, 0, wxALL, 2);
+  tree_ = new CpTreeWindow(this, tree);
+  auto *col = new wxBoxSizer(wxVERTICAL);
+  col->Add(row, 0);
+  col->Add(tree_, 1, wxEXPAND);
+  SetSizer(col);
+  clearHighlighter();
+  combo_->Bind(wxEVT_CHOICE, [this](wxCommandEvent &) {
+    int k = combo_->GetSelection();
+    tree_->highlight(k == wxNOT_FOUND ? std::string() : combo_->GetString(k).utf8_string());
+    combo_->SetFocus();
+  });
+}
+
+void CpSearchPage::clearHighlighter() {
+  combo_->Clear();
+  combo_->Append("");
+}
+
+void CpSearchPage::refreshHighlighter() {
+  tree_->highlight("");
+  tree_->Update();
+  wxBusyCursor wait;
+  clearHighlighter();
+  for (const std::string &label : data_.highlighterLabels()) combo_->Append(wxString::FromUTF8(label));
 }
 
 CpStatsWindow::CpStatsWindow(wxWindow *parent, const CpStatus &status)

@@ -215,6 +215,7 @@ void RunPaneWindow::setTabs(const std::vector<std::string> &tabs, int selected) 
   for (wxWindow *w : spare) w->Destroy();
   for (size_t i = 0; i < tabs.size(); ++i) {
     wxWindow *page = keptPage(tabs[i]);
+    if (!page && makeModulePage) page = makeModulePage(book_, tabs[i]);
     if (!page) page = makeMatrixPage(book_, tabs[i]);
     if (!page) page = new wxPanel(book_, wxID_ANY);
     book_->AddPage(page, wxs(tabs[i]), static_cast<int>(i) == selected);

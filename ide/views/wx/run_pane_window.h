@@ -87,6 +87,9 @@ public:
   void treeHighlighter(bool on) override { treeHighlighter_ = on; }
   /* the source files that output lines name (the position bar of trace lines) */
   SourceFileTable &sourceFiles() { return files_; }
+  /* the page of a tab of the outside modules' views ("SP", "CP search",
+     "CP stats"); null: an empty page */
+  std::function<wxWindow *(wxWindow *book, const std::string &tab)> makeModulePage;
 
   /* set by the frame: Enter in the input line (true: taken), a caret move on
      an output line (its text and style), the frame's output timer of a run,

@@ -23,7 +23,8 @@ int scrollCode(const wxScrollEvent &e) {
 }  // namespace
 
 SchedDashboardWindow::SchedDashboardWindow(wxWindow *parent, SchedDashboard &dash)
-    : wxFrame(parent, wxID_ANY, "Tarnel-Tulvo Scheduling Dashboard", wxPoint(30, 50), wxSize(720, 550)),
+    : wxFrame(parent, wxID_ANY, "Tarnel-Tulvo Scheduling Dashboard", wxPoint(30, 50), wxSize(720, 550),
+              wxDEFAULT_FRAME_STYLE | (parent ? wxFRAME_FLOAT_ON_PARENT : 0)),
       dash_(dash) {
   panel_ = new wxPanel(this);
   auto *sizer = new wxBoxSizer(wxVERTICAL);

@@ -10,7 +10,8 @@
 namespace qen {
 
 StochDashboardWindow::StochDashboardWindow(wxWindow *parent, StochDashboard &dash)
-    : wxFrame(parent, wxID_ANY, "Stochastic Dashboard", wxPoint(30, 50), wxSize(720, 500)),
+    : wxFrame(parent, wxID_ANY, "Stochastic Dashboard", wxPoint(30, 50), wxSize(720, 500),
+              wxDEFAULT_FRAME_STYLE | (parent ? wxFRAME_FLOAT_ON_PARENT : 0)),
       dash_(dash), view_(dash.tree) {
   panel_ = new wxPanel(this);
   auto *sizer = new wxBoxSizer(wxVERTICAL);

@@ -52,7 +52,15 @@ public:
     events.push_back("simplex " + std::to_string(it));
   }
   void barrierPoint(int, double, double) override { ++barrierPoints; }
-  void mipPoint(int, int, double, double, double, double) override { ++mipPoints; }
+  struct MipPoint {
+    int hasSolution;
+    double last, best;
+  };
+  std::vector<MipPoint> mips;
+  void mipPoint(int has, int, double, double last, double best, double) override {
+    ++mipPoints;
+    mips.push_back({has, last, best});
+  }
   void integerSolution(int, double, double, double, double) override { ++solutions; }
   void treeNode(const TreeNodeRecord &n) override {
     nodes.push_back(n);
@@ -327,9 +335,78 @@ TEST(OptProgress, MatrixCopiesForTheMatrixViews) {
   EXPECT_EQ(r.cb.stageOf(&f), 4);
 }
 
+/* A branch's last node value is the optimizer's 2009; the MIP chart's best
+   solution so far is its 2006, and the best solution (2003) only where
+   2006 cannot be read. */
+TEST(OptProgress, NodeValuesComeFromTheOptimizer) {
+  for (bool readable : {true, false}) {
+    Rig r;
+    r.cb.options.drawTree = r.cb.options.drawMip = true;
+    FakeProblem f = mipProblem();
+    f.ints[1017] = 1;
+    f.dbls[2003] = 14;
+    f.dbls[2009] = 0.75;
+    if (readable) f.dbls[2006] = 12;
+    r.cb.logCallback(&f, OE_LOADED);
+    r.cb.onChangeBranch(&f, 0, 0, 2.0);
+    ASSERT_EQ(r.sink.nodes.size(), 1u);
+    EXPECT_EQ(r.sink.nodes[0].values[3], 0.75);
+    ASSERT_FALSE(r.sink.mips.empty());
+    EXPECT_EQ(r.sink.mips.back().last, 14);
+    EXPECT_EQ(r.sink.mips.back().best, readable ? 12 : 14);
+  }
+}
+
+/* The presolve callback reaches the LP log stage: the LP algorithm (1047)
+   chooses the simplex or the barrier page there and is what the
+   statistics page shows. */
+TEST(OptProgress, PresolveStageShowsThePageOfTheAlgorithm) {
+  struct Case {
+    int algorithm, page;
+    const char *text;
+  } cases[] = {{0, 1, "Simplex primal"}, {1, 1, "Simplex dual"}, {2, 2, "Barrier"},
+               {3, 1, "Simplex primal"}, {4, 1, "Simplex dual"}, {5, 2, "Barrier"}};
+  for (const Case &c : cases) {
+    Rig r;
+    FakeProblem f = mipProblem();
+    f.ints[1047] = c.algorithm;
+    f.ints[5001] = 0;
+    f.ints[5005] = 0;
+    r.cb.logCallback(&f, OE_LOADED);
+    r.cb.logCallback(&f, OE_OPT_START);
+    r.cb.logCallback(&f, OE_MATRIX_READY);
+    EXPECT_EQ(r.cb.stageOf(&f), 3);
+    r.cb.onPresolve(&f);
+    EXPECT_EQ(r.cb.stageOf(&f), 4) << c.algorithm;
+    EXPECT_EQ(r.status.lpPage, c.page) << c.algorithm;
+    EXPECT_EQ(r.status.algorithm, c.algorithm);
+    EXPECT_EQ(algorithmText(r.status.algorithm), c.text);
+  }
+}
+
+namespace {
+/* Called before the progress callbacks' own LP log (higher priority): was
+   the LP log stage already reached when the first LP log came? */
+struct FirstLpLog {
+  ProgressCallbacks *cb = nullptr;
+  void *problem = nullptr;
+  int calls = 0;
+  bool stageFourBefore = false;
+};
+int firstLpLog(TRNSprob, void *d) {
+  FirstLpLog *f = static_cast<FirstLpLog *>(d);
+  if (f->calls++ == 0)
+    for (auto &s : f->cb->stagesDone())
+      if (s.first == f->problem && s.second == 4) f->stageFourBefore = true;
+  return 0;
+}
+} // namespace
+
 /* One real solve: the optimizer library calls the same callbacks on a
    small MIP; at the end the statistics equal the optimizer's own figures
-   and the snapshot holds its solution. */
+   and the snapshot holds its solution. The presolve callback reaches the
+   LP log stage before the first LP log; the algorithm, the best objective
+   so far and the branch estimate are the optimizer's. */
 TEST(OptProgress, RealSolveOfASmallMip) {
   ASSERT_EQ(TRNSinit(nullptr), 0);
   TRNSprob p = nullptr;
@@ -343,6 +420,11 @@ TEST(OptProgress, RealSolveOfASmallMip) {
   cb.registerCallbacks = [&cb](void *q) { registerTrnsCallbacks(cb, q); };
   cb.logCallback(p, OE_CREATED);
   ASSERT_EQ(TRNSreadprob(p, "/usr/share/coin/Data/Sample/p0033.mps", ""), 0);
+  FirstLpLog first;
+  first.cb = &cb;
+  first.problem = p;
+  ASSERT_EQ(TRNSsetintcontrol(p, 8009, 1), 0);  /* an LP log at every iteration */
+  ASSERT_EQ(TRNSaddcblplog(p, firstLpLog, &first, 1), 0);
   cb.logCallback(p, OE_LOADED);
   cb.logCallback(p, OE_OPT_START);
   cb.logCallback(p, OE_MATRIX_READY);
@@ -350,6 +432,38 @@ TEST(OptProgress, RealSolveOfASmallMip) {
   cb.logCallback(p, OE_OPT_FINISHED);
   auto done = cb.stagesDone();
   EXPECT_EQ(stagesOf(done, p), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_GT(first.calls, 0);
+  EXPECT_TRUE(first.stageFourBefore);
+  EXPECT_EQ(status.presolvedKnown, 1);
+  EXPECT_EQ(status.presolvedRows, 16);
+  EXPECT_EQ(status.presolvedColumns, 33);
+  /* the root LP: dual simplex, as the optimizer says */
+  int alg = -1;
+  TRNSgetintattrib(p, 1047, &alg);
+  EXPECT_EQ(alg, 1);
+  EXPECT_EQ(status.algorithm, 1);
+  EXPECT_EQ(algorithmText(status.algorithm), "Simplex dual");
+  /* the best so far is the incumbent, "none" before the first */
+  ASSERT_FALSE(sink.mips.empty());
+  int withSolution = 0;
+  for (auto &m : sink.mips) {
+    if (m.hasSolution) {
+      ++withSolution;
+      EXPECT_NEAR(m.best, m.last, 1e-9);
+    } else {
+      EXPECT_EQ(m.best, 1e40);
+    }
+  }
+  EXPECT_GT(withSolution, 0);
+  /* a branch carries the estimate the optimizer holds for it */
+  int branches = 0;
+  for (auto &n : sink.nodes)
+    if (n.type == 0) {
+      ++branches;
+      EXPECT_EQ(n.values[3], n.estimate) << n.node;
+    }
+  EXPECT_GT(branches, 0);
+  TRNSremovecblplog(p, firstLpLog, &first);
   int ints[][2] = {{1124, 0}, {1214, 0}, {1006, 0}, {1032, 0}, {1015, 0}, {1017, 0}};
   for (auto &a : ints) TRNSgetintattrib(p, a[0], &a[1]);
   double best = 0, bound = 0;

@@ -4,6 +4,7 @@
 #include "snapshots.h"
 #include "trns.h"
 #include "trns_pool.h"
+#include "trns_revise.h"
 
 using namespace qen;
 using qen_test::FakeAccess;
@@ -204,8 +205,29 @@ TEST(Snapshots, Decades) {
   for (auto &c : cases) EXPECT_EQ(decadeOf(c.v), c.d) << c.v;
 }
 
+namespace {
+/* rhs - A x of every row, from the problem's own rows */
+std::vector<double> slacksAt(TRNSprob p, const std::vector<double> &x) {
+  int nrows = 0, nz = 0;
+  TRNSgetintattrib(p, TRNS_ORIGINALROWS, &nrows);
+  std::vector<double> rhs(static_cast<size_t>(nrows)), out(rhs.size());
+  TRNSgetrhs(p, rhs.data(), 0, nrows - 1);
+  TRNSgetrows(p, nullptr, nullptr, nullptr, 0, &nz, 0, nrows - 1);
+  std::vector<int> start(rhs.size() + 1), index(static_cast<size_t>(nz));
+  std::vector<double> value(index.size());
+  TRNSgetrows(p, start.data(), index.data(), value.data(), nz, &nz, 0, nrows - 1);
+  for (int i = 0; i < nrows; ++i) {
+    double a = 0;
+    for (int k = start[i]; k < start[i + 1]; ++k) a += value[k] * x[index[k]];
+    out[i] = rhs[i] - a;
+  }
+  return out;
+}
+} // namespace
+
 /* The optimizer library's enumerator and pool: the fetch holds every
-   stored solution, best first, as the library reports them. */
+   stored solution, best first, as the library reports them, and the rows
+   the slacks of the one shown (the pool keeps none of its own here). */
 TEST(Snapshots, RealPoolFetch) {
   ASSERT_EQ(TRNSinit(nullptr), 0);
   TRNSprob p = nullptr;
@@ -248,12 +270,57 @@ TEST(Snapshots, RealPoolFetch) {
   EXPECT_EQ(store.snapshot.solutions, xs);
   for (size_t k = 1; k < objs.size(); ++k) EXPECT_LE(objs[k - 1], objs[k]);
   for (size_t j = 0; j < xs[0].size(); ++j) EXPECT_EQ(store.snapshot.columns[j].value, xs[0][j]);
+  auto rowsMatch = [&](const std::vector<double> &x) {
+    std::vector<double> slack = slacksAt(p, x);
+    ASSERT_EQ(store.snapshot.rows.size(), slack.size());
+    for (size_t i = 0; i < slack.size(); ++i) {
+      const RowInfoRecord &r = store.snapshot.rows[i];
+      EXPECT_NEAR(r.slack, slack[i], 1e-9) << i;
+      EXPECT_NEAR(r.activity, r.rhs - slack[i], 1e-9) << i;
+      EXPECT_EQ(r.dual, kNoValue) << i;
+    }
+  };
+  rowsMatch(xs[0]);
   /* the second one chosen for display */
   EXPECT_TRUE(store.selectPoolSolution(p, 2, e, s));
   for (size_t j = 0; j < xs[1].size(); ++j) EXPECT_EQ(store.snapshot.columns[j].value, xs[1][j]);
+  rowsMatch(xs[1]);
+  /* names as the file gives them */
+  EXPECT_EQ(store.snapshot.rows[0].name, "R114");
+  EXPECT_EQ(store.snapshot.columns[0].name, "C157");
+  char type0 = 0;
+  TRNSgetcoltype(p, &type0, 0, 0);
+  EXPECT_EQ(store.snapshot.columns[0].groupText, std::string("C ") + type0);
   TRNS_msp_probdetach(s, p);
   TRNS_mse_destroy(e);
   TRNS_msp_destroy(s);
+  TRNSdestroyprob(p);
+  TRNSfree();
+}
+
+/* Names as the model gave them: what was never named stays without a
+   name (and without a group name), not the optimizer's made-up R1 or C2. */
+TEST(Snapshots, RealNamesAsGiven) {
+  ASSERT_EQ(TRNSinit(nullptr), 0);
+  TRNSprob p = nullptr;
+  ASSERT_EQ(TRNScreateprob(&p), 0);
+  char rowType[] = {'L'};
+  double rhs[] = {4}, obj[] = {1, 1}, lb[] = {0, 0}, ub[] = {1e20, 1e20}, val[] = {1, 1};
+  int start[] = {0, 1, 2}, index[] = {0, 0};
+  ASSERT_EQ(TRNSloadlp(p, "unnamed", 2, 1, rowType, rhs, nullptr, obj, start, nullptr, index,
+                       val, lb, ub), 0);
+  ASSERT_EQ(TRNSaddnames(p, 2, "flow(2)", 0, 0), 0);
+  SnapshotStore store(trnsAccess());
+  store.captureProblem(p, 0);
+  const ProblemSnapshot &snap = store.snapshot;
+  ASSERT_EQ(snap.columns.size(), 2u);
+  ASSERT_EQ(snap.rows.size(), 1u);
+  EXPECT_EQ(snap.columns[0].name, "flow(2)");
+  EXPECT_EQ(snap.columns[0].groupText, "flow C");
+  EXPECT_EQ(snap.columns[1].name, "");
+  EXPECT_EQ(snap.columns[1].groupText, " C");
+  EXPECT_EQ(snap.rows[0].name, "");
+  EXPECT_EQ(snap.rows[0].groupText, " L");
   TRNSdestroyprob(p);
   TRNSfree();
 }

@@ -7,6 +7,8 @@
 */
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -209,6 +211,26 @@ TEST(ScenarioList, CellsWithProbabilitiesAndStageValues) {
     EXPECT_EQ(scenarioListCell(tree, bounds, c.line, c.column, 1e-13), c.text) << c.line << "," << c.column;
   ScenarioTree none;
   EXPECT_EQ(scenarioListCell(none, bounds, 0, 0, 1e-13), "");
+}
+
+TEST(ScenarioList, ColumnsPerStageWithTheirSeparators) {
+  Module m = Module::threeStage();
+  ScenarioTree tree;
+  tree.update(m.table(), 0);
+  std::vector<int> bounds;
+  std::map<void *, std::string> names = {{&m.randomRefs[2][0], "{3}xi"}};
+  auto cols = scenarioListColumns(tree, [&](void *r) { return names.count(r) ? names[r] : std::string(); }, &bounds);
+  /* stage 1 has no random parameter: its separator follows the probability */
+  EXPECT_EQ(cols, (std::vector<std::string>{"Scenario", "Probability", "", "{2}1", "", "{3}xi", ""}));
+  EXPECT_EQ(bounds, (std::vector<int>{1, 2, 4, 6}));
+  /* the cells under these columns: the separator, then stage 2's value */
+  EXPECT_EQ(scenarioListCell(tree, bounds, 4, 2, 1e-13), "  ");
+  EXPECT_EQ(scenarioListCell(tree, bounds, 4, 3, 1e-13), "20");
+  EXPECT_EQ(scenarioListCell(tree, bounds, 4, 5, 1e-13), "5");
+  /* without a table: the two fixed columns only */
+  ScenarioTree none;
+  EXPECT_EQ(scenarioListColumns(none, nullptr, &bounds).size(), 2u);
+  EXPECT_EQ(bounds, std::vector<int>{1});
 }
 
 /* Python's statistics module on the same values and weights */
