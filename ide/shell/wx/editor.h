@@ -23,6 +23,15 @@ enum : unsigned {
   MarkBreakpoint = 0x02, MarkCondition = 0x04, MarkExecLine = 0x10
 };
 
+/* The language's colouring, shared by the editor views and any other
+   styled-text control that shows model text (the wizard's preview): the
+   font and the token classes' colours, and the container lexer's styling
+   of the lines from a line on up to a position (lexer null: plain text). */
+void applyVorlaStyles(wxStyledTextCtrl *c);
+void styleLines(wxStyledTextCtrl *c, const Lexer *lexer, int line, int endPos);
+/* both: the styles set and the control styled by the lexer as it asks */
+void attachVorlaColouring(wxStyledTextCtrl *c, const Lexer *lexer);
+
 class EditorCtrl : public wxStyledTextCtrl, public DocumentViewSink {
 public:
   EditorCtrl(wxWindow *parent, const Lexer *lexer, wxWindowID id = wxID_ANY);

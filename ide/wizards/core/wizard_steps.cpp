@@ -124,8 +124,14 @@ std::string step2Text() {
 
 /* ---- step 3 */
 
+std::vector<std::string> step3Items(const Step3State &s, const WizardContext &ctx) {
+  std::vector<std::string> items = listItems(ListBoxKind::Data, ctx.info);
+  items.insert(items.end(), s.dropped.begin(), s.dropped.end());
+  return items;
+}
+
 std::string step3Text(const Step3State &s, const WizardContext &ctx) {
-  const std::vector<std::string> items = listItems(ListBoxKind::Data, ctx.info);
+  const std::vector<std::string> items = step3Items(s, ctx);
   const std::string *sel = pick(items, s.selected);
   if (!sel) return std::string();
   const std::string &d = *sel;
@@ -380,6 +386,11 @@ void Step9State::fillArrays(const WizardModelInfo &info, std::vector<std::string
     if (sets && sets->size() == 1) names->push_back(n);
   }
   if (!names->empty()) oneArray = xArray = yArray = names->back();
+}
+
+int step9TrackPosition(const std::string &fieldText) {
+  const int v = std::atoi(fieldText.c_str());
+  return v < 0 ? 0 : v > 255 ? 255 : v;
 }
 
 GraphColour step9Colour(const Step9State &s) {

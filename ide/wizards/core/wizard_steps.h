@@ -54,9 +54,14 @@ std::string step2Text();
 
 enum class DataSource { Manual, VorlaFile, TextFile, Database };
 struct Step3State {
-  int selected = -1; /* index into the data list (listItems(Data)), -1 none */
+  int selected = -1; /* index into the data list (step3Items), -1 none */
   DataSource source = DataSource::Manual;
+  /* texts dropped onto the data list since it was last filled, in the
+     order they came; each is a list entry after the analysis's own */
+  std::vector<std::string> dropped;
 };
+/* the data list's entries: the analysis's data identifiers, then the drops */
+std::vector<std::string> step3Items(const Step3State &s, const WizardContext &ctx);
 std::string step3Text(const Step3State &s, const WizardContext &ctx);
 
 /* ---- steps 4 and 6: declarations */
@@ -135,6 +140,9 @@ struct GraphColour {
   int red = 0, green = 0, blue = 0;
 };
 GraphColour step9Colour(const Step9State &s);
+/* where a colour track bar (0 to 255) stands for the text of its field:
+   the text's integer value, held to the bar's range */
+int step9TrackPosition(const std::string &fieldText);
 std::string step9Text(const Step9State &s, const WizardContext &ctx);
 
 /* ---- steps 10 and 11: programming and debugging */

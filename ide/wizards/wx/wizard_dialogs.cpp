@@ -19,6 +19,8 @@
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/simplebook.h>
+#include <wx/slider.h>
+#include <wx/dnd.h>
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -104,6 +106,22 @@ private:
   wxCoord OnMeasureItem(size_t) const override { return GetCharHeight() + 4; }
   ListBoxKind kind_;
   std::vector<std::string> items_;
+};
+
+/* A list that takes texts dropped on it: each is handed to the owner, which
+   adds it as an entry. */
+class ListTextDrop : public wxTextDropTarget {
+public:
+  explicit ListTextDrop(std::function<void(const std::string &)> add) : add_(std::move(add)) {}
+  wxDragResult OnDragOver(wxCoord, wxCoord, wxDragResult) override { return wxDragMove; }
+  wxDragResult OnEnter(wxCoord, wxCoord, wxDragResult) override { return wxDragMove; }
+  bool OnDropText(wxCoord, wxCoord, const wxString &text) override {
+    add_(U(text));
+    return true;
+  }
+
+private:
+  std::function<void(const std::string &)> add_;
 };
 
 /* Builds a page's controls and binds each change to the page's rebuild. */
@@ -230,9 +248,8 @@ public:
     top->Add(bottom, 0);
     preview_ = new wxStyledTextCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 200));
     preview_->SetName("wiz.preview");
-    wxFont mono(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE));
-    preview_->StyleSetFont(wxSTC_STYLE_DEFAULT, mono);
-    preview_->StyleClearAll();
+    /* coloured as the editor views colour model text */
+    attachVorlaColouring(preview_, frame_ ? frame_->vorlaLexer() : nullptr);
     preview_->SetEOLMode(wxSTC_EOL_CRLF);
     top->Add(preview_, 2, wxEXPAND | wxALL, 2);
     SetSizer(top);
@@ -396,11 +413,17 @@ private:
     auto *l = b->column(cols, "Existing data identifiers");
     s3list_ = b->infoList(l, "s3.data", ListBoxKind::Data, 200);
     s3list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent &) { update3(); });
+    s3list_->SetDropTarget(new ListTextDrop([this](const std::string &t) {
+      s3dropped_.push_back(t);
+      s3list_->Append(W(t));
+      update3();
+    }));
     auto *src = b->column(cols, "Read from");
     const char *names[] = {"Values manually written in the model", "A standard Vorla data file", "A random text file",
                            "A database (using ODBC)"};
     for (int i = 0; i < 4; i++) s3src_[i] = b->radio(src, "s3.src" + std::to_string(i), names[i], i == 0);
     shows_[2] = [this] {
+      s3dropped_.clear();
       fillList(s3list_, listItems(ListBoxKind::Data, ctx_.info));
       s3src_[0]->SetValue(true);
       if (s3list_->GetCount()) s3list_->SetSelection(0);
@@ -410,6 +433,7 @@ private:
   void update3() {
     Step3State s;
     s.selected = s3list_->GetSelection();
+    s.dropped = s3dropped_;
     for (int i = 0; i < 4; i++)
       if (s3src_[i]->GetValue()) s.source = DataSource(i);
     setPreview(step3Text(s, ctx_));
@@ -691,6 +715,25 @@ private:
     s9r_ = b->edit(rgb, "s9.red", "255", 45);
     s9g_ = b->edit(rgb, "s9.green", "128", 45);
     s9b_ = b->edit(rgb, "s9.blue", "0", 45);
+    /* each field moves its bar; a bar moved writes all three bars'
+       positions into the fields */
+    wxTextCtrl *fields[3] = {s9r_, s9g_, s9b_};
+    const char *bars[3] = {"s9.redbar", "s9.greenbar", "s9.bluebar"};
+    for (int i = 0; i < 3; i++) {
+      s9bar_[i] = new wxSlider(p, wxID_ANY, step9TrackPosition(U(fields[i]->GetValue())), 0, 255,
+                               wxDefaultPosition, wxSize(150, -1));
+      s9bar_[i]->SetName(W(std::string("wiz.") + bars[i]));
+      col->Add(s9bar_[i], 0, wxALL, 1);
+      fields[i]->Bind(wxEVT_TEXT, [this, i, fields](wxCommandEvent &e) {
+        s9bar_[i]->SetValue(step9TrackPosition(U(fields[i]->GetValue())));
+        e.Skip();
+      });
+      s9bar_[i]->Bind(wxEVT_SLIDER, [this](wxCommandEvent &) {
+        wxTextCtrl *f[3] = {s9r_, s9g_, s9b_};
+        for (int k = 0; k < 3; k++) f[k]->ChangeValue(wxString::Format("%d", s9bar_[k]->GetValue()));
+        update9();
+      });
+    }
     s9sample_ = new UserGraphWindow(p);
     s9sample_->SetName("wiz.s9.sample");
     s9sample_->SetToolTip("User chart preview");
@@ -930,6 +973,7 @@ private:
   wxRadioButton *s1type_[8] = {};
   wxCheckBox *s1graph_ = nullptr, *s1odbc_ = nullptr, *s1term_ = nullptr, *s1impl_ = nullptr;
   InfoListBox *s3list_ = nullptr;
+  std::vector<std::string> s3dropped_; /* texts dropped on the data list since its refill */
   wxRadioButton *s3src_[4] = {};
   InfoListBox *s5list_ = nullptr;
   wxRadioButton *s5dir_[2] = {}, *s5alg_[4] = {}, *s5scope_[4] = {};
@@ -945,6 +989,7 @@ private:
   wxRadioButton *s9prim_[6] = {}, *s9pre_ = nullptr, *s9custom_ = nullptr, *s9one_ = nullptr, *s9two_ = nullptr;
   wxChoice *s9colour_ = nullptr, *s9onelist_ = nullptr, *s9x_ = nullptr, *s9y_ = nullptr;
   wxTextCtrl *s9r_ = nullptr, *s9g_ = nullptr, *s9b_ = nullptr;
+  wxSlider *s9bar_[3] = {nullptr, nullptr, nullptr};
   wxCheckBox *s9zoom_ = nullptr, *s9erase_ = nullptr;
   UserGraphWindow *s9sample_ = nullptr;
   wxRadioButton *s10prog_ = nullptr, *s10cb_ = nullptr, *s10c_[11] = {};
@@ -1436,6 +1481,7 @@ std::string WizardDriver::testState() const {
           for (unsigned i = 0; i < l->GetCount() && i < 30; i++) o << "|" << oneLine(U(l->GetString(i)));
         }
         if (auto *t = dynamic_cast<wxTreeCtrl *>(win)) o << " " << t->GetCount();
+        if (auto *sl = dynamic_cast<wxSlider *>(win)) o << " " << sl->GetValue();
         if (auto *e = dynamic_cast<wxTextCtrl *>(win)) o << " " << oneLine(U(e->GetValue()).substr(0, 60));
         if (auto *s = dynamic_cast<wxStyledTextCtrl *>(win)) o << " " << s->GetLineCount();
         o << "\n";

@@ -75,8 +75,15 @@ def body(exe, source, artifacts, started):
     q.wait("caret before the last writeln", lambda s: s["caret"] == "10 0")
 
     goto_step(q, 2)
-    q.wait("the parameters template", lambda s: "MAXTIME=300" in s["wizpreview"])
-    q.shot("step02")
+    s = q.wait("the parameters template", lambda s: "MAXTIME=300" in s["wizpreview"])
+    png = q.shot("step02")
+    # the preview colours the language as the editor does: the keywords
+    # ("model", "parameters") blue, the comments green, over the first lines
+    x, y, w, h = ctl(s, "wiz.preview")[:4]
+    px = q.pixels(png, x, y, min(w, 400), min(h, 120))
+    blue = sum(1 for c in px if c[2] > 180 and c[0] < 80 and c[1] < 80)
+    green = sum(1 for c in px if c[1] > 90 and c[0] < 60 and c[2] < 60)
+    check(blue > 20 and green > 20, "keywords blue and comments green in the preview: %d, %d" % (blue, green))
 
     goto_step(q, 3)
     q.shot("step03")
@@ -128,6 +135,21 @@ def body(exe, source, artifacts, started):
     goto_step(q, 9)
     q.shot("step09")
     insert(q)
+    # the colour bars follow their fields and write them back: a field
+    # typed moves its bar, a bar moved by the keyboard changes its field
+    click_ctl(q, "wiz.s9.custom")
+    q.wait("the custom colour", lambda s: "QEN_RGB(255,128,0)" in s["wizpreview"] and
+           ctl(s, "wiz.s9.greenbar")[4] == "128")
+    set_text(q, "wiz.s9.green", "200")
+    q.wait("the green bar at the typed value", lambda s: ctl(s, "wiz.s9.greenbar")[4] == "200" and
+           "QEN_RGB(255,200,0)" in s["wizpreview"])
+    click_ctl(q, "wiz.s9.redbar", dx=0)
+    q.key("Home")
+    q.wait("red moved to 0 by the keyboard", lambda s: ctl(s, "wiz.s9.redbar")[4] == "0" and
+           ctl(s, "wiz.s9.red")[4] == "0" and "QEN_RGB(0,200,0)" in s["wizpreview"])
+    q.key("Right")
+    q.wait("red moved up by one", lambda s: ctl(s, "wiz.s9.red")[4] == "1" and "QEN_RGB(1,200,0)" in s["wizpreview"])
+    q.shot("step09-custom")
 
     goto_step(q, 10)
     q.wait("the forall sample", lambda s: "forall loop" in s["wizpreview"])

@@ -141,6 +141,62 @@ TEST(WizardStepsTest, DataInputFromPageStates) {
   EXPECT_EQ(step3Text(Step3State{0, DataSource::Manual}, WizardContext()), "");
 }
 
+/* A text dropped onto the data list becomes an entry after the analysis's
+   own; chosen, it gives the text an identifier of that description gives. */
+TEST(WizardStepsTest, DataInputTakesDroppedTexts) {
+  const WizardContext ctx = contextWith({d("x", "real"), d("a", "array (S,T) of integer")});
+  const WizardContext none;
+  for (DataSource src : {DataSource::Manual, DataSource::VorlaFile, DataSource::TextFile}) {
+    for (const std::string &name : {std::string("x"), std::string("a")}) {
+      Step3State own;
+      own.selected = indexOf(ListBoxKind::Data, ctx, name);
+      own.source = src;
+      const std::string want = step3Text(own, ctx);
+      ASSERT_FALSE(want.empty()) << name;
+      /* dropped onto a list that holds the analysis's entries */
+      Step3State s;
+      s.source = src;
+      s.dropped = {d("y", "string"), step3Items(own, ctx)[size_t(own.selected)]};
+      const std::vector<std::string> items = step3Items(s, ctx);
+      ASSERT_EQ(items.size(), 4u);
+      EXPECT_EQ(items[2], d("y", "string"));
+      s.selected = 3;
+      EXPECT_EQ(step3Text(s, ctx), want) << name;
+      /* dropped onto the empty list of a model not analysed: scalars need
+         no index sets, so they read the same */
+      Step3State alone;
+      alone.source = src;
+      alone.dropped = {s.dropped[1]};
+      alone.selected = 0;
+      if (name == "x") EXPECT_EQ(step3Text(alone, none), want);
+    }
+  }
+  Step3State y;
+  y.dropped = {d("y", "string")};
+  y.selected = 0;
+  EXPECT_EQ(step3Text(y, none), "!assign value(s) to y:\r\ny:=\"abc\"\r\n");
+  y.selected = 1; /* past the entries */
+  EXPECT_EQ(step3Text(y, none), "");
+}
+
+/* A field's text moves its track bar to the text's integer value, held to
+   the bar's range 0 to 255. */
+TEST(WizardStepsTest, ColourTrackBarFollowsItsField) {
+  const struct {
+    const char *text;
+    int position;
+  } cases[] = {{"255", 255}, {"128", 128}, {"0", 0}, {"", 0}, {"abc", 0}, {"12x", 12},
+               {" 7", 7},    {"-5", 0},    {"300", 255}, {"99999999999", 255}};
+  for (const auto &c : cases) EXPECT_EQ(step9TrackPosition(c.text), c.position) << c.text;
+  /* the bars' positions written back into the fields give the colour */
+  Step9State g;
+  g.predefined = false;
+  g.red = std::to_string(step9TrackPosition("300"));
+  g.green = std::to_string(step9TrackPosition("64"));
+  g.blue = std::to_string(step9TrackPosition("-1"));
+  EXPECT_EQ(step9Colour(g).expression, "QEN_RGB(255,64,0)");
+}
+
 TEST(WizardStepsTest, DeclarationStepsFromPageStates) {
   Step4State v;
   v.name = "x";
