@@ -71,7 +71,7 @@ void styleLines(wxStyledTextCtrl *c, const Lexer *lexer, int line, int endPos) {
     while (i < classes.size()) {
       size_t j = i;
       while (j < classes.size() && classes[j] == classes[i]) ++j;
-      c->SetStyling(static_cast<int>(j - i), classes[i] < TokClassCount ? classes[i] : TokText);
+      c->SetStyling(static_cast<int>(j - i), classes[i] < TokClassCount ? int(classes[i]) : int(TokText));
       i = j;
     }
     int old = c->GetLineState(l);

@@ -138,7 +138,9 @@ TEST(WizardStepsTest, DataInputFromPageStates) {
     if (std::string(c.name) == "e") EXPECT_NE(t.find("forall()\r\n\tread(e())"), std::string::npos) << t;
     else EXPECT_EQ(t, c.text) << c.name;
   }
-  EXPECT_EQ(step3Text(Step3State{0, DataSource::Manual}, WizardContext()), "");
+  Step3State first;
+  first.selected = 0;
+  EXPECT_EQ(step3Text(first, WizardContext()), "");
 }
 
 /* A text dropped onto the data list becomes an entry after the analysis's
@@ -168,7 +170,9 @@ TEST(WizardStepsTest, DataInputTakesDroppedTexts) {
       alone.source = src;
       alone.dropped = {s.dropped[1]};
       alone.selected = 0;
-      if (name == "x") EXPECT_EQ(step3Text(alone, none), want);
+      if (name == "x") {
+        EXPECT_EQ(step3Text(alone, none), want);
+      }
     }
   }
   Step3State y;
