@@ -44,6 +44,38 @@ def insert(q):
     click_ctl(q, "wiz.insert")
 
 
+def drop_on_data_list(q, text, before=0):
+    """Types the text into the preview, selects it and drags it onto step 3's
+    data list; a drag the toolkit missed on a busy machine is tried again."""
+    for attempt in range(3):
+        s = q.state()
+        x, y, w, h = ctl(s, "wiz.preview")[:4]
+        q.click(x + w // 2, y + h // 2)
+        q.key("ctrl+a", "Delete")
+        q.type(text)
+        q.key("ctrl+a")
+        q.wait("the text in the preview", lambda s: s["wizpreview"].endswith(" " + text))
+        time.sleep(1.2)
+        tx, ty, tw, th = ctl(s, "wiz.s3.data")[:4]
+        kx, ky = x + 40, y + 8
+        sh("xdotool", "mousemove", "--sync", str(kx), str(ky))
+        sh("xdotool", "mousedown", "1")
+        time.sleep(0.6)
+        for k in range(1, 41):
+            sh("xdotool", "mousemove", "--sync", str(kx + (tx + tw // 2 - kx) * k // 40),
+               str(ky + (ty + th // 2 - ky) * k // 40))
+            time.sleep(0.12)
+        time.sleep(1.5)
+        sh("xdotool", "mouseup", "1")
+        try:
+            return q.wait("the text dropped on the data list",
+                          lambda s: ctl(s, "wiz.s3.data")[4].startswith("%d|" % (before + 1)) and
+                          ctl(s, "wiz.s3.data")[4].endswith("|" + text), timeout=8)
+        except Failure:
+            if attempt == 2:
+                raise
+
+
 def to_editor(q):
     q.focus(FRAME, small=False)
 
@@ -258,6 +290,32 @@ def body(exe, source, artifacts, started):
     q2.key("Escape")
     q2.wait("the module wizard closed", lambda s: "Module wizard|" not in s["dialogs"])
     quit_cleanly(q2, "after the restart")
+
+    # a text dragged onto step 3's data list (here out of the preview, where
+    # it is typed) becomes an entry that reads like the analysis's own; this
+    # session drags a text: the leak check unwinds the toolkit's frames fully
+    # (its drag source's own leak is suppressed by name, lsan.supp)
+    asan = os.environ.get("ASAN_OPTIONS", "detect_leaks=1")
+    q3 = Qen(exe, artifacts, config, [model], name="drop",
+             extra_env={"ASAN_OPTIONS": asan + ":fast_unwind_on_malloc=0"})
+    started.append(q3)
+    q3.wait("the model in an editor view", lambda s: s["docs"] == "1" and s["frame"].endswith(" 1"))
+    q3.focus(FRAME, small=False)
+    q3.key("alt+z")
+    q3.key("3")
+    q3.wait("the wizard at step 3", lambda s: s.get("wizard") == "1 3" and "ctl.wiz.s3.data" in s)
+    q3.focus(WIZARD)
+    s = q3.state()
+    before = int(ctl(s, "wiz.s3.data")[4].split("|")[0])
+    drop_on_data_list(q3, "k : integer", before)
+    click_ctl(q3, "wiz.s3.data", dy=8)
+    q3.focus(WIZARD)
+    q3.key("End")
+    q3.wait("the dropped entry read by hand", lambda s: "!assign value(s) to k:" in s["wizpreview"] and
+            "k:=75" in s["wizpreview"])
+    time.sleep(1.5)  # the slowed session repaints late
+    q3.shot("step03-dropped")
+    quit_cleanly(q3, "after the drop")
 
 
 if __name__ == "__main__":
