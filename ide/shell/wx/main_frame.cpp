@@ -136,6 +136,8 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   };
   entities_->declaration = [](const std::string &name) { return editorAnalysis().description(name); };
   entities_->snapshots = [this] { return &runPane_->progress().snapshots; };
+  // a solution chosen in the navigator: the run pane shows the solutions anew
+  entities_->onSolutionsChanged = [this] { runPane_->progress().handle(PM_SOLUTIONS_CHANGED, 0); };
   entities_->onFindName = [this](const std::string &name) {
     // run directly: the menu command is greyed while the focus is in the pane
     if (EditorCtrl *ed = activeEditor()) findAllOccurrences(name, ed, this, recent_, ed->path());

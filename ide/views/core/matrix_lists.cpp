@@ -1,6 +1,7 @@
 #include "matrix_lists.h"
 
 #include <algorithm>
+#include <numeric>
 #include <cmath>
 #include <cstdio>
 
@@ -270,6 +271,24 @@ void sortSolutionsList(SolutionsSortState &st, int k, const ProblemSnapshot &s,
     }
     return st.descending ? c > 0 : c < 0;
   });
+}
+
+std::vector<SolutionsListColumn> solutionsListColumns(const ProblemSnapshot &s, const ListFormat &f) {
+  std::vector<SolutionsListColumn> cols = {{"", false, 20}, {"Column", true, 50}, {"Name", true, 120}};
+  for (size_t k = 0; k < s.objectiveValues.size(); ++k)
+    cols.push_back({solutionHeaderText(s, (int)k, f), true, 83});
+  return cols;
+}
+
+void showChangedSolutions(const ProblemSnapshot &run, ProblemSnapshot &shown) {
+  if (&run != &shown) shown = run;
+  bool covers = shown.columnOrder2.size() == shown.columns.size();
+  for (int r : shown.columnOrder2) covers = covers && r >= 0 && r < (int)shown.columns.size();
+  if (!covers) {
+    shown.columnOrder2.resize(shown.columns.size());
+    std::iota(shown.columnOrder2.begin(), shown.columnOrder2.end(), 0);
+  }
+  ListSortState::force = true;
 }
 
 } // namespace qen

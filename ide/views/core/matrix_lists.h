@@ -84,6 +84,25 @@ std::string solutionCellText(const ProblemSnapshot &s, int item, int column, con
 void sortSolutionsList(SolutionsSortState &st, int k, const ProblemSnapshot &s,
                        std::vector<int> &order);
 
+/* A column of the solutions list: its header, alignment and width. */
+struct SolutionsListColumn {
+  std::string title;
+  bool right;
+  int width;
+  bool operator==(const SolutionsListColumn &o) const {
+    return title == o.title && right == o.right && width == o.width;
+  }
+};
+/* The list's columns: an empty one (left, 20), "Column" (right, 50),
+   "Name" (right, 120), then one per stored solution headed by its
+   objective (right, 83). */
+std::vector<SolutionsListColumn> solutionsListColumns(const ProblemSnapshot &s, const ListFormat &f);
+/* The stored solutions changed: the run's snapshot becomes the one the
+   matrix and solutions lists show, its display order covers its columns
+   (kept when it already does), and the next header click of the column
+   and row lists sorts from the problem's own order. */
+void showChangedSolutions(const ProblemSnapshot &run, ProblemSnapshot &shown);
+
 } // namespace qen
 
 #endif

@@ -33,6 +33,10 @@ MatrixResults &matrixResults();
 
 /* the page of a run pane tab, or null for a tab that is not one of these */
 wxWindow *makeMatrixPage(wxWindow *book, const std::string &tab);
+/* the stored solutions of matrixResults() changed: a "Solutions" page
+   takes its columns and lines anew, a "Matrix" page's column and row lists
+   their line counts; other pages are left alone */
+void solutionsShown(wxWindow *page);
 
 } // namespace qen
 
