@@ -30,7 +30,11 @@ class SolutionsListWindow : public wxListCtrl {
 public:
   explicit SolutionsListWindow(wxWindow *parent)
       : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL) {
-    showChangedSolutions(matrixResults().snapshot, matrixResults().snapshot);
+    ProblemSnapshot &s = matrixResults().snapshot;
+    if (s.columnOrder2.size() != s.columns.size()) {
+      s.columnOrder2.resize(s.columns.size());
+      for (size_t i = 0; i < s.columnOrder2.size(); ++i) s.columnOrder2[i] = (int)i;
+    }
     rebuild();
     Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent &e) {
       sortSolutionsList(sort_, e.GetColumn(), matrixResults().snapshot, matrixResults().snapshot.columnOrder2);
