@@ -796,6 +796,10 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     };
     host.progress = runPane_->progressShared();
     if (run_) host.runOptions = [this] { return run_->runOptions(); };
+    host.helpOnKeyword = [this](const std::string &name) {
+      HelpBooks::Result r = help_->keywordSearch(HelpBook::Documentation, name);
+      if (r != HelpBooks::Shown) showMessageBox(help_->message(HelpBook::Documentation, r), BoxError, ButtonsOk);
+    };
     int mode = e.GetId() == ids::OptRepair ? 1 : e.GetId() == ids::OptNBest ? 2 : 0;
     runMatrixOptimiseDialog(this, mode, d ? std::string(d->GetFilename().utf8_str()) : std::string(), host);
     break;
