@@ -33,6 +33,7 @@
 #include "run/core/project_options.h"
 #include "run/wx/info_pane_window.h"
 #include "run/wx/matrix_optimise_dialog.h"
+#include "views/wx/matrix_pages.h"
 #include "run/wx/export_dialog_window.h"
 #include "run/wx/run_driver.h"
 #include "run_options.h"
@@ -141,6 +142,8 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
     if (EditorCtrl *ed = activeEditor()) findAllOccurrences(name, ed, this, recent_, ed->path());
   };
   projectOptions_.reset(new RunOptionsOfProject(run_->runOptions()));
+  // the matrix lists show a row's or column's text only with "Show original matrix" on
+  setShowOriginalMatrixQuery([this] { return run_ && run_->runOptions().showMatrix != 0; });
   project_->setOptions(projectOptions_.get());
   wizards_.reset(new WizardDriver(this));
   // F1: help on the current word; Ctrl+H: the editor's replace dialog (the menu's
@@ -165,6 +168,7 @@ void MainFrame::helpOnCurrentWord() {
 
 MainFrame::~MainFrame() {
   statusTimer_.Stop();
+  setShowOriginalMatrixQuery(nullptr);
   run_.reset();
   mgr_.UnInit();
   instance_ = nullptr;

@@ -84,6 +84,16 @@ std::string solutionCellText(const ProblemSnapshot &s, int item, int column, con
 void sortSolutionsList(SolutionsSortState &st, int k, const ProblemSnapshot &s,
                        std::vector<int> &order);
 
+/* What the text view shows for a chosen line of the column list (rowList
+   false) or the row list (line 0: the objective): with "Show original
+   matrix" off, the text that says so; otherwise the column's or the row's
+   coefficients in the problem (empty for a line past the records or a null
+   problem). */
+std::string matrixListLineText(const ProblemSnapshot &s, void *problem, bool rowList, long line,
+                               bool showOriginalMatrix);
+extern const char *const kRowsNeedOriginalMatrix;
+extern const char *const kColumnsNeedOriginalMatrix;
+
 } // namespace qen
 
 #endif
