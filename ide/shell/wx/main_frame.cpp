@@ -675,7 +675,7 @@ UiState MainFrame::uiState() {
 // whatever their rule says, so that no menu item does nothing.
 static bool carriedOut(int id) {
   switch (id) {
-  case ids::FileNew: case ids::FileOpen: case ids::FileClose: case ids::FileSave: case ids::FileSaveAs:
+  case ids::FileNew: case ids::FileNewResource: case ids::FileOpen: case ids::FileClose: case ids::FileSave: case ids::FileSaveAs:
   case ids::AppExit: case ids::HelpAbout: case ids::HelpMain: case ids::HelpQen: case ids::EditUndo: case ids::EditRedo: case ids::EditCut:
   case ids::EditCopy: case ids::EditPaste: case ids::EditFind: case ids::EditReplace:
   case ids::EditGotoLine: case ids::EditEraseBookmarks: case ids::EditSelectAll: case ids::ViewToolbar:
@@ -753,6 +753,7 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     break;
   case ids::ModuleList: showModuleBrowser(this); break;
   case ids::FileNew: newFile(this, NewFileKind::Model); break;
+  case ids::FileNewResource: newFile(this, NewFileKind::Form); break;
   case ids::FileOpen: {
     wxFileDialog dlg(this, "Open", "", "",
                      "Vorla files (*.vrl)|*.vrl|All types (*.vrl;*.mat;*.mps;*.lp;*.dat;*.rsc)|"
