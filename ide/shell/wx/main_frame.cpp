@@ -437,6 +437,20 @@ EditorCtrl *MainFrame::activeEditor() const {
   return dynamic_cast<EditorCtrl *>(book_->GetPage(page));
 }
 
+// The document of the page in front. The document manager's current view can
+// be another one: a hidden model's editor that gets the focus back (when the
+// frame is activated again) makes its view current while a form is in front.
+wxDocument *MainFrame::frontDocument() const {
+  int page = book_->GetSelection();
+  if (page == wxNOT_FOUND) return GetDocumentManager()->GetCurrentDocument();
+  wxWindow *w = book_->GetPage(page);
+  if (studio::FormPage *f = studio::formPageOf(w)) return f->document;
+  for (wxDocument *d : GetDocumentManager()->GetDocumentsVector())
+    if (auto *qd = dynamic_cast<QenDocument *>(d))
+      if (qd->editor() == w) return d;
+  return GetDocumentManager()->GetCurrentDocument();
+}
+
 void MainFrame::showEditor(EditorCtrl *e) {
   int page = book_->GetPageIndex(e);
   if (page != wxNOT_FOUND) book_->SetSelection(page);
@@ -765,13 +779,13 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     break;
   }
   case ids::FileClose:
-    if (wxDocument *d = GetDocumentManager()->GetCurrentDocument()) GetDocumentManager()->CloseDocument(d);
+    if (wxDocument *d = frontDocument()) GetDocumentManager()->CloseDocument(d);
     break;
   case ids::FileSave:
-    if (wxDocument *d = GetDocumentManager()->GetCurrentDocument()) d->Save();
+    if (wxDocument *d = frontDocument()) d->Save();
     break;
   case ids::FileSaveAs:
-    if (wxDocument *d = GetDocumentManager()->GetCurrentDocument()) d->SaveAs();
+    if (wxDocument *d = frontDocument()) d->SaveAs();
     break;
   case ids::AppExit: Close(false); break;
   case ids::HelpAbout: runAboutBox(this, about_); break;
