@@ -288,7 +288,11 @@ def body(exe, source, artifacts, started):
     q.key("alt+f")
     time.sleep(0.3)
     q.key("c")
-    q.wait("the new form closed", lambda s: s.get("docs") == "2")
+    s = q.wait("the new form closed", lambda s: s.get("docs") == "2")
+    q.shot("new-resource-closed")
+    check(fresh not in s.get("mru", "").split("|")[1:] and
+          studio.state().get("active_form") != fresh,
+          "the new form closed, not another document: %s" % studio.state().get("active_form"))
     q.focus(FRAME, small=False)
     q.key("ctrl+o")
     q.focus("^Open$")
