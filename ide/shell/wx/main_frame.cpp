@@ -441,6 +441,20 @@ EditorCtrl *MainFrame::activeEditor() const {
   return dynamic_cast<EditorCtrl *>(book_->GetPage(page));
 }
 
+// The document of the page in front. The document manager's current view can
+// be another one: a hidden model's editor that gets the focus back (when the
+// frame is activated again) makes its view current while a form is in front.
+wxDocument *MainFrame::frontDocument() const {
+  int page = book_->GetSelection();
+  if (page == wxNOT_FOUND) return GetDocumentManager()->GetCurrentDocument();
+  wxWindow *w = book_->GetPage(page);
+  if (studio::FormPage *f = studio::formPageOf(w)) return f->document;
+  for (wxDocument *d : GetDocumentManager()->GetDocumentsVector())
+    if (auto *qd = dynamic_cast<QenDocument *>(d))
+      if (qd->editor() == w) return d;
+  return GetDocumentManager()->GetCurrentDocument();
+}
+
 void MainFrame::showEditor(EditorCtrl *e) {
   int page = book_->GetPageIndex(e);
   if (page != wxNOT_FOUND) book_->SetSelection(page);
@@ -679,7 +693,7 @@ UiState MainFrame::uiState() {
 // whatever their rule says, so that no menu item does nothing.
 static bool carriedOut(int id) {
   switch (id) {
-  case ids::FileNew: case ids::FileOpen: case ids::FileClose: case ids::FileSave: case ids::FileSaveAs:
+  case ids::FileNew: case ids::FileNewResource: case ids::FileOpen: case ids::FileClose: case ids::FileSave: case ids::FileSaveAs:
   case ids::AppExit: case ids::HelpAbout: case ids::HelpMain: case ids::HelpQen: case ids::EditUndo: case ids::EditRedo: case ids::EditCut:
   case ids::EditCopy: case ids::EditPaste: case ids::EditFind: case ids::EditReplace:
   case ids::EditGotoLine: case ids::EditEraseBookmarks: case ids::EditSelectAll: case ids::ViewToolbar:
@@ -757,6 +771,7 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     break;
   case ids::ModuleList: showModuleBrowser(this); break;
   case ids::FileNew: newFile(this, NewFileKind::Model); break;
+  case ids::FileNewResource: newFile(this, NewFileKind::Form); break;
   case ids::FileOpen: {
     wxFileDialog dlg(this, "Open", "", "",
                      "Vorla files (*.vrl)|*.vrl|All types (*.vrl;*.mat;*.mps;*.lp;*.dat;*.rsc)|"
@@ -768,13 +783,13 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     break;
   }
   case ids::FileClose:
-    if (wxDocument *d = GetDocumentManager()->GetCurrentDocument()) GetDocumentManager()->CloseDocument(d);
+    if (wxDocument *d = frontDocument()) GetDocumentManager()->CloseDocument(d);
     break;
   case ids::FileSave:
-    if (wxDocument *d = GetDocumentManager()->GetCurrentDocument()) d->Save();
+    if (wxDocument *d = frontDocument()) d->Save();
     break;
   case ids::FileSaveAs:
-    if (wxDocument *d = GetDocumentManager()->GetCurrentDocument()) d->SaveAs();
+    if (wxDocument *d = frontDocument()) d->SaveAs();
     break;
   case ids::AppExit: Close(false); break;
   case ids::HelpAbout: runAboutBox(this, about_); break;
