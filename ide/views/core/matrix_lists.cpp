@@ -1,4 +1,5 @@
 #include "matrix_lists.h"
+#include "matrix_text.h"
 
 #include <algorithm>
 #include <numeric>
@@ -289,6 +290,26 @@ void showChangedSolutions(const ProblemSnapshot &run, ProblemSnapshot &shown) {
     std::iota(shown.columnOrder2.begin(), shown.columnOrder2.end(), 0);
   }
   ListSortState::force = true;
+}
+
+const char *const kRowsNeedOriginalMatrix =
+    "Rows cannot be shown unless\r\n\"Show original matrix\" is checked in the Options... dialog.";
+const char *const kColumnsNeedOriginalMatrix =
+    "Column references cannot be shown unless\r\n\"Show original matrix\" is checked in the Options... dialog.";
+
+std::string matrixListLineText(const ProblemSnapshot &s, void *problem, bool rowList, long line,
+                               bool showOriginalMatrix) {
+  if (!showOriginalMatrix) return rowList ? kRowsNeedOriginalMatrix : kColumnsNeedOriginalMatrix;
+  if (!problem || line < 0) return std::string();
+  if (rowList) {
+    if (line == 0) return buildRowText(problem, -1);
+    size_t k = (size_t)line - 1;
+    if (k >= s.rowOrder.size() || (size_t)s.rowOrder[k] >= s.rows.size()) return std::string();
+    return buildRowText(problem, s.rows[(size_t)s.rowOrder[k]].index);
+  }
+  if ((size_t)line >= s.columnOrder.size() || (size_t)s.columnOrder[(size_t)line] >= s.columns.size())
+    return std::string();
+  return buildColumnText(problem, s.columns[(size_t)s.columnOrder[(size_t)line]].index);
 }
 
 } // namespace qen

@@ -103,6 +103,16 @@ std::vector<SolutionsListColumn> solutionsListColumns(const ProblemSnapshot &s, 
    and row lists sorts from the problem's own order. */
 void showChangedSolutions(const ProblemSnapshot &run, ProblemSnapshot &shown);
 
+/* What the text view shows for a chosen line of the column list (rowList
+   false) or the row list (line 0: the objective): with "Show original
+   matrix" off, the text that says so; otherwise the column's or the row's
+   coefficients in the problem (empty for a line past the records or a null
+   problem). */
+std::string matrixListLineText(const ProblemSnapshot &s, void *problem, bool rowList, long line,
+                               bool showOriginalMatrix);
+extern const char *const kRowsNeedOriginalMatrix;
+extern const char *const kColumnsNeedOriginalMatrix;
+
 } // namespace qen
 
 #endif

@@ -24,6 +24,13 @@ MatrixResults &matrixResults() {
   return r;
 }
 
+static std::function<bool()> &showOriginalQuery() {
+  static std::function<bool()> q;
+  return q;
+}
+
+void setShowOriginalMatrixQuery(std::function<bool()> query) { showOriginalQuery() = std::move(query); }
+
 namespace {
 
 class SolutionsListWindow : public wxListCtrl {
@@ -70,9 +77,11 @@ wxWindow *matrixPage(wxWindow *book) {
   auto *cols = new MatrixListWindow(nb, 0);
   cols->setSnapshot(&r.snapshot, r.bestObjective);
   cols->setProblem(r.problem);
+  cols->setShowOriginal([] { return !showOriginalQuery() || showOriginalQuery()(); });
   auto *rows = new MatrixListWindow(nb, 1);
   rows->setSnapshot(&r.snapshot, r.bestObjective);
   rows->setProblem(r.problem);
+  rows->setShowOriginal([] { return !showOriginalQuery() || showOriginalQuery()(); });
   auto *sketch = new SketchListWindow(nb);
   sketch->setSummary(r.summary);
   auto *scaling = new wxPanel(nb);
