@@ -169,4 +169,14 @@ std::string matrixDialogHelp(int id) {
   return std::string();
 }
 
+MatrixDialogHelpRequest matrixDialogHelpRequest(int id, const std::string &selectedName) {
+  MatrixDialogHelpRequest r;
+  r.text = matrixDialogHelp(id);
+  if (id == 1357 && !selectedName.empty()) {
+    r.keyword = selectedName;
+    r.lookUp = true;
+  }
+  return r;
+}
+
 } // namespace qen

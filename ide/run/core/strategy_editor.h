@@ -83,6 +83,17 @@ struct StrategyHover {
 /* The dialog's context help text of a control id; empty for any other. */
 std::string matrixDialogHelp(int controlId);
 
+/* What F1 on a control of the dialog does: on the control-name list (1357)
+   with a name selected, that name is looked up as a keyword in the main
+   help book first (lookUp); then the control's help text pops up (empty:
+   nothing pops up). */
+struct MatrixDialogHelpRequest {
+  std::string keyword;
+  bool lookUp = false;
+  std::string text;
+};
+MatrixDialogHelpRequest matrixDialogHelpRequest(int controlId, const std::string &selectedName);
+
 } // namespace qen
 
 #endif

@@ -127,6 +127,7 @@ public:
     g_open = nullptr;
     if (tip_) tip_->SetTipWindowPtr(nullptr);
   }
+  void setHelpOnKeyword(std::function<void(const std::string &)> f) { helpOnKeyword_ = std::move(f); }
   std::string testState() const {
     std::ostringstream o;
     wxRect m = more_->GetScreenRect();
@@ -156,6 +157,7 @@ public:
       if (ch == '\n' || ch == '\r') ch = '|';
     o << "mxhelp=" << help << "\n";
     o << "mxhelpopen=" << (tip_ ? 1 : 0) << "\n";
+    o << "mxhelpkey=" << helpLookedUp_ << "\n";
     /* the first name of the list, and the first editor with its text */
     wxRect l = controls_->GetScreenRect();
     o << "mxlistfirst=" << l.x + 4 << " " << l.y + 2 << " " << l.width - 8 << " 16 "
@@ -293,7 +295,15 @@ public:
       else if (id == wxID_CANCEL) id = 2;
       /* a radio box's buttons, a static box's children: the id of the group */
       for (wxWindow *p = w; p && p != this && matrixDialogHelp(id).empty(); p = p->GetParent()) id = p->GetId();
-      helpShown_ = matrixDialogHelp(id);
+      std::string selected;
+      if (id == 1357 && controls_->GetSelection() != wxNOT_FOUND)
+        selected = std::string(controls_->GetString(controls_->GetSelection()).utf8_str());
+      MatrixDialogHelpRequest req = matrixDialogHelpRequest(id, selected);
+      if (req.lookUp && helpOnKeyword_) {
+        helpLookedUp_ = req.keyword;
+        helpOnKeyword_(req.keyword);
+      }
+      helpShown_ = req.text;
       if (helpShown_.empty()) return;
       new wxTipWindow(this, wxs(helpShown_), 320, &tip_);
     });
@@ -378,6 +388,8 @@ private:
   StrategyEditorCtrl *editors_[kStrategies];
   wxTipWindow *tip_ = nullptr;  /* the F1 help shown (nulled when it closes) */
   std::string helpShown_;       /* the last F1 help text */
+  std::string helpLookedUp_;    /* the last name F1 looked up in the main help */
+  std::function<void(const std::string &)> helpOnKeyword_;
   ControlNameList *controls_;
   wxButton *more_;
 };
@@ -402,6 +414,7 @@ bool interruptMatrixOptimise() {
 void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &active, const MatrixDialogHost &host) {
   if (matrixOptimiseRunning()) return;
   MatrixOptimiseDialog dlg(parent, mode, active);
+  dlg.setHelpOnKeyword(host.helpOnKeyword);
   if (dlg.ShowModal() != wxID_OK) return;
   const MatrixRunSettings s = state().settings;
   bool any = false;

@@ -32,6 +32,9 @@ struct MatrixDialogHost {
      that say which of them are drawn */
   std::shared_ptr<RunProgress> progress;
   std::function<RunOptionValues()> runOptions;
+  /* F1 on the control-name list: the selected name looked up in the main
+     help book (its index when the name is not there) */
+  std::function<void(const std::string &)> helpOnKeyword;
 };
 
 /* mode 0 optimise, 1 repair, 2 find the N best; activeFile: the active

@@ -372,6 +372,34 @@ bool CodeTip::update(const std::vector<std::string> &lines, int caretLine, int c
   return true;
 }
 
+int completionRowEnd(const CompletionRow &row, int itemTextWidth, int descriptionTextWidth) {
+  int end = 2 + itemTextWidth;
+  if (!row.description.empty()) end = std::max(end, 2 + row.descriptionX + 2 + descriptionTextWidth);
+  return end;
+}
+
+void CompletionHScroll::reset(int clientWidth) {
+  client_ = extent_ = std::max(0, clientWidth);
+  offset_ = 0;
+}
+
+void CompletionHScroll::setClient(int clientWidth) {
+  client_ = std::max(0, clientWidth);
+  extent_ = std::max(extent_, client_);
+  scrollTo(offset_);
+}
+
+bool CompletionHScroll::widen(int rowEnd) {
+  if (rowEnd <= extent_) return false;
+  extent_ = rowEnd;
+  return true;
+}
+
+int CompletionHScroll::scrollTo(int x) {
+  offset_ = std::max(0, std::min(x, extent_ - client_));
+  return offset_;
+}
+
 Rect completionPlacement(int anchorX, int anchorY, int screenWidth, int screenHeight,
                          bool fieldList, int itemsHeight) {
   const int w = fieldList ? 300 : 600, moveX = fieldList ? 310 : 610;

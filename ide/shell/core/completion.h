@@ -117,6 +117,33 @@ CompletionRow completionRow(const std::string &item, int itemTextWidth, int wide
                             const std::map<std::string, std::string> &symbols,
                             const std::string &text);
 
+/* The right end of a row as drawn: the item's text from 2 pixels in, its
+   description (when it has one) 2 pixels into its ground at descriptionX. */
+int completionRowEnd(const CompletionRow &row, int itemTextWidth, int descriptionTextWidth);
+
+/* The list's horizontal scrolling: the rows are as wide as the widest row
+   drawn so far (at least the list's own width), so that a description
+   passing the window's edge can be scrolled into view; a scroll bar shows
+   while they are wider than the list, and the offset stays within them. */
+class CompletionHScroll {
+public:
+  /* a list just filled, clientWidth wide: nothing drawn, not scrolled */
+  void reset(int clientWidth);
+  void setClient(int clientWidth);
+  /* a row drawn that ends at rowEnd (from the row's left edge); true when
+     the rows became wider */
+  bool widen(int rowEnd);
+  bool bar() const { return extent_ > client_; }
+  int extent() const { return extent_; }
+  int client() const { return client_; }
+  int offset() const { return offset_; }
+  /* the first pixel column shown, kept within 0 .. extent - client */
+  int scrollTo(int x);
+
+private:
+  int client_ = 0, extent_ = 0, offset_ = 0;
+};
+
 /* The completion window's list without the toolkit: its items (sorted, as
    the list keeps them), the selected one, the keys that move the selection
    and the selection that follows the word typed before the caret. */

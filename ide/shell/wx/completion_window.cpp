@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include <wx/dcclient.h>
+#include <wx/scrolbar.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/vlbox.h>
@@ -62,14 +63,18 @@ public:
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(back));
     dc.DrawRectangle(rect);
+    // the rows scrolled to the left by the horizontal offset
+    const int left = rect.x - w_->hscroll_.offset();
     wxSize ext = dc.GetTextExtent(toWx(item));
     dc.SetTextForeground(fore);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     int ty = rect.y + (rect.height - ext.y) / 2;
-    dc.DrawText(toWx(item), rect.x + 2, ty);
+    dc.DrawText(toWx(item), left + 2, ty);
+    int end = 2 + ext.x;
     if (IsEnabled()) {
       CompletionRow row = w_->describe_(item, ext.x, w_->widest_);
-      int x = rect.x + 2 + row.descriptionX;
+      if (!row.description.empty()) end = completionRowEnd(row, ext.x, dc.GetTextExtent(toWx(row.description)).x);
+      int x = left + 2 + row.descriptionX;
       if (!row.description.empty() && x < rect.GetRight()) {
         dc.SetBrush(wxBrush(kDescriptionBack));
         dc.DrawRectangle(x, rect.y, rect.GetRight() - x + 1, rect.height);
@@ -82,6 +87,12 @@ public:
     dc.SetPen(wxPen(kRowLine, 1));
     dc.DrawLine(rect.x, rect.y, rect.GetRight() + 1, rect.y);
     dc.DrawLine(rect.x, rect.GetBottom(), rect.GetRight() + 1, rect.GetBottom());
+    // a row wider than any drawn before widens the scrolled width (the
+    // scroll bar changes after the paint)
+    if (w_->hscroll_.widen(end)) {
+      CompletionWindow *w = w_;
+      w->CallAfter([w] { w->updateHBar(); });
+    }
   }
 
   wxCoord OnMeasureItem(size_t) const override { return kRowHeight; }
@@ -96,9 +107,55 @@ CompletionWindow::CompletionWindow(wxWindow *owner, wxWindow *editor, Completion
     : wxPopupWindow(owner, wxBORDER_SIMPLE), editor_(editor), list_(list),
       describe_(std::move(describe)), doubleClicked_(std::move(doubleClicked)) {
   rows_ = new Rows(this);
+  hbar_ = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL);
+  hbar_->Hide();
   auto *s = new wxBoxSizer(wxVERTICAL);
   s->Add(rows_, 1, wxEXPAND);
+  s->Add(hbar_, 0, wxEXPAND);
   SetSizer(s);
+  hbar_->Bind(wxEVT_SCROLL_CHANGED, &CompletionWindow::onHScroll, this);
+  hbar_->Bind(wxEVT_SCROLL_THUMBTRACK, &CompletionWindow::onHScroll, this);
+  hbar_->Bind(wxEVT_SCROLL_LINEUP, &CompletionWindow::onHScroll, this);
+  hbar_->Bind(wxEVT_SCROLL_LINEDOWN, &CompletionWindow::onHScroll, this);
+  hbar_->Bind(wxEVT_SCROLL_PAGEUP, &CompletionWindow::onHScroll, this);
+  hbar_->Bind(wxEVT_SCROLL_PAGEDOWN, &CompletionWindow::onHScroll, this);
+  // the keys stay with the editor
+  hbar_->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent &e) {
+    e.Skip();
+    wxWindow *ed = editor_;
+    CallAfter([ed] { ed->SetFocus(); });
+  });
+  rows_->Bind(wxEVT_SIZE, [this](wxSizeEvent &e) {
+    e.Skip();
+    hscroll_.setClient(rows_->GetClientSize().x);
+    CallAfter([this] { updateHBar(); });
+  });
+}
+
+void CompletionWindow::onHScroll(wxScrollEvent &e) {
+  hscroll_.scrollTo(e.GetPosition());
+  rows_->Refresh();
+}
+
+void CompletionWindow::updateHBar() {
+  bool bar = hscroll_.bar();
+  if (bar) hbar_->SetScrollbar(hscroll_.offset(), hscroll_.client(), hscroll_.extent(), hscroll_.client() * 3 / 4);
+  if (bar != hbar_->IsShown()) {
+    hbar_->Show(bar);
+    Layout();
+  }
+  rows_->Refresh();
+}
+
+bool CompletionWindow::hbarShown() const { return hbar_->IsShown(); }
+
+bool CompletionWindow::hbarRect(wxRect *r) const {
+  if (!hbar_->IsShown()) {
+    *r = wxRect();
+    return false;
+  }
+  *r = wxRect(hbar_->GetScreenPosition(), hbar_->GetSize());
+  return true;
 }
 
 int CompletionWindow::textWidth(const std::string &s) {
@@ -129,7 +186,9 @@ void CompletionWindow::showAt(const Rect &r) {
   for (size_t k : longest) widest_ = std::max(widest_, textWidth(items[k]));
   rows_->SetItemCount(list_.items().size());
   SetSize(r.x, r.y, r.width, r.height);
+  hbar_->Hide();
   Layout();
+  hscroll_.reset(rows_->GetClientSize().x);
   if (!IsShown()) Show();
   sync();
 }

@@ -15,6 +15,7 @@
 
 #include "completion.h"
 
+class wxScrollBar;
 class wxVListBox;
 
 namespace qen {
@@ -37,15 +38,24 @@ public:
   /* the selected row as drawn: item|description|r,g,b|x */
   std::string selectedRowText();
   static constexpr int kRowHeight = kCompletionItemHeight;
+  /* the horizontal scrolling of rows wider than the list */
+  const CompletionHScroll &hscroll() const { return hscroll_; }
+  bool hbarShown() const;
+  /* the horizontal bar's screen rectangle; false while it is hidden */
+  bool hbarRect(wxRect *r) const;
 
 private:
   class Rows;
   int textWidth(const std::string &s);
+  void onHScroll(wxScrollEvent &e);
+  void updateHBar();
   wxWindow *editor_;
   CompletionList &list_;
   Describer describe_;
   std::function<void(const std::string &)> doubleClicked_;
   Rows *rows_;
+  wxScrollBar *hbar_;
+  CompletionHScroll hscroll_;
   int widest_ = 0;
 };
 

@@ -84,6 +84,15 @@ public:
       o << "autocomprow=" << r.x << " " << r.y << " " << r.width << " " << r.height << "\n";
     else
       o << "autocomprow=\n";
+    if (list_.isOpen() && window_) {
+      const CompletionHScroll &h = window_->hscroll();
+      wxRect b;
+      window_->hbarRect(&b);
+      o << "autocomphscroll=" << (window_->hbarShown() ? 1 : 0) << " " << h.extent() << " " << h.client() << " "
+        << h.offset() << " " << b.x << " " << b.y << " " << b.width << " " << b.height << "\n";
+    } else {
+      o << "autocomphscroll=\n";
+    }
     wxPoint c = e_->ClientToScreen(e_->PointFromPosition(e_->GetCurrentPos()));
     o << "caretpoint=" << c.x << " " << c.y << " " << e_->TextHeight(0) << "\n";
     o << "analysed=" << editorAnalysis().analysedFile << " " << editorAnalysis().model.symbols.size()

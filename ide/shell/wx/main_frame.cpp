@@ -33,6 +33,7 @@
 #include "run/core/project_options.h"
 #include "run/wx/info_pane_window.h"
 #include "run/wx/matrix_optimise_dialog.h"
+#include "views/wx/matrix_pages.h"
 #include "run/wx/export_dialog_window.h"
 #include "run/wx/run_driver.h"
 #include "run_options.h"
@@ -136,11 +137,15 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   };
   entities_->declaration = [](const std::string &name) { return editorAnalysis().description(name); };
   entities_->snapshots = [this] { return &runPane_->progress().snapshots; };
+  // a solution chosen in the navigator: the run pane shows the solutions anew
+  entities_->onSolutionsChanged = [this] { runPane_->progress().handle(PM_SOLUTIONS_CHANGED, 0); };
   entities_->onFindName = [this](const std::string &name) {
     // run directly: the menu command is greyed while the focus is in the pane
     if (EditorCtrl *ed = activeEditor()) findAllOccurrences(name, ed, this, recent_, ed->path());
   };
   projectOptions_.reset(new RunOptionsOfProject(run_->runOptions()));
+  // the matrix lists show a row's or column's text only with "Show original matrix" on
+  setShowOriginalMatrixQuery([this] { return run_ && run_->runOptions().showMatrix != 0; });
   project_->setOptions(projectOptions_.get());
   wizards_.reset(new WizardDriver(this));
   // F1: help on the current word; Ctrl+H: the editor's replace dialog (the menu's
@@ -165,6 +170,7 @@ void MainFrame::helpOnCurrentWord() {
 
 MainFrame::~MainFrame() {
   statusTimer_.Stop();
+  setShowOriginalMatrixQuery(nullptr);
   run_.reset();
   mgr_.UnInit();
   instance_ = nullptr;
@@ -437,6 +443,20 @@ EditorCtrl *MainFrame::activeEditor() const {
   return dynamic_cast<EditorCtrl *>(book_->GetPage(page));
 }
 
+// The document of the page in front. The document manager's current view can
+// be another one: a hidden model's editor that gets the focus back (when the
+// frame is activated again) makes its view current while a form is in front.
+wxDocument *MainFrame::frontDocument() const {
+  int page = book_->GetSelection();
+  if (page == wxNOT_FOUND) return GetDocumentManager()->GetCurrentDocument();
+  wxWindow *w = book_->GetPage(page);
+  if (studio::FormPage *f = studio::formPageOf(w)) return f->document;
+  for (wxDocument *d : GetDocumentManager()->GetDocumentsVector())
+    if (auto *qd = dynamic_cast<QenDocument *>(d))
+      if (qd->editor() == w) return d;
+  return GetDocumentManager()->GetCurrentDocument();
+}
+
 void MainFrame::showEditor(EditorCtrl *e) {
   int page = book_->GetPageIndex(e);
   if (page != wxNOT_FOUND) book_->SetSelection(page);
@@ -675,7 +695,7 @@ UiState MainFrame::uiState() {
 // whatever their rule says, so that no menu item does nothing.
 static bool carriedOut(int id) {
   switch (id) {
-  case ids::FileNew: case ids::FileOpen: case ids::FileClose: case ids::FileSave: case ids::FileSaveAs:
+  case ids::FileNew: case ids::FileNewResource: case ids::FileOpen: case ids::FileClose: case ids::FileSave: case ids::FileSaveAs:
   case ids::AppExit: case ids::HelpAbout: case ids::HelpMain: case ids::HelpQen: case ids::EditUndo: case ids::EditRedo: case ids::EditCut:
   case ids::EditCopy: case ids::EditPaste: case ids::EditFind: case ids::EditReplace:
   case ids::EditGotoLine: case ids::EditEraseBookmarks: case ids::EditSelectAll: case ids::ViewToolbar:
@@ -753,6 +773,7 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     break;
   case ids::ModuleList: showModuleBrowser(this); break;
   case ids::FileNew: newFile(this, NewFileKind::Model); break;
+  case ids::FileNewResource: newFile(this, NewFileKind::Form); break;
   case ids::FileOpen: {
     wxFileDialog dlg(this, "Open", "", "",
                      "Vorla files (*.vrl)|*.vrl|All types (*.vrl;*.mat;*.mps;*.lp;*.dat;*.rsc)|"
@@ -764,13 +785,13 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     break;
   }
   case ids::FileClose:
-    if (wxDocument *d = GetDocumentManager()->GetCurrentDocument()) GetDocumentManager()->CloseDocument(d);
+    if (wxDocument *d = frontDocument()) GetDocumentManager()->CloseDocument(d);
     break;
   case ids::FileSave:
-    if (wxDocument *d = GetDocumentManager()->GetCurrentDocument()) d->Save();
+    if (wxDocument *d = frontDocument()) d->Save();
     break;
   case ids::FileSaveAs:
-    if (wxDocument *d = GetDocumentManager()->GetCurrentDocument()) d->SaveAs();
+    if (wxDocument *d = frontDocument()) d->SaveAs();
     break;
   case ids::AppExit: Close(false); break;
   case ids::HelpAbout: runAboutBox(this, about_); break;
@@ -796,6 +817,10 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     };
     host.progress = runPane_->progressShared();
     if (run_) host.runOptions = [this] { return run_->runOptions(); };
+    host.helpOnKeyword = [this](const std::string &name) {
+      HelpBooks::Result r = help_->keywordSearch(HelpBook::Documentation, name);
+      if (r != HelpBooks::Shown) showMessageBox(help_->message(HelpBook::Documentation, r), BoxError, ButtonsOk);
+    };
     int mode = e.GetId() == ids::OptRepair ? 1 : e.GetId() == ids::OptNBest ? 2 : 0;
     runMatrixOptimiseDialog(this, mode, d ? std::string(d->GetFilename().utf8_str()) : std::string(), host);
     break;

@@ -48,6 +48,8 @@ public:
   wxAuiNotebook *docBook() const { return book_; }
   const Lexer *vorlaLexer() const { return lexer_.get(); }
   EditorCtrl *activeEditor() const;
+  /* the document of the notebook page in front (Close and Save act on it) */
+  wxDocument *frontDocument() const;
   void showEditor(EditorCtrl *e);
   /* documents opened or closed or renamed: menus, tabs, status */
   void documentsChanged();

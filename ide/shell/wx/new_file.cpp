@@ -75,7 +75,10 @@ static bool newFileAt(MainFrame *frame, NewFileKind kind, const std::string &pat
     open->SetSavePoint();
     frame->showEditor(open);
   } else {
-    frame->GetDocumentManager()->CreateDocument(toWx(path), wxDOC_SILENT);
+    wxDocument *doc = frame->GetDocumentManager()->CreateDocument(toWx(path), wxDOC_SILENT);
+    // a new form file is saved at once, so that it holds its (empty) form
+    // from the start, named with the form counter
+    if (doc && newFileAction(path) == NewFileAction::FormEditor) doc->OnSaveDocument(doc->GetFilename());
   }
   // the analysis of the model edited before is no longer the active one's
   editorAnalysis().model = ModelAnalysis();

@@ -1,6 +1,8 @@
 #include "matrix_lists.h"
+#include "matrix_text.h"
 
 #include <algorithm>
+#include <numeric>
 #include <cmath>
 #include <cstdio>
 
@@ -270,6 +272,44 @@ void sortSolutionsList(SolutionsSortState &st, int k, const ProblemSnapshot &s,
     }
     return st.descending ? c > 0 : c < 0;
   });
+}
+
+std::vector<SolutionsListColumn> solutionsListColumns(const ProblemSnapshot &s, const ListFormat &f) {
+  std::vector<SolutionsListColumn> cols = {{"", false, 20}, {"Column", true, 50}, {"Name", true, 120}};
+  for (size_t k = 0; k < s.objectiveValues.size(); ++k)
+    cols.push_back({solutionHeaderText(s, (int)k, f), true, 83});
+  return cols;
+}
+
+void showChangedSolutions(const ProblemSnapshot &run, ProblemSnapshot &shown) {
+  if (&run != &shown) shown = run;
+  bool covers = shown.columnOrder2.size() == shown.columns.size();
+  for (int r : shown.columnOrder2) covers = covers && r >= 0 && r < (int)shown.columns.size();
+  if (!covers) {
+    shown.columnOrder2.resize(shown.columns.size());
+    std::iota(shown.columnOrder2.begin(), shown.columnOrder2.end(), 0);
+  }
+  ListSortState::force = true;
+}
+
+const char *const kRowsNeedOriginalMatrix =
+    "Rows cannot be shown unless\r\n\"Show original matrix\" is checked in the Options... dialog.";
+const char *const kColumnsNeedOriginalMatrix =
+    "Column references cannot be shown unless\r\n\"Show original matrix\" is checked in the Options... dialog.";
+
+std::string matrixListLineText(const ProblemSnapshot &s, void *problem, bool rowList, long line,
+                               bool showOriginalMatrix) {
+  if (!showOriginalMatrix) return rowList ? kRowsNeedOriginalMatrix : kColumnsNeedOriginalMatrix;
+  if (!problem || line < 0) return std::string();
+  if (rowList) {
+    if (line == 0) return buildRowText(problem, -1);
+    size_t k = (size_t)line - 1;
+    if (k >= s.rowOrder.size() || (size_t)s.rowOrder[k] >= s.rows.size()) return std::string();
+    return buildRowText(problem, s.rows[(size_t)s.rowOrder[k]].index);
+  }
+  if ((size_t)line >= s.columnOrder.size() || (size_t)s.columnOrder[(size_t)line] >= s.columns.size())
+    return std::string();
+  return buildColumnText(problem, s.columns[(size_t)s.columnOrder[(size_t)line]].index);
 }
 
 } // namespace qen

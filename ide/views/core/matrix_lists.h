@@ -84,6 +84,35 @@ std::string solutionCellText(const ProblemSnapshot &s, int item, int column, con
 void sortSolutionsList(SolutionsSortState &st, int k, const ProblemSnapshot &s,
                        std::vector<int> &order);
 
+/* A column of the solutions list: its header, alignment and width. */
+struct SolutionsListColumn {
+  std::string title;
+  bool right;
+  int width;
+  bool operator==(const SolutionsListColumn &o) const {
+    return title == o.title && right == o.right && width == o.width;
+  }
+};
+/* The list's columns: an empty one (left, 20), "Column" (right, 50),
+   "Name" (right, 120), then one per stored solution headed by its
+   objective (right, 83). */
+std::vector<SolutionsListColumn> solutionsListColumns(const ProblemSnapshot &s, const ListFormat &f);
+/* The stored solutions changed: the run's snapshot becomes the one the
+   matrix and solutions lists show, its display order covers its columns
+   (kept when it already does), and the next header click of the column
+   and row lists sorts from the problem's own order. */
+void showChangedSolutions(const ProblemSnapshot &run, ProblemSnapshot &shown);
+
+/* What the text view shows for a chosen line of the column list (rowList
+   false) or the row list (line 0: the objective): with "Show original
+   matrix" off, the text that says so; otherwise the column's or the row's
+   coefficients in the problem (empty for a line past the records or a null
+   problem). */
+std::string matrixListLineText(const ProblemSnapshot &s, void *problem, bool rowList, long line,
+                               bool showOriginalMatrix);
+extern const char *const kRowsNeedOriginalMatrix;
+extern const char *const kColumnsNeedOriginalMatrix;
+
 } // namespace qen
 
 #endif

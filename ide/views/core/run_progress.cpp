@@ -165,6 +165,11 @@ void RunProgress::handle(int message, intptr_t wparam) {
   case PM_RESET_RUN_VIEWS:
     if (views_) views_->repaintStats();
     break;
+  case PM_SOLUTIONS_CHANGED:
+    /* a matrix optimisation keeps its solutions in a store of its own and
+       hands them over when it ends */
+    if (views_ && !callbacks.matrixOptimisation) views_->solutionsChanged(snapshots.snapshot);
+    break;
   default: break;  /* the matrix and solution views are not built: nothing to do */
   }
 }

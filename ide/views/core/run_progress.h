@@ -49,6 +49,9 @@ public:
   virtual void statusMessage(const std::string &text) { (void)text; }
   /* the tree highlighter's combo offered or taken away */
   virtual void treeHighlighter(bool on) { (void)on; }
+  /* the stored solutions changed (a search found one, or the solution
+     navigator selected one): the lists show the run's snapshot anew */
+  virtual void solutionsChanged(const ProblemSnapshot &run) { (void)run; }
 };
 
 /* Chart controls of the run pane. */

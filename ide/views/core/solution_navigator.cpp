@@ -40,6 +40,16 @@ bool selectStoredSolution(SnapshotStore &store, void *problem, void *enumerator,
   return store.selectPoolSolution(problem, n, enumerator, pool);
 }
 
+int navigatorPressed(NavigatorButton b, SnapshotStore &store, void *problem, void *enumerator,
+                     void *pool, int32_t *selected, const std::function<void()> &tellModule,
+                     const std::function<void()> &solutionsChanged) {
+  int count = static_cast<int>(store.snapshot.solutions.size());
+  int n = navigatorTarget(b, problem != nullptr, count, selected ? *selected : 0);
+  if (n == 0 || !selectStoredSolution(store, problem, enumerator, pool, n, selected, tellModule)) return 0;
+  if (solutionsChanged) solutionsChanged();
+  return n;
+}
+
 void tellModuleOfSelection(TRNMmodel *model) {
   if (!model) return;
   vldso *dso = TRNMfinddso("vltrns");

@@ -50,6 +50,13 @@ int navigatorTarget(NavigatorButton b, bool hasProblem, int count, int current);
 bool selectStoredSolution(SnapshotStore &store, void *problem, void *enumerator, void *pool, int n,
                           int32_t *selected, const std::function<void()> &tellModule);
 
+/* A navigator button pressed: the solution it names (navigatorTarget)
+   selected as selectStoredSolution does; when one was, solutionsChanged
+   runs (the run pane is told). Returns the solution selected, 0 for none. */
+int navigatorPressed(NavigatorButton b, SnapshotStore &store, void *problem, void *enumerator,
+                     void *pool, int32_t *selected, const std::function<void()> &tellModule,
+                     const std::function<void()> &solutionsChanged);
+
 /* Tells the optimizer module of the loaded model that the selected
    solution changed: it reads the module's "trns_iselsol", which makes the
    module select the solution the selected number names (the value read is

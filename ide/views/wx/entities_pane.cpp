@@ -179,14 +179,10 @@ void EntitiesPane::navigate(int button) {
   SnapshotStore *store = snapshots ? snapshots() : nullptr;
   void *p = rc_->runProblem();
   if (!store || !p) return;
-  int count = static_cast<int>(store->snapshot.solutions.size());
-  int n = navigatorTarget(static_cast<NavigatorButton>(button), true, count, rc_->selectedSolution);
-  if (n == 0) return;
   ProblemProgress pp = rc_->problemProgress(p);
   TRNMmodel *m = rc_->matrixOptBusy ? nullptr : rc_->model.load();
-  selectStoredSolution(*store, p, pp.enumerator, pp.pool, n, &rc_->selectedSolution,
-                       [m] { tellModuleOfSelection(m); });
-  if (onSolutionsChanged) onSolutionsChanged();
+  navigatorPressed(static_cast<NavigatorButton>(button), *store, p, pp.enumerator, pp.pool,
+                   &rc_->selectedSolution, [m] { tellModuleOfSelection(m); }, onSolutionsChanged);
   updateSolutionNavigator();
 }
 

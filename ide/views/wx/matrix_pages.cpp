@@ -24,6 +24,13 @@ MatrixResults &matrixResults() {
   return r;
 }
 
+static std::function<bool()> &showOriginalQuery() {
+  static std::function<bool()> q;
+  return q;
+}
+
+void setShowOriginalMatrixQuery(std::function<bool()> query) { showOriginalQuery() = std::move(query); }
+
 namespace {
 
 class SolutionsListWindow : public wxListCtrl {
@@ -31,21 +38,30 @@ public:
   explicit SolutionsListWindow(wxWindow *parent)
       : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL) {
     ProblemSnapshot &s = matrixResults().snapshot;
-    InsertColumn(0, "", wxLIST_FORMAT_LEFT, 20);
-    InsertColumn(1, "Column", wxLIST_FORMAT_RIGHT, 50);
-    InsertColumn(2, "Name", wxLIST_FORMAT_RIGHT, 120);
-    for (size_t k = 0; k < s.objectiveValues.size(); ++k)
-      InsertColumn((long)k + 3, wxString::FromUTF8(solutionHeaderText(s, (int)k, ListFormat()).c_str()),
-                   wxLIST_FORMAT_RIGHT, 83);
     if (s.columnOrder2.size() != s.columns.size()) {
       s.columnOrder2.resize(s.columns.size());
       for (size_t i = 0; i < s.columnOrder2.size(); ++i) s.columnOrder2[i] = (int)i;
     }
-    SetItemCount((long)s.columns.size());
+    rebuild();
     Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent &e) {
       sortSolutionsList(sort_, e.GetColumn(), matrixResults().snapshot, matrixResults().snapshot.columnOrder2);
       Refresh();
     });
+  }
+  /* the columns and lines of the shown snapshot's stored solutions */
+  void rebuild() {
+    const ProblemSnapshot &s = matrixResults().snapshot;
+    DeleteAllItems();
+    DeleteAllColumns();
+    long k = 0;
+    for (const SolutionsListColumn &c : solutionsListColumns(s, ListFormat()))
+      InsertColumn(k++, wxString::FromUTF8(c.title.c_str()), c.right ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT,
+                   c.width);
+    SetItemCount((long)s.columns.size());
+    if (IsShownOnScreen()) {
+      Refresh();
+      Update();
+    }
   }
 
 private:
@@ -61,9 +77,11 @@ wxWindow *matrixPage(wxWindow *book) {
   auto *cols = new MatrixListWindow(nb, 0);
   cols->setSnapshot(&r.snapshot, r.bestObjective);
   cols->setProblem(r.problem);
+  cols->setShowOriginal([] { return !showOriginalQuery() || showOriginalQuery()(); });
   auto *rows = new MatrixListWindow(nb, 1);
   rows->setSnapshot(&r.snapshot, r.bestObjective);
   rows->setProblem(r.problem);
+  rows->setShowOriginal([] { return !showOriginalQuery() || showOriginalQuery()(); });
   auto *sketch = new SketchListWindow(nb);
   sketch->setSummary(r.summary);
   auto *scaling = new wxPanel(nb);
@@ -134,6 +152,21 @@ wxWindow *iisPage(wxWindow *book) {
 }
 
 } // namespace
+
+void solutionsShown(wxWindow *page) {
+  if (auto *list = dynamic_cast<SolutionsListWindow *>(page)) {
+    list->rebuild();
+    return;
+  }
+  auto *nb = dynamic_cast<wxNotebook *>(page);
+  if (!nb) return;
+  MatrixResults &r = matrixResults();
+  for (size_t i = 0; i < nb->GetPageCount(); ++i)
+    if (auto *lw = dynamic_cast<MatrixListWindow *>(nb->GetPage(i))) {
+      lw->setSnapshot(&r.snapshot, r.bestObjective);
+      if (lw->IsShownOnScreen()) lw->Refresh();
+    }
+}
 
 wxWindow *makeMatrixPage(wxWindow *book, const std::string &tab) {
   if (tab == "Matrix") return matrixPage(book);

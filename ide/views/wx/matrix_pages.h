@@ -9,6 +9,7 @@
 #ifndef QEN_VIEWS_WX_MATRIX_PAGES_H
 #define QEN_VIEWS_WX_MATRIX_PAGES_H
 
+#include <functional>
 #include <string>
 
 #include <wx/window.h>
@@ -30,9 +31,16 @@ struct MatrixResults {
   void keep(TRNSprob p);
 };
 MatrixResults &matrixResults();
+/* asked when a line of the column or row list is chosen: whether the run
+   option "Show original matrix" is on (unset: on) */
+void setShowOriginalMatrixQuery(std::function<bool()> query);
 
 /* the page of a run pane tab, or null for a tab that is not one of these */
 wxWindow *makeMatrixPage(wxWindow *book, const std::string &tab);
+/* the stored solutions of matrixResults() changed: a "Solutions" page
+   takes its columns and lines anew, a "Matrix" page's column and row lists
+   their line counts; other pages are left alone */
+void solutionsShown(wxWindow *page);
 
 } // namespace qen
 

@@ -321,16 +321,12 @@ MatrixListWindow::MatrixListWindow(wxWindow *parent, int kind)
     InsertColumn(i, cols[i].header, cols[i].right ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT, cols[i].width);
   Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent &e) { sortBy(e.GetColumn()); });
   /* a chosen line shows its row (the objective for line 0 of the row list)
-     or its column as text */
+     or its column as text, or why it cannot while "Show original matrix"
+     is off */
   Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent &e) {
-    if (!snap_ || !problem_) return;
-    long i = e.GetIndex();
-    if (kind_) {
-      int row = i == 0 ? -1 : i - 1 < (long)snap_->rowOrder.size() ? snap_->rows[(size_t)snap_->rowOrder[(size_t)i - 1]].index : -2;
-      if (row >= -1) showMatrixText(this, buildRowText(problem_, row));
-    } else if (i >= 0 && i < (long)snap_->columnOrder.size()) {
-      showMatrixText(this, buildColumnText(problem_, snap_->columns[(size_t)snap_->columnOrder[(size_t)i]].index));
-    }
+    if (!snap_) return;
+    std::string t = matrixListLineText(*snap_, problem_, kind_ != 0, e.GetIndex(), !showOriginal_ || showOriginal_());
+    if (!t.empty()) showMatrixText(this, t);
   });
 }
 

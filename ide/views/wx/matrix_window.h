@@ -8,6 +8,8 @@
 #ifndef QEN_VIEWS_WX_MATRIX_WINDOW_H
 #define QEN_VIEWS_WX_MATRIX_WINDOW_H
 
+#include <functional>
+
 #include <wx/bitmap.h>
 #include <wx/listctrl.h>
 #include <wx/scrolwin.h>
@@ -68,6 +70,9 @@ public:
   void setSnapshot(ProblemSnapshot *s, double bestObjective);
   /* the problem whose rows or columns a click shows as text */
   void setProblem(void *p) { problem_ = p; }
+  /* whether the run option "Show original matrix" is on when a line is
+     chosen (unset: the text is shown) */
+  void setShowOriginal(std::function<bool()> f) { showOriginal_ = std::move(f); }
   /* the header click on column k (the list's own handler calls it) */
   void sortBy(int k);
   ListFormat format;
@@ -79,6 +84,7 @@ private:
   ProblemSnapshot *snap_ = nullptr;
   double best_ = 0;
   ListSortState sort_;
+  std::function<bool()> showOriginal_;
 };
 
 /* One scaling histogram: kind 0 the original problem, 1 the presolved. */

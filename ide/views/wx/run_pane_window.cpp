@@ -1,4 +1,5 @@
 #include "run_pane_window.h"
+#include "matrix_lists.h"
 #include "matrix_pages.h"
 #include "shell/wx/wx_text.h"
 
@@ -233,6 +234,12 @@ int RunPaneWindow::selectedTab() const { return book_->GetSelection(); }
 std::string RunPaneWindow::tabText(int index) const {
   if (index < 0 || index >= static_cast<int>(book_->GetPageCount())) return std::string();
   return utf8(book_->GetPageText(static_cast<size_t>(index)));
+}
+
+void RunPaneWindow::solutionsChanged(const ProblemSnapshot &run) {
+  // the run's snapshot becomes the one the matrix and solutions pages show
+  showChangedSolutions(run, matrixResults().snapshot);
+  for (size_t i = 0; i < book_->GetPageCount(); ++i) solutionsShown(book_->GetPage(i));
 }
 
 void RunPaneWindow::showTab(int index) {

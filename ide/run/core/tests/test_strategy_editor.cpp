@@ -221,3 +221,28 @@ TEST(StrategyEditor, ContextHelpTexts) {
   EXPECT_EQ(matrixDialogHelp(27893), "");
   EXPECT_EQ(matrixDialogHelp(1503), "");
 }
+
+/* F1: only the control-name list with a selected name asks the main help
+   for that name; every control still pops up its own text */
+TEST(StrategyEditor, HelpRequestOnF1) {
+  struct Case {
+    int id;
+    const char *selected;
+    bool lookUp;
+    const char *keyword;
+  } cases[] = {
+      {1357, "MAXNODE", true, "MAXNODE"},
+      {1357, "", false, ""},
+      {1015, "MAXNODE", false, ""},
+      {27888, "MAXNODE", false, ""},
+      {1503, "MAXNODE", false, ""},
+  };
+  for (const Case &c : cases) {
+    MatrixDialogHelpRequest r = matrixDialogHelpRequest(c.id, c.selected);
+    EXPECT_EQ(r.lookUp, c.lookUp) << c.id << " " << c.selected;
+    EXPECT_EQ(r.keyword, c.keyword) << c.id << " " << c.selected;
+    EXPECT_EQ(r.text, matrixDialogHelp(c.id)) << c.id;
+  }
+  EXPECT_EQ(matrixDialogHelpRequest(1357, "X").text,
+            "Contains all possible control parameter names\nClick and drag names to the strategy editor.");
+}

@@ -198,6 +198,50 @@ TEST(CompletionDescriptions, RowsPlaceModelItemsAfterTheirTextAndModuleItemsInAC
   }
 }
 
+TEST(CompletionDescriptions, LongDescriptionsScrollIntoView) {
+  /* where rows end: a description 2 pixels into its ground at its x */
+  const struct {
+    CompletionRow row;
+    int item, description, end;
+  } rows[] = {
+      {{"", {0, 0, 0}, 90, false}, 21, 0, 23},              /* no description: the text */
+      {{"a,[vltrns.func]", {0, 0, 0}, 90, false}, 21, 80, 174},
+      {{"array(1..3) of real", {0, 0, 255}, 58, true}, 28, 700, 762},
+  };
+  for (const auto &r : rows)
+    EXPECT_EQ(completionRowEnd(r.row, r.item, r.description), r.end) << r.row.description;
+
+  /* a 598-pixel list: short rows give no bar; the long one does, and the
+     offset stays within the rows' width whatever is asked */
+  CompletionHScroll h;
+  h.reset(598);
+  EXPECT_FALSE(h.widen(rows[0].end));
+  EXPECT_FALSE(h.widen(rows[1].end));
+  EXPECT_FALSE(h.bar());
+  EXPECT_EQ(h.scrollTo(50), 0);
+  EXPECT_TRUE(h.widen(rows[2].end));
+  EXPECT_TRUE(h.bar());
+  EXPECT_EQ(h.extent(), 762);
+  const struct { int asked, offset; } steps[] = {{100, 100}, {-5, 0}, {164, 164}, {400, 164}};
+  for (const auto &st : steps) {
+    EXPECT_EQ(h.scrollTo(st.asked), st.offset) << st.asked;
+    EXPECT_EQ(h.offset(), st.offset);
+  }
+  /* a narrower row changes nothing; a wider list keeps the offset inside */
+  EXPECT_FALSE(h.widen(700));
+  h.setClient(700);
+  EXPECT_EQ(h.offset(), 62);
+  EXPECT_TRUE(h.bar());
+  h.setClient(800);
+  EXPECT_FALSE(h.bar());
+  EXPECT_EQ(h.offset(), 0);
+  /* a list filled anew starts unscrolled and as wide as the window */
+  h.reset(598);
+  EXPECT_EQ(h.extent(), 598);
+  EXPECT_EQ(h.offset(), 0);
+  EXPECT_FALSE(h.bar());
+}
+
 TEST(CompletionDescriptions, TheListsSelectionFollowsKeysAndTheTypedWord) {
   std::vector<std::string> items = {"abs", "arctan", "ceil", "cos", "exp", "floor", "getsol",
                                     "integer", "linctr", "ln", "mpvar", "real", "round", "sin",

@@ -147,6 +147,29 @@ def body(exe, source, artifacts, started):
     q.wait("the line emptied", lambda s: s["curline"] == "")
     q.key("ctrl+space")
     s = q.wait("the whole list", lambda s: s["autocomp"].startswith("1 ") and s["autocompsel"].startswith("0 "))
+    # rows whose descriptions pass the list's edge scroll into view: paging
+    # down the list reaches such a row, the bar shows, and a click at its
+    # right end moves the rows left
+    for _ in range(120):
+        if q.state().get("autocomphscroll", "").startswith("1 "):
+            break
+        sel = q.state()["autocompsel"].split()[0]
+        q.key("Next")
+        q.wait("the list paged down", lambda s: s["autocompsel"].split()[0] != sel)
+    s = q.wait("the horizontal bar", lambda s: s["autocomphscroll"].startswith("1 "))
+    q.shot("completion-wide-rows")
+    shown, extent, client, offset, bx, by, bw, bh = [int(v) for v in s["autocomphscroll"].split()]
+    check(extent > client and offset == 0 and bw > 0 and bh > 0, "the bar: %r" % s["autocomphscroll"])
+    q.sh_mouse(bx + bw - bh // 2 - 1, by + bh // 2)
+    sh("xdotool", "click", "1")
+    s = q.wait("the rows scrolled", lambda s: s["autocomphscroll"].startswith("1 ") and int(s["autocomphscroll"].split()[3]) > 0)
+    q.shot("completion-scrolled")
+    # the list closes as before; the whole list opens again unscrolled
+    q.key("Escape")
+    q.wait("the list closed", lambda s: s["autocomp"].startswith("0 "))
+    q.key("ctrl+space")
+    s = q.wait("the whole list", lambda s: s["autocomp"].startswith("1 ") and s["autocompsel"].startswith("0 ")
+               and s["autocomphscroll"].split()[3] == "0")
     q.type("Dema")
     s = q.wait("the list follows the typed word", lambda s: " Demand|" in s["autocompsel"] and s["autocomprow"] != "")
     _, item, description, colour, x = selected_row(s)

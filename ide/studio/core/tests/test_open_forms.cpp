@@ -173,3 +173,47 @@ TEST(FormDocument, ReadingTheFileOfADocument)
     for (const std::string &p : {good, empty, bad})
         unlink(p.c_str());
 }
+
+/* A new form file: made empty, opened as the next form of the counter and
+   saved at once; what is then drawn on it and saved reads back as made. */
+TEST(FormDocument, NewFormFileSavedAndReadBack)
+{
+    std::string first = tempPath("first.rsc"), made = tempPath("made.rsc");
+    std::ofstream(first, std::ios::binary).close();
+    std::ofstream(made, std::ios::binary).close();
+    OpenForms forms;
+    OpenForm *a = forms.open(first);
+    ASSERT_EQ(readFormForDocument(*a->editor, first), FormOpen::Empty);
+    OpenForm *b = forms.open(made);
+    ASSERT_EQ(readFormForDocument(*b->editor, made), FormOpen::Empty);
+    FormEditor &e = *b->editor;
+    EXPECT_EQ(e.name, "TAD_WINDOW_2");
+    EXPECT_FALSE(e.modified());
+
+    /* saved at once: the file holds the empty form of that name */
+    std::string empty = e.writeFormXML();
+    std::ofstream(made, std::ios::binary) << empty;
+    e.lastSavedText = empty;
+    FormEditor reread(9);
+    ASSERT_EQ(readFormForDocument(reread, made), FormOpen::Loaded);
+    EXPECT_EQ(reread.name, "TAD_WINDOW_2");
+    EXPECT_TRUE(reread.objects().empty());
+    EXPECT_EQ(reread.writeFormXML(), empty);
+
+    /* a control drawn and saved again: read back, it is the form made */
+    e.createObject(Button, 40, 60, 0);
+    EXPECT_TRUE(e.modified());
+    std::string full = e.writeFormXML();
+    EXPECT_NE(full, empty);
+    std::ofstream(made, std::ios::binary | std::ios::trunc) << full;
+    FormEditor back(9);
+    ASSERT_EQ(readFormForDocument(back, made), FormOpen::Loaded);
+    ASSERT_EQ(back.objects().size(), 1u);
+    EXPECT_EQ(back.objects()[0]->name, "TAD_BUTTON_1");
+    EXPECT_EQ(back.objects()[0]->x, 40);
+    EXPECT_EQ(back.objects()[0]->y, 60);
+    EXPECT_EQ(back.writeFormXML(), full);
+    EXPECT_FALSE(back.modified());
+    for (const std::string &p : {first, made})
+        unlink(p.c_str());
+}

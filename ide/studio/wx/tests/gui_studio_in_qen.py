@@ -4,8 +4,10 @@ property pane shown as docking panes (the run, info and explorer panes
 hidden). A button dragged from the palette onto the form, its click bound
 to a new procedure: the skeleton goes into the open model's editor (marked
 modified, not yet on disk). Both are saved; the panes follow the active
-document: the model's tab hides the studio's panes again. Screenshots are
-kept."""
+document: the model's tab hides the studio's panes again. File > New
+Resource names a new form file, which opens as the next form of the counter
+with the palette and the property pane; a button dropped on it is saved,
+and the file opened again reads back as made. Screenshots are kept."""
 import os
 import sys
 import time
@@ -225,6 +227,87 @@ def body(exe, source, artifacts, started):
                          "   writeln(\"Not yet implemented.\")\nend-procedure\n\nend-model\n\n" % PROC)
     check(text == want, "the saved model:\n" + text)
     q.shot("both-saved")
+
+    # File > New Resource: the file named first (no extension: ".rsc"),
+    # written at once with the next form of the counter, shown with the
+    # palette and the property pane
+    fresh = os.path.join(work, "fresh")
+    for attempt in range(3):
+        q.focus(FRAME, small=False)
+        q.key("alt+f")
+        time.sleep(0.3)
+        q.key("r")
+        end = time.time() + 10
+        while time.time() < end and not q.windows("Name the file to be created"):
+            time.sleep(0.2)
+        if q.windows("Name the file to be created"):
+            break
+        if q.proc.poll() is not None:
+            raise Failure("qen ended")
+    time.sleep(0.5)
+    q.focus("Name the file to be created")
+    q.key("ctrl+a")
+    q.type(fresh)
+    q.shot("new-resource-name")
+    q.key("Return")
+    fresh += ".rsc"
+    s = q.wait("the new form open", lambda s: s.get("docs") == "3" and studio_panes(s))
+    st = studio.wait("the new form's windows", lambda s: "palette_BUTTON" in s and
+                     s["active_form"] == fresh and s["studio_shown"] == "1" and
+                     int(s["form"].split(",")[2]) > 0)
+    check(st["form_name"] == "TAD_WINDOW_2" and st["objects"] == "0" and st["modified"] == "0"
+          and st["form_tab"] == "fresh.rsc", "a new form, not modified: %s" % st)
+    with open(fresh, "rb") as f:
+        empty = f.read().decode("cp1252")
+    check('name="TAD_WINDOW_2"' in empty and "TAD_BUTTON" not in empty,
+          "the new form file holds the empty form:\n" + empty)
+    time.sleep(1.0)
+    st = studio.state()
+    check(int(st["prop_caption"].split(",")[0]) > 0 and "save_button" in st,
+          "the property pane is shown: %s" % st)
+    q.shot("new-resource")
+
+    # a button dropped on it and saved
+    fx, fy = xy(st, "form")
+    bx, by = xy(st, "palette_BUTTON")
+    drag(bx, by, fx + 70, fy + 50)
+    st = studio.wait("the new form's button", lambda s: "object_TAD_BUTTON_1" in s and s["modified"] == "1")
+    made = obj(st, "TAD_BUTTON_1")
+    check(made[:5] == [1, 70, 50, 100, 30], "the button dropped at (70, 50): %s" % made)
+    q.shot("new-resource-button")
+    click(*xy(st, "save_button"))
+    st = studio.wait("the new form saved", lambda s: s.get("event") == "saved" and s["modified"] == "0"
+                     and s["form_tab"] == "fresh.rsc")
+    with open(fresh, "rb") as f:
+        saved = f.read().decode("cp1252")
+    check('name="TAD_BUTTON_1" width="100" height="30" posx="70" posy="50" class="BUTTON" />'
+          in saved and 'name="TAD_WINDOW_2"' in saved, "the saved new form:\n" + saved)
+
+    # closed and opened again: the studio reads back the form that was made
+    q.focus(FRAME, small=False)
+    q.key("alt+f")
+    time.sleep(0.3)
+    q.key("c")
+    s = q.wait("the new form closed", lambda s: s.get("docs") == "2")
+    q.shot("new-resource-closed")
+    check(fresh not in s.get("mru", "").split("|")[1:] and
+          studio.state().get("active_form") != fresh,
+          "the new form closed, not another document: %s" % studio.state().get("active_form"))
+    q.focus(FRAME, small=False)
+    q.key("ctrl+o")
+    q.focus("^Open$")
+    time.sleep(0.5)
+    q.key("ctrl+l")
+    time.sleep(0.3)
+    q.key("ctrl+a")
+    q.type(fresh)
+    time.sleep(0.3)
+    q.key("Return")
+    q.wait("the new form again", lambda s: s.get("docs") == "3" and studio_panes(s))
+    st = studio.wait("its windows", lambda s: s["active_form"] == fresh and "object_TAD_BUTTON_1" in s)
+    check(st["form_name"] == "TAD_WINDOW_2" and st["objects"] == "1" and st["modified"] == "0"
+          and obj(st, "TAD_BUTTON_1") == made, "read back as made: %s" % st)
+    q.shot("new-resource-reopened")
     quit_cleanly(q, "qen with a form")
 
 

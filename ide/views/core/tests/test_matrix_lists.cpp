@@ -10,6 +10,7 @@
 
 #include "matrix_fixtures.h"
 #include "matrix_lists.h"
+#include "matrix_text.h"
 #include "snapshots.h"
 
 using namespace qen;
@@ -149,4 +150,48 @@ TEST(SolutionsList, DirectionsAndTexts) {
   /* equal values keep their previous order */
   sortSolutionsList(st, 4, s, s.columnOrder2);
   EXPECT_EQ(s.columnOrder2, (std::vector<int>{2, 1, 0}));
+}
+
+/* A chosen line opens the text of the column or row shown on it (through the
+   list's sorted order), and nothing of the problem while "Show original
+   matrix" is off. */
+TEST_F(TrnsLibrary, ChosenLineTextFollowsTheOrderAndTheOption) {
+  ASSERT_EQ(TRNSreadprob(p, QEN_SAMPLES "afiro.mps", ""), 0);
+  ASSERT_EQ(TRNSminim(p, ""), 0);
+  SnapshotStore store(trnsAccess());
+  store.captureProblem(p, 0);
+  store.fetchSolution(p, false, nullptr, nullptr);
+  ProblemSnapshot &s = store.snapshot;
+  ASSERT_EQ(s.columns.size(), 32u);
+  ASSERT_EQ(s.rows.size(), 27u);
+  s.columnOrder = iota(s.columns.size());
+  s.rowOrder = iota(s.rows.size());
+  ListSortState cs, rs;
+  ListSortState::force = true;
+  sortColumnList(cs, ColSolution, s.columns, s.columnOrder);
+  ListSortState::force = true;
+  sortRowList(rs, RowName, s.rows, s.rowOrder);
+  ASSERT_NE(s.columnOrder, iota(32));
+  for (bool rowList : {false, true})
+    EXPECT_EQ(matrixListLineText(s, p, rowList, 1, false),
+              rowList ? kRowsNeedOriginalMatrix : kColumnsNeedOriginalMatrix);
+  EXPECT_NE(std::string(kRowsNeedOriginalMatrix).find("\r\n\"Show original matrix\" is checked"), std::string::npos);
+  for (long line = 0; line < 32; ++line) {
+    const ColumnInfo &c = s.columns[(size_t)s.columnOrder[(size_t)line]];
+    std::string t = matrixListLineText(s, p, false, line, true);
+    EXPECT_EQ(t, buildColumnText(p, c.index)) << line;
+    EXPECT_EQ(t.substr(0, c.name.size() + 2), c.name + "\n\n") << line;
+  }
+  EXPECT_EQ(matrixListLineText(s, p, true, 0, true), buildRowText(p, -1));
+  for (long line = 1; line <= 27; ++line) {
+    const RowInfoRecord &r = s.rows[(size_t)s.rowOrder[(size_t)line - 1]];
+    std::string t = matrixListLineText(s, p, true, line, true);
+    EXPECT_EQ(t.substr(0, r.name.size() + 2), r.name + "\n\n") << line;
+  }
+  /* rows sorted by name: the first line after the objective is the smallest name */
+  std::string first = s.rows[(size_t)s.rowOrder[0]].name;
+  for (const RowInfoRecord &r : s.rows) EXPECT_LE(first, r.name);
+  EXPECT_EQ(matrixListLineText(s, p, false, 32, true), "");
+  EXPECT_EQ(matrixListLineText(s, p, true, 28, true), "");
+  EXPECT_EQ(matrixListLineText(s, nullptr, false, 0, true), "");
 }
