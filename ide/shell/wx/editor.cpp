@@ -114,18 +114,19 @@ EditorCtrl::EditorCtrl(wxWindow *parent, const Lexer *lexer, wxWindowID id)
   attachEditorAssist(this);
 }
 
-/* The control tells double and triple clicks by the time between the moments
-   it handles the presses, read from its own clock. A window thread busy
-   between them (a repaint, the model's analysis on a loaded machine) made two
-   single clicks of a double click that the toolkit had recognised by the
-   display server's stamps, and, once the clock had been set back for that, a
-   triple click of a press that came a second later. So at every press the
-   clock is set to where it was at the last press plus the time between the
-   two presses by the stamps: the control measures the time between presses
-   as the display server does. */
+/* The control tells a double click by the time between the moments it
+   handles the two presses, read from its own clock. A window thread busy
+   between them (a repaint, the model's analysis on a loaded machine) made
+   two single clicks of a double click that the toolkit had recognised by
+   the display server's stamps. When the toolkit reports a double click, the
+   clock is set back so that the control sees the time that passed between
+   the presses by those stamps; a later press reads the clock as set. */
 void EditorCtrl::onLeftPress(wxMouseEvent &e) {
   long stamp = static_cast<long>(e.GetTimestamp());
-  if (pressed_ && stamp >= pressStamp_) m_stopWatch.Start(pressClock_ + (stamp - pressStamp_));
+  if (e.ButtonDClick() && pressed_ && stamp >= pressStamp_) {
+    long wanted = pressClock_ + (stamp - pressStamp_);
+    if (wanted < m_stopWatch.Time()) m_stopWatch.Start(wanted);
+  }
   pressed_ = true;
   pressStamp_ = stamp;
   pressClock_ = m_stopWatch.Time();

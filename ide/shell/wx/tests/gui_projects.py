@@ -84,15 +84,6 @@ def edit_steady(q):
     check(q.state().get("projectedit") == "1", "a label edit that stays")
 
 
-def away_from_text(q, y):
-    """Rests the mouse at the editor's right edge until no hover tip shows: a
-    tip shown when the mouse rested on the word takes the first press of the
-    double click for itself."""
-    ex, ey, ew, eh = [int(v) for v in q.state()["editor"].split()[:4]]
-    sh("xdotool", "mousemove", "--sync", str(ex + ew - 40), str(y))
-    q.wait("no hover tip", lambda s: s.get("hovertip", "") == "", timeout=10)
-
-
 def drag_word(q, kx, ky, kw, kh, word, tx, ty, what, pred):
     """Selects the word by a double click and drags it to (tx, ty); a busy machine
     may let the toolkit miss the start of a drag or take the two presses of the
@@ -103,7 +94,6 @@ def drag_word(q, kx, ky, kw, kh, word, tx, ty, what, pred):
         if attempt > 0:
             s = q.wait("the word on screen again", lambda s: s.get("keyword", "").split(" ", 4)[4:] == [word])
             kx, ky, kw, kh = [int(v) for v in s["keyword"].split(" ", 4)[:4]]
-        away_from_text(q, ky + kh // 2)
         sh("xdotool", "mousemove", "--sync", str(kx + kw // 2), str(ky + kh // 2))
         sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
         try:
