@@ -46,6 +46,7 @@
  * from several threads.
  */
 #include "vlmempages.h"
+#include "vlrefcheck.h"
 
 #include <pthread.h>
 #include <stddef.h>
@@ -223,10 +224,15 @@ static int commit(char *p, size_t bytes, int large)
     return 1;
 }
 
-/* Gives the pages back to the system and keeps the addresses reserved. */
+/* Gives the pages back to the system and keeps the addresses reserved.
+ * The reference checks keep a table of the readable mappings and trust an
+ * address found in it: the table is read again at their next check, or an
+ * address of these pages (a number a crafted model hands over as a
+ * reference) would be read after they became unreadable. */
 static void decommit(char *p, size_t bytes)
 {
     mmap(p, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
+    vlmaps_changed();
 }
 
 /* The slots a run of npages pages takes. */

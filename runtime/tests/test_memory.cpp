@@ -23,6 +23,7 @@
 #include "streamfixture.h"
 #include "vlmem.h"
 #include "vlmempages.h"
+#include "vlrefcheck.h"
 
 /* Lets the heap say no instead of aborting under AddressSanitizer, so that
  * the out-of-memory path can be reached. */
@@ -408,7 +409,9 @@ TEST(Memory, LaterRegionsAndLongRunsAskForLargePages)
 
 /* A region of a pair that becomes empty is given back alone: its memory
  * leaves the process (the resident size falls by it) while the other
- * region of the pair keeps its contents. */
+ * region of the pair keeps its contents. The reference checks, which saw
+ * its pages mapped before, take them for unmapped after (a number that
+ * reads as an address there must not be read). */
 TEST(Memory, EmptiedRegionOfPairGivesItsMemoryBack)
 {
     std::vector<char *> runs;
@@ -433,6 +436,8 @@ TEST(Memory, EmptiedRegionOfPairGivesItsMemoryBack)
         }
     }
     ASSERT_EQ(emptied.size(), 2u);
+    for (uintptr_t slot : emptied)
+        EXPECT_TRUE(vlmapped(by_slot[slot][0] + 100));
     const uint32_t regions = vlmem_regioncount();
     const uint64_t before = resident_bytes();
     for (uintptr_t slot : emptied)
@@ -444,8 +449,12 @@ TEST(Memory, EmptiedRegionOfPairGivesItsMemoryBack)
     EXPECT_GE(before - after, (uint64_t)dropped * MB * 9 / 10)
         << "resident " << before << " then " << after;
     for (uintptr_t slot : emptied)
-        for (char *p : by_slot[slot])
+        for (char *p : by_slot[slot]) {
             EXPECT_FALSE(vlmem_inregion(p));
+            if (!vlmem_inarena(p)) { /* given back, not the one kept empty */
+                EXPECT_FALSE(vlmapped(p + 100));
+            }
+        }
     for (size_t k = 0; k < runs.size(); k++) {
         uintptr_t slot = (uintptr_t)runs[k] / MB;
         if (slot == emptied[0] || slot == emptied[1])

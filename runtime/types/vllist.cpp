@@ -52,13 +52,6 @@ static void free_node(TRNMcontext *ctx, const vllist *l, vllistnode *n)
     vlobj_free(genmem(ctx), n, node_size(l));
 }
 
-static int holds_object(uint32_t type)
-{
-    uint32_t code = VLTY_CODE(type);
-    return VLTY_STRUCT(type) >= VLTY_ARRAY || code == VLTY_MPVAR || code == VLTY_LINCTR ||
-           code >= VLTY_FIRSTTYPE;
-}
-
 static void link_last(vllist *l, vllistnode *n)
 {
     n->next = nullptr;
@@ -79,7 +72,7 @@ void list_append(TRNMcontext *ctx, vllist *l, uint32_t type, const vlcell *value
     memcpy(&n->value, value, list_isuntyped(l) ? 8 : list_valuebytes(elem));
     if (list_isuntyped(l))
         n->type = type;
-    if (holds_object(elem))
+    if (vlholdsobject(elem))
         vladdref(ctx, elem, n->value.p);
     link_last(l, n);
 }

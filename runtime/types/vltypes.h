@@ -74,7 +74,12 @@ typedef struct vlobjkindops {
 } vlobjkindops;
 void vlsetobjkindops(int kind, const vlobjkindops *ops);
 
-/* One more reference on obj of type word type (nothing for null). */
+/* 1 when values of a type word are objects that hold references (sets,
+ * lists, arrays, records, decision variables, constraints, the model's and
+ * modules' types); 0 for the scalars, whose cells hold no reference. */
+int vlholdsobject(uint32_t type);
+/* One more reference on obj of type word type (nothing for null or for a
+ * scalar type). */
 void vladdref(TRNMcontext *ctx, uint32_t type, void *obj);
 /* One reference less; the object is freed when it was the last one. */
 void vlrelease(TRNMcontext *ctx, uint32_t type, void *obj);

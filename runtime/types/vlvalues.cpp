@@ -79,6 +79,13 @@ static void *plausible(TRNMcontext *ctx, uint32_t type, void *obj)
     return kind ? vlrefkind(ctx, obj, kind) : vlrefmod(ctx, obj);
 }
 
+int vlholdsobject(uint32_t type)
+{
+    uint32_t code = VLTY_CODE(type);
+    return VLTY_STRUCT(type) >= VLTY_ARRAY || code == VLTY_MPVAR || code == VLTY_LINCTR ||
+           code >= VLTY_FIRSTTYPE;
+}
+
 uint32_t vlkindoftype(TRNMcontext *ctx, uint32_t type)
 {
     uint32_t code = VLTY_CODE(type);
@@ -109,6 +116,9 @@ uint32_t vlkindoftype(TRNMcontext *ctx, uint32_t type)
 
 void vladdref(TRNMcontext *ctx, uint32_t type, void *obj)
 {
+    /* a scalar's cell holds a number or a text, whatever address it reads as */
+    if (!vlholdsobject(type))
+        return;
     obj = plausible(ctx, type, obj);
     if (!obj)
         return;
@@ -138,6 +148,8 @@ void vladdref(TRNMcontext *ctx, uint32_t type, void *obj)
 
 void vlrelease(TRNMcontext *ctx, uint32_t type, void *obj)
 {
+    if (!vlholdsobject(type))
+        return;
     obj = plausible(ctx, type, obj);
     if (!obj)
         return;
