@@ -185,14 +185,17 @@ static void get_module(TRNMcontext *ctx, trnsctx *tc, trnsprob *rec, int num, TR
     case MP_LOADNAMES: c->i = (rec->flags & PF_LOADNAMES) != 0; break;
     case MP_VERBOSE: c->i = (rec->flags & PF_VERBOSE) != 0; break;
     case MP_PROBLEM:
-        if (!rec->problemtext) {
-            char buf[64];
-            snprintf(buf, sizeof buf, "%#lx %#lx %#lx", (unsigned long)(uintptr_t)rec->activeprob,
-                     0ul, 0ul);
+    {
+        /* the problem, the last enumeration's enumerator and its pool ("0"
+           for none); written anew whenever one of them changed */
+        char buf[80];
+        snprintf(buf, sizeof buf, "%#lx %#lx %#lx", (unsigned long)(uintptr_t)rec->activeprob,
+                 (unsigned long)(uintptr_t)rec->mse, (unsigned long)(uintptr_t)rec->msp);
+        if (!rec->problemtext || strcmp(rec->problemtext, buf) != 0)
             rec->problemtext = vltrns_ni->vldictword(ctx, buf);
-        }
         c->s = rec->problemtext;
         break;
+    }
     case MP_CBLOG: c->s = hex_text(ctx, tc->cblog); break;
     case MP_IREFSLN: c->s = hex_text(ctx, tc->irefsln); break;
     case MP_PROBNAME:

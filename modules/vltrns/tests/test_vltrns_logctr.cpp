@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "trnsfixture.h"
@@ -332,6 +333,45 @@ TEST_F(VltrnsLogctr, EnumerationOfGeneralIntegersAndLoadmipsolOfASolution)
     EXPECT_EQ(r.out, expect);
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("TRNS: Solution 6 not available (0<n<6)."), std::string::npos) << r.err;
+}
+
+/* "trns_problem" names the problem, then the last enumeration's
+ * enumerator and pool: "0" for both before an enumeration and after a plain
+ * optimisation drops it, two addresses while one exists. */
+TEST_F(VltrnsLogctr, TheProblemParameterNamesTheEnumeratorAndPool)
+{
+    std::string out = output(trnsmodel(
+        "declarations\n  J = 1..6\n  x: array(J) of mpvar\nend-declarations\n"
+        "forall(j in J) x(j) is_binary\n"
+        "sum(j in J) (2 + j) * x(j) <= 11\n"
+        "writeln(getparam(\"trns_problem\"))\n"
+        "maximize(TRNS_ENUM, sum(j in J) (3 + j mod 4) * x(j))\n"
+        "writeln(getparam(\"trns_problem\"))\n"
+        "maximize(sum(j in J) (3 + j mod 4) * x(j))\n"
+        "writeln(getparam(\"trns_problem\"))\n"));
+    std::istringstream lines(out);
+    std::string line;
+    std::vector<std::vector<std::string>> words;
+    while (std::getline(lines, line)) {
+        std::istringstream ws(line);
+        std::vector<std::string> w;
+        for (std::string t; ws >> t;)
+            w.push_back(t);
+        words.push_back(w);
+    }
+    ASSERT_EQ(words.size(), 3u) << out;
+    for (const auto &w : words) {
+        ASSERT_EQ(w.size(), 3u) << out;
+        EXPECT_EQ(w[0].rfind("0x", 0), 0u) << out; /* the problem */
+        EXPECT_EQ(w[0], words[0][0]) << out;
+    }
+    EXPECT_EQ(words[0][1], "0") << out;
+    EXPECT_EQ(words[0][2], "0") << out;
+    EXPECT_EQ(words[1][1].rfind("0x", 0), 0u) << out;
+    EXPECT_EQ(words[1][2].rfind("0x", 0), 0u) << out;
+    EXPECT_NE(words[1][1], words[1][2]) << out;
+    EXPECT_EQ(words[2][1], "0") << out;
+    EXPECT_EQ(words[2][2], "0") << out;
 }
 
 TEST_F(VltrnsLogctr, EnumerationSelectsPoolSolutions)
