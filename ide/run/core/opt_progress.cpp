@@ -232,6 +232,23 @@ void ProgressCallbacks::fetchSolution(void *p, bool mip) {
   snap_.fetchSolution(p, mip, mse, msp);
 }
 
+void ProgressCallbacks::takeSolutionHandles(void *p, void *master) {
+  void *mse = nullptr, *msp = nullptr;
+  if (readSolutionHandles) readSolutionHandles(p, &mse, &msp);
+  std::lock_guard<std::mutex> g(maps_);
+  Progress &pr = progress_[master];
+  pr.enumerator = mse;
+  pr.pool = msp;
+}
+
+std::pair<void *, void *> ProgressCallbacks::solutionHandles(void *p) {
+  void *m = masterOf(p);
+  std::lock_guard<std::mutex> g(maps_);
+  auto it = progress_.find(m);
+  if (it == progress_.end()) return {nullptr, nullptr};
+  return {it->second.enumerator, it->second.pool};
+}
+
 void ProgressCallbacks::saveProgress(int mode) {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -285,17 +302,14 @@ int ProgressCallbacks::logCallback(void *p, int event) {
     break;
   }
   case OE_OPT_START: progressStages(p, 2); break;
-  case OE_MATRIX_READY: progressStages(p, 3); break;
+  case OE_MATRIX_READY:
+    /* an LP solve: the module dropped its last enumeration */
+    takeSolutionHandles(p, master);
+    progressStages(p, 3);
+    break;
   case OE_LP_FINISHED: progressStages(p, 5); break;
   case OE_GLOBAL_START: {
-    void *mse = nullptr, *msp = nullptr;
-    if (readSolutionHandles) readSolutionHandles(p, &mse, &msp);
-    {
-      std::lock_guard<std::mutex> g(maps_);
-      Progress &pr = progress_[master];
-      pr.enumerator = mse;
-      pr.pool = msp;
-    }
+    takeSolutionHandles(p, master);
     lastMipStatus_ = intAttr(p, 1011);
     progressStages(p, 6);
     break;

@@ -111,8 +111,12 @@ public:
   bool matrixOptimisation = false;   /* the matrix optimisation runs */
   std::string modelFile;             /* for the saved charts' titles */
   /* the problem's solution enumerator and pool as the optimizer module
-     reports them; unset: none */
+     reports them (its "trns_problem" value, readSolutionHandles of
+     snapshots.h), read when a search starts and when an LP solve starts
+     (the module drops its enumeration then); unset: none */
   std::function<void(void *problem, void **enumerator, void **pool)> readSolutionHandles;
+  /* (enumerator, pool) last read for p's master; nulls when none */
+  std::pair<void *, void *> solutionHandles(void *p);
   /* hangs the search callbacks on a new master problem (event 7) */
   std::function<void(void *problem)> registerCallbacks;
   /* column names of the branching entity, in the runtime's encoding */
@@ -190,6 +194,7 @@ private:
   int threads_ = 0;
 
   class Frame;
+  void takeSolutionHandles(void *p, void *master);
   void push(void *p);
   void pop();
   void *masterOfLocked(void *p);

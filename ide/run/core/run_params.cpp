@@ -50,6 +50,29 @@ bool parseProblemParameter(const std::string &value, uintptr_t *problem) {
   return true;
 }
 
+bool parseSolutionHandles(const std::string &value, uintptr_t *enumerator, uintptr_t *pool) {
+  uintptr_t words[3] = {0, 0, 0};
+  size_t at = 0;
+  for (uintptr_t &w : words) {
+    size_t b = value.find_first_not_of(" \t", at);
+    if (b == std::string::npos) return false;
+    size_t e = value.find_first_of(" \t", b);
+    std::string word = value.substr(b, e == std::string::npos ? std::string::npos : e - b);
+    at = e == std::string::npos ? value.size() : e;
+    size_t i = word.size() > 1 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X') ? 2 : 0;
+    if (i == word.size() || word.size() - i > 2 * sizeof(uintptr_t)) return false;
+    for (; i < word.size(); ++i) {
+      int d = hexDigit(word[i]);
+      if (d < 0) return false;
+      w = (w << 4) | static_cast<uintptr_t>(d);
+    }
+    if (!w) return false;   /* "0": none, and then no handles at all */
+  }
+  if (enumerator) *enumerator = words[1];
+  if (pool) *pool = words[2];
+  return true;
+}
+
 std::string callbackStreamName(const void *function, unsigned id) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "/%x", id);

@@ -28,6 +28,13 @@ bool parseAddress(const std::string &text, uintptr_t *value);
    hexadecimal or is null. */
 bool parseProblemParameter(const std::string &value, uintptr_t *problem);
 
+/* The solution enumerator and pool in the optimizer module's "trns_problem"
+   value: its second and third blank-separated words, each an address in
+   hexadecimal with an optional "0x"/"0X". False, with both left alone,
+   when the value has fewer than three words, one of the three is "0" (none)
+   or null, or one is no such address. */
+bool parseSolutionHandles(const std::string &value, uintptr_t *enumerator, uintptr_t *pool);
+
 /* The callback stream name "cb:0x<function>/<id in hex>". */
 std::string callbackStreamName(const void *function, unsigned id);
 

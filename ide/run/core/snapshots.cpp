@@ -6,6 +6,10 @@
 #include "trns.h"
 #include "trns_pool.h"
 #include "trns_revise.h"
+#include "run_params.h"
+#include "trnm_rt.h"
+#include "vlintrospect.h"
+#include "vlmodel.h"
 
 namespace qen {
 
@@ -503,6 +507,21 @@ bool SnapshotStore::selectPoolSolution(void *p, int n, void *enumerator, void *p
     return false;
   }
   return true;
+}
+
+void readSolutionHandles(TRNMmodel *model, void **enumerator, void **pool) {
+  *enumerator = *pool = nullptr;
+  vldso *dso = model ? TRNMfinddso("vltrns") : nullptr;
+  if (!dso) return;
+  int type = 0;
+  vlcell c;
+  c.r = 0;
+  if (TRNMgetdsoparam(model, dso, "trns_problem", &type, &c) != 0) return;
+  if ((type & 0xFFF) != TRNM_TYP_STRING || !c.s) return;
+  uintptr_t e = 0, p = 0;
+  if (!parseSolutionHandles(c.s, &e, &p)) return;
+  *enumerator = reinterpret_cast<void *>(e);
+  *pool = reinterpret_cast<void *>(p);
 }
 
 } // namespace qen

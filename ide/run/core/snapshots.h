@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+struct TRNMmodel;
+
 namespace qen {
 
 /* 1e30 stands for a value that is not available: the views print nothing. */
@@ -163,6 +165,12 @@ private:
   bool storePoolSolution(void *p, int k, void *enumerator, void *pool, int ncols, int nrows,
                          bool keep);
 };
+
+/* The solution enumerator and pool of the problem the runtime has selected
+   in the loaded model, from the optimizer module's "trns_problem" value
+   (parseSolutionHandles); both null without a model, without the module
+   loaded, or when the module names none. */
+void readSolutionHandles(TRNMmodel *model, void **enumerator, void **pool);
 
 } // namespace qen
 

@@ -514,6 +514,12 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
       while (d->rc.paused && !d->queue.closed()) plat_event_wait(&d->rc.continueEvent, 200);
     };
     p->outputLine = [d](const std::string &text, int style) { d->outputText(text, style); };
+    // the search's stored solutions: the enumerator and pool the optimizer
+    // module names, kept for the stored-solution views too
+    p->callbacks.readSolutionHandles = [d](void *problem, void **enumerator, void **pool) {
+      readSolutionHandles(d->rc.model.load(), enumerator, pool);
+      d->rc.setSolutionHandles(problem, *enumerator, *pool);
+    };
     p->tree.setZeroTolerance(d->rc.zeroTolerance);
     pane->statsPage()->setZeroTolerance(d->rc.zeroTolerance);
     std::shared_ptr<RunProgress> keep = d->progress;

@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include "exec_thread.h"
+#include "opt_progress.h"
+#include "snapshots.h"
 #include "sinks.h"
 #include "trnm_mc.h"
 #include "trnm_rt.h"
@@ -599,4 +601,83 @@ TEST_F(ExecThreadTest, TheOptimizerModulesProblemEventsReachTheLog) {
   EXPECT_LT(at(2), at(5));              /* the search starts */
   EXPECT_LT(at(5), at(6));              /* and ends */
   for (int ev : order) EXPECT_TRUE(ev >= 1 && ev <= 9) << ev;  /* no log polls */
+}
+
+/* A search that enumerates its best solutions: the progress callbacks read
+   the enumerator and pool from the optimizer module's "trns_problem" value
+   when the search starts, and the stored solutions of the snapshot are the
+   pool's, best first, against a brute force of the knapsack. */
+TEST_F(ExecThreadTest, TheStoredSolutionsComeFromTheModulesPool) {
+  const int w[6] = {5, 7, 4, 3, 6, 2}, v[6] = {8, 11, 6, 5, 9, 3}, cap = 13;
+  std::vector<int> best;
+  for (int m = 0; m < 64; ++m) {
+    int ww = 0, vv = 0;
+    for (int j = 0; j < 6; ++j)
+      if (m >> j & 1) ww += w[j], vv += v[j];
+    if (ww <= cap) best.push_back(vv);
+  }
+  std::sort(best.rbegin(), best.rend());
+  load("pool",
+       "model Pool\n"
+       "  uses \"vltrns\"\n"
+       "  declarations\n"
+       "    J = 1..6\n"
+       "    W, V: array(J) of integer\n"
+       "    x: array(J) of mpvar\n"
+       "  end-declarations\n"
+       "  W :: [5, 7, 4, 3, 6, 2]\n"
+       "  V :: [8, 11, 6, 5, 9, 3]\n"
+       "  forall(j in J) x(j) is_binary\n"
+       "  sum(j in J) W(j) * x(j) <= 13\n"
+       "  setparam(\"trns_enummaxsol\", 4)\n"
+       "  maximize(TRNS_ENUM, sum(j in J) V(j) * x(j))\n"
+       "  writeln(\"best \", getobjval, \" held \", getparam(\"trns_enumsols\"))\n"
+       "end-model\n");
+  struct Sink : ProgressSink {
+    std::mutex m;
+    std::string said;
+    void send(int, intptr_t) override {}
+    void pause() override {}
+    void simplexPoint(int, double) override {}
+    void barrierPoint(int, double, double) override {}
+    void mipPoint(int, int, double, double, double, double) override {}
+    void integerSolution(int, double, double, double, double) override {}
+    void treeNode(const TreeNodeRecord &) override {}
+    void resetTree(int) override {}
+    void output(const std::string &t, int) override {
+      std::lock_guard<std::mutex> g(m);
+      said += t + "\n";
+    }
+  } progressSink;
+  OptStatus status;
+  SnapshotStore snaps(trnsAccess());
+  ProgressCallbacks cb(trnsAccess(), progressSink, status, snaps);
+  void *searched = nullptr, *readEnumerator = nullptr, *readPool = nullptr;
+  cb.readSolutionHandles = [&](void *p, void **e, void **pool) {
+    readSolutionHandles(rc.model.load(), e, pool);
+    if (*e) searched = p, readEnumerator = *e, readPool = *pool;
+  };
+  start();
+  exec->setOptimizerLog([&](void *p, int event) { return cb.logCallback(p, event); });
+  runToEnd();
+  EXPECT_NE(sink.out().find("best " + std::to_string(best[0]) + " held 4"), std::string::npos)
+      << sink.out();
+  ASSERT_NE(searched, nullptr) << "no enumerator was read";
+  EXPECT_NE(readPool, nullptr);
+  EXPECT_EQ(cb.solutionHandles(searched), std::make_pair(readEnumerator, readPool));
+  EXPECT_EQ(progressSink.said, "");
+  const ProblemSnapshot &s = snaps.snapshot;
+  ASSERT_EQ(s.solutions.size(), 4u);
+  ASSERT_EQ(s.objectiveValues.size(), 4u);
+  ASSERT_EQ(s.columns.size(), 6u);
+  for (size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_DOUBLE_EQ(s.objectiveValues[k], best[k]);
+    double value = 0, weight = 0;
+    for (int j = 0; j < 6; ++j) value += v[j] * s.solutions[k][j], weight += w[j] * s.solutions[k][j];
+    EXPECT_DOUBLE_EQ(value, best[k]);
+    EXPECT_LE(weight, cap);
+  }
+  /* the columns show the first (the best) solution */
+  for (int j = 0; j < 6; ++j) EXPECT_EQ(s.columns[j].value, s.solutions[0][j]);
 }

@@ -148,3 +148,35 @@ TEST(RunContextValues, TheOptimizerModulesProblemParameter) {
     if (c.ok) EXPECT_EQ(p, c.ptr);
   }
 }
+
+/* The enumerator and pool of the same value: its second and third words. */
+TEST(RunContextValues, TheSolutionHandlesOfTheProblemParameter) {
+  struct Case {
+    const char *value;
+    bool ok;
+    uintptr_t enumerator, pool;
+  };
+  const Case cases[] = {
+      {"0x1a2b 0x3c4d 0x5e6f", true, 0x3c4d, 0x5e6f},
+      {"  0X1A2B   0X3C4D\t0X5E6F more", true, 0x3c4d, 0x5e6f},
+      {"1a2b 3c4d 5e6f", true, 0x3c4d, 0x5e6f},      /* the prefix may be left out */
+      {"0x00007f0012345678 0x7f0012340000 0x7f0012350000", true, uintptr_t(0x7f0012340000ull),
+       uintptr_t(0x7f0012350000ull)},
+      {"0x1a2b 0 0", false, 0, 0},                   /* no enumeration */
+      {"0x1a2b 0x3c4d 0", false, 0, 0},              /* a "0" ends the reading */
+      {"0 0x3c4d 0x5e6f", false, 0, 0},
+      {"0x1a2b 0x0 0x5e6f", false, 0, 0},
+      {"0x1a2b 0x3c4d", false, 0, 0},
+      {"", false, 0, 0},
+      {"0x1a2b 0x 0x5e6f", false, 0, 0},
+      {"0x1a2b 0x3c4g 0x5e6f", false, 0, 0},
+      {"0x1a2b 0x11112222333344445 0x5e6f", false, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.value);
+    uintptr_t e = 7, pool = 9;
+    EXPECT_EQ(parseSolutionHandles(c.value, &e, &pool), c.ok);
+    EXPECT_EQ(e, c.ok ? c.enumerator : 7u);
+    EXPECT_EQ(pool, c.ok ? c.pool : 9u);
+  }
+}
