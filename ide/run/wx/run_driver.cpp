@@ -541,6 +541,7 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
   pane->makeModulePage = [d](wxWindow *book, const std::string &tab) { return d->moduleWindows->makePage(book, tab); };
   d->exec.setCallbackWords(d->moduleViews->words(CallbackWords{}));
   pane->onStatusText = [d](const std::string &text) { d->frame->SetStatusText(wxs(text), 0); };
+  pane->executing = [d] { return d->rc.executing || d->rc.matrixOptBusy; };
   pane->mipSearchPage()->onAccept = [d] {
     // the search ends with the best solution found and the model goes on
     if (d->rc.executing && d->exec.hasCurrentProblem()) d->exec.stop(StopKind::AcceptSolution);
@@ -911,6 +912,16 @@ std::string RunDriver::testState() const {
     };
     o << "treepage=" << rect(p->treePage()) << "\n";
     o << "gapchart=" << rect(p->mipSearchPage()->upper()) << "\n";
+    // the two-chart tabs: split, slider, history selector (entries, the one
+    // chosen) and the history entry each upper chart shows (-1: the live one)
+    for (auto page : {std::make_pair(p->objectivePage(), "objpage"), std::make_pair(p->mipSearchPage(), "mippage")}) {
+      TwoChartPage *t = page.first;
+      o << page.second << "=" << t->split() << " " << t->splitSlider()->GetValue() << " | " << rect(t->splitSlider())
+        << " | " << rect(t->historyBox()) << " " << t->historyBox()->GetCount() << " "
+        << t->historyBox()->GetSelection() << " | " << rect(t->upper()) << " | " << rect(t->lower()) << " | "
+        << t->upper()->chart().historySize() << " " << t->upper()->chart().historyShown() << " "
+        << t->lower()->chart().historyShown() << "\n";
+    }
     o << "statspage=" << rect(p->statsPage()) << "\n";
     // where the tabs are (the notebook's own hit test)
     o << "runtabsxy=";

@@ -110,6 +110,12 @@ class Chart : public PlotView {
   bool selectHistory(const std::string &text);
   size_t historySize() const { return history_.size(); }
   const std::string &historyTitle(size_t i) const { return history_[i].first; }
+  /* the last history entry whose data is shown, -1 when none is */
+  int historyShown() const {
+    for (size_t i = history_.size(); i-- > 0;)
+      if (history_[i].second == data_) return static_cast<int>(i);
+    return -1;
+  }
 
   ChartData &data() { return *data_; }
   const ChartData &data() const { return *data_; }

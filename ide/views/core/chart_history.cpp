@@ -70,13 +70,16 @@ void storeSplit(IDESettingsRecord &record, const std::string &tab, int percent) 
 }
 
 TwoChartLayout twoChartLayout(int width, int height, int split, bool withButton,
-                              int selectorHeight) {
+                              int selectorHeight, int sliderWidth) {
   TwoChartLayout l;
   split = std::max(0, std::min(100, split));
-  l.slider = rect(0, 20, 23, height - 5);
-  int left = 26, right = width, top = 0, bottom = height;
+  /* a toolkit's slider that needs more than 23 pixels gets them */
+  sliderWidth = std::max(23, sliderWidth);
+  l.slider = rect(0, 20, sliderWidth, height - 5);
+  int left = sliderWidth + 3, right = width, top = 0, bottom = height;
   l.selector = rect(left + 5, top, right - 5, top + selectorHeight);
-  int chartsTop = top + 25, span = std::max(0, bottom - chartsTop);
+  /* a selector taller than the 25 pixels keeps the charts below it */
+  int chartsTop = top + std::max(25, selectorHeight + 2), span = std::max(0, bottom - chartsTop);
   if (!withButton) {
     int upperBottom = chartsTop + span * split / 100;
     l.upper = rect(left, chartsTop, right, upperBottom);

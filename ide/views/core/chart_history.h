@@ -63,12 +63,14 @@ void storeSplit(IDESettingsRecord &record, const std::string &tab, int percent);
    button (the MIP search page) the split line is at 25 + (height - 25) *
    split / 100: the upper chart ends 12 above it, the button (210 wide,
    narrower when the area is, centred) runs from 10 above to 12 below it
-   and the lower chart starts 14 below it. */
+   and the lower chart starts 14 below it. A selector taller than 23
+   pixels moves the charts down to 2 pixels below it; a slider wider than
+   23 pixels moves the area's left edge to 3 pixels right of it. */
 struct TwoChartLayout {
   ChartRect slider, selector, upper, lower, button;
 };
 TwoChartLayout twoChartLayout(int width, int height, int split, bool withButton,
-                              int selectorHeight);
+                              int selectorHeight, int sliderWidth = 23);
 
 } // namespace qen
 

@@ -1,9 +1,12 @@
 #include "run_pane_window.h"
 #include "matrix_lists.h"
 #include "matrix_pages.h"
+#include "progress_charts.h"
+#include "settings.h"
 #include "shell/wx/wx_text.h"
 
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/textdlg.h>
 
@@ -90,6 +93,27 @@ RunPaneWindow::RunPaneWindow(wxWindow *parent)
   progress_->attachChart(ChartMipObjective, &mipSearch_->lower()->chart());
   progress_->setViews(this);
   progress_->setupCharts();
+  // the chart history of the two-chart tabs and their kept splits
+  history_.simplex = &objective_->upper()->chart();
+  history_.barrier = &objective_->lower()->chart();
+  history_.mipGap = &mipSearch_->upper()->chart();
+  history_.mipObjective = &mipSearch_->lower()->chart();
+  history_.userGraph = &userGraph_->graph();
+  {
+    SettingsStore store(SettingsStore::keyFile(SettingsStore::kAppKey));
+    store.load();
+    IDESettingsRecord r;
+    if (!r.loadFrom(store)) r.setDefaults();
+    for (auto tab : {std::make_pair(objective_, "Objective"), std::make_pair(mipSearch_, "MIP search")}) {
+      TwoChartPage *page = tab.first;
+      std::string name = tab.second;
+      page->setSplit(storedSplit(r, name));
+      page->historyEntries = [this, name] { return history_.entries(name); };
+      page->onHistoryChosen = [this, name](int i, const std::string &text) { chooseHistory(name, i, text); };
+      page->onSplitReleased = [this, name](int percent) { keepSplit(name, percent); };
+      page->refillHistory();
+    }
+  }
   auto *s = new wxBoxSizer(wxVERTICAL);
   s->Add(book_, 1, wxEXPAND);
   SetSizer(s);
@@ -103,6 +127,38 @@ RunPaneWindow::RunPaneWindow(wxWindow *parent)
   // the output is read-only and its styles are set as lines arrive
   out_->Bind(wxEVT_STC_STYLENEEDED, [](wxStyledTextEvent &) {});
   Bind(wxEVT_TIMER, &RunPaneWindow::onTimer, this, 1);
+  // a chart tab shown lists the titles saved so far
+  book_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent &e) {
+    e.Skip();
+    int at = e.GetSelection();
+    wxWindow *page = at >= 0 && at < static_cast<int>(book_->GetPageCount()) ? book_->GetPage(static_cast<size_t>(at)) : nullptr;
+    if (page == objective_) objective_->refillHistory();
+    if (page == mipSearch_) mipSearch_->refillHistory();
+  });
+}
+
+void RunPaneWindow::chooseHistory(const std::string &tab, int index, const std::string &text) {
+  switch (history_.choose(tab, index, text, executing && executing())) {
+  case ChartHistorySelector::Refused:
+    wxMessageBox(wxs(kHistoryDuringRun), "Tarnel-QEN", wxOK | wxICON_ERROR, this);
+    break;
+  case ChartHistorySelector::Switched:
+    for (int c : {ChartSimplex, ChartBarrier, ChartMipGap, ChartMipObjective}) repaintChart(c);
+    if (tab == "User graph") userGraph_->Refresh(false);
+    break;
+  case ChartHistorySelector::Nothing: break;
+  }
+}
+
+void RunPaneWindow::keepSplit(const std::string &tab, int percent) {
+  // the record keeps its other fields; a missing one starts from the defaults
+  SettingsStore store(SettingsStore::keyFile(SettingsStore::kAppKey));
+  store.load();
+  IDESettingsRecord r;
+  if (!r.loadFrom(store)) r.setDefaults();
+  storeSplit(r, tab, percent);
+  r.saveTo(store);
+  store.save();
 }
 
 RunPaneWindow::~RunPaneWindow() {
@@ -258,6 +314,9 @@ void RunPaneWindow::stopRunTimers() {
   repaintStats();
   repaintTree();
   for (int c : {ChartSimplex, ChartBarrier, ChartMipGap, ChartMipObjective}) repaintChart(c);
+  // the charts the run saved are listed
+  objective_->refillHistory();
+  mipSearch_->refillHistory();
   if (onRunTimers) onRunTimers(false);
 }
 

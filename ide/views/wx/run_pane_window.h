@@ -26,6 +26,7 @@
 #include <wx/timer.h>
 
 #include "bb_tree_window.h"
+#include "chart_history.h"
 #include "progress_pages.h"
 #include "run_output.h"
 #include "run_pane.h"
@@ -102,6 +103,11 @@ public:
   std::function<void(const std::string &)> onOpenFile;
   /* a status-bar text of the progress callbacks */
   std::function<void(const std::string &)> onStatusText;
+  /* true while a run or a matrix optimisation executes: the chart history
+     cannot be chosen then */
+  std::function<bool()> executing;
+  /* the history selector of the chart tabs */
+  ChartHistorySelector &chartHistory() { return history_; }
 
 private:
   void onInputEnter(wxCommandEvent &);
@@ -109,6 +115,11 @@ private:
   void onOutputMenu(wxContextMenuEvent &e);
   void onTimer(wxTimerEvent &);
   void styleLine(int line, int style);
+  /* an entry of a tab's history selector was chosen */
+  void chooseHistory(const std::string &tab, int index, const std::string &text);
+  /* the split of a two-chart tab was released: kept in the settings record */
+  void keepSplit(const std::string &tab, int percent);
+  ChartHistorySelector history_;
 
   wxNotebook *book_;
   wxPanel *outPage_;

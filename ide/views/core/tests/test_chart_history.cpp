@@ -94,6 +94,8 @@ TEST(ChartHistory, ChoosingATitleSwitchesTheChartsOfTheTab) {
   EXPECT_EQ(firstY(p.simplex), 10);
   EXPECT_EQ(firstY(p.barrier), 20);
   EXPECT_EQ(firstY(p.gap), 97);
+  EXPECT_EQ(p.simplex.historyShown(), 0);
+  EXPECT_EQ(p.gap.historyShown(), -1);
   /* the most recent entry, with its suffix, selects the later save */
   EXPECT_EQ(p.sel.choose("Objective", 3, p.sel.entries("Objective")[3], false), ChartHistorySelector::Switched);
   EXPECT_EQ(firstY(p.simplex), 11);
@@ -181,6 +183,17 @@ TEST(ChartHistory, TheTwoChartLayout) {
     EXPECT_EQ(V(l.lower), c.lower);
     EXPECT_EQ(V(l.button), c.accept);
   }
+  /* a taller selector (this toolkit's drop-down list) keeps the charts below it */
+  TwoChartLayout t = twoChartLayout(400, 325, 50, false, 34);
+  EXPECT_EQ(V(t.selector), R(31, 0, 395, 34));
+  EXPECT_EQ(V(t.upper), R(26, 36, 400, 180));
+  EXPECT_EQ(V(t.lower), R(26, 182, 400, 325));
+  /* a wider slider (this toolkit's needs 34 pixels) moves the charts right */
+  TwoChartLayout wide = twoChartLayout(400, 325, 50, false, 22, 34);
+  EXPECT_EQ(V(wide.slider), R(0, 20, 34, 320));
+  EXPECT_EQ(V(wide.selector), R(42, 0, 395, 22));
+  EXPECT_EQ(V(wide.upper), R(37, 25, 400, 175));
+  EXPECT_EQ(V(twoChartLayout(400, 325, 50, false, 22, 10).slider), R(0, 20, 23, 320));
   /* a page narrower than the button: the button takes the area's width */
   TwoChartLayout n = twoChartLayout(150, 325, 50, true, 22);
   EXPECT_EQ(V(n.button), R(26, 165, 150, 187));
