@@ -864,7 +864,7 @@ std::string RunDriver::testState() const {
     o << "usergraph=" << gp.x << " " << gp.y << " " << gs.x << " " << gs.y << " " << (g->IsShownOnScreen() ? 1 : 0)
       << " " << gd.count << " " << points << " " << gd.plot.left << " " << gd.plot.top << " " << gd.plot.right << " "
       << gd.plot.bottom << "\n";
-    int tab = p->tabBar()->FindPage(g), tx = -1, ty = -1;
+    int tab = p->tabBar()->FindPage(p->userGraphPage()), tx = -1, ty = -1;
     wxSize bsz = p->tabBar()->GetClientSize();
     for (int y = bsz.y - 2; tab >= 0 && y > bsz.y - 60 && tx < 0; y -= 3)
       for (int x = 2; x < bsz.x && tx < 0; x += 3)
@@ -912,6 +912,8 @@ std::string RunDriver::testState() const {
     };
     o << "treepage=" << rect(p->treePage()) << "\n";
     o << "gapchart=" << rect(p->mipSearchPage()->upper()) << "\n";
+    o << "graphhistory=" << rect(p->userGraphPage()->historyBox()) << " "
+      << p->userGraphPage()->historyBox()->GetCount() << " " << p->userGraph()->graph().historySize() << "\n";
     // the two-chart tabs: split, slider, history selector (entries, the one
     // chosen) and the history entry each upper chart shows (-1: the live one)
     for (auto page : {std::make_pair(p->objectivePage(), "objpage"), std::make_pair(p->mipSearchPage(), "mippage")}) {

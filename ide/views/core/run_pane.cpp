@@ -122,7 +122,10 @@ void RunPaneCore::onRunEnded() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     unsigned long ms = static_cast<unsigned long>(ts.tv_nsec / 1000000);
-    if (results_) historyTitle_ = runHistoryTitle(local, ms, rc_.modelFile);
+    if (results_) {
+      historyTitle_ = runHistoryTitle(local, ms, rc_.modelFile);
+      win_.saveUserGraph(historyTitle_);
+    }
   }
   win_.repaint();
   win_.enableConsoleInput(false);

@@ -68,6 +68,9 @@ public:
   virtual void openResultFile(const std::string &path) = 0;
   virtual void clearOutput() = 0;
   virtual void repaint() = 0;
+  /* the user graph saved into its history under title (a run that ended
+     with results) */
+  virtual void saveUserGraph(const std::string &title) { (void)title; }
 };
 
 class RunPaneCore {

@@ -14,6 +14,35 @@ void place(wxWindow *w, const ChartRect &r) {
   w->SetSize(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
+/* the selector's entries anew, the first one selected */
+void refill(wxComboBox *box, const std::function<std::vector<std::string>()> &entries) {
+  std::vector<std::string> e =
+      entries ? entries() : std::vector<std::string>{"Click for graph history", "========================="};
+  box->Clear();
+  for (const std::string &t : e) box->Append(wxs(t));
+  if (!e.empty()) box->SetSelection(0);
+}
+
+/* a read-only drop-down list refilled as it drops down; a choice goes to chosen */
+wxComboBox *historySelector(wxWindow *parent, const std::function<void()> &refillIt,
+                            const std::function<void(int, const std::string &)> *chosen) {
+  auto *box = new wxComboBox(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                             wxCB_READONLY);
+  box->Bind(wxEVT_COMBOBOX_DROPDOWN, [box, refillIt](wxCommandEvent &e) {
+    // the titles saved since the page was shown
+    int at = box->GetSelection();
+    refillIt();
+    if (at > 0 && at < static_cast<int>(box->GetCount())) box->SetSelection(at);
+    e.Skip();
+  });
+  box->Bind(wxEVT_COMBOBOX, [box, chosen](wxCommandEvent &e) {
+    int i = box->GetSelection();
+    if (i >= 0 && *chosen) (*chosen)(i, utf8(box->GetString(static_cast<unsigned>(i))));
+    e.Skip();
+  });
+  return box;
+}
+
 } // namespace
 
 TwoChartPage::TwoChartPage(wxWindow *parent, bool withButton) : wxPanel(parent, wxID_ANY) {
@@ -36,35 +65,15 @@ TwoChartPage::TwoChartPage(wxWindow *parent, bool withButton) : wxPanel(parent, 
     sliderReleased();
     e.Skip();
   });
-  history_ = new wxComboBox(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                            wxCB_READONLY);
+  history_ = historySelector(this, [this] { refillHistory(); }, &onHistoryChosen);
   refillHistory();
-  history_->Bind(wxEVT_COMBOBOX_DROPDOWN, [this](wxCommandEvent &e) {
-    // the titles saved since the page was shown
-    int chosen = history_->GetSelection();
-    refillHistory();
-    if (chosen > 0 && chosen < static_cast<int>(history_->GetCount())) history_->SetSelection(chosen);
-    e.Skip();
-  });
-  history_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent &e) {
-    int i = history_->GetSelection();
-    if (i >= 0 && onHistoryChosen) onHistoryChosen(i, utf8(history_->GetString(static_cast<unsigned>(i))));
-    e.Skip();
-  });
   Bind(wxEVT_SIZE, [this](wxSizeEvent &e) {
     layout();
     e.Skip();
   });
 }
 
-void TwoChartPage::refillHistory() {
-  std::vector<std::string> entries =
-      historyEntries ? historyEntries() : std::vector<std::string>{"Click for graph history",
-                                                                   "========================="};
-  history_->Clear();
-  for (const std::string &e : entries) history_->Append(wxs(e));
-  if (!entries.empty()) history_->SetSelection(0);
-}
+void TwoChartPage::refillHistory() { refill(history_, historyEntries); }
 
 void TwoChartPage::setSplit(int percent) {
   split_ = std::max(0, std::min(100, percent));
@@ -88,6 +97,26 @@ void TwoChartPage::layout() {
   place(upper_, l.upper);
   place(lower_, l.lower);
   if (accept_) place(accept_, l.button);
+}
+
+UserGraphPage::UserGraphPage(wxWindow *parent) : wxPanel(parent, wxID_ANY) {
+  graph_ = new UserGraphWindow(this);
+  history_ = historySelector(this, [this] { refillHistory(); }, &onHistoryChosen);
+  refillHistory();
+  Bind(wxEVT_SIZE, [this](wxSizeEvent &e) {
+    layout();
+    e.Skip();
+  });
+}
+
+void UserGraphPage::refillHistory() { refill(history_, historyEntries); }
+
+void UserGraphPage::layout() {
+  // the selector as on the chart pages (no slider), the graph 25 pixels lower
+  wxSize s = GetClientSize();
+  int h = history_->GetBestSize().y, top = std::max(25, h + 2);
+  history_->SetSize(5, 0, std::max(0, s.x - 10), h);
+  graph_->SetSize(0, top, s.x, std::max(0, s.y - top));
 }
 
 } // namespace qen

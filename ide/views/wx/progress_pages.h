@@ -21,6 +21,7 @@
 #include <wx/slider.h>
 
 #include "chart_window.h"
+#include "user_graph_window.h"
 
 namespace qen {
 
@@ -55,6 +56,23 @@ private:
   wxSlider *slider_;
   wxComboBox *history_;
   int split_ = 50;
+};
+
+/* The "User graph" page: the chart history selector at its top and the
+   user graph below it. */
+class UserGraphPage : public wxPanel {
+public:
+  explicit UserGraphPage(wxWindow *parent);
+  UserGraphWindow *graph() const { return graph_; }
+  wxComboBox *historyBox() const { return history_; }
+  void refillHistory();
+  std::function<std::vector<std::string>()> historyEntries;
+  std::function<void(int, const std::string &)> onHistoryChosen;
+
+private:
+  void layout();
+  UserGraphWindow *graph_;
+  wxComboBox *history_;
 };
 
 } // namespace qen

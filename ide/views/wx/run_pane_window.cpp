@@ -76,8 +76,9 @@ RunPaneWindow::RunPaneWindow(wxWindow *parent)
   col->Add(row, 0, wxEXPAND | wxTOP, 2);
   outPage_->SetSizer(col);
   book_->AddPage(outPage_, "Output/Input", true);
-  userGraph_ = new UserGraphWindow(book_);
-  userGraph_->Hide();
+  userGraphPage_ = new UserGraphPage(book_);
+  userGraph_ = userGraphPage_->graph();
+  userGraphPage_->Hide();
   // the optimizer's progress pages, kept across runs like the user graph
   progress_ = std::make_shared<RunProgress>();
   stats_ = new StatsWindow(book_, progress_->status);
@@ -114,6 +115,9 @@ RunPaneWindow::RunPaneWindow(wxWindow *parent)
       page->refillHistory();
     }
   }
+  userGraphPage_->historyEntries = [this] { return history_.entries("User graph"); };
+  userGraphPage_->onHistoryChosen = [this](int i, const std::string &text) { chooseHistory("User graph", i, text); };
+  userGraphPage_->refillHistory();
   auto *s = new wxBoxSizer(wxVERTICAL);
   s->Add(book_, 1, wxEXPAND);
   SetSizer(s);
@@ -134,6 +138,7 @@ RunPaneWindow::RunPaneWindow(wxWindow *parent)
     wxWindow *page = at >= 0 && at < static_cast<int>(book_->GetPageCount()) ? book_->GetPage(static_cast<size_t>(at)) : nullptr;
     if (page == objective_) objective_->refillHistory();
     if (page == mipSearch_) mipSearch_->refillHistory();
+    if (page == userGraphPage_) userGraphPage_->refillHistory();
   });
 }
 
@@ -148,6 +153,11 @@ void RunPaneWindow::chooseHistory(const std::string &tab, int index, const std::
     break;
   case ChartHistorySelector::Nothing: break;
   }
+}
+
+void RunPaneWindow::saveUserGraph(const std::string &title) {
+  userGraph_->graph().saveHistory(title);
+  userGraphPage_->refillHistory();
 }
 
 void RunPaneWindow::keepSplit(const std::string &tab, int percent) {
@@ -175,7 +185,7 @@ RunPaneWindow::~RunPaneWindow() {
 
 wxWindow *RunPaneWindow::keptPage(const std::string &tab) const {
   if (tab == "Output/Input") return outPage_;
-  if (tab == "User graph") return userGraph_;
+  if (tab == "User graph") return userGraphPage_;
   if (tab == "Stats") return stats_;
   if (tab == "Objective") return objective_;
   if (tab == "MIP search") return mipSearch_;
@@ -267,7 +277,7 @@ void RunPaneWindow::setTabs(const std::vector<std::string> &tabs, int selected) 
   while (book_->GetPageCount() > 0) book_->RemovePage(0);
   std::vector<wxWindow *> spare;
   for (wxWindow *w : book_->GetChildren())
-    if (w != outPage_ && w != userGraph_ && w != stats_ && w != objective_ && w != mipSearch_ && w != tree_)
+    if (w != outPage_ && w != userGraphPage_ && w != stats_ && w != objective_ && w != mipSearch_ && w != tree_)
       spare.push_back(w);
   for (wxWindow *w : spare) w->Destroy();
   for (size_t i = 0; i < tabs.size(); ++i) {
@@ -279,7 +289,7 @@ void RunPaneWindow::setTabs(const std::vector<std::string> &tabs, int selected) 
   }
   outPage_->Show(book_->FindPage(outPage_) != wxNOT_FOUND && book_->GetSelection() == book_->FindPage(outPage_));
   // a page's window stays shown (the toolkit hides the tab of a hidden page)
-  for (wxWindow *w : {static_cast<wxWindow *>(userGraph_), static_cast<wxWindow *>(stats_),
+  for (wxWindow *w : {static_cast<wxWindow *>(userGraphPage_), static_cast<wxWindow *>(stats_),
                       static_cast<wxWindow *>(objective_), static_cast<wxWindow *>(mipSearch_),
                       static_cast<wxWindow *>(tree_)})
     w->Show(book_->FindPage(w) != wxNOT_FOUND);

@@ -65,11 +65,13 @@ public:
   void openResultFile(const std::string &path) override { if (onOpenFile) onOpenFile(path); }
   void clearOutput() override;
   void repaint() override { refresh(); }
+  void saveUserGraph(const std::string &title) override;
 
   wxStyledTextCtrl *output() const { return out_; }
   wxTextCtrl *inputLine() const { return input_; }
   wxNotebook *tabBar() const { return book_; }
   UserGraphWindow *userGraph() const { return userGraph_; }
+  UserGraphPage *userGraphPage() const { return userGraphPage_; }
   /* the optimizer's progress of the runs and its pages ("Stats",
      "Objective", "MIP search", "BB tree"), kept across runs */
   RunProgress &progress() { return *progress_; }
@@ -123,7 +125,8 @@ private:
 
   wxNotebook *book_;
   wxPanel *outPage_;
-  UserGraphWindow *userGraph_; /* the "User graph" page, kept across runs */
+  UserGraphPage *userGraphPage_; /* the "User graph" page, kept across runs */
+  UserGraphWindow *userGraph_;    /* its graph */
   std::shared_ptr<RunProgress> progress_;
   StatsWindow *stats_;
   TwoChartPage *objective_, *mipSearch_;

@@ -1,7 +1,7 @@
 """The run pane's two-chart tabs: the chart history selector and the split
 slider. A small facility-location model runs in qen and searches twice
 (the second time with a site closed); each search saves its MIP charts
-under a time title. On "MIP search" the selector's drop-down
+under a time title, and the run's end saves the user graph. On "MIP search" the selector's drop-down
 lists both titles (the later one marked most recent); choosing the first
 with real keys brings back the first search's charts, and the live charts'
 tab shows the saved ones. Dragging the split slider up moves the split
@@ -67,6 +67,15 @@ def body(exe, source, artifacts, started):
     check(m["chosen"] == 2, "the chosen entry stays shown in the selector: %s" % s["mippage"])
     time.sleep(0.5)
     q.shot("history-chosen")
+
+    # the user graph's tab has the selector too: the run saved its graph
+    s = show_tab(q, "User graph", "usergraph")
+    g = [int(v) for v in s["graphhistory"].split()]
+    check(g[4] == 1 and g[6] == 1 and g[5] == 3, "the user graph's selector lists its one title: %s" % s["graphhistory"])
+    time.sleep(0.5)
+    q.shot("user-graph")
+    s = show_tab(q, "MIP search", "gapchart")
+    m = page(s, "mippage")
 
     # the slider dragged from its middle to near its top
     sx, sy, sw, shgt = m["slider"][:4]

@@ -32,6 +32,7 @@ public:
   void openResultFile(const std::string &p) override { calls.push_back("open " + p); }
   void clearOutput() override { calls.push_back("clear"); }
   void repaint() override { calls.push_back("repaint"); }
+  void saveUserGraph(const std::string &title) override { calls.push_back("save graph " + title); }
 };
 
 const char *kOpt[] = {"Stats", "Matrix", "Solutions", "Objective", "MIP search", "BB tree"};
@@ -127,13 +128,19 @@ TEST(RunPaneRun, StartAndEndDriveTimersInputAndFocus) {
   core.setResultFile("/tmp/sol.txt");
   win.calls.clear();
   core.handle(UWM_RUN_ENDED, 0, 0);
-  EXPECT_EQ(win.calls, (std::vector<std::string>{"stop timers", "repaint", "input off", "focus editor",
-                                                 "open /tmp/sol.txt"}));
-  EXPECT_EQ(pane.lines[1], "partial line");   /* flushed at the end */
   const std::string &title = core.lastHistoryTitle();
+  /* a run with results saves the user graph under the run's title */
+  EXPECT_EQ(win.calls, (std::vector<std::string>{"stop timers", "save graph " + title, "repaint", "input off",
+                                                 "focus editor", "open /tmp/sol.txt"}));
+  EXPECT_EQ(pane.lines[1], "partial line");   /* flushed at the end */
   ASSERT_EQ(title.size(), std::string("00:00:00.000     transport.vrl").size());
   EXPECT_EQ(title.substr(8, 1), ".");
   EXPECT_EQ(title.substr(12), "     transport.vrl");
+  /* a run that ended without results saves no user graph */
+  core.handle(UWM_RUN_STARTED, 0, 0);
+  win.calls.clear();
+  core.handle(UWM_RUN_ENDED, 0, 0);
+  EXPECT_EQ(win.calls, (std::vector<std::string>{"stop timers", "repaint", "input off", "focus editor"}));
   /* a box asked for by a run's thread */
   std::string text = "Solver stopped";
   core.handle(UWM_SHOW_MESSAGE, 1, reinterpret_cast<long>(&text));
