@@ -10,6 +10,7 @@
 #include "linearize.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 slpf::slp_formula *lin_formula(TSLPprob p, int f) {
@@ -101,6 +102,31 @@ struct fd_pass {
   double quotient(double fhi, double flo, double hi, double lo) {
     double tiny = std::max(slp_dc(p, SLP_C_ZERO), 1e-20);
     return std::fabs(hi - lo) < tiny ? 0.0 : (fhi - flo) / (hi - lo);
+  }
+  /* The largest magnitude among the formula's columns at the point: the
+   * scale of the rounding that the point itself carries. */
+  double point_magnitude() {
+    double X = 0;
+    for (int k = 1; k <= n; ++k) {
+      int j = F[k].column;
+      if (j >= 1 && j <= slp_ncols(p)) X = std::max(X, std::fabs(lin_cols(p)[j].value));
+    }
+    return X;
+  }
+  /* A derivative t taken as the mean of the derivatives thi and tlo at hi
+   * and lo is zero within rounding when the point where the derivative
+   * vanishes (on the line through the two) lies within the rounding of
+   * the point's own coordinates: |t / slope| <= 64 eps max |x_j|. Such a
+   * t has no sign of its own (an optimum that the LP answered a few
+   * units in the last place away from its exact value), and raising it
+   * to +-DELTA_Z would push the next step to a corner of the step-bound
+   * box in a direction chosen by the rounding. A derivative that does not
+   * change along the variable (slope 0) is taken as it is. */
+  bool rounding_zero(double t, double thi, double tlo, double hi, double lo) {
+    if (t == 0 || hi == lo) return false;
+    double slope = std::fabs((thi - tlo) / (hi - lo));
+    if (!(slope > 0) || !std::isfinite(slope)) return false;
+    return std::fabs(t) <= 64 * DBL_EPSILON * slope * point_magnitude();
   }
   int central(int j, int var, double x, double lb, double ub, double *d);
   int analytic_formula(int i, int j, int var, double x, double lb, double ub, double *t, bool *ok);
@@ -207,6 +233,7 @@ int fd_pass::analytic_formula(int i, int j, int var, double x, double lb, double
       points(x, xs, h, lb, ub, &lo, &hi);
       if (derivative_at(j, x, hi, df, z, &thi) || derivative_at(j, x, lo, df, z, &tlo)) return 0;
       *t = (thi + tlo) / 2;
+      if (rounding_zero(*t, thi, tlo, hi, lo)) *t = 0;
     }
     if (z > std::fabs(*t) * m) {
       if (*t != 0) {
