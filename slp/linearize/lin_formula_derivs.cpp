@@ -113,20 +113,23 @@ struct fd_pass {
     }
     return X;
   }
-  /* A derivative t taken as the mean of the derivatives thi and tlo at hi
-   * and lo is zero within rounding when the point where the derivative
-   * vanishes (on the line through the two) lies within the rounding of
-   * the point's own coordinates: |t / slope| <= 64 eps max |x_j|. Such a
-   * t has no sign of its own (an optimum that the LP answered a few
-   * units in the last place away from its exact value), and raising it
-   * to +-DELTA_Z would push the next step to a corner of the step-bound
-   * box in a direction chosen by the rounding. A derivative that does not
-   * change along the variable (slope 0) is taken as it is. */
-  bool rounding_zero(double t, double thi, double tlo, double hi, double lo) {
-    if (t == 0 || hi == lo) return false;
-    double slope = std::fabs((thi - tlo) / (hi - lo));
-    if (!(slope > 0) || !std::isfinite(slope)) return false;
+  /* A derivative t is zero within rounding when the point where it
+   * vanishes (along the variable, by the derivative's rate of change
+   * there) lies within the rounding of the point's own coordinates:
+   * |t / slope| <= 64 eps max |x_j|. Such a t has no sign of its own (an
+   * optimum that the LP answered a few units in the last place away from
+   * its exact value), and raising it to +-DELTA_Z would push the next step
+   * to a corner of the step-bound box in a direction chosen by the
+   * rounding. A derivative that does not change along the variable
+   * (slope 0, or unknown) is taken as it is. */
+  bool within_rounding(double t, double slope) {
+    slope = std::fabs(slope);
+    if (t == 0 || !(slope > 0) || !std::isfinite(slope)) return false;
     return std::fabs(t) <= 64 * DBL_EPSILON * slope * point_magnitude();
+  }
+  /* the rate of change of the derivative from its values at hi and lo */
+  bool rounding_zero(double t, double thi, double tlo, double hi, double lo) {
+    return hi != lo && within_rounding(t, (thi - tlo) / (hi - lo));
   }
   int central(int j, int var, double x, double lb, double ub, double *d);
   int analytic_formula(int i, int j, int var, double x, double lb, double ub, double *t, bool *ok);
@@ -162,9 +165,17 @@ int fd_pass::central(int j, int var, double x, double lb, double ub, double *d) 
     h = h > 0 ? std::min(v->stepvalue, 1.1 * h) : v->stepvalue;
   }
   if (slp_ic(p, LIN_DELTAZLIMIT) >= 0 && zh && z > std::fabs(*d) * m) {
+    /* the second difference through lo, x and hi: the derivative's rate
+     * of change for the rounding test (none for a one-sided difference) */
+    double a = x - lo, b = hi - x, curvature = 0, fx;
+    if (a > 0 && b > 0) {
+      if (int rc = value_at_x(&fx)) return rc;
+      curvature = 2 * ((fhi - fx) / b - (fx - flo) / a) / (a + b);
+    }
     if (int rc = value_at(j, x, hi, z, &fhi)) return rc;
     if (int rc = value_at(j, x, lo, z, &flo)) return rc;
     *d = quotient(fhi, flo, hi, lo);
+    if (within_rounding(*d, curvature)) *d = 0;
     if (*d != 0) *d = std::copysign(z / m, *d);
   }
   if (!keep && std::fabs(*d) < z) *d = 0;
