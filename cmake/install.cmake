@@ -3,7 +3,7 @@
 #
 # The installed tree has the build tree's shape, so that what each part
 # finds beside itself is found the same way in both places:
-#   bin/          vorla, SelfRunVorla, trnmsrv
+#   bin/          vorla, SelfRunVorla (vorla_srm/), trnmsrv
 #   lib/          the shared libraries, tknitro.so beside libtslp.so,
 #                 pkgconfig/ with one file a library
 #   dso/          the language modules: the runtime's default module
@@ -51,7 +51,8 @@ foreach(t trnnls trnm_rt trns tslp trnd trnm_mc)
   endif()
 endforeach()
 set(vorla_programs)
-foreach(t vorla SelfRunVorla trnmsrv)
+# (the self-running runners install themselves: vorla_srm/CMakeLists.txt)
+foreach(t vorla trnmsrv)
   if(TARGET ${t})
     list(APPEND vorla_programs ${t})
   endif()
