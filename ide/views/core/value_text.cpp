@@ -534,7 +534,8 @@ std::vector<TextViewLine> textViewLines(ValueTextContext ctx, const std::string 
 std::string distributionTitleOf(const std::string &line) {
   std::string t = line;
   if (t.find("= Click") != std::string::npos) t = t.substr(0, t.find("= "));
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r' || t.back() == '\n'))
+    t.pop_back();
   return t;
 }
 

@@ -87,7 +87,8 @@ struct TextViewLine {
 std::vector<TextViewLine> textViewLines(ValueTextContext ctx, const std::string &name);
 
 /* The title of the distribution of a text view line: the line cut before
-   its first "= " when it holds "= Click", blanks at its end removed. */
+   its first "= " when it holds "= Click", blanks and line ends at its end
+   removed. */
 std::string distributionTitleOf(const std::string &line);
 
 /* The debugger's and the watch list's evaluator: these texts over the run

@@ -213,6 +213,7 @@ TEST(DistributionTitle, TheLineIsCutBeforeItsFirstEquals) {
       {"no click = here", "no click = here"},
       {"= Click", ""},
       {"plain  ", "plain"},
+      {"y = Click to update...\n", "y"}, /* as the editor hands a line */
   };
   for (const Case &c : cases) EXPECT_EQ(distributionTitleOf(c.line), c.title) << c.line;
 }
