@@ -69,6 +69,8 @@ std::string DistributionView::testState() const {
   o << "|";
   if (const Plot *p = chart_->chart().getPlot(0))
     for (int i = 0; i < p->count(); ++i) o << p->x(i) << ":" << p->y(i) << ";";
+  const ChartRange &b = chart_->chart().data().ranges[RangeBottomX];
+  o << "|" << b.viewMin << " " << b.viewMax;
   return o.str();
 }
 

@@ -31,7 +31,8 @@ public:
   /* hidden and emptied */
   void clearDistribution();
   ChartWindow *chart() const { return chart_; }
-  /* the state the window tests read: shown, the texts, the chart points */
+  /* the state the window tests read: shown (and where), the texts, the
+     chart points, the bottom axis's view range */
   std::string testState() const;
 
 private:

@@ -133,6 +133,9 @@ TextViewDialog::TextViewDialog(wxWindow *parent, RunContext &rc)
   top->Add(book_, 1, wxEXPAND | wxALL, 2);
   top->Add(bottom, 0, wxEXPAND);
   SetSizer(top);
+  // over the editor and the controls below it, outside the sizer: made
+  // last, it lies above its siblings
+  dist_ = new DistributionView(this);
   // the default place: 250 pixels into the work area, at most 500 by 500
   wxRect area = wxGetClientDisplayRect();
   SetSize(area.x + 250, area.y + 250, std::min(area.GetRight() - 500, area.x + 500) ,
@@ -140,7 +143,6 @@ TextViewDialog::TextViewDialog(wxWindow *parent, RunContext &rc)
   SetEscapeId(wxID_OK);
   SetAffirmativeId(wxID_OK);
 
-  dist_ = new DistributionView(text_);
   text_->Bind(wxEVT_STC_UPDATEUI, [this](wxStyledTextEvent &e) {
     if (e.GetUpdated() & wxSTC_UPDATE_SELECTION) caretLine();
     e.Skip();
@@ -214,10 +216,10 @@ void TextViewDialog::caretLine() {
   LineDistribution d;
   if (!lineDistribution(*tree, utf8(text_->GetLine(line)), lines_[static_cast<size_t>(line)].item, &d))
     return;
-  // 240 by 240 at the dialog's client right - 258 and bottom - 259
+  // 240 by 240 at the dialog's client right - 258 and bottom - 259, over
+  // the editor's bottom right corner
   wxSize c = GetClientSize();
-  wxPoint at = text_->ScreenToClient(ClientToScreen(wxPoint(c.x - 258, c.y - 259)));
-  dist_->SetSize(at.x, at.y, DistributionView::kSize, DistributionView::kSize);
+  dist_->SetSize(c.x - 258, c.y - 259, DistributionView::kSize, DistributionView::kSize);
   dist_->showDistribution(d);
 }
 

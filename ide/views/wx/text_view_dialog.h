@@ -81,6 +81,7 @@ public:
   /* the loaded model goes: the table (which points into it) is emptied */
   void modelGone();
   SortListCtrl *table() const { return table_; }
+  wxStyledTextCtrl *editor() const { return text_; }
   int page() const;
 
   /* the state the window tests read */

@@ -11,7 +11,7 @@
 #include "debugfixture.h"
 #include "stoch_module.h"
 #include "text_view.h"
-#include "trnm_ni.h"
+#include "sp_types_module.h"
 #include "vlintrospect.h"
 
 namespace qen {
@@ -19,43 +19,8 @@ namespace {
 
 using testing_stoch::Entity;
 using testing_stoch::Module;
-
-/* ---- a module with the three stochastic types and one of its own */
-
-TRNMnifct ni;
-
-void *create(TRNMcontext *ctx, void *, void *ref, int) { return ref ? ref : ni->vlallocobj(ctx, 8); }
-void destroy(TRNMcontext *ctx, void *, void *obj, int) { ni->vlfreeobj(ctx, obj, 8); }
-extern TRNMdsotyp types[];
-/* the module's own text of a value: its type's name */
-int tostr(TRNMcontext *, void *, void *, char *buf, int size, int typnum) {
-  return snprintf(buf, static_cast<size_t>(size), "own text %s", types[typnum].name);
-}
-
-TRNMdsotyp types[] = {
-    {"sprand", 1, TRNM_DTYP_PNCTX, create, destroy, tostr, nullptr, nullptr, nullptr},
-    {"spvar", 2, TRNM_DTYP_PNCTX, create, destroy, tostr, nullptr, nullptr, nullptr},
-    {"splinctr", 3, TRNM_DTYP_PNCTX, create, destroy, tostr, nullptr, nullptr, nullptr},
-    {"spother", 4, TRNM_DTYP_PNCTX, create, destroy, tostr, nullptr, nullptr, nullptr},
-};
-/* "probe": the test's checks, run while the model runs (the module's
-   objects live as long as the run) */
-std::function<void()> probe;
-int probeFct(TRNMcontext *, void *) {
-  if (probe) probe();
-  return TRNM_RT_OK;
-}
-TRNMdsofct fcts[] = {{"probe", 1000, TRNM_TYP_NOT, 0, "", probeFct}};
-
-TRNMdsointer interf = {0, nullptr, 1, fcts, 4, types, 0, nullptr};
-
-DSO_INIT sptypes_init(TRNMnifct nifct, int *interver, int *libver, TRNMdsointer **interfp) {
-  ni = nifct;
-  *interver = TRNM_NIVERS;
-  *libver = TRNM_MKVER(1, 0, 0);
-  *interfp = &interf;
-  return 0;
-}
+using testing_sptypes::probe;
+using testing_sptypes::sptypes_init;
 
 class TextView : public ModelFixture {
 protected:
@@ -80,13 +45,13 @@ protected:
     ctx.scenarioCount = 5;
   }
   void TearDown() override {
-    probe = nullptr;
+    probe() = nullptr;
     ModelFixture::TearDown();
   }
   /* runs the model with checks made while it runs */
   void runWith(std::function<void()> checks) {
     bool ran = false;
-    probe = [&] {
+    probe() = [&] {
       checks();
       ran = true;
     };
