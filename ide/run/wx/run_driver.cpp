@@ -532,9 +532,7 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
   // the entity text view titles an array's index columns with the names of
   // its index sets that the compile's information lines gave
   TextViewDialog::sources().indexSetNames = [d](const std::string &array) {
-    const auto &arrays = d->compiler.identifierInfo().arrays;
-    auto it = arrays.find(array);
-    return it == arrays.end() ? std::vector<std::string>() : it->second;
+    return d->compiler.identifierInfo().indexSets(array);
   };
   d->moduleWindows->loadedModel = [d]() -> TRNMmodel * { return d->rc.model.load(); };
   d->moduleWindows->onResume = [d] {

@@ -230,13 +230,12 @@ TEST(ArrayContentTitles, IndexColumnsTitledAsTheCompileRecorded) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.array);
-    const auto &arrays = compiler.identifierInfo().arrays;
-    ASSERT_EQ(arrays.count(c.array), 1u);
-    EXPECT_EQ(arrays.at(c.array), c.recorded);
+    std::vector<std::string> sets = compiler.identifierInfo().indexSets(c.array);
+    EXPECT_EQ(sets, c.recorded);
     vlcell v;
     v.r = 0;
     ASSERT_EQ(TRNMfindident(m, c.array, &v) & 0xF000, 0x2000);
-    ArrayListContent t(ctx, c.array, v.p, arrays.at(c.array), false);
+    ArrayListContent t(ctx, c.array, v.p, sets, false);
     std::vector<std::string> headers;
     for (int k = 0; k < t.columnCount(); ++k) {
       std::string h;
@@ -247,6 +246,7 @@ TEST(ArrayContentTitles, IndexColumnsTitledAsTheCompileRecorded) {
     EXPECT_EQ(headers, c.headers);
     EXPECT_EQ(t.rowCount(), 1);
   }
+  EXPECT_TRUE(compiler.identifierInfo().indexSets("PLANTS").empty()); /* no array */
   compiler.unloadModel();
   std::system(("rm -rf " + std::string(tmpl)).c_str());
 }
