@@ -213,6 +213,9 @@ void TextViewDialog::caretLine() {
   caretLine_ = line;
   const ScenarioTree *tree = sources().scenarios;
   if (!tree || line < 0 || line >= static_cast<int>(lines_.size())) return;
+  // a module's values go when its run ends: data of lines written in another
+  // run state than the present one is not used
+  if (rc_.runStartTick.load() != writtenTick_ || rc_.executing.load() != writtenExecuting_) return;
   LineDistribution d;
   if (!lineDistribution(*tree, utf8(text_->GetLine(line)), lines_[static_cast<size_t>(line)].item, &d))
     return;
@@ -256,6 +259,8 @@ void TextViewDialog::writeText() {
   ctx.scenarioCount = tree && tree->table.valid() ? tree->scenarios : 0;
   // the listing's lines end in "\r\n"; the text view shows this system's line ends
   lines_ = textViewLines(ctx, name_);
+  writtenTick_ = rc_.runStartTick.load();
+  writtenExecuting_ = rc_.executing.load();
   text_->SetReadOnly(false);
   text_->ClearAll();
   text_->AddText(wxs(textViewText(lines_)));

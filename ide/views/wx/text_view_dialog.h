@@ -12,6 +12,7 @@
 #ifndef QEN_VIEWS_WX_TEXT_VIEW_DIALOG_H
 #define QEN_VIEWS_WX_TEXT_VIEW_DIALOG_H
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -112,6 +113,9 @@ private:
   DistributionView *dist_ = nullptr;
   std::vector<TextViewLine> lines_; /* the text's lines with their data */
   int caretLine_ = -1;
+  /* the run state the lines were written in (their data belongs to it) */
+  int64_t writtenTick_ = 0;
+  bool writtenExecuting_ = false;
 };
 
 } // namespace qen

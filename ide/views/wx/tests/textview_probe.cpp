@@ -155,6 +155,17 @@ private:
       }
     checks_.check(red > 20, "the cumulative series drawn in red: " + std::to_string(red) + " pixels");
 
+    // the text written again, then a new run started: the line's data
+    // belongs to the earlier run state and shows nothing
+    d->showEntity("xi");
+    pump(300);
+    rc_.runStartTick = 1234;
+    probe::pointer(d->editor(), 40, 6, true);
+    pump(600);
+    checks_.check(field(d->testState(), "distview").compare(0, 2, "0|") == 0,
+                  "no distribution from data of an earlier run: " + field(d->testState(), "distview"));
+    rc_.runStartTick = 0;
+
     // an array: its table titled with the recorded names, copied as "Csv"
     d->showEntity("A");
     pump(500);
