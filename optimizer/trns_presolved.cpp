@@ -20,6 +20,7 @@
 
 #include "ClpPresolve.hpp"
 #include "ClpSimplex.hpp"
+#include "ClpSolve.hpp"
 #include "CoinFinite.hpp"
 #include "CoinMessageHandler.hpp"
 
@@ -72,9 +73,15 @@ bool trns_presolved_form(TRNSprob p, TrnsMatrix *out) {
     if (t == 'S' || t == 'R' || t == 'P') keep[j] = 1;
   }
   for (int c : m.setcol) keep[c] = 1;
+  /* any kept column makes presolve careful everywhere: none unless needed */
+  bool anyKept = std::find(keep.begin(), keep.end(), 1) != keep.end();
+  /* the presolve of CLP's initial solve with trns's LP options */
+  ClpSolve opts;
   ClpPresolve pre;
+  pre.setSubstitution(opts.substitution());
+  if (opts.presolveActions() & 0xffffff) pre.setPresolveActions(opts.presolveActions());
   std::unique_ptr<ClpSimplex> pm(
-      pre.presolvedModel(*lp, 1e-8, true, 5, true, false, nullptr, keep.data()));
+      pre.presolvedModel(*lp, 1e-8, true, 5, true, false, nullptr, anyKept ? keep.data() : nullptr));
   if (!pm) return false;  /* presolve proved the problem infeasible or unbounded */
   int nr = pm->numberRows(), nc = pm->numberColumns();
   const int *orow = pre.originalRows(), *ocol = pre.originalColumns();

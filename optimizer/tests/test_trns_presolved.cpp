@@ -9,6 +9,7 @@
 #include "trns_test_util.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -277,6 +278,58 @@ TEST_F(TrnsPresolvedTest, EntitiesSetsAndLoadedForms) {
     }
     EXPECT_EQ(intattr(1001), 5);
     EXPECT_EQ(intattr(1018), 4);
+    ASSERT_EQ(TRNSremovecbpresolve(p, nullptr, nullptr), 0);
+  }
+}
+
+namespace {
+/* The presolve line of the clp command line on an MPS file: rows, columns
+   and elements after CLP's presolve in its initial solve; false when it
+   reports none (presolve proved the problem infeasible). */
+bool clp_presolved_sizes(const std::string &mps, int *rows, int *cols, int *elems) {
+  std::string cmd = "clp " + mps + " -dualsimplex 2>&1";
+  FILE *f = popen(cmd.c_str(), "r");
+  if (!f) return false;
+  char line[512];
+  bool found = false;
+  while (fgets(line, sizeof line, f))
+    if (!found && std::sscanf(line, "Presolve %d (%*d) rows, %d (%*d) columns and %d", rows, cols,
+                              elems) == 3)
+      found = true;
+  pclose(f);
+  return found;
+}
+} // namespace
+
+/* The sizes of the form against the clp command line's own presolve on the
+   sample problems, and a copy of the form solving to the loaded problem's
+   optimum; a problem presolve proves infeasible shows its loaded sizes. */
+TEST_F(TrnsPresolvedTest, SampleSizesAreThoseOfClpsOwnPresolve) {
+  for (const char *name : {"afiro", "brandy", "e226", "p0033", "lseu", "exmip1", "galenet"}) {
+    SCOPED_TRACE(name);
+    std::string mps = std::string(TRNS_SAMPLES) + name + ".mps";
+    int rows = -1, cols = -1, elems = -1;
+    bool presolved = clp_presolved_sizes(mps, &rows, &cols, &elems);
+    ASSERT_EQ(TRNSreadprob(p, mps.c_str(), ""), 0);
+    if (!presolved) {
+      rows = intattr(1001);
+      cols = intattr(1018);
+      elems = intattr(1006);
+    }
+    Seen seen;
+    seen.copy = copy;
+    ASSERT_EQ(TRNSaddcbpresolve(p, on_presolve, &seen, 0), 0);
+    ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+    ASSERT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.rows, rows);
+    EXPECT_EQ(seen.cols, cols);
+    EXPECT_EQ(seen.elems, elems);
+    ASSERT_EQ(seen.copyRc, 0);
+    if (presolved && intattr(TRNS_LPSTATUS) == TRNS_LP_OPTIMAL) {
+      double optimum = dblattr(2001);
+      TRNSremovecbpresolve(copy, nullptr, nullptr);
+      EXPECT_NEAR(lp_objective(copy), optimum, 1e-7 * (1 + std::fabs(optimum)));
+    }
     ASSERT_EQ(TRNSremovecbpresolve(p, nullptr, nullptr), 0);
   }
 }
