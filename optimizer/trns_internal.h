@@ -297,9 +297,15 @@ class TrnsPresolvedView {
   TrnsPresolvedView &operator=(const TrnsPresolvedView &) = delete;
 
  private:
+  void trns_swap_results(TRNSprob p);
   TRNSprob p_;
   bool shown_ = false;
   TrnsMatrix loaded_;
+  /* the results of the loaded problem, in its numbering: set aside while
+   * the form is shown, so that no read takes them for the form's */
+  bool lpsol_ = false, mipsol_ = false, bar_ = false, basis_ = false;
+  std::vector<double> lpx_, lpslack_, lpdual_, lpdj_, mipx_, barx_, barslack_, bardual_, bardj_;
+  TrnsRanges *ranges_ = nullptr;
   bool rowsValid_ = false;
   std::vector<int> rowStart_, rowIndex_;
   std::vector<double> rowValue_;

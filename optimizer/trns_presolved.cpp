@@ -14,7 +14,9 @@
  * the sets and entities carry over. The kept rows and columns take the
  * names, types and limits of the loaded ones they come from. Problems
  * with a quadratic objective, quadratic rows or indicator rows show their
- * loaded form: CLP's presolve knows neither. */
+ * loaded form: CLP's presolve knows neither. While the form is shown the
+ * results of the loaded problem (solutions, basis, barrier iterate,
+ * ranging), which are in its numbering, are set aside. */
 #include "trns_indic.h"
 #include "trns_internal.h"
 
@@ -171,13 +173,33 @@ TrnsPresolvedView::TrnsPresolvedView(TRNSprob p) : p_(p) {
   loaded_ = std::move(p->m);
   p->m = std::move(form);
   p->original = &loaded_;
+  trns_swap_results(p);
   shown_ = true;
+}
+
+/* Swaps the loaded problem's results with the view's (empty) ones. */
+void TrnsPresolvedView::trns_swap_results(TRNSprob p) {
+  std::swap(lpsol_, p->lpsolAvail);
+  std::swap(mipsol_, p->mipsolAvail);
+  std::swap(bar_, p->barAvail);
+  std::swap(basis_, p->haveBasis);
+  lpx_.swap(p->lpx);
+  lpslack_.swap(p->lpslack);
+  lpdual_.swap(p->lpdual);
+  lpdj_.swap(p->lpdj);
+  mipx_.swap(p->mipx);
+  barx_.swap(p->barx);
+  barslack_.swap(p->barslack);
+  bardual_.swap(p->bardual);
+  bardj_.swap(p->bardj);
+  std::swap(ranges_, p->ranges);
 }
 
 TrnsPresolvedView::~TrnsPresolvedView() {
   if (!shown_) return;
   p_->m = std::move(loaded_);
   p_->original = nullptr;
+  trns_swap_results(p_);
   std::lock_guard<std::mutex> hold(p_->rowcopy.build);
   TrnsRowCopy &rc = p_->rowcopy;
   rc.valid = rowsValid_;

@@ -67,6 +67,8 @@ struct Seen {
   std::vector<std::string> rowNames, colNames;
   TRNSprob copy = nullptr;
   int copyRc = -1;
+  /* the loaded problem's results, which are not the form's */
+  int lpsolRc = -1, mipsolRc = -1, rangeRc = -1, state = -1;
 };
 
 void on_presolve(TRNSprob p, void *data) {
@@ -83,6 +85,11 @@ void on_presolve(TRNSprob p, void *data) {
   s->rowNames = names_of(p, 1, s->rows);
   s->colNames = names_of(p, 2, s->cols);
   if (s->copy) s->copyRc = TRNScopyprob(s->copy, p, "presolvedcopy");
+  std::vector<double> room(64);
+  s->lpsolRc = TRNSgetlpsol(p, room.data(), room.data(), room.data(), room.data());
+  s->mipsolRc = TRNSgetmipsol(p, room.data(), room.data());
+  s->rangeRc = TRNSgetrowrange(p, room.data(), room.data(), room.data(), room.data());
+  TRNSgetintattrib(p, 1026, &s->state);
 }
 
 /* The matrix of a problem, dense, row-major. */
@@ -133,6 +140,9 @@ TEST_F(TrnsPresolvedTest, CallbackSeesThePresolvedFormAndItsCopy) {
     ASSERT_EQ(d.load(p), 0);
     ASSERT_EQ(TRNSchgobjsense(p, sense), 0);
     name_all(p);
+    /* a solution and ranging of the loaded problem before the solve */
+    lp_objective(p);
+    ASSERT_EQ(TRNSrange(p), 0);
     Seen seen;
     seen.copy = copy;
     ASSERT_EQ(TRNSaddcbpresolve(p, on_presolve, &seen, 0), 0);
@@ -149,6 +159,10 @@ TEST_F(TrnsPresolvedTest, CallbackSeesThePresolvedFormAndItsCopy) {
     EXPECT_EQ(seen.rowNames, (std::vector<std::string>{"ra", "rb", "rc"}));
     EXPECT_EQ(seen.colNames, (std::vector<std::string>{"y1", "y2", "y3"}));
     ASSERT_EQ(seen.copyRc, 0);
+    EXPECT_EQ(seen.lpsolRc, TRNS_ERR_NOSOL);
+    EXPECT_EQ(seen.mipsolRc, TRNS_ERR_NOSOL);
+    EXPECT_EQ(seen.rangeRc, TRNS_ERR_NOSOL);
+    EXPECT_EQ(seen.state, 1);  /* loaded, no solution */
 
     /* the copy holds it: the core untouched, f's 2 * 1 out of ra's right-hand
        side and 3 * 2 in the objective constant, s as y1's upper bound */
@@ -196,6 +210,10 @@ TEST_F(TrnsPresolvedTest, CallbackSeesThePresolvedFormAndItsCopy) {
     ASSERT_EQ(TRNSgetlpsol(p, x.data(), nullptr, nullptr, nullptr), 0);
     EXPECT_NEAR(x[3], 2, 1e-9);
     EXPECT_EQ(names_of(p, 1, 5), (std::vector<std::string>{"ra", "rb", "rc", "s", "e"}));
+    EXPECT_EQ(intattr(1026), 1 | 128);
+    ASSERT_EQ(TRNSrange(p), 0);
+    std::vector<double> up(5);
+    EXPECT_EQ(TRNSgetrowrange(p, up.data(), nullptr, nullptr, nullptr), 0);
     ASSERT_EQ(TRNSremovecbpresolve(p, nullptr, nullptr), 0);
   }
 }
