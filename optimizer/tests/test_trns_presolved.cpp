@@ -69,6 +69,7 @@ struct Seen {
   int copyRc = -1;
   /* the loaded problem's results, which are not the form's */
   int lpsolRc = -1, mipsolRc = -1, rangeRc = -1, state = -1;
+  int rowElems = -1;  /* the problem's own row read of all rows */
 };
 
 void on_presolve(TRNSprob p, void *data) {
@@ -90,6 +91,7 @@ void on_presolve(TRNSprob p, void *data) {
   s->mipsolRc = TRNSgetmipsol(p, room.data(), room.data());
   s->rangeRc = TRNSgetrowrange(p, room.data(), room.data(), room.data(), room.data());
   TRNSgetintattrib(p, 1026, &s->state);
+  if (s->rows > 0) TRNSgetrows(p, nullptr, nullptr, nullptr, 0, &s->rowElems, 0, s->rows - 1);
 }
 
 /* The matrix of a problem, dense, row-major. */
@@ -163,6 +165,7 @@ TEST_F(TrnsPresolvedTest, CallbackSeesThePresolvedFormAndItsCopy) {
     EXPECT_EQ(seen.mipsolRc, TRNS_ERR_NOSOL);
     EXPECT_EQ(seen.rangeRc, TRNS_ERR_NOSOL);
     EXPECT_EQ(seen.state, 1);  /* loaded, no solution */
+    EXPECT_EQ(seen.rowElems, 9);
 
     /* the copy holds it: the core untouched, f's 2 * 1 out of ra's right-hand
        side and 3 * 2 in the objective constant, s as y1's upper bound */
@@ -211,6 +214,9 @@ TEST_F(TrnsPresolvedTest, CallbackSeesThePresolvedFormAndItsCopy) {
     EXPECT_NEAR(x[3], 2, 1e-9);
     EXPECT_EQ(names_of(p, 1, 5), (std::vector<std::string>{"ra", "rb", "rc", "s", "e"}));
     EXPECT_EQ(intattr(1026), 1 | 128);
+    int allRows = 0;
+    ASSERT_EQ(TRNSgetrows(p, nullptr, nullptr, nullptr, 0, &allRows, 0, 4), 0);
+    EXPECT_EQ(allRows, 11);
     ASSERT_EQ(TRNSrange(p), 0);
     std::vector<double> up(5);
     EXPECT_EQ(TRNSgetrowrange(p, up.data(), nullptr, nullptr, nullptr), 0);
