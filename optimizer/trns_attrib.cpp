@@ -53,7 +53,7 @@ int trns_attr_int(TRNSprob p, int id, int *v) {
     case 1047: *v = p->lpalg; break;
     case 1179: *v = p->stopStatus; break;
     case 1260: *v = std::max(1, (int)std::thread::hardware_concurrency()); break;
-    case 1284: *v = -1; break; /* presolve is invisible: it never finds an infeasible entry */
+    case 1284: *v = -1; break; /* presolve never reports an infeasible entry */
     case 1031: case 1238: return trns_iis_attr(p, id, v);
     case 1064: *v = p->dirs ? (int)p->dirs->modelcuts.size() : 0; break;
     case 1066: *v = p->dirs ? (int)p->dirs->delayed.size() : 0; break;
