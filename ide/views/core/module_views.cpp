@@ -92,6 +92,12 @@ ModuleViews::ModuleViews(RunProgress &progress)
     if (!param("vlsp", "tsp_trns_prob", &v) || !parseProblemParameter(v, &p)) return nullptr;
     return reinterpret_cast<void *>(p);
   };
+  modules.nonlinearModule = [this] {
+    std::string v;
+    if (param("vltslp", "tslp_problem", &v)) return std::string("vltslp");
+    if (param("vltnlp", "tnlp_problem", &v)) return std::string("vltnlp");
+    return std::string();
+  };
   modules.stochVerbose = [this] {
     std::string v;
     if (!param("vlsp", "tsp_verbose", &v)) return -1;
