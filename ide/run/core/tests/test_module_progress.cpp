@@ -31,7 +31,11 @@ public:
   int64_t clock = 1000;
   void send(int message, intptr_t) override { sent.push_back(message); }
   void pause() override { ++pauses; }
-  void simplexPoint(int, double) override { ++simplexPoints; }
+  std::vector<double> simplexObjectives;
+  void simplexPoint(int, double objective) override {
+    ++simplexPoints;
+    simplexObjectives.push_back(objective);
+  }
   void barrierPoint(int, double, double) override {}
   void mipPoint(int, int, double, double, double, double) override { ++mipPoints; }
   void integerSolution(int, double, double objective, double, double) override {
@@ -381,6 +385,73 @@ TEST(StochasticEvents, MessagesAndThePruningPause) {
   r.mp.stochVerbose = [] { return 1; };
   r.mp.stochasticEvent(15, 0);
   EXPECT_EQ(messages, &dummy);
+}
+
+/* ---- event 15: the stochastic module's optimizer problem, a real LP */
+
+int countLpLog(TRNSprob, void *d) {
+  ++*static_cast<int *>(d);
+  return 0;
+}
+void keepMessage(TRNSprob, void *d, const char *text, int len, int) {
+  if (text && len > 0 && *text) static_cast<std::vector<std::string> *>(d)->emplace_back(text, size_t(len));
+}
+
+TEST(StochasticEvents, TheModulesProblemBecomesTheRunsWithItsLogCallbacks) {
+  const struct {
+    int verbose;    /* "tsp_verbose": 1 true, 0 false, -1 not a boolean */
+    bool messages;
+  } cases[] = {{1, true}, {0, false}, {-1, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.verbose);
+    ASSERT_EQ(TRNSinit(nullptr), 0);
+    Rig r;
+    TRNSprob p = nullptr;
+    ASSERT_EQ(TRNScreateprob(&p), 0);
+    ASSERT_EQ(TRNSreadprob(p, "/usr/share/coin/Data/Sample/afiro.mps", ""), 0);
+    TRNSsetintcontrol(p, TRNS_OUTPUTLOG, 1);
+    TRNSsetintcontrol(p, TRNS_LPLOG, 1);  /* a log every iteration */
+    r.cb.options.drawSimplex = true;
+    r.mp.stochProblem = [&]() -> void * { return p; };
+    r.mp.stochVerbose = [&] { return c.verbose; };
+    /* the library's own count of LP logs and of messages, beside the IDE's */
+    int logs = 0;
+    std::vector<std::string> messages;
+    TRNSaddcblplog(p, countLpLog, &logs, 0);
+    TRNSaddcbmessage(p, keepMessage, &messages, 0);
+    /* reported twice: the callbacks hang on the problem once */
+    EXPECT_EQ(r.mp.stochasticEvent(15, 0), 0);
+    EXPECT_EQ(r.mp.stochasticEvent(15, 0), 0);
+    EXPECT_EQ(r.cb.runProblem(), p);
+    EXPECT_EQ(r.cb.masterProblem(), p);
+    /* the module's problem goes through loading and the optimisation's start */
+    r.mp.stochasticEvent(19, 0);
+    r.mp.stochasticEvent(20, 0);
+    int before = r.sink.simplexPoints;
+    ASSERT_EQ(TRNSlpoptimize(p, "p"), 0);
+    ASSERT_GT(logs, 1);
+    /* one simplex point per LP log, and the stage's own log at the first */
+    EXPECT_EQ(r.sink.simplexPoints - before, logs + 1);
+    double obj = 0;
+    TRNSgetdblattrib(p, TRNS_LPOBJVAL, &obj);
+    EXPECT_NEAR(obj, -464.7531428571, 1e-6);
+    /* the chart's last point is the optimum (afiro is solved by the
+       primal simplex here, feasible at its last iterations) */
+    ASSERT_FALSE(r.sink.simplexObjectives.empty());
+    EXPECT_NEAR(r.sink.simplexObjectives.back(), obj, 1e-7 * (1 + std::fabs(obj)));
+    /* with "tsp_verbose" the optimizer's messages are the run's output */
+    std::vector<std::string> written;
+    for (const auto &l : r.sink.lines) written.push_back(l.first);
+    if (c.messages) {
+      ASSERT_FALSE(messages.empty());
+      EXPECT_EQ(written, messages);
+    } else {
+      EXPECT_TRUE(written.empty());
+    }
+    removeTrnsLogCallbacks(r.cb, p);
+    removeTrnsMessageCallback(r.cb, p);
+    TRNSdestroyprob(p);
+  }
 }
 
 } // namespace
