@@ -64,6 +64,14 @@ ModuleProgress::~ModuleProgress() {
 
 uint32_t ModuleProgress::clock32() { return static_cast<uint32_t>(sink_.nowMs()); }
 
+void ModuleProgress::clearRunState() {
+  std::lock_guard<std::recursive_mutex> g(data_);
+  slp_ = nullptr;
+  solver_ = 0;
+  for (auto &c : chained_) c[0] = c[1] = nullptr;
+  cb_.setSlpProblems(nullptr, nullptr);
+}
+
 void *ModuleProgress::slpProblem() {
   std::lock_guard<std::recursive_mutex> g(data_);
   return slp_;

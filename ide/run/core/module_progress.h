@@ -76,6 +76,9 @@ public:
   /* chains the IDE's iteration-end, destroy and integer-solution callbacks
      in front of those installed on the SLP problem */
   void installSlpCallbacks(void *slpProblem);
+  /* a run's start: no SLP problem, solver or chained callbacks left of the
+     last run */
+  void clearRunState();
   void *slpProblem();
   int slpSolver();
   bool isSlpRun();

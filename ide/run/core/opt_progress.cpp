@@ -146,6 +146,16 @@ void ProgressCallbacks::adoptProblem(void *p) {
   masterProblem_ = runProblem_ = p;
 }
 
+void ProgressCallbacks::clearRunState() {
+  std::lock_guard<std::recursive_mutex> lock(data_);
+  std::lock_guard<std::mutex> g(maps_);
+  runProblem_ = masterProblem_ = nullptr;
+  progress_.clear();
+  workers_.clear();
+  stacks_.clear();
+  slpProblems_[0] = slpProblems_[1] = nullptr;
+}
+
 void ProgressCallbacks::finishStages(void *p, int stage) {
   HostCall host;
   std::lock_guard<std::recursive_mutex> lock(data_);

@@ -162,6 +162,11 @@ public:
   /* a module's own optimizer problem becomes the master and the run
      problem */
   void adoptProblem(void *p);
+  /* a run's start: no run or master problem, no progress records, worker
+     copies, thread stacks or SLP problems are left of the last run (a
+     module's problem that was never reported destroyed would otherwise
+     stay the run problem, and the next run's problem never take over) */
+  void clearRunState();
 
   /* state */
   void *runProblem();

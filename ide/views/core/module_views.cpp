@@ -146,6 +146,10 @@ void ModuleViews::runStarted(const RunOptionValues &o, bool usesCpModule) {
     stochContext_ = nullptr;
     nodeBased_ = 0;
   }
+  /* nothing of the last run's problems: a module's problem never reported
+     destroyed would keep the new run's problem from taking over */
+  modules.clearRunState();
+  progress_.callbacks.clearRunState();
   modules.regenerating = modules.scenarioFlag = false;
   for (Overhead &t : modules.overhead) t.reset();
   modules.stopSlp = false;

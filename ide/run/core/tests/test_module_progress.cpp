@@ -454,5 +454,33 @@ TEST(StochasticEvents, TheModulesProblemBecomesTheRunsWithItsLogCallbacks) {
   }
 }
 
+/* A module's problem made the run problem and never reported destroyed
+   (the stochastic module reports no such event) is gone at the next run's
+   start: the new run's problem takes over the views. */
+TEST(StochasticEvents, TheNextRunsProblemTakesOverFromTheModulesProblem) {
+  ASSERT_EQ(TRNSinit(nullptr), 0);
+  Rig r;
+  int moduleProblem = 0;
+  r.mp.stochProblem = [&]() -> void * { return &moduleProblem; };
+  r.mp.installLogCallbacks = [](void *) {};
+  r.mp.stochasticEvent(15, 0);
+  ASSERT_EQ(r.cb.runProblem(), &moduleProblem);
+  r.mp.clearRunState();
+  r.cb.clearRunState();
+  EXPECT_EQ(r.cb.runProblem(), nullptr);
+  EXPECT_EQ(r.cb.masterProblem(), nullptr);
+  TRNSprob q = nullptr;
+  ASSERT_EQ(TRNScreateprob(&q), 0);
+  ASSERT_EQ(TRNSreadprob(q, "/usr/share/coin/Data/Sample/afiro.mps", ""), 0);
+  r.cb.logCallback(q, OE_CREATED);
+  r.sink.sent.clear();
+  r.cb.logCallback(q, OE_LOADED);
+  EXPECT_EQ(r.cb.runProblem(), q);
+  EXPECT_EQ(r.cb.masterProblem(), q);
+  EXPECT_EQ(r.sink.count(PM_RESET_RUN_VIEWS), 1);
+  r.cb.logCallback(q, OE_DESTROYED);
+  TRNSdestroyprob(q);
+}
+
 } // namespace
 } // namespace qen

@@ -189,6 +189,10 @@ TEST(ModuleViews, TheStochasticModulesProblemDrawsTheSimplexChart) {
       EXPECT_EQ(f.progress.status.lpStatus, "LP Optimal");
       removeTrnsLogCallbacks(f.progress.callbacks, p);
       removeTrnsMessageCallback(f.progress.callbacks, p);
+      /* the next run starts without it */
+      f.views.runStarted(o, false);
+      EXPECT_EQ(f.progress.callbacks.runProblem(), nullptr);
+      EXPECT_EQ(f.progress.callbacks.masterProblem(), nullptr);
     }
     if (std::string(verbose) == "true") {
       ASSERT_FALSE(messages.empty());
