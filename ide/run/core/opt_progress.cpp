@@ -176,7 +176,8 @@ void ProgressCallbacks::onMessage(const char *text, int length) {
   HostCall host;
   if (!text || length <= 0 || !*text) return;
   int64_t start = sink_.nowMs();
-  sink_.output(std::string(text, static_cast<size_t>(length)), outputStyle.load());
+  /* one message, one line of the output (the messages carry no line end) */
+  sink_.output(std::string(text, static_cast<size_t>(length)) + "\n", outputStyle.load());
   outputOverheadMs += sink_.nowMs() - start;
 }
 

@@ -137,8 +137,8 @@ public:
   void onNodeLpSolved(void *p);
   void onMipThreadCreate(void *parent, void *child);
   void onMipThreadDestroy(void *parent, void *child);
-  /* an optimizer message: a null or empty text is ignored, any other goes
-     to the output in the current style, timed as output (timer 2) */
+  /* an optimizer message: a null or empty text is ignored, any other is a
+     line of the output in the current style, timed as output (timer 2) */
   void onMessage(const char *text, int length);
 
   /* while the stage of p's master is below stage, advance it by one and do

@@ -394,7 +394,8 @@ int countLpLog(TRNSprob, void *d) {
   return 0;
 }
 void keepMessage(TRNSprob, void *d, const char *text, int len, int) {
-  if (text && len > 0 && *text) static_cast<std::vector<std::string> *>(d)->emplace_back(text, size_t(len));
+  /* each message a line of the output */
+  if (text && len > 0 && *text) static_cast<std::vector<std::string> *>(d)->push_back(std::string(text, size_t(len)) + "\n");
 }
 
 TEST(StochasticEvents, TheModulesProblemBecomesTheRunsWithItsLogCallbacks) {

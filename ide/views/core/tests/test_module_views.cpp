@@ -144,7 +144,8 @@ TEST(ModuleViews, StochasticEventsRebuildTheScenarioTreeFromTheModulesTable) {
    pane's simplex chart and, with "tsp_verbose", writes the optimizer's
    messages to the run's output: a real LP solved by the optimizer library. */
 void keepMessage(TRNSprob, void *d, const char *text, int len, int) {
-  if (text && len > 0 && *text) static_cast<std::vector<std::string> *>(d)->emplace_back(text, size_t(len));
+  /* each message a line of the output */
+  if (text && len > 0 && *text) static_cast<std::vector<std::string> *>(d)->push_back(std::string(text, size_t(len)) + "\n");
 }
 
 TEST(ModuleViews, TheStochasticModulesProblemDrawsTheSimplexChart) {
