@@ -6,15 +6,6 @@ macro(vorla_expected_failure name waits_for)
   set_tests_properties(${name} PROPERTIES WILL_FAIL TRUE LABELS expected-failure)
 endmacro()
 
-# The SLP method on HS051 ends 5e-4 from the optimum with a KKT index of
-# 1.95e-3 against the test's 1e-3: at iteration 14 the LP answers
-# x5 = 1 - 2^-52 where the earlier x87 build of the LP solver gave 1, and the
-# rule that turns a tiny nonzero derivative into +-DELTA_Z then sends the
-# iterates along another path. Waits for a decision on derivatives within
-# rounding of zero in the linearization.
-vorla_expected_failure(Hs/HsSlpMethod.ReachesThePublishedOptimum/HS051
-  "the zero-derivative rule for derivatives within rounding of zero")
-
 # The SLP method on Rosenbrock's function (HS001 from its start, and the
 # unbounded form from (-1.2, 1)), on Powell's singular function and on
 # Wood's function. Each linearization of an unconstrained problem steps to a

@@ -3,7 +3,7 @@
 #
 # The installed tree has the build tree's shape, so that what each part
 # finds beside itself is found the same way in both places:
-#   bin/          vorla, SelfRunVorla, trnmsrv
+#   bin/          vorla, SelfRunVorla (vorla_srm/), trnmsrv
 #   lib/          the shared libraries, tknitro.so beside libtslp.so,
 #                 pkgconfig/ with one file a library
 #   dso/          the language modules: the runtime's default module
@@ -51,7 +51,8 @@ foreach(t trnnls trnm_rt trns tslp trnd trnm_mc)
   endif()
 endforeach()
 set(vorla_programs)
-foreach(t vorla SelfRunVorla trnmsrv)
+# (the self-running runners install themselves: vorla_srm/CMakeLists.txt)
+foreach(t vorla trnmsrv)
   if(TARGET ${t})
     list(APPEND vorla_programs ${t})
   endif()
@@ -69,19 +70,39 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/modules/CMakeLists.txt)
   endforeach()
 endif()
 
+# The build tree has the installed tree's shape (lib/ beside bin/ and dso/),
+# so its programs, libraries and modules are linked with the install run
+# paths, not with build run paths that the installation rewrites: to leave
+# room for the rewrite, CMake pads a build run path with ":", and the
+# loader reads each empty entry as the current directory, so such a
+# program would load libraries planted in whatever folder it runs in.
+# Where the library folder is not lib/ (a multiarch LIBDIR), the build
+# tree's lib/ is named after it.
+set(vorla_prog_rpath "$ORIGIN/${vorla_bin2lib}")
+if(NOT vorla_bin2lib STREQUAL "../lib")
+  list(APPEND vorla_prog_rpath "$ORIGIN/../lib")
+endif()
+set(vorla_module_rpath "$ORIGIN/${vorla_dso2lib}")
+if(NOT vorla_dso2lib STREQUAL "../lib")
+  list(APPEND vorla_module_rpath "$ORIGIN/../lib")
+endif()
+
 if(vorla_libraries)
-  set_target_properties(${vorla_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  set_target_properties(${vorla_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN"
+                        BUILD_WITH_INSTALL_RPATH ON)
   install(TARGETS ${vorla_libraries} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 if(TARGET tknitro)
   install(TARGETS tknitro LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 if(vorla_programs)
-  set_target_properties(${vorla_programs} PROPERTIES INSTALL_RPATH "$ORIGIN/${vorla_bin2lib}")
+  set_target_properties(${vorla_programs} PROPERTIES INSTALL_RPATH "${vorla_prog_rpath}"
+                        BUILD_WITH_INSTALL_RPATH ON)
   install(TARGETS ${vorla_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 if(vorla_modules)
-  set_target_properties(${vorla_modules} PROPERTIES INSTALL_RPATH "$ORIGIN/${vorla_dso2lib}")
+  set_target_properties(${vorla_modules} PROPERTIES INSTALL_RPATH "${vorla_module_rpath}"
+                        BUILD_WITH_INSTALL_RPATH ON)
   install(TARGETS ${vorla_modules} LIBRARY DESTINATION ${VORLA_INSTALL_DSODIR})
 endif()
 
@@ -166,6 +187,12 @@ if(VORLA_TESTS AND NOT VORLA_FUZZ AND TARGET tslp AND TARGET trnd AND TARGET vor
            COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/test-install ${CMAKE_BINARY_DIR}
                    ${CMAKE_SOURCE_DIR} ${CMAKE_COMMAND} ${CMAKE_C_COMPILER})
   set_tests_properties(Install.HostsAndExamplesFromBuildAndInstalledTree PROPERTIES TIMEOUT 300)
+endif()
+# No binary of the build tree searches the current directory for its
+# libraries (see the run paths above). Run last, when everything is built.
+if(VORLA_TESTS AND TARGET vorla)
+  add_test(NAME BuildTree.NoRunPathSearchesTheCurrentDirectory
+           COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/check-runpaths ${CMAKE_BINARY_DIR})
 endif()
 
 # A Debian package of the installation: `cpack` in a built build folder

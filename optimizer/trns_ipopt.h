@@ -3,8 +3,11 @@
  * solve calls, declared here so that the build needs only the
  * distribution's runtime library (its development package brings the
  * MUMPS, ScaLAPACK and MPI development packages with it).
- * These declarations follow the library's documented C interface; the
- * library is linked by its file name.
+ * These declarations follow the library's documented C interface. The
+ * library (with MUMPS, LAPACK and the Fortran runtime behind it) is loaded
+ * at the first quadratically constrained solve, not with this library:
+ * most processes never solve such a problem, and loading it costs every
+ * model that uses the optimizer about a millisecond at its start.
  */
 #ifndef TRNS_IPOPT_H
 #define TRNS_IPOPT_H
@@ -41,6 +44,21 @@ int IpoptSolve(IpoptProblem problem, IpNumber *x, IpNumber *g, IpNumber *obj_val
                IpNumber *mult_g, IpNumber *mult_x_L, IpNumber *mult_x_U, IpUserData u);
 
 } // extern "C"
+
+/* The entries of the C interface, taken from the loaded library. */
+struct TrnsIpoptApi {
+  decltype(&CreateIpoptProblem) create;
+  decltype(&FreeIpoptProblem) free;
+  decltype(&AddIpoptStrOption) str_option;
+  decltype(&AddIpoptNumOption) num_option;
+  decltype(&AddIpoptIntOption) int_option;
+  decltype(&IpoptSolve) solve;
+};
+
+/* The library's entries, loaded at the first call (by its soname, then by
+ * the path the build found); null when it cannot be loaded or lacks one,
+ * with the reason in *why when why is not null. */
+const TrnsIpoptApi *trns_ipopt_api(const char **why);
 
 /* Return codes of IpoptSolve that this library tells apart. */
 #define IP_SOLVE_SUCCEEDED 0

@@ -341,16 +341,18 @@ relax solve_relaxation(TRNSprob p, const nlp &q, const std::vector<double> &lb,
     }
   }
   row_bounds(m, &gl, &gu);
-  IpoptProblem ip = CreateIpoptProblem(n, xl.data(), xu.data(), nr, gl.data(), gu.data(),
+  const TrnsIpoptApi *ipopt = trns_ipopt_api(nullptr);
+  if (!ipopt) return r;
+  IpoptProblem ip = ipopt->create(n, xl.data(), xu.data(), nr, gl.data(), gu.data(),
                                        (int)q.jrow.size(), (int)q.hrow.size(), 0, eval_f,
                                        eval_g, eval_grad_f, eval_jac_g, eval_h);
   if (!ip) return r;
-  AddIpoptIntOption(ip, (char *)"print_level", 0);
-  AddIpoptStrOption(ip, (char *)"sb", (char *)"yes");
-  AddIpoptNumOption(ip, (char *)"tol", 1e-9);
-  AddIpoptNumOption(ip, (char *)"nlp_lower_bound_inf", -kInf);
-  AddIpoptNumOption(ip, (char *)"nlp_upper_bound_inf", kInf);
-  AddIpoptIntOption(ip, (char *)"max_iter", 3000);
+  ipopt->int_option(ip, (char *)"print_level", 0);
+  ipopt->str_option(ip, (char *)"sb", (char *)"yes");
+  ipopt->num_option(ip, (char *)"tol", 1e-9);
+  ipopt->num_option(ip, (char *)"nlp_lower_bound_inf", -kInf);
+  ipopt->num_option(ip, (char *)"nlp_upper_bound_inf", kInf);
+  ipopt->int_option(ip, (char *)"max_iter", 3000);
   r.x.assign((size_t)n, 0.0);
   for (int j = 0; j < n; ++j) {
     double s = start ? (*start)[(size_t)j] : 0;
@@ -361,9 +363,9 @@ relax solve_relaxation(TRNSprob p, const nlp &q, const std::vector<double> &lb,
   r.mult_l.assign((size_t)n, 0.0);
   r.mult_u.assign((size_t)n, 0.0);
   double obj = 0;
-  int st = IpoptSolve(ip, r.x.data(), r.g.data(), &obj, r.mult_g.data(), r.mult_l.data(),
+  int st = ipopt->solve(ip, r.x.data(), r.g.data(), &obj, r.mult_g.data(), r.mult_l.data(),
                       r.mult_u.data(), (IpUserData)&q);
-  FreeIpoptProblem(ip);
+  ipopt->free(ip);
   if (st == IP_SOLVE_SUCCEEDED || st == IP_SOLVED_TO_ACCEPTABLE_LEVEL) {
     r.status = feasible_point(m, r.x, lb, ub) ? TRNS_LP_OPTIMAL : TRNS_LP_UNFINISHED;
   } else if (st == IP_INFEASIBLE_PROBLEM_DETECTED) {
@@ -574,8 +576,16 @@ void drop_qc(TrnsMatrix &m) {
 
 bool trns_qcqp_loaded(const TRNSprob p) { return qc_loaded(p->m); }
 
+/* Refuses the solve when Ipopt's library cannot be loaded: 0 when it is there. */
+int refuse_without_ipopt(TRNSprob p) {
+  const char *why = nullptr;
+  if (trns_ipopt_api(&why)) return 0;
+  return trns_fail(p, TRNS_ERR_UNSUPPORTED, "quadratic constraints: %s", why);
+}
+
 int trns_qcqp_run_lp(TRNSprob p) {
   p->iterations = 0;
+  if (int rc = refuse_without_ipopt(p)) return rc;
   if (refuse_nonconvex(p)) return 0;
   nlp q;
   build_nlp(p->m, p->sense, &q);
@@ -586,6 +596,7 @@ int trns_qcqp_run_lp(TRNSprob p) {
 }
 
 int trns_qcqp_run_mip(TRNSprob p) {
+  if (int rc = refuse_without_ipopt(p)) return rc;
   const TrnsMatrix &m = p->m;
   bool others = m.nsets() > 0;
   for (int j = 0; j < m.ncols; ++j)

@@ -10,6 +10,7 @@
 #include "linearize.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 slpf::slp_formula *lin_formula(TSLPprob p, int f) {
@@ -102,6 +103,34 @@ struct fd_pass {
     double tiny = std::max(slp_dc(p, SLP_C_ZERO), 1e-20);
     return std::fabs(hi - lo) < tiny ? 0.0 : (fhi - flo) / (hi - lo);
   }
+  /* The largest magnitude among the formula's columns at the point: the
+   * scale of the rounding that the point itself carries. */
+  double point_magnitude() {
+    double X = 0;
+    for (int k = 1; k <= n; ++k) {
+      int j = F[k].column;
+      if (j >= 1 && j <= slp_ncols(p)) X = std::max(X, std::fabs(lin_cols(p)[j].value));
+    }
+    return X;
+  }
+  /* A derivative t is zero within rounding when the point where it
+   * vanishes (along the variable, by the derivative's rate of change
+   * there) lies within the rounding of the point's own coordinates:
+   * |t / slope| <= 64 eps max |x_j|. Such a t has no sign of its own (an
+   * optimum that the LP answered a few units in the last place away from
+   * its exact value), and raising it to +-DELTA_Z would push the next step
+   * to a corner of the step-bound box in a direction chosen by the
+   * rounding. A derivative that does not change along the variable
+   * (slope 0, or unknown) is taken as it is. */
+  bool within_rounding(double t, double slope) {
+    slope = std::fabs(slope);
+    if (t == 0 || !(slope > 0) || !std::isfinite(slope)) return false;
+    return std::fabs(t) <= 64 * DBL_EPSILON * slope * point_magnitude();
+  }
+  /* the rate of change of the derivative from its values at hi and lo */
+  bool rounding_zero(double t, double thi, double tlo, double hi, double lo) {
+    return hi != lo && within_rounding(t, (thi - tlo) / (hi - lo));
+  }
   int central(int j, int var, double x, double lb, double ub, double *d);
   int analytic_formula(int i, int j, int var, double x, double lb, double ub, double *t, bool *ok);
   int choose_sign(int j, double x, double lb, double ub, double *sign);
@@ -136,9 +165,17 @@ int fd_pass::central(int j, int var, double x, double lb, double ub, double *d) 
     h = h > 0 ? std::min(v->stepvalue, 1.1 * h) : v->stepvalue;
   }
   if (slp_ic(p, LIN_DELTAZLIMIT) >= 0 && zh && z > std::fabs(*d) * m) {
+    /* the second difference through lo, x and hi: the derivative's rate
+     * of change for the rounding test (none for a one-sided difference) */
+    double a = x - lo, b = hi - x, curvature = 0, fx;
+    if (a > 0 && b > 0) {
+      if (int rc = value_at_x(&fx)) return rc;
+      curvature = 2 * ((fhi - fx) / b - (fx - flo) / a) / (a + b);
+    }
     if (int rc = value_at(j, x, hi, z, &fhi)) return rc;
     if (int rc = value_at(j, x, lo, z, &flo)) return rc;
     *d = quotient(fhi, flo, hi, lo);
+    if (within_rounding(*d, curvature)) *d = 0;
     if (*d != 0) *d = std::copysign(z / m, *d);
   }
   if (!keep && std::fabs(*d) < z) *d = 0;
@@ -207,6 +244,7 @@ int fd_pass::analytic_formula(int i, int j, int var, double x, double lb, double
       points(x, xs, h, lb, ub, &lo, &hi);
       if (derivative_at(j, x, hi, df, z, &thi) || derivative_at(j, x, lo, df, z, &tlo)) return 0;
       *t = (thi + tlo) / 2;
+      if (rounding_zero(*t, thi, tlo, hi, lo)) *t = 0;
     }
     if (z > std::fabs(*t) * m) {
       if (*t != 0) {

@@ -24,6 +24,11 @@ namespace qen {
 struct IdentifierInfo {
   std::map<std::string, std::vector<std::string>> arrays;
   void clear() { arrays.clear(); }
+  /* the names recorded for an array, none for a name not recorded */
+  std::vector<std::string> indexSets(const std::string &array) const {
+    auto it = arrays.find(array);
+    return it == arrays.end() ? std::vector<std::string>() : it->second;
+  }
 };
 
 /* The compile's reader: fed the error stream's lines of an information

@@ -41,6 +41,7 @@
 #include "run_progress.h"
 #include "shell/wx/project_pane.h"
 #include "views/wx/run_pane_window.h"
+#include "views/wx/text_view_dialog.h"
 #include "trnm_rt.h"
 #include "watch_list.h"
 #include "shell/wx/wx_text.h"
@@ -532,6 +533,11 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
     return moduleParameterText(d->rc.model.load(), module, param, value);
   };
   d->moduleWindows = std::make_unique<ModuleWindows>(frame, *d->moduleViews);
+  // the entity text view titles an array's index columns with the names of
+  // its index sets that the compile's information lines gave
+  TextViewDialog::sources().indexSetNames = [d](const std::string &array) {
+    return d->compiler.identifierInfo().indexSets(array);
+  };
   d->moduleWindows->loadedModel = [d]() -> TRNMmodel * { return d->rc.model.load(); };
   d->moduleWindows->onResume = [d] {
     if (d->rc.paused) d->exec.resume();
@@ -578,6 +584,7 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
 
 RunDriver::~RunDriver() {
   if (!d_->closing) shutdown();
+  TextViewDialog::sources().indexSetNames = nullptr;
   if (d_->leftRunning) d_.release();   /* see shutdown */
 }
 

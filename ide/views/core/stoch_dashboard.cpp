@@ -129,19 +129,21 @@ void StochDashboard::showScenarioValues() {
   }
 }
 
+bool entityDistribution(const ScenarioTree &tree, int kind, void *ref, Distribution *out) {
+  int n = tree.table.valid() ? tree.scenarios : 0;
+  if (n < 1 || kind < 0 || kind > 3 || !(kind == 0 || tree.scenarioFlag)) return false;
+  std::vector<double> values(static_cast<size_t>(n), 0.0);
+  tree.table.entityValues(StochEntity::of(kind, ref), values.data());
+  *out = computeDistribution(tree.table, values, kind);
+  return true;
+}
+
 void StochDashboard::chooseEntity(int l, int item) {
   if (l < 0 || l >= 4 || item < 0 || item >= static_cast<int>(lists[l].size())) return;
   chosenList = l;
   chosenItem = item;
   distributionTitle = lists[l][item].text;
-  int n = scenarioCount();
-  distributionShown = false;
-  if (n >= 1 && (l == 0 || tree.scenarioFlag)) {
-    std::vector<double> values(n, 0.0);
-    tree.table.entityValues(StochEntity::of(l, lists[l][item].ref), values.data());
-    distribution = computeDistribution(tree.table, values, l);
-    distributionShown = true;
-  }
+  distributionShown = entityDistribution(tree, l, lists[l][item].ref, &distribution);
   if (!selected.empty()) showScenarioValues();
 }
 

@@ -102,6 +102,13 @@ private:
   std::vector<Box> scenarioOperation(bool aggregate, std::string *logged);
 };
 
+/* The distribution of a stochastic entity of a kind (0 random parameter,
+   1 stochastic variable, 2 stochastic constraint, 3 random expression)
+   over the scenarios, read through the module's table: false (nothing to
+   show) without scenarios, and for kinds 1 to 3 before the scenario
+   results exist. */
+bool entityDistribution(const ScenarioTree &tree, int kind, void *ref, Distribution *out);
+
 /* The distribution dialog's chart: no title or legend, 5 tick divisions,
    "Probability" on the left from -0.1 to 1.1, "Less than" at the bottom
    (its range preset when the values differ), one series "Plot" of the

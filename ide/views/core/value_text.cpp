@@ -22,6 +22,8 @@
 namespace qen {
 
 const char *const kValueNotAvailable = "Value(s) not available (yet).";
+const char *const kStochClickText = " Click to update...";
+const char *const kStochEnableText = " setparam('tsp_qen_enable',true) to view graph";
 
 namespace {
 
@@ -88,11 +90,25 @@ public:
 
 private:
   void append(const std::string &s) {
-    if (c_.listing) *c_.listing += s;
+    if (!c_.listing) return;
+    *c_.listing += s;
+    if (c_.lineItems) {
+      StochItem item = c_.pending ? *c_.pending : StochItem();
+      for (char ch : s)
+        if (ch == '\n') c_.lineItems->push_back(item);
+    }
+  }
+  /* the stochastic module's kind of a type name, -1 for another type */
+  static int stochKind(const std::string &typeName) {
+    if (typeName == "sprand") return 0;
+    if (typeName == "spvar") return 1;
+    if (typeName == "splinctr") return 2;
+    return -1;
   }
   std::string element(const vlcell &v, int type) { return text(std::string(), v, type & 0xFFF, TextInline); }
 
   std::string scalar(const std::string &name, const vlcell &v, int elem, int mode) {
+    if (c_.pending) *c_.pending = StochItem();
     switch (elem) {
     case 0: return std::string();
     case 1: return fmt("%d", v.i);
@@ -123,6 +139,16 @@ private:
     std::string tn = typeName(c_.model, elem, &ok);
     if (!ok) return "Cannot convert object to text";
     if (tn == "qexp") return "Value can be obtained by calling getsol() in the model.";
+    int sk = stochKind(tn);
+    if (sk >= 0 && mode == TextListing) {
+      /* the text view shows its distribution over the scenarios when the
+         line is clicked */
+      if (c_.pending) {
+        c_.pending->ref = v.p;
+        c_.pending->kind = sk;
+      }
+      return c_.scenarioCount != 0 ? kStochClickText : kStochEnableText;
+    }
     char buf[200] = {0};
     vlcell copy = v;
     TRNMdsotyptostr(c_.model, elem, &copy.p, buf, 199);
@@ -473,6 +499,44 @@ std::string evaluateText(const ValueTextContext &ctx, const std::string &text, i
     return fmt("%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(r.datum.p)));
   }
   }
+}
+
+std::vector<TextViewLine> textViewLines(ValueTextContext ctx, const std::string &name) {
+  std::string listing;
+  StochItem pending;
+  std::vector<StochItem> items;
+  ctx.listing = &listing;
+  ctx.pending = &pending;
+  ctx.lineItems = &items;
+  std::string scalar = evaluateText(ctx, name, TextListing);
+  if (listing.empty()) {
+    /* a scalar: its text is the one line, the stochastic value's named */
+    if (pending.present()) scalar = name + " =" + scalar;
+    listing = scalar;
+  }
+  std::vector<TextViewLine> out;
+  size_t from = 0;
+  while (from < listing.size()) {
+    size_t nl = listing.find('\n', from);
+    TextViewLine line;
+    line.text = listing.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+    if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
+    line.lineEnd = nl != std::string::npos;
+    size_t k = out.size();
+    line.item = line.lineEnd ? (k < items.size() ? items[k] : StochItem()) : pending;
+    out.push_back(std::move(line));
+    if (nl == std::string::npos) break;
+    from = nl + 1;
+  }
+  return out;
+}
+
+std::string distributionTitleOf(const std::string &line) {
+  std::string t = line;
+  if (t.find("= Click") != std::string::npos) t = t.substr(0, t.find("= "));
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r' || t.back() == '\n'))
+    t.pop_back();
+  return t;
 }
 
 std::string RunValueTexts::evaluateText(const std::string &text, int mode) {

@@ -11,6 +11,7 @@
 #define QEN_VIEWS_VALUE_TEXT_H
 
 #include <string>
+#include <vector>
 
 #include "run_context.h"
 #include "vlmodel.h"
@@ -20,6 +21,15 @@ namespace qen {
 
 enum ValueTextMode { TextListing = 0, TextSummary = 1, TextInline = 2, TextBrief = 3 };
 
+/* A value of the stochastic module's types "sprand" (kind 0), "spvar" (1)
+   and "splinctr" (2), the kinds the distribution reads it by; a null
+   reference: none. */
+struct StochItem {
+  void *ref = nullptr;
+  int kind = -1;
+  bool present() const { return ref != nullptr; }
+};
+
 /* Where the texts are made: the loaded model and the run's state. */
 struct ValueTextContext {
   TRNMmodel *model = nullptr;
@@ -28,7 +38,21 @@ struct ValueTextContext {
   bool inBreak = false;       /* ... and is stopped in the debugger */
   std::string *listing = nullptr; /* the entity text view (Listing appends here) */
   bool hideZeroVariables = false; /* its "Hide zero-value decision variables" box */
+  int scenarioCount = 0;      /* of the run's stochastic module, 0: none */
+  /* Listing sets it to a stochastic scalar it formats and every other
+     scalar clears it; the entity text view's lines carry it as their data.
+     Null: not kept. */
+  StochItem *pending = nullptr;
+  /* one entry per line Listing appends to *listing: the pending item at
+     the time the line was appended. Null: not kept. */
+  std::vector<StochItem> *lineItems = nullptr;
 };
+
+/* " Click to update..." (scenarios exist) or
+   " setparam('tsp_qen_enable',true) to view graph": the Listing text of a
+   stochastic scalar. */
+extern const char *const kStochClickText;
+extern const char *const kStochEnableText;
 
 extern const char *const kValueNotAvailable; /* "Value(s) not available (yet)." */
 
@@ -48,6 +72,24 @@ std::string arrayElementText(const ValueTextContext &ctx, const std::string &tex
 /* The text for what the user typed: an identifier, an array element or an
    expression (evaluated with the context's zero tolerance). */
 std::string evaluateText(const ValueTextContext &ctx, const std::string &text, int mode);
+
+/* A line of the entity text view with its data. */
+struct TextViewLine {
+  std::string text;  /* without its line end */
+  StochItem item;    /* the per-scenario value the line stands for, or none */
+  bool lineEnd = true; /* false for a last line without a line end */
+};
+/* The entity text view's lines of an identifier (Listing): the lines the
+   listing appends, each with the item pending when it was appended, or,
+   for a scalar, its text as one line; a stochastic scalar's line reads
+   "name = Click to update..." and carries the value. ctx.listing,
+   ctx.pending and ctx.lineItems are the function's own. */
+std::vector<TextViewLine> textViewLines(ValueTextContext ctx, const std::string &name);
+
+/* The title of the distribution of a text view line: the line cut before
+   its first "= " when it holds "= Click", blanks and line ends at its end
+   removed. */
+std::string distributionTitleOf(const std::string &line);
 
 /* The debugger's and the watch list's evaluator: these texts over the run
    context's loaded model, its zero tolerance and its run state. */

@@ -1,5 +1,7 @@
 #include "module_windows.h"
 
+#include "text_view_dialog.h"
+
 #include <wx/display.h>
 
 #include "cp_search_window.h"
@@ -44,10 +46,13 @@ template <class W> void track(W *w, W **slot, const std::shared_ptr<bool> &alive
 ModuleWindows::ModuleWindows(wxWindow *owner, ModuleViews &views)
     : owner_(owner), views_(views), stochDash_(views.scenarios), spView_(views.scenarios) {
   views_.setSink(this);
+  // the entity text view shows a line's distribution over these scenarios
+  TextViewDialog::sources().scenarios = &views.scenarios;
 }
 
 ModuleWindows::~ModuleWindows() {
   views_.setSink(nullptr);
+  if (TextViewDialog::sources().scenarios == &views_.scenarios) TextViewDialog::sources().scenarios = nullptr;
 }
 
 wxWindow *ModuleWindows::makePage(wxWindow *book, const std::string &tab) {

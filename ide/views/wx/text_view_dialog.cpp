@@ -15,6 +15,7 @@
 #include <wx/stc/stc.h>
 #include <wx/utils.h>
 
+#include "distribution_view.h"
 #include "run_context.h"
 #include "value_text.h"
 #include "vlintrospect.h"
@@ -25,6 +26,24 @@ namespace qen {
 namespace {
 enum { MenuCopyCsv = 1, MenuSaveCsv = 2 };
 } // namespace
+
+const char *const kCsvFormat = "Csv";
+
+namespace {
+bool g_csvCopied = false; /* the window tests read the clipboard only after a copy */
+} // namespace
+
+wxDataObject *csvDataObject(const std::string &csv) {
+  auto *o = new wxCustomDataObject(wxDataFormat(kCsvFormat));
+  // the text as readers of the format take it: ended by a zero byte
+  o->SetData(csv.size() + 1, csv.c_str());
+  return o;
+}
+
+TextViewSources &TextViewDialog::sources() {
+  static TextViewSources s;
+  return s;
+}
 
 /* ---- the sortable table ---- */
 
@@ -78,7 +97,8 @@ bool SortListCtrl::copyCsvToClipboard() {
   wxBusyCursor wait;
   std::string text = csv();
   if (text.empty() || !wxTheClipboard->Open()) return false;
-  wxTheClipboard->SetData(new wxTextDataObject(wxs(text)));
+  wxTheClipboard->SetData(csvDataObject(text));
+  g_csvCopied = true;
   wxTheClipboard->Close();
   return true;
 }
@@ -113,6 +133,9 @@ TextViewDialog::TextViewDialog(wxWindow *parent, RunContext &rc)
   top->Add(book_, 1, wxEXPAND | wxALL, 2);
   top->Add(bottom, 0, wxEXPAND);
   SetSizer(top);
+  // over the editor and the controls below it, outside the sizer: made
+  // last, it lies above its siblings
+  dist_ = new DistributionView(this);
   // the default place: 250 pixels into the work area, at most 500 by 500
   wxRect area = wxGetClientDisplayRect();
   SetSize(area.x + 250, area.y + 250, std::min(area.GetRight() - 500, area.x + 500) ,
@@ -120,6 +143,25 @@ TextViewDialog::TextViewDialog(wxWindow *parent, RunContext &rc)
   SetEscapeId(wxID_OK);
   SetAffirmativeId(wxID_OK);
 
+  text_->Bind(wxEVT_STC_UPDATEUI, [this](wxStyledTextEvent &e) {
+    if (e.GetUpdated() & wxSTC_UPDATE_SELECTION) caretLine();
+    e.Skip();
+  });
+  // a click on the line the caret is on already shows it again
+  text_->Bind(wxEVT_LEFT_UP, [this](wxMouseEvent &e) {
+    caretLine_ = -1;
+    CallAfter([this] { caretLine(); });
+    e.Skip();
+  });
+  // OK and Escape close the window; the distribution view goes with it
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent &e) {
+    if (e.GetId() == wxID_OK) hideDistribution();
+    e.Skip();
+  });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent &e) {
+    hideDistribution();
+    e.Skip();
+  });
   hideZero_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) { fillTable(); });
   book_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent &e) {
     // back on the text: written anew (changes made in it are dropped)
@@ -153,7 +195,36 @@ TextViewDialog::~TextViewDialog() {
   if (instance_ == this) instance_ = nullptr;
 }
 
-void TextViewDialog::modelGone() { table_->setContent(nullptr); }
+void TextViewDialog::modelGone() {
+  table_->setContent(nullptr);
+  // the lines' values live in the model: the lines keep their text only
+  for (TextViewLine &l : lines_) l.item = StochItem();
+  hideDistribution();
+}
+
+void TextViewDialog::hideDistribution() {
+  caretLine_ = -1;
+  if (dist_) dist_->clearDistribution();
+}
+
+void TextViewDialog::caretLine() {
+  int line = text_->GetCurrentLine();
+  if (line == caretLine_) return;
+  caretLine_ = line;
+  const ScenarioTree *tree = sources().scenarios;
+  if (!tree || line < 0 || line >= static_cast<int>(lines_.size())) return;
+  // a module's values go when its run ends: data of lines written in another
+  // run state than the present one is not used
+  if (rc_.runStartTick.load() != writtenTick_ || rc_.executing.load() != writtenExecuting_) return;
+  LineDistribution d;
+  if (!lineDistribution(*tree, utf8(text_->GetLine(line)), lines_[static_cast<size_t>(line)].item, &d))
+    return;
+  // 240 by 240 at the dialog's client right - 258 and bottom - 259, over
+  // the editor's bottom right corner
+  wxSize c = GetClientSize();
+  dist_->SetSize(c.x - 258, c.y - 259, DistributionView::kSize, DistributionView::kSize);
+  dist_->showDistribution(d);
+}
 
 int TextViewDialog::page() const { return book_->GetSelection(); }
 
@@ -177,24 +248,24 @@ void TextViewDialog::showEntity(const std::string &name) {
 }
 
 void TextViewDialog::writeText() {
+  hideDistribution();
   ValueTextContext ctx;
   ctx.model = rc_.model.load();
   ctx.zeroTolerance = rc_.zeroTolerance;
   ctx.executing = rc_.executing;
   ctx.inBreak = rc_.inBreak;
   ctx.hideZeroVariables = hideZero_->GetValue();
-  std::string listing;
-  ctx.listing = &listing;
-  std::string scalar = evaluateText(ctx, name_, TextListing);
-  if (listing.empty()) listing = scalar;
+  const ScenarioTree *tree = sources().scenarios;
+  ctx.scenarioCount = tree && tree->table.valid() ? tree->scenarios : 0;
   // the listing's lines end in "\r\n"; the text view shows this system's line ends
-  std::string out;
-  for (char c : listing)
-    if (c != '\r') out += c;
+  lines_ = textViewLines(ctx, name_);
+  writtenTick_ = rc_.runStartTick.load();
+  writtenExecuting_ = rc_.executing.load();
   text_->SetReadOnly(false);
   text_->ClearAll();
-  text_->AddText(wxs(out));
+  text_->AddText(wxs(textViewText(lines_)));
   text_->GotoPos(0);
+  caretLine_ = 0;
 }
 
 bool TextViewDialog::fillTable() {
@@ -209,8 +280,11 @@ bool TextViewDialog::fillTable() {
   ValueTextContext ctx;
   ctx.model = m;
   ctx.zeroTolerance = rc_.zeroTolerance;
+  // the index columns are titled with the index sets' names the compile recorded
+  std::vector<std::string> sets;
+  if (sources().indexSetNames) sets = sources().indexSetNames(name_);
   table_->setContent(std::unique_ptr<ListContent>(
-      new ArrayListContent(ctx, name_, v.p, {}, hideZero_->GetValue())));
+      new ArrayListContent(ctx, name_, v.p, sets, hideZero_->GetValue())));
   return true;
 }
 
@@ -282,6 +356,28 @@ std::string TextViewDialog::testState() const {
       if (k > 0) o << (x + w / 2) << " " << (p.y + 10) << "|";
       x += w;
     }
+  }
+  o << "\n";
+  o << "textlines=" << lines_.size() << " data:";
+  for (size_t k = 0; k < lines_.size(); ++k)
+    if (lines_[k].item.present()) o << " " << k;
+  o << "\n";
+  o << "distview=" << (dist_ ? dist_->testState() : std::string("0")) << "\n";
+  // the clipboard's "Csv" data, when it holds that format
+  o << "clipcsv=";
+  if (g_csvCopied && wxTheClipboard->Open()) {
+    wxDataFormat f(kCsvFormat);
+    if (wxTheClipboard->IsSupported(f)) {
+      wxCustomDataObject data(f);
+      if (wxTheClipboard->GetData(data)) {
+        std::string t(static_cast<const char *>(data.GetData()), data.GetSize());
+        while (!t.empty() && t.back() == 0) t.pop_back();
+        for (char &ch : t)
+          if (ch == '\n') ch = ';';
+        o << "1 " << t;
+      }
+    }
+    wxTheClipboard->Close();
   }
   o << "\n";
   return o.str();

@@ -4,26 +4,48 @@
 ** page "Table view" that sorts by a click on a column header (again: the
 ** other way) and is copied or saved as comma-separated text. One window
 ** for the IDE, made on first use and then shown and hidden. The texts and
-** the table content come from value_text.* and array_content.*.
+** the table content come from value_text.* and array_content.*. A click
+** on a line that stands for a stochastic value, while the run has
+** scenarios, shows the value's distribution over them (DistributionView)
+** over the editor's bottom right corner (text_view.*).
 */
 #ifndef QEN_VIEWS_WX_TEXT_VIEW_DIALOG_H
 #define QEN_VIEWS_WX_TEXT_VIEW_DIALOG_H
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
 
 #include "array_content.h"
+#include "text_view.h"
 
 class wxCheckBox;
+class wxDataObject;
 class wxNotebook;
 class wxStyledTextCtrl;
 
 namespace qen {
 
 struct RunContext;
+class DistributionView;
+
+/* The data object "Copy CSV" puts on the clipboard: the text under the
+   registered format "Csv" (the only format), followed by a zero byte. */
+wxDataObject *csvDataObject(const std::string &csv);
+extern const char *const kCsvFormat; /* "Csv" */
+
+/* What the text view reads besides the run context, set by the windows
+   that own it: the run's scenario tree (the module views'), and the names
+   of an array's index sets as the compile recorded them. */
+struct TextViewSources {
+  const ScenarioTree *scenarios = nullptr;
+  std::function<std::vector<std::string>(const std::string &array)> indexSetNames;
+};
 
 /* The sortable table: a virtual report list over a ListContent. List
    column 0 is empty and has no width; content column c is list column
@@ -60,6 +82,7 @@ public:
   /* the loaded model goes: the table (which points into it) is emptied */
   void modelGone();
   SortListCtrl *table() const { return table_; }
+  wxStyledTextCtrl *editor() const { return text_; }
   int page() const;
 
   /* the state the window tests read */
@@ -72,7 +95,14 @@ private:
   void saveContents();
   void copyTableCsv();
   void onTableMenu(wxListEvent &e);
+  void caretLine();      /* the caret's line: its distribution, when it has data */
+  void hideDistribution();
 
+public:
+  static TextViewSources &sources();
+  DistributionView *distribution() const { return dist_; }
+
+private:
   static TextViewDialog *instance_;
   RunContext &rc_;
   std::string name_;
@@ -80,6 +110,12 @@ private:
   wxStyledTextCtrl *text_ = nullptr;
   SortListCtrl *table_ = nullptr;
   wxCheckBox *hideZero_ = nullptr;
+  DistributionView *dist_ = nullptr;
+  std::vector<TextViewLine> lines_; /* the text's lines with their data */
+  int caretLine_ = -1;
+  /* the run state the lines were written in (their data belongs to it) */
+  int64_t writtenTick_ = 0;
+  bool writtenExecuting_ = false;
 };
 
 } // namespace qen

@@ -4,7 +4,8 @@
  * count and callback, the derivative check table, central differences at
  * zero, at a bound and for an explore-type variable, a formula shared by
  * two coefficients, the simplex scheme, the flag bytes and the objective
- * gradient. Derivative formulas are formulas of the problem's store,
+ * gradient, and a derivative within rounding of zero taken as zero.
+ * Derivative formulas are formulas of the problem's store,
  * evaluated by a test-only stand-in of their evaluator. */
 #include "lin_fixture.h"
 
@@ -160,6 +161,53 @@ TEST_F(LinDerivs, ZeroDerivativeGetsASignByRowTypeOnATie) {
     SetUp();
     p = nullptr;
     o = nullptr;
+  }
+}
+
+/* A small derivative keeps its sign and is raised to +-DELTA_Z; one that
+ * is zero within the rounding of the point (the point a few units in the
+ * last place from the stationary point of (x1 - c)^2, relative to the
+ * point's magnitude) has no sign and is a zero derivative: 0 without a
+ * direction, the sign of the bounds with one (derivative formulas only;
+ * central differences choose no direction). A derivative that does not
+ * change along the variable is taken as it is, however small. Both roads:
+ * derivative formulas and central differences, zero handling and the
+ * keep switch on. */
+TEST_F(LinDerivs, DerivativeWithinRoundingOfZeroIsAZeroDerivative) {
+  const double u = std::ldexp(1.0, -52);
+  struct Case {
+    const char *f, *d1;
+    double x1;
+    int direction;
+    double formulas, central;
+  } cases[] = {
+      {"c0 1 - 2 ^ c1 *", "c0 1 - 2 * c1 *", 1 + u, 0, 0, 0},                /* 1 ulp */
+      {"c0 1 - 2 ^ c1 *", "c0 1 - 2 * c1 *", 1 - 4 * u, 0, 0, 0},            /* 4 ulps below */
+      {"c0 1 - 2 ^ c1 *", "c0 1 - 2 * c1 *", 1 + 1e-12, 0, 1e-5, 1e-5},      /* a real slope */
+      {"c0 1 - 2 ^ c1 *", "c0 1 - 2 * c1 *", 1 - 1e-12, 0, -1e-5, -1e-5},
+      {"c0 1000000 - 2 ^ c1 *", "c0 1000000 - 2 * c1 *", 1e6 + 1e6 * u, 0, 0, 0},  /* relative */
+      {"c0 1000000 - 2 ^ c1 *", "c0 1000000 - 2 * c1 *", 1e6 + 1e-6, 0, 1e-5, 1e-5},
+      {"c0 1 - 2 ^ c1 *", "c0 1 - 2 * c1 *", 1 + u, 1, 1e-5, 0},             /* farther bound up */
+      {"c0 1e-17 * c1 *", "1e-17 c1 *", 1, 0, 1e-5, 1e-5},                    /* constant slope */
+  };
+  for (const Case &k : cases) {
+    for (int route = 0; route < 2; ++route) {
+      SCOPED_TRACE(std::string(k.f) + " at " + std::to_string(k.x1) +
+                   (route ? ", central differences" : ", derivative formulas"));
+      with_formulas(k.f, k.d1, "0", k.x1, 1);
+      bounds(X1, -5, 20);
+      int domain = 0;
+      frec().flags &= ~(LIN_F_VALUE | LIN_F_DERIVS);
+      ASSERT_EQ(slp_coef_formula_derivatives(p, fnum, 1, route == 0, 0, 1, 1, k.direction, 0, 1,
+                                             &domain),
+                0);
+      EXPECT_EQ(run()[1].value, route ? k.central : k.formulas);
+      EXPECT_EQ(domain, 0);
+      TearDown();
+      SetUp();
+      p = nullptr;
+      o = nullptr;
+    }
   }
 }
 

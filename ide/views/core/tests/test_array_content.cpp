@@ -5,7 +5,10 @@
 */
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "array_content.h"
+#include "compile.h"
 #include "debugfixture.h"
 #include "vlarray.h"
 #include "vlintrospect.h"
@@ -185,6 +188,67 @@ TEST_F(ArrayContent, CsvOfAnArrayIgnoresTheDisplayedOrder) {
   EXPECT_EQ(sort.rows(), sortedRows(t, 2));
   sort.click(t, 2);
   EXPECT_EQ(sort.rows(), (std::vector<int>{2, 0, 1}));
+}
+
+/* The index columns are titled with the names of the index sets that the
+   compile's identifier block records for the array; an index set without
+   a name of its own (a range, a literal set) reads "???". */
+TEST(ArrayContentTitles, IndexColumnsTitledAsTheCompileRecorded) {
+  char tmpl[] = "/tmp/qenac_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  ASSERT_EQ(TRNMinit(), 0);
+  std::string path = std::string(tmpl) + "/titles.vrl";
+  std::ofstream(path, std::ios::binary)
+      << "model titles\n"
+         "declarations\n"
+         "  PLANTS: set of string\n"
+         "  R = 1..2\n"
+         "  ship: array(PLANTS, R) of real\n"
+         "  mixed: array(PLANTS, 1..3) of integer\n"
+         "  plain: array({\"a\", \"b\"}) of real\n"
+         "end-declarations\n"
+         "PLANTS := {\"p\"}\n"
+         "ship(\"p\", 1) := 1; mixed(\"p\", 2) := 4; plain(\"b\") := 2\n"
+         "end-model\n";
+  CompileHost host;
+  ModelCompiler compiler(host);
+  ASSERT_EQ(compiler.compileModel(path), CompileResult::Ok);
+  ASSERT_TRUE(compiler.loadModelInformation(path));
+  TRNMmodel *m = compiler.model();
+  ASSERT_NE(m, nullptr);
+  int exitcode = 0;
+  ASSERT_EQ(TRNMrunmod(m, &exitcode, ""), 0);
+  ValueTextContext ctx;
+  ctx.model = m;
+  struct Case {
+    const char *array;
+    std::vector<std::string> recorded, headers;
+  } cases[] = {
+      {"ship", {"PLANTS", "R"}, {"PLANTS", "R", "ship"}},
+      {"mixed", {"PLANTS", ""}, {"PLANTS", "???", "mixed"}},
+      {"plain", {""}, {"???", "plain"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.array);
+    std::vector<std::string> sets = compiler.identifierInfo().indexSets(c.array);
+    EXPECT_EQ(sets, c.recorded);
+    vlcell v;
+    v.r = 0;
+    ASSERT_EQ(TRNMfindident(m, c.array, &v) & 0xF000, 0x2000);
+    ArrayListContent t(ctx, c.array, v.p, sets, false);
+    std::vector<std::string> headers;
+    for (int k = 0; k < t.columnCount(); ++k) {
+      std::string h;
+      int code = 0;
+      ASSERT_TRUE(t.columnInfo(k, &h, &code));
+      headers.push_back(h);
+    }
+    EXPECT_EQ(headers, c.headers);
+    EXPECT_EQ(t.rowCount(), 1);
+  }
+  EXPECT_TRUE(compiler.identifierInfo().indexSets("PLANTS").empty()); /* no array */
+  compiler.unloadModel();
+  std::system(("rm -rf " + std::string(tmpl)).c_str());
 }
 
 } // namespace

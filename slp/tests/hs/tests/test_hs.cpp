@@ -357,6 +357,34 @@ TEST(HsSet, SlpMethodStalledInTheValleyIsNotReportedConverged) {
   EXPECT_NE(strstr(r->log, "First order optimality not reached"), nullptr);
 }
 
+/* The four problems of the curved valleys on the SLP method from their
+ * standard starts (HS001, Rosenbrock's, Powell's singular and Wood's
+ * functions): an end point away from the published optimum (within 1e-6
+ * relative) is never called a solution. The NLP status is 6 (not
+ * converged), the status word carries the no-solution bit, and the
+ * closing message says the problem was not solved and why, not "Problem
+ * solved using". */
+TEST(HsSet, SlpMethodInTheValleysSaysThePointIsNoSolution) {
+  for (const char *name : {"HS001", "ROSENBROCK", "POWELLSING", "WOOD"}) {
+    SCOPED_TRACE(name);
+    const hs_problem *pb = hs_find(name);
+    ASSERT_NE(pb, nullptr);
+    ASSERT_TRUE(hs_slp_method_stalls(pb));
+    SolverChoice slp(0);
+    auto r = std::make_unique<hs_result>();
+    ASSERT_EQ(hs_solve(pb, nullptr, r.get()), 0) << r->log;
+    EXPECT_EQ(r->solver, 0);
+    hs_d2 f, g[HS_MAXM];
+    hs_funcs_eval(hs_funcs_find(pb->name), pb->n, r->x, &f, g, pb->m);
+    if (std::fabs(f.v - pb->fstar) <= 1e-6 * std::max(1.0, std::fabs(pb->fstar))) continue;
+    EXPECT_EQ(r->nlpstatus, 6) << "objective " << f.v << ", status word " << std::hex << r->status;
+    EXPECT_TRUE(r->status & 0x2000000) << std::hex << r->status;
+    EXPECT_NE(strstr(r->log, "Problem not solved by Tarnel-NLP SLP"), nullptr) << r->log;
+    EXPECT_NE(strstr(r->log, "First order optimality not reached"), nullptr) << r->log;
+    EXPECT_EQ(strstr(r->log, "Problem solved using"), nullptr) << r->log;
+  }
+}
+
 /* The controls a test sets just before the solve: code and value. */
 struct hs_control {
   int code;
