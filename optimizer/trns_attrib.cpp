@@ -1,7 +1,9 @@
 /* trns_attrib.cpp: values of the attributes, computed from the loaded
  * matrix and the results of the last optimisation. Presolve is internal,
- * so the original and the current sizes are the same, and the presolve
- * state only says whether a problem and an LP solution are at hand.
+ * so the original and the current sizes are the same, except inside the
+ * presolve callback, where the current sizes are the presolved form's;
+ * the presolve state only says whether a problem and an LP solution are
+ * at hand.
  * Attributes without a meaning in this library read as zero. */
 #include <algorithm>
 #include <thread>
@@ -24,10 +26,14 @@ int trns_attr_int(TRNSprob p, int id, int *v) {
   if (trns_search_attr(p, id, v)) return 0;  /* the node inside search callbacks */
   if (trns_qpsearch_attr(p, id, v)) return 0;
   const TrnsMatrix &m = p->m;
+  const TrnsMatrix &orig = p->original ? *p->original : p->m;
   switch (id) {
-    case 1001: case 1124: *v = m.nrows; break;
-    case 1018: case 1214: *v = m.ncols; break;
-    case 1004: case 1194: *v = m.nsets(); break;
+    case 1001: *v = m.nrows; break;
+    case 1124: *v = orig.nrows; break;
+    case 1018: *v = m.ncols; break;
+    case 1214: *v = orig.ncols; break;
+    case 1004: *v = m.nsets(); break;
+    case 1194: *v = orig.nsets(); break;
     case 1005: *v = (int)m.setcol.size(); break;
     case 1006: *v = (int)m.value.size(); break;
     case 1009: *v = p->iterations; break;
@@ -42,12 +48,12 @@ int trns_attr_int(TRNSprob p, int id, int *v) {
       break;
     case 1028: *v = trns_name_units(p); break;
     case 1030: *v = (int)m.qval.size(); break;
-    case 1232: *v = (int)m.qcval.size(); break;  /* elements of quadratic rows */
+    case 1232: *v = (int)orig.qcval.size(); break;  /* elements of quadratic rows */
     case 1032: *v = m.nents(); break;
     case 1047: *v = p->lpalg; break;
     case 1179: *v = p->stopStatus; break;
     case 1260: *v = std::max(1, (int)std::thread::hardware_concurrency()); break;
-    case 1284: *v = -1; break; /* presolve is invisible: it never finds an infeasible entry */
+    case 1284: *v = -1; break; /* presolve never reports an infeasible entry */
     case 1031: case 1238: return trns_iis_attr(p, id, v);
     case 1064: *v = p->dirs ? (int)p->dirs->modelcuts.size() : 0; break;
     case 1066: *v = p->dirs ? (int)p->dirs->delayed.size() : 0; break;

@@ -95,6 +95,9 @@ class TrnsLpEvents : public ClpEventHandler {
     if (trns_ictl(p_, TRNS_LPLOG) != 0 && ++p_->lplogCounter >= freq) {
       p_->lplogCounter = 0;
       p_->iterations = model_ ? model_->numberIterations() : p_->iterations;
+      /* the objective of the current iterate (Clp's, in the problem's
+         sense, less the objective constant it does not hold) */
+      if (model_) p_->lpobj = model_->objectiveValue() - p_->m.objrhs;
       if (trns_call_log(p_, TRNS_CBK_LPLOG)) return 0;
     }
     return -1;

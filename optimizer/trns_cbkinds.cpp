@@ -8,7 +8,7 @@
  * never by a plain CBC search, which is serial;
  * bariteration handlers are never called (the barrier has no iteration
  * hook); presolve handlers once per optimisation call (trns_lp.cpp,
- * trns_mip.cpp). */
+ * trns_mip.cpp), on the presolved form. */
 #include "trns_internal.h"
 #include "trns_search.h"
 
@@ -50,9 +50,12 @@ void trns_cb_prenode(TRNSprob p, int *infeasible) {
 void trns_cb_optnode(TRNSprob p, int *feasible) {
   trns_cb_each<TRNScboptnode>(p, TRNS_CBK_OPTNODE, feasible);
 }
+/* The handlers see the presolved form (trns_presolved.cpp), made only
+ * when there is a handler to see it. */
 void trns_cb_presolve(TRNSprob p) {
-  if (trns_ictl(p, TRNS_PRESOLVE) != 0 && trns_cb_any(p, TRNS_CBK_PRESOLVE))
-    trns_cb_each<TRNScbpresolve>(p, TRNS_CBK_PRESOLVE);
+  if (trns_ictl(p, TRNS_PRESOLVE) == 0 || !trns_cb_any(p, TRNS_CBK_PRESOLVE)) return;
+  TrnsPresolvedView view(p);
+  trns_cb_each<TRNScbpresolve>(p, TRNS_CBK_PRESOLVE);
 }
 void trns_cb_infnode(TRNSprob p) { trns_cb_each<TRNScbinfnode>(p, TRNS_CBK_INFNODE); }
 void trns_cb_intsol(TRNSprob p) { trns_cb_each<TRNScbintsol>(p, TRNS_CBK_INTSOL); }

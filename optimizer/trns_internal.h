@@ -103,6 +103,9 @@ struct trns_prob_s {
   void *filedata = nullptr;
   TrnsMatrix m;
   TrnsRowCopy rowcopy;                 /* m's matrix by rows, or not valid */
+  /* While the presolve callback runs on a presolved form, m holds that
+   * form and this the loaded matrix (trns_presolved.cpp); null otherwise. */
+  const TrnsMatrix *original = nullptr;
   bool loaded = false;
   int sense = 1;                       /* 1 minimise, -1 maximise */
   ClpSimplex *lp = nullptr;            /* solver and basis of the LP */
@@ -228,6 +231,9 @@ int trns_load_matrix(TRNSprob p, TrnsMatrix &m, int fn = 1);
 void trns_clear_results(TRNSprob p);
 void trns_row_bounds(const TrnsMatrix &m, int r, double *lo, double *up);
 void trns_sync_lp(TRNSprob p);         /* rebuild p->lp from p->m */
+/* A new ClpSimplex of m (linear and quadratic objective, no entities)
+ * printing through handler, which it does not own. */
+ClpSimplex *trns_new_clp(const TrnsMatrix &m, int sense, CoinMessageHandler *handler);
 
 /* trns_rowcopy.cpp: the row copy of p->m, built when not valid; every
  * change of p->m's rows, columns or coefficients calls trns_rows_changed. */
@@ -274,8 +280,36 @@ int trns_cb_set(TRNSprob p, int kind, void *fn, void *data);
   }
 
 /* trns_cbkinds.cpp: the presolve handlers, once per optimisation call
- * when PRESOLVE is not 0. */
+ * when PRESOLVE is not 0, shown the presolved form. */
 void trns_cb_presolve(TRNSprob p);
+/* trns_presolved.cpp: CLP's presolve of p->m into *out (names, entities
+ * and sets carried over by the kept rows and columns); false when the
+ * problem has no presolved form here (quadratic parts, indicator rows,
+ * presolve proving it infeasible) or it could not be made. */
+bool trns_presolved_form(TRNSprob p, TrnsMatrix *out);
+/* Puts the presolved form of p in p->m for its lifetime, when there is
+ * one, and the loaded matrix back at its end. */
+class TrnsPresolvedView {
+ public:
+  explicit TrnsPresolvedView(TRNSprob p);
+  ~TrnsPresolvedView();
+  TrnsPresolvedView(const TrnsPresolvedView &) = delete;
+  TrnsPresolvedView &operator=(const TrnsPresolvedView &) = delete;
+
+ private:
+  void trns_swap_results(TRNSprob p);
+  TRNSprob p_;
+  bool shown_ = false;
+  TrnsMatrix loaded_;
+  /* the results of the loaded problem, in its numbering: set aside while
+   * the form is shown, so that no read takes them for the form's */
+  bool lpsol_ = false, mipsol_ = false, bar_ = false, basis_ = false;
+  std::vector<double> lpx_, lpslack_, lpdual_, lpdj_, mipx_, barx_, barslack_, bardual_, bardj_;
+  TrnsRanges *ranges_ = nullptr;
+  bool rowsValid_ = false;
+  std::vector<int> rowStart_, rowIndex_;
+  std::vector<double> rowValue_;
+};
 /* trns_lp.cpp: the start of every optimisation call, before its first LP
  * (search: a continued search, whose LPs are node LPs): the LP algorithm
  * attribute, no iterations yet, the presolve handlers. */

@@ -46,8 +46,7 @@ void trns_clear_results(TRNSprob p) {
   trns_analysis_drop(p);
 }
 
-void trns_sync_lp(TRNSprob p) {
-  const TrnsMatrix &m = p->m;
+ClpSimplex *trns_new_clp(const TrnsMatrix &m, int sense, CoinMessageHandler *handler) {
   std::vector<double> rlo(m.nrows), rup(m.nrows), lb(m.ncols), ub(m.ncols);
   for (int r = 0; r < m.nrows; ++r) trns_row_bounds(m, r, &rlo[r], &rup[r]);
   for (int j = 0; j < m.ncols; ++j) {
@@ -55,12 +54,9 @@ void trns_sync_lp(TRNSprob p) {
     ub[j] = trns_coin_inf(m.ub[j]);
   }
   ClpSimplex *lp = new ClpSimplex();
-  lp->passInMessageHandler(p->handler);
-  std::vector<int> start(m.start.begin(), m.start.end());
-  if (start.empty()) start.push_back(0);
-  CoinBigIndex nz = (CoinBigIndex)m.value.size();
-  std::vector<CoinBigIndex> cstart(start.begin(), start.end());
-  (void)nz;
+  lp->passInMessageHandler(handler);
+  std::vector<CoinBigIndex> cstart(m.start.begin(), m.start.end());
+  if (cstart.empty()) cstart.push_back(0);
   lp->loadProblem(m.ncols, m.nrows, cstart.data(), m.index.data(), m.value.data(),
                   lb.data(), ub.data(), m.obj.data(), rlo.data(), rup.data());
   if (!m.qval.empty()) {
@@ -73,7 +69,12 @@ void trns_sync_lp(TRNSprob p) {
     q.setDimensions(m.ncols, m.ncols);
     lp->loadQuadraticObjective(q);
   }
-  lp->setOptimizationDirection(p->sense);
+  lp->setOptimizationDirection(sense);
+  return lp;
+}
+
+void trns_sync_lp(TRNSprob p) {
+  ClpSimplex *lp = trns_new_clp(p->m, p->sense, p->handler);
   delete p->lp;
   p->lp = lp;
   p->haveBasis = false;

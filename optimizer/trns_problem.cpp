@@ -105,8 +105,11 @@ extern "C" TRNS_API int TRNScopyprob(TRNSprob dest, TRNSprob src,
     }
     if (name && *name) dest->name = name;
     else trns_set_default_name(dest);
-    if (!rc) trns_dirs_copy(dest, src);
-    if (!rc) trns_indic_copy(dest, src);
+    /* directives and indicator rows name the loaded problem's columns and
+     * rows: a copy of the presolved form shown to the presolve callback
+     * takes none */
+    if (!rc && !src->original) trns_dirs_copy(dest, src);
+    if (!rc && !src->original) trns_indic_copy(dest, src);
     return rc;
   });
 }

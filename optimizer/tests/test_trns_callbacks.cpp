@@ -5,6 +5,8 @@
 #include "trns_subsearch_lp.h"
 #include "trns_test_util.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -46,6 +48,52 @@ TEST_F(TrnsTest, LpLogIsCalledAndCanStopTheSolve) {
   EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_UNFINISHED);
   EXPECT_EQ(intattr(TRNS_STOPSTATUS), TRNS_STOP_USER);
   EXPECT_LE(intattr(TRNS_SIMPLEXITER), 6);
+}
+
+/* The LP objective (2001) read in the LP log is the current iterate's, as
+   the simplex has it: the logs of a solve change it and, where the last
+   iterations are primal feasible, the last log has the optimum the solve
+   ends with. (The dual simplex on afiro without presolve works with its
+   artificial bounds up to its last iteration: its objective is huge
+   there.) */
+std::vector<double> *gLogged = nullptr;
+int keep_objective(TRNSprob q, void *) {
+  double v = 0;
+  TRNSgetdblattrib(q, TRNS_LPOBJVAL, &v);
+  gLogged->push_back(v);
+  return 0;
+}
+
+TEST_F(TrnsTest, LpLogReadsTheObjectiveOfTheCurrentIterate) {
+  const struct {
+    const char *file;
+    int presolve;
+    const char *flags;
+    bool lastIsOptimum;
+  } cases[] = {{"brandy.mps", 0, "", true},
+               {"brandy.mps", 1, "", true},
+               {"afiro.mps", 1, "p", true},
+               {"afiro.mps", 0, "", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.presolve) + c.flags);
+    ASSERT_EQ(TRNSreadprob(p, (std::string(TRNS_SAMPLES) + c.file).c_str(), ""), 0);
+    TRNSsetintcontrol(p, TRNS_LPLOG, 1);
+    TRNSsetintcontrol(p, TRNS_PRESOLVE, c.presolve);
+    std::vector<double> logged;
+    gLogged = &logged;
+    ASSERT_EQ(TRNSaddcblplog(p, keep_objective, nullptr, 0), 0);
+    ASSERT_EQ(TRNSlpoptimize(p, c.flags), 0);
+    ASSERT_EQ(TRNSremovecblplog(p, keep_objective, nullptr), 0);
+    gLogged = nullptr;
+    EXPECT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
+    double opt = 0;
+    TRNSgetdblattrib(p, TRNS_LPOBJVAL, &opt);
+    ASSERT_GT(logged.size(), 2u);
+    if (c.lastIsOptimum) EXPECT_NEAR(logged.back(), opt, 1e-7 * (1 + std::fabs(opt)));
+    EXPECT_LT(*std::min_element(logged.begin(), logged.end()),
+              *std::max_element(logged.begin(), logged.end()))
+        << "the objective changed from log to log";
+  }
 }
 
 TEST_F(TrnsTest, MipLogIsCalledAndCanStopTheSearch) {

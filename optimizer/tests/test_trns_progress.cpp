@@ -100,7 +100,9 @@ TEST_F(TrnsTest, PresolveCallbackComesOnceFirstInEveryEngine) {
       EXPECT_EQ(std::count(e.seq.begin(), e.seq.end(), 'P'), c.presolve ? 1 : 0) << e.seq;
     }
     if (c.presolve) {
-      EXPECT_EQ(e.presolveRows, 16);
+      /* the presolved form's rows: p0033's 16 less the one CLP's presolve
+         removes ("Presolve 15 (-1) rows" of the clp command line) */
+      EXPECT_EQ(e.presolveRows, 15);
       EXPECT_EQ(e.presolveBusyRc, TRNS_ERR_BUSY);
     }
     if (c.engine == kCbcWatched || c.engine == kOwnTree) {

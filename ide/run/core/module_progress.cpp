@@ -4,6 +4,7 @@
 #include "module_progress.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "crash_guard.h"
@@ -51,7 +52,10 @@ void *pointerControl(void *slp, int id) {
 
 } // namespace
 
-ModuleProgress::ModuleProgress(ProgressCallbacks &cb, ProgressSink &sink) : cb_(cb), sink_(sink) {}
+ModuleProgress::ModuleProgress(ProgressCallbacks &cb, ProgressSink &sink) : cb_(cb), sink_(sink) {
+  installLogCallbacks = [this](void *p) { registerTrnsLogCallbacks(cb_, p); };
+  installMessageCallback = [this](void *p) { registerTrnsMessageCallback(cb_, p); };
+}
 
 ModuleProgress::~ModuleProgress() {
   ModuleProgress *self = this;
@@ -59,6 +63,14 @@ ModuleProgress::~ModuleProgress() {
 }
 
 uint32_t ModuleProgress::clock32() { return static_cast<uint32_t>(sink_.nowMs()); }
+
+void ModuleProgress::clearRunState() {
+  std::lock_guard<std::recursive_mutex> g(data_);
+  slp_ = nullptr;
+  solver_ = 0;
+  for (auto &c : chained_) c[0] = c[1] = nullptr;
+  cb_.setSlpProblems(nullptr, nullptr);
+}
 
 void *ModuleProgress::slpProblem() {
   std::lock_guard<std::recursive_mutex> g(data_);
@@ -148,6 +160,7 @@ int ModuleProgress::onDestroy(void *slp) {
     slp_ = nullptr;
     solver_ = 0;
     for (auto &c : chained_) c[0] = c[1] = nullptr;
+    cb_.setSlpProblems(nullptr, nullptr);
   }
   return result;
 }
@@ -163,9 +176,19 @@ int ModuleProgress::onIntegerSolution(void *slp) {
   return result;
 }
 
+void ModuleProgress::debugLine(int event) {
+  if (!debugLines) return;
+  std::string module = nonlinearModule ? nonlinearModule() : std::string();
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "DSO=(%.40s) when=(%d)\n", module.c_str(), event);
+  if (debugOutput) debugOutput(buf);
+  else std::fputs(buf, stderr);
+}
+
 int ModuleProgress::nonlinearLog(void *slp, int event) {
   HostCall host;   /* the IDE's own code under its locks: not trapped */
   std::lock_guard<std::recursive_mutex> g(data_);
+  debugLine(event);
   if (!slp) return 1;
   if (event == 7 && !slp_) {
     slp_ = slp;
@@ -174,6 +197,7 @@ int ModuleProgress::nonlinearLog(void *slp, int event) {
   }
   void *first = pointerControl(slp, TSLP_TRNSPROBLEM), *second = pointerControl(slp, TSLP_MIPPROBLEM);
   if (!first || !second) return 0;
+  cb_.setSlpProblems(first, second);
   installSlpCallbacks(slp);
   cb_.outputStyle = event == 1 ? 13 : event == 3 ? 14 : event == 5 ? 15 : 0;
   overhead[0].start(clock32());
@@ -190,10 +214,12 @@ int ModuleProgress::nonlinearLog(void *slp, int event) {
     cb_.logCallback(first, event);
     break;
   case 5:
+    /* the global search's problem goes on from the stage the LP reached */
+    if (first != second) cb_.copyProgress(first, second);
     cb_.logCallback(second, OE_GLOBAL_START);
     break;
   case 6:
-    cb_.progressStages(second, 9);
+    cb_.finishStages(second, 9);
     if (first != second) cb_.logCallback(second, OE_DESTROYED);
     break;
   default: break;
@@ -234,6 +260,7 @@ int ModuleProgress::stochasticEvent(int event, double value, void *problem) {
   case 15: {
     void *p = stochProblem ? stochProblem() : problem;
     if (!p) break;
+    cb_.adoptProblem(p);
     if (installLogCallbacks) installLogCallbacks(p);
     if (stochVerbose && stochVerbose() == 1 && installMessageCallback) installMessageCallback(p);
     break;

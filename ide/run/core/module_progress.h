@@ -76,6 +76,9 @@ public:
   /* chains the IDE's iteration-end, destroy and integer-solution callbacks
      in front of those installed on the SLP problem */
   void installSlpCallbacks(void *slpProblem);
+  /* a run's start: no SLP problem, solver or chained callbacks left of the
+     last run */
+  void clearRunState();
   void *slpProblem();
   int slpSolver();
   bool isSlpRun();
@@ -88,11 +91,24 @@ public:
   /* called with the SLP problem and its UWM_SLP_POINT point */
   std::function<void(const SlpPoint &)> onSlpPoint;
 
+  /* the loaded nonlinear module's name ("vltslp", else "vltnlp") for the
+     debug line of each event */
+  std::function<std::string()> nonlinearModule;
+  /* The debug line of each event of the nonlinear modules
+     ("DSO=(<module>) when=(<event>)\n"): written only while debugLines is
+     on (the IDE's debug mode), to debugOutput (standard error when unset). */
+  std::atomic<bool> debugLines{false};
+  std::function<void(const std::string &)> debugOutput;
+
   /* ---- stochastic module: its log callback; the module's parameters are
      read through these */
   std::function<void *()> stochProblem;         /* "tsp_trns_prob" */
   std::function<int()> stochVerbose;            /* "tsp_verbose": 1 true, 0 false, -1 not a boolean */
-  std::function<void(void *problem)> installLogCallbacks; /* simplex and barrier logs */
+  /* what event 15 hangs on the module's optimizer problem: the simplex and
+     barrier logs of the optimizer's progress callbacks, and with
+     "tsp_verbose" the matrix optimisation's message callback (by default
+     those of the optimizer library, opt_progress.h) */
+  std::function<void(void *problem)> installLogCallbacks;
   std::function<void(void *problem)> installMessageCallback;
   std::function<void(const std::string &)> setStatus;    /* the scenario view's status */
   std::function<void(const std::string &)> setWaitText;
@@ -117,6 +133,7 @@ private:
   int onIterationEnd(void *slp);
   int onDestroy(void *slp);
   int onIntegerSolution(void *slp);
+  void debugLine(int event);
   friend struct SlpEntries;
   static std::atomic<ModuleProgress *> current_;
 };

@@ -109,7 +109,76 @@ bool ProgressCallbacks::isRunProblem(void *p) {
   if (!p) return false;
   void *m = masterOf(p);
   std::lock_guard<std::mutex> g(maps_);
-  return runProblem_ && (m == runProblem_ || p == runProblem_);
+  if (!runProblem_) return false;
+  if (m == runProblem_ || p == runProblem_) return true;
+  /* the optimizer problems of the run's SLP problem stand for each other */
+  return isSlpLocked(p, m) && isSlpLocked(runProblem_, runProblem_);
+}
+
+bool ProgressCallbacks::isSlpLocked(void *p, void *master) {
+  for (void *s : slpProblems_)
+    if (s && (s == p || s == master)) return true;
+  return false;
+}
+
+bool ProgressCallbacks::isSlpProblem(void *p) {
+  if (!p) return false;
+  void *m = masterOf(p);
+  std::lock_guard<std::mutex> g(maps_);
+  return isSlpLocked(p, m);
+}
+
+void ProgressCallbacks::setSlpProblems(void *first, void *second) {
+  std::lock_guard<std::mutex> g(maps_);
+  slpProblems_[0] = first;
+  slpProblems_[1] = second;
+}
+
+void ProgressCallbacks::copyProgress(void *from, void *to) {
+  void *m = masterOf(from);
+  std::lock_guard<std::mutex> g(maps_);
+  auto it = progress_.find(m);
+  progress_[to] = it == progress_.end() ? Progress() : it->second;
+}
+
+void ProgressCallbacks::adoptProblem(void *p) {
+  std::lock_guard<std::mutex> g(maps_);
+  masterProblem_ = runProblem_ = p;
+}
+
+void ProgressCallbacks::clearRunState() {
+  std::lock_guard<std::recursive_mutex> lock(data_);
+  std::lock_guard<std::mutex> g(maps_);
+  runProblem_ = masterProblem_ = nullptr;
+  progress_.clear();
+  workers_.clear();
+  stacks_.clear();
+  slpProblems_[0] = slpProblems_[1] = nullptr;
+}
+
+void ProgressCallbacks::finishStages(void *p, int stage) {
+  HostCall host;
+  std::lock_guard<std::recursive_mutex> lock(data_);
+  int64_t start = sink_.nowMs();
+  void *m = masterOf(p);
+  {
+    std::lock_guard<std::mutex> g(maps_);
+    if (!masterProblem_) masterProblem_ = m;
+  }
+  push(p);
+  progressStages(p, stage);
+  pop();
+  overheadMs_[0] += sink_.nowMs() - start;
+  copyOverheads();
+}
+
+void ProgressCallbacks::onMessage(const char *text, int length) {
+  HostCall host;
+  if (!text || length <= 0 || !*text) return;
+  int64_t start = sink_.nowMs();
+  /* one message, one line of the output (the messages carry no line end) */
+  sink_.output(std::string(text, static_cast<size_t>(length)) + "\n", outputStyle.load());
+  outputOverheadMs += sink_.nowMs() - start;
 }
 
 int ProgressCallbacks::stageOf(void *p) {
@@ -760,7 +829,32 @@ int cbBarLog(TRNSprob p, void *d) { return CB(d)->onBarrierLog(p); }
 int cbCutLog(TRNSprob p, void *d) { return CB(d)->onCutLog(p); }
 void cbNodeLp(TRNSprob p, void *d) { CB(d)->onNodeLpSolved(p); }
 void cbPresolve(TRNSprob p, void *d) { CB(d)->onPresolve(p); }
+void cbMessage(TRNSprob, void *d, const char *text, int len, int) { CB(d)->onMessage(text, len); }
 } // namespace
+
+void registerTrnsLogCallbacks(ProgressCallbacks &cb, void *problem) {
+  if (!problem) return;
+  removeTrnsLogCallbacks(cb, problem);
+  TRNSaddcblplog(static_cast<TRNSprob>(problem), cbLpLog, &cb, 0);
+  TRNSaddcbbarlog(static_cast<TRNSprob>(problem), cbBarLog, &cb, 0);
+}
+
+void removeTrnsLogCallbacks(ProgressCallbacks &cb, void *problem) {
+  if (!problem) return;
+  TRNSremovecblplog(static_cast<TRNSprob>(problem), cbLpLog, &cb);
+  TRNSremovecbbarlog(static_cast<TRNSprob>(problem), cbBarLog, &cb);
+}
+
+void registerTrnsMessageCallback(ProgressCallbacks &cb, void *problem) {
+  if (!problem) return;
+  removeTrnsMessageCallback(cb, problem);
+  TRNSaddcbmessage(static_cast<TRNSprob>(problem), cbMessage, &cb, 0);
+}
+
+void removeTrnsMessageCallback(ProgressCallbacks &cb, void *problem) {
+  if (!problem) return;
+  TRNSremovecbmessage(static_cast<TRNSprob>(problem), cbMessage, &cb);
+}
 
 void registerTrnsCallbacks(ProgressCallbacks &cb, void *problem) {
   if (!problem) return;

@@ -141,10 +141,36 @@ public:
   void onNodeLpSolved(void *p);
   void onMipThreadCreate(void *parent, void *child);
   void onMipThreadDestroy(void *parent, void *child);
+  /* an optimizer message: a null or empty text is ignored, any other is a
+     line of the output in the current style, timed as output (timer 2) */
+  void onMessage(const char *text, int length);
 
   /* while the stage of p's master is below stage, advance it by one and do
      the stage's work */
   void progressStages(void *p, int stage);
+  /* the same as a callback does it (the data lock held, timer 0 running),
+     with p's master made the master problem when there is none, and the
+     overhead totals copied into the statistics afterwards */
+  void finishStages(void *p, int stage);
+
+  /* ---- the solver modules' problems (module_progress.h) */
+  /* the two optimizer problems of the run's SLP problem (its LP and the
+     problem of its global search, which may be the same); null, null: no
+     SLP problem. While the run problem is one of them, both count as the
+     run problem. */
+  void setSlpProblems(void *first, void *second);
+  bool isSlpProblem(void *p);
+  /* to takes over from's progress record (its stage and search handles),
+     so that its stages go on where from's stopped */
+  void copyProgress(void *from, void *to);
+  /* a module's own optimizer problem becomes the master and the run
+     problem */
+  void adoptProblem(void *p);
+  /* a run's start: no run or master problem, no progress records, worker
+     copies, thread stacks or SLP problems are left of the last run (a
+     module's problem that was never reported destroyed would otherwise
+     stay the run problem, and the next run's problem never take over) */
+  void clearRunState();
 
   /* state */
   void *runProblem();
@@ -186,6 +212,7 @@ private:
   std::map<void *, void *> workers_; /* worker copy -> its master */
   std::map<std::thread::id, std::vector<void *>> stacks_;
   std::vector<std::pair<void *, int>> stagesDone_;
+  void *slpProblems_[2] = {nullptr, nullptr};
   bool relaxationArmed_ = false, presolvedDone_ = false, presolveSeen_ = false;
   bool pendingControlsApplied_ = false;
   int64_t optStartMs_ = 0;
@@ -198,6 +225,7 @@ private:
   void push(void *p);
   void pop();
   void *masterOfLocked(void *p);
+  bool isSlpLocked(void *p, void *master);
   int intAttr(void *p, int id, int dflt = 0);
   double dblAttr(void *p, int id, double dflt = 0.0);
   double bestSoFar(void *p, double best);
@@ -234,6 +262,17 @@ std::string lpStatusText(int status);
    presolve, node LP solved. */
 void registerTrnsCallbacks(ProgressCallbacks &cb, void *problem);
 void removeTrnsCallbacks(ProgressCallbacks &cb, void *problem);
+/* The simplex and barrier logs alone on a problem of the library (a module's
+   own problem): installed once however often asked, the problem's other
+   handlers kept. */
+void registerTrnsLogCallbacks(ProgressCallbacks &cb, void *problem);
+void removeTrnsLogCallbacks(ProgressCallbacks &cb, void *problem);
+/* The message callback of the matrix optimisation on a problem of the
+   library: each non-empty message goes to the run's output in the style
+   being written (`outputStyle`), its time counted as output time (timer
+   2). Installed once however often asked. */
+void registerTrnsMessageCallback(ProgressCallbacks &cb, void *problem);
+void removeTrnsMessageCallback(ProgressCallbacks &cb, void *problem);
 
 } // namespace qen
 

@@ -462,6 +462,10 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
 
 RunContext &RunDriver::runContext() { return d_->rc; }
 
+void RunDriver::setDebugMode(bool on) {
+  if (d_->moduleViews) d_->moduleViews->modules.debugLines = on;
+}
+
 RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info)
     : d_(new Impl(this, frame, pane, info)) {
   Impl *d = d_.get();

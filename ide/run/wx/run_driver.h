@@ -53,6 +53,10 @@ public:
   /* the run options (the run-options dialog's; a project keeps them) */
   RunOptionValues &runOptions();
 
+  /* the IDE's debug mode (the command line's "-58093"): the solver
+     modules' debug lines go to standard error */
+  void setDebugMode(bool on);
+
   /* the run context: the loaded model and the run's state (GUI thread) */
   RunContext &runContext();
   /* called on the GUI thread when the loaded model is about to be unloaded

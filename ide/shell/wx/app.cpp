@@ -86,6 +86,7 @@ bool QenApp::OnInit() {
   settings::loadRecentFiles(docs_->GetFileHistory());
 
   auto *frame = new MainFrame(docs_.get(), core_.vorla);
+  if (frame->runDriver()) frame->runDriver()->setDebugMode(core_.debugMode);
   AboutTexts about;
   about.versionText = core_.versionText;
   about.runtimeVersion = core_.runtimeVersion;

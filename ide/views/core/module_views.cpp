@@ -92,6 +92,12 @@ ModuleViews::ModuleViews(RunProgress &progress)
     if (!param("vlsp", "tsp_trns_prob", &v) || !parseProblemParameter(v, &p)) return nullptr;
     return reinterpret_cast<void *>(p);
   };
+  modules.nonlinearModule = [this] {
+    std::string v;
+    if (param("vltslp", "tslp_problem", &v)) return std::string("vltslp");
+    if (param("vltnlp", "tnlp_problem", &v)) return std::string("vltnlp");
+    return std::string();
+  };
   modules.stochVerbose = [this] {
     std::string v;
     if (!param("vlsp", "tsp_verbose", &v)) return -1;
@@ -140,6 +146,10 @@ void ModuleViews::runStarted(const RunOptionValues &o, bool usesCpModule) {
     stochContext_ = nullptr;
     nodeBased_ = 0;
   }
+  /* nothing of the last run's problems: a module's problem never reported
+     destroyed would keep the new run's problem from taking over */
+  modules.clearRunState();
+  progress_.callbacks.clearRunState();
   modules.regenerating = modules.scenarioFlag = false;
   for (Overhead &t : modules.overhead) t.reset();
   modules.stopSlp = false;

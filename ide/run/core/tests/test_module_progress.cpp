@@ -7,9 +7,12 @@
 */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "hs_host.h"
 #include "module_progress.h"
@@ -22,17 +25,26 @@ namespace {
 class Sink : public ProgressSink {
 public:
   std::vector<int> sent;
-  int pauses = 0;
+  int pauses = 0, simplexPoints = 0, mipPoints = 0, solutions = 0, resets = 0;
+  std::vector<double> solutionObjectives;
+  std::vector<std::pair<std::string, int>> lines;
   int64_t clock = 1000;
   void send(int message, intptr_t) override { sent.push_back(message); }
   void pause() override { ++pauses; }
-  void simplexPoint(int, double) override {}
+  std::vector<double> simplexObjectives;
+  void simplexPoint(int, double objective) override {
+    ++simplexPoints;
+    simplexObjectives.push_back(objective);
+  }
   void barrierPoint(int, double, double) override {}
-  void mipPoint(int, int, double, double, double, double) override {}
-  void integerSolution(int, double, double, double, double) override {}
+  void mipPoint(int, int, double, double, double, double) override { ++mipPoints; }
+  void integerSolution(int, double, double objective, double, double) override {
+    ++solutions;
+    solutionObjectives.push_back(objective);
+  }
   void treeNode(const TreeNodeRecord &) override {}
-  void resetTree(int) override {}
-  void output(const std::string &, int) override {}
+  void resetTree(int) override { ++resets; }
+  void output(const std::string &text, int style) override { lines.emplace_back(text, style); }
   int64_t nowMs() override { return clock += 3; }
   int count(int m) const {
     int n = 0;
@@ -164,6 +176,153 @@ TEST(SlpCallbacks, InstallingTwiceChainsThePreviousCallbackOnce) {
   TRNSdestroyprob(lp);
 }
 
+TEST(SlpCallbacks, EachEventWritesItsDebugLineInDebugModeOnly) {
+  Rig r;
+  std::vector<std::string> lines;
+  std::string module = "vltslp";
+  r.mp.nonlinearModule = [&] { return module; };
+  r.mp.debugOutput = [&](const std::string &l) { lines.push_back(l); };
+  r.mp.nonlinearLog(nullptr, 3);
+  EXPECT_TRUE(lines.empty());
+  r.mp.debugLines = true;
+  for (int e : {7, 1, 5, 6}) r.mp.nonlinearLog(nullptr, e);
+  module = "vltnlp";
+  r.mp.nonlinearLog(nullptr, 2);
+  EXPECT_EQ(lines, (std::vector<std::string>{"DSO=(vltslp) when=(7)\n", "DSO=(vltslp) when=(1)\n",
+                                             "DSO=(vltslp) when=(5)\n", "DSO=(vltslp) when=(6)\n",
+                                             "DSO=(vltnlp) when=(2)\n"}));
+}
+
+/* ---- the global search of a mixed-integer SLP problem (events 5 and 6) */
+
+struct Minlp {
+  TRNSprob lp = nullptr;
+  TSLPprob slp = nullptr;
+  ~Minlp() {
+    if (slp) TSLPdestroyprob(slp);
+    if (lp) TRNSdestroyprob(lp);
+  }
+};
+
+void quietSlp(TSLPprob, void *, const char *, int, int) {}
+
+/* min (x1 - 1.4)^2 + (x2 - 2.6)^2 + x3^2 with x1 + x2 + x3 >= 4.5, x1 and
+   x2 integers in [0, 4], x3 in [0, 5]: 0.52 at (2, 3, 0). The objective is
+   the column "obj", defined by the second row through the "=" column. */
+void buildMinlp(Minlp &m) {
+  ASSERT_EQ(TRNSinit(nullptr), 0);
+  ASSERT_EQ(TSLPinit(), 0);
+  ASSERT_EQ(TRNScreateprob(&m.lp), 0);
+  TRNSsetintcontrol(m.lp, TRNS_OUTPUTLOG, 0);
+  double rhs[2] = {4.5, 0}, obj[4] = {0, 0, 0, 1};
+  double lb[4] = {0, 0, 0, -1e20}, ub[4] = {4, 4, 5, 1e20}, val[4] = {1, 1, 1, 1};
+  int start[5] = {0, 1, 2, 3, 4}, idx[4] = {0, 0, 0, 1}, ent[2] = {0, 1};
+  ASSERT_EQ(TRNSloadglobal(m.lp, "twoint", 4, 2, "GE", rhs, nullptr, obj, start, nullptr, idx, val,
+                           lb, ub, 2, 0, "II", ent, nullptr, nullptr, nullptr, nullptr, nullptr),
+            0);
+  const char cols[] = "x1\0x2\0x3\0obj";
+  const char rows[] = "total\0objdef";
+  ASSERT_EQ(TRNSaddnames(m.lp, 2, cols, 0, 3), 0);
+  ASSERT_EQ(TRNSaddnames(m.lp, 1, rows, 0, 1), 0);
+  ASSERT_EQ(TSLPcreateprob(&m.slp, reinterpret_cast<TSLPtrnsprob *>(&m.lp)), 0);
+  TSLPsetcbmessage(m.slp, quietSlp, nullptr);
+  TSLPsetintcontrol(m.slp, 12392 /* reformulation off */, 0);
+  int eq = -1;
+  ASSERT_EQ(TSLPgetintattrib(m.slp, TSLP_EQUALSCOLUMN, &eq), 0);
+  ASSERT_EQ(TSLPchgccoef(m.slp, 1, eq, nullptr, "0 - ( x1 - 1.4 ) ^ 2 - ( x2 - 2.6 ) ^ 2 - x3 ^ 2"), 0);
+  for (int j = 0; j < 3; ++j) {
+    double x0 = 1;
+    ASSERT_EQ(TSLPchgvar(m.slp, j, nullptr, nullptr, nullptr, nullptr, nullptr, &x0, nullptr, nullptr,
+                         nullptr, nullptr, nullptr),
+              0);
+  }
+}
+
+/* what the test sees when the module reports the start of the global
+   search (at the search's first node, when its problem exists) */
+struct SearchStart {
+  Rig *rig = nullptr;
+  TSLPprob slp = nullptr;  /* the module's problem (a node's may be a copy of it) */
+  void *second = nullptr;
+  int stage = -2, globalActive = 0, resets = 0;
+  std::vector<std::pair<void *, int>> stagesBefore, stagesAfter;
+};
+
+int atFirstNode(TSLPprob, void *data, int *) {
+  auto *s = static_cast<SearchStart *>(data);
+  if (s->second) return 0;
+  TSLPgetpointercontrol(s->slp, TSLP_MIPPROBLEM, &s->second);
+  s->stagesBefore = s->rig->cb.stagesDone();
+  EXPECT_EQ(s->rig->mp.nonlinearLog(s->slp, 5), 0);
+  s->stagesAfter = s->rig->cb.stagesDone();
+  s->stage = s->rig->cb.stageOf(s->second);
+  s->globalActive = s->rig->status.globalActive;
+  s->resets = s->rig->sink.resets;
+  return 0;
+}
+
+TEST(SlpGlobalSearch, TheSearchProblemGoesOnFromTheLpsStageAndFinishes) {
+  Rig r;  /* outlives the problems: their destruction reaches its callbacks */
+  Minlp m;
+  buildMinlp(m);
+  if (::testing::Test::HasFatalFailure()) return;
+  r.cb.options.drawMip = true;
+  r.cb.options.drawSimplex = true;
+  r.cb.registerCallbacks = [&](void *p) { registerTrnsCallbacks(r.cb, p); };
+  void *first = nullptr;
+  ASSERT_EQ(TSLPgetpointercontrol(m.slp, TSLP_TRNSPROBLEM, &first), 0);
+  /* the optimizer module announces the LP: the search callbacks hang on it
+     (the global search's problem is a copy that takes them over) */
+  r.cb.logCallback(first, OE_CREATED);
+  /* the SLP module: a new problem, its set-up, the optimisation started,
+     the matrix ready, the LP finished */
+  for (int e : {7, 1, 2, 3, 4}) EXPECT_EQ(r.mp.nonlinearLog(m.slp, e), 0) << e;
+  EXPECT_EQ(r.cb.stageOf(first), 5);
+  EXPECT_TRUE(r.cb.isRunProblem(first));
+  SearchStart start;
+  start.rig = &r;
+  start.slp = m.slp;
+  TSLPsetcbprenode(m.slp, atFirstNode, &start);
+  ASSERT_EQ(TSLPglobal(m.slp), 0);
+  ASSERT_NE(start.second, nullptr);
+  ASSERT_NE(start.second, first) << "the global search has a problem of its own";
+  /* event 5: the search's problem took the LP's record over, so only the
+     global search's stage was done for it, not the LP's stages again */
+  std::vector<std::pair<void *, int>> added(start.stagesAfter.begin() + start.stagesBefore.size(),
+                                            start.stagesAfter.end());
+  EXPECT_EQ(added, (std::vector<std::pair<void *, int>>{{start.second, 6}}));
+  EXPECT_EQ(start.stage, 6);
+  EXPECT_EQ(start.globalActive, 1);
+  EXPECT_EQ(start.resets, 1);
+  EXPECT_TRUE(r.cb.isRunProblem(start.second));
+  double objval = 0;
+  TSLPgetdblattrib(m.slp, TSLP_OBJVAL, &objval);
+  EXPECT_NEAR(objval, 0.52, 1e-5);
+  /* the search on its own problem drew the MIP chart: its problem counts
+     as the run problem, both being the SLP problem's */
+  EXPECT_GT(r.sink.mipPoints, 0);
+  /* event 6: the search's stages to the end, the overheads in the
+     statistics, the search's record removed */
+  r.status.pausingMs = -1;
+  int mipMessages = r.sink.count(PM_MIP_POINT);
+  EXPECT_EQ(r.mp.nonlinearLog(m.slp, 6), 0);
+  auto done = r.cb.stagesDone();
+  ASSERT_FALSE(done.empty());
+  EXPECT_EQ(done.back(), std::make_pair(start.second, 9));
+  std::vector<int> searchStages;
+  for (const auto &d : done)
+    if (d.first == start.second) searchStages.push_back(d.second);
+  EXPECT_EQ(searchStages, (std::vector<int>{6, 7, 8, 9}));
+  EXPECT_EQ(r.status.globalDone, 1);
+  EXPECT_EQ(r.status.globalActive, 0);
+  EXPECT_EQ(r.status.overallStatus, "Finished global search.");
+  EXPECT_EQ(r.sink.count(PM_MIP_POINT), mipMessages + 1);
+  EXPECT_GE(r.status.pausingMs, 0);
+  EXPECT_EQ(r.cb.stageOf(start.second), -1);
+  EXPECT_EQ(r.cb.masterProblem(), first);
+  removeTrnsCallbacks(r.cb, first);
+}
+
 TEST(Overhead, PeriodsAddUpAcrossAWrappingClock) {
   Overhead o;
   o.start(100);
@@ -226,6 +385,102 @@ TEST(StochasticEvents, MessagesAndThePruningPause) {
   r.mp.stochVerbose = [] { return 1; };
   r.mp.stochasticEvent(15, 0);
   EXPECT_EQ(messages, &dummy);
+}
+
+/* ---- event 15: the stochastic module's optimizer problem, a real LP */
+
+int countLpLog(TRNSprob, void *d) {
+  ++*static_cast<int *>(d);
+  return 0;
+}
+void keepMessage(TRNSprob, void *d, const char *text, int len, int) {
+  /* each message a line of the output */
+  if (text && len > 0 && *text) static_cast<std::vector<std::string> *>(d)->push_back(std::string(text, size_t(len)) + "\n");
+}
+
+TEST(StochasticEvents, TheModulesProblemBecomesTheRunsWithItsLogCallbacks) {
+  const struct {
+    int verbose;    /* "tsp_verbose": 1 true, 0 false, -1 not a boolean */
+    bool messages;
+  } cases[] = {{1, true}, {0, false}, {-1, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.verbose);
+    ASSERT_EQ(TRNSinit(nullptr), 0);
+    Rig r;
+    TRNSprob p = nullptr;
+    ASSERT_EQ(TRNScreateprob(&p), 0);
+    ASSERT_EQ(TRNSreadprob(p, "/usr/share/coin/Data/Sample/afiro.mps", ""), 0);
+    TRNSsetintcontrol(p, TRNS_OUTPUTLOG, 1);
+    TRNSsetintcontrol(p, TRNS_LPLOG, 1);  /* a log every iteration */
+    r.cb.options.drawSimplex = true;
+    r.mp.stochProblem = [&]() -> void * { return p; };
+    r.mp.stochVerbose = [&] { return c.verbose; };
+    /* the library's own count of LP logs and of messages, beside the IDE's */
+    int logs = 0;
+    std::vector<std::string> messages;
+    TRNSaddcblplog(p, countLpLog, &logs, 0);
+    TRNSaddcbmessage(p, keepMessage, &messages, 0);
+    /* reported twice: the callbacks hang on the problem once */
+    EXPECT_EQ(r.mp.stochasticEvent(15, 0), 0);
+    EXPECT_EQ(r.mp.stochasticEvent(15, 0), 0);
+    EXPECT_EQ(r.cb.runProblem(), p);
+    EXPECT_EQ(r.cb.masterProblem(), p);
+    /* the module's problem goes through loading and the optimisation's start */
+    r.mp.stochasticEvent(19, 0);
+    r.mp.stochasticEvent(20, 0);
+    int before = r.sink.simplexPoints;
+    ASSERT_EQ(TRNSlpoptimize(p, "p"), 0);
+    ASSERT_GT(logs, 1);
+    /* one simplex point per LP log, and the stage's own log at the first */
+    EXPECT_EQ(r.sink.simplexPoints - before, logs + 1);
+    double obj = 0;
+    TRNSgetdblattrib(p, TRNS_LPOBJVAL, &obj);
+    EXPECT_NEAR(obj, -464.7531428571, 1e-6);
+    /* the chart's last point is the optimum (afiro is solved by the
+       primal simplex here, feasible at its last iterations) */
+    ASSERT_FALSE(r.sink.simplexObjectives.empty());
+    EXPECT_NEAR(r.sink.simplexObjectives.back(), obj, 1e-7 * (1 + std::fabs(obj)));
+    /* with "tsp_verbose" the optimizer's messages are the run's output */
+    std::vector<std::string> written;
+    for (const auto &l : r.sink.lines) written.push_back(l.first);
+    if (c.messages) {
+      ASSERT_FALSE(messages.empty());
+      EXPECT_EQ(written, messages);
+    } else {
+      EXPECT_TRUE(written.empty());
+    }
+    removeTrnsLogCallbacks(r.cb, p);
+    removeTrnsMessageCallback(r.cb, p);
+    TRNSdestroyprob(p);
+  }
+}
+
+/* A module's problem made the run problem and never reported destroyed
+   (the stochastic module reports no such event) is gone at the next run's
+   start: the new run's problem takes over the views. */
+TEST(StochasticEvents, TheNextRunsProblemTakesOverFromTheModulesProblem) {
+  ASSERT_EQ(TRNSinit(nullptr), 0);
+  Rig r;
+  int moduleProblem = 0;
+  r.mp.stochProblem = [&]() -> void * { return &moduleProblem; };
+  r.mp.installLogCallbacks = [](void *) {};
+  r.mp.stochasticEvent(15, 0);
+  ASSERT_EQ(r.cb.runProblem(), &moduleProblem);
+  r.mp.clearRunState();
+  r.cb.clearRunState();
+  EXPECT_EQ(r.cb.runProblem(), nullptr);
+  EXPECT_EQ(r.cb.masterProblem(), nullptr);
+  TRNSprob q = nullptr;
+  ASSERT_EQ(TRNScreateprob(&q), 0);
+  ASSERT_EQ(TRNSreadprob(q, "/usr/share/coin/Data/Sample/afiro.mps", ""), 0);
+  r.cb.logCallback(q, OE_CREATED);
+  r.sink.sent.clear();
+  r.cb.logCallback(q, OE_LOADED);
+  EXPECT_EQ(r.cb.runProblem(), q);
+  EXPECT_EQ(r.cb.masterProblem(), q);
+  EXPECT_EQ(r.sink.count(PM_RESET_RUN_VIEWS), 1);
+  r.cb.logCallback(q, OE_DESTROYED);
+  TRNSdestroyprob(q);
 }
 
 } // namespace

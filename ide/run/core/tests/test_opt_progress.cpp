@@ -435,8 +435,10 @@ TEST(OptProgress, RealSolveOfASmallMip) {
   EXPECT_GT(first.calls, 0);
   EXPECT_TRUE(first.stageFourBefore);
   EXPECT_EQ(status.presolvedKnown, 1);
-  EXPECT_EQ(status.presolvedRows, 16);
-  EXPECT_EQ(status.presolvedColumns, 33);
+  /* p0033 presolved: 15 of its 16 rows, 32 of its 33 columns (the clp
+     command line's "Presolve 15 (-1) rows, 32 (-1) columns") */
+  EXPECT_EQ(status.presolvedRows, 15);
+  EXPECT_EQ(status.presolvedColumns, 32);
   /* the root LP: dual simplex, as the optimizer says */
   int alg = -1;
   TRNSgetintattrib(p, 1047, &alg);
@@ -493,6 +495,76 @@ TEST(OptProgress, RealSolveOfASmallMip) {
   EXPECT_EQ(snaps.snapshot.objectiveValues[0], best);
   removeTrnsCallbacks(cb, p);
   cb.logCallback(p, OE_DESTROYED);
+  TRNSdestroyprob(p);
+  TRNSfree();
+}
+
+/* A real LP whose presolve turns a singleton row into a bound, moves a
+   fixed column into the right-hand side and the objective constant and
+   drops an empty row: the presolved figures and the presolved copy the
+   matrix views draw are that form, not the loaded problem, and so are its
+   scaling statistics (right-hand sides up to 1 instead of 5, costs up to
+   1 instead of the fixed column's 3). */
+TEST(OptProgress, RealPresolvedCopyIsThePresolvedProblem) {
+  ASSERT_EQ(TRNSinit(nullptr), 0);
+  TRNSprob p = nullptr;
+  ASSERT_EQ(TRNScreateprob(&p), 0);
+  TRNSsetintcontrol(p, 8035, 0);
+  {
+    RecordingSink sink;
+    OptStatus status;
+    SnapshotStore snaps(trnsAccess());
+    ProgressCallbacks cb(trnsAccess(), sink, status, snaps);
+    sink.cb = &cb;
+    cb.options.showMatrix = cb.options.showPresolvedMatrix = true;
+    cb.registerCallbacks = [&cb](void *q) { registerTrnsCallbacks(cb, q); };
+    cb.logCallback(p, OE_CREATED);
+    /* columns y1 y2 y3 f (fixed at 2); rows ra rb rc, s: y1 <= 4, e: empty */
+    char type[] = {'G', 'G', 'G', 'L', 'L'};
+    double rhs[] = {3, 1, 1, 4, 5}, obj[] = {1, 1, 1, 3};
+    double lb[] = {0, 0, 0, 2}, ub[] = {10, 10, 10, 2};
+    int start[] = {0, 4, 7, 10, 11};
+    int index[] = {0, 1, 2, 3, 0, 1, 2, 0, 1, 2, 0};
+    double value[] = {1, 1, -1, 1, 1, -1, 1, -1, 1, 1, 1};
+    ASSERT_EQ(TRNSloadlp(p, "small", 4, 5, type, rhs, nullptr, obj, start, nullptr, index,
+                         value, lb, ub),
+              0);
+    cb.logCallback(p, OE_LOADED);
+    cb.logCallback(p, OE_OPT_START);
+    cb.logCallback(p, OE_MATRIX_READY);
+    ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+    cb.logCallback(p, OE_OPT_FINISHED);
+    double objective = 0;
+    TRNSgetdblattrib(p, 2001, &objective);
+    EXPECT_NEAR(objective, 9.0, 1e-9);
+    EXPECT_EQ(status.rows, 5);
+    EXPECT_EQ(status.columns, 4);
+    EXPECT_EQ(status.nonzeros, 11);
+    EXPECT_EQ(status.presolvedKnown, 1);
+    EXPECT_EQ(status.presolvedRows, 3);
+    EXPECT_EQ(status.presolvedColumns, 3);
+    EXPECT_EQ(status.presolvedNonzeros, 9);
+    ASSERT_NE(cb.problemCopy, nullptr);
+    ASSERT_NE(cb.presolvedCopy, nullptr);
+    int sizes[2][2] = {};
+    void *copies[2] = {cb.problemCopy, cb.presolvedCopy};
+    for (int k = 0; k < 2; ++k) {
+      TRNSgetintattrib(static_cast<TRNSprob>(copies[k]), 1001, &sizes[k][0]);
+      TRNSgetintattrib(static_cast<TRNSprob>(copies[k]), 1018, &sizes[k][1]);
+    }
+    EXPECT_EQ(sizes[0][0], 5);
+    EXPECT_EQ(sizes[0][1], 4);
+    EXPECT_EQ(sizes[1][0], 3);
+    EXPECT_EQ(sizes[1][1], 3);
+    ASSERT_EQ(cb.matrixStats[0].computed, 1);
+    ASSERT_EQ(cb.matrixStats[1].computed, 1);
+    EXPECT_EQ(cb.matrixStats[0].maxRhs, 5);
+    EXPECT_EQ(cb.matrixStats[1].maxRhs, 1);
+    EXPECT_EQ(cb.matrixStats[0].maxObj, 3);
+    EXPECT_EQ(cb.matrixStats[1].maxObj, 1);
+    removeTrnsCallbacks(cb, p);
+    cb.logCallback(p, OE_DESTROYED);
+  }
   TRNSdestroyprob(p);
   TRNSfree();
 }

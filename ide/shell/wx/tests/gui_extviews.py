@@ -2,7 +2,9 @@
 modules built under those modules' names (BUILD/qentestdso): a model using
 the stochastic module shows the stochastic dashboard with its scenario tree
 (blocks probed in the screenshot where qen reports the nodes) and the run
-pane's "SP" tab with the scenario list, then the tree as blocks; a model using the constraint-programming
+pane's "SP" tab with the scenario list, then the tree as blocks; the
+module's own LP draws the run pane's simplex chart and writes the
+optimizer's messages to the output; a model using the constraint-programming
 module shows the scheduling dashboard with the solution's Gantt chart (a
 task's bar probed) and the "CP search" tab, whose highlighter marks the
 node branching on the label picked, and the pointer resting on the first
@@ -18,6 +20,8 @@ from qen_driver import FRAME, Qen, check, main, near, quit_cleanly, scratch
 
 SP_MODEL = ('model SpView\nuses "vlsp"\ndeclarations\n  xi: sprand\nend-declarations\n'
             'sp_solve\nwriteln("solved")\nend-model\n')
+SP_LP_MODEL = ('model SpLp\nuses "vlsp"\nsp_solve_lp("/usr/share/coin/Data/Sample/afiro.mps")\n'
+               'writeln("lp solved")\nend-model\n')
 CP_MODEL = 'model CpView\nuses "tulvo"\ncp_solve\nwriteln("searched")\nend-model\n'
 
 
@@ -120,6 +124,27 @@ def stochastic(exe, artifacts, config, work, started, dso):
     quit_cleanly(q, "after the stochastic model")
 
 
+def stochastic_lp(exe, artifacts, config, work, started, dso):
+    """The stochastic module's own optimizer problem: the run pane's simplex
+    chart is drawn from its LP, and the optimizer's messages (the module's
+    "tsp_verbose" is true) are in the run's output before the model's line."""
+    path = os.path.join(work, "splp.vrl")
+    with open(path, "w") as f:
+        f.write(SP_LP_MODEL)
+    q = start(exe, artifacts, config, path, "stochastic-lp", started, dso)
+    s = run_key(q, "the run's end", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1"), timeout=90)
+    check("status:0" in s["run"], "the run succeeded: " + s["run"])
+    points = ints(s, "mipchart")[3]
+    check(points > 2, "the simplex chart has the LP's points: " + s["mipchart"])
+    lines = [l.split(":", 2)[2] for l in s["outhead"].split("|")[:-1]]
+    check("lp solved" in lines, "the model's line is in the output: " + s["outhead"])
+    before = lines[:lines.index("lp solved")] if "lp solved" in lines else []
+    check(len(before) > 1 and any("-464.75" in l for l in before),
+          "the optimizer's messages, one a line, with afiro's optimum come before it: " + s["outhead"])
+    q.shot("stochastic-lp")
+    quit_cleanly(q, "after the stochastic module's LP")
+
+
 def scheduling(exe, artifacts, config, work, started, dso):
     path = os.path.join(work, "cpview.vrl")
     with open(path, "w") as f:
@@ -195,6 +220,7 @@ def body(exe, source, artifacts, started):
     check(os.path.exists(os.path.join(dso, "vlsp.dso")) and os.path.exists(os.path.join(dso, "tulvo.dso")),
           "the scripted modules are built in " + dso)
     stochastic(exe, artifacts, config, work, started, dso)
+    stochastic_lp(exe, artifacts, config, work, started, dso)
     scheduling(exe, artifacts, config, work, started, dso)
 
 

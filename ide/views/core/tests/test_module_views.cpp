@@ -7,13 +7,16 @@
 */
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <map>
+#include <vector>
 
 #include "module_views.h"
 #include "run_options.h"
 #include "sched_module.h"
 #include "stoch_module.h"
+#include "trns.h"
 
 namespace qen {
 namespace {
@@ -135,6 +138,71 @@ TEST(ModuleViews, StochasticEventsRebuildTheScenarioTreeFromTheModulesTable) {
   cb(nullptr, &m, nullptr, 11);
   EXPECT_FALSE(f.views.stochTable().valid());
   EXPECT_EQ(t.scenarios, 0);
+}
+
+/* The stochastic module's own optimizer problem (event 15) draws the run
+   pane's simplex chart and, with "tsp_verbose", writes the optimizer's
+   messages to the run's output: a real LP solved by the optimizer library. */
+void keepMessage(TRNSprob, void *d, const char *text, int len, int) {
+  /* each message a line of the output */
+  if (text && len > 0 && *text) static_cast<std::vector<std::string> *>(d)->push_back(std::string(text, size_t(len)) + "\n");
+}
+
+TEST(ModuleViews, TheStochasticModulesProblemDrawsTheSimplexChart) {
+  for (const char *verbose : {"true", "false"}) {
+    SCOPED_TRACE(verbose);
+    ASSERT_EQ(TRNSinit(nullptr), 0);
+    TRNSprob p = nullptr;
+    ASSERT_EQ(TRNScreateprob(&p), 0);
+    ASSERT_EQ(TRNSreadprob(p, "/usr/share/coin/Data/Sample/afiro.mps", ""), 0);
+    TRNSsetintcontrol(p, 8009 /* an LP log every iteration */, 1);
+    TRNSsetintcontrol(p, 8035 /* messages */, 1);
+    std::vector<std::string> messages, output;
+    TRNSaddcbmessage(p, keepMessage, &messages, 0);
+    {
+      Fixture f("Module(s) in use: vlsp version 1.0.0.");
+      Chart simplex;
+      f.progress.attachChart(ChartSimplex, &simplex);
+      RunOptionValues o;  /* the defaults: the simplex chart drawn */
+      f.progress.runStarted(o, "stoch.vrl");
+      f.progress.outputLine = [&](const std::string &t, int) { output.push_back(t); };
+      f.params["vlsp.tsp_trns_prob"] = formatAddress(p);
+      f.params["vlsp.tsp_verbose"] = verbose;
+      auto cb = reinterpret_cast<StochFn>(addressOf(f.text, "vlsp.tsp_cblog"));
+      ASSERT_NE(cb, nullptr);
+      EXPECT_EQ(cb(nullptr, nullptr, nullptr, 15), 0);
+      EXPECT_EQ(f.progress.callbacks.runProblem(), p);
+      /* loading, the optimisation's start, the LP, the LP finished */
+      cb(nullptr, nullptr, nullptr, 19);
+      cb(nullptr, nullptr, nullptr, 20);
+      ASSERT_EQ(TRNSlpoptimize(p, "p"), 0);
+      cb(nullptr, nullptr, nullptr, 22);
+      double obj = 0;
+      TRNSgetdblattrib(p, 2001, &obj);
+      int drawn = -1;
+      for (int k = 0; k < simplex.data().count; ++k)
+        if (simplex.getPlot(k)->name == "Objective") drawn = k;
+      ASSERT_GE(drawn, 0);
+      const Plot *line = simplex.getPlot(drawn);
+      EXPECT_GT(line->count(), 2);
+      EXPECT_EQ(line->count(), f.progress.handled(33665));
+      EXPECT_NEAR(line->y(line->count() - 1), obj, 1e-7 * (1 + std::fabs(obj)));
+      EXPECT_EQ(f.progress.status.lpStatus, "LP Optimal");
+      removeTrnsLogCallbacks(f.progress.callbacks, p);
+      removeTrnsMessageCallback(f.progress.callbacks, p);
+      /* the next run starts without it */
+      f.views.runStarted(o, false);
+      EXPECT_EQ(f.progress.callbacks.runProblem(), nullptr);
+      EXPECT_EQ(f.progress.callbacks.masterProblem(), nullptr);
+    }
+    if (std::string(verbose) == "true") {
+      ASSERT_FALSE(messages.empty());
+      EXPECT_EQ(output, messages);
+    } else {
+      EXPECT_TRUE(output.empty());
+    }
+    TRNSdestroyprob(p);
+  }
 }
 
 /* the scripted schedule behind the C accessors a CP module hands over */

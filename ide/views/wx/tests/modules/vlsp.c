@@ -6,7 +6,11 @@
  * while it solves; its type "sprand" gives the model random parameters,
  * each taking the stage-2 value of a scenario's path. The tree: a root; two children (0.4, 0.6); under the
  * first two (0.5, 0.5), under the second three (0.2, 0.3, 0.5); one random
- * parameter on stages 2 and 3. Not shipped. */
+ * parameter on stages 2 and 3. "sp_solve_lp" solves an LP file with an
+ * optimizer problem of its own, published in "tsp_trns_prob", as such a
+ * module solves its deterministic equivalent ("tsp_verbose" is true): the
+ * optimizer library is the one the IDE has loaded. Not shipped. */
+#include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,6 +21,10 @@
 static TRNMnifct vl;
 static char cblog[64];
 static char ftable[64];
+static char trnsprob[64] = "0";
+/* the module's optimizer problem: kept until the process ends, as the IDE
+   may read its run problem after the run */
+static void *lp;
 
 typedef int (*logfct)(void *data, void *context, void *reserved, int event);
 
@@ -166,15 +174,18 @@ static void *table[23] = {
 #define RWS (TRNM_TYP_STRING | TRNM_CPAR_READ | TRNM_CPAR_WRITE)
 #define RS (TRNM_TYP_STRING | TRNM_CPAR_READ)
 #define RI (TRNM_TYP_INT | TRNM_CPAR_READ)
+#define RB (TRNM_TYP_BOOL | TRNM_CPAR_READ)
 
 static const struct {
     const char *name;
     int type;
-} params[] = {{"tsp_cblog", RWS}, {"tsp_ftable", RS}, {"tsp_node_based", RI}};
+} params[] = {{"tsp_cblog", RWS}, {"tsp_ftable", RS}, {"tsp_node_based", RI},
+                {"tsp_trns_prob", RS}, {"tsp_verbose", RB}};
+#define NPARAMS 5
 
 static int findparam(const char *name, int *type, int why, TRNMcontext *ctx, void *libctx)
 {
-    for (int i = 0; name && i < 3; i++)
+    for (int i = 0; name && i < NPARAMS; i++)
         if (strcmp(params[i].name, name) == 0) {
             if (type) *type = params[i].type;
             return i;
@@ -185,7 +196,7 @@ static int findparam(const char *name, int *type, int why, TRNMcontext *ctx, voi
 static void *nextparam(void *ref, const char **name, const char **desc, int *type)
 {
     intptr_t pos = (intptr_t)ref;
-    if (pos < 0 || pos >= 3) return NULL;
+    if (pos < 0 || pos >= NPARAMS) return NULL;
     if (name) *name = params[pos].name;
     if (desc) *desc = "";
     if (type) *type = params[pos].type;
@@ -199,6 +210,8 @@ static int getpar(TRNMcontext *ctx, void *libctx)
     case 0: top->s = vl->vldictword(ctx, cblog); break;
     case 1: top->s = vl->vldictword(ctx, ftable); break;
     case 2: top->i = 1; break;
+    case 3: top->s = vl->vldictword(ctx, trnsprob); break;
+    case 4: top->i = 1; break;
     default: return TRNM_RT_ERROR;
     }
     return TRNM_RT_OK;
@@ -228,10 +241,40 @@ static int sp_solve(TRNMcontext *ctx, void *libctx)
     return TRNM_RT_OK;
 }
 
+/* The LP of the file with the module's own optimizer problem: the IDE is
+ * told (15) before the problem is loaded (19), optimised (20) and finished
+ * (22); a log every iteration, the optimizer's messages on. */
+static int sp_solve_lp(TRNMcontext *ctx, void *libctx)
+{
+    const char *file = TRNM_POP_STRING(ctx);
+    logfct cb = (logfct)(uintptr_t)strtoull(cblog, NULL, 16);
+    int (*create)(void **) = (int (*)(void **))dlsym(RTLD_DEFAULT, "TRNScreateprob");
+    int (*readprob)(void *, const char *, const char *) =
+        (int (*)(void *, const char *, const char *))dlsym(RTLD_DEFAULT, "TRNSreadprob");
+    int (*setint)(void *, int, int) = (int (*)(void *, int, int))dlsym(RTLD_DEFAULT, "TRNSsetintcontrol");
+    int (*optimise)(void *, const char *) = (int (*)(void *, const char *))dlsym(RTLD_DEFAULT, "TRNSlpoptimize");
+    if (!cb || !create || !readprob || !setint || !optimise) {
+        fprintf(stderr, "vlsp: no callback or no optimizer\n");
+        return TRNM_RT_ERROR;
+    }
+    if (!lp && create(&lp) != 0) return TRNM_RT_ERROR;
+    if (readprob(lp, file ? file : "", "") != 0) return TRNM_RT_ERROR;
+    setint(lp, 8009, 1);   /* LPLOG */
+    setint(lp, 8035, 1);   /* OUTPUTLOG */
+    snprintf(trnsprob, sizeof trnsprob, "0x%016llx", (unsigned long long)(uintptr_t)lp);
+    cb(ctx, &context, NULL, 15);
+    cb(ctx, &context, NULL, 19);
+    cb(ctx, &context, NULL, 20);
+    int rc = optimise(lp, "p");
+    cb(ctx, &context, NULL, 22);
+    return rc == 0 ? TRNM_RT_OK : TRNM_RT_ERROR;
+}
+
 static TRNMdsofct fcts[] = {
     {"", 0, 0, 0, NULL, getpar},
     {"", 1, 0, 0, NULL, setpar},
     {"sp_solve", 1000, TRNM_TYP_NOT, 0, "", sp_solve},
+    {"sp_solve_lp", 1001, TRNM_TYP_NOT, 1, "s", sp_solve_lp},
 };
 
 static void *sp_create(TRNMcontext *ctx, void *libctx, void *ref, int typnum)
@@ -253,7 +296,7 @@ static TRNMdsoserv services[] = {
     {TRNM_SRV_PARLST, (void *)nextparam},
 };
 
-static TRNMdsointer interf = {0, NULL, 3, fcts, 1, types, 2, services};
+static TRNMdsointer interf = {0, NULL, 4, fcts, 1, types, 2, services};
 
 DSO_INIT vlsp_init(TRNMnifct nifct, int *interver, int *libver, TRNMdsointer **interfp)
 {
