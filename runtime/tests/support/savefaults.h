@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -87,35 +88,68 @@ inline bool save_started(const std::string &dir, const std::string &target,
     return grown;
 }
 
+// The bytes of a file ("" when it cannot be read).
+inline std::string file_bytes(const std::string &path)
+{
+    std::string out;
+    if (FILE *f = fopen(path.c_str(), "rb")) {
+        char buf[65536];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+            out.append(buf, n);
+        fclose(f);
+    }
+    return out;
+}
+
 // Runs save in a child process and kills it (SIGKILL) once it has started
 // writing target, which must exist. 1 when the child was killed while
-// saving, 0 when it ended first, -1 when no child could be made.
+// saving, 0 when it ended first, -1 when no child could be made. On a
+// loaded machine this process may look only after a whole save has put
+// its file in place: the kill then came too late to show anything, so the
+// old bytes are put back, the files the child left are removed, and the
+// child runs again (up to 20 times).
 inline int kill_while_saving(const std::string &dir, const std::string &target,
                              const std::function<void()> &save)
 {
-    struct stat before;
-    if (stat(target.c_str(), &before) != 0)
-        return -1;
-    std::string names = listing(dir);
-    pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        save();
-        _exit(0);
-    }
-    int status = 0;
-    for (;;) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return 0;
-        if (save_started(dir, target, before, names)) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 1 : 0;
+    const std::string old = file_bytes(target);
+    for (int attempt = 0; attempt < 20; attempt++) {
+        struct stat before;
+        if (stat(target.c_str(), &before) != 0)
+            return -1;
+        std::string names = listing(dir);
+        pid_t pid = fork();
+        if (pid < 0)
+            return -1;
+        if (pid == 0) {
+            save();
+            _exit(0);
         }
-        struct timespec ts = {0, 200000};
-        nanosleep(&ts, nullptr);
+        int status = 0;
+        for (;;) {
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return 0;
+            if (save_started(dir, target, before, names))
+                break;
+            struct timespec ts = {0, 200000};
+            nanosleep(&ts, nullptr);
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        if (file_bytes(target) == old)
+            return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 1 : 0;
+        if (FILE *f = fopen(target.c_str(), "wb")) {
+            fwrite(old.data(), 1, old.size(), f);
+            fclose(f);
+        }
+        std::string now = listing(dir);
+        for (size_t at = 0, end; (end = now.find('\n', at)) != std::string::npos; at = end + 1) {
+            std::string n = now.substr(at, end - at);
+            if (names.find(n + "\n") == std::string::npos)
+                unlink((dir + "/" + n).c_str());
+        }
     }
+    return -1;
 }
 
 } // namespace savefaults
