@@ -5,7 +5,8 @@ moments, more nodes and more drawn pixels in the second); Pause on the
 execution toolbar holds the search (the tree stops growing while the run
 goes on), Pause again continues it; the run ends with the optimum that
 `vorla` gives on the command line, and the statistics page shows the
-optimizer's figures."""
+optimizer's figures. A second run of the model in the same session draws
+its own tree and gap chart again."""
 import os
 import re
 import time
@@ -156,6 +157,17 @@ def body(exe, source, artifacts, started):
     check("Solution is optimal." in texts, "the statistics page shows the status: " + texts)
     check(("%g" % optimum) in texts or ("%.2f" % optimum) in texts or ("%g" % round(optimum, 2)) in texts,
           "the statistics page shows the optimum %s: %s" % (optimum, texts))
+
+    # a second run in the same session: its search reaches the views too
+    s = run_key(q, "the second run's end", lambda s: "runs:2" in s["run"] and s["run"].startswith("0 1")
+                and "optimum " in s["outtail"], timeout=300)
+    check("status:0" in s["run"], "the second run succeeded: " + s["run"])
+    check(ints(s, "tree")[2] == 0 and ints(s, "tree")[0] >= 0.9 * watched,
+          "the second run's tree holds its search: %s" % s["tree"])
+    s = show_tab(q, "MIP search", "gapchart")
+    time.sleep(0.6)
+    q.shot("gap-second-run")
+    check(ints(s, "mipchart")[0] > 0, "the second run's gap chart has points: %s" % s["mipchart"])
     quit_cleanly(q, "progress")
 
 

@@ -181,8 +181,14 @@ def body(exe, source, artifacts, started):
     click(*xy(st, target[0]))
     st = studio.wait("the model chosen", lambda s: s["dlg_target"] == model)
     q.shot("events-dialog")
+    seq = int(st["seq"])
     click(*xy(st, "dlg_ok"))
-    studio.wait("the procedure", lambda s: s.get("event") == "procedure " + PROC)
+    # the studio tells "procedure NAME" and, as the model's editor comes to
+    # the front, "panes": on a busy machine the second may have replaced the
+    # first before it is read, so either one after the click will do; what
+    # the binding did is checked in the editor below
+    studio.wait("the procedure", lambda s: int(s["seq"]) > seq and
+                s.get("event") in ("procedure " + PROC, "panes"))
     # the model's editor in front, modified, its caret on the new procedure;
     # the file itself unchanged until it is saved
     s = q.wait("the skeleton in the editor",
@@ -250,6 +256,16 @@ def body(exe, source, artifacts, started):
     q.type(fresh)
     q.shot("new-resource-name")
     q.key("Return")
+    # the file chooser's completion pop-up may take the first Return on a
+    # busy machine: Return again while the chooser is still there
+    for _ in range(3):
+        end = time.time() + 4
+        while time.time() < end and q.windows("Name the file to be created"):
+            time.sleep(0.2)
+        if not q.windows("Name the file to be created"):
+            break
+        q.focus("Name the file to be created")
+        q.key("Return")
     fresh += ".rsc"
     s = q.wait("the new form open", lambda s: s.get("docs") == "3" and studio_panes(s))
     st = studio.wait("the new form's windows", lambda s: "palette_BUTTON" in s and
