@@ -2,7 +2,9 @@
  * The router's trace log: one line per event, "M<pid> <local time> [<node>]
  * <text>", written when its level is below the process's trace level,
  * either to a callback the host installed or to standard error in one
- * write, so that lines of different threads never mix. Lines longer than
+ * write, so that lines of different threads never mix: the callback gets
+ * one line at a time (the router's threads and the host's log at once; a
+ * callback that logs again from its thread goes on). Lines longer than
  * the 2048-byte buffer are cut and end with "..\n".
  */
 #include <errno.h>
@@ -11,11 +13,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <mutex>
+
 #include "router_int.h"
 
 static std::atomic<int> trace_level{1};
 static std::atomic<RouterTraceFn> trace_cb{nullptr};
 static std::atomic<void *> trace_user{nullptr};
+static std::recursive_mutex trace_cb_lock;
 
 void distsetlevel(int level) { trace_level = level; }
 int distgetlevel(void) { return trace_level; }
@@ -59,6 +64,7 @@ void distprintf(int level, Router *r, const char *format, va_list args)
     }
     RouterTraceFn cb = trace_cb;
     if (cb) {
+        std::lock_guard<std::recursive_mutex> one_line_at_a_time(trace_cb_lock);
         cb(nullptr, trace_user, line, len);
         return;
     }

@@ -8,6 +8,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -279,13 +280,23 @@ TEST(RemoteTrnd, HostProgramRunsTheTransportExampleOnTwoInstances)
 
 namespace {
 
+/* The library calls the message callback from the caller's thread and
+ * from its dispatcher's: the trace is kept under a lock. */
+std::mutex g_trace_lock;
 std::string g_trace;
 
 void collect(void *zero, void *, const char *line, int length)
 {
     EXPECT_EQ(zero, nullptr);
     EXPECT_EQ((int)strlen(line), length);
+    std::lock_guard<std::mutex> g(g_trace_lock);
     g_trace += line;
+}
+
+std::string trace_now()
+{
+    std::lock_guard<std::mutex> g(g_trace_lock);
+    return g_trace;
 }
 
 const char *k_many = "model many\nuses \"vljobs\"\nparameters\n  N = 1\nend-parameters\n"
@@ -300,7 +311,7 @@ TEST(RemoteTrnd, ManyEventsKeepTheirOrderAndLongArgumentsAreRefused)
 {
     std::string dir = scratch("rt-many");
     writefile(dir + "/many.vrl", k_many);
-    g_trace.clear();
+    { std::lock_guard<std::mutex> g(g_trace_lock); g_trace.clear(); }
     TRNDsetmsgcb(nullptr, collect);
     TRNDsetmsglev(4);
     trnd_context *ctx = TRNDinit();
@@ -313,8 +324,9 @@ TEST(RemoteTrnd, ManyEventsKeepTheirOrderAndLongArgumentsAreRefused)
               nullptr);
     TRNDsetmsglev(1);
     TRNDsetmsgcb(nullptr, nullptr);
-    EXPECT_NE(g_trace.find("Connecting to <"), std::string::npos) << g_trace;
-    EXPECT_EQ(g_trace.find("secret99"), std::string::npos) << g_trace;
+    std::string trace = trace_now();
+    EXPECT_NE(trace.find("Connecting to <"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("secret99"), std::string::npos) << trace;
 
     std::string bim = dir + "/many.bim";
     std::string huge(3000, 'x');

@@ -27,7 +27,8 @@ typedef struct trnd_rfile trnd_rfile;
 typedef int (*TRNDfopen_fn)(void *data, const char *name, int mode, void **rwfn,
                             void **closefn, void **skipfn, char *msg, int msglen);
 /* Receives each trace line instead of standard error: (0, data, line,
- * length in bytes; the line is also zero-terminated). */
+ * length in bytes; the line is also zero-terminated). It is called from
+ * the caller's threads and the library's own, one line at a time. */
 typedef void (*TRNDmsg_fn)(void *zero, void *data, const char *line, int length);
 
 TRND_API trnd_context *TRNDinit(void);
