@@ -88,10 +88,16 @@ def drag_word(q, kx, ky, kw, kh, word, tx, ty, what, pred):
     """Selects the word by a double click and drags it to (tx, ty); a busy machine
     may let the toolkit miss the start of a drag or take the two presses of the
     double click for two single clicks, so both are tried again. A missed drag
-    selects text and may scroll the editor: the word is looked up again where it
-    is shown now."""
+    selects text and may scroll the editor: the editor goes back to its top and
+    the word is looked up again where it is shown now."""
     for attempt in range(3):
         if attempt > 0:
+            # back to the top of the model, as at the start: a click at the
+            # right end of the first line, where no word is, then Ctrl+Home
+            ex, ey, ew = [int(v) for v in q.state()["editor"].split()[:3]]
+            q.click(ex + ew - 20, ey + 8)
+            time.sleep(0.3)
+            q.key("ctrl+Home")
             s = q.wait("the word on screen again", lambda s: s.get("keyword", "").split(" ", 4)[4:] == [word])
             kx, ky, kw, kh = [int(v) for v in s["keyword"].split(" ", 4)[:4]]
         sh("xdotool", "mousemove", "--sync", str(kx + kw // 2), str(ky + kh // 2))
