@@ -8,7 +8,7 @@ sorts by a click on a column header."""
 import math
 import os
 
-from qen_driver import FRAME, check, Failure, main, Qen, quit_cleanly, rect, scratch, sh
+from qen_driver import FRAME, check, Failure, main, Qen, quit_cleanly, rect, run_key, scratch, sh
 
 MODEL = """model Assist
   uses "vltrns"
@@ -49,19 +49,6 @@ def selected_row(s):
     parts = rest.split("|")
     check(len(parts) == 4, "the selected row: %r" % s["autocompsel"])
     return int(index), parts[0], parts[1], parts[2], int(parts[3])
-
-
-def run_key(q, what, pred, timeout=60):
-    for _ in range(3):
-        q.focus(FRAME, small=False)
-        q.key("ctrl+F5")
-        try:
-            q.wait("a run started", lambda s: "runs:0" not in s["run"] or s["build"] != "", timeout=10)
-            break
-        except Failure:
-            if q.proc.poll() is not None:
-                raise
-    return q.wait(what, pred, timeout=timeout)
 
 
 def body(exe, source, artifacts, started):

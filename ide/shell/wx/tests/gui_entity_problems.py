@@ -7,7 +7,7 @@ recent entities with its picture, and the solution navigator shows the run's sto
 solution with its buttons off."""
 import os
 
-from qen_driver import FRAME, check, Failure, main, Qen, quit_cleanly, scratch
+from qen_driver import FRAME, check, Failure, main, Qen, quit_cleanly, run_key, scratch
 
 MODEL = """model Problems
   uses "vltrns"
@@ -62,19 +62,6 @@ def children(s, path):
     return out
 
 
-def run_key(q, what, pred, timeout=90):
-    for _ in range(3):
-        q.focus(FRAME, small=False)
-        q.key("ctrl+F5")
-        try:
-            q.wait("a run started", lambda s: "runs:0" not in s["run"] or s["build"] != "", timeout=10)
-            break
-        except Failure:
-            if q.proc.poll() is not None:
-                raise
-    return q.wait(what, pred, timeout=timeout)
-
-
 def expand(q, s, text, picture):
     x, y, w, h = item_rect(s, text)
     q.click(x - EXPANDER - (PICTURE if picture else 0), y + h // 2)
@@ -91,7 +78,7 @@ def body(exe, source, artifacts, started):
     s = q.state()
     check(s["navigator"] == "(n/a) 000", "before a run: " + s["navigator"])
 
-    run_key(q, "the run's end", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1"))
+    run_key(q, "the run's end", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1"), timeout=90)
     s = q.wait("the entity tree", lambda s: "|.pb" in s["entitytree"] and "..Decision Variables" in s["entitytree"])
     main_vars = children(s, ["Problems", "Main Problem", "Decision Variables", "scalars:"])
     check(main_vars == ["x", "y"], "the main problem's variables: %s" % s["entitytree"])

@@ -8,7 +8,7 @@ import os
 import shutil
 import time
 
-from qen_driver import FRAME, check, Failure, main, near, Qen, quit_cleanly, scratch, sh
+from qen_driver import FRAME, check, Failure, main, near, Qen, quit_cleanly, run_key, scratch, sh
 
 FRAME = "^Tarnel-QEN"
 RED = (255, 0, 0)
@@ -72,20 +72,6 @@ def start(exe, artifacts, config, model, name, started):
            and s["frame"].endswith(" 1") and s.get("run", "").startswith("0 1"))
     q.focus(FRAME, small=False)
     return q
-
-
-def run_key(q, what, pred, timeout=60):
-    """The run key (Ctrl+F5), pressed again only when the run did not start."""
-    for _ in range(3):
-        q.focus(FRAME, small=False)
-        q.key("ctrl+F5")
-        try:
-            q.wait("a run started", lambda s: "runs:0" not in s["run"] or s["build"] != "", timeout=10)
-            break
-        except Failure:
-            if q.proc.poll() is not None:
-                raise
-    return q.wait(what, pred, timeout=timeout)
 
 
 def shot_until(q, label, rectangle, colour, least, tol=90, timeout=20):

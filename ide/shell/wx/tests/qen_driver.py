@@ -187,6 +187,20 @@ def quit_cleanly(q, what):
     check("Sanitizer" not in log and "runtime error:" not in log, "%s: sanitizer report:\n%s" % (what, log[-4000:]))
 
 
+def run_key(q, what, pred, timeout=60):
+    """The run key (Ctrl+F5), pressed again only when the run did not start."""
+    for _ in range(3):
+        q.focus(FRAME, small=False)
+        q.key("ctrl+F5")
+        try:
+            q.wait("a run started", lambda s: "runs:0" not in s["run"] or s["build"] != "", timeout=10)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    return q.wait(what, pred, timeout=timeout)
+
+
 def scratch(artifacts):
     """The settings folder and a fresh work folder of a test."""
     work = os.path.join(artifacts, "work")
