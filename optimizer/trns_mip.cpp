@@ -377,6 +377,25 @@ static void trns_settle_incumbent(TRNSprob p, std::vector<double> &x) {
     x.swap(y);
 }
 
+/* The results of a search through the driver with its preprocessing,
+ * whose model holds the incumbent back in the problem's columns; false
+ * when they must be confirmed by the search on the problem itself (the
+ * incumbent is not a feasible point of the problem, or the driver
+ * declared the problem infeasible). */
+static bool trns_take_driver_results(TRNSprob p, CbcModel &model) {
+  bool stopped = p->stopRequest.load() || p->cbStopped;
+  if (model.bestSolution()) {
+    std::vector<double> x(model.bestSolution(), model.bestSolution() + p->m.ncols);
+    trns_settle_incumbent(p, x);
+    if (!trns_solution_feasible(p, x.data())) return false;
+    trns_take_incumbent(p, x.data());
+  } else if (!stopped && !model.isSecondsLimitReached() && !model.isNodeLimitReached()) {
+    return false;
+  }
+  trns_search_results(p, model);
+  return true;
+}
+
 /* The search through CBC's solver driver with its preprocessing, on the
  * driver's model that solved the root (root), or else on one made from
  * the solved root LP; false when the search must run on the original
@@ -389,20 +408,45 @@ static bool trns_search_preprocessed(TRNSprob p, TrnsDriver *root) {
     made = trns_driver_new(p, *trns_fresh_solver(p, true));
     root = made.get();
   }
-  CbcModel &model = trns_driver_model(*root);
   p->miplogCounter = 0;
-  bool ran = trns_mippre_search(p, *root);
-  if (!ran) return false;
-  bool stopped = p->stopRequest.load() || p->cbStopped;
-  if (model.bestSolution()) {
-    std::vector<double> x(model.bestSolution(), model.bestSolution() + p->m.ncols);
-    trns_settle_incumbent(p, x);
-    if (!trns_solution_feasible(p, x.data())) return false;
-    trns_take_incumbent(p, x.data());
-  } else if (!stopped && !model.isSecondsLimitReached() && !model.isNodeLimitReached()) {
-    return false;
+  if (!trns_mippre_search(p, *root)) return false;
+  return trns_take_driver_results(p, trns_driver_model(*root));
+}
+
+/* The search through the driver with its preprocessing, watched by
+ * callbacks that only look at it (trns_mippre_watch_wanted): the bridge
+ * goes onto the preprocessed model just before its branch and bound when
+ * that model keeps the problem's rows and columns in their places, and
+ * comes off right after; the results are then taken as for an unwatched
+ * search. False when the model was declined or the results must be
+ * confirmed on the problem itself (as in trns_search_preprocessed). */
+static bool trns_search_preprocessed_watched(TRNSprob p, TrnsDriver *root) {
+  TrnsDriverPtr made;
+  if (!root) {
+    made = trns_driver_new(p, *trns_fresh_solver(p, true));
+    root = made.get();
   }
-  trns_search_results(p, model);
+  CbcModel &outer = trns_driver_model(*root);
+  std::unique_ptr<TrnsSearchScope> scope;
+  int incumbents = -1;
+  std::function<bool(CbcModel &)> before = [&](CbcModel &model) {
+    if (!trns_driver_model_is_problem(p, model)) return false;
+    p->cbc = &model;
+    p->miplogCounter = 0;
+    scope.reset(new TrnsSearchScope(p, model, true));
+    return true;
+  };
+  std::function<void(CbcModel &)> after = [&](CbcModel &) {
+    if (!scope) return;
+    scope->close();
+    incumbents = scope->incumbents();
+    scope.reset();
+    p->cbc = &outer;
+  };
+  bool ran = trns_mippre_watched(p, *root, before, after);
+  scope.reset();
+  if (!ran || incumbents < 0 || !trns_take_driver_results(p, outer)) return false;
+  p->mipsols = std::max(incumbents, p->mipsolAvail ? 1 : 0);
   return true;
 }
 
@@ -455,6 +499,7 @@ static bool trns_search_own_columns(TRNSprob p) {
 static int trns_run_search(TRNSprob p, TrnsDriver *root) {
   bool start = p->mipsolAvail && (int)p->mipx.size() == p->m.ncols;
   if (trns_mippre_wanted(p, start) && trns_search_preprocessed(p, root)) return 0;
+  if (trns_mippre_watch_wanted(p, start) && trns_search_preprocessed_watched(p, root)) return 0;
   if (trns_driver_own_columns_wanted(p) && trns_search_own_columns(p)) return 0;
   return trns_search_original(p);
 }

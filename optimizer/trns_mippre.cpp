@@ -24,10 +24,12 @@
 #include "trns_search.h"
 
 #include "CbcModel.hpp"
+#include "CbcSimpleInteger.hpp"
 #include "CbcSolver.hpp"
 #include "ClpSimplex.hpp"
 #include "OsiClpSolverInterface.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -57,11 +59,41 @@ static bool trns_special_entities(TRNSprob p) {
   return false;
 }
 
-bool trns_mippre_wanted(TRNSprob p, bool hasStart) {
+/* Nothing but the search's own columns would reach the search from
+ * outside: no start, no directives, no special entities, PRESOLVE on. */
+static bool trns_preprocessing_allowed(TRNSprob p, bool hasStart) {
   if (trns_ictl(p, TRNS_PRESOLVE) == 0 || hasStart) return false;
   if (p->starts && (!p->starts->x.empty() || !p->starts->user.empty())) return false;
   if (p->dirs && !p->dirs->empty()) return false;
-  return !trns_watched_search(p) && !trns_special_entities(p);
+  return !trns_special_entities(p);
+}
+
+bool trns_mippre_wanted(TRNSprob p, bool hasStart) {
+  return trns_preprocessing_allowed(p, hasStart) && !trns_watched_search(p);
+}
+
+/* Search callbacks that look at the nodes, branches and incumbents of a
+ * search without giving it points, rows or cuts of their own (a changed
+ * branching direction, estimate or gap target applies to any search). */
+static bool trns_observer_kind(int kind) {
+  switch (kind) {
+    case TRNS_CBK_INFNODE:
+    case TRNS_CBK_INTSOL:
+    case TRNS_CBK_NODECUTOFF:
+    case TRNS_CBK_NEWNODE:
+    case TRNS_CBK_CHGBRANCH:
+    case TRNS_CBK_NODELPSOLVED:
+    case TRNS_CBK_GAPNOTIFY:
+    case TRNS_CBK_BARITERATION: return true;
+    default: return trns_frame_only(kind);
+  }
+}
+
+bool trns_mippre_watch_wanted(TRNSprob p, bool hasStart) {
+  if (!trns_preprocessing_allowed(p, hasStart) || !trns_watched_search(p)) return false;
+  for (int k = TRNS_CBK_CHGNODE; k < TRNS_CBK_COUNT; ++k)
+    if (!trns_observer_kind(k) && trns_cb_any(p, k)) return false;
+  return true;
 }
 
 static std::string trns_num(double v) {
@@ -149,7 +181,8 @@ TrnsDriverPtr trns_driver_new(TRNSprob p, const OsiSolverInterface &si) {
 }
 
 bool trns_driver_root_wanted(TRNSprob p, const char *flags) {
-  if (!trns_mippre_wanted(p, false) || p->haveBasis || p->m.nents() == 0) return false;
+  if (!trns_mippre_wanted(p, false) && !trns_mippre_watch_wanted(p, false)) return false;
+  if (p->haveBasis || p->m.nents() == 0) return false;
   if (!p->m.qval.empty() || trns_qcqp_loaded(p)) return false;
   if (trns_ictl(p, TRNS_MAXTIME) > 0 || trns_ictl(p, TRNS_LPITERLIMIT) != INT_MAX) return false;
   return trns_lp_algorithm(p, flags) == 'd';
@@ -223,11 +256,71 @@ bool trns_driver_own_columns_wanted(TRNSprob p) {
   return !trns_needs_own_model(p);
 }
 
-bool trns_driver_own_columns(TRNSprob p, TrnsDriver &d,
-                             const std::function<bool(CbcModel &)> &before,
-                             const std::function<void(CbcModel &)> &after) {
+static bool trns_driver_hooked(TRNSprob p, TrnsDriver &d, bool preprocess,
+                               const std::function<bool(CbcModel &)> &before,
+                               const std::function<void(CbcModel &)> &after) {
   TrnsDriverHooks h;
   h.before = &before, h.after = &after;
   TrnsHooksInPlace in_place(h);
-  return trns_driver_run(p, d, false) == 0;
+  return trns_driver_run(p, d, preprocess) == 0;
+}
+
+bool trns_driver_own_columns(TRNSprob p, TrnsDriver &d,
+                             const std::function<bool(CbcModel &)> &before,
+                             const std::function<void(CbcModel &)> &after) {
+  return trns_driver_hooked(p, d, false, before, after);
+}
+
+bool trns_mippre_watched(TRNSprob p, TrnsDriver &d,
+                         const std::function<bool(CbcModel &)> &before,
+                         const std::function<void(CbcModel &)> &after) {
+  return trns_driver_hooked(p, d, true, before, after);
+}
+
+/* The nonzero columns of each row of a column-wise matrix, ascending. */
+static std::vector<std::vector<int>> trns_row_supports(const TrnsMatrix &m) {
+  std::vector<std::vector<int>> rows(m.nrows);
+  for (int j = 0; j < m.ncols; ++j)
+    for (int k = m.start[j]; k < m.start[j + 1]; ++k)
+      if (m.value[k] != 0) rows[m.index[k]].push_back(j);
+  return rows;
+}
+
+static bool trns_columns_in_place(TRNSprob p, const CbcModel &model) {
+  if (model.solver()->getNumCols() != p->m.ncols) return false;
+  if (const int *orig = model.originalColumns())
+    for (int j = 0; j < p->m.ncols; ++j)
+      if (orig[j] != j) return false;
+  return true;
+}
+
+static bool trns_rows_in_place(TRNSprob p, const CbcModel &model) {
+  const OsiSolverInterface &si = *model.solver();
+  if (si.getNumRows() != p->m.nrows) return false;
+  const CoinPackedMatrix *byRow = si.getMatrixByRow();
+  if (!byRow) return false;
+  std::vector<std::vector<int>> ours = trns_row_supports(p->m);
+  std::vector<int> theirs;
+  for (int i = 0; i < p->m.nrows; ++i) {
+    CoinShallowPackedVector r = byRow->getVector(i);
+    theirs.clear();
+    for (int k = 0; k < r.getNumElements(); ++k)
+      if (r.getElements()[k] != 0) theirs.push_back(r.getIndices()[k]);
+    std::sort(theirs.begin(), theirs.end());
+    if (theirs != ours[(size_t)i]) return false;
+  }
+  return true;
+}
+
+/* Branching objects the preprocessing made (sets found among the rows)
+ * would be branches the problem does not have. */
+static bool trns_only_integer_objects(const CbcModel &model) {
+  for (int i = 0; i < model.numberObjects(); ++i)
+    if (!dynamic_cast<const CbcSimpleInteger *>(model.object(i))) return false;
+  return true;
+}
+
+bool trns_driver_model_is_problem(TRNSprob p, const CbcModel &model) {
+  return trns_columns_in_place(p, model) && trns_rows_in_place(p, model) &&
+         trns_only_integer_objects(model);
 }

@@ -16,6 +16,15 @@ class OsiSolverInterface;
  * is handed to the search). */
 bool trns_mippre_wanted(TRNSprob p, bool hasStart);
 
+/* Whether the next search, watched by MIP log or cut log callbacks or by
+ * search callbacks that only look at its nodes, branches and incumbents
+ * (infnode, intsol, nodecutoff, newnode, chgbranch, nodelpsolved,
+ * gapnotify), may run preprocessed: it does when the preprocessing keeps
+ * the problem's rows and columns in their places
+ * (trns_driver_model_is_problem), so that what the callbacks see is in
+ * the problem's numbering. */
+bool trns_mippre_watch_wanted(TRNSprob p, bool hasStart);
+
 /* The driver's model for one search (on a copy of the solver it is made
  * from), with the problem's event handlers attached and the driver's own
  * settings in place. */
@@ -61,5 +70,18 @@ bool trns_driver_own_columns_wanted(TRNSprob p);
 bool trns_driver_own_columns(TRNSprob p, TrnsDriver &d,
                              const std::function<bool(CbcModel &)> &before,
                              const std::function<void(CbcModel &)> &after);
+
+/* Runs the driver with its preprocessing, and before and after as in
+ * trns_driver_own_columns around the preprocessed model's branch and
+ * bound. False when the driver failed or before declined. */
+bool trns_mippre_watched(TRNSprob p, TrnsDriver &d,
+                         const std::function<bool(CbcModel &)> &before,
+                         const std::function<void(CbcModel &)> &after);
+
+/* Whether a search model of the driver has the problem's columns in
+ * their order, each row in the place of the problem's row with the same
+ * columns (sides and coefficients may be tightened), and no branching
+ * objects but integer columns. */
+bool trns_driver_model_is_problem(TRNSprob p, const CbcModel &model);
 
 #endif

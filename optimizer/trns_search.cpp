@@ -73,6 +73,7 @@ struct TrnsBridge {
   int inCallback = 0;                   /* a search callback runs */
   bool checking = false;                /* inside preintsol */
   bool skipCheck = false;               /* a checked solution is being handed to CBC */
+  bool strengthened = false;            /* the model's rows are tightened forms of the problem's */
   std::vector<std::vector<double>> queued; /* checked solutions for the next node event */
   /* The node being processed. */
   int node = 1, parent = 0, depth = 1, branchvar = -1, created = 1;
@@ -133,18 +134,6 @@ static void trns_restore_root_lp(TrnsBridge *b) {
 
 /* The node LP of the search's solver, in the problem's rows and columns
  * (the solver also holds the cuts, after the problem's rows). */
-static void trns_show_node_lp(TrnsBridge *b, const OsiSolverInterface &si) {
-  TRNSprob p = b->p;
-  int n = p->m.ncols, m = p->m.nrows;
-  if (si.getNumCols() < n || si.getNumRows() < m) return;
-  p->lpx.assign(si.getColSolution(), si.getColSolution() + n);
-  p->lpdj.assign(si.getReducedCost(), si.getReducedCost() + n);
-  p->lpdual.assign(si.getRowPrice(), si.getRowPrice() + m);
-  p->lpslack.resize(m);
-  trns_row_slacks(p, si.getRowActivity(), p->lpslack.data());
-  p->lpobj = trns_objective_of(p, p->lpx.data());
-}
-
 /* A candidate solution as the LP solution (duals stay the node's). */
 static void trns_show_point(TrnsBridge *b, const double *x) {
   TRNSprob p = b->p;
@@ -156,6 +145,20 @@ static void trns_show_point(TrnsBridge *b, const double *x) {
   p->lpslack.resize(m.nrows);
   trns_row_slacks(p, act.data(), p->lpslack.data());
   p->lpobj = trns_objective_of(p, x);
+}
+
+static void trns_show_node_lp(TrnsBridge *b, const OsiSolverInterface &si) {
+  TRNSprob p = b->p;
+  int n = p->m.ncols, m = p->m.nrows;
+  if (si.getNumCols() < n || si.getNumRows() < m) return;
+  p->lpdj.assign(si.getReducedCost(), si.getReducedCost() + n);
+  p->lpdual.assign(si.getRowPrice(), si.getRowPrice() + m);
+  /* the slacks of tightened rows are not those of the problem's rows */
+  if (b->strengthened) return trns_show_point(b, si.getColSolution());
+  p->lpx.assign(si.getColSolution(), si.getColSolution() + n);
+  p->lpslack.resize(m);
+  trns_row_slacks(p, si.getRowActivity(), p->lpslack.data());
+  p->lpobj = trns_objective_of(p, p->lpx.data());
 }
 
 /* ---- gap targets ---- */
@@ -641,10 +644,11 @@ static void trns_bridge_install(TrnsBridge *b, CbcModel &model) {
   }
 }
 
-TrnsSearchScope::TrnsSearchScope(TRNSprob p, CbcModel &model) : p_(p) {
+TrnsSearchScope::TrnsSearchScope(TRNSprob p, CbcModel &model, bool strengthened) : p_(p) {
   TrnsBridge *b = new TrnsBridge;
   b->p = p;
   b->model = &model;
+  b->strengthened = strengthened;
   p->bridge = b;
   trns_cuts_searchstart(p);
   try {
@@ -653,6 +657,11 @@ TrnsSearchScope::TrnsSearchScope(TRNSprob p, CbcModel &model) : p_(p) {
     trns_bridge_install(b, model);
     b->solsSeen = model.getSolutionCount();
     trns_starts_apply(p);
+    /* the driver's heuristics may have found one before its search */
+    if (strengthened && model.bestSolution()) {
+      b->solsSeen = model.getSolutionCount() - 1;
+      trns_new_incumbent(b);
+    }
   } catch (...) {
     trns_cuts_searchend(p);
     p->bridge = nullptr;

@@ -16,10 +16,14 @@ class CbcModel;
 /* Installs the bridge (tree handler and cut generator when node callbacks
  * are registered) and hands the waiting MIP starts to the model; close
  * (or the destructor) removes the bridge and restores the root LP
- * solution. */
+ * solution. strengthened: the model's rows are the problem's rows in
+ * their places with sides and coefficients tightened by preprocessing
+ * (its columns are the problem's): node slacks are then computed on the
+ * problem's own rows, and a solution the model holds already (found
+ * before its search) is reported as the first incumbent. */
 class TrnsSearchScope {
  public:
-  TrnsSearchScope(TRNSprob p, CbcModel &model);
+  TrnsSearchScope(TRNSprob p, CbcModel &model, bool strengthened = false);
   ~TrnsSearchScope();
   TrnsSearchScope(const TrnsSearchScope &) = delete;
   TrnsSearchScope &operator=(const TrnsSearchScope &) = delete;

@@ -203,3 +203,132 @@ TEST_F(TrnsMipPre, WatchedSearchesSeeTheProblemsOwnPoints) {
     EXPECT_TRUE(incumbent_is_own_point(p)) << c.name;
   }
 }
+
+/* A capacitated facility location with single sourcing (nf sites, nc
+ * customers, data from a fixed congruential sequence): the driver's
+ * preprocessing tightens its capacity rows but keeps every row and column
+ * in its place. Columns: open(i), then serve(i, j); rows: assignment of
+ * each customer (= 1), then each site's capacity (<= 0). */
+static TrnsDense facility(int nf, int nc) {
+  long seed = 7;
+  auto draw = [&seed] {
+    seed = (seed * 7141 + 54773) % 259200;
+    return seed / 259200.0;
+  };
+  std::vector<double> sx(nf), sy(nf), cap(nf), fixed(nf), cx(nc), cy(nc), dem(nc);
+  double total = 0;
+  for (int i = 0; i < nf; ++i) sx[i] = 100 * draw(), sy[i] = 100 * draw();
+  for (int j = 0; j < nc; ++j) {
+    cx[j] = 100 * draw(), cy[j] = 100 * draw();
+    dem[j] = 5 + std::floor(31 * draw());
+    total += dem[j];
+  }
+  for (int i = 0; i < nf; ++i) {
+    cap[i] = std::floor(total * (2 + 3 * draw()) / nf);
+    fixed[i] = std::floor(300 + 500 * draw());
+  }
+  TrnsDense d;
+  d.ncol = nf + nf * nc, d.nrow = nc + nf;
+  d.a.assign((size_t)d.ncol * d.nrow, 0);
+  d.lb.assign(d.ncol, 0), d.ub.assign(d.ncol, 1), d.obj.assign(d.ncol, 0);
+  for (int i = 0; i < nf; ++i) {
+    d.obj[i] = fixed[i];
+    d.a[(size_t)(nc + i) * d.ncol + i] = -cap[i];
+    for (int j = 0; j < nc; ++j) {
+      int col = nf + i * nc + j;
+      d.obj[col] = std::round(std::hypot(sx[i] - cx[j], sy[i] - cy[j]) * dem[j] * 10) / 100;
+      d.a[(size_t)j * d.ncol + col] = 1;
+      d.a[(size_t)(nc + i) * d.ncol + col] = dem[j];
+    }
+  }
+  for (int r = 0; r < d.nrow; ++r) d.type.push_back(r < nc ? 'E' : 'L');
+  for (int r = 0; r < d.nrow; ++r) d.rhs.push_back(r < nc ? 1 : 0);
+  return d;
+}
+
+struct Watch {
+  int intsols = 0, foreign = 0, branches = 0, badEntity = 0, nodeLps = 0, badSlack = 0;
+  int nodes = 0;
+  TrnsDense *d = nullptr;
+};
+
+static void watch_intsol(TRNSprob p, void *data) {
+  Watch *w = (Watch *)data;
+  ++w->intsols;
+  if (!incumbent_is_own_point(p)) ++w->foreign;
+}
+static void watch_branch(TRNSprob p, void *data, int *entity, int *, double *) {
+  Watch *w = (Watch *)data;
+  int n = 0;
+  TRNSgetintattrib(p, TRNS_COLS, &n);
+  ++w->branches;
+  char type = 0;
+  if (*entity < 0 || *entity >= n || TRNSgetcoltype(p, &type, *entity, *entity) != 0 || type == 'C')
+    ++w->badEntity;
+}
+/* The node LP's slacks are those of the problem's own rows at its x. */
+static void watch_nodelp(TRNSprob p, void *data) {
+  Watch *w = (Watch *)data;
+  const TrnsDense &d = *w->d;
+  std::vector<double> x(d.ncol), slack(d.nrow);
+  ++w->nodeLps;
+  if (TRNSgetlpsol(p, x.data(), slack.data(), nullptr, nullptr) != 0) return (void)++w->badSlack;
+  for (int r = 0; r < d.nrow; ++r) {
+    double act = 0;
+    for (int j = 0; j < d.ncol; ++j) act += d.a[(size_t)r * d.ncol + j] * x[j];
+    if (std::fabs(d.rhs[r] - act - slack[r]) > 1e-7) return (void)++w->badSlack;
+  }
+}
+static void watch_newnode(TRNSprob, void *data, int, int node, int) {
+  Watch *w = (Watch *)data;
+  w->nodes = std::max(w->nodes, node);
+}
+static void watch_prenode(TRNSprob, void *, int *) {}
+
+/* Watched only by callbacks that look at nodes, branches and incumbents,
+ * a search whose preprocessing keeps the problem's rows and columns in
+ * place runs preprocessed, as the unwatched one: the same tree and
+ * optimum, every incumbent and node LP a point of the problem in its own
+ * numbering, each incumbent shown once. A callback that acts on nodes
+ * (prenode) keeps the search on the problem itself (PRESOLVE 0's tree). */
+TEST_F(TrnsMipPre, ObservedSearchRunsPreprocessedWhenTheProblemKeepsItsPlaces) {
+  TrnsDense d = facility(15, 30);
+  std::vector<char> etype(d.ncol, 'B');
+  std::vector<int> ecol(d.ncol);
+  for (int j = 0; j < d.ncol; ++j) ecol[j] = j;
+  auto solve = [&](int presolve) {
+    EXPECT_EQ(d.load(p, d.ncol, etype.data(), ecol.data()), 0) << lasterror();
+    TRNSsetintcontrol(p, TRNS_PRESOLVE, presolve);
+    EXPECT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+    EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+    return std::make_pair(intattr(TRNS_NODES), dblattr(TRNS_MIPOBJVAL));
+  };
+  auto plain = solve(0);
+  auto unwatched = solve(1);
+  ASSERT_NE(unwatched.first, plain.first) << "the instance no longer tells the two trees apart";
+  EXPECT_NEAR(unwatched.second, plain.second, 1e-6);
+
+  Watch w;
+  w.d = &d;
+  TRNSaddcbintsol(p, watch_intsol, &w, 0);
+  TRNSaddcbchgbranch(p, watch_branch, &w, 0);
+  TRNSaddcbnodelpsolved(p, watch_nodelp, &w, 0);
+  TRNSaddcbnewnode(p, watch_newnode, &w, 0);
+  auto watched = solve(1);
+  EXPECT_EQ(watched.first, unwatched.first);
+  EXPECT_NEAR(watched.second, unwatched.second, 1e-6);
+  EXPECT_GT(w.intsols, 0);
+  EXPECT_EQ(w.intsols, intattr(TRNS_MIPSOLS));
+  EXPECT_EQ(w.foreign, 0);
+  EXPECT_GT(w.branches, 0);
+  EXPECT_EQ(w.badEntity, 0);
+  EXPECT_GT(w.nodeLps, 0);
+  EXPECT_EQ(w.badSlack, 0);
+  EXPECT_EQ(w.nodes, 2 * w.branches + 1);
+  EXPECT_TRUE(incumbent_is_own_point(p));
+
+  TRNSaddcbprenode(p, watch_prenode, &w, 0);
+  auto acting = solve(1);
+  EXPECT_EQ(acting.first, plain.first);
+  EXPECT_NEAR(acting.second, plain.second, 1e-6);
+}
