@@ -6,7 +6,9 @@
  * on the calling thread. When nothing watches the search (no search or
  * MIP log callbacks, starts, directives or special entities), it runs on
  * CBC's preprocessed copy and the incumbent is taken back into the
- * problem's own columns (trns_mippre.cpp); otherwise through the driver
+ * problem's own columns (trns_mippre.cpp); so it does when only callbacks
+ * that look at it watch and the preprocessed copy keeps the problem's
+ * rows and columns in place, with the bridge on that copy; otherwise through the driver
  * told not to preprocess, whose search model keeps the problem's columns
  * and gets the callbacks and starts, or (PRESOLVE 0, special entities,
  * directives) on a model built here on the problem itself: either way
@@ -430,7 +432,10 @@ static bool trns_search_preprocessed_watched(TRNSprob p, TrnsDriver *root) {
   std::unique_ptr<TrnsSearchScope> scope;
   int incumbents = -1;
   std::function<bool(CbcModel &)> before = [&](CbcModel &model) {
-    if (!trns_driver_model_is_problem(p, model)) return false;
+    if (!trns_driver_model_is_problem(p, model)) {
+      trns_driver_model_abandon(model);
+      return true;
+    }
     p->cbc = &model;
     p->miplogCounter = 0;
     scope.reset(new TrnsSearchScope(p, model, true));

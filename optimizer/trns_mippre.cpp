@@ -6,13 +6,15 @@
  * smaller, renumbered problem and takes the incumbent back into the
  * problem's own columns.
  *
- * Since nothing of the preprocessed problem is in the problem's numbering
- * while the search runs, this path is taken only when nothing looks at
- * the search from outside: no search callback, no MIP log or cut log
- * callback, no start solution or incumbent to continue from, no
- * directives, no special ordered sets and no semi-continuous or partial
- * integer columns; and the PRESOLVE control (8011) is not 0. Otherwise the
- * search runs on the original problem (trns_mip.cpp). The controls reach
+ * Since the preprocessed problem is in general not in the problem's
+ * numbering while the search runs, this path is taken when nothing looks
+ * at the search from outside (no search callback, no MIP log or cut log
+ * callback), or when only callbacks that look at nodes, branches and
+ * incumbents do and the preprocessed model keeps the problem's rows and
+ * columns in their places; never with a start solution or incumbent to
+ * continue from, directives, special ordered sets, semi-continuous or
+ * partial integer columns, or the PRESOLVE control (8011) at 0. Otherwise
+ * the search runs without preprocessing (trns_mip.cpp). The controls reach
  * the driver as its command words; the interrupt flag reaches it through
  * the event handlers, which the driver's copies of the model keep. A
  * cold search solves its root LP on the driver's model before the
@@ -23,6 +25,7 @@
 #include "trns_dirs.h"
 #include "trns_search.h"
 
+#include "CbcHeuristic.hpp"
 #include "CbcModel.hpp"
 #include "CbcSimpleInteger.hpp"
 #include "CbcSolver.hpp"
@@ -318,6 +321,16 @@ static bool trns_only_integer_objects(const CbcModel &model) {
   for (int i = 0; i < model.numberObjects(); ++i)
     if (!dynamic_cast<const CbcSimpleInteger *>(model.object(i))) return false;
   return true;
+}
+
+void trns_driver_model_abandon(CbcModel &model) {
+  model.passInEventHandler(nullptr);
+  for (int i = 0; i < model.numberHeuristics(); ++i) model.heuristic(i)->setWhen(0);
+  model.setMaximumCutPassesAtRoot(0);
+  model.setMaximumCutPasses(0);
+  model.setNumberStrong(0);
+  model.setNumberBeforeTrust(0);
+  model.setMaximumNodes(0);
 }
 
 bool trns_driver_model_is_problem(TRNSprob p, const CbcModel &model) {

@@ -73,7 +73,8 @@ bool trns_driver_own_columns(TRNSprob p, TrnsDriver &d,
 
 /* Runs the driver with its preprocessing, and before and after as in
  * trns_driver_own_columns around the preprocessed model's branch and
- * bound. False when the driver failed or before declined. */
+ * bound (before declines a model by trns_driver_model_abandon and true,
+ * not by false). False when the driver failed. */
 bool trns_mippre_watched(TRNSprob p, TrnsDriver &d,
                          const std::function<bool(CbcModel &)> &before,
                          const std::function<void(CbcModel &)> &after);
@@ -83,5 +84,11 @@ bool trns_mippre_watched(TRNSprob p, TrnsDriver &d,
  * columns (sides and coefficients may be tightened), and no branching
  * objects but integer columns. */
 bool trns_driver_model_is_problem(TRNSprob p, const CbcModel &model);
+
+/* Makes a driver's search model end its branch and bound at once, after
+ * no more than a resolve of its root LP, with no events, cuts, heuristics
+ * or branching: how a preprocessed model is declined (the driver, told to
+ * stop at its hook instead, leaves its preprocessed copy unfreed). */
+void trns_driver_model_abandon(CbcModel &model);
 
 #endif

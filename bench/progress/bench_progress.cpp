@@ -11,11 +11,13 @@
  *     does (onto a canvas that only counts), and
  *   - the same run in this process with nothing watching (no callbacks),
  *     and with the callbacks registered but every view off, so that the
- *     effect of the watched search (another tree, see below) and the cost
+ *     effect of the watched search (see below) and the cost
  *     of the views can be told apart.
- * Watched by tree callbacks the optimizer searches through its driver
- * without preprocessing, so the watched run walks another tree than the
- * command line: the node counts are printed with the times. The overhead
+ * Watched by the IDE's callbacks, which only look at the search, the
+ * optimizer searches preprocessed as on the command line when the
+ * preprocessing keeps the problem's rows and columns in place (it does
+ * for this model), so both walk the same tree; the node counts are
+ * printed with the times. The overhead
  * of the progress path is printed as watched / command line (goal: at most
  * 1.10) and as watched / unwatched in process.
  *

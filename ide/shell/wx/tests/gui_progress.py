@@ -85,8 +85,8 @@ def body(exe, source, artifacts, started):
     check(m is not None, "vorla printed its optimum: %r" % line)
     optimum, nodes = float(m.group(1)), int(m.group(2))
     check(nodes >= 1000, "a search of thousands of nodes: %d" % nodes)
-    # (watched by the IDE's tree callbacks the optimizer searches with its
-    # own branch and bound: the same optimum, another count of nodes)
+    # (watched by the IDE's callbacks the optimizer searches this model
+    # preprocessed, as on the command line: the same tree)
 
     q = start(exe, artifacts, config, path, "progress", started)
     # the BB tree tab chosen before the run stays chosen when the run
@@ -136,6 +136,7 @@ def body(exe, source, artifacts, started):
     check(m is not None, "the model printed its optimum: " + s["outtail"])
     check(abs(float(m.group(1)) - optimum) < 1e-6, "the same optimum as vorla: %s, %s" % (m.group(1), optimum))
     watched = int(m.group(2))
+    check(watched == nodes, "the command line's tree: %d nodes, vorla %d" % (watched, nodes))
     # the statistics are the optimizer's figures
     best, bound, done = s["stats"].split()[:3]
     check(abs(float(best) - optimum) < 1e-6, "the statistics' best solution: %s" % s["stats"])

@@ -251,9 +251,9 @@ TEST(RunProgress, RealSearchFillsTheChartsTheTreeAndTheStatistics) {
   }
 }
 
-/* Watching a search keeps its optimum. (Not its tree: with tree
-   callbacks the optimizer library searches with its own branch and bound,
-   so the node counts differ from an unwatched search.) */
+/* Watching a search keeps its optimum. (Not always its tree: the
+   preprocessing of these samples removes columns, so a search watched in
+   the problem's numbering runs without it and walks another tree.) */
 TEST(RunProgress, WatchingASearchKeepsItsOptimum) {
   for (const char *file : {"/usr/share/coin/Data/Sample/p0201.mps", "/usr/share/coin/Data/Sample/lseu.mps"}) {
     SCOPED_TRACE(file);
