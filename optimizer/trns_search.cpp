@@ -154,7 +154,10 @@ static void trns_show_node_lp(TrnsBridge *b, const OsiSolverInterface &si) {
   p->lpdj.assign(si.getReducedCost(), si.getReducedCost() + n);
   p->lpdual.assign(si.getRowPrice(), si.getRowPrice() + m);
   /* the slacks of tightened rows are not those of the problem's rows */
-  if (b->strengthened) return trns_show_point(b, si.getColSolution());
+  if (b->strengthened) {
+    trns_show_point(b, si.getColSolution());
+    return;
+  }
   p->lpx.assign(si.getColSolution(), si.getColSolution() + n);
   p->lpslack.resize(m);
   trns_row_slacks(p, si.getRowActivity(), p->lpslack.data());
