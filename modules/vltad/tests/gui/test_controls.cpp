@@ -677,15 +677,19 @@ TEST_F(Controls, PopupMenusAndFileChoosersReturnTheUsersChoice)
         u.step("timeout 300 xdotool search --sync --onlyvisible --name '^Open$' >/dev/null");
         dismiss("Open", "Escape");
         u.step("timeout 300 xdotool search --sync --onlyvisible --name '^Save As$' >/dev/null");
-        u.step("xdotool search --onlyvisible --name '^Save As$' windowfocus --sync");
-        u.key("ctrl+a");
-        u.type("new.txt");
-        /* the chooser may take the key before it has taken the name:
-         * confirm again while it is shown */
-        for (int i = 0; i < 30 && sh("xdotool search --onlyvisible --name '^Save As$' "
-                                     ">/dev/null") == 0; i++) {
+        /* a loaded display may lose the name typed as the chooser appears
+         * (its field stays empty, and Return does nothing), or take the
+         * key before it has taken the name: while it is shown, the name
+         * is typed over again and confirmed */
+        const std::string shown = "xdotool search --onlyvisible --name '^Save As$'";
+        for (int i = 0; i < 20 && sh(shown + " >/dev/null") == 0; i++) {
+            if (sh(shown + " windowfocus --sync >/dev/null 2>&1") != 0)
+                break;
+            u.key("ctrl+a");
+            u.type("new.txt");
             u.key("Return");
-            sleep(1);
+            for (int k = 0; k < 20 && sh(shown + " >/dev/null 2>&1") == 0; k++)
+                usleep(250000);
         }
         u.quit(520, 35);
     });
