@@ -41,6 +41,18 @@ def body(exe, source, artifacts, started):
     q.type(path)
     q.shot("name-the-file")
     q.key("Return")
+    # a Return pressed before the chooser has taken the typed name is
+    # ignored on a loaded display (its Save button still disabled): it is
+    # pressed again while the chooser stays shown
+    for _ in range(10):
+        time.sleep(2)
+        if not q.windows("Name the file to be created"):
+            break
+        try:
+            q.focus("Name the file to be created")
+        except Failure:
+            break
+        q.key("Return")
     s = q.wait("the new model open", lambda s: s["docs"] == "1" and s.get("active") == path + ".vrl")
     q.shot("new-model")
     with open(path + ".vrl") as f:
