@@ -197,7 +197,9 @@ static int slp_read_dim(TSLPprob p, int fd, const slp_svx_header &h, uint64_t fi
   d.used = 0;
   if (any && rec.capacity) {
     d.step = 1;
-    d.need = std::min(rec.capacity, rec.used + 1);
+    /* items are counted from 1 (0 is no item): used + 1 entries, also
+     * when the file's capacity claims no more than used */
+    d.need = rec.used + 1;
     if (int rc = slp_grow_with(p, &d, false)) return rc;
   } else {
     d.capacity = rec.capacity;

@@ -4,6 +4,7 @@
  * indices it carries, and save again. */
 #include "slp_internal.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -59,6 +60,23 @@ static void tslp_fuzz_exercise(TSLPprob p, const std::string &base) {
   remove((base + "b.svx").c_str());
 }
 
+/* A save file carries the memory presets (items per array), the growth
+ * step of each dimension and the growth factor, and the next change grows
+ * the arrays by them, as asked: a file asking for millions of items per
+ * array makes that change take gigabytes, which is no fault but would end
+ * the run at the fuzzer's memory limit. Larger presets and steps are
+ * lowered to a size that still makes the arrays grow by them. */
+static void tslp_limit_memory_presets(TSLPprob p) {
+  const int most = 100000;
+  for (int code = TSLP_MEM_STRING; code <= TSLP_MEM_DERIVATIVES; ++code) {
+    int v = 0;
+    if (TSLPgetintcontrol(p, code, &v) == 0 && v > most) TSLPsetintcontrol(p, code, most);
+  }
+  for (TSLPdim &d : p->dims) d.step = std::min<unsigned>(d.step, most);
+  double f = 0;
+  if (TSLPgetdblcontrol(p, TSLP_MEMORYFACTOR, &f) == 0 && f > 4) TSLPsetdblcontrol(p, TSLP_MEMORYFACTOR, 4);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static bool init = [] {
     TRNSinit(nullptr);
@@ -82,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       TSLPgetintattrib(p, TSLP_VARIABLES, &v);
       if (v != 0) __builtin_trap();  /* a refused file left data behind */
     }
+    tslp_limit_memory_presets(p);
     tslp_fuzz_exercise(p, base);
     TSLPdestroyprob(p);
   }
