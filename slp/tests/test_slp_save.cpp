@@ -197,6 +197,31 @@ TEST_F(SlpSave, DamagedFilesAreRefused) {
   }
 }
 
+/* A file whose user-function dimension is full to its saved capacity,
+ * refused afterwards (here by a variable's column): the reset that
+ * follows the refusal walks the restored records within their array
+ * (items count from 1, so the array holds used + 1 entries). */
+TEST_F(SlpSave, ARefusedFileWithAFullDimensionIsReleasedWithinItsArrays) {
+  TSLPprob p = populated();
+  ASSERT_EQ(TSLPsetintcontrol(p, TSLP_CONTROL, 0x20), 0);
+  ASSERT_EQ(TSLPsaveas(p, base.c_str()), 0);
+  std::string file = readfile(base + ".svx");
+  size_t dim = find_block(file, 2, D_UF - 1), vars = find_block(file, 3, 5);
+  ASSERT_NE(dim, std::string::npos);
+  ASSERT_NE(vars, std::string::npos);
+  uint32_t two = 2, outside = 99;
+  memcpy(&file[dim + 16], &two, 4);      /* used */
+  memcpy(&file[dim + 16 + 4], &two, 4);  /* capacity */
+  memcpy(&file[vars + 16 + 152 + offsetof(slp_var, col)], &outside, 4);
+  writefile(base + ".svx", file);
+  TSLPprob q = make_slp(make_lp(4, 3));
+  ASSERT_EQ(TSLPsetintcontrol(q, TSLP_CONTROL, 0x40), 0);
+  EXPECT_EQ(TSLPrestore(q, base.c_str()), 32);
+  int v = -1;
+  TSLPgetintattrib(q, TSLP_VARIABLES, &v);
+  EXPECT_EQ(v, 0);
+}
+
 /* A file's capacities and steps are reservations for growth: a restore
  * makes the arrays as large as the items the file holds, keeps the steps,
  * and the restored problem grows as the saved one would. */
