@@ -8,11 +8,11 @@
  * CBC's preprocessed copy and the incumbent is taken back into the
  * problem's own columns (trns_mippre.cpp); so it does when only callbacks
  * that look at it watch and the preprocessed copy keeps the problem's
- * rows and columns in place, with the bridge on that copy; otherwise through the driver
- * told not to preprocess, whose search model keeps the problem's columns
- * and gets the callbacks and starts, or (PRESOLVE 0, special entities,
- * directives) on a model built here on the problem itself: either way
- * every callback sees its own numbering. A search that was
+ * rows and columns in place, with the bridge on that copy; otherwise
+ * through the driver told not to preprocess, whose search model keeps
+ * the problem's columns and gets the callbacks and starts, or (PRESOLVE
+ * 0, special entities, directives) on a model built here on the problem
+ * itself: either way every callback sees its own numbering. A search that was
  * stopped (by TRNSinterrupt, a log callback or a limit) never reports
  * optimality; TRNSglobal continues with the incumbent as a start. */
 #include "trns_internal.h"
