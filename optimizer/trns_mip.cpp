@@ -379,6 +379,14 @@ static void trns_settle_incumbent(TRNSprob p, std::vector<double> &x) {
     x.swap(y);
 }
 
+/* The driver's model that solved the root, or else one made (into made)
+ * from the solved root LP. */
+static TrnsDriver *trns_driver_or_new(TRNSprob p, TrnsDriver *root, TrnsDriverPtr &made) {
+  if (root) return root;
+  made = trns_driver_new(p, *trns_fresh_solver(p, true));
+  return made.get();
+}
+
 /* The results of a search through the driver with its preprocessing,
  * whose model holds the incumbent back in the problem's columns; false
  * when they must be confirmed by the search on the problem itself (the
@@ -406,10 +414,7 @@ static bool trns_take_driver_results(TRNSprob p, CbcModel &model) {
  * original search confirms). */
 static bool trns_search_preprocessed(TRNSprob p, TrnsDriver *root) {
   TrnsDriverPtr made;
-  if (!root) {
-    made = trns_driver_new(p, *trns_fresh_solver(p, true));
-    root = made.get();
-  }
+  root = trns_driver_or_new(p, root, made);
   p->miplogCounter = 0;
   if (!trns_mippre_search(p, *root)) return false;
   return trns_take_driver_results(p, trns_driver_model(*root));
@@ -424,10 +429,7 @@ static bool trns_search_preprocessed(TRNSprob p, TrnsDriver *root) {
  * confirmed on the problem itself (as in trns_search_preprocessed). */
 static bool trns_search_preprocessed_watched(TRNSprob p, TrnsDriver *root) {
   TrnsDriverPtr made;
-  if (!root) {
-    made = trns_driver_new(p, *trns_fresh_solver(p, true));
-    root = made.get();
-  }
+  root = trns_driver_or_new(p, root, made);
   CbcModel &outer = trns_driver_model(*root);
   std::unique_ptr<TrnsSearchScope> scope;
   int incumbents = -1;

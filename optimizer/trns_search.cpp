@@ -132,8 +132,6 @@ static void trns_restore_root_lp(TrnsBridge *b) {
   p->lpobj = b->lpobj;
 }
 
-/* The node LP of the search's solver, in the problem's rows and columns
- * (the solver also holds the cuts, after the problem's rows). */
 /* A candidate solution as the LP solution (duals stay the node's). */
 static void trns_show_point(TrnsBridge *b, const double *x) {
   TRNSprob p = b->p;
@@ -147,6 +145,8 @@ static void trns_show_point(TrnsBridge *b, const double *x) {
   p->lpobj = trns_objective_of(p, x);
 }
 
+/* The node LP of the search's solver, in the problem's rows and columns
+ * (the solver also holds the cuts, after the problem's rows). */
 static void trns_show_node_lp(TrnsBridge *b, const OsiSolverInterface &si) {
   TRNSprob p = b->p;
   int n = p->m.ncols, m = p->m.nrows;
