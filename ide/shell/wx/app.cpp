@@ -5,6 +5,7 @@
 ** frame with the layout kept from the last run, and opens the model named on
 ** the command line; shut-down deletes the document manager after the frame.
 */
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <memory>
@@ -29,6 +30,19 @@
 
 namespace qen {
 
+namespace {
+// A failed check inside the toolkit is written to standard error and the
+// program goes on: the toolkit's own handler shows a box of its own or stops
+// the program (it did during a drag), which would lose the user's unsaved models. One such
+// check is known to come from the toolkit itself: the editor claims the primary
+// selection again while a drop into it still holds the clipboard open.
+void logToolkitCheck(const wxString &file, int line, const wxString &func, const wxString &cond,
+                     const wxString &msg) {
+  fprintf(stderr, "qen: toolkit check failed: %s(%d) in %s(): %s: %s\n", file.utf8_str().data(), line,
+          func.utf8_str().data(), cond.utf8_str().data(), msg.utf8_str().data());
+}
+} // namespace
+
 
 class QenApp : public wxApp {
 public:
@@ -43,6 +57,7 @@ private:
 };
 
 bool QenApp::OnInit() {
+  wxSetAssertHandler(logToolkitCheck);
   SetAppName("qen");
   SetAppDisplayName("Tarnel-QEN");
   // a fatal runtime error shows its box on the GUI thread, called from any thread

@@ -206,6 +206,9 @@ void TestProbe::runCommand() {
       while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
       f->CallAfter([f, target, name] { insertProcedureSkeleton(f, target, name); });
     }
+  } else if (what == "toolkitcheck") {
+    // a failed toolkit check, as the toolkit reports its own
+    wxFAIL_MSG("a check failed on the test's request");
   } else if (what == "neos") {
     wxQueueEvent(f, new wxCommandEvent(wxEVT_MENU, ids::Neos));
   }

@@ -3,13 +3,13 @@ reporting: the run key runs a model that calls a module procedure storing
 through a null pointer; the guard's box says so (screenshot kept); after OK
 a click on a tab of the info pane is shown within a second (the frame
 repaints), the run reports its interruption and the source file is
-unchanged. The user then edits the model so that the module returns, saves
+unchanged. A failed check inside the toolkit is logged and qen goes on. The user then edits the model so that the module returns, saves
 it and runs it again: the same model (same name) compiles, loads and runs
 to its optimum, and the saved file is the edited text."""
 import os
 import time
 
-from qen_driver import FRAME, check, Failure, main, Qen, quit_cleanly, scratch
+from qen_driver import FRAME, check, Failure, main, Qen, quit_cleanly, scratch, toolkit_checks
 
 CRASH = """model Crash
   uses "qcrash", "vltrns"
@@ -90,6 +90,15 @@ def body(exe, source, artifacts, started):
     check("QEN: Execution interrupted" in s["outtail"], "the interruption in the output: " + s["outtail"])
     check("objective" not in s["outtail"], "the model went no further: " + s["outtail"])
     responsive(q, "after-fault")
+    # a failed check inside the toolkit is logged and qen goes on
+    with open(q.state_path + ".cmd", "w") as f:
+        f.write("toolkitcheck\n")
+    end = time.time() + 20
+    while "test's request" not in q.log_text() and time.time() < end:
+        check(q.proc.poll() is None, "qen ended (status %s) on a failed toolkit check" % q.proc.returncode)
+        time.sleep(0.2)
+    check(toolkit_checks(q.log_text()), "the failed toolkit check logged:\n" + q.log_text()[-2000:])
+    responsive(q, "after-toolkit-check")
     with open(model) as f:
         check(f.read() == CRASH, "the source file is unchanged")
 
@@ -122,7 +131,7 @@ def body(exe, source, artifacts, started):
     check("status:0" in s["run"], "the good run succeeded: " + s["run"])
     check("objective 6" in s["outtail"], "the optimum reached: " + s["outtail"])
     q.shot("good-run")
-    quit_cleanly(q, "after the fault and a good run")
+    quit_cleanly(q, "after the fault and a good run", expected_checks=1)
 
 
 if __name__ == "__main__":

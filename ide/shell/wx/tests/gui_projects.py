@@ -92,6 +92,10 @@ def drag_word(q, kx, ky, kw, kh, word, tx, ty, what, pred):
     the word is looked up again where it is shown now."""
     for attempt in range(3):
         if attempt > 0:
+            # a drag that the toolkit started only after the button was up is
+            # still going on: Escape ends it where it is, without a drop
+            q.key("Escape")
+            time.sleep(0.5)
             # back to the top of the model, as at the start: a click at the
             # right end of the first line, where no word is, then Ctrl+Home
             ex, ey, ew = [int(v) for v in q.state()["editor"].split()[:3]]

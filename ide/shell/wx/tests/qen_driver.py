@@ -176,8 +176,20 @@ def rect(s, key):
     return [int(p) for p in parts[:4]] + parts[4:]
 
 
-def quit_cleanly(q, what):
-    """File > Exit; qen must exit 0 with no sanitizer report."""
+# the toolkit's checks that fail inside the toolkit itself, whatever qen does:
+# the editor claims the primary selection while a drop into it holds the clipboard
+KNOWN_TOOLKIT_CHECKS = ("clipboard already open",)
+
+
+def toolkit_checks(log):
+    """The toolkit checks a session logged that are not known to be the toolkit's own."""
+    return [line for line in log.splitlines() if "qen: toolkit check failed:" in line
+            and not any(k in line for k in KNOWN_TOOLKIT_CHECKS)]
+
+
+def quit_cleanly(q, what, expected_checks=0):
+    """File > Exit; qen must exit 0 with no sanitizer report and no failed toolkit
+    check but the known ones (and the number a test asked for)."""
     q.focus(FRAME, small=False)
     q.key("alt+f")
     q.key("x")
@@ -185,6 +197,8 @@ def quit_cleanly(q, what):
     log = q.log_text()
     check(rc == 0, "%s: exit status %d\n%s" % (what, rc, log[-4000:]))
     check("Sanitizer" not in log and "runtime error:" not in log, "%s: sanitizer report:\n%s" % (what, log[-4000:]))
+    checks = toolkit_checks(log)
+    check(len(checks) == expected_checks, "%s: toolkit checks failed:\n%s" % (what, "\n".join(checks)))
 
 
 def run_key(q, what, pred, timeout=60):
