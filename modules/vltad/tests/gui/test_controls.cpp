@@ -13,6 +13,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -583,6 +584,7 @@ procedure onevent(id: integer, ev: integer)
   nmenu += 1
   seen("menu " + nmenu)
   writeln("chose '", TADpopupmenu({"a", "TADseparator", "b"}), "'")
+  seen("menu " + nmenu + " closed")
  elif id = files and ev = TAD_EVENT_PRESSED and not filesdone then
   filesdone := true
   seen("files")
@@ -621,27 +623,44 @@ int shown_windows()
     }
 }
 
+/* Whether the model has told the user so by now. */
+bool seen_now(const std::string &what)
+{
+    std::ifstream in(seen_file());
+    for (std::string line; std::getline(in, line);)
+        if (line == what)
+            return true;
+    return false;
+}
+
 /* Clicks the menu button until the model has taken the press (a click
  * lost on a loaded display is given again), then waits until the menu
- * is shown and gives it the keys, again while it stays open. */
-void popup(User &u, int before, int nth, const std::string &keys)
+ * is shown and gives it the keys, again while the model is still in its
+ * menu. The model tells when its menu has returned: keys are never sent
+ * after that, where they would reach the window under the menu (Return
+ * on the focused menu button would open the next menu and choose in it). */
+void popup(User &u, int nth, const std::string &keys)
 {
-    const std::string taken = "menu " + std::to_string(nth);
+    const std::string taken = "menu " + std::to_string(nth), closed = taken + " closed";
+    int before = shown_windows();
     until_seen(u, [&] { u.click(60, 35); }, taken);
-    for (int i = 0; i < 480 && shown_windows() <= before; i++)
+    for (int i = 0; i < 480 && shown_windows() <= before && !seen_now(closed); i++)
         usleep(250000);
-    if (shown_windows() <= before && u.failure.empty())
+    if (shown_windows() <= before && !seen_now(closed) && u.failure.empty())
         u.failure = "no popup menu";
     /* a loaded machine may show the menu before it takes the keyboard:
      * keys sent too early are lost and the menu stays open, so they are
-     * sent again when it is still open after a minute (a menu that took
-     * them closes well before) */
-    for (int tries = 0; tries < 3 && shown_windows() > before; tries++) {
+     * sent again when the model is still in its menu after a minute (a
+     * menu that took them returns well before) */
+    for (int tries = 0; tries < 3 && !seen_now(closed); tries++) {
         usleep(1000000);
+        if (seen_now(closed))
+            break;
         u.key(keys);
-        for (int i = 0; i < 240 && shown_windows() > before; i++)
-            usleep(250000);
+        has_seen(closed, 60);
     }
+    if (!seen_now(closed) && u.failure.empty())
+        u.failure = "the menu never returned: " + taken;
 }
 
 /* Gives a shown dialog the keyboard and a key until it closes. Without a
@@ -670,9 +689,8 @@ TEST_F(Controls, PopupMenusAndFileChoosersReturnTheUsersChoice)
     User u;
     u.start([](User &u) {
         u.ready();
-        int before = shown_windows();
-        popup(u, before, 1, "Down Down Return"); /* the separator is skipped: b */
-        popup(u, before, 2, "Escape");
+        popup(u, 1, "Down Down Return"); /* the separator is skipped: b */
+        popup(u, 2, "Escape");
         until_seen(u, [&] { u.click(160, 35); }, "files");
         u.step("timeout 300 xdotool search --sync --onlyvisible --name '^Open$' >/dev/null");
         dismiss("Open", "Escape");
