@@ -152,9 +152,11 @@ def body(exe, source, artifacts, started):
         check(f.read() == "these are notes, not a form\n", "the refused file is unchanged")
     open_from_tree(q, "design.rsc", "the form opened",
                    lambda s: s.get("docs") == "2" and studio_panes(s))
+    # the studio's state shows the active document before its form view has
+    # taken the form: both must name it
     st = studio.wait("the form's windows", lambda s: "palette_BUTTON" in s and
                      s["studio_shown"] == "1" and s["active_form"] == form and
-                     int(s["form"].split(",")[2]) > 0)
+                     s.get("form_path") == form and int(s["form"].split(",")[2]) > 0)
     check(st["form_name"] == "TAD_WINDOW_1" and st["objects"] == "0" and st["modified"] == "0",
           "a new form, not modified: %s" % st)
     time.sleep(1.0)  # the panes laid out: where their parts are now
@@ -202,7 +204,8 @@ def body(exe, source, artifacts, started):
 
     # the form brought forward again from the tree, saved by the palette's Save
     open_from_tree(q, "design.rsc", "the form in front", lambda s: studio_panes(s))
-    st = studio.wait("the form shown", lambda s: s["active_form"] == form and "save_button" in s)
+    st = studio.wait("the form shown", lambda s: s["active_form"] == form and s.get("form_path") == form
+                     and "save_button" in s)
     q.shot("form-again")
     click(*xy(st, "save_button"))
     st = studio.wait("the form saved", lambda s: s.get("event") == "saved" and s["modified"] == "0"
@@ -269,8 +272,8 @@ def body(exe, source, artifacts, started):
     fresh += ".rsc"
     s = q.wait("the new form open", lambda s: s.get("docs") == "3" and studio_panes(s))
     st = studio.wait("the new form's windows", lambda s: "palette_BUTTON" in s and
-                     s["active_form"] == fresh and s["studio_shown"] == "1" and
-                     int(s["form"].split(",")[2]) > 0)
+                     s["active_form"] == fresh and s.get("form_path") == fresh and
+                     s["studio_shown"] == "1" and int(s["form"].split(",")[2]) > 0)
     check(st["form_name"] == "TAD_WINDOW_2" and st["objects"] == "0" and st["modified"] == "0"
           and st["form_tab"] == "fresh.rsc", "a new form, not modified: %s" % st)
     with open(fresh, "rb") as f:
@@ -320,7 +323,8 @@ def body(exe, source, artifacts, started):
     time.sleep(0.3)
     q.key("Return")
     q.wait("the new form again", lambda s: s.get("docs") == "3" and studio_panes(s))
-    st = studio.wait("its windows", lambda s: s["active_form"] == fresh and "object_TAD_BUTTON_1" in s)
+    st = studio.wait("its windows", lambda s: s["active_form"] == fresh and s.get("form_path") == fresh
+                     and "object_TAD_BUTTON_1" in s)
     check(st["form_name"] == "TAD_WINDOW_2" and st["objects"] == "1" and st["modified"] == "0"
           and obj(st, "TAD_BUTTON_1") == made, "read back as made: %s" % st)
     q.shot("new-resource-reopened")
