@@ -78,12 +78,17 @@ class IdeHost : public StudioHost {
         : StudioHost(*f.entry->editor, path, {}, palette, page, props), form_(f)
     {
         /* the docking panes lay their contents out after they are shown:
-           the window tests' state follows */
+           the window tests' state follows, written by the form in front only
+           (the forms share the state file; a form behind is laid out too
+           when another opens) */
         for (wxWindow *w : {(wxWindow *)paletteWindow, (wxWindow *)sideWindow, (wxWindow *)formPane})
             w->Bind(wxEVT_SIZE, [this](wxSizeEvent &e) {
                 e.Skip();
                 if (!statePath.empty())
-                    CallAfter([this] { writeState("layout"); });
+                    CallAfter([this] {
+                        if (IdeStudio::get().forms.active() == form_.entry)
+                            writeState("layout");
+                    });
             });
     }
     wxWindow *dialogParent() override { return qen::MainFrame::get(); }
