@@ -99,14 +99,21 @@ def body(exe, source, artifacts, started):
             pass
     wait_window(q, "^Save .BIM file$", timeout=1)
     time.sleep(0.5)
-    q.focus("^Save .BIM file$")
-    q.key("ctrl+a")
-    q.type("debugged.bim")
-    q.shot("save-bim")
-    q.key("Return")
-    end = time.time() + TIMEOUT
-    while time.time() < end and not os.path.exists(saved):
-        time.sleep(0.2)
+    # a loaded display may lose the name typed as the chooser appears, or
+    # give Return to the chooser's completion: while the chooser is still
+    # shown and nothing is written, the name is typed over and confirmed again
+    for attempt in range(4):
+        if os.path.exists(saved) or (attempt > 0 and not q.windows("^Save .BIM file$")):
+            break
+        q.focus("^Save .BIM file$")
+        q.key("ctrl+a")
+        q.type("debugged.bim")
+        if attempt == 0:
+            q.shot("save-bim")
+        q.key("Return")
+        end = time.time() + TIMEOUT / 4
+        while time.time() < end and not os.path.exists(saved):
+            time.sleep(0.2)
     check(os.path.exists(saved), "no compiled model %s" % saved)
     with open(saved, "rb") as f:
         check(b"Compiled in QEN, debug version" in f.read(), "the compiled model has not the debug comment")

@@ -200,11 +200,15 @@ def body(exe, source, artifacts, started):
     out = os.path.join(work, "transport_export.lp")
     q.key("ctrl+a")
     q.type(out)
-    # the file chooser's completion can take the first Return
-    for _ in range(3):
+    # the file chooser's completion can take the first Return, and a loaded
+    # display may lose the typed name: typed over again while the chooser stays
+    for attempt in range(3):
         if not q.windows("^Export$"):
             break
         q.focus("^Export$")
+        if attempt > 0:
+            q.key("ctrl+a")
+            q.type(out)
         q.key("Return")
         end = time.time() + 5
         while not os.path.exists(out) and time.time() < end:
