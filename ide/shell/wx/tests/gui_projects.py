@@ -223,9 +223,20 @@ def body(exe, source, artifacts, started):
     drag_word(q, kx, ky, kw, kh, word, bx + bw // 2, by + bh // 2, "the word in the search box",
               lambda s: s["searchbox"].split(" ", 4)[4:] == [word])
     # and onto the watch list: the first row without a name takes it
+    # the watch list has its place also behind another tab: the click on its
+    # tab is given again until the info pane shows it (a loaded display can
+    # lose the click, and the drop would then land on the search list)
     tx, ty = [int(v) for v in s["watchtab"].split()]
-    q.click(tx, ty)
-    s = q.wait("the watch list shown", lambda s: 0 < int(s["watchxy"].split()[1]) < 1000)
+    for _ in range(3):
+        q.click(tx, ty)
+        try:
+            q.wait("the watch tab in front", lambda s: s.get("infotab") == "2", timeout=10)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    s = q.wait("the watch list shown", lambda s: s.get("infotab") == "2"
+               and 0 < int(s["watchxy"].split()[1]) < 1000)
     wx_, wy, ww, wh = [int(v) for v in s["watchxy"].split()]
     time.sleep(0.5)  # the first keyword in view where the editor shows it now
     s = q.wait("a keyword on screen", lambda s: s.get("keyword", "") != "")
