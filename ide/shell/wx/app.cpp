@@ -33,9 +33,8 @@ namespace qen {
 namespace {
 // A failed check inside the toolkit is written to standard error and the
 // program goes on: the toolkit's own handler shows a box of its own or stops
-// the program (it did during a drag), which would lose the user's unsaved models. One such
-// check is known to come from the toolkit itself: the editor claims the primary
-// selection again while a drop into it still holds the clipboard open.
+// the program (it did during a drag), which would lose the user's unsaved
+// models.
 void logToolkitCheck(const wxString &file, int line, const wxString &func, const wxString &cond,
                      const wxString &msg) {
   fprintf(stderr, "qen: toolkit check failed: %s(%d) in %s(): %s: %s\n", file.utf8_str().data(), line,

@@ -3,9 +3,10 @@ reporting: the run key runs a model that calls a module procedure storing
 through a null pointer; the guard's box says so (screenshot kept); after OK
 a click on a tab of the info pane is shown within a second (the frame
 repaints), the run reports its interruption and the source file is
-unchanged. A failed check inside the toolkit is logged and qen goes on. The user then edits the model so that the module returns, saves
-it and runs it again: the same model (same name) compiles, loads and runs
-to its optimum, and the saved file is the edited text."""
+unchanged. A failed check inside the toolkit is logged and qen goes on.
+The user then edits the model so that the module returns, saves it and
+runs it again: the same model (same name) compiles, loads and runs to its
+optimum, and the saved file is the edited text."""
 import os
 import time
 

@@ -152,8 +152,8 @@ def body(exe, source, artifacts, started):
         check(f.read() == "these are notes, not a form\n", "the refused file is unchanged")
     open_from_tree(q, "design.rsc", "the form opened",
                    lambda s: s.get("docs") == "2" and studio_panes(s))
-    # the studio's state shows the active document before its form view has
-    # taken the form: both must name it
+    # the state names the active document and the form that wrote it: both
+    # must be this form
     st = studio.wait("the form's windows", lambda s: "palette_BUTTON" in s and
                      s["studio_shown"] == "1" and s["active_form"] == form and
                      s.get("form_path") == form and int(s["form"].split(",")[2]) > 0)

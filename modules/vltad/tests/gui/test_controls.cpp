@@ -652,7 +652,7 @@ void popup(User &u, int nth, const std::string &keys)
      * keys sent too early are lost and the menu stays open, so they are
      * sent again when the model is still in its menu after a minute (a
      * menu that took them returns well before) */
-    for (int tries = 0; tries < 3 && !seen_now(closed); tries++) {
+    for (int tries = 0; tries < 3; tries++) {
         usleep(1000000);
         if (seen_now(closed))
             break;
