@@ -8,8 +8,13 @@ TEST_BUILD ?= build-test
 FUZZ_BUILD ?= build-fuzz
 TSAN_BUILD ?= build-tsan
 FUZZ_SECONDS ?= 10
-# ccache speeds rebuilds when it is installed; nothing needs it.
+# ccache (installed by scripts/install-deps) lets a clone in another folder
+# reuse what an earlier build of the same sources compiled: paths below the
+# clone are hashed relative to it and the working directory is not hashed.
 CCACHE     := $(shell command -v ccache 2>/dev/null)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+export CCACHE_MAXSIZE ?= 30G
 CMAKE_COMMON := -G Ninja $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 SANITIZERS := address,undefined
 
