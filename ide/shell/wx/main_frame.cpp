@@ -398,9 +398,9 @@ void MainFrame::buildPanes() {
   mgr_.AddPane(book_, wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
 
   // the model explorer and the project explorer: two tabs of one pane
-  // each pane window starts at its docked size: laid out first at the
-  // toolkit's default size, their notebooks and buttons would be given less
-  // room than they need (which the toolkit reports on standard error)
+  // the explorer starts at its docked size, so that its pages are first laid
+  // out with room for their tab bars (laid out at the toolkit's default size,
+  // a notebook inside gets less room than it needs)
   explorer_ = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(250, 600));
   entities_ = new EntitiesPane(explorer_);
   recentEntities_ = entities_->recentEntities();
@@ -791,7 +791,8 @@ void MainFrame::onUpdateUi(wxUpdateUIEvent &e) {
   default: break;
   }
   e.Enable(enabled && carriedOut(id));
-  if (u.known && e.GetSetChecked()) e.Check(u.checked);
+  // a check item shows the rule's state (the toolkit's own toggle on a click says nothing)
+  if (u.known && e.IsCheckable()) e.Check(u.checked);
   switch (id) {
   case ids::ViewModelExplorer: e.Check(paneShown(ids::PaneEntity)); break;
   case ids::ViewProjectExplorer: e.Check(paneShown(ids::PaneEntity) && explorer_->GetSelection() == 1); break;

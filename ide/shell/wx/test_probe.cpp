@@ -12,6 +12,7 @@
 #include <wx/statusbr.h>
 
 #include "editor.h"
+#include "editor_analysis.h"
 #include "editor_assist.h"
 #include "new_file.h"
 #include "views/wx/entities_pane.h"
@@ -99,6 +100,10 @@ std::string TestProbe::state() {
     o << "focus=" << (wxWindow::FindFocus() == e ? 1 : 0) << "\n";
     o << "menu=" << oneLine(e->openMenuItems()) << "\n";
     o << "linenumbers=" << (e->GetMarginWidth(0) > 0 ? 1 : 0) << "\n";
+    o << "procedures=";
+    for (const ProcedureInfo &p : editorAnalysis().procedures)
+      o << p.name << ":" << p.firstLine << "-" << p.lastLine << ":" << p.file << "|";
+    o << "\n";
     o << "breakpoints=";
     for (int l = 0; l < e->GetLineCount(); ++l)
       if (e->markerByte(l) & (MarkBreakpoint | MarkCondition)) o << l << " ";
