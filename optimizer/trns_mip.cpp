@@ -265,6 +265,18 @@ static void trns_setup_model(TRNSprob p, CbcModel &model) {
   trns_dirs_apply(p, model);  /* branching directives */
 }
 
+/* The proven bound of a search that ended: CBC's best possible
+ * objective, no worse than the incumbent, or the root LP's objective
+ * when CBC has none. A search that stopped on its gap keeps it (the nodes
+ * left open lie below the incumbent); only a tree searched to its end
+ * proves the incumbent itself (trns_search_results). */
+static double trns_search_bound(TRNSprob p, CbcModel &model) {
+  double b = model.getBestPossibleObjValue();
+  b = std::isfinite(b) && std::fabs(b) < 1e40 ? b - p->m.objrhs : p->lpobj;
+  if (p->mipsolAvail) b = p->sense > 0 ? std::min(b, p->mipobj) : std::max(b, p->mipobj);
+  return b;
+}
+
 /* The MIP status and counts of a finished search; the incumbent, if the
  * search has one, is already taken. */
 static void trns_search_results(TRNSprob p, CbcModel &model) {
@@ -272,7 +284,7 @@ static void trns_search_results(TRNSprob p, CbcModel &model) {
   p->mipsols = model.getSolutionCount();
   /* an incumbent that came in as a start solution is a solution too */
   if (p->mipsolAvail && p->mipsols < 1) p->mipsols = 1;
-  p->bestbound = model.getBestPossibleObjValue() - p->m.objrhs;
+  p->bestbound = trns_search_bound(p, model);
   bool stopped = p->stopRequest.load() || p->cbStopped ||
                  model.isSecondsLimitReached() || model.isNodeLimitReached() ||
                  model.isSolutionLimitReached() || model.status() == 1;
@@ -285,8 +297,8 @@ static void trns_search_results(TRNSprob p, CbcModel &model) {
   } else if (model.isContinuousUnbounded()) {
     p->mipstatus = TRNS_MIP_UNBOUNDED;
   } else if (model.isProvenOptimal() && p->mipsolAvail) {
-    p->mipstatus = TRNS_MIP_OPTIMAL;
-    p->bestbound = p->mipobj;
+    p->mipstatus = TRNS_MIP_OPTIMAL;  /* within the gap the controls set */
+    if (model.secondaryStatus() != 2) p->bestbound = p->mipobj;
   } else if (model.isProvenInfeasible() || model.isProvenOptimal()) {
     p->mipstatus = p->mipsolAvail ? TRNS_MIP_OPTIMAL : TRNS_MIP_INFEAS;
   } else {
@@ -557,6 +569,7 @@ static int trns_run_mip(TRNSprob p, const char *flags, bool rootDone) {
   TrnsCutMgrFrame cutmgr(p);  /* the tree search begins */
   if (!p->m.qval.empty()) return trns_run_qpsearch(p);
   p->lpalg = 1;  /* the search's node LPs: dual simplex */
+  p->bestbound = p->lpobj;  /* the search's bound until it has its own */
   return trns_run_search(p, driver.get());
 }
 
