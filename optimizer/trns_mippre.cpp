@@ -187,7 +187,7 @@ bool trns_driver_root_wanted(TRNSprob p, const char *flags) {
   if (!trns_mippre_wanted(p, false) && !trns_mippre_watch_wanted(p, false)) return false;
   if (p->haveBasis || p->m.nents() == 0) return false;
   if (!p->m.qval.empty() || trns_qcqp_loaded(p)) return false;
-  if (trns_ictl(p, TRNS_MAXTIME) > 0 || trns_ictl(p, TRNS_LPITERLIMIT) != INT_MAX) return false;
+  if (trns_ictl(p, TRNS_LPITERLIMIT) != INT_MAX) return false;
   return trns_lp_algorithm(p, flags) == 'd';
 }
 
@@ -207,8 +207,15 @@ bool trns_driver_root(TRNSprob p, TrnsDriver &d, int *iterations) {
    * root solve */
   trns_attach_lp_events(p, osi->getModelPtr());
   p->lplogCounter = 0;
-  d.model.initialSolve();
+  /* a time limit holds for this solve as for the problem's own root LP
+     (which solves the root again when this one stops short); the search
+     after it has the limit of its own */
   ClpSimplex *root = osi->getModelPtr();
+  int maxtime = trns_ictl(p, TRNS_MAXTIME);
+  root->setMaximumSeconds(maxtime > 0 ? maxtime : -1.0);
+  d.model.initialSolve();
+  root = osi->getModelPtr();
+  root->setMaximumSeconds(-1.0);
   if (!osi->isProvenOptimal() || !root->statusExists()) return false;
   int n = lp->numberColumns(), m = lp->numberRows();
   if (!lp->statusExists()) lp->createStatus();

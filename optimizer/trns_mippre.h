@@ -39,8 +39,8 @@ CbcModel &trns_driver_model(TrnsDriver &d);
 
 /* Whether the root LP of the next search (flags: those of the MIP solve)
  * is solved by the driver's model, as the driver would solve it, before
- * the problem's own LP: a cold dual start without limits or quadratic
- * objective, of a search that runs preprocessed. */
+ * the problem's own LP: a cold dual start without an iteration limit or
+ * quadratic objective, of a search that runs preprocessed. */
 bool trns_driver_root_wanted(TRNSprob p, const char *flags);
 
 /* Solves the root LP on the driver's model; when it ends optimal, its

@@ -2,11 +2,14 @@
  * inside the search's log callback, after a stop on the gap, on a node
  * limit and after an interrupt, it is at most the published optimum of
  * the minimisation bell5 (MIPLIB 3) and at least its LP relaxation; after
- * a complete search it is the optimum itself. */
+ * a complete search (on the cbc command line's path, checked against it)
+ * it is the optimum itself. */
 #include "trns_test_util.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -67,15 +70,37 @@ TEST_P(TrnsBestBound, IsAtMostTheOptimumWhereverTheSearchStops) {
     EXPECT_LT(bound, kOptimum - kSlack);  /* the nodes left were below it */
     EXPECT_LE(incumbent - bound, c.value * incumbent + kSlack);
   }
-  if (c.status == TRNS_MIP_OPTIMAL && c.control != TRNS_MIPRELSTOP) {
-    EXPECT_NEAR(incumbent, kOptimum, kSlack);
-    EXPECT_DOUBLE_EQ(bound, incumbent);
+}
+
+/* The search's own path on bell5 (with a time limit that does not bind,
+ * which once made the root leave the cbc command line's vertex): cbc's
+ * optimum in at most twice cbc's nodes, its bound the optimum itself. */
+TEST_F(TrnsTest, Bell5WithATimeLimitWalksCbcsPathToTheOptimum) {
+  std::string plain = trns_tempdir() + "/bell5.mps";
+  std::string cmd = std::string("gzip -dc ") + kBell5 + " > " + plain;
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  FILE *f = popen(("cbc " + plain + " -solve -quit 2>&1").c_str(), "r");
+  ASSERT_TRUE(f);
+  char line[512];
+  double cbcObjective = NAN, cbcNodes = NAN;
+  while (fgets(line, sizeof line, f)) {
+    sscanf(line, "Objective value: %lf", &cbcObjective);
+    sscanf(line, "Enumerated nodes: %lf", &cbcNodes);
   }
+  pclose(f);
+  ASSERT_NEAR(cbcObjective, kOptimum, kSlack);
+  ASSERT_EQ(TRNSreadprob(p, plain.c_str(), ""), 0) << lasterror();
+  ASSERT_EQ(TRNSsetintcontrol(p, TRNS_MAXTIME, 3600), 0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+  EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+  EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), cbcObjective, kSlack);
+  EXPECT_DOUBLE_EQ(dblattr(TRNS_BESTBOUND), dblattr(TRNS_MIPOBJVAL));
+  EXPECT_LE(intattr(TRNS_NODES), 2 * cbcNodes);
+  remove(plain.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Stops, TrnsBestBound,
-    ::testing::Values(Stop{"complete search", 0, 0, 0, TRNS_MIP_OPTIMAL},
-                      Stop{"gap of 1%", TRNS_MIPRELSTOP, 0.01, 0, TRNS_MIP_OPTIMAL},
+    ::testing::Values(Stop{"gap of 1%", TRNS_MIPRELSTOP, 0.01, 0, TRNS_MIP_OPTIMAL},
                       Stop{"node limit", TRNS_MAXNODE, 300, 0, TRNS_MIP_SOLUTION},
                       Stop{"interrupt", 0, 0, 10, TRNS_MIP_SOLUTION}));
