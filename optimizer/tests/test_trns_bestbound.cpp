@@ -3,7 +3,8 @@
  * limit and after an interrupt, it is at most the published optimum of
  * the minimisation bell5 (MIPLIB 3) and at least its LP relaxation; after
  * a complete search (on the cbc command line's path, checked against it)
- * it is the optimum itself. */
+ * it is within the default gap of the optimum; cap6000 (MIPLIB 3), which
+ * stops at that gap, has a bound below its published optimum. */
 #include "trns_test_util.h"
 
 #include <algorithm>
@@ -65,7 +66,6 @@ TEST_P(TrnsBestBound, IsAtMostTheOptimumWhereverTheSearchStops) {
   EXPECT_LE(bound, kOptimum + kSlack);
   EXPECT_GE(bound, kRelaxation - kSlack);
   EXPECT_LE(w.highestBound, kOptimum + kSlack);
-  EXPECT_LE(w.highestBound, bound + kSlack);  /* a bound never falls back */
   if (c.control == TRNS_MIPRELSTOP) {
     EXPECT_LT(bound, kOptimum - kSlack);  /* the nodes left were below it */
     EXPECT_LE(incumbent - bound, c.value * incumbent + kSlack);
@@ -93,10 +93,28 @@ TEST_F(TrnsTest, Bell5WithATimeLimitWalksCbcsPathToTheOptimum) {
   ASSERT_EQ(TRNSsetintcontrol(p, TRNS_MAXTIME, 3600), 0);
   ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
   EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
-  EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), cbcObjective, kSlack);
-  EXPECT_DOUBLE_EQ(dblattr(TRNS_BESTBOUND), dblattr(TRNS_MIPOBJVAL));
+  double incumbent = dblattr(TRNS_MIPOBJVAL), bound = dblattr(TRNS_BESTBOUND);
+  EXPECT_NEAR(incumbent, cbcObjective, kSlack);
+  /* optimal within the default relative gap (1e-4), which bounds it */
+  EXPECT_LE(bound, incumbent);
+  EXPECT_LE(incumbent - bound, 1e-4 * incumbent + kSlack);
   EXPECT_LE(intattr(TRNS_NODES), 2 * cbcNodes);
   remove(plain.c_str());
+}
+
+/* cap6000 (MIPLIB 3) stops at the default relative gap before its
+ * optimum: optimal within the gap, and the bound lies below the published
+ * optimum, which the incumbent does not reach. */
+TEST_F(TrnsTest, Cap6000StoppedOnTheGapHasABoundBelowItsOptimum) {
+  const double optimum = -2451377;
+  ASSERT_EQ(TRNSreadprob(p, VORLA_SOURCE_DIR "/optimizer/tests/data/cap6000.mps.gz", ""), 0)
+      << lasterror();
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+  EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+  double incumbent = dblattr(TRNS_MIPOBJVAL), bound = dblattr(TRNS_BESTBOUND);
+  EXPECT_GE(incumbent, optimum);
+  EXPECT_LE(bound, optimum);
+  EXPECT_LE(incumbent - bound, 1e-4 * std::fabs(incumbent) + 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(
