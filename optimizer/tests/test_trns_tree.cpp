@@ -217,6 +217,35 @@ TEST_F(TrnsTreeTest, OptimumEqualsCbcWithOneAndFourThreadsAndBothNodeOrders) {
   }
 }
 
+/* A wide gap (20%) lets the search drop nodes that may hold better
+ * solutions: the best bound of these maximisations stays at or above the
+ * exact optimum, within the gap of the incumbent. */
+TEST_F(TrnsTreeTest, BestBoundAfterAStopOnTheGapBoundsTheOptimum) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    TRNSprob q = nullptr;
+    ASSERT_EQ(TRNScreateprob(&q), 0);
+    TRNSsetintcontrol(q, TRNS_OUTPUTLOG, 0);
+    ASSERT_EQ(load_knapsack(q, seed), 0);
+    exact(q);
+    ASSERT_EQ(TRNSmipoptimize(q, ""), 0);
+    double optimum = 0, incumbent = 0, bound = 0;
+    TRNSgetdblattrib(q, TRNS_MIPOBJVAL, &optimum);
+    TRNSsetdblcontrol(q, TRNS_MIPRELSTOP, 0.2);
+    install(q);
+    ASSERT_EQ(TRNSmipoptimize(q, ""), 0);
+    int st = 0;
+    TRNSgetintattrib(q, TRNS_MIPSTATUS, &st);
+    EXPECT_EQ(st, TRNS_MIP_OPTIMAL);
+    TRNSgetdblattrib(q, TRNS_MIPOBJVAL, &incumbent);
+    TRNSgetdblattrib(q, TRNS_BESTBOUND, &bound);
+    EXPECT_GE(bound, optimum - 1e-6);
+    EXPECT_GE(bound, incumbent);
+    EXPECT_LE(bound - incumbent, 0.2 * std::fabs(incumbent) + 1e-6);
+    TRNSdestroyprob(q);
+  }
+}
+
 /* A real instance: p0033 (optimum 3089) on four threads, node LPs by the
  * library. */
 TEST_F(TrnsTreeTest, P0033OnFourThreads) {
