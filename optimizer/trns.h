@@ -156,6 +156,7 @@ typedef struct trns_prob_s *TRNSprob;
 #define TRNS_MIPLOG        8028
 #define TRNS_OUTPUTLOG     8035
 #define TRNS_VERSION       8061
+#define TRNS_MPSFORMAT     8137
 #define TRNS_NAMESLOADED   8228
 #define TRNS_TUNER         8359
 

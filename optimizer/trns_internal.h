@@ -363,10 +363,19 @@ struct TrnsMpsHooks {
   void *dataData = nullptr;
 };
 
-/* trns_mpsread.cpp, trns_lpread.cpp: parse a whole file text. */
+/* trns_mpsread.cpp, trns_lpread.cpp: parse a whole file text. The MPS
+ * reader takes the format as control MPSFORMAT (8137) gives it: 1 free
+ * format, 0 free format and, when that fails, fixed format, any other value
+ * fixed format; *used (when given) says which format read the text. */
+enum { TRNS_MPS_FREE = 1, TRNS_MPS_FIXED = 2 };
 int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m,
                    std::string *name, int *sense, std::string *err,
-                   const TrnsMpsHooks *hooks = nullptr);
+                   const TrnsMpsHooks *hooks = nullptr, int format = 0,
+                   int *used = nullptr);
+/* trns_mpsfixed.cpp: the six fields of a fixed-format data line (null),
+ * or why the line is not fixed format; the name of a NAME line. */
+const char *trns_mps_fixed_fields(const char *b, const char *e, std::string field[6]);
+std::string trns_mps_fixed_name(const char *b, const char *e);
 int trns_parse_lp(const char *text, size_t len, TrnsMatrix *m,
                   std::string *name, int *sense, std::string *err);
 
