@@ -58,6 +58,11 @@ int slp_inst_call_position(TSLPprob p, int n) {
   return x ? x->last : 0;
 }
 
+int slp_inst_call_start(TSLPprob p, int n) {
+  slp_func_instance *x = slp_instance(p, n);
+  return x ? x->first : 0;
+}
+
 int slp_inst_userfunc_type(TSLPprob p, int n) {
   if (n < 1 || n > slp_uf_count(p)) return 0;
   return slp_uf(p, n)[UF_TYPE];
