@@ -69,6 +69,8 @@ int slp_construct_xv_item_names(TSLPprob p, int xv, slp_namelist *names);
 /* ---- instance fields (inst_fields.cpp) ---- */
 int slp_inst_count(TSLPprob p);
 int slp_inst_flags(TSLPprob p, int n);       /* the flag word, 0 when out of range */
+/* 1 when the flag word holds mark, which is then cleared; else 0 */
+int slp_inst_take_mark(TSLPprob p, int n, int mark);
 int slp_inst_argcount(TSLPprob p, int n);
 void slp_inst_raise_argcount(TSLPprob p, int n, int count);
 int slp_inst_type(TSLPprob p, int n);        /* 11 or 12 */
