@@ -90,9 +90,12 @@ static int reset_step_bound_basis(TSLPprob p, slp_loop &L) {
   return slp_counted_TRNSloadbasis(p, o, L.rstat.data() + 1, L.cstat.data() + 1);
 }
 
-/* Whether the mixed-integer search has an integer solution: an
- * incumbent of its tree, or solutions counted in TSLP_MIPSOLS. */
+/* Whether the mixed-integer search of this solve (state bit 0x80000000,
+ * set by the dispatcher for a "g" request and cleared otherwise) has an
+ * integer solution: an incumbent of its tree, or solutions counted in
+ * TSLP_MIPSOLS. What an earlier search left does not count. */
 static bool integer_solution_found(TSLPprob p) {
+  if (!((unsigned)slp_ia(p, TSLP_STATE) & 0x80000000u)) return false;
   return p->mip_incumbent_mark >= 0 || slp_ia(p, SV_MIPSOLS) > 0;
 }
 

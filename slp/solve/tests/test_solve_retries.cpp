@@ -178,10 +178,21 @@ TEST_F(SolveRetries, PositiveTimeLimitStopsOnceTheSearchHasAnIntegerSolution) {
   slp_ic(p, 12366) = 1;              /* TSLP_MAXTIME, one second */
   slp_solve_da(p, SV_XTIME) = -10;   /* the solve started ten seconds ago */
   p->mip_incumbent_mark = 3;         /* the search holds an incumbent */
-  ASSERT_EQ(TSLPminim(p, nullptr), 0);
+  slp_ia(p, TSLP_STATE) |= (int)0x80000000u;   /* within a mixed-integer solve */
+  ASSERT_EQ(slp_main_loop(p, ""), 0);
   EXPECT_TRUE(slp_ia(p, SV_STATUS) & 0x200);
   EXPECT_EQ(slp_ia(p, TSLP_STOPSTATUS), 1);
   EXPECT_TRUE(S.flags.empty());
+}
+
+TEST_F(SolveRetries, AnIncumbentOfAnEarlierSearchDoesNotStopAContinuousSolve) {
+  nlp();
+  slp_ic(p, 12366) = 1;
+  slp_solve_da(p, SV_XTIME) = -10;
+  p->mip_incumbent_mark = 3;         /* left by an earlier search */
+  ASSERT_EQ(TSLPminim(p, nullptr), 0);
+  EXPECT_FALSE(slp_ia(p, SV_STATUS) & 0x200);
+  EXPECT_FALSE(S.flags.empty());
 }
 
 TEST_F(SolveRetries, PositiveTimeLimitWithoutAnIntegerSolutionLetsTheSolveGoOn) {
