@@ -5,23 +5,15 @@
  * extra variables, their values derived from the solution, and the extra
  * rows after the written ones (their duals are 0). */
 #include "nlread.h"
+#include "../nlwrite/nlwrite.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
-std::string fmt(const char *f, int a, int b = 0) {
-  char buf[64];
-  snprintf(buf, sizeof buf, f, a, b);
-  return buf;
-}
-std::string fmtc(const char *f, char c, int a) {
-  char buf[64];
-  snprintf(buf, sizeof buf, f, c, a);
-  return buf;
-}
+std::string fmt(const char *f, int a, int b = 0) { return slp_nl_name(f, a, b); }
+std::string fmtc(const char *f, char c, int a) { return slp_nl_name_c(f, c, a); }
 
 struct places {
   std::vector<int> free;   /* the places no written column takes, increasing */
