@@ -840,6 +840,15 @@ TRNS_API int TRNS_dpq_wait(TRNSdpq q);
 TRNS_API int TRNS_dpq_destroy(TRNSdpq q);
 TRNS_API int TRNS_dpq_advancetimer(TRNSdpq q, double work);
 
+/* ---- Problem database (trns_probdb.cpp): the file of a problem named
+ * name, looked up as given and then in each directory of the environment
+ * variable TRNS_PROBDB (separated by ':'), trying the name itself, then
+ * with ".mps" and ".lp" added. The first existing regular file's path is
+ * copied into path (size bytes). flags: 0 (no other value is defined).
+ * 0 when found; TRNS_ERR_ARG for a bad argument or a path longer than
+ * size; TRNS_ERR_FILE when no file is found. */
+TRNS_API int TRNSfindprobdb(const char *name, char *path, int size, int flags);
+
 #ifdef __cplusplus
 }
 #endif

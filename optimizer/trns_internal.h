@@ -230,6 +230,11 @@ int trns_attr_str(TRNSprob p, int id, std::string *v);
 int trns_load_matrix(TRNSprob p, TrnsMatrix &m, int fn = 1);
 void trns_clear_results(TRNSprob p);
 void trns_row_bounds(const TrnsMatrix &m, int r, double *lo, double *up);
+/* trns_primalinf.cpp: the LP solution's rows and columns outside their
+ * bounds by more than the feasibility tolerance, and the sum of all bound
+ * violations (0 without a solution) */
+int trns_primal_infeasibilities(TRNSprob p);
+double trns_sum_primal_infeasibilities(TRNSprob p);
 void trns_sync_lp(TRNSprob p);         /* rebuild p->lp from p->m */
 /* A new ClpSimplex of m (linear and quadratic objective, no entities)
  * printing through handler, which it does not own. */
