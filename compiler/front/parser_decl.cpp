@@ -197,6 +197,9 @@ static vf_node *const_or_type(vf_parser *P, int start)
     const vf_token *name = vp_cur(P);
     vp_next(P);
     vp_next(P);
+    /* `public record': the fields of a package's record are all public */
+    if (vp_is(P, K_PUBLIC) && vp_at(P, 1)->kind == K_RECORD)
+        vp_next(P);
     const vf_token *v = vp_cur(P);
     vf_node *n;
     if (starts_type(v->kind) && !(is_basic_type(v->kind) && vp_at(P, 1)->kind == T_LPAR)) {
@@ -374,3 +377,45 @@ vf_node *vp_subroutine(vf_parser *P)
     vf_node_setkids(P->ast, n, kids);
     return n;
 }
+
+/* requirements ... end-requirements: what a package needs the model
+ * that uses it to define: declarations, and subroutine headers without a
+ * body (taken as forward declarations). */
+vf_node *vp_requirements(vf_parser *P)
+{
+    const vf_token *t = vp_cur(P);
+    int start = P->pos;
+    vp_next(P);
+    std::vector<vf_node *> reqs;
+    P->open[K_END_REQUIREMENTS]++;
+    while (!P->abort) {
+        const vf_token *c = vp_cur(P);
+        if (c->kind == T_EOF || c->kind == K_END_REQUIREMENTS)
+            break;
+        if (vp_is_closer(c->kind) && P->open[c->kind] > 0)
+            break;
+        if (vp_accept(P, T_SEMI))
+            continue;
+        int before = P->pos;
+        P->stmt_start = before;
+        vf_node *d = nullptr;
+        if (c->kind == K_PROCEDURE || c->kind == K_FUNCTION) {
+            vp_next(P);
+            d = sub_header(P, c, 1, before);
+        } else if (c->kind == T_IDENT) {
+            d = declaration(P);
+        } else {
+            vp_error_before(P, VF_E_IDENT_EXPECTED, nullptr);
+            vp_sync(P, before, T_EOF);
+        }
+        if (d)
+            reqs.push_back(d);
+        if (P->pos == before)
+            vp_next(P);
+    }
+    P->open[K_END_REQUIREMENTS]--;
+    if (vp_close(P, K_END_REQUIREMENTS, t))
+        vp_end_item(P, start);
+    return vp_node_kids(P, N_REQS, t, nullptr, reqs);
+}
+
