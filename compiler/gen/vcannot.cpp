@@ -41,7 +41,7 @@ void add_block(std::vector<point> *pts, const vf_node *b)
 
 std::vector<point> points_of(const vf_node *model)
 {
-    std::vector<point> pts;
+    std::vector<point> pts{point{model->file, model->line, {}}};
     for (int k = 0; k < model->nkids; k++) {
         const vf_node *n = model->kids[k];
         if (!n)
