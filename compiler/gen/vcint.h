@@ -393,6 +393,10 @@ void vc_debugtables(vcgen *g);
 
 /* vcmodule.cpp */
 void vc_uses(vcgen *g, const vf_node *u);
+/* The module owner, whose type a used module imports, used too (its
+ * index in g->mods), so that the model may name that type without `uses';
+ * -1 when no used module imports from it or it cannot be loaded. */
+int vc_modimport(vcgen *g, const std::string &owner);
 /* A module constant of that name: 1 with its value. */
 int vc_modconst(vcgen *g, const char *name, vcconst *out);
 /* A module function of that name exists. */
