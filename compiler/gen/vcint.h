@@ -37,6 +37,9 @@ static inline int vc_elemtype(int t) { return t & 0xFFF; }
 /* Arrays: structure bits 0x2000 with the element type code; the index
  * sets are described by the symbol (vcsym::dims). */
 #define VT_ARRAYOF(e) (0x2000 | (e))
+/* The element type of a list literal of named arrays ([A, B] for diskdata):
+ * each element keeps its own array type (an untyped runtime list). */
+#define VT_ANYARRAY 0xFFE
 static inline int vc_isarr(int t) { return t > 0 && (t & 0xF000) == 0x2000; }
 /* Records and module types: type codes of the model's type table (10 and
  * above, no structure bits); their values are object references. */
