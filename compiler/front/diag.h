@@ -109,6 +109,7 @@ enum vf_msgid {
     /* packages */
     VC_E_REQUIRED = 265,
     VC_E_NOT_PACKAGE = 266,
+    VC_E_REQUIRED_TYPE = 267,
 };
 
 struct vf_msg {

@@ -221,6 +221,8 @@ static void add_uses(splicer &S, const vf_node *u, bool inpackage)
     }
     std::vector<vf_node *> later;
     for (const vf_node *p : packages) {
+        if (named(S, p->text))
+            continue; /* joined in already by a package used before */
         splicer sub{S.g, {}, {}, S.used, S.depth};
         if (use_package(sub, p)) {
             S.used = sub.used;
@@ -319,11 +321,16 @@ const vf_node *vc_pkgsplice(vcgen *g, const vf_node *model)
 
 /* ---- Requirements met -------------------------------------------------------- */
 
-static void check_name(vcgen *g, const vf_node *at, const char *name, const std::string &pkg)
+/* The model defines name; of the basic, set or list type the
+ * requirement declares (type VT_NONE: any). */
+static void check_name(vcgen *g, const vf_node *at, const char *name, const std::string &pkg,
+                       int type)
 {
     auto it = g->scopes[0].names.find(name);
     if (it == g->scopes[0].names.end() || it->second->kind == SK_SUBR)
         vc_error(g, at, VC_E_REQUIRED, name, pkg.c_str());
+    else if (type != VT_NONE && it->second->type != VT_ERR && it->second->type != type)
+        vc_error(g, at, VC_E_REQUIRED_TYPE, name, pkg.c_str(), vc_typename(type));
 }
 
 void vc_pkgcheck(vcgen *g)
@@ -332,11 +339,13 @@ void vc_pkgcheck(vcgen *g)
         const vf_node *n = r.first;
         if (n->kind == N_VAR && n->nkids > 0 && n->kids[0]) {
             const vf_node *names = n->kids[0];
+            int isrange = 0;
+            int type = n->nkids > 1 && n->kids[1] ? vc_decltype(n->kids[1], &isrange) : VT_NONE;
             for (int k = 0; k < names->nkids; k++)
                 if (names->kids[k])
-                    check_name(g, names->kids[k], names->kids[k]->text, r.second);
+                    check_name(g, names->kids[k], names->kids[k]->text, r.second, type);
         } else if (n->kind == N_CONST) {
-            check_name(g, n, n->text, r.second);
+            check_name(g, n, n->text, r.second, VT_NONE);
         } else if (n->kind == N_TYPEDEF && !g->typenames.count(n->text)) {
             vc_error(g, n, VC_E_REQUIRED, n->text, r.second.c_str());
         }

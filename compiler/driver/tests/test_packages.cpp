@@ -157,10 +157,52 @@ TEST_F(Packages, ARequirementTheModelLeavesOutIsAnError)
               std::string::npos)
         << captured_text();
     clear_captured();
+    spit(src, "model short\nuses \"mypk\"\ndeclarations NR: real end-declarations\n"
+              "procedure report(s: string)\nend-procedure\nend-model\n");
+    EXPECT_EQ(TRNMcompmod("", src.c_str(), nullptr, nullptr), 2);
+    EXPECT_NE(captured_text().find("`NR' required by package `mypk' must be of type integer"),
+              std::string::npos)
+        << captured_text();
+    clear_captured();
     spit(src, "model short\nuses \"nosuchpk\"\nend-model\n");
     EXPECT_EQ(TRNMcompmod("", src.c_str(), nullptr, nullptr), 2);
     EXPECT_NE(captured_text().find("`nosuchpk' not found"), std::string::npos)
         << captured_text();
+}
+
+/* A package that uses another: the model gets both, each once, with
+ * their versions in "!pkgver". */
+TEST_F(Packages, APackageUsingAPackage)
+{
+    compile_package();
+    std::string outer = pkgdir.path("outer.vrl");
+    spit(outer, "package outer\nversion 2.0.1\nuses \"mypk\"\n"
+                "public procedure twice(n: integer)\n  hello(n)\n  hello(n + 1)\nend-procedure\n"
+                "end-package\n");
+    ASSERT_EQ(TRNMcompmod("", outer.c_str(), nullptr, nullptr), 2)
+        << "alone, outer does not define what mypk requires";
+    clear_captured();
+    spit(outer, "package outer\nversion 2.0.1\nuses \"mypk\"\n"
+                "public declarations\n  NR: integer\nend-declarations\n"
+                "public procedure report(s: string)\n  writeln(\"outer: \", s)\nend-procedure\n"
+                "public procedure twice(n: integer)\n  NR := n\n  hello(n)\n  hello(n + 1)\n"
+                "end-procedure\nend-package\n");
+    ASSERT_EQ(TRNMcompmod("", outer.c_str(), nullptr, nullptr), 0) << captured_text();
+    std::string src = modeldir.path("both.vrl");
+    spit(src, "model both\nuses \"outer\", \"mypk\"\ntwice(1)\nend-model\n");
+    ASSERT_EQ(TRNMcompmod("", src.c_str(), nullptr, nullptr), 0) << captured_text();
+    TRNMmodel *m = TRNMloadmod(modeldir.path("both.bim").c_str(), nullptr);
+    ASSERT_NE(m, nullptr) << captured_text();
+    std::map<std::string, int> deps;
+    const char *name;
+    int version, kind;
+    for (void *c = TRNMgetnextdep(m, nullptr, &name, &version, &kind); c;
+         c = TRNMgetnextdep(m, c, &name, &version, &kind))
+        deps[name] = version;
+    EXPECT_EQ(deps, (std::map<std::string, int>{{"mypk", 1002003}, {"outer", 2000001}}));
+    int exitcode = -1;
+    EXPECT_EQ(TRNMrunmod(m, &exitcode, nullptr), 0) << captured_text();
+    TRNMunloadmod(m);
 }
 
 const char k_annotated[] =
