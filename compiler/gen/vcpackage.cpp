@@ -14,6 +14,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <set>
+
 #include "trnm_rt.h"
 #include "vcint.h"
 
@@ -143,8 +145,61 @@ static bool named(const splicer &S, const std::string &name)
 
 static void add_items(splicer &S, const vf_node *unit, bool inpackage);
 
-/* The package's unit parsed from the sources it carries; null after a
- * message. */
+/* The names a package declares without `public' (a subroutine is public
+ * when any of its declarations is). */
+static std::set<std::string> private_names(const vf_node *root)
+{
+    std::set<std::string> priv, pub;
+    for (int k = 0; k < root->nkids; k++) {
+        const vf_node *n = root->kids[k];
+        if (!n)
+            continue;
+        std::set<std::string> *to = n->flags & VF_PUBLIC ? &pub : &priv;
+        if (n->kind == N_PROC || n->kind == N_FUNC)
+            to->insert(n->text);
+        for (int j = 0; n->kind == N_DECLS && j < n->nkids; j++) {
+            const vf_node *d = n->kids[j];
+            if (d && (d->kind == N_CONST || d->kind == N_TYPEDEF))
+                to->insert(d->text);
+            for (int i = 0; d && d->kind == N_VAR && d->nkids > 0 && d->kids[0] &&
+                            i < d->kids[0]->nkids; i++)
+                if (d->kids[0]->kids[i])
+                    to->insert(d->kids[0]->kids[i]->text);
+        }
+    }
+    for (const std::string &name : pub)
+        priv.erase(name);
+    return priv;
+}
+
+/* Every use of a private name in the package's tree is renamed
+ * "package~name", which no model can write: the model sees only what the
+ * package makes public. Record types keep their field names. The walk
+ * uses a stack of its own (operator chains may be very long). */
+static void hide_private(vf_ast *ast, vf_node *root, const std::string &pkg)
+{
+    std::set<std::string> priv = private_names(root);
+    if (priv.empty())
+        return;
+    std::vector<vf_node *> todo{root};
+    while (!todo.empty()) {
+        vf_node *n = todo.back();
+        todo.pop_back();
+        if (!n || n->kind == N_TRECORD)
+            continue;
+        bool names = n->kind == N_IDENT || n->kind == N_PROC || n->kind == N_FUNC ||
+                     n->kind == N_CONST || n->kind == N_TYPEDEF || n->kind == N_TNAMED;
+        if (names && priv.count(n->text)) {
+            std::string hidden = pkg + "~" + n->text;
+            n->text = vf_ast_strdup(ast, hidden.data(), hidden.size());
+        }
+        for (int k = 0; k < n->nkids; k++)
+            todo.push_back(n->kids[k]);
+    }
+}
+
+/* The package's unit parsed from the sources it carries, its private
+ * names hidden; null after a message. */
 static const vf_node *package_unit(vcgen *g, const vf_node *at, const vms_package &pkg)
 {
     vf_unit *u = new vf_unit();
@@ -163,6 +218,7 @@ static const vf_node *package_unit(vcgen *g, const vf_node *at, const vms_packag
         vc_error(g, at, VC_E_NOT_PACKAGE, pkg.name.c_str(), "its source is no package");
         return nullptr;
     }
+    hide_private(u->ast, u->ast->root, pkg.name);
     return root;
 }
 

@@ -45,12 +45,22 @@ const char k_package[] =
     "  procedure report(s: string)\n"
     "end-requirements\n"
     "\n"
+    "declarations\n"
+    "  SECRET = 5\n"
+    "end-declarations\n"
+    "forward procedure helper(n: integer)\n"
+    "\n"
     "public procedure hello(n: integer)\n"
     "  report(\"hello \" + n)\n"
+    "  helper(n)\n"
     "  writeln(\"NR=\", NR, \" K=\", PK_K)\n"
     "  if n = 3 then\n"
     "    writeln(1 div (n - 3))\n"
     "  end-if\n"
+    "end-procedure\n"
+    "\n"
+    "procedure helper(n: integer)\n"
+    "  writeln(\"helper \", n + SECRET)\n"
     "end-procedure\n"
     "end-package\n";
 
@@ -141,7 +151,7 @@ TEST_F(Packages, AModelInAnotherFolderUsesThePackage)
     EXPECT_NE(TRNMrunmod(m, &exitcode, nullptr), 0) << "1 div 0 in the package";
     std::string err = captured_text();
     EXPECT_NE(err.find("Division by zero"), std::string::npos) << err;
-    EXPECT_NE(err.find("line 20 of `"), std::string::npos) << err;
+    EXPECT_NE(err.find("line 26 of `"), std::string::npos) << err;
     EXPECT_NE(err.find("mypk.vrl'"), std::string::npos) << err;
     TRNMunloadmod(m);
 }
@@ -168,6 +178,27 @@ TEST_F(Packages, ARequirementTheModelLeavesOutIsAnError)
     EXPECT_EQ(TRNMcompmod("", src.c_str(), nullptr, nullptr), 2);
     EXPECT_NE(captured_text().find("`nosuchpk' not found"), std::string::npos)
         << captured_text();
+}
+
+/* Names the package does not make public are its own: the model may
+ * declare the same names and cannot reach the package's. */
+TEST_F(Packages, PrivateNamesStayThePackages)
+{
+    compile_package();
+    std::string src = modeldir.path("priv.vrl");
+    spit(src, "model priv\nuses \"mypk\"\n"
+              "declarations\n  NR: integer\n  SECRET = \"mine\"\nend-declarations\n"
+              "procedure report(s: string)\nend-procedure\n"
+              "procedure helper(s: string)\n  writeln(\"model helper \", s)\nend-procedure\n"
+              "helper(SECRET)\nhello(1)\nend-model\n");
+    ASSERT_EQ(TRNMcompmod("", src.c_str(), nullptr, nullptr), 0) << captured_text();
+    clear_captured();
+    spit(src, "model priv\nuses \"mypk\"\n"
+              "declarations\n  NR: integer\nend-declarations\n"
+              "procedure report(s: string)\nend-procedure\n"
+              "writeln(SECRET)\nend-model\n");
+    EXPECT_EQ(TRNMcompmod("", src.c_str(), nullptr, nullptr), 2);
+    EXPECT_NE(captured_text().find("`SECRET'"), std::string::npos) << captured_text();
 }
 
 /* A package that uses another: the model gets both, each once, with
