@@ -268,15 +268,22 @@ static vf_node *declarations_item(vf_parser *P, int start)
     return declaration(P);
 }
 
-vf_node *vp_declarations(vf_parser *P)
+/* The block from its opening word to its closer, as a node of kind. */
+static vf_node *item_block(vf_parser *P, int closer, int kind,
+                           vf_node *(*item)(vf_parser *P, int start))
 {
     const vf_token *t = vp_cur(P);
     int start = P->pos;
     vp_next(P);
-    std::vector<vf_node *> decls = block_items(P, K_END_DECLARATIONS, declarations_item);
-    if (vp_close(P, K_END_DECLARATIONS, t))
+    std::vector<vf_node *> items = block_items(P, closer, item);
+    if (vp_close(P, closer, t))
         vp_end_item(P, start);
-    return vp_node_kids(P, N_DECLS, t, nullptr, decls);
+    return vp_node_kids(P, kind, t, nullptr, items);
+}
+
+vf_node *vp_declarations(vf_parser *P)
+{
+    return item_block(P, K_END_DECLARATIONS, N_DECLS, declarations_item);
 }
 
 vf_node *vp_parameters(vf_parser *P)
@@ -418,11 +425,5 @@ static vf_node *requirements_item(vf_parser *P, int start)
 
 vf_node *vp_requirements(vf_parser *P)
 {
-    const vf_token *t = vp_cur(P);
-    int start = P->pos;
-    vp_next(P);
-    std::vector<vf_node *> reqs = block_items(P, K_END_REQUIREMENTS, requirements_item);
-    if (vp_close(P, K_END_REQUIREMENTS, t))
-        vp_end_item(P, start);
-    return vp_node_kids(P, N_REQS, t, nullptr, reqs);
+    return item_block(P, K_END_REQUIREMENTS, N_REQS, requirements_item);
 }

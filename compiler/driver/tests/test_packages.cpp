@@ -156,23 +156,26 @@ TEST_F(Packages, AModelInAnotherFolderUsesThePackage)
     TRNMunloadmod(m);
 }
 
-TEST_F(Packages, ARequirementTheModelLeavesOutIsAnError)
+TEST_F(Packages, RequirementsAndNamesTheModelGetsWrongAreErrors)
 {
     compile_package();
+    const char *report = "procedure report(s: string)\nend-procedure\n";
+    struct Case {
+        std::string body, message;
+    } cases[] = {
+        {std::string(report) + "hello(1)\n", "`NR' required by package `mypk' is not defined"},
+        {"declarations NR: real end-declarations\n" + std::string(report),
+         "`NR' required by package `mypk' must be of type integer"},
+        {"declarations NR: integer end-declarations\nhello(1)\n",
+         "Subroutine `report' declared but not defined"},
+    };
     std::string src = modeldir.path("short.vrl");
-    spit(src, "model short\nuses \"mypk\"\nprocedure report(s: string)\nend-procedure\n"
-              "hello(1)\nend-model\n");
-    EXPECT_EQ(TRNMcompmod("", src.c_str(), nullptr, nullptr), 2);
-    EXPECT_NE(captured_text().find("`NR' required by package `mypk' is not defined"),
-              std::string::npos)
-        << captured_text();
-    clear_captured();
-    spit(src, "model short\nuses \"mypk\"\ndeclarations NR: real end-declarations\n"
-              "procedure report(s: string)\nend-procedure\nend-model\n");
-    EXPECT_EQ(TRNMcompmod("", src.c_str(), nullptr, nullptr), 2);
-    EXPECT_NE(captured_text().find("`NR' required by package `mypk' must be of type integer"),
-              std::string::npos)
-        << captured_text();
+    for (const Case &c : cases) {
+        clear_captured();
+        spit(src, "model short\nuses \"mypk\"\n" + c.body + "end-model\n");
+        EXPECT_EQ(TRNMcompmod("", src.c_str(), nullptr, nullptr), 2) << c.body;
+        EXPECT_NE(captured_text().find(c.message), std::string::npos) << captured_text();
+    }
     clear_captured();
     spit(src, "model short\nuses \"nosuchpk\"\nend-model\n");
     EXPECT_EQ(TRNMcompmod("", src.c_str(), nullptr, nullptr), 2);
