@@ -7,7 +7,9 @@
  * identifier gets the system table "!@" + identifier ("!@" for the model)
  * of text pairs {name, value} in ascending name order, which the runtime
  * serves through TRNMgetannotations and TRNMgetnextanident. A name given
- * twice for the same identifier keeps the last value.
+ * twice for the same identifier keeps the last value. The annotations of
+ * a used package's identifiers come along with them (those of the package
+ * itself stay the package's).
  */
 #include "vcint.h"
 
@@ -61,10 +63,11 @@ std::vector<point> points_of(const vf_node *model)
 /* The names the annotation at (file, line) annotates; empty: the model. */
 const std::vector<std::string> *target_of(const std::vector<point> &pts, int file, int line)
 {
+    const point *next = nullptr;
     for (const point &p : pts)
-        if (p.file == file && p.line > line)
-            return p.names.empty() ? nullptr : &p.names;
-    return nullptr;
+        if (p.file == file && p.line > line && (!next || p.line < next->line))
+            next = &p;
+    return next && !next->names.empty() ? &next->names : nullptr;
 }
 
 std::string trimmed(const std::string &s)
@@ -78,9 +81,11 @@ std::string trimmed(const std::string &s)
 
 } // namespace
 
-void vc_annotations(vcgen *g, const vf_unit *u, const vf_node *model)
+/* The annotations of one unit; with tomodel 0 those that belong to no
+ * identifier are dropped (a used package's own). */
+static void unit_annotations(vcgen *g, const vf_unit *u, const std::vector<point> &pts,
+                             int tomodel)
 {
-    std::vector<point> pts = points_of(model);
     for (const vf_annot &a : u->annots) {
         std::string t = trimmed(a.text);
         size_t sp = t.find_first_of(" \t");
@@ -90,12 +95,24 @@ void vc_annotations(vcgen *g, const vf_unit *u, const vf_node *model)
             continue;
         const std::vector<std::string> *idents = target_of(pts, a.file, a.line);
         if (!idents) {
-            g->annots[""][name] = value;
+            if (tomodel)
+                g->annots[""][name] = value;
             continue;
         }
         for (const std::string &id : *idents)
             g->annots[id][name] = value;
     }
+}
+
+void vc_annotations(vcgen *g, const vf_unit *u, const vf_node *model)
+{
+    std::vector<point> pts = points_of(model);
+    for (const vf_unit *p : g->pkgunits) /* a package's own line ends its header */
+        if (p->ast && p->ast->root)
+            pts.push_back(point{p->ast->root->file, p->ast->root->line, {}});
+    unit_annotations(g, u, pts, 1);
+    for (const vf_unit *p : g->pkgunits)
+        unit_annotations(g, p, pts, 0);
 }
 
 void vc_annotfinish(vcgen *g)

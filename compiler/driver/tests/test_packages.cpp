@@ -30,6 +30,7 @@ namespace {
 const int g_capture = capture_for_all_tests();
 
 const char k_package[] =
+    "!@doc.title The package itself\n"
     "package mypk\n"
     "version 1.2.3\n"
     "\n"
@@ -50,6 +51,7 @@ const char k_package[] =
     "end-declarations\n"
     "forward procedure helper(n: integer)\n"
     "\n"
+    "!@doc.descr Says hello\n"
     "public procedure hello(n: integer)\n"
     "  report(\"hello \" + n)\n"
     "  helper(n)\n"
@@ -151,7 +153,11 @@ TEST_F(Packages, AModelInAnotherFolderUsesThePackage)
     EXPECT_NE(TRNMrunmod(m, &exitcode, nullptr), 0) << "1 div 0 in the package";
     std::string err = captured_text();
     EXPECT_NE(err.find("Division by zero"), std::string::npos) << err;
-    EXPECT_NE(err.find("line 26 of `"), std::string::npos) << err;
+    EXPECT_NE(err.find("line 28 of `"), std::string::npos) << err;
+    const char *t[4];
+    ASSERT_EQ(TRNMgetannotations(m, "hello", nullptr, t, 4), 2) << "the package's come along";
+    EXPECT_STREQ(t[1], "Says hello");
+    EXPECT_EQ(TRNMgetannotations(m, nullptr, nullptr, t, 4), 0) << "the package's own stay";
     EXPECT_NE(err.find("mypk.vrl'"), std::string::npos) << err;
     TRNMunloadmod(m);
 }
