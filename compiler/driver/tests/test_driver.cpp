@@ -38,13 +38,7 @@ using namespace mct;
 
 namespace {
 
-class CaptureEnv : public ::testing::Environment {
-public:
-    void SetUp() override { start_capture(); }
-    void TearDown() override { stop_capture(); }
-};
-
-::testing::Environment *const g_env = ::testing::AddGlobalTestEnvironment(new CaptureEnv);
+const int g_capture = capture_for_all_tests();
 
 const char k_good[] =
     "model Good\n"
