@@ -186,6 +186,24 @@ def body(exe, source, artifacts, started):
     goto_step(q, 10)
     q.wait("the forall sample", lambda s: "forall loop" in s["wizpreview"])
     q.shot("step10")
+    # the two modes switch both ways; the construct chosen stays chosen
+    click_ctl(q, "wiz.s10.c2")
+    q.wait("the repeat sample", lambda s: "repeat loop" in s["wizpreview"])
+    click_ctl(q, "wiz.s10.callbacks")
+    q.wait("a callback sample", lambda s: "setcallback(" in s["wizpreview"] and
+           ctl(s, "wiz.s10.callbacks")[4] == "1" and ctl(s, "wiz.s10.programming")[4] == "0" and
+           ctl(s, "wiz.s10.c2")[4] == "1")
+    q.shot("step10-callbacks")
+    click_ctl(q, "wiz.s10.programming")
+    q.wait("the repeat sample again", lambda s: "repeat loop" in s["wizpreview"] and
+           ctl(s, "wiz.s10.callbacks")[4] == "0" and ctl(s, "wiz.s10.programming")[4] == "1")
+    click_ctl(q, "wiz.s10.callbacks")
+    q.wait("callbacks again", lambda s: "setcallback(" in s["wizpreview"])
+    click_ctl(q, "wiz.s10.programming")
+    click_ctl(q, "wiz.s10.c0")
+    q.wait("the forall sample again", lambda s: "forall loop" in s["wizpreview"] and
+           ctl(s, "wiz.s10.programming")[4] == "1")
+    q.shot("step10-programming")
     insert(q)
 
     goto_step(q, 11)

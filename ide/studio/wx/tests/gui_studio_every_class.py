@@ -66,7 +66,7 @@ def body(exe, vorla, source, artifacts, started):
     shot = q.shot("every-class")
     # the likenesses' colours where each painter puts them (form coordinates)
     probes = [
-        ("form background", 475, 475, (220, 220, 220)), ("grid line", 480, 475, (190, 190, 190)),
+        ("form background", 475, 455, (220, 220, 220)), ("grid line", 480, 455, (190, 190, 190)),
         ("button face", 20, 15, (220, 220, 220)), ("button frame", 10, 25, (0, 0, 0)),
         ("input field", 100, 55, (255, 255, 255)), ("list field", 100, 110, (255, 255, 255)),
         ("multi-list header", 160, 95, (220, 220, 220)), ("progress block", 235, 60, (30, 200, 30)),
