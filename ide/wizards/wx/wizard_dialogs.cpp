@@ -824,26 +824,21 @@ private:
     builders_.emplace_back(b);
     auto *cols = b->row();
     auto *left = b->column(cols, "");
-    s10prog_ = b->radio(left, "s10.programming", "Programming features in Vorla", true);
-    for (int i = 0; i < 11; i++)
-      s10c_[i] = b->radio(left, "s10.c" + std::to_string(i), constructNames()[size_t(i)], i == 0);
     auto *right = b->column(cols, "");
+    /* The toolkit groups radios by the order they are made in: the two modes
+       are made one after the other (their own group, whichever column they
+       stand in), then the constructs, a group of their own that keeps its
+       choice while the callbacks are shown. */
+    s10prog_ = b->radio(left, "s10.programming", "Programming features in Vorla", true);
     s10cb_ = b->radio(right, "s10.callbacks", "Using Optimizer callbacks");
     s10prog_->SetValue(true);
+    for (int i = 0; i < 11; i++)
+      s10c_[i] = b->radio(left, "s10.c" + std::to_string(i), constructNames()[size_t(i)], i == 0);
     b->label(right, "Select a callback");
     s10list_ = b->list(right, "s10.callbacklist", 200);
     for (const std::string &n : callbackNames()) s10list_->Append(W(n));
     s10list_->SetSelection(5);
     s10list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent &) { update10(); });
-    /* the two modes are one group apart from the constructs' */
-    s10cb_->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent &) {
-      s10prog_->SetValue(false);
-      update10();
-    });
-    s10prog_->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent &) {
-      s10cb_->SetValue(false);
-      update10();
-    });
     shows_[9] = [this] { update10(); };
   }
   void update10() {
