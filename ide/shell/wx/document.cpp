@@ -8,10 +8,12 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/file.h>
+#include <wx/filedlg.h>
 #include <wx/filename.h>
 
 #include "editor.h"
 #include "editor_assist.h"
+#include "file_filters.h"
 #include "ids.h"
 #include "main_frame.h"
 #include "startup.h"
@@ -71,6 +73,29 @@ bool QenDocument::DoOpenDocument(const wxString &file) {
     e->SetReadOnly(true);
     SetTitle("!" + wxFileName(file).GetFullName());
   }
+  return true;
+}
+
+bool QenDocument::SaveAs() { return saveDocumentAs(this); }
+
+bool saveDocumentAs(wxDocument *doc) {
+  std::vector<FileFilter> filters = fileFilters(false);
+  wxString dir = wxPathOnly(doc->GetFilename());
+  if (dir.empty()) dir = doc->GetDocumentManager()->GetLastDirectory();
+  wxFileDialog dlg(doc->GetDocumentWindow(), "Save As", dir, wxFileNameFromPath(doc->GetFilename()),
+                   toWx(wildcardOf(filters)), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  if (dlg.ShowModal() != wxID_OK) return false;
+  wxString path = dlg.GetPath();
+  int chosen = dlg.GetFilterIndex();
+  if (wxFileName(path).GetExt().empty() && chosen >= 0 && size_t(chosen) < filters.size()) {
+    std::string ext = filterExtension(filters[size_t(chosen)]);
+    if (!ext.empty()) path += "." + toWx(ext);
+  }
+  if (!doc->OnSaveDocument(path)) return false;
+  doc->SetTitle(wxFileNameFromPath(path));
+  doc->SetFilename(path, true);
+  if (wxDocTemplate *t = doc->GetDocumentTemplate())
+    if (t->FileMatchesTemplate(path)) doc->GetDocumentManager()->AddFileToHistory(path);
   return true;
 }
 
