@@ -8,12 +8,12 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/file.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 
 #include "editor.h"
 #include "editor_assist.h"
 #include "file_filters.h"
+#include "preview_file_dialog.h"
 #include "ids.h"
 #include "main_frame.h"
 #include "startup.h"
@@ -83,11 +83,10 @@ bool saveDocumentAs(wxDocument *doc) {
   std::vector<FileFilter> filters = fileFilters(false);
   wxString dir = wxPathOnly(doc->GetFilename());
   if (dir.empty()) dir = doc->GetDocumentManager()->GetLastDirectory();
-  wxFileDialog dlg(doc->GetDocumentWindow(), "Save As", dir, wxFileNameFromPath(doc->GetFilename()),
-                   toWx(wildcardOf(filters)), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  if (dlg.ShowModal() != wxID_OK) return false;
-  wxString path = dlg.GetPath();
-  int chosen = dlg.GetFilterIndex();
+  int chosen = -1;
+  wxString path = chooseFile(*sharedFileDialogs().modelSave, "Save As", toWx(wildcardOf(filters)), dir,
+                             wxFileNameFromPath(doc->GetFilename()), &chosen);
+  if (path.empty()) return false;
   if (wxFileName(path).GetExt().empty() && chosen >= 0 && size_t(chosen) < filters.size()) {
     std::string ext = filterExtension(filters[size_t(chosen)]);
     if (!ext.empty()) path += "." + toWx(ext);

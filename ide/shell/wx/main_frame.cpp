@@ -30,6 +30,7 @@
 #include "panes.h"
 #include "printing.h"
 #include "file_filters.h"
+#include "preview_file_dialog.h"
 #include "module_browser_window.h"
 #include "project_pane.h"
 #include "run/core/project_options.h"
@@ -819,8 +820,10 @@ void MainFrame::onCommand(wxCommandEvent &e) {
   case ids::FileNew: newFile(this, NewFileKind::Model); break;
   case ids::FileNewResource: newFile(this, NewFileKind::Form); break;
   case ids::FileOpen: {
-    wxFileDialog dlg(this, "Open", "", "", toWx(wildcardOf(fileFilters(true))), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dlg.ShowModal() == wxID_OK) GetDocumentManager()->CreateDocument(dlg.GetPath(), wxDOC_SILENT);
+    // in the folder of the document in front
+    wxString dir = ed ? wxPathOnly(toWx(ed->path())) : wxString();
+    wxString path = chooseFile(*sharedFileDialogs().plainOpen, "Open", toWx(wildcardOf(fileFilters(true))), dir, "");
+    if (!path.empty()) GetDocumentManager()->CreateDocument(path, wxDOC_SILENT);
     break;
   }
   case ids::FileClose:

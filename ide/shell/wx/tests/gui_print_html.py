@@ -3,7 +3,8 @@ the toolkit's print dialog, whose "Print to File" writes a PDF of the
 model's text (read back with pdftotext); File > Save As HTML writes a page
 that Python's html.parser reads, with the keywords in the editor's blue and
 the comments in its green; File > Print Setup shows the page set-up; Save
-As offers the IDE's list of file types (its list opened on the screen)."""
+As offers the IDE's list of file types (its list opened on the screen);
+File > Open's shared dialog shows the chosen model's first lines."""
 import os
 import shutil
 import subprocess
@@ -59,6 +60,17 @@ def window_of(q, name):
             return ids[0], int(pos[0]), int(pos[1]), int(size[0]), int(size[1])
         time.sleep(0.2)
     raise Failure("no window " + name)
+
+
+def close_dialog(q, name):
+    """Escape until the dialog is gone: the file chooser's first Escape may
+    only end its search or a popup list."""
+    for _ in range(6):
+        if not q.windows(name):
+            return
+        q.key("Escape")
+        time.sleep(0.7)
+    raise Failure("the dialog %s stays open" % name)
 
 
 def wait_file(path, what, timeout=40):
@@ -134,7 +146,7 @@ def body(exe, source, artifacts, started):
     window_of(q, "^Page Setup$")
     time.sleep(1.0)
     q.shot("page-setup")
-    q.key("Escape")
+    close_dialog(q, "^Page Setup$")
 
     # 4. File > Save As: the IDE's file types
     q.focus(FRAME, small=False)
@@ -147,10 +159,18 @@ def body(exe, source, artifacts, started):
     q.click(x + w - 95, y + h - 69)
     time.sleep(1.0)
     q.shot("save-as-types")
-    q.key("Escape")
-    time.sleep(0.3)
-    q.key("Escape")
-    time.sleep(0.5)
+    close_dialog(q, "^Save As$")
+
+    # 5. File > Open: the shared open dialog previews the file chosen
+    q.focus(FRAME, small=False)
+    q.key("ctrl+o")
+    window_of(q, "^Open$")
+    time.sleep(1.0)
+    q.type("transport.vrl")
+    q.wait("the preview of transport.vrl",
+           lambda s: s["filepreview"].startswith("!@encoding UTF-8\\n(!\\n  Transport: three plants"))
+    q.shot("open-preview")
+    close_dialog(q, "^Open$")
     quit_cleanly(q, "qen after printing")
 
 
