@@ -36,10 +36,12 @@
 #include "examples_catalogue.h"
 #include "shell/wx/ids.h"
 #include "shell/wx/main_frame.h"
+#include "shell/wx/pictures.h"
 #include "views/wx/user_graph_window.h"
 #include "model_analysis.h"
 #include "module_description.h"
 #include "module_source.h"
+#include "run/wx/deploy_dialogs.h"
 #include "run/wx/run_driver.h"
 #include "settings.h"
 #include "wizard_steps.h"
@@ -1032,6 +1034,11 @@ public:
                        "Module wizard", wxYES_NO | wxICON_QUESTION, this) == wxYES) {
         w_.reset();
         refreshLists();
+        /* the functions page after a reset: these chosen, not the page's first items */
+        pType_->SetStringSelection("set of linctr");
+        ixSet_->SetStringSelection("set of linctr");
+        fRet_->SetStringSelection("string");
+        refreshFunctions();
         rebuildTree();
       }
     });
@@ -1052,6 +1059,7 @@ public:
     tree_ = new wxTreeCtrl(tb->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxSize(300, -1),
                            wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
     tree_->SetName("mod.tree");
+    tree_->AssignImageList(newPictureList());
     tree_->Bind(wxEVT_TREE_ITEM_MENU, [this](wxTreeEvent &e) { treeMenu(e.GetItem()); });
     tb->Add(tree_, 1, wxEXPAND);
     body->Add(tb, 3, wxEXPAND | wxALL, 4);
@@ -1086,43 +1094,9 @@ private:
       warn(kModuleNameMessage);
       return;
     }
-    source_ = generateModuleSource(w_.desc);
-    wxDialog dlg(this, wxID_ANY, kModuleSourceCaption, wxDefaultPosition, wxSize(900, 600),
-                 wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
-    dlg.SetName("ModuleSource");
-    auto *s = new wxBoxSizer(wxVERTICAL);
-    auto *text = new wxStyledTextCtrl(&dlg, wxID_ANY);
-    text->StyleSetFont(wxSTC_STYLE_DEFAULT, wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)));
-    text->StyleClearAll();
-    text->SetLexer(wxSTC_LEX_CPP);
-    text->SetKeyWords(0, "static const int double char void struct typedef return if else switch case default do "
-                         "while break sizeof");
-    text->StyleSetForeground(wxSTC_C_COMMENTLINE, wxColour(0, 128, 0));
-    text->StyleSetForeground(wxSTC_C_STRING, wxColour(163, 21, 21));
-    text->StyleSetForeground(wxSTC_C_WORD, wxColour(0, 0, 255));
-    text->StyleSetForeground(wxSTC_C_PREPROCESSOR, wxColour(128, 64, 0));
-    text->SetText(W(source_));
-    text->SetName("mod.source");
-    s->Add(text, 1, wxEXPAND);
-    s->Add(new wxStaticText(&dlg, wxID_ANY,
-                            "Build: cc -shared -fPIC -I<the runtime's include folder> -o NAME.dso NAME.c; put the "
-                            ".dso on the module path (VORLA_DSO)."),
-           0, wxALL, 4);
-    auto *row = new wxBoxSizer(wxHORIZONTAL);
-    auto *save = new wxButton(&dlg, wxID_ANY, "Save As...");
-    save->SetName("mod.saveas");
-    save->Bind(wxEVT_BUTTON, [this, &dlg](wxCommandEvent &) {
-      wxFileDialog fd(&dlg, "Save As", "", W(w_.desc.name + ".c"), "C Files (*.c)|*.c", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-      if (fd.ShowModal() == wxID_OK) {
-        wxFile f;
-        if (f.Create(fd.GetPath(), true)) f.Write(source_.data(), source_.size());
-      }
-    });
-    row->Add(save, 0, wxALL, 4);
-    row->Add(new wxButton(&dlg, wxID_CANCEL, "Close"), 0, wxALL, 4);
-    s->Add(row);
-    dlg.SetSizer(s);
-    dlg.ShowModal();
+    DeployCode view = moduleCodeView(w_.desc);
+    source_ = view.code;
+    runCodeView(this, view);
   }
 
   wxPanel *page(const std::string &title) {
@@ -1329,15 +1303,18 @@ private:
     wxTreeItemId top = tree_->AddRoot("module");
     const char *roots[] = {"Constants", "Functions & Procedures", "Types", "Control Parameters"};
     wxTreeItemId r[4];
-    for (int i = 0; i < 4; i++) r[i] = tree_->AppendItem(top, roots[i]);
+    for (int i = 0; i < 4; i++) r[i] = tree_->AppendItem(top, roots[i], kRootImage, kRootImage);
+    auto add = [this](wxTreeItemId root, const std::string &text, int image, ItemRef *ref) {
+      tree_->AppendItem(root, W(text), image, image, ref);
+    };
     for (size_t i = 0; i < w_.desc.constants.size(); i++)
-      tree_->AppendItem(r[0], W(treeText(w_.desc.constants[i])), -1, -1, new ItemRef(0, int(i)));
+      add(r[0], treeText(w_.desc.constants[i]), typeImage(w_.desc.constants[i].type), new ItemRef(0, int(i)));
     for (size_t i = 0; i < w_.desc.subroutines.size(); i++)
-      tree_->AppendItem(r[1], W(treeText(w_.desc.subroutines[i])), -1, -1, new ItemRef(1, int(i)));
+      add(r[1], treeText(w_.desc.subroutines[i]), subroutineImage(w_.desc.subroutines[i]), new ItemRef(1, int(i)));
     for (size_t i = 0; i < w_.desc.types.size(); i++)
-      tree_->AppendItem(r[2], W(w_.desc.types[i].name), -1, -1, new ItemRef(2, int(i)));
+      add(r[2], w_.desc.types[i].name, kModuleTypeImage, new ItemRef(2, int(i)));
     for (size_t i = 0; i < w_.desc.controls.size(); i++)
-      tree_->AppendItem(r[3], W(w_.desc.controls[i].name), -1, -1, new ItemRef(3, int(i)));
+      add(r[3], w_.desc.controls[i].name, typeImage(w_.desc.controls[i].type), new ItemRef(3, int(i)));
     for (int i = 0; i < 4; i++) tree_->Expand(r[i]);
   }
   void treeMenu(const wxTreeItemId &item) {
@@ -1476,6 +1453,7 @@ std::string WizardDriver::testState() const {
           for (unsigned i = 0; i < l->GetCount() && i < 30; i++) o << "|" << oneLine(U(l->GetString(i)));
         }
         if (auto *t = dynamic_cast<wxTreeCtrl *>(win)) o << " " << t->GetCount();
+        if (auto *c = dynamic_cast<wxChoice *>(win)) o << " " << oneLine(U(c->GetStringSelection()));
         if (auto *sl = dynamic_cast<wxSlider *>(win)) o << " " << sl->GetValue();
         if (auto *e = dynamic_cast<wxTextCtrl *>(win)) o << " " << oneLine(U(e->GetValue()).substr(0, 60));
         if (auto *s = dynamic_cast<wxStyledTextCtrl *>(win)) o << " " << s->GetLineCount();
