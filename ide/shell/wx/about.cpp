@@ -60,10 +60,14 @@ void runAboutBox(wxWindow *parent, const AboutTexts &t) {
   web->Bind(wxEVT_BUTTON, [](wxCommandEvent &) { wxLaunchDefaultBrowser(kMakerWebSite); });
   buttons->Add(web, 0, wxALL, 4);
   buttons->AddStretchSpacer();
-  buttons->Add(new wxButton(&dlg, wxID_OK, "OK"), 0, wxALL, 4);
+  auto *ok = new wxButton(&dlg, wxID_OK, "OK");
+  buttons->Add(ok, 0, wxALL, 4);
   s->Add(buttons, 0, wxEXPAND | wxALL, 4);
   dlg.SetSizerAndFit(s);
   dlg.CentreOnParent();
+  // Enter closes the box, as it did before the other buttons
+  ok->SetDefault();
+  ok->SetFocus();
   dlg.ShowModal();
 }
 
