@@ -44,6 +44,7 @@
 #include "run/wx/deploy_dialogs.h"
 #include "run/wx/run_driver.h"
 #include "settings.h"
+#include "trnm_rt.h"
 #include "wizard_steps.h"
 
 namespace qen {
@@ -355,10 +356,21 @@ private:
                            "SLP (nonlinear programming using sequential linear programming)",
                            "SP (stochastic programming)", "CP (constraint programming)",
                            "No mathematical programming features"};
-    for (int i = 0; i < 8; i++) s1type_[i] = b->radio(types, "s1.type" + std::to_string(i), names[i], i == 0);
+    /* a choice whose modules are not all installed is offered greyed, with the reason */
+    auto installed = [](const std::string &m) { return TRNMpreloaddso(m.c_str()) != nullptr; };
+    for (int i = 0; i < 8; i++) {
+      std::string missing = firstMissingModule(modelTypeModules(ModelType(i)), installed);
+      s1type_[i] = b->radio(types, "s1.type" + std::to_string(i),
+                            names[i] + (missing.empty() ? "" : notInstalledNote(missing)), i == 0);
+      s1type_[i]->Enable(missing.empty());
+    }
     auto *opts = b->column(cols, "Options");
     s1graph_ = b->check(opts, "s1.graph", "Use graphing and drawing facilities in QEN");
-    s1odbc_ = b->check(opts, "s1.odbc", "Use ODBC connections for data input/output from databases or spreadsheets");
+    odbcInstalled_ = installed(kOdbcModule);
+    s1odbc_ = b->check(opts, "s1.odbc",
+                       "Use ODBC connections for data input/output from databases or spreadsheets" +
+                           std::string(odbcInstalled_ ? "" : notInstalledNote(kOdbcModule)));
+    s1odbc_->Enable(odbcInstalled_);
     s1term_ = b->check(opts, "s1.explterm", "Require statement termination with  ;");
     s1impl_ = b->check(opts, "s1.noimplicit", "Require all symbols to be declared before use");
     shows_[0] = [this] {
@@ -366,7 +378,7 @@ private:
       loading_ = true;
       for (int i = 0; i < 8; i++) s1type_[i]->SetValue(i == int(d.type));
       s1graph_->SetValue(d.graphing);
-      s1odbc_->SetValue(d.odbc);
+      s1odbc_->SetValue(d.odbc && odbcInstalled_);
       s1term_->SetValue(d.explterm);
       s1impl_->SetValue(d.noimplicit);
       s1name_->ChangeValue(W(d.name));
@@ -969,6 +981,7 @@ private:
   wxTextCtrl *s1name_ = nullptr;
   wxRadioButton *s1type_[8] = {};
   wxCheckBox *s1graph_ = nullptr, *s1odbc_ = nullptr, *s1term_ = nullptr, *s1impl_ = nullptr;
+  bool odbcInstalled_ = false;
   InfoListBox *s3list_ = nullptr;
   std::vector<std::string> s3dropped_; /* texts dropped on the data list since its refill */
   wxRadioButton *s3src_[4] = {};

@@ -95,9 +95,12 @@ def body(exe, source, artifacts, started):
     s = q.wait("the wizard at step 1", lambda s: s.get("wizard") == "1 1")
     check(s["wizcaption"] == "1.Name && Type", "the caption doubles the ampersand: %s" % s["wizcaption"])
     check(s["wizpreview"].split(" ", 1)[1].startswith("!@encoding"), "step 1 previews the header")
-    # no database module here: ODBC off
+    # no database module here: ODBC is offered greyed and off, so the defaults
+    # compile; a click on it changes nothing
+    s = q.wait("ODBC off", lambda s: ctl(s, "wiz.s1.odbc")[4] == "0" and "vlodbc" not in s["wizpreview"])
     click_ctl(q, "wiz.s1.odbc")
-    q.wait("ODBC off", lambda s: ctl(s, "wiz.s1.odbc")[4] == "0" and "vlodbc" not in s["wizpreview"])
+    time.sleep(0.5)
+    check(ctl(q.state(), "wiz.s1.odbc")[4] == "0", "the greyed ODBC choice stays off")
     q.shot("step01")
     insert(q)
     to_editor(q)
