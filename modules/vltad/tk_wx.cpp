@@ -391,7 +391,7 @@ void tk_window_sysmenu(tk_win *win, const std::vector<std::pair<int, std::string
  * near the bottom or right edge is cut off. */
 static void place_frame(TkFrame *f, int x, int y, int w, int h)
 {
-    f->SetSize(x, y, w, h, wxSIZE_ALLOW_MINUS_ONE);
+    f->SetSize(x, y, w, h);
     wxSize client = f->GetClientSize();
     wxSize need(tadform::surfaceWidth(w), tadform::surfaceHeight(h));
     if (client.x < need.x || client.y < need.y)
