@@ -7,25 +7,10 @@ property pane; saved, then opened by a model through vltad: the form loads
 and the corner button is wholly inside the window and drawn on the screen."""
 import os
 
-from studio_driver import (ModelRun, check, click, close_studio, drag, main, obj, sh,
+from studio_driver import (ModelRun, check, click, close_studio, drag, form_model, main, obj, sh,
                            start_studio, xy)
 
-MODEL = """model FormRuns
-uses "vltad"
-parameters
-  FORM = ""
-end-parameters
-declarations
-  w: integer
-end-declarations
-w := TADloadresource(FORM)
-writeln("loaded ", w <> -1)
-if w <> -1 then
-  TADwindowopen(w)
-end-if
-writeln("window closed")
-end-model
-"""
+MODEL = form_model("FormRuns", opening='writeln("loaded ", w <> -1)\nif w <> -1 then\n  TADwindowopen(w)\nend-if\n')
 
 
 def rect(s, key):
