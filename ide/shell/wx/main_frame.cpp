@@ -28,6 +28,9 @@
 #include "editor.h"
 #include "ids.h"
 #include "panes.h"
+#include "printing.h"
+#include "file_filters.h"
+#include "preview_file_dialog.h"
 #include "module_browser_window.h"
 #include "project_pane.h"
 #include "run/core/project_options.h"
@@ -748,6 +751,7 @@ static bool carriedOut(int id) {
   case ids::ProjectNew: case ids::ProjectOpen: case ids::ProjectClose: case ids::ProjectSave:
   case ids::ProjectSaveAs: case ids::ModuleList:
   case ids::OptMatrix: case ids::OptRepair: case ids::OptNBest: case ids::BuildExportMatrix:
+  case ids::FilePrint: case ids::FileSaveHtml: case ids::FilePrintSetup:
     return true;
   default:
     return RunDriver::handles(id) || WizardDriver::handles(id) || (id >= ids::RecentFirst && id < ids::RecentFirst + 10);
@@ -780,6 +784,7 @@ void MainFrame::onUpdateUi(wxUpdateUIEvent &e) {
     break;
   case ids::EditFind: case ids::EditReplace:
   case ids::EditGotoLine: case ids::EditSelectAll: case ids::EditEraseBookmarks:
+  case ids::FilePrint: case ids::FileSaveHtml:
     enabled = enabled && ed != nullptr;
     break;
   case ids::ViewRepairLayout: enabled = enabled && !paneShown(ids::PaneForm); break;
@@ -819,13 +824,10 @@ void MainFrame::onCommand(wxCommandEvent &e) {
   case ids::FileNew: newFile(this, NewFileKind::Model); break;
   case ids::FileNewResource: newFile(this, NewFileKind::Form); break;
   case ids::FileOpen: {
-    wxFileDialog dlg(this, "Open", "", "",
-                     "Vorla files (*.vrl)|*.vrl|All types (*.vrl;*.mat;*.mps;*.lp;*.dat;*.rsc)|"
-                     "*.vrl;*.mat;*.mps;*.lp;*.dat;*.rsc|MAT files (*.mat)|*.mat|MPS files (*.mps)|*.mps|"
-                     "LP files (*.lp)|*.lp|Data files (*.dat)|*.dat|Resource files (*.rsc)|*.rsc|"
-                     "Text files (*.txt)|*.txt|All Files (*.*)|*",
-                     wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dlg.ShowModal() == wxID_OK) GetDocumentManager()->CreateDocument(dlg.GetPath(), wxDOC_SILENT);
+    // in the folder of the document in front
+    wxString dir = ed ? wxPathOnly(toWx(ed->path())) : wxString();
+    wxString path = chooseFile(*sharedFileDialogs().plainOpen, "Open", toWx(wildcardOf(fileFilters(true))), dir, "");
+    if (!path.empty()) GetDocumentManager()->CreateDocument(path, wxDOC_SILENT);
     break;
   }
   case ids::FileClose:
@@ -839,6 +841,13 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     break;
   case ids::AppExit: Close(false); break;
   case ids::HelpAbout: runAboutBox(this, about_); break;
+  case ids::FilePrintSetup: runPageSetup(this); break;
+  case ids::FilePrint:
+    if (ed) printEditor(this, ed, wxFileName(toWx(ed->path())).GetFullName());
+    break;
+  case ids::FileSaveHtml:
+    if (ed) saveEditorAsHtml(this, ed, fromWx(wxFileName(toWx(ed->path())).GetFullName()));
+    break;
   case ids::BuildExportMatrix:
     runExportDialog(this, run_ ? run_->loadedModel() : nullptr,
                     [this](const std::string &t) { showMessageBox(t, BoxError, ButtonsOk); });

@@ -18,6 +18,7 @@
 #include "views/wx/entities_pane.h"
 #include "ids.h"
 #include "wizards/wx/wizard_dialogs.h"
+#include "preview_file_dialog.h"
 #include "main_frame.h"
 #include "run/wx/run_driver.h"
 #include "run/wx/matrix_optimise_dialog.h"
@@ -123,6 +124,7 @@ std::string TestProbe::state() {
     if (w != f && w->IsShown()) o << oneLine(w->GetLabel()) << "|";
   o << "\n";
   o << "find=" << (f->findDialogOpen() ? 1 : 0) << "\n";
+  o << "filepreview=" << oneLine(toWx(shownPreview().substr(0, 200))) << "\n";
   if (wxWindow *rx = f->findRegexSwitch()) {
     wxPoint p = rx->GetScreenPosition();
     wxSize sz = rx->GetSize();
