@@ -135,7 +135,7 @@ TEST_F(Forms, MissingUnknownAndMalformedParts)
 TEST_F(Forms, ReadOnlyFormFileIsRefused)
 {
     if (geteuid() == 0)
-        GTEST_SKIP() << "root writes read-only files";
+        GTEST_SKIP() << "running as root, which writes read-only files: needs an ordinary user";
     std::string f = form("ro.xml", std::string(HEAD) + " <form name=\"m\"/>\n</tad_head>");
     chmod(f.c_str(), 0444);
     EXPECT_EQ(load(f).out, "-1 0\n");
