@@ -16,7 +16,7 @@ import os
 import shutil
 import time
 
-from qen_driver import FRAME, check, Failure, main, Qen, quit_cleanly, run_key, scratch
+from qen_driver import FRAME, check, Failure, file_dialog_path, main, Qen, quit_cleanly, run_key, scratch
 
 STARTS = int(os.environ.get("QEN_STARTS", "5"))
 
@@ -72,14 +72,7 @@ def open_file(q, path, more=1):
         q.key("o")
         time.sleep(1)
     for _ in range(4):
-        q.focus("^Open$")
-        time.sleep(0.5)
-        q.key("ctrl+l")
-        time.sleep(0.3)
-        q.key("ctrl+a")
-        q.type(path)
-        time.sleep(0.3)
-        q.key("Return")
+        file_dialog_path(q, "Open", path)
         try:
             return q.wait("%s opened" % path, lambda s: int(s["docs"]) == docs + more and s["active"] == path,
                           timeout=8)

@@ -11,7 +11,7 @@ import shutil
 import subprocess
 import time
 
-from qen_driver import FRAME, Failure, check, main, Qen, quit_cleanly, scratch, sh
+from qen_driver import FRAME, Failure, check, file_dialog_path, main, Qen, quit_cleanly, scratch, sh
 
 
 def nodes(s):
@@ -47,18 +47,6 @@ def show_project_tab(q):
     q.key("alt+v")
     q.key("p")
     return q.wait("the project explorer shown", lambda s: s.get("projectshown") == "1")
-
-
-def file_dialog_path(q, title, path):
-    """Types a full path into the toolkit's file dialog and confirms it."""
-    q.focus("^%s$" % title)
-    time.sleep(0.5)
-    q.key("ctrl+l")
-    time.sleep(0.3)
-    q.key("ctrl+a")
-    q.type(path)
-    time.sleep(0.3)
-    q.key("Return")
 
 
 def menu_entry(q, s_node, entry, what):

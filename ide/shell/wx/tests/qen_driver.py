@@ -201,6 +201,18 @@ def quit_cleanly(q, what, expected_checks=0):
     check(len(checks) == expected_checks, "%s: toolkit checks failed:\n%s" % (what, "\n".join(checks)))
 
 
+def file_dialog_path(q, title, path):
+    """Types a full path into the toolkit's file dialog of that title and confirms it."""
+    q.focus("^%s$" % title)
+    time.sleep(0.5)
+    q.key("ctrl+l")
+    time.sleep(0.3)
+    q.key("ctrl+a")
+    q.type(path)
+    time.sleep(0.3)
+    q.key("Return")
+
+
 def run_key(q, what, pred, timeout=60):
     """The run key (Ctrl+F5), pressed again only when the run did not start."""
     for _ in range(3):
