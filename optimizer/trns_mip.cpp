@@ -273,7 +273,7 @@ static void trns_search_results(TRNSprob p, CbcModel &model) {
   /* an incumbent that came in as a start solution is a solution too */
   if (p->mipsolAvail && p->mipsols < 1) p->mipsols = 1;
   p->bestbound = model.getBestPossibleObjValue() - p->m.objrhs;
-  bool stopped = p->stopRequest.load() || p->cbStopped ||
+  bool stopped = trns_stop_requested(p) || p->cbStopped ||
                  model.isSecondsLimitReached() || model.isNodeLimitReached() ||
                  model.isSolutionLimitReached() || model.status() == 1;
   if (stopped) {
@@ -393,7 +393,7 @@ static TrnsDriver *trns_driver_or_new(TRNSprob p, TrnsDriver *root, TrnsDriverPt
  * incumbent is not a feasible point of the problem, or the driver
  * declared the problem infeasible). */
 static bool trns_take_driver_results(TRNSprob p, CbcModel &model) {
-  bool stopped = p->stopRequest.load() || p->cbStopped;
+  bool stopped = trns_stop_requested(p) || p->cbStopped;
   if (model.bestSolution()) {
     std::vector<double> x(model.bestSolution(), model.bestSolution() + p->m.ncols);
     trns_settle_incumbent(p, x);

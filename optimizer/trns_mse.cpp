@@ -449,7 +449,7 @@ struct TrnsMseRun {
 
   int run() {
     for (;;) {
-      if (p->stopRequest.load()) {
+      if (trns_stop_requested(p)) {
         e->status = 3;
         return 0;
       }

@@ -57,7 +57,7 @@ int worker_count(TRNSprob p) {
 bool must_stop(TrnsTreeSearch &s) {
   if (s.stop) return true;
   TRNSprob p = s.master;
-  int reason = p->stopRequest.load();
+  int reason = trns_stop_reason(p);
   for (TrnsTreeWorker &w : s.workers)
     if (!reason) reason = w.prob->stopRequest.load();
   int status = TRNS_STOP_NONE;
