@@ -331,6 +331,9 @@ int vltrns_optimise_kind(TRNMcontext *ctx, void *libctx, int flags, int kind, vo
 
 /* ---- Loading through the nonlinear module vlnl (vltrns_nl.cpp) ------------------- */
 int vltrns_nlattached(TRNMcontext *ctx);
+/* Entry `entry` of vlnl's table (vlnl_srv.h) with vlnl's context in
+ * *nlctx, or null when the model does not use vlnl. */
+void *vltrns_nlentry(TRNMcontext *ctx, int entry, void **nlctx);
 /* 0, -1 after a message, or the positive status of the matrix generation. */
 int vltrns_loadnlprob(TRNMcontext *ctx, trnsprob *rec, int reload, int kind, void *obj,
                       void **extra);
@@ -562,6 +565,7 @@ int vltrns_setsol(TRNMcontext *ctx, void *libctx);
 int vltrns_getsol_v(TRNMcontext *ctx, void *libctx);
 int vltrns_getsol_c(TRNMcontext *ctx, void *libctx);
 int vltrns_copysoltoinit(TRNMcontext *ctx, void *libctx);
+int vltrns_getsol_n(TRNMcontext *ctx, void *libctx);
 int vltrns_writesol_obj(TRNMcontext *ctx, void *libctx);
 int vltrns_getsize_sol(TRNMcontext *ctx, void *libctx);
 int vltrns_getvars_sol(TRNMcontext *ctx, void *libctx);

@@ -786,6 +786,7 @@ TRNMdsofct vltrns_fcts[] = {
     {"setsol", 1219, TRNM_TYP_NOT, 3, "|mpsol|vr", vltrns_setsol},
     {"getsol", 1220, TRNM_TYP_REAL, 2, "|mpsol|v", vltrns_getsol_v},
     {"getsol", 1221, TRNM_TYP_REAL, 2, "|mpsol|c", vltrns_getsol_c},
+    {"getsol", 1222, TRNM_TYP_REAL, 2, "|mpsol||nlctr|", vltrns_getsol_n},
     {"copysoltoinit", 1223, TRNM_TYP_NOT, 1, "|mpsol|", vltrns_copysoltoinit},
     {"writesol", 1224, TRNM_TYP_NOT, 2, "ss", vltrns_writesol},
     {"writesol", 1225, TRNM_TYP_NOT, 4, "|mpsol|sss", vltrns_writesol_obj},
