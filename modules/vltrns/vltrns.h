@@ -347,6 +347,9 @@ int vltrns_fmax_in(TRNMcontext *ctx, void *lc);
  * the null-terminated list first (may be null) and the objective's become
  * columns. The load operation's result (negative on failure). */
 int vltrns_quadloadmat(TRNMcontext *ctx, trnsprob *rec, void *obj, void **first);
+/* The same for a problem that may hold logical constraints: they are
+ * expanded for the load as for a linear objective. */
+int vltrns_quadloadlogic(TRNMcontext *ctx, trnsprob *rec, void *obj, void **first);
 int vltrns_quadactive(void);
 int vltrns_quadloadfull(TRNMcontext *ctx, trnsprob *rec, vlmatrixdesc *d, const char *name,
                         const int32_t *starts, const int32_t *lens);

@@ -374,13 +374,8 @@ int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *
             vltrns_hidelogrows(ctx, rec);
         if (owned)
             free(extra);
-    } else if (rec->logctrs) {
-        /* the quadratic load makes the matrix anew without the expansion of
-         * logical constraints: solving without them would be a wrong answer */
-        vltrns_error(ctx, "TRNS: Logical constraints cannot be combined with a quadratic objective.\n");
-        return 1;
     } else {
-        loadrc = vltrns_quadloadmat(ctx, rec, obj, nullptr); /* a qexp */
+        loadrc = vltrns_quadloadlogic(ctx, rec, obj, nullptr); /* a qexp */
     }
     if (loadrc < 0)
         return 1;
@@ -575,16 +570,11 @@ static int loadq(TRNMcontext *ctx, void *libctx, void *obj, TRNMset set)
     trnsprob *rec = record_of(ctx, libctx);
     if (refuse_running(ctx, rec))
         return TRNM_RT_ERROR;
-    if (rec->logctrs) {
-        vltrns_error(ctx, "TRNS: Logical constraints cannot be combined with a quadratic objective.\n");
-        vltrns_error(ctx, "TRNS: Error when loading the problem.\n");
-        return TRNM_RT_ERROR;
-    }
     void **cols;
     if (column_list(ctx, set, &cols))
         return TRNM_RT_ERROR;
     rec->threads = 1;
-    int rc = vltrns_quadloadmat(ctx, rec, obj, cols);
+    int rc = vltrns_quadloadlogic(ctx, rec, obj, cols);
     rec->threads = 0;
     free(cols);
     if (rc < 0) {
