@@ -375,25 +375,11 @@ TEST_F(TrnsEnumTest, UnboundedSemiAndPartialIntegersEqualBruteForceInPython) {
                1, 0, 0, 2,
                0, 1, -1, 0,
                1, 0, 0, -2}};
-  std::vector<int> start{0}, idx;
-  std::vector<double> val;
-  for (int j = 0; j < d.ncol; ++j) {
-    for (int r = 0; r < d.nrow; ++r)
-      if (d.a[r * d.ncol + j] != 0) {
-        idx.push_back(r);
-        val.push_back(d.a[r * d.ncol + j]);
-      }
-    start.push_back((int)idx.size());
-  }
   const char et[4] = {'I', 'R', 'P', 'B'};
   const int ec[4] = {0, 1, 2, 3};
   const double limit[4] = {0, 2, 3, 0};
   const int n = 12;
-  ASSERT_EQ(TRNSloadglobal(p, "mixed", d.ncol, d.nrow, d.type.data(), d.rhs.data(), nullptr,
-                           d.obj.data(), start.data(), nullptr, idx.data(), val.data(),
-                           d.lb.data(), d.ub.data(), 4, 0, et, ec, limit, nullptr, nullptr,
-                           nullptr, nullptr),
-            0);
+  ASSERT_EQ(d.load(p, 4, et, ec, limit), 0);
   ASSERT_EQ(TRNSchgobjsense(p, -1), 0);
   Pair pr;
   int maxsol = n;

@@ -375,6 +375,23 @@ Attempt login(int port, const std::string &password, int limit_ms = 60000)
     return a;
 }
 
+/* Opens n connections to the port that never say a word. */
+std::vector<int> silent_connections(int port, int n)
+{
+    std::vector<int> held;
+    for (int i = 0; i < n; i++) {
+        int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        struct sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons((uint16_t)port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int r = connect(s, (struct sockaddr *)&a, sizeof a);
+        EXPECT_TRUE(r == 0 || errno == EINPROGRESS) << i << " " << strerror(errno);
+        held.push_back(s);
+    }
+    return held;
+}
+
 TEST(RemoteLauncher, ConnectionsThatDoNotLogInMakeNoProcesses)
 {
     std::string dir = scratch("rl-flood");
@@ -383,17 +400,7 @@ TEST(RemoteLauncher, ConnectionsThatDoNotLogInMakeNoProcesses)
     int port = freeport();
     Proc srv = serve(conf, port, dir);
     ASSERT_NE(srv.out().find("listening"), std::string::npos) << srv.err();
-    std::vector<int> flood;
-    for (int i = 0; i < 400; i++) {
-        int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        struct sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_port = htons((uint16_t)port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int r = connect(s, (struct sockaddr *)&a, sizeof a);
-        ASSERT_TRUE(r == 0 || errno == EINPROGRESS) << i << " " << strerror(errno);
-        flood.push_back(s);
-    }
+    std::vector<int> flood = silent_connections(port, 400);
     usleep(300000);
     for (int s : flood)
         send(s, "USE jobs\n", 9, MSG_NOSIGNAL);
@@ -421,23 +428,6 @@ TEST(RemoteLauncher, ConnectionsThatDoNotLogInMakeNoProcesses)
     close(a.conn);
     kill(srv.pid, SIGTERM);
     srv.wait(10000);
-}
-
-/* Opens n connections to the port that never say a word. */
-std::vector<int> silent_connections(int port, int n)
-{
-    std::vector<int> held;
-    for (int i = 0; i < n; i++) {
-        int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        struct sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_port = htons((uint16_t)port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int r = connect(s, (struct sockaddr *)&a, sizeof a);
-        EXPECT_TRUE(r == 0 || errno == EINPROGRESS) << i << " " << strerror(errno);
-        held.push_back(s);
-    }
-    return held;
 }
 
 /* How many of the connections the far end has closed, waiting (at most

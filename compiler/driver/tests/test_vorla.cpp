@@ -571,24 +571,16 @@ TEST_F(VorlaCommand, AFirstSignalStopsTheRunCleanly)
     }
 }
 
-/* A signal during a search interrupts it: the search ends with its best
- * solution and the model's code after the solve runs. The instance (a
- * market split) keeps the search going far longer than any test runs; the
- * signal is sent once the search found a solution. */
-TEST_F(VorlaCommand, AFirstSignalEndsTheSearchWithItsBestSolution)
+/* The five rows of a market split over x(1..40) with deviations sp, sm:
+ * an instance whose search runs far longer than any test. */
+std::string split_rows()
 {
-    NEED_GENERATOR();
-    const int rows = 5, cols = 40;
-    std::string src = "model Split\n  uses \"vltrns\"\n  declarations\n    x: array(1..40) of mpvar\n"
-                      "    sp, sm: array(1..5) of mpvar\n    Dev: linctr\n  end-declarations\n"
-                      "  procedure found\n    fopen(\"tmp:found.txt\", F_OUTPUT)\n"
-                      "    writeln(\"found\")\n    fclose(F_OUTPUT)\n  end-procedure\n"
-                      "  forall(j in 1..40) x(j) is_binary\n";
+    std::string src;
     unsigned seed = 12345;
-    for (int i = 1; i <= rows; i++) {
+    for (int i = 1; i <= 5; i++) {
         int total = 0;
         src += "  ";
-        for (int j = 1; j <= cols; j++) {
+        for (int j = 1; j <= 40; j++) {
             seed = seed * 1103515245u + 12345u;
             int a = (int)((seed >> 16) % 100);
             total += a;
@@ -597,6 +589,22 @@ TEST_F(VorlaCommand, AFirstSignalEndsTheSearchWithItsBestSolution)
         src += "sp(" + std::to_string(i) + ") - sm(" + std::to_string(i) + ") = " +
                std::to_string(total / 2) + "\n";
     }
+    return src;
+}
+
+/* A signal during a search interrupts it: the search ends with its best
+ * solution and the model's code after the solve runs. The instance (a
+ * market split) keeps the search going far longer than any test runs; the
+ * signal is sent once the search found a solution. */
+TEST_F(VorlaCommand, AFirstSignalEndsTheSearchWithItsBestSolution)
+{
+    NEED_GENERATOR();
+    std::string src = "model Split\n  uses \"vltrns\"\n  declarations\n    x: array(1..40) of mpvar\n"
+                      "    sp, sm: array(1..5) of mpvar\n    Dev: linctr\n  end-declarations\n"
+                      "  procedure found\n    fopen(\"tmp:found.txt\", F_OUTPUT)\n"
+                      "    writeln(\"found\")\n    fclose(F_OUTPUT)\n  end-procedure\n"
+                      "  forall(j in 1..40) x(j) is_binary\n";
+    src += split_rows();
     src += "  Dev := sum(i in 1..5) (sp(i) + sm(i))\n  setcallback(TRNS_CB_INTSOL, \"found\")\n"
            "  minimize(Dev)\n  writeln(\"after the solve: \", getprobstat = TRNS_UNF, \" \", "
            "getobjval >= 0)\nend-model\n";
@@ -621,7 +629,6 @@ TEST_F(VorlaCommand, AFirstSignalEndsTheSearchWithItsBestSolution)
 TEST_F(VorlaCommand, AFirstSignalEndsASearchOverLogicalConstraints)
 {
     NEED_GENERATOR();
-    const int rows = 5, cols = 40;
     std::string src = "model Split\n  uses \"vltrns\"\n  include \"" VORLA_SOURCE_DIR
                       "/modules/auxpak/auxpak.vrl\"\n  declarations\n"
                       "    x: array(1..40) of mpvar\n    sp, sm: array(1..5) of mpvar\n"
@@ -632,19 +639,7 @@ TEST_F(VorlaCommand, AFirstSignalEndsASearchOverLogicalConstraints)
                       "  procedure node(parent: integer, n: integer, branch: integer)\n"
                       "    nodes += 1\n  end-procedure\n"
                       "  forall(j in 1..40) x(j) is_binary\n";
-    unsigned seed = 12345;
-    for (int i = 1; i <= rows; i++) {
-        int total = 0;
-        src += "  ";
-        for (int j = 1; j <= cols; j++) {
-            seed = seed * 1103515245u + 12345u;
-            int a = (int)((seed >> 16) % 100);
-            total += a;
-            src += std::to_string(a) + " * x(" + std::to_string(j) + ") + ";
-        }
-        src += "sp(" + std::to_string(i) + ") - sm(" + std::to_string(i) + ") = " +
-               std::to_string(total / 2) + "\n";
-    }
+    src += split_rows();
     src += "  L := (x(1) + x(2) <= 1) or (x(3) + x(4) >= 2)\n"
            "  M := implies(x(5) >= 1, x(6) + x(7) >= 1)\n"
            "  Dev := sum(i in 1..5) (sp(i) + sm(i))\n  setcallback(TRNS_CB_INTSOL, \"found\")\n"
