@@ -21,7 +21,9 @@
  *
  * The copy is the search the caller started: it carries every callback
  * and the stop probe of the problem, and stops on the problem's
- * TRNSinterrupt. The problem's columns and rows are the copy's first ones
+ * TRNSinterrupt; the problem's mipthread handlers are told of it (and
+ * its destroymt handlers of its end), as of a worker copy, so that a
+ * caller watching the problem takes the copy's callbacks as its own. The problem's columns and rows are the copy's first ones
  * (new columns and rows come after them), so a callback that reads or
  * writes columns or rows by the problem's numbers sees the same ones on
  * the copy it is handed. */
@@ -29,6 +31,7 @@
 
 #include "trns_internal.h"
 #include "trns_revise.h"
+#include "trns_search.h"
 
 #include <algorithm>
 #include <cmath>
@@ -329,7 +332,9 @@ int trns_indic_search(TRNSprob p, const char *flags) {
   int rc = trns_load_matrix(c, cm);
   if (rc == 0) {
     trns_dirs_copy(c, p);
+    trns_cb_mipthread(p, c);  /* the copy carries p's search, as a worker does */
     rc = TRNSmipoptimize(c, flags);
+    trns_cb_destroymt(c);
   }
   if (rc == 0) trns_indic_results(p, c);
   else trns_fail(p, rc, "indicator search failed: %s", c->lastmsg.c_str());

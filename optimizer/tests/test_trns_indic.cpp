@@ -4,7 +4,8 @@
  * written with explicit big-M rows, solved by the cbc command line and
  * by brute force over the binaries; argument faults; indicators dropped
  * by a load and kept by a copy; a search with indicator rows seen and
- * stopped through the problem the caller holds. */
+ * stopped through the problem the caller holds, its copy announced to the
+ * mipthread and destroymt handlers. */
 #include "trns_test_util.h"
 
 #include <cmath>
@@ -216,6 +217,8 @@ struct Watch {
   int nodes = 0, sols = 0;
   bool byProbe = false;
   bool ownColumns = true;    /* each incumbent in the problem's columns held its rows */
+  TRNSprob copy = nullptr;   /* the child mipthread announced */
+  int ended = 0;             /* destroymt calls for it */
 };
 
 /* The indicator search runs on a rewritten copy; the callbacks, the stop
@@ -240,6 +243,15 @@ TEST_F(TrnsIndicTest, TheCopysSearchIsSeenAndStoppedThroughTheProblem) {
       if (x[3] < 0.5 && x[4] + x[5] < 0.5) w->ownColumns = false;
       if (w->nodes > 0 && !w->byProbe) TRNSinterrupt(w->owner, TRNS_STOP_CTRLC);
     }, &w, 0);
+    /* the copy is announced as a worker of the problem's search */
+    TRNSaddcbmipthread(p, [](TRNSprob parent, void *data, TRNSprob child) {
+      Watch *w = static_cast<Watch *>(data);
+      if (parent == w->owner && child != parent) w->copy = child;
+    }, &w, 0);
+    TRNSaddcbdestroymt(p, [](TRNSprob child, void *data) {
+      Watch *w = static_cast<Watch *>(data);
+      if (child == w->copy) ++w->ended;
+    }, &w, 0);
     if (byProbe) {
       w.byProbe = true;
       TRNSsetstopprobe(p, [](TRNSprob, void *data) {
@@ -251,6 +263,8 @@ TEST_F(TrnsIndicTest, TheCopysSearchIsSeenAndStoppedThroughTheProblem) {
     EXPECT_GT(w.nodes, 0);
     EXPECT_GT(w.sols, 0);
     EXPECT_TRUE(w.ownColumns);
+    EXPECT_NE(w.copy, nullptr);
+    EXPECT_EQ(w.ended, 1);
     EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_SOLUTION);
     EXPECT_EQ(intattr(TRNS_STOPSTATUS), byProbe ? TRNS_STOP_USER : TRNS_STOP_CTRLC);
     std::vector<double> x(split.d.ncol);
@@ -260,6 +274,8 @@ TEST_F(TrnsIndicTest, TheCopysSearchIsSeenAndStoppedThroughTheProblem) {
     TRNSsetstopprobe(p, nullptr, nullptr);
     TRNSremovecbnewnode(p, nullptr, nullptr);
     TRNSremovecbintsol(p, nullptr, nullptr);
+    TRNSremovecbmipthread(p, nullptr, nullptr);
+    TRNSremovecbdestroymt(p, nullptr, nullptr);
   }
 }
 
