@@ -375,6 +375,16 @@ Attempt login(int port, const std::string &password, int limit_ms = 60000)
     return a;
 }
 
+/* START after a login: the instance answers "*READY*". */
+void start_after_login(int conn)
+{
+    say(conn, "START\n");
+    std::string ready;
+    for (int i = 0; i < 5 && ready.find("*READY*") == std::string::npos; i++)
+        ready += answer(conn, 20000);
+    EXPECT_NE(ready.find("*READY*"), std::string::npos) << ready;
+}
+
 /* Opens n connections to the port that never say a word. */
 std::vector<int> silent_connections(int port, int n)
 {
@@ -419,11 +429,7 @@ TEST(RemoteLauncher, ConnectionsThatDoNotLogInMakeNoProcesses)
     // With the flood gone a login passes and starts its instance.
     Attempt a = login(port, "right", 30000);
     EXPECT_EQ(a.pass, "OK\n") << a.use << a.hash;
-    say(a.conn, "START\n");
-    std::string ready;
-    for (int i = 0; i < 5 && ready.find("*READY*") == std::string::npos; i++)
-        ready += answer(a.conn, 20000);
-    EXPECT_NE(ready.find("*READY*"), std::string::npos) << ready;
+    start_after_login(a.conn);
     EXPECT_EQ(children(srv.pid).size(), 1u);
     close(a.conn);
     kill(srv.pid, SIGTERM);
@@ -470,11 +476,7 @@ TEST(RemoteLauncher, SilentConnectionsDoNotKeepALoginOut)
     EXPECT_EQ(a.pass, "OK\n") << a.use << a.hash;
     EXPECT_LT(a.took, 5.0);
     EXPECT_EQ(children(srv.pid).size(), 0u); // no process for a login
-    say(a.conn, "START\n");
-    std::string ready;
-    for (int i = 0; i < 5 && ready.find("*READY*") == std::string::npos; i++)
-        ready += answer(a.conn, 20000);
-    EXPECT_NE(ready.find("*READY*"), std::string::npos) << ready;
+    start_after_login(a.conn);
     EXPECT_EQ(ended_connections(held, 20000), 300);
     EXPECT_EQ(children(srv.pid).size(), 1u); // the instance alone
     for (int s : held)
@@ -517,11 +519,7 @@ TEST(RemoteLauncher, WorkRootHoldsADirectoryForEachRunningInstance)
     for (int k = 0; k < 2; k++) {
         Attempt a = login(port, "right");
         ASSERT_EQ(a.pass, "OK\n");
-        say(a.conn, "START\n");
-        std::string ready;
-        for (int i = 0; i < 5 && ready.find("*READY*") == std::string::npos; i++)
-            ready += answer(a.conn, 20000);
-        EXPECT_NE(ready.find("*READY*"), std::string::npos) << ready;
+        start_after_login(a.conn);
         conns[k] = a.conn;
     }
     std::vector<std::string> made = entries(root);

@@ -592,6 +592,23 @@ std::string split_rows()
     return src;
 }
 
+/* Runs the model m, sends SIGINT once it made "found.txt" and checks that
+ * the search ended with its best solution and the run went on to print
+ * out. */
+void interrupt_search(const std::string &m, const std::string &dir, const std::string &out)
+{
+    Child c = start({m}, dir);
+    ASSERT_GT(c.pid, 0);
+    ASSERT_TRUE(wait_for(c, "found.txt"));
+    kill(c.pid, SIGINT);
+    finish(&c);
+    EXPECT_EQ(c.signal, 0);
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(c.out, out) << c.err;
+    EXPECT_NE(c.err.find("the optimizer stops with its best solution"), std::string::npos) << c.err;
+    EXPECT_TRUE(tmp_entries(c).empty());
+}
+
 /* A signal during a search interrupts it: the search ends with its best
  * solution and the model's code after the solve runs. The instance (a
  * market split) keeps the search going far longer than any test runs; the
@@ -608,17 +625,7 @@ TEST_F(VorlaCommand, AFirstSignalEndsTheSearchWithItsBestSolution)
     src += "  Dev := sum(i in 1..5) (sp(i) + sm(i))\n  setcallback(TRNS_CB_INTSOL, \"found\")\n"
            "  minimize(Dev)\n  writeln(\"after the solve: \", getprobstat = TRNS_UNF, \" \", "
            "getobjval >= 0)\nend-model\n";
-    std::string m = model("split.vrl", src);
-    Child c = start({m}, tmp.dir);
-    ASSERT_GT(c.pid, 0);
-    ASSERT_TRUE(wait_for(c, "found.txt"));
-    kill(c.pid, SIGINT);
-    finish(&c);
-    EXPECT_EQ(c.signal, 0);
-    EXPECT_EQ(c.status, 0) << c.err;
-    EXPECT_EQ(c.out, "after the solve: true true\n") << c.err;
-    EXPECT_NE(c.err.find("the optimizer stops with its best solution"), std::string::npos) << c.err;
-    EXPECT_TRUE(tmp_entries(c).empty());
+    interrupt_search(model("split.vrl", src), tmp.dir, "after the solve: true true\n");
 }
 
 /* The same for a search over logical constraints (expanded by auxpak into
@@ -649,17 +656,8 @@ TEST_F(VorlaCommand, AFirstSignalEndsASearchOverLogicalConstraints)
            "  writeln(\"logic: \", getsol(x(1)) + getsol(x(2)) <= 1 or "
            "getsol(x(3)) + getsol(x(4)) >= 2, \" \", getsol(x(5)) < 0.5 or "
            "getsol(x(6)) + getsol(x(7)) >= 1)\nend-model\n";
-    std::string m = model("splitlogic.vrl", src);
-    Child c = start({m}, tmp.dir);
-    ASSERT_GT(c.pid, 0);
-    ASSERT_TRUE(wait_for(c, "found.txt"));
-    kill(c.pid, SIGINT);
-    finish(&c);
-    EXPECT_EQ(c.signal, 0);
-    EXPECT_EQ(c.status, 0) << c.err;
-    EXPECT_EQ(c.out, "after the solve: true true true\nlogic: true true\n") << c.err;
-    EXPECT_NE(c.err.find("the optimizer stops with its best solution"), std::string::npos) << c.err;
-    EXPECT_TRUE(tmp_entries(c).empty());
+    interrupt_search(model("splitlogic.vrl", src), tmp.dir,
+                     "after the solve: true true true\nlogic: true true\n");
 }
 
 /* A second signal ends vorla at once, by that signal, after removing the

@@ -6,12 +6,11 @@ fills while it runs, Pause holds the search and Pause again continues it,
 and the run ends with the optimum that `vorla` gives on the command line,
 the tree holding the search."""
 import os
-import re
 import time
 
-from gui_progress import ints, model_text, show_tab
+from gui_progress import command_line_optimum, ints, model_text, pause_holds, run_end, show_tab
 from gui_run import run_key, start
-from qen_driver import check, main, quit_cleanly, scratch, sh
+from qen_driver import check, main, quit_cleanly, scratch
 
 LOGIC = ("  declarations\n    L1, L2: logctr\n  end-declarations\n"
          "  L1 := implies(open(1) >= 1, open(2) + open(3) >= 1)\n"
@@ -32,11 +31,7 @@ def body(exe, source, artifacts, started):
     path = os.path.join(work, "facility_logic.vrl")
     with open(path, "w") as f:
         f.write(logic_model(source))
-    vorla = os.path.join(os.path.dirname(exe), "vorla")
-    line = sh(vorla, path, timeout=240).strip().splitlines()[-1]
-    m = re.match(r"optimum (\S+) nodes (\d+) status (\d+)", line)
-    check(m is not None, "vorla printed its optimum: %r" % line)
-    optimum, nodes = float(m.group(1)), int(m.group(2))
+    optimum, nodes = command_line_optimum(exe, path)
     check(nodes >= 300, "a search of hundreds of nodes: %d" % nodes)
 
     q = start(exe, artifacts, config, path, "progress_logic", started)
@@ -46,26 +41,11 @@ def body(exe, source, artifacts, started):
     time.sleep(0.6)
     q.shot("tree-running")
     # Pause on the toolbar holds the search of the rewritten copy too
-    px, py = ints(q.state(), "pausetool")
-    check(px >= 0, "the Pause button was found")
+    px, py = pause_holds(q)
     q.click(px, py)
-    q.wait("the run paused", lambda s: s["run"].split()[3] == "1", timeout=20)
-    time.sleep(1.0)
-    held = ints(q.state(), "tree")[0]
-    time.sleep(2.0)
-    s = q.state()
-    check(s["run"].startswith("1 0") and s["run"].split()[3] == "1", "still running and paused: " + s["run"])
-    check(ints(s, "tree")[0] == held, "the tree does not grow while paused: %d, then %s" % (held, s["tree"]))
-    q.click(px, py)
-    s = q.wait("the run's end", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1")
-               and "optimum " in s["outtail"], timeout=240)
-    check("status:0" in s["run"], "the run succeeded: " + s["run"])
-    m = re.search(r"optimum (\S+) nodes (\d+) status (\d+)", s["outtail"])
-    check(m is not None, "the model printed its optimum: " + s["outtail"])
-    check(abs(float(m.group(1)) - optimum) < 1e-6, "the same optimum as vorla: %s, %s" % (m.group(1), optimum))
+    s, watched = run_end(q, optimum)
     # (watched by the IDE's callbacks the copy is searched without the
     # preprocessing an unwatched search may use: its own count of nodes)
-    watched = int(m.group(2))
     check(watched >= 300, "a watched search of hundreds of nodes: %d" % watched)
     check(ints(s, "tree")[2] == 0 and ints(s, "tree")[0] >= 0.9 * watched,
           "the tree holds the search: %s for %d nodes" % (s["tree"], watched))
