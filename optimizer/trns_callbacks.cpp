@@ -76,7 +76,12 @@ int trns_call_log(TRNSprob p, int kind) {
   return stop;
 }
 
-bool trns_stop_requested(TRNSprob p) { return p->stopRequest.load() != 0; }
+int trns_stop_reason(TRNSprob p) {
+  int reason = p->stopRequest.load();
+  return reason || !p->stopOwner ? reason : trns_stop_reason(p->stopOwner);
+}
+
+bool trns_stop_requested(TRNSprob p) { return trns_stop_reason(p) != 0; }
 
 /* Called every simplex iteration of LP solves and of the LPs inside a
  * MIP search (mip_ set): 0 stops the simplex, -1 goes on. */

@@ -3,9 +3,11 @@
  * the log callbacks: several handlers per kind, called by descending
  * priority, removal by handler and data) and the calls of all handlers of
  * a kind. Each call works on a copy of the list, so that a handler may add
- * or remove handlers. mipthread and destroymt handlers are called by the
- * library's own branch and bound for its worker copies (trns_tree.cpp),
- * never by a plain CBC search, which is serial;
+ * or remove handlers. mipthread and destroymt handlers are called for
+ * every other problem that carries a search of the problem: the worker
+ * copies of the library's own branch and bound (trns_tree.cpp) and the
+ * rewritten copy of a search with indicator rows (trns_indic.cpp); never
+ * by a plain CBC search, which is serial;
  * bariteration handlers are never called (the barrier has no iteration
  * hook); presolve handlers once per optimisation call (trns_lp.cpp,
  * trns_mip.cpp), on the presolved form. */
@@ -56,6 +58,12 @@ void trns_cb_presolve(TRNSprob p) {
   if (trns_ictl(p, TRNS_PRESOLVE) == 0 || !trns_cb_any(p, TRNS_CBK_PRESOLVE)) return;
   TrnsPresolvedView view(p);
   trns_cb_each<TRNScbpresolve>(p, TRNS_CBK_PRESOLVE);
+}
+void trns_cb_mipthread(TRNSprob p, TRNSprob worker) {
+  trns_cb_each<TRNScbmipthread>(p, TRNS_CBK_MIPTHREAD, worker);
+}
+void trns_cb_destroymt(TRNSprob worker) {
+  trns_cb_each<TRNScbdestroymt>(worker, TRNS_CBK_DESTROYMT);
 }
 void trns_cb_infnode(TRNSprob p) { trns_cb_each<TRNScbinfnode>(p, TRNS_CBK_INFNODE); }
 void trns_cb_intsol(TRNSprob p) { trns_cb_each<TRNScbintsol>(p, TRNS_CBK_INTSOL); }

@@ -17,11 +17,21 @@
  * Equality and range rows are split into their two sides. The copy's
  * incumbent is taken back into the problem's own columns and checked
  * against every indicator row; a point that violates one is never
- * reported as a solution. Search callbacks are not called during such a
- * search (the copy has columns of its own); message callbacks are. */
+ * reported as a solution.
+ *
+ * The copy is the search the caller started: it carries every callback
+ * and the stop probe of the problem, and stops on the problem's
+ * TRNSinterrupt; the problem's mipthread handlers are told of it (and
+ * its destroymt handlers of its end), as of a worker copy, so that a
+ * caller watching the problem takes the copy's callbacks as its own. The problem's columns and rows are the copy's first ones
+ * (new columns and rows come after them), so a callback that reads or
+ * writes columns or rows by the problem's numbers sees the same ones on
+ * the copy it is handed. */
 #include "trns_indic.h"
 
 #include "trns_internal.h"
+#include "trns_revise.h"
+#include "trns_search.h"
 
 #include <algorithm>
 #include <cmath>
@@ -313,18 +323,22 @@ int trns_indic_search(TRNSprob p, const char *flags) {
   TRNSprob c = nullptr;
   if (int rc = TRNScreateprob(&c)) return trns_fail(p, rc, "cannot create the indicator search copy");
   c->controls = p->controls;
-  c->cbs[TRNS_CBK_MESSAGE] = p->cbs[TRNS_CBK_MESSAGE];
+  TRNScopycallbacks(c, p);
+  c->cbs[TRNS_CBK_PRESOLVE].clear();  /* called once, on the problem itself */
+  c->stopOwner = p;
   c->sense = p->sense;
   c->name = p->name;
   TrnsMatrix cm = trns_indic_matrix(p);
   int rc = trns_load_matrix(c, cm);
   if (rc == 0) {
     trns_dirs_copy(c, p);
+    trns_cb_mipthread(p, c);  /* the copy carries p's search, as a worker does */
     rc = TRNSmipoptimize(c, flags);
+    trns_cb_destroymt(c);
   }
   if (rc == 0) trns_indic_results(p, c);
   else trns_fail(p, rc, "indicator search failed: %s", c->lastmsg.c_str());
-  c->cbs[TRNS_CBK_MESSAGE].clear();
+  for (int k = 0; k < TRNS_CBK_COUNT; ++k) c->cbs[k].clear();
   TRNSdestroyprob(c);
   return rc;
 }

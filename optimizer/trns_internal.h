@@ -140,6 +140,9 @@ struct trns_prob_s {
 
   /* Solve state. */
   std::atomic<int> stopRequest{0};     /* TRNSinterrupt's reason + 1 */
+  /* A search copy made for this problem's own search (trns_indic.cpp)
+   * also stops on the problem's interrupt: the caller holds only it. */
+  TRNSprob stopOwner = nullptr;
   int stopStatus = TRNS_STOP_NONE;
   bool busy = false;
   int lplogCounter = 0, miplogCounter = 0;
@@ -267,6 +270,8 @@ void trns_message(TRNSprob p, int type, const char *text);
 void trns_flush_messages(TRNSprob p);
 int trns_call_log(TRNSprob p, int kind);  /* non-zero: stop */
 bool trns_stop_requested(TRNSprob p);
+/* TRNSinterrupt's reason + 1 for p or the problem whose search p runs; 0 for none. */
+int trns_stop_reason(TRNSprob p);
 void trns_attach_lp_events(TRNSprob p, ClpSimplex *lp);
 void trns_attach_mip_events(TRNSprob p, CbcModel *model);
 /* Registration by kind (also used by trns_cbkinds.cpp). */

@@ -84,7 +84,7 @@ void trns_read_lp_solution(TRNSprob p) {
 
 /* Stop reason of a solve that did not finish. */
 void trns_note_stop(TRNSprob p, int fallback) {
-  int req = p->stopRequest.load();
+  int req = trns_stop_reason(p);
   if (req) p->stopStatus = req - 1;
   else if (p->cbStopped) p->stopStatus = TRNS_STOP_USER;
   else p->stopStatus = fallback;

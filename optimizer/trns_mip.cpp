@@ -301,7 +301,7 @@ static void trns_search_results(TRNSprob p, CbcModel &model,
   TrnsSearchEnd end = trns_search_end_of(model);
   if (driver) trns_driver_search_end(*driver, &end);
   p->bestbound = trns_search_bound(p, end.bound);
-  bool stopped = p->stopRequest.load() || p->cbStopped ||
+  bool stopped = trns_stop_requested(p) || p->cbStopped ||
                  model.isSecondsLimitReached() || model.isNodeLimitReached() ||
                  model.isSolutionLimitReached() || model.status() == 1;
   if (stopped) {
@@ -422,7 +422,7 @@ static TrnsDriver *trns_driver_or_new(TRNSprob p, TrnsDriver *root, TrnsDriverPt
  * declared the problem infeasible). */
 static bool trns_take_driver_results(TRNSprob p, TrnsDriver &d) {
   CbcModel &model = trns_driver_model(d);
-  bool stopped = p->stopRequest.load() || p->cbStopped;
+  bool stopped = trns_stop_requested(p) || p->cbStopped;
   if (model.bestSolution()) {
     std::vector<double> x(model.bestSolution(), model.bestSolution() + p->m.ncols);
     trns_settle_incumbent(p, x);

@@ -428,7 +428,7 @@ bool log_stops(search &s) {
 }
 
 bool stopped(search &s, int maxnode) {
-  if (s.p->stopRequest.load()) {
+  if (trns_stop_requested(s.p)) {
     trns_note_stop(s.p, TRNS_STOP_USER);
     return true;
   }

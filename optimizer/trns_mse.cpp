@@ -1,22 +1,18 @@
 /* trns_mse.cpp: the solution enumerator. It finds the best distinct
  * integer solutions of a MIP by repeated exact searches on a private copy
- * of the problem: after each solution a row excluding its assignment of
- * the binary columns is added, so every search gives the best solution
- * not found yet and the solutions arrive in objective order (ties in the
- * order the searches meet them). Before a solution is stored in the pool,
- * the caller's cull handler may delete held solutions or keep the
- * candidate out; a candidate kept out ends the enumeration, since nothing
- * better remains. A bounded general integer column x (bounds l..u) is
- * written in the copy as x = l + sum 2^k z_k over new binary columns z_k
- * (one linking row), so each of its values has exactly one pattern of
- * z and the same exclusion row over binaries covers it. Unbounded
- * general integer, partial integer and semi-continuous integer columns
- * are refused (TRNS_ERR_UNSUPPORTED): their values have no finite
- * binary pattern. */
+ * of the problem (trns_mse_copy.cpp: the integer columns of every kind
+ * written so that an assignment is a pattern of binaries): after each
+ * solution a row excluding its assignment is added, so every search gives
+ * the best solution not found yet and the solutions arrive in objective
+ * order (ties in the order the searches meet them). Before a solution is
+ * stored in the pool, the caller's cull handler may delete held solutions
+ * or keep the candidate out; a candidate kept out ends the enumeration,
+ * since nothing better remains. */
 #include "trns_poolint.h"
 
 #include "trns_indic.h"
 #include "trns_internal.h"
+#include "trns_mse_copy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -264,134 +260,6 @@ extern "C" TRNS_API int TRNS_mse_getcullchoice(TRNSmse e, int metric, int *ids, 
 
 /* ---- The run -------------------------------------------------------------------------- */
 
-static bool trns_mse_binary(const TrnsMatrix &m, int j) {
-  return m.coltype[j] == 'B' || (m.coltype[j] == 'I' && m.lb[j] > -1 + 1e-9 && m.ub[j] < 2 - 1e-9);
-}
-
-/* Integer ranges beyond this many values are refused: the binary pattern
- * of a value must stay exact in the search's tolerances. */
-static const double TRNS_MSE_MAXRANGE = 1 << 20;
-
-/* The enumerated columns of p: its binaries (*bins) and its bounded
- * general integers (*ints); both are the solution's identity. */
-static int trns_mse_check(TRNSmse e, TRNSprob p, std::vector<int> *bins, std::vector<int> *ints) {
-  const TrnsMatrix &m = p->m;
-  for (int j = 0; j < m.ncols; ++j) {
-    if (trns_mse_binary(m, j)) {
-      bins->push_back(j);
-    } else if (m.coltype[j] == 'I') {
-      double lo = std::ceil(m.lb[j] - 1e-9), up = std::floor(m.ub[j] + 1e-9);
-      if (!(lo > -TRNS_INF && up < TRNS_INF) || up - lo > TRNS_MSE_MAXRANGE)
-        return trns_mse_fail(e, TRNS_ERR_UNSUPPORTED,
-                             "enumeration of unbounded general integer column " + std::to_string(j) +
-                                 " is not supported");
-      ints->push_back(j);
-    } else if (strchr("RP", m.coltype[j])) {
-      return trns_mse_fail(e, TRNS_ERR_UNSUPPORTED,
-                           "enumeration of semi-continuous or partial integer column " +
-                               std::to_string(j) + " is not supported");
-    }
-  }
-  return 0;
-}
-
-/* Writes each general integer column of ints in c (a copy of p) as its
- * lower bound plus binary digits: new binary columns appended after p's
- * columns, one linking row per column appended after p's rows, so that
- * p's columns and rows keep their numbers. The new binaries join *bins. */
-static int trns_mse_expand(TRNSprob c, const std::vector<int> &ints, std::vector<int> *bins) {
-  if (ints.empty()) return 0;
-  TrnsMatrix m = c->m;
-  int n0 = m.ncols;
-  std::vector<std::vector<std::pair<int, double>>> add(n0);
-  std::vector<std::vector<std::pair<int, double>>> digits;  /* entries of the new columns */
-  for (int j : ints) {
-    double lo = std::ceil(m.lb[j] - 1e-9), up = std::floor(m.ub[j] + 1e-9);
-    int r = m.nrows++;
-    m.rowtype.push_back('E');
-    m.rhs.push_back(lo);
-    m.range.push_back(0);
-    if (!m.rownames.empty()) m.rownames.push_back("_digits" + std::to_string(j));
-    add[j].push_back({r, 1.0});
-    m.lb[j] = lo;
-    m.ub[j] = up;
-    double w = 1;
-    for (double left = up - lo; left >= 1; left = std::floor(left / 2), w *= 2) {
-      digits.push_back({{r, -w}});
-      bins->push_back(n0 + (int)digits.size() - 1);
-    }
-  }
-  std::vector<int> start(1, 0), index;
-  std::vector<double> value;
-  for (int j = 0; j < n0; ++j) {
-    for (int k = m.start[j]; k < m.start[j + 1]; ++k) {
-      index.push_back(m.index[k]);
-      value.push_back(m.value[k]);
-    }
-    for (const auto &a : add[j]) {
-      index.push_back(a.first);
-      value.push_back(a.second);
-    }
-    start.push_back((int)index.size());
-  }
-  for (size_t k = 0; k < digits.size(); ++k) {
-    for (const auto &a : digits[k]) {
-      index.push_back(a.first);
-      value.push_back(a.second);
-    }
-    start.push_back((int)index.size());
-    m.obj.push_back(0);
-    m.lb.push_back(0);
-    m.ub.push_back(1);
-    m.coltype.push_back('B');
-    m.collimit.push_back(0);
-    if (!m.colnames.empty()) m.colnames.push_back("_digit" + std::to_string(k));
-  }
-  m.ncols = n0 + (int)digits.size();
-  m.start.swap(start);
-  m.index.swap(index);
-  m.value.swap(value);
-  if (int rc = trns_load_matrix(c, m)) return rc;
-  return 0;
-}
-
-/* Appends to c the row that excludes x's values of the binary columns. */
-static int trns_mse_exclude(TRNSprob c, TRNSprob p, const std::vector<int> &bins,
-                            const std::vector<char> &bits) {
-  TrnsMatrix m = c->m;
-  int r = m.nrows++;
-  double ones = 0;
-  std::vector<std::vector<std::pair<int, double>>> add(m.ncols);
-  for (size_t k = 0; k < bins.size(); ++k) {
-    add[bins[k]].push_back({r, bits[k] ? 1.0 : -1.0});
-    ones += bits[k];
-  }
-  m.rowtype.push_back('L');
-  m.rhs.push_back(ones - 1);
-  m.range.push_back(0);
-  if (!m.rownames.empty()) m.rownames.push_back("_nogood" + std::to_string(r));
-  std::vector<int> start(1, 0), index;
-  std::vector<double> value;
-  for (int j = 0; j < m.ncols; ++j) {
-    for (int k = m.start[j]; k < m.start[j + 1]; ++k) {
-      index.push_back(m.index[k]);
-      value.push_back(m.value[k]);
-    }
-    for (const auto &a : add[j]) {
-      index.push_back(a.first);
-      value.push_back(a.second);
-    }
-    start.push_back((int)index.size());
-  }
-  m.start.swap(start);
-  m.index.swap(index);
-  m.value.swap(value);
-  if (int rc = trns_load_matrix(c, m)) return rc;
-  trns_indic_copy(c, p);   /* the problem's rows keep their numbers */
-  trns_dirs_copy(c, p);
-  return 0;
-}
-
 /* The first search's results become the problem's. */
 static void trns_mse_take_results(TRNSprob p, TRNSprob c) {
   int nr = p->m.nrows;
@@ -421,8 +289,9 @@ struct TrnsMseRun {
   TRNSmsecull cull;
   void *data;
   int *maxsol;
-  std::vector<int> bins;  /* binary columns of the copy: p's and the digits */
-  std::vector<int> keys;  /* p's binary and general integer columns */
+  TrnsMseColumns cols;    /* the columns of a solution's identity */
+  std::vector<int> keys;  /* p's columns of the identity, in cols' order */
+  TrnsMseIndicators ind;  /* the exclusions' indicator rows */
   int nodes = 0;
 
   /* 0 stored, 1 kept out, or an error code. */
@@ -449,7 +318,7 @@ struct TrnsMseRun {
 
   int run() {
     for (;;) {
-      if (p->stopRequest.load()) {
+      if (trns_stop_requested(p)) {
         e->status = 3;
         return 0;
       }
@@ -465,9 +334,11 @@ struct TrnsMseRun {
         return 0;
       }
       std::vector<char> bits;
-      for (int j : bins) bits.push_back(c->mipx[j] > 0.5);
+      for (int j : cols.bins) bits.push_back(c->mipx[j] > 0.5);
+      std::vector<double> wvals;
+      for (int j : cols.wide) wvals.push_back((double)std::llround(c->mipx[j]));
       std::vector<long long> values;
-      for (int j : keys) values.push_back(std::llround(c->mipx[j]));
+      for (int j : keys) values.push_back(std::llround(trns_mse_identity(p->m, j, c->mipx[j])));
       std::vector<double> x(c->mipx.begin(), c->mipx.begin() + p->m.ncols);
       ++e->found;
       int rc = offer(x, c->mipobj, values);
@@ -480,24 +351,20 @@ struct TrnsMseRun {
         e->status = 2;
         return 0;
       }
-      if (bins.empty()) {
+      if (cols.bins.empty() && cols.wide.empty()) {
         e->status = 1;  /* a single assignment: nothing else to enumerate */
         return 0;
       }
-      if (int rc2 = trns_mse_exclude(c, p, bins, bits)) return trns_fail(p, rc2, "%s", c->lastmsg.c_str());
+      if (int rc2 = trns_mse_exclude(c, p, cols.bins, bits, cols.wide, wvals, &ind))
+        return trns_fail(p, rc2, "%s", c->lastmsg.c_str());
     }
   }
 };
 }  // namespace
 
-static int trns_mse_prepare(TRNSprob c, TRNSprob p, const std::vector<int> &ints,
-                            std::vector<int> *bins) {
-  if (int rc = TRNScopyprob(c, p, p->name.c_str())) return rc;
-  if (!ints.empty()) {
-    if (int rc = trns_mse_expand(c, ints, bins)) return rc;
-    trns_indic_copy(c, p);
-    trns_dirs_copy(c, p);
-  }
+static int trns_mse_prepare(TRNSprob c, TRNSprob p, TrnsMseColumns *cols) {
+  if (int rc = trns_mse_build(c, p, cols)) return rc;
+  c->stopOwner = p;  /* TRNSinterrupt of the problem stops the copy's searches */
   for (int k = 0; k < TRNS_CBK_COUNT; ++k)
     if (k != TRNS_CBK_MESSAGE) c->cbs[k].clear();
   /* every search must end at the exact optimum for the order to hold */
@@ -514,18 +381,18 @@ extern "C" TRNS_API int TRNS_mse_opt(TRNSmse e, TRNSprob p, TRNSmsp s, TRNSmsecu
   if (s->attached != p) return trns_mse_fail(e, TRNS_ERR_ARG, "the pool is not attached to the problem");
   if (!p->loaded) return trns_fail(p, TRNS_ERR_NOPROB, "no problem loaded");
   if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
-  TrnsMseRun r{e, p, nullptr, s, cull, data, maxsol, {}, {}};
-  std::vector<int> ints;
-  if (int rc = trns_mse_check(e, p, &r.bins, &ints)) return rc;
-  r.keys = r.bins;
-  r.keys.insert(r.keys.end(), ints.begin(), ints.end());
+  TrnsMseRun r{e, p, nullptr, s, cull, data, maxsol, {}, {}, {}};
+  if (int rc = trns_mse_columns(p, &r.cols)) return rc;
+  r.keys = r.cols.bins;
+  for (const std::vector<int> *v : {&r.cols.ints, &r.cols.lots, &r.cols.wide})
+    r.keys.insert(r.keys.end(), v->begin(), v->end());
   e->sols.clear();
   e->found = 0;
   e->status = 0;
   e->sense = p->sense;
   e->pool = s;
   if (int rc = TRNScreateprob(&r.c)) return rc;
-  int rc = trns_mse_prepare(r.c, p, ints, &r.bins);
+  int rc = trns_mse_prepare(r.c, p, &r.cols);
   if (rc == 0) {
     p->busy = true;
     p->stopRequest.store(0);

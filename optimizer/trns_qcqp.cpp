@@ -482,7 +482,7 @@ int search(TRNSprob p, const nlp &q) {
   int nodes = 0;
   bool stopped = false;
   while (!open.empty()) {
-    if (p->stopRequest.load() || nodes >= maxnodes) {
+    if (trns_stop_requested(p) || nodes >= maxnodes) {
       stopped = true;
       break;
     }

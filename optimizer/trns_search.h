@@ -87,6 +87,10 @@ void trns_cb_prenode(TRNSprob p, int *infeasible);
 void trns_cb_nodelpsolved(TRNSprob p);
 void trns_cb_optnode(TRNSprob p, int *feasible);
 void trns_cb_infnode(TRNSprob p);
+/* mipthread handlers of p for another problem carrying p's search, and
+ * that problem's destroymt handlers when it is done with. */
+void trns_cb_mipthread(TRNSprob p, TRNSprob worker);
+void trns_cb_destroymt(TRNSprob worker);
 void trns_cb_intsol(TRNSprob p);
 void trns_cb_nodecutoff(TRNSprob p, int node);
 void trns_cb_newnode(TRNSprob p, int parent, int node, int branch);

@@ -57,7 +57,7 @@ int worker_count(TRNSprob p) {
 bool must_stop(TrnsTreeSearch &s) {
   if (s.stop) return true;
   TRNSprob p = s.master;
-  int reason = p->stopRequest.load();
+  int reason = trns_stop_reason(p);
   for (TrnsTreeWorker &w : s.workers)
     if (!reason) reason = w.prob->stopRequest.load();
   int status = TRNS_STOP_NONE;
@@ -129,16 +129,6 @@ void work_loop(TrnsTreeWorker *w) {
   w->cur.reset();
 }
 
-/* mipthread handlers of the problem for a new worker copy. */
-void call_mipthread(TRNSprob p, TRNSprob worker) {
-  std::vector<TrnsCallback> cbs = p->cbs[TRNS_CBK_MIPTHREAD];
-  for (const TrnsCallback &c : cbs) ((TRNScbmipthread)c.fn)(p, c.data, worker);
-}
-
-void call_destroymt(TRNSprob worker) {
-  std::vector<TrnsCallback> cbs = worker->cbs[TRNS_CBK_DESTROYMT];
-  for (const TrnsCallback &c : cbs) ((TRNScbdestroymt)c.fn)(worker, c.data);
-}
 
 int make_workers(TrnsTreeSearch &s, int n) {
   s.workers.resize(n);
@@ -152,7 +142,7 @@ int make_workers(TrnsTreeSearch &s, int n) {
     w.prob->lpalg = 1;  /* node LPs: dual simplex */
     int nc = s.master->m.ncols, nr = s.master->m.nrows;
     w.x.assign(nc, 0), w.dj.assign(nc, 0), w.slack.assign(nr, 0), w.dual.assign(nr, 0);
-    call_mipthread(s.master, w.prob);
+    trns_cb_mipthread(s.master, w.prob);
   }
   return 0;
 }
@@ -162,7 +152,7 @@ void drop_workers(TrnsTreeSearch &s) {
     w.cur.reset();
     w.held.clear();
     if (!w.prob) continue;
-    call_destroymt(w.prob);
+    trns_cb_destroymt(w.prob);
     if (w.prob->tree) w.prob->tree->worker = nullptr;
     TRNSdestroyprob(w.prob);
     w.prob = nullptr;

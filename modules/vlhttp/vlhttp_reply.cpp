@@ -303,8 +303,10 @@ int vlhttp_replycode4t(TRNMcontext *ctx, void *libctx)
     return replycode(ctx, c, n, code, msg, extra.empty() ? nullptr : extra.c_str());
 }
 
-/* A runtime stream's content, without a length (the connection's close
- * ends it). */
+/* A runtime stream's content with its length, so that a client can tell
+ * a whole answer from a cut one: the stream is read to its end into an
+ * unnamed temporary file first (memory holds one 4096-byte block), then
+ * sent from there. A stream that cannot be spooled gets a 500 answer. */
 static void replystream(TRNMcontext *ctx, void *h, const vlhttp_transport *ops, const char *name,
                         const char *extra, int nobody)
 {
@@ -312,16 +314,32 @@ static void replystream(TRNMcontext *ctx, void *h, const vlhttp_transport *ops, 
         vlhttp_srverror(h, ops, 404, "File not found", nullptr, nobody);
         return;
     }
-    vlhttp_writehdr(h, ops, "HTTP/1.1 200 OK\n", nullptr, -1, 1, extra);
-    if (!nobody) {
-        char buf[4096];
-        int n;
-        int64_t deadline = vlhttp_now() + VLHTTP_SEND_S;
-        while ((n = vlhttp_ni->vlread_bytes(ctx, buf, (int)sizeof buf)) > 0)
-            if (vlhttp_sendall(h, ops, buf, n, deadline) != 0)
-                break;
+    FILE *spool = tmpfile();
+    char buf[4096];
+    long long length = 0;
+    bool spooled = spool != nullptr;
+    int n;
+    while (spooled && (n = vlhttp_ni->vlread_bytes(ctx, buf, (int)sizeof buf)) > 0) {
+        spooled = fwrite(buf, 1, (size_t)n, spool) == (size_t)n;
+        length += n;
     }
     vlhttp_ni->vlclosefile(ctx, 0);
+    if (!spooled || fflush(spool) != 0) {
+        if (spool)
+            fclose(spool);
+        vlhttp_srverror(h, ops, 500, "Stream not readable", nullptr, nobody);
+        return;
+    }
+    vlhttp_writehdr(h, ops, "HTTP/1.1 200 OK\n", nullptr, length, 1, extra);
+    if (!nobody) {
+        rewind(spool);
+        size_t got;
+        int64_t deadline = vlhttp_now() + VLHTTP_SEND_S;
+        while ((got = fread(buf, 1, sizeof buf, spool)) > 0)
+            if (vlhttp_sendall(h, ops, buf, (int)got, deadline) != 0)
+                break;
+    }
+    fclose(spool);
 }
 
 /* A file answer: "tmp:" names the runtime's temporary directory; a name

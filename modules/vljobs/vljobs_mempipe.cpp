@@ -10,21 +10,37 @@
  * for. Waits poll in steps of one second and give up when the run is asked
  * to stop; a writer whose reader has closed fails with "broken pipe".
  *
- * Binary initialisations travel through the "bin" driver over a pipe:
- * "bin:mempipe:name".
+ * Initialisations through a pipe travel in the runtime's binary format,
+ * whether the pipe is named as "bin:mempipe:name" or by its plain name
+ * "mempipe:name": the driver's initialisations operations are those of
+ * the "bin" driver (its base), and every open's handle begins as that
+ * driver's handle does, so that the block is read and written as one
+ * labelled stream through the pipe itself. Both forms give the same
+ * bytes, so a writer of one form feeds a reader of the other.
  */
 #include <stdlib.h>
 #include <string.h>
 
 #include <string>
 
+#include "vlbin.h"
 #include "vljobs.h"
 #include "vlstream.h"
 
 #define PIPE_NAMEMAX 31
 #define PIPE_STEP_MS 1000
 
+struct mempipe;
+
+/* The handle of every open: the "bin" driver's handle words first (its
+ * initialisations operations run on it), then the pipe. */
+struct pipehandle {
+    vlbinhandle bin;
+    mempipe *pipe;
+};
+
 struct mempipe {
+    pipehandle handle = {{0, nullptr, nullptr}, this};
     std::string name;
     int writers = 0;
     int reader = 0;        /* a reader has it open */
@@ -101,10 +117,10 @@ static void *mempipe_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
     std::string name(comma ? comma + 1 : arg);
     if (name.size() > PIPE_NAMEMAX)
         name.resize(PIPE_NAMEMAX);
-    if (*mode & VLF_INIT) {
-        vljobs_ni->vlsetioerrmsg(ctx, "wrong open mode");
-        return nullptr;
-    }
+    /* initialisations: the block goes through the pipe as binary bytes */
+    int init = (*mode & VLF_INIT) != 0;
+    if (init)
+        *mode = (*mode & ~VLF_INIT) | VLF_BINARY;
     mempipe *p = find_pipe(name);
     if (!p) {
         vljobs_ni->vlsetioerrmsg(ctx, "file not found");
@@ -114,6 +130,8 @@ static void *mempipe_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
     const char *why = nullptr;
     if (*mode & VLF_WRITE) {
         p->writers++;
+        if (init)
+            p->handle.bin.flags |= VLBIN_OUTPUT; /* the writer's side writes labels */
     } else if (p->reader) {
         why = "pipe already open for reading";
     } else {
@@ -125,8 +143,10 @@ static void *mempipe_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
         vljobs_ni->vlsetioerrmsg(ctx, why);
         return nullptr;
     }
-    return p;
+    return &p->handle;
 }
+
+static mempipe *pipe_of(void *handle) { return ((pipehandle *)handle)->pipe; }
 
 /* One step of a wait under the pipe's lock: 0 to go on, -1 when the run
  * is asked to stop. */
@@ -138,7 +158,7 @@ static int wait_step(TRNMcontext *ctx, mempipe *p)
 
 static int mempipe_write(TRNMcontext *ctx, void *handle, char *bytes, int n)
 {
-    mempipe *p = (mempipe *)handle;
+    mempipe *p = pipe_of(handle);
     if (n <= 0)
         return n;
     plat_lock_enter(&p->lock);
@@ -172,7 +192,7 @@ static int mempipe_write(TRNMcontext *ctx, void *handle, char *bytes, int n)
 
 static int mempipe_read(TRNMcontext *ctx, void *handle, char *buf, int size)
 {
-    mempipe *p = (mempipe *)handle;
+    mempipe *p = pipe_of(handle);
     plat_lock_enter(&p->lock);
     int got = 0;
     for (;;) {
@@ -201,7 +221,7 @@ static int mempipe_read(TRNMcontext *ctx, void *handle, char *buf, int size)
 
 static int mempipe_close(TRNMcontext *ctx, void *handle, int mode)
 {
-    mempipe *p = (mempipe *)handle;
+    mempipe *p = pipe_of(handle);
     plat_lock_enter(&p->lock);
     if (mode & VLF_WRITE) {
         p->writers--;
@@ -219,14 +239,19 @@ static int mempipe_close(TRNMcontext *ctx, void *handle, int mode)
         p->chunk = nullptr;
         p->chunklen = p->chunkpos = 0;
         p->readergone = 0;
+        p->handle.bin = {0, nullptr, nullptr}; /* the next block starts anew */
     }
     plat_cond_broadcast(&p->wake);
     plat_lock_leave(&p->lock);
     return 0;
 }
 
+/* The base "bin" fills the two initialisations entries when the driver
+ * is registered. */
 vliodriver vljobs_mempipe_ops[] = {
-    {VLDRV_OPEN, (void *)mempipe_open}, {VLDRV_CLOSE, (void *)mempipe_close},
-    {VLDRV_READ, (void *)mempipe_read}, {VLDRV_WRITE, (void *)mempipe_write},
-    {VLDRV_SYNTAX, (void *)"name"},     {0, nullptr},
+    {VLDRV_BASE, (void *)"bin"},        {VLDRV_OPEN, (void *)mempipe_open},
+    {VLDRV_CLOSE, (void *)mempipe_close}, {VLDRV_READ, (void *)mempipe_read},
+    {VLDRV_WRITE, (void *)mempipe_write}, {VLDRV_INITFROM, nullptr},
+    {VLDRV_INITTO, nullptr},            {VLDRV_SYNTAX, (void *)"name"},
+    {0, nullptr},
 };

@@ -331,6 +331,9 @@ int vltrns_optimise_kind(TRNMcontext *ctx, void *libctx, int flags, int kind, vo
 
 /* ---- Loading through the nonlinear module vlnl (vltrns_nl.cpp) ------------------- */
 int vltrns_nlattached(TRNMcontext *ctx);
+/* Entry `entry` of vlnl's table (vlnl_srv.h) with vlnl's context in
+ * *nlctx, or null when the model does not use vlnl. */
+void *vltrns_nlentry(TRNMcontext *ctx, int entry, void **nlctx);
 /* 0, -1 after a message, or the positive status of the matrix generation. */
 int vltrns_loadnlprob(TRNMcontext *ctx, trnsprob *rec, int reload, int kind, void *obj,
                       void **extra);
@@ -344,6 +347,9 @@ int vltrns_fmax_in(TRNMcontext *ctx, void *lc);
  * the null-terminated list first (may be null) and the objective's become
  * columns. The load operation's result (negative on failure). */
 int vltrns_quadloadmat(TRNMcontext *ctx, trnsprob *rec, void *obj, void **first);
+/* The same for a problem that may hold logical constraints: they are
+ * expanded for the load as for a linear objective. */
+int vltrns_quadloadlogic(TRNMcontext *ctx, trnsprob *rec, void *obj, void **first);
 int vltrns_quadactive(void);
 int vltrns_quadloadfull(TRNMcontext *ctx, trnsprob *rec, vlmatrixdesc *d, const char *name,
                         const int32_t *starts, const int32_t *lens);
@@ -562,6 +568,7 @@ int vltrns_setsol(TRNMcontext *ctx, void *libctx);
 int vltrns_getsol_v(TRNMcontext *ctx, void *libctx);
 int vltrns_getsol_c(TRNMcontext *ctx, void *libctx);
 int vltrns_copysoltoinit(TRNMcontext *ctx, void *libctx);
+int vltrns_getsol_n(TRNMcontext *ctx, void *libctx);
 int vltrns_writesol_obj(TRNMcontext *ctx, void *libctx);
 int vltrns_getsize_sol(TRNMcontext *ctx, void *libctx);
 int vltrns_getvars_sol(TRNMcontext *ctx, void *libctx);

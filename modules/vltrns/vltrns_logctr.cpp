@@ -35,6 +35,9 @@ enum { K_IND0 = 1, K_IND1 = 2, K_LIN = 3, K_NOT = 4, K_AND = 5, K_OR = 6, K_XOR 
 inline int kind_of(const lccell *c) { return (int)(c->w0 >> 28); }
 inline bool is_object(const lccell *c) { return c && kind_of(c) == 0; }
 inline bool combinable(int k) { return k >= K_LIN && k <= K_IMPL; }
+/* A model walks its own constraints: an object stands for its
+ * expression, so the walk functions take it as its root node. */
+inline lccell *as_node(lccell *c) { return is_object(c) ? (lccell *)c->a : c; }
 
 /* The constraint's type code: 1 ">=", 2 "<=", 3 "=", 0 none. */
 int ctr_code(TRNMlinctr c) { return c ? (int)(((uint32_t)vltrns_ni->vlgetctrtype(c) >> 16) & 0xF) : 0; }
@@ -293,8 +296,10 @@ int logctr_copy(TRNMcontext *ctx, void *libctx, void *dst, void *src, int)
     vltrns_dellogexpr(ctx, tc, (lccell *)d->a);
     d->a = nullptr;
     release_rows(ctx, tc, d);
-    if (s && s->a)
-        d->a = dup_checked(ctx, tc, (lccell *)s->a);
+    /* the source may be a node of another tree (getleft, getright) */
+    lccell *root = s ? as_node(s) : nullptr;
+    if (root)
+        d->a = dup_checked(ctx, tc, root);
     trnsprob *rec = current(ctx, tc);
     if (rec)
         state(rec, d);
@@ -511,12 +516,18 @@ int vltrns_lc_assign(TRNMcontext *ctx, void *libctx)
     trnsctx *tc = (trnsctx *)libctx;
     lccell *d = (lccell *)TRNM_POP_REF(ctx);
     lccell *s = (lccell *)TRNM_POP_REF(ctx);
-    if (!is_object(d) || (s && !is_object(s))) {
+    if (!is_object(d)) {
         badparam(ctx, "asgn");
         return TRNM_RT_ERROR;
     }
     if (d == s)
         return TRNM_RT_OK;
+    if (s && !is_object(s)) {
+        /* a node of a tree (getleft, getright): the destination gets a
+         * copy of the subtree, which stays in its own tree */
+        lccell *copy = dup_checked(ctx, tc, s);
+        return copy ? assign_root(ctx, tc, d, copy) : TRNM_RT_ERROR;
+    }
     lccell *root = nullptr;
     if (s) {
         root = (lccell *)s->a;
@@ -652,6 +663,7 @@ int vltrns_lc_ishidden(TRNMcontext *ctx, void *)
     return TRNM_RT_OK;
 }
 
+/* The kind of a node, or of an object's root: 0 for an empty object. */
 int vltrns_lc_gettype(TRNMcontext *ctx, void *)
 {
     lccell *o = (lccell *)TRNM_POP_REF(ctx);
@@ -660,14 +672,21 @@ int vltrns_lc_gettype(TRNMcontext *ctx, void *)
         TRNM_PUSH_INT(ctx, 0);
         return TRNM_RT_ERROR;
     }
-    TRNM_PUSH_INT(ctx, kind_of(o));
+    lccell *n = as_node(o);
+    TRNM_PUSH_INT(ctx, n ? kind_of(n) : 0);
     return TRNM_RT_OK;
 }
 
-/* A node of a kind in lo..hi, else the message named what. */
+/* A node (or an object's root) of a kind in lo..hi, else the message
+ * named what. */
 static lccell *node_arg(TRNMcontext *ctx, const char *what, int lo, int hi)
 {
     lccell *n = (lccell *)TRNM_POP_REF(ctx);
+    if (is_object(n) && !n->a) {
+        badparam(ctx, what);
+        return nullptr;
+    }
+    n = n ? as_node(n) : nullptr;
     if (!n) {
         nullref(ctx);
         return nullptr;

@@ -232,6 +232,15 @@ int vltrns_nlattached(TRNMcontext *ctx)
     return attached(ctx, &m);
 }
 
+void *vltrns_nlentry(TRNMcontext *ctx, int entry, void **nlctx)
+{
+    nlmod m;
+    if (!attached(ctx, &m))
+        return nullptr;
+    *nlctx = m.ctx;
+    return m.tab[entry];
+}
+
 int vltrns_loadnlprob(TRNMcontext *ctx, trnsprob *rec, int reload, int kind, void *obj,
                       void **extra)
 {

@@ -374,13 +374,8 @@ int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *
             vltrns_hidelogrows(ctx, rec);
         if (owned)
             free(extra);
-    } else if (rec->logctrs) {
-        /* the quadratic load makes the matrix anew without the expansion of
-         * logical constraints: solving without them would be a wrong answer */
-        vltrns_error(ctx, "TRNS: Logical constraints cannot be combined with a quadratic objective.\n");
-        return 1;
     } else {
-        loadrc = vltrns_quadloadmat(ctx, rec, obj, nullptr); /* a qexp */
+        loadrc = vltrns_quadloadlogic(ctx, rec, obj, nullptr); /* a qexp */
     }
     if (loadrc < 0)
         return 1;
@@ -575,16 +570,11 @@ static int loadq(TRNMcontext *ctx, void *libctx, void *obj, TRNMset set)
     trnsprob *rec = record_of(ctx, libctx);
     if (refuse_running(ctx, rec))
         return TRNM_RT_ERROR;
-    if (rec->logctrs) {
-        vltrns_error(ctx, "TRNS: Logical constraints cannot be combined with a quadratic objective.\n");
-        vltrns_error(ctx, "TRNS: Error when loading the problem.\n");
-        return TRNM_RT_ERROR;
-    }
     void **cols;
     if (column_list(ctx, set, &cols))
         return TRNM_RT_ERROR;
     rec->threads = 1;
-    int rc = vltrns_quadloadmat(ctx, rec, obj, cols);
+    int rc = vltrns_quadloadlogic(ctx, rec, obj, cols);
     rec->threads = 0;
     free(cols);
     if (rc < 0) {
@@ -786,6 +776,7 @@ TRNMdsofct vltrns_fcts[] = {
     {"setsol", 1219, TRNM_TYP_NOT, 3, "|mpsol|vr", vltrns_setsol},
     {"getsol", 1220, TRNM_TYP_REAL, 2, "|mpsol|v", vltrns_getsol_v},
     {"getsol", 1221, TRNM_TYP_REAL, 2, "|mpsol|c", vltrns_getsol_c},
+    {"getsol", 1222, TRNM_TYP_REAL, 2, "|mpsol||nlctr|", vltrns_getsol_n},
     {"copysoltoinit", 1223, TRNM_TYP_NOT, 1, "|mpsol|", vltrns_copysoltoinit},
     {"writesol", 1224, TRNM_TYP_NOT, 2, "ss", vltrns_writesol},
     {"writesol", 1225, TRNM_TYP_NOT, 4, "|mpsol|sss", vltrns_writesol_obj},

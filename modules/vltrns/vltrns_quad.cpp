@@ -149,6 +149,45 @@ int vltrns_quadloadmat(TRNMcontext *ctx, trnsprob *rec, void *obj, void **first)
     return rc;
 }
 
+/* The list of first (may be null) followed by the variables of extra,
+ * null-terminated; first itself when extra is empty, null when out of
+ * memory. */
+static void **with_columns(void **first, TRNMmpvar *extra, void ***made)
+{
+    *made = nullptr;
+    if (!extra || !extra[0])
+        return first;
+    static void *none[1] = {nullptr};
+    *made = merged_list(first ? first : none, (void **)extra);
+    return *made;
+}
+
+int vltrns_quadloadlogic(TRNMcontext *ctx, trnsprob *rec, void *obj, void **first)
+{
+    if (!rec->logctrs)
+        return vltrns_quadloadmat(ctx, rec, obj, first);
+    /* the logical constraints expanded as for a linear objective: their
+     * rows shown for this load, their indicator variables among the
+     * columns, their indicator rows given after the load */
+    TRNMmpvar *extra = nullptr;
+    int owned = 0;
+    if (vltrns_postlogctrs(ctx, rec->owner, rec, &extra, &owned) != 0)
+        return -1;
+    void **made = nullptr;
+    void **cols = with_columns(first, extra, &made);
+    int rc = -1;
+    if (cols || !extra || !extra[0])
+        rc = vltrns_quadloadmat(ctx, rec, obj, cols);
+    else
+        vltrns_error(ctx, "TRNS: Out of memory error.\n");
+    if (rec->nindrows > 0)
+        vltrns_hidelogrows(ctx, rec);
+    free(made);
+    if (owned)
+        free(extra);
+    return rc;
+}
+
 /* ---- Language functions ------------------------------------------------------------ */
 
 int vltrns_fmin_iq(TRNMcontext *ctx, void *lc)

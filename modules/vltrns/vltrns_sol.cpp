@@ -24,6 +24,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vlnl_srv.h"
 #include "vltrns.h"
 
 #define GROW_BY 64
@@ -403,12 +404,94 @@ int vltrns_getsol_c(TRNMcontext *ctx, void *libctx)
     return TRNM_RT_OK;
 }
 
+/* ---- Through the nonlinear module ------------------------------------------------------- */
+
+/* The runtime's status of a math error (division by zero, a domain error). */
+#define STATUS_MATH 3
+
+typedef double (*nl_solprovider)(void *data, void *var);
+typedef void (*nl_setsolprovider_fn)(TRNMcontext *ctx, void *nlctx, nl_solprovider fn,
+                                     void *data);
+typedef void *(*nl_etrntree_fn)(void *expr);
+typedef double (*nl_evaletrn_fn)(TRNMcontext *ctx, void *tree, int *status, const char **text);
+typedef int (*nl_setinitval_fn)(TRNMcontext *ctx, void *nlctx);
+
+struct solprobe {
+    TRNMcontext *ctx;
+    trnsctx *tc;
+    trnssol *s;
+};
+
+/* vlnl's value of a variable while it evaluates on a solution. */
+static double value_in_solution(void *data, void *var)
+{
+    solprobe *p = (solprobe *)data;
+    return sol_value(p->ctx, p->tc, p->s, (TRNMmpvar)var);
+}
+
+int vltrns_getsol_n(TRNMcontext *ctx, void *libctx)
+{
+    trnsctx *tc = (trnsctx *)libctx;
+    trnssol *s = (trnssol *)TRNM_POP_REF(ctx);
+    void *expr = TRNM_POP_REF(ctx);
+    void *nlctx = nullptr;
+    auto setprov = (nl_setsolprovider_fn)vltrns_nlentry(ctx, VLNL_SRV_SETSOLPROVIDER, &nlctx);
+    auto tree = (nl_etrntree_fn)vltrns_nlentry(ctx, VLNL_SRV_ETRNTREE, &nlctx);
+    auto eval = (nl_evaletrn_fn)vltrns_nlentry(ctx, VLNL_SRV_EVALETRN, &nlctx);
+    if (!setprov || !tree || !eval) {
+        vltrns_error(ctx, "TRNS: Internal error.\n");
+        return TRNM_RT_ERROR;
+    }
+    if (!expr || !s || s->count == 0) {
+        TRNM_PUSH_REAL(ctx, 0.0);
+        return TRNM_RT_OK;
+    }
+    cache_of(ctx, tc, s); /* without it the binary search still answers */
+    solprobe probe = {ctx, tc, s};
+    setprov(ctx, nlctx, value_in_solution, &probe);
+    int status = 0;
+    const char *text = nullptr;
+    double v = eval(ctx, tree(expr), &status, &text);
+    setprov(ctx, nlctx, nullptr, nullptr);
+    TRNM_PUSH_REAL(ctx, status == 0 ? v : 0.0);
+    if (status == 0)
+        return TRNM_RT_OK;
+    if (status == 1)
+        vltrns_error(ctx, "TRNS: Division by 0.\n");
+    else if (status == 2)
+        vltrns_error(ctx, "TRNS: Math error (%s).\n", text ? text : "");
+    else
+        vltrns_error(ctx, "TRNS: Internal error (%s).\n", "getsol");
+    return STATUS_MATH;
+}
+
+/* Room on the evaluation stack for n more cells (the context's first
+ * words: top, base, limit). */
+static int stack_room(TRNMcontext *ctx, int n)
+{
+    TRNMcell **words = (TRNMcell **)ctx;
+    return words[0] + n <= words[2];
+}
+
 int vltrns_copysoltoinit(TRNMcontext *ctx, void *libctx)
 {
     (void)libctx;
-    TRNM_POP_REF(ctx);
-    vltrns_error(ctx, "TRNS: This routine requires 'vlnl'.\n");
-    return TRNM_RT_ERROR;
+    trnssol *s = (trnssol *)TRNM_POP_REF(ctx);
+    void *nlctx = nullptr;
+    auto setinit = (nl_setinitval_fn)vltrns_nlentry(ctx, VLNL_SRV_SETINITVAL, &nlctx);
+    if (!setinit) {
+        vltrns_error(ctx, "TRNS: This routine requires 'vlnl'.\n");
+        return TRNM_RT_ERROR;
+    }
+    if (!stack_room(ctx, 2))
+        return TRNM_RT_STACK;
+    for (int32_t i = 0; s && i < s->count; i++) {
+        TRNM_PUSH_REAL(ctx, s->values[i]);
+        TRNM_PUSH_REF(ctx, s->vars[i]);
+        if (setinit(ctx, nlctx) != 0)
+            return TRNM_RT_ERROR;
+    }
+    return TRNM_RT_OK;
 }
 
 int vltrns_getvars_sol(TRNMcontext *ctx, void *libctx)

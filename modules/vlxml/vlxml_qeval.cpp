@@ -21,10 +21,27 @@ typedef struct qstate {
     int position; /* candidates that passed the node and name tests */
 } qstate;
 
-typedef union qcell {
+/* A cell of the predicate stack: a number, or a string with its length
+ * (texts may hold zero bytes, which end no comparison). */
+typedef struct qcell {
     double r;
     const char *s;
+    int n;
 } qcell;
+
+static qcell str_cell(const char *s, int n)
+{
+    qcell c;
+    c.r = 0;
+    c.s = s;
+    c.n = s ? n : 0;
+    return c;
+}
+
+static qcell cstr_cell(const char *s)
+{
+    return str_cell(s, s ? (int)strlen(s) : 0);
+}
 
 typedef struct qrun {
     TRNMcontext *ctx;
@@ -53,15 +70,14 @@ static const char *node_name(qrun *r, int n)
     return nullptr;
 }
 
-/* A text's characters, or null for none or an empty text. */
-static const char *text_chars(qrun *r, void *t)
+/* A text's characters with their length, or null for none or an empty text. */
+static qcell text_chars(qrun *r, void *t)
 {
-    if (!t || txt_len(r->ctx, r->xc, t) == 0)
-        return nullptr;
-    return txt_bytes(r->ctx, r->xc, t);
+    int n = t ? txt_len(r->ctx, r->xc, t) : 0;
+    return str_cell(n ? txt_bytes(r->ctx, r->xc, t) : nullptr, n);
 }
 
-static const char *node_chars(qrun *r, int n)
+static qcell node_chars(qrun *r, int n)
 {
     return text_chars(r, node_value(r->doc, n));
 }
@@ -139,9 +155,9 @@ static double str_to_num(const char *s)
     return s ? vlxml_texttoreal_short(s) : 0.0;
 }
 
-static int is_true_text(const char *s)
+static int is_true_text(qcell c)
 {
-    return s && strcmp(s, "true") == 0;
+    return c.s && c.n == 4 && memcmp(c.s, "true", 4) == 0;
 }
 
 static const char *number_text(qrun *r, int slot, double v)
@@ -157,13 +173,11 @@ static const char *number_text(qrun *r, int slot, double v)
     return copy;
 }
 
-static const char *attr_value(qrun *r, int n, const char *name)
+static qcell attr_value(qrun *r, int n, const char *name)
 {
     xmldoc *d = r->doc;
-    if (d->nodes[n].kind != XML_ELT)
-        return nullptr;
-    int a = attr_find(d, n, name);
-    return a < 0 ? nullptr : text_chars(r, (void *)NV_VALUE(d, a));
+    int a = d->nodes[n].kind == XML_ELT ? attr_find(d, n, name) : -1;
+    return a < 0 ? str_cell(nullptr, 0) : text_chars(r, (void *)NV_VALUE(d, a));
 }
 
 static double compare(int op, double a, double b, double eps)
@@ -189,20 +203,34 @@ static double arith(int op, double a, double b)
     }
 }
 
-static double str_equal(const char *a, const char *b)
+static int same_chars(qcell a, qcell b)
 {
-    if (a == b)
-        return 1;
-    if (!a || !b)
-        return 0;
-    return strcmp(a, b) == 0;
+    return a.n == b.n && (a.n == 0 || memcmp(a.s, b.s, (size_t)a.n) == 0);
 }
 
-static double str_differ(const char *a, const char *b)
+static double str_equal(qcell a, qcell b)
 {
-    if (a == b)
+    if (a.s == b.s && a.n == b.n)
+        return 1;
+    if (!a.s || !b.s)
         return 0;
-    return strcmp(a ? a : "", b ? b : "") != 0;
+    return same_chars(a, b);
+}
+
+static double str_differ(qcell a, qcell b)
+{
+    return !same_chars(a, b);
+}
+
+/* Whether b's characters stand at the start of a, or anywhere in it. */
+static int starts_with(qcell a, qcell b)
+{
+    return a.s && b.s && a.n >= b.n && memcmp(a.s, b.s, (size_t)b.n) == 0;
+}
+
+static int contains(qcell a, qcell b)
+{
+    return a.s && b.s && memmem(a.s, (size_t)a.n, b.s, (size_t)b.n) != nullptr;
 }
 
 static double round_half_away(double x)
@@ -234,10 +262,10 @@ static int xmlquery_eval(qrun *r, int pred, int node)
             st[top - 1] = t;
             break;
         }
-        case OP_STR2BOOL: st[top].r = is_true_text(st[top].s); break;
+        case OP_STR2BOOL: st[top].r = is_true_text(st[top]); break;
         case OP_STR2NUM: st[top].r = str_to_num(st[top].s); break;
-        case OP_NUM2STR: st[top].s = number_text(r, (int)code[pc++], st[top].r); break;
-        case OP_BOOL2STR: st[top].s = st[top].r == 0 ? "false" : "true"; break;
+        case OP_NUM2STR: st[top] = cstr_cell(number_text(r, (int)code[pc++], st[top].r)); break;
+        case OP_BOOL2STR: st[top] = cstr_cell(st[top].r == 0 ? "false" : "true"); break;
         case OP_OR:
         case OP_AND: {
             uint32_t to = code[pc++];
@@ -253,40 +281,30 @@ static int xmlquery_eval(qrun *r, int pred, int node)
             st[top - 1].r = compare((int)op, st[top - 1].r, st[top].r, r->eps);
             top--;
             break;
-        case OP_EQ_STR: st[top - 1].r = str_equal(st[top - 1].s, st[top].s); top--; break;
-        case OP_NE_STR: st[top - 1].r = str_differ(st[top - 1].s, st[top].s); top--; break;
+        case OP_EQ_STR: st[top - 1].r = str_equal(st[top - 1], st[top]); top--; break;
+        case OP_NE_STR: st[top - 1].r = str_differ(st[top - 1], st[top]); top--; break;
         case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_MOD:
             st[top - 1].r = arith((int)op, st[top - 1].r, st[top].r);
             top--;
             break;
         case OP_NEG: st[top].r = -st[top].r; break;
         case OP_PUSH_NUM: st[++top].r = const_num(q, code[pc++]); break;
-        case OP_PUSH_STR: st[++top].s = const_str(q, code[pc++]); break;
-        case OP_ATTR_VAL: st[++top].s = attr_value(r, node, const_word(q, code[pc++])); break;
+        case OP_PUSH_STR: st[++top] = cstr_cell(const_str(q, code[pc++])); break;
+        case OP_ATTR_VAL: st[++top] = attr_value(r, node, const_word(q, code[pc++])); break;
         case OP_ATTR_HAS: {
             const char *w = const_word(q, code[pc++]);
             st[++top].r = r->doc->nodes[node].kind == XML_ELT && attr_find(r->doc, node, w) >= 0;
             break;
         }
         case OP_NOT: st[top].r = st[top].r == 0; break;
-        case OP_NAME: st[++top].s = node_name(r, node); break;
+        case OP_NAME: st[++top] = cstr_cell(node_name(r, node)); break;
         case OP_TRUE: st[++top].r = 1; break;
         case OP_FALSE: st[++top].r = 0; break;
-        case OP_STRING: st[++top].s = node_chars(r, node); break;
-        case OP_STRLEN: st[top].r = st[top].s ? (double)strlen(st[top].s) : 0; break;
-        case OP_STARTS: {
-            const char *a = st[top - 1].s, *b = st[top].s;
-            st[top - 1].r = a && b && strncmp(a, b, strlen(b)) == 0;
-            top--;
-            break;
-        }
-        case OP_CONTAINS: {
-            const char *a = st[top - 1].s, *b = st[top].s;
-            st[top - 1].r = a && b && strstr(a, b) != nullptr;
-            top--;
-            break;
-        }
-        case OP_NUMBER: st[++top].r = str_to_num(node_chars(r, node)); break;
+        case OP_STRING: st[++top] = node_chars(r, node); break;
+        case OP_STRLEN: st[top].r = st[top].n; break;
+        case OP_STARTS: st[top - 1].r = starts_with(st[top - 1], st[top]); top--; break;
+        case OP_CONTAINS: st[top - 1].r = contains(st[top - 1], st[top]); top--; break;
+        case OP_NUMBER: st[++top].r = str_to_num(node_chars(r, node).s); break;
         case OP_BOOLEAN: st[++top].r = is_true_text(node_chars(r, node)); break;
         case OP_POSITION: st[++top].r = position; break;
         case OP_ROUND: st[top].r = round_half_away(st[top].r); break;

@@ -9,6 +9,9 @@
  * "--" in comments and "?>" in processing instructions get a blank between
  * their characters, and data nodes that are not references or document
  * type markup are written as text (or, outside the root, as a comment).
+ * A whole document whose top level cannot be well-formed (no root, several
+ * roots, text outside the root, markup before it that is no document type
+ * declaration) is refused before anything is opened or written.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -410,9 +413,67 @@ static const char *decl_version(const char *v)
     return *p ? "1.0" : v;
 }
 
+/* ---- The document's shape ---------------------------------------------------------------- */
+
+static int blank_text(const char *s, int n)
+{
+    for (int i = 0; i < n; i++)
+        if (!strchr(" \t\r\n", s[i]) || !s[i])
+            return 0;
+    return 1;
+}
+
+/* Data that opens a document type declaration: "<!DOCTYPE" and blank. */
+static int opens_doctype(const char *s, int n)
+{
+    while (n > 0 && strchr(" \t\r\n", *s) && *s)
+        s++, n--;
+    return n > 9 && memcmp(s, "<!DOCTYPE", 9) == 0 && strchr(" \t\r\n", s[9]) && s[9];
+}
+
+/* Why the children of the document node cannot be written as a
+ * well-formed document, or null when they can: exactly one element, text
+ * outside it only blank, and data before it only the document type
+ * declaration (which the first such data node must open; later ones
+ * before the root continue it). Data after the root is written as a
+ * comment and can always stand. */
+static const char *shape_fault(TRNMcontext *ctx, xmlctx *xc, xmldoc *d)
+{
+    int roots = 0, doctype = 0;
+    for (int c = (int)FIRST_CHILD(d, 0); c >= 0; c = (int)d->nodes[c].next) {
+        int kind = d->nodes[c].kind;
+        if (kind == XML_ELT) {
+            roots++;
+            continue;
+        }
+        if (kind != XML_TXT && kind != XML_CDATA && !(kind == XML_DATA && roots == 0))
+            continue;
+        void *t = (void *)d->nodes[c].data;
+        const char *s = txt_bytes(ctx, xc, t);
+        int len = txt_len(ctx, xc, t);
+        if (kind == XML_CDATA || (kind == XML_TXT && !blank_text(s, len)))
+            return "text outside the root element";
+        if (kind == XML_DATA && !doctype && !blank_text(s, len)) {
+            if (!opens_doctype(s, len))
+                return "markup before the root element that is no document type declaration";
+            doctype = 1;
+        }
+    }
+    if (roots == 0)
+        return "no root element";
+    return roots > 1 ? "more than one root element" : nullptr;
+}
+
 static int do_save(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int n, void *x)
 {
     const char *fname = x && txt_len(ctx, xc, x) > 0 ? txt_bytes(ctx, xc, x) : nullptr;
+    if (n == 0) {
+        /* checked before any stream is opened: an old file stays as it is */
+        if (const char *fault = shape_fault(ctx, xc, d)) {
+            xml_msg(ctx, "XML: document not well-formed (%s): not saved.\n", fault);
+            return RC_ERR;
+        }
+    }
     if (fname && vlxml_ni->vlopenfile(ctx, TRNM_F_OUTPUT | TRNM_F_WHOLE, fname) < 0)
         return RC_IO;
     xmlwriter *w = (xmlwriter *)malloc(sizeof(xmlwriter));

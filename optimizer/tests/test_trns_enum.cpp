@@ -5,7 +5,8 @@
  * off, culling by objective and by diversity, the pool's duplicate
  * policies, names, listing and solution files, and argument faults;
  * the best solutions of a small general-integer problem against a brute
- * force. */
+ * force, and of a problem with an unbounded general integer, a
+ * semi-integer and a partial integer against a brute force in Python. */
 #include "trns_internal.h"
 #include "trns_pool.h"
 #include "trns_test_util.h"
@@ -315,6 +316,114 @@ TEST_F(TrnsEnumTest, GeneralIntegerBestSolutionsEqualBruteForce) {
   }
 }
 
+/* The brute force in Python: every point of the problem below, by
+ * objective (best first), one line "objective x0 x1 x2 b3" each, x2 as
+ * "c" for the partial integer's continuous range (the best x2 there). */
+const char *k_mixed_brute = R"(
+best = []
+for x0 in range(0, 8):
+    for x1 in [0] + list(range(2, 7)):
+        for b3 in (0, 1):
+            for x2 in (0, 1, 2, 'c'):
+                if x2 == 'c':
+                    v = min(5.0, 7.5 - x0 - x1)
+                    if v < max(3.0, x1 - 3):
+                        continue
+                else:
+                    v = float(x2)
+                    if x0 + x1 + v > 7.5 or x1 - v > 3:
+                        continue
+                if x0 + 2 * b3 > 4 or x0 - 2 * b3 < -1:
+                    continue
+                obj = 3.1 * x0 + 1.7 * x1 + 0.9 * v - 0.35 * b3
+                best.append((-obj, x0, x1, str(x2), b3))
+best.sort()
+for o, x0, x1, x2, b3 in best:
+    print('%.6f %d %d %s %d' % (-o, x0, x1, x2, b3))
+)";
+
+/* max 3.1 x0 + 1.7 x1 + 0.9 x2 - 0.35 b3 with x0 a general integer
+ * without upper bound, x1 a semi-integer (0 or 2..6), x2 a partial
+ * integer (0, 1, 2 or 3..5), b3 binary; rows x0 + x1 + x2 <= 7.5,
+ * x0 + 2 b3 <= 4, x1 - x2 <= 3, x0 - 2 b3 >= -1. The enumeration's best
+ * solutions, in order, against the brute force. */
+TEST_F(TrnsEnumTest, UnboundedSemiAndPartialIntegersEqualBruteForceInPython) {
+  std::string dir = trns_tempdir(), f = dir + "/brute.py";
+  std::ofstream(f) << k_mixed_brute;
+  FILE *py = popen(("python3 " + f).c_str(), "r");
+  ASSERT_NE(py, nullptr);
+  struct Point {
+    double obj;
+    std::string id;
+  };
+  std::vector<Point> all;
+  char line[128];
+  while (fgets(line, sizeof line, py)) {
+    char *sp = strchr(line, ' ');
+    std::string id(sp + 1);
+    id.pop_back();
+    all.push_back({atof(line), id});
+  }
+  pclose(py);
+  remove(f.c_str());
+  rmdir(dir.c_str());
+  ASSERT_GT(all.size(), 20u);
+  const double inf = TRNS_INF;
+  TrnsDense d{4, 4, {'L', 'L', 'L', 'G'}, {7.5, 4, 3, -1},
+              {3.1, 1.7, 0.9, -0.35}, {0, 0, 0, 0}, {inf, 6, 5, 1},
+              {1, 1, 1, 0,
+               1, 0, 0, 2,
+               0, 1, -1, 0,
+               1, 0, 0, -2}};
+  const char et[4] = {'I', 'R', 'P', 'B'};
+  const int ec[4] = {0, 1, 2, 3};
+  const double limit[4] = {0, 2, 3, 0};
+  const int n = 12;
+  ASSERT_EQ(d.load(p, 4, et, ec, limit), 0);
+  ASSERT_EQ(TRNSchgobjsense(p, -1), 0);
+  Pair pr;
+  int maxsol = n;
+  Enumerated r = pr.run(p, maxsol, true);
+  ASSERT_EQ(r.objs.size(), (size_t)n);
+  std::set<std::string> seen;
+  for (int k = 0; k < n; ++k) {
+    SCOPED_TRACE(k + 1);
+    EXPECT_NEAR(r.objs[k], all[k].obj, 1e-6);
+    const std::vector<double> &x = r.xs[k];
+    char id[64];
+    if (x[2] >= 3 - 1e-6)
+      snprintf(id, sizeof id, "%lld %lld c %lld", std::llround(x[0]), std::llround(x[1]),
+               std::llround(x[3]));
+    else
+      snprintf(id, sizeof id, "%lld %lld %lld %lld", std::llround(x[0]), std::llround(x[1]),
+               std::llround(x[2]), std::llround(x[3]));
+    auto it = std::find_if(all.begin(), all.end(), [&](const Point &q) { return q.id == id; });
+    ASSERT_NE(it, all.end()) << id << " is no point of the problem";
+    EXPECT_NEAR(it->obj, r.objs[k], 1e-6) << id;
+    EXPECT_TRUE(seen.insert(id).second) << id << " repeated";
+  }
+  EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), all[0].obj, 1e-6);
+}
+
+/* A general integer of a range too wide for binary digits (0..3e6) is
+ * moved off each found value by indicator rows: max x0 - 0.5 b1 with
+ * x0 + 1e6 b1 <= 2.5e6 gives x0 = 2500000, 2499999, ... with b1 = 0. */
+TEST_F(TrnsEnumTest, AWideIntegerRangeIsEnumeratedValueByValue) {
+  TrnsDense d{2, 1, {'L'}, {2.5e6}, {1, -0.5}, {0, 0}, {3e6, 1}, {1, 1e6}};
+  const char et[2] = {'I', 'B'};
+  const int ec[2] = {0, 1};
+  ASSERT_EQ(d.load(p, 2, et, ec), 0);
+  ASSERT_EQ(TRNSchgobjsense(p, -1), 0);
+  Pair pr;
+  Enumerated r = pr.run(p, 4, true);
+  ASSERT_EQ(r.objs.size(), 4u);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_NEAR(r.objs[k], 2500000.0 - k, 1e-6) << k;
+    EXPECT_NEAR(r.xs[k][0], 2500000.0 - k, 1e-6) << k;
+    EXPECT_NEAR(r.xs[k][1], 0, 1e-9) << k;
+  }
+}
+
 TEST_F(TrnsEnumTest, CullingKeepsTheBestAndDiversity) {
   BinProblem b = knapsack(10, 5, -1);
   b.load(p);
@@ -472,9 +581,10 @@ TEST_F(TrnsEnumTest, PoolDuplicatePoliciesNamesAndFiles) {
 TEST_F(TrnsEnumTest, RefusalsAreErrorsNotResults) {
   Pair pr;
   int m = 3;
-  /* not attached, nothing loaded, an unbounded general integer */
+  /* not attached, nothing loaded, a general integer that is unbounded
+   * even in the relaxation (x0 - x1 <= 7 bounds x1 from below only) */
   EXPECT_NE(TRNS_mse_opt(pr.e, p, pr.s, nullptr, nullptr, &m), 0);
-  TrnsDense d{2, 1, {'L'}, {7}, {-1, -1}, {0, 0}, {5, TRNS_INF}, {1, 1}};
+  TrnsDense d{2, 1, {'L'}, {7}, {-1, -1}, {0, 0}, {5, TRNS_INF}, {1, -1}};
   const char et[2] = {'I', 'I'};
   const int ec[2] = {0, 1};
   ASSERT_EQ(d.load(p, 2, et, ec), 0);

@@ -3,7 +3,9 @@
  * big-M and the branching form) solve to the optimum of the same problem
  * written with explicit big-M rows, solved by the cbc command line and
  * by brute force over the binaries; argument faults; indicators dropped
- * by a load and kept by a copy. */
+ * by a load and kept by a copy; a search with indicator rows seen and
+ * stopped through the problem the caller holds, its copy announced to the
+ * mipthread and destroymt handlers. */
 #include "trns_test_util.h"
 
 #include <cmath>
@@ -161,6 +163,120 @@ TEST_F(TrnsIndicTest, FaultsLoadsAndCopies) {
   ASSERT_EQ(TRNSsetindicators(p, 1, &row, &col, &sense), 0);
   ASSERT_EQ(TRNSgetindicators(p, &n, nullptr, nullptr, nullptr, 0), 0);
   EXPECT_EQ(n, 0);
+}
+
+/* A market split (5 rows over 40 binaries, deviations sp, sm) that no
+ * test searches to its end, with two indicator rows: x1 = 1 forces
+ * x2 + x3 <= 1, x4 = 0 forces x5 + x6 >= 1. */
+struct SplitSearch {
+  static const int kBin = 40, kRows = 5;
+  TrnsDense d;
+  SplitSearch() {
+    int ncol = kBin + 2 * kRows, nrow = kRows + 2;
+    d.ncol = ncol;
+    d.nrow = nrow;
+    d.lb.assign(ncol, 0);
+    d.ub.assign(ncol, 1e20);
+    d.obj.assign(ncol, 0);
+    d.a.assign(nrow * ncol, 0);
+    unsigned seed = 12345;
+    for (int i = 0; i < kRows; ++i) {
+      int total = 0;
+      for (int j = 0; j < kBin; ++j) {
+        seed = seed * 1103515245u + 12345u;
+        int a = (int)((seed >> 16) % 100);
+        d.a[i * ncol + j] = a;
+        total += a;
+      }
+      d.a[i * ncol + kBin + i] = 1;
+      d.a[i * ncol + kBin + kRows + i] = -1;
+      d.obj[kBin + i] = d.obj[kBin + kRows + i] = 1;
+      d.type.push_back('E');
+      d.rhs.push_back(total / 2);
+    }
+    for (int j = 0; j < kBin; ++j) d.ub[j] = 1;
+    d.type.push_back('L');
+    d.rhs.push_back(1);
+    d.a[kRows * ncol + 1] = d.a[kRows * ncol + 2] = 1;
+    d.type.push_back('G');
+    d.rhs.push_back(1);
+    d.a[(kRows + 1) * ncol + 4] = d.a[(kRows + 1) * ncol + 5] = 1;
+  }
+  void load(TRNSprob p) const {
+    std::vector<char> et(kBin, 'B');
+    std::vector<int> ec(kBin);
+    for (int j = 0; j < kBin; ++j) ec[j] = j;
+    ASSERT_EQ(d.load(p, kBin, et.data(), ec.data()), 0);
+    int rows[2] = {kRows, kRows + 1}, cols[2] = {0, 3}, senses[2] = {1, -1};
+    ASSERT_EQ(TRNSsetindicators(p, 2, rows, cols, senses), 0);
+  }
+};
+
+struct Watch {
+  TRNSprob owner = nullptr;  /* the problem the caller holds */
+  int nodes = 0, sols = 0;
+  bool byProbe = false;
+  bool ownColumns = true;    /* each incumbent in the problem's columns held its rows */
+  TRNSprob copy = nullptr;   /* the child mipthread announced */
+  int ended = 0;             /* destroymt calls for it */
+};
+
+/* The indicator search runs on a rewritten copy; the callbacks, the stop
+ * probe and TRNSinterrupt of the problem reach it all the same, and the
+ * stopped search ends with its best solution. */
+TEST_F(TrnsIndicTest, TheCopysSearchIsSeenAndStoppedThroughTheProblem) {
+  SplitSearch split;
+  for (int byProbe = 0; byProbe < 2; ++byProbe) {
+    SCOPED_TRACE(byProbe ? "stop probe" : "interrupt");
+    split.load(p);
+    Watch w;
+    w.owner = p;
+    TRNSaddcbnewnode(p, [](TRNSprob, void *data, int, int, int) {
+      ++static_cast<Watch *>(data)->nodes;
+    }, &w, 0);
+    TRNSaddcbintsol(p, [](TRNSprob q, void *data) {
+      Watch *w = static_cast<Watch *>(data);
+      ++w->sols;
+      std::vector<double> x(SplitSearch::kBin + 2 * SplitSearch::kRows);
+      TRNSgetlpsol(q, x.data(), nullptr, nullptr, nullptr);
+      if (x[0] > 0.5 && x[1] + x[2] > 1.5) w->ownColumns = false;
+      if (x[3] < 0.5 && x[4] + x[5] < 0.5) w->ownColumns = false;
+      if (w->nodes > 0 && !w->byProbe) TRNSinterrupt(w->owner, TRNS_STOP_CTRLC);
+    }, &w, 0);
+    /* the copy is announced as a worker of the problem's search */
+    TRNSaddcbmipthread(p, [](TRNSprob parent, void *data, TRNSprob child) {
+      Watch *w = static_cast<Watch *>(data);
+      if (parent == w->owner && child != parent) w->copy = child;
+    }, &w, 0);
+    TRNSaddcbdestroymt(p, [](TRNSprob child, void *data) {
+      Watch *w = static_cast<Watch *>(data);
+      if (child == w->copy) ++w->ended;
+    }, &w, 0);
+    if (byProbe) {
+      w.byProbe = true;
+      TRNSsetstopprobe(p, [](TRNSprob, void *data) {
+        Watch *w = static_cast<Watch *>(data);
+        return w->nodes > 0 && w->sols > 0 ? 1 : 0;
+      }, &w);
+    }
+    ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+    EXPECT_GT(w.nodes, 0);
+    EXPECT_GT(w.sols, 0);
+    EXPECT_TRUE(w.ownColumns);
+    EXPECT_NE(w.copy, nullptr);
+    EXPECT_EQ(w.ended, 1);
+    EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_SOLUTION);
+    EXPECT_EQ(intattr(TRNS_STOPSTATUS), byProbe ? TRNS_STOP_USER : TRNS_STOP_CTRLC);
+    std::vector<double> x(split.d.ncol);
+    ASSERT_EQ(TRNSgetmipsol(p, x.data(), nullptr), 0);
+    EXPECT_FALSE(x[0] > 0.5 && x[1] + x[2] > 1.5);
+    EXPECT_FALSE(x[3] < 0.5 && x[4] + x[5] < 0.5);
+    TRNSsetstopprobe(p, nullptr, nullptr);
+    TRNSremovecbnewnode(p, nullptr, nullptr);
+    TRNSremovecbintsol(p, nullptr, nullptr);
+    TRNSremovecbmipthread(p, nullptr, nullptr);
+    TRNSremovecbdestroymt(p, nullptr, nullptr);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // runs in a working directory of its own under its context's path
 // restrictions, a settings file that others may read (or that an instance
 // could reach) stops the server at start with the reason, connections that
-// do not log in make no processes, and an address that keeps giving wrong
+// do not log in make no processes and cannot keep a login out (they are
+// closed at the login deadline), and an address that keeps giving wrong
 // passwords is slowed down and gets one login at a time, the login's texts
 // unchanged.
 #include <gtest/gtest.h>
@@ -41,9 +42,10 @@ void settings(const std::string &conf, const std::string &lines, const std::stri
 }
 
 Proc serve(const std::string &conf, int port, const std::string &dir,
-           const std::vector<std::string> &env = {})
+           const std::vector<std::string> &env = {}, const std::vector<std::string> &more = {})
 {
     std::vector<std::string> args = {"-f", conf, "-l", "127.0.0.1", "-p", std::to_string(port)};
+    args.insert(args.end(), more.begin(), more.end());
     // Instances get their directories in the temporary directory: the
     // test's own, where one outliving the server stays with the test.
     Proc srv = start(k_bin + "/trnmsrv", args, dir,
@@ -373,6 +375,33 @@ Attempt login(int port, const std::string &password, int limit_ms = 60000)
     return a;
 }
 
+/* START after a login: the instance answers "*READY*". */
+void start_after_login(int conn)
+{
+    say(conn, "START\n");
+    std::string ready;
+    for (int i = 0; i < 5 && ready.find("*READY*") == std::string::npos; i++)
+        ready += answer(conn, 20000);
+    EXPECT_NE(ready.find("*READY*"), std::string::npos) << ready;
+}
+
+/* Opens n connections to the port that never say a word. */
+std::vector<int> silent_connections(int port, int n)
+{
+    std::vector<int> held;
+    for (int i = 0; i < n; i++) {
+        int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        struct sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons((uint16_t)port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int r = connect(s, (struct sockaddr *)&a, sizeof a);
+        EXPECT_TRUE(r == 0 || errno == EINPROGRESS) << i << " " << strerror(errno);
+        held.push_back(s);
+    }
+    return held;
+}
+
 TEST(RemoteLauncher, ConnectionsThatDoNotLogInMakeNoProcesses)
 {
     std::string dir = scratch("rl-flood");
@@ -381,17 +410,7 @@ TEST(RemoteLauncher, ConnectionsThatDoNotLogInMakeNoProcesses)
     int port = freeport();
     Proc srv = serve(conf, port, dir);
     ASSERT_NE(srv.out().find("listening"), std::string::npos) << srv.err();
-    std::vector<int> flood;
-    for (int i = 0; i < 400; i++) {
-        int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        struct sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_port = htons((uint16_t)port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int r = connect(s, (struct sockaddr *)&a, sizeof a);
-        ASSERT_TRUE(r == 0 || errno == EINPROGRESS) << i << " " << strerror(errno);
-        flood.push_back(s);
-    }
+    std::vector<int> flood = silent_connections(port, 400);
     usleep(300000);
     for (int s : flood)
         send(s, "USE jobs\n", 9, MSG_NOSIGNAL);
@@ -410,15 +429,70 @@ TEST(RemoteLauncher, ConnectionsThatDoNotLogInMakeNoProcesses)
     // With the flood gone a login passes and starts its instance.
     Attempt a = login(port, "right", 30000);
     EXPECT_EQ(a.pass, "OK\n") << a.use << a.hash;
-    say(a.conn, "START\n");
-    std::string ready;
-    for (int i = 0; i < 5 && ready.find("*READY*") == std::string::npos; i++)
-        ready += answer(a.conn, 20000);
-    EXPECT_NE(ready.find("*READY*"), std::string::npos) << ready;
+    start_after_login(a.conn);
     EXPECT_EQ(children(srv.pid).size(), 1u);
     close(a.conn);
     kill(srv.pid, SIGTERM);
     srv.wait(10000);
+}
+
+/* How many of the connections the far end has closed, waiting (at most
+ * ms) until all of them are. */
+int ended_connections(const std::vector<int> &conns, int ms)
+{
+    std::vector<bool> ended(conns.size(), false);
+    int count = 0;
+    for (int waited = 0; count < (int)conns.size() && waited <= ms; waited += 100) {
+        for (size_t i = 0; i < conns.size(); i++) {
+            if (ended[i])
+                continue;
+            char c;
+            ssize_t n = recv(conns[i], &c, 1, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                ended[i] = true;
+                count++;
+            }
+        }
+        if (count < (int)conns.size())
+            usleep(100000);
+    }
+    return count;
+}
+
+// While one peer holds 300 connections that never log in, a login still
+// passes at once (they cannot keep it out), none of them makes a process,
+// and every one of them is closed by the login deadline (-t, here 3 s).
+TEST(RemoteLauncher, SilentConnectionsDoNotKeepALoginOut)
+{
+    std::string dir = scratch("rl-silent");
+    std::string conf = dir + "/trnmsrv.conf";
+    settings(conf, "jobs.command=" + k_vorla + " -ra\n", "right");
+    int port = freeport();
+    Proc srv = serve(conf, port, dir, {}, {"-t", "3"});
+    ASSERT_NE(srv.out().find("listening"), std::string::npos) << srv.err();
+    std::vector<int> held = silent_connections(port, 300);
+    usleep(500000);
+    Attempt a = login(port, "right", 5000);
+    EXPECT_EQ(a.pass, "OK\n") << a.use << a.hash;
+    EXPECT_LT(a.took, 5.0);
+    EXPECT_EQ(children(srv.pid).size(), 0u); // no process for a login
+    start_after_login(a.conn);
+    EXPECT_EQ(ended_connections(held, 20000), 300);
+    EXPECT_EQ(children(srv.pid).size(), 1u); // the instance alone
+    for (int s : held)
+        close(s);
+    close(a.conn);
+    kill(srv.pid, SIGTERM);
+    srv.wait(10000);
+}
+
+// A deadline of no seconds, or of more than an hour, is refused.
+TEST(RemoteLauncher, TheLoginDeadlineIsChecked)
+{
+    for (const char *t : {"0", "-5", "3601", "x"}) {
+        std::string cmd = k_bin + "/trnmsrv -t " + t + " -p 1 2>/dev/null";
+        EXPECT_EQ(WEXITSTATUS(system(cmd.c_str())), 2) << t;
+    }
 }
 
 // -w names the directory in which the instances get theirs: one of mode
@@ -445,11 +519,7 @@ TEST(RemoteLauncher, WorkRootHoldsADirectoryForEachRunningInstance)
     for (int k = 0; k < 2; k++) {
         Attempt a = login(port, "right");
         ASSERT_EQ(a.pass, "OK\n");
-        say(a.conn, "START\n");
-        std::string ready;
-        for (int i = 0; i < 5 && ready.find("*READY*") == std::string::npos; i++)
-            ready += answer(a.conn, 20000);
-        EXPECT_NE(ready.find("*READY*"), std::string::npos) << ready;
+        start_after_login(a.conn);
         conns[k] = a.conn;
     }
     std::vector<std::string> made = entries(root);

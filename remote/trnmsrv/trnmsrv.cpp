@@ -6,9 +6,10 @@
  * the context's command) on the connection.
  *
  *   trnmsrv [-f SETTINGS] [-w WORKROOT] [-l ADDRESS] [-p PORT] [-d GROUP]
- *                                                  serve; with -d also answer
+ *           [-t SECONDS]                           serve; with -d also answer
  *                                                  the discovery of GROUP on
- *                                                  UDP port 2514
+ *                                                  UDP port 2514; -t: the time
+ *                                                  a login may take (10)
  *   trnmsrv [-f SETTINGS] -passwd CONTEXT          set a context's password
  *                                                  (read from standard input)
  *   trnmsrv [-f SETTINGS] [-w WORKROOT] -stdio     one login on standard input
@@ -20,9 +21,11 @@
  *                                                  ("trnmsrv -stdio") on HOST
  *
  * The server carries the logins of all its connections in its own process
- * (at most MAX_PENDING at once, the others wait in the listen backlog) and
- * slows down addresses whose logins keep failing; only a login that ends
- * with START makes a process, the instance. Each instance runs in a new
+ * (at most MAX_PENDING at once: a new connection then takes the place of
+ * the one that has been quiet longest, so that silent connections cannot
+ * keep a login out), closes a login that does not end within its deadline
+ * and slows down addresses whose logins keep failing; only a login that
+ * ends with START makes a process, the instance. Each instance runs in a new
  * working directory under WORKROOT (default $TMPDIR or /tmp), removed when
  * it ends, restricted to it and to the directories its context offers.
  *
@@ -64,11 +67,13 @@ struct options {
     int port = 2513;
     std::string passwd;
     std::string workroot; /* where instances get their working directories */
+    int login_seconds = 10; /* time a login may take once it is served (-t) */
 };
 
 static int usage(void)
 {
-    fprintf(stderr, "Usage: trnmsrv [-f SETTINGS] [-w WORKROOT] [-l ADDRESS] [-p PORT] [-d GROUP]\n"
+    fprintf(stderr, "Usage: trnmsrv [-f SETTINGS] [-w WORKROOT] [-l ADDRESS] [-p PORT] [-d GROUP]"
+                    " [-t SECONDS]\n"
                     "       trnmsrv [-f SETTINGS] -passwd CONTEXT\n"
                     "       trnmsrv [-f SETTINGS] [-w WORKROOT] -stdio\n"
                     "       trnmsrv -sshclt HOST -p PORT -kh KNOWNHOSTS [-i IDENTITY] [-r REMOTE]\n");
@@ -106,9 +111,13 @@ static int parse(int argc, char **argv, options *o)
             o->passwd = argv[++i];
         else if (a == "-w")
             o->workroot = argv[++i];
+        else if (a == "-t")
+            o->login_seconds = atoi(argv[++i]);
         else
             return -1;
     }
+    if (o->login_seconds < 1 || o->login_seconds > 3600)
+        return -1;
     return o->port > 0 && o->port < 65536 ? 0 : -1;
 }
 
@@ -263,7 +272,7 @@ static int serve_stdio(const options &o)
         fprintf(stderr, "trnmsrv: %s\n", why.c_str());
         return 1;
     }
-    alarm(30); /* a client that does not finish its login is dropped */
+    alarm((unsigned)o.login_seconds); /* a client that does not finish its login is dropped */
     std::string context;
     if (tlogin_serve(0, 1, s, &context) != 0)
         return 1;
@@ -322,8 +331,7 @@ static void discovery(const options &o)
 /* Logins in progress are carried by the server itself; a process is made
  * only for an instance, after START. */
 enum {
-    MAX_PENDING = 32,    /* connections not yet logged in; more wait in the backlog */
-    LOGIN_SECONDS = 30,  /* time a login may take once it is served */
+    MAX_PENDING = 32,    /* connections not yet logged in at once */
     FREE_FAILURES = 3,   /* failed logins of an address before it is slowed */
     MAX_DELAY = 30,      /* seconds, the longest wait before a login is served */
     FORGET_SECONDS = 900, /* an address without a failure for this long starts anew */
@@ -339,6 +347,7 @@ struct pending {
     int fd;
     uint32_t address;
     double serve_at; /* the login is read from this time on */
+    double heard;    /* when it was accepted or its last line came */
     std::string line;
     tlogin st;
 };
@@ -411,6 +420,19 @@ static int take_line(pending *p, std::string *line)
     return 1;
 }
 
+/* Makes room for a new connection: the login that has been quiet longest
+ * (accepted or last heard from earliest) is closed. A login in progress
+ * answers within moments, so it is the silent ones that go. */
+static void drop_quietest(std::vector<pending> *logins)
+{
+    auto quietest = std::min_element(logins->begin(), logins->end(),
+                                     [](const pending &a, const pending &b) {
+                                         return a.heard < b.heard;
+                                     });
+    close(quietest->fd);
+    logins->erase(quietest);
+}
+
 static int serve(const options &o)
 {
     tsettings s;
@@ -430,7 +452,7 @@ static int serve(const options &o)
     a.sin_family = AF_INET;
     a.sin_port = htons((uint16_t)o.port);
     if (l < 0 || inet_pton(AF_INET, o.address.c_str(), &a.sin_addr) != 1 ||
-        bind(l, (struct sockaddr *)&a, sizeof a) != 0 || listen(l, 64) != 0) {
+        bind(l, (struct sockaddr *)&a, sizeof a) != 0 || listen(l, SOMAXCONN) != 0) {
         fprintf(stderr, "trnmsrv: cannot listen on %s:%d: %s\n", o.address.c_str(), o.port,
                 strerror(errno));
         return 1;
@@ -464,12 +486,12 @@ static int serve(const options &o)
         double now = now_seconds();
         std::vector<struct pollfd> fds;
         fds.push_back({g_wake[0], POLLIN, 0});
-        fds.push_back({(int)logins.size() < MAX_PENDING ? l : -1, POLLIN, 0});
+        fds.push_back({l, POLLIN, 0});
         double next = now + 1;
         for (pending &p : logins) {
             int ready = p.serve_at <= now;
             fds.push_back({ready ? p.fd : -1, POLLIN, 0});
-            next = std::min(next, ready ? p.serve_at + LOGIN_SECONDS : p.serve_at);
+            next = std::min(next, ready ? p.serve_at + o.login_seconds : p.serve_at);
         }
         int wait_ms = (int)std::max(0.0, (next - now) * 1000) + 1;
         if (poll(fds.data(), fds.size(), wait_ms) < 0 && errno != EINTR)
@@ -486,6 +508,7 @@ static int serve(const options &o)
                 std::string line, answer;
                 int r = 0;
                 while (!done && (r = take_line(&p, &line)) == 1) {
+                    p.heard = now;
                     int was = p.st.passed;
                     int step = tlogin_step(&p.st, s, line, &answer);
                     /* Only a right password clears the count: a context
@@ -512,7 +535,7 @@ static int serve(const options &o)
                 if (!done && r < 0)
                     done = 1;
             }
-            if (!done && p.serve_at <= now && now - p.serve_at > LOGIN_SECONDS)
+            if (!done && p.serve_at <= now && now - p.serve_at > o.login_seconds)
                 done = 1; /* a client that does not finish its login is dropped */
             if (done)
                 close(p.fd);
@@ -522,7 +545,7 @@ static int serve(const options &o)
         logins.swap(kept);
         if (!fds[1].revents)
             continue;
-        while ((int)logins.size() < MAX_PENDING) {
+        for (;;) {
             struct sockaddr_in from = {};
             socklen_t flen = sizeof from;
             int c = accept4(l, (struct sockaddr *)&from, &flen, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -551,10 +574,13 @@ static int serve(const options &o)
                     continue;
                 }
             }
+            if ((int)logins.size() >= MAX_PENDING)
+                drop_quietest(&logins);
             pending p;
             p.fd = c;
             p.address = addr;
             p.serve_at = now + delay;
+            p.heard = now;
             logins.push_back(std::move(p));
         }
     }

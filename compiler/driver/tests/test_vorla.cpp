@@ -568,24 +568,16 @@ TEST_F(VorlaCommand, AFirstSignalStopsTheRunCleanly)
     }
 }
 
-/* A signal during a search interrupts it: the search ends with its best
- * solution and the model's code after the solve runs. The instance (a
- * market split) keeps the search going far longer than any test runs; the
- * signal is sent once the search found a solution. */
-TEST_F(VorlaCommand, AFirstSignalEndsTheSearchWithItsBestSolution)
+/* The five rows of a market split over x(1..40) with deviations sp, sm:
+ * an instance whose search runs far longer than any test. */
+std::string split_rows()
 {
-    NEED_GENERATOR();
-    const int rows = 5, cols = 40;
-    std::string src = "model Split\n  uses \"vltrns\"\n  declarations\n    x: array(1..40) of mpvar\n"
-                      "    sp, sm: array(1..5) of mpvar\n    Dev: linctr\n  end-declarations\n"
-                      "  procedure found\n    fopen(\"tmp:found.txt\", F_OUTPUT)\n"
-                      "    writeln(\"found\")\n    fclose(F_OUTPUT)\n  end-procedure\n"
-                      "  forall(j in 1..40) x(j) is_binary\n";
+    std::string src;
     unsigned seed = 12345;
-    for (int i = 1; i <= rows; i++) {
+    for (int i = 1; i <= 5; i++) {
         int total = 0;
         src += "  ";
-        for (int j = 1; j <= cols; j++) {
+        for (int j = 1; j <= 40; j++) {
             seed = seed * 1103515245u + 12345u;
             int a = (int)((seed >> 16) % 100);
             total += a;
@@ -594,20 +586,75 @@ TEST_F(VorlaCommand, AFirstSignalEndsTheSearchWithItsBestSolution)
         src += "sp(" + std::to_string(i) + ") - sm(" + std::to_string(i) + ") = " +
                std::to_string(total / 2) + "\n";
     }
-    src += "  Dev := sum(i in 1..5) (sp(i) + sm(i))\n  setcallback(TRNS_CB_INTSOL, \"found\")\n"
-           "  minimize(Dev)\n  writeln(\"after the solve: \", getprobstat = TRNS_UNF, \" \", "
-           "getobjval >= 0)\nend-model\n";
-    std::string m = model("split.vrl", src);
-    Child c = start({m}, tmp.dir);
+    return src;
+}
+
+/* Runs the model m, sends SIGINT once it made "found.txt" and checks that
+ * the search ended with its best solution and the run went on to print
+ * out. */
+void interrupt_search(const std::string &m, const std::string &dir, const std::string &out)
+{
+    Child c = start({m}, dir);
     ASSERT_GT(c.pid, 0);
     ASSERT_TRUE(wait_for(c, "found.txt"));
     kill(c.pid, SIGINT);
     finish(&c);
     EXPECT_EQ(c.signal, 0);
     EXPECT_EQ(c.status, 0) << c.err;
-    EXPECT_EQ(c.out, "after the solve: true true\n") << c.err;
+    EXPECT_EQ(c.out, out) << c.err;
     EXPECT_NE(c.err.find("the optimizer stops with its best solution"), std::string::npos) << c.err;
     EXPECT_TRUE(tmp_entries(c).empty());
+}
+
+/* A signal during a search interrupts it: the search ends with its best
+ * solution and the model's code after the solve runs. The instance (a
+ * market split) keeps the search going far longer than any test runs; the
+ * signal is sent once the search found a solution. */
+TEST_F(VorlaCommand, AFirstSignalEndsTheSearchWithItsBestSolution)
+{
+    NEED_GENERATOR();
+    std::string src = "model Split\n  uses \"vltrns\"\n  declarations\n    x: array(1..40) of mpvar\n"
+                      "    sp, sm: array(1..5) of mpvar\n    Dev: linctr\n  end-declarations\n"
+                      "  procedure found\n    fopen(\"tmp:found.txt\", F_OUTPUT)\n"
+                      "    writeln(\"found\")\n    fclose(F_OUTPUT)\n  end-procedure\n"
+                      "  forall(j in 1..40) x(j) is_binary\n";
+    src += split_rows();
+    src += "  Dev := sum(i in 1..5) (sp(i) + sm(i))\n  setcallback(TRNS_CB_INTSOL, \"found\")\n"
+           "  minimize(Dev)\n  writeln(\"after the solve: \", getprobstat = TRNS_UNF, \" \", "
+           "getobjval >= 0)\nend-model\n";
+    interrupt_search(model("split.vrl", src), tmp.dir, "after the solve: true true\n");
+}
+
+/* The same for a search over logical constraints (expanded by auxpak into
+ * indicator rows, so the optimizer searches a rewritten copy): the signal
+ * reaches that search, which ends with its best solution, and the node and
+ * incumbent callbacks the model set were called during it (the signal is
+ * sent at an incumbent found after the first new node). */
+TEST_F(VorlaCommand, AFirstSignalEndsASearchOverLogicalConstraints)
+{
+    NEED_GENERATOR();
+    std::string src = "model Split\n  uses \"vltrns\"\n  include \"" VORLA_SOURCE_DIR
+                      "/modules/auxpak/auxpak.vrl\"\n  declarations\n"
+                      "    x: array(1..40) of mpvar\n    sp, sm: array(1..5) of mpvar\n"
+                      "    Dev: linctr\n    L, M: logctr\n    nodes: integer\n  end-declarations\n"
+                      "  procedure found\n    if nodes > 0 then\n"
+                      "      fopen(\"tmp:found.txt\", F_OUTPUT)\n      writeln(\"found\")\n"
+                      "      fclose(F_OUTPUT)\n    end-if\n  end-procedure\n"
+                      "  procedure node(parent: integer, n: integer, branch: integer)\n"
+                      "    nodes += 1\n  end-procedure\n"
+                      "  forall(j in 1..40) x(j) is_binary\n";
+    src += split_rows();
+    src += "  L := (x(1) + x(2) <= 1) or (x(3) + x(4) >= 2)\n"
+           "  M := implies(x(5) >= 1, x(6) + x(7) >= 1)\n"
+           "  Dev := sum(i in 1..5) (sp(i) + sm(i))\n  setcallback(TRNS_CB_INTSOL, \"found\")\n"
+           "  setcallback(TRNS_CB_NEWNODE, \"node\")\n"
+           "  minimize(Dev)\n  writeln(\"after the solve: \", getprobstat = TRNS_UNF, \" \", "
+           "getobjval >= 0, \" \", nodes > 0)\n"
+           "  writeln(\"logic: \", getsol(x(1)) + getsol(x(2)) <= 1 or "
+           "getsol(x(3)) + getsol(x(4)) >= 2, \" \", getsol(x(5)) < 0.5 or "
+           "getsol(x(6)) + getsol(x(7)) >= 1)\nend-model\n";
+    interrupt_search(model("splitlogic.vrl", src), tmp.dir,
+                     "after the solve: true true true\nlogic: true true\n");
 }
 
 /* A second signal ends vorla at once, by that signal, after removing the

@@ -54,6 +54,29 @@ TEST_F(Server, CurlGetsTheModelsAnswers)
     EXPECT_TRUE(body(chunked) == bytes) << chunked.substr(0, 600);
 }
 
+/* An answer from a runtime stream carries its length: curl reads the
+ * whole body and finds it as long as the header says (a cut body would
+ * make it fail); HEAD gets the length without the body; a stream that
+ * does not exist is 404. */
+TEST_F(Server, StreamAnswersCarryTheirLength)
+{
+    start("CONFIG=" + std::to_string(1 | 2 | 4 | 8 | 0x80));
+    std::string r = curl(url("/stream"));
+    EXPECT_EQ(status_line(r), "HTTP/1.1 200 OK") << r.substr(0, 600);
+    EXPECT_NE(r.find("Content-Length: 5000\n"), std::string::npos) << r.substr(0, 600);
+    std::string want;
+    for (int i = 0; i < 500; i++)
+        want += "0123456789";
+    EXPECT_TRUE(body(r) == want) << body(r).size();
+    Cmd c = run_cmd("curl -sS -o /dev/null -w '%{http_code} %{size_download}' " + url("/stream"));
+    EXPECT_EQ(c.status, 0) << c.out;
+    EXPECT_EQ(c.out, "200 5000");
+    std::string head = curl("-I " + url("/stream"));
+    EXPECT_NE(head.find("Content-Length: 5000"), std::string::npos) << head;
+    EXPECT_EQ(body(head), "") << head;
+    EXPECT_EQ(status_line(curl(url("/stream/none"))), "HTTP/1.1 404 Not Found");
+}
+
 TEST_F(Server, HeadNeedsItsBitAndHeadersAreWholeNamesOfAnyCase)
 {
     start("");

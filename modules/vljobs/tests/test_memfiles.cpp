@@ -55,30 +55,46 @@ struct driver {
     }
 };
 
+/* Initialisations through a pipe, named with the "bin" driver or by the
+ * pipe's plain name on either side, give the bytes of a bin file. */
 TEST_F(JobsMemfiles, BinaryInitialisationsThroughAPipeEqualABinFile)
 {
-    std::string f1 = file("direct.bin"), f2 = file("piped.bin");
-    const char *decls = "declarations\n  S: set of string\n  A: array(S) of real\n"
-                        "  L: list of integer\n  n: integer\nend-declarations\n";
-    std::string reader = bim("reader", std::string("model r\nuses \"vljobs\"\n") + decls +
-                                           "initialisations from \"bin:mempipe:p\"\n  S A L n\n"
-                                           "end-initialisations\n"
-                                           "initialisations to \"bin:" + f2 + "\"\n  S A L n\n"
-                                           "end-initialisations\nend-model\n");
-    std::string out = output(std::string("model w\nuses \"vljobs\"\n") + decls +
-                             "declarations\n  M: Model\nend-declarations\n"
-                             "S := {\"a\", \"b'c\", \"d e\"}\n"
-                             "A(\"a\") := 1.5; A(\"b'c\") := -2; A(\"d e\") := 1e300\n"
-                             "L := [3, 1, 4, 1, 5]; n := 42\n"
-                             "initialisations to \"bin:" + f1 + "\"\n  S A L n\nend-initialisations\n"
-                             "load(M, " + vrlstr(reader) + ")\nrun(M)\n"
-                             "initialisations to \"bin:mempipe:p\"\n  S A L n\nend-initialisations\n"
-                             "waitfor(EVENT_END, -1, WAIT_EXACT)\n"
-                             "writeln(getstatus(M))\nend-model\n");
-    EXPECT_EQ(out, "0\n");
-    std::string direct = gentest::slurp(f1), piped = gentest::slurp(f2);
-    EXPECT_GT(direct.size(), 20u);
-    EXPECT_EQ(piped, direct);
+    static const struct {
+        const char *reader, *writer;
+    } forms[] = {
+        {"bin:mempipe:p", "bin:mempipe:p"},
+        {"mempipe:p", "mempipe:p"},
+        {"mempipe:p", "bin:mempipe:p"},
+        {"bin:mempipe:p", "mempipe:p"},
+    };
+    for (const auto &form : forms) {
+        SCOPED_TRACE(std::string(form.writer) + " to " + form.reader);
+        std::string f1 = file("direct.bin"), f2 = file("piped.bin");
+        const char *decls = "declarations\n  S: set of string\n  A: array(S) of real\n"
+                            "  L: list of integer\n  n: integer\nend-declarations\n";
+        std::string reader =
+            bim("reader", std::string("model r\nuses \"vljobs\"\n") + decls +
+                              "initialisations from \"" + form.reader + "\"\n  S A L n\n"
+                              "end-initialisations\n"
+                              "initialisations to \"bin:" + f2 + "\"\n  S A L n\n"
+                              "end-initialisations\nend-model\n");
+        std::string out = output(std::string("model w\nuses \"vljobs\"\n") + decls +
+                                 "declarations\n  M: Model\nend-declarations\n"
+                                 "S := {\"a\", \"b'c\", \"d e\"}\n"
+                                 "A(\"a\") := 1.5; A(\"b'c\") := -2; A(\"d e\") := 1e300\n"
+                                 "L := [3, 1, 4, 1, 5]; n := 42\n"
+                                 "initialisations to \"bin:" + f1 + "\"\n  S A L n\n"
+                                 "end-initialisations\n"
+                                 "load(M, " + vrlstr(reader) + ")\nrun(M)\n"
+                                 "initialisations to \"" + form.writer + "\"\n  S A L n\n"
+                                 "end-initialisations\n"
+                                 "waitfor(EVENT_END, -1, WAIT_EXACT)\n"
+                                 "writeln(getstatus(M))\nend-model\n");
+        EXPECT_EQ(out, "0\n");
+        std::string direct = gentest::slurp(f1), piped = gentest::slurp(f2);
+        EXPECT_GT(direct.size(), 20u);
+        EXPECT_EQ(piped, direct);
+    }
 }
 
 TEST_F(JobsMemfiles, PipeChunkLargerThanTheReadersBufferArrivesInPieces)

@@ -3,7 +3,9 @@
  * built by a model, evaluated with getsol at random points (the variables
  * fixed there by equality rows and a solved LP), against Python's math on
  * the same expressions at the same points; and the messages of
- * evaluations outside a function's domain.
+ * evaluations outside a function's domain. The optimizer module's
+ * solution objects evaluate expressions on their own values and hand
+ * them to vlnl as initial values.
  */
 #include "nlfixture.h"
 
@@ -185,6 +187,42 @@ writeln(getsol(e))
 end-model
 )");
     EXPECT_EQ(out, "1.50 3.0 7 true\n2.4495 true 1\n4\n");
+}
+
+/* getsol(sol, e) evaluates e on the solution's values (an empty solution
+ * gives 0), against Python; copysoltoinit hands them to vlnl without a
+ * message; a division by zero on the solution stops the run. */
+TEST_F(Values, SolutionObjectsEvaluateExpressionsAndGiveInitialValues)
+{
+    gentest::Result r = run(R"(model S
+uses "vlnl", "vltrns"
+declarations
+  x, y: mpvar
+  e, f: nlctr
+  s, t: mpsol
+end-declarations
+x = 4
+y = 0.5
+minimize(x + y)
+savesol(s)
+setsol(s, x, 9)
+e := sqrt(x) + x*y + exp(y) - sin(x*y)
+writeln(strfmt(getsol(s, e), 0, 12), " ", strfmt(getsol(e), 0, 12), " ", getsol(t, e))
+copysoltoinit(s)
+copysoltoinit(t)
+writeln("copied")
+f := 1/(x - 9)
+writeln(getsol(s, f))
+writeln("not reached")
+end-model
+)");
+    ASSERT_EQ(r.rc, 0) << r.msgs;
+    std::string want = python("import math\n"
+                              "def e(x, y): return math.sqrt(x) + x*y + math.exp(y) - math.sin(x*y)\n"
+                              "print('%.12f %.12f 0' % (e(9, 0.5), e(4, 0.5)))\nprint('copied')\n");
+    EXPECT_EQ(r.out, want) << r.err;
+    EXPECT_NE(r.err.find("TRNS: Division by 0."), std::string::npos) << r.err;
+    EXPECT_NE(r.status, 0);
 }
 
 TEST_F(Values, LnOfZeroAndDivisionByZeroStopTheRun)

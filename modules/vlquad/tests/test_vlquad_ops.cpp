@@ -197,6 +197,40 @@ TEST_F(QuadTest, LoadprobTakesAQuadraticObjectiveAndAMipStart)
     EXPECT_EQ(out, "0\n2.09 0.29 true 122\n");
 }
 
+/* A quadratic objective with a logical constraint: min (x - 6)^2 +
+ * 0.5 (y - 2)^2 over an integer x in 0..10 and y in 0..10 with x + y >= 4
+ * and implies(x >= 3, y >= 5) solves, by minimize and by loadprob, to the
+ * optimum of the same problem written with an explicit binary and big-M
+ * rows, and to the optimum of a brute force over x (the best y for each,
+ * in closed form): (6, 5), 4.5. */
+TEST_F(QuadTest, LogicalConstraintsJoinAQuadraticObjective)
+{
+    const std::string decl = "declarations\n L: logctr\nend-declarations\n"
+                             "x is_integer\nx <= 10\ny <= 10\nx + y >= 4\n"
+                             "q := (x - 6)^2 + 0.5 * (y - 2)^2\n";
+    const std::string show = "writeln(getprobstat, \" \", strfmt(getobjval, 0, 6), \" \", "
+                             "round(getsol(x)), \" \", strfmt(getsol(y), 0, 4))\n";
+    std::string logic = "include \"" VORLA_SOURCE_DIR "/modules/auxpak/auxpak.vrl\"\n" + decl +
+                        "L := implies(x >= 3, y >= 5)\n";
+    std::string by_minimize = output(qmodel(logic + "minimize(q)\n" + show));
+    std::string by_loadprob = output(qmodel(logic + "loadprob(q)\nminimize(q)\n" + show));
+    /* z = 1: x <= 2; z = 0: y >= 5 (M = 10 bounds both) */
+    std::string bigm = output(qmodel(decl + "z is_binary\nx - 10 * (1 - z) <= 2\n"
+                                            "y + 10 * z >= 5\nminimize(q)\n" + show));
+    double brute = INFINITY;
+    for (int x = 0; x <= 10; x++) {
+        double lo = std::max(0, 4 - x);
+        if (x >= 3)
+            lo = std::max(lo, 5.0);
+        double y = std::max(lo, 2.0);
+        brute = std::min(brute, (x - 6.0) * (x - 6.0) + 0.5 * (y - 2) * (y - 2));
+    }
+    EXPECT_NEAR(brute, 4.5, 1e-9);
+    EXPECT_EQ(bigm, "2 4.500000 6 5.0000\n");
+    EXPECT_EQ(by_minimize, bigm);
+    EXPECT_EQ(by_loadprob, bigm);
+}
+
 TEST_F(QuadTest, BadInputGivesItsMessageAndAFailedRun)
 {
     struct Case {

@@ -272,9 +272,9 @@ TEST_F(VltrnsLogctr, WalkFunctionsAndTheirFaults)
         "sethidden(M, true)\n"
         "maximize(x + y)\n"
         "writeln(getobjval)\n"));
-    /* the model's object is kind 0; inside trns_post the root (an
-     * implication), its leaf, its exclusive or and that one's leaf */
-    EXPECT_EQ(out, "0 false\n8 3 7 3\n4\n");
+    /* the model's object stands for its root (an implication); inside
+     * trns_post the root, its leaf, its exclusive or and that one's leaf */
+    EXPECT_EQ(out, "8 false\n8 3 7 3\n4\n");
     struct Case {
         const char *body, *message;
     } cases[] = {
@@ -294,6 +294,54 @@ TEST_F(VltrnsLogctr, WalkFunctionsAndTheirFaults)
         EXPECT_NE(r.status, 0) << c.body;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.body << "\n" << r.err;
     }
+}
+
+/* A model walks the constraints it built, from the object down: the kind
+ * of every node, the leaves' constraints (evaluated at the solution) and
+ * the nodes' variables; a subtree assigned to another logctr is a copy
+ * that leaves the first tree whole. */
+TEST_F(VltrnsLogctr, AModelWalksItsOwnTrees)
+{
+    std::string out = output(trnsmodel(
+        "declarations\n  x, y: mpvar\n  c1, c2, c3: linctr\n  L, M: logctr\nend-declarations\n"
+        "procedure show(N: logctr, depth: integer)\n"
+        "  declarations\n    t: integer\n  end-declarations\n"
+        "  t := gettype(N)\n"
+        "  forall(i in 1..depth) write(\"  \")\n"
+        "  write(t)\n"
+        "  if t = 3 then\n"
+        "    writeln(\" \", getsol(getlct(N)))\n"
+        "  else\n"
+        "    writeln(\" y=\", getsol(gety(N)))\n"
+        "    show(getleft(N), depth + 1)\n"
+        "    if t <> 4 then\n"
+        "      show(getright(N), depth + 1)\n"
+        "    end-if\n"
+        "  end-if\n"
+        "end-procedure\n"
+        "x <= 3\ny <= 5\n"
+        "c1 := x >= 1\nc2 := y >= 2\nc3 := x + y <= 4\n"
+        "sethidden(c1, true)\nsethidden(c2, true)\nsethidden(c3, true)\n"
+        "L := (c1 and c2) or not c3\n"
+        "sethidden(L, true)\n"
+        "maximize(x + y)\n"
+        "show(L, 0)\n"
+        "M := getleft(L)\n"
+        "sethidden(M, true)\n"
+        "writeln(gettype(M), \" \", gettype(getleft(L)), \" \", gettype(getleft(getright(L))))\n"
+        "show(M, 1)\n"));
+    /* kinds: 3 linear, 4 not, 5 and, 6 or; at x = 3, y = 5 the leaves'
+     * expressions (x - 1, y - 2, x + y - 4) are 2, 3 and 4 */
+    EXPECT_EQ(out, "6 y=0\n"
+                   "  5 y=0\n"
+                   "    3 2\n"
+                   "    3 3\n"
+                   "  4 y=0\n"
+                   "    3 4\n"
+                   "5 5 3\n"
+                   "  5 y=0\n"
+                   "    3 2\n"
+                   "    3 3\n");
 }
 
 /* Enumeration: a knapsack of 6 items with its feasible assignments known

@@ -401,4 +401,31 @@ TEST_F(Query, FunctionForms)
     EXPECT_NE(r.err.find("XML: invalid node number."), std::string::npos) << r.err;
 }
 
+/* JSON's \u0000 puts a zero byte into a text; comparisons, lengths and
+ * searches take the whole text, not the bytes before it. */
+TEST_F(Query, StringTestsTakeTextsWithZeroBytesWhole)
+{
+    std::string f = file("zero.json");
+    write_file(f, "{\"a\":\"x\\u0000y\",\"b\":\"x\",\"c\":\"x\\u0000z\"}");
+    static const struct {
+        const char *query, *want;
+    } cases[] = {
+        {"*/*[string() = 'x']", "b"},
+        {"*/*[string() != 'x']", "a c"},
+        {"*/*[string-length() = 3]", "a c"},
+        {"*/*[contains(string(), 'y')]", "a"},
+        {"*/*[starts-with(string(), 'x')]", "a b c"},
+    };
+    for (auto &c : cases) {
+        std::string src = xmlmodel(
+            "parameters\n F = \"\"\n Q = \"\"\nend-parameters\n"
+            "declarations\n d: xmldoc\n L: list of integer\nend-declarations\n"
+            "jsonload(d, text(F))\ngetnodes(d, Q, L)\n"
+            "forall(n in L) write(getname(d, n), \" \")\nwriteln\n");
+        gentest::Result r = run(src, ("F=\"" + f + "\",Q=\"" + c.query + "\"").c_str());
+        ASSERT_EQ(r.status, 0) << c.query << ": " << r.err;
+        EXPECT_EQ(r.out, std::string(c.want) + " \n") << c.query;
+    }
+}
+
 } // namespace

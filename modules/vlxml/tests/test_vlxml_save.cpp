@@ -5,8 +5,10 @@
  * ends and tabs in attributes, "]]>" in CDATA sections. Comments and
  * processing instructions, which have no escapes, keep their text with a
  * blank inside "--" and "?>"; characters XML cannot hold become U+FFFD.
- * Names that are not XML names are refused. Also the indentation modes,
- * xmlencode and xmldecode.
+ * Names that are not XML names are refused. A document whose top level
+ * cannot be well-formed is not saved and an old file keeps its bytes;
+ * the document type declaration before the root is kept. Also the
+ * indentation modes, xmlencode and xmldecode.
  */
 #include "xmlfixture.h"
 
@@ -80,6 +82,67 @@ TEST_F(Save, NamesThatAreNotXmlNamesAreRefused)
         EXPECT_NE(r.status, 0) << c.stmt;
         EXPECT_NE(r.err.find(c.msg), std::string::npos) << c.stmt << ": " << r.err;
     }
+}
+
+TEST_F(Save, ATopLevelThatCannotBeWellFormedIsNotSaved)
+{
+    static const struct {
+        const char *what, *build, *fault;
+    } cases[] = {
+        {"no root", "n := addnode(d, 0, XML_LASTCHILD, XML_COM, \"c\")", "no root element"},
+        {"two roots",
+         "n := addnode(d, 0, XML_LASTCHILD, XML_ELT, \"a\")\n"
+         "n := addnode(d, 0, XML_LASTCHILD, XML_ELT, \"b\")",
+         "more than one root element"},
+        {"text before the root",
+         "n := addnode(d, 0, XML_LASTCHILD, XML_TXT, \"hello\")\n"
+         "n := addnode(d, 0, XML_LASTCHILD, XML_ELT, \"a\")",
+         "text outside the root element"},
+        {"CDATA after the root",
+         "n := addnode(d, 0, XML_LASTCHILD, XML_ELT, \"a\")\n"
+         "n := addnode(d, 0, XML_LASTCHILD, XML_CDATA, \"x\")",
+         "text outside the root element"},
+        {"data before the root",
+         "n := addnode(d, 0, XML_LASTCHILD, XML_DATA, \"<b>not a declaration</b>\")\n"
+         "n := addnode(d, 0, XML_LASTCHILD, XML_ELT, \"a\")",
+         "markup before the root element that is no document type declaration"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string f = file("kept.xml");
+        write_file(f, "<old/>\n");
+        gentest::Result r = run(
+            xmlmodel(std::string("parameters\n  OUT = \"\"\nend-parameters\n"
+                                 "declarations\n d: xmldoc\n n: integer\nend-declarations\n") +
+                     c.build + "\nsave(d, text(OUT))\nwriteln(\"after\")\n"),
+            ("OUT=\"" + f + "\"").c_str());
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find(std::string("XML: document not well-formed (") + c.fault +
+                             "): not saved."),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out.find("after"), std::string::npos) << r.out;
+        EXPECT_EQ(gentest::slurp(f), "<old/>\n");
+    }
+    /* blank text, comments and processing instructions around the root,
+     * a document type declaration before it and data after it stand */
+    std::string f = file("fine.xml");
+    gentest::Result r = run(
+        xmlmodel("parameters\n  OUT = \"\"\nend-parameters\n"
+                 "declarations\n d: xmldoc\n n: integer\nend-declarations\n"
+                 "n := addnode(d, 0, XML_LASTCHILD, XML_DATA, \"<!DOCTYPE a [<!ENTITY e 'v'>]>\")\n"
+                 "n := addnode(d, 0, XML_LASTCHILD, XML_TXT, \" \")\n"
+                 "n := addnode(d, 0, XML_LASTCHILD, XML_COM, \"c\")\n"
+                 "n := addnode(d, 0, XML_LASTCHILD, XML_ELT, \"a\")\n"
+                 "n := addnode(d, n, XML_LASTCHILD, XML_DATA, \"&e;\")\n"
+                 "n := addnode(d, 0, XML_LASTCHILD, XML_PINST, \"p\", text(\"x\"))\n"
+                 "n := addnode(d, 0, XML_LASTCHILD, XML_DATA, \"after <b>\")\n"
+                 "save(d, text(OUT))\n"),
+        ("OUT=\"" + f + "\"").c_str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    Cmd lint = run_cmd("xmllint --noout --noent " + q(f) + " 2>&1");
+    EXPECT_EQ(lint.status, 0) << lint.out << gentest::slurp(f);
+    EXPECT_NE(gentest::slurp(f).find("<!DOCTYPE a [<!ENTITY e 'v'>]>"), std::string::npos);
 }
 
 TEST_F(Save, IndentationModes)

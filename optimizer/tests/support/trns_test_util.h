@@ -56,7 +56,7 @@ struct TrnsDense {
   std::vector<char> type;
   std::vector<double> rhs, obj, lb, ub, a;  /* a row-major nrow x ncol */
   int load(TRNSprob p, int nent = 0, const char *etype = nullptr,
-           const int *ecol = nullptr) const {
+           const int *ecol = nullptr, const double *limit = nullptr) const {
     std::vector<int> start{0}, idx;
     std::vector<double> val;
     for (int j = 0; j < ncol; ++j) {
@@ -70,7 +70,7 @@ struct TrnsDense {
     if (nent)
       return TRNSloadglobal(p, "dense", ncol, nrow, type.data(), rhs.data(), nullptr,
                             obj.data(), start.data(), nullptr, idx.data(), val.data(),
-                            lb.data(), ub.data(), nent, 0, etype, ecol, nullptr,
+                            lb.data(), ub.data(), nent, 0, etype, ecol, limit,
                             nullptr, nullptr, nullptr, nullptr);
     return TRNSloadlp(p, "dense", ncol, nrow, type.data(), rhs.data(), nullptr,
                       obj.data(), start.data(), nullptr, idx.data(), val.data(),

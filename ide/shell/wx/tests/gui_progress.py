@@ -73,17 +73,50 @@ def drawn_pixels(q, png, r):
     return int(out.strip())
 
 
+def command_line_optimum(exe, path):
+    """The optimum and the node count that `vorla` prints for the model."""
+    vorla = os.path.join(os.path.dirname(exe), "vorla")
+    line = sh(vorla, path, timeout=240).strip().splitlines()[-1]
+    m = re.match(r"optimum (\S+) nodes (\d+) status (\d+)", line)
+    check(m is not None, "vorla printed its optimum: %r" % line)
+    return float(m.group(1)), int(m.group(2))
+
+
+def pause_holds(q):
+    """Pause on the execution toolbar holds the running search: the tree
+    stops growing while the run goes on. The button's place."""
+    px, py = ints(q.state(), "pausetool")
+    check(px >= 0, "the Pause button was found")
+    q.click(px, py)
+    q.wait("the run paused", lambda s: s["run"].split()[3] == "1", timeout=20)
+    time.sleep(1.0)
+    held = ints(q.state(), "tree")[0]
+    time.sleep(2.0)
+    s = q.state()
+    check(s["run"].startswith("1 0") and s["run"].split()[3] == "1", "still running and paused: " + s["run"])
+    check(ints(s, "tree")[0] == held, "the tree does not grow while paused: %d, then %s" % (held, s["tree"]))
+    return px, py
+
+
+def run_end(q, optimum):
+    """The first run's end with the command line's optimum: the state and
+    the node count the model printed."""
+    s = q.wait("the run's end", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1")
+               and "optimum " in s["outtail"], timeout=240)
+    check("status:0" in s["run"], "the run succeeded: " + s["run"])
+    m = re.search(r"optimum (\S+) nodes (\d+) status (\d+)", s["outtail"])
+    check(m is not None, "the model printed its optimum: " + s["outtail"])
+    check(abs(float(m.group(1)) - optimum) < 1e-6, "the same optimum as vorla: %s, %s" % (m.group(1), optimum))
+    return s, int(m.group(2))
+
+
 def body(exe, source, artifacts, started):
     config, work = scratch(artifacts)
     path = os.path.join(work, "facility.vrl")
     with open(path, "w") as f:
         f.write(model_text(source))
     # the command line's answer
-    vorla = os.path.join(os.path.dirname(exe), "vorla")
-    line = sh(vorla, path, timeout=240).strip().splitlines()[-1]
-    m = re.match(r"optimum (\S+) nodes (\d+) status (\d+)", line)
-    check(m is not None, "vorla printed its optimum: %r" % line)
-    optimum, nodes = float(m.group(1)), int(m.group(2))
+    optimum, nodes = command_line_optimum(exe, path)
     check(nodes >= 1000, "a search of thousands of nodes: %d" % nodes)
     # (watched by the IDE's callbacks the optimizer searches this model
     # preprocessed, as on the command line: the same tree)
@@ -110,16 +143,7 @@ def body(exe, source, artifacts, started):
     check(d2 > d1 > 0, "more of the tree drawn in the second picture: %d, then %d pixels" % (d1, d2))
 
     # Pause on the toolbar holds the search
-    px, py = ints(s, "pausetool")
-    check(px >= 0, "the Pause button was found")
-    q.click(px, py)
-    s = q.wait("the run paused", lambda s: s["run"].split()[3] == "1", timeout=20)
-    time.sleep(1.0)
-    held = ints(q.state(), "tree")[0]
-    time.sleep(2.0)
-    s = q.state()
-    check(s["run"].startswith("1 0") and s["run"].split()[3] == "1", "still running and paused: " + s["run"])
-    check(ints(s, "tree")[0] == held, "the tree does not grow while paused: %d, then %s" % (held, s["tree"]))
+    px, py = pause_holds(q)
     q.shot("paused")
     # the MIP gap chart of the search in progress (looked at while paused)
     s = show_tab(q, "MIP search", "gapchart", lambda s: ints(s, "mipchart")[0] > 0)
@@ -129,13 +153,7 @@ def body(exe, source, artifacts, started):
     check(s["run"].startswith("1 0"), "the gap chart was shown while the run goes on: " + s["run"])
     # Pause again continues: the search finishes with the command line's optimum
     q.click(px, py)
-    s = q.wait("the run's end", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1")
-               and "optimum " in s["outtail"], timeout=240)
-    check("status:0" in s["run"], "the run succeeded: " + s["run"])
-    m = re.search(r"optimum (\S+) nodes (\d+) status (\d+)", s["outtail"])
-    check(m is not None, "the model printed its optimum: " + s["outtail"])
-    check(abs(float(m.group(1)) - optimum) < 1e-6, "the same optimum as vorla: %s, %s" % (m.group(1), optimum))
-    watched = int(m.group(2))
+    s, watched = run_end(q, optimum)
     check(watched == nodes, "the command line's tree: %d nodes, vorla %d" % (watched, nodes))
     # the statistics are the optimizer's figures
     best, bound, done = s["stats"].split()[:3]

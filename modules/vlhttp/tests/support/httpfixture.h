@@ -160,6 +160,9 @@ rec.name := "say \"hi\"\\"
 rec.qty := 7
 rec.ok := true
 rec.w := 1.0 / 3
+fopen("mem:blob", F_OUTPUT)
+forall(i in 1..500) write("0123456789")
+fclose(F_OUTPUT)
 running := true
 while (running) do
   wait
@@ -178,6 +181,10 @@ while (running) do
       else
         httpreply(n, httpreqfile(n))
       end-if
+    elif lab = "stream" then
+      httpreply(n, "mem:blob")
+    elif lab = "stream/none" then
+      httpreply(n, "mem:nosuch")
     elif lab = "pending" then
       httpreplycode(n, 200, "pending " + string(httppending))
     elif lab = "hold" then
