@@ -344,11 +344,11 @@ TEST(Analysis, SubroutineRangesAndTheProcedureAtALine) {
       "end-procedure\n"                        // 3
       "function\tsecond: real\n"               // 4
       "  returned := 1\n"                      // 5
-      "  end-function\n"                       // 6  indented: not the end
-      "end-function ! closes second\n"         // 7
+      "  end-function\n"                       // 6  indented: the end, after its indentation
+      "end-function ! closes nothing\n"        // 7
       "function third: real\n"                 // 8
       "  returned := 2\n"                      // 9
-      "  end-function\n"                       // 10 the only end line is indented
+      "\tend-function\n"                       // 10 indented by a tab
       "end-model\n");
   ProcedureInfo p1{"first", "m.vrl", "", 0, 0, false};
   ASSERT_TRUE(locateSubroutine(lines, 2, &p1));
@@ -358,15 +358,18 @@ TEST(Analysis, SubroutineRangesAndTheProcedureAtALine) {
   ProcedureInfo p2{"second", "m.vrl", "", 0, 0, true};
   ASSERT_TRUE(locateSubroutine(lines, 5, &p2));
   EXPECT_EQ(p2.firstLine, 5);
-  EXPECT_EQ(p2.lastLine, 8);
+  EXPECT_EQ(p2.lastLine, 7);
   EXPECT_EQ(p2.header, "function    second: real");
   ProcedureInfo p3{"third", "m.vrl", "", 0, 0, true};
-  EXPECT_FALSE(locateSubroutine(lines, 9, &p3));
-  std::vector<ProcedureInfo> procs = {p1, p2};
+  ASSERT_TRUE(locateSubroutine(lines, 9, &p3));
+  EXPECT_EQ(p3.firstLine, 9);
+  EXPECT_EQ(p3.lastLine, 11);
+  std::vector<ProcedureInfo> procs = {p1, p2, p3};
   EXPECT_EQ(procedureAtLine(procs, 3)->name, "first");
-  EXPECT_EQ(procedureAtLine(procs, 8)->name, "second");
+  EXPECT_EQ(procedureAtLine(procs, 7)->name, "second");
+  EXPECT_EQ(procedureAtLine(procs, 10)->name, "third");
   EXPECT_EQ(procedureAtLine(procs, 1), nullptr);
-  EXPECT_EQ(procedureAtLine(procs, 9), nullptr);
+  EXPECT_EQ(procedureAtLine(procs, 8), nullptr);
 }
 
 TEST(Analysis, TheHeaderIsNotLookedForAboveTheSubroutineBefore) {
@@ -388,7 +391,9 @@ TEST(Analysis, TheHeaderIsNotLookedForAboveTheSubroutineBefore) {
   EXPECT_EQ(o.firstLine, 3);
   EXPECT_EQ(o.lastLine, 5);
   EXPECT_TRUE(isSubroutineEndLine("end-function ! x", true));
-  EXPECT_FALSE(isSubroutineEndLine("  end-function", true));
+  EXPECT_TRUE(isSubroutineEndLine("  end-function", true));
+  EXPECT_TRUE(isSubroutineEndLine("\t end-procedure", false));
+  EXPECT_FALSE(isSubroutineEndLine("            ", false));
   EXPECT_FALSE(isSubroutineEndLine("end-function", false));
 }
 
