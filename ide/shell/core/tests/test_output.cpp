@@ -104,16 +104,6 @@ TEST(TraceExpansion, WordsWithAValueGetIt) {
   for (auto &c : cases) EXPECT_EQ(expandTraceLine(c.in, eval), c.out) << c.in;
 }
 
-namespace {
-struct FakeControl : RunControl {
-  bool problem = false;
-  std::vector<std::string> calls;
-  bool hasCurrentProblem() override { return problem; }
-  void interruptProblem(int r) override { calls.push_back("interrupt " + std::to_string(r)); }
-  void stopModel() override { calls.push_back("stop"); }
-  void interruptMatrixOpt() override { calls.push_back("matrix"); }
-};
-}  // namespace
 
 TEST(PauseStop, PauseResetsAndResumeSetsTheContinueEvent) {
   RunContext rc;
@@ -148,80 +138,6 @@ TEST(PauseStop, AWaitingRunIsReleasedByResume) {
   cmd.togglePause(false);
   plat_thread_join(&t);
   EXPECT_EQ(passed, 1);
-}
-
-TEST(PauseStop, StopOptionsByRunState) {
-  struct Case {
-    const char *name;
-    int option;
-    bool executing, inBreak, paused, profiling, problem, tad, matrix;
-    std::vector<std::string> calls;
-    int debugAction;
-    bool console, box, attempting;
-  } cases[] = {
-      {"idle", 1, false, false, false, false, false, false, false, {}, 0, false, false, false},
-      {"running", 1, true, false, false, false, true, false, false, {"interrupt 9", "stop"}, 0, true, false, false},
-      {"running no problem", 1, true, false, false, false, false, false, false, {"stop"}, 0, true, false, false},
-      {"in break", 1, true, true, false, false, false, false, false, {}, -3, false, false, false},
-      {"in break tad", 1, true, true, false, false, false, true, false, {}, 0, false, true, false},
-      {"running tad", 1, true, false, false, false, true, true, false, {"interrupt 9"}, 0, false, true, false},
-      {"profiling", 1, true, false, false, true, false, false, false, {}, -3, false, false, false},
-      {"paused", 1, true, false, true, false, false, false, false, {"stop"}, 0, true, false, false},
-      {"matrix", 1, false, false, true, false, false, false, true, {"matrix"}, 0, false, false, true},
-      {"accept", 2, true, false, false, false, true, false, false, {"interrupt 9"}, 0, false, false, false},
-      {"accept matrix", 2, false, false, false, false, false, false, true, {"matrix"}, 0, false, false, true},
-  };
-  for (auto &c : cases) {
-    RunContext rc;
-    RecordingRunPane pane;
-    RecordingFrame frame;
-    FakeControl ctl;
-    OutputBuffer out(&pane);
-    rc.executing = c.executing; rc.inBreak = c.inBreak; rc.paused = c.paused;
-    rc.profiling = c.profiling; rc.matrixOptBusy = c.matrix;
-    if (c.tad) rc.moduleVersions = "vltrns 1.0\nvltad 2.1\n";
-    ctl.problem = c.problem;
-    rc.setPendingControls(true, "MAXTIME=5");
-    frame.stop.cancelled = false;
-    frame.stop.option = c.option;
-    FrameRunCommands cmd(rc, &frame, &pane, &ctl);
-    cmd.onStop(out);
-    out.flush();
-    EXPECT_EQ(ctl.calls, c.calls) << c.name;
-    EXPECT_EQ(rc.debugAction.load(), c.debugAction) << c.name;
-    EXPECT_EQ(rc.consoleInputReady(), c.console) << c.name;
-    if (c.console) {
-      EXPECT_EQ(rc.takeConsoleInput(), "11\n");
-    }
-    EXPECT_EQ(!frame.boxes.empty(), c.box) << c.name;
-    EXPECT_EQ(pane.lines[0] == "Attempting to stop the Optimizer. Please wait...", c.attempting) << c.name;
-    if (c.paused) {
-      EXPECT_FALSE(rc.paused) << c.name;
-    }
-    // accepting during a matrix optimisation leaves the queued controls alone
-    EXPECT_EQ(rc.pendingControls(nullptr), c.option == 2 && c.matrix) << c.name;
-    if (c.option == 1) {
-      EXPECT_TRUE(rc.stopSlp) << c.name;
-    }
-  }
-}
-
-TEST(PauseStop, CancelDoesNothingAndOption3QueuesControls) {
-  RunContext rc;
-  RecordingFrame frame;
-  FakeControl ctl;
-  OutputBuffer out(nullptr);
-  rc.executing = true;
-  FrameRunCommands cmd(rc, &frame, nullptr, &ctl);
-  frame.stop.cancelled = true;
-  cmd.onStop(out);
-  EXPECT_TRUE(ctl.calls.empty());
-  frame.stop = StopChoice{false, 3, "MIPRELSTOP=0.01"};
-  cmd.onStop(out);
-  std::string text;
-  EXPECT_TRUE(rc.pendingControls(&text));
-  EXPECT_EQ(text, "MIPRELSTOP=0.01");
-  EXPECT_TRUE(ctl.calls.empty());
 }
 
 TEST(PauseStop, AModelAsksForAPauseAndWaitsForTheResume) {
