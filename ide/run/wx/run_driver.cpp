@@ -22,6 +22,7 @@
 #include "deploy_codegen.h"
 #include "deploy_dialogs.h"
 #include "editor_bridge.h"
+#include "editor_breakpoints.h"
 #include "exec_thread.h"
 #include "frame_output.h"
 #include "info_pane.h"
@@ -43,8 +44,11 @@
 #include "views/wx/run_pane_window.h"
 #include "views/wx/text_view_dialog.h"
 #include "trnm_rt.h"
+#include "value_text.h"
 #include "watch_list.h"
 #include "shell/wx/wx_text.h"
+#include "stop_dialog.h"
+#include "stop_dialog_window.h"
 
 namespace qen {
 
@@ -152,20 +156,6 @@ private:
   bool posted_ = false, closed_ = false;
 };
 
-/* An editor's breakpoint lines for the debugger. */
-class EditorBreakpoints : public BreakpointLines {
-public:
-  explicit EditorBreakpoints(EditorCtrl *e) : e_(e) {}
-  int lineCount() const override { return edit::lineCount(e_); }
-  unsigned markerByte(int line) const override { return edit::markerByte(e_, line); }
-  void setMarkerByte(int line, unsigned byte) override { edit::setMarkerByte(e_, line, byte); }
-  bool condition(int line, std::string *text) const override { return edit::condition(e_, line, text); }
-  void setCondition(int line, const std::string *text) override { edit::setCondition(e_, line, text); }
-
-private:
-  EditorCtrl *e_;
-};
-
 } // namespace
 
 struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public ProfilerSink, public CompileHost {
@@ -189,8 +179,8 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   Debugger debugger;
   Profiler profiler;
   WatchList watches;
-  TRNMmodel *watchModel = nullptr;
-  std::unique_ptr<ModelValueEvaluator> evaluator;
+  StopDialogModel stopChoices;   /* the last choice and settings, offered again */
+  RunValueTexts evaluator{rc};   /* watches, conditions and trace values: the full value texts */
   ExecThread exec;
   wxTimer flushTimer;          /* the frame's output timer 10 of a run (200 ms) */
   wxTimer drainTimer;          /* works the queue: 30 ms of every 40 at most */
@@ -334,19 +324,13 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
     return edit::lineText(e, line);
   }
   std::string valueText(const std::string &identifier, int mode) override {
-    watchModel = rc.model.load();
-    if (!evaluator) evaluator.reset(new ModelValueEvaluator(rc, &watchModel, rc.zeroTolerance));
-    return evaluator->evaluateText(identifier, mode);
+    return evaluator.evaluateText(identifier, mode);
   }
   void refreshWatches() override {
-    watchModel = rc.model.load();
-    if (!evaluator) evaluator.reset(new ModelValueEvaluator(rc, &watchModel, rc.zeroTolerance));
-    watches.refresh(*evaluator, infoWin);
+    watches.refresh(evaluator, infoWin);
   }
   void printWatches() override {
-    watchModel = rc.model.load();
-    if (!evaluator) evaluator.reset(new ModelValueEvaluator(rc, &watchModel, rc.zeroTolerance));
-    for (const std::string &l : watches.printLines(*evaluator)) out.writeOutput(l, OutWatch);
+    for (const std::string &l : watches.printLines(evaluator)) out.writeOutput(l, OutWatch);
   }
   void writeOutput(const std::string &text, int style) override { out.writeOutput(text, style); }
   void flushOutput() override { out.flush(); }
@@ -442,8 +426,28 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
       return;
     }
     if (!rc.executing && !rc.inBreak) return;
-    exec.stop(StopKind::Stop);
-    debugger.releaseStop();
+    StopChoice c = runStopDialog(frame, stopChoices);
+    if (c.cancelled || (!rc.executing && !rc.inBreak)) return;   /* the run may have ended meanwhile */
+    StopKind kind = static_cast<StopKind>(c.option);
+    if (kind == StopKind::Stop && exec.tadRefusesStop()) {
+      frame->showMessageBox(ExecThread::kTadMessage, BoxInfo, ButtonsOk);
+      return;
+    }
+    exec.stop(kind, c.controlText);
+    if (kind == StopKind::Stop) debugger.releaseStop();
+  }
+
+  /* the watch names and the run options into the settings (the key's
+     other values and the record's other fields kept) */
+  void saveSettings() {
+    SettingsStore store(SettingsStore::keyFile(SettingsStore::kAppKey));
+    store.load();
+    watches.save(store);
+    IDESettingsRecord r;
+    if (!r.loadFrom(store)) r.setDefaults();
+    captureRunOptions(options.values, &r);
+    r.saveTo(store);
+    store.save();
   }
 
   void marginClick(wxStyledTextEvent &ev) {
@@ -570,6 +574,11 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
     EditorCtrl *e = d->activeEditor();
     d->info.selectBuildLine(index, e ? edit::path(e) : std::string());
   };
+  info->onSearchLine = [d](int index) {
+    const FindAllResult &found = d->frame->lastFindAll();
+    EditorCtrl *e = d->activeEditor();
+    d->info.selectSearchLine(index, found.lines, found.locationFile, e ? edit::path(e) : std::string());
+  };
   info->onCopy = [d] {
     const AboutTexts &a = d->frame->aboutTexts();
     std::string text = d->info.copyBuildList(a.versionText, a.runtimeVersion, a.optimizerVersion);
@@ -584,6 +593,13 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
     d->refreshWatches();
   };
   info->onWatchRefresh = [d] { d->refreshWatches(); };
+  {
+    SettingsStore store(SettingsStore::keyFile(SettingsStore::kAppKey));
+    store.load();
+    d->watches.load(store);   /* 50 empty rows when the names are missing */
+    IDESettingsRecord r;      /* the run options of the last session, when kept */
+    if (r.loadFrom(store)) applyRunOptions(r, &d->options.values);
+  }
   d->infoWin->showWatches(d->watches.rows());
 
   frame->Bind(wxEVT_STC_MARGINCLICK, [d](wxStyledTextEvent &e) { d->marginClick(e); });
@@ -819,6 +835,7 @@ void RunDriver::shutdown() {
   // stopped and the thread left
   d->queue.close();
   d->endNeos();
+  d->saveSettings();
   if (d->rc.executing || d->rc.inBreak) {
     d->exec.stop(StopKind::Stop);
     d->debugger.releaseStop();
@@ -966,6 +983,7 @@ std::string RunDriver::testState() const {
     }
     o << "pausetool=" << px << " " << py << "\n";
   }
+  o << stopDialogTestState();
   o << "input=" << (p->consoleInputEnabled() ? 1 : 0) << "\n";
   wxPoint ip = p->inputLine()->ClientToScreen(wxPoint(0, 0));
   o << "inputxy=" << ip.x << " " << ip.y << "\n";

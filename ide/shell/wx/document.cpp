@@ -15,6 +15,7 @@
 #include "ids.h"
 #include "main_frame.h"
 #include "startup.h"
+#include "run/wx/breakpoint_file.h"
 
 namespace qen {
 
@@ -65,6 +66,8 @@ bool QenDocument::DoOpenDocument(const wxString &file) {
   e->SetSavePoint();
   e->GotoPos(0);
   e->setPath(fromWx(file));
+  std::string lost = restoreDebuggerFile(e);
+  if (!lost.empty()) MainFrame::get()->showMessageBox(lost, BoxWarning, ButtonsOk);
   MainFrame::get()->noteSelection(e, true);
   if (!wxFileName::IsFileWritable(file)) {
     // a read-only file opens read-only and its title starts with "!"
@@ -169,6 +172,7 @@ bool QenView::OnClose(bool deleteWindow) {
     MainFrame *frame = MainFrame::get();
     int page = frame->docBook()->GetPageIndex(editor_);
     EditorCtrl *e = editor_;
+    writeDebuggerFile(e);
     editor_ = nullptr;
     if (page != wxNOT_FOUND) frame->docBook()->DeletePage(page);
     else e->Destroy();

@@ -141,7 +141,7 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   entities_->onSolutionsChanged = [this] { runPane_->progress().handle(PM_SOLUTIONS_CHANGED, 0); };
   entities_->onFindName = [this](const std::string &name) {
     // run directly: the menu command is greyed while the focus is in the pane
-    if (EditorCtrl *ed = activeEditor()) findAllOccurrences(name, ed, this, recent_, ed->path());
+    if (EditorCtrl *ed = activeEditor()) findAll_ = findAllOccurrences(name, ed, this, recent_, ed->path());
   };
   projectOptions_.reset(new RunOptionsOfProject(run_->runOptions()));
   // the matrix lists show a row's or column's text only with "Show original matrix" on
@@ -617,14 +617,6 @@ void MainFrame::activateView(DocumentViewSink *view) {
     }
 }
 
-StopChoice MainFrame::runStopDialog() {
-  // the stop dialog comes with the run commands; until then a stop is a plain stop
-  StopChoice c;
-  c.cancelled = false;
-  c.option = 1;
-  return c;
-}
-
 void MainFrame::updateStatus() {
   EditorCtrl *e = activeEditor();
   SetStatusText("Idle", 2);
@@ -866,7 +858,7 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     break;
   }
   case ids::FindAllWord:
-    if (ed) findAllOccurrences(ed->searchText(), ed, this, recent_, ed->path());
+    if (ed) findAll_ = findAllOccurrences(ed->searchText(), ed, this, recent_, ed->path());
     break;
   case ids::NavBack:
   case ids::NavForward:

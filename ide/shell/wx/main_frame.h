@@ -75,6 +75,8 @@ public:
   void noteSelection(EditorCtrl *e, bool initial);
   void setAboutTexts(const AboutTexts &t) { about_ = t; }
   const AboutTexts &aboutTexts() const { return about_; }
+  /* the last find-all: the lines its "Search" list shows and their file */
+  const FindAllResult &lastFindAll() const { return findAll_; }
   /* the help books found at start-up; an empty path: none */
   void setHelpFiles(const HelpPaths &paths);
   /* help on the word selected in the active editor (F1) */
@@ -98,7 +100,6 @@ public:
   void tabSelect(int index) override;
   DocumentViewSink *activeView() const override;
   void activateView(DocumentViewSink *view) override;
-  StopChoice runStopDialog() override;
 
 private:
   wxMenuBar *buildMenus(bool withDocument);
@@ -142,6 +143,7 @@ private:
   DocumentTable docTable_{this};
   LocationHistory history_;
   RecentEntities recent_;
+  FindAllResult findAll_;
   UiState uiState();
   UiState uiCache_;
   wxLongLong uiCacheTime_ = 0;
