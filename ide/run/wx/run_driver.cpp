@@ -18,6 +18,7 @@
 
 #include "breakpoints.h"
 #include "compile.h"
+#include "debug_dialogs.h"
 #include "debugger.h"
 #include "deploy_codegen.h"
 #include "deploy_dialogs.h"
@@ -597,6 +598,9 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
     SettingsStore store(SettingsStore::keyFile(SettingsStore::kAppKey));
     store.load();
     d->watches.load(store);   /* 50 empty rows when the names are missing */
+    DebugOptions o;           /* the debugging options, the defaults when none are kept */
+    o.load(store);
+    d->debugger.setOptions(o);
     IDESettingsRecord r;      /* the run options of the last session, when kept */
     if (r.loadFrom(store)) applyRunOptions(r, &d->options.values);
   }
@@ -620,6 +624,7 @@ bool RunDriver::handles(int id) {
   case ids::BuildCompile: case ids::BuildRun: case ids::BuildPause: case ids::BuildStop:
   case ids::DebugBreakpoint: case ids::DebugStart: case ids::DebugStepOver: case ids::DebugStepInto:
   case ids::DebugRunToCursor: case ids::DebugProfile: case ids::BuildOptions:
+  case ids::DebugCondition: case ids::DebugOptions:
   case ids::Deploy: case ids::DeploySelfRun: case ids::Neos:
   case ids::ViewStochastic: case ids::ViewScheduling:
     return true;
@@ -772,6 +777,19 @@ bool RunDriver::command(int id) {
       toggleBreakpoint(bl, c->LineFromPosition(c->GetCurrentPos()));
     }
     break;
+  case ids::DebugCondition:
+    if (EditorCtrl *e = d->activeEditor()) {
+      wxStyledTextCtrl *c = edit::control(e);
+      EditorBreakpoints bl(e);
+      ConditionDialogWindow dialog(d->frame);
+      toggleBreakpointCondition(bl, c->LineFromPosition(c->GetCurrentPos()), dialog);
+    }
+    break;
+  case ids::DebugOptions: {
+    DebugOptions o;
+    if (runDebugOptionsDialog(d->frame, &o)) d->debugger.setOptions(o);
+    break;
+  }
   default: return false;
   }
   return true;
@@ -806,6 +824,19 @@ bool RunDriver::updateUi(wxUpdateUIEvent &e) {
     on = source && (idle || rc.inBreak);
     break;
   case ids::DebugRunToCursor: on = source && rc.inBreak; break;
+  case ids::DebugCondition: {
+    EditorCtrl *ed = d->activeEditor();
+    unsigned caret = 0;
+    if (ed) {
+      wxStyledTextCtrl *c = edit::control(ed);
+      caret = edit::markerByte(ed, c->LineFromPosition(c->GetCurrentPos()));
+    }
+    BreakpointCommandState s = conditionCommandState(source, caret);
+    on = s.enabled && !d->closing;
+    if (e.IsCheckable()) e.Check(s.checked);
+    break;
+  }
+  case ids::DebugOptions: on = !d->closing; break;
   case ids::DebugBreakpoint: {
     EditorCtrl *ed = d->activeEditor();
     unsigned caret = 0;
@@ -982,8 +1013,13 @@ std::string RunDriver::testState() const {
       }
     }
     o << "pausetool=" << px << " " << py << "\n";
+    // the Debug Options button of the tools toolbar
+    wxAuiToolBar *tools = dynamic_cast<wxAuiToolBar *>(d->frame->panes().GetPane("ToolsToolbar").window);
+    wxRect tr = tools ? tools->GetToolRect(ids::DebugOptions) : wxRect();
+    wxPoint tc = tools ? tools->ClientToScreen(wxPoint(tr.x + tr.width / 2, tr.y + tr.height / 2)) : wxPoint();
+    o << "debugoptionstool=" << (tr.width > 0 ? tc.x : -1) << " " << (tr.width > 0 ? tc.y : -1) << "\n";
   }
-  o << stopDialogTestState();
+  o << stopDialogTestState() << debugDialogTestState();
   o << "input=" << (p->consoleInputEnabled() ? 1 : 0) << "\n";
   wxPoint ip = p->inputLine()->ClientToScreen(wxPoint(0, 0));
   o << "inputxy=" << ip.x << " " << ip.y << "\n";
@@ -1001,6 +1037,12 @@ std::string RunDriver::testState() const {
     for (int y = 1; y < 80 && !row; ++y)
       if (i->buildList()->HitTest(wxPoint(5, y)) != 0) row = y;
   o << "buildxy=" << bp.x << " " << bp.y << " " << bs.x << " " << bs.y << " " << row << "\n";
+  // the search list's lines and where its first line is (a line's height as the build list's)
+  o << "search=";
+  for (unsigned k = 0; k < i->searchList()->GetCount(); ++k) o << utf8(i->searchList()->GetString(k)) << "|";
+  o << "\n";
+  wxPoint sp = i->searchList()->ClientToScreen(wxPoint(0, 0));
+  o << "searchxy=" << sp.x << " " << sp.y << " " << (i->searchList()->IsShownOnScreen() ? 1 : 0) << "\n";
   o << "watch=";
   for (long k = 0; k < i->watchTable()->GetItemCount(); ++k) {
     wxString id = i->watchTable()->GetItemText(k, 0);

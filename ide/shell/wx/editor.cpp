@@ -301,9 +301,7 @@ void EditorCtrl::onContextMenu(wxContextMenuEvent &e) {
     menu.AppendSeparator();
     menu.Append(MenuBreakpoint, (bits & (MarkBreakpoint | MarkCondition)) ? "Remove Breakpoint" : "Set Breakpoint");
     if (bits & MarkBreakpoint) {
-      // the condition dialog belongs to the debugger and is not built yet
       menu.Append(MenuCondition, "Set Breakpoint Condition ...");
-      menu.Enable(MenuCondition, false);
     } else if (bits & MarkCondition) {
       menu.Append(MenuCondition, "Remove existing breakpoint condition");
     }
@@ -369,7 +367,10 @@ void EditorCtrl::onContextMenu(wxContextMenuEvent &e) {
     else setMarkerByte(line, bits | MarkBreakpoint);
     break;
   case MenuCondition:
-    if (bits & MarkCondition) setMarkerByte(line, (bits & ~MarkCondition) | MarkBreakpoint);
+    // the debugger's condition command on the clicked line (its dialog, or the
+    // condition removed, a plain breakpoint left)
+    GotoLine(line);
+    frameCommand(ids::DebugCondition);
     break;
   default: break;
   }

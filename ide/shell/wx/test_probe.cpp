@@ -1,6 +1,7 @@
 #include "test_probe.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <sstream>
 
 #include <wx/checkbox.h>
@@ -99,6 +100,15 @@ std::string TestProbe::state() {
     o << "breakpoints=";
     for (int l = 0; l < e->GetLineCount(); ++l)
       if (e->markerByte(l) & (MarkBreakpoint | MarkCondition)) o << l << " ";
+    o << "\n";
+    // the conditional ones with their condition texts (fields apart by "^")
+    o << "conditions=";
+    for (int l = 0; l < e->GetLineCount(); ++l)
+      if (e->markerByte(l) & MarkCondition) {
+        std::string t = e->lineCondition(l);
+        std::replace(t.begin(), t.end(), '\x01', '^');
+        o << l << ":" << t << "|";
+      }
     o << "\n";
     wxPoint c = e->ClientToScreen(wxPoint(0, 0));
     wxSize cs = e->GetClientSize();
