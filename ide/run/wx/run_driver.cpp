@@ -1020,6 +1020,9 @@ std::string RunDriver::testState() const {
     o << "debugoptionstool=" << (tr.width > 0 ? tc.x : -1) << " " << (tr.width > 0 ? tc.y : -1) << "\n";
   }
   o << stopDialogTestState() << debugDialogTestState();
+  o << "runoptions=";
+  for (const auto &kv : d->options.values.toProject()) o << kv.first << ":" << kv.second << " ";
+  o << "\n";
   o << "input=" << (p->consoleInputEnabled() ? 1 : 0) << "\n";
   wxPoint ip = p->inputLine()->ClientToScreen(wxPoint(0, 0));
   o << "inputxy=" << ip.x << " " << ip.y << "\n";
