@@ -12,6 +12,7 @@
 
 #include "editor.h"
 #include "editor_assist.h"
+#include "editor_settings.h"
 #include "ids.h"
 #include "main_frame.h"
 #include "startup.h"
@@ -127,6 +128,7 @@ bool QenView::OnCreate(wxDocument *doc, long flags) {
   MainFrame *frame = MainFrame::get();
   SetFrame(frame);
   editor_ = new EditorCtrl(frame->docBook(), frame->vorlaLexer());
+  applyEditorSettings(editor_);
   frame->docBook()->AddPage(editor_, doc->GetUserReadableName(), true);
   editor_->Bind(wxEVT_STC_SAVEPOINTLEFT, [this](wxStyledTextEvent &) { updateTitle(); });
   editor_->Bind(wxEVT_STC_SAVEPOINTREACHED, [this](wxStyledTextEvent &) { updateTitle(); });
@@ -172,6 +174,7 @@ bool QenView::OnClose(bool deleteWindow) {
     MainFrame *frame = MainFrame::get();
     int page = frame->docBook()->GetPageIndex(editor_);
     EditorCtrl *e = editor_;
+    keepEditorOptions(e);
     writeDebuggerFile(e);
     editor_ = nullptr;
     if (page != wxNOT_FOUND) frame->docBook()->DeletePage(page);

@@ -1,4 +1,5 @@
 #include "editor.h"
+#include "editor_settings.h"
 
 #include <wx/app.h>
 #include <wx/menu.h>
@@ -323,9 +324,8 @@ void EditorCtrl::onContextMenu(wxContextMenuEvent &e) {
   bool hasSel = GetSelectionStart() != GetSelectionEnd();
   menu.Enable(MenuCut, hasSel && !GetReadOnly());
   menu.Enable(MenuCopy, hasSel);
-  // printing and the control's properties dialog come with their own work
+  // printing comes with its own work
   menu.Enable(MenuPrintSel, false);
-  menu.Enable(MenuProperties, false);
   menu.Enable(MenuPaste, CanPaste());
   menu.Enable(MenuUndo, CanUndo());
   menu.Enable(MenuRedo, CanRedo());
@@ -366,6 +366,7 @@ void EditorCtrl::onContextMenu(wxContextMenuEvent &e) {
     else if (bits & MarkCondition) setMarkerByte(line, bits & ~MarkCondition);
     else setMarkerByte(line, bits | MarkBreakpoint);
     break;
+  case MenuProperties: runEditorProperties(this); break;
   case MenuCondition:
     // the debugger's condition command on the clicked line (its dialog, or the
     // condition removed, a plain breakpoint left)

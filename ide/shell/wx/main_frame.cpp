@@ -2,6 +2,7 @@
 
 #include "editor_analysis.h"
 #include "editor_assist.h"
+#include "editor_settings.h"
 #include "new_file.h"
 #include "views/wx/entities_pane.h"
 
@@ -1053,6 +1054,7 @@ void MainFrame::onClose(wxCloseEvent &e) {
   studio::studioDocumentActivated(std::string());
   settings::saveLayout(layoutText());
   settings::saveRecentFiles(GetDocumentManager()->GetFileHistory());
+  keepEditorAppearance(activeEditor());
   if (findDlg_) {
     findDlg_->Destroy();
     findDlg_ = nullptr;

@@ -14,6 +14,7 @@
 
 #include "editor.h"
 #include "editor_assist.h"
+#include "editor_settings.h"
 #include "new_file.h"
 #include "views/wx/entities_pane.h"
 #include "ids.h"
@@ -118,6 +119,7 @@ std::string TestProbe::state() {
     wxPoint lp = e->ClientToScreen(e->PointFromPosition(e->PositionFromLine(line)));
     o << "caretxy=" << lp.x << " " << lp.y << " " << e->TextHeight(line) << "\n";
     o << assistTestState(e);
+    o << editorSettingsTestState(e);
   }
   o << "box=" << oneLine(f->openBox()) << "\n";
   o << "dialogs=";

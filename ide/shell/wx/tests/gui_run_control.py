@@ -107,6 +107,20 @@ def debug_key(q, key, what, pred, timeout=20):
     return retry(q, what, act, pred, timeout=timeout)
 
 
+def properties_menu(q):
+    """The editor's right-click menu, its last item ("Properties...")."""
+    q.focus(FRAME, small=False)
+    mx, y = line_y(q.state(), 3)
+    q.click(mx + 200, y, button=3)
+    q.wait("the right-click menu", lambda s: s["menu"] != "", timeout=6)
+    check(s_items(q)[-1] == "Properties...", "Properties... is the last item and enabled: %r" % s_items(q))
+    q.key("Up", "Return")
+
+
+def s_items(q):
+    return q.state()["menu"].split("|")
+
+
 def build_menu(q, letter):
     """An item of the Build menu by its letter, the editor holding the keys
     (a list of the info pane holding them takes the menu's letter itself)."""
@@ -213,6 +227,22 @@ def first_session(exe, artifacts, config, model, started):
     check("total=21" in s["outhead"].replace(" ", ""), "the watch of the eighth pass: " + s["outhead"])
     q.shot("soft-breakpoint-run")
 
+    # the editor font from the right-click menu's "Properties...": 14 points
+    s = retry(q, "the editor's properties", lambda: properties_menu(q), lambda s: s.get("properties", "") != "")
+    size = dict(p.split(":", 1) for p in s["properties"].split())
+    x, y = [int(v) for v in size["size"].split(",")]
+    q.click(x - 10, y)
+    q.key("ctrl+a")
+    q.type("14")
+    q.key("Tab")
+    q.wait("14 points typed", lambda s: "value:14" in s.get("properties", ""))
+    q.shot("editor-properties")
+    x, y = [int(v) for v in size["ok"].split(",")]
+    q.click(x, y)
+    s = q.wait("the editor in 14 points", lambda s: s.get("properties", "") == ""
+               and s["editorfont"].split()[-2] == "14")
+    q.shot("editor-font")
+
     # a run option: "Simplex" progress graphs off
     retry(q, "the run options", lambda: build_menu(q, "o"), lambda s: "Run options|" in s["dialogs"])
     q.focus("Run options")
@@ -229,6 +259,7 @@ def second_session(exe, artifacts, config, model, started):
     names = [p.split("=")[0] for p in s["watch"].split("|") if p]
     check(names == WATCHES, "the watch names back: %r" % names)
     check("drawsimplex:0 " in s["runoptions"], "the run option back: " + s["runoptions"])
+    check(s["editorfont"].split()[-2] == "14", "the editor font back: " + s["editorfont"])
     tx, ty = [int(v) for v in s["watchtab"].split()]
     q.click(tx, ty)
     q.wait("the watch table shown", lambda s: s["infotab"] == "2")
