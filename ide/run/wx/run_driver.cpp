@@ -374,7 +374,7 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   /* Compile the active model and, when that worked, run it in a mode. */
   bool compileAndRun(RunMode mode) {
     EditorCtrl *e = activeEditor();
-    if (!e || !rc.idle || rc.executing) return false;
+    if (!e || !rc.idle || rc.executing || rc.matrixOptBusy) return false;
     activePath = edit::path(e);
     rc.modelFile = activePath;
     pane->clearOutput();
@@ -617,6 +617,8 @@ RunDriver::~RunDriver() {
 
 bool RunDriver::executing() const { return d_->rc.executing || !d_->rc.idle; }
 
+void RunDriver::setMatrixOptBusy(bool on) { d_->rc.matrixOptBusy = on; }
+
 RunOptionValues &RunDriver::runOptions() { return d_->options.values; }
 
 bool RunDriver::handles(int id) {
@@ -740,7 +742,7 @@ bool RunDriver::command(int id) {
   switch (id) {
   case ids::BuildCompile:
     if (EditorCtrl *e = d->activeEditor()) {
-      if (!d->rc.idle || d->rc.executing) break;
+      if (!d->rc.idle || d->rc.executing || d->rc.matrixOptBusy) break;
       d->activePath = edit::path(e);
       d->compiler.compileActiveModel(d->activePath);
     }
@@ -799,7 +801,7 @@ bool RunDriver::updateUi(wxUpdateUIEvent &e) {
   if (!handles(e.GetId())) return false;
   Impl *d = d_.get();
   RunContext &rc = d->rc;
-  bool source = d->modelSource(), idle = rc.idle && !rc.executing && !d->closing;
+  bool source = d->modelSource(), idle = rc.idle && !rc.executing && !rc.matrixOptBusy && !d->closing;
   bool on = false;
   switch (e.GetId()) {
   case ids::BuildCompile: case ids::BuildRun: case ids::DebugProfile: on = source && idle; break;
@@ -1013,6 +1015,9 @@ std::string RunDriver::testState() const {
       }
     }
     o << "pausetool=" << px << " " << py << "\n";
+    // the Compile and Run buttons enabled (1) or greyed (0)
+    o << "runtools=" << (bar && bar->GetToolEnabled(ids::BuildCompile) ? 1 : 0) << " "
+      << (bar && bar->GetToolEnabled(ids::BuildRun) ? 1 : 0) << "\n";
     // the Debug Options button of the tools toolbar
     wxAuiToolBar *tools = dynamic_cast<wxAuiToolBar *>(d->frame->panes().GetPane("ToolsToolbar").window);
     wxRect tr = tools ? tools->GetToolRect(ids::DebugOptions) : wxRect();

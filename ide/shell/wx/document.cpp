@@ -127,7 +127,9 @@ bool QenView::OnCreate(wxDocument *doc, long flags) {
   if (!wxView::OnCreate(doc, flags)) return false;
   MainFrame *frame = MainFrame::get();
   SetFrame(frame);
-  editor_ = new EditorCtrl(frame->docBook(), frame->vorlaLexer());
+  // a model is coloured as one; other files are plain text
+  bool model = documentKind(fromWx(doc->GetFilename())) == DocumentKind::Model || doc->GetFilename().empty();
+  editor_ = new EditorCtrl(frame->docBook(), model ? frame->vorlaLexer() : nullptr);
   applyEditorSettings(editor_);
   frame->docBook()->AddPage(editor_, doc->GetUserReadableName(), true);
   editor_->Bind(wxEVT_STC_SAVEPOINTLEFT, [this](wxStyledTextEvent &) { updateTitle(); });
@@ -209,6 +211,13 @@ wxDocument *QenDocManager::CreateDocument(const wxString &path, long flags) {
     }
   }
   return wxDocManager::CreateDocument(path, flags);
+}
+
+wxDocTemplate *QenDocManager::FindTemplateForPath(const wxString &path) {
+  if (wxDocTemplate *t = wxDocManager::FindTemplateForPath(path)) return t;
+  for (wxDocTemplate *t : GetTemplatesVector())
+    if (t->GetViewClassInfo() == wxCLASSINFO(QenView)) return t;
+  return nullptr;
 }
 
 wxFileHistory *QenDocManager::OnCreateFileHistory() {

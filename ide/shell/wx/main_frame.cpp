@@ -816,6 +816,10 @@ void MainFrame::onCommand(wxCommandEvent &e) {
       HelpBooks::Result r = help_->keywordSearch(HelpBook::Documentation, name);
       if (r != HelpBooks::Shown) showMessageBox(help_->message(HelpBook::Documentation, r), BoxError, ButtonsOk);
     };
+    host.runOptionsDialog = [this] { if (run_) run_->command(ids::BuildOptions); };
+    host.executing = [this](bool on) { if (run_) run_->setMatrixOptBusy(on); };
+    host.errorBox = [this](const std::string &t) { showMessageBox(t, BoxError, ButtonsOk); };
+    host.openFile = [this](const std::string &path) { openFreshDocument(path); };
     int mode = e.GetId() == ids::OptRepair ? 1 : e.GetId() == ids::OptNBest ? 2 : 0;
     runMatrixOptimiseDialog(this, mode, d ? std::string(d->GetFilename().utf8_str()) : std::string(), host);
     break;
@@ -902,6 +906,16 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     if (!run_ || !run_->command(e.GetId())) e.Skip();
     break;
   }
+}
+
+void MainFrame::openFreshDocument(const std::string &path) {
+  wxDocManager *dm = GetDocumentManager();
+  for (wxDocument *d : dm->GetDocumentsVector())
+    if (wxFileName(d->GetFilename()).SameAs(wxFileName(toWx(path))) && !d->IsModified()) {
+      dm->CloseDocument(d, true);
+      break;
+    }
+  dm->CreateDocument(toWx(path), wxDOC_SILENT);
 }
 
 void MainFrame::onRecent(wxCommandEvent &e) {

@@ -51,6 +51,8 @@ public:
   /* the document of the notebook page in front (Close and Save act on it) */
   wxDocument *frontDocument() const;
   void showEditor(EditorCtrl *e);
+  /* opens a file written anew (its unmodified document, when open, is read again) */
+  void openFreshDocument(const std::string &path);
   /* documents opened or closed or renamed: menus, tabs, status */
   void documentsChanged();
   /* the window layout: the frame's rectangle and the panes */
