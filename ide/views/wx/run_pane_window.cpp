@@ -287,9 +287,9 @@ void RunPaneWindow::setTabs(const std::vector<std::string> &tabs, int selected) 
     if (!page) page = new wxPanel(book_, wxID_ANY);
     book_->AddPage(page, wxs(tabs[i]), static_cast<int>(i) == selected);
   }
-  outPage_->Show(book_->FindPage(outPage_) != wxNOT_FOUND && book_->GetSelection() == book_->FindPage(outPage_));
-  // a page's window stays shown (the toolkit hides the tab of a hidden page)
-  for (wxWindow *w : {static_cast<wxWindow *>(userGraphPage_), static_cast<wxWindow *>(stats_),
+  // a page's window stays shown, whichever tab is selected (the toolkit hides
+  // the tab of a hidden page)
+  for (wxWindow *w : {static_cast<wxWindow *>(outPage_), static_cast<wxWindow *>(userGraphPage_), static_cast<wxWindow *>(stats_),
                       static_cast<wxWindow *>(objective_), static_cast<wxWindow *>(mipSearch_),
                       static_cast<wxWindow *>(tree_)})
     w->Show(book_->FindPage(w) != wxNOT_FOUND);
