@@ -86,33 +86,4 @@ std::string expandTraceLine(const std::string &line,
   return kept + rest;
 }
 
-void FrameRunCommands::continueRun() {
-  rc_.paused = false;
-  plat_event_set(&rc_.continueEvent);
-}
-
-void FrameRunCommands::togglePause(bool treeHighlighter) {
-  if (rc_.paused) {
-    rc_.paused = false;
-    rc_.stochStagePause = false;
-    if (pane_) pane_->enableTreeHighlighter(false);
-    plat_event_set(&rc_.continueEvent);
-  } else {
-    rc_.paused = true;
-    if (pane_) {
-      if (treeHighlighter) pane_->enableTreeHighlighter(true);
-      pane_->refresh();
-    }
-    plat_event_reset(&rc_.continueEvent);
-  }
-}
-
-void FrameRunCommands::pauseWithMessage(
-    const std::string &text, bool treeHighlighter,
-    const std::function<void(const std::function<void()> &)> &send) {
-  send([&] { togglePause(treeHighlighter); });
-  send([&] { if (frame_) frame_->writeBuildMessage(text); });
-  plat_event_wait(&rc_.continueEvent, -1);
-}
-
 } // namespace qen

@@ -1,5 +1,4 @@
 #include "editor.h"
-#include "editor_settings.h"
 
 #include <wx/app.h>
 #include <wx/menu.h>
@@ -87,6 +86,11 @@ void attachVorlaColouring(wxStyledTextCtrl *c, const Lexer *lexer) {
   c->Bind(wxEVT_STC_STYLENEEDED, [c, lexer](wxStyledTextEvent &e) {
     styleLines(c, lexer, c->LineFromPosition(c->GetEndStyled()), e.GetPosition());
   });
+}
+
+std::function<void(EditorCtrl *)> &EditorCtrl::propertiesDialog() {
+  static std::function<void(EditorCtrl *)> dialog;
+  return dialog;
 }
 
 EditorCtrl::EditorCtrl(wxWindow *parent, const Lexer *lexer, wxWindowID id)
@@ -326,6 +330,7 @@ void EditorCtrl::onContextMenu(wxContextMenuEvent &e) {
   menu.Enable(MenuCopy, hasSel);
   // printing comes with its own work
   menu.Enable(MenuPrintSel, false);
+  menu.Enable(MenuProperties, static_cast<bool>(propertiesDialog()));
   menu.Enable(MenuPaste, CanPaste());
   menu.Enable(MenuUndo, CanUndo());
   menu.Enable(MenuRedo, CanRedo());
@@ -366,7 +371,9 @@ void EditorCtrl::onContextMenu(wxContextMenuEvent &e) {
     else if (bits & MarkCondition) setMarkerByte(line, bits & ~MarkCondition);
     else setMarkerByte(line, bits | MarkBreakpoint);
     break;
-  case MenuProperties: runEditorProperties(this); break;
+  case MenuProperties:
+    if (propertiesDialog()) propertiesDialog()(this);
+    break;
   case MenuCondition:
     // the debugger's condition command on the clicked line (its dialog, or the
     // condition removed, a plain breakpoint left)

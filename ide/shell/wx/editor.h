@@ -8,6 +8,7 @@
 #ifndef QEN_WX_EDITOR_H
 #define QEN_WX_EDITOR_H
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -74,6 +75,8 @@ public:
   /* the kept options of the options table that this control has no setting
      for (by their key), saved again as they were loaded */
   std::map<std::string, long> &keptOptions() { return keptOptions_; }
+  /* the right-click menu's "Properties..." (the frame sets it; unset: greyed) */
+  static std::function<void(EditorCtrl *)> &propertiesDialog();
 
 private:
   void onStyleNeeded(wxStyledTextEvent &e);

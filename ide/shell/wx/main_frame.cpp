@@ -148,6 +148,7 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
     if (EditorCtrl *ed = activeEditor()) findAll_ = findAllOccurrences(name, ed, this, recent_, ed->path());
   };
   projectOptions_.reset(new RunOptionsOfProject(run_->runOptions()));
+  EditorCtrl::propertiesDialog() = runEditorProperties;
   // the matrix lists show a row's or column's text only with "Show original matrix" on
   setShowOriginalMatrixQuery([this] { return run_ && run_->runOptions().showMatrix != 0; });
   project_->setOptions(projectOptions_.get());

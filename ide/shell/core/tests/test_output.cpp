@@ -1,4 +1,4 @@
-// The frame's output buffer and flush rules, trace expansion, Pause and Stop.
+// The frame's output buffer and flush rules and the trace expansion.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -105,66 +105,3 @@ TEST(TraceExpansion, WordsWithAValueGetIt) {
 }
 
 
-TEST(PauseStop, PauseResetsAndResumeSetsTheContinueEvent) {
-  RunContext rc;
-  RecordingRunPane pane;
-  RecordingFrame frame;
-  FrameRunCommands cmd(rc, &frame, &pane, nullptr);
-  plat_event_set(&rc.continueEvent);
-  cmd.togglePause(true);
-  EXPECT_TRUE(rc.paused);
-  EXPECT_EQ(plat_event_wait(&rc.continueEvent, 0), 0);  // the run blocks at its pause point
-  EXPECT_EQ(pane.highlighter, std::vector<bool>{true});
-  EXPECT_EQ(pane.refreshes, 1);
-  cmd.togglePause(true);
-  EXPECT_FALSE(rc.paused);
-  EXPECT_EQ(plat_event_wait(&rc.continueEvent, 0), 1);
-  EXPECT_EQ(plat_event_wait(&rc.continueEvent, 0), 0);  // auto-reset: one run let through
-  cmd.togglePause(false);
-  EXPECT_EQ(pane.highlighter.size(), 2u);  // without the option the combo is not offered
-}
-
-TEST(PauseStop, AWaitingRunIsReleasedByResume) {
-  RunContext rc;
-  FrameRunCommands cmd(rc, nullptr, nullptr, nullptr);
-  cmd.togglePause(false);
-  std::atomic<int> passed{0};
-  plat_thread t;
-  struct Arg { RunContext *rc; std::atomic<int> *passed; } arg{&rc, &passed};
-  plat_thread_start(&t, [](void *a) {
-    auto *p = static_cast<Arg *>(a);
-    if (plat_event_wait(&p->rc->continueEvent, 5000)) *p->passed = 1;
-  }, &arg);
-  cmd.togglePause(false);
-  plat_thread_join(&t);
-  EXPECT_EQ(passed, 1);
-}
-
-TEST(PauseStop, AModelAsksForAPauseAndWaitsForTheResume) {
-  RunContext rc;
-  RecordingFrame frame;
-  RecordingRunPane pane;
-  FrameRunCommands cmd(rc, &frame, &pane, nullptr);
-  std::mutex gui;  // stands for the GUI thread: one call at a time
-  auto send = [&](const std::function<void()> &f) {
-    std::lock_guard<std::mutex> g(gui);
-    f();
-  };
-  std::atomic<bool> returned{false};
-  std::thread exec([&] {
-    cmd.pauseWithMessage("Press Continue", false, send);
-    returned = true;
-  });
-  for (int i = 0; i < 500 && !rc.paused; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  ASSERT_TRUE(rc.paused);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(returned);
-  {
-    std::lock_guard<std::mutex> g(gui);
-    EXPECT_EQ(frame.build, std::vector<std::string>{"Press Continue"});
-    cmd.togglePause(false);  // the resume
-  }
-  exec.join();
-  EXPECT_TRUE(returned);
-  EXPECT_FALSE(rc.paused);
-}
