@@ -453,6 +453,7 @@ void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &acti
   w.thread = std::thread([s, sink, host, progress] {
     auto store = std::make_shared<SnapshotStore>(trnsAccess());
     store->sketchMatrix = true;
+    store->output = [sink](const std::string &text) { sink->outputText(text, 1); };
     auto iis = std::make_shared<IisData>();
     auto kept = std::make_shared<TRNSprob>(nullptr);
     MatrixOptimiser opt(*sink, *store, *iis);

@@ -445,7 +445,10 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
       return;
     }
     exec.stop(kind, c.controlText);
-    if (kind == StopKind::Stop) debugger.releaseStop();
+    if (kind == StopKind::Stop) {
+      debugger.releaseStop();
+      moduleViews->modules.stopSlp = true;   /* the SLP solve ends at its next iteration */
+    }
   }
 
   /* the watch names and the run options into the settings (the key's
