@@ -374,6 +374,14 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   }
 
   /* ---- commands ---- */
+  /* the marker byte of the active editor's caret line (0: no editor) */
+  unsigned caretMarker() {
+    EditorCtrl *e = activeEditor();
+    if (!e) return 0;
+    wxStyledTextCtrl *c = edit::control(e);
+    return edit::markerByte(e, c->LineFromPosition(c->GetCurrentPos()));
+  }
+
   bool modelSource() {
     EditorCtrl *e = activeEditor();
     if (!e) return false;
@@ -840,12 +848,7 @@ bool RunDriver::updateUi(wxUpdateUIEvent &e) {
     break;
   case ids::DebugRunToCursor: on = source && rc.inBreak; break;
   case ids::DebugCondition: {
-    EditorCtrl *ed = d->activeEditor();
-    unsigned caret = 0;
-    if (ed) {
-      wxStyledTextCtrl *c = edit::control(ed);
-      caret = edit::markerByte(ed, c->LineFromPosition(c->GetCurrentPos()));
-    }
+    unsigned caret = d->caretMarker();
     BreakpointCommandState s = conditionCommandState(source, caret);
     on = s.enabled && !d->closing;
     if (e.IsCheckable()) e.Check(s.checked);
@@ -853,12 +856,7 @@ bool RunDriver::updateUi(wxUpdateUIEvent &e) {
   }
   case ids::DebugOptions: on = !d->closing; break;
   case ids::DebugBreakpoint: {
-    EditorCtrl *ed = d->activeEditor();
-    unsigned caret = 0;
-    if (ed) {
-      wxStyledTextCtrl *c = edit::control(ed);
-      caret = edit::markerByte(ed, c->LineFromPosition(c->GetCurrentPos()));
-    }
+    unsigned caret = d->caretMarker();
     BreakpointCommandState s = breakpointCommandState(source, idle, rc.inBreak, caret);
     on = s.enabled;
     if (e.IsCheckable()) e.Check(s.checked);

@@ -27,6 +27,15 @@ def model_text(source):
     return text
 
 
+def vorla_optimum(exe, path):
+    """The command line's optimum and number of nodes of a facility model."""
+    vorla = os.path.join(os.path.dirname(exe), "vorla")
+    line = sh(vorla, path, timeout=240).strip().splitlines()[-1]
+    m = re.match(r"optimum (\S+) nodes (\d+) status (\d+)", line)
+    check(m is not None, "vorla printed its optimum: %r" % line)
+    return float(m.group(1)), int(m.group(2))
+
+
 def ints(s, key):
     return [int(v) for v in s[key].split()]
 
@@ -79,11 +88,7 @@ def body(exe, source, artifacts, started):
     with open(path, "w") as f:
         f.write(model_text(source))
     # the command line's answer
-    vorla = os.path.join(os.path.dirname(exe), "vorla")
-    line = sh(vorla, path, timeout=240).strip().splitlines()[-1]
-    m = re.match(r"optimum (\S+) nodes (\d+) status (\d+)", line)
-    check(m is not None, "vorla printed its optimum: %r" % line)
-    optimum, nodes = float(m.group(1)), int(m.group(2))
+    optimum, nodes = vorla_optimum(exe, path)
     check(nodes >= 1000, "a search of thousands of nodes: %d" % nodes)
     # (watched by the IDE's callbacks the optimizer searches this model
     # preprocessed, as on the command line: the same tree)

@@ -13,9 +13,9 @@ early with its incumbent printed by the model."""
 import os
 import re
 
-from gui_progress import ints, model_text
+from gui_progress import ints, model_text, vorla_optimum
 from gui_run import run_key, start
-from qen_driver import FRAME, Failure, check, main, quit_cleanly, scratch, sh
+from qen_driver import FRAME, Failure, check, main, quit_cleanly, scratch
 
 MODEL = """model Rc
   declarations
@@ -275,11 +275,7 @@ def mip_session(exe, source, artifacts, config, work, started):
     path = os.path.join(work, "facility.vrl")
     with open(path, "w") as f:
         f.write(model_text(source))
-    vorla = os.path.join(os.path.dirname(exe), "vorla")
-    line = sh(vorla, path, timeout=240).strip().splitlines()[-1]
-    m = re.match(r"optimum (\S+) nodes (\d+) status (\d+)", line)
-    check(m is not None, "vorla printed its optimum: %r" % line)
-    optimum, nodes = float(m.group(1)), int(m.group(2))
+    optimum, nodes = vorla_optimum(exe, path)
     q = start(exe, artifacts, config, path, "mip", started)
     run_key(q, "the search with an incumbent", lambda s: s["run"].startswith("1 0") and ints(s, "tree")[0] > 150
             and ints(s, "mipchart")[1] > 0, timeout=120)
