@@ -400,7 +400,10 @@ void MainFrame::buildPanes() {
   mgr_.AddPane(book_, wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
 
   // the model explorer and the project explorer: two tabs of one pane
-  explorer_ = new wxNotebook(this, wxID_ANY);
+  // each pane window starts at its docked size: laid out first at the
+  // toolkit's default size, their notebooks and buttons would be given less
+  // room than they need (which the toolkit reports on standard error)
+  explorer_ = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(250, 600));
   entities_ = new EntitiesPane(explorer_);
   recentEntities_ = entities_->recentEntities();
   explorer_->AddPage(entities_, "Model Explorer", true);

@@ -3,6 +3,7 @@
 */
 #include "matrix_pages.h"
 
+#include <wx/wrapsizer.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/notebook.h>
@@ -73,7 +74,7 @@ private:
 
 wxWindow *matrixPage(wxWindow *book) {
   MatrixResults &r = matrixResults();
-  auto *nb = new wxNotebook(book, wxID_ANY);
+  auto *nb = new wxNotebook(book, wxID_ANY, wxDefaultPosition, book->GetClientSize());
   auto *cols = new MatrixListWindow(nb, 0);
   cols->setSnapshot(&r.snapshot, r.bestObjective);
   cols->setProblem(r.problem);
@@ -85,7 +86,7 @@ wxWindow *matrixPage(wxWindow *book) {
   auto *sketch = new SketchListWindow(nb);
   sketch->setSummary(r.summary);
   auto *scaling = new wxPanel(nb);
-  auto *boxes = new wxBoxSizer(wxHORIZONTAL);
+  auto *boxes = new wxWrapSizer(wxHORIZONTAL);  // the boxes wrap in a narrow pane
   boxes->Add(new wxStaticText(scaling, wxID_ANY, "Include:"), 0, wxALL, 4);
   ScalingWindow *hist[2] = {new ScalingWindow(scaling, 0), new ScalingWindow(scaling, 1)};
   const char *kinds[4] = {"Matrix coefficients", "Right hand sides", "Objective coefficients", "Bounds"};
@@ -124,7 +125,7 @@ wxWindow *iisPage(wxWindow *book) {
   auto *page = new wxPanel(book);
   auto *list = new IisWindow(page);
   list->setData(&matrixResults().iis, matrixResults().recorded);
-  auto *bar = new wxBoxSizer(wxHORIZONTAL);
+  auto *bar = new wxWrapSizer(wxHORIZONTAL);  // wraps in a narrow pane
   auto *write = new wxButton(page, 1527, "Write Out");
   auto *mat = new wxCheckBox(page, 1530, "MPS", wxDefaultPosition, wxDefaultSize, wxCHK_3STATE | wxCHK_ALLOW_3RD_STATE_FOR_USER);
   auto *lp = new wxCheckBox(page, 1531, "LP");
