@@ -69,8 +69,22 @@ std::string expandTraceLine(const std::string &line,
   size_t cut = line.find("):");
   if (cut == std::string::npos) cut = 0; else cut += 2;
   std::string kept = line.substr(0, cut), rest = line.substr(cut), copy = rest;
-  for (char &c : copy)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) c = ' ';
+  /* words are looked up outside string literals only: the text of
+     writeln("x=", x) keeps its "x=" as written */
+  char quote = 0;
+  for (size_t k = 0; k < copy.size(); ++k) {
+    char c = copy[k];
+    if (quote) {
+      copy[k] = ' ';
+      if (c == '\\' && quote == '"' && k + 1 < copy.size()) copy[++k] = ' ';   /* an escaped character */
+      else if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+      copy[k] = ' ';
+    } else if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) {
+      copy[k] = ' ';
+    }
+  }
   size_t shift = 0, i = 0;
   while (i < copy.size()) {
     if (copy[i] == ' ') { ++i; continue; }

@@ -100,6 +100,9 @@ TEST(TraceExpansion, WordsWithAValueGetIt) {
       {"f.vrl(1): writeln(\"n\")", "f.vrl(1): writeln(\"n\")"},
       {"f.vrl(1):", "f.vrl(1):"},
       {"cost_x x_1", "cost_x x_1"},                     // no "):": all of it is statement
+      // words inside string literals stay as written
+      {"f.vrl(2): writeln(\"x=\", x)", "f.vrl(2): writeln(\"x=\", x[=3])"},
+      {"f.vrl(3): s := 'cost' + \"i \\\" x\" + i", "f.vrl(3): s := 'cost' + \"i \\\" x\" + i[=2]"},
   };
   for (auto &c : cases) EXPECT_EQ(expandTraceLine(c.in, eval), c.out) << c.in;
 }
