@@ -601,6 +601,7 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
     EditorCtrl *e = d->activeEditor();
     d->info.selectSearchLine(index, found.lines, found.locationFile, e ? edit::path(e) : std::string());
   };
+  info->onHelpKey = [d](const std::string &key) { d->frame->helpOnKeyword(key); };
   info->onCopy = [d] {
     const AboutTexts &a = d->frame->aboutTexts();
     std::string text = d->info.copyBuildList(a.versionText, a.runtimeVersion, a.optimizerVersion);

@@ -169,7 +169,11 @@ void MainFrame::helpOnCurrentWord() {
   // the selected text of the active editor, as the search box takes its editor
   std::string word;
   if (EditorCtrl *ed = activeEditor()) word = helpKeyword(fromWx(ed->GetSelectedText()));
-  HelpBooks::Result r = help_->keywordSearch(HelpBook::Documentation, word);
+  helpOnKeyword(word);
+}
+
+void MainFrame::helpOnKeyword(const std::string &keyword) {
+  HelpBooks::Result r = help_->keywordSearch(HelpBook::Documentation, keyword);
   if (r != HelpBooks::Shown) showMessageBox(help_->message(HelpBook::Documentation, r), BoxError, ButtonsOk);
 }
 
@@ -854,10 +858,7 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     };
     host.progress = runPane_->progressShared();
     if (run_) host.runOptions = [this] { return run_->runOptions(); };
-    host.helpOnKeyword = [this](const std::string &name) {
-      HelpBooks::Result r = help_->keywordSearch(HelpBook::Documentation, name);
-      if (r != HelpBooks::Shown) showMessageBox(help_->message(HelpBook::Documentation, r), BoxError, ButtonsOk);
-    };
+    host.helpOnKeyword = [this](const std::string &name) { helpOnKeyword(name); };
     host.runOptionsDialog = [this] { if (run_) run_->command(ids::BuildOptions); };
     host.executing = [this](bool on) { if (run_) run_->setMatrixOptBusy(on); };
     host.errorBox = [this](const std::string &t) { showMessageBox(t, BoxError, ButtonsOk); };

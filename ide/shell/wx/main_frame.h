@@ -86,6 +86,8 @@ public:
   void setHelpFiles(const HelpPaths &paths);
   /* help on the word selected in the active editor (F1) */
   void helpOnCurrentWord();
+  /* the documentation book's index entry of a keyword (the index when it has none) */
+  void helpOnKeyword(const std::string &keyword);
   const HelpBooks &helpBooks() const { return *help_; }
   /* the status-bar panes from the active editor */
   void updateStatus();

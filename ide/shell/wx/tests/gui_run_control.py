@@ -7,14 +7,15 @@ the Search list (Find All Occurrences) takes the caret to its line; the
 debugging options' soft breakpoints run through the breakpoint writing the
 watches; a run option is changed. After a restart on the same settings the
 breakpoint with its condition (from the model's .bdg file), the watch names,
-the soft breakpoints and the run option are all back. Last, Stop during the
+the soft breakpoints and the run option are all back. A compile error's line
+of the Build list offers its help from its right-click menu. Last, Stop during the
 global search of a MIP and "Accept current MIP solution" end the search
 early with its incumbent printed by the model."""
 import os
 import re
 
 from gui_progress import ints, model_text, vorla_optimum
-from gui_run import run_key, start
+from gui_run import SYNTAX_MODEL, run_key, start
 from qen_driver import FRAME, Failure, check, main, quit_cleanly, scratch
 
 MODEL = """model Rc
@@ -271,6 +272,26 @@ def second_session(exe, artifacts, config, model, started):
     quit_cleanly(q, "second session")
 
 
+def build_list_help(exe, artifacts, config, work, started):
+    """A compile error's line of the Build list: its right-click menu offers
+    "Help on error E-N", which looks the key up in the documentation book."""
+    path = os.path.join(work, "syn.vrl")
+    with open(path, "w") as f:
+        f.write(SYNTAX_MODEL)
+    q = start(exe, artifacts, config, path, "helperror", started)
+    s = debug_key(q, "F7", "the compile's errors", lambda s: ") : error " in s["build"])
+    lines = s["build"].split("|")
+    k = [i for i, t in enumerate(lines) if ") : error " in t][0]
+    bx, by, bw, bh, row = ints(s, "buildxy")
+
+    def menu():
+        q.click(bx + 60, by + k * row + row // 2, button=3)
+        q.key("Down", "Return")
+    retry(q, "the documentation book", menu, lambda s: s["help"].startswith("documentation.htb 1 "))
+    q.shot("help-on-error")
+    quit_cleanly(q, "help on error")
+
+
 def mip_session(exe, source, artifacts, config, work, started):
     path = os.path.join(work, "facility.vrl")
     with open(path, "w") as f:
@@ -306,6 +327,7 @@ def body(exe, source, artifacts, started):
     first_session(exe, artifacts, config, model, started)
     check(os.path.exists(os.path.join(work, "rc.bdg")), "the debugger file beside the model")
     second_session(exe, artifacts, config, model, started)
+    build_list_help(exe, artifacts, config, work, started)
     mip_session(exe, source, artifacts, config, work, started)
 
 
