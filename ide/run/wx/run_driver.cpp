@@ -46,6 +46,7 @@
 #include "views/wx/run_pane_window.h"
 #include "views/wx/text_view_dialog.h"
 #include "trnm_rt.h"
+#include "vlintrospect.h"
 #include "value_text.h"
 #include "watch_list.h"
 #include "shell/wx/wx_text.h"
@@ -779,7 +780,18 @@ bool RunDriver::command(int id) {
   case ids::DebugStepOver: d->debugCommand(ActionStepOver); break;
   case ids::DebugStepInto: d->debugCommand(ActionStepInto); break;
   case ids::DebugProfile: d->compileAndRun(RunMode::Profile); break;
-  case ids::BuildOptions: runOptionsDialog(d->frame, d->options, nullptr); break;
+  case ids::BuildOptions: {
+    // an empty parameters text is offered the loaded model's parameter names
+    std::vector<std::string> names;
+    TRNMmodel *m = d->rc.executing ? nullptr : loadedModel();
+    for (int index = 0; m;) {
+      const char *p = TRNMgetnextparam(m, &index);
+      if (!p) break;
+      names.push_back(p);
+    }
+    runOptionsDialog(d->frame, d->options, m ? &names : nullptr);
+    break;
+  }
   case ids::DeploySelfRun: selfRunDialog(d); break;
   case ids::Neos: d->submitToNeos(); break;
   case ids::ViewStochastic: d->moduleWindows->toggleStochDashboard(); break;

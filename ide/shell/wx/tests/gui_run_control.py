@@ -8,11 +8,13 @@ debugging options' soft breakpoints run through the breakpoint writing the
 watches; a run option is changed. After a restart on the same settings the
 breakpoint with its condition (from the model's .bdg file), the watch names,
 the soft breakpoints and the run option are all back. A compile error's line
-of the Build list offers its help from its right-click menu. Last, Stop during the
+of the Build list offers its help from its right-click menu; after a run the
+run options offer the loaded model's parameters. Last, Stop during the
 global search of a MIP and "Accept current MIP solution" end the search
 early with its incumbent printed by the model."""
 import os
 import re
+import shutil
 
 from gui_progress import ints, model_text, vorla_optimum
 from gui_run import SYNTAX_MODEL, run_key, start
@@ -292,6 +294,23 @@ def build_list_help(exe, artifacts, config, work, started):
     quit_cleanly(q, "help on error")
 
 
+def parameter_prefill(exe, source, artifacts, config, work, started):
+    """After a run, the run options offer the loaded model's parameter names
+    in an empty parameters text."""
+    path = os.path.join(work, "transport.vrl")
+    shutil.copy(os.path.join(source, "examples", "transport.vrl"), path)
+    q = start(exe, artifacts, config, path, "prefill", started)
+    s = run_key(q, "the run's end", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1"))
+    check("parameters: " in s["runoptions"], "no parameters text yet: " + s["runoptions"])
+    retry(q, "the run options", lambda: build_menu(q, "o"), lambda s: "Run options|" in s["dialogs"])
+    q.shot("run-options-prefilled")
+    q.focus("Run options")
+    q.key("Return")
+    q.wait("the model's parameter offered", lambda s: "parameters:OVERTIME= " in s["runoptions"]
+           and "Run options|" not in s["dialogs"])
+    quit_cleanly(q, "parameter prefill")
+
+
 def mip_session(exe, source, artifacts, config, work, started):
     path = os.path.join(work, "facility.vrl")
     with open(path, "w") as f:
@@ -328,6 +347,7 @@ def body(exe, source, artifacts, started):
     check(os.path.exists(os.path.join(work, "rc.bdg")), "the debugger file beside the model")
     second_session(exe, artifacts, config, model, started)
     build_list_help(exe, artifacts, config, work, started)
+    parameter_prefill(exe, source, artifacts, config, work, started)
     mip_session(exe, source, artifacts, config, work, started)
 
 
