@@ -105,6 +105,11 @@ if(vorla_modules)
                         BUILD_WITH_INSTALL_RPATH ON)
   install(TARGETS ${vorla_modules} LIBRARY DESTINATION ${VORLA_INSTALL_DSODIR})
 endif()
+# Packages compiled by the build (auxpak) lie beside the modules.
+get_property(vorla_auxpak_bim GLOBAL PROPERTY VORLA_AUXPAK_BIM)
+if(vorla_auxpak_bim)
+  install(FILES ${vorla_auxpak_bim} DESTINATION ${VORLA_INSTALL_DSODIR})
+endif()
 
 # Public headers, by library.
 set(vorla_headers_trnnls ${CMAKE_SOURCE_DIR}/nls/trnnls.h ${CMAKE_SOURCE_DIR}/nls/tnls_gettext.h)

@@ -156,6 +156,7 @@ typedef struct trns_prob_s *TRNSprob;
 #define TRNS_MIPLOG        8028
 #define TRNS_OUTPUTLOG     8035
 #define TRNS_VERSION       8061
+#define TRNS_MPSFORMAT     8137
 #define TRNS_NAMESLOADED   8228
 #define TRNS_TUNER         8359
 
@@ -838,6 +839,15 @@ TRNS_API int TRNS_dpq_scheduletask(TRNSdpq q, void *task);
 TRNS_API int TRNS_dpq_wait(TRNSdpq q);
 TRNS_API int TRNS_dpq_destroy(TRNSdpq q);
 TRNS_API int TRNS_dpq_advancetimer(TRNSdpq q, double work);
+
+/* ---- Problem database (trns_probdb.cpp): the file of a problem named
+ * name, looked up as given and then in each directory of the environment
+ * variable TRNS_PROBDB (separated by ':'), trying the name itself, then
+ * with ".mps" and ".lp" added. The first existing regular file's path is
+ * copied into path (size bytes). flags: 0 (no other value is defined).
+ * 0 when found; TRNS_ERR_ARG for a bad argument or a path longer than
+ * size; TRNS_ERR_FILE when no file is found. */
+TRNS_API int TRNSfindprobdb(const char *name, char *path, int size, int flags);
 
 #ifdef __cplusplus
 }

@@ -36,6 +36,7 @@ int trns_attr_int(TRNSprob p, int id, int *v) {
     case 1194: *v = orig.nsets(); break;
     case 1005: *v = (int)m.setcol.size(); break;
     case 1006: *v = (int)m.value.size(); break;
+    case 1007: *v = trns_primal_infeasibilities(p); break;
     case 1009: *v = p->iterations; break;
     case 5001: *v = p->bariter; break;
     case 1010: *v = p->lpstatus; break;
@@ -66,6 +67,7 @@ int trns_attr_int(TRNSprob p, int id, int *v) {
 int trns_attr_dbl(TRNSprob p, int id, double *v) {
   switch (id) {
     case 2001: *v = p->lpobj; break;
+    case 2002: *v = trns_sum_primal_infeasibilities(p); break;
     case 2003: *v = p->mipobj; break;
     case 2004: *v = p->bestbound; break;
     case 2006:

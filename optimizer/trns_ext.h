@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <map>
+#include <string>
 
 enum TrnsReviseKind {
   TRNS_RV_IFALLOW, TRNS_RV_ADDROWS, TRNS_RV_ADDCOLS, TRNS_RV_DELROWS,
@@ -29,6 +30,7 @@ struct TrnsExt {
   std::map<int, int> intattrs;       /* settable attributes set so far */
   void *owner = nullptr;             /* TRNSsetTSLPproblem */
   std::map<int, TrnsProfSection> prof;
+  std::map<std::string, TrnsProfSection> named;   /* sections by name */
 };
 
 TrnsExt *trns_ext(TRNSprob p);       /* made on first use; throws bad_alloc */

@@ -92,8 +92,9 @@ extern "C" TRNS_API int TRNSgetqrows(TRNSprob p, int *count, int *rows) {
   return 0;
 }
 
-/* Double attributes a caller may set: 2001, the LP objective value, which
- * a solver outside the library reports through it; 2004 the best bound
+/* Double attributes a caller may set: 2001, the LP objective value, and
+ * 2003, the objective value, which a solver outside the library reports
+ * through them; 2004 the best bound
  * and 2079 the primal-dual integral, which a search run on another
  * problem hands over. */
 extern "C" TRNS_API int TRNSsetdblattrib(TRNSprob p, int id, double v) {
@@ -101,6 +102,7 @@ extern "C" TRNS_API int TRNSsetdblattrib(TRNSprob p, int id, double v) {
   if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
   switch (id) {
     case 2001: p->lpobj = v; return 0;
+    case 2003: p->mipobj = v; return 0;
     case 2004: p->bestbound = v; return 0;
     case 2079: p->pdIntegral = v; return 0;
     default: return trns_fail(p, TRNS_ERR_ARG, "double attribute %d cannot be set", id);

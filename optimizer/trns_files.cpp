@@ -126,6 +126,17 @@ int trns_check_matrix(const TrnsMatrix &m, std::string *err) {
   return 0;
 }
 
+/* At OUTPUTLOG 2 and above a read of an MPS file says which format read
+ * it, and after a fallback to fixed format why free format did not. */
+static void trns_say_mps_format(TRNSprob p, const std::string &path, int used,
+                                const std::string &why) {
+  if (trns_ictl(p, TRNS_OUTPUTLOG) < 2) return;
+  std::string text = path + ": read as " +
+                     (used == TRNS_MPS_FIXED ? "fixed-format" : "free-format") + " MPS";
+  if (!why.empty()) text += ", " + why;
+  trns_message(p, 1, text.c_str());
+}
+
 extern "C" TRNS_API int TRNSreadprob(TRNSprob p, const char *file,
                                      const char *flags) {
   TRNS_CHECK(p);
@@ -152,10 +163,13 @@ extern "C" TRNS_API int TRNSreadprob(TRNSprob p, const char *file,
     hooks.formulaData = p->slpFormulaData;
     hooks.data = p->slpData;
     hooks.dataData = p->slpDataData;
+    int used = 0;
     int rc = lp ? trns_parse_lp(text.data(), text.size(), &m, &name, &sense, &err)
-                : trns_parse_mps(text.data(), text.size(), &m, &name, &sense, &err, &hooks);
+                : trns_parse_mps(text.data(), text.size(), &m, &name, &sense, &err, &hooks,
+                                 trns_ictl(p, TRNS_MPSFORMAT), &used);
     if (!rc) rc = trns_check_matrix(m, &err);
     if (rc) return trns_fail(p, rc, "%s: %s", path.c_str(), err.c_str());
+    if (!lp) trns_say_mps_format(p, path, used, err);
     rc = trns_load_matrix(p, m, TRNS_FN_READPROB);
     if (rc) return rc;
     p->sense = sense;

@@ -230,6 +230,11 @@ int trns_attr_str(TRNSprob p, int id, std::string *v);
 int trns_load_matrix(TRNSprob p, TrnsMatrix &m, int fn = 1);
 void trns_clear_results(TRNSprob p);
 void trns_row_bounds(const TrnsMatrix &m, int r, double *lo, double *up);
+/* trns_primalinf.cpp: the LP solution's rows and columns outside their
+ * bounds by more than the feasibility tolerance, and the sum of all bound
+ * violations (0 without a solution) */
+int trns_primal_infeasibilities(TRNSprob p);
+double trns_sum_primal_infeasibilities(TRNSprob p);
 void trns_sync_lp(TRNSprob p);         /* rebuild p->lp from p->m */
 /* A new ClpSimplex of m (linear and quadratic objective, no entities)
  * printing through handler, which it does not own. */
@@ -363,10 +368,19 @@ struct TrnsMpsHooks {
   void *dataData = nullptr;
 };
 
-/* trns_mpsread.cpp, trns_lpread.cpp: parse a whole file text. */
+/* trns_mpsread.cpp, trns_lpread.cpp: parse a whole file text. The MPS
+ * reader takes the format as control MPSFORMAT (8137) gives it: 1 free
+ * format, 0 free format and, when that fails, fixed format, any other value
+ * fixed format; *used (when given) says which format read the text. */
+enum { TRNS_MPS_FREE = 1, TRNS_MPS_FIXED = 2 };
 int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m,
                    std::string *name, int *sense, std::string *err,
-                   const TrnsMpsHooks *hooks = nullptr);
+                   const TrnsMpsHooks *hooks = nullptr, int format = 0,
+                   int *used = nullptr);
+/* trns_mpsfixed.cpp: the six fields of a fixed-format data line (null),
+ * or why the line is not fixed format; the name of a NAME line. */
+const char *trns_mps_fixed_fields(const char *b, const char *e, std::string field[6]);
+std::string trns_mps_fixed_name(const char *b, const char *e);
 int trns_parse_lp(const char *text, size_t len, TrnsMatrix *m,
                   std::string *name, int *sense, std::string *err);
 

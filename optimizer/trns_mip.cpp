@@ -265,14 +265,42 @@ static void trns_setup_model(TRNSprob p, CbcModel &model) {
   trns_dirs_apply(p, model);  /* branching directives */
 }
 
+/* The proven bound of a search that ended: CBC's best possible
+ * objective, no worse than the incumbent, or the root LP's objective
+ * when CBC has none. */
+static double trns_search_bound(TRNSprob p, double b) {
+  b = std::isfinite(b) && std::fabs(b) < 1e40 ? b - p->m.objrhs : p->lpobj;
+  if (p->mipsolAvail) b = p->sense > 0 ? std::min(b, p->mipobj) : std::max(b, p->mipobj);
+  return b;
+}
+
+/* The bound of a search that ended optimal. CBC proves its incumbent only
+ * up to the gap the controls allow: it drops the nodes that lie within that
+ * gap of the incumbent, and stops once its bound is within it, and then
+ * reports the incumbent as its bound. So the bound is the incumbent less
+ * that allowance (and no better than CBC's own), unless the objective's
+ * steps (the search's cutoff increment, for an objective of integral steps)
+ * are at least as large: then no better solution lies within it. */
+static double trns_optimal_bound(TRNSprob p, double bound, double increment) {
+  double inc = p->mipobj;
+  double scale = std::max(std::fabs(inc), std::fabs(bound));
+  double allowance = std::max(trns_dctl(p, TRNS_MIPABSSTOP), trns_dctl(p, TRNS_MIPRELSTOP) * scale);
+  if (allowance <= increment) return inc;
+  return p->sense > 0 ? std::min(bound, inc - allowance) : std::max(bound, inc + allowance);
+}
+
 /* The MIP status and counts of a finished search; the incumbent, if the
- * search has one, is already taken. */
-static void trns_search_results(TRNSprob p, CbcModel &model) {
+ * search has one, is already taken. After a run of the driver (driver
+ * given) the bound and how the search ended are its search model's. */
+static void trns_search_results(TRNSprob p, CbcModel &model,
+                                const TrnsDriver *driver = nullptr) {
   p->nodes = model.getNodeCount();
   p->mipsols = model.getSolutionCount();
   /* an incumbent that came in as a start solution is a solution too */
   if (p->mipsolAvail && p->mipsols < 1) p->mipsols = 1;
-  p->bestbound = model.getBestPossibleObjValue() - p->m.objrhs;
+  TrnsSearchEnd end = trns_search_end_of(model);
+  if (driver) trns_driver_search_end(*driver, &end);
+  p->bestbound = trns_search_bound(p, end.bound);
   bool stopped = p->stopRequest.load() || p->cbStopped ||
                  model.isSecondsLimitReached() || model.isNodeLimitReached() ||
                  model.isSolutionLimitReached() || model.status() == 1;
@@ -285,8 +313,8 @@ static void trns_search_results(TRNSprob p, CbcModel &model) {
   } else if (model.isContinuousUnbounded()) {
     p->mipstatus = TRNS_MIP_UNBOUNDED;
   } else if (model.isProvenOptimal() && p->mipsolAvail) {
-    p->mipstatus = TRNS_MIP_OPTIMAL;
-    p->bestbound = p->mipobj;
+    p->mipstatus = TRNS_MIP_OPTIMAL;  /* within the gap the controls set */
+    p->bestbound = trns_optimal_bound(p, p->bestbound, end.increment);
   } else if (model.isProvenInfeasible() || model.isProvenOptimal()) {
     p->mipstatus = p->mipsolAvail ? TRNS_MIP_OPTIMAL : TRNS_MIP_INFEAS;
   } else {
@@ -392,7 +420,8 @@ static TrnsDriver *trns_driver_or_new(TRNSprob p, TrnsDriver *root, TrnsDriverPt
  * when they must be confirmed by the search on the problem itself (the
  * incumbent is not a feasible point of the problem, or the driver
  * declared the problem infeasible). */
-static bool trns_take_driver_results(TRNSprob p, CbcModel &model) {
+static bool trns_take_driver_results(TRNSprob p, TrnsDriver &d) {
+  CbcModel &model = trns_driver_model(d);
   bool stopped = p->stopRequest.load() || p->cbStopped;
   if (model.bestSolution()) {
     std::vector<double> x(model.bestSolution(), model.bestSolution() + p->m.ncols);
@@ -402,7 +431,7 @@ static bool trns_take_driver_results(TRNSprob p, CbcModel &model) {
   } else if (!stopped && !model.isSecondsLimitReached() && !model.isNodeLimitReached()) {
     return false;
   }
-  trns_search_results(p, model);
+  trns_search_results(p, model, &d);
   return true;
 }
 
@@ -417,7 +446,7 @@ static bool trns_search_preprocessed(TRNSprob p, TrnsDriver *root) {
   root = trns_driver_or_new(p, root, made);
   p->miplogCounter = 0;
   if (!trns_mippre_search(p, *root)) return false;
-  return trns_take_driver_results(p, trns_driver_model(*root));
+  return trns_take_driver_results(p, *root);
 }
 
 /* The search through the driver with its preprocessing, watched by
@@ -452,7 +481,7 @@ static bool trns_search_preprocessed_watched(TRNSprob p, TrnsDriver *root) {
   };
   bool ran = trns_mippre_watched(p, *root, before, after);
   scope.reset();
-  if (!ran || incumbents < 0 || !trns_take_driver_results(p, outer)) return false;
+  if (!ran || incumbents < 0 || !trns_take_driver_results(p, *root)) return false;
   p->mipsols = std::max(incumbents, p->mipsolAvail ? 1 : 0);
   return true;
 }
@@ -557,6 +586,7 @@ static int trns_run_mip(TRNSprob p, const char *flags, bool rootDone) {
   TrnsCutMgrFrame cutmgr(p);  /* the tree search begins */
   if (!p->m.qval.empty()) return trns_run_qpsearch(p);
   p->lpalg = 1;  /* the search's node LPs: dual simplex */
+  p->bestbound = p->lpobj;  /* the search's bound until it has its own */
   return trns_run_search(p, driver.get());
 }
 

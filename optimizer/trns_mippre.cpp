@@ -132,6 +132,7 @@ struct TrnsDriverHooks {
   const std::function<bool(CbcModel &)> *before = nullptr;
   const std::function<void(CbcModel &)> *after = nullptr;
   TrnsDriverHooks *outer = nullptr;
+  TrnsDriver *driver = nullptr;  /* the driver of the run */
 };
 static thread_local TrnsDriverHooks *trns_hooks = nullptr;
 
@@ -148,12 +149,15 @@ struct TrnsHooksInPlace {
   TrnsDriverHooks &hooks;
 };
 
+static void trns_driver_note_end(TrnsDriver *d, CbcModel &search);
+
 /* Where the driver calls it from: 3 just before its branch and bound, 4
  * right after it. A non-zero answer at 3 ends the driver's run there. */
 static int trns_driver_hook(CbcModel *model, int where) {
   TrnsDriverHooks *h = trns_hooks;
   if (!h || !model) return 0;
   if (where == 3 && h->before) return (*h->before)(*model) ? 0 : 1;
+  if (where == 4) trns_driver_note_end(h->driver, *model);
   if (where == 4 && h->after) (*h->after)(*model);
   return 0;
 }
@@ -162,7 +166,32 @@ struct TrnsDriver {
   explicit TrnsDriver(const OsiSolverInterface &si) : model(si) {}
   CbcModel model;  /* holds its own copy of the solver */
   CbcSolverUsefulData data;
+  /* the end of the search model's branch and bound: its best possible
+     objective, secondary status and cutoff increment (the driver hands
+     none of them back) */
+  bool searched = false;
+  TrnsSearchEnd end;
 };
+
+static void trns_driver_note_end(TrnsDriver *d, CbcModel &search) {
+  if (!d) return;
+  d->searched = true;
+  d->end = trns_search_end_of(search);
+}
+
+TrnsSearchEnd trns_search_end_of(const CbcModel &search) {
+  TrnsSearchEnd e;
+  e.bound = search.getBestPossibleObjValue();
+  e.secondary = search.secondaryStatus();
+  e.increment = search.getCutoffIncrement();
+  return e;
+}
+
+bool trns_driver_search_end(const TrnsDriver &d, TrnsSearchEnd *end) {
+  if (!d.searched) return false;
+  *end = d.end;
+  return true;
+}
 
 void TrnsDriverFree::operator()(TrnsDriver *d) const { delete d; }
 
@@ -187,7 +216,7 @@ bool trns_driver_root_wanted(TRNSprob p, const char *flags) {
   if (!trns_mippre_wanted(p, false) && !trns_mippre_watch_wanted(p, false)) return false;
   if (p->haveBasis || p->m.nents() == 0) return false;
   if (!p->m.qval.empty() || trns_qcqp_loaded(p)) return false;
-  if (trns_ictl(p, TRNS_MAXTIME) > 0 || trns_ictl(p, TRNS_LPITERLIMIT) != INT_MAX) return false;
+  if (trns_ictl(p, TRNS_LPITERLIMIT) != INT_MAX) return false;
   return trns_lp_algorithm(p, flags) == 'd';
 }
 
@@ -207,8 +236,15 @@ bool trns_driver_root(TRNSprob p, TrnsDriver &d, int *iterations) {
    * root solve */
   trns_attach_lp_events(p, osi->getModelPtr());
   p->lplogCounter = 0;
-  d.model.initialSolve();
+  /* a time limit holds for this solve as for the problem's own root LP
+     (which solves the root again when this one stops short); the search
+     after it has the limit of its own */
   ClpSimplex *root = osi->getModelPtr();
+  int maxtime = trns_ictl(p, TRNS_MAXTIME);
+  root->setMaximumSeconds(maxtime > 0 ? maxtime : -1.0);
+  d.model.initialSolve();
+  root = osi->getModelPtr();
+  root->setMaximumSeconds(-1.0);
   if (!osi->isProvenOptimal() || !root->statusExists()) return false;
   int n = lp->numberColumns(), m = lp->numberRows();
   if (!lp->statusExists()) lp->createStatus();
@@ -225,6 +261,8 @@ static int trns_driver_run(TRNSprob p, TrnsDriver &d, bool preprocess) {
   std::vector<std::string> words = trns_driver_words(p, preprocess);
   std::vector<const char *> argv;
   for (const std::string &s : words) argv.push_back(s.c_str());
+  if (trns_hooks) trns_hooks->driver = &d;
+  d.searched = false;
   p->cbc = &d.model;  /* the LP handler then only watches for stops */
   if (ClpSimplex *lp = trns_driver_clp(d)) trns_attach_lp_events(p, lp);
   int rc = CbcMain1((int)argv.size(), argv.data(), d.model, trns_driver_hook, d.data);

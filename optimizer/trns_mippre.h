@@ -34,13 +34,26 @@ struct TrnsDriverFree {
 };
 using TrnsDriverPtr = std::unique_ptr<TrnsDriver, TrnsDriverFree>;
 
+/* How a CBC search model ended its branch and bound: its best possible
+ * objective (CBC's sense and constant), its secondary status (2: stopped
+ * on the gap) and its cutoff increment (the objective's step). */
+struct TrnsSearchEnd {
+  double bound = 0;
+  int secondary = -1;
+  double increment = 0;
+};
+TrnsSearchEnd trns_search_end_of(const CbcModel &search);
+/* The same of the search model of the driver's last run (the driver's own
+ * model does not carry it); false when that run searched no tree. */
+bool trns_driver_search_end(const TrnsDriver &d, TrnsSearchEnd *end);
+
 TrnsDriverPtr trns_driver_new(TRNSprob p, const OsiSolverInterface &si);
 CbcModel &trns_driver_model(TrnsDriver &d);
 
 /* Whether the root LP of the next search (flags: those of the MIP solve)
  * is solved by the driver's model, as the driver would solve it, before
- * the problem's own LP: a cold dual start without limits or quadratic
- * objective, of a search that runs preprocessed. */
+ * the problem's own LP: a cold dual start without an iteration limit or
+ * quadratic objective, of a search that runs preprocessed. */
 bool trns_driver_root_wanted(TRNSprob p, const char *flags);
 
 /* Solves the root LP on the driver's model; when it ends optimal, its

@@ -68,6 +68,7 @@ struct TrnsQpSearch {
   double inttol = 1e-6;
   double best = k_inf;        /* incumbent, minimised form */
   double cutoff = k_inf;      /* from preintsol handlers, minimised form */
+  double prunedBound = k_inf; /* least bound of the nodes dropped within the gap */
   std::vector<double> bestx;
   int nodes = 0, sols = 0, created = 1;
   std::vector<node> open;     /* a heap by later() */
@@ -160,11 +161,11 @@ void gap_init(search &s) {
 
 /* The best bound of the search in the library's objective (infinite
  * while the root is unsolved): the least bound of the node being
- * processed (curbound, infinite when none is) and of the waiting nodes;
- * the incumbent when none is left. */
+ * processed (curbound, infinite when none is), of the waiting nodes and
+ * of those dropped within the gap; the incumbent when none is left. */
 double search_bound(const search &s) {
-  if (s.finished) return s.p->mipobj;
-  double b = s.curbound;
+  if (s.finished && s.prunedBound >= s.best) return s.p->mipobj;
+  double b = std::min(s.curbound, s.prunedBound);
   for (const node &n : s.open) b = std::min(b, n.bound);
   if (b == k_inf) b = s.best;
   return s.p->sense * b;
@@ -191,12 +192,15 @@ void gap_check(search &s) {
 
 /* ---- incumbents ---- */
 
-bool prunable(const search &s, double bound) {
+bool prunable(search &s, double bound) {
   if (bound >= s.cutoff) return true;
   if (!std::isfinite(s.best)) return false;
   double abs = std::max(trns_dctl(s.p, TRNS_MIPABSSTOP), 1e-9);
   double rel = trns_dctl(s.p, TRNS_MIPRELSTOP);
-  return bound >= s.best - abs || (rel > 0 && bound >= s.best - rel * std::fabs(s.best));
+  if (bound < s.best - abs && !(rel > 0 && bound >= s.best - rel * std::fabs(s.best)))
+    return false;
+  if (bound < s.best - 1e-9) s.prunedBound = std::min(s.prunedBound, bound);
+  return true;
 }
 
 /* preintsol on x; true when a handler rejects it. A changed cutoff
@@ -479,7 +483,8 @@ void finish(search &s, bool complete) {
   p->mipsols = s.sols;
   if (complete) {
     p->mipstatus = p->mipsolAvail ? TRNS_MIP_OPTIMAL : TRNS_MIP_INFEAS;
-    p->bestbound = p->mipsolAvail ? p->mipobj : 0;
+    bool dropped = s.prunedBound < s.best;  /* nodes within the gap left unsolved */
+    p->bestbound = !p->mipsolAvail ? 0 : dropped ? p->sense * s.prunedBound : p->mipobj;
   } else {
     p->mipstatus = p->mipsolAvail ? TRNS_MIP_SOLUTION : TRNS_MIP_NO_SOL_FOUND;
     double b = search_bound(s);

@@ -1,8 +1,12 @@
-/* trns_mpsread.cpp: the MPS reader. It reads fixed and free MPS alike by
- * splitting lines into blank-separated fields (names therefore hold no
- * blanks), with the sections NAME, OBJSENSE, ROWS, COLUMNS (with integer
- * markers), RHS, RANGES, BOUNDS, SOS, QUADOBJ/QMATRIX, QCMATRIX blocks of
- * quadratic rows and ENDATA. Every
+/* trns_mpsread.cpp: the MPS reader, with the sections NAME, OBJSENSE,
+ * ROWS, COLUMNS (with integer markers), RHS, RANGES, BOUNDS, SOS,
+ * QUADOBJ/QMATRIX, QCMATRIX blocks of quadratic rows and ENDATA. Free
+ * format splits a line into blank-separated fields (names hold no
+ * blanks); fixed format takes the fields at their columns
+ * (trns_mpsfixed.cpp), so names may hold blanks. Control MPSFORMAT picks
+ * one, or by default free format first and fixed format when the text is
+ * not free format; of two failed reads the one that got further reports
+ * its fault. Every
  * field is checked; the first fault ends the read with its line number,
  * and nothing of the problem is replaced. Integer columns between markers
  * without an upper bound get the upper bound 1, as is traditional.
@@ -57,6 +61,7 @@ struct MpsReader {
   std::vector<std::string> setnames;
   std::vector<std::vector<std::pair<int, double>>> sets;
   const TrnsMpsHooks *hooks = nullptr;
+  bool fixed = false;  /* fields at their columns */
 
   int fail(const char *fmt, const std::string &a = std::string()) {
     char buf[300];
@@ -187,20 +192,21 @@ int doRhsRanges(MpsReader &r, const std::vector<std::string> &f, bool ranges) {
   return 0;
 }
 
-int doBounds(MpsReader &r, const std::vector<std::string> &f) {
-  if (f.size() < 2 || f.size() > 4) return r.fail("BOUNDS line needs 2 to 4 fields");
-  const std::string &t = f[0];
-  bool needsValue = t == "UP" || t == "LO" || t == "FX" || t == "LI" || t == "UI";
-  bool optValue = t == "SC" || t == "BV";
-  bool noValue = t == "FR" || t == "MI" || t == "PL";
-  if (!needsValue && !optValue && !noValue) return r.fail("invalid bound type '%s'", t);
-  double v = 0;
-  bool hasValue = f.size() >= 3 && trns_number(f.back(), &v) && !noValue;
-  size_t nameAt = f.size() - (hasValue ? 2 : 1);
-  if (nameAt < 1 || nameAt > 2) return r.fail("malformed BOUNDS line");
-  if (needsValue && !hasValue) return r.fail("bound '%s' needs a value", t);
-  int c = colOf(r, f[nameAt]);
-  if (c < 0) return r.fail("unknown column '%s'", f[nameAt]);
+enum BoundValue { kNeedsValue, kOptValue, kNoValue, kBadType };
+
+BoundValue boundValueOf(const std::string &t) {
+  if (t == "UP" || t == "LO" || t == "FX" || t == "LI" || t == "UI") return kNeedsValue;
+  if (t == "SC" || t == "BV") return kOptValue;
+  if (t == "FR" || t == "MI" || t == "PL") return kNoValue;
+  return kBadType;
+}
+
+/* One bound of type t on the column named col (v when hasValue). */
+int applyBound(MpsReader &r, const std::string &t, const std::string &col, bool hasValue,
+               double v) {
+  if (boundValueOf(t) == kNeedsValue && !hasValue) return r.fail("bound '%s' needs a value", t);
+  int c = colOf(r, col);
+  if (c < 0) return r.fail("unknown column '%s'", col);
   if (t == "UP" || t == "UI") {
     r.ub[c] = v;
     r.cols[c].ubSet = true;
@@ -232,6 +238,31 @@ int doBounds(MpsReader &r, const std::vector<std::string> &f) {
     r.cols[c].semicont = true;
   }
   return 0;
+}
+
+/* A free-format BOUNDS line: type, an optional set name, the column and
+ * the value where the type takes one. */
+int doBounds(MpsReader &r, const std::vector<std::string> &f) {
+  if (f.size() < 2 || f.size() > 4) return r.fail("BOUNDS line needs 2 to 4 fields");
+  BoundValue kind = boundValueOf(f[0]);
+  if (kind == kBadType) return r.fail("invalid bound type '%s'", f[0]);
+  double v = 0;
+  bool hasValue = f.size() >= 3 && trns_number(f.back(), &v) && kind != kNoValue;
+  size_t nameAt = f.size() - (hasValue ? 2 : 1);
+  if (nameAt < 1 || nameAt > 2) return r.fail("malformed BOUNDS line");
+  return applyBound(r, f[0], f[nameAt], hasValue, v);
+}
+
+/* A fixed-format BOUNDS line: the fields say which text is the column and
+ * which the value, so a column may be named like a number. */
+int doFixedBounds(MpsReader &r, const std::string fld[6]) {
+  BoundValue kind = boundValueOf(fld[0]);
+  if (kind == kBadType) return r.fail("invalid bound type '%s'", fld[0]);
+  if (!fld[4].empty() || !fld[5].empty()) return r.fail("BOUNDS line with fields 5 and 6");
+  double v = 0;
+  bool hasValue = !fld[3].empty() && kind != kNoValue;
+  if (hasValue && !trns_number(fld[3], &v)) return r.fail("invalid value '%s'", fld[3]);
+  return applyBound(r, fld[0], fld[2], hasValue, v);
 }
 
 int doQuad(MpsReader &r, const std::vector<std::string> &f,
@@ -464,17 +495,65 @@ int objsenseWord(MpsReader &r, const std::string &w, int *sense) {
   return 0;
 }
 
-}  // namespace
+/* The fields of a fixed-format data line in the order the section's
+ * free-format handler takes them; empty fields that a free line would not
+ * hold are left out. Fields the section has no use for must be blank. */
+int fixedFields(MpsReader &r, const std::string &section, const char *b, const char *e,
+                std::string fld[6], std::vector<std::string> *f) {
+  if (const char *why = trns_mps_fixed_fields(b, e, fld)) return r.fail("%s", why);
+  f->clear();
+  auto unused = [&](std::initializer_list<int> ks) {
+    for (int k : ks)
+      if (!fld[k].empty()) return r.fail("field %s is not used in this section",
+                                         std::to_string(k + 1));
+    return 0;
+  };
+  auto take = [&](std::initializer_list<int> ks) {
+    for (int k : ks) f->push_back(fld[k]);
+  };
+  if (section == "ROWS") {
+    take({0, 1});
+    return unused({2, 3, 4, 5});
+  }
+  if (section == "COLUMNS" || section == "RHS" || section == "RANGES") {
+    if (section != "COLUMNS" && !fld[1].empty()) take({1});
+    if (section == "COLUMNS") take({1});
+    take({2, 3});
+    if (!fld[4].empty() || !fld[5].empty()) take({4, 5});
+    return unused({0});
+  }
+  if (section == "QUADOBJ" || section == "QMATRIX" || section == "QCMATRIX") {
+    take({1, 2, 3});
+    return unused({0, 4, 5});
+  }
+  if (section == "SOS" || section == "SETS") {
+    if (!fld[0].empty()) {
+      take({0, 1});
+      if (!fld[2].empty()) take({2});
+      return unused({3, 4, 5});
+    }
+    if (!fld[1].empty()) take({1});
+    take({2, 3});
+    return unused({4, 5});
+  }
+  return r.fail("section '%s' is read in free format only", section);
+}
 
-int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m, std::string *name,
-                   int *sense, std::string *err, const TrnsMpsHooks *hooks) {
-  MpsReader r;
-  r.m = m;
-  r.err = err;
-  r.hooks = hooks;
+/* The text of a section line after its keyword: the problem's name of a
+ * NAME line, the row of a QCMATRIX line. Fixed format takes columns 15-22
+ * (names with blanks), else the word after the keyword. */
+std::string headerName(const MpsReader &r, const std::vector<std::string> &f, const char *b,
+                       const char *e) {
+  std::string n = r.fixed ? trns_mps_fixed_name(b, e) : std::string();
+  if (n.empty() && f.size() > 1) n = f[1];
+  return n;
+}
+
+int parseText(MpsReader &r, const char *text, size_t len, std::string *name, int *sense) {
   *sense = 1;
   std::string section;
   std::vector<std::string> f;
+  std::string fld[6];
   bool ended = false, objsenseNext = false;
   const char *p = text, *end = text + len;
   while (p < end && !ended) {
@@ -494,7 +573,7 @@ int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m, std::string *nam
       objsenseNext = false;
       r.qcrow = -1;
       if (section == "NAME") {
-        *name = f.size() > 1 ? f[1] : "";
+        *name = headerName(r, f, line, le);
       } else if (section == "OBJSENSE" || section == "OBJSENSE:") {
         if (f.size() > 2) return r.fail("more than one word after OBJSENSE");
         if (f.size() > 1) {
@@ -503,11 +582,12 @@ int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m, std::string *nam
           objsenseNext = true;
         }
       } else if (section == "QCMATRIX") {
-        if (f.size() != 2) return r.fail("QCMATRIX needs one row name");
-        r.qcrow = rowOf(r, f[1]);
-        if (r.qcrow == -1) return r.fail("QCMATRIX of the objective row '%s'", f[1]);
-        if (r.qcrow < 0) return r.fail("unknown row '%s'", f[1]);
-        if (r.qcterms.count(r.qcrow)) return r.fail("second QCMATRIX of row '%s'", f[1]);
+        std::string row = headerName(r, f, line, le);
+        if (!r.fixed && f.size() != 2) return r.fail("QCMATRIX needs one row name");
+        r.qcrow = rowOf(r, row);
+        if (r.qcrow == -1) return r.fail("QCMATRIX of the objective row '%s'", row);
+        if (r.qcrow < 0) return r.fail("unknown row '%s'", row);
+        if (r.qcterms.count(r.qcrow)) return r.fail("second QCMATRIX of row '%s'", row);
         r.qcterms[r.qcrow];
       } else if (section == "ENDATA") {
         ended = true;
@@ -540,14 +620,23 @@ int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m, std::string *nam
         return r.fail("section '%s' before COLUMNS", section);
       continue;
     }
+    bool marker = section == "COLUMNS" && f.size() == 3 && f[1] == "'MARKER'";
+    bool byColumns = r.fixed && !objsenseNext && section != "OBJSENSE" && !marker;
     int rc = 0;
+    if (byColumns && section == "BOUNDS") {
+      if (const char *why = trns_mps_fixed_fields(line, le, fld)) return r.fail("%s", why);
+      if (int rc = doFixedBounds(r, fld)) return rc;
+      continue;
+    }
+    if (byColumns)
+      if (int rc = fixedFields(r, section, line, le, fld, &f)) return rc;
     if (objsenseNext || section == "OBJSENSE") {
       if (f.size() > 1) return r.fail("more than one word in the OBJSENSE section");
       rc = objsenseWord(r, f[0], sense);
       objsenseNext = false;
     } else if (section == "ROWS") {
       rc = doRows(r, f);
-    } else if (section == "COLUMNS" && f.size() >= 3 && f[2] == "=") {
+    } else if (section == "COLUMNS" && !r.fixed && f.size() >= 3 && f[2] == "=") {
       rc = doFormula(r, f, line, le);
     } else if (section == "COLUMNS") {
       rc = doColumns(r, f);
@@ -581,4 +670,47 @@ int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m, std::string *nam
     r.ub.assign(r.colnames.size(), TRNS_INF);
   }
   return finish(r);
+}
+
+/* One read of the whole text in one format into a fresh matrix. */
+int readAs(bool fixed, const char *text, size_t len, TrnsMatrix *m, std::string *name,
+           int *sense, std::string *err, const TrnsMpsHooks *hooks, int *lineno) {
+  MpsReader r;
+  r.m = m;
+  r.err = err;
+  r.hooks = hooks;
+  r.fixed = fixed;
+  int rc = parseText(r, text, len, name, sense);
+  *lineno = r.lineno;
+  return rc;
+}
+
+}  // namespace
+
+int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m, std::string *name,
+                   int *sense, std::string *err, const TrnsMpsHooks *hooks, int format,
+                   int *used) {
+  int line = 0;
+  bool fixed = format != 0 && format != 1;
+  if (used) *used = fixed ? TRNS_MPS_FIXED : TRNS_MPS_FREE;
+  int rc = readAs(fixed, text, len, m, name, sense, err, hooks, &line);
+  /* the SLP reader's callbacks see a file once: its files are free format */
+  bool slp = hooks && (hooks->formula || hooks->data);
+  if (!rc || format != 0 || slp) return rc;
+  /* not free format: read it again by columns */
+  TrnsMatrix fm;
+  std::string fname, ferr;
+  int fsense = 1, fline = 0;
+  int frc = readAs(true, text, len, &fm, &fname, &fsense, &ferr, hooks, &fline);
+  if (frc && fline <= line) return rc;
+  if (frc) {
+    *err = ferr + " (fixed-format MPS)";
+    return frc;
+  }
+  *m = std::move(fm);
+  *name = fname;
+  *sense = fsense;
+  *err = "not free-format MPS (" + *err + ")";
+  if (used) *used = TRNS_MPS_FIXED;
+  return 0;
 }

@@ -129,6 +129,15 @@ extern "C" TRNS_API int TRNSsetintattrib(TRNSprob p, int id, int value) {
     p->mipstatus = value;
     return 0;
   }
+  /* iterations and nodes of a solve run outside the library (the SLP
+   * solve's results shown by the console), read back until the next
+   * optimisation */
+  if (id == 1009 || id == 1013) {
+    if (value < 0) return trns_fail(p, TRNS_ERR_ARG, "invalid count %d", value);
+    if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
+    (id == 1009 ? p->iterations : p->nodes) = value;
+    return 0;
+  }
   /* the node a problem reports, named by a search that solves nodes on it */
   bool node = id == TRNS_PARENTNODE || id == TRNS_CURRENTNODE;
   if (!node && (id < TRNS_SLPCHANGED || id > TRNS_SLPVARS))

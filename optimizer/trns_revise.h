@@ -162,6 +162,11 @@ TRNS_API int TRNSprofiler_stop(TRNSprob p, int section, int level);
 TRNS_API int TRNSprofilein(TRNSprob p, int level, int id);
 TRNS_API int TRNSprofileout(TRNSprob p, int level, int id);
 TRNS_API int TRNSprofiler_get(TRNSprob p, int section, int *count, double *seconds);
+/* The same for sections named by a text (such as one per function
+ * instance); the names are kept apart from the numbered sections. */
+TRNS_API int TRNSprofiler_startnamed(TRNSprob p, const char *name, int level);
+TRNS_API int TRNSprofiler_stopnamed(TRNSprob p, const char *name, int level);
+TRNS_API int TRNSprofiler_getnamed(TRNSprob p, const char *name, int *count, double *seconds);
 
 /* What the SLP solve asks before it solves (trns_slpsolve.cpp): the tuner
  * (no tuning trials are run here; the controls stay as they are) and the

@@ -618,6 +618,16 @@ bool trns_search_dblattr(TRNSprob p, int id, double *v) {
      (as the finished search's bound is read) */
   double cbc = model->getBestPossibleObjValue();
   if (!std::isfinite(cbc) || std::fabs(cbc) >= 1e40) return false;
+  /* CBC drops the nodes within the gap the controls allow of its
+     incumbent, so its figure holds only down to that gap (as at the end of
+     the search, trns_mip.cpp), unless the objective's steps are larger */
+  double sense = model->solver()->getObjSense(), inc = model->getMinimizationObjValue();
+  if (inc < 1e40) {
+    double minimised = cbc * sense;
+    double scale = std::max(std::fabs(inc), std::fabs(minimised));
+    double allowance = std::max(trns_dctl(p, TRNS_MIPABSSTOP), trns_dctl(p, TRNS_MIPRELSTOP) * scale);
+    if (allowance > model->getCutoffIncrement()) cbc = std::min(minimised, inc - allowance) * sense;
+  }
   *v = cbc - p->m.objrhs;
   return true;
 }

@@ -185,8 +185,9 @@ TrnsTreeNodePtr make_root(TrnsTreeSearch &s) {
   return root;
 }
 
+/* The least bound of the nodes open and of those dropped within the gap. */
 double open_bound(const TrnsTreeSearch &s) {
-  double b = k_inf;
+  double b = s.prunedBound;
   for (const TrnsTreeNodePtr &n : s.open) b = std::min(b, n->bound);
   return b;
 }
@@ -221,7 +222,9 @@ void finish(TrnsTreeSearch &s) {
   else if (s.rootOnly && !complete) p->mipstatus = inc ? TRNS_MIP_SOLUTION : TRNS_MIP_LP_OPTIMAL;
   else if (complete) p->mipstatus = inc ? TRNS_MIP_OPTIMAL : TRNS_MIP_INFEAS;
   else p->mipstatus = inc ? TRNS_MIP_SOLUTION : TRNS_MIP_NO_SOL_FOUND;
-  if (complete) p->bestbound = inc ? p->mipobj : 0;
+  /* a tree searched to its end proves the incumbent, unless nodes within
+     the gap were dropped below it */
+  if (complete && (!inc || s.prunedBound >= s.best)) p->bestbound = inc ? p->mipobj : 0;
   else {
     if (inc) bound = std::min(bound, s.best);
     p->bestbound = std::isfinite(bound) ? p->sense * bound : 0;

@@ -76,6 +76,9 @@ struct TrnsTreeSearch {
   std::vector<double> lb0, ub0;        /* the problem's own column bounds */
   double inttol = 1e-6;
   double best, cutoff;                 /* minimised form */
+  /* the least bound of the nodes dropped because they lay within the gap
+     controls of the incumbent: still a bound of the problem */
+  double prunedBound = std::numeric_limits<double>::infinity();
   std::vector<double> bestx;
   int solved = 0, created = 1, sols = 0;
   long seq = 0;

@@ -145,7 +145,10 @@ bool prunable(search &s, double bound) {
   if (!std::isfinite(s.best)) return false;
   double abs = std::max(trns_dctl(s.master, TRNS_MIPABSSTOP), 1e-9);
   double rel = trns_dctl(s.master, TRNS_MIPRELSTOP);
-  return bound >= s.best - abs || (rel > 0 && bound >= s.best - rel * std::fabs(s.best));
+  if (bound < s.best - abs && !(rel > 0 && bound >= s.best - rel * std::fabs(s.best)))
+    return false;
+  if (bound < s.best - 1e-9) s.prunedBound = std::min(s.prunedBound, bound);
+  return true;
 }
 
 /* chgbranch may change the way and name another fractional column. */

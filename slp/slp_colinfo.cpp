@@ -35,8 +35,17 @@ static int slp_getcolinfo(TSLPprob p, int type, int col, TSLProwanswer *a) {
     }
     return 0;
   }
-  /* step-bound rows are made by the construction of the augmented
-   * problem; until a variable has one, types 6 to 8 carry no value */
+  /* the step-bound rows (a pair, lower then upper) that construction
+   * makes when step bounds are rows rather than delta bounds */
+  int sb = v->iw1;
+  slp_row *r = slp_items<slp_row>(p, A_ROWS);
+  if (sb < 1 || sb > slp_nrows(p) || !r) return 0;
+  if (type == 6) {
+    a->value.i = sb - 1;
+    a->kind = 1;
+  } else {
+    dbl(type == 7 ? v->csb : r[sb].dual);
+  }
   return 0;
 }
 

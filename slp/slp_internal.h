@@ -281,6 +281,9 @@ void slp_end_change(TSLPprob p);
 void slp_guard_remove(TSLPprob p);
 void slp_profile_start(TSLPprob p, int section, int level);
 void slp_profile_stop(TSLPprob p, int section, int level);
+/* the same for a section named by a text */
+void slp_profile_in(TSLPprob p, int level, const char *name);
+void slp_profile_out(TSLPprob p, int level, const char *name);
 void slp_trns_failed(TSLPprob p);
 int slp_trns(TSLPprob p, int rc);         /* counts a failure and returns rc */
 const char *slp_colname(TSLPprob p, int n);

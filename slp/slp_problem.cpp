@@ -80,6 +80,15 @@ void slp_profile_stop(TSLPprob p, int section, int level) {
     slp_trns(p, TRNSprofiler_stop((TRNSprob)p->trns, section, level));
 }
 
+void slp_profile_in(TSLPprob p, int level, const char *name) {
+  if (p->trns && p->ic[TSLP_PROFILE - SLP_IC0] >= level)
+    slp_trns(p, TRNSprofiler_startnamed((TRNSprob)p->trns, name, level));
+}
+void slp_profile_out(TSLPprob p, int level, const char *name) {
+  if (p->trns && p->ic[TSLP_PROFILE - SLP_IC0] >= level)
+    slp_trns(p, TRNSprofiler_stopnamed((TRNSprob)p->trns, name, level));
+}
+
 int slp_ncols(TSLPprob p) { return (int)p->dims[D_COLS].used; }
 int slp_nrows(TSLPprob p) { return (int)p->dims[D_ROWS].used; }
 

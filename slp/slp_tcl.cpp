@@ -23,22 +23,7 @@ enum { TCL_ITER = 12001, TCL_MIPNODES = 12022, TCL_MIPITER = 12023 };
 
 namespace {
 
-/* ---- the library's own routines, and refusals for missing stages ---- */
-
-#define SLP_MISSING(name, ...)                                    \
-  int missing_##name(TSLPprob p, ##__VA_ARGS__) {                 \
-    ts_printf(p, "4Command %s is not available in this build", #name); \
-    return SLP_ERR_CHECK;                                         \
-  }
-SLP_MISSING(presolve)
-SLP_MISSING(postsolve)
-SLP_MISSING(dumpattributes)
-SLP_MISSING(dumpcontrols)
-SLP_MISSING(global)
-SLP_MISSING(functioninstances)
-SLP_MISSING(readprob, const char *, const char *)
-SLP_MISSING(findprobdb, const char *, char *, int)
-SLP_MISSING(setdblattrib, int, double)
+/* ---- the library's own routines ---- */
 
 TRNSprob T(TSLPprob p) { return (TRNSprob)p->trns; }
 int own_probname(TSLPprob p, char *buf, int size) {
@@ -58,6 +43,15 @@ int own_colindex(TSLPprob p, const char *name, int *col) {
 int own_setintattrib(TSLPprob p, int id, int v) {
   return p->trns ? TRNSsetintattrib(T(p), id, v) : SLP_ERR_CHECK;
 }
+int own_setdblattrib(TSLPprob p, int id, double v) {
+  return p->trns ? TRNSsetdblattrib(T(p), id, v) : SLP_ERR_CHECK;
+}
+int own_findprobdb(TSLPprob, const char *name, char *path, int size) {
+  return TRNSfindprobdb(name, path, size, 0);
+}
+int own_dumpattributes(TSLPprob p) { return TSLPdumpattributes(p); }
+int own_dumpcontrols(TSLPprob p) { return TSLPdumpcontrols(p); }
+int own_global(TSLPprob p) { return TSLPglobal(p); }
 int own_presolved(TSLPprob p) { return slp_ia(p, TSLP_PRESOLVESTATE) != 0; }
 int own_save(TSLPprob p) { return TSLPsave(p); }
 int own_setdefaults(TSLPprob p) { return TSLPsetdefaults(p); }
@@ -148,6 +142,10 @@ slp_tcl_ops slp_tcl;
 
 int slp_scaling(TSLPprob p);   /* augment/scaling.cpp */
 int slp_construct(TSLPprob p);   /* construct/construct_entry.cpp */
+int slp_presolve(TSLPprob p);   /* presolve/presolve_driver.cpp */
+int slp_postsolve(TSLPprob p);   /* presolve/presolve_postsolve.cpp */
+int slp_list_function_instances(TSLPprob p);   /* instances/inst_console.cpp */
+int slp_readprob(TSLPprob p, const char *file, const char *flags);   /* mpsread/ */
 int slp_printevalinfo(TSLPprob p);   /* coef/slp_coef_eval.cpp */
 int slp_differentiate_console(TSLPprob p, const char *formula);   /* partials/slp_differentiate.cpp */
 int slp_validate(TSLPprob p);  /* validate/slp_validate_points.cpp */
@@ -175,8 +173,8 @@ void slp_tcl_defaults() {
   slp_tcl_ops &t = slp_tcl;
   t.construct = slp_construct;
   t.unconstruct = slp_unconstruct;
-  t.presolve = missing_presolve;
-  t.postsolve = missing_postsolve;
+  t.presolve = slp_presolve;
+  t.postsolve = slp_postsolve;
   t.perturbiv = slp_perturbiv;
   t.scaling = slp_scaling;
   t.start_excel = slp_start_excel;
@@ -186,11 +184,11 @@ void slp_tcl_defaults() {
   t.printevalinfo = slp_printevalinfo;
   t.reinitialize = slp_reinitialize;
   t.setdefaults = own_setdefaults;
-  t.dumpattributes = missing_dumpattributes;
-  t.dumpcontrols = missing_dumpcontrols;
-  t.global = missing_global;
+  t.dumpattributes = own_dumpattributes;
+  t.dumpcontrols = own_dumpcontrols;
+  t.global = own_global;
   t.validate = slp_validate;
-  t.functioninstances = missing_functioninstances;
+  t.functioninstances = slp_list_function_instances;
   t.fixpenalties = slp_fixpenalties;
   t.iter = slp_iter;
   t.boundtighten = own_boundtighten;
@@ -199,7 +197,6 @@ void slp_tcl_defaults() {
   t.maxim = slp_maxim;
   t.reminim = slp_reminim;
   t.remaxim = slp_remaxim;
-  t.readprob = missing_readprob;
   t.writeprob = slp_writeprob;
   t.writeslxsol = own_writeslxsol;
   t.writeamplsol = slp_writeamplsol;
@@ -217,12 +214,11 @@ void slp_tcl_defaults() {
   t.presolved = own_presolved;
   t.probname = own_probname;
   t.strcontrol = own_strcontrol;
-  t.findprobdb = missing_findprobdb;
+  t.findprobdb = own_findprobdb;
   t.setprobname = own_setprobname;
   t.colindex = own_colindex;
   t.setintattrib = own_setintattrib;
-  t.setdblattrib = missing_setdblattrib;
-  int slp_readprob(TSLPprob p, const char *file, const char *flags);   /* mpsread/ */
+  t.setdblattrib = own_setdblattrib;
   t.readprob = slp_readprob;
 }
 

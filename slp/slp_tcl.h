@@ -1,8 +1,6 @@
 /* slp_tcl.h: what the console command handlers forward to. Each handler
  * turns its words into the arguments of one routine of this table; the
- * library fills it with its own routines, and with a refusal for the
- * stages that do not exist in this build (each prints that the command is
- * not available and returns 32). Tests put their own routines in. */
+ * library fills it with its own routines. Tests put their own routines in. */
 #ifndef SLP_TCL_H
 #define SLP_TCL_H
 

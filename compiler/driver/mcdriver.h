@@ -11,6 +11,8 @@
 #include <stddef.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "front.h"
 
@@ -47,6 +49,9 @@ int mc_readstream(TRNMcontext *ctx, const char *name, int quiet, std::string *te
 struct mcreader {
     TRNMcontext *ctx;
     int loads; /* files read so far; the first is the main source */
+    /* every file read: the name as the source or the include wrote it,
+     * and its text (a package carries them) */
+    std::vector<std::pair<std::string, std::string>> files;
 };
 void mc_streamreader(mcreader *holder, TRNMcontext *ctx, vf_reader *rd);
 /* Writes the compiled file: 0, or MC_TARGET when the target cannot be

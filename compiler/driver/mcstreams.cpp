@@ -221,8 +221,10 @@ static int load_source(void *ctx, const char *name, const char *from, char **dat
         r = load_one(h, near.c_str(), 1, data, len, shown, key);
     if (r != 0)
         r = load_one(h, name, !main, data, len, shown, key);
-    if (r == 0)
+    if (r == 0) {
         h->loads++;
+        h->files.push_back({name, std::string(*data, *len)});
+    }
     return r;
 }
 

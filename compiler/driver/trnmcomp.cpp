@@ -21,12 +21,13 @@
 #include "trnm_rt.h"
 #include "vcgen.h"
 
-/* Parses the source into u; MC_OK or MC_SYNTAX. */
-static int parse_source(TRNMcontext *ctx, const char *source, vf_diag *d, vf_unit *u)
+/* Parses the source into u; MC_OK or MC_SYNTAX. The holder keeps the
+ * files read. */
+static int parse_source(TRNMcontext *ctx, const char *source, vf_diag *d, vf_unit *u,
+                        mcreader *holder)
 {
-    mcreader holder;
     vf_reader rd;
-    mc_streamreader(&holder, ctx, &rd);
+    mc_streamreader(holder, ctx, &rd);
     return vf_parse_file(source, &rd, d, u) == 0 ? MC_OK : MC_SYNTAX;
 }
 
@@ -49,9 +50,11 @@ static int write_program(TRNMcontext *ctx, bimwriter *w, const char *target, vf_
 
 /* Analyses the unit and writes the result where the options say. */
 static int generate(TRNMcontext *ctx, const vf_unit *u, const mcopts &o, const char *source,
-                    const char *target, const char *comment, vf_diag *d)
+                    const char *target, const char *comment, vf_diag *d,
+                    const mcreader &files)
 {
     vc_genopts go;
+    go.sources = &files.files;
     go.debug = o.debug;
     go.secured = o.secured;
     go.info = o.print;
@@ -87,9 +90,10 @@ static int compile_unit(TRNMcontext *ctx, const char *options, const char *sourc
         return MC_TARGET;
     }
     vf_unit u;
-    int r = parse_source(ctx, source, &d, &u);
+    mcreader files;
+    int r = parse_source(ctx, source, &d, &u, &files);
     if (r == MC_OK)
-        r = generate(ctx, &u, o, source, tname.c_str(), comment, &d);
+        r = generate(ctx, &u, o, source, tname.c_str(), comment, &d, files);
     vf_unit_free(&u);
     return r;
 }

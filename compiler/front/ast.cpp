@@ -96,6 +96,7 @@ static const char *const names[N_NKINDS] = {
     "int", "real", "string", "bool", "ident", "call", ".", "binop", "unop",
     "set-of", "list-of", "agg", "iters", "in", "if-expr",
     "initializations", "as", "evaluation",
+    "requirements", "version",
 };
 
 const char *vf_node_name(int kind)
@@ -201,19 +202,25 @@ static void dump_decl_like(dumper *D, const vf_node *n)
         return;
     case N_PROC:
     case N_FUNC: {
-        std::string head = n->flags & VF_FORWARD ? "forward-" : "";
+        std::string head = n->flags & VF_PUBLIC ? "public-" : "";
+        head += n->flags & VF_FORWARD ? "forward-" : "";
         head += names[n->kind];
         list(D, n, head.c_str(), n->text, 0);
         return;
     }
-    case N_MODEL:
+    case N_MODEL: {
+        const char *head = n->flags & VF_PACKAGE ? "package" : "model";
         if (n->flags & VF_QUOTED) {
             std::string q;
             put_string(&q, n->text);
-            list(D, n, "model", q.c_str(), 0);
+            list(D, n, head, q.c_str(), 0);
         } else {
-            list(D, n, "model", n->text, 0);
+            list(D, n, head, n->text, 0);
         }
+        return;
+    }
+    case N_DECLS:
+        list(D, n, n->flags & VF_PUBLIC ? "public-declarations" : "declarations", nullptr, 0);
         return;
     }
     list(D, n, names[n->kind], n->text[0] ? n->text : nullptr, 0);

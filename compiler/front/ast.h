@@ -18,7 +18,7 @@
 
 enum vf_nodekind {
     /* structure */
-    N_MODEL,        /* text name (flag VF_QUOTED when given as a string); kids items */
+    N_MODEL,        /* text name (flags VF_QUOTED when given as a string, VF_PACKAGE); kids items */
     N_USES,         /* kids N_STR */
     N_OPTIONS,      /* kids N_IDENT */
     N_PARAMETERS,   /* kids N_PARAM */
@@ -81,6 +81,9 @@ enum vf_nodekind {
     N_INITS,        /* text from/to; kids file, N_INITITEM... */
     N_INITITEM,     /* kids target (N_IDENT, N_FIELD, N_NAMES or N_EVAL), [label] */
     N_EVAL,         /* kid expression (evaluation of ...) */
+    /* packages */
+    N_REQS,         /* requirements: kids N_CONST, N_VAR, N_TYPEDEF, forward N_PROC/N_FUNC */
+    N_VERSION,      /* text the version as written ("1.2.3") */
     N_NKINDS
 };
 
@@ -89,6 +92,8 @@ enum {
     VF_DYNAMIC = 2,
     VF_FORWARD = 4,
     VF_DOBLOCK = 8,
+    VF_PUBLIC = 16,     /* declarations, subroutines: `public' */
+    VF_PACKAGE = 32,    /* N_MODEL: the unit is a package */
 };
 
 struct vf_node {

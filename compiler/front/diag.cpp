@@ -95,6 +95,9 @@ static const msgdef table[] = {
     {VC_E_INIT_TABLE, 'E', "`%s' is not an array: a table takes arrays only"},
     {VC_E_INIT_TABLEDIMS, 'E', "Array `%s' does not have the indices of `%s'"},
     {VC_E_INIT_MANY, 'E', "More than %d items in an initialisations block"},
+    {VC_E_REQUIRED, 'E', "`%s' required by package `%s' is not defined"},
+    {VC_E_NOT_PACKAGE, 'E', "Package `%s' cannot be used (%s)"},
+    {VC_E_REQUIRED_TYPE, 'E', "`%s' required by package `%s' must be of type %s"},
 };
 
 static const msgdef *find_def(int id)

@@ -106,6 +106,10 @@ enum vf_msgid {
     VC_E_INIT_TABLE = 262,
     VC_E_INIT_TABLEDIMS = 263,
     VC_E_INIT_MANY = 264,
+    /* packages */
+    VC_E_REQUIRED = 265,
+    VC_E_NOT_PACKAGE = 266,
+    VC_E_REQUIRED_TYPE = 267,
 };
 
 struct vf_msg {

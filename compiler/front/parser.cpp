@@ -173,7 +173,8 @@ int vp_is_closer(int kind)
 static int is_item_word(int kind)
 {
     return kind == K_PROCEDURE || kind == K_FUNCTION || kind == K_FORWARD ||
-           kind == K_USES || kind == K_OPTIONS || kind == K_PARAMETERS || kind == K_MODEL;
+           kind == K_USES || kind == K_OPTIONS || kind == K_PARAMETERS || kind == K_MODEL ||
+           kind == K_PACKAGE || kind == K_PUBLIC || kind == K_REQUIREMENTS;
 }
 
 /* Tokens after which a line break does not end the statement. */
@@ -425,31 +426,85 @@ static vf_node *parse_options(vf_parser *P)
     return vp_node_kids(P, N_OPTIONS, t, nullptr, words);
 }
 
+/* `version 1.2.3': the words of the rest of the line, as written. */
+static vf_node *parse_version(vf_parser *P)
+{
+    const vf_token *t = vp_cur(P);
+    int start = P->pos;
+    vp_next(P);
+    std::string text;
+    while (!vp_is(P, T_EOF) && !vp_cur(P)->brk && !vp_is(P, T_SEMI)) {
+        const vf_token *w = vp_cur(P);
+        if (w->kind != T_INT && w->kind != T_REAL && w->kind != T_DOT)
+            break;
+        text += w->kind == T_DOT ? "." : w->text;
+        vp_next(P);
+    }
+    if (text.empty()) {
+        vp_error_before(P, VF_E_EXPECTED, "version number");
+        vp_sync(P, start, T_EOF);
+        return nullptr;
+    }
+    vp_end_item(P, start);
+    return vp_node(P, N_VERSION, t, text.c_str());
+}
+
+static int is_version(const vf_parser *P)
+{
+    const vf_token *t = vp_cur(P);
+    int next = vp_at(P, 1)->kind;
+    return t->kind == T_IDENT && t->text == "version" && !vp_at(P, 1)->brk &&
+           (next == T_INT || next == T_REAL);
+}
+
+/* `public' before declarations or a subroutine. */
+static vf_node *parse_public(vf_parser *P)
+{
+    vp_next(P);
+    int k = vp_cur(P)->kind;
+    vf_node *n = nullptr;
+    if (k == K_DECLARATIONS)
+        n = vp_declarations(P);
+    else if (k == K_PROCEDURE || k == K_FUNCTION || k == K_FORWARD)
+        n = vp_subroutine(P);
+    else
+        vp_error_before(P, VF_E_EXPECTED, "declarations");
+    if (n)
+        n->flags |= VF_PUBLIC;
+    return n;
+}
+
 static vf_node *model_item(vf_parser *P)
 {
     switch (vp_cur(P)->kind) {
     case K_USES: return parse_uses(P);
     case K_OPTIONS: return parse_options(P);
     case K_PARAMETERS: return vp_parameters(P);
+    case K_PUBLIC: return parse_public(P);
+    case K_REQUIREMENTS: return vp_requirements(P);
     case K_PROCEDURE:
     case K_FUNCTION:
     case K_FORWARD: return vp_subroutine(P);
     case K_MODEL:
-        vp_error_at(P, vp_cur(P), VF_E_UNEXPECTED, "`model'");
+    case K_PACKAGE:
+        vp_error_at(P, vp_cur(P), VF_E_UNEXPECTED, describe(vp_cur(P)).c_str());
         vp_next(P);
         return nullptr;
     }
+    if (is_version(P))
+        return parse_version(P);
     return vp_statement(P);
 }
 
-/* The items of the model up to end-model. */
+/* The items of the model up to end-model (a package's up to end-package). */
 static void model_body(vf_parser *P, vf_node *model, const vf_token *opener)
 {
     std::vector<vf_node *> items;
-    P->open[K_END_MODEL]++;
+    int closer = model->flags & VF_PACKAGE ? K_END_PACKAGE : K_END_MODEL;
+    P->open[closer]++;
     while (!P->abort) {
         const vf_token *c = vp_cur(P);
-        if (c->kind == T_EOF || c->kind == K_END_MODEL)
+        if (c->kind == T_EOF || c->kind == closer)
             break;
         if (vp_is_closer(c->kind)) {
             vp_error_at(P, c, VF_E_UNEXPECTED, describe(c).c_str());
@@ -466,16 +521,16 @@ static void model_body(vf_parser *P, vf_node *model, const vf_token *opener)
         if (P->pos == before)
             vp_next(P);
     }
-    P->open[K_END_MODEL]--;
+    P->open[closer]--;
     vf_node_setkids(P->ast, model, items);
-    if (vp_close(P, K_END_MODEL, opener) && !vp_is(P, T_EOF) && !P->abort)
+    if (vp_close(P, closer, opener) && !vp_is(P, T_EOF) && !P->abort)
         vp_error_at(P, vp_cur(P), VF_E_AFTER_END);
 }
 
 static vf_node *parse_model(vf_parser *P)
 {
     const vf_token *t = vp_cur(P);
-    if (t->kind != K_MODEL) {
+    if (t->kind != K_MODEL && t->kind != K_PACKAGE) {
         vp_error_before(P, VF_E_MODEL_EXPECTED, nullptr);
         int i = P->pos;
         while ((*P->toks)[i].kind != T_EOF && (*P->toks)[i].kind != K_MODEL)
@@ -489,7 +544,9 @@ static vf_node *parse_model(vf_parser *P)
     }
     vf_node *model = vp_node(P, N_MODEL, t, "");
     int start = P->pos;
-    if (vp_accept(P, K_MODEL)) {
+    if (t->kind == K_PACKAGE)
+        model->flags |= VF_PACKAGE;
+    if (vp_accept(P, K_MODEL) || vp_accept(P, K_PACKAGE)) {
         const vf_token *name = vp_cur(P);
         if (vp_accept(P, T_IDENT) || vp_accept(P, T_STRING)) {
             model->text = vf_ast_strdup(P->ast, name->text.data(), name->text.size());

@@ -73,6 +73,7 @@ int vp_end_item(vf_parser *P, int start);
 /* parts */
 vf_node *vp_statement(vf_parser *P);
 vf_node *vp_declarations(vf_parser *P);
+vf_node *vp_requirements(vf_parser *P);
 vf_node *vp_initializations(vf_parser *P);
 vf_node *vp_parameters(vf_parser *P);
 vf_node *vp_subroutine(vf_parser *P);

@@ -197,6 +197,9 @@ static vf_node *const_or_type(vf_parser *P, int start)
     const vf_token *name = vp_cur(P);
     vp_next(P);
     vp_next(P);
+    /* `public record': the fields of a package's record are all public */
+    if (vp_is(P, K_PUBLIC) && vp_at(P, 1)->kind == K_RECORD)
+        vp_next(P);
     const vf_token *v = vp_cur(P);
     vf_node *n;
     if (starts_type(v->kind) && !(is_basic_type(v->kind) && vp_at(P, 1)->kind == T_LPAR)) {
@@ -222,37 +225,65 @@ static vf_node *declaration(vf_parser *P)
     return typed_names(P, start);
 }
 
-vf_node *vp_declarations(vf_parser *P)
+/* What an item parser returns for a word that ends its block early. */
+static vf_node block_end;
+
+/* The items of a block up to its closer, each parsed by item; a closer
+ * of an enclosing construct ends it too. */
+static std::vector<vf_node *> block_items(vf_parser *P, int closer,
+                                          vf_node *(*item)(vf_parser *P, int start))
 {
-    const vf_token *t = vp_cur(P);
-    int start = P->pos;
-    vp_next(P);
-    std::vector<vf_node *> decls;
-    P->open[K_END_DECLARATIONS]++;
+    std::vector<vf_node *> items;
+    P->open[closer]++;
     while (!P->abort) {
         const vf_token *c = vp_cur(P);
-        if (c->kind == T_EOF || c->kind == K_END_DECLARATIONS)
+        if (c->kind == T_EOF || c->kind == closer)
             break;
         if (vp_is_closer(c->kind) && P->open[c->kind] > 0)
-            break;
-        if (c->kind != T_IDENT && c->kind != T_SEMI &&
-            (vp_is_closer(c->kind) || c->kind == K_PROCEDURE || c->kind == K_FUNCTION ||
-             c->kind == K_FORWARD || c->kind == K_DECLARATIONS))
             break;
         if (vp_accept(P, T_SEMI))
             continue;
         int before = P->pos;
         P->stmt_start = before;
-        vf_node *d = declaration(P);
+        vf_node *d = item(P, before);
+        if (d == &block_end)
+            break;
         if (d)
-            decls.push_back(d);
+            items.push_back(d);
         if (P->pos == before)
             vp_next(P);
     }
-    P->open[K_END_DECLARATIONS]--;
-    if (vp_close(P, K_END_DECLARATIONS, t))
+    P->open[closer]--;
+    return items;
+}
+
+static vf_node *declarations_item(vf_parser *P, int start)
+{
+    (void)start;
+    const vf_token *c = vp_cur(P);
+    if (c->kind != T_IDENT &&
+        (vp_is_closer(c->kind) || c->kind == K_PROCEDURE || c->kind == K_FUNCTION ||
+         c->kind == K_FORWARD || c->kind == K_DECLARATIONS))
+        return &block_end;
+    return declaration(P);
+}
+
+/* The block from its opening word to its closer, as a node of kind. */
+static vf_node *item_block(vf_parser *P, int closer, int kind,
+                           vf_node *(*item)(vf_parser *P, int start))
+{
+    const vf_token *t = vp_cur(P);
+    int start = P->pos;
+    vp_next(P);
+    std::vector<vf_node *> items = block_items(P, closer, item);
+    if (vp_close(P, closer, t))
         vp_end_item(P, start);
-    return vp_node_kids(P, N_DECLS, t, nullptr, decls);
+    return vp_node_kids(P, kind, t, nullptr, items);
+}
+
+vf_node *vp_declarations(vf_parser *P)
+{
+    return item_block(P, K_END_DECLARATIONS, N_DECLS, declarations_item);
 }
 
 vf_node *vp_parameters(vf_parser *P)
@@ -373,4 +404,26 @@ vf_node *vp_subroutine(vf_parser *P)
     kids.push_back(body);
     vf_node_setkids(P->ast, n, kids);
     return n;
+}
+
+/* requirements ... end-requirements: what a package needs the model
+ * that uses it to define: declarations, and subroutine headers without a
+ * body (taken as forward declarations). */
+static vf_node *requirements_item(vf_parser *P, int start)
+{
+    const vf_token *c = vp_cur(P);
+    if (c->kind == K_PROCEDURE || c->kind == K_FUNCTION) {
+        vp_next(P);
+        return sub_header(P, c, 1, start);
+    }
+    if (c->kind == T_IDENT)
+        return declaration(P);
+    vp_error_before(P, VF_E_IDENT_EXPECTED, nullptr);
+    vp_sync(P, start, T_EOF);
+    return nullptr;
+}
+
+vf_node *vp_requirements(vf_parser *P)
+{
+    return item_block(P, K_END_REQUIREMENTS, N_REQS, requirements_item);
 }

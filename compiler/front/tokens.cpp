@@ -21,12 +21,12 @@ static const char *const spellings[T_NKINDS] = {
     "is_binary", "is_continuous", "is_free", "is_integer", "is_partint",
     "is_semcont", "is_semint", "is_sos1", "is_sos2",
     "linctr", "list", "mod", "model", "mpvar", "next", "not", "of",
-    "options", "or", "parameters", "procedure", "prod", "range", "real",
-    "record", "repeat", "set", "string", "sum", "then", "to", "true",
+    "options", "or", "package", "parameters", "procedure", "prod", "public",
+    "range", "real", "record", "repeat", "requirements", "set", "string", "sum", "then", "to", "true",
     "union", "until", "uses", "while", "with",
     "end-model", "end-declarations", "end-parameters", "end-procedure",
     "end-function", "end-if", "end-case", "end-do", "end-record",
-    "end-initializations",
+    "end-initializations", "end-package", "end-requirements",
 };
 
 const char *vf_token_spelling(int kind)

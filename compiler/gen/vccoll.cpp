@@ -56,9 +56,22 @@ static int elem_or(int t, int want)
 
 /* Element type of a literal: one basic type (integers widen to reals);
  * 0 for an empty one; VT_ERR when the elements do not agree. */
+/* A list literal whose elements are all named arrays. */
+static int array_list(vcgen *g, const vf_node *e)
+{
+    if (e->kind != N_LISTLIT || e->nkids == 0)
+        return 0;
+    for (int k = 0; k < e->nkids; k++)
+        if (!vc_modarrsym(g, e->kids[k]))
+            return 0;
+    return 1;
+}
+
 static int literal_elem(vcgen *g, const vf_node *e)
 {
     int elem = 0;
+    if (array_list(g, e))
+        return VT_ANYARRAY;
     for (int k = 0; k < e->nkids; k++) {
         int t = vc_typeof(g, e->kids[k]);
         /* sets of decision variables and of named constraints (a comparison
@@ -188,10 +201,28 @@ static int const_table(vcgen *g, const vf_node *e, int elem, uint32_t *ref)
     return 1;
 }
 
+/* An untyped list of the arrays themselves (each with its type word
+ * above it, the first on top), which the list counts. */
+static int array_literal(vcgen *g, const vf_node *e)
+{
+    for (int k = e->nkids - 1; k >= 0; k--) {
+        const vcsym *s = vc_modarrsym(g, e->kids[k]);
+        vc_pushsym(g, s);
+        vc_opimm(g, VLOP_PUSHI, (int32_t)(VT_ARRAYOF(vc_elemtype(s->type))));
+    }
+    vc_opimm(g, VLOP_PUSHI, 0); /* no table */
+    vc_opimm(g, VLOP_PUSHI, e->nkids);
+    vc_opimm(g, VLOP_PUSHI, 0); /* elements of any type */
+    builtin(g, BI_LNEW);
+    return VT_LISTOF(VT_ANYARRAY);
+}
+
 /* Constructor operands, from the bottom: the values (the first on top)
  * or a table, the count, the type word. */
 static int literal(vcgen *g, const vf_node *e, int t, int want)
 {
+    if (vc_elemtype(t) == VT_ANYARRAY)
+        return array_literal(g, e);
     int elem = elem_or(adapt(e, t, want), want);
     int set = e->kind == N_SETLIT;
     int n = e->nkids;

@@ -230,6 +230,16 @@ static void sym_entry(vcgen *g, const vcsym *s)
 {
     if (s->type == VT_ERR)
         return;
+    if (s->kind == SK_GLOBAL && s->req) {
+        /* a package's requirement: no value of its own; an array's pair
+         * refers to itself */
+        uint32_t kind = vc_symkind(s->type);
+        if (vc_isarr(s->type))
+            bimw_symarray2(g->w, s->name.c_str(), kind & 0xFFFFFu, 0, s->gref);
+        else
+            bimw_symref(g->w, s->name.c_str(), kind, 0);
+        return;
+    }
     if (s->kind == SK_GLOBAL) {
         bimw_symref(g->w, s->name.c_str(), vc_symkind(s->type), s->gref);
         return;
@@ -264,8 +274,9 @@ void vc_symentries(vcgen *g)
             continue;
         }
         const vcsub *s = e.second;
-        bimw_symsubr(g->w, s->name.c_str(), BIMK_SUBR | vc_resultcode(g, s->rtype),
-                     bim_coderef(g->funcoff[s->func]), (int32_t)s->ptypes.size(), signature(g, s));
+        uint32_t code = s->req ? BIMREF_PKGNULL : bim_coderef(g->funcoff[s->func]);
+        bimw_symsubr(g->w, s->name.c_str(), BIMK_SUBR | vc_resultcode(g, s->rtype), code,
+                     (int32_t)s->ptypes.size(), signature(g, s));
     }
 }
 

@@ -32,6 +32,7 @@ static void free_all(vcgen *g)
     g->allsyms.clear();
     g->allsubs.clear();
     vc_typedecls_end(g);
+    vc_pkgrelease(g);
 }
 
 static const char *system_comment(const vc_genopts *o)
@@ -54,6 +55,8 @@ static void item(vcgen *g, const vf_node *n)
     case N_PARAMETERS: vc_parameters(g, n); break;
     case N_DECLS: vc_decls(g, n, 0); break;
     case N_PROC: case N_FUNC: vc_subroutine(g, n); break;
+    case N_REQS: vc_pkgreqs(g, n); break;
+    case N_VERSION: break;
     default: vc_stmt(g, n); break;
     }
 }
@@ -98,10 +101,15 @@ int vc_generate(const vf_unit *u, const vc_genopts *o, vf_diag *d, bimwriter **o
     g.d = d;
     g.noimplicit = u->noimplicit;
     const vf_node *model = u->ast->root;
-    g.w = bimw_create(0, 0, model->text, system_comment(g.o), g.o->comment);
+    uint32_t version = 0;
+    int package = vc_pkgheader(model, &version);
+    g.w = bimw_create(package, version, model->text, system_comment(g.o), g.o->comment);
     if (!g.w)
         return 2;
+    model = vc_pkgsplice(&g, model);
+    vc_annotations(&g, u, model);
     compile(&g, model);
+    vc_pkgcheck(&g);
     if (!g.nerrors && g.errdecl)
         unreported_decl(&g, g.errdecl);
     if (g.nerrors) {
@@ -118,6 +126,8 @@ int vc_generate(const vf_unit *u, const vc_genopts *o, vf_diag *d, bimwriter **o
     vc_flush(&g);
     vc_modrelease(&g);
     vc_symentries(&g);
+    vc_pkgfinish(&g);
+    vc_annotfinish(&g);
     vc_debugtables(&g);
     if (g.o->info && info)
         vc_info(&g, info);

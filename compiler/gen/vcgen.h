@@ -9,6 +9,8 @@
 #define VORLA_GEN_VCGEN_H
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bimwriter.h"
 #include "front.h"
@@ -19,6 +21,9 @@ struct vc_genopts {
     int info;             /* fill the identifier block */
     const char *comment;  /* the user comment, or null */
     const char *source;   /* the source name as given (for messages), or null */
+    /* the files the unit was read from (name as read, text), the main
+     * source first: a package carries them for the models that use it */
+    const std::vector<std::pair<std::string, std::string>> *sources;
 };
 
 /* Returns 0 with a new program in *out (the caller destroys it with

@@ -48,6 +48,10 @@ void vc_info(vcgen *g, std::string *out)
     for (auto &e : g->entries) {
         if (e.first && e.first->type == VT_ERR)
             continue;
+        /* the private names of a package the model uses ("pkg~name") */
+        const std::string &name = e.first ? e.first->name : e.second->name;
+        if (name.find('~') != std::string::npos)
+            continue;
         *out += (e.first ? sym_line(e.first) : sub_line(e.second)) + "\n";
     }
     *out += "DICO_END\n";

@@ -37,6 +37,9 @@ static inline int vc_elemtype(int t) { return t & 0xFFF; }
 /* Arrays: structure bits 0x2000 with the element type code; the index
  * sets are described by the symbol (vcsym::dims). */
 #define VT_ARRAYOF(e) (0x2000 | (e))
+/* The element type of a list literal of named arrays ([A, B] for diskdata):
+ * each element keeps its own array type (an untyped runtime list). */
+#define VT_ANYARRAY 0xFFE
 static inline int vc_isarr(int t) { return t > 0 && (t & 0xF000) == 0x2000; }
 /* Records and module types: type codes of the model's type table (10 and
  * above, no structure bits); their values are object references. */
@@ -93,6 +96,7 @@ struct vcsym {
     uint32_t arrword = 0;  /* arrays declared in the model: the type word made with */
     std::vector<char> rangedims; /* such arrays: 1 where the index set is a range */
     int implicit = 0;      /* declared by its first assignment */
+    int req = 0;           /* a package's requirement: its entry has no value */
 };
 
 struct vcscope {
@@ -110,6 +114,7 @@ struct vcsub {
     int defined;          /* its body was compiled or is being compiled */
     int entered;          /* its public symbol entry is listed */
     int file, line, col;  /* where it was first declared */
+    int req = 0;          /* a package's required subroutine: entry without code */
 };
 
 /* ---- Instruction buffers (vcemit.cpp) ----------------------------------- */
@@ -249,6 +254,18 @@ struct vcgen {
     int subscope = 0;                   /* scope of the current subroutine's locals (0: main) */
     /* index sets written as constant ranges: one shared range per bounds */
     std::map<std::pair<int32_t, int32_t>, vcsym *> ranges;
+    /* packages (vcpackage.cpp): the unit compiled is one; the packages the
+     * model uses ("!pkglst", "!pkgver"), their parsed sources and the
+     * tree that joins their items with the model's; the declarations
+     * their requirements ask the model for (with the package's name) */
+    int package = 0;
+    std::vector<std::pair<std::string, uint32_t>> pkgs;
+    std::vector<vf_unit *> pkgunits;
+    vf_ast *splice = nullptr;
+    std::vector<std::pair<const vf_node *, std::string>> reqdecls;
+    int nreqs = 0;                      /* requirements of the package compiled */
+    /* annotations (vcannot.cpp): per identifier ("" the unit's own), name -> value */
+    std::map<std::string, std::map<std::string, std::string>> annots;
 };
 
 /* vcgen.cpp: messages */
@@ -343,6 +360,27 @@ vcsym *vc_implicit(vcgen *g, const vf_node *name, const vf_node *v);
 void vc_parameters(vcgen *g, const vf_node *params);
 void vc_symentries(vcgen *g);
 
+/* vcpackage.cpp */
+/* The unit's items with those of the packages its `uses' names joined in:
+ * a package's declarations and statements where it is used, its
+ * subroutine bodies after the model's items (they may use what the
+ * model defines for the package's requirements). The model itself when
+ * it uses no package. */
+const vf_node *vc_pkgsplice(vcgen *g, const vf_node *model);
+/* File type and version word of the unit for the writer's header. */
+int vc_pkgheader(const vf_node *model, uint32_t *version);
+/* A package's own `requirements' block (compiled alone). */
+void vc_pkgreqs(vcgen *g, const vf_node *reqs);
+/* Each declaration a used package requires is defined by the model. */
+void vc_pkgcheck(vcgen *g);
+/* "!pkglst", "!pkgver"; for a package "!nbreq" and "!pkgsrc". */
+void vc_pkgfinish(vcgen *g);
+void vc_pkgrelease(vcgen *g);
+
+/* vcannot.cpp: `!@name value' annotations, written as "!@" tables */
+void vc_annotations(vcgen *g, const vf_unit *u, const vf_node *model);
+void vc_annotfinish(vcgen *g);
+
 /* vcsubr.cpp */
 void vc_subheaders(vcgen *g, const vf_node *model);
 void vc_subroutine(vcgen *g, const vf_node *n);
@@ -358,6 +396,10 @@ void vc_debugtables(vcgen *g);
 
 /* vcmodule.cpp */
 void vc_uses(vcgen *g, const vf_node *u);
+/* The module owner, whose type a used module imports, used too (its
+ * index in g->mods), so that the model may name that type without `uses';
+ * -1 when no used module imports from it or it cannot be loaded. */
+int vc_modimport(vcgen *g, const std::string &owner);
 /* A module constant of that name: 1 with its value. */
 int vc_modconst(vcgen *g, const char *name, vcconst *out);
 /* A module function of that name exists. */

@@ -46,6 +46,31 @@ static void vc_uses_needs(vcgen *g, const vf_node *at, vcmod *user)
     }
 }
 
+int vc_modimport(vcgen *g, const std::string &owner)
+{
+    for (size_t k = 0; k < g->mods.size(); k++)
+        if (g->mods[k]->m.name == owner)
+            return (int)k;
+    bool imported = false;
+    for (const vcmod *m : g->mods)
+        for (const std::string &imp : m->m.type_imports)
+            imported = imported || imp.compare(0, owner.size() + 1, owner + ".") == 0;
+    if (!imported)
+        return -1;
+    vcmod *m = new vcmod();
+    std::string err;
+    if (vms_load(owner.c_str(), &m->m, &err) != VMS_OK) {
+        vms_unload(&m->m);
+        delete m;
+        return -1;
+    }
+    m->implicit = true;
+    g->mods.push_back(m);
+    int index = (int)g->mods.size() - 1;
+    vc_uses_needs(g, nullptr, m);
+    return index;
+}
+
 void vc_uses(vcgen *g, const vf_node *u)
 {
     for (int k = 0; k < u->nkids; k++) {

@@ -274,13 +274,11 @@ int vc_objmodtype(vcgen *g, int mod, const std::string &tname)
     if (mod < 0 || mod >= (int)g->mods.size() ||
         vms_type_module(&g->mods[(size_t)mod]->m, tname.c_str(), &owner) != 0)
         return VT_ERR;
-    for (size_t k = 0; k < g->mods.size(); k++) {
-        if (g->mods[k]->m.name != owner)
-            continue;
-        const vms_type *t = vms_find_type(&g->mods[k]->m, tname.c_str());
-        return t ? vc_typetab_module(g, (int)k, t->code) : VT_ERR;
-    }
-    return VT_ERR; /* a type of a module the model does not use */
+    int k = vc_modimport(g, owner); /* the owner of an imported type is used too */
+    if (k < 0)
+        return VT_ERR;
+    const vms_type *t = vms_find_type(&g->mods[(size_t)k]->m, tname.c_str());
+    return t ? vc_typetab_module(g, k, t->code) : VT_ERR;
 }
 
 /* A module type, or a record holding module objects (also in records of

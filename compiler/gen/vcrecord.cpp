@@ -64,12 +64,23 @@ static int record_code(vcgen *g, const vf_node *rec)
     return VT_NONE;
 }
 
+/* A type of a used module, or of the module a used module imports it
+ * from (that module is then used too). */
 static int module_type(vcgen *g, const char *name)
 {
     for (size_t m = 0; m < g->mods.size(); m++) {
         const vms_type *t = vms_find_type(&g->mods[m]->m, name);
         if (t && !t->problem_ext)
             return vc_typetab_module(g, (int)m, t->code);
+    }
+    for (size_t m = 0; m < g->mods.size(); m++) {
+        std::string owner;
+        if (vms_type_module(&g->mods[m]->m, name, &owner) != 0 || owner == g->mods[m]->m.name)
+            continue;
+        int k = vc_modimport(g, owner);
+        const vms_type *t = k >= 0 ? vms_find_type(&g->mods[(size_t)k]->m, name) : nullptr;
+        if (t && !t->problem_ext)
+            return vc_typetab_module(g, k, t->code);
     }
     return VT_NONE;
 }

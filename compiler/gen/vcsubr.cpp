@@ -156,9 +156,14 @@ static void header(vcgen *g, const vf_node *n, std::map<vcsub *, int> *defs)
 void vc_subheaders(vcgen *g, const vf_node *model)
 {
     std::map<vcsub *, int> defs;
-    for (int k = 0; k < model->nkids; k++)
-        if (is_sub(model->kids[k]))
-            header(g, model->kids[k], &defs);
+    for (int k = 0; k < model->nkids; k++) {
+        const vf_node *n = model->kids[k];
+        if (is_sub(n))
+            header(g, n, &defs);
+        for (int j = 0; n && n->kind == N_REQS && j < n->nkids; j++)
+            if (is_sub(n->kids[j]))
+                header(g, n->kids[j], &defs);
+    }
 }
 
 /* ---- Bodies -------------------------------------------------------------------------- */
@@ -228,9 +233,25 @@ void vc_subroutine(vcgen *g, const vf_node *n)
     g->loops.swap(loops);
 }
 
+/* A package compiled alone calls its required subroutines through a body
+ * that returns at once; the entry written for it has no code (the model
+ * using the package defines it). */
+static void required_stub(vcgen *g, vcsub *s)
+{
+    s->defined = 1;
+    int save = g->cur;
+    g->cur = s->func;
+    if (s->rtype != VT_NONE)
+        vc_pushslot(g, s->rtype, 0);
+    vc_op(g, VLOP_RET);
+    g->cur = save;
+}
+
 void vc_checkforwards(vcgen *g)
 {
     for (vcsub *s : g->allsubs) {
+        if (s->req && !s->defined && s->func >= 0)
+            required_stub(g, s);
         if (s->defined || s->func < 0)
             continue;
         vf_node at{};

@@ -21,6 +21,8 @@ static const char *coll_typename(int t)
         return "set of mpvar";
     if (e == VT_LINCTR && vc_isset(t))
         return "set of linctr";
+    if (e == VT_ANYARRAY && vc_islist(t))
+        return "list of arrays";
     if (e > VT_BOOL)
         return "?";
     return vc_isset(t) ? sets[e] : lists[e];

@@ -22,6 +22,29 @@
 /* Bounds on what a sane description holds; beyond them it is corrupt. */
 #define VMS_MAX_ENTRIES 100000
 
+/* The first directory of the module path holding name + ext. */
+std::string vms_path_file(const char *name, const char *ext)
+{
+    if (!name || !*name || strchr(name, '/'))
+        return std::string();
+    std::vector<char> buf(1024);
+    while (TRNMgetdsopath(buf.data(), (int)buf.size()) == 1 && buf.size() < (1u << 24))
+        buf.resize(buf.size() * 2);
+    std::string path(buf.data());
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(':', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string dir = path.substr(start, end - start);
+        std::string file = dir + "/" + name + ext;
+        if (!dir.empty() && plat_dl_isfile(file.c_str()))
+            return file;
+        start = end + 1;
+    }
+    return std::string();
+}
+
 namespace {
 
 std::string lower(const char *s)
@@ -301,23 +324,7 @@ void copy_params(vms_module *m, void *parlst)
 /* Whether a file name.dso exists in a directory of the module path. */
 bool on_module_path(const char *name)
 {
-    if (strchr(name, '/'))
-        return false;
-    std::vector<char> buf(1024);
-    while (TRNMgetdsopath(buf.data(), (int)buf.size()) == 1 && buf.size() < (1u << 24))
-        buf.resize(buf.size() * 2);
-    std::string path(buf.data());
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find(':', start);
-        if (end == std::string::npos)
-            end = path.size();
-        std::string dir = path.substr(start, end - start);
-        if (!dir.empty() && plat_dl_isfile((dir + "/" + name + ".dso").c_str()))
-            return true;
-        start = end + 1;
-    }
-    return false;
+    return !vms_path_file(name, ".dso").empty();
 }
 
 int fail(vms_module *m, int code, std::string *error, const std::string &text)

@@ -187,6 +187,28 @@ int vms_load(const char *name, vms_module *out, std::string *error);
  * by name, required version) then work from the copied data only. */
 void vms_unload(vms_module *m);
 
+/* The first file name + ext in a directory of the module path (VORLA_DSO,
+ * then the module directory beside the runtime library), or "" (also for
+ * a name holding '/'). The runtime must be started. */
+std::string vms_path_file(const char *name, const char *ext);
+
+/* ---- Packages (modsig_pkg.cpp) ---------------------------------------------- */
+/* A compiled package: its version word as the model lists it in "!pkgver"
+ * (file type bits and version) and the sources it was compiled from, the
+ * package's own file first, then the files it included, each with the
+ * name it was read under. */
+struct vms_package {
+    std::string name;
+    std::string path;         /* the package file found */
+    uint32_t version = 0;
+    std::vector<std::pair<std::string, std::string>> files;
+};
+/* Finds NAME.bim on the module path and reads it through the runtime's
+ * loader. VMS_OK; VMS_ENOTFOUND when there is no such file; VMS_ELOAD when
+ * it is no package or cannot be loaded; VMS_EDESC when it carries no
+ * sources (written by another compiler); the reason in *error. */
+int vms_load_package(const char *name, vms_package *out, std::string *error);
+
 /* ---- Lookups -------------------------------------------------------------- */
 const vms_const *vms_find_const(const vms_module *m, const char *name);
 /* The type of that name, or null. */

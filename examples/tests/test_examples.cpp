@@ -141,9 +141,6 @@ TEST_P(Example, ParsesCompilesAndPrintsItsOutput)
     std::string info;
     int g = rc == 0 ? vc_generate(&u, &o, &d, &w, &info) : 1;
     vf_unit_free(&u);
-    if (g == 2 && d.msgs.empty()) {
-        GTEST_SKIP() << "the code generator gives no program yet";
-    }
     ASSERT_EQ(g, 0) << messages(d);
     ASSERT_NE(w, nullptr);
     bimwopts wo = {};

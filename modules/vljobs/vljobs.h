@@ -348,6 +348,18 @@ int vljobs_instcompile7(TRNMcontext *ctx, void *libctx);
 int vljobs_instsetcontrol(TRNMcontext *ctx, void *libctx);
 int vljobs_detach(TRNMcontext *ctx, void *libctx);
 int vljobs_getmodprop1(TRNMcontext *ctx, void *libctx);
+/* vljobs_models.cpp: the refusals of functions that need a loaded model
+ * at rest: 0, or TRNM_RT_ERROR after the message */
+int vljobs_checkloaded(TRNMcontext *ctx, jobmodel *m);
+/* vljobs_annot.cpp: a model's annotations into sets, arrays and lists */
+int vljobs_getannidents_m(TRNMcontext *ctx, void *libctx);
+int vljobs_getannidents(TRNMcontext *ctx, void *libctx);
+int vljobs_getannotations_ma(TRNMcontext *ctx, void *libctx);
+int vljobs_getannotations_ml(TRNMcontext *ctx, void *libctx);
+int vljobs_getannotations_a(TRNMcontext *ctx, void *libctx);
+int vljobs_getannotations_l(TRNMcontext *ctx, void *libctx);
+/* vljobs_events.cpp: one more cell fits on the evaluation stack */
+int vljobs_stackroom(TRNMcontext *ctx);
 int vljobs_sethostalias(TRNMcontext *ctx, void *libctx);
 int vljobs_gethostalias(TRNMcontext *ctx, void *libctx);
 int vljobs_clearaliases(TRNMcontext *ctx, void *libctx);

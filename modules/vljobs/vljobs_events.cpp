@@ -439,7 +439,7 @@ static int take_first(TRNMcontext *ctx, vljobs_ctx *c, int remove)
     return TRNM_RT_OK;
 }
 
-static int stack_room(TRNMcontext *ctx)
+int vljobs_stackroom(TRNMcontext *ctx)
 {
     /* The context's first words: top, base, limit (vlmodel.h). */
     TRNMcell **words = (TRNMcell **)ctx;
@@ -448,21 +448,21 @@ static int stack_room(TRNMcontext *ctx)
 
 int vljobs_getnextevent(TRNMcontext *ctx, void *libctx)
 {
-    if (!stack_room(ctx))
+    if (!vljobs_stackroom(ctx))
         return TRNM_RT_STACK;
     return take_first(ctx, (vljobs_ctx *)libctx, 1);
 }
 
 int vljobs_peeknextevent(TRNMcontext *ctx, void *libctx)
 {
-    if (!stack_room(ctx))
+    if (!vljobs_stackroom(ctx))
         return TRNM_RT_STACK;
     return take_first(ctx, (vljobs_ctx *)libctx, 0);
 }
 
 int vljobs_nullevent(TRNMcontext *ctx, void *)
 {
-    if (!stack_room(ctx))
+    if (!vljobs_stackroom(ctx))
         return TRNM_RT_STACK;
     TRNM_PUSH_REF(ctx, nullptr);
     return TRNM_RT_OK;

@@ -48,7 +48,7 @@ static int is_running(jobmodel *m)
 
 /* The common refusals of the functions that need a loaded model at rest:
  * 0 when m may be used, else TRNM_RT_ERROR after the message. */
-static int check_loaded(TRNMcontext *ctx, jobmodel *m)
+int vljobs_checkloaded(TRNMcontext *ctx, jobmodel *m)
 {
     const char *msg = nullptr;
     if (!m)
@@ -418,7 +418,7 @@ static char *run_text(TRNMcontext *ctx, jobmodel *m, const char *params)
 
 static int start_run(TRNMcontext *ctx, jobmodel *m, const char *params)
 {
-    if (check_loaded(ctx, m) != 0)
+    if (vljobs_checkloaded(ctx, m) != 0)
         return TRNM_RT_ERROR;
     char *text = run_text(ctx, m, params);
     if (!text)
@@ -577,7 +577,7 @@ int vljobs_setdefstream3(TRNMcontext *ctx, void *)
     const char *in = TRNM_POP_STRING(ctx);
     const char *out = TRNM_POP_STRING(ctx);
     const char *err = TRNM_POP_STRING(ctx);
-    if (check_loaded(ctx, m) != 0)
+    if (vljobs_checkloaded(ctx, m) != 0)
         return TRNM_RT_ERROR;
     if (m->instance)
         return vljobs_rmtcall(ctx, 1, m->instance->node, "isss", m->rmtid, in, out, err) != 0
@@ -593,7 +593,7 @@ int vljobs_setdefstream2(TRNMcontext *ctx, void *)
     jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
     int selector = TRNM_POP_INT(ctx);
     const char *name = TRNM_POP_STRING(ctx);
-    if (check_loaded(ctx, m) != 0)
+    if (vljobs_checkloaded(ctx, m) != 0)
         return TRNM_RT_ERROR;
     if (m->instance)
         return vljobs_rmtdefstream(ctx, m->instance->node, m->rmtid, selector, name);

@@ -20,6 +20,7 @@
 #include <map>
 #include <vector>
 
+#include "tad_formfile.h"
 #include "tk.h"
 #include "tk_thread.h"
 #include "tk_wx.h"
@@ -384,6 +385,20 @@ void tk_window_sysmenu(tk_win *win, const std::vector<std::pair<int, std::string
     tk_on_gui([&] { frame_of(win)->sysmenu = items; });
 }
 
+/* The window's outer size is w x h (negative positions included); when
+ * the desktop's frame leaves less client area than the studio's frame does,
+ * the window grows until the designed surface fits, so no control drawn
+ * near the bottom or right edge is cut off. */
+static void place_frame(TkFrame *f, int x, int y, int w, int h)
+{
+    f->SetSize(x, y, w, h);
+    wxSize client = f->GetClientSize();
+    wxSize need(tadform::surfaceWidth(w), tadform::surfaceHeight(h));
+    if (client.x < need.x || client.y < need.y)
+        f->SetClientSize(std::max(client.x, need.x), std::max(client.y, need.y));
+    f->panel->SetSize(f->GetClientSize());
+}
+
 tk_win *tk_window_new(tk_events *ev, int x, int y, int w, int h, const std::string &title,
                       bool modal)
 {
@@ -391,8 +406,7 @@ tk_win *tk_window_new(tk_events *ev, int x, int y, int w, int h, const std::stri
     tk_on_gui([&] {
         f = new TkFrame(ev, modal);
         f->SetTitle(tk_wxs(title));
-        f->SetSize(x, y, w, h);
-        f->panel->SetSize(f->GetClientSize());
+        place_frame(f, x, y, w, h);
         f->lastpos = f->GetPosition();
         f->lastsize = f->GetSize();
     });
@@ -403,7 +417,7 @@ void tk_window_place(tk_win *win, int x, int y, int w, int h, bool show)
 {
     tk_on_gui([&] {
         TkFrame *f = frame_of(win);
-        f->SetSize(x, y, w, h);
+        place_frame(f, x, y, w, h);
         f->lastpos = f->GetPosition();
         f->lastsize = f->GetSize();
         f->Show(show);

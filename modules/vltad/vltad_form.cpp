@@ -10,6 +10,7 @@
  * the context as it was.
  */
 #include <stdio.h>
+#include <string.h>
 
 #include "tad_formfile.h"
 #include "vltad.h"
@@ -18,29 +19,24 @@ namespace {
 
 typedef tadform::Element xnode;
 
-/* Numbers are unsigned decimal; absent or empty is 0. */
-bool is_number(const std::string *v)
+/* Positions may be negative (a window placed left of or above the
+ * screen's origin, as the studio writes it, with a leading minus sign);
+ * every other number is unsigned decimal. Absent or empty is 0. */
+bool is_signed(const char *a) { return strcmp(a, "posx") == 0 || strcmp(a, "posy") == 0; }
+
+bool is_number(const xnode *n, const char *a)
 {
-    if (!v || v->empty())
-        return true;
-    if (v->size() > 10)
-        return false;
-    for (char c : *v)
-        if (c < '0' || c > '9')
-            return false;
-    return std::stoull(*v) <= 0xFFFFFFFFull;
+    bool ok = true;
+    long long v = tadform::intAttr(*n, a, 0, &ok);
+    return ok && (v >= 0 || is_signed(a));
 }
 
-uint32_t number(const xnode *n, const char *a)
-{
-    const std::string *v = n->attr(a);
-    return v && !v->empty() ? (uint32_t)std::stoull(*v) : 0;
-}
+int number(const xnode *n, const char *a) { return (int)(uint32_t)tadform::intAttr(*n, a, 0); }
 
 bool numbers_ok(const xnode *n, std::initializer_list<const char *> names)
 {
     for (const char *a : names)
-        if (!is_number(n->attr(a)))
+        if (!is_number(n, a))
             return false;
     return true;
 }
@@ -87,10 +83,10 @@ static const char *kind_of(int code) { return code > 0 && code < 18 ? kinds[code
 
 static void read_rect(const xnode *n, CGUINode *o)
 {
-    o->width = (int)number(n, "width");
-    o->height = (int)number(n, "height");
-    o->x = (int)number(n, "posx");
-    o->y = (int)number(n, "posy");
+    o->width = number(n, "width");
+    o->height = number(n, "height");
+    o->x = number(n, "posx");
+    o->y = number(n, "posy");
 }
 
 /* Reads the objects; 0 when the form has at least one object element. */
@@ -113,7 +109,7 @@ static int tadres_objects(TRNMcontext *ctx, CTADContext *tc, const xnode *form, 
         o->caption = tadres_getstring(e, "caption");
         if (o->caption.empty())
             o->caption = " ";
-        uint32_t state = number(e, "state");
+        uint32_t state = (uint32_t)number(e, "state");
         o->visible = (state & 1) != 0;
         o->enabled = (state & 2) != 0;
         if (code == 9 || code == 5)
@@ -148,9 +144,9 @@ static void tadres_groups(CGUIContext *gui, const xnode *form)
     uint32_t state = 0;
     for (const xnode *e : form->all("group")) {
         if (e->attr("id"))
-            id = (int)number(e, "id");
+            id = number(e, "id");
         if (e->attr("state"))
-            state = number(e, "state");
+            state = (uint32_t)number(e, "state");
         std::string name = tadres_getstring(e, "name");
         if (name.empty())
             name = "Group_" + std::to_string(id);

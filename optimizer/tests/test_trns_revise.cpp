@@ -316,6 +316,26 @@ TEST_F(TrnsRevise, ProfilerSectionsCountOutermostPairs) {
   EXPECT_EQ(n, 1);
 }
 
+TEST_F(TrnsRevise, NamedProfilerSectionsAreKeptApartByName) {
+  EXPECT_EQ(TRNSprofiler_startnamed(p, "FuncInstance_1", 2), 0);
+  EXPECT_EQ(TRNSprofiler_startnamed(p, "FuncInstance_2", 2), 0);
+  EXPECT_EQ(TRNSprofiler_stopnamed(p, "FuncInstance_2", 2), 0);
+  EXPECT_EQ(TRNSprofiler_stopnamed(p, "FuncInstance_1", 2), 0);
+  EXPECT_EQ(TRNSprofiler_startnamed(p, "FuncInstance_1", 2), 0);
+  EXPECT_EQ(TRNSprofiler_stopnamed(p, "FuncInstance_1", 2), 0);
+  EXPECT_EQ(TRNSprofiler_stopnamed(p, "FuncInstance_3", 2), TRNS_ERR_ARG);
+  EXPECT_EQ(TRNSprofiler_startnamed(p, nullptr, 2), TRNS_ERR_ARG);
+  int n = -1;
+  EXPECT_EQ(TRNSprofiler_getnamed(p, "FuncInstance_1", &n, nullptr), 0);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(TRNSprofiler_getnamed(p, "FuncInstance_2", &n, nullptr), 0);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(TRNSprofiler_getnamed(p, "unknown", &n, nullptr), 0);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(TRNSprofiler_get(p, 1, &n, nullptr), 0);   /* numbered sections untouched */
+  EXPECT_EQ(n, 0);
+}
+
 }  // namespace
 
 namespace {

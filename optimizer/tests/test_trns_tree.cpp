@@ -130,6 +130,9 @@ class TrnsTreeTest : public TrnsTest {
     TRNSsetdblcontrol(q, TRNS_MIPRELSTOP, 0);
     TRNSsetdblcontrol(q, TRNS_MIPABSSTOP, 0);
   }
+  /* A new problem with a seeded knapsack (load_knapsack) that CBC's
+   * search solved exactly, its optimum in *optimum; null on a failure. */
+  TRNSprob solved_knapsack(unsigned seed, double *optimum);
 };
 
 /* A multi-dimensional knapsack, seeded: 12 binary and 3 integer (0..3)
@@ -162,6 +165,19 @@ int load_knapsack(TRNSprob q, unsigned seed) {
   return TRNSchgobjsense(q, -1);
 }
 
+TRNSprob TrnsTreeTest::solved_knapsack(unsigned seed, double *optimum) {
+  TRNSprob q = nullptr;
+  if (TRNScreateprob(&q)) return nullptr;
+  TRNSsetintcontrol(q, TRNS_OUTPUTLOG, 0);
+  exact(q);
+  if (load_knapsack(q, seed) || TRNSmipoptimize(q, "") ||
+      TRNSgetdblattrib(q, TRNS_MIPOBJVAL, optimum)) {
+    TRNSdestroyprob(q);
+    return nullptr;
+  }
+  return q;
+}
+
 struct Case {
   int threads;
   int nodesel;
@@ -170,14 +186,9 @@ struct Case {
 
 TEST_F(TrnsTreeTest, OptimumEqualsCbcWithOneAndFourThreadsAndBothNodeOrders) {
   for (unsigned seed : {1u, 2u, 3u}) {
-    TRNSprob q = nullptr;
-    ASSERT_EQ(TRNScreateprob(&q), 0);
-    TRNSsetintcontrol(q, TRNS_OUTPUTLOG, 0);
-    ASSERT_EQ(load_knapsack(q, seed), 0);
-    exact(q);
-    ASSERT_EQ(TRNSmipoptimize(q, ""), 0);
     double want = 0;
-    TRNSgetdblattrib(q, TRNS_MIPOBJVAL, &want);
+    TRNSprob q = solved_knapsack(seed, &want);
+    ASSERT_TRUE(q);
     for (Case c : {Case{1, 0, false}, Case{4, 0, false}, Case{1, 4, true}, Case{4, 4, true},
                    Case{4, 0, true}}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " threads " + std::to_string(c.threads) +
@@ -213,6 +224,30 @@ TEST_F(TrnsTreeTest, OptimumEqualsCbcWithOneAndFourThreadsAndBothNodeOrders) {
       TRNSsetcbsolvenode(q, nullptr, nullptr);
       TRNSsetcbresolvenode(q, nullptr, nullptr);
     }
+    TRNSdestroyprob(q);
+  }
+}
+
+/* A wide gap (20%) lets the search drop nodes that may hold better
+ * solutions: the best bound of these maximisations stays at or above the
+ * exact optimum, within the gap of the incumbent. */
+TEST_F(TrnsTreeTest, BestBoundAfterAStopOnTheGapBoundsTheOptimum) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    double optimum = 0, incumbent = 0, bound = 0;
+    TRNSprob q = solved_knapsack(seed, &optimum);
+    ASSERT_TRUE(q);
+    TRNSsetdblcontrol(q, TRNS_MIPRELSTOP, 0.2);
+    install(q);
+    ASSERT_EQ(TRNSmipoptimize(q, ""), 0);
+    int st = 0;
+    TRNSgetintattrib(q, TRNS_MIPSTATUS, &st);
+    EXPECT_EQ(st, TRNS_MIP_OPTIMAL);
+    TRNSgetdblattrib(q, TRNS_MIPOBJVAL, &incumbent);
+    TRNSgetdblattrib(q, TRNS_BESTBOUND, &bound);
+    EXPECT_GE(bound, optimum - 1e-6);
+    EXPECT_GE(bound, incumbent);
+    EXPECT_LE(bound - incumbent, 0.2 * std::fabs(incumbent) + 1e-6);
     TRNSdestroyprob(q);
   }
 }

@@ -214,7 +214,7 @@ TEST(SafeReplace, FilesTheUserMayNotWriteAreRefused)
     if (geteuid() == 0) {
         ASSERT_EQ(chown(ro.c_str(), nobody, nobody), 0);
     } else if (access(ro.c_str(), W_OK) == 0) {
-        GTEST_SKIP() << "this user may write read-only files";
+        GTEST_SKIP() << "this user writes read-only files (a capability overrides file modes): needs root or an ordinary user";
     }
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -228,7 +228,7 @@ TEST(SafeReplace, FilesTheUserMayNotWriteAreRefused)
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 3)
-        GTEST_SKIP() << "cannot become an ordinary user here";
+        GTEST_SKIP() << "root cannot become user nobody here (setuid refused)";
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(slurp(ro), "ro");
     EXPECT_EQ(slurp(other), "theirs");

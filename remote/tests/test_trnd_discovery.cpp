@@ -192,7 +192,7 @@ TEST(RemoteTrndDiscovery, FindsTheAnsweringAddressesOnceInOrderAndIgnoresMalform
     if (s.count == -3) {
         kill(resp.pid, SIGTERM);
         resp.wait(5000);
-        GTEST_SKIP() << "the namespace cannot be joined here";
+        GTEST_SKIP() << "the sandbox refuses to join a network namespace (setns failed)";
     }
     ASSERT_EQ(s.count, 2);
     EXPECT_EQ(dotted(s.found[0]), "10.214.9.2");

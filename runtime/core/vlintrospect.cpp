@@ -979,6 +979,11 @@ const char *vlgetnextparam(TRNMcontext *ctx, int *index)
     return TRNMgetnextparam(ctx ? ctx->model : nullptr, index);
 }
 
+TRNMmodel *vlcontextmodel(TRNMcontext *ctx)
+{
+    return ctx ? ctx->model : nullptr;
+}
+
 /* ---- Dependencies and requirements ------------------------------------------------------------------- */
 
 /* The cursor of TRNMgetnextdep, in the model's memory. */

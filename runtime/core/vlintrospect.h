@@ -153,5 +153,8 @@ void *vlfindattrdesc(TRNMcontext *ctx, int type, const char *name);
 int vlfindident(TRNMcontext *ctx, const char *name, void *value);
 const char *vlgetnextident(TRNMcontext *ctx, void **cursor);
 const char *vlgetnextparam(TRNMcontext *ctx, int *index);
+/* The model a context runs (the jobs module's functions on the calling
+ * model), or null. */
+VL_API TRNMmodel *vlcontextmodel(TRNMcontext *ctx);
 
 #endif

@@ -94,7 +94,7 @@ typedef struct vltablepair {
     void *addr;
     uint32_t size;
 } vltablepair;
-const vltablepair *vlload_table(TRNMmodel *m, const char *name);
+VL_API const vltablepair *vlload_table(TRNMmodel *m, const char *name);
 /* A table's address when its size bytes lie inside the data area,
  * 4-aligned, else null. */
 void *vlload_tabledata(vlload *ld, const vltablepair *t);

@@ -182,8 +182,7 @@ TEST_F(ArrCopy, ConstraintsAreAssignedAndVariablesRefused)
 
 TEST_F(ArrCopy, ArraysOfRecords)
 {
-    if (!have_records)
-        GTEST_SKIP() << "record layout not available";
+    ASSERT_TRUE(have_records) << "the fixture's record type was not laid out";
     vlset *s = range(1, 2);
     vlarray *a = newarr(REC_CODE, {s}), *b = newarr(REC_CODE | VLARR_TREE, {modrange()});
     EXPECT_EQ(live_boxes(), 2); /* one box field per record */

@@ -803,8 +803,7 @@ TEST_F(CbArrays, FailuresFinishTheArray)
  * order of its description; a bracket for more than one field. */
 TEST_F(CbArrays, RecordFieldsInDescriptionOrder)
 {
-    if (!have_records)
-        GTEST_SKIP() << "records are not laid out";
+    ASSERT_TRUE(have_records) << "the fixture's record type was not laid out";
     vltypeentry *e = (vltypeentry *)m->typetable + 1;
     if (e->typeword == 0)
         e->typeword = VLTY_RECORD | REC_CODE;

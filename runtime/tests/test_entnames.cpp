@@ -332,6 +332,6 @@ TEST_F(Entities, LocationsThroughTheInterfaceAndRowsNamedByThem)
 #else
 TEST(Entities, NeedsTheBimWriter)
 {
-    GTEST_SKIP() << "the BIM writer is not built";
+    FAIL() << "built without the BIM writer (compiler/bimwriter)";
 }
 #endif

@@ -249,5 +249,5 @@ TEST_F(ExtRefColl, SharedObjectGoesWithItsLastHolderInEveryOrder)
 } // namespace
 
 #else
-TEST(ExtRefColl, NeedsTheBimWriter) { GTEST_SKIP(); }
+TEST(ExtRefColl, NeedsTheBimWriter) { FAIL() << "built without the BIM writer (compiler/bimwriter)"; }
 #endif

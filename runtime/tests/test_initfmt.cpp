@@ -320,8 +320,7 @@ TEST_F(InitFmt, TableOfArraysRoundTrip)
 
 TEST_F(InitFmt, RecordsAllAndSelectedFields)
 {
-    if (!have_records)
-        GTEST_SKIP() << "record layout not available";
+    ASSERT_TRUE(have_records) << "the fixture's record type was not laid out";
     void *r = vlrec_new(ctx, REC_CODE);
     ASSERT_NE(r, nullptr);
     *(int32_t *)vlgetfieldref(ctx, REC_CODE, r, 0) = 3;

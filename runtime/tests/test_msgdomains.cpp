@@ -90,7 +90,7 @@ class Domains : public bitest::BiTest {
 TEST_F(Domains, CatalogueFromMsgfmtTranslates)
 {
     if (!have_msgfmt)
-        GTEST_SKIP() << "msgfmt not available";
+        GTEST_SKIP() << "msgfmt (gettext) is not installed";
     setrunlocaledir(ctx, dir.c_str());
     EXPECT_EQ(std::string(ctxlocaledir(ctx)), dir);
     int d = bind("vltestdom");

@@ -385,8 +385,7 @@ TEST_F(BinTest, TablesOfArraysReadBack)
 
 TEST_F(BinTest, RecordsBySelectedFields)
 {
-    if (!have_records)
-        GTEST_SKIP() << "records are not laid out";
+    ASSERT_TRUE(have_records) << "the fixture's record type was not laid out";
     const uint32_t code = 11; /* the fixture's record: int, real, box */
     void *rec = vlrec_new(ctx, code);
     ASSERT_NE(rec, nullptr);
@@ -417,8 +416,7 @@ TEST_F(BinTest, RecordsBySelectedFields)
 
 TEST_F(BinTest, ArraysOfRecordsRoundTrip)
 {
-    if (!have_records)
-        GTEST_SKIP() << "records are not laid out";
+    ASSERT_TRUE(have_records) << "the fixture's record type was not laid out";
     const uint32_t code = 11; /* fields 0 int, 1 real */
     vlset *idx = range(1, 2);
     vlarray *a = newarr(code, {idx});
@@ -795,8 +793,7 @@ TEST_F(RawTest, TablesOfArrays)
 
 TEST_F(RawTest, RecordRowsAlignByTheirFields)
 {
-    if (!have_records)
-        GTEST_SKIP() << "records are not laid out";
+    ASSERT_TRUE(have_records) << "the fixture's record type was not laid out";
     const uint32_t code = 11; /* fields 0 int, 1 real */
     vlset *idx = range(1, 1);
     vlarray *a = newarr(code, {idx});

@@ -140,5 +140,5 @@ TEST_F(RecordNames, BrokenTablesRefuseTheFile)
 } // namespace
 
 #else
-TEST(RecordNames, NeedsTheBimWriter) { GTEST_SKIP(); }
+TEST(RecordNames, NeedsTheBimWriter) { FAIL() << "built without the BIM writer (compiler/bimwriter)"; }
 #endif

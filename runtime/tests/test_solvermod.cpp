@@ -199,6 +199,6 @@ TEST_F(SolverModule, ReloadsSendOnlyWhatChangedAndUnloadReleases)
 #else
 TEST(SolverModule, NeedsTheBimWriter)
 {
-    GTEST_SKIP() << "the BIM writer is not built";
+    FAIL() << "built without the BIM writer (compiler/bimwriter)";
 }
 #endif

@@ -487,7 +487,7 @@ TEST_F(Startup, HostSessionOverBuiltinDriversLeavesNothingBehind)
 TEST_F(Startup, MessagesGoToTheErrorStreamTranslatedFromTheCatalogueDirectory)
 {
     if (system("msgfmt --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "msgfmt not installed";
+        GTEST_SKIP() << "msgfmt (gettext) is not installed";
     std::string po = tmp.sub("fr.po"), locale = tmp.mkdir("locale");
     tmp.mkdir("locale/fr");
     std::string mo = tmp.mkdir("locale/fr/LC_MESSAGES") + "/vorla_rt.mo";

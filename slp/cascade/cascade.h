@@ -102,9 +102,6 @@ void slp_cascade_stop_report(TSLPprob p, int answer);
 /* a tolerance of a variable's tolerance set (set, then set 0, then the
  * problem's effective tolerance; converge/) */
 double slp_tolset_lookup(TSLPprob p, int set, int code);
-/* What cascading needs of the parts of the library not built yet. Each
- * has a default definition (slp_cascade_seams.cpp, weak) that the later
- * owner's definition replaces. */
 /* a tolerance of a variable's tolerance set (set, then set 0, then the
  * problem's double control) */
 double slp_tolset_lookup(TSLPprob p, int set, int code);
@@ -115,9 +112,9 @@ int slp_grid_snap_variable(TSLPprob p, int var, int fixbounds);
  * records are owned by the instance builder): how many there are, whether
  * one qualifies (dependency-matrix flag, a non-zero dependency-matrix
  * position or at least two return values), and a visitor over the
- * instances that the formulas of a row's coefficients use. The default
- * view reads the instance words of the call tokens and lets no instance
- * qualify. */
+ * instances that the formulas of a row's coefficients use
+ * (slp_cascade_instances.cpp, over the instance records; tests put their
+ * own view in). */
 struct slp_cascade_instance_view {
   int (*count)(TSLPprob p);
   int (*qualifies)(TSLPprob p, int instance);

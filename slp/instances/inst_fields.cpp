@@ -43,6 +43,13 @@ int slp_inst_function(TSLPprob p, int n) {
   return x ? x->func : 0;
 }
 
+int slp_inst_take_mark(TSLPprob p, int n, int mark) {
+  slp_func_instance *x = slp_instance(p, n);
+  if (!x || !(x->spare[3] & mark)) return 0;
+  x->spare[3] &= ~mark;
+  return 1;
+}
+
 int slp_inst_retcount(TSLPprob p, int n) {
   slp_func_instance *x = slp_instance(p, n);
   return x ? x->nret : 0;
@@ -56,6 +63,11 @@ int slp_inst_depstart(TSLPprob p, int n) {
 int slp_inst_call_position(TSLPprob p, int n) {
   slp_func_instance *x = slp_instance(p, n);
   return x ? x->last : 0;
+}
+
+int slp_inst_call_start(TSLPprob p, int n) {
+  slp_func_instance *x = slp_instance(p, n);
+  return x ? x->first : 0;
 }
 
 int slp_inst_userfunc_type(TSLPprob p, int n) {

@@ -16,6 +16,7 @@
  *   inst_host.cpp       the analytic routines' view of a problem
  *   analytic_setup.cpp  derivative formulas of the coefficient formulas, formula marks
  *   hessian_formulas.cpp the Hessian structure from second derivative formulas
+ *   inst_console.cpp    the console's listing of the instances
  *
  * This header includes neither coef.h nor userfunc.h (the two do not mix
  * in one file), so both sides of the folder can use it. */
@@ -68,15 +69,23 @@ int slp_construct_xv_item_names(TSLPprob p, int xv, slp_namelist *names);
 /* ---- instance fields (inst_fields.cpp) ---- */
 int slp_inst_count(TSLPprob p);
 int slp_inst_flags(TSLPprob p, int n);       /* the flag word, 0 when out of range */
+/* 1 when the flag word holds mark, which is then cleared; else 0 */
+int slp_inst_take_mark(TSLPprob p, int n, int mark);
 int slp_inst_argcount(TSLPprob p, int n);
 void slp_inst_raise_argcount(TSLPprob p, int n, int count);
 int slp_inst_type(TSLPprob p, int n);        /* 11 or 12 */
 int slp_inst_function(TSLPprob p, int n);
 int slp_inst_retcount(TSLPprob p, int n);
 int slp_inst_depstart(TSLPprob p, int n);    /* 0: no dependency block */
-int slp_inst_call_position(TSLPprob p, int n);
+int slp_inst_call_position(TSLPprob p, int n);   /* the call's function token */
+int slp_inst_call_start(TSLPprob p, int n);      /* the call's bracket */
 /* the user function's type-and-flags word (0 when out of range) */
 int slp_inst_userfunc_type(TSLPprob p, int n);
+
+/* ---- the console listing (inst_console.cpp) ----
+ * "Function instances:" and one line per instance with the text of its
+ * arguments; nothing when the problem has none. Returns 0. */
+int slp_list_function_instances(TSLPprob p);
 
 /* ---- the analytic routines' view (inst_host.cpp) ----
  * fills h for p; the "SymbUFDiff" records are loaded into *symb from the

@@ -74,10 +74,12 @@ struct ks_formula_cache {
   int nformulas = 0;
 };
 
-/* The queue the parallel passes run on (ks_queue.cpp by default). */
+/* The queue the parallel passes run on (ks_queue.cpp by default: the
+ * optimizer's task queue on the problem's optimizer problem). */
 struct ks_queue;
 struct ks_queue_ops {
-  ks_queue *(*create)(int (*run)(void *task, void *shared), void *shared, int threads);
+  ks_queue *(*create)(TRNSprob o, int (*run)(void *task, void *shared), void *shared,
+                      int threads);
   int (*schedule)(ks_queue *q, void *task);
   int (*wait)(ks_queue *q);
   int (*destroy)(ks_queue *q);

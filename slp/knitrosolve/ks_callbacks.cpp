@@ -216,6 +216,15 @@ int slp_knitro_func_cb(int, int, int, int, int, const double *x, const double *,
   return e || slp_ia(p, KS_TOTALEVALUATIONERRORS) != total0 ? KS_EVAL_ERRORS : 0;
 }
 
+/* The deterministic timers the problem's work is charged to (the node's
+ * optimizer problem of the mixed-integer search, a multistart job's task
+ * queue), each advanced by one per gradient; a failure is counted. */
+static void advance_timers(TSLPprob p) {
+  if (p->node_timer_problem && TRNSadvancedetimer((TRNSprob)p->node_timer_problem, 1))
+    ++slp_ia(p, KS_ERRORTRAP);
+  if (p->work_timer && TRNS_dpq_advancetimer((TRNSdpq)p->work_timer, 1)) ++slp_ia(p, KS_ERRORTRAP);
+}
+
 int slp_knitro_grad_cb(int, int, int, int, int, const double *x, const double *, double *,
                        double *, double *g, double *J, double *, double *, void *user) {
   TSLPprob p = ((slp_knitro_user *)user)->problem;
@@ -258,6 +267,7 @@ int slp_knitro_grad_cb(int, int, int, int, int, const double *x, const double *,
   coefficient_derivatives(p, L, J, g);
   slp_ia(p, KS_JACOBIAN_MODE) = jmode;
   slp_dc(p, KS_DELTA_Z) = dz;
+  advance_timers(p);
   return 0;
 }
 

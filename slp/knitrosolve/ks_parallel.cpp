@@ -115,7 +115,8 @@ int slp_knitro_setup_parallel(TSLPprob p, slp_knitro_link &L) {
   }
   L.parallel_mode = 1;
   L.n_tasks = threads;
-  L.queue = slp_knitro_solve_route.queue.create(slp_knitro_eval_task, &L.lock, 4);
+  L.queue = slp_knitro_solve_route.queue.create((TRNSprob)p->trns, slp_knitro_eval_task,
+                                                &L.lock, 4);
   if (!L.queue) {
     ++slp_ia(p, KS_ERRORTRAP);
     L.parallel_mode = 0;

@@ -1,45 +1,45 @@
-/* ks_queue.cpp: the task queue of the parallel passes: every scheduled
- * task runs on a thread of its own; waiting joins them all. The
- * optimizer library has no task queue of its own yet. */
+/* ks_queue.cpp: the task queue of the parallel passes, on the optimizer's
+ * task queue (TRNS_dpq_*): the queue's pool threads run the tasks, the
+ * wait drains them. The tasks belong to the pass (nothing is released
+ * here) and what a task answers is not looked at, as the pass reads its
+ * results from the cache the tasks fill. */
 #include "knitrosolve.h"
-
-#include <thread>
 
 struct ks_queue {
   int (*run)(void *task, void *shared);
   void *shared;
-  std::vector<std::thread> running;
+  TRNSdpq dpq = nullptr;
 };
 
 namespace {
 
-ks_queue *queue_create(int (*run)(void *, void *), void *shared, int) {
-  return new (std::nothrow) ks_queue{run, shared, {}};
-}
-
-int queue_schedule(ks_queue *q, void *task) {
-  if (!q) return 1;
-  try {
-    q->running.emplace_back([q, task] { q->run(task, q->shared); });
-  } catch (...) {
-    return 1;
-  }
-  return 0;
-}
-
-int queue_wait(ks_queue *q) {
-  if (!q) return 1;
-  for (std::thread &t : q->running) t.join();
-  q->running.clear();
+int run_task(TRNSprob, TRNSdpq, void *task, void *context) {
+  ks_queue *q = (ks_queue *)context;
+  q->run(task, q->shared);
   return 0;
 }
 
 int queue_destroy(ks_queue *q) {
   if (!q) return 0;
-  queue_wait(q);
+  int rc = q->dpq ? TRNS_dpq_destroy(q->dpq) : 0;
   delete q;
-  return 0;
+  return rc;
 }
+
+ks_queue *queue_create(TRNSprob o, int (*run)(void *, void *), void *shared, int threads) {
+  ks_queue *q = new (std::nothrow) ks_queue{run, shared};
+  if (!q) return nullptr;
+  if (TRNS_dpq_create(o, &q->dpq, run_task, nullptr, nullptr) ||
+      TRNS_dpq_start(q->dpq, threads, threads, q)) {
+    queue_destroy(q);
+    return nullptr;
+  }
+  return q;
+}
+
+int queue_schedule(ks_queue *q, void *task) { return q ? TRNS_dpq_scheduletask(q->dpq, task) : 1; }
+
+int queue_wait(ks_queue *q) { return q ? TRNS_dpq_wait(q->dpq) : 1; }
 
 }  // namespace
 

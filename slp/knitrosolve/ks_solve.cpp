@@ -15,6 +15,9 @@
 #include <map>
 #include <new>
 
+/* mpsfile/mps_counted.cpp: the LP objective attribute 2001, a failure counted */
+int slp_counted_TRNSsetdblattrib(TSLPprob p, TRNSprob o, double value);
+
 namespace {
 
 enum { KS_CB_ITERSOL = 23, KS_ERROR_END = 1 };
@@ -149,6 +152,7 @@ int solve_and_map(solve_state &s, int mip) {
   int otrow = slp_ia(p, KS_OBJTRANSFERROW);
   if (rmv && otrow >= 1 && otrow <= slp_nrows(p)) rmv[otrow] = -1;
   slp_dc(p, KS_OBJVAL) = L.obj;
+  slp_counted_TRNSsetdblattrib(p, (TRNSprob)p->trns, L.obj);   /* attribute 2001 */
   slp_ia(p, KS_ITER) = s.api->KTR_get_number_iters(s.ctx);
   slp_ia(p, KS_MIPNODES) = s.api->KTR_get_mip_num_nodes(s.ctx);
   slp_knitro_link_of(p) = nullptr;

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstring>
 
+int slp_chgdeltatype(TSLPprob p, int n, const int *cols, const int *types,
+                     const double *values);   /* grid/ */
+
 namespace {
 
 using namespace slpf;
@@ -298,14 +301,10 @@ int load_vars_and_more(rp_state &s, loads &L) {
       slp_report(p, 12005);
       return 0;
     }
-  for (size_t k = 0; k < dtCol.size(); ++k) {
-    slp_var *v = slp_var_of(p, dtCol[k]);
-    if (!v) {
-      slp_report(p, 12005);
-      return 0;
-    }
-    v->deltatype = dtType[k];
-    v->stepvalue = dtVal[k];
+  if (!dtCol.empty() &&
+      slp_chgdeltatype(p, (int)dtCol.size(), dtCol.data(), dtType.data(), dtVal.data())) {
+    slp_report(p, 12005);
+    return 0;
   }
   for (rp_record &r : s.records) {
     if (r.type == "EC" && r.row >= 0) {

@@ -6,9 +6,8 @@
  * both, in constraints only, in objectives only, each with its discrete
  * ones last; linear continuous, binary, integer) and the constraint order
  * (rows with nonlinear terms first). The reformulation of global entities
- * (semi-continuous and partial-integer columns, SOS sets) needs the
- * optimizer's entity list, which it does not offer: such problems are
- * refused. */
+ * (semi-continuous and partial-integer columns, SOS sets) takes the
+ * places the .nl writer gives it (amplsol_extras.cpp). */
 #include "nlread.h"
 #include "coef.h"
 #include "trns_revise.h"
@@ -70,8 +69,12 @@ void formula_marks(TSLPprob p, order_work &w) {
 
 enum { BOTH, BOTH_D, CON, CON_D, OBJ, OBJ_D, LIN, LIN_B, LIN_I, NCLASS };
 
-/* Steps 12 and 14: the column classes and the variable positions. */
-int variable_order(TSLPprob p, order_work &w, slp_nl_order *out) {
+/* Steps 12 and 14: the column classes and the variable positions, with
+ * the places of the reformulation left free as the .nl writer leaves
+ * them: G continuous parts of partial integers after the linear
+ * continuous columns, E extra binaries after the linear binaries and F
+ * integer parts after the linear integers. */
+int variable_order(TSLPprob p, order_work &w, int E, int F, int G, slp_nl_order *out) {
   TRNSprob o = (TRNSprob)p->trns;
   std::vector<int> cls((size_t)w.n + 1, -1);
   int count[NCLASS] = {0};
@@ -106,10 +109,12 @@ int variable_order(TSLPprob p, order_work &w, slp_nl_order *out) {
   first[OBJ] = nlvb + nlvc;
   first[OBJ_D] = nlvb + nlvc + nlvo - count[OBJ_D];
   first[LIN] = nlvb + nlvc + nlvo;
-  first[LIN_B] = n - count[LIN_B] - count[LIN_I];
-  first[LIN_I] = first[LIN_B] + count[LIN_B];
-  out->var_col.assign((size_t)n, 0);
-  out->var_name.assign((size_t)n, std::string());
+  first[LIN_B] = n + G - count[LIN_B] - count[LIN_I];
+  first[LIN_I] = first[LIN_B] + count[LIN_B] + E;
+  int N = n + E + F + G;
+  out->var_col.assign((size_t)N, 0);
+  out->var_name.assign((size_t)N, std::string());
+  out->var_extra.assign((size_t)N, slp_nl_extra());
   for (int c = 1; c <= w.n; ++c)
     if (cls[(size_t)c] >= 0) out->var_col[(size_t)first[cls[(size_t)c]]++] = c;
   return 0;
@@ -151,14 +156,10 @@ int slp_amplsol_order(TSLPprob p, bool free_rows, slp_nl_order *out) {
                                                 w.var_index.data(), w.con_index.data(),
                                                 free_rows ? 0 : 1))
     return rc;
-  if (e || f || g || r) {
-    ts_printf(p, "4Error: semi-continuous, partial-integer columns and SOS sets cannot be "
-                 "written to a solution file\n");
-    return -3;
-  }
   if (int rc = quadratic_marks(p, w)) return rc;
   formula_marks(p, w);
-  if (int rc = variable_order(p, w, out)) return rc;
+  if (int rc = variable_order(p, w, e, f, g, out)) return rc;
   constraint_order(w, out);
+  if (e || f || g || r) return slp_amplsol_extras(p, w.var_index, g, e, out);
   return 0;
 }

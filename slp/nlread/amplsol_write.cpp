@@ -53,6 +53,8 @@ int write_files(TSLPprob p, const std::string &solname, const std::string &mapna
     return rc;
   int namelen = 0;
   if (int rc = slp_trns(p, TRNSgetintattrib((TRNSprob)p->trns, 1028, &namelen))) return rc;
+  double tol = 0;   /* the binaries' tolerance: the optimizer's feasibility tolerance */
+  if (int rc = slp_trns(p, TRNSgetdblcontrol((TRNSprob)p->trns, 7003, &tol))) return rc;
   file_ptr sol, map;
   if (int rc = open_out(p, solname, &sol)) return rc;
   if (!strchr(flags, 'n'))
@@ -74,7 +76,7 @@ int write_files(TSLPprob p, const std::string &solname, const std::string &mapna
   }
   for (int j = 0; primal && j < N; ++j) {
     int c = ord.var_col[(size_t)j];
-    w.put(w.sol, "%g\n", c ? x[(size_t)c - 1] : 0.0);
+    w.put(w.sol, "%g\n", c ? x[(size_t)c - 1] : slp_amplsol_extra_value(ord.var_extra[(size_t)j], x, tol));
     w.line(w.map, c ? item_name(p, 2, c - 1, namelen * 8) : ord.var_name[(size_t)j]);
   }
   if (!w.failed && (fflush(w.sol) || (w.map && fflush(w.map)))) w.failed = true;

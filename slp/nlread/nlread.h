@@ -103,11 +103,34 @@ bool slp_amplsol_getline(FILE *f, std::string *line);
 /* The .nl order of the problem's rows and columns: the 1-based row or
  * column (0 for a reformulation item) of every constraint and variable
  * position, with the generated names of the reformulation's items. */
+/* A reformulation variable's value follows from the solution: kind 'S'
+ * the binary of a semi-continuous entity on col1 (1 when |x| exceeds the
+ * tolerance), '1' the binary of an SOS1 member col1 (likewise), '2' the
+ * binary of the SOS2 segment of col1 and col2 (1 when either exceeds it),
+ * and the split of a partial-integer column col1 with limit L: 'A' its
+ * integer part (x when x < L), 'B' its binary (1 when x < L), 'C' its
+ * continuous part (x when x >= L). Kind 0: a user column. */
+struct slp_nl_extra {
+  char kind = 0;
+  int col1 = 0, col2 = 0;
+  double limit = 0;
+};
 struct slp_nl_order {
   std::vector<int> con_row, var_col;
   std::vector<std::string> con_name, var_name;
+  std::vector<slp_nl_extra> var_extra;   /* per variable position */
 };
 int slp_amplsol_order(TSLPprob p, bool free_rows, slp_nl_order *out);
+/* amplsol_extras.cpp: the reformulation's variables in the places the
+ * .nl writer gives them (the free places of the variable order: the
+ * continuous parts of partial integers, then every extra binary, then the
+ * integer parts), and its rows after the written ones; var_index maps the
+ * 1-based columns to their places (-1 when not written). */
+int slp_amplsol_extras(TSLPprob p, const std::vector<int> &var_index, int partial_count,
+                       int extra_binaries, slp_nl_order *out);
+/* the value of a reformulation variable at the solution x (0-based), with
+ * the feasibility tolerance t */
+double slp_amplsol_extra_value(const slp_nl_extra &e, const std::vector<double> &x, double t);
 
 /* ---- what this folder reaches of other parts (nlread_routes.cpp) ---- */
 struct slp_nlread_routes {
@@ -118,6 +141,10 @@ struct slp_nlread_routes {
                          int *extra_integers, int *partial_count, int *extra_rows,
                          int *jac_count, int *nl_var_index, int *nl_con_index,
                          int keep_free_rows);
+  /* the optimizer's global entities and sets as the .nl writer reads them */
+  int (*nl_entities)(TSLPprob p, TRNSprob o, std::vector<char> &types, std::vector<int> &cols,
+                     std::vector<double> &limits, std::vector<char> &settypes,
+                     std::vector<int> &setstart, std::vector<int> &setcols);
 };
 extern slp_nlread_routes slp_nlread_route;
 slp_nlread_routes slp_nlread_default_routes();

@@ -9,6 +9,17 @@
 #include <cmath>
 #include <string>
 
+std::string slp_nl_name(const char *fmt, int a, int b) {
+  char buf[64];
+  snprintf(buf, sizeof buf, fmt, a, b);
+  return buf;
+}
+std::string slp_nl_name_c(const char *fmt, char c, int a) {
+  char buf[64];
+  snprintf(buf, sizeof buf, fmt, c, a);
+  return buf;
+}
+
 namespace {
 
 using slpf::slp_fprintf;
@@ -48,16 +59,8 @@ struct nl_work {
 
 TRNSprob trns(TSLPprob p) { return (TRNSprob)p->trns; }
 
-std::string nl_fmt(const char *fmt, int a, int b = 0) {
-  char buf[64];
-  snprintf(buf, sizeof buf, fmt, a, b);
-  return buf;
-}
-std::string nl_fmtc(const char *fmt, char c, int a) {
-  char buf[64];
-  snprintf(buf, sizeof buf, fmt, c, a);
-  return buf;
-}
+std::string nl_fmt(const char *fmt, int a, int b = 0) { return slp_nl_name(fmt, a, b); }
+std::string nl_fmtc(const char *fmt, char c, int a) { return slp_nl_name_c(fmt, c, a); }
 
 int nl_pos(const nl_work &w, int col1) {
   return col1 >= 1 && col1 <= w.ncols ? w.var[col1] : -1;

@@ -13,6 +13,7 @@
 #include "slp_util.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 /* Marks of nl_col_marks. */
@@ -62,6 +63,10 @@ extern slp_nl_ops slp_nl_table;
 /* Exactly as the problem writer and its dispatcher call it: 0 also after
  * the three refusals that only print their message. */
 int slp_write_nl_file(TSLPprob p, const char *file, const char *flags);
+/* the generated names of the reformulation's rows and variables, from a
+ * format with two numbers, or a letter and a number (nl_segments.cpp) */
+std::string slp_nl_name(const char *fmt, int a, int b = 0);
+std::string slp_nl_name_c(const char *fmt, char c, int a);
 
 /* Written columns and rows, entity counts (E, F, G, R and Jacobian count
  * are added to). keep_free is 1 without the flag f. */

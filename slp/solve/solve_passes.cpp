@@ -25,6 +25,21 @@ static int callback_stop(TSLPprob p, slp_loop &L, int answer, bool stop9) {
   return SLP_STAGE_END;
 }
 
+/* The deterministic timers the iteration charges: the node's optimizer
+ * problem in the mixed-integer search, the task queue of a multistart
+ * job. Each advances by the last linear solve's iterations, at least 1. */
+static int advance_timers(TSLPprob p, TRNSprob o) {
+  if (!p->node_timer_problem && !p->work_timer) return 0;
+  int iterations = 0;
+  if (int rc = slp_counted_TRNSgetintattrib(p, o, 1009, &iterations)) return rc;
+  double work = iterations < 1 ? 1.0 : (double)iterations;
+  if (p->node_timer_problem)
+    if (int rc = slp_trns(p, TRNSadvancedetimer((TRNSprob)p->node_timer_problem, work))) return rc;
+  if (p->work_timer)
+    if (int rc = slp_trns(p, TRNS_dpq_advancetimer((TRNSdpq)p->work_timer, work))) return rc;
+  return 0;
+}
+
 /* Phase 1: the start of iteration k. */
 static int start_iteration(TSLPprob p, slp_loop &L) {
   TRNSprob o = opt_of(p);
@@ -34,6 +49,7 @@ static int start_iteration(TSLPprob p, slp_loop &L) {
     slp_var *v = slp_items<slp_var>(p, A_VARS);
     for (unsigned i = 1; v && i <= p->dims[D_VARS].used; ++i) slp_grid_snap_variable(p, (int)i, -1);
   }
+  if ((L.result = advance_timers(p, o))) return SLP_STAGE_EXIT;
   L.prev_objective = slp_dc(p, TSLP_OBJVAL);
   if (L.k >= 2) {
     double t = slp_now() - slp_solve_da(p, TSLP_CLOCKSTART) - slp_solve_da(p, SV_XTIME);

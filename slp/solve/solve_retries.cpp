@@ -90,15 +90,24 @@ static int reset_step_bound_basis(TSLPprob p, slp_loop &L) {
   return slp_counted_TRNSloadbasis(p, o, L.rstat.data() + 1, L.cstat.data() + 1);
 }
 
+/* Whether the mixed-integer search of this solve (state bit 0x80000000,
+ * set by the dispatcher for a "g" request and cleared otherwise) has an
+ * integer solution: an incumbent of its tree, or solutions counted in
+ * TSLP_MIPSOLS. What an earlier search left does not count. */
+static bool integer_solution_found(TSLPprob p) {
+  if (!((unsigned)slp_ia(p, TSLP_STATE) & 0x80000000u)) return false;
+  return p->mip_incumbent_mark >= 0 || slp_ia(p, SV_MIPSOLS) > 0;
+}
+
 /* Step 6: the SLP time limit; true when the solve stops. */
 static bool time_is_up(TSLPprob p, slp_loop &L) {
   if (slp_ia(p, TSLP_STATE) & 0x300) return false;
   int maxtime = slp_ic(p, SLP_LPK_MAXTIME);
   if (maxtime == 0) return false;
   double left = std::abs(maxtime) - (slp_now() - slp_solve_da(p, TSLP_CLOCKSTART) - slp_solve_da(p, SV_XTIME));
-  /* no mixed-integer search runs in this library, so no integer solution
-   * can let a positive limit pass */
-  if (!(left < 0 && maxtime < 0)) return false;
+  /* a positive limit stops only once the mixed-integer search holds an
+   * integer solution to return; a negative one always */
+  if (!(left < 0 && (maxtime < 0 || integer_solution_found(p)))) return false;
   if (L.log == 0 && L.slplog >= 1) L.log = 1;
   L.status |= 0x200;
   slp_ia(p, TSLP_STOPSTATUS) = 1;

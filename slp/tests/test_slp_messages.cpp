@@ -217,3 +217,41 @@ TEST_F(SlpMessages, TextsLocaleAndColumnInformation) {
   EXPECT_EQ(a.kind, 0);
   EXPECT_EQ(TSLPgetcolinfo(nullptr, 1, 0, &a), 32);
 }
+
+/* With step bounds as rows (augmentation 0x100) every variable with a
+ * delta gets a pair of step-bound rows, G then L; column information 6 to 8
+ * answers the first row's index, the current step bound and the row's dual
+ * as the last solve left it. */
+TEST_F(SlpMessages, ColumnInformationOfStepBoundRows) {
+  TSLPprob p = make_slp(make_lp(4, 1));
+  record(p);
+  int cols[2] = {1, 2};
+  double ivs[2] = {1.0, 2.0}, sbs[2] = {0.5, 0.25};
+  ASSERT_EQ(TSLPaddvars(p, 2, cols, nullptr, nullptr, nullptr, nullptr, ivs, sbs), 0);
+  ASSERT_EQ(TSLPchgccoef(p, 0, 0, nullptr, "C2 * C3"), 0);
+  int aug = 0;
+  ASSERT_EQ(TSLPgetintcontrol(p, 12302 /* augmentation */, &aug), 0);
+  ASSERT_EQ(TSLPsetintcontrol(p, 12302 /* augmentation */, aug | 0x100), 0);
+  TSLProwanswer a;
+  ASSERT_EQ(TSLPgetcolinfo(p, 6, 1, &a), 0);
+  EXPECT_EQ(a.kind, 0);   /* not constructed: no step-bound row yet */
+  ASSERT_EQ(TSLPconstruct(p), 0);
+  TRNSprob o = (TRNSprob)p->trns;
+  for (int col : {1, 2}) {
+    ASSERT_EQ(TSLPgetcolinfo(p, 6, col, &a), 0);
+    ASSERT_EQ(a.kind, 1);
+    int r = a.value.i;
+    char t[2] = {0, 0};
+    ASSERT_EQ(TRNSgetrowtype(o, t, r, r + 1), 0);
+    EXPECT_EQ(std::string(t, 2), "GL");
+    ASSERT_EQ(TSLPgetcolinfo(p, 7, col, &a), 0);
+    EXPECT_EQ(a.kind, 2);
+    EXPECT_EQ(a.value.d, slp_var_of(p, col)->csb);
+    slp_items<slp_row>(p, A_ROWS)[r + 1].dual = 1.5 * col;
+    ASSERT_EQ(TSLPgetcolinfo(p, 8, col, &a), 0);
+    EXPECT_EQ(a.kind, 2);
+    EXPECT_EQ(a.value.d, 1.5 * col);
+  }
+  ASSERT_EQ(TSLPgetcolinfo(p, 7, 3, &a), 0);
+  EXPECT_EQ(a.kind, 0);   /* C4 is no SLP variable */
+}

@@ -4,7 +4,10 @@
 #include "slp_test_util.h"
 #include "slp_tcl.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <unistd.h>
 
 extern "C" {
 int slptcl_validatekkt(TSLPprob, int, char **);
@@ -24,6 +27,12 @@ int slptcl_construct(TSLPprob, int, char **);
 int slptcl_presolve(TSLPprob, int, char **);
 int slptcl_mipoptimize(TSLPprob, int, char **);
 int slptcl_differentiate(TSLPprob, int, char **);
+int slptcl_postsolve(TSLPprob, int, char **);
+int slptcl_dumpcontrols(TSLPprob, int, char **);
+int slptcl_dumpattributes(TSLPprob, int, char **);
+int slptcl_global(TSLPprob, int, char **);
+int slptcl_functioninstances(TSLPprob, int, char **);
+int slptcl_readprobdb(TSLPprob, int, char **);
 }
 
 namespace {
@@ -286,20 +295,86 @@ TEST_F(SlpTcl, ValidateFileNamesAndFlags) {
   EXPECT_EQ("setiv 0", calls[5]);
 }
 
-TEST_F(SlpTcl, ForwardersAndMissingStages) {
+TEST_F(SlpTcl, Forwarders) {
   args a{"ms_addiv"};
   EXPECT_EQ(0, slptcl_ms_addiv(p, a.n(), a.w()));
   args c{"construct"};
   slptcl_construct(p, c.n(), c.w());
-  EXPECT_FALSE(said("Command construct is not available in this build"));
-  args s{"presolve"};
-  EXPECT_EQ(32, slptcl_presolve(p, s.n(), s.w()));
-  EXPECT_TRUE(said("Command presolve is not available in this build"));
+  EXPECT_FALSE(said("is not available in this build"));
   args d{"differentiate"};
   EXPECT_EQ(-3, slptcl_differentiate(p, d.n(), d.w()));
   args b{"boundtighten"};
   EXPECT_EQ(0, slptcl_boundtighten(p, b.n(), b.w()));
   EXPECT_EQ(8, slptcl_mipoptimize(nullptr, c.n(), c.w()));
+}
+
+TEST_F(SlpTcl, PresolveAndPostsolveSetAndClearThePresolvedState) {
+  args s{"presolve"}, t{"postsolve"};
+  EXPECT_EQ(0, slptcl_presolve(p, s.n(), s.w()));
+  EXPECT_NE(0, slp_ia(p, TSLP_STATE) & 0x20000000);
+  EXPECT_EQ(0, slptcl_postsolve(p, t.n(), t.w()));
+  EXPECT_EQ(0, slp_ia(p, TSLP_STATE) & 0x20000000);
+}
+
+TEST_F(SlpTcl, DumpsListWhatDiffersFromTheDefaults) {
+  ASSERT_EQ(0, TSLPsetintcontrol(p, TSLP_LOG, 3));
+  args c{"dumpcontrols"}, a{"dumpattributes"};
+  EXPECT_EQ(0, slptcl_dumpcontrols(p, c.n(), c.w()));
+  EXPECT_TRUE(said("TSLP_LOG = 3"));
+  msgs.clear();
+  EXPECT_EQ(0, slptcl_dumpattributes(p, a.n(), a.w()));
+  EXPECT_TRUE(said("TSLP_ORIGINALCOLS = 2"));
+}
+
+TEST_F(SlpTcl, GlobalSolvesAndShowsItsResultInTheOptimizerProblem) {
+  /* max C1 + C2 s.t. C1 + 2 C2 <= 10, C >= 0: 10 at C1 = 10 */
+  TRNSprob o = (TRNSprob)p->trns;
+  ASSERT_EQ(0, TSLPsetdblcontrol(p, TSLP_OBJSENSE, -1.0));
+  args g{"global"};
+  EXPECT_EQ(0, slptcl_global(p, g.n(), g.w()));
+  double obj = 0;
+  EXPECT_EQ(0, TRNSgetdblattrib(o, 2003, &obj));
+  EXPECT_NEAR(10.0, obj, 1e-9);
+  EXPECT_EQ(slp_dc(p, TSLP_OBJVAL), obj);
+  int iter = -1;
+  EXPECT_EQ(0, TRNSgetintattrib(o, 1009, &iter));
+  EXPECT_EQ(std::max(slp_ia(p, 12001), slp_ia(p, 12023)), iter);
+  EXPECT_FALSE(said("is not available in this build"));
+}
+
+TEST_F(SlpTcl, FunctionInstancesOfAProblemWithoutThem) {
+  args f{"functioninstances"};
+  EXPECT_EQ(0, slptcl_functioninstances(p, f.n(), f.w()));
+  EXPECT_FALSE(said("Function instances:"));
+}
+
+TEST_F(SlpTcl, ReadprobdbFindsTheFileThroughTheDatabaseDirectories) {
+  std::string dir = slp_temp_path("probdb");
+  ASSERT_EQ(0, system(("mkdir -p " + dir).c_str()));
+  FILE *f = fopen((dir + "/small.mps").c_str(), "w");
+  ASSERT_TRUE(f);
+  fputs("NAME small\nROWS\n N obj\n L c1\nCOLUMNS\n    x obj 1 c1 1\n    y obj 2 c1 1\n"
+        "    z obj 3 c1 1\nRHS\n    rhs c1 4\nENDATA\n", f);
+  fclose(f);
+  setenv("TRNS_PROBDB", ("/nonexistent:" + dir).c_str(), 1);
+  args r{"readprobdb", "-x", "small"};
+  EXPECT_EQ(0, slptcl_readprobdb(p, r.n(), r.w()));
+  int cols = 0;
+  EXPECT_EQ(0, TRNSgetintattrib((TRNSprob)p->trns, 1018, &cols));
+  EXPECT_EQ(3, cols);
+  char name[64] = "";
+  int len = 0;
+  TRNSgetprobname((TRNSprob)p->trns, name, sizeof name, &len);
+  EXPECT_STREQ("small", name);
+  args u{"readprobdb", "nosuchproblem"};
+  EXPECT_EQ(TRNS_ERR_FILE, slptcl_readprobdb(p, u.n(), u.w()));
+  char path[8];
+  EXPECT_EQ(TRNS_ERR_ARG, TRNSfindprobdb("small", path, sizeof path, 0));  /* no room */
+  EXPECT_EQ(TRNS_ERR_ARG, TRNSfindprobdb("", path, sizeof path, 0));
+  unsetenv("TRNS_PROBDB");
+  EXPECT_EQ(TRNS_ERR_FILE, TRNSfindprobdb("small", path, sizeof path, 0));
+  remove((dir + "/small.mps").c_str());
+  rmdir(dir.c_str());
 }
 
 TEST_F(SlpTcl, BoundtightenOnAnOptimizerProblem) {

@@ -10,6 +10,7 @@
 #include "trns.h"
 
 #include <cmath>
+#include <cstdio>
 
 static unsigned &uf_state(TSLPprob p) { return (unsigned &)slp_ia(p, TSLP_STATE); }
 
@@ -208,6 +209,21 @@ static void uf_collect(uf_request &q, const double *a) {
   for (int r = 0; r < q.nret; ++r) q.res[r] = a ? a[r * stride] : (r ? 0 : q.single);
 }
 
+/* A multi-valued call of an instance is timed in the profiler section
+ * "FuncInstance_<instance>" (level 2) while it runs. */
+struct uf_instance_timer {
+  TSLPprob p;
+  char name[32] = "";
+  explicit uf_instance_timer(const uf_request &q) : p(q.p) {
+    if (q.inst <= 0 || q.form == UF_SINGLE) return;
+    snprintf(name, sizeof name, "FuncInstance_%i", q.inst);
+    slp_profile_in(p, 2, name);
+  }
+  ~uf_instance_timer() {
+    if (name[0]) slp_profile_out(p, 2, name);
+  }
+};
+
 int uf_call(uf_request &q, bool count_calls) {
   TSLPprob p = q.p;
   uf_fill_context(q);
@@ -224,6 +240,7 @@ int uf_call(uf_request &q, bool count_calls) {
   unsigned flag_before = uf_state(p) & ST_FUNCERROR, serial = slp_funcerror_count();
   int status = 0;
   double code = 0;
+  uf_instance_timer timer(q);
   if (q.form == UF_ARRAY) {
     if (q.trace) slp_trace(p, "1  -calling multi-valued function returning an array");
     q.array = (const double *)slp_invoke_userfunc_array(p, ng, q.fn, q.ngroups, entry, q.groups,

@@ -506,8 +506,6 @@ TEST_F(Image, OutputReachesTheConsoleAsWritten)
     NEED_CB_DRIVER();
     const char *text = "Hello from a self-running model\nsecond line without end";
     RunResult r = run(image("prints", "FxF", print_model(text)));
-    if (r.status == 4 && r.err.find("not implemented") != std::string::npos)
-        GTEST_SKIP() << "the output built-in has no body yet: " << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, text);
 }

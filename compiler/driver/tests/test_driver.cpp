@@ -38,13 +38,7 @@ using namespace mct;
 
 namespace {
 
-class CaptureEnv : public ::testing::Environment {
-public:
-    void SetUp() override { start_capture(); }
-    void TearDown() override { stop_capture(); }
-};
-
-::testing::Environment *const g_env = ::testing::AddGlobalTestEnvironment(new CaptureEnv);
+const int g_capture = capture_for_all_tests();
 
 const char k_good[] =
     "model Good\n"
@@ -100,8 +94,7 @@ protected:
 
 #define NEED_GENERATOR()                                                       \
     do {                                                                       \
-        if (!generator_ready())                                                \
-            GTEST_SKIP() << "the code generator refuses every unit (placeholder)"; \
+        ASSERT_TRUE(generator_ready()) << "the code generator refuses an empty model"; \
     } while (0)
 
 TEST(CompilerLibraryOptions, LettersAndDefaultTargets)
@@ -347,8 +340,7 @@ TEST_F(CompilerLibrary, IdentifierBlockNamesArrayIndexSets)
     NEED_GENERATOR();
     std::string q = source("arrays.vrl", k_arrays);
     clear_captured();
-    if (TRNMcompmod("Sp", q.c_str(), nullptr, nullptr) != 0)
-        GTEST_SKIP() << "arrays not compiled yet: " << captured_text();
+    ASSERT_EQ(TRNMcompmod("Sp", q.c_str(), nullptr, nullptr), 0) << captured_text();
     bool array_line = false;
     for (const std::string &l : identifier_block())
         if (l.compare(0, 5, "Av,2,") == 0) {

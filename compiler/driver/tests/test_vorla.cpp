@@ -115,8 +115,7 @@ bool generator_ready()
 
 #define NEED_GENERATOR()                                                       \
     do {                                                                       \
-        if (!generator_ready())                                                \
-            GTEST_SKIP() << "the code generator refuses every unit (placeholder)"; \
+        ASSERT_TRUE(generator_ready()) << "the code generator refuses an empty model"; \
     } while (0)
 
 /* ---- The model suite ------------------------------------------------------- */
@@ -151,10 +150,8 @@ TEST_P(VorlaModel, RunsAsExpected)
     if (!st.empty())
         want = atoi(st[0].c_str());
     Result r = run(args, tmp.dir);
-    /* The generator's "not supported" (E-217) marks a construct it does not
-     * compile yet: no verdict on the model before it does. */
-    if (r.status == 2 && r.err.find("Vorla: E-217 ") != std::string::npos)
-        GTEST_SKIP() << "constructs the generator does not compile yet:\n" << r.err;
+    /* The generator's "not supported" (E-217): a construct the model uses is not compiled */
+    EXPECT_EQ(r.err.find("Vorla: E-217 "), std::string::npos) << "a construct not compiled:\n" << r.err;
     EXPECT_EQ(r.status, want) << r.err;
     EXPECT_EQ(r.out, slurp(base + ".out")) << r.err;
     for (const std::string &e : lines_of(base + ".err")) {

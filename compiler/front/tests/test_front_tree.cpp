@@ -166,6 +166,25 @@ TEST(FrontTree, ModelNameForms)
     EXPECT_EQ(b.tree, "(model Plain)");
 }
 
+TEST(FrontTree, Packages)
+{
+    parsed p = parse_source("package pk\nversion 1.2.3\nuses \"vltrns\"\n"
+                            "public declarations\n  T = public record\n    a: integer\n  end-record\n"
+                            "  K = 7\nend-declarations\n"
+                            "requirements\n  N: integer\n  procedure rep(s: string)\nend-requirements\n"
+                            "public procedure p\nend-procedure\nend-package\n", 0);
+    EXPECT_EQ(p.messages, "");
+    EXPECT_EQ(p.tree, "(package pk (version 1.2.3) (uses \"vltrns\") "
+                      "(public-declarations (type T (record (var (a) integer))) (const K 7)) "
+                      "(requirements (var (N) integer) "
+                      "(forward-procedure rep (params (var (s) string)))) "
+                      "(public-procedure p (params) {}))");
+    parsed v = parse_source("model m\nversion := 2\nversion\nend-model\n", 0);
+    EXPECT_EQ(v.messages, "") << "`version' is a name elsewhere";
+    parsed bad = parse_source("package pk\nend-model\n", 0);
+    EXPECT_NE(bad.messages, "");
+}
+
 TEST(FrontTree, PositionsAndAnnotations)
 {
     std::string src = "!@encoding utf-8\nmodel M\n  a := b + 1\n!@mark here\nend-model\n";

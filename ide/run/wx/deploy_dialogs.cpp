@@ -306,4 +306,9 @@ void runDeployDialog(wxWindow *parent, const std::string &candidate) {
   }
 }
 
+void runCodeView(wxWindow *parent, const DeployCode &code) {
+  DeployCodeDialog view(parent, code);
+  view.ShowModal();
+}
+
 } // namespace qen

@@ -14,6 +14,7 @@ class wxWindow;
 namespace qen {
 
 class SelfRunHost;
+struct DeployCode;
 
 /* Runs the self-running executable dialog modally; the host compiles the
    active model and names the runtime library's folder. */
@@ -22,6 +23,10 @@ void runSelfRunDialog(wxWindow *parent, SelfRunHost &host);
 /* Runs the deployment wizard modally on a candidate file (a model, a
    matrix file, or "(no file selected)"). */
 void runDeployDialog(wxWindow *parent, const std::string &candidate);
+
+/* The code view alone, for code made elsewhere (the module wizard's
+   source): "< Back" and "Done." both close it. */
+void runCodeView(wxWindow *parent, const DeployCode &code);
 
 } // namespace qen
 

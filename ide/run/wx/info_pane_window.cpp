@@ -14,7 +14,7 @@ namespace qen {
 namespace {
 } // namespace
 
-InfoPaneWindow::InfoPaneWindow(wxWindow *parent) : wxNotebook(parent, wxID_ANY, wxDefaultPosition, wxSize(750, 160)) {
+InfoPaneWindow::InfoPaneWindow(wxWindow *parent) : wxNotebook(parent, wxID_ANY) {
   buildPage_ = new wxPanel(this, wxID_ANY);
   build_ = new wxListBox(buildPage_, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_HSCROLL);
   copy_ = new wxButton(buildPage_, wxID_ANY, "Copy to clipboard");
@@ -23,7 +23,7 @@ InfoPaneWindow::InfoPaneWindow(wxWindow *parent) : wxNotebook(parent, wxID_ANY, 
   bs->Add(copy_, 0, wxALIGN_RIGHT | wxTOP, 2);
   buildPage_->SetSizer(bs);
   search_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_HSCROLL);
-  watch_ = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+  watch_ = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(100, 100),
                           wxLC_REPORT | wxLC_EDIT_LABELS | wxLC_HRULES | wxLC_VRULES);
   watch_->InsertColumn(0, "Identifier", wxLIST_FORMAT_LEFT, 200);
   watch_->InsertColumn(1, "Value", wxLIST_FORMAT_LEFT, 300);

@@ -28,6 +28,7 @@
 #include "strategy_editor.h"
 #include "strategy_editor_ctrl.h"
 #include "views/wx/matrix_pages.h"
+#include "shell/wx/preview_file_dialog.h"
 #include "shell/wx/wx_text.h"
 
 namespace qen {
@@ -272,12 +273,10 @@ public:
       if (runOptions_) runOptions_();
     });
     browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
-      wxFileDialog dlg(this, "Matrix file", "", "",
-                       "All types (*.mat;*.mps;*.lp)|*.mat;*.mps;*.lp;*.gz|MAT files (*.mat)|*.mat|MPS files (*.mps)|*.mps|"
-                       "LP files (*.lp)|*.lp|All Files (*.*)|*",
-                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-      if (dlg.ShowModal() == wxID_OK) {
-        file_->SetValue(dlg.GetPath());
+      /* the shared matrix dialog, with the preview of the file chosen */
+      wxString path = chooseFile(*sharedFileDialogs().matrixOpen, "Matrix file", "", "", "");
+      if (!path.empty()) {
+        file_->SetValue(path);
         detectSense();
       }
     });

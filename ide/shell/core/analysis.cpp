@@ -89,8 +89,11 @@ bool isSubroutineEndLine(const std::string &l, bool isFunction) {
   const char *word = isFunction ? "end-function" : "end-procedure";
   const size_t n = isFunction ? 12 : 13;
   if (l.size() < 12 || l.size() >= 100) return false;
-  /* the first blank-delimited word: the line up to its first blank */
-  std::string w = lower(l.substr(0, l.find(' ')));
+  /* the first blank-delimited word, after the line's indentation */
+  size_t from = l.find_first_not_of(" \t");
+  if (from == std::string::npos) return false;
+  size_t to = l.find_first_of(" \t", from);
+  std::string w = lower(l.substr(from, to == std::string::npos ? std::string::npos : to - from));
   return w.compare(0, n, word) == 0;
 }
 

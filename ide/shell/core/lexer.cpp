@@ -273,4 +273,18 @@ int Lexer::classify(std::string_view t, int state, std::vector<unsigned char> &o
   return LexNormal;
 }
 
+const TokenLook &tokenLook(TokenClass k) {
+  static const TokenLook looks[TokClassCount] = {
+      {0, 0, 0, false},     // text
+      {0, 0, 255, false},   // keywords
+      {0, 128, 128, false}, // catalogue symbols
+      {128, 0, 0, false},   // operators
+      {0, 128, 0, false},   // comments
+      {128, 0, 128, false}, // strings
+      {160, 80, 0, false},  // numbers
+      {0, 0, 255, true},    // block words
+  };
+  return looks[k < TokClassCount ? k : TokText];
+}
+
 } // namespace qen

@@ -33,6 +33,14 @@ enum TokenClass : unsigned char {
   TokClassCount = 8
 };
 
+/* How the editor shows a class: its colour and weight (also what the HTML
+   export writes, so both agree). */
+struct TokenLook {
+  unsigned char red, green, blue;
+  bool bold;
+};
+const TokenLook &tokenLook(TokenClass k);
+
 /* The lexer's state at a line boundary. */
 enum LexState { LexNormal = 0, LexInComment = 1 };
 

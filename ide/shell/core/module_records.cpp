@@ -3,37 +3,13 @@
 */
 #include "module_records.h"
 
-#include <algorithm>
-#include <cctype>
 #include <map>
 
 #include "settings.h"
 
 namespace qen {
 
-const char *const kDsoInProgressValue = "DSOInProgress";
-
 namespace {
-
-int baseTypeIndex(const std::string &t) {
-  if (t == "boolean") return 9;
-  if (t == "integer") return 0;
-  if (t == "real") return 3;
-  if (t == "string") return 6;
-  return -1;
-}
-
-bool lessNoCase(const std::string &a, const std::string &b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-template <class T> void insertSorted(std::vector<T> &v, const T &item) {
-  auto at = std::upper_bound(v.begin(), v.end(), item,
-                             [](const T &a, const T &b) { return lessNoCase(a.name, b.name); });
-  v.insert(at, item);
-}
 
 const uint16_t kNewClassTag = 0xFFFF, kClassTag = 0x8000, kNullTag = 0;
 
@@ -63,39 +39,6 @@ private:
 };
 
 } // namespace
-
-int DsoConstant::typeIndex() const {
-  int i = baseTypeIndex(typeName);
-  return i < 0 ? 100 : i;
-}
-
-int DsoControl::typeIndex() const {
-  int i = baseTypeIndex(typeName);
-  return i < 0 ? 100 : i;
-}
-
-int DsoSubroutine::returnTypeIndex() const {
-  if (resultType.empty()) return 18;
-  int i = baseTypeIndex(resultType);
-  return i < 0 ? 27 : i;
-}
-
-void DsoDescription::removeAll() {
-  constants.clear();
-  subroutines.clear();
-  controls.clear();
-  types.clear();
-}
-
-void DsoDescription::addConstant(const DsoConstant &c) { insertSorted(constants, c); }
-void DsoDescription::addSubroutine(const DsoSubroutine &s) { insertSorted(subroutines, s); }
-void DsoDescription::addControl(const DsoControl &c) { insertSorted(controls, c); }
-
-bool DsoDescription::operator==(const DsoDescription &o) const {
-  return major == o.major && minor == o.minor && patch == o.patch && name == o.name &&
-         constants == o.constants && types == o.types && subroutines == o.subroutines &&
-         operators == o.operators && controls == o.controls;
-}
 
 namespace {
 
@@ -177,7 +120,7 @@ std::vector<unsigned char> DsoDescription::serialize() const {
     w.string(s.resultType);
   });
   writeArray(w, tags, types, "CDSOType", [&](const DsoType &t) {
-    w.int32(0);
+    w.int32(t.reserved);
     w.string(t.name);
   });
   writeArray(w, tags, operators, "CDSOOperator", [&](const DsoOperator &) {});
@@ -208,8 +151,7 @@ bool DsoDescription::deserialize(const std::vector<unsigned char> &bytes) {
                 }) &&
       readArray(r, tags, d.types, "CDSOType",
                 [&](DsoType &t) {
-                  int32_t reserved;
-                  return r.int32(&reserved) && r.string(&t.name);
+                  return r.int32(&t.reserved) && r.string(&t.name);
                 }) &&
       readArray(r, tags, d.operators, "CDSOOperator", [&](DsoOperator &) { return true; }) &&
       readArray(r, tags, d.controls, "CDSOControl",

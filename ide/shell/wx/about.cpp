@@ -15,6 +15,9 @@
 namespace qen {
 
 namespace {
+// the maker's web site the About box opens (an address of this system's own choosing)
+const char *const kMakerWebSite = "https://www.vantortarnel.example/";
+
 // the module copyrights, in a read-only text of their own
 void runCopyrights(wxWindow *parent, const std::string &text) {
   wxDialog dlg(parent, wxID_ANY, "Vorla modules", wxDefaultPosition, wxSize(520, 360),
@@ -53,11 +56,18 @@ void runAboutBox(wxWindow *parent, const AboutTexts &t) {
     copy->Bind(wxEVT_BUTTON, [&dlg, text](wxCommandEvent &) { runCopyrights(&dlg, text); });
     buttons->Add(copy, 0, wxALL, 4);
   }
+  auto *web = new wxButton(&dlg, wxID_ANY, "&Web site...");
+  web->Bind(wxEVT_BUTTON, [](wxCommandEvent &) { wxLaunchDefaultBrowser(kMakerWebSite); });
+  buttons->Add(web, 0, wxALL, 4);
   buttons->AddStretchSpacer();
-  buttons->Add(new wxButton(&dlg, wxID_OK, "OK"), 0, wxALL, 4);
+  auto *ok = new wxButton(&dlg, wxID_OK, "OK");
+  buttons->Add(ok, 0, wxALL, 4);
   s->Add(buttons, 0, wxEXPAND | wxALL, 4);
   dlg.SetSizerAndFit(s);
   dlg.CentreOnParent();
+  // Enter closes the box, as it did before the other buttons
+  ok->SetDefault();
+  ok->SetFocus();
   dlg.ShowModal();
 }
 

@@ -80,8 +80,7 @@ bool QenApp::OnInit() {
   };
   setFatalHooks(hooks);
 
-  // the splash stays up while the lower layers start and the frame is built
-  // (it just shows: no fade)
+  // the splash (faded in) stays up while the lower layers start and the frame is built
   wxWindow *splash = showSplash();
 
   // the lower layers in their order, then the command line
@@ -121,6 +120,7 @@ bool QenApp::OnInit() {
   }
   SetTopWindow(frame);
   frame->Show();
+  fadeIn(frame, 100);
   frame->Update();
   splash->Destroy();
   if (const char *state = getenv("QEN_TEST_STATE"))

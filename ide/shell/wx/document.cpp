@@ -13,6 +13,8 @@
 #include "editor.h"
 #include "editor_assist.h"
 #include "editor_settings.h"
+#include "file_filters.h"
+#include "preview_file_dialog.h"
 #include "ids.h"
 #include "main_frame.h"
 #include "startup.h"
@@ -76,6 +78,28 @@ bool QenDocument::DoOpenDocument(const wxString &file) {
     e->SetReadOnly(true);
     SetTitle("!" + wxFileName(file).GetFullName());
   }
+  return true;
+}
+
+bool QenDocument::SaveAs() { return saveDocumentAs(this); }
+
+bool saveDocumentAs(wxDocument *doc) {
+  std::vector<FileFilter> filters = fileFilters(false);
+  wxString dir = wxPathOnly(doc->GetFilename());
+  if (dir.empty()) dir = doc->GetDocumentManager()->GetLastDirectory();
+  int chosen = -1;
+  wxString path = chooseFile(*sharedFileDialogs().modelSave, "Save As", toWx(wildcardOf(filters)), dir,
+                             wxFileNameFromPath(doc->GetFilename()), &chosen);
+  if (path.empty()) return false;
+  if (wxFileName(path).GetExt().empty() && chosen >= 0 && size_t(chosen) < filters.size()) {
+    std::string ext = filterExtension(filters[size_t(chosen)]);
+    if (!ext.empty()) path += "." + toWx(ext);
+  }
+  if (!doc->OnSaveDocument(path)) return false;
+  doc->SetTitle(wxFileNameFromPath(path));
+  doc->SetFilename(path, true);
+  if (wxDocTemplate *t = doc->GetDocumentTemplate())
+    if (t->FileMatchesTemplate(path)) doc->GetDocumentManager()->AddFileToHistory(path);
   return true;
 }
 

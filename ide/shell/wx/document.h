@@ -20,6 +20,7 @@ public:
   bool IsModified() const override;
   void Modify(bool mod) override;
   bool OnCloseDocument() override;
+  bool SaveAs() override;
   EditorCtrl *editor() const;
 
 protected:
@@ -43,6 +44,11 @@ private:
   EditorCtrl *editor_ = nullptr;
   wxDECLARE_DYNAMIC_CLASS(QenView);
 };
+
+/* Save As of any document: the file dialog with the IDE's list of file
+   types, then the document saved under the chosen name, renamed and added
+   to the recent files; false when cancelled or not saved. */
+bool saveDocumentAs(wxDocument *doc);
 
 class QenDocManager : public wxDocManager {
 public:

@@ -20,18 +20,6 @@ namespace {
 constexpr int BookmarkMarker = 8;
 constexpr int ConditionMarkerNo = 2;   // bit 0x04
 
-// Colours of the token classes (index = TokenClass)
-const wxColour kClassColours[TokClassCount] = {
-    wxColour(0, 0, 0),     // text
-    wxColour(0, 0, 255),   // keywords
-    wxColour(0, 128, 128), // catalogue symbols
-    wxColour(128, 0, 0),   // operators
-    wxColour(0, 128, 0),   // comments
-    wxColour(128, 0, 128), // strings
-    wxColour(160, 80, 0),  // numbers
-    wxColour(0, 0, 255),   // block words
-};
-
 // the items of the right-click menu
 enum { MenuCut = 1, MenuCopy = 2, MenuPaste = 3, MenuFind = 4, MenuReplace = 5, MenuUndo = 9,
        MenuRedo = 10, MenuProperties = 11, MenuShowValue = 20, MenuBreakpoint = 21,
@@ -43,8 +31,9 @@ void applyVorlaStyles(wxStyledTextCtrl *c) {
   c->StyleSetFont(wxSTC_STYLE_DEFAULT, mono);
   c->StyleClearAll();
   for (int k = 0; k < TokClassCount; ++k) {
-    c->StyleSetForeground(k, kClassColours[k]);
-    c->StyleSetBold(k, k == TokBlockWord);
+    const TokenLook &look = tokenLook(TokenClass(k));
+    c->StyleSetForeground(k, wxColour(look.red, look.green, look.blue));
+    c->StyleSetBold(k, look.bold);
   }
   c->SetLexer(wxSTC_LEX_CONTAINER);
 }

@@ -39,6 +39,7 @@ public:
 
   void setPath(const std::string &p) { path_ = p; }
   void setLexer(const Lexer *lexer);
+  const Lexer *lexer() const { return lexer_; }
 
   /* DocumentViewSink */
   std::string path() const override { return path_; }

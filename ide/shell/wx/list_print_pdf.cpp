@@ -1,15 +1,19 @@
 /*
-** A printed list as a PDF file, drawn with cairo.
+** A printed list, drawn with cairo: into a PDF file, or onto the pages of
+** the toolkit's print job (the printer chosen in its dialog, or its PDF file).
 */
 #include "list_print_pdf.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
 
-#include <wx/filedlg.h>
-#include <wx/msgdlg.h>
+#include <wx/dc.h>
+#include <wx/graphics.h>
+#include <wx/print.h>
 
-#include "editor.h"
+#include <algorithm>
+
+#include "printing.h"
 
 namespace qen {
 
@@ -76,6 +80,130 @@ void cellText(cairo_t *cr, const std::string &s, double left, double right, doub
   cairo_restore(cr);
 }
 
+/* What printing starts with: the layout on an A4 page in points, measured
+   in the print fonts. */
+struct ListPages {
+  ListPrintLayout L;
+  std::vector<std::string> title;
+  double titleLine = 0, width = 0;
+};
+
+ListPages measureList(cairo_t *cr, const ListPrintJob &job) {
+  ListPages P;
+  /* measure: the body and title rows, the title block */
+  selectFont(cr, "Liberation Sans", 8);
+  cairo_text_extents_t x;
+  cairo_text_extents(cr, "X", &x);
+  double textH = x.height + 2;
+  P.width = kPageW - (job.marginLeft + job.marginRight) * kPtPerMm;
+  selectFont(cr, "Liberation Sans", 12);
+  P.titleLine = lineHeight(cr);
+  if (!job.title.empty()) P.title = wrap(cr, job.title, P.width * 0.7);
+  std::vector<std::string> pageText = wrap(cr, job.pageLabel(99, 99), P.width * 0.3);
+  double titleBlock = std::max(P.title.size(), pageText.size()) * P.titleLine + 4;
+  P.L = layoutListPrint(job, kPageW, kPageH, kPtPerMm, textH, titleBlock);
+  return P;
+}
+
+/* One page in points, the origin at the paper's top-left corner. */
+void drawListPage(cairo_t *cr, const ListPrintJob &job, const ListPages &P, int page) {
+  const ListPrintLayout &L = P.L;
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_line_width(cr, 0.5);
+  /* the title block */
+  selectFont(cr, "Liberation Sans", 12);
+  double y = L.top;
+  for (const std::string &t : P.title) {
+    cairo_move_to(cr, L.left, y + P.titleLine * 0.8);
+    cairo_show_text(cr, t.c_str());
+    y += P.titleLine;
+  }
+  y = L.top;
+  if (!job.pageText.empty())
+    for (const std::string &t : wrap(cr, job.pageLabel(page, L.pages), P.width * 0.3)) {
+      cairo_move_to(cr, textX(cr, t, L.left, L.right, AlignRight) + 2, y + P.titleLine * 0.8);
+      cairo_show_text(cr, t.c_str());
+      y += P.titleLine;
+    }
+  /* the heading row in a frame */
+  selectFont(cr, "Liberation Sans", 8);
+  double top = L.top + L.titleBlockHeight;
+  cairo_rectangle(cr, L.left, top, L.right - L.left, L.rowHeight);
+  cairo_stroke(cr);
+  double left = L.left;
+  for (size_t c = 0; c < job.columns.size(); ++c) {
+    cairo_rectangle(cr, left, top, L.columnRight[c] - left, L.rowHeight);
+    cairo_stroke(cr);
+    cellText(cr, job.columns[c].heading, left, L.columnRight[c], top, L.rowHeight, job.columns[c].align);
+    left = L.columnRight[c];
+  }
+  /* the rows of the page, empty grid cells past the last */
+  double rowTop = top + L.rowHeight;
+  for (int r = L.firstRow(page); r < L.firstRow(page) + L.rowsPerPage; ++r) {
+    left = L.left;
+    for (size_t c = 0; c < job.columns.size(); ++c) {
+      cairo_move_to(cr, left, rowTop);
+      cairo_line_to(cr, left, rowTop + L.rowHeight + 1);
+      if (r < static_cast<int>(job.rows.size()) && c < job.rows[r].size())
+        cellText(cr, job.rows[r][c], left, L.columnRight[c], rowTop, L.rowHeight, job.columns[c].align);
+      left = L.columnRight[c];
+    }
+    cairo_move_to(cr, L.right, rowTop);
+    cairo_line_to(cr, L.right, rowTop + L.rowHeight + 1);
+    rowTop += L.rowHeight + 1;
+    cairo_move_to(cr, L.left, rowTop);
+    cairo_line_to(cr, L.right, rowTop);
+    cairo_stroke(cr);
+  }
+  /* the footer */
+  if (!job.footer.empty()) {
+    selectFont(cr, "Liberation Serif", 6);
+    cairo_move_to(cr, L.left, L.bottom);
+    cairo_show_text(cr, job.footer.c_str());
+  }
+}
+
+/* The print DC's cairo context: the printer's, or a graphics context's. */
+cairo_t *cairoOf(wxDC *dc) {
+  if (void *cr = dc->GetImpl()->GetCairoContext()) return static_cast<cairo_t *>(cr);
+  if (wxGraphicsContext *gc = dc->GetGraphicsContext()) return static_cast<cairo_t *>(gc->GetNativeContext());
+  return nullptr;
+}
+
+/* The list through the toolkit's printing: each page drawn with the same
+   code as the PDF file, scaled from points to the print DC's units. */
+class ListPrintout : public wxPrintout {
+public:
+  explicit ListPrintout(const ListPrintJob &job) : wxPrintout(wxString::FromUTF8(job.documentTitle)), job_(job) {
+    cairo_surface_t *scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t *cr = cairo_create(scratch);
+    pages_ = measureList(cr, job_);
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
+  }
+  bool HasPage(int page) override { return page >= 1 && page <= pages_.L.pages; }
+  void GetPageInfo(int *minPage, int *maxPage, int *from, int *to) override {
+    *minPage = *from = 1;
+    *maxPage = *to = pages_.L.pages;
+  }
+  bool OnPrintPage(int page) override {
+    wxDC *dc = GetDC();
+    cairo_t *cr = dc ? cairoOf(dc) : nullptr;
+    if (!cr) return false;
+    wxSize size = dc->GetSize();
+    double scale = std::min(size.x / kPageW, size.y / kPageH);
+    cairo_save(cr);
+    cairo_scale(cr, scale, scale);
+    drawListPage(cr, job_, pages_, page);
+    cairo_restore(cr);
+    return true;
+  }
+
+private:
+  const ListPrintJob &job_;
+  ListPages pages_;
+};
+
 } // namespace
 
 int printListToPdf(const ListPrintJob &job, const std::string &path) {
@@ -87,89 +215,22 @@ int printListToPdf(const ListPrintJob &job, const std::string &path) {
   }
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, job.documentTitle.c_str());
   cairo_t *cr = cairo_create(surface);
-  /* measure: the body and title rows, the title block */
-  selectFont(cr, "Liberation Sans", 8);
-  cairo_text_extents_t x;
-  cairo_text_extents(cr, "X", &x);
-  double textH = x.height + 2;
-  double width = kPageW - (job.marginLeft + job.marginRight) * kPtPerMm;
-  selectFont(cr, "Liberation Sans", 12);
-  double titleLine = lineHeight(cr);
-  std::vector<std::string> title = job.title.empty() ? std::vector<std::string>() : wrap(cr, job.title, width * 0.7);
-  std::vector<std::string> pageText = wrap(cr, job.pageLabel(99, 99), width * 0.3);
-  double titleBlock = std::max(title.size(), pageText.size()) * titleLine + 4;
-  ListPrintLayout L = layoutListPrint(job, kPageW, kPageH, kPtPerMm, textH, titleBlock);
-  for (int page = 1; page <= L.pages; ++page) {
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_set_line_width(cr, 0.5);
-    /* the title block */
-    selectFont(cr, "Liberation Sans", 12);
-    double y = L.top;
-    for (const std::string &t : title) {
-      cairo_move_to(cr, L.left, y + titleLine * 0.8);
-      cairo_show_text(cr, t.c_str());
-      y += titleLine;
-    }
-    y = L.top;
-    if (!job.pageText.empty())
-      for (const std::string &t : wrap(cr, job.pageLabel(page, L.pages), width * 0.3)) {
-        cairo_move_to(cr, textX(cr, t, L.left, L.right, AlignRight) + 2, y + titleLine * 0.8);
-        cairo_show_text(cr, t.c_str());
-        y += titleLine;
-      }
-    /* the heading row in a frame */
-    selectFont(cr, "Liberation Sans", 8);
-    double top = L.top + L.titleBlockHeight;
-    cairo_rectangle(cr, L.left, top, L.right - L.left, L.rowHeight);
-    cairo_stroke(cr);
-    double left = L.left;
-    for (size_t c = 0; c < job.columns.size(); ++c) {
-      cairo_rectangle(cr, left, top, L.columnRight[c] - left, L.rowHeight);
-      cairo_stroke(cr);
-      cellText(cr, job.columns[c].heading, left, L.columnRight[c], top, L.rowHeight, job.columns[c].align);
-      left = L.columnRight[c];
-    }
-    /* the rows of the page, empty grid cells past the last */
-    double rowTop = top + L.rowHeight;
-    for (int r = L.firstRow(page); r < L.firstRow(page) + L.rowsPerPage; ++r) {
-      left = L.left;
-      for (size_t c = 0; c < job.columns.size(); ++c) {
-        cairo_move_to(cr, left, rowTop);
-        cairo_line_to(cr, left, rowTop + L.rowHeight + 1);
-        if (r < static_cast<int>(job.rows.size()) && c < job.rows[r].size())
-          cellText(cr, job.rows[r][c], left, L.columnRight[c], rowTop, L.rowHeight, job.columns[c].align);
-        left = L.columnRight[c];
-      }
-      cairo_move_to(cr, L.right, rowTop);
-      cairo_line_to(cr, L.right, rowTop + L.rowHeight + 1);
-      rowTop += L.rowHeight + 1;
-      cairo_move_to(cr, L.left, rowTop);
-      cairo_line_to(cr, L.right, rowTop);
-      cairo_stroke(cr);
-    }
-    /* the footer */
-    if (!job.footer.empty()) {
-      selectFont(cr, "Liberation Serif", 6);
-      cairo_move_to(cr, L.left, L.bottom);
-      cairo_show_text(cr, job.footer.c_str());
-    }
+  ListPages P = measureList(cr, job);
+  for (int page = 1; page <= P.L.pages; ++page) {
+    drawListPage(cr, job, P, page);
     cairo_show_page(cr);
   }
   cairo_destroy(cr);
   cairo_surface_finish(surface);
   bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
-  return ok ? L.pages : 0;
+  return ok ? P.L.pages : 0;
 }
 
 bool printList(wxWindow *parent, const ListPrintJob &job) {
   if (!job.prepare()) return false;
-  wxFileDialog dlg(parent, "Print to File", "", "list.pdf", "PDF files (*.pdf)|*.pdf",
-                   wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  if (dlg.ShowModal() != wxID_OK) return false;
-  if (printListToPdf(job, fromWx(dlg.GetPath())) > 0) return true;
-  wxMessageBox("The print job could not be started.", "Print", wxOK | wxICON_ERROR, parent);
-  return false;
+  ListPrintout printout(job);
+  return printWithDialog(parent, printout);
 }
 
 } // namespace qen

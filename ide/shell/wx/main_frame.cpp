@@ -29,6 +29,9 @@
 #include "editor.h"
 #include "ids.h"
 #include "panes.h"
+#include "printing.h"
+#include "file_filters.h"
+#include "preview_file_dialog.h"
 #include "module_browser_window.h"
 #include "project_pane.h"
 #include "run/core/project_options.h"
@@ -404,9 +407,9 @@ void MainFrame::buildPanes() {
   mgr_.AddPane(book_, wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
 
   // the model explorer and the project explorer: two tabs of one pane
-  // each pane window starts at its docked size: laid out first at the
-  // toolkit's default size, their notebooks and buttons would be given less
-  // room than they need (which the toolkit reports on standard error)
+  // the explorer starts at its docked size, so that its pages are first laid
+  // out with room for their tab bars (laid out at the toolkit's default size,
+  // a notebook inside gets less room than it needs)
   explorer_ = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(250, 600));
   entities_ = new EntitiesPane(explorer_);
   recentEntities_ = entities_->recentEntities();
@@ -746,6 +749,7 @@ static bool carriedOut(int id) {
   case ids::ProjectNew: case ids::ProjectOpen: case ids::ProjectClose: case ids::ProjectSave:
   case ids::ProjectSaveAs: case ids::ModuleList:
   case ids::OptMatrix: case ids::OptRepair: case ids::OptNBest: case ids::BuildExportMatrix:
+  case ids::FilePrint: case ids::FileSaveHtml: case ids::FilePrintSetup:
     return true;
   default:
     return RunDriver::handles(id) || WizardDriver::handles(id) || (id >= ids::RecentFirst && id < ids::RecentFirst + 10);
@@ -778,6 +782,7 @@ void MainFrame::onUpdateUi(wxUpdateUIEvent &e) {
     break;
   case ids::EditFind: case ids::EditReplace:
   case ids::EditGotoLine: case ids::EditSelectAll: case ids::EditEraseBookmarks:
+  case ids::FilePrint: case ids::FileSaveHtml:
     enabled = enabled && ed != nullptr;
     break;
   case ids::ViewRepairLayout: enabled = enabled && !paneShown(ids::PaneForm); break;
@@ -789,7 +794,8 @@ void MainFrame::onUpdateUi(wxUpdateUIEvent &e) {
   default: break;
   }
   e.Enable(enabled && carriedOut(id));
-  if (u.known && e.GetSetChecked()) e.Check(u.checked);
+  // a check item shows the rule's state (the toolkit's own toggle on a click says nothing)
+  if (u.known && e.IsCheckable()) e.Check(u.checked);
   switch (id) {
   case ids::ViewModelExplorer: e.Check(paneShown(ids::PaneEntity)); break;
   case ids::ViewProjectExplorer: e.Check(paneShown(ids::PaneEntity) && explorer_->GetSelection() == 1); break;
@@ -816,13 +822,10 @@ void MainFrame::onCommand(wxCommandEvent &e) {
   case ids::FileNew: newFile(this, NewFileKind::Model); break;
   case ids::FileNewResource: newFile(this, NewFileKind::Form); break;
   case ids::FileOpen: {
-    wxFileDialog dlg(this, "Open", "", "",
-                     "Vorla files (*.vrl)|*.vrl|All types (*.vrl;*.mat;*.mps;*.lp;*.dat;*.rsc)|"
-                     "*.vrl;*.mat;*.mps;*.lp;*.dat;*.rsc|MAT files (*.mat)|*.mat|MPS files (*.mps)|*.mps|"
-                     "LP files (*.lp)|*.lp|Data files (*.dat)|*.dat|Resource files (*.rsc)|*.rsc|"
-                     "Text files (*.txt)|*.txt|All Files (*.*)|*",
-                     wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dlg.ShowModal() == wxID_OK) GetDocumentManager()->CreateDocument(dlg.GetPath(), wxDOC_SILENT);
+    // in the folder of the document in front
+    wxString dir = ed ? wxPathOnly(toWx(ed->path())) : wxString();
+    wxString path = chooseFile(*sharedFileDialogs().plainOpen, "Open", toWx(wildcardOf(fileFilters(true))), dir, "");
+    if (!path.empty()) GetDocumentManager()->CreateDocument(path, wxDOC_SILENT);
     break;
   }
   case ids::FileClose:
@@ -836,6 +839,13 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     break;
   case ids::AppExit: Close(false); break;
   case ids::HelpAbout: runAboutBox(this, about_); break;
+  case ids::FilePrintSetup: runPageSetup(this); break;
+  case ids::FilePrint:
+    if (ed) printEditor(this, ed, wxFileName(toWx(ed->path())).GetFullName());
+    break;
+  case ids::FileSaveHtml:
+    if (ed) saveEditorAsHtml(this, ed, fromWx(wxFileName(toWx(ed->path())).GetFullName()));
+    break;
   case ids::BuildExportMatrix:
     runExportDialog(this, run_ ? run_->loadedModel() : nullptr,
                     [this](const std::string &t) { showMessageBox(t, BoxError, ButtonsOk); });

@@ -3,6 +3,8 @@
 */
 #include "module_browser_window.h"
 
+#include "pictures.h"
+
 #include <cstdlib>
 #include <sstream>
 
@@ -38,6 +40,7 @@ public:
     auto *row = new wxBoxSizer(wxHORIZONTAL);
     modules_ = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(240, -1),
                               wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_SORT_HEADER);
+    modules_->AssignImageList(newPictureList(), wxIMAGE_LIST_SMALL);
     modules_->AppendColumn("Name", wxLIST_FORMAT_LEFT, 140);
     modules_->AppendColumn("Version", wxLIST_FORMAT_LEFT, 90);
     row->Add(modules_, 0, wxEXPAND | wxALL, 6);
@@ -48,6 +51,7 @@ public:
     for (int l = 0; l < kBrowserListCount; ++l) {
       long style = wxLC_REPORT | wxLC_SINGLE_SEL;
       lists_[l] = new wxListCtrl(tabs_, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
+      lists_[l]->AssignImageList(newPictureList(), wxIMAGE_LIST_SMALL);
       for (const auto &c : ModuleBrowser::columns(static_cast<BrowserList>(l)))
         lists_[l]->AppendColumn(c.first, wxLIST_FORMAT_LEFT, c.second * 3 / 2);
       /* "&&" shows as a plain "&" on the tab */
@@ -133,7 +137,7 @@ private:
     std::string path = ModuleBrowser::searchPath(env ? env : "", lib ? lib : "");
     entries_ = browser_.listModules(path, "vlqen");
     for (size_t i = 0; i < entries_.size(); ++i) {
-      long row = modules_->InsertItem(static_cast<long>(i), toWx(entries_[i].name));
+      long row = modules_->InsertItem(static_cast<long>(i), toWx(entries_[i].name), pictureImage(entries_[i].image));
       modules_->SetItem(row, 1, toWx(entries_[i].version));
     }
     browser_.sortColumn = 0;
@@ -157,7 +161,7 @@ private:
     lc->DeleteAllItems();
     long i = 0;
     for (const BrowserRow &r : contents_.lists[l]) {
-      long row = lc->InsertItem(i++, toWx(r.cells[0]));
+      long row = lc->InsertItem(i++, toWx(r.cells[0]), pictureImage(r.image));
       for (size_t c = 1; c < r.cells.size(); ++c) lc->SetItem(row, static_cast<int>(c), toWx(r.cells[c]));
     }
     lc->Thaw();

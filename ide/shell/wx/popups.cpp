@@ -1,5 +1,7 @@
 #include "popups.h"
 
+#include <algorithm>
+
 #include <wx/dcmemory.h>
 #include <wx/html/htmlwin.h>
 #include <wx/popupwin.h>
@@ -31,7 +33,19 @@ wxWindow *showSplash() {
                                     nullptr, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                     wxBORDER_NONE | wxFRAME_NO_TASKBAR);
   splash->Update();
+  fadeIn(splash, 500);
   return splash;
+}
+
+void fadeIn(wxWindow *window, int ms) {
+  auto *top = wxDynamicCast(window, wxTopLevelWindow);
+  if (!top || !top->CanSetTransparent() || !top->SetTransparent(0)) return;
+  const int steps = std::max(1, ms / 20);
+  for (int i = 1; i <= steps; ++i) {
+    top->SetTransparent(static_cast<wxByte>(255 * i / steps));
+    top->Update();
+    wxMilliSleep(ms / steps);
+  }
 }
 
 HtmlPopup *HtmlPopup::current_ = nullptr;

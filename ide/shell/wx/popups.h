@@ -17,6 +17,10 @@ namespace qen {
 /* The splash: the product's name on a plain field, centred on the desktop,
    sized to its picture. It shows until the caller destroys it (no fade). */
 wxWindow *showSplash();
+/* Blends a shown top-level window in from transparent to opaque over ms
+   milliseconds where the display can (a compositing desktop); elsewhere it
+   just stays shown. */
+void fadeIn(wxWindow *window, int ms);
 
 /* The HTML pop-up. One window at a time: its owner opens it when needed,
    puts a caption and HTML text into it and shows it without taking the

@@ -3,6 +3,8 @@
 */
 #include "preview_file_dialog.h"
 
+#include <wx/app.h>
+#include <wx/filefn.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -15,6 +17,8 @@ namespace qen {
 
 namespace {
 
+std::string gShownPreview;
+
 /* Below the file list: "Current file preview:" and the text, refreshed
    whenever the dialog's selection changes (the toolkit sends the extra
    control an update event then). */
@@ -26,7 +30,8 @@ public:
     text_ = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(500, 180),
                            wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
     s->Add(text_, 1, wxEXPAND);
-    SetSizer(s);
+    /* the dialog gives its extra control the control's own size */
+    SetSizerAndFit(s);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent &) { update(); });
   }
 
@@ -37,12 +42,14 @@ private:
     if (now == shown_) return;
     shown_ = now;
     if (now.empty()) return;  /* nothing selected: the preview stays */
+    if (wxDirExists(now)) return; /* a folder has no preview */
     std::string t = filePreviewText(fromWx(now));
     /* the edit control keeps "\n" line ends */
     std::string plain;
     for (char c : t)
       if (c != '\r') plain += c;
     text_->ChangeValue(toWx(plain));
+    gShownPreview = plain;
   }
 
   wxFileDialog *dialog_;
@@ -70,11 +77,44 @@ PreviewFileDialog::PreviewFileDialog(bool open, const wxString &defaultExtension
 
 void BrowseFileDialogs::createDialogs(wxWindow *parent) {
   /* the overwrite prompt and the hidden read-only box of all four */
-  const long save = wxFD_OVERWRITE_PROMPT;
-  plainOpen.reset(new PreviewFileDialog(true, "", "", 0, "", parent));
+  const long save = wxFD_OVERWRITE_PROMPT, open = wxFD_FILE_MUST_EXIST;
+  plainOpen.reset(new PreviewFileDialog(true, "", "", open, "", parent));
   modelSave.reset(new PreviewFileDialog(false, "vrl", "", save, "", parent));
-  matrixOpen.reset(new PreviewFileDialog(true, "", "", 0, toWx(kMatrixFileFilter), parent));
-  directivesOpen.reset(new PreviewFileDialog(true, "", "", 0, toWx(kDirectivesFileFilter), parent));
+  matrixOpen.reset(new PreviewFileDialog(true, "", "", open, toWx(kMatrixFileFilter), parent));
+  directivesOpen.reset(new PreviewFileDialog(true, "", "", open, toWx(kDirectivesFileFilter), parent));
 }
+
+BrowseFileDialogs &sharedFileDialogs() {
+  static BrowseFileDialogs dialogs;
+  if (!dialogs.plainOpen) {
+    wxWindow *top = wxTheApp->GetTopWindow();
+    dialogs.createDialogs(top);
+    /* gone with the main window, before the toolkit would destroy them as
+       its children (and long before the static would) */
+    if (top)
+      top->Bind(wxEVT_DESTROY, [top](wxWindowDestroyEvent &e) {
+        if (e.GetEventObject() == top) dialogs = BrowseFileDialogs();
+        e.Skip();
+      });
+  }
+  return dialogs;
+}
+
+wxString chooseFile(PreviewFileDialog &dlg, const wxString &title, const wxString &filter, const wxString &dir,
+                    const wxString &name, int *chosenFilter) {
+  dlg.SetTitle(title);
+  if (!filter.empty()) {
+    dlg.SetWildcard(wxFilterOf(filter));
+    dlg.SetFilterIndex(0);
+  }
+  if (!name.empty()) dlg.SetFilename(name);
+  if (!dir.empty()) dlg.SetDirectory(dir);
+  gShownPreview.clear();
+  if (dlg.ShowModal() != wxID_OK) return "";
+  if (chosenFilter) *chosenFilter = dlg.GetFilterIndex();
+  return dlg.GetPath();
+}
+
+const std::string &shownPreview() { return gShownPreview; }
 
 } // namespace qen

@@ -8,6 +8,7 @@
 #define QEN_WX_PREVIEW_FILE_DIALOG_H
 
 #include <memory>
+#include <string>
 
 #include <wx/filedlg.h>
 
@@ -30,6 +31,17 @@ struct BrowseFileDialogs {
   std::unique_ptr<PreviewFileDialog> plainOpen, modelSave, matrixOpen, directivesOpen;
   void createDialogs(wxWindow *parent);
 };
+
+/* The session's shared dialogs (File > Open, Save As, the matrix dialog's
+   Browse...), made at their first use with the main window as parent. */
+BrowseFileDialogs &sharedFileDialogs();
+/* Shows a shared dialog with a title, a filter (empty: the dialog's own),
+   a folder and a file name; the chosen path, empty when cancelled. The
+   index of the chosen filter goes to *chosenFilter when asked. */
+wxString chooseFile(PreviewFileDialog &dlg, const wxString &title, const wxString &filter, const wxString &dir,
+                    const wxString &name, int *chosenFilter = nullptr);
+/* What the preview of the dialog shown last shows (the window tests' state). */
+const std::string &shownPreview();
 
 } // namespace qen
 

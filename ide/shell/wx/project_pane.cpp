@@ -122,7 +122,7 @@ wxString wxFilter(const std::string &filter) {
 ProjectPaneWindow::ProjectPaneWindow(wxWindow *parent, MainFrame *frame)
     : wxPanel(parent, wxID_ANY), frame_(frame), options_(new Options) {
   pane_.reset(new ProjectPane(*this, *options_));
-  tree_ = new wxTreeCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+  tree_ = new wxTreeCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(100, 100),
                          wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_EDIT_LABELS | wxTR_SINGLE);
   tree_->AssignImageList(makeImages());
   auto *s = new wxBoxSizer(wxVERTICAL);

@@ -13,12 +13,14 @@
 #include <wx/statusbr.h>
 
 #include "editor.h"
+#include "editor_analysis.h"
 #include "editor_assist.h"
 #include "editor_settings.h"
 #include "new_file.h"
 #include "views/wx/entities_pane.h"
 #include "ids.h"
 #include "wizards/wx/wizard_dialogs.h"
+#include "preview_file_dialog.h"
 #include "main_frame.h"
 #include "run/wx/run_driver.h"
 #include "run/wx/matrix_optimise_dialog.h"
@@ -101,6 +103,10 @@ std::string TestProbe::state() {
     o << "focus=" << (wxWindow::FindFocus() == e ? 1 : 0) << "\n";
     o << "menu=" << oneLine(e->openMenuItems()) << "\n";
     o << "linenumbers=" << (e->GetMarginWidth(0) > 0 ? 1 : 0) << "\n";
+    o << "procedures=";
+    for (const ProcedureInfo &p : editorAnalysis().procedures)
+      o << p.name << ":" << p.firstLine << "-" << p.lastLine << ":" << p.file << "|";
+    o << "\n";
     o << "breakpoints=";
     for (int l = 0; l < e->GetLineCount(); ++l)
       if (e->markerByte(l) & (MarkBreakpoint | MarkCondition)) o << l << " ";
@@ -130,6 +136,7 @@ std::string TestProbe::state() {
     if (w != f && w->IsShown()) o << oneLine(w->GetLabel()) << "|";
   o << "\n";
   o << "find=" << (f->findDialogOpen() ? 1 : 0) << "\n";
+  o << "filepreview=" << oneLine(toWx(shownPreview().substr(0, 200))) << "\n";
   if (wxWindow *rx = f->findRegexSwitch()) {
     wxPoint p = rx->GetScreenPosition();
     wxSize sz = rx->GetSize();

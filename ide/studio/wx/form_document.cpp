@@ -17,6 +17,7 @@
 #include "documents.h"
 #include "open_forms.h"
 #include "panes.h"
+#include "shell/wx/document.h"
 #include "shell/wx/editor.h"
 #include "shell/wx/ids.h"
 #include "shell/wx/main_frame.h"
@@ -397,6 +398,8 @@ bool FormDocument::OnSaveModified()
         return false;
     }
 }
+
+bool FormDocument::SaveAs() { return qen::saveDocumentAs(this); }
 
 bool FormDocument::OnCloseDocument()
 {

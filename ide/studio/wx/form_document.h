@@ -35,6 +35,8 @@ class FormDocument : public wxDocument {
     void Modify(bool mod) override;
     bool OnSaveModified() override;
     bool OnCloseDocument() override;
+    /* with the IDE's list of file types, as any document */
+    bool SaveAs() override;
     FormEditor *editor() const;
     /* the tab shows the title with " *" while the form is modified */
     void updateTitle();

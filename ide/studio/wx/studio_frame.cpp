@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "skeletons.h"
+#include "tad_formfile.h"
 
 namespace studio {
 
@@ -25,6 +26,9 @@ wxDEFINE_EVENT(EVT_FORM_SIZED, wxCommandEvent);
 /* ---- the form editor window ---- */
 
 namespace {
+
+wxString W(const std::string &s) { return wxString::FromUTF8(s.c_str()); }
+std::string U(const wxString &s) { return std::string(s.utf8_str()); }
 
 class FormDropTarget : public wxTextDropTarget {
   public:
@@ -42,8 +46,89 @@ class FormDropTarget : public wxTextDropTarget {
 
 } // namespace
 
+FormFrameWindow::FormFrameWindow(wxWindow *parent, StudioHost *s)
+    : wxPanel(parent, wxID_ANY), studio_(s)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &FormFrameWindow::onPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &FormFrameWindow::onMouse, this);
+    Bind(wxEVT_LEFT_UP, &FormFrameWindow::onMouse, this);
+    Bind(wxEVT_MOTION, &FormFrameWindow::onMouse, this);
+    Bind(wxEVT_LEFT_DCLICK, &FormFrameWindow::onMouse, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent &) { sizing_ = 0; });
+}
+
+int FormFrameWindow::edgesAt(const wxPoint &p) const
+{
+    wxSize sz = GetClientSize();
+    const int grip = 2 * tadform::kFrameBorder;
+    int edges = 0;
+    if (p.x >= sz.x - tadform::kFrameBorder || (p.x >= sz.x - grip && p.y >= sz.y - grip))
+        edges |= 1;
+    if (p.y >= sz.y - tadform::kFrameBorder || (p.y >= sz.y - grip && p.x >= sz.x - grip))
+        edges |= 2;
+    return edges;
+}
+
+void FormFrameWindow::onPaint(wxPaintEvent &)
+{
+    wxAutoBufferedPaintDC dc(this);
+    wxSize sz = GetClientSize();
+    const int b = tadform::kFrameBorder, c = tadform::kFrameCaption;
+    dc.SetPen(wxPen(wxColour(90, 90, 90)));
+    dc.SetBrush(wxBrush(wxColour(212, 208, 200)));
+    dc.DrawRectangle(0, 0, sz.x, sz.y);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxColour(10, 36, 106)));
+    dc.DrawRectangle(b, b, sz.x - 2 * b, c);
+    const FormEditor &f = studio_->form;
+    dc.SetTextForeground(*wxWHITE);
+    dc.SetFont(wxFont(wxFontInfo(9).Bold()));
+    dc.SetClippingRegion(b, b, std::max(0, sz.x - 2 * b), c);
+    wxString title = W(f.title.empty() ? f.name : f.title);
+    int th = dc.GetTextExtent(title).y;
+    dc.DrawText(title, b + 6, b + (c - th) / 2);
+}
+
+void FormFrameWindow::onMouse(wxMouseEvent &e)
+{
+    wxPoint p = e.GetPosition();
+    if (e.GetEventType() == wxEVT_MOTION) {
+        if (sizing_) {
+            wxPoint d = p - grab_;
+            studio_->sizeForm(sizing_ & 1 ? grabWidth_ + d.x : studio_->form.formWidth,
+                              sizing_ & 2 ? grabHeight_ + d.y : studio_->form.formHeight);
+            return;
+        }
+        static const wxStockCursor cursors[] = {wxCURSOR_ARROW, wxCURSOR_SIZEWE, wxCURSOR_SIZENS,
+                                                wxCURSOR_SIZENWSE};
+        SetCursor(wxCursor(cursors[edgesAt(p)]));
+    } else if (e.GetEventType() == wxEVT_LEFT_DOWN) {
+        studio_->form.current = nullptr;
+        studio_->showProperties(true);
+        sizing_ = edgesAt(p);
+        if (sizing_) {
+            grab_ = p;
+            grabWidth_ = studio_->form.formWidth;
+            grabHeight_ = studio_->form.formHeight;
+            CaptureMouse();
+        }
+    } else if (e.GetEventType() == wxEVT_LEFT_UP) {
+        if (HasCapture())
+            ReleaseMouse();
+        if (sizing_)
+            studio_->writeState("sized");
+        sizing_ = 0;
+    } else if (e.GetEventType() == wxEVT_LEFT_DCLICK && !edgesAt(p)) {
+        studio_->form.current = nullptr;
+        studio_->showProperties(true);
+        studio_->runEventsDialog();
+    }
+}
+
 FormPanel::FormPanel(wxWindow *parent, StudioHost *s)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(s->form.formWidth, s->form.formHeight),
+    : wxPanel(parent, wxID_ANY, wxPoint(tadform::kFrameBorder, tadform::kFrameBorder + tadform::kFrameCaption),
+              wxSize(tadform::surfaceWidth(s->form.formWidth), tadform::surfaceHeight(s->form.formHeight)),
               wxWANTS_CHARS),
       studio(s)
 {
@@ -230,7 +315,7 @@ void ViewportWindow::updateAndRedraw()
 {
     wxSize v = GetClientSize(), p = studio_->formPane->GetClientSize();
     map.recompute(v.x, v.y, p.x, p.y);
-    wxPoint at = studio_->formPanel->GetPosition();
+    wxPoint at = studio_->formFrame->GetPosition();
     map.track(at.x, at.y, studio_->form.formWidth, studio_->form.formHeight);
     Refresh();
 }
@@ -264,7 +349,7 @@ void ViewportWindow::onMouse(wxMouseEvent &e)
         int x, y;
         if (map.drag(e.GetX(), e.GetY(), studio_->form.formWidth, studio_->form.formHeight, &x, &y)) {
             studio_->formMoved(x, y);
-            studio_->formPanel->Move(x, y);
+            studio_->formFrame->Move(x, y);
             Refresh();
         }
     } else {
@@ -291,9 +376,6 @@ const PaletteEntry kPalette[] = {
     {Tree, 0, "Tree"},         {MultiList, 0, "Multilist"}, {List, 0, "List"},
     {DropList, 0, "Droplist"}, {Text, 0, "Text"},
 };
-
-wxString W(const std::string &s) { return wxString::FromUTF8(s.c_str()); }
-std::string U(const wxString &s) { return std::string(s.utf8_str()); }
 
 } // namespace
 
@@ -333,8 +415,9 @@ StudioHost::StudioHost(FormEditor &f, const std::string &path, const std::vector
     formPane = new wxScrolledWindow(formParent, wxID_ANY, wxDefaultPosition, wxSize(700, 700));
     formPane->SetBackgroundColour(wxColour(128, 128, 128));
     formPane->SetScrollRate(10, 10);
-    formPanel = new FormPanel(formPane, this);
-    formPanel->SetPosition(wxPoint(windowX, windowY));
+    formFrame = new FormFrameWindow(formPane, this);
+    formPanel = new FormPanel(formFrame, this);
+    layoutForm();
     formPane->SetVirtualSize(2000, 2000);
 
     /* the property pane */
@@ -416,7 +499,7 @@ int StudioHost::start(bool readFile)
             r = form.loadFormFile(formPath);
         if (r != 0)
             status("The form file could not be read (" + std::to_string(r) + ").");
-        formPanel->SetSize(form.formWidth, form.formHeight);
+        layoutForm();
         for (auto &g : form.groups)
             if (!g.second->editorVisible)
                 for (DesignerObject *m : g.second->members)
@@ -457,11 +540,34 @@ void StudioHost::formSized()
 
 void StudioHost::placeFormWindow()
 {
-    wxRect want(windowX, windowY, form.formWidth, form.formHeight);
-    if (formPanel->GetRect() != want)
-        formPanel->SetSize(want);
+    layoutForm();
     if (viewport)
         viewport->updateAndRedraw();
+}
+
+void StudioHost::layoutForm()
+{
+    wxRect outer(windowX, windowY, form.formWidth, form.formHeight);
+    if (formFrame->GetRect() != outer)
+        formFrame->SetSize(outer);
+    wxRect surface(tadform::kFrameBorder, tadform::kFrameBorder + tadform::kFrameCaption,
+                   tadform::surfaceWidth(form.formWidth), tadform::surfaceHeight(form.formHeight));
+    if (formPanel->GetRect() != surface)
+        formPanel->SetSize(surface);
+    formFrame->Refresh();
+}
+
+void StudioHost::sizeForm(int width, int height)
+{
+    const int minW = 2 * tadform::kFrameBorder + 1, minH = 2 * tadform::kFrameBorder + tadform::kFrameCaption + 1;
+    width = std::max(width, minW);
+    height = std::max(height, minH);
+    if (width == form.formWidth && height == form.formHeight)
+        return;
+    form.formWidth = width;
+    form.formHeight = height;
+    layoutForm();
+    showProperties(true);
 }
 
 /* ---- the program's frame ---- */
@@ -631,8 +737,8 @@ void StudioHost::showProperties(bool formFlag)
         set("Y", form.formY);
         set("Width", form.formWidth);
         set("Height", form.formHeight);
-        set("UsableWidth", form.formWidth - 8);
-        set("UsableHeight", form.formHeight - 34);
+        set("UsableWidth", tadform::surfaceWidth(form.formWidth));
+        set("UsableHeight", tadform::surfaceHeight(form.formHeight));
         set("URL", wxString());
         for (const char *n : {"Disabled", "Visible", "Sorted", "URL"})
             enable(n, false);
@@ -741,22 +847,21 @@ void StudioHost::onPropertyChanged(wxPropertyGridEvent &e)
         form.updateSelectionFrame();
         invalidateAll();
     } else {
-        if (n == "Name")
+        if (n == "Name") {
             form.name = U(v.GetString());
-        else if (n == "Caption") {
+            formFrame->Refresh();
+        } else if (n == "Caption") {
             form.title = U(v.GetString());
             titleChanged();
+            formFrame->Refresh();
         } else if (n == "X")
             form.formX = (int)v.GetLong();
         else if (n == "Y")
             form.formY = (int)v.GetLong();
-        else if (n == "Width" && v.GetLong() != form.formWidth) {
-            form.formWidth = (int)v.GetLong();
-            formPanel->SetSize(form.formWidth, form.formHeight);
-        } else if (n == "Height" && v.GetLong() != form.formHeight) {
-            form.formHeight = (int)v.GetLong();
-            formPanel->SetSize(form.formWidth, form.formHeight);
-        }
+        else if (n == "Width" && v.GetLong() != form.formWidth)
+            sizeForm((int)v.GetLong(), form.formHeight);
+        else if (n == "Height" && v.GetLong() != form.formHeight)
+            sizeForm(form.formWidth, (int)v.GetLong());
     }
     writeState("property");
 }
@@ -930,6 +1035,11 @@ void StudioHost::writeState(const char *event)
     s << "save_button=" << centre(saveButton) << "\n";
     wxRect fr = formPanel->GetScreenRect();
     s << "form=" << fr.x << "," << fr.y << "," << fr.width << "," << fr.height << "\n";
+    wxRect outer = formFrame->GetScreenRect();
+    s << "form_frame=" << outer.x << "," << outer.y << "," << outer.width << "," << outer.height
+      << "\n";
+    s << "form_size=" << form.formWidth << "," << form.formHeight << "\n";
+    s << "form_pos=" << form.formX << "," << form.formY << "\n";
     s << "form_name=" << form.name << "\n";
     s << "objects=" << form.objects().size() << "\n";
     for (const auto &o : form.objects())
@@ -946,13 +1056,16 @@ void StudioHost::writeState(const char *event)
         s << "\n";
     }
     s << "modified=" << (form.modified() ? 1 : 0) << "\n";
-    if (wxPGProperty *p = props->GetProperty("Caption")) {
-        wxRect r = props->GetPropertyRect(p, p);
-        int split = props->GetSplitterPosition();
-        wxPoint at = props->GetPanel()->ClientToScreen(
-            wxPoint(split + (r.width - split) / 2, r.y + r.height / 2));
-        s << "prop_caption=" << at.x << "," << at.y << "\n";
-    }
+    /* where the value fields of the rows a test types into are */
+    for (const char *row : {"Caption", "X", "Y"})
+        if (wxPGProperty *p = props->GetProperty(row)) {
+            wxRect r = props->GetPropertyRect(p, p);
+            int split = props->GetSplitterPosition();
+            wxPoint at = props->GetPanel()->ClientToScreen(
+                wxPoint(split + (r.width - split) / 2, r.y + r.height / 2));
+            s << "prop_" << (row == std::string("Caption") ? "caption" : row) << "=" << at.x << ","
+              << at.y << "\n";
+        }
     s << "prop_caption_value=" << U(props->GetPropertyValueAsString("Caption")) << "\n";
     if (gOpenDialog) {
         s << "dialog=1\n";

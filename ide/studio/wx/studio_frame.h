@@ -29,6 +29,24 @@ class StudioHost;
    origin is the object's top-left corner. */
 void paintLikeness(wxDC &dc, const DesignerObject &o, bool current);
 
+/* The form's outer window as it will open: a caption strip with the title
+   and a sizing border around the design surface (FormPanel). Dragging the
+   right or bottom border or the corner between them sizes the form; a click
+   on the caption shows the form's properties, a double click its events. */
+class FormFrameWindow : public wxPanel {
+  public:
+    FormFrameWindow(wxWindow *parent, StudioHost *studio);
+
+  private:
+    StudioHost *studio_;
+    int sizing_ = 0; /* 1 right, 2 bottom, 3 both: the edges being dragged */
+    wxPoint grab_;
+    int grabWidth_ = 0, grabHeight_ = 0;
+    int edgesAt(const wxPoint &p) const;
+    void onPaint(wxPaintEvent &);
+    void onMouse(wxMouseEvent &);
+};
+
 class FormPanel : public wxPanel {
   public:
     FormPanel(wxWindow *parent, StudioHost *studio);
@@ -107,7 +125,8 @@ class StudioHost : public wxEvtHandler, public FormSink {
     std::vector<std::string> documents; /* the open model files */
     std::string statePath;              /* where writeState writes; empty: nowhere */
     wxPanel *paletteWindow = nullptr, *sideWindow = nullptr;
-    FormPanel *formPanel = nullptr;
+    FormFrameWindow *formFrame = nullptr; /* the outer window around formPanel */
+    FormPanel *formPanel = nullptr;        /* the design surface: the client area */
     wxScrolledWindow *formPane = nullptr;
     int windowX = 10, windowY = 10; /* where the form window was last placed */
     wxCheckBox *snap = nullptr, *resize = nullptr;
@@ -130,6 +149,11 @@ class StudioHost : public wxEvtHandler, public FormSink {
     /* the handling of EVT_FORM_SIZED: the form window to its stored place
        and the form's size */
     void placeFormWindow();
+    /* the frame at the stored place with the form's outer size, the design
+       surface inside it */
+    void layoutForm();
+    /* the form's outer size from the sizing border (at least the frame) */
+    void sizeForm(int width, int height);
     void fillGroups();
 
     /* what the place of the studio does differently */

@@ -46,7 +46,8 @@ void addNodes(wxTreeCtrl *tree, const wxTreeItemId &parent, const std::vector<En
 
 EntitiesPane *EntitiesPane::instance_ = nullptr;
 
-EntitiesPane::EntitiesPane(wxWindow *parent) : wxPanel(parent, wxID_ANY, wxDefaultPosition, parent->GetClientSize()) {
+EntitiesPane::EntitiesPane(wxWindow *parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, parent->GetClientSize()) {
   instance_ = this;
   combo_ = new wxBitmapComboBox(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, nullptr,
                                 wxCB_READONLY);
@@ -60,7 +61,9 @@ EntitiesPane::EntitiesPane(wxWindow *parent) : wxPanel(parent, wxID_ANY, wxDefau
                          wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT | wxTR_LINES_AT_ROOT);
   tree_->AddRoot("entities");
   tree_->AssignImageList(newPictureList());
-  list_ = new wxListCtrl(tabs_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+  // a list created at the toolkit's default size asks for that much room
+  // (400 x 170) however narrow its pane: an explicit size asks for less
+  list_ = new wxListCtrl(tabs_, wxID_ANY, wxDefaultPosition, wxSize(100, 100),
                          wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxLC_SORT_ASCENDING);
   list_->AssignImageList(newPictureList(), wxIMAGE_LIST_SMALL);
   list_->InsertColumn(0, "Names", wxLIST_FORMAT_LEFT, 200);

@@ -37,7 +37,7 @@ namespace {
 class SolutionsListWindow : public wxListCtrl {
 public:
   explicit SolutionsListWindow(wxWindow *parent)
-      : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL) {
+      : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100), wxLC_REPORT | wxLC_VIRTUAL) {
     ProblemSnapshot &s = matrixResults().snapshot;
     if (s.columnOrder2.size() != s.columns.size()) {
       s.columnOrder2.resize(s.columns.size());
@@ -74,7 +74,7 @@ private:
 
 wxWindow *matrixPage(wxWindow *book) {
   MatrixResults &r = matrixResults();
-  auto *nb = new wxNotebook(book, wxID_ANY, wxDefaultPosition, book->GetClientSize());
+  auto *nb = new wxNotebook(book, wxID_ANY);
   auto *cols = new MatrixListWindow(nb, 0);
   cols->setSnapshot(&r.snapshot, r.bestObjective);
   cols->setProblem(r.problem);

@@ -315,7 +315,7 @@ void MatrixWindow::onMouse(wxMouseEvent &e) {
 }
 
 MatrixListWindow::MatrixListWindow(wxWindow *parent, int kind)
-    : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL), kind_(kind) {
+    : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100), wxLC_REPORT | wxLC_VIRTUAL), kind_(kind) {
   const ListColumn *cols = kind ? kRowListColumns : kColumnListColumns;
   for (int i = 0; i < 9; ++i)
     InsertColumn(i, cols[i].header, cols[i].right ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT, cols[i].width);
@@ -393,7 +393,7 @@ void ScalingWindow::onPaint(wxPaintEvent &) {
 }
 
 SketchListWindow::SketchListWindow(wxWindow *parent)
-    : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL) {
+    : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100), wxLC_REPORT | wxLC_VIRTUAL) {
   setSummary(MatrixBlockSummary());
 }
 
@@ -412,7 +412,7 @@ wxString SketchListWindow::OnGetItemText(long item, long column) const {
 }
 
 IisWindow::IisWindow(wxWindow *parent)
-    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxBORDER_SIMPLE) {
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100), wxVSCROLL | wxBORDER_SIMPLE) {
   SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
   SetScrollRate(0, 20);
 }

@@ -25,10 +25,8 @@ constexpr int kBarRed = 8, kBarGrey = 9;
 } // namespace
 
 RunPaneWindow::RunPaneWindow(wxWindow *parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(400, 600)), repaintTimer_(this, 1) {
-  // the pane's docked size from the start: laid out at the toolkit's default
-  // size, the tab bar would get less room than it needs
-  book_ = new wxNotebook(this, wxID_ANY, wxDefaultPosition, GetClientSize(), wxNB_BOTTOM | wxNB_MULTILINE);
+    : wxPanel(parent, wxID_ANY), repaintTimer_(this, 1) {
+  book_ = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM | wxNB_MULTILINE);
   outPage_ = new wxPanel(book_, wxID_ANY);
   clear_ = new wxButton(outPage_, wxID_ANY, "Clear", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
   out_ = new wxStyledTextCtrl(outPage_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include "module_records.h"
 #include "settings.h"
 
 namespace qen {
@@ -346,13 +347,13 @@ void ModuleWizard::reset() {
   resultTypes = builtinResultTypes();
 }
 
-void ModuleWizard::save(SettingsStore &store) const { saveSerialized(store, kValueName, desc.encode()); }
+void ModuleWizard::save(SettingsStore &store) const { saveSerialized(store, kValueName, desc.archive()); }
 
 bool ModuleWizard::load(const SettingsStore &store) {
   std::vector<unsigned char> bytes;
   if (!loadSerialized(store, kValueName, &bytes)) return false;
   ModuleDescription d;
-  if (!d.decode(bytes)) return false;
+  if (!d.fromArchive(bytes)) return false;
   desc = d;
   parameterTypes = builtinParameterTypes();
   indexSets = builtinIndexSets();
@@ -370,83 +371,32 @@ void ModuleDescription::clearLists() {
   controls.clear();
 }
 
-std::vector<unsigned char> ModuleDescription::encode() const {
-  ArchiveWriter w;
-  w.count(uint32_t(constants.size()));
-  for (const DsoConstant &c : constants) {
-    w.string(c.name);
-    w.string(c.type);
-    w.string(c.value);
-  }
-  w.count(uint32_t(subroutines.size()));
-  for (const DsoSubroutine &s : subroutines) {
-    w.string(s.params);
-    w.string(s.name);
-    w.int32(s.nbParams);
-    w.string(s.signature);
-    w.string(s.result);
-  }
-  w.count(uint32_t(types.size()));
-  for (const DsoType &t : types) {
-    w.int32(t.create ? 1 : 0);
-    w.string(t.name);
-  }
-  w.count(0); /* operators: none are described */
-  w.count(uint32_t(controls.size()));
-  for (const DsoControl &c : controls) {
-    w.string(c.description);
-    w.string(c.name);
-    w.int32(c.readOnly ? 1 : 0);
-    w.string(c.type);
-  }
-  w.string(name);
-  w.int32(major);
-  w.int32(minor);
-  w.int32(patch);
-  return w.bytes();
+std::vector<unsigned char> ModuleDescription::archive() const {
+  qen::DsoDescription r;
+  r.major = major;
+  r.minor = minor;
+  r.patch = patch;
+  r.name = name;
+  for (const DsoConstant &c : constants) r.constants.push_back({c.name, c.value, c.type});
+  for (const DsoSubroutine &x : subroutines) r.subroutines.push_back({x.params, x.name, x.result, x.signature, x.nbParams});
+  for (const DsoType &t : types) r.types.push_back({t.name, t.create ? 1 : 0});
+  for (const DsoControl &c : controls) r.controls.push_back({c.readOnly ? 1 : 0, c.name, c.description, c.type});
+  return r.serialize();
 }
 
-bool ModuleDescription::decode(const std::vector<unsigned char> &bytes) {
-  ArchiveReader r(bytes);
+bool ModuleDescription::fromArchive(const std::vector<unsigned char> &bytes) {
+  qen::DsoDescription r;
+  if (!r.deserialize(bytes) || !r.operators.empty()) return false;
   ModuleDescription d;
-  uint32_t n = 0;
-  int32_t v = 0;
-  /* each entry takes at least a byte: a count beyond the bytes is damage */
-  auto plausible = [&](uint32_t count) { return count <= bytes.size(); };
-  if (!r.count(&n) || !plausible(n)) return false;
-  for (uint32_t i = 0; i < n; i++) {
-    DsoConstant c;
-    if (!r.string(&c.name) || !r.string(&c.type) || !r.string(&c.value)) return false;
-    d.constants.push_back(c);
-  }
-  if (!r.count(&n) || !plausible(n)) return false;
-  for (uint32_t i = 0; i < n; i++) {
-    DsoSubroutine s;
-    if (!r.string(&s.params) || !r.string(&s.name) || !r.int32(&v) || !r.string(&s.signature) ||
-        !r.string(&s.result))
-      return false;
-    s.nbParams = v;
-    d.subroutines.push_back(s);
-  }
-  if (!r.count(&n) || !plausible(n)) return false;
-  for (uint32_t i = 0; i < n; i++) {
-    DsoType t;
-    if (!r.int32(&v) || !r.string(&t.name)) return false;
-    t.create = v != 0;
-    d.types.push_back(t);
-  }
-  if (!r.count(&n) || n != 0) return false;
-  if (!r.count(&n) || !plausible(n)) return false;
-  for (uint32_t i = 0; i < n; i++) {
-    DsoControl c;
-    if (!r.string(&c.description) || !r.string(&c.name) || !r.int32(&v) || !r.string(&c.type))
-      return false;
-    c.readOnly = v != 0;
-    d.controls.push_back(c);
-  }
-  if (!r.string(&d.name) || !r.int32(&d.major) || !r.int32(&d.minor) || !r.int32(&d.patch))
-    return false;
-  if (!r.atEnd()) return false;
+  d.major = r.major;
+  d.minor = r.minor;
+  d.patch = r.patch;
+  d.name = r.name;
+  for (const qen::DsoConstant &c : r.constants) d.constants.push_back({c.name, c.value, c.typeName});
+  for (const qen::DsoSubroutine &x : r.subroutines)
+    d.subroutines.push_back({x.parameters, x.name, x.parameterCount, x.signature, x.resultType});
+  for (const qen::DsoType &t : r.types) d.types.push_back({t.reserved != 0, t.name});
+  for (const qen::DsoControl &c : r.controls) d.controls.push_back({c.readOnly != 0, c.name, c.description, c.typeName});
   *this = d;
   return true;
 }
@@ -461,17 +411,17 @@ std::string treeText(const DsoSubroutine &s) {
 }
 
 int typeImage(const std::string &t) {
-  if (t == "boolean") return 9;
+  if (t == "boolean") return 12;
   if (t == "integer") return 0;
-  if (t == "real") return 3;
-  if (t == "string") return 6;
-  return 100;
+  if (t == "real") return 4;
+  if (t == "string") return 8;
+  return 34;
 }
 
 int subroutineImage(const DsoSubroutine &s) {
-  if (s.result.empty()) return 18;
+  if (s.result.empty()) return 24;
   int i = typeImage(s.result);
-  return i == 100 ? 27 : i;
+  return i == 34 ? kModuleTypeImage : i;
 }
 
 std::string propertiesText(const DsoConstant &c) {

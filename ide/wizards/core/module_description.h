@@ -52,10 +52,12 @@ struct ModuleDescription {
   std::vector<DsoControl> controls;
 
   void clearLists();
-  /* The settings form: every list and field in order, any size. */
-  std::vector<unsigned char> encode() const;
+  /* The settings form: the archive form of the description records
+     (shell/core/module_records.h: tagged objects), any size; a type's
+     reserved integer carries its "Create" flag. */
+  std::vector<unsigned char> archive() const;
   /* False (the description unchanged) when the bytes are no description. */
-  bool decode(const std::vector<unsigned char> &bytes);
+  bool fromArchive(const std::vector<unsigned char> &bytes);
 };
 
 /* A letter, then letters, digits or "_". */
@@ -143,7 +145,13 @@ private:
 /* Texts of the contents tree and the "Properties" box. */
 std::string treeText(const DsoConstant &c);
 std::string treeText(const DsoSubroutine &s);
-int typeImage(const std::string &type); /* boolean 9, integer 0, real 3, string 6, other 100 */
+/* The pictures of the tree's entries, as indices of the IDE's picture list
+   (pictureLook in shell/core/symbol_tips.h): a base type's scalar picture
+   (integer 0, real 4, string 8, boolean 12; anything else 34); a procedure
+   24, a function its result's, a result of the module's own types and a
+   type entry the named type's; the four roots a section's. */
+const int kRootImage = 26, kModuleTypeImage = 131;
+int typeImage(const std::string &type);
 int subroutineImage(const DsoSubroutine &s);
 std::string propertiesText(const DsoConstant &c);
 std::string propertiesText(const DsoSubroutine &s);

@@ -8,6 +8,18 @@ namespace wiz {
 
 const char *const kModuleSourceCaption = "Produce a Vorla module (.dso)";
 
+DeployCode moduleCodeView(const ModuleDescription &d) {
+  DeployCode v;
+  v.title = kModuleSourceCaption;
+  v.code = generateModuleSource(d);
+  v.language = "C/C++";
+  v.buildLine = "Linux gcc:\tgcc -shared -fPIC -D_REENTRANT -I${TARNELDIR}/include " + d.name + ".c -o " + d.name +
+                ".dso\r\nPut the .dso on the module path (VORLA_DSO) to use it in a model.";
+  v.filter = "C Files (*.c)";
+  v.extension = ".c";
+  return v;
+}
+
 namespace {
 
 const char *const NL = "\r\n";

@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "deploy_codegen.h"
 #include "module_description.h"
 
 namespace qen {
@@ -27,6 +28,11 @@ std::string generateModuleSource(const ModuleDescription &d);
 std::string cStringText(const std::string &s);
 
 extern const char *const kModuleSourceCaption; /* "Produce a Vorla module (.dso)" */
+
+/* What run control's code preview shows for "View code...": the caption,
+   the source, C colouring, the build line for the module's name and
+   "Save As..." with "C Files (*.c)" and ".c". */
+DeployCode moduleCodeView(const ModuleDescription &d);
 
 } // namespace wiz
 } // namespace qen

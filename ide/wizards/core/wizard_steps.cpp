@@ -85,21 +85,37 @@ std::string encodingLine() {
   return std::string("!@encoding ") + (n ? n : "") + "\r\n";
 }
 
+const char *const kGraphingModule = "vlqen", *const kOdbcModule = "vlodbc";
+
+std::vector<std::string> modelTypeModules(ModelType t) {
+  switch (t) {
+  case ModelType::LP:
+  case ModelType::MIP: return {"vltrns"};
+  case ModelType::QP:
+  case ModelType::MIQP: return {"vltrns", "vlquad"};
+  case ModelType::SLP: return {"vltslp", "vltcmd"};
+  case ModelType::SP: return {"vlsp"};
+  case ModelType::CP: return {"tulvo"};
+  case ModelType::None: break;
+  }
+  return {};
+}
+
+std::string firstMissingModule(const std::vector<std::string> &modules,
+                               const std::function<bool(const std::string &)> &installed) {
+  for (const std::string &m : modules)
+    if (!installed(m)) return m;
+  return "";
+}
+
+std::string notInstalledNote(const std::string &module) { return " (module " + module + " is not installed)"; }
+
 std::string step1Text(const Step1State &s, WizardContext &ctx) {
   const std::string model = "model " + s.name + "\r\n";
   std::string modules;
-  switch (s.type) {
-  case ModelType::LP:
-  case ModelType::MIP: modules = "\"vltrns\","; break;
-  case ModelType::QP:
-  case ModelType::MIQP: modules = "\"vltrns\",\"vlquad\","; break;
-  case ModelType::SLP: modules = "\"vltslp\",\"vltcmd\","; break;
-  case ModelType::SP: modules = "\"vlsp\","; break;
-  case ModelType::CP: modules = "\"tulvo\","; break;
-  case ModelType::None: break;
-  }
-  if (s.graphing) modules += "\"vlqen\",";
-  if (s.odbc) modules += "\"vlodbc\",";
+  for (const std::string &m : modelTypeModules(s.type)) modules += "\"" + m + "\",";
+  if (s.graphing) modules += std::string("\"") + kGraphingModule + "\",";
+  if (s.odbc) modules += std::string("\"") + kOdbcModule + "\",";
   std::string options;
   if (s.explterm) options = "options explterm";
   if (s.noimplicit) options = options.empty() ? "options noimplicit" : options + ",noimplicit";

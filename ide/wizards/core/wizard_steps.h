@@ -7,6 +7,7 @@
 #ifndef QEN_WIZARDS_WIZARD_STEPS_H
 #define QEN_WIZARDS_WIZARD_STEPS_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,14 @@ struct Step1State {
   ModelType type = ModelType::MIP;
   bool graphing = true, odbc = true, explterm = false, noimplicit = true;
 };
+/* the modules a model of a type uses, in its "uses" order */
+std::vector<std::string> modelTypeModules(ModelType t);
+extern const char *const kGraphingModule, *const kOdbcModule; /* "vlqen", "vlodbc" */
+/* the first of the modules that is not installed, "" when all are */
+std::string firstMissingModule(const std::vector<std::string> &modules,
+                               const std::function<bool(const std::string &)> &installed);
+/* the note beside a choice whose module is not installed */
+std::string notInstalledNote(const std::string &module);
 /* the preview text; sets ctx.terminator */
 std::string step1Text(const Step1State &s, WizardContext &ctx);
 std::string encodingLine(); /* "!@encoding NAME\r\n" */

@@ -36,12 +36,15 @@
 #include "examples_catalogue.h"
 #include "shell/wx/ids.h"
 #include "shell/wx/main_frame.h"
+#include "shell/wx/pictures.h"
 #include "views/wx/user_graph_window.h"
 #include "model_analysis.h"
 #include "module_description.h"
 #include "module_source.h"
+#include "run/wx/deploy_dialogs.h"
 #include "run/wx/run_driver.h"
 #include "settings.h"
+#include "trnm_rt.h"
 #include "wizard_steps.h"
 
 namespace qen {
@@ -353,10 +356,21 @@ private:
                            "SLP (nonlinear programming using sequential linear programming)",
                            "SP (stochastic programming)", "CP (constraint programming)",
                            "No mathematical programming features"};
-    for (int i = 0; i < 8; i++) s1type_[i] = b->radio(types, "s1.type" + std::to_string(i), names[i], i == 0);
+    /* a choice whose modules are not all installed is offered greyed, with the reason */
+    auto installed = [](const std::string &m) { return TRNMpreloaddso(m.c_str()) != nullptr; };
+    for (int i = 0; i < 8; i++) {
+      std::string missing = firstMissingModule(modelTypeModules(ModelType(i)), installed);
+      s1type_[i] = b->radio(types, "s1.type" + std::to_string(i),
+                            names[i] + (missing.empty() ? "" : notInstalledNote(missing)), i == 0);
+      s1type_[i]->Enable(missing.empty());
+    }
     auto *opts = b->column(cols, "Options");
     s1graph_ = b->check(opts, "s1.graph", "Use graphing and drawing facilities in QEN");
-    s1odbc_ = b->check(opts, "s1.odbc", "Use ODBC connections for data input/output from databases or spreadsheets");
+    odbcInstalled_ = installed(kOdbcModule);
+    s1odbc_ = b->check(opts, "s1.odbc",
+                       "Use ODBC connections for data input/output from databases or spreadsheets" +
+                           std::string(odbcInstalled_ ? "" : notInstalledNote(kOdbcModule)));
+    s1odbc_->Enable(odbcInstalled_);
     s1term_ = b->check(opts, "s1.explterm", "Require statement termination with  ;");
     s1impl_ = b->check(opts, "s1.noimplicit", "Require all symbols to be declared before use");
     shows_[0] = [this] {
@@ -364,7 +378,7 @@ private:
       loading_ = true;
       for (int i = 0; i < 8; i++) s1type_[i]->SetValue(i == int(d.type));
       s1graph_->SetValue(d.graphing);
-      s1odbc_->SetValue(d.odbc);
+      s1odbc_->SetValue(d.odbc && odbcInstalled_);
       s1term_->SetValue(d.explterm);
       s1impl_->SetValue(d.noimplicit);
       s1name_->ChangeValue(W(d.name));
@@ -824,26 +838,21 @@ private:
     builders_.emplace_back(b);
     auto *cols = b->row();
     auto *left = b->column(cols, "");
-    s10prog_ = b->radio(left, "s10.programming", "Programming features in Vorla", true);
-    for (int i = 0; i < 11; i++)
-      s10c_[i] = b->radio(left, "s10.c" + std::to_string(i), constructNames()[size_t(i)], i == 0);
     auto *right = b->column(cols, "");
+    /* The toolkit groups radios by the order they are made in: the two modes
+       are made one after the other (their own group, whichever column they
+       stand in), then the constructs, a group of their own that keeps its
+       choice while the callbacks are shown. */
+    s10prog_ = b->radio(left, "s10.programming", "Programming features in Vorla", true);
     s10cb_ = b->radio(right, "s10.callbacks", "Using Optimizer callbacks");
     s10prog_->SetValue(true);
+    for (int i = 0; i < 11; i++)
+      s10c_[i] = b->radio(left, "s10.c" + std::to_string(i), constructNames()[size_t(i)], i == 0);
     b->label(right, "Select a callback");
     s10list_ = b->list(right, "s10.callbacklist", 200);
     for (const std::string &n : callbackNames()) s10list_->Append(W(n));
     s10list_->SetSelection(5);
     s10list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent &) { update10(); });
-    /* the two modes are one group apart from the constructs' */
-    s10cb_->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent &) {
-      s10prog_->SetValue(false);
-      update10();
-    });
-    s10prog_->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent &) {
-      s10cb_->SetValue(false);
-      update10();
-    });
     shows_[9] = [this] { update10(); };
   }
   void update10() {
@@ -972,6 +981,7 @@ private:
   wxTextCtrl *s1name_ = nullptr;
   wxRadioButton *s1type_[8] = {};
   wxCheckBox *s1graph_ = nullptr, *s1odbc_ = nullptr, *s1term_ = nullptr, *s1impl_ = nullptr;
+  bool odbcInstalled_ = false;
   InfoListBox *s3list_ = nullptr;
   std::vector<std::string> s3dropped_; /* texts dropped on the data list since its refill */
   wxRadioButton *s3src_[4] = {};
@@ -1037,6 +1047,11 @@ public:
                        "Module wizard", wxYES_NO | wxICON_QUESTION, this) == wxYES) {
         w_.reset();
         refreshLists();
+        /* the functions page after a reset: these chosen, not the page's first items */
+        pType_->SetStringSelection("set of linctr");
+        ixSet_->SetStringSelection("set of linctr");
+        fRet_->SetStringSelection("string");
+        refreshFunctions();
         rebuildTree();
       }
     });
@@ -1057,6 +1072,7 @@ public:
     tree_ = new wxTreeCtrl(tb->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxSize(300, -1),
                            wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
     tree_->SetName("mod.tree");
+    tree_->AssignImageList(newPictureList());
     tree_->Bind(wxEVT_TREE_ITEM_MENU, [this](wxTreeEvent &e) { treeMenu(e.GetItem()); });
     tb->Add(tree_, 1, wxEXPAND);
     body->Add(tb, 3, wxEXPAND | wxALL, 4);
@@ -1091,43 +1107,9 @@ private:
       warn(kModuleNameMessage);
       return;
     }
-    source_ = generateModuleSource(w_.desc);
-    wxDialog dlg(this, wxID_ANY, kModuleSourceCaption, wxDefaultPosition, wxSize(900, 600),
-                 wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
-    dlg.SetName("ModuleSource");
-    auto *s = new wxBoxSizer(wxVERTICAL);
-    auto *text = new wxStyledTextCtrl(&dlg, wxID_ANY);
-    text->StyleSetFont(wxSTC_STYLE_DEFAULT, wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)));
-    text->StyleClearAll();
-    text->SetLexer(wxSTC_LEX_CPP);
-    text->SetKeyWords(0, "static const int double char void struct typedef return if else switch case default do "
-                         "while break sizeof");
-    text->StyleSetForeground(wxSTC_C_COMMENTLINE, wxColour(0, 128, 0));
-    text->StyleSetForeground(wxSTC_C_STRING, wxColour(163, 21, 21));
-    text->StyleSetForeground(wxSTC_C_WORD, wxColour(0, 0, 255));
-    text->StyleSetForeground(wxSTC_C_PREPROCESSOR, wxColour(128, 64, 0));
-    text->SetText(W(source_));
-    text->SetName("mod.source");
-    s->Add(text, 1, wxEXPAND);
-    s->Add(new wxStaticText(&dlg, wxID_ANY,
-                            "Build: cc -shared -fPIC -I<the runtime's include folder> -o NAME.dso NAME.c; put the "
-                            ".dso on the module path (VORLA_DSO)."),
-           0, wxALL, 4);
-    auto *row = new wxBoxSizer(wxHORIZONTAL);
-    auto *save = new wxButton(&dlg, wxID_ANY, "Save As...");
-    save->SetName("mod.saveas");
-    save->Bind(wxEVT_BUTTON, [this, &dlg](wxCommandEvent &) {
-      wxFileDialog fd(&dlg, "Save As", "", W(w_.desc.name + ".c"), "C Files (*.c)|*.c", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-      if (fd.ShowModal() == wxID_OK) {
-        wxFile f;
-        if (f.Create(fd.GetPath(), true)) f.Write(source_.data(), source_.size());
-      }
-    });
-    row->Add(save, 0, wxALL, 4);
-    row->Add(new wxButton(&dlg, wxID_CANCEL, "Close"), 0, wxALL, 4);
-    s->Add(row);
-    dlg.SetSizer(s);
-    dlg.ShowModal();
+    DeployCode view = moduleCodeView(w_.desc);
+    source_ = view.code;
+    runCodeView(this, view);
   }
 
   wxPanel *page(const std::string &title) {
@@ -1334,15 +1316,18 @@ private:
     wxTreeItemId top = tree_->AddRoot("module");
     const char *roots[] = {"Constants", "Functions & Procedures", "Types", "Control Parameters"};
     wxTreeItemId r[4];
-    for (int i = 0; i < 4; i++) r[i] = tree_->AppendItem(top, roots[i]);
+    for (int i = 0; i < 4; i++) r[i] = tree_->AppendItem(top, roots[i], kRootImage, kRootImage);
+    auto add = [this](wxTreeItemId root, const std::string &text, int image, ItemRef *ref) {
+      tree_->AppendItem(root, W(text), image, image, ref);
+    };
     for (size_t i = 0; i < w_.desc.constants.size(); i++)
-      tree_->AppendItem(r[0], W(treeText(w_.desc.constants[i])), -1, -1, new ItemRef(0, int(i)));
+      add(r[0], treeText(w_.desc.constants[i]), typeImage(w_.desc.constants[i].type), new ItemRef(0, int(i)));
     for (size_t i = 0; i < w_.desc.subroutines.size(); i++)
-      tree_->AppendItem(r[1], W(treeText(w_.desc.subroutines[i])), -1, -1, new ItemRef(1, int(i)));
+      add(r[1], treeText(w_.desc.subroutines[i]), subroutineImage(w_.desc.subroutines[i]), new ItemRef(1, int(i)));
     for (size_t i = 0; i < w_.desc.types.size(); i++)
-      tree_->AppendItem(r[2], W(w_.desc.types[i].name), -1, -1, new ItemRef(2, int(i)));
+      add(r[2], w_.desc.types[i].name, kModuleTypeImage, new ItemRef(2, int(i)));
     for (size_t i = 0; i < w_.desc.controls.size(); i++)
-      tree_->AppendItem(r[3], W(w_.desc.controls[i].name), -1, -1, new ItemRef(3, int(i)));
+      add(r[3], w_.desc.controls[i].name, typeImage(w_.desc.controls[i].type), new ItemRef(3, int(i)));
     for (int i = 0; i < 4; i++) tree_->Expand(r[i]);
   }
   void treeMenu(const wxTreeItemId &item) {
@@ -1481,6 +1466,7 @@ std::string WizardDriver::testState() const {
           for (unsigned i = 0; i < l->GetCount() && i < 30; i++) o << "|" << oneLine(U(l->GetString(i)));
         }
         if (auto *t = dynamic_cast<wxTreeCtrl *>(win)) o << " " << t->GetCount();
+        if (auto *c = dynamic_cast<wxChoice *>(win)) o << " " << oneLine(U(c->GetStringSelection()));
         if (auto *sl = dynamic_cast<wxSlider *>(win)) o << " " << sl->GetValue();
         if (auto *e = dynamic_cast<wxTextCtrl *>(win)) o << " " << oneLine(U(e->GetValue()).substr(0, 60));
         if (auto *s = dynamic_cast<wxStyledTextCtrl *>(win)) o << " " << s->GetLineCount();

@@ -2,9 +2,9 @@
  * Tests of the diskdata module: files written in each layout (dense,
  * transposed, sparse, without zeros, strings quoted three ways) are read
  * back into fresh arrays and written again unchanged, and Python's csv
- * module reads the same values from them (lists of arrays, the sparse
- * form of several tables, need list literals of arrays, which the
- * compiler does not build yet); the "diskdata" driver serves
+ * module reads the same values from them; several arrays in one file
+ * (a list literal of arrays) are written as a hand-written file holds
+ * them and read back from one; the "diskdata" driver serves
  * initialisations blocks with option words and label prefixes; project
  * and disc; and bad input (fields of the wrong kind, unsuitable arrays,
  * unfinished strings, texts an index set cannot take) gives its message
@@ -107,6 +107,32 @@ TEST_F(Etc, FilesAreReadBackUnchangedAndReadByPythonCsv)
         EXPECT_EQ(slurp_file(f2), c.text) << c.opts << " " << c.from;
         EXPECT_EQ(csv_rows(f1, c.quote), c.csv) << c.opts << " " << c.from;
     }
+}
+
+TEST_F(Etc, SeveralArraysShareOneFile)
+{
+    struct Case {
+        const char *opts, *from, *to;
+        const char *text; /* the file as written by hand */
+    } cases[] = {
+        {"ETC_SPARSE", "[R, T]", "[R2, T2]", "\"a\",1.5,\"x y\"\n\"b\",0,\"z\"\n\"c\",-2.25,\"\"\n"},
+        {"0", "[V, V]", "[V2, V2]", "1,0.25,0.25\n2,0.5,0.5\n3,0.75,0.75\n4,1,1\n"},
+    };
+    for (const Case &c : cases) {
+        std::string written = file("written.txt"), hand = file("hand.txt"), again = file("again.txt");
+        std::ofstream(hand) << c.text;
+        std::string body = std::string("diskdata(ETC_OUT + ") + c.opts + ", \"" + written +
+                           "\", " + c.from + ")\ndiskdata(ETC_IN + " + c.opts + ", \"" + hand +
+                           "\", " + c.to + ")\ndiskdata(ETC_OUT + " + c.opts + ", \"" + again +
+                           "\", " + c.to + ")\nwriteln(R = R2, T = T2, V = V2)";
+        std::string out = output(etcmodel(body));
+        EXPECT_EQ(slurp_file(written), c.text) << c.from;
+        EXPECT_EQ(slurp_file(again), c.text) << c.to;
+        EXPECT_NE(out.find("true"), std::string::npos) << out;
+    }
+    gentest::Result r = run(etcmodel("diskdata(ETC_OUT, \"" + file("x.txt") + "\", [R, A])"));
+    EXPECT_NE(r.err.find("ETC: Tables of different dimensions for `diskdata'."),
+              std::string::npos) << r.err;
 }
 
 TEST_F(Etc, DriverServesInitialisationsWithOptionsAndPrefixes)

@@ -11,6 +11,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -251,6 +252,10 @@ int groupState(int visible, int enabled)
         s += 32 + (enabled == 1 ? 2 : 0);
     return s;
 }
+
+int surfaceWidth(int formWidth) { return std::max(0, formWidth - 2 * kFrameBorder); }
+
+int surfaceHeight(int formHeight) { return std::max(0, formHeight - 2 * kFrameBorder - kFrameCaption); }
 
 std::string attrValue(const std::string &utf8)
 {

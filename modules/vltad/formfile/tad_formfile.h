@@ -57,6 +57,16 @@ int objectState(bool visible, bool disabled, bool sorted);
 /* visible and enabled: 1 on, 0 off, -1 not set */
 int groupState(int visible, int enabled);
 
+/* A form's width and height are its outer window's. The studio draws the
+ * window's frame around the surface the controls sit on (the client area):
+ * a border on every side and a caption strip below the top border. The
+ * running window keeps at least that surface inside whatever frame the
+ * desktop gives it, so that what the studio shows is what opens. */
+const int kFrameBorder = 4, kFrameCaption = 26;
+/* the client area of a form of the given outer size (never below 0) */
+int surfaceWidth(int formWidth);
+int surfaceHeight(int formHeight);
+
 struct FormRecord {
     std::string name, title;
     int width = 0, height = 0, posx = 0, posy = 0;

@@ -92,8 +92,16 @@ TEST_F(Forms, MissingUnknownAndMalformedParts)
          std::string(HEAD) + " <form name=\"m\">\n" + object("class=\"BUTTON\" id=\"1\" width=\"12px\"") +
              " </form>\n</tad_head>",
          "-1 0\n", ""},
-        {"negative number",
-         std::string(HEAD) + " <form name=\"m\" posx=\"-5\"/>\n</tad_head>", "-1 0\n", ""},
+        {"negative position",
+         std::string(HEAD) + " <form name=\"m\" posx=\"-20\" posy=\"-5\">\n" +
+             object("class=\"BUTTON\" id=\"1\" name=\"b\" posx=\"-3\" width=\"10\"") +
+             " </form>\n</tad_head>",
+         "0 2\n-20 -5 -3\n", ""},
+        {"negative size",
+         std::string(HEAD) + " <form name=\"m\" width=\"-5\"/>\n</tad_head>", "-1 0\n", ""},
+        {"negative id", std::string(HEAD) + " <form name=\"m\">\n" +
+                            object("class=\"BUTTON\" id=\"-1\"") + " </form>\n</tad_head>",
+         "-1 0\n", ""},
         {"object without id",
          std::string(HEAD) + " <form name=\"m\">\n" + object("class=\"BUTTON\" name=\"lost\"") +
              object("class=\"BUTTON\" id=\"2\" name=\"kept\"") + " </form>\n</tad_head>",
@@ -106,9 +114,12 @@ TEST_F(Forms, MissingUnknownAndMalformedParts)
     int n = 0;
     for (const Case &c : cases) {
         std::string f = form("case" + std::to_string(n++) + ".xml", c.text);
-        gentest::Result r = load(f, strcmp(c.what, "no objects: no groups") == 0
-                                        ? "writeln(TADgroupgetid(\"g\", w))"
-                                        : "");
+        std::string more;
+        if (strcmp(c.what, "no objects: no groups") == 0)
+            more = "writeln(TADgroupgetid(\"g\", w))";
+        else if (strcmp(c.what, "negative position") == 0)
+            more = "writeln(TADgetx(w), \" \", TADgety(w), \" \", TADgetx(TADgetid(\"b\", w)))";
+        gentest::Result r = load(f, more);
         ASSERT_EQ(r.rc, 0) << r.msgs;
         EXPECT_EQ(r.status, 0) << c.what << r.err;
         EXPECT_EQ(r.out, c.out) << c.what;
@@ -124,7 +135,7 @@ TEST_F(Forms, MissingUnknownAndMalformedParts)
 TEST_F(Forms, ReadOnlyFormFileIsRefused)
 {
     if (geteuid() == 0)
-        GTEST_SKIP() << "root writes read-only files";
+        GTEST_SKIP() << "running as root, which writes read-only files: needs an ordinary user";
     std::string f = form("ro.xml", std::string(HEAD) + " <form name=\"m\"/>\n</tad_head>");
     chmod(f.c_str(), 0444);
     EXPECT_EQ(load(f).out, "-1 0\n");

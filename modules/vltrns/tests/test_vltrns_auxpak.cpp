@@ -1,10 +1,11 @@
 /*
- * The package auxpak (modules/auxpak/auxpak.vrl), included by models:
+ * The package auxpak (modules/auxpak/auxpak.vrl, compiled into the module
+ * directory), used by models:
  * its trns_post expands or, and, not, exclusive or and implications (with
  * equality leaves, negated leaves and nested trees) into indicator rows
  * and binaries, and each model solves to the optimum that glpsol finds for
  * the same model written with explicit big-M rows; a model that does not
- * include it still gets the package message.
+ * use it still gets the package message.
  */
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,12 @@ namespace {
 
 class VltrnsAuxpak : public TrnsFileTest {
   protected:
+    /* the module directory of the build, where auxpak.bim lies */
+    void SetUp() override
+    {
+        TrnsFileTest::SetUp();
+        TRNMsetdsopath(AUXPAK_DIR);
+    }
     /* glpsol's optimum of a model text in LP format. */
     double glpsol(const std::string &lp)
     {
@@ -40,7 +47,7 @@ class VltrnsAuxpak : public TrnsFileTest {
     }
     gentest::Result solve(const std::string &logic)
     {
-        return run(trnsmodel("include \"" AUXPAK_VRL "\"\n" + std::string(k_decls) + logic +
+        return run(trnsmodel("uses \"auxpak\"\n" + std::string(k_decls) + logic +
                              "maximize(3*x + 2*y)\n"
                              "writeln(getprobstat, \" \", getobjval)\n"));
     }
@@ -121,7 +128,7 @@ TEST_F(VltrnsAuxpak, NamedConstraintsBecomeLeaves)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.logic);
         gentest::Result r = run(trnsmodel(
-            "include \"" AUXPAK_VRL "\"\n"
+            "uses \"auxpak\"\n"
             "declarations\n  x, y: mpvar\n  c1: linctr\n  L, M: logctr\nend-declarations\n"
             "x <= 10\ny <= 10\nc1 := x + y <= 4\n" + std::string(c.logic) +
             "sethidden(c1, true)\nmaximize(x + y)\nwriteln(getobjval)\n"));

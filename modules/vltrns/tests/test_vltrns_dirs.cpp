@@ -225,7 +225,7 @@ TEST_F(VltrnsDirs, FailedDirectivesWriteFailsTheCall)
 {
     std::string full = file("full.dir");
     if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
-        GTEST_SKIP() << "cannot make a device node here";
+        GTEST_SKIP() << "mknod of a character device refused here (needs CAP_MKNOD)";
     gentest::Result r = run(trnsmodel(std::string(k_mip) + k_decls + "maximize(Obj)\n"
                                       "writedirs(\"" + full + "\")\nwriteln(\"not reached\")\n"));
     EXPECT_NE(r.status, 0);

@@ -116,7 +116,7 @@ double glpsol_optimum(const std::string &file, const char *format)
 TEST_F(VltrnsFiles, WrittenProblemsSolveToTheModuleOptimum)
 {
     if (!have("cbc") || !have("glpsol"))
-        GTEST_SKIP() << "cbc or glpsol missing";
+        GTEST_SKIP() << "the cbc or the glpsol command line is not installed";
     std::string mps = path("p.mps"), lp = path("p.lp"), maxlp = path("max.lp");
     std::string out = output(trnsmodel(std::string(k_mip) +
         "minimize(Cost)\n"
@@ -421,7 +421,7 @@ TEST_F(VltrnsFiles, FailedWriteLeavesTheOldFile)
     /* A device that is always full, as a copy in the scratch directory. */
     std::string full = path("full");
     if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
-        GTEST_SKIP() << "cannot make a device node here";
+        GTEST_SKIP() << "mknod of a character device refused here (needs CAP_MKNOD)";
     gentest::Result r = run(trnsmodel(std::string(k_lp) + "maximize(Obj)\nwritebasis(\"" + full +
                                       "\", \"\")\nwriteln(\"not reached\")\n"));
     EXPECT_NE(r.status, 0);

@@ -134,7 +134,7 @@ const char *k_onoff_bigm =
 TEST_F(VltrnsLogctr, IndicatorModelsMatchTheirBigMFormsSolvedByCbc)
 {
     if (system("command -v cbc >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no cbc";
+        GTEST_SKIP() << "the cbc command line is not installed";
     struct Case {
         const char *what;
         std::string model, bigm;

@@ -9,8 +9,10 @@
 #include "ks_standin.h"
 
 #include "../../construct/construct.h"
+#include "trns_tree.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -123,5 +125,31 @@ TEST_P(KsHs, CallbacksMatchExactDerivatives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Set, KsHs, ::testing::Range(0, hs_problem_count));
+
+}  // namespace
+
+namespace {
+
+/* The gradient callback charges one unit of deterministic work to the
+ * node's optimizer problem of the mixed-integer search; the function and
+ * Hessian callbacks charge nothing. */
+TEST(KsTimers, EachGradientAdvancesTheNodeTimerByOne) {
+  ks_standin_install();
+  ks_hs h("HS071");
+  ASSERT_TRUE(h.p);
+  TRNSprob timer = nullptr;
+  ASSERT_EQ(TRNScreateprob(&timer), 0);
+  h.p->node_timer_problem = timer;
+  answers a;
+  const hs_problem *pb = nullptr;
+  for (int i = 0; i < hs_problem_count; ++i)
+    if (std::string(hs_problems[i].name) == "HS071") pb = &hs_problems[i];
+  ASSERT_TRUE(pb);
+  ask(pb, pb->x0, a);
+  ASSERT_EQ(h.solve(), 0) << h.log;
+  h.p->node_timer_problem = nullptr;
+  EXPECT_EQ(trns_tree(timer)->work, 1.0);   /* one gradient call in ask() */
+  TRNSdestroyprob(timer);
+}
 
 }  // namespace

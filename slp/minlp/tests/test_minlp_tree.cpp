@@ -55,7 +55,7 @@ const tree_strategy tree_strategies[] = {
 };
 
 TEST_F(MinlpTree, OneAndFourThreadsReachTheEnumeratedOptimum) {
-  if (!minlp_own_tree_available()) GTEST_SKIP() << "the optimizer's own branch and bound is not there";
+  ASSERT_TRUE(minlp_own_tree_available()) << "the optimizer's own branch and bound refuses a one-integer probe";
   for (const minlp_case &c : minlp_cases()) {
     double best = brute_force(c), tol = 1e-5 * (1 + std::fabs(best));
     for (const tree_strategy &s : tree_strategies) {
@@ -88,7 +88,7 @@ TEST_F(MinlpTree, OneAndFourThreadsReachTheEnumeratedOptimum) {
  * so the main problem's earlier count is not added to it again for every
  * tree thread. */
 TEST_F(MinlpTree, NodeProblemsAddOnlyTheirOwnErrorCounts) {
-  if (!minlp_own_tree_available()) GTEST_SKIP() << "the optimizer's own branch and bound is not there";
+  ASSERT_TRUE(minlp_own_tree_available()) << "the optimizer's own branch and bound refuses a one-integer probe";
   const int earlier = 500;
   for (const minlp_case &c : minlp_cases()) {
     if (strcmp(c.name, "onoff") != 0) continue;
@@ -117,7 +117,7 @@ TEST_F(MinlpTree, NodeProblemsAddOnlyTheirOwnErrorCounts) {
  * (cut-off test from the second iteration, over one objective), and the
  * search still ends at the enumerated optimum. */
 TEST_F(MinlpTree, LaterNodesAreCutOffByTheIncumbentFoundInTheTree) {
-  if (!minlp_own_tree_available()) GTEST_SKIP() << "the optimizer's own branch and bound is not there";
+  ASSERT_TRUE(minlp_own_tree_available()) << "the optimizer's own branch and bound refuses a one-integer probe";
   for (const char *name : {"onoff", "synthes1", "twoint"}) {
     for (const minlp_case &c : minlp_cases()) {
       if (strcmp(c.name, name) != 0) continue;
@@ -146,7 +146,7 @@ TEST_F(MinlpTree, LaterNodesAreCutOffByTheIncumbentFoundInTheTree) {
  * incumbent found at a node or by a root heuristic on a working copy)
  * gives the objective column its row's value. */
 TEST_F(MinlpTree, ObjectiveColumnOfAMovedTransferRowHoldsItsRowValue) {
-  if (!minlp_own_tree_available()) GTEST_SKIP() << "the optimizer's own branch and bound is not there";
+  ASSERT_TRUE(minlp_own_tree_available()) << "the optimizer's own branch and bound refuses a one-integer probe";
   for (const minlp_moved_objective &m : minlp_moved_objectives()) {
     const minlp_case *c = minlp_case_named(m.name);
     ASSERT_NE(c, nullptr) << m.name;

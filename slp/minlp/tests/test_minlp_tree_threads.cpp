@@ -81,7 +81,7 @@ const minlp_case &case_named(const char *name) {
  * node count (TSLP_MIPNODES, the root-only pass before the tree taken
  * off) is the tree's own count. */
 TEST_F(MinlpTreeThreads, FourThreadsAgreeWithOneThreadRunAfterRun) {
-  if (!minlp_own_tree_available()) GTEST_SKIP() << "the optimizer's own branch and bound is not there";
+  ASSERT_TRUE(minlp_own_tree_available()) << "the optimizer's own branch and bound refuses a one-integer probe";
   for (const threaded_case &t : threaded_cases) {
     const minlp_case &c = case_named(t.name);
     SCOPED_TRACE(std::string(c.name) + " with TSLP_MIPALGORITHM bits " +

@@ -39,7 +39,7 @@ TEST_F(MpsErrors, DirectoryAsFileName) {
 
 TEST_F(MpsErrors, FullDeviceIsAnInputOutputError) {
   base();
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is missing or not writable";
   ASSERT_EQ(symlink("/dev/full", (dir + "/full.mps").c_str()), 0);
   std::string given = dir + "/full";
   int before = 0;

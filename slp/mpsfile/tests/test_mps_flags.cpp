@@ -82,13 +82,13 @@ TEST_F(MpsFlags, FormatLettersGoToTheirWriters) {
   EXPECT_EQ(v, 0);
 }
 
-TEST_F(MpsFlags, AbsentWritersRefuseClearly) {
+TEST_F(MpsFlags, DefaultsPutTheLinkedLpTextWriterBack) {
   base();
   slp_file_writer.lp_text = nullptr;
   slp_file_writers_defaults();
-  if (slp_write_lp_text) GTEST_SKIP() << "the LP text writer is linked in";
-  EXPECT_EQ(TSLPwriteprob(p, (dir + "/m").c_str(), "T"), 32);
-  EXPECT_TRUE(said("not available"));
+  ASSERT_EQ(slp_file_writer.lp_text, &slp_write_lp_text);
+  EXPECT_EQ(TSLPwriteprob(p, (dir + "/m").c_str(), "T"), 0);
+  EXPECT_FALSE(said("not available"));
 }
 
 TEST_F(MpsFlags, AugmentationAndLeftOutRowsAndColumns) {

@@ -37,7 +37,7 @@ class MpsOracle : public MpsTest {
  protected:
   void SetUp() override {
     MpsTest::SetUp();
-    if (system("clp -quit > /dev/null 2>&1") != 0) GTEST_SKIP() << "no clp command line";
+    if (system("clp -quit > /dev/null 2>&1") != 0) GTEST_SKIP() << "the clp command line is not installed";
   }
   double own(bool mip) {
     EXPECT_EQ(mip ? TRNSmipoptimize(o, "") : TRNSlpoptimize(o, ""), 0);

@@ -25,10 +25,11 @@ class MsRun : public NlpTest {
     TRNSprob q = nullptr;
     TRNSdpq queue = nullptr;
     ASSERT_EQ(TRNScreateprob(&q), 0);
-    int rc = TRNS_dpq_create(q, &queue, nullptr, nullptr, nullptr);
+    int rc = TRNS_dpq_create(
+        q, &queue, [](TRNSprob, TRNSdpq, void *, void *) { return 0; }, nullptr, nullptr);
     if (queue) TRNS_dpq_destroy(queue);
     TRNSdestroyprob(q);
-    if (rc == TRNS_ERR_UNSUPPORTED) GTEST_SKIP() << "the optimizer has no task queue yet";
+    ASSERT_EQ(rc, 0) << "the optimizer's task queue cannot be made";
   }
   void double_well(double x0) {
     nlp_spec q{"well", 1, {-4}, {4}, {x0}, {{'E', 0, {}, "0 - ( x1 ^ 2 - 4 ) ^ 2 - x1"}}, 0};

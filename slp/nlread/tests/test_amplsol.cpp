@@ -271,3 +271,129 @@ TEST_F(AmplSolTest, TheNlWritersOrderGivesTheSameFiles) {
   EXPECT_EQ(body(slurp(path("own.sol"))), body(slurp(path("hand.sol"))));
   EXPECT_EQ(slurp(path("own.nmap")), slurp(path("hand.nmap")));
 }
+
+int slp_write_nl_file(TSLPprob p, const char *file, const char *flags);
+
+namespace {
+
+/* A problem with a semi-continuous column and an SOS1 set: the solution
+ * file takes the .nl writer's places and names for the reformulation (its
+ * name map equals the one the .nl writer writes), and the reformulation's
+ * binaries follow from the solution. */
+TEST_F(AmplSolTest, SemiContinuousAndSetEntitiesTakeTheNlWritersPlaces) {
+  slp_nlread_route = slp_nlread_default_routes();
+  /* columns a, s (semi-continuous, limit 2, up to 8), m1, m2 (an SOS1
+   * set); r1: a + s + m1 + m2 <= 10, r2: a + s*m1 (a formula) >= 1 */
+  const char types[] = "LG";
+  double rhs[] = {10, 1}, obj[] = {1, 1, 1, 1}, lb[] = {0, 0, 0, 0}, ub[] = {10, 8, 5, 5};
+  int start[] = {0, 2, 3, 4, 5}, idx[] = {0, 1, 0, 0, 0};
+  double val[] = {1, 1, 1, 1, 1};
+  char ent = 'S', settype = '1';
+  int entcol = 1, setstart[] = {0, 2}, setcols[] = {2, 3};
+  double limit = 2, ref[] = {1, 2};
+  ASSERT_EQ(TRNSloadglobal(o, "ents", 4, 2, types, rhs, nullptr, obj, start, nullptr, idx, val,
+                           lb, ub, 1, 1, &ent, &entcol, &limit, &settype, setstart, setcols, ref),
+            0);
+  ASSERT_EQ(TRNSaddnames(o, 2, "a\0s\0m1\0m2", 0, 3), 0);
+  ASSERT_EQ(TRNSaddnames(o, 1, "r1\0r2", 0, 1), 0);
+  ASSERT_EQ(TSLPchgccoef(p, 1, iattr(TSLP_EQUALSCOLUMN), nullptr, "s * m1"), 0);
+  ASSERT_EQ(slp_write_nl_file(p, path("w.nl").c_str(), "g"), 0) << messages();
+  std::vector<double> x = {1, 2.5, 0, 3, 1};
+  solution(x, {0.5, -1});
+  ASSERT_EQ(slp_writeamplsol(p, path("e.nl").c_str(), ""), 0) << messages();
+  std::string map = slurp(path("e.nmap"));
+  EXPECT_EQ(map, slurp(path("w.nl.nmap")));
+  /* the values by the map's names */
+  std::vector<std::string> names;
+  std::vector<double> vals;
+  {
+    std::istringstream m(map), s(body(slurp(path("e.sol"))));
+    std::string line;
+    int M = 0, N = 0;
+    m >> M >> N;
+    std::getline(m, line);
+    for (int i = 0; i < M + N; ++i) std::getline(m, line), names.push_back(line);
+    for (int i = 0; i < 5; ++i) std::getline(s, line);   /* Options and its values */
+    int counts[4];
+    for (int &c : counts) s >> c;
+    ASSERT_EQ(counts[0], M);
+    ASSERT_EQ(counts[2], N);
+    for (int i = 0; i < M + N; ++i) {
+      double v = 0;
+      s >> v;
+      vals.push_back(v);
+    }
+  }
+  auto value_of = [&](const std::string &n) {
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == n) return vals[i];
+    ADD_FAILURE() << "no " << n << " in the map";
+    return -1.0;
+  };
+  EXPECT_EQ(value_of("s"), 2.5);
+  EXPECT_EQ(value_of("supVarS_2"), 1.0);     /* s is on: above its tolerance */
+  EXPECT_EQ(value_of("sos1_0_0"), 0.0);      /* m1 = 0 */
+  EXPECT_EQ(value_of("sos1_0_1"), 1.0);      /* m2 = 3 */
+  EXPECT_EQ(value_of("semi_0_S_0"), 0.0);    /* reformulation rows: dual 0 */
+  EXPECT_EQ(value_of("sos1_0_sum"), 0.0);
+}
+
+
+/* A partial-integer column: its three extra variables in the .nl writer's
+ * places (the continuous part after the linear columns, the binary, the
+ * integer part last), holding the split of the column's value. */
+TEST_F(AmplSolTest, PartialIntegerColumnsSplitTheirValue) {
+  slp_nlread_route = slp_nlread_default_routes();
+  const char types[] = "LG";
+  double rhs[] = {10, 1}, obj[] = {1, 1}, lb[] = {0, 0}, ub[] = {10, 8};
+  int start[] = {0, 2, 3}, idx[] = {0, 1, 0};
+  double val[] = {1, 1, 1};
+  char ent = 'P';
+  int entcol = 1;
+  double limit = 3;
+  ASSERT_EQ(TRNSloadglobal(o, "pint", 2, 2, types, rhs, nullptr, obj, start, nullptr, idx, val,
+                           lb, ub, 1, 0, &ent, &entcol, &limit, nullptr, nullptr, nullptr,
+                           nullptr),
+            0);
+  ASSERT_EQ(TRNSaddnames(o, 2, "a\0z", 0, 1), 0);
+  ASSERT_EQ(TRNSaddnames(o, 1, "r1\0r2", 0, 1), 0);
+  ASSERT_EQ(TSLPchgccoef(p, 1, iattr(TSLP_EQUALSCOLUMN), nullptr, "a * z"), 0);
+  ASSERT_EQ(slp_write_nl_file(p, path("w.nl").c_str(), "g"), 0) << messages();
+  solution({1, 2, 1}, {0, 0});
+  ASSERT_EQ(slp_writeamplsol(p, path("e.nl").c_str(), "d"), 0) << messages();
+  std::string map = slurp(path("e.nmap")), nlmap = slurp(path("w.nl.nmap"));
+  /* without duals the map lists no rows: its variables against the
+   * .nl writer's */
+  std::istringstream m(map), sl(body(slurp(path("e.sol"))));
+  std::string line;
+  std::vector<std::string> names;
+  std::getline(m, line), std::getline(m, line);
+  while (std::getline(m, line)) names.push_back(line);
+  for (int i = 0; i < 9; ++i) std::getline(sl, line);   /* Options block and counts */
+  std::vector<double> vals;
+  double v;
+  while (sl >> v) vals.push_back(v);
+  ASSERT_EQ(names.size(), vals.size());
+  std::vector<std::string> want_names;
+  {
+    std::istringstream w(nlmap);
+    int M = 0, N = 0;
+    w >> M >> N;
+    std::getline(w, line);
+    for (int i = 0; i < M; ++i) std::getline(w, line);
+    for (int i = 0; i < N; ++i) std::getline(w, line), want_names.push_back(line);
+  }
+  EXPECT_EQ(names, want_names);
+  auto value_of = [&](const std::string &n) {
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == n) return vals[i];
+    ADD_FAILURE() << "no " << n;
+    return -1.0;
+  };
+  EXPECT_EQ(value_of("z"), 2.0);
+  EXPECT_EQ(value_of("supVarP_2"), 2.0);     /* below the limit 3: the integer part */
+  EXPECT_EQ(value_of("supVarConP_2"), 0.0);
+  EXPECT_EQ(value_of("supVarBinP_2"), 1.0);
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
  * and the presolve control of every solve. */
 #include "solve_fixture.h"
 
+#include "trns_tree.h"
+
 #include <map>
 
 namespace {
@@ -169,4 +171,47 @@ TEST_F(SolveRetries, KeptBestIsReportedAtTheEnd) {
   EXPECT_EQ(said("Best merit function achieved at iteration") + said("Merit function accepted final solution"), 1);
   EXPECT_EQ(b == slp_ia(p, SV_ITER), said("Merit function accepted final solution") == 1);
   EXPECT_EQ(b != slp_ia(p, SV_ITER), (slp_ia(p, SV_STATUS) & 0x800000) != 0);
+}
+
+TEST_F(SolveRetries, PositiveTimeLimitStopsOnceTheSearchHasAnIntegerSolution) {
+  nlp();
+  slp_ic(p, 12366) = 1;              /* TSLP_MAXTIME, one second */
+  slp_solve_da(p, SV_XTIME) = -10;   /* the solve started ten seconds ago */
+  p->mip_incumbent_mark = 3;         /* the search holds an incumbent */
+  slp_ia(p, TSLP_STATE) |= (int)0x80000000u;   /* within a mixed-integer solve */
+  ASSERT_EQ(slp_main_loop(p, ""), 0);
+  EXPECT_TRUE(slp_ia(p, SV_STATUS) & 0x200);
+  EXPECT_EQ(slp_ia(p, TSLP_STOPSTATUS), 1);
+  EXPECT_TRUE(S.flags.empty());
+}
+
+TEST_F(SolveRetries, AnIncumbentOfAnEarlierSearchDoesNotStopAContinuousSolve) {
+  nlp();
+  slp_ic(p, 12366) = 1;
+  slp_solve_da(p, SV_XTIME) = -10;
+  p->mip_incumbent_mark = 3;         /* left by an earlier search */
+  ASSERT_EQ(TSLPminim(p, nullptr), 0);
+  EXPECT_FALSE(slp_ia(p, SV_STATUS) & 0x200);
+  EXPECT_FALSE(S.flags.empty());
+}
+
+TEST_F(SolveRetries, PositiveTimeLimitWithoutAnIntegerSolutionLetsTheSolveGoOn) {
+  nlp();
+  slp_ic(p, 12366) = 1;
+  slp_solve_da(p, SV_XTIME) = -10;
+  ASSERT_EQ(TSLPminim(p, nullptr), 0);
+  EXPECT_FALSE(slp_ia(p, SV_STATUS) & 0x200);
+  EXPECT_FALSE(S.flags.empty());
+}
+
+TEST_F(SolveRetries, EachIterationChargesTheNodeTimer) {
+  nlp();
+  TRNSprob timer = nullptr;
+  ASSERT_EQ(TRNScreateprob(&timer), 0);
+  p->node_timer_problem = timer;
+  ASSERT_EQ(TSLPminim(p, nullptr), 0);
+  p->node_timer_problem = nullptr;
+  /* at least one unit per iteration, and the linear solves' iterations */
+  EXPECT_GE(trns_tree(timer)->work, (double)slp_ia(p, SV_ITER));
+  TRNSdestroyprob(timer);
 }

@@ -160,4 +160,18 @@ std::vector<Parsed> captured_messages()
     return out;
 }
 
+namespace {
+class CaptureEnv : public ::testing::Environment {
+public:
+    void SetUp() override { start_capture(); }
+    void TearDown() override { stop_capture(); }
+};
+} // namespace
+
+int capture_for_all_tests()
+{
+    ::testing::AddGlobalTestEnvironment(new CaptureEnv);
+    return 0;
+}
+
 } // namespace mct

@@ -30,6 +30,9 @@ bool exists(const std::string &path);
  * per process; the gtest environment below does). */
 void start_capture();
 void stop_capture();
+/* Registers a gtest environment that starts the capture before the first
+ * test and stops it after the last (once per test program); returns 0. */
+int capture_for_all_tests();
 /* The pieces handed to the error stream since the last clear. */
 std::vector<std::string> &captured();
 std::string captured_text();

@@ -147,6 +147,27 @@ TEST(EditorAnalysisTest, ABrokenTextKeepsTheOldProcedureList) {
   EXPECT_EQ(a.procedures[0].name, "p");
 }
 
+// Subroutines indented inside the model, as models are usually written: the
+// list holds them and the status bar's procedure pane names the one at the
+// caret (0-based lines there).
+TEST(EditorAnalysisTest, IndentedSubroutinesAreListedAndNamedAtTheCaret) {
+  RunContext rc;
+  EditorAnalysis a;
+  ASSERT_TRUE(a.analyse(rc,
+                        "model M\n  procedure greet\n    writeln(1)\n  end-procedure\n\n"
+                        "\tfunction twice(x: integer): integer\n\t  returned := 2 * x\n\tend-function\n"
+                        "  greet\nend-model\n",
+                        "/m/M.vrl"));
+  ASSERT_EQ(a.procedures.size(), 2u);
+  struct { int caret; const char *header; } cases[] = {
+      {0, ""}, {1, "  procedure greet"}, {2, "  procedure greet"}, {3, "  procedure greet"},
+      {4, ""}, {6, "    function twice(x: integer): integer"}, {8, ""}};
+  for (auto &c : cases)
+    EXPECT_EQ(procedureHeaderAt(a.procedures, "/m/M.vrl", c.caret), c.header) << "caret line " << c.caret;
+  // another model's path names none of them
+  EXPECT_EQ(procedureHeaderAt(a.procedures, "/m/OtherM.vrl.bak", 2), "");
+}
+
 TEST(EditorAnalysisTest, CompiledFormLargerThanThreeTimesTheSourceGetsADoubledBuffer) {
   // a short text whose compiled form (header, tables, debug information) is
   // more than three times its size

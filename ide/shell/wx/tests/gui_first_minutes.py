@@ -18,7 +18,7 @@ import time
 
 from qen_driver import FRAME, check, Failure, main, Qen, quit_cleanly, run_key, scratch
 
-STARTS = 5
+STARTS = int(os.environ.get("QEN_STARTS", "5"))
 
 DATA_MODEL = """model Rel
   declarations
@@ -57,6 +57,36 @@ def start(exe, artifacts, config, models, name, started):
     started.append(q)
     q.wait("the models in editors", lambda s: s["docs"] == str(len(models)) and s.get("run", "").startswith("0 1"))
     return q
+
+
+def open_file(q, path, more=1):
+    """File > Open with the path typed into its chooser ("Open"); typed again
+    while the chooser stays shown (a loaded display can lose the typed name).
+    A document already open comes to the front (more=0)."""
+    docs = int(q.state()["docs"])
+    for _ in range(4):
+        if q.windows("^Open$"):
+            break
+        q.focus(FRAME, small=False)
+        q.key("alt+f")
+        q.key("o")
+        time.sleep(1)
+    for _ in range(4):
+        q.focus("^Open$")
+        time.sleep(0.5)
+        q.key("ctrl+l")
+        time.sleep(0.3)
+        q.key("ctrl+a")
+        q.type(path)
+        time.sleep(0.3)
+        q.key("Return")
+        try:
+            return q.wait("%s opened" % path, lambda s: int(s["docs"]) == docs + more and s["active"] == path,
+                          timeout=8)
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    return q.wait("%s opened" % path, lambda s: int(s["docs"]) == docs + more and s["active"] == path, timeout=1)
 
 
 def compile_with(q, key, what):
@@ -98,14 +128,9 @@ def tab_xy(s, name):
 
 
 def activate(q, path):
-    """Brings the document of that path to the front with Ctrl+Tab-like clicks on its tab."""
-    for _ in range(6):
-        if q.state().get("active") == path:
-            return
-        q.focus(FRAME, small=False)
-        q.key("ctrl+Page_Down")
-        time.sleep(0.3)
-    q.wait("%s in front" % path, lambda s: s["active"] == path, timeout=5)
+    """Brings the open document of that path to the front (File > Open of it)."""
+    if q.state().get("active") != path:
+        open_file(q, path, more=0)
 
 
 def output_tab_stays(q):
@@ -124,27 +149,39 @@ def output_tab_stays(q):
 
 
 def other_documents_asked(q, transport, other, original):
-    """A modified other document is asked about before a run, never saved quietly."""
+    """A modified other document is asked about before a run, never saved
+    quietly; Cancel ends the compile, and the run does not start."""
     activate(q, other)
     q.focus(FRAME, small=False)
     q.key("ctrl+End")
     q.type("! an edit")
     q.wait("the other document modified", lambda s: s["modified"] == "1")
     activate(q, transport)
+    runs = q.state()["run"].split("runs:")[1].split()[0]
     q.focus(FRAME, small=False)
     q.key("ctrl+F5")
     s = q.wait("the question about the other document", lambda s: s["box"] != "")
     check(s["box"] == 'Save document "%s" ?' % other, "the question: %r" % s["box"])
     q.shot("save-other-asked")
-    q.press_until(FRAME, "n", "answered No", lambda s: s["box"] == "", small=True)
-    q.wait("the run's end", lambda s: "runs:3" in s["run"] and s["run"].startswith("0 1"), timeout=60)
+    q.press_until(FRAME, "Escape", "answered Cancel", lambda s: s["box"] == "", small=True)
+    time.sleep(1)
+    s = q.state()
+    check("runs:%s " % runs in s["run"] and s["run"].startswith("0 1"), "a run after Cancel: " + s["run"])
     with open(other) as f:
         check(f.read() == original, "the other document was saved without asking")
+    # the edit taken back, so that later runs have nothing to ask about
+    activate(q, other)
+    for _ in range(40):
+        if q.state()["modified"] == "0":
+            break
+        q.focus(FRAME, small=False)
+        q.key("ctrl+z")
+    q.wait("the edit undone", lambda s: s["modified"] == "0", timeout=5)
 
 
 def data_beside_the_model(q, rel):
     activate(q, rel)
-    s = run_key(q, "the data model's run", lambda s: "runs:4" in s["run"] and s["run"].startswith("0 1"))
+    s = run_key(q, "the data model's run", lambda s: "runs:3" in s["run"] and s["run"].startswith("0 1"))
     check("status:0" in s["run"] and "v is 42" in s["outhead"],
           "the data file beside the model was not read: %s / %s" % (s["run"], s["outhead"]))
 
@@ -177,11 +214,11 @@ def procedure_pane(q, proc):
     s = q.wait("the procedure at the caret", lambda s: "procedure greet" in s["status"].split("|")[1])
     q.key("ctrl+End")
     q.wait("no procedure at the end", lambda s: s["status"].split("|")[1].strip() == "")
-    # Ctrl+Alt+Down: the next line of the same indentation ("greet" below the procedure)
+    # Ctrl+Alt+Down: the next line of the same indentation (the procedure's end)
     q.key("ctrl+Home", "Down")
     q.wait("on the procedure's first line", lambda s: s["caret"].split()[0] == "1")
     q.key("ctrl+alt+Down")
-    q.wait("Ctrl+Alt+Down to the same indentation", lambda s: s["caret"].split()[0] == "5")
+    q.wait("Ctrl+Alt+Down to the same indentation", lambda s: s["caret"].split()[0] == "3")
 
 
 def during_a_run(q, endless):
@@ -249,8 +286,9 @@ def body(exe, source, artifacts, started):
             f.write(text)
     with open(os.path.join(work, "data.txt"), "w") as f:
         f.write("v: 42\n")
-    q = start(exe, artifacts, config, [transport, models["proc.vrl"], models["rel.vrl"], models["endless.vrl"]],
-              "session", started)
+    q = start(exe, artifacts, config, [transport], "session", started)
+    for name in ("proc.vrl", "rel.vrl", "endless.vrl"):
+        open_file(q, models[name])
     activate(q, transport)
     run_key(q, "the first run", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1"))
     output_tab_stays(q)

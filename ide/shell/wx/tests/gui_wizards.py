@@ -95,9 +95,12 @@ def body(exe, source, artifacts, started):
     s = q.wait("the wizard at step 1", lambda s: s.get("wizard") == "1 1")
     check(s["wizcaption"] == "1.Name && Type", "the caption doubles the ampersand: %s" % s["wizcaption"])
     check(s["wizpreview"].split(" ", 1)[1].startswith("!@encoding"), "step 1 previews the header")
-    # no database module here: ODBC off
+    # no database module here: ODBC is offered greyed and off, so the defaults
+    # compile; a click on it changes nothing
+    s = q.wait("ODBC off", lambda s: ctl(s, "wiz.s1.odbc")[4] == "0" and "vlodbc" not in s["wizpreview"])
     click_ctl(q, "wiz.s1.odbc")
-    q.wait("ODBC off", lambda s: ctl(s, "wiz.s1.odbc")[4] == "0" and "vlodbc" not in s["wizpreview"])
+    time.sleep(0.5)
+    check(ctl(q.state(), "wiz.s1.odbc")[4] == "0", "the greyed ODBC choice stays off")
     q.shot("step01")
     insert(q)
     to_editor(q)
@@ -186,6 +189,24 @@ def body(exe, source, artifacts, started):
     goto_step(q, 10)
     q.wait("the forall sample", lambda s: "forall loop" in s["wizpreview"])
     q.shot("step10")
+    # the two modes switch both ways; the construct chosen stays chosen
+    click_ctl(q, "wiz.s10.c2")
+    q.wait("the repeat sample", lambda s: "repeat loop" in s["wizpreview"])
+    click_ctl(q, "wiz.s10.callbacks")
+    q.wait("a callback sample", lambda s: "setcallback(" in s["wizpreview"] and
+           ctl(s, "wiz.s10.callbacks")[4] == "1" and ctl(s, "wiz.s10.programming")[4] == "0" and
+           ctl(s, "wiz.s10.c2")[4] == "1")
+    q.shot("step10-callbacks")
+    click_ctl(q, "wiz.s10.programming")
+    q.wait("the repeat sample again", lambda s: "repeat loop" in s["wizpreview"] and
+           ctl(s, "wiz.s10.callbacks")[4] == "0" and ctl(s, "wiz.s10.programming")[4] == "1")
+    click_ctl(q, "wiz.s10.callbacks")
+    q.wait("callbacks again", lambda s: "setcallback(" in s["wizpreview"])
+    click_ctl(q, "wiz.s10.programming")
+    click_ctl(q, "wiz.s10.c0")
+    q.wait("the forall sample again", lambda s: "forall loop" in s["wizpreview"] and
+           ctl(s, "wiz.s10.programming")[4] == "1")
+    q.shot("step10-programming")
     insert(q)
 
     goto_step(q, 11)
@@ -236,16 +257,22 @@ def body(exe, source, artifacts, started):
     click_ctl(q, "mod.viewcode")
     q.wait("the generated source", lambda s: "Produce a Vorla module (.dso)|" in s["dialogs"])
     q.shot("module-source")
-    click_ctl(q, "mod.saveas")
+    # run control's code preview: "Save &As..." beside "< Back" and "Done."
+    q.focus("^Produce a Vorla module")
+    q.key("alt+a")
     # the toolkit's own file chooser: found by its title on the display
     q.focus("^Save As$")
     q.key("ctrl+a")
     target = os.path.join(work, "guimod.c")
     q.type(target)
     q.key("Return")
-    for _ in range(100):
+    for i in range(150):
         if os.path.exists(target) and os.path.getsize(target) > 0:
             break
+        # the chooser's completion can take the first Return: again while it stays
+        if i % 20 == 19 and q.windows("^Save As$"):
+            q.focus("^Save As$")
+            q.key("Return")
         time.sleep(0.1)
     check(os.path.exists(target), "the generated source saved")
     q.focus("^Produce a Vorla module")
@@ -286,6 +313,21 @@ def body(exe, source, artifacts, started):
     check(ctl(s, "mod.tree")[4] == "6", "the tree restored: %s" % s["ctl.mod.tree"])
     check(ctl(s, "mod.name")[4] == "guimod", "the name restored: %s" % s["ctl.mod.name"])
     q2.shot("module-restored")
+    # Reset: the four empty roots, the functions page's lists at their
+    # reset choices
+    click_ctl(q2, "mod.reset")
+    # the question is a box of the same title over the wizard
+    q2.wait("the reset question", lambda s: len(q2.windows("^Module wizard$")) >= 2)
+    time.sleep(0.5)
+    q2.key("Return")
+    s = q2.wait("the tree emptied", lambda s: ctl(s, "mod.tree")[4] == "4")
+    check(ctl(s, "mod.name")[4] == "guimod", "the name stays: %s" % s["ctl.mod.name"])
+    q2.focus("^Module wizard$")
+    click_ctl(q2, "mod.sheet", dx=20, dy=10)
+    q2.key("ctrl+Page_Down")
+    q2.wait("the functions page at its reset choices",
+            lambda s: ctl(s, "mod.ptype")[4] == "set of linctr" and ctl(s, "mod.return")[4] == "string")
+    q2.shot("module-reset")
     q2.focus("^Module wizard$")
     q2.key("Escape")
     q2.wait("the module wizard closed", lambda s: "Module wizard|" not in s["dialogs"])

@@ -8,22 +8,9 @@ import shutil
 import time
 
 from studio_driver import (Failure, ModelRun, check, click, close_studio, double_click, drag,
-                           main, obj, set_caption, sh, start_studio, xy)
+                           form_model, main, obj, set_caption, sh, start_studio, xy)
 
-MODEL = """model StudioDesign
-uses "vltad"
-parameters
-  FORM = ""
-end-parameters
-declarations
-  w: integer
-end-declarations
-w := TADloadresource(FORM)
-TADwindowopen(w)
-writeln("window closed")
-
-end-model
-"""
+MODEL = form_model("StudioDesign")
 
 
 def body(exe, vorla, source, artifacts, started):

@@ -7,7 +7,7 @@ and the captions come back unchanged (windows-1252 and beyond)."""
 import os
 import time
 
-from studio_driver import (Failure, ModelRun, check, click, close_studio, drag, main, obj,
+from studio_driver import (Failure, ModelRun, check, click, close_studio, drag, form_model, main, obj,
                            set_caption, sh, start_studio, xy)
 from qen_driver import Qen
 
@@ -27,25 +27,12 @@ LAYOUT = [
 INPUT_TEXT = "Gr\u00fc\u00dfe \u20ac5 \u00e9"
 TEXT_TEXT = 'a "quoted" & <text>'
 
-MODEL = """model EveryClass
-uses "vltad"
-parameters
-  FORM = ""
-end-parameters
-declarations
-  w: integer
-end-declarations
-w := TADloadresource(FORM)
-TADwindowopen(w)
-writeln("window closed")
-
-procedure TAD_BUTTON_1_TAD_WINDOW_1_PRESSED
+MODEL = form_model("EveryClass", procedures="""procedure TAD_BUTTON_1_TAD_WINDOW_1_PRESSED
   writeln("input=[", TADinputgettext(TADgetid("TAD_INPUT_1", w)), "]")
   writeln("text=[", TADtextgettext(TADgetid("TAD_TEXT_1", w)), "]")
 end-procedure
 
-end-model
-"""
+""")
 
 
 def body(exe, vorla, source, artifacts, started):
@@ -66,7 +53,7 @@ def body(exe, vorla, source, artifacts, started):
     shot = q.shot("every-class")
     # the likenesses' colours where each painter puts them (form coordinates)
     probes = [
-        ("form background", 475, 475, (220, 220, 220)), ("grid line", 480, 475, (190, 190, 190)),
+        ("form background", 475, 455, (220, 220, 220)), ("grid line", 480, 455, (190, 190, 190)),
         ("button face", 20, 15, (220, 220, 220)), ("button frame", 10, 25, (0, 0, 0)),
         ("input field", 100, 55, (255, 255, 255)), ("list field", 100, 110, (255, 255, 255)),
         ("multi-list header", 160, 95, (220, 220, 220)), ("progress block", 235, 60, (30, 200, 30)),

@@ -245,7 +245,8 @@ def body(exe, source, artifacts, started):
         q.focus(FRAME, small=False)
         q.key("alt+f")
         time.sleep(0.3)
-        q.key("r")
+        # "P&rint Setup..." shares the letter: the first press selects New Resource
+        q.key("r", "Return")
         end = time.time() + 10
         while time.time() < end and not q.windows("Name the file to be created"):
             time.sleep(0.2)

@@ -11,6 +11,15 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
 from qen_driver import TIMEOUT, Failure, Qen, check, near, prepare, sh  # noqa: E402,F401
 
 
+def form_model(name, opening="TADwindowopen(w)\n", procedures=""):
+    """A model that loads the form file named by its parameter FORM into w,
+    opens it (or does what opening says), prints "window closed" and ends
+    with the procedures given."""
+    return ("model %s\nuses \"vltad\"\nparameters\n  FORM = \"\"\nend-parameters\n"
+            "declarations\n  w: integer\nend-declarations\nw := TADloadresource(FORM)\n%s"
+            "writeln(\"window closed\")\n\n%send-model\n" % (name, opening, procedures))
+
+
 def xy(s, key):
     return [int(v) for v in s[key].split(",")[:2]]
 

@@ -6,6 +6,11 @@
 */
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+
 #include "module_description.h"
 #include "settings.h"
 #include "wizard_support.h"
@@ -132,7 +137,7 @@ TEST(ModuleDescriptionTest, WorkInProgressReadsBackWhateverItsSize) {
   }
   ASSERT_EQ(w.addType("obj", false), "");
   ASSERT_EQ(w.addControl("boolean", "flag", "a flag", true), "");
-  ASSERT_GT(w.desc.encode().size(), 16384u);
+  ASSERT_GT(w.desc.archive().size(), 16384u);
   {
     SettingsStore store(s.path("key"));
     w.save(store);
@@ -141,16 +146,74 @@ TEST(ModuleDescriptionTest, WorkInProgressReadsBackWhateverItsSize) {
   ASSERT_EQ(again.load(), LoadStatus::Ok);
   ModuleWizard back;
   ASSERT_TRUE(back.load(again));
-  EXPECT_EQ(back.desc.encode(), w.desc.encode());
+  EXPECT_EQ(back.desc.archive(), w.desc.archive());
   EXPECT_EQ(back.desc.name, "big");
   EXPECT_EQ(back.resultTypes.back(), "obj");
 
   /* damaged bytes: the defaults stay */
-  std::vector<unsigned char> bytes = w.desc.encode();
+  std::vector<unsigned char> bytes = w.desc.archive();
   bytes.resize(bytes.size() / 2);
   again.setBinary(ModuleWizard::kValueName, bytes);
   ModuleWizard fresh;
   EXPECT_FALSE(fresh.load(again));
   EXPECT_EQ(fresh.desc.name, "mymodule");
   EXPECT_EQ(fresh.desc.patch, 1);
+}
+
+/* The stored work in progress is the description records' archive form:
+   the golden file, written out by hand from the record layout (counts,
+   class tags with schema 1 and the class name, later objects by class
+   index), with the type's "Create" flag in its reserved integer. */
+TEST(ModuleDescriptionTest, WorkInProgressIsTheRecordsArchive) {
+  ModuleWizard w;
+  w.desc.name = "mymod";
+  w.desc.major = 1;
+  w.desc.minor = 2;
+  w.desc.patch = 3;
+  ASSERT_EQ(w.addConstant("integer", "N", "10"), "");
+  ASSERT_EQ(w.addConstant("string", "A", "txt"), "");
+  ASSERT_EQ(w.addType("obj", true), "");
+  ASSERT_EQ(w.addControl("real", "tol", "a tolerance", false), "");
+  DsoSubroutine f;
+  f.name = "f";
+  f.params = "i: integer";
+  f.nbParams = 1;
+  f.signature = "i";
+  f.result = "real";
+  ASSERT_EQ(w.addSubroutine(f), "");
+  std::string want;
+  {
+    std::ifstream in(std::string(VORLA_SOURCE_DIR) + "/ide/wizards/core/tests/data/dso_in_progress.hex");
+    ASSERT_TRUE(in) << "the golden file";
+    std::string line;
+    while (std::getline(in, line))
+      if (line.empty() || line[0] != '#') want += line.substr(0, line.find('#'));
+  }
+  std::vector<unsigned char> bytes = w.desc.archive();
+  std::string got;
+  for (unsigned char b : bytes) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02x", b);
+    got += hex;
+  }
+  want.erase(std::remove_if(want.begin(), want.end(), [](char c) { return std::isspace((unsigned char)c); }),
+             want.end());
+  EXPECT_EQ(got, want);
+  ModuleDescription back;
+  ASSERT_TRUE(back.fromArchive(bytes));
+  EXPECT_EQ(back.archive(), bytes);
+  ASSERT_EQ(back.types.size(), 1u);
+  EXPECT_TRUE(back.types[0].create);
+}
+
+TEST(ModuleDescriptionTest, TreePicturesByType) {
+  struct Case { const char *type; int constant, routine; } cases[] = {
+      {"boolean", 12, 12}, {"integer", 0, 0}, {"real", 4, 4}, {"string", 8, 8},
+      {"", 34, 24}, {"Integer", 34, 131}, {"obj", 34, 131}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(typeImage(c.type), c.constant) << c.type;
+    DsoSubroutine s;
+    s.result = c.type;
+    EXPECT_EQ(subroutineImage(s), c.routine) << c.type;
+  }
 }

@@ -535,3 +535,13 @@ TEST(WizardSnippetsTest, ControlsGraphingAndDebuggingSnippetsCompile) {
     EXPECT_EQ(r.status, 0) << debuggingNames()[size_t(i)] << "\n" << t << r.output;
   }
 }
+
+TEST(WizardStepsTest, ChoicesWhoseModulesAreMissing) {
+  auto installed = [](const std::string &m) { return m == "vltrns" || m == "vlqen"; };
+  struct Case { ModelType type; const char *missing; } cases[] = {
+      {ModelType::LP, ""}, {ModelType::MIP, ""}, {ModelType::QP, "vlquad"}, {ModelType::SLP, "vltslp"},
+      {ModelType::SP, "vlsp"}, {ModelType::CP, "tulvo"}, {ModelType::None, ""}};
+  for (const Case &c : cases) EXPECT_EQ(firstMissingModule(modelTypeModules(c.type), installed), c.missing);
+  EXPECT_EQ(firstMissingModule({kGraphingModule, kOdbcModule}, installed), "vlodbc");
+  EXPECT_EQ(notInstalledNote("vlodbc"), " (module vlodbc is not installed)");
+}

@@ -95,7 +95,5 @@ TEST(HsAugmentedLp, ClpSolvesTheWrittenLinearizationToTheLoggedObjective) {
     EXPECT_NEAR(theirs, logged, precision + 1e-9 * std::fabs(logged)) << r->log;
   }
   hs_solver = -1;
-  if (!any_log)
-    GTEST_SKIP() << "no iteration summary in the log yet (the iteration log is not joined to the "
-                    "loop): clp's optimum checked against TSLP_OBJVAL only";
+  EXPECT_TRUE(any_log) << "no iteration summary with the objective in any log";
 }
