@@ -1063,18 +1063,22 @@ std::string RunDriver::testState() const {
   o << "\n";
   wxPoint bp = i->buildList()->ClientToScreen(wxPoint(0, 0));
   wxSize bs = i->buildList()->GetClientSize();
-  // the height of a line of the list: where the first line ends
-  int row = 0;
-  if (i->buildList()->GetCount() > 0)
-    for (int y = 1; y < 80 && !row; ++y)
-      if (i->buildList()->HitTest(wxPoint(5, y)) != 0) row = y;
-  o << "buildxy=" << bp.x << " " << bp.y << " " << bs.x << " " << bs.y << " " << row << "\n";
-  // the search list's lines and where its first line is (a line's height as the build list's)
+  // the height of a line of a list: where its first line ends
+  auto rowHeight = [](wxListBox *list) {
+    int row = 0;
+    if (list->GetCount() > 0)
+      for (int y = 1; y < 80 && !row; ++y)
+        if (list->HitTest(wxPoint(5, y)) != 0) row = y;
+    return row;
+  };
+  o << "buildxy=" << bp.x << " " << bp.y << " " << bs.x << " " << bs.y << " " << rowHeight(i->buildList()) << "\n";
+  // the search list's lines, where its first line is, whether it is shown and its line height
   o << "search=";
   for (unsigned k = 0; k < i->searchList()->GetCount(); ++k) o << utf8(i->searchList()->GetString(k)) << "|";
   o << "\n";
   wxPoint sp = i->searchList()->ClientToScreen(wxPoint(0, 0));
-  o << "searchxy=" << sp.x << " " << sp.y << " " << (i->searchList()->IsShownOnScreen() ? 1 : 0) << "\n";
+  o << "searchxy=" << sp.x << " " << sp.y << " " << (i->searchList()->IsShownOnScreen() ? 1 : 0) << " "
+    << rowHeight(i->searchList()) << "\n";
   o << "watch=";
   for (long k = 0; k < i->watchTable()->GetItemCount(); ++k) {
     wxString id = i->watchTable()->GetItemText(k, 0);

@@ -200,9 +200,8 @@ def first_session(exe, artifacts, config, model, started):
                 lambda s: s["search"].count("(Line: ") == 3 and s["infotab"] == "1")
     s = q.state()
     check("(Line: 18)" in s["search"].split("|")[1], "the second place is line 18: " + s["search"])
-    sx, sy, shown = ints(s, "searchxy")
-    row = ints(s, "buildxy")[4]   # the lists' line height
-    check(shown == 1 and row > 0, "the search list shown: %s, %s" % (s["searchxy"], s["buildxy"]))
+    s = q.wait("the search list's lines measured", lambda s: ints(s, "searchxy")[2] == 1 and ints(s, "searchxy")[3] > 5)
+    sx, sy, shown, row = ints(s, "searchxy")
     q.click(sx + 60, sy + row + row // 2)
     s = q.wait("the second place", lambda s: s["caret"].split()[0] == str(LOOP_LINE))
     q.shot("search-line")
