@@ -4,6 +4,8 @@
 */
 #include "breakpoint_file.h"
 
+#include <sys/stat.h>
+
 #include "breakpoints.h"
 #include "editor_bridge.h"
 #include "editor_breakpoints.h"
@@ -37,6 +39,10 @@ void writeDebuggerFile(EditorCtrl *e) {
   data.modelPath = path;
   EditorBreakpoints lines(e);
   collectBreakpoints(lines, &data);
+  /* a model that never had breakpoints gets no file beside it; one that had
+     them gets its empty record, so that they do not come back */
+  struct stat st;
+  if (data.lines.empty() && ::stat(debuggerFileName(path).c_str(), &st) != 0) return;
   data.saveToFile();
 }
 

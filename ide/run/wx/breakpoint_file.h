@@ -17,7 +17,8 @@ class EditorCtrl;
    to report once (empty: none) when a breakpoint lay beyond the end. */
 std::string restoreDebuggerFile(EditorCtrl *e);
 /* Before the view goes: its breakpoints into the debugger file of a model
-   source (skipped silently when the file cannot be written). */
+   source (skipped silently when the file cannot be written; none is made
+   for a model that has no breakpoints and no file yet). */
 void writeDebuggerFile(EditorCtrl *e);
 
 } // namespace qen
