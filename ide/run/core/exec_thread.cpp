@@ -534,6 +534,18 @@ void ExecThread::resume() {
   plat_event_set(&rc.continueEvent);
 }
 
+const char *ExecThread::kTadMessage =
+    "You are running an TAD application.\r\n\r\nTarnel-QEN cannot stop an TAD application "
+    "safely, due to the special window handling in TAD.\r\n\r\nPlease stop the application "
+    "by closing the TAD window(s).";
+
+bool ExecThread::tadRefusesStop() {
+  RunContext &rc = s_->rc;
+  if (!rc.executing || rc.profiling || !moduleLoaded(rc.moduleVersions, "vltad")) return false;
+  if (!rc.inBreak && hasCurrentProblem()) interruptProblem(TRNS_STOP_USER);
+  return true;
+}
+
 void ExecThread::stop(StopKind kind, const std::string &controlText) {
   RunContext &rc = s_->rc;
   switch (kind) {

@@ -120,6 +120,12 @@ public:
   void resume();
   /* The stop dialog's answer applied: see StopKind. */
   void stop(StopKind kind, const std::string &controlText = std::string());
+  /* Before the user's Stop: true when the running model uses the GUI
+     module vltad, whose windows cannot be stopped safely; then only the
+     optimizer's search is interrupted and the caller shows kTadMessage
+     instead of stopping (the model ends when its windows are closed). */
+  bool tadRefusesStop();
+  static const char *kTadMessage;
   /* Unload before a compile: resets unload-done, sets unload; then
      waitUnloadDone waits for the worker (ms < 0: no limit). */
   void requestUnload();

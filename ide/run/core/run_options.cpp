@@ -168,4 +168,17 @@ std::string RunOptionsDialogModel::projectDirLabel(const std::string &projectDir
   return s;
 }
 
+void captureRunOptions(const RunOptionValues &values, IDESettingsRecord *record) {
+  for (const auto &e : values.toProject())
+    for (int i = 0; i < 12; ++i)
+      if (e.first == IDESettingsRecord::kRunOptionNames[i]) record->setRunOption(i, std::atoi(e.second.c_str()));
+}
+
+void applyRunOptions(const IDESettingsRecord &record, RunOptionValues *values) {
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (int i = 0; i < 12; ++i)
+    kept.emplace_back(IDESettingsRecord::kRunOptionNames[i], std::to_string(record.runOption(i)));
+  values->fromProject(kept);   /* a value other than 0 or 1 is ignored */
+}
+
 } // namespace qen

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "settings.h"
+
 namespace qen {
 
 /* The options the dialog edits and the project keeps (switches are 0/1). */
@@ -91,6 +93,12 @@ private:
    after the last kept name stays when PROJECTDIR was the last), cut to 1000
    characters. */
 std::string defaultParameterText(const std::vector<std::string> &names);
+
+/* The twelve run options the IDE's settings record keeps from one start to
+   the next (IDESettingsRecord::kRunOptionNames): copied into the record at
+   close and back from a record read at start. */
+void captureRunOptions(const RunOptionValues &values, IDESettingsRecord *record);
+void applyRunOptions(const IDESettingsRecord &record, RunOptionValues *values);
 
 } // namespace qen
 

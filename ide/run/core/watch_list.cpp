@@ -19,37 +19,6 @@ const char *const kValuesNotAvailable = "Value(s) not available (yet).";
 const char *const kCannotEvaluate = "Cannot evaluate.";
 const char *const WatchList::kValueName = "DebugWatches";
 
-std::string ModelValueEvaluator::evaluateText(const std::string &text, int mode) {
-  if (mode != ValueBrief && rc_.executing && !rc_.inBreak) return kValuesNotAvailable;
-  TRNMmodel *m = model_ ? *model_ : nullptr;
-  if (!m) return std::string();
-  vlcell v;
-  int type = TRNMfindident(m, text.c_str(), &v);
-  int kind = type & 0xF000, elem = type & 0xFFF;
-  if (type != 0 && (kind == 0 || kind == 0x1000)) {
-    char buf[64];
-    switch (elem) {
-    case 1:
-      snprintf(buf, sizeof buf, "%d", static_cast<int>(v.i));
-      return buf;
-    case 2: {
-      double r = std::fabs(v.r) <= zeroTol_ ? 0.0 : v.r;
-      snprintf(buf, sizeof buf, "%g", r);
-      return buf;
-    }
-    case 3:
-      return std::string("\"") + (v.s ? v.s : "") + "\"";
-    case 4:
-      return v.i ? "true" : "false";
-    default:
-      break;
-    }
-  }
-  /* identifiers of other kinds and expressions: no value text here */
-  if (mode == ValueListing || mode == ValueBrief) return std::string();
-  return kCannotEvaluate;
-}
-
 WatchList::WatchList() : rows_(kRows) {}
 
 bool WatchList::load(const SettingsStore &store) {

@@ -4,8 +4,8 @@
 ** ("DebugWatches") from one run of the IDE to the next, refreshed while the
 ** debugger is stopped and written to the model output on request.
 **
-** GUI thread only. Values come from a ValueEvaluator; ModelValueEvaluator
-** reads identifiers of the loaded model through the runtime.
+** GUI thread only. Values come from a ValueEvaluator (the program's is the
+** value texts' RunValueTexts, ide/views/core/value_text.h).
 */
 #ifndef QEN_RUN_WATCH_LIST_H
 #define QEN_RUN_WATCH_LIST_H
@@ -32,21 +32,6 @@ public:
 
 extern const char *const kValuesNotAvailable; /* "Value(s) not available (yet)." */
 extern const char *const kCannotEvaluate;     /* "Cannot evaluate." */
-
-/* Identifiers of the loaded model (a local of the stopped subroutine first):
-   integers "%d", reals "%g" (a magnitude within the zero tolerance shows 0),
-   strings in double quotes, booleans "true"/"false". */
-class ModelValueEvaluator : public ValueEvaluator {
-public:
-  ModelValueEvaluator(RunContext &rc, TRNMmodel *const *model, double zeroTolerance = 0)
-      : rc_(rc), model_(model), zeroTol_(zeroTolerance) {}
-  std::string evaluateText(const std::string &text, int mode) override;
-
-private:
-  RunContext &rc_;
-  TRNMmodel *const *model_; /* the run context's loaded model */
-  double zeroTol_;
-};
 
 struct WatchRow {
   std::string identifier, value;

@@ -2,6 +2,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dnd.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 
 #include "editor_bridge.h"
@@ -34,6 +35,7 @@ InfoPaneWindow::InfoPaneWindow(wxWindow *parent) : wxNotebook(parent, wxID_ANY) 
   // a chosen build or search line moves the editor there
   build_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent &e) { if (onBuildLine) onBuildLine(e.GetSelection()); });
   build_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent &e) { if (onBuildLine) onBuildLine(e.GetSelection()); });
+  build_->Bind(wxEVT_RIGHT_UP, &InfoPaneWindow::onBuildRightUp, this);
   search_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent &e) { if (onSearchLine) onSearchLine(e.GetSelection()); });
   search_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent &e) { if (onSearchLine) onSearchLine(e.GetSelection()); });
   copy_->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { if (onCopy) onCopy(); });
@@ -130,6 +132,20 @@ void InfoPaneWindow::showWatches(const std::vector<WatchRow> &rows) {
     if (watch_->GetItemText(row, 1) != wxs(rows[i].value)) watch_->SetItem(row, 1, wxs(rows[i].value));
   }
   watch_->Refresh();
+}
+
+/* The build list's context menu: a line naming an error or a warning offers
+   its help ("Help on error E-17"), looked up in the documentation book. */
+void InfoPaneWindow::onBuildRightUp(wxMouseEvent &e) {
+  int line = build_->HitTest(e.GetPosition());
+  if (line == wxNOT_FOUND) return;
+  build_->SetSelection(line);
+  std::string key = helpKeyOfLine(utf8(build_->GetString(static_cast<unsigned>(line))));
+  if (key.empty()) return;
+  wxMenu menu;
+  menu.Append(100, wxs(helpMenuText(key)));
+  int choice = build_->GetPopupMenuSelectionFromUser(menu, e.GetPosition() + wxPoint(5, 5));
+  if (choice == 100 && onHelpKey) onHelpKey(key);
 }
 
 } // namespace qen

@@ -55,11 +55,13 @@ public:
   std::function<void(int)> onBuildLine;          /* a build-list line chosen */
   std::function<void(int)> onSearchLine;
   std::function<void()> onCopy;
+  std::function<void(const std::string &)> onHelpKey;   /* "Help on error E-17" chosen */
   std::function<void(int, const std::string &)> onWatchEdited;
   std::function<void(std::vector<int>)> onWatchDelete;
   std::function<void()> onWatchRefresh;
 
 private:
+  void onBuildRightUp(wxMouseEvent &e);
   wxPanel *buildPage_;
   wxListBox *build_, *search_;
   wxListCtrl *watch_;

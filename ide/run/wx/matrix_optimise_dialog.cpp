@@ -129,6 +129,7 @@ public:
     if (tip_) tip_->SetTipWindowPtr(nullptr);
   }
   void setHelpOnKeyword(std::function<void(const std::string &)> f) { helpOnKeyword_ = std::move(f); }
+  void setRunOptionsDialog(std::function<void()> f) { runOptions_ = std::move(f); }
   std::string testState() const {
     std::ostringstream o;
     wxRect m = more_->GetScreenRect();
@@ -138,6 +139,9 @@ public:
       << (checks_[1]->GetValue() ? 1 : 0) << " " << (editors_[1]->IsEnabled() ? 1 : 0) << "\n";
     wxRect f = file_->GetScreenRect();
     o << "mxfile=" << f.x << " " << f.y << " " << f.width << " " << f.height << "\n";
+    wxRect p = solFile_->GetScreenRect();
+    o << "mxprt=" << p.x << " " << p.y << " " << p.width << " " << p.height << " " << (solFile_->GetValue() ? 1 : 0)
+      << "\n";
     o << "mxkeyword=";
     for (StrategyEditorCtrl *e : editors_) {
       if (!e->IsShown()) continue;
@@ -248,8 +252,10 @@ public:
     lower->Add(group_, 1, wxEXPAND | wxALL, 4);
     top->Add(lower, 1, wxEXPAND);
     more_ = new wxButton(this, 1499, "More options...");
+    auto *qenOptions = new wxButton(this, 1118, "QEN Options...");
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(more_, 0, wxALL, 4);
+    buttons->Add(qenOptions, 0, wxALL, 4);
     buttons->AddStretchSpacer();
     auto *start = new wxButton(this, wxID_OK, "Start");
     start->SetDefault();
@@ -262,6 +268,9 @@ public:
     more_->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
       state().moreOptions = !state().moreOptions;
       layoutStrategies();
+    });
+    qenOptions->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
+      if (runOptions_) runOptions_();
     });
     browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
       /* the shared matrix dialog, with the preview of the file chosen */
@@ -389,11 +398,15 @@ private:
   std::string helpShown_;       /* the last F1 help text */
   std::string helpLookedUp_;    /* the last name F1 looked up in the main help */
   std::function<void(const std::string &)> helpOnKeyword_;
+  std::function<void()> runOptions_;
   ControlNameList *controls_;
   wxButton *more_;
 };
 
 } // namespace
+
+const char *const kUnexpectedOptimizerException =
+    "An unexpected exception occurred in the Optimizer.\nIt is unsafe to continue: please save your work and restart.";
 
 bool matrixOptimiseRunning() { return worker().running.load(); }
 
@@ -414,6 +427,7 @@ void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &acti
   if (matrixOptimiseRunning()) return;
   MatrixOptimiseDialog dlg(parent, mode, active);
   dlg.setHelpOnKeyword(host.helpOnKeyword);
+  dlg.setRunOptionsDialog(host.runOptionsDialog);
   if (dlg.ShowModal() != wxID_OK) return;
   const MatrixRunSettings s = state().settings;
   bool any = false;
@@ -438,6 +452,7 @@ void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &acti
   w.thread = std::thread([s, sink, host, progress] {
     auto store = std::make_shared<SnapshotStore>(trnsAccess());
     store->sketchMatrix = true;
+    store->output = [sink](const std::string &text) { sink->outputText(text, 1); };
     auto iis = std::make_shared<IisData>();
     auto kept = std::make_shared<TRNSprob>(nullptr);
     MatrixOptimiser opt(*sink, *store, *iis);
@@ -453,9 +468,20 @@ void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &acti
       return true;
     };
     int status = 0;
-    for (int i = 0; i < kStrategies; ++i)
-      if (s.strategies[i].run) status = opt.runStrategy(s, i).lpStatus;
-    wxTheApp->CallAfter([store, iis, kept, status, host, progress] {
+    std::string printFile;   /* the last strategy's solution print */
+    bool failed = false;
+    try {
+      for (int i = 0; i < kStrategies; ++i)
+        if (s.strategies[i].run) {
+          MatrixRunResult r = opt.runStrategy(s, i);
+          status = r.lpStatus;
+          printFile = r.solutionFile;
+        }
+    } catch (...) {
+      /* no further strategy runs; the IDE says it is unsafe to go on */
+      failed = true;
+    }
+    wxTheApp->CallAfter([store, iis, kept, status, host, progress, printFile, failed] {
       if (progress) matrixProgressEnded(*progress);
       MatrixResults &r = matrixResults();
       r.snapshot = store->snapshot;
@@ -468,7 +494,12 @@ void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &acti
       r.stats[1] = r.stats[0];
       worker().running = false;
       if (host.executing) host.executing(false);
+      if (failed) {
+        if (host.errorBox) host.errorBox(kUnexpectedOptimizerException);
+        return;
+      }
       if (host.showResults) host.showResults(status == 2);
+      if (!printFile.empty() && host.openFile) host.openFile(printFile);
     });
   });
 }

@@ -35,7 +35,16 @@ struct MatrixDialogHost {
   /* F1 on the control-name list: the selected name looked up in the main
      help book (its index when the name is not there) */
   std::function<void(const std::string &)> helpOnKeyword;
+  /* "QEN Options...": the run-options dialog */
+  std::function<void()> runOptionsDialog;
+  /* the solution print (".prt") written by the run, opened for viewing */
+  std::function<void(const std::string &)> openFile;
+  /* an exception escaped a strategy: the error box */
+  std::function<void(const std::string &)> errorBox;
 };
+
+/* the error box of an exception that escaped a strategy */
+extern const char *const kUnexpectedOptimizerException;
 
 /* mode 0 optimise, 1 repair, 2 find the N best; activeFile: the active
    document's path (taken when it is an LP, MPS or MAT file) */

@@ -18,11 +18,13 @@
 
 #include "breakpoints.h"
 #include "compile.h"
+#include "debug_dialogs.h"
 #include "debugger.h"
 #include "deploy_codegen.h"
 #include "deploy_dialogs.h"
 #include "documents.h"
 #include "editor_bridge.h"
+#include "editor_breakpoints.h"
 #include "exec_thread.h"
 #include "frame_output.h"
 #include "info_pane.h"
@@ -44,8 +46,12 @@
 #include "views/wx/run_pane_window.h"
 #include "views/wx/text_view_dialog.h"
 #include "trnm_rt.h"
+#include "vlintrospect.h"
+#include "value_text.h"
 #include "watch_list.h"
 #include "shell/wx/wx_text.h"
+#include "stop_dialog.h"
+#include "stop_dialog_window.h"
 
 namespace qen {
 
@@ -153,20 +159,6 @@ private:
   bool posted_ = false, closed_ = false;
 };
 
-/* An editor's breakpoint lines for the debugger. */
-class EditorBreakpoints : public BreakpointLines {
-public:
-  explicit EditorBreakpoints(EditorCtrl *e) : e_(e) {}
-  int lineCount() const override { return edit::lineCount(e_); }
-  unsigned markerByte(int line) const override { return edit::markerByte(e_, line); }
-  void setMarkerByte(int line, unsigned byte) override { edit::setMarkerByte(e_, line, byte); }
-  bool condition(int line, std::string *text) const override { return edit::condition(e_, line, text); }
-  void setCondition(int line, const std::string *text) override { edit::setCondition(e_, line, text); }
-
-private:
-  EditorCtrl *e_;
-};
-
 } // namespace
 
 struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public ProfilerSink, public CompileHost {
@@ -190,8 +182,8 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   Debugger debugger;
   Profiler profiler;
   WatchList watches;
-  TRNMmodel *watchModel = nullptr;
-  std::unique_ptr<ModelValueEvaluator> evaluator;
+  StopDialogModel stopChoices;   /* the last choice and settings, offered again */
+  RunValueTexts evaluator{rc};   /* watches, conditions and trace values: the full value texts */
   ExecThread exec;
   wxTimer flushTimer;          /* the frame's output timer 10 of a run (200 ms) */
   wxTimer drainTimer;          /* works the queue: 30 ms of every 40 at most */
@@ -335,19 +327,13 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
     return edit::lineText(e, line);
   }
   std::string valueText(const std::string &identifier, int mode) override {
-    watchModel = rc.model.load();
-    if (!evaluator) evaluator.reset(new ModelValueEvaluator(rc, &watchModel, rc.zeroTolerance));
-    return evaluator->evaluateText(identifier, mode);
+    return evaluator.evaluateText(identifier, mode);
   }
   void refreshWatches() override {
-    watchModel = rc.model.load();
-    if (!evaluator) evaluator.reset(new ModelValueEvaluator(rc, &watchModel, rc.zeroTolerance));
-    watches.refresh(*evaluator, infoWin);
+    watches.refresh(evaluator, infoWin);
   }
   void printWatches() override {
-    watchModel = rc.model.load();
-    if (!evaluator) evaluator.reset(new ModelValueEvaluator(rc, &watchModel, rc.zeroTolerance));
-    for (const std::string &l : watches.printLines(*evaluator)) out.writeOutput(l, OutWatch);
+    for (const std::string &l : watches.printLines(evaluator)) out.writeOutput(l, OutWatch);
   }
   void writeOutput(const std::string &text, int style) override { out.writeOutput(text, style); }
   void flushOutput() override { out.flush(); }
@@ -389,6 +375,14 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   }
 
   /* ---- commands ---- */
+  /* the marker byte of the active editor's caret line (0: no editor) */
+  unsigned caretMarker() {
+    EditorCtrl *e = activeEditor();
+    if (!e) return 0;
+    wxStyledTextCtrl *c = edit::control(e);
+    return edit::markerByte(e, c->LineFromPosition(c->GetCurrentPos()));
+  }
+
   bool modelSource() {
     EditorCtrl *e = activeEditor();
     if (!e) return false;
@@ -399,7 +393,7 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   /* Compile the active model and, when that worked, run it in a mode. */
   bool compileAndRun(RunMode mode) {
     EditorCtrl *e = activeEditor();
-    if (!e || !rc.idle || rc.executing) return false;
+    if (!e || !rc.idle || rc.executing || rc.matrixOptBusy) return false;
     activePath = edit::path(e);
     rc.modelFile = activePath;
     pane->clearOutput();
@@ -452,8 +446,31 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
       return;
     }
     if (!rc.executing && !rc.inBreak) return;
-    exec.stop(StopKind::Stop);
-    debugger.releaseStop();
+    StopChoice c = runStopDialog(frame, stopChoices);
+    if (c.cancelled || (!rc.executing && !rc.inBreak)) return;   /* the run may have ended meanwhile */
+    StopKind kind = static_cast<StopKind>(c.option);
+    if (kind == StopKind::Stop && exec.tadRefusesStop()) {
+      frame->showMessageBox(ExecThread::kTadMessage, BoxInfo, ButtonsOk);
+      return;
+    }
+    exec.stop(kind, c.controlText);
+    if (kind == StopKind::Stop) {
+      debugger.releaseStop();
+      moduleViews->modules.stopSlp = true;   /* the SLP solve ends at its next iteration */
+    }
+  }
+
+  /* the watch names and the run options into the settings (the key's
+     other values and the record's other fields kept) */
+  void saveSettings() {
+    SettingsStore store(SettingsStore::keyFile(SettingsStore::kAppKey));
+    store.load();
+    watches.save(store);
+    IDESettingsRecord r;
+    if (!r.loadFrom(store)) r.setDefaults();
+    captureRunOptions(options.values, &r);
+    r.saveTo(store);
+    store.save();
   }
 
   void marginClick(wxStyledTextEvent &ev) {
@@ -580,6 +597,12 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
     EditorCtrl *e = d->activeEditor();
     d->info.selectBuildLine(index, e ? edit::path(e) : std::string());
   };
+  info->onSearchLine = [d](int index) {
+    const FindAllResult &found = d->frame->lastFindAll();
+    EditorCtrl *e = d->activeEditor();
+    d->info.selectSearchLine(index, found.lines, found.locationFile, e ? edit::path(e) : std::string());
+  };
+  info->onHelpKey = [d](const std::string &key) { d->frame->helpOnKeyword(key); };
   info->onCopy = [d] {
     const AboutTexts &a = d->frame->aboutTexts();
     std::string text = d->info.copyBuildList(a.versionText, a.runtimeVersion, a.optimizerVersion);
@@ -594,6 +617,16 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
     d->refreshWatches();
   };
   info->onWatchRefresh = [d] { d->refreshWatches(); };
+  {
+    SettingsStore store(SettingsStore::keyFile(SettingsStore::kAppKey));
+    store.load();
+    d->watches.load(store);   /* 50 empty rows when the names are missing */
+    DebugOptions o;           /* the debugging options, the defaults when none are kept */
+    o.load(store);
+    d->debugger.setOptions(o);
+    IDESettingsRecord r;      /* the run options of the last session, when kept */
+    if (r.loadFrom(store)) applyRunOptions(r, &d->options.values);
+  }
   d->infoWin->showWatches(d->watches.rows());
 
   frame->Bind(wxEVT_STC_MARGINCLICK, [d](wxStyledTextEvent &e) { d->marginClick(e); });
@@ -607,6 +640,8 @@ RunDriver::~RunDriver() {
 
 bool RunDriver::executing() const { return d_->rc.executing || !d_->rc.idle; }
 
+void RunDriver::setMatrixOptBusy(bool on) { d_->rc.matrixOptBusy = on; }
+
 RunOptionValues &RunDriver::runOptions() { return d_->options.values; }
 
 bool RunDriver::handles(int id) {
@@ -614,6 +649,7 @@ bool RunDriver::handles(int id) {
   case ids::BuildCompile: case ids::BuildRun: case ids::BuildPause: case ids::BuildStop:
   case ids::DebugBreakpoint: case ids::DebugStart: case ids::DebugStepOver: case ids::DebugStepInto:
   case ids::DebugRunToCursor: case ids::DebugProfile: case ids::BuildOptions:
+  case ids::DebugCondition: case ids::DebugOptions:
   case ids::Deploy: case ids::DeploySelfRun: case ids::Neos:
   case ids::ViewStochastic: case ids::ViewScheduling:
     return true;
@@ -729,7 +765,7 @@ bool RunDriver::command(int id) {
   switch (id) {
   case ids::BuildCompile:
     if (EditorCtrl *e = d->activeEditor()) {
-      if (!d->rc.idle || d->rc.executing) break;
+      if (!d->rc.idle || d->rc.executing || d->rc.matrixOptBusy) break;
       d->activePath = edit::path(e);
       d->compiler.compileActiveModel(d->activePath);
     }
@@ -744,7 +780,18 @@ bool RunDriver::command(int id) {
   case ids::DebugStepOver: d->debugCommand(ActionStepOver); break;
   case ids::DebugStepInto: d->debugCommand(ActionStepInto); break;
   case ids::DebugProfile: d->compileAndRun(RunMode::Profile); break;
-  case ids::BuildOptions: runOptionsDialog(d->frame, d->options, nullptr); break;
+  case ids::BuildOptions: {
+    // an empty parameters text is offered the loaded model's parameter names
+    std::vector<std::string> names;
+    TRNMmodel *m = d->rc.executing ? nullptr : loadedModel();
+    for (int index = 0; m;) {
+      const char *p = TRNMgetnextparam(m, &index);
+      if (!p) break;
+      names.push_back(p);
+    }
+    runOptionsDialog(d->frame, d->options, m ? &names : nullptr);
+    break;
+  }
   case ids::DeploySelfRun: selfRunDialog(d); break;
   case ids::Neos: d->submitToNeos(); break;
   case ids::ViewStochastic: d->moduleWindows->toggleStochDashboard(); break;
@@ -766,6 +813,19 @@ bool RunDriver::command(int id) {
       toggleBreakpoint(bl, c->LineFromPosition(c->GetCurrentPos()));
     }
     break;
+  case ids::DebugCondition:
+    if (EditorCtrl *e = d->activeEditor()) {
+      wxStyledTextCtrl *c = edit::control(e);
+      EditorBreakpoints bl(e);
+      ConditionDialogWindow dialog(d->frame);
+      toggleBreakpointCondition(bl, c->LineFromPosition(c->GetCurrentPos()), dialog);
+    }
+    break;
+  case ids::DebugOptions: {
+    DebugOptions o;
+    if (runDebugOptionsDialog(d->frame, &o)) d->debugger.setOptions(o);
+    break;
+  }
   default: return false;
   }
   return true;
@@ -775,7 +835,7 @@ bool RunDriver::updateUi(wxUpdateUIEvent &e) {
   if (!handles(e.GetId())) return false;
   Impl *d = d_.get();
   RunContext &rc = d->rc;
-  bool source = d->modelSource(), idle = rc.idle && !rc.executing && !d->closing;
+  bool source = d->modelSource(), idle = rc.idle && !rc.executing && !rc.matrixOptBusy && !d->closing;
   bool on = false;
   switch (e.GetId()) {
   case ids::BuildCompile: case ids::BuildRun: case ids::DebugProfile: on = source && idle; break;
@@ -800,13 +860,16 @@ bool RunDriver::updateUi(wxUpdateUIEvent &e) {
     on = source && (idle || rc.inBreak);
     break;
   case ids::DebugRunToCursor: on = source && rc.inBreak; break;
+  case ids::DebugCondition: {
+    unsigned caret = d->caretMarker();
+    BreakpointCommandState s = conditionCommandState(source, caret);
+    on = s.enabled && !d->closing;
+    if (e.IsCheckable()) e.Check(s.checked);
+    break;
+  }
+  case ids::DebugOptions: on = !d->closing; break;
   case ids::DebugBreakpoint: {
-    EditorCtrl *ed = d->activeEditor();
-    unsigned caret = 0;
-    if (ed) {
-      wxStyledTextCtrl *c = edit::control(ed);
-      caret = edit::markerByte(ed, c->LineFromPosition(c->GetCurrentPos()));
-    }
+    unsigned caret = d->caretMarker();
     BreakpointCommandState s = breakpointCommandState(source, idle, rc.inBreak, caret);
     on = s.enabled;
     if (e.IsCheckable()) e.Check(s.checked);
@@ -829,6 +892,7 @@ void RunDriver::shutdown() {
   // stopped and the thread left
   d->queue.close();
   d->endNeos();
+  d->saveSettings();
   if (d->rc.executing || d->rc.inBreak) {
     d->exec.stop(StopKind::Stop);
     d->debugger.releaseStop();
@@ -975,7 +1039,19 @@ std::string RunDriver::testState() const {
       }
     }
     o << "pausetool=" << px << " " << py << "\n";
+    // the Compile and Run buttons enabled (1) or greyed (0)
+    o << "runtools=" << (bar && bar->GetToolEnabled(ids::BuildCompile) ? 1 : 0) << " "
+      << (bar && bar->GetToolEnabled(ids::BuildRun) ? 1 : 0) << "\n";
+    // the Debug Options button of the tools toolbar
+    wxAuiToolBar *tools = dynamic_cast<wxAuiToolBar *>(d->frame->panes().GetPane("ToolsToolbar").window);
+    wxRect tr = tools ? tools->GetToolRect(ids::DebugOptions) : wxRect();
+    wxPoint tc = tools ? tools->ClientToScreen(wxPoint(tr.x + tr.width / 2, tr.y + tr.height / 2)) : wxPoint();
+    o << "debugoptionstool=" << (tr.width > 0 ? tc.x : -1) << " " << (tr.width > 0 ? tc.y : -1) << "\n";
   }
+  o << stopDialogTestState() << debugDialogTestState();
+  o << "runoptions=";
+  for (const auto &kv : d->options.values.toProject()) o << kv.first << ":" << kv.second << " ";
+  o << "\n";
   o << "input=" << (p->consoleInputEnabled() ? 1 : 0) << "\n";
   wxPoint ip = p->inputLine()->ClientToScreen(wxPoint(0, 0));
   o << "inputxy=" << ip.x << " " << ip.y << "\n";
@@ -987,12 +1063,22 @@ std::string RunDriver::testState() const {
   o << "\n";
   wxPoint bp = i->buildList()->ClientToScreen(wxPoint(0, 0));
   wxSize bs = i->buildList()->GetClientSize();
-  // the height of a line of the list: where the first line ends
-  int row = 0;
-  if (i->buildList()->GetCount() > 0)
-    for (int y = 1; y < 80 && !row; ++y)
-      if (i->buildList()->HitTest(wxPoint(5, y)) != 0) row = y;
-  o << "buildxy=" << bp.x << " " << bp.y << " " << bs.x << " " << bs.y << " " << row << "\n";
+  // the height of a line of a list: where its first line ends
+  auto rowHeight = [](wxListBox *list) {
+    int row = 0;
+    if (list->GetCount() > 0)
+      for (int y = 1; y < 80 && !row; ++y)
+        if (list->HitTest(wxPoint(5, y)) != 0) row = y;
+    return row;
+  };
+  o << "buildxy=" << bp.x << " " << bp.y << " " << bs.x << " " << bs.y << " " << rowHeight(i->buildList()) << "\n";
+  // the search list's lines, where its first line is, whether it is shown and its line height
+  o << "search=";
+  for (unsigned k = 0; k < i->searchList()->GetCount(); ++k) o << utf8(i->searchList()->GetString(k)) << "|";
+  o << "\n";
+  wxPoint sp = i->searchList()->ClientToScreen(wxPoint(0, 0));
+  o << "searchxy=" << sp.x << " " << sp.y << " " << (i->searchList()->IsShownOnScreen() ? 1 : 0) << " "
+    << rowHeight(i->searchList()) << "\n";
   o << "watch=";
   for (long k = 0; k < i->watchTable()->GetItemCount(); ++k) {
     wxString id = i->watchTable()->GetItemText(k, 0);

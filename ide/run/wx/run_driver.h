@@ -50,6 +50,9 @@ public:
      ends). */
   void shutdown();
   bool executing() const;
+  /* a matrix optimisation runs on the run pane's progress: Compile, Run and
+     the debugger's runs wait until it ends */
+  void setMatrixOptBusy(bool on);
   /* the run options (the run-options dialog's; a project keeps them) */
   RunOptionValues &runOptions();
 

@@ -69,8 +69,22 @@ std::string expandTraceLine(const std::string &line,
   size_t cut = line.find("):");
   if (cut == std::string::npos) cut = 0; else cut += 2;
   std::string kept = line.substr(0, cut), rest = line.substr(cut), copy = rest;
-  for (char &c : copy)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) c = ' ';
+  /* words are looked up outside string literals only: the text of
+     writeln("x=", x) keeps its "x=" as written */
+  char quote = 0;
+  for (size_t k = 0; k < copy.size(); ++k) {
+    char c = copy[k];
+    if (quote) {
+      copy[k] = ' ';
+      if (c == '\\' && quote == '"' && k + 1 < copy.size()) copy[++k] = ' ';   /* an escaped character */
+      else if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+      copy[k] = ' ';
+    } else if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) {
+      copy[k] = ' ';
+    }
+  }
   size_t shift = 0, i = 0;
   while (i < copy.size()) {
     if (copy[i] == ' ') { ++i; continue; }
@@ -84,78 +98,6 @@ std::string expandTraceLine(const std::string &line,
     }
   }
   return kept + rest;
-}
-
-const char *FrameRunCommands::kTadMessage =
-    "You are running an TAD application.\r\n\r\nTarnel-QEN cannot stop an TAD application "
-    "safely, due to the special window handling in TAD.\r\n\r\nPlease stop the application "
-    "by closing the TAD window(s).";
-
-void FrameRunCommands::continueRun() {
-  rc_.paused = false;
-  plat_event_set(&rc_.continueEvent);
-}
-
-void FrameRunCommands::togglePause(bool treeHighlighter) {
-  if (rc_.paused) {
-    rc_.paused = false;
-    rc_.stochStagePause = false;
-    if (pane_) pane_->enableTreeHighlighter(false);
-    plat_event_set(&rc_.continueEvent);
-  } else {
-    rc_.paused = true;
-    if (pane_) {
-      if (treeHighlighter) pane_->enableTreeHighlighter(true);
-      pane_->refresh();
-    }
-    plat_event_reset(&rc_.continueEvent);
-  }
-}
-
-void FrameRunCommands::pauseWithMessage(
-    const std::string &text, bool treeHighlighter,
-    const std::function<void(const std::function<void()> &)> &send) {
-  send([&] { togglePause(treeHighlighter); });
-  send([&] { if (frame_) frame_->writeBuildMessage(text); });
-  plat_event_wait(&rc_.continueEvent, -1);
-}
-
-void FrameRunCommands::onStop(OutputBuffer &out) {
-  if (!frame_) return;
-  StopChoice c = frame_->runStopDialog();
-  if (c.cancelled) return;
-  bool usesTad = rc_.moduleVersions.find("vltad") != std::string::npos;
-  auto commonEnding = [&] {
-    continueRun();
-    out.writeOutput("Attempting to stop the Optimizer. Please wait...", OutInterrupt);
-    if (control_) control_->interruptMatrixOpt();
-  };
-  if (c.option == 1) {
-    rc_.setPendingControls(false, "");
-    rc_.stopSlp = true;
-    if (rc_.neosBusy) return;       /* the submission dialog cancels its own call */
-    if (rc_.matrixOptBusy) { commonEnding(); return; }
-    if (!rc_.executing) return;
-    if (rc_.inBreak) {
-      if (usesTad) { frame_->showMessageBox(kTadMessage, BoxInfo, ButtonsOk); return; }
-      rc_.debugAction = DebugStop;
-      plat_event_set(&rc_.continueEvent);
-      return;
-    }
-    if (rc_.paused) continueRun();  /* a paused run is released, then stopped */
-    if (rc_.profiling) { rc_.debugAction = DebugStop; return; }
-    if (control_ && control_->hasCurrentProblem()) control_->interruptProblem(9);
-    if (usesTad) { frame_->showMessageBox(kTadMessage, BoxInfo, ButtonsOk); return; }
-    if (control_) control_->stopModel();
-    rc_.putConsoleInput("11\n");
-    plat_event_set(&rc_.consoleInputEvent);
-  } else if (c.option == 2) {
-    if (rc_.matrixOptBusy) { commonEnding(); return; }
-    rc_.setPendingControls(false, "");
-    if (rc_.executing && control_ && control_->hasCurrentProblem()) control_->interruptProblem(9);
-  } else if (c.option == 3) {
-    rc_.setPendingControls(true, c.controlText);
-  }
 }
 
 } // namespace qen

@@ -1,7 +1,8 @@
 /*
 ** The frame's model output: the line buffer that gathers what the runs
 ** print and writes it to the run pane's output editor in blocks, the
-** expansion of debugger trace lines, and the Pause and Stop commands.
+** expansion of debugger trace lines (Pause and Stop are run control's:
+** the execution thread's pause, resume and stop).
 **
 ** Everything here runs on the GUI thread: workers reach it by a synchronous
 ** call (the toolkit layer does the marshalling).
@@ -52,29 +53,6 @@ private:
    the statement whose value text is not empty. value: the evaluator (its value text). */
 std::string expandTraceLine(const std::string &line,
                             const std::function<std::string(const std::string &)> &value);
-
-/* The frame's Pause and Stop commands. */
-class FrameRunCommands {
-public:
-  FrameRunCommands(RunContext &rc, FrameSink *frame, RunPaneSink *pane, RunControl *control)
-      : rc_(rc), frame_(frame), pane_(pane), control_(control) {}
-  /* treeHighlighter: the settings' option that offers the tree highlighter while paused */
-  void togglePause(bool treeHighlighter);
-  void onStop(OutputBuffer &out);
-  /* A pause a running model asks for, on the execution thread: through send (a
-     synchronous call to the GUI thread) the frame pauses and shows the text in the
-     "Build" list; then the thread waits until the run is resumed. */
-  void pauseWithMessage(const std::string &text, bool treeHighlighter,
-                        const std::function<void(const std::function<void()> &)> &send);
-  static const char *kTadMessage;
-
-private:
-  void continueRun();
-  RunContext &rc_;
-  FrameSink *frame_;
-  RunPaneSink *pane_;
-  RunControl *control_;
-};
 
 } // namespace qen
 

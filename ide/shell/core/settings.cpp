@@ -391,6 +391,35 @@ void IDESettingsRecord::setDefaults() {
   set(OffMatrixAnalyze, 1);
 }
 
+/* the font description's fields: height, width, escapement, orientation,
+   weight (32 bits each), then italic and seven more bytes, then the face */
+namespace {
+const size_t kFontWeight = 16, kFontItalic = 20, kFontFace = 28, kFontFaceMax = 32;
+} // namespace
+
+void IDESettingsRecord::setEditorFont(const EditorFontDesc &font) {
+  std::memset(bytes_.data() + OffFont, 0, OffAutoHide - OffFont);
+  set(OffFont, -((font.points * 96 + 36) / 72));
+  set(OffFont + kFontWeight, font.bold ? 700 : 400);
+  bytes_[OffFont + kFontItalic] = font.italic ? 1 : 0;
+  size_t n = font.face.size() < kFontFaceMax - 1 ? font.face.size() : kFontFaceMax - 1;
+  std::memcpy(bytes_.data() + OffFont + kFontFace, font.face.data(), n);
+  set(OffAppearance, 1);
+}
+
+bool IDESettingsRecord::editorFont(EditorFontDesc *font) const {
+  if (get(OffAppearance) != 1) return false;
+  int32_t height = get(OffFont);
+  if (height == 0) return false;
+  int pixels = height < 0 ? -height : height;
+  font->points = (pixels * 72 + 48) / 96;
+  font->bold = get(OffFont + kFontWeight) >= 600;
+  font->italic = bytes_[OffFont + kFontItalic] != 0;
+  const char *face = reinterpret_cast<const char *>(bytes_.data() + OffFont + kFontFace);
+  font->face.assign(face, strnlen(face, kFontFaceMax));
+  return true;
+}
+
 std::string IDESettingsRecord::strategy() const {
   const char *p = reinterpret_cast<const char *>(bytes_.data() + OffStrategy);
   return std::string(p, strnlen(p, StrategyMax + 1 > kSize - OffStrategy ? kSize - OffStrategy

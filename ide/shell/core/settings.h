@@ -113,6 +113,16 @@ bool saveSerialized(SettingsStore &store, const std::string &name,
 bool loadSerialized(const SettingsStore &store, const std::string &name,
                     std::vector<unsigned char> *archive);
 
+/* The editor font the settings record keeps (the 60-byte font description
+   at offset 156: height in pixels at 96 dots per inch, negative for a
+   character height; weight 400 or 700; italic; the face name, at most 31
+   bytes). */
+struct EditorFontDesc {
+  std::string face;
+  int points = 10;
+  bool bold = false, italic = false;
+};
+
 /* The settings record, value "PellarSettings": a 4496-byte image. */
 class IDESettingsRecord {
 public:
@@ -136,6 +146,10 @@ public:
   /* run option i of kRunOptionNames */
   int32_t runOption(int i) const { return get(OffRunOptions + 4 * i); }
   void setRunOption(int i, int32_t v) { set(OffRunOptions + 4 * i, v); }
+  /* the editor font: stored with the appearance flag set; read only while
+     the flag is set (false: the editor keeps its built-in font) */
+  void setEditorFont(const EditorFontDesc &font);
+  bool editorFont(EditorFontDesc *font) const;
   std::string strategy() const;
   void setStrategy(const std::string &text); /* cut to 4095 characters */
   const std::vector<unsigned char> &bytes() const { return bytes_; }

@@ -102,8 +102,6 @@ public:
   /* MDI children, named by their view */
   virtual DocumentViewSink *activeView() const = 0; /* null: no active child */
   virtual void activateView(DocumentViewSink *view) = 0;
-  /* the stop dialog, run modally */
-  virtual StopChoice runStopDialog() = 0;
 };
 
 } // namespace qen

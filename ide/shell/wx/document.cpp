@@ -12,11 +12,13 @@
 
 #include "editor.h"
 #include "editor_assist.h"
+#include "editor_settings.h"
 #include "file_filters.h"
 #include "preview_file_dialog.h"
 #include "ids.h"
 #include "main_frame.h"
 #include "startup.h"
+#include "run/wx/breakpoint_file.h"
 
 namespace qen {
 
@@ -68,6 +70,8 @@ bool QenDocument::DoOpenDocument(const wxString &file) {
   e->SetSavePoint();
   e->GotoPos(0);
   e->setPath(fromWx(file));
+  std::string lost = restoreDebuggerFile(e);
+  if (!lost.empty()) MainFrame::get()->showMessageBox(lost, BoxWarning, ButtonsOk);
   MainFrame::get()->noteSelection(e, true);
   if (!wxFileName::IsFileWritable(file)) {
     // a read-only file opens read-only and its title starts with "!"
@@ -148,7 +152,10 @@ bool QenView::OnCreate(wxDocument *doc, long flags) {
   if (!wxView::OnCreate(doc, flags)) return false;
   MainFrame *frame = MainFrame::get();
   SetFrame(frame);
-  editor_ = new EditorCtrl(frame->docBook(), frame->vorlaLexer());
+  // a model is coloured as one; other files are plain text
+  bool model = documentKind(fromWx(doc->GetFilename())) == DocumentKind::Model || doc->GetFilename().empty();
+  editor_ = new EditorCtrl(frame->docBook(), model ? frame->vorlaLexer() : nullptr);
+  applyEditorSettings(editor_);
   frame->docBook()->AddPage(editor_, doc->GetUserReadableName(), true);
   editor_->Bind(wxEVT_STC_SAVEPOINTLEFT, [this](wxStyledTextEvent &) { updateTitle(); });
   editor_->Bind(wxEVT_STC_SAVEPOINTREACHED, [this](wxStyledTextEvent &) { updateTitle(); });
@@ -194,6 +201,8 @@ bool QenView::OnClose(bool deleteWindow) {
     MainFrame *frame = MainFrame::get();
     int page = frame->docBook()->GetPageIndex(editor_);
     EditorCtrl *e = editor_;
+    keepEditorOptions(e);
+    writeDebuggerFile(e);
     editor_ = nullptr;
     if (page != wxNOT_FOUND) frame->docBook()->DeletePage(page);
     else e->Destroy();
@@ -227,6 +236,13 @@ wxDocument *QenDocManager::CreateDocument(const wxString &path, long flags) {
     }
   }
   return wxDocManager::CreateDocument(path, flags);
+}
+
+wxDocTemplate *QenDocManager::FindTemplateForPath(const wxString &path) {
+  if (wxDocTemplate *t = wxDocManager::FindTemplateForPath(path)) return t;
+  for (wxDocTemplate *t : GetTemplatesVector())
+    if (t->GetViewClassInfo() == wxCLASSINFO(QenView)) return t;
+  return nullptr;
 }
 
 wxFileHistory *QenDocManager::OnCreateFileHistory() {

@@ -55,6 +55,8 @@ public:
   // initialised here, so that the file history is ours (10 entries)
   QenDocManager() : wxDocManager(0, false) { Initialize(); }
   wxDocument *CreateDocument(const wxString &path, long flags) override;
+  /* a file of no template's extension opens in the editor's template, as text */
+  wxDocTemplate *FindTemplateForPath(const wxString &path) override;
   wxFileHistory *OnCreateFileHistory() override;
 };
 

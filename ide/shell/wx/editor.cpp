@@ -77,6 +77,11 @@ void attachVorlaColouring(wxStyledTextCtrl *c, const Lexer *lexer) {
   });
 }
 
+std::function<void(EditorCtrl *)> &EditorCtrl::propertiesDialog() {
+  static std::function<void(EditorCtrl *)> dialog;
+  return dialog;
+}
+
 EditorCtrl::EditorCtrl(wxWindow *parent, const Lexer *lexer, wxWindowID id)
     : wxStyledTextCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE),
       lexer_(lexer) {
@@ -290,9 +295,7 @@ void EditorCtrl::onContextMenu(wxContextMenuEvent &e) {
     menu.AppendSeparator();
     menu.Append(MenuBreakpoint, (bits & (MarkBreakpoint | MarkCondition)) ? "Remove Breakpoint" : "Set Breakpoint");
     if (bits & MarkBreakpoint) {
-      // the condition dialog belongs to the debugger and is not built yet
       menu.Append(MenuCondition, "Set Breakpoint Condition ...");
-      menu.Enable(MenuCondition, false);
     } else if (bits & MarkCondition) {
       menu.Append(MenuCondition, "Remove existing breakpoint condition");
     }
@@ -314,9 +317,9 @@ void EditorCtrl::onContextMenu(wxContextMenuEvent &e) {
   bool hasSel = GetSelectionStart() != GetSelectionEnd();
   menu.Enable(MenuCut, hasSel && !GetReadOnly());
   menu.Enable(MenuCopy, hasSel);
-  // printing and the control's properties dialog come with their own work
+  // printing comes with its own work
   menu.Enable(MenuPrintSel, false);
-  menu.Enable(MenuProperties, false);
+  menu.Enable(MenuProperties, static_cast<bool>(propertiesDialog()));
   menu.Enable(MenuPaste, CanPaste());
   menu.Enable(MenuUndo, CanUndo());
   menu.Enable(MenuRedo, CanRedo());
@@ -357,8 +360,14 @@ void EditorCtrl::onContextMenu(wxContextMenuEvent &e) {
     else if (bits & MarkCondition) setMarkerByte(line, bits & ~MarkCondition);
     else setMarkerByte(line, bits | MarkBreakpoint);
     break;
+  case MenuProperties:
+    if (propertiesDialog()) propertiesDialog()(this);
+    break;
   case MenuCondition:
-    if (bits & MarkCondition) setMarkerByte(line, (bits & ~MarkCondition) | MarkBreakpoint);
+    // the debugger's condition command on the clicked line (its dialog, or the
+    // condition removed, a plain breakpoint left)
+    GotoLine(line);
+    frameCommand(ids::DebugCondition);
     break;
   default: break;
   }

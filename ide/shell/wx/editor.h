@@ -8,6 +8,7 @@
 #ifndef QEN_WX_EDITOR_H
 #define QEN_WX_EDITOR_H
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -72,6 +73,11 @@ public:
 
   /* the items of the last right-click menu while it is open (the test probe shows them) */
   const wxString &openMenuItems() const { return openMenu_; }
+  /* the kept options of the options table that this control has no setting
+     for (by their key), saved again as they were loaded */
+  std::map<std::string, long> &keptOptions() { return keptOptions_; }
+  /* the right-click menu's "Properties..." (the frame sets it; unset: greyed) */
+  static std::function<void(EditorCtrl *)> &propertiesDialog();
 
 private:
   void onStyleNeeded(wxStyledTextEvent &e);
@@ -84,6 +90,7 @@ private:
   std::string path_, search_;
   std::map<int, std::string> conditions_; /* marker handle -> condition text */
   wxString openMenu_;
+  std::map<std::string, long> keptOptions_;
   /* the last left press: the display server's stamp and the control's clock */
   long pressStamp_ = 0, pressClock_ = 0;
   bool pressed_ = false;

@@ -2,6 +2,7 @@
 
 #include "editor_analysis.h"
 #include "editor_assist.h"
+#include "editor_settings.h"
 #include "new_file.h"
 #include "views/wx/entities_pane.h"
 
@@ -147,9 +148,10 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   entities_->onSolutionsChanged = [this] { runPane_->progress().handle(PM_SOLUTIONS_CHANGED, 0); };
   entities_->onFindName = [this](const std::string &name) {
     // run directly: the menu command is greyed while the focus is in the pane
-    if (EditorCtrl *ed = activeEditor()) findAllOccurrences(name, ed, this, recent_, ed->path());
+    if (EditorCtrl *ed = activeEditor()) findAll_ = findAllOccurrences(name, ed, this, recent_, ed->path());
   };
   projectOptions_.reset(new RunOptionsOfProject(run_->runOptions()));
+  EditorCtrl::propertiesDialog() = runEditorProperties;
   // the matrix lists show a row's or column's text only with "Show original matrix" on
   setShowOriginalMatrixQuery([this] { return run_ && run_->runOptions().showMatrix != 0; });
   project_->setOptions(projectOptions_.get());
@@ -170,7 +172,11 @@ void MainFrame::helpOnCurrentWord() {
   // the selected text of the active editor, as the search box takes its editor
   std::string word;
   if (EditorCtrl *ed = activeEditor()) word = helpKeyword(fromWx(ed->GetSelectedText()));
-  HelpBooks::Result r = help_->keywordSearch(HelpBook::Documentation, word);
+  helpOnKeyword(word);
+}
+
+void MainFrame::helpOnKeyword(const std::string &keyword) {
+  HelpBooks::Result r = help_->keywordSearch(HelpBook::Documentation, keyword);
   if (r != HelpBooks::Shown) showMessageBox(help_->message(HelpBook::Documentation, r), BoxError, ButtonsOk);
 }
 
@@ -658,14 +664,6 @@ void MainFrame::activateView(DocumentViewSink *view) {
     }
 }
 
-StopChoice MainFrame::runStopDialog() {
-  // the stop dialog comes with the run commands; until then a stop is a plain stop
-  StopChoice c;
-  c.cancelled = false;
-  c.option = 1;
-  return c;
-}
-
 void MainFrame::updateStatus() {
   EditorCtrl *e = activeEditor();
   if (run_) {
@@ -870,10 +868,11 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     };
     host.progress = runPane_->progressShared();
     if (run_) host.runOptions = [this] { return run_->runOptions(); };
-    host.helpOnKeyword = [this](const std::string &name) {
-      HelpBooks::Result r = help_->keywordSearch(HelpBook::Documentation, name);
-      if (r != HelpBooks::Shown) showMessageBox(help_->message(HelpBook::Documentation, r), BoxError, ButtonsOk);
-    };
+    host.helpOnKeyword = [this](const std::string &name) { helpOnKeyword(name); };
+    host.runOptionsDialog = [this] { if (run_) run_->command(ids::BuildOptions); };
+    host.executing = [this](bool on) { if (run_) run_->setMatrixOptBusy(on); };
+    host.errorBox = [this](const std::string &t) { showMessageBox(t, BoxError, ButtonsOk); };
+    host.openFile = [this](const std::string &path) { openFreshDocument(path); };
     int mode = e.GetId() == ids::OptRepair ? 1 : e.GetId() == ids::OptNBest ? 2 : 0;
     runMatrixOptimiseDialog(this, mode, d ? std::string(d->GetFilename().utf8_str()) : std::string(), host);
     break;
@@ -919,7 +918,7 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     break;
   }
   case ids::FindAllWord:
-    if (ed) findAllOccurrences(ed->searchText(), ed, this, recent_, ed->path());
+    if (ed) findAll_ = findAllOccurrences(ed->searchText(), ed, this, recent_, ed->path());
     break;
   case ids::NavBack:
   case ids::NavForward:
@@ -960,6 +959,16 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     if (!run_ || !run_->command(e.GetId())) e.Skip();
     break;
   }
+}
+
+void MainFrame::openFreshDocument(const std::string &path) {
+  wxDocManager *dm = GetDocumentManager();
+  for (wxDocument *d : dm->GetDocumentsVector())
+    if (wxFileName(d->GetFilename()).SameAs(wxFileName(toWx(path))) && !d->IsModified()) {
+      dm->CloseDocument(d, true);
+      break;
+    }
+  dm->CreateDocument(toWx(path), wxDOC_SILENT);
 }
 
 void MainFrame::onRecent(wxCommandEvent &e) {
@@ -1118,6 +1127,7 @@ void MainFrame::onClose(wxCloseEvent &e) {
   studio::studioDocumentActivated(std::string());
   settings::saveLayout(layoutText());
   settings::saveRecentFiles(GetDocumentManager()->GetFileHistory());
+  keepEditorAppearance(activeEditor());
   if (findDlg_) {
     findDlg_->Destroy();
     findDlg_ = nullptr;

@@ -51,6 +51,8 @@ public:
   /* the document of the notebook page in front (Close and Save act on it) */
   wxDocument *frontDocument() const;
   void showEditor(EditorCtrl *e);
+  /* opens a file written anew (its unmodified document, when open, is read again) */
+  void openFreshDocument(const std::string &path);
   /* documents opened or closed or renamed: menus, tabs, status */
   void documentsChanged();
   /* the window layout: the frame's rectangle and the panes */
@@ -78,10 +80,14 @@ public:
   void noteSelection(EditorCtrl *e, bool initial);
   void setAboutTexts(const AboutTexts &t) { about_ = t; }
   const AboutTexts &aboutTexts() const { return about_; }
+  /* the last find-all: the lines its "Search" list shows and their file */
+  const FindAllResult &lastFindAll() const { return findAll_; }
   /* the help books found at start-up; an empty path: none */
   void setHelpFiles(const HelpPaths &paths);
   /* help on the word selected in the active editor (F1) */
   void helpOnCurrentWord();
+  /* the documentation book's index entry of a keyword (the index when it has none) */
+  void helpOnKeyword(const std::string &keyword);
   const HelpBooks &helpBooks() const { return *help_; }
   /* the status-bar panes from the active editor */
   void updateStatus();
@@ -101,7 +107,6 @@ public:
   void tabSelect(int index) override;
   DocumentViewSink *activeView() const override;
   void activateView(DocumentViewSink *view) override;
-  StopChoice runStopDialog() override;
 
 private:
   wxMenuBar *buildMenus(bool withDocument);
@@ -146,6 +151,7 @@ private:
   DocumentTable docTable_{this};
   LocationHistory history_;
   RecentEntities recent_;
+  FindAllResult findAll_;
   UiState uiState();
   UiState uiCache_;
   wxLongLong uiCacheTime_ = 0;

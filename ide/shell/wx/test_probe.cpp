@@ -1,6 +1,7 @@
 #include "test_probe.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <sstream>
 
 #include <wx/checkbox.h>
@@ -14,6 +15,7 @@
 #include "editor.h"
 #include "editor_analysis.h"
 #include "editor_assist.h"
+#include "editor_settings.h"
 #include "new_file.h"
 #include "views/wx/entities_pane.h"
 #include "ids.h"
@@ -109,6 +111,15 @@ std::string TestProbe::state() {
     for (int l = 0; l < e->GetLineCount(); ++l)
       if (e->markerByte(l) & (MarkBreakpoint | MarkCondition)) o << l << " ";
     o << "\n";
+    // the conditional ones with their condition texts (fields apart by "^")
+    o << "conditions=";
+    for (int l = 0; l < e->GetLineCount(); ++l)
+      if (e->markerByte(l) & MarkCondition) {
+        std::string t = e->lineCondition(l);
+        std::replace(t.begin(), t.end(), '\x01', '^');
+        o << l << ":" << t << "|";
+      }
+    o << "\n";
     wxPoint c = e->ClientToScreen(wxPoint(0, 0));
     wxSize cs = e->GetClientSize();
     o << "editor=" << c.x << " " << c.y << " " << cs.x << " " << cs.y << "\n";
@@ -117,6 +128,7 @@ std::string TestProbe::state() {
     wxPoint lp = e->ClientToScreen(e->PointFromPosition(e->PositionFromLine(line)));
     o << "caretxy=" << lp.x << " " << lp.y << " " << e->TextHeight(line) << "\n";
     o << assistTestState(e);
+    o << editorSettingsTestState(e);
   }
   o << "box=" << oneLine(f->openBox()) << "\n";
   o << "dialogs=";

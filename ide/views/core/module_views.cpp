@@ -130,6 +130,9 @@ void ModuleViews::runStarted(const RunOptionValues &o, bool usesCpModule) {
   cp.options.drawTree = o.cpDrawTree != 0;
   cp.options.storeDomains = o.cpStoreDomains != 0;
   cp.options.domainNodeLimit = o.cpNodeLimit;
+  /* the stochastic module's pause for pruning by hand and the thumbnail view */
+  modules.pauseToPrune = o.manualTree != 0;
+  modules.thumbnailView = o.thumbMatrix != 0;
   cpStatus.reset();
   {
     std::lock_guard<std::mutex> g(cpTree.lock);

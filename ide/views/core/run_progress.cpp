@@ -40,6 +40,8 @@ RunProgress::RunProgress(OptimizerAccess &opt)
     : snapshots(opt), callbacks(opt, *this, status, snapshots) {
   callbacks.registerCallbacks = [this](void *p) { registerTrnsCallbacks(callbacks, p); };
   sender.nowMs = [this] { return nowMs(); };
+  /* a failed read of the optimizer for a view: one output line of style 1 */
+  snapshots.output = [this](const std::string &text) { output(text, 1); };
   sender.send = [this](int message) { onGui([this, message] { handle(message, 0); }); };
 }
 

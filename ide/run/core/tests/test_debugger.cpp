@@ -9,6 +9,7 @@
 
 #include "debugger.h"
 #include "frame_output.h"
+#include "value_text.h"
 #include "watch_list.h"
 
 #include <set>
@@ -43,10 +44,10 @@ const char *kFact =
 /* The frame and editors as the debugger sees them, with one open model. */
 class RecordingDebugSink : public DebuggerSink {
 public:
-  RecordingDebugSink(RunContext &rc, TRNMmodel **model) : eval(rc, model) {}
+  RecordingDebugSink(RunContext &rc, TRNMmodel **model) : eval(rc) { rc.model = *model; }
   std::string path;
   FakeEditor *editor = nullptr;
-  ModelValueEvaluator eval;
+  RunValueTexts eval;   /* the program's evaluator of watches and conditions */
   WatchList watches;
   std::vector<std::pair<int, std::string>> breaks; /* showBreak calls */
   std::vector<std::pair<bool, int>> marks;
@@ -193,7 +194,8 @@ TEST_F(DebuggerTest, BreakpointsStopAtTheirLinesOnly) {
   editor.breakAt(9);
   editor.breakAt(21);
   start();
-  EXPECT_EQ(stopsUntilEnd(&Debugger::startContinue), (Stops{{9, "1"}, {21, "Cannot evaluate."}}));
+  /* at line 21 the function's argument n is out of scope: the evaluator says so */
+  EXPECT_EQ(stopsUntilEnd(&Debugger::startContinue), (Stops{{9, "1"}, {21, "Symbol `n' not found."}}));
   finish();
   EXPECT_EQ(status, 0);
   EXPECT_EQ(output(), "total=126\n");

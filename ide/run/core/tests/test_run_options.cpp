@@ -46,6 +46,34 @@ TEST(RunOptions, BadElementsLeaveTheOptionAsItWas) {
   EXPECT_EQ(v.cpNodeLimit, 0);
 }
 
+TEST(RunOptions, TheSettingsRecordKeepsTheTwelveAtTheirOffsets) {
+  RunOptionValues v;
+  v.drawSimplex = 0; v.drawBarrier = 0; v.pauseMip = 1; v.showMatrix = 1;
+  v.drawTree = 0; v.enableHighlight = 0; v.manualTree = 1; v.sketchMatrix = 0;
+  v.parameters = "A=1"; v.cpNodeLimit = 7;   /* not in the record */
+  IDESettingsRecord r;
+  r.setDefaults();
+  captureRunOptions(v, &r);
+  EXPECT_EQ(r.get(256), 0);   /* drawsimplex */
+  EXPECT_EQ(r.get(260), 0);   /* drawbar */
+  EXPECT_EQ(r.get(276), 1);   /* ifpausemip */
+  EXPECT_EQ(r.get(280), 1);   /* ifshowmatrix */
+  EXPECT_EQ(r.get(288), 0);   /* ifsketchmatrix */
+  EXPECT_EQ(r.get(292), 0);   /* drawbb */
+  EXPECT_EQ(r.get(296), 0);   /* enablehighlight */
+  EXPECT_EQ(r.get(300), 1);   /* ifmanualtree */
+  RunOptionValues back;
+  applyRunOptions(r, &back);
+  v.parameters.clear();
+  v.cpNodeLimit = RunOptionValues().cpNodeLimit;
+  EXPECT_EQ(back, v);
+  /* a stored value other than 0 or 1 leaves the option as it was */
+  r.set(256, 5);
+  RunOptionValues odd;
+  applyRunOptions(r, &odd);
+  EXPECT_EQ(odd.drawSimplex, 1);
+}
+
 TEST(RunOptions, DefaultParameterText) {
   EXPECT_EQ(defaultParameterText({"A", "PROJECTDIR", "B"}), "A=,B=");
   EXPECT_EQ(defaultParameterText({"A", "B", "PROJECTDIR"}), "A=,B=,");

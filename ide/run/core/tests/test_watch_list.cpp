@@ -124,55 +124,5 @@ TEST(WatchList, RefreshAndPrint) {
   EXPECT_EQ(lines.back().size(), 80u);
 }
 
-class ModelValues : public ModelFixture {};
-
-TEST_F(ModelValues, ScalarsOfALoadedModel) {
-  load("vals", "model vals\n"
-               "declarations\n"
-               "  i: integer\n"
-               "  r, tiny: real\n"
-               "  s: string\n"
-               "  b: boolean\n"
-               "  S: set of integer\n"
-               "end-declarations\n"
-               "i := -42\n"
-               "r := 2.5\n"
-               "tiny := 1e-12\n"
-               "s := \"two words\"\n"
-               "b := true\n"
-               "S := {1, 2}\n"
-               "end-model\n");
-  int exitcode = 0;
-  ASSERT_EQ(TRNMrunmod(model, &exitcode, ""), 0);
-  RunContext rc;
-  ModelValueEvaluator eval(rc, &model, 1e-9);
-  struct Case {
-    const char *text;
-    int mode;
-    std::string want;
-  } cases[] = {
-      {"i", ValueInline, "-42"},
-      {"r", ValueInline, "2.5"},
-      {"tiny", ValueInline, "0"}, /* within the zero tolerance */
-      {"b", ValueInline, "true"},
-      {"s", ValueInline, "\"two words\""},
-      {"nosuch", ValueInline, kCannotEvaluate},
-      {"i + 1", ValueSummary, kCannotEvaluate},
-      {"nosuch", ValueBrief, ""},
-      {"S", ValueBrief, ""},
-  };
-  for (const Case &c : cases) EXPECT_EQ(eval.evaluateText(c.text, c.mode), c.want) << c.text;
-  /* while the model runs outside a debugger stop, only the brief texts */
-  rc.executing = true;
-  EXPECT_EQ(eval.evaluateText("i", ValueInline), kValuesNotAvailable);
-  EXPECT_EQ(eval.evaluateText("i", ValueBrief), "-42");
-  rc.inBreak = true;
-  EXPECT_EQ(eval.evaluateText("i", ValueInline), "-42");
-  /* no model loaded: empty */
-  TRNMmodel *none = nullptr;
-  ModelValueEvaluator empty(rc, &none);
-  EXPECT_EQ(empty.evaluateText("i", ValueInline), "");
-}
-
 } // namespace
 } // namespace qen

@@ -98,7 +98,6 @@ public:
   bool tabBar = true;
   std::vector<std::string> recent;
   DocumentViewSink *active = nullptr;
-  StopChoice stop;
 
   int showMessageBox(const std::string &t, int kind, int buttons) override {
     boxes.push_back({t, kind, buttons});
@@ -116,7 +115,6 @@ public:
   void tabSelect(int i) override { selectedTab = i; }
   DocumentViewSink *activeView() const override { return active; }
   void activateView(DocumentViewSink *v) override { active = v; events.push_back("activate"); }
-  StopChoice runStopDialog() override { return stop; }
 };
 
 } // namespace qen

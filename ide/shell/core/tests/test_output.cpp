@@ -1,4 +1,4 @@
-// The frame's output buffer and flush rules, trace expansion, Pause and Stop.
+// The frame's output buffer and flush rules and the trace expansion.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -100,155 +100,11 @@ TEST(TraceExpansion, WordsWithAValueGetIt) {
       {"f.vrl(1): writeln(\"n\")", "f.vrl(1): writeln(\"n\")"},
       {"f.vrl(1):", "f.vrl(1):"},
       {"cost_x x_1", "cost_x x_1"},                     // no "):": all of it is statement
+      // words inside string literals stay as written
+      {"f.vrl(2): writeln(\"x=\", x)", "f.vrl(2): writeln(\"x=\", x[=3])"},
+      {"f.vrl(3): s := 'cost' + \"i \\\" x\" + i", "f.vrl(3): s := 'cost' + \"i \\\" x\" + i[=2]"},
   };
   for (auto &c : cases) EXPECT_EQ(expandTraceLine(c.in, eval), c.out) << c.in;
 }
 
-namespace {
-struct FakeControl : RunControl {
-  bool problem = false;
-  std::vector<std::string> calls;
-  bool hasCurrentProblem() override { return problem; }
-  void interruptProblem(int r) override { calls.push_back("interrupt " + std::to_string(r)); }
-  void stopModel() override { calls.push_back("stop"); }
-  void interruptMatrixOpt() override { calls.push_back("matrix"); }
-};
-}  // namespace
 
-TEST(PauseStop, PauseResetsAndResumeSetsTheContinueEvent) {
-  RunContext rc;
-  RecordingRunPane pane;
-  RecordingFrame frame;
-  FrameRunCommands cmd(rc, &frame, &pane, nullptr);
-  plat_event_set(&rc.continueEvent);
-  cmd.togglePause(true);
-  EXPECT_TRUE(rc.paused);
-  EXPECT_EQ(plat_event_wait(&rc.continueEvent, 0), 0);  // the run blocks at its pause point
-  EXPECT_EQ(pane.highlighter, std::vector<bool>{true});
-  EXPECT_EQ(pane.refreshes, 1);
-  cmd.togglePause(true);
-  EXPECT_FALSE(rc.paused);
-  EXPECT_EQ(plat_event_wait(&rc.continueEvent, 0), 1);
-  EXPECT_EQ(plat_event_wait(&rc.continueEvent, 0), 0);  // auto-reset: one run let through
-  cmd.togglePause(false);
-  EXPECT_EQ(pane.highlighter.size(), 2u);  // without the option the combo is not offered
-}
-
-TEST(PauseStop, AWaitingRunIsReleasedByResume) {
-  RunContext rc;
-  FrameRunCommands cmd(rc, nullptr, nullptr, nullptr);
-  cmd.togglePause(false);
-  std::atomic<int> passed{0};
-  plat_thread t;
-  struct Arg { RunContext *rc; std::atomic<int> *passed; } arg{&rc, &passed};
-  plat_thread_start(&t, [](void *a) {
-    auto *p = static_cast<Arg *>(a);
-    if (plat_event_wait(&p->rc->continueEvent, 5000)) *p->passed = 1;
-  }, &arg);
-  cmd.togglePause(false);
-  plat_thread_join(&t);
-  EXPECT_EQ(passed, 1);
-}
-
-TEST(PauseStop, StopOptionsByRunState) {
-  struct Case {
-    const char *name;
-    int option;
-    bool executing, inBreak, paused, profiling, problem, tad, matrix;
-    std::vector<std::string> calls;
-    int debugAction;
-    bool console, box, attempting;
-  } cases[] = {
-      {"idle", 1, false, false, false, false, false, false, false, {}, 0, false, false, false},
-      {"running", 1, true, false, false, false, true, false, false, {"interrupt 9", "stop"}, 0, true, false, false},
-      {"running no problem", 1, true, false, false, false, false, false, false, {"stop"}, 0, true, false, false},
-      {"in break", 1, true, true, false, false, false, false, false, {}, -3, false, false, false},
-      {"in break tad", 1, true, true, false, false, false, true, false, {}, 0, false, true, false},
-      {"running tad", 1, true, false, false, false, true, true, false, {"interrupt 9"}, 0, false, true, false},
-      {"profiling", 1, true, false, false, true, false, false, false, {}, -3, false, false, false},
-      {"paused", 1, true, false, true, false, false, false, false, {"stop"}, 0, true, false, false},
-      {"matrix", 1, false, false, true, false, false, false, true, {"matrix"}, 0, false, false, true},
-      {"accept", 2, true, false, false, false, true, false, false, {"interrupt 9"}, 0, false, false, false},
-      {"accept matrix", 2, false, false, false, false, false, false, true, {"matrix"}, 0, false, false, true},
-  };
-  for (auto &c : cases) {
-    RunContext rc;
-    RecordingRunPane pane;
-    RecordingFrame frame;
-    FakeControl ctl;
-    OutputBuffer out(&pane);
-    rc.executing = c.executing; rc.inBreak = c.inBreak; rc.paused = c.paused;
-    rc.profiling = c.profiling; rc.matrixOptBusy = c.matrix;
-    if (c.tad) rc.moduleVersions = "vltrns 1.0\nvltad 2.1\n";
-    ctl.problem = c.problem;
-    rc.setPendingControls(true, "MAXTIME=5");
-    frame.stop.cancelled = false;
-    frame.stop.option = c.option;
-    FrameRunCommands cmd(rc, &frame, &pane, &ctl);
-    cmd.onStop(out);
-    out.flush();
-    EXPECT_EQ(ctl.calls, c.calls) << c.name;
-    EXPECT_EQ(rc.debugAction.load(), c.debugAction) << c.name;
-    EXPECT_EQ(rc.consoleInputReady(), c.console) << c.name;
-    if (c.console) {
-      EXPECT_EQ(rc.takeConsoleInput(), "11\n");
-    }
-    EXPECT_EQ(!frame.boxes.empty(), c.box) << c.name;
-    EXPECT_EQ(pane.lines[0] == "Attempting to stop the Optimizer. Please wait...", c.attempting) << c.name;
-    if (c.paused) {
-      EXPECT_FALSE(rc.paused) << c.name;
-    }
-    // accepting during a matrix optimisation leaves the queued controls alone
-    EXPECT_EQ(rc.pendingControls(nullptr), c.option == 2 && c.matrix) << c.name;
-    if (c.option == 1) {
-      EXPECT_TRUE(rc.stopSlp) << c.name;
-    }
-  }
-}
-
-TEST(PauseStop, CancelDoesNothingAndOption3QueuesControls) {
-  RunContext rc;
-  RecordingFrame frame;
-  FakeControl ctl;
-  OutputBuffer out(nullptr);
-  rc.executing = true;
-  FrameRunCommands cmd(rc, &frame, nullptr, &ctl);
-  frame.stop.cancelled = true;
-  cmd.onStop(out);
-  EXPECT_TRUE(ctl.calls.empty());
-  frame.stop = StopChoice{false, 3, "MIPRELSTOP=0.01"};
-  cmd.onStop(out);
-  std::string text;
-  EXPECT_TRUE(rc.pendingControls(&text));
-  EXPECT_EQ(text, "MIPRELSTOP=0.01");
-  EXPECT_TRUE(ctl.calls.empty());
-}
-
-TEST(PauseStop, AModelAsksForAPauseAndWaitsForTheResume) {
-  RunContext rc;
-  RecordingFrame frame;
-  RecordingRunPane pane;
-  FrameRunCommands cmd(rc, &frame, &pane, nullptr);
-  std::mutex gui;  // stands for the GUI thread: one call at a time
-  auto send = [&](const std::function<void()> &f) {
-    std::lock_guard<std::mutex> g(gui);
-    f();
-  };
-  std::atomic<bool> returned{false};
-  std::thread exec([&] {
-    cmd.pauseWithMessage("Press Continue", false, send);
-    returned = true;
-  });
-  for (int i = 0; i < 500 && !rc.paused; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  ASSERT_TRUE(rc.paused);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(returned);
-  {
-    std::lock_guard<std::mutex> g(gui);
-    EXPECT_EQ(frame.build, std::vector<std::string>{"Press Continue"});
-    cmd.togglePause(false);  // the resume
-  }
-  exec.join();
-  EXPECT_TRUE(returned);
-  EXPECT_FALSE(rc.paused);
-}

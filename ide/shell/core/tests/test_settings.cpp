@@ -195,6 +195,35 @@ TEST(SettingsRecord, DefaultsAtTheirOffsets) {
   EXPECT_EQ(fresh.bytes().size(), 4496u);
 }
 
+TEST(SettingsRecord, EditorFontAtItsOffsetWithTheAppearanceFlag) {
+  IDESettingsRecord r;
+  r.setDefaults();
+  EditorFontDesc none;
+  EXPECT_FALSE(r.editorFont(&none));   /* the defaults keep the built-in font */
+  EditorFontDesc f;
+  f.face = "DejaVu Sans Mono";
+  f.points = 14;
+  f.bold = true;
+  r.setEditorFont(f);
+  EXPECT_EQ(r.get(152), 1);
+  EXPECT_EQ(r.get(156), -19);          /* 14 points at 96 dots per inch */
+  EXPECT_EQ(r.get(172), 700);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(r.bytes().data() + 184)), "DejaVu Sans Mono");
+  EditorFontDesc back;
+  ASSERT_TRUE(r.editorFont(&back));
+  EXPECT_EQ(back.face, f.face);
+  EXPECT_EQ(back.points, 14);
+  EXPECT_TRUE(back.bold);
+  EXPECT_FALSE(back.italic);
+  /* a face longer than the field keeps its first 31 bytes; the flag at 0 hides the font */
+  f.face = std::string(40, 'x');
+  r.setEditorFont(f);
+  ASSERT_TRUE(r.editorFont(&back));
+  EXPECT_EQ(back.face, std::string(31, 'x'));
+  r.set(152, 0);
+  EXPECT_FALSE(r.editorFont(&back));
+}
+
 TEST(SettingsRecord, StrategyTextIsCutTo4095) {
   IDESettingsRecord r;
   r.setStrategy(std::string(5000, 's'));

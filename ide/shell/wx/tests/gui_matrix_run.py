@@ -8,13 +8,15 @@ the strategy editors colour the optimizer's control names and describe
 the one the mouse rests on, F1 shows the focused control's help, a name dragged from the control list
 lands in an editor, where a name typed in lower case takes its own case;
 a long search of a market split problem
-started from it ends at Build > Stop. Quitting ends with 0 each time."""
+started from it ends at Build > Stop. While a matrix optimisation runs,
+Compile and Run of a model in the editor are greyed; the solution print
+(".prt") of a run opens as a document. Quitting ends with 0 each time."""
 import os
 import shutil
 import time
 
 from gui_run import run_key, start
-from qen_driver import FRAME, check, main, Qen, quit_cleanly, rect, scratch, sh
+from qen_driver import FRAME, Failure, check, main, Qen, quit_cleanly, rect, scratch, sh
 
 AFIRO = "/usr/share/coin/Data/Sample/afiro.mps"
 INFEASIBLE = ("Minimize\n obj: x + 2 y\nSubject To\n r1: x + y >= 4\n r2: x <= 1\n r3: y <= 2\nEnd\n")
@@ -151,8 +153,73 @@ def strategies_and_stop(exe, artifacts, config, work, started):
     quit_cleanly(q, "qen after the stopped search")
 
 
+def busy_and_print(exe, source, artifacts, config, work, started):
+    """While a matrix optimisation runs, Compile and Run of the model in the
+    editor are greyed; a run with "Write solution to formatted ASCII file"
+    opens the ".prt" written beside the matrix file."""
+    split = os.path.join(work, "busy.lp")
+    with open(split, "w") as f:
+        f.write(market_split(5, 40))
+    mps = os.path.join(work, "afiro.mps")
+    shutil.copy(AFIRO, mps)
+    model = os.path.join(work, "busy.vrl")
+    shutil.copy(os.path.join(source, "examples", "transport.vrl"), model)
+    q = start(exe, artifacts, config, model, "matrix_busy", started)
+    q.wait("Compile and Run enabled", lambda s: s.get("runtools") == "1 1")
+    open_dialog(q, "m")
+    s = q.wait("the dialog", lambda s: s.get("mxprt", "") != "")
+    if s["mxprt"].endswith(" 0"):
+        click_until(q, "mxprt", "the solution print chosen", lambda s: s.get("mxprt", "").endswith(" 1"))
+    fx, fy, fw, fh = rect(q.state(), "mxfile")[:4]
+    q.click(fx + fw // 2, fy + fh // 2)
+    q.key("ctrl+a")
+    q.type(split)
+    q.key("Return")
+    s = q.wait("the search running with Compile and Run greyed",
+               lambda s: s.get("matrix", "").endswith(" 1") and s.get("runtools") == "0 0")
+    q.shot("busy-greyed")
+    q.focus(FRAME, small=False)
+    q.key("alt+b")
+    q.key("s")
+    # the stopped search prints its incumbent too: the print opens (a text
+    # file, for which Compile and Run stay greyed)
+    s = q.wait("the search stopped, its print open", lambda s: s.get("matrix", "").endswith(" 0")
+               and s.get("active") == split[:-3] + ".prt" and s.get("runtools") == "0 0", timeout=30)
+    # afiro with the solution print: its ".prt" opens as a document (the
+    # editor holds the keys: the run pane's list would take the menu's letter)
+    for _ in range(3):
+        ex, ey, ew, eh = rect(q.state(), "editor")[:4]
+        q.click(ex + ew // 2, ey + eh // 2)
+        q.focus(FRAME, small=False)
+        q.key("alt+o")
+        q.key("m")
+        try:
+            s = q.wait("the dialog again", lambda s: s.get("mxprt", "").endswith(" 1"), timeout=8)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    s = q.wait("the dialog again", lambda s: s.get("mxprt", "").endswith(" 1"), timeout=1)
+    fx, fy, fw, fh = rect(s, "mxfile")[:4]
+    q.click(fx + fw // 2, fy + fh // 2)
+    q.key("ctrl+a")
+    q.type(mps)
+    q.key("Return")
+    prt = os.path.join(work, "afiro.prt")
+    s = q.wait("the solution print open", lambda s: s.get("active") == prt, timeout=60)
+    check(os.path.exists(prt), "the solution print written beside the matrix: " + prt)
+    with open(prt) as f:
+        text = f.read()
+    check(text.startswith("Problem: " + mps[:-4]) and "Rows:" in text and "Columns:" in text,
+          "afiro's rows and columns in the print:\n" + text[:400])
+    time.sleep(1)
+    q.shot("prt-open")
+    quit_cleanly(q, "qen after the solution print")
+
+
 def body(exe, source, artifacts, started):
     config, work = scratch(artifacts)
+    busy_and_print(exe, source, artifacts, config, work, started)
     strategies_and_stop(exe, artifacts, config, work, started)
     bad = os.path.join(work, "bad.lp")
     with open(bad, "w") as f:

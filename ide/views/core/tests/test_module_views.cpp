@@ -281,6 +281,21 @@ TEST(ModuleViews, ARunStartRenewsTheInterfaceObject) {
   EXPECT_EQ(obj.callback, &ModuleViews::cpCallback);
 }
 
+TEST(ModuleViews, ARunStartHandsTheRunOptionsToTheModulesCallbacks) {
+  Fixture f("Module(s) in use: vlsp version 1.0.0.");
+  RunOptionValues o;
+  o.manualTree = 1;
+  o.thumbMatrix = 1;
+  f.views.modules.stopSlp = true;   /* the last run's Stop */
+  f.views.runStarted(o, false);
+  EXPECT_TRUE(f.views.modules.pauseToPrune);   /* "Pause to prune scenario tree manually" */
+  EXPECT_TRUE(f.views.modules.thumbnailView);
+  EXPECT_FALSE(f.views.modules.stopSlp);
+  f.views.runStarted(RunOptionValues(), false);
+  EXPECT_FALSE(f.views.modules.pauseToPrune);
+  EXPECT_FALSE(f.views.modules.thumbnailView);
+}
+
 /* the layout the module shares, in its natural 64-bit form: the counters
    from byte 8, the node at 24, the branching variable at 56, the module's
    functions from 64, the IDE's callback and the schedule after them */

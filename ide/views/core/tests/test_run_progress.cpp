@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "fake_optimizer.h"
 #include "run_progress.h"
 #include "trns.h"
 
@@ -92,6 +93,21 @@ struct Solve {
 };
 
 } // namespace
+
+TEST(RunProgress, AFailedReadForAViewIsAnOutputLineOfStyleOne) {
+  qen_test::FakeAccess access;
+  RunProgress p(access);
+  std::vector<std::pair<std::string, int>> lines;
+  p.outputLine = [&](const std::string &t, int style) { lines.emplace_back(t, style); };
+  qen_test::FakeProblem f = qen_test::smallProblem();
+  p.snapshots.captureProblem(&f, 0);
+  f.ints[1017] = 2;
+  f.ints[1011] = 4;
+  f.dbls[2003] = 17.5;
+  f.failMipSol = true;
+  p.snapshots.fetchSolution(&f, true, nullptr, nullptr);
+  EXPECT_EQ(lines, (std::vector<std::pair<std::string, int>>{{"Unexpected failure in TRNSgetmipsol", 1}}));
+}
 
 TEST(RunProgress, NodeReportsCarryWhatTheTreeNeeds) {
   TreeNodeRecord b;
