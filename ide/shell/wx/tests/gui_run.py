@@ -216,12 +216,21 @@ def body(exe, source, artifacts, started):
     check(blue >= 10, "the echo is drawn blue: %d blue pixels" % blue)
     quit_cleanly(q, "console")
 
-    # closing qen while a model runs stops it and ends cleanly
+    # closing qen while a model runs asks first; OK stops it and ends cleanly
     endless = os.path.join(work, "endless.vrl")
     q = start(exe, artifacts, config, endless, "close-running", started)
     s = run_key(q, "the endless model running", lambda s: s["run"].startswith("1 0") and "running" in s["outhead"])
     q.shot("running")
-    quit_cleanly(q, "closing while running")
+    q.focus(FRAME, small=False)
+    q.key("alt+f")
+    q.key("x")
+    s = q.wait("the exit question", lambda s: s["box"] != "")
+    check(s["box"] == "Execution is in progress. Are you sure you want to exit?", "the exit question: %r" % s["box"])
+    q.key("Return")
+    rc = q.exit_status()
+    log = q.log_text()
+    check(rc == 0, "closing while running: exit status %d\n%s" % (rc, log[-4000:]))
+    check("runtime error:" not in log, "closing while running: a sanitizer report:\n%s" % log[-4000:])
 
     for path, data in models.items():
         with open(path, "rb") as f:
