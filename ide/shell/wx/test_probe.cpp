@@ -1,6 +1,7 @@
 #include "test_probe.h"
 
 #include <cstdio>
+#include <functional>
 #include <sstream>
 
 #include <wx/checkbox.h>
@@ -80,7 +81,11 @@ std::string TestProbe::state() {
   o << "\n";
   o << "menus=" << f->menuKind() << "\n";
   o << "docs=" << f->docBook()->GetPageCount() << "\n";
-  if (RunPane *rp = f->runPane()) o << "runtab=" << rp->tabText(rp->selectedTab()) << "\n";
+  if (RunPane *rp = f->runPane()) {
+    o << "runtab=" << rp->tabText(rp->selectedTab()) << "\n";
+    for (size_t i = 0; i < rp->tabBar()->GetPageCount(); ++i)
+      if (rp->tabBar()->GetPageText(i) == "Matrix") o << matrixPagesTestState(rp->tabBar()->GetPage(i));
+  }
   o << "matrix=" << matrixResults().snapshot.columns.size() << " " << matrixResults().iis.count() << " "
     << (matrixOptimiseRunning() ? 1 : 0) << "\n";
   o << "buildlast=" << oneLine(f->lastBuildMessage()) << "\n";
@@ -113,6 +118,23 @@ std::string TestProbe::state() {
   o << "dialogs=";
   for (wxWindow *w : wxTopLevelWindows)
     if (w != f && w->IsShown()) o << oneLine(w->GetLabel()) << "|";
+  o << "\n";
+  // the check boxes of the shown dialogs: label:x,y,w,h,checked,enabled
+  o << "dialogchecks=";
+  for (wxWindow *w : wxTopLevelWindows)
+    if (w != f && w->IsShown()) {
+      std::function<void(wxWindow *)> walk = [&](wxWindow *p) {
+        for (wxWindow *c : p->GetChildren()) {
+          if (auto *box = wxDynamicCast(c, wxCheckBox)) {
+            wxRect br = box->GetScreenRect();
+            o << oneLine(box->GetLabel()) << ":" << br.x << "," << br.y << "," << br.width << "," << br.height
+              << "," << (box->GetValue() ? 1 : 0) << "," << (box->IsEnabled() ? 1 : 0) << "|";
+          }
+          walk(c);
+        }
+      };
+      walk(w);
+    }
   o << "\n";
   o << "find=" << (f->findDialogOpen() ? 1 : 0) << "\n";
   if (wxWindow *rx = f->findRegexSwitch()) {

@@ -104,6 +104,11 @@ void MatrixWindow::setProblem(void *problem, int kind) {
   Refresh(false);
 }
 
+wxPoint MatrixWindow::tableCellCentre(int i, int j) const {
+  if (i < 0 || j < 0 || i >= shownRows_ || j >= shownCols_) return wxPoint(-1, -1);
+  return wxPoint(tableRect_.left + labelW_ + j * colW_ + colW_ / 2, tableRect_.top + header_ + i * line_ + line_ / 2);
+}
+
 int MatrixWindow::splitY() const { return (int)(GetClientSize().y * split_); }
 
 void MatrixWindow::onPaint(wxPaintEvent &) {

@@ -31,6 +31,9 @@ public:
   /* the picture's rectangle of the last paint, in client pixels */
   const PixelRect &pictureRect() const { return picRect_; }
   const MatrixTable &table() const { return table_; }
+  /* the client point in the middle of the table's cell (i, j) counted from
+     its origin, as the last paint placed it; (-1, -1) when not shown */
+  wxPoint tableCellCentre(int i, int j) const;
   void setSnapshot(const ProblemSnapshot *s) { snapshot_ = s; }
 
 private:

@@ -304,8 +304,12 @@ std::string RunPaneWindow::tabText(int index) const {
 
 void RunPaneWindow::solutionsChanged(const ProblemSnapshot &run) {
   // the run's snapshot becomes the one the matrix and solutions pages show
-  showChangedSolutions(run, matrixResults().snapshot);
+  if (&run != &matrixResults().snapshot) matrixResults().showSolutions(run);
   for (size_t i = 0; i < book_->GetPageCount(); ++i) solutionsShown(book_->GetPage(i));
+}
+
+void RunPaneWindow::matrixChanged() {
+  for (size_t i = 0; i < book_->GetPageCount(); ++i) matrixShown(book_->GetPage(i));
 }
 
 void RunPaneWindow::showTab(int index) {

@@ -89,6 +89,7 @@ public:
   void statusMessage(const std::string &text) override { if (onStatusText) onStatusText(text); }
   void treeHighlighter(bool on) override { treeHighlighter_ = on; }
   void solutionsChanged(const ProblemSnapshot &run) override;
+  void matrixChanged() override;
   /* the source files that output lines name (the position bar of trace lines) */
   SourceFileTable &sourceFiles() { return files_; }
   /* the page of a tab of the outside modules' views ("SP", "CP search",
