@@ -34,7 +34,8 @@ run: build
 
 test-build: deps
 	cmake -S . -B $(TEST_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DVORLA_SANITIZE=ON -DVORLA_SANITIZERS=$(SANITIZERS) >/dev/null
+	  -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DVORLA_SANITIZE=ON -DVORLA_SANITIZERS=$(SANITIZERS) \
+	  -DQEN_WINDOW_TESTS_TREE=$(CURDIR)/$(BUILD) >/dev/null
 	cmake --build $(TEST_BUILD)
 
 fuzz-build: deps
@@ -49,7 +50,8 @@ fuzz-smoke: fuzz-build
 test-threads: deps
 	sh scripts/test-threads $(TSAN_BUILD)
 
-test: test-build fuzz-smoke test-threads
+# the window tests drive the release tree that `make run` builds
+test: build test-build fuzz-smoke test-threads
 	cd $(TEST_BUILD) && ctest --output-on-failure -j$$(nproc) --timeout 600
 
 bench: build

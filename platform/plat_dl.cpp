@@ -46,7 +46,7 @@ plat_dl *plat_dl_open(const char *path, char *err, int size)
     if (!path)
         return nullptr;
     dlerror(); /* forget an older failure */
-    void *handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    void *handle = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle)
         copy_reason(path, dlerror(), err, size);
     return (plat_dl *)handle;

@@ -4,6 +4,10 @@
  * the system explains a failed load. POSIX dlopen underneath; a library is
  * loaded with its symbols local to it, so that modules with equal internal
  * names do not meet.
+ * A library, once loaded, stays mapped until the process ends: freeing it
+ * drops the handle but never unmaps its code. A module's own libraries (the
+ * toolkit's web engine, for one) start threads that outlive the module's
+ * release, and unmapping their code under them ends the process.
  */
 #ifndef VORLA_PLAT_DL_H
 #define VORLA_PLAT_DL_H
@@ -26,7 +30,8 @@ int plat_dl_isfile(const char *path);
 plat_dl *plat_dl_open(const char *path, char *err, int size);
 /* The address of an exported name, or null. */
 void *plat_dl_sym(plat_dl *lib, const char *name);
-/* Free a library loaded by plat_dl_open; 0 on success, -1 on failure. */
+/* Release a library loaded by plat_dl_open (its code stays mapped); 0 on
+ * success, -1 on failure. */
 int plat_dl_close(plat_dl *lib);
 
 #ifdef __cplusplus

@@ -536,7 +536,9 @@ bool MainFrame::applyLayout(const std::string &text) {
   std::string rest;
   std::getline(in, rest);
   std::getline(in, rest);
-  if (rest.empty() || !mgr_.LoadPerspective(toWx(rest), false)) return false;
+  // laid out at once: until the manager's next update its parts point into the
+  // docks the load freed, and a size event in between writes into them
+  if (rest.empty() || !mgr_.LoadPerspective(toWx(rest), true)) return false;
   // the document area is always there; the saved captions are the current ones
   mgr_.GetPane("documents").Show();
   SetSize(x, y, w, h);

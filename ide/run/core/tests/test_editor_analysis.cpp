@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <dlfcn.h>
 #include <fstream>
 #include <set>
 #include <unistd.h>
@@ -286,8 +285,6 @@ TEST(EditorAnalysisTest, IdentifierKindsOfALoadedModel) {
 struct WithCatalogue : ::testing::Test {
   static Catalogue cat;
   static void SetUpTestSuite() {
-    // the window module's toolkit stays loaded, as in the IDE that links it
-    dlopen(VORLA_DSO_DIR "/vltad.dso", RTLD_LAZY | RTLD_NODELETE);
     cat.loadBuiltinDescriptions(kBuiltinDescriptions);
     ASSERT_TRUE(cat.buildModuleCatalogue("vlqen"));
   }

@@ -58,10 +58,6 @@ struct CatalogueTest : ::testing::Test {
   static std::string broken;
   static Catalogue cat;
   static void SetUpTestSuite() {
-    // In the IDE the toolkit is linked into the program and never unloaded; the
-    // window module's toolkit libraries stay loaded here likewise, so that what they
-    // keep for the process is seen by the leak check with its library's name.
-    dlopen(VORLA_DSO_DIR "/vltad.dso", RTLD_LAZY | RTLD_NODELETE);
     ASSERT_EQ(TRNMinit(), 0);
     TRNMsetdefstream(nullptr, VLF_ERROR, CompilerMessages::streamName().c_str());
     ASSERT_EQ(TRNMregstatdso("vlqen", drawingInit), 0);
@@ -103,6 +99,18 @@ TEST_F(CatalogueTest, EveryBuiltModuleIsListedAndTheBrokenOneSkipped) {
     if (m != "vlqen") {
       EXPECT_EQ(TRNMfinddso(m.c_str()), nullptr) << m;
     }
+}
+
+// The catalogue releases every module it loaded, but their code stays mapped:
+// the window module's web engine starts a thread at load that runs on after
+// the module's release, and unmapping its library under it ends the program.
+TEST_F(CatalogueTest, ReleasedModulesStayMapped) {
+  EXPECT_NE(dlopen(VORLA_DSO_DIR "/vltad.dso", RTLD_LAZY | RTLD_NOLOAD), nullptr);
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  bool engine = false;
+  while (std::getline(maps, line)) engine = engine || line.find("libjavascriptcoregtk") != std::string::npos;
+  EXPECT_TRUE(engine) << "the web engine the window module loaded was unmapped";
 }
 
 TEST_F(CatalogueTest, SymbolsOfEveryModuleAsTheirDescriptorsSay) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fstream>
 #include <set>
 #include <unistd.h>
@@ -72,7 +71,6 @@ std::vector<std::string> cellsOf(const std::vector<BrowserRow> &rows, size_t col
 struct BrowserTest : ::testing::Test {
   static std::string broken;
   static void SetUpTestSuite() {
-    dlopen(VORLA_DSO_DIR "/vltad.dso", RTLD_LAZY | RTLD_NODELETE);
     ASSERT_EQ(TRNMinit(), 0);
     TRNMsetdefstream(nullptr, VLF_ERROR, CompilerMessages::streamName().c_str());
     ASSERT_EQ(TRNMregstatdso("browsermod", browserInit), 0);

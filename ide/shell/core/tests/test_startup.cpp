@@ -3,7 +3,6 @@
 // NUL bytes; the command-line rules.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -29,10 +28,6 @@ struct Startup : ::testing::Test {
     std::ofstream(dir + "/nul.vrl") << std::string("model m\0x\n", 10);
     std::ofstream(dir + "/empty.vrl") << "";
     mkdir((dir + "/settings-dir").c_str(), 0700);
-  }
-  static void SetUpTestSuite() {
-    // the toolkit stays loaded as in the IDE, which links it (see test_catalogue)
-    dlopen(VORLA_DSO_DIR "/vltad.dso", RTLD_LAZY | RTLD_NODELETE);
   }
   void TearDown() override {
     EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
