@@ -249,7 +249,9 @@ std::string matrixPagesTestState(wxWindow *page) {
       }
     o << "\n";
   }
-  o << "matrixtip=" << std::string(nb->views[0]->GetToolTipText().utf8_str()) << "\n";
+  std::string tip(nb->views[0]->GetToolTipText().utf8_str());
+  for (size_t at = tip.find('\n'); at != std::string::npos; at = tip.find('\n', at + 2)) tip.replace(at, 1, "\\n");
+  o << "matrixtip=" << tip << "\n";
   return o.str();
 }
 
