@@ -82,6 +82,14 @@ ModuleViews::ModuleViews(RunProgress &progress)
     : modules(progress.callbacks, *this), cp(cpStatus, cpTree, *this), progress_(progress) {
   slpWord_.fct = &ModuleViews::nonlinearCallback;
   slpWord_.owner = this;
+  /* an SLP iteration's point goes into the senders' slot, which the SLP
+     charts read when its message arrives */
+  modules.onSlpPoint = [this](const SlpPoint &p) {
+    ProgressPoints &slot = progress_.sender.points;
+    slot.slp.elapsedMs = static_cast<int>(p.ms);
+    slot.slp.unconverged = p.unconverged;
+    slot.slp.objective = p.objective;
+  };
   cp.updateOnSolution = [this] { return sched.updateOnSolution.load(); };
   cp.updateOnNode = [this] { return sched.updateOnNode.load(); };
   cp.pauseOnSolution = [this] { return sched.pauseOnSolution.load(); };

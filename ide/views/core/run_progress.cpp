@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "module_progress.h"
+
 namespace qen {
 
 NodeReport nodeReport(const TreeNodeRecord &n, const void *problem) {
@@ -160,6 +162,7 @@ void RunProgress::handle(int message, intptr_t wparam) {
     (void)wparam;
     addPoints(mipPointAdds(sender.points));
     break;
+  case MM_SLP_POINT: addPoints(slpPointAdds(sender.points)); break;
   case PM_SETUP_PROGRESS: setupCharts(); break;
   case PM_SAVE_PROGRESS: saveCharts(callbacks.progressSaveMode, callbacks.progressName); break;
   case PM_RESET_BB_TREE:

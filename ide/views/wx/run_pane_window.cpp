@@ -84,14 +84,17 @@ RunPaneWindow::RunPaneWindow(wxWindow *parent)
   stats_ = new StatsWindow(book_, progress_->status);
   objective_ = new TwoChartPage(book_, false);
   mipSearch_ = new TwoChartPage(book_, true);
+  slp_ = new TwoChartPage(book_, false);
   tree_ = new BbTreeWindow(book_, progress_->tree);
   for (wxWindow *w : {static_cast<wxWindow *>(stats_), static_cast<wxWindow *>(objective_),
-                      static_cast<wxWindow *>(mipSearch_), static_cast<wxWindow *>(tree_)})
+                      static_cast<wxWindow *>(mipSearch_), static_cast<wxWindow *>(slp_), static_cast<wxWindow *>(tree_)})
     w->Hide();
   progress_->attachChart(ChartSimplex, &objective_->upper()->chart());
   progress_->attachChart(ChartBarrier, &objective_->lower()->chart());
   progress_->attachChart(ChartMipGap, &mipSearch_->upper()->chart());
   progress_->attachChart(ChartMipObjective, &mipSearch_->lower()->chart());
+  progress_->attachChart(ChartSlp1, &slp_->upper()->chart());
+  progress_->attachChart(ChartSlp2, &slp_->lower()->chart());
   progress_->setViews(this);
   progress_->setupCharts();
   // the chart history of the two-chart tabs and their kept splits
@@ -174,10 +177,11 @@ void RunPaneWindow::keepSplit(const std::string &tab, int percent) {
 RunPaneWindow::~RunPaneWindow() {
   repaintTimer_.Stop();
   progress_->setViews(nullptr);
-  for (int c : {ChartSimplex, ChartBarrier, ChartMipGap, ChartMipObjective}) progress_->attachChart(c, nullptr);
+  for (int c : {ChartSimplex, ChartBarrier, ChartMipGap, ChartMipObjective, ChartSlp1, ChartSlp2})
+    progress_->attachChart(c, nullptr);
   // the pages go before the progress object they paint
   for (wxWindow *w : {static_cast<wxWindow *>(stats_), static_cast<wxWindow *>(objective_),
-                      static_cast<wxWindow *>(mipSearch_), static_cast<wxWindow *>(tree_)}) {
+                      static_cast<wxWindow *>(mipSearch_), static_cast<wxWindow *>(slp_), static_cast<wxWindow *>(tree_)}) {
     if (book_->FindPage(w) != wxNOT_FOUND) book_->RemovePage(static_cast<size_t>(book_->FindPage(w)));
     delete w;
   }
@@ -189,15 +193,17 @@ wxWindow *RunPaneWindow::keptPage(const std::string &tab) const {
   if (tab == "Stats") return stats_;
   if (tab == "Objective") return objective_;
   if (tab == "MIP search") return mipSearch_;
+  if (tab == "SLP") return slp_;
   if (tab == "BB tree") return tree_;
   return nullptr;
 }
 
 void RunPaneWindow::repaintChart(int control) {
   TwoChartPage *page = control == ChartSimplex || control == ChartBarrier ? objective_
-                       : control == ChartMipGap || control == ChartMipObjective ? mipSearch_ : nullptr;
+                       : control == ChartMipGap || control == ChartMipObjective ? mipSearch_
+                       : control == ChartSlp1 || control == ChartSlp2 ? slp_ : nullptr;
   if (!page) return;
-  ChartWindow *w = control == ChartSimplex || control == ChartMipGap ? page->upper() : page->lower();
+  ChartWindow *w = control == ChartSimplex || control == ChartMipGap || control == ChartSlp1 ? page->upper() : page->lower();
   if (w->IsShownOnScreen()) w->Refresh(false);
 }
 
@@ -277,7 +283,7 @@ void RunPaneWindow::setTabs(const std::vector<std::string> &tabs, int selected) 
   while (book_->GetPageCount() > 0) book_->RemovePage(0);
   std::vector<wxWindow *> spare;
   for (wxWindow *w : book_->GetChildren())
-    if (w != outPage_ && w != userGraphPage_ && w != stats_ && w != objective_ && w != mipSearch_ && w != tree_)
+    if (w != outPage_ && w != userGraphPage_ && w != stats_ && w != objective_ && w != mipSearch_ && w != slp_ && w != tree_)
       spare.push_back(w);
   for (wxWindow *w : spare) w->Destroy();
   for (size_t i = 0; i < tabs.size(); ++i) {
@@ -291,7 +297,7 @@ void RunPaneWindow::setTabs(const std::vector<std::string> &tabs, int selected) 
   // a page's window stays shown (the toolkit hides the tab of a hidden page)
   for (wxWindow *w : {static_cast<wxWindow *>(userGraphPage_), static_cast<wxWindow *>(stats_),
                       static_cast<wxWindow *>(objective_), static_cast<wxWindow *>(mipSearch_),
-                      static_cast<wxWindow *>(tree_)})
+                      static_cast<wxWindow *>(slp_), static_cast<wxWindow *>(tree_)})
     w->Show(book_->FindPage(w) != wxNOT_FOUND);
 }
 
@@ -327,7 +333,7 @@ void RunPaneWindow::stopRunTimers() {
   // the progress pages as the run left them
   repaintStats();
   repaintTree();
-  for (int c : {ChartSimplex, ChartBarrier, ChartMipGap, ChartMipObjective}) repaintChart(c);
+  for (int c : {ChartSimplex, ChartBarrier, ChartMipGap, ChartMipObjective, ChartSlp1, ChartSlp2}) repaintChart(c);
   // the charts the run saved are listed
   objective_->refillHistory();
   mipSearch_->refillHistory();
@@ -338,7 +344,7 @@ void RunPaneWindow::onTimer(wxTimerEvent &) {
   // the progress pages follow the run: the one shown repaints
   repaintStats();
   repaintTree();
-  for (int c : {ChartSimplex, ChartBarrier, ChartMipGap, ChartMipObjective}) repaintChart(c);
+  for (int c : {ChartSimplex, ChartBarrier, ChartMipGap, ChartMipObjective, ChartSlp1, ChartSlp2}) repaintChart(c);
   if (onRepaintTimer) onRepaintTimer();
 }
 

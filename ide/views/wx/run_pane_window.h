@@ -80,6 +80,7 @@ public:
   StatsWindow *statsPage() const { return stats_; }
   TwoChartPage *objectivePage() const { return objective_; }
   TwoChartPage *mipSearchPage() const { return mipSearch_; }
+  TwoChartPage *slpPage() const { return slp_; }
   BbTreeWindow *treePage() const { return tree_; }
 
   /* ProgressViewsSink */
@@ -130,7 +131,7 @@ private:
   UserGraphWindow *userGraph_;    /* its graph */
   std::shared_ptr<RunProgress> progress_;
   StatsWindow *stats_;
-  TwoChartPage *objective_, *mipSearch_;
+  TwoChartPage *objective_, *mipSearch_, *slp_;
   BbTreeWindow *tree_;
   /* the page a tab shows when it is one of the kept ones, else null */
   wxWindow *keptPage(const std::string &tab) const;
