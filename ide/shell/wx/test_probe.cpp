@@ -85,6 +85,7 @@ std::string TestProbe::state() {
     o << "runtab=" << rp->tabText(rp->selectedTab()) << "\n";
     for (size_t i = 0; i < rp->tabBar()->GetPageCount(); ++i)
       if (rp->tabBar()->GetPageText(i) == "Matrix") o << matrixPagesTestState(rp->tabBar()->GetPage(i));
+    if (BbTreePage *bb = rp->bbTreePage()) o << bb->testState();
   }
   o << "matrix=" << matrixResults().snapshot.columns.size() << " " << matrixResults().iis.count() << " "
     << (matrixOptimiseRunning() ? 1 : 0) << "\n";

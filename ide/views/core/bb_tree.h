@@ -103,6 +103,10 @@ public:
      details window (all) */
   std::string nodeText(int number, bool tooltip);
   void highlight(const std::string &label);
+  /* the highlighter's entries: each branching label once, in store order */
+  std::vector<std::string> highlighterLabels();
+  /* nodes highlighted now */
+  int highlightedCount();
 
   void leftDown(TreePoint p);
   void leftUp(TreePoint p);

@@ -92,6 +92,7 @@ void RunProgress::clearRunViews() {
   tree.resetTree();
   if (views_) {
     views_->matrixChanged();
+    views_->treeHighlighter(false);
     views_->repaintTree();
   }
 }

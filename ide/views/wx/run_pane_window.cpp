@@ -85,9 +85,10 @@ RunPaneWindow::RunPaneWindow(wxWindow *parent)
   objective_ = new TwoChartPage(book_, false);
   mipSearch_ = new TwoChartPage(book_, true);
   slp_ = new TwoChartPage(book_, false);
-  tree_ = new BbTreeWindow(book_, progress_->tree);
+  treePage_ = new BbTreePage(book_, progress_->tree);
+  tree_ = treePage_->tree();
   for (wxWindow *w : {static_cast<wxWindow *>(stats_), static_cast<wxWindow *>(objective_),
-                      static_cast<wxWindow *>(mipSearch_), static_cast<wxWindow *>(slp_), static_cast<wxWindow *>(tree_)})
+                      static_cast<wxWindow *>(mipSearch_), static_cast<wxWindow *>(slp_), static_cast<wxWindow *>(treePage_)})
     w->Hide();
   progress_->attachChart(ChartSimplex, &objective_->upper()->chart());
   progress_->attachChart(ChartBarrier, &objective_->lower()->chart());
@@ -181,7 +182,7 @@ RunPaneWindow::~RunPaneWindow() {
     progress_->attachChart(c, nullptr);
   // the pages go before the progress object they paint
   for (wxWindow *w : {static_cast<wxWindow *>(stats_), static_cast<wxWindow *>(objective_),
-                      static_cast<wxWindow *>(mipSearch_), static_cast<wxWindow *>(slp_), static_cast<wxWindow *>(tree_)}) {
+                      static_cast<wxWindow *>(mipSearch_), static_cast<wxWindow *>(slp_), static_cast<wxWindow *>(treePage_)}) {
     if (book_->FindPage(w) != wxNOT_FOUND) book_->RemovePage(static_cast<size_t>(book_->FindPage(w)));
     delete w;
   }
@@ -194,7 +195,7 @@ wxWindow *RunPaneWindow::keptPage(const std::string &tab) const {
   if (tab == "Objective") return objective_;
   if (tab == "MIP search") return mipSearch_;
   if (tab == "SLP") return slp_;
-  if (tab == "BB tree") return tree_;
+  if (tab == "BB tree") return treePage_;
   return nullptr;
 }
 
@@ -283,7 +284,7 @@ void RunPaneWindow::setTabs(const std::vector<std::string> &tabs, int selected) 
   while (book_->GetPageCount() > 0) book_->RemovePage(0);
   std::vector<wxWindow *> spare;
   for (wxWindow *w : book_->GetChildren())
-    if (w != outPage_ && w != userGraphPage_ && w != stats_ && w != objective_ && w != mipSearch_ && w != slp_ && w != tree_)
+    if (w != outPage_ && w != userGraphPage_ && w != stats_ && w != objective_ && w != mipSearch_ && w != slp_ && w != treePage_)
       spare.push_back(w);
   for (wxWindow *w : spare) w->Destroy();
   for (size_t i = 0; i < tabs.size(); ++i) {
@@ -297,7 +298,7 @@ void RunPaneWindow::setTabs(const std::vector<std::string> &tabs, int selected) 
   // a page's window stays shown (the toolkit hides the tab of a hidden page)
   for (wxWindow *w : {static_cast<wxWindow *>(userGraphPage_), static_cast<wxWindow *>(stats_),
                       static_cast<wxWindow *>(objective_), static_cast<wxWindow *>(mipSearch_),
-                      static_cast<wxWindow *>(slp_), static_cast<wxWindow *>(tree_)})
+                      static_cast<wxWindow *>(slp_), static_cast<wxWindow *>(treePage_)})
     w->Show(book_->FindPage(w) != wxNOT_FOUND);
 }
 
@@ -312,6 +313,12 @@ void RunPaneWindow::solutionsChanged(const ProblemSnapshot &run) {
   // the run's snapshot becomes the one the matrix and solutions pages show
   if (&run != &matrixResults().snapshot) matrixResults().showSolutions(run);
   for (size_t i = 0; i < book_->GetPageCount(); ++i) solutionsShown(book_->GetPage(i));
+}
+
+void RunPaneWindow::treeHighlighter(bool on) {
+  treeHighlighter_ = on;
+  if (on) treePage_->refreshHighlighter();
+  else treePage_->disableHighlighter();
 }
 
 void RunPaneWindow::matrixChanged() {
