@@ -316,11 +316,16 @@ std::vector<std::string> BbTreeView::highlighterLabels() {
   return out;
 }
 
-int BbTreeView::highlightedCount() {
+int BbTreeView::highlightedCount(TreePoint *first) {
   std::lock_guard<std::mutex> g(lock_);
   int n = 0;
-  for (int i = 0; i <= store_.highestNumber() && i < (int)store_.capacity(); ++i)
-    if (store_.stored(i) && store_.record(i).type >= kHighlighted) ++n;
+  if (first) *first = TreePoint{-10, -10};
+  for (int i = 0; i <= store_.highestNumber() && i < (int)store_.capacity(); ++i) {
+    if (!store_.stored(i) || store_.record(i).type < kHighlighted) continue;
+    const NodeRecord &r = store_.record(i);
+    if (first && first->x == -10 && r.type == kNodeOpen + kHighlighted && r.drawn && r.screenX >= 0) *first = TreePoint{r.screenX, r.screenY};
+    ++n;
+  }
   return n;
 }
 

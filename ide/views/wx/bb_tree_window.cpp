@@ -236,9 +236,12 @@ void BbTreePage::refreshHighlighter() {
 std::string BbTreePage::testState() {
   std::ostringstream o;
   wxRect r = combo_->GetScreenRect();
+  TreePoint first;
+  int marked = view_.highlightedCount(&first);
+  wxPoint at = first.x < 0 ? wxPoint(-1, -1) : tree_->ClientToScreen(wxPoint(first.x, first.y));
   o << "bbhighlighter=" << r.x << " " << r.y << " " << r.width << " " << r.height << " "
     << (combo_->IsEnabled() ? 1 : 0) << " " << combo_->GetCount() << " " << combo_->GetSelection() << " "
-    << view_.highlightedCount() << " " << (IsShownOnScreen() ? 1 : 0) << "\n";
+    << marked << " " << (IsShownOnScreen() ? 1 : 0) << " " << at.x << " " << at.y << "\n";
   o << "bbhighlighterentries=";
   for (unsigned i = 0; i < combo_->GetCount() && i < 40; ++i) o << combo_->GetString(i).utf8_str() << "|";
   o << "\n";
