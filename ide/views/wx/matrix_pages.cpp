@@ -24,12 +24,27 @@ static std::function<bool()> &showOriginalQuery() {
 
 void setShowOriginalMatrixQuery(std::function<bool()> query) { showOriginalQuery() = std::move(query); }
 
+static std::function<double()> &toleranceQuery() {
+  static std::function<double()> q;
+  return q;
+}
+
+void setDisplayToleranceQuery(std::function<double()> query) { toleranceQuery() = std::move(query); }
+
+/* the lists' cell format: reals within the run's display tolerance show as 0 */
+static ListFormat shownFormat() {
+  ListFormat f;
+  f.zeroTolerance = toleranceQuery() ? toleranceQuery()() : 1e-13;
+  return f;
+}
+
 namespace {
 
 class SolutionsListWindow : public wxListCtrl {
 public:
   explicit SolutionsListWindow(wxWindow *parent)
       : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL) {
+    AssignImageList(newTypeIconList(0), wxIMAGE_LIST_SMALL);
     ProblemSnapshot &s = matrixResults().snapshot;
     if (s.columnOrder2.size() != s.columns.size()) {
       s.columnOrder2.resize(s.columns.size());
@@ -47,7 +62,7 @@ public:
     DeleteAllItems();
     DeleteAllColumns();
     long k = 0;
-    for (const SolutionsListColumn &c : solutionsListColumns(s, ListFormat()))
+    for (const SolutionsListColumn &c : solutionsListColumns(s, shownFormat()))
       InsertColumn(k++, wxString::FromUTF8(c.title.c_str()), c.right ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT,
                    c.width);
     SetItemCount((long)s.columns.size());
@@ -59,8 +74,9 @@ public:
 
 private:
   wxString OnGetItemText(long item, long column) const override {
-    return wxString::FromUTF8(solutionCellText(matrixResults().snapshot, (int)item, (int)column, ListFormat()).c_str());
+    return wxString::FromUTF8(solutionCellText(matrixResults().snapshot, (int)item, (int)column, shownFormat()).c_str());
   }
+  int OnGetItemImage(long item) const override { return solutionItemIcon(matrixResults().snapshot, (int)item); }
   SolutionsSortState sort_;
 };
 
@@ -89,6 +105,7 @@ public:
     MatrixResults &r = matrixResults();
     sketch->setSummary(r.summary);
     for (int k = 0; k < 2; ++k) {
+      lists[k]->format = shownFormat();
       lists[k]->setSnapshot(&r.snapshot, r.bestObjective);
       lists[k]->setProblem(r.shown[0]);
       if (views[k]->picture().problem() != r.shown[k] || r.shown[k] == nullptr) views[k]->setProblem(r.shown[k], k);

@@ -21,6 +21,9 @@ namespace qen {
 /* asked when a line of the column or row list is chosen: whether the run
    option "Show original matrix" is on (unset: on) */
 void setShowOriginalMatrixQuery(std::function<bool()> query);
+/* asked when the lists are filled: the display zero tolerance of the run
+   (the model's "zerotol"; unset: 1e-13) */
+void setDisplayToleranceQuery(std::function<double()> query);
 
 /* the page of a run pane tab, or null for a tab that is not one of these */
 wxWindow *makeMatrixPage(wxWindow *book, const std::string &tab);

@@ -66,6 +66,11 @@ void showMatrixText(wxWindow *parent, const std::string &text);
 /* what the text view shows; empty when it is not shown */
 std::string shownMatrixText();
 
+/* The 16-pixel icons of the column types (kind 0: the column and the
+   solutions lists, index by columnIcon) or of the row types and the
+   objective (kind 1: index by rowItemIcon); white is transparent. */
+wxImageList *newTypeIconList(int kind);
+
 /* The column list (kind 0) or the row list (kind 1) of a snapshot. */
 class MatrixListWindow : public wxListCtrl {
 public:
@@ -82,6 +87,7 @@ public:
 
 private:
   wxString OnGetItemText(long item, long column) const override;
+  int OnGetItemImage(long item) const override;
   int kind_;
   void *problem_ = nullptr;
   ProblemSnapshot *snap_ = nullptr;
