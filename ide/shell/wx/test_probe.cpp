@@ -21,6 +21,7 @@
 #include "main_frame.h"
 #include "run/wx/run_driver.h"
 #include "run/wx/matrix_optimise_dialog.h"
+#include "run/wx/info_pane_window.h"
 #include "views/wx/matrix_pages.h"
 #include "panes.h"
 #include "popups.h"
@@ -86,6 +87,12 @@ std::string TestProbe::state() {
     for (size_t i = 0; i < rp->tabBar()->GetPageCount(); ++i)
       if (rp->tabBar()->GetPageText(i) == "Matrix") o << matrixPagesTestState(rp->tabBar()->GetPage(i));
     if (BbTreePage *bb = rp->bbTreePage()) o << bb->testState();
+  }
+  // the info pane's search list: its line count and first line
+  for (wxWindow *w : f->GetChildren())
+    if (auto *ip = dynamic_cast<InfoPaneWindow *>(w)) {
+      wxListBox *sl = ip->searchList();
+      o << "searchlist=" << sl->GetCount() << " " << (sl->GetCount() ? oneLine(sl->GetString(0)) : std::string()) << "\n";
   }
   o << "matrix=" << matrixResults().snapshot.columns.size() << " " << matrixResults().iis.count() << " "
     << (matrixOptimiseRunning() ? 1 : 0) << "\n";

@@ -31,6 +31,13 @@ static std::function<double()> &toleranceQuery() {
 
 void setDisplayToleranceQuery(std::function<double()> query) { toleranceQuery() = std::move(query); }
 
+static std::function<void(const std::string &)> &sketchSearch() {
+  static std::function<void(const std::string &)> s;
+  return s;
+}
+
+void setSketchSearch(std::function<void(const std::string &)> search) { sketchSearch() = std::move(search); }
+
 /* the lists' cell format: reals within the run's display tolerance show as 0 */
 static ListFormat shownFormat() {
   ListFormat f;
@@ -86,6 +93,9 @@ class MatrixBook : public wxNotebook {
 public:
   explicit MatrixBook(wxWindow *book) : wxNotebook(book, wxID_ANY) {
     sketch = new SketchListWindow(this);
+    sketch->onSearch = [](const std::string &name) {
+      if (sketchSearch()) sketchSearch()(name);
+    };
     for (int k = 0; k < 2; ++k) {
       lists[k] = new MatrixListWindow(this, k);
       lists[k]->setShowOriginal([] { return !showOriginalQuery() || showOriginalQuery()(); });
@@ -229,6 +239,14 @@ std::string matrixPagesTestState(wxWindow *page) {
       << r.height() << " " << (v->IsShownOnScreen() ? 1 : 0) << "\n";
     o << "histogram" << k << "=" << nb->hist[k]->layout().bars.size() << " "
       << (nb->hist[k]->IsShownOnScreen() ? 1 : 0) << "\n";
+  }
+  // where the sketch's line 1 can be clicked (screen)
+  {
+    wxRect line;
+    bool placed = nb->sketch->GetItemCount() > 1 && nb->sketch->GetItemRect(1, line);
+    wxPoint at = nb->sketch->ClientToScreen(wxPoint(line.x + 30, line.y + line.height / 2));
+    o << "sketchline1=" << (placed ? at.x : -1) << " " << (placed ? at.y : -1) << " "
+      << nb->sketch->table().lineSearch(1) << "\n";
   }
   // where each sub-tab can be clicked (screen), -1 -1 when not found
   o << "matrixsubtabs=";

@@ -443,8 +443,13 @@ void ScalingWindow::onPaint(wxPaintEvent &) {
 }
 
 SketchListWindow::SketchListWindow(wxWindow *parent)
-    : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL) {
+    : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL) {
   setSummary(MatrixBlockSummary());
+  auto search = [this](const std::string &name) {
+    if (!name.empty() && onSearch) onSearch(name);
+  };
+  Bind(wxEVT_LIST_ITEM_SELECTED, [this, search](wxListEvent &e) { search(table_.lineSearch((int)e.GetIndex())); });
+  Bind(wxEVT_LIST_COL_CLICK, [this, search](wxListEvent &e) { search(table_.headerSearch(e.GetColumn())); });
 }
 
 void SketchListWindow::setSummary(const MatrixBlockSummary &s) {

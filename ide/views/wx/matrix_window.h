@@ -116,6 +116,9 @@ public:
   explicit SketchListWindow(wxWindow *parent);
   void setSummary(const MatrixBlockSummary &s);
   const SketchTable &table() const { return table_; }
+  /* a click on a group's line or on a variable group's header: the
+     group's name searched for in the active model (unset: nothing) */
+  std::function<void(const std::string &)> onSearch;
 
 private:
   wxString OnGetItemText(long item, long column) const override;

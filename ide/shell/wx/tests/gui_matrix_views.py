@@ -4,7 +4,8 @@ a run of the transport model fills the Matrix tab from the run's own
 messages: the sketch's and the lists' lines, the "Graphical original"
 picture with a known nonzero drawn in its colour where the picture maps
 it and the table's tooltip naming its row and column, and the scaling
-histogram's bars. A second run of a smaller model shows only its own
+histogram's bars; a click on a constraint group of the sketch lists its
+lines of the model in the info pane's search list. A second run of a smaller model shows only its own
 matrix (its own column count) and no branch-and-bound tree of the
 first."""
 import os
@@ -162,6 +163,23 @@ def body(exe, source, artifacts, started):
     time.sleep(0.4)
     check(ints(s, "histogram0")[0] > 0, "the original histogram has bars: " + s["histogram0"])
     q.shot("scaling")
+
+    # a click on a constraint group's line of the sketch searches the model for it
+    s = show_sub_tab(q, "Sketch", lambda s: int(s["sketchline1"].split()[0]) >= 0)
+    x, y, group = s["sketchline1"].split(" ", 2)
+    for _ in range(3):
+        q.click(int(x), int(y))
+        try:
+            s = q.wait("the group searched for", lambda s: s["searchlist"].startswith(group + ": ")
+                       or (" " + group + ": ") in s["searchlist"], timeout=6)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    check(int(s["searchlist"].split()[0]) > 0 and (group + ": ") in s["searchlist"],
+          "the model's lines of %s listed: %s" % (group, s["searchlist"]))
+    time.sleep(0.4)
+    q.shot("sketch-search")
 
     # a second run of a smaller model: its own matrix only
     q.focus(FRAME, small=False)
