@@ -7,8 +7,7 @@ without its stage prefix."""
 import os
 import time
 
-from gui_extviews import fields, raise_window, start
-from gui_run import run_key
+from gui_extviews import raise_window, run_to_dashboard, start
 from qen_driver import Failure, check, main, quit_cleanly, rect, scratch, sh
 
 MODEL = ('model SpArrays\nuses "vlsp"\ndeclarations\n  xi: array(1..3) of sprand\nend-declarations\n'
@@ -23,10 +22,7 @@ def body(exe, source, artifacts, started):
     with open(path, "w") as f:
         f.write(MODEL)
     q = start(exe, artifacts, config, path, "stoch_arrays", started, dso)
-    s = run_key(q, "the run's end with the dashboard shown",
-                lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1")
-                and int(fields(s, "stochdash")[0]) >= 0, timeout=90)
-    check("status:0" in s["run"], "the run succeeded: " + s["run"])
+    s = run_to_dashboard(q)
     # every entry of the array, with its stage
     names = s["stochentitynames"].split("|")[:-1]
     check(len(names) == 3 and all(n.endswith("xi(%d)" % (k + 1)) and n.startswith("{")

@@ -12,6 +12,7 @@
 
 #include "matrix_view.h"
 #include "run_progress.h"
+#include "sample_run.h"
 #include "trns.h"
 
 using namespace qen;
@@ -26,25 +27,18 @@ struct Views : ProgressViewsSink {
 } // namespace
 
 TEST(BbHighlighter, ASearchsBranchingEntitiesAreOfferedAndHighlighted) {
-  ASSERT_EQ(TRNSinit(nullptr), 0);
+  Views views;
+  SampleRunRig rig(views);
   {
-    RunProgress rp;
-    MatrixResults shown;
-    rp.results = &shown;
-    Views views;
-    rp.setViews(&views);
+    RunProgress &rp = *rig.progress;
     RunOptionValues opts;  /* the defaults: the tree drawn, highlighting on */
     rp.runStarted(opts, "p0033.vrl");
-    TRNSprob p = nullptr;
-    ASSERT_EQ(TRNScreateprob(&p), 0);
-    rp.logCallback(p, OE_CREATED);
-    ASSERT_EQ(TRNSreadprob(p, "/usr/share/coin/Data/Sample/p0033.mps", ""), 0);
-    rp.logCallback(p, OE_LOADED);
-    rp.logCallback(p, OE_OPT_START);
-    rp.logCallback(p, OE_MATRIX_READY);
-    rp.logCallback(p, OE_GLOBAL_START);
-    ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
-    rp.logCallback(p, OE_OPT_FINISHED);
+    std::set<std::string> columns;
+    solveSampleAsARun(rp, "p0033.mps", true, [&](TRNSprob p) {
+      int n = 0;
+      TRNSgetintattrib(p, 1214, &n);
+      for (int j = 0; j < n; ++j) columns.insert(problemName(p, 2, j));
+    });
     /* taken away at the run's start and the search's, offered at its end */
     ASSERT_GE(views.offers.size(), 2u);
     EXPECT_FALSE(views.offers.front());
@@ -52,10 +46,6 @@ TEST(BbHighlighter, ASearchsBranchingEntitiesAreOfferedAndHighlighted) {
 
     std::vector<std::string> labels = rp.tree.highlighterLabels();
     ASSERT_FALSE(labels.empty());
-    std::set<std::string> columns;
-    int n = 0;
-    TRNSgetintattrib(p, 1214, &n);
-    for (int j = 0; j < n; ++j) columns.insert(problemName(p, 2, j));
     EXPECT_EQ(std::set<std::string>(labels.begin(), labels.end()).size(), labels.size());
     for (const std::string &l : labels) EXPECT_TRUE(columns.count(l)) << l;
 
@@ -79,9 +69,5 @@ TEST(BbHighlighter, ASearchsBranchingEntitiesAreOfferedAndHighlighted) {
     EXPECT_FALSE(views.offers.back());
     EXPECT_TRUE(rp.tree.highlighterLabels().empty());
     EXPECT_EQ(rp.tree.highlightedCount(), 0);
-    removeTrnsCallbacks(rp.callbacks, p);
-    rp.logCallback(p, OE_DESTROYED);
-    TRNSdestroyprob(p);
   }
-  TRNSfree();
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "run_progress.h"
+#include "sample_run.h"
 #include "trns.h"
 
 using namespace qen;
@@ -20,32 +21,6 @@ struct Views : ProgressViewsSink {
   void matrixChanged() override { ++matrix; }
   void solutionsChanged(const ProblemSnapshot &) override { ++solutions; }
 };
-
-const char *const kSamples = "/usr/share/coin/Data/Sample/";
-
-/* one optimisation of a sample file as a model run reports it */
-void solveAsARun(RunProgress &rp, const std::string &file, bool mip) {
-  TRNSprob p = nullptr;
-  ASSERT_EQ(TRNScreateprob(&p), 0);
-  rp.logCallback(p, OE_CREATED);
-  ASSERT_EQ(TRNSreadprob(p, (kSamples + file).c_str(), ""), 0);
-  rp.logCallback(p, OE_LOADED);
-  rp.logCallback(p, OE_OPT_START);
-  rp.logCallback(p, OE_MATRIX_READY);
-  if (mip) {
-    rp.logCallback(p, OE_GLOBAL_START);
-    ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
-  } else {
-    ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
-    rp.logCallback(p, OE_LP_FINISHED);
-  }
-  rp.logCallback(p, OE_OPT_FINISHED);
-  removeTrnsCallbacks(rp.callbacks, p);
-  /* the problem goes as the run goes on: the record keeps the callbacks'
-     copy, which stays */
-  rp.logCallback(p, OE_DESTROYED);
-  TRNSdestroyprob(p);
-}
 
 int columnsOf(void *p) {
   int n = -1;
@@ -60,20 +35,18 @@ int storedNodes(RunProgress &rp) {
 } // namespace
 
 TEST(RunMatrix, ARunsMessagesFillTheMatrixPagesRecord) {
-  ASSERT_EQ(TRNSinit(nullptr), 0);
+  Views views;
+  SampleRunRig rig(views);
   {
-    RunProgress rp;
-    MatrixResults shown;
-    rp.results = &shown;
-    Views views;
-    rp.setViews(&views);
+    RunProgress &rp = *rig.progress;
+    MatrixResults &shown = rig.shown;
     RunOptionValues opts;
     opts.showMatrix = 1;
     opts.showPresolvedMatrix = 1;
     opts.sketchMatrix = 1;
     rp.runStarted(opts, "afiro.vrl");
     int before = views.matrix;
-    solveAsARun(rp, "afiro.mps", false);
+    solveSampleAsARun(rp, "afiro.mps", false);
     EXPECT_GT(views.matrix, before);
     /* the run's copy of its problem, drawn by the original view */
     ASSERT_NE(shown.shown[0], nullptr);
@@ -103,7 +76,7 @@ TEST(RunMatrix, ARunsMessagesFillTheMatrixPagesRecord) {
     EXPECT_EQ(shown.stats[0].computed, 0);
     EXPECT_EQ(shown.stats[1].computed, 0);
     EXPECT_EQ(shown.bestObjective, 0);
-    solveAsARun(rp, "p0033.mps", true);
+    solveSampleAsARun(rp, "p0033.mps", true);
     EXPECT_EQ(columnsOf(shown.shown[0]), 33);
     EXPECT_EQ(shown.snapshot.columns.size(), 33u);
     EXPECT_NEAR(shown.bestObjective, 3089, 1e-6);
@@ -114,13 +87,12 @@ TEST(RunMatrix, ARunsMessagesFillTheMatrixPagesRecord) {
     opts.showMatrix = 0;
     rp.runStarted(opts, "afiro.vrl");
     EXPECT_EQ(storedNodes(rp), 0);
-    solveAsARun(rp, "afiro.mps", false);
+    solveSampleAsARun(rp, "afiro.mps", false);
     EXPECT_EQ(shown.shown[0], nullptr);
     EXPECT_EQ(shown.stats[0].computed, 0);
     EXPECT_EQ(shown.snapshot.columns.size(), 32u);
     EXPECT_EQ(storedNodes(rp), 0);
   }
-  TRNSfree();
 }
 
 TEST(RunMatrix, AMatrixOptimisationsProblemIsFreedByTheNextRun) {
