@@ -1,8 +1,10 @@
 #include "run_pane_window.h"
 #include "matrix_lists.h"
 #include "matrix_pages.h"
+#include "matrix_window.h"
 #include "progress_charts.h"
 #include "settings.h"
+#include "shell/wx/popups.h"
 #include "shell/wx/wx_text.h"
 
 #include <wx/menu.h>
@@ -135,6 +137,15 @@ RunPaneWindow::RunPaneWindow(wxWindow *parent)
   // the output is read-only and its styles are set as lines arrive
   out_->Bind(wxEVT_STC_STYLENEEDED, [](wxStyledTextEvent &) {});
   Bind(wxEVT_TIMER, &RunPaneWindow::onTimer, this, 1);
+  // F1: the context help of the focused control at the mouse
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &k) {
+    if (k.GetKeyCode() != WXK_F1 || k.GetModifiers() != wxMOD_NONE) {
+      k.Skip();
+      return;
+    }
+    std::string text = runPaneHelpText(helpControlOf(wxWindow::FindFocus()), selectedTab());
+    if (!text.empty()) showTextPopup(this, wxs(text), wxGetMousePosition());
+  });
   // a chart tab shown lists the titles saved so far
   book_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent &e) {
     e.Skip();
@@ -186,6 +197,17 @@ RunPaneWindow::~RunPaneWindow() {
     if (book_->FindPage(w) != wxNOT_FOUND) book_->RemovePage(static_cast<size_t>(book_->FindPage(w)));
     delete w;
   }
+}
+
+int RunPaneWindow::helpControlOf(wxWindow *w) const {
+  if (w == out_) return HelpOutput;
+  if (w == input_) return HelpInput;
+  if (w == typeHere_) return HelpInputLabel;
+  if (w == clear_) return HelpClear;
+  if (w == book_) return HelpTabs;
+  for (; w && w != this; w = w->GetParent())
+    if (dynamic_cast<MatrixWindow *>(w)) return HelpMatrix;
+  return HelpNone;
 }
 
 wxWindow *RunPaneWindow::keptPage(const std::string &tab) const {

@@ -135,6 +135,8 @@ private:
   TwoChartPage *objective_, *mipSearch_, *slp_;
   BbTreePage *treePage_;  /* the "BB tree" page: the highlighter over the tree */
   BbTreeWindow *tree_;
+  /* the context-help control (RunPaneHelpControl) a focused window is */
+  int helpControlOf(wxWindow *w) const;
   /* the page a tab shows when it is one of the kept ones, else null */
   wxWindow *keptPage(const std::string &tab) const;
   wxStyledTextCtrl *out_;

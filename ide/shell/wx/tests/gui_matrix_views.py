@@ -4,7 +4,7 @@ a run of the transport model fills the Matrix tab from the run's own
 messages: the sketch's and the lists' lines, the "Graphical original"
 picture with a known nonzero drawn in its colour where the picture maps
 it and the table's tooltip naming its row and column, and the scaling
-histogram's bars; a click on a constraint group of the sketch lists its
+histogram's bars (before them F1 in the output shows its context help); a click on a constraint group of the sketch lists its
 lines of the model in the info pane's search list. A second run of a smaller model shows only its own
 matrix (its own column count) and no branch-and-bound tree of the
 first."""
@@ -119,6 +119,22 @@ def body(exe, source, artifacts, started):
     s = run_key(q, "the transport run's end", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1")
                 and "Least total cost: " in s["outhead"], timeout=120)
     check("Least total cost: 3280" in s["outhead"], "the transport optimum: " + s["outhead"][:200])
+    # F1 in the run's output: its context help at the mouse
+    ox, oy, ow, oh = [int(v) for v in s["output"].split()[:4]]
+    for _ in range(3):
+        q.click(ox + ow // 2, oy + oh // 2)
+        time.sleep(0.3)
+        q.key("F1")
+        try:
+            s = q.wait("the output's context help", lambda s: "This is the Output window." in s["textpopup"], timeout=6)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    check("Text written out in Vorla or by the Optimizer appears here." in s["textpopup"],
+          "the output's help text: " + s["textpopup"])
+    q.shot("output-help")
+    q.key("Escape")
     show_run_tab(q, "Matrix")
     s = q.state()
     sketch, columns, rows = ints(s, "matrixlists")
