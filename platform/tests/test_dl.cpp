@@ -1,9 +1,11 @@
 /*
  * Tests of the dynamic-library layer: which paths are worth loading, and
  * the explanation of a failed load as the module manager quotes it (the
- * reason alone, without the path in front or a final full stop).
+ * reason alone, without the path in front or a final full stop); a freed
+ * library stays mapped, so that a thread its loading started runs on.
  */
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -61,6 +63,28 @@ TEST(PlatDl, NullHandles)
 {
     EXPECT_EQ(plat_dl_sym(nullptr, "x"), nullptr);
     EXPECT_EQ(plat_dl_close(nullptr), -1);
+}
+
+bool mapped(const std::string &path)
+{
+    void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (h)
+        dlclose(h);
+    return h != nullptr;
+}
+
+TEST(PlatDl, AFreedLibraryStaysMappedUnderTheThreadItStarted)
+{
+    const std::string path = PLATDL_TEST_DIR "/starts_thread.so";
+    char err[256];
+    plat_dl *lib = plat_dl_open(path.c_str(), err, sizeof err);
+    ASSERT_NE(lib, nullptr) << err;
+    auto marker = (int (*)(void))plat_dl_sym(lib, "starts_thread_marker");
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker(), 7);
+    EXPECT_EQ(plat_dl_close(lib), 0);
+    EXPECT_TRUE(mapped(path)) << "its thread runs on: the code must stay";
+    EXPECT_EQ(marker(), 7);
 }
 
 } // namespace

@@ -168,10 +168,11 @@ TEST_F(Modules, LoadsFromThePathAndPublishesServices)
     EXPECT_EQ(open_dso("tmgood"), r);
     EXPECT_EQ(r->users, 2);
 
-    /* Shut-down unloads whatever the count and frees the library. */
+    /* Shut-down unloads whatever the count and frees the library; its code
+       stays mapped, as every loaded module's does. */
     ASSERT_EQ(TRNMfinish(), 0);
     EXPECT_EQ(events(), "tmgood:init;tmgood:unload;");
-    EXPECT_FALSE(library_loaded(dso_file("tmgood")));
+    EXPECT_TRUE(library_loaded(dso_file("tmgood")));
     vlsetmatrixif(nullptr);
 }
 
@@ -250,9 +251,7 @@ TEST_F(Modules, RefusedModulesLeaveNothingLoaded)
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
         EXPECT_EQ(events(), c.events);
         EXPECT_EQ(TRNMgetnextdso(nullptr), nullptr);
-        if (c.name[0]) {
-            EXPECT_FALSE(library_loaded(dso_file(c.name)));
-        }
+        EXPECT_EQ(TRNMfinddso(c.name), nullptr);
     }
 }
 
@@ -320,7 +319,7 @@ TEST_F(Modules, RestrictionsAskTheModule)
     EXPECT_EQ(r, nullptr);
     EXPECT_NE(out.find("E-353: Module `tmgood' disabled by restrictions"), std::string::npos) << out;
     EXPECT_EQ(events(), "tmgood:init;tmgood:unload;");
-    EXPECT_FALSE(library_loaded(dso_file("tmgood")));
+    EXPECT_EQ(TRNMfinddso("tmgood"), nullptr);
 
     unsetenv("TM_EVENTS");
     EXPECT_NE(open_dso("tmvchk"), nullptr);
@@ -342,12 +341,10 @@ TEST_F(Modules, UnusedModuleUnloadedOnTheFifthPass)
         ASSERT_EQ(TRNMfinddso("tmgood"), g) << "pass " << pass;
         EXPECT_EQ(g->users, -pass);
     }
-    EXPECT_TRUE(library_loaded(dso_file("tmgood")));
     ASSERT_NE(open_dso("tmold"), nullptr);
     EXPECT_EQ(TRNMfinddso("tmgood"), nullptr);
     EXPECT_EQ(events(), "tmold:init;tmgood:init;tmgood:unload;");
-    EXPECT_FALSE(library_loaded(dso_file("tmgood")));
-    EXPECT_TRUE(library_loaded(dso_file("tmold")));
+    EXPECT_NE(TRNMfinddso("tmold"), nullptr);
 }
 
 TEST_F(Modules, AgeingSparesUsedPinnedAndDisabled)

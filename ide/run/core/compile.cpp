@@ -298,6 +298,16 @@ CompileResult ModelCompiler::compileActiveModel(const std::string &modelPath) {
   return compileModel(modelPath);
 }
 
+/* The model's folder becomes the current directory, so that the file names
+   a run reads and writes are taken beside the model. A path without a
+   folder of its own leaves the directory as it is. */
+static void changeToDocumentFolder(const std::string &path) {
+  size_t slash = path.rfind('/');
+  if (path.empty() || path[0] != '/' || slash == std::string::npos) return;
+  std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+  if (::chdir(dir.c_str()) != 0) return;  // a folder gone since: names stay as they were
+}
+
 CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
   names_ = ModelNames::of(modelPath);
   const std::string source = names_.file, target = names_.compiledFile();
@@ -316,6 +326,7 @@ CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
     setLoaded(false);
     return CompileResult::WrongExtension;
   }
+  changeToDocumentFolder(source);
   /* The old compiled model stays until a new one has been made: a cancelled
      save or a failed compile leaves it as it was. */
   if (!host_.saveForCompile()) {

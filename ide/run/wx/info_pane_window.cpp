@@ -13,7 +13,7 @@ namespace qen {
 namespace {
 } // namespace
 
-InfoPaneWindow::InfoPaneWindow(wxWindow *parent) : wxNotebook(parent, wxID_ANY) {
+InfoPaneWindow::InfoPaneWindow(wxWindow *parent) : wxNotebook(parent, wxID_ANY, wxDefaultPosition, wxSize(750, 160)) {
   buildPage_ = new wxPanel(this, wxID_ANY);
   build_ = new wxListBox(buildPage_, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_HSCROLL);
   copy_ = new wxButton(buildPage_, wxID_ANY, "Copy to clipboard");

@@ -21,6 +21,7 @@
 #include "debugger.h"
 #include "deploy_codegen.h"
 #include "deploy_dialogs.h"
+#include "documents.h"
 #include "editor_bridge.h"
 #include "exec_thread.h"
 #include "frame_output.h"
@@ -365,13 +366,22 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
     // the worker may ask the GUI thread for something while it unloads
     while (!exec.waitUnloadDone(20)) queue.drain(0);
   }
+  // The model compiled is saved as it stands; every other modified document is
+  // asked about (its own question), and a Cancel ends the compile.
   bool saveForCompile() override {
+    std::string activePath;
+    if (EditorCtrl *e = activeEditor()) activePath = edit::path(e);
+    wxDocVector docs = frame->GetDocumentManager()->GetDocumentsVector();
+    wxDocument *active = nullptr;
+    for (wxDocument *d : docs)
+      if (!activePath.empty() && utf8(d->GetFilename()) == activePath) active = d;
+    if (active && active->IsModified() && !active->Save()) return false;
     if (ProjectPaneWindow *pp = frame->projectPane())
       if (!pp->pane().saveModifiedProject()) return false;
-    wxDocManager *dm = frame->GetDocumentManager();
-    for (wxDocument *d : dm->GetDocumentsVector())
-      if (d->IsModified() && !d->Save()) return false;
-    return true;
+    std::vector<std::function<bool()>> ask;
+    for (wxDocument *d : docs)
+      if (d != active) ask.push_back([d] { return d->OnSaveModified(); });
+    return saveAllModified(ask);
   }
   void showErrorBox(const std::string &text) override { frame->showMessageBox(text, BoxError, ButtonsOk); }
   void focusActiveDocument() override {

@@ -143,6 +143,17 @@ const ProcedureInfo *procedureAtLine(const std::vector<ProcedureInfo> &procs, in
   return nullptr;
 }
 
+std::string procedureHeaderAt(const std::vector<ProcedureInfo> &procs, const std::string &modelPath,
+                              int caretLine) {
+  int line = caretLine + 1;
+  for (const ProcedureInfo &p : procs) {
+    size_t at = p.file.empty() ? std::string::npos : modelPath.find(p.file);
+    bool ofModel = at != std::string::npos && at + p.file.size() == modelPath.size();
+    if (ofModel && line >= p.firstLine && line <= p.lastLine) return p.header;
+  }
+  return std::string();
+}
+
 std::string resolveDescription(std::map<std::string, std::string> &symbols,
                                const std::string &name, const std::string &text) {
   auto it = symbols.find(name);

@@ -59,6 +59,11 @@ bool locateSubroutine(const std::vector<std::string> &lines, int locationLine,
 
 /* The first procedure whose range encloses the 1-based line, or null. */
 const ProcedureInfo *procedureAtLine(const std::vector<ProcedureInfo> &procs, int line);
+/* The status bar's procedure pane: the header of the first procedure of the
+   model at modelPath (its file name ends that path) enclosing the 0-based
+   caret line; empty when none does. */
+std::string procedureHeaderAt(const std::vector<ProcedureInfo> &procs, const std::string &modelPath,
+                              int caretLine);
 
 /* The description of name in symbols: an uncomputed one is replaced by its
    declaration text in text and stored back. Empty when name is absent. */

@@ -126,4 +126,12 @@ std::string fatalErrorText(int code, const std::string &text) {
          "\"Out of memory\" error, please contact technical support.";
 }
 
+const char *runStateText(bool matrixOptBusy, bool profiling, bool debugging, bool executing) {
+  if (matrixOptBusy) return "Optimizer running";
+  if (profiling) return "Vorla profiling";
+  if (debugging) return "Vorla debugging";
+  if (executing) return "Vorla running";
+  return "Idle";
+}
+
 } // namespace qen

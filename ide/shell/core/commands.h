@@ -92,6 +92,10 @@ private:
 /* The box text of a fatal runtime error. */
 std::string fatalErrorText(int code, const std::string &text);
 
+/* The status bar's run-state pane: what runs, the matrix optimisation first,
+   then profiling, debugging and a plain run; "Idle" when nothing does. */
+const char *runStateText(bool matrixOptBusy, bool profiling, bool debugging, bool executing);
+
 } // namespace qen
 
 #endif

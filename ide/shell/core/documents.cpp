@@ -52,12 +52,6 @@ int DocumentTable::find(const std::string &path) const {
   return -1;
 }
 
-int DocumentTable::findView(const DocumentViewSink *view) const {
-  for (size_t i = 0; i < entries_.size(); ++i)
-    if (entries_[i].view == view) return static_cast<int>(i);
-  return -1;
-}
-
 bool DocumentTable::add(const std::string &title, const std::string &path,
                         DocumentViewSink *view) {
   int i = find(path);

@@ -37,7 +37,6 @@ public:
   void remove(const std::string &path);
   void refresh(const std::vector<OpenDocument> &docs, DocumentViewSink *active);
   int find(const std::string &path) const;       /* index, or -1 */
-  int findView(const DocumentViewSink *view) const;
   int count() const { return static_cast<int>(entries_.size()); }
   DocTabEntry &at(int i) { return entries_[i]; }
   const DocTabEntry &at(int i) const { return entries_[i]; }

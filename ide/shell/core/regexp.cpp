@@ -305,8 +305,6 @@ int RegExp::next(int n) const {
   return opAt(program_, n) == BACK ? n - off : n + off;
 }
 
-int RegExp::Exec(const char *text) { return Exec(text, 0); }
-
 int RegExp::Exec(const char *text, size_t from) {
   delete[] match_;
   match_ = nullptr;

@@ -41,11 +41,10 @@ public:
      over kMaxProgram bytes (the object then holds no program) */
   RegExp *Compile(const char *pattern);
   /* offset of the leftmost match, or -1 (no match, null text, no program, or the
-     matcher gave up) */
-  int Exec(const char *text);
-  /* the same for matches that start at or after byte `from` of the text ("^" still
-     matches only at the text's start); -1 when from is past the terminating zero */
-  int Exec(const char *text, size_t from);
+     matcher gave up). From byte `from` on, matches start at or after it ("^"
+     still matches only at the text's start); -1 when from is past the
+     terminating zero. */
+  int Exec(const char *text, size_t from = 0);
   /* end minus start of the whole match, 0 when there is no match start */
   int GetMatchLength() const;
 

@@ -48,8 +48,9 @@ bool QenDocument::OnSaveModified() {
 }
 
 bool QenDocument::OnCloseDocument() {
-  bool ok = wxDocument::OnCloseDocument();
-  return ok;
+  if (MainFrame *f = MainFrame::get())
+    if (f->refuseCloseDuringRun()) return false;
+  return wxDocument::OnCloseDocument();
 }
 
 bool QenDocument::DoOpenDocument(const wxString &file) {

@@ -94,6 +94,8 @@ wxBitmap toolBitmap(const wxArtID &art, const char *letter, const wxColour &colo
 struct ToolDef { int id; wxArtID art; const char *letter; const char *tip; };
 } // namespace
 
+static wxAcceleratorTable acceleratorTable(bool withDocument);
+
 MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
     : wxDocParentFrame(manager, nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(1200, 800)),
       lexer_(new Lexer(vorla)), statusTimer_(this) {
@@ -101,6 +103,7 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   help_.reset(new HelpBooks(this));
   mgr_.SetManagedWindow(this);
   SetMenuBar(buildMenus(false));
+  SetAcceleratorTable(acceleratorTable(false));
   buildStatusBar();
   buildToolbars();
   buildPanes();
@@ -399,7 +402,10 @@ void MainFrame::buildPanes() {
   mgr_.AddPane(book_, wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
 
   // the model explorer and the project explorer: two tabs of one pane
-  explorer_ = new wxNotebook(this, wxID_ANY);
+  // each pane window starts at its docked size: laid out first at the
+  // toolkit's default size, their notebooks and buttons would be given less
+  // room than they need (which the toolkit reports on standard error)
+  explorer_ = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxSize(250, 600));
   entities_ = new EntitiesPane(explorer_);
   recentEntities_ = entities_->recentEntities();
   explorer_->AddPage(entities_, "Model Explorer", true);
@@ -466,6 +472,35 @@ void MainFrame::showEditor(EditorCtrl *e) {
   if (page != wxNOT_FOUND) book_->SetSelection(page);
 }
 
+// The frame's accelerator tables: one while no document is open, one while
+// one is. Keys that the menus' labels also name are listed again, since a
+// label carries only its first key.
+static wxAcceleratorTable acceleratorTable(bool withDocument) {
+  std::vector<wxAcceleratorEntry> keys = {
+      {wxACCEL_NORMAL, WXK_F7, ids::BuildCompile},   {wxACCEL_CTRL, WXK_F7, ids::BuildCompile},
+      {wxACCEL_CTRL, WXK_F5, ids::BuildRun},         {wxACCEL_NORMAL, WXK_F6, ids::BuildRun},
+      {wxACCEL_NORMAL, WXK_F5, ids::DebugStart},     {wxACCEL_NORMAL, WXK_F12, ids::DebugRunToCursor},
+      {wxACCEL_NORMAL, WXK_F9, ids::DebugBreakpoint}, {wxACCEL_NORMAL, WXK_F11, ids::DebugStepInto},
+      {wxACCEL_NORMAL, WXK_F10, ids::DebugStepOver},
+  };
+  if (withDocument) {
+    keys.insert(keys.end(), {{wxACCEL_CTRL | wxACCEL_ALT, WXK_DOWN, ids::NavBlockDown},
+                             {wxACCEL_CTRL | wxACCEL_ALT, WXK_RIGHT, ids::NavForward},
+                             {wxACCEL_CTRL | wxACCEL_ALT, WXK_UP, ids::NavBlockUp},
+                             {wxACCEL_CTRL | wxACCEL_ALT, WXK_LEFT, ids::NavBack}});
+  } else {
+    keys.insert(keys.end(), {{wxACCEL_NORMAL, WXK_F4, ids::BuildRunParams},
+                             {wxACCEL_CTRL, 'N', ids::FileNew},
+                             {wxACCEL_CTRL, 'O', ids::FileOpen},
+                             {wxACCEL_CTRL, 'P', ids::FilePrint},
+                             {wxACCEL_CTRL, 'S', ids::FileSave}});
+    // the model wizard's steps: Ctrl+1 ... Ctrl+9, then Ctrl+Shift+0 ... 2
+    for (int i = 0; i < 9; ++i) keys.push_back({wxACCEL_CTRL, '1' + i, ids::WizardFirst + i});
+    for (int i = 0; i < 3; ++i) keys.push_back({wxACCEL_CTRL | wxACCEL_SHIFT, '0' + i, ids::WizardFirst + 9 + i});
+  }
+  return wxAcceleratorTable(static_cast<int>(keys.size()), keys.data());
+}
+
 void MainFrame::documentsChanged() {
   bool any = book_->GetPageCount() > 0;
   if (any != fileMenus_) {
@@ -475,6 +510,7 @@ void MainFrame::documentsChanged() {
     fileMenus_ = any;
     wxMenuBar *old = GetMenuBar();
     SetMenuBar(buildMenus(any));
+    SetAcceleratorTable(acceleratorTable(any));
     delete old;
     dm->FileHistoryUseMenu(recentMenu_);
     dm->FileHistoryAddFilesToMenu(recentMenu_);
@@ -633,18 +669,23 @@ StopChoice MainFrame::runStopDialog() {
 
 void MainFrame::updateStatus() {
   EditorCtrl *e = activeEditor();
-  SetStatusText("Idle", 2);
+  if (run_) {
+    const RunContext &rc = run_->runContext();
+    SetStatusText(runStateText(rc.matrixOptBusy, rc.profiling, rc.debugging, rc.executing), 2);
+  }
   wxMemorySize freeMem = wxGetFreeMemory();
   SetStatusText(freeMem.GetValue() > 0
                     ? wxString::Format("Free Memory: %d MB", static_cast<int>(freeMem.GetValue() >> 20))
                     : wxString(),
                 3);
   if (!e) {
+    SetStatusText("", 1);
     for (int i = 4; i < 9; ++i) SetStatusText("", i);
     filePos_->SetValue(0);
     return;
   }
   int line = e->LineFromPosition(e->GetCurrentPos()), lines = e->GetLineCount();
+  SetStatusText(toWx(procedureHeaderAt(editorAnalysis().procedures, e->path(), line)), 1);
   SetStatusText(wxString::Format("Line: %d/%d", line + 1, lines), 4);
   SetStatusText(wxString::Format("Col: %d", e->GetColumn(e->GetCurrentPos())), 5);
   SetStatusText(e->GetModify() ? "Modified" : "", 6);
@@ -1025,6 +1066,12 @@ void MainFrame::onFind(wxFindDialogEvent &e) {
   SetStatusText(found ? wxString() : "Cannot find \"" + e.GetFindString() + "\"", 0);
 }
 
+bool MainFrame::refuseCloseDuringRun() {
+  if (quitting_ || !run_ || !run_->executing() || paneShown(ids::PaneForm)) return false;
+  showMessageBox("Cannot close a file before execution stops.", BoxWarning, ButtonsOk);
+  return true;
+}
+
 void MainFrame::onPageClose(wxAuiNotebookEvent &e) {
   // closing a tab closes its document by the document's rules (it may ask)
   e.Veto();
@@ -1069,10 +1116,19 @@ void MainFrame::onClose(wxCloseEvent &e) {
     findDlg_->Destroy();
     findDlg_ = nullptr;
   }
-  // a modified project is asked first; a Cancel keeps the IDE open
+  // a running model is asked about first; Cancel leaves it running
+  if (run_ && run_->executing() && e.CanVeto() &&
+      showMessageBox("Execution is in progress. Are you sure you want to exit?", BoxWarning, ButtonsOkCancel) !=
+          AnswerOk) {
+    e.Veto();
+    return;
+  }
+  quitting_ = true;
+  // a modified project is asked next; a Cancel keeps the IDE open
   project_->setQuitting(true);
   if (!project_->pane().saveModifiedProject() && e.CanVeto()) {
     project_->setQuitting(false);
+    quitting_ = false;
     e.Veto();
     documentsChanged();  // the studio's panes again, when a form is active
     return;
@@ -1080,6 +1136,7 @@ void MainFrame::onClose(wxCloseEvent &e) {
   // every modified document is asked; a Cancel keeps the IDE open
   if (!GetDocumentManager()->Clear(!e.CanVeto())) {
     project_->setQuitting(false);
+    quitting_ = false;
     e.Veto();
     documentsChanged();  // the studio's panes again, when a form is active
     return;

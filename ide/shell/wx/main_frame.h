@@ -64,6 +64,9 @@ public:
   wxListBox *buildList() const { return buildList_; }
   wxAuiManager &panes() { return mgr_; }
   bool paneShown(int id);
+  /* while a model runs and the IDE is not quitting, a document stays open
+     ("Cannot close a file before execution stops."); true when it was refused */
+  bool refuseCloseDuringRun();
   const wxString &openBox() const { return openBox_; }
   bool findDialogOpen() const { return findDlg_ != nullptr; }
   /* the find dialog's "Regular expression" switch (null without the dialog) */
@@ -135,6 +138,7 @@ private:
   wxString openBox_;
   std::string defaultLayout_;
   bool fileMenus_ = false;
+  bool quitting_ = false; /* the close of the frame is under way */
   bool navigating_ = false;
   bool refreshingTabs_ = false; /* the document table is being rebuilt */
   AboutTexts about_;

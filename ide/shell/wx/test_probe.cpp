@@ -81,6 +81,8 @@ std::string TestProbe::state() {
   for (int i = 0; sb && i < sb->GetFieldsCount(); ++i) o << oneLine(sb->GetStatusText(i)) << "|";
   o << "\n";
   o << "menus=" << f->menuKind() << "\n";
+  if (wxMenuItem *item = f->GetMenuBar() ? f->GetMenuBar()->FindItem(ids::ViewLineNumbers) : nullptr)
+    o << "linenumbersmenu=" << (item->IsChecked() ? 1 : 0) << "\n";
   o << "docs=" << f->docBook()->GetPageCount() << "\n";
   if (RunPane *rp = f->runPane()) {
     o << "runtab=" << rp->tabText(rp->selectedTab()) << "\n";
@@ -109,6 +111,7 @@ std::string TestProbe::state() {
     o << "seltext=" << oneLine(e->GetSelectedText()) << "\n";
     o << "focus=" << (wxWindow::FindFocus() == e ? 1 : 0) << "\n";
     o << "menu=" << oneLine(e->openMenuItems()) << "\n";
+    o << "linenumbers=" << (e->GetMarginWidth(0) > 0 ? 1 : 0) << "\n";
     o << "breakpoints=";
     for (int l = 0; l < e->GetLineCount(); ++l)
       if (e->markerByte(l) & (MarkBreakpoint | MarkCondition)) o << l << " ";

@@ -46,7 +46,7 @@ void addNodes(wxTreeCtrl *tree, const wxTreeItemId &parent, const std::vector<En
 
 EntitiesPane *EntitiesPane::instance_ = nullptr;
 
-EntitiesPane::EntitiesPane(wxWindow *parent) : wxPanel(parent, wxID_ANY) {
+EntitiesPane::EntitiesPane(wxWindow *parent) : wxPanel(parent, wxID_ANY, wxDefaultPosition, parent->GetClientSize()) {
   instance_ = this;
   combo_ = new wxBitmapComboBox(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, nullptr,
                                 wxCB_READONLY);
@@ -55,7 +55,7 @@ EntitiesPane::EntitiesPane(wxWindow *parent) : wxPanel(parent, wxID_ANY) {
   next_ = new wxButton(this, wxID_ANY, ">", wxDefaultPosition, wxSize(20, -1), wxBU_EXACTFIT);
   label_ = new wxStaticText(this, wxID_ANY, "0/0", wxDefaultPosition, wxDefaultSize,
                             wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
-  tabs_ = new wxNotebook(this, wxID_ANY);
+  tabs_ = new wxNotebook(this, wxID_ANY, wxDefaultPosition, GetClientSize());
   tree_ = new wxTreeCtrl(tabs_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                          wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT | wxTR_LINES_AT_ROOT);
   tree_->AddRoot("entities");

@@ -3,6 +3,7 @@
 */
 #include "matrix_pages.h"
 
+#include <wx/wrapsizer.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/notebook.h>
@@ -91,7 +92,7 @@ private:
    the record changes. */
 class MatrixBook : public wxNotebook {
 public:
-  explicit MatrixBook(wxWindow *book) : wxNotebook(book, wxID_ANY) {
+  explicit MatrixBook(wxWindow *book) : wxNotebook(book, wxID_ANY, wxDefaultPosition, book->GetClientSize()) {
     sketch = new SketchListWindow(this);
     sketch->onSearch = [](const std::string &name) {
       if (sketchSearch()) sketchSearch()(name);
@@ -133,7 +134,7 @@ public:
 private:
   wxPanel *scalingPage() {
     auto *scaling = new wxPanel(this);
-    auto *boxes = new wxBoxSizer(wxHORIZONTAL);
+    auto *boxes = new wxWrapSizer(wxHORIZONTAL);  // the boxes wrap in a narrow pane
     boxes->Add(new wxStaticText(scaling, wxID_ANY, "Include:"), 0, wxALL, 4);
     hist[0] = new ScalingWindow(scaling, 0);
     hist[1] = new ScalingWindow(scaling, 1);
@@ -174,7 +175,7 @@ public:
 IisPage::IisPage(wxWindow *book) : wxPanel(book) {
   wxPanel *page = this;
   list = new IisWindow(page);
-  auto *bar = new wxBoxSizer(wxHORIZONTAL);
+  auto *bar = new wxWrapSizer(wxHORIZONTAL);  // wraps in a narrow pane
   write = new wxButton(page, 1527, "Write Out");
   auto *mat = new wxCheckBox(page, 1530, "MPS", wxDefaultPosition, wxDefaultSize, wxCHK_3STATE | wxCHK_ALLOW_3RD_STATE_FOR_USER);
   auto *lp = new wxCheckBox(page, 1531, "LP");

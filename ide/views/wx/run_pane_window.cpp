@@ -27,8 +27,10 @@ constexpr int kBarRed = 8, kBarGrey = 9;
 } // namespace
 
 RunPaneWindow::RunPaneWindow(wxWindow *parent)
-    : wxPanel(parent, wxID_ANY), repaintTimer_(this, 1) {
-  book_ = new wxNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNB_BOTTOM | wxNB_MULTILINE);
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(400, 600)), repaintTimer_(this, 1) {
+  // the pane's docked size from the start: laid out at the toolkit's default
+  // size, the tab bar would get less room than it needs
+  book_ = new wxNotebook(this, wxID_ANY, wxDefaultPosition, GetClientSize(), wxNB_BOTTOM | wxNB_MULTILINE);
   outPage_ = new wxPanel(book_, wxID_ANY);
   clear_ = new wxButton(outPage_, wxID_ANY, "Clear", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
   out_ = new wxStyledTextCtrl(outPage_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN);
@@ -316,9 +318,9 @@ void RunPaneWindow::setTabs(const std::vector<std::string> &tabs, int selected) 
     if (!page) page = new wxPanel(book_, wxID_ANY);
     book_->AddPage(page, wxs(tabs[i]), static_cast<int>(i) == selected);
   }
-  outPage_->Show(book_->FindPage(outPage_) != wxNOT_FOUND && book_->GetSelection() == book_->FindPage(outPage_));
-  // a page's window stays shown (the toolkit hides the tab of a hidden page)
-  for (wxWindow *w : {static_cast<wxWindow *>(userGraphPage_), static_cast<wxWindow *>(stats_),
+  // a page's window stays shown, whichever tab is selected (the toolkit hides
+  // the tab of a hidden page)
+  for (wxWindow *w : {static_cast<wxWindow *>(outPage_), static_cast<wxWindow *>(userGraphPage_), static_cast<wxWindow *>(stats_),
                       static_cast<wxWindow *>(objective_), static_cast<wxWindow *>(mipSearch_),
                       static_cast<wxWindow *>(slp_), static_cast<wxWindow *>(treePage_)})
     w->Show(book_->FindPage(w) != wxNOT_FOUND);

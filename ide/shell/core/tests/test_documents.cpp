@@ -50,7 +50,7 @@ TEST(DocumentTable, WithoutATabBarClosedDocumentsStillLeaveTheTable) {
   EXPECT_TRUE(frame.tabs.empty());
   docs.remove(a.path());  // its window is gone: no entry may name it any more
   ASSERT_EQ(docs.count(), 1);
-  EXPECT_EQ(docs.findView(&a), -1);
+  EXPECT_EQ(docs.find(a.path()), -1);
   EXPECT_EQ(docs.at(0).view, &b);
 }
 
