@@ -92,7 +92,7 @@ private:
    the record changes. */
 class MatrixBook : public wxNotebook {
 public:
-  explicit MatrixBook(wxWindow *book) : wxNotebook(book, wxID_ANY, wxDefaultPosition, book->GetClientSize()) {
+  explicit MatrixBook(wxWindow *book) : wxNotebook(book, wxID_ANY) {
     sketch = new SketchListWindow(this);
     sketch->onSearch = [](const std::string &name) {
       if (sketchSearch()) sketchSearch()(name);

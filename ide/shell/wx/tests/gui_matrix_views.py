@@ -135,6 +135,10 @@ def body(exe, source, artifacts, started):
           "the output's help text: " + s["textpopup"])
     q.shot("output-help")
     q.key("Escape")
+    # the statistics page has the LP's own figures
+    show_run_tab(q, "Stats")
+    s = q.wait("the LP's objective on the statistics page", lambda s: "3280" in s.get("statstexts", ""))
+    q.shot("stats")
     show_run_tab(q, "Matrix")
     s = q.state()
     sketch, columns, rows = ints(s, "matrixlists")

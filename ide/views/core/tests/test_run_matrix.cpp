@@ -64,6 +64,9 @@ TEST(RunMatrix, ARunsMessagesFillTheMatrixPagesRecord) {
     /* the solution's objective is the row list's objective activity */
     EXPECT_GT(views.solutions, 0);
     EXPECT_NEAR(shown.bestObjective, -464.7531428571, 1e-6);
+    /* the statistics page's LP figures */
+    EXPECT_NEAR(rp.status.lpObjective, -464.7531428571, 1e-6);
+    EXPECT_GT(rp.status.simplexIterations, 0);
 
     /* a MIP run of another problem: its own record and tree, with the
        presolved matrix off nothing presolved shown */
