@@ -140,10 +140,13 @@ int ModuleProgress::onIterationEnd(void *slp) {
     if (!lp) return 1;
     int it = 0;
     TSLPgetintattrib(static_cast<TSLPprob>(slp), TSLP_ITER, &it);
+    int unconverged = 0;
+    TSLPgetintattrib(static_cast<TSLPprob>(slp), TSLP_UNCONVERGED, &unconverged);
     double obj = 0;
     TRNSgetdblattrib(static_cast<TRNSprob>(lp), TRNS_LPOBJVAL, &obj);
     point_.ms = sink_.nowMs() - slpStartMs_;
     point_.iteration = it;
+    point_.unconverged = unconverged;
     point_.objective = obj;
     pt = point_;
     if (onSlpPoint) onSlpPoint(pt);

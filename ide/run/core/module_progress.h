@@ -55,6 +55,7 @@ enum ModuleMessage {
 struct SlpPoint {
   int64_t ms = 0;          /* since the SLP start */
   int iteration = 0;
+  int unconverged = 0;     /* variables not converged after the iteration */
   double objective = 0;    /* of the last LP */
 };
 

@@ -547,6 +547,10 @@ void ProgressCallbacks::onLpFinished(void *p) {
     fetchSolution(p, false);
     sink_.send(PM_SOLUTIONS_CHANGED, 0);
   }
+  /* the statistics page's figures also when no log entry came (a small LP
+     is solved before the optimizer logs) */
+  status_.lpObjective = dblAttr(p, 2001);
+  status_.simplexIterations = intAttr(p, 1009);
   if (status_.lpPage == 1 && options.drawSimplex)
     sink_.simplexPoint(intAttr(p, 1009), dblAttr(p, 2001));
   status_.lpStatus = lpStatusText(lpStatus);

@@ -394,6 +394,9 @@ void SnapshotStore::fetchLpSolution(void *p) {
     return;
   }
   storeSolution(x.data(), slack.data(), dual.data(), dj.data());
+  /* the objective row's activity: the LP's objective value */
+  double obj = 0;
+  if (opt_.dblAttr(p, 2001, &obj) == 0) snapshot.objective.activity = obj;
 }
 
 bool SnapshotStore::storePoolSolution(void *p, int k, void *enumerator, void *pool, int ncols,

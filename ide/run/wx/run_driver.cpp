@@ -774,6 +774,8 @@ bool RunDriver::command(int id) {
   case ids::BuildPause:
     if (d->rc.paused) d->exec.resume();
     else d->exec.pause();
+    // paused, the nodes of the search so far can be highlighted
+    d->pane->enableTreeHighlighter(d->rc.paused && d->options.values.drawTree && d->options.values.enableHighlight);
     break;
   case ids::BuildStop: d->stop(); break;
   case ids::DebugStart: d->debugCommand(ActionContinue); break;

@@ -154,6 +154,10 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   EditorCtrl::propertiesDialog() = runEditorProperties;
   // the matrix lists show a row's or column's text only with "Show original matrix" on
   setShowOriginalMatrixQuery([this] { return run_ && run_->runOptions().showMatrix != 0; });
+  setDisplayToleranceQuery([this] { return run_ ? run_->runContext().zeroTolerance : 1e-13; });
+  setSketchSearch([this](const std::string &name) {
+    if (EditorCtrl *ed = activeEditor()) findAllOccurrences(name, ed, this, recent_, ed->path());
+  });
   project_->setOptions(projectOptions_.get());
   wizards_.reset(new WizardDriver(this));
   // F1: help on the current word; Ctrl+H: the editor's replace dialog (the menu's

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
 #include <wx/checkbox.h>
@@ -24,6 +25,7 @@
 #include "main_frame.h"
 #include "run/wx/run_driver.h"
 #include "run/wx/matrix_optimise_dialog.h"
+#include "run/wx/info_pane_window.h"
 #include "views/wx/matrix_pages.h"
 #include "panes.h"
 #include "popups.h"
@@ -86,7 +88,18 @@ std::string TestProbe::state() {
   if (wxMenuItem *item = f->GetMenuBar() ? f->GetMenuBar()->FindItem(ids::ViewLineNumbers) : nullptr)
     o << "linenumbersmenu=" << (item->IsChecked() ? 1 : 0) << "\n";
   o << "docs=" << f->docBook()->GetPageCount() << "\n";
-  if (RunPane *rp = f->runPane()) o << "runtab=" << rp->tabText(rp->selectedTab()) << "\n";
+  if (RunPane *rp = f->runPane()) {
+    o << "runtab=" << rp->tabText(rp->selectedTab()) << "\n";
+    for (size_t i = 0; i < rp->tabBar()->GetPageCount(); ++i)
+      if (rp->tabBar()->GetPageText(i) == "Matrix") o << matrixPagesTestState(rp->tabBar()->GetPage(i));
+    if (BbTreePage *bb = rp->bbTreePage()) o << bb->testState();
+  }
+  // the info pane's search list: its line count and first line
+  for (wxWindow *w : f->GetChildren())
+    if (auto *ip = dynamic_cast<InfoPaneWindow *>(w)) {
+      wxListBox *sl = ip->searchList();
+      o << "searchlist=" << sl->GetCount() << " " << (sl->GetCount() ? oneLine(sl->GetString(0)) : std::string()) << "\n";
+  }
   o << "matrix=" << matrixResults().snapshot.columns.size() << " " << matrixResults().iis.count() << " "
     << (matrixOptimiseRunning() ? 1 : 0) << "\n";
   o << "buildlast=" << oneLine(f->lastBuildMessage()) << "\n";
@@ -134,6 +147,23 @@ std::string TestProbe::state() {
   o << "dialogs=";
   for (wxWindow *w : wxTopLevelWindows)
     if (w != f && w->IsShown()) o << oneLine(w->GetLabel()) << "|";
+  o << "\n";
+  // the check boxes of the shown dialogs: label:x,y,w,h,checked,enabled
+  o << "dialogchecks=";
+  for (wxWindow *w : wxTopLevelWindows)
+    if (w != f && w->IsShown()) {
+      std::function<void(wxWindow *)> walk = [&](wxWindow *p) {
+        for (wxWindow *c : p->GetChildren()) {
+          if (auto *box = wxDynamicCast(c, wxCheckBox)) {
+            wxRect br = box->GetScreenRect();
+            o << oneLine(box->GetLabel()) << ":" << br.x << "," << br.y << "," << br.width << "," << br.height
+              << "," << (box->GetValue() ? 1 : 0) << "," << (box->IsEnabled() ? 1 : 0) << "|";
+          }
+          walk(c);
+        }
+      };
+      walk(w);
+    }
   o << "\n";
   o << "find=" << (f->findDialogOpen() ? 1 : 0) << "\n";
   o << "filepreview=" << oneLine(toWx(shownPreview().substr(0, 200))) << "\n";

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 namespace qen {
 
@@ -301,6 +302,31 @@ void BbTreeView::highlight(const std::string &label) {
   sink_->repaint();
   if (marked > 0) sink_->startTimer(kHighlightTimer, 200);
   sink_->repaint();
+}
+
+std::vector<std::string> BbTreeView::highlighterLabels() {
+  std::lock_guard<std::mutex> g(lock_);
+  std::vector<std::string> out;
+  std::set<std::string> seen;
+  for (int i = 0; i <= store_.highestNumber() && i < (int)store_.capacity(); ++i)
+    if (store_.stored(i)) {
+      const std::string &label = store_.record(i).label;
+      if (!label.empty() && seen.insert(label).second) out.push_back(label);
+    }
+  return out;
+}
+
+int BbTreeView::highlightedCount(TreePoint *first) {
+  std::lock_guard<std::mutex> g(lock_);
+  int n = 0;
+  if (first) *first = TreePoint{-10, -10};
+  for (int i = 0; i <= store_.highestNumber() && i < (int)store_.capacity(); ++i) {
+    if (!store_.stored(i) || store_.record(i).type < kHighlighted) continue;
+    const NodeRecord &r = store_.record(i);
+    if (first && first->x == -10 && r.type == kNodeOpen + kHighlighted && r.drawn && r.screenX >= 0) *first = TreePoint{r.screenX, r.screenY};
+    ++n;
+  }
+  return n;
 }
 
 void BbTreeView::hideTip() {

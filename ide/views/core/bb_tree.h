@@ -103,6 +103,12 @@ public:
      details window (all) */
   std::string nodeText(int number, bool tooltip);
   void highlight(const std::string &label);
+  /* the highlighter's entries: each branching label once, in store order */
+  std::vector<std::string> highlighterLabels();
+  /* nodes highlighted now; first (when given): where the last paint drew
+     the first open one of them (the one that blinks), (-10, -10) when none
+     was drawn */
+  int highlightedCount(TreePoint *first = nullptr);
 
   void leftDown(TreePoint p);
   void leftUp(TreePoint p);

@@ -34,6 +34,10 @@ std::string num(int v) { return std::to_string(v); }
 std::string cut(const std::string &s, const ListFormat &f) {
   return f.textBuffer && s.size() >= f.textBuffer ? s.substr(0, f.textBuffer - 1) : s;
 }
+/* a bound: the optimizer's infinity (1e20 and beyond) as 1e+20 */
+std::string bound(double v, const ListFormat &f) {
+  return fmt("%g", std::fabs(v) >= 1e20 ? std::copysign(1e20, v) : f.zero(v));
+}
 /* "N/A yet" when the magnitude exceeds 1e29 */
 std::string value(double v, const ListFormat &f, const char *form = "%g") {
   return std::fabs(v) > kNotYet ? "N/A yet" : fmt(form, f.zero(v));
@@ -94,8 +98,8 @@ std::string columnCellText(const ProblemSnapshot &s, int item, int column, const
   case ColNumber: return num(c->index);
   case ColName: return cut(c->name, f);
   case ColRows: return num(c->nonzeros);
-  case ColLower: return fmt("%g", f.zero(c->lower));
-  case ColUpper: return fmt("%g", f.zero(c->upper));
+  case ColLower: return bound(c->lower, f);
+  case ColUpper: return bound(c->upper, f);
   case ColSolution: return value(c->value, f);
   /* the value itself, not its magnitude: a very negative cost is a number */
   case ColReducedCost: return c->reducedCost > kNotYet ? "N/A yet" : fmt("%16g", f.zero(c->reducedCost));
@@ -234,6 +238,12 @@ std::string solutionHeaderText(const ProblemSnapshot &s, int solution, const Lis
   if (solution < 0 || solution >= (int)s.objectiveValues.size()) return "Obj=N/A yet";
   double v = s.objectiveValues[(size_t)solution];
   return v > kNotYet ? "Obj=N/A yet" : "Obj=" + fmt("%g", f.zero(v));
+}
+
+int solutionItemIcon(const ProblemSnapshot &s, int item) {
+  if (item < 0 || item >= (int)s.columnOrder2.size()) return -1;
+  int r = s.columnOrder2[(size_t)item];
+  return r < 0 || r >= (int)s.columns.size() ? -1 : columnIcon(s.columns[(size_t)r].type);
 }
 
 std::string solutionCellText(const ProblemSnapshot &s, int item, int column, const ListFormat &f) {

@@ -52,6 +52,9 @@ int columnItemIcon(const ProblemSnapshot &s, int item);
 std::string rowCellText(const ProblemSnapshot &s, int item, int column, double bestObjective,
                         const ListFormat &f);
 int rowItemIcon(const ProblemSnapshot &s, int item);
+/* the solutions list's icon of item i (the column at position i of
+   columnOrder2), -1 when none */
+int solutionItemIcon(const ProblemSnapshot &s, int item);
 
 /* -1, 0, 1 by one column of the list; the icon column compares equal */
 int compareColumns(const ColumnInfo &a, const ColumnInfo &b, int column);

@@ -4,6 +4,8 @@
 
 #include "run_options.h"
 #include "trnm_rt.h"
+#include "value_text.h"
+#include "vlarray.h"
 #include "vlintrospect.h"
 #include "vlmodel.h"
 
@@ -25,6 +27,44 @@ bool moduleParameterText(TRNMmodel *m, const std::string &module, const std::str
   }
 }
 
+namespace {
+
+/* the type name of a module type (the built-in types are 1 to 6), empty
+   for any other */
+std::string moduleTypeName(TRNMmodel *m, int elem) {
+  uintptr_t w = 0;
+  if (elem <= 6 || TRNMgettypeprop(m, elem, 0, &w) != 0 || !w) return std::string();
+  return reinterpret_cast<const char *>(w);
+}
+
+/* every existing entry of an array of a module type, listed under its
+   name "A(i1,...)" with the index values as the value texts write them */
+void addArrayEntries(TRNMmodel *m, StochDashboard &dash, const char *name, void *array, const std::string &type) {
+  constexpr int kMaxDim = 64;
+  int dim = TRNMgetarrdim(array);
+  if (dim <= 0 || dim > kMaxDim) return;
+  void *sets[kMaxDim];
+  int pos[kMaxDim];
+  TRNMgetarrsets(array, sets);
+  ValueTextContext ctx;
+  ctx.model = m;
+  for (bool more = TRNMgetfirstarrtruentry(array, pos) == 0; more; more = TRNMgetnextarrtruentry(array, pos) == 0) {
+    vlcell e;
+    e.r = 0;
+    if (TRNMgetarrval(array, pos, &e) != 0 || !e.p) continue;
+    std::string entry = std::string(name) + "(";
+    for (int k = 0; k < dim; ++k) {
+      vlcell x;
+      x.r = 0;
+      if (k) entry += ",";
+      if (TRNMgetelsetval(sets[k], pos[k], &x)) entry += valueText(ctx, std::string(), x, TRNMgetsettype(sets[k]) & 0xFFF, TextInline);
+    }
+    dash.addEntity(entry + ")", type, e.p);
+  }
+}
+
+} // namespace
+
 void fillStochEntities(TRNMmodel *m, StochDashboard &dash) {
   if (!m) return;
   void *cursor = nullptr;
@@ -32,12 +72,13 @@ void fillStochEntities(TRNMmodel *m, StochDashboard &dash) {
     vlcell v;
     v.r = 0;
     int t = TRNMfindident(m, name, &v);
-    int elem = t & 0xFFF;
-    /* scalars of a module type (the built-in types are 1 to 6) */
-    if ((t & 0x1F000) != 0x1000 || elem <= 6 || !v.p) continue;
-    uintptr_t w = 0;
-    if (TRNMgettypeprop(m, elem, 0, &w) != 0 || !w) continue;
-    dash.addEntity(name, reinterpret_cast<const char *>(w), v.p);
+    if (!v.p) continue;
+    std::string type = moduleTypeName(m, t & 0xFFF);
+    if (type.empty()) continue;
+    /* a scalar, or each entry of an array; addEntity keeps the four
+       stochastic types only */
+    if ((t & 0x1F000) == 0x1000) dash.addEntity(name, type, v.p);
+    else if ((t & 0x1F000) == 0x2000) addArrayEntries(m, dash, name, v.p, type);
   }
 }
 
@@ -82,6 +123,14 @@ ModuleViews::ModuleViews(RunProgress &progress)
     : modules(progress.callbacks, *this), cp(cpStatus, cpTree, *this), progress_(progress) {
   slpWord_.fct = &ModuleViews::nonlinearCallback;
   slpWord_.owner = this;
+  /* an SLP iteration's point goes into the senders' slot, which the SLP
+     charts read when its message arrives */
+  modules.onSlpPoint = [this](const SlpPoint &p) {
+    ProgressPoints &slot = progress_.sender.points;
+    slot.slp.elapsedMs = static_cast<int>(p.ms);
+    slot.slp.unconverged = p.unconverged;
+    slot.slp.objective = p.objective;
+  };
   cp.updateOnSolution = [this] { return sched.updateOnSolution.load(); };
   cp.updateOnNode = [this] { return sched.updateOnNode.load(); };
   cp.pauseOnSolution = [this] { return sched.pauseOnSolution.load(); };

@@ -54,7 +54,9 @@ bool moduleParameterText(TRNMmodel *model, const std::string &module, const std:
 
 /* The stochastic dashboard's entity lists from the loaded model: every
    scalar identifier whose type is the module's "sprand", "spvar",
-   "splinctr" or "sprandexp", with its value as the reference. */
+   "splinctr" or "sprandexp", with its value as the reference, and every
+   existing entry of an array of them, listed as "A(i1,...)" (the index
+   values as the value texts write them: 1, 2.5, "a", true). */
 void fillStochEntities(TRNMmodel *model, StochDashboard &dash);
 
 /* The scheduling accessors a CP module hands in its interface object. Every

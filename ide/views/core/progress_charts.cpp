@@ -185,41 +185,4 @@ std::vector<std::string> historyEntries(const std::vector<std::string> &titles) 
   return out;
 }
 
-uint64_t ChartRelay::newGeneration() {
-  std::lock_guard<std::mutex> g(lock_);
-  return ++generation_;
-}
-
-uint64_t ChartRelay::generation() const {
-  std::lock_guard<std::mutex> g(lock_);
-  return generation_;
-}
-
-void ChartRelay::post(DrawRequest r) {
-  if (r.text.size() > 255) r.text.resize(255);
-  std::lock_guard<std::mutex> g(lock_);
-  /* an erase starts the graph anew: what was queued before it is dropped */
-  if (r.message == 34001) ++generation_;
-  r.generation = generation_;
-  queue_.push_back(std::move(r));
-}
-
-std::vector<DrawRequest> ChartRelay::take() {
-  std::lock_guard<std::mutex> g(lock_);
-  std::vector<DrawRequest> out;
-  while (!queue_.empty()) {
-    if (queue_.front().generation == generation_)
-      out.push_back(std::move(queue_.front()));
-    else
-      ++dropped_;
-    queue_.pop_front();
-  }
-  return out;
-}
-
-size_t ChartRelay::dropped() const {
-  std::lock_guard<std::mutex> g(lock_);
-  return dropped_;
-}
-
 } // namespace qen

@@ -3,22 +3,15 @@
 ** threads fill before they send, the MIP point throttle, the arithmetic of
 ** the points (duality gap), the set-up of the six charts (titles, series,
 ** axes), the settings suffix of the titles, which charts a save message
-** keeps, the history selector's entries, and the relay that carries the
-** drawing requests of a run to the user graph.
-**
-** The relay stamps every request with the generation of the run that made
-** it. Starting a run or erasing the graph opens a new generation, and the
-** GUI side drops what an earlier generation left queued, so a request of
-** an earlier run never reaches the new graph and no queue is purged under
-** a waiting sender.
+** keeps and the history selector's entries. (The user graph's drawing
+** requests are carried out on the GUI thread while the model's thread
+** waits: nothing of one run is left queued for the next.)
 */
 #ifndef QEN_VIEWS_PROGRESS_CHARTS_H
 #define QEN_VIEWS_PROGRESS_CHARTS_H
 
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -125,33 +118,6 @@ std::vector<int> chartsSavedBy(int kind);
 /* the history selector's entries for saved titles, oldest first */
 std::vector<std::string> historyEntries(const std::vector<std::string> &titles);
 extern const char *const kHistoryDuringRun;
-
-/* The user graph's drawing requests (message numbers 34001 to 34011). */
-struct DrawRequest {
-  int message = 0;
-  int handle = 0;
-  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  std::string text;                   /* at most 255 bytes */
-  uint64_t generation = 0;
-};
-
-class ChartRelay {
-public:
-  /* a new run (or an erase): what is queued from before is dropped */
-  uint64_t newGeneration();
-  uint64_t generation() const;
-  /* queued with the current generation; an erase (34001) opens a new one */
-  void post(DrawRequest request);
-  /* the requests of the current generation in order; the others dropped */
-  std::vector<DrawRequest> take();
-  size_t dropped() const;
-
-private:
-  mutable std::mutex lock_;
-  std::deque<DrawRequest> queue_;
-  uint64_t generation_ = 0;
-  size_t dropped_ = 0;
-};
 
 } // namespace qen
 

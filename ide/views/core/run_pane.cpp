@@ -164,4 +164,18 @@ long RunPaneCore::handle(int msg, long wparam, long lparam) {
   return 0;
 }
 
+std::string runPaneHelpText(int control, int selectedTab) {
+  switch (control) {
+  case HelpOutput: return "This is the Output window. Text written out in Vorla or by the Optimizer appears here.";
+  case HelpInput:
+  case HelpInputLabel: return "When console user input is required, type text and press Enter.";
+  case HelpTabs: return "Help on the tab # " + std::to_string(selectedTab);
+  case HelpClear: return "Clear the contents of the Output.";
+  case HelpMatrix:
+    return "Shows a summary of the matrix contents. \n\nRed regions indicate negative values, blue regions "
+           "indicate positive values.";
+  default: return std::string();
+  }
+}
+
 } // namespace qen

@@ -49,6 +49,15 @@ int selectTabArgument(int wparam, int selected);
    time, ".%03d     " of the milliseconds, then the model's name. */
 std::string runHistoryTitle(const std::tm &local, unsigned long tickMs, const std::string &model);
 
+/* The run pane's controls that have a context-help text. */
+enum RunPaneHelpControl {
+  HelpNone = 0, HelpOutput = 1, HelpInput = 1015, HelpInputLabel = 1079, HelpTabs = 1041, HelpClear = 1049,
+  HelpMatrix = 1103
+};
+/* the context help of a control (F1 while it has the focus); selectedTab
+   counts for the tab bar; empty for a control without one */
+std::string runPaneHelpText(int control, int selectedTab);
+
 /* What the run pane's window does for the core. */
 class RunPaneWindowSink {
 public:

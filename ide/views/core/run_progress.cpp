@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "module_progress.h"
+
 namespace qen {
 
 NodeReport nodeReport(const TreeNodeRecord &n, const void *problem) {
@@ -84,6 +86,17 @@ void RunProgress::runStarted(const RunOptionValues &o, const std::string &modelF
   callbacks.modelFile = modelFile;
   sender.runStarted();
   setupCharts();
+  clearRunViews();
+}
+
+void RunProgress::clearRunViews() {
+  if (results) results->clear();
+  tree.resetTree();
+  if (views_) {
+    views_->matrixChanged();
+    views_->treeHighlighter(false);
+    views_->repaintTree();
+  }
 }
 
 int RunProgress::logCallback(void *problem, int event) {
@@ -152,6 +165,7 @@ void RunProgress::handle(int message, intptr_t wparam) {
     (void)wparam;
     addPoints(mipPointAdds(sender.points));
     break;
+  case MM_SLP_POINT: addPoints(slpPointAdds(sender.points)); break;
   case PM_SETUP_PROGRESS: setupCharts(); break;
   case PM_SAVE_PROGRESS: saveCharts(callbacks.progressSaveMode, callbacks.progressName); break;
   case PM_RESET_BB_TREE:
@@ -165,14 +179,32 @@ void RunProgress::handle(int message, intptr_t wparam) {
     if (views_) views_->statusMessage(status.overallStatus);
     break;
   case PM_RESET_RUN_VIEWS:
+    /* a new problem of the run took over: the views start from it */
+    if (!callbacks.matrixOptimisation) clearRunViews();
     if (views_) views_->repaintStats();
+    break;
+  case PM_MATRIX_PROBLEM:
+  case PM_MATRIX_PRESOLVED: {
+    /* wparam: the callbacks' copy of the problem (0: the last one goes) */
+    int kind = message == PM_MATRIX_PROBLEM ? 0 : 1;
+    if (callbacks.matrixOptimisation || !results) break;
+    results->showProblem(kind, reinterpret_cast<void *>(wparam), callbacks.matrixStats[kind]);
+    if (views_) views_->matrixChanged();
+    break;
+  }
+  case PM_SOLUTION_SNAPSHOT:
+    if (callbacks.matrixOptimisation || !results) break;
+    results->showSnapshot(snapshots.snapshot, snapshots.summary);
+    if (views_) views_->matrixChanged();
     break;
   case PM_SOLUTIONS_CHANGED:
     /* a matrix optimisation keeps its solutions in a store of its own and
        hands them over when it ends */
-    if (views_ && !callbacks.matrixOptimisation) views_->solutionsChanged(snapshots.snapshot);
+    if (callbacks.matrixOptimisation) break;
+    if (results) results->showSolutions(snapshots.snapshot);
+    if (views_) views_->solutionsChanged(results ? results->snapshot : snapshots.snapshot);
     break;
-  default: break;  /* the matrix and solution views are not built: nothing to do */
+  default: break;
   }
 }
 

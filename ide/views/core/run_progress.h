@@ -30,6 +30,7 @@
 
 #include "bb_tree.h"
 #include "chart.h"
+#include "matrix_results.h"
 #include "opt_progress.h"
 #include "opt_stats.h"
 #include "progress_charts.h"
@@ -52,6 +53,10 @@ public:
   /* the stored solutions changed (a search found one, or the solution
      navigator selected one): the lists show the run's snapshot anew */
   virtual void solutionsChanged(const ProblemSnapshot &run) { (void)run; }
+  /* the matrix pages' record changed (a run started, or its matrix
+     messages arrived): the pages take its problems, statistics, snapshot
+     and block summary anew */
+  virtual void matrixChanged() {}
 };
 
 /* Chart controls of the run pane. */
@@ -82,13 +87,16 @@ public:
   std::function<void(const std::string &, int)> outputLine;
 
   void setViews(ProgressViewsSink *views) { views_ = views; }
+  /* the record the matrix pages show, filled from the run's messages */
+  MatrixResults *results = &matrixResults();
   /* GUI thread: the chart window of a control (null: none) */
   void attachChart(int control, Chart *chart);
   Chart *chart(int control) const;
 
   /* GUI thread, at a run's start: the options the callbacks read, the
-     model's name for the saved charts' titles, the sender's start tick, and
-     the charts set up afresh */
+     model's name for the saved charts' titles, the sender's start tick, the
+     charts set up afresh, and the matrix pages' record and the tree
+     emptied (nothing of the last run is shown as this one's) */
   void runStarted(const RunOptionValues &options, const std::string &modelFile);
   /* The optimizer module's problem events (the execution thread's hook):
      the callbacks' log callback. */
@@ -119,6 +127,7 @@ private:
   void onGui(const std::function<void()> &f);
   void addPoints(const std::vector<ChartPointAdd> &adds);
   void saveCharts(int kind, const std::string &title);
+  void clearRunViews();
 
   ProgressViewsSink *views_ = nullptr;
   std::map<int, Chart *> charts_;

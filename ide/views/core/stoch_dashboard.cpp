@@ -273,17 +273,10 @@ void setupDistributionChart(Chart &chart, const Distribution &d) {
   for (const DistributionPoint &pt : d.points) chart.addPoint(i, pt.value, pt.probability);
 }
 
-std::string dropIntoExpression(const std::string &edit, size_t from, size_t to, const std::string &dropped,
-                               size_t *caret) {
-  std::string ins = dropped;
-  if (!ins.empty() && ins[0] == '{') {
-    size_t close = ins.find('}');
-    if (close != std::string::npos) ins = ins.substr(close + 1);
-  }
-  from = std::min(from, edit.size());
-  to = std::max(from, std::min(to, edit.size()));
-  if (caret) *caret = from + ins.size();
-  return edit.substr(0, from) + ins + edit.substr(to);
+std::string droppedEntityName(const std::string &listItem) {
+  if (listItem.empty() || listItem[0] != '{') return listItem;
+  size_t close = listItem.find('}');
+  return close == std::string::npos ? listItem : listItem.substr(close + 1);
 }
 
 } // namespace qen

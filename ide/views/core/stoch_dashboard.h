@@ -115,10 +115,10 @@ bool entityDistribution(const ScenarioTree &tree, int kind, void *ref, Distribut
    cumulative points whose tooltip reads "with probability %g%%". */
 void setupDistributionChart(Chart &chart, const Distribution &d);
 
-/* Inserting a dropped list item into the expression: its "{stage}" prefix
-   goes; the rest replaces the selection [from, to) of the edit text. */
-std::string dropIntoExpression(const std::string &edit, size_t from, size_t to, const std::string &dropped,
-                               size_t *caret);
+/* The text an entity list's item gives when it is dragged into the
+   expression box: its "{stage}" prefix goes (a text without one stays as
+   it is); the box's edit field inserts it where the mouse lets go. */
+std::string droppedEntityName(const std::string &listItem);
 
 } // namespace qen
 

@@ -1,6 +1,10 @@
 /* The branch-and-bound tree's window. */
 #include "bb_tree_window.h"
 
+#include <memory>
+#include <sstream>
+
+#include <wx/busyinfo.h>
 #include <wx/dcbuffer.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
@@ -8,6 +12,7 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 namespace qen {
 
@@ -187,6 +192,60 @@ void BbTreeWindow::showDetails(const std::string &title, const std::string &text
   sizer->Add(dlg.CreateButtonSizer(wxOK), 0, wxEXPAND | wxALL, 6);
   dlg.SetSizer(sizer);
   dlg.ShowModal();
+}
+
+BbTreePage::BbTreePage(wxWindow *parent, BbTreeView &view) : wxPanel(parent, wxID_ANY), view_(view) {
+  auto *row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(new wxStaticText(this, 1177, "When paused, highlight nodes branching on "), 0,
+           wxALIGN_CENTRE_VERTICAL | wxALL, 4);
+  combo_ = new wxChoice(this, 1186, wxDefaultPosition, wxSize(200, -1));
+  row->Add(combo_, 0, wxALL, 2);
+  tree_ = new BbTreeWindow(this, view);
+  auto *col = new wxBoxSizer(wxVERTICAL);
+  col->Add(row, 0);
+  col->Add(tree_, 1, wxEXPAND | wxLEFT | wxRIGHT, 1);
+  SetSizer(col);
+  disableHighlighter();
+  combo_->Bind(wxEVT_CHOICE, [this](wxCommandEvent &) {
+    int k = combo_->GetSelection();
+    view_.highlight(k == wxNOT_FOUND ? std::string() : std::string(combo_->GetString(k).utf8_str()));
+    combo_->SetFocus();
+  });
+}
+
+void BbTreePage::disableHighlighter() {
+  view_.highlight("");
+  combo_->Clear();
+  combo_->Append("");
+  combo_->Enable(false);
+}
+
+void BbTreePage::refreshHighlighter() {
+  combo_->Enable(true);
+  view_.highlight("");
+  tree_->Update();
+  combo_->Clear();
+  combo_->Append("");
+  wxBusyCursor wait;
+  int nodes = view_.withStore([](NodeStore &s) { return s.storedCount(); });
+  std::unique_ptr<wxBusyInfo> info;
+  if (nodes > 1000) info.reset(new wxBusyInfo("Updating tree highlighter", this));
+  for (const std::string &label : view_.highlighterLabels()) combo_->Append(wxString::FromUTF8(label));
+}
+
+std::string BbTreePage::testState() {
+  std::ostringstream o;
+  wxRect r = combo_->GetScreenRect();
+  TreePoint first;
+  int marked = view_.highlightedCount(&first);
+  wxPoint at = first.x < 0 ? wxPoint(-1, -1) : tree_->ClientToScreen(wxPoint(first.x, first.y));
+  o << "bbhighlighter=" << r.x << " " << r.y << " " << r.width << " " << r.height << " "
+    << (combo_->IsEnabled() ? 1 : 0) << " " << combo_->GetCount() << " " << combo_->GetSelection() << " "
+    << marked << " " << (IsShownOnScreen() ? 1 : 0) << " " << at.x << " " << at.y << "\n";
+  o << "bbhighlighterentries=";
+  for (unsigned i = 0; i < combo_->GetCount() && i < 40; ++i) o << combo_->GetString(i).utf8_str() << "|";
+  o << "\n";
+  return o.str();
 }
 
 }  // namespace qen

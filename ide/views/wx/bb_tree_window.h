@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include <wx/choice.h>
+#include <wx/panel.h>
 #include <wx/popupwin.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
@@ -48,6 +50,32 @@ private:
   wxTimer highlight_, click_, tipDelay_;
   wxPopupWindow *tip_ = nullptr;
   wxStaticText *tipText_ = nullptr;
+};
+
+/* The run pane's "BB tree" page: the highlighter "When paused, highlight
+   nodes branching on " (a drop-down list, disabled while a search runs,
+   filled when the search's tree is complete; a pick makes the nodes that
+   branch on it blink) over the tree's window. */
+class BbTreePage : public wxPanel {
+public:
+  BbTreePage(wxWindow *parent, BbTreeView &view);
+  BbTreeWindow *tree() const { return tree_; }
+  wxChoice *highlighter() const { return combo_; }
+  /* the search's tree is complete: the highlight removed, the list enabled
+     and filled with each branching label once (the wait dialog "Updating
+     tree highlighter" above 1000 nodes) */
+  void refreshHighlighter();
+  /* a search or a run starts: the list emptied to one empty entry and
+     disabled */
+  void disableHighlighter();
+  /* the window tests' state: the list's place, entries, selection and the
+     highlighted nodes */
+  std::string testState();
+
+private:
+  BbTreeView &view_;
+  wxChoice *combo_;
+  BbTreeWindow *tree_;
 };
 
 }  // namespace qen

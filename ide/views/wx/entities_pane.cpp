@@ -200,6 +200,8 @@ void EntitiesPane::fill() {
   if (m && rc_ && !(rc_->executing && !rc_->inBreak)) {
     ModelInformation info;
     info.load(m);
+    // the model's "zerotol" is the tolerance every displayed value keeps
+    rc_->zeroTolerance = info.zeroTolerance;
     ModelLookup lookup = modelLookup(*rc_);
     std::string name = rc_->runModelName.empty() ? rc_->modelBase : rc_->runModelName;
     size_t slash = name.find_last_of('/');

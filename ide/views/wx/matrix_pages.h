@@ -1,10 +1,10 @@
 /*
-** The run pane's "Matrix", "Solutions" and "IIS" pages over the results of
-** the last matrix optimisation (`MatrixResults`, one process-wide record
-** written on the GUI thread when a strategy has ended): the column, row
-** and sketch lists, the two scaling histograms and the matrix view; the
-** solutions list; the IIS listing with its "Write Out" button and the
-** MPS / Hex MPS, LP and CSV boxes.
+** The run pane's "Matrix", "Solutions" and "IIS" pages over the record of
+** the last run or matrix optimisation (`MatrixResults`, matrix_results.h):
+** the sketch, the column and row lists, the matrix views of the original
+** and the presolved problem and the two scaling histograms; the solutions
+** list; the IIS listing with its "Write Out" button and the MPS / Hex MPS,
+** LP and CSV boxes.
 */
 #ifndef QEN_VIEWS_WX_MATRIX_PAGES_H
 #define QEN_VIEWS_WX_MATRIX_PAGES_H
@@ -14,26 +14,19 @@
 
 #include <wx/window.h>
 
-#include "matrix_optimise.h"
-#include "snapshots.h"
+#include "matrix_results.h"
 
 namespace qen {
 
-struct MatrixResults {
-  ProblemSnapshot snapshot;
-  MatrixBlockSummary summary;
-  MatrixStatistics stats[2];
-  IisData iis;
-  TRNSprob problem = nullptr;  /* the last strategy's problem, owned */
-  double bestObjective = 0;
-  bool recorded = false;
-  /* replaces the kept problem (null frees it) */
-  void keep(TRNSprob p);
-};
-MatrixResults &matrixResults();
 /* asked when a line of the column or row list is chosen: whether the run
    option "Show original matrix" is on (unset: on) */
 void setShowOriginalMatrixQuery(std::function<bool()> query);
+/* asked when the lists are filled: the display zero tolerance of the run
+   (the model's "zerotol"; unset: 1e-13) */
+void setDisplayToleranceQuery(std::function<double()> query);
+/* what a click on the sketch searches the active model with (a group's
+   name); unset: nothing */
+void setSketchSearch(std::function<void(const std::string &)> search);
 
 /* the page of a run pane tab, or null for a tab that is not one of these */
 wxWindow *makeMatrixPage(wxWindow *book, const std::string &tab);
@@ -41,6 +34,14 @@ wxWindow *makeMatrixPage(wxWindow *book, const std::string &tab);
    takes its columns and lines anew, a "Matrix" page's column and row lists
    their line counts; other pages are left alone */
 void solutionsShown(wxWindow *page);
+/* the record changed as a whole: a "Matrix" page takes its problems,
+   statistics, snapshot and block summary anew, a "Solutions" page its
+   columns and lines, an "IIS" page its listing */
+void matrixShown(wxWindow *page);
+/* the window tests' state of the shown "Matrix" page (its sub-tab, the
+   sketch's lines, the lists' lines, each matrix view's problem size and
+   picture rectangle, the histograms' bar counts) */
+std::string matrixPagesTestState(wxWindow *page);
 
 } // namespace qen
 

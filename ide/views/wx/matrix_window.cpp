@@ -9,7 +9,9 @@
 #include <cmath>
 
 #include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
 #include <wx/dialog.h>
+#include <wx/imaglist.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
@@ -102,6 +104,11 @@ void MatrixWindow::setProblem(void *problem, int kind) {
   pic_.setProblem(problem, kind);
   table_.originRow = table_.originCol = 0;
   Refresh(false);
+}
+
+wxPoint MatrixWindow::tableCellCentre(int i, int j) const {
+  if (i < 0 || j < 0 || i >= shownRows_ || j >= shownCols_) return wxPoint(-1, -1);
+  return wxPoint(tableRect_.left + labelW_ + j * colW_ + colW_ / 2, tableRect_.top + header_ + i * line_ + line_ / 2);
 }
 
 int MatrixWindow::splitY() const { return (int)(GetClientSize().y * split_); }
@@ -314,11 +321,49 @@ void MatrixWindow::onMouse(wxMouseEvent &e) {
   }
 }
 
+wxImageList *newTypeIconList(int kind) {
+  /* each icon: a coloured square with its type letter in white */
+  struct Look { const char *letter; unsigned char r, g, b; };
+  static const Look columns[] = {{"B", 0, 70, 200},  {"C", 0, 140, 60}, {"I", 130, 0, 160}, {"S", 220, 120, 0},
+                                 {"R", 140, 80, 20}, {"P", 0, 130, 140}, {"?", 128, 128, 128}};
+  static const Look rows[] = {{"N", 128, 128, 128}, {"L", 0, 70, 200}, {"G", 0, 140, 60},
+                              {"E", 40, 40, 40},    {"R", 140, 80, 20}, {"?", 160, 160, 160}};
+  const Look *looks = kind ? rows : columns;
+  int count = kind ? 6 : 7;
+  auto *list = new wxImageList(16, 16, true, kind ? 15 : 7);
+  auto icon = [](const Look *l) {
+    wxBitmap bmp(16, 16, 24);
+    wxMemoryDC dc(bmp);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    if (l) {
+      dc.SetBrush(wxBrush(wxColour(l->r, l->g, l->b)));
+      dc.SetPen(*wxTRANSPARENT_PEN);
+      dc.DrawRoundedRectangle(1, 1, 14, 14, 3);
+      dc.SetFont(wxFontInfo(8).Bold().Family(wxFONTFAMILY_SWISS));
+      dc.SetTextForeground(*wxWHITE);
+      wxSize t = dc.GetTextExtent(l->letter);
+      dc.DrawText(l->letter, (16 - t.x) / 2, (16 - t.y) / 2);
+    }
+    dc.SelectObject(wxNullBitmap);
+    return bmp;
+  };
+  for (int i = 0; i < count; ++i) list->Add(icon(&looks[i]), *wxWHITE);
+  if (kind) {
+    /* the objective (item 0 of the row list) at index 14 */
+    for (int i = count; i < 14; ++i) list->Add(icon(nullptr), *wxWHITE);
+    static const Look objective = {"*", 200, 0, 0};
+    list->Add(icon(&objective), *wxWHITE);
+  }
+  return list;
+}
+
 MatrixListWindow::MatrixListWindow(wxWindow *parent, int kind)
     : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100), wxLC_REPORT | wxLC_VIRTUAL), kind_(kind) {
   const ListColumn *cols = kind ? kRowListColumns : kColumnListColumns;
   for (int i = 0; i < 9; ++i)
     InsertColumn(i, cols[i].header, cols[i].right ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT, cols[i].width);
+  AssignImageList(newTypeIconList(kind), wxIMAGE_LIST_SMALL);
   Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent &e) { sortBy(e.GetColumn()); });
   /* a chosen line shows its row (the objective for line 0 of the row list)
      or its column as text, or why it cannot while "Show original matrix"
@@ -343,6 +388,11 @@ void MatrixListWindow::sortBy(int k) {
   if (kind_) sortRowList(sort_, k, snap_->rows, snap_->rowOrder);
   else sortColumnList(sort_, k, snap_->columns, snap_->columnOrder);
   Refresh();
+}
+
+int MatrixListWindow::OnGetItemImage(long item) const {
+  if (!snap_) return -1;
+  return kind_ ? rowItemIcon(*snap_, (int)item) : columnItemIcon(*snap_, (int)item);
 }
 
 wxString MatrixListWindow::OnGetItemText(long item, long column) const {
@@ -393,8 +443,13 @@ void ScalingWindow::onPaint(wxPaintEvent &) {
 }
 
 SketchListWindow::SketchListWindow(wxWindow *parent)
-    : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100), wxLC_REPORT | wxLC_VIRTUAL) {
+    : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100), wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL) {
   setSummary(MatrixBlockSummary());
+  auto search = [this](const std::string &name) {
+    if (!name.empty() && onSearch) onSearch(name);
+  };
+  Bind(wxEVT_LIST_ITEM_SELECTED, [this, search](wxListEvent &e) { search(table_.lineSearch((int)e.GetIndex())); });
+  Bind(wxEVT_LIST_COL_CLICK, [this, search](wxListEvent &e) { search(table_.headerSearch(e.GetColumn())); });
 }
 
 void SketchListWindow::setSummary(const MatrixBlockSummary &s) {

@@ -31,6 +31,9 @@ public:
   /* the picture's rectangle of the last paint, in client pixels */
   const PixelRect &pictureRect() const { return picRect_; }
   const MatrixTable &table() const { return table_; }
+  /* the client point in the middle of the table's cell (i, j) counted from
+     its origin, as the last paint placed it; (-1, -1) when not shown */
+  wxPoint tableCellCentre(int i, int j) const;
   void setSnapshot(const ProblemSnapshot *s) { snapshot_ = s; }
 
 private:
@@ -63,6 +66,11 @@ void showMatrixText(wxWindow *parent, const std::string &text);
 /* what the text view shows; empty when it is not shown */
 std::string shownMatrixText();
 
+/* The 16-pixel icons of the column types (kind 0: the column and the
+   solutions lists, index by columnIcon) or of the row types and the
+   objective (kind 1: index by rowItemIcon); white is transparent. */
+wxImageList *newTypeIconList(int kind);
+
 /* The column list (kind 0) or the row list (kind 1) of a snapshot. */
 class MatrixListWindow : public wxListCtrl {
 public:
@@ -79,6 +87,7 @@ public:
 
 private:
   wxString OnGetItemText(long item, long column) const override;
+  int OnGetItemImage(long item) const override;
   int kind_;
   void *problem_ = nullptr;
   ProblemSnapshot *snap_ = nullptr;
@@ -107,6 +116,9 @@ public:
   explicit SketchListWindow(wxWindow *parent);
   void setSummary(const MatrixBlockSummary &s);
   const SketchTable &table() const { return table_; }
+  /* a click on a group's line or on a variable group's header: the
+     group's name searched for in the active model (unset: nothing) */
+  std::function<void(const std::string &)> onSearch;
 
 private:
   wxString OnGetItemText(long item, long column) const override;

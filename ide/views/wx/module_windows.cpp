@@ -202,6 +202,14 @@ std::string ModuleWindows::testState() const {
     for (char &ch : text)
       if (ch == '\n' || ch == '\r') ch = '|';
     s += "stochtext=" + text + "\n";
+    /* the expression box: its place, caret and text; the first listed
+       entities */
+    wxComboBox *e = stochWin_->expression();
+    s += "stochexpr=" + rectText(e) + " " + std::to_string(e->GetInsertionPoint()) + " " +
+         e->GetValue().utf8_string() + "\n";
+    s += "stochentitynames=";
+    for (unsigned i = 0; i < l->GetCount() && i < 10; ++i) s += l->GetString(i).utf8_string() + "|";
+    s += "\n";
   }
   s += "stochentities=" + std::to_string(stochDash_.lists[0].size()) + " " +
        (stochDash_.lists[0].empty() ? std::string("-") : stochDash_.lists[0][0].text) + " " + stochDash_.counts[2] + "\n";

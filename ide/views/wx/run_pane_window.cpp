@@ -1,8 +1,10 @@
 #include "run_pane_window.h"
 #include "matrix_lists.h"
 #include "matrix_pages.h"
+#include "matrix_window.h"
 #include "progress_charts.h"
 #include "settings.h"
+#include "shell/wx/popups.h"
 #include "shell/wx/wx_text.h"
 
 #include <wx/menu.h>
@@ -84,14 +86,18 @@ RunPaneWindow::RunPaneWindow(wxWindow *parent)
   stats_ = new StatsWindow(book_, progress_->status);
   objective_ = new TwoChartPage(book_, false);
   mipSearch_ = new TwoChartPage(book_, true);
-  tree_ = new BbTreeWindow(book_, progress_->tree);
+  slp_ = new TwoChartPage(book_, false);
+  treePage_ = new BbTreePage(book_, progress_->tree);
+  tree_ = treePage_->tree();
   for (wxWindow *w : {static_cast<wxWindow *>(stats_), static_cast<wxWindow *>(objective_),
-                      static_cast<wxWindow *>(mipSearch_), static_cast<wxWindow *>(tree_)})
+                      static_cast<wxWindow *>(mipSearch_), static_cast<wxWindow *>(slp_), static_cast<wxWindow *>(treePage_)})
     w->Hide();
   progress_->attachChart(ChartSimplex, &objective_->upper()->chart());
   progress_->attachChart(ChartBarrier, &objective_->lower()->chart());
   progress_->attachChart(ChartMipGap, &mipSearch_->upper()->chart());
   progress_->attachChart(ChartMipObjective, &mipSearch_->lower()->chart());
+  progress_->attachChart(ChartSlp1, &slp_->upper()->chart());
+  progress_->attachChart(ChartSlp2, &slp_->lower()->chart());
   progress_->setViews(this);
   progress_->setupCharts();
   // the chart history of the two-chart tabs and their kept splits
@@ -131,6 +137,15 @@ RunPaneWindow::RunPaneWindow(wxWindow *parent)
   // the output is read-only and its styles are set as lines arrive
   out_->Bind(wxEVT_STC_STYLENEEDED, [](wxStyledTextEvent &) {});
   Bind(wxEVT_TIMER, &RunPaneWindow::onTimer, this, 1);
+  // F1: the context help of the focused control at the mouse
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &k) {
+    if (k.GetKeyCode() != WXK_F1 || k.GetModifiers() != wxMOD_NONE) {
+      k.Skip();
+      return;
+    }
+    std::string text = runPaneHelpText(helpControlOf(wxWindow::FindFocus()), selectedTab());
+    if (!text.empty()) showTextPopup(this, wxs(text), wxGetMousePosition());
+  });
   // a chart tab shown lists the titles saved so far
   book_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent &e) {
     e.Skip();
@@ -174,13 +189,25 @@ void RunPaneWindow::keepSplit(const std::string &tab, int percent) {
 RunPaneWindow::~RunPaneWindow() {
   repaintTimer_.Stop();
   progress_->setViews(nullptr);
-  for (int c : {ChartSimplex, ChartBarrier, ChartMipGap, ChartMipObjective}) progress_->attachChart(c, nullptr);
+  for (int c : {ChartSimplex, ChartBarrier, ChartMipGap, ChartMipObjective, ChartSlp1, ChartSlp2})
+    progress_->attachChart(c, nullptr);
   // the pages go before the progress object they paint
   for (wxWindow *w : {static_cast<wxWindow *>(stats_), static_cast<wxWindow *>(objective_),
-                      static_cast<wxWindow *>(mipSearch_), static_cast<wxWindow *>(tree_)}) {
+                      static_cast<wxWindow *>(mipSearch_), static_cast<wxWindow *>(slp_), static_cast<wxWindow *>(treePage_)}) {
     if (book_->FindPage(w) != wxNOT_FOUND) book_->RemovePage(static_cast<size_t>(book_->FindPage(w)));
     delete w;
   }
+}
+
+int RunPaneWindow::helpControlOf(wxWindow *w) const {
+  if (w == out_) return HelpOutput;
+  if (w == input_) return HelpInput;
+  if (w == typeHere_) return HelpInputLabel;
+  if (w == clear_) return HelpClear;
+  if (w == book_) return HelpTabs;
+  for (; w && w != this; w = w->GetParent())
+    if (dynamic_cast<MatrixWindow *>(w)) return HelpMatrix;
+  return HelpNone;
 }
 
 wxWindow *RunPaneWindow::keptPage(const std::string &tab) const {
@@ -189,15 +216,17 @@ wxWindow *RunPaneWindow::keptPage(const std::string &tab) const {
   if (tab == "Stats") return stats_;
   if (tab == "Objective") return objective_;
   if (tab == "MIP search") return mipSearch_;
-  if (tab == "BB tree") return tree_;
+  if (tab == "SLP") return slp_;
+  if (tab == "BB tree") return treePage_;
   return nullptr;
 }
 
 void RunPaneWindow::repaintChart(int control) {
   TwoChartPage *page = control == ChartSimplex || control == ChartBarrier ? objective_
-                       : control == ChartMipGap || control == ChartMipObjective ? mipSearch_ : nullptr;
+                       : control == ChartMipGap || control == ChartMipObjective ? mipSearch_
+                       : control == ChartSlp1 || control == ChartSlp2 ? slp_ : nullptr;
   if (!page) return;
-  ChartWindow *w = control == ChartSimplex || control == ChartMipGap ? page->upper() : page->lower();
+  ChartWindow *w = control == ChartSimplex || control == ChartMipGap || control == ChartSlp1 ? page->upper() : page->lower();
   if (w->IsShownOnScreen()) w->Refresh(false);
 }
 
@@ -277,7 +306,7 @@ void RunPaneWindow::setTabs(const std::vector<std::string> &tabs, int selected) 
   while (book_->GetPageCount() > 0) book_->RemovePage(0);
   std::vector<wxWindow *> spare;
   for (wxWindow *w : book_->GetChildren())
-    if (w != outPage_ && w != userGraphPage_ && w != stats_ && w != objective_ && w != mipSearch_ && w != tree_)
+    if (w != outPage_ && w != userGraphPage_ && w != stats_ && w != objective_ && w != mipSearch_ && w != slp_ && w != treePage_)
       spare.push_back(w);
   for (wxWindow *w : spare) w->Destroy();
   for (size_t i = 0; i < tabs.size(); ++i) {
@@ -291,7 +320,7 @@ void RunPaneWindow::setTabs(const std::vector<std::string> &tabs, int selected) 
   // the tab of a hidden page)
   for (wxWindow *w : {static_cast<wxWindow *>(outPage_), static_cast<wxWindow *>(userGraphPage_), static_cast<wxWindow *>(stats_),
                       static_cast<wxWindow *>(objective_), static_cast<wxWindow *>(mipSearch_),
-                      static_cast<wxWindow *>(tree_)})
+                      static_cast<wxWindow *>(slp_), static_cast<wxWindow *>(treePage_)})
     w->Show(book_->FindPage(w) != wxNOT_FOUND);
 }
 
@@ -304,8 +333,18 @@ std::string RunPaneWindow::tabText(int index) const {
 
 void RunPaneWindow::solutionsChanged(const ProblemSnapshot &run) {
   // the run's snapshot becomes the one the matrix and solutions pages show
-  showChangedSolutions(run, matrixResults().snapshot);
+  if (&run != &matrixResults().snapshot) matrixResults().showSolutions(run);
   for (size_t i = 0; i < book_->GetPageCount(); ++i) solutionsShown(book_->GetPage(i));
+}
+
+void RunPaneWindow::treeHighlighter(bool on) {
+  treeHighlighter_ = on;
+  if (on) treePage_->refreshHighlighter();
+  else treePage_->disableHighlighter();
+}
+
+void RunPaneWindow::matrixChanged() {
+  for (size_t i = 0; i < book_->GetPageCount(); ++i) matrixShown(book_->GetPage(i));
 }
 
 void RunPaneWindow::showTab(int index) {
@@ -323,7 +362,7 @@ void RunPaneWindow::stopRunTimers() {
   // the progress pages as the run left them
   repaintStats();
   repaintTree();
-  for (int c : {ChartSimplex, ChartBarrier, ChartMipGap, ChartMipObjective}) repaintChart(c);
+  for (int c : {ChartSimplex, ChartBarrier, ChartMipGap, ChartMipObjective, ChartSlp1, ChartSlp2}) repaintChart(c);
   // the charts the run saved are listed
   objective_->refillHistory();
   mipSearch_->refillHistory();
@@ -334,7 +373,7 @@ void RunPaneWindow::onTimer(wxTimerEvent &) {
   // the progress pages follow the run: the one shown repaints
   repaintStats();
   repaintTree();
-  for (int c : {ChartSimplex, ChartBarrier, ChartMipGap, ChartMipObjective}) repaintChart(c);
+  for (int c : {ChartSimplex, ChartBarrier, ChartMipGap, ChartMipObjective, ChartSlp1, ChartSlp2}) repaintChart(c);
   if (onRepaintTimer) onRepaintTimer();
 }
 

@@ -49,7 +49,7 @@ public:
   void outputScrollToEnd() override;
   void outputSetSearchText(const std::string &text) override { search_ = text; }
   void outputFindNext() override;
-  void enableTreeHighlighter(bool on) override { treeHighlighter_ = on; }
+  void enableTreeHighlighter(bool on) override { treeHighlighter(on); }
   void refresh() override;
 
   /* RunPaneWindowSink */
@@ -80,15 +80,18 @@ public:
   StatsWindow *statsPage() const { return stats_; }
   TwoChartPage *objectivePage() const { return objective_; }
   TwoChartPage *mipSearchPage() const { return mipSearch_; }
+  TwoChartPage *slpPage() const { return slp_; }
   BbTreeWindow *treePage() const { return tree_; }
+  BbTreePage *bbTreePage() const { return treePage_; }
 
   /* ProgressViewsSink */
   void repaintChart(int control) override;
   void repaintTree() override;
   void repaintStats() override;
   void statusMessage(const std::string &text) override { if (onStatusText) onStatusText(text); }
-  void treeHighlighter(bool on) override { treeHighlighter_ = on; }
+  void treeHighlighter(bool on) override;
   void solutionsChanged(const ProblemSnapshot &run) override;
+  void matrixChanged() override;
   /* the source files that output lines name (the position bar of trace lines) */
   SourceFileTable &sourceFiles() { return files_; }
   /* the page of a tab of the outside modules' views ("SP", "CP search",
@@ -129,8 +132,11 @@ private:
   UserGraphWindow *userGraph_;    /* its graph */
   std::shared_ptr<RunProgress> progress_;
   StatsWindow *stats_;
-  TwoChartPage *objective_, *mipSearch_;
+  TwoChartPage *objective_, *mipSearch_, *slp_;
+  BbTreePage *treePage_;  /* the "BB tree" page: the highlighter over the tree */
   BbTreeWindow *tree_;
+  /* the context-help control (RunPaneHelpControl) a focused window is */
+  int helpControlOf(wxWindow *w) const;
   /* the page a tab shows when it is one of the kept ones, else null */
   wxWindow *keptPage(const std::string &tab) const;
   wxStyledTextCtrl *out_;

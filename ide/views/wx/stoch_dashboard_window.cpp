@@ -3,11 +3,17 @@
 */
 #include "stoch_dashboard_window.h"
 
+#include <cstdlib>
+#include <memory>
+
+#include <wx/dataobj.h>
+#include <wx/dnd.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
 namespace qen {
+
 
 StochDashboardWindow::StochDashboardWindow(wxWindow *parent, StochDashboard &dash)
     : wxFrame(parent, wxID_ANY, "Stochastic Dashboard", wxPoint(30, 50), wxSize(720, 500),
@@ -79,6 +85,9 @@ StochDashboardWindow::StochDashboardWindow(wxWindow *parent, StochDashboard &das
                          wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
   exprLabel_ = new wxStaticText(panel_, wxID_ANY, "Type your own expression to find its distribution function");
   expr_ = new wxComboBox(panel_, wxID_ANY, "");
+  /* the edit field takes a dropped text where the mouse lets go */
+  expr_->SetMaxLength(32768);
+  for (wxListBox *l : lists_) makeDragSource(l);
   plot_ = new wxButton(panel_, wxID_ANY, "Plot");
   plot_->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
     for (auto *l : lists_) l->SetSelection(wxNOT_FOUND);
@@ -137,6 +146,31 @@ void StochDashboardWindow::boxes(const std::vector<Box> &b) {
     if (showBox) showBox(x);
     else wxMessageBox(wxString::FromUTF8(x.text), "Stochastic Dashboard", x.kind == 2 ? wxICON_ERROR : wxICON_INFORMATION, this);
   }
+}
+
+void StochDashboardWindow::makeDragSource(wxListBox *list) {
+  auto pressed = std::make_shared<wxPoint>(-1, -1);
+  list->Bind(wxEVT_LEFT_DOWN, [pressed](wxMouseEvent &e) {
+    *pressed = e.GetPosition();
+    e.Skip();
+  });
+  list->Bind(wxEVT_LEFT_UP, [pressed](wxMouseEvent &e) {
+    *pressed = wxPoint(-1, -1);
+    e.Skip();
+  });
+  list->Bind(wxEVT_MOTION, [list, pressed](wxMouseEvent &e) {
+    e.Skip();
+    if (pressed->x < 0 || !e.LeftIsDown()) return;
+    wxPoint d = e.GetPosition() - *pressed;
+    if (std::abs(d.x) + std::abs(d.y) < 4) return;
+    int item = list->HitTest(*pressed);
+    *pressed = wxPoint(-1, -1);
+    if (item == wxNOT_FOUND) return;
+    /* the entity's name travels as plain text; the list keeps it */
+    wxTextDataObject data(wxString::FromUTF8(droppedEntityName(list->GetString((unsigned)item).utf8_string())));
+    wxDropSource source(data, list);
+    source.DoDragDrop(wxDrag_CopyOnly);
+  });
 }
 
 void StochDashboardWindow::layoutControls() {

@@ -38,6 +38,8 @@ public:
   wxListBox *scenarioList() { return scenarios_; }
   wxListBox *entityList(int k) { return lists_[k]; }
   wxTextCtrl *textView() { return text_; }
+  /* the user expression's combo box (a drop target of the entity lists) */
+  wxComboBox *expression() { return expr_; }
   /* a message box (the IDE's ShowMessageBox) */
   std::function<void(const Box &)> showBox;
   /* the main frame's re-read of the scenario data after an operation and
@@ -50,6 +52,8 @@ private:
   void showText();
   void showDistribution();
   void boxes(const std::vector<Box> &b);
+  /* a press and a move on an entity list drag the item under the mouse */
+  void makeDragSource(wxListBox *list);
 
   StochDashboard &dash_;
   StochTreeView view_;

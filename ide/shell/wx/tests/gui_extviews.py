@@ -57,15 +57,21 @@ def pixel(q, png, x, y):
     return px[0] if px else None
 
 
+def run_to_dashboard(q):
+    """Runs the model until its end with the stochastic dashboard shown."""
+    s = run_key(q, "the run's end with the dashboard shown",
+                lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1")
+                and ints(s, "stochdash")[0] >= 0, timeout=90)
+    check("status:0" in s["run"], "the run succeeded: " + s["run"])
+    return s
+
+
 def stochastic(exe, artifacts, config, work, started, dso):
     path = os.path.join(work, "spview.vrl")
     with open(path, "w") as f:
         f.write(SP_MODEL)
     q = start(exe, artifacts, config, path, "stochastic", started, dso)
-    s = run_key(q, "the run's end with the dashboard shown",
-                lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1")
-                and ints(s, "stochdash")[0] >= 0, timeout=90)
-    check("status:0" in s["run"], "the run succeeded: " + s["run"])
+    s = run_to_dashboard(q)
     d = fields(s, "stochdash")
     check(d[4:6] == ["5", "3"], "five scenarios in three stages: " + s["stochdash"])
     check(int(d[6]) >= 2, "the scenario data and the results refreshed it: " + s["stochdash"])

@@ -127,6 +127,29 @@ TEST(MatrixLists, CellTextsOfTheTable) {
   ListFormat small;
   small.textBuffer = 5;
   EXPECT_EQ(columnCellText(s, 0, ColName, small), "long");
+  /* bounds: the optimizer's infinity reads 1e+20, a tiny one reads 0 within
+     the tolerance and itself without one */
+  struct BoundCase {
+    double lower, upper;
+    double tolerance;
+    const char *lowerText, *upperText;
+  } bounds[] = {{0, 1.7976931348623157e308, 1e-13, "0", "1e+20"},
+                {-1e20, 1e21, 1e-13, "-1e+20", "1e+20"},
+                {-3e-14, 5, 1e-13, "0", "5"},
+                {-3e-14, 5, 0, "-3e-14", "5"}};
+  for (const BoundCase &b : bounds) {
+    s.columns[0].lower = b.lower;
+    s.columns[0].upper = b.upper;
+    ListFormat t;
+    t.zeroTolerance = b.tolerance;
+    EXPECT_EQ(columnCellText(s, 0, ColLower, t), b.lowerText) << b.lower;
+    EXPECT_EQ(columnCellText(s, 0, ColUpper, t), b.upperText) << b.upper;
+  }
+  /* the solutions list's icons follow its own order */
+  s.columnOrder2 = {1, 0};
+  EXPECT_EQ(solutionItemIcon(s, 0), 6);
+  EXPECT_EQ(solutionItemIcon(s, 1), 2);
+  EXPECT_EQ(solutionItemIcon(s, 2), -1);
 }
 
 TEST(SolutionsList, DirectionsAndTexts) {

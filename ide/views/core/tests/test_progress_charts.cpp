@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <thread>
 
 #include "progress_charts.h"
 
@@ -64,49 +63,6 @@ TEST(ProgressCharts, SavesAndHistoryEntries) {
   EXPECT_EQ(historyEntries({"a", "", "b"}),
             (std::vector<std::string>{"Click for graph history", "=========================", "a",
                                       "b  (most recent)"}));
-}
-
-TEST(ProgressCharts, RelayDropsEarlierRunsByGeneration) {
-  ChartRelay relay;
-  relay.newGeneration();
-  relay.post({34006, 1, 1, 1, 0, 0, "", 0});
-  relay.post({34005, 1, 0, 0, 1, 1, "", 0});
-  /* a new run starts before the pane has worked these off */
-  relay.newGeneration();
-  relay.post({34006, 2, 5, 5, 0, 0, "", 0});
-  auto got = relay.take();
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].handle, 2);
-  EXPECT_EQ(relay.dropped(), 2u);
-  /* an erase drops what the same run queued before it, not what follows */
-  relay.post({34006, 3, 0, 0, 0, 0, "", 0});
-  relay.post({34001, 0, 0, 0, 0, 0, "", 0});
-  relay.post({34004, 4, 0, 0, 0, 0, std::string(300, 'a'), 0});
-  got = relay.take();
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].message, 34001);
-  EXPECT_EQ(got[1].message, 34004);
-  EXPECT_EQ(got[1].text.size(), 255u);
-  EXPECT_EQ(relay.dropped(), 3u);
-  EXPECT_TRUE(relay.take().empty());
-}
-
-TEST(ProgressCharts, RelayFromSeveralThreads) {
-  ChartRelay relay;
-  relay.newGeneration();
-  std::vector<std::thread> senders;
-  for (int t = 0; t < 4; ++t)
-    senders.emplace_back([&relay, t] {
-      for (int i = 0; i < 250; ++i) relay.post({34006, t, double(i), 0, 0, 0, "", 0});
-    });
-  size_t taken = 0;
-  while (taken < 1000) {
-    taken += relay.take().size();
-    std::this_thread::yield();
-  }
-  for (auto &s : senders) s.join();
-  EXPECT_EQ(taken, 1000u);
-  EXPECT_EQ(relay.dropped(), 0u);
 }
 
 TEST(ProgressCharts, SendersFillTheSlotsAndThrottleMipPoints) {

@@ -154,3 +154,20 @@ TEST(RunPaneRun, HistoryTitleFormat) {
   EXPECT_EQ(runHistoryTitle(t, 123456, "m.vrl"), "09:05:07.456     m.vrl");
   EXPECT_EQ(runHistoryTitle(t, 3, ""), "09:05:07.003     ");
 }
+
+TEST(RunPaneHelp, EachControlsText) {
+  struct Case {
+    int control, tab;
+    const char *text;
+  } cases[] = {
+      {HelpOutput, 0, "This is the Output window. Text written out in Vorla or by the Optimizer appears here."},
+      {HelpInput, 0, "When console user input is required, type text and press Enter."},
+      {HelpInputLabel, 0, "When console user input is required, type text and press Enter."},
+      {HelpTabs, 3, "Help on the tab # 3"},
+      {HelpClear, 0, "Clear the contents of the Output."},
+      {HelpMatrix, 0, "Shows a summary of the matrix contents. \n\nRed regions indicate negative values, blue "
+                      "regions indicate positive values."},
+      {HelpNone, 0, ""},
+      {4711, 0, ""}};
+  for (const Case &k : cases) EXPECT_EQ(runPaneHelpText(k.control, k.tab), k.text) << k.control;
+}

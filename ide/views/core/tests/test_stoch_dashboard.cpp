@@ -149,12 +149,11 @@ TEST(DistributionChart, TheCumulativeSeriesOnItsAxes) {
   EXPECT_EQ(p->tooltipLine(1), "with probability 75%");
 }
 
-TEST(ExpressionDrop, StagePrefixGoesAndTheSelectionIsReplaced) {
-  size_t caret = 0;
-  EXPECT_EQ(dropIntoExpression("2*+1", 2, 2, "{2}xi(3)", &caret), "2*xi(3)+1");
-  EXPECT_EQ(caret, 7u);
-  EXPECT_EQ(dropIntoExpression("a+b", 2, 3, "c", &caret), "a+c");
-  EXPECT_EQ(dropIntoExpression("", 5, 9, "{1}z", &caret), "z");
+TEST(ExpressionDrop, TheStagePrefixGoes) {
+  struct Case {
+    const char *item, *dropped;
+  } cases[] = {{"{2}xi(3)", "xi(3)"}, {"{12}S(\"a\",3)", "S(\"a\",3)"}, {"xi", "xi"}, {"{2", "{2"}, {"", ""}};
+  for (const Case &c : cases) EXPECT_EQ(droppedEntityName(c.item), c.dropped) << c.item;
 }
 
 } // namespace
