@@ -633,8 +633,7 @@ TEST_F(VorlaCommand, AFirstSignalEndsTheSearchWithItsBestSolution)
 TEST_F(VorlaCommand, AFirstSignalEndsASearchOverLogicalConstraints)
 {
     NEED_GENERATOR();
-    std::string src = "model Split\n  uses \"vltrns\"\n  include \"" VORLA_SOURCE_DIR
-                      "/modules/auxpak/auxpak.vrl\"\n  declarations\n"
+    std::string src = "model Split\n  uses \"vltrns\", \"auxpak\"\n  declarations\n"
                       "    x: array(1..40) of mpvar\n    sp, sm: array(1..5) of mpvar\n"
                       "    Dev: linctr\n    L, M: logctr\n    nodes: integer\n  end-declarations\n"
                       "  procedure found\n    if nodes > 0 then\n"

@@ -70,7 +70,7 @@ void storeSplit(IDESettingsRecord &record, const std::string &tab, int percent) 
 }
 
 TwoChartLayout twoChartLayout(int width, int height, int split, bool withButton,
-                              int selectorHeight, int sliderWidth) {
+                              int selectorHeight, int sliderWidth, int buttonWidth, int buttonHeight) {
   TwoChartLayout l;
   split = std::max(0, std::min(100, split));
   /* a toolkit's slider that needs more than 23 pixels gets them */
@@ -87,10 +87,11 @@ TwoChartLayout twoChartLayout(int width, int height, int split, bool withButton,
     return l;
   }
   int line = chartsTop + span * split / 100;
-  int w = std::min(210, right - left), mid = left + (right - left) / 2;
-  l.upper = rect(left, chartsTop, right, line - 12);
-  l.button = rect(mid - w / 2, line - 10, mid - w / 2 + w, line + 12);
-  l.lower = rect(left, line + 14, right, bottom);
+  int w = std::min(std::max(210, buttonWidth), right - left), mid = left + (right - left) / 2;
+  int extra = std::max(22, buttonHeight) - 22, above = extra / 2, below = extra - above;
+  l.upper = rect(left, chartsTop, right, line - 12 - above);
+  l.button = rect(mid - w / 2, line - 10 - above, mid - w / 2 + w, line + 12 + below);
+  l.lower = rect(left, line + 14 + below, right, bottom);
   return l;
 }
 

@@ -65,12 +65,15 @@ void storeSplit(IDESettingsRecord &record, const std::string &tab, int percent);
    narrower when the area is, centred) runs from 10 above to 12 below it
    and the lower chart starts 14 below it. A selector taller than 23
    pixels moves the charts down to 2 pixels below it; a slider wider than
-   23 pixels moves the area's left edge to 3 pixels right of it. */
+   23 pixels moves the area's left edge to 3 pixels right of it; a button
+   whose label needs more than 210 by 22 pixels gets its size (up to the
+   area's width), the charts moving away from the split line as far. */
 struct TwoChartLayout {
   ChartRect slider, selector, upper, lower, button;
 };
 TwoChartLayout twoChartLayout(int width, int height, int split, bool withButton,
-                              int selectorHeight, int sliderWidth = 23);
+                              int selectorHeight, int sliderWidth = 23, int buttonWidth = 210,
+                              int buttonHeight = 22);
 
 } // namespace qen
 

@@ -90,8 +90,9 @@ void TwoChartPage::sliderReleased() {
 
 void TwoChartPage::layout() {
   wxSize s = GetClientSize();
+  wxSize button = accept_ ? accept_->GetBestSize() : wxSize(210, 22);
   TwoChartLayout l = twoChartLayout(s.x, s.y, split_, accept_ != nullptr, history_->GetBestSize().y,
-                                    slider_->GetBestSize().x);
+                                    slider_->GetBestSize().x, button.x, button.y);
   place(slider_, l.slider);
   place(history_, l.selector);
   place(upper_, l.upper);

@@ -210,10 +210,14 @@ TEST_F(QuadTest, LogicalConstraintsJoinAQuadraticObjective)
                              "q := (x - 6)^2 + 0.5 * (y - 2)^2\n";
     const std::string show = "writeln(getprobstat, \" \", strfmt(getobjval, 0, 6), \" \", "
                              "round(getsol(x)), \" \", strfmt(getsol(y), 0, 4))\n";
-    std::string logic = "include \"" VORLA_SOURCE_DIR "/modules/auxpak/auxpak.vrl\"\n" + decl +
-                        "L := implies(x >= 3, y >= 5)\n";
-    std::string by_minimize = output(qmodel(logic + "minimize(q)\n" + show));
-    std::string by_loadprob = output(qmodel(logic + "loadprob(q)\nminimize(q)\n" + show));
+    std::string logic = decl + "L := implies(x >= 3, y >= 5)\n";
+    /* the package auxpak expands the logical constraint */
+    auto with_auxpak = [](std::string m) {
+        const std::string uses = "uses \"vlquad\", \"vltrns\"";
+        return m.replace(m.find(uses), uses.size(), uses + ", \"auxpak\"");
+    };
+    std::string by_minimize = output(with_auxpak(qmodel(logic + "minimize(q)\n" + show)));
+    std::string by_loadprob = output(with_auxpak(qmodel(logic + "loadprob(q)\nminimize(q)\n" + show)));
     /* z = 1: x <= 2; z = 0: y >= 5 (M = 10 bounds both) */
     std::string bigm = output(qmodel(decl + "z is_binary\nx - 10 * (1 - z) <= 2\n"
                                             "y + 10 * z >= 5\nminimize(q)\n" + show));

@@ -84,16 +84,20 @@ def body(exe, source, artifacts, started):
     q = start(exe, artifacts, config, paths["endless.vrl"], "endless", started)
     q.wait("the loop running", lambda s: "looping" in s["outhead"])
     responsive(q, "endless")
+    # Build > Stop asks what to stop; its default, to stop the model, is taken
     for _ in range(3):
         q.focus(FRAME, small=False)
         q.key("alt+b")
         q.key("s")
         try:
-            s = q.wait("the run stopped", lambda s: s["run"].startswith("0 1"), timeout=10)
+            q.wait("the stop dialog", lambda s: s.get("stopdialog", "") != "", timeout=10)
             break
         except Failure:
             if q.proc.poll() is not None:
                 raise
+    q.shot("stop-dialog")
+    q.key("Return")
+    s = q.wait("the run stopped", lambda s: s["run"].startswith("0 1") and s.get("stopdialog", "") == "", timeout=20)
     check("status:0" not in s["run"], "the stopped run reports its interruption: " + s["run"])
     check("QEN: Execution interrupted" in s["outtail"], "the interruption in the output: " + s["outtail"])
     q.shot("endless-stopped")

@@ -158,7 +158,9 @@ def body(exe, source, artifacts, started):
     # the statistics are the optimizer's figures
     best, bound, done = s["stats"].split()[:3]
     check(abs(float(best) - optimum) < 1e-6, "the statistics' best solution: %s" % s["stats"])
-    check(abs(float(bound) - optimum) < 1e-4 * max(1.0, abs(optimum)), "the best bound: %s" % s["stats"])
+    # the proven bound: at most the optimum, within the search's relative gap
+    check(float(bound) <= optimum + 1e-6 and optimum - float(bound) <= 1e-4 * max(1.0, abs(optimum)) + 1e-6,
+          "the best bound: %s" % s["stats"])
     check(done == "1" and s["stats"].endswith("Solution is optimal."), "the search done: %s" % s["stats"])
     # every report placed below its parent (none waiting), about as many
     # nodes as the search solved

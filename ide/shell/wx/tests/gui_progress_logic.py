@@ -19,10 +19,9 @@ LOGIC = ("  declarations\n    L1, L2: logctr\n  end-declarations\n"
 
 def logic_model(source):
     text = model_text(source)
-    auxpak = os.path.join(source, "modules", "auxpak", "auxpak.vrl")
-    text = text.replace('  uses "vltrns"\n', '  uses "vltrns"\n  include "%s"\n' % auxpak, 1)
+    text = text.replace('  uses "vltrns"\n', '  uses "vltrns", "auxpak"\n', 1)
     anchor = '  setparam("realfmt"'
-    check(anchor in text and "include" in text, "the model takes the logical constraints")
+    check(anchor in text and '"auxpak"' in text, "the model takes the logical constraints")
     return text.replace(anchor, LOGIC + anchor, 1)
 
 

@@ -187,12 +187,22 @@ def toolkit_checks(log):
             and not any(k in line for k in KNOWN_TOOLKIT_CHECKS)]
 
 
+EXIT_DURING_RUN = "Execution is in progress. Are you sure you want to exit?"
+
+
 def quit_cleanly(q, what, expected_checks=0):
-    """File > Exit; qen must exit 0 with no sanitizer report and no failed toolkit
-    check but the known ones (and the number a test asked for)."""
+    """File > Exit (answering OK when a model still runs); qen must exit 0 with
+    no sanitizer report and no failed toolkit check but the known ones (and
+    the number a test asked for)."""
     q.focus(FRAME, small=False)
     q.key("alt+f")
     q.key("x")
+    end = time.time() + TIMEOUT
+    while q.proc.poll() is None and time.time() < end:
+        if q.state().get("box") == EXIT_DURING_RUN:
+            q.key("Return")
+            break
+        time.sleep(0.2)
     rc = q.exit_status()
     log = q.log_text()
     check(rc == 0, "%s: exit status %d\n%s" % (what, rc, log[-4000:]))

@@ -197,6 +197,12 @@ TEST(ChartHistory, TheTwoChartLayout) {
   /* a page narrower than the button: the button takes the area's width */
   TwoChartLayout n = twoChartLayout(150, 325, 50, true, 22);
   EXPECT_EQ(V(n.button), R(26, 165, 150, 187));
+  /* a label that needs more room (the toolkit's button of 304 by 34): the
+     button gets it, the charts keep clear of it */
+  TwoChartLayout big = twoChartLayout(400, 325, 50, true, 22, 23, 304, 34);
+  EXPECT_EQ(V(big.button), R(61, 159, 365, 193));
+  EXPECT_LE(big.upper.bottom, big.button.top - 2);
+  EXPECT_GE(big.lower.top, big.button.bottom + 2);
 }
 
 } // namespace
