@@ -1,5 +1,6 @@
 #include "opt_stats.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -57,25 +58,29 @@ std::string algorithmText(int a) {
 
 std::string secondsText(unsigned ms) { return fmt("%.1lfs", ms / 1000.0); }
 
-StatsPage statsPage(const OptStatus &s, int height, unsigned updatingMs, double tol) {
+StatsPage statsPage(const OptStatus &s, int height, unsigned updatingMs, double tol,
+                    const std::function<int(const std::string &)> &labelWidth) {
   StatsPage page;
   auto z = [tol](double v) { return std::fabs(v) <= std::fabs(tol) ? 0.0 : v; };
   auto g = [&](double v) { return fmt("%g", z(v)); };
   auto text = [&page](int x, int y, const std::string &t, bool bold, bool grey) {
     page.texts.push_back(StatsText{x, y, t, bold, grey});
   };
+  const int overallX = labelWidth ? std::max(100, 10 + labelWidth("Overall status:") + 6) : 100;
   if (height < 22) {
     text(10, 2, "Overall status:", false, false);
-    text(100, 2, s.overallStatus, true, false);
+    text(overallX, 2, s.overallStatus, true, false);
     return page;
   }
   page.lines.push_back({120});
   page.lines.push_back({140});
   text(10, 123, "Overall status:", false, false);
-  text(100, 123, s.overallStatus, true, false);
+  text(overallX, 123, s.overallStatus, true, false);
   if (s.displayMode == 0) return page;
   typedef std::pair<const char *, std::string> Row;
   auto rows = [&](int x, int y, int valueX, const std::vector<Row> &r, bool grey) {
+    if (labelWidth)
+      for (const Row &row : r) valueX = std::max(valueX, x + 10 + labelWidth(row.first) + 6);
     for (size_t i = 0; i < r.size(); ++i) {
       int yy = y + 15 * static_cast<int>(i + 1);
       text(x + 10, yy, r[i].first, false, grey);

@@ -12,6 +12,7 @@
 #ifndef QEN_RUN_OPT_STATS_H
 #define QEN_RUN_OPT_STATS_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,9 +65,13 @@ struct StatsPage {
   std::vector<StatsLine> lines;
 };
 /* The page for a client area of the given height; updatingMs is the total
-   of the callbacks' own overhead timer; zeroTolerance applies to doubles. */
+   of the callbacks' own overhead timer; zeroTolerance applies to doubles.
+   labelWidth, when given, is the drawn width of a label in pixels: a value
+   column starts at least 6 pixels right of its widest label (the toolkit's
+   font may need more room than the page's fixed columns give). */
 StatsPage statsPage(const OptStatus &s, int height, unsigned updatingMs,
-                    double zeroTolerance = 0.0);
+                    double zeroTolerance = 0.0,
+                    const std::function<int(const std::string &)> &labelWidth = nullptr);
 
 } // namespace qen
 

@@ -3,6 +3,7 @@
 */
 #include "chart_window.h"
 
+#include <algorithm>
 #include <wx/dcbuffer.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
@@ -140,7 +141,11 @@ void ChartWindow::paintInto(wxDC &dc, const wxSize &client) {
   wxString title = wxString::FromUTF8(d.title.c_str());
   wxSize te = dc.GetTextExtent(title.empty() ? wxString("X") : title);
   dc.SetTextForeground(*wxBLUE);
-  dc.DrawText(title, P.left + (P.right - P.left - te.GetWidth()) / 2, 5);
+  // centred over the plot; a title wider than the plot starts at the window's
+  // left edge, so that its start is not cut off
+  int tx = P.left + (P.right - P.left - te.GetWidth()) / 2;
+  if (tx < 2) tx = std::max(2, std::min(P.left, client.x - te.GetWidth() - 2));
+  dc.DrawText(title, tx, 5);
   P.top = 5 + te.GetHeight() + 10;
   d.outer = P;
   drawAxes(dc, true);

@@ -20,9 +20,11 @@ void StatsWindow::onPaint(wxPaintEvent &) {
   wxSize size = GetClientSize();
   dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
   dc.Clear();
-  page_ = statsPage(status_, size.y, updatingMs_, zeroTolerance_);
   wxFont plain(wxFontInfo(9).Family(wxFONTFAMILY_SWISS));
   wxFont bold(wxFontInfo(9).Family(wxFONTFAMILY_SWISS).Bold());
+  dc.SetFont(plain);
+  page_ = statsPage(status_, size.y, updatingMs_, zeroTolerance_,
+                    [&dc](const std::string &label) { return dc.GetTextExtent(wxString::FromUTF8(label.c_str())).x; });
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   for (const StatsText &t : page_.texts) {
     dc.SetFont(t.bold ? bold : plain);

@@ -93,6 +93,26 @@ TEST(OptStats, SectionsAndColours) {
   EXPECT_EQ(valueOf(bar, "Iterations:"), "9");
 }
 
+// A font that needs more room than the fixed columns give: each value starts
+// 6 pixels right of the widest label of its block, no value under a label.
+TEST(OptStats, ValuesStartRightOfTheirWidestLabel) {
+  OptStatus s;
+  s.displayMode = 1;
+  s.lpPage = 1; s.simplexIterations = 7; s.lpStatus = "LP Optimal";
+  auto wide = [](const std::string &label) { return 8 * static_cast<int>(label.size()); };
+  StatsPage page = statsPage(s, 300, 0, 0.0, wide);
+  for (size_t i = 0; i + 1 < page.texts.size(); ++i) {
+    const StatsText &label = page.texts[i], &value = page.texts[i + 1];
+    if (label.bold || value.y != label.y || label.text.back() != ':') continue;
+    EXPECT_GE(value.x, label.x + wide(label.text) + 6) << label.text;
+  }
+  const StatsText *it = find(page, "Simplex iterations:");
+  ASSERT_NE(it, nullptr);
+  EXPECT_EQ(valueOf(page, "Simplex iterations:"), "7");
+  /* without a measure the page's own columns */
+  EXPECT_EQ(statsPage(s, 300, 0).texts.size(), page.texts.size());
+}
+
 TEST(OptStats, OverheadsReadAsUnsigned) {
   OptStatus s;
   s.displayMode = 1;
