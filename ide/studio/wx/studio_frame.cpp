@@ -90,14 +90,19 @@ void FormFrameWindow::onPaint(wxPaintEvent &)
     dc.DrawText(title, b + 6, b + (c - th) / 2);
 }
 
+void FormFrameWindow::sizeToPointer(const wxPoint &p)
+{
+    wxPoint d = p - grab_;
+    studio_->sizeForm(sizing_ & 1 ? grabWidth_ + d.x : studio_->form.formWidth,
+                      sizing_ & 2 ? grabHeight_ + d.y : studio_->form.formHeight);
+}
+
 void FormFrameWindow::onMouse(wxMouseEvent &e)
 {
     wxPoint p = e.GetPosition();
     if (e.GetEventType() == wxEVT_MOTION) {
         if (sizing_) {
-            wxPoint d = p - grab_;
-            studio_->sizeForm(sizing_ & 1 ? grabWidth_ + d.x : studio_->form.formWidth,
-                              sizing_ & 2 ? grabHeight_ + d.y : studio_->form.formHeight);
+            sizeToPointer(p);
             return;
         }
         static const wxStockCursor cursors[] = {wxCURSOR_ARROW, wxCURSOR_SIZEWE, wxCURSOR_SIZENS,
@@ -116,8 +121,12 @@ void FormFrameWindow::onMouse(wxMouseEvent &e)
     } else if (e.GetEventType() == wxEVT_LEFT_UP) {
         if (HasCapture())
             ReleaseMouse();
-        if (sizing_)
+        // the release point ends the drag: a loaded display may have merged
+        // the last motions into the button's release
+        if (sizing_) {
+            sizeToPointer(p);
             studio_->writeState("sized");
+        }
         sizing_ = 0;
     } else if (e.GetEventType() == wxEVT_LEFT_DCLICK && !edgesAt(p)) {
         studio_->form.current = nullptr;

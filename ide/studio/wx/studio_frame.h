@@ -43,6 +43,7 @@ class FormFrameWindow : public wxPanel {
     wxPoint grab_;
     int grabWidth_ = 0, grabHeight_ = 0;
     int edgesAt(const wxPoint &p) const;
+    void sizeToPointer(const wxPoint &p);
     void onPaint(wxPaintEvent &);
     void onMouse(wxMouseEvent &);
 };
