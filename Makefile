@@ -52,7 +52,7 @@ test-threads: deps
 
 # the window tests drive the release tree that `make run` builds
 test: build test-build fuzz-smoke test-threads
-	cd $(TEST_BUILD) && ctest --output-on-failure -j$$(nproc) --timeout 600
+	sh scripts/run-tests $(TEST_BUILD) --timeout 600
 	@sh scripts/skip-reasons $(TEST_BUILD)
 
 bench: build

@@ -6,7 +6,7 @@ click. Quitting with the help window open ends with 0 and no leak."""
 import os
 import time
 
-from qen_driver import FRAME, TIMEOUT, check, Failure, main, near, Qen, quit_cleanly, rect, sh
+from qen_driver import FRAME, TIMEOUT, check, Failure, main, move_pointer, near, Qen, quit_cleanly, rect, sh
 
 def body(exe, source, artifacts, started):
     config = os.path.join(artifacts, "config")
@@ -60,7 +60,7 @@ def body(exe, source, artifacts, started):
     q.focus(FRAME, small=False)
     s = q.state()
     kx, ky, kw, kh, word = rect(s, "keyword")
-    sh("xdotool", "mousemove", "--sync", str(kx + kw // 2), str(ky + kh // 2))
+    move_pointer(kx + kw // 2, ky + kh // 2)
     sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
     q.wait("the keyword %r selected" % word, lambda s: s["seltext"] == word)
     s = q.press_until(FRAME, "F1", "the documentation at %r" % word,

@@ -11,7 +11,7 @@ import shutil
 import subprocess
 import time
 
-from qen_driver import FRAME, Failure, check, file_dialog_path, main, Qen, quit_cleanly, scratch, sh
+from qen_driver import FRAME, Failure, check, file_dialog_path, main, move_pointer, Qen, quit_cleanly, scratch, sh
 
 
 def nodes(s):
@@ -92,7 +92,7 @@ def drag_word(q, kx, ky, kw, kh, word, tx, ty, what, pred):
             q.key("ctrl+Home")
             s = q.wait("the word on screen again", lambda s: s.get("keyword", "").split(" ", 4)[4:] == [word])
             kx, ky, kw, kh = [int(v) for v in s["keyword"].split(" ", 4)[:4]]
-        sh("xdotool", "mousemove", "--sync", str(kx + kw // 2), str(ky + kh // 2))
+        move_pointer(kx + kw // 2, ky + kh // 2)
         sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
         try:
             q.wait("the word selected", lambda s: s.get("seltext") == word, timeout=10)
@@ -201,7 +201,7 @@ def body(exe, source, artifacts, started):
 
     # a double click opens the model; a word of it dragged into the search box
     x, y = centre(node(s, "transport.vrl"))
-    sh("xdotool", "mousemove", "--sync", str(x), str(y))
+    move_pointer(x, y)
     sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
     s = q.wait("the model opened", lambda s: s.get("docs") == "1" and s.get("active", "").endswith("transport.vrl"))
     s = q.wait("a keyword on screen", lambda s: s.get("keyword", "") != "")

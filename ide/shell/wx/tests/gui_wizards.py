@@ -8,7 +8,7 @@ import re
 import subprocess
 import time
 
-from qen_driver import FRAME, Failure, check, main, Qen, quit_cleanly, rect, scratch, sh
+from qen_driver import FRAME, Failure, check, main, move_pointer, Qen, quit_cleanly, rect, scratch, sh
 
 WIZARD = "^Vorla assistant"
 
@@ -58,12 +58,11 @@ def drop_on_data_list(q, text, before=0):
         time.sleep(1.2)
         tx, ty, tw, th = ctl(s, "wiz.s3.data")[:4]
         kx, ky = x + 40, y + 8
-        sh("xdotool", "mousemove", "--sync", str(kx), str(ky))
+        move_pointer(kx, ky)
         sh("xdotool", "mousedown", "1")
         time.sleep(0.6)
         for k in range(1, 41):
-            sh("xdotool", "mousemove", "--sync", str(kx + (tx + tw // 2 - kx) * k // 40),
-               str(ky + (ty + th // 2 - ky) * k // 40))
+            move_pointer(kx + (tx + tw // 2 - kx) * k // 40, ky + (ty + th // 2 - ky) * k // 40)
             time.sleep(0.12)
         time.sleep(1.5)
         sh("xdotool", "mouseup", "1")

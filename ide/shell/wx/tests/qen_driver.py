@@ -26,6 +26,23 @@ def check(cond, what):
         raise Failure(what)
 
 
+# GTK's double-click time is 400 ms: two clicks on one spot further apart
+# are two clicks
+DOUBLE_CLICK_GAP = 0.5
+
+
+def move_pointer(x, y):
+    """The pointer to (x, y) and wait until it is there; False when it was
+    there already. xdotool's --sync waits for a motion, which a move to
+    where the pointer already is never makes (it gives up after 15 s): such
+    a move is left out."""
+    loc = sh("xdotool", "getmouselocation", check=False).split()
+    if loc[:2] == ["x:%d" % x, "y:%d" % y]:
+        return False
+    sh("xdotool", "mousemove", "--sync", str(x), str(y))
+    return True
+
+
 def sh(*args, check=True, timeout=60):
     r = subprocess.run(list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
     if check and r.returncode != 0:
@@ -121,10 +138,13 @@ class Qen:
         sh("xdotool", "type", "--delay", "40", text)
 
     def sh_mouse(self, x, y):
-        sh("xdotool", "mousemove", "--sync", str(x), str(y))
+        move_pointer(x, y)
 
     def click(self, x, y, button=1):
-        sh("xdotool", "mousemove", "--sync", str(x), str(y))
+        """One click: a second one on the same spot waits out the
+        double-click time, so that the window sees two clicks."""
+        if not move_pointer(x, y):
+            time.sleep(DOUBLE_CLICK_GAP)
         sh("xdotool", "click", str(button))
 
     def shot(self, label):

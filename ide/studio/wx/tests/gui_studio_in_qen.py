@@ -14,7 +14,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "..", "shell", "wx", "tests"))
-from qen_driver import (FRAME, TIMEOUT, Failure, Qen, check, main, quit_cleanly,  # noqa: E402
+from qen_driver import (FRAME, TIMEOUT, Failure, Qen, check, main, move_pointer, quit_cleanly,  # noqa: E402
                         scratch, sh)
 from studio_driver import click, double_click, drag, obj, xy  # noqa: E402
 
@@ -88,7 +88,7 @@ def open_from_tree(q, text, what, pred, tries=3):
     """A double click on a node of the project tree until pred holds."""
     for attempt in range(tries):
         x, y = tree_node(q.state(), text)
-        sh("xdotool", "mousemove", "--sync", str(x), str(y))
+        move_pointer(x, y)
         sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
         try:
             return q.wait(what, pred, timeout=TIMEOUT / tries)

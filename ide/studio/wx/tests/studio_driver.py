@@ -8,7 +8,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "..", "shell", "wx", "tests"))
-from qen_driver import TIMEOUT, Failure, Qen, check, near, prepare, sh  # noqa: E402,F401
+from qen_driver import TIMEOUT, Failure, Qen, check, move_pointer, near, prepare, sh  # noqa: E402,F401
 
 
 def form_model(name, opening="TADwindowopen(w)\n", procedures=""):
@@ -31,10 +31,10 @@ def obj(s, name):
 
 
 def move(x, y):
-    """The pointer to (x, y); a move to where it is already would never end
-    with --sync, so it goes one pixel aside first."""
-    sh("xdotool", "mousemove", "--sync", str(x + 1), str(y + 1))
-    sh("xdotool", "mousemove", "--sync", str(x), str(y))
+    """The pointer to (x, y), coming from one pixel aside: a motion the
+    window sees even when the pointer was there already."""
+    move_pointer(x + 1, y + 1)
+    move_pointer(x, y)
 
 
 def click(x, y, *more):
@@ -83,7 +83,7 @@ def drag(x0, y0, x1, y1, steps=12):
     for i in range(1, steps + 1):
         x = x0 + (x1 - x0) * i // steps
         y = y0 + (y1 - y0) * i // steps
-        sh("xdotool", "mousemove", "--sync", str(x), str(y))
+        move_pointer(x, y)
         time.sleep(0.03)
     time.sleep(0.15)
     sh("xdotool", "mouseup", "1")
