@@ -189,6 +189,7 @@ struct only_run {
   double seconds = -1;
   int solved = 0, count = 0;
   std::string solved_names;
+  std::vector<std::pair<std::string, double>> solved_times; /* of the problems at the optimum */
 };
 
 /* One run of this program with --only which; its total and the names of
@@ -223,9 +224,12 @@ only_run spawn_only(const char *which) {
     if (end == std::string::npos) end = out.size();
     std::string l = out.substr(at, end - at);
     char name[64], yes[8];
+    double t = 0;
     if (l.compare(0, 6, "total ") == 0) sscanf(l.c_str(), "total %lf %d %d", &r.seconds, &r.solved, &r.count);
-    else if (sscanf(l.c_str(), "%63s %7s", name, yes) == 2 && std::string(yes) == "yes")
+    else if (sscanf(l.c_str(), "%63s %7s %lf", name, yes, &t) == 3 && std::string(yes) == "yes") {
       r.solved_names += std::string(name) + " ";
+      r.solved_times.emplace_back(name, t);
+    }
     at = end + 1;
   }
   return r;
@@ -254,6 +258,19 @@ void run_hosts() {
   printf("  Ipopt      %.4f s, at the optimum %d of %d: %s\n", b.seconds, b.solved, b.count,
          b.solved_names.c_str());
   printf("  ratio SLP / Ipopt: %.2f\n", a.seconds / b.seconds);
+  /* the problems both solved to the optimum, each solver's time on them */
+  double ta = 0, tb = 0;
+  int both = 0;
+  for (const auto &x : a.solved_times)
+    for (const auto &y : b.solved_times)
+      if (x.first == y.first) {
+        ta += x.second;
+        tb += y.second;
+        ++both;
+      }
+  if (tb > 0)
+    printf("  on the %d problems both solved: SLP %.4f s, Ipopt %.4f s, ratio %.2f\n", both, ta, tb,
+           ta / tb);
 }
 
 }  // namespace
