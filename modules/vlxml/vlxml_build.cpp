@@ -166,10 +166,10 @@ static int add_attr_text(xmlbuilder *b, int e, const char *name, void *t)
     return 0;
 }
 
-/* Opens element n: its pending white space, its interned name (null for
- * none), its link under the current element and its place on the stack;
- * 1 when out of memory. */
-static int open_pair(xmlbuilder *b, int n, const char *name)
+/* Starts element n: the pending text before it, its pending white space,
+ * its interned name (null for none) and its link under the current
+ * element. */
+static void open_pair(xmlbuilder *b, int n, const char *name)
 {
     xb_flush(b);
     take_pending(b, n);
@@ -177,7 +177,6 @@ static int open_pair(xmlbuilder *b, int n, const char *name)
     if (b->top == 0 && b->check)
         b->check->in_root = 1;
     link_top(b, n);
-    return 0;
 }
 
 /* Opens an element with natts attributes (names, values and their
