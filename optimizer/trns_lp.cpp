@@ -192,8 +192,11 @@ int trns_run_lp(TRNSprob p, const char *flags) {
   } else if (alg == 'q') {
     trns_qp_solve(p, lp, true);
   } else if (p->haveBasis && alg != 'b') {
-    if (alg == 'p') lp->primal(1);
-    else lp->dual(0);
+    /* A warm start: CLP keeps its factorization's work areas at the end
+     * (option 1), so that a host solving one LP after another (the SLP
+     * loop) does not have them freed and made anew at every solve. */
+    if (alg == 'p') lp->primal(1, 1);
+    else lp->dual(0, 1);
   } else {
     ClpSolve opts;
     /* CROSSOVER (8044) 0 leaves the barrier's interior point as it is. */

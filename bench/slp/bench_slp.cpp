@@ -9,9 +9,17 @@
  * time ratio. The objectives are evaluated by the oracle's own code at
  * each solver's point.
  *
+ * Then the test set as a host runs it: the SLP method's solves alone in a
+ * process of their own, and Ipopt's alone in another (so that neither
+ * warms the heap for the other), the median of five such runs of each
+ * and their ratio, with the problems each solved to the published
+ * optimum.
+ *
  * Usage: bench_slp [-p] [-o ops] [chain sizes ...]   (default 1000 10000; -o sets
  * TSLP_PRESOLVEOPS for the chain solves; -p prints
- * the SLP library's profiler sections of each chain solve) 
+ * the SLP library's profiler sections of each chain solve)
+ *        bench_slp --only slp|ipopt   (the test set by one solver alone: one
+ * line per problem and the total, what the run above starts)
  */
 #include <algorithm>
 #include <cmath>
@@ -20,6 +28,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "chain.h"
 #include "chain_ipopt.h"
@@ -142,6 +153,126 @@ void run_chain(int n, int profile, int presolveops) {
   first_order(n, x.data(), xi.data());
 }
 
+/* The test set by one solver alone ("slp" or "ipopt"): a line per problem
+ * (name, at the published optimum, seconds) and a last line "total
+ * <seconds> <solved> <problems>". */
+int run_only(const std::string &which) {
+  double total = 0;
+  int solved = 0, count = 0;
+  for (int i = 0; i < hs_problem_count; ++i) {
+    const hs_problem *pb = &hs_problems[i];
+    if (pb->expect != HS_OPTIMAL) continue;
+    double seconds, f;
+    bool at;
+    if (which == "slp") {
+      lib_solve a = solve_with(pb, 0);
+      seconds = a.seconds;
+      f = a.f;
+      at = std::string(a.at) == "yes";
+    } else {
+      hs_ipopt_result ip;
+      hs_ipopt_solve(pb, &ip);
+      seconds = ip.seconds;
+      f = ip.obj;
+      at = ip.status == 0 && verdict(ip.obj, pb->fstar, 1)[0] == 'y';
+    }
+    printf("%-10s %-3s %9.5f %14.8g\n", pb->name, at ? "yes" : "no", seconds, f);
+    total += seconds;
+    solved += at;
+    ++count;
+  }
+  printf("total %.6f %d %d\n", total, solved, count);
+  return 0;
+}
+
+struct only_run {
+  double seconds = -1;
+  int solved = 0, count = 0;
+  std::string solved_names;
+  std::vector<std::pair<std::string, double>> solved_times; /* of the problems at the optimum */
+};
+
+/* One run of this program with --only which; its total and the names of
+ * the problems it solved. */
+only_run spawn_only(const char *which) {
+  only_run r;
+  char self[4096];
+  ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (len <= 0) return r;
+  self[len] = 0;
+  int fd[2];
+  if (pipe(fd) != 0) return r;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fd[1], 1);
+    close(fd[0]);
+    close(fd[1]);
+    execl(self, self, "--only", which, (char *)nullptr);
+    _exit(127);
+  }
+  close(fd[1]);
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd[0], buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
+  close(fd[0]);
+  int st = 0;
+  if (pid < 0 || waitpid(pid, &st, 0) != pid || !WIFEXITED(st) || WEXITSTATUS(st) != 0) return r;
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    std::string l = out.substr(at, end - at);
+    char name[64], yes[8];
+    double t = 0;
+    if (l.compare(0, 6, "total ") == 0) sscanf(l.c_str(), "total %lf %d %d", &r.seconds, &r.solved, &r.count);
+    else if (sscanf(l.c_str(), "%63s %7s %lf", name, yes, &t) == 3 && std::string(yes) == "yes") {
+      r.solved_names += std::string(name) + " ";
+      r.solved_times.emplace_back(name, t);
+    }
+    at = end + 1;
+  }
+  return r;
+}
+
+/* The median of five runs of each solver alone, and their ratio. */
+void run_hosts() {
+  const int runs = 5;
+  std::vector<only_run> slp, ip;
+  for (int k = 0; k < runs; ++k) {
+    slp.push_back(spawn_only("slp"));
+    ip.push_back(spawn_only("ipopt"));
+  }
+  auto median = [](std::vector<only_run> v) {
+    std::sort(v.begin(), v.end(), [](const only_run &a, const only_run &b) { return a.seconds < b.seconds; });
+    return v[v.size() / 2];
+  };
+  only_run a = median(slp), b = median(ip);
+  printf("\nThe test set, each solver alone in a process of its own (median of %d runs)\n", runs);
+  if (a.seconds < 0 || b.seconds < 0) {
+    printf("  a run failed\n");
+    return;
+  }
+  printf("  SLP method %.4f s, at the optimum %d of %d: %s\n", a.seconds, a.solved, a.count,
+         a.solved_names.c_str());
+  printf("  Ipopt      %.4f s, at the optimum %d of %d: %s\n", b.seconds, b.solved, b.count,
+         b.solved_names.c_str());
+  printf("  ratio SLP / Ipopt: %.2f\n", a.seconds / b.seconds);
+  /* the problems both solved to the optimum, each solver's time on them */
+  double ta = 0, tb = 0;
+  int both = 0;
+  for (const auto &x : a.solved_times)
+    for (const auto &y : b.solved_times)
+      if (x.first == y.first) {
+        ta += x.second;
+        tb += y.second;
+        ++both;
+      }
+  if (tb > 0)
+    printf("  on the %d problems both solved: SLP %.4f s, Ipopt %.4f s, ratio %.2f\n", both, ta, tb,
+           ta / tb);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -149,6 +280,7 @@ int main(int argc, char **argv) {
   /* the external solver of the default choice: the build's copy unless
    * the caller names another */
   if (!getenv("TSLP_KNITRO_PATH")) setenv("TSLP_KNITRO_PATH", TKNITRO_DIR, 1);
+  if (argc == 3 && std::string(argv[1]) == "--only") return run_only(argv[2]);
   printf("The library (NLP status 1 = converged, 2 = solved by the optimizer; by: 0 the SLP method, "
          "1 the external solver, 2 the optimizer) against Ipopt (status 0 = solved)\n");
   double totals[3] = {0, 0, 0};
@@ -167,5 +299,6 @@ int main(int argc, char **argv) {
   if (sizes.empty()) sizes = {1000, 10000};
   for (int n : sizes)
     if (n >= 2) run_chain(n, profile, presolveops);
+  run_hosts();
   return 0;
 }

@@ -13,15 +13,28 @@
 #define VLSYSTEM_VERSION TRNM_MKVER(1, 15, 0)
 
 /* A text value: bytes with a terminating zero, counted references. A text
- * made for a model is listed in that model's context until it is released. */
+ * made for a model is listed in that model's context until it is released.
+ * Short texts (up to VLTEXT_INLINE - 1 bytes) keep their bytes in the
+ * record itself, longer ones in the C heap; the list links are the 32-bit
+ * words of the records' addresses, which lie in the runtime's arena. */
+#define VLTEXT_INLINE 8
 typedef struct vltext {
     int refcount;
-    int length;   /* bytes, without the terminator */
-    int capacity; /* bytes allocated for buf (at least length + 1) */
-    char *buf;
+    int length;     /* bytes, without the terminator */
+    int capacity;   /* bytes of the buffer (at least length + 1) */
+    uint32_t prev, next;
     struct vlsysctx *owner; /* null for a text made without a model */
-    struct vltext *prev, *next;
+    union {
+        char inl[VLTEXT_INLINE]; /* capacity VLTEXT_INLINE */
+        char *heap;              /* any larger capacity */
+    } u;
 } vltext;
+
+/* The bytes of t. */
+static inline char *vltext_buf(vltext *t)
+{
+    return t->capacity <= VLTEXT_INLINE ? t->u.inl : t->u.heap;
+}
 
 /* The per-model context: the texts alive, released at the reset (a run
  * stopped by an error leaves its values to the modules' reset). */

@@ -4,29 +4,41 @@
  * copy, to and from a string), the three table entries other modules call
  * (length, bytes, set length) and the language function `text(s)`.
  */
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "vlsystem.h"
 
 /* The record lies in the runtime's arena (the runtime keeps texts in
- * 4-byte slots); its bytes are in the C heap. */
+ * 4-byte slots), so the 32-bit word of its address stands for it. */
+static uint32_t text_word(vltext *t)
+{
+    if ((uintptr_t)t >> 32) {
+        fprintf(stderr, "SYS: internal error: a text outside the runtime's arena.\n");
+        abort();
+    }
+    return (uint32_t)(uintptr_t)t;
+}
+
+static vltext *text_at(uint32_t w)
+{
+    return (vltext *)(uintptr_t)w;
+}
+
 static vltext *text_new(TRNMcontext *ctx, vlsysctx *owner)
 {
     vltext *t = (vltext *)vlsystem_ni->vlallocobj(ctx, sizeof(vltext));
-    t->buf = (char *)malloc(16);
-    if (!t->buf) {
-        vlsystem_ni->vlfreeobj(ctx, t, sizeof(vltext));
+    if (!t)
         return nullptr;
-    }
-    t->buf[0] = 0;
-    t->capacity = 16;
+    memset(t, 0, sizeof *t);
+    t->capacity = VLTEXT_INLINE;
     t->refcount = 1;
     if (owner) {
         t->owner = owner;
-        t->next = owner->live;
+        t->next = text_word(owner->live);
         if (owner->live)
-            owner->live->prev = t;
+            owner->live->prev = text_word(t);
         owner->live = t;
         owner->texts++;
     }
@@ -38,14 +50,15 @@ static void text_free(TRNMcontext *ctx, vltext *t)
     vlsysctx *c = t->owner;
     if (c) {
         if (t->prev)
-            t->prev->next = t->next;
+            text_at(t->prev)->next = t->next;
         else
-            c->live = t->next;
+            c->live = text_at(t->next);
         if (t->next)
-            t->next->prev = t->prev;
+            text_at(t->next)->prev = t->prev;
         c->texts--;
     }
-    free(t->buf);
+    if (t->capacity > VLTEXT_INLINE)
+        free(t->u.heap);
     vlsystem_ni->vlfreeobj(ctx, t, sizeof(vltext));
 }
 
@@ -55,20 +68,27 @@ void vlsystem_freetexts(vlsysctx *c)
         text_free(nullptr, c->live);
 }
 
-/* Room for n bytes and the terminator; 0 on success. */
+/* Room for n bytes and the terminator, the bytes kept; 0 on success. */
 static int text_reserve(vltext *t, int n)
 {
     if (n < 0)
         return 1;
     if (n + 1 <= t->capacity)
         return 0;
-    int cap = t->capacity;
+    int cap = t->capacity < 16 ? 16 : t->capacity;
     while (cap < n + 1)
         cap = cap > (1 << 29) ? n + 1 : cap * 2;
-    char *b = (char *)realloc(t->buf, (size_t)cap);
+    char *b;
+    if (t->capacity <= VLTEXT_INLINE) {
+        b = (char *)malloc((size_t)cap);
+        if (b)
+            memcpy(b, t->u.inl, (size_t)t->length + 1);
+    } else {
+        b = (char *)realloc(t->u.heap, (size_t)cap);
+    }
     if (!b)
         return 1;
-    t->buf = b;
+    t->u.heap = b;
     t->capacity = cap;
     return 0;
 }
@@ -77,9 +97,10 @@ static int text_assign(vltext *t, const char *bytes, int n)
 {
     if (text_reserve(t, n))
         return 1;
+    char *buf = vltext_buf(t);
     if (n > 0)
-        memmove(t->buf, bytes, (size_t)n);
-    t->buf[n] = 0;
+        memmove(buf, bytes, (size_t)n);
+    buf[n] = 0;
     t->length = n;
     return 0;
 }
@@ -123,7 +144,7 @@ int vlsystem_text_copy(TRNMcontext *ctx, void *libctx, void *dst, void *src, int
     vltext *d = (vltext *)dst, *s = (vltext *)src;
     if (!d || d == s)
         return 0;
-    if (text_assign(d, s ? s->buf : "", s ? s->length : 0)) {
+    if (text_assign(d, s ? vltext_buf(s) : "", s ? s->length : 0)) {
         out_of_memory(ctx);
         return 1;
     }
@@ -143,7 +164,7 @@ int vlsystem_text_tostr(TRNMcontext *ctx, void *libctx, void *obj, char *buf, in
     if (buf && size > 0) {
         int k = n < size - 1 ? n : size - 1;
         if (k > 0)
-            memcpy(buf, t->buf, (size_t)k);
+            memcpy(buf, vltext_buf(t), (size_t)k);
         buf[k] = 0;
     }
     return n;
@@ -178,7 +199,7 @@ const char *vlsystem_textbytes(TRNMcontext *ctx, void *sysctx, vltext *t)
 {
     (void)ctx;
     (void)sysctx;
-    return t ? t->buf : "";
+    return t ? vltext_buf(t) : "";
 }
 
 char *vlsystem_textsetlen(TRNMcontext *ctx, void *sysctx, vltext *t, int n)
@@ -191,8 +212,9 @@ char *vlsystem_textsetlen(TRNMcontext *ctx, void *sysctx, vltext *t, int n)
         return nullptr;
     }
     t->length = n;
-    t->buf[n] = 0;
-    return t->buf;
+    char *buf = vltext_buf(t);
+    buf[n] = 0;
+    return buf;
 }
 
 /* ---- text(s) ----------------------------------------------------------------------- */

@@ -42,11 +42,25 @@ typedef struct xmlnode {
     uint8_t kind;
     uint8_t vspace;
     uint16_t hspace;
-    intptr_t next;   /* name/value slot: the name */
-    intptr_t data;   /* element: name; kinds 1-4: value text; 5, 6: name/value slot;
+    int32_t next;    /* name/value slot: the name */
+    int32_t data;    /* element: name; kinds 1-4: value text; 5, 6: name/value slot;
                         name/value slot: the value text; link slot: last child */
-    intptr_t parent; /* link slot: first attribute */
+    int32_t parent;  /* link slot: first attribute */
 } xmlnode;
+static_assert(sizeof(xmlnode) == 16, "a slot takes 16 bytes");
+
+/* Names (strings of the model's dictionary) and value texts (objects made
+ * by the runtime) lie in the runtime's arena, below 4 GiB, so a slot keeps
+ * them in the bits of 32-bit words, as the runtime's own 4-byte slots do. A pointer
+ * that does not fit stops the process rather than being cut short. */
+[[noreturn]] void xml_word_fault(const void *p);
+static inline int32_t xml_word(const void *p)
+{
+    if (__builtin_expect((uintptr_t)p >> 32 != 0, 0))
+        xml_word_fault(p);
+    return (int32_t)(uint32_t)(uintptr_t)p;
+}
+static inline void *xml_ptr(int32_t w) { return (void *)(uintptr_t)(uint32_t)w; }
 
 typedef struct xmldoc {
     int refcount;
@@ -74,6 +88,12 @@ typedef struct xmlctx {
     const char *defversion, *defencoding;
     const char **curatts; /* during an xmlparse start-element call */
     int curnatts;
+    /* The values of "jst" ("nul", "str", "num", "boo", "obj", "arr"),
+     * made at the first jsonload and shared by every node that holds one:
+     * the context holds their one reference, so that dropping a node's
+     * value (txt_drop) leaves them alone; a change of such a value gives
+     * the node a text of its own (txt_set_value). */
+    void *jsonkinds[6];
 } xmlctx;
 
 extern const TRNMnitable *vlxml_ni;
@@ -88,8 +108,11 @@ int xml_nomem(TRNMcontext *ctx);    /* "Out of memory error", RC_ERR */
 /* ---- Texts of vlsystem (vlxml_text.cpp) ---- */
 void *txt_new(TRNMcontext *ctx, xmlctx *xc);                 /* empty text or null */
 void *txt_newfrom(TRNMcontext *ctx, xmlctx *xc, const char *s, int n); /* null: no memory */
+/* Sets the value text held in *word to s: in place, or as a new text when
+ * the held one is one of the shared JSON kind values; 0 ok. */
+int txt_set_value(TRNMcontext *ctx, xmlctx *xc, int32_t *word, const char *s, int n);
 void txt_ref(TRNMcontext *ctx, xmlctx *xc, void *t);
-void txt_drop(TRNMcontext *ctx, xmlctx *xc, void *t);
+void txt_drop(TRNMcontext *ctx, xmlctx *xc, void *t); /* not the shared kind values */
 int txt_len(TRNMcontext *ctx, xmlctx *xc, void *t);
 const char *txt_bytes(TRNMcontext *ctx, xmlctx *xc, void *t); /* "" for null */
 int txt_set(TRNMcontext *ctx, xmlctx *xc, void *t, const char *s, int n); /* 0 ok */
@@ -115,8 +138,8 @@ void xml_freectx(xmlctx *xc);
 #define NV_SLOT(d, n) ((int)(d)->nodes[n].data)
 #define NV_NAME(d, n) ((d)->nodes[NV_SLOT(d, n)].next)
 #define NV_VALUE(d, n) ((d)->nodes[NV_SLOT(d, n)].data)
-#define ELT_NAME(d, n) ((const char *)(d)->nodes[n].data)
-#define NODE_NAMEOF(d, n) ((const char *)NV_NAME(d, n))
+#define ELT_NAME(d, n) ((const char *)xml_ptr((d)->nodes[n].data))
+#define NODE_NAMEOF(d, n) ((const char *)xml_ptr(NV_NAME(d, n)))
 int node_valid(xmldoc *d, int n, int maxkind);
 void *node_value(xmldoc *d, int n);   /* the value text of a node, or null */
 int attr_find(xmldoc *d, int n, const char *name); /* attribute node or -1 */

@@ -121,7 +121,7 @@ static int navigate(TRNMcontext *ctx, int which)
     if (!node_valid(d, n, XML_ATTR))
         return xml_badnode(ctx);
     int elt = d->nodes[n].kind == XML_ELT;
-    intptr_t r;
+    int32_t r;
     switch (which) {
     case 0: r = elt ? FIRST_CHILD(d, n) : -1; break;
     case 1: r = elt ? LAST_CHILD(d, n) : -1; break;
@@ -222,7 +222,7 @@ static int get_attr(TRNMcontext *ctx, xmlctx *xc, int as)
         TRNM_PUSH_INT(ctx, a >= 0);
         return RC_OK;
     }
-    push_value(ctx, xc, a >= 0 ? (void *)NV_VALUE(d, a) : nullptr, as);
+    push_value(ctx, xc, a >= 0 ? xml_ptr(NV_VALUE(d, a)) : nullptr, as);
     return RC_OK;
 }
 

@@ -125,7 +125,7 @@ void xb_flush(xmlbuilder *b)
         nomem_stop(b);
         return;
     }
-    b->doc->nodes[n].data = (intptr_t)t;
+    b->doc->nodes[n].data = xml_word(t);
     link_top(b, n);
 }
 
@@ -142,32 +142,41 @@ static int push(xmlbuilder *b, int n)
     return 0;
 }
 
-static int add_attr(xmlbuilder *b, int e, const char *name, const char *value, int len)
+/* Puts an attribute (an interned name, a value text whose reference it
+ * takes) in front of e's list; 1 when out of memory (t dropped). */
+static int add_attr_text(xmlbuilder *b, int e, const char *name, void *t)
 {
     xmldoc *d = b->doc;
     int a = slot_alloc(d, XML_ATTR);
-    if (a < 0)
-        return 1;
-    int nv = slot_alloc(d, KIND_NAMEVAL);
-    void *t = nv >= 0 ? txt_newfrom(b->ctx, b->xc, value, len) : nullptr;
-    if (!t) {
-        d->nodes[a].kind = XML_TXT;
-        node_delete(b->ctx, b->xc, d, a);
-        if (nv >= 0) {
-            d->nodes[nv].kind = XML_TXT;
-            d->nodes[nv].data = 0;
-            d->nodes[nv].parent = -1;
-            node_delete(b->ctx, b->xc, d, nv);
+    int nv = a >= 0 ? slot_alloc(d, KIND_NAMEVAL) : -1;
+    if (nv < 0) {
+        txt_drop(b->ctx, b->xc, t);
+        if (a >= 0) {
+            d->nodes[a].kind = XML_TXT;
+            node_delete(b->ctx, b->xc, d, a);
         }
         return 1;
     }
     d->nodes[a].data = nv;
-    d->nodes[nv].next = (intptr_t)vlxml_ni->vldictword(b->ctx, name);
-    d->nodes[nv].data = (intptr_t)t;
+    d->nodes[nv].next = xml_word(name);
+    d->nodes[nv].data = xml_word(t);
     d->nodes[a].parent = e;
     d->nodes[a].next = FIRST_ATTR(d, e);
     FIRST_ATTR(d, e) = a;
     return 0;
+}
+
+/* Starts element n: the pending text before it, its pending white space,
+ * its interned name (null for none) and its link under the current
+ * element. */
+static void open_pair(xmlbuilder *b, int n, const char *name)
+{
+    xb_flush(b);
+    take_pending(b, n);
+    b->doc->nodes[n].data = xml_word(name);
+    if (b->top == 0 && b->check)
+        b->check->in_root = 1;
+    link_top(b, n);
 }
 
 /* Opens an element with natts attributes (names, values and their
@@ -180,19 +189,37 @@ int xb_open_attrs(xmlbuilder *b, const char *name, int natts, const char *const 
         nomem_stop(b);
         return 1;
     }
-    xb_flush(b);
-    take_pending(b, n);
-    b->doc->nodes[n].data = (intptr_t)(name && *name ? vlxml_ni->vldictword(b->ctx, name)
-                                                     : nullptr);
-    if (b->top == 0 && b->check)
-        b->check->in_root = 1;
-    link_top(b, n);
-    for (int k = natts - 1; k >= 0; k--) /* each is put in front of the list */
-        if (add_attr(b, n, names[k], values[k], lens[k])) {
+    open_pair(b, n, name && *name ? vlxml_ni->vldictword(b->ctx, name) : nullptr);
+    for (int k = natts - 1; k >= 0; k--) { /* each is put in front of the list */
+        void *t = txt_newfrom(b->ctx, b->xc, values[k], lens[k]);
+        if (!t || add_attr_text(b, n, vlxml_ni->vldictword(b->ctx, names[k]), t)) {
             nomem_stop(b);
             return 1;
         }
+    }
     if (push(b, n)) {
+        nomem_stop(b);
+        return 1;
+    }
+    return 0;
+}
+
+int xb_open_texts(xmlbuilder *b, const char *name, int natts, const char *const *names,
+                  void *const *texts)
+{
+    int n = pair_alloc(b->doc);
+    int k = natts - 1;
+    if (n >= 0) {
+        open_pair(b, n, name);
+        for (; k >= 0; k--) /* each is put in front of the list */
+            if (add_attr_text(b, n, names[k], texts[k]))
+                break;
+    }
+    if (n < 0 || k >= 0 || push(b, n)) {
+        /* the texts not handed to a slot: all of them without an element,
+         * else those before the attribute that failed */
+        for (int j = n < 0 ? k : k - 1; j >= 0; j--)
+            txt_drop(b->ctx, b->xc, texts[j]);
         nomem_stop(b);
         return 1;
     }
@@ -310,14 +337,14 @@ void xb_pinst(xmlbuilder *b, const char *target, const char *data)
     d->nodes[n].data = nv;
     xb_flush(b);
     take_pending(b, n);
-    d->nodes[nv].next = (intptr_t)vlxml_ni->vldictword(b->ctx, target);
+    d->nodes[nv].next = xml_word(vlxml_ni->vldictword(b->ctx, target));
     void *t = txt_newfrom(b->ctx, b->xc, data ? data : "", data ? (int)strlen(data) : 0);
     if (!t) {
         node_delete(b->ctx, b->xc, d, n);
         nomem_stop(b);
         return;
     }
-    d->nodes[nv].data = (intptr_t)t;
+    d->nodes[nv].data = xml_word(t);
     link_top(b, n);
 }
 

@@ -50,6 +50,10 @@ void xb_stop(xmlbuilder *b);
 int xb_open(xmlbuilder *b, const char *name, const char **atts); /* 0 ok */
 int xb_open_attrs(xmlbuilder *b, const char *name, int natts, const char *const *names,
                   const char *const *values, const int *lens);
+/* The same with interned names (the element's may be null) and value
+ * texts whose references the call takes, dropped when it fails. */
+int xb_open_texts(xmlbuilder *b, const char *name, int natts, const char *const *names,
+                  void *const *texts);
 void xb_close(xmlbuilder *b);
 void xb_chars(xmlbuilder *b, int kind, const char *s, int len);
 void xb_comment(xmlbuilder *b, const char *s);

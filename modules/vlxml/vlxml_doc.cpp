@@ -209,7 +209,7 @@ static int delete_rec(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int n, int unlink
         free_pair(d, n);
     } else if (kind == XML_PINST || kind == XML_ATTR) {
         int nv = NV_SLOT(d, n);
-        txt_drop(ctx, xc, (void *)d->nodes[nv].data);
+        txt_drop(ctx, xc, xml_ptr(d->nodes[nv].data));
         if (nv == n + 1) {
             free_pair(d, n);
         } else {
@@ -217,7 +217,7 @@ static int delete_rec(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int n, int unlink
             free_single(d, nv);
         }
     } else {
-        txt_drop(ctx, xc, (void *)d->nodes[n].data);
+        txt_drop(ctx, xc, xml_ptr(d->nodes[n].data));
         free_single(d, n);
     }
     d->count--;
@@ -236,7 +236,7 @@ static void release_texts(TRNMcontext *ctx, xmlctx *xc, xmldoc *d)
         if (k == XML_ELT)
             i++;
         else if ((k >= XML_TXT && k <= XML_DATA) || k == KIND_NAMEVAL)
-            txt_drop(ctx, xc, (void *)d->nodes[i].data);
+            txt_drop(ctx, xc, xml_ptr(d->nodes[i].data));
     }
 }
 
@@ -324,20 +324,20 @@ int node_copy(TRNMcontext *ctx, xmlctx *xc, xmldoc *dt, xmldoc *ds, int ns)
         n = slot_alloc(dt, kind);
         if (n < 0)
             return -1;
-        void *t = copy_text(ctx, xc, (void *)ds->nodes[ns].data);
+        void *t = copy_text(ctx, xc, xml_ptr(ds->nodes[ns].data));
         if (!t) {
             free_single(dt, n);
             dt->count--;
             return -1;
         }
-        dt->nodes[n].data = (intptr_t)t;
+        dt->nodes[n].data = xml_word(t);
         dt->nodes[n].vspace = vs;
         dt->nodes[n].hspace = hs;
         return n;
     }
     if (kind == XML_PINST || kind == XML_ATTR) {
-        intptr_t name = NV_NAME(ds, ns);
-        void *src = (void *)NV_VALUE(ds, ns);
+        int32_t name = NV_NAME(ds, ns);
+        void *src = xml_ptr(NV_VALUE(ds, ns));
         n = slot_alloc(dt, kind);
         if (n < 0)
             return -1;
@@ -354,7 +354,7 @@ int node_copy(TRNMcontext *ctx, xmlctx *xc, xmldoc *dt, xmldoc *ds, int ns)
         }
         dt->nodes[n].data = nv;
         dt->nodes[nv].next = name;
-        dt->nodes[nv].data = (intptr_t)t;
+        dt->nodes[nv].data = xml_word(t);
         dt->nodes[n].vspace = vs;
         dt->nodes[n].hspace = hs;
         return n;
@@ -375,13 +375,13 @@ void *node_value(xmldoc *d, int n)
     if (k == XML_ELT) {
         for (int c = (int)FIRST_CHILD(d, n); c >= 0; c = (int)d->nodes[c].next)
             if (d->nodes[c].kind == XML_TXT)
-                return (void *)d->nodes[c].data;
+                return xml_ptr(d->nodes[c].data);
         return nullptr;
     }
     if (k >= XML_TXT && k <= XML_DATA)
-        return (void *)d->nodes[n].data;
+        return xml_ptr(d->nodes[n].data);
     if (k == XML_PINST || k == XML_ATTR)
-        return (void *)NV_VALUE(d, n);
+        return xml_ptr(NV_VALUE(d, n));
     return nullptr;
 }
 

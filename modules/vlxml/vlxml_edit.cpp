@@ -110,7 +110,7 @@ int node_create(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int n, int p, int t, co
             xml_nomem(ctx);
             goto fail;
         }
-        d->nodes[c].data = (intptr_t)name;
+        d->nodes[c].data = xml_word(name);
         if (value && txt_len(ctx, xc, value) > 0 &&
             node_create(ctx, xc, d, c, XML_FIRSTCHILD, XML_TXT, nullptr, value, owned) < 0) {
             node_delete(ctx, xc, d, c);
@@ -135,7 +135,7 @@ int node_create(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int n, int p, int t, co
             goto fail;
         }
         d->nodes[c].data = nv;
-        d->nodes[nv].next = (intptr_t)name;
+        d->nodes[nv].next = xml_word(name);
         void *v = value_for(ctx, xc, value, owned);
         owned = 0;
         if (!v) {
@@ -143,7 +143,7 @@ int node_create(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int n, int p, int t, co
             xml_nomem(ctx);
             return -1;
         }
-        d->nodes[nv].data = (intptr_t)v;
+        d->nodes[nv].data = xml_word(v);
     } else if (t >= XML_TXT && t <= XML_DATA) {
         if (name && *name) {
             xml_msg(ctx, "XML: This node type has no name.\n");
@@ -160,7 +160,7 @@ int node_create(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int n, int p, int t, co
             xml_nomem(ctx);
             return -1;
         }
-        d->nodes[c].data = (intptr_t)v;
+        d->nodes[c].data = xml_word(v);
     } else {
         xml_msg(ctx, "XML: Invalid node type.\n");
         goto fail;

@@ -50,6 +50,12 @@ int xml_badnode(TRNMcontext *ctx)
     return RC_ERR;
 }
 
+void xml_word_fault(const void *p)
+{
+    fprintf(stderr, "XML: internal error: address %p lies outside the runtime's arena.\n", p);
+    abort();
+}
+
 int xml_nomem(TRNMcontext *ctx)
 {
     xml_msg(ctx, "XML: Out of memory error.\n");

@@ -20,34 +20,94 @@
 
 /* ---- jsonload ------------------------------------------------------------------------ */
 
+/* A member name met before: its interned string, when it is an XML name
+ * without zero bytes (the names of a document's objects repeat). */
+typedef struct membername {
+    const char *word;
+    int len;
+} membername;
+
+#define MEMBER_CACHE 512 /* a power of two */
+
 typedef struct jsonloader {
     xmlbuilder b;
     int option;
+    const char *w_jst, *w_jsv, *w_name;
+    membername *names; /* MEMBER_CACHE entries, or null */
 } jsonloader;
 
-static const char *const KIND_WORDS[] = {"nul", "str", "num", "boo"};
+/* The kinds of values in the order of xmlctx.jsonkinds: the reader's
+ * scalar kinds first. */
+enum { LK_NULL, LK_STRING, LK_NUMBER, LK_BOOLEAN, LK_OBJECT, LK_ARRAY };
+static const char *const KIND_WORDS[] = {"nul", "str", "num", "boo", "obj", "arr"};
+
+/* The shared "jst" values of the model, made once; 0 ok. */
+static int make_kind_texts(TRNMcontext *ctx, xmlctx *xc)
+{
+    for (int k = 0; k < 6; k++)
+        if (!xc->jsonkinds[k] &&
+            !(xc->jsonkinds[k] = txt_newfrom(ctx, xc, KIND_WORDS[k], (int)strlen(KIND_WORDS[k]))))
+            return 1;
+    return 0;
+}
+
+static unsigned name_hash(const char *s, int n)
+{
+    unsigned h = 2166136261u;
+    for (int k = 0; k < n; k++)
+        h = (h ^ (unsigned char)s[k]) * 16777619u;
+    return h;
+}
+
+/* The interned member name when it can name the element (a non-empty XML
+ * name without zero bytes), else null. */
+static const char *member_element_name(jsonloader *l, const char *name, int namelen)
+{
+    if (namelen <= 0)
+        return nullptr;
+    membername *e = nullptr;
+    if (l->names) {
+        e = &l->names[name_hash(name, namelen) & (MEMBER_CACHE - 1)];
+        if (e->word && e->len == namelen && memcmp(e->word, name, (size_t)namelen) == 0)
+            return e->word;
+    }
+    if ((int)strlen(name) != namelen || !xml_isname(name))
+        return nullptr;
+    const char *w = vlxml_ni->vldictword(l->b.ctx, name);
+    if (e && w) {
+        e->word = w;
+        e->len = namelen;
+    }
+    return w;
+}
 
 /* A member name becomes the element's name when option 0 asks for it and
  * it can be one: a non-empty XML name without zero bytes. Any other name
  * is kept whole in the "name" attribute of an element "jsv", so that
  * nothing of it is lost and the document saves as well-formed XML. */
-static int open_element(jsonloader *l, const char *name, int namelen, const char *kind)
+static int open_element(jsonloader *l, const char *name, int namelen, int kind)
 {
-    const char *names[2] = {"jst", "name"};
-    const char *values[2] = {kind, name};
-    int lens[2] = {(int)strlen(kind), namelen};
+    const char *names[2] = {l->w_jst, l->w_name};
+    void *texts[2] = {l->b.xc->jsonkinds[kind], nullptr}; /* the context's, not counted */
     if (!name)
-        return xb_open_attrs(&l->b, "jsv", 1, names, values, lens);
-    if (l->option == 0 && namelen > 0 && (int)strlen(name) == namelen && xml_isname(name))
-        return xb_open_attrs(&l->b, name, 1, names, values, lens);
-    return xb_open_attrs(&l->b, "jsv", 2, names, values, lens);
+        return xb_open_texts(&l->b, l->w_jsv, 1, names, texts);
+    const char *elt = l->option == 0 ? member_element_name(l, name, namelen) : nullptr;
+    if (elt)
+        return xb_open_texts(&l->b, elt, 1, names, texts);
+    texts[1] = txt_newfrom(l->b.ctx, l->b.xc, name, namelen);
+    if (!texts[1]) {
+        xml_nomem(l->b.ctx);
+        xb_stop(&l->b);
+        return 1;
+    }
+    return xb_open_texts(&l->b, l->w_jsv, 2, names, texts);
 }
 
 static int load_value(void *u, const char *name, int namelen, int kind, const char *text,
                       int len)
 {
     jsonloader *l = (jsonloader *)u;
-    if (open_element(l, name, namelen, KIND_WORDS[kind]))
+    if (open_element(l, name, namelen, kind))
         return 1;
     xb_chars(&l->b, XML_TXT, text, len);
     xb_flush(&l->b);
@@ -58,13 +118,13 @@ static int load_value(void *u, const char *name, int namelen, int kind, const ch
 static int load_object(void *u, const char *name, int namelen)
 {
     jsonloader *l = (jsonloader *)u;
-    return open_element(l, name, namelen, "obj") || l->b.error;
+    return open_element(l, name, namelen, LK_OBJECT) || l->b.error;
 }
 
 static int load_array(void *u, const char *name, int namelen)
 {
     jsonloader *l = (jsonloader *)u;
-    return open_element(l, name, namelen, "arr") || l->b.error;
+    return open_element(l, name, namelen, LK_ARRAY) || l->b.error;
 }
 
 static int load_close(void *u)
@@ -95,8 +155,15 @@ static int do_jsonload(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, void *x, int opt
     jsonloader l;
     xb_init(&l.b, ctx, xc, d, nullptr);
     l.option = option;
+    l.w_jst = vlxml_ni->vldictword(ctx, "jst");
+    l.w_jsv = vlxml_ni->vldictword(ctx, "jsv");
+    l.w_name = vlxml_ni->vldictword(ctx, "name");
+    l.names = (membername *)calloc(MEMBER_CACHE, sizeof(membername)); /* none: no cache */
     int rc = RC_OK;
-    if (xb_open(&l.b, nullptr, nullptr)) {
+    if (make_kind_texts(ctx, xc)) {
+        xml_nomem(ctx);
+        rc = RC_ERR;
+    } else if (xb_open(&l.b, nullptr, nullptr)) {
         rc = RC_IO;
     } else {
         jsonreader r;
@@ -111,6 +178,7 @@ static int do_jsonload(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, void *x, int opt
     vlxml_ni->vlclosefile(ctx, 0);
     xb_flush(&l.b);
     xb_done(&l.b);
+    free(l.names);
     return rc;
 }
 
@@ -363,7 +431,7 @@ static int element_kind(jsonwriter *w, int n, void **name)
     *name = nullptr;
     for (int a = (int)FIRST_ATTR(d, n); a >= 0; a = (int)d->nodes[a].next) {
         const char *an = NODE_NAMEOF(d, a);
-        void *v = (void *)NV_VALUE(d, a);
+        void *v = xml_ptr(NV_VALUE(d, a));
         if (an == w->w_jst)
             kind = kind_of_word(txt_bytes(w->ctx, w->xc, v));
         else if (an == w->w_name)
@@ -436,7 +504,7 @@ static void out_element_scalar(jsonwriter *w, int n, int kind)
         outs(w, kind == K_STRING ? "\"\"" : "null");
         return;
     }
-    void *t = (void *)d->nodes[c].data;
+    void *t = xml_ptr(d->nodes[c].data);
     out_scalar(w, txt_bytes(w->ctx, w->xc, t), txt_len(w->ctx, w->xc, t), kind);
 }
 
@@ -450,7 +518,7 @@ static void open_value(jsonwriter *w, int n, int indent, int parent)
         new_line(w, indent);
     int k = d->nodes[n].kind;
     if (k == XML_TXT || k == XML_CDATA) {
-        void *t = (void *)d->nodes[n].data;
+        void *t = xml_ptr(d->nodes[n].data);
         out_scalar(w, txt_bytes(w->ctx, w->xc, t), txt_len(w->ctx, w->xc, t), K_UNKNOWN);
         return;
     }

@@ -75,18 +75,29 @@ static inline int take(jsonreader *r)
     return c;
 }
 
-static int is_blank(int c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 /* Skips blanks; the next byte (not taken), -1 at the end. */
 static int skip_blanks(jsonreader *r)
 {
-    int c;
-    while ((c = peek(r)) >= 0 && is_blank(c))
-        take(r);
-    return c;
+    for (;;) {
+        if (r->inpos >= r->inlen && !refill(r))
+            return -1;
+        const char *in = r->in;
+        int pos = r->inpos, len = r->inlen;
+        while (pos < len) {
+            unsigned char c = (unsigned char)in[pos];
+            if (c == ' ' || c == '\t' || c == '\r') {
+                r->column++;
+            } else if (c == '\n') {
+                r->line++;
+                r->column = 0;
+            } else {
+                r->inpos = pos;
+                return c;
+            }
+            pos++;
+        }
+        r->inpos = pos;
+    }
 }
 
 static int fail(jsonreader *r, const char *msg)
@@ -227,6 +238,21 @@ static int read_string(jsonreader *r)
         return 1;
     unsigned pending = 0;
     for (;;) {
+        /* a run of plain bytes (no quotation mark, backslash or control
+         * character, so no line feed) in one piece */
+        if (!pending && r->inpos < r->inlen) {
+            const unsigned char *in = (const unsigned char *)r->in;
+            int start = r->inpos, pos = start, len = r->inlen;
+            while (pos < len && in[pos] != '"' && in[pos] != '\\' && in[pos] >= 0x20)
+                pos++;
+            if (pos > start) {
+                if (acc_put(r, r->in + start, pos - start))
+                    return 1;
+                r->column += pos - start;
+                r->inpos = pos;
+                continue;
+            }
+        }
         int c = take(r);
         if (c < 0)
             return fail(r, "unfinished string.");
@@ -268,12 +294,20 @@ static int is_digit(int c)
 static int digits(jsonreader *r)
 {
     int n = 0;
-    while (is_digit(peek(r))) {
-        if (acc_byte(r, take(r)))
+    for (;;) {
+        if (r->inpos >= r->inlen && !refill(r))
+            return n;
+        int start = r->inpos, pos = start, len = r->inlen;
+        while (pos < len && is_digit((unsigned char)r->in[pos]))
+            pos++;
+        if (pos > start && acc_put(r, r->in + start, pos - start))
             return -1;
-        n++;
+        r->column += pos - start;
+        r->inpos = pos;
+        n += pos - start;
+        if (pos < len)
+            return n;
     }
-    return n;
 }
 
 /* A number in JSON's form: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)? */

@@ -86,9 +86,9 @@ int fx_setname(TRNMcontext *ctx, void *)
         return RC_ERR;
     }
     if (k == XML_ELT)
-        d->nodes[n].data = (intptr_t)s;
+        d->nodes[n].data = xml_word(s);
     else if (k == XML_PINST)
-        NV_NAME(d, n) = (intptr_t)s;
+        NV_NAME(d, n) = xml_word(s);
     else {
         xml_msg(ctx, "XML: name of this node cannot be changed.\n");
         return RC_ERR;
@@ -153,7 +153,9 @@ static int set_value(TRNMcontext *ctx, void *libctx, int how)
     /* the characters may be the target's own: copy through a new text */
     if (how == V_TEXT && v.p == target)
         return RC_OK;
-    return txt_set(ctx, xc, target, s, len) ? xml_nomem(ctx) : RC_OK;
+    int rc = d->nodes[n].kind == XML_ATTR ? txt_set_value(ctx, xc, &NV_VALUE(d, n), s, len)
+                                          : txt_set(ctx, xc, target, s, len);
+    return rc ? xml_nomem(ctx) : RC_OK;
 }
 
 int fx_setvalue_t(TRNMcontext *ctx, void *x) { return set_value(ctx, x, V_TEXT); }
@@ -183,8 +185,8 @@ static int new_attr(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int n, const char *
         return xml_nomem(ctx);
     }
     d->nodes[a].data = nv;
-    d->nodes[nv].next = (intptr_t)name;
-    d->nodes[nv].data = (intptr_t)t;
+    d->nodes[nv].next = xml_word(name);
+    d->nodes[nv].data = xml_word(t);
     d->nodes[a].parent = n;
     if (FIRST_ATTR(d, n) < 0) {
         FIRST_ATTR(d, n) = a;
@@ -218,12 +220,12 @@ static int set_attr(TRNMcontext *ctx, void *libctx, int how)
     const char *s = format_value(ctx, xc, v, how, buf, sizeof buf, &len);
     int a = name ? attr_find(d, n, name) : -1;
     if (a >= 0) {
-        void *target = (void *)NV_VALUE(d, a);
+        void *target = xml_ptr(NV_VALUE(d, a));
         if (!target)
             return RC_ERR;
         if (how == V_TEXT && v.p == target)
             return RC_OK;
-        return txt_set(ctx, xc, target, s, len) ? xml_nomem(ctx) : RC_OK;
+        return txt_set_value(ctx, xc, &NV_VALUE(d, a), s, len) ? xml_nomem(ctx) : RC_OK;
     }
     if (!name || !*name)
         return RC_ERR;
@@ -250,7 +252,7 @@ int fx_delattr(TRNMcontext *ctx, void *libctx)
         return xml_nodoc(ctx);
     if (!node_valid(d, n, XML_ELT))
         return xml_badnode(ctx);
-    intptr_t *link = &FIRST_ATTR(d, n);
+    int32_t *link = &FIRST_ATTR(d, n);
     while (*link >= 0 && NODE_NAMEOF(d, (int)*link) != name)
         link = &d->nodes[*link].next;
     if (*link < 0)

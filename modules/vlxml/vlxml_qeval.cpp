@@ -177,7 +177,7 @@ static qcell attr_value(qrun *r, int n, const char *name)
 {
     xmldoc *d = r->doc;
     int a = d->nodes[n].kind == XML_ELT ? attr_find(d, n, name) : -1;
-    return a < 0 ? str_cell(nullptr, 0) : text_chars(r, (void *)NV_VALUE(d, a));
+    return a < 0 ? str_cell(nullptr, 0) : text_chars(r, xml_ptr(NV_VALUE(d, a)));
 }
 
 static double compare(int op, double a, double b, double eps)

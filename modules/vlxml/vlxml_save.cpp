@@ -203,7 +203,7 @@ static int before_root(xmldoc *d, int n)
 static void write_data(xmlwriter *w, int n)
 {
     xmldoc *d = w->d;
-    void *t = (void *)d->nodes[n].data;
+    void *t = xml_ptr(d->nodes[n].data);
     const char *s = txt_bytes(w->ctx, w->xc, t);
     int len = txt_len(w->ctx, w->xc, t);
     if (only_references(s, len) && d->nodes[n].parent != 0) {
@@ -239,7 +239,7 @@ static void write_leaf(xmlwriter *w, int n)
     xmldoc *d = w->d;
     int kind = d->nodes[n].kind;
     if (kind == XML_PINST) {
-        void *t = (void *)NV_VALUE(d, n);
+        void *t = xml_ptr(NV_VALUE(d, n));
         outs(w, "<?");
         outs(w, NODE_NAMEOF(d, n));
         out(w, " ", 1);
@@ -247,7 +247,7 @@ static void write_leaf(xmlwriter *w, int n)
         outs(w, "?>");
         return;
     }
-    void *t = (void *)d->nodes[n].data;
+    void *t = xml_ptr(d->nodes[n].data);
     const char *s = txt_bytes(w->ctx, w->xc, t);
     int len = txt_len(w->ctx, w->xc, t);
     switch (kind) {
@@ -293,7 +293,7 @@ static int write_start(xmlwriter *w, int n, int k)
         out(w, " ", 1);
         outs(w, an);
         out(w, "=\"", 2);
-        void *t = (void *)NV_VALUE(d, a);
+        void *t = xml_ptr(NV_VALUE(d, a));
         col += 3 + (int)strlen(an) + 1;
         col += out_escaped(w, txt_bytes(w->ctx, w->xc, t), txt_len(w->ctx, w->xc, t), 1);
         out(w, "\"", 1);
@@ -448,7 +448,7 @@ static const char *shape_fault(TRNMcontext *ctx, xmlctx *xc, xmldoc *d)
         }
         if (kind != XML_TXT && kind != XML_CDATA && !(kind == XML_DATA && roots == 0))
             continue;
-        void *t = (void *)d->nodes[c].data;
+        void *t = xml_ptr(d->nodes[c].data);
         const char *s = txt_bytes(ctx, xc, t);
         int len = txt_len(ctx, xc, t);
         if (kind == XML_CDATA || (kind == XML_TXT && !blank_text(s, len)))

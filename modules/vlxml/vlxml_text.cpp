@@ -29,9 +29,17 @@ void txt_ref(TRNMcontext *ctx, xmlctx *xc, void *t)
         vlxml_ni->vlnewobj(ctx, xc->textcode, t);
 }
 
+static bool is_shared(xmlctx *xc, void *t)
+{
+    for (void *shared : xc->jsonkinds)
+        if (t == shared)
+            return true;
+    return false;
+}
+
 void txt_drop(TRNMcontext *ctx, xmlctx *xc, void *t)
 {
-    if (t)
+    if (t && !is_shared(xc, t))
         vlxml_ni->vldelobj(ctx, xc->textcode, t);
 }
 
@@ -75,4 +83,17 @@ void *txt_newfrom(TRNMcontext *ctx, xmlctx *xc, const char *s, int n)
         return nullptr;
     }
     return t;
+}
+
+int txt_set_value(TRNMcontext *ctx, xmlctx *xc, int32_t *word, const char *s, int n)
+{
+    void *t = xml_ptr(*word);
+    if (t && is_shared(xc, t)) {
+        void *own = txt_newfrom(ctx, xc, s, n);
+        if (!own)
+            return 1;
+        *word = xml_word(own);
+        return 0;
+    }
+    return txt_set(ctx, xc, t, s, n);
 }

@@ -180,11 +180,15 @@ int solution(tracer &t, int mip, int *rc) {
   return t.point + 1;
 }
 
+/* Whether the point of this report is one that TSLP_ANALYZE asks to save
+ * into the solution pool. */
+bool saves_point(TSLPprob p, int point) {
+  return point >= 1 && point <= 3 && (slp_ic(p, SLP_O_ANALYZE) & (1 << (point - 1)));
+}
+
 void save(tracer &t, TRNSmsp pool) {
   TSLPprob p = t.p;
-  int analyze = slp_ic(p, SLP_O_ANALYZE);
-  if (!pool || t.point > 3) return;
-  if (!(analyze & (1 << (t.point - 1)))) return;
+  if (!pool || !saves_point(p, t.point)) return;
   char name[64];
   slpf::slp_snprintf(name, sizeof name, pool_name[t.point], slp_ia(p, SLP_O_ITER));
   int id = 0, status = 0;
@@ -212,7 +216,7 @@ int observe(tracer &t, int mip, int save_flag) {
   int rc = 0;
   t.kind = solution(t, mip, &rc);
   if (rc || !t.kind) return rc;
-  if (save_flag) {
+  if (save_flag && saves_point(p, t.point)) {
     TRNSmsp pool = nullptr;
     if (int prc = slp_observer.pool(p, &pool)) return prc;
     save(t, pool);
@@ -284,7 +288,9 @@ int slp_observer_report_iteration(TSLPprob p, int secondary, int point, int mip,
   if (point == 1) slp_trns(p, TRNSsetintcontrol(o, TRNS_O_MAXTIME, slp_ia(p, SLP_O_TRNS_MAXTIME)));
   const char *mask = slp_string(p, p->sc[SLP_O_TRACEMASK - SLP_SC0]);
   if (!mask) mask = "";
-  if (!*mask && !save) return 0;
+  /* nothing to trace and nothing to save: the solution is not fetched
+   * (this runs at every iteration) */
+  if (!*mask && !(save && saves_point(p, point))) return 0;
   tracer t;
   t.p = p;
   t.o = o;

@@ -194,6 +194,29 @@ TEST_F(Json, HandBuiltDocumentsSaveAsValidJson)
     EXPECT_EQ(python_verdict(out, out), "same\n");
 }
 
+/* The "jst" values are shared by the nodes that hold the same kind:
+ * changing one node's value leaves the others alone, and deleting every
+ * node (and loading again) leaves the values whole, also one a model
+ * holds. */
+TEST_F(Json, KindValuesBelongToEachNode)
+{
+    std::string in = file("kinds.json");
+    write_file(in, "{\"a\": 1, \"b\": 2, \"c\": [true]}");
+    std::string src = xmlmodel(
+        "parameters\n F = \"\"\nend-parameters\n"
+        "declarations\n d: xmldoc\n a, b: integer\n t: text\nend-declarations\n"
+        "jsonload(d, text(F))\na := getnode(d, \"jsv/a\")\nb := getnode(d, \"jsv/b\")\n"
+        "setattr(d, a, \"jst\", \"str\")\nsetvalue(d, getfirstattr(d, b), \"boo\")\n"
+        "writeln(getstrattr(d, a, \"jst\"), \" \", getstrattr(d, b, \"jst\"), \" \",\n"
+        " getstrattr(d, getnode(d, \"jsv/c\"), \"jst\"), \" \", getstrattr(d, getnode(d, \"jsv\"), \"jst\"))\n"
+        "t := getattr(d, getnode(d, \"jsv/c\"), \"jst\")\ndelnode(d, 0)\njsonload(d, text(F))\n"
+        "writeln(t, \" \", getstrattr(d, getnode(d, \"jsv/a\"), \"jst\"), \" \",\n"
+        " getstrattr(d, getnode(d, \"jsv/c/jsv\"), \"jst\"))\n");
+    gentest::Result r = run(src, ("F=\"" + in + "\"").c_str());
+    EXPECT_EQ(r.rc, 0) << r.msgs << r.err;
+    EXPECT_EQ(r.out, "str boo arr obj\narr num boo\n") << r.err;
+}
+
 TEST_F(Json, MissingFileLeavesTheDocumentEmpty)
 {
     std::string src = xmlmodel("declarations\n d: xmldoc\n n: integer\nend-declarations\n"

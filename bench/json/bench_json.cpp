@@ -9,8 +9,10 @@
  * then one query with a predicate selecting over all of them, against
  * `xmllint --xpath` with the same expression (xmllint's time includes its
  * parse, so both sides are given with and without the load). Each
- * program runs as a process; best wall time of a few runs. Prints the
- * times and the ratios peer / ours.
+ * program runs as a process; best wall time of a few runs and the largest
+ * peak resident memory seen. Prints the times, the peak memory, the
+ * ratios peer / ours and, for loading, ours / Python's in time and in
+ * peak memory.
  *
  * Usage: bench_json [repeats] [megabytes]   (default 3 runs, 50 MB)
  */
@@ -22,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "bench_models.h"
+#include "../bench_models.h"
 
 namespace {
 
@@ -68,7 +70,7 @@ void print_row(const char *what, const Measure &m)
     if (!m.ok)
         printf("  %-36s failed\n", what);
     else
-        printf("  %-36s %8.3f s\n", what, m.seconds);
+        printf("  %-36s %8.3f s %9ld KB peak\n", what, m.seconds, m.maxrss_kb);
 }
 
 } // namespace
@@ -134,6 +136,9 @@ int main(int argc, char **argv)
                pyload.seconds / load.seconds, jqload.seconds / load.seconds);
         printf("  ratio load + save python / vlxml: %.2f   jq / vlxml: %.2f\n",
                pyboth.seconds / both.seconds, jqboth.seconds / both.seconds);
+        printf("  load vlxml / python: time %.2f, peak memory %.2f (%.0f MB against %.0f MB)\n",
+               load.seconds / pyload.seconds, (double)load.maxrss_kb / (double)pyload.maxrss_kb,
+               load.maxrss_kb / 1024.0, pyload.maxrss_kb / 1024.0);
     }
 
     printf("Path query over about 100000 nodes: %s, best of %d runs\n", query, repeats);
