@@ -32,15 +32,18 @@ build: deps
 run: build
 	sh scripts/run-example $(BUILD)
 
+# The sanitizer builds (test, fuzz, threads) keep line tables only (-g1):
+# their reports and backtraces name functions, files and lines, and
+# compiling and linking take less time and half the disk.
 test-build: deps
 	cmake -S . -B $(TEST_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DVORLA_SANITIZE=ON -DVORLA_SANITIZERS=$(SANITIZERS) \
+	  -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DVORLA_SANITIZE=ON -DVORLA_SANITIZERS=$(SANITIZERS) \
 	  -DQEN_WINDOW_TESTS_TREE=$(CURDIR)/$(BUILD) >/dev/null
 	cmake --build $(TEST_BUILD)
 
 fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DVORLA_FUZZ=ON -DVORLA_TESTS=OFF -DVORLA_SANITIZERS=$(SANITIZERS) >/dev/null
+	  -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DVORLA_FUZZ=ON -DVORLA_TESTS=OFF -DVORLA_SANITIZERS=$(SANITIZERS) >/dev/null
 	cmake --build $(FUZZ_BUILD)
 
 fuzz-smoke: fuzz-build
