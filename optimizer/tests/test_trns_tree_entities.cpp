@@ -1,12 +1,19 @@
 /* The own branch and bound (tree callbacks set) on semi-continuous,
  * semi-integer, partial-integer and set entities, against CBC's search of
- * the same problems, with one and four threads; its MIP starts (a full
+ * the same problems and, where an MPS file holds the entities (S columns
+ * as SC bounds, sets), against the cbc command line, with one and four
+ * threads; its MIP starts (a full
  * start, a partial user solution, a start carried by a problem copy) as
  * the first candidates its preintsol handlers see. */
 #include "trns_test_util.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -102,6 +109,20 @@ const Shape k_shapes[] = {
     {"mixed2", "SSRPPICCCCCC", 2},
 };
 
+/* The cbc command line's optimum of q written as MPS; NAN without one. */
+double cbc_command_line(TRNSprob q) {
+  std::string dir = trns_tempdir(), f = dir + "/case.mps";
+  if (TRNSwriteprob(q, f.c_str(), "")) return NAN;
+  FILE *p = popen(("cbc " + f + " -solve -quit 2>/dev/null | grep '^Objective value:'").c_str(), "r");
+  char line[256] = "";
+  if (!p || !fgets(line, sizeof line, p)) line[0] = 0;
+  if (p) pclose(p);
+  remove(f.c_str());
+  rmdir(dir.c_str());
+  const char *colon = strrchr(line, ':');
+  return colon ? atof(colon + 1) : NAN;
+}
+
 class TrnsTreeEntityTest : public TrnsTest {
  protected:
   Seen seen;
@@ -150,11 +171,18 @@ class TrnsTreeEntityTest : public TrnsTest {
  * no allowed point is lost (between a column's spans, between a set's
  * members), so the optimum stays. */
 TEST_F(TrnsTreeEntityTest, OptimaEqualCbcOnEveryEntityKindWithOneAndFourThreadsAndRejections) {
+  bool have_cbc = system("command -v cbc >/dev/null 2>&1") == 0;
   for (const Shape &sh : k_shapes)
     for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
       std::vector<double> cbcx;
       double want = cbc_optimum(sh, seed, &cbcx);
       ASSERT_EQ(start_status(sh, seed, cbcx), 0) << sh.name << " " << seed;
+      bool mps = !strchr(sh.types, 'R') && !strchr(sh.types, 'P');
+      if (mps && have_cbc) {
+        ASSERT_EQ(load_case(p, sh, seed), 0);
+        EXPECT_NEAR(cbc_command_line(p), want, 1e-6 * std::max(1.0, std::fabs(want)))
+            << sh.name << " " << seed;
+      }
       for (int run : {0, 1, 2}) {
         int threads = run == 1 ? 4 : 1;
         seen.rejectUntil = run == 2 ? 3 : 0;
