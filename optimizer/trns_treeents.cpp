@@ -87,7 +87,7 @@ bool trns_tree_entities(TrnsTreeSearch &s, TrnsTreeNode &root) {
     if (t == 'B') lo = std::max(lo, 0.0), up = std::min(up, 1.0);
     /* the bounds narrowed to the allowed values within them */
     double a = trns_tree_above(s, e, lo - s.inttol), b = trns_tree_below(s, e, up + s.inttol);
-    if (!e.integer && e.spans.empty()) a = lo, b = up;
+    if (!e.integer) a = std::max(a, lo), b = std::min(b, up);  /* never past the bounds */
     if (a > b) feasible = false;
     s.entOf[j] = (int)s.ents.size();
     s.ents.push_back(e);

@@ -4,7 +4,8 @@
  * as SC bounds, sets), against the cbc command line, with one and four
  * threads; its MIP starts (a full
  * start, a partial user solution, a start carried by a problem copy) as
- * the first candidates its preintsol handlers see. */
+ * the first candidates its preintsol handlers see, and a solution offered
+ * from a node's handler. */
 #include "trns_test_util.h"
 
 #include <unistd.h>
@@ -36,6 +37,20 @@ void preintsol_cb(TRNSprob p, void *data, int soltype, int *reject, double *) {
   if (soltype == 0 && s->nodeCands++ < s->rejectUntil) *reject = 1;
   if (soltype != 0) s->startCands++;
   if (origin != (soltype == 0 ? '*' : 'U')) s->badOrigin++;
+}
+
+/* optnode: the first call offers the solution in Seen::offer from inside
+ * the node. */
+struct Offer {
+  std::vector<double> x;
+  std::atomic<int> calls{0}, status{-1};
+};
+
+void offering_optnode_cb(TRNSprob p, void *data, int *) {
+  Offer *o = (Offer *)data;
+  if (o->calls++ != 0) return;
+  int st = -1;
+  if (TRNSloadmipsol(p, o->x.data(), &st) == 0) o->status = st;
 }
 
 void notify_cb(TRNSprob, void *data, const char *, int status) {
@@ -266,6 +281,30 @@ TEST_F(TrnsTreeEntityTest, StartsAreTheFirstCandidates) {
       EXPECT_EQ(seen.notifyStatus.load(), 0);
     }
     if (q != p) TRNSdestroyprob(q);
+  }
+  EXPECT_EQ(seen.badOrigin.load(), 0);
+}
+
+/* A solution offered from a node's handler (TRNSloadmipsol on the
+ * worker's problem) is checked at once (status 0) and taken when the node
+ * ends: preintsol sees it as type 1, and the search ends at the optimum. */
+TEST_F(TrnsTreeEntityTest, ASolutionOfferedFromANodeIsTaken) {
+  const Shape &sh = k_shapes[6];
+  Offer offer;
+  double want = cbc_optimum(sh, 3, &offer.x);
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    offer.calls = 0, offer.status = -1, seen.startCands = 0;
+    ASSERT_EQ(load_case(p, sh, 3), 0);
+    exact(p);
+    install(p);
+    TRNSsetintcontrol(p, 8079, threads);
+    ASSERT_EQ(TRNSsetcboptnode(p, offering_optnode_cb, &offer), 0);
+    ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+    EXPECT_EQ(offer.status.load(), 0);
+    EXPECT_EQ(seen.startCands.load(), 1);
+    EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+    EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), want, 1e-6 * std::max(1.0, std::fabs(want)));
   }
   EXPECT_EQ(seen.badOrigin.load(), 0);
 }
