@@ -3,7 +3,7 @@
  * the same problems and, where an MPS file holds the entities (S columns
  * as SC bounds, sets), against the cbc command line, with one and four
  * threads; its MIP starts (a full
- * start, a partial user solution, a start carried by a problem copy) as
+ * start, a user solution, a start carried by a problem copy) as
  * the first candidates its preintsol handlers see, and a solution offered
  * from a node's handler. */
 #include "trns_test_util.h"
