@@ -231,10 +231,11 @@ void split_set(const search &s, ways &c, int set, int at) {
   for (int b = 0; b < 2; ++b) c.ok[b] = trns_tree_set_child(s, set, at, b == 1, c.lb[b], c.ub[b]);
 }
 
-/* A split of n for a rejected candidate x that loses no allowed point:
- * false when there is none. */
+/* A split of n for a rejected candidate x that loses no allowed point,
+ * and the way to take first: false when there is none. */
 bool split_rejected(const search &s, const TrnsTreeNode &n, const std::vector<double> &x,
-                    ways &c) {
+                    ways &c, bool *upFirst) {
+  *upFirst = false;
   for (size_t k = 0; k < s.ents.size(); ++k) {
     const TrnsTreeEnt &e = s.ents[k];
     double lo = n.lb[k], up = n.ub[k];
@@ -243,7 +244,7 @@ bool split_rejected(const search &s, const TrnsTreeNode &n, const std::vector<do
       /* a whole column's domain split at its value */
       double v = std::max(lo, std::min(up, x[e.col]));
       if (v < up) split_column(c, (int)k, v, trns_tree_above(s, e, v + 0.5));
-      else split_column(c, (int)k, trns_tree_below(s, e, v - 0.5), v);
+      else split_column(c, (int)k, trns_tree_below(s, e, v - 0.5), v), *upFirst = true;
       return true;
     }
     if (e.spans.empty()) continue;
@@ -461,8 +462,9 @@ void process(TrnsTreeWorker &w, TrnsTreeNodePtr n) {
     trns_tree_snap(s, w.x);
     show_solution(w, TRNS_LP_OPTIMAL);
     ways c(*n);
+    bool upFirst = false;
     if (kept(w, 0)) take(w, w.x, obj);
-    else if (split_rejected(s, *n, w.x, c)) branch(w, n, c, false, obj, basis);
+    else if (split_rejected(s, *n, w.x, c, &upFirst)) branch(w, n, c, upFirst, obj, basis);
   }
   if (s.rootOnly && n->num == 1) {
     std::lock_guard<std::mutex> g(s.mu);
