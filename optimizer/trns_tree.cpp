@@ -3,7 +3,9 @@
  * on a thread of its own with its own copy of the problem, take nodes
  * from one queue: best bound first (the deeper node among equal bounds,
  * then the way preferred when the parent was branched), or depth first
- * with NODESELECTION 4. A node is processed on the worker's copy
+ * with NODESELECTION 4. The root holds the bounds of the entity columns
+ * (trns_treeents.cpp); the MIP starts waiting for the search are offered
+ * before it. A node is processed on the worker's copy
  * (trns_treenode.cpp); its children go back to the queue. The search ends
  * when no node waits and none is being processed, or on a stop: MAXNODE
  * (read at every node, so a handler may set it), MAXTIME, MAXMIPSOL,
