@@ -119,7 +119,7 @@ TEST_P(KsHs, CallbacksMatchExactDerivatives) {
       for (int s = r; s < n; ++s) {
         double want = tr ? f.h[r][s] : -a.lambda[m] * f.h[r][s];
         for (int i = 0; i < m; ++i) want += a.lambda[i] * g[i].h[r][s];
-        EXPECT_TRUE(near(Hd[r][s], want, 1e-4)) << pb->name << " H " << r << "," << s << ": " << Hd[r][s]
+        EXPECT_TRUE(near(Hd[r][s], want, 1e-10)) << pb->name << " H " << r << "," << s << ": " << Hd[r][s]
                                                 << " want " << want;
       }
   }
