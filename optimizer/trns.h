@@ -739,7 +739,9 @@ TRNS_API int TRNSbasisstability(TRNSprob p, int type, int norm, int scaled, doub
  * each with its own copy of the problem (made by TRNScopyprob: controls
  * and callbacks included, SLP context null). Handlers receive the
  * worker's problem; its column bounds are the node's, its basis the
- * parent node's final one. Integer and binary columns only.
+ * parent node's final one. It branches on integer, binary,
+ * semi-continuous, semi-integer and partial-integer columns and on sets;
+ * the MIP starts waiting for it are its first candidates.
  *
  * solvenode: *status starts 0 (not solved); a handler that solves the
  * node sets an LP status (1 optimal, 2 infeasible, 5 unbounded, others
@@ -807,8 +809,8 @@ TRNS_API int TRNSadvancedetimer(TRNSprob p, double work);
 
 /* Attributes of the own search inside its handlers (on any worker):
  * 1013 nodes solved, 1014 depth of the current node (root 1), 1015
- * waiting nodes, 1024 fractional integer columns of the current node's
- * solution (-1 before it is solved), 1027 parent, 1248 current node,
+ * waiting nodes, 1024 entity columns off their allowed values in the
+ * current node's solution (-1 before it is solved), 1027 parent, 1248 current node,
  * 1249 origin of a candidate in preintsol ('*' a node, 'U' a start or
  * user solution). Outside a search TRNSsetintattrib may set 1011, 1027
  * and 1248 (read back until the next optimisation) and TRNSsetdblattrib

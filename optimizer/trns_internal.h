@@ -233,6 +233,11 @@ int trns_attr_str(TRNSprob p, int id, std::string *v);
 int trns_load_matrix(TRNSprob p, TrnsMatrix &m, int fn = 1);
 void trns_clear_results(TRNSprob p);
 void trns_row_bounds(const TrnsMatrix &m, int r, double *lo, double *up);
+/* trns_mip.cpp: the allowed values of a semi-continuous (S, R) or
+ * partial-integer (P) column with a positive limit, as spans [a, b]
+ * (pairs, ascending; R's are integer spans), and whether a column is one */
+std::vector<double> trns_lot_ranges(const TrnsMatrix &m, int j);
+bool trns_is_lot_column(const TrnsMatrix &m, int j);
 /* trns_primalinf.cpp: the LP solution's rows and columns outside their
  * bounds by more than the feasibility tolerance, and the sum of all bound
  * violations (0 without a solution) */

@@ -149,7 +149,7 @@ static void trns_mip_settings(TRNSprob p, CbcModel &model) {
 /* The allowed values of a semi-continuous (S, R) or partial integer (P)
  * column as lot-size ranges: 0 or [limit, ub] for S and R (R is also an
  * integer column), each integer below the limit or [limit, ub] for P. */
-static std::vector<double> trns_lot_ranges(const TrnsMatrix &m, int j) {
+std::vector<double> trns_lot_ranges(const TrnsMatrix &m, int j) {
   double up = std::min(m.ub[j], TRNS_INF), L = m.collimit[j];
   std::vector<double> r;
   if (m.coltype[j] == 'P') {
@@ -167,7 +167,7 @@ static std::vector<double> trns_lot_ranges(const TrnsMatrix &m, int j) {
   return r;
 }
 
-static bool trns_is_lot_column(const TrnsMatrix &m, int j) {
+bool trns_is_lot_column(const TrnsMatrix &m, int j) {
   char t = m.coltype[j];
   return (t == 'S' || t == 'R' || t == 'P') && m.collimit[j] > 0;
 }

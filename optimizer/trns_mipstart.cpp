@@ -12,6 +12,7 @@
  * status (that of TRNSloadmipsol) goes to the usersolnotify callbacks. */
 #include "trns_internal.h"
 #include "trns_search.h"
+#include "trns_tree.h"
 
 #include "ClpEventHandler.hpp"
 #include "ClpSimplex.hpp"
@@ -84,6 +85,12 @@ void trns_starts_drop(TRNSprob p) {
   p->starts = nullptr;
 }
 
+void trns_starts_copy(TRNSprob dest, TRNSprob src) {
+  if (dest == src) return;
+  trns_starts_drop(dest);
+  if (src->starts) dest->starts = new TrnsStarts(*src->starts);
+}
+
 /* Status of a full solution outside a search: 1 infeasible, 2 not better
  * than the incumbent the next search continues from, else 0. */
 static int trns_precheck(TRNSprob p, const double *x) {
@@ -93,11 +100,15 @@ static int trns_precheck(TRNSprob p, const double *x) {
   return 0;
 }
 
-/* A search runs: the CBC search or the search over QPs. */
-static bool trns_searching(TRNSprob p) { return p->bridge || p->qpsearch; }
+/* A search runs: the CBC search, the search over QPs or the own branch
+ * and bound (on p or on a worker copy of p's). */
+static bool trns_searching(TRNSprob p) {
+  return p->bridge || p->qpsearch || trns_tree_search_of(p);
+}
 
 /* Offers x to the running search: the status of TRNSloadmipsol. */
 static int trns_offer_running(TRNSprob p, const double *x) {
+  if (trns_tree_search_of(p)) return trns_tree_offer(p, x);
   return p->qpsearch ? trns_qpsearch_offer(p, x) : trns_search_offer(p, x);
 }
 

@@ -110,6 +110,7 @@ extern "C" TRNS_API int TRNScopyprob(TRNSprob dest, TRNSprob src,
      * takes none */
     if (!rc && !src->original) trns_dirs_copy(dest, src);
     if (!rc && !src->original) trns_indic_copy(dest, src);
+    if (!rc && !src->original) trns_starts_copy(dest, src);
     return rc;
   });
 }

@@ -77,6 +77,9 @@ bool trns_solution_feasible(TRNSprob p, const double *x);
  * usersolnotify callbacks); called by the scope's constructor. */
 void trns_starts_apply(TRNSprob p);
 void trns_starts_drop(TRNSprob p);
+/* dest waits with src's starts (TRNScopyprob): like directives they are
+ * the next search's, in the columns of the copied problem. */
+void trns_starts_copy(TRNSprob dest, TRNSprob src);
 /* The accepted TRNSloadmipsol start waiting for the next search, or null. */
 const double *trns_waiting_start(TRNSprob p);
 

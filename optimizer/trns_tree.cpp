@@ -3,7 +3,9 @@
  * on a thread of its own with its own copy of the problem, take nodes
  * from one queue: best bound first (the deeper node among equal bounds,
  * then the way preferred when the parent was branched), or depth first
- * with NODESELECTION 4. A node is processed on the worker's copy
+ * with NODESELECTION 4. The root holds the bounds of the entity columns
+ * (trns_treeents.cpp); the MIP starts waiting for the search are offered
+ * before it. A node is processed on the worker's copy
  * (trns_treenode.cpp); its children go back to the queue. The search ends
  * when no node waits and none is being processed, or on a stop: MAXNODE
  * (read at every node, so a handler may set it), MAXTIME, MAXMIPSOL,
@@ -138,6 +140,7 @@ int make_workers(TrnsTreeSearch &s, int n) {
     if (int rc = TRNScreateprob(&w.prob)) return rc;
     std::string name = s.master->name + "_tree" + std::to_string(k);
     if (int rc = TRNScopyprob(w.prob, s.master, name.c_str())) return rc;
+    trns_starts_drop(w.prob);  /* the starts are the search's, offered once */
     trns_tree(w.prob)->worker = &w;
     w.prob->lpalg = 1;  /* node LPs: dual simplex */
     int nc = s.master->m.ncols, nr = s.master->m.nrows;
@@ -159,19 +162,12 @@ void drop_workers(TrnsTreeSearch &s) {
   }
 }
 
+/* The root over the entity columns; null when a column has no allowed
+ * value within its bounds (the problem is infeasible). */
 TrnsTreeNodePtr make_root(TrnsTreeSearch &s) {
-  TRNSprob p = s.master;
   TrnsTreeNodePtr root = trns_tree_new_node(s, 1);
-  for (int j = 0; j < p->m.ncols; ++j) {
-    char t = p->m.coltype[j];
-    if (t != 'I' && t != 'B') continue;
-    s.ints.push_back(j);
-    double lo = p->m.lb[j], up = p->m.ub[j];
-    if (t == 'B') lo = std::max(lo, 0.0), up = std::min(up, 1.0);
-    root->lb.push_back(std::ceil(lo - s.inttol));
-    root->ub.push_back(std::floor(up + s.inttol));
-  }
   root->bound = -k_inf;
+  if (!trns_tree_entities(s, *root)) return nullptr;
   return root;
 }
 
@@ -244,12 +240,6 @@ bool trns_tree_wanted(TRNSprob p) {
 }
 
 int trns_run_tree(TRNSprob p, bool rootOnly) {
-  if (p->m.nsets() > 0)
-    return trns_fail(p, TRNS_ERR_UNSUPPORTED, "tree callbacks: sets are not supported");
-  for (int j = 0; j < p->m.ncols; ++j)
-    if (strchr("SRP", p->m.coltype[j]))
-      return trns_fail(p, TRNS_ERR_UNSUPPORTED,
-                       "tree callbacks: only integer and binary entities are supported");
   TrnsTreeSearch s;
   s.master = p;
   s.rootOnly = rootOnly;
@@ -264,7 +254,20 @@ int trns_run_tree(TRNSprob p, bool rootOnly) {
   std::unique_ptr<TrnsCutMgrFrame> cutmgr;
   if (!rootOnly) cutmgr.reset(new TrnsCutMgrFrame(p));
   if (int rc = make_workers(s, rootOnly ? 1 : worker_count(p))) return rc;
-  s.open.push_back(make_root(s));
+  TrnsTreeNodePtr root = make_root(s);
+  if (!root) {
+    s.rootInfeasible = true;
+    finish(s);
+    return 0;
+  }
+  /* the starts waiting for this search are its first candidates; a
+     root-only run leaves them for the search that follows */
+  if (!rootOnly) trns_starts_apply(p);
+  {
+    std::lock_guard<std::mutex> g(s.mu);
+    s.nodesBegun = true;
+  }
+  s.open.push_back(root);
   std::vector<std::thread> threads;
   try {
     for (size_t k = 1; k < s.workers.size(); ++k) threads.emplace_back(work_loop, &s.workers[k]);

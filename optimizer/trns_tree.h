@@ -33,7 +33,7 @@ struct TrnsTree {
 struct TrnsTreeNode {
   int num = 1, parent = 0, depth = 1;
   std::shared_ptr<TrnsTreeNode> up;    /* the parent's record */
-  std::vector<double> lb, ub;          /* bounds of the integer columns */
+  std::vector<double> lb, ub;          /* bounds of the entity columns */
   double bound = 0;                    /* the parent's objective, minimised form */
   long seq = 0;                        /* order of preference among equals */
   /* warm start: the parent's final basis (row statuses, then column
@@ -49,6 +49,17 @@ struct TrnsTreeNode {
 };
 typedef std::shared_ptr<TrnsTreeNode> TrnsTreeNodePtr;
 
+/* A column the search branches on: an integer or binary column, a
+ * semi-continuous (S, R) or partial-integer (P) column, or a member of a
+ * set. Its allowed values are the spans, whole numbers only when it is
+ * an integer; without spans every value of its bounds (a set member's,
+ * or an integer's whole ones). */
+struct TrnsTreeEnt {
+  int col = 0;
+  bool integer = false;
+  std::vector<double> spans;           /* [a, b] pairs, ascending */
+};
+
 /* One worker thread of the search with its copy of the problem. */
 struct TrnsTreeWorker {
   struct TrnsTreeSearch *search = nullptr;
@@ -61,6 +72,10 @@ struct TrnsTreeWorker {
   int origin = 0;                      /* attribute 1249 inside preintsol */
   std::vector<double> x, slack, dual, dj;
   std::map<int, std::pair<TrnsTreeNodePtr, int>> held; /* node locks taken */
+  bool checking = false;               /* inside preintsol of an offered solution */
+  /* solutions offered from this worker's handlers, checked, taken at the
+     end of the node */
+  std::vector<std::vector<double>> queued;
 };
 
 /* The running search. mu guards the queue, the incumbent, the counters
@@ -72,7 +87,8 @@ struct TrnsTreeSearch {
   std::vector<TrnsTreeNodePtr> open;   /* a heap by the node order */
   int inFlight = 0;
   bool depthFirst = false, rootOnly = false;
-  std::vector<int> ints;               /* integer and binary columns */
+  std::vector<TrnsTreeEnt> ents;       /* the entity columns, by column */
+  std::vector<int> entOf;              /* position in ents by column, -1 */
   std::vector<double> lb0, ub0;        /* the problem's own column bounds */
   double inttol = 1e-6;
   double best, cutoff;                 /* minimised form */
@@ -81,6 +97,7 @@ struct TrnsTreeSearch {
   double prunedBound = std::numeric_limits<double>::infinity();
   std::vector<double> bestx;
   int solved = 0, created = 1, sols = 0;
+  bool nodesBegun = false;             /* the workers take nodes (the starts are done) */
   long seq = 0;
   bool stop = false, unbounded = false, rootFailed = false, rootInfeasible = false;
   int stopStatus = TRNS_STOP_NONE;
@@ -125,6 +142,30 @@ void trns_tree_push(TrnsTreeSearch &s, TrnsTreeNodePtr n);
 TrnsTreeWorker *trns_tree_this_thread();
 /* trns_treenode.cpp: one node processed on a worker. */
 void trns_tree_process(TrnsTreeWorker &w, TrnsTreeNodePtr n);
+/* trns_treeents.cpp: the entities of the search and their values. The
+ * entity columns and the root's bounds, narrowed to their allowed values;
+ * false when a column has none (the problem is infeasible). */
+bool trns_tree_entities(TrnsTreeSearch &s, TrnsTreeNode &root);
+/* The distance of v to the nearest allowed value of e (0: allowed). */
+double trns_tree_violation(const TrnsTreeSearch &s, const TrnsTreeEnt &e, double v);
+/* The nearest allowed values of e at or below and at or above v (-inf,
+ * +inf when none). */
+double trns_tree_below(const TrnsTreeSearch &s, const TrnsTreeEnt &e, double v);
+double trns_tree_above(const TrnsTreeSearch &s, const TrnsTreeEnt &e, double v);
+/* A set that x violates (its position, -1 if none) and the member
+ * position its branch splits at: members after it are 0 in the down
+ * child, members before it (type 2) or up to it (type 1) in the up child. */
+int trns_tree_violated_set(const TrnsTreeSearch &s, const std::vector<double> &x, int *split);
+/* The bounds of the two children of a set branch; false for a child
+ * that no point can have (a member that cannot be 0). */
+bool trns_tree_set_child(const TrnsTreeSearch &s, int set, int split, bool up,
+                         std::vector<double> &lb, std::vector<double> &ub);
+/* x's entity columns moved onto their nearest allowed values. */
+void trns_tree_snap(const TrnsTreeSearch &s, std::vector<double> &x);
+/* A solution offered to the own search (TRNSloadmipsol, TRNSaddmipsol):
+ * the status of TRNSloadmipsol, -2 while preintsol checks one. */
+int trns_tree_offer(TRNSprob p, const double *x);
+
 /* trns_treenodes.cpp: a node record registered under its number. */
 TrnsTreeNodePtr trns_tree_new_node(TrnsTreeSearch &s, int num);
 TrnsTreeNodePtr trns_tree_find_node(TrnsTreeSearch &s, int num);

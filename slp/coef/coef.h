@@ -157,6 +157,21 @@ struct slp_ad_formula {
   int *cachepos;              /* cache position, or null */
 };
 int slp_analytic_eval_automatic(TSLPprob p, const slp_ad_formula *f, double z);
+/* The work of a gradient at a point of the caller's own: its stack and
+ * dense scratch (one per thread; they grow on first use and are left
+ * clean). */
+struct slp_ad_work {
+  std::vector<slp_calcstack_entry> stack;
+  std::vector<double> dA, dB, dense;
+  std::vector<int32_t> mark, list;
+};
+/* The value and the partial derivatives by the n columns cols of the
+ * formula whose tokens start at first, at point (1-based column values),
+ * touching nothing of the problem but its tokens: 0, 100 per evaluation
+ * error (the numbers stand), SLP_ERR_CHECK for a formula with embedded
+ * formulas or calls through the function driver, which it does not take. */
+int slp_analytic_gradient_at(TSLPprob p, int first, const double *point, slp_ad_work &w,
+                             double *value, const int *cols, int n, double *out);
 int slp_analytic_eval_gradient(TSLPprob p, int first, slp_calcstack_entry **stack, TSLPdim *dim,
                                int start, double z);
 /* The function-call driver with the derivatives of the call's value with

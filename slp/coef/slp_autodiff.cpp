@@ -10,7 +10,13 @@
  * Where the substitutes would give a derivative that is wrong at a point
  * that is not a domain edge, the exact derivative is used instead: x^b at
  * a base that counts as zero has the derivative b*|x|^(b-1) for b >= 1
- * (so x^1 has slope 1 at x = 0), and 0 only below that. */
+ * (so x^1 has slope 1 at x = 0), and 0 only below that.
+ *
+ * At a point of the caller's own (slp_analytic_gradient_at) the pass reads
+ * the point instead of the columns and works on the caller's stack and
+ * scratch, touching nothing of the problem: several threads may run it
+ * at once. It takes formulas without embedded formulas and calls through
+ * the function driver (those share the problem's stores). */
 #include "coef.h"
 
 #include <cmath>
@@ -28,6 +34,9 @@ struct ad_pass {
   int errors = 0;
   double *dA, *dB;     /* dtempvec, gtempvec: dense partials of the two operands */
   int32_t *mark, *list;/* itempvec, mtempvec: columns in the merged list */
+  /* at a point of the caller's own: the column values and the stack */
+  const double *point = nullptr;
+  std::vector<slp_calcstack_entry> *own = nullptr;
 
   slp_calcstack_entry &at(int i) { return (*st)[i]; }
   void put(int i, double v, int kind, int number) {
@@ -36,6 +45,7 @@ struct ad_pass {
   bool is_zero(double x) const { return zero > x && x > -zero; }
 
   double column_value(int c) {
+    if (point) return point[c];
     slp_col *col = slp_items<slp_col>(p, A_COLS);
     if (!col || c < 1 || c > slp_ncols(p)) return 0.0;
     double x = col[c].value;
@@ -48,6 +58,12 @@ struct ad_pass {
     unsigned room = (unsigned)h + 2u * (unsigned)slp_ncols(p) + 100u;
     if (dim->capacity >= room) return 0;
     unsigned need = 3u * (unsigned)h + 100u;
+    if (own) {
+      own->resize(need > room ? need : room);
+      *st = own->data();
+      dim->capacity = (unsigned)own->size();
+      return 0;
+    }
     dim->need = need > room ? need : room;
     return slp_grow(p, dim) ? -1 : 0;
   }
@@ -203,6 +219,7 @@ void ad_pass::binary(int h, int op, int *hout) {
 }
 
 int ad_pass::embedded(int h, int formula, int *hout) {
+  if (own) return SLP_ERR_CHECK;
   std::vector<slpf::slp_formula> &f = slp_formula_store_of(p).formulas;
   if (formula < 1 || (size_t)formula >= f.size()) return SLP_ERR_CHECK;
   TSLPdim *cd = &p->dims[D_CALCCACHE];
@@ -266,6 +283,7 @@ std::vector<char> call_delimiters(const ftok *t) {
  * rule gathers the result's gradient in dtempvec, and the result's group
  * replaces the delimiter and the arguments. */
 int ad_pass::call(int h, const ftok &k, int *hout) {
+  if (own) return SLP_ERR_CHECK;
   int e = h - 1, n = 0;
   while (e >= 0 && at(e).kind == SLP_K_END) {
     int v = value_pos(e);
@@ -408,5 +426,36 @@ int slp_analytic_eval_automatic(TSLPprob p, const slp_ad_formula *f, double z) {
     for (int k = 1; k <= f->nslots; ++k) fv[f->value_item + k].value = 0.0;
   }
   slp_profile_stop(p, 302, 3);
+  return rc;
+}
+
+int slp_analytic_gradient_at(TSLPprob p, int first, const double *point, slp_ad_work &w,
+                             double *value, const int *cols, int n, double *out) {
+  unsigned nc = (unsigned)slp_ncols(p) + 1;
+  if (w.dA.size() < nc) {
+    w.dA.assign(nc, 0.0), w.dB.assign(nc, 0.0), w.dense.assign(nc, 0.0);
+    w.mark.assign(nc, 0), w.list.assign(nc, 0);
+  }
+  slp_calcstack_entry *raw = w.stack.data();
+  TSLPdim dim{};
+  dim.capacity = (unsigned)w.stack.size();
+  ad_pass a{p, &raw, &dim, 0.0, slp_dc(p, SLP_C_ZERO)};
+  a.dA = w.dA.data(), a.dB = w.dB.data();
+  a.mark = w.mark.data(), a.list = w.list.data();
+  a.point = point;
+  a.own = &w.stack;
+  *value = 0;
+  for (int k = 0; k < n; ++k) out[k] = 0;
+  int rc = a.run(first, 0);
+  if (rc && !(rc > 0 && rc % 100 == 0)) return rc;  /* evaluation errors: the numbers stand */
+  int d = (int)dim.used;
+  if (d <= 0) return rc;
+  slp_calcstack_entry *st = w.stack.data();
+  int nf = st[d - 1].number;
+  *value = st[d - 1 - nf].value;
+  for (int k = d - 2; k > d - 1 - nf; --k) w.dense[(size_t)st[k].number] += st[k].value;
+  for (int k = 0; k < n; ++k)
+    if (cols[k] >= 1 && (unsigned)cols[k] < nc) out[k] = w.dense[(size_t)cols[k]];
+  for (int k = d - 2; k > d - 1 - nf; --k) w.dense[(size_t)st[k].number] = 0;
   return rc;
 }

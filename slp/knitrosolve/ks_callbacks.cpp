@@ -6,8 +6,11 @@
  * results the formula cache of the link carries (marks 0x1 value, 0x2
  * partial derivatives). */
 #include "knitrosolve.h"
+#include "../partials/partials.h"
 
 #include <cmath>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -131,6 +134,72 @@ double numerical_element(TSLPprob p, slp_knitro_link &L, int k) {
   return (u[0] - u[2] - u[1] + u[3]) / (4 * hb * ha);
 }
 
+/* A formula's first and second partial derivatives at the call's point
+ * (the columns hold it), from the library's evaluation with exact second
+ * derivatives; ok false when that evaluation did not take the formula. */
+struct second_order {
+  bool ok = false;
+  std::map<int, double> first;
+  std::map<std::pair<int, int>, double> second;
+  double d1(int c) const {
+    auto it = first.find(c);
+    return it == first.end() ? 0.0 : it->second;
+  }
+  double d2(int a, int b) const {
+    auto it = second.find({std::min(a, b), std::max(a, b)});
+    return it == second.end() ? 0.0 : it->second;
+  }
+};
+
+second_order analytic_partials(TSLPprob p, int f) {
+  second_order r;
+  int start = slp_formula_start(p, f);
+  if (start <= 0) return r;
+  TSLPdim *dim = &p->dims[D_CALCSTAK], *wd = &p->dims[D_HESSWORK];
+  if (wd->capacity < 1000) {
+    wd->need = 1000;
+    if (slp_grow(p, wd)) return r;
+  }
+  if (slp_grow_to(p, D_CALCSTAK, 2u * (unsigned)slp_ncols(p) + 100u)) return r;
+  slp_calcstack_entry **st = (slp_calcstack_entry **)&p->arr[A_CALCSTAK];
+  slp_hess_work **w1 = (slp_hess_work **)&p->arr[A_HESS1];
+  slp_hess_work **w2 = (slp_hess_work **)&p->arr[A_HESS2];
+  dim->used = 0;
+  int rc = slp_analytic_eval_stack(p, slp_coef_tokens(p) + start, 0.0, SLP_EVAL_PLAIN, st, dim,
+                                   0, nullptr, nullptr, w1, w2, wd);
+  if (rc && !(rc > 0 && rc % 100 == 0)) return r;
+  int end = (int)dim->used - 1;
+  if (end < 1 || (*st)[end].kind != SLP_K_END) return r;
+  for (int q = end - 2; q >= end - (*st)[end].number; --q) {
+    const slp_calcstack_entry &e = (*st)[q];
+    if (e.kind == SLP_K_FIRST) r.first[e.number] += e.value;
+    else if (e.kind == SLP_K_SECOND)
+      r.second[{std::min(e.number, e.second), std::max(e.number, e.second)}] += e.value;
+  }
+  dim->used = 0;
+  r.ok = true;
+  return r;
+}
+
+/* The second derivative of element k, x_mult f by columns a and b:
+ * x_mult f_ab plus f_b where mult is a and f_a where mult is b. */
+double analytic_element(const slp_knitro_link &L, int k, const second_order &d) {
+  int a = L.hess_elem_col1[k], b = L.hess_elem_col2[k], m = L.hess_elem_mult[k];
+  if (!m) return d.d2(a, b);
+  double v = L.point[m] * d.d2(a, b);
+  if (m == a) v += d.d1(b);
+  if (m == b) v += d.d1(a);
+  return v;
+}
+
+/* Whether formula f takes the four-point differences: the Hessian mode
+ * asks for them, or the formula is marked not to be differentiated. */
+bool numerical_only(TSLPprob p, int f) {
+  if (slp_ia(p, KS_HESSIAN_MODE) == 1) return true;
+  const std::vector<slpf::slp_formula> &fs = slp_formula_store_of(p).formulas;
+  return f < 1 || (size_t)f >= fs.size() || (fs[(size_t)f].flags & 0x10000000);
+}
+
 }  // namespace
 
 void ks_hessian_values(TSLPprob p, slp_knitro_link &L, int request, const double *lambda,
@@ -143,6 +212,10 @@ void ks_hessian_values(TSLPprob p, slp_knitro_link &L, int request, const double
       for (int t = L.quad_row_start[r]; t < L.quad_row_start[r + 1]; ++t)
         H[L.quad_aux[t]] += 2 * L.quad_coef[t] * lambda[r];
   int otrow = slp_ia(p, KS_OBJTRANSFERROW);
+  /* by formula, at this point; embedded formulas' groups kept from an
+     earlier point are dropped first */
+  std::map<int, second_order> partials;
+  if (slp_ia(p, KS_HESSIAN_MODE) != 1) slp_analytic_clear_calc_cache(p, ~(0x2 | SLP_HESS_CACHED));
   for (int k = 0; k < L.n_hess_elems; ++k) {
     int r = L.hess_elem_row[k];
     double w;
@@ -153,7 +226,15 @@ void ks_hessian_values(TSLPprob p, slp_knitro_link &L, int request, const double
       w = lambda[r - 1];
       if (w == 0) continue;
     }
-    H[L.hess_elem_pos[k]] += w * numerical_element(p, L, k);
+    int f = L.hess_elem_formula[k];
+    if (numerical_only(p, f)) {
+      H[L.hess_elem_pos[k]] += w * numerical_element(p, L, k);
+      continue;
+    }
+    auto it = partials.find(f);
+    if (it == partials.end()) it = partials.emplace(f, analytic_partials(p, f)).first;
+    H[L.hess_elem_pos[k]] += w * (it->second.ok ? analytic_element(L, k, it->second)
+                                                : numerical_element(p, L, k));
   }
 }
 

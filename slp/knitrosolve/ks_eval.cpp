@@ -2,9 +2,11 @@
  * values, 1-based) instead of the problem's columns, so that the tasks of
  * the parallel passes can evaluate at the same time, each on its own
  * copy, and a serial and a parallel pass compute the same numbers in the
- * same way. Partial derivatives are central differences at that point;
- * the step is fixed by the point alone, so they are reproducible bit for
- * bit. */
+ * same way. Partial derivatives are the library's analytic ones
+ * (automatic differentiation at that point); formulas that embed others
+ * or call functions through the driver, which the analytic route at a
+ * private point does not take, get central differences, whose step is
+ * fixed by the point alone. Both are reproducible bit for bit. */
 #include "knitrosolve.h"
 
 #include <cmath>
@@ -51,10 +53,13 @@ int ks_eval_formula_at(TSLPprob p, int formula, const double *point, double *val
   return rc ? SLP_ERR_CHECK : 0;
 }
 
+namespace {
+
 /* d f / d x_j by central differences with the step 6e-6 max(1, |x_j|);
- * the point is put back exactly. */
-int ks_formula_partials_at(TSLPprob p, int formula, const int *cols, int n, double *point,
-                           double *out) {
+ * the point is put back exactly. For the formulas the analytic route
+ * does not take. */
+int partials_by_differences(TSLPprob p, int formula, const int *cols, int n, double *point,
+                            double *out) {
   int errors = 0;
   for (int k = 0; k < n; ++k) {
     int j = cols[k];
@@ -68,4 +73,20 @@ int ks_formula_partials_at(TSLPprob p, int formula, const int *cols, int n, doub
     out[k] = (up - down) / ((x + h) - (x - h));
   }
   return errors ? 100 * errors : 0;
+}
+
+}  // namespace
+
+/* The library's analytic derivatives (automatic differentiation at the
+ * point, on this thread's own work arrays); formulas with embedded
+ * formulas or function calls by differences. */
+int ks_formula_partials_at(TSLPprob p, int formula, const int *cols, int n, double *point,
+                           double *out) {
+  static thread_local slp_ad_work work;
+  int start = slp_formula_start(p, formula);
+  if (start <= 0) return SLP_ERR_CHECK;
+  double value = 0;
+  int rc = slp_analytic_gradient_at(p, start, point, work, &value, cols, n, out);
+  if (rc == 0 || (rc > 0 && rc % 100 == 0)) return rc;
+  return partials_by_differences(p, formula, cols, n, point, out);
 }

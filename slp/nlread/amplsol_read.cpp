@@ -2,10 +2,15 @@
  * value placed on the row or column that the name map names at its place
  * (or in order without a map), then loaded as the current solution. The
  * file is outside input: every count is checked before it sizes or
- * indexes anything. */
+ * indexes anything. A file of a problem with semi-continuous,
+ * partial-integer or set entities holds the rows and variables of their
+ * reformulation too, under the names the writer gives them: with a map
+ * those are read and left out (the problem has no such items), so such a
+ * file may hold more rows and columns than the problem. */
 #include "nlread.h"
 #include "coef.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -122,11 +127,13 @@ int read_counts(reader &r, int c[4]) {
     if (c[0] != r.map_rows)
       return fail(r.p, -10, "Error: mismatch between number of rows in map file and solution file");
   }
-  if (c[0] > r.rows) {
+  /* with a map, the reformulation's rows and variables come on top of the
+     problem's: each value is placed by its name */
+  if (c[0] > r.rows && !r.map) {
     ts_printf(r.p, "4Error: solution file declares %d rows but problem has %d\n", c[0], r.rows);
     return -3;
   }
-  if (c[2] > r.cols) {
+  if (c[2] > r.cols && !r.map) {
     ts_printf(r.p, "4Error: solution file declares %d columns but problem has %d\n", c[2], r.cols);
     return -3;
   }
@@ -142,7 +149,17 @@ void miss(reader &r, const char *fmt, const std::string &name) {
   if (++r.misses <= 10) ts_printf(r.p, fmt, name.c_str());
 }
 
-/* Steps 10 and 13: count values, each placed by its name in the map. */
+/* A name the writer gives a row or variable of the reformulation of an
+ * entity (slp_writeamplsol, and the .nl writer alike). */
+bool reformulation_name(const std::string &n) {
+  for (const char *pre : {"semi_", "partial_", "sos1_", "sos2_", "supVar"})
+    if (n.compare(0, strlen(pre), pre) == 0) return true;
+  return false;
+}
+
+/* Steps 10 and 13: count values, each placed by its name in the map; a
+ * value of the reformulation, or one whose place is past the problem's
+ * items, is read and left out. */
 int read_values(reader &r, bool rowkind, int count, int declared, std::vector<double> &out) {
   std::string name, s;
   int limit = rowkind ? r.rows : r.cols;
@@ -160,10 +177,13 @@ int read_values(reader &r, bool rowkind, int count, int declared, std::vector<do
       if (TRNSgetindex((TRNSprob)r.p->trns, rowkind ? 1 : 2, name.c_str(), &k) == 0 && k >= 0 &&
           k < limit) {
         slot = k;
+      } else if (reformulation_name(name)) {
+        slot = -1;
       } else {
         miss(r, rowkind ? "1Warning: problem does not have row named %s or index mismatch\n"
                         : "1Warning: problem does not have column named %s\n",
              name);
+        if (i >= limit) slot = -1;
       }
     }
     double v;
@@ -172,10 +192,10 @@ int read_values(reader &r, bool rowkind, int count, int declared, std::vector<do
                                "read multiplier u_%d\n"
                              : "4Error: premature end of solution file or I/O error, could not "
                                "read solution x_%d\n",
-                slot);
+                slot < 0 ? i : slot);
       return -10;
     }
-    out[(size_t)slot] = v;
+    if (slot >= 0) out[(size_t)slot] = v;
   }
   (void)declared;
   return 0;
@@ -222,8 +242,9 @@ int read_all(reader &r, bool with_map) {
   if (int rc = read_values(r, false, c[3], c[2], values)) return rc;
   if (r.misses > 10) ts_printf(r.p, "1%d warnings suppressed\n", r.misses - 10);
   if (int rc = read_status(r)) return rc;
-  return slp_coef_load_solution(r.p, c[3] ? values.data() : nullptr, c[1] ? duals.data() : nullptr,
-                                c[3], c[1]);
+  int nv = std::min(c[3], r.cols), nd = std::min(c[1], r.rows);
+  return slp_coef_load_solution(r.p, nv ? values.data() : nullptr, nd ? duals.data() : nullptr,
+                                nv, nd);
 }
 
 }  // namespace

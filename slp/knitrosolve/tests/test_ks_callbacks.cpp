@@ -1,6 +1,7 @@
 /* The callbacks on the Hock-Schittkowski problems: function values,
  * gradients, Jacobians and Hessians of the Lagrangian at two points against
- * the problems' own C++ code with exact derivatives (hs_funcs), serial and
+ * the problems' own C++ code with exact derivatives (hs_funcs; first
+ * derivatives analytic, exact to rounding), serial and
  * parallel passes bit for bit, evaluation errors and interrupts. */
 #include <gtest/gtest.h>
 
@@ -99,14 +100,14 @@ TEST_P(KsHs, CallbacksMatchExactDerivatives) {
     double objf = N > n ? a.y[n] : 0;
     EXPECT_TRUE(near(a.obj, tr ? f.v : objf, 1e-12)) << pb->name << " objective " << a.obj;
     if (ks_s.m > m) EXPECT_TRUE(near(a.c[m], tr ? 0.0 : objf - f.v, 1e-12)) << pb->name;
-    /* Jacobian, dense */
+    /* Jacobian, dense: analytic derivatives, exact to rounding */
     std::vector<std::vector<double>> D(ks_s.m, std::vector<double>(N, 0.0));
     for (int k = 0; k < ks_s.nnzJ; ++k) D[ks_s.jac_cons[k]][ks_s.jac_vars[k]] += a.J[k];
     for (int i = 0; i < m; ++i)
-      for (int j = 0; j < n; ++j) EXPECT_TRUE(near(D[i][j], g[i].g[j], 1e-6)) << pb->name << " J " << i << "," << j;
+      for (int j = 0; j < n; ++j) EXPECT_TRUE(near(D[i][j], g[i].g[j], 1e-12)) << pb->name << " J " << i << "," << j;
     for (int j = 0; j < n; ++j) {
-      EXPECT_TRUE(near(a.g[j], tr ? f.g[j] : 0.0, 1e-6)) << pb->name << " gradient " << j;
-      if (ks_s.m > m && !tr) EXPECT_TRUE(near(D[m][j], -f.g[j], 1e-6)) << pb->name;
+      EXPECT_TRUE(near(a.g[j], tr ? f.g[j] : 0.0, 1e-12)) << pb->name << " gradient " << j;
+      if (ks_s.m > m && !tr) EXPECT_TRUE(near(D[m][j], -f.g[j], 1e-12)) << pb->name;
     }
     /* Hessian of the Lagrangian, upper triangle */
     std::vector<std::vector<double>> Hd(N, std::vector<double>(N, 0.0));
@@ -118,7 +119,7 @@ TEST_P(KsHs, CallbacksMatchExactDerivatives) {
       for (int s = r; s < n; ++s) {
         double want = tr ? f.h[r][s] : -a.lambda[m] * f.h[r][s];
         for (int i = 0; i < m; ++i) want += a.lambda[i] * g[i].h[r][s];
-        EXPECT_TRUE(near(Hd[r][s], want, 1e-4)) << pb->name << " H " << r << "," << s << ": " << Hd[r][s]
+        EXPECT_TRUE(near(Hd[r][s], want, 1e-10)) << pb->name << " H " << r << "," << s << ": " << Hd[r][s]
                                                 << " want " << want;
       }
   }

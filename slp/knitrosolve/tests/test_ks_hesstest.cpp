@@ -130,11 +130,14 @@ TEST(KsHessTest, HeavyDutyTestsAtTheCallbacksPoint) {
 }
 
 TEST(KsHessTest, SolveStopsWhenTheDriversTestFails) {
-  /* differences of a quartic row taken with a step of 0.5 and more give a
-   * wrong Hessian: the test before the solve fails and the solve ends */
+  /* with the Hessian by differences (mode 1, as construction sets it for
+   * the control 12361 at 1; otherwise it is analytic), differences of a quartic row taken with a step of 0.5 and
+   * more give a wrong Hessian: the test before the solve fails and the
+   * solve ends */
   for (double delta : {1e-4, 0.5}) {
     ks_standin_install();
     ks_hs h("HS007");
+    slp_ia(h.p, KS_HESSIAN_MODE) = 1;
     slp_ic(h.p, KS_TESTDERIVATIVES) = 1;
     slp_dc(h.p, KS_DELTA_A) = delta;
     slp_dc(h.p, KS_DELTA_R) = delta;

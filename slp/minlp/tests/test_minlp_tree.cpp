@@ -195,3 +195,74 @@ TEST_F(MinlpTree, ACopyAfterThePresolveGivesTheObjectiveColumnItsValue) {
   TSLPdestroyprob(p2);
   TRNSdestroyprob(o2);
 }
+
+namespace {
+
+/* A semi-continuous column x1 (0 or 3..6) beside an integer x2:
+ * min (x1 - 1.8)^2 + (x2 - 2.6)^2 + exp(0.2 x1) with x1 + x2 <= 5.5 (not
+ * a quadratic objective, which the presolve would move to the optimizer).
+ * The relaxation's optimum is allowed in neither column, and every node
+ * problem is convex. */
+minlp_case semicontinuous_case() {
+  minlp_case c{};
+  c.name = "semicont";
+  c.n = 2;
+  c.lb = {0, 0};
+  c.ub = {6, 5};
+  c.x0 = {1, 1};
+  c.types = "SI";
+  c.rows = {{'L', 5.5, {1, 1}, nullptr},
+            {'E', 0, {}, "0 - ( x1 - 1.8 ) ^ 2 - ( x2 - 2.6 ) ^ 2 - EXP ( 0.2 * x1 )"}};
+  c.objrow = 1;
+  c.sense = 1;
+  c.published = NAN;
+  c.exact = "";
+  c.convex = true;
+  c.limits = {3, 0};
+  return c;
+}
+
+}  // namespace
+
+/* The tree strategies on a semi-continuous column with a MIP start: the
+ * start, a user solution of the model's columns on the main optimizer
+ * problem (the secondary problem of the search is its copy and takes it),
+ * is the tree's first candidate; with the root heuristics off, the "Root
+ * MIP driven" strategy's heuristic solve records it (node log mark 'U').
+ * "SLP within MIP" reaches the enumerated optimum from either start, the
+ * heuristic "Root MIP driven" strategy from the start at the optimum (from
+ * the other it may keep a worse integral point); the semi-continuous
+ * column ends at 0 or from its limit. */
+TEST_F(MinlpTree, ASemiContinuousColumnAndAMipStartReachTheEnumeratedOptimum) {
+  minlp_case c = semicontinuous_case();
+  std::vector<double> assignment;
+  double best = brute_force(c, &assignment), tol = 1e-5 * (1 + std::fabs(best));
+  ASSERT_FALSE(std::isnan(best));
+  /* the two sides of the semi-continuous column, each with its best integer */
+  const double starts[2][2] = {{0, 3}, {3, 2}};
+  for (const tree_strategy &s : tree_strategies)
+    for (const double *start : starts) {
+      bool at_best = start[0] == (assignment[0] ? 3 : 0) && start[1] == assignment[1];
+      SCOPED_TRACE(std::string(s.name) + " from (" + std::to_string(start[0]) + ", " +
+                   std::to_string(start[1]) + ")");
+      build(c);
+      slp_ic(p, MN_MIPALGORITHM) |= s.mipalgorithm;
+      slp_dc(p, MN_OBJSENSE) = c.sense;
+      if (s.letter == 'R') slp_ic(p, MN_HEURSTRATEGY) = 0;
+      int cols[2] = {0, 1};
+      ASSERT_EQ(TRNSaddmipsol(o, 2, start, cols, "start"), 0);
+      ASSERT_EQ(TSLPglobal(p), 0) << log();
+      int nlp = 0;
+      TSLPgetintattrib(p, TSLP_NLPSTATUS, &nlp);
+      EXPECT_TRUE(nlp == 1 || nlp == 2) << log();
+      if (s.exact_when_convex || at_best)
+        EXPECT_NEAR(objective(c), best, tol) << log();
+      else
+        EXPECT_GE(objective(c), best - tol) << log();
+      EXPECT_TRUE(std::fabs(column(0)) < 1e-6 || column(0) >= 3 - 1e-6) << column(0);
+      EXPECT_NEAR(column(1), std::round(column(1)), 1e-6);
+      if (s.letter == 'R' && at_best) {
+        EXPECT_NE(("\n" + log()).find("\nU"), std::string::npos) << log();
+      }
+    }
+}

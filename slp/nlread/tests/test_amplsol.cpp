@@ -278,8 +278,8 @@ namespace {
 
 /* A problem with a semi-continuous column and an SOS1 set: the solution
  * file takes the .nl writer's places and names for the reformulation (its
- * name map equals the one the .nl writer writes), and the reformulation's
- * binaries follow from the solution. */
+ * name map equals the one the .nl writer writes), the reformulation's
+ * binaries follow from the solution, and the file reads back. */
 TEST_F(AmplSolTest, SemiContinuousAndSetEntitiesTakeTheNlWritersPlaces) {
   slp_nlread_route = slp_nlread_default_routes();
   /* columns a, s (semi-continuous, limit 2, up to 8), m1, m2 (an SOS1
@@ -336,6 +336,16 @@ TEST_F(AmplSolTest, SemiContinuousAndSetEntitiesTakeTheNlWritersPlaces) {
   EXPECT_EQ(value_of("sos1_0_1"), 1.0);      /* m2 = 3 */
   EXPECT_EQ(value_of("semi_0_S_0"), 0.0);    /* reformulation rows: dual 0 */
   EXPECT_EQ(value_of("sos1_0_sum"), 0.0);
+  /* read back: more rows and variables than the problem has, each value
+     of the problem's placed by its name, the reformulation's left out */
+  solution({0, 0, 0, 0, 0}, {0, 0});
+  ASSERT_EQ(slp_readamplsol(p, path("e").c_str(), ""), 0) << messages();
+  EXPECT_EQ(values(), x);
+  EXPECT_EQ(duals(), (std::vector<double>{0.5, -1}));
+  EXPECT_EQ(said("does not have"), 0) << messages();
+  EXPECT_EQ(said("map file with different sizes"), 1);
+  /* in order, without the map, such a file cannot be placed */
+  EXPECT_EQ(slp_readamplsol(p, path("e").c_str(), "n"), -3);
 }
 
 
@@ -394,6 +404,12 @@ TEST_F(AmplSolTest, PartialIntegerColumnsSplitTheirValue) {
   EXPECT_EQ(value_of("supVarP_2"), 2.0);     /* below the limit 3: the integer part */
   EXPECT_EQ(value_of("supVarConP_2"), 0.0);
   EXPECT_EQ(value_of("supVarBinP_2"), 1.0);
+  /* read back (written with duals: a map without rows does not match) */
+  ASSERT_EQ(slp_writeamplsol(p, path("f.nl").c_str(), ""), 0) << messages();
+  solution({0, 0, 0}, {0, 0});
+  ASSERT_EQ(slp_readamplsol(p, path("f").c_str(), ""), 0) << messages();
+  EXPECT_EQ(values(), (std::vector<double>{1, 2, 1}));
+  EXPECT_EQ(said("does not have"), 0) << messages();
 }
 
 }  // namespace

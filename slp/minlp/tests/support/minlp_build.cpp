@@ -15,7 +15,7 @@ static int load(const minlp_case &q, bool continuous, const std::vector<double> 
   std::string types;
   for (auto &r : q.rows) types += r.type, rhs.push_back(r.rhs);
   std::vector<int> start, idx, entcol;
-  std::vector<double> val;
+  std::vector<double> val, limit;
   std::string enttype;
   for (int j = 0; j < n; ++j) {
     start.push_back((int)idx.size());
@@ -24,14 +24,17 @@ static int load(const minlp_case &q, bool continuous, const std::vector<double> 
       double a = j < q.n ? (j < (int)r.a.size() ? r.a[(size_t)j] : 0) : (i == q.objrow ? 1 : 0);
       if (a != 0) idx.push_back(i), val.push_back(a);
     }
-    if (!continuous && j < q.n && q.types[(size_t)j] != 'C')
+    if (!continuous && j < q.n && q.types[(size_t)j] != 'C') {
       enttype += q.types[(size_t)j], entcol.push_back(j);
+      limit.push_back(q.limits.empty() ? 0 : q.limits[(size_t)j]);
+    }
   }
   start.push_back((int)idx.size());
   if (int rc = TRNSloadglobal(o, q.name, n, m, types.c_str(), rhs.data(), nullptr, obj.data(),
                               start.data(), nullptr, idx.data(), val.data(), lb.data(), ub.data(),
-                              (int)entcol.size(), 0, enttype.c_str(), entcol.data(), nullptr,
-                              nullptr, nullptr, nullptr, nullptr))
+                              (int)entcol.size(), 0, enttype.c_str(), entcol.data(),
+                              q.limits.empty() ? nullptr : limit.data(), nullptr, nullptr,
+                              nullptr, nullptr))
     return rc;
   std::string names;
   for (int j = 0; j < q.n; ++j) names += "x" + std::to_string(j + 1) + '\0';
@@ -110,10 +113,18 @@ double minlp_enumerate(const minlp_case &q, std::vector<double> *best) {
   for (int j = 0; j < q.n; ++j)
     if (q.types[(size_t)j] != 'C') ints.push_back(j);
   std::vector<double> lb = q.lb, ub = q.ub, v(ints.size());
-  for (size_t k = 0; k < ints.size(); ++k) v[k] = std::ceil(q.lb[(size_t)ints[k]]);
+  auto semi = [&q](int j) { return q.types[(size_t)j] == 'S'; };
+  auto first = [&](int j) { return semi(j) ? 0.0 : std::ceil(q.lb[(size_t)j]); };
+  auto last = [&](int j) { return semi(j) ? 1.0 : q.ub[(size_t)j]; };
+  for (size_t k = 0; k < ints.size(); ++k) v[k] = first(ints[k]);
   double top = NAN;
   for (;;) {
-    for (size_t k = 0; k < ints.size(); ++k) lb[(size_t)ints[k]] = ub[(size_t)ints[k]] = v[k];
+    for (size_t k = 0; k < ints.size(); ++k) {
+      size_t j = (size_t)ints[k];
+      if (!semi(ints[k])) lb[j] = ub[j] = v[k];
+      else if (v[k] == 0) lb[j] = ub[j] = 0;
+      else lb[j] = std::max(q.lb[j], q.limits[j]), ub[j] = q.ub[j];
+    }
     double f = assignment(q, lb, ub);
     if (!std::isnan(f) && (std::isnan(top) || q.sense * f < q.sense * top)) {
       top = f;
@@ -121,11 +132,11 @@ double minlp_enumerate(const minlp_case &q, std::vector<double> *best) {
     }
     size_t k = 0;
     for (; k < ints.size(); ++k) {
-      if (v[k] + 1 <= q.ub[(size_t)ints[k]] + 1e-9) {
+      if (v[k] + 1 <= last(ints[k]) + 1e-9) {
         ++v[k];
         break;
       }
-      v[k] = std::ceil(q.lb[(size_t)ints[k]]);
+      v[k] = first(ints[k]);
     }
     if (k == ints.size()) break;
   }

@@ -24,7 +24,7 @@ struct minlp_case {
   const char *name;
   int n;
   std::vector<double> lb, ub, x0;
-  std::string types;       /* 'C', 'I', 'B' per column */
+  std::string types;       /* 'C', 'I', 'B', 'S' per column */
   std::vector<minlp_row> rows;
   int objrow;              /* the row that defines the objective column */
   int sense;               /* 1 minimise, -1 maximise */
@@ -42,6 +42,9 @@ struct minlp_case {
    * exact. A nonconvex relaxation may stop at an integral local optimum
    * that the search accepts. */
   bool convex;
+  /* the limits of the semi-continuous columns ('S': 0 or limit..ub), by
+   * column; empty when there are none */
+  std::vector<double> limits;
 };
 
 /* the table of problems (minlp_cases.cpp) */
@@ -55,7 +58,8 @@ int minlp_build(const minlp_case &c, bool continuous, const std::vector<double> 
 /* the current value of a 0-based column */
 double minlp_column(TSLPprob p, int j);
 /* The best objective over every integer assignment (NAN when none is
- * feasible) and the assignment that gives it. */
+ * feasible) and the assignment that gives it; a semi-continuous column
+ * takes 0 (value 0 in the assignment) or its range from its limit (1). */
 double minlp_enumerate(const minlp_case &c, std::vector<double> *best = nullptr);
 
 #endif
