@@ -235,6 +235,29 @@ TEST_F(QuadTest, LogicalConstraintsJoinAQuadraticObjective)
     EXPECT_EQ(by_loadprob, bigm);
 }
 
+/* A quadratic objective over a semi-continuous x (0 or 2..5), a partial
+ * integer y (0, 1, 2 or 3..6), an integer z and a set of type 1 over w,
+ * sum of (v - t)^2, takes each entity's best value: x 2 (0.64 against
+ * 1.44), y 2, z 2, and w(2) alone (the largest t); a cut z <= 1 added
+ * by the model's cut manager at its first call holds in the optimum. */
+TEST_F(QuadTest, EntitiesOfEveryKindAndCutsJoinAQuadraticObjective)
+{
+    const std::string model =
+        "declarations\n w: array(1..3) of mpvar\n S: linctr\n calls: integer\nend-declarations\n"
+        "x <= 5\nx is_semcont 2\ny <= 6\ny is_partint 3\nz is_integer\nz <= 4\n"
+        "forall(i in 1..3) w(i) <= 3\nS := w(1) + 2*w(2) + 3*w(3)\nS is_sos1\n"
+        "q := (x - 1.2)^2 + (y - 2.4)^2 + 2*(z - 1.6)^2 + (w(1) - 1)^2 + (w(2) - 1.5)^2 + "
+        "(w(3) - 0.8)^2\n"
+        "function cuts: boolean\n calls += 1\n if calls = 1 then\n  addcut(1, 2, z - 1)\n"
+        " end-if\n returned := false\nend-function\n";
+    const std::string show = "minimize(q)\nwriteln(getprobstat, \" \", getsol(x), \" \", getsol(y), "
+                             "\" \", getsol(z), \" \", getsol(w(1)), \" \", getsol(w(2)), \" \", "
+                             "getsol(w(3)), \" \", calls > 1)\n";
+    EXPECT_EQ(output(qmodel(model + show)), "2 2 2 2 0 1.5 0 false\n");
+    EXPECT_EQ(output(qmodel(model + "setcallback(TRNS_CB_CUTMGR, \"cuts\")\n" + show)),
+              "2 2 2 1 0 1.5 0 true\n");
+}
+
 TEST_F(QuadTest, BadInputGivesItsMessageAndAFailedRun)
 {
     struct Case {
