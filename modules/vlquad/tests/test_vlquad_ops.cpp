@@ -202,7 +202,8 @@ TEST_F(QuadTest, LoadprobTakesAQuadraticObjectiveAndAMipStart)
  * and implies(x >= 3, y >= 5) solves, by minimize and by loadprob, to the
  * optimum of the same problem written with an explicit binary and big-M
  * rows, and to the optimum of a brute force over x (the best y for each,
- * in closed form): (6, 5), 4.5. */
+ * in closed form): (6, 5), 4.5; also without the bounds that give the
+ * big-M form. */
 TEST_F(QuadTest, LogicalConstraintsJoinAQuadraticObjective)
 {
     const std::string decl = "declarations\n L: logctr\nend-declarations\n"
@@ -233,6 +234,12 @@ TEST_F(QuadTest, LogicalConstraintsJoinAQuadraticObjective)
     EXPECT_EQ(bigm, "2 4.500000 6 5.0000\n");
     EXPECT_EQ(by_minimize, bigm);
     EXPECT_EQ(by_loadprob, bigm);
+    /* without the bounds the leaves have no finite activity: their rows
+     * take the branching form (a set), and the optimum stays */
+    std::string unbounded = logic;
+    for (const char *bound : {"x <= 10\n", "y <= 10\n"})
+        unbounded.erase(unbounded.find(bound), strlen(bound));
+    EXPECT_EQ(output(with_auxpak(qmodel(unbounded + "minimize(q)\n" + show))), bigm);
 }
 
 /* A quadratic objective over a semi-continuous x (0 or 2..5), a partial
