@@ -412,7 +412,14 @@ end-model
  * row end the run as a failed ranging does, with the library's reason. */
 TEST_F(Qcqp, RangingIsRefusedWithItsReason)
 {
-    for (const char *call : {"getrange(TRNS_UPACT, l1)", "getsensrng(TRNS_UP, l1)"}) {
+    static const struct {
+        const char *call, *message; /* the module's own message, if any */
+    } cases[] = {
+        {"getrange(TRNS_UPACT, l1)", "TRNS: Error when executing `TRNSrange'."},
+        {"getsensrng(TRNS_UP, l1)", ""},
+    };
+    for (auto &c : cases) {
+        const char *call = c.call;
         SCOPED_TRACE(call);
         gentest::Result r = run(std::string(R"(model Rg
 uses "vlnl", "vltrns"
@@ -430,6 +437,7 @@ writeln()") + call + ")\nwriteln(\"not reached\")\nend-model\n");
         EXPECT_NE(r.err.find("ranging of quadratically constrained problems is not available"),
                   std::string::npos)
             << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_NE(r.status, 0);
     }
 }
