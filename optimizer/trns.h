@@ -562,8 +562,10 @@ TRNS_API int TRNSestimaterowdualranges(TRNSprob p, int n, const int *rows, int i
  * the root afterwards), before the first branch, with a cut round open
  * (TRNSaddcuts); a non-zero answer asks for the node's LP to be re-solved
  * with the cuts added, after which topcutmgr is called again; the root
- * stops asking after 100 answers. The search over QPs and the own branch
- * and bound take no cuts and call only initcutmgr and freecutmgr. */
+ * stops asking after 100 answers. The search over QPs calls cutmgr at
+ * each node (after optnode, in rounds while cuts are added; no topcutmgr);
+ * the own branch and bound takes no cuts and calls only initcutmgr and
+ * freecutmgr. */
 #define TRNS_NODEDEPTH   1014
 #define TRNS_PARENTNODE  1027
 /* The presolve callback is called once by every optimisation call

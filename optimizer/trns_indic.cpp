@@ -1,8 +1,9 @@
 /* trns_indic.cpp: indicator rows. TRNSsetindicators marks rows of the
  * loaded matrix as holding only while a binary column takes a given value
- * (1: the row holds when the column is 1; -1: when it is 0). The LP keeps
- * the row as loaded; the MIP search runs on a private copy of the problem
- * in which every indicator row is rewritten so that the search enforces it:
+ * (1: the row holds when the column is 1; -1: when it is 0). The MIP
+ * search runs on a private copy of the problem in which every indicator
+ * row is rewritten so that the search enforces it, and the LP solves that
+ * copy's relaxation:
  *
  * - a side of the row (a.x <= b, a.x >= b) becomes a big-M row when both
  *   bounds of the row's activity over the column bounds are finite: M is
@@ -229,8 +230,10 @@ static std::vector<std::vector<std::pair<int, double>>> trns_rows_of(const TrnsM
   return byrow;
 }
 
-/* The matrix of the search copy. */
-static TrnsMatrix trns_indic_matrix(const TRNSprob p) {
+/* The matrix of the search copy; *splits (when given) receives each
+ * equality or range row with the row that took its lower side. */
+static TrnsMatrix trns_indic_matrix(const TRNSprob p,
+                                    std::vector<std::pair<int, int>> *splits = nullptr) {
   const TrnsMatrix &m = p->m;
   auto byrow = trns_rows_of(m);
   TrnsRowBuilder b(m);
@@ -250,6 +253,7 @@ static TrnsMatrix trns_indic_matrix(const TRNSprob p) {
     b.m.rowtype[r] = 'L';
     b.m.range[r] = 0;
     int g = b.add_row('G', lo);
+    if (splits) splits->push_back({r, g});
     for (const auto &term : byrow[r]) b.cols[term.first][g] += term.second;
     trns_indic_side(b, complements, r, 1, up, alo, aup, y, sense);
     trns_indic_side(b, complements, g, -1, lo, alo, aup, y, sense);
@@ -319,26 +323,81 @@ static void trns_indic_results(TRNSprob p, TRNSprob c) {
   p->mipsolAvail = true;
 }
 
-int trns_indic_search(TRNSprob p, const char *flags) {
+static void trns_indic_release(TRNSprob c);
+
+/* The rewritten copy of p, carrying p's callbacks (the presolve handlers
+ * run once, on p itself), stop probe and directives; null after a
+ * failure, reported on p. */
+static TRNSprob trns_indic_copy_of(TRNSprob p, std::vector<std::pair<int, int>> *splits) {
   TRNSprob c = nullptr;
-  if (int rc = TRNScreateprob(&c)) return trns_fail(p, rc, "cannot create the indicator search copy");
+  if (int rc = TRNScreateprob(&c)) {
+    trns_fail(p, rc, "cannot create the indicator search copy");
+    return nullptr;
+  }
   c->controls = p->controls;
   TRNScopycallbacks(c, p);
-  c->cbs[TRNS_CBK_PRESOLVE].clear();  /* called once, on the problem itself */
+  c->cbs[TRNS_CBK_PRESOLVE].clear();
   c->stopOwner = p;
   c->sense = p->sense;
   c->name = p->name;
-  TrnsMatrix cm = trns_indic_matrix(p);
-  int rc = trns_load_matrix(c, cm);
-  if (rc == 0) {
-    trns_dirs_copy(c, p);
-    trns_cb_mipthread(p, c);  /* the copy carries p's search, as a worker does */
-    rc = TRNSmipoptimize(c, flags);
-    trns_cb_destroymt(c);
+  TrnsMatrix cm = trns_indic_matrix(p, splits);
+  if (int rc = trns_load_matrix(c, cm)) {
+    trns_fail(p, rc, "indicator search copy not loaded: %s", c->lastmsg.c_str());
+    trns_indic_release(c);
+    return nullptr;
   }
-  if (rc == 0) trns_indic_results(p, c);
-  else trns_fail(p, rc, "indicator search failed: %s", c->lastmsg.c_str());
+  trns_dirs_copy(c, p);
+  return c;
+}
+
+static void trns_indic_release(TRNSprob c) {
   for (int k = 0; k < TRNS_CBK_COUNT; ++k) c->cbs[k].clear();
   TRNSdestroyprob(c);
+}
+
+int trns_indic_search(TRNSprob p, const char *flags) {
+  TRNSprob c = trns_indic_copy_of(p, nullptr);
+  if (!c) return p->lasterr ? p->lasterr : TRNS_ERR_SOLVER;
+  trns_cb_mipthread(p, c);  /* the copy carries p's search, as a worker does */
+  int rc = TRNSmipoptimize(c, flags);
+  trns_cb_destroymt(c);
+  if (rc == 0) trns_indic_results(p, c);
+  else trns_fail(p, rc, "indicator search failed: %s", c->lastmsg.c_str());
+  trns_indic_release(c);
+  return rc;
+}
+
+/* The LP of a problem with indicator rows is the relaxation the search
+ * starts from: the LP of the rewritten copy (big-M rows with the
+ * indicator between 0 and 1, or a side freed by its column t while the
+ * set over t and the indicator is relaxed), never the rows as loaded,
+ * which would hold whatever the indicator. Its results come back in p's
+ * columns and rows; the dual of a split row is the sum of its two sides'.
+ * The basis is the copy's, so p is left without one (no ranging of it). */
+int trns_indic_lp(TRNSprob p, const char *flags) {
+  std::vector<std::pair<int, int>> splits;
+  TRNSprob c = trns_indic_copy_of(p, &splits);
+  if (!c) return p->lasterr ? p->lasterr : TRNS_ERR_SOLVER;
+  int rc = TRNSlpoptimize(c, flags);
+  if (rc == 0 && ((int)c->lpx.size() < p->m.ncols || (int)c->lpdual.size() < c->m.nrows))
+    rc = trns_fail(p, TRNS_ERR_SOLVER, "indicator LP gave no solution of its copy");
+  else if (rc == 0) {
+    int n = p->m.ncols, nr = p->m.nrows;
+    p->lpstatus = c->lpstatus;
+    p->iterations = c->iterations;
+    p->lpalg = c->lpalg;
+    p->stopStatus = c->stopStatus;
+    p->haveBasis = false;
+    p->lpsolAvail = c->lpsolAvail;
+    p->lpx.assign(c->lpx.begin(), c->lpx.begin() + n);
+    p->lpdj.assign(c->lpdj.begin(), c->lpdj.begin() + n);
+    p->lpdual.assign(c->lpdual.begin(), c->lpdual.begin() + nr);
+    for (const auto &sp : splits) p->lpdual[sp.first] += c->lpdual[sp.second];
+    trns_own_slacks(p, p->lpx.data(), &p->lpslack);
+    p->lpobj = p->lpsolAvail ? trns_objective_of(p, p->lpx.data()) : 0;
+  } else if (rc != 0 && c->lasterr) {
+    trns_fail(p, rc, "indicator LP failed: %s", c->lastmsg.c_str());
+  }
+  trns_indic_release(c);
   return rc;
 }

@@ -12,5 +12,7 @@ void trns_indic_copy(TRNSprob dest, TRNSprob src);
 int trns_indic_count(const TRNSprob p);
 /* The MIP search on the rewritten copy, results taken back into p. */
 int trns_indic_search(TRNSprob p, const char *flags);
+/* The LP relaxation of that copy, results taken back into p. */
+int trns_indic_lp(TRNSprob p, const char *flags);
 
 #endif

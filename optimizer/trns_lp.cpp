@@ -4,6 +4,7 @@
  * a warm start (a basis from an earlier solve or TRNSloadbasis) runs the
  * simplex directly from that basis. The CLP status becomes the library's
  * LP status, and the solution is copied out for TRNSgetlpsol. */
+#include "trns_indic.h"
 #include "trns_internal.h"
 #include "trns_tree.h"
 
@@ -238,7 +239,7 @@ int trns_solve_lp(TRNSprob p, const char *flags) {
   p->mipsolAvail = false;
   int rc = trns_guard(p, [&] {
     trns_optimisation_begins(p, flags, false);
-    return trns_run_lp(p, flags);
+    return trns_indic_count(p) ? trns_indic_lp(p, flags) : trns_run_lp(p, flags);
   });
   p->busy = false;
   trns_flush_messages(p);

@@ -229,17 +229,6 @@ static int trns_unsupported_entities(TRNSprob p) {
     if (p->m.coltype[j] == 'P' && p->m.collimit[j] - std::max(p->m.lb[j], 0.0) > 10000)
       return trns_fail(p, TRNS_ERR_UNSUPPORTED,
                        "partial integer column %d: limit above 10000 integers", j);
-  /* a quadratic objective goes to the search over QPs (trns_miqp.cpp),
-   * which branches on integer and binary columns only */
-  if (!p->m.qval.empty()) {
-    bool others = p->m.nsets() > 0;
-    for (int j = 0; j < p->m.ncols; ++j)
-      others |= p->m.coltype[j] != 'C' && p->m.coltype[j] != 'I' && p->m.coltype[j] != 'B';
-    if (others)
-      return trns_fail(p, TRNS_ERR_UNSUPPORTED,
-                       "quadratic objectives with semi-continuous, partial integer or set "
-                       "entities are not supported");
-  }
   return 0;
 }
 

@@ -1,38 +1,53 @@
 /* trns_miqp.cpp: the MIP search of a convex quadratic objective with
- * integer and binary columns, a branch and bound of our own over the QP
- * relaxations (CBC's search is linear only). Best bound first (the deeper
- * node among equal bounds, then the way preferred when the parent was
- * branched), so that no node whose relaxation is worse than the optimum
- * is ever solved; a node is pruned when its relaxation cannot improve the
- * incumbent by more than the gap controls (MIPABSSTOP, MIPRELSTOP) or
- * reaches a cutoff set by a preintsol handler; the most fractional
- * column is branched on. Each node's QP is a copy of the root's with its
- * bounds, solved by trns_qp_solve. MAXNODE, TRNSinterrupt and a MIP log
- * handler answering non-zero stop the search with the best solution
- * found. Semi-continuous, partial-integer and set entities are refused
- * before the search starts (trns_mip.cpp).
+ * global entities, a branch and bound of our own over the QP relaxations
+ * (CBC's search is linear only). Best bound first (the deeper node among
+ * equal bounds, then the way preferred when the parent was branched), so
+ * that no node whose relaxation is worse than the optimum is ever solved;
+ * a node is pruned when its relaxation cannot improve the incumbent by
+ * more than the gap controls (MIPABSSTOP, MIPRELSTOP) or reaches a cutoff
+ * set by a preintsol handler. Each node's QP is a copy of the root's with
+ * the node's bounds and cuts, solved by trns_qp_solve. MAXNODE,
+ * TRNSinterrupt and a MIP log handler answering non-zero stop the search
+ * with the best solution found.
+ *
+ * Entities, as the CBC search takes them: integer and binary columns;
+ * semi-continuous columns S (0 or limit..ub), semi-integer R (the same,
+ * integral) and partial integer P (integral below the limit, continuous
+ * from it); sets of type 1 (one member non-zero) and 2 (two adjacent
+ * ones). The most infeasible column is branched on (an integer column
+ * around its value; S and R inside their gap 0..limit into 0 and
+ * limit..ub), then the first set that does not hold (its members split
+ * at the weighted mean of the relaxation: those after it zero on one
+ * side, those before it on the other; for a type 2 set the member at the
+ * split stays free on both).
  *
  * The search callbacks are called as in the CBC search (trns_search.cpp),
  * with our nodes: node numbers count created nodes, the root 1, the down
  * child created before the up child (newnode with branch 0 and 1).
  * chgnode may pick any waiting node; prenode and optnode run on the
  * solved relaxation (shown as the LP solution) and may declare the node
- * infeasible; infnode follows an infeasible relaxation, nodecutoff a node
- * pruned by its bound; chgbranch gets the column, the way taken first
- * and an estimate of 0, and may name another fractional integer column.
- * Candidates (integral relaxations, MIP starts, user solutions, the
- * polished incumbent) go to preintsol first (type 0 for a node's
- * relaxation, 1 otherwise); each new incumbent calls intsol (the
- * incumbent shown as the LP solution) and checks the gap targets. MIP
- * starts waiting from TRNSloadmipsol and TRNSaddmipsol are the first
+ * infeasible; then the cut manager (cutmgr) runs, and the cuts that
+ * optnode and cutmgr add (TRNSaddcuts, TRNSloadcuts) become rows of the
+ * node's QP and of its subtree's: the node is solved again and cutmgr
+ * called again, until a round adds none (at most 50 rounds). infnode
+ * follows an infeasible relaxation, nodecutoff a node pruned by its bound;
+ * chgbranch gets the column, the way taken first and an estimate of 0,
+ * and may name another column to branch on (set branches are not shown
+ * to it). Candidates (relaxations that satisfy every entity, MIP starts,
+ * user solutions, the polished incumbent) go to preintsol first (type 0
+ * for a node's relaxation, 1 otherwise); each new incumbent calls intsol
+ * (the incumbent shown as the LP solution) and checks the gap targets.
+ * MIP starts waiting from TRNSloadmipsol and TRNSaddmipsol are the first
  * candidates; offered from a callback they are checked at once and taken
  * at the end of the node; TRNSglobal continues from the incumbent it
- * finds. Cuts are not taken (cutmgr is not called): a node's QP holds only
- * the problem's rows. */
+ * finds. */
+#include "trns_cuts.h"
 #include "trns_internal.h"
 #include "trns_search.h"
 
 #include "ClpSimplex.hpp"
+#include "OsiCuts.hpp"
+#include "OsiRowCut.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +61,8 @@ const double k_inf = std::numeric_limits<double>::infinity();
 const double k_nocutoff = 1e50; /* the cutoff a handler sees when none is set */
 
 struct node {
-  std::vector<double> lb, ub; /* of the integer columns, in ints order */
+  std::vector<double> lb, ub; /* of the bounded columns, in cols order */
+  std::vector<int> cuts;      /* the search's cut rows in the node's QP */
   double bound;               /* the parent's relaxation, minimised form */
   int depth, num, parent, branchvar;
   long seq;                   /* order of preference among equal nodes */
@@ -64,7 +80,10 @@ bool later(const node &a, const node &b) {
 
 struct TrnsQpSearch {
   TRNSprob p;
-  std::vector<int> ints;
+  std::vector<int> cols;      /* entity columns and set members, ascending */
+  std::vector<int> place;     /* column -> position in cols, or -1 */
+  std::vector<double> rootlb, rootub; /* of cols at the root */
+  std::vector<OsiRowCut> cutrows; /* cuts added by the handlers */
   double inttol = 1e-6;
   double best = k_inf;        /* incumbent, minimised form */
   double cutoff = k_inf;      /* from preintsol handlers, minimised form */
@@ -257,51 +276,141 @@ void take_queued(search &s) {
 
 /* ---- nodes ---- */
 
-/* The relaxation of a node, solved in lp: false when it is infeasible or
- * unsolved. */
-bool relax(search &s, const node &n, ClpSimplex &lp, bool thorough = false) {
-  lp.setLogLevel(0);
-  for (size_t k = 0; k < s.ints.size(); ++k) {
-    lp.setColumnLower(s.ints[k], n.lb[k]);
-    lp.setColumnUpper(s.ints[k], n.ub[k]);
+/* The node's QP: the root's with the node's bounds and cut rows. */
+void node_qp(search &s, const node &n, ClpSimplex &lp) {
+  for (size_t k = 0; k < s.cols.size(); ++k) {
+    lp.setColumnLower(s.cols[k], n.lb[k]);
+    lp.setColumnUpper(s.cols[k], n.ub[k]);
   }
+  for (int c : n.cuts) {
+    const OsiRowCut &cut = s.cutrows[c];
+    const CoinPackedVector &row = cut.row();
+    lp.addRow(row.getNumElements(), row.getIndices(), row.getElements(), cut.lb(), cut.ub());
+  }
+}
+
+/* The relaxation of a node, solved in lp: false when it is infeasible
+ * (bounds crossed by the branches, or the QP) or unsolved. */
+bool relax(search &s, const node &n, ClpSimplex &lp, bool thorough = false) {
+  for (size_t k = 0; k < s.cols.size(); ++k)
+    if (n.lb[k] > n.ub[k] + 1e-9) return false;
+  lp.setLogLevel(0);
+  node_qp(s, n, lp);
   trns_qp_solve(s.p, &lp, thorough);
   return lp.status() == 0;
 }
 
-/* The most fractional integer column (its position in ints), -1 when
- * all are integral. */
-int branch_column(const search &s, const double *x) {
-  int pick = -1;
-  double worst = s.inttol;
-  for (size_t k = 0; k < s.ints.size(); ++k) {
-    double v = x[s.ints[k]], f = std::fabs(v - std::floor(v + 0.5));
-    if (f > worst) worst = f, pick = (int)k;
+char kind(const search &s, int j) { return s.p->m.coltype[j]; }
+double limit(const search &s, int j) { return s.p->m.collimit[j]; }
+
+double frac(double v) { return std::fabs(v - std::floor(v + 0.5)); }
+
+/* A branch on column j (position k in cols) or on a set, as the bounds
+ * of its two children. */
+struct branching {
+  int column = -1;            /* the column, -1 for a set */
+  double score = 0;           /* how far the relaxation is from holding */
+  bool up = false;            /* the up child first */
+  std::vector<std::pair<int, double>> downlb, downub, uplb, upub; /* (position, bound) */
+};
+
+/* How column j's value v fails its entity at bounds lo..hi: an integer
+ * branch (the value's floor and ceiling), a gap branch (0 and the limit)
+ * or none. */
+bool column_branch(const search &s, int k, double v, double lo, branching *b) {
+  int j = s.cols[k];
+  char t = kind(s, j);
+  double L = limit(s, j), tol = s.inttol;
+  bool lot = (t == 'S' || t == 'R' || t == 'P') && L > 0;
+  b->column = j;
+  if (lot && t != 'P' && lo < L - tol && v > tol && v < L - tol) {
+    b->score = std::min(v, L - v) / L;
+    b->downub = {{k, 0.0}};
+    b->uplb = {{k, L}};
+    b->up = v >= L / 2;
+    return true;
   }
-  return pick;
+  bool integral = t == 'I' || t == 'B' || t == 'R' || (t == 'P' && v < L - tol);
+  if (!integral || frac(v) <= tol) return false;
+  b->score = frac(v);
+  b->downub = {{k, std::floor(v)}};
+  b->uplb = {{k, std::ceil(v)}};
+  b->up = v - std::floor(v) >= 0.5;
+  return true;
 }
 
-bool fractional(const search &s, const double *x, int k) {
-  double v = x[s.ints[k]];
-  return std::fabs(v - std::floor(v + 0.5)) > s.inttol;
+/* The most infeasible column at x: false when every column's entity
+ * holds. */
+bool worst_column(const search &s, const node &n, const double *x, branching *out) {
+  bool found = false;
+  for (size_t k = 0; k < s.cols.size(); ++k) {
+    branching b;
+    if (column_branch(s, (int)k, x[s.cols[k]], n.lb[k], &b) && (!found || b.score > out->score)) {
+      *out = b;
+      found = true;
+    }
+  }
+  return found;
 }
 
-/* chgbranch: the column k and the way taken first; a handler may name
- * another fractional integer column and change the way. */
-void choose_branch(search &s, const double *x, int *k, bool *up) {
+/* The first set that does not hold at x, split at the weighted mean of its
+ * non-zero members. */
+bool set_branch(const search &s, const double *x, branching *out) {
+  const TrnsMatrix &m = s.p->m;
+  for (int set = 0; set < m.nsets(); ++set) {
+    int b = m.setstart[set], e = m.setstart[set + 1], first = -1, last = -1, count = 0;
+    double wsum = 0, sum = 0;
+    for (int k = b; k < e; ++k) {
+      double v = std::fabs(x[m.setcol[k]]);
+      if (v <= s.inttol) continue;
+      if (first < 0) first = k;
+      last = k;
+      ++count;
+      wsum += v * m.setref[k];
+      sum += v;
+    }
+    bool two = m.settype[set] == '2';
+    if (count <= 1 || (two && count == 2 && last == first + 1)) continue;
+    double mean = wsum / sum;
+    /* type 1: first <= r < last; type 2: first < r < last */
+    int lo = two ? first + 1 : first, hi = last - 1, r = lo;
+    for (int k = lo; k <= hi; ++k)
+      if (m.setref[k] <= mean) r = k;
+    branching &br = *out;
+    br = branching();
+    for (int k = b; k < e; ++k) {
+      int pos = s.place[m.setcol[k]];
+      if (k > r) br.downlb.push_back({pos, 0.0}), br.downub.push_back({pos, 0.0});
+      if (two ? k < r : k <= r) br.uplb.push_back({pos, 0.0}), br.upub.push_back({pos, 0.0});
+    }
+    return true;
+  }
+  return false;
+}
+
+/* Fixes a child's bounds: a lower bound only rises and an upper bound only
+ * falls (a set member fixed at 0 gets both). */
+void apply(node &n, const std::vector<std::pair<int, double>> &lbs,
+           const std::vector<std::pair<int, double>> &ubs) {
+  for (const auto &e : lbs) n.lb[e.first] = std::max(n.lb[e.first], e.second);
+  for (const auto &e : ubs) n.ub[e.first] = std::min(n.ub[e.first], e.second);
+}
+
+/* chgbranch on a column branch: the column and the way taken first; a
+ * handler may name another column whose entity fails and change the way. */
+void choose_branch(search &s, const node &n, const double *x, branching *b) {
   TRNSprob p = s.p;
-  double v = x[s.ints[*k]];
-  *up = v - std::floor(v) >= 0.5;
-  if (!trns_cb_any(p, TRNS_CBK_CHGBRANCH)) return;
-  int entity = s.ints[*k], way = *up ? 1 : 0;
+  if (b->column < 0 || !trns_cb_any(p, TRNS_CBK_CHGBRANCH)) return;
+  int entity = b->column, way = b->up ? 1 : 0;
   double estimate = 0;
   p->branchEstimate = estimate;
   in_callback(s, [&] { trns_cb_chgbranch(p, &entity, &way, &estimate); });
   p->branchEstimate = estimate;
-  *up = way != 0;
-  auto it = std::find(s.ints.begin(), s.ints.end(), entity);
-  if (it != s.ints.end() && fractional(s, x, (int)(it - s.ints.begin())))
-    *k = (int)(it - s.ints.begin());
+  branching other;
+  if (entity != b->column && entity >= 0 && entity < (int)s.place.size() && s.place[entity] >= 0 &&
+      column_branch(s, s.place[entity], x[entity], n.lb[s.place[entity]], &other))
+    *b = other;
+  b->up = way != 0;
 }
 
 void push(search &s, node n) {
@@ -309,29 +418,37 @@ void push(search &s, node n) {
   std::push_heap(s.open.begin(), s.open.end(), later);
 }
 
-/* The two children of n around x's value of column k. */
-void branch(search &s, const node &n, const double *x, double obj) {
-  int k = branch_column(s, x);
-  bool up;
-  choose_branch(s, x, &k, &up);
-  double v = x[s.ints[k]];
+/* The two children of n by the branch b. */
+void branch(search &s, const node &n, const branching &b, double obj) {
   node down = n, upn = n;
-  down.ub[k] = std::floor(v);
-  upn.lb[k] = std::ceil(v);
+  apply(down, b.downlb, b.downub);
+  apply(upn, b.uplb, b.upub);
   down.bound = upn.bound = obj;
   down.depth = upn.depth = n.depth + 1;
   down.parent = upn.parent = n.num;
-  down.branchvar = upn.branchvar = s.ints[k];
+  down.branchvar = upn.branchvar = b.column;
   down.num = ++s.created;
   upn.num = ++s.created;
-  (up ? upn : down).seq = ++s.seq;
-  (up ? down : upn).seq = ++s.seq;
+  (b.up ? upn : down).seq = ++s.seq;
+  (b.up ? down : upn).seq = ++s.seq;
   in_callback(s, [&] {
     trns_cb_newnode(s.p, n.num, down.num, 0);
     trns_cb_newnode(s.p, n.num, upn.num, 1);
   });
   push(s, std::move(down));
   push(s, std::move(upn));
+}
+
+/* x with the values the entities allow where it is within the tolerance
+ * of them: integers rounded, near-zero members and gap ends at 0. */
+void settle(const search &s, std::vector<double> &x) {
+  for (int j : s.cols) {
+    char t = kind(s, j);
+    double L = limit(s, j), &v = x[j];
+    if (std::fabs(v) <= s.inttol) v = 0;
+    if (t == 'I' || t == 'B' || t == 'R' || (t == 'P' && v < L - s.inttol))
+      v = std::floor(v + 0.5);
+  }
 }
 
 /* The next node: the heap's top, or the waiting node chgnode names. */
@@ -357,17 +474,6 @@ void set_current(search &s, const node &n) {
   s.curbound = n.bound;
 }
 
-/* prenode, then optnode; a non-zero flag declares the node infeasible. */
-bool declared_infeasible(search &s) {
-  TRNSprob p = s.p;
-  int infeasible = 0;
-  in_callback(s, [&] {
-    if (trns_cb_any(p, TRNS_CBK_PRENODE)) trns_cb_prenode(p, &infeasible);
-    if (!infeasible && trns_cb_any(p, TRNS_CBK_OPTNODE)) trns_cb_optnode(p, &infeasible);
-  });
-  return infeasible != 0;
-}
-
 void node_cutoff(search &s, int num) {
   if (trns_cb_any(s.p, TRNS_CBK_NODECUTOFF))
     in_callback(s, [&] { trns_cb_nodecutoff(s.p, num); });
@@ -379,40 +485,71 @@ void node_infeasible(search &s) {
 
 bool node_callbacks(TRNSprob p) {
   return trns_cb_any(p, TRNS_CBK_PRENODE) || trns_cb_any(p, TRNS_CBK_OPTNODE) ||
-         trns_cb_any(p, TRNS_CBK_NODELPSOLVED);
+         trns_cb_any(p, TRNS_CBK_NODELPSOLVED) || trns_cb_any(p, TRNS_CBK_CUTMGR);
+}
+
+const int k_cut_rounds = 50;
+
+/* The handlers of a solved node in cut rounds: the first round runs
+ * nodelpsolved, prenode and optnode (a non-zero flag declares the node
+ * infeasible), every round the cut manager; cuts added in a round become
+ * rows of the node's QP, which is solved again for the next round. False
+ * when the node is infeasible. */
+bool node_rounds(search &s, node &n, ClpSimplex &lp) {
+  TRNSprob p = s.p;
+  for (int round = 0;; ++round) {
+    show_relaxation(s, lp);
+    OsiCuts cuts;
+    int infeasible = 0;
+    in_callback(s, [&] {
+      trns_cuts_roundstart(p);
+      if (round == 0) {
+        if (trns_cb_any(p, TRNS_CBK_NODELPSOLVED)) trns_cb_nodelpsolved(p);
+        if (trns_cb_any(p, TRNS_CBK_PRENODE)) trns_cb_prenode(p, &infeasible);
+        if (!infeasible && trns_cb_any(p, TRNS_CBK_OPTNODE)) trns_cb_optnode(p, &infeasible);
+      }
+      if (!infeasible && trns_cb_any(p, TRNS_CBK_CUTMGR)) trns_cb_cutmgr(p);
+      trns_cuts_take(p, cuts);
+    });
+    if (infeasible) return false;
+    if (cuts.sizeRowCuts() == 0 || round + 1 >= k_cut_rounds) return true;
+    for (int c = 0; c < cuts.sizeRowCuts(); ++c) {
+      const OsiRowCut &cut = cuts.rowCut(c);
+      const CoinPackedVector &row = cut.row();
+      lp.addRow(row.getNumElements(), row.getIndices(), row.getElements(), cut.lb(), cut.ub());
+      n.cuts.push_back((int)s.cutrows.size());
+      s.cutrows.push_back(cut);
+    }
+    trns_qp_solve(p, &lp, false);
+    if (lp.status() != 0) return false;
+  }
 }
 
 /* One node: solve, report, and branch or take its point. */
-void process(search &s, const node &n) {
+void process(search &s, node n) {
   TRNSprob p = s.p;
   s.nodes++;
   p->nodes = s.nodes;
   ClpSimplex lp(*p->lp);
-  if (!relax(s, n, lp)) {
+  if (!relax(s, n, lp) || (node_callbacks(p) && !node_rounds(s, n, lp))) {
     node_infeasible(s);
     return;
   }
   const double *sol = lp.primalColumnSolution();
-  std::vector<double> x(sol, sol + lp.numberColumns());
+  std::vector<double> x(sol, sol + p->m.ncols);
   double obj = minimised(s, x.data());
   s.curbound = std::max(s.curbound, obj);
-  if (node_callbacks(p)) {
-    show_relaxation(s, lp);
-    if (trns_cb_any(p, TRNS_CBK_NODELPSOLVED)) in_callback(s, [&] { trns_cb_nodelpsolved(p); });
-    if (declared_infeasible(s)) {
-      node_infeasible(s);
-      return;
-    }
-  }
   if (prunable(s, obj)) {
     node_cutoff(s, n.num);
     return;
   }
-  if (branch_column(s, x.data()) >= 0) {
-    branch(s, n, x.data(), obj);
+  branching b;
+  if (worst_column(s, n, x.data(), &b) || set_branch(s, x.data(), &b)) {
+    choose_branch(s, n, x.data(), &b);
+    branch(s, n, b, obj);
     return;
   }
-  for (int j : s.ints) x[j] = std::floor(x[j] + 0.5);
+  settle(s, x);
   candidate(s, x, 0);
 }
 
@@ -444,33 +581,62 @@ bool stopped(search &s, int maxnode) {
 }
 
 /* The incumbent's continuous part solved again, thoroughly, with its
- * integer columns fixed. */
+ * entities held where the incumbent has them: integers fixed, S and R
+ * columns and set members at 0 kept there and the others above the
+ * limit, P columns below the limit fixed. */
 void polish(search &s) {
   if (s.bestx.empty()) return;
   node fixed;
-  for (int j : s.ints) {
-    fixed.lb.push_back(s.bestx[j]);
-    fixed.ub.push_back(s.bestx[j]);
+  for (int j : s.cols) {
+    int k = s.place[j];
+    double v = s.bestx[j], lo = s.rootlb[k], hi = s.rootub[k], L = limit(s, j);
+    char t = kind(s, j);
+    if (t == 'I' || t == 'B' || t == 'R' || std::fabs(v) <= s.inttol ||
+        (t == 'P' && v < L - s.inttol))
+      lo = hi = v;
+    else if ((t == 'S' || t == 'P') && L > 0)
+      lo = std::max(lo, L);
+    fixed.lb.push_back(lo);
+    fixed.ub.push_back(hi);
   }
   ClpSimplex lp(*s.p->lp);
   if (!relax(s, fixed, lp, true)) return;
   const double *sol = lp.primalColumnSolution();
-  std::vector<double> x(sol, sol + lp.numberColumns());
-  for (int j : s.ints) x[j] = s.bestx[j];
+  std::vector<double> x(sol, sol + s.p->m.ncols);
+  for (int j : s.cols) {
+    char t = kind(s, j);
+    if (t == 'I' || t == 'B' || t == 'R' || std::fabs(s.bestx[j]) <= s.inttol) x[j] = s.bestx[j];
+  }
   if (trns_solution_feasible(s.p, x.data())) candidate(s, x, 1);
 }
 
+/* The root: every entity column and set member with its bounds, those
+ * of integer columns whole, those of S, R and P columns narrowed to the
+ * span of the values they allow (0 or the integers from the lower bound
+ * on, up to the upper bound). */
 node root_node(search &s) {
   TRNSprob p = s.p;
+  const TrnsMatrix &m = p->m;
+  s.place.assign(m.ncols, -1);
+  for (int j = 0; j < m.ncols; ++j)
+    if (m.coltype[j] != 'C') s.place[j] = 0;
+  for (int k = 0; k < (int)m.setcol.size(); ++k) s.place[m.setcol[k]] = 0;
   node root;
-  for (int j = 0; j < p->m.ncols; ++j)
-    if (p->m.coltype[j] == 'I' || p->m.coltype[j] == 'B') {
-      s.ints.push_back(j);
-      double lo = p->lp->columnLower()[j], up = p->lp->columnUpper()[j];
-      if (p->m.coltype[j] == 'B') lo = std::max(lo, 0.0), up = std::min(up, 1.0);
-      root.lb.push_back(std::ceil(lo - s.inttol));
-      root.ub.push_back(std::floor(up + s.inttol));
-    }
+  for (int j = 0; j < m.ncols; ++j) {
+    if (s.place[j] < 0) continue;
+    s.place[j] = (int)s.cols.size();
+    s.cols.push_back(j);
+    char t = m.coltype[j];
+    double lo = p->lp->columnLower()[j], up = p->lp->columnUpper()[j];
+    if (t == 'B') lo = std::max(lo, 0.0), up = std::min(up, 1.0);
+    if ((t == 'S' || t == 'R') && m.collimit[j] > 0) lo = std::max(lo, 0.0);
+    if (t == 'I' || t == 'B' || t == 'R' || t == 'P') lo = std::ceil(lo - s.inttol);
+    if (t == 'I' || t == 'B' || (t == 'R' && up < TRNS_INF)) up = std::floor(up + s.inttol);
+    root.lb.push_back(lo);
+    root.ub.push_back(up);
+  }
+  s.rootlb = root.lb;
+  s.rootub = root.ub;
   root.bound = -k_inf;
   root.depth = 1, root.num = 1, root.parent = 0, root.branchvar = -1, root.seq = 0;
   return root;
@@ -496,8 +662,13 @@ void finish(search &s, bool complete) {
  * callbacks and the offers of TRNSloadmipsol; removed on every exit. */
 class scope {
  public:
-  explicit scope(search &s) : s_(s) { s.p->qpsearch = &s; save_root_lp(s); }
+  explicit scope(search &s) : s_(s) {
+    s.p->qpsearch = &s;
+    save_root_lp(s);
+    trns_cuts_searchstart(s.p);
+  }
   ~scope() {
+    trns_cuts_searchend(s_.p);
     restore_root_lp(s_);
     s_.p->qpsearch = nullptr;
   }

@@ -168,15 +168,16 @@ extern "C" TRNS_API int TRNSrange(TRNSprob p) {
   TRNS_CHECK(p);
   if (!p->loaded) return trns_fail(p, TRNS_ERR_NOPROB, "no problem loaded");
   if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
-  if (p->lpstatus != TRNS_LP_OPTIMAL || !p->haveBasis)
-    return trns_fail(p, TRNS_ERR_NOSOL, "ranging needs an optimal LP basis");
+  /* said first: whatever the last solve left, such a problem has no
+   * basis to range (an interior point solve leaves none, and a loaded one
+   * would range the linear part alone) */
   if (!p->m.qval.empty())
     return trns_fail(p, TRNS_ERR_UNSUPPORTED, "ranging of quadratic problems is not available");
-  /* an interior point solve leaves no basis: a loaded one would range
-   * the linear part alone */
   if (trns_qcqp_loaded(p))
     return trns_fail(p, TRNS_ERR_UNSUPPORTED,
                      "ranging of quadratically constrained problems is not available");
+  if (p->lpstatus != TRNS_LP_OPTIMAL || !p->haveBasis)
+    return trns_fail(p, TRNS_ERR_NOSOL, "ranging needs an optimal LP basis");
   if (p->m.ncols == 0) return trns_fail(p, TRNS_ERR_NOPROB, "no columns to range");
   return trns_guard(p, [&] { return trns_ranging_run(p); });
 }

@@ -174,8 +174,8 @@ static void open_pair(xmlbuilder *b, int n, const char *name)
     xb_flush(b);
     take_pending(b, n);
     b->doc->nodes[n].data = xml_word(name);
-    if (b->top == 0 && b->check)
-        b->check->in_root = 1;
+    if (b->top == 0)
+        xml_check_root(b->check);
     link_top(b, n);
 }
 
@@ -362,6 +362,23 @@ void xb_decl(xmlbuilder *b, const char *version, const char *encoding, int stand
 
 #define PIECE 2048
 
+void xml_check_markup(xmlcheck *c, const char *s, int len)
+{
+    if (c && !c->wanted && !c->in_root && len >= 8 && memmem(s, (size_t)len, "<!ENTITY", 8))
+        c->wanted = 1;
+}
+
+void xml_check_root(xmlcheck *c)
+{
+    if (c)
+        c->in_root = 1;
+}
+
+XML_Parser xml_check_refusal(const xmlcheck *c)
+{
+    return c && c->failed ? c->parser : nullptr;
+}
+
 void xml_check_done(xmlcheck *c)
 {
     if (c->parser)
@@ -376,54 +393,73 @@ static int XMLCALL check_unknown(void *data, const XML_Char *name, XML_Encoding 
     return xml_unknown_encoding(data, name, info);
 }
 
-/* Before the first parser reads a piece: keep it while in the prolog. */
-static void check_before(xmlcheck *c, const char *buf, int n)
+/* Makes the check parser and gives it the kept prolog; 0 when it runs. */
+static int start_check(TRNMcontext *ctx, xmlcheck *c, int final)
 {
-    if (c && !c->parser && !c->in_root && !c->failed &&
-        xml_append(&c->prolog, &c->cap, &c->len, buf, n))
+    c->parser = XML_ParserCreate(nullptr);
+    if (!c->parser) {
         c->failed = 1;
+        return 1;
+    }
+    XML_SetUnknownEncodingHandler(c->parser, check_unknown, ctx);
+    XML_SetParamEntityParsing(c->parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    c->fed = c->len;
+    if (XML_Parse(c->parser, c->prolog, c->len, final) != XML_STATUS_OK)
+        c->failed = 1;
+    free(c->prolog);
+    c->prolog = nullptr;
+    c->len = 0;
+    return c->failed;
 }
 
-/* After the first parser read a piece: start the check when it is
- * wanted (with the kept prolog, which holds this piece) or give it the
- * piece. */
-static void check_after(TRNMcontext *ctx, xmlcheck *c, const char *buf, int n, int final)
+/* Before the first parser reads a piece: a running check (or one wanted
+ * from the start) reads it first; when it refuses the piece, the number of
+ * the piece's bytes before the error, so that the first parser reports
+ * nothing a plain parser would not; n otherwise. A check not yet wanted
+ * keeps the piece while in the prolog. */
+static int check_before(TRNMcontext *ctx, xmlcheck *c, const char *buf, int n, int final)
 {
     if (!c || c->failed)
+        return n;
+    if (!c->parser && !c->wanted) {
+        if (!c->in_root && xml_append(&c->prolog, &c->cap, &c->len, buf, n))
+            c->failed = 1;
+        return n;
+    }
+    if (!c->parser && start_check(ctx, c, 0))
+        return n;
+    long long before = c->fed;
+    c->fed += n;
+    if (XML_Parse(c->parser, buf, n, final) == XML_STATUS_OK)
+        return n;
+    c->failed = 1;
+    long long at = (long long)XML_GetCurrentByteIndex(c->parser) - before;
+    return at < 0 ? 0 : at > n ? n : (int)at;
+}
+
+/* After the first parser read a piece: start the check when the piece
+ * made it wanted (with the kept prolog, which holds this piece); drop the
+ * prolog once the root element started, as no entity is declared after
+ * it. */
+static void check_after(TRNMcontext *ctx, xmlcheck *c, int final)
+{
+    if (!c || c->failed || c->parser)
         return;
-    if (!c->parser) {
-        if (!c->wanted) {
-            if (c->in_root) { /* no entity can be declared from here on */
-                free(c->prolog);
-                c->prolog = nullptr;
-                c->len = 0;
-            }
-            return;
-        }
-        c->parser = XML_ParserCreate(nullptr);
-        if (!c->parser) {
-            c->failed = 1;
-            return;
-        }
-        XML_SetUnknownEncodingHandler(c->parser, check_unknown, ctx);
-        XML_SetParamEntityParsing(c->parser, XML_PARAM_ENTITY_PARSING_NEVER);
-        if (XML_Parse(c->parser, c->prolog, c->len, final) != XML_STATUS_OK)
-            c->failed = 1;
+    if (c->wanted) {
+        start_check(ctx, c, final);
+    } else if (c->in_root) {
         free(c->prolog);
         c->prolog = nullptr;
-        return;
+        c->len = 0;
     }
-    if (XML_Parse(c->parser, buf, n, final) != XML_STATUS_OK)
-        c->failed = 1;
 }
 
 static int parse_piece(TRNMcontext *ctx, XML_Parser p, xmlcheck *c, char *buf, int n, int final)
 {
-    check_before(c, buf, n);
-    int ok = XML_ParseBuffer(p, n, final ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
-    /* the check reads the piece too, so that it reports what a plain
-     * parser finds first in it */
-    check_after(ctx, c, buf, n, final);
+    int upto = check_before(ctx, c, buf, n, final);
+    int ok = XML_ParseBuffer(p, upto, final && upto == n ? XML_TRUE : XML_FALSE) ==
+             XML_STATUS_OK;
+    check_after(ctx, c, final);
     return ok;
 }
 
@@ -443,8 +479,8 @@ int xml_feed(TRNMcontext *ctx, XML_Parser p, xmlcheck *check)
             break;
     }
     if (n == 0)
-        return parse_piece(ctx, p, check, buf, 0, 1) ? 0 : 1;
-    if (!parse_piece(ctx, p, check, buf, n, 0))
+        return parse_piece(ctx, p, check, buf, 0, 1) && !xml_check_refusal(check) ? 0 : 1;
+    if (!parse_piece(ctx, p, check, buf, n, 0) || xml_check_refusal(check))
         return 1;
     for (;;) {
         buf = (char *)XML_GetBuffer(p, PIECE);
@@ -452,8 +488,8 @@ int xml_feed(TRNMcontext *ctx, XML_Parser p, xmlcheck *check)
             return 2;
         n = vlxml_ni->vlread_bytes(ctx, buf, PIECE);
         if (n <= 0)
-            return parse_piece(ctx, p, check, buf, 0, 1) ? 0 : 1;
-        if (!parse_piece(ctx, p, check, buf, n, 0))
+            return parse_piece(ctx, p, check, buf, 0, 1) && !xml_check_refusal(check) ? 0 : 1;
+        if (!parse_piece(ctx, p, check, buf, n, 0) || xml_check_refusal(check))
             return 1;
     }
 }

@@ -16,13 +16,15 @@
  * the replacement texts of internal entities, which loading keeps as
  * references (data nodes). It starts when the document declares such an
  * entity, with the bytes read so far (the prolog, kept until the root
- * element starts), and then reads every piece the first parser reads. */
+ * element starts), or from the start when it is wanted before the first
+ * piece, and then reads every piece before the first parser does. */
 typedef struct xmlcheck {
     XML_Parser parser; /* null until an internal entity is declared */
-    int wanted;        /* an internal general entity was declared */
+    int wanted;        /* an internal general entity was declared (or set from the start) */
     int in_root;       /* the root element started: no more prolog bytes kept */
     char *prolog;
     int cap, len;
+    long long fed;     /* bytes the check parser was given */
     int failed;        /* the check failed (or could not be made) */
 } xmlcheck;
 
@@ -65,14 +67,22 @@ void xb_flush(xmlbuilder *b);
 
 void xml_sethandlers(XML_Parser p); /* the loader's handlers */
 
-
+/* The check's view of the first parser's events: markup that no other
+ * handler takes (an entity declaration in it wants the check) and the
+ * start of the root element (no entity is declared after it). */
+void xml_check_markup(xmlcheck *c, const char *s, int len);
+void xml_check_root(xmlcheck *c);
+/* The check parser when it refused the document (a plain parser's error
+ * in an entity's replacement text), else null. */
+XML_Parser xml_check_refusal(const xmlcheck *c);
 void xml_check_done(xmlcheck *c);
 
 /* Input of both parsers: reads the stream into the parser, the first
  * piece only up to its first '>' so that the declaration's encoding is
  * known before the rest is read; with a check, the check parser reads the
- * same pieces. 0 when every piece was accepted, 1 when the parser refused
- * one, 2 when no buffer could be had. */
+ * same pieces and reading stops once it refuses one. 0 when every piece
+ * was accepted, 1 when the parser or the check refused one, 2 when no
+ * buffer could be had. */
 int xml_feed(TRNMcontext *ctx, XML_Parser p, xmlcheck *check);
 
 /* The unknown-encoding handler of both parsers: a declared encoding that

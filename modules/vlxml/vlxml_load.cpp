@@ -45,9 +45,7 @@ static void XMLCALL on_text(void *u, const XML_Char *s, int len)
 static void XMLCALL on_default(void *u, const XML_Char *s, int len)
 {
     xmlbuilder *b = (xmlbuilder *)u;
-    if (b->check && !b->check->wanted && !b->check->in_root && len >= 8 &&
-        memmem(s, (size_t)len, "<!ENTITY", 8))
-        b->check->wanted = 1;
+    xml_check_markup(b->check, s, len);
     xb_chars(b, XML_DATA, s, len);
 }
 
@@ -140,9 +138,7 @@ int fx_load(TRNMcontext *ctx, void *libctx)
     vlxml_ni->vlclosefile(ctx, 0);
     /* an error inside an entity's replacement text, found by the check,
      * which reads the document as a plain parser does */
-    XML_Parser failed = check.failed && check.parser && !b.error ? check.parser : p;
-    if (failed != p && rc == 0)
-        rc = 1;
+    XML_Parser failed = xml_check_refusal(&check) && !b.error ? check.parser : p;
     enum XML_Error err = XML_GetErrorCode(failed);
     if (rc == 2 || (rc != 0 && !b.error && err != XML_ERROR_ABORTED))
         xml_msg(ctx, "XML: Expat error (%d,%d): %s.\n", (int)XML_GetCurrentLineNumber(failed),

@@ -4,7 +4,9 @@
  * document; `xmlattr` reads the attributes of the element being reported
  * by the start-element function. Character data is gathered and merged as
  * in loading; what is still pending at the end of the input is not
- * reported.
+ * reported. Internal entities are not expanded (their references arrive
+ * as data), so the replacement texts are checked as loading checks them:
+ * a malformed one ends the parse with a plain parser's error.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -25,6 +27,7 @@ typedef struct xmlparsestate {
     TRNMproc fcts[EV_COUNT];
     int option;
     int stop;
+    xmlcheck *check;
 } xmlparsestate;
 
 /* ---- Finding the event functions ---------------------------------------------------------- */
@@ -170,6 +173,7 @@ static void gather(xmlparsestate *s, int kind, const char *p, int n)
 static void XMLCALL on_start(void *u, const XML_Char *name, const XML_Char **atts)
 {
     xmlparsestate *s = (xmlparsestate *)u;
+    xml_check_root(s->check);
     flush(s);
     if (!s->fcts[EV_OPEN] || s->stop)
         return;
@@ -204,7 +208,9 @@ static void XMLCALL on_text(void *u, const XML_Char *p, int n)
 
 static void XMLCALL on_default(void *u, const XML_Char *p, int n)
 {
-    gather((xmlparsestate *)u, EV_DATA, p, n);
+    xmlparsestate *s = (xmlparsestate *)u;
+    xml_check_markup(s->check, p, n);
+    gather(s, EV_DATA, p, n);
 }
 
 static void XMLCALL on_comment(void *u, const XML_Char *p)
@@ -338,11 +344,21 @@ int fx_xmlparse(TRNMcontext *ctx, void *libctx)
     XML_SetXmlDeclHandler(p, on_decl);
     XML_SetCdataSectionHandler(p, on_cdata_start, on_cdata_end);
     XML_SetUnknownEncodingHandler(p, on_unknown, &s);
-    int fed = xml_feed(ctx, p, nullptr);
-    enum XML_Error err = XML_GetErrorCode(p);
+    xmlcheck check;
+    memset(&check, 0, sizeof check);
+    /* from the start, so that no event past a refused reference is
+     * reported (the check reads each piece before the parser does) */
+    check.wanted = 1;
+    s.check = &check;
+    int fed = xml_feed(ctx, p, &check);
+    /* a stop asked for by a function stands; otherwise a refusal by the
+     * check is the error a plain parser reports */
+    XML_Parser failed = xml_check_refusal(&check) && s.stop == 0 ? check.parser : p;
+    enum XML_Error err = XML_GetErrorCode(failed);
     if (fed == 2 || s.stop < 0 || (fed != 0 && err != XML_ERROR_ABORTED && s.stop == 0))
-        xml_msg(ctx, "XML: Expat error (%d,%d): %s.\n", (int)XML_GetCurrentLineNumber(p),
-                (int)XML_GetCurrentColumnNumber(p), XML_ErrorString(err));
+        xml_msg(ctx, "XML: Expat error (%d,%d): %s.\n", (int)XML_GetCurrentLineNumber(failed),
+                (int)XML_GetCurrentColumnNumber(failed), XML_ErrorString(err));
+    xml_check_done(&check);
     XML_ParserFree(p);
     free(s.buf);
     TRNM_PUSH_INT(ctx, fed == 0 ? 0 : s.stop != 0 ? s.stop : 1);

@@ -18,14 +18,17 @@ namespace {
 double cbc_objective(const std::string &lp) {
   std::string dir = trns_tempdir(), f = dir + "/bigm.lp";
   std::ofstream(f) << lp;
-  FILE *p = popen(("cbc " + f + " -solve -quit 2>/dev/null | grep '^Objective value:'").c_str(), "r");
+  /* "Objective value: v" after a search, "Optimal - objective value v"
+   * after an LP */
+  FILE *p = popen(("cbc " + f + " -solve -quit 2>/dev/null | grep -i '^[a-z -]*objective value'"
+                   " | tail -1").c_str(), "r");
   char line[256] = "";
   if (!p || !fgets(line, sizeof line, p)) line[0] = 0;
   if (p) pclose(p);
   remove(f.c_str());
   rmdir(dir.c_str());
-  const char *colon = strrchr(line, ':');
-  return colon ? atof(colon + 1) : NAN;
+  const char *last = strrchr(line, ' ');
+  return last ? atof(last + 1) : NAN;
 }
 
 /* min c.x over columns x0 (continuous, bounds lb..ub) and binaries
@@ -35,6 +38,7 @@ struct Case {
   TrnsDense d;
   std::vector<int> rows, cols, senses;
   const char *bigm;  /* the same with explicit big-M rows, LP format */
+  const char *relaxed; /* the LP relaxation the search starts from */
 };
 
 /* Columns: x (0..ub), y1, y2 (binary). Objective: -x + 3 y1 + 5 y2. */
@@ -47,7 +51,10 @@ std::vector<Case> cases() {
                {0, 1}, {1, 2}, {-1, -1},
                "Minimize\n obj: - x + 3 y1 + 5 y2\nSubject To\n"
                " r0: x - 8 y1 <= 0\n r1: x - 3 y2 <= 5\n"
-               "Bounds\n 0 <= x <= 8\nBinaries\n y1 y2\nEnd\n"});
+               "Bounds\n 0 <= x <= 8\nBinaries\n y1 y2\nEnd\n",
+               "Minimize\n obj: - x + 3 y1 + 5 y2\nSubject To\n"
+               " r0: x - 8 y1 <= 0\n r1: x - 3 y2 <= 5\n"
+               "Bounds\n 0 <= x <= 8\n y1 <= 1\n y2 <= 1\nEnd\n"});
   /* unbounded x: the branching form; y2 = 1 forces x >= 6 (G row);
    * y1 = 0 forces x <= 0 */
   v.push_back({"branching form, G and L rows",
@@ -56,7 +63,10 @@ std::vector<Case> cases() {
                {0, 1}, {1, 2}, {-1, 1},
                "Minimize\n obj: - x + 3 y1 + 5 y2\nSubject To\n"
                " r0: x - 9 y1 <= 0\n r1: x - 6 y2 >= 0\n r2: x <= 9\n"
-               "Bounds\n x >= 0\nBinaries\n y1 y2\nEnd\n"});
+               "Bounds\n x >= 0\nBinaries\n y1 y2\nEnd\n",
+               /* no finite big-M: the relaxation frees both sides */
+               "Minimize\n obj: - x + 3 y1 + 5 y2\nSubject To\n r2: x <= 9\n"
+               "Bounds\n x >= 0\n y1 <= 1\n y2 <= 1\nEnd\n"});
   /* an equality row x = 4 active when y1 = 1, objective rewards x */
   v.push_back({"equality row split into its sides",
                {3, 2, {'E', 'L'}, {4, 7}, {-1, 3, -2}, {0, 0, 0}, {inf, 1, 1},
@@ -64,7 +74,10 @@ std::vector<Case> cases() {
                {0}, {1}, {1},
                "Minimize\n obj: - x + 3 y1 - 2 y2\nSubject To\n"
                " r1: x - 3 y1 <= 7\n r0a: x + 3 y1 <= 7\n r0b: x - 4 y1 >= 0\n"
-               "Bounds\n 0 <= x <= 7\nBinaries\n y1 y2\nEnd\n"});
+               "Bounds\n 0 <= x <= 7\nBinaries\n y1 y2\nEnd\n",
+               "Minimize\n obj: - x + 3 y1 - 2 y2\nSubject To\n"
+               " r1: x - 3 y1 <= 7\n r0a: x + 3 y1 <= 7\n r0b: x - 4 y1 >= 0\n"
+               "Bounds\n 0 <= x <= 7\n y1 <= 1\n y2 <= 1\nEnd\n"});
   return v;
 }
 
@@ -121,6 +134,38 @@ TEST_F(TrnsIndicTest, IndicatorRowsSolveLikeTheirBigMForm) {
     std::vector<double> x(3);
     ASSERT_EQ(TRNSgetmipsol(p, x.data(), nullptr), 0);
     EXPECT_NEAR(c.d.obj[0] * x[0] + c.d.obj[1] * x[1] + c.d.obj[2] * x[2], ours, 1e-6);
+  }
+}
+
+/* The LP of a problem with indicator rows is a relaxation of it: its
+ * objective bounds the optimum (rows enforced as loaded bounded nothing:
+ * 0 against -2 in the first case), and it is the LP the search starts
+ * from, solved by the cbc command line from its LP file. */
+TEST_F(TrnsIndicTest, TheLpIsTheRelaxationTheSearchStartsFrom) {
+  bool have_cbc = system("command -v cbc >/dev/null 2>&1") == 0;
+  const char et[2] = {'B', 'B'};
+  const int ec[2] = {1, 2};
+  for (const Case &c : cases()) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.d.load(p, 2, et, ec), 0);
+    ASSERT_EQ(TRNSsetindicators(p, (int)c.rows.size(), c.rows.data(), c.cols.data(),
+                                c.senses.data()), 0);
+    ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+    ASSERT_EQ(intattr(TRNS_LPSTATUS), TRNS_LP_OPTIMAL);
+    double lp = dblattr(TRNS_LPOBJVAL);
+    EXPECT_LE(lp, brute(c) + 1e-9);
+    if (have_cbc) {
+      EXPECT_NEAR(lp, cbc_objective(c.relaxed), 1e-6);
+    }
+    /* the solution is in the problem's own columns and rows */
+    std::vector<double> x(3), slack(c.d.nrow);
+    ASSERT_EQ(TRNSgetlpsol(p, x.data(), slack.data(), nullptr, nullptr), 0);
+    EXPECT_NEAR(c.d.obj[0] * x[0] + c.d.obj[1] * x[1] + c.d.obj[2] * x[2], lp, 1e-6);
+    for (int r = 0; r < c.d.nrow; ++r) {
+      double act = 0;
+      for (int j = 0; j < 3; ++j) act += c.d.a[r * 3 + j] * x[j];
+      EXPECT_NEAR(slack[r], c.d.rhs[r] - act, 1e-6) << "row " << r;
+    }
   }
 }
 

@@ -4,7 +4,10 @@
  * the tree's nodes, nodes declared infeasible, the MIP log stopping the
  * search), MIP starts and user solutions, and a search continued after a
  * node limit. The problem: five integer columns in 0..4 under two rows,
- * a convex objective whose relaxation is fractional. */
+ * a convex objective whose relaxation is fractional. Also cuts added by
+ * the cut manager, which the optimum respects, and semi-continuous,
+ * semi-integer and partial integer columns with sets of both types,
+ * against an enumeration of the values each entity allows. */
 #include "trns_test_util.h"
 
 #include <cmath>
@@ -370,6 +373,152 @@ TEST_F(TrnsMiqpTest, InfeasibleNodeRelaxationsAreNeverTaken) {
     EXPECT_GE(x[0] + x[1] + x[2], demand - 1e-6);
     for (int i = 0; i < 3; ++i) EXPECT_LE(x[i], cap[i] * x[3 + i] + 1e-6) << "machine " << i;
   }
+}
+
+/* The cut manager at each node: a cut x3 <= 1 added while the node's
+ * relaxation violates it; the optimum is the enumeration's with x3 <= 1. */
+struct CutLog {
+  int calls = 0, added = 0;
+};
+
+int on_cutmgr(TRNSprob p, void *d) {
+  CutLog *log = (CutLog *)d;
+  log->calls++;
+  std::vector<double> x(N);
+  if (TRNSgetlpsol(p, x.data(), nullptr, nullptr, nullptr) != 0 || x[3] <= 1 + 1e-6) return 0;
+  const int cls = 1, start[2] = {0, 1}, col = 3;
+  const char type = 'L';
+  const double rhs = 1, coef = 1;
+  if (TRNSaddcuts(p, 1, &cls, &type, &rhs, start, &col, &coef) == 0) log->added++;
+  return 0;
+}
+
+TEST_F(TrnsMiqpTest, CutsOfTheCutManagerHoldInTheOptimum) {
+  double bestf = INFINITY;
+  for (int code = 0; code < 3125; ++code) {
+    double x[N];
+    for (int j = 0, c = code; j < N; ++j, c /= 5) x[j] = c % 5;
+    if (x[3] <= 1 && feasible(x)) bestf = std::min(bestf, objective(x));
+  }
+  ASSERT_LT(bestf, INFINITY);
+  ASSERT_GT(bestf, optf + 1e-6) << "the cut must change the optimum";
+  CutLog log;
+  ASSERT_EQ(TRNSaddcbcutmgr(p, on_cutmgr, &log, 0), 0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+  EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), bestf, 1e-6);
+  EXPECT_LE(mipsol()[3], 1 + 1e-6);
+  EXPECT_GT(log.added, 0);
+  EXPECT_GT(log.calls, log.added);
+}
+
+/* Entities of every kind under a separable convex objective
+ * sum a (x - t)^2: each column's best value over what its entity allows,
+ * and each set's best choice of members, by enumeration. */
+struct EntCol {
+  char type;          /* I, S, R, P, or C (a set member) */
+  double lb, ub, limit, a, t;
+};
+
+const std::vector<EntCol> k_entcols = {
+    {'S', 0, 5, 2, 1, 1.2},  /* 0 or 2..5: 2 (0.64 against 1.44) */
+    {'R', 0, 6, 3, 1, 2.4},  /* 0 or 3, 4, 5, 6: 3 */
+    {'P', 0, 6, 3, 1, 2.4},  /* 0, 1, 2 or 3..6: 2 */
+    {'I', 0, 4, 0, 2, 1.6},
+    {'C', 0, 3, 0, 1, 1.0},  /* set of type 1: 3, 4, 5 */
+    {'C', 0, 3, 0, 1, 1.5},
+    {'C', 0, 3, 0, 1, 0.8},
+    {'C', 0, 3, 0, 1, 1.0},  /* set of type 2: 6, 7, 8, 9 */
+    {'C', 0, 3, 0, 1, 0.5},
+    {'C', 0, 3, 0, 1, 0.9},
+    {'C', 0, 3, 0, 1, 1.2},
+};
+
+/* The least a (x - t)^2 over lo..hi, or over its integers. */
+double least(const EntCol &c, double lo, double hi, bool integral) {
+  if (lo > hi) return INFINITY;
+  double x = std::min(std::max(c.t, lo), hi);
+  if (integral) {
+    double f = std::floor(x), best = INFINITY;
+    for (double v : {f, f + 1})
+      if (v >= lo && v <= hi) best = std::min(best, c.a * (v - c.t) * (v - c.t));
+    return best;
+  }
+  return c.a * (x - c.t) * (x - c.t);
+}
+
+double least_entity(const EntCol &c) {
+  switch (c.type) {
+    case 'S': return std::min(least(c, 0, 0, false), least(c, c.limit, c.ub, false));
+    case 'R': return std::min(least(c, 0, 0, true), least(c, c.limit, c.ub, true));
+    case 'P': return std::min(least(c, c.lb, c.limit - 1, true), least(c, c.limit, c.ub, false));
+    case 'I': return least(c, c.lb, c.ub, true);
+    default: return least(c, c.lb, c.ub, false);
+  }
+}
+
+/* A set's best: every member 0 but those allowed non-zero. */
+double least_set(int first, int count, bool two) {
+  double zero = 0;
+  for (int k = 0; k < count; ++k) zero += least(k_entcols[first + k], 0, 0, false);
+  double best = zero;
+  for (int k = 0; k < count; ++k)
+    for (int w = 1; w <= (two ? 2 : 1) && k + w <= count; ++w) {
+      double f = zero;
+      for (int i = k; i < k + w; ++i) {
+        const EntCol &c = k_entcols[first + i];
+        f += least(c, c.lb, c.ub, false) - least(c, 0, 0, false);
+      }
+      best = std::min(best, f);
+    }
+  return best;
+}
+
+TEST_F(TrnsMiqpTest, EveryKindOfEntityMatchesTheEnumeration) {
+  const int n = (int)k_entcols.size();
+  double want = 0, constant = 0;
+  for (int j = 0; j < 4; ++j) want += least_entity(k_entcols[j]);
+  want += least_set(4, 3, false) + least_set(7, 4, true);
+  std::vector<double> obj(n), lb(n), ub(n), qv, limits;
+  std::vector<int> q, start, rows, ents;
+  std::vector<double> vals;
+  std::vector<char> types;
+  for (int j = 0; j < n; ++j) {
+    const EntCol &c = k_entcols[j];
+    obj[j] = -2 * c.a * c.t, lb[j] = c.lb, ub[j] = c.ub;
+    constant += c.a * c.t * c.t;
+    q.push_back(j), qv.push_back(2 * c.a);
+    start.push_back((int)rows.size());
+    if (j < 3) rows.push_back(0), vals.push_back(1); /* x0 + x1 + x2 <= 20 */
+    if (c.type != 'C') {
+      ents.push_back(j), types.push_back(c.type), limits.push_back(c.limit);
+    }
+  }
+  start.push_back((int)rows.size());
+  const char rowtype[1] = {'L'}, settype[2] = {'1', '2'};
+  const double rhs[1] = {20};
+  const int setstart[3] = {0, 3, 7}, setcol[7] = {4, 5, 6, 7, 8, 9, 10};
+  const double refval[7] = {1, 2, 3, 1, 2, 3, 4};
+  ASSERT_EQ(TRNSloadqglobal(p, "entities", n, 1, rowtype, rhs, nullptr, obj.data(), start.data(),
+                            nullptr, rows.data(), vals.data(), lb.data(), ub.data(), n, q.data(),
+                            q.data(), qv.data(), (int)ents.size(), 2, types.data(), ents.data(),
+                            limits.data(), settype, setstart, setcol, refval),
+            0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  ASSERT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+  EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL) + constant, want, 1e-6);
+  std::vector<double> x(n);
+  ASSERT_EQ(TRNSgetmipsol(p, x.data(), nullptr), 0);
+  EXPECT_NEAR(x[0], 2, 1e-6);
+  EXPECT_NEAR(x[1], 3, 1e-6);
+  EXPECT_NEAR(x[2], 2, 1e-6);
+  int nonzero1 = 0;
+  for (int j = 4; j < 7; ++j) nonzero1 += std::fabs(x[j]) > 1e-6;
+  EXPECT_LE(nonzero1, 1);
+  EXPECT_NEAR(x[5], 1.5, 1e-6);
+  EXPECT_NEAR(x[7] + x[8], 0, 1e-6) << "type 2: the adjacent pair 9, 10";
+  EXPECT_NEAR(x[9], 0.9, 1e-6);
+  EXPECT_NEAR(x[10], 1.2, 1e-6);
 }
 
 }  // namespace

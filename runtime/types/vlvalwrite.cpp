@@ -6,7 +6,8 @@
  * any other code as the "%p" of its 32-bit word. The typed form follows the
  * entry: the model's own sets, arrays, lists and records by their writers,
  * module types through the type's to-text operation into a 512-byte buffer
- * (a longer text is asked for again in run memory of its size).
+ * (a longer text is asked for again in run memory of its size), written
+ * whole: a zero byte inside a module's text is written as it stands.
  */
 #include <string.h>
 
@@ -63,6 +64,29 @@ int vlwriteval(TRNMcontext *ctx, uint32_t typeword, const void *value)
     }
 }
 
+/* len bytes of a module's text, zero bytes among them: the runs between
+ * them as texts, each zero byte as a character. */
+static int write_whole(TRNMcontext *ctx, const char *bytes, int len)
+{
+    int printed = 0;
+    while (len > 0) {
+        const char *zero = (const char *)memchr(bytes, 0, (size_t)len);
+        int run = zero ? (int)(zero - bytes) : len;
+        int r = run > 0 ? vlprintf(ctx, "%.*s", run, bytes) : 0;
+        if (r < 0)
+            break;
+        printed += r;
+        if (!zero)
+            break;
+        if ((r = vlprintf(ctx, "%c", 0)) < 0)
+            break;
+        printed += r;
+        bytes += run + 1;
+        len -= run + 1;
+    }
+    return printed;
+}
+
 /* The text of a module-type object: the to-text operation into the
  * buffer, again into run memory when 512 bytes are too few. A failing
  * operation prints nothing. */
@@ -76,14 +100,14 @@ static int write_module_object(TRNMcontext *ctx, const vltypeentry *e, int index
     if (len < 0)
         return 0;
     if (len < TOSTR_BUFSIZE)
-        return vlprintf(ctx, "%.*s", len, buf);
+        return write_whole(ctx, buf, len);
     uint32_t room;
     void *mark = vlnextmemblk(&ctx->runmem, &room);
     char *big = (char *)vlallocmem(&ctx->runmem, (uint32_t)len + 1, 1);
     int again = tostr(ctx, libctx, obj, big, len + 1, index);
     int printed = 0;
     if (again >= 0)
-        printed = vlprintf(ctx, "%.*s", again < len ? again : len, big);
+        printed = write_whole(ctx, big, again < len ? again : len);
     vlfreemem(&ctx->runmem, mark);
     return printed;
 }

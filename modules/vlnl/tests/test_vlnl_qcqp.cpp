@@ -408,6 +408,40 @@ end-model
         << r.err;
 }
 
+/* A QCQP has no basis to range: getrange and getsensrng of its linear
+ * row end the run as a failed ranging does, with the library's reason. */
+TEST_F(Qcqp, RangingIsRefusedWithItsReason)
+{
+    static const struct {
+        const char *call, *message; /* the module's own message, if any */
+    } cases[] = {
+        {"getrange(TRNS_UPACT, l1)", "TRNS: Error when executing `TRNSrange'."},
+        {"getsensrng(TRNS_UP, l1)", ""},
+    };
+    for (auto &c : cases) {
+        const char *call = c.call;
+        SCOPED_TRACE(call);
+        gentest::Result r = run(std::string(R"(model Rg
+uses "vlnl", "vltrns"
+declarations
+  x, y: mpvar
+  l1: linctr
+end-declarations
+x*x + y*y <= 4
+l1 := x + y <= 2.5
+maximize(3*x + 2*y)
+writeln(getprobstat)
+writeln()") + call + ")\nwriteln(\"not reached\")\nend-model\n");
+        ASSERT_EQ(r.rc, 0) << r.msgs;
+        EXPECT_EQ(r.out, "2\n");
+        EXPECT_NE(r.err.find("ranging of quadratically constrained problems is not available"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.status, 0);
+    }
+}
+
 TEST_F(Qcqp, NonConvexQuadraticConstraintGivesNoOptimum)
 {
     /* x*y >= 1 is not convex as a ">=" row; its local optima are not to

@@ -202,7 +202,8 @@ TEST_F(QuadTest, LoadprobTakesAQuadraticObjectiveAndAMipStart)
  * and implies(x >= 3, y >= 5) solves, by minimize and by loadprob, to the
  * optimum of the same problem written with an explicit binary and big-M
  * rows, and to the optimum of a brute force over x (the best y for each,
- * in closed form): (6, 5), 4.5. */
+ * in closed form): (6, 5), 4.5; also without the bounds that give the
+ * big-M form. */
 TEST_F(QuadTest, LogicalConstraintsJoinAQuadraticObjective)
 {
     const std::string decl = "declarations\n L: logctr\nend-declarations\n"
@@ -233,6 +234,35 @@ TEST_F(QuadTest, LogicalConstraintsJoinAQuadraticObjective)
     EXPECT_EQ(bigm, "2 4.500000 6 5.0000\n");
     EXPECT_EQ(by_minimize, bigm);
     EXPECT_EQ(by_loadprob, bigm);
+    /* without the bounds the leaves have no finite activity: their rows
+     * take the branching form (a set), and the optimum stays */
+    std::string unbounded = logic;
+    for (const char *bound : {"x <= 10\n", "y <= 10\n"})
+        unbounded.erase(unbounded.find(bound), strlen(bound));
+    EXPECT_EQ(output(with_auxpak(qmodel(unbounded + "minimize(q)\n" + show))), bigm);
+}
+
+/* A quadratic objective over a semi-continuous x (0 or 2..5), a partial
+ * integer y (0, 1, 2 or 3..6), an integer z and a set of type 1 over w,
+ * sum of (v - t)^2, takes each entity's best value: x 2 (0.64 against
+ * 1.44), y 2, z 2, and w(2) alone (the largest t); a cut z <= 1 added
+ * by the model's cut manager at its first call holds in the optimum. */
+TEST_F(QuadTest, EntitiesOfEveryKindAndCutsJoinAQuadraticObjective)
+{
+    const std::string model =
+        "declarations\n w: array(1..3) of mpvar\n S: linctr\n calls: integer\nend-declarations\n"
+        "x <= 5\nx is_semcont 2\ny <= 6\ny is_partint 3\nz is_integer\nz <= 4\n"
+        "forall(i in 1..3) w(i) <= 3\nS := w(1) + 2*w(2) + 3*w(3)\nS is_sos1\n"
+        "q := (x - 1.2)^2 + (y - 2.4)^2 + 2*(z - 1.6)^2 + (w(1) - 1)^2 + (w(2) - 1.5)^2 + "
+        "(w(3) - 0.8)^2\n"
+        "function cuts: boolean\n calls += 1\n if calls = 1 then\n  addcut(1, 2, z - 1)\n"
+        " end-if\n returned := false\nend-function\n";
+    const std::string show = "minimize(q)\nwriteln(getprobstat, \" \", getsol(x), \" \", getsol(y), "
+                             "\" \", getsol(z), \" \", getsol(w(1)), \" \", getsol(w(2)), \" \", "
+                             "getsol(w(3)), \" \", calls > 1)\n";
+    EXPECT_EQ(output(qmodel(model + show)), "2 2 2 2 0 1.5 0 false\n");
+    EXPECT_EQ(output(qmodel(model + "setcallback(TRNS_CB_CUTMGR, \"cuts\")\n" + show)),
+              "2 2 2 1 0 1.5 0 true\n");
 }
 
 TEST_F(QuadTest, BadInputGivesItsMessageAndAFailedRun)

@@ -30,15 +30,18 @@ class VltrnsLogctr : public TrnsFileTest {
     {
         std::string f = file("bigm.lp");
         write_file(f, lp.c_str());
-        FILE *p = popen(("cbc " + f + " -solve -quit 2>/dev/null | grep '^Objective value:'").c_str(), "r");
+        /* "Objective value: v" after a search, "Optimal - objective value v"
+         * after an LP */
+        FILE *p = popen(("cbc " + f + " -solve -quit 2>/dev/null | grep -i "
+                         "'^[a-z -]*objective value' | tail -1").c_str(), "r");
         if (!p)
             return NAN;
         char line[256] = "";
         if (!fgets(line, sizeof line, p))
             line[0] = 0;
         pclose(p);
-        const char *colon = strrchr(line, ':');
-        return colon ? atof(colon + 1) : NAN;
+        const char *last = strrchr(line, ' ');
+        return last ? atof(last + 1) : NAN;
     }
     double objval(const std::string &body)
     {
@@ -153,6 +156,25 @@ TEST_F(VltrnsLogctr, IndicatorModelsMatchTheirBigMFormsSolvedByCbc)
         else
             EXPECT_NEAR(ours, theirs, 1e-6);
     }
+}
+
+/* minimize(TRNS_LIN, ...) of a model with indicator constraints solves
+ * the LP relaxation: that of the big-M form (cbc on its LP file with the
+ * binaries relaxed), a bound on the optimum; the rows as loaded would
+ * close every site. */
+TEST_F(VltrnsLogctr, TheLpRelaxationRelaxesIndicatorConstraints)
+{
+    if (system("command -v cbc >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the cbc command line is not installed";
+    std::string mip = facility(true), lp = mip;
+    lp.replace(lp.find("minimize("), 9, "minimize(TRNS_LIN, ");
+    std::string relaxed = facility_bigm(true);
+    const std::string binaries = "Binaries\n o0 o1 o2\n";
+    relaxed.replace(relaxed.find(binaries), binaries.size(), " o0 <= 1\n o1 <= 1\n o2 <= 1\n");
+    double ours = objval(lp), theirs = cbc(relaxed);
+    ASSERT_FALSE(std::isnan(theirs)) << relaxed;
+    EXPECT_NEAR(ours, theirs, 1e-4);  /* printed with six digits */
+    EXPECT_LE(ours, objval(mip) + 1e-9);
 }
 
 TEST_F(VltrnsLogctr, IndicatorOnAnUnusedBinaryIsAColumn)

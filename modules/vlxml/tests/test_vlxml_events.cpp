@@ -2,8 +2,9 @@
  * Event parsing: xmlparse reports the same events as Python's xml.sax on
  * the same file (start tags with their attributes read by xmlattr, end
  * tags, texts merged across read blocks and references, CDATA sections,
- * comments, processing instructions), with and without trimming; and its
- * refusals and stops.
+ * comments, processing instructions), with and without trimming; a
+ * malformed replacement text of an internal entity ends the parse where
+ * Python's parser ends it, with its error; and its refusals and stops.
  */
 #include "xmlfixture.h"
 
@@ -79,6 +80,50 @@ TEST_F(Events, SameEventsAsSax)
                                      << "\n--- sax:\n" << sax.out.substr(k > 40 ? k - 40 : 0, 120);
         EXPECT_EQ(r.out.size(), sax.out.size());
     }
+}
+
+/* References stay unexpanded (data), yet a replacement text that a plain
+ * parser refuses ends the parse at the reference: the events before it,
+ * result 1 and the same error as Python's parser, also when the reference
+ * comes in a later read block than the declaration. */
+TEST_F(Events, MalformedEntityTextsEndTheParseAsAPlainParserDoes)
+{
+    std::string many;
+    for (int k = 0; k < 400; k++)
+        many += "<i n=\"" + std::to_string(k) + "\"/>\n";
+    static const struct {
+        const char *what, *entities, *body;
+    } cases[] = {
+        {"recursion", "<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">", "\n <s/>&a;<t/>"},
+        {"an end tag of the document", "<!ENTITY e \"</r>\">", "&e;"},
+        {"an unclosed token", "<!ENTITY e \"a<b\">", "<p/>&e;"},
+        {"an undefined entity", "<!ENTITY e \"x&undef;\">", "<p>t</p>&e;<q/>"},
+        {"in a later block", "<!ENTITY e \"</r>\">", "MANY&e;<after/>"},
+    };
+    load_model(EVENTS);
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string body = c.body;
+        if (body.compare(0, 4, "MANY") == 0)
+            body = many + body.substr(4);
+        std::string f = file("ent.xml");
+        write_file(f, std::string("<!DOCTYPE r [") + c.entities + "]>\n<r>" + body + "</r>\n");
+        gentest::Result r = run_loaded("IN=\"" + f + "\",OPT=0");
+        ASSERT_EQ(r.status, 0) << r.err;
+        Cmd sax = run_cmd("python3 " + q(support_dir() + "/sax_events.py") + " " + q(f) + " 0");
+        size_t cut = sax.out.find("result 1\nerror ");
+        ASSERT_NE(cut, std::string::npos) << sax.out;
+        EXPECT_EQ(r.out, sax.out.substr(0, cut + 9));
+        std::string error = sax.out.substr(cut + 15);
+        EXPECT_NE(r.err.find("XML: Expat error " + error.substr(0, error.size() - 1) + ".\n"),
+                  std::string::npos)
+            << r.err << " (Python: " << error << ")";
+    }
+    /* a well-formed replacement text stays a reference */
+    std::string f = file("fine.xml");
+    write_file(f, "<!DOCTYPE r [<!ENTITY e \"<q>v</q>\">]>\n<r>&e;</r>\n");
+    gentest::Result r = run_loaded("IN=\"" + f + "\",OPT=0");
+    EXPECT_EQ(r.out, "O[r]\nC\nresult 0\n") << r.err;
 }
 
 TEST_F(Events, RefusalsAndStops)

@@ -113,6 +113,34 @@ TEST_F(Json, MemberNamesThatAreNoElementNamesStayWhole)
     EXPECT_NE(gentest::slurp(out).find("<ok jst=\"num\">4</ok>"), std::string::npos);
 }
 
+/* A text that holds zero bytes (JSON's \u0000) is printed whole by the
+ * model, also when it is longer than the printer's first buffer. */
+TEST_F(Json, TextsWithZeroBytesArePrintedWhole)
+{
+    std::string long_run(600, 'a');
+    const struct {
+        const char *what;
+        std::string json, printed;
+    } cases[] = {
+        {"inside", "x\\u0000y", std::string("x\0y", 3)},
+        {"first and last", "\\u0000m\\u0000", std::string("\0m\0", 3)},
+        {"two in a row", "p\\u0000\\u0000q", std::string("p\0\0q", 4)},
+        {"past 512 bytes", long_run + "\\u0000z", long_run + std::string("\0z", 2)},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string f = file("zero.json");
+        write_file(f, "{\"a\":\"" + c.json + "\"}");
+        std::string src = xmlmodel("parameters\n F = \"\"\nend-parameters\n"
+                                   "declarations\n d: xmldoc\nend-declarations\n"
+                                   "jsonload(d, text(F))\n"
+                                   "writeln(\"[\", getvalue(d, getnode(d, \"*/a\")), \"]\")\n");
+        gentest::Result r = run(src, ("F=\"" + f + "\"").c_str());
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "[" + c.printed + "]\n");
+    }
+}
+
 TEST_F(Json, RefusedWithLineColumnAndReason)
 {
     const struct {

@@ -3,7 +3,8 @@
 event-parsing test model prints its own: O[name][attr=value]... for a start
 tag, C for an end tag, 1[...] for text, 2[...] for a CDATA section, 3[...]
 for comments, P[target][data] for a processing instruction, then
-"result 0". Text between two other events is one event (the parser may
+"result 0"; on a parse error the events before it, "result 1" and a line
+"error (line,column): message". Text between two other events is one event (the parser may
 split it), adjacent comments are one event, empty ones none. Arguments:
 file, trim option (1: white space cut off both ends of texts, blank texts
 dropped)."""
@@ -75,5 +76,9 @@ h = Events()
 p = xml.sax.make_parser()
 p.setContentHandler(h)
 p.setProperty(xml.sax.handler.property_lexical_handler, h)
-p.parse(sys.argv[1])
-out.write(b"result 0\n")
+try:
+    p.parse(sys.argv[1])
+    out.write(b"result 0\n")
+except xml.sax.SAXParseException as e:
+    out.write(("result 1\nerror (%d,%d): %s\n" % (e.getLineNumber(), e.getColumnNumber(),
+                                                 e.getMessage())).encode("utf-8"))
