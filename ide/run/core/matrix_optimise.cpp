@@ -155,7 +155,8 @@ std::string analyseIis(TRNSprob p, IisData *d) {
   int n = 0;
   TRNSgetintattrib(p, TRNS_NUMIIS, &n);
   OptimizerAccess &opt = trnsAccess();
-  d->subsets.assign((size_t)std::max(n, 0), IisSubset());
+  d->subsets.clear();
+  d->subsets.resize((size_t)std::max(n, 0));
   for (int k = 1; k <= n; ++k) {
     IisSubset &s = d->subsets[(size_t)k - 1];
     int nr = 0, nc = 0;
@@ -300,9 +301,17 @@ bool writeSolutionPrint(const std::string &path, const std::string &problem, con
   return (bool)f;
 }
 
-void MatrixOptimiser::runAll(const MatrixRunSettings &s) {
+/* A sink that does not follow the run's end, its solutions or the IIS
+   write-out leaves them (out of line: one copy for every sink). */
+void MatrixRunSink::runEnded() {}
+void MatrixRunSink::solutionsChanged() {}
+void MatrixRunSink::writeOutEnabled(bool) {}
+
+MatrixRunResult MatrixOptimiser::runAll(const MatrixRunSettings &s) {
+  MatrixRunResult last;
   for (int i = 0; i < kStrategies; ++i)
-    if (s.strategies[i].run) runStrategy(s, i);
+    if (s.strategies[i].run) last = runStrategy(s, i);
+  return last;
 }
 
 void MatrixOptimiser::nBest(const MatrixRunSettings &s, TRNSprob p, void *mse, void *msp) {

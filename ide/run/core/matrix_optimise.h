@@ -100,10 +100,10 @@ class MatrixRunSink : public ControlReportSink {
 public:
   /* the status line and build list: statusMessage; the output: outputText */
   virtual void runStarted(int strategy) { (void)strategy; }
-  virtual void runEnded() {}
+  virtual void runEnded();
   virtual void addRecentFile(const std::string &path) { (void)path; }
-  virtual void solutionsChanged() {}
-  virtual void writeOutEnabled(bool on) { (void)on; }
+  virtual void solutionsChanged();
+  virtual void writeOutEnabled(bool on);
   /* the problem of the running strategy, for the stop command */
   virtual void currentProblem(TRNSprob p) { (void)p; }
 };
@@ -121,8 +121,9 @@ class MatrixOptimiser {
 public:
   MatrixOptimiser(MatrixRunSink &sink, SnapshotStore &store, IisData &iis)
       : sink_(sink), store_(store), iis_(iis) {}
-  /* runs every strategy marked to run, one after the other */
-  void runAll(const MatrixRunSettings &s);
+  /* runs every strategy marked to run, one after the other: what the last
+     one left (an empty result when none is marked) */
+  MatrixRunResult runAll(const MatrixRunSettings &s);
   MatrixRunResult runStrategy(const MatrixRunSettings &s, int i);
   /* the summary's line counter: never reset, so colours alternate across runs */
   int summaryLines = 0;

@@ -471,12 +471,9 @@ void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &acti
     std::string printFile;   /* the last strategy's solution print */
     bool failed = false;
     try {
-      for (int i = 0; i < kStrategies; ++i)
-        if (s.strategies[i].run) {
-          MatrixRunResult r = opt.runStrategy(s, i);
-          status = r.lpStatus;
-          printFile = r.solutionFile;
-        }
+      MatrixRunResult r = opt.runAll(s);
+      status = r.lpStatus;
+      printFile = r.solutionFile;
     } catch (...) {
       /* no further strategy runs; the IDE says it is unsafe to go on */
       failed = true;

@@ -29,6 +29,7 @@
 #include "frame_output.h"
 #include "info_pane.h"
 #include "info_pane_window.h"
+#include "model_information.h"
 #include "module_views.h"
 #include "views/wx/module_windows.h"
 #include "neos.h"
@@ -339,6 +340,24 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   void flushOutput() override { out.flush(); }
 
   /* ---- CompileHost (GUI thread) ---- */
+  /* the previous model's results go: the entities, the run's problems and
+     solution choice, the output */
+  void clearViewsForCompile() override {
+    if (self->onRunState) self->onRunState(false);
+    rc.clearRunState();
+    pane->clearOutput();
+  }
+  /* the compiled model's information, for its entity tree (read on the
+     GUI thread by a compile, on the execution thread before a run: the
+     unload handshake keeps them apart) */
+  ModelInformation compiledInfo;
+  bool readModelInformation(TRNMmodel *model) override {
+    compiledInfo.load(model);
+    return true;
+  }
+  void fillEntityTree(TRNMmodel *model) override {
+    if (self->onModelCompiled) self->onModelCompiled(model, compiledInfo, compiler.names().file);
+  }
   void clearBuildList() override { info.clearBuild(); }
   void writeBuildMessage(const std::string &line) override { info.writeBuildMessage(line, rc.quitting); }
   void showCompilerMessages(const std::vector<CompilerMessage> &records) override {
@@ -409,17 +428,12 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
     rc.runModelName = n.file;
     pane->sourceFiles().clear();
     pane->sourceFiles().add({n.file, baseName(n.file), edit::lineCount(e)});
-    std::string path = activePath;
-    exec.setModelInformationLoader([this, path] {
-      bool ok = compiler.loadModelInformation(path);
-      rc.model = compiler.takeModel();
-      return ok && rc.model.load() != nullptr;
-    });
+    exec.setModelInformationLoader([this] { return compiler.loadIntoRunContext(); });
     exec.setHooks(RunMode::Debug, &debugger);
     exec.setHooks(RunMode::Profile, &profiler);
     // a model of the open project runs with the project's directory as PROJECTDIR
     ProjectPaneWindow *pp = frame->projectPane();
-    bool inProject = pp && pp->pane().tree().containsFile(path);
+    bool inProject = pp && pp->pane().tree().containsFile(activePath);
     exec.setProjectDir(inProject ? pp->pane().tree().projectDirectory() : "");
     return exec.run(mode);
   }
@@ -491,11 +505,13 @@ RunContext &RunDriver::runContext() { return d_->rc; }
 
 void RunDriver::setDebugMode(bool on) {
   if (d_->moduleViews) d_->moduleViews->modules.debugLines = on;
+  d_->compiler.setTrapExceptions(!on);   /* the special debug mode lets them through */
 }
 
 RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info)
     : d_(new Impl(this, frame, pane, info)) {
   Impl *d = d_.get();
+  d->compiler.setRunContext(&d->rc);   /* the compile's flags and names are the run's */
   d->paneCore.setFrame(frame);
   d->paneCore.init();
   pane->onEnter = [d](const std::string &text) {
@@ -548,9 +564,8 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
     p->outputLine = [d](const std::string &text, int style) { d->outputText(text, style); };
     // the search's stored solutions: the enumerator and pool the optimizer
     // module names, kept for the stored-solution views too
-    p->callbacks.readSolutionHandles = [d](void *problem, void **enumerator, void **pool) {
+    p->callbacks.readSolutionHandles = [d](void *, void **enumerator, void **pool) {
       readSolutionHandles(d->rc.model.load(), enumerator, pool);
-      d->rc.setSolutionHandles(problem, *enumerator, *pool);
     };
     p->tree.setZeroTolerance(d->rc.zeroTolerance);
     pane->statsPage()->setZeroTolerance(d->rc.zeroTolerance);

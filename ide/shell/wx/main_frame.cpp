@@ -142,8 +142,12 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
     if (ended) entities_->fill();
     else entities_->clear();
   };
+  run_->onModelCompiled = [this](TRNMmodel *m, const ModelInformation &info, const std::string &file) {
+    entities_->fillFrom(m, info, file);
+  };
   entities_->declaration = [](const std::string &name) { return editorAnalysis().description(name); };
   entities_->snapshots = [this] { return &runPane_->progress().snapshots; };
+  entities_->solutionHandles = [this](void *p) { return runPane_->progress().callbacks.solutionHandles(p); };
   // a solution chosen in the navigator: the run pane shows the solutions anew
   entities_->onSolutionsChanged = [this] { runPane_->progress().handle(PM_SOLUTIONS_CHANGED, 0); };
   entities_->onFindName = [this](const std::string &name) {
