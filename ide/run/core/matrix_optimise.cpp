@@ -280,27 +280,6 @@ std::string lastError(TRNSprob p) {
 
 } // namespace
 
-bool writeSolutionPrint(const std::string &path, const std::string &problem, const ProblemSnapshot &s) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (!f) return false;
-  auto num = [](double v) {
-    char buf[40];
-    if (std::fabs(v) >= kNoValue) return std::string("-");
-    std::snprintf(buf, sizeof buf, "%.10g", v);
-    return std::string(buf);
-  };
-  f << "Problem: " << problem << "\n\nRows:\n  Number  Type  Name  Activity  Slack  Dual\n";
-  for (const RowInfoRecord &r : s.rows)
-    f << "  " << r.index << "  " << (r.type ? r.type : '?') << "  " << r.name << "  " << num(r.activity) << "  "
-      << num(r.slack) << "  " << num(r.dual) << "\n";
-  f << "\nColumns:\n  Number  Type  Name  Value  Reduced cost\n";
-  for (const ColumnInfo &c : s.columns)
-    f << "  " << c.index << "  " << (c.type ? c.type : '?') << "  " << c.name << "  " << num(c.value) << "  "
-      << num(c.reducedCost) << "\n";
-  f.flush();
-  return (bool)f;
-}
-
 /* A sink that does not follow the run's end, its solutions or the IIS
    write-out leaves them (out of line: one copy for every sink). */
 void MatrixRunSink::runEnded() {}
@@ -530,7 +509,7 @@ MatrixRunResult MatrixOptimiser::runStrategy(const MatrixRunSettings &s, int i) 
     }
     if (!name.empty()) {
       res.solutionFile = name + ".prt";
-      if (!writeSolutionPrint(res.solutionFile, name, store_.snapshot)) {
+      if (TRNSwriteprtsol(p, "", "") != 0) {
         report("Could not write to " + res.solutionFile);
         res.solutionFile.clear();
       }

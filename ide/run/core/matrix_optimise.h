@@ -151,10 +151,6 @@ private:
   void summary(TRNSprob p);
 };
 
-/* the ".prt" solution print: the rows with activity, slack and dual, the
-   columns with value and reduced cost, one line each */
-bool writeSolutionPrint(const std::string &path, const std::string &problem, const ProblemSnapshot &s);
-
 /* The dialog's choices in the IDE settings record: algorithm, sense, kind,
    summary, solution file and analysis at offsets 304 to 324, the stored
    strategies (at most 4095 characters) at offset 400. apply gives the

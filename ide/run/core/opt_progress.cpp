@@ -5,7 +5,9 @@
 #include <limits>
 #include <cstdio>
 #include <ctime>
+#include <strings.h>
 
+#include "control_text.h"
 #include "crash_guard.h"
 #include "trns.h"
 
@@ -796,7 +798,26 @@ void ProgressCallbacks::onMipThreadCreate(void *parent, void *child) {
     ++threads_;
   }
   push(child);
+  if (matrixOptimisation) applyThreadSettings(child, threads_);
   pop();
+}
+
+void ProgressCallbacks::applyThreadSettings(void *child, int n) {
+  static const char kWord[] = "THREADSETTINGS";
+  const size_t wordLength = sizeof kWord - 1, skip = 16;
+  if (n < 1 || n > 4 || static_cast<size_t>(n) >= threadSettings.size()) return;
+  const std::string &t = threadSettings[static_cast<size_t>(n)];
+  if (t.size() < wordLength || strncasecmp(t.c_str(), kWord, wordLength) != 0) return;
+  /* the reports go to the status line and the output as the strategy's own */
+  struct Reports : ControlReportSink {
+    ProgressCallbacks *cb;
+    void statusMessage(const std::string &text) override { cb->setOverall(text, true); }
+    void outputText(const std::string &text, int style) override { cb->sink_.output(text + "\n", style); }
+  } reports;
+  reports.cb = this;
+  std::string text = t.size() > skip ? t.substr(skip) : std::string();
+  applyControlSettings(&reports, text, static_cast<TRNSprob>(child), ControlNames::fromOptimizer());
+  sink_.output("Thread created\n", 2);
 }
 
 void ProgressCallbacks::onMipThreadDestroy(void *, void *child) {

@@ -109,6 +109,10 @@ public:
 
   ProgressOptions options;
   bool matrixOptimisation = false;   /* the matrix optimisation runs */
+  /* the matrix optimisation's strategy texts: the n-th worker thread (1 to
+     4) of its global search takes the controls of text n when that begins
+     with "THREADSETTINGS" (what follows the text's first 16 characters) */
+  std::vector<std::string> threadSettings;
   std::string modelFile;             /* for the saved charts' titles */
   /* the problem's solution enumerator and pool as the optimizer module
      reports them (its "trns_problem" value, readSolutionHandles of
@@ -245,6 +249,7 @@ private:
   void fetchSolution(void *p, bool mip);
   void saveProgress(int mode);
   void copyOverheads();
+  void applyThreadSettings(void *child, int n);
   int simplexLog(void *p);
   int barrierLog(void *p);
   void lpIterationSeen(void *p, int iterations);

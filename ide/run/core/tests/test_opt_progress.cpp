@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "fake_optimizer.h"
@@ -69,7 +72,12 @@ public:
   std::thread::id mainThread = std::this_thread::get_id();
   int offThreadNodes = 0;
   void resetTree(int) override { events.push_back("reset tree"); }
-  void output(const std::string &, int) override {}
+  void output(const std::string &text, int style) override {
+    std::lock_guard<std::mutex> g(outputLock);
+    outputs.push_back(std::to_string(style) + ":" + text);
+  }
+  std::mutex outputLock;
+  std::vector<std::string> outputs;
   int64_t nowMs() override { return clock += 5; }
   int count(int message) const {
     int n = 0;
@@ -573,6 +581,19 @@ namespace {
 int libraryNodeSolve(TRNSprob, void *, int *, int *, double *, double *, double *, double *) {
   return 0;  /* the library solves the node itself */
 }
+/* the MIPLOG control of every worker that solved a node */
+struct WorkerControls {
+  std::mutex lock;
+  std::map<TRNSprob, int> mipLog;
+};
+int recordingNodeSolve(TRNSprob p, void *data, int *, int *, double *, double *, double *, double *) {
+  auto *w = static_cast<WorkerControls *>(data);
+  int v = 0;
+  TRNSgetintcontrol(p, 8028, &v);
+  std::lock_guard<std::mutex> g(w->lock);
+  w->mipLog[p] = v;
+  return 0;
+}
 } // namespace
 
 /* The library's own branch and bound on two worker copies: their
@@ -611,4 +632,51 @@ TEST(OptProgress, RealSearchOnWorkerCopiesKeepsTheMastersStages) {
   cb.logCallback(p, OE_DESTROYED);
   TRNSdestroyprob(p);
   TRNSfree();
+}
+
+/* A matrix optimisation's global search on two worker threads: each worker
+   takes the controls of the strategy text of its number when that begins
+   with "THREADSETTINGS", and says so in the output; a model run's workers
+   keep the master's controls. */
+TEST(OptProgress, WorkerThreadsTakeTheirThreadSettingsInAMatrixOptimisation) {
+  for (bool matrix : {true, false}) {
+    ASSERT_EQ(TRNSinit(nullptr), 0);
+    TRNSprob p = nullptr;
+    ASSERT_EQ(TRNScreateprob(&p), 0);
+    RecordingSink sink;
+    OptStatus status;
+    SnapshotStore snaps(trnsAccess());
+    ProgressCallbacks cb(trnsAccess(), sink, status, snaps);
+    sink.cb = &cb;
+    cb.matrixOptimisation = matrix;
+    cb.threadSettings = {"MIPLOG=1", "THREADSETTINGS: MIPLOG=-7", "threadsettings\r\nMIPLOG=-9", "", ""};
+    cb.registerCallbacks = [&cb](void *q) { registerTrnsCallbacks(cb, q); };
+    cb.logCallback(p, OE_CREATED);
+    ASSERT_EQ(TRNSreadprob(p, "/usr/share/coin/Data/Sample/p0033.mps", ""), 0);
+    ASSERT_EQ(TRNSsetintcontrol(p, 8079, 2), 0);
+    ASSERT_EQ(TRNSsetintcontrol(p, 8028, 0), 0);
+    WorkerControls workers;
+    ASSERT_EQ(TRNSsetcbsolvenode(p, recordingNodeSolve, &workers), 0);
+    cb.logCallback(p, OE_LOADED);
+    cb.logCallback(p, OE_OPT_START);
+    cb.logCallback(p, OE_MATRIX_READY);
+    ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+    cb.logCallback(p, OE_OPT_FINISHED);
+    std::multiset<int> logs;
+    for (auto &w : workers.mipLog) logs.insert(w.second);
+    std::vector<std::string> created;
+    for (const std::string &o : sink.outputs)
+      if (o == "2:Thread created\n") created.push_back(o);
+    /* a worker that solved no node of so small a search is not seen */
+    ASSERT_FALSE(logs.empty());
+    for (int v : logs) {
+      if (matrix) EXPECT_TRUE(v == -7 || v == -9) << v;
+      else EXPECT_EQ(v, 0);
+    }
+    EXPECT_EQ(created.size(), matrix ? 2u : 0u) << ::testing::PrintToString(sink.outputs);
+    removeTrnsCallbacks(cb, p);
+    cb.logCallback(p, OE_DESTROYED);
+    TRNSdestroyprob(p);
+    TRNSfree();
+  }
 }
