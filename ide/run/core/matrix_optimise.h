@@ -104,6 +104,9 @@ public:
   virtual void addRecentFile(const std::string &path) { (void)path; }
   virtual void solutionsChanged();
   virtual void writeOutEnabled(bool on);
+  /* the wait dialog while the run writes its solution (text), closed again */
+  virtual void showWait(const std::string &text);
+  virtual void closeWait();
   /* the problem of the running strategy, for the stop command */
   virtual void currentProblem(TRNSprob p) { (void)p; }
 };

@@ -27,6 +27,7 @@
 #include "matrix_progress.h"
 #include "strategy_editor.h"
 #include "strategy_editor_ctrl.h"
+#include "shell/wx/wait_dialog.h"
 #include "views/wx/matrix_pages.h"
 #include "shell/wx/preview_file_dialog.h"
 #include "shell/wx/wx_text.h"
@@ -101,6 +102,12 @@ struct WorkerSink : MatrixRunSink {
   void currentProblem(TRNSprob p) override {
     std::lock_guard<std::mutex> g(currentLock);
     current = p;
+  }
+  void showWait(const std::string &t) override {
+    wxTheApp->CallAfter([t] { openWaitDialog(wxTheApp->GetTopWindow(), t); });
+  }
+  void closeWait() override {
+    wxTheApp->CallAfter([] { closeWaitDialog(); });
   }
 };
 

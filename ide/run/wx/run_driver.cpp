@@ -51,6 +51,7 @@
 #include "value_text.h"
 #include "watch_list.h"
 #include "shell/wx/wx_text.h"
+#include "shell/wx/wait_dialog.h"
 #include "stop_dialog.h"
 #include "stop_dialog_window.h"
 
@@ -1065,7 +1066,7 @@ std::string RunDriver::testState() const {
     wxPoint tc = tools ? tools->ClientToScreen(wxPoint(tr.x + tr.width / 2, tr.y + tr.height / 2)) : wxPoint();
     o << "debugoptionstool=" << (tr.width > 0 ? tc.x : -1) << " " << (tr.width > 0 ? tc.y : -1) << "\n";
   }
-  o << stopDialogTestState() << debugDialogTestState();
+  o << stopDialogTestState() << debugDialogTestState() << waitDialogTestState();
   o << "runoptions=";
   for (const auto &kv : d->options.values.toProject()) o << kv.first << ":" << kv.second << " ";
   o << "\n";
