@@ -156,6 +156,10 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   };
   projectOptions_.reset(new RunOptionsOfProject(run_->runOptions()));
   EditorCtrl::propertiesDialog() = runEditorProperties;
+  EditorCtrl::stoppedInDebugger() = [this] {
+    RunContext &rc = run_->runContext();
+    return rc.debugging && rc.inBreak;
+  };
   // the matrix lists show a row's or column's text only with "Show original matrix" on
   setShowOriginalMatrixQuery([this] { return run_ && run_->runOptions().showMatrix != 0; });
   setDisplayToleranceQuery([this] { return run_ ? run_->runContext().zeroTolerance : 1e-13; });
@@ -191,6 +195,7 @@ void MainFrame::helpOnKeyword(const std::string &keyword) {
 MainFrame::~MainFrame() {
   statusTimer_.Stop();
   setShowOriginalMatrixQuery(nullptr);
+  EditorCtrl::stoppedInDebugger() = nullptr;
   run_.reset();
   mgr_.UnInit();
   instance_ = nullptr;

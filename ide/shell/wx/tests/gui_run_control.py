@@ -297,6 +297,7 @@ def second_session(exe, artifacts, config, model, started):
     r, g, b = KEYWORD_COLOUR
     check(s["editorcolours"].split()[1] == "%02x%02x%02x" % (b, g, r),
           "the kept keyword colour applied: " + s["editorcolours"])
+    s = q.wait("a keyword drawn", lambda s: s.get("keyword", "") != "")
     kx, ky, kw, kh = rect(s, "keyword")[:4]
     png = q.shot("keyword-colour")
     check(any(near(c, KEYWORD_COLOUR, 40) for c in q.pixels(png, kx, ky, kw, kh)),
