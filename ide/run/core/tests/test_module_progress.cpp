@@ -323,6 +323,43 @@ TEST(SlpGlobalSearch, TheSearchProblemGoesOnFromTheLpsStageAndFinishes) {
   removeTrnsCallbacks(r.cb, first);
 }
 
+/* The SLP solution of the mixed-integer problem in the snapshot of its
+   LP: the optimum (2, 3, 0) with the objective 0.52 as the first stored
+   solution, no duals; a snapshot larger than the problem takes nothing. */
+TEST(SlpSolution, TheSolutionOfTheSearchFillsTheSnapshot) {
+  Minlp m;
+  buildMinlp(m);
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_EQ(TSLPglobal(m.slp), 0);
+  void *lp = nullptr;
+  ASSERT_EQ(TSLPgetpointercontrol(m.slp, TSLP_TRNSPROBLEM, &lp), 0);
+  SnapshotStore store(trnsAccess());
+  store.captureProblem(lp, 0);
+  ASSERT_GE(store.snapshot.columns.size(), 4u);
+  fetchSlpSolution(store, m.slp, 5);
+  const ProblemSnapshot &snap = store.snapshot;
+  EXPECT_NEAR(snap.columns[0].value, 2, 1e-6);
+  EXPECT_NEAR(snap.columns[1].value, 3, 1e-6);
+  EXPECT_NEAR(snap.columns[2].value, 0, 1e-6);
+  EXPECT_EQ(snap.columns[0].reducedCost, kNoValue);
+  EXPECT_EQ(snap.rows[0].dual, kNoValue);
+  EXPECT_NEAR(snap.rows[0].slack, 4.5 - 5, 1e-6);   /* x1 + x2 + x3 = 5 against 4.5 */
+  ASSERT_EQ(snap.solutions.size(), 1u);
+  EXPECT_NEAR(snap.solutions[0][1], 3, 1e-6);
+  ASSERT_EQ(snap.objectiveValues.size(), 1u);
+  EXPECT_NEAR(snap.objectiveValues[0], 0.52, 1e-5);
+  /* a continuous solver's solution keeps the duals */
+  fetchSlpSolution(store, m.slp, 0);
+  EXPECT_NE(store.snapshot.rows[0].dual, kNoValue);
+  /* a snapshot of more rows than the problem has: emptied, said once */
+  std::vector<std::string> said;
+  store.output = [&](const std::string &t) { said.push_back(t); };
+  store.snapshot.rows.push_back(store.snapshot.rows[0]);
+  fetchSlpSolution(store, m.slp, 5);
+  EXPECT_EQ(said, std::vector<std::string>{"Size of problem matrix has changed"});
+  EXPECT_TRUE(store.snapshot.columns.empty());
+}
+
 TEST(Overhead, PeriodsAddUpAcrossAWrappingClock) {
   Overhead o;
   o.start(100);
