@@ -753,6 +753,9 @@ void selfRunDialog(RunDriver::Impl *d) {
   struct Host : SelfRunHost {
     RunDriver::Impl *d;
     std::string path;
+    void clearEntityTree() override {
+      if (d->self->onRunState) d->self->onRunState(false);
+    }
     bool compileActiveModel() override {
       if (!d->rc.idle || d->rc.executing) return false;
       d->activePath = path;
