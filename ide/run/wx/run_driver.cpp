@@ -312,9 +312,14 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
     EditorCtrl *e = editorOf(file);
     if (!e) return;
     breakFile = file;
-    frame->activateView(edit::view(e));
+    // the stop in its document: a hard stop brings its line into view when
+    // it is out of view, the caret stays where the user put it otherwise;
+    // the editor takes the focus (the steps are its keys)
+    bool hard = debugger.options().on(DebugOptions::HardBreakpoints);
+    if (showDebugStop(frame->documentTable(), frame, line, file, hard)) return;
+    frame->activateView(edit::view(e));   /* a document the tab table does not list yet */
     edit::view(e)->gotoLine(line - 1);
-    edit::view(e)->setFocus();   /* the steps are keys of the editor */
+    edit::view(e)->setFocus();
   }
   void markLine(bool set, int line) override {
     EditorCtrl *e = editorOf(breakFile);
