@@ -117,11 +117,6 @@ void ModuleProgress::clearRunState() {
   cb_.setSlpProblems(nullptr, nullptr);
 }
 
-void *ModuleProgress::slpProblem() {
-  std::lock_guard<std::recursive_mutex> g(data_);
-  return slp_;
-}
-
 int ModuleProgress::slpSolver() {
   std::lock_guard<std::recursive_mutex> g(data_);
   return solver_;
@@ -130,11 +125,6 @@ int ModuleProgress::slpSolver() {
 bool ModuleProgress::isSlpRun() {
   std::lock_guard<std::recursive_mutex> g(data_);
   return slp_ != nullptr && solver_ != 0;
-}
-
-SlpPoint ModuleProgress::slpProgress() {
-  std::lock_guard<std::recursive_mutex> g(data_);
-  return point_;
 }
 
 void ModuleProgress::chained(int kind, void **fn, void **data) {

@@ -88,10 +88,8 @@ public:
   /* a run's start: no SLP problem, solver or chained callbacks left of the
      last run */
   void clearRunState();
-  void *slpProblem();
   int slpSolver();
   bool isSlpRun();
-  SlpPoint slpProgress();
   /* the chained (callback, user data) pairs: iteration end, destroy,
      integer solution */
   void chained(int kind, void **fn, void **data);
@@ -129,6 +127,8 @@ public:
   int stochasticEvent(int event, double value, void *problem = nullptr);
 
 private:
+  /* the tests read the SLP problem and its last point here */
+  friend struct ProgressProbe;
   ProgressCallbacks &cb_;
   ProgressSink &sink_;
   std::recursive_mutex data_;

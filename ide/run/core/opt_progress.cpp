@@ -102,11 +102,6 @@ void *ProgressCallbacks::runProblem() {
   return runProblem_;
 }
 
-void *ProgressCallbacks::masterProblem() {
-  std::lock_guard<std::mutex> g(maps_);
-  return masterProblem_;
-}
-
 bool ProgressCallbacks::isRunProblem(void *p) {
   if (!p) return false;
   void *m = masterOf(p);
@@ -121,13 +116,6 @@ bool ProgressCallbacks::isSlpLocked(void *p, void *master) {
   for (void *s : slpProblems_)
     if (s && (s == p || s == master)) return true;
   return false;
-}
-
-bool ProgressCallbacks::isSlpProblem(void *p) {
-  if (!p) return false;
-  void *m = masterOf(p);
-  std::lock_guard<std::mutex> g(maps_);
-  return isSlpLocked(p, m);
 }
 
 void ProgressCallbacks::setSlpProblems(void *first, void *second) {
@@ -181,18 +169,6 @@ void ProgressCallbacks::onMessage(const char *text, int length) {
   /* one message, one line of the output (the messages carry no line end) */
   sink_.output(std::string(text, static_cast<size_t>(length)) + "\n", outputStyle.load());
   outputOverheadMs += sink_.nowMs() - start;
-}
-
-int ProgressCallbacks::stageOf(void *p) {
-  void *m = masterOf(p);
-  std::lock_guard<std::mutex> g(maps_);
-  auto it = progress_.find(m);
-  return it == progress_.end() ? -1 : it->second.stage;
-}
-
-std::vector<std::pair<void *, int>> ProgressCallbacks::stagesDone() {
-  std::lock_guard<std::mutex> g(maps_);
-  return stagesDone_;
 }
 
 void ProgressCallbacks::push(void *p) {

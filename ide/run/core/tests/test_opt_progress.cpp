@@ -10,6 +10,7 @@
 #include "fake_optimizer.h"
 #include "opt_progress.h"
 #include "trns.h"
+#include "progress_probe.h"
 
 using namespace qen;
 using qen_test::FakeAccess;
@@ -134,18 +135,18 @@ TEST(OptProgress, StageOrderOncePerMasterProblem) {
   EXPECT_EQ(r.cb.logCallback(&f, OE_CREATED), 0);
   r.cb.logCallback(&f, OE_LOADED);
   EXPECT_EQ(r.cb.runProblem(), &f);
-  EXPECT_EQ(r.cb.stageOf(&f), 0);
+  EXPECT_EQ(ProgressProbe::stageOf(r.cb, &f), 0);
   r.cb.logCallback(&f, OE_OPT_START);
   r.cb.logCallback(&f, OE_MATRIX_READY);
-  EXPECT_EQ(r.cb.stageOf(&f), 3);
+  EXPECT_EQ(ProgressProbe::stageOf(r.cb, &f), 3);
   for (int it = 0; it < 3; ++it) {
     f.ints[1009] = it;
     r.cb.onSimplexLog(&f);
   }
-  EXPECT_EQ(r.cb.stageOf(&f), 4);
+  EXPECT_EQ(ProgressProbe::stageOf(r.cb, &f), 4);
   /* the first node's branch moves through the LP's end and the search's start */
   r.cb.onChangeBranch(&f, 0, 0, 1.0);
-  EXPECT_EQ(r.cb.stageOf(&f), 8);
+  EXPECT_EQ(ProgressProbe::stageOf(r.cb, &f), 8);
   /* a worker copy of the search */
   FakeProblem w = f;
   r.cb.onMipThreadCreate(&f, &w);
@@ -162,7 +163,7 @@ TEST(OptProgress, StageOrderOncePerMasterProblem) {
   f.dbls[2003] = 4.0;
   r.cb.logCallback(&f, OE_GLOBAL_START);  /* already past: nothing again */
   r.cb.logCallback(&f, OE_OPT_FINISHED);
-  auto done = r.cb.stagesDone();
+  auto done = ProgressProbe::stagesDone(r.cb);
   EXPECT_EQ(stagesOf(done, &f), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
   EXPECT_TRUE(stagesOf(done, &w).empty());
   EXPECT_EQ(done.size(), 10u);
@@ -340,7 +341,7 @@ TEST(OptProgress, MatrixCopiesForTheMatrixViews) {
   EXPECT_EQ(r.status.overallStatus, "Presolved matrix ready to examine.");
   EXPECT_EQ(r.sink.count(PM_MATRIX_PROBLEM), 2);      /* 0, then the copy */
   EXPECT_EQ(r.sink.count(PM_MATRIX_PRESOLVED), 2);
-  EXPECT_EQ(r.cb.stageOf(&f), 4);
+  EXPECT_EQ(ProgressProbe::stageOf(r.cb, &f), 4);
 }
 
 /* A branch's last node value is the optimizer's 2009; the MIP chart's best
@@ -383,9 +384,9 @@ TEST(OptProgress, PresolveStageShowsThePageOfTheAlgorithm) {
     r.cb.logCallback(&f, OE_LOADED);
     r.cb.logCallback(&f, OE_OPT_START);
     r.cb.logCallback(&f, OE_MATRIX_READY);
-    EXPECT_EQ(r.cb.stageOf(&f), 3);
+    EXPECT_EQ(ProgressProbe::stageOf(r.cb, &f), 3);
     r.cb.onPresolve(&f);
-    EXPECT_EQ(r.cb.stageOf(&f), 4) << c.algorithm;
+    EXPECT_EQ(ProgressProbe::stageOf(r.cb, &f), 4) << c.algorithm;
     EXPECT_EQ(r.status.lpPage, c.page) << c.algorithm;
     EXPECT_EQ(r.status.algorithm, c.algorithm);
     EXPECT_EQ(algorithmText(r.status.algorithm), c.text);
@@ -404,7 +405,7 @@ struct FirstLpLog {
 int firstLpLog(TRNSprob, void *d) {
   FirstLpLog *f = static_cast<FirstLpLog *>(d);
   if (f->calls++ == 0)
-    for (auto &s : f->cb->stagesDone())
+    for (auto &s : ProgressProbe::stagesDone(*f->cb))
       if (s.first == f->problem && s.second == 4) f->stageFourBefore = true;
   return 0;
 }
@@ -438,7 +439,7 @@ TEST(OptProgress, RealSolveOfASmallMip) {
   cb.logCallback(p, OE_MATRIX_READY);
   ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
   cb.logCallback(p, OE_OPT_FINISHED);
-  auto done = cb.stagesDone();
+  auto done = ProgressProbe::stagesDone(cb);
   EXPECT_EQ(stagesOf(done, p), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
   EXPECT_GT(first.calls, 0);
   EXPECT_TRUE(first.stageFourBefore);
@@ -618,7 +619,7 @@ TEST(OptProgress, RealSearchOnWorkerCopiesKeepsTheMastersStages) {
   cb.logCallback(p, OE_MATRIX_READY);
   ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
   cb.logCallback(p, OE_OPT_FINISHED);
-  auto done = cb.stagesDone();
+  auto done = ProgressProbe::stagesDone(cb);
   EXPECT_EQ(stagesOf(done, p), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
   EXPECT_EQ(done.size(), 10u);   /* no stage of a worker copy */
   EXPECT_FALSE(sink.nodes.empty());
