@@ -287,6 +287,7 @@ void MatrixRunSink::solutionsChanged() {}
 void MatrixRunSink::writeOutEnabled(bool) {}
 void MatrixRunSink::showWait(const std::string &) {}
 void MatrixRunSink::closeWait() {}
+void MatrixRunSink::errorBox(const std::string &) {}
 
 MatrixRunResult MatrixOptimiser::runAll(const MatrixRunSettings &s) {
   MatrixRunResult last;
@@ -514,10 +515,12 @@ MatrixRunResult MatrixOptimiser::runStrategy(const MatrixRunSettings &s, int i) 
       res.solutionFile = name + ".prt";
       if (TRNSwriteprtsol(p, "", "") != 0) {
         report("Could not write to " + res.solutionFile);
+        sink_.errorBox("Could not write to " + res.solutionFile);
         res.solutionFile.clear();
       }
     } else {
       report("Error determining matrix file name");
+      sink_.errorBox("Error determining matrix file name");
     }
     sink_.closeWait();
   }

@@ -107,6 +107,8 @@ public:
   /* the wait dialog while the run writes its solution (text), closed again */
   virtual void showWait(const std::string &text);
   virtual void closeWait();
+  /* an error box (the solution print's failures) */
+  virtual void errorBox(const std::string &text);
   /* the problem of the running strategy, for the stop command */
   virtual void currentProblem(TRNSprob p) { (void)p; }
 };

@@ -109,6 +109,10 @@ struct WorkerSink : MatrixRunSink {
   void closeWait() override {
     wxTheApp->CallAfter([] { closeWaitDialog(); });
   }
+  void errorBox(const std::string &t) override {
+    auto h = host;
+    wxTheApp->CallAfter([h, t] { if (h.errorBox) h.errorBox(t); });
+  }
 };
 
 struct Worker {
