@@ -420,17 +420,10 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
     EditorCtrl *e = activeEditor();
     if (!e || !rc.idle || rc.executing || rc.matrixOptBusy) return false;
     activePath = edit::path(e);
-    rc.modelFile = activePath;
-    pane->clearOutput();
-    CompileResult r = compiler.compileActiveModel(activePath);
-    if (r != CompileResult::Ok) {
-      rc.compileFailed = true;
-      return false;
-    }
+    // the compile clears the output and writes its flags and the model's
+    // names into the run context
+    if (compiler.compileActiveModel(activePath) != CompileResult::Ok) return false;
     const ModelNames &n = compiler.names();
-    rc.compileFailed = false;
-    rc.modelBase = n.base;
-    rc.modelExt = n.ext;
     rc.runModelName = n.file;
     pane->sourceFiles().clear();
     pane->sourceFiles().add({n.file, baseName(n.file), edit::lineCount(e)});
