@@ -709,6 +709,12 @@ TRNS_API int TRNSfixglobal(TRNSprob p, int round);
  * TRNSrestore reads it back. A null file name means <problem name>.<ext>
  * with ext "slx", "dir" or "svf". */
 TRNS_API int TRNSwriteslxsol(TRNSprob p, const char *file, const char *flags);
+/* The solution print for reading: "Problem: <problem>", a table of the rows
+ * (number, type, name, activity, slack, dual) and one of the columns
+ * (number, type, name, value, reduced cost), "-" for what the solution
+ * does not give (the incumbent has no duals; without a solution only the
+ * names). Null or empty file: <problem name>.prt. No flags are defined. */
+TRNS_API int TRNSwriteprtsol(TRNSprob p, const char *file, const char *flags);
 TRNS_API int TRNSreadslxsol(TRNSprob p, const char *file, const char *flags);
 TRNS_API int TRNSwritedirs(TRNSprob p, const char *file);
 TRNS_API int TRNSreaddirs(TRNSprob p, const char *file);

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -134,6 +135,63 @@ extern "C" TRNS_API int TRNSwriteslxsol(TRNSprob p, const char *file, const char
     bool hex = flags && strchr(flags, 'x');
     if (int rc = trns_text_write(p, path, trns_format_slx(p, x->data(), hex), &err))
       return trns_fail(p, rc, "%s", err.c_str());
+    return 0;
+  });
+}
+
+/* The solution print: "Problem: <name>", then a table of the rows (number,
+   type, name, activity, slack, dual) and one of the columns (number, type,
+   name, value, reduced cost); a value the solution does not give is "-".
+   The incumbent when there is one (no duals or reduced costs), else the
+   LP's solution, else the names alone. */
+static std::string trns_format_prt(const TRNSprob p) {
+  const TrnsMatrix &m = p->m;
+  const bool mip = p->mipsolAvail && (int)p->mipx.size() == m.ncols;
+  const bool lp = !mip && p->lpsolAvail && (int)p->lpx.size() == m.ncols &&
+                  (int)p->lpslack.size() == m.nrows;
+  std::vector<double> slack;
+  if (mip) {
+    std::vector<double> act(m.nrows, 0.0);
+    for (int j = 0; j < m.ncols; ++j)
+      for (int k = m.start[j]; k < m.start[j + 1]; ++k) act[m.index[k]] += m.value[k] * p->mipx[j];
+    slack.assign(m.nrows, 0.0);
+    trns_row_slacks(p, act.data(), slack.data());
+  } else if (lp) {
+    slack = p->lpslack;
+  }
+  auto num = [](bool have, double v) {
+    if (!have) return std::string("-");
+    char buf[40];
+    snprintf(buf, sizeof buf, "%.10g", v);
+    return std::string(buf);
+  };
+  const bool duals = lp && (int)p->lpdual.size() == m.nrows;
+  const bool dj = lp && (int)p->lpdj.size() == m.ncols;
+  std::string out = "Problem: " + p->name + "\n\nRows:\n  Number  Type  Name  Activity  Slack  Dual\n";
+  for (int i = 0; i < m.nrows; ++i) {
+    bool have = !slack.empty();
+    double s = have ? slack[i] : 0.0;
+    out += "  " + std::to_string(i) + "  " + std::string(1, m.rowtype[i]) + "  " + trns_name(p, 1, i) + "  " +
+           num(have, have ? m.rhs[i] - s : 0.0) + "  " + num(have, s) + "  " +
+           num(duals, duals ? p->lpdual[i] : 0.0) + "\n";
+  }
+  out += "\nColumns:\n  Number  Type  Name  Value  Reduced cost\n";
+  const std::vector<double> *x = mip ? &p->mipx : lp ? &p->lpx : nullptr;
+  for (int j = 0; j < m.ncols; ++j) {
+    char type = j < (int)m.coltype.size() && m.coltype[j] ? m.coltype[j] : 'C';
+    out += "  " + std::to_string(j) + "  " + std::string(1, type) + "  " + trns_name(p, 2, j) + "  " +
+           num(x != nullptr, x ? (*x)[j] : 0.0) + "  " + num(dj, dj ? p->lpdj[j] : 0.0) + "\n";
+  }
+  return out;
+}
+
+extern "C" TRNS_API int TRNSwriteprtsol(TRNSprob p, const char *file, const char *flags) {
+  TRNS_CHECK(p);
+  (void)flags;  /* no flags are defined */
+  if (!p->loaded) return trns_fail(p, TRNS_ERR_NOPROB, "no problem loaded");
+  return trns_guard(p, [&] {
+    std::string path = trns_default_file(p, file, ".prt"), err;
+    if (int rc = trns_text_write(p, path, trns_format_prt(p), &err)) return trns_fail(p, rc, "%s", err.c_str());
     return 0;
   });
 }

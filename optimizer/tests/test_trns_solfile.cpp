@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 static void write_file(const std::string &path, const std::string &text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -57,6 +59,68 @@ TEST_F(TrnsSolFileTest, HexadecimalFormIsTheBitPattern) {
             "NAME dense\n C C1 0x3ff0000000000000\n C C2 0x3fb999999999999a\nENDATA\n");
   ASSERT_EQ(TRNSwriteslxsol(p, file.c_str(), ""), 0);
   EXPECT_EQ(read_file(file), "NAME dense\n C C1 1\n C C2 0.1\nENDATA\n");
+}
+
+/* The solution print: the names alone before a solve, the LP's values with
+   its duals, the file beside the problem's name when none is given. */
+TEST_F(TrnsSolFileTest, SolutionPrintOfTheLpAndOfNoSolution) {
+  TrnsDense d{2, 1, {'G'}, {1}, {1, 0}, {0, 0.1}, {10, 0.1}, {1, 0}};
+  ASSERT_EQ(d.load(p), 0);
+  std::string file = dir + "/one.prt";
+  ASSERT_EQ(TRNSwriteprtsol(p, file.c_str(), ""), 0) << lasterror();
+  const std::string head = "Problem: dense\n\nRows:\n  Number  Type  Name  Activity  Slack  Dual\n";
+  const std::string cols = "\nColumns:\n  Number  Type  Name  Value  Reduced cost\n";
+  EXPECT_EQ(read_file(file), head + "  0  G  R1  -  -  -\n" + cols + "  0  C  C1  -  -\n  1  C  C2  -  -\n");
+  ASSERT_EQ(TRNSlpoptimize(p, ""), 0);
+  ASSERT_EQ(TRNSwriteprtsol(p, file.c_str(), ""), 0);
+  EXPECT_EQ(read_file(file), head + "  0  G  R1  1  0  1\n" + cols + "  0  C  C1  1  0\n  1  C  C2  0.1  0\n");
+  /* no file: the problem's name and ".prt", in the current directory */
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  int rc = TRNSwriteprtsol(p, nullptr, nullptr);
+  ASSERT_EQ(chdir(cwd), 0);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(read_file(dir + "/dense.prt"), read_file(file));
+  /* a folder that does not exist: refused */
+  EXPECT_NE(TRNSwriteprtsol(p, (dir + "/no/such/dir/x.prt").c_str(), ""), 0);
+}
+
+/* The incumbent of a MIP: its values and slacks, no duals or reduced costs. */
+TEST_F(TrnsSolFileTest, SolutionPrintOfTheIncumbent) {
+  ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "p0033.mps", ""), 0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  std::string file = dir + "/p0033.prt";
+  ASSERT_EQ(TRNSwriteprtsol(p, file.c_str(), ""), 0) << lasterror();
+  std::string text = read_file(file);
+  int ncols = 0, nrows = 0;
+  TRNSgetintattrib(p, TRNS_COLS, &ncols);
+  TRNSgetintattrib(p, TRNS_ROWS, &nrows);
+  std::vector<double> x(ncols), slack(nrows);
+  ASSERT_EQ(TRNSgetmipsol(p, x.data(), slack.data()), 0);
+  /* every column's line ends in its value and "-" */
+  size_t at = text.find("\nColumns:\n");
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream in(text.substr(at));
+  std::string line;
+  std::getline(in, line);
+  std::getline(in, line);
+  std::getline(in, line);  /* the heading */
+  double sum = 0;
+  int seen = 0;
+  while (std::getline(in, line)) {
+    std::istringstream w(line);
+    int j;
+    std::string type, name, value, dj;
+    ASSERT_TRUE(bool(w >> j >> type >> name >> value >> dj)) << line;
+    EXPECT_TRUE(type == "B" || type == "I") << line;
+    EXPECT_EQ(dj, "-");
+    EXPECT_NEAR(std::stod(value), x[j], 1e-9);
+    sum += std::stod(value);
+    ++seen;
+  }
+  EXPECT_EQ(seen, ncols);
+  EXPECT_GT(sum, 0);
 }
 
 TEST_F(TrnsSolFileTest, PartialFileLeavesOtherColumnsAtZero) {

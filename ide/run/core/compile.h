@@ -101,7 +101,8 @@ public:
   virtual bool saveForCompile() { return true; }
   /* reads the model information of the loaded model; false: it failed */
   virtual bool readModelInformation(TRNMmodel *model) { (void)model; return true; }
-  /* fills the entity tree from the loaded model */
+  /* fills the entity tree from the model just compiled and loaded (it is
+     unloaded again after the call) */
   virtual void fillEntityTree(TRNMmodel *model) { (void)model; }
   /* text for the run pane (style 2: a warning line) */
   virtual void runPaneText(const std::string &text, int style) { (void)text; (void)style; }

@@ -107,11 +107,6 @@ void Debugger::releaseStop() {
   plat_event_set(&rc_.continueEvent);
 }
 
-std::map<std::string, FileBreakpoints> Debugger::breakpointTable() {
-  std::lock_guard<std::mutex> g(lock_);
-  return breakpoints_;
-}
-
 static bool sameDocument(const OpenDocumentEntry &d, const std::string &file) {
   return d.path == file || d.name == file;
 }

@@ -141,10 +141,9 @@ public:
   /* The runtime's callback; data is the Debugger. */
   static int callback(void *data, int event, int lndx);
 
-  /* what the last transfer built (tests, the run pane's file table) */
-  std::map<std::string, FileBreakpoints> breakpointTable();
-
 private:
+  /* the tests read what the last transfer built here */
+  friend struct DebuggerProbe;
   bool command(int action);
   int onEvent(int event, int lndx);
   void gui(const std::function<void()> &f);

@@ -152,9 +152,14 @@ bool EditorAnalysis::refreshProcedureList(const RunContext &rc, std::string *why
 }
 
 ModelLookup modelLookup(const RunContext &rc) {
-  ModelLookup l;
   TRNMmodel *m = rc.model.load();
-  l.inspectable = m && (!rc.executing.load() || rc.inBreak.load());
+  if (rc.executing.load() && !rc.inBreak.load()) m = nullptr;
+  return modelLookup(m);
+}
+
+ModelLookup modelLookup(TRNMmodel *m) {
+  ModelLookup l;
+  l.inspectable = m != nullptr;
   if (!l.inspectable) return l;
   l.typeWord = [m](const std::string &name) { return TRNMfindident(m, name.c_str(), nullptr); };
   l.typeName = [m](int type) -> std::string {

@@ -20,6 +20,8 @@
 #include "model_info.h"
 #include "symbol_tips.h"
 
+struct TRNMmodel;
+
 namespace qen {
 
 struct RunContext;
@@ -64,6 +66,8 @@ public:
    type words of identifiers and the names of types. The type text and the
    value text are left to the value formatter (empty here). */
 ModelLookup modelLookup(const RunContext &rc);
+/* the same of a model that nothing runs (null: nothing to inspect) */
+ModelLookup modelLookup(TRNMmodel *model);
 
 } // namespace qen
 

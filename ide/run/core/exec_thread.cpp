@@ -78,7 +78,6 @@ struct ExecThread::Shared {
     if (RunOutputSink *k = sink.load()) f(*k);
   }
   void status(const std::string &text) {
-    rc.setSharedStatus(text);
     report([&](RunOutputSink &k) { k.statusMessage(text); });
   }
   void addBusy() {
@@ -595,6 +594,11 @@ void ExecThread::consoleInput(const std::string &line) {
   s_->rc.putConsoleInput(line);
   plat_event_set(&s_->rc.consoleInputEvent);
 }
+
+/* The default hooks around a run do nothing (out of line: one copy for
+   every hook class). */
+void RunHooks::beforeRun() {}
+void RunHooks::afterRun(int) {}
 
 bool ExecThread::waitIdle(int ms) {
   std::unique_lock<std::mutex> g(s_->busyLock);

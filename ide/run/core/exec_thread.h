@@ -69,9 +69,9 @@ public:
   virtual ~RunHooks() = default;
   virtual int run(TRNMmodel *model, int *exitcode, const std::string &params) = 0;
   /* before the parameter text is built: reset the stop bookkeeping */
-  virtual void beforeRun() {}
+  virtual void beforeRun();
   /* after run() returned, whatever the status */
-  virtual void afterRun(int status) { (void)status; }
+  virtual void afterRun(int status);
   /* the user stopped the run: release a model held at a line (the thread
      also sets the continue event) */
   virtual void stopRequested() {}

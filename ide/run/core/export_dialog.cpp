@@ -17,7 +17,6 @@ std::string exportOptions(int format, bool scramble) {
   return o;
 }
 
-bool isScalarLinearConstraint(int kind) { return (kind & 0x1f000) == 0x1000 && (kind & 0xfff) == 6; }
 
 const char *exportFilter(const std::string &o) {
   return o.find('m') == std::string::npos

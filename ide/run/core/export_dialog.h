@@ -21,7 +21,9 @@ enum ExportFormat { ExportLpMin = 0, ExportLpMax = 1, ExportMps = 2 };
 std::string exportOptions(int format, bool scramble);
 /* the identifier kind bits of the model: a scalar (0x1000 under 0x1f000)
    linear constraint (element type 6 in the low 12 bits) */
-bool isScalarLinearConstraint(int kindBits);
+inline bool isScalarLinearConstraint(int kindBits) {
+  return (kindBits & 0x1f000) == 0x1000 && (kindBits & 0xfff) == 6;
+}
 const char *exportFilter(const std::string &options);
 const char *exportDefaultExtension(const std::string &options);
 

@@ -155,7 +155,8 @@ std::string analyseIis(TRNSprob p, IisData *d) {
   int n = 0;
   TRNSgetintattrib(p, TRNS_NUMIIS, &n);
   OptimizerAccess &opt = trnsAccess();
-  d->subsets.assign((size_t)std::max(n, 0), IisSubset());
+  d->subsets.clear();
+  d->subsets.resize((size_t)std::max(n, 0));
   for (int k = 1; k <= n; ++k) {
     IisSubset &s = d->subsets[(size_t)k - 1];
     int nr = 0, nc = 0;
@@ -279,30 +280,20 @@ std::string lastError(TRNSprob p) {
 
 } // namespace
 
-bool writeSolutionPrint(const std::string &path, const std::string &problem, const ProblemSnapshot &s) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (!f) return false;
-  auto num = [](double v) {
-    char buf[40];
-    if (std::fabs(v) >= kNoValue) return std::string("-");
-    std::snprintf(buf, sizeof buf, "%.10g", v);
-    return std::string(buf);
-  };
-  f << "Problem: " << problem << "\n\nRows:\n  Number  Type  Name  Activity  Slack  Dual\n";
-  for (const RowInfoRecord &r : s.rows)
-    f << "  " << r.index << "  " << (r.type ? r.type : '?') << "  " << r.name << "  " << num(r.activity) << "  "
-      << num(r.slack) << "  " << num(r.dual) << "\n";
-  f << "\nColumns:\n  Number  Type  Name  Value  Reduced cost\n";
-  for (const ColumnInfo &c : s.columns)
-    f << "  " << c.index << "  " << (c.type ? c.type : '?') << "  " << c.name << "  " << num(c.value) << "  "
-      << num(c.reducedCost) << "\n";
-  f.flush();
-  return (bool)f;
-}
+/* A sink that does not follow the run's end, its solutions or the IIS
+   write-out leaves them (out of line: one copy for every sink). */
+void MatrixRunSink::runEnded() {}
+void MatrixRunSink::solutionsChanged() {}
+void MatrixRunSink::writeOutEnabled(bool) {}
+void MatrixRunSink::showWait(const std::string &) {}
+void MatrixRunSink::closeWait() {}
+void MatrixRunSink::errorBox(const std::string &) {}
 
-void MatrixOptimiser::runAll(const MatrixRunSettings &s) {
+MatrixRunResult MatrixOptimiser::runAll(const MatrixRunSettings &s) {
+  MatrixRunResult last;
   for (int i = 0; i < kStrategies; ++i)
-    if (s.strategies[i].run) runStrategy(s, i);
+    if (s.strategies[i].run) last = runStrategy(s, i);
+  return last;
 }
 
 void MatrixOptimiser::nBest(const MatrixRunSettings &s, TRNSprob p, void *mse, void *msp) {
@@ -511,6 +502,7 @@ MatrixRunResult MatrixOptimiser::runStrategy(const MatrixRunSettings &s, int i) 
     sink_.solutionsChanged();
   }
   if (s.writeSolutionFile) {
+    sink_.showWait("Writing solution to file...");
     /* the name at its full length: asked for its size first */
     int len = 0;
     std::string name;
@@ -521,15 +513,22 @@ MatrixRunResult MatrixOptimiser::runStrategy(const MatrixRunSettings &s, int i) 
     }
     if (!name.empty()) {
       res.solutionFile = name + ".prt";
-      if (!writeSolutionPrint(res.solutionFile, name, store_.snapshot)) {
+      if (TRNSwriteprtsol(p, "", "") != 0) {
         report("Could not write to " + res.solutionFile);
+        sink_.errorBox("Could not write to " + res.solutionFile);
         res.solutionFile.clear();
       }
     } else {
       report("Error determining matrix file name");
+      sink_.errorBox("Error determining matrix file name");
     }
+    sink_.closeWait();
   }
-  if (s.writeSummary) summary(p);
+  if (s.writeSummary) {
+    sink_.showWait("Writing solution summary to screen...");
+    summary(p);
+    sink_.closeWait();
+  }
   sink_.runEnded();
   return res;
 }

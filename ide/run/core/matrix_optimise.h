@@ -100,10 +100,15 @@ class MatrixRunSink : public ControlReportSink {
 public:
   /* the status line and build list: statusMessage; the output: outputText */
   virtual void runStarted(int strategy) { (void)strategy; }
-  virtual void runEnded() {}
+  virtual void runEnded();
   virtual void addRecentFile(const std::string &path) { (void)path; }
-  virtual void solutionsChanged() {}
-  virtual void writeOutEnabled(bool on) { (void)on; }
+  virtual void solutionsChanged();
+  virtual void writeOutEnabled(bool on);
+  /* the wait dialog while the run writes its solution (text), closed again */
+  virtual void showWait(const std::string &text);
+  virtual void closeWait();
+  /* an error box (the solution print's failures) */
+  virtual void errorBox(const std::string &text);
   /* the problem of the running strategy, for the stop command */
   virtual void currentProblem(TRNSprob p) { (void)p; }
 };
@@ -121,8 +126,9 @@ class MatrixOptimiser {
 public:
   MatrixOptimiser(MatrixRunSink &sink, SnapshotStore &store, IisData &iis)
       : sink_(sink), store_(store), iis_(iis) {}
-  /* runs every strategy marked to run, one after the other */
-  void runAll(const MatrixRunSettings &s);
+  /* runs every strategy marked to run, one after the other: what the last
+     one left (an empty result when none is marked) */
+  MatrixRunResult runAll(const MatrixRunSettings &s);
   MatrixRunResult runStrategy(const MatrixRunSettings &s, int i);
   /* the summary's line counter: never reset, so colours alternate across runs */
   int summaryLines = 0;
@@ -149,10 +155,6 @@ private:
   void nBest(const MatrixRunSettings &s, TRNSprob p, void *mse, void *msp);
   void summary(TRNSprob p);
 };
-
-/* the ".prt" solution print: the rows with activity, slack and dual, the
-   columns with value and reduced cost, one line each */
-bool writeSolutionPrint(const std::string &path, const std::string &problem, const ProblemSnapshot &s);
 
 /* The dialog's choices in the IDE settings record: algorithm, sense, kind,
    summary, solution file and analysis at offsets 304 to 324, the stored

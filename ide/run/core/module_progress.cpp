@@ -52,6 +52,51 @@ void *pointerControl(void *slp, int id) {
 
 } // namespace
 
+void fetchSlpSolution(SnapshotStore &store, void *slp, int solver) {
+  if (!slp) return;
+  auto *sp = static_cast<TSLPprob>(slp);
+  void *lp = pointerControl(slp, TSLP_TRNSPROBLEM);
+  if (!lp) return;
+  bool wasSlp = store.isSlpProblem;
+  store.isSlpProblem = true;   /* the SLP problem's matrix may have grown */
+  bool sameSize = store.checkProblemSize(lp);
+  store.isSlpProblem = wasSlp;
+  if (!sameSize) return;
+  int status = 0;
+  TSLPgetintattrib(sp, TSLP_NLPSTATUS, &status);
+  if (status == 1 || status == 2 || status == 6) status = 0;
+  if (status != 0) {
+    store.storeSolution(nullptr, nullptr, nullptr, nullptr);
+    return;
+  }
+  int ncols = 0, nrows = 0;
+  if (TRNSgetintattrib(static_cast<TRNSprob>(lp), TRNS_COLS, &ncols) != 0 ||
+      TRNSgetintattrib(static_cast<TRNSprob>(lp), TRNS_ROWS, &nrows) != 0)
+    return;
+  const bool mip = solver == 5 || solver == 6;
+  /* the snapshot's records are the problem's first ones: no more are read */
+  std::vector<double> x((size_t)ncols + 1), slack((size_t)nrows + 1), dual, dj;
+  if (!mip) {
+    dual.assign((size_t)nrows + 1, 0.0);
+    dj.assign((size_t)ncols + 1, 0.0);
+  }
+  bool ok = TSLPgetslpsol(sp, x.data(), slack.data(), mip ? nullptr : dual.data(), mip ? nullptr : dj.data()) == 0;
+  if (mip) {
+    store.resizeSolutions(1);
+    if (ok) {
+      std::vector<double> &first = store.snapshot.solutions[0];
+      for (size_t j = 0; j < first.size() && j < (size_t)ncols; ++j) first[j] = x[j];
+    }
+    double obj = 0;
+    if (TSLPgetdblattrib(sp, TSLP_OBJVAL, &obj) == 0) store.snapshot.objectiveValues[0] = obj;
+  }
+  if (!ok) {
+    store.storeSolution(nullptr, nullptr, nullptr, nullptr);
+    return;
+  }
+  store.storeSolution(x.data(), slack.data(), mip ? nullptr : dual.data(), mip ? nullptr : dj.data());
+}
+
 ModuleProgress::ModuleProgress(ProgressCallbacks &cb, ProgressSink &sink) : cb_(cb), sink_(sink) {
   installLogCallbacks = [this](void *p) { registerTrnsLogCallbacks(cb_, p); };
   installMessageCallback = [this](void *p) { registerTrnsMessageCallback(cb_, p); };
@@ -72,11 +117,6 @@ void ModuleProgress::clearRunState() {
   cb_.setSlpProblems(nullptr, nullptr);
 }
 
-void *ModuleProgress::slpProblem() {
-  std::lock_guard<std::recursive_mutex> g(data_);
-  return slp_;
-}
-
 int ModuleProgress::slpSolver() {
   std::lock_guard<std::recursive_mutex> g(data_);
   return solver_;
@@ -85,11 +125,6 @@ int ModuleProgress::slpSolver() {
 bool ModuleProgress::isSlpRun() {
   std::lock_guard<std::recursive_mutex> g(data_);
   return slp_ != nullptr && solver_ != 0;
-}
-
-SlpPoint ModuleProgress::slpProgress() {
-  std::lock_guard<std::recursive_mutex> g(data_);
-  return point_;
 }
 
 void ModuleProgress::chained(int kind, void **fn, void **data) {

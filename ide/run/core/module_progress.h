@@ -59,6 +59,14 @@ struct SlpPoint {
   double objective = 0;    /* of the last LP */
 };
 
+/* The SLP solution of an SLP problem into the snapshot of its optimizer
+   problem (TSLPgetslpsol): nothing when the problem's size no longer
+   matches the snapshot (it may have grown) or the SLP status is not a
+   solution; for the MIP solvers (5, 6) the values and slacks as the first
+   stored solution with the SLP objective, else with duals and reduced
+   costs. */
+void fetchSlpSolution(SnapshotStore &store, void *slpProblem, int solver);
+
 class ModuleProgress {
 public:
   ModuleProgress(ProgressCallbacks &cb, ProgressSink &sink);
@@ -80,14 +88,13 @@ public:
   /* a run's start: no SLP problem, solver or chained callbacks left of the
      last run */
   void clearRunState();
-  void *slpProblem();
   int slpSolver();
   bool isSlpRun();
-  SlpPoint slpProgress();
   /* the chained (callback, user data) pairs: iteration end, destroy,
      integer solution */
   void chained(int kind, void **fn, void **data);
-  /* fills the snapshot from the SLP solution (an integer solution) */
+  /* fills the snapshot from the SLP solution (an integer solution);
+     fetchSlpSolution below does it for the run's snapshot */
   std::function<void(void *slpProblem)> fetchSlpSolution;
   /* called with the SLP problem and its UWM_SLP_POINT point */
   std::function<void(const SlpPoint &)> onSlpPoint;
@@ -120,6 +127,8 @@ public:
   int stochasticEvent(int event, double value, void *problem = nullptr);
 
 private:
+  /* the tests read the SLP problem and its last point here */
+  friend struct ProgressProbe;
   ProgressCallbacks &cb_;
   ProgressSink &sink_;
   std::recursive_mutex data_;

@@ -5,7 +5,9 @@
 #include <limits>
 #include <cstdio>
 #include <ctime>
+#include <strings.h>
 
+#include "control_text.h"
 #include "crash_guard.h"
 #include "trns.h"
 
@@ -100,11 +102,6 @@ void *ProgressCallbacks::runProblem() {
   return runProblem_;
 }
 
-void *ProgressCallbacks::masterProblem() {
-  std::lock_guard<std::mutex> g(maps_);
-  return masterProblem_;
-}
-
 bool ProgressCallbacks::isRunProblem(void *p) {
   if (!p) return false;
   void *m = masterOf(p);
@@ -119,13 +116,6 @@ bool ProgressCallbacks::isSlpLocked(void *p, void *master) {
   for (void *s : slpProblems_)
     if (s && (s == p || s == master)) return true;
   return false;
-}
-
-bool ProgressCallbacks::isSlpProblem(void *p) {
-  if (!p) return false;
-  void *m = masterOf(p);
-  std::lock_guard<std::mutex> g(maps_);
-  return isSlpLocked(p, m);
 }
 
 void ProgressCallbacks::setSlpProblems(void *first, void *second) {
@@ -179,18 +169,6 @@ void ProgressCallbacks::onMessage(const char *text, int length) {
   /* one message, one line of the output (the messages carry no line end) */
   sink_.output(std::string(text, static_cast<size_t>(length)) + "\n", outputStyle.load());
   outputOverheadMs += sink_.nowMs() - start;
-}
-
-int ProgressCallbacks::stageOf(void *p) {
-  void *m = masterOf(p);
-  std::lock_guard<std::mutex> g(maps_);
-  auto it = progress_.find(m);
-  return it == progress_.end() ? -1 : it->second.stage;
-}
-
-std::vector<std::pair<void *, int>> ProgressCallbacks::stagesDone() {
-  std::lock_guard<std::mutex> g(maps_);
-  return stagesDone_;
 }
 
 void ProgressCallbacks::push(void *p) {
@@ -796,7 +774,26 @@ void ProgressCallbacks::onMipThreadCreate(void *parent, void *child) {
     ++threads_;
   }
   push(child);
+  if (matrixOptimisation) applyThreadSettings(child, threads_);
   pop();
+}
+
+void ProgressCallbacks::applyThreadSettings(void *child, int n) {
+  static const char kWord[] = "THREADSETTINGS";
+  const size_t wordLength = sizeof kWord - 1, skip = 16;
+  if (n < 1 || n > 4 || static_cast<size_t>(n) >= threadSettings.size()) return;
+  const std::string &t = threadSettings[static_cast<size_t>(n)];
+  if (t.size() < wordLength || strncasecmp(t.c_str(), kWord, wordLength) != 0) return;
+  /* the reports go to the status line and the output as the strategy's own */
+  struct Reports : ControlReportSink {
+    ProgressCallbacks *cb;
+    void statusMessage(const std::string &text) override { cb->setOverall(text, true); }
+    void outputText(const std::string &text, int style) override { cb->sink_.output(text + "\n", style); }
+  } reports;
+  reports.cb = this;
+  std::string text = t.size() > skip ? t.substr(skip) : std::string();
+  applyControlSettings(&reports, text, static_cast<TRNSprob>(child), ControlNames::fromOptimizer());
+  sink_.output("Thread created\n", 2);
 }
 
 void ProgressCallbacks::onMipThreadDestroy(void *, void *child) {

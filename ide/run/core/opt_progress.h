@@ -109,6 +109,10 @@ public:
 
   ProgressOptions options;
   bool matrixOptimisation = false;   /* the matrix optimisation runs */
+  /* the matrix optimisation's strategy texts: the n-th worker thread (1 to
+     4) of its global search takes the controls of text n when that begins
+     with "THREADSETTINGS" (what follows the text's first 16 characters) */
+  std::vector<std::string> threadSettings;
   std::string modelFile;             /* for the saved charts' titles */
   /* the problem's solution enumerator and pool as the optimizer module
      reports them (its "trns_problem" value, readSolutionHandles of
@@ -159,7 +163,6 @@ public:
      SLP problem. While the run problem is one of them, both count as the
      run problem. */
   void setSlpProblems(void *first, void *second);
-  bool isSlpProblem(void *p);
   /* to takes over from's progress record (its stage and search handles),
      so that its stages go on where from's stopped */
   void copyProgress(void *from, void *to);
@@ -174,12 +177,8 @@ public:
 
   /* state */
   void *runProblem();
-  void *masterProblem();
   void *masterOf(void *p);
   bool isRunProblem(void *p);
-  int stageOf(void *p);              /* of p's master, -1 none */
-  /* (master, stage) of every stage done, in order */
-  std::vector<std::pair<void *, int>> stagesDone();
   std::mutex &treeLock() { return treeLock_; }
   MatrixStatistics matrixStats[2];
   /* the copies of the loaded and the presolved problem for the matrix
@@ -196,6 +195,8 @@ public:
   std::atomic<bool> treeOptionsAvailable{true}, highlightAvailable{false};
 
 private:
+  /* the tests read the problems, the stages and the SLP problems here */
+  friend struct ProgressProbe;
   struct Progress {
     int stage = -1;
     void *enumerator = nullptr, *pool = nullptr;
@@ -211,7 +212,7 @@ private:
   std::map<void *, Progress> progress_;
   std::map<void *, void *> workers_; /* worker copy -> its master */
   std::map<std::thread::id, std::vector<void *>> stacks_;
-  std::vector<std::pair<void *, int>> stagesDone_;
+  std::vector<std::pair<void *, int>> stagesDone_;  /* (master, stage) of every stage done, in order */
   void *slpProblems_[2] = {nullptr, nullptr};
   bool relaxationArmed_ = false, presolvedDone_ = false, presolveSeen_ = false;
   bool pendingControlsApplied_ = false;
@@ -245,6 +246,7 @@ private:
   void fetchSolution(void *p, bool mip);
   void saveProgress(int mode);
   void copyOverheads();
+  void applyThreadSettings(void *child, int n);
   int simplexLog(void *p);
   int barrierLog(void *p);
   void lpIterationSeen(void *p, int iterations);

@@ -79,10 +79,6 @@ void RunOptionValues::fromProject(
   }
 }
 
-bool RunOptionValues::operator==(const RunOptionValues &o) const {
-  return toProject() == o.toProject();
-}
-
 std::string defaultParameterText(const std::vector<std::string> &names) {
   std::string out;
   for (size_t i = 0; i < names.size(); ++i) {

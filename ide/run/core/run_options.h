@@ -39,9 +39,6 @@ struct RunOptionValues {
      range is ignored (the option keeps its value); a parameters text is cut
      to kMaxParameters. */
   void fromProject(const std::vector<std::pair<std::string, std::string>> &elements);
-
-  bool operator==(const RunOptionValues &o) const;
-  bool operator!=(const RunOptionValues &o) const { return !(*this == o); }
 };
 
 struct RunOptions {

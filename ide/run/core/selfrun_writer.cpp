@@ -168,12 +168,6 @@ std::string SelfRunDialogModel::boxText(int platform) const {
   return enabled[platform] ? t : t + kNotInstalled;
 }
 
-int SelfRunDialogModel::selectedCount() const {
-  int n = 0;
-  for (bool t : ticked) n += t;
-  return n;
-}
-
 namespace {
 
 /* Creates path with its missing parents: 0, or the errno of the failure. */

@@ -101,8 +101,6 @@ public:
 
   /* the box's text: the table's, followed by kNotInstalled when disabled */
   std::string boxText(int platform) const;
-  /* the number of ticked boxes */
-  int selectedCount() const;
   /* "Create": makes the save location with its parents, writes the
      executables for the ticked boxes and puts the report into status */
   void create(SelfRunHost &host);

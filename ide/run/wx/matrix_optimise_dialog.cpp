@@ -27,6 +27,7 @@
 #include "matrix_progress.h"
 #include "strategy_editor.h"
 #include "strategy_editor_ctrl.h"
+#include "shell/wx/wait_dialog.h"
 #include "views/wx/matrix_pages.h"
 #include "shell/wx/preview_file_dialog.h"
 #include "shell/wx/wx_text.h"
@@ -101,6 +102,16 @@ struct WorkerSink : MatrixRunSink {
   void currentProblem(TRNSprob p) override {
     std::lock_guard<std::mutex> g(currentLock);
     current = p;
+  }
+  void showWait(const std::string &t) override {
+    wxTheApp->CallAfter([t] { openWaitDialog(wxTheApp->GetTopWindow(), t); });
+  }
+  void closeWait() override {
+    wxTheApp->CallAfter([] { closeWaitDialog(); });
+  }
+  void errorBox(const std::string &t) override {
+    auto h = host;
+    wxTheApp->CallAfter([h, t] { if (h.errorBox) h.errorBox(t); });
   }
 };
 
@@ -471,12 +482,9 @@ void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &acti
     std::string printFile;   /* the last strategy's solution print */
     bool failed = false;
     try {
-      for (int i = 0; i < kStrategies; ++i)
-        if (s.strategies[i].run) {
-          MatrixRunResult r = opt.runStrategy(s, i);
-          status = r.lpStatus;
-          printFile = r.solutionFile;
-        }
+      MatrixRunResult r = opt.runAll(s);
+      status = r.lpStatus;
+      printFile = r.solutionFile;
     } catch (...) {
       /* no further strategy runs; the IDE says it is unsafe to go on */
       failed = true;

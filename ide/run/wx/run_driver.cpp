@@ -29,6 +29,7 @@
 #include "frame_output.h"
 #include "info_pane.h"
 #include "info_pane_window.h"
+#include "model_information.h"
 #include "module_views.h"
 #include "views/wx/module_windows.h"
 #include "neos.h"
@@ -50,6 +51,7 @@
 #include "value_text.h"
 #include "watch_list.h"
 #include "shell/wx/wx_text.h"
+#include "shell/wx/wait_dialog.h"
 #include "stop_dialog.h"
 #include "stop_dialog_window.h"
 
@@ -310,9 +312,14 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
     EditorCtrl *e = editorOf(file);
     if (!e) return;
     breakFile = file;
-    frame->activateView(edit::view(e));
+    // the stop in its document: a hard stop brings its line into view when
+    // it is out of view, the caret stays where the user put it otherwise;
+    // the editor takes the focus (the steps are its keys)
+    bool hard = debugger.options().on(DebugOptions::HardBreakpoints);
+    if (showDebugStop(frame->documentTable(), frame, line, file, hard)) return;
+    frame->activateView(edit::view(e));   /* a document the tab table does not list yet */
     edit::view(e)->gotoLine(line - 1);
-    edit::view(e)->setFocus();   /* the steps are keys of the editor */
+    edit::view(e)->setFocus();
   }
   void markLine(bool set, int line) override {
     EditorCtrl *e = editorOf(breakFile);
@@ -339,6 +346,24 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   void flushOutput() override { out.flush(); }
 
   /* ---- CompileHost (GUI thread) ---- */
+  /* the previous model's results go: the entities, the run's problems and
+     solution choice, the output */
+  void clearViewsForCompile() override {
+    if (self->onRunState) self->onRunState(false);
+    rc.clearRunState();
+    pane->clearOutput();
+  }
+  /* the compiled model's information, for its entity tree (read on the
+     GUI thread by a compile, on the execution thread before a run: the
+     unload handshake keeps them apart) */
+  ModelInformation compiledInfo;
+  bool readModelInformation(TRNMmodel *model) override {
+    compiledInfo.load(model);
+    return true;
+  }
+  void fillEntityTree(TRNMmodel *model) override {
+    if (self->onModelCompiled) self->onModelCompiled(model, compiledInfo, compiler.names().file);
+  }
   void clearBuildList() override { info.clearBuild(); }
   void writeBuildMessage(const std::string &line) override { info.writeBuildMessage(line, rc.quitting); }
   void showCompilerMessages(const std::vector<CompilerMessage> &records) override {
@@ -395,31 +420,19 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
     EditorCtrl *e = activeEditor();
     if (!e || !rc.idle || rc.executing || rc.matrixOptBusy) return false;
     activePath = edit::path(e);
-    rc.modelFile = activePath;
-    pane->clearOutput();
-    CompileResult r = compiler.compileActiveModel(activePath);
-    if (r != CompileResult::Ok) {
-      rc.compileFailed = true;
-      return false;
-    }
+    // the compile clears the output and writes its flags and the model's
+    // names into the run context
+    if (compiler.compileActiveModel(activePath) != CompileResult::Ok) return false;
     const ModelNames &n = compiler.names();
-    rc.compileFailed = false;
-    rc.modelBase = n.base;
-    rc.modelExt = n.ext;
     rc.runModelName = n.file;
     pane->sourceFiles().clear();
     pane->sourceFiles().add({n.file, baseName(n.file), edit::lineCount(e)});
-    std::string path = activePath;
-    exec.setModelInformationLoader([this, path] {
-      bool ok = compiler.loadModelInformation(path);
-      rc.model = compiler.takeModel();
-      return ok && rc.model.load() != nullptr;
-    });
+    exec.setModelInformationLoader([this] { return compiler.loadIntoRunContext(); });
     exec.setHooks(RunMode::Debug, &debugger);
     exec.setHooks(RunMode::Profile, &profiler);
     // a model of the open project runs with the project's directory as PROJECTDIR
     ProjectPaneWindow *pp = frame->projectPane();
-    bool inProject = pp && pp->pane().tree().containsFile(path);
+    bool inProject = pp && pp->pane().tree().containsFile(activePath);
     exec.setProjectDir(inProject ? pp->pane().tree().projectDirectory() : "");
     return exec.run(mode);
   }
@@ -491,11 +504,13 @@ RunContext &RunDriver::runContext() { return d_->rc; }
 
 void RunDriver::setDebugMode(bool on) {
   if (d_->moduleViews) d_->moduleViews->modules.debugLines = on;
+  d_->compiler.setTrapExceptions(!on);   /* the special debug mode lets them through */
 }
 
 RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info)
     : d_(new Impl(this, frame, pane, info)) {
   Impl *d = d_.get();
+  d->compiler.setRunContext(&d->rc);   /* the compile's flags and names are the run's */
   d->paneCore.setFrame(frame);
   d->paneCore.init();
   pane->onEnter = [d](const std::string &text) {
@@ -548,9 +563,8 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
     p->outputLine = [d](const std::string &text, int style) { d->outputText(text, style); };
     // the search's stored solutions: the enumerator and pool the optimizer
     // module names, kept for the stored-solution views too
-    p->callbacks.readSolutionHandles = [d](void *problem, void **enumerator, void **pool) {
+    p->callbacks.readSolutionHandles = [d](void *, void **enumerator, void **pool) {
       readSolutionHandles(d->rc.model.load(), enumerator, pool);
-      d->rc.setSolutionHandles(problem, *enumerator, *pool);
     };
     p->tree.setZeroTolerance(d->rc.zeroTolerance);
     pane->statsPage()->setZeroTolerance(d->rc.zeroTolerance);
@@ -737,6 +751,9 @@ void selfRunDialog(RunDriver::Impl *d) {
   struct Host : SelfRunHost {
     RunDriver::Impl *d;
     std::string path;
+    void clearEntityTree() override {
+      if (d->self->onRunState) d->self->onRunState(false);
+    }
     bool compileActiveModel() override {
       if (!d->rc.idle || d->rc.executing) return false;
       d->activePath = path;
@@ -1050,7 +1067,7 @@ std::string RunDriver::testState() const {
     wxPoint tc = tools ? tools->ClientToScreen(wxPoint(tr.x + tr.width / 2, tr.y + tr.height / 2)) : wxPoint();
     o << "debugoptionstool=" << (tr.width > 0 ? tc.x : -1) << " " << (tr.width > 0 ? tc.y : -1) << "\n";
   }
-  o << stopDialogTestState() << debugDialogTestState();
+  o << stopDialogTestState() << debugDialogTestState() << waitDialogTestState();
   o << "runoptions=";
   for (const auto &kv : d->options.values.toProject()) o << kv.first << ":" << kv.second << " ";
   o << "\n";

@@ -30,6 +30,7 @@ namespace qen {
 class MainFrame;
 class RunPaneWindow;
 class InfoPaneWindow;
+class ModelInformation;
 struct RunContext;
 struct RunOptionValues;
 
@@ -66,6 +67,9 @@ public:
      and when a run starts (false: drop what points into the model), and
      when a run ended (true; the model stays loaded and can be inspected) */
   std::function<void(bool ended)> onRunState;
+  /* called on the GUI thread after a compile loaded its model (the model
+     of the file named, unloaded again after the call) */
+  std::function<void(TRNMmodel *model, const ModelInformation &info, const std::string &file)> onModelCompiled;
 
   /* the state the window tests read */
   std::string testState() const;

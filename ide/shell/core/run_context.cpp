@@ -56,16 +56,6 @@ int RunContext::waitRunOrUnload(int ms) {
   }
 }
 
-void RunContext::setSharedStatus(const std::string &text) {
-  std::lock_guard<std::mutex> g(textLock_);
-  sharedStatus_ = text;
-}
-
-std::string RunContext::sharedStatus() {
-  std::lock_guard<std::mutex> g(textLock_);
-  return sharedStatus_;
-}
-
 void RunContext::appendCapturedOutput(const std::string &text) {
   std::lock_guard<std::mutex> g(textLock_);
   capturedOutput_ += text;
@@ -97,95 +87,8 @@ void RunContext::clearRunState() {
   {
     std::lock_guard<std::mutex> g(problemLock_);
     runProblem_ = masterProblem_ = nullptr;
-    threadProblems_.clear();
-    problemProgress_.clear();
   }
   selectedSolution = 1;
-}
-
-void *RunContext::masterOf(void *problem) {
-  if (!problem) return nullptr;
-  TRNSprob master = nullptr;
-  if (TRNSgetprobmaster(static_cast<TRNSprob>(problem), &master) != 0 || !master)
-    return problem;
-  return master;
-}
-
-void RunContext::pushThreadProblem(void *problem) {
-  ThreadProblem tp{masterOf(problem), problem};
-  std::lock_guard<std::mutex> g(problemLock_);
-  threadProblems_[std::this_thread::get_id()].push_back(tp);
-}
-
-ThreadProblem RunContext::popThreadProblem() {
-  try {
-    std::lock_guard<std::mutex> g(problemLock_);
-    auto it = threadProblems_.find(std::this_thread::get_id());
-    if (it == threadProblems_.end() || it->second.empty()) return ThreadProblem();
-    ThreadProblem tp = it->second.back();
-    it->second.pop_back();
-    if (it->second.empty()) threadProblems_.erase(it);
-    return tp;
-  } catch (...) {
-    return ThreadProblem();
-  }
-}
-
-ThreadProblem RunContext::peekThreadProblem() {
-  std::lock_guard<std::mutex> g(problemLock_);
-  auto it = threadProblems_.find(std::this_thread::get_id());
-  if (it == threadProblems_.end() || it->second.empty()) return ThreadProblem();
-  return it->second.back();
-}
-
-void *RunContext::currentProblem() {
-  ThreadProblem tp = peekThreadProblem();
-  return tp.problem ? tp.problem : runProblem();
-}
-
-void *RunContext::currentMasterProblem() {
-  ThreadProblem tp = peekThreadProblem();
-  return tp.master ? tp.master : runProblem();
-}
-
-bool RunContext::isRunProblem(void *problem) {
-  void *run = runProblem();
-  if (!problem || !run) return false;
-  return masterOf(problem) == run || problem == run;
-}
-
-int RunContext::problemStage() {
-  void *m = currentMasterProblem();
-  std::lock_guard<std::mutex> g(problemLock_);
-  auto it = problemProgress_.find(m);
-  return it == problemProgress_.end() ? -1 : it->second.stage;
-}
-
-int RunContext::advanceProblemStage() {
-  void *m = currentMasterProblem();
-  std::lock_guard<std::mutex> g(problemLock_);
-  ProblemProgress &p = problemProgress_[m];
-  if (p.stage < -1) p.stage = -1;
-  return ++p.stage;
-}
-
-ProblemProgress RunContext::problemProgress(void *problem) {
-  void *m = masterOf(problem);
-  std::lock_guard<std::mutex> g(problemLock_);
-  auto it = problemProgress_.find(m);
-  return it == problemProgress_.end() ? ProblemProgress() : it->second;
-}
-
-void RunContext::setSolutionHandles(void *problem, void *enumerator, void *pool) {
-  void *m = masterOf(problem);
-  std::lock_guard<std::mutex> g(problemLock_);
-  ProblemProgress &p = problemProgress_[m];
-  p.enumerator = enumerator;
-  p.pool = pool;
-}
-
-double RunContext::applyZeroTolerance(double x) const {
-  return std::fabs(x) <= std::fabs(zeroTolerance) ? 0.0 : x;
 }
 
 void RunContext::putConsoleInput(const std::string &line) {

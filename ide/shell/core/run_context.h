@@ -9,9 +9,10 @@
 **
 ** The execution thread's part: the loaded model, the run, unload,
 ** unload-done and thread-finished events (the thread waits for the first of
-** run and unload), the texts the worker hands to the windows, the captured
-** error-stream text of an unload, and the problems of the current
-** optimisation.
+** run and unload), the captured error-stream text of an unload, and the
+** problems of the current optimisation. The optimizer callbacks keep their
+** per-thread problem stacks, stages and stored-solution handles themselves
+** (ProgressCallbacks).
 */
 #ifndef QEN_CORE_RUN_CONTEXT_H
 #define QEN_CORE_RUN_CONTEXT_H
@@ -38,18 +39,6 @@ public:
   virtual void interruptProblem(int reason) = 0;
   virtual void stopModel() = 0;           /* ask the runtime to stop the run */
   virtual void interruptMatrixOpt() = 0;  /* the matrix optimisation's optimizer */
-};
-
-/* A problem an optimizer callback works on, with its master (the problem
-   itself when the optimizer reports none). */
-struct ThreadProblem {
-  void *master = nullptr, *problem = nullptr;
-};
-
-/* What is kept per master problem during an optimisation. */
-struct ProblemProgress {
-  int stage = -1;                    /* last stage done, -1 before the first */
-  void *enumerator = nullptr, *pool = nullptr;
 };
 
 /* Debugger actions written to debugAction. */
@@ -101,9 +90,7 @@ struct RunContext {
      ms < 0: no limit; -1 when the time ran out. */
   int waitRunOrUnload(int ms);
 
-  /* texts a worker writes just before it reports them */
-  void setSharedStatus(const std::string &text);
-  std::string sharedStatus();
+  /* the error-stream text captured during an unload */
   void appendCapturedOutput(const std::string &text);
   std::string takeCapturedOutput();
 
@@ -114,24 +101,6 @@ struct RunContext {
   /* the per-run optimizer state cleared at the start of every run */
   void clearRunState();
 
-  /* Per-thread problem stacks of the optimizer callbacks: each callback
-     pushes its problem on entry and pops it on exit. */
-  void pushThreadProblem(void *problem);
-  ThreadProblem popThreadProblem();  /* two nulls when the thread has none */
-  ThreadProblem peekThreadProblem();
-  /* the calling thread's top problem, else the run's problem */
-  void *currentProblem();
-  void *currentMasterProblem();
-  /* the problem (or its master) is the run's problem */
-  bool isRunProblem(void *problem);
-  /* Stages of the callbacks' one-time work per master problem. */
-  int problemStage();                /* of currentMasterProblem, -1 none */
-  int advanceProblemStage();         /* the new stage */
-  ProblemProgress problemProgress(void *problem);
-  void setSolutionHandles(void *problem, void *enumerator, void *pool);
-
-  /* 0 when |x| does not exceed the zero tolerance, else x */
-  double applyZeroTolerance(double x) const;
 
   /* the console-input line of the run pane */
   void putConsoleInput(const std::string &line);
@@ -147,12 +116,9 @@ private:
   std::string consoleLine_, pendingText_;
   bool consoleReady_ = false, pending_ = false;
   std::mutex textLock_;
-  std::string sharedStatus_, capturedOutput_;
-  std::mutex problemLock_;            /* the problems, the stacks, the progress */
+  std::string capturedOutput_;
+  std::mutex problemLock_;            /* the run's and the master problem */
   void *runProblem_ = nullptr, *masterProblem_ = nullptr;
-  std::map<std::thread::id, std::deque<ThreadProblem>> threadProblems_;
-  std::map<void *, ProblemProgress> problemProgress_;
-  void *masterOf(void *problem);
   plat_event wakeEvent_;             /* run or unload was signalled */
 };
 

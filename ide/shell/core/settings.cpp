@@ -420,6 +420,28 @@ bool IDESettingsRecord::editorFont(EditorFontDesc *font) const {
   return true;
 }
 
+void IDESettingsRecord::setEditorColours(const std::vector<uint32_t> &colours,
+                                         const std::vector<unsigned char> &styles) {
+  for (size_t k = 0; k < kEditorColours; ++k)
+    set(OffColours + 4 * k, static_cast<int32_t>(k < colours.size() ? colours[k] : 0));
+  for (size_t k = 0; k < kEditorFontStyles; ++k) bytes_[OffFontStyles + k] = k < styles.size() ? styles[k] : 0;
+  set(OffAppearance, 1);
+}
+
+bool IDESettingsRecord::editorColours(std::vector<uint32_t> *colours, std::vector<unsigned char> *styles) const {
+  if (get(OffAppearance) != 1) return false;
+  std::vector<uint32_t> c(kEditorColours);
+  bool any = false;
+  for (size_t k = 0; k < kEditorColours; ++k) {
+    c[k] = static_cast<uint32_t>(get(OffColours + 4 * k)) & 0x00FFFFFFu;
+    any = any || c[k] != 0;
+  }
+  if (!any) return false;
+  *colours = c;
+  styles->assign(bytes_.begin() + OffFontStyles, bytes_.begin() + OffFontStyles + kEditorFontStyles);
+  return true;
+}
+
 std::string IDESettingsRecord::strategy() const {
   const char *p = reinterpret_cast<const char *>(bytes_.data() + OffStrategy);
   return std::string(p, strnlen(p, StrategyMax + 1 > kSize - OffStrategy ? kSize - OffStrategy

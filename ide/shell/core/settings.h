@@ -150,6 +150,14 @@ public:
      the flag is set (false: the editor keeps its built-in font) */
   void setEditorFont(const EditorFontDesc &font);
   bool editorFont(EditorFontDesc *font) const;
+  /* the editor's colours (31 values 0x00BBGGRR at offset 4) and font
+     styles (12 bytes at offset 128), as the editor view reads and sets
+     them; stored with the appearance flag set (missing entries 0). Read
+     only while the flag is set and some colour is not 0: a record that
+     kept a font alone leaves the editor its built-in colours. */
+  static const size_t kEditorColours = 31, kEditorFontStyles = 12;
+  void setEditorColours(const std::vector<uint32_t> &colours, const std::vector<unsigned char> &styles);
+  bool editorColours(std::vector<uint32_t> *colours, std::vector<unsigned char> *styles) const;
   std::string strategy() const;
   void setStrategy(const std::string &text); /* cut to 4095 characters */
   const std::vector<unsigned char> &bytes() const { return bytes_; }

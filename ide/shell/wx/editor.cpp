@@ -82,6 +82,11 @@ std::function<void(EditorCtrl *)> &EditorCtrl::propertiesDialog() {
   return dialog;
 }
 
+std::function<bool()> &EditorCtrl::stoppedInDebugger() {
+  static std::function<bool()> query;
+  return query;
+}
+
 EditorCtrl::EditorCtrl(wxWindow *parent, const Lexer *lexer, wxWindowID id)
     : wxStyledTextCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE),
       lexer_(lexer) {
@@ -299,6 +304,7 @@ void EditorCtrl::onContextMenu(wxContextMenuEvent &e) {
     } else if (bits & MarkCondition) {
       menu.Append(MenuCondition, "Remove existing breakpoint condition");
     }
+    if (stoppedInDebugger() && stoppedInDebugger()()) menu.Append(MenuRunToCursor, "Run to cursor");
     menu.AppendSeparator();
   }
   menu.Append(MenuCut, "Cut");
@@ -362,6 +368,11 @@ void EditorCtrl::onContextMenu(wxContextMenuEvent &e) {
     break;
   case MenuProperties:
     if (propertiesDialog()) propertiesDialog()(this);
+    break;
+  case MenuRunToCursor:
+    // the stopped run goes on to the clicked line
+    GotoLine(line);
+    frameCommand(ids::DebugRunToCursor);
     break;
   case MenuCondition:
     // the debugger's condition command on the clicked line (its dialog, or the

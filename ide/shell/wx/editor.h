@@ -78,6 +78,9 @@ public:
   std::map<std::string, long> &keptOptions() { return keptOptions_; }
   /* the right-click menu's "Properties..." (the frame sets it; unset: greyed) */
   static std::function<void(EditorCtrl *)> &propertiesDialog();
+  /* whether a debug run is stopped at a line: the right-click menu then
+     offers "Run to cursor" (the frame sets it; unset: never) */
+  static std::function<bool()> &stoppedInDebugger();
 
 private:
   void onStyleNeeded(wxStyledTextEvent &e);

@@ -7,6 +7,7 @@
 #include "editor_settings.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 #include <wx/aui/auibook.h>
@@ -62,6 +63,57 @@ void applyFont(EditorCtrl *e, const EditorFontDesc &f) {
     e->StyleSetBold(s, f.bold || s == TokBlockWord);
   }
   if (e->GetMarginWidth(0) > 0) e->SetMarginWidth(0, e->TextWidth(wxSTC_STYLE_LINENUMBER, "_99999"));
+}
+
+/* The editor's colours in the settings record's terms: entry k is the
+   colour of token class k, then the text's background and the caret;
+   font style k is token class k's (1 bold, 2 italic). */
+enum { ColourBackground = TokClassCount, ColourCaret };
+
+uint32_t rgbOf(const wxColour &c) { return static_cast<uint32_t>(c.GetRGB()) & 0x00FFFFFFu; }
+wxColour colourOf(uint32_t v) {
+  wxColour c;
+  c.SetRGB(v);
+  return c;
+}
+
+void readAppearance(EditorCtrl *e, std::vector<uint32_t> *colours, std::vector<unsigned char> *styles) {
+  colours->assign(IDESettingsRecord::kEditorColours, 0);
+  styles->assign(IDESettingsRecord::kEditorFontStyles, 0);
+  for (int k = 0; k < TokClassCount; ++k) {
+    (*colours)[k] = rgbOf(e->StyleGetForeground(k));
+    (*styles)[k] = (e->StyleGetBold(k) ? 1 : 0) | (e->StyleGetItalic(k) ? 2 : 0);
+  }
+  (*colours)[ColourBackground] = rgbOf(e->StyleGetBackground(wxSTC_STYLE_DEFAULT));
+  (*colours)[ColourCaret] = rgbOf(e->GetCaretForeground());
+}
+
+void applyAppearance(EditorCtrl *e, const std::vector<uint32_t> &colours, const std::vector<unsigned char> &styles) {
+  wxColour back = colourOf(colours[ColourBackground]);
+  e->StyleSetBackground(wxSTC_STYLE_DEFAULT, back);
+  for (int k = 0; k < TokClassCount; ++k) {
+    e->StyleSetForeground(k, colourOf(colours[k]));
+    e->StyleSetBackground(k, back);
+    e->StyleSetBold(k, (styles[k] & 1) != 0);
+    e->StyleSetItalic(k, (styles[k] & 2) != 0);
+  }
+  e->SetCaretForeground(colourOf(colours[ColourCaret]));
+}
+
+/* the colours and styles the record kept (none: the built-in ones) */
+struct KeptAppearance {
+  bool kept = false;
+  std::vector<uint32_t> colours;
+  std::vector<unsigned char> styles;
+};
+const KeptAppearance &keptAppearance() {
+  static KeptAppearance a = [] {
+    KeptAppearance k;
+    IDESettingsRecord r;
+    k.kept = r.loadFrom(openStore(SettingsStore::kAppKey)) && r.editorColours(&k.colours, &k.styles);
+    return k;
+  }();
+  return a;
 }
 
 /* The control as the options table sees it. */
@@ -127,6 +179,8 @@ void applyEditorSettings(EditorCtrl *e) {
   OptionsTarget t(e);
   loadEditorOptions(&t, openStore(editorOptionsKey()));
   applyFont(e, editorFont());
+  const KeptAppearance &a = keptAppearance();
+  if (a.kept) applyAppearance(e, a.colours, a.styles);
 }
 
 void keepEditorOptions(EditorCtrl *e) {
@@ -142,8 +196,15 @@ void keepEditorAppearance(EditorCtrl *active) {
   SettingsStore store = openStore(SettingsStore::kAppKey);
   IDESettingsRecord r;
   if (!r.loadFrom(store)) r.setDefaults();
-  if (active) r.setEditorFont(editorFont());
-  else r.set(IDESettingsRecord::OffAppearance, 0);
+  if (active) {
+    r.setEditorFont(editorFont());
+    std::vector<uint32_t> colours;
+    std::vector<unsigned char> styles;
+    readAppearance(active, &colours, &styles);
+    r.setEditorColours(colours, styles);
+  } else {
+    r.set(IDESettingsRecord::OffAppearance, 0);
+  }
   r.saveTo(store);
   store.save();
 }
@@ -201,6 +262,17 @@ std::string editorSettingsTestState(EditorCtrl *e) {
   std::ostringstream o;
   o << "editorfont=" << fromWx(e->StyleGetFaceName(wxSTC_STYLE_DEFAULT)) << " " << e->StyleGetSize(wxSTC_STYLE_DEFAULT)
     << " tab:" << e->GetTabWidth() << "\n";
+  // the colours of the token classes, the background and the caret (0xBBGGRR)
+  std::vector<uint32_t> colours;
+  std::vector<unsigned char> styles;
+  readAppearance(e, &colours, &styles);
+  o << "editorcolours=";
+  for (int k = 0; k <= ColourCaret; ++k) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%06x ", colours[k]);
+    o << hex;
+  }
+  o << "\n";
   if (PropertiesControls *c = openProperties) {
     auto at = [](wxWindow *w) {
       wxRect r = w->GetScreenRect();

@@ -142,8 +142,12 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
     if (ended) entities_->fill();
     else entities_->clear();
   };
+  run_->onModelCompiled = [this](TRNMmodel *m, const ModelInformation &info, const std::string &file) {
+    entities_->fillFrom(m, info, file);
+  };
   entities_->declaration = [](const std::string &name) { return editorAnalysis().description(name); };
   entities_->snapshots = [this] { return &runPane_->progress().snapshots; };
+  entities_->solutionHandles = [this](void *p) { return runPane_->progress().callbacks.solutionHandles(p); };
   // a solution chosen in the navigator: the run pane shows the solutions anew
   entities_->onSolutionsChanged = [this] { runPane_->progress().handle(PM_SOLUTIONS_CHANGED, 0); };
   entities_->onFindName = [this](const std::string &name) {
@@ -152,6 +156,10 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   };
   projectOptions_.reset(new RunOptionsOfProject(run_->runOptions()));
   EditorCtrl::propertiesDialog() = runEditorProperties;
+  EditorCtrl::stoppedInDebugger() = [this] {
+    RunContext &rc = run_->runContext();
+    return rc.debugging && rc.inBreak;
+  };
   // the matrix lists show a row's or column's text only with "Show original matrix" on
   setShowOriginalMatrixQuery([this] { return run_ && run_->runOptions().showMatrix != 0; });
   setDisplayToleranceQuery([this] { return run_ ? run_->runContext().zeroTolerance : 1e-13; });
@@ -187,6 +195,7 @@ void MainFrame::helpOnKeyword(const std::string &keyword) {
 MainFrame::~MainFrame() {
   statusTimer_.Stop();
   setShowOriginalMatrixQuery(nullptr);
+  EditorCtrl::stoppedInDebugger() = nullptr;
   run_.reset();
   mgr_.UnInit();
   instance_ = nullptr;

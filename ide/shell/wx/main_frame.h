@@ -82,6 +82,8 @@ public:
   const AboutTexts &aboutTexts() const { return about_; }
   /* the last find-all: the lines its "Search" list shows and their file */
   const FindAllResult &lastFindAll() const { return findAll_; }
+  /* the document table behind the tab bar */
+  DocumentTable &documentTable() { return docTable_; }
   /* the help books found at start-up; an empty path: none */
   void setHelpFiles(const HelpPaths &paths);
   /* help on the word selected in the active editor (F1) */

@@ -16,6 +16,8 @@ MatrixProgress::MatrixProgress(RunProgress &progress, MatrixOptimiser &opt) : pr
 
 void matrixProgressStarted(RunProgress &rp, const RunOptionValues &options, const MatrixRunSettings &s) {
   rp.callbacks.matrixOptimisation = true;
+  rp.callbacks.threadSettings.clear();
+  for (const Strategy &st : s.strategies) rp.callbacks.threadSettings.push_back(st.text);
   rp.chartSettings.clear();
   rp.runStarted(options, strategyChartName(0, s.matrixFile));
 }

@@ -131,6 +131,8 @@ ModuleViews::ModuleViews(RunProgress &progress)
     slot.slp.unconverged = p.unconverged;
     slot.slp.objective = p.objective;
   };
+  /* an SLP integer solution: its values into the run's snapshot */
+  modules.fetchSlpSolution = [this](void *slp) { fetchSlpSolution(progress_.snapshots, slp, modules.slpSolver()); };
   cp.updateOnSolution = [this] { return sched.updateOnSolution.load(); };
   cp.updateOnNode = [this] { return sched.updateOnNode.load(); };
   cp.pauseOnSolution = [this] { return sched.pauseOnSolution.load(); };

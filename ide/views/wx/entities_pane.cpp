@@ -182,28 +182,33 @@ void EntitiesPane::navigate(int button) {
   SnapshotStore *store = snapshots ? snapshots() : nullptr;
   void *p = rc_->runProblem();
   if (!store || !p) return;
-  ProblemProgress pp = rc_->problemProgress(p);
+  std::pair<void *, void *> handles = solutionHandles ? solutionHandles(p) : std::pair<void *, void *>();
   TRNMmodel *m = rc_->matrixOptBusy ? nullptr : rc_->model.load();
-  navigatorPressed(static_cast<NavigatorButton>(button), *store, p, pp.enumerator, pp.pool,
+  navigatorPressed(static_cast<NavigatorButton>(button), *store, p, handles.first, handles.second,
                    &rc_->selectedSolution, [m] { tellModuleOfSelection(m); }, onSolutionsChanged);
   updateSolutionNavigator();
 }
 
 void EntitiesPane::fill() {
+  if (!rc_) return;
+  TRNMmodel *m = rc_->model.load();
+  ModelInformation info;
+  if (m && !(rc_->executing && !rc_->inBreak)) info.load(m);
+  fillFrom(m, info, rc_->runModelName.empty() ? rc_->modelBase : rc_->runModelName);
+}
+
+void EntitiesPane::fillFrom(TRNMmodel *m, const ModelInformation &info, const std::string &file) {
   filling_ = true;
   tree_->Freeze();
   list_->Freeze();
   tree_->DeleteChildren(tree_->GetRootItem());
   list_->DeleteAllItems();
   listTipItem_ = -1;
-  TRNMmodel *m = rc_ ? rc_->model.load() : nullptr;
   if (m && rc_ && !(rc_->executing && !rc_->inBreak)) {
-    ModelInformation info;
-    info.load(m);
     // the model's "zerotol" is the tolerance every displayed value keeps
     rc_->zeroTolerance = info.zeroTolerance;
-    ModelLookup lookup = modelLookup(*rc_);
-    std::string name = rc_->runModelName.empty() ? rc_->modelBase : rc_->runModelName;
+    ModelLookup lookup = modelLookup(m);
+    std::string name = file;
     size_t slash = name.find_last_of('/');
     if (slash != std::string::npos) name = name.substr(slash + 1);
     auto imageOf = [&](const std::string &n) { return identifierKind(n, lookup); };

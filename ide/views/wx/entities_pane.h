@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/panel.h>
@@ -50,11 +51,17 @@ public:
   std::function<void(const std::string &)> onFindName;
   /* the run's snapshot with its stored solutions (null: none) */
   std::function<SnapshotStore *()> snapshots;
+  /* the (enumerator, pool) of a problem's search, as the optimizer's
+     progress callbacks read them */
+  std::function<std::pair<void *, void *>(void *problem)> solutionHandles;
   /* another stored solution was selected: the solution views follow */
   std::function<void()> onSolutionsChanged;
 
   /* refills the tree and the list from the loaded model (empty when none) */
   void fill();
+  /* the entities of a model just compiled, named after its file (no values:
+     the model has not run) */
+  void fillFrom(TRNMmodel *model, const ModelInformation &info, const std::string &file);
   /* the loaded model goes: the tree, the list and the entity window's table emptied */
   void clear();
   /* the solution navigator: the current stored solution of the run's

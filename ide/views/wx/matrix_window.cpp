@@ -19,6 +19,7 @@
 #include <wx/settings.h>
 
 #include "matrix_text.h"
+#include "shell/wx/wait_dialog.h"
 
 namespace qen {
 
@@ -96,8 +97,15 @@ void MatrixWindow::onTableMenu(const wxPoint &p) {
   if (col >= 0)
     menu.Append(1001, utf8("Show column " + std::to_string(col) + ", " + problemName(pic_.problem(), 2, col)));
   int chosen = GetPopupMenuSelectionFromUser(menu, p);
-  if (chosen == 1000) showMatrixText(this, buildRowText(pic_.problem(), row));
-  if (chosen == 1001) showMatrixText(this, buildColumnText(pic_.problem(), col));
+  if (chosen != 1000 && chosen != 1001) return;
+  std::string text;
+  {
+    WaitScope wait(this);   /* a long text shows the wait dialog while it is built */
+    MatrixTextOptions o;
+    o.wait = [&wait](const char *t) { wait.show(t); };
+    text = chosen == 1000 ? buildRowText(pic_.problem(), row, o) : buildColumnText(pic_.problem(), col, o);
+  }
+  showMatrixText(this, text);
 }
 
 void MatrixWindow::setProblem(void *problem, int kind) {
@@ -370,7 +378,14 @@ MatrixListWindow::MatrixListWindow(wxWindow *parent, int kind)
      is off */
   Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent &e) {
     if (!snap_) return;
-    std::string t = matrixListLineText(*snap_, problem_, kind_ != 0, e.GetIndex(), !showOriginal_ || showOriginal_());
+    std::string t;
+    {
+      WaitScope wait(this);   /* a long text shows the wait dialog while it is built */
+      MatrixTextOptions o;
+      o.zeroTolerance = format.zeroTolerance;
+      o.wait = [&wait](const char *text) { wait.show(text); };
+      t = matrixListLineText(*snap_, problem_, kind_ != 0, e.GetIndex(), !showOriginal_ || showOriginal_(), o);
+    }
     if (!t.empty()) showMatrixText(this, t);
   });
 }

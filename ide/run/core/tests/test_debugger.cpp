@@ -11,6 +11,7 @@
 #include "frame_output.h"
 #include "value_text.h"
 #include "watch_list.h"
+#include "progress_probe.h"
 
 #include <set>
 
@@ -165,7 +166,7 @@ TEST_F(DebuggerTest, TransferBuildsTheTableFromTheLineTables) {
   editor.breakAt(15);  /* a comment: no code */
   editor.breakAt(17, joinCondition("total", "0", "=", kNumericComparison));
   dbg->transferBreakpoints(model);
-  auto table = dbg->breakpointTable();
+  auto table = DebuggerProbe::breakpointTable(*dbg);
   ASSERT_EQ(table.size(), 1u);
   ASSERT_EQ(table.begin()->first, path);
   const FileBreakpoints &fb = table.begin()->second;

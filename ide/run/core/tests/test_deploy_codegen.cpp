@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -200,11 +201,19 @@ const char *const kMatrix =
     "    RHS       LIM1      4.0          LIM2      6.0\n"
     "ENDATA\n";
 
-/* The value of a column in a solution file (" C <name> <value>" lines);
-   NAN when the column is missing. */
+/* The value of a column in a solution print (the lines below "Columns:":
+   number, type, name, value, reduced cost); NAN when the column is missing. */
 double solutionValue(const std::string &sol, const std::string &column) {
-  size_t at = sol.find(" C " + column + " ");
-  return at == std::string::npos ? NAN : strtod(sol.c_str() + at + 4 + column.size(), nullptr);
+  size_t at = sol.find("\nColumns:\n");
+  if (at == std::string::npos) return NAN;
+  std::istringstream in(sol.substr(at));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream w(line);
+    std::string number, type, name, value;
+    if (w >> number >> type >> name >> value && name == column) return strtod(value.c_str(), nullptr);
+  }
+  return NAN;
 }
 
 TEST(DeployC, TheMatrixProgramOptimisesTheMatrix) {
@@ -221,7 +230,7 @@ TEST(DeployC, TheMatrixProgramOptimisesTheMatrix) {
     std::string exe = buildC(t, code.code, "-ltrns", &log);
     ASSERT_FALSE(exe.empty()) << folder << ":\n" << log << "\n" << code.code;
     EXPECT_EQ(sh(shellQuote(exe), &out), 0) << folder << ": " << out;
-    std::string sol = slurp(dir + "/Small.slx");
+    std::string sol = slurp(dir + "/Small.prt");
     EXPECT_NEAR(solutionValue(sol, "X"), 3.0, 1e-9) << sol;
     EXPECT_NEAR(solutionValue(sol, "Y"), 1.0, 1e-9) << sol;
     /* a matrix that is not there: the reader's message */

@@ -30,7 +30,10 @@ struct Recorder : MatrixRunSink {
   std::vector<std::string> status, output;
   std::vector<int> styles, started;
   int ended = 0, solutions = 0;
-  std::vector<std::string> recent;
+  std::vector<std::string> recent, boxes, waits;
+  void errorBox(const std::string &t) override { boxes.push_back(t); }
+  void showWait(const std::string &t) override { waits.push_back(t); }
+  void closeWait() override { waits.push_back("closed"); }
   void statusMessage(const std::string &t) override { status.push_back(t); }
   void outputText(const std::string &t, int style) override {
     output.push_back(t);
@@ -263,6 +266,10 @@ TEST_F(MatrixRuns, SolutionPrintBesideTheFileOrItsFailureReported) {
   s.writeSolutionFile = true;
   MatrixRunResult res = r.opt.runStrategy(s, 0);
   ASSERT_EQ(res.solutionFile, dir.path + "/afiro.prt");
+  /* the print and the summary each under their wait dialog */
+  EXPECT_EQ(r.sink.waits, (std::vector<std::string>{"Writing solution to file...", "closed",
+                                                   "Writing solution summary to screen...", "closed"}));
+  EXPECT_TRUE(r.sink.boxes.empty());
   std::string text = slurp(res.solutionFile);
   EXPECT_EQ(text.substr(0, 9), "Problem: ");
   size_t lines = (size_t)std::count(text.begin(), text.end(), '\n');
@@ -274,6 +281,7 @@ TEST_F(MatrixRuns, SolutionPrintBesideTheFileOrItsFailureReported) {
   if (access("/usr/share/coin/Data/Sample", W_OK) != 0) {
     EXPECT_EQ(ro.opt.runStrategy(s, 0).solutionFile, "");
     EXPECT_TRUE(ro.sink.said("Could not write to " QEN_SAMPLES "afiro.prt"));
+    EXPECT_EQ(ro.sink.boxes, std::vector<std::string>{"Could not write to " QEN_SAMPLES "afiro.prt"});
   }
 }
 

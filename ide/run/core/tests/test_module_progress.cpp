@@ -18,6 +18,7 @@
 #include "module_progress.h"
 #include "trns.h"
 #include "tslp.h"
+#include "progress_probe.h"
 
 namespace qen {
 namespace {
@@ -124,7 +125,7 @@ TEST_P(SlpProgress, EveryIterationOfARealSolveIsAPoint) {
   EXPECT_NEAR(r->objval, pb->fstar, 1e-5 * std::max(1.0, std::fabs(pb->fstar)));
   EXPECT_NEAR(local.points.back().objective, pb->fstar, 1e-3 * std::max(1.0, std::fabs(pb->fstar)));
   /* the SLP problem was destroyed at the end of the solve */
-  EXPECT_EQ(local.mp.slpProblem(), nullptr);
+  EXPECT_EQ(ProgressProbe::slpProblem(local.mp), nullptr);
   EXPECT_EQ(local.mp.slpSolver(), 0);
   rig = nullptr;
 }
@@ -252,10 +253,10 @@ int atFirstNode(TSLPprob, void *data, int *) {
   auto *s = static_cast<SearchStart *>(data);
   if (s->second) return 0;
   TSLPgetpointercontrol(s->slp, TSLP_MIPPROBLEM, &s->second);
-  s->stagesBefore = s->rig->cb.stagesDone();
+  s->stagesBefore = ProgressProbe::stagesDone(s->rig->cb);
   EXPECT_EQ(s->rig->mp.nonlinearLog(s->slp, 5), 0);
-  s->stagesAfter = s->rig->cb.stagesDone();
-  s->stage = s->rig->cb.stageOf(s->second);
+  s->stagesAfter = ProgressProbe::stagesDone(s->rig->cb);
+  s->stage = ProgressProbe::stageOf(s->rig->cb, s->second);
   s->globalActive = s->rig->status.globalActive;
   s->resets = s->rig->sink.resets;
   return 0;
@@ -277,7 +278,7 @@ TEST(SlpGlobalSearch, TheSearchProblemGoesOnFromTheLpsStageAndFinishes) {
   /* the SLP module: a new problem, its set-up, the optimisation started,
      the matrix ready, the LP finished */
   for (int e : {7, 1, 2, 3, 4}) EXPECT_EQ(r.mp.nonlinearLog(m.slp, e), 0) << e;
-  EXPECT_EQ(r.cb.stageOf(first), 5);
+  EXPECT_EQ(ProgressProbe::stageOf(r.cb, first), 5);
   EXPECT_TRUE(r.cb.isRunProblem(first));
   SearchStart start;
   start.rig = &r;
@@ -306,7 +307,7 @@ TEST(SlpGlobalSearch, TheSearchProblemGoesOnFromTheLpsStageAndFinishes) {
   r.status.pausingMs = -1;
   int mipMessages = r.sink.count(PM_MIP_POINT);
   EXPECT_EQ(r.mp.nonlinearLog(m.slp, 6), 0);
-  auto done = r.cb.stagesDone();
+  auto done = ProgressProbe::stagesDone(r.cb);
   ASSERT_FALSE(done.empty());
   EXPECT_EQ(done.back(), std::make_pair(start.second, 9));
   std::vector<int> searchStages;
@@ -318,9 +319,46 @@ TEST(SlpGlobalSearch, TheSearchProblemGoesOnFromTheLpsStageAndFinishes) {
   EXPECT_EQ(r.status.overallStatus, "Finished global search.");
   EXPECT_EQ(r.sink.count(PM_MIP_POINT), mipMessages + 1);
   EXPECT_GE(r.status.pausingMs, 0);
-  EXPECT_EQ(r.cb.stageOf(start.second), -1);
-  EXPECT_EQ(r.cb.masterProblem(), first);
+  EXPECT_EQ(ProgressProbe::stageOf(r.cb, start.second), -1);
+  EXPECT_EQ(ProgressProbe::masterProblem(r.cb), first);
   removeTrnsCallbacks(r.cb, first);
+}
+
+/* The SLP solution of the mixed-integer problem in the snapshot of its
+   LP: the optimum (2, 3, 0) with the objective 0.52 as the first stored
+   solution, no duals; a snapshot larger than the problem takes nothing. */
+TEST(SlpSolution, TheSolutionOfTheSearchFillsTheSnapshot) {
+  Minlp m;
+  buildMinlp(m);
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_EQ(TSLPglobal(m.slp), 0);
+  void *lp = nullptr;
+  ASSERT_EQ(TSLPgetpointercontrol(m.slp, TSLP_TRNSPROBLEM, &lp), 0);
+  SnapshotStore store(trnsAccess());
+  store.captureProblem(lp, 0);
+  ASSERT_GE(store.snapshot.columns.size(), 4u);
+  fetchSlpSolution(store, m.slp, 5);
+  const ProblemSnapshot &snap = store.snapshot;
+  EXPECT_NEAR(snap.columns[0].value, 2, 1e-6);
+  EXPECT_NEAR(snap.columns[1].value, 3, 1e-6);
+  EXPECT_NEAR(snap.columns[2].value, 0, 1e-6);
+  EXPECT_EQ(snap.columns[0].reducedCost, kNoValue);
+  EXPECT_EQ(snap.rows[0].dual, kNoValue);
+  EXPECT_NEAR(snap.rows[0].slack, 4.5 - 5, 1e-6);   /* x1 + x2 + x3 = 5 against 4.5 */
+  ASSERT_EQ(snap.solutions.size(), 1u);
+  EXPECT_NEAR(snap.solutions[0][1], 3, 1e-6);
+  ASSERT_EQ(snap.objectiveValues.size(), 1u);
+  EXPECT_NEAR(snap.objectiveValues[0], 0.52, 1e-5);
+  /* a continuous solver's solution keeps the duals */
+  fetchSlpSolution(store, m.slp, 0);
+  EXPECT_NE(store.snapshot.rows[0].dual, kNoValue);
+  /* a snapshot of more rows than the problem has: emptied, said once */
+  std::vector<std::string> said;
+  store.output = [&](const std::string &t) { said.push_back(t); };
+  store.snapshot.rows.push_back(store.snapshot.rows[0]);
+  fetchSlpSolution(store, m.slp, 5);
+  EXPECT_EQ(said, std::vector<std::string>{"Size of problem matrix has changed"});
+  EXPECT_TRUE(store.snapshot.columns.empty());
 }
 
 TEST(Overhead, PeriodsAddUpAcrossAWrappingClock) {
@@ -424,7 +462,7 @@ TEST(StochasticEvents, TheModulesProblemBecomesTheRunsWithItsLogCallbacks) {
     EXPECT_EQ(r.mp.stochasticEvent(15, 0), 0);
     EXPECT_EQ(r.mp.stochasticEvent(15, 0), 0);
     EXPECT_EQ(r.cb.runProblem(), p);
-    EXPECT_EQ(r.cb.masterProblem(), p);
+    EXPECT_EQ(ProgressProbe::masterProblem(r.cb), p);
     /* the module's problem goes through loading and the optimisation's start */
     r.mp.stochasticEvent(19, 0);
     r.mp.stochasticEvent(20, 0);
@@ -469,7 +507,7 @@ TEST(StochasticEvents, TheNextRunsProblemTakesOverFromTheModulesProblem) {
   r.mp.clearRunState();
   r.cb.clearRunState();
   EXPECT_EQ(r.cb.runProblem(), nullptr);
-  EXPECT_EQ(r.cb.masterProblem(), nullptr);
+  EXPECT_EQ(ProgressProbe::masterProblem(r.cb), nullptr);
   TRNSprob q = nullptr;
   ASSERT_EQ(TRNScreateprob(&q), 0);
   ASSERT_EQ(TRNSreadprob(q, "/usr/share/coin/Data/Sample/afiro.mps", ""), 0);
@@ -477,7 +515,7 @@ TEST(StochasticEvents, TheNextRunsProblemTakesOverFromTheModulesProblem) {
   r.sink.sent.clear();
   r.cb.logCallback(q, OE_LOADED);
   EXPECT_EQ(r.cb.runProblem(), q);
-  EXPECT_EQ(r.cb.masterProblem(), q);
+  EXPECT_EQ(ProgressProbe::masterProblem(r.cb), q);
   EXPECT_EQ(r.sink.count(PM_RESET_RUN_VIEWS), 1);
   r.cb.logCallback(q, OE_DESTROYED);
   TRNSdestroyprob(q);

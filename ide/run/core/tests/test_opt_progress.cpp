@@ -2,11 +2,15 @@
 
 #include <atomic>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "fake_optimizer.h"
 #include "opt_progress.h"
 #include "trns.h"
+#include "progress_probe.h"
 
 using namespace qen;
 using qen_test::FakeAccess;
@@ -69,7 +73,12 @@ public:
   std::thread::id mainThread = std::this_thread::get_id();
   int offThreadNodes = 0;
   void resetTree(int) override { events.push_back("reset tree"); }
-  void output(const std::string &, int) override {}
+  void output(const std::string &text, int style) override {
+    std::lock_guard<std::mutex> g(outputLock);
+    outputs.push_back(std::to_string(style) + ":" + text);
+  }
+  std::mutex outputLock;
+  std::vector<std::string> outputs;
   int64_t nowMs() override { return clock += 5; }
   int count(int message) const {
     int n = 0;
@@ -126,18 +135,18 @@ TEST(OptProgress, StageOrderOncePerMasterProblem) {
   EXPECT_EQ(r.cb.logCallback(&f, OE_CREATED), 0);
   r.cb.logCallback(&f, OE_LOADED);
   EXPECT_EQ(r.cb.runProblem(), &f);
-  EXPECT_EQ(r.cb.stageOf(&f), 0);
+  EXPECT_EQ(ProgressProbe::stageOf(r.cb, &f), 0);
   r.cb.logCallback(&f, OE_OPT_START);
   r.cb.logCallback(&f, OE_MATRIX_READY);
-  EXPECT_EQ(r.cb.stageOf(&f), 3);
+  EXPECT_EQ(ProgressProbe::stageOf(r.cb, &f), 3);
   for (int it = 0; it < 3; ++it) {
     f.ints[1009] = it;
     r.cb.onSimplexLog(&f);
   }
-  EXPECT_EQ(r.cb.stageOf(&f), 4);
+  EXPECT_EQ(ProgressProbe::stageOf(r.cb, &f), 4);
   /* the first node's branch moves through the LP's end and the search's start */
   r.cb.onChangeBranch(&f, 0, 0, 1.0);
-  EXPECT_EQ(r.cb.stageOf(&f), 8);
+  EXPECT_EQ(ProgressProbe::stageOf(r.cb, &f), 8);
   /* a worker copy of the search */
   FakeProblem w = f;
   r.cb.onMipThreadCreate(&f, &w);
@@ -154,7 +163,7 @@ TEST(OptProgress, StageOrderOncePerMasterProblem) {
   f.dbls[2003] = 4.0;
   r.cb.logCallback(&f, OE_GLOBAL_START);  /* already past: nothing again */
   r.cb.logCallback(&f, OE_OPT_FINISHED);
-  auto done = r.cb.stagesDone();
+  auto done = ProgressProbe::stagesDone(r.cb);
   EXPECT_EQ(stagesOf(done, &f), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
   EXPECT_TRUE(stagesOf(done, &w).empty());
   EXPECT_EQ(done.size(), 10u);
@@ -332,7 +341,7 @@ TEST(OptProgress, MatrixCopiesForTheMatrixViews) {
   EXPECT_EQ(r.status.overallStatus, "Presolved matrix ready to examine.");
   EXPECT_EQ(r.sink.count(PM_MATRIX_PROBLEM), 2);      /* 0, then the copy */
   EXPECT_EQ(r.sink.count(PM_MATRIX_PRESOLVED), 2);
-  EXPECT_EQ(r.cb.stageOf(&f), 4);
+  EXPECT_EQ(ProgressProbe::stageOf(r.cb, &f), 4);
 }
 
 /* A branch's last node value is the optimizer's 2009; the MIP chart's best
@@ -375,9 +384,9 @@ TEST(OptProgress, PresolveStageShowsThePageOfTheAlgorithm) {
     r.cb.logCallback(&f, OE_LOADED);
     r.cb.logCallback(&f, OE_OPT_START);
     r.cb.logCallback(&f, OE_MATRIX_READY);
-    EXPECT_EQ(r.cb.stageOf(&f), 3);
+    EXPECT_EQ(ProgressProbe::stageOf(r.cb, &f), 3);
     r.cb.onPresolve(&f);
-    EXPECT_EQ(r.cb.stageOf(&f), 4) << c.algorithm;
+    EXPECT_EQ(ProgressProbe::stageOf(r.cb, &f), 4) << c.algorithm;
     EXPECT_EQ(r.status.lpPage, c.page) << c.algorithm;
     EXPECT_EQ(r.status.algorithm, c.algorithm);
     EXPECT_EQ(algorithmText(r.status.algorithm), c.text);
@@ -396,7 +405,7 @@ struct FirstLpLog {
 int firstLpLog(TRNSprob, void *d) {
   FirstLpLog *f = static_cast<FirstLpLog *>(d);
   if (f->calls++ == 0)
-    for (auto &s : f->cb->stagesDone())
+    for (auto &s : ProgressProbe::stagesDone(*f->cb))
       if (s.first == f->problem && s.second == 4) f->stageFourBefore = true;
   return 0;
 }
@@ -430,7 +439,7 @@ TEST(OptProgress, RealSolveOfASmallMip) {
   cb.logCallback(p, OE_MATRIX_READY);
   ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
   cb.logCallback(p, OE_OPT_FINISHED);
-  auto done = cb.stagesDone();
+  auto done = ProgressProbe::stagesDone(cb);
   EXPECT_EQ(stagesOf(done, p), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
   EXPECT_GT(first.calls, 0);
   EXPECT_TRUE(first.stageFourBefore);
@@ -573,6 +582,19 @@ namespace {
 int libraryNodeSolve(TRNSprob, void *, int *, int *, double *, double *, double *, double *) {
   return 0;  /* the library solves the node itself */
 }
+/* the MIPLOG control of every worker that solved a node */
+struct WorkerControls {
+  std::mutex lock;
+  std::map<TRNSprob, int> mipLog;
+};
+int recordingNodeSolve(TRNSprob p, void *data, int *, int *, double *, double *, double *, double *) {
+  auto *w = static_cast<WorkerControls *>(data);
+  int v = 0;
+  TRNSgetintcontrol(p, 8028, &v);
+  std::lock_guard<std::mutex> g(w->lock);
+  w->mipLog[p] = v;
+  return 0;
+}
 } // namespace
 
 /* The library's own branch and bound on two worker copies: their
@@ -597,7 +619,7 @@ TEST(OptProgress, RealSearchOnWorkerCopiesKeepsTheMastersStages) {
   cb.logCallback(p, OE_MATRIX_READY);
   ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
   cb.logCallback(p, OE_OPT_FINISHED);
-  auto done = cb.stagesDone();
+  auto done = ProgressProbe::stagesDone(cb);
   EXPECT_EQ(stagesOf(done, p), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
   EXPECT_EQ(done.size(), 10u);   /* no stage of a worker copy */
   EXPECT_FALSE(sink.nodes.empty());
@@ -611,4 +633,51 @@ TEST(OptProgress, RealSearchOnWorkerCopiesKeepsTheMastersStages) {
   cb.logCallback(p, OE_DESTROYED);
   TRNSdestroyprob(p);
   TRNSfree();
+}
+
+/* A matrix optimisation's global search on two worker threads: each worker
+   takes the controls of the strategy text of its number when that begins
+   with "THREADSETTINGS", and says so in the output; a model run's workers
+   keep the master's controls. */
+TEST(OptProgress, WorkerThreadsTakeTheirThreadSettingsInAMatrixOptimisation) {
+  for (bool matrix : {true, false}) {
+    ASSERT_EQ(TRNSinit(nullptr), 0);
+    TRNSprob p = nullptr;
+    ASSERT_EQ(TRNScreateprob(&p), 0);
+    RecordingSink sink;
+    OptStatus status;
+    SnapshotStore snaps(trnsAccess());
+    ProgressCallbacks cb(trnsAccess(), sink, status, snaps);
+    sink.cb = &cb;
+    cb.matrixOptimisation = matrix;
+    cb.threadSettings = {"MIPLOG=1", "THREADSETTINGS: MIPLOG=-7", "threadsettings\r\nMIPLOG=-9", "", ""};
+    cb.registerCallbacks = [&cb](void *q) { registerTrnsCallbacks(cb, q); };
+    cb.logCallback(p, OE_CREATED);
+    ASSERT_EQ(TRNSreadprob(p, "/usr/share/coin/Data/Sample/p0033.mps", ""), 0);
+    ASSERT_EQ(TRNSsetintcontrol(p, 8079, 2), 0);
+    ASSERT_EQ(TRNSsetintcontrol(p, 8028, 0), 0);
+    WorkerControls workers;
+    ASSERT_EQ(TRNSsetcbsolvenode(p, recordingNodeSolve, &workers), 0);
+    cb.logCallback(p, OE_LOADED);
+    cb.logCallback(p, OE_OPT_START);
+    cb.logCallback(p, OE_MATRIX_READY);
+    ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+    cb.logCallback(p, OE_OPT_FINISHED);
+    std::multiset<int> logs;
+    for (auto &w : workers.mipLog) logs.insert(w.second);
+    std::vector<std::string> created;
+    for (const std::string &o : sink.outputs)
+      if (o == "2:Thread created\n") created.push_back(o);
+    /* a worker that solved no node of so small a search is not seen */
+    ASSERT_FALSE(logs.empty());
+    for (int v : logs) {
+      if (matrix) EXPECT_TRUE(v == -7 || v == -9) << v;
+      else EXPECT_EQ(v, 0);
+    }
+    EXPECT_EQ(created.size(), matrix ? 2u : 0u) << ::testing::PrintToString(sink.outputs);
+    removeTrnsCallbacks(cb, p);
+    cb.logCallback(p, OE_DESTROYED);
+    TRNSdestroyprob(p);
+    TRNSfree();
+  }
 }

@@ -51,78 +51,14 @@ TEST(RunContextEvents, InitialStatesAndTheWaitForRunOrUnload) {
 TEST_F(RunContextTest, TheRunsProblem) {
   RunContext rc;
   EXPECT_EQ(rc.runProblem(), nullptr);
-  EXPECT_FALSE(rc.isRunProblem(a));
-  EXPECT_FALSE(rc.isRunProblem(nullptr));
   rc.setMasterProblem(a);
   EXPECT_EQ(rc.runProblem(), a);
   rc.setRunProblem(b);
   EXPECT_EQ(rc.runProblem(), b);
-  EXPECT_TRUE(rc.isRunProblem(b));
-  EXPECT_FALSE(rc.isRunProblem(a));
   rc.selectedSolution = 3;
   rc.clearRunState();
   EXPECT_EQ(rc.runProblem(), nullptr);
   EXPECT_EQ(rc.selectedSolution, 1);
-}
-
-TEST_F(RunContextTest, PerThreadProblemStacks) {
-  RunContext rc;
-  rc.setRunProblem(a);
-  EXPECT_EQ(rc.currentProblem(), a);   /* nothing pushed */
-  rc.pushThreadProblem(b);
-  rc.pushThreadProblem(c);
-  EXPECT_EQ(rc.currentProblem(), c);   /* the innermost */
-  EXPECT_EQ(rc.currentMasterProblem(), c);
-  std::thread other([&] {
-    EXPECT_EQ(rc.currentProblem(), a);   /* another thread has its own stack */
-    rc.pushThreadProblem(b);
-    EXPECT_EQ(rc.currentProblem(), b);
-    EXPECT_EQ(rc.popThreadProblem().problem, b);
-  });
-  other.join();
-  EXPECT_EQ(rc.popThreadProblem().problem, c);
-  ThreadProblem tp = rc.popThreadProblem();
-  EXPECT_EQ(tp.problem, b);
-  EXPECT_EQ(tp.master, b);
-  tp = rc.popThreadProblem();   /* empty: two nulls */
-  EXPECT_EQ(tp.problem, nullptr);
-  EXPECT_EQ(tp.master, nullptr);
-  EXPECT_EQ(rc.currentProblem(), a);
-  rc.pushThreadProblem(nullptr);   /* a null problem stays null */
-  EXPECT_EQ(rc.peekThreadProblem().master, nullptr);
-  EXPECT_EQ(rc.currentProblem(), a);
-}
-
-TEST_F(RunContextTest, StagesAndSolutionHandlesPerMasterProblem) {
-  RunContext rc;
-  rc.setRunProblem(a);
-  EXPECT_EQ(rc.problemStage(), -1);
-  EXPECT_EQ(rc.advanceProblemStage(), 0);
-  EXPECT_EQ(rc.advanceProblemStage(), 1);
-  EXPECT_EQ(rc.problemStage(), 1);
-  rc.pushThreadProblem(b);
-  EXPECT_EQ(rc.problemStage(), -1);
-  EXPECT_EQ(rc.advanceProblemStage(), 0);
-  rc.popThreadProblem();
-  EXPECT_EQ(rc.problemProgress(a).stage, 1);
-  EXPECT_EQ(rc.problemProgress(b).stage, 0);
-  EXPECT_EQ(rc.problemProgress(c).stage, -1);
-  int e = 0, p = 0;
-  rc.setSolutionHandles(c, &e, &p);
-  EXPECT_EQ(rc.problemProgress(c).enumerator, &e);
-  EXPECT_EQ(rc.problemProgress(c).pool, &p);
-  EXPECT_EQ(rc.problemProgress(c).stage, -1);
-  rc.clearRunState();
-  EXPECT_EQ(rc.problemProgress(a).stage, -1);
-  EXPECT_EQ(rc.problemProgress(c).pool, nullptr);
-}
-
-TEST(RunContextValues, ZeroTolerance) {
-  RunContext rc;
-  EXPECT_EQ(rc.applyZeroTolerance(1e-13), 0.0);
-  EXPECT_EQ(rc.applyZeroTolerance(-1e-13), 0.0);
-  EXPECT_EQ(rc.applyZeroTolerance(1.1e-13), 1.1e-13);
-  EXPECT_EQ(rc.applyZeroTolerance(-2.0), -2.0);
 }
 
 TEST(RunContextValues, TheOptimizerModulesProblemParameter) {

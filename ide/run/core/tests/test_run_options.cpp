@@ -10,6 +10,11 @@
 
 using namespace qen;
 
+namespace qen {
+/* two sets of options are the same when the project would keep the same */
+bool operator==(const RunOptionValues &a, const RunOptionValues &b) { return a.toProject() == b.toProject(); }
+} // namespace qen
+
 TEST(RunOptions, ProjectElementsInTheirOrderWithTheInitialValues) {
   RunOptionValues v;
   std::vector<std::pair<std::string, std::string>> expected = {

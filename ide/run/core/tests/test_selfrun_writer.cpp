@@ -6,6 +6,8 @@
 */
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -168,7 +170,7 @@ TEST(SelfRunDialog, OpensOnTheModelsNameWithTheInstalledRunnersEnabled) {
   EXPECT_EQ(d.exeName, "plan.v1");
   EXPECT_EQ(d.saveLocation, "/home/u/models");
   EXPECT_EQ(d.status, "Executable Status...");
-  EXPECT_EQ(d.selectedCount(), 1);
+  EXPECT_EQ(std::count(d.ticked.begin(), d.ticked.end(), true), 1);
   EXPECT_TRUE(d.ticked[kHostPlatform]);
   EXPECT_TRUE(d.createEnabled);
   for (int i = 0; i < kTargetPlatformCount; i++) {

@@ -224,6 +224,36 @@ TEST(SettingsRecord, EditorFontAtItsOffsetWithTheAppearanceFlag) {
   EXPECT_FALSE(r.editorFont(&back));
 }
 
+TEST(SettingsRecord, EditorColoursAndStylesAtTheirOffsets) {
+  IDESettingsRecord r;
+  r.setDefaults();
+  std::vector<uint32_t> colours;
+  std::vector<unsigned char> styles;
+  EXPECT_FALSE(r.editorColours(&colours, &styles));   /* the defaults keep the built-in colours */
+  /* a record that kept only a font (its colours all 0) keeps them too */
+  EditorFontDesc f;
+  f.face = "DejaVu Sans Mono";
+  r.setEditorFont(f);
+  EXPECT_FALSE(r.editorColours(&colours, &styles));
+  r.setEditorColours({0x00FF0000, 0x00008000, 0xFF123456}, {1, 0, 2});
+  EXPECT_EQ(r.get(152), 1);
+  EXPECT_EQ(r.get(4), 0x00FF0000);
+  EXPECT_EQ(r.get(8), 0x00008000);
+  EXPECT_EQ(r.get(4 + 4 * 30), 0);      /* the 31st colour, not given */
+  EXPECT_EQ(r.bytes()[128], 1);
+  EXPECT_EQ(r.bytes()[130], 2);
+  ASSERT_TRUE(r.editorColours(&colours, &styles));
+  ASSERT_EQ(colours.size(), 31u);
+  ASSERT_EQ(styles.size(), 12u);
+  EXPECT_EQ(colours[2], 0x00123456u);   /* only the colour's three bytes */
+  EXPECT_EQ(styles[0], 1);
+  EditorFontDesc back;
+  ASSERT_TRUE(r.editorFont(&back));     /* the font beside them stays */
+  EXPECT_EQ(back.face, f.face);
+  r.set(152, 0);
+  EXPECT_FALSE(r.editorColours(&colours, &styles));
+}
+
 TEST(SettingsRecord, StrategyTextIsCutTo4095) {
   IDESettingsRecord r;
   r.setStrategy(std::string(5000, 's'));

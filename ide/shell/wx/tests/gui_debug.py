@@ -1,7 +1,9 @@
 """The debugger from the window: a breakpoint set by a click in the editor's
 margin stops a debug run (F5) there with the execution-line marker; a
 watch typed into the "Debug Watch" table shows the variable's value; a step
-(F10) moves the marker and the value follows; F5 runs the model to its end.
+(F10) moves the marker and the value follows; "Run to cursor" from the
+editor's right-click menu and F12 on the caret's line run on to that line;
+F5 runs the model to its end.
 The source file stays as it was."""
 import os
 
@@ -14,6 +16,7 @@ MODEL = """model Dbg
   x := 10
   x := x + 5
   x := x * 2
+  x := x - 1
   writeln("x=", x)
 end-model
 """
@@ -87,11 +90,34 @@ def body(exe, source, artifacts, started):
     # the trace lines of the stops, their values drawn apart
     check("16:0:LINE:    6(dbg.vrl):  x[=10] := x[=10] + 5" in s["outhead"], "trace lines: " + s["outhead"])
     mx, my, lh, first = [int(v) for v in s["margin"].split()]
+
+    # "Run to cursor" of the right-click menu on line 8: the run goes on to it
+    for _ in range(3):
+        q.focus(FRAME, small=False)
+        q.click(mx + 200, my + 7 * lh + lh // 2, button=3)
+        try:
+            s = q.wait("the right-click menu", lambda s: s["menu"] != "", timeout=6)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    items = s["menu"].split("|")
+    check(items[:3] == ["Find All Occurrences", "Set Breakpoint", "Run to cursor"], "the menu while stopped: %r" % items)
+    q.shot("run-to-cursor-menu")
+    q.key("Down", "Down", "Down", "Return")
+    s = q.wait("the run stopped at line 8", lambda s: s["execline"] == "7 " and s["run"].split()[2] == "1")
+    s = q.wait("the watch shows x = 30", lambda s: s["watch"] == "x=30|")
+    # F12 on the caret's line 9
+    q.click(mx + 200, my + 8 * lh + lh // 2)
+    q.key("F12")
+    s = q.wait("the run stopped at line 9", lambda s: s["execline"] == "8 " and s["run"].split()[2] == "1")
+    s = q.wait("the watch shows x = 29", lambda s: s["watch"] == "x=29|")
+    q.shot("run-to-cursor")
     q.click(mx + 200, my + 1 * lh + lh // 2)
 
     # F5 runs on to the end
     q.key("F5")
-    s = q.wait("the run's end", lambda s: s["run"].startswith("0 1 0") and "x=30" in s["outhead"]
+    s = q.wait("the run's end", lambda s: s["run"].startswith("0 1 0") and "x=29" in s["outhead"]
                and s["execline"] == "")
     q.shot("run-ended")
     quit_cleanly(q, "debug")

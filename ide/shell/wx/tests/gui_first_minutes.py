@@ -105,6 +105,13 @@ def starts_in_a_row(exe, source, artifacts, config, model, started):
         if i > 1:
             check(os.listdir(config), "start %d: no saved settings" % i)
         compile_with(q, "F7", "start %d: the compile's message" % i)
+        if i == 1:
+            # the compile alone fills the Model Explorer from the compiled model
+            # (its parameters; the data comes with a run)
+            names = lambda s: [e.split("@")[0].lstrip(".") for e in s.get("entitytree", "").split("|")]
+            s = q.wait("the entities after the compile", lambda s: "OVERTIME" in names(s))
+            check(names(s)[0] == "  (transport.vrl)", "the compiled model's tree: " + s["entitytree"][:300])
+            q.shot("compiled-entities")
         s = run_key(q, "start %d: the run's end" % i, transport_ran)
         check("status:0" in s["run"], "start %d: the run failed: %s" % (i, s["run"]))
         check("Gtk-CRITICAL" not in q.log_text(), "start %d: Gtk-CRITICAL lines at start:\n%s" % (i, q.log_text()[-3000:]))

@@ -212,6 +212,11 @@ def busy_and_print(exe, source, artifacts, config, work, started):
         text = f.read()
     check(text.startswith("Problem: " + mps[:-4]) and "Rows:" in text and "Columns:" in text,
           "afiro's rows and columns in the print:\n" + text[:400])
+    # the wait dialogs of the print and of the summary came and went
+    s = q.wait("the wait dialogs closed", lambda s: s.get("waitdialog", "").split(" ", 2)[1:2] == ["0"])
+    shown, _, last = s["waitdialog"].split(" ", 2)
+    check(int(shown) >= 2 and last == "Writing solution summary to screen...",
+          "the print's and the summary's wait dialogs: " + s["waitdialog"])
     time.sleep(1)
     q.shot("prt-open")
     quit_cleanly(q, "qen after the solution print")

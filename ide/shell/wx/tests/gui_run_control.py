@@ -15,10 +15,11 @@ early with its incumbent printed by the model."""
 import os
 import re
 import shutil
+import struct
 
 from gui_progress import command_line_optimum, ints, model_text
 from gui_run import SYNTAX_MODEL, run_key, start
-from qen_driver import FRAME, Failure, check, main, quit_cleanly, scratch
+from qen_driver import FRAME, Failure, check, main, near, quit_cleanly, rect, scratch
 
 MODEL = """model Rc
   declarations
@@ -254,6 +255,37 @@ def first_session(exe, artifacts, config, model, started):
     quit_cleanly(q, "first session")
 
 
+# a keyword colour written into the settings record between the sessions
+# (0x00BBGGRR, entry 1 of the editor's colours: the keyword class)
+KEYWORD_COLOUR = (200, 0, 120)
+
+
+def settings_record(config):
+    """The settings file's bytes and where the 4496-byte record starts."""
+    path = os.path.join(config, "Vantor Tarnel", "32bit")
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    name = b"PellarSettings"
+    at = data.find(struct.pack("<I", len(name)) + name)
+    check(at >= 0, "the settings record in " + path)
+    start = at + 4 + len(name) + 8
+    check(struct.unpack_from("<I", data, start - 4)[0] == 4496, "the record's size")
+    return path, data, start
+
+
+def change_keyword_colour(config):
+    """The first session kept its editor's colours (the appearance flag set,
+    the keyword's colour not 0); the keyword colour is then changed."""
+    path, data, start = settings_record(config)
+    flag, = struct.unpack_from("<i", data, start + 152)
+    keyword, = struct.unpack_from("<I", data, start + 4 + 4)
+    check(flag == 1 and keyword != 0, "the editor's colours kept at exit: flag %d, keyword %06x" % (flag, keyword))
+    r, g, b = KEYWORD_COLOUR
+    struct.pack_into("<I", data, start + 4 + 4, (b << 16) | (g << 8) | r)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 def second_session(exe, artifacts, config, model, started):
     q = start(exe, artifacts, config, model, "restart", started)
     s = q.wait("the breakpoint back", lambda s: s.get("breakpoints", "") == "%d " % LOOP_LINE)
@@ -262,6 +294,14 @@ def second_session(exe, artifacts, config, model, started):
     check(names == WATCHES, "the watch names back: %r" % names)
     check("drawsimplex:0 " in s["runoptions"], "the run option back: " + s["runoptions"])
     check(s["editorfont"].split()[-2] == "14", "the editor font back: " + s["editorfont"])
+    r, g, b = KEYWORD_COLOUR
+    check(s["editorcolours"].split()[1] == "%02x%02x%02x" % (b, g, r),
+          "the kept keyword colour applied: " + s["editorcolours"])
+    s = q.wait("a keyword drawn", lambda s: s.get("keyword", "") != "")
+    kx, ky, kw, kh = rect(s, "keyword")[:4]
+    png = q.shot("keyword-colour")
+    check(any(near(c, KEYWORD_COLOUR, 40) for c in q.pixels(png, kx, ky, kw, kh)),
+          "the first keyword drawn in the kept colour")
     tx, ty = [int(v) for v in s["watchtab"].split()]
     q.click(tx, ty)
     q.wait("the watch table shown", lambda s: s["infotab"] == "2")
@@ -344,6 +384,7 @@ def body(exe, source, artifacts, started):
         f.write(MODEL)
     first_session(exe, artifacts, config, model, started)
     check(os.path.exists(os.path.join(work, "rc.bdg")), "the debugger file beside the model")
+    change_keyword_colour(config)
     second_session(exe, artifacts, config, model, started)
     build_list_help(exe, artifacts, config, work, started)
     parameter_prefill(exe, source, artifacts, config, work, started)

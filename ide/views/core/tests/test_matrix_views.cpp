@@ -13,6 +13,7 @@
 #include "histograms.h"
 #include "iis_view.h"
 #include "matrix_fixtures.h"
+#include "matrix_lists.h"
 #include "matrix_text.h"
 #include "matrix_view.h"
 #include "sketch.h"
@@ -358,6 +359,12 @@ TEST(MatrixText, LongColumnsAreRefusedAboveTwentyThousand) {
     EXPECT_EQ(waited, "Getting column references...");
     if (n == 20001) EXPECT_EQ(t, "Cannot display columns with more than 20,000 references here.");
     else EXPECT_EQ(std::count(t.begin(), t.end(), '\n'), 4 + n);
+    /* the column list's chosen line builds the same text, its wait included */
+    SnapshotStore store(trnsAccess());
+    store.captureProblem(q, 0);
+    waited.clear();
+    EXPECT_EQ(matrixListLineText(store.snapshot, q, false, 0, true, o), t);
+    EXPECT_EQ(waited, "Getting column references...");
     TRNSdestroyprob(q);
   }
   TRNSfree();

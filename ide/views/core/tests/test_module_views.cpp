@@ -17,6 +17,7 @@
 #include "sched_module.h"
 #include "stoch_module.h"
 #include "trns.h"
+#include "progress_probe.h"
 
 namespace qen {
 namespace {
@@ -193,7 +194,7 @@ TEST(ModuleViews, TheStochasticModulesProblemDrawsTheSimplexChart) {
       /* the next run starts without it */
       f.views.runStarted(o, false);
       EXPECT_EQ(f.progress.callbacks.runProblem(), nullptr);
-      EXPECT_EQ(f.progress.callbacks.masterProblem(), nullptr);
+      EXPECT_EQ(ProgressProbe::masterProblem(f.progress.callbacks), nullptr);
     }
     if (std::string(verbose) == "true") {
       ASSERT_FALSE(messages.empty());

@@ -48,8 +48,8 @@ int main (void)
         TRNSfree ();
         return 1;
     }
-	//Write the solution
-    ret = TRNSwriteslxsol (prob, "/home/u/Prob.lp.slx", "");
+	//Write the solution to "/home/u/Prob.lp.prt"
+    ret = TRNSwriteprtsol (prob, "", "");
     if (ret) {
         TRNSgetlasterror(prob, errbuf, sizeof(errbuf));
         printf("Failed to write solution (code %d), error message: %s\n", ret, errbuf);

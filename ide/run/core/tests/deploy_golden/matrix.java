@@ -21,7 +21,7 @@ public class ex
             TRNSprob problem = new TRNSprob ();
             problem.readProb ("/home/u/Prob.lp.mps");
             problem.minim ("g"); //or TRNSmaxim
-            //Write the solution
+            //Write the solution to "/home/u/Prob.lp.prt"
             problem.writePrtSol();
         } catch(TRNSexception xpe) {
           System.out.println("Encountered error: " + xpe.getMessage());
