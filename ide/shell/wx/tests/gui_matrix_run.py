@@ -24,10 +24,7 @@ DIALOG = "^Optimize a matrix from a file$"
 
 
 def open_dialog(q, letter):
-    q.focus(FRAME, small=False)
-    q.key("alt+o")
-    q.key(letter)
-    q.focus(DIALOG)
+    q.menu_until_window(["alt+o", letter], DIALOG)
 
 
 def market_split(rows, cols):
@@ -234,7 +231,7 @@ def body(exe, source, artifacts, started):
     q.wait("the frame", lambda s: s["frame"].endswith(" 1"))
 
     open_dialog(q, "m")
-    q.type(AFIRO)
+    q.type(os.path.join(work, "afiro.mps"))
     q.shot("dialog")
     q.key("Return")
     s = q.wait("afiro solved, the Matrix tab shown",
@@ -262,10 +259,7 @@ def body(exe, source, artifacts, started):
     q = start(exe, artifacts, config, model, "matrix_export", started)
     s = run_key(q, "the transport run's end", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1"))
     check("status:0" in s["run"], "the run succeeded: " + s["run"])
-    q.focus(FRAME, small=False)
-    q.key("alt+b")
-    q.key("x")
-    q.focus("^Export problem to matrix file$")
+    q.menu_until_window(["alt+b", "x"], "^Export problem to matrix file$")
     q.shot("export")
     q.key("Return")
     q.focus("^Export$")

@@ -118,6 +118,23 @@ class Qen:
             time.sleep(0.2)
         raise Failure("no window '%s' to focus" % name)
 
+    def menu_until_window(self, keys, name, tries=3, wait=10):
+        """Presses the keys (a menu's accelerator, then an item's letter) on
+        the main frame until the window of that name shows, and focuses it:
+        keys pressed while the frame is still taking its focus can be lost.
+        Escape between tries closes a menu left open."""
+        for _ in range(tries):
+            self.focus(FRAME, small=False)
+            for k in keys:
+                self.key(k)
+            end = time.time() + wait
+            while time.time() < end:
+                if self.windows(name):
+                    return self.focus(name)
+                time.sleep(0.2)
+            self.key("Escape")
+        raise Failure("the keys %s did not open '%s'" % (" ".join(keys), name))
+
     def press_until(self, window, key, what, pred, tries=5, small=None):
         """Focuses the window and presses the key until the state shows pred: a key
         pressed while the window is still taking its focus can be lost."""
