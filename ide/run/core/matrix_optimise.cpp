@@ -511,6 +511,7 @@ MatrixRunResult MatrixOptimiser::runStrategy(const MatrixRunSettings &s, int i) 
     sink_.solutionsChanged();
   }
   if (s.writeSolutionFile) {
+    sink_.showWait("Writing solution to file...");
     /* the name at its full length: asked for its size first */
     int len = 0;
     std::string name;
@@ -528,8 +529,13 @@ MatrixRunResult MatrixOptimiser::runStrategy(const MatrixRunSettings &s, int i) 
     } else {
       report("Error determining matrix file name");
     }
+    sink_.closeWait();
   }
-  if (s.writeSummary) summary(p);
+  if (s.writeSummary) {
+    sink_.showWait("Writing solution summary to screen...");
+    summary(p);
+    sink_.closeWait();
+  }
   sink_.runEnded();
   return res;
 }

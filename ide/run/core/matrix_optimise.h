@@ -104,6 +104,9 @@ public:
   virtual void addRecentFile(const std::string &path) { (void)path; }
   virtual void solutionsChanged() {}
   virtual void writeOutEnabled(bool on) { (void)on; }
+  /* the frame's wait dialog with its text while the solution is written out */
+  virtual void showWait(const std::string &text) { (void)text; }
+  virtual void closeWait() {}
   /* the problem of the running strategy, for the stop command */
   virtual void currentProblem(TRNSprob p) { (void)p; }
 };

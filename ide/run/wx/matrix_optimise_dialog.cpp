@@ -29,6 +29,7 @@
 #include "strategy_editor_ctrl.h"
 #include "views/wx/matrix_pages.h"
 #include "shell/wx/preview_file_dialog.h"
+#include "shell/wx/wait_window.h"
 #include "shell/wx/wx_text.h"
 
 namespace qen {
@@ -97,6 +98,13 @@ struct WorkerSink : MatrixRunSink {
   void outputText(const std::string &t, int style) override {
     auto h = host;
     wxTheApp->CallAfter([h, t, style] { if (h.output) h.output(t, style); });
+  }
+  /* in order with the reports: the dialog is up while the summary is written */
+  void showWait(const std::string &t) override {
+    wxTheApp->CallAfter([t] { showFrameWait(t); });
+  }
+  void closeWait() override {
+    wxTheApp->CallAfter([] { closeFrameWait(); });
   }
   void currentProblem(TRNSprob p) override {
     std::lock_guard<std::mutex> g(currentLock);

@@ -308,18 +308,18 @@ const char *const kColumnsNeedOriginalMatrix =
     "Column references cannot be shown unless\r\n\"Show original matrix\" is checked in the Options... dialog.";
 
 std::string matrixListLineText(const ProblemSnapshot &s, void *problem, bool rowList, long line,
-                               bool showOriginalMatrix) {
+                               bool showOriginalMatrix, const MatrixTextOptions &o) {
   if (!showOriginalMatrix) return rowList ? kRowsNeedOriginalMatrix : kColumnsNeedOriginalMatrix;
   if (!problem || line < 0) return std::string();
   if (rowList) {
-    if (line == 0) return buildRowText(problem, -1);
+    if (line == 0) return buildRowText(problem, -1, o);
     size_t k = (size_t)line - 1;
     if (k >= s.rowOrder.size() || (size_t)s.rowOrder[k] >= s.rows.size()) return std::string();
-    return buildRowText(problem, s.rows[(size_t)s.rowOrder[k]].index);
+    return buildRowText(problem, s.rows[(size_t)s.rowOrder[k]].index, o);
   }
   if ((size_t)line >= s.columnOrder.size() || (size_t)s.columnOrder[(size_t)line] >= s.columns.size())
     return std::string();
-  return buildColumnText(problem, s.columns[(size_t)s.columnOrder[(size_t)line]].index);
+  return buildColumnText(problem, s.columns[(size_t)s.columnOrder[(size_t)line]].index, o);
 }
 
 } // namespace qen

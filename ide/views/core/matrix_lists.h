@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "matrix_text.h"
 #include "snapshots.h"
 
 namespace qen {
@@ -112,7 +113,7 @@ void showChangedSolutions(const ProblemSnapshot &run, ProblemSnapshot &shown);
    coefficients in the problem (empty for a line past the records or a null
    problem). */
 std::string matrixListLineText(const ProblemSnapshot &s, void *problem, bool rowList, long line,
-                               bool showOriginalMatrix);
+                               bool showOriginalMatrix, const MatrixTextOptions &o = {});
 extern const char *const kRowsNeedOriginalMatrix;
 extern const char *const kColumnsNeedOriginalMatrix;
 
