@@ -43,6 +43,7 @@
 #include "shell/wx/main_frame.h"
 #include "run_progress.h"
 #include "shell/wx/project_pane.h"
+#include "shell/wx/wait_window.h"
 #include "views/wx/run_pane_window.h"
 #include "views/wx/text_view_dialog.h"
 #include "trnm_rt.h"
@@ -562,6 +563,8 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
   // same queue
   d->moduleViews = std::make_unique<ModuleViews>(*d->progress);
   d->moduleViews->toGui = [d](const std::function<void()> &fn) { d->queue.post(fn, true); };
+  d->moduleViews->showWait = [](const std::string &text) { showFrameWait(text); };
+  d->moduleViews->closeWait = [] { closeFrameWait(); };
   d->moduleViews->moduleParam = [d](const std::string &module, const std::string &param, std::string *value) {
     return moduleParameterText(d->rc.model.load(), module, param, value);
   };
