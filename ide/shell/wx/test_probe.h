@@ -4,8 +4,8 @@
 ** atomically) whenever it changes, so that a test driving qen with real
 ** keys and clicks can wait for and check widget states and knows where on
 ** the screen to probe pixels. A line written to the file of the same name
-** with ".cmd" appended opens a window that nothing built yet opens: "html X
-** Y W H" the HTML pop-up there (its timer started), "text X Y" the text
+** with ".cmd" appended opens a window without the work that opens it: "html
+** X Y W H" the HTML pop-up there (its timer started), "text X Y" the text
 ** pop-up at that point, "neos" the NEOS command that no menu carries,
 ** "printbuild PATH" prints the info pane's "Build" list to the PDF file
 ** PATH; the file is removed once read. Each wait dialog, once painted, is
