@@ -51,12 +51,13 @@ public:
 
 /* Shows the window and lets the display draw it before the caller's work
    goes on: only the toolkit's drawing and sizing events are handled meanwhile
-   (no input, no timers, no queued work), for at most a second. */
+   (no input, no timers, no queued work), for at most two seconds (a display
+   that draws nothing holds the work up no longer). */
 void showPainted(WaitWindow *w) {
   w->Show();
   w->Raise();
   wxEventLoopBase *loop = wxEventLoopBase::GetActive();
-  wxLongLong until = wxGetLocalTimeMillis() + 1000;
+  wxLongLong until = wxGetLocalTimeMillis() + 2000;
   while (loop && !w->paints && wxGetLocalTimeMillis() < until) {
     loop->YieldFor(wxEVT_CATEGORY_UI);
     if (!w->paints) wxMilliSleep(5);
