@@ -80,8 +80,9 @@ void TestProbe::waitShown(wxWindow *w, const std::string &text) {
   // GUI thread waits: what the display shows, not what the toolkit holds
   std::ostringstream crop;
   crop << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
-  wxArrayString out, err;
-  wxExecute(toWx("import -window root -crop " + crop.str() + " +repage " + png), out, err, wxEXEC_SYNC | wxEXEC_NOEVENTS);
+  const std::string geometry = crop.str();
+  const char *const argv[] = {"import", "-window", "root", "-crop", geometry.c_str(), "+repage", png.c_str(), nullptr};
+  wxExecute(argv, wxEXEC_SYNC | wxEXEC_NOEVENTS);
   waits_ += text + "@" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
             std::to_string(r.height) + "," + png + "|";
 }
