@@ -113,9 +113,10 @@ private:
       dc.DrawRectangle(r);
     }
     dc.SetTextForeground(selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT) : colour(c.text));
-    dc.DrawText(W(items_[n]), r.x + 2, r.y + 1);
+    dc.SetFont(GetFont());
+    dc.DrawText(W(items_[n]), r.x + 2, r.y + (r.height - dc.GetCharHeight()) / 2);
   }
-  wxCoord OnMeasureItem(size_t) const override { return GetCharHeight() + 4; }
+  wxCoord OnMeasureItem(size_t) const override { return 13; }
   void onMouse(wxMouseEvent &e) {
     e.Skip();   /* the list's own handling: the selection */
     if (e.LeftDown()) {
@@ -172,6 +173,9 @@ private:
 
 InfoListBox::InfoListBox(wxWindow *parent, ListBoxKind kind, const wxSize &size)
     : wxVListBox(parent, wxID_ANY, wxDefaultPosition, size, wxBORDER_SUNKEN), kind_(kind) {
+  /* a fixed-pitch 8-point face in rows of 13 pixels, so the columns of the
+     descriptions line up */
+  SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_TELETYPE)));
   SetDropTarget(new ListTextDrop(this));
   for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION}) Bind(type, &InfoListBox::onMouse, this);
 }
