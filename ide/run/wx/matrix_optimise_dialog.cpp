@@ -27,9 +27,9 @@
 #include "matrix_progress.h"
 #include "strategy_editor.h"
 #include "strategy_editor_ctrl.h"
-#include "shell/wx/wait_dialog.h"
 #include "views/wx/matrix_pages.h"
 #include "shell/wx/preview_file_dialog.h"
+#include "shell/wx/wait_window.h"
 #include "shell/wx/wx_text.h"
 
 namespace qen {
@@ -99,15 +99,16 @@ struct WorkerSink : MatrixRunSink {
     auto h = host;
     wxTheApp->CallAfter([h, t, style] { if (h.output) h.output(t, style); });
   }
+  /* in order with the reports: the dialog is up while the summary is written */
+  void showWait(const std::string &t) override {
+    wxTheApp->CallAfter([t] { showFrameWait(t); });
+  }
+  void closeWait() override {
+    wxTheApp->CallAfter([] { closeFrameWait(); });
+  }
   void currentProblem(TRNSprob p) override {
     std::lock_guard<std::mutex> g(currentLock);
     current = p;
-  }
-  void showWait(const std::string &t) override {
-    wxTheApp->CallAfter([t] { openWaitDialog(wxTheApp->GetTopWindow(), t); });
-  }
-  void closeWait() override {
-    wxTheApp->CallAfter([] { closeWaitDialog(); });
   }
   void errorBox(const std::string &t) override {
     auto h = host;

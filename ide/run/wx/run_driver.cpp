@@ -44,6 +44,7 @@
 #include "shell/wx/main_frame.h"
 #include "run_progress.h"
 #include "shell/wx/project_pane.h"
+#include "shell/wx/wait_window.h"
 #include "views/wx/run_pane_window.h"
 #include "views/wx/text_view_dialog.h"
 #include "trnm_rt.h"
@@ -51,7 +52,6 @@
 #include "value_text.h"
 #include "watch_list.h"
 #include "shell/wx/wx_text.h"
-#include "shell/wx/wait_dialog.h"
 #include "stop_dialog.h"
 #include "stop_dialog_window.h"
 
@@ -576,6 +576,8 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
   // same queue
   d->moduleViews = std::make_unique<ModuleViews>(*d->progress);
   d->moduleViews->toGui = [d](const std::function<void()> &fn) { d->queue.post(fn, true); };
+  d->moduleViews->showWait = [](const std::string &text) { showFrameWait(text); };
+  d->moduleViews->closeWait = [] { closeFrameWait(); };
   d->moduleViews->moduleParam = [d](const std::string &module, const std::string &param, std::string *value) {
     return moduleParameterText(d->rc.model.load(), module, param, value);
   };

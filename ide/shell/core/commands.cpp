@@ -82,42 +82,6 @@ CommandUpdate updateCommand(int id, const UiState &s) {
   return u;
 }
 
-std::list<std::string>::iterator FormResourceList::lookup(const std::string &name) {
-  for (auto it = forms_.begin(); it != forms_.end(); ++it)
-    if (equalNoCase(*it, name)) return it;
-  return forms_.end();
-}
-
-bool FormResourceList::find(const std::string &name) {
-  auto it = lookup(name);
-  if (it == forms_.end()) return false;
-  current_ = it;
-  return true;
-}
-
-bool FormResourceList::add(const std::string &name) {
-  if (count() >= kMax) return false;
-  if (find(name)) return true;
-  current_ = forms_.insert(forms_.end(), name);
-  return true;
-}
-
-bool FormResourceList::remove(const std::string &name) {
-  auto it = lookup(name);
-  if (it == forms_.end()) return false;
-  if (it == current_) {
-    if (it != forms_.begin()) current_ = std::prev(it);
-    else current_ = std::next(it);
-  }
-  forms_.erase(it);
-  if (forms_.empty()) current_ = forms_.end();
-  return true;
-}
-
-void FormResourceList::removeAll() {
-  while (!forms_.empty()) remove(forms_.front());
-}
-
 std::string fatalErrorText(int code, const std::string &text) {
   return "Fatal error: " + std::to_string(code) + "\n\n" + text +
          "\n\n\n\nThe application is in an unstable state due to an unrecoverable error in "

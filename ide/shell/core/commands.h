@@ -8,7 +8,6 @@
 #ifndef QEN_CORE_COMMANDS_H
 #define QEN_CORE_COMMANDS_H
 
-#include <list>
 #include <string>
 
 namespace qen {
@@ -70,23 +69,6 @@ struct ActiveFileNames {
   std::string file, ext, base;
   explicit ActiveFileNames(const std::string &path);
   bool isModelSource() const;   /* ".vrl", case ignored */
-};
-
-/* The open form resources of the GUI builder: at most 100, one current. */
-class FormResourceList {
-public:
-  static const int kMax = 100;
-  bool add(const std::string &name);     /* false when full */
-  bool find(const std::string &name);    /* makes it current */
-  bool remove(const std::string &name);
-  void removeAll();
-  int count() const { return static_cast<int>(forms_.size()); }
-  const std::string *current() const { return current_ == forms_.end() ? nullptr : &*current_; }
-
-private:
-  std::list<std::string>::iterator lookup(const std::string &name);
-  std::list<std::string> forms_;
-  std::list<std::string>::iterator current_ = forms_.end();
 };
 
 /* The box text of a fatal runtime error. */

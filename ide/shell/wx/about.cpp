@@ -5,11 +5,13 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include "editor.h"
+#include "popups.h"
 #include "trnm_rt.h"
 
 namespace qen {
@@ -35,6 +37,9 @@ void runCopyrights(wxWindow *parent, const std::string &text) {
 void runAboutBox(wxWindow *parent, const AboutTexts &t) {
   wxDialog dlg(parent, wxID_ANY, "About Tarnel-QEN");
   auto *s = new wxBoxSizer(wxVERTICAL);
+  // the picture at the top, as wide as the box
+  auto *picture = new wxStaticBitmap(&dlg, 366, namePicture(460, 72));
+  s->Add(picture, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 4);
   auto line = [&](const wxString &text) { s->Add(new wxStaticText(&dlg, wxID_ANY, text), 0, wxALL, 4); };
   line(toWx(t.versionText));
   line(toWx(t.runtimeVersion));

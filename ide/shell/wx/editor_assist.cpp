@@ -11,6 +11,7 @@
 #include "editor.h"
 #include "editor_analysis.h"
 #include "run_context.h"
+#include "symbol_popup.h"
 #include "symbol_tips.h"
 #include "value_text.h"
 
@@ -75,7 +76,12 @@ public:
     o << "codetip=" << (e_->CallTipActive() ? 1 : 0) << " " << tip_.argument << " " << marked_ << "|"
       << oneLine(tip_.text) << "\n";
     o << "codetipoverload=" << tip_.overload << " " << tip_.overloads << "\n";
-    o << "hovertip=" << (!hover_.empty() && e_->CallTipActive() ? oneLine(hover_) : std::string()) << "\n";
+    wxRect hr;
+    std::string hover = shownSymbolPopup(&hr);
+    o << "hovertip=" << oneLine(hover) << "\n";
+    o << "hoverrect=";
+    if (!hover.empty()) o << hr.x << " " << hr.y << " " << hr.width << " " << hr.height;
+    o << "\n";
     o << "autocomp=" << (list_.isOpen() ? 1 : 0) << " " << list_.items().size() << "\n";
     wxRect r;
     std::string row = list_.isOpen() && window_ ? window_->selectedRowText() : std::string();
@@ -315,6 +321,7 @@ private:
     }
     tipPos_ = e_->GetCurrentPos();
     hover_.clear();
+    hideSymbolPopup();
     e_->CallTipShow(tipPos_, toWx(shownTip()));
     mark();
   }
@@ -399,14 +406,15 @@ private:
     }
     std::string text = symbolPopupText(word, src, lookup);
     if (text.empty()) return;
-    // the control's tip window: shown without taking the focus or the keys
-    e_->CallTipShow(a, toWx(text));
+    // shown without taking the focus or the keys, with the picture of the
+    // word's kind when the loaded model knows it
+    showSymbolPopup(e_, text, popupPicture(text, lookup), wxGetMousePosition());
     hover_ = text;
   }
 
   void onDwellEnd(wxStyledTextEvent &ev) {
     ev.Skip();
-    if (!hover_.empty() && !tip_.open && e_->CallTipActive()) e_->CallTipCancel();
+    if (!hover_.empty()) hideSymbolPopup();
     hover_.clear();
   }
 

@@ -13,23 +13,20 @@
 
 namespace qen {
 
-namespace {
-// The splash picture, drawn here.
-wxBitmap splashBitmap() {
-  wxBitmap b(377, 244, 24);
+wxBitmap namePicture(int width, int height, int nameTop) {
+  wxBitmap b(width, height, 24);
   wxMemoryDC dc(b);
-  dc.GradientFillLinear(wxRect(0, 0, 377, 244), wxColour(30, 60, 120), wxColour(90, 140, 210), wxSOUTH);
+  dc.GradientFillLinear(wxRect(0, 0, width, height), wxColour(30, 60, 120), wxColour(90, 140, 210), wxSOUTH);
   dc.SetTextForeground(*wxWHITE);
   dc.SetFont(wxFontInfo(22).Bold().Family(wxFONTFAMILY_SWISS));
   wxSize t = dc.GetTextExtent("Tarnel-QEN");
-  dc.DrawText("Tarnel-QEN", (377 - t.x) / 2, 80);
+  dc.DrawText("Tarnel-QEN", (width - t.x) / 2, nameTop < 0 ? (height - t.y) / 2 : nameTop);
   dc.SelectObject(wxNullBitmap);
   return b;
 }
-} // namespace
 
 wxWindow *showSplash() {
-  auto *splash = new wxSplashScreen(splashBitmap(), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_NO_TIMEOUT, 0,
+  auto *splash = new wxSplashScreen(namePicture(377, 244, 80), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_NO_TIMEOUT, 0,
                                     nullptr, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                     wxBORDER_NONE | wxFRAME_NO_TASKBAR);
   splash->Update();

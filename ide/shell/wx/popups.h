@@ -6,6 +6,7 @@
 #ifndef QEN_WX_POPUPS_H
 #define QEN_WX_POPUPS_H
 
+#include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
@@ -14,6 +15,10 @@ class wxPopupTransientWindow;
 
 namespace qen {
 
+/* The product's picture: its name in white on a blue field, centred across
+   and nameTop pixels from the top (-1: centred), as the splash and the About
+   box show it. */
+wxBitmap namePicture(int width, int height, int nameTop = -1);
 /* The splash: the product's name on a plain field, centred on the desktop,
    sized to its picture. It shows until the caller destroys it (no fade). */
 wxWindow *showSplash();

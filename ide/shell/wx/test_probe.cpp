@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <wx/checkbox.h>
+#include <wx/utils.h>
 #include <wx/docview.h>
 #include <wx/toplevel.h>
 #include <wx/filehistory.h>
@@ -32,6 +33,7 @@
 #include "list_print_pdf.h"
 #include "module_browser_window.h"
 #include "project_pane.h"
+#include "wait_window.h"
 
 namespace qen {
 
@@ -64,6 +66,26 @@ std::string tokenRect(EditorCtrl *e, int style) {
   return std::string();
 }
 } // namespace
+
+TestProbe::TestProbe(const std::string &path) : path_(path) {
+  setWaitShownHook([this](wxWindow *w, const std::string &text) { waitShown(w, text); });
+}
+
+TestProbe::~TestProbe() { setWaitShownHook(nullptr); }
+
+void TestProbe::waitShown(wxWindow *w, const std::string &text) {
+  wxRect r = w->GetScreenRect();
+  std::string png = path_ + ".wait" + std::to_string(++waitCount_) + ".png";
+  // taken by another client of the display, as a screenshot is, while the
+  // GUI thread waits: what the display shows, not what the toolkit holds
+  std::ostringstream crop;
+  crop << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
+  const std::string geometry = crop.str();
+  const char *const argv[] = {"import", "-window", "root", "-crop", geometry.c_str(), "+repage", png.c_str(), nullptr};
+  wxExecute(argv, wxEXEC_SYNC | wxEXEC_NOEVENTS);
+  waits_ += text + "@" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
+            std::to_string(r.height) + "," + png + "|";
+}
 
 std::string TestProbe::state() {
   MainFrame *f = MainFrame::get();
@@ -191,6 +213,7 @@ std::string TestProbe::state() {
       << oneLine(t ? t->GetValue() : wxString()) << "\n";
   }
   o << "printed=" << printed_ << "\n";
+  o << "waitshown=" << waits_ << "\n";
   o << "goto=" << (f->gotoDialogOpen() ? 1 : 0) << "\n";
   o << "layout=" << oneLine(toWx(f->layoutText())) << "\n";
   o << "help=" << f->helpBooks().state() << "\n";

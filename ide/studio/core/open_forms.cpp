@@ -41,14 +41,6 @@ OpenForm *OpenForms::find(const std::string &path) const
     return nullptr;
 }
 
-OpenForm *OpenForms::entryOf(const FormEditor *editor) const
-{
-    for (const auto &f : forms_)
-        if (f->editor.get() == editor)
-            return f.get();
-    return nullptr;
-}
-
 bool OpenForms::activate(const std::string &path)
 {
     OpenForm *f = find(path);

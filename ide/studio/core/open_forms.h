@@ -34,7 +34,6 @@ class OpenForms {
     OpenForm *open(const std::string &path);
     /* by path, case ignored */
     OpenForm *find(const std::string &path) const;
-    OpenForm *entryOf(const FormEditor *editor) const;
     /* false (the active form stays) when the path is not in the list */
     bool activate(const std::string &path);
     /* the entry goes; the active form becomes the one before it, else the

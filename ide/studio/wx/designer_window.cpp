@@ -402,6 +402,11 @@ void DesignerWindow::onPaint(wxPaintEvent &)
     wxImage img = bmp.ConvertToImage();
     overlays(img, o, form_->studio->form.current == object);
     pdc.DrawBitmap(wxBitmap(img), 0, 0);
+    if (border_) {
+        pdc.SetPen(*wxBLACK_PEN);
+        pdc.SetBrush(*wxTRANSPARENT_BRUSH);
+        pdc.DrawRectangle(0, 0, o.width, o.height);
+    }
 }
 
 static Cursor toCursor(int mode) { return cursorOfHitMode(mode); }
@@ -421,39 +426,55 @@ void DesignerWindow::onMouse(wxMouseEvent &e)
 {
     FormEditor &f = form_->studio->form;
     DesignerObject *o = object;
-    /* The point in the object's client area as the model has it: taken from
-       the form, which does not move, since a moving window's own events can
-       still be relative to where it was. */
+    /* the point in the object's client area as the model has it */
     wxPoint at = form_->ScreenToClient(ClientToScreen(e.GetPosition()));
-    if (e.Dragging() || e.LeftUp())
-        at = form_->ScreenToClient(wxGetMousePosition());
-    at.x -= o->x;
-    at.y -= o->y;
-    e.SetX(at.x);
-    e.SetY(at.y);
+    at.x -= o->x + border_;
+    at.y -= o->y + border_;
     if (e.GetEventType() == wxEVT_LEFT_DOWN) {
-        f.objectPress(o, e.GetX(), e.GetY(), e.ControlDown());
+        f.objectPress(o, at.x, at.y, e.ControlDown());
         SetFocus();
-        if (!HasCapture())
-            CaptureMouse();
+        /* the drag's motions and release come through the form */
+        form_->beginObjectDrag(this);
         Refresh();
     } else if (e.GetEventType() == wxEVT_MOTION) {
-        int mode = o->pressed ? o->hitMode : hitMode(e.GetX(), e.GetY(), o->width, o->height);
-        SetCursor(wxCursor(stock(toCursor(mode))));
-        f.objectMove(o, e.GetX(), e.GetY());
+        if (o->pressed) /* a motion the form's capture did not take */
+            return;
+        SetCursor(wxCursor(stock(toCursor(hitMode(at.x, at.y, o->width, o->height)))));
+        f.objectMove(o, at.x, at.y);
     } else if (e.GetEventType() == wxEVT_LEFT_UP) {
-        /* the toolkit may merge the last moves into the release */
         if (o->pressed)
-            f.objectMove(o, e.GetX(), e.GetY());
-        release(e.GetX(), e.GetY());
+            f.objectMove(o, at.x, at.y);
+        release(at.x, at.y);
     } else if (e.GetEventType() == wxEVT_LEFT_DCLICK) {
         f.current = o;
         form_->studio->runEventsDialog();
     }
 }
 
+void DesignerWindow::dragEvent(wxMouseEvent &e, const wxPoint &formPoint)
+{
+    FormEditor &f = form_->studio->form;
+    DesignerObject *o = object;
+    wxPoint at(formPoint.x - o->x - border_, formPoint.y - o->y - border_);
+    if (o->pressed)
+        form_->SetCursor(wxCursor(stock(toCursor(o->hitMode))));
+    /* the release ends the drag where the button went up: a loaded display
+       may have merged the last motions into it */
+    if (o->pressed)
+        f.objectMove(o, at.x, at.y);
+    if (e.GetEventType() == wxEVT_LEFT_UP)
+        release(at.x, at.y);
+}
+
+void DesignerWindow::setPressedBorder(bool on)
+{
+    border_ = on ? 1 : 0;
+    Refresh();
+}
+
 void DesignerWindow::release(int x, int y)
 {
+    form_->endObjectDrag(this);
     if (HasCapture())
         ReleaseMouse();
     if (!object->pressed)
@@ -485,6 +506,7 @@ void DesignerWindow::onKillFocus(wxFocusEvent &e)
 
 void DesignerWindow::onCaptureLost(wxMouseCaptureLostEvent &)
 {
+    form_->endObjectDrag(this);
     if (object->pressed) {
         form_->studio->form.objectRelease(object, 0, 0);
         Refresh();

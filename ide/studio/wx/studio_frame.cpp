@@ -148,6 +148,12 @@ FormPanel::FormPanel(wxWindow *parent, StudioHost *s)
     Bind(wxEVT_MOTION, &FormPanel::onMouse, this);
     Bind(wxEVT_LEFT_DCLICK, &FormPanel::onMouse, this);
     Bind(wxEVT_KEY_UP, &FormPanel::onKeyUp, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent &) {
+        if (DesignerWindow *w = dragged_) {
+            dragged_ = nullptr;
+            w->release(0, 0);
+        }
+    });
     Bind(wxEVT_SIZE, [this](wxSizeEvent &e) {
         studio->form.clientWidth = e.GetSize().x;
         studio->form.clientHeight = e.GetSize().y;
@@ -184,9 +190,30 @@ void FormPanel::onPaint(wxPaintEvent &)
     }
 }
 
+void FormPanel::beginObjectDrag(DesignerWindow *w)
+{
+    dragged_ = w;
+    if (!HasCapture())
+        CaptureMouse();
+}
+
+void FormPanel::endObjectDrag(DesignerWindow *w)
+{
+    if (dragged_ != w)
+        return;
+    dragged_ = nullptr;
+    if (HasCapture())
+        ReleaseMouse();
+    SetCursor(wxNullCursor);
+}
+
 void FormPanel::onMouse(wxMouseEvent &e)
 {
     FormEditor &f = studio->form;
+    if (dragged_ && (e.GetEventType() == wxEVT_MOTION || e.GetEventType() == wxEVT_LEFT_UP)) {
+        dragged_->dragEvent(e, e.GetPosition());
+        return;
+    }
     if (e.GetEventType() == wxEVT_LEFT_DOWN) {
         SetFocus();
         f.formPress(e.GetX(), e.GetY(), e.ControlDown());
@@ -286,7 +313,9 @@ void PaletteItem::onMouse(wxMouseEvent &e)
         if (HasCapture())
             ReleaseMouse();
         arming_.Stop();
-        bool drop = dragging_;
+        /* the release point counts as the drag's last motion: a loaded
+           display may have merged the motions into the release */
+        bool drop = dragging_ || (armed_ && startsDrag(pressX_, pressY_, e.GetX(), e.GetY()));
         armed_ = dragging_ = false;
         pressX_ = pressY_ = -100;
         SetCursor(wxNullCursor);
@@ -298,7 +327,13 @@ void PaletteItem::onMouse(wxMouseEvent &e)
 
 void PaletteItem::onTimer(wxTimerEvent &)
 {
-    /* a press that left the item before it moved far enough is no drag */
+    /* a press that left the item before it moved far enough is no drag;
+       one that is far enough away is, whether or not its motions came yet */
+    wxPoint at = ScreenToClient(wxGetMousePosition());
+    if (armed_ && !dragging_ && startsDrag(pressX_, pressY_, at.x, at.y)) {
+        dragging_ = true;
+        SetCursor(wxCursor(wxCURSOR_HAND));
+    }
     if (armed_ && !dragging_ && !GetScreenRect().Contains(wxGetMousePosition())) {
         arming_.Stop();
         armed_ = false;
@@ -691,6 +726,12 @@ void StudioHost::placeObject(DesignerObject &o)
     else
         w->Raise();
     w->Refresh();
+}
+
+void StudioHost::setPressedBorder(DesignerObject &o, bool on)
+{
+    if (o.window)
+        ((DesignerWindow *)o.window)->setPressedBorder(on);
 }
 
 void StudioHost::invalidateForm(const Rect &r)

@@ -48,12 +48,20 @@ class FormFrameWindow : public wxPanel {
     void onMouse(wxMouseEvent &);
 };
 
+class DesignerWindow;
+
 class FormPanel : public wxPanel {
   public:
     FormPanel(wxWindow *parent, StudioHost *studio);
     StudioHost *studio;
+    /* An object's move or resize takes the mouse on the form, which does
+       not move: every motion and the release come in form coordinates,
+       exact however far the object's own window has moved meanwhile. */
+    void beginObjectDrag(DesignerWindow *w);
+    void endObjectDrag(DesignerWindow *w);
 
   private:
+    DesignerWindow *dragged_ = nullptr;
     void onPaint(wxPaintEvent &);
     void onMouse(wxMouseEvent &);
     void onKeyUp(wxKeyEvent &);
@@ -63,15 +71,21 @@ class DesignerWindow : public wxWindow {
   public:
     DesignerWindow(FormPanel *form, DesignerObject *o);
     DesignerObject *object;
+    /* the temporary border of a pressed bordered class: it moves the
+       client area by one pixel, as the model's moves and resizes allow for */
+    void setPressedBorder(bool on);
+    /* a motion or the release of this object's drag, at a form point */
+    void dragEvent(wxMouseEvent &e, const wxPoint &formPoint);
+    void release(int x, int y);
 
   private:
     FormPanel *form_;
+    int border_ = 0;
     void onPaint(wxPaintEvent &);
     void onMouse(wxMouseEvent &);
     void onKeyUp(wxKeyEvent &);
     void onKillFocus(wxFocusEvent &);
     void onCaptureLost(wxMouseCaptureLostEvent &);
-    void release(int x, int y);
 };
 
 class PaletteItem : public wxPanel {
@@ -173,6 +187,7 @@ class StudioHost : public wxEvtHandler, public FormSink {
     void objectCreated(DesignerObject &o) override;
     void objectDestroyed(DesignerObject &o) override;
     void placeObject(DesignerObject &o) override;
+    void setPressedBorder(DesignerObject &o, bool on) override;
     void invalidateForm(const Rect &r) override;
     void invalidateAll() override;
     void showProperties(bool formFlag) override;

@@ -371,7 +371,7 @@ GanttChart::Hover GanttChart::mouseMove(int x, int y) {
   } else if (hoveredTask != lastPopupTask_) {
     lastPopupTask_ = hoveredTask;
     h.popup = Hover::Task;
-    h.title = htmlEscape(data->tasks[hoveredTask]->name);
+    h.title = data->tasks[hoveredTask]->name;  /* the pop-up's caption: plain text */
     h.html = taskDescription(hoveredTask);
   }
   return h;

@@ -1,6 +1,8 @@
 #include "module_views.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "run_options.h"
 #include "trnm_rt.h"
@@ -133,6 +135,9 @@ ModuleViews::ModuleViews(RunProgress &progress)
   };
   /* an SLP integer solution: its values into the run's snapshot */
   modules.fetchSlpSolution = [this](void *slp) { fetchSlpSolution(progress_.snapshots, slp, modules.slpSolver()); };
+  /* the pause for pruning shows its text in the wait dialog for 800 ms */
+  modules.setWaitText = [this](const std::string &t) { waitText_ = t; };
+  modules.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   cp.updateOnSolution = [this] { return sched.updateOnSolution.load(); };
   cp.updateOnNode = [this] { return sched.updateOnNode.load(); };
   cp.pauseOnSolution = [this] { return sched.pauseOnSolution.load(); };
@@ -292,9 +297,18 @@ void ModuleViews::send(int message, intptr_t wparam) {
       if (sink_) sink_->stochLayout();
     });
     break;
-  case MM_SHOW_WAIT:
+  case MM_SHOW_WAIT: {
+    std::string text = waitText_;
+    onGui([this, text] {
+      if (showWait) showWait(text);
+    });
+    break;
+  }
   case MM_CLOSE_WAIT:
-    break;   /* the pause itself shows the paused state */
+    onGui([this] {
+      if (closeWait) closeWait();
+    });
+    break;
   default:
     progress_.send(message, wparam);
     break;

@@ -137,6 +137,10 @@ public:
   std::function<bool(const std::string &module, const std::string &param, std::string *value)>
       moduleParam;
   void setSink(ModuleViewsSink *sink) { sink_ = sink; }
+  /* the frame's wait dialog with the module's wait text, and its end (on
+     the GUI thread) */
+  std::function<void(const std::string &)> showWait;
+  std::function<void()> closeWait;
 
   /* The words of this run: the SLP/NLP word, the stochastic callback and
      the CP interface object (its callback word filled); makes this the
@@ -172,6 +176,7 @@ private:
   mutable std::mutex stochLock_;
   void *const *stochSlots_ = nullptr;
   void *stochContext_ = nullptr;
+  std::string waitText_;             /* the module thread's, read before its message */
   int nodeBased_ = 0;                /* the module's "tsp_node_based" */
   int refreshes_ = 0;
   bool running_ = false;

@@ -4,7 +4,6 @@
 #include <memory>
 #include <sstream>
 
-#include <wx/busyinfo.h>
 #include <wx/dcbuffer.h>
 #include <wx/dialog.h>
 #include <wx/display.h>
@@ -13,6 +12,8 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
+
+#include "shell/wx/wait_window.h"
 
 namespace qen {
 
@@ -228,8 +229,8 @@ void BbTreePage::refreshHighlighter() {
   combo_->Append("");
   wxBusyCursor wait;
   int nodes = view_.withStore([](NodeStore &s) { return s.storedCount(); });
-  std::unique_ptr<wxBusyInfo> info;
-  if (nodes > 1000) info.reset(new wxBusyInfo("Updating tree highlighter", this));
+  std::unique_ptr<WaitDialog> info;
+  if (needsWaitDialog(nodes)) info = std::make_unique<WaitDialog>(this, "Updating tree highlighter");
   for (const std::string &label : view_.highlighterLabels()) combo_->Append(wxString::FromUTF8(label));
 }
 

@@ -9,6 +9,10 @@
 #include <wx/utils.h>
 #include <wx/settings.h>
 
+#include <memory>
+
+#include "shell/wx/wait_window.h"
+
 namespace qen {
 namespace {
 
@@ -159,6 +163,8 @@ void CpSearchPage::refreshHighlighter() {
   tree_->highlight("");
   tree_->Update();
   wxBusyCursor wait;
+  std::unique_ptr<WaitDialog> info;
+  if (needsWaitDialog(data_.nodeCount())) info = std::make_unique<WaitDialog>(this, "Updating tree highlighter");
   clearHighlighter();
   for (const std::string &label : data_.highlighterLabels()) combo_->Append(wxString::FromUTF8(label));
 }

@@ -6,6 +6,8 @@
 #include <wx/dcbuffer.h>
 #include <wx/graphics.h>
 
+#include "shell/wx/popups.h"
+
 namespace qen {
 namespace {
 
@@ -31,18 +33,25 @@ GanttWindow::GanttWindow(wxWindow *parent, GanttChart &chart)
   Bind(wxEVT_PAINT, &GanttWindow::onPaint, this);
   for (auto ev : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION, wxEVT_LEAVE_WINDOW})
     Bind(ev, &GanttWindow::onMouse, this);
-  closing_.Bind(wxEVT_TIMER, [this](wxTimerEvent &) {
-    if (popup_) popup_->Hide();
-  });
 }
 
 GanttWindow::~GanttWindow() { destroyPopup(); }
 
+bool GanttWindow::popupShown() const {
+  HtmlPopup *p = HtmlPopup::current();
+  return opened_ && p && p->IsShown();
+}
+
 void GanttWindow::destroyPopup() {
-  closing_.Stop();
-  if (popup_) popup_->Destroy();
-  popup_ = nullptr;
-  htmlView_ = nullptr;
+  if (HtmlPopup *p = HtmlPopup::current())
+    if (opened_) p->Destroy();
+  opened_ = false;
+}
+
+/* the pop-up closes once the mouse is neither over it nor over the chart */
+void GanttWindow::leavePopup() {
+  if (HtmlPopup *p = HtmlPopup::current())
+    if (opened_) p->startPopupTimer();
 }
 
 void GanttWindow::onPaint(wxPaintEvent &) {
@@ -86,17 +95,14 @@ void GanttWindow::onPaint(wxPaintEvent &) {
 }
 
 void GanttWindow::showPopup(const std::string &title, const std::string &html, wxPoint screen) {
-  closing_.Stop();
-  if (!popup_) {
-    popup_ = new wxPopupWindow(wxGetTopLevelParent(this), wxBORDER_SIMPLE);
-    htmlView_ = new wxHtmlWindow(popup_, wxID_ANY, wxDefaultPosition, wxSize(355, 350), wxHW_SCROLLBAR_AUTO);
-    popup_->SetSize(355, 350);
-  }
   title_ = title;
   html_ = html;
-  htmlView_->SetPage(wxString::FromUTF8(html));
-  popup_->Position(wxPoint(screen.x + 60, screen.y - 10), wxSize(0, 0));
-  popup_->Show();
+  /* the IDE's HTML pop-up, where the user last left it, else beside the
+     pointer */
+  wxRect at = HtmlPopup::lastRect().IsEmpty() ? wxRect(screen.x + 60, screen.y - 10, 355, 350) : wxRect();
+  HtmlPopup *p = HtmlPopup::open(wxGetTopLevelParent(this), wxString::FromUTF8(title), wxString::FromUTF8(html), at);
+  p->stopPopupTimer();
+  opened_ = true;
 }
 
 void GanttWindow::onMouse(wxMouseEvent &e) {
@@ -113,7 +119,7 @@ void GanttWindow::onMouse(wxMouseEvent &e) {
   }
   if (e.Leaving()) {
     chart_.hovering = false;
-    if (popup_ && popup_->IsShown()) closing_.StartOnce(400);
+    leavePopup();
     Refresh(false);
     return;
   }
@@ -126,7 +132,7 @@ void GanttWindow::onMouse(wxMouseEvent &e) {
     showPopup(h.title, h.html, ClientToScreen(p));
     break;
   case GanttChart::Hover::Close:
-    if (popup_ && popup_->IsShown()) closing_.StartOnce(400);
+    leavePopup();
     break;
   default: break;
   }

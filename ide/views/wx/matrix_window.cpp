@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
@@ -17,9 +18,10 @@
 #include <wx/textctrl.h>
 #include <wx/image.h>
 #include <wx/settings.h>
+#include <wx/utils.h>
 
 #include "matrix_text.h"
-#include "shell/wx/wait_dialog.h"
+#include "shell/wx/wait_window.h"
 
 namespace qen {
 
@@ -50,6 +52,14 @@ namespace {
 wxDialog *textDialog = nullptr;
 wxTextCtrl *textView = nullptr;
 } // namespace
+
+std::string buildMatrixText(wxWindow *parent, const std::function<std::string(const MatrixTextOptions &)> &build) {
+  wxBusyCursor busy;
+  std::unique_ptr<WaitDialog> wait;
+  MatrixTextOptions o;
+  o.wait = [&](const char *text) { wait = std::make_unique<WaitDialog>(parent, text); };
+  return build(o);
+}
 
 std::string shownMatrixText() {
   return textDialog && textDialog->IsShown() ? std::string(textView->GetValue().utf8_str()) : std::string();
@@ -97,15 +107,11 @@ void MatrixWindow::onTableMenu(const wxPoint &p) {
   if (col >= 0)
     menu.Append(1001, utf8("Show column " + std::to_string(col) + ", " + problemName(pic_.problem(), 2, col)));
   int chosen = GetPopupMenuSelectionFromUser(menu, p);
-  if (chosen != 1000 && chosen != 1001) return;
-  std::string text;
-  {
-    WaitScope wait(this);   /* a long text shows the wait dialog while it is built */
-    MatrixTextOptions o;
-    o.wait = [&wait](const char *t) { wait.show(t); };
-    text = chosen == 1000 ? buildRowText(pic_.problem(), row, o) : buildColumnText(pic_.problem(), col, o);
-  }
-  showMatrixText(this, text);
+  void *problem = pic_.problem();
+  if (chosen == 1000)
+    showMatrixText(this, buildMatrixText(this, [&](const MatrixTextOptions &o) { return buildRowText(problem, row, o); }));
+  if (chosen == 1001)
+    showMatrixText(this, buildMatrixText(this, [&](const MatrixTextOptions &o) { return buildColumnText(problem, col, o); }));
 }
 
 void MatrixWindow::setProblem(void *problem, int kind) {
@@ -378,14 +384,11 @@ MatrixListWindow::MatrixListWindow(wxWindow *parent, int kind)
      is off */
   Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent &e) {
     if (!snap_) return;
-    std::string t;
-    {
-      WaitScope wait(this);   /* a long text shows the wait dialog while it is built */
-      MatrixTextOptions o;
-      o.zeroTolerance = format.zeroTolerance;
-      o.wait = [&wait](const char *text) { wait.show(text); };
-      t = matrixListLineText(*snap_, problem_, kind_ != 0, e.GetIndex(), !showOriginal_ || showOriginal_(), o);
-    }
+    std::string t = buildMatrixText(this, [&](const MatrixTextOptions &o) {
+      MatrixTextOptions shown = o;
+      shown.zeroTolerance = format.zeroTolerance;
+      return matrixListLineText(*snap_, problem_, kind_ != 0, e.GetIndex(), !showOriginal_ || showOriginal_(), shown);
+    });
     if (!t.empty()) showMatrixText(this, t);
   });
 }

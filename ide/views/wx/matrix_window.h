@@ -18,6 +18,7 @@
 #include "histograms.h"
 #include "iis_view.h"
 #include "matrix_lists.h"
+#include "matrix_text.h"
 #include "matrix_view.h"
 #include "sketch.h"
 
@@ -63,6 +64,9 @@ private:
 
 /* The text view of a row, a column or the objective (one window, reused). */
 void showMatrixText(wxWindow *parent, const std::string &text);
+/* a view's text built under the wait cursor, with the wait dialog while a
+   long one is built (the builder calls the options' wait) */
+std::string buildMatrixText(wxWindow *parent, const std::function<std::string(const MatrixTextOptions &)> &build);
 /* what the text view shows; empty when it is not shown */
 std::string shownMatrixText();
 

@@ -190,15 +190,6 @@ std::string tableLines(TRNSprob p, const std::string &name) {
 
 } // namespace
 
-const std::vector<std::string> &helpRecordNames() {
-  static const std::vector<std::string> n = [] {
-    std::vector<std::string> v;
-    for (const auto &s : kSentences) v.push_back(s.first);
-    return v;
-  }();
-  return n;
-}
-
 const std::string &controlHelpText() {
   static const std::string text = [] {
     std::string t;

@@ -21,8 +21,6 @@ namespace wiz {
 const std::vector<std::pair<std::string, std::vector<std::string>>> &controlCategories();
 /* the controls of a category, sorted as the parameter list shows them */
 std::vector<std::string> categoryControls(int category);
-/* the names of the help records, in the order of the text */
-const std::vector<std::string> &helpRecordNames();
 /* the help records' text, built once from the optimizer's control table */
 const std::string &controlHelpText();
 /* reads records: name -> help text (a later record of a name wins) */

@@ -71,11 +71,13 @@ std::string unixText(const std::string &s) {
 }
 
 /* A model-information list box: the analysis's item texts, each drawn in
-   the colours its words give (listItemColours). */
+   the colours its words give (listItemColours). Its entries are dragged out
+   as text (a move of the pointer with the button held starts it, with the
+   selected entry); a text or files dropped on it become entries (the
+   owner's onDropped is told of each text), except while it drags its own. */
 class InfoListBox : public wxVListBox {
 public:
-  InfoListBox(wxWindow *parent, ListBoxKind kind, const wxSize &size)
-      : wxVListBox(parent, wxID_ANY, wxDefaultPosition, size, wxBORDER_SUNKEN), kind_(kind) {}
+  InfoListBox(wxWindow *parent, ListBoxKind kind, const wxSize &size);
   void Clear() {
     items_.clear();
     SetItemCount(0);
@@ -89,6 +91,13 @@ public:
   unsigned GetCount() const { return unsigned(items_.size()); }
   wxString GetString(unsigned i) const { return i < items_.size() ? W(items_[i]) : wxString(); }
   int GetSelection() const { return wxVListBox::GetSelection(); }
+  /* a text dropped on the list, after it became an entry */
+  std::function<void(const std::string &)> onDropped;
+  bool dragging() const { return dragging_; }
+  void drop(const std::string &text) {
+    Append(W(text));
+    if (onDropped) onDropped(text);
+  }
 
 private:
   static wxColour colour(unsigned c) { return wxColour(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
@@ -104,28 +113,72 @@ private:
       dc.DrawRectangle(r);
     }
     dc.SetTextForeground(selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT) : colour(c.text));
-    dc.DrawText(W(items_[n]), r.x + 2, r.y + 1);
+    dc.SetFont(GetFont());
+    dc.DrawText(W(items_[n]), r.x + 2, r.y + (r.height - dc.GetCharHeight()) / 2);
   }
-  wxCoord OnMeasureItem(size_t) const override { return GetCharHeight() + 4; }
+  wxCoord OnMeasureItem(size_t) const override { return 13; }
+  void onMouse(wxMouseEvent &e) {
+    e.Skip();   /* the list's own handling: the selection */
+    if (e.LeftDown()) {
+      down_ = true;
+      pressed_ = e.GetPosition();
+    } else if (e.LeftUp()) {
+      down_ = false;
+    } else if (e.Dragging() && down_ && e.GetPosition() != pressed_) {
+      down_ = false;
+      int k = GetSelection();
+      if (k == wxNOT_FOUND || unsigned(k) >= items_.size()) return;
+      wxTextDataObject data(W(items_[unsigned(k)]));
+      wxDropSource source(data, this);
+      dragging_ = true;
+      source.DoDragDrop(wxDrag_AllowMove);   /* the entry stays, whatever the target did */
+      dragging_ = false;
+    }
+  }
   ListBoxKind kind_;
   std::vector<std::string> items_;
+  bool down_ = false, dragging_ = false;
+  wxPoint pressed_;
 };
 
-/* A list that takes texts dropped on it: each is handed to the owner, which
-   adds it as an entry. */
-class ListTextDrop : public wxTextDropTarget {
+/* The drop target of a model-information list: texts and files (each path
+   an entry), refused while the list drags its own entry. */
+class ListTextDrop : public wxDropTarget {
 public:
-  explicit ListTextDrop(std::function<void(const std::string &)> add) : add_(std::move(add)) {}
-  wxDragResult OnDragOver(wxCoord, wxCoord, wxDragResult) override { return wxDragMove; }
-  wxDragResult OnEnter(wxCoord, wxCoord, wxDragResult) override { return wxDragMove; }
-  bool OnDropText(wxCoord, wxCoord, const wxString &text) override {
-    add_(U(text));
-    return true;
+  explicit ListTextDrop(InfoListBox *list) : list_(list) {
+    auto *both = new wxDataObjectComposite;
+    both->Add(text_ = new wxTextDataObject, true);
+    both->Add(files_ = new wxFileDataObject);
+    SetDataObject(both);
+  }
+  wxDragResult OnEnter(wxCoord, wxCoord, wxDragResult) override { return answer(); }
+  wxDragResult OnDragOver(wxCoord, wxCoord, wxDragResult) override { return answer(); }
+  wxDragResult OnData(wxCoord, wxCoord, wxDragResult def) override {
+    if (list_->dragging() || !GetData()) return wxDragNone;
+    auto *both = static_cast<wxDataObjectComposite *>(GetDataObject());
+    if (both->GetReceivedFormat() == wxDF_FILENAME) {
+      for (const wxString &f : files_->GetFilenames()) list_->drop(U(f).substr(0, 255));
+    } else {
+      list_->drop(U(text_->GetText()));
+    }
+    return def;
   }
 
 private:
-  std::function<void(const std::string &)> add_;
+  wxDragResult answer() const { return list_->dragging() ? wxDragNone : wxDragMove; }
+  InfoListBox *list_;
+  wxTextDataObject *text_ = nullptr;
+  wxFileDataObject *files_ = nullptr;
 };
+
+InfoListBox::InfoListBox(wxWindow *parent, ListBoxKind kind, const wxSize &size)
+    : wxVListBox(parent, wxID_ANY, wxDefaultPosition, size, wxBORDER_SUNKEN), kind_(kind) {
+  /* a fixed-pitch 8-point face in rows of 13 pixels, so the columns of the
+     descriptions line up */
+  SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_TELETYPE)));
+  SetDropTarget(new ListTextDrop(this));
+  for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOTION}) Bind(type, &InfoListBox::onMouse, this);
+}
 
 /* Builds a page's controls and binds each change to the page's rebuild. */
 struct PageBuilder {
@@ -427,11 +480,10 @@ private:
     auto *l = b->column(cols, "Existing data identifiers");
     s3list_ = b->infoList(l, "s3.data", ListBoxKind::Data, 200);
     s3list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent &) { update3(); });
-    s3list_->SetDropTarget(new ListTextDrop([this](const std::string &t) {
+    s3list_->onDropped = [this](const std::string &t) {
       s3dropped_.push_back(t);
-      s3list_->Append(W(t));
       update3();
-    }));
+    };
     auto *src = b->column(cols, "Read from");
     const char *names[] = {"Values manually written in the model", "A standard Vorla data file", "A random text file",
                            "A database (using ODBC)"};

@@ -138,27 +138,6 @@ TEST(ActiveFileNames, TheLastDotDecides) {
   }
 }
 
-TEST(FormResources, AddFindRemove) {
-  FormResourceList l;
-  EXPECT_TRUE(l.add("/w/a.rsc"));
-  EXPECT_TRUE(l.add("/w/b.rsc"));
-  EXPECT_TRUE(l.add("/W/A.RSC"));  // differs only in case: made current, not added
-  EXPECT_EQ(l.count(), 2);
-  EXPECT_EQ(*l.current(), "/w/a.rsc");
-  EXPECT_TRUE(l.remove("/w/a.rsc"));  // current without a previous: the next
-  EXPECT_EQ(*l.current(), "/w/b.rsc");
-  EXPECT_FALSE(l.remove("/w/none.rsc"));
-  EXPECT_TRUE(l.remove("/w/b.rsc"));
-  EXPECT_EQ(l.current(), nullptr);
-  for (int i = 0; i < 100; ++i) EXPECT_TRUE(l.add("/f" + std::to_string(i)));
-  EXPECT_FALSE(l.add("/f100"));
-  EXPECT_TRUE(l.find("/f3"));
-  EXPECT_TRUE(l.remove("/f3"));
-  EXPECT_EQ(*l.current(), "/f2");
-  l.removeAll();
-  EXPECT_EQ(l.count(), 0);
-}
-
 TEST(FatalError, Text) {
   std::string t = fatalErrorText(12, "out of memory");
   EXPECT_EQ(t.rfind("Fatal error: 12\n\nout of memory\n\n\n\nThe application is in an unstable", 0), 0u);

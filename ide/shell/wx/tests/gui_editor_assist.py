@@ -213,7 +213,12 @@ def body(exe, source, artifacts, started):
     x, y, h = [int(v) for v in s["caretpoint"].split()]
     q.sh_mouse(x + 20, y + h // 2)
     s = q.wait("the value of shipment_total", lambda s: s["hovertip"] == "shipment_total integer  7", timeout=15)
-    q.shot("hover-value")
+    png = q.shot("hover-value")
+    # the picture of an integer on its white square before the first line
+    hx, hy = rect(s, "hoverrect")[:2]
+    px = q.pixels(png, hx + 2, hy + 2, 15, 14)
+    check(len([p for p in px if min(p) > 245]) > 20 and any(min(p) < 120 for p in px),
+          "the kind's picture at the pop-up's corner: %s" % px[:20])
     # moving the mouse away closes it
     e = rect(s, "editor")
     q.sh_mouse(e[0] + e[2] - 40, e[1] + e[3] - 40)

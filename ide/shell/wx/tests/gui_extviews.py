@@ -192,7 +192,8 @@ def scheduling(exe, artifacts, config, work, started, dso):
             if q.proc.poll() is not None:
                 raise
     s = q.wait("the first task's description", lambda s: s["ganttpopup"].startswith("1 "), timeout=5)
-    check(s["ganttpopup"] == "1 cut&lt;1&gt;", "its title, escaped: " + s["ganttpopup"])
+    # in the IDE's HTML pop-up, captioned with the task's name as it is
+    check(s["ganttpopup"] == "1 cut<1>", "its caption: " + s["ganttpopup"])
     time.sleep(0.5)
     q.shot("gantt-tooltip")
     q.sh_mouse(10, 10)

@@ -4,7 +4,7 @@ the layout and recent files kept across a restart; quitting ends with 0."""
 import os
 import shutil
 
-from qen_driver import FRAME, check, main, near, Qen, rect, scratch
+from qen_driver import FRAME, check, main, near, Qen, rect, scratch, sh
 
 BLUE, GREEN = (0, 0, 255), (0, 128, 0)
 def body(exe, source, artifacts, started):
@@ -132,7 +132,16 @@ def body(exe, source, artifacts, started):
     q.key("a")
     q.wait("the About box", lambda s: "About Tarnel-QEN|" in s["dialogs"])
     q.focus("^About Tarnel-QEN$")
-    q.shot("about")
+    png = q.shot("about")
+    # its picture at the top: the name in white on the blue field
+    wid = q.windows("^About Tarnel-QEN$")[0]
+    geo = dict(line.split("=", 1) for line in sh("xdotool", "getwindowgeometry", "--shell", wid).split())
+    ax, ay, aw = int(geo["X"]), int(geo["Y"]), int(geo["WIDTH"])
+    top = q.pixels(png, ax + 10, ay + 8, aw - 20, 60)
+    blue = [p for p in top if p[2] > 110 and p[2] > p[0] + 50]
+    white = [p for p in top if min(p) > 240]
+    check(len(blue) > len(top) // 2 and len(white) > 50, "the About box's picture: %d blue, %d white of %d"
+          % (len(blue), len(white), len(top)))
     q.press_until("^About Tarnel-QEN$", "Return", "the About box closed", lambda s: "About" not in s["dialogs"])
     q.focus(FRAME, small=False)
     q.key("alt+h")

@@ -356,7 +356,44 @@ def body(exe, source, artifacts, started):
             "k:=75" in s["wizpreview"])
     time.sleep(1.5)  # the slowed session repaints late
     q3.shot("step03-dropped")
+    # the list's own entry dragged back onto it adds nothing; dragged out
+    # onto the frame's search box it is the box's text
+    s = q3.state()
+    count = ctl(s, "wiz.s3.data")[4].split("|")[0]
+    first = ctl(s, "wiz.s3.data")[4].split("|")[1]
+    click_ctl(q3, "wiz.s3.data", dy=8)
+    q3.focus(WIZARD)
+    q3.key("Home")
+    lx, ly, lw, lh = ctl(q3.state(), "wiz.s3.data")[:4]
+    drag_path(lx + 30, ly + 8, lx + lw // 2, ly + lh - 20)
+    time.sleep(1.0)
+    check(ctl(q3.state(), "wiz.s3.data")[4].split("|")[0] == count, "the list's own entry refused: %s"
+          % ctl(q3.state(), "wiz.s3.data")[4][:200])
+    bx, by, bw, bh = [int(v) for v in q3.state()["searchbox"].split(" ", 4)[:4]]
+    for attempt in range(3):
+        drag_path(lx + 30, ly + 8, bx + bw // 2, by + bh // 2)
+        try:
+            q3.wait("the entry in the search box", lambda s: s["searchbox"].split(" ", 4)[4:] == [first], timeout=8)
+            break
+        except Failure:
+            if attempt == 2:
+                raise
+    check(ctl(q3.state(), "wiz.s3.data")[4].split("|")[0] == count, "the entry stays in its list")
+    q3.shot("step03-dragged-out")
     quit_cleanly(q3, "after the drop")
+
+
+def drag_path(x0, y0, x1, y1, steps=40):
+    """Presses at (x0, y0), moves to (x1, y1) in steps and releases: a drag
+    the toolkit's drag and drop follows."""
+    sh("xdotool", "mousemove", "--sync", str(x0), str(y0))
+    sh("xdotool", "mousedown", "1")
+    time.sleep(0.6)
+    for k in range(1, steps + 1):
+        sh("xdotool", "mousemove", "--sync", str(x0 + (x1 - x0) * k // steps), str(y0 + (y1 - y0) * k // steps))
+        time.sleep(0.05)
+    time.sleep(1.0)
+    sh("xdotool", "mouseup", "1")
 
 
 if __name__ == "__main__":

@@ -50,7 +50,6 @@ TEST(OpenForms, NumbersActiveFormAndClosing)
     EXPECT_EQ(c->number, 4u);
     EXPECT_EQ(forms.active(), c);
     EXPECT_EQ(forms.find("/P/B.RSC"), b);
-    EXPECT_EQ(forms.entryOf(b->editor.get()), b);
     EXPECT_FALSE(forms.activate("/p/none.rsc"));
     EXPECT_EQ(forms.active(), c);
     EXPECT_TRUE(forms.activate("/p/B.rsc"));

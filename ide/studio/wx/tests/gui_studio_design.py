@@ -8,7 +8,7 @@ import shutil
 import time
 
 from studio_driver import (Failure, ModelRun, check, click, close_studio, double_click, drag,
-                           form_model, main, obj, set_caption, sh, start_studio, xy)
+                           form_model, main, move, obj, set_caption, sh, start_studio, xy)
 
 MODEL = form_model("StudioDesign")
 
@@ -48,13 +48,20 @@ def body(exe, vorla, source, artifacts, started):
     s = q.wait("the button moved", lambda s: obj(s, "TAD_BUTTON_1")[1:3] == [100, 80])
     q.shot("button-moved")
 
-    # 3. resize the list by its bottom-right corner
+    # 3. resize the list by its bottom-right corner: a list is pressed with
+    # a border of one pixel, whose shift the resize allows for, so it follows
+    # the cursor exactly
     lx0, ly0 = fx + 40 + 100 - 2, fy + 200 + 30 - 2
     drag(lx0, ly0, lx0 + 50, ly0 + 40)
     s = q.wait("the list resized", lambda s: obj(s, "TAD_LIST_1")[3] > 140)
     o = obj(s, "TAD_LIST_1")
-    check(o[1:5] == [40, 200, 151, 71], "list resized: %s" % o)
+    check(o[1:5] == [40, 200, 150, 70], "list resized: %s" % o)
     q.shot("list-resized")
+    # and moved by its inside, exactly too
+    drag(fx + 40 + 60, fy + 200 + 35, fx + 40 + 60 + 30, fy + 200 + 35 + 10)
+    s = q.wait("the list moved", lambda s: obj(s, "TAD_LIST_1")[1:3] != [40, 200])
+    o = obj(s, "TAD_LIST_1")
+    check(o[1:5] == [70, 210, 150, 70], "list moved: %s" % o)
 
     # 4. the button's caption in the property pane
     set_caption(q, fx, fy, "TAD_BUTTON_1", "Press me")
@@ -96,7 +103,7 @@ def body(exe, vorla, source, artifacts, started):
         saved = f.read().decode("cp1252")
     check('caption="Press me" state="3" name="TAD_BUTTON_1" width="100" height="30" '
           'posx="100" posy="80" class="BUTTON" />' in saved, "the saved form:\n" + saved)
-    check('name="TAD_LIST_1" width="151" height="71" posx="40" posy="200" class="LIST" />'
+    check('name="TAD_LIST_1" width="150" height="70" posx="70" posy="210" class="LIST" />'
           in saved, "the saved form:\n" + saved)
     q.shot("saved")
     opened = os.path.join(artifacts, "opened.rsc")
@@ -113,6 +120,24 @@ def body(exe, vorla, source, artifacts, started):
     s = q.wait("saved empty", lambda s: s.get("event") == "saved" and s["modified"] == "0")
     with open(form, "rb") as f:
         check(b"<object" not in f.read(), "the objects are gone from the saved form")
+    # drags of one jump released at once, as a loaded display merges their
+    # motions into the release: the drop lands at the release point, and a
+    # move ends there too
+    def jump(x0, y0, x1, y1):
+        move(x0, y0)
+        sh("xdotool", "mousedown", "1", "mousemove", str(x1), str(y1), "mouseup", "1")
+    jump(bx, by, fx + 200, fy + 250)
+    s = q.wait("the jump's button", lambda s: s["objects"] == "1")
+    name = [k for k in s if k.startswith("object_TAD_BUTTON")][0][len("object_"):]
+    check(obj(s, name)[1:3] == [200, 250], "dropped at the release point: %s" % s["object_" + name])
+    jump(fx + 210, fy + 260, fx + 250, fy + 290)
+    s = q.wait("the jump's move", lambda s: obj(s, name)[1:3] != [200, 250])
+    check(obj(s, name)[1:3] == [240, 280], "moved to the release point: %s" % s["object_" + name])
+    q.shot("jumps")
+    sh("xdotool", "key", "Delete")
+    q.wait("deleted again", lambda s: s["objects"] == "0")
+    click(sx, sy)
+    q.wait("saved empty again", lambda s: s.get("event") == "saved" and s["modified"] == "0")
     close_studio(q)
 
     # 7. the model opens the form; a click on the button runs its procedure

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "module_views.h"
@@ -139,6 +140,23 @@ TEST(ModuleViews, StochasticEventsRebuildTheScenarioTreeFromTheModulesTable) {
   cb(nullptr, &m, nullptr, 11);
   EXPECT_FALSE(f.views.stochTable().valid());
   EXPECT_EQ(t.scenarios, 0);
+}
+
+TEST(ModuleViews, ThePauseForPruningShowsItsTextInTheWaitDialog) {
+  Fixture f("Module(s) in use: vlsp version 1.0.0.");
+  testing_stoch::Module m = testing_stoch::Module::threeStage();
+  f.params["vlsp.tsp_ftable"] = formatAddress(m.slots);
+  RunOptionValues o;
+  o.manualTree = 1;
+  f.views.runStarted(o, false);
+  std::vector<std::string> waits;
+  f.views.showWait = [&](const std::string &t) { waits.push_back(t); };
+  f.views.closeWait = [&] { waits.push_back("closed"); };
+  auto cb = reinterpret_cast<StochFn>(addressOf(f.text, "vlsp.tsp_cblog"));
+  ASSERT_NE(cb, nullptr);
+  cb(nullptr, &m, nullptr, 13);
+  EXPECT_EQ(waits, (std::vector<std::string>{"Paused for manual pruning of scenario tree.", "closed"}));
+  EXPECT_EQ(f.sink.layouts, 1);
 }
 
 /* The stochastic module's own optimizer problem (event 15) draws the run

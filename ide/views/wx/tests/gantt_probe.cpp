@@ -81,7 +81,7 @@ private:
     GanttWindow *g = window_->gantt();
     checks_.check(g->popupShown(), "the description pops up over the task (hovered task " +
                                        std::to_string(dash_.chart.hoveredTask) + ")");
-    checks_.check(g->popupTitle() == "cut&lt;1&gt;", "its title: " + g->popupTitle());
+    checks_.check(g->popupTitle() == "cut<1>", "its caption, the name as it is: " + g->popupTitle());
     checks_.check(g->popupHtml().find("<b>Task cut&lt;1&gt;</b>") != std::string::npos, "the name is escaped in the HTML");
     checks_.check(g->popupHtml().find("<td>steel &amp; co</td>") != std::string::npos, "resource names too");
     probe::shot(window_, dir_ + "/tooltip.png");

@@ -275,8 +275,24 @@ TEST(WizardStepsTest, ObjectiveAndControlsFromPageStates) {
   EXPECT_NE(step7Text(c).find("TRNS_PR, 77"), std::string::npos);
 }
 
+/* the names of the help text's records, in their order: each record is
+   "**NAME" on a line of its own up to its "@@@" and a blank line */
+std::vector<std::string> helpRecordNames(const std::string &text) {
+  std::vector<std::string> names;
+  size_t at = 0;
+  while (text.compare(at, 2, "**") == 0) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;
+    names.push_back(text.substr(at + 2, end - at - 2));
+    at = text.find("@@@\n\n", end);
+    if (at == std::string::npos) break;
+    at += 5;
+  }
+  return names;
+}
+
 TEST(WizardStepsTest, ControlHelpRecords) {
-  const std::vector<std::string> names = helpRecordNames();
+  const std::vector<std::string> names = helpRecordNames(controlHelpText());
   ASSERT_EQ(names.size(), 110u);
   EXPECT_EQ(names.front(), "AUTOPERTURB");
   EXPECT_EQ(names.back(), "VERSION");
