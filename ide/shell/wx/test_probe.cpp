@@ -27,6 +27,7 @@
 #include "run/wx/matrix_optimise_dialog.h"
 #include "run/wx/info_pane_window.h"
 #include "views/wx/matrix_pages.h"
+#include "views/wx/matrix_thumbnail_window.h"
 #include "panes.h"
 #include "popups.h"
 #include "list_print_pdf.h"
@@ -95,11 +96,11 @@ std::string TestProbe::state() {
     if (BbTreePage *bb = rp->bbTreePage()) o << bb->testState();
   }
   // the info pane's search list: its line count and first line
-  for (wxWindow *w : f->GetChildren())
-    if (auto *ip = dynamic_cast<InfoPaneWindow *>(w)) {
-      wxListBox *sl = ip->searchList();
-      o << "searchlist=" << sl->GetCount() << " " << (sl->GetCount() ? oneLine(sl->GetString(0)) : std::string()) << "\n";
+  if (InfoPaneWindow *ip = f->infoPane()) {
+    wxListBox *sl = ip->searchList();
+    o << "searchlist=" << sl->GetCount() << " " << (sl->GetCount() ? oneLine(sl->GetString(0)) : std::string()) << "\n";
   }
+  if (MatrixThumbnailWindow *t = f->matrixThumbnail()) o << t->testState();
   o << "matrix=" << matrixResults().snapshot.columns.size() << " " << matrixResults().iis.count() << " "
     << (matrixOptimiseRunning() ? 1 : 0) << "\n";
   o << "buildlast=" << oneLine(f->lastBuildMessage()) << "\n";
