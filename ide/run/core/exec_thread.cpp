@@ -309,7 +309,6 @@ void ExecThread::Shared::runOnce() {
     backToIdle();
     return;
   }
-  report([](RunOutputSink &k) { k.entityTreeChanged(); });
   rc.idle = false;
   struct stat st;
   TRNMmodel *m = rc.model;
@@ -345,10 +344,8 @@ void ExecThread::Shared::runOnce() {
     rc.resultsAvailable = true;
     if (rc.runProblem()) report([](RunOutputSink &k) { k.solutionsChanged(); });
     status("Tarnel-QEN: Model run complete");
-    report([](RunOutputSink &k) { k.entityTreeChanged(); });
   }
   report([&](RunOutputSink &k) { k.runEnded(result); });
-  report([](RunOutputSink &k) { k.updateSolutionNavigator(); });
   backToIdle();
 }
 
@@ -404,11 +401,6 @@ int ExecThread::Shared::runModel(int *exitcode, bool *faulted) {
     std::lock_guard<std::mutex> g(lock);
     lastParams = params;
   }
-  report([](RunOutputSink &k) {
-    k.setupProgress();
-    k.resetUserGraph();
-  });
-
   {
     std::lock_guard<std::mutex> g(runtimeLock);
     TRNMsetdefstream(m, VLF_WRITE, callbackStreamName(reinterpret_cast<void *>(&outputCallback), StreamOutput).c_str());

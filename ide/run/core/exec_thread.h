@@ -47,16 +47,12 @@ public:
   virtual void runEnded(int status) = 0;
   /* the model waits for a console line: enable the input field */
   virtual void consoleInputWanted() = 0;
-  /* the entity tree is to be cleared and rebuilt from the loaded model */
-  virtual void entityTreeChanged() {}
-  /* the views of the run pane: progress charts set up, the user graph reset,
-     the solution lists changed, the tree highlighter offered, the solution
-     navigator updated */
-  virtual void setupProgress() {}
-  virtual void resetUserGraph() {}
-  virtual void solutionsChanged() {}
-  virtual void treeHighlighter(bool on) { (void)on; }
-  virtual void updateSolutionNavigator() {}
+  /* a run that solved a problem ended: the solution lists show its stored
+     solutions */
+  virtual void solutionsChanged() = 0;
+  /* the run ended with the tree drawn and node highlighting on: the tree
+     highlighter is offered over the finished tree */
+  virtual void treeHighlighter(bool on) = 0;
 };
 
 enum class RunMode { Normal, Debug, Profile };
