@@ -249,6 +249,8 @@ void RunProgress::integerSolution(int depth, double gap, double objective, doubl
 void RunProgress::treeNode(const TreeNodeRecord &node) {
   /* under the callbacks' tree lock: nothing here takes their problem maps */
   tree.addNode(nodeReport(node, searchProblem_.load()));
+  /* the tree marks the node of the best solution so far */
+  if (node.type == kNodeSolution) tree.setSolutionInfo(node.solutions, node.values[2]);
 }
 
 void RunProgress::resetTree(int) {

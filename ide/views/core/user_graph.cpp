@@ -108,15 +108,6 @@ void UserGraph::addShape(int index, int kind, double x1, double y1, double x2, d
   widen(*p, x2, y2);
 }
 
-bool UserGraph::isPointVisible(int index, int point) const {
-  const UserPlot *p = getPlot(index);
-  if (!p || point < 0 || point >= p->count()) return false;
-  const UserGraphData &d = *data_;
-  double x = p->x(point), y = p->y(point);
-  return (p->flags & PlotBottomX) && x >= d.x.dataMin && x <= d.x.dataMax && (p->flags & PlotLeftY) &&
-         y >= d.y.dataMin && y <= d.y.dataMax;
-}
-
 void UserGraph::saveHistory(const std::string &title) {
   // short of memory: the oldest entries go (their data with them unless
   // held elsewhere) until memory is back or one entry is left

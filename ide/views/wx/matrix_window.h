@@ -122,6 +122,7 @@ public:
 
 private:
   wxString OnGetItemText(long item, long column) const override;
+  int OnGetItemImage(long item) const override;
   SketchTable table_;
 };
 
