@@ -25,10 +25,6 @@ void matrixProgressEnded(RunProgress &rp) {
   rp.chartSettings.clear();
 }
 
-void MatrixProgress::runStarted(const RunOptionValues &options, const MatrixRunSettings &s) {
-  matrixProgressStarted(progress_, options, s);
-}
-
 void MatrixProgress::beginStrategy(const MatrixRunSettings &s, int i) {
   if (i < 0 || i >= kStrategies) return;
   /* read on the GUI thread when the charts are set up for the strategy's

@@ -13,14 +13,6 @@
 
 namespace qen {
 
-void UserPlot::reset() {
-  Plot::reset();
-  kinds_.clear();
-  x2s_.clear();
-  y2s_.clear();
-  texts_.clear();
-}
-
 bool UserPlot::grow() {
   size_t n = size_t(capacity_) + size_t(growStep_);
   try {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "chart_setups.h"
 #include "matrix_progress.h"
 #include "trns.h"
 
@@ -73,7 +74,7 @@ TEST(MatrixProgress, EachStrategyDrawsItsOwnChartsKeptUnderItsName) {
     s.strategies[0] = {"(defaults)\r\n", true};
     s.strategies[2] = {"(primal only)\r\nDEFAULTALG=2\r\n", true};
     RunOptionValues o;  /* simplex and MIP points drawn */
-    progress.runStarted(o, s);
+    matrixProgressStarted(rp, o, s);
     std::vector<int> lastTitles;
     TRNSprob kept = nullptr;
     opt.keepProblem = [&](TRNSprob p) {

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "chart_setups.h"
 #include "fake_optimizer.h"
 #include "run_progress.h"
 #include "trns.h"

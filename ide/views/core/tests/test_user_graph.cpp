@@ -47,8 +47,6 @@ TEST(UserGraph, KindsShapesAndWideningByFlags) {
   for (int i = 0; i < 5000; ++i) ASSERT_EQ(q.addShapePoint(KindEllipse, i, i, i + 1, i + 2, ""), i + 1);
   EXPECT_EQ(q.capacity(), 8192);
   EXPECT_EQ(q.y2(5000), 4999 + 2);
-  q.reset();
-  EXPECT_EQ(q.count(), 0);
 }
 
 TEST(UserGraph, The101stSeriesReplacesSlot99) {
