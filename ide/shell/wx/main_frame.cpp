@@ -141,8 +141,17 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   // the entities pane shows the loaded model once a run ended
   entities_->setRunContext(&run_->runContext());
   run_->onRunState = [this](bool ended) {
-    if (ended) entities_->fill();
-    else entities_->clear();
+    if (!ended) {
+      entities_->clear();
+      return;
+    }
+    entities_->fill();
+    // the model's "zerotol", read with its information, for the statistics
+    // page and the tree's texts too
+    double tolerance = run_->runContext().zeroTolerance;
+    runPane_->statsPage()->setZeroTolerance(tolerance);
+    runPane_->progress().tree.setZeroTolerance(tolerance);
+    runPane_->refresh();
   };
   // a run's density grid: the info pane's "Last matrix" picture
   runPane_->onDensityGrid = [this](const DensityGrid &g) { thumbnail_->showGrid(g); };
@@ -158,6 +167,7 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   EditorCtrl::propertiesDialog() = runEditorProperties;
   // the matrix lists show a row's or column's text only with "Show original matrix" on
   setShowOriginalMatrixQuery([this] { return run_ && run_->runOptions().showMatrix != 0; });
+  setExecutingQuery([this] { return run_ && run_->runContext().executing.load(); });
   setDisplayToleranceQuery([this] { return run_ ? run_->runContext().zeroTolerance : 1e-13; });
   setSketchSearch([this](const std::string &name) {
     if (EditorCtrl *ed = activeEditor()) findAllOccurrences(name, ed, this, recent_, ed->path());

@@ -18,6 +18,7 @@ void matrixProgressStarted(RunProgress &rp, const RunOptionValues &options, cons
   rp.callbacks.matrixOptimisation = true;
   rp.chartSettings.clear();
   rp.runStarted(options, strategyChartName(0, s.matrixFile));
+  if (rp.results) rp.results->nBestSolutions = s.findNBest;
 }
 
 void matrixProgressEnded(RunProgress &rp) {

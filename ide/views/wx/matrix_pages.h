@@ -24,6 +24,9 @@ void setShowOriginalMatrixQuery(std::function<bool()> query);
 /* asked when the lists are filled: the display zero tolerance of the run
    (the model's "zerotol"; unset: 1e-13) */
 void setDisplayToleranceQuery(std::function<double()> query);
+/* asked by the IIS view's 330 ms timer: whether a model executes (it
+   repaints while one does); unset: never */
+void setExecutingQuery(std::function<bool()> query);
 /* what a click on the sketch searches the active model with (a group's
    name); unset: nothing */
 void setSketchSearch(std::function<void(const std::string &)> search);

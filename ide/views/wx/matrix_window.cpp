@@ -480,6 +480,10 @@ IisWindow::IisWindow(wxWindow *parent)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100), wxVSCROLL | wxBORDER_SIMPLE) {
   SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
   SetScrollRate(0, 20);
+  timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent &) {
+    if (running && running() && IsShownOnScreen()) Refresh();
+  });
+  timer_.Start(330);
 }
 
 void IisWindow::setData(const IisData *d, bool recorded) {

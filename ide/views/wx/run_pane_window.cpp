@@ -359,6 +359,7 @@ void RunPaneWindow::startRunTimers() {
 
 void RunPaneWindow::stopRunTimers() {
   repaintTimer_.Stop();
+  userGraph_->runEnded();
   // the progress pages as the run left them
   repaintStats();
   repaintTree();

@@ -123,3 +123,21 @@ TEST(MatrixProgress, StrategyChartNames) {
   EXPECT_EQ(strategyChartName(0, "/data/afiro.mps"), "Strategy 1: afiro.mps");
   EXPECT_EQ(strategyChartName(4, "k.lp"), "Strategy 5: k.lp");
 }
+
+/* The Solutions caption follows how the last matrix optimisation was
+   started; a model's run after it keeps it. */
+TEST(MatrixProgress, TheSolutionsCaptionFollowsTheLastMatrixOptimisation) {
+  RunProgress rp;
+  MatrixResults shown;
+  rp.results = &shown;
+  MatrixRunSettings s;
+  s.matrixFile = "p0201.mps";
+  RunOptionValues o;
+  for (bool nBest : {true, false}) {
+    s.findNBest = nBest;
+    matrixProgressStarted(rp, o, s);
+    matrixProgressEnded(rp);
+    rp.runStarted(o, "model.vrl");
+    EXPECT_EQ(shown.nBestSolutions, nBest);
+  }
+}
