@@ -87,6 +87,7 @@ RunPaneWindow::RunPaneWindow(wxWindow *parent)
   objective_ = new TwoChartPage(book_, false);
   mipSearch_ = new TwoChartPage(book_, true);
   slp_ = new TwoChartPage(book_, false);
+  slp_->showHalves();
   treePage_ = new BbTreePage(book_, progress_->tree);
   tree_ = treePage_->tree();
   for (wxWindow *w : {static_cast<wxWindow *>(stats_), static_cast<wxWindow *>(objective_),
