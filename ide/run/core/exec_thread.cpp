@@ -342,7 +342,6 @@ void ExecThread::Shared::runOnce() {
     report([](RunOutputSink &k) { k.outputText("QEN: Execution interrupted", 3); });
   } else {
     rc.resultsAvailable = true;
-    if (rc.runProblem()) report([](RunOutputSink &k) { k.solutionsChanged(); });
     status("Tarnel-QEN: Model run complete");
   }
   report([&](RunOutputSink &k) { k.runEnded(result); });
@@ -438,18 +437,12 @@ int ExecThread::Shared::runModel(int *exitcode, bool *faulted) {
     if (call.hooks) h->afterRun(status);
   }
   if (md == RunMode::Profile) rc.profiling = false;
-  if (status == 0 && rc.runProblem())
-    report([](RunOutputSink &k) { k.solutionsChanged(); });
-  bool drawTree, highlight;
+  bool drawTree;
   {
     std::lock_guard<std::mutex> g(lock);
     drawTree = opts.drawTree != 0;
-    highlight = opts.enableHighlight != 0;
   }
-  if (drawTree) {
-    options.highlightAvailable = true;
-    if (highlight) report([](RunOutputSink &k) { k.treeHighlighter(true); });
-  }
+  if (drawTree) options.highlightAvailable = true;
   return status;
 }
 

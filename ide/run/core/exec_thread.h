@@ -47,12 +47,9 @@ public:
   virtual void runEnded(int status) = 0;
   /* the model waits for a console line: enable the input field */
   virtual void consoleInputWanted() = 0;
-  /* a run that solved a problem ended: the solution lists show its stored
-     solutions */
-  virtual void solutionsChanged() = 0;
-  /* the run ended with the tree drawn and node highlighting on: the tree
-     highlighter is offered over the finished tree */
-  virtual void treeHighlighter(bool on) = 0;
+  /* (the solution lists and the tree highlighter follow the optimizer's
+     own messages: its callbacks send them as a solve or a search ends,
+     while the problem they show still exists) */
 };
 
 enum class RunMode { Normal, Debug, Profile };

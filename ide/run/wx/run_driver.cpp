@@ -277,13 +277,6 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
       if (EditorCtrl *e = activeEditor()) edit::view(e)->setFocus();
     }, true);
   }
-  /* the run's progress carries both out as the callbacks' own messages */
-  void solutionsChanged() override {
-    queue.post([this] { progress->handle(PM_SOLUTIONS_CHANGED, 0); }, true);
-  }
-  void treeHighlighter(bool on) override {
-    queue.post([this, on] { progress->handle(PM_TREE_HIGHLIGHTER, on ? 1 : 0); }, true);
-  }
   void consoleInputWanted() override {
     queue.post([this] { paneCore.handle(UWM_CONSOLE_INPUT, 0, 0); }, true);
   }

@@ -318,6 +318,17 @@ std::string matrixPagesTestState(wxWindow *page) {
   return o.str();
 }
 
+std::string solutionsPageTestState(wxWindow *page) {
+  auto *sp = dynamic_cast<SolutionsPage *>(page);
+  if (!sp) return std::string();
+  std::ostringstream o;
+  wxRect r = sp->GetScreenRect();
+  o << "solutionspage=" << r.x << " " << r.y << " " << r.width << " " << r.height << " "
+    << (sp->IsShownOnScreen() ? 1 : 0) << " " << sp->list->GetColumnCount() << " " << sp->list->GetItemCount() << "\n";
+  o << "solutionscaption=" << sp->caption->GetLabel().utf8_str() << "\n";
+  return o.str();
+}
+
 wxWindow *makeMatrixPage(wxWindow *book, const std::string &tab) {
   if (tab == "Matrix") return new MatrixBook(book);
   if (tab == "Solutions") return new SolutionsPage(book);

@@ -66,8 +66,6 @@ public:
     ended.push_back(s);
   }
   void consoleInputWanted() override {}
-  void solutionsChanged() override {}
-  void treeHighlighter(bool) override {}
 
   void clear() {
     std::lock_guard<std::mutex> g(m);

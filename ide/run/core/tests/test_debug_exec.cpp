@@ -49,8 +49,6 @@ public:
     ended.push_back(status);
   }
   void consoleInputWanted() override {}
-  void solutionsChanged() override {}
-  void treeHighlighter(bool) override {}
   std::string output() {
     std::lock_guard<std::mutex> g(m);
     return out;

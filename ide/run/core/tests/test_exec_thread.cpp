@@ -55,8 +55,6 @@ public:
   std::function<void()> onStarted;   /* the GUI thread's answer to the start */
   void runEnded(int s) override { add([&] { events.push_back("ended " + std::to_string(s)); }); }
   void consoleInputWanted() override { add([&] { ++inputWanted; }); }
-  void solutionsChanged() override {}
-  void treeHighlighter(bool) override {}
 
   /* a condition that no report announces: polled */
   template <class F> static bool poll(F cond, int ms = 30000) {

@@ -1,7 +1,7 @@
 """The run pane's Matrix tab over a model run's own matrix: with "Show
 original matrix" and "Show presolved matrix" set in Build > Options...,
 a run of the transport model fills the Matrix tab from the run's own
-messages: the sketch's and the lists' lines, the "Graphical original"
+messages (the Solutions page, under its caption, lists the run's columns): the sketch's and the lists' lines, the "Graphical original"
 picture with a known nonzero drawn in its colour where the picture maps
 it and the table's tooltip naming its row and column, and the scaling
 histogram's bars (before them F1 in the output shows its context help); a click on a constraint group of the sketch lists its
@@ -14,7 +14,7 @@ import os
 import shutil
 import time
 
-from gui_progress import ints, tab_at
+from gui_progress import ints, show_tab, tab_at
 from gui_projects import file_dialog_path
 from gui_run import run_key, start
 from qen_driver import FRAME, Failure, check, main, near, quit_cleanly, scratch
@@ -157,6 +157,14 @@ def body(exe, source, artifacts, started):
     show_run_tab(q, "Stats")
     s = q.wait("the LP's objective on the statistics page", lambda s: "3280" in s.get("statstexts", ""))
     q.shot("stats")
+    # the Solutions page: a model run's caption over its list of the run's columns
+    s = show_tab(q, "Solutions", "solutionspage")
+    ncols, nlines = ints(s, "solutionspage")[5:7]
+    check(s["solutionscaption"] == "View last N solutions found by the Optimizer",
+          "the Solutions caption: " + s["solutionscaption"])
+    check(nlines > 0 and ncols >= 3, "the run's columns listed: " + s["solutionspage"])
+    time.sleep(0.3)
+    q.shot("solutions")
     show_run_tab(q, "Matrix")
     s = q.state()
     sketch, columns, rows = ints(s, "matrixlists")
