@@ -453,6 +453,11 @@ void MainFrame::buildPanes() {
     auto place = [](wxWindow *w, const PaneRect &r) {
       w->SetSize(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
     };
+    // a pane too narrow for both keeps its lists whole and drops the picture
+    if (c.x < 2 * (l.matrix.right - l.matrix.left)) {
+      l.tabs = {0, 0, c.x, c.y};
+      l.matrix = {};
+    }
     place(info_, l.tabs);
     place(thumbnail_, l.matrix);
   });

@@ -303,7 +303,7 @@ void RunPaneWindow::refresh() {
 
 void RunPaneWindow::setTabs(const std::vector<std::string> &tabs, int selected) {
   // the output, progress and user-graph pages are kept; the pages of the
-  // other tabs are empty until their views exist
+  // other tabs are made anew
   while (book_->GetPageCount() > 0) book_->RemovePage(0);
   std::vector<wxWindow *> spare;
   for (wxWindow *w : book_->GetChildren())
