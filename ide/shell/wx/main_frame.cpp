@@ -141,14 +141,12 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   // the entities pane shows the loaded model once a run ended
   entities_->setRunContext(&run_->runContext());
   run_->onRunState = [this](bool ended) {
-    if (!ended) {
-      entities_->clear();
-      return;
-    }
-    entities_->fill();
-    // the model's "zerotol", read with its information, for the statistics
-    // page and the tree's texts too
-    double tolerance = run_->runContext().zeroTolerance;
+    if (ended) entities_->fill();
+    else entities_->clear();
+  };
+  // the model's "zerotol", read with its information, for the statistics
+  // page and the tree's texts too
+  entities_->onZeroTolerance = [this](double tolerance) {
     runPane_->statsPage()->setZeroTolerance(tolerance);
     runPane_->progress().tree.setZeroTolerance(tolerance);
     runPane_->refresh();

@@ -202,6 +202,7 @@ void EntitiesPane::fill() {
     info.load(m);
     // the model's "zerotol" is the tolerance every displayed value keeps
     rc_->zeroTolerance = info.zeroTolerance;
+    if (onZeroTolerance) onZeroTolerance(info.zeroTolerance);
     ModelLookup lookup = modelLookup(*rc_);
     std::string name = rc_->runModelName.empty() ? rc_->modelBase : rc_->runModelName;
     size_t slash = name.find_last_of('/');
