@@ -308,7 +308,6 @@ void ExecThread::Shared::runOnce() {
     backToIdle();
     return;
   }
-  report([](RunOutputSink &k) { k.entityTreeChanged(); });
   rc.idle = false;
   struct stat st;
   TRNMmodel *m = rc.model;
@@ -342,12 +341,9 @@ void ExecThread::Shared::runOnce() {
     report([](RunOutputSink &k) { k.outputText("QEN: Execution interrupted", 3); });
   } else {
     rc.resultsAvailable = true;
-    if (rc.runProblem()) report([](RunOutputSink &k) { k.solutionsChanged(); });
     status("Tarnel-QEN: Model run complete");
-    report([](RunOutputSink &k) { k.entityTreeChanged(); });
   }
   report([&](RunOutputSink &k) { k.runEnded(result); });
-  report([](RunOutputSink &k) { k.updateSolutionNavigator(); });
   backToIdle();
 }
 
@@ -403,11 +399,6 @@ int ExecThread::Shared::runModel(int *exitcode, bool *faulted) {
     std::lock_guard<std::mutex> g(lock);
     lastParams = params;
   }
-  report([](RunOutputSink &k) {
-    k.setupProgress();
-    k.resetUserGraph();
-  });
-
   {
     std::lock_guard<std::mutex> g(runtimeLock);
     TRNMsetdefstream(m, VLF_WRITE, callbackStreamName(reinterpret_cast<void *>(&outputCallback), StreamOutput).c_str());
@@ -445,18 +436,12 @@ int ExecThread::Shared::runModel(int *exitcode, bool *faulted) {
     if (call.hooks) h->afterRun(status);
   }
   if (md == RunMode::Profile) rc.profiling = false;
-  if (status == 0 && rc.runProblem())
-    report([](RunOutputSink &k) { k.solutionsChanged(); });
-  bool drawTree, highlight;
+  bool drawTree;
   {
     std::lock_guard<std::mutex> g(lock);
     drawTree = opts.drawTree != 0;
-    highlight = opts.enableHighlight != 0;
   }
-  if (drawTree) {
-    options.highlightAvailable = true;
-    if (highlight) report([](RunOutputSink &k) { k.treeHighlighter(true); });
-  }
+  if (drawTree) options.highlightAvailable = true;
   return status;
 }
 

@@ -47,16 +47,9 @@ public:
   virtual void runEnded(int status) = 0;
   /* the model waits for a console line: enable the input field */
   virtual void consoleInputWanted() = 0;
-  /* the entity tree is to be cleared and rebuilt from the loaded model */
-  virtual void entityTreeChanged() {}
-  /* the views of the run pane: progress charts set up, the user graph reset,
-     the solution lists changed, the tree highlighter offered, the solution
-     navigator updated */
-  virtual void setupProgress() {}
-  virtual void resetUserGraph() {}
-  virtual void solutionsChanged() {}
-  virtual void treeHighlighter(bool on) { (void)on; }
-  virtual void updateSolutionNavigator() {}
+  /* (the solution lists and the tree highlighter follow the optimizer's
+     own messages: its callbacks send them as a solve or a search ends,
+     while the problem they show still exists) */
 };
 
 enum class RunMode { Normal, Debug, Profile };

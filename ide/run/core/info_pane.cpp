@@ -10,6 +10,22 @@
 
 namespace qen {
 
+InfoPaneLayout layoutInfoPane(int width, int height) {
+  InfoPaneLayout l;
+  const int bottom = height - 6; /* a 6-pixel strip stays below the tabs */
+  l.tabs = {0, 0, width - 250, bottom};
+  const PaneRect inner{l.tabs.left + 4, l.tabs.top + 4, l.tabs.right - 4, l.tabs.bottom - 25};
+  l.matrix = {inner.right + 5, inner.top - 2, inner.right + 250, bottom};
+  const PaneRect work{0, inner.top, inner.right, bottom - 20};
+  l.buildList = work;
+  l.button = {inner.right - 150, work.bottom, inner.right, work.bottom + 18};
+  l.searchList = work;
+  l.watchList = {3, inner.top, inner.right, bottom - 25};
+  l.watchColumn0 = (inner.right - 3) / 4 - 15;
+  l.watchColumn1 = (inner.right - 3) * 3 / 4 - 15;
+  return l;
+}
+
 std::string formatCompilerMessage(const CompilerMessage &m) {
   if (m.kind == 'M') return m.text;
   char nums[64];

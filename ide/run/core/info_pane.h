@@ -49,6 +49,25 @@ public:
   virtual void copyToClipboard(const std::string &text) = 0;
 };
 
+/* A rectangle of the pane's client area in pixels (right and bottom
+   exclusive). */
+struct PaneRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const PaneRect &o) const {
+    return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+  }
+};
+
+/* Where the pane's controls go for a client area of width x height: the
+   tab strip, the matrix picture at the right, the list of each tab, the
+   "Copy to clipboard" button under the build list, and the watch list's
+   two column widths. */
+struct InfoPaneLayout {
+  PaneRect tabs, matrix, buildList, button, searchList, watchList;
+  int watchColumn0 = 0, watchColumn1 = 0;
+};
+InfoPaneLayout layoutInfoPane(int width, int height);
+
 /* The build list's text of one compiler message. */
 std::string formatCompilerMessage(const CompilerMessage &m);
 /* The help key of a build-list line ("E-17", "W-17"), empty when the line

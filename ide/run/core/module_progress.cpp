@@ -311,7 +311,7 @@ int ModuleProgress::stochasticEvent(int event, double value, void *problem) {
                                  OE_GLOBAL_START, OE_OPT_FINISHED};
     void *p = problem ? problem : (stochProblem ? stochProblem() : nullptr);
     if (p) cb_.logCallback(p, kEvent[event - 19]);
-    if (event == 20 && thumbnailView) sink_.send(PM_MATRIX_SIZE, 0);
+    if (event == 20 && thumbnailView && p) sink_.send(PM_MATRIX_SIZE, reinterpret_cast<intptr_t>(p));
     break;
   }
   default: sink_.send(MM_SCENARIO_DATA, 0); break;

@@ -443,7 +443,8 @@ void ProgressCallbacks::onMatrixReady(void *p) {
   s.sets = s.presolvedSets = intAttr(p, 1004);
   s.setMembers = s.presolvedSetMembers = intAttr(p, 1005);
   s.lpStatus = "Unfinished";
-  if (s.rows > 0 && s.columns > 0 && options.thumbMatrix) sink_.send(PM_MATRIX_SIZE, 0);
+  if (s.rows > 0 && s.columns > 0 && options.thumbMatrix)
+    sink_.send(PM_MATRIX_SIZE, reinterpret_cast<intptr_t>(p));
   int presolve = 0;
   bool presolveOn = opt_.intControl(p, 8011, &presolve) == 0 && presolve != 0;
   if (options.showMatrix)
@@ -486,7 +487,7 @@ void ProgressCallbacks::lpIterationSeen(void *p, int iterations) {
     status_.algorithm = lpAlgorithm(p);
     relaxationArmed_ = true;
     if (intAttr(p, 1018) > 0 && intAttr(p, 1001) > 0 && options.thumbMatrix)
-      sink_.send(PM_MATRIX_SIZE, 0);
+      sink_.send(PM_MATRIX_SIZE, reinterpret_cast<intptr_t>(p));
   }
   if (relaxationArmed_ && iterations > 0) {
     relaxationArmed_ = false;

@@ -40,7 +40,9 @@
 namespace qen {
 
 /* Messages the callbacks send (the numbers of the frame's and the run
-   pane's private messages). */
+   pane's private messages). PM_MATRIX_SIZE carries the problem just
+   loaded, whose sizes and coefficients the receiver reads while the
+   sender waits. */
 enum ProgressMessage {
   PM_MIP_POINT = 33657, PM_SETUP_PROGRESS = 33662, PM_SOLUTION_SNAPSHOT = 33671,
   PM_SOLUTIONS_CHANGED = 33674, PM_STATUS_MESSAGE = 33678, PM_TREE_HIGHLIGHTER = 33684,

@@ -1018,6 +1018,10 @@ std::string RunDriver::testState() const {
     };
     o << "treepage=" << rect(p->treePage()) << "\n";
     o << "gapchart=" << rect(p->mipSearchPage()->upper()) << "\n";
+    // the SLP tab: each chart's place, the points received, each chart's points
+    o << "slpcharts=" << rect(p->slpPage()->upper()) << " " << rect(p->slpPage()->lower()) << " "
+      << pr.handled(MM_SLP_POINT) << " " << count(ChartSlp1, "Unconverged variables") << " "
+      << count(ChartSlp2, "Objective") << "\n";
     o << "graphhistory=" << rect(p->userGraphPage()->historyBox()) << " "
       << p->userGraphPage()->historyBox()->GetCount() << " " << p->userGraph()->graph().historySize() << "\n";
     // the two-chart tabs: split, slider, history selector (entries, the one

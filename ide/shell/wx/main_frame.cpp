@@ -6,6 +6,7 @@
 #include "new_file.h"
 #include "views/wx/entities_pane.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include <wx/artprov.h>
@@ -38,6 +39,7 @@
 #include "run/wx/info_pane_window.h"
 #include "run/wx/matrix_optimise_dialog.h"
 #include "views/wx/matrix_pages.h"
+#include "views/wx/matrix_thumbnail_window.h"
 #include "run/wx/export_dialog_window.h"
 #include "run/wx/run_driver.h"
 #include "run_options.h"
@@ -145,6 +147,15 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   run_->onModelCompiled = [this](TRNMmodel *m, const ModelInformation &info, const std::string &file) {
     entities_->fillFrom(m, info, file);
   };
+  // the model's "zerotol", read with its information, for the statistics
+  // page and the tree's texts too
+  entities_->onZeroTolerance = [this](double tolerance) {
+    runPane_->statsPage()->setZeroTolerance(tolerance);
+    runPane_->progress().tree.setZeroTolerance(tolerance);
+    runPane_->refresh();
+  };
+  // a run's density grid: the info pane's "Last matrix" picture
+  runPane_->onDensityGrid = [this](const DensityGrid &g) { thumbnail_->showGrid(g); };
   entities_->declaration = [](const std::string &name) { return editorAnalysis().description(name); };
   entities_->snapshots = [this] { return &runPane_->progress().snapshots; };
   entities_->solutionHandles = [this](void *p) { return runPane_->progress().callbacks.solutionHandles(p); };
@@ -162,6 +173,7 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   };
   // the matrix lists show a row's or column's text only with "Show original matrix" on
   setShowOriginalMatrixQuery([this] { return run_ && run_->runOptions().showMatrix != 0; });
+  setExecutingQuery([this] { return run_ && run_->runContext().executing.load(); });
   setDisplayToleranceQuery([this] { return run_ ? run_->runContext().zeroTolerance : 1e-13; });
   setSketchSearch([this](const std::string &name) {
     if (EditorCtrl *ed = activeEditor()) findAllOccurrences(name, ed, this, recent_, ed->path());
@@ -436,11 +448,29 @@ void MainFrame::buildPanes() {
   mgr_.AddPane(runPane_, wxAuiPaneInfo().Name(paneName(ids::PaneRun)).Caption("Run")
                              .Right().BestSize(400, 600).FloatingSize(400, 600));
 
-  auto *info = new InfoPaneWindow(this);
+  // the info pane: its notebook of lists beside the "Last matrix" picture
+  auto *infoHost = new wxPanel(this, wxID_ANY);
+  auto *info = new InfoPaneWindow(infoHost);
   info_ = info;
+  thumbnail_ = new MatrixThumbnailWindow(infoHost);
+  thumbnail_->SetFont(info->copyButton()->GetFont());
+  infoHost->Bind(wxEVT_SIZE, [this, infoHost](wxSizeEvent &) {
+    wxSize c = infoHost->GetClientSize();
+    InfoPaneLayout l = layoutInfoPane(c.x, c.y);
+    auto place = [](wxWindow *w, const PaneRect &r) {
+      w->SetSize(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+    };
+    // a pane too narrow for both keeps its lists whole and drops the picture
+    if (c.x < 2 * (l.matrix.right - l.matrix.left)) {
+      l.tabs = {0, 0, c.x, c.y};
+      l.matrix = {};
+    }
+    place(info_, l.tabs);
+    place(thumbnail_, l.matrix);
+  });
   buildList_ = info->buildList();
   searchList_ = info->searchList();
-  mgr_.AddPane(info_, wxAuiPaneInfo().Name(paneName(ids::PaneInfo)).Caption("Info")
+  mgr_.AddPane(infoHost, wxAuiPaneInfo().Name(paneName(ids::PaneInfo)).Caption("Info")
                           .Bottom().BestSize(750, 160).FloatingSize(750, 160));
 
   // the GUI builder's panes exist closed until a form file is edited
@@ -653,6 +683,7 @@ void MainFrame::searchListShow(bool shown) {
   if (shown && !paneShown(ids::PaneInfo)) togglePane(ids::PaneInfo);
 }
 void MainFrame::searchListAdd(const std::string &line) { searchList_->Append(toWx(line)); }
+InfoPaneWindow *MainFrame::infoPane() const { return static_cast<InfoPaneWindow *>(info_); }
 void MainFrame::searchListBringForward() { info_->SetSelection(1); }
 void MainFrame::setRecentEntities(const std::vector<std::string> &items, int selected) {
   entities_->setRecentEntities(items, selected);

@@ -33,6 +33,7 @@ namespace qen {
 class EditorCtrl;
 class EntitiesPane;
 class InfoPaneWindow;
+class MatrixThumbnailWindow;
 class RunDriver;
 class WizardDriver;
 class RunPane;
@@ -60,6 +61,9 @@ public:
   bool applyLayout(const std::string &text);
   void repairLayout();
   RunPane *runPane() const { return runPane_; }
+  /* the info pane's notebook and its "Last matrix" picture */
+  InfoPaneWindow *infoPane() const;
+  MatrixThumbnailWindow *matrixThumbnail() const { return thumbnail_; }
   RunDriver *runDriver() const { return run_.get(); }
   WizardDriver *wizardDriver() const { return wizards_.get(); }
   ProjectPaneWindow *projectPane() const { return project_; }
@@ -130,6 +134,7 @@ private:
   std::unique_ptr<Lexer> lexer_;
   wxAuiNotebook *book_ = nullptr;
   wxNotebook *explorer_ = nullptr, *info_ = nullptr;
+  MatrixThumbnailWindow *thumbnail_ = nullptr;
   wxListBox *buildList_ = nullptr, *searchList_ = nullptr;
   wxComboBox *recentEntities_ = nullptr;
   RunPane *runPane_ = nullptr;

@@ -28,6 +28,7 @@
 #include "run/wx/matrix_optimise_dialog.h"
 #include "run/wx/info_pane_window.h"
 #include "views/wx/matrix_pages.h"
+#include "views/wx/matrix_thumbnail_window.h"
 #include "panes.h"
 #include "popups.h"
 #include "list_print_pdf.h"
@@ -114,14 +115,15 @@ std::string TestProbe::state() {
     o << "runtab=" << rp->tabText(rp->selectedTab()) << "\n";
     for (size_t i = 0; i < rp->tabBar()->GetPageCount(); ++i)
       if (rp->tabBar()->GetPageText(i) == "Matrix") o << matrixPagesTestState(rp->tabBar()->GetPage(i));
+      else if (rp->tabBar()->GetPageText(i) == "Solutions") o << solutionsPageTestState(rp->tabBar()->GetPage(i));
     if (BbTreePage *bb = rp->bbTreePage()) o << bb->testState();
   }
   // the info pane's search list: its line count and first line
-  for (wxWindow *w : f->GetChildren())
-    if (auto *ip = dynamic_cast<InfoPaneWindow *>(w)) {
-      wxListBox *sl = ip->searchList();
-      o << "searchlist=" << sl->GetCount() << " " << (sl->GetCount() ? oneLine(sl->GetString(0)) : std::string()) << "\n";
+  if (InfoPaneWindow *ip = f->infoPane()) {
+    wxListBox *sl = ip->searchList();
+    o << "searchlist=" << sl->GetCount() << " " << (sl->GetCount() ? oneLine(sl->GetString(0)) : std::string()) << "\n";
   }
+  if (MatrixThumbnailWindow *t = f->matrixThumbnail()) o << t->testState();
   o << "matrix=" << matrixResults().snapshot.columns.size() << " " << matrixResults().iis.count() << " "
     << (matrixOptimiseRunning() ? 1 : 0) << "\n";
   o << "buildlast=" << oneLine(f->lastBuildMessage()) << "\n";

@@ -113,24 +113,6 @@ double ArrayListContent::cellValue(int row, int column) const {
   }
 }
 
-std::vector<int> sortedRows(const ListContent &content, int column) {
-  std::vector<int> order(static_cast<size_t>(content.rowCount()));
-  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-  int e = content.columnType(column) & 0xFFF;
-  if (e == 1 || e == 2 || e == 4 || e == 5 || e == 6) {
-    std::vector<double> key(order.size());
-    for (int i : order) key[static_cast<size_t>(i)] = content.cellValue(i, column);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return key[static_cast<size_t>(a)] < key[static_cast<size_t>(b)]; });
-  } else {
-    std::vector<std::string> key(order.size());
-    for (int i : order) key[static_cast<size_t>(i)] = content.cellText(i, column);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return key[static_cast<size_t>(a)] < key[static_cast<size_t>(b)]; });
-  }
-  return order;
-}
-
 void TableSort::reset(int rows) {
   rows_.resize(static_cast<size_t>(rows < 0 ? 0 : rows));
   for (size_t i = 0; i < rows_.size(); ++i) rows_[i] = static_cast<int>(i);

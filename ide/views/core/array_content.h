@@ -68,9 +68,6 @@ private:
   std::vector<Row> rows_;
 };
 
-/* The order of rows sorted by a column, ascending: by cellValue when the
-   column's element type is 1, 2, 4, 5 or 6, else by cellText (stable). */
-std::vector<int> sortedRows(const ListContent &content, int column);
 
 /* The displayed order of a table's rows as its column headers are clicked:
    a click sorts by that column ascending, or descending when the same

@@ -180,12 +180,6 @@ void Chart::addPoint(int index, double x, double y) {
   requestRepaint();
 }
 
-void Chart::toggleSeries(int index) {
-  if (index < 0 || index >= data_->count) return;
-  data_->visible[index] = !data_->visible[index];
-  requestRepaint();
-}
-
 bool Chart::isPointVisible(int index, int point) const {
   const Plot *p = getPlot(index);
   if (!p || point < 0 || point >= p->count()) return false;

@@ -104,7 +104,6 @@ class Chart : public PlotView {
   Plot *getPlot(int i) const { return i >= 0 && i < 3 ? data_->series[i].get() : nullptr; }
   int addPlot(const std::string &name, int style, uint32_t colour);
   void addPoint(int index, double x, double y);
-  void toggleSeries(int index);
   bool isPointVisible(int index, int point) const;
   void saveHistory(const std::string &title);
   bool selectHistory(const std::string &text);

@@ -253,14 +253,6 @@ void CpTree::renumber() {
   stamp_ = nodeCount_;
 }
 
-std::vector<int> CpTree::walk() {
-  renumber();
-  std::vector<int> out;
-  for (int id = walkHead_; id >= 0 && id < static_cast<int>(table_.size()) && table_[id]; id = table_[id]->walkNext)
-    out.push_back(id);
-  return out;
-}
-
 std::vector<std::string> CpTree::highlighterLabels() {
   std::lock_guard<std::mutex> g(lock);
   std::vector<std::string> out;

@@ -148,8 +148,6 @@ public:
   int tableSize() const { return static_cast<int>(table_.size()); }
   int solutionCount = 0;
   const CpTreeNode *node(int id) const;
-  /* ids in walk order (renumbering first when nodes were added) */
-  std::vector<int> walk();
 
   /* the window's zoom and mouse state; a reset drops the zoom */
   CpTreeView view;

@@ -54,13 +54,6 @@ IisListing layoutIisListing(const IisData &d, bool recorded, int clientHeight) {
   return L;
 }
 
-int iisScrollOffset(int thumb, int range, int contentHeight, int clientHeight) {
-  int most = std::max(0, contentHeight - clientHeight);
-  if (range <= 0 || most == 0) return 0;
-  double f = std::min(1.0, thumb / (0.9 * range));
-  return std::max(0, std::min(most, (int)(f * most)));
-}
-
 std::string writeIisFiles(TRNSprob p, int count, const IisFormats &f) {
   int s = (f.mat ? 1 : 0) + (f.lp ? 1 : 0) + (f.csv ? 1 : 0);
   std::string name;

@@ -30,9 +30,6 @@ struct IisListing {
 /* recorded: an optimisation has been recorded (else only the frame) */
 IisListing layoutIisListing(const IisData &d, bool recorded, int clientHeight);
 
-/* the scroll offset for a thumb position of a bar of range 0..range */
-int iisScrollOffset(int thumb, int range, int contentHeight, int clientHeight);
-
 /* "MAT" check box: 0 unchecked, 1 MPS, 2 hex MPS */
 struct IisFormats {
   int mat = 0;

@@ -284,6 +284,11 @@ void sortSolutionsList(SolutionsSortState &st, int k, const ProblemSnapshot &s,
   });
 }
 
+std::string solutionsCaption(bool nBestSolutions) {
+  return nBestSolutions ? "View N best solutions found by the Optimizer"
+                        : "View last N solutions found by the Optimizer";
+}
+
 std::vector<SolutionsListColumn> solutionsListColumns(const ProblemSnapshot &s, const ListFormat &f) {
   std::vector<SolutionsListColumn> cols = {{"", false, 20}, {"Column", true, 50}, {"Name", true, 120}};
   for (size_t k = 0; k < s.objectiveValues.size(); ++k)

@@ -101,6 +101,9 @@ struct SolutionsListColumn {
    "Name" (right, 120), then one per stored solution headed by its
    objective (right, 83). */
 std::vector<SolutionsListColumn> solutionsListColumns(const ProblemSnapshot &s, const ListFormat &f);
+/* the caption above the list: the N best solutions of the last matrix
+   optimisation, else the last ones */
+std::string solutionsCaption(bool nBestSolutions);
 /* The stored solutions changed: the run's snapshot becomes the one the
    matrix and solutions lists show, its display order covers its columns
    (kept when it already does), and the next header click of the column

@@ -20,15 +20,12 @@ void matrixProgressStarted(RunProgress &rp, const RunOptionValues &options, cons
   for (const Strategy &st : s.strategies) rp.callbacks.threadSettings.push_back(st.text);
   rp.chartSettings.clear();
   rp.runStarted(options, strategyChartName(0, s.matrixFile));
+  if (rp.results) rp.results->nBestSolutions = s.findNBest;
 }
 
 void matrixProgressEnded(RunProgress &rp) {
   rp.callbacks.matrixOptimisation = false;
   rp.chartSettings.clear();
-}
-
-void MatrixProgress::runStarted(const RunOptionValues &options, const MatrixRunSettings &s) {
-  matrixProgressStarted(progress_, options, s);
 }
 
 void MatrixProgress::beginStrategy(const MatrixRunSettings &s, int i) {

@@ -36,8 +36,6 @@ void matrixProgressEnded(RunProgress &progress);
 class MatrixProgress {
 public:
   MatrixProgress(RunProgress &progress, MatrixOptimiser &optimiser);
-  /* GUI thread, before the run: the options and the charts set up */
-  void runStarted(const RunOptionValues &options, const MatrixRunSettings &settings);
   void beginStrategy(const MatrixRunSettings &settings, int strategy);
 
 private:

@@ -33,6 +33,9 @@ struct MatrixResults {
   void *shown[2] = {nullptr, nullptr};
   double bestObjective = 0;
   bool recorded = false;
+  /* the last matrix optimisation was started with "Find N best
+     solutions" (the Solutions caption); kept by clear() until the next */
+  bool nBestSolutions = false;
 
   /* replaces the kept problem (null frees it); it becomes the one shown */
   void keep(TRNSprob p);

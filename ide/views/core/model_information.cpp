@@ -42,15 +42,6 @@ std::string entityNameText(const NamePath &path) {
   return r;
 }
 
-int ModelInformation::shapeImage(int type) {
-  switch (type & 0x1F000) {
-  case 0x2000: return 1;
-  case 0x3000: return 2;
-  case 0x4000: return 3;
-  default: return 0;
-  }
-}
-
 InfoGroup ModelInformation::groupOf(int type) const {
   int e = type & 0xFFF;
   if (e >= 1 && e <= 4) return GroupData;

@@ -52,7 +52,6 @@ public:
   void load(TRNMmodel *model);
   void collectProblems();
   InfoGroup groupOf(int type) const;
-  static int shapeImage(int type); /* 1 arrays, 2 sets, 3 lists, else 0 */
 
   double zeroTolerance = 1e-13;
   std::vector<IdInfo> parameters, constants, subroutines, types;

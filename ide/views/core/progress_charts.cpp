@@ -141,12 +141,6 @@ const std::vector<ChartSetup> &progressChartSetups() {
   return charts;
 }
 
-const ChartSetup *chartSetup(int control) {
-  for (const ChartSetup &c : progressChartSetups())
-    if (c.control == control) return &c;
-  return nullptr;
-}
-
 namespace {
 void replaceAll(std::string &s, const std::string &from, const std::string &to) {
   for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))

@@ -110,7 +110,6 @@ struct ChartSetup {
 /* the six charts in set-up order: barrier, SLP 1, SLP 2, simplex, MIP gap,
    MIP objective */
 const std::vector<ChartSetup> &progressChartSetups();
-const ChartSetup *chartSetup(int control);
 /* the title with the matrix optimisation's settings text below it */
 std::string chartTitle(const ChartSetup &chart, const std::string &settings);
 /* controls of the charts a save message of this kind keeps (0 MIP, 2 LP) */

@@ -224,21 +224,4 @@ bool ConsoleInput::enter(const std::string &text, bool inputEnabled, RunContext 
   return true;
 }
 
-size_t ConsoleReader::read(char *buf, size_t size, RunContext &rc, const std::function<bool()> &wait) {
-  if (size == 0) return 0;
-  if (pos_ >= rest_.size()) {
-    rest_.clear();
-    pos_ = 0;
-    /* an event left set from before is no line: wait again */
-    while (!rc.consoleInputReady())
-      if (!wait || !wait()) return 0;
-    rest_ = rc.takeConsoleInput();
-    rest_ += '\n';
-  }
-  size_t n = std::min(size, rest_.size() - pos_);
-  std::memcpy(buf, rest_.data() + pos_, n);
-  pos_ += n;
-  return n;
-}
-
 } // namespace qen

@@ -96,22 +96,6 @@ public:
   static bool enter(const std::string &text, bool inputEnabled, RunContext &rc, OutputBuffer &out);
 };
 
-/* The model's side of the console: reads from the typed lines into a buffer
-   of a given size. A line (with its line end) longer than the buffer is not
-   cut: what did not fit is handed out by the next reads, before any new line
-   is waited for. */
-class ConsoleReader {
-public:
-  /* wait: blocks until the user typed a line (true) or the run stops (false) */
-  size_t read(char *buf, size_t size, RunContext &rc, const std::function<bool()> &wait);
-  bool hasRemainder() const { return pos_ < rest_.size(); }
-  void reset() { rest_.clear(); pos_ = 0; }
-
-private:
-  std::string rest_;
-  size_t pos_ = 0;
-};
-
 } // namespace qen
 
 #endif

@@ -13,45 +13,11 @@ namespace qen {
 
 namespace {
 
-struct MessageName {
-  int id;
-  const char *name;
-};
-
-const MessageName kMessages[] = {
-  {UWM_OPEN_RESULT_FILE, "UWM_OPEN_RESULT_FILE"}, {UWM_MIP_POINT, "UWM_MIP_POINT"},
-  {UWM_BARRIER_POINT, "UWM_BARRIER_POINT"}, {UWM_RUN_STARTED, "UWM_RUN_STARTED"},
-  {UWM_RUN_ENDED, "UWM_RUN_ENDED"}, {UWM_SELECT_TAB, "UWM_SELECT_TAB"},
-  {UWM_SETUP_PROGRESS, "UWM_SETUP_PROGRESS"}, {UWM_RESET_USER_GRAPH, "UWM_RESET_USER_GRAPH"},
-  {UWM_INTEGER_SOLUTION, "UWM_INTEGER_SOLUTION"}, {UWM_SIMPLEX_POINT, "UWM_SIMPLEX_POINT"},
-  {UWM_STOCH_REFRESH, "UWM_STOCH_REFRESH"}, {UWM_SOLUTION_SNAPSHOT, "UWM_SOLUTION_SNAPSHOT"},
-  {UWM_SHOW_MESSAGE, "UWM_SHOW_MESSAGE"}, {UWM_SOLUTIONS_CHANGED, "UWM_SOLUTIONS_CHANGED"},
-  {UWM_TREE_HIGHLIGHTER, "UWM_TREE_HIGHLIGHTER"}, {UWM_MATRIX_SIZE, "UWM_MATRIX_SIZE"},
-  {UWM_SAVE_PROGRESS, "UWM_SAVE_PROGRESS"}, {UWM_RESET_BB_TREE, "UWM_RESET_BB_TREE"},
-  {UWM_SLP_POINT, "UWM_SLP_POINT"}, {UWM_CP_STATUS, "UWM_CP_STATUS"}, {UWM_CP_STATS, "UWM_CP_STATS"},
-  {UWM_MATRIX_PROBLEM, "UWM_MATRIX_PROBLEM"}, {UWM_MATRIX_PRESOLVED, "UWM_MATRIX_PRESOLVED"},
-  {UWM_RESET_RUN_VIEWS, "UWM_RESET_RUN_VIEWS"}, {UWM_CONSOLE_INPUT, "UWM_CONSOLE_INPUT"},
-  {UWM_RESET_CP_TREE, "UWM_RESET_CP_TREE"}, {UWM_IGNORED, "UWM_IGNORED"},
-};
-
 bool lists(const std::string &modules, const char *what) {
   return modules.find(what) != std::string::npos;
 }
 
 } // namespace
-
-bool isRunPaneMessage(int msg) {
-  if (msg >= UWM_QEN_FIRST && msg <= UWM_QEN_LAST) return true;
-  return !runPaneMessageName(msg).empty();
-}
-
-std::string runPaneMessageName(int msg) {
-  for (const MessageName &m : kMessages)
-    if (m.id == msg) return m.name;
-  if (msg == UWM_QEN_IGNORED) return "UWM_QEN_IGNORED";
-  if (msg >= UWM_QEN_FIRST && msg <= UWM_QEN_LAST) return "UWM_QEN_DRAW";
-  return "";
-}
 
 std::vector<std::string> initialRunTabs() {
   return {"Output/Input", "Stats", "Matrix", "Solutions", "Objective", "MIP search", "BB tree",

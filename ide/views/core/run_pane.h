@@ -31,10 +31,6 @@ enum RunPaneMessage {
   UWM_MATRIX_PROBLEM = 37000, UWM_MATRIX_PRESOLVED = 37001, UWM_RESET_RUN_VIEWS = 37002,
   UWM_CONSOLE_INPUT = 37003, UWM_RESET_CP_TREE = 38000
 };
-/* Whether the pane has a handler for that message number. */
-bool isRunPaneMessage(int msg);
-/* Its name ("UWM_RUN_STARTED"); empty when the pane does not handle it. */
-std::string runPaneMessageName(int msg);
 
 /* The tabs of the pane before the first run. */
 std::vector<std::string> initialRunTabs();

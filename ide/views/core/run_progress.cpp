@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "module_progress.h"
+#include "trns.h"
 
 namespace qen {
 
@@ -99,6 +100,18 @@ void RunProgress::clearRunViews() {
   }
 }
 
+/* wparam of UWM_MATRIX_SIZE: the problem just loaded, alive while its
+   callback waits for the message to be carried out */
+void RunProgress::showDensityGrid(void *problem) {
+  int columns = 0, rows = 0;
+  if (TRNSprob p = static_cast<TRNSprob>(problem)) {
+    TRNSgetintattrib(p, TRNS_COLS, &columns);
+    TRNSgetintattrib(p, TRNS_ROWS, &rows);
+  }
+  if (!buildDensityGrid(problem, columns, rows, &densityGrid)) return;
+  if (views_) views_->densityGridChanged(densityGrid);
+}
+
 int RunProgress::logCallback(void *problem, int event) {
   return callbacks.logCallback(problem, event);
 }
@@ -192,6 +205,7 @@ void RunProgress::handle(int message, intptr_t wparam) {
     if (views_) views_->matrixChanged();
     break;
   }
+  case PM_MATRIX_SIZE: showDensityGrid(reinterpret_cast<void *>(wparam)); break;
   case PM_SOLUTION_SNAPSHOT:
     if (callbacks.matrixOptimisation || !results) break;
     results->showSnapshot(snapshots.snapshot, snapshots.summary);
@@ -235,6 +249,8 @@ void RunProgress::integerSolution(int depth, double gap, double objective, doubl
 void RunProgress::treeNode(const TreeNodeRecord &node) {
   /* under the callbacks' tree lock: nothing here takes their problem maps */
   tree.addNode(nodeReport(node, searchProblem_.load()));
+  /* the tree marks the node of the best solution so far */
+  if (node.type == kNodeSolution) tree.setSolutionInfo(node.solutions, node.values[2]);
 }
 
 void RunProgress::resetTree(int) {

@@ -35,6 +35,7 @@
 #include "opt_stats.h"
 #include "progress_charts.h"
 #include "run_options.h"
+#include "sketch.h"
 #include "snapshots.h"
 
 namespace qen {
@@ -57,6 +58,9 @@ public:
      messages arrived): the pages take its problems, statistics, snapshot
      and block summary anew */
   virtual void matrixChanged() {}
+  /* the density grid of the problem just loaded was rebuilt: the info
+     pane's "Last matrix" picture takes it */
+  virtual void densityGridChanged(const DensityGrid &grid) { (void)grid; }
 };
 
 /* Chart controls of the run pane. */
@@ -87,6 +91,10 @@ public:
   std::function<void(const std::string &, int)> outputLine;
 
   void setViews(ProgressViewsSink *views) { views_ = views; }
+  /* the 300 x 300 bands of the coefficients of the problem a run loaded
+     last (UWM_MATRIX_SIZE, sent while "Enable thumbnail view" is on); kept
+     from run to run, the info pane's "Last matrix" */
+  DensityGrid densityGrid;
   /* the record the matrix pages show, filled from the run's messages */
   MatrixResults *results = &matrixResults();
   /* GUI thread: the chart window of a control (null: none) */
@@ -128,6 +136,7 @@ private:
   void addPoints(const std::vector<ChartPointAdd> &adds);
   void saveCharts(int kind, const std::string &title);
   void clearRunViews();
+  void showDensityGrid(void *problem);
 
   ProgressViewsSink *views_ = nullptr;
   std::map<int, Chart *> charts_;

@@ -48,8 +48,7 @@ void StochDashboard::clearLists() {
   selected.clear();
   chosenList = chosenItem = -1;
   text.clear();
-  entities.names.clear();
-  entities.display.clear();
+  entities.clear();   /* no entity of the last run keeps its reference */
 }
 
 int StochDashboard::scenarioCount() const { return tree.table.valid() ? tree.scenarios : 0; }

@@ -13,14 +13,6 @@
 
 namespace qen {
 
-void UserPlot::reset() {
-  Plot::reset();
-  kinds_.clear();
-  x2s_.clear();
-  y2s_.clear();
-  texts_.clear();
-}
-
 bool UserPlot::grow() {
   size_t n = size_t(capacity_) + size_t(growStep_);
   try {
@@ -106,15 +98,6 @@ void UserGraph::addShape(int index, int kind, double x1, double y1, double x2, d
   p->addShapePoint(kind, x1, y1, x2, y2, text);
   widen(*p, x1, y1);
   widen(*p, x2, y2);
-}
-
-bool UserGraph::isPointVisible(int index, int point) const {
-  const UserPlot *p = getPlot(index);
-  if (!p || point < 0 || point >= p->count()) return false;
-  const UserGraphData &d = *data_;
-  double x = p->x(point), y = p->y(point);
-  return (p->flags & PlotBottomX) && x >= d.x.dataMin && x <= d.x.dataMax && (p->flags & PlotLeftY) &&
-         y >= d.y.dataMin && y <= d.y.dataMax;
 }
 
 void UserGraph::saveHistory(const std::string &title) {

@@ -31,7 +31,6 @@ constexpr int kUserGraphMaxSeries = 100;
 
 class UserPlot : public Plot {
  public:
-  void reset();
   int addKindPoint(int kind, double x, double y, const std::string &text);
   int addShapePoint(int kind, double x1, double y1, double x2, double y2, const std::string &text);
   int kind(int i) const { return kinds_[i]; }
@@ -79,7 +78,6 @@ class UserGraph : public PlotView {
   void addLabel(int index, int kind, double x, double y, const std::string &text);
   void addShape(int index, int kind, double x1, double y1, double x2, double y2,
                 const std::string &text);
-  bool isPointVisible(int index, int point) const;
   void saveHistory(const std::string &title);
   bool selectHistory(const std::string &text);
   size_t historySize() const { return history_.size(); }

@@ -207,6 +207,7 @@ void EntitiesPane::fillFrom(TRNMmodel *m, const ModelInformation &info, const st
   if (m && rc_ && !(rc_->executing && !rc_->inBreak)) {
     // the model's "zerotol" is the tolerance every displayed value keeps
     rc_->zeroTolerance = info.zeroTolerance;
+    if (onZeroTolerance) onZeroTolerance(info.zeroTolerance);
     ModelLookup lookup = modelLookup(m);
     std::string name = file;
     size_t slash = name.find_last_of('/');

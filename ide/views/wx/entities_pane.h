@@ -56,6 +56,9 @@ public:
   std::function<std::pair<void *, void *>(void *problem)> solutionHandles;
   /* another stored solution was selected: the solution views follow */
   std::function<void()> onSolutionsChanged;
+  /* the loaded model's "zerotol" was read with its information (the
+     run context holds it): the other views showing reals take it too */
+  std::function<void(double)> onZeroTolerance;
 
   /* refills the tree and the list from the loaded model (empty when none) */
   void fill();

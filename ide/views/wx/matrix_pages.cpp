@@ -32,6 +32,13 @@ static std::function<double()> &toleranceQuery() {
 
 void setDisplayToleranceQuery(std::function<double()> query) { toleranceQuery() = std::move(query); }
 
+static std::function<bool()> &executingQuery() {
+  static std::function<bool()> q;
+  return q;
+}
+
+void setExecutingQuery(std::function<bool()> query) { executingQuery() = std::move(query); }
+
 static std::function<void(const std::string &)> &sketchSearch() {
   static std::function<void(const std::string &)> s;
   return s;
@@ -86,6 +93,25 @@ private:
   }
   int OnGetItemImage(long item) const override { return solutionItemIcon(matrixResults().snapshot, (int)item); }
   SolutionsSortState sort_;
+};
+
+/* The "Solutions" page: its caption over the list. */
+class SolutionsPage : public wxPanel {
+public:
+  explicit SolutionsPage(wxWindow *book) : wxPanel(book, wxID_ANY) {
+    caption = new wxStaticText(this, wxID_ANY, solutionsCaption(matrixResults().nBestSolutions));
+    list = new SolutionsListWindow(this);
+    auto *v = new wxBoxSizer(wxVERTICAL);
+    v->Add(caption, 0, wxALL, 4);
+    v->Add(list, 1, wxEXPAND);
+    SetSizer(v);
+  }
+  void rebuild() {
+    caption->SetLabel(solutionsCaption(matrixResults().nBestSolutions));
+    list->rebuild();
+  }
+  wxStaticText *caption;
+  SolutionsListWindow *list;
 };
 
 /* The "Matrix" page: its sub-tabs over the record, bound anew whenever
@@ -175,6 +201,7 @@ public:
 IisPage::IisPage(wxWindow *book) : wxPanel(book) {
   wxPanel *page = this;
   list = new IisWindow(page);
+  list->running = [] { return executingQuery() && executingQuery()(); };
   auto *bar = new wxWrapSizer(wxHORIZONTAL);  // wraps in a narrow pane
   write = new wxButton(page, 1527, "Write Out");
   auto *mat = new wxCheckBox(page, 1530, "MPS", wxDefaultPosition, wxDefaultSize, wxCHK_3STATE | wxCHK_ALLOW_3RD_STATE_FOR_USER);
@@ -204,8 +231,8 @@ IisPage::IisPage(wxWindow *book) : wxPanel(book) {
 } // namespace
 
 void solutionsShown(wxWindow *page) {
-  if (auto *list = dynamic_cast<SolutionsListWindow *>(page)) {
-    list->rebuild();
+  if (auto *sp = dynamic_cast<SolutionsPage *>(page)) {
+    sp->rebuild();
     return;
   }
   auto *nb = dynamic_cast<MatrixBook *>(page);
@@ -291,9 +318,20 @@ std::string matrixPagesTestState(wxWindow *page) {
   return o.str();
 }
 
+std::string solutionsPageTestState(wxWindow *page) {
+  auto *sp = dynamic_cast<SolutionsPage *>(page);
+  if (!sp) return std::string();
+  std::ostringstream o;
+  wxRect r = sp->GetScreenRect();
+  o << "solutionspage=" << r.x << " " << r.y << " " << r.width << " " << r.height << " "
+    << (sp->IsShownOnScreen() ? 1 : 0) << " " << sp->list->GetColumnCount() << " " << sp->list->GetItemCount() << "\n";
+  o << "solutionscaption=" << sp->caption->GetLabel().utf8_str() << "\n";
+  return o.str();
+}
+
 wxWindow *makeMatrixPage(wxWindow *book, const std::string &tab) {
   if (tab == "Matrix") return new MatrixBook(book);
-  if (tab == "Solutions") return new SolutionsListWindow(book);
+  if (tab == "Solutions") return new SolutionsPage(book);
   if (tab == "IIS") return new IisPage(book);
   return nullptr;
 }

@@ -24,6 +24,9 @@ void setShowOriginalMatrixQuery(std::function<bool()> query);
 /* asked when the lists are filled: the display zero tolerance of the run
    (the model's "zerotol"; unset: 1e-13) */
 void setDisplayToleranceQuery(std::function<double()> query);
+/* asked by the IIS view's 330 ms timer: whether a model executes (it
+   repaints while one does); unset: never */
+void setExecutingQuery(std::function<bool()> query);
 /* what a click on the sketch searches the active model with (a group's
    name); unset: nothing */
 void setSketchSearch(std::function<void(const std::string &)> search);
@@ -42,6 +45,9 @@ void matrixShown(wxWindow *page);
    sketch's lines, the lists' lines, each matrix view's problem size and
    picture rectangle, the histograms' bar counts) */
 std::string matrixPagesTestState(wxWindow *page);
+/* the window tests' view of a "Solutions" page: its screen rectangle,
+   whether it is on the screen, the list's columns and lines, its caption */
+std::string solutionsPageTestState(wxWindow *page);
 
 } // namespace qen
 

@@ -364,8 +364,9 @@ wxImageList *newTypeIconList(int kind) {
   };
   for (int i = 0; i < count; ++i) list->Add(icon(&looks[i]), *wxWHITE);
   if (kind) {
-    /* the objective (item 0 of the row list) at index 14 */
-    for (int i = count; i < 14; ++i) list->Add(icon(nullptr), *wxWHITE);
+    /* the column types at 7 to 12 (the sketch's variable groups), the
+       objective (item 0 of the row list) at index 14 */
+    for (int i = count; i < 14; ++i) list->Add(icon(i >= 7 && i <= 12 ? &columns[i - 7] : nullptr), *wxWHITE);
     static const Look objective = {"*", 200, 0, 0};
     list->Add(icon(&objective), *wxWHITE);
   }
@@ -462,6 +463,7 @@ void ScalingWindow::onPaint(wxPaintEvent &) {
 
 SketchListWindow::SketchListWindow(wxWindow *parent)
     : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100), wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL) {
+  AssignImageList(newTypeIconList(1), wxIMAGE_LIST_SMALL);
   setSummary(MatrixBlockSummary());
   auto search = [this](const std::string &name) {
     if (!name.empty() && onSearch) onSearch(name);
@@ -474,11 +476,19 @@ void SketchListWindow::setSummary(const MatrixBlockSummary &s) {
   table_.rebuild(s);
   DeleteAllColumns();
   int i = 0;
-  for (const SketchColumn &c : table_.columns())
-    InsertColumn(i++, utf8(c.header), c.right ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT, c.width);
+  for (const SketchColumn &c : table_.columns()) {
+    wxListItem head;
+    head.SetText(utf8(c.header));
+    head.SetAlign(c.right ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT);
+    head.SetWidth(c.width);
+    head.SetImage(c.icon);
+    InsertColumn(i++, head);
+  }
   SetItemCount(table_.lineCount());
   Refresh();
 }
+
+int SketchListWindow::OnGetItemImage(long item) const { return table_.lineIcon((int)item); }
 
 wxString SketchListWindow::OnGetItemText(long item, long column) const {
   return utf8(table_.cellText((int)item, (int)column));
@@ -488,6 +498,10 @@ IisWindow::IisWindow(wxWindow *parent)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100), wxVSCROLL | wxBORDER_SIMPLE) {
   SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
   SetScrollRate(0, 20);
+  timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent &) {
+    if (running && running() && IsShownOnScreen()) Refresh();
+  });
+  timer_.Start(330);
 }
 
 void IisWindow::setData(const IisData *d, bool recorded) {

@@ -13,6 +13,7 @@
 #include <wx/bitmap.h>
 #include <wx/listctrl.h>
 #include <wx/scrolwin.h>
+#include <wx/timer.h>
 #include <wx/window.h>
 
 #include "histograms.h"
@@ -126,6 +127,7 @@ public:
 
 private:
   wxString OnGetItemText(long item, long column) const override;
+  int OnGetItemImage(long item) const override;
   SketchTable table_;
 };
 
@@ -134,12 +136,15 @@ public:
   explicit IisWindow(wxWindow *parent);
   void setData(const IisData *d, bool recorded);
   const IisListing &listing() const { return listing_; }
+  /* a model executes: the listing repaints on its 330 ms timer */
+  std::function<bool()> running;
 
 private:
   void OnDraw(wxDC &dc) override;
   const IisData *data_ = nullptr;
   bool recorded_ = false;
   IisListing listing_;
+  wxTimer timer_;
 };
 
 } // namespace qen

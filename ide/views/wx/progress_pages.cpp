@@ -88,8 +88,21 @@ void TwoChartPage::sliderReleased() {
   if (onSplitReleased) onSplitReleased(split_);
 }
 
+void TwoChartPage::showHalves() {
+  halves_ = true;
+  slider_->Hide();
+  history_->Hide();
+  layout();
+}
+
 void TwoChartPage::layout() {
   wxSize s = GetClientSize();
+  if (halves_) {
+    int half = s.y / 2;
+    upper_->SetSize(0, 0, s.x, half);
+    lower_->SetSize(0, half, s.x, std::max(0, s.y - half));
+    return;
+  }
   wxSize button = accept_ ? accept_->GetBestSize() : wxSize(210, 22);
   TwoChartLayout l = twoChartLayout(s.x, s.y, split_, accept_ != nullptr, history_->GetBestSize().y,
                                     slider_->GetBestSize().x, button.x, button.y);

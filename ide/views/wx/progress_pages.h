@@ -34,6 +34,8 @@ public:
   wxButton *acceptButton() const { return accept_; }
   wxSlider *splitSlider() const { return slider_; }
   wxComboBox *historyBox() const { return history_; }
+  /* the "SLP" page: no slider and no selector, the two charts in halves */
+  void showHalves();
   /* the split and the slider's position */
   void setSplit(int percent);
   int split() const { return split_; }
@@ -56,6 +58,7 @@ private:
   wxSlider *slider_;
   wxComboBox *history_;
   int split_ = 50;
+  bool halves_ = false;
 };
 
 /* The "User graph" page: the chart history selector at its top and the

@@ -87,6 +87,7 @@ RunPaneWindow::RunPaneWindow(wxWindow *parent)
   objective_ = new TwoChartPage(book_, false);
   mipSearch_ = new TwoChartPage(book_, true);
   slp_ = new TwoChartPage(book_, false);
+  slp_->showHalves();
   treePage_ = new BbTreePage(book_, progress_->tree);
   tree_ = treePage_->tree();
   for (wxWindow *w : {static_cast<wxWindow *>(stats_), static_cast<wxWindow *>(objective_),
@@ -302,7 +303,7 @@ void RunPaneWindow::refresh() {
 
 void RunPaneWindow::setTabs(const std::vector<std::string> &tabs, int selected) {
   // the output, progress and user-graph pages are kept; the pages of the
-  // other tabs are empty until their views exist
+  // other tabs are made anew
   while (book_->GetPageCount() > 0) book_->RemovePage(0);
   std::vector<wxWindow *> spare;
   for (wxWindow *w : book_->GetChildren())
@@ -359,6 +360,7 @@ void RunPaneWindow::startRunTimers() {
 
 void RunPaneWindow::stopRunTimers() {
   repaintTimer_.Stop();
+  userGraph_->runEnded();
   // the progress pages as the run left them
   repaintStats();
   repaintTree();

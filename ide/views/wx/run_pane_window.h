@@ -92,6 +92,7 @@ public:
   void treeHighlighter(bool on) override;
   void solutionsChanged(const ProblemSnapshot &run) override;
   void matrixChanged() override;
+  void densityGridChanged(const DensityGrid &grid) override { if (onDensityGrid) onDensityGrid(grid); }
   /* the source files that output lines name (the position bar of trace lines) */
   SourceFileTable &sourceFiles() { return files_; }
   /* the page of a tab of the outside modules' views ("SP", "CP search",
@@ -106,6 +107,8 @@ public:
   std::function<void(bool)> onRunTimers;
   std::function<void()> onFocusEditor, onRepaintTimer;
   std::function<void(const std::string &)> onOpenFile;
+  /* the run's density grid, for the info pane's "Last matrix" picture */
+  std::function<void(const DensityGrid &)> onDensityGrid;
   /* a status-bar text of the progress callbacks */
   std::function<void(const std::string &)> onStatusText;
   /* true while a run or a matrix optimisation executes: the chart history

@@ -66,6 +66,11 @@ void UserGraphWindow::pause(const std::string &text) {
   if (onPause) onPause(text);
 }
 
+void UserGraphWindow::runEnded() {
+  timer_.Stop();
+  Refresh(false);
+}
+
 void UserGraphWindow::onTimer(wxTimerEvent &) {
   if (IsShownOnScreen()) graph_.timerTick();
 }

@@ -33,6 +33,9 @@ public:
 
   /* the run pane's reset at run start: fresh graph, both axes, timer */
   void resetGraph() { drawing_.resetGraph(); }
+  /* the run's end: the 300 ms timer stopped, the graph painted as it is */
+  void runEnded();
+  bool timerRunning() const { return timer_.IsRunning(); }
   UserGraph &graph() { return graph_; }
   UserGraphDrawing &drawing() { return drawing_; }
   /* paints the graph into a DC of the given client size */

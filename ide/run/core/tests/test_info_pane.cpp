@@ -57,6 +57,19 @@ TEST(InfoPaneFormat, HelpKeysOfLines) {
   }
 }
 
+TEST(InfoPaneLayoutTest, ControlsOfEachTab) {
+  InfoPaneLayout l = layoutInfoPane(1000, 300);
+  EXPECT_EQ(l.tabs, (PaneRect{0, 0, 750, 294}));
+  /* inner area: the tabs less 4 at the left, top and right, 25 at the bottom */
+  EXPECT_EQ(l.matrix, (PaneRect{751, 2, 996, 294}));
+  EXPECT_EQ(l.buildList, (PaneRect{0, 4, 746, 274}));
+  EXPECT_EQ(l.button, (PaneRect{596, 274, 746, 292}));
+  EXPECT_EQ(l.searchList, l.buildList);
+  EXPECT_EQ(l.watchList, (PaneRect{3, 4, 746, 269}));
+  EXPECT_EQ(l.watchColumn0, 743 / 4 - 15);
+  EXPECT_EQ(l.watchColumn1, 743 * 3 / 4 - 15);
+}
+
 struct InfoPaneLists : ::testing::Test {
   RecordingInfoPane window;
   InfoPane pane{window};

@@ -1,18 +1,20 @@
 """The run pane's Matrix tab over a model run's own matrix: with "Show
 original matrix" and "Show presolved matrix" set in Build > Options...,
 a run of the transport model fills the Matrix tab from the run's own
-messages: the sketch's and the lists' lines, the "Graphical original"
+messages (the Solutions page, under its caption, lists the run's columns): the sketch's and the lists' lines, the "Graphical original"
 picture with a known nonzero drawn in its colour where the picture maps
 it and the table's tooltip naming its row and column, and the scaling
 histogram's bars (before them F1 in the output shows its context help); a click on a constraint group of the sketch lists its
-lines of the model in the info pane's search list. A second run of a smaller model shows only its own
-matrix (its own column count) and no branch-and-bound tree of the
-first."""
+lines of the model in the info pane's search list. With "Enable thumbnail
+view" set too, the info pane's "Last matrix" picture shows the run's
+density grid (a coefficient's colour probed where it is drawn). A second
+run of a smaller model shows only its own matrix (its own column count),
+its own "Last matrix" and no branch-and-bound tree of the first."""
 import os
 import shutil
 import time
 
-from gui_progress import ints, tab_at
+from gui_progress import ints, show_tab, tab_at
 from gui_projects import file_dialog_path
 from gui_run import run_key, start
 from qen_driver import FRAME, Failure, check, main, near, quit_cleanly, scratch
@@ -40,12 +42,12 @@ def checks_of(s):
 
 
 def set_matrix_options(q):
-    """Build > Options...: both matrix boxes checked, then Apply (Return)."""
+    """Build > Options...: the matrix boxes and the thumbnail checked, then Apply (Return)."""
     q.focus(FRAME, small=False)
     q.key("alt+b")
     q.key("o")
     s = q.wait("the run options dialog", lambda s: "Show original matrix" in checks_of(s))
-    for label in ("Show original matrix", "Show presolved matrix"):
+    for label in ("Show original matrix", "Show presolved matrix", "Enable thumbnail view"):
         for _ in range(4):
             box = checks_of(q.state())[label]
             if box[4]:
@@ -106,6 +108,22 @@ def view_of(s, k):
     return ints(s, "matrixview%d" % k)
 
 
+def check_thumbnail(q, label, columns, rows):
+    """The info pane's "Last matrix" picture shows the density grid of a
+    problem of columns x rows: its middle cell's colour where it is drawn."""
+    s = q.wait("the Last matrix picture of the %s run" % label,
+               lambda s: ints(s, "thumbnail")[5] == 1 and ints(s, "thumbnail")[6] == columns)
+    t = ints(s, "thumbnail")
+    check(t[4] == 1, "the Last matrix picture on the screen: " + s["thumbnail"])
+    check(t[7] == rows, "the picture's grid of %d rows: %s" % (rows, s["thumbnail"]))
+    check(t[8] > 0, "the picture draws cells: " + s["thumbnail"])
+    time.sleep(0.4)
+    png = q.shot("last-matrix-" + label)
+    colour = tuple(t[11:14])
+    hits = sum(1 for c in q.pixels(png, t[9], t[10], 1, 1) if near(c, colour, 40))
+    check(hits == 1, "a cell of colour %s drawn at %d,%d: %s" % (colour, t[9], t[10], q.pixels(png, t[9] - 1, t[10] - 1, 3, 3)))
+
+
 def body(exe, source, artifacts, started):
     config, work = scratch(artifacts)
     transport = os.path.join(work, "transport.vrl")
@@ -139,6 +157,14 @@ def body(exe, source, artifacts, started):
     show_run_tab(q, "Stats")
     s = q.wait("the LP's objective on the statistics page", lambda s: "3280" in s.get("statstexts", ""))
     q.shot("stats")
+    # the Solutions page: a model run's caption over its list of the run's columns
+    s = show_tab(q, "Solutions", "solutionspage")
+    ncols, nlines = ints(s, "solutionspage")[5:7]
+    check(s["solutionscaption"] == "View last N solutions found by the Optimizer",
+          "the Solutions caption: " + s["solutionscaption"])
+    check(nlines > 0 and ncols >= 3, "the run's columns listed: " + s["solutionspage"])
+    time.sleep(0.3)
+    q.shot("solutions")
     show_run_tab(q, "Matrix")
     s = q.state()
     sketch, columns, rows = ints(s, "matrixlists")
@@ -178,6 +204,8 @@ def body(exe, source, artifacts, started):
     show_sub_tab(q, "Graphical presolved", lambda s: view_of(s, 1)[7] == 1)
     time.sleep(0.4)
     q.shot("graphical-presolved")
+    # the info pane's "Last matrix" picture of the run's problem
+    check_thumbnail(q, "transport", v[2], v[1])
     # the scaling histogram of the run's problem
     s = show_sub_tab(q, "Scaling", lambda s: ints(s, "histogram0")[1] == 1)
     time.sleep(0.4)
@@ -213,6 +241,7 @@ def body(exe, source, artifacts, started):
     check(view_of(s, 0)[2] == 2 and view_of(s, 0)[1] == 2, "the small model's 2 x 2 matrix: " + s["matrixview0"])
     check(ints(s, "matrixlists")[1] == 2, "the small model's 2 columns listed: " + s["matrixlists"])
     check(ints(s, "tree")[0] == 0, "no tree of the first run: " + s["tree"])
+    check_thumbnail(q, "small", 2, 2)
     time.sleep(0.6)
     q.shot("second-run")
     quit_cleanly(q, "matrix_views")

@@ -5,6 +5,7 @@
 */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "array_content.h"
@@ -55,6 +56,27 @@ protected:
   }
   ValueTextContext ctx;
 };
+
+/* The order of rows sorted by a column, ascending: by cellValue when the
+   column's element type is 1, 2, 4, 5 or 6, else by cellText (stable);
+   the oracle of the table's header sort. */
+std::vector<int> sortedRows(const ListContent &content, int column) {
+  std::vector<int> order(static_cast<size_t>(content.rowCount()));
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  int e = content.columnType(column) & 0xFFF;
+  if (e == 1 || e == 2 || e == 4 || e == 5 || e == 6) {
+    std::vector<double> key(order.size());
+    for (int i : order) key[static_cast<size_t>(i)] = content.cellValue(i, column);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return key[static_cast<size_t>(a)] < key[static_cast<size_t>(b)]; });
+  } else {
+    std::vector<std::string> key(order.size());
+    for (int i : order) key[static_cast<size_t>(i)] = content.cellText(i, column);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return key[static_cast<size_t>(a)] < key[static_cast<size_t>(b)]; });
+  }
+  return order;
+}
 
 TEST_F(ArrayContent, RowsColumnsAndCells) {
   ArrayListContent t(ctx, "C", array("C"), {"W"}, true /* kept only for variables */);

@@ -204,7 +204,7 @@ TEST(Chart, TooltipTextByValueKindAndTimeHeader) {
   c.data().ranges[RangeBottomX].label = "Time (s)";
   EXPECT_EQ(c.tooltipAt(110, 20), "Time (s): 10.0\r\nObjective: 4.5\r\nSolution #2");
   EXPECT_EQ(c.tooltipAt(60, 60), "");
-  c.toggleSeries(b);
+  c.data().visible[b] = 0;   // its legend row switched off
   EXPECT_EQ(c.tooltipAt(110, 20), "Time (s): 10.0\r\nObjective: 4.5");
   // value kinds 2 and 3
   p.valueKind = 2;

@@ -48,8 +48,10 @@ TEST(CpTree, NodesSitAtTheSlotOfTheirIdInWalkOrder) {
   EXPECT_EQ(t.nodeCount(), 5);
   EXPECT_EQ(t.maximumDepth(), 3);
   /* every subtree before its root, children in the order added */
-  EXPECT_EQ(t.walk(), (std::vector<int>{3, 2, 5, 1, 0}));
-  EXPECT_EQ(t.node(1)->order, 3);
+  t.paint(400, 300, 0);   /* the picture numbers the nodes in walk order */
+  std::vector<int> orders;
+  for (int id : {3, 2, 5, 1, 0}) orders.push_back(t.node(id)->order);
+  EXPECT_EQ(orders, (std::vector<int>{0, 1, 2, 3, 4}));
   /* a missing parent: the node is dropped with the error text */
   EXPECT_FALSE(t.addNode(4, 6, "z", {}, &err));
   EXPECT_EQ(err, "Parent node does not exist. Contact technical support to report problem.");

@@ -153,6 +153,9 @@ TEST(MatrixLists, CellTextsOfTheTable) {
 }
 
 TEST(SolutionsList, DirectionsAndTexts) {
+  /* the caption: the N best of a matrix optimisation asked for them */
+  EXPECT_EQ(solutionsCaption(true), "View N best solutions found by the Optimizer");
+  EXPECT_EQ(solutionsCaption(false), "View last N solutions found by the Optimizer");
   ProblemSnapshot s;
   s.columns = {col(0, "x", 0), col(1, "y", 0), col(2, "z", 0)};
   s.solutions = {{1, 3, 2}, {5, 5, 4e30}};

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "chart_setups.h"
 #include "matrix_progress.h"
 #include "trns.h"
 
@@ -73,7 +74,7 @@ TEST(MatrixProgress, EachStrategyDrawsItsOwnChartsKeptUnderItsName) {
     s.strategies[0] = {"(defaults)\r\n", true};
     s.strategies[2] = {"(primal only)\r\nDEFAULTALG=2\r\n", true};
     RunOptionValues o;  /* simplex and MIP points drawn */
-    progress.runStarted(o, s);
+    matrixProgressStarted(rp, o, s);
     std::vector<int> lastTitles;
     TRNSprob kept = nullptr;
     opt.keepProblem = [&](TRNSprob p) {
@@ -121,4 +122,22 @@ TEST(MatrixProgress, EachStrategyDrawsItsOwnChartsKeptUnderItsName) {
 TEST(MatrixProgress, StrategyChartNames) {
   EXPECT_EQ(strategyChartName(0, "/data/afiro.mps"), "Strategy 1: afiro.mps");
   EXPECT_EQ(strategyChartName(4, "k.lp"), "Strategy 5: k.lp");
+}
+
+/* The Solutions caption follows how the last matrix optimisation was
+   started; a model's run after it keeps it. */
+TEST(MatrixProgress, TheSolutionsCaptionFollowsTheLastMatrixOptimisation) {
+  RunProgress rp;
+  MatrixResults shown;
+  rp.results = &shown;
+  MatrixRunSettings s;
+  s.matrixFile = "p0201.mps";
+  RunOptionValues o;
+  for (bool nBest : {true, false}) {
+    s.findNBest = nBest;
+    matrixProgressStarted(rp, o, s);
+    matrixProgressEnded(rp);
+    rp.runStarted(o, "model.vrl");
+    EXPECT_EQ(shown.nBestSolutions, nBest);
+  }
 }

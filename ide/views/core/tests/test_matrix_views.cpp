@@ -430,8 +430,6 @@ TEST(IisView, ListingAndFilesOfTheOptimizersIis) {
     if (f) pclose(f);
     EXPECT_NE(out.find("PROBLEM HAS NO PRIMAL FEASIBLE SOLUTION"), std::string::npos) << out;
   }
-  EXPECT_EQ(iisScrollOffset(50, 100, 80, 100), 0);
-  EXPECT_EQ(iisScrollOffset(90, 100, 300, 100), 200);
   TRNSdestroyprob(q);
   TRNSfree();
 }

@@ -69,10 +69,6 @@ TEST_F(ModelInfo, GroupsShapesAndProblems) {
   std::vector<std::string> paths;
   for (const auto &p : info.problems) paths.push_back(entityNameText(p.first));
   EXPECT_EQ(paths, (Names{"PA(1)", "PA(2)", "pb"}));
-  EXPECT_EQ(ModelInformation::shapeImage(0x2001), 1);
-  EXPECT_EQ(ModelInformation::shapeImage(0x3001), 2);
-  EXPECT_EQ(ModelInformation::shapeImage(0x4001), 3);
-  EXPECT_EQ(ModelInformation::shapeImage(0x1001), 0);
 }
 
 TEST(ModelInfoPaths, OrderAndNames) {

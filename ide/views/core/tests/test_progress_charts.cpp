@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 
+#include "chart_setups.h"
 #include "progress_charts.h"
 
 using namespace qen;

@@ -8,17 +8,23 @@
  */
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
+#include "matrix_thumbnail.h"
 #include "run_progress.h"
 #include "sample_run.h"
 #include "trns.h"
+#include "trns_revise.h"
 
 using namespace qen;
 
 namespace {
 
 struct Views : ProgressViewsSink {
-  int matrix = 0, solutions = 0;
+  int matrix = 0, solutions = 0, grids = 0;
   void matrixChanged() override { ++matrix; }
+  void densityGridChanged(const DensityGrid &) override { ++grids; }
   void solutionsChanged(const ProblemSnapshot &) override { ++solutions; }
 };
 
@@ -96,6 +102,99 @@ TEST(RunMatrix, ARunsMessagesFillTheMatrixPagesRecord) {
     EXPECT_EQ(shown.snapshot.columns.size(), 32u);
     EXPECT_EQ(storedNodes(rp), 0);
   }
+}
+
+/* The density grid a problem's coefficients give: each one counted in the
+   bands of its column and row, by its sign. */
+std::map<std::pair<int, int>, DensityCell> bandsOf(TRNSprob p, int columns, int rows) {
+  std::map<std::pair<int, int>, DensityCell> want;
+  int nz = 0;
+  if (columns <= 0 || TRNSgetcols(p, nullptr, nullptr, nullptr, 0, &nz, 0, columns - 1) != 0) return want;
+  std::vector<int> start((size_t)columns + 1), index((size_t)nz);
+  std::vector<double> value((size_t)nz);
+  if (TRNSgetcols(p, start.data(), index.data(), value.data(), nz, &nz, 0, columns - 1) != 0) return want;
+  for (int c = 0; c < columns; ++c)
+    for (int k = start[(size_t)c]; k < start[(size_t)c + 1]; ++k) {
+      DensityCell &w = want[{(int)std::floor(c / (columns / 300.0)), (int)std::floor(index[(size_t)k] / (rows / 300.0))}];
+      ++w.total;
+      ++(value[(size_t)k] < 0 ? w.negative : w.nonNegative);
+    }
+  return want;
+}
+
+size_t filledBands(const DensityGrid &g) {
+  size_t n = 0;
+  for (const DensityCell &c : g.cells) n += c.total ? 1 : 0;
+  return n;
+}
+
+/* With "Enable thumbnail view" a run's matrix-size message rebuilds the
+   density grid of the problem as the optimizer holds it then, which the
+   "Last matrix" picture draws; without it the last grid stays. */
+TEST(RunMatrix, TheLastMatrixPictureShowsTheLoadedProblemsCoefficients) {
+  struct GridViews : Views {
+    RunProgress *rp = nullptr;
+    int checked = 0, wrong = 0;
+    void densityGridChanged(const DensityGrid &g) override {
+      ++grids;
+      /* the message's problem is the run's, alive while its callback waits */
+      TRNSprob p = static_cast<TRNSprob>(rp->callbacks.runProblem());
+      int columns = 0, rows = 0;
+      TRNSgetintattrib(p, TRNS_COLS, &columns);
+      TRNSgetintattrib(p, TRNS_ROWS, &rows);
+      if (g.columns != columns || g.rows != rows) ++wrong;
+      auto want = bandsOf(p, columns, rows);
+      if (want.empty() || filledBands(g) != want.size()) ++wrong;
+      for (const auto &w : want) {
+        const DensityCell &c = g.at(w.first.first, w.first.second);
+        if (c.total != w.second.total || c.negative != w.second.negative) ++wrong;
+      }
+      ++checked;
+    }
+  } views;
+  SampleRunRig rig(views);
+  RunProgress &rp = *rig.progress;
+  views.rp = &rp;
+  EXPECT_EQ(thumbnailPicture(rp.densityGrid, 245, 140).message, "No matrix is available");
+  RunOptionValues opts;
+  opts.thumbMatrix = 1;
+  rp.runStarted(opts, "afiro.vrl");
+  solveSampleAsARun(rp, "afiro.mps", false);
+  EXPECT_GT(views.checked, 0);
+  EXPECT_EQ(views.wrong, 0);
+  const DensityGrid &g = rp.densityGrid;
+  ASSERT_TRUE(g.exists());
+  size_t filled = filledBands(g);
+
+  /* a small picture: one pixel per filled band, red for the negative and
+     blue for the non-negative share */
+  ThumbnailPicture small = thumbnailPicture(g, 245, 140);
+  ASSERT_TRUE(small.available);
+  EXPECT_EQ(small.title, "Last matrix");
+  ASSERT_EQ(small.cells.size(), filled);
+  bool red = false, blue = false;
+  for (const ThumbnailCell &c : small.cells) {
+    EXPECT_FALSE(c.framed);
+    EXPECT_EQ(c.right - c.left, 1);
+    EXPECT_GE(c.top, ThumbnailPicture::kTitleHeight);
+    EXPECT_LT(c.top, 140);
+    red |= c.colour == Rgb{255, 0, 0};
+    blue |= c.colour == Rgb{0, 0, 255};
+  }
+  EXPECT_TRUE(red && blue);
+  /* more than three pixels a band: framed blocks, one pixel short of the next */
+  ThumbnailPicture large = thumbnailPicture(g, 1200, 919);
+  ASSERT_EQ(large.cells.size(), filled);
+  EXPECT_TRUE(large.cells[0].framed);
+  EXPECT_EQ(large.cells[0].right - large.cells[0].left, 3);
+
+  /* the next run without the thumbnail keeps the last matrix */
+  opts.thumbMatrix = 0;
+  rp.runStarted(opts, "p0033.vrl");
+  int grids = views.grids, columns = g.columns;
+  solveSampleAsARun(rp, "p0033.mps", false);
+  EXPECT_EQ(views.grids, grids);
+  EXPECT_EQ(rp.densityGrid.columns, columns);
 }
 
 TEST(RunMatrix, AMatrixOptimisationsProblemIsFreedByTheNextRun) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 
 #include "frame_output.h"
 #include "recorders.h"
@@ -245,52 +244,3 @@ TEST(ConsoleInputTest, EnterIsTakenOnlyWhileTheModelCanRead) {
   }
 }
 
-TEST(ConsoleReaderTest, ALongerLineKeepsItsRemainder) {
-  RunContext rc;
-  ConsoleReader r;
-  std::string typed(25, 'x');
-  typed[0] = 'A';
-  typed[24] = 'Z';
-  int waits = 0;
-  auto wait = [&]() {
-    ++waits;
-    if (waits == 1) rc.putConsoleInput(typed);
-    else if (waits == 2) rc.putConsoleInput("next");
-    else return false;
-    return true;
-  };
-  std::string got;
-  char buf[10];
-  for (int i = 0; i < 3; ++i) {
-    size_t n = r.read(buf, sizeof buf, rc, wait);
-    got.append(buf, n);
-  }
-  EXPECT_EQ(waits, 1);                  /* the remainder needs no new line */
-  EXPECT_EQ(got, typed + "\n");
-  EXPECT_FALSE(r.hasRemainder());
-  size_t n = r.read(buf, sizeof buf, rc, wait);
-  EXPECT_EQ(std::string(buf, n), "next\n");
-  EXPECT_EQ(r.read(buf, sizeof buf, rc, wait), 0u);   /* the run stopped while waiting */
-  EXPECT_EQ(r.read(buf, 0, rc, wait), 0u);
-}
-
-TEST(ConsoleReaderTest, AThreadWaitingForTheConsoleIsWokenByEnter) {
-  RunContext rc;
-  RecordingRunPane pane;
-  OutputBuffer out(&pane);
-  rc.executing = true;
-  ConsoleReader r;
-  std::string got;
-  std::thread model([&] {
-    char buf[4];
-    for (;;) {
-      size_t n = r.read(buf, sizeof buf, rc, [&] { return plat_event_wait(&rc.consoleInputEvent, 10000) == 1; });
-      if (n == 0) break;
-      got.append(buf, n);
-      if (got.back() == '\n') break;
-    }
-  });
-  ASSERT_TRUE(ConsoleInput::enter("hello world", true, rc, out));
-  model.join();
-  EXPECT_EQ(got, "hello world\n");
-}

@@ -45,17 +45,6 @@ std::vector<std::string> tabsOf(std::initializer_list<std::vector<std::string>> 
 
 } // namespace
 
-TEST(RunPaneMessages, TheTableIsHandledAndOthersAreNot) {
-  const int handled[] = {33656, 33657, 33658, 33659, 33660, 33661, 33662, 33663, 33664, 33665, 33666,
-                         33671, 33672, 33674, 33684, 33689, 33690, 33691, 33693, 34001, 34007, 34008,
-                         34009, 34011, 34100, 35000, 35002, 37000, 37001, 37002, 37003, 38000};
-  for (int m : handled) EXPECT_TRUE(isRunPaneMessage(m)) << m;
-  const int notHandled[] = {33655, 33667, 33668, 33669, 33670, 33673, 33692, 34000, 34012, 35001, 37004, 0};
-  for (int m : notHandled) EXPECT_FALSE(isRunPaneMessage(m)) << m;
-  EXPECT_EQ(runPaneMessageName(33659), "UWM_RUN_STARTED");
-  EXPECT_EQ(runPaneMessageName(37003), "UWM_CONSOLE_INPUT");
-}
-
 TEST(RunPaneTabs, TabSetFollowsTheModulesInUse) {
   std::vector<std::string> opt(std::begin(kOpt), std::end(kOpt));
   struct Case {

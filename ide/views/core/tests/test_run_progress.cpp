@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "chart_setups.h"
 #include "fake_optimizer.h"
 #include "run_progress.h"
 #include "trns.h"
@@ -228,6 +229,10 @@ TEST(RunProgress, RealSearchFillsTheChartsTheTreeAndTheStatistics) {
     rp.tree.withStore([&](NodeStore &s) {
       EXPECT_EQ(s.pendingCount(), 0u);
       EXPECT_GT(s.storedCount(), 1);
+      /* the tree knows the search's solutions and its best one, whose node
+         it marks */
+      EXPECT_EQ(s.numberOfSolutions, solutions);
+      EXPECT_NEAR(s.bestSolutionValue, best, 1e-6);
       /* at least every node solved is in the tree; none beyond the highest number */
       EXPECT_GE(s.storedCount(), nodes);
       EXPECT_LE(s.storedCount(), s.highestNumber());

@@ -42,15 +42,11 @@ TEST(UserGraph, KindsShapesAndWideningByFlags) {
   EXPECT_EQ(g.xPixel(p, -1), 40);
   EXPECT_EQ(g.yPixel(p, 5), 50);
   EXPECT_EQ(g.xPixel(*g.getPlot(none), 1500), 0);
-  EXPECT_TRUE(g.isPointVisible(a, 0));
-  EXPECT_FALSE(g.isPointVisible(none, 0));
   // growth by 4096 keeps every per-point array in step
   UserPlot &q = *g.getPlot(none);
   for (int i = 0; i < 5000; ++i) ASSERT_EQ(q.addShapePoint(KindEllipse, i, i, i + 1, i + 2, ""), i + 1);
   EXPECT_EQ(q.capacity(), 8192);
   EXPECT_EQ(q.y2(5000), 4999 + 2);
-  q.reset();
-  EXPECT_EQ(q.count(), 0);
 }
 
 TEST(UserGraph, The101stSeriesReplacesSlot99) {
