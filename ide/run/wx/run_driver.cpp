@@ -26,6 +26,7 @@
 #include "editor_bridge.h"
 #include "editor_breakpoints.h"
 #include "exec_thread.h"
+#include "crash_guard.h"
 #include "frame_output.h"
 #include "info_pane.h"
 #include "info_pane_window.h"
@@ -937,6 +938,10 @@ std::string RunDriver::testState() const {
   int n = out->GetLineCount();
   o << "run=" << (d->rc.executing ? 1 : 0) << " " << (d->rc.idle ? 1 : 0) << " " << (d->rc.inBreak ? 1 : 0)
     << " " << (d->rc.paused ? 1 : 0) << " runs:" << d->runs << " status:" << d->lastStatus << "\n";
+  // the execution thread idle or busy, the models a crashed run left loaded
+  // on purpose, and the parameter text of the last run
+  o << "exec=" << (d->exec.waitIdle(0) ? "idle" : "busy") << " dropped:" << droppedModels().size() << "\n";
+  o << "runparams=" << d->exec.lastParameters() << "\n";
   o << "outlines=" << n << "\n";
   o << d->moduleWindows->testState();
   // the first and the last lines with their style codes and marker bytes

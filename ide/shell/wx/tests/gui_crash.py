@@ -90,6 +90,10 @@ def body(exe, source, artifacts, started):
           + s["outhead"])
     check("QEN: Execution interrupted" in s["outtail"], "the interruption in the output: " + s["outtail"])
     check("objective" not in s["outtail"], "the model went no further: " + s["outtail"])
+    # the faulted model stays loaded (unloading it could fault again) and the
+    # execution thread is free for the next run
+    s = q.wait("the execution thread idle", lambda s: s.get("exec", "").startswith("idle "))
+    check(s["exec"] == "idle dropped:1", "the faulted model kept, not unloaded: " + s["exec"])
     responsive(q, "after-fault")
     # a failed check inside the toolkit is logged and qen goes on
     with open(q.state_path + ".cmd", "w") as f:

@@ -341,6 +341,9 @@ def parameter_prefill(exe, source, artifacts, config, work, started):
     q = start(exe, artifacts, config, path, "prefill", started)
     s = run_key(q, "the run's end", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1"))
     check("parameters: " in s["runoptions"], "no parameters text yet: " + s["runoptions"])
+    # the run handed the optimizer module the IDE's callback words
+    check(s["runparams"].startswith("vltrns.trns_loadnames='true',vltrns.trns_cblog='0x")
+          and "vltrns.trns_enumstorslak=1" in s["runparams"], "the run's parameters: " + s["runparams"])
     retry(q, "the run options", lambda: build_menu(q, "o"), lambda s: "Run options|" in s["dialogs"])
     q.shot("run-options-prefilled")
     q.focus("Run options")
