@@ -29,6 +29,7 @@
 
 #include "vlarrfast.h"
 #include "vlbind.h"
+#include "vlbiserv.h"
 #include "vlmemstack.h"
 #include "vlmodel.h"
 #include "vlmsg.h"
@@ -559,6 +560,45 @@ static int op_inline(vlrun *R, int n)
         return 0;
     }
     return st;
+}
+
+/* ---- Joins of texts ------------------------------------------------------------ */
+
+#define BI_JOIN 91    /* text a, text b: a followed by b */
+#define BI_INT2STR 93 /* integer: its text */
+
+/* The join built-in, or the text of an integer that the join right after
+ * it takes, with every join of a text constant that follows (PUSHR c;
+ * BUILTIN 91), as one step that makes only the last text: `s + i + ": "'
+ * (vljoinpieces gives the text the built-ins one after the other give).
+ * None of the built-ins of the chain can fail, so no state between them
+ * is ever observed. ip: the built-in's word, top: a stack of two cells at
+ * least. The result replaces the two cells on top, as the join's; the
+ * last word taken is returned. Null when the built-in is no such join: it
+ * then runs as always. */
+static uint32_t *join_chain(TRNMcontext *ctx, uint32_t *ip, vlcell *top)
+{
+    const uint32_t join = vlop_word(VLOP_BUILTIN, VLK_NONE, BI_JOIN);
+    const uint32_t pushr = vlop_word(VLOP_PUSHR, VLK_REF, 0);
+    vljoinpiece p[VLJOIN_MAXPIECES];
+    p[0] = {vlrefstr(top[-1].s), 0, 0};
+    if (*ip == join) {
+        p[1] = {vlrefstr(top->s), 0, 0};
+    } else if (*ip == vlop_word(VLOP_BUILTIN, VLK_NONE, BI_INT2STR) && ip[1] == join) {
+        p[1] = {nullptr, top->i, 1};
+        ip++;
+    } else {
+        return nullptr;
+    }
+    int n = 2;
+    /* every subroutine ends with a return, an end or a jump: the words
+     * after a built-in and after a push with its operand are there */
+    while (n < VLJOIN_MAXPIECES && ip[1] == pushr && ip[3] == join) {
+        p[n++] = {vlrefstr((const char *)word_addr(ip[2])), 0, 0};
+        ip += 3;
+    }
+    top[-1].s = vljoinpieces(ctx, p, n);
+    return ip;
 }
 
 /* ---- Arithmetic and comparisons ----------------------------------------------- */
@@ -1460,6 +1500,26 @@ op_cmpd:
      * every other case, the refusals included. */
 op_builtin: {
     int n = PARAM();
+    if ((n == BI_JOIN || n == BI_INT2STR) && top - ctx->base >= 2) {
+        R->cur = ip;
+        uint32_t *last = join_chain(ctx, ip, top);
+        if (last) {
+            ip = last;
+            top--;
+            if (__builtin_expect(!stop_requested(m) && !(R->toplevel && vltemps_due(m)), 1))
+                NEXT();
+            /* what a built-in's status and the collection after it do */
+            SYNC();
+            R->cur = ip;
+            st = call_status(R, 0);
+            if (!st && R->toplevel && vltemps_due(R->model))
+                vltemps_collect(ctx);
+            RELOAD();
+            if (st)
+                return st;
+            NEXT();
+        }
+    }
     if (n != 18 && n != 16) {
         /* any other built-in as the general step calls it (op_builtin),
          * without its decoding: a built-in takes no cells the step would
