@@ -1106,49 +1106,80 @@ op_pushl: {
         goto op_slow;
     vlcell *slot = fp + PARAM();
     int32_t a = slot->i, r;
-    switch (ip[1] & 0xFF) {
-    case VLOP_PUSHI:
-        goto pushl_const;
-    case VLOP_INC:
-        if (__builtin_add_overflow(a, 1, &r))
-            break;
-        ip++;
-        goto pushl_result;
-    case VLOP_DEC:
-        if (__builtin_sub_overflow(a, 1, &r))
-            break;
-        ip++;
-        goto pushl_result;
-    case 8: case 9: case 10: case 11:
-        /* the value returned */
-        copy_cell(top + 1, slot);
-        top++;
-        ip++;
-        goto op_ret;
+    /* what the next instruction does with the local: one indirect jump */
+    static void *const with_next[256] = {
+#define P &&pushl_plain
+#define P4 P, P, P, P
+#define P16 P4, P4, P4, P4
+        /* 0-7 */ P4, P4,
+        /* 8-11 */ &&pushl_ret, &&pushl_ret, &&pushl_ret, &&pushl_ret,
+        /* 12-47 */ P4, P16, P16,
+        /* 48-51 */ P, &&pushl_local, P, P,
+        /* 52-55 */ P, &&pushl_const, P, P,
+        /* 56-99 */ P4, P4, P4, P16, P16,
+        /* 100-103 */ P, P, &&pushl_addi, P,
+        /* 104-107 */ P, P, &&pushl_subi, P,
+        /* 108-111 */ P, P, &&pushl_muli, P,
+        /* 112-155 */ P4, P4, P4, P16, P16,
+        /* 156-159 */ P, P, &&pushl_inc, P,
+        /* 160-167 */ P4, P, P, &&pushl_dec, P,
+        /* 168-255 */ P4, P4, P16, P16, P16, P16, P16,
+#undef P16
+#undef P4
+#undef P
+    };
+    static_assert(VLOP_PUSHLI == 49 && VLOP_PUSHI == 53 && VLOP_ADDI == 102 && VLOP_SUBI == 106 &&
+                      VLOP_MULI == 110 && VLOP_INC == 158 && VLOP_DEC == 166,
+                  "the table of what follows a local's push");
+    goto *with_next[ip[1] & 0xFF];
+
+pushl_local:
+    /* The test and step of a range loop, PUSHLI i; PUSHLI last; GEI;
+     * JNZ out; INCL i; JMP body: one step, with the same jumps, the
+     * same stop polls (the conditional jump's, then the backward
+     * jump's) and the same increment. */
+    if (ip[2] == vlop_word(VLOP_GEI, VLK_NONE, 0) && ip[3] == vlop_word(VLOP_JNZ, VLK_REF, 0) &&
+        ip[5] == vlop_word(VLOP_INCL, VLK_NONE, PARAM()) && ip[6] == vlop_word(VLOP_JMP, VLK_REF, 0))
+        goto pushl_loop;
+    goto pushl_plain;
+pushl_inc:
+    if (__builtin_add_overflow(a, 1, &r))
+        goto pushl_plain;
+    ip++;
+    goto pushl_result;
+pushl_dec:
+    if (__builtin_sub_overflow(a, 1, &r))
+        goto pushl_plain;
+    ip++;
+    goto pushl_result;
+pushl_ret:
+    /* the value returned */
+    copy_cell(top + 1, slot);
+    top++;
+    ip++;
+    goto op_ret;
     /* The local as the right operand of integer +, - or * (`s + i'):
      * both at once; an overflow, or too few cells, runs the two
      * instructions as always. */
-    case VLOP_ADDI:
-        if (top <= ctx->base || __builtin_add_overflow(top->i, a, &r))
-            break;
-        top->i = r;
-        ip++;
-        NEXT();
-    case VLOP_SUBI:
-        if (top <= ctx->base || __builtin_sub_overflow(top->i, a, &r))
-            break;
-        top->i = r;
-        ip++;
-        NEXT();
-    case VLOP_MULI:
-        if (top <= ctx->base || __builtin_mul_overflow(top->i, a, &r))
-            break;
-        top->i = r;
-        ip++;
-        NEXT();
-    default:
-        break;
-    }
+pushl_addi:
+    if (top <= ctx->base || __builtin_add_overflow(top->i, a, &r))
+        goto pushl_plain;
+    top->i = r;
+    ip++;
+    NEXT();
+pushl_subi:
+    if (top <= ctx->base || __builtin_sub_overflow(top->i, a, &r))
+        goto pushl_plain;
+    top->i = r;
+    ip++;
+    NEXT();
+pushl_muli:
+    if (top <= ctx->base || __builtin_mul_overflow(top->i, a, &r))
+        goto pushl_plain;
+    top->i = r;
+    ip++;
+    NEXT();
+pushl_plain:
     copy_cell(top + 1, slot);
     top++;
     NEXT();
@@ -1198,6 +1229,27 @@ pushl_const: {
     NEXT();
 }
 
+pushl_loop: {
+    cur = ip + 3;
+    if (a >= fp[ip[1] >> 16].i) {
+        ip = (uint32_t *)word_addr(ip[4]);
+        if (stop_requested(m))
+            goto stop_at_jump;
+        NEXT();
+    }
+    if (stop_requested(m)) {
+        ip += 4;
+        goto stop_at_jump;
+    }
+    slot->i = a + 1; /* below last: no overflow */
+    ip += 6;
+    uint32_t *to = (uint32_t *)word_addr(ip[1]);
+    if (to < ip && stop_requested(m))
+        goto op_slow;
+    ip = to;
+    NEXT();
+}
+
 pushl_cmp: {
     int jump = (int)(ip[4] & 0xFF);
     if (jump != VLOP_JNZ && jump != VLOP_JZ) {
@@ -1242,25 +1294,25 @@ op_pushi: {
                 break;
             top->i = r;
             ip += 2;
-            NEXT();
+            goto int_result;
         case VLOP_SUBI:
             if (__builtin_sub_overflow(top->i, c, &r))
                 break;
             top->i = r;
             ip += 2;
-            NEXT();
+            goto int_result;
         case VLOP_MULI:
             if (__builtin_mul_overflow(top->i, c, &r))
                 break;
             top->i = r;
             ip += 2;
-            NEXT();
+            goto int_result;
         case VLOP_INLINE:
             if ((next >> 16) != 13 || c == 0 || c == -1)
                 break;
             top->i %= c;
             ip += 2;
-            NEXT();
+            goto int_result;
         default:
             break;
         }
@@ -1268,6 +1320,17 @@ op_pushi: {
     set_word(++top, *++ip);
     NEXT();
 }
+
+    /* An integer result on top (of a step that took two instructions or
+     * more) stored to a global right after (`s := ...'): the store follows
+     * without a dispatch. */
+int_result:
+    if (ip[1] == vlop_word(VLOP_POPGI, VLK_REF, 0)) {
+        memcpy(word_addr(ip[2]), top, 4);
+        top--;
+        ip += 2;
+    }
+    NEXT();
 
 op_pushr:
     if (top >= limit)
@@ -1304,20 +1367,36 @@ op_pushd: {
 }
 
     /* Globals: the operand is the address of the value. */
+    /* A global integer with a local as the right operand of + (`s + i'):
+     * the three at once when the sum does not overflow. */
 op_pushgi:
     if (top >= limit)
         goto op_slow;
     load_word(top + 1, word_addr(ip[1]));
     top++;
     ip++;
+    if ((ip[1] & 0xFFFF) == VLOP_PUSHLI && ip[2] == vlop_word(VLOP_ADDI, VLK_NONE, 0)) {
+        int32_t r;
+        if (!__builtin_add_overflow(top->i, fp[ip[1] >> 16].i, &r)) {
+            top->i = r;
+            ip += 2;
+            goto int_result;
+        }
+    }
     NEXT();
 
+    /* The reference of an array taken by the entry built-in right after
+     * it (`A(i, j)'): that built-in follows without a dispatch. */
 op_pushgr:
     if (top >= limit)
         goto op_slow;
     top[1].p = vlrefget(word_addr(ip[1]));
     top++;
     ip++;
+    if (ip[1] == vlop_word(VLOP_BUILTIN, VLK_NONE, 18) || ip[1] == vlop_word(VLOP_BUILTIN, VLK_NONE, 16)) {
+        w = *++ip;
+        goto op_builtin;
+    }
     NEXT();
 
 op_pushg8:
@@ -1500,32 +1579,32 @@ op_cmpd:
      * every other case, the refusals included. */
 op_builtin: {
     int n = PARAM();
-    if ((n == BI_JOIN || n == BI_INT2STR) && top - ctx->base >= 2) {
-        R->cur = ip;
-        uint32_t *last = join_chain(ctx, ip, top);
-        if (last) {
-            ip = last;
-            top--;
-            if (__builtin_expect(!stop_requested(m) && !(R->toplevel && vltemps_due(m)), 1))
-                NEXT();
-            /* what a built-in's status and the collection after it do */
-            SYNC();
-            R->cur = ip;
-            st = call_status(R, 0);
-            if (!st && R->toplevel && vltemps_due(R->model))
-                vltemps_collect(ctx);
-            RELOAD();
-            if (st)
-                return st;
-            NEXT();
-        }
-    }
     if (n != 18 && n != 16) {
         /* any other built-in as the general step calls it (op_builtin),
          * without its decoding: a built-in takes no cells the step would
          * check. What follows a call that went well, with no stop asked
          * and no temporaries due, is done here; the rest as op_builtin
-         * does it. */
+         * does it. Joins of texts run as one step (join_chain). */
+        if ((n == BI_JOIN || n == BI_INT2STR) && top - ctx->base >= 2) {
+            R->cur = ip;
+            uint32_t *last = join_chain(ctx, ip, top);
+            if (last) {
+                ip = last;
+                top--;
+                if (__builtin_expect(!stop_requested(m) && !(R->toplevel && vltemps_due(m)), 1))
+                    NEXT();
+                /* what a built-in's status and the collection after it do */
+                SYNC();
+                R->cur = ip;
+                st = call_status(R, 0);
+                if (!st && R->toplevel && vltemps_due(R->model))
+                    vltemps_collect(ctx);
+                RELOAD();
+                if (st)
+                    return st;
+                NEXT();
+            }
+        }
         if (n >= VL_NBUILTINS || !vlbuiltins[n])
             goto op_slow;
         R->ip = ip;
