@@ -1104,8 +1104,11 @@ stop_at_jump:
 op_pushl: {
     if (top >= limit)
         goto op_slow;
-    vlcell *slot = fp + PARAM();
-    int32_t a = slot->i, r;
+    /* the local's cell and value, read where they are used (kept in
+     * registers, not across the jump) */
+#define slot (fp + PARAM())
+#define a (slot->i)
+    int32_t r;
     /* what the next instruction does with the local: one indirect jump */
     static void *const with_next[256] = {
 #define P &&pushl_plain
@@ -1141,7 +1144,11 @@ pushl_local:
     if (ip[2] == vlop_word(VLOP_GEI, VLK_NONE, 0) && ip[3] == vlop_word(VLOP_JNZ, VLK_REF, 0) &&
         ip[5] == vlop_word(VLOP_INCL, VLK_NONE, PARAM()) && ip[6] == vlop_word(VLOP_JMP, VLK_REF, 0))
         goto pushl_loop;
-    goto pushl_plain;
+    /* else the next local (`A(i, j)') follows without a dispatch */
+    copy_cell(top + 1, slot);
+    top++;
+    w = *++ip;
+    goto op_pushl;
 pushl_inc:
     if (__builtin_add_overflow(a, 1, &r))
         goto pushl_plain;
@@ -1277,6 +1284,8 @@ pushl_result:
     }
     NEXT();
 }
+#undef a
+#undef slot
 
     /* A constant as the right operand of integer +, -, * or `mod' (inline
      * 13): both at once when the operation would not take the general
@@ -1313,10 +1322,33 @@ op_pushi: {
             top->i %= c;
             ip += 2;
             goto int_result;
+        /* a comparison with the constant and the conditional jump after
+         * it (`while (n < 10000000)'): the pops, the jump and the stop poll
+         * of the comparison and the jump */
+        case VLOP_LTI: r = top->i < c; goto pushi_cmp;
+        case VLOP_LEI: r = top->i <= c; goto pushi_cmp;
+        case VLOP_GEI: r = top->i >= c; goto pushi_cmp;
+        case VLOP_GTI: r = top->i > c; goto pushi_cmp;
+        case VLOP_EQI: r = top->i == c; goto pushi_cmp;
+        case VLOP_NEI: r = top->i != c; goto pushi_cmp;
         default:
             break;
         }
     }
+    goto pushi_plain;
+pushi_cmp:
+    if (ip[3] == vlop_word(VLOP_JNZ, VLK_REF, 0) || ip[3] == vlop_word(VLOP_JZ, VLK_REF, 0)) {
+        top--;
+        cur = ip + 3;
+        if ((r != 0) == ((ip[3] & 0xFF) == VLOP_JNZ))
+            ip = (uint32_t *)word_addr(ip[4]);
+        else
+            ip += 4;
+        if (stop_requested(m))
+            goto stop_at_jump;
+        NEXT();
+    }
+pushi_plain:
     set_word(++top, *++ip);
     NEXT();
 }
@@ -1395,7 +1427,7 @@ op_pushgr:
     ip++;
     if (ip[1] == vlop_word(VLOP_BUILTIN, VLK_NONE, 18) || ip[1] == vlop_word(VLOP_BUILTIN, VLK_NONE, 16)) {
         w = *++ip;
-        goto op_builtin;
+        goto array_entry;
     }
     NEXT();
 
@@ -1628,6 +1660,11 @@ op_builtin: {
             return st;
         NEXT();
     }
+    goto array_entry;
+}
+    /* n: 18 or 16, the array on top */
+array_entry: {
+    int n = PARAM();
     uint32_t code;
     int ndim;
     char *slot = (char *)arr_fastentry(ctx, top, &code, &ndim);
@@ -1641,8 +1678,10 @@ op_builtin: {
             v.i = (int32_t)(signed char)*slot;
         else if (code == VLTY_STRING || arr_isobjcode(code))
             v.p = vlrefget(slot);
+        else if (code == VLTY_REAL) /* fixed sizes: no block copy */
+            memcpy(&v, slot, 8);
         else
-            memcpy(&v, slot, code == VLTY_REAL ? 8 : 4);
+            memcpy(&v, slot, 4);
         copy_cell(top, &v);
         NEXT();
     }
@@ -1659,8 +1698,10 @@ op_builtin: {
         *slot = (char)top[-1].i;
     else if (code == VLTY_STRING)
         store_ref(ctx, slot, top[-1].p);
+    else if (code == VLTY_REAL)
+        memcpy(slot, top - 1, 8);
     else
-        memcpy(slot, top - 1, code == VLTY_REAL ? 8 : 4);
+        memcpy(slot, top - 1, 4);
     top -= 2;
     NEXT();
 }
@@ -1679,7 +1720,14 @@ op_not:
         goto op_slow;
     top->i ^= 1;
     NEXT();
-op_inc: INTOP(__builtin_add_overflow, top->i, 1, top->i, 0, 1);
+    /* `n += 1' of a global: the store follows without a dispatch */
+op_inc: {
+    int32_t r;
+    if (top <= ctx->base || __builtin_add_overflow(top->i, 1, &r))
+        goto op_slow;
+    top->i = r;
+    goto int_result;
+}
 op_dec: INTOP(__builtin_sub_overflow, top->i, 1, top->i, 0, 1);
     /* The closing of a range loop below a constant bound, INCL n; PUSHLI n;
      * PUSHI c; LEI; JNZ top, is one step: the same increment (an overflow

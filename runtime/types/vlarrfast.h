@@ -39,6 +39,12 @@ static inline void *arr_fastentry(const TRNMcontext *ctx, const vlcell *top, uin
         off = (uint32_t)top[-1].i - (uint32_t)a->sets.one->first;
         if (!arr_inset(a->sets.one, top[-1].i))
             return nullptr;
+    } else if (n == 2) {
+        const vlset *s0 = a->sets.many[0], *s1 = a->sets.many[1];
+        int32_t i0 = top[-1].i, i1 = top[-2].i;
+        if (!arr_inset(s0, i0) || !arr_inset(s1, i1))
+            return nullptr;
+        off = ((uint32_t)i0 - (uint32_t)s0->first) * s1->count + ((uint32_t)i1 - (uint32_t)s1->first);
     } else {
         off = 0;
         for (int k = 0; k < n; k++) {
