@@ -1354,13 +1354,17 @@ pushi_plain:
 }
 
     /* An integer result on top (of a step that took two instructions or
-     * more) stored to a global right after (`s := ...'): the store follows
-     * without a dispatch. */
+     * more) stored to a global or a local right after (`s := ...'): the
+     * store follows without a dispatch. */
 int_result:
     if (ip[1] == vlop_word(VLOP_POPGI, VLK_REF, 0)) {
         memcpy(word_addr(ip[2]), top, 4);
         top--;
         ip += 2;
+    } else if ((ip[1] & 0xFFFF) == VLOP_POPLI) {
+        copy_cell(fp + (ip[1] >> 16), top);
+        top--;
+        ip++;
     }
     NEXT();
 
