@@ -1116,14 +1116,17 @@ op_pushl: {
 #define P16 P4, P4, P4, P4
         /* 0-7 */ P4, P4,
         /* 8-11 */ &&pushl_ret, &&pushl_ret, &&pushl_ret, &&pushl_ret,
-        /* 12-47 */ P4, P16, P16,
+        /* 12-43 */ P4, P16, P4, P4, P4,
+        /* 44-47 */ P, P, &&pushl_global, P,
         /* 48-51 */ P, &&pushl_local, P, P,
         /* 52-55 */ P, &&pushl_const, P, P,
         /* 56-99 */ P4, P4, P4, P16, P16,
         /* 100-103 */ P, P, &&pushl_addi, P,
         /* 104-107 */ P, P, &&pushl_subi, P,
         /* 108-111 */ P, P, &&pushl_muli, P,
-        /* 112-155 */ P4, P4, P4, P16, P16,
+        /* 112-123 */ P4, P4, P4,
+        /* 124-127 */ &&pushl_i2d, P, P, P,
+        /* 128-155 */ P4, P4, P4, P16,
         /* 156-159 */ P, P, &&pushl_inc, P,
         /* 160-167 */ P4, P, P, &&pushl_dec, P,
         /* 168-255 */ P4, P4, P16, P16, P16, P16, P16,
@@ -1131,8 +1134,9 @@ op_pushl: {
 #undef P4
 #undef P
     };
-    static_assert(VLOP_PUSHLI == 49 && VLOP_PUSHI == 53 && VLOP_ADDI == 102 && VLOP_SUBI == 106 &&
-                      VLOP_MULI == 110 && VLOP_INC == 158 && VLOP_DEC == 166,
+    static_assert(VLOP_PUSHGR == 46 && VLOP_PUSHLI == 49 && VLOP_PUSHI == 53 && VLOP_ADDI == 102 &&
+                      VLOP_SUBI == 106 && VLOP_MULI == 110 && VLOP_I2D == 124 && VLOP_INC == 158 &&
+                      VLOP_DEC == 166,
                   "the table of what follows a local's push");
     goto *with_next[ip[1] & 0xFF];
 
@@ -1149,6 +1153,19 @@ pushl_local:
     top++;
     w = *++ip;
     goto op_pushl;
+pushl_global:
+    /* a global reference after the local (the array of `A(i, j)'): no
+     * dispatch */
+    copy_cell(top + 1, slot);
+    top++;
+    w = *++ip;
+    goto op_pushgr;
+pushl_i2d:
+    /* the local as a real (`x + k'): both at once */
+    top++;
+    top->r = (double)a;
+    ip++;
+    NEXT();
 pushl_inc:
     if (__builtin_add_overflow(a, 1, &r))
         goto pushl_plain;
