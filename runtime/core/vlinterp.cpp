@@ -1693,6 +1693,13 @@ array_entry: {
         goto op_slow;
     top -= ndim;
     if (n == 18) {
+        /* a real in one 8-byte store: the operation that takes it reads
+         * it with one 8-byte load, which two 4-byte stores could not pass
+         * on to it */
+        if (code == VLTY_REAL) {
+            memcpy(top, slot, 8);
+            NEXT();
+        }
         vlcell v;
         v.r = 0;
         if (code == VLTY_BOOL)
