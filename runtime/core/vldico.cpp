@@ -35,21 +35,32 @@ static htentry empty_entry;
     abort(); /* not reached: the message is fatal */
 }
 
+/* A group of 4 bytes as a little-endian word: one load on a little-endian
+ * machine. */
+static inline uint32_t le_word(const unsigned char *p)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint32_t w;
+    memcpy(&w, p, 4);
+    return w;
+#else
+    return p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+#endif
+}
+
 uint32_t vldico_hash(const char *text, uint32_t n)
 {
     const unsigned char *p = (const unsigned char *)text;
     uint32_t h = 0;
     uint32_t i = 0;
     for (; i + 4 <= n; i += 4)
-        h = vldico_mix(h, p[i] | (uint32_t)p[i + 1] << 8 | (uint32_t)p[i + 2] << 16 |
-                              (uint32_t)p[i + 3] << 24);
-    if (i < n) {
-        uint32_t w = 0;
-        for (uint32_t k = 0; i + k < n; k++)
-            w |= (uint32_t)p[i + k] << (8 * k);
-        h = vldico_mix(h, w);
+        h = vldico_mix(h, le_word(p + i));
+    switch (n - i) {
+    case 3: return vldico_mix(h, p[i] | (uint32_t)p[i + 1] << 8 | (uint32_t)p[i + 2] << 16);
+    case 2: return vldico_mix(h, p[i] | (uint32_t)p[i + 1] << 8);
+    case 1: return vldico_mix(h, p[i]);
+    default: return h;
     }
-    return h;
 }
 
 static htentry **bucket_of(const dico *d, const char *name, uint32_t n)
@@ -276,23 +287,23 @@ VL_API htentry *vlfindstring(dico *d, const char *text, int length, int level)
     return insert(d, text, n, level, hash);
 }
 
-htentry *vldico_findtemp(dico *d, const char *text, uint32_t n, int *fresh)
+htentry *vldico_findtemp(dico *d, const char *text, uint32_t n, int *fresh, uint32_t *hash)
 {
     *fresh = 0;
     if (memchr(text, 0, n))
         return vlfindstring(d, text, (int)n, 1);
-    uint32_t hash = vldico_hash(text, n);
-    htentry *e = lookup(d, text, n, hash);
+    *hash = vldico_hash(text, n);
+    htentry *e = lookup(d, text, n, *hash);
     if (e)
         return e;
     *fresh = 1;
-    return insert(d, text, n, VLLEV_TEMP, hash);
+    return insert(d, text, n, VLLEV_TEMP, *hash);
 }
 
-void vldico_droptemp(dico *d, htentry *e)
+void vldico_droptemp(dico *d, htentry *e, uint32_t hash)
 {
     uint32_t n = (uint32_t)strlen(e->name);
-    htentry **link = find_link(bucket_of(d, e->name, n), e);
+    htentry **link = find_link(&d->buckets[hash & (d->nbuckets - 1)], e);
     if (!link)
         internal_error("droptemp", "entry not found");
     *link = e->next;

@@ -93,12 +93,14 @@ VL_API const char *vlstrdif(dico *d, const char *a, const char *b, int level);
 VL_API htentry *vlgetnexthte(dico *d, int *cursor, htentry *previous);
 
 /* Find-or-insert of a temporary string: an absent text of n bytes without a
- * zero byte is entered at VLLEV_TEMP and *fresh set to 1; a present one is
- * returned as it is (*fresh 0). A text holding a zero byte is entered as an
- * ordinary string of level 1. n must be above 0. */
-htentry *vldico_findtemp(dico *d, const char *text, uint32_t n, int *fresh);
-/* Unlinks a temporary entry and gives its entry and text back. */
-void vldico_droptemp(dico *d, htentry *e);
+ * zero byte is entered at VLLEV_TEMP, *fresh set to 1 and *hash to the
+ * text's hash; a present one is returned as it is (*fresh 0). A text
+ * holding a zero byte is entered as an ordinary string of level 1. n must
+ * be above 0. */
+htentry *vldico_findtemp(dico *d, const char *text, uint32_t n, int *fresh, uint32_t *hash);
+/* Unlinks a temporary entry, whose text has this hash (as findtemp gave
+ * it), and gives its entry and text back. */
+void vldico_droptemp(dico *d, htentry *e, uint32_t hash);
 /* A temporary entry becomes an ordinary string of level 1. Its place in
  * the bucket stays: no other entry bears its name, so lookups find it. */
 static inline void vldico_keep(htentry *e)

@@ -29,6 +29,7 @@
 
 #include "vlarrfast.h"
 #include "vlbind.h"
+#include "vlbiserv.h"
 #include "vlmemstack.h"
 #include "vlmodel.h"
 #include "vlmsg.h"
@@ -561,6 +562,45 @@ static int op_inline(vlrun *R, int n)
     return st;
 }
 
+/* ---- Joins of texts ------------------------------------------------------------ */
+
+#define BI_JOIN 91    /* text a, text b: a followed by b */
+#define BI_INT2STR 93 /* integer: its text */
+
+/* The join built-in, or the text of an integer that the join right after
+ * it takes, with every join of a text constant that follows (PUSHR c;
+ * BUILTIN 91), as one step that makes only the last text: `s + i + ": "'
+ * (vljoinpieces gives the text the built-ins one after the other give).
+ * None of the built-ins of the chain can fail, so no state between them
+ * is ever observed. ip: the built-in's word, top: a stack of two cells at
+ * least. The result replaces the two cells on top, as the join's; the
+ * last word taken is returned. Null when the built-in is no such join: it
+ * then runs as always. */
+static uint32_t *join_chain(TRNMcontext *ctx, uint32_t *ip, vlcell *top)
+{
+    const uint32_t join = vlop_word(VLOP_BUILTIN, VLK_NONE, BI_JOIN);
+    const uint32_t pushr = vlop_word(VLOP_PUSHR, VLK_REF, 0);
+    vljoinpiece p[VLJOIN_MAXPIECES];
+    p[0] = {vlrefstr(top[-1].s), 0, 0};
+    if (*ip == join) {
+        p[1] = {vlrefstr(top->s), 0, 0};
+    } else if (*ip == vlop_word(VLOP_BUILTIN, VLK_NONE, BI_INT2STR) && ip[1] == join) {
+        p[1] = {nullptr, top->i, 1};
+        ip++;
+    } else {
+        return nullptr;
+    }
+    int n = 2;
+    /* every subroutine ends with a return, an end or a jump: the words
+     * after a built-in and after a push with its operand are there */
+    while (n < VLJOIN_MAXPIECES && ip[1] == pushr && ip[3] == join) {
+        p[n++] = {vlrefstr((const char *)word_addr(ip[2])), 0, 0};
+        ip += 3;
+    }
+    top[-1].s = vljoinpieces(ctx, p, n);
+    return ip;
+}
+
 /* ---- Arithmetic and comparisons ----------------------------------------------- */
 
 static int div_int(TRNMcontext *ctx, vlcell *a, int32_t b)
@@ -1064,51 +1104,106 @@ stop_at_jump:
 op_pushl: {
     if (top >= limit)
         goto op_slow;
-    vlcell *slot = fp + PARAM();
-    int32_t a = slot->i, r;
-    switch (ip[1] & 0xFF) {
-    case VLOP_PUSHI:
-        goto pushl_const;
-    case VLOP_INC:
-        if (__builtin_add_overflow(a, 1, &r))
-            break;
-        ip++;
-        goto pushl_result;
-    case VLOP_DEC:
-        if (__builtin_sub_overflow(a, 1, &r))
-            break;
-        ip++;
-        goto pushl_result;
-    case 8: case 9: case 10: case 11:
-        /* the value returned */
-        copy_cell(top + 1, slot);
-        top++;
-        ip++;
-        goto op_ret;
+    /* the local's cell and value, read where they are used (kept in
+     * registers, not across the jump) */
+#define slot (fp + PARAM())
+#define a (slot->i)
+    int32_t r;
+    /* what the next instruction does with the local: one indirect jump */
+    static void *const with_next[256] = {
+#define P &&pushl_plain
+#define P4 P, P, P, P
+#define P16 P4, P4, P4, P4
+        /* 0-7 */ P4, P4,
+        /* 8-11 */ &&pushl_ret, &&pushl_ret, &&pushl_ret, &&pushl_ret,
+        /* 12-43 */ P4, P16, P4, P4, P4,
+        /* 44-47 */ P, P, &&pushl_global, P,
+        /* 48-51 */ P, &&pushl_local, P, P,
+        /* 52-55 */ P, &&pushl_const, P, P,
+        /* 56-99 */ P4, P4, P4, P16, P16,
+        /* 100-103 */ P, P, &&pushl_addi, P,
+        /* 104-107 */ P, P, &&pushl_subi, P,
+        /* 108-111 */ P, P, &&pushl_muli, P,
+        /* 112-123 */ P4, P4, P4,
+        /* 124-127 */ &&pushl_i2d, P, P, P,
+        /* 128-155 */ P4, P4, P4, P16,
+        /* 156-159 */ P, P, &&pushl_inc, P,
+        /* 160-167 */ P4, P, P, &&pushl_dec, P,
+        /* 168-255 */ P4, P4, P16, P16, P16, P16, P16,
+#undef P16
+#undef P4
+#undef P
+    };
+    static_assert(VLOP_PUSHGR == 46 && VLOP_PUSHLI == 49 && VLOP_PUSHI == 53 && VLOP_ADDI == 102 &&
+                      VLOP_SUBI == 106 && VLOP_MULI == 110 && VLOP_I2D == 124 && VLOP_INC == 158 &&
+                      VLOP_DEC == 166,
+                  "the table of what follows a local's push");
+    goto *with_next[ip[1] & 0xFF];
+
+pushl_local:
+    /* The test and step of a range loop, PUSHLI i; PUSHLI last; GEI;
+     * JNZ out; INCL i; JMP body: one step, with the same jumps, the
+     * same stop polls (the conditional jump's, then the backward
+     * jump's) and the same increment. */
+    if (ip[2] == vlop_word(VLOP_GEI, VLK_NONE, 0) && ip[3] == vlop_word(VLOP_JNZ, VLK_REF, 0) &&
+        ip[5] == vlop_word(VLOP_INCL, VLK_NONE, PARAM()) && ip[6] == vlop_word(VLOP_JMP, VLK_REF, 0))
+        goto pushl_loop;
+    /* else the next local (`A(i, j)') follows without a dispatch */
+    copy_cell(top + 1, slot);
+    top++;
+    w = *++ip;
+    goto op_pushl;
+pushl_global:
+    /* a global reference after the local (the array of `A(i, j)'): no
+     * dispatch */
+    copy_cell(top + 1, slot);
+    top++;
+    w = *++ip;
+    goto op_pushgr;
+pushl_i2d:
+    /* the local as a real (`x + k'): both at once */
+    top++;
+    top->r = (double)a;
+    ip++;
+    NEXT();
+pushl_inc:
+    if (__builtin_add_overflow(a, 1, &r))
+        goto pushl_plain;
+    ip++;
+    goto pushl_result;
+pushl_dec:
+    if (__builtin_sub_overflow(a, 1, &r))
+        goto pushl_plain;
+    ip++;
+    goto pushl_result;
+pushl_ret:
+    /* the value returned */
+    copy_cell(top + 1, slot);
+    top++;
+    ip++;
+    goto op_ret;
     /* The local as the right operand of integer +, - or * (`s + i'):
      * both at once; an overflow, or too few cells, runs the two
      * instructions as always. */
-    case VLOP_ADDI:
-        if (top <= ctx->base || __builtin_add_overflow(top->i, a, &r))
-            break;
-        top->i = r;
-        ip++;
-        NEXT();
-    case VLOP_SUBI:
-        if (top <= ctx->base || __builtin_sub_overflow(top->i, a, &r))
-            break;
-        top->i = r;
-        ip++;
-        NEXT();
-    case VLOP_MULI:
-        if (top <= ctx->base || __builtin_mul_overflow(top->i, a, &r))
-            break;
-        top->i = r;
-        ip++;
-        NEXT();
-    default:
-        break;
-    }
+pushl_addi:
+    if (top <= ctx->base || __builtin_add_overflow(top->i, a, &r))
+        goto pushl_plain;
+    top->i = r;
+    ip++;
+    NEXT();
+pushl_subi:
+    if (top <= ctx->base || __builtin_sub_overflow(top->i, a, &r))
+        goto pushl_plain;
+    top->i = r;
+    ip++;
+    NEXT();
+pushl_muli:
+    if (top <= ctx->base || __builtin_mul_overflow(top->i, a, &r))
+        goto pushl_plain;
+    top->i = r;
+    ip++;
+    NEXT();
+pushl_plain:
     copy_cell(top + 1, slot);
     top++;
     NEXT();
@@ -1158,6 +1253,27 @@ pushl_const: {
     NEXT();
 }
 
+pushl_loop: {
+    cur = ip + 3;
+    if (a >= fp[ip[1] >> 16].i) {
+        ip = (uint32_t *)word_addr(ip[4]);
+        if (stop_requested(m))
+            goto stop_at_jump;
+        NEXT();
+    }
+    if (stop_requested(m)) {
+        ip += 4;
+        goto stop_at_jump;
+    }
+    slot->i = a + 1; /* below last: no overflow */
+    ip += 6;
+    uint32_t *to = (uint32_t *)word_addr(ip[1]);
+    if (to < ip && stop_requested(m))
+        goto op_slow;
+    ip = to;
+    NEXT();
+}
+
 pushl_cmp: {
     int jump = (int)(ip[4] & 0xFF);
     if (jump != VLOP_JNZ && jump != VLOP_JZ) {
@@ -1185,6 +1301,8 @@ pushl_result:
     }
     NEXT();
 }
+#undef a
+#undef slot
 
     /* A constant as the right operand of integer +, -, * or `mod' (inline
      * 13): both at once when the operation would not take the general
@@ -1202,32 +1320,70 @@ op_pushi: {
                 break;
             top->i = r;
             ip += 2;
-            NEXT();
+            goto int_result;
         case VLOP_SUBI:
             if (__builtin_sub_overflow(top->i, c, &r))
                 break;
             top->i = r;
             ip += 2;
-            NEXT();
+            goto int_result;
         case VLOP_MULI:
             if (__builtin_mul_overflow(top->i, c, &r))
                 break;
             top->i = r;
             ip += 2;
-            NEXT();
+            goto int_result;
         case VLOP_INLINE:
             if ((next >> 16) != 13 || c == 0 || c == -1)
                 break;
             top->i %= c;
             ip += 2;
-            NEXT();
+            goto int_result;
+        /* a comparison with the constant and the conditional jump after
+         * it (`while (n < 10000000)'): the pops, the jump and the stop poll
+         * of the comparison and the jump */
+        case VLOP_LTI: r = top->i < c; goto pushi_cmp;
+        case VLOP_LEI: r = top->i <= c; goto pushi_cmp;
+        case VLOP_GEI: r = top->i >= c; goto pushi_cmp;
+        case VLOP_GTI: r = top->i > c; goto pushi_cmp;
+        case VLOP_EQI: r = top->i == c; goto pushi_cmp;
+        case VLOP_NEI: r = top->i != c; goto pushi_cmp;
         default:
             break;
         }
     }
+    goto pushi_plain;
+pushi_cmp:
+    if (ip[3] == vlop_word(VLOP_JNZ, VLK_REF, 0) || ip[3] == vlop_word(VLOP_JZ, VLK_REF, 0)) {
+        top--;
+        cur = ip + 3;
+        if ((r != 0) == ((ip[3] & 0xFF) == VLOP_JNZ))
+            ip = (uint32_t *)word_addr(ip[4]);
+        else
+            ip += 4;
+        if (stop_requested(m))
+            goto stop_at_jump;
+        NEXT();
+    }
+pushi_plain:
     set_word(++top, *++ip);
     NEXT();
 }
+
+    /* An integer result on top (of a step that took two instructions or
+     * more) stored to a global or a local right after (`s := ...'): the
+     * store follows without a dispatch. */
+int_result:
+    if (ip[1] == vlop_word(VLOP_POPGI, VLK_REF, 0)) {
+        memcpy(word_addr(ip[2]), top, 4);
+        top--;
+        ip += 2;
+    } else if ((ip[1] & 0xFFFF) == VLOP_POPLI) {
+        copy_cell(fp + (ip[1] >> 16), top);
+        top--;
+        ip++;
+    }
+    NEXT();
 
 op_pushr:
     if (top >= limit)
@@ -1264,20 +1420,36 @@ op_pushd: {
 }
 
     /* Globals: the operand is the address of the value. */
+    /* A global integer with a local as the right operand of + (`s + i'):
+     * the three at once when the sum does not overflow. */
 op_pushgi:
     if (top >= limit)
         goto op_slow;
     load_word(top + 1, word_addr(ip[1]));
     top++;
     ip++;
+    if ((ip[1] & 0xFFFF) == VLOP_PUSHLI && ip[2] == vlop_word(VLOP_ADDI, VLK_NONE, 0)) {
+        int32_t r;
+        if (!__builtin_add_overflow(top->i, fp[ip[1] >> 16].i, &r)) {
+            top->i = r;
+            ip += 2;
+            goto int_result;
+        }
+    }
     NEXT();
 
+    /* The reference of an array taken by the entry built-in right after
+     * it (`A(i, j)'): that built-in follows without a dispatch. */
 op_pushgr:
     if (top >= limit)
         goto op_slow;
     top[1].p = vlrefget(word_addr(ip[1]));
     top++;
     ip++;
+    if (ip[1] == vlop_word(VLOP_BUILTIN, VLK_NONE, 18) || ip[1] == vlop_word(VLOP_BUILTIN, VLK_NONE, 16)) {
+        w = *++ip;
+        goto array_entry;
+    }
     NEXT();
 
 op_pushg8:
@@ -1465,7 +1637,27 @@ op_builtin: {
          * without its decoding: a built-in takes no cells the step would
          * check. What follows a call that went well, with no stop asked
          * and no temporaries due, is done here; the rest as op_builtin
-         * does it. */
+         * does it. Joins of texts run as one step (join_chain). */
+        if ((n == BI_JOIN || n == BI_INT2STR) && top - ctx->base >= 2) {
+            R->cur = ip;
+            uint32_t *last = join_chain(ctx, ip, top);
+            if (last) {
+                ip = last;
+                top--;
+                if (__builtin_expect(!stop_requested(m) && !(R->toplevel && vltemps_due(m)), 1))
+                    NEXT();
+                /* what a built-in's status and the collection after it do */
+                SYNC();
+                R->cur = ip;
+                st = call_status(R, 0);
+                if (!st && R->toplevel && vltemps_due(R->model))
+                    vltemps_collect(ctx);
+                RELOAD();
+                if (st)
+                    return st;
+                NEXT();
+            }
+        }
         if (n >= VL_NBUILTINS || !vlbuiltins[n])
             goto op_slow;
         R->ip = ip;
@@ -1489,6 +1681,11 @@ op_builtin: {
             return st;
         NEXT();
     }
+    goto array_entry;
+}
+    /* n: 18 or 16, the array on top */
+array_entry: {
+    int n = PARAM();
     uint32_t code;
     int ndim;
     char *slot = (char *)arr_fastentry(ctx, top, &code, &ndim);
@@ -1496,14 +1693,23 @@ op_builtin: {
         goto op_slow;
     top -= ndim;
     if (n == 18) {
+        /* a real in one 8-byte store: the operation that takes it reads
+         * it with one 8-byte load, which two 4-byte stores could not pass
+         * on to it */
+        if (code == VLTY_REAL) {
+            memcpy(top, slot, 8);
+            NEXT();
+        }
         vlcell v;
         v.r = 0;
         if (code == VLTY_BOOL)
             v.i = (int32_t)(signed char)*slot;
         else if (code == VLTY_STRING || arr_isobjcode(code))
             v.p = vlrefget(slot);
+        else if (code == VLTY_REAL) /* fixed sizes: no block copy */
+            memcpy(&v, slot, 8);
         else
-            memcpy(&v, slot, code == VLTY_REAL ? 8 : 4);
+            memcpy(&v, slot, 4);
         copy_cell(top, &v);
         NEXT();
     }
@@ -1520,8 +1726,10 @@ op_builtin: {
         *slot = (char)top[-1].i;
     else if (code == VLTY_STRING)
         store_ref(ctx, slot, top[-1].p);
+    else if (code == VLTY_REAL)
+        memcpy(slot, top - 1, 8);
     else
-        memcpy(slot, top - 1, code == VLTY_REAL ? 8 : 4);
+        memcpy(slot, top - 1, 4);
     top -= 2;
     NEXT();
 }
@@ -1540,7 +1748,14 @@ op_not:
         goto op_slow;
     top->i ^= 1;
     NEXT();
-op_inc: INTOP(__builtin_add_overflow, top->i, 1, top->i, 0, 1);
+    /* `n += 1' of a global: the store follows without a dispatch */
+op_inc: {
+    int32_t r;
+    if (top <= ctx->base || __builtin_add_overflow(top->i, 1, &r))
+        goto op_slow;
+    top->i = r;
+    goto int_result;
+}
 op_dec: INTOP(__builtin_sub_overflow, top->i, 1, top->i, 0, 1);
     /* The closing of a range loop below a constant bound, INCL n; PUSHLI n;
      * PUSHI c; LEI; JNZ top, is one step: the same increment (an overflow

@@ -231,6 +231,11 @@ int in_table(const maptable *t, uintptr_t a)
 static int map_flags(const void *p)
 {
     uintptr_t a = (uintptr_t)p;
+    /* A page of a live block of the memory managers (the page map) is
+     * mapped readable and writable: the texts and cells of models mostly
+     * lie there, found without the table of mappings. */
+    if (a / VLMEM_PAGE < VLMEM_NPAGES && __atomic_load_n(&vlmem_pages[a / VLMEM_PAGE], __ATOMIC_RELAXED))
+        return 3;
     maptable *t = __atomic_load_n(&current, __ATOMIC_ACQUIRE);
     int f = t && !__atomic_load_n(&stale, __ATOMIC_ACQUIRE) ? in_table(t, a) : 0;
     if (f)

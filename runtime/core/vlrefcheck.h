@@ -210,15 +210,21 @@ static inline void *vlrefcell(const TRNMcontext *ctx, const void *p, uintptr_t a
     if (a < VLREF_LOWEST || a > VLREF_HIGHEST || (a & (align - 1)) != 0)
         return nullptr;
     const TRNMmodel *m = ctx ? ctx->model : nullptr;
+    int inglobals = 0;
     if (m && m->imageend) {
         uintptr_t code = (uintptr_t)m->code, glob = (uintptr_t)m->globals;
         uintptr_t globend = glob + (uint32_t)m->globlen, end = (uintptr_t)m->imageend;
         if ((a >= code && a < glob) || (a >= globend && a < end))
             return nullptr;
+        inglobals = a >= glob && a + width <= globend;
     }
     /* The contents of the memory managers' blocks are writable heap
      * memory: the mappings need not be asked. */
     int inblocks = vlmem_incontents(a, width);
+    /* The global data area of the model's image, one piece of a block, is
+     * the model's own cells: no object lies in it. */
+    if (inglobals && inblocks)
+        return (void *)p;
     /* A built-in the code called takes only cells of the memory managers'
      * blocks, where the runtime makes every cell of a model: not the C
      * stack (the frames of the code that runs the model), nor other heap

@@ -49,19 +49,24 @@ static int make_room(vltemps *t)
     if (!grown)
         return 0;
     t->entries = grown;
+    uint32_t *hashes = (uint32_t *)realloc(t->hashes, (size_t)cap * sizeof(uint32_t));
+    if (!hashes)
+        return 0;
+    t->hashes = hashes;
     t->capacity = cap;
     return 1;
 }
 
 /* A new temporary of n bytes is counted; when it cannot be, it is made
  * ordinary. */
-static void remember(TRNMmodel *m, htentry *e, uint32_t n)
+static void remember(TRNMmodel *m, htentry *e, uint32_t n, uint32_t hash)
 {
     vltemps *t = state_of(m);
     if (!t || !make_room(t)) {
         vldico_keep(e);
         return;
     }
+    t->hashes[t->count] = hash;
     t->entries[t->count++] = e;
     t->bytes += n + 1;
 }
@@ -72,9 +77,10 @@ const char *vltempstring(TRNMcontext *ctx, const char *text, int n)
         return nullptr;
     TRNMmodel *m = ctx->model;
     int fresh;
-    htentry *e = vldico_findtemp(&m->dict, text, (uint32_t)n, &fresh);
+    uint32_t hash;
+    htentry *e = vldico_findtemp(&m->dict, text, (uint32_t)n, &fresh, &hash);
     if (fresh)
-        remember(m, e, (uint32_t)n);
+        remember(m, e, (uint32_t)n, hash);
     return e->name;
 }
 
@@ -102,6 +108,7 @@ void vltemps_forget(TRNMmodel *m)
     if (!t)
         return;
     free(t->entries);
+    free(t->hashes);
     free(t);
     m->temps = nullptr;
 }
@@ -237,10 +244,11 @@ static uint32_t sweep(vltemps *t, const markset *s, dico *d, uint64_t *keptbytes
         if (e->level != VLLEV_TEMP)
             continue;
         if (s->marks[i]) {
+            t->hashes[kept] = t->hashes[i];
             t->entries[kept++] = e;
             *keptbytes += strlen(e->name) + 1;
         } else {
-            vldico_droptemp(d, e);
+            vldico_droptemp(d, e, t->hashes[i]);
         }
     }
     t->count = kept;
@@ -256,8 +264,10 @@ void vltemps_collect(TRNMcontext *ctx)
     /* Only the temporaries still at their level are candidates. */
     uint32_t n = 0;
     for (uint32_t i = 0; i < t->count; i++)
-        if (t->entries[i]->level == VLLEV_TEMP)
+        if (t->entries[i]->level == VLLEV_TEMP) {
+            t->hashes[n] = t->hashes[i];
             t->entries[n++] = t->entries[i];
+        }
     t->count = n;
     markset s;
     if (!markset_init(&s, t->entries, n)) {

@@ -32,6 +32,7 @@
  * since the last collection, and when to collect next. */
 typedef struct vltemps {
     htentry **entries;
+    uint32_t *hashes;    /* the hash of each entry's text, to unlink it without hashing again */
     uint32_t count;
     uint32_t capacity;
     uint32_t trigger;    /* collect when count reaches it */

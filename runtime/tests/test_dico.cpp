@@ -617,18 +617,20 @@ TEST(Dico, TemporaryStrings)
         dict.find(("m" + std::to_string(i)).c_str(), 0);
     vldicosetpres(&dict.d);
     int fresh = -1;
-    htentry *t = vldico_findtemp(&dict.d, "tmp1", 4, &fresh);
+    uint32_t hash = 0;
+    htentry *t = vldico_findtemp(&dict.d, "tmp1", 4, &fresh, &hash);
     EXPECT_EQ(fresh, 1);
+    EXPECT_EQ(hash, vldico_hash("tmp1", 4));
     EXPECT_EQ(t->level, VLLEV_TEMP);
-    EXPECT_EQ(vldico_findtemp(&dict.d, "tmp1", 4, &fresh), t);
+    EXPECT_EQ(vldico_findtemp(&dict.d, "tmp1", 4, &fresh, &hash), t);
     EXPECT_EQ(fresh, 0);
     /* an ordinary string is found as it is */
     htentry *m3 = dict.find("m3", VLLEV_LOOKUP);
-    EXPECT_EQ(vldico_findtemp(&dict.d, "m3", 2, &fresh), m3);
+    EXPECT_EQ(vldico_findtemp(&dict.d, "m3", 2, &fresh, &hash), m3);
     EXPECT_EQ(fresh, 0);
     EXPECT_EQ(m3->level, 0);
     /* a text with a zero byte inside is never a temporary */
-    htentry *z = vldico_findtemp(&dict.d, "a\0b", 3, &fresh);
+    htentry *z = vldico_findtemp(&dict.d, "a\0b", 3, &fresh, &hash);
     EXPECT_EQ(fresh, 0);
     EXPECT_EQ(z->level, 1);
 
@@ -658,7 +660,7 @@ TEST(Dico, TemporaryStrings)
     int k = 0;
     for (const auto &w : ways) {
         std::string text = "way" + std::to_string(k++);
-        htentry *e = vldico_findtemp(&dict.d, text.c_str(), (uint32_t)text.size(), &fresh);
+        htentry *e = vldico_findtemp(&dict.d, text.c_str(), (uint32_t)text.size(), &fresh, &hash);
         ASSERT_EQ(e->level, VLLEV_TEMP) << w.what;
         EXPECT_EQ(w.reach(&dict.d, e), e) << w.what;
         EXPECT_EQ(e->level, 1) << w.what;
@@ -668,16 +670,19 @@ TEST(Dico, TemporaryStrings)
      * memory of the next temporary of the same size is the same */
     std::vector<std::string> texts = colliding(dict.d.nbuckets, 3);
     std::vector<htentry *> es;
-    for (const std::string &x : texts)
-        es.push_back(vldico_findtemp(&dict.d, x.c_str(), (uint32_t)x.size(), &fresh));
+    std::vector<uint32_t> hashes;
+    for (const std::string &x : texts) {
+        es.push_back(vldico_findtemp(&dict.d, x.c_str(), (uint32_t)x.size(), &fresh, &hash));
+        hashes.push_back(hash);
+    }
     int before = dict.d.nentries;
     const char *name = es[1]->name;
-    vldico_droptemp(&dict.d, es[1]);
+    vldico_droptemp(&dict.d, es[1], hashes[1]);
     EXPECT_EQ(dict.d.nentries, before - 1);
     EXPECT_EQ(dict.find(texts[1].c_str(), VLLEV_LOOKUP), nullptr);
     EXPECT_EQ(dict.find(texts[0].c_str(), VLLEV_LOOKUP), es[0]);
     EXPECT_EQ(dict.find(texts[2].c_str(), VLLEV_LOOKUP), es[2]);
-    htentry *again = vldico_findtemp(&dict.d, texts[1].c_str(), (uint32_t)texts[1].size(), &fresh);
+    htentry *again = vldico_findtemp(&dict.d, texts[1].c_str(), (uint32_t)texts[1].size(), &fresh, &hash);
     EXPECT_EQ(fresh, 1);
     EXPECT_EQ(again->name, name);
 

@@ -488,7 +488,8 @@ TEST_F(Printf, ModuleInterningMakesTemporariesOnlyForFunctionsKeepingNone)
         ASSERT_NE(w, nullptr) << c.text;
         EXPECT_STREQ(w, c.text);
         int fresh = -1; /* the entry as it is, without the keeping of a look-up */
-        htentry *e = vldico_findtemp(&ctx->model->dict, c.text, (uint32_t)strlen(c.text), &fresh);
+        uint32_t hash;
+        htentry *e = vldico_findtemp(&ctx->model->dict, c.text, (uint32_t)strlen(c.text), &fresh, &hash);
         EXPECT_EQ(fresh, 0) << c.text;
         EXPECT_EQ(e->name, w) << c.text;
         EXPECT_EQ(e->level, c.level) << c.text;

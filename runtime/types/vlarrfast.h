@@ -16,6 +16,12 @@
 #include "vlarray.h"
 #include "vlrefcheck.h"
 
+/* An index inside a range set of count indices from first. */
+static inline int arr_inset(const vlset *s, int32_t i)
+{
+    return (uint64_t)((int64_t)i - (int64_t)s->first) < (uint64_t)s->count;
+}
+
 /* The array at top (indices below it, dimension 0 first) when it is dense
  * with every index in its set: the entry's address, its element code in
  * *code and the number of dimensions in *ndim; else null. */
@@ -28,14 +34,26 @@ static inline void *arr_fastentry(const TRNMcontext *ctx, const vlcell *top, uin
     int n = a->ndim;
     if (n < 1 || n > top - 1 - ctx->base)
         return nullptr;
-    uint32_t off = 0;
-    for (int k = 0; k < n; k++) {
-        const vlset *s = arr_set(a, k);
-        int32_t i = top[-1 - k].i;
-        uint32_t pos = (uint32_t)((int64_t)i - s->first);
-        if ((int64_t)i < s->first || pos >= s->count)
+    uint32_t off;
+    if (n == 1) {
+        off = (uint32_t)top[-1].i - (uint32_t)a->sets.one->first;
+        if (!arr_inset(a->sets.one, top[-1].i))
             return nullptr;
-        off = off * s->count + pos;
+    } else if (n == 2) {
+        const vlset *s0 = a->sets.many[0], *s1 = a->sets.many[1];
+        int32_t i0 = top[-1].i, i1 = top[-2].i;
+        if (!arr_inset(s0, i0) || !arr_inset(s1, i1))
+            return nullptr;
+        off = ((uint32_t)i0 - (uint32_t)s0->first) * s1->count + ((uint32_t)i1 - (uint32_t)s1->first);
+    } else {
+        off = 0;
+        for (int k = 0; k < n; k++) {
+            const vlset *s = a->sets.many[k];
+            int32_t i = top[-1 - k].i;
+            if (!arr_inset(s, i))
+                return nullptr;
+            off = off * s->count + (uint32_t)((int64_t)i - s->first);
+        }
     }
     *code = arr_code(a);
     *ndim = n;

@@ -67,6 +67,19 @@ const char *vldictstring(TRNMcontext *ctx, const char *text, int length);
  * 0x80 is one character, a byte from 0x80 up starts one that also takes
  * the continuation bytes (10xxxxxx) following it. */
 int vlutf8count(const char *text, int n);
+/* A chain of joins of texts (`a + b + c'), as the interpreter runs it in
+ * one step: the pieces from left to right, each the text of a cell as the
+ * join built-in takes it, or an integer that the conversion built-in would
+ * have made a text of first. The text that the built-ins one after the
+ * other give, without making the texts between. At most
+ * VLJOIN_MAXPIECES pieces. */
+#define VLJOIN_MAXPIECES 16
+typedef struct vljoinpiece {
+    const char *text;
+    int32_t value;
+    int isint;
+} vljoinpiece;
+const char *vljoinpieces(TRNMcontext *ctx, const vljoinpiece *pieces, int n);
 
 /* ---- Text of a real (vlfmtreal.cpp) ------------------------------------- */
 /* "nan", "inf" or "-inf" for non-finite values; otherwise the value printed

@@ -210,7 +210,8 @@ enum { KEY_INT, KEY_REAL, KEY_REF };
  * a set of texts that is no text, or in a set of objects that is no live
  * object of the element type (it would be read, counted and released as
  * one later). Looking up a word never reads through it. */
-static int key_fits(TRNMcontext *ctx, const vlset *s, int kind, const vlcell *v, int add)
+static inline __attribute__((always_inline)) int key_fits(TRNMcontext *ctx, const vlset *s,
+                                                        int kind, const vlcell *v, int add)
 {
     uint32_t code = VLTY_CODE(s->type);
     if ((kind == KEY_REAL) != (code == VLTY_REAL))

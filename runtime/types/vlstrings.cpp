@@ -173,6 +173,64 @@ int scstrcat(TRNMcontext *ctx)
     return text_result(ctx, 2, joined(ctx, vlrefstr(t[-1].s), vlrefstr(t[0].s)));
 }
 
+static char *decimal(char *end, int32_t v);
+
+/* A chain of joins at once (vlbiserv.h): the joins one after the other
+ * would keep a side as it is when the other is null, and otherwise make a
+ * new text of both, never empty, so the result is the one piece left as it
+ * is when no two pieces met, else the text of every piece from the first
+ * that met another on. Only the last text is made. */
+const char *vljoinpieces(TRNMcontext *ctx, const vljoinpiece *pieces, int n)
+{
+    char digits[VLJOIN_MAXPIECES][12];
+    const char *text[VLJOIN_MAXPIECES];
+    size_t len[VLJOIN_MAXPIECES];
+    size_t total = 0;
+    if (n > VLJOIN_MAXPIECES)
+        n = VLJOIN_MAXPIECES;
+    for (int k = 0; k < n; k++) {
+        if (pieces[k].isint) {
+            char *end = digits[k] + sizeof digits[k];
+            text[k] = decimal(end, pieces[k].value);
+            len[k] = (size_t)(end - text[k]);
+        } else {
+            text[k] = pieces[k].text;
+            len[k] = text[k] ? strlen(text[k]) : 0;
+        }
+        total += len[k];
+    }
+    char local[1024];
+    char *buf = total <= (size_t)INT32_MAX ? text_buffer(local, sizeof local, total) : nullptr;
+    if (!buf) {
+        vlerror(ctx, VLE_NOMEM); /* fatal, as a single join */
+        abort();
+    }
+    int single = -1; /* the result so far: this piece as it is */
+    size_t used = 0; /* or, when above 0, the bytes in buf */
+    for (int k = 0; k < n; k++) {
+        if (!text[k])
+            continue;
+        if (single < 0 && used == 0) {
+            single = k;
+            continue;
+        }
+        if (single >= 0) {
+            memcpy(buf, text[single], len[single]);
+            used = len[single];
+            single = -1;
+        }
+        memcpy(buf + used, text[k], len[k]);
+        used += len[k];
+    }
+    const char *r = nullptr;
+    if (used)
+        r = made_text(ctx, buf, (int)used);
+    else if (single >= 0)
+        r = pieces[single].isint ? made_text(ctx, text[single], (int)len[single]) : text[single];
+    release_buffer(buf, local);
+    return r;
+}
+
 /* 92: the second cell without the top one at its end, as vlstrdif cuts:
  * the empty string for the same text, the second cell unchanged when it
  * does not end with the top one. */

@@ -92,6 +92,34 @@ TEST_F(GenBasics, IntegerOverflowStopsTheRun)
 
 /* The whole integer range as loop bounds and in membership tests; as the
  * value of a set it is too large to be held, which is a run error. */
+/* Loops whose bounds come from parameters, empty ones and ones that end
+ * at the largest integer, and loop tests against constants: the passes
+ * and values of every form. */
+TEST_F(GenBasics, LoopsOverBoundsOfTheRun)
+{
+    std::string src = "model t\nparameters N = 3\nL = 2147483647\nend-parameters\n"
+                      "declarations c, n: integer\nx: real end-declarations\n"
+                      "forall(i in 1..N) c += i\n"
+                      "forall(i in N..1) c += 100\n"
+                      "forall(i in L - 2..L) c += 1000\n"
+                      "forall(i in 1..N) x := x + i\n"
+                      "while (n < N) n += 1\n"
+                      "while (n <= 5) n += 1\n"
+                      "while (n <> 9) n += 1\n"
+                      "while (n >= 9 and n > 0) n -= 4\n"
+                      "writeln(c, \" \", x, \" \", n)\nend-model\n";
+    struct {
+        const char *params, *want;
+    } cases[] = {
+        {"", "3006 6 5\n"},
+        {"N=0", "3200 0 5\n"},
+        {"N=1", "3101 1 5\n"},
+        {"N=1,L=-2147483646", "3101 1 5\n"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(output(src, c.params), c.want) << c.params;
+}
+
 TEST_F(GenBasics, FullIntegerRange)
 {
     EXPECT_EQ(output(model("declarations c: integer end-declarations\n"

@@ -48,6 +48,38 @@ TEST_F(GenStrings, Utf8CountsAndCuts)
     EXPECT_EQ(output(src), want);
 }
 
+/* Joins one after the other, texts, integers and text constants, with
+ * empty texts among them: the same texts (equal to the constants they
+ * spell) however long the chain. */
+TEST_F(GenStrings, ChainsOfJoins)
+{
+    struct {
+        const char *expr;
+        const char *want;
+    } cases[] = {
+        {"\"a\" + 1 + \"b\" + \"c\"", "a1bc"},
+        {"e + e + e", ""},
+        {"e + 7", "7"},
+        {"e + 7 + e", "7"},
+        {"e + \"x\" + e + \"y\"", "xy"},
+        {"s + (-2147483647 - 1) + \":\"", "ab-2147483648:"},
+        {"s + 0", "ab0"},
+        {"\"a\" + \"b\" + \"c\" + \"d\" + \"e\" + \"f\" + \"g\" + \"h\" + \"i\" + \"j\" + \"k\" + "
+         "\"l\" + \"m\" + \"n\" + \"o\" + \"p\" + \"q\" + \"r\" + \"s\" + \"t\"",
+         "abcdefghijklmnopqrst"},
+        {"string(s + \"c\" + \"d\" = \"abcd\") + string(s + 1 + \"z\" = \"ab1z\")", "truetrue"},
+        {"string(e + e = e) + string(e + \"\" + e = \"\")", "truetrue"},
+        {"strlen(s + \"" EURO "\" + 12 + \"" EA "\")", "6"},
+    };
+    std::string src = "model t\ndeclarations e, s: string end-declarations\ns := \"ab\"\n", want;
+    for (const auto &c : cases) {
+        src += std::string("writeln(\"[\", ") + c.expr + ", \"]\")\n";
+        want += std::string("[") + c.want + "]\n";
+    }
+    src += "end-model\n";
+    EXPECT_EQ(output(src), want);
+}
+
 /* A text built in a loop: appended pieces keep their characters, and a
  * suffix is removed with -=. */
 TEST_F(GenStrings, BuildAndTrim)

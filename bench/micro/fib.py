@@ -1,0 +1,8 @@
+# The doubly recursive Fibonacci function at 30.
+def fib(n):
+    if n < 2:
+        return n
+    return fib(n - 1) + fib(n - 2)
+
+
+print(fib(30))
