@@ -8,6 +8,7 @@
 #include "project.h"
 #include "project_options.h"
 #include "project_fakes.h"
+#include "run_options_equal.h"
 
 using namespace qen;
 
@@ -21,7 +22,7 @@ TEST(ProjectRunOptions, EveryOptionRoundTrips) {
   v.useParameters = 0; v.showMatrix = 1; v.showPresolvedMatrix = 1; v.drawTree = 0;
   v.enableHighlight = 0; v.manualTree = 1; v.sketchMatrix = 0; v.thumbMatrix = 1;
   v.cpNodeLimit = 777; v.cpStoreDomains = 1; v.cpDrawTree = 0;
-  ASSERT_NE(v, RunOptionValues());
+  ASSERT_FALSE(v == RunOptionValues());
   RunOptionsOfProject opts(v);
   ProjectPane pane(sink, opts);
   pane.tree().setProjectPath(tmp / "r.ipj");

@@ -6,14 +6,10 @@
 #include <vector>
 
 #include "run_options.h"
+#include "run_options_equal.h"
 #include "stop_dialog.h"
 
 using namespace qen;
-
-namespace qen {
-/* two sets of options are the same when the project would keep the same */
-bool operator==(const RunOptionValues &a, const RunOptionValues &b) { return a.toProject() == b.toProject(); }
-} // namespace qen
 
 TEST(RunOptions, ProjectElementsInTheirOrderWithTheInitialValues) {
   RunOptionValues v;
