@@ -68,9 +68,9 @@ static bool trns_pass_constant(const OsiPresolve &pass) {
 static bool trns_pass_values(OsiPresolve &pass, std::vector<double> *values) {
   OsiSolverInterface *in = pass.originalModel(), *out = pass.model();
   if (!in || !out) return false;
-  std::unique_ptr<OsiSolverInterface> inCopy(in->clone()), outCopy(out->clone());
-  CoinMessageHandler quiet;
+  CoinMessageHandler quiet;  /* outlives the copies that use it */
   quiet.setLogLevel(0);
+  std::unique_ptr<OsiSolverInterface> inCopy(in->clone()), outCopy(out->clone());
   outCopy->passInMessageHandler(&quiet);
   pass.setOriginalModel(inCopy.get());
   pass.setPresolvedModel(outCopy.get());
