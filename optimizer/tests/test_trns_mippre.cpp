@@ -463,3 +463,57 @@ TEST_F(TrnsMipPre, ObservedSearchSeesAPreprocessingThatRemovesColumnsInTheProble
   ASSERT_EQ(TRNSgetmipsol(p, x.data(), nullptr), 0);
   EXPECT_TRUE(meets_rows(d, x));
 }
+
+/* The same problem with two more columns tied by an equality of their
+ * own (s - t = 0, s in site 0's capacity row, t of cost -1, both in
+ * [0, 10]), which the preprocessing substitutes out: no map exists, and
+ * the watched search runs on the problem itself, as a search with a
+ * callback that acts on nodes does, seeing only points of the problem. */
+TEST_F(TrnsMipPre, ObservedSearchWithSubstitutedColumnsRunsOnTheProblem) {
+  TrnsDense b = with_removable_parts(facility(8, 16));
+  TrnsDense d;
+  d.ncol = b.ncol + 2, d.nrow = b.nrow + 1;
+  d.a.assign((size_t)d.ncol * d.nrow, 0);
+  for (int r = 0; r < b.nrow; ++r)
+    for (int j = 0; j < b.ncol; ++j) d.a[(size_t)r * d.ncol + j] = b.a[(size_t)r * b.ncol + j];
+  int s = b.ncol, t = b.ncol + 1, nc = 0;
+  while (b.type[nc] == 'E') ++nc;
+  d.a[(size_t)nc * d.ncol + s] = 1;
+  d.a[(size_t)b.nrow * d.ncol + s] = 1, d.a[(size_t)b.nrow * d.ncol + t] = -1;
+  d.type = b.type, d.rhs = b.rhs, d.obj = b.obj, d.lb = b.lb, d.ub = b.ub;
+  d.type.push_back('E'), d.rhs.push_back(0);
+  d.obj.insert(d.obj.end(), {0, -1});
+  d.lb.insert(d.lb.end(), {0, 0}), d.ub.insert(d.ub.end(), {10, 10});
+  int nbin = b.ncol - 3;
+  std::vector<char> etype(nbin, 'B');
+  std::vector<int> ecol(nbin);
+  for (int j = 0; j < nbin; ++j) ecol[j] = j;
+  auto solve = [&](int presolve) {
+    EXPECT_EQ(d.load(p, nbin, etype.data(), ecol.data()), 0) << lasterror();
+    TRNSsetintcontrol(p, TRNS_PRESOLVE, presolve);
+    EXPECT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+    EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+    return std::make_pair(intattr(TRNS_NODES), dblattr(TRNS_MIPOBJVAL));
+  };
+  auto plain = solve(0);
+  auto unwatched = solve(1);
+  double cbc = cbc_optimum(p);
+  EXPECT_NEAR(unwatched.second, cbc, 1e-6);
+  ASSERT_NE(unwatched.first, plain.first) << "the instance no longer tells the two trees apart";
+
+  MappedWatch w;
+  w.d = &d;
+  TRNSaddcbintsol(p, mapped_intsol, &w, 0);
+  TRNSaddcbchgbranch(p, watch_branch, &w, 0);
+  TRNSaddcbnodelpsolved(p, watch_nodelp, &w, 0);
+  auto watched = solve(1);
+  EXPECT_EQ(watched.first, plain.first);
+  EXPECT_NEAR(watched.second, cbc, 1e-6);
+  EXPECT_GT(w.intsols, 0);
+  EXPECT_EQ(w.intsols, intattr(TRNS_MIPSOLS));
+  EXPECT_EQ(w.foreign, 0);
+  EXPECT_EQ(w.infeasible, 0);
+  EXPECT_GT(w.branches, 0);
+  EXPECT_EQ(w.badEntity, 0);
+  EXPECT_EQ(w.badSlack, 0);
+}
