@@ -8,7 +8,8 @@
  * CBC's preprocessed copy and the incumbent is taken back into the
  * problem's own columns (trns_mippre.cpp); so it does when only callbacks
  * that look at it watch and the preprocessed copy keeps the problem's
- * rows and columns in place, with the bridge on that copy; otherwise
+ * rows and columns in place or only removed columns at constants, with
+ * the bridge on that copy (mapping its columns); otherwise
  * through the driver told not to preprocess, whose search model keeps
  * the problem's columns and gets the callbacks and starts, or (PRESOLVE
  * 0, special entities, directives) on a model built here on the problem
