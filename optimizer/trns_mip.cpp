@@ -8,7 +8,8 @@
  * CBC's preprocessed copy and the incumbent is taken back into the
  * problem's own columns (trns_mippre.cpp); so it does when only callbacks
  * that look at it watch and the preprocessed copy keeps the problem's
- * rows and columns in place, with the bridge on that copy; otherwise
+ * rows and columns in place or only removed columns at constants, with
+ * the bridge on that copy (mapping its columns); otherwise
  * through the driver told not to preprocess, whose search model keeps
  * the problem's columns and gets the callbacks and starts, or (PRESOLVE
  * 0, special entities, directives) on a model built here on the problem
@@ -19,6 +20,7 @@
 #include "trns_tree.h"
 #include "trns_indic.h"
 #include "trns_mippre.h"
+#include "trns_premap.h"
 #include "trns_search.h"
 
 #include "CbcHeuristic.hpp"
@@ -441,10 +443,13 @@ static bool trns_search_preprocessed(TRNSprob p, TrnsDriver *root) {
 /* The search through the driver with its preprocessing, watched by
  * callbacks that only look at it (trns_mippre_watch_wanted): the bridge
  * goes onto the preprocessed model just before its branch and bound when
- * that model keeps the problem's rows and columns in their places, and
- * comes off right after; the results are then taken as for an unwatched
- * search. False when the model was declined or the results must be
- * confirmed on the problem itself (as in trns_search_preprocessed). */
+ * that model keeps the problem's rows and columns in their places, or
+ * when its columns are a subset of the problem's (the bridge then maps
+ * them once the search has started, trns_premap.cpp), and comes off right
+ * after; the results are then taken as for an unwatched search. False
+ * when the model was declined, had no map (that search is stopped at its
+ * first event, having shown nothing), or the results must be confirmed on
+ * the problem itself (as in trns_search_preprocessed). */
 static bool trns_search_preprocessed_watched(TRNSprob p, TrnsDriver *root) {
   TrnsDriverPtr made;
   root = trns_driver_or_new(p, root, made);
@@ -452,17 +457,21 @@ static bool trns_search_preprocessed_watched(TRNSprob p, TrnsDriver *root) {
   std::unique_ptr<TrnsSearchScope> scope;
   int incumbents = -1;
   std::function<bool(CbcModel &)> before = [&](CbcModel &model) {
-    if (!trns_driver_model_is_problem(p, model)) {
+    bool inPlace = trns_driver_model_is_problem(p, model);
+    if (!inPlace && !trns_premap_possible(p, model)) {
       trns_driver_model_abandon(model);
       return true;
     }
     p->cbc = &model;
     p->miplogCounter = 0;
-    scope.reset(new TrnsSearchScope(p, model, true));
+    if (inPlace) scope.reset(new TrnsSearchScope(p, model, true));
+    else scope.reset(new TrnsSearchScope(p, model, TrnsSearchScope::mapped));
     return true;
   };
   std::function<void(CbcModel &)> after = [&](CbcModel &) {
     if (!scope) return;
+    p->cbc = &outer;
+    if (scope->declined()) return;  /* stays, silent, until the driver returns */
     scope->close();
     incumbents = scope->incumbents();
     scope.reset();

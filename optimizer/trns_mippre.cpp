@@ -11,7 +11,8 @@
  * at the search from outside (no search callback, no MIP log or cut log
  * callback), or when only callbacks that look at nodes, branches and
  * incumbents do and the preprocessed model keeps the problem's rows and
- * columns in their places; never with a start solution or incumbent to
+ * columns in their places or only removed columns at constants
+ * (trns_premap.cpp); never with a start solution or incumbent to
  * continue from, directives, special ordered sets, semi-continuous or
  * partial integer columns, or the PRESOLVE control (8011) at 0. Otherwise
  * the search runs without preprocessing (trns_mip.cpp). The controls reach

@@ -21,8 +21,9 @@ bool trns_mippre_wanted(TRNSprob p, bool hasStart);
  * (infnode, intsol, nodecutoff, newnode, chgbranch, nodelpsolved,
  * gapnotify), may run preprocessed: it does when the preprocessing keeps
  * the problem's rows and columns in their places
- * (trns_driver_model_is_problem), so that what the callbacks see is in
- * the problem's numbering. */
+ * (trns_driver_model_is_problem) or only removes columns at constants
+ * (trns_premap.h), so that what the callbacks see is in the problem's
+ * numbering. */
 bool trns_mippre_watch_wanted(TRNSprob p, bool hasStart);
 
 /* The driver's model for one search (on a copy of the solver it is made

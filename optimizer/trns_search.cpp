@@ -38,6 +38,7 @@
  * and columns), and the root LP is back when the search returns. */
 #include "trns_internal.h"
 #include "trns_cuts.h"
+#include "trns_premap.h"
 #include "trns_search.h"
 
 #include "CbcBranchingObject.hpp"
@@ -74,6 +75,11 @@ struct TrnsBridge {
   bool checking = false;                /* inside preintsol */
   bool skipCheck = false;               /* a checked solution is being handed to CBC */
   bool strengthened = false;            /* the model's rows are tightened forms of the problem's */
+  /* The model's columns are a subset of the problem's (the driver's
+     preprocessed model): mapped once its search has started (pending),
+     or found to have no map (declined: the bridge shows nothing). */
+  bool mapped = false, pending = false, declined = false;
+  TrnsColumnMap map;
   std::vector<std::vector<double>> queued; /* checked solutions for the next node event */
   /* The node being processed. */
   int node = 1, parent = 0, depth = 1, branchvar = -1, created = 1;
@@ -117,6 +123,28 @@ static bool trns_same_point(const double *a, const double *b, int n) {
   return true;
 }
 
+/* A mapped bridge maps its model's columns at its first call, once the
+ * model's branch and bound has started; false when it shows nothing (no
+ * map). A solution the model held before is then the first incumbent. */
+static void trns_new_incumbent(TrnsBridge *b);
+static bool trns_bridge_ready(TrnsBridge *b) {
+  if (b->pending) {
+    b->pending = false;
+    b->declined = !trns_premap_build(b->p, *b->model, &b->map);
+    if (!b->declined) trns_new_incumbent(b);
+  }
+  return !b->declined;
+}
+
+/* A point of the model (its columns) as a point of the problem. */
+static const double *trns_problem_point(TrnsBridge *b, const double *xm,
+                                        std::vector<double> &buf) {
+  if (!b->mapped) return xm;
+  buf.resize((size_t)b->p->m.ncols);
+  b->map.to_problem(xm, buf.data());
+  return buf.data();
+}
+
 /* ---- LP views ---- */
 
 static void trns_save_root_lp(TrnsBridge *b) {
@@ -150,6 +178,19 @@ static void trns_show_point(TrnsBridge *b, const double *x) {
 static void trns_show_node_lp(TrnsBridge *b, const OsiSolverInterface &si) {
   TRNSprob p = b->p;
   int n = p->m.ncols, m = p->m.nrows;
+  /* the preprocessed model's rows are not the problem's: no duals; the
+     reduced costs of its columns in their places, 0 for removed ones */
+  if (b->mapped) {
+    std::vector<double> x, dj;
+    trns_show_point(b, trns_problem_point(b, si.getColSolution(), x));
+    const double *djm = si.getReducedCost();
+    dj.assign(b->map.orig.size(), 0.0);
+    if (djm) std::copy(djm, djm + dj.size(), dj.begin());
+    p->lpdj.assign((size_t)n, 0.0);
+    for (size_t k = 0; k < b->map.orig.size(); ++k) p->lpdj[(size_t)b->map.orig[k]] = dj[k];
+    p->lpdual.assign((size_t)m, 0.0);
+    return;
+  }
   if (si.getNumCols() < n || si.getNumRows() < m) return;
   p->lpdj.assign(si.getReducedCost(), si.getReducedCost() + n);
   p->lpdual.assign(si.getRowPrice(), si.getRowPrice() + m);
@@ -205,7 +246,8 @@ static void trns_gap_check(TrnsBridge *b) {
 
 static void trns_take_incumbent(TrnsBridge *b) {
   TRNSprob p = b->p;
-  const double *x = b->model->bestSolution();
+  std::vector<double> buf;
+  const double *x = trns_problem_point(b, b->model->bestSolution(), buf);
   p->mipx.assign(x, x + p->m.ncols);
   p->mipobj = trns_objective_of(p, x);
   p->mipsolAvail = true;
@@ -266,7 +308,7 @@ static int trns_check_candidate(TrnsBridge *b) {
   TRNSprob p = b->p;
   const double *x = b->model->bestSolution();
   int n = p->m.ncols;
-  if (!x || b->checking || b->skipCheck) return CbcEventHandler::noAction;
+  if (!x || b->checking || b->skipCheck || b->mapped) return CbcEventHandler::noAction;
   if (p->mipsolAvail && trns_same_point(x, p->mipx.data(), n)) return CbcEventHandler::noAction;
   int soltype = trns_same_point(x, b->model->solver()->getColSolution(), n) ? 0 : 1;
   return trns_preintsol(b, x, soltype) ? CbcEventHandler::killSolution
@@ -280,6 +322,7 @@ int trns_search_offer(TRNSprob p, const double *x) {
   TrnsBridge *b = p->bridge;
   if (!b) return -1;
   if (b->checking) return -2;
+  if (b->mapped) return 3;  /* the model's columns are not the problem's */
   if (!trns_solution_feasible(p, x)) return 1;
   double obj = trns_objective_of(p, x);
   if (p->mipsolAvail && p->sense * obj >= p->sense * p->mipobj - 1e-9) return 2;
@@ -328,8 +371,9 @@ static void trns_set_node(TrnsBridge *b, const TrnsChildren &c, int way) {
 }
 
 /* The entity a branching object branches on. */
-static int trns_branch_entity(const CbcBranchingObject *bo) {
-  if (dynamic_cast<const CbcIntegerBranchingObject *>(bo)) return bo->variable();
+static int trns_branch_entity(const TrnsBridge *b, const CbcBranchingObject *bo) {
+  if (dynamic_cast<const CbcIntegerBranchingObject *>(bo))
+    return b->mapped ? b->map.orig[(size_t)bo->variable()] : bo->variable();
   if (dynamic_cast<const CbcSOSBranchingObject *>(bo) && bo->object())
     return -(bo->object()->id() + 1);
   return -1;
@@ -342,7 +386,7 @@ static void trns_node_pushed(TrnsBridge *b, CbcNode *x) {
   bool fresh = bo ? bo->branchIndex() == 0 : !b->children.count(x);
   if (!fresh) return;
   TRNSprob p = b->p;
-  int entity = bo ? trns_branch_entity(bo) : -1;
+  int entity = bo ? trns_branch_entity(b, bo) : -1;
   if (bo && trns_cb_any(p, TRNS_CBK_CHGBRANCH)) {
     int up = bo->way() > 0, up0 = up;
     double est = x->guessedObjectiveValue() - x->objectiveValue(), est0 = est;
@@ -351,7 +395,7 @@ static void trns_node_pushed(TrnsBridge *b, CbcNode *x) {
     p->branchEstimate = est;
     if ((up != 0) != (up0 != 0)) bo->way(up ? 1 : -1);
     if (est != est0) x->setGuessedObjectiveValue(x->objectiveValue() + est);
-    entity = trns_branch_entity(bo);
+    entity = trns_branch_entity(b, bo);
   }
   TrnsChildren c;
   c.parent = b->node, c.depth = b->depth + 1, c.branchvar = entity >= 0 ? entity : -1;
@@ -377,7 +421,7 @@ class TrnsTree : public CbcTree {
   explicit TrnsTree(TrnsBridge *b) : b_(b) {}
   CbcTree *clone() const override { return new TrnsTree(*this); }
   void push(CbcNode *x) override {
-    trns_node_pushed(b_, x);
+    if (trns_bridge_ready(b_)) trns_node_pushed(b_, x);
     CbcTree::push(x);
   }
   CbcNode *bestNode(double cutoff) override;
@@ -412,7 +456,7 @@ CbcNode *TrnsTree::chooseOther(CbcNode *x, int want) {
 
 CbcNode *TrnsTree::bestNode(double cutoff) {
   CbcNode *x = CbcTree::bestNode(cutoff);
-  if (!x || !b_->children.count(x)) return x;
+  if (!x || !trns_bridge_ready(b_) || !b_->children.count(x)) return x;
   int way = trns_next_way(b_, x), num = b_->children[x].num[way], want = num;
   if (trns_cb_any(b_->p, TRNS_CBK_CHGNODE))
     trns_in_callback(b_, [&] { trns_cb_chgnode(b_->p, &want); });
@@ -442,6 +486,7 @@ CbcNode *TrnsTree::bestNode(double cutoff) {
 /* Tree nodes dropped after a new incumbent: their waiting children are
  * cut off. Only pointers are compared after the base class freed them. */
 void TrnsTree::cleanTree(CbcModel *model, double cutoff, double &bestPossible) {
+  if (!trns_bridge_ready(b_)) return CbcTree::cleanTree(model, cutoff, bestPossible);
   std::vector<std::pair<CbcNode *, std::vector<int>>> before;
   for (CbcNode *x : nodes_) {
     auto it = b_->children.find(x);
@@ -527,6 +572,7 @@ void TrnsCutBridge::generateCuts(const OsiSolverInterface &si, OsiCuts &cs,
                                  const CglTreeInfo) {
   TRNSprob p = b_->p;
   if (&si != b_->model->solver() || trns_stop_requested(p) || p->cbStopped) return;
+  if (!trns_bridge_ready(b_)) return;
   if (!b_->killed) {
     trns_show_node_lp(b_, si);
     trns_in_callback(b_, [&] {
@@ -565,6 +611,7 @@ void TrnsTopCutBridge::generateCuts(const OsiSolverInterface &si, OsiCuts &cs,
                                     const CglTreeInfo) {
   TRNSprob p = b_->p;
   if (&si != b_->model->solver() || trns_stop_requested(p) || p->cbStopped) return;
+  if (!trns_bridge_ready(b_)) return;
   if (b_->node != 1 || b_->topDone || b_->killed) return;
   trns_show_node_lp(b_, si);
   int again = 0, before = cs.sizeRowCuts();
@@ -580,7 +627,11 @@ void TrnsTopCutBridge::generateCuts(const OsiSolverInterface &si, OsiCuts &cs,
 
 int trns_search_event(TRNSprob p, CbcModel *model, int event) {
   TrnsBridge *b = p->bridge;
-  if (!b || model != b->model) return CbcEventHandler::noAction;
+  if (!b) return CbcEventHandler::noAction;
+  /* a mapped search without a map ends, and nothing of it is shown (any
+     model's event: log callbacks run after this) */
+  if (!trns_bridge_ready(b)) return CbcEventHandler::stop;
+  if (model != b->model) return CbcEventHandler::noAction;
   switch (event) {
     case CbcEventHandler::beforeSolution1:
     case CbcEventHandler::beforeSolution2: return trns_check_candidate(b);
@@ -658,10 +709,20 @@ static void trns_bridge_install(TrnsBridge *b, CbcModel &model) {
 }
 
 TrnsSearchScope::TrnsSearchScope(TRNSprob p, CbcModel &model, bool strengthened) : p_(p) {
+  open(model, strengthened, false);
+}
+
+TrnsSearchScope::TrnsSearchScope(TRNSprob p, CbcModel &model, Mapped) : p_(p) {
+  open(model, true, true);
+}
+
+void TrnsSearchScope::open(CbcModel &model, bool strengthened, bool mapped) {
+  TRNSprob p = p_;
   TrnsBridge *b = new TrnsBridge;
   b->p = p;
   b->model = &model;
   b->strengthened = strengthened;
+  b->mapped = b->pending = mapped;
   p->bridge = b;
   trns_cuts_searchstart(p);
   try {
@@ -670,10 +731,11 @@ TrnsSearchScope::TrnsSearchScope(TRNSprob p, CbcModel &model, bool strengthened)
     trns_bridge_install(b, model);
     b->solsSeen = model.getSolutionCount();
     trns_starts_apply(p);
-    /* the driver's heuristics may have found one before its search */
+    /* the driver's heuristics may have found one before its search
+       (a mapped bridge shows it once it has its map) */
     if (strengthened && model.bestSolution()) {
       b->solsSeen = model.getSolutionCount() - 1;
-      trns_new_incumbent(b);
+      if (!mapped) trns_new_incumbent(b);
     }
   } catch (...) {
     trns_cuts_searchend(p);
@@ -686,9 +748,21 @@ TrnsSearchScope::TrnsSearchScope(TRNSprob p, CbcModel &model, bool strengthened)
 
 TrnsSearchScope::~TrnsSearchScope() { close(); }
 
+bool TrnsSearchScope::declined() {
+  TrnsBridge *b = p_->bridge;
+  return b && !trns_bridge_ready(b);
+}
+
 void TrnsSearchScope::close() {
   TrnsBridge *b = p_->bridge;
   if (!b) return;
+  if (!trns_bridge_ready(b)) {  /* a mapped search without a map showed nothing */
+    trns_restore_root_lp(b);
+    trns_cuts_searchend(p_);
+    p_->bridge = nullptr;
+    delete b;
+    return;
+  }
   trns_inject_queued(b, true);
   /* A finished search has closed its gap: the targets still open are
    * reached now, before the optimisation returns. */

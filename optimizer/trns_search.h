@@ -24,6 +24,14 @@ class CbcModel;
 class TrnsSearchScope {
  public:
   TrnsSearchScope(TRNSprob p, CbcModel &model, bool strengthened = false);
+  /* mapped: the model is the driver's preprocessed one, whose columns are
+   * a subset of the problem's: at the first event of its branch and bound
+   * the bridge maps them (trns_premap_build), each point then shown in the
+   * problem's numbering with the removed columns at their fixed values;
+   * when no map exists the bridge shows nothing and stops that search
+   * (declined). */
+  enum Mapped { mapped };
+  TrnsSearchScope(TRNSprob p, CbcModel &model, Mapped);
   ~TrnsSearchScope();
   TrnsSearchScope(const TrnsSearchScope &) = delete;
   TrnsSearchScope &operator=(const TrnsSearchScope &) = delete;
@@ -32,8 +40,12 @@ class TrnsSearchScope {
    * callbacks (CBC's own count may include solutions superseded before
    * any event showed them). */
   int incumbents() const { return reported_; }
+  /* Whether a mapped search found no map (the bridge then stays, silent,
+   * until the scope is destroyed). */
+  bool declined();
 
  private:
+  void open(CbcModel &model, bool strengthened, bool mapped);
   TRNSprob p_;
   int reported_ = 0;
 };

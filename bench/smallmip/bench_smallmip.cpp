@@ -9,11 +9,14 @@
  * side on its own: this program with no problem (loading libtrns.so and
  * TRNSinit), `cbc -quit`. It prints the times, the node counts and the
  * ratios project/cbc (below 1: the project is faster); the objectives must
- * agree.
+ * agree. A second table runs the same host with callbacks that only look
+ * at the search (MIP log, intsol, newnode, nodelpsolved, as the IDE
+ * registers them) against the unwatched search.
  *
  * Usage: bench_smallmip [rounds]   (each time is the least of the rounds,
  *                                   default 3)
  *        bench_smallmip --one FILE (one read and search; prints the figures)
+ *        bench_smallmip --watched FILE (the same, watched)
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -24,6 +27,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "trns.h"
 
@@ -72,17 +77,46 @@ Run run_cbc(const std::string &file) {
   return r;
 }
 
-Run run_project(const std::string &self, const std::string &file) {
+Run run_project(const std::string &self, const std::string &file, bool watched = false) {
   Run r;
-  std::string out = run_command(self + " --one " + file, &r.wall);
+  std::string out = run_command(self + (watched ? " --watched " : " --one ") + file, &r.wall);
   if (sscanf(out.c_str(), "%lf %lf %lf %ld", &r.read, &r.solve, &r.objective, &r.nodes) != 4)
     r.objective = NAN;
   return r;
 }
 
-/* One read and search in this process; prints read time, search time,
- * objective and nodes. An empty file name only starts the library. */
-int solve_one(const char *file) {
+/* Callbacks that only look at the search. */
+int look_log(TRNSprob p, void *) {
+  double bound;
+  TRNSgetdblattrib(p, TRNS_BESTBOUND, &bound);
+  return 0;
+}
+void look_intsol(TRNSprob p, void *) {
+  int n = 0;
+  TRNSgetintattrib(p, TRNS_COLS, &n);
+  std::vector<double> x(n);
+  TRNSgetmipsol(p, x.data(), nullptr);
+}
+void look_newnode(TRNSprob, void *, int, int, int) {}
+void look_nodelp(TRNSprob p, void *) {
+  int n = 0;
+  TRNSgetintattrib(p, TRNS_COLS, &n);
+  std::vector<double> x(n);
+  TRNSgetlpsol(p, x.data(), nullptr, nullptr, nullptr);
+}
+
+void watch(TRNSprob p) {
+  TRNSsetintcontrol(p, TRNS_MIPLOG, 1);
+  TRNSaddcbgloballog(p, look_log, nullptr, 0);
+  TRNSaddcbintsol(p, look_intsol, nullptr, 0);
+  TRNSaddcbnewnode(p, look_newnode, nullptr, 0);
+  TRNSaddcbnodelpsolved(p, look_nodelp, nullptr, 0);
+}
+
+/* One read and search in this process (watched: with the callbacks
+ * above); prints read time, search time, objective and nodes. An empty
+ * file name only starts the library. */
+int solve_one(const char *file, bool watched = false) {
   if (TRNSinit(nullptr)) return 1;
   TRNSprob p;
   if (TRNScreateprob(&p)) return 1;
@@ -92,6 +126,7 @@ int solve_one(const char *file) {
     double t0 = now();
     rc = TRNSreadprob(p, file, "");
     double t1 = now();
+    if (watched) watch(p);
     if (!rc) rc = TRNSmipoptimize(p, "");
     double t2 = now();
     double obj = NAN;
@@ -129,6 +164,7 @@ std::string unpacked(const char *gz, const char *name) {
 
 int main(int argc, char **argv) {
   if (argc == 3 && strcmp(argv[1], "--one") == 0) return solve_one(argv[2]);
+  if (argc == 3 && strcmp(argv[1], "--watched") == 0) return solve_one(argv[2], true);
   if (argc == 2 && strcmp(argv[1], "--none") == 0) return solve_one("");
   int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
   char self[4096];
@@ -151,6 +187,7 @@ int main(int argc, char **argv) {
          "cbc (s)", "ratio", "read (s)", "search", "cbc own", "ratio", "nodes", "cbc", "ratio",
          "agree");
   int bad = 0;
+  std::vector<std::pair<Run, Run>> runs;
   for (const Instance &c : cases) {
     std::string file = c.path ? c.path : sample + c.name + ".mps";
     if (file.empty()) continue;
@@ -166,6 +203,24 @@ int main(int argc, char **argv) {
            ours.wall, theirs.wall, ours.wall / theirs.wall, ours.read, ours.solve,
            theirs.solve, ours.solve / theirs.solve, ours.nodes, theirs.nodes,
            theirs.nodes > 0 ? (double)ours.nodes / theirs.nodes : NAN, agree ? "yes" : "NO");
+    runs.emplace_back(ours, theirs);
+  }
+  printf("\nwatched by callbacks that only look (MIP log, intsol, newnode, nodelpsolved):\n");
+  printf("%-7s %9s %9s %7s %9s %7s %8s %8s %6s %s\n", "problem", "watched", "search",
+         "ratio", "cbc own", "ratio", "nodes", "cbc", "ratio", "agree");
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const Instance &c = cases[i];
+    std::string file = c.path ? c.path : sample + c.name + ".mps";
+    Run watched;
+    for (int k = 0; k < rounds; ++k) watched = least(watched, run_project(self, file, true));
+    const Run &ours = runs[i].first, &theirs = runs[i].second;
+    bool agree = std::fabs(watched.objective - theirs.objective) <=
+                 1e-6 * std::max(1.0, std::fabs(theirs.objective));
+    bad += !agree;
+    printf("%-7s %9.4f %9.4f %7.2f %9.4f %7.2f %8ld %8ld %6.2f %s\n", c.name, watched.solve,
+           ours.solve, watched.solve / ours.solve, theirs.solve, watched.solve / theirs.solve,
+           watched.nodes, theirs.nodes,
+           theirs.nodes > 0 ? (double)watched.nodes / theirs.nodes : NAN, agree ? "yes" : "NO");
   }
   if (!bell5.empty()) remove(bell5.c_str());
   return bad ? 1 : 0;

@@ -354,20 +354,39 @@ TEST_F(TrnsCbTest, ChgnodeChoosesTheNextNode) {
 struct Branches {
   int calls = 0, bad = 0;
 };
-static void on_chgbranch(TRNSprob, void *data, int *entity, int *up, double *est) {
+static void on_chgbranch(TRNSprob p, void *data, int *entity, int *up, double *est) {
   Branches *b = (Branches *)data;
   b->calls++;
-  if (*entity < 0 || *entity >= 33 || *est < -1e-6) b->bad++;
+  int n = 0;
+  char type = 'C';
+  TRNSgetintattrib(p, TRNS_COLS, &n);
+  if (*entity >= 0 && *entity < n) TRNSgetcoltype(p, &type, *entity, *entity);
+  if (type == 'C' || *est < -1e-6) b->bad++;
   *up = !*up;  /* the other direction first */
 }
 
+/* On the problem itself (p0033 without preprocessing, which needs no
+ * branch once preprocessed) and on the driver's preprocessed lseu, whose
+ * columns the bridge maps back into the problem's. */
 TEST_F(TrnsCbTest, ChgbranchSeesIntegerColumnsAndMayFlipDirections) {
-  Branches b;
-  ASSERT_EQ(TRNSaddcbchgbranch(p, on_chgbranch, &b, 0), 0);
-  solve();
-  EXPECT_GT(b.calls, 0);
-  EXPECT_EQ(b.bad, 0);
-  EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), P0033_OPT, 1e-6);
+  struct Case {
+    const char *file;
+    int presolve;
+    double optimum;
+  };
+  for (Case c : {Case{TRNS_SAMPLES "p0033.mps", 0, P0033_OPT},
+                 Case{TRNS_SAMPLES "lseu.mps", 1, 1120}}) {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(TRNSreadprob(p, c.file, ""), 0);
+    TRNSsetintcontrol(p, TRNS_PRESOLVE, c.presolve);
+    Branches b;
+    ASSERT_EQ(TRNSaddcbchgbranch(p, on_chgbranch, &b, 0), 0);
+    solve();
+    TRNSremovecbchgbranch(p, nullptr, &b);
+    EXPECT_GT(b.calls, 0);
+    EXPECT_EQ(b.bad, 0);
+    EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), c.optimum, 1e-6);
+  }
 }
 
 struct Gaps {

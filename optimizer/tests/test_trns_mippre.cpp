@@ -332,3 +332,188 @@ TEST_F(TrnsMipPre, ObservedSearchRunsPreprocessedWhenTheProblemKeepsItsPlaces) {
   EXPECT_EQ(acting.first, plain.first);
   EXPECT_NEAR(acting.second, plain.second, 1e-6);
 }
+
+/* The facility problem with what the driver's preprocessing takes out:
+ * a column fixed by its bounds, one whose cost and coefficients fix it at
+ * its lower bound, an empty one, and two rows that are singletons or
+ * redundant once those are gone. Added columns: fixed (= 1, cost 5),
+ * dominated (in site 0's capacity row, cost 2, [0, 10]), empty (cost 1,
+ * [0, 4]); added rows: fixed + open(0) <= 3, open(1) <= 1. */
+static TrnsDense with_removable_parts(const TrnsDense &d) {
+  TrnsDense e;
+  e.ncol = d.ncol + 3, e.nrow = d.nrow + 2;
+  e.a.assign((size_t)e.ncol * e.nrow, 0);
+  for (int r = 0; r < d.nrow; ++r)
+    for (int j = 0; j < d.ncol; ++j) e.a[(size_t)r * e.ncol + j] = d.a[(size_t)r * d.ncol + j];
+  int fixed = d.ncol, dominated = d.ncol + 1, empty = d.ncol + 2;
+  int nc = 0;
+  while (nc < d.nrow && d.type[nc] == 'E') ++nc;  /* site 0's capacity row follows */
+  e.a[(size_t)nc * e.ncol + dominated] = 1;
+  e.a[(size_t)d.nrow * e.ncol + fixed] = 1, e.a[(size_t)d.nrow * e.ncol + 0] = 1;
+  e.a[(size_t)(d.nrow + 1) * e.ncol + 1] = 1;
+  e.type = d.type, e.rhs = d.rhs, e.obj = d.obj, e.lb = d.lb, e.ub = d.ub;
+  e.type.insert(e.type.end(), {'L', 'L'}), e.rhs.insert(e.rhs.end(), {3, 1});
+  e.obj.insert(e.obj.end(), {5, 2, 1});
+  e.lb.insert(e.lb.end(), {1, 0, 0}), e.ub.insert(e.ub.end(), {1, 10, 4});
+  return e;
+}
+
+/* Whether x meets the rows and bounds of d within 1e-6. */
+static bool meets_rows(const TrnsDense &d, const std::vector<double> &x) {
+  for (int j = 0; j < d.ncol; ++j)
+    if (x[j] < d.lb[j] - 1e-6 || x[j] > d.ub[j] + 1e-6) return false;
+  for (int r = 0; r < d.nrow; ++r) {
+    double act = 0;
+    for (int j = 0; j < d.ncol; ++j) act += d.a[(size_t)r * d.ncol + j] * x[j];
+    if ((d.type[r] == 'L' && act > d.rhs[r] + 1e-6) || (d.type[r] == 'G' && act < d.rhs[r] - 1e-6) ||
+        (d.type[r] == 'E' && std::fabs(act - d.rhs[r]) > 1e-6))
+      return false;
+  }
+  return true;
+}
+
+struct MappedWatch : Watch {
+  int infeasible = 0, fixedMoved = 0, logs = 0;
+};
+
+static void mapped_intsol(TRNSprob p, void *data) {
+  MappedWatch *w = (MappedWatch *)data;
+  watch_intsol(p, data);
+  std::vector<double> x(w->d->ncol);
+  TRNSgetmipsol(p, x.data(), nullptr);
+  if (!meets_rows(*w->d, x)) ++w->infeasible;
+}
+/* The node LP in the problem's numbering: its slacks those of the
+ * problem's rows at x, the removed columns at what the preprocessing
+ * fixed them to (the fixed one at 1, the dominated and the empty one at
+ * their lower bound 0). */
+static void mapped_nodelp(TRNSprob p, void *data) {
+  MappedWatch *w = (MappedWatch *)data;
+  watch_nodelp(p, data);
+  int n = w->d->ncol;
+  std::vector<double> x(n);
+  TRNSgetlpsol(p, x.data(), nullptr, nullptr, nullptr);
+  if (x[n - 3] != 1 || x[n - 2] != 0 || x[n - 1] != 0) ++w->fixedMoved;
+}
+static int mapped_log(TRNSprob, void *data) {
+  ++((MappedWatch *)data)->logs;
+  return 0;
+}
+
+/* The cbc command line's optimum of the problem loaded in p. */
+static double cbc_optimum(TRNSprob p) {
+  std::string file = trns_tempdir() + "/removable.mps";
+  if (TRNSwriteprob(p, file.c_str(), "") != 0) return NAN;
+  FILE *f = popen(("cbc " + file + " -solve -quit 2>&1").c_str(), "r");
+  if (!f) return NAN;
+  char line[512];
+  double objective = NAN;
+  while (fgets(line, sizeof line, f)) sscanf(line, "Objective value: %lf", &objective);
+  pclose(f);
+  return objective;
+}
+
+/* Watched only by callbacks that look at it, a search whose preprocessing
+ * removes rows and columns runs preprocessed with its columns mapped into
+ * the problem's: the unwatched search's tree and optimum (cbc's), every
+ * incumbent a point of the problem that meets its rows, each branch on an
+ * integer column of the problem, node LPs in the problem's numbering. */
+TEST_F(TrnsMipPre, ObservedSearchSeesAPreprocessingThatRemovesColumnsInTheProblemsNumbering) {
+  TrnsDense d = with_removable_parts(facility(15, 30));
+  std::vector<char> etype(d.ncol - 3, 'B');
+  std::vector<int> ecol(d.ncol - 3);
+  for (int j = 0; j < d.ncol - 3; ++j) ecol[j] = j;
+  auto solve = [&](int presolve) {
+    EXPECT_EQ(d.load(p, (int)ecol.size(), etype.data(), ecol.data()), 0) << lasterror();
+    TRNSsetintcontrol(p, TRNS_PRESOLVE, presolve);
+    EXPECT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+    EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+    return std::make_pair(intattr(TRNS_NODES), dblattr(TRNS_MIPOBJVAL));
+  };
+  auto plain = solve(0);
+  auto unwatched = solve(1);
+  double cbc = cbc_optimum(p);
+  EXPECT_NEAR(unwatched.second, cbc, 1e-6);
+  EXPECT_NEAR(plain.second, cbc, 1e-6);
+  ASSERT_NE(unwatched.first, plain.first) << "the instance no longer tells the two trees apart";
+
+  MappedWatch w;
+  w.d = &d;
+  TRNSaddcbintsol(p, mapped_intsol, &w, 0);
+  TRNSaddcbchgbranch(p, watch_branch, &w, 0);
+  TRNSaddcbnodelpsolved(p, mapped_nodelp, &w, 0);
+  TRNSaddcbnewnode(p, watch_newnode, &w, 0);
+  TRNSsetintcontrol(p, TRNS_MIPLOG, 1);
+  TRNSaddcbgloballog(p, mapped_log, &w, 0);
+  auto watched = solve(1);
+  EXPECT_EQ(watched.first, unwatched.first);
+  EXPECT_NEAR(watched.second, cbc, 1e-6);
+  EXPECT_GT(w.intsols, 0);
+  EXPECT_EQ(w.intsols, intattr(TRNS_MIPSOLS));
+  EXPECT_EQ(w.foreign, 0);
+  EXPECT_EQ(w.infeasible, 0);
+  EXPECT_GT(w.branches, 0);
+  EXPECT_EQ(w.badEntity, 0);
+  EXPECT_GT(w.nodeLps, 0);
+  EXPECT_EQ(w.badSlack, 0);
+  EXPECT_EQ(w.fixedMoved, 0);
+  EXPECT_GT(w.logs, 0);
+  EXPECT_EQ(w.nodes, 2 * w.branches + 1);
+  std::vector<double> x(d.ncol);
+  ASSERT_EQ(TRNSgetmipsol(p, x.data(), nullptr), 0);
+  EXPECT_TRUE(meets_rows(d, x));
+}
+
+/* The same problem with two more columns tied by an equality of their
+ * own (s - t = 0, s in site 0's capacity row, t of cost -1, both in
+ * [0, 10]), which the preprocessing substitutes out: no map exists, and
+ * the watched search runs on the problem itself, as a search with a
+ * callback that acts on nodes does, seeing only points of the problem. */
+TEST_F(TrnsMipPre, ObservedSearchWithSubstitutedColumnsRunsOnTheProblem) {
+  TrnsDense b = with_removable_parts(facility(8, 16));
+  TrnsDense d;
+  d.ncol = b.ncol + 2, d.nrow = b.nrow + 1;
+  d.a.assign((size_t)d.ncol * d.nrow, 0);
+  for (int r = 0; r < b.nrow; ++r)
+    for (int j = 0; j < b.ncol; ++j) d.a[(size_t)r * d.ncol + j] = b.a[(size_t)r * b.ncol + j];
+  int s = b.ncol, t = b.ncol + 1, nc = 0;
+  while (b.type[nc] == 'E') ++nc;
+  d.a[(size_t)nc * d.ncol + s] = 1;
+  d.a[(size_t)b.nrow * d.ncol + s] = 1, d.a[(size_t)b.nrow * d.ncol + t] = -1;
+  d.type = b.type, d.rhs = b.rhs, d.obj = b.obj, d.lb = b.lb, d.ub = b.ub;
+  d.type.push_back('E'), d.rhs.push_back(0);
+  d.obj.insert(d.obj.end(), {0, -1});
+  d.lb.insert(d.lb.end(), {0, 0}), d.ub.insert(d.ub.end(), {10, 10});
+  int nbin = b.ncol - 3;
+  std::vector<char> etype(nbin, 'B');
+  std::vector<int> ecol(nbin);
+  for (int j = 0; j < nbin; ++j) ecol[j] = j;
+  auto solve = [&](int presolve) {
+    EXPECT_EQ(d.load(p, nbin, etype.data(), ecol.data()), 0) << lasterror();
+    TRNSsetintcontrol(p, TRNS_PRESOLVE, presolve);
+    EXPECT_EQ(TRNSmipoptimize(p, ""), 0) << lasterror();
+    EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+    return std::make_pair(intattr(TRNS_NODES), dblattr(TRNS_MIPOBJVAL));
+  };
+  auto plain = solve(0);
+  auto unwatched = solve(1);
+  double cbc = cbc_optimum(p);
+  EXPECT_NEAR(unwatched.second, cbc, 1e-6);
+  ASSERT_NE(unwatched.first, plain.first) << "the instance no longer tells the two trees apart";
+
+  MappedWatch w;
+  w.d = &d;
+  TRNSaddcbintsol(p, mapped_intsol, &w, 0);
+  TRNSaddcbchgbranch(p, watch_branch, &w, 0);
+  TRNSaddcbnodelpsolved(p, watch_nodelp, &w, 0);
+  auto watched = solve(1);
+  EXPECT_EQ(watched.first, plain.first);
+  EXPECT_NEAR(watched.second, cbc, 1e-6);
+  EXPECT_GT(w.intsols, 0);
+  EXPECT_EQ(w.intsols, intattr(TRNS_MIPSOLS));
+  EXPECT_EQ(w.foreign, 0);
+  EXPECT_EQ(w.infeasible, 0);
+  EXPECT_GT(w.branches, 0);
+  EXPECT_EQ(w.badEntity, 0);
+  EXPECT_EQ(w.badSlack, 0);
+}

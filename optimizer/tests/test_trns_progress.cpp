@@ -190,6 +190,8 @@ TEST_F(TrnsTest, BestSoFarAndBranchEstimateFollowTheSearch) {
   ASSERT_EQ(TRNSchgobjsense(p, -1), 0);
   EXPECT_EQ(dblattr(TRNS_BESTOBJSOFAR), -1e40);
   ASSERT_EQ(TRNSchgobjsense(p, 1), 0);
+  /* the search on the problem itself: preprocessed, p0033 needs no branch */
+  ASSERT_EQ(TRNSsetintcontrol(p, TRNS_PRESOLVE, 0), 0);
   for (bool ownTree : {false, true}) {
     SCOPED_TRACE(ownTree ? "own branch and bound" : "CBC search");
     Incumbents c;

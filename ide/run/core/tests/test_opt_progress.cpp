@@ -466,14 +466,6 @@ TEST(OptProgress, RealSolveOfASmallMip) {
     }
   }
   EXPECT_GT(withSolution, 0);
-  /* a branch carries the estimate the optimizer holds for it */
-  int branches = 0;
-  for (auto &n : sink.nodes)
-    if (n.type == 0) {
-      ++branches;
-      EXPECT_EQ(n.values[3], n.estimate) << n.node;
-    }
-  EXPECT_GT(branches, 0);
   TRNSremovecblplog(p, firstLpLog, &first);
   int ints[][2] = {{1124, 0}, {1214, 0}, {1006, 0}, {1032, 0}, {1015, 0}, {1017, 0}};
   for (auto &a : ints) TRNSgetintattrib(p, a[0], &a[1]);
@@ -502,6 +494,18 @@ TEST(OptProgress, RealSolveOfASmallMip) {
   for (size_t j = 0; j < x.size(); ++j) EXPECT_EQ(snaps.snapshot.columns[j].value, x[j]) << j;
   ASSERT_EQ(snaps.snapshot.objectiveValues.size(), 1u);
   EXPECT_EQ(snaps.snapshot.objectiveValues[0], best);
+  /* a branch carries the estimate the optimizer holds for it (on lseu:
+     p0033's search, preprocessed as the cbc command line's, needs none) */
+  sink.nodes.clear();
+  ASSERT_EQ(TRNSreadprob(p, "/usr/share/coin/Data/Sample/lseu.mps", ""), 0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  int branches = 0;
+  for (auto &n : sink.nodes)
+    if (n.type == 0) {
+      ++branches;
+      EXPECT_EQ(n.values[3], n.estimate) << n.node;
+    }
+  EXPECT_GT(branches, 0);
   removeTrnsCallbacks(cb, p);
   cb.logCallback(p, OE_DESTROYED);
   TRNSdestroyprob(p);

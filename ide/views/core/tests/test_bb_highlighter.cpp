@@ -32,9 +32,9 @@ TEST(BbHighlighter, ASearchsBranchingEntitiesAreOfferedAndHighlighted) {
   {
     RunProgress &rp = *rig.progress;
     RunOptionValues opts;  /* the defaults: the tree drawn, highlighting on */
-    rp.runStarted(opts, "p0033.vrl");
+    rp.runStarted(opts, "lseu.vrl");
     std::set<std::string> columns;
-    solveSampleAsARun(rp, "p0033.mps", true, [&](TRNSprob p) {
+    solveSampleAsARun(rp, "lseu.mps", true, [&](TRNSprob p) {
       int n = 0;
       TRNSgetintattrib(p, 1214, &n);
       for (int j = 0; j < n; ++j) columns.insert(problemName(p, 2, j));
@@ -65,7 +65,7 @@ TEST(BbHighlighter, ASearchsBranchingEntitiesAreOfferedAndHighlighted) {
 
     /* the next run: no tree, the highlighter taken away */
     rp.tree.highlight(pick);
-    rp.runStarted(opts, "p0033.vrl");
+    rp.runStarted(opts, "lseu.vrl");
     EXPECT_FALSE(views.offers.back());
     EXPECT_TRUE(rp.tree.highlighterLabels().empty());
     EXPECT_EQ(rp.tree.highlightedCount(), 0);
