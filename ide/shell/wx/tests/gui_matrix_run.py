@@ -248,7 +248,9 @@ def body(exe, source, artifacts, started):
     open_dialog(q, "r")
     q.type(bad)
     q.key("Return")
-    s = q.wait("the repair reported", lambda s: s.get("buildlast") == "Relaxed optimum found.")
+    # the run ends after the report (its solution print is written then)
+    s = q.wait("the repair reported and the run ended",
+               lambda s: s.get("buildlast") == "Relaxed optimum found." and s.get("matrix", "").endswith(" 0"))
     check(s["matrix"].startswith("2 "), "the repaired LP's 2 columns: " + s["matrix"])
     q.shot("repaired")
     quit_cleanly(q, "qen after the matrix runs")
