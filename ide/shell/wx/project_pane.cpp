@@ -20,6 +20,7 @@
 #include "main_frame.h"
 #include "sinks.h"
 #include "run/wx/run_driver.h"
+#include "run_context.h"
 
 namespace qen {
 
@@ -433,9 +434,13 @@ void ProjectPaneWindow::documentRenamed(const std::string &oldPath, const std::s
   }
 }
 
+/* A model or a matrix optimisation runs. A compile does not count: it saves
+   the project itself before it compiles. */
 bool ProjectPaneWindow::busy() {
   RunDriver *run = frame_->runDriver();
-  return run && run->executing();
+  if (!run) return false;
+  const RunContext &rc = run->runContext();
+  return rc.executing || rc.matrixOptBusy;
 }
 
 std::string ProjectPaneWindow::testState() const {

@@ -11,7 +11,7 @@ import shutil
 import subprocess
 import time
 
-from qen_driver import FRAME, Failure, check, file_dialog_path, main, move_pointer, Qen, quit_cleanly, scratch, sh
+from qen_driver import FRAME, Failure, check, file_dialog_path, main, move_pointer, Qen, quit_cleanly, run_key, scratch, sh
 
 
 def nodes(s):
@@ -255,9 +255,7 @@ def body(exe, source, artifacts, started):
     q.wait("the module browser closed", lambda s: s.get("modbrowser") is None)
 
     # a run fills the Build list, which prints to a PDF file
-    q.focus(FRAME, small=False)
-    q.key("ctrl+F5")
-    q.wait("the run's modules in the build list", lambda s: "Module(s) in use" in s.get("build", ""), timeout=90)
+    run_key(q, "the run's modules in the build list", lambda s: "Module(s) in use" in s.get("build", ""), timeout=90)
     pdf = os.path.join(artifacts, "build-list.pdf")
     with open(q.state_path + ".cmd", "w") as f:
         f.write("printbuild %s\n" % pdf)
