@@ -136,10 +136,8 @@ class Instances : public ::testing::Test {
         dir = tmpl;
         cbc = have("cbc");
         glpsol = have("glpsol");
-        if (!have("python3"))
-            GTEST_SKIP() << "python3 is missing";
-        if (access(vorla.c_str(), X_OK) != 0)
-            GTEST_SKIP() << "no vorla command at " << vorla;
+        ASSERT_TRUE(have("python3")) << "python3 is missing (scripts/install-deps installs it)";
+        ASSERT_EQ(access(vorla.c_str(), X_OK), 0) << "no vorla command at " << vorla;
     }
     void TearDown() override { run("rm -rf '" + dir + "'"); }
 
@@ -185,8 +183,7 @@ const Sample kPublished[] = {
 
 TEST_F(Instances, ExportedSamplesSolveToThePublishedOptima)
 {
-    if (!cbc && !glpsol)
-        GTEST_SKIP() << "neither cbc nor glpsol is installed";
+    ASSERT_TRUE(cbc || glpsol) << "neither cbc nor glpsol is installed (scripts/install-deps installs both)";
     for (const Sample &s : kPublished) {
         SCOPED_TRACE(s.name);
         std::string mps = kSamples + "/" + s.name + ".mps", base = dir + "/" + s.name;
@@ -284,8 +281,7 @@ ENDATA
 
 TEST_F(Instances, EveryFeatureKeepsTheOptimum)
 {
-    if (!cbc)
-        GTEST_SKIP() << "cbc is missing: it gives the optimum of the original";
+    ASSERT_TRUE(cbc) << "cbc is missing (scripts/install-deps installs it): it gives the optimum of the original";
     std::string orig = dir + "/features.mps";
     spit(orig, kFeatures);
     double want = cbc_optimum(orig, dir);

@@ -139,7 +139,8 @@ TEST(CodecOracle, IllFormedUtf8MatchesPythonMaximalSubparts)
     std::vector<std::string> lines;
     for (std::string l; std::getline(res, l);) lines.push_back(l);
     unlink(script.c_str()), unlink(in.c_str()), unlink(out.c_str()), rmdir(dir);
-    if (rc != 0 || lines.size() != texts.size()) GTEST_SKIP() << "python3 is missing or cannot run the codec oracle";
+    ASSERT_TRUE(rc == 0 && lines.size() == texts.size())
+        << "python3 (scripts/install-deps installs it) did not run the codec oracle";
 
     static const int encoder_ids[] = {1, 2, 3, 4, 6, 7, 8, 9};
     int bad = 0;

@@ -460,7 +460,7 @@ double cbc_objective(const std::string &file) {
 /* p0033's five best: solution k has the optimum of p0033 with the rows
  * that cut off solutions 1..k-1, solved by the cbc command line. */
 TEST_F(TrnsEnumTest, P0033BestSolutionsAgreeWithCbc) {
-  if (system("command -v cbc >/dev/null 2>&1") != 0) GTEST_SKIP() << "the cbc command line is not installed";
+  ASSERT_EQ(system("command -v cbc >/dev/null 2>&1"), 0) << "the cbc command line is missing (scripts/install-deps installs it)";
   ASSERT_EQ(TRNSreadprob(p, TRNS_SAMPLES "p0033.mps", ""), 0);
   Pair pr;
   Enumerated r = pr.run(p, 5);

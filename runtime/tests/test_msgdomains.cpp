@@ -89,8 +89,7 @@ class Domains : public bitest::BiTest {
 
 TEST_F(Domains, CatalogueFromMsgfmtTranslates)
 {
-    if (!have_msgfmt)
-        GTEST_SKIP() << "msgfmt (gettext) is not installed";
+    ASSERT_TRUE(have_msgfmt) << "msgfmt is missing (scripts/install-deps installs gettext)";
     setrunlocaledir(ctx, dir.c_str());
     EXPECT_EQ(std::string(ctxlocaledir(ctx)), dir);
     int d = bind("vltestdom");

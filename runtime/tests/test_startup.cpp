@@ -486,8 +486,8 @@ TEST_F(Startup, HostSessionOverBuiltinDriversLeavesNothingBehind)
 
 TEST_F(Startup, MessagesGoToTheErrorStreamTranslatedFromTheCatalogueDirectory)
 {
-    if (system("msgfmt --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "msgfmt (gettext) is not installed";
+    ASSERT_EQ(system("msgfmt --version >/dev/null 2>&1"), 0)
+        << "msgfmt is missing (scripts/install-deps installs gettext)";
     std::string po = tmp.sub("fr.po"), locale = tmp.mkdir("locale");
     tmp.mkdir("locale/fr");
     std::string mo = tmp.mkdir("locale/fr/LC_MESSAGES") + "/vorla_rt.mo";

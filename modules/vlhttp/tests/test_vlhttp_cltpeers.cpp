@@ -100,8 +100,8 @@ writeln(httpget("https://localhost:" + BASE2 + "/hello", "null:"))
 
 TEST_F(HttpPeers, NginxServesLengthsGzipAndKeepAlive)
 {
-    if (run_cmd("command -v nginx || ls /usr/sbin/nginx").status != 0)
-        GTEST_SKIP() << "nginx not installed";
+    ASSERT_EQ(run_cmd("command -v nginx || ls /usr/sbin/nginx").status, 0)
+        << "nginx is missing (scripts/install-deps installs it)";
     int port = free_port();
     std::string root = dir + "/www";
     mkdir(root.c_str(), 0755);

@@ -115,8 +115,8 @@ double glpsol_optimum(const std::string &file, const char *format)
 
 TEST_F(VltrnsFiles, WrittenProblemsSolveToTheModuleOptimum)
 {
-    if (!have("cbc") || !have("glpsol"))
-        GTEST_SKIP() << "the cbc or the glpsol command line is not installed";
+    ASSERT_TRUE(have("cbc") && have("glpsol"))
+        << "the cbc or the glpsol command line is missing (scripts/install-deps installs both)";
     std::string mps = path("p.mps"), lp = path("p.lp"), maxlp = path("max.lp");
     std::string out = output(trnsmodel(std::string(k_mip) +
         "minimize(Cost)\n"

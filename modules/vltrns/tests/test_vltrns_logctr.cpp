@@ -136,8 +136,8 @@ const char *k_onoff_bigm =
 
 TEST_F(VltrnsLogctr, IndicatorModelsMatchTheirBigMFormsSolvedByCbc)
 {
-    if (system("command -v cbc >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "the cbc command line is not installed";
+    ASSERT_EQ(system("command -v cbc >/dev/null 2>&1"), 0)
+        << "the cbc command line is missing (scripts/install-deps installs it)";
     struct Case {
         const char *what;
         std::string model, bigm;
@@ -164,8 +164,8 @@ TEST_F(VltrnsLogctr, IndicatorModelsMatchTheirBigMFormsSolvedByCbc)
  * close every site. */
 TEST_F(VltrnsLogctr, TheLpRelaxationRelaxesIndicatorConstraints)
 {
-    if (system("command -v cbc >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "the cbc command line is not installed";
+    ASSERT_EQ(system("command -v cbc >/dev/null 2>&1"), 0)
+        << "the cbc command line is missing (scripts/install-deps installs it)";
     std::string mip = facility(true), lp = mip;
     lp.replace(lp.find("minimize("), 9, "minimize(TRNS_LIN, ");
     std::string relaxed = facility_bigm(true);

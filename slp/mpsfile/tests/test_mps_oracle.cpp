@@ -37,7 +37,7 @@ class MpsOracle : public MpsTest {
  protected:
   void SetUp() override {
     MpsTest::SetUp();
-    if (system("clp -quit > /dev/null 2>&1") != 0) GTEST_SKIP() << "the clp command line is not installed";
+    ASSERT_EQ(system("clp -quit > /dev/null 2>&1"), 0) << "the clp command line is missing (scripts/install-deps installs it)";
   }
   double own(bool mip) {
     EXPECT_EQ(mip ? TRNSmipoptimize(o, "") : TRNSlpoptimize(o, ""), 0);

@@ -154,7 +154,7 @@ double clp_optimum(const lp &q, const std::vector<double> &c, const char *sense,
 }  // namespace
 
 TEST_F(SlpPresolveImplied, MarksAgreeWithClpOverTheCore) {
-  if (system("clp -quit >/dev/null 2>&1") != 0) GTEST_SKIP() << "the clp command line is not installed";
+  ASSERT_EQ(system("clp -quit >/dev/null 2>&1"), 0) << "the clp command line is missing (scripts/install-deps installs it)";
   char dir[] = "/tmp/slp_implied_XXXXXX";
   ASSERT_TRUE(mkdtemp(dir));
   std::string file = std::string(dir) + "/core.mps";
