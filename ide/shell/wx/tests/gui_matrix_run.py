@@ -27,6 +27,20 @@ def open_dialog(q, letter):
     q.menu_until_window(["alt+o", letter], DIALOG)
 
 
+def optimise_with_print(q, path):
+    """Optimizer > the matrix dialog with the solution print chosen, the
+    file typed into its field, and Return to start."""
+    open_dialog(q, "m")
+    s = q.wait("the dialog", lambda s: s.get("mxprt", "") != "")
+    if s["mxprt"].endswith(" 0"):
+        click_until(q, "mxprt", "the solution print chosen", lambda s: s.get("mxprt", "").endswith(" 1"))
+    fx, fy, fw, fh = rect(q.state(), "mxfile")[:4]
+    q.click(fx + fw // 2, fy + fh // 2)
+    q.key("ctrl+a")
+    q.type(path)
+    q.key("Return")
+
+
 def market_split(rows, cols):
     """Rows of 0..99 coefficients on binaries, each equal to half its sum
     with its deviations minimised: a search of a very large tree."""
@@ -163,15 +177,7 @@ def busy_and_print(exe, source, artifacts, config, work, started):
     shutil.copy(os.path.join(source, "examples", "transport.vrl"), model)
     q = start(exe, artifacts, config, model, "matrix_busy", started)
     q.wait("Compile and Run enabled", lambda s: s.get("runtools") == "1 1")
-    open_dialog(q, "m")
-    s = q.wait("the dialog", lambda s: s.get("mxprt", "") != "")
-    if s["mxprt"].endswith(" 0"):
-        click_until(q, "mxprt", "the solution print chosen", lambda s: s.get("mxprt", "").endswith(" 1"))
-    fx, fy, fw, fh = rect(q.state(), "mxfile")[:4]
-    q.click(fx + fw // 2, fy + fh // 2)
-    q.key("ctrl+a")
-    q.type(split)
-    q.key("Return")
+    optimise_with_print(q, split)
     s = q.wait("the search running with Compile and Run greyed",
                lambda s: s.get("matrix", "").endswith(" 1") and s.get("runtools") == "0 0")
     q.shot("busy-greyed")

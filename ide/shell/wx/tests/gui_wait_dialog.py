@@ -8,7 +8,7 @@ field."""
 import os
 import shutil
 
-from gui_matrix_run import AFIRO, click_until, open_dialog
+from gui_matrix_run import AFIRO, optimise_with_print
 from qen_driver import Qen, check, main, quit_cleanly, rect, scratch
 
 TEXTS = ["Writing solution to file...", "Writing solution summary to screen..."]
@@ -34,15 +34,7 @@ def body(exe, source, artifacts, started):
     started.append(q)
     s = q.wait("the frame", lambda s: s["frame"].endswith(" 1"))
     check(s.get("waitshown") == "", "no wait dialog before the work: " + s.get("waitshown", ""))
-    open_dialog(q, "m")
-    s = q.wait("the dialog", lambda s: s.get("mxprt", "") != "")
-    if s["mxprt"].endswith(" 0"):
-        click_until(q, "mxprt", "the solution print chosen", lambda s: s.get("mxprt", "").endswith(" 1"))
-    fx, fy, fw, fh = rect(q.state(), "mxfile")[:4]
-    q.click(fx + fw // 2, fy + fh // 2)
-    q.key("ctrl+a")
-    q.type(mps)
-    q.key("Return")
+    optimise_with_print(q, mps)
     s = q.wait("both wait dialogs shown", lambda s: len(shown(s)) >= 2, timeout=60)
     waits = shown(s)
     check([w[0] for w in waits] == TEXTS, "the print's, then the summary's wait dialog: %s" % waits)

@@ -14,7 +14,8 @@
 #include "trnm_ni.h"
 
 static TRNMnifct vl;
-static char cbobj[64];
+#define WORD_PARAMETER_NAME "tulvoqencbobj"
+#include "word_parameter.h"
 
 /* ---- The schedule */
 
@@ -110,50 +111,12 @@ static int variable_count(void *s) { return 3; }
 static int constraint_count(void *s) { return 2; }
 static const char *variable_name(void *s, void *v) { return *(const char *const *)v; }
 
-/* ---- Parameters */
-
-#define RWS (TRNM_TYP_STRING | TRNM_CPAR_READ | TRNM_CPAR_WRITE)
-
-static int findparam(const char *name, int *type, int why, TRNMcontext *ctx, void *libctx)
-{
-    if (!name || strcmp(name, "tulvoqencbobj") != 0) return -1;
-    if (type) *type = RWS;
-    return 0;
-}
-
-static void *nextparam(void *ref, const char **name, const char **desc, int *type)
-{
-    if ((intptr_t)ref != 0) return NULL;
-    if (name) *name = "tulvoqencbobj";
-    if (desc) *desc = "";
-    if (type) *type = RWS;
-    return (void *)1;
-}
-
-static int getpar(TRNMcontext *ctx, void *libctx)
-{
-    TRNMcell *top = TRNM_TOP(ctx);
-    if (top->i != 0) return TRNM_RT_ERROR;
-    top->s = vl->vldictword(ctx, cbobj);
-    return TRNM_RT_OK;
-}
-
-static int setpar(TRNMcontext *ctx, void *libctx)
-{
-    int n = TRNM_POP_INT(ctx);
-    TRNMcell v = *TRNM_TOP(ctx);
-    TRNM_TOP(ctx)--;
-    if (n != 0) return TRNM_RT_ERROR;
-    snprintf(cbobj, sizeof cbobj, "%s", v.s ? v.s : "");
-    return TRNM_RT_OK;
-}
-
 /* ---- The search */
 
 static int cp_solve(TRNMcontext *ctx, void *libctx)
 {
     static int solver;
-    cpif *f = (cpif *)(uintptr_t)strtoull(cbobj, NULL, 16);
+    cpif *f = (cpif *)(uintptr_t)strtoull(word_parameter, NULL, 16);
     if (!f || !f->callback) {
         fprintf(stderr, "tulvo: no interface object\n");
         return TRNM_RT_OK;

@@ -15,7 +15,8 @@
 #include "tslp.h"
 
 static TRNMnifct vl;
-static char cblog[64];
+#define WORD_PARAMETER_NAME "tslp_cblog"
+#include "word_parameter.h"
 
 /* ---- The IDE's word, in its layout */
 
@@ -26,7 +27,7 @@ typedef struct logword {
 
 static void before_solve(void *slp)
 {
-    logword *w = (logword *)(uintptr_t)strtoull(cblog, NULL, 16);
+    logword *w = (logword *)(uintptr_t)strtoull(word_parameter, NULL, 16);
     TSLPsetintcontrol((TSLPprob)slp, 12392 /* reformulation off */, 0);
     if (!w || !w->fct) {
         fprintf(stderr, "vltslp: no log word\n");
@@ -34,44 +35,6 @@ static void before_solve(void *slp)
     }
     w->fct(NULL, slp, w, 7);   /* the SLP problem exists */
     w->fct(NULL, slp, w, 1);   /* its SLP run starts */
-}
-
-/* ---- Parameters */
-
-#define RWS (TRNM_TYP_STRING | TRNM_CPAR_READ | TRNM_CPAR_WRITE)
-
-static int findparam(const char *name, int *type, int why, TRNMcontext *ctx, void *libctx)
-{
-    if (!name || strcmp(name, "tslp_cblog") != 0) return -1;
-    if (type) *type = RWS;
-    return 0;
-}
-
-static void *nextparam(void *ref, const char **name, const char **desc, int *type)
-{
-    if ((intptr_t)ref != 0) return NULL;
-    if (name) *name = "tslp_cblog";
-    if (desc) *desc = "";
-    if (type) *type = RWS;
-    return (void *)1;
-}
-
-static int getpar(TRNMcontext *ctx, void *libctx)
-{
-    TRNMcell *top = TRNM_TOP(ctx);
-    if (top->i != 0) return TRNM_RT_ERROR;
-    top->s = vl->vldictword(ctx, cblog);
-    return TRNM_RT_OK;
-}
-
-static int setpar(TRNMcontext *ctx, void *libctx)
-{
-    int n = TRNM_POP_INT(ctx);
-    TRNMcell v = *TRNM_TOP(ctx);
-    TRNM_TOP(ctx)--;
-    if (n != 0) return TRNM_RT_ERROR;
-    snprintf(cblog, sizeof cblog, "%s", v.s ? v.s : "");
-    return TRNM_RT_OK;
 }
 
 /* ---- The solve */
