@@ -44,7 +44,7 @@ test-build: deps
 fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_C_FLAGS_DEBUG="-g1 -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DVORLA_FUZZ=ON -DVORLA_TESTS=OFF -DVORLA_SANITIZERS=$(SANITIZERS) >/dev/null
-	cmake --build $(FUZZ_BUILD)
+	cmake --build $(FUZZ_BUILD) --target fuzz_targets
 
 fuzz-smoke: fuzz-build
 	sh scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)

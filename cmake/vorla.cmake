@@ -12,6 +12,10 @@ function(vorla_test name)
                         Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     VORLA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORLA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # A test's own code runs once per case: compiled without optimisation it
+  # builds in about half the time, while the libraries it tests keep the
+  # build's optimisation (and the sanitizers check both alike).
+  target_compile_options(${name} PRIVATE -O0)
   # NO_PRETTY_VALUES: names without the printed parameter (an address for
   # some), so that a case keeps its name from build to build
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES

@@ -7,8 +7,8 @@ and the captions come back unchanged (windows-1252 and beyond)."""
 import os
 import time
 
-from studio_driver import (Failure, ModelRun, check, click, close_studio, drag, form_model, main, obj,
-                           set_caption, sh, start_studio, xy)
+from studio_driver import (Failure, ModelRun, check, click, close_studio, drop_from_palette, form_model, main,
+                           obj, set_caption, sh, start_studio, xy)
 from qen_driver import Qen
 
 # palette key, object name, top-left corner on the form
@@ -45,9 +45,7 @@ def body(exe, vorla, source, artifacts, started):
     s = q.wait("the palette", lambda s: "palette_BUTTON" in s and int(s["form"].split(",")[2]) > 0)
     fx, fy = xy(s, "form")
     for key, name, x, y in LAYOUT:
-        px, py = xy(s, "palette_" + key)
-        drag(px, py, fx + x, fy + y)
-        s = q.wait(name, lambda s: "object_" + name in s)
+        s = drop_from_palette(q, s, key, name, x, y)
         check(obj(s, name)[1:3] == [x, y], "%s dropped at (%d, %d): %s" % (name, x, y,
                                                                             s["object_" + name]))
     shot = q.shot("every-class")

@@ -89,6 +89,23 @@ def drag(x0, y0, x1, y1, steps=12):
     sh("xdotool", "mouseup", "1")
 
 
+def drop_from_palette(q, s, key, name, x, y, tries=2):
+    """Drags the palette item of key onto the form at (x, y) and waits for the
+    object name. On a loaded display the palette may lose its pointer grab
+    before the release, which then lands on the form as a rubber band: the
+    drag is made again (the form gained nothing from the lost one)."""
+    px, py = xy(s, "palette_" + key)
+    fx, fy = xy(s, "form")
+    for attempt in range(tries):
+        seq = int(s["seq"])
+        drag(px, py, fx + x, fy + y)
+        s = q.wait(name, lambda s: "object_" + name in s or
+                   (int(s["seq"]) > seq and s.get("event") == "band" and attempt + 1 < tries))
+        if "object_" + name in s:
+            return s
+    return s
+
+
 def start_studio(exe, artifacts, form, models, name="studio"):
     q = Qen(exe, artifacts, os.path.join(artifacts, "config"), [form] + models, name=name)
     q.wait("the studio", lambda s: s.get("event") == "ready" or int(s["seq"]) > 0)
