@@ -29,7 +29,9 @@
  * infeasible; then the cut manager (cutmgr) runs, and the cuts that
  * optnode and cutmgr add (TRNSaddcuts, TRNSloadcuts) become rows of the
  * node's QP and of its subtree's: the node is solved again and cutmgr
- * called again, until a round adds none (at most 50 rounds). infnode
+ * called again, until a round adds none (at most 50 rounds); at the root
+ * the top-node cut manager (topcutmgr) follows, as in the CBC search, its
+ * cuts kept by the whole tree. infnode
  * follows an infeasible relaxation, nodecutoff a node pruned by its bound;
  * chgbranch gets the column, the way taken first and an estimate of 0,
  * and may name another column to branch on (set branches are not shown
@@ -525,13 +527,48 @@ bool node_rounds(search &s, node &n, ClpSimplex &lp) {
   }
 }
 
+const int k_top_calls = 100;
+
+/* The root's top-node cut manager (topcutmgr), once the root's cut rounds
+ * have ended and before its first branch, with a cut-pool round open: a
+ * non-zero answer with cuts added makes them rows of the root's QP and of
+ * every node's, solves the root again and calls it again (at most 100
+ * calls). False when the root became infeasible. */
+bool top_rounds(search &s, node &n, ClpSimplex &lp) {
+  TRNSprob p = s.p;
+  if (n.num != 1 || !trns_cb_any(p, TRNS_CBK_TOPCUTMGR)) return true;
+  for (int call = 0; call < k_top_calls; ++call) {
+    show_relaxation(s, lp);
+    OsiCuts cuts;
+    int again = 0;
+    in_callback(s, [&] {
+      trns_cuts_roundstart(p);
+      again = trns_cb_topcutmgr(p);
+      trns_cuts_take(p, cuts);
+    });
+    for (int c = 0; c < cuts.sizeRowCuts(); ++c) {
+      const OsiRowCut &cut = cuts.rowCut(c);
+      const CoinPackedVector &row = cut.row();
+      lp.addRow(row.getNumElements(), row.getIndices(), row.getElements(), cut.lb(), cut.ub());
+      n.cuts.push_back((int)s.cutrows.size());
+      s.cutrows.push_back(cut);
+    }
+    if (cuts.sizeRowCuts() == 0) return true;
+    trns_qp_solve(p, &lp, false);
+    if (lp.status() != 0) return false;
+    if (!again) return true;
+  }
+  return true;
+}
+
 /* One node: solve, report, and branch or take its point. */
 void process(search &s, node n) {
   TRNSprob p = s.p;
   s.nodes++;
   p->nodes = s.nodes;
   ClpSimplex lp(*p->lp);
-  if (!relax(s, n, lp) || (node_callbacks(p) && !node_rounds(s, n, lp))) {
+  if (!relax(s, n, lp) || (node_callbacks(p) && !node_rounds(s, n, lp)) ||
+      !top_rounds(s, n, lp)) {
     node_infeasible(s);
     return;
   }

@@ -412,6 +412,48 @@ TEST_F(TrnsMiqpTest, CutsOfTheCutManagerHoldInTheOptimum) {
   EXPECT_GT(log.calls, log.added);
 }
 
+/* The top-node cut manager: called at the root only, it adds x3 <= 1 and
+ * asks to be called again, which it is on the re-solved root; the cut
+ * holds in every node, so the optimum is the enumeration's with x3 <= 1. */
+struct TopLog {
+  int calls = 0, added = 0, elsewhere = 0;
+};
+
+int on_topcutmgr(TRNSprob p, void *d) {
+  TopLog *log = (TopLog *)d;
+  log->calls++;
+  int node = 0;
+  TRNSgetintattrib(p, TRNS_NODES, &node);
+  if (node != 1) log->elsewhere++;
+  std::vector<double> x(N);
+  if (TRNSgetlpsol(p, x.data(), nullptr, nullptr, nullptr) != 0 || x[3] <= 1 + 1e-6) return 0;
+  const int cls = 1, start[2] = {0, 1}, col = 3;
+  const char type = 'L';
+  const double rhs = 1, coef = 1;
+  if (TRNSaddcuts(p, 1, &cls, &type, &rhs, start, &col, &coef) != 0) return 0;
+  log->added++;
+  return 1;
+}
+
+TEST_F(TrnsMiqpTest, TopNodeCutsHoldInTheWholeTree) {
+  double bestf = INFINITY;
+  for (int code = 0; code < 3125; ++code) {
+    double x[N];
+    for (int j = 0, c = code; j < N; ++j, c /= 5) x[j] = c % 5;
+    if (x[3] <= 1 && feasible(x)) bestf = std::min(bestf, objective(x));
+  }
+  TopLog log;
+  ASSERT_EQ(TRNSaddcbtopcutmgr(p, on_topcutmgr, &log, 0), 0);
+  ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+  EXPECT_EQ(intattr(TRNS_MIPSTATUS), TRNS_MIP_OPTIMAL);
+  EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), bestf, 1e-6);
+  EXPECT_LE(mipsol()[3], 1 + 1e-6);
+  EXPECT_EQ(log.added, 1);
+  EXPECT_EQ(log.calls, 2) << "called again on the root re-solved with its cut";
+  EXPECT_EQ(log.elsewhere, 0);
+  EXPECT_GT(intattr(TRNS_NODES), 1) << "the search must branch below the root";
+}
+
 /* Entities of every kind under a separable convex objective
  * sum a (x - t)^2: each column's best value over what its entity allows,
  * and each set's best choice of members, by enumeration. */
