@@ -6,21 +6,22 @@ macro(vorla_expected_failure name waits_for)
   set_tests_properties(${name} PROPERTIES WILL_FAIL TRUE LABELS expected-failure)
 endmacro()
 
-# The SLP method on Rosenbrock's function (HS001 from its start, and the
-# unbounded form from (-1.2, 1)), on Powell's singular function and on
-# Wood's function. Each linearization of an unconstrained problem steps to a
-# corner of the step-bound box; in a curved valley every reversal halves a
-# step bound, so the iterates crawl and the closure tests count them
-# converged far from the optimum (Rosenbrock: objective 36 at (-5.02,
-# 25.18), NLP status 6). On Powell's function the method stops at 7.8e-5
-# (singular Hessian at the optimum), on Wood's at its saddle value 7.877.
-# They wait for a step acceptance that brings a first-order method along a
-# curved valley within the iteration limit.
+# The SLP method on Rosenbrock's function (HS001 from its start under the
+# defaults; the unbounded form from (-1.2, 1) and Powell's singular function
+# with the curved-valley step acceptance of tests/hs/README.md). Each
+# linearization of an unconstrained problem steps to a corner of the
+# step-bound box; across a narrow valley the signs of the gradient flip from
+# one side to the other, so both variables reverse, every reversal
+# contracts their step bounds and every rejected trial shrinks them again:
+# the iterates creep along the valley and the delta tests count them
+# converged before the optimum (Rosenbrock: 0.003 at (0.944, 0.892) after
+# 1000 iterations, 5e-6 at best after 4000; Powell's: 1.6e-5 at x1 = 0.054,
+# its Hessian singular at the optimum). They wait for a step acceptance that
+# brings a first-order method along a curved valley within the iteration
+# limit.
 vorla_expected_failure(SolveReal.Hs001FromItsStartingPoint
   "a step acceptance that follows a curved valley")
 vorla_expected_failure(Hs/HsSlpMethod.ReachesThePublishedOptimum/ROSENBROCK
   "a step acceptance that follows a curved valley")
 vorla_expected_failure(Hs/HsSlpMethod.ReachesThePublishedOptimum/POWELLSING
-  "a step acceptance that follows a curved valley")
-vorla_expected_failure(Hs/HsSlpMethod.ReachesThePublishedOptimum/WOOD
   "a step acceptance that follows a curved valley")

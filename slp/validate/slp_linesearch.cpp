@@ -104,7 +104,7 @@ double too_small(search &w, double t, slp_iterlog_entry *log) {
     double shrink = slp_dc(p, SLP_V_SHRINK);
     for (unsigned k = 1; v && k <= p->dims[D_VARS].used; ++k)
       if (v[k].flags & 0x20000) {
-        v[k].sb *= shrink;
+        v[k].csb *= shrink;
         v[k].history = 0;
         v[k].moves = 0;
       }

@@ -28,7 +28,7 @@ class LineSearch : public ValidateTest {
     slp_var *v = slp_var_of(p, 1);
     ASSERT_NE(v, nullptr);
     v->flags |= 0x20000;
-    v->sb = 2;
+    v->csb = 2;
     v->history = 3;
     v->moves = 4;
     dbl(SLP_V_MERITLAMBDA, 1);
@@ -104,7 +104,7 @@ TEST_F(LineSearch, TooSmallStepTakesTheTrustRegionStep) {
   EXPECT_EQ(count("Accepting trust region step"), 1) << all();
   EXPECT_EQ(slp_ia(p, SLP_V_LSSTUCK), 1);
   slp_var *v = slp_var_of(p, 1);
-  EXPECT_EQ(v->sb, 1.0);
+  EXPECT_EQ(v->csb, 1.0);
   EXPECT_EQ(v->history, 0);
   EXPECT_EQ(v->moves, 0);
   EXPECT_EQ(rec.action & 0x40, 0x40);

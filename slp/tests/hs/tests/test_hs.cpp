@@ -187,13 +187,40 @@ TEST_P(HsProblem, SlpReachesThePublishedOptimum) {
  * x2 = 2 a x1 - a^2 then lets x1 go only to a / 2, and the iterates
  * settle at the degenerate point (0, 0), objective 1. */
 const hs_problem *slp_method_problem = nullptr;
+
+/* The unconstrained curved valleys: the step acceptance a user sets for
+ * them (tests/hs/README.md). */
+bool in_curved_valley(const char *name) {
+  for (const char *v : {"ROSENBROCK", "POWELLSING", "WOOD"})
+    if (std::strcmp(name, v) == 0) return true;
+  return false;
+}
+/* The line search from the first iteration (a pattern of four steps, then
+ * the refinement) and never switched off; the merit function with weight 1
+ * on the objective, so any decrease is accepted (without it a trial must
+ * gain 2 %); a step no trial improves stays short (the trust-region full
+ * step off) and the active step bounds contract by 0.7; a bound expands
+ * after two moves at it in one direction. */
+void curved_valley_controls(TSLPprob p) {
+  TSLPsetintcontrol(p, 12383 /* TSLP_LSSTART */, 1);
+  TSLPsetintcontrol(p, 12381 /* TSLP_LSPATTERNLIMIT */, 2);
+  TSLPsetintcontrol(p, 12382 /* TSLP_LSITERLIMIT */, 1);
+  TSLPsetintcontrol(p, 12389 /* TSLP_LSZEROLIMIT */, 0);
+  TSLPsetintcontrol(p, 12387 /* TSLP_FILTER */, 2);
+  TSLPsetdblcontrol(p, 12197 /* TSLP_MERITLAMBDA */, 1.0);
+  TSLPsetdblcontrol(p, 12122 /* TSLP_SHRINK */, 0.7);
+  TSLPsetintcontrol(p, 12317 /* TSLP_SAMECOUNT */, 1);
+}
+
 void slp_method_controls(void *p) {
   TSLPsetintcontrol((TSLPprob)p, 12392 /* TSLP_REFORMULATE */, 0);
   if (std::strcmp(slp_method_problem->name, "HS006") == 0)
     TSLPsetintcontrol((TSLPprob)p, 12393 /* TSLP_PRESOLVEOPS */, 56 & ~0x8);
+  if (in_curved_valley(slp_method_problem->name)) curved_valley_controls((TSLPprob)p);
 }
 
-/* The SLP method itself (TSLP_SOLVER 0) on the same problems. */
+/* The SLP method itself (TSLP_SOLVER 0) on the same problems, the curved
+ * valleys with the step acceptance set for them. */
 TEST_P(HsSlpMethod, ReachesThePublishedOptimum) {
   const hs_problem *pb = GetParam();
   SolverChoice slp(0);
