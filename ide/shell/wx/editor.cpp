@@ -5,6 +5,7 @@
 
 #include "editor_assist.h"
 #include "ids.h"
+#include "main_frame.h"
 
 namespace qen {
 
@@ -110,6 +111,11 @@ EditorCtrl::EditorCtrl(wxWindow *parent, const Lexer *lexer, wxWindowID id)
   Bind(wxEVT_CONTEXT_MENU, &EditorCtrl::onContextMenu, this);
   Bind(wxEVT_LEFT_DOWN, &EditorCtrl::onLeftPress, this);
   Bind(wxEVT_LEFT_DCLICK, &EditorCtrl::onLeftPress, this);
+  // a mouse move over the editor collapses the run pane while the frame's auto-hide mode is on
+  Bind(wxEVT_MOTION, [](wxMouseEvent &e) {
+    if (MainFrame *f = MainFrame::get()) f->setAutoHideState(RunPaneAutoHide::EditorMouseMove);
+    e.Skip();
+  });
   attachEditorAssist(this);
 }
 
