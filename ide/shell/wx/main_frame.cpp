@@ -612,13 +612,26 @@ bool MainFrame::paneShown(int id) {
   return p.IsOk() && p.IsShown();
 }
 
+void MainFrame::showPane(int id, bool show) {
+  wxAuiPaneInfo &p = mgr_.GetPane(paneName(id));
+  if (id != ids::PaneRun) {
+    p.Show(show);
+    return;
+  }
+  RunPaneLook look = autoHide_.look(show);
+  // a hidden pane's dock goes with it: its width comes back from its best size
+  if (look != RunPaneLook::Full && p.IsShown() && p.IsDocked()) p.BestSize(runPane_->GetSize());
+  p.Show(look == RunPaneLook::Full);
+  mgr_.GetPane(kRunStripPane).Show(look == RunPaneLook::Strip);
+}
+
 void MainFrame::applyAutoHide(const IDESettingsRecord &record) {
   autoHide_.apply(record);
   applyRunPaneLook();
 }
 
-// the look is applied on every report while the mode is on: a pane another
-// window showed or hid (the studio's switch) takes the state's look again
+// the look is applied on every report while the mode is on: a run pane that
+// a layout loaded anew showed or hid takes the state's look again
 void MainFrame::setAutoHideState(RunPaneAutoHide::State state) {
   autoHide_.setState(state);
   if (autoHide_.mode()) applyRunPaneLook();
@@ -626,14 +639,12 @@ void MainFrame::setAutoHideState(RunPaneAutoHide::State state) {
 
 void MainFrame::applyRunPaneLook() {
   wxAuiPaneInfo &pane = mgr_.GetPane(paneName(ids::PaneRun));
-  wxAuiPaneInfo &strip = mgr_.GetPane(kRunStripPane);
-  RunPaneLook look = autoHide_.look(paneShown(ids::PaneRun));
-  bool full = look == RunPaneLook::Full, collapsed = look == RunPaneLook::Strip;
-  if (pane.IsShown() == full && strip.IsShown() == collapsed) return;
-  // a hidden pane's dock goes with it: its width comes back from its best size
-  if (pane.IsShown() && pane.IsDocked()) pane.BestSize(runPane_->GetSize());
-  pane.Show(full);
-  strip.Show(collapsed);
+  bool open = paneShown(ids::PaneRun);
+  RunPaneLook look = autoHide_.look(open);
+  if (pane.IsShown() == (look == RunPaneLook::Full) &&
+      mgr_.GetPane(kRunStripPane).IsShown() == (look == RunPaneLook::Strip))
+    return;
+  showPane(ids::PaneRun, open);
   mgr_.Update();
 }
 
@@ -644,8 +655,7 @@ void MainFrame::togglePane(int id) {
     // open (collapsed or not): closed; closed: opened in full
     bool open = paneShown(id);
     if (!open) autoHide_.opened();
-    mgr_.GetPane(kRunStripPane).Hide();
-    p.Show(!open);
+    showPane(id, !open);
     mgr_.Update();
     return;
   }

@@ -79,6 +79,9 @@ public:
   wxListBox *buildList() const { return buildList_; }
   wxAuiManager &panes() { return mgr_; }
   bool paneShown(int id);
+  /* shows or hides a pane for the next layout (the run pane shown in the
+     look its auto-hide gives, hidden with its strip) */
+  void showPane(int id, bool show);
   /* while a model runs and the IDE is not quitting, a document stays open
      ("Cannot close a file before execution stops."); true when it was refused */
   bool refuseCloseDuringRun();

@@ -3,7 +3,8 @@ auto-hide mode (the settings record "PellarSettings", offset 216) is set
 in the file a first session wrote. qen then starts with the run pane
 collapsed to a strip at the frame's right edge; the pointer moved over the
 editor leaves it so, the pointer on the strip shows the pane in full, and
-the pointer back over the editor collapses it again. The mode is written
+the pointer back over the editor collapses it again; View > Run Bar closes
+the collapsed pane and opens it again in full. The mode is written
 back at exit, and with the mode off again the pane starts in full, as wide
 as before."""
 import os
@@ -11,7 +12,7 @@ import struct
 import time
 
 from gui_run import start
-from qen_driver import check, main, move_pointer, near, quit_cleanly, scratch
+from qen_driver import FRAME, Failure, check, main, move_pointer, near, quit_cleanly, scratch
 
 MAGIC = b"QENKEY1\n"
 RECORD = "PellarSettings"
@@ -119,6 +120,14 @@ def body(exe, source, artifacts, started):
     move_pointer(edit[0] + edit[2] // 2, edit[1] + edit[3] // 2)
     s = q.wait("collapsed again", lambda s: look(s)[:2] == (1, 1) and shown(look(s)[3]))
     q.shot("collapsed-again")
+
+    # View > Run Bar closes the collapsed pane, strip and all, and opens it in full
+    # (the pointer on the status bar, over neither the editor nor the strip)
+    move_pointer(fx + fw // 2, fy + fh - 5)
+    s = run_bar(q, "the pane closed", lambda s: s["panes"].split()[1] == "61216:0"
+                and not shown(look(s)[2]) and not shown(look(s)[3]))
+    s = run_bar(q, "the pane open in full", lambda s: look(s)[:2] == (1, 0) and shown(look(s)[2]))
+    check(not shown(look(s)[3]), "no strip beside the full pane: %s" % s["autohide"])
     quit_cleanly(q, "the auto-hide session")
     check(mode_in(key) == 1, "the mode written back at exit")
 
@@ -131,6 +140,21 @@ def body(exe, source, artifacts, started):
           "the pane in full, %d wide: %s" % (width, s["autohide"]))
     q.shot("off-again")
     quit_cleanly(q, "the last session")
+
+
+def run_bar(q, what, pred):
+    """View > Run Bar by keys, pressed again only when the menu did not take them."""
+    for _ in range(3):
+        q.focus(FRAME, small=False)
+        q.key("alt+v")
+        q.key("r")
+        try:
+            return q.wait(what, pred, timeout=10)
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+            q.key("Escape")
+    return q.wait(what, pred, timeout=1)
 
 
 def rect_of(s, key):
