@@ -5,7 +5,6 @@
 
 #include "editor_assist.h"
 #include "ids.h"
-#include "main_frame.h"
 
 namespace qen {
 
@@ -88,6 +87,11 @@ std::function<bool()> &EditorCtrl::stoppedInDebugger() {
   return query;
 }
 
+std::function<void()> &EditorCtrl::mouseMoved() {
+  static std::function<void()> report;
+  return report;
+}
+
 EditorCtrl::EditorCtrl(wxWindow *parent, const Lexer *lexer, wxWindowID id)
     : wxStyledTextCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE),
       lexer_(lexer) {
@@ -111,9 +115,8 @@ EditorCtrl::EditorCtrl(wxWindow *parent, const Lexer *lexer, wxWindowID id)
   Bind(wxEVT_CONTEXT_MENU, &EditorCtrl::onContextMenu, this);
   Bind(wxEVT_LEFT_DOWN, &EditorCtrl::onLeftPress, this);
   Bind(wxEVT_LEFT_DCLICK, &EditorCtrl::onLeftPress, this);
-  // a mouse move over the editor collapses the run pane while the frame's auto-hide mode is on
   Bind(wxEVT_MOTION, [](wxMouseEvent &e) {
-    if (MainFrame *f = MainFrame::get()) f->setAutoHideState(RunPaneAutoHide::EditorMouseMove);
+    if (mouseMoved()) mouseMoved()();
     e.Skip();
   });
   attachEditorAssist(this);

@@ -169,6 +169,8 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   };
   projectOptions_.reset(new RunOptionsOfProject(run_->runOptions()));
   EditorCtrl::propertiesDialog() = runEditorProperties;
+  // a mouse move over an editor collapses the run pane while the auto-hide mode is on
+  EditorCtrl::mouseMoved() = [this] { setAutoHideState(RunPaneAutoHide::EditorMouseMove); };
   EditorCtrl::stoppedInDebugger() = [this] {
     RunContext &rc = run_->runContext();
     return rc.debugging && rc.inBreak;
@@ -210,6 +212,7 @@ MainFrame::~MainFrame() {
   statusTimer_.Stop();
   setShowOriginalMatrixQuery(nullptr);
   EditorCtrl::stoppedInDebugger() = nullptr;
+  EditorCtrl::mouseMoved() = nullptr;
   run_.reset();
   mgr_.UnInit();
   instance_ = nullptr;
