@@ -617,6 +617,7 @@ bool MainFrame::paneShown(int id) {
 
 void MainFrame::showPane(int id, bool show) {
   wxAuiPaneInfo &p = mgr_.GetPane(paneName(id));
+  if (!p.IsOk()) return;
   if (id != ids::PaneRun) {
     p.Show(show);
     return;
