@@ -118,6 +118,8 @@ bool QenApp::OnInit() {
     wxRect area = wxDisplay(0u).GetClientArea();
     frame->SetSize(area);
   }
+  // the settings' auto-hide mode: on, the run pane starts collapsed
+  frame->applyAutoHide(core_.settings);
   SetTopWindow(frame);
   frame->Show();
   fadeIn(frame, 100);

@@ -87,6 +87,11 @@ std::function<bool()> &EditorCtrl::stoppedInDebugger() {
   return query;
 }
 
+std::function<void()> &EditorCtrl::mouseMoved() {
+  static std::function<void()> report;
+  return report;
+}
+
 EditorCtrl::EditorCtrl(wxWindow *parent, const Lexer *lexer, wxWindowID id)
     : wxStyledTextCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE),
       lexer_(lexer) {
@@ -110,6 +115,10 @@ EditorCtrl::EditorCtrl(wxWindow *parent, const Lexer *lexer, wxWindowID id)
   Bind(wxEVT_CONTEXT_MENU, &EditorCtrl::onContextMenu, this);
   Bind(wxEVT_LEFT_DOWN, &EditorCtrl::onLeftPress, this);
   Bind(wxEVT_LEFT_DCLICK, &EditorCtrl::onLeftPress, this);
+  Bind(wxEVT_MOTION, [](wxMouseEvent &e) {
+    if (mouseMoved()) mouseMoved()();
+    e.Skip();
+  });
   attachEditorAssist(this);
 }
 

@@ -81,6 +81,8 @@ public:
   /* whether a debug run is stopped at a line: the right-click menu then
      offers "Run to cursor" (the frame sets it; unset: never) */
   static std::function<bool()> &stoppedInDebugger();
+  /* a mouse move over an editor (the frame sets it: the run pane's auto-hide) */
+  static std::function<void()> &mouseMoved();
 
 private:
   void onStyleNeeded(wxStyledTextEvent &e);

@@ -30,6 +30,7 @@
 #include "editor.h"
 #include "ids.h"
 #include "panes.h"
+#include "run_pane_strip.h"
 #include "printing.h"
 #include "file_filters.h"
 #include "preview_file_dialog.h"
@@ -75,6 +76,7 @@ private:
 const char *kTitle = "Tarnel-QEN";
 
 wxString paneName(int id) { return wxString::Format("pane%d", id); }
+const char *const kRunStripPane = "runstrip";
 
 // A toolbar picture: the theme's icon when it has one, else a small square
 // with the command's letter (a display without an icon theme still shows
@@ -167,6 +169,8 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   };
   projectOptions_.reset(new RunOptionsOfProject(run_->runOptions()));
   EditorCtrl::propertiesDialog() = runEditorProperties;
+  // a mouse move over an editor collapses the run pane while the auto-hide mode is on
+  EditorCtrl::mouseMoved() = [this] { setAutoHideState(RunPaneAutoHide::EditorMouseMove); };
   EditorCtrl::stoppedInDebugger() = [this] {
     RunContext &rc = run_->runContext();
     return rc.debugging && rc.inBreak;
@@ -208,6 +212,7 @@ MainFrame::~MainFrame() {
   statusTimer_.Stop();
   setShowOriginalMatrixQuery(nullptr);
   EditorCtrl::stoppedInDebugger() = nullptr;
+  EditorCtrl::mouseMoved() = nullptr;
   run_.reset();
   mgr_.UnInit();
   instance_ = nullptr;
@@ -447,6 +452,14 @@ void MainFrame::buildPanes() {
   runPane_ = new RunPane(this);
   mgr_.AddPane(runPane_, wxAuiPaneInfo().Name(paneName(ids::PaneRun)).Caption("Run")
                              .Right().BestSize(400, 600).FloatingSize(400, 600));
+  // the collapsed run pane: a strip outside every other right-hand dock
+  strip_ = new RunPaneStrip(this, mgr_.GetArtProvider()->GetColour(wxAUI_DOCKART_ACTIVE_CAPTION_COLOUR));
+  strip_->onPointer = [this](int x, int screenRight, int stripRight) {
+    if (RunPaneAutoHide::pointerAtEdge(x, screenRight, stripRight)) setAutoHideState(RunPaneAutoHide::PointerAtEdge);
+  };
+  mgr_.AddPane(strip_, wxAuiPaneInfo().Name(kRunStripPane).CaptionVisible(false).PaneBorder(false).Gripper(false)
+                           .Right().Layer(10).Fixed().Floatable(false).Movable(false).DockFixed()
+                           .BestSize(RunPaneStrip::kWidth, 100).MinSize(RunPaneStrip::kWidth, 10).Hide());
 
   // the info pane: its notebook of lists beside the "Last matrix" picture
   auto *infoHost = new wxPanel(this, wxID_ANY);
@@ -596,13 +609,60 @@ void MainFrame::documentsChanged() {
 }
 
 bool MainFrame::paneShown(int id) {
+  // the run pane collapsed to its strip is open
+  if (id == ids::PaneRun && mgr_.GetPane(kRunStripPane).IsShown()) return true;
   wxAuiPaneInfo &p = mgr_.GetPane(paneName(id));
   return p.IsOk() && p.IsShown();
+}
+
+void MainFrame::showPane(int id, bool show) {
+  wxAuiPaneInfo &p = mgr_.GetPane(paneName(id));
+  if (!p.IsOk()) return;
+  if (id != ids::PaneRun) {
+    p.Show(show);
+    return;
+  }
+  RunPaneLook look = autoHide_.look(show);
+  // a hidden pane's dock goes with it: its width comes back from its best size
+  if (look != RunPaneLook::Full && p.IsShown() && p.IsDocked()) p.BestSize(runPane_->GetSize());
+  p.Show(look == RunPaneLook::Full);
+  mgr_.GetPane(kRunStripPane).Show(look == RunPaneLook::Strip);
+}
+
+void MainFrame::applyAutoHide(const IDESettingsRecord &record) {
+  autoHide_.apply(record);
+  applyRunPaneLook();
+}
+
+// the look is applied on every report while the mode is on: a run pane that
+// a layout loaded anew showed or hid takes the state's look again
+void MainFrame::setAutoHideState(RunPaneAutoHide::State state) {
+  autoHide_.setState(state);
+  if (autoHide_.mode()) applyRunPaneLook();
+}
+
+void MainFrame::applyRunPaneLook() {
+  wxAuiPaneInfo &pane = mgr_.GetPane(paneName(ids::PaneRun));
+  bool open = paneShown(ids::PaneRun);
+  RunPaneLook look = autoHide_.look(open);
+  if (pane.IsShown() == (look == RunPaneLook::Full) &&
+      mgr_.GetPane(kRunStripPane).IsShown() == (look == RunPaneLook::Strip))
+    return;
+  showPane(ids::PaneRun, open);
+  mgr_.Update();
 }
 
 void MainFrame::togglePane(int id) {
   wxAuiPaneInfo &p = mgr_.GetPane(paneName(id));
   if (!p.IsOk()) return;
+  if (id == ids::PaneRun) {
+    // open (collapsed or not): closed; closed: opened in full
+    bool open = paneShown(id);
+    if (!open) autoHide_.opened();
+    showPane(id, !open);
+    mgr_.Update();
+    return;
+  }
   p.Show(!p.IsShown());
   mgr_.Update();
 }
@@ -610,8 +670,21 @@ void MainFrame::togglePane(int id) {
 std::string MainFrame::layoutText() {
   wxRect r = GetRect();
   std::ostringstream o;
-  o << "frame " << r.x << " " << r.y << " " << r.width << " " << r.height << "\n"
-    << fromWx(mgr_.SavePerspective());
+  o << "frame " << r.x << " " << r.y << " " << r.width << " " << r.height << "\n";
+  // a collapsed run pane is kept as shown: the next start collapses it again
+  // only while the auto-hide mode is on
+  wxAuiPaneInfo &pane = mgr_.GetPane(paneName(ids::PaneRun));
+  wxAuiPaneInfo &strip = mgr_.GetPane(kRunStripPane);
+  bool collapsed = strip.IsShown();
+  if (collapsed) {
+    pane.Show();
+    strip.Hide();
+  }
+  o << fromWx(mgr_.SavePerspective());
+  if (collapsed) {
+    pane.Hide();
+    strip.Show();
+  }
   return o.str();
 }
 
@@ -640,6 +713,7 @@ void MainFrame::repairLayout() {
   mgr_.LoadPerspective(toWx(defaultLayout_), true);
   explorer_->SetSelection(0);
   mgr_.Update();
+  applyRunPaneLook();
 }
 
 int MainFrame::showMessageBox(const std::string &text, int kind, int buttons) {
@@ -1172,6 +1246,7 @@ void MainFrame::onClose(wxCloseEvent &e) {
   settings::saveLayout(layoutText());
   settings::saveRecentFiles(GetDocumentManager()->GetFileHistory());
   keepEditorAppearance(activeEditor());
+  settings::saveAutoHideMode(autoHide_);
   if (findDlg_) {
     findDlg_->Destroy();
     findDlg_ = nullptr;

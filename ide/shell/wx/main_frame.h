@@ -17,6 +17,7 @@
 #include <wx/notebook.h>
 
 #include "about.h"
+#include "auto_hide.h"
 #include "commands.h"
 #include "documents.h"
 #include "help_window.h"
@@ -37,6 +38,8 @@ class MatrixThumbnailWindow;
 class RunDriver;
 class WizardDriver;
 class RunPane;
+class RunPaneStrip;
+class IDESettingsRecord;
 class ProjectPaneWindow;
 class ProjectOptions;
 
@@ -61,6 +64,12 @@ public:
   bool applyLayout(const std::string &text);
   void repairLayout();
   RunPane *runPane() const { return runPane_; }
+  /* the run pane's auto-hide: the mode from the settings at start, the
+     state an editor (0) or the collapsed pane's strip (1) reports */
+  void applyAutoHide(const IDESettingsRecord &record);
+  void setAutoHideState(RunPaneAutoHide::State state);
+  const RunPaneAutoHide &autoHide() const { return autoHide_; }
+  RunPaneStrip *runPaneStrip() const { return strip_; }
   /* the info pane's notebook and its "Last matrix" picture */
   InfoPaneWindow *infoPane() const;
   MatrixThumbnailWindow *matrixThumbnail() const { return thumbnail_; }
@@ -70,6 +79,9 @@ public:
   wxListBox *buildList() const { return buildList_; }
   wxAuiManager &panes() { return mgr_; }
   bool paneShown(int id);
+  /* shows or hides a pane for the next layout (the run pane shown in the
+     look its auto-hide gives, hidden with its strip) */
+  void showPane(int id, bool show);
   /* while a model runs and the IDE is not quitting, a document stays open
      ("Cannot close a file before execution stops."); true when it was refused */
   bool refuseCloseDuringRun();
@@ -120,6 +132,8 @@ private:
   void buildPanes();
   void buildStatusBar();
   void togglePane(int id);
+  /* shows the run pane in full, as its strip or not at all, as the auto-hide says */
+  void applyRunPaneLook();
   void onClose(wxCloseEvent &e);
   void onCommand(wxCommandEvent &e);
   void onRecent(wxCommandEvent &e);
@@ -138,6 +152,8 @@ private:
   wxListBox *buildList_ = nullptr, *searchList_ = nullptr;
   wxComboBox *recentEntities_ = nullptr;
   RunPane *runPane_ = nullptr;
+  RunPaneStrip *strip_ = nullptr;
+  RunPaneAutoHide autoHide_;
   EntitiesPane *entities_ = nullptr;
   wxAuiToolBar *navBar_ = nullptr, *toolsBar_ = nullptr, *execBar_ = nullptr;
   wxTextCtrl *searchEdit_ = nullptr;

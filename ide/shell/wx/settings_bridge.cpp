@@ -2,6 +2,7 @@
 
 #include <wx/filehistory.h>
 
+#include "auto_hide.h"
 #include "editor.h"
 #include "settings.h"
 
@@ -53,6 +54,15 @@ void saveRecentFiles(const wxFileHistory *history) {
   for (int i = 1; i <= 10; ++i) store.remove(recentName(i));
   for (size_t i = 0; i < history->GetCount() && i < 10; ++i)
     store.setString(recentName(static_cast<int>(i) + 1), fromWx(history->GetHistoryFile(i)));
+  store.save();
+}
+
+void saveAutoHideMode(const RunPaneAutoHide &autoHide) {
+  SettingsStore store = openKey(SettingsStore::kAppKey);
+  IDESettingsRecord r;
+  if (!r.loadFrom(store)) r.setDefaults();
+  autoHide.capture(&r);
+  r.saveTo(store);
   store.save();
 }
 

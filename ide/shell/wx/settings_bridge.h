@@ -11,12 +11,18 @@
 class wxFileHistory;
 
 namespace qen {
+class RunPaneAutoHide;
+}
+
+namespace qen {
 namespace settings {
 
 std::string loadLayout();                 /* empty: none kept */
 void saveLayout(const std::string &layout);
 void loadRecentFiles(wxFileHistory *history);
 void saveRecentFiles(const wxFileHistory *history);
+/* the frame's auto-hide mode into the settings record (its other fields kept) */
+void saveAutoHideMode(const RunPaneAutoHide &autoHide);
 
 } // namespace settings
 } // namespace qen

@@ -30,6 +30,7 @@
 #include "views/wx/matrix_pages.h"
 #include "views/wx/matrix_thumbnail_window.h"
 #include "panes.h"
+#include "run_pane_strip.h"
 #include "popups.h"
 #include "list_print_pdf.h"
 #include "module_browser_window.h"
@@ -97,6 +98,13 @@ std::string TestProbe::state() {
   o << "panes=";
   for (int id : {ids::PaneEntity, ids::PaneRun, ids::PaneInfo, ids::PaneForm, ids::PaneProperties, ids::PanePalette})
     o << id << ":" << (f->paneShown(id) ? 1 : 0) << " ";
+  o << "\n";
+  // the auto-hide mode, collapsed, the run pane's and the strip's screen rectangles (empty when hidden)
+  o << "autohide=" << (f->autoHide().mode() ? 1 : 0) << " " << (f->autoHide().collapsed() ? 1 : 0);
+  for (wxWindow *w : {static_cast<wxWindow *>(f->runPane()), static_cast<wxWindow *>(f->runPaneStrip())}) {
+    wxRect r = w->IsShownOnScreen() ? w->GetScreenRect() : wxRect();
+    o << " | " << r.x << " " << r.y << " " << r.width << " " << r.height;
+  }
   o << "\n";
   int bars = 0;
   for (const char *n : {"NavigationToolbar", "ToolsToolbar", "ExecutionToolbar"})

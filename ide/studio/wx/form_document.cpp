@@ -266,13 +266,13 @@ void IdeStudio::showStudioPanes(bool studio)
     if (studio) {
         hiddenPanes.clear();
         for (int id : normal)
-            if (mgr.GetPane(paneOf(id)).IsShown()) {
+            if (frame->paneShown(id)) {
                 hiddenPanes.push_back(id);
-                mgr.GetPane(paneOf(id)).Hide();
+                frame->showPane(id, false);
             }
     } else {
         for (int id : hiddenPanes)
-            mgr.GetPane(paneOf(id)).Show();
+            frame->showPane(id, true);
         hiddenPanes.clear();
     }
     mgr.GetPane(paneOf(qen::ids::PanePalette)).Show(studio);
