@@ -65,10 +65,10 @@ int mc_is_fixedblock(const char *name);
 /* ---- Secured files (mcseal.cpp) ------------------------------------------ */
 /* Writes a secured compile's file: signed and/or encrypted as far as the
  * signature module's settings allow (the runtime's sealing), else as it is
- * (names stripped), with a warning that says what was written. MC_OK, or
- * MC_TARGET when the target cannot be written. */
-int mc_writesecured(TRNMcontext *ctx, const char *name, const unsigned char *data,
-                    size_t len, vf_diag *d);
+ * (names stripped), with a warning naming the source that says what was
+ * written. MC_OK, or MC_TARGET when the target cannot be written. */
+int mc_writesecured(TRNMcontext *ctx, const char *source, const char *name,
+                    const unsigned char *data, size_t len, vf_diag *d);
 
 /* ---- Messages (mcmsgs.cpp) ----------------------------------------------- */
 /* Messages of the driver itself, in the band after the front end's. */

@@ -28,12 +28,12 @@ static const mcdef k_defs[] = {
     {MC_E_INTERNAL, "Internal compiler error (%s)"},
     {MC_E_NO_SOURCE, "No source given"},
     {MC_W_SECURED_PLAIN,
-     "Secured model `%s' written with all names stripped, not signed (%s) and not encrypted (%s)"},
+     "Secured compile of `%s': all names stripped, not signed (%s) and not encrypted (%s)"},
     {MC_W_SECURED_UNSIGNED,
-     "Secured model `%s' written with all names stripped and encrypted, not signed (%s)"},
+     "Secured compile of `%s': all names stripped and encrypted, not signed (%s)"},
     {MC_W_SECURED_UNENCRYPTED,
-     "Secured model `%s' written with all names stripped and signed, not encrypted (%s)"},
-    {MC_E_SEAL, "Secured model `%s' cannot be written (%s)"},
+     "Secured compile of `%s': all names stripped and signed, not encrypted (%s)"},
+    {MC_E_SEAL, "Secured compile of `%s': the file cannot be written (%s)"},
 };
 
 /* One line per print, its newline in the format: a line-buffered error

@@ -14,19 +14,19 @@
 
 /* The warning for what the written file lacks; none when it is both signed
  * and encrypted. */
-static void say_what_was_written(vf_diag *d, const char *name, const vlsealkeys &k)
+static void say_what_was_written(vf_diag *d, const char *source, const vlsealkeys &k)
 {
     int sign = k.how & VLSEAL_SIGN, encrypt = k.how & VLSEAL_ENCRYPT;
     if (!sign && !encrypt)
-        mc_warn(d, MC_W_SECURED_PLAIN, name, k.nosign, k.noencrypt);
+        mc_warn(d, MC_W_SECURED_PLAIN, source, k.nosign, k.noencrypt);
     else if (!sign)
-        mc_warn(d, MC_W_SECURED_UNSIGNED, name, k.nosign);
+        mc_warn(d, MC_W_SECURED_UNSIGNED, source, k.nosign);
     else if (!encrypt)
-        mc_warn(d, MC_W_SECURED_UNENCRYPTED, name, k.noencrypt);
+        mc_warn(d, MC_W_SECURED_UNENCRYPTED, source, k.noencrypt);
 }
 
-int mc_writesecured(TRNMcontext *ctx, const char *name, const unsigned char *data,
-                    size_t len, vf_diag *d)
+int mc_writesecured(TRNMcontext *ctx, const char *source, const char *name,
+                    const unsigned char *data, size_t len, vf_diag *d)
 {
     if (!name || !*name)
         return MC_TARGET;
@@ -42,12 +42,12 @@ int mc_writesecured(TRNMcontext *ctx, const char *name, const unsigned char *dat
     if (shared)
         vl_dbunlock();
     if (r != MC_OK) {
-        mc_report(d, MC_E_SEAL, -1, name, err ? err : "cannot write the file");
+        mc_report(d, MC_E_SEAL, -1, source, err ? err : "cannot write the file");
         return r;
     }
     if (!k.how)
         r = mc_writetarget(ctx, name, data, len);
     if (r == MC_OK)
-        say_what_was_written(d, name, k);
+        say_what_was_written(d, source, k);
     return r;
 }

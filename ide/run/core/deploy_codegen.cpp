@@ -708,17 +708,14 @@ std::string DeployOptionsModel::bimFileName() const {
 namespace {
 
 /* The compiler's warnings on what a secured file lacks (its numbers 303 to
-   305), the temporary file's name replaced by the target's. */
-std::string securedFileNote(const std::vector<std::string> &lines, const std::string &tmp,
-                            const std::string &target) {
+   305), without their "Vorla: W-30x: " head. */
+std::string securedFileNote(const std::vector<std::string> &lines) {
   std::string note;
   for (const std::string &line : lines) {
     CompilerMessage m = parseCompilerMessage(line);
     if (m.kind != 'W' || m.number < 303 || m.number > 305) continue;
     size_t at = line.find(": ", line.find('-'));
-    std::string text = at == std::string::npos ? m.text : line.substr(at + 2);
-    for (size_t at; (at = text.find(tmp)) != std::string::npos;) text.replace(at, tmp.size(), target);
-    note += (note.empty() ? "" : "\n") + text;
+    note += (note.empty() ? "" : "\n") + (at == std::string::npos ? m.text : line.substr(at + 2));
   }
   return note;
 }
@@ -740,7 +737,7 @@ std::string saveCompiledModel(const std::string &source, const std::string &targ
                                 stripped ? "Compiled in QEN, secured version" : "Compiled in QEN, debug version",
                                 &lines);
   if (r == 0 && !tmp.commit()) r = 3;
-  if (r == 0 && note) *note = securedFileNote(lines, tmp.path(), target);
+  if (r == 0 && note) *note = securedFileNote(lines);
   switch (r) {
   case 0: return "";
   case 1: return "Syntax error or source file access error. File was not saved.";

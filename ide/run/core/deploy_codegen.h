@@ -99,8 +99,8 @@ public:
    that is the source itself is refused. Gives the error box's text, empty
    on success. A secured file that the signature module's settings let be
    neither signed nor encrypted, or only one of them, is saved all the same;
-   *note (when given) then receives the compiler's word on what it lacks,
-   with the target's name in it (empty otherwise). */
+   *note (when given) then receives the compiler's word on what it lacks
+   (empty otherwise). */
 std::string saveCompiledModel(const std::string &source, const std::string &target, bool stripped,
                               std::string *note = nullptr);
 

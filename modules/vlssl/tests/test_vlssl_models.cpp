@@ -210,16 +210,16 @@ TEST_F(Sealed, SecuredCompileOfTheCommandSealsAsTheSettingsAllow)
     const Case cases[] = {
         {"signer", "reader", 7, "", VLSEC_ENCRYPTED | VLSEC_SIGBLOCK | VLSEC_VERIFIED},
         {"signer", "", 3,
-         "W-305: Secured model `sec.bim' written with all names stripped and signed, not "
-         "encrypted (no encrypt_keys in the settings)",
+         "W-305: Secured compile of `sec.vrl': all names stripped and signed, not encrypted (no "
+         "encrypt_keys in the settings).",
          VLSEC_SIGBLOCK | VLSEC_VERIFIED},
         {"", "reader", 5,
-         "W-304: Secured model `sec.bim' written with all names stripped and encrypted, not "
-         "signed (no sign_key in the settings)",
+         "W-304: Secured compile of `sec.vrl': all names stripped and encrypted, not signed (no "
+         "sign_key in the settings).",
          VLSEC_ENCRYPTED},
         {"", "", 1,
-         "W-303: Secured model `sec.bim' written with all names stripped, not signed (no "
-         "sign_key in the settings) and not encrypted (no encrypt_keys in the settings)",
+         "W-303: Secured compile of `sec.vrl': all names stripped, not signed (no sign_key in "
+         "the settings) and not encrypted (no encrypt_keys in the settings).",
          0},
         {"unreadable", "reader", 5, "not signed (the sign_key of the settings cannot be read",
          VLSEC_ENCRYPTED},

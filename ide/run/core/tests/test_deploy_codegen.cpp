@@ -401,9 +401,9 @@ TEST(DeployBim, ASecuredModelIsSignedAndEncryptedAsTheSettingsAllow) {
   {
     SignatureSettings keys(t, "", "");
     ASSERT_EQ(saveCompiledModel(model, bim, true, &note), "");
-    EXPECT_EQ(note, "Secured model `" + bim +
-                        "' written with all names stripped, not signed (no sign_key in the settings) and not "
-                        "encrypted (no encrypt_keys in the settings).");
+    EXPECT_EQ(note, "Secured compile of `" + model +
+                        "': all names stripped, not signed (no sign_key in the settings) and not encrypted (no "
+                        "encrypt_keys in the settings).");
     EXPECT_EQ(headerFlags(bim), 1u);
     EXPECT_EQ(sh(vorla + shellQuote(bim), &out), 0) << out;
     EXPECT_EQ(out, "6\n");
