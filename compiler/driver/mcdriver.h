@@ -62,12 +62,24 @@ int mc_writetarget(TRNMcontext *ctx, const char *name, const unsigned char *data
  * block of the caller ("mem:addr/size[/sizeaddr]"). */
 int mc_is_fixedblock(const char *name);
 
+/* ---- Secured files (mcseal.cpp) ------------------------------------------ */
+/* Writes a secured compile's file: signed and/or encrypted as far as the
+ * signature module's settings allow (the runtime's sealing), else as it is
+ * (names stripped), with a warning naming the source that says what was
+ * written. MC_OK, or MC_TARGET when the target cannot be written. */
+int mc_writesecured(TRNMcontext *ctx, const char *source, const char *name,
+                    const unsigned char *data, size_t len, vf_diag *d);
+
 /* ---- Messages (mcmsgs.cpp) ----------------------------------------------- */
 /* Messages of the driver itself, in the band after the front end's. */
 enum mcmsgid {
     MC_E_TARGET_IS_SOURCE = 300,
     MC_E_INTERNAL = 301,
     MC_E_NO_SOURCE = 302,
+    MC_W_SECURED_PLAIN = 303,       /* a secured file neither signed nor encrypted */
+    MC_W_SECURED_UNSIGNED = 304,    /* encrypted, not signed */
+    MC_W_SECURED_UNENCRYPTED = 305, /* signed, not encrypted */
+    MC_E_SEAL = 306,                /* the signed or encrypted file not written */
 };
 
 /* Routes the collector's printed lines to the error stream of ctx as they
@@ -75,6 +87,8 @@ enum mcmsgid {
 void mc_attach(vf_diag *d, TRNMcontext *ctx);
 /* Reports one of the driver's own messages (kind 'E') on file (-1: none). */
 void mc_report(vf_diag *d, int id, int file, ...);
+/* Reports a warning of the driver's own, without a location. */
+void mc_warn(vf_diag *d, int id, ...);
 /* Prints a text on the error stream of ctx (the process's for null). */
 void mc_print(TRNMcontext *ctx, const char *text);
 /* Warns about option letters the compiler does not know. */

@@ -27,6 +27,13 @@ static const mcdef k_defs[] = {
     {MC_E_TARGET_IS_SOURCE, "The compiled file `%s' would replace its source"},
     {MC_E_INTERNAL, "Internal compiler error (%s)"},
     {MC_E_NO_SOURCE, "No source given"},
+    {MC_W_SECURED_PLAIN,
+     "Secured compile of `%s': all names stripped, not signed (%s) and not encrypted (%s)"},
+    {MC_W_SECURED_UNSIGNED,
+     "Secured compile of `%s': all names stripped and encrypted, not signed (%s)"},
+    {MC_W_SECURED_UNENCRYPTED,
+     "Secured compile of `%s': all names stripped and signed, not encrypted (%s)"},
+    {MC_E_SEAL, "Secured compile of `%s': the file cannot be written (%s)"},
 };
 
 /* One line per print, its newline in the format: a line-buffered error
@@ -77,23 +84,38 @@ static const char *format_of(int id)
     return "%s";
 }
 
-void mc_report(vf_diag *d, int id, int file, ...)
+static void report(vf_diag *d, char kind, int id, int file, va_list ap)
 {
     const char *fmt = translate(nullptr, format_of(id));
     char text[1024];
-    va_list ap;
-    va_start(ap, file);
     vsnprintf(text, sizeof text, fmt ? fmt : format_of(id), ap);
-    va_end(ap);
-    vf_msg m{'E', id, file, 0, 0, text};
+    vf_msg m{kind, id, file, 0, 0, text};
     d->msgs.push_back(m);
-    d->nerrors++;
+    if (kind == 'E')
+        d->nerrors++;
     if (!d->sink)
         return;
     /* Without a file the message has no location: the runtime's form. */
     std::string line = file >= 0 ? vf_msg_line(d, &d->msgs.back())
-                                 : "Vorla: E-" + std::to_string(id) + ": " + text + ".\n";
+                                 : std::string("Vorla: ") + kind + "-" + std::to_string(id) +
+                                       ": " + text + ".\n";
     d->sink(d->sink_ctx, line.c_str());
+}
+
+void mc_report(vf_diag *d, int id, int file, ...)
+{
+    va_list ap;
+    va_start(ap, file);
+    report(d, 'E', id, file, ap);
+    va_end(ap);
+}
+
+void mc_warn(vf_diag *d, int id, ...)
+{
+    va_list ap;
+    va_start(ap, id);
+    report(d, 'W', id, -1, ap);
+    va_end(ap);
 }
 
 void mc_warn_options(TRNMcontext *ctx, const std::string &letters)

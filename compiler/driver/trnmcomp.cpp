@@ -31,9 +31,12 @@ static int parse_source(TRNMcontext *ctx, const char *source, vf_diag *d, vf_uni
     return vf_parse_file(source, &rd, d, u) == 0 ? MC_OK : MC_SYNTAX;
 }
 
-/* Writes the program to the target; MC_OK, MC_SEMANTIC when the program
- * cannot be written at all (a fault of the generator), or MC_TARGET. */
-static int write_program(TRNMcontext *ctx, bimwriter *w, const char *target, vf_diag *d)
+/* Writes the program to the target (a secured one signed and encrypted as
+ * the signature module's settings allow); MC_OK, MC_SEMANTIC when the
+ * program cannot be written at all (a fault of the generator), or
+ * MC_TARGET. */
+static int write_program(TRNMcontext *ctx, bimwriter *w, const char *source,
+                         const char *target, int secured, vf_diag *d)
 {
     unsigned char *data = nullptr;
     size_t len = 0;
@@ -43,7 +46,8 @@ static int write_program(TRNMcontext *ctx, bimwriter *w, const char *target, vf_
         mc_report(d, MC_E_INTERNAL, -1, bimw_error(w));
         return MC_SEMANTIC;
     }
-    int r = mc_writetarget(ctx, target, data, len);
+    int r = secured ? mc_writesecured(ctx, source, target, data, len, d)
+                    : mc_writetarget(ctx, target, data, len);
     free(data);
     return r;
 }
@@ -66,7 +70,7 @@ static int generate(TRNMcontext *ctx, const vf_unit *u, const mcopts &o, const c
     if (o.print && !info.empty())
         mc_print(ctx, info.c_str());
     if (r == MC_OK && !o.check)
-        r = write_program(ctx, w, target, d);
+        r = write_program(ctx, w, source, target, o.secured, d);
     if (w)
         bimw_destroy(w);
     return r;

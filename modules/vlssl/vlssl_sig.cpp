@@ -155,9 +155,11 @@ int feed(TRNMcontext *, void *hp, const void *addr, int len)
 
 int sign(sighandle *h, const unsigned char *md, unsigned char *out, int room, const char **err)
 {
-    EVP_PKEY *k = private_key(vlssl_setting("sign_key"), nullptr);
+    std::string file = vlssl_setting("sign_key");
+    EVP_PKEY *k = private_key(file, nullptr);
     if (!k) {
-        fail(err, "no sign_key in the settings");
+        fail(err, file.empty() ? "no sign_key in the settings"
+                               : "the sign_key of the settings cannot be read");
         return 0;
     }
     unsigned char id[IDLEN];
@@ -241,12 +243,16 @@ void *opencipher(TRNMcontext *, int mode, void *, int, uint32_t, const char **er
     h->magic = CIP_MAGIC;
     h->mode = mode;
     if (mode == 0) {
-        h->recipients = public_keys(vlssl_setting("encrypt_keys"));
+        std::string file = vlssl_setting("encrypt_keys");
+        h->recipients = public_keys(file);
         if (h->recipients.empty() || RAND_bytes(h->key, sizeof h->key) != 1 || !start_aes(h)) {
+            bool none = h->recipients.empty();
             free_keys(h->recipients);
             EVP_CIPHER_CTX_free(h->aes);
             delete h;
-            return (void *)fail(err, "no encrypt_keys in the settings");
+            return (void *)fail(err, file.empty() ? "no encrypt_keys in the settings"
+                                     : none       ? "no public key in the encrypt_keys of the settings"
+                                                  : "cannot start the cipher");
         }
     }
     return h;

@@ -17,6 +17,7 @@
 #define VORLA_VLBIMSIG_H
 
 #include <stdint.h>
+#include <stddef.h>
 
 #include "rt_export.h"
 #include "vlbimfmt.h"
@@ -159,6 +160,20 @@ VL_API int vlchkcdblk(TRNMcontext *ctx, const void *code, int size,
  * unencrypted) to dst signed and/or encrypted by the signature module:
  * 0, or 1 with the reason in *errtext. */
 VL_API int vlsealbim(const char *src, const char *dst, int how, const char **errtext);
+/* The same from the file's bytes in memory, written to the stream dst
+ * through the streams of ctx (the process's for null: the caller holds
+ * dblock). */
+VL_API int vlsealbimdata(TRNMcontext *ctx, const unsigned char *data, size_t size,
+                         const char *dst, int how, const char **errtext);
+/* What the signature module's settings allow: how holds VLSEAL_SIGN when it
+ * signs (a usable signing key) and VLSEAL_ENCRYPT when it names recipients;
+ * for each it cannot do, its reason (it never holds a key). */
+typedef struct vlsealkeys {
+    int how;
+    char nosign[160];
+    char noencrypt[160];
+} vlsealkeys;
+VL_API void vlsealprobe(TRNMcontext *ctx, vlsealkeys *k);
 
 /* ---- Seam to the module manager (signature module) ---------------------------- */
 /* Slots of the signature module's table for other modules. */

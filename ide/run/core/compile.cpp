@@ -275,11 +275,16 @@ void ModelCompiler::setLoaded(bool v) {
   if (rc_) rc_->modelLoaded = v;
 }
 
-int ModelCompiler::runCompiler(const char *options, const std::string &source, const char *target,
-                               const char *comment, std::vector<std::string> *lines) {
+int runCompilerCollecting(const char *options, const std::string &source, const char *target,
+                          const char *comment, std::vector<std::string> *lines) {
   int rc = 0;
   *lines = collectMessages([&] { rc = TRNMcompmod(options, source.c_str(), target, comment); });
   return rc;
+}
+
+int ModelCompiler::runCompiler(const char *options, const std::string &source, const char *target,
+                               const char *comment, std::vector<std::string> *lines) {
+  return runCompilerCollecting(options, source, target, comment, lines);
 }
 
 CompileResult ModelCompiler::compileActiveModel(const std::string &modelPath) {

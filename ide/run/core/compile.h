@@ -196,6 +196,12 @@ private:
   bool idle_ = true, compileFailed_ = false, modelLoaded_ = false;
 };
 
+/* Runs the compiler library (TRNMcompmod) with the process's error stream
+   on the compiler-message list; the lines it wrote meanwhile into *lines,
+   in order. Its result. */
+int runCompilerCollecting(const char *options, const std::string &source, const char *target,
+                          const char *comment, std::vector<std::string> *lines);
+
 /* The compiled-model file of a compile: a temporary file created beside the
    target, renamed over it by commit(); removed unless committed. */
 class TemporaryTarget {

@@ -705,7 +705,26 @@ std::string DeployOptionsModel::bimFileName() const {
 
 /* ---- Saving a compiled model ------------------------------------------------------ */
 
-std::string saveCompiledModel(const std::string &source, const std::string &target, bool stripped) {
+namespace {
+
+/* The compiler's warnings on what a secured file lacks (its numbers 303 to
+   305), without their "Vorla: W-30x: " head. */
+std::string securedFileNote(const std::vector<std::string> &lines) {
+  std::string note;
+  for (const std::string &line : lines) {
+    CompilerMessage m = parseCompilerMessage(line);
+    if (m.kind != 'W' || m.number < 303 || m.number > 305) continue;
+    size_t at = line.find(": ", line.find('-'));
+    note += (note.empty() ? "" : "\n") + (at == std::string::npos ? m.text : line.substr(at + 2));
+  }
+  return note;
+}
+
+} // namespace
+
+std::string saveCompiledModel(const std::string &source, const std::string &target, bool stripped,
+                              std::string *note) {
+  if (note) note->clear();
   /* the compiled model never replaces its own source */
   struct stat a, b;
   if (target == source ||
@@ -713,9 +732,12 @@ std::string saveCompiledModel(const std::string &source, const std::string &targ
     return "Error writing to file (target may be read only). File was not saved.";
   TemporaryTarget tmp(target);
   if (!tmp.ok()) return "Error writing to file (target may be read only). File was not saved.";
-  int r = TRNMcompmod(stripped ? "s" : "g", source.c_str(), tmp.path().c_str(),
-                      stripped ? "Compiled in QEN, secured version" : "Compiled in QEN, debug version");
+  std::vector<std::string> lines;
+  int r = runCompilerCollecting(stripped ? "s" : "g", source, tmp.path().c_str(),
+                                stripped ? "Compiled in QEN, secured version" : "Compiled in QEN, debug version",
+                                &lines);
   if (r == 0 && !tmp.commit()) r = 3;
+  if (r == 0 && note) *note = securedFileNote(lines);
   switch (r) {
   case 0: return "";
   case 1: return "Syntax error or source file access error. File was not saved.";

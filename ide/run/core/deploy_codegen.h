@@ -97,8 +97,12 @@ public:
    "Compiled in QEN, secured version"), through a temporary file beside
    the target that replaces it only when the compile succeeded; a target
    that is the source itself is refused. Gives the error box's text, empty
-   on success. */
-std::string saveCompiledModel(const std::string &source, const std::string &target, bool stripped);
+   on success. A secured file that the signature module's settings let be
+   neither signed nor encrypted, or only one of them, is saved all the same;
+   *note (when given) then receives the compiler's word on what it lacks
+   (empty otherwise). */
+std::string saveCompiledModel(const std::string &source, const std::string &target, bool stripped,
+                              std::string *note = nullptr);
 
 } // namespace qen
 

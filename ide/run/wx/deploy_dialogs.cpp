@@ -268,9 +268,11 @@ private:
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dlg.ShowModal() != wxID_OK) return;
     wxBusyCursor busy;
+    std::string note;
     std::string err = saveCompiledModel(model_.candidate, utf8(dlg.GetPath()),
-                                        model_.ticked == DeployOptionsModel::BimStripped);
+                                        model_.ticked == DeployOptionsModel::BimStripped, &note);
     if (!err.empty()) wxMessageBox(wxs(err), "Deployment", wxOK | wxICON_ERROR, this);
+    else if (!note.empty()) wxMessageBox(wxs(note), "Deployment", wxOK | wxICON_WARNING, this);
   }
 
   void onNext() {

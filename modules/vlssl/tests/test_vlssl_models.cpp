@@ -4,7 +4,8 @@
  * made by openssl and named in the module's settings; the loader verifies
  * a signed file, refuses it once a byte was changed (digest recomputed) or
  * when its signer is not trusted, and runs an encrypted file only with the
- * private key of a recipient.
+ * private key of a recipient. The secured compile of the `vorla` command
+ * seals its file the same way, as far as the settings allow.
  */
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -63,14 +64,18 @@ class Sealed : public gentest::GenTest {
         made.push_back(f);
         return f;
     }
+    /* The settings file; an empty signer or recipient leaves that line out. */
     void settings(const char *signer, const char *trusted, const char *recipient,
                   const char *reader)
     {
         std::string conf = path("vlssl.conf");
-        std::ofstream(conf) << "sign_key = " << path(std::string(signer) + ".pem") << "\n"
-                            << "trusted_keys = " << path(std::string(trusted) + ".pub") << "\n"
-                            << "encrypt_keys = " << path(std::string(recipient) + ".pub") << "\n"
-                            << "decrypt_key = " << path(std::string(reader) + ".pem") << "\n";
+        std::ofstream f(conf);
+        if (*signer)
+            f << "sign_key = " << path(std::string(signer) + ".pem") << "\n";
+        f << "trusted_keys = " << path(std::string(trusted) + ".pub") << "\n";
+        if (*recipient)
+            f << "encrypt_keys = " << path(std::string(recipient) + ".pub") << "\n";
+        f << "decrypt_key = " << path(std::string(reader) + ".pem") << "\n";
         setenv("VLSSL_SETTINGS", conf.c_str(), 1);
     }
     std::string seal(const char *name, int how)
@@ -152,6 +157,108 @@ TEST_F(Sealed, EncryptedModelRunsOnlyWithItsKey)
     std::string both = seal("both.bim", VLSEAL_SIGN | VLSEAL_ENCRYPT);
     EXPECT_EQ(load_and_run(both, "V"), "secret 42\n");
     EXPECT_EQ(secflags, (uint32_t)(VLSEC_ENCRYPTED | VLSEC_SIGBLOCK | VLSEC_VERIFIED));
+}
+
+/* The flags word of a compiled file's header. */
+uint32_t flags_of_bytes(const std::vector<uint8_t> &f)
+{
+    uint32_t w = 0;
+    if (f.size() >= 4 * BIM_HDRWORDS)
+        memcpy(&w, &f[4 * BIMH_FLAGS], 4);
+    return w;
+}
+
+uint32_t flags_of(const std::string &file)
+{
+    return flags_of_bytes(bytes_of(file));
+}
+
+/* Where the body (text block on) begins: after the header and, in an
+ * encrypted file, after the key-block section and the body's length. */
+size_t body_offset(const std::vector<uint8_t> &f)
+{
+    size_t at = 4 * BIM_HDRWORDS;
+    if (!(flags_of_bytes(f) & BIMF_ENCRYPTED))
+        return at;
+    for (;;) {
+        uint16_t h;
+        memcpy(&h, &f[at], 2);
+        at += 2;
+        if ((h >> 8) >= 0x40)
+            return at + 4;
+        at += h & 0xFFF;
+    }
+}
+
+/* `vorla -c -s` of a model with a local name: the file carries the flags
+ * the settings allow, the warning names what it lacks and why, the loader
+ * verifies and decrypts it, and a changed byte keeps it from running. */
+TEST_F(Sealed, SecuredCompileOfTheCommandSealsAsTheSettingsAllow)
+{
+    std::string src = path("sec.vrl");
+    std::ofstream(src) << "model sec\n  procedure show\n    declarations\n      localname: integer\n"
+                          "    end-declarations\n    localname := 6\n    writeln(\"secret \", localname * 7)\n"
+                          "  end-procedure\n  show\nend-model\n";
+    std::string unreadable = path("unreadable.pem");
+    std::ofstream(unreadable) << "not a key\n";
+    struct Case {
+        const char *signer, *recipient;
+        uint32_t flags;
+        const char *warning; /* empty: none */
+        uint32_t secflags;   /* after a load that verifies (V) */
+    };
+    const Case cases[] = {
+        {"signer", "reader", 7, "", VLSEC_ENCRYPTED | VLSEC_SIGBLOCK | VLSEC_VERIFIED},
+        {"signer", "", 3,
+         "W-305: Secured compile of `sec.vrl': all names stripped and signed, not encrypted (no "
+         "encrypt_keys in the settings).",
+         VLSEC_SIGBLOCK | VLSEC_VERIFIED},
+        {"", "reader", 5,
+         "W-304: Secured compile of `sec.vrl': all names stripped and encrypted, not signed (no "
+         "sign_key in the settings).",
+         VLSEC_ENCRYPTED},
+        {"", "", 1,
+         "W-303: Secured compile of `sec.vrl': all names stripped, not signed (no sign_key in "
+         "the settings) and not encrypted (no encrypt_keys in the settings).",
+         0},
+        {"unreadable", "reader", 5, "not signed (the sign_key of the settings cannot be read",
+         VLSEC_ENCRYPTED},
+    };
+    std::string bim = path("sec.bim"), err = path("vorla.err");
+    for (const Case &c : cases) {
+        settings(c.signer, "signer", c.recipient, "reader");
+        unlink(bim.c_str());
+        int st = system(("cd '" + dir + "' && " VORLA_BINARY_DIR "/bin/vorla -c -s sec.vrl 2>'" +
+                         err + "'")
+                            .c_str());
+        std::string msgs = gentest::slurp(err);
+        ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << msgs;
+        EXPECT_EQ(flags_of(bim), c.flags) << c.signer << "/" << c.recipient;
+        if (*c.warning)
+            EXPECT_NE(msgs.find(c.warning), std::string::npos) << msgs;
+        else
+            EXPECT_EQ(msgs, "");
+        EXPECT_EQ(gentest::slurp(bim).find("localname"), std::string::npos) << "names stripped";
+        EXPECT_EQ(load_and_run(bim, "V"), "secret 42\n") << c.signer << "/" << c.recipient;
+        EXPECT_EQ(secflags, c.secflags);
+        if (c.flags != 1) {
+            /* a changed byte of the body: the digest no longer matches */
+            std::vector<uint8_t> f = bytes_of(bim);
+            f[body_offset(f) + 40] ^= 1;
+            std::string bad = path("sec_changed.bim");
+            std::ofstream(bad, std::ios::binary).write((const char *)f.data(), (std::streamsize)f.size());
+            EXPECT_EQ(sh("cd '" + dir + "' && " VORLA_BINARY_DIR "/bin/vorla sec_changed.bim"), 4);
+            EXPECT_EQ(load_and_run(bad, "V").rfind("refused: ", 0), 0u) << c.signer;
+            /* the digest made anew: the signature still catches it (the
+             * digest of an encrypted file is over the decrypted bytes) */
+            if (c.flags == 3) {
+                ASSERT_EQ(bimreseal::reseal(f), 1);
+                std::ofstream(bad, std::ios::binary).write((const char *)f.data(), (std::streamsize)f.size());
+                EXPECT_NE(load_and_run(bad, "V").find("Signature verification error (signature not verified"),
+                          std::string::npos);
+            }
+        }
+    }
 }
 
 } // namespace

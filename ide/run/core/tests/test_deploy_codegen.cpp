@@ -20,6 +20,7 @@
 #include "compile_recorders.h"
 #include "deploy_codegen.h"
 #include "trnm_rt.h"
+#include "vlloader.h"
 
 using namespace qen;
 
@@ -332,14 +333,33 @@ TEST(DeployOptions, TheCandidatesKindSetsTheDialog) {
 
 /* ---- Saving compiled models ------------------------------------------------------------ */
 
+/* The settings of the signature module for the test's compiles and the
+   runs it starts: the keys named (sign_key and encrypt_keys only when
+   given), the file made in the tree; the variable is unset again. */
+struct SignatureSettings {
+  SignatureSettings(const Tree &t, const std::string &signer, const std::string &recipient) {
+    std::string conf = t.path("vlssl.conf");
+    std::string text = "trusted_keys = " + t.path("signer.pub") + "\ndecrypt_key = " + t.path("reader.pem") + "\n";
+    if (!signer.empty()) text += "sign_key = " + t.path(signer + ".pem") + "\n";
+    if (!recipient.empty()) text += "encrypt_keys = " + t.path(recipient + ".pub") + "\n";
+    spit(conf, text);
+    setenv("VLSSL_SETTINGS", conf.c_str(), 1);
+  }
+  ~SignatureSettings() { unsetenv("VLSSL_SETTINGS"); }
+};
+
+const char *const kNamesModel =
+    "model names\n  procedure show\n    declarations\n      distinctivecount: integer\n"
+    "    end-declarations\n    distinctivecount := 3\n    writeln(distinctivecount * 2)\n"
+    "  end-procedure\n  show\nend-model\n";
+
 /* The names of a subroutine's locals are in a model compiled with debug
    information and absent from one with names stripped; both run. */
 TEST(DeployBim, DebugInformationOrNamesStripped) {
   Tree t;
+  SignatureSettings keys(t, "", "");
   std::string model = t.path("names.vrl");
-  spit(model, "model names\n  procedure show\n    declarations\n      distinctivecount: integer\n"
-              "    end-declarations\n    distinctivecount := 3\n    writeln(distinctivecount * 2)\n"
-              "  end-procedure\n  show\nend-model\n");
+  spit(model, kNamesModel);
   ASSERT_EQ(saveCompiledModel(model, t.path("debug.bim"), false), "");
   ASSERT_EQ(saveCompiledModel(model, t.path("stripped.bim"), true), "");
   EXPECT_NE(slurp(t.path("debug.bim")).find("distinctivecount"), std::string::npos);
@@ -351,6 +371,59 @@ TEST(DeployBim, DebugInformationOrNamesStripped) {
     EXPECT_EQ(sh(std::string(VORLA_BINARY_DIR "/bin/vorla ") + shellQuote(t.path(bim)), &out), 0) << out;
     EXPECT_EQ(out, "6\n") << bim;
   }
+}
+
+uint32_t headerFlags(const std::string &file) {
+  std::string f = slurp(file);
+  uint32_t w = 0;
+  if (f.size() >= 64) memcpy(&w, f.data() + 4 * 14, 4);
+  return w;
+}
+
+/* "All names stripped" with the signature module's keys: signed and
+   encrypted, it runs, a load that demands a trusted signature takes it, and
+   a changed byte keeps it from running; without keys it is saved stripped
+   and the note says it is neither signed nor encrypted. */
+TEST(DeployBim, ASecuredModelIsSignedAndEncryptedAsTheSettingsAllow) {
+  Tree t;
+  std::string out;
+  for (const char *k : {"signer", "reader"}) {
+    std::string priv = shellQuote(t.path(std::string(k) + ".pem"));
+    ASSERT_EQ(sh("openssl genrsa -out " + priv + " 2048 && openssl pkey -in " + priv + " -pubout -out " +
+                     shellQuote(t.path(std::string(k) + ".pub")),
+                 &out),
+              0)
+        << out;
+  }
+  std::string model = t.path("names.vrl"), bim = t.path("names.bim"), note;
+  spit(model, kNamesModel);
+  const std::string vorla = std::string(VORLA_BINARY_DIR "/bin/vorla ");
+  {
+    SignatureSettings keys(t, "", "");
+    ASSERT_EQ(saveCompiledModel(model, bim, true, &note), "");
+    EXPECT_EQ(note, "Secured compile of `" + model +
+                        "': all names stripped, not signed (no sign_key in the settings) and not encrypted (no "
+                        "encrypt_keys in the settings).");
+    EXPECT_EQ(headerFlags(bim), 1u);
+    EXPECT_EQ(sh(vorla + shellQuote(bim), &out), 0) << out;
+    EXPECT_EQ(out, "6\n");
+  }
+  SignatureSettings keys(t, "signer", "reader");
+  ASSERT_EQ(saveCompiledModel(model, bim, true, &note), "");
+  EXPECT_EQ(note, "");
+  EXPECT_EQ(headerFlags(bim), 7u) << "plain, signed and encrypted";
+  EXPECT_EQ(slurp(bim).find("Compiled in QEN, secured version"), std::string::npos) << "the body is encrypted";
+  EXPECT_EQ(sh(vorla + shellQuote(bim), &out), 0) << out;
+  EXPECT_EQ(out, "6\n");
+  TRNMmodel *m = TRNMloadmodsec(bim.c_str(), nullptr, "T", nullptr, nullptr, nullptr);
+  EXPECT_NE(m, nullptr) << "a trusted signature is demanded";
+  if (m) TRNMunloadmod(m);
+  std::string f = slurp(bim);
+  f[f.size() / 2] ^= 1;
+  std::string changed = t.path("changed.bim");
+  spit(changed, f);
+  EXPECT_EQ(sh(vorla + shellQuote(changed), &out), 4) << out;
+  EXPECT_EQ(TRNMloadmodsec(changed.c_str(), nullptr, "T", nullptr, nullptr, nullptr), nullptr);
 }
 
 TEST(DeployBim, AFailedCompileKeepsTheOldFileAndSaysWhy) {
