@@ -23,7 +23,9 @@
 #include "deploy_codegen.h"
 #include "deploy_dialogs.h"
 #include "documents.h"
+#include "editor_analysis.h"
 #include "editor_bridge.h"
+#include "entity_tree.h"
 #include "editor_breakpoints.h"
 #include "exec_thread.h"
 #include "crash_guard.h"
@@ -54,6 +56,7 @@
 #include "watch_list.h"
 #include "shell/wx/wx_text.h"
 #include "stop_dialog.h"
+#include "symbol_tips.h"
 #include "stop_dialog_window.h"
 
 namespace qen {
@@ -346,6 +349,20 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   void writeOutput(const std::string &text, int style) override { out.writeOutput(text, style); }
   void flushOutput() override { out.flush(); }
 
+  /* execution thread, the model held between two statements: its entities
+     and their values copied, then shown on the GUI thread */
+  void showStoppedEntities() {
+    TRNMmodel *m = rc.model.load();
+    if (!m || !self->onEntitySnapshot) return;
+    std::string name = baseName(rc.runModelName.empty() ? rc.modelBase : rc.runModelName);
+    ModelLookup lookup = modelLookup(m);
+    auto snapshot = std::make_shared<EntitySnapshot>(
+        takeEntitySnapshot(m, name, [&](const std::string &n) { return identifierKind(n, lookup); }));
+    queue.post([this, snapshot] {
+      if (self->onEntitySnapshot) self->onEntitySnapshot(*snapshot);
+    }, true);
+  }
+
   /* ---- CompileHost (GUI thread) ---- */
   /* the previous model's results go: the entities, the run's problems and
      solution choice, the output */
@@ -536,6 +553,9 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
     if (EditorCtrl *e = d->activeEditor()) edit::view(e)->setFocus();
   };
   pane->onOpenFile = [d](const std::string &p) { d->openFile(p); };
+  // a hard stop: the model's thread copies the entities and their values
+  // before it waits, and the windows show the copy
+  d->debugger.beforeWait = [d] { d->showStoppedEntities(); };
   // a model's drawing requests and QENpause reach the GUI thread through the
   // queue of its output (in order with it; released when the queue closes)
   if (UserGraphWindow *g = pane->userGraph()) {

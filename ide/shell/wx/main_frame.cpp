@@ -147,6 +147,8 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   run_->onModelCompiled = [this](TRNMmodel *m, const ModelInformation &info, const std::string &file) {
     entities_->fillFrom(m, info, file);
   };
+  // and at a debugger's stop, with the values the model's thread copied
+  run_->onEntitySnapshot = [this](const EntitySnapshot &s) { entities_->showSnapshot(s); };
   // the model's "zerotol", read with its information, for the statistics
   // page and the tree's texts too
   entities_->onZeroTolerance = [this](double tolerance) {
