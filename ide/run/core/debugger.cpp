@@ -242,7 +242,7 @@ int Debugger::onEvent(int event, int lndx) {
   if (hard) plat_event_reset(&rc_.continueEvent); /* commands from here on resume this stop */
   /* what the windows show of the held model is copied on its own thread,
      before the windows may read it (the flag below) */
-  if (hard && beforeWait) beforeWait();
+  if (hard && onHold) onHold(true);
   rc_.inBreak = true;
   gui([&] {
     if (!sink_) return;
@@ -291,6 +291,7 @@ int Debugger::onEvent(int event, int lndx) {
       runToFile_.clear();
       runToLine_ = -1;
     }
+    if (onHold) onHold(false);
   }
   rc_.inBreak = false;
   return rc_.debugAction;

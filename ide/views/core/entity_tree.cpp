@@ -227,6 +227,7 @@ namespace {
    item above); listed: whether the leaves' names are the name list's */
 void takeValues(TRNMmodel *model, EntityNode &n, const ProblemData &problem, bool listed,
                 std::map<std::string, std::string> *nameValues,
+                const std::function<bool(const std::string &)> &taken,
                 const std::function<std::string(const std::string &)> &valueOf) {
   for (EntityNode &c : n.children) {
     if (c.problem) {
@@ -235,20 +236,22 @@ void takeValues(TRNMmodel *model, EntityNode &n, const ProblemData &problem, boo
       // a named problem cannot be made current while the model runs: its
       // entities would be read in another problem
       if (!main && !scope.selected()) continue;
-      takeValues(model, c, c.data, main, nameValues, valueOf);
+      takeValues(model, c, c.data, main, nameValues, taken, valueOf);
     } else if (c.children.empty()) {
+      if (!taken(c.text)) continue;
       c.value = valueOf(c.text);
       c.hasValue = true;
       if (listed && nameValues) (*nameValues)[c.text] = c.value;
     } else {
-      takeValues(model, c, problem, listed, nameValues, valueOf);
+      takeValues(model, c, problem, listed, nameValues, taken, valueOf);
     }
   }
 }
 } // namespace
 
 EntitySnapshot takeEntitySnapshot(TRNMmodel *model, const std::string &modelName,
-                                  const std::function<int(const std::string &)> &imageOf) {
+                                  const std::function<int(const std::string &)> &imageOf,
+                                  SnapshotValues which) {
   EntitySnapshot s;
   if (!model) return s;
   ModelInformation info;
@@ -262,8 +265,15 @@ EntitySnapshot takeEntitySnapshot(TRNMmodel *model, const std::string &modelName
   ctx.executing = true;
   ctx.inBreak = true;
   auto valueOf = [&](const std::string &name) { return evaluateText(ctx, name, TextSummary); };
+  auto taken = [&](const std::string &name) {
+    if (which == SnapshotValues::All) return true;
+    int t = TRNMfindident(model, name.c_str(), nullptr);
+    int kind = t & 0x1F000, elem = t & 0xFFF;
+    return kind <= 0x4000 && elem >= 1 && elem <= 4;
+  };
   // the top-level items are the model item and the sections: no values
-  for (EntityNode &top : s.tree.items) takeValues(model, top, ProblemData{nullptr, 0}, true, &s.values, valueOf);
+  for (EntityNode &top : s.tree.items)
+    takeValues(model, top, ProblemData{nullptr, 0}, true, &s.values, taken, valueOf);
   return s;
 }
 

@@ -87,14 +87,22 @@ struct EntitySnapshot {
   std::map<std::string, int> nameImages;     /* the picture of each listed name */
 };
 
+/* Which values a snapshot takes: all of them (a model stopped between two
+   statements), or only the model's own data of the basic types (integer,
+   real, string, boolean: scalars, arrays, sets and lists of them), read
+   without the solver module, while a search holds the problem. */
+enum class SnapshotValues { All, DataOnly };
+
 /* The tree of buildEntityTree with the Summary value text of every leaf
-   that has a parent, as a model stopped in the debugger gives it (with the
-   model's zero tolerance), read in the problem of the nearest problem item
-   above it; a named problem that cannot be made current (while the model
-   runs) keeps its leaves without values. The main problem is current again
-   afterwards. An empty snapshot without a model. */
+   that has a parent (that the choice of values takes), as a model stopped
+   in the debugger gives it (with the model's zero tolerance), read in the
+   problem of the nearest problem item above it; a named problem that
+   cannot be made current (while the model runs) keeps its leaves without
+   values. The main problem is current again afterwards. An empty snapshot
+   without a model. */
 EntitySnapshot takeEntitySnapshot(TRNMmodel *model, const std::string &modelName,
-                                  const std::function<int(const std::string &)> &imageOf);
+                                  const std::function<int(const std::string &)> &imageOf,
+                                  SnapshotValues which = SnapshotValues::All);
 
 } // namespace qen
 

@@ -219,11 +219,13 @@ void EntitiesPane::fillFrom(TRNMmodel *m, const ModelInformation &info, const st
     t = buildEntityTree(m, info, name, imageOf);
   }
   snapshotValues_.clear();
+  copiesValid_ = false;
   showTree(t, imageOf);
 }
 
 void EntitiesPane::showSnapshot(const EntitySnapshot &s) {
   snapshotValues_ = s.values;
+  copiesValid_ = true;
   showTree(s.tree, [&](const std::string &n) {
     auto i = s.nameImages.find(n);
     return i == s.nameImages.end() ? static_cast<int>(ImageNone) : i->second;
@@ -266,6 +268,7 @@ void EntitiesPane::walkItems(const wxTreeItemId &parent, const std::string &path
 
 void EntitiesPane::clear() {
   snapshotValues_.clear();
+  copiesValid_ = false;
   filling_ = true;
   tree_->DeleteChildren(tree_->GetRootItem());
   list_->DeleteAllItems();
@@ -279,10 +282,10 @@ std::string EntitiesPane::valueTip(const std::string &name, bool tree, const std
   if (!rc_ || !rc_->model.load()) return std::string();
   std::string v;
   if (rc_->executing) {
-    // a run stopped in the debugger: the value its snapshot copied
+    // a run stopped in the debugger or paused: the value its snapshot copied
     auto listed = snapshotValues_.find(name);
     if (!tree && listed != snapshotValues_.end()) copied = &listed->second;
-    v = copied && rc_->inBreak ? *copied : kValueNotAvailable;
+    v = copied && copiesValid_ ? *copied : kValueNotAvailable;
   } else {
     RunValueTexts values(*rc_);
     v = values.evaluateText(name, TextSummary);

@@ -2,8 +2,8 @@
 ** The entities pane of the model explorer: the combo of the most recent
 ** entities, the solution navigator, and two tabs, the entity tree
 ** "Entities" and the name list "A --> Z" (both from entity_tree.*, filled
-** anew after a compile, whenever a run ends and at each stop of the
-** debugger, from the values its thread copied). The mouse resting on a
+** anew after a compile, whenever a run ends, and at each stop of the
+** debugger and pause of a search, from the values its thread copied). The mouse resting on a
 ** tree item shows its value; a double click opens the entity's "View/Edit/Explore" window;
 ** choosing a name finds it in the active editor.
 */
@@ -67,9 +67,12 @@ public:
   /* the entities of a model just compiled, named after its file (no values:
      the model has not run) */
   void fillFrom(TRNMmodel *model, const ModelInformation &info, const std::string &file);
-  /* a run stopped in the debugger: its entities and the values its thread
-     copied, which the tooltips show while it stays stopped */
+  /* a run stopped in the debugger or paused in a search: its entities and
+     the values its thread copied, which the tooltips show while it stays
+     stopped (the others: "Value(s) not available (yet).") */
   void showSnapshot(const EntitySnapshot &snapshot);
+  /* the held run goes on: its copied values are no longer its (the tree stays) */
+  void releaseSnapshot() { copiesValid_ = false; }
   /* the loaded model goes: the tree, the list and the entity window's table emptied */
   void clear();
   /* the solution navigator: the current stored solution of the run's
@@ -109,6 +112,7 @@ private:
   bool filling_ = false;
   long listTipItem_ = -1; /* the name the list's tooltip shows */
   std::map<std::string, std::string> snapshotValues_; /* a stopped run's, by listed name */
+  bool copiesValid_ = false; /* the snapshot's run is still held */
   wxWindow *listRows() const; /* the window of the name list's rows */
 };
 

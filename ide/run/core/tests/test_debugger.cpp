@@ -575,10 +575,15 @@ TEST_F(ModelFixture, TheStoppedModelsEntitiesAreCopiedBeforeTheWindowsLearnOfThe
   GuiQueue gui;
   Debugger dbg(rc, &sink, gui.sender());
   bool windowsMayRead = true;
-  EntitySnapshot snap;
-  dbg.beforeWait = [&] {
+  EntitySnapshot snap, data;
+  std::vector<bool> holds;
+  dbg.onHold = [&](bool held) {
+    holds.push_back(held);
+    if (!held) return;
     windowsMayRead = rc.inBreak;
     snap = takeEntitySnapshot(model, "snap", [](const std::string &) { return 7; });
+    /* what a paused search may read: the model's own data, not the solver's */
+    data = takeEntitySnapshot(model, "snap", [](const std::string &) { return 7; }, SnapshotValues::DataOnly);
   };
   ASSERT_FALSE(dbg.startContinue());
   rc.executing = true;
@@ -613,10 +618,15 @@ TEST_F(ModelFixture, TheStoppedModelsEntitiesAreCopiedBeforeTheWindowsLearnOfThe
   EXPECT_EQ(snap.values["k"], "3");
   EXPECT_EQ(snap.values["x"], vars->children[0].value);
   EXPECT_EQ(snap.nameImages["k"], 7);
+  EXPECT_EQ(data.values, (std::map<std::string, std::string>{{"k", "3"}}));
+  const EntityNode *dataX = nodeAt(data.tree.items, {"Problems", "Main Problem", "Decision Variables", "scalars:", "x"});
+  ASSERT_NE(dataX, nullptr);
+  EXPECT_FALSE(dataX->hasValue);
   EXPECT_TRUE(dbg.startContinue());
   ASSERT_TRUE(gui.serveUntil([&] { return finished.load(); }));
   t.join();
   EXPECT_EQ(status, 0);
+  EXPECT_EQ(holds, (std::vector<bool>{true, false}));
 }
 
 TEST(DebugOptionsTest, SerialisedAsSevenWordsWithDefaults) {
