@@ -7,13 +7,8 @@ the run; "Run to cursor" from the editor's right-click menu and F12 on the
 caret's line run on to that line; F5 runs the model to its end.
 The source file stays as it was."""
 import os
-import time
 
-from qen_driver import FRAME, check, Failure, main, Qen, quit_cleanly, scratch
-
-# the tree's expander and the item's picture left of an item's text
-EXPANDER = 18
-PICTURE = 20
+from qen_driver import FRAME, check, entity_rect, entity_tip, Failure, main, open_entity, Qen, quit_cleanly, scratch
 
 MODEL = """model Dbg
   declarations
@@ -26,36 +21,6 @@ MODEL = """model Dbg
   writeln("x=", x)
 end-model
 """
-
-
-def item_rect(s, text):
-    """the screen rectangle of the entity tree's shown item (dots: its depth)"""
-    for i in s.get("entitytree", "").split("|"):
-        if i.split("@")[0] == text and "@" in i:
-            return [int(v) for v in i.split("@")[1].split(",")]
-    return None
-
-
-def value_tip(q, want, away, label):
-    """the mouse off the explorer, then on x: its tooltip ends with the value;
-    the screenshot once the tip's window is drawn below the pointer"""
-    q.sh_mouse(*away)
-    s = q.wait("x shown", lambda s: item_rect(s, "..x") is not None)
-    x, y, w, h = item_rect(s, "..x")
-    q.sh_mouse(x + w // 2, y + h // 2)
-    try:
-        s = q.wait("the value tip of x: " + want, lambda s: s["entitytip"].startswith("x|")
-                   and s["entitytip"].split("|")[-1] == want, timeout=20)
-    except Failure:
-        raise Failure("x's value tip: %r, not %s" % (q.state()["entitytip"], want))
-    end = time.time() + 15
-    while True:
-        png = q.shot(label)
-        below = q.pixels(png, x + w // 2, y + h + 16, 60, 20)
-        if len([p for p in below if min(p) < 235]) > len(below) * 0.7:
-            return s
-        check(time.time() < end, "no tooltip drawn below the pointer in " + png)
-        time.sleep(0.3)
 
 
 def body(exe, source, artifacts, started):
@@ -116,15 +81,12 @@ def body(exe, source, artifacts, started):
     q.shot("stopped-at-breakpoint")
 
     # the Model Explorer lists the stopped model's entities: x under its scalars
-    s = q.wait("the stopped model's entities", lambda s: item_rect(s, "Primitives") is not None)
+    s = q.wait("the stopped model's entities", lambda s: entity_rect(s, "Primitives") is not None)
     check(s["entitytree"].startswith("  (dbg)@"), "the explorer's model item: " + s["entitytree"])
-    x, y, w, h = item_rect(s, "Primitives")
-    q.click(x - EXPANDER - PICTURE, y + h // 2)
-    s = q.wait("the primitives opened", lambda s: item_rect(s, ".scalars:") is not None)
-    x, y, w, h = item_rect(s, ".scalars:")
-    q.click(x - EXPANDER - PICTURE, y + h // 2)
+    open_entity(q, "Primitives", ".scalars:")
+    open_entity(q, ".scalars:", "..x")
     away = (mx + 300, my + 12 * lh)   # the editor below the text
-    s = value_tip(q, "10", away, "explorer-at-breakpoint")
+    s = entity_tip(q, "..x", "10", away, "explorer-at-breakpoint")
     q.click(mx + 200, my + 1 * lh + lh // 2)   # the editor has the keys again
 
     # a step moves the marker; the watch follows
@@ -132,7 +94,7 @@ def body(exe, source, artifacts, started):
     s = q.wait("the marker on line 7", lambda s: s["execline"] == "6 " and s["run"].split()[2] == "1")
     s = q.wait("the watch shows x = 15", lambda s: s["watch"] == "x=15|")
     # the explorer follows the stop, its opened items kept
-    s = value_tip(q, "15", away, "explorer-after-step")
+    s = entity_tip(q, "..x", "15", away, "explorer-after-step")
     q.click(mx + 200, my + 1 * lh + lh // 2)
     tx, ty = [int(v) for v in s["watchtab"].split()]
     q.click(tx, ty)
@@ -170,7 +132,7 @@ def body(exe, source, artifacts, started):
     q.key("F5")
     s = q.wait("the run's end", lambda s: s["run"].startswith("0 1 0") and "x=29" in s["outhead"]
                and s["execline"] == "")
-    s = value_tip(q, "29", away, "run-ended")
+    s = entity_tip(q, "..x", "29", away, "run-ended")
     quit_cleanly(q, "debug")
     with open(model, "rb") as f:
         check(f.read() == original, "the source was changed")
