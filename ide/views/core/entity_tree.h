@@ -71,7 +71,9 @@ private:
    (the identifier-kind rule of the symbol tips). Each problem, the main one
    first, is made current in turn and lists the decision variables and
    constraints that belong to it (inCurrentProblem); the main problem is
-   current again afterwards. The main problem's variables and constraints
+   current again afterwards. While the model runs (held by the debugger)
+   no problem can be made current: the main problem, the runtime's
+   selection then, lists its entities, the other problems none. The main problem's variables and constraints
    and the other sections' names (not the parameters') enter the name
    list. */
 EntityTree buildEntityTree(TRNMmodel *model, const ModelInformation &info,
