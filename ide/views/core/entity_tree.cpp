@@ -218,14 +218,11 @@ EntityTree buildEntityTree(TRNMmodel *model, const ModelInformation &info,
   return t;
 }
 
-} // namespace qen
-
-namespace qen {
-
 namespace {
-/* the value of every leaf below n, read in problem (the nearest problem
-   item above); listed: whether the leaves' names are the name list's */
-void takeValues(TRNMmodel *model, EntityNode &n, const ProblemData &problem, bool listed,
+/* the value of every leaf below n (taken: which), each read in the problem
+   of the nearest problem item above, made current for its items; listed:
+   whether the leaves' names are the name list's */
+void takeValues(TRNMmodel *model, EntityNode &n, bool listed,
                 std::map<std::string, std::string> *nameValues,
                 const std::function<bool(const std::string &)> &taken,
                 const std::function<std::string(const std::string &)> &valueOf) {
@@ -236,14 +233,14 @@ void takeValues(TRNMmodel *model, EntityNode &n, const ProblemData &problem, boo
       // a named problem cannot be made current while the model runs: its
       // entities would be read in another problem
       if (!main && !scope.selected()) continue;
-      takeValues(model, c, c.data, main, nameValues, taken, valueOf);
+      takeValues(model, c, main, nameValues, taken, valueOf);
     } else if (c.children.empty()) {
       if (!taken(c.text)) continue;
       c.value = valueOf(c.text);
       c.hasValue = true;
       if (listed && nameValues) (*nameValues)[c.text] = c.value;
     } else {
-      takeValues(model, c, problem, listed, nameValues, taken, valueOf);
+      takeValues(model, c, listed, nameValues, taken, valueOf);
     }
   }
 }
@@ -273,7 +270,7 @@ EntitySnapshot takeEntitySnapshot(TRNMmodel *model, const std::string &modelName
   };
   // the top-level items are the model item and the sections: no values
   for (EntityNode &top : s.tree.items)
-    takeValues(model, top, ProblemData{nullptr, 0}, true, &s.values, taken, valueOf);
+    takeValues(model, top, true, &s.values, taken, valueOf);
   return s;
 }
 
