@@ -159,6 +159,7 @@ struct Sink : RunOutputSink {
   void runStarted() override {}
   void runEnded(int) override {}
   void consoleInputWanted() override {}
+  void optimizerPaused(bool) override {}
 };
 
 /* processor seconds (user + system) of this process or of its children */

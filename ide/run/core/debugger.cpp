@@ -225,7 +225,12 @@ int Debugger::onEvent(int event, int lndx) {
     if (!parseCondition(text, &c)) return rc_.debugAction;
     rc_.inBreak = true;
     std::string value;
-    gui([&] { value = sink_ ? sink_->valueText(c.identifier, 2) : std::string(); });
+    /* the flag goes on the GUI thread: no window reads the model after the
+       model has gone on */
+    gui([&] {
+      value = sink_ ? sink_->valueText(c.identifier, 2) : std::string();
+      rc_.inBreak = false;
+    });
     rc_.inBreak = false;
     if (!conditionHolds(c, value)) return rc_.debugAction;
   }
@@ -235,6 +240,9 @@ int Debugger::onEvent(int event, int lndx) {
   std::string shortFile = shortName(file);
   bool hard = opts.on(DebugOptions::HardBreakpoints);
   if (hard) plat_event_reset(&rc_.continueEvent); /* commands from here on resume this stop */
+  /* what the windows show of the held model is copied on its own thread,
+     before the windows may read it (the flag below) */
+  if (hard && onHold) onHold(true);
   rc_.inBreak = true;
   gui([&] {
     if (!sink_) return;
@@ -274,6 +282,7 @@ int Debugger::onEvent(int event, int lndx) {
     });
     if (rc_.debugAction != ActionStop) plat_event_wait(&rc_.continueEvent, -1);
     gui([&] {
+      rc_.inBreak = false;
       if (sink_) sink_->flushOutput();
       if (rc_.debugAction != ActionStop) transferBreakpoints(model_);
     });
@@ -282,6 +291,7 @@ int Debugger::onEvent(int event, int lndx) {
       runToFile_.clear();
       runToLine_ = -1;
     }
+    if (onHold) onHold(false);
   }
   rc_.inBreak = false;
   return rc_.debugAction;

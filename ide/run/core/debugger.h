@@ -140,6 +140,12 @@ public:
   void stopRequested() override { releaseStop(); }
   /* The runtime's callback; data is the Debugger. */
   static int callback(void *data, int event, int lndx);
+  /* Called on the execution thread at a hard stop, the model held between
+     two statements: held true before the windows are told of the stop
+     (inBreak still false, so no window reads the model meanwhile), where
+     what the windows show of the stopped model is copied; false once the
+     wait has ended, before the model goes on (set before the run). */
+  std::function<void(bool held)> onHold;
 
 private:
   /* the tests read what the last transfer built here */

@@ -47,6 +47,12 @@ public:
   virtual void runEnded(int status) = 0;
   /* the model waits for a console line: enable the input field */
   virtual void consoleInputWanted() = 0;
+  /* Pause holds the optimizer's search in its log on the model's own
+     thread, which calls this with held true before it waits, where what
+     the windows show of the model is copied (the search holds its problem:
+     nothing may ask the solver module), and with false once continued,
+     before the search goes on */
+  virtual void optimizerPaused(bool held) = 0;
   /* (the solution lists and the tree highlighter follow the optimizer's
      own messages: its callbacks send them as a solve or a search ends,
      while the problem they show still exists) */

@@ -23,7 +23,9 @@
 #include "deploy_codegen.h"
 #include "deploy_dialogs.h"
 #include "documents.h"
+#include "editor_analysis.h"
 #include "editor_bridge.h"
+#include "entity_tree.h"
 #include "editor_breakpoints.h"
 #include "exec_thread.h"
 #include "crash_guard.h"
@@ -54,6 +56,7 @@
 #include "watch_list.h"
 #include "shell/wx/wx_text.h"
 #include "stop_dialog.h"
+#include "symbol_tips.h"
 #include "stop_dialog_window.h"
 
 namespace qen {
@@ -283,6 +286,8 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   void consoleInputWanted() override {
     queue.post([this] { paneCore.handle(UWM_CONSOLE_INPUT, 0, 0); }, true);
   }
+  /* the search holds its problem: the model's own data only */
+  void optimizerPaused(bool held) override { showHeldEntities(held, SnapshotValues::DataOnly); }
 
   /* ---- DebuggerSink (GUI thread) ---- */
   std::vector<OpenDocumentEntry> openDocuments() override {
@@ -345,6 +350,27 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
   }
   void writeOutput(const std::string &text, int style) override { out.writeOutput(text, style); }
   void flushOutput() override { out.flush(); }
+
+  /* execution thread, the model held between two statements or its search
+     paused: its entities and their values copied, then shown on the GUI
+     thread; once it goes on (held false) the copy is no longer its */
+  void showHeldEntities(bool held, SnapshotValues which = SnapshotValues::All) {
+    TRNMmodel *m = rc.model.load();
+    if (!m || !self->onEntitySnapshot) return;
+    if (!held) {
+      queue.post([this] {
+        if (self->onEntitySnapshot) self->onEntitySnapshot(nullptr);
+      }, true);
+      return;
+    }
+    std::string name = baseName(rc.runModelName.empty() ? rc.modelBase : rc.runModelName);
+    ModelLookup lookup = modelLookup(m);
+    auto snapshot = std::make_shared<EntitySnapshot>(takeEntitySnapshot(
+        m, name, [&](const std::string &n) { return identifierKind(n, lookup); }, which));
+    queue.post([this, snapshot] {
+      if (self->onEntitySnapshot) self->onEntitySnapshot(snapshot.get());
+    }, true);
+  }
 
   /* ---- CompileHost (GUI thread) ---- */
   /* the previous model's results go: the entities, the run's problems and
@@ -536,6 +562,9 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
     if (EditorCtrl *e = d->activeEditor()) edit::view(e)->setFocus();
   };
   pane->onOpenFile = [d](const std::string &p) { d->openFile(p); };
+  // a hard stop: the model's thread copies the entities and their values
+  // before it waits, and the windows show the copy until it goes on
+  d->debugger.onHold = [d](bool held) { d->showHeldEntities(held); };
   // a model's drawing requests and QENpause reach the GUI thread through the
   // queue of its output (in order with it; released when the queue closes)
   if (UserGraphWindow *g = pane->userGraph()) {

@@ -31,6 +31,7 @@ class MainFrame;
 class RunPaneWindow;
 class InfoPaneWindow;
 class ModelInformation;
+struct EntitySnapshot;
 struct RunContext;
 struct RunOptionValues;
 
@@ -67,6 +68,10 @@ public:
      and when a run starts (false: drop what points into the model), and
      when a run ended (true; the model stays loaded and can be inspected) */
   std::function<void(bool ended)> onRunState;
+  /* called on the GUI thread at a debugger's hard stop and at a pause of
+     an optimizer's search with the held model's entities and their values,
+     copied by the model's thread, and with null before the model goes on */
+  std::function<void(const EntitySnapshot *snapshot)> onEntitySnapshot;
   /* called on the GUI thread after a compile loaded its model (the model
      of the file named, unloaded again after the call) */
   std::function<void(TRNMmodel *model, const ModelInformation &info, const std::string &file)> onModelCompiled;

@@ -149,6 +149,11 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   run_->onModelCompiled = [this](TRNMmodel *m, const ModelInformation &info, const std::string &file) {
     entities_->fillFrom(m, info, file);
   };
+  // and at a debugger's stop or a paused search, with the values the model's thread copied
+  run_->onEntitySnapshot = [this](const EntitySnapshot *s) {
+    if (s) entities_->showSnapshot(*s);
+    else entities_->releaseSnapshot();
+  };
   // the model's "zerotol", read with its information, for the statistics
   // page and the tree's texts too
   entities_->onZeroTolerance = [this](double tolerance) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "trnm_rt.h"
+#include "value_text.h"
 #include "vlarray.h"
 #include "vlintrospect.h"
 #include "vllinexp.h"
@@ -185,7 +186,11 @@ EntityTree buildEntityTree(TRNMmodel *model, const ModelInformation &info,
      those the runtime gives a column or a row in it */
   auto fillProblem = [&](EntityNode &n, bool isMain) {
     void **ref = static_cast<void **>(n.data.problem);
-    if (TRNMselectprob(model, isMain ? 0 : n.data.type, isMain ? nullptr : ref) != 0) return;
+    /* while the model runs (stopped in the debugger) the runtime selects
+       nothing for us, and its selection stays the main problem */
+    bool running = model && TRNMisrunmod(model);
+    if (TRNMselectprob(model, isMain ? 0 : n.data.type, isMain ? nullptr : ref) != 0 && !(isMain && running))
+      return;
     EntityNode vars = label("Decision Variables"), ctrs = label("Constraints");
     addShapes(vars, model, info, GroupVariables, imageOf, isMain ? &t.names : nullptr);
     addShapes(ctrs, model, info, GroupConstraints, imageOf, isMain ? &t.names : nullptr);
@@ -211,6 +216,62 @@ EntityTree buildEntityTree(TRNMmodel *model, const ModelInformation &info,
 
   std::sort(t.names.begin(), t.names.end());
   return t;
+}
+
+namespace {
+/* the value of every leaf below n (taken: which), each read in the problem
+   of the nearest problem item above, made current for its items; listed:
+   whether the leaves' names are the name list's */
+void takeValues(TRNMmodel *model, EntityNode &n, bool listed,
+                std::map<std::string, std::string> *nameValues,
+                const std::function<bool(const std::string &)> &taken,
+                const std::function<std::string(const std::string &)> &valueOf) {
+  for (EntityNode &c : n.children) {
+    if (c.problem) {
+      bool main = c.data.problem == nullptr;
+      ProblemScope scope(model, c.data);
+      // a named problem cannot be made current while the model runs: its
+      // entities would be read in another problem
+      if (!main && !scope.selected()) continue;
+      takeValues(model, c, main, nameValues, taken, valueOf);
+    } else if (c.children.empty()) {
+      if (!taken(c.text)) continue;
+      c.value = valueOf(c.text);
+      c.hasValue = true;
+      if (listed && nameValues) (*nameValues)[c.text] = c.value;
+    } else {
+      takeValues(model, c, listed, nameValues, taken, valueOf);
+    }
+  }
+}
+} // namespace
+
+EntitySnapshot takeEntitySnapshot(TRNMmodel *model, const std::string &modelName,
+                                  const std::function<int(const std::string &)> &imageOf,
+                                  SnapshotValues which) {
+  EntitySnapshot s;
+  if (!model) return s;
+  ModelInformation info;
+  info.load(model);
+  s.tree = buildEntityTree(model, info, modelName, imageOf);
+  for (const std::string &n : s.tree.names) s.nameImages[n] = imageOf(n);
+  // the texts of a model stopped in the debugger, as the tooltips give them
+  ValueTextContext ctx;
+  ctx.model = model;
+  ctx.zeroTolerance = info.zeroTolerance;
+  ctx.executing = true;
+  ctx.inBreak = true;
+  auto valueOf = [&](const std::string &name) { return evaluateText(ctx, name, TextSummary); };
+  auto taken = [&](const std::string &name) {
+    if (which == SnapshotValues::All) return true;
+    int t = TRNMfindident(model, name.c_str(), nullptr);
+    int kind = t & 0x1F000, elem = t & 0xFFF;
+    return kind <= 0x4000 && elem >= 1 && elem <= 4;
+  };
+  // the top-level items are the model item and the sections: no values
+  for (EntityNode &top : s.tree.items)
+    takeValues(model, top, true, &s.values, taken, valueOf);
+  return s;
 }
 
 } // namespace qen

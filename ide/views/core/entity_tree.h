@@ -3,12 +3,14 @@
 ** (the model, parameters, constants, primitives by shape, subroutines,
 ** user-defined types, problems with their decision variables and
 ** constraints by shape), and the flat name list "A --> Z". Built from the
-** model information of the loaded model; GUI thread only.
+** model information of the loaded model; on the GUI thread, or as a
+** snapshot on the model's own thread while it waits in the debugger.
 */
 #ifndef QEN_VIEWS_ENTITY_TREE_H
 #define QEN_VIEWS_ENTITY_TREE_H
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,8 @@ struct EntityNode {
   bool problem = false;       /* a problem item ("Main Problem" or a named one) */
   ProblemData data{nullptr, 0}; /* a named problem's reference and type */
   bool expanded = false;
+  bool hasValue = false;      /* a snapshot's leaf: value holds its value text */
+  std::string value;
   std::vector<EntityNode> children;
   const EntityNode *child(const std::string &text) const;
 };
@@ -67,12 +71,40 @@ private:
    (the identifier-kind rule of the symbol tips). Each problem, the main one
    first, is made current in turn and lists the decision variables and
    constraints that belong to it (inCurrentProblem); the main problem is
-   current again afterwards. The main problem's variables and constraints
+   current again afterwards. While the model runs (held by the debugger)
+   no problem can be made current: the main problem, the runtime's
+   selection then, lists its entities, the other problems none. The main problem's variables and constraints
    and the other sections' names (not the parameters') enter the name
    list. */
 EntityTree buildEntityTree(TRNMmodel *model, const ModelInformation &info,
                            const std::string &modelName,
                            const std::function<int(const std::string &)> &imageOf);
+
+/* The entities of a run stopped between two statements, with their values
+   copied: the windows show them while the model waits, without reading
+   the model. Taken on the thread that runs the model, before it waits. */
+struct EntitySnapshot {
+  EntityTree tree;        /* each leaf below a section with its value text */
+  std::map<std::string, std::string> values; /* the value text of each listed name */
+  std::map<std::string, int> nameImages;     /* the picture of each listed name */
+};
+
+/* Which values a snapshot takes: all of them (a model stopped between two
+   statements), or only the model's own data of the basic types (integer,
+   real, string, boolean: scalars, arrays, sets and lists of them), read
+   without the solver module, while a search holds the problem. */
+enum class SnapshotValues { All, DataOnly };
+
+/* The tree of buildEntityTree with the Summary value text of every leaf
+   that has a parent (that the choice of values takes), as a model stopped
+   in the debugger gives it (with the model's zero tolerance), read in the
+   problem of the nearest problem item above it; a named problem that
+   cannot be made current (while the model runs) keeps its leaves without
+   values. The main problem is current again afterwards. An empty snapshot
+   without a model. */
+EntitySnapshot takeEntitySnapshot(TRNMmodel *model, const std::string &modelName,
+                                  const std::function<int(const std::string &)> &imageOf,
+                                  SnapshotValues which = SnapshotValues::All);
 
 } // namespace qen
 

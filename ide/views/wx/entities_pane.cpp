@@ -1,5 +1,6 @@
 #include "entities_pane.h"
 
+#include <set>
 #include <sstream>
 
 #include <wx/button.h>
@@ -25,10 +26,13 @@ namespace qen {
 
 namespace {
 
-/* a tree item's data: whether it is a leaf entity, and a problem's reference */
+/* a tree item's data: whether it is a problem item and its reference, and
+   the value a stopped run's snapshot gave the item */
 struct ItemData : public wxTreeItemData {
   bool problem = false;
   ProblemData data{nullptr, 0};
+  bool hasValue = false;
+  std::string value;
 };
 
 void addNodes(wxTreeCtrl *tree, const wxTreeItemId &parent, const std::vector<EntityNode> &nodes) {
@@ -36,6 +40,8 @@ void addNodes(wxTreeCtrl *tree, const wxTreeItemId &parent, const std::vector<En
     auto *d = new ItemData;
     d->problem = n.problem;
     d->data = n.data;
+    d->hasValue = n.hasValue;
+    d->value = n.value;
     int image = pictureImage(n.image);
     wxTreeItemId id = tree->AppendItem(parent, wxs(n.text), image, image, d);
     addNodes(tree, id, n.children);
@@ -193,18 +199,15 @@ void EntitiesPane::fill() {
   if (!rc_) return;
   TRNMmodel *m = rc_->model.load();
   ModelInformation info;
-  if (m && !(rc_->executing && !rc_->inBreak)) info.load(m);
+  if (m && !rc_->executing) info.load(m);
   fillFrom(m, info, rc_->runModelName.empty() ? rc_->modelBase : rc_->runModelName);
 }
 
 void EntitiesPane::fillFrom(TRNMmodel *m, const ModelInformation &info, const std::string &file) {
-  filling_ = true;
-  tree_->Freeze();
-  list_->Freeze();
-  tree_->DeleteChildren(tree_->GetRootItem());
-  list_->DeleteAllItems();
-  listTipItem_ = -1;
-  if (m && rc_ && !(rc_->executing && !rc_->inBreak)) {
+  EntityTree t;
+  std::function<int(const std::string &)> imageOf;
+  // the model is read only while none runs (a stopped run comes as a snapshot)
+  if (m && rc_ && !rc_->executing) {
     // the model's "zerotol" is the tolerance every displayed value keeps
     rc_->zeroTolerance = info.zeroTolerance;
     if (onZeroTolerance) onZeroTolerance(info.zeroTolerance);
@@ -212,19 +215,60 @@ void EntitiesPane::fillFrom(TRNMmodel *m, const ModelInformation &info, const st
     std::string name = file;
     size_t slash = name.find_last_of('/');
     if (slash != std::string::npos) name = name.substr(slash + 1);
-    auto imageOf = [&](const std::string &n) { return identifierKind(n, lookup); };
-    EntityTree t = buildEntityTree(m, info, name, imageOf);
-    addNodes(tree_, tree_->GetRootItem(), t.items);
-    long k = 0;
-    for (const std::string &n : t.names) list_->InsertItem(k++, wxs(n), pictureImage(imageOf(n)));
+    imageOf = [lookup](const std::string &n) { return identifierKind(n, lookup); };
+    t = buildEntityTree(m, info, name, imageOf);
   }
+  snapshotValues_.clear();
+  copiesValid_ = false;
+  showTree(t, imageOf);
+}
+
+void EntitiesPane::showSnapshot(const EntitySnapshot &s) {
+  snapshotValues_ = s.values;
+  copiesValid_ = true;
+  showTree(s.tree, [&](const std::string &n) {
+    auto i = s.nameImages.find(n);
+    return i == s.nameImages.end() ? static_cast<int>(ImageNone) : i->second;
+  });
+}
+
+void EntitiesPane::showTree(const EntityTree &t, const std::function<int(const std::string &)> &imageOf) {
+  filling_ = true;
+  tree_->Freeze();
+  list_->Freeze();
+  // the items the user opened stay open in the new tree (each stop of the debugger refills it)
+  std::set<std::string> opened;
+  walkItems(tree_->GetRootItem(), std::string(), [&](const wxTreeItemId &id, const std::string &path) {
+    if (tree_->IsExpanded(id)) opened.insert(path);
+  });
+  tree_->DeleteChildren(tree_->GetRootItem());
+  list_->DeleteAllItems();
+  listTipItem_ = -1;
+  addNodes(tree_, tree_->GetRootItem(), t.items);
+  walkItems(tree_->GetRootItem(), std::string(), [&](const wxTreeItemId &id, const std::string &path) {
+    if (opened.count(path) && tree_->ItemHasChildren(id)) tree_->Expand(id);
+  });
+  long k = 0;
+  for (const std::string &n : t.names) list_->InsertItem(k++, wxs(n), pictureImage(imageOf(n)));
   list_->Thaw();
   tree_->Thaw();
   filling_ = false;
   updateSolutionNavigator();
 }
 
+void EntitiesPane::walkItems(const wxTreeItemId &parent, const std::string &path,
+                             const std::function<void(const wxTreeItemId &, const std::string &)> &visit) {
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId c = tree_->GetFirstChild(parent, cookie); c.IsOk(); c = tree_->GetNextChild(parent, cookie)) {
+    std::string p = path + '\x01' + utf8(tree_->GetItemText(c));
+    visit(c, p);
+    walkItems(c, p, visit);
+  }
+}
+
 void EntitiesPane::clear() {
+  snapshotValues_.clear();
+  copiesValid_ = false;
   filling_ = true;
   tree_->DeleteChildren(tree_->GetRootItem());
   list_->DeleteAllItems();
@@ -234,11 +278,14 @@ void EntitiesPane::clear() {
   updateSolutionNavigator();
 }
 
-std::string EntitiesPane::valueTip(const std::string &name, bool tree) const {
+std::string EntitiesPane::valueTip(const std::string &name, bool tree, const std::string *copied) const {
   if (!rc_ || !rc_->model.load()) return std::string();
   std::string v;
-  if (rc_->executing && !rc_->inBreak) {
-    v = kValueNotAvailable;
+  if (rc_->executing) {
+    // a run stopped in the debugger or paused: the value its snapshot copied
+    auto listed = snapshotValues_.find(name);
+    if (!tree && listed != snapshotValues_.end()) copied = &listed->second;
+    v = copied && copiesValid_ ? *copied : kValueNotAvailable;
   } else {
     RunValueTexts values(*rc_);
     v = values.evaluateText(name, TextSummary);
@@ -263,9 +310,10 @@ void EntitiesPane::onTreeTip(wxTreeEvent &e) {
   // only leaves with a parent: no section label, no model item
   if (!id.IsOk() || tree_->ItemHasChildren(id) || tree_->GetItemParent(id) == tree_->GetRootItem()) return;
   // the value in the problem of the nearest problem item above
-  TRNMmodel *m = rc_ && !(rc_->executing && !rc_->inBreak) ? rc_->model.load() : nullptr;
+  TRNMmodel *m = rc_ && !rc_->executing ? rc_->model.load() : nullptr;
   ProblemScope scope(m, problemOf(id));
-  std::string tip = valueTip(utf8(tree_->GetItemText(id)));
+  auto *d = static_cast<ItemData *>(tree_->GetItemData(id));
+  std::string tip = valueTip(utf8(tree_->GetItemText(id)), true, d && d->hasValue ? &d->value : nullptr);
   if (!tip.empty()) e.SetToolTip(wxs(tip));
 }
 

@@ -2,8 +2,9 @@
 ** The entities pane of the model explorer: the combo of the most recent
 ** entities, the solution navigator, and two tabs, the entity tree
 ** "Entities" and the name list "A --> Z" (both from entity_tree.*, filled
-** anew whenever a run ends). The mouse resting on a tree item shows its
-** value; a double click opens the entity's "View/Edit/Explore" window;
+** anew after a compile, whenever a run ends, and at each stop of the
+** debugger and pause of a search, from the values its thread copied). The mouse resting on a
+** tree item shows its value; a double click opens the entity's "View/Edit/Explore" window;
 ** choosing a name finds it in the active editor.
 */
 #ifndef QEN_VIEWS_WX_ENTITIES_PANE_H
@@ -18,6 +19,7 @@
 #include <wx/panel.h>
 #include <wx/treectrl.h>
 
+#include "entity_tree.h"
 #include "model_information.h"
 
 class wxButton;
@@ -65,6 +67,12 @@ public:
   /* the entities of a model just compiled, named after its file (no values:
      the model has not run) */
   void fillFrom(TRNMmodel *model, const ModelInformation &info, const std::string &file);
+  /* a run stopped in the debugger or paused in a search: its entities and
+     the values its thread copied, which the tooltips show while it stays
+     stopped (the others: "Value(s) not available (yet).") */
+  void showSnapshot(const EntitySnapshot &snapshot);
+  /* the held run goes on: its copied values are no longer its (the tree stays) */
+  void releaseSnapshot() { copiesValid_ = false; }
   /* the loaded model goes: the tree, the list and the entity window's table emptied */
   void clear();
   /* the solution navigator: the current stored solution of the run's
@@ -79,8 +87,14 @@ private:
   void openEntity(const std::string &name);
   /* the problem of the nearest problem item at or above an item (none: the main problem) */
   ProblemData problemOf(const wxTreeItemId &item) const;
-  /* the value tooltip of a name (tree: none for a name that cannot be evaluated) */
-  std::string valueTip(const std::string &name, bool tree = true) const;
+  /* each item below parent with its path of texts, parents first */
+  void walkItems(const wxTreeItemId &parent, const std::string &path,
+                 const std::function<void(const wxTreeItemId &, const std::string &)> &visit);
+  /* the tree and the name list anew (the items open before stay open) */
+  void showTree(const EntityTree &tree, const std::function<int(const std::string &)> &imageOf);
+  /* the value tooltip of a name (tree: none for a name that cannot be
+     evaluated); copied: the value a stopped run's snapshot gave the item */
+  std::string valueTip(const std::string &name, bool tree = true, const std::string *copied = nullptr) const;
   void onTreeTip(wxTreeEvent &e);
   void onTreeActivated(wxTreeEvent &e);
   void onTreeSelected(wxTreeEvent &e);
@@ -97,6 +111,8 @@ private:
   wxListCtrl *list_ = nullptr;
   bool filling_ = false;
   long listTipItem_ = -1; /* the name the list's tooltip shows */
+  std::map<std::string, std::string> snapshotValues_; /* a stopped run's, by listed name */
+  bool copiesValid_ = false; /* the snapshot's run is still held */
   wxWindow *listRows() const; /* the window of the name list's rows */
 };
 

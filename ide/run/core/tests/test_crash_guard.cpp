@@ -66,6 +66,7 @@ public:
     ended.push_back(s);
   }
   void consoleInputWanted() override {}
+  void optimizerPaused(bool) override {}
 
   void clear() {
     std::lock_guard<std::mutex> g(m);

@@ -49,6 +49,7 @@ public:
     ended.push_back(status);
   }
   void consoleInputWanted() override {}
+  void optimizerPaused(bool) override {}
   std::string output() {
     std::lock_guard<std::mutex> g(m);
     return out;

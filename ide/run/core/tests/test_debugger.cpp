@@ -8,6 +8,7 @@
 #include "debugfixture.h"
 
 #include "debugger.h"
+#include "entity_tree.h"
 #include "frame_output.h"
 #include "value_text.h"
 #include "watch_list.h"
@@ -531,6 +532,101 @@ TEST_F(ModelFixture, ABreakpointInAnIncludedFileThatIsNotOpen) {
   t.join();
   EXPECT_EQ(status, 0);
   EXPECT_EQ(output(), "in part\nagain\nend\n");
+}
+
+const EntityNode *nodeAt(const std::vector<EntityNode> &items, const std::vector<std::string> &path) {
+  const std::vector<EntityNode> *level = &items;
+  const EntityNode *n = nullptr;
+  for (const std::string &t : path) {
+    n = nullptr;
+    for (const EntityNode &c : *level)
+      if (c.text == t) n = &c;
+    if (!n) return nullptr;
+    level = &n->children;
+  }
+  return n;
+}
+
+TEST_F(ModelFixture, TheStoppedModelsEntitiesAreCopiedBeforeTheWindowsLearnOfTheStop) {
+  const std::string src =
+      "model snap\n"
+      "declarations\n"
+      "  k: integer\n"
+      "  x, y: mpvar\n"
+      "  c: linctr\n"
+      "  pb: mpproblem\n"
+      "end-declarations\n"
+      "c := x + y >= 1\n"
+      "with pb do\n"
+      "  y >= 2\n"
+      "  exportprob(EP_MIN, \"\", y)\n"
+      "end-do\n"
+      "exportprob(EP_MIN, \"\", x)\n"
+      "k := 3\n"
+      "writeln(k)\n"       /* 15 */
+      "end-model\n";
+  load("snap", src);
+  RunContext rc;
+  FakeEditor editor(src);
+  editor.breakAt(15);
+  RecordingDebugSink sink(rc, &model);
+  sink.path = path;
+  sink.editor = &editor;
+  GuiQueue gui;
+  Debugger dbg(rc, &sink, gui.sender());
+  bool windowsMayRead = true;
+  EntitySnapshot snap, data;
+  std::vector<bool> holds;
+  dbg.onHold = [&](bool held) {
+    holds.push_back(held);
+    if (!held) return;
+    windowsMayRead = rc.inBreak;
+    snap = takeEntitySnapshot(model, "snap", [](const std::string &) { return 7; });
+    /* what a paused search may read: the model's own data, not the solver's */
+    data = takeEntitySnapshot(model, "snap", [](const std::string &) { return 7; }, SnapshotValues::DataOnly);
+  };
+  ASSERT_FALSE(dbg.startContinue());
+  rc.executing = true;
+  std::atomic<bool> finished{false};
+  int status = -1, exitcode = -1;
+  std::thread t([&] {
+    status = dbg.run(model, &exitcode, "");
+    finished = true;
+  });
+  ASSERT_TRUE(gui.serveUntil([&] { return finished || (!sink.stops.empty() && rc.inBreak); }));
+  ASSERT_EQ(sink.stops, std::vector<int>{15});
+  EXPECT_FALSE(windowsMayRead);
+  const std::vector<EntityNode> &items = snap.tree.items;
+  const EntityNode *k = nodeAt(items, {"Primitives", "scalars:", "k"});
+  ASSERT_NE(k, nullptr);
+  EXPECT_TRUE(k->hasValue);
+  EXPECT_EQ(k->value, "3");
+  /* the main problem's variables and constraint while the model runs; pb
+     cannot be made current then, and shows nothing */
+  const EntityNode *main = nodeAt(items, {"Problems", "Main Problem"});
+  ASSERT_NE(main, nullptr);
+  const EntityNode *vars = nodeAt(main->children, {"Decision Variables", "scalars:"});
+  ASSERT_NE(vars, nullptr);
+  ASSERT_EQ(vars->children.size(), 2u);
+  EXPECT_EQ(vars->children[0].text, "x");
+  EXPECT_TRUE(vars->children[0].hasValue);
+  EXPECT_NE(vars->children[0].value.find("Solution"), std::string::npos) << vars->children[0].value;
+  EXPECT_NE(nodeAt(main->children, {"Constraints", "scalars:", "c"}), nullptr);
+  const EntityNode *pb = nodeAt(items, {"Problems", "pb"});
+  ASSERT_NE(pb, nullptr);
+  EXPECT_TRUE(pb->children.empty());
+  EXPECT_EQ(snap.values["k"], "3");
+  EXPECT_EQ(snap.values["x"], vars->children[0].value);
+  EXPECT_EQ(snap.nameImages["k"], 7);
+  EXPECT_EQ(data.values, (std::map<std::string, std::string>{{"k", "3"}}));
+  const EntityNode *dataX = nodeAt(data.tree.items, {"Problems", "Main Problem", "Decision Variables", "scalars:", "x"});
+  ASSERT_NE(dataX, nullptr);
+  EXPECT_FALSE(dataX->hasValue);
+  EXPECT_TRUE(dbg.startContinue());
+  ASSERT_TRUE(gui.serveUntil([&] { return finished.load(); }));
+  t.join();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(holds, (std::vector<bool>{true, false}));
 }
 
 TEST(DebugOptionsTest, SerialisedAsSevenWordsWithDefaults) {

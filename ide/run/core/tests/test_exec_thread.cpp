@@ -55,6 +55,7 @@ public:
   std::function<void()> onStarted;   /* the GUI thread's answer to the start */
   void runEnded(int s) override { add([&] { events.push_back("ended " + std::to_string(s)); }); }
   void consoleInputWanted() override { add([&] { ++inputWanted; }); }
+  void optimizerPaused(bool held) override { add([&] { holds.push_back(held); }); }
 
   /* a condition that no report announces: polled */
   template <class F> static bool poll(F cond, int ms = 30000) {
@@ -99,6 +100,7 @@ public:
   std::vector<std::pair<std::string, int>> other, paneTexts, errors;
   std::vector<std::string> status, events;
   int inputWanted = 0;
+  std::vector<bool> holds;   /* optimizerPaused calls */
 
 private:
   template <class F> void add(F f) {
@@ -485,6 +487,8 @@ TEST_F(ExecThreadTest, APausedSearchWaitsUntilItIsContinued) {
   ASSERT_TRUE(RecordingSink::poll([&] { return exec->hasCurrentProblem(); }));
   std::this_thread::sleep_for(milliseconds(300));
   exec->pause();
+  /* held in its log, the model's thread has the windows copy the model once */
+  EXPECT_TRUE(sink.waitFor([&] { return sink.holds == std::vector<bool>{true}; }));
   std::this_thread::sleep_for(milliseconds(300));
   /* the search is held in its log: even an interrupted search does not return */
   exec->stop(StopKind::AcceptSolution);
@@ -495,6 +499,8 @@ TEST_F(ExecThreadTest, APausedSearchWaitsUntilItIsContinued) {
   ASSERT_TRUE(exec->waitIdle(30000));
   EXPECT_NE(sink.out().find(" status 4\n"), std::string::npos) << sink.out();
   EXPECT_EQ(sink.ev().back(), "ended 0");
+  /* and tells them when the search goes on */
+  EXPECT_EQ(sink.holds, (std::vector<bool>{true, false}));
 }
 
 TEST_F(ExecThreadTest, AStopAsTheRunStartsIsNotLost) {

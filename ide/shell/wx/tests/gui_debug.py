@@ -1,13 +1,14 @@
 """The debugger from the window: a breakpoint set by a click in the editor's
 margin stops a debug run (F5) there with the execution-line marker; a
 watch typed into the "Debug Watch" table shows the variable's value; a step
-(F10) moves the marker and the value follows; "Run to cursor" from the
-editor's right-click menu and F12 on the caret's line run on to that line;
-F5 runs the model to its end.
+(F10) moves the marker and the value follows; the Model Explorer shows the
+stopped model's entities, the mouse on x its value at each stop and after
+the run; "Run to cursor" from the editor's right-click menu and F12 on the
+caret's line run on to that line; F5 runs the model to its end.
 The source file stays as it was."""
 import os
 
-from qen_driver import FRAME, check, Failure, main, Qen, quit_cleanly, scratch
+from qen_driver import FRAME, check, entity_rect, entity_tip, Failure, main, open_entity, Qen, quit_cleanly, scratch
 
 MODEL = """model Dbg
   declarations
@@ -79,10 +80,22 @@ def body(exe, source, artifacts, started):
     s = q.wait("the watch shows x = 10", lambda s: s["watch"] == "x=10|")
     q.shot("stopped-at-breakpoint")
 
+    # the Model Explorer lists the stopped model's entities: x under its scalars
+    s = q.wait("the stopped model's entities", lambda s: entity_rect(s, "Primitives") is not None)
+    check(s["entitytree"].startswith("  (dbg)@"), "the explorer's model item: " + s["entitytree"])
+    open_entity(q, "Primitives", ".scalars:")
+    open_entity(q, ".scalars:", "..x")
+    away = (mx + 300, my + 12 * lh)   # the editor below the text
+    s = entity_tip(q, "..x", "10", away, "explorer-at-breakpoint")
+    q.click(mx + 200, my + 1 * lh + lh // 2)   # the editor has the keys again
+
     # a step moves the marker; the watch follows
     q.key("F10")
     s = q.wait("the marker on line 7", lambda s: s["execline"] == "6 " and s["run"].split()[2] == "1")
     s = q.wait("the watch shows x = 15", lambda s: s["watch"] == "x=15|")
+    # the explorer follows the stop, its opened items kept
+    s = entity_tip(q, "..x", "15", away, "explorer-after-step")
+    q.click(mx + 200, my + 1 * lh + lh // 2)
     tx, ty = [int(v) for v in s["watchtab"].split()]
     q.click(tx, ty)
     s = q.wait("the watch table shown", lambda s: s["infotab"] == "2")
@@ -119,7 +132,7 @@ def body(exe, source, artifacts, started):
     q.key("F5")
     s = q.wait("the run's end", lambda s: s["run"].startswith("0 1 0") and "x=29" in s["outhead"]
                and s["execline"] == "")
-    q.shot("run-ended")
+    s = entity_tip(q, "..x", "29", away, "run-ended")
     quit_cleanly(q, "debug")
     with open(model, "rb") as f:
         check(f.read() == original, "the source was changed")

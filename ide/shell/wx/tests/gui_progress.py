@@ -3,7 +3,8 @@ facility-location MIP of a few thousand nodes solved in qen. While it runs
 the MIP gap chart and the branch-and-bound tree fill (screenshots at two
 moments, more nodes and more drawn pixels in the second); Pause on the
 execution toolbar holds the search (the tree stops growing while the run
-goes on), Pause again continues it; the run ends with the optimum that
+goes on) and the Model Explorer shows the held model's data with their
+values, its decision variables without, Pause again continues it; the run ends with the optimum that
 `vorla` gives on the command line, and the statistics page shows the
 optimizer's figures. A second run of the model in the same session draws
 its own tree and gap chart again."""
@@ -12,7 +13,7 @@ import re
 import time
 
 from gui_run import run_key, start
-from qen_driver import FRAME, Failure, check, main, quit_cleanly, scratch, sh
+from qen_driver import FRAME, Failure, check, entity_rect, entity_tip, main, open_entity, quit_cleanly, rect, scratch, sh
 
 SIZE = {"NF": "25", "NC": "50", "SEED": "7"}
 TREE_GREY = "rgb(188,188,188)"
@@ -145,6 +146,15 @@ def body(exe, source, artifacts, started):
     # Pause on the toolbar holds the search
     px, py = pause_holds(q)
     q.shot("paused")
+    # the Model Explorer shows the held model: its data with their values, the
+    # decision variables without (the search holds their problem)
+    s = q.wait("the paused model's entities", lambda s: entity_rect(s, "Parameters") is not None
+               and entity_rect(s, "....open") is not None)
+    e = rect(s, "editor")
+    away = (e[0] + e[2] // 2, e[1] + e[3] // 2)
+    open_entity(q, "Parameters", ".NF")
+    entity_tip(q, ".NF", SIZE["NF"], away, "paused-explorer-data")
+    entity_tip(q, "....open", "Value(s) not available (yet).", away, "paused-explorer-variables")
     # the MIP gap chart of the search in progress (looked at while paused)
     s = show_tab(q, "MIP search", "gapchart", lambda s: ints(s, "mipchart")[0] > 0)
     time.sleep(0.6)

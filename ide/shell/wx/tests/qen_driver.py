@@ -215,6 +215,53 @@ def rect(s, key):
 
 # the toolkit's checks that fail inside the toolkit itself, whatever qen does:
 # the editor claims the primary selection while a drop into it holds the clipboard
+# the entity tree's expander and an item's picture left of the item's text
+TREE_EXPANDER = 18
+TREE_PICTURE = 20
+
+
+def entity_rect(s, text):
+    """The screen rectangle of the Model Explorer's shown tree item (leading
+    dots: its depth), or None."""
+    for i in s.get("entitytree", "").split("|"):
+        if i.split("@")[0] == text and "@" in i:
+            return [int(v) for v in i.split("@")[1].split(",")]
+    return None
+
+
+def open_entity(q, text, child):
+    """A click on the expander of a tree item that has a picture; the state
+    once the child (with its dots) shows."""
+    s = q.wait("the item " + text, lambda s: entity_rect(s, text) is not None)
+    x, y, w, h = entity_rect(s, text)
+    q.click(x - TREE_EXPANDER - TREE_PICTURE, y + h // 2)
+    return q.wait(text + " opened", lambda s: entity_rect(s, child) is not None)
+
+
+def entity_tip(q, text, want, away, label):
+    """The mouse off the explorer (at away), then on a tree item: its
+    tooltip's last line is want; the screenshot once the tip's window is
+    drawn below the pointer."""
+    q.sh_mouse(*away)
+    s = q.wait("the item " + text, lambda s: entity_rect(s, text) is not None)
+    x, y, w, h = entity_rect(s, text)
+    q.sh_mouse(x + w // 2, y + h // 2)
+    name = text.lstrip(".")
+    try:
+        s = q.wait("the value tip of %s: %s" % (name, want), lambda s: s["entitytip"].startswith(name + "|")
+                   and s["entitytip"].split("|")[-1] == want, timeout=20)
+    except Failure:
+        raise Failure("the value tip of %s: %r, not %s" % (name, q.state()["entitytip"], want))
+    end = time.time() + 15
+    while True:
+        png = q.shot(label)
+        below = q.pixels(png, x + w // 2 - 8, y + h + 16, 16, 16)
+        if len([p for p in below if min(p) < 235]) > len(below) * 0.7:
+            return s
+        check(time.time() < end, "no tooltip drawn below the pointer in " + png)
+        time.sleep(0.3)
+
+
 KNOWN_TOOLKIT_CHECKS = ("clipboard already open",)
 
 
