@@ -1,6 +1,7 @@
 /* The parameter table as hosts see it: row counts and type words, the
  * name indexes (every name found where it stands), name prefixes, access
- * by name with the value as text, the walk and the tables handed out. */
+ * by name with the value as text, the walk and the tables handed out, the
+ * description of every row. */
 #include "slp_test_util.h"
 
 #include <cstring>
