@@ -1,6 +1,7 @@
 /* The parameter table as hosts see it: row counts and type words, the
  * name indexes (every name found where it stands), name prefixes, access
- * by name with the value as text, the walk and the tables handed out. */
+ * by name with the value as text, the walk and the tables handed out, the
+ * description of every row. */
 #include "slp_test_util.h"
 
 #include <cstring>
@@ -292,6 +293,69 @@ TEST_F(SlpRegistry, Descriptions) {
   /* the two texts the names call for */
   ASSERT_EQ(TSLPdescribeparam(12089, 200, buf), 0);
   EXPECT_EQ(std::string(buf).substr(0, 35), " Status of the optimization process");
+}
+
+/* Codes of real parameters that have no description at all. */
+static bool has_no_description(int code) {
+  static const int listed[] = {12062, 12082, 12083, 12091, 12117, 12174,
+                               12175, 12176, 12305, 12313, 12503};
+  for (int c : listed)
+    if (c == code) return true;
+  return (code >= 12601 && code <= 12614) || (code >= 12801 && code <= 12837);
+}
+
+/* Every row of both tables handed out to hosts, walked as a host would:
+ * each control and attribute describes itself in one line of words (or,
+ * for an internal one, a line of blanks); markers, alias rows and the
+ * parameters without text give the empty string. */
+TEST_F(SlpRegistry, EveryParameterIsDescribed) {
+  const int *codes, *types;
+  const char *const *names;
+  char buf[512];
+  for (auto get : {TSLPgetcalist, TSLPgetKTRcalist}) {
+    ASSERT_EQ(get(&codes, &names, &types), 0);
+    for (int n = 1; codes[n]; ++n) {
+      ASSERT_EQ(TSLPdescribeparam(codes[n], sizeof buf, buf), 0) << names[n];
+      std::string text = buf;
+      bool knitro = codes[n] > 100000;
+      if (knitro && text.compare(0, 8, "Knitro: ") == 0) text.erase(0, 8);
+      if (types[n] == 0 || (codes[n] >= 20000 && !knitro) || has_no_description(codes[n])) {
+        EXPECT_EQ(text, "") << names[n];
+        continue;
+      }
+      if (text.size() < 80) {
+        ADD_FAILURE() << names[n] << ": \"" << text << "\"";
+        continue;
+      }
+      EXPECT_EQ(text[0], ' ') << names[n];
+      EXPECT_EQ(text.find('\n'), std::string::npos) << names[n];
+      if (text.find_first_not_of(' ') == std::string::npos)
+        EXPECT_TRUE(types[n] & 0x200) << names[n] << ": a blank description marks an internal parameter";
+      else
+        EXPECT_NE(text[1], ' ') << names[n];
+    }
+  }
+}
+
+TEST_F(SlpRegistry, QuotedDescriptionsComeBackExactly) {
+  const struct { int code; const char *words; } cases[] = {
+      {11993, "Number of variables set as explore delta variables"},
+      {11994, "Number of variables set as stepwise variables"},
+      {11995, "Number of variables set as grid variables"},
+      {11999, "Number of model rows in the original problem as loaded by the uiser"},
+      {12352, "Solver library selection. -1: auto, 0 TSLP, 1 Knitro"},
+      {12451, "MPS file: name of the character variable set to use"},
+      {12722, "Net objective as calculated by valdiation"},
+      {101051, "Number of distinct feasible points to save to KNITRO_mspoints.log"},
+  };
+  char buf[512];
+  for (auto &c : cases) {
+    ASSERT_EQ(TSLPdescribeparam(c.code, sizeof buf, buf), 0);
+    std::string want = std::string(" ") + c.words;
+    want.resize(80, ' ');
+    if (c.code > 100000) want = "Knitro: " + want;
+    EXPECT_EQ(std::string(buf), want) << c.code;
+  }
 }
 
 TEST_F(SlpRegistry, Dumps) {
