@@ -383,8 +383,11 @@ bool slp_formulas_from_image(TSLPprob p) {
     s.formulas.assign(1, slpf::slp_formula());
     s.hash.clear();
     s.used_hash = 0;
-    s.formula_hash = slp_ic(p, SLP_FORMULAHASH_CODE);
-    s.memory_factor = slp_dc(p, TSLP_MEMORYFACTOR);
+    /* the table's preset size and growth factor come from the file: they
+       are bounded by what its formulas need, so that a crafted file cannot
+       ask for a table of billions of slots (the controls keep their values) */
+    s.formula_hash = (int)std::min<int64_t>(slp_ic(p, SLP_FORMULAHASH_CODE), 4 * (int64_t)nf + 1024);
+    s.memory_factor = std::min(slp_dc(p, TSLP_MEMORYFACTOR), 4.0);
     for (unsigned k = 1; k <= nf; ++k) {
       int n = slpf::slp_store_formula(s, f[k].start, 2);
       s.formulas[n].flags = f[k].flags;

@@ -48,7 +48,9 @@ static void rebuild(slp_formula_store &s) {
   if (old > s.hash.size()) old = (unsigned)s.hash.size();
   double f = s.memory_factor > 1.2 ? s.memory_factor : 1.2;
   unsigned grown = (unsigned)(old * f);
-  unsigned want = (unsigned)s.formula_hash > grown ? (unsigned)s.formula_hash : grown;
+  /* a preset of 0 or below asks for nothing */
+  unsigned preset = s.formula_hash > 0 ? (unsigned)s.formula_hash : 0;
+  unsigned want = preset > grown ? preset : grown;
   unsigned n = slp_next_odd_prime(want);
   s.hash.assign(n + 2, 0);
   s.used_hash = (int)n;
