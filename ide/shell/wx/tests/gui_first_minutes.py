@@ -191,12 +191,15 @@ def line_numbers_menu(q):
     for want in (1, 0, 1):
         q.focus(FRAME, small=False)
         q.key("alt+v")
-        s = q.wait("the View menu's check", lambda s: s.get("linenumbersmenu") is not None)
-        time.sleep(0.5)
-        s = q.state()
+        # the open menu updates its check; a loaded display may take a while
+        try:
+            s = q.wait("the View menu's check", lambda s: s.get("linenumbersmenu") is not None and
+                       int(s["linenumbersmenu"]) == int(s["linenumbers"]))
+        except Failure:
+            s = q.state()
+            raise Failure("Line Numbers checked %s while the numbers show %s" %
+                          (s.get("linenumbersmenu"), s.get("linenumbers")))
         q.shot("view-menu-%d" % want)
-        check(int(s["linenumbersmenu"]) == int(s["linenumbers"]),
-              "Line Numbers checked %s while the numbers show %s" % (s["linenumbersmenu"], s["linenumbers"]))
         q.key("Escape")
         if want != int(s["linenumbers"]):
             q.focus(FRAME, small=False)
