@@ -124,7 +124,8 @@ struct rp_tokens {
   std::vector<int> *types = nullptr;
   std::vector<double> *values = nullptr;
   explicit rp_tokens(rp_state &st) : s(st) {}
-  rp_tokens(rp_state &st, std::vector<int> *t, std::vector<double> *v) : s(st), types(t), values(v) {}
+  rp_tokens(rp_state &st, std::vector<int> *t, std::vector<double> *v)
+      : s(st), types(t), values(v) {}
   int start() const { return types ? (int)types->size() : (int)s.used(RD_STREAM); }
   void add(int t, double v) {
     if (!types) return s.pair(t, v);
