@@ -33,22 +33,87 @@ bool known_type(const std::string &t2) {
   return false;
 }
 
+/* The place of a tolerance record in its set (1 to 9): TC, TA, RA, TM,
+ * RM, TI, RI, TS, RS. */
+int tol_place(const std::string &t) {
+  bool r = t[0] == 'R';
+  switch (t[1]) {
+    case 'C': return 1;
+    case 'A': return r ? 3 : 2;
+    case 'M': return r ? 5 : 4;
+    case 'I': return r ? 7 : 6;
+    default: return r ? 9 : 8;
+  }
+}
+
+int value_code(const std::string &t2) {
+  static const struct { const char *type; int code; } codes[] = {
+      {"DR", RP_DR}, {"WT", RP_WT}, {"IV", RP_IV}, {"SB", RP_SB}, {"DL", RP_DL},
+      {"CC", RP_CC}, {"GR", RP_GR}, {"SW", RP_SW}, {"EX", RP_EX}};
+  for (auto &c : codes)
+    if (t2 == c.type) return c.code;
+  return 0;
+}
+
+/* The first word of a text and the rest after it (blanks kept inside). */
+void split_first(const std::string &t, std::string *first, std::string *rest) {
+  size_t b = t.find_first_not_of(" \t"), e = t.find_first_of(" \t", b);
+  *first = b == std::string::npos ? "" : t.substr(b, e == std::string::npos ? e : e - b);
+  size_t r = e == std::string::npos ? std::string::npos : t.find_first_not_of(" \t", e);
+  *rest = r == std::string::npos ? "" : t.substr(r);
+}
+
+/* One run of the record stream. */
+void append_run(rp_state &s, int kind, int code, int col, int row, const std::string &text) {
+  int h = s.intern(text);
+  s.pair(kind, code);
+  s.pair(col + 1, row + 1);
+  s.pair(RP_TEXT, h);
+  s.pair(0, 0.0);
+}
+
 }  // namespace
 
 void slp_rp_formula_cb(TRNSprob, void *data, int col, int row, const char *text, int *status) {
   *status = 0;
   rp_state &s = *(rp_state *)data;
   try {
-    s.formulas.push_back({col, row, text ? text : ""});
+    unsigned k = s.add(RD_COEF);
+    s.at<int>(RA_COEFCOL)[k] = col;
+    s.at<int>(RA_COEFROW)[k] = row;
+    s.at<int>(RA_COEFSTAK)[k] = (int)s.used(RD_STREAM);
+    append_run(s, RP_FORMULA, 0, col, row, text ? text : "");
   } catch (const std::bad_alloc &) {
     slp_report(s.p, 12005);
     *status = -1;
+    return;
+  } catch (const rp_grow_failed &g) {
+    *status = g.rc;
     return;
   }
   ++s.counts[0];
   if (slp_ic(s.p, IC_DEBUG) == 1)
     slp_ts_dprintf(s.p, "\nFormula#%d: Col#%d row#%d %s", s.counts[0], col + 1, row + 1,
                    text ? text : "");
+}
+
+/* A record taken: a run of its kind; the names of the file's character
+ * variables, arrays and user functions in order of first appearance. */
+static void keep(rp_state &s, const std::string &t2, int col, int row, const std::string &body) {
+  std::string first, rest;
+  if (t2 == "CV" || t2 == "XV" || t2 == "UF") {
+    split_first(body, &first, &rest);
+    int list = t2 == "CV" ? RN_CVS : t2 == "XV" ? RN_XVS : RN_UFS;
+    int n = slp_rp_find_or_add(s, list, first.c_str());
+    if (t2 == "CV") append_run(s, RP_VALUE, RP_CV, n - 1, -1, rest);
+    else append_run(s, t2 == "XV" ? RP_XV : RP_UF, n, col, row, rest);
+  } else if (t2 == "DC" || t2 == "EC") {
+    append_run(s, t2 == "DC" ? RP_DC : RP_EC, 0, col, row, body);
+  } else if (t2 == "IV" && body[0] == '=') {
+    append_run(s, RP_IVFORMULA, 0, col, row, body);
+  } else {
+    append_run(s, RP_VALUE, value_code(t2), col, row, body);
+  }
 }
 
 static void slp_rp_data(rp_state &s, const char *type, const char *name, int col, int row,
@@ -63,6 +128,8 @@ void slp_rp_data_cb(TRNSprob, void *data, const char *type, const char *name, in
   } catch (const std::bad_alloc &) {
     slp_report(s.p, 12005);
     *status = -1;
+  } catch (const rp_grow_failed &g) {
+    *status = g.rc;
   }
 }
 
@@ -70,14 +137,15 @@ static void slp_rp_data(rp_state &s, const char *type, const char *name, int col
                         const char *text) {
   TSLPprob p = s.p;
   std::string t = type ? type : "", t2 = t.substr(0, 2), set = name ? name : "";
-  rp_record r{t2, set, col, row, text != nullptr, text ? text : ""};
+  std::string body = text ? text : "";
   bool tol = !t2.empty() && (t2[0] == 'T' || t2[0] == 'R') && !known_type(t2);
   if (tol) {
     if (t2.size() < 2 || !strchr("CAMIS", t2[1])) {
       slp_report(p, 12022, t.c_str());
       return;
     }
-    if (in_current_set(p, SC_TOLNAME, set)) s.records.push_back(r);
+    if (in_current_set(p, SC_TOLNAME, set))
+      append_run(s, RP_VALUE, RP_TOL0 + tol_place(t2), col, row, body);
     return;
   }
   if (!known_type(t2)) {
@@ -91,12 +159,12 @@ static void slp_rp_data(rp_state &s, const char *type, const char *name, int col
       slp_report(p, 12141, ("IV " + set).c_str());
       return;
     }
-    bool formula = r.text[0] == '=';
+    bool formula = body[0] == '=';
     if (!in_current_set(p, SC_IVNAME, set) && !formula) return;
   } else if (t2 == "SB") {
     if (!in_current_set(p, SC_SBNAME, set)) return;
   } else if (t2 == "WT") {
     if (!text || row < 0) return;
   }
-  s.records.push_back(r);
+  keep(s, t2, col, row, body);
 }

@@ -57,11 +57,18 @@ std::string mps_name(const char *file) {
   return f;
 }
 
+/* The record stream, one line per pair. */
+void trace_stream(rp_state &s) {
+  const int *t = s.at<int>(RA_UPSTYPE);
+  const double *v = s.at<double>(RA_UPSVALUE);
+  for (unsigned k = 0; k < s.used(RD_STREAM); ++k)
+    slp_ts_dprintf(s.p, "\n[%u] %d %lf", k, t[k], v[k]);
+}
+
 /* Steps 9 to 17: the optimizer's read with the callbacks, then the loads. */
-int read_mps(TSLPprob p, const char *file, const char *flags, int *severity) {
+int read_with_callbacks(rp_state &s, const char *file, const char *flags, int *severity) {
+  TSLPprob p = s.p;
   TRNSprob o = (TRNSprob)p->trns;
-  rp_state s;
-  s.p = p;
   TRNSsetcbSLPparseformula(o, slp_rp_formula_cb, &s);
   TRNSsetcbSLPparsedata(o, slp_rp_data_cb, &s);
   TRNSsetintcontrol(o, C_MPSFORMAT, 1);
@@ -69,6 +76,7 @@ int read_mps(TSLPprob p, const char *file, const char *flags, int *severity) {
   TRNSsetcbSLPparseformula(o, nullptr, nullptr);
   TRNSsetcbSLPparsedata(o, nullptr, nullptr);
   if (rc) return slp_trns(p, rc);
+  s.collected = (int)s.used(RD_STREAM);
   int nrows = 0;
   if ((rc = slp_trns(p, TRNSgetintattrib(o, 1018, &s.ncols0)))) return rc;
   if ((rc = slp_trns(p, TRNSgetintattrib(o, 1001, &nrows)))) return rc;
@@ -76,21 +84,27 @@ int read_mps(TSLPprob p, const char *file, const char *flags, int *severity) {
   if ((rc = slp_sync_dimensions(p))) return rc;
   slp_ia(p, TSLP_ORIGINALROWS) = slp_ia(p, TSLP_MODELROWS) = nrows;
   slp_ia(p, TSLP_ORIGINALCOLS) = slp_ia(p, TSLP_MODELCOLS) = s.ncols0;
-  s.marks.assign((size_t)s.ncols0, 0);
+  s.reserve(RD_MARKS, (unsigned)std::max(0, s.ncols0));
+  s.dims[RD_MARKS].used = (unsigned)std::max(0, s.ncols0);
   rc = slp_rp_load(s);
   *severity = s.severity;
   /* a refused word fails the read through its severity, not its code */
   if (s.severity) return 0;
   if (rc) return rc;
-  if (slp_ic(p, 12310) == 1) {
-    /* the record stream is not kept in this form; the trace names what
-     * was collected */
-    for (size_t k = 0; k < s.records.size(); ++k)
-      slp_ts_dprintf(p, "\n[%u] %s %d %d %s", (unsigned)k + 1, s.records[k].type.c_str(),
-                     s.records[k].col, s.records[k].row, s.records[k].text.c_str());
-  }
+  if (slp_ic(p, 12310) == 1) trace_stream(s);
   slp_ia(p, IA_PROBLEMSOURCE) = 2;
   return 0;
+}
+
+/* The read arrays exist from here to the return, whichever way it goes. */
+int read_mps(TSLPprob p, const char *file, const char *flags, int *severity) {
+  rp_state s(p);
+  try {
+    if (int rc = s.setup()) return rc;
+    return read_with_callbacks(s, file, flags, severity);
+  } catch (const rp_grow_failed &g) {
+    return g.rc;
+  }
 }
 
 }  // namespace

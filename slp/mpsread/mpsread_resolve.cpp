@@ -31,18 +31,19 @@ bool vorla_item(rp_state &s, const std::string &w, int *type, double *value) {
   return false;
 }
 
-int find_ci(const std::vector<std::string> &names, const std::string &w) {
-  for (size_t i = 0; i < names.size(); ++i)
-    if (strcasecmp(names[i].c_str(), w.c_str()) == 0) return (int)i + 1;
+/* A user function of the file in any case. */
+int find_uf_ci(rp_state &s, const std::string &w) {
+  const int *names = s.at<int>(RA_UFS);
+  for (unsigned n = 1; n < s.used(RD_UFS); ++n)
+    if (strcasecmp(s.at<char>(RA_TEMPSTR) + names[n], w.c_str()) == 0) return (int)n;
   return 0;
 }
 
 int function_of(rp_state &s, const std::string &w, int *type, double *value) {
-  auto it = s.ufIndex.find(w);
-  int n = 0;
-  if (it != s.ufIndex.end()) {
+  int n = slp_rp_find(s, RN_UFS, w.c_str());
+  if (n) {
     *type = TSLP_TOKEN_USERFUNC;
-    *value = it->second;
+    *value = n;
     return 0;
   }
   if (TSLPgetindex(s.p, 8, w.c_str(), &n) == 0 && n > 0) {
@@ -50,7 +51,7 @@ int function_of(rp_state &s, const std::string &w, int *type, double *value) {
     *value = n;
     return 0;
   }
-  if ((n = find_ci(s.ufs, w))) {
+  if ((n = find_uf_ci(s, w))) {
     *type = TSLP_TOKEN_USERFUNC;
     *value = n;
     return 0;
@@ -62,36 +63,43 @@ int function_of(rp_state &s, const std::string &w, int *type, double *value) {
   return SLP_ERR_CHECK;
 }
 
-/* A column, character variable or array of the file, else a new column. */
+/* A column of the file's linear problem, exact case (0-based), or -1. */
+int file_column(rp_state &s, const std::string &name) {
+  int idx = -1;
+  if (TRNSgetindex((TRNSprob)s.p->trns, 2, name.c_str(), &idx) == 0 && idx >= 0 &&
+      idx < s.ncols0)
+    return idx;
+  return -1;
+}
+
+/* A column, character variable or array of the file, else a new column;
+ * the result is remembered for the word (rpUnks). */
 void entity_of(rp_state &s, const std::string &w, int *type, double *value) {
-  auto r = s.remembered.find(w);
-  if (r != s.remembered.end()) {
-    *type = r->second.first;
-    *value = r->second.second;
+  if (int n = slp_rp_find(s, RN_UNKS, w.c_str())) {
+    *type = s.at<int>(RA_UNKTYP)[n];
+    *value = s.at<int>(RA_UNKVAL)[n];
   } else {
-    int c = slp_rp_column(s, w);
-    auto cv = s.cvIndex.find(w);
-    auto xv = s.xvIndex.find(w);
+    int c = file_column(s, w), cv = 0, xv = 0;
     if (c >= 0) {
       *type = TSLP_TOKEN_COLUMN;
       *value = c + 1;
-    } else if (cv != s.cvIndex.end()) {
+    } else if ((cv = slp_rp_find(s, RN_CVS, w.c_str()))) {
       *type = TSLP_TOKEN_CHARVAR;
-      *value = cv->second;
-    } else if (xv != s.xvIndex.end()) {
+      *value = cv;
+    } else if ((xv = slp_rp_find(s, RN_XVS, w.c_str()))) {
       *type = TSLP_TOKEN_XV;
-      *value = xv->second;
+      *value = xv;
     } else {
-      c = s.ncols0 + (int)s.newCols.size();
-      s.newCols.push_back(w);
-      s.newColIndex[w] = c;
-      s.marks.push_back(0);
+      c = s.ncols0 + s.nnew++;
+      s.add(RD_MARKS);
       *type = TSLP_TOKEN_COLUMN;
       *value = c + 1;
     }
-    s.remembered[w] = {*type, *value};
+    n = slp_rp_find_or_add(s, RN_UNKS, w.c_str());
+    s.at<int>(RA_UNKTYP)[n] = *type;
+    s.at<int>(RA_UNKVAL)[n] = (int)*value;
   }
-  if (*type == TSLP_TOKEN_COLUMN) s.marks[(int)*value - 1] |= RP_MARK_VAR;
+  if (*type == TSLP_TOKEN_COLUMN) s.at<int>(RA_MARKS)[(int)*value - 1] |= RP_MARK_VAR;
 }
 
 struct words {
@@ -210,15 +218,6 @@ int resolve_formula(rp_state &s, const words &w, size_t from, rp_tokens &out) {
 
 }  // namespace
 
-int slp_rp_column(rp_state &s, const std::string &name) {
-  int idx = -1;
-  if (TRNSgetindex((TRNSprob)s.p->trns, 2, name.c_str(), &idx) == 0 && idx >= 0 &&
-      idx < s.ncols0)
-    return idx;
-  auto it = s.newColIndex.find(name);
-  return it == s.newColIndex.end() ? -1 : it->second;
-}
-
 int slp_rp_formula_tokens(rp_state &s, const char *text, int, rp_tokens &out) {
   words w;
   if (int rc = preparse(s, text, w)) return rc;
@@ -282,11 +281,11 @@ int slp_rp_uf_tokens(rp_state &s, const std::string &def, rp_tokens &out) {
       pval[6] = word + 1;
       hasLink = true;
     } else if (place >= 1 && place <= 4) {
-      auto cv = s.cvIndex.find(w);
+      int cv = slp_rp_find(s, RN_CVS, w.c_str());
       int k = place - 1;
-      if (cv != s.cvIndex.end()) {
+      if (cv) {
         ptype[k] = TSLP_TOKEN_CHARVAR;
-        pval[k] = cv->second;
+        pval[k] = cv;
       } else {
         ptype[k] = TSLP_TOKEN_STRING;
         pval[k] = slp_intern_string(s.p, w.c_str(), -1);
@@ -374,18 +373,37 @@ double slp_rp_number(const char *text, bool *present) {
   return d;
 }
 
+/* The words that created new columns, in the order of their columns
+ * (the order in which they were remembered). */
+static std::vector<int> new_column_words(rp_state &s) {
+  std::vector<int> words;
+  const int *type = s.at<int>(RA_UNKTYP), *value = s.at<int>(RA_UNKVAL);
+  for (unsigned n = 1; n < s.used(RD_UNKS); ++n)
+    if (type[n] == TSLP_TOKEN_COLUMN && value[n] > s.ncols0) words.push_back(s.at<int>(RA_UNKS)[n]);
+  return words;
+}
+
+const char *slp_rp_new_column_name(rp_state &s, int col, std::string *buf) {
+  int k = col - s.ncols0;
+  if (k < 0 || k >= s.nnew) return nullptr;
+  *buf = s.text(new_column_words(s)[(size_t)k]);
+  return buf->c_str();
+}
+
 /* The columns that formula words created, appended to the optimizer
  * problem in one call: no coefficients, objective 0, bounds 0 and 1e20. */
 int slp_rp_add_new_columns(rp_state &s) {
-  int n = (int)s.newCols.size();
+  int n = s.nnew;
   if (!n) return 0;
   TRNSprob o = (TRNSprob)s.p->trns;
   std::vector<double> zero((size_t)n, 0.0), up((size_t)n, 1e20);
   std::vector<int> start((size_t)n + 1, 0), idx((size_t)n);
   std::vector<char> names, bt((size_t)n, 'U');
+  std::vector<int> words = new_column_words(s);
   for (int k = 0; k < n; ++k) {
     idx[k] = s.ncols0 + k;
-    names.insert(names.end(), s.newCols[k].begin(), s.newCols[k].end());
+    std::string w = s.text(words[(size_t)k]);
+    names.insert(names.end(), w.begin(), w.end());
     names.push_back(0);
   }
   if (int rc = slp_trns(s.p, TRNSaddcols(o, n, 0, zero.data(), start.data(), nullptr, nullptr,

@@ -237,6 +237,10 @@ TEST_F(MpsReadErrors, DebugTracesEachFormula) {
   bool traced = false;
   for (auto &m : msgs) traced = traced || m.find("Formula#1: Col#2 row#1 x ^ 2") != std::string::npos;
   EXPECT_TRUE(traced);
+  /* the record stream, one pair a line: the coefficient's run comes first */
+  bool stream = false;
+  for (auto &m : msgs) stream = stream || m.find("[1] 82 0.000000") != std::string::npos;
+  EXPECT_TRUE(stream);
 }
 
 }  // namespace
