@@ -492,6 +492,18 @@ bool node_callbacks(TRNSprob p) {
 
 const int k_cut_rounds = 50;
 
+/* Cuts taken from a handler become rows of the node's QP and of its
+ * subtree's. */
+void add_cut_rows(search &s, node &n, ClpSimplex &lp, const OsiCuts &cuts) {
+  for (int c = 0; c < cuts.sizeRowCuts(); ++c) {
+    const OsiRowCut &cut = cuts.rowCut(c);
+    const CoinPackedVector &row = cut.row();
+    lp.addRow(row.getNumElements(), row.getIndices(), row.getElements(), cut.lb(), cut.ub());
+    n.cuts.push_back((int)s.cutrows.size());
+    s.cutrows.push_back(cut);
+  }
+}
+
 /* The handlers of a solved node in cut rounds: the first round runs
  * nodelpsolved, prenode and optnode (a non-zero flag declares the node
  * infeasible), every round the cut manager; cuts added in a round become
@@ -515,13 +527,7 @@ bool node_rounds(search &s, node &n, ClpSimplex &lp) {
     });
     if (infeasible) return false;
     if (cuts.sizeRowCuts() == 0 || round + 1 >= k_cut_rounds) return true;
-    for (int c = 0; c < cuts.sizeRowCuts(); ++c) {
-      const OsiRowCut &cut = cuts.rowCut(c);
-      const CoinPackedVector &row = cut.row();
-      lp.addRow(row.getNumElements(), row.getIndices(), row.getElements(), cut.lb(), cut.ub());
-      n.cuts.push_back((int)s.cutrows.size());
-      s.cutrows.push_back(cut);
-    }
+    add_cut_rows(s, n, lp, cuts);
     trns_qp_solve(p, &lp, false);
     if (lp.status() != 0) return false;
   }
@@ -546,13 +552,7 @@ bool top_rounds(search &s, node &n, ClpSimplex &lp) {
       again = trns_cb_topcutmgr(p);
       trns_cuts_take(p, cuts);
     });
-    for (int c = 0; c < cuts.sizeRowCuts(); ++c) {
-      const OsiRowCut &cut = cuts.rowCut(c);
-      const CoinPackedVector &row = cut.row();
-      lp.addRow(row.getNumElements(), row.getIndices(), row.getElements(), cut.lb(), cut.ub());
-      n.cuts.push_back((int)s.cutrows.size());
-      s.cutrows.push_back(cut);
-    }
+    add_cut_rows(s, n, lp, cuts);
     if (cuts.sizeRowCuts() == 0) return true;
     trns_qp_solve(p, &lp, false);
     if (lp.status() != 0) return false;

@@ -381,25 +381,36 @@ struct CutLog {
   int calls = 0, added = 0;
 };
 
-int on_cutmgr(TRNSprob p, void *d) {
-  CutLog *log = (CutLog *)d;
-  log->calls++;
+/* Adds the cut x3 <= 1 while the relaxation violates it; true when added. */
+bool add_x3_cut(TRNSprob p) {
   std::vector<double> x(N);
-  if (TRNSgetlpsol(p, x.data(), nullptr, nullptr, nullptr) != 0 || x[3] <= 1 + 1e-6) return 0;
+  if (TRNSgetlpsol(p, x.data(), nullptr, nullptr, nullptr) != 0 || x[3] <= 1 + 1e-6) return false;
   const int cls = 1, start[2] = {0, 1}, col = 3;
   const char type = 'L';
   const double rhs = 1, coef = 1;
-  if (TRNSaddcuts(p, 1, &cls, &type, &rhs, start, &col, &coef) == 0) log->added++;
-  return 0;
+  return TRNSaddcuts(p, 1, &cls, &type, &rhs, start, &col, &coef) == 0;
 }
 
-TEST_F(TrnsMiqpTest, CutsOfTheCutManagerHoldInTheOptimum) {
+/* The enumeration's optimum with x3 <= 1. */
+double best_with_x3_at_most_one() {
   double bestf = INFINITY;
   for (int code = 0; code < 3125; ++code) {
     double x[N];
     for (int j = 0, c = code; j < N; ++j, c /= 5) x[j] = c % 5;
     if (x[3] <= 1 && feasible(x)) bestf = std::min(bestf, objective(x));
   }
+  return bestf;
+}
+
+int on_cutmgr(TRNSprob p, void *d) {
+  CutLog *log = (CutLog *)d;
+  log->calls++;
+  if (add_x3_cut(p)) log->added++;
+  return 0;
+}
+
+TEST_F(TrnsMiqpTest, CutsOfTheCutManagerHoldInTheOptimum) {
+  double bestf = best_with_x3_at_most_one();
   ASSERT_LT(bestf, INFINITY);
   ASSERT_GT(bestf, optf + 1e-6) << "the cut must change the optimum";
   CutLog log;
@@ -425,23 +436,13 @@ int on_topcutmgr(TRNSprob p, void *d) {
   int node = 0;
   TRNSgetintattrib(p, TRNS_NODES, &node);
   if (node != 1) log->elsewhere++;
-  std::vector<double> x(N);
-  if (TRNSgetlpsol(p, x.data(), nullptr, nullptr, nullptr) != 0 || x[3] <= 1 + 1e-6) return 0;
-  const int cls = 1, start[2] = {0, 1}, col = 3;
-  const char type = 'L';
-  const double rhs = 1, coef = 1;
-  if (TRNSaddcuts(p, 1, &cls, &type, &rhs, start, &col, &coef) != 0) return 0;
+  if (!add_x3_cut(p)) return 0;
   log->added++;
   return 1;
 }
 
 TEST_F(TrnsMiqpTest, TopNodeCutsHoldInTheWholeTree) {
-  double bestf = INFINITY;
-  for (int code = 0; code < 3125; ++code) {
-    double x[N];
-    for (int j = 0, c = code; j < N; ++j, c /= 5) x[j] = c % 5;
-    if (x[3] <= 1 && feasible(x)) bestf = std::min(bestf, objective(x));
-  }
+  double bestf = best_with_x3_at_most_one();
   TopLog log;
   ASSERT_EQ(TRNSaddcbtopcutmgr(p, on_topcutmgr, &log, 0), 0);
   ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
