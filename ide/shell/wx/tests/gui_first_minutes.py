@@ -135,9 +135,9 @@ def activate(q, path):
 
 def output_tab_stays(q):
     """A run started with the Stats tab selected keeps the Output/Input tab."""
-    s = q.state()
+    # the run pane lays its tabs out again after a run: awaited, as below
+    s = q.wait("the Stats tab on the screen", lambda s: tab_xy(s, "Stats")[0] >= 0)
     x, y = tab_xy(s, "Stats")
-    check(x >= 0, "the Stats tab on the screen: " + s["runtabsxy"])
     q.click(x, y)
     q.wait("the Stats tab selected", lambda s: s["runtab"] == "Stats")
     run_key(q, "the run from the Stats tab", lambda s: "runs:2" in s["run"] and s["run"].startswith("0 1"))
