@@ -701,14 +701,22 @@ TEST_F(Controls, PopupMenusAndFileChoosersReturnTheUsersChoice)
          * is typed over again and confirmed */
         const std::string shown = "xdotool search --onlyvisible --name '^Save As$'";
         for (int i = 0; i < 20 && sh(shown + " >/dev/null") == 0; i++) {
-            if (sh(shown + " windowfocus --sync >/dev/null 2>&1") != 0)
-                break;
+            /* a focus that a loaded display refused is asked for again */
+            if (sh(shown + " windowfocus --sync >/dev/null 2>&1") != 0) {
+                usleep(500000);
+                continue;
+            }
             u.key("ctrl+a");
             u.type("new.txt");
             u.key("Return");
             for (int k = 0; k < 20 && sh(shown + " >/dev/null 2>&1") == 0; k++)
                 usleep(250000);
         }
+        /* a chooser that never took the name fails the test, and Escape lets
+           the model end instead of leaving it in the dialog */
+        if (sh(shown + " >/dev/null 2>&1") == 0 && u.failure.empty())
+            u.failure = "the Save As chooser never took the name";
+        dismiss("Save As", "Escape");
         u.quit(520, 35);
     });
     gentest::Result r = run(src, ("D=" + dir).c_str());
