@@ -16,7 +16,7 @@ import time
 
 from gui_progress import show_tab
 from gui_run import run_key
-from qen_driver import FRAME, Qen, check, main, near, quit_cleanly, scratch
+from qen_driver import FRAME, Failure, Qen, check, main, near, quit_cleanly, scratch
 
 SP_MODEL = ('model SpView\nuses "vlsp"\ndeclarations\n  xi: sprand\nend-declarations\n'
             'sp_solve\nwriteln("solved")\nend-model\n')
@@ -106,9 +106,13 @@ def stochastic(exe, artifacts, config, work, started, dso):
     s = q.wait("scenarios 3 to 5 selected", lambda s: s["stochselected"] == "3 4 5")
     ex, ey = [int(v) for v in s["stochentity0"].split()]
     q.click(ex, ey)
-    s = q.wait("the values of xi", lambda s: s["stochtext"] != "")
-    check(s["stochtext"].replace("||", "|") == "[3,12%] 20|[4,18%] 20|[5,30%] 20|",
-          "xi in the selected scenarios: " + s["stochtext"])
+    # the values list may first show what the scenario click evaluated
+    # (the empty expression box) before the entity's values
+    want = "[3,12%] 20|[4,18%] 20|[5,30%] 20|"
+    try:
+        s = q.wait("the values of xi", lambda s: s["stochtext"].replace("||", "|") == want)
+    except Failure:
+        raise Failure("xi in the selected scenarios: " + q.state().get("stochtext", ""))
     q.shot("stochastic-values")
     # the SP tab: the scenario list first (number, probability, the values
     # along the path), then the tree as blocks
