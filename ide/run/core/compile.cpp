@@ -282,11 +282,6 @@ int runCompilerCollecting(const char *options, const std::string &source, const 
   return rc;
 }
 
-int ModelCompiler::runCompiler(const char *options, const std::string &source, const char *target,
-                               const char *comment, std::vector<std::string> *lines) {
-  return runCompilerCollecting(options, source, target, comment, lines);
-}
-
 CompileResult ModelCompiler::compileActiveModel(const std::string &modelPath) {
   setIdle(false);
   host_.clearViewsForCompile();
@@ -353,7 +348,7 @@ CompileResult ModelCompiler::compileModel(const std::string &modelPath) {
   int rc = 1;
   try {
     std::vector<std::string> lines;
-    rc = runCompiler(kCompileOptions, source, tmp.path().c_str(), kComment, &lines);
+    rc = runCompilerCollecting(kCompileOptions, source, tmp.path().c_str(), kComment, &lines);
     for (const std::string &l : lines) messages_.addLine(l);
   } catch (...) {
     if (!trap_) throw;
@@ -408,7 +403,7 @@ bool ModelCompiler::loadModelInformation(const std::string &modelPath) {
   info_.clear();
   IdentifierBlockReader reader(info_);
   std::vector<std::string> lines;
-  runCompiler("Sp", n.sourceFile(), nullptr, nullptr, &lines);
+  runCompilerCollecting("Sp", n.sourceFile(), nullptr, nullptr, &lines);
   for (const std::string &l : lines) reader.feedLine(l);
 
   TRNMmodel *m = nullptr;

@@ -180,8 +180,6 @@ public:
   static const char *const kComment;        /* "Compiled with Tarnel-QEN" */
 
 private:
-  int runCompiler(const char *options, const std::string &source, const char *target,
-                  const char *comment, std::vector<std::string> *lines);
   void setIdle(bool v);
   void setFailed(bool v);
   void setLoaded(bool v);

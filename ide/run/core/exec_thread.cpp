@@ -205,12 +205,10 @@ int ExecThread::Shared::optimizerHook(void *, TRNSprob prob, void *hook, int eve
     /* a paused run waits here, in the optimizer's log, until continued;
        on the model's own thread (not a worker of a parallel search) the
        windows get their copy of the model first */
-    if (rc.paused && !s->stopRequested && t_current == s) {
-      s->report([](RunOutputSink &k) { k.optimizerPaused(true); });
-      while (rc.paused && !s->stopRequested) plat_event_wait(&rc.continueEvent, 200);
-      s->report([](RunOutputSink &k) { k.optimizerPaused(false); });
-    }
+    bool copied = rc.paused && !s->stopRequested && t_current == s;
+    if (copied) s->report([](RunOutputSink &k) { k.optimizerPaused(true); });
     while (rc.paused && !s->stopRequested) plat_event_wait(&rc.continueEvent, 200);
+    if (copied) s->report([](RunOutputSink &k) { k.optimizerPaused(false); });
     std::string text;
     if (rc.pendingControls(&text)) {
       rc.setPendingControls(false, "");
