@@ -251,6 +251,12 @@ int start_on(plat_replace *r, const struct stat *st)
 
 int plat_replace_open(plat_replace *r, const char *path, plat_fs_allowfct allow, void *data)
 {
+    return plat_replace_open_perm(r, path, 0666, allow, data);
+}
+
+int plat_replace_open_perm(plat_replace *r, const char *path, int perm, plat_fs_allowfct allow,
+                           void *data)
+{
     memset(r, 0, sizeof *r);
     r->fd = r->dirfd = -1;
     char cur[WALK_MAX];
@@ -268,7 +274,7 @@ int plat_replace_open(plat_replace *r, const char *path, plat_fs_allowfct allow,
             if (errno != ENOENT)
                 rc = -1;
             else
-                rc = (r->fd = make_temp(r, 0666)) < 0 ? -1 : 0; /* the umask applies */
+                rc = (r->fd = make_temp(r, perm & 07777)) < 0 ? -1 : 0; /* the umask applies */
         } else {
             rc = start_on(r, &st);
         }
@@ -283,6 +289,15 @@ int plat_replace_open(plat_replace *r, const char *path, plat_fs_allowfct allow,
     }
     errno = ELOOP;
     return -1;
+}
+
+int plat_replace_setmode(plat_replace *r, int mode)
+{
+    if (r->fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    return r->direct ? 0 : fchmod(r->fd, (mode_t)(mode & 07777));
 }
 
 static void keep_backup(plat_replace *r, const char *suffix)

@@ -16,6 +16,10 @@
  * the target as it was. A target that is a device, a FIFO or a socket is
  * written directly and never renamed; a directory is refused; a target the
  * user may not write is refused as opening it for writing would be.
+ * A target that did not exist gets the permission bits the caller asks for
+ * (less the umask), the usual 0666 by default; plat_replace_setmode gives
+ * a regular target's new file a mode of the caller's own (a private file),
+ * while a device or FIFO written in place always keeps its own.
  * Names are the operating system's bytes. Errors come back as -1 with errno.
  */
 #ifndef VORLA_PLAT_SAFEFILE_H
@@ -49,6 +53,14 @@ typedef struct plat_replace {
 
 /* Starts writing the file at an absolute path: 0, or -1 with errno. */
 int plat_replace_open(plat_replace *r, const char *path, plat_fs_allowfct allow, void *data);
+/* As plat_replace_open; a file that does not exist yet is made with the
+ * permission bits perm less the umask (0777: an executable). */
+int plat_replace_open_perm(plat_replace *r, const char *path, int perm, plat_fs_allowfct allow,
+                           void *data);
+/* Gives the new file of a regular target the permission bits mode, also
+ * when the old file had others; a target written in place (a device, a
+ * FIFO) keeps its own. 0, or -1 with errno. */
+int plat_replace_setmode(plat_replace *r, int mode);
 /* Syncs, closes and puts the new file in place. When backup_suffix is not
  * null, a regular target that existed is kept under its name followed by
  * the suffix (a hard link; skipped where that cannot be made). 0, or -1

@@ -130,6 +130,44 @@ TEST(SafeReplace, LinkTargetIsWrittenAndTheLinkStays)
     EXPECT_EQ(slurp(s.at("made.txt")), "m");
 }
 
+TEST(SafeReplace, NewFilePermissionsAndAForcedMode)
+{
+    Scratch s;
+    mode_t mask = umask(022);
+    /* A new file gets the bits asked for, less the umask. */
+    plat_replace r;
+    ASSERT_EQ(plat_replace_open_perm(&r, s.at("run").c_str(), 0777, nullptr, nullptr), 0);
+    ASSERT_EQ(plat_replace_write_all(&r, "x", 1), 0);
+    struct stat st;
+    ASSERT_EQ(stat(s.at("run").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    /* An existing file keeps its own, unless a mode is forced. */
+    ASSERT_EQ(chmod(s.at("run").c_str(), 0640), 0);
+    ASSERT_EQ(plat_replace_open_perm(&r, s.at("run").c_str(), 0777, nullptr, nullptr), 0);
+    ASSERT_EQ(plat_replace_write_all(&r, "y", 1), 0);
+    ASSERT_EQ(stat(s.at("run").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_EQ(plat_replace_open(&r, s.at("run").c_str(), nullptr, nullptr), 0);
+    ASSERT_EQ(plat_replace_setmode(&r, 0600), 0);
+    ASSERT_EQ(plat_replace_write_all(&r, "z", 1), 0);
+    ASSERT_EQ(stat(s.at("run").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(slurp(s.at("run")), "z");
+    /* A FIFO written in place keeps its mode whatever is forced. */
+    std::string fifo = s.at("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    int rd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(rd, 0);
+    ASSERT_EQ(plat_replace_open(&r, fifo.c_str(), nullptr, nullptr), 0);
+    EXPECT_EQ(plat_replace_setmode(&r, 0600), 0);
+    ASSERT_EQ(plat_replace_write_all(&r, "p", 1), 0);
+    close(rd);
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    umask(mask);
+}
+
 TEST(SafeReplace, NonRegularTargetsAreNeverRenamed)
 {
     Scratch s;
