@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_replace.h"
 #include "paths.h"
 #include "sinks.h"
 
@@ -42,49 +43,6 @@ bool renameFileNoReplace(const std::string &from, const std::string &to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-namespace {
-
-bool writeWhole(const std::string &path, const std::string &bytes, std::string *error) {
-  std::string tmp = path + ".tmp-XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back(0);
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  /* the mode of the file it replaces, else the usual one for a new file */
-  struct stat st;
-  mode_t mode;
-  if (::stat(path.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::fchmod(fd, mode);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  bool ok = done == bytes.size() && ::fsync(fd) == 0;
-  int e = errno;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(name.data(), path.c_str()) == 0) return true;
-  if (!ok) errno = e;
-  *error = std::strerror(errno);
-  ::unlink(name.data());
-  return false;
-}
-
-} // namespace
-
 std::vector<std::string> ProjectPane::openProjectDocuments() {
   std::vector<std::string> out;
   std::vector<std::string> files = tree_.projectFiles();
@@ -100,9 +58,8 @@ std::vector<std::string> ProjectPane::openProjectDocuments() {
 bool ProjectPane::writeProjectFile(const std::string &path) {
   std::string doc = tree_.buildDocument(&options_);
   if (doc.empty()) return false;
-  std::string error;
-  if (!writeWhole(path, doc, &error)) {
-    sink_.showMessageBox(error, BoxError, ButtonsOk);
+  if (int e = replaceFile(path, doc)) {
+    sink_.showMessageBox(std::strerror(e), BoxError, ButtonsOk);
     return false;
   }
   tree_.setProjectPath(path);

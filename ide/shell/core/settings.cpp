@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_replace.h"
+
 namespace qen {
 
 static const char kMagic[] = "QENKEY1\n";
@@ -123,37 +125,10 @@ int SettingsStore::save() const {
   if (slash == std::string::npos || slash == 0) return EINVAL;
   std::string dir = file_.substr(0, slash);
   if (int e = makeDirs(dir)) return e;
-  std::string tmpl = file_ + ".XXXXXX";
-  std::vector<char> path(tmpl.begin(), tmpl.end());
-  path.push_back('\0');
-  int fd = ::mkostemp(path.data(), O_CLOEXEC);  /* created 0600 */
-  if (fd < 0) return errno;
   std::vector<unsigned char> bytes = encode();
-  size_t done = 0;
-  int err = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (!err && ::fchmod(fd, 0600) != 0) err = errno;
-  if (!err && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(path.data(), file_.c_str()) != 0) err = errno;
-  if (err) {
-    ::unlink(path.data());
-    return err;
-  }
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return 0;
+  FileReplacement out(file_, FileMode::Private);
+  if (out.write(bytes.data(), bytes.size())) out.commit();
+  return out.error();
 }
 
 const SettingsValue *SettingsStore::get(const std::string &name) const {
