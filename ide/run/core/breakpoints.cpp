@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "file_replace.h"
 #include "settings.h"
 
 namespace qen {
@@ -110,11 +111,7 @@ std::string debuggerFileName(const std::string &modelPath) {
 
 int DebugFileData::saveToFile() const {
   std::vector<unsigned char> b = serialize();
-  FILE *f = fopen(debuggerFileName(modelPath).c_str(), "wb");
-  if (!f) return 0;
-  bool ok = fwrite(b.data(), 1, b.size(), f) == b.size();
-  ok = fclose(f) == 0 && ok;
-  return ok ? 1 : 0;
+  return replaceFile(debuggerFileName(modelPath), std::string(b.begin(), b.end())) == 0 ? 1 : 0;
 }
 
 int DebugFileData::loadFromFile() {

@@ -13,12 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "catalogue.h"
+#include "file_replace.h"
 #include "run_context.h"
 #include "trnm_mc.h"
 #include "trnm_rt.h"
@@ -99,21 +99,6 @@ bool parseHead(Scan &sc, char *kind, int *number) {
 }
 
 std::string capped(const std::string &s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
-
-/* The process's umask, read without changing it. */
-mode_t currentUmask() {
-  std::ifstream st("/proc/self/status");
-  std::string key;
-  while (st >> key) {
-    if (key == "Umask:") {
-      std::string v;
-      st >> v;
-      return static_cast<mode_t>(std::strtoul(v.c_str(), nullptr, 8));
-    }
-    std::getline(st, key);
-  }
-  return 022;
-}
 
 std::mutex g_compileLock; /* one compile or load at a time reads the message list */
 
@@ -225,30 +210,32 @@ TemporaryTarget::TemporaryTarget(const std::string &target) : target_(target) {
   std::string name = target + ".XXXXXX";
   std::vector<char> buf(name.begin(), name.end());
   buf.push_back('\0');
-  int fd = mkstemp(buf.data());
+  int fd = mkstemp(buf.data()); /* private until its contents go to the target */
   if (fd < 0) {
     error_ = errno;
     return;
   }
-  struct stat old;
-  mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~currentUmask());
-  fchmod(fd, mode);
   close(fd);
   path_ = buf.data();
 }
 
 TemporaryTarget::~TemporaryTarget() {
-  if (!committed_ && !path_.empty()) unlink(path_.c_str());
+  if (!path_.empty()) unlink(path_.c_str());
 }
 
 bool TemporaryTarget::commit() {
   if (path_.empty()) return false;
-  if (std::rename(path_.c_str(), target_.c_str()) != 0) {
+  int in = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
     error_ = errno;
     return false;
   }
-  committed_ = true;
-  return true;
+  FileReplacement out(target_);
+  if (out.copyFrom(in)) out.commit();
+  close(in);
+  error_ = out.error();
+  errno = error_;
+  return error_ == 0;
 }
 
 const char *const ModelCompiler::kExtensionMessage =

@@ -201,7 +201,9 @@ int runCompilerCollecting(const char *options, const std::string &source, const 
                           const char *comment, std::vector<std::string> *lines);
 
 /* The compiled-model file of a compile: a temporary file created beside the
-   target, renamed over it by commit(); removed unless committed. */
+   target that the compiler writes; commit() writes its contents as the
+   whole of the target through the safe replace (a regular target replaced
+   keeping its mode, a FIFO or device written in place). Always removed. */
 class TemporaryTarget {
 public:
   explicit TemporaryTarget(const std::string &target);
@@ -209,14 +211,14 @@ public:
   TemporaryTarget(const TemporaryTarget &) = delete;
   TemporaryTarget &operator=(const TemporaryTarget &) = delete;
   bool ok() const { return !path_.empty(); }
-  int error() const { return error_; } /* errno of the failed creation or renaming */
+  int error() const { return error_; } /* errno of the failed creation or commit */
   const std::string &path() const { return path_; }
-  /* renames the temporary file over the target; false (errno set) on failure */
+  /* puts the compiled model in place; false (errno set) on failure, the old
+     target unchanged */
   bool commit();
 
 private:
   std::string target_, path_;
-  bool committed_ = false;
   int error_ = 0;
 };
 

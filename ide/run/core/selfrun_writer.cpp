@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "compile.h"
+#include "file_replace.h"
 
 namespace qen {
 
@@ -40,15 +41,6 @@ std::string selfRunOutputFile(const std::string &outputBase, int platform) {
 }
 
 namespace {
-
-/* Copies the whole of in to out; false on a read or write failure. */
-bool copyAll(FILE *in, FILE *out) {
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, in)) > 0)
-    if (fwrite(buf, 1, n, out) != n) return false;
-  return !ferror(in);
-}
 
 /* Whether path names the file that f has open (also under another name). */
 bool sameFile(const std::string &path, FILE *f) {
@@ -80,32 +72,18 @@ SelfRunImage writeSelfRunImage(const std::string &runnerFile, const std::string 
     fclose(model);
     return SelfRunImage::CannotCreate;
   }
-  std::string tmp = outputFile + ".XXXXXX";
-  int fd = mkstemp(&tmp[0]);
-  FILE *out = nullptr;
-  if (fd >= 0) {
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0755 & ~mask);
-    out = fdopen(fd, "wb");
-    if (!out) close(fd);
-  }
-  if (!out) {
-    if (fd >= 0) unlink(tmp.c_str());
+  FileReplacement out(outputFile, FileMode::Executable);
+  if (!out.ok()) {
     fclose(runner);
     fclose(model);
     return SelfRunImage::CannotCreate;
   }
   const std::string run = selfRunMarkerRun();
-  bool ok = copyAll(runner, out) && fwrite(run.data(), 1, run.size(), out) == run.size() &&
-            copyAll(model, out);
+  bool ok = out.copyFrom(fileno(runner)) && out.write(run.data(), run.size()) &&
+            out.copyFrom(fileno(model)) && out.commit();
   fclose(runner);
   fclose(model);
-  ok = fflush(out) == 0 && fsync(fileno(out)) == 0 && ok;
-  ok = fclose(out) == 0 && ok;
-  if (ok && rename(tmp.c_str(), outputFile.c_str()) == 0) return SelfRunImage::Ok;
-  unlink(tmp.c_str());
-  return SelfRunImage::WriteFailed;
+  return ok ? SelfRunImage::Ok : SelfRunImage::WriteFailed;
 }
 
 std::string writeSelfRunExecutables(SelfRunHost &host, const std::string &outputBase,

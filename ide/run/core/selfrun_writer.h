@@ -54,11 +54,12 @@ enum class SelfRunImage {
   WriteFailed,  /* reading an input or writing the output failed midway */
 };
 
-/* Writes runner + marker run + model into output (mode 0755 less the
-   umask). The file is written beside output under a temporary name and
-   renamed over it when complete: a failure leaves no half-written
-   executable and keeps an older file of that name as it was. An output
-   that is one of the inputs is refused (CannotCreate). */
+/* Writes runner + marker run + model as the whole of output, through the
+   safe replace (file_replace.h): a new output gets mode 0755 less the
+   umask, an older file of that name keeps its mode and stays as it was
+   when the write fails (no half-written executable); a FIFO or device is
+   written in place. An output that is one of the inputs is refused
+   (CannotCreate). */
 SelfRunImage writeSelfRunImage(const std::string &runnerFile, const std::string &modelFile,
                                const std::string &outputFile);
 
