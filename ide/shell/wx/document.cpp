@@ -1,10 +1,7 @@
 #include "document.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <wx/aui/auibook.h>
 #include <wx/file.h>
@@ -14,6 +11,7 @@
 #include "editor_assist.h"
 #include "editor_settings.h"
 #include "file_filters.h"
+#include "file_replace.h"
 #include "preview_file_dialog.h"
 #include "ids.h"
 #include "main_frame.h"
@@ -117,28 +115,9 @@ bool QenDocument::DoSaveDocument(const wxString &file) {
   // the editor's knowledge of the model follows what is saved
   analyseBeforeSave(e);
   wxCharBuffer raw = e->GetTextRaw();
-  // written beside the target and renamed over it: a failed write keeps the old
-  // file. A link is followed (the file it names is replaced, not the link), and
-  // the new file keeps the old one's permissions.
-  wxString target = file;
-  char real[PATH_MAX];
-  if (realpath(file.fn_str(), real)) target = wxString(real, wxConvFile);
-  struct stat st;
-  mode_t mode = ::stat(target.fn_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  wxString tmp = target + ".qen-tmp";
-  {
-    wxFile f;
-    if (!f.Create(tmp, true, wxS_DEFAULT) || fchmod(f.fd(), mode) != 0 ||
-        f.Write(raw.data(), raw.length()) != raw.length() || !f.Flush() || fsync(f.fd()) != 0) {
-      f.Close();
-      wxRemoveFile(tmp);
-      MainFrame::get()->showMessageBox("The file \"" + fromWx(file) + "\" could not be written.",
-                                       BoxError, ButtonsOk);
-      return false;
-    }
-  }
-  if (rename(tmp.fn_str(), target.fn_str()) != 0) {
-    wxRemoveFile(tmp);
+  // the safe replace: a failed write keeps the old file, a link is followed,
+  // the file keeps its permissions, and a FIFO or device is written in place
+  if (replaceFile(fromWx(file), std::string(raw.data(), raw.length())) != 0) {
     MainFrame::get()->showMessageBox("The file \"" + fromWx(file) + "\" could not be written.",
                                      BoxError, ButtonsOk);
     return false;

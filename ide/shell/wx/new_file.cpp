@@ -1,9 +1,6 @@
 #include "new_file.h"
 
-#include <cstdio>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <wx/filedlg.h>
 
@@ -11,6 +8,7 @@
 #include "editor.h"
 #include "editor_analysis.h"
 #include "editor_assist.h"
+#include "file_replace.h"
 #include "main_frame.h"
 #include "trnnls.h"
 
@@ -24,23 +22,6 @@ std::string lowerExt(const std::string &path) {
   std::string e = path.substr(dot);
   for (auto &c : e) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
   return e;
-}
-
-/* written beside the target and renamed over it, so that a failed write
-   leaves no half file */
-bool writeFile(const std::string &path, const std::string &text) {
-  std::string tmp = path + ".new~";
-  FILE *f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = fsync(fileno(f)) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
 }
 
 EditorCtrl *editorOf(MainFrame *frame, const std::string &path) {
@@ -65,7 +46,7 @@ std::string newFileText(NewFileKind kind, const std::string &path) {
 }
 
 static bool newFileAt(MainFrame *frame, NewFileKind kind, const std::string &path) {
-  if (!writeFile(path, newFileText(kind, path))) {
+  if (replaceFile(path, newFileText(kind, path)) != 0) {
     frame->showMessageBox("Could not create the file \"" + path + "\".", BoxError, ButtonsOk);
     return false;
   }

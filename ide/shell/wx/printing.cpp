@@ -12,11 +12,10 @@
 #include <wx/stc/stc.h>
 #include <wx/utils.h>
 
-#include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "editor.h"
+#include "file_replace.h"
 #include "html_export.h"
 
 namespace qen {
@@ -134,13 +133,7 @@ bool saveEditorAsHtml(wxWindow *parent, EditorCtrl *editor, const std::string &t
   wxBusyCursor busy;
   wxCharBuffer raw = editor->GetTextRaw();
   std::string page = styledTextHtml(std::string(raw.data(), raw.length()), editor->lexer(), title);
-  std::string target = fromWx(path), tmp = target + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary);
-    out << page;
-    if (out.flush() && std::rename(tmp.c_str(), target.c_str()) == 0) return true;
-  }
-  std::remove(tmp.c_str());
+  if (replaceFile(fromWx(path), page) == 0) return true;
   wxMessageBox("Could not write the file \"" + path + "\".", "Save As HTML", wxOK | wxICON_ERROR, parent);
   return false;
 }

@@ -18,6 +18,7 @@
 #include "editor_analysis.h"
 #include "editor_assist.h"
 #include "editor_settings.h"
+#include "file_replace.h"
 #include "new_file.h"
 #include "views/wx/entities_pane.h"
 #include "ids.h"
@@ -304,12 +305,8 @@ void TestProbe::Notify() {
   std::string s = state();
   if (s == last_) return;
   last_ = s;
-  std::string tmp = path_ + ".tmp";
-  if (FILE *fp = fopen(tmp.c_str(), "w")) {
-    bool ok = fwrite(s.data(), 1, s.size(), fp) == s.size();
-    ok = fclose(fp) == 0 && ok;
-    if (ok) rename(tmp.c_str(), path_.c_str());
-  }
+  /* whole, so that the test never reads half a state */
+  replaceFile(path_, s);
 }
 
 } // namespace qen

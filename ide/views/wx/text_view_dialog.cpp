@@ -16,6 +16,7 @@
 #include <wx/utils.h>
 
 #include "distribution_view.h"
+#include "file_replace.h"
 #include "run_context.h"
 #include "value_text.h"
 #include "vlintrospect.h"
@@ -307,10 +308,7 @@ void TextViewDialog::saveContents() {
   std::string path = utf8(dlg.GetPath());
   if (path.size() < 4 || path.compare(path.size() - 4, 4, ".csv") != 0) path += ".csv";
   std::string text = table_->csv();
-  FILE *f = std::fopen(path.c_str(), "wb");
-  bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (f && std::fclose(f) != 0) ok = false;
-  if (!ok || text.empty())
+  if (text.empty() || replaceFile(path, text) != 0)
     wxMessageBox(wxs("Could not save to file:\n\n" + path), "Tarnel-QEN", wxOK | wxICON_ERROR, this);
 }
 
