@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <set>
 
+#include "file_replace.h"
 #include "tad_formfile.h"
 
 namespace studio {
@@ -570,6 +571,15 @@ void FormEditor::bringContainersToFront()
        unchanged form again gives the same text. */
     std::stable_partition(objects_.begin(), objects_.end(),
                           [](const std::unique_ptr<DesignerObject> &o) { return isBottomClass(o->code); });
+}
+
+int FormEditor::saveFormFile(const std::string &path)
+{
+    std::string text = writeFormXML();
+    int e = qen::replaceFile(path, text);
+    if (e == 0)
+        lastSavedText = text;
+    return e;
 }
 
 std::string FormEditor::writeFormXML()

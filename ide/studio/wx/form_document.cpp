@@ -311,34 +311,6 @@ void IdeStudio::statusMessage(const std::string &text)
     frame->SetStatusText(W(text), 0);
 }
 
-/* written beside the target and renamed over it: a failed write keeps the
-   old file; a link is followed and the file keeps its permissions */
-bool writeWhole(const wxString &file, const std::string &text)
-{
-    wxString target = file;
-    char real[PATH_MAX];
-    if (realpath(file.fn_str(), real))
-        target = wxString(real, wxConvFile);
-    struct stat st;
-    mode_t mode = ::stat(target.fn_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    wxString tmp = target + ".qen-tmp";
-    {
-        wxFile f;
-        if (!f.Create(tmp, true, wxS_DEFAULT) || fchmod(f.fd(), mode) != 0 ||
-            f.Write(text.data(), text.size()) != text.size() || !f.Flush() ||
-            fsync(f.fd()) != 0) {
-            f.Close();
-            wxRemoveFile(tmp);
-            return false;
-        }
-    }
-    if (rename(tmp.fn_str(), target.fn_str()) != 0) {
-        wxRemoveFile(tmp);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 FormPage::FormPage(wxWindow *parent, FormDocument *doc, const std::string &p)
@@ -422,13 +394,11 @@ bool FormDocument::DoSaveDocument(const wxString &file)
     if (it == s.open.end())
         return false;
     IdeForm &f = it->second;
-    std::string text = f.entry->editor->writeFormXML();
-    if (!writeWhole(file, text)) {
+    if (f.entry->editor->saveFormFile(U(file)) != 0) {
         qen::MainFrame::get()->showMessageBox(
             "The file \"" + U(file) + "\" could not be written.", qen::BoxError, qen::ButtonsOk);
         return false;
     }
-    f.entry->editor->lastSavedText = text;
     /* saved under another name: the open form is that file now */
     f.entry->path = U(file);
     f.host->formPath = f.entry->path;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "file_replace.h"
 #include "skeletons.h"
 #include "tad_formfile.h"
 
@@ -1031,9 +1032,11 @@ void StudioHost::bindProcedure(const std::string &chosen, const std::string &pro
         if (fd.ShowModal() != wxID_OK)
             return;
         target = U(fd.GetPath());
-        if (create)
-            std::ofstream(target, std::ios::binary)
-                << qen::modelTemplate(qen::NewFileKind::GuiApplication, "UTF-8");
+        if (create &&
+            qen::replaceFile(target, qen::modelTemplate(qen::NewFileKind::GuiApplication, "UTF-8"))) {
+            status("The file " + target + " could not be written.");
+            return;
+        }
         documents.push_back(target);
         eventChoices().lastTarget = target;
     }
@@ -1044,21 +1047,16 @@ void StudioHost::bindProcedure(const std::string &chosen, const std::string &pro
     std::string out = qen::insertProcedureSkeleton(text.str(), proc, &place);
     if (!place.found)
         status(qen::kEndModelMissingText);
-    else if (!place.exists)
-        std::ofstream(target, std::ios::binary) << out;
+    else if (!place.exists && qen::replaceFile(target, out))
+        status("The file " + target + " could not be written.");
 }
 
 bool StudioHost::save()
 {
-    std::string text = form.writeFormXML();
-    std::ofstream out(formPath, std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) {
+    if (form.saveFormFile(formPath) != 0) {
         wxMessageBox("The form file could not be written.", "Studio", wxICON_ERROR, dialogParent());
         return false;
     }
-    form.lastSavedText = text;
     writeState("saved");
     return true;
 }
@@ -1138,9 +1136,8 @@ void StudioHost::writeState(const char *event)
         s << "dialog=0\n";
     }
     s << extraState();
-    std::string tmp = std::string(path) + ".tmp";
-    std::ofstream(tmp) << s.str();
-    rename(tmp.c_str(), path);
+    /* whole, so that the test never reads half a state */
+    qen::replaceFile(path, s.str());
 }
 
 } // namespace studio
