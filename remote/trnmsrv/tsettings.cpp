@@ -11,6 +11,7 @@
 
 #include <sstream>
 
+#include "plat_safefile.h"
 #include "vljobs_hmac.h"
 
 static void parse(const std::string &text, tsettings *out)
@@ -205,34 +206,17 @@ int tsettings_write(const std::string &path, const tsettings &s)
             o << e.first << ".ropath=" << e.second.ropath << "\n";
     }
     std::string text = o.str();
-    std::string dir = dir_of(path);
-    std::string tmp = dir + "/.trnmsrv-XXXXXX";
-    int fd = mkostemp(&tmp[0], O_CLOEXEC); /* mode 0600 */
-    if (fd < 0)
+    /* A regular file is made anew with mode 0600 (the server serves no
+     * other), synced and renamed over the old one; a FIFO or device named
+     * there is written in place and never replaced. */
+    plat_replace r;
+    if (plat_replace_open_perm(&r, path.c_str(), 0600, nullptr, nullptr) != 0)
         return -1;
-    size_t done = 0;
-    int ok = 1;
-    while (ok && done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += (size_t)n;
-    }
-    ok = ok && fchmod(fd, 0600) == 0 && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-        unlink(tmp.c_str());
+    if (plat_replace_setmode(&r, 0600) != 0) {
+        plat_replace_abort(&r);
         return -1;
     }
-    /* The rename itself is on the disk once the directory is synced. */
-    int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0)
-        return -1;
-    int r = fsync(dfd);
-    close(dfd);
-    return r == 0 ? 0 : -1;
+    return plat_replace_write_all(&r, text.data(), text.size()) == 0 ? 0 : -1;
 }
 
 int tsettings_setpassword(tsettings *s, const std::string &context, const std::string &password)

@@ -40,9 +40,10 @@ int tsettings_load(const std::string &path, tsettings *out, std::string *why);
  * (an instance would take it from its own working directory), is a reason
  * too. */
 std::string tsettings_exposed(const std::string &path, const tsettings &s);
-/* Writes the file anew (mode 0600) through a new file in the same
- * directory that is synced and renamed over it: 0, or -1 (the old file
- * stays as it was). */
+/* Writes the file anew through the platform's safe replace: a regular
+ * file (links followed) through a new file of mode 0600 in the same
+ * directory that is synced and renamed over it, a FIFO or device in place.
+ * 0, or -1 (the old file stays as it was). */
 int tsettings_write(const std::string &path, const tsettings &s);
 /* Sets the password of a context: a new salt and its key. */
 int tsettings_setpassword(tsettings *s, const std::string &context, const std::string &password);
