@@ -18,7 +18,7 @@ export CCACHE_MAXSIZE ?= 30G
 CMAKE_COMMON := -G Ninja $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 SANITIZERS := address,undefined
 
-.PHONY: all deps run test build test-build fuzz-build fuzz-smoke test-threads bench clean
+.PHONY: all deps run test test-steps build test-build fuzz-build fuzz-smoke test-threads bench clean
 
 all: build
 
@@ -53,8 +53,14 @@ fuzz-smoke: fuzz-build
 test-threads: deps
 	sh scripts/test-threads $(TSAN_BUILD)
 
-# the window tests drive the release tree that `make run` builds
-test: build test-build fuzz-smoke test-threads
+# the window tests drive the release tree that `make run` builds. Every
+# step runs under scripts/guard-devices, which notes /dev/null, /dev/zero
+# and /dev/full before the first and fails the run naming each one that is
+# no longer the character device it was after the last.
+test:
+	@sh scripts/guard-devices $(MAKE) --no-print-directory test-steps
+
+test-steps: build test-build fuzz-smoke test-threads
 	sh scripts/run-tests $(TEST_BUILD) --timeout 600
 	@sh scripts/skip-reasons $(TEST_BUILD)
 
