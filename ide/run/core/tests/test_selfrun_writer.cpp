@@ -84,7 +84,8 @@ TEST(SelfRunLayout, FailuresKeepAnOlderOutputAndLeaveNoTemporaryFile) {
       {"no compiled model", t.path("runner"), t.path("none.bim"), t.path("out"), SelfRunImage::NoModel},
       {"output folder missing", t.path("runner"), t.path("m.bim"), t.path("nodir/out"),
        SelfRunImage::CannotCreate},
-      {"output is a folder", t.path("runner"), t.path("m.bim"), t.path("adir"), SelfRunImage::WriteFailed},
+      /* refused before anything is written, as the safe replace refuses a folder */
+      {"output is a folder", t.path("runner"), t.path("m.bim"), t.path("adir"), SelfRunImage::CannotCreate},
       {"output is the runner", t.path("runner"), t.path("m.bim"), t.path("runner"), SelfRunImage::CannotCreate},
       {"output is the runner by another name", t.path("runner"), t.path("m.bim"), t.path("adir/../runner"),
        SelfRunImage::CannotCreate},
