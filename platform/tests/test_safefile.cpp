@@ -1,7 +1,8 @@
 /*
  * Tests of the checked open and the whole-file replacement: what a rule
  * refuses is never opened, also while a link is being swapped; targets of
- * every kind (regular, link, device, FIFO, directory) keep what they are;
+ * every kind (regular, link, device, FIFO, directory) keep what they are
+ * (the devices are made in the test's folder, never the machine's own);
  * a failed write (a file-size limit, a full device) leaves the old file as
  * it was; a user who may not write a file cannot replace it.
  */
@@ -185,21 +186,6 @@ TEST(SafeReplace, NonRegularTargetsAreNeverRenamed)
     ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
-    /* The null device, named through a link and directly. */
-    std::string null = s.at("null");
-    ASSERT_EQ(symlink("/dev/null", null.c_str()), 0);
-    ASSERT_EQ(replace(null, "gone"), 0);
-    ASSERT_EQ(lstat("/dev/null", &st), 0);
-    EXPECT_TRUE(S_ISCHR(st.st_mode));
-    ASSERT_EQ(lstat(null.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    std::string node = s.at("nulldev");
-    if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
-        ASSERT_EQ(replace(node, "gone"), 0);
-        ASSERT_EQ(lstat(node.c_str(), &st), 0);
-        EXPECT_TRUE(S_ISCHR(st.st_mode));
-    }
-
     /* A directory is refused and stays. */
     std::string d = s.at("dir");
     ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
@@ -229,12 +215,34 @@ TEST(SafeReplace, FailedWriteKeepsTheOriginal)
     EXPECT_EQ(e, EFBIG);
     EXPECT_EQ(slurp(f), "precious");
     EXPECT_EQ(entries(s.dir), 1) << "the new file is removed";
+}
 
-    /* A full device fails its write and stays a device. */
-    EXPECT_EQ(replace("/dev/full", "x"), ENOSPC);
+/* The devices are made in the test's folder with the numbers of the null
+ * and the full device: the machine's own are never aimed at. */
+TEST(SafeReplace, DevicesAreWrittenInPlaceAndAFullOneFails)
+{
+    Scratch s;
+    std::string null = s.at("nulldev"), full = s.at("fulldev"), link = s.at("null");
+    if (mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+        mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "the sandbox refuses mknod of a character device (" << strerror(errno)
+                     << ")";
+    /* The null device, named through a link and directly. */
+    ASSERT_EQ(symlink(null.c_str(), link.c_str()), 0);
+    ASSERT_EQ(replace(link, "gone"), 0);
     struct stat st;
-    ASSERT_EQ(lstat("/dev/full", &st), 0);
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(replace(null, "gone"), 0);
+    ASSERT_EQ(lstat(null.c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(st.st_rdev, makedev(1, 3));
+    /* A full device fails its write and stays a device. */
+    EXPECT_EQ(replace(full, "x"), ENOSPC);
+    ASSERT_EQ(lstat(full.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(st.st_rdev, makedev(1, 7));
+    EXPECT_EQ(entries(s.dir), 3) << "nothing was made beside them";
 }
 
 TEST(SafeReplace, FilesTheUserMayNotWriteAreRefused)

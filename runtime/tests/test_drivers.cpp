@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <atomic>
@@ -297,21 +298,38 @@ TEST_F(Drivers, WholeFileTargetsKeepWhatTheyAre)
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(slurp(real), "via link");
-    /* The null device through a link: written, never renamed. */
-    std::string null = path("null");
-    ASSERT_EQ(symlink("/dev/null", null.c_str()), 0);
-    ASSERT_EQ(put(null, "dropped", whole), 0);
-    ASSERT_EQ(lstat("/dev/null", &st), 0);
-    EXPECT_TRUE(S_ISCHR(st.st_mode));
     /* A directory is refused and stays. */
     std::string d = path("adir");
     ASSERT_EQ(mkdir(d.c_str(), 0700), 0);
     EXPECT_EQ(put(d, "x", whole), -100);
     EXPECT_TRUE(isdirectory(d.c_str()));
+}
+
+/* Devices made in the test's folder with the numbers of the null and the
+ * full device (the machine's own are never aimed at). */
+TEST_F(Drivers, WholeFileDevicesAreWrittenInPlace)
+{
+    const int whole = VLF_WRITE | VLF_BINARY | VLF_REPLACE;
+    std::string nulldev = path("nulldev"), fulldev = path("fulldev"), null = path("null");
+    if (mknod(nulldev.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+        mknod(fulldev.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "the sandbox refuses mknod of a character device (" << strerror(errno)
+                     << ")";
+    /* The null device through a link: written, never renamed. */
+    ASSERT_EQ(symlink(nulldev.c_str(), null.c_str()), 0);
+    ASSERT_EQ(put(null, "dropped", whole), 0);
+    struct stat st;
+    ASSERT_EQ(lstat(nulldev.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(st.st_rdev, makedev(1, 3));
+    ASSERT_EQ(lstat(null.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
     /* A full device: the write fails, the close says so. */
     clear_errors();
-    EXPECT_NE(put("/dev/full", "x", whole), 0);
+    EXPECT_NE(put(fulldev, "x", whole), 0);
     EXPECT_HAS(errors(), strerr(ENOSPC));
+    ASSERT_EQ(lstat(fulldev.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 TEST_F(Drivers, FailedWholeFileWriteKeepsTheOriginal)
