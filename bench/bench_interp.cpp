@@ -2,11 +2,12 @@
  * Interpreter speed: two small programs assembled in memory the way the
  * loader leaves code (absolute operands, a main procedure "!zoumai"), run
  * with TRNMrunmod, and the same two programs run by the Lua 5.4 command in
- * the same run. The programs are a loop of 100 million integer additions
- * (s := s + i while i counts down) and the doubly recursive fib(30). Each
- * side runs every program a few times and keeps its best time; the results
- * are checked (the sum modulo 2^32, since our integers are 32 bits and
- * wrap, and fib(30) = 832040). Prints the times and the ratio ours / Lua
+ * the same run. The programs are a loop of 100 million integer
+ * subtractions (s := i - s while i counts down: s stays below n, since
+ * the interpreter's integers are 32 bits and an overflow stops the run)
+ * and the doubly recursive fib(30). Each side runs every program a few
+ * times and keeps its best time; the results are checked (the loop's
+ * value computed here, and fib(30) = 832040). Prints the times and the ratio ours / Lua
  * (below 1: ours is faster). Lua's time is the wall time of the whole
  * command, start-up included (a few milliseconds).
  */
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "trnm_rt.h"
+#include "vlbind.h"
 #include "vldico.h"
 #include "vlinit.h"
 #include "vlmem.h"
@@ -134,15 +136,28 @@ int probe_pop(TRNMcontext *ctx, void *)
     return 0;
 }
 
-void *g_probe_pair[2] = {(void *)probe_pop, nullptr};
+/* The binding slot of the probe in the model's memory, as the runtime
+ * binds a module function: a 4-byte word naming a binding record (the
+ * function and its context) in the model's memory. Null on failure. */
+void *probe_slot(TRNMmodel *m)
+{
+    void *slot = vlallocmem(&m->own, 8, 1);
+    vlbinding *b = (vlbinding *)vlallocmem(&m->own, sizeof(vlbinding), 1);
+    if (!slot || !b)
+        return nullptr;
+    b->fct = (TRNMfctptr)probe_pop;
+    vlrefput(slot, b);
+    return slot;
+}
 
 /* ---- The programs ---------------------------------------------------------- */
 
-/* s := 0; i := n; repeat s := s + i; i := i - 1 until i = 0; probe(s) */
+/* s := 0; i := n; repeat s := i - s; i := i - 1 until i = 0; probe(s) */
 TRNMmodel *loop_model(int32_t n)
 {
     TRNMmodel *m = new_model("bench_loop");
-    if (!m)
+    void *probe = m ? probe_slot(m) : nullptr;
+    if (!probe)
         return nullptr;
     Asm a;
     a.sub("main", 2, 0);
@@ -151,15 +166,15 @@ TRNMmodel *loop_model(int32_t n)
     a.imm(n);
     a.op(VLOP_POPLI, 2);
     a.label("loop");
-    a.op(VLOP_PUSHLI, 1);
     a.op(VLOP_PUSHLI, 2);
-    a.op(VLOP_ADDI);
+    a.op(VLOP_PUSHLI, 1);
+    a.op(VLOP_SUBI);
     a.op(VLOP_POPLI, 1);
     a.op(VLOP_DECL, 2);
     a.op(VLOP_PUSHLI, 2);
     a.jump(VLOP_JNZ, "loop");
     a.op(VLOP_PUSHLI, 1);
-    a.addr_op(VLOP_MODFCT, g_probe_pair);
+    a.addr_op(VLOP_MODFCT, probe);
     a.op(VLOP_RET);
     return install(m, a) ? nullptr : m;
 }
@@ -168,13 +183,14 @@ TRNMmodel *loop_model(int32_t n)
 TRNMmodel *fib_model(int n)
 {
     TRNMmodel *m = new_model("bench_fib");
-    if (!m)
+    void *probe = m ? probe_slot(m) : nullptr;
+    if (!probe)
         return nullptr;
     Asm a;
     a.sub("main", 0, 0);
     a.imm(n);
     a.call("fib");
-    a.addr_op(VLOP_MODFCT, g_probe_pair);
+    a.addr_op(VLOP_MODFCT, probe);
     a.op(VLOP_RET);
     a.sub("fib", 1, 1);
     a.op(VLOP_PUSHLI, 1);
@@ -197,7 +213,7 @@ TRNMmodel *fib_model(int n)
 }
 
 const char LUA_LOOP[] = "local s, i = 0, %d\n"
-                        "repeat s = s + i; i = i - 1 until i == 0\n"
+                        "repeat s = i - s; i = i - 1 until i == 0\n"
                         "print(s)\n";
 const char LUA_FIB[] = "local function fib(n)\n"
                        "  if n < 2 then return n end\n"
@@ -311,14 +327,14 @@ int main()
         return 1;
     }
     vlsetinterp(&g_interp);
-    /* The sum of 1..n wrapped to 32 bits, as the interpreter's additions. */
-    uint32_t sum = 0;
+    /* The loop's value: s := i - s for i = n .. 1 from s = 0. */
+    int64_t loop_value = 0;
     for (int32_t i = LOOP_N; i != 0; i--)
-        sum += (uint32_t)i;
+        loop_value = i - loop_value;
     printf("interpreter vs lua5.4, best of %d runs each (ratio ours / lua; target <= 1.5)\n",
            REPEATS);
-    int bad = compare("loop 1e8 additions", loop_model(LOOP_N), format_script(LUA_LOOP, LOOP_N),
-                      (int32_t)sum);
+    int bad = compare("loop 1e8 subtractions", loop_model(LOOP_N), format_script(LUA_LOOP, LOOP_N),
+                      (int32_t)loop_value);
     bad |= compare("fib(30) recursive", fib_model(FIB_N), format_script(LUA_FIB, FIB_N),
                    FIB_EXPECTED);
     if (TRNMfinish() != 0)

@@ -258,6 +258,7 @@ void slp_share_log(TSLPprob dest, TSLPprob src);
 int slp_grow(TSLPprob p, TSLPdim *d);
 int slp_grow_with(TSLPprob p, TSLPdim *d, bool use_controls);
 int slp_grow_to(TSLPprob p, int dim, unsigned need);   /* capacity at least need */
+int slp_grow_exact(TSLPprob p, int dim, unsigned items); /* exactly items, no reserve */
 int slp_register_array(TSLPprob p, const char *name, void **data, TSLPdim *dim, int size,
                        int flags);
 int slp_free_arrays(TSLPprob p, TSLPdim *dim);

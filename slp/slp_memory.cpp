@@ -91,10 +91,10 @@ extern "C" TSLP_API int TSLPuprintmemory(TSLPprob p) { SLP_WRAP((slp_print_memor
 /* Resizes entry i to the new capacity of its dimension. The entry may
  * live in the block being resized (the list's own entry), so it is read
  * before and written after the reallocation. */
-static int slp_resize(TSLPprob p, unsigned i, bool memctl) {
+static int slp_resize(TSLPprob p, unsigned i, bool memctl, bool exact) {
   slp_array_entry e = p->memlist[i];
   TSLPdim *d = e.dim;
-  unsigned c = d->capacity, s = d->step, n = d->need, z = e.itemsize;
+  unsigned c = d->capacity, s = exact ? 0 : d->step, n = d->need, z = e.itemsize;
   if (z == 0) {
     slp_report(p, 12007, e.name);
     return -1;
@@ -124,13 +124,31 @@ static int slp_resize(TSLPprob p, unsigned i, bool memctl) {
   return rc;
 }
 
-int slp_grow(TSLPprob p, TSLPdim *D) { return slp_grow_with(p, D, true); }
+static int slp_grow_dim(TSLPprob p, TSLPdim *D, bool use_controls, bool exact);
+
+int slp_grow(TSLPprob p, TSLPdim *D) { return slp_grow_dim(p, D, true, false); }
 
 /* Grows every array of dimension D. Memory controls (a preset number of
  * items per array) apply only when use_controls is set: a restore sizes
  * arrays by what the file holds. */
 int slp_grow_with(TSLPprob p, TSLPdim *D, bool use_controls) {
-  if ((uint64_t)D->used + D->need + D->step < D->capacity) {
+  return slp_grow_dim(p, D, use_controls, false);
+}
+
+/* Arrays whose size the library knows (the internal functions' table)
+ * get exactly that many items: no growth step, memory factor or memory
+ * control of the problem applies, which a save file may have set to
+ * millions of items. */
+int slp_grow_exact(TSLPprob p, int dim, unsigned items) {
+  TSLPdim *d = &p->dims[dim];
+  if (d->capacity >= items) return 0;
+  d->need = items;
+  return slp_grow_dim(p, d, false, true);
+}
+
+/* exact: the arrays grow to the needed count alone (need holds it). */
+static int slp_grow_dim(TSLPprob p, TSLPdim *D, bool use_controls, bool exact) {
+  if (!exact && (uint64_t)D->used + D->need + D->step < D->capacity) {
     D->need = 0;
     return 0;
   }
@@ -149,12 +167,15 @@ int slp_grow_with(TSLPprob p, TSLPdim *D, bool use_controls) {
     slp_array_entry *e = &p->memlist[i];
     if (e->dim != D) continue;
     any = true;
-    if (D->step == 0) D->step = 1000;
-    double f = std::max(0.0, p->dc[TSLP_MEMORYFACTOR - SLP_DC0]);
-    double g = f > 1 ? f - 1 : f;
-    double v = std::fabs(D->capacity * g);
-    if (v > D->step) D->step = v >= 4294967295.0 ? 0xffffffffu : (unsigned)v;
-    if (v * 1.05 >= 2147483647.0 || (uint64_t)D->capacity + D->step >= 2147483647u) {
+    double v = 0;
+    if (!exact) {
+      if (D->step == 0) D->step = 1000;
+      double f = std::max(0.0, p->dc[TSLP_MEMORYFACTOR - SLP_DC0]);
+      double g = f > 1 ? f - 1 : f;
+      v = std::fabs(D->capacity * g);
+      if (v > D->step) D->step = v >= 4294967295.0 ? 0xffffffffu : (unsigned)v;
+    }
+    if (v * 1.05 >= 2147483647.0 || (uint64_t)D->capacity + (exact ? D->need : D->step) >= 2147483647u) {
       ts_printf(p, "1Number of %s (%lld) exceeds the limit for %s", e->name,
                 v * 1.05 < 9.2e18 ? (long long)(v * 1.05) : LLONG_MAX, "TSLP");
       slp_print_memory(p);
@@ -162,7 +183,7 @@ int slp_grow_with(TSLPprob p, TSLPdim *D, bool use_controls) {
       break;
     }
     if (e->data) {
-      rc = slp_resize(p, i, memctl);
+      rc = slp_resize(p, i, memctl, exact);
       if (rc) {
         e = &p->memlist[i];
         ts_printf(p, "1Error allocating %uK memory for %u items in %.8s",

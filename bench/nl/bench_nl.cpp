@@ -9,7 +9,10 @@
  * both agree. Also the time to build a sum of 10^5 product terms.
  *
  * The trees take plain addresses as variables here, so no model runs:
- * what is measured is the module's storage, operators and sweeps.
+ * what is measured is the module's storage, operators and sweeps. The
+ * module is registered with a started runtime as a host that links it in
+ * does, so that its storage comes from the runtime's arena through the
+ * native interface, as in a model's run.
  *
  * Usage: bench_nl [N] [repetitions]
  */
@@ -21,7 +24,10 @@
 
 #include <vector>
 
+#include "trnm_rt.h"
 #include "vlnl.h"
+
+DSO_INIT vlnl_init(TRNMnifct nifct, int *interver, int *libver, TRNMdsointer **desc);
 
 static double now(void)
 {
@@ -32,10 +38,17 @@ static double now(void)
 
 static std::vector<int> g_vars; /* the variables: their addresses */
 
+/* A variable leaf holding the plain address of g_vars[i]: in a model's run
+ * nl_varleaf counts a reference of the model's decision variable, which
+ * needs the run's context; here the leaf is made as it would be and its
+ * variable set by hand (releasing it counts nothing off without a run). */
 static nlctr *var(vlnl_ctx *c, int i)
 {
     nlctr *r = nl_newrec(nullptr, c);
-    r->tree = nl_varleaf(nullptr, c, &g_vars[(size_t)i], 1);
+    nlnode *n = nl_node(nullptr, c, NK_VAR);
+    n->var = &g_vars[(size_t)i];
+    n->d = 1;
+    r->tree = n;
     return r;
 }
 
@@ -90,6 +103,10 @@ int main(int argc, char **argv)
 {
     int n = argc > 1 ? atoi(argv[1]) : 10000;
     int reps = argc > 2 ? atoi(argv[2]) : 50;
+    if (TRNMinit() != 0 || TRNMregstatdso("vlnl", vlnl_init) != 0) {
+        fprintf(stderr, "bench_nl: the runtime does not start or does not take the vlnl module\n");
+        return 1;
+    }
     g_vars.assign((size_t)(n > 100000 ? n : 100000), 0);
     vlnl_ctx *c = (vlnl_ctx *)calloc(1, sizeof(vlnl_ctx));
 
@@ -189,5 +206,6 @@ int main(int argc, char **argv)
     free(e);
     nl_freeblocks(c);
     free(c);
+    TRNMfinish();
     return 0;
 }
