@@ -149,3 +149,44 @@ TEST_F(VltrnsAuxpak, WithoutThePackageTheMessageStays)
 }
 
 } // namespace
+
+namespace {
+
+/* A quadratic objective with an implication: minimise x^2 - 8x + y^2 - 2y
+ * with x integer, both at most 10, and implies(x >= 3, y >= 4), and the
+ * same written by hand with big-M rows: both searches end optimal at x = 2,
+ * y = 1 (-13, which enumerating x by hand confirms: x >= 3 forces y >= 4,
+ * whose best is -16 + 8 = -8), the logical form within 10 times the nodes
+ * of the big-M form. */
+TEST_F(VltrnsAuxpak, QuadraticObjectiveWithAnImplicationIsProvedOptimal)
+{
+    const char *decls = "uses \"vlquad\", \"auxpak\"\n"
+                        "declarations\n  x, y, z1, z2: mpvar\n  L: logctr\nend-declarations\n"
+                        "x is_integer\nx <= 10\ny <= 10\nsetparam(\"TRNS_MAXNODE\", 5000)\n";
+    const char *show = "minimise(x*x - 8*x + y*y - 2*y)\n"
+                       "writeln(getparam(\"TRNS_MIPSTATUS\"), \" \", getobjval, \" \", "
+                       "getsol(x), \" \", getparam(\"TRNS_NODES\"))\n";
+    struct Case {
+        const char *what, *rows;
+    } cases[] = {
+        {"big-M", "z1 is_binary\nz2 is_binary\nx - 8*z1 <= 2\ny - 4*z2 >= 0\nz1 - z2 <= 0\n"},
+        {"logical", "L := implies(x >= 3, y >= 4)\n"},
+    };
+    int nodes[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(cases[k].what);
+        gentest::Result r = run(trnsmodel(std::string(decls) + cases[k].rows + show));
+        ASSERT_EQ(r.rc, 0) << r.msgs;
+        ASSERT_EQ(r.status, 0) << r.err;
+        int mipstatus = 0;
+        double obj = 0, x = 0;
+        ASSERT_EQ(sscanf(r.out.c_str(), "%d %lf %lf %d", &mipstatus, &obj, &x, &nodes[k]), 4)
+            << r.out;
+        EXPECT_EQ(mipstatus, 6) << r.out; /* TRNS_MIP_OPTIMAL */
+        EXPECT_NEAR(obj, -13, 1e-6);
+        EXPECT_NEAR(x, 2, 1e-6);
+    }
+    EXPECT_LE(nodes[1], 10 * nodes[0]);
+}
+
+} // namespace
