@@ -283,6 +283,14 @@ TEST_F(VorlaCommand, AFileThatIsNoCompiledModelGivesFour)
     EXPECT_NE(r.err.find("Vorla: E-"), std::string::npos) << r.err;
     r = run({tmp.path("missing.bim")}, tmp.dir);
     EXPECT_EQ(r.status, 4);
+    /* files too short for a header are said to be no compiled model too */
+    for (const char *text : {"", "AB", "0123456789"}) {
+        std::string tiny = model("tiny.bim", text);
+        r = run({tiny}, tmp.dir);
+        EXPECT_EQ(r.status, 4) << text;
+        EXPECT_NE(r.err.find("Vorla: E-80: `" + tiny + "' is not a BIM file."), std::string::npos)
+            << "'" << text << "': " << r.err;
+    }
 }
 
 /* A setting the model does not declare, or a value that does not read as
