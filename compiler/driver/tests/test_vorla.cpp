@@ -275,6 +275,16 @@ TEST_F(VorlaCommand, CheckOnlyWritesAndRunsNothing)
     EXPECT_NE(r.err.find("DICO_END\n"), std::string::npos);
 }
 
+/* A source that cannot be opened is said once, with the system's reason. */
+TEST_F(VorlaCommand, AMissingSourceIsSaidOnce)
+{
+    std::string missing = tmp.path("missing.vrl");
+    Result r = run({missing}, tmp.dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Vorla: E-22: I cannot open file `" + missing +
+                         "' for reading (No such file or directory).\n");
+}
+
 TEST_F(VorlaCommand, AFileThatIsNoCompiledModelGivesFour)
 {
     std::string f = model("junk.bim", "this is not a compiled model\n");
