@@ -354,9 +354,10 @@ int trns_qp_convex(TRNSprob p);
 int trns_problem_convex(TRNSprob p);
 
 /* trns_qp.cpp: a convex QP solved in place, by barrier and primal simplex
- * with the verified better answer kept; trns_miqp.cpp: the branch and
+ * with the verified better answer kept (node: a node of a search, whose
+ * point must hold at the primal tolerance); trns_miqp.cpp: the branch and
  * bound over such QPs of a quadratic objective with integer columns. */
-void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough);
+void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough, bool node = false);
 int trns_run_qpsearch(TRNSprob p);
 /* trns_qcqp.cpp: problems with quadratic constraints, solved instead of
  * the LP/QP and the MIP search. */
@@ -388,9 +389,12 @@ int trns_parse_mps(const char *text, size_t len, TrnsMatrix *m,
                    const TrnsMpsHooks *hooks = nullptr, int format = 0,
                    int *used = nullptr);
 /* trns_mpsfixed.cpp: the six fields of a fixed-format data line (null),
- * or why the line is not fixed format; the name of a NAME line. */
+ * or why the line is not fixed format; the name of a NAME line; whether a
+ * COLUMNS line is a marker (the words after the column name's field are
+ * 'MARKER' and one more, given in *kind). */
 const char *trns_mps_fixed_fields(const char *b, const char *e, std::string field[6]);
 std::string trns_mps_fixed_name(const char *b, const char *e);
+bool trns_mps_fixed_marker(const char *b, const char *e, std::string *kind);
 int trns_parse_lp(const char *text, size_t len, TrnsMatrix *m,
                   std::string *name, int *sense, std::string *err);
 

@@ -298,7 +298,7 @@ bool relax(search &s, const node &n, ClpSimplex &lp, bool thorough = false) {
     if (n.lb[k] > n.ub[k] + 1e-9) return false;
   lp.setLogLevel(0);
   node_qp(s, n, lp);
-  trns_qp_solve(s.p, &lp, thorough);
+  trns_qp_solve(s.p, &lp, thorough, true);
   return lp.status() == 0;
 }
 
@@ -441,6 +441,20 @@ void branch(search &s, const node &n, const branching &b, double obj) {
   push(s, std::move(upn));
 }
 
+/* The entity columns of x held within the node's bounds. A relaxation is
+ * solved to a tolerance, so its point may lie a little outside them (a
+ * barrier point 2e-6 below a lower bound of 3); branched on as it stands,
+ * such a value gives one child with crossed bounds and one equal to the
+ * node, which solves to the same point again, so the search would never
+ * end. Held at the bound, the value branches only where a child excludes
+ * it, and every branch narrows the node. */
+void hold_in_bounds(const search &s, const node &n, std::vector<double> &x) {
+  for (size_t k = 0; k < s.cols.size(); ++k) {
+    double &v = x[s.cols[k]];
+    v = std::min(std::max(v, n.lb[k]), n.ub[k]);
+  }
+}
+
 /* x with the values the entities allow where it is within the tolerance
  * of them: integers rounded, near-zero members and gap ends at 0. */
 void settle(const search &s, std::vector<double> &x) {
@@ -528,7 +542,7 @@ bool node_rounds(search &s, node &n, ClpSimplex &lp) {
     if (infeasible) return false;
     if (cuts.sizeRowCuts() == 0 || round + 1 >= k_cut_rounds) return true;
     add_cut_rows(s, n, lp, cuts);
-    trns_qp_solve(p, &lp, false);
+    trns_qp_solve(p, &lp, false, true);
     if (lp.status() != 0) return false;
   }
 }
@@ -554,7 +568,7 @@ bool top_rounds(search &s, node &n, ClpSimplex &lp) {
     });
     add_cut_rows(s, n, lp, cuts);
     if (cuts.sizeRowCuts() == 0) return true;
-    trns_qp_solve(p, &lp, false);
+    trns_qp_solve(p, &lp, false, true);
     if (lp.status() != 0) return false;
     if (!again) return true;
   }
@@ -580,6 +594,7 @@ void process(search &s, node n) {
     node_cutoff(s, n.num);
     return;
   }
+  hold_in_bounds(s, n, x);
   branching b;
   if (worst_column(s, n, x.data(), &b) || set_branch(s, x.data(), &b)) {
     choose_branch(s, n, x.data(), &b);

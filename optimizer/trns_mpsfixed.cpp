@@ -4,7 +4,9 @@
  * a number. Names may hold blanks: a blank inside a name is kept, blanks
  * at its ends are cut. The columns between the fields must be blank and
  * nothing may follow column 61; a tab makes the columns unknowable, so a
- * line holding one is not fixed format either. */
+ * line holding one is not fixed format either. A marker line names its
+ * marker in the column name's field (which may hold blanks too), then
+ * 'MARKER' and the marker's kind anywhere after that field. */
 #include "trns_internal.h"
 
 #include <cstring>
@@ -54,4 +56,22 @@ std::string trns_mps_fixed_name(const char *b, const char *e) {
   if (s > e) s = e;
   if (t > e) t = e;
   return trimmed(s, t);
+}
+
+bool trns_mps_fixed_marker(const char *b, const char *e, std::string *kind) {
+  const char *s = b + kFields[1].last;
+  if (s >= e) return false;
+  std::string words[3];
+  int n = 0;
+  while (s < e) {
+    while (s < e && *s == ' ') ++s;
+    const char *w = s;
+    while (s < e && *s != ' ') ++s;
+    if (s == w) break;
+    if (n == 3) return false;
+    words[n++].assign(w, s);
+  }
+  if (n != 2 || words[0] != "'MARKER'") return false;
+  *kind = words[1];
+  return true;
 }

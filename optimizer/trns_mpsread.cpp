@@ -621,6 +621,12 @@ int parseText(MpsReader &r, const char *text, size_t len, std::string *name, int
       continue;
     }
     bool marker = section == "COLUMNS" && f.size() == 3 && f[1] == "'MARKER'";
+    std::string markerKind;
+    if (section == "COLUMNS" && r.fixed && !marker &&
+        trns_mps_fixed_marker(line, le, &markerKind)) {
+      f = {std::string(), "'MARKER'", markerKind};
+      marker = true;
+    }
     bool byColumns = r.fixed && !objsenseNext && section != "OBJSENSE" && !marker;
     int rc = 0;
     if (byColumns && section == "BOUNDS") {

@@ -9,7 +9,9 @@
  * or when the barrier's does not either. A thorough solve (a QP of its
  * own, the incumbent of a MIQP) runs both methods always and keeps the
  * verified point with the better objective: the barrier's point carries a
- * small dual residual that the simplex may improve on.
+ * small dual residual that the simplex may improve on. The nodes of the
+ * MIQP search check points at the primal tolerance, a QP of its own at
+ * ten times it.
  * Used for the QP solve and for every node of the MIQP search. */
 #include "trns_internal.h"
 
@@ -54,12 +56,18 @@ struct outcome {
   double obj = 0;
 };
 
-outcome judge(TRNSprob p, ClpSimplex *lp) {
+/* A node of a search is checked at the primal tolerance itself, as the
+ * LP relaxations of the linear search are: the rows of indicator
+ * constraints exclude their boundary by little more than that (a shift
+ * of 1e-5), and a point accepted at ten times the tolerance lets an
+ * infeasible node pass as solved. */
+outcome judge(TRNSprob p, ClpSimplex *lp, bool node) {
   outcome o;
   const double *x = lp->primalColumnSolution();
   int st = lp->status();
   if ((st != 0 && st != 3) || !x) return o;
-  double tol = std::max(1e-7, 10 * lp->primalTolerance());
+  double tol = node ? std::max(1e-9, lp->primalTolerance())
+                    : std::max(1e-7, 10 * lp->primalTolerance());
   o.ok = feasible(p->m, x, lp->columnLower(), lp->columnUpper(), tol);
   o.obj = trns_objective_of(p, x);
   return o;
@@ -89,14 +97,14 @@ void run(ClpSimplex *lp, ClpSolve::SolveType how, bool presolve) {
 
 }  // namespace
 
-void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough) {
+void trns_qp_solve(TRNSprob p, ClpSimplex *lp, bool thorough, bool node) {
   bool presolve = trns_ictl(p, TRNS_PRESOLVE) != 0;
   ClpSimplex primal(*lp);
   barrier(lp);
-  outcome bar = judge(p, lp);
+  outcome bar = judge(p, lp, node);
   if (bar.ok && lp->status() == 0 && !thorough) return; /* a verified optimum */
   run(&primal, ClpSolve::usePrimal, presolve);
-  outcome pri = judge(p, &primal);
+  outcome pri = judge(p, &primal, node);
   bool take_primal = primal.status() == 0 && (pri.ok || !bar.ok);
   if (take_primal && bar.ok && lp->status() == 0)
     take_primal = pri.ok && p->sense * pri.obj < p->sense * bar.obj;

@@ -11,6 +11,7 @@
  *   C <type> <obj> <lb> <ub> <limit> <n> {<row> <value>}  one per column
  *   Q <col1> <col2> <value>                             one per term
  *   S <type> <n> {<col> <reference>}                     one per set
+ *   QCROWS <count> {QC <row> <n> {<col1> <col2> <value>}}   (version 2)
  *   NAMES <kind 1 rows, 2 columns, 3 sets> <count> {<text>}   three times
  *   CONTROLS <count> {<id> I <int> | <id> D <real> | <id> S <text>}
  *   BASIS 0 | BASIS 1 {<row status>} {<column status>}
@@ -20,6 +21,8 @@
  *        {<entity> <prio> <U|D|N> <up cost> <down cost>} {<entity> <way>}
  *        {<row>} {<row>}
  *   END
+ * A problem with quadratic rows is written as version 2, which holds their
+ * matrices after the sets; every other problem as version 1, as before.
  * Restoring parses and checks the whole file first; a malformed,
  * truncated or inconsistent file changes nothing. The problem keeps its
  * own name (the saved one is for the reader's information), so the files
@@ -77,6 +80,15 @@ static void trns_save_matrix(const TrnsMatrix &m, TrnsStateOut &o) {
     o.w("S").w(std::string(1, m.settype[s])).i(m.setstart[s + 1] - m.setstart[s]);
     for (int k = m.setstart[s]; k < m.setstart[s + 1]; ++k) o.i(m.setcol[k]).d(m.setref[k]);
     o.nl();
+  }
+  if (!m.qcrow.empty()) {
+    o.w("QCROWS").i(m.qcrow.size()).nl();
+    for (size_t k = 0; k < m.qcrow.size(); ++k) {
+      o.w("QC").i(m.qcrow[k]).i(m.qcstart[k + 1] - m.qcstart[k]);
+      for (int t = m.qcstart[k]; t < m.qcstart[k + 1]; ++t)
+        o.i(m.qccol1[t]).i(m.qccol2[t]).d(m.qcval[t]);
+      o.nl();
+    }
   }
   const std::vector<std::string> *names[3] = {&m.rownames, &m.colnames, &m.setnames};
   for (int kind = 1; kind <= 3; ++kind) {
@@ -144,7 +156,7 @@ extern "C" TRNS_API int TRNSsave(TRNSprob p) {
   if (p->busy) return trns_fail(p, TRNS_ERR_BUSY, "problem is being optimised");
   return trns_guard(p, [&] {
     TrnsStateOut o;
-    o.w("TRNSSTATE").i(1).nl();
+    o.w("TRNSSTATE").i(p->m.qcrow.empty() ? 1 : 2).nl();
     o.w("NAME").t(p->name).w("SENSE").i(p->sense).w("OBJRHS").d(p->m.objrhs).nl();
     trns_save_matrix(p->m, o);
     trns_save_controls(p, o);
@@ -278,6 +290,28 @@ static void trns_read_quad_sets(TrnsStateIn &in, TrnsMatrix &m, int nq, int nset
   if (in.ok() && (int)m.setcol.size() != nmem) in.fail("wrong number of set members");
 }
 
+/* The matrices of the quadratic rows (version 2): each row once, each
+ * term's columns ordered. */
+static void trns_read_qcrows(TrnsStateIn &in, TrnsMatrix &m) {
+  in.expect("QCROWS");
+  int n = in.count();
+  std::vector<char> seen(m.nrows, 0);
+  m.qcstart.assign(1, 0);
+  for (int k = 0; k < n && in.ok(); ++k) {
+    in.expect("QC");
+    int r = in.i(0, m.nrows - 1), nt = in.count();
+    if (in.ok() && seen[r]++) in.fail("second matrix of row " + std::to_string(r));
+    for (int t = 0; t < nt && in.ok(); ++t) {
+      int a = in.i(0, m.ncols - 1), b = in.i(a, m.ncols - 1);
+      m.qccol1.push_back(a);
+      m.qccol2.push_back(b);
+      m.qcval.push_back(in.d());
+    }
+    m.qcrow.push_back(r);
+    m.qcstart.push_back((int)m.qcval.size());
+  }
+}
+
 static void trns_read_names(TrnsStateIn &in, TrnsMatrix &m) {
   std::vector<std::string> *lists[3] = {&m.rownames, &m.colnames, &m.setnames};
   int sizes[3] = {m.nrows, m.ncols, m.nsets()};
@@ -296,7 +330,7 @@ static void trns_read_names(TrnsStateIn &in, TrnsMatrix &m) {
 static void trns_read_matrix(TrnsStateIn &in, TrnsState *st) {
   TrnsMatrix &m = st->m;
   in.expect("TRNSSTATE");
-  in.i(1, 1);
+  int version = in.i(1, 2);
   in.expect("NAME");
   st->name = in.t();
   in.expect("SENSE");
@@ -310,6 +344,7 @@ static void trns_read_matrix(TrnsStateIn &in, TrnsState *st) {
   int nsets = in.count(), nq = in.count(), nmem = in.count();
   trns_read_rows_cols(in, m);
   trns_read_quad_sets(in, m, nq, nsets, nmem);
+  if (version == 2) trns_read_qcrows(in, m);
   trns_read_names(in, m);
 }
 

@@ -321,6 +321,8 @@ int slp_resetprob_checked(TSLPprob p, const int *keep) {
    * moved transfer row would give a column of the next problem a value */
   slp_presolve_drop_saved(p);
   slp_minlp_drop_secondary(p);
+  /* the bound reduction's trees describe the problem being cleared */
+  slp_free_graph(p);
   if (!slp_kept(keep, D_UF)) slp_userfunc_release(p);
   if (!keep) {
     slp_free_arrays(p, nullptr);
@@ -447,6 +449,9 @@ int slp_copyprob_ex(TSLPprob d, TSLPprob s, const char *name, int mode) {
   slp_profile_start(s, 67, 4);
   slp_begin_change(d);
   slp_userfunc_release(d);
+  /* D's bound reduction trees describe what D held before: the next use
+   * builds them from the copy */
+  slp_free_graph(d);
   int rc = slp_clear_arrays(d, nullptr);
   if (!(mode & 4)) slp_presolve_discard_for_copy(d);
   if (!rc && !(s->ic[TSLP_CONTROL - SLP_IC0] & (1 | 8)) && d->trns && s->trns)

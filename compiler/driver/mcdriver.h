@@ -41,8 +41,12 @@ std::string mc_default_target(const char *source);
 
 /* ---- Streams (mcstreams.cpp) --------------------------------------------- */
 /* The whole text of a stream (text mode: converted to UTF-8). quiet: no
- * message for a failed open or read. 0, or 1 when it cannot be read. */
+ * message for a failed open or read. 0, MC_NOT_OPENED when the stream
+ * cannot be opened, 1 when it cannot be read. */
 int mc_readstream(TRNMcontext *ctx, const char *name, int quiet, std::string *text);
+/* mc_readstream's result when the stream could not be opened (the stream
+   layer has said why unless quiet). */
+enum { MC_NOT_OPENED = 2 };
 /* A source reader of the front end that reads the main source and every
  * included file through the runtime's streams, for the run context ctx.
  * rd->ctx points at holder, which must live as long as the reader. */

@@ -97,6 +97,8 @@ int mc_readstream(TRNMcontext *ctx, const char *name, int quiet, std::string *te
         failed = n < 0;
         if (vlclosefile(ctx, 0) != 0)
             failed = 1;
+    } else {
+        failed = MC_NOT_OPENED;
     }
     if (shared)
         vl_dbunlock();
@@ -184,8 +186,8 @@ static int load_one(mcreader *h, const char *name, int quiet, char **data, size_
                     char **shown, char **key)
 {
     std::string text;
-    if (mc_readstream(h->ctx, name, quiet, &text) != 0)
-        return 1;
+    if (int rc = mc_readstream(h->ctx, name, quiet, &text))
+        return rc == MC_NOT_OPENED && !quiet ? VF_LOAD_REPORTED : 1;
     *data = (char *)malloc(text.size() + 1);
     if (!*data)
         return 1;

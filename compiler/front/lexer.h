@@ -40,7 +40,11 @@ struct vf_annot {
 /* How the lexer reads included files: load the file `name' as written in
    the directive of file `from'. On success returns 0 with the contents
    (malloc'd, freed by the caller), the name to show in messages and a key
-   that is equal for two names of the same file (both malloc'd). */
+   that is equal for two names of the same file (both malloc'd). A failure
+   returns VF_LOAD_REPORTED when the reader has already told the user why
+   (the stream layer's message with the system's reason), else another
+   non-zero value. */
+enum { VF_LOAD_REPORTED = 2 };
 struct vf_reader {
     void *ctx;
     int (*load)(void *ctx, const char *name, const char *from, char **data,

@@ -606,10 +606,16 @@ int vf_parse_file(const char *path, const vf_reader *rd, vf_diag *d, vf_unit *ou
     size_t len = 0;
     if (!rd)
         rd = vf_file_reader();
-    if (rd->load(rd->ctx, path, nullptr, &data, &len, &shown, &key) != 0) {
+    if (int rc = rd->load(rd->ctx, path, nullptr, &data, &len, &shown, &key)) {
         unit_init(out);
         int file = vf_diag_addfile(d, path);
+        /* A reason already printed is not followed by a second message:
+         * the diagnostic is kept (and counted) without going to the sink. */
+        vf_sink_fn sink = d->sink;
+        if (rc == VF_LOAD_REPORTED)
+            d->sink = nullptr;
         vf_report(d, VF_E_SOURCE_OPEN, file, 0, 0, path);
+        d->sink = sink;
         return 1;
     }
     unit_init(out);

@@ -44,11 +44,22 @@ static int lp_status(int lp)
     }
 }
 
+/* A problem the optimizer refuses as not convex ends with the status
+ * "other" and no solution; the run says why (the optimizer's own message,
+ * naming the objective or the rows, is shown only when verbose). */
+static void say_if_not_convex(trnsprob *rec, int lp)
+{
+    if (lp == TRNS_LP_NONCONVEX && rec->ctx)
+        vltrns_error(rec->ctx, "TRNS: Problem is not convex: the optimizer solves only "
+                               "convex quadratic problems.\n");
+}
+
 /* LP table plus the solution rule; 0 or 2 for an unknown status. */
 static int status_after_lp(trnsprob *rec, int *status, double *obj)
 {
     int lp = 0;
     TRNSgetintattrib(rec->activeprob, ATT_LPSTATUS, &lp);
+    say_if_not_convex(rec, lp);
     int s = lp_status(lp);
     if (s < 0)
         return 2;
@@ -64,8 +75,11 @@ static int status_after_lp(trnsprob *rec, int *status, double *obj)
 /* MIP table plus the solution rule; 0 or 2 for an unknown status. */
 static int status_after_mip(trnsprob *rec, int lpstop, int *status, double *obj)
 {
-    int mip = 0;
+    int mip = 0, lp = 0;
     TRNSgetintattrib(rec->activeprob, ATT_MIPSTATUS, &mip);
+    TRNSgetintattrib(rec->activeprob, ATT_LPSTATUS, &lp);
+    if (mip == 1)
+        say_if_not_convex(rec, lp);
     int s;
     *obj = 0;
     switch (mip) {

@@ -32,26 +32,29 @@ std::string fixedLine(const char *t, const char *a, const char *b, const char *v
 }
 
 /* A small MIP whose row, column and set names hold blanks, and a column
- * named like a number ("123"), free on both sides. */
-std::string smallFixed() {
+ * named like a number ("123"), free on both sides; the marker lines as
+ * given (by default the marker named MARKER, its 'MARKER' word and kind
+ * after the column name's field). */
+const char *kMarkerLine = "    MARKER                 'MARKER'                 ";
+
+std::string smallFixed(const char *marker = kMarkerLine, const char *z = "Z",
+                       const char *number = "123") {
   return "NAME          SMALL\n"
          "ROWS\n" +
          fixedLine("N", "COST ALL", "", "") + fixedLine("L", "LIM 1", "", "") +
          fixedLine("G", "LIM 2", "", "") + fixedLine("E", "BAL A", "", "") +
          "COLUMNS\n" +
          fixedLine("", "X 1", "COST ALL", "1.", "LIM 1", "2.") +
-         fixedLine("", "X 1", "LIM 2", "1.") +
-         "    MARKER                 'MARKER'                 'INTORG'\n" +
+         fixedLine("", "X 1", "LIM 2", "1.") + marker + "'INTORG'\n" +
          fixedLine("", "Y 2", "COST ALL", "-3.", "LIM 1", "1.") +
-         fixedLine("", "Y 2", "BAL A", "1.") +
-         "    MARKER                 'MARKER'                 'INTEND'\n" +
-         fixedLine("", "Z", "COST ALL", "-1.", "BAL A", "1.") +
-         fixedLine("", "123", "COST ALL", "1.", "LIM 2", "1.") +
+         fixedLine("", "Y 2", "BAL A", "1.") + marker + "'INTEND'\n" +
+         fixedLine("", z, "COST ALL", "-1.", "BAL A", "1.") +
+         fixedLine("", number, "COST ALL", "1.", "LIM 2", "1.") +
          "RHS\n" + fixedLine("", "RHS 1", "LIM 1", "10.", "LIM 2", "2.") +
          fixedLine("", "RHS 1", "BAL A", "4.") + "RANGES\n" +
          fixedLine("", "RNG 1", "LIM 1", "4.") + "BOUNDS\n" +
          fixedLine("UP", "BND 1", "X 1", "8.") + fixedLine("UP", "BND 1", "Y 2", "3.") +
-         fixedLine("UP", "BND 1", "Z", "5.5") + fixedLine("FR", "BND 1", "123", "") +
+         fixedLine("UP", "BND 1", z, "5.5") + fixedLine("FR", "BND 1", number, "") +
          "ENDATA\n";
 }
 
@@ -61,13 +64,14 @@ std::string underscored(std::string s) {
   return s;
 }
 
-std::string smallFree() {
+std::string smallFree(const std::string &z = "Z", const std::string &number = "123") {
   return "NAME SMALL\nROWS\n N COST_ALL\n L LIM_1\n G LIM_2\n E BAL_A\nCOLUMNS\n"
          " X_1 COST_ALL 1 LIM_1 2\n X_1 LIM_2 1\n M 'MARKER' 'INTORG'\n"
-         " Y_2 COST_ALL -3 LIM_1 1\n Y_2 BAL_A 1\n M 'MARKER' 'INTEND'\n"
-         " Z COST_ALL -1 BAL_A 1\n 123 COST_ALL 1 LIM_2 1\n"
+         " Y_2 COST_ALL -3 LIM_1 1\n Y_2 BAL_A 1\n M 'MARKER' 'INTEND'\n " +
+         z + " COST_ALL -1 BAL_A 1\n " + number + " COST_ALL 1 LIM_2 1\n"
          "RHS\n RHS_1 LIM_1 10 LIM_2 2\n RHS_1 BAL_A 4\nRANGES\n RNG_1 LIM_1 4\n"
-         "BOUNDS\n UP BND_1 X_1 8\n UP BND_1 Y_2 3\n UP BND_1 Z 5.5\n FR BND_1 123\nENDATA\n";
+         "BOUNDS\n UP BND_1 X_1 8\n UP BND_1 Y_2 3\n UP BND_1 " + z + " 5.5\n FR BND_1 " +
+         number + "\nENDATA\n";
 }
 
 /* Everything a read puts into the problem, names with '_' for blanks. */
@@ -284,4 +288,67 @@ TEST_F(TrnsMpsFixed, ForplanReadsToItsFreeTwinAndItsPublishedOptimum) {
   ASSERT_EQ(TRNSsetintcontrol(p, TRNS_MPSFORMAT, 1), 0);
   EXPECT_EQ(TRNSreadprob(p, kForplan, ""), TRNS_ERR_FORMAT);
   EXPECT_NE(lasterror().find("ROWS line needs a type and a name"), std::string::npos);
+}
+
+namespace {
+
+/* glpsol's optimum of an MPS file read in the format given ("--mps" fixed,
+ * "--freemps" free); false when glpsol read no optimum. */
+bool glpsolOptimum(const std::string &dir, const std::string &path, const char *format,
+                   double *obj) {
+  std::string out = dir + "/glpsol.out";
+  std::string cmd = std::string("glpsol ") + format + " '" + path + "' -o '" + out +
+                    "' >/dev/null 2>&1";
+  if (system(cmd.c_str()) != 0) return false;
+  std::ifstream in(out);
+  std::string line;
+  bool optimal = false, found = false;
+  while (std::getline(in, line)) {
+    if (line.find("Status:") == 0) optimal = line.find("OPTIMAL") != std::string::npos;
+    size_t eq = line.find(" = ");
+    if (line.find("Objective:") == 0 && eq != std::string::npos)
+      found = sscanf(line.c_str() + eq + 3, "%lf", obj) == 1;
+  }
+  return optimal && found;
+}
+
+}  // namespace
+
+/* A marker line whose marker name holds a blank, as fixed format allows,
+ * read in fixed format (asked for, and detected) to the same problem as
+ * the free twin; glpsol reads both files to the same optimum as we do. */
+TEST_F(TrnsMpsFixed, MarkersWithBlanksReadToTheFreeTwin) {
+  const char *marker = "    MARK  1   'MARKER'                 ";
+  struct Case {
+    const char *what;
+    std::string fixed, free;
+  } cases[] = {
+      {"markers with a blank", smallFixed(marker), smallFree()},
+      {"markers, rows, columns and bounds with blanks", smallFixed(marker, "Z 3", "12 3"),
+       smallFree("Z_3", "12_3")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string fixed = file("marks.mps", c.fixed), free = file("marks_free.mps", c.free);
+    ASSERT_EQ(TRNSsetintcontrol(p, TRNS_MPSFORMAT, 1), 0);
+    ASSERT_EQ(TRNSreadprob(p, free.c_str(), ""), 0) << lasterror();
+    ProblemImage twin = image(p);
+    ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+    double twinOpt = dblattr(TRNS_MIPOBJVAL);
+    double glpFixed = 0, glpFree = 0;
+    ASSERT_TRUE(glpsolOptimum(dir, fixed, "--mps", &glpFixed)) << "glpsol is the oracle";
+    ASSERT_TRUE(glpsolOptimum(dir, free, "--freemps", &glpFree));
+    EXPECT_NEAR(glpFixed, glpFree, 1e-9);
+    EXPECT_NEAR(twinOpt, glpFree, 1e-7);
+    for (int format : {0, 2}) {
+      SCOPED_TRACE(format);
+      ASSERT_EQ(TRNSsetintcontrol(p, TRNS_MPSFORMAT, format), 0);
+      ASSERT_EQ(TRNSreadprob(p, fixed.c_str(), ""), 0) << lasterror();
+      ProblemImage read = image(p);
+      EXPECT_TRUE(read == twin);
+      EXPECT_EQ(read.coltype[1], 'I');
+      ASSERT_EQ(TRNSmipoptimize(p, ""), 0);
+      EXPECT_NEAR(dblattr(TRNS_MIPOBJVAL), glpFixed, 1e-7);
+    }
+  }
 }

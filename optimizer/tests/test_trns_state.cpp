@@ -2,7 +2,9 @@
  * controls, basis, solutions and directives; broken files are refused and
  * leave the problem as it was. */
 #include "trns_test_util.h"
+#include "trns_revise.h"
 
+#include <cmath>
 #include <fstream>
 
 static void write_file(const std::string &path, const std::string &text) {
@@ -118,5 +120,52 @@ TEST_F(TrnsStateTest, UnsolvedProblemRoundTrips) {
   ASSERT_EQ(TRNSgetub(q, ub, 0, 1), 0);
   EXPECT_EQ(ub[1], 1e20);
   EXPECT_EQ(TRNSgetlpsol(q, x, nullptr, nullptr, nullptr), TRNS_ERR_NOSOL);
+  TRNSdestroyprob(q);
+}
+
+/* A problem with a quadratic row: max x + y with x^2 + y^2 <= 4 and
+ * x - y <= 1. Its state file keeps the row's matrix, so the restored
+ * problem is the saved one (same triplets, same optimum 2 sqrt 2), and
+ * saving it again gives the same file. */
+TEST_F(TrnsStateTest, QuadraticRowsRoundTrip) {
+  const char type[] = {'L', 'L'};
+  const double rhs[] = {4, 1}, obj[] = {1, 1}, lb[] = {-10, -10}, ub[] = {10, 10};
+  const int start[] = {0, 1, 2}, rows[] = {1, 1};
+  const double vals[] = {1, -1};
+  const int qrows[] = {0}, nterms[] = {2}, c1[] = {0, 1}, c2[] = {0, 1};
+  const double qv[] = {1, 1};
+  ASSERT_EQ(TRNSloadqcqp(p, "qc", 2, 2, type, rhs, nullptr, obj, start, nullptr, rows, vals, lb,
+                         ub, 0, nullptr, nullptr, nullptr, 1, qrows, nterms, c1, c2, qv),
+            0) << lasterror();
+  ASSERT_EQ(TRNSchgobjsense(p, -1), 0);
+  ASSERT_EQ(TRNSsetprobname(p, base.c_str()), 0);
+  ASSERT_EQ(TRNSsave(p), 0) << lasterror();
+  std::string saved = read_file(base + ".svf");
+  TRNSprob q;
+  ASSERT_EQ(TRNScreateprob(&q), 0);
+  ASSERT_EQ(TRNSrestore(q, (base + ".svf").c_str(), ""), 0);
+  int count = 0, row = -1, nz = 0;
+  ASSERT_EQ(TRNSgetqrows(q, &count, nullptr), 0);
+  ASSERT_EQ(count, 1);
+  ASSERT_EQ(TRNSgetqrows(q, &count, &row), 0);
+  EXPECT_EQ(row, 0);
+  int k1[4], k2[4];
+  double kv[4];
+  ASSERT_EQ(TRNSgetqrowqmatrixtriplets(q, 0, &nz, k1, k2, kv), 0);
+  ASSERT_EQ(nz, 2);
+  EXPECT_EQ(k1[0] + k1[1], 1);
+  EXPECT_EQ(kv[0], kv[1]);
+  ASSERT_EQ(TRNSsetprobname(q, base.c_str()), 0);
+  ASSERT_EQ(TRNSsave(q), 0);
+  EXPECT_EQ(read_file(base + ".svf"), saved);
+  for (TRNSprob r : {p, q}) {
+    ASSERT_EQ(TRNSlpoptimize(r, ""), 0);
+    int st = 0;
+    double best = 0;
+    TRNSgetintattrib(r, TRNS_LPSTATUS, &st);
+    TRNSgetdblattrib(r, TRNS_LPOBJVAL, &best);
+    EXPECT_EQ(st, TRNS_LP_OPTIMAL);
+    EXPECT_NEAR(best, 2 * std::sqrt(2.0), 1e-5);
+  }
   TRNSdestroyprob(q);
 }

@@ -381,11 +381,25 @@ uint32_t txt_typedef(TRNMcontext *ctx, uint32_t code, int *known)
 
 /* ---- Scalars ------------------------------------------------------------------------- */
 
+/* A number token of a value, which must end where a word would: "3x.25"
+ * is not the number 3 followed by a value "x.25" (which would fill the
+ * next entry, or overrun the array and be reported as an index out of
+ * range), but a malformed value. It fails without a message of its own,
+ * so that the report of the item, naming its label and the position in
+ * the file, is the first the user reads. */
+static int read_value_number(TRNMcontext *ctx, int *iv, double *rv)
+{
+    int r = vlread_number(ctx, iv, rv, 0);
+    if ((r == VLT_INTEGER || r == VLT_REAL) && !ends_word(peekc(ctx)))
+        return VLT_NOTOKEN;
+    return r;
+}
+
 static int read_int(TRNMcontext *ctx, int32_t *target)
 {
     int iv = 0;
     double rv = 0;
-    int r = vlread_number(ctx, &iv, &rv, 0);
+    int r = read_value_number(ctx, &iv, &rv);
     *target = r == VLT_INTEGER ? iv : 0;
     if (r == VLT_INTEGER)
         return 0;
@@ -398,7 +412,7 @@ static int read_real(TRNMcontext *ctx, double *target)
 {
     int iv = 0;
     double rv = 0;
-    int r = vlread_number(ctx, &iv, &rv, 0);
+    int r = read_value_number(ctx, &iv, &rv);
     *target = r == VLT_INTEGER ? (double)iv : r == VLT_REAL ? rv : 0.0;
     return (r == VLT_INTEGER || r == VLT_REAL) ? 0 : VLST_ERROR;
 }
@@ -431,7 +445,7 @@ static int read_bool(TRNMcontext *ctx, int c, void *target, int wordbool)
     if (is_digit(c)) {
         int iv = 0;
         double rv = 0;
-        int r = vlread_number(ctx, &iv, &rv, 0);
+        int r = read_value_number(ctx, &iv, &rv);
         if (r == VLT_INTEGER)
             v = iv != 0;
         else if (r == VLT_REAL)

@@ -436,6 +436,40 @@ TEST_F(InitFmt, MalformedFilesReportTheLine)
     EXPECT_NE(err.find("label `v' at (2,"), std::string::npos) << err;
 }
 
+/* A number run into other characters ("3x.25") is a malformed value: the
+ * first message the user reads is the report of the item, naming its
+ * label and position, not an index out of range for the rest of the word
+ * taken as the next entry, nor a value read from a part of it. */
+TEST_F(InitFmt, MalformedNumbersAreReportedByTheirLabelFirst)
+{
+    struct {
+        const char *text;
+        uint32_t type;
+        const char *at;
+    } cases[] = {
+        {"v: [1.5 2 3x.25]", 0x2002, "at (1,"},
+        {"v: [1 2x 3]", 0x2001, "at (1,"},
+        {"\nv: 3x.25", 0x1002, "at (2,"},
+        {"v: 7.5.2", 0x1002, "at (1,"},
+        {"v: [1x]", 0x3001, "at (1,"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        put_block("mem:d", c.text);
+        vlset *s = modrange();
+        uint32_t elem = c.type & 0xFFF;
+        vlarray *a = newarr(elem == 2 ? VLTY_REAL : VLTY_INT, {range(1, 3)});
+        double r = 0;
+        void *ref = c.type == 0x3001 ? (void *)s : (c.type & 0x2000) ? (void *)a : (void *)&r;
+        std::string err =
+            error_of([&] { EXPECT_EQ(block(0, "mem:d", {{"v", c.type, ref}}), VLST_IO); });
+        std::string first = err.substr(0, err.find('\n'));
+        EXPECT_NE(first.find(std::string("Error when reading label `v' ") + c.at), std::string::npos)
+            << err;
+        EXPECT_EQ(err.find("An index is out of range"), std::string::npos) << err;
+    }
+}
+
 TEST_F(InitFmt, OpenFailuresAndNullReference)
 {
     int32_t v = 0;

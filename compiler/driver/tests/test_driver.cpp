@@ -504,22 +504,23 @@ TEST_F(CompilerLibrary, MessagesAreTranslatedThroughTheCompilerDomain)
     std::string lc = tmp.path("fr/LC_MESSAGES");
     ASSERT_EQ(system(("mkdir -p '" + lc + "'").c_str()), 0);
     spit(tmp.path("mc.po"), "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
-                            "msgid \"Cannot open source file `%s'\"\n"
-                            "msgstr \"Fichier source `%s' illisible\"\n");
+                            "msgid \"Cannot open included file `%s'\"\n"
+                            "msgstr \"Fichier inclus `%s' illisible\"\n");
     std::string cmd = "msgfmt -o '" + lc + "/vorla_mc.mo' '" + tmp.path("mc.po") + "'";
     ASSERT_EQ(system(cmd.c_str()), 0);
     std::string olddir = TNLSsetlocaledir(dom, nullptr);
     std::string oldlang = TNLSsetlang(nullptr);
     TNLSsetlocaledir(dom, tmp.dir.c_str());
     TNLSsetlang("fr");
-    std::string missing = tmp.path("none.vrl");
-    EXPECT_EQ(TRNMcompmod("", missing.c_str(), nullptr, nullptr), 1);
+    std::string src = tmp.path("inc.vrl");
+    spit(src, "model M\ninclude \"none.vrl\"\nend-model\n");
+    EXPECT_EQ(TRNMcompmod("", src.c_str(), nullptr, nullptr), 1);
     TNLSsetlang(oldlang.empty() ? "" : oldlang.c_str());
     TNLSsetlocaledir(dom, olddir.c_str());
     std::vector<Parsed> msgs = captured_messages();
     ASSERT_FALSE(msgs.empty());
-    EXPECT_EQ(msgs.back().number, 115);
-    EXPECT_EQ(msgs.back().text, "Fichier source `" + missing + "' illisible.\n");
+    EXPECT_EQ(msgs.back().number, 110);
+    EXPECT_EQ(msgs.back().text, "Fichier inclus `none.vrl' illisible.\n");
 }
 
 /* From a running model (the jobs module's compile): the run's streams, so

@@ -275,6 +275,16 @@ TEST_F(VorlaCommand, CheckOnlyWritesAndRunsNothing)
     EXPECT_NE(r.err.find("DICO_END\n"), std::string::npos);
 }
 
+/* A source that cannot be opened is said once, with the system's reason. */
+TEST_F(VorlaCommand, AMissingSourceIsSaidOnce)
+{
+    std::string missing = tmp.path("missing.vrl");
+    Result r = run({missing}, tmp.dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Vorla: E-22: I cannot open file `" + missing +
+                         "' for reading (No such file or directory).\n");
+}
+
 TEST_F(VorlaCommand, AFileThatIsNoCompiledModelGivesFour)
 {
     std::string f = model("junk.bim", "this is not a compiled model\n");
@@ -283,6 +293,14 @@ TEST_F(VorlaCommand, AFileThatIsNoCompiledModelGivesFour)
     EXPECT_NE(r.err.find("Vorla: E-"), std::string::npos) << r.err;
     r = run({tmp.path("missing.bim")}, tmp.dir);
     EXPECT_EQ(r.status, 4);
+    /* files too short for a header are said to be no compiled model too */
+    for (const char *text : {"", "AB", "0123456789"}) {
+        std::string tiny = model("tiny.bim", text);
+        r = run({tiny}, tmp.dir);
+        EXPECT_EQ(r.status, 4) << text;
+        EXPECT_NE(r.err.find("Vorla: E-80: `" + tiny + "' is not a BIM file."), std::string::npos)
+            << "'" << text << "': " << r.err;
+    }
 }
 
 /* A setting the model does not declare, or a value that does not read as

@@ -98,6 +98,33 @@ writeln(httpget("https://localhost:" + BASE2 + "/hello", "null:"))
                                        " HTTP/1.0\n");
 }
 
+/* Plain http through http_proxy: the request line goes to the proxy in
+ * absolute form, which the proxy of the test passes on to the server;
+ * another host is refused by the proxy (403), and the query reports it. */
+TEST_F(HttpPeers, PlainHttpThroughTheProxyInAbsoluteForm)
+{
+    int port = pyserver();
+    ASSERT_GT(port, 0);
+    std::string log = file("proxy.log");
+    int pport = helper({"python3", support_dir() + "/proxy.py", dir + "/proxy.port", log},
+                       "proxy.port");
+    ASSERT_GT(pport, 0);
+    std::string p = std::to_string(port);
+    gentest::Result r = runc(R"(
+setparam("http_proxy", "127.0.0.1")
+setparam("http_proxyport", )" + std::to_string(pport) + R"()
+writeln(httpget("http://127.0.0.1:" + BASE2 + "/hello", DIR + "/h"))
+writeln(httpget("http://localhost:" + BASE2 + "/hello", "null:"))
+)",
+                             "", p);
+    ASSERT_EQ(r.status, 0) << r.err << r.msgs;
+    EXPECT_EQ(r.out, "200\n403\n") << r.err;
+    made.push_back(dir + "/h");
+    EXPECT_EQ(gentest::slurp(dir + "/h"), "hello world\n");
+    EXPECT_EQ(gentest::slurp(log), "GET http://127.0.0.1:" + p + "/hello HTTP/1.1\n"
+                                   "GET http://localhost:" + p + "/hello HTTP/1.1\n");
+}
+
 TEST_F(HttpPeers, NginxServesLengthsGzipAndKeepAlive)
 {
     ASSERT_EQ(run_cmd("command -v nginx || ls /usr/sbin/nginx").status, 0)

@@ -444,21 +444,28 @@ writeln()") + call + ")\nwriteln(\"not reached\")\nend-model\n");
 
 TEST_F(Qcqp, NonConvexQuadraticConstraintGivesNoOptimum)
 {
-    /* x*y >= 1 is not convex as a ">=" row; its local optima are not to
-     * be reported as optimal */
-    std::string out = output(R"(model Nc
+    /* x*y >= 1 (and x*y >= 4) is not convex as a ">=" row; its local
+     * optima are not to be reported as optimal, and the run says why it
+     * has no answer */
+    for (const char *row : {"x*y >= 1", "x*y >= 4"}) {
+        SCOPED_TRACE(row);
+        gentest::Result r = run(std::string(R"(model Nc
 uses "vlnl", "vltrns"
 declarations
   x, y: mpvar
 end-declarations
-x*y >= 1
+)") + row + R"(
 x <= 4
 y <= 4
 minimize(x + y)
-writeln(getprobstat)
+writeln(getprobstat, " ", getobjval)
 end-model
 )");
-    EXPECT_EQ(out, "10\n") << out; /* "other": no solution, never "optimal" (2) */
+        ASSERT_EQ(r.rc, 0) << r.msgs;
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "10 0\n") << r.out; /* "other": no solution, never "optimal" (2) */
+        EXPECT_NE(r.err.find("TRNS: Problem is not convex"), std::string::npos) << r.err;
+    }
 }
 
 } // namespace

@@ -149,3 +149,50 @@ TEST_F(VltrnsAuxpak, WithoutThePackageTheMessageStays)
 }
 
 } // namespace
+
+namespace {
+
+/* A quadratic objective with an implication: minimise x^2 - 8x + y^2 - 2y
+ * with x integer, both at most 10, and implies(x >= 3, y >= 4), and the
+ * same written by hand with big-M rows: both searches end optimal at x = 2,
+ * y = 1 (-13, which enumerating x by hand confirms: x >= 3 forces y >= 4,
+ * whose best is -16 + 8 = -8), the logical form (with and without the
+ * bounds) within 10 times the nodes of the big-M form. */
+TEST_F(VltrnsAuxpak, QuadraticObjectiveWithAnImplicationIsProvedOptimal)
+{
+    const char *decls = "uses \"vlquad\", \"auxpak\"\n"
+                        "declarations\n  x, y, z1, z2: mpvar\n  L: logctr\nend-declarations\n"
+                        "x is_integer\nsetparam(\"TRNS_MAXNODE\", 5000)\n";
+    const char *show = "minimise(x*x - 8*x + y*y - 2*y)\n"
+                       "writeln(getparam(\"TRNS_MIPSTATUS\"), \" \", getobjval, \" \", "
+                       "getsol(x), \" \", getparam(\"TRNS_NODES\"))\n";
+    /* the logical form also without the bounds, where the optimizer
+     * branches on the sides whose activity has no finite bound */
+    struct Case {
+        const char *what, *rows;
+    } cases[] = {
+        {"big-M", "x <= 10\ny <= 10\nz1 is_binary\nz2 is_binary\nx - 8*z1 <= 2\n"
+                  "y - 4*z2 >= 0\nz1 - z2 <= 0\n"},
+        {"logical", "x <= 10\ny <= 10\nL := implies(x >= 3, y >= 4)\n"},
+        {"logical, y unbounded", "x <= 10\nL := implies(x >= 3, y >= 4)\n"},
+        {"logical, both unbounded", "L := implies(x >= 3, y >= 4)\n"},
+    };
+    int nodes[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(cases[k].what);
+        gentest::Result r = run(trnsmodel(std::string(decls) + cases[k].rows + show));
+        ASSERT_EQ(r.rc, 0) << r.msgs;
+        ASSERT_EQ(r.status, 0) << r.err;
+        int mipstatus = 0;
+        double obj = 0, x = 0;
+        ASSERT_EQ(sscanf(r.out.c_str(), "%d %lf %lf %d", &mipstatus, &obj, &x, &nodes[k]), 4)
+            << r.out;
+        EXPECT_EQ(mipstatus, 6) << r.out; /* TRNS_MIP_OPTIMAL */
+        EXPECT_NEAR(obj, -13, 1e-6);
+        EXPECT_NEAR(x, 2, 1e-6);
+    }
+    for (int k = 1; k < 4; ++k)
+        EXPECT_LE(nodes[k], 10 * nodes[0]) << cases[k].what;
+}
+
+} // namespace

@@ -274,3 +274,35 @@ TEST_F(CoefBounds, RandomProblemsKeepEveryFeasiblePoint) {
   }
   EXPECT_GT(checked, 1000);   /* the sampling reached the feasible sets */
 }
+
+/* The trees of the bound reduction describe the problem they were built
+ * from: a problem that receives a copy of another, or is reset, drops
+ * them (the next use builds them from what the problem holds then), so
+ * that the construction's domain reduction and the presolve never run on
+ * the rows and columns of the problem that was there before. */
+TEST_F(CoefBounds, CopyAndResetDropTheTreesOfTheFormerProblem) {
+  load({2, 1}, {10, 10}, "L", {4}, {}, {});
+  coefs({{0, 0, "c1", nullptr}});
+  EXPECT_EQ(tighten(), 2);
+  ASSERT_TRUE(slp_has_graph_trees(p));
+  EXPECT_EQ(TSLPresetprob(p, nullptr), 0);
+  EXPECT_FALSE(slp_has_graph_trees(p)) << "trees of the former problem kept by the reset";
+  slp_sync_dimensions(p);
+  coefs({{0, 0, "c1", nullptr}});
+  tighten();
+  ASSERT_TRUE(slp_has_graph_trees(p));
+  TRNSprob o2 = nullptr;
+  ASSERT_EQ(TRNScreateprob(&o2), 0);
+  const char type[] = {'L'};
+  const double rhs[] = {1}, obj[] = {0}, lb0[] = {0}, ub0[] = {1};
+  const int start[] = {0, 1}, rows[] = {0};
+  const double vals[] = {1};
+  ASSERT_EQ(TRNSloadlp(o2, "other", 1, 1, type, rhs, nullptr, obj, start, nullptr, rows, vals, lb0,
+                       ub0), 0);
+  TSLPprob q = nullptr;
+  ASSERT_EQ(TSLPcreateprob(&q, &o2), 0);
+  ASSERT_EQ(TSLPcopyprob(p, q, "copied"), 0);
+  EXPECT_FALSE(slp_has_graph_trees(p)) << "trees of the former problem kept by the copy";
+  TSLPdestroyprob(q);
+  TRNSdestroyprob(o2);
+}

@@ -5,6 +5,23 @@
 
 class CoefRead : public CoefTest {};
 
+/* The text read follows the name mode TSLP_SCRAMBLENAMES (12331), as
+ * every formula text does: 1 writes every column by its generic name,
+ * 0 (the default) and 2 by the names the optimizer problem holds. */
+TEST_F(CoefRead, TextFollowsTheNameMode) {
+  make(2, 1, "L", {});
+  ASSERT_EQ(add(0, 0, "c0 c1 +"), 0);
+  struct {
+    int mode;
+    const char *text;
+  } cases[] = {{1, "COL1 + COL2"}, {0, "x1 + x2"}, {2, "x1 + x2"}};
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_EQ(TSLPsetintcontrol(p, 12331, c.mode), 0);
+    EXPECT_EQ(text(0, 0), c.text);
+  }
+}
+
 TEST_F(CoefRead, TokensAndTextOfCoefficientsAndMatrixEntries) {
   make(2, 2, "LL", {{1, 1, 2.5}});
   double two = 2;

@@ -1,6 +1,8 @@
-"""A CONNECT proxy for the client tests: tunnels to 127.0.0.1 only and
-refuses other targets with 403; logs each CONNECT line to the file named
-second. Writes its port to the file named first."""
+"""A proxy for the client tests: CONNECT tunnels, and plain http queries in
+absolute form ("GET http://127.0.0.1:port/path HTTP/1.1") passed on in
+origin form with their header lines; only to 127.0.0.1, other targets are
+refused with 403. Logs each request line to the file named second. Writes
+its port to the file named first."""
 import os
 import select
 import socket
@@ -24,16 +26,31 @@ def pump(a, b):
         b.close()
 
 
+def forward(c, parts, headers):
+    """A plain query in absolute form sent on to its origin server."""
+    rest = parts[1][len("http://127.0.0.1:"):]
+    port, _, path = rest.partition("/")
+    up = socket.create_connection(("127.0.0.1", int(port)))
+    up.sendall(("%s /%s %s\r\n" % (parts[0], path, parts[2])).encode() + b"".join(headers) +
+               b"\r\n")
+    pump(c, up)
+
+
 def serve(c, log):
     f = c.makefile("rb")
     line = f.readline().decode()
+    headers = []
     while True:
         h = f.readline()
         if h in (b"\n", b"\r\n", b""):
             break
+        headers.append(h)
     with open(log, "a") as out:
-        out.write(line)
+        out.write(line.rstrip("\r\n") + "\n")
     parts = line.split()
+    if len(parts) == 3 and parts[1].startswith("http://127.0.0.1:"):
+        forward(c, parts, headers)
+        return
     if len(parts) < 2 or parts[0] != "CONNECT" or not parts[1].startswith("127.0.0.1:"):
         c.sendall(b"HTTP/1.0 403 Forbidden\r\n\r\n")
         c.close()
