@@ -1,5 +1,6 @@
 #include "document.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include "editor_assist.h"
 #include "editor_settings.h"
 #include "file_filters.h"
+#include "paths.h"
+#include "plat_safefile.h"
 #include "preview_file_dialog.h"
 #include "ids.h"
 #include "main_frame.h"
@@ -46,7 +49,7 @@ bool QenDocument::OnSaveModified() {
   std::string q = "Save document \"" + fromWx(GetFilename()) + "\" ?";
   switch (MainFrame::get()->showMessageBox(q, BoxQuestion, ButtonsYesNoCancel)) {
   case AnswerYes: return Save();
-  case AnswerNo: Modify(false); return true;
+  case AnswerNo: return true;  // not saved now: still modified, asked about again at the next save or close
   default: return false;
   }
 }
@@ -117,30 +120,17 @@ bool QenDocument::DoSaveDocument(const wxString &file) {
   // the editor's knowledge of the model follows what is saved
   analyseBeforeSave(e);
   wxCharBuffer raw = e->GetTextRaw();
-  // written beside the target and renamed over it: a failed write keeps the old
-  // file. A link is followed (the file it names is replaced, not the link), and
-  // the new file keeps the old one's permissions.
-  wxString target = file;
-  char real[PATH_MAX];
-  if (realpath(file.fn_str(), real)) target = wxString(real, wxConvFile);
-  struct stat st;
-  mode_t mode = ::stat(target.fn_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  wxString tmp = target + ".qen-tmp";
-  {
-    wxFile f;
-    if (!f.Create(tmp, true, wxS_DEFAULT) || fchmod(f.fd(), mode) != 0 ||
-        f.Write(raw.data(), raw.length()) != raw.length() || !f.Flush() || fsync(f.fd()) != 0) {
-      f.Close();
-      wxRemoveFile(tmp);
-      MainFrame::get()->showMessageBox("The file \"" + fromWx(file) + "\" could not be written.",
-                                       BoxError, ButtonsOk);
-      return false;
-    }
-  }
-  if (rename(tmp.fn_str(), target.fn_str()) != 0) {
-    wxRemoveFile(tmp);
-    MainFrame::get()->showMessageBox("The file \"" + fromWx(file) + "\" could not be written.",
-                                     BoxError, ButtonsOk);
+  // written whole through the platform's safe replace: a new file beside the
+  // target, renamed over it, so that a failed write keeps the old file. A link
+  // is followed (the file it names is replaced, not the link), and the new file
+  // keeps the old one's permissions.
+  std::string target = fullPath(fromWx(file));
+  plat_replace r;
+  int err = plat_replace_open(&r, target.c_str(), nullptr, nullptr) != 0 ? errno : 0;
+  if (!err) err = plat_replace_write_all(&r, raw.data(), raw.length());
+  if (err) {
+    MainFrame::get()->showMessageBox("The file \"" + fromWx(file) + "\" could not be written.", BoxError,
+                                     ButtonsOk);
     return false;
   }
   e->setPath(fromWx(file));
@@ -223,6 +213,9 @@ wxDocument *QenDocManager::CreateDocument(const wxString &path, long flags) {
       MainFrame::get()->showMessageBox(refused, BoxError, ButtonsOk);
       return nullptr;
     }
+    // a document keeps its place when a run changes the current directory
+    wxString full = toWx(fullPath(fromWx(path)));
+    if (full != path) return CreateDocument(full, flags);
     // a document already open is brought forward instead of opened twice
     wxDocVector docs = GetDocumentsVector();
     for (wxDocument *d : docs) {
