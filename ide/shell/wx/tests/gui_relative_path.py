@@ -31,11 +31,11 @@ def body(exe, source, artifacts, started):
     started.append(q)
     s = q.wait("the model in an editor", lambda s: s["docs"] == "1" and s["frame"].endswith(" 1")
                and s.get("run", "").startswith("0 1"))
-    check(s["active"] == rel, "the document's path made full: %r" % s["active"])
     s = run_key(q, "the run's end", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1"))
     q.shot("run")
     check("status:0" in s["run"] and "v is 42" in s["outhead"],
           "the data file beside the model was not read: %s / %s" % (s["run"], s["outhead"]))
+    check(s["active"] == rel, "the document's path made full: %r" % s["active"])
 
     # another folder's compile moves the current directory there
     open_file(q, other)
