@@ -142,13 +142,21 @@ bool QenView::OnCreate(wxDocument *doc, long flags) {
   if (!wxView::OnCreate(doc, flags)) return false;
   MainFrame *frame = MainFrame::get();
   SetFrame(frame);
-  // a model is coloured as one; other files are plain text
+  // a model is coloured as one; a file whose extension names another language
+  // in that one; other files are plain text
   bool model = documentKind(fromWx(doc->GetFilename())) == DocumentKind::Model || doc->GetFilename().empty();
-  editor_ = new EditorCtrl(frame->docBook(), model ? frame->vorlaLexer() : nullptr);
+  std::string language = model ? "Vorla" : "";
+  const Lexer *lexer = model ? frame->vorlaLexer() : lexerByExtension(fromWx(doc->GetFilename()), &language);
+  editor_ = new EditorCtrl(frame->docBook(), lexer);
+  editor_->setLanguageName(language);
   applyEditorSettings(editor_);
   frame->docBook()->AddPage(editor_, doc->GetUserReadableName(), true);
   editor_->Bind(wxEVT_STC_SAVEPOINTLEFT, [this](wxStyledTextEvent &) { updateTitle(); });
   editor_->Bind(wxEVT_STC_SAVEPOINTREACHED, [this](wxStyledTextEvent &) { updateTitle(); });
+  editor_->Bind(wxEVT_KILL_FOCUS, [](wxFocusEvent &e) {
+    if (MainFrame *f = MainFrame::get()) f->noteEditorLeft();
+    e.Skip();
+  });
   editor_->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent &e) {
     Activate(true);
     e.Skip();

@@ -41,6 +41,7 @@
 #include "run/wx/matrix_optimise_dialog.h"
 #include "views/wx/matrix_pages.h"
 #include "views/wx/matrix_thumbnail_window.h"
+#include "views/wx/text_view_dialog.h"
 #include "run/wx/export_dialog_window.h"
 #include "run/wx/run_driver.h"
 #include "run_options.h"
@@ -163,6 +164,13 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   };
   // a run's density grid: the info pane's "Last matrix" picture
   runPane_->onDensityGrid = [this](const DensityGrid &g) { thumbnail_->showGrid(g); };
+  // the run pane's output clicked or left: the search box works on it next
+  auto outputUsed = [this](wxEvent &ev) {
+    if (run_) run_->runContext().runTime = searchClock();
+    ev.Skip();
+  };
+  runPane_->output()->Bind(wxEVT_LEFT_DOWN, [outputUsed](wxMouseEvent &ev) { outputUsed(ev); });
+  runPane_->output()->Bind(wxEVT_KILL_FOCUS, [outputUsed](wxFocusEvent &ev) { outputUsed(ev); });
   entities_->declaration = [](const std::string &name) { return editorAnalysis().description(name); };
   entities_->snapshots = [this] { return &runPane_->progress().snapshots; };
   entities_->solutionHandles = [this](void *p) { return runPane_->progress().callbacks.solutionHandles(p); };
@@ -174,6 +182,16 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   };
   projectOptions_.reset(new RunOptionsOfProject(run_->runOptions()));
   EditorCtrl::propertiesDialog() = runEditorProperties;
+  EditorCtrl::printSelection() = [this](EditorCtrl *e) {
+    printEditor(this, e, wxFileName(toWx(e->path())).GetFullName(), true);
+  };
+  // "Show value of" an array, set or list of the loaded model: its text and table view
+  EditorCtrl::hasValueToShow() = [this](const std::string &word) {
+    return run_ && !run_->runContext().executing && hasValueToShow(word, modelLookup(run_->runContext()));
+  };
+  EditorCtrl::showValueOf() = [this](const std::string &word) {
+    TextViewDialog::get(this, run_->runContext())->showEntity(word);
+  };
   // a mouse move over an editor collapses the run pane while the auto-hide mode is on
   EditorCtrl::mouseMoved() = [this] { setAutoHideState(RunPaneAutoHide::EditorMouseMove); };
   EditorCtrl::stoppedInDebugger() = [this] {
@@ -192,14 +210,43 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   // F1: help on the current word; Ctrl+H: the editor's replace dialog (the menu's
   // Ctrl+Alt+F3 switches the console here)
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &k) {
-    if (k.GetKeyCode() == WXK_F1 && k.GetModifiers() == wxMOD_NONE) helpOnCurrentWord();
-    else if (k.GetKeyCode() == 'H' && k.GetModifiers() == wxMOD_CONTROL && activeEditor())
+    if (k.GetKeyCode() == WXK_F1 && k.GetModifiers() == wxMOD_NONE) {
+      noteEditorLeft();
+      helpOnCurrentWord();
+    } else if (k.GetKeyCode() == WXK_ESCAPE && wxWindow::FindFocus() == searchEdit_) {
+      // swallowed while the search box is being edited
+    } else if (k.GetKeyCode() == 'H' && k.GetModifiers() == wxMOD_CONTROL && activeEditor())
       ProcessCommand(ids::EditReplace);  // as the menu item: not on a read-only document
     else k.Skip();
   });
 }
 
 void MainFrame::setHelpFiles(const HelpPaths &paths) { help_->setFiles(paths); }
+
+// The search box's text, joined into one line, stays in the box with the
+// focus; the next occurrence is found in the model editor or, when the run
+// pane's output was used last, in the output.
+void MainFrame::searchFromBox() {
+  std::string text = searchBoxText(fromWx(searchEdit_->GetValue()));
+  if (!text.empty()) {
+    searchEdit_->ChangeValue(toWx(text));
+    searchEdit_->SetFocus();
+  }
+  EditorCtrl *e = activeEditor();
+  if (!e) return;
+  RunContext *rc = run_ ? &run_->runContext() : nullptr;
+  if (rc && searchTarget(rc->editTime, rc->runTime) == SearchTarget::RunOutput) {
+    runPane_->outputSetSearchText(text);
+    runPane_->outputFindNext();
+    return;
+  }
+  e->setSearchText(text);
+  e->findNext();
+}
+
+void MainFrame::noteEditorLeft() {
+  if (run_) run_->runContext().editTime = searchClock();
+}
 
 void MainFrame::helpOnCurrentWord() {
   // the selected text of the active editor, as the search box takes its editor
@@ -218,6 +265,9 @@ MainFrame::~MainFrame() {
   setShowOriginalMatrixQuery(nullptr);
   EditorCtrl::stoppedInDebugger() = nullptr;
   EditorCtrl::mouseMoved() = nullptr;
+  EditorCtrl::hasValueToShow() = nullptr;
+  EditorCtrl::printSelection() = nullptr;
+  EditorCtrl::showValueOf() = nullptr;
   run_.reset();
   mgr_.UnInit();
   instance_ = nullptr;
@@ -400,13 +450,7 @@ void MainFrame::buildToolbars() {
   filePos_ = new wxGauge(navBar_, wxID_ANY, 100, wxDefaultPosition, wxSize(87, 12));
   navBar_->AddControl(filePos_);
   navBar_->Realize();
-  searchEdit_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent &) {
-    if (EditorCtrl *e = activeEditor()) {
-      e->setSearchText(searchBoxText(fromWx(searchEdit_->GetValue())));
-      e->findNext();
-      e->SetFocus();
-    }
-  });
+  searchEdit_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent &) { searchFromBox(); });
 
   toolsBar_ = make({{ids::DebugOptions, wxART_EXECUTABLE_FILE, "D", "Debug Options"}});
   toolsBar_->Realize();
@@ -1177,6 +1221,7 @@ void MainFrame::onFind(wxFindDialogEvent &e) {
   if (!ed) return;
   std::string what = fromWx(e.GetFindString());
   ed->setSearchText(what);
+  if (!what.empty()) recent_.add(what, this);
   if (auto *d = dynamic_cast<FindDialog *>(findDlg_)) findRegex_ = d->regexSwitch()->GetValue();
   if (findRegex_) {
     SetStatusText(regexFind(ed, e), 0);

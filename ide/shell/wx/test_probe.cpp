@@ -10,6 +10,7 @@
 #include <wx/docview.h>
 #include <wx/toplevel.h>
 #include <wx/filehistory.h>
+#include <wx/stattext.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 #include <wx/statusbr.h>
@@ -121,6 +122,7 @@ std::string TestProbe::state() {
   o << "docs=" << f->docBook()->GetPageCount() << "\n";
   if (RunPane *rp = f->runPane()) {
     o << "runtab=" << rp->tabText(rp->selectedTab()) << "\n";
+    o << "outputsel=" << oneLine(rp->output()->GetSelectedText()) << "\n";
     for (size_t i = 0; i < rp->tabBar()->GetPageCount(); ++i)
       if (rp->tabBar()->GetPageText(i) == "Matrix") o << matrixPagesTestState(rp->tabBar()->GetPage(i));
       else if (rp->tabBar()->GetPageText(i) == "Solutions") o << solutionsPageTestState(rp->tabBar()->GetPage(i));
@@ -141,6 +143,7 @@ std::string TestProbe::state() {
     o << "active=" << e->path() << "\n";
     o << "tab=" << oneLine(f->docBook()->GetPageText(f->docBook()->GetSelection())) << "\n";
     o << "modified=" << (e->GetModify() ? 1 : 0) << "\n";
+    o << "language=" << e->languageName() << "\n";
     o << "caret=" << line << " " << e->GetColumn(pos) << "\n";
     o << "lines=" << e->GetLineCount() << "\n";
     o << "curline=" << e->lineText(line) << "\n";
@@ -179,6 +182,19 @@ std::string TestProbe::state() {
   o << "dialogs=";
   for (wxWindow *w : wxTopLevelWindows)
     if (w != f && w->IsShown()) o << oneLine(w->GetLabel()) << "|";
+  o << "\n";
+  // the static texts of the shown dialogs
+  o << "dialogtexts=";
+  for (wxWindow *w : wxTopLevelWindows)
+    if (w != f && w->IsShown()) {
+      std::function<void(wxWindow *)> walk = [&](wxWindow *p) {
+        for (wxWindow *c : p->GetChildren()) {
+          if (auto *t = wxDynamicCast(c, wxStaticText)) o << oneLine(t->GetLabel()) << "|";
+          walk(c);
+        }
+      };
+      walk(w);
+    }
   o << "\n";
   // the check boxes of the shown dialogs: label:x,y,w,h,checked,enabled
   o << "dialogchecks=";
@@ -221,6 +237,7 @@ std::string TestProbe::state() {
     auto *t = wxDynamicCast(sb, wxTextCtrl);
     o << "searchbox=" << r.x << " " << r.y << " " << r.width << " " << r.height << " "
       << oneLine(t ? t->GetValue() : wxString()) << "\n";
+    o << "searchboxfocus=" << (wxWindow::FindFocus() == sb ? 1 : 0) << "\n";
   }
   o << "printed=" << printed_ << "\n";
   o << "waitshown=" << waits_ << "\n";
