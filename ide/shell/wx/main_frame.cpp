@@ -916,7 +916,7 @@ static bool carriedOut(int id) {
   case ids::ProjectNew: case ids::ProjectOpen: case ids::ProjectClose: case ids::ProjectSave:
   case ids::ProjectSaveAs: case ids::ModuleList:
   case ids::OptMatrix: case ids::OptRepair: case ids::OptNBest: case ids::BuildExportMatrix:
-  case ids::FilePrint: case ids::FileSaveHtml: case ids::FilePrintSetup:
+  case ids::FilePrint: case ids::FileSaveHtml: case ids::FilePrintSetup: case ids::WindowCascade: case ids::WindowTile:
     return true;
   default:
     return RunDriver::handles(id) || WizardDriver::handles(id) || (id >= ids::RecentFirst && id < ids::RecentFirst + 10);
@@ -973,6 +973,37 @@ void MainFrame::onUpdateUi(wxUpdateUIEvent &e) {
   }
 }
 
+// Window > Cascade: the documents are the tabs of one notebook, so the
+// cascade puts them back on top of one another in one tab set, in their order,
+// the front one staying in front.
+void MainFrame::stackDocuments() {
+  size_t n = book_->GetPageCount();
+  if (n < 2) return;
+  struct Page {
+    wxWindow *window;
+    wxString text;
+    wxBitmap bitmap;
+  };
+  std::vector<Page> pages;
+  for (size_t k = 0; k < n; ++k) pages.push_back({book_->GetPage(k), book_->GetPageText(k), book_->GetPageBitmap(k)});
+  wxWindow *front = book_->GetCurrentPage();
+  book_->Freeze();
+  for (size_t k = n; k-- > 0;) book_->RemovePage(k);
+  for (const Page &p : pages) book_->AddPage(p.window, p.text, p.window == front, p.bitmap);
+  book_->Thaw();
+  documentsChanged();
+}
+
+// Window > Tile: each document in a place of its own, side by side in their order.
+void MainFrame::tileDocuments() {
+  size_t n = book_->GetPageCount();
+  if (n < 2) return;
+  stackDocuments();
+  // each split goes to the right of the ones before
+  for (size_t k = 1; k < n; ++k) book_->Split(k, wxRIGHT);
+  documentsChanged();
+}
+
 void MainFrame::noteSelection(EditorCtrl *e, bool initial) {
   if (initial) history_.append(e->path(), e->selection());
   else history_.noteSelection(e->path(), e->selection(), navigating_);
@@ -986,6 +1017,8 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     project_->command(e.GetId());
     break;
   case ids::ModuleList: showModuleBrowser(this); break;
+  case ids::WindowTile: tileDocuments(); break;
+  case ids::WindowCascade: stackDocuments(); break;
   case ids::FileNew: newFile(this, NewFileKind::Model); break;
   case ids::FileNewResource: newFile(this, NewFileKind::Form); break;
   case ids::FileOpen: {

@@ -108,6 +108,9 @@ public:
   void searchFromBox();
   /* a model editor lost the focus (or help was asked for): the search box works on it */
   void noteEditorLeft();
+  /* Window > Cascade and Tile on the document notebook */
+  void stackDocuments();
+  void tileDocuments();
   /* the documentation book's index entry of a keyword (the index when it has none) */
   void helpOnKeyword(const std::string &keyword);
   const HelpBooks &helpBooks() const { return *help_; }

@@ -120,6 +120,14 @@ std::string TestProbe::state() {
   if (wxMenuItem *item = f->GetMenuBar() ? f->GetMenuBar()->FindItem(ids::ViewLineNumbers) : nullptr)
     o << "linenumbersmenu=" << (item->IsChecked() ? 1 : 0) << "\n";
   o << "docs=" << f->docBook()->GetPageCount() << "\n";
+  // each document page's screen rectangle while it is on the screen (else empty)
+  o << "docrects=";
+  for (size_t k = 0; k < f->docBook()->GetPageCount(); ++k) {
+    wxWindow *w = f->docBook()->GetPage(k);
+    wxRect r = w->IsShownOnScreen() ? w->GetScreenRect() : wxRect();
+    o << r.x << " " << r.y << " " << r.width << " " << r.height << "|";
+  }
+  o << "\n";
   if (RunPane *rp = f->runPane()) {
     o << "runtab=" << rp->tabText(rp->selectedTab()) << "\n";
     o << "outputsel=" << oneLine(rp->output()->GetSelectedText()) << "\n";
