@@ -212,7 +212,8 @@ void stopCore(CoreStartup &s) {
   TRNMsetdefstream(nullptr, 0, nullptr);
   TRNMsetdefstream(nullptr, VLF_WRITE, nullptr);
   TRNMfinish();
-  TRNSfree();
+  /* the optimizer library stays started: problems other threads or windows
+     may still hold are not pulled from under them while the process ends */
   TNLSfinish();
   TRNMsetonexit(nullptr);
   s.order.push_back("stopped");

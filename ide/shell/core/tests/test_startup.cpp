@@ -15,6 +15,7 @@
 
 #include "startup.h"
 #include "trnm_rt.h"
+#include "trns.h"
 
 using namespace qen;
 
@@ -78,6 +79,10 @@ TEST_F(Startup, LayersStartInOrder) {
   EXPECT_EQ(s.paths.examplesDir, std::string(real) + "/examples/qen/");
   stopCore(s);
   EXPECT_EQ(s.order.back(), "stopped");
+  // the optimizer library is not freed at shut-down
+  TRNSprob p = nullptr;
+  EXPECT_EQ(TRNScreateprob(&p), 0);
+  if (p) TRNSdestroyprob(p);
 }
 
 TEST_F(Startup, MessagesOfBrokenSurroundings) {
