@@ -105,6 +105,37 @@ struct ToolDef { int id; wxArtID art; const char *letter; const char *tip; };
 
 static wxAcceleratorTable acceleratorTable(bool withDocument);
 
+static void addTools(wxAuiToolBar *tb, const std::vector<ToolDef> &tools) {
+  for (auto &t : tools) {
+    if (t.id == 0) tb->AddSeparator();
+    else tb->AddTool(t.id, t.tip, toolBitmap(t.art, t.letter, wxColour(40, 80, 160)), t.tip);
+  }
+}
+
+// The execution toolbar's buttons: with a document open (the "file" layout)
+// Compile, Run, Pause and Stop come first; with none they are left out.
+static void fillExecutionBar(wxAuiToolBar *tb, bool fileLayout) {
+  tb->ClearTools();
+  if (fileLayout)
+    addTools(tb, {{ids::BuildCompile, "", "C", "Compile"},
+                  {ids::BuildRun, "", "R", "Run"},
+                  {ids::BuildPause, "", "P", "Pause"},
+                  {ids::BuildStop, "", "S", "Stop"},
+                  {0, "", "", ""}});
+  addTools(tb, {{ids::WizardMore, wxART_TIP, "W", "Wizards"},
+                {0, "", "", ""},
+                {ids::Deploy, wxART_HARDDISK, "D", "Deploy"},
+                {0, "", "", ""},
+                {ids::BuildOptions, wxART_REPORT_VIEW, "O", "Options"},
+                {0, "", "", ""},
+                {ids::OptMatrix, wxART_FILE_OPEN, "M", "Optimize matrix file"},
+                {ids::OptRepair, wxART_WARNING, "R", "Repair infeasible problem"},
+                {ids::OptNBest, wxART_LIST_VIEW, "B", "Find N best solutions"},
+                {0, "", "", ""},
+                {ids::ModuleList, wxART_FOLDER, "L", "List available modules"},
+                {ids::ModuleNew, wxART_NEW_DIR, "+", "New module"}});
+}
+
 MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
     : wxDocParentFrame(manager, nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(1200, 800)),
       lexer_(new Lexer(vorla)), statusTimer_(this) {
@@ -411,10 +442,7 @@ void MainFrame::buildToolbars() {
   auto make = [&](const std::vector<ToolDef> &tools) {
     auto *tb = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
     tb->SetToolBitmapSize(wxSize(16, 16));
-    for (auto &t : tools) {
-      if (t.id == 0) tb->AddSeparator();
-      else tb->AddTool(t.id, t.tip, toolBitmap(t.art, t.letter, wxColour(40, 80, 160)), t.tip);
-    }
+    addTools(tb, tools);
     return tb;
   };
   navBar_ = make({{ids::FileNew, wxART_NEW, "N", "New"},
@@ -454,23 +482,8 @@ void MainFrame::buildToolbars() {
 
   toolsBar_ = make({{ids::DebugOptions, wxART_EXECUTABLE_FILE, "D", "Debug Options"}});
   toolsBar_->Realize();
-  execBar_ = make({{ids::BuildCompile, "", "C", "Compile"},
-                   {ids::BuildRun, "", "R", "Run"},
-                   {ids::BuildPause, "", "P", "Pause"},
-                   {ids::BuildStop, "", "S", "Stop"},
-                   {0, "", "", ""},
-                   {ids::WizardMore, wxART_TIP, "W", "Wizards"},
-                   {0, "", "", ""},
-                   {ids::Deploy, wxART_HARDDISK, "D", "Deploy"},
-                   {0, "", "", ""},
-                   {ids::BuildOptions, wxART_REPORT_VIEW, "O", "Options"},
-                   {0, "", "", ""},
-                   {ids::OptMatrix, wxART_FILE_OPEN, "M", "Optimize matrix file"},
-                   {ids::OptRepair, wxART_WARNING, "R", "Repair infeasible problem"},
-                   {ids::OptNBest, wxART_LIST_VIEW, "B", "Find N best solutions"},
-                   {0, "", "", ""},
-                   {ids::ModuleList, wxART_FOLDER, "L", "List available modules"},
-                   {ids::ModuleNew, wxART_NEW_DIR, "+", "New module"}});
+  execBar_ = make({});
+  fillExecutionBar(execBar_, fileMenus_);
   execBar_->Realize();
   mgr_.AddPane(navBar_, wxAuiPaneInfo().Name("NavigationToolbar").Caption("Navigation Toolbar")
                             .ToolbarPane().Top().Row(0).Position(0));
@@ -624,6 +637,11 @@ void MainFrame::documentsChanged() {
     delete old;
     dm->FileHistoryUseMenu(recentMenu_);
     dm->FileHistoryAddFilesToMenu(recentMenu_);
+    // the execution toolbar of an open document, or of none
+    fillExecutionBar(execBar_, any);
+    execBar_->Realize();
+    mgr_.GetPane(execBar_).BestSize(execBar_->GetBestSize());
+    mgr_.Update();
     // the new menu bar changes the client area: lay the panes and the
     // document tabs out again once the toolkit has sized it (on a busy
     // machine the first layout can come before the bar has its height)
@@ -751,6 +769,8 @@ bool MainFrame::applyLayout(const std::string &text) {
   if (rest.empty() || !mgr_.LoadPerspective(toWx(rest), true)) return false;
   // the document area is always there; the saved captions are the current ones
   mgr_.GetPane("documents").Show();
+  // the execution toolbar as wide as the buttons it holds now
+  mgr_.GetPane(execBar_).BestSize(execBar_->GetBestSize());
   SetSize(x, y, w, h);
   mgr_.Update();
   return true;

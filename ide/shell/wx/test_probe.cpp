@@ -9,6 +9,7 @@
 #include <wx/utils.h>
 #include <wx/docview.h>
 #include <wx/toplevel.h>
+#include <wx/aui/auibar.h>
 #include <wx/filehistory.h>
 #include <wx/stattext.h>
 #include <wx/listbox.h>
@@ -111,6 +112,13 @@ std::string TestProbe::state() {
   for (const char *n : {"NavigationToolbar", "ToolsToolbar", "ExecutionToolbar"})
     if (f->panes().GetPane(n).IsShown()) ++bars;
   o << "toolbars=" << bars << "\n";
+  // the execution toolbar's buttons by their labels
+  o << "exectools=";
+  if (auto *tb = dynamic_cast<wxAuiToolBar *>(f->panes().GetPane("ExecutionToolbar").window))
+    for (size_t k = 0; k < tb->GetToolCount(); ++k)
+      if (wxAuiToolBarItem *t = tb->FindToolByIndex(int(k)))
+        if (t->GetKind() != wxITEM_SEPARATOR) o << oneLine(t->GetLabel()) << "|";
+  o << "\n";
   wxStatusBar *sb = f->GetStatusBar();
   o << "statusfields=" << (sb ? sb->GetFieldsCount() : 0) << "\n";
   o << "status=";

@@ -1,7 +1,10 @@
-"""Window > Tile and Window > Cascade on three open documents: Tile shows
-each document in a place of its own, side by side in their order; Cascade
-puts them back into one tab set with the front document still in front;
-each document still edits and saves its own file afterwards."""
+"""The frame's layouts by its documents. Without a document the execution
+toolbar has no Compile, Run, Pause and Stop; with one it has them first, and
+they go again when the last document closes. Window > Tile and Window >
+Cascade on three open documents: Tile shows each document in a place of
+its own, side by side in their order; Cascade puts them back into one tab
+set with the front document still in front; each document still edits and
+saves its own file afterwards."""
 import os
 
 from gui_first_minutes import open_file
@@ -38,11 +41,17 @@ def body(exe, source, artifacts, started):
         with open(p, "w") as f:
             f.write("model Doc%d\nend-model\n" % k)
         paths.append(p)
-    q = Qen(exe, artifacts, config, [paths[0]], name="window")
+    file_tools = ["Compile", "Run", "Pause", "Stop"]
+    q = Qen(exe, artifacts, config, [], name="window")
     started.append(q)
-    q.wait("the first document", lambda s: s["docs"] == "1" and s["frame"].endswith(" 1"))
-    for p in paths[1:]:
+    s = q.wait("the frame", lambda s: s["docs"] == "0" and s["frame"].endswith(" 1") and s["exectools"] != "")
+    q.shot("no-document")
+    tools = s["exectools"].split("|")
+    check(not set(file_tools) & set(tools) and "Wizards" in tools, "the toolbar without a document: %r" % tools)
+    for p in paths:
         open_file(q, p)
+    s = q.wait("the file layout", lambda s: s["exectools"].split("|")[:4] == file_tools)
+    check(sum(r is not None for r in shown_rects(s)) == 1, "one document on the screen: " + s["docrects"])
     s = q.state()
     check(sum(r is not None for r in shown_rects(s)) == 1, "one document on the screen: " + s["docrects"])
 
@@ -69,6 +78,15 @@ def body(exe, source, artifacts, started):
                     lambda s: sum(r is not None for r in shown_rects(s)) == 1)
     q.shot("cascaded")
     check(s["active"] == paths[1] and s["docs"] == "3", "the front document stays in front: %s" % s["active"])
+
+    # the last document closed: the toolbar without a document again
+    for n in (2, 1, 0):
+        q.focus(FRAME, small=False)
+        q.key("alt+f")
+        q.key("c")
+        s = q.wait("%d documents left" % n, lambda s, n=n: s["docs"] == str(n))
+    s = q.wait("the toolbar without a document", lambda s: not set(file_tools) & set(s["exectools"].split("|")))
+    q.shot("closed-all")
     quit_cleanly(q, "after tiling")
 
 
