@@ -32,6 +32,7 @@
 #include "frame_output.h"
 #include "info_pane.h"
 #include "info_pane_window.h"
+#include "matrix_optimise_dialog.h"
 #include "model_information.h"
 #include "module_views.h"
 #include "views/wx/module_windows.h"
@@ -847,9 +848,12 @@ bool RunDriver::command(int id) {
   case ids::Neos: d->submitToNeos(); break;
   case ids::ViewStochastic: d->moduleWindows->toggleStochDashboard(); break;
   case ids::ViewScheduling: d->moduleWindows->toggleSchedDashboard(); break;
-  case ids::Deploy:
-    runDeployDialog(d->frame, d->activeEditor() ? edit::path(d->activeEditor()) : DeployOptionsModel::kNoFile);
+  case ids::Deploy: {
+    // the active document, else the matrix file optimised last
+    std::string file = d->activeEditor() ? edit::path(d->activeEditor()) : lastMatrixFile();
+    runDeployDialog(d->frame, file.empty() ? std::string(DeployOptionsModel::kNoFile) : file);
     break;
+  }
   case ids::DebugRunToCursor:
     if (EditorCtrl *e = d->activeEditor()) {
       wxStyledTextCtrl *c = edit::control(e);
