@@ -50,6 +50,7 @@
 #include "shell/wx/project_pane.h"
 #include "shell/wx/wait_window.h"
 #include "views/wx/run_pane_window.h"
+#include "views/wx/stoch_dashboard_window.h"
 #include "views/wx/text_view_dialog.h"
 #include "trnm_rt.h"
 #include "vlintrospect.h"
@@ -822,8 +823,14 @@ bool RunDriver::command(int id) {
     break;
   case ids::BuildRun: d->compileAndRun(RunMode::Normal); break;
   case ids::BuildPause:
-    if (d->rc.paused) d->exec.resume();
-    else d->exec.pause();
+    if (d->rc.paused) {
+      // the views of the held model go with the pause
+      if (TextViewDialog *t = TextViewDialog::current()) t->Hide();
+      if (wxWindow *w = d->moduleWindows->stochWindow()) w->Hide();
+      d->exec.resume();
+    } else {
+      d->exec.pause();
+    }
     // paused, the nodes of the search so far can be highlighted
     d->pane->enableTreeHighlighter(d->rc.paused && d->options.values.drawTree && d->options.values.enableHighlight);
     break;
