@@ -424,6 +424,8 @@ bool matrixOptimiseRunning() { return worker().running.load(); }
 
 std::string matrixDialogTestState() { return g_open ? g_open->testState() : std::string(); }
 
+std::string lastMatrixFile() { return state().settings.matrixFile; }
+
 void stopMatrixOptimise() { worker().stop(); }
 
 bool interruptMatrixOptimise() {

@@ -32,6 +32,7 @@
 #include "frame_output.h"
 #include "info_pane.h"
 #include "info_pane_window.h"
+#include "matrix_optimise_dialog.h"
 #include "model_information.h"
 #include "module_views.h"
 #include "views/wx/module_windows.h"
@@ -49,6 +50,7 @@
 #include "shell/wx/project_pane.h"
 #include "shell/wx/wait_window.h"
 #include "views/wx/run_pane_window.h"
+#include "views/wx/stoch_dashboard_window.h"
 #include "views/wx/text_view_dialog.h"
 #include "trnm_rt.h"
 #include "vlintrospect.h"
@@ -821,8 +823,14 @@ bool RunDriver::command(int id) {
     break;
   case ids::BuildRun: d->compileAndRun(RunMode::Normal); break;
   case ids::BuildPause:
-    if (d->rc.paused) d->exec.resume();
-    else d->exec.pause();
+    if (d->rc.paused) {
+      // the views of the held model go with the pause
+      if (TextViewDialog *t = TextViewDialog::current()) t->Hide();
+      if (wxWindow *w = d->moduleWindows->stochWindow()) w->Hide();
+      d->exec.resume();
+    } else {
+      d->exec.pause();
+    }
     // paused, the nodes of the search so far can be highlighted
     d->pane->enableTreeHighlighter(d->rc.paused && d->options.values.drawTree && d->options.values.enableHighlight);
     break;
@@ -847,9 +855,12 @@ bool RunDriver::command(int id) {
   case ids::Neos: d->submitToNeos(); break;
   case ids::ViewStochastic: d->moduleWindows->toggleStochDashboard(); break;
   case ids::ViewScheduling: d->moduleWindows->toggleSchedDashboard(); break;
-  case ids::Deploy:
-    runDeployDialog(d->frame, d->activeEditor() ? edit::path(d->activeEditor()) : DeployOptionsModel::kNoFile);
+  case ids::Deploy: {
+    // the active document, else the matrix file optimised last
+    std::string file = d->activeEditor() ? edit::path(d->activeEditor()) : lastMatrixFile();
+    runDeployDialog(d->frame, file.empty() ? std::string(DeployOptionsModel::kNoFile) : file);
     break;
+  }
   case ids::DebugRunToCursor:
     if (EditorCtrl *e = d->activeEditor()) {
       wxStyledTextCtrl *c = edit::control(e);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 
 #include "skeletons.h"
 
@@ -291,6 +292,15 @@ std::string searchBoxText(const std::string &text) {
     out += text[i];
   }
   return out + "\n";
+}
+
+SearchTarget searchTarget(int64_t editTime, int64_t runTime) {
+  return editTime > runTime ? SearchTarget::ModelEditor : SearchTarget::RunOutput;
+}
+
+int64_t searchClock() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 } // namespace qen

@@ -8,6 +8,7 @@
 #define QEN_CORE_DOCUMENTS_H
 
 #include <functional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,13 @@ bool saveAllModified(const std::vector<std::function<bool()>> &askInOrder);
 /* The search box text as it is searched for: with a line feed inside, every "\r\n" goes
    and one "\r\n" is appended. */
 std::string searchBoxText(const std::string &text);
+/* Which editor the search box works on: the model editor when it was left
+   (or help was asked for) after the run pane's output was last clicked or
+   left, else the output. The times are those of searchClock(). */
+enum class SearchTarget { ModelEditor, RunOutput };
+SearchTarget searchTarget(int64_t editTime, int64_t runTime);
+/* a monotonic time in nanoseconds for editTime and runTime */
+int64_t searchClock();
 
 } // namespace qen
 

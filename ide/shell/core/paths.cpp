@@ -5,6 +5,8 @@
 #include "paths.h"
 
 #include <cctype>
+#include <climits>
+#include <unistd.h>
 #include <vector>
 
 namespace qen {
@@ -39,6 +41,13 @@ std::string canonicalPath(const std::string &p) {
 std::string joinPath(const std::string &dir, const std::string &name) {
   if (isAbsolutePath(name) || dir.empty()) return canonicalPath(name);
   return canonicalPath(dir + "/" + name);
+}
+
+std::string fullPath(const std::string &p) {
+  if (p.empty() || isAbsolutePath(p)) return p.empty() ? p : canonicalPath(p);
+  char cwd[PATH_MAX];
+  if (!::getcwd(cwd, sizeof cwd)) return p;
+  return joinPath(cwd, p);
 }
 
 std::string directoryPart(const std::string &p) {

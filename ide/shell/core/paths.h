@@ -1,7 +1,8 @@
 /*
-** Path texts of the project tree: the canonical form (no "." or ".."
-** elements, no doubled separators), the part of a path below a directory,
-** and the pieces of a path. Everything here works on the text alone: a
+** Path texts of the project tree and the documents: the canonical form
+** (no "." or ".." elements, no doubled separators), a path made full
+** against the current directory, the part of a path below a directory, and
+** the pieces of a path. Everything here works on the text alone: a
 ** symbolic link is not followed, so a path keeps the form the user chose
 ** and its letter case.
 */
@@ -20,6 +21,10 @@ std::string canonicalPath(const std::string &p);
 /* dir and name joined by one "/" and made canonical; an absolute name
    stays as it is (canonical). */
 std::string joinPath(const std::string &dir, const std::string &name);
+/* a path made full: a relative one joined to the current directory, both
+   canonical ("" stays ""; a current directory that cannot be named leaves
+   the path as it is) */
+std::string fullPath(const std::string &p);
 /* the path without its last element ("" when there is no "/"; "/" for a
    file at the root) */
 std::string directoryPart(const std::string &p);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,12 +32,40 @@ std::string SettingsStore::configHome() {
   return std::string(h && *h ? h : "") + "/.config";
 }
 
-std::string SettingsStore::keyFile(const std::string &key) {
+/* the key's elements below "Software\" */
+static std::vector<std::string> keyElements(const std::string &key) {
   std::string k = key;
   if (k.compare(0, 9, "Software\\") == 0) k.erase(0, 9);
-  for (char &c : k)
-    if (c == '\\') c = '/';
-  return configHome() + "/" + k;
+  std::vector<std::string> out;
+  size_t from = 0;
+  for (;;) {
+    size_t at = k.find('\\', from);
+    std::string e = k.substr(from, at == std::string::npos ? std::string::npos : at - from);
+    if (!e.empty()) out.push_back(e);
+    if (at == std::string::npos) return out;
+    from = at + 1;
+  }
+}
+
+/* a file holds the key of a maker's application and everything below it */
+static const size_t kFileElements = 2;
+
+std::string SettingsStore::keyFile(const std::string &key) {
+  std::vector<std::string> e = keyElements(key);
+  std::string file = configHome();
+  for (size_t i = 0; i < e.size() && i < kFileElements; ++i) file += "/" + e[i];
+  return file;
+}
+
+std::string SettingsStore::subKeyOf(const std::string &key) {
+  std::vector<std::string> e = keyElements(key);
+  std::string sub;
+  for (size_t i = kFileElements; i < e.size(); ++i) sub += (sub.empty() ? "" : "\\") + e[i];
+  return sub;
+}
+
+SettingsStore SettingsStore::forKey(const std::string &key) {
+  return SettingsStore(keyFile(key), subKeyOf(key));
 }
 
 static void put32(std::vector<unsigned char> &o, uint32_t v) {
@@ -83,28 +112,75 @@ bool SettingsStore::decode(const std::vector<unsigned char> &b,
   return true;
 }
 
-LoadStatus SettingsStore::load() {
-  values_.clear();
-  loadError_ = 0;
-  int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    loadError_ = errno;
-    return errno == ENOENT || errno == ENOTDIR ? LoadStatus::Missing : LoadStatus::Unreadable;
-  }
-  std::vector<unsigned char> bytes;
+/* the whole of a file: 0 or an errno */
+static int readWhole(const std::string &path, std::vector<unsigned char> *bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
   unsigned char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      loadError_ = errno;
+      int e = errno;
       ::close(fd);
-      return LoadStatus::Unreadable;  /* also a directory in its place */
+      return e;
     }
     if (n == 0) break;
-    bytes.insert(bytes.end(), buf, buf + n);
+    bytes->insert(bytes->end(), buf, buf + n);
   }
   ::close(fd);
+  return 0;
+}
+
+/* The files below a folder of the earlier layout, each a sub-key: its
+   values go in under the sub-key's path. A file that cannot be read or
+   decoded is skipped (its values keep their defaults). */
+static void readSubKeyFolder(const std::string &dir, const std::string &prefix, int depth,
+                             std::map<std::string, SettingsValue> *out) {
+  DIR *d = ::opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> names;
+  while (struct dirent *e = ::readdir(d))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+  ::closedir(d);
+  for (const std::string &n : names) {
+    std::string path = dir + "/" + n;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (depth < 8) readSubKeyFolder(path, prefix + n + "\\", depth + 1, out);
+      continue;
+    }
+    std::vector<unsigned char> bytes;
+    std::map<std::string, SettingsValue> values;
+    if (!S_ISREG(st.st_mode) || readWhole(path, &bytes) != 0 || !SettingsStore::decode(bytes, &values)) continue;
+    for (auto &v : values) (*out)[prefix + n + "\\" + v.first] = std::move(v.second);
+  }
+}
+
+LoadStatus SettingsStore::loadFolderLayout() {
+  readSubKeyFolder(file_, "", 0, &values_);
+  return LoadStatus::Ok;
+}
+
+LoadStatus SettingsStore::load() {
+  values_.clear();
+  loadError_ = 0;
+  unreadable_ = false;
+  struct stat st;
+  if (::stat(file_.c_str(), &st) != 0) {
+    loadError_ = errno;
+    if (errno == ENOENT || errno == ENOTDIR) return LoadStatus::Missing;
+    unreadable_ = true;
+    return LoadStatus::Unreadable;
+  }
+  if (S_ISDIR(st.st_mode)) return loadFolderLayout();
+  std::vector<unsigned char> bytes;
+  if (!S_ISREG(st.st_mode) || (loadError_ = readWhole(file_, &bytes)) != 0) {
+    if (!loadError_) loadError_ = EINVAL;  /* a device or a pipe is no settings file */
+    unreadable_ = true;
+    return LoadStatus::Unreadable;
+  }
   std::map<std::string, SettingsValue> v;
   if (!decode(bytes, &v)) return LoadStatus::Corrupt;
   values_ = std::move(v);
@@ -120,35 +196,63 @@ static int makeDirs(const std::string &dir) {
   return 0;
 }
 
-int SettingsStore::save() const {
-  size_t slash = file_.rfind('/');
-  if (slash == std::string::npos || slash == 0) return EINVAL;
-  std::string dir = file_.substr(0, slash);
-  if (int e = makeDirs(dir)) return e;
-  std::vector<unsigned char> bytes = encode();
-  FileReplacement out(file_, FileMode::Private);
+/* A folder of the earlier layout where the key's file belongs goes to a
+   name of its own beside it ("<file>.old-layout", then ".old-layout.2" and
+   on), never onto anything that exists. *aside is its new name ("" when
+   there was no folder): 0 or an errno. */
+static int moveFolderLayoutAside(const std::string &file, std::string *aside) {
+  aside->clear();
+  struct stat st;
+  if (::lstat(file.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+  for (int n = 1; n < 100; ++n) {
+    std::string to = file + ".old-layout" + (n == 1 ? std::string() : "." + std::to_string(n));
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+      *aside = to;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+/* the key's bytes through the safe replace, a new file 0600: 0 or an errno */
+static int replaceKeyFile(const std::string &file, const std::vector<unsigned char> &bytes) {
+  FileReplacement out(file, FileMode::Private);
   if (out.write(bytes.data(), bytes.size())) out.commit();
   return out.error();
 }
 
+int SettingsStore::save() const {
+  if (unreadable_) return loadError_ ? loadError_ : EIO;
+  size_t slash = file_.rfind('/');
+  if (slash == std::string::npos || slash == 0) return EINVAL;
+  if (int e = makeDirs(file_.substr(0, slash))) return e;
+  std::string aside;
+  if (int e = moveFolderLayoutAside(file_, &aside)) return e;
+  int err = replaceKeyFile(file_, encode());
+  if (err && !aside.empty())  /* nothing written: the folder goes back */
+    ::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, file_.c_str(), RENAME_NOREPLACE);
+  return err;
+}
+
 const SettingsValue *SettingsStore::get(const std::string &name) const {
-  auto it = values_.find(name);
+  auto it = values_.find(prefix_ + name);
   return it == values_.end() ? nullptr : &it->second;
 }
 
 void SettingsStore::setBinary(const std::string &name, const std::vector<unsigned char> &b) {
-  values_[name] = SettingsValue{ValueBinary, b};
+  values_[prefix_ + name] = SettingsValue{ValueBinary, b};
 }
 
 void SettingsStore::setString(const std::string &name, const std::string &t) {
-  values_[name] = SettingsValue{ValueString, std::vector<unsigned char>(t.begin(), t.end())};
+  values_[prefix_ + name] = SettingsValue{ValueString, std::vector<unsigned char>(t.begin(), t.end())};
 }
 
 void SettingsStore::setDword(const std::string &name, uint32_t v) {
   SettingsValue s;
   s.type = ValueDword;
   put32(s.data, v);
-  values_[name] = s;
+  values_[prefix_ + name] = s;
 }
 
 bool SettingsStore::binary(const std::string &name, std::vector<unsigned char> *out) const {

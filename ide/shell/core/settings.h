@@ -3,14 +3,23 @@
 ** for the registry key of the application, the archive encoding of the
 ** serialised values, and the 4496-byte settings record.
 **
-** A key is one file under the user's configuration directory
-** ($XDG_CONFIG_HOME, else ~/.config): the key "Software\Vantor Tarnel\32bit"
-** is the file "<config>/Vantor Tarnel/32bit". The file holds the key's
-** values with their names and types; binary values are kept byte for byte.
-** It is written whole to a new file beside it (mode 0600) that is synced
-** and renamed over the old one, so a crash leaves the old or the new key,
-** never a mix. A missing, short or damaged file reads as an empty key: the
-** callers keep their defaults.
+** The application's key "Software\Vantor Tarnel\32bit" is one file under
+** the user's configuration directory ($XDG_CONFIG_HOME, else ~/.config):
+** "<config>/Vantor Tarnel/32bit". The file holds the values of the key and
+** of all its sub-keys together, a sub-key's value under its path below the
+** key ("EDITOR\TABSIZE" for the value "TABSIZE" of "...\32bit\EDITOR"), so
+** a sub-key never needs a folder where the key's own file is. Binary values
+** are kept byte for byte. The file is written whole through the platform's
+** safe replace (mode 0600): a crash leaves the old or the new key, never a
+** mix. A missing, short or damaged file reads as an empty key: the callers
+** keep their defaults. A file that exists but cannot be read is never
+** replaced, so what it holds is not lost by a save.
+**
+** An earlier layout kept a sub-key as a file in a folder named after the
+** key ("Vantor Tarnel/32bit/EDITOR"), and that folder then stood where the
+** key's file belongs. Such a folder is read as the key (its files are the
+** sub-keys), and the first save moves it aside (to "32bit.old-layout") and
+** writes the key's file in its place.
 */
 #ifndef QEN_CORE_SETTINGS_H
 #define QEN_CORE_SETTINGS_H
@@ -36,18 +45,27 @@ public:
   static const char *const kAppKey; /* "Software\Vantor Tarnel\32bit" */
   /* $XDG_CONFIG_HOME when set and absolute, else $HOME/.config */
   static std::string configHome();
-  /* the file of a key ("Software\" dropped, "\" as "/") under configHome() */
+  /* the file that holds a key: "Software\" dropped, its first two elements
+     (maker and application) as "<configHome()>/<maker>/<application>" */
   static std::string keyFile(const std::string &key);
+  /* the path of a key below the key of its file ("" for that key itself) */
+  static std::string subKeyOf(const std::string &key);
+  /* the store of a key: its file, its names taken below its sub-key path */
+  static SettingsStore forKey(const std::string &key);
 
-  explicit SettingsStore(std::string file) : file_(std::move(file)) {}
+  explicit SettingsStore(std::string file, std::string subKey = std::string())
+      : file_(std::move(file)), prefix_(subKey.empty() ? subKey : subKey + "\\") {}
   const std::string &file() const { return file_; }
-  /* reads the file; anything but Ok leaves the store empty */
+  /* reads the file (or the folder of the earlier layout); anything but Ok
+     leaves the store empty */
   LoadStatus load();
   int loadError() const { return loadError_; } /* errno of an Unreadable load */
-  /* writes the whole key atomically with mode 0600 (directories 0700): 0 or an errno */
+  /* writes the whole file (every sub-key's values with it) through the safe
+     replace with mode 0600 (directories 0700): 0 or an errno. A file the last
+     load could not read is left as it is (its errno). */
   int save() const;
 
-  bool has(const std::string &name) const { return values_.count(name) != 0; }
+  bool has(const std::string &name) const { return values_.count(prefix_ + name) != 0; }
   const SettingsValue *get(const std::string &name) const;
   void setBinary(const std::string &name, const std::vector<unsigned char> &bytes);
   void setString(const std::string &name, const std::string &text);
@@ -55,7 +73,8 @@ public:
   bool binary(const std::string &name, std::vector<unsigned char> *out) const;
   bool string(const std::string &name, std::string *out) const;
   bool dword(const std::string &name, uint32_t *out) const;
-  void remove(const std::string &name) { values_.erase(name); }
+  void remove(const std::string &name) { values_.erase(prefix_ + name); }
+  /* every value of the file, sub-keys' values by their paths */
   const std::map<std::string, SettingsValue> &values() const { return values_; }
 
   std::vector<unsigned char> encode() const;
@@ -63,9 +82,11 @@ public:
                      std::map<std::string, SettingsValue> *out);
 
 private:
-  std::string file_;
+  LoadStatus loadFolderLayout();
+  std::string file_, prefix_;
   std::map<std::string, SettingsValue> values_;
   int loadError_ = 0;
+  bool unreadable_ = false; /* the last load found a file it could not read */
 };
 
 /* The archive encoding of serialised values (little-endian). */

@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "help.h"
+#include "paths.h"
 
 #include <cerrno>
 #include <cstring>
@@ -175,12 +176,8 @@ int startCore(CoreStartup &s, const StartupOptions &opt) {
                               ? SettingsStore::keyFile(SettingsStore::kAppKey)
                               : opt.settingsFile);
   s.settings.setDefaults();
+  /* a settings file that cannot be read gives the defaults silently */
   s.settingsStatus = s.store.load();
-  if (s.settingsStatus == LoadStatus::Unreadable)
-    s.messages.push_back({"The settings file '" + s.store.file() + "' could not be read: " +
-                              std::strerror(s.store.loadError() ? s.store.loadError() : EIO) +
-                              ".\n\nTarnel-QEN starts with its default settings.",
-                          BoxWarning});
   if (s.settingsStatus == LoadStatus::Ok) s.settings.loadFrom(s.store);
   s.order.push_back("settings");
   /* command line */
@@ -204,6 +201,8 @@ int startCore(CoreStartup &s, const StartupOptions &opt) {
       }
     }
   }
+  /* the document keeps its place when a run changes the current directory */
+  s.openPath = fullPath(s.openPath);
   s.buildMessages = CompilerMessages::instance().takeAll();
   return 0;
 }
@@ -213,7 +212,8 @@ void stopCore(CoreStartup &s) {
   TRNMsetdefstream(nullptr, 0, nullptr);
   TRNMsetdefstream(nullptr, VLF_WRITE, nullptr);
   TRNMfinish();
-  TRNSfree();
+  /* the optimizer library stays started: problems other threads or windows
+     may still hold are not pulled from under them while the process ends */
   TNLSfinish();
   TRNMsetonexit(nullptr);
   s.order.push_back("stopped");

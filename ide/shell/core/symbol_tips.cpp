@@ -154,6 +154,12 @@ PictureLook pictureLook(int index) {
   return PictureLook();
 }
 
+bool hasValueToShow(const std::string &word, const ModelLookup &model) {
+  if (word.empty() || !model.inspectable || !model.typeWord) return false;
+  const int structure = model.typeWord(word) & 0x1F000;
+  return structure == 0x2000 || structure == 0x3000 || structure == 0x4000;
+}
+
 int typePicture(int t, bool fromModule, const ModelLookup &model) {
   if (t == 0) return kNoPicture;
   const int e = t & 0xFFF, s = t & 0x1F000;

@@ -59,6 +59,9 @@ std::string symbolPopupText(const std::string &word, const SymbolTipSources &src
 int typePicture(int typeWord, bool fromModule, const ModelLookup &model);
 /* GetIdentifierKind: kNoPicture when the model cannot be inspected. */
 int identifierKind(const std::string &name, const ModelLookup &model);
+/* The editor menu's "Show value of": the word is an identifier of the loaded
+   model (inspectable) whose structure is an array, a set or a list. */
+bool hasValueToShow(const std::string &word, const ModelLookup &model);
 
 /* What one picture of the IDE's image list shows, for the window layer to
    draw it (16 x 16 pixels). Value pictures (the kinds of identifiers) show

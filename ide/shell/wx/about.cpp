@@ -50,7 +50,8 @@ void runAboutBox(wxWindow *parent, const AboutTexts &t) {
                          : 0;
   line(wxString::Format("Physical Memory: %lu KB", kb));
   char path[512] = "";
-  if (TRNMgetdsopath(path, sizeof path) != 0) path[0] = 0;
+  // a path too long for the buffer is shown as far as it fits (result 1)
+  if (TRNMgetdsopath(path, sizeof path) < 0) path[0] = 0;
   line("Vorla DSO path is: " + toWx(path));
   const char *lib = TRNMgetlibpath();
   line("Vorla DLL path is: " + toWx(lib ? lib : ""));

@@ -1,5 +1,7 @@
 #include "document.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,6 +14,7 @@
 #include "editor_settings.h"
 #include "file_filters.h"
 #include "file_replace.h"
+#include "paths.h"
 #include "preview_file_dialog.h"
 #include "ids.h"
 #include "main_frame.h"
@@ -44,7 +47,7 @@ bool QenDocument::OnSaveModified() {
   std::string q = "Save document \"" + fromWx(GetFilename()) + "\" ?";
   switch (MainFrame::get()->showMessageBox(q, BoxQuestion, ButtonsYesNoCancel)) {
   case AnswerYes: return Save();
-  case AnswerNo: Modify(false); return true;
+  case AnswerNo: return true;  // not saved now: still modified, asked about again at the next save or close
   default: return false;
   }
 }
@@ -116,8 +119,10 @@ bool QenDocument::DoSaveDocument(const wxString &file) {
   analyseBeforeSave(e);
   wxCharBuffer raw = e->GetTextRaw();
   // the safe replace: a failed write keeps the old file, a link is followed,
-  // the file keeps its permissions, and a FIFO or device is written in place
-  if (replaceFile(fromWx(file), std::string(raw.data(), raw.length())) != 0) {
+  // the file keeps its permissions, and a FIFO or device is written in place.
+  // The full path keeps the save right after another compile moved the
+  // current directory.
+  if (replaceFile(fullPath(fromWx(file)), std::string(raw.data(), raw.length())) != 0) {
     MainFrame::get()->showMessageBox("The file \"" + fromWx(file) + "\" could not be written.",
                                      BoxError, ButtonsOk);
     return false;
@@ -131,13 +136,21 @@ bool QenView::OnCreate(wxDocument *doc, long flags) {
   if (!wxView::OnCreate(doc, flags)) return false;
   MainFrame *frame = MainFrame::get();
   SetFrame(frame);
-  // a model is coloured as one; other files are plain text
+  // a model is coloured as one; a file whose extension names another language
+  // in that one; other files are plain text
   bool model = documentKind(fromWx(doc->GetFilename())) == DocumentKind::Model || doc->GetFilename().empty();
-  editor_ = new EditorCtrl(frame->docBook(), model ? frame->vorlaLexer() : nullptr);
+  std::string language = model ? "Vorla" : "";
+  const Lexer *lexer = model ? frame->vorlaLexer() : lexerByExtension(fromWx(doc->GetFilename()), &language);
+  editor_ = new EditorCtrl(frame->docBook(), lexer);
+  editor_->setLanguageName(language);
   applyEditorSettings(editor_);
   frame->docBook()->AddPage(editor_, doc->GetUserReadableName(), true);
   editor_->Bind(wxEVT_STC_SAVEPOINTLEFT, [this](wxStyledTextEvent &) { updateTitle(); });
   editor_->Bind(wxEVT_STC_SAVEPOINTREACHED, [this](wxStyledTextEvent &) { updateTitle(); });
+  editor_->Bind(wxEVT_KILL_FOCUS, [](wxFocusEvent &e) {
+    if (MainFrame *f = MainFrame::get()) f->noteEditorLeft();
+    e.Skip();
+  });
   editor_->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent &e) {
     Activate(true);
     e.Skip();
@@ -202,6 +215,9 @@ wxDocument *QenDocManager::CreateDocument(const wxString &path, long flags) {
       MainFrame::get()->showMessageBox(refused, BoxError, ButtonsOk);
       return nullptr;
     }
+    // a document keeps its place when a run changes the current directory
+    wxString full = toWx(fullPath(fromWx(path)));
+    if (full != path) return CreateDocument(full, flags);
     // a document already open is brought forward instead of opened twice
     wxDocVector docs = GetDocumentsVector();
     for (wxDocument *d : docs) {

@@ -4,6 +4,7 @@
 #include <wx/menu.h>
 
 #include "editor_assist.h"
+#include "extension_languages.h"
 #include "ids.h"
 
 namespace qen {
@@ -77,6 +78,18 @@ void attachVorlaColouring(wxStyledTextCtrl *c, const Lexer *lexer) {
   });
 }
 
+const Lexer *lexerByExtension(const std::string &path, std::string *name) {
+  static const std::vector<Lexer> lexers = [] {
+    std::vector<Lexer> l;
+    for (const LanguageDef &d : extensionLanguages()) l.emplace_back(d);
+    return l;
+  }();
+  int k = extensionLanguageOf(path);
+  if (k < 0) return nullptr;
+  if (name) *name = extensionLanguages()[size_t(k)].name;
+  return &lexers[size_t(k)];
+}
+
 std::function<void(EditorCtrl *)> &EditorCtrl::propertiesDialog() {
   static std::function<void(EditorCtrl *)> dialog;
   return dialog;
@@ -90,6 +103,21 @@ std::function<bool()> &EditorCtrl::stoppedInDebugger() {
 std::function<void()> &EditorCtrl::mouseMoved() {
   static std::function<void()> report;
   return report;
+}
+
+std::function<void(EditorCtrl *)> &EditorCtrl::printSelection() {
+  static std::function<void(EditorCtrl *)> print;
+  return print;
+}
+
+std::function<bool(const std::string &)> &EditorCtrl::hasValueToShow() {
+  static std::function<bool(const std::string &)> query;
+  return query;
+}
+
+std::function<void(const std::string &)> &EditorCtrl::showValueOf() {
+  static std::function<void(const std::string &)> show;
+  return show;
 }
 
 EditorCtrl::EditorCtrl(wxWindow *parent, const Lexer *lexer, wxWindowID id)
@@ -290,6 +318,8 @@ void EditorCtrl::onContextMenu(wxContextMenuEvent &e) {
   if (screen == wxDefaultPosition) screen = ClientToScreen(PointFromPosition(GetCurrentPos()));
   wxPoint client = ScreenToClient(screen);
   int pos = PositionFromPointClose(client.x, client.y);
+  // a click beyond the end of its line names no word
+  bool onText = pos >= 0 && pos < GetLineEndPosition(LineFromPosition(pos));
   if (pos < 0) {
     // beyond the end of a line: the line's end still counts as text
     int p = PositionFromPoint(client);
@@ -305,6 +335,10 @@ void EditorCtrl::onContextMenu(wxContextMenuEvent &e) {
 
   wxMenu menu;
   if (isModelFile()) {
+    if (onText && !word.empty() && hasValueToShow() && showValueOf() && hasValueToShow()(word)) {
+      menu.Append(MenuShowValue, "Show value of " + toWx(word));
+      menu.AppendSeparator();
+    }
     menu.Append(MenuFindAll, "Find All Occurrences");
     menu.AppendSeparator();
     menu.Append(MenuBreakpoint, (bits & (MarkBreakpoint | MarkCondition)) ? "Remove Breakpoint" : "Set Breakpoint");
@@ -332,8 +366,7 @@ void EditorCtrl::onContextMenu(wxContextMenuEvent &e) {
   bool hasSel = GetSelectionStart() != GetSelectionEnd();
   menu.Enable(MenuCut, hasSel && !GetReadOnly());
   menu.Enable(MenuCopy, hasSel);
-  // printing comes with its own work
-  menu.Enable(MenuPrintSel, false);
+  menu.Enable(MenuPrintSel, hasSel && static_cast<bool>(printSelection()));
   menu.Enable(MenuProperties, static_cast<bool>(propertiesDialog()));
   menu.Enable(MenuPaste, CanPaste());
   menu.Enable(MenuUndo, CanUndo());
@@ -377,6 +410,13 @@ void EditorCtrl::onContextMenu(wxContextMenuEvent &e) {
     break;
   case MenuProperties:
     if (propertiesDialog()) propertiesDialog()(this);
+    break;
+  case MenuPrintSel:
+    if (printSelection()) printSelection()(this);
+    break;
+  case MenuShowValue:
+    // looked up again: the model may have gone while the menu was open
+    if (hasValueToShow() && hasValueToShow()(word) && showValueOf()) showValueOf()(word);
     break;
   case MenuRunToCursor:
     // the stopped run goes on to the clicked line

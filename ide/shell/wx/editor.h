@@ -32,6 +32,9 @@ void applyVorlaStyles(wxStyledTextCtrl *c);
 void styleLines(wxStyledTextCtrl *c, const Lexer *lexer, int line, int endPos);
 /* both: the styles set and the control styled by the lexer as it asks */
 void attachVorlaColouring(wxStyledTextCtrl *c, const Lexer *lexer);
+/* The lexer of the language a path's extension names besides "Vorla" (C/C++,
+   Basic, Java, Pascal, HTML, XML), with its name; null when it names none. */
+const Lexer *lexerByExtension(const std::string &path, std::string *name);
 
 class EditorCtrl : public wxStyledTextCtrl, public DocumentViewSink {
 public:
@@ -40,6 +43,9 @@ public:
   void setPath(const std::string &p) { path_ = p; }
   void setLexer(const Lexer *lexer);
   const Lexer *lexer() const { return lexer_; }
+  /* the name of the language the text is coloured in ("" for plain text) */
+  const std::string &languageName() const { return language_; }
+  void setLanguageName(const std::string &name) { language_ = name; }
 
   /* DocumentViewSink */
   std::string path() const override { return path_; }
@@ -78,11 +84,18 @@ public:
   std::map<std::string, long> &keptOptions() { return keptOptions_; }
   /* the right-click menu's "Properties..." (the frame sets it; unset: greyed) */
   static std::function<void(EditorCtrl *)> &propertiesDialog();
+  /* the right-click menu's "Print selected text..." (the frame sets it; unset: greyed) */
+  static std::function<void(EditorCtrl *)> &printSelection();
   /* whether a debug run is stopped at a line: the right-click menu then
      offers "Run to cursor" (the frame sets it; unset: never) */
   static std::function<bool()> &stoppedInDebugger();
   /* a mouse move over an editor (the frame sets it: the run pane's auto-hide) */
   static std::function<void()> &mouseMoved();
+  /* the right-click menu's "Show value of" a word: whether the loaded model
+     has a value to show for it, and showing it (the frame sets both; unset:
+     no such item) */
+  static std::function<bool(const std::string &)> &hasValueToShow();
+  static std::function<void(const std::string &)> &showValueOf();
 
 private:
   void onStyleNeeded(wxStyledTextEvent &e);
@@ -92,6 +105,7 @@ private:
   bool isModelFile() const;
 
   const Lexer *lexer_;
+  std::string language_;
   std::string path_, search_;
   std::map<int, std::string> conditions_; /* marker handle -> condition text */
   wxString openMenu_;

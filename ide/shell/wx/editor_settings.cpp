@@ -33,7 +33,7 @@ namespace {
 const char *const kBuiltInFace = "DejaVu Sans Mono";
 
 SettingsStore openStore(const std::string &key) {
-  SettingsStore store(SettingsStore::keyFile(key));
+  SettingsStore store = SettingsStore::forKey(key);
   store.load();
   return store;
 }

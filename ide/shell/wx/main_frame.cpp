@@ -41,6 +41,7 @@
 #include "run/wx/matrix_optimise_dialog.h"
 #include "views/wx/matrix_pages.h"
 #include "views/wx/matrix_thumbnail_window.h"
+#include "views/wx/text_view_dialog.h"
 #include "run/wx/export_dialog_window.h"
 #include "run/wx/run_driver.h"
 #include "run_options.h"
@@ -104,6 +105,37 @@ struct ToolDef { int id; wxArtID art; const char *letter; const char *tip; };
 
 static wxAcceleratorTable acceleratorTable(bool withDocument);
 
+static void addTools(wxAuiToolBar *tb, const std::vector<ToolDef> &tools) {
+  for (auto &t : tools) {
+    if (t.id == 0) tb->AddSeparator();
+    else tb->AddTool(t.id, t.tip, toolBitmap(t.art, t.letter, wxColour(40, 80, 160)), t.tip);
+  }
+}
+
+// The execution toolbar's buttons: with a document open (the "file" layout)
+// Compile, Run, Pause and Stop come first; with none they are left out.
+static void fillExecutionBar(wxAuiToolBar *tb, bool fileLayout) {
+  tb->ClearTools();
+  if (fileLayout)
+    addTools(tb, {{ids::BuildCompile, "", "C", "Compile"},
+                  {ids::BuildRun, "", "R", "Run"},
+                  {ids::BuildPause, "", "P", "Pause"},
+                  {ids::BuildStop, "", "S", "Stop"},
+                  {0, "", "", ""}});
+  addTools(tb, {{ids::WizardMore, wxART_TIP, "W", "Wizards"},
+                {0, "", "", ""},
+                {ids::Deploy, wxART_HARDDISK, "D", "Deploy"},
+                {0, "", "", ""},
+                {ids::BuildOptions, wxART_REPORT_VIEW, "O", "Options"},
+                {0, "", "", ""},
+                {ids::OptMatrix, wxART_FILE_OPEN, "M", "Optimize matrix file"},
+                {ids::OptRepair, wxART_WARNING, "R", "Repair infeasible problem"},
+                {ids::OptNBest, wxART_LIST_VIEW, "B", "Find N best solutions"},
+                {0, "", "", ""},
+                {ids::ModuleList, wxART_FOLDER, "L", "List available modules"},
+                {ids::ModuleNew, wxART_NEW_DIR, "+", "New module"}});
+}
+
 MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
     : wxDocParentFrame(manager, nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(1200, 800)),
       lexer_(new Lexer(vorla)), statusTimer_(this) {
@@ -163,6 +195,13 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   };
   // a run's density grid: the info pane's "Last matrix" picture
   runPane_->onDensityGrid = [this](const DensityGrid &g) { thumbnail_->showGrid(g); };
+  // the run pane's output clicked or left: the search box works on it next
+  auto outputUsed = [this](wxEvent &ev) {
+    if (run_) run_->runContext().runTime = searchClock();
+    ev.Skip();
+  };
+  runPane_->output()->Bind(wxEVT_LEFT_DOWN, [outputUsed](wxMouseEvent &ev) { outputUsed(ev); });
+  runPane_->output()->Bind(wxEVT_KILL_FOCUS, [outputUsed](wxFocusEvent &ev) { outputUsed(ev); });
   entities_->declaration = [](const std::string &name) { return editorAnalysis().description(name); };
   entities_->snapshots = [this] { return &runPane_->progress().snapshots; };
   entities_->solutionHandles = [this](void *p) { return runPane_->progress().callbacks.solutionHandles(p); };
@@ -174,6 +213,16 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   };
   projectOptions_.reset(new RunOptionsOfProject(run_->runOptions()));
   EditorCtrl::propertiesDialog() = runEditorProperties;
+  EditorCtrl::printSelection() = [this](EditorCtrl *e) {
+    printEditor(this, e, wxFileName(toWx(e->path())).GetFullName(), true);
+  };
+  // "Show value of" an array, set or list of the loaded model: its text and table view
+  EditorCtrl::hasValueToShow() = [this](const std::string &word) {
+    return run_ && !run_->runContext().executing && hasValueToShow(word, modelLookup(run_->runContext()));
+  };
+  EditorCtrl::showValueOf() = [this](const std::string &word) {
+    TextViewDialog::get(this, run_->runContext())->showEntity(word);
+  };
   // a mouse move over an editor collapses the run pane while the auto-hide mode is on
   EditorCtrl::mouseMoved() = [this] { setAutoHideState(RunPaneAutoHide::EditorMouseMove); };
   EditorCtrl::stoppedInDebugger() = [this] {
@@ -192,14 +241,43 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   // F1: help on the current word; Ctrl+H: the editor's replace dialog (the menu's
   // Ctrl+Alt+F3 switches the console here)
   Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &k) {
-    if (k.GetKeyCode() == WXK_F1 && k.GetModifiers() == wxMOD_NONE) helpOnCurrentWord();
-    else if (k.GetKeyCode() == 'H' && k.GetModifiers() == wxMOD_CONTROL && activeEditor())
+    if (k.GetKeyCode() == WXK_F1 && k.GetModifiers() == wxMOD_NONE) {
+      noteEditorLeft();
+      helpOnCurrentWord();
+    } else if (k.GetKeyCode() == WXK_ESCAPE && wxWindow::FindFocus() == searchEdit_) {
+      // swallowed while the search box is being edited
+    } else if (k.GetKeyCode() == 'H' && k.GetModifiers() == wxMOD_CONTROL && activeEditor())
       ProcessCommand(ids::EditReplace);  // as the menu item: not on a read-only document
     else k.Skip();
   });
 }
 
 void MainFrame::setHelpFiles(const HelpPaths &paths) { help_->setFiles(paths); }
+
+// The search box's text, joined into one line, stays in the box with the
+// focus; the next occurrence is found in the model editor or, when the run
+// pane's output was used last, in the output.
+void MainFrame::searchFromBox() {
+  std::string text = searchBoxText(fromWx(searchEdit_->GetValue()));
+  if (!text.empty()) {
+    searchEdit_->ChangeValue(toWx(text));
+    searchEdit_->SetFocus();
+  }
+  EditorCtrl *e = activeEditor();
+  if (!e) return;
+  RunContext *rc = run_ ? &run_->runContext() : nullptr;
+  if (rc && searchTarget(rc->editTime, rc->runTime) == SearchTarget::RunOutput) {
+    runPane_->outputSetSearchText(text);
+    runPane_->outputFindNext();
+    return;
+  }
+  e->setSearchText(text);
+  e->findNext();
+}
+
+void MainFrame::noteEditorLeft() {
+  if (run_) run_->runContext().editTime = searchClock();
+}
 
 void MainFrame::helpOnCurrentWord() {
   // the selected text of the active editor, as the search box takes its editor
@@ -218,6 +296,9 @@ MainFrame::~MainFrame() {
   setShowOriginalMatrixQuery(nullptr);
   EditorCtrl::stoppedInDebugger() = nullptr;
   EditorCtrl::mouseMoved() = nullptr;
+  EditorCtrl::hasValueToShow() = nullptr;
+  EditorCtrl::printSelection() = nullptr;
+  EditorCtrl::showValueOf() = nullptr;
   run_.reset();
   mgr_.UnInit();
   instance_ = nullptr;
@@ -361,10 +442,7 @@ void MainFrame::buildToolbars() {
   auto make = [&](const std::vector<ToolDef> &tools) {
     auto *tb = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, style);
     tb->SetToolBitmapSize(wxSize(16, 16));
-    for (auto &t : tools) {
-      if (t.id == 0) tb->AddSeparator();
-      else tb->AddTool(t.id, t.tip, toolBitmap(t.art, t.letter, wxColour(40, 80, 160)), t.tip);
-    }
+    addTools(tb, tools);
     return tb;
   };
   navBar_ = make({{ids::FileNew, wxART_NEW, "N", "New"},
@@ -400,33 +478,12 @@ void MainFrame::buildToolbars() {
   filePos_ = new wxGauge(navBar_, wxID_ANY, 100, wxDefaultPosition, wxSize(87, 12));
   navBar_->AddControl(filePos_);
   navBar_->Realize();
-  searchEdit_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent &) {
-    if (EditorCtrl *e = activeEditor()) {
-      e->setSearchText(searchBoxText(fromWx(searchEdit_->GetValue())));
-      e->findNext();
-      e->SetFocus();
-    }
-  });
+  searchEdit_->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent &) { searchFromBox(); });
 
   toolsBar_ = make({{ids::DebugOptions, wxART_EXECUTABLE_FILE, "D", "Debug Options"}});
   toolsBar_->Realize();
-  execBar_ = make({{ids::BuildCompile, "", "C", "Compile"},
-                   {ids::BuildRun, "", "R", "Run"},
-                   {ids::BuildPause, "", "P", "Pause"},
-                   {ids::BuildStop, "", "S", "Stop"},
-                   {0, "", "", ""},
-                   {ids::WizardMore, wxART_TIP, "W", "Wizards"},
-                   {0, "", "", ""},
-                   {ids::Deploy, wxART_HARDDISK, "D", "Deploy"},
-                   {0, "", "", ""},
-                   {ids::BuildOptions, wxART_REPORT_VIEW, "O", "Options"},
-                   {0, "", "", ""},
-                   {ids::OptMatrix, wxART_FILE_OPEN, "M", "Optimize matrix file"},
-                   {ids::OptRepair, wxART_WARNING, "R", "Repair infeasible problem"},
-                   {ids::OptNBest, wxART_LIST_VIEW, "B", "Find N best solutions"},
-                   {0, "", "", ""},
-                   {ids::ModuleList, wxART_FOLDER, "L", "List available modules"},
-                   {ids::ModuleNew, wxART_NEW_DIR, "+", "New module"}});
+  execBar_ = make({});
+  fillExecutionBar(execBar_, fileMenus_);
   execBar_->Realize();
   mgr_.AddPane(navBar_, wxAuiPaneInfo().Name("NavigationToolbar").Caption("Navigation Toolbar")
                             .ToolbarPane().Top().Row(0).Position(0));
@@ -580,6 +637,11 @@ void MainFrame::documentsChanged() {
     delete old;
     dm->FileHistoryUseMenu(recentMenu_);
     dm->FileHistoryAddFilesToMenu(recentMenu_);
+    // the execution toolbar of an open document, or of none
+    fillExecutionBar(execBar_, any);
+    execBar_->Realize();
+    mgr_.GetPane(execBar_).BestSize(execBar_->GetBestSize());
+    mgr_.Update();
     // the new menu bar changes the client area: lay the panes and the
     // document tabs out again once the toolkit has sized it (on a busy
     // machine the first layout can come before the bar has its height)
@@ -707,6 +769,8 @@ bool MainFrame::applyLayout(const std::string &text) {
   if (rest.empty() || !mgr_.LoadPerspective(toWx(rest), true)) return false;
   // the document area is always there; the saved captions are the current ones
   mgr_.GetPane("documents").Show();
+  // the execution toolbar as wide as the buttons it holds now
+  mgr_.GetPane(execBar_).BestSize(execBar_->GetBestSize());
   SetSize(x, y, w, h);
   mgr_.Update();
   return true;
@@ -872,7 +936,7 @@ static bool carriedOut(int id) {
   case ids::ProjectNew: case ids::ProjectOpen: case ids::ProjectClose: case ids::ProjectSave:
   case ids::ProjectSaveAs: case ids::ModuleList:
   case ids::OptMatrix: case ids::OptRepair: case ids::OptNBest: case ids::BuildExportMatrix:
-  case ids::FilePrint: case ids::FileSaveHtml: case ids::FilePrintSetup:
+  case ids::FilePrint: case ids::FileSaveHtml: case ids::FilePrintSetup: case ids::WindowCascade: case ids::WindowTile:
     return true;
   default:
     return RunDriver::handles(id) || WizardDriver::handles(id) || (id >= ids::RecentFirst && id < ids::RecentFirst + 10);
@@ -929,6 +993,37 @@ void MainFrame::onUpdateUi(wxUpdateUIEvent &e) {
   }
 }
 
+// Window > Cascade: the documents are the tabs of one notebook, so the
+// cascade puts them back on top of one another in one tab set, in their order,
+// the front one staying in front.
+void MainFrame::stackDocuments() {
+  size_t n = book_->GetPageCount();
+  if (n < 2) return;
+  struct Page {
+    wxWindow *window;
+    wxString text;
+    wxBitmap bitmap;
+  };
+  std::vector<Page> pages;
+  for (size_t k = 0; k < n; ++k) pages.push_back({book_->GetPage(k), book_->GetPageText(k), book_->GetPageBitmap(k)});
+  wxWindow *front = book_->GetCurrentPage();
+  book_->Freeze();
+  for (size_t k = n; k-- > 0;) book_->RemovePage(k);
+  for (const Page &p : pages) book_->AddPage(p.window, p.text, p.window == front, p.bitmap);
+  book_->Thaw();
+  documentsChanged();
+}
+
+// Window > Tile: each document in a place of its own, side by side in their order.
+void MainFrame::tileDocuments() {
+  size_t n = book_->GetPageCount();
+  if (n < 2) return;
+  stackDocuments();
+  // each split goes to the right of the ones before
+  for (size_t k = 1; k < n; ++k) book_->Split(k, wxRIGHT);
+  documentsChanged();
+}
+
 void MainFrame::noteSelection(EditorCtrl *e, bool initial) {
   if (initial) history_.append(e->path(), e->selection());
   else history_.noteSelection(e->path(), e->selection(), navigating_);
@@ -942,6 +1037,8 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     project_->command(e.GetId());
     break;
   case ids::ModuleList: showModuleBrowser(this); break;
+  case ids::WindowTile: tileDocuments(); break;
+  case ids::WindowCascade: stackDocuments(); break;
   case ids::FileNew: newFile(this, NewFileKind::Model); break;
   case ids::FileNewResource: newFile(this, NewFileKind::Form); break;
   case ids::FileOpen: {
@@ -1177,6 +1274,7 @@ void MainFrame::onFind(wxFindDialogEvent &e) {
   if (!ed) return;
   std::string what = fromWx(e.GetFindString());
   ed->setSearchText(what);
+  if (!what.empty()) recent_.add(what, this);
   if (auto *d = dynamic_cast<FindDialog *>(findDlg_)) findRegex_ = d->regexSwitch()->GetValue();
   if (findRegex_) {
     SetStatusText(regexFind(ed, e), 0);

@@ -104,6 +104,13 @@ public:
   void setHelpFiles(const HelpPaths &paths);
   /* help on the word selected in the active editor (F1) */
   void helpOnCurrentWord();
+  /* the search box's Enter: the next occurrence of its text in the editor it works on */
+  void searchFromBox();
+  /* a model editor lost the focus (or help was asked for): the search box works on it */
+  void noteEditorLeft();
+  /* Window > Cascade and Tile on the document notebook */
+  void stackDocuments();
+  void tileDocuments();
   /* the documentation book's index entry of a keyword (the index when it has none) */
   void helpOnKeyword(const std::string &keyword);
   const HelpBooks &helpBooks() const { return *help_; }

@@ -12,6 +12,8 @@
 #include <wx/stc/stc.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "editor.h"
@@ -26,14 +28,16 @@ namespace {
    starting positions found by the control's own layout. */
 class EditorPrintout : public wxPrintout {
 public:
-  EditorPrintout(wxStyledTextCtrl *editor, const wxString &title) : wxPrintout(title), ed_(editor) {}
+  /* the text from position from to position to (-1: the end) */
+  EditorPrintout(wxStyledTextCtrl *editor, const wxString &title, int from = 0, int to = -1)
+      : wxPrintout(title), ed_(editor), from_(from), to_(to) {}
 
   void OnPreparePrinting() override {
     wxDC *dc = GetDC();
     if (!dc) return;
     layout(dc);
     starts_.clear();
-    int pos = 0, length = ed_->GetLength();
+    int pos = from_, length = end();
     do {
       starts_.push_back(pos);
       int next = ed_->FormatRange(false, pos, length, dc, dc, printRect_, pageRect_);
@@ -50,7 +54,7 @@ public:
     wxDC *dc = GetDC();
     if (!dc || !HasPage(page)) return false;
     layout(dc);
-    ed_->FormatRange(true, starts_[size_t(page - 1)], ed_->GetLength(), dc, dc, printRect_, pageRect_);
+    ed_->FormatRange(true, starts_[size_t(page - 1)], end(), dc, dc, printRect_, pageRect_);
     return true;
   }
 
@@ -79,7 +83,10 @@ private:
                         std::max(1, pageRect_.height - top - bottom));
   }
 
+  int end() const { return to_ < 0 ? ed_->GetLength() : std::min(to_, ed_->GetLength()); }
+
   wxStyledTextCtrl *ed_;
+  int from_, to_;
   std::vector<int> starts_;
   wxRect pageRect_, printRect_;
 };
@@ -113,13 +120,19 @@ bool printWithDialog(wxWindow *parent, wxPrintout &printout) {
   return false;
 }
 
-void printEditor(wxWindow *parent, wxStyledTextCtrl *editor, const wxString &title) {
+void printEditor(wxWindow *parent, wxStyledTextCtrl *editor, const wxString &title, bool selectionOnly) {
+  int from = 0, to = -1;
+  if (selectionOnly) {
+    from = editor->GetSelectionStart();
+    to = editor->GetSelectionEnd();
+    if (from >= to) return;
+  }
   /* the page shows the text as it is, not the caret line's colours */
   int caretLine = editor->GetCaretLineVisible();
   editor->SetCaretLineVisible(false);
   editor->SetPrintColourMode(wxSTC_PRINT_COLOURONWHITE);
   editor->SetPrintMagnification(-1);
-  EditorPrintout printout(editor, title);
+  EditorPrintout printout(editor, title, from, to);
   printWithDialog(parent, printout);
   editor->SetCaretLineVisible(caretLine);
 }

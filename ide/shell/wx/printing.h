@@ -26,8 +26,9 @@ void runPageSetup(wxWindow *parent);
 /* Runs a printout through the print dialog; false when cancelled, and a
    box when printing failed. */
 bool printWithDialog(wxWindow *parent, wxPrintout &printout);
-/* File > Print...: the editor's whole text, paged by the editor control. */
-void printEditor(wxWindow *parent, wxStyledTextCtrl *editor, const wxString &title);
+/* File > Print...: the editor's whole text, paged by the editor control;
+   the editor's "Print selected text...": its selection alone. */
+void printEditor(wxWindow *parent, wxStyledTextCtrl *editor, const wxString &title, bool selectionOnly = false);
 /* File > Save As HTML...: asks for the file (".htm"), then writes the page;
    false when cancelled or the file could not be written (after a box). */
 bool saveEditorAsHtml(wxWindow *parent, EditorCtrl *editor, const std::string &title);

@@ -14,14 +14,13 @@ const char *kLayoutValue = "PaneLayoutEx";
 
 // A key of the settings store as it is now on disk (empty when missing or unreadable).
 SettingsStore openKey(const std::string &key) {
-  SettingsStore store(SettingsStore::keyFile(key));
+  SettingsStore store = SettingsStore::forKey(key);
   store.load();
   return store;
 }
 
-// The store keeps a key as one file, so a key cannot have subkeys: the
-// entries of the "Recent File List" key are values of the application's key
-// named "Recent File List\File1" and so on.
+// The entries of the "Recent File List" sub-key: the store keeps a sub-key's
+// values in its application key's file as "Recent File List\File1" and so on.
 std::string recentName(int i) { return "Recent File List\\File" + std::to_string(i); }
 } // namespace
 

@@ -9,7 +9,9 @@
 #include <wx/utils.h>
 #include <wx/docview.h>
 #include <wx/toplevel.h>
+#include <wx/aui/auibar.h>
 #include <wx/filehistory.h>
+#include <wx/stattext.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 #include <wx/statusbr.h>
@@ -111,6 +113,13 @@ std::string TestProbe::state() {
   for (const char *n : {"NavigationToolbar", "ToolsToolbar", "ExecutionToolbar"})
     if (f->panes().GetPane(n).IsShown()) ++bars;
   o << "toolbars=" << bars << "\n";
+  // the execution toolbar's buttons by their labels
+  o << "exectools=";
+  if (auto *tb = dynamic_cast<wxAuiToolBar *>(f->panes().GetPane("ExecutionToolbar").window))
+    for (size_t k = 0; k < tb->GetToolCount(); ++k)
+      if (wxAuiToolBarItem *t = tb->FindToolByIndex(int(k)))
+        if (t->GetKind() != wxITEM_SEPARATOR) o << oneLine(t->GetLabel()) << "|";
+  o << "\n";
   wxStatusBar *sb = f->GetStatusBar();
   o << "statusfields=" << (sb ? sb->GetFieldsCount() : 0) << "\n";
   o << "status=";
@@ -120,8 +129,17 @@ std::string TestProbe::state() {
   if (wxMenuItem *item = f->GetMenuBar() ? f->GetMenuBar()->FindItem(ids::ViewLineNumbers) : nullptr)
     o << "linenumbersmenu=" << (item->IsChecked() ? 1 : 0) << "\n";
   o << "docs=" << f->docBook()->GetPageCount() << "\n";
+  // each document page's screen rectangle while it is on the screen (else empty)
+  o << "docrects=";
+  for (size_t k = 0; k < f->docBook()->GetPageCount(); ++k) {
+    wxWindow *w = f->docBook()->GetPage(k);
+    wxRect r = w->IsShownOnScreen() ? w->GetScreenRect() : wxRect();
+    o << r.x << " " << r.y << " " << r.width << " " << r.height << "|";
+  }
+  o << "\n";
   if (RunPane *rp = f->runPane()) {
     o << "runtab=" << rp->tabText(rp->selectedTab()) << "\n";
+    o << "outputsel=" << oneLine(rp->output()->GetSelectedText()) << "\n";
     for (size_t i = 0; i < rp->tabBar()->GetPageCount(); ++i)
       if (rp->tabBar()->GetPageText(i) == "Matrix") o << matrixPagesTestState(rp->tabBar()->GetPage(i));
       else if (rp->tabBar()->GetPageText(i) == "Solutions") o << solutionsPageTestState(rp->tabBar()->GetPage(i));
@@ -142,6 +160,7 @@ std::string TestProbe::state() {
     o << "active=" << e->path() << "\n";
     o << "tab=" << oneLine(f->docBook()->GetPageText(f->docBook()->GetSelection())) << "\n";
     o << "modified=" << (e->GetModify() ? 1 : 0) << "\n";
+    o << "language=" << e->languageName() << "\n";
     o << "caret=" << line << " " << e->GetColumn(pos) << "\n";
     o << "lines=" << e->GetLineCount() << "\n";
     o << "curline=" << e->lineText(line) << "\n";
@@ -180,6 +199,19 @@ std::string TestProbe::state() {
   o << "dialogs=";
   for (wxWindow *w : wxTopLevelWindows)
     if (w != f && w->IsShown()) o << oneLine(w->GetLabel()) << "|";
+  o << "\n";
+  // the static texts of the shown dialogs
+  o << "dialogtexts=";
+  for (wxWindow *w : wxTopLevelWindows)
+    if (w != f && w->IsShown()) {
+      std::function<void(wxWindow *)> walk = [&](wxWindow *p) {
+        for (wxWindow *c : p->GetChildren()) {
+          if (auto *t = wxDynamicCast(c, wxStaticText)) o << oneLine(t->GetLabel()) << "|";
+          walk(c);
+        }
+      };
+      walk(w);
+    }
   o << "\n";
   // the check boxes of the shown dialogs: label:x,y,w,h,checked,enabled
   o << "dialogchecks=";
@@ -222,6 +254,7 @@ std::string TestProbe::state() {
     auto *t = wxDynamicCast(sb, wxTextCtrl);
     o << "searchbox=" << r.x << " " << r.y << " " << r.width << " " << r.height << " "
       << oneLine(t ? t->GetValue() : wxString()) << "\n";
+    o << "searchboxfocus=" << (wxWindow::FindFocus() == sb ? 1 : 0) << "\n";
   }
   o << "printed=" << printed_ << "\n";
   o << "waitshown=" << waits_ << "\n";

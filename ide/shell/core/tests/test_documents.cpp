@@ -234,6 +234,14 @@ TEST(FindAll, CapsAtFiveHundredAndHidesLongLists) {
   }
 }
 
+TEST(SearchBox, WorksOnTheEditorUsedLast) {
+  EXPECT_EQ(searchTarget(20, 10), SearchTarget::ModelEditor);  // the editor left after the output
+  EXPECT_EQ(searchTarget(10, 20), SearchTarget::RunOutput);    // the output clicked after the editor
+  EXPECT_EQ(searchTarget(0, 0), SearchTarget::RunOutput);      // neither yet: the later is not the editor
+  int64_t a = searchClock(), b = searchClock();
+  EXPECT_LE(a, b);
+}
+
 TEST(SearchBox, TwoLinesAreJoined) {
   EXPECT_EQ(searchBoxText("abc"), "abc");
   EXPECT_EQ(searchBoxText("ab\r\ncd"), "abcd\n");

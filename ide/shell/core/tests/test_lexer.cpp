@@ -1,6 +1,8 @@
-// Token classes of the Vorla and Special1 languages on a table of snippets.
+// Token classes of the Vorla and Special1 languages on a table of snippets, and the
+// languages chosen by a file's extension.
 #include <gtest/gtest.h>
 
+#include "extension_languages.h"
 #include "lexer.h"
 
 using namespace qen;
@@ -74,4 +76,23 @@ TEST(Lexer, Special1IsCaseInsensitiveWithParenComments) {
       {"-1", "on"},
   };
   for (auto &c : cases) EXPECT_EQ(classes(lx, c.text), c.want) << c.text;
+}
+
+TEST(ExtensionLanguages, ChosenByExtensionAndColouredByTheirRules) {
+  struct Case { const char *path; const char *language; } cases[] = {
+      {"/w/a.c", "C/C++"},   {"/w/a.CPP", "C/C++"},  {"/w/a.h", "C/C++"},   {"/w/a.cxx", "C/C++"},
+      {"/w/f.bas", "Basic"}, {"/w/f.FRM", "Basic"},  {"/w/J.java", "Java"}, {"/w/p.pas", "Pascal"},
+      {"/w/i.html", "HTML"}, {"/w/d.xml", "XML"},    {"/w/d.dtd", "XML"},
+      {"/w/m.vrl", ""},      {"/w/t.txt", ""},       {"/w/c.d/noext", ""},  {"/w/i.htm", ""},
+  };
+  for (auto &c : cases) {
+    int k = extensionLanguageOf(c.path);
+    EXPECT_EQ(k < 0 ? std::string() : extensionLanguages()[size_t(k)].name, c.language) << c.path;
+  }
+  auto of = [](const char *path) { return Lexer(extensionLanguages()[size_t(extensionLanguageOf(path))]); };
+  EXPECT_EQ(classes(of("a.cpp"), "int x; // y"), "KKK..o.cccc");
+  EXPECT_EQ(classes(of("a.cpp"), "s = \"a\\\"b\";"), "..o.sssssso");
+  EXPECT_EQ(classes(of("a.bas"), "DIM x ' y"), "KKK...ccc");  // without case
+  EXPECT_EQ(classes(of("a.pas"), "begin {x} end"), "KKKKK.ccc.KKK");
+  EXPECT_EQ(classes(of("a.xml"), "<a x=\"1\"><!-- c -->"), "o...osssocccccccccc");
 }

@@ -25,6 +25,18 @@ TEST(Paths, CanonicalForms) {
   EXPECT_EQ(fileExtensionLower("/a.b/noext"), "");
 }
 
+TEST(Paths, FullPathsAgainstTheCurrentDirectory) {
+  char was[4096];
+  ASSERT_TRUE(::getcwd(was, sizeof was));
+  ASSERT_EQ(::chdir("/tmp"), 0);
+  struct Case { const char *in, *out; } cases[] = {
+      {"m/rel.vrl", "/tmp/m/rel.vrl"}, {"./m/../x.vrl", "/tmp/x.vrl"}, {"../y", "/y"},
+      {"/abs/./z.vrl", "/abs/z.vrl"},  {"", ""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(fullPath(c.in), c.out) << c.in;
+  ASSERT_EQ(::chdir(was), 0);
+}
+
 /* How a path given to a file item is stored, with the project file in /w/proj. */
 TEST(ProjectTree, StoredPathsOnATable) {
   TempDir tmp;

@@ -167,12 +167,87 @@ TEST_F(TempHome, DamagedFilesReadAsAnEmptyKey) {
     EXPECT_EQ(t.load(), LoadStatus::Unreadable);
     chmod(file.c_str(), 0600);
   }
-  // a directory where the file should be
+  // a pipe where the file should be: unreadable, never waited on, never replaced
   unlink(file.c_str());
-  mkdir(file.c_str(), 0700);
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
   SettingsStore t(file);
   EXPECT_EQ(t.load(), LoadStatus::Unreadable);
   EXPECT_NE(t.save(), 0);  // reported, not claimed as done
+  struct stat st;
+  ASSERT_EQ(lstat(file.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  unlink(file.c_str());
+}
+
+TEST_F(TempHome, AKeyAndItsSubKeysShareOneFile) {
+  const std::string app = SettingsStore::kAppKey, editor = app + "\\EDITOR";
+  EXPECT_EQ(SettingsStore::keyFile(editor), dir + "/Vantor Tarnel/32bit");
+  EXPECT_EQ(SettingsStore::subKeyOf(editor), "EDITOR");
+  EXPECT_EQ(SettingsStore::subKeyOf(app), "");
+  EXPECT_EQ(SettingsStore::subKeyOf(app + "\\A\\B"), "A\\B");
+  EXPECT_EQ(SettingsStore::keyFile("Software\\Vantor Tarnel\\NEOS"), dir + "/Vantor Tarnel/NEOS");
+  // the sub-key written first, then the key, then the sub-key again: all kept
+  for (int round = 0; round < 2; ++round) {
+    SettingsStore e = SettingsStore::forKey(editor);
+    e.load();
+    e.setDword("TABSIZE", 8 + round);
+    ASSERT_EQ(e.save(), 0) << round;
+    SettingsStore a = SettingsStore::forKey(app);
+    ASSERT_EQ(a.load(), LoadStatus::Ok) << round;
+    EXPECT_FALSE(a.has("TABSIZE"));  // the sub-key's value is not the key's
+    a.setBinary("PaneLayoutEx", {1, 2});
+    ASSERT_EQ(a.save(), 0) << round;
+  }
+  struct stat st;
+  ASSERT_EQ(stat((dir + "/Vantor Tarnel/32bit").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  SettingsStore e = SettingsStore::forKey(editor);
+  ASSERT_EQ(e.load(), LoadStatus::Ok);
+  uint32_t tab = 0;
+  ASSERT_TRUE(e.dword("TABSIZE", &tab));
+  EXPECT_EQ(tab, 9u);
+  EXPECT_FALSE(e.has("PaneLayoutEx"));
+  SettingsStore a(SettingsStore::keyFile(app));
+  ASSERT_EQ(a.load(), LoadStatus::Ok);
+  EXPECT_TRUE(a.has("PaneLayoutEx"));
+  EXPECT_TRUE(a.has("EDITOR\\TABSIZE"));
+}
+
+TEST_F(TempHome, TheFolderOfTheEarlierLayoutIsReadAndMovedAside) {
+  // the earlier layout: the key's place taken by a folder holding its sub-key's file
+  std::string file = SettingsStore::keyFile(SettingsStore::kAppKey);
+  ASSERT_EQ(system(("mkdir -p '" + file + "/Deeper'").c_str()), 0);
+  SettingsStore old(file + "/EDITOR");
+  old.setDword("TABSIZE", 8);
+  ASSERT_EQ(old.save(), 0);
+  SettingsStore deeper(file + "/Deeper/Leaf");
+  deeper.setString("Name", "n");
+  ASSERT_EQ(deeper.save(), 0);
+  writeFile(file + "/Damaged", "not a key");
+  // a name already taken beside it is not replaced
+  ASSERT_EQ(mkdir((file + ".old-layout").c_str(), 0700), 0);
+  SettingsStore e = SettingsStore::forKey(std::string(SettingsStore::kAppKey) + "\\EDITOR");
+  ASSERT_EQ(e.load(), LoadStatus::Ok);
+  uint32_t tab = 0;
+  ASSERT_TRUE(e.dword("TABSIZE", &tab));
+  EXPECT_EQ(tab, 8u);
+  SettingsStore a(file);
+  ASSERT_EQ(a.load(), LoadStatus::Ok);
+  std::string name;
+  EXPECT_TRUE(a.string("Deeper\\Leaf\\Name", &name));
+  a.setBinary("PellarSettings", {7});
+  ASSERT_EQ(a.save(), 0);
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  // the old folder is kept whole beside it, under a name of its own
+  EXPECT_EQ(stat((file + ".old-layout.2/EDITOR").c_str(), &st), 0);
+  EXPECT_EQ(stat((file + ".old-layout.2/Damaged").c_str(), &st), 0);
+  SettingsStore back = SettingsStore::forKey(std::string(SettingsStore::kAppKey) + "\\EDITOR");
+  ASSERT_EQ(back.load(), LoadStatus::Ok);
+  ASSERT_TRUE(back.dword("TABSIZE", &tab));
+  EXPECT_EQ(tab, 8u);
 }
 
 TEST(SettingsRecord, DefaultsAtTheirOffsets) {

@@ -15,6 +15,7 @@
 
 #include "startup.h"
 #include "trnm_rt.h"
+#include "trns.h"
 
 using namespace qen;
 
@@ -28,6 +29,9 @@ struct Startup : ::testing::Test {
     std::ofstream(dir + "/nul.vrl") << std::string("model m\0x\n", 10);
     std::ofstream(dir + "/empty.vrl") << "";
     mkdir((dir + "/settings-dir").c_str(), 0700);
+    mkfifo((dir + "/settings-pipe").c_str(), 0600);
+    mkdir((dir + "/m").c_str(), 0700);
+    std::ofstream(dir + "/m/rel.vrl") << "model rel\nend-model\n";
   }
   void TearDown() override {
     EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
@@ -75,6 +79,10 @@ TEST_F(Startup, LayersStartInOrder) {
   EXPECT_EQ(s.paths.examplesDir, std::string(real) + "/examples/qen/");
   stopCore(s);
   EXPECT_EQ(s.order.back(), "stopped");
+  // the optimizer library is not freed at shut-down
+  TRNSprob p = nullptr;
+  EXPECT_EQ(TRNScreateprob(&p), 0);
+  if (p) TRNSdestroyprob(p);
 }
 
 TEST_F(Startup, MessagesOfBrokenSurroundings) {
@@ -85,7 +93,7 @@ TEST_F(Startup, MessagesOfBrokenSurroundings) {
     int kind;
     bool opens;
   } cases[] = {
-      {"unreadable settings", {}, "/settings-dir", "", "could not be read", BoxWarning, false},
+      {"unreadable settings", {}, "/settings-pipe", "", "", 0, false},  // the defaults, silently
       {"missing module directory", {}, "/none", "/no/such/dso", "The module directory '/no/such/dso' could not be found", BoxWarning, false},
       {"missing model", {"/absent.vrl"}, "/none", "", "/absent.vrl' could not be opened", BoxError, false},
       {"model is a directory", {"/settings-dir"}, "/none", "", "it is a directory", BoxError, false},
@@ -111,6 +119,32 @@ TEST_F(Startup, MessagesOfBrokenSurroundings) {
     stopCore(s);
     unsetenv("VORLA_DSO");
   }
+}
+
+TEST_F(Startup, ARelativeModelPathBecomesFull) {
+  char was[PATH_MAX];
+  ASSERT_TRUE(getcwd(was, sizeof was));
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  for (const char *given : {"m/rel.vrl", "./m/../m/rel.vrl", "\"m/rel.vrl\""}) {
+    CoreStartup s;
+    StartupOptions o;
+    o.settingsFile = dir + "/none";
+    o.args = {given};
+    ASSERT_EQ(startCore(s, o), 0) << given;
+    EXPECT_EQ(s.openPath, dir + "/m/rel.vrl") << given;
+    EXPECT_TRUE(s.messages.empty()) << given;
+    stopCore(s);
+  }
+  // a missing file is named as the user gave it
+  CoreStartup s;
+  StartupOptions o;
+  o.settingsFile = dir + "/none";
+  o.args = {"m/absent.vrl"};
+  ASSERT_EQ(startCore(s, o), 0);
+  EXPECT_TRUE(hasMessage(s, "File 'm/absent.vrl' could not be opened", BoxError));
+  EXPECT_TRUE(s.openPath.empty());
+  stopCore(s);
+  ASSERT_EQ(chdir(was), 0);
 }
 
 TEST_F(Startup, StoredSettingsAreApplied) {

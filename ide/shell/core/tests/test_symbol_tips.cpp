@@ -66,6 +66,22 @@ TEST(TypePicture, IdentifierKind) {
   EXPECT_EQ(identifierKind("nothing", m), kNoPicture);
 }
 
+TEST(ShowValueOf, ArraysSetsAndListsOfTheLoadedModel) {
+  ModelLookup m = fakeModel(true);
+  const std::map<std::string, int> extra = {{"L", 0x4002}, {"n", 0x0002}, {"p", 0x8001}};
+  auto base = m.typeWord;
+  m.typeWord = [base, extra](const std::string &w) {
+    auto it = extra.find(w);
+    return it != extra.end() ? it->second : base(w);
+  };
+  const struct { const char *word; bool shown; } cases[] = {
+      {"x", true}, {"Cost", true}, {"L", true},        // array, set, list
+      {"n", false}, {"p", false}, {"node", false},    // scalar, procedure, record
+      {"nothing", false}, {"", false}};
+  for (const auto &c : cases) EXPECT_EQ(hasValueToShow(c.word, m), c.shown) << c.word;
+  EXPECT_FALSE(hasValueToShow("x", fakeModel(false)));  // no model to look at
+}
+
 TEST(TypePicture, EachPictureShowsItsKindAndStructure) {
   const struct {
     int index;

@@ -1,4 +1,5 @@
-"""qen starts with bad input: a corrupt or unreadable settings file, a missing
+"""qen starts with bad input: a corrupt or unreadable settings file (both give
+the defaults silently), a missing
 module directory, a model path that does not exist, a file with NUL bytes, a
 quoted path, the debug switch. Each gives its message (a box the test closes)
 or none, never a crash, and qen then quits with status 0."""
@@ -20,17 +21,17 @@ def body(exe, source, artifacts, started):
             f.write(b"\x07\xff\xff\xff\xffnot a settings file")
 
     def unreadable(cfg):
-        # a directory where the settings file should be cannot be read as one
-        os.makedirs(os.path.join(cfg, "Vantor Tarnel", "32bit"))
+        # a pipe where the settings file should be cannot be read as one: the
+        # defaults, without a word
+        os.makedirs(os.path.join(cfg, "Vantor Tarnel"))
+        os.mkfifo(os.path.join(cfg, "Vantor Tarnel", "32bit"))
 
     nodso = os.path.join(artifacts, "no-modules")
     # name, setup of the configuration, arguments, expected box (None: none; a tuple:
     # its start), documents after, environment
     cases = [
         ("corrupt-settings", corrupt, [model], None, 1),
-        ("unreadable-settings", unreadable, [],
-         ("The settings file '%s' could not be read: " % os.path.join(artifacts, "unreadable-settings-config",
-                                                                     "Vantor Tarnel", "32bit"),), 0),
+        ("unreadable-settings", unreadable, [], None, 0),
         ("missing-module-dir", None, [model],
          "The module directory '%s' could not be found. The modules it should hold are not available."
          % nodso, 1, {"VORLA_DSO": nodso}),

@@ -51,7 +51,7 @@ def sh(*args, check=True, timeout=60):
 
 
 class Qen:
-    def __init__(self, exe, artifacts, config, args=(), name="run", extra_env=None):
+    def __init__(self, exe, artifacts, config, args=(), name="run", extra_env=None, cwd=None):
         self.exe, self.artifacts, self.name = exe, artifacts, name
         self.state_path = os.path.join(artifacts, name + ".state")
         if os.path.exists(self.state_path):
@@ -62,7 +62,8 @@ class Qen:
         env.update(extra_env or {})
         self.log_path = os.path.join(artifacts, name + ".log")
         self.log = open(self.log_path, "wb")
-        self.proc = subprocess.Popen([exe] + list(args), env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.proc = subprocess.Popen([exe] + list(args), env=env, stdout=self.log, stderr=subprocess.STDOUT,
+                                     cwd=cwd)
         self.shots = 0
 
     def state(self):
