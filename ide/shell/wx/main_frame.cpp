@@ -170,7 +170,7 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   entities_->onSolutionsChanged = [this] { runPane_->progress().handle(PM_SOLUTIONS_CHANGED, 0); };
   entities_->onFindName = [this](const std::string &name) {
     // run directly: the menu command is greyed while the focus is in the pane
-    if (EditorCtrl *ed = activeEditor()) findAll_ = findAllOccurrences(name, ed, this, recent_, ed->path());
+    if (EditorCtrl *ed = activeEditor()) findAll_ = findAllOccurrences(name, ed, this, recent_, ed->path(), ed->lexer());
   };
   projectOptions_.reset(new RunOptionsOfProject(run_->runOptions()));
   EditorCtrl::propertiesDialog() = runEditorProperties;
@@ -185,7 +185,7 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   setExecutingQuery([this] { return run_ && run_->runContext().executing.load(); });
   setDisplayToleranceQuery([this] { return run_ ? run_->runContext().zeroTolerance : 1e-13; });
   setSketchSearch([this](const std::string &name) {
-    if (EditorCtrl *ed = activeEditor()) findAllOccurrences(name, ed, this, recent_, ed->path());
+    if (EditorCtrl *ed = activeEditor()) findAllOccurrences(name, ed, this, recent_, ed->path(), ed->lexer());
   });
   project_->setOptions(projectOptions_.get());
   wizards_.reset(new WizardDriver(this));
@@ -1041,7 +1041,7 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     break;
   }
   case ids::FindAllWord:
-    if (ed) findAll_ = findAllOccurrences(ed->searchText(), ed, this, recent_, ed->path());
+    if (ed) findAll_ = findAllOccurrences(ed->searchText(), ed, this, recent_, ed->path(), ed->lexer());
     break;
   case ids::NavBack:
   case ids::NavForward:

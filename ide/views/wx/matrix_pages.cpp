@@ -3,6 +3,7 @@
 */
 #include "matrix_pages.h"
 
+#include <algorithm>
 #include <wx/wrapsizer.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -268,6 +269,21 @@ std::string matrixPagesTestState(wxWindow *page) {
     o << "histogram" << k << "=" << nb->hist[k]->layout().bars.size() << " "
       << (nb->hist[k]->IsShownOnScreen() ? 1 : 0) << "\n";
   }
+  // the column list's widths beside what its header and its widest shown cell need
+  o << "matrixcolwidths=";
+  {
+    MatrixListWindow *l = nb->lists[0];
+    for (int c = 1; c < l->GetColumnCount(); ++c) {
+      wxListItem head;
+      head.SetMask(wxLIST_MASK_TEXT);
+      l->GetColumn(c, head);
+      int need = l->GetTextExtent(head.GetText()).x + 8;
+      for (long i = 0; i < std::min(static_cast<long>(l->GetItemCount()), 40L); ++i)
+        need = std::max(need, l->GetTextExtent(l->GetItemText(i, c).Strip(wxString::both)).x + 8);
+      o << head.GetText().utf8_str() << ":" << l->GetColumnWidth(c) << ":" << need << "|";
+    }
+  }
+  o << "\n";
   // where the sketch's line 1 can be clicked (screen)
   {
     wxRect line;

@@ -376,8 +376,13 @@ wxImageList *newTypeIconList(int kind) {
 MatrixListWindow::MatrixListWindow(wxWindow *parent, int kind)
     : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100), wxLC_REPORT | wxLC_VIRTUAL), kind_(kind) {
   const ListColumn *cols = kind ? kRowListColumns : kColumnListColumns;
-  for (int i = 0; i < 9; ++i)
-    InsertColumn(i, cols[i].header, cols[i].right ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT, cols[i].width);
+  /* at least as wide as the header and, for the bounds, an infinite one
+     ("1e+20") in this toolkit's font: the widths are those of a smaller one */
+  for (int i = 0; i < 9; ++i) {
+    int width = std::max(cols[i].width, GetTextExtent(cols[i].header).x + 24);
+    if (cols[i].right && i >= 3) width = std::max(width, GetTextExtent("-1e+20").x + 24);
+    InsertColumn(i, cols[i].header, cols[i].right ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT, width);
+  }
   AssignImageList(newTypeIconList(kind), wxIMAGE_LIST_SMALL);
   Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent &e) { sortBy(e.GetColumn()); });
   /* a chosen line shows its row (the objective for line 0 of the row list)
@@ -398,6 +403,17 @@ void MatrixListWindow::setSnapshot(ProblemSnapshot *s, double best) {
   snap_ = s;
   best_ = best;
   SetItemCount(!s ? 0 : kind_ ? (long)s->rows.size() + 1 : (long)s->columns.size());
+  /* each column as wide as the widest of its first texts (names, types),
+     never narrower than it was made */
+  if (s) {
+    long n = std::min(static_cast<long>(GetItemCount()), 500L);
+    for (int c = 1; c < GetColumnCount(); ++c) {
+      int width = GetColumnWidth(c);
+      for (long i = 0; i < n; ++i)
+        width = std::max(width, GetTextExtent(OnGetItemText(i, c).Strip(wxString::both)).x + 16);
+      SetColumnWidth(c, std::min(width, 400));
+    }
+  }
   Refresh();
 }
 
