@@ -1069,6 +1069,11 @@ std::string RunDriver::testState() const {
         << t->lower()->chart().historyShown() << "\n";
     }
     o << "statspage=" << rect(p->statsPage()) << "\n";
+    {
+      StatsWindow *sw = p->statsPage();
+      o << "statsscroll=" << sw->pageWidth() << " " << sw->GetVirtualSize().x << " " << sw->GetClientSize().x << " "
+        << (sw->HasScrollbar(wxHORIZONTAL) && sw->GetScrollRange(wxHORIZONTAL) > 0 ? 1 : 0) << "\n";
+    }
     // where the tabs are (the notebook's own hit test)
     o << "runtabsxy=";
     wxSize bsz = p->tabBar()->GetClientSize();

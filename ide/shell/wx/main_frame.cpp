@@ -40,6 +40,7 @@
 #include "run/wx/info_pane_window.h"
 #include "run/wx/matrix_optimise_dialog.h"
 #include "views/wx/matrix_pages.h"
+#include "views/wx/matrix_window.h"
 #include "views/wx/matrix_thumbnail_window.h"
 #include "run/wx/export_dialog_window.h"
 #include "run/wx/run_driver.h"
@@ -182,6 +183,11 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   };
   // the matrix lists show a row's or column's text only with "Show original matrix" on
   setShowOriginalMatrixQuery([this] { return run_ && run_->runOptions().showMatrix != 0; });
+  setMatrixOptionHints([this](int what) {
+    if (!run_) return true;
+    const RunOptionValues &o = run_->runOptions();
+    return (what == 0 ? o.showMatrix : what == 1 ? o.showPresolvedMatrix : o.thumbMatrix) != 0;
+  });
   setExecutingQuery([this] { return run_ && run_->runContext().executing.load(); });
   setDisplayToleranceQuery([this] { return run_ ? run_->runContext().zeroTolerance : 1e-13; });
   setSketchSearch([this](const std::string &name) {

@@ -128,6 +128,7 @@ public:
       lists[k] = new MatrixListWindow(this, k);
       lists[k]->setShowOriginal([] { return !showOriginalQuery() || showOriginalQuery()(); });
       views[k] = new MatrixWindow(this);
+      views[k]->viewKind = k;
     }
     wxPanel *scaling = scalingPage();
     AddPage(sketch, "Sketch");
@@ -266,6 +267,10 @@ std::string matrixPagesTestState(wxWindow *page) {
     o << "matrixview" << k << "=" << (v->picture().problem() ? 1 : 0) << " " << v->picture().rows() << " "
       << v->picture().columns() << " " << p.x + r.left << " " << p.y + r.top << " " << r.width() << " "
       << r.height() << " " << (v->IsShownOnScreen() ? 1 : 0) << "\n";
+    std::string hint = v->picture().problem() ? std::string() : matrixOptionHint(k);
+    for (char &c : hint)
+      if (c == '\n') c = ' ';
+    o << "matrixhint" << k << "=" << hint << "\n";
     o << "histogram" << k << "=" << nb->hist[k]->layout().bars.size() << " "
       << (nb->hist[k]->IsShownOnScreen() ? 1 : 0) << "\n";
   }

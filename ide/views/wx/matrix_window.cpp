@@ -143,6 +143,8 @@ void MatrixWindow::paintInto(wxDC &dc, const wxSize &client) {
   PixelRect label{5, 5, client.x - 5, split - 5};
   if (!pic_.problem()) {
     dc.DrawText("Matrix not available", 10, label.height() / 2 - 6);
+    std::string hint = matrixOptionHint(viewKind);
+    if (!hint.empty()) dc.DrawText(utf8(hint), 10, label.height() / 2 + 12);
     picRect_ = PixelRect();
     return;
   }
@@ -447,6 +449,19 @@ HistogramLayout ScalingWindow::layout() const {
   return layoutHistogram(stats_, kind_, include, c.x, c.y);
 }
 
+static std::function<bool(int)> &optionQuery() {
+  static std::function<bool(int)> q;
+  return q;
+}
+
+void setMatrixOptionHints(std::function<bool(int what)> optionOn) { optionQuery() = std::move(optionOn); }
+
+std::string matrixOptionHint(int what) {
+  static const char *const kOption[3] = {"Show original matrix", "Show presolved matrix", "Enable thumbnail view"};
+  if (what < 0 || what > 2 || !optionQuery() || optionQuery()(what)) return std::string();
+  return std::string("Check \"") + kOption[what] + "\"\nin the Options... dialog to see it.";
+}
+
 void ScalingWindow::onPaint(wxPaintEvent &) {
   wxAutoBufferedPaintDC dc(this);
   dc.SetBackground(*wxWHITE_BRUSH);
@@ -467,6 +482,12 @@ void ScalingWindow::onPaint(wxPaintEvent &) {
     } else {
       dc.DrawText(s, t.x, t.y);
     }
+  }
+  /* no statistics while the option that makes its matrix is off: say so */
+  std::string hint = stats_ && stats_->computed ? std::string() : matrixOptionHint(kind_);
+  if (!hint.empty()) {
+    dc.SetFont(normal);
+    dc.DrawText(utf8(hint), 10, 54);
   }
   dc.SetFont(normal);
   for (const HistogramBar &b : L.bars) {

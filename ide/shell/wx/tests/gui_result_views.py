@@ -9,13 +9,19 @@ the best solution that cbc finds for the same files; the search's tree is
 stored; the solution summary says the reduced costs of a MIP solution are
 not available instead of printing 1e+30.
 
+The same model's own run before: its Stats page shows the LP relaxation
+the search solved first as cbc has it, and scrolls sideways in the
+narrow run pane.
+
 A transport run: "Find All Occurrences" on "ship" lists no line of the
 header comment; a double click on the constraint array "Supply" shows a
 table of its activity, slack and dual, the figures its text view lists,
 with "Hide zero-value decision variables" greyed. A model that sets
 "zerotol" to 0.5 shows a solution of 0.3 as 0 in the explorer's tip.
 
-The Column view's headers and bounds fit their columns."""
+The Column view's headers and bounds fit their columns; without the run
+options that make them, the empty matrix picture and the info pane's
+"Last matrix" name the option to check."""
 import os
 import re
 import shutil
@@ -42,10 +48,12 @@ end-model
 """
 
 
-def cbc_optimum(path):
+def cbc_optimum(path, label="Objective value:"):
+    """cbc's figure of that label for the file: its optimum, or with the label
+    "Continuous objective value is" its LP relaxation's."""
     out = subprocess.run(["cbc", path, "solve"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                          timeout=120).stdout.decode()
-    m = re.search(r"Objective value:\s+(\S+)", out)
+    m = re.search(re.escape(label) + r"\s+(\S+)", out)
     check(m is not None, "cbc's optimum of %s:\n%s" % (path, out[-800:]))
     return float(m.group(1))
 
@@ -102,8 +110,8 @@ def matrix_after_model(exe, source, artifacts, config, work, started):
     with open(os.path.join(source, "bench", "facility", "facility.vrl")) as f:
         text = f.read()
     # a small instance for the model's own run
-    text = re.sub(r"\n    NF = \d+", "\n    NF = 4", text, count=1)
-    text = re.sub(r"\n    NC = \d+", "\n    NC = 12", text, count=1)
+    text = re.sub(r"\n    NF = \d+", "\n    NF = 3", text, count=1)
+    text = re.sub(r"\n    NC = \d+", "\n    NC = 9", text, count=1)
     with open(model, "w") as f:
         f.write(text)
     lp = os.path.join(work, "facility.lp")
@@ -113,9 +121,19 @@ def matrix_after_model(exe, source, artifacts, config, work, started):
     with open(split, "w") as f:
         f.write(market_split(2, 14))
     q = start(exe, artifacts, config, model, "matrix_after_model", started)
-    # the model's own run of a larger instance, whose problem stays while the model is loaded
+    # the model's own run of the instance, whose problem stays while the model is loaded
     s = run_key(q, "the model's run", lambda s: "runs:1" in s["run"] and s["run"].startswith("0 1")
                 and "optimum" in s.get("outtail", ""), timeout=180)
+    # its Stats page: the LP relaxation the search solved first, as cbc has it;
+    # the page, wider than the run pane, scrolls sideways
+    relaxed, best = cbc_optimum(lp, "Continuous objective value is"), cbc_optimum(lp)
+    f = stats_fields(check_search_stats(q, "model", best))
+    check(f.get(("LP relaxation:", "Status:")) == "LP Optimal", "the model's LP relaxation: %r" % f)
+    lp_obj = float(f.get(("LP relaxation:", "Objective:"), "nan"))
+    check(abs(lp_obj - relaxed) <= 1e-3 * abs(relaxed), "the LP relaxation's objective %r, cbc's %g" % (lp_obj, relaxed))
+    page, virtual, client, bar = [int(v) for v in q.state()["statsscroll"].split()]
+    check(page > client and virtual >= page and bar == 1,
+          "the Stats page (%d wide) scrolls in the pane (%d wide): %s" % (page, client, q.state()["statsscroll"]))
     # the same 12 x 30 instance from its LP file
     s = optimise_matrix(q, lp, "serve(")
     check(s["matrix"].startswith("30 "), "the LP file's 30 columns: " + s["matrix"])
@@ -123,7 +141,7 @@ def matrix_after_model(exe, source, artifacts, config, work, started):
     check(summary, "the solution summary in the output: " + s.get("outtail", "")[-600:])
     check(all("1e+30" not in l for l in summary) and all("N/A yet" in l for l in summary),
           "a MIP solution's reduced costs not available: %r" % summary)
-    check_search_stats(q, "facility", cbc_optimum(lp))
+    check_search_stats(q, "facility", best)
     # a search with a tree
     s = optimise_matrix(q, split, " x")
     check_search_stats(q, "split", cbc_optimum(split))
@@ -174,6 +192,13 @@ def transport_views(exe, source, artifacts, config, work, started):
     time.sleep(0.5)
     q.shot("column-view")
     column_view_fits(q)
+    # without "Show original matrix" and "Enable thumbnail view" (the
+    # defaults) the empty views name the option that fills them
+    s = q.state()
+    check(s["matrixview0"].startswith("0 ") and s.get("matrixhint0", "").startswith('Check "Show original matrix"'),
+          "the empty picture names its option: %r" % s.get("matrixhint0"))
+    check(s.get("thumbhint", "").startswith('Check "Enable thumbnail view"'),
+          "the empty Last matrix picture names its option: %r" % s.get("thumbhint"))
     # the constraint array's table: activity, slack and dual as its text view lists them
     s = q.wait("the tree's Supply", lambda s: entity_rect(s, "....Supply") is not None)
     x, y, w, h = entity_rect(s, "....Supply")
