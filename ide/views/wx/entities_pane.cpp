@@ -319,6 +319,9 @@ void EntitiesPane::onTreeTip(wxTreeEvent &e) {
 
 void EntitiesPane::openEntity(const std::string &name) {
   if (!rc_ || !rc_->model.load() || rc_->executing) return;
+  // the value tip of the item goes: the window it opened shows the value now
+  tree_->UnsetToolTip();
+  listRows()->UnsetToolTip();
   TextViewDialog *d = TextViewDialog::get(wxGetTopLevelParent(this), *rc_);
   d->showEntity(name);
 }

@@ -202,7 +202,16 @@ void MatrixWindow::drawTable(wxDC &dc, const PixelRect &area) {
   fetchMatrixTable(pic_.problem(), &table_);
   int line = dc.GetCharHeight() + 2, labelW = 0;
   for (auto &l : table_.rowLabels) labelW = std::max(labelW, dc.GetTextExtent(utf8(l)).x + 4);
-  const int colW = 48, header = 2 * line;
+  /* the column headers read upwards, number and type beside the name: the
+     header is as tall as the longest of them, a column two lines wide */
+  const int colW = std::max(48, 2 * line + 4);
+  int header = 2 * line;
+  for (int j = 0; j < table_.colsFetched; ++j) {
+    header = std::max(header, dc.GetTextExtent(utf8(table_.colNames[(size_t)j])).x + 6);
+    header = std::max(header, dc.GetTextExtent(utf8(std::to_string(table_.originCol + j) + ", " +
+                                                     table_.colTypes[(size_t)j])).x + 6);
+  }
+  header = std::min(header, std::max(2 * line, area.height() / 2));
   int rows = std::min(table_.rowsFetched, (area.height() - header) / line);
   int cols = std::min(table_.colsFetched, (area.width() - labelW) / colW);
   labelW_ = labelW;
@@ -216,8 +225,10 @@ void MatrixWindow::drawTable(wxDC &dc, const PixelRect &area) {
   for (int j = 0; j < cols; ++j) {
     int x = area.left + labelW + j * colW;
     dc.SetTextForeground(*wxBLACK);
-    dc.DrawText(utf8(std::to_string(table_.originCol + j) + ", " + table_.colTypes[(size_t)j]), x + 2, area.top);
-    dc.DrawText(utf8(table_.colNames[(size_t)j]), x + 2, area.top + line);
+    wxDCClipper clip(dc, wxRect(x, area.top, colW, header));
+    dc.DrawRotatedText(utf8(std::to_string(table_.originCol + j) + ", " + table_.colTypes[(size_t)j]), x + 2,
+                       area.top + header - 3, 90);
+    dc.DrawRotatedText(utf8(table_.colNames[(size_t)j]), x + 2 + line, area.top + header - 3, 90);
   }
   for (int i = 0; i < rows; ++i) {
     int y = area.top + header + i * line;
