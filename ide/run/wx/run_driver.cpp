@@ -1068,6 +1068,16 @@ std::string RunDriver::testState() const {
         << t->upper()->chart().historySize() << " " << t->upper()->chart().historyShown() << " "
         << t->lower()->chart().historyShown() << "\n";
     }
+    // where each chart of the MIP search and SLP pages put its legend and its plot (client pixels)
+    o << "mipchartboxes=";
+    for (ChartWindow *c : {p->mipSearchPage()->upper(), p->mipSearchPage()->lower(), p->slpPage()->upper(),
+                           p->slpPage()->lower()}) {
+      const ChartData &cd = c->chart().data();
+      o << cd.legend.left << " " << cd.legend.top << " " << cd.legend.right << " " << cd.legend.bottom << " "
+        << cd.plot.left << " " << cd.plot.top << " " << cd.plot.right << " " << cd.plot.bottom << " "
+        << c->GetClientSize().x << "|";
+    }
+    o << "\n";
     o << "statspage=" << rect(p->statsPage()) << "\n";
     {
       StatsWindow *sw = p->statsPage();

@@ -11,7 +11,8 @@ not available instead of printing 1e+30.
 
 The same model's own run before: its Stats page shows the LP relaxation
 the search solved first as cbc has it, and scrolls sideways in the
-narrow run pane.
+narrow run pane; the MIP search charts there keep their legends off
+their plots.
 
 A transport run: "Find All Occurrences" on "ship" lists no line of the
 header comment; a double click on the constraint array "Supply" shows a
@@ -30,6 +31,7 @@ import subprocess
 import time
 
 from gui_matrix_views import show_run_tab
+from gui_progress import check_legends_clear, show_tab
 from gui_run import run_key, start
 from qen_driver import FRAME, Failure, check, entity_rect, entity_tip, main, open_entity, quit_cleanly, sh, scratch
 from gui_matrix_run import market_split
@@ -135,6 +137,9 @@ def matrix_after_model(exe, source, artifacts, config, work, started):
     page, virtual, client, bar = [int(v) for v in q.state()["statsscroll"].split()]
     check(page > client and virtual >= page and bar == 1,
           "the Stats page (%d wide) scrolls in the pane (%d wide): %s" % (page, client, q.state()["statsscroll"]))
+    # the MIP search charts in the narrow pane: legends off the plots
+    show_tab(q, "MIP search", "gapchart")
+    check_legends_clear(q, (0, 1), "mip-legends")
     # the same 12 x 30 instance from its LP file
     s = optimise_matrix(q, lp, "serve(")
     check(s["matrix"].startswith("30 "), "the LP file's 30 columns: " + s["matrix"])
