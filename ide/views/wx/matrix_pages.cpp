@@ -289,6 +289,18 @@ std::string matrixPagesTestState(wxWindow *page) {
     }
   }
   o << "\n";
+  // where the row list's line 2 can be clicked (screen), and the text view it opens
+  {
+    wxRect line;
+    MatrixListWindow *rows = nb->lists[1];
+    bool placed = rows->IsShownOnScreen() && rows->GetItemCount() > 2 && rows->GetItemRect(2, line);
+    wxPoint at = rows->ClientToScreen(wxPoint(line.x + 60, line.y + line.height / 2));
+    std::string shown = shownMatrixText();
+    for (char &c : shown)
+      if (c == '\n' || c == '\r') c = '|';
+    o << "matrixrowline2=" << (placed ? at.x : -1) << " " << (placed ? at.y : -1) << "\n";
+    o << "matrixtextview=" << shown << "\n";
+  }
   // where the sketch's line 1 can be clicked (screen)
   {
     wxRect line;

@@ -78,6 +78,11 @@ void showMatrixText(wxWindow *parent, const std::string &text) {
     sz->Add(view, 1, wxEXPAND);
     dlg->SetSizer(sz);
     dlg->Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent &) { textDialog->Hide(); });
+    /* Escape closes it, as it closes the other text views */
+    dlg->Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent &e) {
+      if (e.GetKeyCode() == WXK_ESCAPE) textDialog->Hide();
+      else e.Skip();
+    });
     dlg->Bind(wxEVT_DESTROY, [dlg](wxWindowDestroyEvent &e) {
       if (e.GetWindow() == dlg) textDialog = nullptr, textView = nullptr;
       e.Skip();
@@ -398,18 +403,32 @@ MatrixListWindow::MatrixListWindow(wxWindow *parent, int kind)
   }
   AssignImageList(newTypeIconList(kind), wxIMAGE_LIST_SMALL);
   Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent &e) { sortBy(e.GetColumn()); });
-  /* a chosen line shows its row (the objective for line 0 of the row list)
-     or its column as text, or why it cannot while "Show original matrix"
-     is off */
-  Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent &e) {
-    if (!snap_) return;
-    std::string t = buildMatrixText(this, [&](const MatrixTextOptions &o) {
-      MatrixTextOptions shown = o;
-      shown.zeroTolerance = format.zeroTolerance;
-      return matrixListLineText(*snap_, problem_, kind_ != 0, e.GetIndex(), !showOriginal_ || showOriginal_(), shown);
-    });
-    if (!t.empty()) showMatrixText(this, t);
+  /* a line clicked (also with the right button in the row list), or chosen
+     with Enter, shows its row (the objective for line 0 of the row list) or
+     its column as text, or why it cannot while "Show original matrix" is
+     off */
+  Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent &e) { openLine(e.GetIndex()); });
+  /* the toolkit's list takes the clicks in child windows of its own (rows, header) */
+  for (wxWindow *child : GetChildren()) {
+    auto clicked = [this, child](wxMouseEvent &e) {
+      e.Skip();
+      int flags = 0;
+      long item = HitTest(ScreenToClient(child->ClientToScreen(e.GetPosition())), flags);
+      if (item >= 0 && (flags & wxLIST_HITTEST_ONITEM)) CallAfter([this, item] { openLine(item); });
+    };
+    child->Bind(wxEVT_LEFT_UP, clicked);
+    if (kind_) child->Bind(wxEVT_RIGHT_UP, clicked);
+  }
+}
+
+void MatrixListWindow::openLine(long item) {
+  if (!snap_ || item < 0) return;
+  std::string t = buildMatrixText(this, [&](const MatrixTextOptions &o) {
+    MatrixTextOptions shown = o;
+    shown.zeroTolerance = format.zeroTolerance;
+    return matrixListLineText(*snap_, problem_, kind_ != 0, item, !showOriginal_ || showOriginal_(), shown);
   });
+  if (!t.empty()) showMatrixText(this, t);
 }
 
 void MatrixListWindow::setSnapshot(ProblemSnapshot *s, double best) {

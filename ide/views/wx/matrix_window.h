@@ -97,6 +97,8 @@ public:
   void setShowOriginal(std::function<bool()> f) { showOriginal_ = std::move(f); }
   /* the header click on column k (the list's own handler calls it) */
   void sortBy(int k);
+  /* the text of line item (in the shown order) in the text view */
+  void openLine(long item);
   ListFormat format;
 
 private:

@@ -21,7 +21,8 @@ with "Hide zero-value decision variables" greyed and the explorer's
 value tip of the array gone. A model that sets
 "zerotol" to 0.5 shows a solution of 0.3 as 0 in the explorer's tip.
 
-The Column view's headers and bounds fit their columns; without the run
+The Column view's headers and bounds fit their columns; a single click on
+a Row view line opens its text view; without the run
 options that make them, the empty matrix picture and the info pane's
 "Last matrix" name the option to check."""
 import os
@@ -30,7 +31,7 @@ import shutil
 import subprocess
 import time
 
-from gui_matrix_views import show_run_tab
+from gui_matrix_views import show_run_tab, show_sub_tab
 from gui_progress import check_legends_clear, show_tab
 from gui_run import run_key, start
 from qen_driver import FRAME, Failure, check, entity_rect, entity_tip, main, open_entity, quit_cleanly, sh, scratch
@@ -205,6 +206,23 @@ def transport_views(exe, source, artifacts, config, work, started):
           "the empty picture names its option: %r" % s.get("matrixhint0"))
     check(s.get("thumbhint", "").startswith('Check "Enable thumbnail view"'),
           "the empty Last matrix picture names its option: %r" % s.get("thumbhint"))
+    # a single click on a line of the Row view opens its text (here: why it
+    # cannot, "Show original matrix" being off)
+    show_sub_tab(q, "Row view", lambda s: s.get("matrixrowline2", "-1 -1") != "-1 -1")
+    for _ in range(3):
+        x, y = [int(v) for v in q.state()["matrixrowline2"].split()]
+        q.click(x, y)
+        try:
+            s = q.wait("the line's text view", lambda s: s.get("matrixtextview", "").startswith("Rows cannot be shown unless"),
+                       timeout=8)
+            break
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    s = q.wait("the line's text view", lambda s: s.get("matrixtextview", "").startswith("Rows cannot be shown unless"),
+               timeout=1)
+    q.shot("row-click")
+    q.press_until("^Text view$", "Escape", "the text view closed", lambda s: s.get("matrixtextview", "x") == "")
     # the constraint array's table: activity, slack and dual as its text view lists them
     s = q.wait("the tree's Supply", lambda s: entity_rect(s, "....Supply") is not None)
     x, y, w, h = entity_rect(s, "....Supply")
