@@ -427,6 +427,7 @@ TRNM_API void TRNMresetmod(TRNMmodel *m)
     clear_run_words(m);
     vltemps_forget(m);
     vldicoreset(&m->dict, 1);
+    m->haslastzerotol = 0;
 }
 
 /* ---- Unload */

@@ -165,6 +165,12 @@ struct TRNMmodel {
     void *mainprobs;         /* table of main problems */
     void *temps;             /* the run's temporary strings (vltemps.h) */
     char *imageend;          /* one past the loaded image (data area to text block) */
+    /* The zero tolerance the last run ended with: the temporary contexts of
+     * the idle model answer it, so that a host reading "zerotol" after the
+     * run (the IDE's views) gets the model's own setting. Forgotten at a
+     * reset. */
+    double lastzerotol;
+    int32_t haslastzerotol;
 };
 
 /* ---- The run context ---------------------------------------------------------- */

@@ -85,6 +85,8 @@ void vlinitctx(TRNMcontext *ctx, TRNMmodel *model)
 void vlinittmpctx(vltmpctx *tmp, TRNMmodel *model)
 {
     vlinitctx(&tmp->ctx, model);
+    if (model && model->haslastzerotol)
+        tmp->ctx.zerotol = model->lastzerotol;
 }
 
 void vldonetmpctx(vltmpctx *tmp)
@@ -401,6 +403,8 @@ int start_model_run(TRNMmodel *m, int *exitcode, TRNMdbgfct dbgfct, void *dbgdat
         clear_breakpoints(m);
     closeuserstreams(ctx);
     vlclearmeman(&ctx->runmem);
+    m->lastzerotol = ctx->zerotol;
+    m->haslastzerotol = 1;
     vlsetrunningctx(m, nullptr);
     count_running(-1);
     int exitval = result[0].i;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "vlintrospect.h"
 #include "vlobjhdr.h"
 
 using namespace interptest;
@@ -353,6 +354,38 @@ TEST_F(Interp, ZeroToleranceSetByTheModelChangesComparisons)
         a.op(VLOP_EQD);
     });
     EXPECT_EQ(c.i, 1);
+}
+
+/* A host reading "zerotol" of the idle model gets what the last run left
+   (the IDE's views show its values with it); a reset forgets it, and the
+   next run starts from the default again. */
+TEST_F(Interp, TheLastRunsZeroToleranceOutlivesTheRun)
+{
+    auto read = [](TRNMmodel *m) {
+        vlcell v = {};
+        int type = 0;
+        EXPECT_EQ(TRNMgetdsoparam(m, nullptr, "zerotol", &type, &v), 0);
+        return v.r;
+    };
+    TRNMmodel *m = model_of([](Asm &a) {
+        a.imm(VLP_ZEROTOL);
+        a.inl(17);
+        probe(a);
+        a.real(0.5);
+        a.op(VLOP_SETPAR, VLP_ZEROTOL);
+    });
+    EXPECT_EQ(read(m), 1e-13) << "never run";
+    probed().clear();
+    ASSERT_EQ(run(m).status, 0);
+    EXPECT_EQ(read(m), 0.5);
+    ASSERT_EQ(probed().size(), 1u);
+    EXPECT_EQ(probed()[0].r, 1e-13);
+    probed().clear();
+    ASSERT_EQ(run(m).status, 0);
+    ASSERT_EQ(probed().size(), 1u);
+    EXPECT_EQ(probed()[0].r, 1e-13) << "a run starts from the default";
+    TRNMresetmod(m);
+    EXPECT_EQ(read(m), 1e-13);
 }
 
 TEST_F(Interp, DivisionByZeroValuesAndMathctrl)

@@ -345,8 +345,12 @@ void MatrixOptimiser::summary(TRNSprob p) {
     /* the name at its full length, right-aligned in the name field */
     std::string name = c.name;
     if ((int)name.size() < w) name.insert(0, (size_t)w - name.size(), ' ');
+    /* a MIP solution has no reduced costs: not available, as the lists say */
     char nums[80];
-    std::snprintf(nums, sizeof nums, " %13g %13g", c.value, c.reducedCost);
+    if (std::fabs(c.reducedCost) > 1e29)
+      std::snprintf(nums, sizeof nums, " %13g %13s", c.value, "N/A yet");
+    else
+      std::snprintf(nums, sizeof nums, " %13g %13g", c.value, c.reducedCost);
     sink_.outputText(name + nums, summaryLines % 2 == 0 ? 7 : 8);
     ++summaryLines;
   }

@@ -553,6 +553,7 @@ void ProgressCallbacks::onGlobalSearchEnd(void *p) {
   if (!isRunProblem(p)) return;
   outputStyle = 0;
   setOverall("Finished global search.", true);
+  takeRootLp(p);
   updateMipStatus(p);
   if (options.drawMip) sink_.send(PM_MIP_POINT, 1);
   saveProgress(0);
@@ -762,6 +763,15 @@ void ProgressCallbacks::onNodeLpSolved(void *p) {
   Frame f(*this, p);
   if (!isRunProblem(p)) return;
   progressStages(p, 5);
+}
+
+void ProgressCallbacks::takeRootLp(void *p) {
+  /* an LP solved before the search keeps its own figures */
+  if (!status_.lpStatus.empty() && status_.lpStatus != lpStatusText(4)) return;
+  status_.lpStatus = lpStatusText(intAttr(p, 1010));
+  status_.lpObjective = dblAttr(p, 2001);
+  status_.simplexIterations = intAttr(p, 1009);
+  status_.algorithm = lpAlgorithm(p);
 }
 
 void ProgressCallbacks::onMipThreadCreate(void *parent, void *child) {

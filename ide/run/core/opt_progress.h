@@ -217,6 +217,10 @@ private:
   std::vector<std::pair<void *, int>> stagesDone_;  /* (master, stage) of every stage done, in order */
   void *slpProblems_[2] = {nullptr, nullptr};
   bool relaxationArmed_ = false, presolvedDone_ = false, presolveSeen_ = false;
+  /* a search that solves its own root LP (a model's MIP: the module starts
+     the search at once) leaves the root's LP answer as the problem's LP
+     solution: the LP relaxation's figures, read at the search's end */
+  void takeRootLp(void *p);
   bool pendingControlsApplied_ = false;
   int64_t optStartMs_ = 0;
   int64_t overheadMs_[2] = {0, 0};   /* timer 0 (inside), timer 1 (pausing) */

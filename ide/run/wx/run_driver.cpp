@@ -1079,7 +1079,22 @@ std::string RunDriver::testState() const {
         << t->upper()->chart().historySize() << " " << t->upper()->chart().historyShown() << " "
         << t->lower()->chart().historyShown() << "\n";
     }
+    // where each chart of the MIP search and SLP pages put its legend and its plot (client pixels)
+    o << "mipchartboxes=";
+    for (ChartWindow *c : {p->mipSearchPage()->upper(), p->mipSearchPage()->lower(), p->slpPage()->upper(),
+                           p->slpPage()->lower()}) {
+      const ChartData &cd = c->chart().data();
+      o << cd.legend.left << " " << cd.legend.top << " " << cd.legend.right << " " << cd.legend.bottom << " "
+        << cd.plot.left << " " << cd.plot.top << " " << cd.plot.right << " " << cd.plot.bottom << " "
+        << c->GetClientSize().x << "|";
+    }
+    o << "\n";
     o << "statspage=" << rect(p->statsPage()) << "\n";
+    {
+      StatsWindow *sw = p->statsPage();
+      o << "statsscroll=" << sw->pageWidth() << " " << sw->GetVirtualSize().x << " " << sw->GetClientSize().x << " "
+        << (sw->HasScrollbar(wxHORIZONTAL) && sw->GetScrollRange(wxHORIZONTAL) > 0 ? 1 : 0) << "\n";
+    }
     // where the tabs are (the notebook's own hit test)
     o << "runtabsxy=";
     wxSize bsz = p->tabBar()->GetClientSize();

@@ -186,42 +186,56 @@ static bool isWordChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
 }
 
-static bool lineHas(const std::string &line, const std::string &text, bool wholeAndCase) {
+/* Whether text occurs in line at a place that is not comment (classes: one per
+   byte of the line, empty when every place counts). */
+static bool lineHas(const std::string &line, const std::string &text, bool wholeAndCase,
+                    const std::vector<unsigned char> &classes) {
   if (text.empty()) return false;
+  auto counts = [&](size_t p) { return classes.size() <= p || classes[p] != TokComment; };
   if (!wholeAndCase) {
     auto eq = [](char a, char b) {
       return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
     };
-    return std::search(line.begin(), line.end(), text.begin(), text.end(), eq) != line.end();
+    for (auto it = line.begin();; ++it) {
+      it = std::search(it, line.end(), text.begin(), text.end(), eq);
+      if (it == line.end()) return false;
+      if (counts(static_cast<size_t>(it - line.begin()))) return true;
+    }
   }
   for (size_t p = line.find(text); p != std::string::npos; p = line.find(text, p + 1)) {
     bool before = p == 0 || !isWordChar(line[p - 1]);
     size_t e = p + text.size();
     bool after = e >= line.size() || !isWordChar(line[e]);
-    if (before && after) return true;
+    if (before && after && counts(p)) return true;
   }
   return false;
 }
 
 std::vector<int> occurrenceLines(DocumentViewSink *view, const std::string &text,
-                                 bool wholeAndCase) {
+                                 bool wholeAndCase, const Lexer *lexer) {
   std::vector<int> out;
+  std::vector<unsigned char> classes;
+  int state = LexNormal;
   int n = view->lineCount();
-  for (int l = 0; l < n; ++l)
-    if (lineHas(view->lineText(l), text, wholeAndCase)) out.push_back(l);
+  for (int l = 0; l < n; ++l) {
+    std::string line = view->lineText(l);
+    /* the comment state runs on from line to line, as the colouring's does */
+    if (lexer) state = lexer->classify(line + "\n", state, classes);
+    if (lineHas(line, text, wholeAndCase, classes)) out.push_back(l);
+  }
   return out;
 }
 
 FindAllResult findAllOccurrences(const std::string &word, DocumentViewSink *view,
                                  FrameSink *frame, RecentEntities &recent,
-                                 const std::string &modelFile) {
+                                 const std::string &modelFile, const Lexer *lexer) {
   FindAllResult r;
   if (!view) return r;
   view->clearHighlightedLine();
   view->clearBookmarks();
   view->setSearchText(word);
-  std::vector<int> lines = occurrenceLines(view, word, true);
-  if (lines.empty()) lines = occurrenceLines(view, word, false);
+  std::vector<int> lines = occurrenceLines(view, word, true, lexer);
+  if (lines.empty()) lines = occurrenceLines(view, word, false, lexer);
   view->setBookmarks(lines);
   if (!lines.empty()) recent.add(word, frame);
   if (!frame) return r;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "lexer.h"
 #include "sinks.h"
 
 namespace qen {
@@ -116,18 +117,20 @@ private:
 };
 
 /* Find-all: the bookmarks of every occurrence and one "Search" line for each (at most
-   500, in lines). modelFile: the run context's model file (the location file). */
+   500, in lines). modelFile: the run context's model file (the location file).
+   lexer: the language the view's text is coloured in (null: plain text); an
+   occurrence it classes as comment text is no occurrence. */
 struct FindAllResult {
   std::vector<int> lines;
   std::string locationFile;
 };
 FindAllResult findAllOccurrences(const std::string &word, DocumentViewSink *view,
                                  FrameSink *frame, RecentEntities &recent,
-                                 const std::string &modelFile);
+                                 const std::string &modelFile, const Lexer *lexer = nullptr);
 /* The lines holding text: whole word and exact case first (wholeAndCase), else as a
-   substring ignoring case. */
+   substring ignoring case; with a lexer, outside its comments. */
 std::vector<int> occurrenceLines(DocumentViewSink *view, const std::string &text,
-                                 bool wholeAndCase);
+                                 bool wholeAndCase, const Lexer *lexer = nullptr);
 
 /* A debugger stop at a 1-based line of a file: activates the file's document, notes the
    stop line in its entry and, with hard breakpoints, brings the line into view when it is

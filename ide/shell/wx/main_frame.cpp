@@ -40,6 +40,7 @@
 #include "run/wx/info_pane_window.h"
 #include "run/wx/matrix_optimise_dialog.h"
 #include "views/wx/matrix_pages.h"
+#include "views/wx/matrix_window.h"
 #include "views/wx/matrix_thumbnail_window.h"
 #include "views/wx/text_view_dialog.h"
 #include "run/wx/export_dialog_window.h"
@@ -209,7 +210,7 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   entities_->onSolutionsChanged = [this] { runPane_->progress().handle(PM_SOLUTIONS_CHANGED, 0); };
   entities_->onFindName = [this](const std::string &name) {
     // run directly: the menu command is greyed while the focus is in the pane
-    if (EditorCtrl *ed = activeEditor()) findAll_ = findAllOccurrences(name, ed, this, recent_, ed->path());
+    if (EditorCtrl *ed = activeEditor()) findAll_ = findAllOccurrences(name, ed, this, recent_, ed->path(), ed->lexer());
   };
   projectOptions_.reset(new RunOptionsOfProject(run_->runOptions()));
   EditorCtrl::propertiesDialog() = runEditorProperties;
@@ -231,10 +232,15 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   };
   // the matrix lists show a row's or column's text only with "Show original matrix" on
   setShowOriginalMatrixQuery([this] { return run_ && run_->runOptions().showMatrix != 0; });
+  setMatrixOptionHints([this](int what) {
+    if (!run_) return true;
+    const RunOptionValues &o = run_->runOptions();
+    return (what == 0 ? o.showMatrix : what == 1 ? o.showPresolvedMatrix : o.thumbMatrix) != 0;
+  });
   setExecutingQuery([this] { return run_ && run_->runContext().executing.load(); });
   setDisplayToleranceQuery([this] { return run_ ? run_->runContext().zeroTolerance : 1e-13; });
   setSketchSearch([this](const std::string &name) {
-    if (EditorCtrl *ed = activeEditor()) findAllOccurrences(name, ed, this, recent_, ed->path());
+    if (EditorCtrl *ed = activeEditor()) findAllOccurrences(name, ed, this, recent_, ed->path(), ed->lexer());
   });
   project_->setOptions(projectOptions_.get());
   wizards_.reset(new WizardDriver(this));
@@ -1138,7 +1144,7 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     break;
   }
   case ids::FindAllWord:
-    if (ed) findAll_ = findAllOccurrences(ed->searchText(), ed, this, recent_, ed->path());
+    if (ed) findAll_ = findAllOccurrences(ed->searchText(), ed, this, recent_, ed->path(), ed->lexer());
     break;
   case ids::NavBack:
   case ids::NavForward:

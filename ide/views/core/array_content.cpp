@@ -20,6 +20,8 @@ double zeroRule(const ValueTextContext &ctx, double v) {
 const int kMaxDim = 64;
 } // namespace
 
+const char *const kConstraintColumns[3] = {"Activity", "Slack", "Dual"};
+
 ArrayListContent::ArrayListContent(const ValueTextContext &ctx, const std::string &name,
                                    void *array, std::vector<std::string> setNames, bool hideZero)
     : ctx_(ctx), name_(name), array_(array), setNames_(std::move(setNames)) {
@@ -28,6 +30,7 @@ ArrayListContent::ArrayListContent(const ValueTextContext &ctx, const std::strin
   dim_ = TRNMgetarrdim(array_);
   if (dim_ < 0 || dim_ > kMaxDim) dim_ = 0;
   int n = TRNMgetarrsize(array_), elem = TRNMgetarrtype(array_) & 0xFFF;
+  if (elem == 6) valueColumns_ = 3;
   if (dim_ == 0) return;
   sets_.assign(static_cast<size_t>(dim_), nullptr);
   TRNMgetarrsets(array_, sets_.data());
@@ -50,9 +53,9 @@ ArrayListContent::ArrayListContent(const ValueTextContext &ctx, const std::strin
 }
 
 bool ArrayListContent::columnInfo(int column, std::string *header, int *code) const {
-  if (column < 0 || column > dim_) return false;
-  if (column == dim_) {
-    *header = name_;
+  if (column < 0 || column >= columnCount()) return false;
+  if (column >= dim_) {
+    *header = valueColumns_ == 3 ? kConstraintColumns[column - dim_] : name_;
     *code = ColumnValue;
     return true;
   }
@@ -66,17 +69,17 @@ bool ArrayListContent::columnInfo(int column, std::string *header, int *code) co
 }
 
 int ArrayListContent::columnType(int column) const {
-  if (column < 0 || column > dim_ || !array_) return 0;
-  if (column == dim_) return TRNMgetarrtype(array_);
+  if (column < 0 || column >= columnCount() || !array_) return 0;
+  if (column >= dim_) return TRNMgetarrtype(array_);
   return TRNMgetsettype(sets_[static_cast<size_t>(column)]);
 }
 
 /* the value (or index element) of a cell and its element type */
 bool ArrayListContent::cell(int row, int column, vlcell *v, int *elem) const {
   v->r = 0;
-  if (row < 0 || row >= rowCount() || column < 0 || column > dim_) return false;
+  if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return false;
   const Row &r = rows_[static_cast<size_t>(row)];
-  if (column == dim_) {
+  if (column >= dim_) {
     *elem = TRNMgetarrtype(array_) & 0xFFF;
     return TRNMgetarrval(array_, const_cast<int *>(r.positions.data()), v) == 0;
   }
@@ -89,14 +92,22 @@ std::string ArrayListContent::cellText(int row, int column) const {
   vlcell v;
   int elem = 0;
   if (!cell(row, column, &v, &elem)) return std::string();
-  if (column == dim_ && (elem == 5 || elem == 6)) {
+  if (column >= dim_ && (elem == 5 || elem == 6)) {
     if (!v.p) return std::string();
-    double x = elem == 5 ? TRNMgetvsol(ctx_.model, v.p) : TRNMgetcsol(ctx_.model, v.p);
     char buf[64];
-    snprintf(buf, sizeof buf, "%g", zeroRule(ctx_, x));
+    snprintf(buf, sizeof buf, "%g", solutionFigure(v.p, elem, column));
     return buf;
   }
   return valueText(ctx_, std::string(), v, elem, TextInline);
+}
+
+double ArrayListContent::solutionFigure(void *p, int elem, int column) const {
+  if (elem == 5) return zeroRule(ctx_, TRNMgetvsol(ctx_.model, p));
+  switch (column - dim_) {
+  case 1: return zeroRule(ctx_, TRNMgetslack(ctx_.model, p));
+  case 2: return zeroRule(ctx_, TRNMgetdual(ctx_.model, p));
+  default: return zeroRule(ctx_, TRNMgetact(ctx_.model, p));
+  }
 }
 
 double ArrayListContent::cellValue(int row, int column) const {
@@ -107,8 +118,8 @@ double ArrayListContent::cellValue(int row, int column) const {
   case 1: return v.i;
   case 2: return zeroRule(ctx_, v.r);
   case 4: return v.i ? 1 : 0;
-  case 5: return v.p ? zeroRule(ctx_, TRNMgetvsol(ctx_.model, v.p)) : 0;
-  case 6: return v.p ? zeroRule(ctx_, TRNMgetact(ctx_.model, v.p)) : 0;
+  case 5:
+  case 6: return v.p ? solutionFigure(v.p, elem, column) : 0;
   default: return 0;
   }
 }

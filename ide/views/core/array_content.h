@@ -14,6 +14,9 @@
 
 namespace qen {
 
+/* The headers of a constraint array's value columns. */
+extern const char *const kConstraintColumns[3];
+
 /* Column type codes of columnInfo. */
 enum ColumnCode {
   ColumnInteger = 0, ColumnReal = 1, ColumnString = 2, ColumnBoolean = 3, ColumnConstraint = 4,
@@ -43,11 +46,12 @@ public:
                    std::vector<std::string> setNames, bool hideZero);
 
   bool columnInfo(int column, std::string *header, int *code) const override;
-  int columnCount() const override { return dim_ + 1; }
+  int columnCount() const override { return dim_ + valueColumns_; }
   int rowCount() const override { return static_cast<int>(rows_.size()); }
   bool isLoaded() const override { return true; }
   /* the sort key: numbers as they are, booleans 0/1, variables their
-     solution, constraints their activity (within the zero tolerance) */
+     solution, constraints the figure of their column: activity, slack or
+     dual (within the zero tolerance) */
   double cellValue(int row, int column) const override;
   std::string cellText(int row, int column) const override;
   int columnType(int column) const override;
@@ -58,11 +62,14 @@ private:
     std::vector<int> positions;
   };
   bool cell(int row, int column, vlcell *v, int *elem) const;
+  /* a value column's figure of the decision variable or constraint p */
+  double solutionFigure(void *p, int elem, int column) const;
 
   ValueTextContext ctx_;
   std::string name_;
   void *array_;
   int dim_ = 0;
+  int valueColumns_ = 1;  /* 3 for constraints: activity, slack, dual */
   std::vector<void *> sets_;
   std::vector<std::string> setNames_;
   std::vector<Row> rows_;

@@ -15,6 +15,10 @@ MatrixProgress::MatrixProgress(RunProgress &progress, MatrixOptimiser &opt) : pr
 }
 
 void matrixProgressStarted(RunProgress &rp, const RunOptionValues &options, const MatrixRunSettings &s) {
+  /* nothing of an earlier model run's problems: the model's problem, still
+     alive while the model stays loaded, would otherwise stay the run's
+     problem, and the strategies' problems would report to no view */
+  rp.callbacks.clearRunState();
   rp.callbacks.matrixOptimisation = true;
   rp.callbacks.threadSettings.clear();
   for (const Strategy &st : s.strategies) rp.callbacks.threadSettings.push_back(st.text);

@@ -146,7 +146,7 @@ void ChartWindow::paintInto(wxDC &dc, const wxSize &client) {
   int tx = P.left + (P.right - P.left - te.GetWidth()) / 2;
   if (tx < 2) tx = std::max(2, std::min(P.left, client.x - te.GetWidth() - 2));
   dc.DrawText(title, tx, 5);
-  P.top = 5 + te.GetHeight() + 10;
+  P.top = std::max(P.top, 5 + te.GetHeight() + 10);
   d.outer = P;
   drawAxes(dc, true);
   paintPlotFrame(dc, P, background_);

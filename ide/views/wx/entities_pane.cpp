@@ -307,6 +307,8 @@ ProblemData EntitiesPane::problemOf(const wxTreeItemId &item) const {
 
 void EntitiesPane::onTreeTip(wxTreeEvent &e) {
   wxTreeItemId id = e.GetItem();
+  if (id == openedItem_) return;
+  openedItem_ = wxTreeItemId();
   // only leaves with a parent: no section label, no model item
   if (!id.IsOk() || tree_->ItemHasChildren(id) || tree_->GetItemParent(id) == tree_->GetRootItem()) return;
   // the value in the problem of the nearest problem item above
@@ -319,6 +321,9 @@ void EntitiesPane::onTreeTip(wxTreeEvent &e) {
 
 void EntitiesPane::openEntity(const std::string &name) {
   if (!rc_ || !rc_->model.load() || rc_->executing) return;
+  // the value tip of the item goes: the window it opened shows the value now
+  tree_->UnsetToolTip();
+  listRows()->UnsetToolTip();
   TextViewDialog *d = TextViewDialog::get(wxGetTopLevelParent(this), *rc_);
   d->showEntity(name);
 }
@@ -330,6 +335,7 @@ void EntitiesPane::onTreeActivated(wxTreeEvent &e) {
   if (d && d->problem) return;
   TRNMmodel *m = rc_ && !rc_->executing ? rc_->model.load() : nullptr;
   ProblemScope scope(m, problemOf(id));
+  openedItem_ = id;
   openEntity(utf8(tree_->GetItemText(id)));
 }
 

@@ -84,6 +84,9 @@ public:
   std::string testState() const;
 
 private:
+  /* the tree item whose text view was opened last: it shows no value tip
+     until the mouse has been on another item (the window shows the value) */
+  wxTreeItemId openedItem_;
   void openEntity(const std::string &name);
   /* the problem of the nearest problem item at or above an item (none: the main problem) */
   ProblemData problemOf(const wxTreeItemId &item) const;

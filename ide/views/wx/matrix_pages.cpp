@@ -3,6 +3,7 @@
 */
 #include "matrix_pages.h"
 
+#include <algorithm>
 #include <wx/wrapsizer.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -127,6 +128,7 @@ public:
       lists[k] = new MatrixListWindow(this, k);
       lists[k]->setShowOriginal([] { return !showOriginalQuery() || showOriginalQuery()(); });
       views[k] = new MatrixWindow(this);
+      views[k]->viewKind = k;
     }
     wxPanel *scaling = scalingPage();
     AddPage(sketch, "Sketch");
@@ -265,8 +267,39 @@ std::string matrixPagesTestState(wxWindow *page) {
     o << "matrixview" << k << "=" << (v->picture().problem() ? 1 : 0) << " " << v->picture().rows() << " "
       << v->picture().columns() << " " << p.x + r.left << " " << p.y + r.top << " " << r.width() << " "
       << r.height() << " " << (v->IsShownOnScreen() ? 1 : 0) << "\n";
+    std::string hint = v->picture().problem() ? std::string() : matrixOptionHint(k);
+    for (char &c : hint)
+      if (c == '\n') c = ' ';
+    o << "matrixhint" << k << "=" << hint << "\n";
     o << "histogram" << k << "=" << nb->hist[k]->layout().bars.size() << " "
       << (nb->hist[k]->IsShownOnScreen() ? 1 : 0) << "\n";
+  }
+  // the column list's widths beside what its header and its widest shown cell need
+  o << "matrixcolwidths=";
+  {
+    MatrixListWindow *l = nb->lists[0];
+    for (int c = 1; c < l->GetColumnCount(); ++c) {
+      wxListItem head;
+      head.SetMask(wxLIST_MASK_TEXT);
+      l->GetColumn(c, head);
+      int need = l->GetTextExtent(head.GetText()).x + 8;
+      for (long i = 0; i < std::min(static_cast<long>(l->GetItemCount()), 40L); ++i)
+        need = std::max(need, l->GetTextExtent(l->GetItemText(i, c).Strip(wxString::both)).x + 8);
+      o << head.GetText().utf8_str() << ":" << l->GetColumnWidth(c) << ":" << need << "|";
+    }
+  }
+  o << "\n";
+  // where the row list's line 2 can be clicked (screen), and the text view it opens
+  {
+    wxRect line;
+    MatrixListWindow *rows = nb->lists[1];
+    bool placed = rows->IsShownOnScreen() && rows->GetItemCount() > 2 && rows->GetItemRect(2, line);
+    wxPoint at = rows->ClientToScreen(wxPoint(line.x + 60, line.y + line.height / 2));
+    std::string shown = shownMatrixText();
+    for (char &c : shown)
+      if (c == '\n' || c == '\r') c = '|';
+    o << "matrixrowline2=" << (placed ? at.x : -1) << " " << (placed ? at.y : -1) << "\n";
+    o << "matrixtextview=" << shown << "\n";
   }
   // where the sketch's line 1 can be clicked (screen)
   {

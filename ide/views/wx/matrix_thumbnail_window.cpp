@@ -1,5 +1,7 @@
 #include "matrix_thumbnail_window.h"
 
+#include "matrix_window.h"
+
 #include <sstream>
 
 #include <wx/dcbuffer.h>
@@ -33,7 +35,8 @@ void MatrixThumbnailWindow::onPaint(wxPaintEvent &) {
   dc.DrawLabel(p.title, title, wxALIGN_CENTRE_HORIZONTAL | wxALIGN_TOP);
   wxRect picture(p.left, p.top, p.right - p.left, p.bottom - p.top);
   if (!p.available) {
-    dc.DrawLabel(p.message, picture, wxALIGN_CENTRE);
+    std::string hint = matrixOptionHint(2);
+    dc.DrawLabel(p.message + (hint.empty() ? std::string() : "\n\n" + hint), picture, wxALIGN_CENTRE);
     return;
   }
   dc.SetPen(*wxBLACK_PEN);
@@ -53,6 +56,9 @@ void MatrixThumbnailWindow::onPaint(wxPaintEvent &) {
 }
 
 std::string MatrixThumbnailWindow::testState() const {
+  std::string hint = thumbnailPicture(grid_, 10, 40).available ? std::string() : matrixOptionHint(2);
+  for (char &c : hint)
+    if (c == '\n') c = ' ';
   std::ostringstream o;
   wxRect r = GetScreenRect();
   wxSize size = GetClientSize();
@@ -65,6 +71,7 @@ std::string MatrixThumbnailWindow::testState() const {
     << (IsShownOnScreen() ? 1 : 0) << " " << (p.available ? 1 : 0) << " " << grid_.columns << " "
     << grid_.rows << " " << p.cells.size() << " " << at.x << " " << at.y << " " << int(c.r) << " "
     << int(c.g) << " " << int(c.b) << "\n";
+  o << "thumbhint=" << hint << "\n";
   return o.str();
 }
 

@@ -78,6 +78,11 @@ void showMatrixText(wxWindow *parent, const std::string &text) {
     sz->Add(view, 1, wxEXPAND);
     dlg->SetSizer(sz);
     dlg->Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent &) { textDialog->Hide(); });
+    /* Escape closes it, as it closes the other text views */
+    dlg->Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent &e) {
+      if (e.GetKeyCode() == WXK_ESCAPE) textDialog->Hide();
+      else e.Skip();
+    });
     dlg->Bind(wxEVT_DESTROY, [dlg](wxWindowDestroyEvent &e) {
       if (e.GetWindow() == dlg) textDialog = nullptr, textView = nullptr;
       e.Skip();
@@ -143,6 +148,8 @@ void MatrixWindow::paintInto(wxDC &dc, const wxSize &client) {
   PixelRect label{5, 5, client.x - 5, split - 5};
   if (!pic_.problem()) {
     dc.DrawText("Matrix not available", 10, label.height() / 2 - 6);
+    std::string hint = matrixOptionHint(viewKind);
+    if (!hint.empty()) dc.DrawText(utf8(hint), 10, label.height() / 2 + 12);
     picRect_ = PixelRect();
     return;
   }
@@ -200,7 +207,16 @@ void MatrixWindow::drawTable(wxDC &dc, const PixelRect &area) {
   fetchMatrixTable(pic_.problem(), &table_);
   int line = dc.GetCharHeight() + 2, labelW = 0;
   for (auto &l : table_.rowLabels) labelW = std::max(labelW, dc.GetTextExtent(utf8(l)).x + 4);
-  const int colW = 48, header = 2 * line;
+  /* the column headers read upwards, number and type beside the name: the
+     header is as tall as the longest of them, a column two lines wide */
+  const int colW = std::max(48, 2 * line + 4);
+  int header = 2 * line;
+  for (int j = 0; j < table_.colsFetched; ++j) {
+    header = std::max(header, dc.GetTextExtent(utf8(table_.colNames[(size_t)j])).x + 6);
+    header = std::max(header, dc.GetTextExtent(utf8(std::to_string(table_.originCol + j) + ", " +
+                                                     table_.colTypes[(size_t)j])).x + 6);
+  }
+  header = std::min(header, std::max(2 * line, area.height() / 2));
   int rows = std::min(table_.rowsFetched, (area.height() - header) / line);
   int cols = std::min(table_.colsFetched, (area.width() - labelW) / colW);
   labelW_ = labelW;
@@ -214,8 +230,10 @@ void MatrixWindow::drawTable(wxDC &dc, const PixelRect &area) {
   for (int j = 0; j < cols; ++j) {
     int x = area.left + labelW + j * colW;
     dc.SetTextForeground(*wxBLACK);
-    dc.DrawText(utf8(std::to_string(table_.originCol + j) + ", " + table_.colTypes[(size_t)j]), x + 2, area.top);
-    dc.DrawText(utf8(table_.colNames[(size_t)j]), x + 2, area.top + line);
+    wxDCClipper clip(dc, wxRect(x, area.top, colW, header));
+    dc.DrawRotatedText(utf8(std::to_string(table_.originCol + j) + ", " + table_.colTypes[(size_t)j]), x + 2,
+                       area.top + header - 3, 90);
+    dc.DrawRotatedText(utf8(table_.colNames[(size_t)j]), x + 2 + line, area.top + header - 3, 90);
   }
   for (int i = 0; i < rows; ++i) {
     int y = area.top + header + i * line;
@@ -376,28 +394,58 @@ wxImageList *newTypeIconList(int kind) {
 MatrixListWindow::MatrixListWindow(wxWindow *parent, int kind)
     : wxListCtrl(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100), wxLC_REPORT | wxLC_VIRTUAL), kind_(kind) {
   const ListColumn *cols = kind ? kRowListColumns : kColumnListColumns;
-  for (int i = 0; i < 9; ++i)
-    InsertColumn(i, cols[i].header, cols[i].right ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT, cols[i].width);
+  /* at least as wide as the header and, for the bounds, an infinite one
+     ("1e+20") in this toolkit's font: the widths are those of a smaller one */
+  for (int i = 0; i < 9; ++i) {
+    int width = std::max(cols[i].width, GetTextExtent(cols[i].header).x + 24);
+    if (cols[i].right && i >= 3) width = std::max(width, GetTextExtent("-1e+20").x + 24);
+    InsertColumn(i, cols[i].header, cols[i].right ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT, width);
+  }
   AssignImageList(newTypeIconList(kind), wxIMAGE_LIST_SMALL);
   Bind(wxEVT_LIST_COL_CLICK, [this](wxListEvent &e) { sortBy(e.GetColumn()); });
-  /* a chosen line shows its row (the objective for line 0 of the row list)
-     or its column as text, or why it cannot while "Show original matrix"
-     is off */
-  Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent &e) {
-    if (!snap_) return;
-    std::string t = buildMatrixText(this, [&](const MatrixTextOptions &o) {
-      MatrixTextOptions shown = o;
-      shown.zeroTolerance = format.zeroTolerance;
-      return matrixListLineText(*snap_, problem_, kind_ != 0, e.GetIndex(), !showOriginal_ || showOriginal_(), shown);
-    });
-    if (!t.empty()) showMatrixText(this, t);
+  /* a line clicked (also with the right button in the row list), or chosen
+     with Enter, shows its row (the objective for line 0 of the row list) or
+     its column as text, or why it cannot while "Show original matrix" is
+     off */
+  Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent &e) { openLine(e.GetIndex()); });
+  /* the toolkit's list takes the clicks in child windows of its own (rows, header) */
+  for (wxWindow *child : GetChildren()) {
+    auto clicked = [this, child](wxMouseEvent &e) {
+      e.Skip();
+      int flags = 0;
+      long item = HitTest(ScreenToClient(child->ClientToScreen(e.GetPosition())), flags);
+      if (item >= 0 && (flags & wxLIST_HITTEST_ONITEM)) CallAfter([this, item] { openLine(item); });
+    };
+    child->Bind(wxEVT_LEFT_UP, clicked);
+    if (kind_) child->Bind(wxEVT_RIGHT_UP, clicked);
+  }
+}
+
+void MatrixListWindow::openLine(long item) {
+  if (!snap_ || item < 0) return;
+  std::string t = buildMatrixText(this, [&](const MatrixTextOptions &o) {
+    MatrixTextOptions shown = o;
+    shown.zeroTolerance = format.zeroTolerance;
+    return matrixListLineText(*snap_, problem_, kind_ != 0, item, !showOriginal_ || showOriginal_(), shown);
   });
+  if (!t.empty()) showMatrixText(this, t);
 }
 
 void MatrixListWindow::setSnapshot(ProblemSnapshot *s, double best) {
   snap_ = s;
   best_ = best;
   SetItemCount(!s ? 0 : kind_ ? (long)s->rows.size() + 1 : (long)s->columns.size());
+  /* each column as wide as the widest of its first texts (names, types),
+     never narrower than it was made */
+  if (s) {
+    long n = std::min(static_cast<long>(GetItemCount()), 500L);
+    for (int c = 1; c < GetColumnCount(); ++c) {
+      int width = GetColumnWidth(c);
+      for (long i = 0; i < n; ++i)
+        width = std::max(width, GetTextExtent(OnGetItemText(i, c).Strip(wxString::both)).x + 16);
+      SetColumnWidth(c, std::min(width, 400));
+    }
+  }
   Refresh();
 }
 
@@ -431,6 +479,19 @@ HistogramLayout ScalingWindow::layout() const {
   return layoutHistogram(stats_, kind_, include, c.x, c.y);
 }
 
+static std::function<bool(int)> &optionQuery() {
+  static std::function<bool(int)> q;
+  return q;
+}
+
+void setMatrixOptionHints(std::function<bool(int what)> optionOn) { optionQuery() = std::move(optionOn); }
+
+std::string matrixOptionHint(int what) {
+  static const char *const kOption[3] = {"Show original matrix", "Show presolved matrix", "Enable thumbnail view"};
+  if (what < 0 || what > 2 || !optionQuery() || optionQuery()(what)) return std::string();
+  return std::string("Check \"") + kOption[what] + "\"\nin the Options... dialog to see it.";
+}
+
 void ScalingWindow::onPaint(wxPaintEvent &) {
   wxAutoBufferedPaintDC dc(this);
   dc.SetBackground(*wxWHITE_BRUSH);
@@ -451,6 +512,12 @@ void ScalingWindow::onPaint(wxPaintEvent &) {
     } else {
       dc.DrawText(s, t.x, t.y);
     }
+  }
+  /* no statistics while the option that makes its matrix is off: say so */
+  std::string hint = stats_ && stats_->computed ? std::string() : matrixOptionHint(kind_);
+  if (!hint.empty()) {
+    dc.SetFont(normal);
+    dc.DrawText(utf8(hint), 10, 54);
   }
   dc.SetFont(normal);
   for (const HistogramBar &b : L.bars) {

@@ -25,10 +25,19 @@
 
 namespace qen {
 
+/* Why a matrix view is empty: the run option that makes its matrix, when
+   that option is off (empty when it is on or nobody answers). what: 0 the
+   original matrix, 1 the presolved one, 2 the info pane's thumbnail. */
+void setMatrixOptionHints(std::function<bool(int what)> optionOn);
+std::string matrixOptionHint(int what);
+
 class MatrixWindow : public wxWindow {
 public:
   explicit MatrixWindow(wxWindow *parent);
   void setProblem(void *problem, int kind);
+  /* which matrix the window shows (0 original, 1 presolved): the option
+     named while it has none */
+  int viewKind = 0;
   MatrixPicture &picture() { return pic_; }
   /* the picture's rectangle of the last paint, in client pixels */
   const PixelRect &pictureRect() const { return picRect_; }
@@ -88,6 +97,8 @@ public:
   void setShowOriginal(std::function<bool()> f) { showOriginal_ = std::move(f); }
   /* the header click on column k (the list's own handler calls it) */
   void sortBy(int k);
+  /* the text of line item (in the shown order) in the text view */
+  void openLine(long item);
   ListFormat format;
 
 private:

@@ -176,6 +176,15 @@ std::string ModuleWindows::testState() const {
   std::string s;
   s += "stochdash=" + rectText(stochWin_) + " " + std::to_string(views_.scenarios.scenarios) + " " +
        std::to_string(views_.scenarios.stages) + " " + std::to_string(views_.scenarioRefreshes()) + "\n";
+  /* each information label's text right edge and its count's left edge (panel pixels) */
+  s += "stochinfo=";
+  if (stochWin_)
+    for (int k = 0; k < 6; ++k) {
+      wxStaticText *l = stochWin_->infoLabel(k), *c = stochWin_->infoCount(k);
+      s += std::to_string(l->GetPosition().x + l->GetTextExtent(l->GetLabel()).x) + " " +
+           std::to_string(c->GetPosition().x) + "|";
+    }
+  s += "\n";
   s += "stochtree=" + rectText(stochWin_ ? static_cast<wxWindow *>(stochWin_->tree()) : nullptr);
   if (stochWin_) {
     StochTreeView &v = stochWin_->tree()->view();
@@ -230,6 +239,9 @@ std::string ModuleWindows::testState() const {
   const SchedulingData *d = views_.sched.chart.data.get();
   s += "scheddash=" + rectText(schedWin_) + " " + std::to_string(d ? d->taskCount() : -1) + " " +
        std::to_string(d ? d->span : 0) + "\n";
+  s += "schedpanel=" + (schedWin_ ? std::to_string(schedWin_->leftPanelNeeds()) + " " +
+                                        std::to_string(schedWin_->gantt()->GetPosition().x)
+                                  : std::string("-1 -1")) + "\n";
   if (schedWin_) {
     GanttWindow *g = schedWin_->gantt();
     GanttChart &c = views_.sched.chart;

@@ -55,7 +55,15 @@ void paintLegend(wxDC &dc, PlotArea &a, const wxSize &client, bool shown, int co
 
 ChartRect plotRectBeside(const ChartRect &legend, const wxSize &client, int top) {
   ChartRect P{5, top, legend.left + client.x - legend.right - 10, client.y - 5};
-  if (P.right - P.left < 150) P.right = std::min(P.left + 150, client.x - 5);
+  /* too narrow beside the legend (its axes take some 70 pixels of it): the
+     plot goes below the legend, the full width, so that the legend covers
+     none of it */
+  if (P.right - P.left < 240 && !legend.empty()) {
+    P.top = std::max(top, legend.bottom + 10);
+    P.right = client.x - 5;
+  } else if (P.right - P.left < 150) {
+    P.right = std::min(P.left + 150, client.x - 5);
+  }
   return P;
 }
 

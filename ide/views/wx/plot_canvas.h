@@ -42,8 +42,8 @@ void paintLegend(wxDC &dc, PlotArea &a, const wxSize &client, bool shown, int co
                  const std::function<const Plot &(int)> &series, const int *visible,
                  const std::function<void(const Plot &, int, int)> &marker);
 
-/* The plot rectangle left of the legend from `top` down, at least 150
-   pixels wide where the client area allows. */
+/* The plot rectangle left of the legend from `top` down; below the legend,
+   the whole width, where less than 240 pixels are left beside it. */
 ChartRect plotRectBeside(const ChartRect &legend, const wxSize &client, int top);
 
 /* the plot area's black frame filled with the background */

@@ -3,6 +3,8 @@
 */
 #include "sched_dashboard_window.h"
 
+#include <algorithm>
+
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
@@ -33,10 +35,14 @@ SchedDashboardWindow::SchedDashboardWindow(wxWindow *parent, SchedDashboard &das
   static const char *const labels[5] = {"Resources (cpresource):", "Tasks (cptask):", "Makespan:", "Nodes:",
                                         "Solutions:"};
   new wxStaticText(panel_, wxID_ANY, "Scheduling elements", wxPoint(5, 2));
+  /* the counts right of the widest label in this toolkit's font */
+  int countX = 150;
   for (int i = 0; i < 5; ++i) {
-    new wxStaticText(panel_, wxID_ANY, labels[i], wxPoint(6, 22 + 20 * i));
-    counts_[i] = new wxStaticText(panel_, wxID_ANY, "0", wxPoint(150, 22 + 20 * i), wxSize(40, -1), wxALIGN_RIGHT);
+    auto *label = new wxStaticText(panel_, wxID_ANY, labels[i], wxPoint(6, 22 + 20 * i));
+    countX = std::max(countX, 6 + label->GetBestSize().x + 6);
   }
+  for (int i = 0; i < 5; ++i)
+    counts_[i] = new wxStaticText(panel_, wxID_ANY, "0", wxPoint(countX, 22 + 20 * i), wxSize(40, -1), wxALIGN_RIGHT);
   new wxStaticText(panel_, wxID_ANY, "Gantt chart aspect", wxPoint(5, 130));
   new wxStaticText(panel_, wxID_ANY, "Time unit length", wxPoint(6, 150));
   timeSlider_ = new wxSlider(panel_, wxID_ANY, 1, 1, 50, wxPoint(6, 166), wxSize(180, -1));
@@ -52,6 +58,9 @@ SchedDashboardWindow::SchedDashboardWindow(wxWindow *parent, SchedDashboard &das
   upNode_ = new wxCheckBox(panel_, wxID_ANY, "Update after every node", wxPoint(6, 384));
   pauseSol_ = new wxCheckBox(panel_, wxID_ANY, "Pause when solution found", wxPoint(6, 406));
   pauseNode_ = new wxCheckBox(panel_, wxID_ANY, "Pause after every node", wxPoint(6, 428));
+  /* the left panel as wide as its widest control (the chart starts right of it) */
+  for (wxWindow *w : panel_->GetChildren())
+    panelWidth_ = std::max(panelWidth_, w->GetPosition().x + w->GetBestSize().x + 8);
   gantt_ = new GanttWindow(panel_, dash_.chart);
   gantt_->onLayout = [this] { layoutAll(); };
   hbar_ = new wxScrollBar(panel_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL);
@@ -135,9 +144,17 @@ void SchedDashboardWindow::syncOptions() {
   upNode_->Enable(dash_.updateOnNodeEnabled);
 }
 
+int SchedDashboardWindow::leftPanelNeeds() const {
+  int right = 0;
+  for (wxWindow *w : panel_->GetChildren())
+    if (w != gantt_ && w != hbar_ && w != tbar_ && w != rbar_)
+      right = std::max(right, w->GetPosition().x + w->GetBestSize().x);
+  return right;
+}
+
 void SchedDashboardWindow::layoutAll() {
   wxSize c = panel_->GetClientSize();
-  int panel = 200;
+  int panel = panelWidth_;
   dash_.layout(c.x, c.y, panel);
   const Rect &r = dash_.chartRect;
   gantt_->SetSize(r.x, r.y, std::max(1, r.w), std::max(1, r.h));

@@ -27,8 +27,12 @@ public:
   /* the status refresh (message 35000): creates the settings on first use */
   void showStatus();
   GanttWindow *gantt() { return gantt_; }
+  /* the right edge the left panel's controls need, in panel pixels (the
+     window tests' view: the chart must start right of it) */
+  int leftPanelNeeds() const;
 
 private:
+  int panelWidth_ = 200;  /* the left panel's width: at least 200, as its widest control needs */
   void layoutAll();
   void syncOptions();
   SchedDashboard &dash_;

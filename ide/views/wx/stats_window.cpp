@@ -1,6 +1,7 @@
 /* The statistics page of a run; see stats_window.h. */
 #include "stats_window.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <wx/dcbuffer.h>
@@ -9,14 +10,17 @@
 namespace qen {
 
 StatsWindow::StatsWindow(wxWindow *parent, const OptStatus &status)
-    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE), status_(status) {
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE | wxHSCROLL),
+      status_(status) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  SetScrollRate(10, 0);
   Bind(wxEVT_PAINT, &StatsWindow::onPaint, this);
 }
 
 void StatsWindow::onPaint(wxPaintEvent &) {
   auto start = std::chrono::steady_clock::now();
   wxAutoBufferedPaintDC dc(this);
+  DoPrepareDC(dc);
   wxSize size = GetClientSize();
   dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
   dc.Clear();
@@ -26,13 +30,20 @@ void StatsWindow::onPaint(wxPaintEvent &) {
   page_ = statsPage(status_, size.y, updatingMs_, zeroTolerance_,
                     [&dc](const std::string &label) { return dc.GetTextExtent(wxString::FromUTF8(label.c_str())).x; });
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  int width = 0;
   for (const StatsText &t : page_.texts) {
     dc.SetFont(t.bold ? bold : plain);
+    width = std::max(width, t.x + dc.GetTextExtent(wxString::FromUTF8(t.text.c_str())).x + 6);
     dc.SetTextForeground(t.grey ? wxColour(0x80, 0x80, 0x80) : *wxBLACK);
     dc.DrawText(wxString::FromUTF8(t.text.c_str()), t.x, t.y);
   }
   dc.SetPen(wxPen(wxColour(0x80, 0x80, 0x80), 1));
-  for (const StatsLine &l : page_.lines) dc.DrawLine(0, l.y, size.x, l.y);
+  for (const StatsLine &l : page_.lines) dc.DrawLine(0, l.y, std::max(size.x, width), l.y);
+  /* the scroll range follows the page: a later paint shows the bar */
+  if (width != pageWidth_) {
+    pageWidth_ = width;
+    CallAfter([this] { SetVirtualSize(pageWidth_, 1); });
+  }
   updatingMs_ += static_cast<unsigned>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
 }

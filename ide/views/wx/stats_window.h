@@ -1,25 +1,28 @@
 /*
 ** The statistics page of a run: paints the texts and lines the core lays
 ** out (statsPage, opt_stats.h) from the run's statistics record, in bold
-** or plain, black or grey. GUI thread only; it repaints on the run pane's
+** or plain, black or grey; a page wider than the window scrolls
+** sideways. GUI thread only; it repaints on the run pane's
 ** timer while a run goes on and measures its own painting (the page's
 ** "Updating status" figure).
 */
 #ifndef QEN_VIEWS_WX_STATS_WINDOW_H
 #define QEN_VIEWS_WX_STATS_WINDOW_H
 
-#include <wx/window.h>
+#include <wx/scrolwin.h>
 
 #include "opt_stats.h"
 
 namespace qen {
 
-class StatsWindow : public wxWindow {
+class StatsWindow : public wxScrolledWindow {
 public:
   StatsWindow(wxWindow *parent, const OptStatus &status);
   void setZeroTolerance(double t) { zeroTolerance_ = t; }
   /* the texts as last painted (the window tests read them) */
   const StatsPage &page() const { return page_; }
+  /* the page's width as last painted: its widest text's right edge */
+  int pageWidth() const { return pageWidth_; }
 
 private:
   void onPaint(wxPaintEvent &);
@@ -27,6 +30,7 @@ private:
   StatsPage page_;
   double zeroTolerance_ = 0;
   unsigned updatingMs_ = 0;
+  int pageWidth_ = 0;
 };
 
 } // namespace qen

@@ -3,6 +3,8 @@
 */
 #include "stoch_dashboard_window.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <memory>
 
@@ -25,10 +27,15 @@ StochDashboardWindow::StochDashboardWindow(wxWindow *parent, StochDashboard &das
   SetSizer(sizer);
   static const char *const labels[6] = {"Stages:", "Scenarios:", "sprands:", "sprandexps:", "spvars:", "splinctrs:"};
   new wxStaticText(panel_, wxID_ANY, "Model information", wxPoint(5, 2));
+  /* the counts right of the widest label in this toolkit's font, left of the tree at 150 */
+  int countX = 85;
   for (int i = 0; i < 6; ++i) {
-    new wxStaticText(panel_, wxID_ANY, labels[i], wxPoint(8, 22 + 20 * i));
-    counts_[i] = new wxStaticText(panel_, wxID_ANY, "N/A", wxPoint(85, 22 + 20 * i), wxSize(55, -1));
+    labels_[i] = new wxStaticText(panel_, wxID_ANY, labels[i], wxPoint(8, 22 + 20 * i));
+    countX = std::max(countX, 8 + labels_[i]->GetBestSize().x + 6);
   }
+  for (int i = 0; i < 6; ++i)
+    counts_[i] = new wxStaticText(panel_, wxID_ANY, "N/A", wxPoint(countX, 22 + 20 * i),
+                                  wxSize(std::max(30, 148 - countX), -1));
   view_.mode = 2;
   tree_ = new StochTreeWindow(panel_, view_);
   tree_->nameOf = [this](void *ref) { return dash_.listTextByItemData(ref); };

@@ -38,6 +38,9 @@ public:
   wxListBox *scenarioList() { return scenarios_; }
   wxListBox *entityList(int k) { return lists_[k]; }
   wxTextCtrl *textView() { return text_; }
+  /* the model information's labels and their counts (the window tests' view) */
+  wxStaticText *infoLabel(int k) const { return labels_[k]; }
+  wxStaticText *infoCount(int k) const { return counts_[k]; }
   /* the user expression's combo box (a drop target of the entity lists) */
   wxComboBox *expression() { return expr_; }
   /* a message box (the IDE's ShowMessageBox) */
@@ -65,7 +68,7 @@ private:
   wxTextCtrl *text_;
   wxComboBox *expr_;
   wxButton *plot_, *aggregate_, *delete_, *resume_;
-  wxStaticText *exprLabel_, *aggText_, *delText_, *counts_[6], *dist_[5], *caption_, *scenLabel_;
+  wxStaticText *exprLabel_, *aggText_, *delText_, *counts_[6], *labels_[6], *dist_[5], *caption_, *scenLabel_;
   wxRadioButton *pie_, *blocks_;
   ChartWindow *chart_;
 };

@@ -238,9 +238,20 @@ void TextViewDialog::showEmpty() {
   Raise();
 }
 
+/* whether hiding zero-value decision variables can change the entity's
+   view: it holds decision variables, or it is a record, whose fields may */
+static bool mayHoldVariables(TRNMmodel *m, const std::string &name) {
+  if (!m) return false;
+  vlcell v;
+  v.r = 0;
+  int t = TRNMfindident(m, name.c_str(), &v);
+  int structure = t & 0x1F000;
+  return (t & 0xFFF) == 5 || structure == 0xA000 || structure == 0x8000;
+}
+
 void TextViewDialog::showEntity(const std::string &name) {
   showEmpty();
-  hideZero_->Enable(true);
+  hideZero_->Enable(mayHoldVariables(rc_.model.load(), name));
   text_->ClearAll();
   SetTitle(wxs(name));
   name_ = name;
@@ -337,6 +348,16 @@ void TextViewDialog::onTableMenu(wxListEvent &) {
 std::string TextViewDialog::testState() const {
   std::ostringstream o;
   o << "textview=" << (IsShown() ? 1 : 0) << " " << page() << " " << name_ << "\n";
+  o << "hidezero=" << (hideZero_->IsEnabled() ? 1 : 0) << "\n";
+  o << "tableheads=";
+  if (const ListContent *c = table_->content())
+    for (int k = 0; k < c->columnCount(); ++k) {
+      std::string h;
+      int code = 0;
+      c->columnInfo(k, &h, &code);
+      o << h << "|";
+    }
+  o << "\n";
   o << "tablerows=";
   if (const ListContent *c = table_->content())
     for (int r : table_->sort().rows()) {

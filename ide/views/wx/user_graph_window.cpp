@@ -147,7 +147,7 @@ void UserGraphWindow::paintInto(wxDC &dc, const wxSize &client) {
     dc.SetTextForeground(*wxBLUE);
     dc.DrawText(t, P.left + (P.right - P.left - e.GetWidth()) / 2, 5);
     dc.SetTextForeground(*wxBLACK);
-    P.top = 5 + e.GetHeight() + 10;
+    P.top = std::max(P.top, 5 + e.GetHeight() + 10);
   }
   d.outer = P;
   drawAxes(dc, true);

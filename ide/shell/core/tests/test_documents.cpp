@@ -217,6 +217,33 @@ TEST(FindAll, ListsBookmarkedLines) {
   EXPECT_EQ(recent.items()[0], "ost");
 }
 
+TEST(FindAll, CommentsOfTheModelsLanguageHoldNoOccurrence) {
+  // lines: a block comment over two lines, a line comment after code, a
+  // string, code after the block comment's end on its last line
+  const char *text =
+      "(! ship is read\n"
+      "   from ship.dat !) ship(1) := 2\n"
+      "x := 1 ! ship here\n"
+      "writeln(\"ship\")\n"
+      "! only SHIP\n"
+      "sum(i) ship(i)";
+  Lexer vorla(vorlaLanguage(""));
+  struct Case { const char *word; bool lexed; std::vector<int> lines; } cases[] = {
+      {"ship", true, {1, 3, 5}},        // whole word: comments skipped, the string kept
+      {"ship", false, {0, 1, 2, 3, 5}},  // plain text: every line of the word
+      {"hip", true, {1, 3, 5}},         // the substring fallback skips them too
+      {"only", true, {}},               // a word found only in a comment
+  };
+  for (const Case &c : cases) {
+    RecordingFrame frame;
+    RecentEntities recent;
+    RecordingView v("/w/m.vrl", text);
+    FindAllResult r = findAllOccurrences(c.word, &v, &frame, recent, "/w/m.vrl", c.lexed ? &vorla : nullptr);
+    EXPECT_EQ(r.lines, c.lines) << c.word << " lexed " << c.lexed;
+    EXPECT_EQ(v.marks, c.lines) << c.word;
+  }
+}
+
 TEST(FindAll, CapsAtFiveHundredAndHidesLongLists) {
   struct Case { int matches; size_t listed; bool hidden; } cases[] = {
       {700, 500, true}, {40, 40, true}, {30, 30, false}};

@@ -165,6 +165,8 @@ def scheduling(exe, artifacts, config, work, started, dso):
                 and ints(s, "scheddash")[0] >= 0, timeout=90)
     check("status:0" in s["run"], "the run succeeded: " + s["run"])
     check(fields(s, "scheddash")[4:6] == ["3", "30"], "three tasks over a span of 30: " + s["scheddash"])
+    needs, chart = ints(s, "schedpanel")
+    check(needs <= chart, "the dashboard's labels and boxes (to %d) end left of the Gantt chart (at %d)" % (needs, chart))
     # the tree's table: its top entry, the root and the three branches
     check(fields(s, "cpnodes") == ["5", "1"], "the search tree holds the root and three nodes: " + s["cpnodes"])
     check("CP search:" in s["runtabsxy"], "the run pane has its CP search tab: " + s["runtabsxy"])

@@ -40,6 +40,27 @@ def tab_at(s, name):
     raise Failure("no tab %r: %s" % (name, s["runtabsxy"]))
 
 
+CHART_BOXES = ("MIP gap", "MIP objective", "SLP upper", "SLP lower")
+
+
+def check_legends_clear(q, charts, label):
+    """The charts (indices into CHART_BOXES) drew their legend beside or above
+    their plot, never over it, and left the plot at least 40 % of their width;
+    a screenshot of them."""
+    time.sleep(0.6)
+    q.shot(label)
+    boxes = q.state()["mipchartboxes"].split("|")[:-1]
+    for k in charts:
+        v = [int(x) for x in boxes[k].split()]
+        legend, plot, width = v[:4], v[4:8], v[8]
+        check(plot[2] - plot[0] >= 0.4 * width, "the %s chart's plot %s is no more than a strip of its %d pixels"
+              % (CHART_BOXES[k], plot, width))
+        if legend[2] <= legend[0]:
+            continue
+        apart = legend[2] <= plot[0] or plot[2] <= legend[0] or legend[3] <= plot[1] or plot[3] <= legend[1]
+        check(apart, "the %s chart's legend %s lies over its plot %s" % (CHART_BOXES[k], legend, plot))
+
+
 def show_tab(q, name, page_key, extra=lambda s: True):
     """Clicks a run pane tab until its page is on the screen; a tab scrolled
     out of the narrow pane is brought in by the tab bar's arrows (the right

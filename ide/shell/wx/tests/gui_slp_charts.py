@@ -8,7 +8,7 @@ import os
 import time
 
 from gui_extviews import start
-from gui_progress import ints, show_tab
+from gui_progress import check_legends_clear, ints, show_tab
 from gui_run import run_key
 from qen_driver import check, main, quit_cleanly, scratch, sh
 
@@ -53,6 +53,8 @@ def body(exe, source, artifacts, started):
     png = q.shot("slp-charts")
     for name, r in (("Unconverged variables", upper), ("Evolution of objective", lower)):
         check(coloured_pixels(png, r) > 200, "the chart of %s drawn: %d coloured pixels" % (name, coloured_pixels(png, r)))
+    # in the narrow run pane the legends stay off the plots
+    check_legends_clear(q, (2, 3), "slp-legends")
     quit_cleanly(q, "slp_charts")
 
 

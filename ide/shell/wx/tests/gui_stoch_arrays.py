@@ -3,7 +3,8 @@ scripted stochastic module of the window tests (BUILD/qentestdso/vlsp.dso):
 a model with an array of "sprand" lists each of its entries with its stage;
 one dragged with the mouse from the entity list into the expression box,
 in front of a text already typed there, lands where the mouse let go,
-without its stage prefix."""
+without its stage prefix. The model information's labels ("sprandexps:"
+the longest) end left of their counts."""
 import os
 import time
 
@@ -28,6 +29,9 @@ def body(exe, source, artifacts, started):
     check(len(names) == 3 and all(n.endswith("xi(%d)" % (k + 1)) and n.startswith("{")
                                    for k, n in enumerate(names)), "the array's three entries listed: %r" % names)
     check(s["stochentities"].split()[0] == "3", "three random parameters: " + s["stochentities"])
+    for k, pair in enumerate(s["stochinfo"].split("|")[:-1]):
+        end, count = [int(v) for v in pair.split()]
+        check(end < count, "information label %d ends at %d, right of its count at %d" % (k, end, count))
     raise_window("^Stochastic Dashboard$")
     # a text typed into the expression box, the caret at its start
     ex, ey, ew, eh = rect(s, "stochexpr")[:4]

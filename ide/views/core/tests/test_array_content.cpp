@@ -119,20 +119,29 @@ TEST_F(ArrayContent, EmptyBooleanVariablesAndConstraints) {
   /* unsolved: every solution is 0, so hiding leaves nothing */
   ArrayListContent hidden(ctx, "x", array("x"), {}, true);
   EXPECT_EQ(hidden.rowCount(), 0);
+  /* a constraint: its activity, slack and dual, the figures its text view
+     lists (before a solve its solution value 2 and its activity 0 differ) */
   ArrayListContent c(ctx, "c", array("c"), {}, false);
   ASSERT_EQ(c.rowCount(), 2); /* a fixed array: every entry exists */
+  EXPECT_EQ(c.columnCount(), 4);
+  for (int k = 0; k < 3; ++k) {
+    std::string h;
+    int code = -1;
+    EXPECT_TRUE(c.columnInfo(1 + k, &h, &code));
+    EXPECT_EQ(h, kConstraintColumns[k]);
+    EXPECT_EQ(code, ColumnValue);
+  }
+  EXPECT_FALSE(c.columnInfo(4, nullptr, nullptr));
   vlcell ctr;
   int pos[1] = {1};
   ASSERT_EQ(TRNMgetarrval(array("c"), pos, &ctr), 0);
-  /* the cell shows the constraint's solution value; its activity is the
-     sort key (before a solve they differ: 2 and 0) */
-  char want[64];
-  snprintf(want, sizeof want, "%g", TRNMgetcsol(model, ctr.p));
-  EXPECT_EQ(c.cellText(0, 1), want);
-  EXPECT_EQ(c.cellValue(0, 1), TRNMgetact(model, ctr.p));
+  std::string listed = valueText(ctx, std::string(), ctr, 6, TextSummary);
+  EXPECT_EQ(listed, "Activity: " + c.cellText(0, 1) + ", Slack: " + c.cellText(0, 2) + ", Dual: " + c.cellText(0, 3));
+  EXPECT_EQ(c.cellText(0, 1), "0");
   EXPECT_NE(TRNMgetcsol(model, ctr.p), TRNMgetact(model, ctr.p));
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(std::to_string(static_cast<int>(c.cellValue(0, k))), c.cellText(0, k)) << k;
+  EXPECT_EQ(csvText(c), "???,Activity,Slack,Dual\n1,0,0,0\n2,0,0,0");
 }
-
 
 /* A table of given cells: column 0 integers, column 1 texts. */
 class CellTable : public ListContent {

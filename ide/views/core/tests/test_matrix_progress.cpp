@@ -119,6 +119,43 @@ TEST(MatrixProgress, EachStrategyDrawsItsOwnChartsKeptUnderItsName) {
   }
 }
 
+/* A model's problem stays alive while its model is loaded, and a model run
+   leaves it the run's problem; a matrix optimisation started afterwards
+   reports to the views all the same: the statistics reach the search's
+   end, and its tree is stored. */
+TEST(MatrixProgress, AfterAModelRunTheStrategysProblemIsTheRunsOwn) {
+  ASSERT_EQ(TRNSinit(nullptr), 0);
+  RunProgress rp;
+  TRNSprob model = nullptr;
+  ASSERT_EQ(TRNScreateprob(&model), 0);
+  ASSERT_EQ(TRNSreadprob(model, "/usr/share/coin/Data/Sample/afiro.mps", ""), 0);
+  for (int e : {OE_CREATED, OE_LOADED, OE_OPT_START, OE_MATRIX_READY, OE_LP_FINISHED, OE_OPT_FINISHED})
+    rp.logCallback(model, e);
+  Quiet sink;
+  SnapshotStore store{trnsAccess()};
+  IisData iis;
+  MatrixOptimiser opt{sink, store, iis};
+  MatrixProgress progress(rp, opt);
+  MatrixRunSettings s;
+  s.matrixFile = "/usr/share/coin/Data/Sample/p0201.mps";
+  s.kind = 1;
+  s.writeSummary = false;
+  s.strategies[0] = {"", true};
+  RunOptionValues o;
+  matrixProgressStarted(rp, o, s);
+  progress.beginStrategy(s, 0);
+  opt.runStrategy(s, 0);
+  EXPECT_EQ(rp.status.lpStatus, "LP Optimal");
+  EXPECT_EQ(rp.status.globalStatus, "Solution is optimal.");
+  EXPECT_EQ(rp.status.overallStatus, "Finished global search.");
+  EXPECT_NEAR(rp.status.bestSolution, 7615.0, 1e-6);
+  int stored = rp.tree.withStore([](NodeStore &n) { return n.storedCount(); });
+  EXPECT_GT(stored, 0);
+  matrixProgressEnded(rp);
+  TRNSdestroyprob(model);
+  TRNSfree();
+}
+
 TEST(MatrixProgress, StrategyChartNames) {
   EXPECT_EQ(strategyChartName(0, "/data/afiro.mps"), "Strategy 1: afiro.mps");
   EXPECT_EQ(strategyChartName(4, "k.lp"), "Strategy 5: k.lp");
