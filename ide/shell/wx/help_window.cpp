@@ -4,6 +4,7 @@
 #include <wx/fs_arc.h>
 #include <wx/filesys.h>
 #include <wx/html/helpctrl.h>
+#include <wx/html/helpdata.h>
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
@@ -84,11 +85,35 @@ HelpBooks::Result HelpBooks::showContents(HelpBook book) {
   return r;
 }
 
+namespace {
+/* The index entry named exactly the keyword, else the first whose name
+   differs only in case; null when none. The toolkit's own index search
+   takes the first entry that merely contains the keyword ("in" would find
+   "finalize"), so the page is chosen here. */
+const wxHtmlHelpDataItem *exactIndexEntry(wxHtmlHelpController *c, const wxString &keyword) {
+  const wxHtmlHelpDataItems &index = c->GetHelpData()->GetIndexArray();
+  const wxHtmlHelpDataItem *folded = nullptr;
+  for (size_t i = 0; i < index.size(); i++) {
+    if (index[i].name == keyword) return &index[i];
+    if (!folded && index[i].name.IsSameAs(keyword, false)) folded = &index[i];
+  }
+  return folded;
+}
+} // namespace
+
 HelpBooks::Result HelpBooks::keywordSearch(HelpBook book, const std::string &keyword) {
   Result r;
   wxHtmlHelpController *c = controller(book, &r);
   if (!c) return r;
-  if (keyword.empty() || !c->KeywordSearch(toWx(keyword), wxHELP_SEARCH_INDEX)) c->DisplayIndex();
+  wxString word = toWx(keyword);
+  if (word.empty() || !c->KeywordSearch(word, wxHELP_SEARCH_INDEX)) {
+    c->DisplayIndex();
+  } else if (const wxHtmlHelpDataItem *entry = exactIndexEntry(c, word)) {
+    // the index pane lists every entry holding the word; the page shown is
+    // the one of the entry that is the word
+    if (wxHtmlHelpWindow *w = c->GetHelpWindow())
+      if (w->GetHtmlWindow()) w->GetHtmlWindow()->LoadPage(entry->GetFullPath());
+  }
   place(book);
   return r;
 }
