@@ -37,7 +37,7 @@ def examples(path):
 
 
 def main():
-    docs, vorla, work = sys.argv[1:4]
+    docs, vorla, work = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
     os.makedirs(work, exist_ok=True)
     failures, count = [], 0
     for folder in ("guide", "reference", "messages", "modules"):
