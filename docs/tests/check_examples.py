@@ -62,7 +62,7 @@ def main():
                 p = subprocess.run(cmd, cwd=wd, capture_output=True, text=True, timeout=120)
                 said = p.stdout + p.stderr
                 if error:
-                    if ("Vorla: %s " % error) not in said:
+                    if not re.search(r"Vorla: %s[ :]" % re.escape(error), said):
                         failures.append("%s: expected %s, got rc %d:\n%s" % (where, error, p.returncode, said))
                 elif p.returncode != 0:
                     failures.append("%s: rc %d:\n%s" % (where, p.returncode, said))

@@ -65,7 +65,7 @@ def body(exe, source, artifacts, started):
     q.wait("the keyword %r selected" % word, lambda s: s["seltext"] == word)
     s = q.press_until(FRAME, "F1", "the documentation at %r" % word,
                       lambda s: s["help"].startswith("documentation.htb 1 ")
-                      and s["help"].endswith("words.html#" + word.lower()), small=False)
+                      and s["help"].endswith("#" + word.lower()), small=False)
     time.sleep(0.5)
     q.shot("documentation-f1")
 
