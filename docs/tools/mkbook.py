@@ -49,7 +49,7 @@ def read_tables(path):
 def show_format(fmt):
     """A message format as the reader sees it: the place of each value."""
     t = html.escape(fmt)
-    t = re.sub(r"%-?[0-9]*(?:\.[0-9]+)?l?[sdufgXx]", "<i>...</i>", t)
+    t = re.sub(r"%-?[0-9]*(?:\.[0-9]+)?l?[sdufgXx]", "<i>&hellip;</i>", t)
     return t.replace("%%", "%")
 
 
@@ -189,8 +189,8 @@ class Book:
                     "<p>A%s %s of the %s:</p>" % ("" if kind == "warning" else "n", kind,
                                                   "compiler" if src == "compiler" else "runtime (while the model runs)")]
             for r in rs:
-                body.append("<blockquote><code>Vorla: %s ...: %s.</code></blockquote>" % (key, show_format(r[5])))
-            body.append("<p>(<i>...</i> stands for what the message names.) The text is from the %s's "
+                body.append("<blockquote><code>Vorla: %s &hellip;: %s.</code></blockquote>" % (key, show_format(r[5])))
+            body.append("<p>(<i>&hellip;</i> stands for what the message names.) The text is from the %s's "
                         "message table.</p>" % src)
             note = os.path.join(docs, "messages", key + ".html")
             if os.path.exists(note):

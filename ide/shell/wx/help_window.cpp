@@ -8,6 +8,7 @@
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
+#include <wx/listbox.h>
 #include <wx/log.h>
 
 #include "editor.h"
@@ -108,13 +109,21 @@ HelpBooks::Result HelpBooks::keywordSearch(HelpBook book, const std::string &key
   wxString word = toWx(keyword);
   if (word.empty() || !c->KeywordSearch(word, wxHELP_SEARCH_INDEX)) {
     c->DisplayIndex();
-  } else if (const wxHtmlHelpDataItem *entry = exactIndexEntry(c, word)) {
-    // the index pane lists every entry holding the word; the page shown is
-    // the one of the entry that is the word
-    if (wxHtmlHelpWindow *w = c->GetHelpWindow())
-      if (w->GetHtmlWindow()) w->GetHtmlWindow()->LoadPage(entry->GetFullPath());
+    place(book);
+    return r;
   }
+  // placed before the page is shown, so that the page opens at its anchor
   place(book);
+  const wxHtmlHelpDataItem *entry = exactIndexEntry(c, word);
+  wxHtmlHelpWindow *w = c->GetHelpWindow();
+  if (!entry || !w || !w->GetHtmlWindow()) return r;
+  // the index pane lists every entry holding the word; the page shown, and
+  // the entry selected, are those of the entry that is the word
+  if (auto *list = wxDynamicCast(w->FindWindow(wxID_HTML_INDEXLIST), wxListBox)) {
+    int n = list->FindString(entry->name, true);
+    if (n != wxNOT_FOUND) list->SetSelection(n);
+  }
+  w->GetHtmlWindow()->LoadPage(entry->GetFullPath());
   return r;
 }
 
