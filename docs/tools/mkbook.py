@@ -22,7 +22,14 @@ import zipfile
 
 ANCHOR = re.compile(r'<a\s+name="([^"]+)"(?:\s+title="([^"]*)")?', re.I)
 TITLE = re.compile(r"<title>(.*?)</title>", re.I | re.S)
-STYLE = "../style.css"
+# the language's operators by the names modules give them in their tables
+OPERATORS = {
+    "@+": "+", "@-": "- (unary and binary)", "@*": "*", "@/": "/", "@^": "^", "@d": "div", "@m": "mod",
+    "@a": "and", "@o": "or", "@n": "not", "@l": "<=", "@g": ">=", "@=": "=",
+    "@:": ":=", "@P": "+=", "@M": "-=", "@&": "a copy (a named value used in an expression)",
+    "@_": "a value written as a statement (stated in the problem)",
+    "@0": "the zero value a sum over these values starts from",
+}
 
 
 def page(title, body, up):
@@ -137,10 +144,12 @@ class Book:
                 body.append("</dl>")
             ops = [r for r in rs if r[0] == "operator"]
             if ops:
-                body.append("<h3>Operators</h3>\n<ul>")
+                body.append("<h3>Operators</h3>\n<p>What the module's values do with the language's "
+                            "operators: the operator, the operand types and the result.</p>\n<ul>")
                 for r in ops:
-                    body.append("<li><code>%s (%s): %s</code></li>"
-                                % (html.escape(r[2][1:]), html.escape(r[4]), html.escape(r[3] or "-")))
+                    body.append("<li><code>%s</code> on <code>%s</code>%s</li>"
+                                % (html.escape(OPERATORS.get(r[2], r[2])), html.escape(r[4]),
+                                   ": <code>%s</code>" % html.escape(r[3]) if r[3] else ""))
                 body.append("</ul>")
             params = [r for r in rs if r[0] == "param"]
             if params:
