@@ -249,8 +249,6 @@ def main():
     guide = book.hand_pages(docs, "guide")
     mods = book.modules(rows, docs)
     keys = book.messages(rows, docs)
-    book.files["style.css"] = open(os.path.join(docs, "style.css"), encoding="utf-8").read() \
-        if os.path.exists(os.path.join(docs, "style.css")) else ""
     # contents: one chapter per folder, its pages below it
     contents = []
     for chapter, folder, pages in (("Modeller's guide", "guide", guide), ("Language reference", "reference", ref)):
