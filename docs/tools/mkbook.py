@@ -43,6 +43,12 @@ NAV = ('<a href="../guide/index.html">Guide</a> | <a href="../reference/index.ht
        '<a href="../modules/index.html">Modules</a> | <a href="../messages/index.html">Messages</a>')
 
 
+def attr(text):
+    """A text as an attribute value: the help viewer reads &amp;, &lt;, &gt; and
+    &quot; there, but not every numeric reference."""
+    return html.escape(text, quote=False).replace('"', "&quot;")
+
+
 def read_tables(path):
     rows = []
     with open(path, encoding="utf-8") as f:
@@ -233,7 +239,7 @@ class Book:
                "</head>\n<body>\n<ul>"]
         for level, name, local in entries:
             item = ('<li><object type="text/sitemap"><param name="Name" value="%s">'
-                    '<param name="Local" value="%s"></object>' % (html.escape(name, True), html.escape(local, True)))
+                    '<param name="Local" value="%s"></object>' % (attr(name), attr(local)))
             out.append(item + ("\n<ul>" if nested and level == 0 else "</li>"))
             if nested and level == 2:
                 out.append("</ul></li>")
