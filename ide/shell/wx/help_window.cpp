@@ -87,18 +87,16 @@ HelpBooks::Result HelpBooks::showContents(HelpBook book) {
 }
 
 namespace {
-/* The index entry named exactly the keyword, else the first whose name
-   differs only in case; null when none. The toolkit's own index search
-   takes the first entry that merely contains the keyword ("in" would find
-   "finalize"), so the page is chosen here. */
+/* The index entry that is the keyword (helpIndexEntry); null when none. The
+   toolkit's own index search shows the first entry that merely holds the
+   keyword ("in" would find "finalize"), so the page is chosen here. */
 const wxHtmlHelpDataItem *exactIndexEntry(wxHtmlHelpController *c, const wxString &keyword) {
   const wxHtmlHelpDataItems &index = c->GetHelpData()->GetIndexArray();
-  const wxHtmlHelpDataItem *folded = nullptr;
-  for (size_t i = 0; i < index.size(); i++) {
-    if (index[i].name == keyword) return &index[i];
-    if (!folded && index[i].name.IsSameAs(keyword, false)) folded = &index[i];
-  }
-  return folded;
+  std::vector<std::string> names;
+  names.reserve(index.size());
+  for (size_t i = 0; i < index.size(); i++) names.push_back(fromWx(index[i].name));
+  int k = helpIndexEntry(names, fromWx(keyword));
+  return k < 0 ? nullptr : &index[k];
 }
 } // namespace
 

@@ -250,6 +250,20 @@ TEST(HelpKeyword, SelectionTrimmed) {
   for (const Case &c : cases) EXPECT_EQ(helpKeyword(c.sel), c.want) << "'" << c.sel << "'";
 }
 
+// Help on a keyword shows the index entry that is the keyword: named exactly
+// so, else differing only in case; never an entry that merely holds it,
+// whatever comes first in the index.
+TEST(HelpKeyword, TheEntryThatIsTheWord) {
+  const std::vector<std::string> index = {"conditions in forall and sum", "E-120", "E-12x", "finalize",
+                                          "FORALL", "forall", "in", "getdual", "getdualray"};
+  struct Case { const char *word; int want; } cases[] = {
+      {"forall", 5}, {"FORALL", 4}, {"Forall", 4}, {"in", 6}, {"IN", 6}, {"getdual", 7},
+      {"E-12", -1}, {"e-120", 1}, {"getdu", -1}, {"", -1}, {"sum", -1},
+  };
+  for (const Case &c : cases) EXPECT_EQ(helpIndexEntry(index, c.word), c.want) << "'" << c.word << "'";
+  EXPECT_EQ(helpIndexEntry({}, "forall"), -1);
+}
+
 // Every page, contents and index file parses as HTML without a complaint;
 // the project lists exactly the folder's pages; its options name files that exist.
 TEST(HelpBooks, SourcesAreWellFormed) {
