@@ -61,7 +61,7 @@ def read_tables(path):
 
 def show_format(fmt):
     """A message format as the reader sees it: the place of each value."""
-    t = html.escape(fmt)
+    t = html.escape(fmt, quote=False)
     t = re.sub(r"%-?[0-9]*(?:\.[0-9]+)?l?[sdufgXx]", "<i>&hellip;</i>", t)
     return t.replace("%%", "%")
 
@@ -153,8 +153,9 @@ class Book:
                 body.append("<h3>Operators</h3>\n<p>What the module's values do with the language's "
                             "operators: the operator, the operand types and the result.</p>\n<ul>")
                 for r in ops:
-                    body.append("<li><code>%s</code> on <code>%s</code>%s</li>"
-                                % (html.escape(OPERATORS.get(r[2], r[2])), html.escape(r[4]),
+                    body.append("<li><code>%s</code> on %s%s</li>"
+                                % (html.escape(OPERATORS.get(r[2], r[2])),
+                                   "<code>%s</code>" % html.escape(r[4]) if r[4] else "no operand",
                                    ": <code>%s</code>" % html.escape(r[3]) if r[3] else ""))
                 body.append("</ul>")
             params = [r for r in rs if r[0] == "param"]
@@ -203,8 +204,11 @@ class Book:
             body = ["<h2>%s</h2>" % key,
                     "<p>A%s %s of the %s:</p>" % ("" if kind == "warning" else "n", kind,
                                                   "compiler" if src == "compiler" else "runtime (while the model runs)")]
+            # the driver's own messages (300 and up) have no place in the source
+            located = src == "compiler" and int(rs[0][3]) < 300
+            where = " at (<i>line</i>,<i>column</i>) of `<i>file</i>'" if located else ""
             for r in rs:
-                body.append("<blockquote><code>Vorla: %s &hellip;: %s.</code></blockquote>" % (key, show_format(r[5])))
+                body.append("<blockquote><code>Vorla: %s%s: %s.</code></blockquote>" % (key, where, show_format(r[5])))
             body.append("<p>(<i>&hellip;</i> stands for what the message names.) The text is from the %s's "
                         "message table.</p>" % src)
             note = os.path.join(docs, "messages", key + ".html")
@@ -212,8 +216,10 @@ class Book:
                 body.append(open(note, encoding="utf-8").read())
                 explained.append(key)
             else:
-                body.append("<p>No longer explanation is written for this message: its text names what "
-                            "was wrong and where (the line and column, or the file).</p>")
+                body.append("<p>No longer explanation is written for this message: its text names what was "
+                            "wrong, %s.</p>" % ("and the message the place in the model" if src == "compiler" else
+                                                "and the line after it (\"Vorla: Error located at line ...\") "
+                                                "the statement that was running"))
             self.files[local] = page(key, "\n".join(body), NAV)
             self.index[key] = local
         def order(k):
