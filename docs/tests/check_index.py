@@ -7,6 +7,9 @@ ide/shell/core/lexer.cpp, in lower case), each function, procedure and
 control parameter of every module's table, and each message key of the
 compiler's and the runtime's message tables (E-121, W-140). A module's name
 may be listed as "name (module)" when an earlier page holds the plain name.
+Each message's page carries its explanation (docs/messages/KEY.html: what
+causes it, and what to do), so that a message added to a table without one
+is caught here.
 
 usage: check_index.py BOOK.htb DOCTABLES.tsv SOURCE_DIR
 """
@@ -50,8 +53,11 @@ def main():
     for row in (l.rstrip("\n").split("\t") for l in open(tables, encoding="utf-8") if l.strip()):
         if row[0] == "keyword":
             needed.add((row[1], None))
-        elif row[0] == "message":
+        elif row[0] == "message" and (row[1], None) not in needed:
             needed.add((row[1], None))
+            explained = "messages/%s.html" % row[1]
+            if explained in names and "<h3>What to do</h3>" not in z.read(explained).decode("utf-8"):
+                failures.append("%s: the page has no explanation (docs/messages/%s.html)" % (row[1], row[1]))
         elif row[0] in ("function", "param"):
             needed.add((row[2], row[1]))
     needed |= {(w, None) for w in editor_words(source)}
