@@ -9,7 +9,8 @@ compiler's and the runtime's message tables (E-121, W-140). A module's name
 may be listed as "name (module)" when an earlier page holds the plain name.
 Each message's page carries its explanation (docs/messages/KEY.html: what
 causes it, and what to do), so that a message added to a table without one
-is caught here.
+is caught here. Each parameter that docs/modules/params.tsv describes shows
+that text on its module's page.
 
 usage: check_index.py BOOK.htb DOCTABLES.tsv SOURCE_DIR
 """
@@ -61,6 +62,13 @@ def main():
         elif row[0] in ("function", "param"):
             needed.add((row[2], row[1]))
     needed |= {(w, None) for w in editor_words(source)}
+    for line in open(source + "/docs/modules/params.tsv", encoding="utf-8"):
+        if line.strip() and not line.startswith("#"):
+            module, name, text = line.rstrip("\n").split("\t")
+            shown = '<a name="p-%s"></a><b>%s</b>: [^<]*</dt><dd>%s</dd>' % (name, name, re.escape(text))
+            page = "modules/%s.html" % module
+            if page not in names or not re.search(shown, z.read(page).decode("utf-8")):
+                failures.append("%s: %s does not say what it does as docs/modules/params.tsv does" % (name, page))
     for key, module in sorted(needed, key=lambda kv: (kv[0], kv[1] or "")):
         if key in index or (module and "%s (%s)" % (key, module) in index):
             continue

@@ -4,7 +4,8 @@ The hand-written pages (guide/, reference/) are copied as they are; the
 pages of the modules and of the messages are generated from the tables that
 doctables prints (the modules' own descriptions, the compiler's and the
 runtime's message tables), each message page taking the hand-written
-explanation docs/messages/<KEY>.html when there is one. The index (.hhk)
+explanation docs/messages/<KEY>.html when there is one, each module
+parameter the line of docs/modules/params.tsv that says what it does. The index (.hhk)
 holds every anchor of a hand-written page that carries a title (the title is
 the keyword, several separated by "|"), every function, procedure, parameter,
 type, constant and driver of every module, and every message key; a keyword
@@ -47,6 +48,23 @@ def attr(text):
     """A text as an attribute value: the help viewer reads &amp;, &lt;, &gt; and
     &quot; there, but not every numeric reference."""
     return html.escape(text, quote=False).replace('"', "&quot;")
+
+
+def read_param_texts(docs):
+    """The table docs/modules/params.tsv: (module, parameter) -> what it does."""
+    texts = {}
+    path = os.path.join(docs, "modules", "params.tsv")
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            for n, line in enumerate(f, 1):
+                line = line.rstrip("\n")
+                if not line or line.startswith("#"):
+                    continue
+                module, name, text = line.split("\t")
+                if (module, name) in texts:
+                    raise SystemExit("mkbook: %s:%d: %s.%s described twice" % (path, n, module, name))
+                texts[(module, name)] = text
+    return texts
 
 
 def read_tables(path):
@@ -105,6 +123,11 @@ class Book:
 
     def modules(self, rows, docs):
         mods = [r for r in rows if r[0] == "module"]
+        texts = read_param_texts(docs)
+        unknown = sorted(set(texts) - {(r[1], r[2]) for r in rows if r[0] == "param"})
+        if unknown:
+            raise SystemExit("mkbook: docs/modules/params.tsv describes parameters no module has: "
+                             + ", ".join("%s.%s" % k for k in unknown))
         items = {}
         for r in rows:
             if r[0] in ("const", "function", "operator", "type", "param", "driver"):
@@ -166,7 +189,8 @@ class Book:
                     access = {"r": "read only", "w": "write only", "rw": "read and write"}.get(r[4], "")
                     body.append('<dt><a name="p-%s"></a><b>%s</b>: %s, %s</dt><dd>%s</dd>'
                                 % (html.escape(r[2]), html.escape(r[2]), html.escape(r[3]), access,
-                                   html.escape(r[5]) if len(r) > 5 and r[5] else ""))
+                                   texts.get((name, r[2])) or
+                                   (html.escape(r[5]) if len(r) > 5 and r[5] else "")))
                     self.add_key(r[2], local + "#p-" + r[2], name)
                 body.append("</dl>")
             self.section(body, "Input and output drivers", [r for r in rs if r[0] == "driver"], local, name, "d",
