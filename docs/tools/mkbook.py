@@ -220,7 +220,6 @@ class Book:
         for r in rows:
             if r[0] == "message":
                 by_key.setdefault(r[1], []).append(r)
-        explained = []
         for key, rs in by_key.items():
             local = "messages/%s.html" % key
             kind = "warning" if rs[0][2] == "W" else "error"
@@ -238,7 +237,6 @@ class Book:
             note = os.path.join(docs, "messages", key + ".html")
             if os.path.exists(note):
                 body.append(open(note, encoding="utf-8").read())
-                explained.append(key)
             else:
                 body.append("<p>No longer explanation is written for this message: its text names what was "
                             "wrong, %s.</p>" % ("and the message the place in the model" if src == "compiler" else
@@ -257,9 +255,8 @@ class Book:
         for title, src in (("The compiler's messages", "compiler"), ("The runtime's messages", "runtime")):
             body.append("<h3>%s</h3>\n<ul>" % title)
             for key in sorted((k for k in by_key if by_key[k][0][4] == src), key=order):
-                body.append('<li><a href="%s.html">%s</a>: %s%s</li>'
-                            % (key, key, show_format(by_key[key][0][5]),
-                               " (explained)" if key in explained else ""))
+                body.append('<li><a href="%s.html">%s</a>: %s</li>'
+                            % (key, key, show_format(by_key[key][0][5])))
             body.append("</ul>")
         self.files["messages/index.html"] = page("Messages", "\n".join(body), NAV)
         return sorted(by_key, key=order)
