@@ -9,7 +9,7 @@
 #   dso/          the language modules: the runtime's default module
 #                 directory beside lib/
 #   locale/       message catalogues, the runtime's default for them
-#   docs/         the IDE's help books (installed by ide/shell/help)
+#   docs/         the IDE's help books (installed by docs/)
 #   include/vorla the public headers
 #   share/vorla/examples  the example models and host programs
 # Run paths are relative ($ORIGIN), so the tree works under any prefix.

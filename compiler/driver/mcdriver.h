@@ -97,5 +97,8 @@ void mc_warn(vf_diag *d, int id, ...);
 void mc_print(TRNMcontext *ctx, const char *text);
 /* Warns about option letters the compiler does not know. */
 void mc_warn_options(TRNMcontext *ctx, const std::string &letters);
+/* The format of a driver message number (untranslated) and its kind ('E'
+ * or 'W', into *kind when not null), or null for a number not in the table. */
+const char *mc_msg_format(int id, char *kind);
 
 #endif

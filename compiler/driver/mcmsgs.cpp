@@ -20,20 +20,21 @@
 
 struct mcdef {
     int id;
+    char kind; /* 'E' or 'W' */
     const char *format;
 };
 
 static const mcdef k_defs[] = {
-    {MC_E_TARGET_IS_SOURCE, "The compiled file `%s' would replace its source"},
-    {MC_E_INTERNAL, "Internal compiler error (%s)"},
-    {MC_E_NO_SOURCE, "No source given"},
-    {MC_W_SECURED_PLAIN,
+    {MC_E_TARGET_IS_SOURCE, 'E', "The compiled file `%s' would replace its source"},
+    {MC_E_INTERNAL, 'E', "Internal compiler error (%s)"},
+    {MC_E_NO_SOURCE, 'E', "No source given"},
+    {MC_W_SECURED_PLAIN, 'W',
      "Secured compile of `%s': all names stripped, not signed (%s) and not encrypted (%s)"},
-    {MC_W_SECURED_UNSIGNED,
+    {MC_W_SECURED_UNSIGNED, 'W',
      "Secured compile of `%s': all names stripped and encrypted, not signed (%s)"},
-    {MC_W_SECURED_UNENCRYPTED,
+    {MC_W_SECURED_UNENCRYPTED, 'W',
      "Secured compile of `%s': all names stripped and signed, not encrypted (%s)"},
-    {MC_E_SEAL, "Secured compile of `%s': the file cannot be written (%s)"},
+    {MC_E_SEAL, 'E', "Secured compile of `%s': the file cannot be written (%s)"},
 };
 
 /* One line per print, its newline in the format: a line-buffered error
@@ -82,6 +83,17 @@ static const char *format_of(int id)
         if (m.id == id)
             return m.format;
     return "%s";
+}
+
+const char *mc_msg_format(int id, char *kind)
+{
+    for (const mcdef &m : k_defs)
+        if (m.id == id) {
+            if (kind)
+                *kind = m.kind;
+            return m.format;
+        }
+    return nullptr;
 }
 
 static void report(vf_diag *d, char kind, int id, int file, va_list ap)

@@ -114,6 +114,12 @@ const char *vf_msg_format(int id)
     return m ? m->format : nullptr;
 }
 
+char vf_msg_kind(int id)
+{
+    const msgdef *m = find_def(id);
+    return m ? m->kind : 0;
+}
+
 int vf_diag_addfile(vf_diag *d, const char *name)
 {
     d->files.push_back(name ? name : "");

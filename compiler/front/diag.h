@@ -150,5 +150,7 @@ VF_API std::string vf_msg_line(const vf_diag *d, const vf_msg *m);
 
 /* Format of a message number (untranslated), or null. */
 VF_API const char *vf_msg_format(int id);
+/* Kind of a message number ('E' or 'W'), or 0 for a number not in the table. */
+VF_API char vf_msg_kind(int id);
 
 #endif

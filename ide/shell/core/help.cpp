@@ -1,5 +1,7 @@
 #include "help.h"
 
+#include <cctype>
+
 #include <sys/stat.h>
 
 namespace qen {
@@ -76,6 +78,23 @@ std::string helpKeyword(const std::string &selected) {
   if (a == std::string::npos) return std::string();
   std::string::size_type b = selected.find_last_not_of(blanks);
   return selected.substr(a, b - a + 1);
+}
+
+int helpIndexEntry(const std::vector<std::string> &names, const std::string &keyword) {
+  auto folded = [](const std::string &a, const std::string &b) {
+    if (a.size() != b.size()) return false;
+    for (std::string::size_type i = 0; i < a.size(); i++)
+      if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        return false;
+    return true;
+  };
+  if (keyword.empty()) return -1;
+  int other = -1;
+  for (std::size_t i = 0; i < names.size(); i++) {
+    if (names[i] == keyword) return static_cast<int>(i);
+    if (other < 0 && folded(names[i], keyword)) other = static_cast<int>(i);
+  }
+  return other;
 }
 
 } // namespace qen

@@ -48,5 +48,11 @@ std::string missingHelpMessage(HelpBook book);
    white space (blanks, tabs, line ends) at both ends. */
 std::string helpKeyword(const std::string &selected);
 
+/* The index entry that help on a keyword shows, among the names of a book's
+   index: the first named exactly the keyword, else the first whose name
+   differs from it only in case; -1 when none (an entry that merely holds the
+   keyword, "in" in "finalize", is not it). */
+int helpIndexEntry(const std::vector<std::string> &names, const std::string &keyword);
+
 } // namespace qen
 #endif

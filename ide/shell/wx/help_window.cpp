@@ -4,9 +4,11 @@
 #include <wx/fs_arc.h>
 #include <wx/filesys.h>
 #include <wx/html/helpctrl.h>
+#include <wx/html/helpdata.h>
 #include <wx/html/helpfrm.h>
 #include <wx/html/helpwnd.h>
 #include <wx/html/htmlwin.h>
+#include <wx/listbox.h>
 #include <wx/log.h>
 
 #include "editor.h"
@@ -84,12 +86,42 @@ HelpBooks::Result HelpBooks::showContents(HelpBook book) {
   return r;
 }
 
+namespace {
+/* The index entry that is the keyword (helpIndexEntry); null when none. The
+   toolkit's own index search shows the first entry that merely holds the
+   keyword ("in" would find "finalize"), so the page is chosen here. */
+const wxHtmlHelpDataItem *exactIndexEntry(wxHtmlHelpController *c, const wxString &keyword) {
+  const wxHtmlHelpDataItems &index = c->GetHelpData()->GetIndexArray();
+  std::vector<std::string> names;
+  names.reserve(index.size());
+  for (size_t i = 0; i < index.size(); i++) names.push_back(fromWx(index[i].name));
+  int k = helpIndexEntry(names, fromWx(keyword));
+  return k < 0 ? nullptr : &index[k];
+}
+} // namespace
+
 HelpBooks::Result HelpBooks::keywordSearch(HelpBook book, const std::string &keyword) {
   Result r;
   wxHtmlHelpController *c = controller(book, &r);
   if (!c) return r;
-  if (keyword.empty() || !c->KeywordSearch(toWx(keyword), wxHELP_SEARCH_INDEX)) c->DisplayIndex();
+  wxString word = toWx(keyword);
+  if (word.empty() || !c->KeywordSearch(word, wxHELP_SEARCH_INDEX)) {
+    c->DisplayIndex();
+    place(book);
+    return r;
+  }
+  // placed before the page is shown, so that the page opens at its anchor
   place(book);
+  const wxHtmlHelpDataItem *entry = exactIndexEntry(c, word);
+  wxHtmlHelpWindow *w = c->GetHelpWindow();
+  if (!entry || !w || !w->GetHtmlWindow()) return r;
+  // the index pane lists every entry holding the word; the page shown, and
+  // the entry selected, are those of the entry that is the word
+  if (auto *list = wxDynamicCast(w->FindWindow(wxID_HTML_INDEXLIST), wxListBox)) {
+    int n = list->FindString(entry->name, true);
+    if (n != wxNOT_FOUND) list->SetSelection(n);
+  }
+  w->GetHtmlWindow()->LoadPage(entry->GetFullPath());
   return r;
 }
 

@@ -1,9 +1,11 @@
 // The help books: where they are found (the build tree, an installed tree,
 // beside the program, nowhere), the message of a missing book, the keyword
-// of help on the current word; the books' sources are well formed, their
-// contents and index name pages and anchors that exist, the built books hold
-// every source file, and every word the editor colours as a keyword is in
-// the index of the documentation book (F1 looks the selected word up there).
+// of help on the current word; the books are well formed (the IDE's book as
+// its sources in docs/qenhelp/, the documentation book as the build made it
+// from docs/), their contents and index name pages and anchors that exist,
+// the built books hold every source page, and every word the editor colours
+// as a keyword is in the index of the documentation book (F1 looks the
+// selected word up there).
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -25,7 +27,7 @@ using namespace qen;
 namespace {
 const std::string kSource = VORLA_SOURCE_DIR;
 const std::string kBinary = VORLA_BINARY_DIR;
-const std::string kHelpSrc = kSource + "/ide/shell/help";
+const std::string kDocsSrc = kSource + "/docs";
 
 std::string readFile(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -114,6 +116,37 @@ std::vector<std::pair<std::string, std::string>> sitemap(const std::string &text
 }
 
 const char *const kBooks[] = {"qenhelp", "documentation"};
+
+// The folder of a book's pages as qen reads them: the IDE's book is its
+// source folder as it stands; the documentation book is made at build time
+// (guide and reference pages copied, module and message pages generated), so
+// it is the built book unpacked, once, with the archive tool of the build's
+// own CMake.
+std::string bookDir(const std::string &book) {
+  if (book == "qenhelp") return kDocsSrc + "/qenhelp";
+  // removed when the test program ends
+  static struct Unpacked {
+    std::string dir;
+    ~Unpacked() {
+      if (!dir.empty()) run("rm -rf '" + dir + "'");
+    }
+  } unpacked;
+  if (unpacked.dir.empty()) {
+    char t[] = "/tmp/qen_docbook_XXXXXX";
+    std::string out = mkdtemp(t);
+    run("cd '" + out + "' && cmake -E tar xf '" + kBinary + "/docs/documentation.htb'");
+    unpacked.dir = out;
+  }
+  return unpacked.dir;
+}
+
+// the pages of a folder and its subfolders, as the book names them
+std::set<std::string> pagesOf(const std::string &dir) {
+  std::set<std::string> pages;
+  for (const std::string &f : entries(run("cd '" + dir + "' && find . -name '*.html' | sed 's|^\\./||'")))
+    pages.insert(f);
+  return pages;
+}
 } // namespace
 
 TEST(HelpPaths, DocsFolderBesideTheLibraryFolder) {
@@ -217,12 +250,26 @@ TEST(HelpKeyword, SelectionTrimmed) {
   for (const Case &c : cases) EXPECT_EQ(helpKeyword(c.sel), c.want) << "'" << c.sel << "'";
 }
 
+// Help on a keyword shows the index entry that is the keyword: named exactly
+// so, else differing only in case; never an entry that merely holds it,
+// whatever comes first in the index.
+TEST(HelpKeyword, TheEntryThatIsTheWord) {
+  const std::vector<std::string> index = {"conditions in forall and sum", "E-120", "E-12x", "finalize",
+                                          "FORALL", "forall", "in", "getdual", "getdualray"};
+  struct Case { const char *word; int want; } cases[] = {
+      {"forall", 5}, {"FORALL", 4}, {"Forall", 4}, {"in", 6}, {"IN", 6}, {"getdual", 7},
+      {"E-12", -1}, {"e-120", 1}, {"getdu", -1}, {"", -1}, {"sum", -1},
+  };
+  for (const Case &c : cases) EXPECT_EQ(helpIndexEntry(index, c.word), c.want) << "'" << c.word << "'";
+  EXPECT_EQ(helpIndexEntry({}, "forall"), -1);
+}
+
 // Every page, contents and index file parses as HTML without a complaint;
 // the project lists exactly the folder's pages; its options name files that exist.
 TEST(HelpBooks, SourcesAreWellFormed) {
   ASSERT_EQ(system("command -v xmllint >/dev/null"), 0) << "xmllint (libxml2-utils) is not installed";
   for (const char *book : kBooks) {
-    std::string dir = kHelpSrc + "/" + book;
+    std::string dir = bookDir(book);
     Project p = readProject(dir + "/" + book + ".hhp");
     ASSERT_FALSE(p.files.empty()) << book;
     EXPECT_EQ(p.options["Contents file"], std::string(book) + ".hhc");
@@ -230,8 +277,7 @@ TEST(HelpBooks, SourcesAreWellFormed) {
     EXPECT_FALSE(p.options["Title"].empty());
     std::set<std::string> listed(p.files.begin(), p.files.end());
     EXPECT_TRUE(listed.count(p.options["Default topic"])) << book << ": default topic not listed";
-    std::set<std::string> pages = {};
-    for (const std::string &f : entries(run("cd '" + dir + "' && ls *.html"))) pages.insert(f);
+    std::set<std::string> pages = pagesOf(dir);
     EXPECT_EQ(listed, pages) << book << ": [FILES] and the folder's pages differ";
     std::vector<std::string> toCheck(p.files);
     toCheck.push_back(std::string(book) + ".hhc");
@@ -250,7 +296,7 @@ TEST(HelpBooks, SourcesAreWellFormed) {
 // that the page holds.
 TEST(HelpBooks, ContentsAndIndexNamePagesThatExist) {
   for (const char *book : kBooks) {
-    std::string dir = kHelpSrc + "/" + book;
+    std::string dir = bookDir(book);
     for (const char *ext : {".hhc", ".hhk"}) {
       auto items = sitemap(readFile(dir + "/" + book + ext));
       ASSERT_FALSE(items.empty()) << book << ext;
@@ -264,7 +310,7 @@ TEST(HelpBooks, ContentsAndIndexNamePagesThatExist) {
         }
         ASSERT_TRUE(exists(dir + "/" + page)) << book << ext << ": " << it.first << " -> " << it.second;
         if (!anchor.empty()) {
-          EXPECT_NE(readFile(dir + "/" + page).find("<a name=\"" + anchor + "\">"), std::string::npos)
+          EXPECT_NE(readFile(dir + "/" + page).find("<a name=\"" + anchor + "\""), std::string::npos)
               << book << ext << ": " << it.second;
         }
       }
@@ -272,22 +318,29 @@ TEST(HelpBooks, ContentsAndIndexNamePagesThatExist) {
   }
 }
 
-// The books the build made hold exactly the sources of their folders (read
-// back with the archive tool of the build's own CMake).
+// The books the build made hold their sources: the IDE's book exactly the
+// files of its folder, the documentation book every hand-written page of the
+// guide and the reference unchanged (read back with the archive tool of the
+// build's own CMake).
 TEST(HelpBooks, BuiltBooksHoldTheirSources) {
-  for (const char *book : kBooks) {
-    std::string htb = kBinary + "/docs/" + book + ".htb";
+  struct Source { const char *book, *dir; bool exact; } sources[] = {
+      {"qenhelp", "qenhelp", true}, {"documentation", "guide", false}, {"documentation", "reference", false}};
+  for (const Source &b : sources) {
+    std::string htb = kBinary + "/docs/" + b.book + ".htb";
     ASSERT_TRUE(exists(htb)) << htb;
     char t[] = "/tmp/qen_htb_XXXXXX";
     std::string out = mkdtemp(t);
     int st = -1;
     std::string log = run("cd '" + out + "' && cmake -E tar xf '" + htb + "'", &st);
     ASSERT_EQ(st, 0) << log;
-    std::string dir = kHelpSrc + "/" + book;
-    std::vector<std::string> got = entries(run("cd '" + out + "' && ls -A"));
+    std::string dir = kDocsSrc + "/" + b.dir;
+    std::string inBook = b.exact ? out : out + "/" + b.dir;
+    std::vector<std::string> got = entries(run("cd '" + inBook + "' && ls -A"));
     std::vector<std::string> src = entries(run("cd '" + dir + "' && ls -A"));
-    EXPECT_EQ(got, src) << book;
-    for (const std::string &f : src) EXPECT_EQ(readFile(out + "/" + f), readFile(dir + "/" + f)) << book << "/" << f;
+    ASSERT_FALSE(src.empty()) << dir;
+    EXPECT_EQ(got, src) << b.book << ": " << b.dir;
+    for (const std::string &f : src)
+      EXPECT_EQ(readFile(inBook + "/" + f), readFile(dir + "/" + f)) << b.book << "/" << b.dir << "/" << f;
     EXPECT_EQ(system(("rm -rf '" + out + "'").c_str()), 0);
   }
 }
@@ -296,7 +349,7 @@ TEST(HelpBooks, BuiltBooksHoldTheirSources) {
 // the editor colours as a keyword and every operator written as a word is there.
 TEST(HelpBooks, EveryKeywordOfTheEditorIsInTheIndex) {
   std::set<std::string> index;
-  for (auto &it : sitemap(readFile(kHelpSrc + "/documentation/documentation.hhk"))) index.insert(lower(it.first));
+  for (auto &it : sitemap(readFile(bookDir("documentation") + "/documentation.hhk"))) index.insert(lower(it.first));
   std::vector<std::string> words = entries(kVorlaKeywords);
   ASSERT_GT(words.size(), 100u);
   for (const std::string &op : entries(kVorlaOperators))
@@ -304,7 +357,7 @@ TEST(HelpBooks, EveryKeywordOfTheEditorIsInTheIndex) {
   for (const std::string &w : words) EXPECT_TRUE(index.count(lower(w))) << w;
   // and the IDE's own book indexes the topics of its pages
   std::set<std::string> qen;
-  for (auto &it : sitemap(readFile(kHelpSrc + "/qenhelp/qenhelp.hhk"))) qen.insert(it.first);
+  for (auto &it : sitemap(readFile(bookDir("qenhelp") + "/qenhelp.hhk"))) qen.insert(it.first);
   for (const char *topic : {"Keys", "Editor", "Settings", "Command line", "Run pane", "F1"})
     EXPECT_TRUE(qen.count(topic)) << topic;
 }

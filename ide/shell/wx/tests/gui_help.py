@@ -1,11 +1,13 @@
 """The help books and the pop-ups on the screen: Help > Tarnel-QEN Help
 shows the IDE's book at its first page; F1 on a selected keyword shows the
-documentation book at that word; the HTML pop-up stays while the mouse is
-over it and closes once the mouse has left it; the text pop-up closes on a
-click. Quitting with the help window open ends with 0 and no leak."""
+documentation book at the page its own index gives that word; the HTML
+pop-up stays while the mouse is over it and closes once the mouse has left
+it; the text pop-up closes on a click. Quitting with the help window open
+ends with 0 and no leak."""
 import os
 import time
 
+from gui_help_pages import book_index, shows
 from qen_driver import FRAME, TIMEOUT, check, Failure, main, move_pointer, near, Qen, quit_cleanly, rect, sh
 
 def body(exe, source, artifacts, started):
@@ -63,9 +65,10 @@ def body(exe, source, artifacts, started):
     move_pointer(kx + kw // 2, ky + kh // 2)
     sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
     q.wait("the keyword %r selected" % word, lambda s: s["seltext"] == word)
-    s = q.press_until(FRAME, "F1", "the documentation at %r" % word,
-                      lambda s: s["help"].startswith("documentation.htb 1 ")
-                      and s["help"].endswith("words.html#" + word.lower()), small=False)
+    page = book_index(exe).get(word)
+    check(page, "the book's index has no entry %r" % word)
+    s = q.press_until(FRAME, "F1", "the documentation at %r (%s)" % (word, page),
+                      shows(page), small=False)
     time.sleep(0.5)
     q.shot("documentation-f1")
 

@@ -1,0 +1,78 @@
+"""Every example of the documentation's pages compiles with vorla.
+
+An example is a <pre class="vrl"> block of a page under docs/ (its text
+HTML-escaped). A block followed at once by <pre class="output"> is also run,
+and must print exactly that text. A block with data-error="E-124" must fail
+to compile or to run with that message. A <pre class="data" title="NAME">
+block before an example is written as the file NAME beside it.
+
+usage: check_examples.py DOCS_DIR VORLA WORK_DIR
+"""
+import html
+import os
+import re
+import subprocess
+import sys
+
+BLOCK = re.compile(r'<pre\s+class="(vrl|output|data)"([^>]*)>(.*?)</pre>', re.S)
+ATTR = re.compile(r'([a-z-]+)="([^"]*)"')
+
+
+def examples(path):
+    text = open(path, encoding="utf-8").read()
+    out, data = [], {}
+    blocks = list(BLOCK.finditer(text))
+    for i, m in enumerate(blocks):
+        kind, attrs, body = m.group(1), dict(ATTR.findall(m.group(2))), html.unescape(m.group(3))
+        if kind == "data":
+            data[attrs["title"]] = body
+        elif kind == "vrl":
+            expect = None
+            if i + 1 < len(blocks) and blocks[i + 1].group(1) == "output" \
+                    and text[m.end():blocks[i + 1].start()].strip() == "":
+                expect = html.unescape(blocks[i + 1].group(3))
+            line = text.count("\n", 0, m.start()) + 1
+            out.append((line, body, expect, attrs.get("data-error"), attrs.get("data-args", ""), dict(data)))
+    return out
+
+
+def main():
+    docs, vorla, work = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
+    os.makedirs(work, exist_ok=True)
+    failures, count = [], 0
+    for folder in ("guide", "reference", "messages", "modules"):
+        d = os.path.join(docs, folder)
+        if not os.path.isdir(d):
+            continue
+        for name in sorted(os.listdir(d)):
+            if not name.endswith(".html"):
+                continue
+            for line, source, expect, error, args, data in examples(os.path.join(d, name)):
+                count += 1
+                where = "%s/%s:%d" % (folder, name, line)
+                wd = os.path.join(work, "%s-%s-%d" % (folder, name[:-5], line))
+                os.makedirs(wd, exist_ok=True)
+                for fname, body in data.items():
+                    with open(os.path.join(wd, fname), "w", encoding="utf-8") as f:
+                        f.write(body)
+                with open(os.path.join(wd, "example.vrl"), "w", encoding="utf-8") as f:
+                    f.write(source)
+                run = expect is not None or error is not None
+                cmd = [vorla] + ([] if run else ["-c"]) + ["example.vrl"] + args.split()
+                p = subprocess.run(cmd, cwd=wd, capture_output=True, text=True, timeout=120)
+                said = p.stdout + p.stderr
+                if error:
+                    if not re.search(r"Vorla: %s[ :]" % re.escape(error), said):
+                        failures.append("%s: expected %s, got rc %d:\n%s" % (where, error, p.returncode, said))
+                elif p.returncode != 0:
+                    failures.append("%s: rc %d:\n%s" % (where, p.returncode, said))
+                elif expect is not None and p.stdout != expect:
+                    failures.append("%s: printed\n%s\nnot\n%s" % (where, p.stdout, expect))
+    for f in failures:
+        print("FAIL " + f)
+    print("%d examples, %d failed" % (count, len(failures)))
+    sys.exit(1 if failures or count == 0 else 0)
+
+
+if __name__ == "__main__":
+    main()
