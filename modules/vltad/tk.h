@@ -129,4 +129,12 @@ bool tk_image_print(tk_win *owner, tk_image *img, const std::string &docname);
 void tk_pump();
 void tk_wait();
 
+/* Where the model's thread runs the toolkit (the direct mode), the probe
+ * is asked every 100 ms while the model waits in the toolkit (a modal
+ * loop, a wait, a chooser, a menu, a message box) whether its run was
+ * asked to stop; it answers true once, when it has just seen the request
+ * and ended the run's modal loops. The toolkit's own dialogs and menus
+ * are then cancelled and tk_wait returns, so that the run can end. */
+void tk_watch_stop(bool (*probe)());
+
 #endif

@@ -353,6 +353,8 @@ bool tk_start(std::string *why)
             filter = new TkFilter;
             wxEvtHandler::AddFilter(filter);
         });
+        if (!marshalled)
+            tk_wx_start_stop_watch();
         started = true;
         return true;
     }
@@ -372,6 +374,7 @@ bool tk_start(std::string *why)
     filter = new TkFilter;
     wxEvtHandler::AddFilter(filter);
     pumploop = new wxGUIEventLoop;
+    tk_wx_start_stop_watch();
     started = true;
     return true;
 }

@@ -27,4 +27,8 @@ struct tk_image {
 wxWindow *tk_wxwindow(tk_win *win);
 wxWindow *tk_wxcontrol(tk_ctl *ctl);
 
+/* In the direct mode: the source that polls the run's stop request
+ * (tk_watch_stop) joins the toolkit's main context (tk_wx_stop.cpp). */
+void tk_wx_start_stop_watch();
+
 #endif

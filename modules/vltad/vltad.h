@@ -165,6 +165,9 @@ int tad_findencoder(const std::string &mime);
 
 /* Events. */
 void tad_dispatch(CGUIContext *gui, int id, int type);
+/* The run of the context is watched for a stop request (on) from its
+ * start to its end (off): see tk_watch_stop. */
+void tad_watchstop(CGUIContext *gui, bool on);
 /* The status an event procedure stopped the run with (0: none), once;
  * the exit code is pushed for an exit. */
 #define TAD_STATUS_EXIT 12

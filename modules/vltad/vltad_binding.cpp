@@ -254,6 +254,7 @@ static void *make_context(TRNMcontext *ctx)
     c->gui.byctrl[root->ctrlid] = root;
     c->gui.objects[0] = root;
     tk_thread_attach();
+    tad_watchstop(&c->gui, true);
     return c;
 }
 
@@ -261,6 +262,7 @@ static void *make_context(TRNMcontext *ctx)
  * one can be open only when the run stopped inside its loop. */
 static void close_context(CTADContext *c)
 {
+    tad_watchstop(&c->gui, false);
     c->gui.closing = true;
     for (auto &w : c->gui.open) {
         delete w.second;

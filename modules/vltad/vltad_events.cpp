@@ -6,6 +6,9 @@
  * the callbacks, cancel the press being delivered and give the event's
  * text.
  */
+#include <mutex>
+#include <set>
+
 #include "vltad.h"
 
 /* Subroutines in the runtime's identifier lookup. */
@@ -200,6 +203,41 @@ int tad_geteventtext(TRNMcontext *ctx, void *libctx)
 {
     tad_pushstring(ctx, tad_fromdisplay(tad_gui(libctx)->eventtext));
     return TRNM_RT_OK;
+}
+
+/* ---- The run's stop request ---------------------------------------------------------------------- */
+
+/* The contexts of the runs that use the module now. The probe runs on the
+ * toolkit's thread, the registrations on the models' threads. */
+static std::mutex g_watched_lock;
+static std::set<CGUIContext *> g_watched;
+
+/* A run asked to stop (a signal to `vorla`) stops as an event procedure
+ * that stopped it would: no further event, its modal loops ended, and the
+ * language function that waited returns, after which the runtime ends the
+ * run at its next instruction. True when a run has just been stopped. */
+static bool stop_requested_runs()
+{
+    std::lock_guard<std::mutex> hold(g_watched_lock);
+    bool stopped = false;
+    for (CGUIContext *gui : g_watched) {
+        if (gui->stopping || vltad_ni->vlchkinterrupt(tad_runctx(gui)) == 0)
+            continue;
+        gui->stopping = true;
+        tad_endallmodal(gui);
+        stopped = true;
+    }
+    return stopped;
+}
+
+void tad_watchstop(CGUIContext *gui, bool on)
+{
+    std::lock_guard<std::mutex> hold(g_watched_lock);
+    if (on)
+        g_watched.insert(gui);
+    else
+        g_watched.erase(gui);
+    tk_watch_stop(stop_requested_runs);
 }
 
 /* ---- Pumps ------------------------------------------------------------------------------------ */

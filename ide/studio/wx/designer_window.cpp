@@ -89,9 +89,14 @@ void dottedOutline(wxDC &dc, int w, int h, const wxColour &col)
     dc.DrawRectangle(0, 0, w, h);
 }
 
-/* the form's surface under a transparent object: background and grid */
+/* the form's surface under a transparent object: background and grid; a
+   hidden or disabled object shows its state brush there instead */
 void formUnder(wxDC &dc, const DesignerObject &o, int grid)
 {
+    if (!(o.stateBrush == o.background)) {
+        fill(dc, c(o.stateBrush), 0, 0, o.width, o.height);
+        return;
+    }
     fill(dc, c(paint::formBackground), 0, 0, o.width, o.height);
     dc.SetPen(wxPen(c(paint::gridLine)));
     for (int gx = ((o.x + grid - 1) / grid) * grid; gx < o.x + o.width; gx += grid)
@@ -480,6 +485,7 @@ void DesignerWindow::release(int x, int y)
     if (!object->pressed)
         return;
     form_->studio->form.objectRelease(object, x, y);
+    form_->studio->restack();
     form_->studio->writeState("release");
     form_->Refresh();
     Refresh();

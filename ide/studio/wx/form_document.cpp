@@ -297,7 +297,10 @@ void IdeStudio::showForm(OpenForm &form)
                 if (b->GetPage(i) == h.paletteWindow || b->GetPage(i) == h.sideWindow)
                     b->ChangeSelection(i);
         h.fillGroups();
-        h.showProperties(true);
+        /* a form brought forward keeps its current object: the first press
+           on an object of a form just opened brings the form forward after
+           the press made the object current */
+        h.showProperties(h.form.current == nullptr);
         h.placeFormWindow();
         h.writeState("shown");
         return;

@@ -706,6 +706,7 @@ void StudioHost::objectCreated(DesignerObject &o)
     DesignerWindow *w = new DesignerWindow(formPanel, &o);
     o.window = w;
     placeObject(o);
+    restack();
 }
 
 void StudioHost::objectDestroyed(DesignerObject &o)
@@ -727,6 +728,35 @@ void StudioHost::placeObject(DesignerObject &o)
     else
         w->Raise();
     w->Refresh();
+}
+
+/* The toolkit draws sibling windows in the order they joined the form,
+   whatever their stacking (which only decides where the mouse goes): the
+   window of a control that joined before a container's is drawn under it.
+   Such a control's window joins the form again, at the end, so that every
+   container is drawn before every control; its place and focus stay. Not
+   while an object is being dragged: the drag holds its window. */
+void StudioHost::restack()
+{
+    std::vector<DesignerWindow *> order;
+    for (wxWindow *w : formPanel->GetChildren())
+        if (auto *d = dynamic_cast<DesignerWindow *>(w))
+            order.push_back(d);
+    size_t lastContainer = 0;
+    for (size_t k = 0; k < order.size(); k++)
+        if (isBottomClass(order[k]->object->code))
+            lastContainer = k;
+    wxWindow *focus = wxWindow::FindFocus();
+    for (size_t k = 0; k < lastContainer; k++) {
+        DesignerWindow *d = order[k];
+        if (isBottomClass(d->object->code) || d->object->pressed)
+            continue;
+        d->Reparent(formFrame);
+        d->Reparent(formPanel);
+        placeObject(*d->object);
+        if (focus == d)
+            d->SetFocus();
+    }
 }
 
 void StudioHost::setPressedBorder(DesignerObject &o, bool on)
@@ -895,6 +925,7 @@ void StudioHost::onPropertyChanged(wxPropertyGridEvent &e)
                 filling_ = false;
             });
         placeObject(*o);
+        restack();
         form.updateSelectionFrame();
         invalidateAll();
     } else {
@@ -1115,6 +1146,7 @@ void StudioHost::writeState(const char *event)
               << at.y << "\n";
         }
     s << "prop_caption_value=" << U(props->GetPropertyValueAsString("Caption")) << "\n";
+    s << "prop_name_value=" << U(props->GetPropertyValueAsString("Name")) << "\n";
     if (gOpenDialog) {
         s << "dialog=1\n";
         for (unsigned i = 0; i < gOpenDialog->events->GetCount(); i++) {

@@ -170,6 +170,9 @@ class StudioHost : public wxEvtHandler, public FormSink {
     /* the form's outer size from the sizing border (at least the frame) */
     void sizeForm(int width, int height);
     void fillGroups();
+    /* the objects' windows drawn in their stacking order (containers under
+       the controls placed on them): see restack in studio_frame.cpp */
+    void restack();
 
     /* what the place of the studio does differently */
     virtual wxWindow *dialogParent();

@@ -312,6 +312,15 @@ public:
     Bind(wxEVT_BUTTON, [this](wxCommandEvent &) { Hide(); }, wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent &) { Hide(); });
     buildPages();
+    fitPages();
+  }
+
+  /* The window opens large enough for its widest and tallest page (at least
+     its default 1000 x 700), within the screen's work area. */
+  void fitPages() {
+    const wxSize best = GetBestSize();
+    const wxRect screen = wxGetClientDisplayRect();
+    SetSize(std::min(std::max(1000, best.x), screen.width), std::min(std::max(700, best.y), screen.height));
   }
 
   void openAtStep(int step) {
@@ -1134,6 +1143,16 @@ public:
       readFields();
       EndModal(wxID_OK);
     }, wxID_OK);
+    /* only OK saves the work in progress: Escape and the close box end the
+       dialog as cancelled (the toolkit would otherwise press the only button,
+       OK, for them); the description in memory keeps its changes */
+    SetEscapeId(wxID_CANCEL);
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &e) {
+      if (e.GetKeyCode() == WXK_ESCAPE)
+        EndModal(wxID_CANCEL);
+      else
+        e.Skip();
+    });
     rebuildTree();
   }
 
@@ -1523,6 +1542,11 @@ std::string WizardDriver::testState() const {
         if (auto *e = dynamic_cast<wxTextCtrl *>(win)) o << " " << oneLine(U(e->GetValue()).substr(0, 60));
         if (auto *s = dynamic_cast<wxStyledTextCtrl *>(win)) o << " " << s->GetLineCount();
         o << "\n";
+        /* a control that its window shows narrower than it needs: cut */
+        wxRect seen = r;
+        for (wxWindow *p = win->GetParent(); p; p = p->IsTopLevel() ? nullptr : p->GetParent())
+          seen.Intersect(p->GetScreenRect());
+        if (seen.width < win->GetBestSize().x) o << "ctlcut." << n << "=" << seen.width << " " << win->GetBestSize().x << "\n";
       }
       for (wxWindow *c : win->GetChildren()) walk(c);
     };

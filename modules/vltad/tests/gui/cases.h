@@ -264,17 +264,13 @@ TEST_F(Gui, SaveScreenshotCommandAsksAgainUntilAnImageIsSaved)
             return s.dark_in(x + 5, y + 5, x + 115, y + 45) ? "" : "menu not drawn";
         });
         u.key("v"); /* Sa&ve screenshot... */
-        u.focus(chooser);
-        u.step("xdotool type '" + bad + "'");
         /* names match without regard to case, and the chooser comes with
          * a helper window named after the program: the message is looked
          * for once the chooser has gone */
-        u.press_until_gone("Return", chooser);
+        u.answer(chooser, bad);
         u.focus(box);
         u.key("Escape"); /* answers the message, whose only answer is OK */
-        u.focus(chooser);
-        u.step("xdotool type '" + good + "'");
-        u.press_until_gone("Return", chooser);
+        u.answer(chooser, good);
         auto saved = [&] { return scenario::identify(good) == "PNG 320 200"; };
         if (u.ok() && !scenario::wait_for(saved))
             u.fail("no PNG of 320 x 200: '" + scenario::identify(good) + "'");
@@ -284,8 +280,11 @@ TEST_F(Gui, SaveScreenshotCommandAsksAgainUntilAnImageIsSaved)
         if (u.ok())
             u.fail(scenario::probe(img, controls, 0, 0));
     };
-    /* Escape leaves a dialog that a failed step left open */
-    d.closer = [](scenario::Driver &) {
+    /* a chooser that a failed step left open is cancelled, Escape leaves
+     * the message */
+    d.closer = [&](scenario::Driver &) {
+        if (scenario::shown(chooser))
+            scenario::wm_close(chooser, 10);
         scenario::sh("xdotool key Escape");
         scenario::sh("timeout 60 xdotool mousemove --sync " + scenario::at(250, 165) + " click 1");
     };

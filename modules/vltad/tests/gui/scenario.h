@@ -15,11 +15,13 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -28,7 +30,7 @@
 
 #include "../../../../compiler/gen/tests/genfixture.h"
 
-#include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 DSO_INIT vltad_init(TRNMnifct nifct, int *interver, int *libver, TRNMdsointer **interf);
 
@@ -262,15 +264,109 @@ std::string probe(const Shot &s, const Rect (&controls)[N], int ox, int oy)
  * programs may share the machine. */
 const int WAIT_S = 180;
 
-/* Polls a condition ten times a second until it holds or the deadline. */
+/* Polls a condition ten times a second until it holds or the deadline,
+ * which is a time: a loaded machine that makes each poll slow does not
+ * stretch it. */
 template <class F> bool wait_for(F cond, int seconds = WAIT_S)
 {
-    for (int i = 0; i < seconds * 10; i++) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
         if (cond())
             return true;
         usleep(100000);
     }
     return cond();
+}
+
+/* A window of that name is shown now. xdotool's search ends with an X
+ * error when a window goes while it walks the window tree (a chooser
+ * closing as the next one is awaited), with the status of a search that
+ * found nothing: such a search is made again. A single search with --sync
+ * that ends so would end a wait for a window that is still to come. */
+inline bool shown(const std::string &name)
+{
+    const std::string cmd = "xdotool search --onlyvisible --name '" + name + "' 2>&1";
+    for (int tries = 0; tries < 10; tries++) {
+        FILE *p = popen(cmd.c_str(), "r");
+        if (!p)
+            return false;
+        std::string out;
+        char buf[256];
+        while (fgets(buf, sizeof buf, p))
+            out += buf;
+        pclose(p);
+        if (out.find("X Error") == std::string::npos)
+            return out.find_first_of("0123456789") == 0;
+        usleep(100000);
+    }
+    return false;
+}
+inline bool await_shown(const std::string &name, int seconds = WAIT_S)
+{
+    return wait_for([&] { return shown(name); }, seconds);
+}
+
+/* Types the text into the name field of the shown chooser of that name and
+ * confirms it, until the chooser goes; false when it stays. A loaded
+ * display can lose what is typed as the chooser appears (keys that come
+ * before the chooser has the keyboard, or before its name field is ready,
+ * leave the field empty, and Return then does nothing): each try gives the
+ * chooser the keyboard and types the whole text over again, replacing
+ * what the field took. Return is pressed twice in a try, since the name
+ * field's completion may take the first press. */
+inline bool answer_chooser(const std::string &name, const std::string &text)
+{
+    const std::string focus = "timeout 20 xdotool search --onlyvisible --name '" + name +
+                              "' windowfocus --sync >/dev/null 2>&1";
+    for (int tries = 0; tries < 3 && shown(name); tries++) {
+        if (sh(focus) != 0) {
+            usleep(500000);
+            continue;
+        }
+        sh("xdotool key ctrl+a");
+        sh("xdotool type --delay 50 '" + text + "'");
+        for (int k = 0; k < 2; k++) {
+            sh("xdotool key Return");
+            if (wait_for([&] { return !shown(name); }, 15))
+                return true;
+        }
+    }
+    return !shown(name);
+}
+
+/* The names of the windows shown now, for a failure's message. */
+inline std::string shown_names()
+{
+    std::string list = "/tmp/vltad-names-" + std::to_string(getpid());
+    sh("for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do"
+       " xdotool getwindowname $w 2>/dev/null; done > " + list);
+    std::string names = gentest::slurp(list);
+    unlink(list.c_str());
+    std::replace(names.begin(), names.end(), '\n', ';');
+    return names;
+}
+
+/* The end of every window test: the closing action is taken until the
+ * model ends (done), a minute's wait after each; a model that never ends
+ * fails the program at once, naming the windows it was left in and what
+ * the user waited for, instead of holding the display until the test's
+ * timeout. */
+inline void end_model(const std::atomic<bool> &done, const std::function<void()> &closer,
+                      const std::string &failure, const std::string &record)
+{
+    for (int i = 0; i < 3; i++) {
+        closer();
+        if (wait_for([&] { return done.load(); }, 60))
+            return;
+    }
+    std::string png = artifacts() + "/model-left-" + std::to_string(getpid()) + ".png";
+    sh("import -window root '" + png + "'");
+    fprintf(stderr,
+            "window test: the model did not end (%s); windows shown: %s; screenshot %s;"
+            " record:\n%s\n",
+            failure.empty() ? "no step failed" : failure.c_str(), shown_names().c_str(),
+            png.c_str(), record.c_str());
+    _exit(1);
 }
 
 /* The user: a thread that acts on the display while the model runs and,
@@ -320,23 +416,22 @@ struct Driver {
         if (!ok())
             return;
         const std::string find = "xdotool search --onlyvisible --name '" + name + "'";
-        if (!wait_for([&] { return done || sh(find + " > /dev/null") == 0; }) || done)
+        if (!wait_for([&] { return done || shown(name); }) || done)
             fail("no window '" + name + "' shown");
         else if (!wait_for([&] { return sh("timeout 20 " + find + " windowfocus --sync") == 0; },
                            60))
             fail("no focus for '" + name + "'");
     }
-    /* Presses a key until no window of that name is shown: a chooser's
-     * name completion may take the first press. */
-    void press_until_gone(const std::string &k, const std::string &name)
+    /* The chooser of that name shown, a name typed into it and confirmed
+     * (answer_chooser). */
+    void answer(const std::string &name, const std::string &text)
     {
-        const std::string find = "xdotool search --onlyvisible --name '" + name + "' > /dev/null";
-        for (int i = 0; i < 3 && ok(); i++) {
-            key(k);
-            if (wait_for([&] { return done || sh(find) != 0; }, 30))
-                return;
-        }
-        fail("the window '" + name + "' stays");
+        if (!ok())
+            return;
+        if (!wait_for([&] { return done || shown(name); }) || done)
+            fail("no window '" + name + "' shown");
+        else if (!answer_chooser(name, text))
+            fail("the chooser '" + name + "' never took '" + text + "'");
     }
     /* Takes screenshots until cond holds on one; keeps the last. */
     void shot_until(const std::string &name, const std::function<std::string(const Shot &)> &cond)
@@ -361,15 +456,7 @@ struct Driver {
     void run()
     {
         script(*this);
-        for (int i = 0; i < 4; i++) {
-            closer(*this);
-            if (wait_for([&] { return done.load(); }, 60))
-                return;
-        }
-        /* the model does not end: fail now instead of at the test's timeout */
-        fprintf(stderr, "window test: the model did not end (%s); record:\n%s\n",
-                failure.c_str(), gentest::slurp(out).c_str());
-        _exit(1);
+        end_model(done, [&] { closer(*this); }, failure, gentest::slurp(out));
     }
     void start() { t = std::thread([this] { run(); }); }
     void join()
@@ -451,31 +538,48 @@ inline unsigned long shown_window(const std::string &name)
     return strtoul(list.c_str(), nullptr, 10);
 }
 
-inline int ignore_x_errors(Display *, XErrorEvent *) { return 0; }
+/* Asks the window to close, as a window manager does for its frame's
+ * close button (WM_DELETE_WINDOW); a toolkit's chooser or dialog takes it
+ * as Cancel, whatever has the keyboard. Sent through xcb, whose errors
+ * (the window gone meanwhile) come back as replies instead of through the
+ * process's error handler, which the toolkit of the model owns. */
+inline bool send_delete(unsigned long win)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    auto atom = [c](const char *n) {
+        xcb_intern_atom_reply_t *r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, (uint16_t)strlen(n), n), nullptr);
+        xcb_atom_t a = r ? r->atom : (xcb_atom_t)XCB_ATOM_NONE;
+        free(r);
+        return a;
+    };
+    xcb_client_message_event_t e = {};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = (xcb_window_t)win;
+    e.type = atom("WM_PROTOCOLS");
+    e.data.data32[0] = atom("WM_DELETE_WINDOW");
+    e.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_generic_error_t *err = xcb_request_check(
+        c, xcb_send_event_checked(c, 0, (xcb_window_t)win, XCB_EVENT_MASK_NO_EVENT,
+                                  (const char *)&e));
+    bool sent = err == nullptr;
+    free(err);
+    xcb_disconnect(c);
+    return sent;
+}
 
-/* Asks the shown window of that name to close, as a window manager does
- * for its frame's close button (WM_DELETE_WINDOW). */
-inline bool wm_close(const std::string &name)
+/* Asks the shown window of that name to close (send_delete). */
+inline bool wm_close(const std::string &name, int seconds = WAIT_S)
 {
     unsigned long win = 0;
-    if (!wait_for([&] { return (win = shown_window(name)) != 0; }))
+    if (!wait_for([&] { return (win = shown_window(name)) != 0; }, seconds))
         return false;
-    Display *dpy = XOpenDisplay(nullptr);
-    if (!dpy)
-        return false;
-    /* the window may go meanwhile: an error must not end the test */
-    XSetErrorHandler(ignore_x_errors);
-    XEvent e = {};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = win;
-    e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = (long)XInternAtom(dpy, "WM_DELETE_WINDOW", False);
-    e.xclient.data.l[1] = CurrentTime;
-    bool sent = XSendEvent(dpy, win, False, NoEventMask, &e) != 0;
-    XSync(dpy, False);
-    XCloseDisplay(dpy);
-    return sent;
+    return send_delete(win);
 }
 
 /* The output file of the fixture's next run (GenTest numbers them). */

@@ -32,39 +32,67 @@ using scenario::sh;
  * (40 + x, 40 + y) without a window manager. */
 std::string at(int x, int y) { return scenario::at(x, y); }
 
+/* The user: a thread that acts on the display while the model runs. A
+ * failed step skips the later ones; the closing action (the model's
+ * choosers cancelled, its Quit clicked) is always taken at the end, again
+ * until the model ends, and a model that never ends fails the program
+ * (scenario::end_model). */
 struct User {
     std::string failure;
+    std::atomic<bool> done{false}; /* the model has ended */
     std::thread t;
 
+    /* steps are taken while none failed and the model runs */
+    bool ok() const { return failure.empty() && !done; }
+    void fail(const std::string &why)
+    {
+        if (failure.empty())
+            failure = why;
+    }
     void step(const std::string &cmd)
     {
-        if (failure.empty() && sh(cmd) != 0)
-            failure = "failed: " + cmd;
+        if (ok() && sh(cmd) != 0)
+            fail("failed: " + cmd);
     }
     void ready()
     {
-        step("timeout 300 xdotool search --sync --onlyvisible --name '^Vorla ready$' >/dev/null");
+        if (!scenario::await_shown("^Vorla ready$", 300))
+            fail("no window 'Vorla ready' shown");
         for (int i = 0; i < 10; i++)
-            if (sh("xdotool search --onlyvisible --name '^Vorla controls$' windowfocus --sync") ==
-                0)
+            if (sh("timeout 20 xdotool search --onlyvisible --name '^Vorla controls$'"
+                   " windowfocus --sync") == 0)
                 break;
             else
                 sleep(1);
     }
-    void click(int x, int y) { step("xdotool mousemove --sync " + at(x, y) + " click 1"); }
+    void click(int x, int y) { step("timeout 60 xdotool mousemove --sync " + at(x, y) + " click 1"); }
     void key(const std::string &k) { step("xdotool key " + k); }
     void type(const std::string &s) { step("xdotool type --delay 100 '" + s + "'"); }
-    /* the model waits for Quit: always sent, even after a failed step */
-    void quit(int x, int y)
+    /* the choosers a model may be left in are cancelled (whatever has the
+     * keyboard), a popup menu is closed by Escape, and Quit is clicked */
+    void close_model()
     {
-        for (int i = 0; i < 3 && sh("xdotool mousemove --sync " + at(x, y) + " click 1") != 0; i++)
+        for (const char *chooser : {"^Open$", "^Save As$"})
+            if (scenario::shown(chooser))
+                scenario::wm_close(chooser, 10);
+        sh("xdotool key Escape");
+        for (int i = 0; i < 3 && sh("timeout 60 xdotool mousemove --sync " + at(520, 35) +
+                                    " click 1") != 0;
+             i++)
             sleep(1);
     }
     void start(const std::function<void(User &)> &fn)
     {
-        t = std::thread([this, fn] { fn(*this); });
+        t = std::thread([this, fn] {
+            fn(*this);
+            scenario::end_model(done, [this] { close_model(); }, failure, "");
+        });
     }
-    void join() { t.join(); }
+    void join()
+    {
+        done = true;
+        t.join();
+    }
 };
 
 class Controls : public gentest::GenTest {
@@ -246,6 +274,8 @@ bool has_seen(const std::string &what, int seconds)
  * a loaded display). */
 void until_seen(User &u, const std::function<void()> &step, const std::string &what)
 {
+    if (!u.ok())
+        return;
     step();
     if (has_seen(what, 60))
         return;
@@ -270,10 +300,9 @@ void use_controls(User &u)
     until_seen(u, [&] { u.click(50, 325); }, "13 q");   /* the list's second item */
     u.click(260, 75);                                   /* the input */
     u.type("hi");
-    if (!has_seen("6 hi", 180) && u.failure.empty())
+    if (u.ok() && !has_seen("6 hi", 180))
         u.failure = "the model never saw the typed text";
     until_seen(u, [&] { u.click(498, 160); }, "10 100"); /* the scroll bar's far end */
-    u.quit(520, 35);
 }
 
 TEST_F(Controls, ControlsTakeValuesAndReportUserInput)
@@ -501,13 +530,9 @@ TEST_F(Controls, SortableListSortsStablyByEachColumnAndKeepsItsSelection)
         std::string png = scenario::artifacts() + "/sortlist.png";
         /* waits until the screen shows the order (or a minute passed) */
         auto shows = [&](const std::vector<int> &want, Seen *s) {
-            for (int i = 0; i < 60; i++) {
-                *s = look(png);
-                if (s->rows == want)
-                    return true;
-                sleep(1);
-            }
-            return false;
+            return scenario::wait_for([&] { return (*s = look(png)).rows == want || !u.ok(); },
+                                      60) &&
+                   s->rows == want;
         };
         auto await = [&](const std::vector<int> &want, Seen *s) {
             if (!shows(want, s))
@@ -518,7 +543,6 @@ TEST_F(Controls, SortableListSortsStablyByEachColumnAndKeepsItsSelection)
         await(order, &s);
         if (s.colx[2] < 0) {
             u.failure = "list not drawn";
-            u.quit(520, 35);
             return;
         }
         struct Click {
@@ -539,9 +563,7 @@ TEST_F(Controls, SortableListSortsStablyByEachColumnAndKeepsItsSelection)
         u.click(s.colx[2] - 40, s.top + 5 - 40);
         u.click(s.colx[0] - 40, s.header - 40);
         order = python_sorted(tmp, order, 0, false);
-        for (int i = 0; i < 30 && look(png).rows.size() != 5; i++)
-            sleep(1);
-        u.quit(520, 35);
+        scenario::wait_for([&] { return !u.ok() || look(png).rows.size() == 5; }, 30);
     });
     gentest::Result r = run(src);
     u.join();
@@ -642,17 +664,18 @@ bool seen_now(const std::string &what)
 void popup(User &u, int nth, const std::string &keys)
 {
     const std::string taken = "menu " + std::to_string(nth), closed = taken + " closed";
+    if (!u.ok())
+        return;
     int before = shown_windows();
     until_seen(u, [&] { u.click(60, 35); }, taken);
-    for (int i = 0; i < 480 && shown_windows() <= before && !seen_now(closed); i++)
-        usleep(250000);
-    if (shown_windows() <= before && !seen_now(closed) && u.failure.empty())
-        u.failure = "no popup menu";
+    if (!scenario::wait_for([&] { return !u.ok() || shown_windows() > before || seen_now(closed); },
+                            120))
+        u.fail("no popup menu");
     /* a loaded machine may show the menu before it takes the keyboard:
      * keys sent too early are lost and the menu stays open, so they are
      * sent again when the model is still in its menu after a minute (a
      * menu that took them returns well before) */
-    for (int tries = 0; tries < 3; tries++) {
+    for (int tries = 0; tries < 3 && u.ok(); tries++) {
         usleep(1000000);
         if (seen_now(closed))
             break;
@@ -667,16 +690,16 @@ void popup(User &u, int nth, const std::string &keys)
  * window manager a new dialog does not take the focus by itself, and on a
  * loaded display a key sent as it appears is lost, leaving the model in
  * the dialog; a dialog that took the key closes well within a minute, so
- * no second key reaches the dialog after it. */
+ * no second key reaches the dialog after it. A dialog that stays is the
+ * closing action's (User::close_model). */
 void dismiss(const std::string &title, const std::string &keys)
 {
-    const std::string shown = "xdotool search --onlyvisible --name '^" + title + "$'";
-    for (int tries = 0; tries < 3 && sh(shown + " >/dev/null") == 0; tries++) {
-        sh(shown + " windowfocus --sync");
+    const std::string name = "^" + title + "$";
+    for (int tries = 0; tries < 3 && scenario::shown(name); tries++) {
+        sh("timeout 20 xdotool search --onlyvisible --name '" + name + "' windowfocus --sync");
         /* also after a failed step: a model left in the dialog never ends */
         sh("xdotool key " + keys);
-        for (int i = 0; i < 240 && sh(shown + " >/dev/null 2>&1") == 0; i++)
-            usleep(250000);
+        scenario::wait_for([&] { return !scenario::shown(name); }, 60);
     }
 }
 
@@ -692,32 +715,18 @@ TEST_F(Controls, PopupMenusAndFileChoosersReturnTheUsersChoice)
         popup(u, 1, "Down Down Return"); /* the separator is skipped: b */
         popup(u, 2, "Escape");
         until_seen(u, [&] { u.click(160, 35); }, "files");
-        u.step("timeout 300 xdotool search --sync --onlyvisible --name '^Open$' >/dev/null");
+        /* each chooser is awaited by polling: the Open chooser's windows
+         * going as the Save As one is awaited can end a search */
+        if (!scenario::await_shown("^Open$"))
+            u.fail("no Open chooser shown");
         dismiss("Open", "Escape");
-        u.step("timeout 300 xdotool search --sync --onlyvisible --name '^Save As$' >/dev/null");
-        /* a loaded display may lose the name typed as the chooser appears
-         * (its field stays empty, and Return does nothing), or take the
-         * key before it has taken the name: while it is shown, the name
-         * is typed over again and confirmed */
-        const std::string shown = "xdotool search --onlyvisible --name '^Save As$'";
-        for (int i = 0; i < 20 && sh(shown + " >/dev/null") == 0; i++) {
-            /* a focus that a loaded display refused is asked for again */
-            if (sh(shown + " windowfocus --sync >/dev/null 2>&1") != 0) {
-                usleep(500000);
-                continue;
-            }
-            u.key("ctrl+a");
-            u.type("new.txt");
-            u.key("Return");
-            for (int k = 0; k < 20 && sh(shown + " >/dev/null 2>&1") == 0; k++)
-                usleep(250000);
-        }
-        /* a chooser that never took the name fails the test, and Escape lets
-           the model end instead of leaving it in the dialog */
-        if (sh(shown + " >/dev/null 2>&1") == 0 && u.failure.empty())
-            u.failure = "the Save As chooser never took the name";
-        dismiss("Save As", "Escape");
-        u.quit(520, 35);
+        if (!scenario::await_shown("^Save As$"))
+            u.fail("no Save As chooser shown");
+        /* the name is typed again until the chooser takes it; one that
+         * never does is cancelled by the closing action, so that the
+         * model ends */
+        if (u.ok() && !scenario::answer_chooser("^Save As$", "new.txt"))
+            u.fail("the Save As chooser never took the name");
     });
     gentest::Result r = run(src, ("D=" + dir).c_str());
     u.join();

@@ -61,23 +61,25 @@ end-model
 TEST_F(Lists, DataFunctionFeedsThePaintsAndTheSortFromTheModelsThread)
 {
     std::string failure;
+    std::atomic<bool> done{false};
     std::thread user([&] {
         auto step = [&](const std::string &cmd) {
             if (failure.empty() && scenario::sh(cmd) != 0)
                 failure = "failed: " + cmd;
         };
-        step("timeout 300 xdotool search --sync --onlyvisible --name '^Vorla ready$' >/dev/null");
+        if (!scenario::await_shown("^Vorla ready$", 300))
+            failure = "no window 'Vorla ready' shown";
         /* the header of the first column sorts: the rows' keys are 61 ... 11 */
-        step("xdotool mousemove --sync " + scenario::at(30, 70) + " click 1");
+        step("timeout 60 xdotool mousemove --sync " + scenario::at(30, 70) + " click 1");
         /* then the top row is the content's last: 11 */
-        step("xdotool mousemove --sync " + scenario::at(30, 95) + " click 1");
-        for (int i = 0; i < 3 &&
-                        scenario::sh("xdotool mousemove --sync " + scenario::at(520, 35) +
-                                     " click 1") != 0;
-             i++)
-            sleep(1);
+        step("timeout 60 xdotool mousemove --sync " + scenario::at(30, 95) + " click 1");
+        scenario::end_model(done, [] {
+            scenario::sh("timeout 60 xdotool mousemove --sync " + scenario::at(520, 35) +
+                         " click 1");
+        }, failure, "");
     });
     gentest::Result r = runmodel(MODEL);
+    done = true;
     user.join();
     ASSERT_EQ(r.rc, 0) << r.msgs;
     EXPECT_EQ(failure, "");

@@ -1,0 +1,154 @@
+"""Every form edit shows as it is made: a form opened from its file, whose
+first action drags its button, keeps the button current (the property pane
+shows it, Delete deletes it); a check box moved onto a group box made after
+it is drawn over the group; hidden and disabled controls show their state
+colours behind their likenesses."""
+import os
+import time
+
+from gui_studio_in_qen import StudioState
+from qen_driver import Qen, quit_cleanly
+from studio_driver import Failure, check, click, close_studio, drag, main, obj, start_studio, xy
+
+HEAD = ('<?xml version="1.0" encoding="windows-1252"?>\n'
+        '<tad_head CompactMode="1" Language="English (United States)" LANGID="1033">\n'
+        '   <form name="TAD_WINDOW_1" title="" width="500" height="500" posx="0" posy="0">\n')
+TAIL = '   </form>\n</tad_head>\n'
+
+
+def element(oid, cls, name, caption, state, x, y, w, h):
+    return ('      <object id="%d" caption="%s" state="%d" name="%s" width="%d" height="%d" '
+            'posx="%d" posy="%d" class="%s" />\n' % (oid, caption, state, name, w, h, x, y, cls))
+
+
+# state words: 1 visible, 2 enabled
+SAVED = HEAD + element(1, "BUTTON", "TAD_BUTTON_1", "Button", 3, 150, 120, 100, 30) + TAIL
+STATES = (HEAD +
+          element(1, "CHECKBOX", "TAD_CHECKBOX_1", "Hidden", 2, 40, 40, 120, 24) +
+          element(2, "TEXT", "TAD_TEXT_1", "Off", 1, 40, 100, 120, 24) +
+          element(3, "RADIO", "TAD_RADIO_1", "Both", 0, 40, 160, 120, 24) +
+          element(4, "CHECKBOX", "TAD_CHECKBOX_2", "Plain", 3, 40, 220, 120, 24) + TAIL)
+
+
+def near(p, want, tol=6):
+    return all(abs(a - b) <= tol for a, b in zip(p, want))
+
+
+def pixel(q, png, x, y):
+    return q.pixels(png, x, y, 1, 1)[0]
+
+
+def first_drag_keeps_the_object_current(exe, artifacts, started):
+    """In qen (beside the studio's program): the form file given on its command line."""
+    qen = os.path.join(os.path.dirname(exe), "qen")
+    form = os.path.join(artifacts, "saved.rsc")
+    with open(form, "w") as f:
+        f.write(SAVED)
+    q = Qen(qen, artifacts, os.path.join(artifacts, "qen-config"), [form], name="qen")
+    started.append(q)
+    studio = StudioState(q)
+    s = studio.wait("the saved button", lambda s: "object_TAD_BUTTON_1" in s and
+                    s.get("active_form") == form and s["studio_shown"] == "1" and
+                    int(s["form"].split(",")[2]) > 0)
+    time.sleep(1.0)  # the panes laid out: where the form is now
+    s = studio.state()
+    fx, fy = xy(s, "form")
+    q.shot("opened")
+    # the first action after the form opened: the button dragged by (-60, -20)
+    drag(fx + 150 + 50, fy + 120 + 15, fx + 150 + 50 - 60, fy + 120 + 15 - 20)
+    s = studio.wait("the button moved", lambda s: obj(s, "TAD_BUTTON_1")[1:3] == [90, 100])
+    q.shot("first-drag")
+    check(s["current"] == "TAD_BUTTON_1", "after the first drag the current object is '%s'" % s["current"])
+    check(s.get("prop_name_value") == "TAD_BUTTON_1",
+          "after the first drag the property pane shows '%s'" % s.get("prop_name_value"))
+    q.key("Delete")
+    s = studio.wait("the button deleted", lambda s: s["objects"] == "0")
+    q.shot("deleted")
+    click(*xy(s, "save_button"))
+    studio.wait("the form saved", lambda s: s.get("event") == "saved" and s["modified"] == "0")
+    quit_cleanly(q, "qen with a form")
+
+
+def control_moved_onto_a_later_group_shows(exe, artifacts, started):
+    form = os.path.join(artifacts, "stacking.rsc")
+    open(form, "w").close()
+    q = start_studio(exe, artifacts, form, [], name="stacking")
+    started.append(q)
+    s = q.wait("the palette", lambda s: "palette_CHECKBOX" in s and int(s["form"].split(",")[2]) > 0)
+    fx, fy = xy(s, "form")
+    cx, cy = xy(s, "palette_CHECKBOX")
+    drag(cx, cy, fx + 40, fy + 40)
+    s = q.wait("the check box", lambda s: "object_TAD_CHECKBOX_1" in s)
+    gx, gy = xy(s, "palette_GROUP")
+    drag(gx, gy, fx + 200, fy + 40)
+    s = q.wait("the group", lambda s: "object_TAD_GROUP_1" in s)
+    # the group made larger by its bottom-right corner
+    g = obj(s, "TAD_GROUP_1")
+    drag(fx + g[1] + g[3] - 2, fy + g[2] + g[4] - 2, fx + g[1] + g[3] + 150, fy + g[2] + g[4] + 120)
+    s = q.wait("the group larger", lambda s: obj(s, "TAD_GROUP_1")[3] > 200)
+    c, g = obj(s, "TAD_CHECKBOX_1"), obj(s, "TAD_GROUP_1")
+    check(g[3] > c[3] + 20 and g[4] > c[4] + 30, "the group holds the check box: %s %s" % (g, c))
+    # the check box by its caption into the group's middle
+    tx, ty = g[1] + (g[3] - c[3]) // 2, g[2] + (g[4] - c[4]) // 2
+    drag(fx + c[1] + 40, fy + c[2] + c[4] // 2, fx + tx + 40, fy + ty + c[4] // 2)
+    s = q.wait("the check box on the group", lambda s: obj(s, "TAD_CHECKBOX_1")[1:3] == [tx, ty])
+    # a click on the free surface leaves no current object (no handles)
+    click(fx + 20, fy + 400)
+    q.wait("no current object", lambda s: s["current"] == "")
+    c = obj(s, "TAD_CHECKBOX_1")
+    box = (fx + c[1] + 7, fy + c[2] + c[4] // 2)
+    for _ in range(30):
+        png = q.shot("check-on-group")
+        p = pixel(q, png, *box)
+        if near(p, (250, 250, 250), 3):
+            break
+        q.wait("a repaint", lambda s: True, timeout=1)
+    check(near(p, (250, 250, 250), 3), "the check box's box on the group is %s, not (250, 250, 250): %s" % (p, png))
+    q.key("ctrl+s")
+    q.wait("saved", lambda s: s["modified"] == "0")
+    close_studio(q)
+
+
+def state_colours_show(exe, artifacts, started):
+    form = os.path.join(artifacts, "states.rsc")
+    with open(form, "w") as f:
+        f.write(STATES)
+    q = start_studio(exe, artifacts, form, [], name="states")
+    started.append(q)
+    s = q.wait("the objects", lambda s: s.get("objects") == "4" and int(s["form"].split(",")[2]) > 0)
+    fx, fy = xy(s, "form")
+    click(fx + 20, fy + 400)
+    q.wait("no current object", lambda s: s["current"] == "")
+    wants = [("TAD_CHECKBOX_1", (170, 170, 255)), ("TAD_TEXT_1", (255, 170, 170)),
+             ("TAD_RADIO_1", (255, 170, 255))]
+    png = q.shot("states")
+    for name, want in wants:
+        o = obj(s, name)
+        # right of the caption, clear of the dotted outline and the hidden mark
+        p = pixel(q, png, fx + o[1] + 90, fy + o[2] + o[4] - 4)
+        check(near(p, want), "%s shows %s behind its likeness, not its state colour %s: %s" % (name, p, want, png))
+    o = obj(s, "TAD_CHECKBOX_2")
+    p = pixel(q, png, fx + o[1] + 90, fy + o[2] + o[4] - 4)
+    check(not any(near(p, w) for _, w in wants), "a plain check box shows a state colour %s: %s" % (p, png))
+    close_studio(q)
+
+
+def body(exe, vorla, source, artifacts, started):
+    """Each case on a studio of its own; every case runs, the failures are
+    reported together."""
+    failures = []
+    for case in (first_drag_keeps_the_object_current, control_moved_onto_a_later_group_shows,
+                 state_colours_show):
+        try:
+            case(exe, artifacts, started)
+        except Failure as e:
+            failures.append("%s: %s" % (case.__name__, e))
+            for q in started:
+                if q.proc.poll() is None:
+                    q.shot("failure")
+                q.kill()
+    if failures:
+        raise Failure("\n".join(failures))
+
+
+main(body)
