@@ -1,10 +1,14 @@
 /* The extended row records that hold a row's penalty weight and error
  * statistics: made on demand for every row of a problem larger than the
  * records' first allocation, whatever room the caller asks for, each
- * record tied to its row and read back through the row queries. */
+ * record tied to its row and read back through the row queries; and a
+ * saved augmented problem whose last column is a row's only penalty error
+ * column, restored with that column. */
 #include "pen_fixture.h"
 
+#include <cstdio>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +37,36 @@ TEST_F(Xrows, EveryRowGetsItsOwnRecordWhateverRoomIsAsked) {
       ASSERT_EQ(slp_items<slp_xrow>(p, A_XROWS)[slp_xrow_of(p, r, false, 0)].row, r + 1);
     }
   }
+}
+
+/* Rows of each type whose only penalty error column is the last column of
+ * the augmented problem: the construction appends the error columns after
+ * every other column, so the last nonlinear inequality row owns it. */
+TEST_F(Xrows, ARowWhoseErrorColumnIsTheLastColumnIsSavedAndRestored) {
+  struct Case { const char *types; int row; } cases[] = {{"EL", 1}, {"EG", 1}, {"LG", 1}};
+  std::string base = "/tmp/tslp_xrows_" + std::to_string(getpid());
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.types);
+    if (p) TearDown(), p = nullptr, o = nullptr, SetUp();
+    make("x1 x2", k.types, {{0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}});
+    vars({0, 1});
+    coef(k.row, 1, "c0 c1 *");
+    ASSERT_EQ(construct(0x4 | 0x8), 0);
+    int x = slp_xrow_of(p, k.row, false, 0);
+    ASSERT_GT(x, 0);
+    int last = ncols(), pencol = slp_items<slp_xrow>(p, A_XROWS)[x].pencol;
+    ASSERT_EQ(pencol, last);
+    ASSERT_EQ(TSLPsaveas(p, base.c_str()), 0);
+    ASSERT_EQ(TSLPrestore(p, base.c_str()), 0);
+    x = slp_xrow_of(p, k.row, false, 0);
+    ASSERT_GT(x, 0);
+    EXPECT_EQ(slp_items<slp_xrow>(p, A_XROWS)[x].pencol, last);
+    int first = -2;
+    ASSERT_EQ(TSLProwinfo(p, k.row, 208, &first), 0);   /* 0-based first error column */
+    EXPECT_EQ(first, last - 1);
+  }
+  remove((base + ".svx").c_str());
+  remove((base + ".svf").c_str());
 }
 
 }  // namespace
