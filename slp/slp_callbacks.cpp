@@ -162,18 +162,24 @@ static int slp_interrupt(TSLPprob p, int code) {
 
 extern "C" TSLP_API int TSLPinterrupt(TSLPprob p, int code) { SLP_WRAP(slp_interrupt(p, code)); }
 
+/* The interrupt is taken over under the global lock, so that one caller
+ * records it; its message is given after the lock is released, since the
+ * message callback may call into the library from other threads and the
+ * message lock must never be taken inside the global one (a thread that
+ * prints and interrupts takes them the other way round). */
 int slp_checkinterrupt(TSLPprob p) {
   if (slp_check_problem(p)) return 0;
   int status = 0;
   if (p->trns) slp_trns(p, TRNSgetintattrib((TRNSprob)p->trns, TRNS_STOPSTATUS, &status));
   slp_lock_global();
-  if (slp_ia(p, TSLP_INTERRUPT) == 0 && status == 2) {
+  bool taken = slp_ia(p, TSLP_INTERRUPT) == 0 && status == 2;
+  if (taken) {
     slp_ia(p, TSLP_INTERRUPT) = 2;
-    slp_report(p, 12140, 2);
     if (!slp_ia(p, TSLP_STOPSTATUS)) slp_ia(p, TSLP_STOPSTATUS) = 2;
   }
   int code = slp_ia(p, TSLP_INTERRUPT);
   slp_unlock_global();
+  if (taken) slp_report(p, 12140, 2);
   return code;
 }
 

@@ -8,13 +8,16 @@
 static slp_row *slp_rows_of(TSLPprob p) { return slp_items<slp_row>(p, A_ROWS); }
 
 /* The row's slp_xrow number: 0 when it has none and create is false; a
- * negative grower code when one cannot be made. */
+ * negative grower code when one cannot be made. Records are 1-based, so
+ * the new record used + 1 needs a capacity of used + 2 whatever room
+ * (extra) the caller asks for beyond the records in use. */
 int slp_xrow_of(TSLPprob p, int row, bool create, int extra) {
   slp_row &r = slp_rows_of(p)[row + 1];
   if (r.xrow > 0 && (unsigned)r.xrow <= p->dims[D_XROWS].used) return r.xrow;
   if (!create) return 0;
   unsigned used = p->dims[D_XROWS].used;
-  if (int rc = slp_grow_to(p, D_XROWS, used + (unsigned)extra)) return rc > 0 ? -rc : rc;
+  unsigned need = used + (unsigned)(extra > 2 ? extra : 2);
+  if (int rc = slp_grow_to(p, D_XROWS, need)) return rc > 0 ? -rc : rc;
   slp_xrow *x = slp_items<slp_xrow>(p, A_XROWS);
   memset(&x[used + 1], 0, sizeof(slp_xrow));
   x[used + 1].row = row + 1;

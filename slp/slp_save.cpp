@@ -286,9 +286,12 @@ static bool slp_restored_consistent(TSLPprob p) {
     if (!slp_in(slp_items<slp_row>(p, A_ROWS)[i].xrow, 0, nx)) return false;
   for (int k = 1; k <= nx; ++k) {
     slp_xrow &x = slp_items<slp_xrow>(p, A_XROWS)[k];
-    if (!slp_in(x.row, 0, nrows) || !slp_in(x.pencol, 0, ncols - 1 > 0 ? ncols - 1 : 0) ||
-        !slp_in(x.cond, 0, (int)nt - 1))
-      return false;
+    if (!slp_in(x.row, 0, nrows) || !slp_in(x.cond, 0, (int)nt - 1)) return false;
+    /* a row with one penalty error column may own the last column (the
+     * construction appends them last); one with both owns pencol + 1 too */
+    int status = x.row ? slp_items<slp_row>(p, A_ROWS)[x.row].status : 0;
+    int both = (status & 0x300) == 0x300 && x.pencol ? 1 : 0;
+    if (!slp_in(x.pencol, 0, ncols - both)) return false;
   }
   int nxv = (int)p->dims[D_XV].used, nit = (int)p->dims[D_XVITEM].used;
   for (int k = 1; k <= nxv; ++k) {

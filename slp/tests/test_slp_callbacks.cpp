@@ -3,6 +3,8 @@
 #include "slp_test_util.h"
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 
 /* An assignment problem of n x n columns, big enough to take a while
@@ -149,6 +151,46 @@ TEST_F(SlpCallbacks, InterruptsAreRecordedOnceAndStopTheFamily) {
   EXPECT_EQ(reported, 1);
   EXPECT_EQ(TSLPgetintattrib(p, TSLP_STOPSTATUS, &v), 0);
   EXPECT_EQ(v, 2);
+}
+
+/* The message that an interrupt was seen is given without the library's
+ * global lock held: a message callback that hands work to another thread
+ * which calls into the library (here an interrupt of another problem)
+ * would otherwise wait on that thread for ever, and a thread printing
+ * while another notes the interrupt would deadlock on the two locks. The
+ * other thread must finish while the callback still runs; the bound only
+ * keeps a broken build from hanging the test. */
+struct SlpHandOver {
+  TSLPprob other = nullptr;
+  bool seen = false, finished = false;
+  std::future<int> done;   /* joined after the callback has returned */
+};
+
+static void slp_hand_over(TSLPprob, void *d, const char *text, int, int) {
+  SlpHandOver *h = (SlpHandOver *)d;
+  if (!text || std::string(text).find("interrupted by user") == std::string::npos) return;
+  h->seen = true;
+  h->done = std::async(std::launch::async, [h] { return TSLPinterrupt(h->other, 3); });
+  h->finished = h->done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+}
+
+TEST_F(SlpCallbacks, InterruptMessageLeavesTheLibraryFreeForOtherThreads) {
+  TRNSprob o = assignment(8);
+  TSLPprob p = make_slp(o);
+  SlpHandOver h;
+  h.other = make_slp(make_lp(1, 1));
+  ASSERT_EQ(TSLPsetcbmessage(p, slp_hand_over, &h), 0);
+  TRNSaddcblplog(o, [](TRNSprob q, void *) { return TRNSinterrupt(q, TRNS_STOP_CTRLC), 0; },
+                 nullptr, 0);
+  TRNSsetintcontrol(o, TRNS_LPLOG, 1);
+  TRNSlpoptimize(o, "p");
+  EXPECT_EQ(TSLPcheckinterrupt(p), 2);
+  EXPECT_TRUE(h.seen);
+  EXPECT_TRUE(h.finished);
+  if (h.done.valid()) EXPECT_EQ(h.done.get(), 0);
+  int v = 0;
+  EXPECT_EQ(TSLPgetintattrib(h.other, TSLP_INTERRUPT, &v), 0);
+  EXPECT_EQ(v, 3);
 }
 
 /* An interrupt from another thread stops the optimizer's solve. */
