@@ -1107,7 +1107,7 @@ std::string RunDriver::testState() const {
     wxPoint tc = tools ? tools->ClientToScreen(wxPoint(tr.x + tr.width / 2, tr.y + tr.height / 2)) : wxPoint();
     o << "debugoptionstool=" << (tr.width > 0 ? tc.x : -1) << " " << (tr.width > 0 ? tc.y : -1) << "\n";
   }
-  o << stopDialogTestState() << debugDialogTestState() << waitDialogTestState();
+  o << stopDialogTestState() << debugDialogTestState() << waitDialogTestState() << runOptionsDialogTestState();
   o << "runoptions=";
   for (const auto &kv : d->options.values.toProject()) o << kv.first << ":" << kv.second << " ";
   o << "\n";

@@ -18,11 +18,14 @@ namespace qen {
 
 namespace {
 
+class RunOptionsDialog;
+RunOptionsDialog *openDialog = nullptr;
 
 class RunOptionsDialog : public wxDialog {
 public:
   RunOptionsDialog(wxWindow *parent, RunOptions &options, const std::vector<std::string> *params)
       : wxDialog(parent, wxID_ANY, "Run options"), options_(options), model_(options.values) {
+    openDialog = this;
     model_.open(params, options);
     RunOptionValues &v = model_.edit();
     auto *top = new wxBoxSizer(wxVERTICAL);
@@ -118,6 +121,13 @@ public:
     });
   }
 
+  ~RunOptionsDialog() override { openDialog = nullptr; }
+  std::string testState() const {
+    wxRect r = params_->GetScreenRect();
+    return "runoptionsparams=" + std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) +
+           " " + std::to_string(r.height) + "|" + utf8(params_->GetValue()) + "\n";
+  }
+
 private:
   struct Check {
     wxCheckBox *box;
@@ -152,5 +162,7 @@ bool runOptionsDialog(wxWindow *parent, RunOptions &options, const std::vector<s
   RunOptionsDialog dlg(parent, options, modelParameters);
   return dlg.ShowModal() == wxID_OK;
 }
+
+std::string runOptionsDialogTestState() { return openDialog ? openDialog->testState() : ""; }
 
 } // namespace qen

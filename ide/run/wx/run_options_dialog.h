@@ -20,6 +20,9 @@ struct RunOptions;
 /* Runs the dialog modally; true when the values were applied. */
 bool runOptionsDialog(wxWindow *parent, RunOptions &options,
                       const std::vector<std::string> *modelParameters);
+/* For the window tests: "runoptionsparams=x y w h|text" of the open
+   dialog's parameters field, "" while none is open. */
+std::string runOptionsDialogTestState();
 
 } // namespace qen
 
