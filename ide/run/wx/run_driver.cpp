@@ -379,6 +379,11 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
     if (self->onRunState) self->onRunState(false);
     rc.clearRunState();
     pane->clearOutput();
+    // the run pane's other views showed the previous model's run: its
+    // statistics, charts, lists, matrix pictures and tree go too
+    progress->status.clear();
+    progress->setupCharts();
+    progress->handle(PM_RESET_RUN_VIEWS, 0);
   }
   /* the compiled model's information, for its entity tree (read on the
      GUI thread by a compile, on the execution thread before a run: the

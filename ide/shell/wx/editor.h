@@ -57,6 +57,12 @@ public:
   void setBookmarks(const std::vector<int> &lines) override;
   std::vector<int> bookmarks() const override;
   void clearHighlightedLine() override;
+  /* one line painted in a colour (0x00BBGGRR; the build list's yellow, the
+     search list's green) until another is, the text's modified state
+     changes or clearHighlightedLine; the caret moves freely meanwhile */
+  void highlightLine(int line, unsigned colour);
+  /* the highlighted line, -1 when none */
+  int highlightedLine() const;
   void setSearchText(const std::string &text) override { search_ = text; }
   void findNext() override;
 

@@ -142,6 +142,7 @@ std::string TestProbe::state() {
     o << "tab=" << oneLine(f->docBook()->GetPageText(f->docBook()->GetSelection())) << "\n";
     o << "modified=" << (e->GetModify() ? 1 : 0) << "\n";
     o << "caret=" << line << " " << e->GetColumn(pos) << "\n";
+    o << "highlightline=" << e->highlightedLine() << "\n";
     o << "lines=" << e->GetLineCount() << "\n";
     o << "curline=" << e->lineText(line) << "\n";
     o << "seltext=" << oneLine(e->GetSelectedText()) << "\n";
