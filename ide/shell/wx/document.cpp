@@ -157,8 +157,9 @@ bool QenView::OnCreate(wxDocument *doc, long flags) {
   editor_ = new EditorCtrl(frame->docBook(), model ? frame->vorlaLexer() : nullptr);
   applyEditorSettings(editor_);
   frame->docBook()->AddPage(editor_, doc->GetUserReadableName(), true);
-  editor_->Bind(wxEVT_STC_SAVEPOINTLEFT, [this](wxStyledTextEvent &) { updateTitle(); });
-  editor_->Bind(wxEVT_STC_SAVEPOINTREACHED, [this](wxStyledTextEvent &) { updateTitle(); });
+  // (skipped on: the editor itself clears its highlighted line then)
+  editor_->Bind(wxEVT_STC_SAVEPOINTLEFT, [this](wxStyledTextEvent &e) { updateTitle(); e.Skip(); });
+  editor_->Bind(wxEVT_STC_SAVEPOINTREACHED, [this](wxStyledTextEvent &e) { updateTitle(); e.Skip(); });
   editor_->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent &e) {
     Activate(true);
     e.Skip();
