@@ -5,6 +5,7 @@
 
 #include "editor_assist.h"
 #include "ids.h"
+#include "symbol_popup.h"
 
 namespace qen {
 
@@ -368,7 +369,12 @@ void EditorCtrl::onContextMenu(wxContextMenuEvent &e) {
     openMenu_ = items;
     ev.Skip();
   });
+  // the hover pop-up would be drawn over the menu: it goes, and none is
+  // shown while the menu is open
+  hideSymbolPopup();
+  menuShowing_ = true;
   int choice = GetPopupMenuSelectionFromUser(menu, client + wxPoint(10, 0));
+  menuShowing_ = false;
   openMenu_.clear();
 
   auto frameCommand = [](int id) {
