@@ -1,7 +1,7 @@
 """The editor's right-click menu is never hidden by the hover pop-up: after
 F7 on the transport example, a right-click on PLANTS opens the menu with
-"Set Breakpoint", and while the mouse rests there no hover pop-up appears
-over it. Once the menu is closed, the mouse resting on the word shows its
+"Set Breakpoint"; the pop-up the mouse resting on the word had shown goes,
+and while the mouse rests there no pop-up appears over the menu. Once the menu is closed, the mouse resting on the word shows its
 pop-up again, and moving away closes it."""
 import os
 import shutil
@@ -37,14 +37,18 @@ def body(exe, source, artifacts, started):
     away = rect(q.state(), "editor")
     away = (away[0] + away[2] - 40, away[1] + away[3] - 40)
 
-    # the right-click at once (the pop-up's 500 ms have not passed), then the
-    # mouse rests on the word with the menu open
+    # the mouse rests on the word: its pop-up shows; then the right-click
     q.sh_mouse(*away)
     q.wait("no pop-up", lambda s: s["hovertip"] == "")
     q.sh_mouse(x, y)
+    s = q.wait("the pop-up on PLANTS", lambda s: s["hovertip"].startswith("PLANTS"), timeout=15)
+    q.shot("hover-before-menu")
     q.click(x, y, button=3)
     s = q.wait("the right-click menu", lambda s: s["menu"] != "", timeout=6)
     check("Set Breakpoint" in s["menu"].split("|"), "the menu offers Set Breakpoint: " + s["menu"])
+    # while the menu is open and the mouse rests there, no pop-up covers it
+    # (the one shown before goes, none comes back)
+    time.sleep(0.3)
     end = time.time() + 2.5
     while time.time() < end:
         s = q.state()
