@@ -845,7 +845,9 @@ bool RunDriver::command(int id) {
       if (!p) break;
       names.push_back(p);
     }
-    runOptionsDialog(d->frame, d->options, m ? &names : nullptr);
+    ProjectPaneWindow *pp = d->frame->projectPane();
+    std::string dir = pp && pp->pane().hasProject() ? pp->pane().tree().projectDirectory() : "";
+    runOptionsDialog(d->frame, d->options, m ? &names : nullptr, dir.empty() ? nullptr : &dir);
     break;
   }
   case ids::DeploySelfRun: selfRunDialog(d); break;

@@ -5,13 +5,15 @@ first (the parameter keeps its default; run with 0 it would be 3180). A
 value the parameter's type refuses ("OVERTIME=abc") stops the run with the
 message the command line gives for it, and no result; a good value
 ("OVERTIME=2") is passed to the model. A new session runs the defaults
-again, also after OK on the offered text."""
+again, also after OK on the offered text. The dialog's "Default
+PROJECTDIR:" is greyed without a project and names the directory of the
+project opened."""
 import os
 import shutil
 
 from gui_run import start
 from gui_run_control import build_menu, retry
-from qen_driver import check, main, quit_cleanly, run_key, scratch
+from qen_driver import FRAME, check, file_dialog_path, main, quit_cleanly, run_key, scratch
 
 LEAST = "Least total cost: "
 REFUSED = "the value `abc' of parameter `OVERTIME' is not a real"
@@ -66,6 +68,8 @@ def body(exe, source, artifacts, started):
     # Build > Options..., OK with the offered "OVERTIME=": the same result
     s = open_run_options(q)
     check(s["runoptionsparams"].endswith("|OVERTIME="), "the parameter offered: " + s["runoptionsparams"])
+    check(s["runoptionsprojectdir"] == "0 Default PROJECTDIR: ",
+          "no project: the PROJECTDIR label greyed and empty: " + s["runoptionsprojectdir"])
     q.shot("offered")
     q.key("Return")
     q.wait("the options applied", lambda s: "Run options|" not in s["dialogs"]
@@ -100,6 +104,19 @@ def body(exe, source, artifacts, started):
     q.wait("the options applied", lambda s: "Run options|" not in s["dialogs"])
     s = run_to_end(q, "the second run of the new session", 2)
     check(least_cost(s) == first, "OK changed the result in the new session: " + least_cost(s))
+
+    # with a project open the label names the project's directory
+    q.focus(FRAME, small=False)
+    q.key("alt+p")
+    q.key("n")
+    file_dialog_path(q, "Name the Project to be created", os.path.join(work, "demo.ipj"))
+    q.wait("the new project", lambda s: s.get("project") == os.path.join(work, "demo.ipj"))
+    s = open_run_options(q)
+    q.shot("project-dir")
+    check(s["runoptionsprojectdir"] == "1 Default PROJECTDIR: " + work,
+          "the project's directory in the label: " + s["runoptionsprojectdir"])
+    q.key("Escape")
+    q.wait("the options closed", lambda s: "Run options|" not in s["dialogs"])
     quit_cleanly(q, "second session")
 
 
