@@ -107,16 +107,22 @@ static int value_fits(TRNMmodel *m, const std::string &name, const char *value, 
     }
 }
 
+std::string vx_value_problem(TRNMmodel *m, const std::string &name, const std::string &value)
+{
+    int code = 0;
+    if (name.find('.') != std::string::npos || !is_parameter(m, name) ||
+        value_fits(m, name, value.c_str(), &code))
+        return "";
+    return "the value `" + value + "' of parameter `" + name + "' is not " + type_word(code);
+}
+
 std::string vx_setting_problem(TRNMmodel *m, const std::string &name, const std::string &value)
 {
     if (name.find('.') != std::string::npos || name == "workdir")
         return "";
     if (!is_parameter(m, name))
         return "`" + name + "' is not a parameter of the model";
-    int code = 0;
-    if (!value_fits(m, name, value.c_str(), &code))
-        return "the value `" + value + "' of parameter `" + name + "' is not " + type_word(code);
-    return "";
+    return vx_value_problem(m, name, value);
 }
 
 int vx_check_params(TRNMmodel *m, const std::vector<const char *> &params)

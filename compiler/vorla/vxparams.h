@@ -17,6 +17,10 @@
  * type; else the message, without a program prefix or line end, e.g.
  * "the value `abc' of parameter `N' is not an integer". */
 std::string vx_setting_problem(TRNMmodel *m, const std::string &name, const std::string &value);
+/* The value half of that check: "" unless name is one of the model's
+ * parameters and the value does not read as its type (the IDE passes other
+ * names on, as the runtime ignores them). */
+std::string vx_value_problem(TRNMmodel *m, const std::string &name, const std::string &value);
 
 /* 0 when every setting (each "NAME=value") passes vx_setting_problem;
  * otherwise 1, after "vorla: " and the message on standard error for each

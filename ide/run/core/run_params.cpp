@@ -155,7 +155,7 @@ std::string settingsWithValues(const std::string &text) {
 std::string refusedUserSetting(TRNMmodel *model, const std::string &text) {
   for (const UserSetting &s : readUserSettings(text)) {
     if (s.value.empty() && !s.quoted) continue;
-    std::string problem = vx_setting_problem(model, s.name, s.value);
+    std::string problem = vx_value_problem(model, s.name, s.value);
     if (!problem.empty()) return problem;
   }
   return "";

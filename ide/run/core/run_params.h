@@ -76,9 +76,10 @@ std::vector<UserSetting> readUserSettings(const std::string &text);
    model keeps the parameter's default; an item without "=" is dropped too
    (the runtime ignores it). A quoted empty value ("S=\"\"") is a value. */
 std::string settingsWithValues(const std::string &text);
-/* The message for the first setting with a value that the model refuses
-   (a name that is none of its parameters, a value that does not read as the
-   parameter's type), as the `vorla` command words it; "" when all pass. */
+/* The message for the first setting of one of the model's parameters whose
+   value does not read as the parameter's type, as the `vorla` command
+   words it; "" when all pass (other names go to the runtime as before,
+   which ignores them). */
 std::string refusedUserSetting(TRNMmodel *model, const std::string &text);
 
 /* True when moduleVersions names the module as loaded ("<name> version"). */

@@ -23,6 +23,7 @@
 #include <wx/textctrl.h>
 #include <wx/tipwin.h>
 
+#include "deploy_codegen.h"
 #include "matrix_optimise.h"
 #include "matrix_progress.h"
 #include "strategy_editor.h"
@@ -437,6 +438,7 @@ bool interruptMatrixOptimise() {
 
 void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &active, const MatrixDialogHost &host) {
   if (matrixOptimiseRunning()) return;
+  deployCandidate().noteMatrixCommand(active);   /* Deploy's candidate once no document is active */
   MatrixOptimiseDialog dlg(parent, mode, active);
   dlg.setHelpOnKeyword(host.helpOnKeyword);
   dlg.setRunOptionsDialog(host.runOptionsDialog);

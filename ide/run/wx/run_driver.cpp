@@ -855,7 +855,7 @@ bool RunDriver::command(int id) {
   case ids::ViewStochastic: d->moduleWindows->toggleStochDashboard(); break;
   case ids::ViewScheduling: d->moduleWindows->toggleSchedDashboard(); break;
   case ids::Deploy:
-    runDeployDialog(d->frame, d->activeEditor() ? edit::path(d->activeEditor()) : DeployOptionsModel::kNoFile);
+    runDeployDialog(d->frame, deployCandidate().candidate(d->activeEditor() ? edit::path(d->activeEditor()) : ""));
     break;
   case ids::DebugRunToCursor:
     if (EditorCtrl *e = d->activeEditor()) {
@@ -1114,7 +1114,8 @@ std::string RunDriver::testState() const {
     wxPoint tc = tools ? tools->ClientToScreen(wxPoint(tr.x + tr.width / 2, tr.y + tr.height / 2)) : wxPoint();
     o << "debugoptionstool=" << (tr.width > 0 ? tc.x : -1) << " " << (tr.width > 0 ? tc.y : -1) << "\n";
   }
-  o << stopDialogTestState() << debugDialogTestState() << waitDialogTestState() << runOptionsDialogTestState();
+  o << stopDialogTestState() << debugDialogTestState() << waitDialogTestState() << runOptionsDialogTestState()
+    << deployDialogTestState();
   o << "runoptions=";
   for (const auto &kv : d->options.values.toProject()) o << kv.first << ":" << kv.second << " ";
   o << "\n";
