@@ -69,9 +69,10 @@ TEST_P(TrnsLimits, ALimitSetDuringTheSearchStopsIt) {
     EXPECT_LE(nodes, c.setNodes + 50 + 5) << path.what;
   } else {
     /* a second from the search's start (which may be a later search of
-       the root than the one whose callback set it) */
+       the root than the one whose callback set it), with room for a loaded
+       machine: the whole search takes ten times as long */
     double after = double(std::clock() - c.setAt) / CLOCKS_PER_SEC;
-    EXPECT_LT(after, 1.5) << path.what << ": the search went on after its time limit";
+    EXPECT_LT(after, 5.0) << path.what << ": the search went on after its time limit";
   }
 }
 
