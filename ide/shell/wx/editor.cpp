@@ -114,12 +114,10 @@ EditorCtrl::EditorCtrl(wxWindow *parent, const Lexer *lexer, wxWindowID id)
   MarkerDefine(4, wxSTC_MARK_SHORTARROW, wxColour(0, 0, 0), wxColour(255, 255, 0));
   MarkerDefine(BookmarkMarker, wxSTC_MARK_ROUNDRECT, wxColour(0, 0, 128), wxColour(128, 192, 255));
   MarkerDefine(HighlightMarker, wxSTC_MARK_BACKGROUND);
-  // an edit (or an undo back to the saved text) ends the highlighted line
+  // an edit (or an undo back to the saved text) ends the highlighted line;
+  // the document's handlers ran before (bound later) and the event ends here
   for (auto kind : {wxEVT_STC_SAVEPOINTLEFT, wxEVT_STC_SAVEPOINTREACHED})
-    Bind(kind, [this](wxStyledTextEvent &e) {
-      clearHighlightedLine();
-      e.Skip();
-    });
+    Bind(kind, [this](wxStyledTextEvent &) { clearHighlightedLine(); });
   Bind(wxEVT_STC_STYLENEEDED, &EditorCtrl::onStyleNeeded, this);
   Bind(wxEVT_CONTEXT_MENU, &EditorCtrl::onContextMenu, this);
   Bind(wxEVT_LEFT_DOWN, &EditorCtrl::onLeftPress, this);

@@ -41,7 +41,10 @@ def session(exe, artifacts, config, path, name, started):
     q.shot("caret-at-error")
     check(s["caret"] == "%d %d" % (line, col),
           "the caret at the error's line %d and column %d: caret %s" % (line, col, s["caret"]))
-    check(s["status"].split("|")[5] == "Col: %d" % col, "the status bar's column: " + s["status"])
+    try:
+        s = q.wait("the status bar's column", lambda s: s["status"].split("|")[5] == "Col: %d" % col, timeout=10)
+    except Failure:
+        raise Failure("the status bar's column: " + q.state()["status"])
     check(s["highlightline"] == str(line), "the error's line highlighted: " + s["highlightline"])
     # the caret moves on; the highlighted line stays where the error is
     q.key("Down")

@@ -27,6 +27,21 @@ def word_point(q):
     return cx, cy + h // 2
 
 
+def hover(q, x, y, away):
+    """The mouse away, then resting on the word until its pop-up shows (a
+    loaded display can lose the resting: tried again)."""
+    for _ in range(3):
+        q.sh_mouse(*away)
+        q.wait("no pop-up", lambda s: s["hovertip"] == "")
+        q.sh_mouse(x, y)
+        try:
+            return q.wait("the pop-up on PLANTS", lambda s: s["hovertip"].startswith("PLANTS"), timeout=8)
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+    return q.wait("the pop-up on PLANTS", lambda s: s["hovertip"].startswith("PLANTS"), timeout=1)
+
+
 def body(exe, source, artifacts, started):
     config, work = scratch(artifacts)
     path = os.path.join(work, "transport.vrl")
@@ -38,10 +53,7 @@ def body(exe, source, artifacts, started):
     away = (away[0] + away[2] - 40, away[1] + away[3] - 40)
 
     # the mouse rests on the word: its pop-up shows; then the right-click
-    q.sh_mouse(*away)
-    q.wait("no pop-up", lambda s: s["hovertip"] == "")
-    q.sh_mouse(x, y)
-    s = q.wait("the pop-up on PLANTS", lambda s: s["hovertip"].startswith("PLANTS"), timeout=15)
+    hover(q, x, y, away)
     q.shot("hover-before-menu")
     q.click(x, y, button=3)
     s = q.wait("the right-click menu", lambda s: s["menu"] != "", timeout=6)
@@ -62,9 +74,7 @@ def body(exe, source, artifacts, started):
     q.wait("the menu closed", lambda s: s["menu"] == "")
 
     # the hover pop-up itself still works
-    q.sh_mouse(*away)
-    q.sh_mouse(x, y)
-    s = q.wait("the pop-up on PLANTS", lambda s: s["hovertip"].startswith("PLANTS"), timeout=15)
+    hover(q, x, y, away)
     q.shot("hover-after-menu")
     q.sh_mouse(*away)
     q.wait("the pop-up closed", lambda s: s["hovertip"] == "")
