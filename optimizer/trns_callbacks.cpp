@@ -4,7 +4,8 @@
  * callbacks every LPLOG iterations and stops the simplex when a callback
  * answers non-zero or TRNSinterrupt was called, and a CBC event handler
  * that does the same for the MIP log callbacks every MIPLOG nodes and
- * calls the cut-log callbacks after each round of cut generation.
+ * calls the cut-log callbacks after each round of cut generation; it also
+ * hands the search MAXNODE and MAXTIME when they change during it.
  * Handlers run on the solving thread; only the stop request is shared
  * with other threads, as an atomic. */
 #include "trns_internal.h"
@@ -14,6 +15,7 @@
 #include "CbcModel.hpp"
 #include "ClpEventHandler.hpp"
 #include "ClpSimplex.hpp"
+#include "CoinFinite.hpp"
 #include "CoinMessageHandler.hpp"
 
 #include <algorithm>
@@ -123,9 +125,11 @@ static bool trns_probe_stops(TRNSprob p) {
 
 class TrnsMipEvents : public CbcEventHandler {
  public:
-  explicit TrnsMipEvents(TRNSprob p) : p_(p) {}
+  explicit TrnsMipEvents(TRNSprob p)
+      : p_(p), maxnode_(trns_ictl(p, TRNS_MAXNODE)), maxtime_(trns_ictl(p, TRNS_MAXTIME)) {}
   CbcEventHandler *clone() const override { return new TrnsMipEvents(*this); }
   CbcAction event(CbcEvent e) override {
+    followLimits();
     /* A search CBC starts inside the search (the small searches of its
      * heuristics and of its root) gets a copy of this handler but makes
      * its own message handler, which prints on the process's standard
@@ -150,7 +154,29 @@ class TrnsMipEvents : public CbcEventHandler {
   }
 
  private:
+  /* MAXNODE and MAXTIME changed while the search runs (by a log callback
+   * on the search's thread, as a host applies settings the user typed
+   * during the search) act on the search from its next node: CBC reads
+   * its own copies of them, set when the search began. Only the main
+   * search takes them, not the small searches of its heuristics (which
+   * have a parent model and limits of their own). As when the search is
+   * set up, a limit of 0 or less is none; the time counts from the
+   * search's start. */
+  void followLimits() {
+    if (!model_ || model_->parentModel()) return;
+    int maxnode = trns_ictl(p_, TRNS_MAXNODE), maxtime = trns_ictl(p_, TRNS_MAXTIME);
+    if (maxnode != maxnode_) {
+      maxnode_ = maxnode;
+      model_->setMaximumNodes(maxnode > 0 ? maxnode : COIN_INT_MAX);
+    }
+    if (maxtime != maxtime_) {
+      maxtime_ = maxtime;
+      model_->setMaximumSeconds(maxtime > 0 ? maxtime : COIN_DBL_MAX);
+    }
+  }
+
   TRNSprob p_;
+  int maxnode_, maxtime_;  /* the limits the search last took */
 };
 
 void trns_attach_lp_events(TRNSprob p, ClpSimplex *lp) {

@@ -1,8 +1,9 @@
 /*
- * Checking the command line's NAME=value settings against the loaded model
- * before it runs. The runtime reads a parameter's value leniently (the
- * leading number, 0 without one) and ignores names the model does not
- * declare; on the command line both are typing errors the user must hear
+ * Checking a run's NAME=value settings against the loaded model before it
+ * runs: the `vorla` command's settings and the IDE's run parameters. The
+ * runtime reads a parameter's value leniently (the leading number, 0
+ * without one) and ignores names the model does not declare; on the
+ * command line and in the IDE both are typing errors the user must hear
  * of. A name must be one of the model's parameters (or the run's working
  * directory setting "workdir"); a value must read as the parameter's type
  * as a whole: a decimal integer in 32 bits, a decimal real, or true/false.
@@ -106,29 +107,34 @@ static int value_fits(TRNMmodel *m, const std::string &name, const char *value, 
     }
 }
 
-static int check_one(TRNMmodel *m, const char *setting)
+std::string vx_value_problem(TRNMmodel *m, const std::string &name, const std::string &value)
 {
-    const char *eq = strchr(setting, '=');
-    std::string name(setting, (size_t)(eq - setting));
-    if (name.find('.') != std::string::npos || name == "workdir")
-        return 0;
-    if (!is_parameter(m, name)) {
-        fprintf(stderr, "vorla: `%s' is not a parameter of the model\n", name.c_str());
-        return 1;
-    }
     int code = 0;
-    if (!value_fits(m, name, eq + 1, &code)) {
-        fprintf(stderr, "vorla: the value `%s' of parameter `%s' is not %s\n", eq + 1,
-                name.c_str(), type_word(code));
-        return 1;
-    }
-    return 0;
+    if (name.find('.') != std::string::npos || !is_parameter(m, name) ||
+        value_fits(m, name, value.c_str(), &code))
+        return "";
+    return "the value `" + value + "' of parameter `" + name + "' is not " + type_word(code);
+}
+
+std::string vx_setting_problem(TRNMmodel *m, const std::string &name, const std::string &value)
+{
+    if (name.find('.') != std::string::npos || name == "workdir")
+        return "";
+    if (!is_parameter(m, name))
+        return "`" + name + "' is not a parameter of the model";
+    return vx_value_problem(m, name, value);
 }
 
 int vx_check_params(TRNMmodel *m, const std::vector<const char *> &params)
 {
     int bad = 0;
-    for (const char *p : params)
-        bad |= check_one(m, p);
+    for (const char *p : params) {
+        const char *eq = strchr(p, '=');
+        std::string problem = vx_setting_problem(m, std::string(p, (size_t)(eq - p)), eq + 1);
+        if (!problem.empty()) {
+            fprintf(stderr, "vorla: %s\n", problem.c_str());
+            bad = 1;
+        }
+    }
     return bad;
 }

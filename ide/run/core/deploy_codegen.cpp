@@ -746,4 +746,30 @@ std::string saveCompiledModel(const std::string &source, const std::string &targ
   }
 }
 
+/* ---- The deployment candidate */
+
+static bool isMatrixFileName(const std::string &path) {
+  std::string up;
+  for (char c : path) up += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const char *ext : {".LP", ".MAT", ".MPS"}) {
+    size_t n = std::strlen(ext);
+    if (up.size() > n && up.compare(up.size() - n, n, ext) == 0) return true;
+  }
+  return false;
+}
+
+void DeployCandidate::noteMatrixCommand(const std::string &activeFile) {
+  if (isMatrixFileName(activeFile)) lastMatrix_ = activeFile;
+}
+
+std::string DeployCandidate::candidate(const std::string &activeFile) const {
+  if (!activeFile.empty()) return activeFile;
+  return lastMatrix_.empty() ? DeployOptionsModel::kNoFile : lastMatrix_;
+}
+
+DeployCandidate &deployCandidate() {
+  static DeployCandidate c;
+  return c;
+}
+
 } // namespace qen

@@ -92,6 +92,21 @@ public:
   std::string bimFileName() const;
 };
 
+/* The deployment candidate: the active document, else the last matrix file
+   the matrix optimisation's command was given (it notes the active
+   document when that is a matrix, ".lp", ".mat" or ".mps" in any case),
+   else kNoFile. */
+class DeployCandidate {
+public:
+  void noteMatrixCommand(const std::string &activeFile);
+  std::string candidate(const std::string &activeFile) const;
+
+private:
+  std::string lastMatrix_;
+};
+/* The process's one record (the frame's commands share it). */
+DeployCandidate &deployCandidate();
+
 /* Compiles source into target with debug information ("g", comment
    "Compiled in QEN, debug version") or with all names stripped ("s",
    "Compiled in QEN, secured version"), through a temporary file beside

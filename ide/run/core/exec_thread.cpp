@@ -37,6 +37,9 @@ const char *kUnloadFailed =
     "please save your work and restart.";
 const char *kLeftRunning =
     "The model did not stop within a second: it is left to finish on its own.";
+/* the status of a run that never started: a parameter the model refuses
+   (the command line's status for a wrong setting) */
+constexpr int kParametersRefused = 6;
 
 } // namespace
 
@@ -216,7 +219,9 @@ int ExecThread::Shared::optimizerHook(void *, TRNSprob prob, void *hook, int eve
         Shared *s;
         void statusMessage(const std::string &t) override { s->status(t); }
         void outputText(const std::string &t, int style) override {
-          s->report([&](RunOutputSink &k) { k.outputText(t, style); });
+          /* a report is a line of its own: the model's next output starts
+             on the next line */
+          s->report([&](RunOutputSink &k) { k.outputText(t + "\n", style); });
         }
       } reports;
       reports.s = s;
@@ -392,6 +397,15 @@ int ExecThread::Shared::runModel(int *exitcode, bool *faulted) {
     in.projectDir = projectDir;
     in.useParameters = opts.useParameters != 0;
     in.userParameters = opts.parameters;
+  }
+  /* a parameter value the model's type refuses would run as 0 (the
+     runtime reads values leniently): the run stops with the message the
+     command line gives for it */
+  std::string refused = in.useParameters ? refusedUserSetting(m, in.userParameters) : "";
+  if (!refused.empty()) {
+    report([&](RunOutputSink &k) { k.outputText(refused + "\n", 1); });
+    status(refused);
+    return kParametersRefused;
   }
   if (h) h->beforeRun();
   rc.clearRunState();

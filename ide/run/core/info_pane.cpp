@@ -71,6 +71,8 @@ void InfoPane::writeBuildMessage(const std::string &text, bool quitting) {
 void InfoPane::clearBuild() {
   records_.clear();
   if (sink_.hasWindow()) sink_.buildListClear();
+  /* the line a message of the list highlighted goes with the list */
+  if (DocumentViewSink *view = sink_.activeView()) view->clearHighlightedLine();
 }
 
 void InfoPane::jumpTo(const CompilerMessage &m, const std::string &activePath, bool setColumn) {

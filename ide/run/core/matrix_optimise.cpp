@@ -476,6 +476,9 @@ MatrixRunResult MatrixOptimiser::runStrategy(const MatrixRunSettings &s, int i) 
       sink_.outputText("Repairing infeasibilities...", 21);
       int status = -1;
       tell(p, 3);
+      /* 'o': the library's 'R' (the least weighted violation alone) gives
+         no relaxed solution of a small infeasible LP (the matrix runs'
+         test); the relaxation then optimises the objective within it */
       if (TRNSrepairinfeas(p, &status, 'c', 'o', global, 1.0, 1.0, 1.0, 1.0, 0.001) != 0) status = 4;
       tell(p, 4);
       std::string t = repairStatusText(status);

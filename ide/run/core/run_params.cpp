@@ -6,6 +6,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "vxparams.h"
+
 namespace qen {
 
 std::string formatAddress(const void *p) {
@@ -95,9 +97,73 @@ std::string escapeProjectDir(const std::string &dir) {
   return out;
 }
 
+static bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+/* The value at text[i] (blanks skipped before): its text and whether it was
+   quoted; i ends after it. */
+static std::string readValue(const std::string &text, size_t &i, bool *quoted) {
+  std::string v;
+  size_t n = text.size();
+  *quoted = i < n && (text[i] == '"' || text[i] == '\'');
+  if (*quoted) {
+    char q = text[i++];
+    for (; i < n && text[i] != q; ++i) {
+      if (q == '"' && text[i] == '\\' && i + 1 < n) ++i;
+      v += text[i];
+    }
+    if (i < n) ++i;
+  } else {
+    while (i < n && text[i] != ',' && !isBlank(text[i])) v += text[i++];
+  }
+  return v;
+}
+
+std::vector<UserSetting> readUserSettings(const std::string &text) {
+  std::vector<UserSetting> out;
+  size_t i = 0, n = text.size();
+  while (i < n) {
+    while (i < n && isBlank(text[i])) ++i;
+    size_t start = i;
+    while (i < n && text[i] != ',' && text[i] != '=' && !isBlank(text[i])) ++i;
+    UserSetting s;
+    s.name = text.substr(start, i - start);
+    while (i < n && text[i] != '=' && text[i] != ',') ++i;
+    if (i < n && text[i] == '=') {
+      for (++i; i < n && isBlank(text[i]); ++i) {
+      }
+      s.value = readValue(text, i, &s.quoted);
+      size_t end = i;
+      while (i < n && text[i] != ',') ++i;
+      s.typed = text.substr(start, end - start);
+      if (!s.name.empty()) out.push_back(s);
+    }
+    if (i < n) ++i;   /* the comma */
+  }
+  return out;
+}
+
+std::string settingsWithValues(const std::string &text) {
+  std::string out;
+  for (const UserSetting &s : readUserSettings(text)) {
+    if (s.value.empty() && !s.quoted) continue;
+    if (!out.empty()) out += ",";
+    out += s.typed;
+  }
+  return out;
+}
+
+std::string refusedUserSetting(TRNMmodel *model, const std::string &text) {
+  for (const UserSetting &s : readUserSettings(text)) {
+    if (s.value.empty() && !s.quoted) continue;
+    std::string problem = vx_value_problem(model, s.name, s.value);
+    if (!problem.empty()) return problem;
+  }
+  return "";
+}
+
 std::string buildRunParameters(const RunParamInput &in) {
   const std::string &mv = in.moduleVersions;
-  std::string user = in.useParameters ? in.userParameters : std::string();
+  std::string user = in.useParameters ? settingsWithValues(in.userParameters) : std::string();
   std::string items;
   bool slp = moduleLoaded(mv, "vltslp"), nlp = moduleLoaded(mv, "vltnlp");
   if (moduleLoaded(mv, "vltrns") && !slp && !nlp) {

@@ -1,7 +1,8 @@
 /*
 ** The parameter text of a model run: the module parameters that hand the
 ** IDE's callback words to the modules the model uses, the project directory,
-** then the user's parameters.
+** then the user's parameters (those typed with a value, after a check
+** against the model that the `vorla` command makes of its own settings).
 **
 ** Addresses are written in one form, "0x" and sixteen hexadecimal digits
 ** (the whole 64-bit value, unsigned), the form the runtime's "cb:" stream
@@ -13,6 +14,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+struct TRNMmodel;
 
 namespace qen {
 
@@ -57,13 +61,35 @@ struct RunParamInput {
   CallbackWords words;
 };
 
+/* One setting of the user's parameters text, read as the runtime reads
+   the run's parameters: items separated by ",", each NAME=value; a value in
+   double quotes (with backslash escapes) or single quotes may hold commas
+   and blanks. typed is the item as written (blanks around it dropped);
+   value is the value's text without its quotes. */
+struct UserSetting {
+  std::string name, typed, value;
+  bool quoted = false;
+};
+std::vector<UserSetting> readUserSettings(const std::string &text);
+/* The settings typed with a value, joined by ",": a setting without one
+   ("OVERTIME=", as the run options prefill them) is not passed, so that the
+   model keeps the parameter's default; an item without "=" is dropped too
+   (the runtime ignores it). A quoted empty value ("S=\"\"") is a value. */
+std::string settingsWithValues(const std::string &text);
+/* The message for the first setting of one of the model's parameters whose
+   value does not read as the parameter's type, as the `vorla` command
+   words it; "" when all pass (other names go to the runtime as before,
+   which ignores them). */
+std::string refusedUserSetting(TRNMmodel *model, const std::string &text);
+
 /* True when moduleVersions names the module as loaded ("<name> version"). */
 bool moduleLoaded(const std::string &moduleVersions, const std::string &name);
 /* The project folder as the PROJECTDIR value: enclosing quotes removed,
    every backslash doubled, a backslash before every double quote. */
 std::string escapeProjectDir(const std::string &dir);
 /* The whole text: the module items joined by ",", then ", " and the user
-   parameters when there were items; else the user parameters alone. */
+   parameters with a value (settingsWithValues) when there were items; else
+   those parameters alone. */
 std::string buildRunParameters(const RunParamInput &in);
 
 } // namespace qen

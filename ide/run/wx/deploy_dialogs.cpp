@@ -293,6 +293,14 @@ void runSelfRunDialog(wxWindow *parent, SelfRunHost &host) {
 
 /* The options, then the code view of the chosen program; "< Back" shows
    the options again as they were left. */
+namespace {
+const DeployOptionsModel *shownOptions = nullptr;   /* while the options dialog is open */
+}
+
+std::string deployDialogTestState() {
+  return shownOptions ? "deploydialog=" + shownOptions->candidate + "\n" : "";
+}
+
 void runDeployDialog(wxWindow *parent, const std::string &candidate) {
   DeployOptionsModel model;
   model.open(candidate);
@@ -300,7 +308,10 @@ void runDeployDialog(wxWindow *parent, const std::string &candidate) {
     int program = 0;
     {
       DeployOptionsDialog options(parent, model);
-      if (options.ShowModal() != kNext) return;
+      shownOptions = &model;
+      int answer = options.ShowModal();
+      shownOptions = nullptr;
+      if (answer != kNext) return;
       program = model.nextProgram();
     }
     DeployCodeDialog view(parent, generateDeployCode(program, model.candidate));

@@ -23,6 +23,8 @@ void runSelfRunDialog(wxWindow *parent, SelfRunHost &host);
 /* Runs the deployment wizard modally on a candidate file (a model, a
    matrix file, or "(no file selected)"). */
 void runDeployDialog(wxWindow *parent, const std::string &candidate);
+/* For the window tests: "deploydialog=<candidate>" while the options are shown, else "". */
+std::string deployDialogTestState();
 
 /* The code view alone, for code made elsewhere (the module wizard's
    source): "< Back" and "Done." both close it. */

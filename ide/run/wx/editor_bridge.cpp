@@ -23,11 +23,9 @@ void setCondition(EditorCtrl *e, int line, const std::string *text) {
 std::string lineText(EditorCtrl *e, int line) { return e->lineText(line); }
 EditorCtrl *fromView(DocumentViewSink *v) { return dynamic_cast<EditorCtrl *>(v); }
 void highlightLine(EditorCtrl *e, int line, unsigned colour) {
-  if (line < 0 || line >= e->GetLineCount()) return;
-  e->gotoLine(line);
-  e->SetCaretLineBackground(wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
-  e->SetCaretLineVisible(true);
-  e->SetCaretLineVisibleAlways(true);  /* also while the list keeps the focus */
+  /* the caller has put the caret where it belongs (a compile error's
+     column); only the line is painted */
+  e->highlightLine(line, colour);
 }
 unsigned execLineBit() { return MarkExecLine; }
 

@@ -23,6 +23,7 @@
 #include <wx/textctrl.h>
 #include <wx/tipwin.h>
 
+#include "deploy_codegen.h"
 #include "matrix_optimise.h"
 #include "matrix_progress.h"
 #include "strategy_editor.h"
@@ -424,8 +425,6 @@ bool matrixOptimiseRunning() { return worker().running.load(); }
 
 std::string matrixDialogTestState() { return g_open ? g_open->testState() : std::string(); }
 
-std::string lastMatrixFile() { return state().settings.matrixFile; }
-
 void stopMatrixOptimise() { worker().stop(); }
 
 bool interruptMatrixOptimise() {
@@ -439,11 +438,13 @@ bool interruptMatrixOptimise() {
 
 void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &active, const MatrixDialogHost &host) {
   if (matrixOptimiseRunning()) return;
+  deployCandidate().noteMatrixCommand(active);   /* Deploy's candidate once no document is active */
   MatrixOptimiseDialog dlg(parent, mode, active);
   dlg.setHelpOnKeyword(host.helpOnKeyword);
   dlg.setRunOptionsDialog(host.runOptionsDialog);
   if (dlg.ShowModal() != wxID_OK) return;
   const MatrixRunSettings s = state().settings;
+  deployCandidate().noteMatrixCommand(s.matrixFile);   /* the file the run starts on */
   bool any = false;
   for (const Strategy &k : s.strategies) any = any || k.run;
   if (host.clearBuildMessages) host.clearBuildMessages();

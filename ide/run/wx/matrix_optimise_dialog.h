@@ -55,8 +55,6 @@ void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &acti
    editor (its screen rectangle and text), the description shown and the
    number of names of the control list */
 std::string matrixDialogTestState();
-/* the matrix file the dialog last started on ("" before its first start) */
-std::string lastMatrixFile();
 /* a run of the dialog is in progress */
 bool matrixOptimiseRunning();
 /* asks a running optimisation to stop and waits for its thread */

@@ -381,6 +381,11 @@ struct RunDriver::Impl : public RunOutputSink, public DebuggerSink, public Profi
     if (self->onRunState) self->onRunState(false);
     rc.clearRunState();
     pane->clearOutput();
+    // the run pane's other views showed the previous model's run: its
+    // statistics, charts, lists, matrix pictures and tree go too
+    progress->status.clear();
+    progress->setupCharts();
+    progress->handle(PM_RESET_RUN_VIEWS, 0);
   }
   /* the compiled model's information, for its entity tree (read on the
      GUI thread by a compile, on the execution thread before a run: the
@@ -848,7 +853,9 @@ bool RunDriver::command(int id) {
       if (!p) break;
       names.push_back(p);
     }
-    runOptionsDialog(d->frame, d->options, m ? &names : nullptr);
+    ProjectPaneWindow *pp = d->frame->projectPane();
+    std::string dir = pp && pp->pane().hasProject() ? pp->pane().tree().projectDirectory() : "";
+    runOptionsDialog(d->frame, d->options, m ? &names : nullptr, dir.empty() ? nullptr : &dir);
     break;
   }
   case ids::DeploySelfRun: selfRunDialog(d); break;
@@ -856,9 +863,8 @@ bool RunDriver::command(int id) {
   case ids::ViewStochastic: d->moduleWindows->toggleStochDashboard(); break;
   case ids::ViewScheduling: d->moduleWindows->toggleSchedDashboard(); break;
   case ids::Deploy: {
-    // the active document, else the matrix file optimised last
-    std::string file = d->activeEditor() ? edit::path(d->activeEditor()) : lastMatrixFile();
-    runDeployDialog(d->frame, file.empty() ? std::string(DeployOptionsModel::kNoFile) : file);
+    // the active document, else the matrix file optimised or opened last
+    runDeployDialog(d->frame, deployCandidate().candidate(d->activeEditor() ? edit::path(d->activeEditor()) : ""));
     break;
   }
   case ids::DebugRunToCursor:
@@ -1133,7 +1139,8 @@ std::string RunDriver::testState() const {
     wxPoint tc = tools ? tools->ClientToScreen(wxPoint(tr.x + tr.width / 2, tr.y + tr.height / 2)) : wxPoint();
     o << "debugoptionstool=" << (tr.width > 0 ? tc.x : -1) << " " << (tr.width > 0 ? tc.y : -1) << "\n";
   }
-  o << stopDialogTestState() << debugDialogTestState() << waitDialogTestState();
+  o << stopDialogTestState() << debugDialogTestState() << waitDialogTestState() << runOptionsDialogTestState()
+    << deployDialogTestState();
   o << "runoptions=";
   for (const auto &kv : d->options.values.toProject()) o << kv.first << ":" << kv.second << " ";
   o << "\n";

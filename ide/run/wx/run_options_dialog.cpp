@@ -18,11 +18,15 @@ namespace qen {
 
 namespace {
 
+class RunOptionsDialog;
+RunOptionsDialog *openDialog = nullptr;
 
 class RunOptionsDialog : public wxDialog {
 public:
-  RunOptionsDialog(wxWindow *parent, RunOptions &options, const std::vector<std::string> *params)
+  RunOptionsDialog(wxWindow *parent, RunOptions &options, const std::vector<std::string> *params,
+                   const std::string *projectDir)
       : wxDialog(parent, wxID_ANY, "Run options"), options_(options), model_(options.values) {
+    openDialog = this;
     model_.open(params, options);
     RunOptionValues &v = model_.edit();
     auto *top = new wxBoxSizer(wxVERTICAL);
@@ -55,6 +59,11 @@ public:
     params_->SetMaxLength(RunOptionValues::kMaxParameters);
     params_->SetToolTip(wxs(RunOptionsDialogModel::helpText(1053)));
     par->Add(params_, 0, wxEXPAND | wxALL, 2);
+    // the PROJECTDIR a model of the open project runs with
+    projectDir_ = new wxStaticText(par->GetStaticBox(), 1599,
+                                   wxs(RunOptionsDialogModel::projectDirLabel(projectDir ? *projectDir : "", projectDir)));
+    projectDir_->Enable(projectDir != nullptr);
+    par->Add(projectDir_, 0, wxALL, 2);
     wxStaticBoxSizer *bb = group("Branch and Bound tree", 0);
     drawTree_ = box(bb, 1054, "Draw tree", &v.drawTree);
     highlight_ = box(bb, 1055, "Enable node highlighting", &v.enableHighlight);
@@ -118,6 +127,14 @@ public:
     });
   }
 
+  ~RunOptionsDialog() override { openDialog = nullptr; }
+  std::string testState() const {
+    wxRect r = params_->GetScreenRect();
+    return "runoptionsparams=" + std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) +
+           " " + std::to_string(r.height) + "|" + utf8(params_->GetValue()) + "\nrunoptionsprojectdir=" +
+           (projectDir_->IsEnabled() ? "1 " : "0 ") + utf8(projectDir_->GetLabel()) + "\n";
+  }
+
 private:
   struct Check {
     wxCheckBox *box;
@@ -144,13 +161,17 @@ private:
   std::map<int, Check> checks_;
   wxCheckBox *useParams_, *drawTree_, *highlight_, *cpDraw_, *cpStore_;
   wxTextCtrl *params_, *nodes_;
+  wxStaticText *projectDir_;
 };
 
 } // namespace
 
-bool runOptionsDialog(wxWindow *parent, RunOptions &options, const std::vector<std::string> *modelParameters) {
-  RunOptionsDialog dlg(parent, options, modelParameters);
+bool runOptionsDialog(wxWindow *parent, RunOptions &options, const std::vector<std::string> *modelParameters,
+                      const std::string *projectDir) {
+  RunOptionsDialog dlg(parent, options, modelParameters, projectDir);
   return dlg.ShowModal() == wxID_OK;
 }
+
+std::string runOptionsDialogTestState() { return openDialog ? openDialog->testState() : ""; }
 
 } // namespace qen

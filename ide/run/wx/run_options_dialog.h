@@ -17,9 +17,15 @@ namespace qen {
 
 struct RunOptions;
 
-/* Runs the dialog modally; true when the values were applied. */
+/* Runs the dialog modally; true when the values were applied. projectDir:
+   the open project's directory, null while no project is open (the label
+   "Default PROJECTDIR:" is then greyed and names none). */
 bool runOptionsDialog(wxWindow *parent, RunOptions &options,
-                      const std::vector<std::string> *modelParameters);
+                      const std::vector<std::string> *modelParameters, const std::string *projectDir);
+/* For the window tests: "runoptionsparams=x y w h|text" of the open
+   dialog's parameters field and "runoptionsprojectdir=<enabled> <label>",
+   "" while none is open. */
+std::string runOptionsDialogTestState();
 
 } // namespace qen
 

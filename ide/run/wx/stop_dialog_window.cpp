@@ -45,7 +45,7 @@ public:
            "This option may cause application instability. Only available when closing QEN.", false);
     radios_[StopDialogModel::Force]->Disable();
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto *ok = new wxButton(this, wxID_OK, "OK");
+    auto *ok = ok_ = new wxButton(this, wxID_OK, "OK");
     ok->SetDefault();
     buttons->Add(ok, 0, wxALL, 4);
     buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxALL, 4);
@@ -71,6 +71,18 @@ public:
     }
     return o.str();
   }
+  /* the settings editor's screen rectangle, the OK button's middle and the
+     editor's text on one line */
+  std::string editorTestState() const {
+    wxRect r = editor_->GetScreenRect(), ok = ok_->GetScreenRect();
+    std::string t = editor_->text();
+    for (char &c : t)
+      if (c == '\r' || c == '\n') c = ' ';
+    std::ostringstream o;
+    o << r.x << " " << r.y << " " << r.width << " " << r.height << " " << ok.x + ok.width / 2 << " "
+      << ok.y + ok.height / 2 << "|" << t;
+    return o.str();
+  }
 
 private:
   void choice(wxSizer *top, int id, const char *text, const char *note, bool first) {
@@ -93,6 +105,7 @@ private:
 
   StopDialogModel &model_;
   StrategyEditorCtrl *editor_;
+  wxButton *ok_;
   std::map<int, wxRadioButton *> radios_;
   StopChoice choice_;
 };
@@ -105,6 +118,9 @@ StopChoice runStopDialog(wxWindow *parent, StopDialogModel &model) {
   return dlg.choiceMade();
 }
 
-std::string stopDialogTestState() { return openDialog ? "stopdialog=" + openDialog->testState() + "\n" : ""; }
+std::string stopDialogTestState() {
+  if (!openDialog) return "";
+  return "stopdialog=" + openDialog->testState() + "\nstopeditor=" + openDialog->editorTestState() + "\n";
+}
 
 } // namespace qen

@@ -146,15 +146,30 @@ const ProcedureInfo *procedureAtLine(const std::vector<ProcedureInfo> &procs, in
   return nullptr;
 }
 
+/* The procedure comes from the model at modelPath: its file name is found
+   there with its first occurrence ending that path. */
+static bool ofModelFile(const ProcedureInfo &p, const std::string &modelPath) {
+  size_t at = p.file.empty() ? std::string::npos : modelPath.find(p.file);
+  return at != std::string::npos && at + p.file.size() == modelPath.size();
+}
+
 std::string procedureHeaderAt(const std::vector<ProcedureInfo> &procs, const std::string &modelPath,
                               int caretLine) {
   int line = caretLine + 1;
-  for (const ProcedureInfo &p : procs) {
-    size_t at = p.file.empty() ? std::string::npos : modelPath.find(p.file);
-    bool ofModel = at != std::string::npos && at + p.file.size() == modelPath.size();
-    if (ofModel && line >= p.firstLine && line <= p.lastLine) return p.header;
-  }
+  for (const ProcedureInfo &p : procs)
+    if (ofModelFile(p, modelPath) && line >= p.firstLine && line <= p.lastLine) return p.header;
   return std::string();
+}
+
+void followLineCountChange(std::vector<ProcedureInfo> &procs, const std::string &modelPath, int caretLine,
+                           int change) {
+  if (change == 0) return;
+  int from = caretLine + 1 - change;
+  for (ProcedureInfo &p : procs) {
+    if (!ofModelFile(p, modelPath)) continue;
+    if (p.firstLine >= from) p.firstLine += change;
+    if (p.lastLine >= from) p.lastLine += change;
+  }
 }
 
 std::string resolveDescription(std::map<std::string, std::string> &symbols,

@@ -64,6 +64,13 @@ const ProcedureInfo *procedureAtLine(const std::vector<ProcedureInfo> &procs, in
    caret line; empty when none does. */
 std::string procedureHeaderAt(const std::vector<ProcedureInfo> &procs, const std::string &modelPath,
                               int caretLine);
+/* The model's text at modelPath gained change lines (lost, when negative)
+   with the caret on caretLine (0-based) after the edit: each line number of
+   the model's procedures at or after caretLine + 1 - change (1-based) moves
+   by change, so that the ranges follow the text until the next analysis
+   lists them afresh. */
+void followLineCountChange(std::vector<ProcedureInfo> &procs, const std::string &modelPath, int caretLine,
+                           int change);
 
 /* The description of name in symbols: an uncomputed one is replaced by its
    declaration text in text and stored back. Empty when name is absent. */

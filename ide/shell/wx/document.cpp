@@ -145,8 +145,9 @@ bool QenView::OnCreate(wxDocument *doc, long flags) {
   editor_->setLanguageName(language);
   applyEditorSettings(editor_);
   frame->docBook()->AddPage(editor_, doc->GetUserReadableName(), true);
-  editor_->Bind(wxEVT_STC_SAVEPOINTLEFT, [this](wxStyledTextEvent &) { updateTitle(); });
-  editor_->Bind(wxEVT_STC_SAVEPOINTREACHED, [this](wxStyledTextEvent &) { updateTitle(); });
+  // (skipped on: the editor itself clears its highlighted line then)
+  editor_->Bind(wxEVT_STC_SAVEPOINTLEFT, [this](wxStyledTextEvent &e) { updateTitle(); e.Skip(); });
+  editor_->Bind(wxEVT_STC_SAVEPOINTREACHED, [this](wxStyledTextEvent &e) { updateTitle(); e.Skip(); });
   editor_->Bind(wxEVT_KILL_FOCUS, [](wxFocusEvent &e) {
     if (MainFrame *f = MainFrame::get()) f->noteEditorLeft();
     e.Skip();

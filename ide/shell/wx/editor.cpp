@@ -6,6 +6,7 @@
 #include "editor_assist.h"
 #include "extension_languages.h"
 #include "ids.h"
+#include "symbol_popup.h"
 
 namespace qen {
 
@@ -20,6 +21,7 @@ namespace {
 // bookmarks use a marker above the byte.
 constexpr int BookmarkMarker = 8;
 constexpr int ConditionMarkerNo = 2;   // bit 0x04
+constexpr int HighlightMarker = 9;     // the highlighted line's background
 
 // the items of the right-click menu
 enum { MenuCut = 1, MenuCopy = 2, MenuPaste = 3, MenuFind = 4, MenuReplace = 5, MenuUndo = 9,
@@ -139,6 +141,11 @@ EditorCtrl::EditorCtrl(wxWindow *parent, const Lexer *lexer, wxWindowID id)
   MarkerDefine(ConditionMarkerNo, wxSTC_MARK_CIRCLE, wxColour(128, 64, 0), wxColour(255, 160, 0));
   MarkerDefine(4, wxSTC_MARK_SHORTARROW, wxColour(0, 0, 0), wxColour(255, 255, 0));
   MarkerDefine(BookmarkMarker, wxSTC_MARK_ROUNDRECT, wxColour(0, 0, 128), wxColour(128, 192, 255));
+  MarkerDefine(HighlightMarker, wxSTC_MARK_BACKGROUND);
+  // an edit (or an undo back to the saved text) ends the highlighted line;
+  // the document's handlers ran before (bound later) and the event ends here
+  for (auto kind : {wxEVT_STC_SAVEPOINTLEFT, wxEVT_STC_SAVEPOINTREACHED})
+    Bind(kind, [this](wxStyledTextEvent &) { clearHighlightedLine(); });
   Bind(wxEVT_STC_STYLENEEDED, &EditorCtrl::onStyleNeeded, this);
   Bind(wxEVT_CONTEXT_MENU, &EditorCtrl::onContextMenu, this);
   Bind(wxEVT_LEFT_DOWN, &EditorCtrl::onLeftPress, this);
@@ -229,8 +236,17 @@ std::vector<int> EditorCtrl::bookmarks() const {
   return out;
 }
 
-void EditorCtrl::clearHighlightedLine() {
-  SetCaretLineVisible(false);
+void EditorCtrl::clearHighlightedLine() { MarkerDeleteAll(HighlightMarker); }
+
+void EditorCtrl::highlightLine(int line, unsigned colour) {
+  clearHighlightedLine();
+  if (line < 0 || line >= GetLineCount()) return;
+  MarkerSetBackground(HighlightMarker, wxColour(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+  MarkerAdd(line, HighlightMarker);
+}
+
+int EditorCtrl::highlightedLine() const {
+  return const_cast<EditorCtrl *>(this)->MarkerNext(0, 1 << HighlightMarker);
 }
 
 bool EditorCtrl::findFrom(const std::string &text, bool forward) {
@@ -384,7 +400,12 @@ void EditorCtrl::onContextMenu(wxContextMenuEvent &e) {
     openMenu_ = items;
     ev.Skip();
   });
+  // the hover pop-up would be drawn over the menu: it goes, and none is
+  // shown while the menu is open
+  hideSymbolPopup();
+  menuShowing_ = true;
   int choice = GetPopupMenuSelectionFromUser(menu, client + wxPoint(10, 0));
+  menuShowing_ = false;
   openMenu_.clear();
 
   auto frameCommand = [](int id) {

@@ -63,6 +63,12 @@ public:
   void setBookmarks(const std::vector<int> &lines) override;
   std::vector<int> bookmarks() const override;
   void clearHighlightedLine() override;
+  /* one line painted in a colour (0x00BBGGRR; the build list's yellow, the
+     search list's green) until another is, the text's modified state
+     changes or clearHighlightedLine; the caret moves freely meanwhile */
+  void highlightLine(int line, unsigned colour);
+  /* the highlighted line, -1 when none */
+  int highlightedLine() const;
   void setSearchText(const std::string &text) override { search_ = text; }
   void findNext() override;
 
@@ -79,6 +85,8 @@ public:
 
   /* the items of the last right-click menu while it is open (the test probe shows them) */
   const wxString &openMenuItems() const { return openMenu_; }
+  /* the right-click menu is on the screen (no hover pop-up meanwhile) */
+  bool contextMenuShowing() const { return menuShowing_; }
   /* the kept options of the options table that this control has no setting
      for (by their key), saved again as they were loaded */
   std::map<std::string, long> &keptOptions() { return keptOptions_; }
@@ -109,6 +117,7 @@ private:
   std::string path_, search_;
   std::map<int, std::string> conditions_; /* marker handle -> condition text */
   wxString openMenu_;
+  bool menuShowing_ = false;
   std::map<std::string, long> keptOptions_;
   /* the last left press: the display server's stamp and the control's clock */
   long pressStamp_ = 0, pressClock_ = 0;

@@ -6,6 +6,7 @@
 #include <wx/weakref.h>
 #include <wx/display.h>
 
+#include "analysis.h"
 #include "completion.h"
 #include "completion_window.h"
 #include "editor.h"
@@ -58,6 +59,15 @@ public:
     e_->Bind(wxEVT_STC_UPDATEUI, [this](wxStyledTextEvent &ev) {
       ev.Skip();
       if (ev.GetUpdated() & (wxSTC_UPDATE_V_SCROLL | wxSTC_UPDATE_H_SCROLL)) closeList();
+    });
+    // the procedures' line ranges follow the lines an edit adds or removes,
+    // until the next analysis lists them afresh
+    e_->Bind(wxEVT_STC_MODIFIED, [this](wxStyledTextEvent &ev) {
+      ev.Skip();
+      int kind = ev.GetModificationType(), added = ev.GetLinesAdded();
+      if (!added || !(kind & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT))) return;
+      int end = ev.GetPosition() + ((kind & wxSTC_MOD_INSERTTEXT) ? ev.GetLength() : 0);
+      followLineCountChange(editorAnalysis().procedures, e_->path(), e_->LineFromPosition(end), added);
     });
   }
   ~EditorAssist() override {
@@ -386,7 +396,7 @@ private:
   /* the hover text of the word under the mouse */
   void onDwell(wxStyledTextEvent &ev) {
     int pos = ev.GetPosition();
-    if (pos < 0 || list_.isOpen() || e_->CallTipActive()) return;
+    if (pos < 0 || list_.isOpen() || e_->CallTipActive() || e_->contextMenuShowing()) return;
     int a = e_->WordStartPosition(pos, true), b = e_->WordEndPosition(pos, true);
     if (a >= b) return;
     std::string word = fromWx(e_->GetTextRange(a, b));

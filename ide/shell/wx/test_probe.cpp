@@ -162,6 +162,7 @@ std::string TestProbe::state() {
     o << "modified=" << (e->GetModify() ? 1 : 0) << "\n";
     o << "language=" << e->languageName() << "\n";
     o << "caret=" << line << " " << e->GetColumn(pos) << "\n";
+    o << "highlightline=" << e->highlightedLine() << "\n";
     o << "lines=" << e->GetLineCount() << "\n";
     o << "curline=" << e->lineText(line) << "\n";
     o << "seltext=" << oneLine(e->GetSelectedText()) << "\n";

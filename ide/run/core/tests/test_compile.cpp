@@ -210,9 +210,12 @@ TEST_F(ModelCompile, ErrorsReachTheBuildListWithTheirPlace) {
                     c.msgs[i].column, c.msgs[i].number);
       EXPECT_EQ(window.lines[i], model + place + c.msgs[i].text);
     }
-    /* the editor is put on the first message's place */
+    /* the compile took the last highlighted line away; then the editor is
+       put on the first message's place */
     const Expected &first = c.msgs.front();
-    EXPECT_EQ(view.calls.front(), "goto " + std::to_string(first.line - 1));
+    ASSERT_GE(view.calls.size(), 2u);
+    EXPECT_EQ(view.calls[0], "unhighlight");
+    EXPECT_EQ(view.calls[1], "goto " + std::to_string(first.line - 1));
     EXPECT_EQ(view.sel, (Selection{first.line - 1, first.column - 1, first.line - 1, first.column - 1, 0}));
     EXPECT_NE(std::find(window.events.begin(), window.events.end(),
                         "highlight " + std::to_string(first.line - 1) + " 0xffff"),

@@ -102,6 +102,28 @@ std::string buildC(const Tree &t, const std::string &source, const std::string &
   return exe;
 }
 
+/* Deploy's candidate: the active document, else the last matrix file the
+   matrix optimisation's command was given (a model there is no matrix),
+   else none. */
+TEST(DeployCandidates, TheActiveDocumentElseTheLastMatrixFile) {
+  DeployCandidate c;
+  EXPECT_EQ(c.candidate(""), DeployOptionsModel::kNoFile);
+  c.noteMatrixCommand("/w/m.vrl");
+  c.noteMatrixCommand("");
+  EXPECT_EQ(c.candidate(""), DeployOptionsModel::kNoFile);
+  c.noteMatrixCommand("/w/afiro.MPS");
+  EXPECT_EQ(c.candidate(""), "/w/afiro.MPS");
+  c.noteMatrixCommand("/w/t.vrl");   /* not a matrix: the last one stays */
+  EXPECT_EQ(c.candidate(""), "/w/afiro.MPS");
+  c.noteMatrixCommand("/w/p.lp");
+  EXPECT_EQ(c.candidate(""), "/w/p.lp");
+  EXPECT_EQ(c.candidate("/w/t.vrl"), "/w/t.vrl");
+  c.noteMatrixCommand("/w/q.mat");
+  EXPECT_EQ(c.candidate(""), "/w/q.mat");
+  c.noteMatrixCommand("/w/q.mps.gz");
+  EXPECT_EQ(c.candidate(""), "/w/q.mat");
+}
+
 TEST(DeployLiterals, EveryPathIsQuotedSoundly) {
   struct Case {
     std::string text, c, java, basic;

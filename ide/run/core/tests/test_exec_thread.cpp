@@ -354,11 +354,11 @@ TEST_F(ExecThreadTest, ControlSettingsAreAppliedDuringTheSearch) {
   ASSERT_TRUE(exec->run());
   ASSERT_TRUE(RecordingSink::poll([&] { return exec->hasCurrentProblem(); }));
   exec->stop(StopKind::ApplyControls, "(stop soon) MAXTIME=2");
-  /* the report goes to the status line, then to the output */
+  /* the report goes to the status line, then to the output as a line of its own */
   const std::string report = "-->Applying integer control settings: MAXTIME=2(was 120)";
   ASSERT_TRUE(sink.waitFor([&] {
     for (auto &o : sink.other)
-      if (o.first == report && o.second == 10) return true;
+      if (o.first == report + "\n" && o.second == 10) return true;
     return false;
   }));
   EXPECT_TRUE(sink.hasStatus(report));

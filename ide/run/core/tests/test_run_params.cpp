@@ -83,6 +83,38 @@ TEST(RunParams, ModuleParametersFollowTheModulesInUse) {
   }
 }
 
+/* The user's parameters as the runtime reads them: a setting typed without
+   a value (the run options' prefill "A=,B=") is not passed, so the model
+   keeps its default instead of running with 0. */
+TEST(RunParams, SettingsWithoutAValueAreNotPassed) {
+  struct Case {
+    const char *typed, *passed;
+  } cases[] = {
+      {"OVERTIME=", ""},
+      {"NF=,NC=,SEED=3,LPFILE=", "SEED=3"},
+      {" A = 1 , B= ,C=2", "A = 1,C=2"},
+      {"S=\"a, b\",T=", "S=\"a, b\""},
+      {"S=\"\",T=''", "S=\"\",T=''"},
+      {"S='x,y' ,N=4", "S='x,y',N=4"},
+      {"flag,N=1", "N=1"},
+      {"=3,N=2", "N=2"},
+      {"vltrns.trns_maxtime=,vltrns.trns_miplog=3", "vltrns.trns_miplog=3"},
+      {"", ""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(settingsWithValues(c.typed), c.passed) << c.typed;
+  std::vector<UserSetting> s = readUserSettings("P=\"a\\\"b\", Q = 'c d'");
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].name, "P");
+  EXPECT_EQ(s[0].value, "a\"b");
+  EXPECT_EQ(s[1].name, "Q");
+  EXPECT_EQ(s[1].value, "c d");
+  EXPECT_TRUE(s[1].quoted);
+  RunParamInput in;
+  in.moduleVersions = "Module(s) in use: .";
+  in.userParameters = "OVERTIME=";
+  EXPECT_EQ(buildRunParameters(in), "");
+}
+
 TEST(RunParams, ProjectDirEscapes) {
   EXPECT_EQ(escapeProjectDir("\"/a/b\""), "/a/b");
   EXPECT_EQ(escapeProjectDir("C:\\x\"y"), "C:\\\\x\\\"y");

@@ -372,6 +372,31 @@ TEST(Analysis, SubroutineRangesAndTheProcedureAtALine) {
   EXPECT_EQ(procedureAtLine(procs, 8), nullptr);
 }
 
+/* Lines added or removed above or inside a procedure move its range with
+   the text (the caret's line is where the edit left it); a procedure of
+   another file keeps its range. */
+TEST(Analysis, ProcedureRangesFollowTheLinesAnEditAddsOrRemoves) {
+  struct Case {
+    int caretLine, change, first, last;
+  } cases[] = {
+      {4, 3, 13, 15},    // three lines typed at line 2 (the caret ends on 0-based line 4)
+      {11, 1, 10, 13},   // a line added inside the body: its end moves
+      {13, 1, 10, 12},   // a line added below it: nothing moves
+      {0, -1, 9, 11},    // line 1 deleted
+      {8, -1, 9, 11},    // the header joined to the line before: it moves up
+      {5, 0, 10, 12},    // no line count change
+  };
+  for (const Case &c : cases) {
+    std::vector<ProcedureInfo> procs = {{"show", "rel.vrl", "procedure show", 10, 12, false},
+                                        {"inc", "inc.vrl", "procedure inc", 10, 12, false}};
+    followLineCountChange(procs, "/w/m/rel.vrl", c.caretLine, c.change);
+    EXPECT_EQ(procs[0].firstLine, c.first) << c.caretLine << " " << c.change;
+    EXPECT_EQ(procs[0].lastLine, c.last) << c.caretLine << " " << c.change;
+    EXPECT_EQ(procs[1].firstLine, 10);
+    EXPECT_EQ(procs[1].lastLine, 12);
+  }
+}
+
 TEST(Analysis, TheHeaderIsNotLookedForAboveTheSubroutineBefore) {
   const std::vector<std::string> lines = splitLines(
       "model m\n"                              // 0

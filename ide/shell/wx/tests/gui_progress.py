@@ -19,10 +19,10 @@ SIZE = {"NF": "25", "NC": "50", "SEED": "7"}
 TREE_GREY = "rgb(188,188,188)"
 
 
-def model_text(source):
+def model_text(source, size=SIZE):
     with open(os.path.join(source, "bench", "facility", "facility.vrl")) as f:
         text = f.read()
-    for name, value in SIZE.items():
+    for name, value in size.items():
         text, n = re.subn(r"(\n    %s = )\d+" % name, r"\g<1>" + value, text, count=1)
         check(n == 1, "the parameter %s is in the model" % name)
     return text
