@@ -510,20 +510,26 @@ StudioHost::StudioHost(FormEditor &f, const std::string &path, const std::vector
         invalidateAll();
     });
     groups->Add(groupChoice, 0, wxEXPAND | wxALL, 2);
-    wxButton *promote = new wxButton(groups->GetStaticBox(), wxID_ANY, "Promote Selection to Group");
+    promoteButton = new wxButton(groups->GetStaticBox(), wxID_ANY, "Promote Selection to Group");
+    wxButton *promote = promoteButton;
     promote->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
         form.promoteSelection();
         fillGroups();
+        writeState("group");
     });
-    wxButton *saveGroup = new wxButton(groups->GetStaticBox(), wxID_ANY, "Save Changes");
+    saveGroupButton = new wxButton(groups->GetStaticBox(), wxID_ANY, "Save Changes");
+    wxButton *saveGroup = saveGroupButton;
     saveGroup->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
         form.saveGroupChanges();
         fillGroups();
+        writeState("group");
     });
-    wxButton *delGroup = new wxButton(groups->GetStaticBox(), wxID_ANY, "Delete");
+    deleteGroupButton = new wxButton(groups->GetStaticBox(), wxID_ANY, "Delete");
+    wxButton *delGroup = deleteGroupButton;
     delGroup->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
         form.deleteCurrentGroup();
         fillGroups();
+        writeState("group");
     });
     groups->Add(promote, 0, wxEXPAND | wxALL, 2);
     groups->Add(saveGroup, 0, wxEXPAND | wxALL, 2);
@@ -729,6 +735,15 @@ void StudioHost::placeObject(DesignerObject &o)
     w->Refresh();
 }
 
+/* "Save Changes" and "Delete" act on the current group: disabled without
+   one. */
+void StudioHost::updateGroupButtons()
+{
+    for (wxButton *b : {saveGroupButton, deleteGroupButton})
+        if (b)
+            b->Enable(form.currentGroup != nullptr);
+}
+
 /* The toolkit draws sibling windows in the order they joined the form,
    whatever their stacking (which only decides where the mouse goes): the
    window of a control that joined before a container's is drawn under it.
@@ -799,6 +814,7 @@ void StudioHost::fillGroups()
         groupChoice->Append(W(g.second->name));
     if (form.currentGroup)
         groupChoice->SetStringSelection(W(form.currentGroup->name));
+    updateGroupButtons();
 }
 
 void StudioHost::showProperties(bool formFlag)
@@ -857,6 +873,7 @@ void StudioHost::showProperties(bool formFlag)
     set("GroupVisible", g ? W(visibleText(g->visible)) : wxString("Ignore"));
     set("GroupDisabled", g ? W(disabledText(g->enabled)) : wxString("Ignore"));
     set("GroupHidden", g ? !g->editorVisible : false);
+    updateGroupButtons();
     if (groupChoice) {
         if (g)
             groupChoice->SetStringSelection(W(g->name));
@@ -1137,6 +1154,9 @@ void StudioHost::writeState(const char *event)
         s << "\n";
     }
     s << "modified=" << (form.modified() ? 1 : 0) << "\n";
+    s << "promote_button=" << centre(promoteButton) << "\n";
+    s << "group_buttons=" << saveGroupButton->IsEnabled() << "," << deleteGroupButton->IsEnabled()
+      << "\n";
     /* where the value fields of the rows a test types into are */
     for (const char *row : {"Caption", "X", "Y"})
         if (wxPGProperty *p = props->GetProperty(row)) {

@@ -150,6 +150,7 @@ class StudioHost : public wxEvtHandler, public FormSink {
     wxPropertyGrid *props = nullptr;
     ViewportWindow *viewport = nullptr;
     wxChoice *groupChoice = nullptr;
+    wxButton *promoteButton = nullptr, *saveGroupButton = nullptr, *deleteGroupButton = nullptr;
 
     /* a palette drop at a screen point: made on the form's free surface only */
     void dropAt(const wxPoint &screen, const std::string &dragText);
@@ -170,6 +171,7 @@ class StudioHost : public wxEvtHandler, public FormSink {
     /* the form's outer size from the sizing border (at least the frame) */
     void sizeForm(int width, int height);
     void fillGroups();
+    void updateGroupButtons();
     /* the objects' windows drawn in their stacking order (containers under
        the controls placed on them): see restack in studio_frame.cpp */
     void restack();

@@ -2,7 +2,8 @@
 first action drags its button, keeps the button current (the property pane
 shows it, Delete deletes it); a check box moved onto a group box made after
 it is drawn over the group; hidden and disabled controls show their state
-colours behind their likenesses."""
+colours behind their likenesses; the group buttons are disabled without a
+current group."""
 import os
 import time
 
@@ -130,6 +131,17 @@ def state_colours_show(exe, artifacts, started):
     o = obj(s, "TAD_CHECKBOX_2")
     p = pixel(q, png, fx + o[1] + 90, fy + o[2] + o[4] - 4)
     check(not any(near(p, w) for _, w in wants), "a plain check box shows a state colour %s: %s" % (p, png))
+    # the group buttons act on a current group: disabled without one
+    s = q.state()
+    check(s["group_buttons"] == "0,0", "Save Changes, Delete without a group: %s" % s["group_buttons"])
+    drag(fx + 30, fy + 212, fx + 175, fy + 256)  # a rubber band around the plain check box
+    q.wait("the plain check box selected", lambda s: s["selection"] == "1")
+    click(*xy(q.state(), "promote_button"))
+    s = q.wait("a group promoted", lambda s: s["groups"] == "1")
+    check(s["group_buttons"] == "1,1", "Save Changes, Delete with a group: %s" % s["group_buttons"])
+    q.shot("group")
+    q.key("ctrl+s")
+    q.wait("saved", lambda s: s["modified"] == "0")
     close_studio(q)
 
 
