@@ -139,6 +139,7 @@ def state_colours_show(exe, artifacts, started):
     click(*xy(q.state(), "promote_button"))
     s = q.wait("a group promoted", lambda s: s["groups"] == "1")
     check(s["group_buttons"] == "1,1", "Save Changes, Delete with a group: %s" % s["group_buttons"])
+    time.sleep(1.0)  # the buttons repainted
     q.shot("group")
     q.key("ctrl+s")
     q.wait("saved", lambda s: s["modified"] == "0")
