@@ -111,6 +111,18 @@ void text(wxDC &dc, const std::string &s, int x, int y, const wxColour &col)
     dc.DrawText(wxString::FromUTF8(s.c_str()), x, y);
 }
 
+/* A multi-line text left-aligned from (x, y): each line that is wider than
+   width ends in an ellipsis instead */
+void ellipsizedLines(wxDC &dc, const std::string &s, int x, int y, int width, const wxColour &col)
+{
+    dc.SetTextForeground(col);
+    const int step = dc.GetCharHeight();
+    wxArrayString lines = wxSplit(wxString::FromUTF8(s.c_str()), '\n', '\0');
+    for (size_t i = 0; i < lines.size(); i++)
+        dc.DrawText(wxControl::Ellipsize(lines[i], dc, wxELLIPSIZE_END, std::max(width, 1)), x,
+                    y + (int)i * step);
+}
+
 void bottomText(wxDC &dc, const std::string &s, int x, int bottom, const wxColour &col)
 {
     wxCoord tw, th;
@@ -240,9 +252,7 @@ void paintLikeness(wxDC &dc, const DesignerObject &o, bool current)
         break;
     case Editor:
         fill(dc, c(paint::whiteField(d)), 0, 0, w - 20, h - 20);
-        dc.SetClippingRegion(10, 10, std::max(w - 40, 1), std::max(h - 40, 1));
-        text(dc, paint::withLineBreaks(o.caption), 10, 10, c(paint::text(d)));
-        dc.DestroyClippingRegion();
+        ellipsizedLines(dc, paint::withLineBreaks(o.caption), 10, 10, w - 40, c(paint::text(d)));
         mockBars(dc, w, h, c(235, 235, 235));
         break;
     case Input:
@@ -297,7 +307,7 @@ void paintLikeness(wxDC &dc, const DesignerObject &o, bool current)
         break;
     case Text:
         dc.SetClippingRegion(1, 1, std::max(w - 2, 1), std::max(h - 2, 1));
-        text(dc, paint::withLineBreaks(o.caption), 1, 1, c(paint::text(d)));
+        ellipsizedLines(dc, paint::withLineBreaks(o.caption), 1, 1, w - 2, c(paint::text(d)));
         dc.DestroyClippingRegion();
         dottedOutline(dc, w, h, d ? c(160, 160, 160) : *wxWHITE);
         break;

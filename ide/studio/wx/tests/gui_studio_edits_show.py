@@ -28,7 +28,8 @@ STATES = (HEAD +
           element(1, "CHECKBOX", "TAD_CHECKBOX_1", "Hidden", 2, 40, 40, 120, 24) +
           element(2, "TEXT", "TAD_TEXT_1", "Off", 1, 40, 100, 120, 24) +
           element(3, "RADIO", "TAD_RADIO_1", "Both", 0, 40, 160, 120, 24) +
-          element(4, "CHECKBOX", "TAD_CHECKBOX_2", "Plain", 3, 40, 220, 120, 24) + TAIL)
+          element(4, "CHECKBOX", "TAD_CHECKBOX_2", "Plain", 3, 40, 220, 120, 24) +
+          element(5, "TEXT", "TAD_TEXT_2", "W" * 40, 3, 250, 40, 120, 24) + TAIL)
 
 
 def near(p, want, tol=6):
@@ -116,7 +117,7 @@ def state_colours_show(exe, artifacts, started):
         f.write(STATES)
     q = start_studio(exe, artifacts, form, [], name="states")
     started.append(q)
-    s = q.wait("the objects", lambda s: s.get("objects") == "4" and int(s["form"].split(",")[2]) > 0)
+    s = q.wait("the objects", lambda s: s.get("objects") == "5" and int(s["form"].split(",")[2]) > 0)
     fx, fy = xy(s, "form")
     click(fx + 20, fy + 400)
     q.wait("no current object", lambda s: s["current"] == "")
@@ -131,6 +132,12 @@ def state_colours_show(exe, artifacts, started):
     o = obj(s, "TAD_CHECKBOX_2")
     p = pixel(q, png, fx + o[1] + 90, fy + o[2] + o[4] - 4)
     check(not any(near(p, w) for _, w in wants), "a plain check box shows a state colour %s: %s" % (p, png))
+    # a text too long for its likeness ends in an ellipsis (three dots on the
+    # base line), not in a letter cut at the edge: the upper half of its last
+    # 14 pixels holds no text
+    o = obj(s, "TAD_TEXT_2")
+    tail = q.pixels(png, fx + o[1] + o[3] - 16, fy + o[2] + 3, 13, 6)
+    check(not any(max(p) < 120 for p in tail), "the long text is cut, not ended by an ellipsis: %s" % png)
     # the group buttons act on a current group: disabled without one
     s = q.state()
     check(s["group_buttons"] == "0,0", "Save Changes, Delete without a group: %s" % s["group_buttons"])
