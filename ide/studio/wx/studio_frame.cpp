@@ -305,10 +305,10 @@ void PaletteItem::onMouse(wxMouseEvent &e)
             CaptureMouse();
         Refresh();
     } else if (e.GetEventType() == wxEVT_MOTION) {
-        if (armed_ && !dragging_ && startsDrag(pressX_, pressY_, e.GetX(), e.GetY())) {
+        if (armed_ && !dragging_ && startsDrag(pressX_, pressY_, e.GetX(), e.GetY()))
             dragging_ = true;
-            SetCursor(wxCursor(wxCURSOR_HAND));
-        }
+        if (dragging_)
+            showDropCursor(ClientToScreen(e.GetPosition()));
     } else if (e.GetEventType() == wxEVT_LEFT_UP) {
         if (HasCapture())
             ReleaseMouse();
@@ -319,10 +319,28 @@ void PaletteItem::onMouse(wxMouseEvent &e)
         armed_ = dragging_ = false;
         pressX_ = pressY_ = -100;
         SetCursor(wxNullCursor);
+        const bool cursorShown = !studio_->dropCursor.empty();
+        studio_->dropCursor.clear();
         Refresh();
         if (drop)
             studio_->dropAt(ClientToScreen(e.GetPosition()), dragText(code, flag));
+        if (cursorShown)
+            studio_->writeState("drag");
     }
+}
+
+/* During a drag the cursor tells whether a release here would make the
+   object: the drag's hand over the form's free surface (the toolkit has no
+   copy cursor of its own here), the no-entry cursor elsewhere */
+void PaletteItem::showDropCursor(const wxPoint &screen)
+{
+    const bool takes = studio_->takesDropAt(screen);
+    const std::string shown = takes ? "copy" : "nodrop";
+    if (shown == studio_->dropCursor)
+        return;
+    studio_->dropCursor = shown;
+    SetCursor(wxCursor(takes ? wxCURSOR_HAND : wxCURSOR_NO_ENTRY));
+    studio_->writeState("drag");
 }
 
 void PaletteItem::onTimer(wxTimerEvent &)
@@ -332,7 +350,7 @@ void PaletteItem::onTimer(wxTimerEvent &)
     wxPoint at = ScreenToClient(wxGetMousePosition());
     if (armed_ && !dragging_ && startsDrag(pressX_, pressY_, at.x, at.y)) {
         dragging_ = true;
-        SetCursor(wxCursor(wxCURSOR_HAND));
+        showDropCursor(wxGetMousePosition());
     }
     if (armed_ && !dragging_ && !GetScreenRect().Contains(wxGetMousePosition())) {
         arming_.Stop();
@@ -692,14 +710,19 @@ void StudioHost::applyOptions()
     form.options.resizeToGrid = resize->GetValue();
 }
 
+/* only the form's free surface takes a drop */
+bool StudioHost::takesDropAt(const wxPoint &screen) const
+{
+    return wxFindWindowAtPoint(screen) == formPanel;
+}
+
 void StudioHost::dropAt(const wxPoint &screen, const std::string &text)
 {
     int flag = 0;
     int code = scanDragText(text, &flag);
     if (code == 0)
         return;
-    /* only the form's free surface takes a drop */
-    if (wxFindWindowAtPoint(screen) != formPanel)
+    if (!takesDropAt(screen))
         return;
     wxPoint at = formPanel->ScreenToClient(screen);
     form.createObject(code, at.x, at.y, flag);
@@ -1155,6 +1178,7 @@ void StudioHost::writeState(const char *event)
     }
     s << "modified=" << (form.modified() ? 1 : 0) << "\n";
     s << "promote_button=" << centre(promoteButton) << "\n";
+    s << "palette_cursor=" << dropCursor << "\n";
     s << "group_buttons=" << saveGroupButton->IsEnabled() << "," << deleteGroupButton->IsEnabled()
       << "\n";
     /* where the value fields of the rows a test types into are */

@@ -102,6 +102,7 @@ class PaletteItem : public wxPanel {
     void onPaint(wxPaintEvent &);
     void onMouse(wxMouseEvent &);
     void onTimer(wxTimerEvent &);
+    void showDropCursor(const wxPoint &screen);
 };
 
 class ViewportWindow : public wxWindow {
@@ -153,7 +154,10 @@ class StudioHost : public wxEvtHandler, public FormSink {
     wxButton *promoteButton = nullptr, *saveGroupButton = nullptr, *deleteGroupButton = nullptr;
 
     /* a palette drop at a screen point: made on the form's free surface only */
+    bool takesDropAt(const wxPoint &screen) const;
     void dropAt(const wxPoint &screen, const std::string &dragText);
+    /* the cursor of a palette drag under way: "copy", "nodrop", "" for none */
+    std::string dropCursor;
     void runEventsDialog();
     /* writes the form file; false (after a box) when it cannot be written */
     virtual bool save();

@@ -1,7 +1,8 @@
 """Every form edit shows as it is made: a form opened from its file, whose
 first action drags its button, keeps the button current (the property pane
 shows it, Delete deletes it); a check box moved onto a group box made after
-it is drawn over the group; hidden and disabled controls show their state
+it is drawn over the group; a palette drag shows a copy or a no-drop
+cursor by what lies under it; hidden and disabled controls show their state
 colours behind their likenesses; the group buttons are disabled without a
 current group."""
 import os
@@ -9,7 +10,8 @@ import time
 
 from gui_studio_in_qen import StudioState
 from qen_driver import Qen, quit_cleanly
-from studio_driver import Failure, check, click, close_studio, drag, main, obj, start_studio, xy
+from qen_driver import move_pointer, sh
+from studio_driver import Failure, check, click, close_studio, drag, main, move, obj, start_studio, xy
 
 HEAD = ('<?xml version="1.0" encoding="windows-1252"?>\n'
         '<tad_head CompactMode="1" Language="English (United States)" LANGID="1033">\n'
@@ -106,6 +108,24 @@ def control_moved_onto_a_later_group_shows(exe, artifacts, started):
             break
         q.wait("a repaint", lambda s: True, timeout=1)
     check(near(p, (250, 250, 250), 3), "the check box's box on the group is %s, not (250, 250, 250): %s" % (p, png))
+    # a palette drag shows whether a release would make the object: a copy
+    # cursor over the form's free surface, a no-drop one over an object;
+    # released back over the palette it makes nothing
+    s = q.state()
+    bx, by = xy(s, "palette_BUTTON")
+    move(bx, by)
+    sh("xdotool", "mousedown", "1")
+    try:
+        for k in range(1, 9):
+            move_pointer(bx + (fx + 60 - bx) * k // 8, by + (fy + 400 - by) * k // 8)
+        q.wait("the copy cursor over the free surface", lambda s: s["palette_cursor"] == "copy")
+        move_pointer(fx + c[1] + 40, fy + c[2] + c[4] // 2)
+        q.wait("the no-drop cursor over the check box", lambda s: s["palette_cursor"] == "nodrop")
+        move_pointer(bx, by)
+    finally:
+        sh("xdotool", "mouseup", "1")
+    s = q.wait("the drag ended", lambda s: s["palette_cursor"] == "" or s["objects"] != "2")
+    check(s["objects"] == "2", "a drag released over the palette made an object: %s" % s["objects"])
     q.key("ctrl+s")
     q.wait("saved", lambda s: s["modified"] == "0")
     close_studio(q)
