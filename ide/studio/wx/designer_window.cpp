@@ -105,6 +105,14 @@ void formUnder(wxDC &dc, const DesignerObject &o, int grid)
         dc.DrawLine(0, gy - o.y, o.width, gy - o.y);
 }
 
+/* The label font ("Arial", 18 pixels high, the words of browsers and
+   canvases) and the caption font ("Arial", 12 pixels high, group captions)
+   of a designer object; a system without Arial gets its nearest sans font */
+wxFont arial(int pixels)
+{
+    return wxFont(wxFontInfo(wxSize(0, pixels)).FaceName("Arial").Family(wxFONTFAMILY_SWISS));
+}
+
 void text(wxDC &dc, const std::string &s, int x, int y, const wxColour &col)
 {
     dc.SetTextForeground(col);
@@ -144,8 +152,7 @@ void groupLikeness(wxDC &dc, const DesignerObject &o)
         line(dc, col, l, b, r, b);
         line(dc, col, l, t, l, b);
     }
-    wxFont f(wxFontInfo(8).Family(wxFONTFAMILY_SWISS));
-    dc.SetFont(f);
+    dc.SetFont(arial(12));
     bottomText(dc, o.caption, ix + 15, 14, c(paint::text(o.disabled)));
     if (o.pressed) {
         dc.SetPen(wxPen(*wxBLACK, 2));
@@ -221,7 +228,7 @@ void paintLikeness(wxDC &dc, const DesignerObject &o, bool current)
         line(dc, lines, (int)(0.55 * w), (int)(0.55 * h), w, h);
         line(dc, lines, 0, h, (int)(0.45 * w), (int)(0.55 * h));
         line(dc, lines, (int)(0.55 * w), (int)(0.45 * h), w, 0);
-        dc.SetFont(wxFont(wxFontInfo(11).Family(wxFONTFAMILY_SWISS)));
+        dc.SetFont(arial(18));
         wxString s = o.code == Browser ? "BROWSER" : "CANVAS";
         wxCoord tw, th;
         dc.GetTextExtent(s, &tw, &th);

@@ -733,6 +733,10 @@ void StudioHost::objectCreated(DesignerObject &o)
 {
     DesignerWindow *w = new DesignerWindow(formPanel, &o);
     o.window = w;
+    /* the object's background is the system's button face at creation */
+    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    o.background = {face.Red(), face.Green(), face.Blue()};
+    o.updateStateBrush();
     placeObject(o);
     restack();
 }
