@@ -105,10 +105,30 @@ void formUnder(wxDC &dc, const DesignerObject &o, int grid)
         dc.DrawLine(0, gy - o.y, o.width, gy - o.y);
 }
 
+/* The label font ("Arial", 18 pixels high, the words of browsers and
+   canvases) and the caption font ("Arial", 12 pixels high, group captions)
+   of a designer object; a system without Arial gets its nearest sans font */
+wxFont arial(int pixels)
+{
+    return wxFont(wxFontInfo(wxSize(0, pixels)).FaceName("Arial").Family(wxFONTFAMILY_SWISS));
+}
+
 void text(wxDC &dc, const std::string &s, int x, int y, const wxColour &col)
 {
     dc.SetTextForeground(col);
     dc.DrawText(wxString::FromUTF8(s.c_str()), x, y);
+}
+
+/* A multi-line text left-aligned from (x, y): each line that is wider than
+   width ends in an ellipsis instead */
+void ellipsizedLines(wxDC &dc, const std::string &s, int x, int y, int width, const wxColour &col)
+{
+    dc.SetTextForeground(col);
+    const int step = dc.GetCharHeight();
+    wxArrayString lines = wxSplit(wxString::FromUTF8(s.c_str()), '\n', '\0');
+    for (size_t i = 0; i < lines.size(); i++)
+        dc.DrawText(wxControl::Ellipsize(lines[i], dc, wxELLIPSIZE_END, std::max(width, 1)), x,
+                    y + (int)i * step);
 }
 
 void bottomText(wxDC &dc, const std::string &s, int x, int bottom, const wxColour &col)
@@ -132,8 +152,7 @@ void groupLikeness(wxDC &dc, const DesignerObject &o)
         line(dc, col, l, b, r, b);
         line(dc, col, l, t, l, b);
     }
-    wxFont f(wxFontInfo(8).Family(wxFONTFAMILY_SWISS));
-    dc.SetFont(f);
+    dc.SetFont(arial(12));
     bottomText(dc, o.caption, ix + 15, 14, c(paint::text(o.disabled)));
     if (o.pressed) {
         dc.SetPen(wxPen(*wxBLACK, 2));
@@ -209,7 +228,7 @@ void paintLikeness(wxDC &dc, const DesignerObject &o, bool current)
         line(dc, lines, (int)(0.55 * w), (int)(0.55 * h), w, h);
         line(dc, lines, 0, h, (int)(0.45 * w), (int)(0.55 * h));
         line(dc, lines, (int)(0.55 * w), (int)(0.45 * h), w, 0);
-        dc.SetFont(wxFont(wxFontInfo(11).Family(wxFONTFAMILY_SWISS)));
+        dc.SetFont(arial(18));
         wxString s = o.code == Browser ? "BROWSER" : "CANVAS";
         wxCoord tw, th;
         dc.GetTextExtent(s, &tw, &th);
@@ -240,9 +259,7 @@ void paintLikeness(wxDC &dc, const DesignerObject &o, bool current)
         break;
     case Editor:
         fill(dc, c(paint::whiteField(d)), 0, 0, w - 20, h - 20);
-        dc.SetClippingRegion(10, 10, std::max(w - 40, 1), std::max(h - 40, 1));
-        text(dc, paint::withLineBreaks(o.caption), 10, 10, c(paint::text(d)));
-        dc.DestroyClippingRegion();
+        ellipsizedLines(dc, paint::withLineBreaks(o.caption), 10, 10, w - 40, c(paint::text(d)));
         mockBars(dc, w, h, c(235, 235, 235));
         break;
     case Input:
@@ -297,7 +314,7 @@ void paintLikeness(wxDC &dc, const DesignerObject &o, bool current)
         break;
     case Text:
         dc.SetClippingRegion(1, 1, std::max(w - 2, 1), std::max(h - 2, 1));
-        text(dc, paint::withLineBreaks(o.caption), 1, 1, c(paint::text(d)));
+        ellipsizedLines(dc, paint::withLineBreaks(o.caption), 1, 1, w - 2, c(paint::text(d)));
         dc.DestroyClippingRegion();
         dottedOutline(dc, w, h, d ? c(160, 160, 160) : *wxWHITE);
         break;

@@ -306,10 +306,10 @@ void PaletteItem::onMouse(wxMouseEvent &e)
             CaptureMouse();
         Refresh();
     } else if (e.GetEventType() == wxEVT_MOTION) {
-        if (armed_ && !dragging_ && startsDrag(pressX_, pressY_, e.GetX(), e.GetY())) {
+        if (armed_ && !dragging_ && startsDrag(pressX_, pressY_, e.GetX(), e.GetY()))
             dragging_ = true;
-            SetCursor(wxCursor(wxCURSOR_HAND));
-        }
+        if (dragging_)
+            showDropCursor(ClientToScreen(e.GetPosition()));
     } else if (e.GetEventType() == wxEVT_LEFT_UP) {
         if (HasCapture())
             ReleaseMouse();
@@ -320,10 +320,28 @@ void PaletteItem::onMouse(wxMouseEvent &e)
         armed_ = dragging_ = false;
         pressX_ = pressY_ = -100;
         SetCursor(wxNullCursor);
+        const bool cursorShown = !studio_->dropCursor.empty();
+        studio_->dropCursor.clear();
         Refresh();
         if (drop)
             studio_->dropAt(ClientToScreen(e.GetPosition()), dragText(code, flag));
+        if (cursorShown)
+            studio_->writeState("drag");
     }
+}
+
+/* During a drag the cursor tells whether a release here would make the
+   object: the drag's hand over the form's free surface (the toolkit has no
+   copy cursor of its own here), the no-entry cursor elsewhere */
+void PaletteItem::showDropCursor(const wxPoint &screen)
+{
+    const bool takes = studio_->takesDropAt(screen);
+    const std::string shown = takes ? "copy" : "nodrop";
+    if (shown == studio_->dropCursor)
+        return;
+    studio_->dropCursor = shown;
+    SetCursor(wxCursor(takes ? wxCURSOR_HAND : wxCURSOR_NO_ENTRY));
+    studio_->writeState("drag");
 }
 
 void PaletteItem::onTimer(wxTimerEvent &)
@@ -333,7 +351,7 @@ void PaletteItem::onTimer(wxTimerEvent &)
     wxPoint at = ScreenToClient(wxGetMousePosition());
     if (armed_ && !dragging_ && startsDrag(pressX_, pressY_, at.x, at.y)) {
         dragging_ = true;
-        SetCursor(wxCursor(wxCURSOR_HAND));
+        showDropCursor(wxGetMousePosition());
     }
     if (armed_ && !dragging_ && !GetScreenRect().Contains(wxGetMousePosition())) {
         arming_.Stop();
@@ -511,20 +529,26 @@ StudioHost::StudioHost(FormEditor &f, const std::string &path, const std::vector
         invalidateAll();
     });
     groups->Add(groupChoice, 0, wxEXPAND | wxALL, 2);
-    wxButton *promote = new wxButton(groups->GetStaticBox(), wxID_ANY, "Promote Selection to Group");
+    promoteButton = new wxButton(groups->GetStaticBox(), wxID_ANY, "Promote Selection to Group");
+    wxButton *promote = promoteButton;
     promote->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
         form.promoteSelection();
         fillGroups();
+        writeState("group");
     });
-    wxButton *saveGroup = new wxButton(groups->GetStaticBox(), wxID_ANY, "Save Changes");
+    saveGroupButton = new wxButton(groups->GetStaticBox(), wxID_ANY, "Save Changes");
+    wxButton *saveGroup = saveGroupButton;
     saveGroup->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
         form.saveGroupChanges();
         fillGroups();
+        writeState("group");
     });
-    wxButton *delGroup = new wxButton(groups->GetStaticBox(), wxID_ANY, "Delete");
+    deleteGroupButton = new wxButton(groups->GetStaticBox(), wxID_ANY, "Delete");
+    wxButton *delGroup = deleteGroupButton;
     delGroup->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
         form.deleteCurrentGroup();
         fillGroups();
+        writeState("group");
     });
     groups->Add(promote, 0, wxEXPAND | wxALL, 2);
     groups->Add(saveGroup, 0, wxEXPAND | wxALL, 2);
@@ -687,14 +711,19 @@ void StudioHost::applyOptions()
     form.options.resizeToGrid = resize->GetValue();
 }
 
+/* only the form's free surface takes a drop */
+bool StudioHost::takesDropAt(const wxPoint &screen) const
+{
+    return wxFindWindowAtPoint(screen) == formPanel;
+}
+
 void StudioHost::dropAt(const wxPoint &screen, const std::string &text)
 {
     int flag = 0;
     int code = scanDragText(text, &flag);
     if (code == 0)
         return;
-    /* only the form's free surface takes a drop */
-    if (wxFindWindowAtPoint(screen) != formPanel)
+    if (!takesDropAt(screen))
         return;
     wxPoint at = formPanel->ScreenToClient(screen);
     form.createObject(code, at.x, at.y, flag);
@@ -705,6 +734,10 @@ void StudioHost::objectCreated(DesignerObject &o)
 {
     DesignerWindow *w = new DesignerWindow(formPanel, &o);
     o.window = w;
+    /* the object's background is the system's button face at creation */
+    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    o.background = {face.Red(), face.Green(), face.Blue()};
+    o.updateStateBrush();
     placeObject(o);
     restack();
 }
@@ -728,6 +761,15 @@ void StudioHost::placeObject(DesignerObject &o)
     else
         w->Raise();
     w->Refresh();
+}
+
+/* "Save Changes" and "Delete" act on the current group: disabled without
+   one. */
+void StudioHost::updateGroupButtons()
+{
+    for (wxButton *b : {saveGroupButton, deleteGroupButton})
+        if (b)
+            b->Enable(form.currentGroup != nullptr);
 }
 
 /* The toolkit draws sibling windows in the order they joined the form,
@@ -800,6 +842,7 @@ void StudioHost::fillGroups()
         groupChoice->Append(W(g.second->name));
     if (form.currentGroup)
         groupChoice->SetStringSelection(W(form.currentGroup->name));
+    updateGroupButtons();
 }
 
 void StudioHost::showProperties(bool formFlag)
@@ -858,6 +901,7 @@ void StudioHost::showProperties(bool formFlag)
     set("GroupVisible", g ? W(visibleText(g->visible)) : wxString("Ignore"));
     set("GroupDisabled", g ? W(disabledText(g->enabled)) : wxString("Ignore"));
     set("GroupHidden", g ? !g->editorVisible : false);
+    updateGroupButtons();
     if (groupChoice) {
         if (g)
             groupChoice->SetStringSelection(W(g->name));
@@ -1135,6 +1179,10 @@ void StudioHost::writeState(const char *event)
         s << "\n";
     }
     s << "modified=" << (form.modified() ? 1 : 0) << "\n";
+    s << "promote_button=" << centre(promoteButton) << "\n";
+    s << "palette_cursor=" << dropCursor << "\n";
+    s << "group_buttons=" << saveGroupButton->IsEnabled() << "," << deleteGroupButton->IsEnabled()
+      << "\n";
     /* where the value fields of the rows a test types into are */
     for (const char *row : {"Caption", "X", "Y"})
         if (wxPGProperty *p = props->GetProperty(row)) {

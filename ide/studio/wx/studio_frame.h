@@ -102,6 +102,7 @@ class PaletteItem : public wxPanel {
     void onPaint(wxPaintEvent &);
     void onMouse(wxMouseEvent &);
     void onTimer(wxTimerEvent &);
+    void showDropCursor(const wxPoint &screen);
 };
 
 class ViewportWindow : public wxWindow {
@@ -150,9 +151,13 @@ class StudioHost : public wxEvtHandler, public FormSink {
     wxPropertyGrid *props = nullptr;
     ViewportWindow *viewport = nullptr;
     wxChoice *groupChoice = nullptr;
+    wxButton *promoteButton = nullptr, *saveGroupButton = nullptr, *deleteGroupButton = nullptr;
 
     /* a palette drop at a screen point: made on the form's free surface only */
+    bool takesDropAt(const wxPoint &screen) const;
     void dropAt(const wxPoint &screen, const std::string &dragText);
+    /* the cursor of a palette drag under way: "copy", "nodrop", "" for none */
+    std::string dropCursor;
     void runEventsDialog();
     /* writes the form file; false (after a box) when it cannot be written */
     virtual bool save();
@@ -170,6 +175,7 @@ class StudioHost : public wxEvtHandler, public FormSink {
     /* the form's outer size from the sizing border (at least the frame) */
     void sizeForm(int width, int height);
     void fillGroups();
+    void updateGroupButtons();
     /* the objects' windows drawn in their stacking order (containers under
        the controls placed on them): see restack in studio_frame.cpp */
     void restack();

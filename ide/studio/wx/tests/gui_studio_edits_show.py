@@ -1,14 +1,17 @@
 """Every form edit shows as it is made: a form opened from its file, whose
 first action drags its button, keeps the button current (the property pane
 shows it, Delete deletes it); a check box moved onto a group box made after
-it is drawn over the group; hidden and disabled controls show their state
-colours behind their likenesses."""
+it is drawn over the group; a palette drag shows a copy or a no-drop
+cursor by what lies under it; hidden and disabled controls show their state
+colours behind their likenesses; the group buttons are disabled without a
+current group."""
 import os
 import time
 
 from gui_studio_in_qen import StudioState
 from qen_driver import Qen, quit_cleanly
-from studio_driver import Failure, check, click, close_studio, drag, main, obj, start_studio, xy
+from qen_driver import move_pointer, sh
+from studio_driver import Failure, check, click, close_studio, drag, main, move, obj, start_studio, xy
 
 HEAD = ('<?xml version="1.0" encoding="windows-1252"?>\n'
         '<tad_head CompactMode="1" Language="English (United States)" LANGID="1033">\n'
@@ -27,7 +30,8 @@ STATES = (HEAD +
           element(1, "CHECKBOX", "TAD_CHECKBOX_1", "Hidden", 2, 40, 40, 120, 24) +
           element(2, "TEXT", "TAD_TEXT_1", "Off", 1, 40, 100, 120, 24) +
           element(3, "RADIO", "TAD_RADIO_1", "Both", 0, 40, 160, 120, 24) +
-          element(4, "CHECKBOX", "TAD_CHECKBOX_2", "Plain", 3, 40, 220, 120, 24) + TAIL)
+          element(4, "CHECKBOX", "TAD_CHECKBOX_2", "Plain", 3, 40, 220, 120, 24) +
+          element(5, "TEXT", "TAD_TEXT_2", "W" * 40, 3, 250, 40, 120, 24) + TAIL)
 
 
 def near(p, want, tol=6):
@@ -104,6 +108,24 @@ def control_moved_onto_a_later_group_shows(exe, artifacts, started):
             break
         q.wait("a repaint", lambda s: True, timeout=1)
     check(near(p, (250, 250, 250), 3), "the check box's box on the group is %s, not (250, 250, 250): %s" % (p, png))
+    # a palette drag shows whether a release would make the object: a copy
+    # cursor over the form's free surface, a no-drop one over an object;
+    # released back over the palette it makes nothing
+    s = q.state()
+    bx, by = xy(s, "palette_BUTTON")
+    move(bx, by)
+    sh("xdotool", "mousedown", "1")
+    try:
+        for k in range(1, 9):
+            move_pointer(bx + (fx + 60 - bx) * k // 8, by + (fy + 400 - by) * k // 8)
+        q.wait("the copy cursor over the free surface", lambda s: s["palette_cursor"] == "copy")
+        move_pointer(fx + c[1] + 40, fy + c[2] + c[4] // 2)
+        q.wait("the no-drop cursor over the check box", lambda s: s["palette_cursor"] == "nodrop")
+        move_pointer(bx, by)
+    finally:
+        sh("xdotool", "mouseup", "1")
+    s = q.wait("the drag ended", lambda s: s["palette_cursor"] == "" or s["objects"] != "2")
+    check(s["objects"] == "2", "a drag released over the palette made an object: %s" % s["objects"])
     q.key("ctrl+s")
     q.wait("saved", lambda s: s["modified"] == "0")
     close_studio(q)
@@ -115,7 +137,7 @@ def state_colours_show(exe, artifacts, started):
         f.write(STATES)
     q = start_studio(exe, artifacts, form, [], name="states")
     started.append(q)
-    s = q.wait("the objects", lambda s: s.get("objects") == "4" and int(s["form"].split(",")[2]) > 0)
+    s = q.wait("the objects", lambda s: s.get("objects") == "5" and int(s["form"].split(",")[2]) > 0)
     fx, fy = xy(s, "form")
     click(fx + 20, fy + 400)
     q.wait("no current object", lambda s: s["current"] == "")
@@ -130,6 +152,24 @@ def state_colours_show(exe, artifacts, started):
     o = obj(s, "TAD_CHECKBOX_2")
     p = pixel(q, png, fx + o[1] + 90, fy + o[2] + o[4] - 4)
     check(not any(near(p, w) for _, w in wants), "a plain check box shows a state colour %s: %s" % (p, png))
+    # a text too long for its likeness ends in an ellipsis (three dots on the
+    # base line), not in a letter cut at the edge: the upper half of its last
+    # 14 pixels holds no text
+    o = obj(s, "TAD_TEXT_2")
+    tail = q.pixels(png, fx + o[1] + o[3] - 16, fy + o[2] + 3, 13, 6)
+    check(not any(max(p) < 120 for p in tail), "the long text is cut, not ended by an ellipsis: %s" % png)
+    # the group buttons act on a current group: disabled without one
+    s = q.state()
+    check(s["group_buttons"] == "0,0", "Save Changes, Delete without a group: %s" % s["group_buttons"])
+    drag(fx + 30, fy + 212, fx + 175, fy + 256)  # a rubber band around the plain check box
+    q.wait("the plain check box selected", lambda s: s["selection"] == "1")
+    click(*xy(q.state(), "promote_button"))
+    s = q.wait("a group promoted", lambda s: s["groups"] == "1")
+    check(s["group_buttons"] == "1,1", "Save Changes, Delete with a group: %s" % s["group_buttons"])
+    time.sleep(1.0)  # the buttons repainted
+    q.shot("group")
+    q.key("ctrl+s")
+    q.wait("saved", lambda s: s["modified"] == "0")
     close_studio(q)
 
 
