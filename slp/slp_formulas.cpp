@@ -186,15 +186,22 @@ void slp_formulas_clear(TSLPprob p, bool tokens, bool formulas, bool hash) {
   }
 }
 
+/* How formula texts name items: the name mode and the unique prefix. Read
+   from the problem only, so that threads evaluating formulas may ask for it
+   without writing the problem's own host. */
+void slp_host_names(TSLPprob p, slpf::slpf_host *h) {
+  h->scramble_names = slp_ic(p, SLP_SCRAMBLE_CODE);
+  const char *prefix = slp_string(p, p->sa[TSLP_UNIQUEPREFIX - SLP_SA0]);
+  h->unique_prefix = prefix ? prefix : "";
+}
+
 /* The host's controls as they stand now. */
 slpf::slpf_host *slp_formula_host(TSLPprob p) {
   slpf::slpf_host &h = p->fm->host;
   h.zero = slp_dc(p, SLP_ZERO_CODE);
   h.infinity = slp_dc(p, SLP_INFINITY_CODE);
   h.log_level = slp_ic(p, TSLP_LOG);
-  h.scramble_names = slp_ic(p, SLP_SCRAMBLE_CODE);
-  const char *prefix = slp_string(p, p->sa[TSLP_UNIQUEPREFIX - SLP_SA0]);
-  h.unique_prefix = prefix ? prefix : "";
+  slp_host_names(p, &h);
   double tol = 1e-6;
   if (p->trns) TRNSgetdblcontrol((TRNSprob)p->trns, 7003, &tol);
   h.power_tol = tol;

@@ -121,9 +121,7 @@ void slp_coef_host(TSLPprob p, slpf_host *h) {
   h->call_function = host_call_function;
   h->zero = slp_dc(p, SLP_C_ZERO);
   h->log_level = slp_ic(p, TSLP_LOG);
-  /* texts name items as every formula text does: by the name mode and
-   * the unique prefix of the problem's own host */
-  const slpf_host *own = slp_formula_host(p);
-  h->scramble_names = own->scramble_names;
-  h->unique_prefix = own->unique_prefix;
+  /* texts name items as every formula text does: by the problem's name
+   * mode and unique prefix */
+  slp_host_names(p, h);
 }
