@@ -180,6 +180,10 @@ struct tslp_prob_s {
   tslp_prob_s *parent;
   std::recursive_mutex *family;
   int guard;
+  /* set while a save file is read and what it holds is rebuilt: arrays
+   * grow to what they must hold, the file's growth reserves wait for the
+   * restored problem's later growth */
+  int restoring;
   unsigned pending_share;
   void *etrn;                 /* the expression graph (slp_bounds.cpp), or null */
   struct slp_formulas *fm;    /* the formula store and its host table */
@@ -258,7 +262,6 @@ void slp_share_log(TSLPprob dest, TSLPprob src);
 int slp_grow(TSLPprob p, TSLPdim *d);
 int slp_grow_with(TSLPprob p, TSLPdim *d, bool use_controls);
 int slp_grow_to(TSLPprob p, int dim, unsigned need);   /* capacity at least need */
-int slp_grow_exact(TSLPprob p, int dim, unsigned items); /* exactly items, no reserve */
 int slp_register_array(TSLPprob p, const char *name, void **data, TSLPdim *dim, int size,
                        int flags);
 int slp_free_arrays(TSLPprob p, TSLPdim *dim);

@@ -94,7 +94,8 @@ extern "C" TSLP_API int TSLPuprintmemory(TSLPprob p) { SLP_WRAP((slp_print_memor
 static int slp_resize(TSLPprob p, unsigned i, bool memctl, bool exact) {
   slp_array_entry e = p->memlist[i];
   TSLPdim *d = e.dim;
-  unsigned c = d->capacity, s = exact ? 0 : d->step, n = d->need, z = e.itemsize;
+  unsigned c = d->capacity, s = exact ? 0 : d->step, z = e.itemsize;
+  unsigned n = exact ? std::max(d->need, d->used + 1) : d->need;
   if (z == 0) {
     slp_report(p, 12007, e.name);
     return -1;
@@ -124,30 +125,20 @@ static int slp_resize(TSLPprob p, unsigned i, bool memctl, bool exact) {
   return rc;
 }
 
-static int slp_grow_dim(TSLPprob p, TSLPdim *D, bool use_controls, bool exact);
-
-int slp_grow(TSLPprob p, TSLPdim *D) { return slp_grow_dim(p, D, true, false); }
+int slp_grow(TSLPprob p, TSLPdim *D) { return slp_grow_with(p, D, true); }
 
 /* Grows every array of dimension D. Memory controls (a preset number of
  * items per array) apply only when use_controls is set: a restore sizes
- * arrays by what the file holds. */
+ * arrays by what the file holds. While a restore runs (p->restoring) the
+ * arrays grow to the needed count alone (need, and room for one item past
+ * those used): the growth steps, memory factor and memory controls a save
+ * file gives (millions of items, which a file of a few bytes may ask for)
+ * are reserves for the restored problem's later growth, not sizes for what
+ * the restore itself adds (the internal functions' list and their names,
+ * rebuilt from the library's table, took 1.7 GB by them). */
 int slp_grow_with(TSLPprob p, TSLPdim *D, bool use_controls) {
-  return slp_grow_dim(p, D, use_controls, false);
-}
-
-/* Arrays whose size the library knows (the internal functions' table)
- * get exactly that many items: no growth step, memory factor or memory
- * control of the problem applies, which a save file may have set to
- * millions of items. */
-int slp_grow_exact(TSLPprob p, int dim, unsigned items) {
-  TSLPdim *d = &p->dims[dim];
-  if (d->capacity >= items) return 0;
-  d->need = items;
-  return slp_grow_dim(p, d, false, true);
-}
-
-/* exact: the arrays grow to the needed count alone (need holds it). */
-static int slp_grow_dim(TSLPprob p, TSLPdim *D, bool use_controls, bool exact) {
+  const bool exact = p->restoring != 0;
+  use_controls = use_controls && !exact;
   if (!exact && (uint64_t)D->used + D->need + D->step < D->capacity) {
     D->need = 0;
     return 0;
@@ -175,7 +166,8 @@ static int slp_grow_dim(TSLPprob p, TSLPdim *D, bool use_controls, bool exact) {
       v = std::fabs(D->capacity * g);
       if (v > D->step) D->step = v >= 4294967295.0 ? 0xffffffffu : (unsigned)v;
     }
-    if (v * 1.05 >= 2147483647.0 || (uint64_t)D->capacity + (exact ? D->need : D->step) >= 2147483647u) {
+    uint64_t next = exact ? D->need : (uint64_t)D->capacity + D->step;
+    if (v * 1.05 >= 2147483647.0 || next >= 2147483647u) {
       ts_printf(p, "1Number of %s (%lld) exceeds the limit for %s", e->name,
                 v * 1.05 < 9.2e18 ? (long long)(v * 1.05) : LLONG_MAX, "TSLP");
       slp_print_memory(p);

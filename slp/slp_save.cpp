@@ -412,11 +412,13 @@ static int slp_restore(TSLPprob p, const char *name) {
     slp_userfunc_release(p);
     slp_saved_params *kept = new slp_saved_params;
     slp_keep_params(p, *kept);
+    p->restoring = 1;
     rc = slp_read_all(p, fd);
     close(fd);
     if (rc) slp_put_back_params(p, *kept);
     delete kept;
     if (rc) {
+      p->restoring = 0;
       /* nothing of a refused file may stay: its indices are unchecked,
        * and its parameters (a memory factor, say) are not this problem's */
       int quiet = p->quiet;
@@ -432,6 +434,7 @@ static int slp_restore(TSLPprob p, const char *name) {
       p->ptrattr[TSLP_MIPPROBLEM - SLP_PA0] = nullptr;
       slp_ia(p, TSLP_STATE) &= ~4;
       slp_userfunc_restored(p);
+      p->restoring = 0;
     }
   }
   slp_end_change(p);

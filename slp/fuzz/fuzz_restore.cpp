@@ -57,7 +57,9 @@ static void tslp_fuzz_exercise(TSLPprob p, const std::string &base) {
   int all[4] = {0, 1, 2, 3};
   TSLPdelvars(p, 4, all);
   TSLPsaveas(p, (base + "b").c_str());
+  /* a restored control word may ask for the optimizer's save file too */
   remove((base + "b.svx").c_str());
+  remove((base + "b.svf").c_str());
 }
 
 /* A save file carries the memory presets (items per array), the growth

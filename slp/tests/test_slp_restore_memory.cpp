@@ -168,10 +168,10 @@ TEST_F(SlpRestoreMemory, FiveThousandRestoresOfTheCorpusKeepMemoryFlat) {
 
 /* A save file that asks for huge growth: each dimension record in turn
  * with a step of 2^24 items (the largest a file may give), a memory factor
- * of 1000, every dimension record naming a memory control of 2^24 items.
- * These are reservations for the problem's later growth: the restore
- * sizes the arrays by what the file holds, and rebuilds the internal
- * functions' list at the size of the library's table (it took 1.7 GB). */
+ * of 10^7, every dimension record naming a memory control of 2^24 items.
+ * These are reserves for the problem's later growth: the restore sizes
+ * the arrays by what the file holds and what it rebuilds itself (the
+ * internal functions' list and their names took 1.7 GB by them). */
 TEST_F(SlpRestoreMemory, HugeGrowthAskedByTheFileDoesNotSizeTheRestoredArrays) {
   const std::string original = read_file(corpus_dir() + "/populated.svx");
   ASSERT_FALSE(original.empty());
@@ -186,10 +186,12 @@ TEST_F(SlpRestoreMemory, HugeGrowthAskedByTheFileDoesNotSizeTheRestoredArrays) {
     cases.push_back({"step of dimension record " + std::to_string(id), f});
   }
   {
+    /* the file holds no internal functions (as every save file): the
+     * restore adds them and their names to the string store */
     std::string f = original;
     size_t at = find_block(f, 4, 2);
     ASSERT_NE(at, std::string::npos);
-    double factor = 1000;
+    double factor = 1e7;
     memcpy(&f[at + 16 + 8 * (TSLP_MEMORYFACTOR - SLP_DC0)], &factor, 8);
     cases.push_back({"memory factor", f});
   }
@@ -213,9 +215,7 @@ TEST_F(SlpRestoreMemory, HugeGrowthAskedByTheFileDoesNotSizeTheRestoredArrays) {
     long heap_before = heap_in_use();
     EXPECT_EQ(TSLPrestore(p, base.c_str()), 0) << c.first;
     double mb = array_bytes(p) / 1048576;
-    /* the names the restore adds to the string store may take its step:
-     * 2^24 items of one byte */
-    EXPECT_LT(mb, 32.0) << c.first << ": the restore made " << mb << " MB of arrays";
+    EXPECT_LT(mb, 16.0) << c.first << ": the restore made " << mb << " MB of arrays";
     EXPECT_LT(heap_in_use() - heap_before, 64L * 1048576) << c.first;
     TSLPdestroyprob(p);
     TRNSdestroyprob(o);

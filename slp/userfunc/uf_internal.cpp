@@ -294,8 +294,7 @@ int LoadIF(TSLPprob p) {
   if (int rc = slp_check_problem(p)) return rc;
   TSLPdim *d = &p->dims[D_IF];
   d->used = 0;
-  /* the table is fixed: its list never grows, so no reserve is made */
-  if (slp_grow_exact(p, D_IF, slp_ifun_rows + 3)) {
+  if (slp_grow_to(p, D_IF, slp_ifun_rows + 3)) {
     slp_report(p, 12005);
     return SLP_ERR_CHECK;
   }
