@@ -68,6 +68,7 @@ void SortListCtrl::setContent(std::unique_ptr<ListContent> content) {
   content_ = std::move(content);
   DeleteAllColumns();
   if (!content_) {
+    widen_.clear();
     SetItemCount(0);
     sort_.reset(0);
     Refresh();
@@ -79,12 +80,10 @@ void SortListCtrl::setContent(std::unique_ptr<ListContent> content) {
     std::string title;
     int code = 0;
     content_->columnInfo(c, &title, &code);
-    int width = GetTextExtent(wxs(title)).x + 20;
-    // as wide as the widest of the first cells too, so that the values show
-    for (int r = 0; r < std::min(content_->rowCount(), 200); ++r)
-      width = std::max(width, GetTextExtent(wxs(content_->cellText(r, c))).x + 15);
-    InsertColumn(c + 1, wxs(title), wxLIST_FORMAT_RIGHT, width);
+    // as wide as its title; a cell shown later widens it (OnGetItemText)
+    InsertColumn(c + 1, wxs(title), wxLIST_FORMAT_RIGHT, GetTextExtent(wxs(title)).x + 20);
   }
+  widen_.assign(static_cast<size_t>(content_->columnCount() + 1), 0);
   SetItemCount(content_->rowCount());
   Refresh();
 }
@@ -92,7 +91,29 @@ void SortListCtrl::setContent(std::unique_ptr<ListContent> content) {
 wxString SortListCtrl::OnGetItemText(long item, long column) const {
   if (!content_ || column < 1 || item < 0 || item >= static_cast<long>(sort_.rows().size()))
     return wxString();
-  return wxs(content_->cellText(sort_.rows()[static_cast<size_t>(item)], static_cast<int>(column - 1)));
+  wxString text = wxs(content_->cellText(sort_.rows()[static_cast<size_t>(item)], static_cast<int>(column - 1)));
+  fitColumn(static_cast<int>(column), text);
+  return text;
+}
+
+/* A column narrower than a cell it shows (its text and 15 pixels) is
+   widened to fit it, once the list is done painting: every row shown
+   counts, wherever it lies in the table. */
+void SortListCtrl::fitColumn(int column, const wxString &text) const {
+  if (column < 1 || column >= static_cast<int>(widen_.size())) return;
+  int need = GetTextExtent(text).x + 15;
+  int &pending = widen_[static_cast<size_t>(column)];
+  if (need <= std::max(pending, GetColumnWidth(column))) return;
+  bool queued = pending > 0;
+  pending = need;
+  if (queued) return;
+  auto *self = const_cast<SortListCtrl *>(this);
+  self->CallAfter([self, column] {
+    if (column >= static_cast<int>(self->widen_.size())) return;
+    int &want = self->widen_[static_cast<size_t>(column)];
+    if (column < self->GetColumnCount() && want > self->GetColumnWidth(column)) self->SetColumnWidth(column, want);
+    want = 0;
+  });
 }
 
 void SortListCtrl::sortBy(int column) {
@@ -510,6 +531,9 @@ std::string TextViewDialog::testState() const {
       for (int k = 0; k < c->columnCount(); ++k) o << (k ? "," : "") << c->cellText(r, k);
       o << ";";
     }
+  o << "\n";
+  o << "tablewidths=";
+  for (int k = 1; k < table_->GetColumnCount(); ++k) o << table_->GetColumnWidth(k) << "|";
   o << "\n";
   // the screen centre of each content column's header
   o << "tablecols=";

@@ -54,7 +54,7 @@ struct TextViewSources {
 
 /* The sortable table: a virtual report list over a ListContent. List
    column 0 is empty and has no width; content column c is list column
-   c + 1. */
+   c + 1. A column is as wide as its title and widens to every cell shown. */
 class SortListCtrl : public wxListCtrl {
 public:
   explicit SortListCtrl(wxWindow *parent);
@@ -69,7 +69,10 @@ public:
 private:
   wxString OnGetItemText(long item, long column) const override;
   void onColumnClick(wxListEvent &e);
+  void fitColumn(int column, const wxString &text) const;
   std::unique_ptr<ListContent> content_;
+  /* per list column, the width a shown cell asked for, until it is set */
+  mutable std::vector<int> widen_;
   TableSort sort_;
 };
 
