@@ -28,23 +28,24 @@ def open_text_view(q, item, want):
     return q.wait("the text view of " + item, lambda s: s["textview"] == want, timeout=1)
 
 
-def text_page(q, s):
+def text_page(q, s, name="Supply"):
     """A click on the tab "Text view" (the state names a point on it)."""
     check("texttab" in s, "the text view names its tab: %r" % sorted(s))
+    want = "1 0 " + name
     for _ in range(3):
         x, y = [int(v) for v in q.state()["texttab"].split()]
         q.click(x, y)
         try:
-            return q.wait("the page Text view", lambda s: s["textview"] == "1 0 Supply", timeout=8)
+            return q.wait("the page Text view", lambda s: s["textview"] == want, timeout=8)
         except Failure:
             if q.proc.poll() is not None:
                 raise
-    return q.wait("the page Text view", lambda s: s["textview"] == "1 0 Supply", timeout=1)
+    return q.wait("the page Text view", lambda s: s["textview"] == want, timeout=1)
 
 
-def find_in_text(q, rect):
-    """Right click in the editor, "&Find..." by its letter; the find window
-    searches for "Supply"."""
+def open_find(q, rect):
+    """Right click in the editor, "&Find..." by its letter; the state once
+    the find window shows, focused."""
     x, y, w, h = rect
     for _ in range(3):
         q.click(x + w // 3, y + h // 2, button=3)
@@ -60,6 +61,28 @@ def find_in_text(q, rect):
                 raise
     s = q.wait("the text view's find window", lambda s: s["textfind"].startswith("1 "), timeout=1)
     q.focus("^Find$")
+    return s
+
+
+def close_find(q):
+    q.key("Escape")
+    q.wait("the find window closed", lambda s: s["textfind"].startswith("0 "))
+
+
+def find_text(q, rect, what):
+    """The text found and selected through the find window."""
+    open_find(q, rect)
+    q.key("ctrl+a")
+    q.type(what)
+    q.key("Return")
+    q.wait("%r found" % what, lambda s: s["textfind"].startswith("1 ") and s["textfind"].split(" ", 2)[2] == what)
+    q.shot("found")
+    close_find(q)
+
+
+def find_in_text(q, rect):
+    """The find window searches for "Supply": once round, then on."""
+    open_find(q, rect)
     q.type("Supply")
     q.key("Return")
     # the caret stood at the text's end (the click below the lines): the
@@ -70,8 +93,7 @@ def find_in_text(q, rect):
     s = q.wait("the next one found", lambda s: s["textfind"].startswith("1 ") and s["textfind"].endswith(" Supply")
                and s["textfind"] != "1 0 Supply")
     q.shot("found-next")
-    q.key("Escape")
-    q.wait("the find window closed", lambda s: s["textfind"].startswith("0 "))
+    close_find(q)
 
 
 def grip_drag(q, s):
