@@ -88,16 +88,37 @@ bool inCurrentProblem(TRNMmodel *model, const std::string &name, InfoShape shape
   return false;
 }
 
+namespace {
+/* the problem the views made current last, and in which model (a model
+   without a record has its main problem current) */
+struct CurrentProblem {
+  TRNMmodel *model = nullptr;
+  ProblemData data{nullptr, 0};
+};
+CurrentProblem &currentProblem() {
+  static CurrentProblem c;
+  return c;
+}
+
+bool selectProblem(TRNMmodel *model, const ProblemData &data) {
+  bool done = data.problem ? TRNMselectprob(model, data.type, static_cast<void **>(data.problem)) == 0
+                           : TRNMselectprob(model, 0, nullptr) == 0;
+  if (done) currentProblem() = {model, data};
+  return done;
+}
+} // namespace
+
+void forgetCurrentProblem() { currentProblem() = CurrentProblem(); }
+
 ProblemScope::ProblemScope(TRNMmodel *model, const ProblemData &data) : model_(model) {
   if (!model_) return;
-  if (data.problem)
-    selected_ = TRNMselectprob(model_, data.type, static_cast<void **>(data.problem)) == 0;
-  else
-    selected_ = TRNMselectprob(model_, 0, nullptr) == 0;
+  if (currentProblem().model == model_) previous_ = currentProblem().data;
+  selected_ = selectProblem(model_, data);
 }
 
 ProblemScope::~ProblemScope() {
-  if (model_) TRNMselectprob(model_, 0, nullptr);
+  // the problem current before this scope, whatever the runtime answers
+  if (model_) selectProblem(model_, previous_);
 }
 
 namespace {
@@ -141,6 +162,8 @@ void expandAll(EntityNode &n) {
 EntityTree buildEntityTree(TRNMmodel *model, const ModelInformation &info,
                            const std::string &modelName,
                            const std::function<int(const std::string &)> &imageOf) {
+  // the model's problems are read afresh: its main problem is current
+  forgetCurrentProblem();
   EntityTree t;
   t.items.push_back(label("  (" + modelName + ")", ImageNone));
 

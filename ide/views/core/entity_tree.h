@@ -52,8 +52,9 @@ bool entityPresent(TRNMmodel *model, const std::string &name, InfoShape shape);
 bool inCurrentProblem(TRNMmodel *model, const std::string &name, InfoShape shape, bool variable);
 
 /* Makes a problem current for as long as it lives (the main problem when
-   the data names none), then the main problem again: the value texts of a
-   problem item's entities are read in their problem. */
+   the data names none), then the problem that was current before it (the
+   main problem when none was made current): the value texts of a problem
+   item's entities are read in their problem, and scopes nest. */
 class ProblemScope {
 public:
   ProblemScope(TRNMmodel *model, const ProblemData &data);
@@ -64,8 +65,13 @@ public:
 
 private:
   TRNMmodel *model_;
+  ProblemData previous_{nullptr, 0};
   bool selected_ = false;
 };
+
+/* The record of the problem made current is dropped (a model loaded anew
+   has its main problem current). */
+void forgetCurrentProblem();
 
 /* Fills the tree and the name list. imageOf gives an identifier's picture
    (the identifier-kind rule of the symbol tips). Each problem, the main one

@@ -298,7 +298,12 @@ private:
       vlcell v;
       v.r = 0;
       if (k) r += ",";
-      if (TRNMgetelsetval(sets[k], pos[k], &v)) r += element(v, TRNMgetsettype(sets[k]));
+      if (!TRNMgetelsetval(sets[k], pos[k], &v)) continue;
+      // a text index in the quotes that keep the name readable back
+      if ((TRNMgetsettype(sets[k]) & 0xFFF) == 3)
+        r += quoteParameterValue(v.s ? v.s : "");
+      else
+        r += element(v, TRNMgetsettype(sets[k]));
     }
     vlcell v;
     v.r = 0;
@@ -357,6 +362,34 @@ std::string trim(const std::string &s) {
 
 } // namespace
 
+std::string quoteParameterValue(const std::string &text) {
+  bool dq = text.find('"') != std::string::npos, sq = text.find('\'') != std::string::npos;
+  if (dq && !sq) return "'" + text + "'";
+  if (!dq) return "\"" + text + "\"";
+  std::string r = "\"";
+  for (char c : text) {
+    if (c == '"') r += '\\';
+    r += c;
+  }
+  return r + "\"";
+}
+
+bool unquoteParameterValue(const std::string &quoted, std::string *text) {
+  if (quoted.size() < 2 || quoted.front() != quoted.back() || (quoted.front() != '"' && quoted.front() != '\''))
+    return false;
+  std::string inner = quoted.substr(1, quoted.size() - 2);
+  if (quoted.front() == '\'') {
+    *text = inner;
+    return true;
+  }
+  text->clear();
+  for (size_t i = 0; i < inner.size(); ++i) {
+    if (inner[i] == '\\' && i + 1 < inner.size() && inner[i + 1] == '"') ++i;
+    *text += inner[i];
+  }
+  return true;
+}
+
 std::string typeToString(TRNMmodel *model, int type) {
   int kind = kindOf(type), elem = type & 0xFFF;
   static const char *const builtin[] = {nullptr, "'integer'", "'real'", "'string'", "'boolean'",
@@ -408,7 +441,12 @@ std::string arrayElementText(const ValueTextContext &ctx, const std::string &tex
   for (size_t i = open + 1; i + 1 < text.size(); ++i) {
     char c = text[i];
     if (quote) {
-      if (c == quote) quote = 0;
+      if (c == '\\' && quote == '"' && i + 2 < text.size() && text[i + 1] == '"') {
+        cur += c;
+        c = text[++i];
+      } else if (c == quote) {
+        quote = 0;
+      }
     } else if (c == '"' || c == '\'') {
       quote = c;
     } else if (c == ',') {
@@ -428,9 +466,9 @@ std::string arrayElementText(const ValueTextContext &ctx, const std::string &tex
     c.r = 0;
     int p = -1;
     if (st == 3) {
-      /* a string index: the element's own text, between double quotes */
-      if (want.size() < 2 || want.front() != '"' || want.back() != '"') return std::string();
-      std::string s = want.substr(1, want.size() - 2);
+      /* a string index: the element's own text, quoted as entity names quote it */
+      std::string s;
+      if (!unquoteParameterValue(want, &s)) return std::string();
       c.s = s.c_str();
       p = TRNMgetelsetndx(ctx.model, sets[k], &c);
     } else if (st == 1 || st == 2 || st == 4) {

@@ -59,6 +59,15 @@ extern const char *const kValueNotAvailable; /* "Value(s) not available (yet)." 
 /* The description of a type word: 'integer', 'array(...) of 'real'', a type's name. */
 std::string typeToString(TRNMmodel *model, int type);
 
+/* A text index value as entity names write it: in double quotes; in single
+   quotes when it holds a double quote and no single one; with both kinds,
+   every double quote preceded by a backslash, in double quotes. */
+std::string quoteParameterValue(const std::string &text);
+
+/* The text back from its quoted form (either quote; \" inside double
+   quotes); false when the text is not quoted. */
+bool unquoteParameterValue(const std::string &quoted, std::string *text);
+
 /* The text of the value in cell (8 bytes as the runtime hands them out) of
    the type word, shown under name. Listing appends its lines to
    ctx.listing and returns the text of a scalar. */

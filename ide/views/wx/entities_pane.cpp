@@ -275,6 +275,7 @@ void EntitiesPane::clear() {
   listTipItem_ = -1;
   filling_ = false;
   if (TextViewDialog *d = TextViewDialog::current()) d->modelGone();
+  forgetCurrentProblem();
   updateSolutionNavigator();
 }
 

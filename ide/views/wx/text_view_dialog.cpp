@@ -7,7 +7,10 @@
 #include <wx/checkbox.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/dcclient.h>
+#include <wx/fdrepdlg.h>
 #include <wx/filedlg.h>
+#include <wx/settings.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
@@ -25,7 +28,7 @@
 namespace qen {
 
 namespace {
-enum { MenuCopyCsv = 1, MenuSaveCsv = 2 };
+enum { MenuCopyCsv = 1, MenuSaveCsv = 2, MenuFind = 3 };
 } // namespace
 
 const char *const kCsvFormat = "Csv";
@@ -39,6 +42,13 @@ wxDataObject *csvDataObject(const std::string &csv) {
   // the text as readers of the format take it: ended by a zero byte
   o->SetData(csv.size() + 1, csv.c_str());
   return o;
+}
+
+/* the window's last rectangle, kept for the next window made (empty until
+   it was first placed) */
+wxRect &TextViewDialog::rememberedRect() {
+  static wxRect r;
+  return r;
 }
 
 TextViewSources &TextViewDialog::sources() {
@@ -58,6 +68,7 @@ void SortListCtrl::setContent(std::unique_ptr<ListContent> content) {
   content_ = std::move(content);
   DeleteAllColumns();
   if (!content_) {
+    widen_.clear();
     SetItemCount(0);
     sort_.reset(0);
     Refresh();
@@ -69,12 +80,10 @@ void SortListCtrl::setContent(std::unique_ptr<ListContent> content) {
     std::string title;
     int code = 0;
     content_->columnInfo(c, &title, &code);
-    int width = GetTextExtent(wxs(title)).x + 20;
-    // as wide as the widest of the first cells too, so that the values show
-    for (int r = 0; r < std::min(content_->rowCount(), 200); ++r)
-      width = std::max(width, GetTextExtent(wxs(content_->cellText(r, c))).x + 15);
-    InsertColumn(c + 1, wxs(title), wxLIST_FORMAT_RIGHT, width);
+    // as wide as its title; a cell shown later widens it (OnGetItemText)
+    InsertColumn(c + 1, wxs(title), wxLIST_FORMAT_RIGHT, GetTextExtent(wxs(title)).x + 20);
   }
+  widen_.assign(static_cast<size_t>(content_->columnCount() + 1), 0);
   SetItemCount(content_->rowCount());
   Refresh();
 }
@@ -82,7 +91,29 @@ void SortListCtrl::setContent(std::unique_ptr<ListContent> content) {
 wxString SortListCtrl::OnGetItemText(long item, long column) const {
   if (!content_ || column < 1 || item < 0 || item >= static_cast<long>(sort_.rows().size()))
     return wxString();
-  return wxs(content_->cellText(sort_.rows()[static_cast<size_t>(item)], static_cast<int>(column - 1)));
+  wxString text = wxs(content_->cellText(sort_.rows()[static_cast<size_t>(item)], static_cast<int>(column - 1)));
+  fitColumn(static_cast<int>(column), text);
+  return text;
+}
+
+/* A column narrower than a cell it shows (its text and 15 pixels) is
+   widened to fit it, once the list is done painting: every row shown
+   counts, wherever it lies in the table. */
+void SortListCtrl::fitColumn(int column, const wxString &text) const {
+  if (column < 1 || column >= static_cast<int>(widen_.size())) return;
+  int need = GetTextExtent(text).x + 15;
+  int &pending = widen_[static_cast<size_t>(column)];
+  if (need <= std::max(pending, GetColumnWidth(column))) return;
+  bool queued = pending > 0;
+  pending = need;
+  if (queued) return;
+  auto *self = const_cast<SortListCtrl *>(this);
+  self->CallAfter([self, column] {
+    if (column >= static_cast<int>(self->widen_.size())) return;
+    int &want = self->widen_[static_cast<size_t>(column)];
+    if (column < self->GetColumnCount() && want > self->GetColumnWidth(column)) self->SetColumnWidth(column, want);
+    want = 0;
+  });
 }
 
 void SortListCtrl::sortBy(int column) {
@@ -129,7 +160,9 @@ TextViewDialog::TextViewDialog(wxWindow *parent, RunContext &rc)
   auto *ok = new wxButton(this, wxID_OK, "OK");
   auto *bottom = new wxBoxSizer(wxHORIZONTAL);
   bottom->Add(hideZero_, 1, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
-  bottom->Add(ok, 0, wxALL, 5);
+  bottom->Add(ok, 0, wxTOP | wxBOTTOM | wxLEFT, 5);
+  // the size grip's corner stays free of the button
+  bottom->AddSpacer(gripSize().x);
   auto *top = new wxBoxSizer(wxVERTICAL);
   top->Add(book_, 1, wxEXPAND | wxALL, 2);
   top->Add(bottom, 0, wxEXPAND);
@@ -138,9 +171,13 @@ TextViewDialog::TextViewDialog(wxWindow *parent, RunContext &rc)
   // last, it lies above its siblings
   dist_ = new DistributionView(this);
   // the default place: 250 pixels into the work area, at most 500 by 500
+  // (the last window's rectangle when there was one)
   wxRect area = wxGetClientDisplayRect();
-  SetSize(area.x + 250, area.y + 250, std::min(area.GetRight() - 500, area.x + 500) ,
-          std::max(area.GetBottom() - 500, area.y + 500));
+  if (!rememberedRect().IsEmpty())
+    SetSize(rememberedRect());
+  else
+    SetSize(area.x + 250, area.y + 250, std::min(area.GetRight() - 500, area.x + 500),
+            std::max(area.GetBottom() - 500, area.y + 500));
   SetEscapeId(wxID_OK);
   SetAffirmativeId(wxID_OK);
 
@@ -156,8 +193,29 @@ TextViewDialog::TextViewDialog(wxWindow *parent, RunContext &rc)
   });
   // OK and Escape close the window; the distribution view goes with it
   Bind(wxEVT_BUTTON, [this](wxCommandEvent &e) {
-    if (e.GetId() == wxID_OK) hideDistribution();
+    if (e.GetId() == wxID_OK) {
+      rememberedRect() = GetRect();
+      hideDistribution();
+    }
     e.Skip();
+  });
+  // while the text page shows, the window's rectangle is kept
+  Bind(wxEVT_SIZE, [this](wxSizeEvent &e) {
+    if (book_->GetSelection() == 0) rememberedRect() = GetRect();
+    Refresh(false);
+    e.Skip();
+  });
+  Bind(wxEVT_MOVE, [this](wxMoveEvent &e) {
+    if (book_->GetSelection() == 0) rememberedRect() = GetRect();
+    e.Skip();
+  });
+  bindSizeGrip();
+  Bind(wxEVT_FIND, &TextViewDialog::onFind, this);
+  Bind(wxEVT_FIND_NEXT, &TextViewDialog::onFind, this);
+  Bind(wxEVT_FIND_CLOSE, [this](wxFindDialogEvent &) {
+    if (findDlg_) findDlg_->Destroy();
+    findDlg_ = nullptr;
+    text_->SetFocus();
   });
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent &e) {
     hideDistribution();
@@ -175,6 +233,7 @@ TextViewDialog::TextViewDialog(wxWindow *parent, RunContext &rc)
     m.Append(wxID_CUT, "Cu&t");
     m.Append(wxID_COPY, "&Copy");
     m.Append(wxID_PASTE, "&Paste");
+    m.Append(MenuFind, "&Find...");
     m.Append(wxID_SELECTALL, "&Select All");
     m.Append(wxID_SAVEAS, "Save &As...");
     bool sel = text_->GetSelectionStart() != text_->GetSelectionEnd();
@@ -185,6 +244,7 @@ TextViewDialog::TextViewDialog(wxWindow *parent, RunContext &rc)
     case wxID_CUT: text_->Cut(); break;
     case wxID_COPY: text_->Copy(); break;
     case wxID_PASTE: text_->Paste(); break;
+    case MenuFind: openFind(); break;
     case wxID_SELECTALL: text_->SelectAll(); break;
     case wxID_SAVEAS: saveContents(); break;
     default: break;
@@ -194,6 +254,101 @@ TextViewDialog::TextViewDialog(wxWindow *parent, RunContext &rc)
 
 TextViewDialog::~TextViewDialog() {
   if (instance_ == this) instance_ = nullptr;
+}
+
+/* ---- the size grip: drawn in the bottom right corner, and a drag on it
+   sizes the window ---- */
+
+wxSize TextViewDialog::gripSize() {
+  return wxSize(wxSystemSettings::GetMetric(wxSYS_VSCROLL_X), wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y));
+}
+
+wxRect TextViewDialog::gripRect() const {
+  wxSize c = GetClientSize(), g = gripSize();
+  return wxRect(c.x - g.x, c.y - g.y, g.x, g.y);
+}
+
+void TextViewDialog::bindSizeGrip() {
+  Bind(wxEVT_PAINT, [this](wxPaintEvent &) {
+    wxPaintDC dc(this);
+    wxRect r = gripRect();
+    wxPen light(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT)),
+        dark(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW));
+    // three pairs of diagonal strokes toward the corner
+    for (int k = 0; k < 3; ++k) {
+      int off = 3 + 4 * k;
+      dc.SetPen(dark);
+      dc.DrawLine(r.GetRight() - off, r.GetBottom(), r.GetRight() + 1, r.GetBottom() - off - 1);
+      dc.DrawLine(r.GetRight() - off + 1, r.GetBottom(), r.GetRight() + 1, r.GetBottom() - off);
+      dc.SetPen(light);
+      dc.DrawLine(r.GetRight() - off - 1, r.GetBottom(), r.GetRight() + 1, r.GetBottom() - off - 2);
+    }
+  });
+  Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent &e) {
+    if (!gripRect().Contains(e.GetPosition())) {
+      e.Skip();
+      return;
+    }
+    gripFrom_ = ClientToScreen(e.GetPosition());
+    gripStart_ = GetSize();
+    CaptureMouse();
+  });
+  Bind(wxEVT_MOTION, [this](wxMouseEvent &e) {
+    if (HasCapture() && e.LeftIsDown()) {
+      wxPoint now = ClientToScreen(e.GetPosition());
+      wxSize min = GetMinSize();
+      SetSize(std::max(gripStart_.x + now.x - gripFrom_.x, std::max(min.x, 200)),
+              std::max(gripStart_.y + now.y - gripFrom_.y, std::max(min.y, 150)));
+      return;
+    }
+    SetCursor(gripRect().Contains(e.GetPosition()) ? wxCursor(wxCURSOR_SIZENWSE) : wxNullCursor);
+    e.Skip();
+  });
+  Bind(wxEVT_LEFT_UP, [this](wxMouseEvent &e) {
+    if (HasCapture()) ReleaseMouse();
+    e.Skip();
+  });
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, [](wxMouseCaptureLostEvent &) {});
+}
+
+/* ---- Find in the text ---- */
+
+void TextViewDialog::openFind() {
+  text_->SetFocus();
+  if (findDlg_) {
+    findDlg_->Raise();
+    return;
+  }
+  if (text_->GetSelectionStart() != text_->GetSelectionEnd() &&
+      text_->LineFromPosition(text_->GetSelectionStart()) == text_->LineFromPosition(text_->GetSelectionEnd()))
+    findData_.SetFindString(text_->GetSelectedText());
+  findData_.SetFlags(wxFR_DOWN);
+  findDlg_ = new wxFindReplaceDialog(this, &findData_, "Find");
+  findDlg_->Show();
+}
+
+/* the next occurrence from the selection (forward from its end, backward
+   from its start, then once round from the other end), selected and
+   scrolled to; false when there is none */
+bool TextViewDialog::findText(const wxString &what, int flags) {
+  if (what.empty()) return false;
+  int stc = 0;
+  if (flags & wxFR_MATCHCASE) stc |= wxSTC_FIND_MATCHCASE;
+  if (flags & wxFR_WHOLEWORD) stc |= wxSTC_FIND_WHOLEWORD;
+  bool down = (flags & wxFR_DOWN) != 0;
+  int from = down ? text_->GetSelectionEnd() : text_->GetSelectionStart();
+  int at = text_->FindText(from, down ? text_->GetLength() : 0, what, stc);
+  if (at < 0) at = text_->FindText(down ? 0 : text_->GetLength(), from, what, stc);
+  if (at < 0) return false;
+  text_->SetSelection(at, at + static_cast<int>(what.length()));
+  text_->EnsureCaretVisible();
+  return true;
+}
+
+void TextViewDialog::onFind(wxFindDialogEvent &e) {
+  if (!findText(e.GetFindString(), e.GetFlags()))
+    wxMessageBox("Cannot find \"" + e.GetFindString() + "\"", "Tarnel-QEN", wxOK | wxICON_INFORMATION,
+                 findDlg_ ? static_cast<wxWindow *>(findDlg_) : this);
 }
 
 void TextViewDialog::modelGone() {
@@ -349,6 +504,18 @@ std::string TextViewDialog::testState() const {
   std::ostringstream o;
   o << "textview=" << (IsShown() ? 1 : 0) << " " << page() << " " << name_ << "\n";
   o << "hidezero=" << (hideZero_->IsEnabled() ? 1 : 0) << "\n";
+  {
+    wxRect r = GetScreenRect();
+    wxRect g = gripRect();
+    wxPoint gc = ClientToScreen(wxPoint(g.x + g.width / 2, g.y + g.height / 2));
+    o << "textrect=" << r.x << " " << r.y << " " << r.width << " " << r.height << "\n";
+    o << "textgrip=" << gc.x << " " << gc.y << "\n";
+    // a point on the tab "Text view", the first tab at the book's top left
+    wxPoint tab = book_->GetScreenPosition() + wxPoint(30, 12);
+    o << "texttab=" << tab.x << " " << tab.y << "\n";
+    o << "textfind=" << (findDlg_ ? 1 : 0) << " " << text_->GetSelectionStart() << " "
+      << utf8(text_->GetSelectedText()) << "\n";
+  }
   o << "tableheads=";
   if (const ListContent *c = table_->content())
     for (int k = 0; k < c->columnCount(); ++k) {
@@ -364,6 +531,9 @@ std::string TextViewDialog::testState() const {
       for (int k = 0; k < c->columnCount(); ++k) o << (k ? "," : "") << c->cellText(r, k);
       o << ";";
     }
+  o << "\n";
+  o << "tablewidths=";
+  for (int k = 1; k < table_->GetColumnCount(); ++k) o << table_->GetColumnWidth(k) << "|";
   o << "\n";
   // the screen centre of each content column's header
   o << "tablecols=";

@@ -7,7 +7,9 @@
 ** the table content come from value_text.* and array_content.*. A click
 ** on a line that stands for a stochastic value, while the run has
 ** scenarios, shows the value's distribution over them (DistributionView)
-** over the editor's bottom right corner (text_view.*).
+** over the editor's bottom right corner (text_view.*). The editor's menu
+** finds text in it; the window keeps its last rectangle for the next one
+** made and has a size grip in its bottom right corner.
 */
 #ifndef QEN_VIEWS_WX_TEXT_VIEW_DIALOG_H
 #define QEN_VIEWS_WX_TEXT_VIEW_DIALOG_H
@@ -19,12 +21,15 @@
 #include <vector>
 
 #include <wx/dialog.h>
+#include <wx/fdrepdlg.h>
 #include <wx/listctrl.h>
 
 #include "array_content.h"
 #include "text_view.h"
 
 class wxCheckBox;
+class wxFindDialogEvent;
+class wxFindReplaceDialog;
 class wxDataObject;
 class wxNotebook;
 class wxStyledTextCtrl;
@@ -49,7 +54,7 @@ struct TextViewSources {
 
 /* The sortable table: a virtual report list over a ListContent. List
    column 0 is empty and has no width; content column c is list column
-   c + 1. */
+   c + 1. A column is as wide as its title and widens to every cell shown. */
 class SortListCtrl : public wxListCtrl {
 public:
   explicit SortListCtrl(wxWindow *parent);
@@ -64,7 +69,10 @@ public:
 private:
   wxString OnGetItemText(long item, long column) const override;
   void onColumnClick(wxListEvent &e);
+  void fitColumn(int column, const wxString &text) const;
   std::unique_ptr<ListContent> content_;
+  /* per list column, the width a shown cell asked for, until it is set */
+  mutable std::vector<int> widen_;
   TableSort sort_;
 };
 
@@ -96,6 +104,15 @@ private:
   void copyTableCsv();
   void onTableMenu(wxListEvent &e);
   void caretLine();      /* the caret's line: its distribution, when it has data */
+  /* "&Find..." of the editor's menu: a find window over the text */
+  void openFind();
+  bool findText(const wxString &what, int flags);
+  void onFind(wxFindDialogEvent &e);
+  /* the size grip in the bottom right corner */
+  static wxSize gripSize();
+  wxRect gripRect() const;
+  void bindSizeGrip();
+  static wxRect &rememberedRect();
   void hideDistribution();
 
 public:
@@ -113,6 +130,10 @@ private:
   DistributionView *dist_ = nullptr;
   std::vector<TextViewLine> lines_; /* the text's lines with their data */
   int caretLine_ = -1;
+  wxFindReplaceData findData_;
+  wxFindReplaceDialog *findDlg_ = nullptr;
+  wxPoint gripFrom_;
+  wxSize gripStart_;
   /* the run state the lines were written in (their data belongs to it) */
   int64_t writtenTick_ = 0;
   bool writtenExecuting_ = false;

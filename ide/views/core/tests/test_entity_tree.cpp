@@ -164,6 +164,23 @@ TEST_F(EntityTreeTest, EachProblemListsTheVariablesAndConstraintsItUses) {
     EXPECT_TRUE(scope.selected());
     EXPECT_TRUE(inCurrentProblem(model, "x", ShapeScalar, true));
   }
+  /* nested scopes: the inner one's end makes the outer one's problem
+     current again, the outer one's end the main problem */
+  {
+    ProblemScope outer(model, pb.data);
+    {
+      ProblemScope inner(model, probs.children[0].data);
+      EXPECT_TRUE(inCurrentProblem(model, "x", ShapeScalar, true));
+      EXPECT_FALSE(inCurrentProblem(model, "z", ShapeScalar, true));
+    }
+    EXPECT_TRUE(inCurrentProblem(model, "z", ShapeScalar, true));
+    EXPECT_FALSE(inCurrentProblem(model, "x", ShapeScalar, true));
+  }
+  /* without a model nothing is selected, nor restored */
+  {
+    ProblemScope none(nullptr, pb.data);
+    EXPECT_FALSE(none.selected());
+  }
   /* the name list has the main problem's entities only (not z, d, w, e) */
   EXPECT_EQ(t.names, (Names{"C", "X", "c1", "x", "y"}));
   /* the main problem is current again */

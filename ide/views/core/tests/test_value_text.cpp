@@ -205,5 +205,60 @@ TEST_F(ValueTexts, ArrayElementTexts) {
   for (const Case &c : cases) EXPECT_EQ(arrayElementText(ctx, c.text), c.want) << c.text;
 }
 
+TEST(QuotedIndexValues, EachKindOfQuoteInside) {
+  struct Case {
+    const char *text, *quoted;
+  } cases[] = {
+      {"plain", "\"plain\""},
+      {"", "\"\""},
+      {"it's", "\"it's\""},
+      {"say \"hi\"", "'say \"hi\"'"},
+      {"it's \"hi\"", "\"it's \\\"hi\\\"\""},
+      {"back\\slash", "\"back\\slash\""},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(quoteParameterValue(c.text), c.quoted) << c.text;
+    std::string back;
+    ASSERT_TRUE(unquoteParameterValue(c.quoted, &back)) << c.quoted;
+    EXPECT_EQ(back, c.text) << c.quoted;
+  }
+  std::string out;
+  for (const char *bad : {"", "x", "\"open", "'mixed\"", "\""})
+    EXPECT_FALSE(unquoteParameterValue(bad, &out)) << bad;
+}
+
+/* Entries of an array over texts with quotes: written with the quotes
+   that keep them whole, and found again by those names. */
+class QuotedEntries : public ModelFixture {
+protected:
+  void SetUp() override {
+    ModelFixture::SetUp();
+    load("qe", "model qe\n"
+               "declarations\n"
+               "  T = {\"say \\\"hi\\\"\", \"it's \\\"x\\\"\", \"plain, too\"}\n"
+               "  V: array(T) of integer\n"
+               "end-declarations\n"
+               "V(\"say \\\"hi\\\"\") := 1; V(\"it's \\\"x\\\"\") := 2; V(\"plain, too\") := 3\n"
+               "end-model\n");
+    int exitcode = 0;
+    ASSERT_EQ(TRNMrunmod(model, &exitcode, ""), 0);
+    ctx.model = model;
+    ctx.zeroTolerance = 1e-9;
+  }
+  ValueTextContext ctx;
+};
+
+TEST_F(QuotedEntries, ListedAndFoundAgain) {
+  std::string listing;
+  ctx.listing = &listing;
+  evaluateText(ctx, "V", TextListing);
+  for (const char *line : {"V('say \"hi\"')=1", "V(\"it's \\\"x\\\"\")=2", "V(\"plain, too\")=3"})
+    EXPECT_NE(listing.find(line), std::string::npos) << line << " in\n" << listing;
+  ctx.listing = nullptr;
+  EXPECT_EQ(arrayElementText(ctx, "V('say \"hi\"')"), "1");
+  EXPECT_EQ(arrayElementText(ctx, "V(\"it's \\\"x\\\"\")"), "2");
+  EXPECT_EQ(arrayElementText(ctx, "V(\"plain, too\")"), "3");
+}
+
 } // namespace
 } // namespace qen
