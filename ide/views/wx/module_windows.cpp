@@ -2,10 +2,10 @@
 
 #include "text_view_dialog.h"
 
-#include <wx/clipbrd.h>
 #include <wx/display.h>
 
 #include "cp_search_window.h"
+#include "distribution_view.h"
 #include "scenario_pane.h"
 #include "sched_dashboard_window.h"
 #include "stoch_dashboard_window.h"
@@ -21,25 +21,6 @@ wxPoint dashboardPlace() {
   wxRect work = wxDisplay(0u).GetClientArea();
   int half = work.height / 2;
   return wxPoint(30, half < 240 ? 50 : half - 190);
-}
-
-/* the clipboard's text with line ends as "|" ("" when it holds none) */
-std::string clipboardText() {
-  // reading it runs the toolkit's loop, which may ask for the state again
-  static bool reading = false;
-  if (reading) return "";
-  reading = true;
-  std::string text;
-  {
-    wxClipboardLocker lock;
-    wxTextDataObject data;
-    if (!!lock && wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data))
-      text = data.GetText().utf8_string();
-  }
-  reading = false;
-  for (char &ch : text)
-    if (ch == '\n' || ch == '\r') ch = '|';
-  return text;
 }
 
 std::string rectText(wxWindow *w) {
@@ -232,7 +213,7 @@ std::string ModuleWindows::testState() const {
       if (ch == '\n' || ch == '\r') ch = '|';
     s += "stochtext=" + text + "\n";
     /* the text view: its place, its selection, the style of each byte of
-       its first line, whether its find dialog is open; the clipboard's text */
+       its first line, whether its find dialog is open */
     wxStyledTextCtrl *t = stochWin_->textView();
     s += "stochtextview=" + rectText(t) + " " + std::to_string(t->GetSelectionStart()) + " " +
          std::to_string(t->GetSelectionEnd()) + " " + (stochWin_->findDialog() ? "1" : "0") + "\n";
@@ -240,7 +221,11 @@ std::string ModuleWindows::testState() const {
     for (int p = 0; p < t->GetLineEndPosition(0) && p < 60; ++p) styles += char('0' + t->GetStyleAt(p));
     s += "stochtextstyles=" + styles + "\n";
     s += "stochtextmenu=" + stochWin_->openMenu() + "\n";
-    s += "clipboard=" + clipboardText() + "\n";
+    /* the distribution view: its place in the dashboard, then its own state */
+    DistributionView *dv = stochWin_->distributionView();
+    s += "stochdistat=" + std::to_string(dv->GetPosition().x) + " " + std::to_string(dv->GetPosition().y) + " " +
+         std::to_string(dv->GetSize().x) + " " + std::to_string(dv->GetSize().y) + "\n";
+    s += "stochdist=" + dv->testState() + "\n";
     /* the expression box: its place, caret and text; the first listed
        entities */
     wxComboBox *e = stochWin_->expression();

@@ -15,6 +15,7 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
+#include "distribution_view.h"
 #include "shell/wx/vorla_colouring.h"
 
 namespace qen {
@@ -108,8 +109,8 @@ StochDashboardWindow::StochDashboardWindow(wxWindow *parent, StochDashboard &das
     showDistribution();
     showText();
   });
-  for (int i = 0; i < 5; ++i) dist_[i] = new wxStaticText(panel_, wxID_ANY, "");
-  chart_ = new ChartWindow(panel_);
+  distView_ = new DistributionView(panel_);
+  distView_->setChartTop(90);
   aggregate_ = new wxButton(panel_, wxID_ANY, "Aggregate selected");
   delete_ = new wxButton(panel_, wxID_ANY, "Delete selected");
   resume_ = new wxButton(panel_, wxID_ANY, "Resume execution");
@@ -203,10 +204,9 @@ void StochDashboardWindow::layoutControls() {
     place(aggText_, L.aggregateText);
     place(delText_, L.deleteText);
   }
-  /* the distribution's texts at (222, 260), 221 wide */
-  for (int i = 0; i < 5; ++i) dist_[i]->SetSize(222, 260 + 18 * i, 221, 16);
-  /* the distribution's chart below its texts (the dialog's area from y 90) */
-  chart_->SetSize(222, 350, 221, std::max(1, c.y - 265 - 90));
+  /* the distribution view at (222, 260), 221 wide, down to 5 pixels
+     above the bottom */
+  distView_->SetSize(222, 260, 221, std::max(1, c.y - 265));
   /* the user expression under the counts, above the entity tabs */
   exprLabel_->SetSize(5, 150, 140, 64);
   exprLabel_->Wrap(140);
@@ -237,7 +237,7 @@ void StochDashboardWindow::refresh() {
   syncSelection();
   layoutControls();
   showText();
-  showDistribution();
+  showDistribution(false);
 }
 
 void StochDashboardWindow::syncSelection() {
@@ -329,16 +329,11 @@ void StochDashboardWindow::findInText() {
   findDlg_->Show();
 }
 
-void StochDashboardWindow::showDistribution() {
-  const Distribution &d = dash_.distribution;
-  const std::string texts[5] = {dash_.distributionTitle, d.minText, d.medianText, d.maxText, d.expText};
-  for (int i = 0; i < 5; ++i) {
-    dist_[i]->SetLabel(wxString::FromUTF8(texts[i]));
-    dist_[i]->Show(dash_.distributionShown);
-  }
-  setupDistributionChart(chart_->chart(), d);
-  chart_->Show(dash_.distributionShown);
-  chart_->Refresh(false);
+void StochDashboardWindow::showDistribution(bool report) {
+  LineDistribution d{dash_.distributionShown, dash_.distributionTitle, dash_.distribution};
+  // a failed probability read was reported when the distribution was made
+  if (!report) d.distribution.failedProbabilities.clear();
+  distView_->showDistribution(d);
 }
 
 }  // namespace qen

@@ -4,7 +4,7 @@
 ** the scenario list (extended selection), the scenario tree
 ** (StochTreeWindow) with its mode, zoom and pan buttons, the six counts,
 ** the user expression with its history and "Plot", the distribution's
-** statistics and cumulative chart (ChartWindow), the text view (in the
+** statistics and cumulative chart (its DistributionView), the text view (in the
 ** language's colouring, with its menu Copy, Find... and Select All), and the buttons shown while the run is
 ** paused for scenario-tree manipulation. Controls sit where the core's
 ** layout puts them. GUI thread only.
@@ -31,6 +31,8 @@
 
 namespace qen {
 
+class DistributionView;
+
 class StochDashboardWindow : public wxFrame {
 public:
   StochDashboardWindow(wxWindow *parent, StochDashboard &dash);
@@ -42,6 +44,8 @@ public:
   wxStyledTextCtrl *textView() { return text_; }
   /* the text view's find dialog while it is open */
   wxFindReplaceDialog *findDialog() { return findDlg_; }
+  /* the distribution view the dashboard holds and places */
+  DistributionView *distributionView() { return distView_; }
   /* the items of the text view's menu while it is open ("" when closed) */
   const std::string &openMenu() const { return openMenu_; }
   /* the model information's labels and their counts (the window tests' view) */
@@ -63,7 +67,9 @@ private:
   void makeTextView();
   void textMenu(wxPoint at);
   void findInText();
-  void showDistribution();
+  /* the distribution view over the dashboard's distribution; report: a
+     failed probability read is reported (not at a mere refresh) */
+  void showDistribution(bool report = true);
   void boxes(const std::vector<Box> &b);
   /* a press and a move on an entity list drag the item under the mouse */
   void makeDragSource(wxListBox *list);
@@ -81,9 +87,9 @@ private:
   std::string openMenu_;
   wxComboBox *expr_;
   wxButton *plot_, *aggregate_, *delete_, *resume_;
-  wxStaticText *exprLabel_, *aggText_, *delText_, *counts_[6], *labels_[6], *dist_[5], *caption_, *scenLabel_;
+  wxStaticText *exprLabel_, *aggText_, *delText_, *counts_[6], *labels_[6], *caption_, *scenLabel_;
   wxRadioButton *pie_, *blocks_;
-  ChartWindow *chart_;
+  DistributionView *distView_;
 };
 
 }  // namespace qen
