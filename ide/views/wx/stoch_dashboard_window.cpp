@@ -144,6 +144,14 @@ StochDashboardWindow::StochDashboardWindow(wxWindow *parent, StochDashboard &das
       e.Skip();
     }
   });
+  // the text view's find dialog goes when the dashboard is hidden
+  Bind(wxEVT_SHOW, [this](wxShowEvent &e) {
+    if (!e.IsShown() && findDlg_) {
+      findDlg_->Destroy();
+      findDlg_ = nullptr;
+    }
+    e.Skip();
+  });
   panel_->Bind(wxEVT_SIZE, [this](wxSizeEvent &e) {
     layoutControls();
     e.Skip();
