@@ -503,7 +503,6 @@ void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &acti
       r.recorded = true;
       r.stats[0] = MatrixStatistics();
       if (r.problem) computeMatrixStatistics(trnsAccess(), r.problem, &r.stats[0]);
-      r.stats[1] = MatrixStatistics();  /* no presolved copy is kept */
       worker().running = false;
       if (host.executing) host.executing(false);
       if (failed) {

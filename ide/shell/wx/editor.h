@@ -16,6 +16,7 @@
 
 #include "lexer.h"
 #include "sinks.h"
+#include "vorla_colouring.h"
 
 namespace qen {
 
@@ -24,14 +25,6 @@ enum : unsigned {
   MarkBreakpoint = 0x02, MarkCondition = 0x04, MarkExecLine = 0x10
 };
 
-/* The language's colouring, shared by the editor views and any other
-   styled-text control that shows model text (the wizard's preview): the
-   font and the token classes' colours, and the container lexer's styling
-   of the lines from a line on up to a position (lexer null: plain text). */
-void applyVorlaStyles(wxStyledTextCtrl *c);
-void styleLines(wxStyledTextCtrl *c, const Lexer *lexer, int line, int endPos);
-/* both: the styles set and the control styled by the lexer as it asks */
-void attachVorlaColouring(wxStyledTextCtrl *c, const Lexer *lexer);
 /* The lexer of the language a path's extension names besides "Vorla" (C/C++,
    Basic, Java, Pascal, HTML, XML), with its name; null when it names none. */
 const Lexer *lexerByExtension(const std::string &path, std::string *name);

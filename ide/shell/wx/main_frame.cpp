@@ -141,6 +141,7 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
     : wxDocParentFrame(manager, nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(1200, 800)),
       lexer_(new Lexer(vorla)), statusTimer_(this) {
   instance_ = this;
+  setModelLexer(lexer_.get());
   help_.reset(new HelpBooks(this));
   mgr_.SetManagedWindow(this);
   SetMenuBar(buildMenus(false));

@@ -20,11 +20,11 @@ void MatrixResults::keep(TRNSprob p) {
   if (problem && problem != p) TRNSdestroyprob(problem);
   problem = p;
   shown[0] = p;
-  shown[1] = nullptr;
 }
 
 void MatrixResults::clear() {
   keep(nullptr);
+  shown[1] = nullptr;
   snapshot = ProblemSnapshot();
   summary = MatrixBlockSummary();
   stats[0] = stats[1] = MatrixStatistics();

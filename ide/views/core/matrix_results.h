@@ -37,7 +37,8 @@ struct MatrixResults {
      solutions" (the Solutions caption); kept by clear() until the next */
   bool nBestSolutions = false;
 
-  /* replaces the kept problem (null frees it); it becomes the one shown */
+  /* replaces the kept problem (null frees it); it becomes the original
+     shown (the presolved form shown stays: the run's callbacks own it) */
   void keep(TRNSprob p);
   /* a run starts: nothing shown, the kept problem freed */
   void clear();

@@ -198,9 +198,11 @@ void RunProgress::handle(int message, intptr_t wparam) {
     break;
   case PM_MATRIX_PROBLEM:
   case PM_MATRIX_PRESOLVED: {
-    /* wparam: the callbacks' copy of the problem (0: the last one goes) */
+    /* wparam: the callbacks' copy of the problem (0: the last one goes).
+       A matrix optimisation shows the file's problem it keeps as the
+       original, and each strategy's presolved copy as the presolved form */
     int kind = message == PM_MATRIX_PROBLEM ? 0 : 1;
-    if (callbacks.matrixOptimisation || !results) break;
+    if ((callbacks.matrixOptimisation && kind == 0) || !results) break;
     results->showProblem(kind, reinterpret_cast<void *>(wparam), callbacks.matrixStats[kind]);
     if (views_) views_->matrixChanged();
     break;

@@ -1,5 +1,6 @@
 #include "distribution_view.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include <wx/msgdlg.h>
@@ -24,9 +25,23 @@ DistributionView::DistributionView(wxWindow *parent)
   for (int i = 0; i < 4; ++i)
     texts_[i] = new wxStaticText(this, wxID_ANY, "", wxPoint(8, 26 + 17 * i), wxSize(kSize - 16, 16));
   chart_ = new ChartWindow(this);
-  wxSize c = GetClientSize();
-  chart_->SetSize(0, c.y - kChartHeight, c.x, kChartHeight);
+  placeChart();
+  Bind(wxEVT_SIZE, [this](wxSizeEvent &e) {
+    placeChart();
+    e.Skip();
+  });
   Hide();
+}
+
+void DistributionView::setChartTop(int y) {
+  chartTop_ = y;
+  placeChart();
+}
+
+void DistributionView::placeChart() {
+  wxSize c = GetClientSize();
+  int top = chartTop_ >= 0 ? chartTop_ : c.y - kChartHeight;
+  chart_->SetSize(0, top, std::max(1, c.x), std::max(1, c.y - top));
 }
 
 void DistributionView::showDistribution(const LineDistribution &d) {
@@ -41,8 +56,7 @@ void DistributionView::showDistribution(const LineDistribution &d) {
   const std::string texts[4] = {v.minText, v.medianText, v.maxText, v.expText};
   for (int i = 0; i < 4; ++i) texts_[i]->SetLabel(wxString::FromUTF8(texts[i]));
   setupDistributionChart(chart_->chart(), v);
-  wxSize c = GetClientSize();
-  chart_->SetSize(0, c.y - kChartHeight, c.x, kChartHeight);
+  placeChart();
   chart_->Show();
   Show();
   Raise();

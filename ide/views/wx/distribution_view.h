@@ -4,7 +4,8 @@
 ** separator, "Min", "Median", "Max" and "Exp. value", and the cumulative
 ** chart (setupDistributionChart) in the lowest 145 pixels. The text view
 ** places it over its editor when a line with per-scenario data is
-** clicked. GUI thread only.
+** clicked; the stochastic dashboard holds one as a child and places it
+** (its chart then from y 90 down). GUI thread only.
 */
 #ifndef QEN_VIEWS_WX_DISTRIBUTION_VIEW_H
 #define QEN_VIEWS_WX_DISTRIBUTION_VIEW_H
@@ -30,14 +31,20 @@ public:
   void showDistribution(const LineDistribution &d);
   /* hidden and emptied */
   void clearDistribution();
+  /* the chart fills the view from y down (the dashboard's place for it);
+     by default it takes the lowest kChartHeight pixels */
+  void setChartTop(int y);
   ChartWindow *chart() const { return chart_; }
   /* the state the window tests read: shown (and where), the texts, the
      chart points, the bottom axis's view range */
   std::string testState() const;
 
 private:
+  void placeChart();
+
   wxStaticText *title_, *texts_[4];
   ChartWindow *chart_;
+  int chartTop_ = -1;
 };
 
 } // namespace qen

@@ -5,6 +5,7 @@
 #include <wx/display.h>
 
 #include "cp_search_window.h"
+#include "distribution_view.h"
 #include "scenario_pane.h"
 #include "sched_dashboard_window.h"
 #include "stoch_dashboard_window.h"
@@ -207,10 +208,24 @@ std::string ModuleWindows::testState() const {
     std::string sel;
     for (int k : stochDash_.selected) sel += " " + std::to_string(k);
     s += "stochselected=" + (sel.empty() ? std::string(" -") : sel).substr(1) + "\n";
-    std::string text = stochWin_->textView()->GetValue().utf8_string();
+    std::string text = stochWin_->textView()->GetText().utf8_string();
     for (char &ch : text)
       if (ch == '\n' || ch == '\r') ch = '|';
     s += "stochtext=" + text + "\n";
+    /* the text view: its place, its selection, the style of each byte of
+       its first line, whether its find dialog is open */
+    wxStyledTextCtrl *t = stochWin_->textView();
+    s += "stochtextview=" + rectText(t) + " " + std::to_string(t->GetSelectionStart()) + " " +
+         std::to_string(t->GetSelectionEnd()) + " " + (stochWin_->findDialog() ? "1" : "0") + "\n";
+    std::string styles;
+    for (int p = 0; p < t->GetLineEndPosition(0) && p < 60; ++p) styles += char('0' + t->GetStyleAt(p));
+    s += "stochtextstyles=" + styles + "\n";
+    s += "stochtextmenu=" + stochWin_->openMenu() + "\n";
+    /* the distribution view: its place in the dashboard, then its own state */
+    DistributionView *dv = stochWin_->distributionView();
+    s += "stochdistat=" + std::to_string(dv->GetPosition().x) + " " + std::to_string(dv->GetPosition().y) + " " +
+         std::to_string(dv->GetSize().x) + " " + std::to_string(dv->GetSize().y) + "\n";
+    s += "stochdist=" + dv->testState() + "\n";
     /* the expression box: its place, caret and text; the first listed
        entities */
     wxComboBox *e = stochWin_->expression();

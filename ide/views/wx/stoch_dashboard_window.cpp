@@ -12,7 +12,11 @@
 #include <wx/dnd.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
+
+#include "distribution_view.h"
+#include "shell/wx/vorla_colouring.h"
 
 namespace qen {
 
@@ -44,7 +48,7 @@ StochDashboardWindow::StochDashboardWindow(wxWindow *parent, StochDashboard &das
     syncSelection();
     showText();
   };
-  tree_->onPath = [this](const std::string &t) { text_->SetValue(wxString::FromUTF8(t)); };
+  tree_->onPath = [this](const std::string &t) { setText(t); };
   pie_ = new wxRadioButton(panel_, wxID_ANY, "Pie", wxPoint(360, 20), wxDefaultSize, wxRB_GROUP);
   blocks_ = new wxRadioButton(panel_, wxID_ANY, "Blocks", wxPoint(360, 44));
   blocks_->SetValue(true);
@@ -88,8 +92,7 @@ StochDashboardWindow::StochDashboardWindow(wxWindow *parent, StochDashboard &das
     showText();
   });
   caption_ = new wxStaticText(panel_, wxID_ANY, "Values");
-  text_ = new wxTextCtrl(panel_, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                         wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
+  makeTextView();
   exprLabel_ = new wxStaticText(panel_, wxID_ANY, "Type your own expression to find its distribution function");
   expr_ = new wxComboBox(panel_, wxID_ANY, "");
   /* the edit field takes a dropped text where the mouse lets go */
@@ -106,8 +109,8 @@ StochDashboardWindow::StochDashboardWindow(wxWindow *parent, StochDashboard &das
     showDistribution();
     showText();
   });
-  for (int i = 0; i < 5; ++i) dist_[i] = new wxStaticText(panel_, wxID_ANY, "");
-  chart_ = new ChartWindow(panel_);
+  distView_ = new DistributionView(panel_);
+  distView_->setChartTop(90);
   aggregate_ = new wxButton(panel_, wxID_ANY, "Aggregate selected");
   delete_ = new wxButton(panel_, wxID_ANY, "Delete selected");
   resume_ = new wxButton(panel_, wxID_ANY, "Resume execution");
@@ -140,6 +143,14 @@ StochDashboardWindow::StochDashboardWindow(wxWindow *parent, StochDashboard &das
     } else {
       e.Skip();
     }
+  });
+  // the text view's find dialog goes when the dashboard is hidden
+  Bind(wxEVT_SHOW, [this](wxShowEvent &e) {
+    if (!e.IsShown() && findDlg_) {
+      findDlg_->Destroy();
+      findDlg_ = nullptr;
+    }
+    e.Skip();
   });
   panel_->Bind(wxEVT_SIZE, [this](wxSizeEvent &e) {
     layoutControls();
@@ -201,10 +212,9 @@ void StochDashboardWindow::layoutControls() {
     place(aggText_, L.aggregateText);
     place(delText_, L.deleteText);
   }
-  /* the distribution's texts at (222, 260), 221 wide */
-  for (int i = 0; i < 5; ++i) dist_[i]->SetSize(222, 260 + 18 * i, 221, 16);
-  /* the distribution's chart below its texts (the dialog's area from y 90) */
-  chart_->SetSize(222, 350, 221, std::max(1, c.y - 265 - 90));
+  /* the distribution view at (222, 260), 221 wide, down to 5 pixels
+     above the bottom */
+  distView_->SetSize(222, 260, 221, std::max(1, c.y - 265));
   /* the user expression under the counts, above the entity tabs */
   exprLabel_->SetSize(5, 150, 140, 64);
   exprLabel_->Wrap(140);
@@ -235,7 +245,7 @@ void StochDashboardWindow::refresh() {
   syncSelection();
   layoutControls();
   showText();
-  showDistribution();
+  showDistribution(false);
 }
 
 void StochDashboardWindow::syncSelection() {
@@ -246,18 +256,92 @@ void StochDashboardWindow::syncSelection() {
   scenarios_->Show();
 }
 
-void StochDashboardWindow::showText() { text_->SetValue(wxString::FromUTF8(dash_.text)); }
+void StochDashboardWindow::showText() { setText(dash_.text); }
 
-void StochDashboardWindow::showDistribution() {
-  const Distribution &d = dash_.distribution;
-  const std::string texts[5] = {dash_.distributionTitle, d.minText, d.medianText, d.maxText, d.expText};
-  for (int i = 0; i < 5; ++i) {
-    dist_[i]->SetLabel(wxString::FromUTF8(texts[i]));
-    dist_[i]->Show(dash_.distributionShown);
+void StochDashboardWindow::setText(const std::string &t) {
+  text_->SetReadOnly(false);
+  text_->SetText(wxString::FromUTF8(t));
+  text_->SetReadOnly(true);
+}
+
+/* The text view: read-only model text in the language's colouring, with a
+   menu of its own instead of the control's */
+void StochDashboardWindow::makeTextView() {
+  text_ = new wxStyledTextCtrl(panel_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SUNKEN);
+  attachVorlaColouring(text_, modelLexer());
+  text_->SetCodePage(wxSTC_CP_UTF8);
+  text_->SetMarginWidth(1, 0);
+  text_->SetWrapMode(wxSTC_WRAP_NONE);
+  text_->SetReadOnly(true);
+  text_->UsePopUp(wxSTC_POPUP_NEVER);
+  text_->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent &e) { textMenu(e.GetPosition()); });
+}
+
+void StochDashboardWindow::textMenu(wxPoint at) {
+  /* ids of no stock item, so that the menu shows no shortcut of the editor's */
+  enum { MenuCopy = 1, MenuFind, MenuSelectAll };
+  wxMenu m;
+  m.Append(MenuCopy, "&Copy");
+  m.Append(MenuFind, "&Find...");
+  m.Append(MenuSelectAll, "&Select All");
+  m.Enable(MenuCopy, text_->GetSelectionStart() != text_->GetSelectionEnd());
+  wxPoint p = at == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(at) + wxPoint(5, 5);
+  openMenu_.clear();
+  for (wxMenuItem *item : m.GetMenuItems())
+    openMenu_ += item->GetItemLabel().utf8_string() + (item->IsEnabled() ? "" : " (greyed)") + "|";
+  int choice = GetPopupMenuSelectionFromUser(m, p);
+  openMenu_.clear();
+  switch (choice) {
+  case MenuCopy: text_->Copy(); break;
+  case MenuFind: findInText(); break;
+  case MenuSelectAll: text_->SelectAll(); break;
+  default: break;
   }
-  setupDistributionChart(chart_->chart(), d);
-  chart_->Show(dash_.distributionShown);
-  chart_->Refresh(false);
+}
+
+/* "Find...": the toolkit's find dialog over the text view, each search
+   going on from the selection in the dialog's direction, round the end */
+void StochDashboardWindow::findInText() {
+  text_->SetFocus();
+  if (findDlg_) {
+    findDlg_->Raise();
+    return;
+  }
+  findDlg_ = new wxFindReplaceDialog(this, &findData_, "Find");
+  auto find = [this](wxFindDialogEvent &e) {
+    int flags = 0, f = e.GetFlags();
+    if (f & wxFR_MATCHCASE) flags |= wxSTC_FIND_MATCHCASE;
+    if (f & wxFR_WHOLEWORD) flags |= wxSTC_FIND_WHOLEWORD;
+    bool down = (f & wxFR_DOWN) != 0;
+    auto searchFrom = [&](int pos) {
+      text_->SetSelection(pos, pos);
+      text_->SearchAnchor();
+      return down ? text_->SearchNext(flags, e.GetFindString()) : text_->SearchPrev(flags, e.GetFindString());
+    };
+    int from = down ? text_->GetSelectionEnd() : text_->GetSelectionStart();
+    int at = searchFrom(from);
+    // past the end (or the start) the search goes on from the other end
+    if (at < 0) at = searchFrom(down ? 0 : text_->GetLength());
+    if (at < 0) {
+      text_->SetSelection(from, from);
+      wxBell();
+    }
+    else text_->EnsureCaretVisible();
+  };
+  findDlg_->Bind(wxEVT_FIND, find);
+  findDlg_->Bind(wxEVT_FIND_NEXT, find);
+  findDlg_->Bind(wxEVT_FIND_CLOSE, [this](wxFindDialogEvent &) {
+    findDlg_->Destroy();
+    findDlg_ = nullptr;
+  });
+  findDlg_->Show();
+}
+
+void StochDashboardWindow::showDistribution(bool report) {
+  LineDistribution d{dash_.distributionShown, dash_.distributionTitle, dash_.distribution};
+  // a failed probability read was reported when the distribution was made
+  if (!report) d.distribution.failedProbabilities.clear();
+  distView_->showDistribution(d);
 }
 
 }  // namespace qen

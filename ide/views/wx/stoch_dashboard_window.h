@@ -4,7 +4,8 @@
 ** the scenario list (extended selection), the scenario tree
 ** (StochTreeWindow) with its mode, zoom and pan buttons, the six counts,
 ** the user expression with its history and "Plot", the distribution's
-** statistics and cumulative chart (ChartWindow), the text view, and the buttons shown while the run is
+** statistics and cumulative chart (its DistributionView), the text view (in the
+** language's colouring, with its menu Copy, Find... and Select All), and the buttons shown while the run is
 ** paused for scenario-tree manipulation. Controls sit where the core's
 ** layout puts them. GUI thread only.
 */
@@ -21,13 +22,16 @@
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
-#include <wx/textctrl.h>
+#include <wx/fdrepdlg.h>
+#include <wx/stc/stc.h>
 
 #include "chart_window.h"
 #include "stoch_dashboard.h"
 #include "stoch_tree_window.h"
 
 namespace qen {
+
+class DistributionView;
 
 class StochDashboardWindow : public wxFrame {
 public:
@@ -37,7 +41,13 @@ public:
   StochTreeWindow *tree() { return tree_; }
   wxListBox *scenarioList() { return scenarios_; }
   wxListBox *entityList(int k) { return lists_[k]; }
-  wxTextCtrl *textView() { return text_; }
+  wxStyledTextCtrl *textView() { return text_; }
+  /* the text view's find dialog while it is open */
+  wxFindReplaceDialog *findDialog() { return findDlg_; }
+  /* the distribution view the dashboard holds and places */
+  DistributionView *distributionView() { return distView_; }
+  /* the items of the text view's menu while it is open ("" when closed) */
+  const std::string &openMenu() const { return openMenu_; }
   /* the model information's labels and their counts (the window tests' view) */
   wxStaticText *infoLabel(int k) const { return labels_[k]; }
   wxStaticText *infoCount(int k) const { return counts_[k]; }
@@ -53,7 +63,13 @@ private:
   void layoutControls();
   void syncSelection();
   void showText();
-  void showDistribution();
+  void setText(const std::string &t);
+  void makeTextView();
+  void textMenu(wxPoint at);
+  void findInText();
+  /* the distribution view over the dashboard's distribution; report: a
+     failed probability read is reported (not at a mere refresh) */
+  void showDistribution(bool report = true);
   void boxes(const std::vector<Box> &b);
   /* a press and a move on an entity list drag the item under the mouse */
   void makeDragSource(wxListBox *list);
@@ -65,12 +81,15 @@ private:
   wxNotebook *tabs_;
   wxListBox *lists_[4];
   wxListBox *scenarios_;
-  wxTextCtrl *text_;
+  wxStyledTextCtrl *text_;
+  wxFindReplaceDialog *findDlg_ = nullptr;
+  wxFindReplaceData findData_{wxFR_DOWN};
+  std::string openMenu_;
   wxComboBox *expr_;
   wxButton *plot_, *aggregate_, *delete_, *resume_;
-  wxStaticText *exprLabel_, *aggText_, *delText_, *counts_[6], *labels_[6], *dist_[5], *caption_, *scenLabel_;
+  wxStaticText *exprLabel_, *aggText_, *delText_, *counts_[6], *labels_[6], *caption_, *scenLabel_;
   wxRadioButton *pie_, *blocks_;
-  ChartWindow *chart_;
+  DistributionView *distView_;
 };
 
 }  // namespace qen

@@ -57,6 +57,35 @@ def pixel(q, png, x, y):
     return px[0] if px else None
 
 
+def node_centres(s):
+    """The screen centres of the dashboard tree's eight nodes, by "stage:k"."""
+    tx, ty = ints(s, "stochtree")[:2]
+    centres = {}
+    for item in fields(s, "stochtree")[5:]:
+        key, _, xy = item.partition("@")
+        x, y = xy.split(",")
+        centres[key] = (tx + int(x), ty + int(y))
+    check(len(centres) == 8, "eight nodes placed: " + s["stochtree"])
+    return centres
+
+
+def show_xi_values(q, centres):
+    """A click on the second node of stage 2 selects its scenarios (3 to 5);
+    choosing xi then lists its values in them in the text view."""
+    x, y = centres["2:2"]
+    q.click(x - 20, y)
+    s = q.wait("scenarios 3 to 5 selected", lambda s: s["stochselected"] == "3 4 5")
+    ex, ey = [int(v) for v in s["stochentity0"].split()]
+    q.click(ex, ey)
+    # the values list may first show what the scenario click evaluated
+    # (the empty expression box) before the entity's values
+    want = "[3,12%] 20|[4,18%] 20|[5,30%] 20|"
+    try:
+        return q.wait("the values of xi", lambda s: s["stochtext"].replace("||", "|") == want)
+    except Failure:
+        raise Failure("xi in the selected scenarios: " + q.state().get("stochtext", ""))
+
+
 def run_to_dashboard(q):
     """Runs the model until its end with the stochastic dashboard shown."""
     s = run_key(q, "the run's end with the dashboard shown",
@@ -81,15 +110,8 @@ def stochastic(exe, artifacts, config, work, started, dso):
     check("SP:" in s["runtabsxy"], "the run pane has its SP tab: " + s["runtabsxy"])
     time.sleep(0.8)
     s = q.state()
-    tx, ty, tw, th = ints(s, "stochtree")
-    tree = fields(s, "stochtree")
-    check(tree[4] == "2", "the tree drawn as blocks: " + s["stochtree"])
-    centres = {}
-    for item in tree[5:]:
-        key, _, xy = item.partition("@")
-        x, y = xy.split(",")
-        centres[key] = (tx + int(x), ty + int(y))
-    check(len(centres) == 8, "eight nodes placed: " + s["stochtree"])
+    check(fields(s, "stochtree")[4] == "2", "the tree drawn as blocks: " + s["stochtree"])
+    centres = node_centres(s)
     raise_window("^Stochastic Dashboard$")
     png = q.shot("stochastic-dashboard")
     # beside each node's circle, the block's own fill: the root 0x00AF00,
@@ -99,20 +121,7 @@ def stochastic(exe, artifacts, config, work, started, dso):
         c = pixel(q, png, x + dx, y + dy)
         check(c is not None and near(c, (0, green, 0), 12),
               "block of node %s filled green %d at %d,%d: %s" % (key, green, x + dx, y + dy, c))
-    # a click on the second node of stage 2 selects its scenarios (3 to 5);
-    # choosing xi then lists its values in them
-    x, y = centres["2:2"]
-    q.click(x - 20, y)
-    s = q.wait("scenarios 3 to 5 selected", lambda s: s["stochselected"] == "3 4 5")
-    ex, ey = [int(v) for v in s["stochentity0"].split()]
-    q.click(ex, ey)
-    # the values list may first show what the scenario click evaluated
-    # (the empty expression box) before the entity's values
-    want = "[3,12%] 20|[4,18%] 20|[5,30%] 20|"
-    try:
-        s = q.wait("the values of xi", lambda s: s["stochtext"].replace("||", "|") == want)
-    except Failure:
-        raise Failure("xi in the selected scenarios: " + q.state().get("stochtext", ""))
+    show_xi_values(q, centres)
     q.shot("stochastic-values")
     # the SP tab: the scenario list first (number, probability, the values
     # along the path), then the tree as blocks

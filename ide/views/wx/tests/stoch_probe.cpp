@@ -92,7 +92,7 @@ private:
     e.SetInt(0);
     e.SetEventObject(window_->entityList(0));
     window_->entityList(0)->GetEventHandler()->ProcessEvent(e);
-    std::string text = window_->textView()->GetValue().utf8_string();
+    std::string text = window_->textView()->GetText().utf8_string();
     checks_.check(text == "[3,12%] 20\n[4,18%] 20\n[5,30%] 20\n" || text == "[3,12%] 20\r\n[4,18%] 20\r\n[5,30%] 20\r\n",
                   "values of xi in the selected scenarios: " + text);
     probe::shot(window_, dir_ + "/selected.png");

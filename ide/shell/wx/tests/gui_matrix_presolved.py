@@ -1,0 +1,47 @@
+"""The presolved form of a matrix file's problem, in qen: with "Show
+presolved matrix" set in Build > Options..., Optimizer > Optimize matrix
+file... on afiro shows its presolved problem in the Matrix tab's "Graphical
+presolved" picture and the bars of its "Scaling" histogram beside the
+original's, after the run as during it."""
+import os
+import shutil
+import time
+
+from gui_matrix_run import AFIRO, DIALOG, open_dialog
+from gui_matrix_views import set_matrix_options, show_sub_tab, view_of
+from gui_run import start
+from gui_progress import ints
+from qen_driver import check, main, quit_cleanly, rect, scratch
+
+
+def body(exe, source, artifacts, started):
+    config, work = scratch(artifacts)
+    mps = os.path.join(work, "afiro.mps")
+    shutil.copy(AFIRO, mps)
+    model = os.path.join(work, "transport.vrl")
+    shutil.copy(os.path.join(source, "examples", "transport.vrl"), model)
+    q = start(exe, artifacts, config, model, "matrix_presolved", started)
+    set_matrix_options(q)
+    open_dialog(q, "m")
+    fx, fy, fw, fh = rect(q.state(), "mxfile")[:4]
+    q.click(fx + fw // 2, fy + fh // 2)
+    q.key("ctrl+a")
+    q.type(mps)
+    q.key("Return")
+    q.wait("afiro solved, the Matrix tab shown",
+           lambda s: s.get("matrix", "").startswith("32 ") and s.get("runtab") == "Matrix", timeout=90)
+    s = show_sub_tab(q, "Graphical presolved", lambda s: view_of(s, 1)[7] == 1)
+    check(s["matrixhint1"] == "" and view_of(s, 1)[1] > 0, "the presolved picture of afiro: %s %r"
+          % (s["matrixview1"], s["matrixhint1"]))
+    q.shot("graphical-presolved")
+    s = show_sub_tab(q, "Scaling", lambda s: ints(s, "histogram1")[1] == 1)
+    time.sleep(0.4)
+    s = q.state()
+    check(ints(s, "histogram0")[0] > 0, "the original histogram has bars: " + s["histogram0"])
+    check(ints(s, "histogram1")[0] > 0, "the presolved histogram has bars: " + s["histogram1"])
+    q.shot("scaling")
+    quit_cleanly(q, "matrix_presolved")
+
+
+if __name__ == "__main__":
+    main(body)
