@@ -34,4 +34,10 @@ struct vc_genopts {
 int vc_generate(const vf_unit *u, const vc_genopts *o, vf_diag *d, bimwriter **out,
                 std::string *info);
 
+/* The i-th name (from 0) of the language's stream, clock, message-domain
+ * and publication functions and stream mode constants, as the compiler
+ * knows them; null past the last. The documentation's index is checked
+ * against these. */
+const char *vc_io_word(int i);
+
 #endif

@@ -97,6 +97,15 @@ static const iofct *find_io(const char *name)
     return nullptr;
 }
 
+const char *vc_io_word(int i)
+{
+    const int nfcts = (int)(sizeof k_iofcts / sizeof k_iofcts[0]);
+    const int nconsts = (int)(sizeof k_ioconsts / sizeof k_ioconsts[0]);
+    if (i < 0 || i >= nfcts + nconsts)
+        return nullptr;
+    return i < nfcts ? k_iofcts[i].name : k_ioconsts[i - nfcts].name;
+}
+
 static int nargs_of(const vf_node *call)
 {
     return call->kind == N_CALL ? call->nkids - 1 : 0;

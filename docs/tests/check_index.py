@@ -1,7 +1,9 @@
 """The documentation book's index covers every word a modeller can ask
 about, and every entry leads to a page and an anchor of the book.
 
-Needed in the index: each keyword of the compiler's keyword table, each word
+Needed in the index: each keyword of the compiler's keyword table, each
+function and constant of the compiler's stream table (fopen, getclock,
+publish, F_INPUT: the "builtin" lines of doctables), each word
 the editor colours as a built-in or an operator (the IDE's word lists in
 ide/shell/core/lexer.cpp, in lower case), each function, procedure and
 control parameter of every module's table, and each message key of the
@@ -52,7 +54,7 @@ def main():
             failures.append("%s: no anchor %s in %s" % (key, anchor, page))
     needed = set()
     for row in (l.rstrip("\n").split("\t") for l in open(tables, encoding="utf-8") if l.strip()):
-        if row[0] == "keyword":
+        if row[0] in ("keyword", "builtin"):
             needed.add((row[1], None))
         elif row[0] == "message" and (row[1], None) not in needed:
             needed.add((row[1], None))

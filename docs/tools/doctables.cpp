@@ -1,12 +1,14 @@
 /*
  * doctables: prints, as tab-separated lines, the tables the help book is made
  * from and checked against, read where the system itself keeps them: the
- * compiler's keyword table, the compiler's and the runtime's message tables,
+ * compiler's keyword table, its table of stream, clock, message-domain and
+ * publication functions, the compiler's and the runtime's message tables,
  * and the description of each language module named on the command line,
  * loaded through the runtime's module manager exactly as the compiler loads
  * it for `uses`. The lines, one record each (fields after the first):
  *
  *   keyword   word
+ *   builtin   name (a function or constant of the compiler's stream table)
  *   message   key (E-121) | kind letter | number | source | format
  *   module    name | version text | needed modules (blank-separated)
  *   const     module | name | type | value
@@ -29,6 +31,7 @@
 #include "mcdriver.h"
 #include "modsig.h"
 #include "tokens.h"
+#include "vcgen.h"
 #include "vlmsg.h"
 
 namespace {
@@ -68,6 +71,12 @@ void keywords()
         line({"keyword", vf_token_spelling(k)});
     line({"keyword", "initialisations"});
     line({"keyword", "end-initialisations"});
+}
+
+void builtins()
+{
+    for (int i = 0; const char *name = vc_io_word(i); i++)
+        line({"builtin", name});
 }
 
 void messages()
@@ -157,6 +166,7 @@ int module(const char *name)
 int main(int argc, char **argv)
 {
     keywords();
+    builtins();
     messages();
     int rc = 0;
     for (int i = 1; i < argc; i++)
