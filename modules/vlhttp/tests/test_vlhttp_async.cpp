@@ -4,6 +4,7 @@
  * the slot table's limit, the numbering and the parameter checks.
  */
 #include <set>
+#include <time.h>
 
 #include "clientfixture.h"
 
@@ -84,6 +85,39 @@ TEST_F(HttpAsync, LimitsAndChecks)
         EXPECT_NE(r.status, 0) << c.body;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.body << "\n" << r.err;
     }
+}
+
+/* An asynchronous query's deadline: with http_maxreqtime 2, a query to
+ * a handler that answers only after 8 s ends with number + 0.999 (the
+ * time-out) while a quick one beside it ends with its 200. */
+TEST_F(HttpAsync, ADeadlineEndsAPendingQueryWith999)
+{
+    int port = pyserver();
+    ASSERT_GT(port, 0);
+    time_t t0 = time(nullptr);
+    gentest::Result r = runc(R"(
+setparam("realfmt", "%.3f")
+setparam("http_maxreqtime", 2)
+setparam("http_async", true)
+k := httpget(BASE + "/stall", DIR + "/s")
+n := httpget(BASE + "/hello", DIR + "/h")
+count := 0
+while (count < 2) do
+  wait
+  ev := getnextevent
+  if getclass(ev) = EVENT_HTTPEND then
+    writeln(getvalue(ev))
+    count += 1
+  end-if
+end-do
+)",
+                             base(port), "", "n, k, count: integer\n  ev: Event");
+    EXPECT_LT(time(nullptr) - t0, 7) << "ended before the stalled handler answered";
+    ASSERT_EQ(r.status, 0) << r.err << r.msgs;
+    EXPECT_EQ(r.out, "1001.200\n1000.999\n");
+    made.push_back(dir + "/s");
+    made.push_back(dir + "/h");
+    EXPECT_EQ(gentest::slurp(dir + "/h"), "hello world\n");
 }
 
 } // namespace

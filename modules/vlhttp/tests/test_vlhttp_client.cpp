@@ -5,6 +5,8 @@
  * stalls past the deadline, every request function, header lines and the
  * Host header, refused CR/LF, connections kept in the pool and expired.
  */
+#include <time.h>
+
 #include "clientfixture.h"
 #include "vlhttp_client.h"
 
@@ -235,6 +237,61 @@ writeln(a, b, c, d, e, f)
     EXPECT_NE(p2, p3);
     EXPECT_NE(p3, p4) << "no pool";
     EXPECT_NE(p5, p6) << "expired after http_expire";
+}
+
+/* Deadlines of a query: a peer whose connections never complete (its
+ * accept queue full) is given up at the connect deadline, from
+ * http_maxcontime alone or from http_maxreqtime; a body that stalls after
+ * its first bytes ends at the query deadline. Each ends in 999 with its
+ * reason (a reply cut short has none), long before the peer would give in. */
+TEST_F(HttpClient, ConnectAndBodyDeadlinesEndTheQuery)
+{
+    int port = pyserver();
+    ASSERT_GT(port, 0);
+    int stuck = helper({"python3", support_dir() + "/backlog.py", dir + "/backlog.port"},
+                       "backlog.port");
+    ASSERT_GT(stuck, 0);
+    struct Case {
+        std::string params, url, message;
+    } cases[] = {
+        {"setparam(\"http_maxcontime\", 1)", base(stuck) + "/x", "Connection timed out."},
+        {"setparam(\"http_maxcontime\", 1)\nsetparam(\"http_maxreqtime\", 30)", base(stuck) + "/x",
+         "Connection timed out."},
+        {"setparam(\"http_maxreqtime\", 1)", base(stuck) + "/x", "Connection timed out."},
+        {"setparam(\"http_maxreqtime\", 1)", base(port) + "/stallbody", ""},
+    };
+    for (const Case &c : cases) {
+        time_t t0 = time(nullptr);
+        gentest::Result r =
+            runc(c.params + "\nwriteln(httpget(\"" + c.url + "\", DIR + \"/part\"))\n", "");
+        EXPECT_LT(time(nullptr) - t0, 8) << c.params << " " << c.url;
+        EXPECT_EQ(r.status, 0) << c.params << "\n" << r.err << r.msgs;
+        EXPECT_EQ(r.out, "999\n") << c.params << " " << c.url << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.params << " " << c.url << "\n" << r.err;
+    }
+    made.push_back(dir + "/part");
+}
+
+/* http_expire keeps an idle pooled connection for its number of seconds:
+ * at 30, the connection idle for 12 s (past the default 5 and the expiry
+ * thread's 5 s wake-up) is still the one reused. */
+TEST_F(HttpClient, HttpExpireKeepsAnIdleConnectionLonger)
+{
+    int port = pyserver();
+    ASSERT_GT(port, 0);
+    gentest::Result r = runc(R"(
+setparam("http_expire", 30)
+writeln(getparam("http_expire"))
+a := httpget(BASE + "/port", DIR + "/p1")
+wait(12)
+b := httpget(BASE + "/port", DIR + "/p2")
+writeln(a, b)
+)",
+                             base(port), "", "a, b: integer");
+    ASSERT_EQ(r.status, 0) << r.err << r.msgs;
+    EXPECT_EQ(r.out, "30\n200200\n");
+    std::string p1 = file("p1"), p2 = file("p2");
+    EXPECT_EQ(gentest::slurp(p1), gentest::slurp(p2)) << "kept for http_expire";
 }
 
 } // namespace

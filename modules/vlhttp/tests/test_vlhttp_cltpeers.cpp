@@ -5,6 +5,7 @@
  * and Debian's nginx started on a free port (lengths, gzip, keep-alive).
  */
 #include <stdlib.h>
+#include <time.h>
 
 #include "clientfixture.h"
 
@@ -123,6 +124,51 @@ writeln(httpget("http://localhost:" + BASE2 + "/hello", "null:"))
     EXPECT_EQ(gentest::slurp(dir + "/h"), "hello world\n");
     EXPECT_EQ(gentest::slurp(log), "GET http://127.0.0.1:" + p + "/hello HTTP/1.1\n"
                                    "GET http://localhost:" + p + "/hello HTTP/1.1\n");
+}
+
+/* Proxies that fail: the tunnel is refused (407), its answer is no status
+ * line the client may take (no blank after "HTTP/", too short, a line of
+ * 1100 bytes), the proxy hangs up, or it stalls before its status line or
+ * inside its header block past the query's deadline (http_maxreqtime 1);
+ * plain http to a proxy that stalls or hangs up, and a proxy port where
+ * nothing listens. Each ends in 999 with its message (a lost reply has
+ * none), and a stall ends at
+ * the deadline, well before the proxy's own 10 s. */
+TEST_F(HttpPeers, ProxyRefusalsAndStallsEndTheQuery)
+{
+    std::string log = file("proxy.log");
+    int pport = helper({"python3", support_dir() + "/proxy.py", dir + "/proxy.port", log},
+                       "proxy.port");
+    ASSERT_GT(pport, 0);
+    const std::string tunnel = "HTTP: Failed to connect through proxy.";
+    struct Case {
+        std::string url;
+        int port;
+        std::string message;
+    } cases[] = {
+        {"https://auth.invalid:443/x", pport, tunnel},
+        {"https://noblank.invalid:443/x", pport, tunnel},
+        {"https://short.invalid:443/x", pport, tunnel},
+        {"https://long.invalid:443/x", pport, tunnel},
+        {"https://hangup.invalid:443/x", pport, tunnel},
+        {"https://stall.invalid:443/x", pport, tunnel},
+        {"https://noend.invalid:443/x", pport, tunnel},
+        {"http://stall.invalid:80/x", pport, ""},
+        {"http://hangup.invalid:80/x", pport, ""},
+        {"http://127.0.0.1:80/x", free_port(), "Connection refused."},
+    };
+    for (const Case &c : cases) {
+        time_t t0 = time(nullptr);
+        gentest::Result r = runc("setparam(\"http_proxy\", \"127.0.0.1\")\n"
+                                 "setparam(\"http_proxyport\", " + std::to_string(c.port) + ")\n"
+                                 "setparam(\"http_maxreqtime\", 1)\n"
+                                 "writeln(httpget(\"" + c.url + "\", \"null:\"))\n",
+                                 "");
+        EXPECT_LT(time(nullptr) - t0, 8) << c.url;
+        EXPECT_EQ(r.status, 0) << c.url << "\n" << r.err << r.msgs;
+        EXPECT_EQ(r.out, "999\n") << c.url << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.url << "\n" << r.err;
+    }
 }
 
 TEST_F(HttpPeers, NginxServesLengthsGzipAndKeepAlive)

@@ -123,6 +123,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif p == "/stall":
             time.sleep(8)
             self.plain(200, b"late")
+        elif p == "/stallbody":
+            self.send_response(200)
+            self.send_header("Content-Length", "10")
+            self.end_headers()
+            self.wfile.write(b"part")
+            self.wfile.flush()
+            time.sleep(8)
+            self.wfile.write(b"of body")
         elif p == "/status":
             self.plain(int(q.get("code", ["404"])[0]), b"status page")
         elif p == "/size":

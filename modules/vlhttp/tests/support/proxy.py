@@ -1,13 +1,28 @@
 """A proxy for the client tests: CONNECT tunnels, and plain http queries in
 absolute form ("GET http://127.0.0.1:port/path HTTP/1.1") passed on in
 origin form with their header lines; only to 127.0.0.1, other targets are
-refused with 403. Logs each request line to the file named second. Writes
+refused with 403. A few made-up targets get a faulty answer instead (see
+CANNED): a refusal, status lines the client must not take, a hang-up and a
+proxy that stalls. Logs each request line to the file named second. Writes
 its port to the file named first."""
 import os
 import select
 import socket
 import sys
 import threading
+import time
+
+# Answers to "CONNECT <host>:<port>" by host: bytes sent, then whether the
+# proxy stalls (10 s, past any deadline of the tests) before hanging up.
+CANNED = {
+    "auth.invalid": (b"HTTP/1.0 407 Proxy Authentication Required\r\n\r\n", False),
+    "noblank.invalid": (b"HTTP/1.0\r\n\r\n", False),
+    "short.invalid": (b"HTTP/1\n\n", False),
+    "long.invalid": (b"HTTP/1.0 200 " + b"x" * 1100, True),
+    "hangup.invalid": (b"", False),
+    "stall.invalid": (b"", True),
+    "noend.invalid": (b"HTTP/1.0 200 Connection established\r\nX-Wait: 1\r\n", True),
+}
 
 
 def pump(a, b):
@@ -48,6 +63,15 @@ def serve(c, log):
     with open(log, "a") as out:
         out.write(line.rstrip("\r\n") + "\n")
     parts = line.split()
+    target = parts[1].split("/")[2] if len(parts) > 1 and "://" in parts[1] else \
+        parts[1] if len(parts) > 1 else ""
+    canned = CANNED.get(target.split(":")[0])
+    if canned:
+        c.sendall(canned[0])
+        if canned[1]:
+            time.sleep(10)
+        c.close()
+        return
     if len(parts) == 3 and parts[1].startswith("http://127.0.0.1:"):
         forward(c, parts, headers)
         return
