@@ -4,6 +4,8 @@
  * http_keephdr and on files without a header block; the "url" driver
  * reading, writing (PUT at close) and deleting, and its explanations.
  */
+#include <time.h>
+
 #include "clientfixture.h"
 
 using namespace httptest;
@@ -112,14 +114,25 @@ fclose(F_INPUT)
                              base(port), "", "l: string");
     EXPECT_EQ(r.status, 0) << r.err << r.msgs;
     EXPECT_EQ(r.out, "[first]\n[sent]\n"); /* readln takes one word */
-    /* a status other than 2xx, and a gzip body the driver did not ask for */
+    /* a status other than 2xx, a gzip body the driver did not ask for,
+     * and answers that stall past the query deadline (http_maxreqtime 1)
+     * before their status line or inside their body; the read error is
+     * reported in both, and a body cut short still gives the word read
+     * before it, so that run goes on */
     struct Case {
         std::string path, why;
-    } cases[] = {{"/status?code=404", "Not Found"}, {"/gzip", "cannot decode the gzip body"}};
+        bool stops;
+    } cases[] = {{"/status?code=404", "Not Found", true},
+                 {"/gzip", "cannot decode the gzip body", true},
+                 {"/stall", "(Connection timed out).", true},
+                 {"/stallbody", "(Connection timed out).", false}};
     for (const Case &c : cases) {
-        gentest::Result f = runc("fopen(\"url:\" + BASE + \"" + c.path + "\", F_INPUT)\n"
+        time_t t0 = time(nullptr);
+        gentest::Result f = runc("setparam(\"http_maxreqtime\", 1)\n"
+                                 "fopen(\"url:\" + BASE + \"" + c.path + "\", F_INPUT)\n"
                                  "readln(l)\nwriteln(l)\n", base(port), "", "l: string");
-        EXPECT_NE(f.status, 0) << c.path;
+        EXPECT_LT(time(nullptr) - t0, 7) << c.path;
+        EXPECT_EQ(f.status != 0, c.stops) << c.path << "\n" << f.err;
         EXPECT_NE(f.err.find(c.why), std::string::npos) << c.path << "\n" << f.err;
     }
 }
