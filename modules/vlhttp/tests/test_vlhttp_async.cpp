@@ -4,7 +4,6 @@
  * the slot table's limit, the numbering and the parameter checks.
  */
 #include <set>
-#include <time.h>
 
 #include "clientfixture.h"
 
@@ -87,22 +86,25 @@ TEST_F(HttpAsync, LimitsAndChecks)
     }
 }
 
-/* An asynchronous query's deadline: with http_maxreqtime 2, a query to
- * a handler that answers only after 8 s ends with number + 0.999 (the
- * time-out) while a quick one beside it ends with its 200. */
-TEST_F(HttpAsync, ADeadlineEndsAPendingQueryWith999)
+/* Deadlines of asynchronous queries, fixed when each is sent: two queries
+ * to a handler that answers only after 8 s, the first sent with
+ * http_maxreqtime 3 and the second with 1, end with number + 0.999 (the
+ * time-out), the second first since the thread waits for the earliest
+ * deadline; a quick query beside them ends with its 200. */
+TEST_F(HttpAsync, DeadlinesEndPendingQueriesWith999)
 {
     int port = pyserver();
     ASSERT_GT(port, 0);
-    time_t t0 = time(nullptr);
     gentest::Result r = runc(R"(
 setparam("realfmt", "%.3f")
-setparam("http_maxreqtime", 2)
 setparam("http_async", true)
-k := httpget(BASE + "/stall", DIR + "/s")
+setparam("http_maxreqtime", 3)
+k := httpget(BASE + "/stall", DIR + "/s1")
+setparam("http_maxreqtime", 1)
+k := httpget(BASE + "/stall", DIR + "/s2")
 n := httpget(BASE + "/hello", DIR + "/h")
 count := 0
-while (count < 2) do
+while (count < 3) do
   wait
   ev := getnextevent
   if getclass(ev) = EVENT_HTTPEND then
@@ -112,11 +114,10 @@ while (count < 2) do
 end-do
 )",
                              base(port), "", "n, k, count: integer\n  ev: Event");
-    EXPECT_LT(time(nullptr) - t0, 7) << "ended before the stalled handler answered";
     ASSERT_EQ(r.status, 0) << r.err << r.msgs;
-    EXPECT_EQ(r.out, "1001.200\n1000.999\n");
-    made.push_back(dir + "/s");
-    made.push_back(dir + "/h");
+    EXPECT_EQ(r.out, "1002.200\n1001.999\n1000.999\n");
+    for (const char *f : {"/s1", "/s2", "/h"})
+        made.push_back(dir + f);
     EXPECT_EQ(gentest::slurp(dir + "/h"), "hello world\n");
 }
 
