@@ -408,12 +408,15 @@ MatrixListWindow::MatrixListWindow(wxWindow *parent, int kind)
      its column as text, or why it cannot while "Show original matrix" is
      off */
   Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent &e) { openLine(e.GetIndex()); });
-  /* the toolkit's list takes the clicks in child windows of its own (rows, header) */
+  /* the toolkit's list takes the clicks in child windows of its own: its
+     lines' window, whose coordinates its hit test reads, and its header,
+     whose clicks sort and open nothing */
   for (wxWindow *child : GetChildren()) {
-    auto clicked = [this, child](wxMouseEvent &e) {
+    if (child->GetName() == "wxlistctrlcolumntitles") continue;
+    auto clicked = [this](wxMouseEvent &e) {
       e.Skip();
       int flags = 0;
-      long item = HitTest(ScreenToClient(child->ClientToScreen(e.GetPosition())), flags);
+      long item = HitTest(e.GetPosition(), flags);
       if (item >= 0 && (flags & wxLIST_HITTEST_ONITEM)) CallAfter([this, item] { openLine(item); });
     };
     child->Bind(wxEVT_LEFT_UP, clicked);

@@ -69,6 +69,9 @@ def body(exe, source, artifacts, started):
     q.wait("the middle document active", lambda s: s["active"] == paths[1])
     q.key("ctrl+End")
     q.type("! tiled")
+    # the edit is awaited before the save: the state read before the keys
+    # reached the editor is unmodified too
+    q.wait("the middle document edited", lambda s: s["modified"] == "1" and s["active"] == paths[1])
     q.key("ctrl+s")
     q.wait("saved", lambda s: s["modified"] == "0" and s["active"] == paths[1])
     with open(paths[1]) as f:
