@@ -80,9 +80,17 @@ def body(exe, source, artifacts, started):
     s = show_xi_values(q, node_centres(q.state()))
     # "[3,12%] 20": the scenario number, the percentage and the value in
     # the number style
-    styles = s["stochtextstyles"]
+    # the control styles its text when it next draws: the styles are awaited
+    coloured = lambda s: (len(s.get("stochtextstyles", "")) == 10
+                          and all(s["stochtextstyles"][k] == NUMBER_STYLE for k in (1, 3, 4, 8, 9)))
+    try:
+        s = q.wait("the first line's numbers coloured", coloured, timeout=20)
+    except Failure:
+        pass
+    styles = q.state().get("stochtextstyles", "")
     check(len(styles) == 10 and all(styles[k] == NUMBER_STYLE for k in (1, 3, 4, 8, 9)),
           "the first line's numbers coloured as numbers: %r" % styles)
+    s = q.state()
     q.shot("coloured")
     distribution_of_xi(q.state())
     items, s = menu_choice(q, "s", "the whole text selected",

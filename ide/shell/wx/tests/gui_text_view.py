@@ -109,8 +109,17 @@ def grip_drag(q, s):
     s = q.wait("the window sized by its grip",
                lambda s: [int(v) for v in s["textrect"].split()][2] >= before[2] + 100
                and [int(v) for v in s["textrect"].split()][3] >= before[3] + 60)
+    # the drag's last motions may still be on their way: the size is the one
+    # two reads in a row agree on
+    last = s["textrect"]
+    for _ in range(50):
+        time.sleep(0.2)
+        now = q.state()["textrect"]
+        if now == last:
+            break
+        last = now
     q.shot("gripped")
-    return [int(v) for v in s["textrect"].split()]
+    return [int(v) for v in last.split()]
 
 
 def body(exe, source, artifacts, started):

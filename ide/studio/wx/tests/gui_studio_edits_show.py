@@ -119,8 +119,16 @@ def control_moved_onto_a_later_group_shows(exe, artifacts, started):
         for k in range(1, 9):
             move_pointer(bx + (fx + 60 - bx) * k // 8, by + (fy + 400 - by) * k // 8)
         q.wait("the copy cursor over the free surface", lambda s: s["palette_cursor"] == "copy")
-        move_pointer(fx + c[1] + 40, fy + c[2] + c[4] // 2)
-        q.wait("the no-drop cursor over the check box", lambda s: s["palette_cursor"] == "nodrop")
+        # a motion a loaded display drops is made again, a pixel aside
+        for k in range(6):
+            move_pointer(fx + c[1] + 40 + k % 2, fy + c[2] + c[4] // 2)
+            try:
+                q.wait("the no-drop cursor over the check box", lambda s: s["palette_cursor"] == "nodrop",
+                       timeout=10)
+                break
+            except Failure:
+                if k == 5:
+                    raise
         move_pointer(bx, by)
     finally:
         sh("xdotool", "mouseup", "1")
