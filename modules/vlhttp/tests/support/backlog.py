@@ -4,10 +4,11 @@ own until one more cannot connect within half a second; from then on the
 kernel drops every new connection request, so a client's connect waits
 until its own deadline. Writes its port to the file named first once the
 queue is full."""
-import os
 import socket
 import sys
 import time
+
+from portfile import write_port
 
 
 def main():
@@ -27,9 +28,7 @@ def main():
         fillers.append(c)
     else:
         sys.exit("the accept queue did not fill")
-    with open(sys.argv[1] + ".tmp", "w") as f:
-        f.write("%d\n" % port)
-    os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+    write_port(sys.argv[1], port)
     while True:
         time.sleep(60)
 

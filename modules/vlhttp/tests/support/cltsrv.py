@@ -10,6 +10,8 @@ import time
 import urllib.parse
 import zlib
 
+from portfile import write_port
+
 STORE = {}
 ZEROS = {}
 
@@ -156,10 +158,7 @@ def main():
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         ctx.load_cert_chain(sys.argv[3], sys.argv[4])
         srv.socket = ctx.wrap_socket(srv.socket, server_side=True)
-    with open(sys.argv[1] + ".tmp", "w") as f:
-        f.write("%d\n" % srv.server_address[1])
-    import os
-    os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+    write_port(sys.argv[1], srv.server_address[1])
     srv.serve_forever()
 
 

@@ -5,12 +5,13 @@ refused with 403. A few made-up targets get a faulty answer instead (see
 CANNED): a refusal, status lines the client must not take, a hang-up and a
 proxy that stalls. Logs each request line to the file named second. Writes
 its port to the file named first."""
-import os
 import select
 import socket
 import sys
 import threading
 import time
+
+from portfile import write_port
 
 # Answers to "CONNECT <host>:<port>" by host: bytes sent, then whether the
 # proxy stalls (10 s, past any deadline of the tests) before hanging up.
@@ -88,9 +89,7 @@ def main():
     s = socket.socket()
     s.bind(("127.0.0.1", 0))
     s.listen(16)
-    with open(sys.argv[1] + ".tmp", "w") as f:
-        f.write("%d\n" % s.getsockname()[1])
-    os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+    write_port(sys.argv[1], s.getsockname()[1])
     while True:
         c, _ = s.accept()
         threading.Thread(target=serve, args=(c, sys.argv[2]), daemon=True).start()
