@@ -108,8 +108,8 @@ def body(exe, source, artifacts, started):
           "the strip drawn apart from the editor: %s against %s" % (strip_px, editor_px))
 
     # the pointer on the strip shows the pane in full, where the strip was
-    move_pointer(sx, sy)
-    s = q.wait("the pane shown again", lambda s: look(s)[:2] == (1, 0) and shown(look(s)[2]))
+    s = q.move_until("the pane shown again", lambda s: look(s)[:2] == (1, 0) and shown(look(s)[2]),
+                     [(sx, sy), (sx, sy + 20)])
     _, _, pane, strip = look(s)
     check(not shown(strip), "the strip gone: %s" % s["autohide"])
     check(pane[0] + pane[2] <= fx + fw and abs(pane[2] - width) <= 2,
@@ -117,8 +117,8 @@ def body(exe, source, artifacts, started):
     q.shot("shown")
     # back over the editor: collapsed again
     edit = rect_of(s, "editor")
-    move_pointer(edit[0] + edit[2] // 2, edit[1] + edit[3] // 2)
-    s = q.wait("collapsed again", lambda s: look(s)[:2] == (1, 1) and shown(look(s)[3]))
+    s = q.move_until("collapsed again", lambda s: look(s)[:2] == (1, 1) and shown(look(s)[3]),
+                     [(edit[0] + edit[2] // 2, edit[1] + edit[3] // 2), (edit[0] + edit[2] // 3, edit[1] + edit[3] // 3)])
     q.shot("collapsed-again")
 
     # View > Run Bar closes the collapsed pane, strip and all, and opens it in full

@@ -93,6 +93,27 @@ class Qen:
         self.shot("timeout")
         raise Failure("timed out waiting for %s; last state:\n%s" % (what, self.state()))
 
+    def move_until(self, what, pred, points, timeout=TIMEOUT):
+        """Moves the pointer from point to point until the state shows pred, as
+        a hand moves on: on a loaded display a window can miss one motion."""
+        end, i = time.time() + timeout, 0
+        while time.time() < end:
+            move_pointer(*points[i % len(points)])
+            i += 1
+            step = time.time() + 2
+            while time.time() < min(step, end):
+                if self.proc.poll() is not None:
+                    raise Failure("qen ended (status %s) while waiting for %s" % (self.proc.returncode, what))
+                s = self.state()
+                try:
+                    if s and pred(s):
+                        return s
+                except (KeyError, ValueError, IndexError):
+                    pass
+                time.sleep(0.1)
+        self.shot("timeout")
+        raise Failure("timed out moving the pointer for %s; last state:\n%s" % (what, self.state()))
+
     def windows(self, name):
         r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=30)
