@@ -56,9 +56,6 @@ public:
   std::string description(const std::string &name) {
     return resolveDescription(model.symbols, name, text);
   }
-  const ProcedureInfo *procedureAtLine(int line) const {
-    return qen::procedureAtLine(procedures, line);
-  }
 };
 
 /* What the symbol tips read of the run context's loaded model: inspectable

@@ -594,11 +594,6 @@ bool ExecThread::waitUnloadDone(int ms) {
   return plat_event_wait(&s_->rc.unloadDoneEvent, ms) != 0;
 }
 
-void ExecThread::consoleInput(const std::string &line) {
-  s_->rc.putConsoleInput(line);
-  plat_event_set(&s_->rc.consoleInputEvent);
-}
-
 /* The default hooks around a run do nothing (out of line: one copy for
    every hook class). */
 void RunHooks::beforeRun() {}

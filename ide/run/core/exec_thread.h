@@ -129,8 +129,6 @@ public:
      waitUnloadDone waits for the worker (ms < 0: no limit). */
   void requestUnload();
   bool waitUnloadDone(int ms);
-  /* A console line entered in the run pane. */
-  void consoleInput(const std::string &line);
 
   /* Waits until the thread is idle again (ms < 0: no limit); true when it is. */
   bool waitIdle(int ms);

@@ -43,14 +43,6 @@ long decimalCount(const std::string &s) {
 
 } // namespace
 
-void IdentifierBlockReader::feed(const std::string &piece) {
-  size_t nl = piece.find('\n');
-  if (nl == std::string::npos || nl == 0) return;
-  std::string line = piece.substr(0, nl);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (!line.empty()) feedLine(line);
-}
-
 void IdentifierBlockReader::feedLine(const std::string &raw) {
   std::string line = withoutLineEnd(raw);
   if (!inBlock_) {

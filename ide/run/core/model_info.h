@@ -36,9 +36,6 @@ struct IdentifierInfo {
 class IdentifierBlockReader {
 public:
   explicit IdentifierBlockReader(IdentifierInfo &info) : info_(info) {}
-  /* one piece of text: cut at its first newline; a piece without a newline
-     (or empty once cut) is ignored */
-  void feed(const std::string &piece);
   /* one line without its line end */
   void feedLine(const std::string &line);
   bool inBlock() const { return inBlock_; }

@@ -243,7 +243,6 @@ void SnapshotStore::fetchColumns(void *p) {
     ColumnInfo &c = snapshot.columns[static_cast<size_t>(i)];
     c.index = i;
     c.name = opt_.name(p, 2, i);
-    if (!c.name.empty()) c.groupText = groupName(c.name);
     double lb = kNoValue, ub = kNoValue;
     int nz = 0;
     char type = 0;
@@ -252,8 +251,7 @@ void SnapshotStore::fetchColumns(void *p) {
     c.upper = ub;
     c.nonzeros = nz;
     c.type = type;
-    c.groupText += ' ';
-    c.groupText += type;
+    c.groupText = groupText(c.name, type);
     snapshot.columnOrder[static_cast<size_t>(i)] = i;
     snapshot.columnOrder2[static_cast<size_t>(i)] = i;
   }
@@ -268,7 +266,6 @@ void SnapshotStore::fetchRows(void *p, double lpObjective) {
     RowInfoRecord &r = snapshot.rows[static_cast<size_t>(i)];
     r.index = i;
     r.name = opt_.name(p, 1, i);
-    if (!r.name.empty()) r.groupText = groupName(r.name);
     double rhs = kNoValue, range = kNoValue;
     int nz = 0;
     char type = 0;
@@ -277,8 +274,7 @@ void SnapshotStore::fetchRows(void *p, double lpObjective) {
     r.range = range;
     r.nonzeros = nz;
     r.type = type;
-    r.groupText += ' ';
-    r.groupText += type;
+    r.groupText = groupText(r.name, type);
     snapshot.rowOrder[static_cast<size_t>(i)] = i;
   }
   snapshot.objective = RowInfoRecord();

@@ -548,7 +548,7 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
   d->paneCore.setFrame(frame);
   d->paneCore.init();
   pane->onEnter = [d](const std::string &text) {
-    if (!ConsoleInput::enter(text, d->pane->consoleInputEnabled(), d->rc, d->out)) return false;
+    if (!d->paneCore.onEnter(text)) return false;
     d->out.flush();
     return true;
   };

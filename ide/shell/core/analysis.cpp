@@ -140,12 +140,6 @@ bool locateSubroutine(const std::vector<std::string> &lines, int locationLine,
   return true;
 }
 
-const ProcedureInfo *procedureAtLine(const std::vector<ProcedureInfo> &procs, int line) {
-  for (const ProcedureInfo &p : procs)
-    if (line >= p.firstLine && line <= p.lastLine) return &p;
-  return nullptr;
-}
-
 /* The procedure comes from the model at modelPath: its file name is found
    there with its first occurrence ending that path. */
 static bool ofModelFile(const ProcedureInfo &p, const std::string &modelPath) {

@@ -57,8 +57,6 @@ int findSubroutineStart(const std::vector<std::string> &lines, int from,
 bool locateSubroutine(const std::vector<std::string> &lines, int locationLine,
                       ProcedureInfo *p);
 
-/* The first procedure whose range encloses the 1-based line, or null. */
-const ProcedureInfo *procedureAtLine(const std::vector<ProcedureInfo> &procs, int line);
 /* The status bar's procedure pane: the header of the first procedure of the
    model at modelPath (its file name ends that path) enclosing the 0-based
    caret line; empty when none does. */

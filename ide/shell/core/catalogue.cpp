@@ -46,11 +46,6 @@ std::string CompilerMessages::streamName() {
   return buf;
 }
 
-void CompilerMessages::add(const std::string &line) {
-  std::lock_guard<std::mutex> g(lock_);
-  lines_.push_back(line);
-}
-
 size_t CompilerMessages::count() {
   std::lock_guard<std::mutex> g(lock_);
   return lines_.size();

@@ -23,7 +23,6 @@ public:
   static CompilerMessages &instance();
   /* the stream name that directs the error stream here ("cb:0x.../b") */
   static std::string streamName();
-  void add(const std::string &line);
   size_t count();
   /* the messages from index from on, removed from the list */
   std::vector<std::string> takeFrom(size_t from);

@@ -515,23 +515,4 @@ RegexSearch findAllRegex(const std::string &text, const std::string &pattern,
   return matches.empty() ? RegexSearch::NotFound : RegexSearch::Found;
 }
 
-RegexSearch replaceAllRegex(std::string &text, const std::string &pattern,
-                            const std::string &replacement, int *count) {
-  if (count) *count = 0;
-  std::vector<TextMatch> all;
-  RegexSearch r = findAllRegex(text, pattern, all);
-  if (r != RegexSearch::Found) return r;
-  std::string out;
-  size_t kept = 0;  // text before this is in out
-  for (const TextMatch &m : all) {
-    out.append(text, kept, m.start - kept);
-    out += replacement;
-    kept = m.start + m.length;
-  }
-  out.append(text, kept, std::string::npos);
-  text.swap(out);
-  if (count) *count = (int)all.size();
-  return RegexSearch::Found;
-}
-
 } // namespace qen

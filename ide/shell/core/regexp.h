@@ -100,10 +100,6 @@ RegexSearch findRegex(const std::string &text, const std::string &pattern, size_
    search starts one byte further. Empty unless the result is Found. */
 RegexSearch findAllRegex(const std::string &text, const std::string &pattern,
                          std::vector<TextMatch> &matches);
-/* Every match of findAllRegex replaced by `replacement` taken literally. The text
-   changes only when the result is Found (count: the replacements). */
-RegexSearch replaceAllRegex(std::string &text, const std::string &pattern,
-                            const std::string &replacement, int *count);
 
 } // namespace qen
 

@@ -1,9 +1,8 @@
 /*
 ** What the IDE's lists do with a text dropped on them or dragged out of
-** them, and the string-array helpers of the owner-drawn lists: the first
-** line of a dropped text, the row of the watch list that takes it, the
-** widest text a list has seen (its horizontal scroll extent), and a
-** case-sensitive search and a stable case-insensitive bubble sort.
+** them: the first line of a dropped text, the row of the watch list that
+** takes it, and the widest text a list has seen (its horizontal scroll
+** extent).
 */
 #ifndef QEN_CORE_TEXT_DROPS_H
 #define QEN_CORE_TEXT_DROPS_H
@@ -33,14 +32,6 @@ public:
 private:
   int widest_ = 0;
 };
-
-/* index of the first element equal to text (case-sensitive), -1 when none */
-int findStringInArray(const std::vector<std::string> &a, const std::string &text);
-/* exchanges elements i and i + 1 when the first is greater without regard
-   to case: 1 when exchanged, 0 when in order or out of range */
-int swapIfGreater(std::vector<std::string> &a, size_t i);
-/* passes of swapIfGreater until one exchanges nothing */
-void bubbleSortStringArray(std::vector<std::string> &a);
 
 } // namespace qen
 

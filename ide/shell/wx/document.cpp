@@ -53,8 +53,11 @@ bool QenDocument::OnSaveModified() {
 }
 
 bool QenDocument::OnCloseDocument() {
-  if (MainFrame *f = MainFrame::get())
-    if (f->refuseCloseDuringRun()) return false;
+  MainFrame *f = MainFrame::get();
+  if (f && f->refuseCloseDuringRun()) return false;
+  // the tab table forgets the document before its editor window goes; the
+  // tabs are rebuilt once the view has closed (documentsChanged)
+  if (f && editor()) f->documentTable().remove(editor()->path());
   return wxDocument::OnCloseDocument();
 }
 

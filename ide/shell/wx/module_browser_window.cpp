@@ -147,11 +147,10 @@ private:
   void select(long index) {
     if (index < 0 || index >= static_cast<long>(entries_.size())) return;
     selected_ = entries_[index].name;
-    contents_ = browser_.fill(selected_);
+    contents_ = browser_.select(selected_);
     static const std::map<std::string, std::string> none;
     status_->SetLabel(toWx(ModuleBrowser::statusLine(selected_, contents_, g_loadErrors ? *g_loadErrors : none)));
     for (int l = 0; l < kBrowserListCount; ++l) show(l);
-    browser_.sortDirection = 1;
   }
 
   /* the rows of a list as the core holds them now */

@@ -687,14 +687,6 @@ int FormEditor::loadElement(const void *rootp)
     return 0;
 }
 
-int FormEditor::loadFormText(const std::string &bytes)
-{
-    tadform::Element root;
-    if (tadform::parseText(bytes, &root) != tadform::ReadOk)
-        return 2;
-    return loadElement(&root);
-}
-
 int FormEditor::loadFormFile(const std::string &path)
 {
     tadform::Element root;

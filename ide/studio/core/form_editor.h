@@ -128,7 +128,6 @@ class FormEditor {
     std::string writeFormXML();
     /* 0 read, 1 cannot be opened, 2 not a form file, -1 failed while building */
     int loadFormFile(const std::string &path);
-    int loadFormText(const std::string &bytes);
     /* writes the form file as a whole through the safe replace (a failed
        write keeps the old file; a FIFO or device is written in place) and
        marks the form saved: 0, or the errno of the failure */

@@ -69,8 +69,6 @@ std::string format(const char *fmt, ...) {
 
 } // namespace
 
-bool Calculator::isFunction(const std::string &name) { return findFunction(name) != nullptr; }
-
 void Calculator::fail(const std::string &text) {
   error_ = text;
   failed_ = true;

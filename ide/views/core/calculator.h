@@ -52,7 +52,6 @@ public:
   const std::string &errorText() const { return error_; }
   const std::vector<Token> &tokens() const { return tokens_; }
 
-  static bool isFunction(const std::string &name);
 
 private:
   std::vector<Token> tokens_;

@@ -217,12 +217,6 @@ std::string pauseText(const std::string &message) {
   return message.empty() ? std::string() : "Paused: " + message;
 }
 
-std::string userGraphEraseTitle(const std::string &time, unsigned millis, const std::string &path) {
-  char ms[32];
-  std::snprintf(ms, sizeof ms, ".%03u     ", millis % 1000);
-  return time + ms + path;
-}
-
 int UserGraphDrawing::addPlot(const std::string &name, uint32_t colour) {
   if (graph_.plotCount() >= kQenMaxPlots) return -1;
   int h = graph_.addPlot(name, kUserShapeStyle, colour);

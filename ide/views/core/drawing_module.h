@@ -78,10 +78,6 @@ void setDrawingSink(DrawingSink *sink);
 /* "Paused: " + message, or empty for an empty message */
 std::string pauseText(const std::string &message);
 
-/* The title an erased graph is saved under: "%H:%M:%S" of the local time,
-   ".%03d     " with the milliseconds, then the model's path. */
-std::string userGraphEraseTitle(const std::string &time, unsigned millis, const std::string &path);
-
 /* The GUI side: the graph operations of the drawing requests on one user
    graph (the run pane's). */
 class UserGraphDrawing {

@@ -10,12 +10,6 @@
 
 namespace qen {
 
-const EntityNode *EntityNode::child(const std::string &t) const {
-  for (const EntityNode &c : children)
-    if (c.text == t) return &c;
-  return nullptr;
-}
-
 bool entityPresent(TRNMmodel *model, const std::string &name, InfoShape shape) {
   if (!model) return false;
   vlcell v;

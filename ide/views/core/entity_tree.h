@@ -33,7 +33,6 @@ struct EntityNode {
   bool hasValue = false;      /* a snapshot's leaf: value holds its value text */
   std::string value;
   std::vector<EntityNode> children;
-  const EntityNode *child(const std::string &text) const;
 };
 
 struct EntityTree {

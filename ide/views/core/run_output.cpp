@@ -108,12 +108,6 @@ int SourceFileTable::findByEitherName(const std::string &name) const {
   return -1;
 }
 
-int SourceFileTable::findByFullName(const std::string &name) const {
-  for (size_t i = 0; i < files_.size(); ++i)
-    if (sameNoCase(files_[i].fullName, name)) return static_cast<int>(i);
-  return -1;
-}
-
 TraceBar traceBar(const std::string &text, int style, const SourceFileTable &files) {
   TraceBar bar;
   if (style != 16 && style != 17) return bar;
@@ -122,11 +116,11 @@ TraceBar traceBar(const std::string &text, int style, const SourceFileTable &fil
   if (!traceLineFields(text, "):", &line, &len)) return bar;
   std::string name = text.substr(11, len);
   long lines = 100;                    /* a file the table does not know */
-  for (const SourceFile &f : files.files())
-    if (sameNoCase(f.fullName, name) || sameNoCase(f.shortName, name)) {
-      lines = f.lines == 0 ? 100000 : f.lines;
-      break;
-    }
+  int at = files.findByEitherName(name);
+  if (at >= 0) {
+    int n = files.files()[static_cast<size_t>(at)].lines;
+    lines = n == 0 ? 100000 : n;
+  }
   bar.shown = true;
   bar.nameStart = 11;
   bar.nameLength = len;

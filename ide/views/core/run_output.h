@@ -50,9 +50,8 @@ public:
   void clear() { files_.clear(); }
   void add(SourceFile f) { files_.push_back(std::move(f)); }
   const std::vector<SourceFile> &files() const { return files_; }
-  /* both ignore case; -1 when absent */
+  /* the file whose full or short name it is, ignoring case; -1 when absent */
   int findByEitherName(const std::string &name) const;
-  int findByFullName(const std::string &name) const;
 
 private:
   std::vector<SourceFile> files_;

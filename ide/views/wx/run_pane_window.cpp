@@ -426,11 +426,8 @@ void RunPaneWindow::onOutputMenu(wxContextMenuEvent &e) {
 }
 
 void RunPaneWindow::onInputEnter(wxCommandEvent &) {
-  // taken: the core echoed it and woke the model, the line empties
-  if (onEnter && onEnter(utf8(input_->GetValue()))) {
-    input_->Clear();
-    enableConsoleInput(false);
-  }
+  // taken: the core echoed it, woke the model and disabled the line, which empties
+  if (onEnter && onEnter(utf8(input_->GetValue()))) input_->Clear();
 }
 
 void RunPaneWindow::onOutputUpdate(wxStyledTextEvent &e) {

@@ -111,10 +111,10 @@ TEST(EditorAnalysisTest, ProceduresForwardDeclarationsRecordsAndIncludes) {
   EXPECT_EQ(byName["weigh"].firstLine, 25);
   EXPECT_EQ(byName["weigh"].lastLine, 27);
   EXPECT_TRUE(byName["weigh"].isFunction);
-  ASSERT_NE(a.procedureAtLine(22), nullptr);
-  EXPECT_EQ(a.procedureAtLine(22)->name, "fill");
-  EXPECT_EQ(a.procedureAtLine(26)->name, "weigh");
-  EXPECT_EQ(a.procedureAtLine(18), nullptr);
+  // the status bar's procedure pane at caret lines (0-based) in and out of them
+  EXPECT_EQ(procedureHeaderAt(a.procedures, "/m/Plan.vrl", 21), "procedure fill(n: integer, s: string)");
+  EXPECT_EQ(procedureHeaderAt(a.procedures, "/m/Plan.vrl", 25), byName["weigh"].header);
+  EXPECT_EQ(procedureHeaderAt(a.procedures, "/m/Plan.vrl", 17), "");
   EXPECT_EQ(a.lineCount, 30);
 
   // completion after "." on a record variable and on an indexed one

@@ -174,6 +174,12 @@ protected:
     rc.compileFailed = false;
   }
   void start() { exec.reset(new ExecThread(rc, options, sink)); }
+  /* a console line entered as the run pane's Enter hands it over: the line
+     first, then the model's input wait woken */
+  void enterLine(const std::string &line) {
+    rc.putConsoleInput(line);
+    plat_event_set(&rc.consoleInputEvent);
+  }
   /* runs to the end */
   void runToEnd(RunMode mode = RunMode::Normal) {
     ASSERT_TRUE(exec->run(mode));
@@ -266,10 +272,10 @@ TEST_F(ExecThreadTest, ConsoleInputLongerThanTheBufferKeepsItsRemainder) {
   start();
   ASSERT_TRUE(exec->run());
   ASSERT_TRUE(sink.waitFor([&] { return sink.inputWanted >= 1; }));
-  exec->consoleInput(std::string(5000, 'a') + "xyz");   /* no newline: one is added */
+  enterLine(std::string(5000, 'a') + "xyz");   /* no newline: one is added */
   ASSERT_TRUE(sink.waitOutput("got 5003 xyz\n"));
   ASSERT_TRUE(sink.waitFor([&] { return sink.inputWanted >= 2; }));
-  exec->consoleInput("next\n");
+  enterLine("next\n");
   ASSERT_TRUE(exec->waitIdle(60000));
   EXPECT_NE(sink.out().find("then next\n"), std::string::npos) << sink.out();
   EXPECT_EQ(sink.ev().back(), "ended 0");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 #include "compile_recorders.h"
@@ -48,20 +49,20 @@ TEST(IdentifierBlockReaderTest, ArrayLinesInsideTheBlock) {
   }
 }
 
-TEST(IdentifierBlockReaderTest, PiecesAreCutAtTheirFirstNewline) {
+/* The information compile's stream hands its text over in pieces; the
+   compile reads the lines they make (the stream's write cuts them at each
+   line feed, a carriage return dropped). */
+TEST(IdentifierBlockReaderTest, StreamPiecesAreReadAsTheLinesTheyMake) {
+  CompilerMessages &m = CompilerMessages::instance();
+  m.takeAll();
+  for (const char *piece : {"DICO_", "START\r\n", "\n", "Ax,1,S:real\nAy,1,T:real\n", "Az,1,", "U:real\n",
+                            "DICO_END\n", "Aw,1,V:real"})
+    CompilerMessages::write(nullptr, nullptr, piece, static_cast<int>(std::strlen(piece)));
   IdentifierInfo info;
   IdentifierBlockReader r(info);
-  r.feed("");
-  r.feed("DICO_START");  /* no newline: ignored */
+  for (const std::string &l : m.takeAll()) r.feedLine(l);
   EXPECT_FALSE(r.inBlock());
-  r.feed("DICO_START\n");
-  EXPECT_TRUE(r.inBlock());
-  r.feed("\n");
-  r.feed("Ax,1,S:real\nAy,1,T:real\n"); /* only the first line counts */
-  r.feed("Az,1,T:real");                /* no newline */
-  r.feed("DICO_END\n");
-  EXPECT_FALSE(r.inBlock());
-  EXPECT_EQ(info.arrays, (std::map<std::string, Sets>{{"x", {"S"}}}));
+  EXPECT_EQ(info.arrays, (std::map<std::string, Sets>{{"x", {"S"}}, {"y", {"T"}}, {"z", {"U"}}}));
 }
 
 TEST(InfoLinesTest, KeptLinesForTheEditor) {

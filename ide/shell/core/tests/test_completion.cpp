@@ -365,11 +365,11 @@ TEST(Analysis, SubroutineRangesAndTheProcedureAtALine) {
   EXPECT_EQ(p3.firstLine, 9);
   EXPECT_EQ(p3.lastLine, 11);
   std::vector<ProcedureInfo> procs = {p1, p2, p3};
-  EXPECT_EQ(procedureAtLine(procs, 3)->name, "first");
-  EXPECT_EQ(procedureAtLine(procs, 7)->name, "second");
-  EXPECT_EQ(procedureAtLine(procs, 10)->name, "third");
-  EXPECT_EQ(procedureAtLine(procs, 1), nullptr);
-  EXPECT_EQ(procedureAtLine(procs, 8), nullptr);
+  // the status bar's procedure pane at a caret line (0-based) of that model
+  struct { int caret; const char *header; } at[] = {
+      {2, "procedure first(a: integer)"}, {6, "function    second: real"}, {9, "function third: real"},
+      {0, ""}, {7, ""}};
+  for (auto &c : at) EXPECT_EQ(procedureHeaderAt(procs, "/w/m.vrl", c.caret), c.header) << c.caret;
 }
 
 /* Lines added or removed above or inside a procedure move its range with

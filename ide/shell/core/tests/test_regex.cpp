@@ -380,6 +380,14 @@ TEST(RegExp, HostilePatternsAndTexts) {
   EXPECT_FALSE(re.gaveUp());
 }
 
+// Replace-all as the editor does it: each match of findAllRegex replaced by
+// the text taken literally, from the last match back (earlier offsets hold).
+static std::string replacedAll(const std::string &text, const std::vector<TextMatch> &all, const std::string &with) {
+  std::string out = text;
+  for (auto m = all.rbegin(); m != all.rend(); ++m) out.replace(m->start, m->length, with);
+  return out;
+}
+
 // Find (forward, backward, with and without wrapping) and replace-all over an
 // editor's text, against Python's search from a position and subn.
 TEST(RegexFindReplace, AgreesWithPython) {
@@ -422,10 +430,11 @@ TEST(RegexFindReplace, AgreesWithPython) {
                                 << (f.wrap ? " wrapping" : "");
   }
   for (const Repl &rp : repls) {
-    std::string text = rp.text;
-    int n = -1;
-    RegexSearch r = replaceAllRegex(text, rp.pattern, rp.with, &n);
+    std::vector<TextMatch> all;
+    RegexSearch r = findAllRegex(rp.text, rp.pattern, all);
+    int n = static_cast<int>(all.size());
     EXPECT_EQ(r, n > 0 ? RegexSearch::Found : RegexSearch::NotFound) << rp.pattern;
+    std::string text = replacedAll(rp.text, all, rp.with);
     EXPECT_EQ((text.empty() ? "-" : hex(text)) + " " + std::to_string(n), expect[k++])
         << rp.pattern << " over \"" << rp.text.substr(0, 30) << "\" gives \"" << text << "\"";
   }
@@ -435,16 +444,11 @@ TEST(RegexFindReplace, BadPatternsAndGivingUpLeaveTheTextAlone) {
   TextMatch m;
   EXPECT_EQ(findRegex("abc", "(a", 0, true, true, m), RegexSearch::BadPattern);
   EXPECT_EQ(findRegex("abc", "a**", 0, false, true, m), RegexSearch::BadPattern);
-  std::string text = "abc";
-  int n = -1;
-  EXPECT_EQ(replaceAllRegex(text, "[c-a]", "x", &n), RegexSearch::BadPattern);
-  EXPECT_EQ(text, "abc");
-  EXPECT_EQ(n, 0);
-  std::string as = std::string(3000, 'a') + "b" + std::string(3000, 'a');
-  text = as;
-  EXPECT_EQ(replaceAllRegex(text, "b|(a+)*c", "x", &n), RegexSearch::GaveUp);
-  EXPECT_EQ(text, as);
   std::vector<TextMatch> all(1);
+  EXPECT_EQ(findAllRegex("abc", "[c-a]", all), RegexSearch::BadPattern);
+  EXPECT_TRUE(all.empty());
+  std::string as = std::string(3000, 'a') + "b" + std::string(3000, 'a');
+  all.resize(1);
   EXPECT_EQ(findAllRegex(as, "b|(a+)*c", all), RegexSearch::GaveUp);
   EXPECT_TRUE(all.empty());
   EXPECT_EQ(findAllRegex("xaxbx", "x", all), RegexSearch::Found);

@@ -1,4 +1,4 @@
-// Dropped texts, the watch list's free row, list extents, string arrays.
+// Dropped texts, the watch list's free row, list extents.
 #include <gtest/gtest.h>
 
 #include "text_drops.h"
@@ -22,18 +22,4 @@ TEST(TextDrops, WidestExtentGrowsOnce) {
   EXPECT_EQ(w.widest(), 2400);
   w.reset();
   EXPECT_EQ(w.widest(), 0);
-}
-
-TEST(TextDrops, StringArrays) {
-  std::vector<std::string> a{"b", "A", "a"};
-  bubbleSortStringArray(a);
-  EXPECT_EQ(a, (std::vector<std::string>{"A", "a", "b"}));  /* equal without case: order kept */
-  EXPECT_EQ(findStringInArray({"ABC", "abc"}, "abc"), 1);
-  EXPECT_EQ(findStringInArray({"ABC"}, "abc"), -1);
-  std::vector<std::string> s{"x", "Y"};
-  EXPECT_EQ(swapIfGreater(s, 0), 0);
-  EXPECT_EQ(swapIfGreater(s, 1), 0);  /* no element after the last */
-  std::vector<std::string> t{"z", "a"};
-  EXPECT_EQ(swapIfGreater(t, 0), 1);
-  EXPECT_EQ(t, (std::vector<std::string>{"a", "z"}));
 }

@@ -24,6 +24,16 @@ std::string tempPath(const char *name)
     return std::string(t && *t ? t : "/tmp") + "/qen_studio_" + std::to_string(getpid()) + "_" + name;
 }
 
+/* loads a form text as the studio opens a form: from a file (this test's own) */
+int loadThroughFile(FormEditor &f, const std::string &text, const char *name)
+{
+    std::string p = tempPath(name);
+    std::ofstream(p, std::ios::binary) << text;
+    int r = f.loadFormFile(p);
+    unlink(p.c_str());
+    return r;
+}
+
 } // namespace
 
 TEST(FormFile, EmptyFormIsFiveLines)
@@ -130,7 +140,7 @@ TEST(FormFile, ReadBackTextsIdsAndDefaults)
     /* the euro sign is one windows-1252 byte; the others references */
     EXPECT_NE(text.find("Gr\xfc\xdf" "e \x80" "5 &#10003; &#28450;"), std::string::npos);
     FormEditor g;
-    ASSERT_EQ(g.loadFormText(text), 0);
+    ASSERT_EQ(loadThroughFile(g, text, "roundtrip.rsc"), 0);
     ASSERT_EQ(g.objects().size(), 4u);
     EXPECT_EQ(g.objects()[0]->caption, a->caption);
     EXPECT_EQ(g.objects()[1]->caption, e->caption); /* uncut */
@@ -155,7 +165,7 @@ TEST(FormFile, ReadBackTextsIdsAndDefaults)
         "<group id=\"4\" name=\"other\" state=\"0\"><member name=\"t\"/></group>"
         "</form></tad_head>";
     FormEditor r;
-    ASSERT_EQ(r.loadFormText(file), 0);
+    ASSERT_EQ(loadThroughFile(r, file, "read.rsc"), 0);
     ASSERT_EQ(r.objects().size(), 3u);
     EXPECT_EQ(r.objects()[0]->id, 1);
     EXPECT_EQ(r.objects()[1]->id, 2);

@@ -234,7 +234,6 @@ TEST_F(Drawing, LaterErasesSaveTheGraphTheyClear) {
   EXPECT_EQ(gui->graph.historyTitle(0), "12:00:00.000     /models/t.vrl");
   ASSERT_TRUE(gui->graph.selectHistory("12:00:00.000     /models/t.vrl"));
   EXPECT_EQ(gui->graph.plotCount(), 0);  // the later entry: the empty graph of the last erase
-  EXPECT_EQ(userGraphEraseTitle("09:05:01", 1042, "/m.vrl"), "09:05:01.042     /m.vrl");
 }
 
 TEST_F(Drawing, RgbZoomPauseAndLongTexts) {

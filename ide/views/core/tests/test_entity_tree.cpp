@@ -16,6 +16,13 @@ namespace {
 
 typedef std::vector<std::string> Names;
 
+/* the child item of that text, null when none */
+const EntityNode *childOf(const EntityNode &n, const std::string &text) {
+  for (const EntityNode &c : n.children)
+    if (c.text == text) return &c;
+  return nullptr;
+}
+
 Names texts(const EntityNode &n) {
   Names v;
   for (const EntityNode &c : n.children) v.push_back(c.text);
@@ -67,20 +74,20 @@ TEST_F(EntityTreeTest, SectionsShapesProblemsAndNames) {
 
   const EntityNode &prim = t.items[3];
   EXPECT_EQ(texts(prim), (Names{"scalars:", "arrays:", "sets:", "lists:"}));
-  EXPECT_EQ(texts(*prim.child("scalars:")), (Names{"i"}));
+  EXPECT_EQ(texts(*childOf(prim, "scalars:")), (Names{"i"}));
   /* E has no entry and S0 no element: not shown */
-  Names arrays = texts(*prim.child("arrays:"));
+  Names arrays = texts(*childOf(prim, "arrays:"));
   std::sort(arrays.begin(), arrays.end());
   EXPECT_EQ(arrays, (Names{"D", "R"}));
-  EXPECT_EQ(texts(*prim.child("sets:")), (Names{"S"}));
-  EXPECT_EQ(texts(*prim.child("lists:")), (Names{"L"}));
-  EXPECT_EQ(prim.child("arrays:")->image, ImageArrays);
-  EXPECT_EQ(prim.child("scalars:")->children[0].image, 7);
+  EXPECT_EQ(texts(*childOf(prim, "sets:")), (Names{"S"}));
+  EXPECT_EQ(texts(*childOf(prim, "lists:")), (Names{"L"}));
+  EXPECT_EQ(childOf(prim, "arrays:")->image, ImageArrays);
+  EXPECT_EQ(childOf(prim, "scalars:")->children[0].image, 7);
 
   const EntityNode &subs = t.items[4];
   EXPECT_EQ(texts(subs), (Names{"functions:", "procedures:"}));
-  EXPECT_EQ(subs.child("functions:")->children[0].image, 25);
-  EXPECT_EQ(subs.child("procedures:")->children[0].image, ImageProcedure);
+  EXPECT_EQ(childOf(subs, "functions:")->children[0].image, 25);
+  EXPECT_EQ(childOf(subs, "procedures:")->children[0].image, ImageProcedure);
   EXPECT_EQ(texts(t.items[5]), (Names{"T"}));
 
   const EntityNode &probs = t.items[6];
@@ -133,20 +140,20 @@ TEST_F(EntityTreeTest, EachProblemListsTheVariablesAndConstraintsItUses) {
   ASSERT_EQ(texts(probs), (Names{"Main Problem", "PB(1)", "PB(2)", "pb"}));
   const EntityNode &main = probs.children[0];
   ASSERT_EQ(texts(main), (Names{"Decision Variables", "Constraints"}));
-  const EntityNode &vars = *main.child("Decision Variables");
+  const EntityNode &vars = *childOf(main, "Decision Variables");
   ASSERT_EQ(texts(vars), (Names{"scalars:", "arrays:"}));
-  EXPECT_EQ(texts(*vars.child("scalars:")), (Names{"x", "y"}));
-  EXPECT_EQ(texts(*vars.child("arrays:")), (Names{"X"}));
-  const EntityNode &ctrs = *main.child("Constraints");
-  EXPECT_EQ(texts(*ctrs.child("scalars:")), (Names{"c1"}));
-  EXPECT_EQ(texts(*ctrs.child("arrays:")), (Names{"C"}));
+  EXPECT_EQ(texts(*childOf(vars, "scalars:")), (Names{"x", "y"}));
+  EXPECT_EQ(texts(*childOf(vars, "arrays:")), (Names{"X"}));
+  const EntityNode &ctrs = *childOf(main, "Constraints");
+  EXPECT_EQ(texts(*childOf(ctrs, "scalars:")), (Names{"c1"}));
+  EXPECT_EQ(texts(*childOf(ctrs, "arrays:")), (Names{"C"}));
 
   const EntityNode &pb = probs.children[3];
   ASSERT_EQ(texts(pb), (Names{"Decision Variables", "Constraints"}));
-  EXPECT_EQ(texts(*pb.child("Decision Variables")->child("scalars:")), (Names{"z"}));
-  EXPECT_EQ(texts(*pb.child("Decision Variables")->child("arrays:")), (Names{"X"}));
-  EXPECT_EQ(texts(*pb.child("Constraints")), (Names{"scalars:"}));
-  EXPECT_EQ(texts(*pb.child("Constraints")->child("scalars:")), (Names{"d"}));
+  EXPECT_EQ(texts(*childOf(*childOf(pb, "Decision Variables"), "scalars:")), (Names{"z"}));
+  EXPECT_EQ(texts(*childOf(*childOf(pb, "Decision Variables"), "arrays:")), (Names{"X"}));
+  EXPECT_EQ(texts(*childOf(pb, "Constraints")), (Names{"scalars:"}));
+  EXPECT_EQ(texts(*childOf(*childOf(pb, "Constraints"), "scalars:")), (Names{"d"}));
   /* no matrix: nothing belongs to PB(1) or PB(2) */
   EXPECT_TRUE(probs.children[1].children.empty());
   EXPECT_TRUE(probs.children[2].children.empty());

@@ -142,6 +142,9 @@ TEST(RunPaneRun, HistoryTitleFormat) {
   t.tm_hour = 9; t.tm_min = 5; t.tm_sec = 7;
   EXPECT_EQ(runHistoryTitle(t, 123456, "m.vrl"), "09:05:07.456     m.vrl");
   EXPECT_EQ(runHistoryTitle(t, 3, ""), "09:05:07.003     ");
+  // an erased user graph's title: the same time part, then the model's path
+  t.tm_sec = 1;
+  EXPECT_EQ(runHistoryTitle(t, 1042, "/m.vrl"), "09:05:01.042     /m.vrl");
 }
 
 TEST(RunPaneHelp, EachControlsText) {
