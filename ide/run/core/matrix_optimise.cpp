@@ -296,6 +296,17 @@ MatrixRunResult MatrixOptimiser::runAll(const MatrixRunSettings &s) {
   return last;
 }
 
+MatrixRunResult MatrixOptimiser::runAllTrapped(const MatrixRunSettings &s, bool *failed) {
+  *failed = false;
+  if (!trapExceptions) return runAll(s);
+  try {
+    return runAll(s);
+  } catch (...) {
+    *failed = true;
+    return MatrixRunResult();
+  }
+}
+
 void MatrixOptimiser::nBest(const MatrixRunSettings &s, TRNSprob p, void *mse, void *msp) {
   TRNSmse e = static_cast<TRNSmse>(mse);
   TRNSmsp pool = static_cast<TRNSmsp>(msp);

@@ -253,7 +253,12 @@ void ProgressCallbacks::pause() {
 
 void ProgressCallbacks::setOverall(const std::string &text, bool alsoStatusMessage) {
   status_.overallStatus = text;
-  if (alsoStatusMessage && matrixOptimisation) sink_.send(PM_STATUS_MESSAGE, 0);
+  if (alsoStatusMessage && matrixOptimisation) statusMessage(text);
+}
+
+void ProgressCallbacks::statusMessage(const std::string &text) {
+  sharedStatus = text;
+  sink_.send(PM_STATUS_MESSAGE, 0);
 }
 
 void ProgressCallbacks::clearViews() {
@@ -407,6 +412,7 @@ void ProgressCallbacks::onProblemLoading(void *p) {
   outputStyle = 4;
   status_.clear();
   status_.overallStatus = "Loading matrix...";
+  if (matrixOptimisation) statusMessage("Loading " + matrixFile + "...");
 }
 
 void ProgressCallbacks::onOptimisationStart(void *p) {

@@ -20,6 +20,7 @@ void matrixProgressStarted(RunProgress &rp, const RunOptionValues &options, cons
      problem, and the strategies' problems would report to no view */
   rp.callbacks.clearRunState();
   rp.callbacks.matrixOptimisation = true;
+  rp.callbacks.matrixFile = s.matrixFile;
   rp.callbacks.threadSettings.clear();
   for (const Strategy &st : s.strategies) rp.callbacks.threadSettings.push_back(st.text);
   rp.chartSettings.clear();

@@ -2,7 +2,8 @@
 presolved matrix" set in Build > Options..., Optimizer > Optimize matrix
 file... on afiro shows its presolved problem in the Matrix tab's "Graphical
 presolved" picture and the bars of its "Scaling" histogram beside the
-original's, after the run as during it."""
+original's, after the run as during it. While the file is read, the build
+list says "Loading <file>..."."""
 import os
 import shutil
 import time
@@ -30,6 +31,10 @@ def body(exe, source, artifacts, started):
     q.key("Return")
     q.wait("afiro solved, the Matrix tab shown",
            lambda s: s.get("matrix", "").startswith("32 ") and s.get("runtab") == "Matrix", timeout=90)
+    # the file being read was named in the build list (and the status bar)
+    s = q.wait("the loading in the build list", lambda s: ("Loading %s..." % mps) in s["build"].split("|"),
+               timeout=10)
+    q.shot("loading-reported")
     s = show_sub_tab(q, "Graphical presolved", lambda s: view_of(s, 1)[7] == 1)
     check(s["matrixhint1"] == "" and view_of(s, 1)[1] > 0, "the presolved picture of afiro: %s %r"
           % (s["matrixview1"], s["matrixhint1"]))

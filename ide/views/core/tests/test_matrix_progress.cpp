@@ -5,6 +5,7 @@
  * figures, and a problem's callbacks are gone once its run is over. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "chart_setups.h"
@@ -177,4 +178,49 @@ TEST(MatrixProgress, TheSolutionsCaptionFollowsTheLastMatrixOptimisation) {
     rp.runStarted(o, "model.vrl");
     EXPECT_EQ(shown.nBestSolutions, nBest);
   }
+}
+
+/* The status bar while a matrix file is read: "Loading <file>...", then the
+   optimisation's stages; a model's run says nothing there. */
+TEST(MatrixProgress, TheStatusBarSaysWhichFileIsLoading) {
+  struct Said : ProgressViewsSink {
+    std::vector<std::string> texts;
+    void statusMessage(const std::string &t) override { texts.push_back(t); }
+  };
+  const std::string file = "/usr/share/coin/Data/Sample/afiro.mps";
+  ASSERT_EQ(TRNSinit(nullptr), 0);
+  RunProgress rp;
+  Said said;
+  rp.setViews(&said);
+  Quiet sink;
+  SnapshotStore store{trnsAccess()};
+  IisData iis;
+  MatrixOptimiser opt{sink, store, iis};
+  MatrixProgress progress(rp, opt);
+  MatrixRunSettings s;
+  s.matrixFile = file;
+  s.kind = 0;
+  s.writeSummary = false;
+  s.strategies[0] = {"(defaults)\r\n", true};
+  RunOptionValues o;
+  matrixProgressStarted(rp, o, s);
+  progress.beginStrategy(s, 0);
+  opt.runStrategy(s, 0);
+  matrixProgressEnded(rp);
+  ASSERT_FALSE(said.texts.empty());
+  EXPECT_EQ(said.texts[0], "Loading " + file + "...");
+  EXPECT_NE(std::find(said.texts.begin(), said.texts.end(), "Finished LP relaxation."), said.texts.end())
+      << ::testing::PrintToString(said.texts);
+
+  /* a model's problem: no status message */
+  said.texts.clear();
+  TRNSprob model = nullptr;
+  ASSERT_EQ(TRNScreateprob(&model), 0);
+  ASSERT_EQ(TRNSreadprob(model, file.c_str(), ""), 0);
+  for (int e : {OE_CREATED, OE_LOADED, OE_OPT_START, OE_MATRIX_READY, OE_LP_FINISHED, OE_OPT_FINISHED})
+    rp.logCallback(model, e);
+  EXPECT_TRUE(said.texts.empty()) << ::testing::PrintToString(said.texts);
+  rp.logCallback(model, OE_DESTROYED);
+  TRNSdestroyprob(model);
+  TRNSfree();
 }
