@@ -149,6 +149,9 @@ public:
      removal of what those events hung on it */
   std::function<int(TRNSprob, int)> notify;
   std::function<void(TRNSprob)> detachProgress;
+  /* around the infeasibility repair: true while a global search's problem
+     with global entities is repaired, false again after it */
+  std::function<void(bool)> repairIsMip;
 
 private:
   MatrixRunSink &sink_;

@@ -144,6 +144,7 @@ void ProgressCallbacks::clearRunState() {
   workers_.clear();
   stacks_.clear();
   slpProblems_[0] = slpProblems_[1] = nullptr;
+  repairIsMip = false;
 }
 
 void ProgressCallbacks::finishStages(void *p, int stage) {
@@ -529,7 +530,7 @@ void ProgressCallbacks::onLpFinished(void *p) {
   saveProgress(2);
   int lpStatus = intAttr(p, 1010);
   if (lpStatus == 1 || intAttr(p, 1026) < 0) {
-    fetchSolution(p, false);
+    fetchSolution(p, repairIsMip);
     sink_.send(PM_SOLUTIONS_CHANGED, 0);
   }
   /* the statistics page's figures also when no log entry came (a small LP

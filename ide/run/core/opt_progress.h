@@ -120,6 +120,10 @@ public:
   std::string matrixFile;
   /* the text of the last PM_STATUS_MESSAGE, read by its receiver */
   std::string sharedStatus;
+  /* while a matrix optimisation repairs an infeasible problem: true when the
+     problem has global entities and the run is a global search; the
+     solution the LP's end takes is then read as an integer solution */
+  std::atomic<bool> repairIsMip{false};
   /* the problem's solution enumerator and pool as the optimizer module
      reports them (its "trns_problem" value, readSolutionHandles of
      snapshots.h), read when a search starts and when an LP solve starts

@@ -12,6 +12,7 @@ MatrixProgress::MatrixProgress(RunProgress &progress, MatrixOptimiser &opt) : pr
   RunProgress *rp = &progress_;
   opt.notify = [rp](TRNSprob p, int event) { return rp->logCallback(p, event); };
   opt.detachProgress = [rp](TRNSprob p) { removeTrnsCallbacks(rp->callbacks, p); };
+  opt.repairIsMip = [rp](bool on) { rp->callbacks.repairIsMip = on; };
 }
 
 void matrixProgressStarted(RunProgress &rp, const RunOptionValues &options, const MatrixRunSettings &s) {

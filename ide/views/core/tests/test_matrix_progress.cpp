@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "chart_setups.h"
 #include "matrix_progress.h"
@@ -223,4 +227,64 @@ TEST(MatrixProgress, TheStatusBarSaysWhichFileIsLoading) {
   rp.logCallback(model, OE_DESTROYED);
   TRNSdestroyprob(model);
   TRNSfree();
+}
+
+/* The repair of an infeasible problem: while it runs (between its events 3
+   and 4) the callbacks know whether it repairs a global search's problem
+   with global entities; before and after, they do not. */
+TEST(MatrixProgress, TheRepairSaysWhetherItRepairsAMip) {
+  const std::string dir = ::testing::TempDir() + "qen_repair_mip_" + std::to_string(::getpid());
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  struct Case { const char *text; int kind; std::vector<bool> seen; };
+  const Case cases[] = {
+      /* an integer problem searched globally: the repair's pair is true */
+      {"Minimize\n obj: x + 2 y\nSubject To\n r1: x + y >= 4\nBounds\n x <= 1\n y <= 2\nGenerals\n x y\nEnd\n", 1,
+       {false, false, true, true}},
+      /* the same problem as an LP, and an LP searched "globally" */
+      {"Minimize\n obj: x + 2 y\nSubject To\n r1: x + y >= 4\nBounds\n x <= 1\n y <= 2\nGenerals\n x y\nEnd\n", 0,
+       {false, false, false, false}},
+      {"Minimize\n obj: x + 2 y\nSubject To\n r1: x + y >= 4\nBounds\n x <= 1\n y <= 2\nEnd\n", 1,
+       {false, false, false, false}},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(n);
+    std::string file = dir + "/bad" + std::to_string(n++) + ".lp";
+    {
+      FILE *f = std::fopen(file.c_str(), "wx");
+      ASSERT_NE(f, nullptr);
+      std::fputs(c.text, f);
+      std::fclose(f);
+    }
+    ASSERT_EQ(TRNSinit(nullptr), 0);
+    RunProgress rp;
+    Quiet sink;
+    SnapshotStore store{trnsAccess()};
+    IisData iis;
+    MatrixOptimiser opt{sink, store, iis};
+    MatrixProgress progress(rp, opt);
+    std::vector<bool> seen;
+    auto inner = opt.notify;
+    opt.notify = [&](TRNSprob p, int e) {
+      if (e == 3 || e == 4) seen.push_back(rp.callbacks.repairIsMip);
+      return inner(p, e);
+    };
+    MatrixRunSettings s;
+    s.matrixFile = file;
+    s.kind = c.kind;
+    s.repair = true;
+    s.writeSummary = false;
+    s.strategies[0] = {"(defaults)\r\n", true};
+    RunOptionValues o;
+    matrixProgressStarted(rp, o, s);
+    progress.beginStrategy(s, 0);
+    MatrixRunResult r = opt.runStrategy(s, 0);
+    matrixProgressEnded(rp);
+    EXPECT_EQ(r.lpStatus, 2);
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_FALSE(rp.callbacks.repairIsMip);
+    TRNSfree();
+    ::unlink(file.c_str());
+  }
+  ::rmdir(dir.c_str());
 }
