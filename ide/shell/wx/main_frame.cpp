@@ -47,6 +47,7 @@
 #include "run/wx/run_driver.h"
 #include "run_options.h"
 #include "regexp.h"
+#include "send_mail_window.h"
 #include "settings_bridge.h"
 #include "wizards/wx/wizard_dialogs.h"
 #include "form_document.h"
@@ -944,6 +945,7 @@ static bool carriedOut(int id) {
   case ids::ProjectSaveAs: case ids::ModuleList:
   case ids::OptMatrix: case ids::OptRepair: case ids::OptNBest: case ids::BuildExportMatrix:
   case ids::FilePrint: case ids::FileSaveHtml: case ids::FilePrintSetup: case ids::WindowCascade: case ids::WindowTile:
+  case ids::FileSendMail:
     return true;
   default:
     return RunDriver::handles(id) || WizardDriver::handles(id) || (id >= ids::RecentFirst && id < ids::RecentFirst + 10);
@@ -979,6 +981,7 @@ void MainFrame::onUpdateUi(wxUpdateUIEvent &e) {
   case ids::FilePrint: case ids::FileSaveHtml:
     enabled = enabled && ed != nullptr;
     break;
+  case ids::FileSendMail: enabled = enabled && ed != nullptr && sendMailAvailable(); break;
   case ids::ViewRepairLayout: enabled = enabled && !paneShown(ids::PaneForm); break;
   // the project is neither replaced nor closed while a model runs
   case ids::ProjectNew: case ids::ProjectOpen: case ids::ProjectClose: case ids::ProjectSave:
@@ -1072,6 +1075,9 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     break;
   case ids::FileSaveHtml:
     if (ed) saveEditorAsHtml(this, ed, fromWx(wxFileName(toWx(ed->path())).GetFullName()));
+    break;
+  case ids::FileSendMail:
+    sendDocumentByEmail(ed, [this](const std::string &t) { showMessageBox(t, BoxError, ButtonsOk); });
     break;
   case ids::BuildExportMatrix:
     runExportDialog(this, run_ ? run_->loadedModel() : nullptr,
