@@ -861,7 +861,8 @@ bool RunDriver::command(int id) {
     }
     ProjectPaneWindow *pp = d->frame->projectPane();
     std::string dir = pp && pp->pane().hasProject() ? pp->pane().tree().projectDirectory() : "";
-    runOptionsDialog(d->frame, d->options, m ? &names : nullptr, dir.empty() ? nullptr : &dir);
+    runOptionsDialog(d->frame, d->options, m ? &names : nullptr, dir.empty() ? nullptr : &dir,
+                     [d](bool on) { d->pane->enableHighlighterControl(on); });
     break;
   }
   case ids::DeploySelfRun: selfRunDialog(d); break;
