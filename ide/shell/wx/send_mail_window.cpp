@@ -9,14 +9,24 @@
 
 #include <wx/utils.h>
 
+#include "desktop_open.h"
 #include "editor.h"
 #include "paths.h"
 #include "send_mail.h"
 
 namespace {
-std::string mailProgram() {
+std::string onPath(const char *program) {
   const char *path = std::getenv("PATH");
-  return qen::findOnPath(qen::kMailProgram, path ? path : "");
+  return qen::findOnPath(program, path ? path : "");
+}
+std::string mailProgram() { return onPath(qen::kMailProgram); }
+
+/* the program started asynchronously from its argument vector, no shell */
+bool startProgram(const std::vector<std::string> &args) {
+  std::vector<const char *> argv;
+  for (const std::string &a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  return wxExecute(argv.data(), wxEXEC_ASYNC) > 0;
 }
 }
 
@@ -42,10 +52,17 @@ void sendDocumentByEmail(qen::EditorCtrl *ed, const std::function<void(const std
       return;
     }
   }
-  std::vector<std::string> args = qen::sendMailArguments(program, attachment);
-  std::vector<const char *> argv;
-  for (const std::string &a : args) argv.push_back(a.c_str());
-  argv.push_back(nullptr);
-  if (wxExecute(argv.data(), wxEXEC_ASYNC) <= 0)
+  if (!startProgram(qen::sendMailArguments(program, attachment)))
     errorBox("The mail program " + program + " could not be started.");
+}
+
+void openDocumentationWebSite(const std::function<void(const std::string &)> &errorBox) {
+  std::string program = onPath(qen::kOpenProgram);
+  if (program.empty()) {
+    errorBox(std::string("The program ") + qen::kOpenProgram + " was not found (package xdg-utils): " +
+             qen::kDocumentationWebSite + " could not be opened.");
+    return;
+  }
+  if (!startProgram(qen::openArguments(program, qen::kDocumentationWebSite)))
+    errorBox("The program " + program + " could not be started.");
 }
