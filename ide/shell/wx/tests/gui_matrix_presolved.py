@@ -3,13 +3,16 @@ presolved matrix" set in Build > Options..., Optimizer > Optimize matrix
 file... on afiro shows its presolved problem in the Matrix tab's "Graphical
 presolved" picture and the bars of its "Scaling" histogram beside the
 original's, after the run as during it. While the file is read, the build
-list says "Loading <file>..."."""
+list says "Loading <file>...", and the Stats tab shows the presolved
+problem's rows, columns and elements as clp's presolve counts them."""
 import os
+import re
 import shutil
+import subprocess
 import time
 
 from gui_matrix_run import AFIRO, DIALOG, open_dialog
-from gui_matrix_views import set_matrix_options, show_sub_tab, view_of
+from gui_matrix_views import set_matrix_options, show_run_tab, show_sub_tab, view_of
 from gui_run import start
 from gui_progress import ints
 from qen_driver import check, main, quit_cleanly, rect, scratch
@@ -45,6 +48,15 @@ def body(exe, source, artifacts, started):
     check(ints(s, "histogram0")[0] > 0, "the original histogram has bars: " + s["histogram0"])
     check(ints(s, "histogram1")[0] > 0, "the presolved histogram has bars: " + s["histogram1"])
     q.shot("scaling")
+    # the Stats tab's presolved figures are those clp's presolve gives afiro
+    out = subprocess.run(["clp", mps, "-primals"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                         timeout=60).stdout.decode()
+    m = re.search(r"Presolve (\d+) \(-?\d+\) rows, (\d+) \(-?\d+\) columns and (\d+) \(-?\d+\) elements", out)
+    check(m is not None, "clp's presolve line: " + out[:400])
+    want = "Presolved:|Rows(constraints):|%s|Columns(variables):|%s|Nonzero elements:|%s|" % m.groups()
+    show_run_tab(q, "Stats")
+    s = q.wait("the presolved figures on the Stats tab", lambda s: want in s.get("statstexts", ""))
+    q.shot("stats")
     quit_cleanly(q, "matrix_presolved")
 
 
