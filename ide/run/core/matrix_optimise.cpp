@@ -296,6 +296,17 @@ MatrixRunResult MatrixOptimiser::runAll(const MatrixRunSettings &s) {
   return last;
 }
 
+MatrixRunResult MatrixOptimiser::runAllTrapped(const MatrixRunSettings &s, bool *failed) {
+  *failed = false;
+  if (!trapExceptions) return runAll(s);
+  try {
+    return runAll(s);
+  } catch (...) {
+    *failed = true;
+    return MatrixRunResult();
+  }
+}
+
 void MatrixOptimiser::nBest(const MatrixRunSettings &s, TRNSprob p, void *mse, void *msp) {
   TRNSmse e = static_cast<TRNSmse>(mse);
   TRNSmsp pool = static_cast<TRNSmsp>(msp);
@@ -475,12 +486,16 @@ MatrixRunResult MatrixOptimiser::runStrategy(const MatrixRunSettings &s, int i) 
       report("Repairing infeasibilities...");
       sink_.outputText("Repairing infeasibilities...", 21);
       int status = -1;
+      int globals = 0;
+      TRNSgetintattrib(p, TRNS_MIPENTS, &globals);
+      if (repairIsMip) repairIsMip(globals > 0 && s.kind == 1);
       tell(p, 3);
       /* 'o': the library's 'R' (the least weighted violation alone) gives
          no relaxed solution of a small infeasible LP (the matrix runs'
          test); the relaxation then optimises the objective within it */
       if (TRNSrepairinfeas(p, &status, 'c', 'o', global, 1.0, 1.0, 1.0, 1.0, 0.001) != 0) status = 4;
       tell(p, 4);
+      if (repairIsMip) repairIsMip(false);
       std::string t = repairStatusText(status);
       report(t);
       sink_.outputText(t, 21);

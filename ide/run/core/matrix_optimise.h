@@ -130,6 +130,12 @@ public:
      one left (an empty result when none is marked) */
   MatrixRunResult runAll(const MatrixRunSettings &s);
   MatrixRunResult runStrategy(const MatrixRunSettings &s, int i);
+  /* runAll inside an exception trap: an exception that escapes a strategy
+     ends the run (no further strategy runs) and sets *failed. With
+     trapExceptions off (the IDE's debug mode) the exception goes on to the
+     caller, so that a debugger sees where it was thrown. */
+  MatrixRunResult runAllTrapped(const MatrixRunSettings &s, bool *failed);
+  bool trapExceptions = true;
   /* the summary's line counter: never reset, so colours alternate across runs */
   int summaryLines = 0;
   /* offered the strategy's problem (once it was read) at its end, with its
@@ -143,6 +149,9 @@ public:
      removal of what those events hung on it */
   std::function<int(TRNSprob, int)> notify;
   std::function<void(TRNSprob)> detachProgress;
+  /* around the infeasibility repair: true while a global search's problem
+     with global entities is repaired, false again after it */
+  std::function<void(bool)> repairIsMip;
 
 private:
   MatrixRunSink &sink_;

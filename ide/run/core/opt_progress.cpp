@@ -144,6 +144,7 @@ void ProgressCallbacks::clearRunState() {
   workers_.clear();
   stacks_.clear();
   slpProblems_[0] = slpProblems_[1] = nullptr;
+  repairIsMip = false;
 }
 
 void ProgressCallbacks::finishStages(void *p, int stage) {
@@ -253,7 +254,12 @@ void ProgressCallbacks::pause() {
 
 void ProgressCallbacks::setOverall(const std::string &text, bool alsoStatusMessage) {
   status_.overallStatus = text;
-  if (alsoStatusMessage && matrixOptimisation) sink_.send(PM_STATUS_MESSAGE, 0);
+  if (alsoStatusMessage && matrixOptimisation) statusMessage(text);
+}
+
+void ProgressCallbacks::statusMessage(const std::string &text) {
+  sharedStatus = text;
+  sink_.send(PM_STATUS_MESSAGE, 0);
 }
 
 void ProgressCallbacks::clearViews() {
@@ -407,6 +413,7 @@ void ProgressCallbacks::onProblemLoading(void *p) {
   outputStyle = 4;
   status_.clear();
   status_.overallStatus = "Loading matrix...";
+  if (matrixOptimisation) statusMessage("Loading " + matrixFile + "...");
 }
 
 void ProgressCallbacks::onOptimisationStart(void *p) {
@@ -523,7 +530,7 @@ void ProgressCallbacks::onLpFinished(void *p) {
   saveProgress(2);
   int lpStatus = intAttr(p, 1010);
   if (lpStatus == 1 || intAttr(p, 1026) < 0) {
-    fetchSolution(p, false);
+    fetchSolution(p, repairIsMip);
     sink_.send(PM_SOLUTIONS_CHANGED, 0);
   }
   /* the statistics page's figures also when no log entry came (a small LP

@@ -116,6 +116,14 @@ public:
      with "THREADSETTINGS" (what follows the text's first 16 characters) */
   std::vector<std::string> threadSettings;
   std::string modelFile;             /* for the saved charts' titles */
+  /* the matrix optimisation's file: "Loading %s..." while it is read */
+  std::string matrixFile;
+  /* the text of the last PM_STATUS_MESSAGE, read by its receiver */
+  std::string sharedStatus;
+  /* while a matrix optimisation repairs an infeasible problem: true when the
+     problem has global entities and the run is a global search; the
+     solution the LP's end takes is then read as an integer solution */
+  std::atomic<bool> repairIsMip{false};
   /* the problem's solution enumerator and pool as the optimizer module
      reports them (its "trns_problem" value, readSolutionHandles of
      snapshots.h), read when a search starts and when an LP solve starts
@@ -239,6 +247,7 @@ private:
   int lpAlgorithm(void *p);
   void pause();
   void setOverall(const std::string &text, bool alsoStatusMessage);
+  void statusMessage(const std::string &text); /* sharedStatus, then PM_STATUS_MESSAGE */
   void clearViews();
   void doStage(void *p, int stage);
   void onProblemLoading(void *p);

@@ -423,6 +423,12 @@ const char *const kUnexpectedOptimizerException =
 
 bool matrixOptimiseRunning() { return worker().running.load(); }
 
+namespace {
+bool g_debugMode = false;   /* GUI thread: set at start-up, read when a run starts */
+}
+void setMatrixDebugMode(bool on) { g_debugMode = on; }
+bool matrixDebugMode() { return g_debugMode; }
+
 std::string matrixDialogTestState() { return g_open ? g_open->testState() : std::string(); }
 
 void stopMatrixOptimise() { worker().stop(); }
@@ -464,7 +470,8 @@ void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &acti
   if (progress) {
     matrixProgressStarted(*progress, host.runOptions ? host.runOptions() : RunOptionValues(), s);
   }
-  w.thread = std::thread([s, sink, host, progress] {
+  const bool trapExceptions = !matrixDebugMode();
+  w.thread = std::thread([s, sink, host, progress, trapExceptions] {
     auto store = std::make_shared<SnapshotStore>(trnsAccess());
     store->sketchMatrix = true;
     store->output = [sink](const std::string &text) { sink->outputText(text, 1); };
@@ -485,14 +492,12 @@ void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &acti
     int status = 0;
     std::string printFile;   /* the last strategy's solution print */
     bool failed = false;
-    try {
-      MatrixRunResult r = opt.runAll(s);
-      status = r.lpStatus;
-      printFile = r.solutionFile;
-    } catch (...) {
-      /* no further strategy runs; the IDE says it is unsafe to go on */
-      failed = true;
-    }
+    /* after a trapped exception no further strategy runs and the IDE says
+       it is unsafe to go on; the debug mode has no trap */
+    opt.trapExceptions = trapExceptions;
+    MatrixRunResult r = opt.runAllTrapped(s, &failed);
+    status = r.lpStatus;
+    printFile = r.solutionFile;
     wxTheApp->CallAfter([store, iis, kept, status, host, progress, printFile, failed] {
       if (progress) matrixProgressEnded(*progress);
       MatrixResults &r = matrixResults();

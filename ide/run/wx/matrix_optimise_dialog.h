@@ -57,6 +57,9 @@ void runMatrixOptimiseDialog(wxWindow *parent, int mode, const std::string &acti
 std::string matrixDialogTestState();
 /* a run of the dialog is in progress */
 bool matrixOptimiseRunning();
+/* The IDE's debug mode: the matrix optimisation runs without its exception trap. */
+void setMatrixDebugMode(bool on);
+bool matrixDebugMode();
 /* asks a running optimisation to stop and waits for its thread */
 void stopMatrixOptimise();
 /* the stop command while a matrix optimisation runs: asks the optimizer to

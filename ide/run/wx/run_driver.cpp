@@ -539,6 +539,7 @@ RunContext &RunDriver::runContext() { return d_->rc; }
 void RunDriver::setDebugMode(bool on) {
   if (d_->moduleViews) d_->moduleViews->modules.debugLines = on;
   d_->compiler.setTrapExceptions(!on);   /* the special debug mode lets them through */
+  setMatrixDebugMode(on);                /* so does the matrix optimisation's run */
 }
 
 RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info)
@@ -630,7 +631,12 @@ RunDriver::RunDriver(MainFrame *frame, RunPaneWindow *pane, InfoPaneWindow *info
   };
   pane->makeModulePage = [d](wxWindow *book, const std::string &tab) { return d->moduleWindows->makePage(book, tab); };
   d->exec.setCallbackWords(d->moduleViews->words(CallbackWords{}));
-  pane->onStatusText = [d](const std::string &text) { d->frame->SetStatusText(wxs(text), 0); };
+  // the optimizer's status messages of a matrix optimisation: a line of the
+  // "Build" list and the status bar, as the matrix run's own reports
+  pane->onStatusText = [d](const std::string &text) {
+    d->info.writeBuildMessage(text, d->rc.quitting);
+    d->frame->SetStatusText(wxs(text), 0);
+  };
   pane->executing = [d] { return d->rc.executing || d->rc.matrixOptBusy; };
   pane->mipSearchPage()->onAccept = [d] {
     // the search ends with the best solution found and the model goes on
@@ -855,7 +861,8 @@ bool RunDriver::command(int id) {
     }
     ProjectPaneWindow *pp = d->frame->projectPane();
     std::string dir = pp && pp->pane().hasProject() ? pp->pane().tree().projectDirectory() : "";
-    runOptionsDialog(d->frame, d->options, m ? &names : nullptr, dir.empty() ? nullptr : &dir);
+    runOptionsDialog(d->frame, d->options, m ? &names : nullptr, dir.empty() ? nullptr : &dir,
+                     [d](bool on) { d->pane->enableHighlighterControl(on); });
     break;
   }
   case ids::DeploySelfRun: selfRunDialog(d); break;

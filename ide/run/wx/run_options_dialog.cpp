@@ -1,5 +1,8 @@
 #include "run_options_dialog.h"
 
+#include <functional>
+#include <utility>
+
 #include <map>
 
 #include <wx/button.h>
@@ -24,10 +27,13 @@ RunOptionsDialog *openDialog = nullptr;
 class RunOptionsDialog : public wxDialog {
 public:
   RunOptionsDialog(wxWindow *parent, RunOptions &options, const std::vector<std::string> *params,
-                   const std::string *projectDir)
-      : wxDialog(parent, wxID_ANY, "Run options"), options_(options), model_(options.values) {
+                   const std::string *projectDir, std::function<void(bool)> frameHighlighter)
+      : wxDialog(parent, wxID_ANY, "Run options"), options_(options), model_(options.values),
+        frameHighlighter_(std::move(frameHighlighter)) {
     openDialog = this;
     model_.open(params, options);
+    /* "Draw tree" off: the frame's tree highlighter is taken away at once */
+    if (!model_.frameHighlighterEnabled()) showFrameHighlighter();
     RunOptionValues &v = model_.edit();
     auto *top = new wxBoxSizer(wxVERTICAL);
     auto group = [&](const char *title, int help) {
@@ -107,11 +113,13 @@ public:
       read();
       model_.clickDrawTree(e.IsChecked());
       syncEnabled();
+      if (!e.IsChecked()) showFrameHighlighter();
     });
     highlight_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &e) {
       read();
       model_.clickEnableHighlight(e.IsChecked());
       syncEnabled();
+      showFrameHighlighter();
     });
     apply->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
       read();
@@ -132,7 +140,8 @@ public:
     wxRect r = params_->GetScreenRect();
     return "runoptionsparams=" + std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) +
            " " + std::to_string(r.height) + "|" + utf8(params_->GetValue()) + "\nrunoptionsprojectdir=" +
-           (projectDir_->IsEnabled() ? "1 " : "0 ") + utf8(projectDir_->GetLabel()) + "\n";
+           (projectDir_->IsEnabled() ? "1 " : "0 ") + utf8(projectDir_->GetLabel()) + "\n" +
+           boxState("runoptionsdrawtree", drawTree_) + boxState("runoptionshighlight", highlight_);
   }
 
 private:
@@ -143,6 +152,17 @@ private:
   void read() {
     for (auto &c : checks_) *c.second.member = c.second.box->GetValue() ? 1 : 0;
     model_.edit().parameters = utf8(params_->GetValue());
+  }
+  /* "<key>=x y w h <ticked> <enabled>" of a check box */
+  static std::string boxState(const char *key, wxCheckBox *b) {
+    wxRect r = b->GetScreenRect();
+    return std::string(key) + "=" + std::to_string(r.x) + " " + std::to_string(r.y) + " " +
+           std::to_string(r.width) + " " + std::to_string(r.height) + " " + (b->GetValue() ? "1 " : "0 ") +
+           (b->IsEnabled() ? "1" : "0") + "\n";
+  }
+  /* the frame's tree-highlighter control as the dialog's model has it */
+  void showFrameHighlighter() {
+    if (frameHighlighter_) frameHighlighter_(model_.frameHighlighterEnabled());
   }
   void syncEnabled() {
     RunOptionValues &v = model_.edit();
@@ -158,6 +178,7 @@ private:
 
   RunOptions &options_;
   RunOptionsDialogModel model_;
+  std::function<void(bool)> frameHighlighter_;
   std::map<int, Check> checks_;
   wxCheckBox *useParams_, *drawTree_, *highlight_, *cpDraw_, *cpStore_;
   wxTextCtrl *params_, *nodes_;
@@ -167,8 +188,8 @@ private:
 } // namespace
 
 bool runOptionsDialog(wxWindow *parent, RunOptions &options, const std::vector<std::string> *modelParameters,
-                      const std::string *projectDir) {
-  RunOptionsDialog dlg(parent, options, modelParameters, projectDir);
+                      const std::string *projectDir, std::function<void(bool)> frameHighlighter) {
+  RunOptionsDialog dlg(parent, options, modelParameters, projectDir, std::move(frameHighlighter));
   return dlg.ShowModal() == wxID_OK;
 }
 

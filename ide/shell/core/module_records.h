@@ -48,7 +48,7 @@ struct DsoSubroutine {
 
 struct DsoType {
   std::string name;
-  int32_t reserved = 0; /* the wizard keeps its "Create" flag here */
+  int32_t reserved = 0; /* written as 0; earlier module wizards kept their "Create" flag here */
   bool operator==(const DsoType &o) const { return name == o.name && reserved == o.reserved; }
 };
 

@@ -83,6 +83,11 @@ void *RunContext::runProblem() {
   return runProblem_ ? runProblem_ : masterProblem_;
 }
 
+void *RunContext::masterProblem() {
+  std::lock_guard<std::mutex> g(problemLock_);
+  return masterProblem_;
+}
+
 void RunContext::clearRunState() {
   {
     std::lock_guard<std::mutex> g(problemLock_);

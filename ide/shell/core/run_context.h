@@ -98,6 +98,7 @@ struct RunContext {
   void setRunProblem(void *problem);
   void setMasterProblem(void *problem);
   void *runProblem();                /* the run's problem, else the master problem */
+  void *masterProblem();
   /* the per-run optimizer state cleared at the start of every run */
   void clearRunState();
 

@@ -22,7 +22,7 @@ enum {
   FileNew = W(57600), FileNewResource = W(33166), FileOpen = W(57601), FileClose = W(57602),
   FileSave = W(57603), FileSaveAs = W(57604), FilePrintSetup = W(57606), FileSaveHtml = W(33088),
   FilePrint = W(33087), FileSendMail = W(57612), FileRecent = W(57616), AppExit = W(57665),
-  HelpQen = W(32881), HelpMain = W(32880), HelpAbout = W(57664),
+  HelpQen = W(32881), HelpMain = W(32880), HelpAbout = W(57664), HelpWebSite = W(32884),
   // project
   ProjectNew = W(33183), ProjectOpen = W(33168), ProjectClose = W(33171), ProjectSave = W(33169),
   ProjectSaveAs = W(33170),

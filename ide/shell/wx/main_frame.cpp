@@ -47,6 +47,7 @@
 #include "run/wx/run_driver.h"
 #include "run_options.h"
 #include "regexp.h"
+#include "send_mail_window.h"
 #include "settings_bridge.h"
 #include "wizards/wx/wizard_dialogs.h"
 #include "form_document.h"
@@ -174,6 +175,14 @@ MainFrame::MainFrame(wxDocManager *manager, const LanguageDef &vorla)
   studio::bindFormSized(this);
   statusTimer_.Start(250);
   run_.reset(new RunDriver(this, runPane_, static_cast<InfoPaneWindow *>(info_)));
+  // the matrix views' row, column and objective texts go to the text and table view dialog
+  matrixTextViewer().show = [this](const std::string &text) {
+    TextViewDialog::get(this, run_->runContext())->showText(text);
+  };
+  matrixTextViewer().shown = [] {
+    TextViewDialog *d = TextViewDialog::current();
+    return d ? d->shownText() : std::string();
+  };
   // the entities pane shows the loaded model once a run ended
   entities_->setRunContext(&run_->runContext());
   run_->onRunState = [this](bool ended) {
@@ -301,6 +310,7 @@ void MainFrame::helpOnKeyword(const std::string &keyword) {
 MainFrame::~MainFrame() {
   statusTimer_.Stop();
   setShowOriginalMatrixQuery(nullptr);
+  matrixTextViewer() = MatrixTextViewer();
   EditorCtrl::stoppedInDebugger() = nullptr;
   EditorCtrl::mouseMoved() = nullptr;
   EditorCtrl::hasValueToShow() = nullptr;
@@ -476,6 +486,7 @@ void MainFrame::buildToolbars() {
                   {ids::ViewRepairLayout, wxART_REFRESH, "L", "Repair Window Layout"},
                   {0, "", "", ""},
                   {ids::HelpQen, wxART_HELP, "?", "Help"},
+                  {ids::HelpWebSite, wxART_GO_HOME, "W", "Go to documentation website..."},
                   {0, "", "", ""}});
   navBar_->AddLabel(wxID_ANY, "Search:", 50);
   searchEdit_ = new wxTextCtrl(navBar_, ids::SearchEdit, "", wxDefaultPosition, wxSize(140, -1),
@@ -934,7 +945,8 @@ UiState MainFrame::uiState() {
 static bool carriedOut(int id) {
   switch (id) {
   case ids::FileNew: case ids::FileNewResource: case ids::FileOpen: case ids::FileClose: case ids::FileSave: case ids::FileSaveAs:
-  case ids::AppExit: case ids::HelpAbout: case ids::HelpMain: case ids::HelpQen: case ids::EditUndo: case ids::EditRedo: case ids::EditCut:
+  case ids::AppExit: case ids::HelpAbout: case ids::HelpMain: case ids::HelpQen: case ids::HelpWebSite:
+  case ids::EditUndo: case ids::EditRedo: case ids::EditCut:
   case ids::EditCopy: case ids::EditPaste: case ids::EditFind: case ids::EditReplace:
   case ids::EditGotoLine: case ids::EditEraseBookmarks: case ids::EditSelectAll: case ids::ViewToolbar:
   case ids::ViewModelExplorer: case ids::ViewProjectExplorer: case ids::ViewInfoBar: case ids::ViewRunBar:
@@ -944,6 +956,7 @@ static bool carriedOut(int id) {
   case ids::ProjectSaveAs: case ids::ModuleList:
   case ids::OptMatrix: case ids::OptRepair: case ids::OptNBest: case ids::BuildExportMatrix:
   case ids::FilePrint: case ids::FileSaveHtml: case ids::FilePrintSetup: case ids::WindowCascade: case ids::WindowTile:
+  case ids::FileSendMail:
     return true;
   default:
     return RunDriver::handles(id) || WizardDriver::handles(id) || (id >= ids::RecentFirst && id < ids::RecentFirst + 10);
@@ -979,6 +992,7 @@ void MainFrame::onUpdateUi(wxUpdateUIEvent &e) {
   case ids::FilePrint: case ids::FileSaveHtml:
     enabled = enabled && ed != nullptr;
     break;
+  case ids::FileSendMail: enabled = enabled && ed != nullptr && sendMailAvailable(); break;
   case ids::ViewRepairLayout: enabled = enabled && !paneShown(ids::PaneForm); break;
   // the project is neither replaced nor closed while a model runs
   case ids::ProjectNew: case ids::ProjectOpen: case ids::ProjectClose: case ids::ProjectSave:
@@ -1072,6 +1086,12 @@ void MainFrame::onCommand(wxCommandEvent &e) {
     break;
   case ids::FileSaveHtml:
     if (ed) saveEditorAsHtml(this, ed, fromWx(wxFileName(toWx(ed->path())).GetFullName()));
+    break;
+  case ids::HelpWebSite:
+    openDocumentationWebSite([this](const std::string &t) { showMessageBox(t, BoxError, ButtonsOk); });
+    break;
+  case ids::FileSendMail:
+    sendDocumentByEmail(ed, [this](const std::string &t) { showMessageBox(t, BoxError, ButtonsOk); });
     break;
   case ids::BuildExportMatrix:
     runExportDialog(this, run_ ? run_->loadedModel() : nullptr,

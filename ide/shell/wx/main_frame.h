@@ -52,6 +52,7 @@ public:
   wxAuiNotebook *docBook() const { return book_; }
   const Lexer *vorlaLexer() const { return lexer_.get(); }
   EditorCtrl *activeEditor() const;
+  wxAuiToolBar *navigationBar() const { return navBar_; }
   /* the document of the notebook page in front (Close and Save act on it) */
   wxDocument *frontDocument() const;
   void showEditor(EditorCtrl *e);

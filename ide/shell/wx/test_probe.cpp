@@ -257,6 +257,11 @@ std::string TestProbe::state() {
       << oneLine(t ? t->GetValue() : wxString()) << "\n";
     o << "searchboxfocus=" << (wxWindow::FindFocus() == sb ? 1 : 0) << "\n";
   }
+  if (wxAuiToolBar *nav = f->navigationBar()) {
+    wxRect r = nav->GetToolRect(ids::HelpWebSite);
+    wxPoint at = nav->ClientToScreen(r.GetPosition());
+    o << "webtool=" << at.x << " " << at.y << " " << r.width << " " << r.height << "\n";
+  }
   o << "printed=" << printed_ << "\n";
   o << "waitshown=" << waits_ << "\n";
   o << "goto=" << (f->gotoDialogOpen() ? 1 : 0) << "\n";

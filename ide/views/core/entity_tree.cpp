@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "run_params.h"
 #include "trnm_rt.h"
 #include "value_text.h"
 #include "vlarray.h"
@@ -113,6 +114,26 @@ ProblemScope::ProblemScope(TRNMmodel *model, const ProblemData &data) : model_(m
 ProblemScope::~ProblemScope() {
   // the problem current before this scope, whatever the runtime answers
   if (model_) selectProblem(model_, previous_);
+}
+
+ProblemData findRunModelProblem(TRNMmodel *model, const ModelInformation &info, void *runProblem,
+                                void *masterProblem) {
+  ProblemData none{nullptr, 0};
+  if (!model || !runProblem || runProblem == masterProblem) return none;
+  vldso *dso = TRNMfinddso("vltrns");
+  if (!dso) return none;
+  for (const auto &p : info.problems) {
+    ProblemScope scope(model, p.second);
+    if (!scope.selected()) continue;
+    int type = 0;
+    vlcell c;
+    c.r = 0;
+    if (TRNMgetdsoparam(model, dso, "trns_problem", &type, &c) != 0) continue;
+    if ((type & 0xFFF) != TRNM_TYP_STRING || !c.s || !*c.s) continue;
+    uintptr_t handle = 0;
+    if (parseProblemParameter(c.s, &handle) && reinterpret_cast<void *>(handle) == runProblem) return p.second;
+  }
+  return none;
 }
 
 namespace {

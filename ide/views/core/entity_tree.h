@@ -68,6 +68,16 @@ private:
   bool selected_ = false;
 };
 
+/* The model's problem that an optimisation solved: each named problem of
+   the model information in its order made current (a ProblemScope) while
+   the optimizer module's parameter "trns_problem" is read; the first whose
+   text begins with the optimizer problem runProblem ("0x" and hex digits,
+   up to the first blank) is it. None ({nullptr, 0}, the main problem) when
+   runProblem is null or the master problem, there is no model, the
+   optimizer module is not loaded or no problem matches. */
+ProblemData findRunModelProblem(TRNMmodel *model, const ModelInformation &info, void *runProblem,
+                                void *masterProblem);
+
 /* The record of the problem made current is dropped (a model loaded anew
    has its main problem current). */
 void forgetCurrentProblem();

@@ -12,6 +12,7 @@ MatrixProgress::MatrixProgress(RunProgress &progress, MatrixOptimiser &opt) : pr
   RunProgress *rp = &progress_;
   opt.notify = [rp](TRNSprob p, int event) { return rp->logCallback(p, event); };
   opt.detachProgress = [rp](TRNSprob p) { removeTrnsCallbacks(rp->callbacks, p); };
+  opt.repairIsMip = [rp](bool on) { rp->callbacks.repairIsMip = on; };
 }
 
 void matrixProgressStarted(RunProgress &rp, const RunOptionValues &options, const MatrixRunSettings &s) {
@@ -20,6 +21,7 @@ void matrixProgressStarted(RunProgress &rp, const RunOptionValues &options, cons
      problem, and the strategies' problems would report to no view */
   rp.callbacks.clearRunState();
   rp.callbacks.matrixOptimisation = true;
+  rp.callbacks.matrixFile = s.matrixFile;
   rp.callbacks.threadSettings.clear();
   for (const Strategy &st : s.strategies) rp.callbacks.threadSettings.push_back(st.text);
   rp.chartSettings.clear();

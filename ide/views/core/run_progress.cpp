@@ -189,7 +189,7 @@ void RunProgress::handle(int message, intptr_t wparam) {
     if (views_) views_->treeHighlighter(wparam != 0);
     break;
   case PM_STATUS_MESSAGE:
-    if (views_) views_->statusMessage(status.overallStatus);
+    if (views_) views_->statusMessage(callbacks.sharedStatus);
     break;
   case PM_RESET_RUN_VIEWS:
     /* a new problem of the run took over: the views start from it */

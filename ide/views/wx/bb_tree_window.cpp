@@ -221,6 +221,11 @@ void BbTreePage::disableHighlighter() {
   combo_->Enable(false);
 }
 
+void BbTreePage::enableHighlighter(bool on) {
+  if (on) combo_->Enable(true);
+  else disableHighlighter();
+}
+
 void BbTreePage::refreshHighlighter() {
   combo_->Enable(true);
   view_.highlight("");

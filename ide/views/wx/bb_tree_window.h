@@ -68,6 +68,9 @@ public:
   /* a search or a run starts: the list emptied to one empty entry and
      disabled */
   void disableHighlighter();
+  /* the run options' "Enable node highlighting": the combo enabled with
+     the entries it has, or disabled and emptied */
+  void enableHighlighter(bool on);
   /* the window tests' state: the list's place, entries, selection and the
      highlighted nodes */
   std::string testState();

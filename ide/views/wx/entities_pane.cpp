@@ -191,7 +191,13 @@ void EntitiesPane::navigate(int button) {
   std::pair<void *, void *> handles = solutionHandles ? solutionHandles(p) : std::pair<void *, void *>();
   TRNMmodel *m = rc_->matrixOptBusy ? nullptr : rc_->model.load();
   navigatorPressed(static_cast<NavigatorButton>(button), *store, p, handles.first, handles.second,
-                   &rc_->selectedSolution, [m] { tellModuleOfSelection(m); }, onSolutionsChanged);
+                   &rc_->selectedSolution,
+                   [m, solved = runModelProblem_] {
+                     // the module answers for the model's problem that was solved
+                     ProblemScope scope(m, solved);
+                     tellModuleOfSelection(m);
+                   },
+                   onSolutionsChanged);
   updateSolutionNavigator();
 }
 
@@ -200,6 +206,8 @@ void EntitiesPane::fill() {
   TRNMmodel *m = rc_->model.load();
   ModelInformation info;
   if (m && !rc_->executing) info.load(m);
+  runModelProblem_ = m && !rc_->executing ? findRunModelProblem(m, info, rc_->runProblem(), rc_->masterProblem())
+                                          : ProblemData{nullptr, 0};
   fillFrom(m, info, rc_->runModelName.empty() ? rc_->modelBase : rc_->runModelName);
 }
 

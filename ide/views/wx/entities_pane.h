@@ -84,6 +84,9 @@ public:
   std::string testState() const;
 
 private:
+  /* the model's problem the last run solved (findRunModelProblem), the main
+     problem when none of the named ones */
+  ProblemData runModelProblem_{nullptr, 0};
   /* the tree item whose text view was opened last: it shows no value tip
      until the mouse has been on another item (the window shows the value) */
   wxTreeItemId openedItem_;

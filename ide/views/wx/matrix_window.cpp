@@ -61,11 +61,21 @@ std::string buildMatrixText(wxWindow *parent, const std::function<std::string(co
   return build(o);
 }
 
+MatrixTextViewer &matrixTextViewer() {
+  static MatrixTextViewer v;
+  return v;
+}
+
 std::string shownMatrixText() {
+  if (matrixTextViewer().shown) return matrixTextViewer().shown();
   return textDialog && textDialog->IsShown() ? std::string(textView->GetValue().utf8_str()) : std::string();
 }
 
 void showMatrixText(wxWindow *parent, const std::string &text) {
+  if (matrixTextViewer().show) {
+    matrixTextViewer().show(text);
+    return;
+  }
   wxDialog *&dlg = textDialog;
   wxTextCtrl *&view = textView;
   if (!dlg) {

@@ -72,8 +72,16 @@ private:
   int tipRow_ = -2, tipCol_ = -2;
 };
 
-/* The text view of a row, a column or the objective (one window, reused). */
+/* The text view of a row, a column or the objective: the IDE's text and
+   table view dialog once the frame set matrixTextViewer (the dialog shown
+   empty, the text its editor's content), else one text window of this
+   file's own (a view's window alone, in its probe). */
 void showMatrixText(wxWindow *parent, const std::string &text);
+struct MatrixTextViewer {
+  std::function<void(const std::string &text)> show;
+  std::function<std::string()> shown;   /* the text shown; empty when none */
+};
+MatrixTextViewer &matrixTextViewer();
 /* a view's text built under the wait cursor, with the wait dialog while a
    long one is built (the builder calls the options' wait) */
 std::string buildMatrixText(wxWindow *parent, const std::function<std::string(const MatrixTextOptions &)> &build);

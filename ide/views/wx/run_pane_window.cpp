@@ -344,6 +344,8 @@ void RunPaneWindow::treeHighlighter(bool on) {
   else treePage_->disableHighlighter();
 }
 
+void RunPaneWindow::enableHighlighterControl(bool on) { treePage_->enableHighlighter(on); }
+
 void RunPaneWindow::matrixChanged() {
   for (size_t i = 0; i < book_->GetPageCount(); ++i) matrixShown(book_->GetPage(i));
 }

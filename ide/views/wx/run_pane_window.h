@@ -90,6 +90,8 @@ public:
   void repaintStats() override;
   void statusMessage(const std::string &text) override { if (onStatusText) onStatusText(text); }
   void treeHighlighter(bool on) override;
+  /* the tree highlighter enabled or disabled by the run options dialog */
+  void enableHighlighterControl(bool on);
   void solutionsChanged(const ProblemSnapshot &run) override;
   void matrixChanged() override;
   void densityGridChanged(const DensityGrid &grid) override { if (onDensityGrid) onDensityGrid(grid); }

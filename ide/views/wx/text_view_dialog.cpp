@@ -393,6 +393,24 @@ void TextViewDialog::showEmpty() {
   Raise();
 }
 
+void TextViewDialog::showText(const std::string &text) {
+  showEmpty();
+  hideDistribution();
+  name_.clear();
+  lines_.clear();
+  table_->setContent(nullptr);
+  text_->SetReadOnly(false);
+  text_->ClearAll();
+  text_->AddText(wxs(text));
+  text_->GotoPos(0);
+  caretLine_ = 0;
+}
+
+std::string TextViewDialog::shownText() const {
+  if (!IsShown() || !name_.empty()) return std::string();
+  return std::string(text_->GetText().utf8_str());
+}
+
 /* whether hiding zero-value decision variables can change the entity's
    view: it holds decision variables, or it is a record, whose fields may */
 static bool mayHoldVariables(TRNMmodel *m, const std::string &name) {

@@ -84,6 +84,11 @@ public:
   ~TextViewDialog() override;
 
   void showEmpty();
+  /* shown empty, then the text (a matrix view's row, column or objective
+     listing) as the whole content of the editor; no entity */
+  void showText(const std::string &text);
+  /* the editor's text while the dialog shows a text of showText; else "" */
+  std::string shownText() const;
   /* shows the value of an entity; the table page when it is an array */
   void showEntity(const std::string &name);
   const std::string &entity() const { return name_; }

@@ -18,6 +18,7 @@ const char *const kIdentifierMessage =
 const char *const kModuleNameMessage =
     "The module name must start with a letter and contain only letters, digits or the character _.";
 const char *const ModuleWizard::kValueName = "DSOInProgress";
+const char *const ModuleWizard::kCreatedTypesName = "DSOTypesCreated";
 
 namespace {
 
@@ -347,13 +348,18 @@ void ModuleWizard::reset() {
   resultTypes = builtinResultTypes();
 }
 
-void ModuleWizard::save(SettingsStore &store) const { saveSerialized(store, kValueName, desc.archive()); }
+void ModuleWizard::save(SettingsStore &store) const {
+  store.setString(kCreatedTypesName, desc.createdTypes());
+  saveSerialized(store, kValueName, desc.archive());
+}
 
 bool ModuleWizard::load(const SettingsStore &store) {
   std::vector<unsigned char> bytes;
   if (!loadSerialized(store, kValueName, &bytes)) return false;
   ModuleDescription d;
   if (!d.fromArchive(bytes)) return false;
+  std::string created;
+  if (store.string(kCreatedTypesName, &created)) d.applyCreatedTypes(created);
   desc = d;
   parameterTypes = builtinParameterTypes();
   indexSets = builtinIndexSets();
@@ -379,7 +385,7 @@ std::vector<unsigned char> ModuleDescription::archive() const {
   r.name = name;
   for (const DsoConstant &c : constants) r.constants.push_back({c.name, c.value, c.type});
   for (const DsoSubroutine &x : subroutines) r.subroutines.push_back({x.params, x.name, x.result, x.signature, x.nbParams});
-  for (const DsoType &t : types) r.types.push_back({t.name, t.create ? 1 : 0});
+  for (const DsoType &t : types) r.types.push_back({t.name, 0});
   for (const DsoControl &c : controls) r.controls.push_back({c.readOnly ? 1 : 0, c.name, c.description, c.type});
   return r.serialize();
 }
@@ -399,6 +405,17 @@ bool ModuleDescription::fromArchive(const std::vector<unsigned char> &bytes) {
   for (const qen::DsoControl &c : r.controls) d.controls.push_back({c.readOnly != 0, c.name, c.description, c.typeName});
   *this = d;
   return true;
+}
+
+std::string ModuleDescription::createdTypes() const {
+  std::string names;
+  for (const DsoType &t : types)
+    if (t.create) names += t.name + "\n";
+  return names;
+}
+
+void ModuleDescription::applyCreatedTypes(const std::string &names) {
+  for (DsoType &t : types) t.create = ("\n" + names).find("\n" + t.name + "\n") != std::string::npos;
 }
 
 /* ---- tree and properties texts */

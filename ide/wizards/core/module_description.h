@@ -54,10 +54,16 @@ struct ModuleDescription {
   void clearLists();
   /* The settings form: the archive form of the description records
      (shell/core/module_records.h: tagged objects), any size; a type's
-     reserved integer carries its "Create" flag. */
+     reserved integer is written as 0. The "Create" flags have a value of
+     their own (createdTypes); reading a value that still carries a flag in
+     the reserved integer (written by earlier versions) takes it from there. */
   std::vector<unsigned char> archive() const;
   /* False (the description unchanged) when the bytes are no description. */
   bool fromArchive(const std::vector<unsigned char> &bytes);
+  /* The names of the types whose "Create" box is ticked, one a line. */
+  std::string createdTypes() const;
+  /* Sets every type's flag from such a text. */
+  void applyCreatedTypes(const std::string &names);
 };
 
 /* A letter, then letters, digits or "_". */
@@ -132,8 +138,10 @@ public:
   /* puts every type of the description into the page lists (after a load) */
   void offerTypes();
 
-  /* Work in progress: the value "DSOInProgress" of the store. */
+  /* Work in progress: the value "DSOInProgress" of the store, and the
+     types' "Create" flags in the value "DSOTypesCreated" beside it. */
   static const char *const kValueName;
+  static const char *const kCreatedTypesName;
   void save(SettingsStore &store) const;
   /* false (the defaults kept) when the value is missing or cannot be read */
   bool load(const SettingsStore &store);

@@ -1339,6 +1339,7 @@ private:
     wxPanel *p = page("Types");
     tName_ = field(p, "Name of the new type", "mod.tname");
     tCreate_ = new wxCheckBox(p, wxID_ANY, "Create");
+    tCreate_->SetName("mod.tcreate");
     tCreate_->SetValue(true);
     p->GetSizer()->Add(tCreate_, 0, wxALL, 3);
     button(p, "Add Type --->", "mod.addtype")->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {

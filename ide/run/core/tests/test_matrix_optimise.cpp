@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <cmath>
 #include <functional>
 #include <unistd.h>
@@ -487,4 +488,35 @@ TEST_F(MatrixRuns, StopDuringAMatrixRunStopsIt) {
   EXPECT_LT(secs, 15.0);
   EXPECT_EQ(sink.ended, 1);
   EXPECT_EQ(sink.started, (std::vector<int>{0}));
+}
+
+/* An exception escaping a strategy ends the run inside the trap (the later
+   strategy does not run); in the IDE's debug mode there is no trap and the
+   exception reaches the caller. */
+TEST_F(MatrixRuns, ExceptionsAreTrappedExceptInTheDebugMode) {
+  struct Throws : Recorder {
+    void runStarted(int i) override {
+      Recorder::runStarted(i);
+      throw std::runtime_error("from the optimizer");
+    }
+  };
+  MatrixRunSettings s = settingsFor(QEN_SAMPLES "afiro.mps");
+  s.strategies[1].text = kInitialStrategyTexts[1];
+  s.strategies[1].run = true;
+  for (bool trap : {true, false}) {
+    SCOPED_TRACE(trap);
+    Throws sink;
+    SnapshotStore store{trnsAccess()};
+    IisData iis;
+    MatrixOptimiser opt{sink, store, iis};
+    opt.trapExceptions = trap;
+    bool failed = false;
+    if (trap) {
+      opt.runAllTrapped(s, &failed);
+      EXPECT_TRUE(failed);
+    } else {
+      EXPECT_THROW(opt.runAllTrapped(s, &failed), std::runtime_error);
+    }
+    EXPECT_EQ(sink.started, std::vector<int>{0});
+  }
 }

@@ -158,7 +158,12 @@ def strategies_and_stop(exe, artifacts, config, work, started):
     begin = time.time()
     s = q.wait("the search stopped", lambda s: s.get("matrix", "").endswith(" 0"), timeout=30)
     check(time.time() - begin < 20, "stopped in %.1f s" % (time.time() - begin))
-    check(s["buildlast"] == "QEN: Execution interrupted", "the stop reported last: " + s["buildlast"])
+    # the stop reported; after it at most the optimizer's own status of the
+    # search it ended
+    lines = s["build"].split("|")[:-1]
+    check("QEN: Execution interrupted" in lines, "the stop reported: %r" % lines[-5:])
+    after = lines[len(lines) - 1 - lines[::-1].index("QEN: Execution interrupted") + 1:]
+    check(all(t == "Finished global search." for t in after), "after the stop: %r" % after)
     time.sleep(1)
     q.shot("stopped")
     quit_cleanly(q, "qen after the stopped search")

@@ -222,7 +222,9 @@ def transport_views(exe, source, artifacts, config, work, started):
     s = q.wait("the line's text view", lambda s: s.get("matrixtextview", "").startswith("Rows cannot be shown unless"),
                timeout=1)
     q.shot("row-click")
-    q.press_until("^Text view$", "Escape", "the text view closed", lambda s: s.get("matrixtextview", "x") == "")
+    # the text goes to the text and table view dialog
+    check(q.windows("^View/Edit/Explore$"), "the row's text in the text and table view dialog")
+    q.press_until("^View/Edit/Explore$", "Escape", "the text view closed", lambda s: s.get("matrixtextview", "x") == "")
     # the constraint array's table: activity, slack and dual as its text view lists them
     s = q.wait("the tree's Supply", lambda s: entity_rect(s, "....Supply") is not None)
     x, y, w, h = entity_rect(s, "....Supply")

@@ -11,6 +11,11 @@
 #include "debugfixture.h"
 #include "entity_tree.h"
 
+#include <cstdlib>
+
+#include "trnm_rt.h"
+#include "vlintrospect.h"
+
 namespace qen {
 namespace {
 
@@ -215,6 +220,88 @@ TEST_F(EntityTreeTest, ModelWithoutSubroutines) {
   EXPECT_FALSE(entityPresent(model, "A", ShapeSet));
   EXPECT_FALSE(entityPresent(model, "nothing", ShapeScalar));
   EXPECT_FALSE(entityPresent(nullptr, "A", ShapeArray));
+}
+
+} // namespace
+} // namespace qen
+
+namespace qen {
+namespace {
+
+/* The optimizer problem of a model's problem: the first word of the
+   optimizer module's "trns_problem" while the problem is current. */
+void *optimizerProblemOf(TRNMmodel *m, const ProblemData &d) {
+  ProblemScope scope(m, d);
+  vldso *dso = TRNMfinddso("vltrns");
+  int type = 0;
+  vlcell c;
+  c.r = 0;
+  if (!dso || TRNMgetdsoparam(m, dso, "trns_problem", &type, &c) != 0 || !c.s) return nullptr;
+  return reinterpret_cast<void *>(std::strtoull(c.s, nullptr, 16));
+}
+
+class RunModelProblemTest : public ModelFixture {};
+
+/* The problem a run solved is found among the model's named problems by
+   its optimizer problem; the main problem's, the master problem, an
+   unknown one and none give none. */
+TEST_F(RunModelProblemTest, TheSolvedNamedProblemIsFound) {
+  load("rp", "model rp\n"
+             "uses \"vltrns\"\n"
+             "declarations\n"
+             "  x, y, z: mpvar\n"
+             "  pb: mpproblem\n"
+             "  PB: array(1..2) of mpproblem\n"
+             "end-declarations\n"
+             "x + y >= 1\n"
+             "minimize(x + 2 * y)\n"
+             "with pb do\n"
+             "  z >= 2\n"
+             "  minimize(z)\n"
+             "end-do\n"
+             "with PB(2) do\n"
+             "  y + z >= 3\n"
+             "  minimize(y + z)\n"
+             "end-do\n"
+             "end-model\n");
+  int exitcode = 0;
+  ASSERT_EQ(TRNMrunmod(model, &exitcode, ""), 0);
+  ModelInformation info;
+  info.load(model);
+  ASSERT_EQ(info.problems.size(), 3u);
+  ProblemData pb{nullptr, 0}, pb2{nullptr, 0};
+  for (const auto &p : info.problems) {
+    if (entityNameText(p.first) == "pb") pb = p.second;
+    if (entityNameText(p.first) == "PB(2)") pb2 = p.second;
+  }
+  ASSERT_NE(pb.problem, nullptr);
+  ASSERT_NE(pb2.problem, nullptr);
+  void *mainProb = optimizerProblemOf(model, ProblemData{nullptr, 0});
+  void *pbProb = optimizerProblemOf(model, pb), *pb2Prob = optimizerProblemOf(model, pb2);
+  ASSERT_NE(pbProb, nullptr);
+  ASSERT_NE(pb2Prob, nullptr);
+  ASSERT_NE(pbProb, pb2Prob);
+  int bogus = 0;
+  struct Case { void *run, *master; ProblemData want; };
+  const Case cases[] = {
+      {pbProb, nullptr, pb},
+      {pb2Prob, nullptr, pb2},
+      {pb2Prob, mainProb, pb2},
+      {pbProb, pbProb, {nullptr, 0}},       /* the master problem itself */
+      {mainProb, nullptr, {nullptr, 0}},    /* the main problem is no named one */
+      {&bogus, nullptr, {nullptr, 0}},
+      {nullptr, nullptr, {nullptr, 0}},
+  };
+  int k = 0;
+  for (const Case &c : cases) {
+    ProblemData got = findRunModelProblem(model, info, c.run, c.master);
+    EXPECT_EQ(got.problem, c.want.problem) << k;
+    EXPECT_EQ(got.type, c.want.type) << k;
+    ++k;
+  }
+  EXPECT_EQ(findRunModelProblem(nullptr, info, pbProb, nullptr).problem, nullptr);
+  /* the main problem is current again afterwards */
+  EXPECT_EQ(optimizerProblemOf(model, ProblemData{nullptr, 0}), mainProb);
 }
 
 } // namespace

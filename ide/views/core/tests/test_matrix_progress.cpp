@@ -5,7 +5,12 @@
  * figures, and a problem's callbacks are gone once its run is over. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "chart_setups.h"
 #include "matrix_progress.h"
@@ -177,4 +182,109 @@ TEST(MatrixProgress, TheSolutionsCaptionFollowsTheLastMatrixOptimisation) {
     rp.runStarted(o, "model.vrl");
     EXPECT_EQ(shown.nBestSolutions, nBest);
   }
+}
+
+/* The status bar while a matrix file is read: "Loading <file>...", then the
+   optimisation's stages; a model's run says nothing there. */
+TEST(MatrixProgress, TheStatusBarSaysWhichFileIsLoading) {
+  struct Said : ProgressViewsSink {
+    std::vector<std::string> texts;
+    void statusMessage(const std::string &t) override { texts.push_back(t); }
+  };
+  const std::string file = "/usr/share/coin/Data/Sample/afiro.mps";
+  ASSERT_EQ(TRNSinit(nullptr), 0);
+  RunProgress rp;
+  Said said;
+  rp.setViews(&said);
+  Quiet sink;
+  SnapshotStore store{trnsAccess()};
+  IisData iis;
+  MatrixOptimiser opt{sink, store, iis};
+  MatrixProgress progress(rp, opt);
+  MatrixRunSettings s;
+  s.matrixFile = file;
+  s.kind = 0;
+  s.writeSummary = false;
+  s.strategies[0] = {"(defaults)\r\n", true};
+  RunOptionValues o;
+  matrixProgressStarted(rp, o, s);
+  progress.beginStrategy(s, 0);
+  opt.runStrategy(s, 0);
+  matrixProgressEnded(rp);
+  ASSERT_FALSE(said.texts.empty());
+  EXPECT_EQ(said.texts[0], "Loading " + file + "...");
+  EXPECT_NE(std::find(said.texts.begin(), said.texts.end(), "Finished LP relaxation."), said.texts.end())
+      << ::testing::PrintToString(said.texts);
+
+  /* a model's problem: no status message */
+  said.texts.clear();
+  TRNSprob model = nullptr;
+  ASSERT_EQ(TRNScreateprob(&model), 0);
+  ASSERT_EQ(TRNSreadprob(model, file.c_str(), ""), 0);
+  for (int e : {OE_CREATED, OE_LOADED, OE_OPT_START, OE_MATRIX_READY, OE_LP_FINISHED, OE_OPT_FINISHED})
+    rp.logCallback(model, e);
+  EXPECT_TRUE(said.texts.empty()) << ::testing::PrintToString(said.texts);
+  rp.logCallback(model, OE_DESTROYED);
+  TRNSdestroyprob(model);
+  TRNSfree();
+}
+
+/* The repair of an infeasible problem: while it runs (between its events 3
+   and 4) the callbacks know whether it repairs a global search's problem
+   with global entities; before and after, they do not. */
+TEST(MatrixProgress, TheRepairSaysWhetherItRepairsAMip) {
+  const std::string dir = ::testing::TempDir() + "qen_repair_mip_" + std::to_string(::getpid());
+  ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+  struct Case { const char *text; int kind; std::vector<bool> seen; };
+  const Case cases[] = {
+      /* an integer problem searched globally: the repair's pair is true */
+      {"Minimize\n obj: x + 2 y\nSubject To\n r1: x + y >= 4\nBounds\n x <= 1\n y <= 2\nGenerals\n x y\nEnd\n", 1,
+       {false, false, true, true}},
+      /* the same problem as an LP, and an LP searched "globally" */
+      {"Minimize\n obj: x + 2 y\nSubject To\n r1: x + y >= 4\nBounds\n x <= 1\n y <= 2\nGenerals\n x y\nEnd\n", 0,
+       {false, false, false, false}},
+      {"Minimize\n obj: x + 2 y\nSubject To\n r1: x + y >= 4\nBounds\n x <= 1\n y <= 2\nEnd\n", 1,
+       {false, false, false, false}},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(n);
+    std::string file = dir + "/bad" + std::to_string(n++) + ".lp";
+    {
+      FILE *f = std::fopen(file.c_str(), "wx");
+      ASSERT_NE(f, nullptr);
+      std::fputs(c.text, f);
+      std::fclose(f);
+    }
+    ASSERT_EQ(TRNSinit(nullptr), 0);
+    RunProgress rp;
+    Quiet sink;
+    SnapshotStore store{trnsAccess()};
+    IisData iis;
+    MatrixOptimiser opt{sink, store, iis};
+    MatrixProgress progress(rp, opt);
+    std::vector<bool> seen;
+    auto inner = opt.notify;
+    opt.notify = [&](TRNSprob p, int e) {
+      if (e == 3 || e == 4) seen.push_back(rp.callbacks.repairIsMip);
+      return inner(p, e);
+    };
+    MatrixRunSettings s;
+    s.matrixFile = file;
+    s.kind = c.kind;
+    s.repair = true;
+    s.writeSummary = false;
+    s.strategies[0] = {"(defaults)\r\n", true};
+    RunOptionValues o;
+    matrixProgressStarted(rp, o, s);
+    progress.beginStrategy(s, 0);
+    MatrixRunResult r = opt.runStrategy(s, 0);
+    matrixProgressEnded(rp);
+    EXPECT_EQ(r.lpStatus, 2);
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_FALSE(rp.callbacks.repairIsMip);
+    TRNSfree();
+    ::unlink(file.c_str());
+  }
+  ::rmdir(dir.c_str());
 }

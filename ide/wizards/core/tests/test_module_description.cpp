@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "module_description.h"
+#include "module_records.h"
 #include "settings.h"
 #include "wizard_support.h"
 
@@ -163,7 +164,7 @@ TEST(ModuleDescriptionTest, WorkInProgressReadsBackWhateverItsSize) {
 /* The stored work in progress is the description records' archive form:
    the golden file, written out by hand from the record layout (counts,
    class tags with schema 1 and the class name, later objects by class
-   index), with the type's "Create" flag in its reserved integer. */
+   index), the type's reserved integer written as 0. */
 TEST(ModuleDescriptionTest, WorkInProgressIsTheRecordsArchive) {
   ModuleWizard w;
   w.desc.name = "mymod";
@@ -174,7 +175,7 @@ TEST(ModuleDescriptionTest, WorkInProgressIsTheRecordsArchive) {
   ASSERT_EQ(w.addConstant("string", "A", "txt"), "");
   ASSERT_EQ(w.addType("obj", true), "");
   ASSERT_EQ(w.addControl("real", "tol", "a tolerance", false), "");
-  DsoSubroutine f;
+  wiz::DsoSubroutine f;
   f.name = "f";
   f.params = "i: integer";
   f.nbParams = 1;
@@ -202,8 +203,43 @@ TEST(ModuleDescriptionTest, WorkInProgressIsTheRecordsArchive) {
   ModuleDescription back;
   ASSERT_TRUE(back.fromArchive(bytes));
   EXPECT_EQ(back.archive(), bytes);
-  ASSERT_EQ(back.types.size(), 1u);
-  EXPECT_TRUE(back.types[0].create);
+}
+
+/* The types' "Create" boxes come back after a restart from their own
+   value; a value written while the reserved integer carried the flag
+   (no "DSOTypesCreated" beside it) still gives the flags it held. */
+TEST(ModuleDescriptionTest, CreateFlagsSurviveARestart) {
+  wiztest::ScratchDir s;
+  ModuleWizard w;
+  ASSERT_EQ(w.addType("made", true), "");
+  ASSERT_EQ(w.addType("elsewhere", false), "");
+  {
+    SettingsStore store(s.path("key"));
+    w.save(store);
+  }
+  SettingsStore again(s.path("key"));
+  ASSERT_EQ(again.load(), LoadStatus::Ok);
+  ModuleWizard back;
+  ASSERT_TRUE(back.load(again));
+  ASSERT_EQ(back.desc.types.size(), 2u);
+  EXPECT_EQ(back.desc.types[0].name, "elsewhere");
+  EXPECT_FALSE(back.desc.types[0].create);
+  EXPECT_EQ(back.desc.types[1].name, "made");
+  EXPECT_TRUE(back.desc.types[1].create);
+
+  /* the earlier form: flags in the reserved integers, no value beside */
+  qen::DsoDescription old;
+  old.types = {{"elsewhere", 0}, {"made", 1}};
+  SettingsStore earlier(s.path("old"));
+  earlier.setBinary(ModuleWizard::kValueName, old.serialize());
+  ModuleWizard fromOld;
+  ASSERT_TRUE(fromOld.load(earlier));
+  ASSERT_EQ(fromOld.desc.types.size(), 2u);
+  EXPECT_FALSE(fromOld.desc.types[0].create);
+  EXPECT_TRUE(fromOld.desc.types[1].create);
+  /* saved again, both reserved integers are 0 */
+  for (const qen::DsoType &t : [&] { qen::DsoDescription d; d.deserialize(fromOld.desc.archive()); return d.types; }())
+    EXPECT_EQ(t.reserved, 0) << t.name;
 }
 
 TEST(ModuleDescriptionTest, TreePicturesByType) {
@@ -212,7 +248,7 @@ TEST(ModuleDescriptionTest, TreePicturesByType) {
       {"", 34, 24}, {"Integer", 34, 131}, {"obj", 34, 131}};
   for (const Case &c : cases) {
     EXPECT_EQ(typeImage(c.type), c.constant) << c.type;
-    DsoSubroutine s;
+    wiz::DsoSubroutine s;
     s.result = c.type;
     EXPECT_EQ(subroutineImage(s), c.routine) << c.type;
   }

@@ -1,0 +1,137 @@
+"""The module wizard's types and their "Create" box across a restart: two
+types added on the Types page, one with "Create" ticked and one without,
+and OK; the work in progress holds each type's reserved integer as 0 and
+the ticked type's name in the value "DSOTypesCreated". The next start
+restores both, and OK there writes the same ticks again (a lost tick
+would be written as none)."""
+import os
+import struct
+import time
+
+from gui_wizards import click_ctl, ctl, set_text
+from qen_driver import FRAME, Failure, Qen, check, main, quit_cleanly, scratch
+
+WIZARD = "^Module wizard$"
+
+
+def settings_values(path):
+    """The values of a key file: name -> bytes."""
+    data = open(path, "rb").read()
+    check(data[:8] == b"QENKEY1\n", "a key file: %r" % data[:8])
+    values, pos = {}, 8
+    while pos < len(data):
+        (nl,) = struct.unpack_from("<I", data, pos)
+        name = data[pos + 4:pos + 4 + nl].decode()
+        pos += 4 + nl
+        _type, dl = struct.unpack_from("<II", data, pos)
+        pos += 8
+        values[name] = data[pos:pos + dl]
+        pos += dl
+    return values
+
+
+def type_records(archive):
+    """The (reserved integer, name) of each type of the stored description:
+    after the constants' and subroutines' empty counts, the types' count and
+    the class tag of their first object."""
+    check(archive[:4] == b"\0\0\0\0", "no constants and no subroutines: %r" % archive[:8])
+    (n,) = struct.unpack_from("<H", archive, 4)
+    pos, out = 6, []
+    for i in range(n):
+        (tag,) = struct.unpack_from("<H", archive, pos)
+        pos += 2
+        if tag == 0xFFFF:   # a new class: schema, name length, name
+            _schema, ln = struct.unpack_from("<HH", archive, pos)
+            pos += 4 + ln
+        (reserved,) = struct.unpack_from("<i", archive, pos)
+        ln = archive[pos + 4]
+        out.append((reserved, archive[pos + 5:pos + 5 + ln].decode()))
+        pos += 5 + ln
+    return out
+
+
+def open_wizard(q):
+    for _ in range(3):
+        q.focus(FRAME, small=False)
+        q.key("alt+z")
+        q.key("n")
+        try:
+            return q.wait("the module wizard", lambda s: "Module wizard|" in s["dialogs"] and "ctl.mod.tree" in s,
+                          timeout=10)
+        except Failure:
+            q.key("Escape")
+    raise Failure("the module wizard did not open")
+
+
+def press_ok(q):
+    for attempt in range(3):
+        q.focus(WIZARD)
+        click_ctl(q, "mod.ok")
+        try:
+            q.wait("the module wizard closed", lambda s: "Module wizard|" not in s["dialogs"], timeout=10)
+            return
+        except Failure:
+            if attempt == 2:
+                raise
+
+
+def types_page(q):
+    """The sheet's Types page (the third) in front."""
+    q.focus(WIZARD)
+    click_ctl(q, "mod.sheet", dx=20, dy=10)
+    for _ in range(6):
+        if "ctl.mod.tname" in q.state():
+            return
+        q.key("ctrl+Page_Down")
+        time.sleep(0.4)
+    q.wait("the Types page", lambda s: "ctl.mod.tname" in s)
+
+
+def add_type(q, name, create, tree_count):
+    set_text(q, "mod.tname", name)
+    s = q.state()
+    if (ctl(s, "mod.tcreate")[4] == "1") != create:
+        click_ctl(q, "mod.tcreate")
+        q.wait("the Create box", lambda s: (ctl(s, "mod.tcreate")[4] == "1") == create)
+    click_ctl(q, "mod.addtype")
+    q.wait("the type in the tree", lambda s: ctl(s, "mod.tree")[4] == str(tree_count))
+
+
+def stored(config):
+    values = settings_values(os.path.join(config, "Vantor Tarnel", "32bit"))
+    check("DSOInProgress" in values and "DSOTypesCreated" in values, "both values stored: %r" % sorted(values))
+    return type_records(values["DSOInProgress"]), values["DSOTypesCreated"]
+
+
+def body(exe, source, artifacts, started):
+    config, work = scratch(artifacts)
+    q = Qen(exe, artifacts, config, [], name="module_types")
+    started.append(q)
+    q.wait("the frame", lambda s: s["frame"].endswith(" 1"))
+    s = open_wizard(q)
+    check(ctl(s, "mod.tree")[4] == "4", "an empty description: " + s["ctl.mod.tree"])
+    types_page(q)
+    add_type(q, "made", True, 5)
+    add_type(q, "elsewhere", False, 6)
+    q.shot("types")
+    press_ok(q)
+    types, created = stored(config)
+    check(types == [(0, "elsewhere"), (0, "made")], "the types stored with reserved integers 0: %r" % types)
+    check(created.rstrip(b"\0") == b"made\n", "the ticked type's name: %r" % created)
+    quit_cleanly(q, "module_types")
+
+    q2 = Qen(exe, artifacts, config, [], name="module_types_restart")
+    started.append(q2)
+    q2.wait("the frame", lambda s: s["frame"].endswith(" 1"))
+    s = open_wizard(q2)
+    check(ctl(s, "mod.tree")[4] == "6", "both types restored: " + s["ctl.mod.tree"])
+    q2.shot("restored")
+    press_ok(q2)
+    types, created = stored(config)
+    check(types == [(0, "elsewhere"), (0, "made")], "the types stored again: %r" % types)
+    check(created.rstrip(b"\0") == b"made\n", "the tick restored and written again: %r" % created)
+    quit_cleanly(q2, "module_types after the restart")
+
+
+if __name__ == "__main__":
+    main(body)
