@@ -2,8 +2,11 @@
 about, and every entry leads to a page and an anchor of the book.
 
 Needed in the index: each keyword of the compiler's keyword table, each
-function and constant of the compiler's stream table (fopen, getclock,
-publish, F_INPUT: the "builtin" lines of doctables), each word
+function, procedure and constant of the compiler's built-in tables (the
+"builtin" lines of doctables: streams and clocks as fopen, getclock,
+publish, F_INPUT; numbers and texts as abs, strfmt; sets and lists as
+getsize, maxlist; constraints as getcoeff, sethidden; solutions and
+problems as getsol, exportprob, EP_MAX), each word
 the editor colours as a built-in or an operator (the IDE's word lists in
 ide/shell/core/lexer.cpp, in lower case), each function, procedure and
 control parameter of every module's table, and each message key of the
