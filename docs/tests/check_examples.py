@@ -4,7 +4,9 @@ entry of the language reference has an example of its own.
 An example is a <pre class="vrl"> block of a page under docs/ (its text
 HTML-escaped). A block followed at once by <pre class="output"> is also run,
 and must print exactly that text. A block with data-error="E-124" must fail
-to compile or to run with that message. A <pre class="data" title="NAME">
+to compile or to run with that message; one with data-message="TEXT" (a
+module's message, such as "TRNS: No solution available.") is run and must
+print that text. A <pre class="data" title="NAME">
 block before an example is written as the file NAME beside it.
 
 An entry of the reference is an anchor with a title (the words it puts in
@@ -50,7 +52,8 @@ def examples(path):
                     and text[m.end():blocks[i + 1].start()].strip() == "":
                 expect = html.unescape(blocks[i + 1].group(3))
             line = text.count("\n", 0, m.start()) + 1
-            out.append((line, body, expect, attrs.get("data-error"), attrs.get("data-args", ""), dict(data)))
+            out.append((line, body, expect, attrs.get("data-error"), attrs.get("data-args", ""), dict(data),
+                        html.unescape(attrs["data-message"]) if "data-message" in attrs else None))
     return out
 
 
@@ -65,7 +68,7 @@ def main():
         for name in sorted(os.listdir(d)):
             if not name.endswith(".html"):
                 continue
-            for line, source, expect, error, args, data in examples(os.path.join(d, name)):
+            for line, source, expect, error, args, data, message in examples(os.path.join(d, name)):
                 count += 1
                 where = "%s/%s:%d" % (folder, name, line)
                 wd = os.path.join(work, "%s-%s-%d" % (folder, name[:-5], line))
@@ -75,11 +78,14 @@ def main():
                         f.write(body)
                 with open(os.path.join(wd, "example.vrl"), "w", encoding="utf-8") as f:
                     f.write(source)
-                run = expect is not None or error is not None
+                run = expect is not None or error is not None or message is not None
                 cmd = [vorla] + ([] if run else ["-c"]) + ["example.vrl"] + args.split()
                 p = subprocess.run(cmd, cwd=wd, capture_output=True, text=True, timeout=120)
                 said = p.stdout + p.stderr
-                if error:
+                if message:
+                    if message not in said:
+                        failures.append("%s: expected %r, got rc %d:\n%s" % (where, message, p.returncode, said))
+                elif error:
                     if not re.search(r"Vorla: %s[ :]" % re.escape(error), said):
                         failures.append("%s: expected %s, got rc %d:\n%s" % (where, error, p.returncode, said))
                 elif p.returncode != 0:

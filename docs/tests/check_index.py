@@ -15,14 +15,21 @@ may be listed as "name (module)" when an earlier page holds the plain name.
 Each message's page carries its explanation (docs/messages/KEY.html: what
 causes it, and what to do), so that a message added to a table without one
 is caught here. Each parameter that docs/modules/params.tsv describes shows
-that text on its module's page.
+that text on its module's page. Each message of the modules' own message
+tables (modules/NAME/NAME_msgs.h: "TRNS: No solution available.") has an
+index entry, its text as printed with "..." for each value it names.
 
 usage: check_index.py BOOK.htb DOCTABLES.tsv SOURCE_DIR
 """
+import glob
 import html
+import os
 import re
 import sys
 import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from mkbook import message_key, module_messages  # noqa: E402
 
 ENTRY = re.compile(r'<param name="Name" value="([^"]*)"><param name="Local" value="([^"]*)">')
 
@@ -67,6 +74,10 @@ def main():
         elif row[0] in ("function", "param"):
             needed.add((row[2], row[1]))
     needed |= {(w, None) for w in editor_words(source)}
+    headers = sorted(glob.glob(source + "/modules/*/*_msgs.h"))
+    if not headers:
+        failures.append("no message table of a module (modules/*/*_msgs.h)")
+    needed |= {(message_key(text), None) for _, _, text in module_messages(headers)}
     for line in open(source + "/docs/modules/params.tsv", encoding="utf-8"):
         if line.strip() and not line.startswith("#"):
             module, name, text = line.rstrip("\n").split("\t")
