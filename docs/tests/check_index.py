@@ -17,7 +17,8 @@ causes it, and what to do), so that a message added to a table without one
 is caught here. Each parameter that docs/modules/params.tsv describes shows
 that text on its module's page. Each message of the modules' own message
 tables (modules/NAME/NAME_msgs.h: "TRNS: No solution available.") has an
-index entry, its text as printed with "..." for each value it names.
+index entry, its text as printed with "..." for each value it names, and
+its page carries its explanation (docs/messages/NAME.html).
 
 usage: check_index.py BOOK.htb DOCTABLES.tsv SOURCE_DIR
 """
@@ -77,7 +78,11 @@ def main():
     headers = sorted(glob.glob(source + "/modules/*/*_msgs.h"))
     if not headers:
         failures.append("no message table of a module (modules/*/*_msgs.h)")
-    needed |= {(message_key(text), None) for _, _, text in module_messages(headers)}
+    for module, name, text in module_messages(headers):
+        needed.add((message_key(text), None))
+        local = index.get(message_key(text))
+        if local in names and "<h3>What to do</h3>" not in z.read(local).decode("utf-8"):
+            failures.append("%s: the page has no explanation (docs/messages/%s.html)" % (name, name))
     for line in open(source + "/docs/modules/params.tsv", encoding="utf-8"):
         if line.strip() and not line.startswith("#"):
             module, name, text = line.rstrip("\n").split("\t")

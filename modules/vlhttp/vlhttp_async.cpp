@@ -245,7 +245,7 @@ int vlhttp_asyncqueue(TRNMcontext *ctx, vlhttp_ctx *c, TRNMcell *result, int met
     int rc = vlhttp_sendreq(ctx, c, method, url, in, headers, &q, err, (int)sizeof err);
     q.output = output;
     if (err[0])
-        vlhttp_msg(ctx, HTTPMSG_2, 1023, err);
+        vlhttp_msg(ctx, HTTPMSG_QUERY_FAILED, 1023, err);
     if (rc != 0) {
         result->i = 999;
         q.status = 999;

@@ -11,7 +11,7 @@
 #define HTTPMSG_I_CANNOT_CREATE_A "HTTP: I cannot create a new thread.\n"
 #define HTTPMSG_TOO_MANY_ASYNCHRONOUS "HTTP: Too many asynchronous queries.\n"
 #define HTTPMSG_INVALID_FILE_FOR "HTTP: Invalid file for query.\n"
-#define HTTPMSG_2 "HTTP: %.*s.\n"
+#define HTTPMSG_QUERY_FAILED "HTTP: %.*s.\n"
 #define HTTPMSG_INVALID_REQUEST_NUMBER "HTTP: Invalid request number %d.\n"
 #define HTTPMSG_OUT_OF_MEMORY "HTTP: Out of memory error.\n"
 #define HTTPMSG_CANNOT_ACCESS_TEMPORARY "HTTP: Cannot access temporary directory.\n"

@@ -96,7 +96,7 @@ int vlhttp_query(TRNMcontext *ctx, vlhttp_ctx *c, int *status, int method, const
     int rc = vlhttp_sendreq(ctx, c, method, url, in, headers, &q, err, (int)sizeof err);
     q.output = output;
     if (err[0])
-        vlhttp_msg(ctx, HTTPMSG_2, 127, err);
+        vlhttp_msg(ctx, HTTPMSG_QUERY_FAILED, 127, err);
     int st = 999, rd = 0;
     if (rc == 0) {
         rd = vlhttp_readreply(ctx, &q);

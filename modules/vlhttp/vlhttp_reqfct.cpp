@@ -31,7 +31,7 @@ int vlhttp_request(TRNMcontext *ctx, vlhttp_ctx *c, int method, const char *url,
     int rc = vlhttp_sendreq(ctx, c, method, url, in, headers, &q, err, (int)sizeof err);
     q.output = output;
     if (err[0])
-        vlhttp_msg(ctx, HTTPMSG_2, 127, err);
+        vlhttp_msg(ctx, HTTPMSG_QUERY_FAILED, 127, err);
     int status;
     int wrote = 0;
     if (rc != 0) {

@@ -231,7 +231,7 @@ int Model_copy(TRNMcontext *ctx, void *, void *target, void *source, int type)
 {
     jobmodel *m = (jobmodel *)target;
     if (source || (type & 0x1F000) != 0x1000 || !m) {
-        vljobs_error(ctx, JOBSMSG_OPERATION_NOT_SUPPORTED2);
+        vljobs_error(ctx, JOBSMSG_OPERATION_NOT_SUPPORTED_HERE);
         return 1;
     }
     if (!m->model)

@@ -35,7 +35,7 @@
 #define JOBSMSG_MEMPIPE_BLOCK_STILL "JOBS: mempipe block`%s' still open when unloading!\n"
 #define JOBSMSG_OPERATION_FAILED_BECAUSE "JOBS: Operation failed because model is running.\n"
 #define JOBSMSG_MODEL_DOES_NOT "JOBS: Model %d does not stop; it is left running.\n"
-#define JOBSMSG_OPERATION_NOT_SUPPORTED2 "JOBS: Operation not supported.\n"
+#define JOBSMSG_OPERATION_NOT_SUPPORTED_HERE "JOBS: Operation not supported.\n"
 #define JOBSMSG_I_CANNOT_CREATE "JOBS: I cannot create a new thread.\n"
 #define JOBSMSG_INVALID_TEXT_TYPE "JOBS: Invalid text type!\n"
 #define JOBSMSG_INVALID_PARAMETER_NAME "JOBS: Invalid parameter name.\n"
@@ -43,7 +43,7 @@
 #define JOBSMSG_EVTOUT_NOT_SERVER "JOBS: evtout not 0 (server killed?)\n"
 #define JOBSMSG_TOO_MANY_PARAMETERS "JOBS: Too many parameters.\n"
 #define JOBSMSG_INVALID_PARAM_STRING "JOBS: Invalid param string or parameters too long.\n"
-#define JOBSMSG_2 "JOBS: [%d] %s\n"
+#define JOBSMSG_REMOTE_MESSAGE "JOBS: [%d] %s\n"
 #define JOBSMSG_MEMORY_BLOCK_STILL "JOBS: memory block`%s' still open when unloading!\n"
 
 #endif

@@ -51,7 +51,7 @@ int vljobs_rmtcall(TRNMcontext *ctx, int code, int node, const char *sig, ...)
         buf[got] = 0;
         result = got ? (int)strtol(buf, nullptr, 0) : 0;
     } else if (!quiet && got > 0) {
-        vljobs_error_raw(ctx, JOBSMSG_2, node, vljobs_peertext(buf, got).c_str());
+        vljobs_error_raw(ctx, JOBSMSG_REMOTE_MESSAGE, node, vljobs_peertext(buf, got).c_str());
     }
     slotfree(r, slot);
     free(buf);

@@ -326,7 +326,7 @@ static void release_context(TRNMcontext *ctx, trnsctx *tc)
         rec = next;
     }
     if (rec != &tc->mainprob && tc->probs)
-        vltrns_error_raw(ctx, TRNSMSG_INTERNAL_ERROR2);
+        vltrns_error_raw(ctx, TRNSMSG_INTERNAL_ERROR_MARKS);
     tc->lastoptprob = nullptr;
     trnsprob_fini(ctx, &tc->mainprob);
     tc->probs = nullptr;

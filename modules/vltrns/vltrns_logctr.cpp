@@ -155,7 +155,7 @@ void vltrns_dellogexpr(TRNMcontext *ctx, trnsctx *tc, lccell *n)
         vltrns_dellogexpr(ctx, tc, (lccell *)n->c);
     } else {
         if (ctx)
-            vltrns_error(ctx, TRNSMSG_INTERNAL_ERROR3, "dellogexpr");
+            vltrns_error(ctx, TRNSMSG_INTERNAL_ERROR_IN, "dellogexpr");
         return;
     }
     cell_free(tc, n);
@@ -220,7 +220,7 @@ static lccell *dup_tree(TRNMcontext *ctx, trnsctx *tc, const lccell *n, int *fai
         return nullptr;
     int k = kind_of(n);
     if (k < 1 || k > 8) {
-        vltrns_error(ctx, TRNSMSG_INTERNAL_ERROR3, "duplogexpr");
+        vltrns_error(ctx, TRNSMSG_INTERNAL_ERROR_IN, "duplogexpr");
         *failed = 1;
         return nullptr;
     }

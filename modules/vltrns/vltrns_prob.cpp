@@ -122,7 +122,7 @@ void trnsprob_delete(TRNMcontext *ctx, void *libctx, void *obj, int typnum)
     tc->lastoptprob = nullptr;
     if (rec == &tc->mainprob) {
         if (rec->prev) {
-            vltrns_error_raw(ctx, TRNSMSG_INTERNAL_ERROR2);
+            vltrns_error_raw(ctx, TRNSMSG_INTERNAL_ERROR_MARKS);
             vltrns_resetprob(ctx, rec);
             return;
         }

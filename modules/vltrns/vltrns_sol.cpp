@@ -461,7 +461,7 @@ int vltrns_getsol_n(TRNMcontext *ctx, void *libctx)
     else if (status == 2)
         vltrns_error(ctx, TRNSMSG_MATH_ERROR, text ? text : "");
     else
-        vltrns_error(ctx, TRNSMSG_INTERNAL_ERROR3, "getsol");
+        vltrns_error(ctx, TRNSMSG_INTERNAL_ERROR_IN, "getsol");
     return STATUS_MATH;
 }
 
