@@ -15,7 +15,8 @@ may be listed as "name (module)" when an earlier page holds the plain name.
 Each message's page carries its explanation (docs/messages/KEY.html: what
 causes it, and what to do), so that a message added to a table without one
 is caught here. Each parameter that docs/modules/params.tsv describes shows
-that text on its module's page. Each message of the modules' own message
+that text on its module's page, and every parameter of every module says
+what it does there (from the module's own table, or from params.tsv). Each message of the modules' own message
 tables (modules/NAME/NAME_msgs.h: "TRNS: No solution available.") has an
 index entry, its text as printed with "..." for each value it names, and
 its page carries its explanation (docs/messages/NAME.html).
@@ -74,6 +75,13 @@ def main():
                 failures.append("%s: the page has no explanation (docs/messages/%s.html)" % (row[1], row[1]))
         elif row[0] in ("function", "param"):
             needed.add((row[2], row[1]))
+        if row[0] == "param":
+            page = "modules/%s.html" % row[1]
+            said = re.search(r'<a name="p-%s"></a><b>[^<]*</b>: [^<]*</dt><dd>(.*?)</dd>' % re.escape(row[2]),
+                             z.read(page).decode("utf-8"), re.S) if page in names else None
+            if not said or not said.group(1).strip():
+                failures.append("%s: %s does not say what it does (the module's table or docs/modules/params.tsv)"
+                                % (row[2], page))
     needed |= {(w, None) for w in editor_words(source)}
     headers = sorted(glob.glob(source + "/modules/*/*_msgs.h"))
     if not headers:
