@@ -100,13 +100,13 @@ def module_messages(headers):
 
 def message_key(text):
     """A module message's index entry: its text, each value it names as ...."""
-    return re.sub(r"%-?[0-9.*]*l?[sdufgXxc]", "...", text).replace("%%", "%")
+    return re.sub(r"%-?[0-9.*]*l?[sdufgXxpc]", "...", text).replace("%%", "%")
 
 
 def show_format(fmt):
     """A message format as the reader sees it: the place of each value."""
     t = html.escape(fmt, quote=False)
-    t = re.sub(r"%-?[0-9]*(?:\.[0-9]+)?l?[sdufgXx]", "<i>&hellip;</i>", t)
+    t = re.sub(r"%-?[0-9]*(?:\.(?:[0-9]+|\*))?l?[sdufgXxpc]", "<i>&hellip;</i>", t)
     return t.replace("%%", "%")
 
 
