@@ -84,7 +84,8 @@ static int compile_unit(TRNMcontext *ctx, const char *options, const char *sourc
     mc_warn_options(ctx, o.unknown);
     vf_diag d;
     mc_attach(&d, ctx);
-    if (!source || !*source) {
+    /* ":" is the default file driver with no file name: no source either */
+    if (!source || !*source || strcmp(source, ":") == 0) {
         mc_report(&d, MC_E_NO_SOURCE, -1);
         return MC_SYNTAX;
     }

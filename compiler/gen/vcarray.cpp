@@ -1,7 +1,9 @@
 /*
  * Arrays: declarations (the array object made from its index sets with
  * built-in 14: dense storage when every index set is a constant, a level
- * tree otherwise or when declared `dynamic'), entries read and written
+ * tree when declared `dynamic' or over sets written in place that are not
+ * constant; over named sets known only at run time the runtime chooses,
+ * dense when they are constant by then), entries read and written
  * through the index positions of their sets, `exists' and `delcell', and
  * the `::' initialisers. An index value becomes a position of its set with
  * built-ins 40-42 for a write (a modifiable set takes a new value) and
@@ -129,6 +131,17 @@ static int index_types(vcgen *g, const vf_node *idx, std::vector<int> *dims, int
     return ok;
 }
 
+/* Every index set is constant when compiled or a set the model names. */
+static int named_sets(vcgen *g, const vf_node *idx)
+{
+    for (int k = 0; k < idx->nkids; k++) {
+        const vf_node *e = idx->kids[k];
+        if (!constant_set(g, e) && (!e || e->kind != N_IDENT))
+            return 0;
+    }
+    return 1;
+}
+
 /* A new empty set for an index set given by its type, held in a slot
  * until the array that takes it is made. */
 static void anonymous_hold(vcgen *g, const vf_node *e, vchold *h)
@@ -227,6 +240,14 @@ void vc_arrdecl(vcgen *g, const vf_node *names, const vf_node *type, int local)
     int ok = idx && idx->nkids > 0 && index_types(g, idx, &dims, &dense) && e != VT_ERR;
     int t = ok ? VT_ARRAYOF(e) : VT_ERR;
     uint32_t word = (uint32_t)e | ((dense && !(type->flags & VF_DYNAMIC)) ? 0 : ARR_TREEBITS);
+    /* An array of numbers, texts or booleans over named sets known only
+     * when the model runs is dense when those sets are constant at the
+     * declaration (finalised before it): the runtime chooses, as it does
+     * for variables. Index sets written in place (1..N, {...}) keep the
+     * rule of the compiled text. */
+    if (!dense && !(type->flags & VF_DYNAMIC) && (vc_isnum(e) || e == VT_STR || e == VT_BOOL) &&
+        named_sets(g, idx))
+        word = (uint32_t)e;
     /* Variables and constraints not declared dynamic exist for every
      * tuple of the index sets as they are at the declaration: the runtime
      * makes them when no storage bit is given. */

@@ -124,6 +124,12 @@ static const corefct k_core[] = {
     {"setparam", F_SETPARAM, 176, 2, 2, "setparam(string, value)"},
 };
 
+const char *vc_core_word(int i)
+{
+    const int n = (int)(sizeof k_core / sizeof k_core[0]);
+    return i >= 0 && i < n ? k_core[i].name : nullptr;
+}
+
 static const corefct *find_core(const char *name)
 {
     for (const corefct &f : k_core)

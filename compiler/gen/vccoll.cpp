@@ -510,6 +510,18 @@ static const struct {
     {"findfirst", C_FINDFIRST, 2}, {"findlast", C_FINDLAST, 2},
 };
 
+/* maxlist and minlist: any number of arguments, the first the largest */
+static const char *const k_extremes[] = {"maxlist", "minlist"};
+
+/* the table's names, then maxlist and minlist */
+const char *vc_coll_word(int i)
+{
+    const int n = (int)(sizeof k_collfcts / sizeof k_collfcts[0]);
+    if (i >= 0 && i < n)
+        return k_collfcts[i].name;
+    return i >= n && i < n + 2 ? k_extremes[i - n] : nullptr;
+}
+
 static int find_fct(const char *name)
 {
     for (auto &f : k_collfcts)
@@ -548,7 +560,7 @@ static int fct_type(int code, int t)
 
 static int is_extreme(const char *name)
 {
-    return strcmp(name, "maxlist") == 0 || strcmp(name, "minlist") == 0;
+    return strcmp(name, k_extremes[0]) == 0 || strcmp(name, k_extremes[1]) == 0;
 }
 
 /* The largest (smallest) of the arguments, numbers, or of the elements of
@@ -573,7 +585,7 @@ static int extreme_type(vcgen *g, const vf_node *call)
 
 static int extreme_inline(const char *name, int t)
 {
-    int max = strcmp(name, "maxlist") == 0;
+    int max = strcmp(name, k_extremes[0]) == 0;
     return t == VT_REAL ? (max ? 10 : 12) : (max ? 9 : 11);
 }
 

@@ -308,6 +308,16 @@ static const vclinfct k_ctrfcts[] = {
     {"settype", "Ci", 63, VT_NONE},
 };
 
+/* each name once: a name of several forms has them side by side */
+const char *vc_ctr_word(int i)
+{
+    const int n = (int)(sizeof k_ctrfcts / sizeof k_ctrfcts[0]);
+    for (int k = 0; k < n; k++)
+        if ((k == 0 || strcmp(k_ctrfcts[k].name, k_ctrfcts[k - 1].name) != 0) && i-- == 0)
+            return k_ctrfcts[k].name;
+    return nullptr;
+}
+
 static int letter_fits(vcgen *g, const vf_node *a, char l)
 {
     int t = vc_typeof(g, a);

@@ -40,4 +40,14 @@ int vc_generate(const vf_unit *u, const vc_genopts *o, vf_diag *d, bimwriter **o
  * against these. */
 const char *vc_io_word(int i);
 
+/* The same for the compiler's other built-in tables: the number, text and
+ * conversion functions (abs, strfmt, getparam), the set and list functions
+ * (getsize, cuthead, maxlist), the constraint functions (getcoeff,
+ * sethidden) and the solution and problem functions with their constants
+ * (getsol, exportprob, EP_MAX). A name of several forms is given once. */
+const char *vc_core_word(int i);
+const char *vc_coll_word(int i);
+const char *vc_ctr_word(int i);
+const char *vc_problem_word(int i);
+
 #endif

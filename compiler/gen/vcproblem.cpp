@@ -27,13 +27,26 @@ const vclinfct vc_pbfcts[] = {
 };
 const int vc_npbfcts = (int)(sizeof vc_pbfcts / sizeof vc_pbfcts[0]);
 
+/* the flags of exportprob */
+static const struct {
+    const char *name;
+    int value;
+} k_epconsts[] = {{"EP_MIN", 0}, {"EP_MAX", 1}, {"EP_MPS", 2}, {"EP_STRIP", 4}};
+
+/* the functions, each name once (a name's forms are side by side), then
+ * the constants */
+const char *vc_problem_word(int i)
+{
+    for (int k = 0; k < vc_npbfcts; k++)
+        if ((k == 0 || strcmp(vc_pbfcts[k].name, vc_pbfcts[k - 1].name) != 0) && i-- == 0)
+            return vc_pbfcts[k].name;
+    const int n = (int)(sizeof k_epconsts / sizeof k_epconsts[0]);
+    return i >= 0 && i < n ? k_epconsts[i].name : nullptr;
+}
+
 int vc_linconst(const char *name, vcconst *out)
 {
-    static const struct {
-        const char *name;
-        int value;
-    } k[] = {{"EP_MIN", 0}, {"EP_MAX", 1}, {"EP_MPS", 2}, {"EP_STRIP", 4}};
-    for (auto &c : k)
+    for (auto &c : k_epconsts)
         if (strcmp(name, c.name) == 0) {
             out->type = VT_INT;
             out->i = c.value;

@@ -1,10 +1,17 @@
-"""Every example of the documentation's pages compiles with vorla.
+"""Every example of the documentation's pages compiles with vorla, and every
+entry of the language reference has an example of its own.
 
 An example is a <pre class="vrl"> block of a page under docs/ (its text
 HTML-escaped). A block followed at once by <pre class="output"> is also run,
 and must print exactly that text. A block with data-error="E-124" must fail
-to compile or to run with that message. A <pre class="data" title="NAME">
+to compile or to run with that message; one with data-message="TEXT" (a
+module's message, such as "TRNS: No solution available.") is run and must
+print that text. A <pre class="data" title="NAME">
 block before an example is written as the file NAME beside it.
+
+An entry of the reference is an anchor with a title (the words it puts in
+the index: a statement, an operator, a type, a built-in function); its
+example lies between it and the next such anchor.
 
 usage: check_examples.py DOCS_DIR VORLA WORK_DIR
 """
@@ -16,6 +23,19 @@ import sys
 
 BLOCK = re.compile(r'<pre\s+class="(vrl|output|data)"([^>]*)>(.*?)</pre>', re.S)
 ATTR = re.compile(r'([a-z-]+)="([^"]*)"')
+ENTRY = re.compile(r'<a\s+name="[^"]+"\s+title="([^"]*)"')
+
+
+def entries_without_example(path):
+    """The titles of the page's entries that have no example of their own."""
+    text = open(path, encoding="utf-8").read()
+    anchors = list(ENTRY.finditer(text))
+    missing = []
+    for i, m in enumerate(anchors):
+        end = anchors[i + 1].start() if i + 1 < len(anchors) else len(text)
+        if '<pre class="vrl"' not in text[m.end():end]:
+            missing.append(html.unescape(m.group(1)))
+    return missing
 
 
 def examples(path):
@@ -32,7 +52,8 @@ def examples(path):
                     and text[m.end():blocks[i + 1].start()].strip() == "":
                 expect = html.unescape(blocks[i + 1].group(3))
             line = text.count("\n", 0, m.start()) + 1
-            out.append((line, body, expect, attrs.get("data-error"), attrs.get("data-args", ""), dict(data)))
+            out.append((line, body, expect, attrs.get("data-error"), attrs.get("data-args", ""), dict(data),
+                        html.unescape(attrs["data-message"]) if "data-message" in attrs else None))
     return out
 
 
@@ -47,7 +68,7 @@ def main():
         for name in sorted(os.listdir(d)):
             if not name.endswith(".html"):
                 continue
-            for line, source, expect, error, args, data in examples(os.path.join(d, name)):
+            for line, source, expect, error, args, data, message in examples(os.path.join(d, name)):
                 count += 1
                 where = "%s/%s:%d" % (folder, name, line)
                 wd = os.path.join(work, "%s-%s-%d" % (folder, name[:-5], line))
@@ -57,17 +78,25 @@ def main():
                         f.write(body)
                 with open(os.path.join(wd, "example.vrl"), "w", encoding="utf-8") as f:
                     f.write(source)
-                run = expect is not None or error is not None
+                run = expect is not None or error is not None or message is not None
                 cmd = [vorla] + ([] if run else ["-c"]) + ["example.vrl"] + args.split()
                 p = subprocess.run(cmd, cwd=wd, capture_output=True, text=True, timeout=120)
                 said = p.stdout + p.stderr
-                if error:
+                if message:
+                    if message not in said:
+                        failures.append("%s: expected %r, got rc %d:\n%s" % (where, message, p.returncode, said))
+                elif error:
                     if not re.search(r"Vorla: %s[ :]" % re.escape(error), said):
                         failures.append("%s: expected %s, got rc %d:\n%s" % (where, error, p.returncode, said))
                 elif p.returncode != 0:
                     failures.append("%s: rc %d:\n%s" % (where, p.returncode, said))
                 elif expect is not None and p.stdout != expect:
                     failures.append("%s: printed\n%s\nnot\n%s" % (where, p.stdout, expect))
+    ref = os.path.join(docs, "reference")
+    for name in sorted(os.listdir(ref)):
+        if name.endswith(".html") and name != "index.html":
+            for title in entries_without_example(os.path.join(ref, name)):
+                failures.append("reference/%s: %s has no example of its own" % (name, title))
     for f in failures:
         print("FAIL " + f)
     print("%d examples, %d failed" % (count, len(failures)))

@@ -2,8 +2,11 @@
 about, and every entry leads to a page and an anchor of the book.
 
 Needed in the index: each keyword of the compiler's keyword table, each
-function and constant of the compiler's stream table (fopen, getclock,
-publish, F_INPUT: the "builtin" lines of doctables), each word
+function, procedure and constant of the compiler's built-in tables (the
+"builtin" lines of doctables: streams and clocks as fopen, getclock,
+publish, F_INPUT; numbers and texts as abs, strfmt; sets and lists as
+getsize, maxlist; constraints as getcoeff, sethidden; solutions and
+problems as getsol, exportprob, EP_MAX), each word
 the editor colours as a built-in or an operator (the IDE's word lists in
 ide/shell/core/lexer.cpp, in lower case), each function, procedure and
 control parameter of every module's table, and each message key of the
@@ -12,14 +15,23 @@ may be listed as "name (module)" when an earlier page holds the plain name.
 Each message's page carries its explanation (docs/messages/KEY.html: what
 causes it, and what to do), so that a message added to a table without one
 is caught here. Each parameter that docs/modules/params.tsv describes shows
-that text on its module's page.
+that text on its module's page, and every parameter of every module says
+what it does there (from the module's own table, or from params.tsv). Each message of the modules' own message
+tables (modules/NAME/NAME_msgs.h: "TRNS: No solution available.") has an
+index entry, its text as printed with "..." for each value it names, and
+its page carries its explanation (docs/messages/NAME.html).
 
 usage: check_index.py BOOK.htb DOCTABLES.tsv SOURCE_DIR
 """
+import glob
 import html
+import os
 import re
 import sys
 import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from mkbook import message_key, module_messages  # noqa: E402
 
 ENTRY = re.compile(r'<param name="Name" value="([^"]*)"><param name="Local" value="([^"]*)">')
 
@@ -63,7 +75,22 @@ def main():
                 failures.append("%s: the page has no explanation (docs/messages/%s.html)" % (row[1], row[1]))
         elif row[0] in ("function", "param"):
             needed.add((row[2], row[1]))
+        if row[0] == "param":
+            page = "modules/%s.html" % row[1]
+            said = re.search(r'<a name="p-%s"></a><b>[^<]*</b>: [^<]*</dt><dd>(.*?)</dd>' % re.escape(row[2]),
+                             z.read(page).decode("utf-8"), re.S) if page in names else None
+            if not said or not said.group(1).strip():
+                failures.append("%s: %s does not say what it does (the module's table or docs/modules/params.tsv)"
+                                % (row[2], page))
     needed |= {(w, None) for w in editor_words(source)}
+    headers = sorted(glob.glob(source + "/modules/*/*_msgs.h"))
+    if not headers:
+        failures.append("no message table of a module (modules/*/*_msgs.h)")
+    for module, name, text in module_messages(headers):
+        needed.add((message_key(text), None))
+        local = index.get(message_key(text))
+        if local in names and "<h3>What to do</h3>" not in z.read(local).decode("utf-8"):
+            failures.append("%s: the page has no explanation (docs/messages/%s.html)" % (name, name))
     for line in open(source + "/docs/modules/params.tsv", encoding="utf-8"):
         if line.strip() and not line.startswith("#"):
             module, name, text = line.rstrip("\n").split("\t")

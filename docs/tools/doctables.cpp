@@ -1,14 +1,17 @@
 /*
  * doctables: prints, as tab-separated lines, the tables the help book is made
  * from and checked against, read where the system itself keeps them: the
- * compiler's keyword table, its table of stream, clock, message-domain and
- * publication functions, the compiler's and the runtime's message tables,
- * and the description of each language module named on the command line,
+ * compiler's keyword table, its tables of built-in functions, procedures
+ * and constants (streams, clocks, message domains and publication; numbers
+ * and texts; sets and lists; constraints; solutions and problems), the
+ * compiler's and the runtime's message tables, and the description of each language module named on the command line,
  * loaded through the runtime's module manager exactly as the compiler loads
  * it for `uses`. The lines, one record each (fields after the first):
  *
  *   keyword   word
- *   builtin   name (a function or constant of the compiler's stream table)
+ *   builtin   name (a function or constant of the compiler's built-in tables:
+ *             streams and clocks, numbers and texts, sets and lists,
+ *             constraints, solutions and problems)
  *   message   key (E-121) | kind letter | number | source | format
  *   module    name | version text | needed modules (blank-separated)
  *   const     module | name | type | value
@@ -75,8 +78,9 @@ void keywords()
 
 void builtins()
 {
-    for (int i = 0; const char *name = vc_io_word(i); i++)
-        line({"builtin", name});
+    for (const char *(*table)(int) : {vc_io_word, vc_core_word, vc_coll_word, vc_ctr_word, vc_problem_word})
+        for (int i = 0; const char *name = table(i); i++)
+            line({"builtin", name});
 }
 
 void messages()

@@ -13,13 +13,21 @@ already taken by an earlier page is listed again as "keyword (module)". The
 contents (.hhc) follow the folders and file names. Everything is sorted, and
 the zip's entries carry a fixed time, so the same sources give the same book.
 
-usage: mkbook.py DOCS_DIR TABLES_TSV OUT_HTB
+The modules' own messages (texts such as "TRNS: Out of memory error.") are
+read from each module's message table, modules/NAME/NAME_msgs.h (a #define
+per text, the module prints them by these names): each gets a page, with
+the explanation docs/messages/<NAME>.html when there is one, and an index
+entry that is its text as printed (a value shown as "...").
+
+usage: mkbook.py DOCS_DIR TABLES_TSV OUT_HTB [MODULE_MSGS_H ...]
 """
 import html
 import os
 import re
 import sys
 import zipfile
+
+MSG_DEFINE = re.compile(r'^#define\s+(\w+)\s+((?:"(?:[^"\\\n]|\\.)*"\s*)+)$', re.M)
 
 ANCHOR = re.compile(r'<a\s+name="([^"]+)"(?:\s+title="([^"]*)")?', re.I)
 TITLE = re.compile(r"<title>(.*?)</title>", re.I | re.S)
@@ -37,7 +45,7 @@ def page(title, body, up):
     return ('<!DOCTYPE html>\n<html lang="en">\n<head>\n'
             '<meta http-equiv="Content-Type" content="text/html; charset=utf-8">\n'
             "<title>%s</title>\n</head>\n<body>\n%s\n<hr>\n<p>%s</p>\n</body>\n</html>\n"
-            % (html.escape(title), body, up))
+            % (html.escape(title, quote=False), body, up))
 
 
 NAV = ('<a href="../guide/index.html">Guide</a> | <a href="../reference/index.html">Language</a> | '
@@ -77,10 +85,28 @@ def read_tables(path):
     return rows
 
 
+def module_messages(headers):
+    """(module, name, text) of each message of the modules' message tables,
+    the text as printed (escapes read, the line end dropped)."""
+    out = []
+    for path in headers:
+        module = os.path.basename(os.path.dirname(os.path.abspath(path)))
+        for m in MSG_DEFINE.finditer(open(path, encoding="utf-8").read()):
+            raw = "".join(re.findall(r'"((?:[^"\\\n]|\\.)*)"', m.group(2)))
+            text = raw.encode("utf-8").decode("unicode_escape").rstrip("\n")
+            out.append((module, m.group(1), text))
+    return out
+
+
+def message_key(text):
+    """A module message's index entry: its text, each value it names as ...."""
+    return re.sub(r"%-?[0-9.*]*l?[sdufgXxpc]", "...", text).replace("%%", "%")
+
+
 def show_format(fmt):
     """A message format as the reader sees it: the place of each value."""
     t = html.escape(fmt, quote=False)
-    t = re.sub(r"%-?[0-9]*(?:\.[0-9]+)?l?[sdufgXx]", "<i>&hellip;</i>", t)
+    t = re.sub(r"%-?[0-9]*(?:\.(?:[0-9]+|\*))?l?[sdufgXxpc]", "<i>&hellip;</i>", t)
     return t.replace("%%", "%")
 
 
@@ -251,7 +277,8 @@ class Book:
                 "<code>Vorla: E-124 at (12,5) of `model.vrl': ...</code>: the letter is E for an error "
                 "and W for a warning, the number leads to its page below (in the IDE, right-click the "
                 "line in the Build list and choose <b>Help on error</b>). Compiler messages are numbered "
-                "100 to 399, runtime messages below 100 and from 350 on.</p>"]
+                "100 to 399, runtime messages below 100 and from 350 on. The modules print their own messages "
+                "with their own prefix (<code>TRNS: No solution available.</code>); they follow, by module.</p>"]
         for title, src in (("The compiler's messages", "compiler"), ("The runtime's messages", "runtime")):
             body.append("<h3>%s</h3>\n<ul>" % title)
             for key in sorted((k for k in by_key if by_key[k][0][4] == src), key=order):
@@ -260,6 +287,46 @@ class Book:
             body.append("</ul>")
         self.files["messages/index.html"] = page("Messages", "\n".join(body), NAV)
         return sorted(by_key, key=order)
+
+    def module_messages(self, msgs, docs):
+        """A page per message of the modules' tables, listed by module on the
+        messages' index page; the contents entries (name, page)."""
+        listing = []
+        by_module = {}
+        for module, name, text in msgs:
+            by_module.setdefault(module, []).append((name, text))
+        index_body = [self.files["messages/index.html"]]
+        sections = []
+        for module in sorted(by_module):
+            sections.append("<h3>The messages of the module %s</h3>\n<ul>" % html.escape(module))
+            for name, text in sorted(by_module[module], key=lambda nt: nt[1].lower()):
+                local = "messages/%s.html" % name
+                body = ["<h2>%s</h2>" % html.escape(message_key(text), quote=False),
+                        '<p>A message of the module <a href="../modules/%s.html">%s</a>, printed while the model runs:</p>'
+                        % (html.escape(module), html.escape(module)),
+                        "<blockquote><code>%s</code></blockquote>" % show_format(text),
+                        "<p>(<i>&hellip;</i> stands for what the message names.) The text is from the module's "
+                        "message table (<code>%s</code> in <code>modules/%s/%s_msgs.h</code>).</p>"
+                        % (html.escape(name), html.escape(module), html.escape(module))]
+                note = os.path.join(docs, "messages", name + ".html")
+                if os.path.exists(note):
+                    body.append(open(note, encoding="utf-8").read())
+                else:
+                    body.append("<p>No longer explanation is written for this message: its text names what was "
+                                "wrong, and the line after it (\"Vorla: Error located at line ...\") the statement "
+                                "of the model that was running when the module printed it.</p>")
+                self.files[local] = page(message_key(text), "\n".join(body), NAV)
+                key = message_key(text)
+                if key in self.index:
+                    raise SystemExit("mkbook: message %r twice (%s and %s)" % (key, self.index[key], local))
+                self.index[key] = local
+                sections.append('<li><a href="%s.html">%s</a></li>' % (name, show_format(text)))
+                listing.append((message_key(text), local))
+            sections.append("</ul>")
+        text = self.files["messages/index.html"]
+        at = text.index("\n<hr>")
+        self.files["messages/index.html"] = text[:at] + "\n" + "\n".join(sections) + text[at:]
+        return listing
 
     def sitemap(self, entries, nested):
         out = ['<!DOCTYPE html>\n<html>\n<head>\n<meta name="GENERATOR" content="docs/tools/mkbook.py">\n'
@@ -276,12 +343,14 @@ class Book:
 
 def main():
     docs, tables, out = sys.argv[1:4]
+    msgs = module_messages(sys.argv[4:])
     rows = read_tables(tables)
     book = Book()
     ref = book.hand_pages(docs, "reference")
     guide = book.hand_pages(docs, "guide")
     mods = book.modules(rows, docs)
     keys = book.messages(rows, docs)
+    modmsgs = book.module_messages(msgs, docs)
     # contents: one chapter per folder, its pages below it
     contents = []
     for chapter, folder, pages in (("Modeller's guide", "guide", guide), ("Language reference", "reference", ref)):
@@ -293,6 +362,7 @@ def main():
     contents[-1] = (2,) + contents[-1][1:]
     contents.append((0, "Messages", "messages/index.html"))
     contents += [(1, k, "messages/%s.html" % k) for k in keys]
+    contents += [(1, k, local) for k, local in modmsgs]
     contents[-1] = (2,) + contents[-1][1:]
     book.files["documentation.hhc"] = book.sitemap(contents, True)
     index = sorted(book.index.items(), key=lambda kv: (kv[0].lower(), kv[0]))

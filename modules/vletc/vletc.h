@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include "trnm_ni.h"
+#include "vletc_msgs.h"
 
 #define VLETC_NIVERSION 5005
 #define VLETC_VERSION 1008005 /* 1.8.5 */

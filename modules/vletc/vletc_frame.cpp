@@ -35,8 +35,6 @@ void vletc_msg(TRNMcontext *ctx, const char *fmt, ...)
 
 namespace {
 
-#define MSG_WRONGTYPE "ETC: Wrong type for `diskdata'.\n"
-
 bool table_type_ok(int type)
 {
     int e = type & 0xFFF;
@@ -49,7 +47,7 @@ int list_tables(TRNMcontext *ctx, const char *fname, int32_t flags, TRNMlist lis
 {
     int n = list ? vletc_ni->TRNMgetlistsize(list) : 0;
     if (n <= 0) {
-        vletc_msg(ctx, MSG_WRONGTYPE);
+        vletc_msg(ctx, ETCMSG_WRONGTYPE);
         return 11;
     }
     std::vector<void *> tabs;
@@ -60,12 +58,12 @@ int list_tables(TRNMcontext *ctx, const char *fname, int32_t flags, TRNMlist lis
         TRNMcell v = {};
         elt = vletc_ni->TRNMgetnextlistelt(list, elt, &type, &v);
         if (ETC_KIND(type) != ETC_KARRAY || !v.p || !table_type_ok(vletc_ni->TRNMgetarrtype(v.p))) {
-            vletc_msg(ctx, MSG_WRONGTYPE);
+            vletc_msg(ctx, ETCMSG_WRONGTYPE);
             return 11;
         }
         int d = vletc_ni->TRNMgetarrdim(v.p);
         if (dim >= 0 && d != dim) {
-            vletc_msg(ctx, "ETC: Tables of different dimensions for `diskdata'.\n");
+            vletc_msg(ctx, ETCMSG_TABLES_OF_DIFFERENT);
             return 11;
         }
         dim = d;
@@ -81,7 +79,7 @@ int list_tables(TRNMcontext *ctx, const char *fname, int32_t flags, TRNMlist lis
 int array_table(TRNMcontext *ctx, const char *fname, int32_t flags, TRNMarray arr, int *nread)
 {
     if (!arr || !table_type_ok(vletc_ni->TRNMgetarrtype(arr))) {
-        vletc_msg(ctx, MSG_WRONGTYPE);
+        vletc_msg(ctx, ETCMSG_WRONGTYPE);
         return 11;
     }
     void *tab = arr;
@@ -126,7 +124,7 @@ int f_project(TRNMcontext *ctx, void *)
     TRNMarray a = TRNM_POP_REF(ctx);
     TRNMarray b = TRNM_POP_REF(ctx);
     if (!a || !b) {
-        vletc_msg(ctx, "ETC: Trying to access an uninitialised array.\n");
+        vletc_msg(ctx, ETCMSG_TRYING_TO_ACCESS);
         return 11;
     }
     int da = vletc_ni->TRNMgetarrdim(a), db = vletc_ni->TRNMgetarrdim(b);
@@ -143,11 +141,11 @@ int f_project(TRNMcontext *ctx, void *)
     for (int k = 0; ok && k < da; k++)
         ok = (vletc_ni->TRNMgetsettype(sa[(size_t)k]) & 0xFFF) == bt;
     if (!ok) {
-        vletc_msg(ctx, "ETC: Wrong type for a projection.\n");
+        vletc_msg(ctx, ETCMSG_WRONG_TYPE_FOR);
         return 11;
     }
     if (vletc_ni->TRNMgetarrsize(a) <= 0) {
-        vletc_msg(ctx, "ETC: Projection from an empty array not supported.\n");
+        vletc_msg(ctx, ETCMSG_PROJECTION_FROM_AN);
         return 11;
     }
     std::vector<int> idx((size_t)da);
@@ -165,7 +163,7 @@ int f_project(TRNMcontext *ctx, void *)
             else
                 st = vletc_ni->vlsetarrval(ctx, b, bi, &v);
             if (st != 0) {
-                vletc_msg(ctx, "ETC: Error during projection.\n");
+                vletc_msg(ctx, ETCMSG_ERROR_DURING_PROJECTION);
                 return 11;
             }
         }
@@ -178,7 +176,7 @@ int f_disc(TRNMcontext *ctx, void *)
     double a = TRNM_POP_REAL(ctx);
     double b = TRNM_POP_REAL(ctx);
     if (a <= -1) {
-        vletc_msg(ctx, "ETC: Division by 0 in function `disc'.\n");
+        vletc_msg(ctx, ETCMSG_DIVISION_BY_IN);
         TRNM_PUSH_REAL(ctx, 0);
         return 3;
     }
@@ -215,7 +213,7 @@ void *drv_open(TRNMcontext *ctx, int *mode, const char *arg, int *)
         if (k < 7)
             flags |= k_bits[k];
         else
-            vletc_msg(ctx, "ETC: option `%.*s' ignored.\n", len, w);
+            vletc_msg(ctx, ETCMSG_OPTION_IGNORED, len, w);
     }
     return (void *)flags;
 }
@@ -247,7 +245,7 @@ int transfer(TRNMcontext *ctx, void *handle, int n, const char **labels, int32_t
 {
     for (int i = 0; i < n; i++) {
         if (!labels[i] || !labels[i][0]) {
-            vletc_msg(ctx, "ETC: `diskdata' does not support empty strings as label.\n");
+            vletc_msg(ctx, ETCMSG_DISKDATA_DOES_NOT);
             return n - i;
         }
         int32_t flags = (int32_t)(intptr_t)handle;

@@ -85,7 +85,7 @@ token read_number(reader &r)
         r.next();
     }
     if (!isdigit(r.cur) && r.cur != '.') {
-        vletc_msg(r.ctx, "ETC: Number expected at (%d,%d) of `%s'.\n", r.line, r.col, r.sname);
+        vletc_msg(r.ctx, ETCMSG_NUMBER_EXPECTED_AT, r.line, r.col, r.sname);
         t.kind = T_ERR;
         return t;
     }
@@ -100,7 +100,7 @@ token read_number(reader &r)
         r.next();
         if (r.cur == '.' || isalpha(r.cur)) {
             if (s.empty() || s == "+" || s == "-") {
-                vletc_msg(r.ctx, "ETC: Number expected at (%d,%d) of `%s'.\n", r.line, r.col,
+                vletc_msg(r.ctx, ETCMSG_NUMBER_EXPECTED_AT, r.line, r.col,
                           r.sname);
                 t.kind = T_ERR;
                 return t;
@@ -128,7 +128,7 @@ token read_number(reader &r)
             r.next();
         }
         if (!isdigit(r.cur)) {
-            vletc_msg(r.ctx, "ETC: Number expected at (%d,%d) of `%s'.\n", r.line, r.col, r.sname);
+            vletc_msg(r.ctx, ETCMSG_NUMBER_EXPECTED_AT, r.line, r.col, r.sname);
             t.kind = T_ERR;
             return t;
         }
@@ -158,7 +158,7 @@ token read_word(reader &r)
         r.next();
         while (r.cur != q) {
             if (r.cur == '\n' || r.cur < 0) {
-                vletc_msg(r.ctx, "ETC: Unfinished string at (%d,%d) of `%s'.\n", line, col,
+                vletc_msg(r.ctx, ETCMSG_UNFINISHED_STRING_AT, line, col,
                           r.sname);
                 t.kind = T_ERR;
                 return t;
@@ -327,7 +327,7 @@ int read_set(reader &r, TRNMset set)
 {
     int type = vletc_ni->TRNMgetsettype(set);
     if ((type & 0x60000) != 0x60000 || (type & 0xFFF) != TRNM_TYP_STRING) {
-        vletc_msg(r.ctx, "ETC: Re-initialising a finalised set.\n");
+        vletc_msg(r.ctx, ETCMSG_RE_INITIALISING_A);
         return 11;
     }
     for (token t = next_token(r);; t = next_token(r)) {
@@ -361,7 +361,7 @@ int read_index(reader &r, TRNMset set, const token &t, int *idx)
         const char *w = vletc_ni->vldictword(r.ctx, t.text.c_str());
         int pos = -1;
         if (vletc_ni->vlsetaddelt(r.ctx, set, &w, &pos) != 0 || pos < 0) {
-            vletc_msg(r.ctx, "ETC: The text `%s' not found in the set (%d:%d of `%s').\n",
+            vletc_msg(r.ctx, ETCMSG_THE_TEXT_NOT,
                       t.text.c_str(), r.line, r.col, r.sname);
             return 13;
         }
@@ -457,7 +457,7 @@ int read_sparse(reader &r, void **arrs, int n, int dim, int32_t flags)
 int read_scalar(reader &r, etc_request *req)
 {
     if (req->ntab != 1) {
-        vletc_msg(r.ctx, "ETC: `nbtab' not 1 for a scalar (`diskdata').\n");
+        vletc_msg(r.ctx, ETCMSG_NBTAB_NOT_FOR);
         return 11;
     }
     token t = next_token(r);
@@ -514,7 +514,7 @@ int vletc_read(TRNMcontext *ctx, etc_request *req, const char *sname)
         req->nread = r.count;
     }
     if (rc != 0 && rc != 11)
-        vletc_msg(ctx, "ETC: Unexpected token at %d:%d of `%s'.\n", r.line, r.col, r.sname);
+        vletc_msg(ctx, ETCMSG_UNEXPECTED_TOKEN_AT, r.line, r.col, r.sname);
     if (kind == ETC_KSET)
         req->nread = r.count;
     return rc;

@@ -220,7 +220,7 @@ int vletc_write(TRNMcontext *ctx, etc_request *req)
     if (req->ntab == 1 && !(req->flags & ETC_ARRAYFORM) && kind == ETC_KSET) {
         TRNMset set = req->tabs[0];
         if (!set) {
-            vletc_msg(ctx, "ETC: Trying to access an uninitialised set.\n");
+            vletc_msg(ctx, ETCMSG_TRYING_TO_ACCESS_AN);
             return 11;
         }
         int n = vletc_ni->TRNMgetsetsize(set);
@@ -239,7 +239,7 @@ int vletc_write(TRNMcontext *ctx, etc_request *req)
     } else if (req->ntab == 1 && !(req->flags & ETC_ARRAYFORM) && kind == ETC_KARRAY) {
         TRNMarray arr = req->tabs[0];
         if (!arr) {
-            vletc_msg(ctx, "ETC: Trying to access an uninitialised array.\n");
+            vletc_msg(ctx, ETCMSG_TRYING_TO_ACCESS);
             return 11;
         }
         write_dense(w, arr, vletc_ni->TRNMgetarrdim(arr));
@@ -251,7 +251,7 @@ int vletc_write(TRNMcontext *ctx, etc_request *req)
     } else {
         for (int k = 0; k < req->ntab; k++)
             if (!req->tabs[k]) {
-                vletc_msg(ctx, "ETC: Trying to access an uninitialised array.\n");
+                vletc_msg(ctx, ETCMSG_TRYING_TO_ACCESS);
                 return 11;
             }
         if (req->ntab == 1)

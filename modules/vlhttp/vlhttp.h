@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "trnm_ni.h"
+#include "vlhttp_msgs.h"
 
 #define VLHTTP_VERSION TRNM_MKVER(2, 4, 0)
 

@@ -141,7 +141,7 @@ int vlhttp_startasync(TRNMcontext *ctx, vlhttp_ctx *c)
     }
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
-        vlhttp_msg(ctx, "HTTP: I cannot create a pipe.\n");
+        vlhttp_msg(ctx, HTTPMSG_I_CANNOT_CREATE);
         return TRNM_RT_ERROR;
     }
     c->pipe_rd = fds[0];
@@ -149,7 +149,7 @@ int vlhttp_startasync(TRNMcontext *ctx, vlhttp_ctx *c)
     try {
         c->asyncthread = std::thread(async_loop, c);
     } catch (...) {
-        vlhttp_msg(ctx, "HTTP: I cannot create a new thread.\n");
+        vlhttp_msg(ctx, HTTPMSG_I_CANNOT_CREATE_A);
         close(fds[0]);
         close(fds[1]);
         c->pipe_rd = c->pipe_wr = -1;
@@ -232,12 +232,12 @@ int vlhttp_asyncqueue(TRNMcontext *ctx, vlhttp_ctx *c, TRNMcell *result, int met
             }
     }
     if (slot < 0) {
-        vlhttp_msg(ctx, "HTTP: Too many asynchronous queries.\n");
+        vlhttp_msg(ctx, HTTPMSG_TOO_MANY_ASYNCHRONOUS);
         return TRNM_RT_ERROR;
     }
     uintptr_t output = 0;
     if (open_output(ctx, out, &output) != 0) {
-        vlhttp_msg(ctx, "HTTP: Invalid file for query.\n");
+        vlhttp_msg(ctx, HTTPMSG_INVALID_FILE_FOR);
         return 13;
     }
     HttpQueryRecord q;
@@ -245,7 +245,7 @@ int vlhttp_asyncqueue(TRNMcontext *ctx, vlhttp_ctx *c, TRNMcell *result, int met
     int rc = vlhttp_sendreq(ctx, c, method, url, in, headers, &q, err, (int)sizeof err);
     q.output = output;
     if (err[0])
-        vlhttp_msg(ctx, "HTTP: %.*s.\n", 1023, err);
+        vlhttp_msg(ctx, HTTPMSG_QUERY_FAILED, 1023, err);
     if (rc != 0) {
         result->i = 999;
         q.status = 999;
@@ -269,7 +269,7 @@ int vlhttp_cancel(TRNMcontext *ctx, void *libctx)
     vlhttp_ctx *c = (vlhttp_ctx *)libctx;
     int n = TRNM_POP_INT(ctx);
     if (n < 1000 || n > 9999) {
-        vlhttp_msg(ctx, "HTTP: Invalid request number %d.\n", n);
+        vlhttp_msg(ctx, HTTPMSG_INVALID_REQUEST_NUMBER, n);
         return TRNM_RT_ERROR;
     }
     std::lock_guard<std::mutex> g(c->lock);

@@ -42,7 +42,7 @@ void vlhttp_msg(TRNMcontext *ctx, const char *fmt, ...)
 
 int vlhttp_nomem(TRNMcontext *ctx)
 {
-    vlhttp_msg(ctx, "HTTP: Out of memory error.\n");
+    vlhttp_msg(ctx, HTTPMSG_OUT_OF_MEMORY);
     return TRNM_RT_ERROR;
 }
 
@@ -212,7 +212,7 @@ static vlhttp_ctx *create_context(TRNMcontext *ctx)
     snprintf(tmp, sizeof tmp, "%s/httpreq_%d_", tmpdir ? tmpdir : "", (int)number);
     char norm[1008];
     if (vlhttp_ni->vlpathcheck(ctx, tmp, norm, (int)sizeof norm, 2) != 0) {
-        vlhttp_msg(ctx, "HTTP: Cannot access temporary directory.\n");
+        vlhttp_msg(ctx, HTTPMSG_CANNOT_ACCESS_TEMPORARY);
         return nullptr;
     }
     vlhttp_ctx *c = new (std::nothrow) vlhttp_ctx;

@@ -371,7 +371,7 @@ std::string top_level(TRNMcontext *ctx, int type, const TRNMcell &v)
 
 int bad_args(TRNMcontext *ctx)
 {
-    vlhttp_msg(ctx, "HTTP: Invalid parameter for 'httprepjson'.\n");
+    vlhttp_msg(ctx, HTTPMSG_INVALID_PARAMETER_FOR);
     return TRNM_RT_ERROR;
 }
 
@@ -428,7 +428,7 @@ int vlhttp_replyjson(TRNMcontext *ctx, void *libctx)
             list = nullptr, n = -1 - n;
     }
     if (n < 0) {
-        vlhttp_msg(ctx, "HTTP: Invalid request number %d.\n", -1 - n);
+        vlhttp_msg(ctx, HTTPMSG_INVALID_REQUEST_NUMBER, -1 - n);
         return TRNM_RT_ERROR;
     }
     int type;

@@ -99,7 +99,7 @@ int vlhttp_getpar(TRNMcontext *ctx, void *libctx)
     case 20: v = c->maxreqtime; is_text = false; break;
     default:
         TRNM_TOP(ctx)--;
-        vlhttp_msg(ctx, "HTTP: Wrong control parameter number.\n");
+        vlhttp_msg(ctx, HTTPMSG_WRONG_CONTROL_PARAMETER);
         return TRNM_RT_ERROR;
     }
     if (is_text)
@@ -159,7 +159,7 @@ int vlhttp_setpar(TRNMcontext *ctx, void *libctx)
     switch (n) {
     case 0:
         if (vlhttp_nobrowser && v)
-            return refuse(ctx, "HTTP: Operation disabled by restrictions.\n");
+            return refuse(ctx, HTTPMSG_OPERATION_DISABLED_BY);
         c->startwb = v != 0;
         return TRNM_RT_OK;
     case 1: c->browser = s && *s ? s : vlhttp_defbrowser; return TRNM_RT_OK;
@@ -167,25 +167,25 @@ int vlhttp_setpar(TRNMcontext *ctx, void *libctx)
     case 4:
     case 13:
         if ((unsigned)v >= 65536)
-            return refuse(ctx, "HTTP: Invalid port number.\n");
+            return refuse(ctx, HTTPMSG_INVALID_PORT_NUMBER);
         (n == 4 ? c->defport : c->sdefport) = v;
         return TRNM_RT_OK;
     case 5:
         if (vlhttp_restricted)
-            return refuse(ctx, "HTTP: Operation disabled by restrictions.\n");
+            return refuse(ctx, HTTPMSG_OPERATION_DISABLED_BY);
         c->proxy = s ? s : "";
         return TRNM_RT_OK;
     case 6:
         if (vlhttp_restricted)
-            return refuse(ctx, "HTTP: Operation disabled by restrictions.\n");
+            return refuse(ctx, HTTPMSG_OPERATION_DISABLED_BY);
         if (v < 1 || v > 65535)
-            return refuse(ctx, "HTTP: Invalid port number.\n");
+            return refuse(ctx, HTTPMSG_INVALID_PORT_NUMBER);
         c->proxyport = v;
         return TRNM_RT_OK;
     case 7: {
         std::lock_guard<std::mutex> g(c->lock);
         if (c->srvstate != 0)
-            return refuse(ctx, "HTTP: Server options cannot be changed while server is running.\n");
+            return refuse(ctx, HTTPMSG_SERVER_OPTIONS_CANNOT);
         c->srvconfig = v;
         return TRNM_RT_OK;
     }
@@ -199,13 +199,13 @@ int vlhttp_setpar(TRNMcontext *ctx, void *libctx)
         if (v == c->maxasync)
             return TRNM_RT_OK;
         if ((c->flags & 1) || vlhttp_asyncbusy(c))
-            return refuse(ctx, "HTTP: http_maxasync cannot be changed.\n");
+            return refuse(ctx, HTTPMSG_HTTP_MAXASYNC_CANNOT);
         vlhttp_stopasync(c);
         c->maxasync = clamp(v, 4, 58);
         return TRNM_RT_OK;
-    case 11: return set_listen(ctx, &c->listenaddr, s, "HTTP: invalid address for http_listen.\n");
+    case 11: return set_listen(ctx, &c->listenaddr, s, HTTPMSG_INVALID_ADDRESS_FOR);
     case 14:
-        return set_listen(ctx, &c->slistenaddr, s, "HTTP: invalid address for https_listen.\n");
+        return set_listen(ctx, &c->slistenaddr, s, HTTPMSG_INVALID_ADDRESS_FOR_HTTPS);
     case 15:
         if (c->debug >= 0)
             c->debug = v < 0 ? 0 : v;
@@ -222,6 +222,6 @@ int vlhttp_setpar(TRNMcontext *ctx, void *libctx)
     case 20:
         (n == 19 ? c->maxcontime : c->maxreqtime) = (unsigned)v > 86400u ? 0 : v;
         return TRNM_RT_OK;
-    default: return refuse(ctx, "HTTP: Wrong control parameter number.\n");
+    default: return refuse(ctx, HTTPMSG_WRONG_CONTROL_PARAMETER);
     }
 }

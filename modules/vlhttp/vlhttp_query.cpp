@@ -77,7 +77,7 @@ int vlhttp_query(TRNMcontext *ctx, vlhttp_ctx *c, int *status, int method, const
                  const char *in, const char *out, const char *headers)
 {
     if (vlhttp_restricted && !vlhttp_hostok(url)) {
-        vlhttp_msg(ctx, "HTTP: Operation disabled by restrictions.\n");
+        vlhttp_msg(ctx, HTTPMSG_OPERATION_DISABLED_BY);
         return TRNM_RT_ERROR;
     }
     uintptr_t output = 2;
@@ -96,7 +96,7 @@ int vlhttp_query(TRNMcontext *ctx, vlhttp_ctx *c, int *status, int method, const
     int rc = vlhttp_sendreq(ctx, c, method, url, in, headers, &q, err, (int)sizeof err);
     q.output = output;
     if (err[0])
-        vlhttp_msg(ctx, "HTTP: %.*s.\n", 127, err);
+        vlhttp_msg(ctx, HTTPMSG_QUERY_FAILED, 127, err);
     int st = 999, rd = 0;
     if (rc == 0) {
         rd = vlhttp_readreply(ctx, &q);

@@ -114,7 +114,7 @@ static int header_line(TRNMcontext *ctx, HttpQueryRecord *q, const char *line, i
             return 0;
         *gz = open_gzfile(ctx, q);
         if (!*gz) {
-            vlhttp_msg(ctx, "HTTP: Cannot decode the gzip body.\n");
+            vlhttp_msg(ctx, HTTPMSG_CANNOT_DECODE_THE);
             return GZ_FAILED;
         }
         return 0;
@@ -300,7 +300,7 @@ static int inflate_body(TRNMcontext *ctx, HttpQueryRecord *q)
                 fail = 1;
         }
         if (fail)
-            vlhttp_msg(ctx, "HTTP: Cannot decode the gzip body.\n");
+            vlhttp_msg(ctx, HTTPMSG_CANNOT_DECODE_THE);
     }
     fclose(gz);
     vlhttp_ni->vlclosedso_locked("zlib");

@@ -252,7 +252,7 @@ int vlhttp_takereq(TRNMcontext *ctx, vlhttp_ctx *c, int n, void **h,
             return TRNM_RT_OK;
         }
     }
-    vlhttp_msg(ctx, "HTTP: Invalid request number %d.\n", n);
+    vlhttp_msg(ctx, HTTPMSG_INVALID_REQUEST_NUMBER, n);
     return TRNM_RT_ERROR;
 }
 

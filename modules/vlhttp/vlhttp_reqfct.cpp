@@ -14,7 +14,7 @@ int vlhttp_request(TRNMcontext *ctx, vlhttp_ctx *c, int method, const char *url,
                    const char *in, const char *out, const char *headers, TRNMcell *result)
 {
     if (vlhttp_restricted && !vlhttp_hostok(url)) {
-        vlhttp_msg(ctx, "HTTP: Operation disabled by restrictions.\n");
+        vlhttp_msg(ctx, HTTPMSG_OPERATION_DISABLED_BY);
         return TRNM_RT_ERROR;
     }
     if (c->flags & 1)
@@ -31,7 +31,7 @@ int vlhttp_request(TRNMcontext *ctx, vlhttp_ctx *c, int method, const char *url,
     int rc = vlhttp_sendreq(ctx, c, method, url, in, headers, &q, err, (int)sizeof err);
     q.output = output;
     if (err[0])
-        vlhttp_msg(ctx, "HTTP: %.*s.\n", 127, err);
+        vlhttp_msg(ctx, HTTPMSG_QUERY_FAILED, 127, err);
     int status;
     int wrote = 0;
     if (rc != 0) {

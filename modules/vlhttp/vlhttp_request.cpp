@@ -546,7 +546,7 @@ int vlhttp_reqlabel(TRNMcontext *ctx, void *libctx)
             n = -1 - n;
     }
     if (n < 0) {
-        vlhttp_msg(ctx, "HTTP: Invalid request number %d.\n", -1 - n);
+        vlhttp_msg(ctx, HTTPMSG_INVALID_REQUEST_NUMBER, -1 - n);
         return TRNM_RT_ERROR;
     }
     push_word(ctx, top, label);
@@ -603,7 +603,7 @@ int vlhttp_reqheader(TRNMcontext *ctx, void *libctx)
             header = r->header;
     }
     if (!ok) {
-        vlhttp_msg(ctx, "HTTP: Invalid request number %d.\n", n);
+        vlhttp_msg(ctx, HTTPMSG_INVALID_REQUEST_NUMBER, n);
         return TRNM_RT_ERROR;
     }
     void *t = vlhttp_newtext(ctx, c, header.data(), (int)header.size());

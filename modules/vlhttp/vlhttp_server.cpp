@@ -97,7 +97,7 @@ static int open_tls(TRNMcontext *ctx, vlhttp_ctx *c, void **srvtls)
         d = nullptr;
     }
     if (!d) {
-        vlhttp_msg(ctx, "HTTP: Failed to load `vlssl' for secure server.\n");
+        vlhttp_msg(ctx, HTTPMSG_FAILED_TO_LOAD);
         return TRNM_RT_ERROR;
     }
     vlhttp_ssltab = (void **)table;
@@ -105,7 +105,7 @@ static int open_tls(TRNMcontext *ctx, vlhttp_ctx *c, void **srvtls)
     *srvtls = ((ssl_newsrv)vlhttp_ssltab[1])(ctx, (c->srvconfig & HTTP_CLTAUTH) ? 1 : 0, err,
                                              (int)sizeof err);
     if (!*srvtls) {
-        vlhttp_msg(ctx, "HTTP: Failed to initialise SSL server (%s).\n", err);
+        vlhttp_msg(ctx, HTTPMSG_FAILED_TO_INITIALISE, err);
         ssl_thread_cleanup(nullptr);
         vlhttp_ni->vlclosedso_locked("vlssl");
         return TRNM_RT_ERROR;
@@ -329,7 +329,7 @@ static int server_dir(TRNMcontext *ctx, const char *dir, std::string *out)
     struct stat st;
     if (vlhttp_ni->vlpathcheck(ctx, dir, norm, (int)sizeof norm, 0) != 0 || !realpath(norm, real) ||
         stat(real, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        vlhttp_msg(ctx, "HTTP: Access to server directory denied.\n");
+        vlhttp_msg(ctx, HTTPMSG_ACCESS_TO_SERVER);
         return TRNM_RT_ERROR;
     }
     *out = real;
@@ -393,7 +393,7 @@ static int run_server(vlhttp_ctx *c)
 static int start_common(TRNMcontext *ctx, vlhttp_ctx *c, const char *dir, const char *prefix)
 {
     if (vlhttp_restricted) {
-        vlhttp_msg(ctx, "HTTP: Operation disabled by restrictions.\n");
+        vlhttp_msg(ctx, HTTPMSG_OPERATION_DISABLED_BY);
         return TRNM_RT_ERROR;
     }
     std::string srvdir;

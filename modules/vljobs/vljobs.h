@@ -392,6 +392,7 @@ void vljobs_unlinkparent(vljobs_ctx *c);
 
 #ifdef __cplusplus
 #include <string>
+#include "vljobs_msgs.h"
 /* A peer's text made printable (control characters as escapes, at most
  * 255 bytes, up to its first zero byte). */
 std::string vljobs_peertext(const void *data, int length);

@@ -25,7 +25,7 @@ TRNMmodel *local_model(TRNMcontext *ctx, jobmodel *m)
     if (vljobs_checkloaded(ctx, m) != 0)
         return nullptr;
     if (!m->model) {
-        vljobs_error(ctx, "JOBS: Operation not supported by a remote model.\n");
+        vljobs_error(ctx, JOBSMSG_OPERATION_NOT_SUPPORTED);
         return nullptr;
     }
     return m->model;
@@ -51,7 +51,7 @@ bool annotation_texts(TRNMcontext *ctx, TRNMmodel *model, const char *ident, con
         try {
             texts->assign((size_t)n, nullptr);
         } catch (...) {
-            vljobs_error(ctx, "JOBS: Out of memory error.\n");
+            vljobs_error(ctx, JOBSMSG_OUT_OF_MEMORY);
             return false;
         }
         n = TRNMgetannotations(model, ident, prefix, texts->data(), n);
@@ -63,7 +63,7 @@ bool annotation_texts(TRNMcontext *ctx, TRNMmodel *model, const char *ident, con
 int idents(TRNMcontext *ctx, TRNMmodel *model, TRNMset set)
 {
     if (!modifiable(set)) {
-        vljobs_error(ctx, "JOBS: Set not valid");
+        vljobs_error(ctx, JOBSMSG_SET_NOT_VALID);
         return TRNM_RT_ERROR;
     }
     vljobs_ni->vlclearset(ctx, set);
@@ -80,7 +80,7 @@ int into_array(TRNMcontext *ctx, TRNMmodel *model, const char *ident, const char
                TRNMset set, TRNMarray arr)
 {
     if (!arr || (set && !modifiable(set))) {
-        vljobs_error(ctx, "JOBS: Invalid set or array");
+        vljobs_error(ctx, JOBSMSG_INVALID_SET_OR);
         return TRNM_RT_ERROR;
     }
     if (set)
@@ -106,7 +106,7 @@ int into_list(TRNMcontext *ctx, TRNMmodel *model, const char *ident, const char 
               TRNMlist list)
 {
     if (!list || vljobs_ni->vllistclear(ctx, list) != 0) {
-        vljobs_error(ctx, "JOBS: Invalid list");
+        vljobs_error(ctx, JOBSMSG_INVALID_LIST);
         return TRNM_RT_ERROR;
     }
     std::vector<const char *> texts;

@@ -59,7 +59,7 @@ jobevent *vljobs_takeevent(void)
     }
     plat_lock_leave(&vljobs_evtlock);
     if (!e)
-        vljobs_error(nullptr, "JOBS: Out of memory error.\n");
+        vljobs_error(nullptr, JOBSMSG_OUT_OF_MEMORY);
     return e;
 }
 
@@ -164,7 +164,7 @@ static int class_ok(TRNMcontext *ctx, int evclass)
 {
     if (evclass >= 2 && evclass <= 65535)
         return 1;
-    vljobs_error(ctx, "JOBS: Event class must be in range 2..65535.\n");
+    vljobs_error(ctx, JOBSMSG_EVENT_CLASS_MUST);
     return 0;
 }
 

@@ -384,7 +384,7 @@ static int vljobs_getpar(TRNMcontext *ctx, void *libctx)
         return TRNM_RT_OK;
     }
     default:
-        vljobs_error(ctx, "JOBS: Wrong control parameter number.\n");
+        vljobs_error(ctx, JOBSMSG_WRONG_CONTROL_PARAMETER);
         return TRNM_RT_ERROR;
     }
     TRNM_PUSH_INT(ctx, v);
@@ -425,7 +425,7 @@ static int set_keepalive(TRNMcontext *ctx, const char *t)
     int count, interval;
     Router *r = vljobs_router(1);
     if (parse_pair(t, &count, &interval) != 0 || !r || postkeepalive(r, count, interval) != 0) {
-        vljobs_error(ctx, "JOBS: Invalid keepalive settings.\n");
+        vljobs_error(ctx, JOBSMSG_INVALID_KEEPALIVE_SETTINGS);
         return TRNM_RT_ERROR;
     }
     return TRNM_RT_OK;
@@ -438,7 +438,7 @@ static int vljobs_setpar(TRNMcontext *ctx, void *libctx)
     if (n == 4 && c) {
         const char *t = TRNM_POP_STRING(ctx);
         if (vljobs_restrbits & 4) {
-            vljobs_error(ctx, "JOBS: Operation disabled by restrictions.\n");
+            vljobs_error(ctx, JOBSMSG_OPERATION_DISABLED_BY);
             return TRNM_RT_ERROR;
         }
         char *copy = t && *t ? strdup(t) : nullptr;
@@ -465,7 +465,7 @@ static int vljobs_setpar(TRNMcontext *ctx, void *libctx)
     if (n == 10)
         return set_keepalive(ctx, TRNM_POP_STRING(ctx));
     (void)TRNM_POP_INT(ctx);
-    vljobs_error(ctx, "JOBS: Wrong control parameter number.\n");
+    vljobs_error(ctx, JOBSMSG_WRONG_CONTROL_PARAMETER);
     return TRNM_RT_ERROR;
 }
 
@@ -516,12 +516,12 @@ static vljobs_ctx *create_context(TRNMcontext *ctx)
 {
     vljobs_ctx *c = (vljobs_ctx *)calloc(1, sizeof(vljobs_ctx));
     if (!c) {
-        vljobs_error(ctx, "JOBS: Out of memory error.\n");
+        vljobs_error(ctx, JOBSMSG_OUT_OF_MEMORY);
         return nullptr;
     }
     if (plat_event_init(&c->qevent, 1, 0) != 0 || plat_event_init(&c->startevent, 1, 0) != 0) {
         free(c);
-        vljobs_error(ctx, "JOBS: Out of memory error.\n");
+        vljobs_error(ctx, JOBSMSG_OUT_OF_MEMORY);
         return nullptr;
     }
     plat_lock_init(&c->qlock);
@@ -560,7 +560,7 @@ static void free_context(TRNMcontext *ctx, vljobs_ctx *c)
      * the whole process is never ended from here. A context whose submodel
      * does not stop is kept: its thread still posts to it. */
     if (vljobs_releasemodels(ctx, c) != 0) {
-        vljobs_error(ctx, "JOBS: Submodel(s) still running!\n");
+        vljobs_error(ctx, JOBSMSG_SUBMODEL_S_STILL);
         return;
     }
     vljobs_dropinstances(ctx, c);

@@ -25,11 +25,11 @@
 static int check_inst(TRNMcontext *ctx, jobinst *in, int connected)
 {
     if (!in) {
-        vljobs_error(ctx, "JOBS: Instance not initialised.\n");
+        vljobs_error(ctx, JOBSMSG_INSTANCE_NOT_INITIALISED);
         return TRNM_RT_ERROR;
     }
     if (connected && !in->stream) {
-        vljobs_error(ctx, "JOBS: Instance not connected.\n");
+        vljobs_error(ctx, JOBSMSG_INSTANCE_NOT_CONNECTED);
         return TRNM_RT_ERROR;
     }
     return 0;
@@ -73,12 +73,12 @@ static int drop_link(TRNMcontext *ctx, jobinst *in, int quiet)
         int s = m->status;
         if (s == RT_RUNNING || vljobs_rmtrelease(ctx, m) != 0) {
             if (!quiet)
-                vljobs_error(ctx, "JOBS: Instance cannot be disconnected.\n");
+                vljobs_error(ctx, JOBSMSG_INSTANCE_CANNOT_BE);
             return -1;
         }
     }
     if (in->nbmods != 0)
-        vljobs_error_raw(ctx, "DIST: corrupted nbmods (%d).\n", in->nbmods);
+        vljobs_error_raw(ctx, DISTMSG_CORRUPTED_NBMODS, in->nbmods);
     Router *r = vljobs_router(0);
     if (r && nodechannel(r, in->node) == 0)
         vljobs_rmtcall(ctx, 1, in->node, "!isss", 0, "null:", "null:", "sysfd:2");
@@ -165,7 +165,7 @@ int vljobs_sethostalias(TRNMcontext *ctx, void *libctx)
     const char *alias = TRNM_POP_STRING(ctx);
     const char *host = TRNM_POP_STRING(ctx);
     if (!alias || !*alias) {
-        vljobs_error(ctx, "JOBS: an alias must be a non-empty string.\n");
+        vljobs_error(ctx, JOBSMSG_AN_ALIAS_MUST);
         return TRNM_RT_ERROR;
     }
     int at = find_alias(c, alias);
@@ -181,7 +181,7 @@ int vljobs_sethostalias(TRNMcontext *ctx, void *libctx)
     size_t la = strlen(alias), lh = strlen(host);
     char *entry = (char *)malloc(la + lh + 2);
     if (!entry) {
-        vljobs_error(ctx, "JOBS: Out of memory error.\n");
+        vljobs_error(ctx, JOBSMSG_OUT_OF_MEMORY);
         return TRNM_RT_ERROR;
     }
     memcpy(entry, alias, la + 1);
@@ -195,7 +195,7 @@ int vljobs_sethostalias(TRNMcontext *ctx, void *libctx)
         char **grown = (char **)realloc(c->aliases, (size_t)(c->maxaliases + 10) * sizeof(char *));
         if (!grown) {
             free(entry);
-            vljobs_error(ctx, "JOBS: Out of memory error.\n");
+            vljobs_error(ctx, JOBSMSG_OUT_OF_MEMORY);
             return TRNM_RT_ERROR;
         }
         memset(grown + c->maxaliases, 0, 10 * sizeof(char *));
@@ -233,7 +233,7 @@ int vljobs_getaliases(TRNMcontext *ctx, void *libctx)
     vljobs_ctx *c = (vljobs_ctx *)libctx;
     void *list = TRNM_POP_REF(ctx);
     if (!list || vljobs_ni->vllistclear(ctx, list) != 0) {
-        vljobs_error(ctx, "JOBS: List not valid.\n");
+        vljobs_error(ctx, JOBSMSG_LIST_NOT_VALID);
         return TRNM_RT_ERROR;
     }
     for (int i = 0; i < c->nbaliases; i++) {
@@ -298,7 +298,7 @@ static int do_connect(TRNMcontext *ctx, vljobs_ctx *c, jobinst *in, const char *
     if (stream < 0)
         return 1;
     if (!conn) {
-        vljobs_error(ctx, "JOBS: Invalid data provided by driver (%s)\n", name.c_str());
+        vljobs_error(ctx, JOBSMSG_INVALID_DATA_PROVIDED, name.c_str());
         close_stream(ctx, stream);
         return 1;
     }
@@ -337,13 +337,13 @@ int vljobs_connect(TRNMcontext *ctx, void *libctx)
     jobinst *in = (jobinst *)TRNM_POP_REF(ctx);
     const char *text = TRNM_POP_STRING(ctx);
     if (vljobs_restrbits & 0x40) {
-        vljobs_error(ctx, "JOBS: Operation disabled by restrictions.\n");
+        vljobs_error(ctx, JOBSMSG_OPERATION_DISABLED_BY);
         return TRNM_RT_ERROR;
     }
     if (check_inst(ctx, in, 0) != 0)
         return TRNM_RT_ERROR;
     if (in->stream) {
-        vljobs_error(ctx, "JOBS: Instance already connected.\n");
+        vljobs_error(ctx, JOBSMSG_INSTANCE_ALREADY_CONNECTED);
         return TRNM_RT_ERROR;
     }
     TRNM_PUSH_INT(ctx, do_connect(ctx, (vljobs_ctx *)libctx, in, text));
@@ -477,15 +477,15 @@ int vljobs_setcontrol(TRNMcontext *ctx, void *)
     const char *name = TRNM_POP_STRING(ctx);
     const char *value = TRNM_POP_STRING(ctx);
     if (!m) {
-        vljobs_error(ctx, "JOBS: Model not initialised.\n");
+        vljobs_error(ctx, JOBSMSG_MODEL_NOT_INITIALISED);
         return TRNM_RT_ERROR;
     }
     if (m->model) {
-        vljobs_error(ctx, "JOBS: Model not running on a remote instance.\n");
+        vljobs_error(ctx, JOBSMSG_MODEL_NOT_RUNNING);
         return TRNM_RT_ERROR;
     }
     if (!m->instance) {
-        vljobs_error(ctx, "JOBS: No model loaded.\n");
+        vljobs_error(ctx, JOBSMSG_NO_MODEL_LOADED);
         return TRNM_RT_ERROR;
     }
     return vljobs_rmtcall(ctx, 12, m->instance->node, "iss", m->rmtid, name, value) != 0
@@ -501,15 +501,15 @@ static int load_there(TRNMcontext *ctx, jobinst *in, jobmodel *m, const char *fi
     if (check_inst(ctx, in, 1) != 0)
         return TRNM_RT_ERROR;
     if (!m) {
-        vljobs_error(ctx, "JOBS: Model not initialised.\n");
+        vljobs_error(ctx, JOBSMSG_MODEL_NOT_INITIALISED);
         return TRNM_RT_ERROR;
     }
     if (!file || !*file) {
-        vljobs_error(ctx, "JOBS: Empty file name.\n");
+        vljobs_error(ctx, JOBSMSG_EMPTY_FILE_NAME);
         return TRNM_RT_ERROR;
     }
     if (m->status == RT_RUNNING || m->status == RT_STARTING) {
-        vljobs_error(ctx, "JOBS: Trying to replace a running model.\n");
+        vljobs_error(ctx, JOBSMSG_TRYING_TO_REPLACE);
         return TRNM_RT_ERROR;
     }
     if (vljobs_dropmodel(ctx, m) != 0)
@@ -588,20 +588,20 @@ int vljobs_detach(TRNMcontext *ctx, void *libctx)
 {
     vljobs_ctx *c = (vljobs_ctx *)libctx;
     if (vljobs_restrbits & 0x40) {
-        vljobs_error(ctx, "JOBS: Operation disabled by restrictions.\n");
+        vljobs_error(ctx, JOBSMSG_OPERATION_DISABLED_BY);
         return TRNM_RT_ERROR;
     }
     Router *r = vljobs_router(0);
     if (!r || getnodenum(r) <= 0)
         return TRNM_RT_OK;
     if (several_models(c)) {
-        vljobs_error(ctx, "JOBS: Detach not allowed when several models are loaded.\n");
+        vljobs_error(ctx, JOBSMSG_DETACH_NOT_ALLOWED);
         return TRNM_RT_ERROR;
     }
     int streams = 0, slots = 0;
     if (vljobs_rmtcount() > 0 || postcountopen(r, -1, &streams, &slots) < 0 || streams > 1 ||
         slots > 0) {
-        vljobs_error(ctx, "JOBS: Detach not allowed when files are open on a parent node.\n");
+        vljobs_error(ctx, JOBSMSG_DETACH_NOT_ALLOWED_WHEN);
         return TRNM_RT_ERROR;
     }
     if (c->fromparent > 0) {

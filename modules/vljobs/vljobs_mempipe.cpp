@@ -65,7 +65,7 @@ void vljobs_mempipe_unload(void)
     while (mempipe *p = pipes) {
         pipes = p->next;
         if (p->writers || p->reader)
-            vljobs_error_raw(nullptr, "JOBS: mempipe block`%s' still open when unloading!\n",
+            vljobs_error_raw(nullptr, JOBSMSG_MEMPIPE_BLOCK_STILL,
                              p->name.c_str());
         plat_cond_destroy(&p->wake);
         plat_lock_destroy(&p->lock);

@@ -52,11 +52,11 @@ int vljobs_checkloaded(TRNMcontext *ctx, jobmodel *m)
 {
     const char *msg = nullptr;
     if (!m)
-        msg = "JOBS: Model not initialised.\n";
+        msg = JOBSMSG_MODEL_NOT_INITIALISED;
     else if (!m->model && !m->instance)
-        msg = "JOBS: No model loaded.\n";
+        msg = JOBSMSG_NO_MODEL_LOADED;
     else if (is_running(m))
-        msg = "JOBS: Operation failed because model is running.\n";
+        msg = JOBSMSG_OPERATION_FAILED_BECAUSE;
     if (!msg)
         return 0;
     vljobs_error(ctx, msg);
@@ -121,7 +121,7 @@ static int finish_thread(jobmodel *m, int stop)
 static int release_local(TRNMcontext *ctx, jobmodel *m)
 {
     if (finish_thread(m, 1) != 0) {
-        vljobs_error(ctx, "JOBS: Model %d does not stop; it is left running.\n", m->id);
+        vljobs_error(ctx, JOBSMSG_MODEL_DOES_NOT, m->id);
         m->orphan = 1;
         return -1;
     }
@@ -231,13 +231,13 @@ int Model_copy(TRNMcontext *ctx, void *, void *target, void *source, int type)
 {
     jobmodel *m = (jobmodel *)target;
     if (source || (type & 0x1F000) != 0x1000 || !m) {
-        vljobs_error(ctx, "JOBS: Operation not supported.\n");
+        vljobs_error(ctx, JOBSMSG_OPERATION_NOT_SUPPORTED_HERE);
         return 1;
     }
     if (!m->model)
         return 0;
     if (is_running(m)) {
-        vljobs_error(ctx, "JOBS: Operation failed because model is running.\n");
+        vljobs_error(ctx, JOBSMSG_OPERATION_FAILED_BECAUSE);
         return 1;
     }
     finish_thread(m, 0);
@@ -307,15 +307,15 @@ static int load_here(TRNMcontext *ctx, vljobs_ctx *c, jobmodel *m, const char *f
                      const char *const t[4])
 {
     if (!m) {
-        vljobs_error(ctx, "JOBS: Model not initialised.\n");
+        vljobs_error(ctx, JOBSMSG_MODEL_NOT_INITIALISED);
         return TRNM_RT_ERROR;
     }
     if (!file || !*file) {
-        vljobs_error(ctx, "JOBS: Empty file name.\n");
+        vljobs_error(ctx, JOBSMSG_EMPTY_FILE_NAME);
         return TRNM_RT_ERROR;
     }
     if ((m->model || m->instance) && is_running(m)) {
-        vljobs_error(ctx, "JOBS: Trying to replace a running model.\n");
+        vljobs_error(ctx, JOBSMSG_TRYING_TO_REPLACE);
         return TRNM_RT_ERROR;
     }
     if (vljobs_dropmodel(ctx, m) != 0)
@@ -356,7 +356,7 @@ int vljobs_unload(TRNMcontext *ctx, void *)
     if (!m || (!m->model && !m->instance))
         return TRNM_RT_OK;
     if (is_running(m)) {
-        vljobs_error(ctx, "JOBS: Operation failed because model is running.\n");
+        vljobs_error(ctx, JOBSMSG_OPERATION_FAILED_BECAUSE);
         return TRNM_RT_ERROR;
     }
     if (vljobs_dropmodel(ctx, m) != 0)
@@ -412,7 +412,7 @@ static char *run_text(TRNMcontext *ctx, jobmodel *m, const char *params)
     else
         text = strdup(params ? params : "");
     if (!text)
-        vljobs_error(ctx, "JOBS: Out of memory error.\n");
+        vljobs_error(ctx, JOBSMSG_OUT_OF_MEMORY);
     return text;
 }
 
@@ -438,7 +438,7 @@ static int start_run(TRNMcontext *ctx, jobmodel *m, const char *params)
         plat_event_set(&m->done);
         plat_lock_leave(&owner->qlock);
         free(text);
-        vljobs_error(ctx, "JOBS: I cannot create a new thread.\n");
+        vljobs_error(ctx, JOBSMSG_I_CANNOT_CREATE);
         return TRNM_RT_ERROR;
     }
     m->joinable = 1;
@@ -470,7 +470,7 @@ int vljobs_runtext(TRNMcontext *ctx, void *libctx)
     jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
     void *text = TRNM_POP_REF(ctx);
     if (!c->txtops) {
-        vljobs_error_raw(ctx, "JOBS: Invalid text type!\n");
+        vljobs_error_raw(ctx, JOBSMSG_INVALID_TEXT_TYPE);
         return TRNM_RT_ERROR;
     }
     return start_run(ctx, m, vljobs_textchars(c, ctx, text));
@@ -534,11 +534,11 @@ static int set_id(TRNMcontext *ctx, int group)
     jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
     int v = TRNM_POP_INT(ctx);
     if (!m) {
-        vljobs_error(ctx, "JOBS: Model not initialised.\n");
+        vljobs_error(ctx, JOBSMSG_MODEL_NOT_INITIALISED);
         return TRNM_RT_ERROR;
     }
     if (is_running(m)) {
-        vljobs_error(ctx, "JOBS: Operation failed because model is running.\n");
+        vljobs_error(ctx, JOBSMSG_OPERATION_FAILED_BECAUSE);
         return TRNM_RT_ERROR;
     }
     plat_lock_enter(&m->owner->qlock);
@@ -558,12 +558,12 @@ int vljobs_setworkdir(TRNMcontext *ctx, void *)
     jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
     const char *dir = TRNM_POP_STRING(ctx);
     if (!m) {
-        vljobs_error(ctx, "JOBS: Model not initialised.\n");
+        vljobs_error(ctx, JOBSMSG_MODEL_NOT_INITIALISED);
         return TRNM_RT_ERROR;
     }
     char *copy = dir ? strdup(dir) : nullptr;
     if (dir && !copy) {
-        vljobs_error(ctx, "JOBS: Out of memory error.\n");
+        vljobs_error(ctx, JOBSMSG_OUT_OF_MEMORY);
         return TRNM_RT_ERROR;
     }
     free(m->workdir);
@@ -662,7 +662,7 @@ void vljobs_endrun(TRNMcontext *ctx, void *libctx, int)
             vljobs_dropmodel(ctx, m);
         vljobs_dropinstances(ctx, c);
     } else {
-        vljobs_error(ctx, "JOBS: Submodel(s) still running!\n");
+        vljobs_error(ctx, JOBSMSG_SUBMODEL_S_STILL);
     }
     vljobs_unlinkparent(c);
     if (c->parentmodel) {
@@ -781,13 +781,13 @@ int vljobs_getmodprop2(TRNMcontext *ctx, void *)
     jobmodel *m = (jobmodel *)TRNM_POP_REF(ctx);
     int prop = TRNM_POP_INT(ctx);
     if (!m) {
-        vljobs_error(ctx, "JOBS: Model not initialised.\n");
+        vljobs_error(ctx, JOBSMSG_MODEL_NOT_INITIALISED);
         return TRNM_RT_ERROR;
     }
     if (m->model)
         return push_prop(ctx, vljobs_proptext(ctx, m->model, prop));
     if (!m->instance) {
-        vljobs_error(ctx, "JOBS: No model loaded.\n");
+        vljobs_error(ctx, JOBSMSG_NO_MODEL_LOADED);
         return TRNM_RT_ERROR;
     }
     char name[96];

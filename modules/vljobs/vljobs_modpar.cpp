@@ -147,7 +147,7 @@ static int name_ok(TRNMcontext *ctx, const char *name)
     size_t n = name ? strlen(name) : 0;
     if (n > 0 && !is_space(name[0]) && !is_space(name[n - 1]))
         return 1;
-    vljobs_error(ctx, "JOBS: Invalid parameter name.\n");
+    vljobs_error(ctx, JOBSMSG_INVALID_PARAMETER_NAME);
     return 0;
 }
 
@@ -155,7 +155,7 @@ static int have_texts(TRNMcontext *ctx, vljobs_ctx *c)
 {
     if (c && c->txtops)
         return 1;
-    vljobs_error_raw(ctx, "JOBS: Invalid text type!\n");
+    vljobs_error_raw(ctx, JOBSMSG_INVALID_TEXT_TYPE);
     return 0;
 }
 
@@ -177,7 +177,7 @@ static int put_entry(TRNMcontext *ctx, vljobs_ctx *c, void *text, const char *na
         s += valuetext;
     }
     if (!text || store_text(c, ctx, text, s) != 0) {
-        vljobs_error(ctx, "JOBS: Out of memory error.\n");
+        vljobs_error(ctx, JOBSMSG_OUT_OF_MEMORY);
         return TRNM_RT_ERROR;
     }
     return TRNM_RT_OK;
@@ -239,8 +239,8 @@ static int put_string(TRNMcontext *ctx, vljobs_ctx *c, void *text, const char *n
     int toolong = 0;
     char *q = vljobs_quotevalue(value, &toolong);
     if (!q) {
-        vljobs_error(ctx, toolong ? "JOBS: Parameter value too long.\n"
-                                  : "JOBS: Out of memory error.\n");
+        vljobs_error(ctx, toolong ? JOBSMSG_PARAMETER_VALUE_TOO
+                                  : JOBSMSG_OUT_OF_MEMORY);
         return TRNM_RT_ERROR;
     }
     int rc = put_entry(ctx, c, text, name, q);

@@ -71,7 +71,7 @@ static void runended(Router *r, RouterSlot *slot, void *data, int status)
     m->status = st;
     m->evtin = 0;
     if (m->evtout > 0)
-        distlog(2, r, "JOBS: evtout not 0 (server killed?)\n");
+        distlog(2, r, JOBSMSG_EVTOUT_NOT_SERVER);
     m->evtout = 0;
     m->runslot = nullptr;
     vljobs_post(owner, m->id, EVENT_END, m->uid, m->gid, (double)st);
@@ -87,7 +87,7 @@ int vljobs_rmtrun(TRNMcontext *ctx, jobmodel *m, char *params)
     Router *r = vljobs_router(0);
     jobinst *in = m->instance;
     if (!r || !in || m->status == RT_FDCLOSED || m->status == RT_DETACHED) {
-        vljobs_error(ctx, "JOBS: No model loaded.\n");
+        vljobs_error(ctx, JOBSMSG_NO_MODEL_LOADED);
         free(params);
         return TRNM_RT_ERROR;
     }
@@ -121,7 +121,7 @@ int vljobs_rmtrun(TRNMcontext *ctx, jobmodel *m, char *params)
         snprintf(file, sizeof file, "rmt:[%d]shmem:!parms-%d-%d-%d", (int)in->node, here, m->rmtid,
                  m->id);
         if (vljobs_rmtputfile(ctx, 0x40000043, file, params, (int)len) != 0) {
-            vljobs_error(ctx, "JOBS: Too many parameters.\n");
+            vljobs_error(ctx, JOBSMSG_TOO_MANY_PARAMETERS);
             free(params);
             removestream(r, stream);
             slotfree(r, slot);

@@ -34,7 +34,7 @@ int vljobs_rmtcall(TRNMcontext *ctx, int code, int node, const char *sig, ...)
     int len = vljobs_packargs(buf, CALLBUF, sig + quiet, args);
     va_end(args);
     if (len < 0) {
-        vljobs_error_raw(ctx, "JOBS: Invalid param string or parameters too long.\n");
+        vljobs_error_raw(ctx, JOBSMSG_INVALID_PARAM_STRING);
         slotfree(r, slot);
         free(buf);
         return -1;
@@ -51,7 +51,7 @@ int vljobs_rmtcall(TRNMcontext *ctx, int code, int node, const char *sig, ...)
         buf[got] = 0;
         result = got ? (int)strtol(buf, nullptr, 0) : 0;
     } else if (!quiet && got > 0) {
-        vljobs_error_raw(ctx, "JOBS: [%d] %s\n", node, vljobs_peertext(buf, got).c_str());
+        vljobs_error_raw(ctx, JOBSMSG_REMOTE_MESSAGE, node, vljobs_peertext(buf, got).c_str());
     }
     slotfree(r, slot);
     free(buf);

@@ -81,7 +81,7 @@ void vljobs_shmem_unload(void)
     while (memfile *f = files) {
         files = f->next;
         if (f->readers || f->writers)
-            vljobs_error_raw(nullptr, "JOBS: memory block`%s' still open when unloading!\n",
+            vljobs_error_raw(nullptr, JOBSMSG_MEMORY_BLOCK_STILL,
                              f->name.c_str());
         free_file(f);
     }

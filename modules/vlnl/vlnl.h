@@ -22,6 +22,7 @@
 
 #include "trnm_ni.h"
 #include "vlnl_srv.h"
+#include "vlnl_msgs.h"
 
 #define VLNL_NIVERSION 5015
 #define VLNL_VERSION 1006002 /* 1.6.2 */
@@ -157,18 +158,6 @@ extern const void *vlnl_mxif; /* the runtime's matrix interface */
 extern const double vlnl_ln10;
 
 /* ---- Messages and storage (vlnl_store.cpp) ----------------------------------- */
-#define NLMSG_NOMEM "NL: Out of memory error.\n"
-#define NLMSG_TOOMANY "NL: Too many NL problems.\n"
-#define NLMSG_DIVZERO "NL: Division by zero\n"
-#define NLMSG_DIV0 "NL: Division by 0.\n"
-#define NLMSG_MATH "NL: Math error (%s).\n"
-#define NLMSG_INTERNAL "NL: Internal error (%s).\n"
-#define NLMSG_CTRTYPE "NL: Constraint type not supported.\n"
-#define NLMSG_TOOLONG "NL: Expression too long.\n"
-#define NLMSG_TOKENS "NL: External tokens not supported by this API.\n"
-#define NLMSG_TOKREJECT "NL: Token registration rejected.\n"
-#define NLMSG_TOKINDEX "NL: Invalid token index.\n"
-
 void vlnl_msg(TRNMcontext *ctx, const char *fmt, ...);    /* translated */
 void vlnl_rawmsg(TRNMcontext *ctx, const char *fmt, ...); /* untranslated */
 void *nl_alloc(TRNMcontext *ctx, vlnl_ctx *c, int units); /* zeroed; null after the message */

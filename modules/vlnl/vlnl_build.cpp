@@ -414,7 +414,7 @@ int nl_buildeval(TRNMcontext *ctx, vlnl_ctx *c, vlnl_eval **handle, int flags, v
             int bad = MX->getmatstatus(ctx);
             if (bad >= 0) {
                 const char *name = MX->getmatname(ctx, 0, bad);
-                vlnl_ni->vlprintf(ctx, "NL: Inconsistent bounds for variable `%s'.\n",
+                vlnl_ni->vlprintf(ctx, NLMSG_INCONSISTENT_BOUNDS_FOR,
                                   name ? name : "");
             }
         }

@@ -10,6 +10,7 @@
  * message of QEN_RGB.
  */
 #include "trnm_ni.h"
+#include "vlqen_msgs.h"
 
 #define VLQEN_NIVERSION 5014
 #define VLQEN_VERSION 1024016 /* 1.24.16 */
@@ -45,8 +46,7 @@ static int qen_rgb(TRNMcontext *ctx, void *)
         colour = (int)(red + 256 * green + 65536 * blue);
     else if (vlqen_ni)
         vlqen_ni->dispmsg(ctx, "%s",
-                          "vlqen: R, G, B components must be between 0 and 255. "
-                          "Returning black.\n");
+                          QENMSG_R_G_B);
     TRNM_PUSH_INT(ctx, colour);
     return TRNM_RT_OK;
 }

@@ -15,6 +15,7 @@
 #include <stdint.h>
 
 #include "trnm_ni.h"
+#include "vlquad_msgs.h"
 
 #define VLQUAD_NIVERSION 5015
 #define VLQUAD_VERSION 1002008 /* 1.2.8 */
@@ -68,12 +69,6 @@ extern const void *vlquad_mx; /* the runtime's matrix interface (service 7) */
 
 /* Messages: translated through the "vlquad" domain, on the error stream. */
 void vlquad_msg(TRNMcontext *ctx, const char *fmt, ...);
-#define QMSG_NOMEM "Qexp: Out of memory error.\n"
-#define QMSG_NONQUAD "Qexp: Non quadratic expression.\n"
-#define QMSG_POWER "Qexp: Raise to the power of %d not supported.\n"
-#define QMSG_DIVZERO "Qexp: Division by zero.\n"
-#define QMSG_INTERNAL "Qexp: Internal error.\n"
-
 /* ---- Term store (vlquad_store.cpp) ------------------------------------------ */
 qexp *qexp_new(TRNMcontext *ctx, vlquad_ctx *qc);      /* null after the message */
 void qexp_release(TRNMcontext *ctx, vlquad_ctx *qc, qexp *e); /* one reference */

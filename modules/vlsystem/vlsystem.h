@@ -9,6 +9,7 @@
 #define VORLA_VLSYSTEM_H
 
 #include "trnm_ni.h"
+#include "vlsystem_msgs.h"
 
 #define VLSYSTEM_VERSION TRNM_MKVER(1, 15, 0)
 

@@ -15,7 +15,7 @@
 static uint32_t text_word(vltext *t)
 {
     if ((uintptr_t)t >> 32) {
-        fprintf(stderr, "SYS: internal error: a text outside the runtime's arena.\n");
+        fprintf(stderr, SYSMSG_INTERNAL_ERROR_A);
         abort();
     }
     return (uint32_t)(uintptr_t)t;
@@ -108,7 +108,7 @@ static int text_assign(vltext *t, const char *bytes, int n)
 static void out_of_memory(TRNMcontext *ctx)
 {
     if (vlsystem_ni)
-        vlsystem_ni->dispmsg(ctx, "SYS: Out of memory error.\n");
+        vlsystem_ni->dispmsg(ctx, SYSMSG_OUT_OF_MEMORY);
 }
 
 /* ---- Type operations ------------------------------------------------------------- */

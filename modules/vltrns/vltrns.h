@@ -27,6 +27,7 @@
 #include "trnm_ni.h"
 #include "trns.h"
 #include "vlmatrix.h"
+#include "vltrns_msgs.h"
 
 struct msgdom;
 

@@ -22,7 +22,7 @@ static uintptr_t ref_of(uintptr_t word) { return word & ~ST_BITS; }
 
 static void out_of_memory(TRNMcontext *ctx)
 {
-    vltrns_error(ctx, "TRNS: Out of memory error.\n");
+    vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY);
 }
 
 /* ---- Tables ------------------------------------------------------------------------ */
@@ -196,7 +196,7 @@ static int fill_from_optimizer(TRNMcontext *ctx, trnsprob *rec, trnsbasis *b)
     int orows = 0, ocols = 0;
     if (ncols <= 0 || optimizer_sizes(rec->activeprob, &orows, &ocols) || ocols != ncols ||
         orows != nrows) {
-        vltrns_error(ctx, "TRNS: No matrix to save the basis.\n");
+        vltrns_error(ctx, TRNSMSG_NO_MATRIX_TO);
         return 1;
     }
     int *cs = (int *)calloc((size_t)ncols, sizeof(int));
@@ -208,7 +208,7 @@ static int fill_from_optimizer(TRNMcontext *ctx, trnsprob *rec, trnsbasis *b)
         out_of_memory(ctx);
         rc = 1;
     } else if (TRNSgetbasis(rec->activeprob, rs, cs) != 0) {
-        vltrns_error(ctx, "TRNS: Error when saving the basis (%s).\n", "getbasis");
+        vltrns_error(ctx, TRNSMSG_ERROR_WHEN_SAVING, "getbasis");
         rc = 1;
     }
     if (rc) {
@@ -249,7 +249,7 @@ static trnsprob *basis_record(TRNMcontext *ctx, void *libctx)
 {
     trnsprob *rec = vltrns_current(ctx, (trnsctx *)libctx);
     if (!rec || !rec->activeprob || !vltrns_mx) {
-        vltrns_error(ctx, "TRNS: Internal error.\n");
+        vltrns_error(ctx, TRNSMSG_INTERNAL_ERROR);
         return nullptr;
     }
     return rec;
@@ -259,7 +259,7 @@ int vltrns_savebasis(TRNMcontext *ctx, void *libctx)
 {
     trnsbasis *b = (trnsbasis *)TRNM_POP_REF(ctx);
     if (!b) {
-        vltrns_error(ctx, "TRNS: NULL basis.\n");
+        vltrns_error(ctx, TRNSMSG_NULL_BASIS);
         return TRNM_RT_ERROR;
     }
     trnsprob *rec = basis_record(ctx, libctx);
@@ -273,7 +273,7 @@ int vltrns_loadbasis(TRNMcontext *ctx, void *libctx)
 {
     trnsbasis *b = (trnsbasis *)TRNM_POP_REF(ctx);
     if (!b) {
-        vltrns_error(ctx, "TRNS: NULL basis.\n");
+        vltrns_error(ctx, TRNSMSG_NULL_BASIS);
         return TRNM_RT_ERROR;
     }
     trnsprob *rec = basis_record(ctx, libctx);
@@ -285,7 +285,7 @@ int vltrns_loadbasis(TRNMcontext *ctx, void *libctx)
         state = 0;
     if (!(state & 7) || ncols <= 0 || optimizer_sizes(rec->activeprob, &orows, &ocols) ||
         ocols != ncols || orows != nrows) {
-        vltrns_error(ctx, "TRNS: No matrix to load the basis.\n");
+        vltrns_error(ctx, TRNSMSG_NO_MATRIX_TO_LOAD);
         return TRNM_RT_ERROR;
     }
     int *st = (int *)malloc((size_t)(nrows + ncols) * sizeof(int));
@@ -313,7 +313,7 @@ int vltrns_loadbasis(TRNMcontext *ctx, void *libctx)
     int rc = TRNSloadbasis(rec->activeprob, rs, cs);
     free(st);
     if (rc != 0) {
-        vltrns_error(ctx, "TRNS: Error when loading the basis (%s).\n", "loadbasis");
+        vltrns_error(ctx, TRNSMSG_ERROR_WHEN_LOADING, "loadbasis");
         return TRNM_RT_ERROR;
     }
     return TRNM_RT_OK;
@@ -358,7 +358,7 @@ int vltrns_getbstat_c(TRNMcontext *ctx, void *libctx)
 
 static int invalid_setbstat(TRNMcontext *ctx)
 {
-    vltrns_error(ctx, "TRNS: Invalid parameter for '%s'.\n", "setbstat");
+    vltrns_error(ctx, TRNSMSG_INVALID_PARAMETER_FOR, "setbstat");
     return TRNM_RT_ERROR;
 }
 

@@ -472,20 +472,20 @@ int vltrns_setcallback(TRNMcontext *ctx, void *libctx)
     if (!rec)
         return TRNM_RT_ERROR;
     if (code < 0 || code >= VLTRNS_NBCB) {
-        vltrns_error(ctx, "TRNS: Wrong callback code.\n");
+        vltrns_error(ctx, TRNSMSG_WRONG_CALLBACK_CODE);
         return TRNM_RT_ERROR;
     }
     TRNMproc proc = nullptr;
     if (name && name[0]) {
         proc = find_binding(ctx, code, name);
         if (!proc) {
-            vltrns_error(ctx, "TRNS: Wrong procedure type for callback `%s'.\n",
+            vltrns_error(ctx, TRNSMSG_WRONG_PROCEDURE_TYPE,
                          cbtab[code].name);
             return TRNM_RT_ERROR;
         }
     }
     if (rec->threads > 1) {
-        vltrns_error(ctx, "TRNS: Callbacks cannot be installed during a parallel MIP search.\n");
+        vltrns_error(ctx, TRNSMSG_CALLBACKS_CANNOT_BE);
         return TRNM_RT_ERROR;
     }
     TRNMproc old = rec->cbfuncs[code];
@@ -507,7 +507,7 @@ static trnscbdata *inside(TRNMcontext *ctx, void *libctx, int code, const char *
     trnscbdata *d = rec ? (trnscbdata *)rec->cbdata : nullptr;
     if (d && d->code == code)
         return d;
-    vltrns_error(ctx, "TRNS: '%s' can only be called from '%s' callback.\n", self,
+    vltrns_error(ctx, TRNSMSG_CAN_ONLY_BE, self,
                  cbtab[code].name);
     return nullptr;
 }

@@ -124,7 +124,7 @@ static int translate(TRNMcontext *ctx, vltrns_cutbatch *b, void *ctr, int cls, i
 {
     static const char letters[] = "GLE";
     if (type < 1 || type > 3) {
-        vltrns_error(ctx, "TRNS: Wrong cut type.\n");
+        vltrns_error(ctx, TRNSMSG_WRONG_CUT_TYPE);
         return 1;
     }
     int k = b->n, t = b->start[k];
@@ -138,7 +138,7 @@ static int translate(TRNMcontext *ctx, vltrns_cutbatch *b, void *ctr, int cls, i
         c = vltrns_ni->vlnextctrterm(ctx, ctr, c, &var, &coef);
         int col = var ? vltrns_ni->vlgetvarcol(ctx, var) : -1;
         if (col < 0) {
-            vltrns_error(ctx, "TRNS: Using a variable outside the matrix for a cut.\n");
+            vltrns_error(ctx, TRNSMSG_USING_A_VARIABLE);
             return 1;
         }
         if (t >= b->room) /* counted before: only a changed expression gets here */
@@ -153,13 +153,13 @@ static int translate(TRNMcontext *ctx, vltrns_cutbatch *b, void *ctr, int cls, i
 
 static int exec_error(TRNMcontext *ctx, const char *what)
 {
-    vltrns_error(ctx, "TRNS: Error when executing `%s'.\n", what);
+    vltrns_error(ctx, TRNSMSG_ERROR_WHEN_EXECUTING, what);
     return 1;
 }
 
 static int out_of_memory(TRNMcontext *ctx)
 {
-    vltrns_error(ctx, "TRNS: Out of memory error.\n");
+    vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY);
     return 1;
 }
 

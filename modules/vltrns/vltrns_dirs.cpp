@@ -34,7 +34,7 @@
 
 static int out_of_memory(TRNMcontext *ctx)
 {
-    vltrns_error(ctx, "TRNS: Out of memory error.\n");
+    vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY);
     return TRNM_RT_ERROR;
 }
 
@@ -42,7 +42,7 @@ static trnsprob *dirs_record(TRNMcontext *ctx, void *libctx)
 {
     trnsprob *rec = vltrns_current(ctx, (trnsctx *)libctx);
     if (!rec || !rec->activeprob) {
-        vltrns_error(ctx, "TRNS: Internal error.\n");
+        vltrns_error(ctx, TRNSMSG_INTERNAL_ERROR);
         return nullptr;
     }
     return rec;
@@ -143,7 +143,7 @@ int vltrns_setmodcut(TRNMcontext *ctx, void *libctx)
         return TRNM_RT_OK;
     int type = (vltrns_ni->vlgetctrtype(c) >> CTR_CODESHIFT) & CTR_CODEBITS;
     if (type < 1 || type > 3) {
-        vltrns_error(ctx, "TRNS: Wrong constraint type for model cut.\n");
+        vltrns_error(ctx, TRNSMSG_WRONG_CONSTRAINT_TYPE);
         return TRNM_RT_ERROR;
     }
     void *v = nullptr;
@@ -178,7 +178,7 @@ static int add_directive(TRNMcontext *ctx, void *libctx, void *ent, int kind, do
     if (!ent)
         return TRNM_RT_OK;
     if (kind < 0 || kind > DIR_MAXKIND) {
-        vltrns_error(ctx, "TRNS: Wrong directive type.\n");
+        vltrns_error(ctx, TRNSMSG_WRONG_DIRECTIVE_TYPE);
         return TRNM_RT_ERROR;
     }
     trnsdir *d = (trnsdir *)malloc(sizeof *d);
@@ -356,7 +356,7 @@ static void dir_apply(dirarrays *a, int k, const trnsdir *d)
 
 static int dirs_failed(TRNMcontext *ctx, const char *what)
 {
-    vltrns_error(ctx, "TRNS: Error when loading the directives (%s).\n", what);
+    vltrns_error(ctx, TRNSMSG_ERROR_WHEN_LOADING_THE, what);
     return 1;
 }
 
@@ -393,7 +393,7 @@ static int load_dirs(TRNMcontext *ctx, trnsprob *rec)
     /* the entity list is reused for branching entities: room for all */
     if (dirarrays_alloc(&a, nslots, nslots)) {
         dirarrays_free(&a);
-        vltrns_error(ctx, "TRNS: Out of memory error.\n");
+        vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY);
         return 1;
     }
     int nbranch = 0, rc = 0;
@@ -459,7 +459,7 @@ static int load_modelcuts(TRNMcontext *ctx, trnsprob *rec, int offset)
         return 0;
     int *rows = (int *)malloc((size_t)rec->nmodcuts * sizeof(int));
     if (!rows) {
-        vltrns_error(ctx, "TRNS: Out of memory error.\n");
+        vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY);
         return 1;
     }
     int n = 0;
@@ -482,7 +482,7 @@ static int load_securevecs(TRNMcontext *ctx, trnsprob *rec, int offset)
     int *cols = set_cols(ctx, rec->securevars, &nc);
     int rc = 0;
     if (!rows || !cols) {
-        vltrns_error(ctx, "TRNS: Out of memory error.\n");
+        vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY);
         rc = 1;
     } else if (nr > 0 || nc > 0) {
         rc = TRNSloadsecurevecs(rec->activeprob, nr, nc, rows, cols);
@@ -499,7 +499,7 @@ static int load_delayed(TRNMcontext *ctx, trnsprob *rec, int offset)
     int n = 0;
     int *rows = set_rows(ctx, rec->delayedrows, offset, &n);
     if (!rows) {
-        vltrns_error(ctx, "TRNS: Out of memory error.\n");
+        vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY);
         return 1;
     }
     int rc = n > 0 ? TRNSloaddelayedrows(rec->activeprob, n, rows) : 0;

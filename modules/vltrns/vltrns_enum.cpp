@@ -105,12 +105,12 @@ int vltrns_cullsols(TRNSmse e, TRNSprob, TRNSmsp s, void *, int *maxsol, double 
 int vltrns_selectsol(TRNMcontext *ctx, trnsprob *rec, int n)
 {
     if (!rec || !rec->mse || !rec->msp) {
-        vltrns_error(ctx, "TRNS: Solution enumeration has not been run yet.\n");
+        vltrns_error(ctx, TRNSMSG_SOLUTION_ENUMERATION_HAS);
         return 1;
     }
     int k = vltrns_enumsols(rec), id = 0, got = 0;
     if (n < 1 || n > k || TRNS_mse_getsollist(rec->mse, MSE_OBJ, n, n, &id, &got, nullptr) != 0) {
-        vltrns_error(ctx, "TRNS: Solution %d not available (0<n<%d).\n", n, k + 1);
+        vltrns_error(ctx, TRNSMSG_SOLUTION_NOT_AVAILABLE, n, k + 1);
         return 1;
     }
     int ncols = vltrns_intattr(rec->activeprob, ATT_ORIGCOLS);

@@ -27,7 +27,7 @@ static trnsprob *file_record(TRNMcontext *ctx, void *libctx)
 {
     trnsprob *rec = vltrns_current(ctx, (trnsctx *)libctx);
     if (!rec || !rec->activeprob) {
-        vltrns_error(ctx, "TRNS: Internal error.\n");
+        vltrns_error(ctx, TRNSMSG_INTERNAL_ERROR);
         return nullptr;
     }
     if (!rec->probname)
@@ -58,7 +58,7 @@ static int os_name(const char *name, char *out)
 
 static int access_failed(TRNMcontext *ctx, const char *user)
 {
-    vltrns_error(ctx, "TRNS: I cannot access file `%s'.\n", user);
+    vltrns_error(ctx, TRNSMSG_I_CANNOT_ACCESS, user);
     return ST_IOERR;
 }
 
@@ -83,7 +83,7 @@ static int stage_in(TRNMcontext *ctx, const char *user, const char *tmp)
 
 static int name_too_long(TRNMcontext *ctx, const char *what)
 {
-    vltrns_error(ctx, "TRNS: Error when executing `%s'.\n", what);
+    vltrns_error(ctx, TRNSMSG_ERROR_WHEN_EXECUTING, what);
     return TRNM_RT_ERROR;
 }
 
@@ -108,7 +108,7 @@ int vltrns_writebasis(TRNMcontext *ctx, void *libctx)
     if (temp_name(rec, ".bss", tmp) || os_name(tmp, os))
         return name_too_long(ctx, "writebasis");
     if (TRNSwritebasis(rec->activeprob, os, opts) != 0) {
-        vltrns_error(ctx, "TRNS: Error when saving the basis (%s).\n", "writebasis");
+        vltrns_error(ctx, TRNSMSG_ERROR_WHEN_SAVING, "writebasis");
         return TRNM_RT_ERROR;
     }
     return stage_out(ctx, tmp, file);
@@ -129,7 +129,7 @@ int vltrns_readbasis(TRNMcontext *ctx, void *libctx)
     rc = TRNSreadbasis(rec->activeprob, os, opts);
     vltrns_ni->vlfremove(ctx, tmp);
     if (rc != 0) {
-        vltrns_error(ctx, "TRNS: Error when loading the basis (%s).\n", "readbasis");
+        vltrns_error(ctx, TRNSMSG_ERROR_WHEN_LOADING, "readbasis");
         return TRNM_RT_ERROR;
     }
     return TRNM_RT_OK;
@@ -146,7 +146,7 @@ static int write_problem(TRNMcontext *ctx, trnsprob *rec, const char *file, cons
     if (os_name(path, os))
         return name_too_long(ctx, "writeprob");
     if (TRNSwriteprob(rec->activeprob, os, opts) != 0) {
-        vltrns_error(ctx, "TRNS: Error when executing `%s'.\n", "writeprob");
+        vltrns_error(ctx, TRNSMSG_ERROR_WHEN_EXECUTING, "writeprob");
         return TRNM_RT_ERROR;
     }
     return direct ? TRNM_RT_OK : stage_out(ctx, path, file);
@@ -180,7 +180,7 @@ int vltrns_writeprob_dirs(TRNMcontext *ctx, void *libctx)
     if (temp_name(rec, ".dir", tmp) || os_name(tmp, os))
         return name_too_long(ctx, "writedirs");
     if (TRNSwritedirs(rec->activeprob, os) != 0) {
-        vltrns_error(ctx, "TRNS: Error when executing `%s'.\n", "writedirs");
+        vltrns_error(ctx, TRNSMSG_ERROR_WHEN_EXECUTING, "writedirs");
         return TRNM_RT_ERROR;
     }
     return stage_out(ctx, tmp, dirfile);
@@ -218,7 +218,7 @@ int vltrns_writesol(TRNMcontext *ctx, void *libctx)
     if (rc != 0)
         return rc;
     if (TRNSwriteslxsol(rec->activeprob, os, opts ? opts : "") != 0) {
-        vltrns_error(ctx, "TRNS: Error when executing `%s'.\n", "writeslxsol");
+        vltrns_error(ctx, TRNSMSG_ERROR_WHEN_EXECUTING, "writeslxsol");
         return TRNM_RT_ERROR;
     }
     return direct ? TRNM_RT_OK : stage_out(ctx, path, file);
@@ -241,7 +241,7 @@ int vltrns_readsol(TRNMcontext *ctx, void *libctx)
     if (!direct)
         vltrns_ni->vlfremove(ctx, path);
     if (rc != 0) {
-        vltrns_error(ctx, "TRNS: Error when executing `%s'.\n", "readslxsol");
+        vltrns_error(ctx, TRNSMSG_ERROR_WHEN_EXECUTING, "readslxsol");
         return TRNM_RT_ERROR;
     }
     return TRNM_RT_OK;
@@ -262,7 +262,7 @@ int vltrns_readdirs(TRNMcontext *ctx, void *libctx)
     rc = TRNSreaddirs(rec->activeprob, os);
     vltrns_ni->vlfremove(ctx, tmp);
     if (rc != 0) {
-        vltrns_error(ctx, "TRNS: Error when loading the directives (%s).\n", "readdirs");
+        vltrns_error(ctx, TRNSMSG_ERROR_WHEN_LOADING_THE, "readdirs");
         return TRNM_RT_ERROR;
     }
     return TRNM_RT_OK;

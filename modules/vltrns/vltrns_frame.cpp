@@ -249,7 +249,7 @@ DSO_INIT vltrns_init(TRNMnifct nifct, int *interver, int *libver, TRNMdsointer *
     *interf = &vltrns_interf;
     int rc = TRNSinit(nullptr);
     if (rc != 0 && rc != 32) {
-        vltrns_error(nullptr, "TRNS: I cannot initialize the Tarnel-Optimizer.\n");
+        vltrns_error(nullptr, TRNSMSG_I_CANNOT_INITIALIZE);
         TNLSclosemsgdom(vltrns_dom);
         vltrns_dom = nullptr;
         return 1;
@@ -261,7 +261,7 @@ DSO_INIT vltrns_init(TRNMnifct nifct, int *interver, int *libver, TRNMdsointer *
     vltrns_parseversion(vltrns_libversion);
     vltrns_firstvisible = vltrns_findfirstvisible();
     if (vltrns_loadcalist() != 0) {
-        vltrns_error(nullptr, "TRNS: Out of memory error.\n");
+        vltrns_error(nullptr, TRNSMSG_OUT_OF_MEMORY);
         TRNSfree();
         vltrns_ni = nullptr;
         TNLSclosemsgdom(vltrns_dom);
@@ -290,7 +290,7 @@ static trnsctx *create_context(TRNMcontext *ctx)
 {
     trnsctx *tc = (trnsctx *)calloc(1, sizeof(trnsctx));
     if (!tc) {
-        vltrns_error(ctx, "TRNS: Out of memory error.\n");
+        vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY);
         return nullptr;
     }
     if (trnsprob_init(tc, &tc->mainprob, ctx) != 0) {
@@ -326,7 +326,7 @@ static void release_context(TRNMcontext *ctx, trnsctx *tc)
         rec = next;
     }
     if (rec != &tc->mainprob && tc->probs)
-        vltrns_error_raw(ctx, "TRNS: Internal error!!!\n");
+        vltrns_error_raw(ctx, TRNSMSG_INTERNAL_ERROR_MARKS);
     tc->lastoptprob = nullptr;
     trnsprob_fini(ctx, &tc->mainprob);
     tc->probs = nullptr;

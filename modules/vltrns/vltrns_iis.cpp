@@ -127,7 +127,7 @@ typedef struct iisdata {
 
 static int search_failed(TRNMcontext *ctx)
 {
-    vltrns_error(ctx, "TRNS: Search for IIS failed.\n");
+    vltrns_error(ctx, TRNSMSG_SEARCH_FOR_IIS);
     return TRNM_RT_ERROR;
 }
 
@@ -172,7 +172,7 @@ static int iis_fetch(TRNMcontext *ctx, TRNSprob p, int r, int want, iisdata *d)
                        nullptr, nullptr, nullptr) != 0)
         return search_failed(ctx);
     if (iis_alloc(d, want)) {
-        vltrns_error(ctx, "TRNS: Out of memory error.\n");
+        vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY);
         return TRNM_RT_ERROR;
     }
     if (iis_getlists(p, r, d) != 0) {
@@ -349,7 +349,7 @@ static int write_rows(TRNMcontext *ctx, trnsprob *rec, void *arr, int kind, int 
 {
     TRNMlinctr *map = vltrns_rowmap(ctx, rec);
     if (!arr) {
-        vltrns_error(ctx, "TRNS: Trying to access an uninitialized array.\n");
+        vltrns_error(ctx, TRNSMSG_TRYING_TO_ACCESS);
         return TRNM_RT_ERROR;
     }
     if (!map)
@@ -373,7 +373,7 @@ static int write_cols(TRNMcontext *ctx, trnsprob *rec, void *arr, int kind, int 
 {
     TRNMmpvar *map = vltrns_colmap(ctx, rec);
     if (!arr) {
-        vltrns_error(ctx, "TRNS: Trying to access an uninitialized array.\n");
+        vltrns_error(ctx, TRNSMSG_TRYING_TO_ACCESS);
         return TRNM_RT_ERROR;
     }
     if (!map)
@@ -385,7 +385,7 @@ static int write_cols(TRNMcontext *ctx, trnsprob *rec, void *arr, int kind, int 
     if (kind == K_TYPE) {
         codes = (int *)calloc((size_t)n, sizeof(int));
         if (!codes) {
-            vltrns_error(ctx, "TRNS: Out of memory error.\n");
+            vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY);
             return TRNM_RT_ERROR;
         }
         for (int k = 0; k < n; ++k)
@@ -514,14 +514,14 @@ static int infeas_lists(TRNMcontext *ctx, trnsprob *rec, const int n[4], void *s
     size_t total = (size_t)n[0] + n[1] + n[2] + n[3];
     int *block = (int *)calloc(total, sizeof(int));
     if (!block) {
-        vltrns_error(ctx, "TRNS: Out of memory error.\n");
+        vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY);
         return TRNM_RT_ERROR;
     }
     int *pc = block, *pr = pc + n[0], *dr = pr + n[1], *dc = dr + n[2];
     int c[4];
     int rc = TRNM_RT_OK;
     if (TRNSgetinfeas(p, &c[0], &c[1], &c[2], &c[3], pc, pr, dr, dc) != 0) {
-        vltrns_error(ctx, "TRNS: Error when executing `%s'.\n", "TRNSgetinfeas");
+        vltrns_error(ctx, TRNSMSG_ERROR_WHEN_EXECUTING, "TRNSgetinfeas");
         rc = TRNM_RT_ERROR;
     }
     if (rc == TRNM_RT_OK)
@@ -549,7 +549,7 @@ int vltrns_getinfeas(TRNMcontext *ctx, void *libctx)
     int n[4] = {0, 0, 0, 0};
     if (TRNSgetinfeas(rec->activeprob, &n[0], &n[1], &n[2], &n[3], nullptr, nullptr, nullptr,
                       nullptr) != 0) {
-        vltrns_error(ctx, "TRNS: Error when executing `%s'.\n", "TRNSgetinfeas");
+        vltrns_error(ctx, TRNSMSG_ERROR_WHEN_EXECUTING, "TRNSgetinfeas");
         return TRNM_RT_ERROR;
     }
     if (n[0] + n[1] + n[2] + n[3] == 0)

@@ -42,12 +42,12 @@ inline lccell *as_node(lccell *c) { return is_object(c) ? (lccell *)c->a : c; }
 /* The constraint's type code: 1 ">=", 2 "<=", 3 "=", 0 none. */
 int ctr_code(TRNMlinctr c) { return c ? (int)(((uint32_t)vltrns_ni->vlgetctrtype(c) >> 16) & 0xF) : 0; }
 
-void nullref(TRNMcontext *ctx) { vltrns_error(ctx, "TRNS: NULL object reference.\n"); }
+void nullref(TRNMcontext *ctx) { vltrns_error(ctx, TRNSMSG_NULL_OBJECT_REFERENCE); }
 void badparam(TRNMcontext *ctx, const char *what)
 {
-    vltrns_error(ctx, "TRNS: Invalid parameter for '%s'.\n", what);
+    vltrns_error(ctx, TRNSMSG_INVALID_PARAMETER_FOR, what);
 }
-void nomem(TRNMcontext *ctx) { vltrns_error(ctx, "TRNS: Out of memory error.\n"); }
+void nomem(TRNMcontext *ctx) { vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY); }
 
 trnsprob *current(TRNMcontext *ctx, trnsctx *tc) { return vltrns_current(ctx, tc); }
 
@@ -155,7 +155,7 @@ void vltrns_dellogexpr(TRNMcontext *ctx, trnsctx *tc, lccell *n)
         vltrns_dellogexpr(ctx, tc, (lccell *)n->c);
     } else {
         if (ctx)
-            vltrns_error(ctx, "TRNS: Internal error (%s).\n", "dellogexpr");
+            vltrns_error(ctx, TRNSMSG_INTERNAL_ERROR_IN, "dellogexpr");
         return;
     }
     cell_free(tc, n);
@@ -220,7 +220,7 @@ static lccell *dup_tree(TRNMcontext *ctx, trnsctx *tc, const lccell *n, int *fai
         return nullptr;
     int k = kind_of(n);
     if (k < 1 || k > 8) {
-        vltrns_error(ctx, "TRNS: Internal error (%s).\n", "duplogexpr");
+        vltrns_error(ctx, TRNSMSG_INTERNAL_ERROR_IN, "duplogexpr");
         *failed = 1;
         return nullptr;
     }
@@ -314,7 +314,7 @@ static lccell *leaf_object(TRNMcontext *ctx, trnsctx *tc, TRNMlinctr c)
 {
     int t = c ? ctr_code(c) : 0;
     if (t < 1 || t > 3) {
-        vltrns_error(ctx, "TRNS: Invalid linear constraint type (must be <= or >=).\n");
+        vltrns_error(ctx, TRNSMSG_INVALID_LINEAR_CONSTRAINT);
         return nullptr;
     }
     lccell *o = new_object(ctx, tc);
@@ -607,7 +607,7 @@ int vltrns_lc_indicator(TRNMcontext *ctx, void *libctx)
     } else {
         int t = ctr_code(c);
         if (t != 1 && t != 2) {
-            vltrns_error(ctx, "TRNS: Invalid linear constraint type (must be <= or >=).\n");
+            vltrns_error(ctx, TRNSMSG_INVALID_LINEAR_CONSTRAINT);
         } else if ((o = new_object(ctx, tc)) != nullptr) {
             lccell *n = new_node(ctx, tc, sense > 0 ? K_IND1 : K_IND0);
             TRNMlinctr copy = n ? private_copy(ctx, c) : nullptr;
@@ -830,7 +830,7 @@ static int expand_object(TRNMcontext *ctx, trnsctx *tc, trnsprob *rec, lccell *o
     }
     TRNMproc post = find_post(ctx);
     if (!post) {
-        vltrns_error(ctx, "TRNS: Package '%s' is required for this operation.\n", "auxpak");
+        vltrns_error(ctx, TRNSMSG_PACKAGE_IS_REQUIRED, "auxpak");
         return 1;
     }
     TRNMcell cell;
@@ -949,7 +949,7 @@ int vltrns_loadindicators(TRNMcontext *ctx, trnsprob *rec)
         }
     if (skipped)
         vltrns_error_raw(ctx,
-                         "TRNS: %d indicator(s) ignored because of variables/constraints not recorded\n",
+                         TRNSMSG_INDICATOR_S_IGNORED,
                          skipped);
     if (rows.empty())
         return 0;

@@ -50,7 +50,7 @@ TRNMmpvar *vltrns_colmap(TRNMcontext *ctx, trnsprob *rec)
         return nullptr;
     TRNMmpvar *map = (TRNMmpvar *)calloc((size_t)n, sizeof *map);
     if (!map) {
-        vltrns_error(ctx, "TRNS: Out of memory error.\n");
+        vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY);
         return nullptr;
     }
     vlmpvar *v = nullptr;
@@ -77,7 +77,7 @@ TRNMlinctr *vltrns_rowmap(TRNMcontext *ctx, trnsprob *rec)
         return nullptr;
     TRNMlinctr *map = (TRNMlinctr *)calloc((size_t)n, sizeof *map);
     if (!map) {
-        vltrns_error(ctx, "TRNS: Out of memory error.\n");
+        vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY);
         return nullptr;
     }
     int offset = vltrns_rowoffset(rec), num = -1;

@@ -59,7 +59,7 @@ int vltrns_ensurearrays(TRNMcontext *ctx, trnsprob *rec)
         uint32_t keep = rec->solstatus;
         vltrns_clearsol(ctx, rec);
         rec->solstatus = keep & SOL_MIP;
-        vltrns_error(ctx, "TRNS: Out of memory error.\n");
+        vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY);
         return 1;
     }
     rec->ncols = nc;
@@ -248,7 +248,7 @@ static int add_names(TRNMcontext *ctx, trnsprob *rec, char *buf, int kind, int c
         p += n + 1;
     }
     if (TRNSaddnames(rec->activeprob, code, buf, 0, count - 1) != 0) {
-        vltrns_error(ctx, "TRNS: Error when executing `%s'.\n", "addnames");
+        vltrns_error(ctx, TRNSMSG_ERROR_WHEN_EXECUTING, "addnames");
         return 1;
     }
     return 0;
@@ -262,7 +262,7 @@ static int load_names(TRNMcontext *ctx, trnsprob *rec, const vlmatrixdesc *d)
     big = big > sizes[2] ? big : sizes[2];
     char *buf = (char *)malloc((size_t)(big > 0 ? big : 1));
     if (!buf) {
-        vltrns_error(ctx, "TRNS: Not enough memory for loading the names.\n");
+        vltrns_error(ctx, TRNSMSG_NOT_ENOUGH_MEMORY);
         return 0;
     }
     int rc = d->ncols > 0 ? add_names(ctx, rec, buf, 0, 2, d->ncols) : 0;
@@ -321,7 +321,7 @@ static int load_objective(TRNMcontext *ctx, trnsprob *rec, vlmatrixdesc *d)
 {
     int32_t *cols = (int32_t *)malloc(sizeof(int32_t) * (size_t)(d->ncols > 0 ? d->ncols : 1));
     if (!cols) {
-        vltrns_error(ctx, "TRNS: Out of memory error.\n");
+        vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY);
         return 1;
     }
     for (int32_t j = 0; j < d->ncols; j++)

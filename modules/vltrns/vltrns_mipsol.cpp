@@ -44,7 +44,7 @@ int vltrns_startcols(TRNMcontext *ctx, trnsprob *rec)
     int n = loaded_columns(rec);
     if (n > 0)
         return n;
-    vltrns_error(ctx, "TRNS: No problem available.\n");
+    vltrns_error(ctx, TRNSMSG_NO_PROBLEM_AVAILABLE);
     return 0;
 }
 
@@ -101,7 +101,7 @@ int vltrns_loadmipsol_a(TRNMcontext *ctx, void *libctx)
 {
     TRNMarray arr = TRNM_POP_REF(ctx);
     if (!has_entries(arr)) {
-        vltrns_error(ctx, "TRNS: No solution provided.\n");
+        vltrns_error(ctx, TRNSMSG_NO_SOLUTION_PROVIDED);
         return TRNM_RT_ERROR;
     }
     trnsprob *rec = sol_record(ctx, libctx);
@@ -110,7 +110,7 @@ int vltrns_loadmipsol_a(TRNMcontext *ctx, void *libctx)
         return TRNM_RT_ERROR;
     double *x = (double *)calloc((size_t)n, sizeof(double));
     if (!x) {
-        vltrns_error(ctx, "TRNS: Out of memory error.\n");
+        vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY);
         return TRNM_RT_ERROR;
     }
     each_column_value(ctx, arr, n, [x](int col, double v) { x[col] = v; });
@@ -122,7 +122,7 @@ int vltrns_addmipsol_a(TRNMcontext *ctx, void *libctx)
     const char *name = TRNM_POP_STRING(ctx);
     TRNMarray arr = TRNM_POP_REF(ctx);
     if (!has_entries(arr)) {
-        vltrns_error(ctx, "TRNS: No solution provided.\n");
+        vltrns_error(ctx, TRNSMSG_NO_SOLUTION_PROVIDED);
         return TRNM_RT_ERROR;
     }
     trnsprob *rec = sol_record(ctx, libctx);
@@ -132,7 +132,7 @@ int vltrns_addmipsol_a(TRNMcontext *ctx, void *libctx)
         vals.reserve((size_t)vltrns_ni->TRNMgetarrsize(arr));
         cols.reserve(vals.capacity());
     } catch (...) {
-        vltrns_error(ctx, "TRNS: Out of memory error.\n");
+        vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY);
         return TRNM_RT_ERROR;
     }
     each_column_value(ctx, arr, loaded_columns(rec), [&](int col, double v) {
@@ -142,7 +142,7 @@ int vltrns_addmipsol_a(TRNMcontext *ctx, void *libctx)
         }
     });
     if (vals.empty()) {
-        vltrns_error(ctx, "TRNS: No solution provided.\n");
+        vltrns_error(ctx, TRNSMSG_NO_SOLUTION_PROVIDED);
         return TRNM_RT_ERROR;
     }
     int rc = TRNSaddmipsol(rec->activeprob, (int)vals.size(), vals.data(), cols.data(),
@@ -185,11 +185,11 @@ int vltrns_savemipsol_a(TRNMcontext *ctx, void *libctx)
     TRNMarray arr = TRNM_POP_REF(ctx);
     trnsprob *rec = sol_record(ctx, libctx);
     if (loaded_columns(rec) <= 0) {
-        vltrns_error(ctx, "TRNS: No problem available.\n");
+        vltrns_error(ctx, TRNSMSG_NO_PROBLEM_AVAILABLE);
         return TRNM_RT_ERROR;
     }
     if (!(vltrns_ni->vlgetprobflags(ctx) & 1)) {
-        vltrns_error(ctx, "TRNS: No solution available.\n");
+        vltrns_error(ctx, TRNSMSG_NO_SOLUTION_AVAILABLE);
         return TRNM_RT_ERROR;
     }
     TRNMset set = index_set(arr);
@@ -280,7 +280,7 @@ static int refuse_restricted(TRNMcontext *ctx)
 {
     if (!vltrns_restrict4)
         return 0;
-    vltrns_error(ctx, "TRNS: operation denied.\n");
+    vltrns_error(ctx, TRNSMSG_OPERATION_DENIED);
     return 1;
 }
 

@@ -130,7 +130,7 @@ static void enqueue(trnsprob *rec, const char *text, int len, int type)
 {
     trnsmsg *m = (trnsmsg *)malloc(sizeof(trnsmsg) + (size_t)len);
     if (!m) {
-        vltrns_error(nullptr, "TRNS: Out of memory error. Message lost.\n");
+        vltrns_error(nullptr, TRNSMSG_OUT_OF_MEMORY_ERROR);
         return;
     }
     m->next = nullptr;

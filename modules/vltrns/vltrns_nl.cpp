@@ -120,7 +120,7 @@ int load_names(TRNMcontext *ctx, TRNSprob p, const vlnl_eval *s)
             buf += '\0';
         }
         if (n > 0 && TRNSaddnames(p, kind == 0 ? 2 : 1, buf.data(), 0, n - 1) != 0) {
-            vltrns_error(ctx, "TRNS: Error when executing `%s'.\n", "addnames");
+            vltrns_error(ctx, TRNSMSG_ERROR_WHEN_EXECUTING, "addnames");
             return 1;
         }
     }
@@ -154,9 +154,9 @@ int load_structure(TRNMcontext *ctx, trnsprob *rec, const nlmod &m, vlnl_eval *s
     vltrns_clearsol(ctx, rec);
     rec->ismip = s->nents > 0 || s->nsos > 0;
     if (s->nqrows < s->nnlrows)
-        return refuse(ctx, "TRNS: Problem contains non linear constraints.\n");
+        return refuse(ctx, TRNSMSG_PROBLEM_CONTAINS_NON);
     if (s->objclass == VLNL_OBJ_NONLINEAR)
-        return refuse(ctx, "TRNS: Objective is non linear.\n");
+        return refuse(ctx, TRNSMSG_OBJECTIVE_IS_NON);
     vltrns_callhook(rec->owner, ctx, rec->activeprob, HOOK_LOADSTART);
     s->odata = rec;
     s->ocolval = (void *)colvalue;
@@ -172,14 +172,14 @@ int load_structure(TRNMcontext *ctx, trnsprob *rec, const nlmod &m, vlnl_eval *s
     std::vector<double> qv;
     if (s->objclass == VLNL_OBJ_QUADRATIC &&
         !quad_terms(ctx, m, nlobj, true, &q1, &q2, &qv, nullptr))
-        return refuse(ctx, "TRNS: Objective is non linear.\n");
+        return refuse(ctx, TRNSMSG_OBJECTIVE_IS_NON);
     std::vector<int> rows, counts, c1, c2;
     std::vector<double> cv;
     for (int i = 0; i < s->nqrows; i++) {
         double constant = 0;
         size_t before = cv.size();
         if (!quad_terms(ctx, m, s->rowrecs[i], false, &c1, &c2, &cv, &constant))
-            return refuse(ctx, "TRNS: Problem contains non linear constraints.\n");
+            return refuse(ctx, TRNSMSG_PROBLEM_CONTAINS_NON);
         rows.push_back(i);
         counts.push_back((int)(cv.size() - before));
         s->rhs[i] = -constant;
@@ -218,7 +218,7 @@ int load_structure(TRNMcontext *ctx, trnsprob *rec, const nlmod &m, vlnl_eval *s
         TRNSsetintcontrol(p, CTL_NAMESLOADED, 0);
     ((freeparts_fn)m.tab[VLNL_SRV_FREEEVALPARTS])(ctx, s, 255);
     if (rc != 0) {
-        vltrns_error(ctx, "TRNS: Error when executing `%s'.\n", "loadprob");
+        vltrns_error(ctx, TRNSMSG_ERROR_WHEN_EXECUTING, "loadprob");
         return -1;
     }
     return 0;
@@ -246,7 +246,7 @@ int vltrns_loadnlprob(TRNMcontext *ctx, trnsprob *rec, int reload, int kind, voi
 {
     nlmod m;
     if (!attached(ctx, &m)) {
-        vltrns_error(ctx, "TRNS: Internal error.\n");
+        vltrns_error(ctx, TRNSMSG_INTERNAL_ERROR);
         return -1;
     }
     void *objctr = kind == OBJ_LINEAR ? obj : nullptr;

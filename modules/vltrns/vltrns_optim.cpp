@@ -50,8 +50,7 @@ static int lp_status(int lp)
 static void say_if_not_convex(trnsprob *rec, int lp)
 {
     if (lp == TRNS_LP_NONCONVEX && rec->ctx)
-        vltrns_error(rec->ctx, "TRNS: Problem is not convex: the optimizer solves only "
-                               "convex quadratic problems.\n");
+        vltrns_error(rec->ctx, TRNSMSG_NOT_CONVEX);
 }
 
 /* LP table plus the solution rule; 0 or 2 for an unknown status. */
@@ -122,7 +121,7 @@ static void report_badvar(TRNMcontext *ctx, trnsprob *rec)
     int col = vltrns_ni->vlgetvarcol(ctx, rec->badvar);
     const char *name = col >= 0 ? vltrns_mx->getmatname(ctx, 0, col) : nullptr;
     if (name)
-        vltrns_note(ctx, "TRNS: Inconsistent bounds for variable `%s'.\n", name);
+        vltrns_note(ctx, TRNSMSG_INCONSISTENT_BOUNDS_FOR, name);
 }
 
 /* Whether the matrix must be regenerated for a linear objective. */
@@ -153,13 +152,13 @@ static void setup_tuner(TRNMcontext *ctx, trnsprob *rec, int *flags)
              vltrns_ni->vlpathcheck(ctx, path, checked, PATHBUF, 6) == 0;
     }
     if (!ok)
-        vltrns_error(ctx, "TRNS: Invalid tuner output path (TRNS_TUNEROUTPUTPATH).\n");
+        vltrns_error(ctx, TRNSMSG_INVALID_TUNER_OUTPUT);
     if (ok && TRNSsetstrcontrol(rec->activeprob, CTL_TUNEROUTPUT, checked) == 0) {
         TRNSsetintcontrol(rec->activeprob, CTL_TUNER, 1);
         return;
     }
     TRNSsetintcontrol(rec->activeprob, CTL_TUNER, 0);
-    verbose_note(rec, ctx, "TRNS: Option %s ignored.\n", "TRNS_TUNE", nullptr);
+    verbose_note(rec, ctx, TRNSMSG_OPTION_IGNORED, "TRNS_TUNE", nullptr);
 }
 
 /* Options of the current mode and the algorithm letters. */
@@ -168,13 +167,12 @@ static void choose_options(TRNMcontext *ctx, trnsprob *rec, int *flags, char *le
     int f = *flags;
     if (f & OPT_CONT) {
         if (rec->lastsolve < 0) {
-            verbose_note(rec, ctx, "TRNS: Option %s ignored.\n", "TRNS_CONT", nullptr);
+            verbose_note(rec, ctx, TRNSMSG_OPTION_IGNORED, "TRNS_CONT", nullptr);
             f &= ~OPT_CONT;
         } else {
             if (f != OPT_CONT)
                 verbose_note(rec, ctx,
-                             "TRNS: Option %s cannot be combined with other options. "
-                             "Considering %s only.\n", "TRNS_CONT", "TRNS_CONT");
+                             TRNSMSG_OPTION_CANNOT_BE, "TRNS_CONT", "TRNS_CONT");
             f = OPT_CONT;
             if (rec->lastsolve & 16)
                 f |= OPT_LIN;
@@ -184,27 +182,26 @@ static void choose_options(TRNMcontext *ctx, trnsprob *rec, int *flags, char *le
     if (f & OPT_LPSTOP) {
         if (rec->ismip) {
             if (f & OPT_LIN)
-                verbose_note(rec, ctx, "TRNS: Option %s ignored.\n", "TRNS_LIN", nullptr);
+                verbose_note(rec, ctx, TRNSMSG_OPTION_IGNORED, "TRNS_LIN", nullptr);
             if (f & OPT_ENUM)
-                verbose_note(rec, ctx, "TRNS: Option %s ignored.\n", "TRNS_ENUM", nullptr);
+                verbose_note(rec, ctx, TRNSMSG_OPTION_IGNORED, "TRNS_ENUM", nullptr);
             f &= ~(OPT_LIN | OPT_ENUM);
             letters[n++] = 'l';
         } else {
-            verbose_note(rec, ctx, "TRNS: Option %s ignored (problem is not a MIP).\n",
+            verbose_note(rec, ctx, TRNSMSG_OPTION_IGNORED_PROBLEM,
                          "TRNS_LPSTOP", nullptr);
             f &= ~OPT_LPSTOP;
         }
     }
     if (f & OPT_ENUM) {
         if (!rec->ismip) {
-            verbose_note(rec, ctx, "TRNS: Option %s ignored (problem is not a MIP).\n",
+            verbose_note(rec, ctx, TRNSMSG_OPTION_IGNORED_PROBLEM,
                          "TRNS_ENUM", nullptr);
             f &= ~OPT_ENUM;
         } else {
             if (f != OPT_ENUM)
                 verbose_note(rec, ctx,
-                             "TRNS: Option %s cannot be combined with other options. "
-                             "Considering %s only.\n", "TRNS_ENUM", "TRNS_ENUM");
+                             TRNSMSG_OPTION_CANNOT_BE, "TRNS_ENUM", "TRNS_ENUM");
             f = OPT_ENUM;
             n = 0;
         }
@@ -271,9 +268,9 @@ static int solve_compat(TRNMcontext *ctx, trnsprob *rec, int flags, int loadrc)
     trnsctx *tc = rec->owner;
     TRNSprob p = rec->activeprob;
     if (!tc->compatmode) {
-        vltrns_note_raw(ctx, "TRNS: Switching to compatibility mode!\n");
-        vltrns_note_raw(ctx, "TRNS: Options TRNS_TOP/TRNS_NIG/TRNS_GLB have been deprecated.\n");
-        vltrns_note_raw(ctx, "TRNS: Please use TRNS_LPSTOP/TRNS_CONT instead.\n");
+        vltrns_note_raw(ctx, TRNSMSG_SWITCHING_TO_COMPATIBILITY);
+        vltrns_note_raw(ctx, TRNSMSG_OPTIONS_TRNS_TOP);
+        vltrns_note_raw(ctx, TRNSMSG_PLEASE_USE_TRNS);
         tc->compatmode = 1;
     }
     int status = 0;
@@ -285,11 +282,11 @@ static int solve_compat(TRNMcontext *ctx, trnsprob *rec, int flags, int loadrc)
     }
     vltrns_addcallbacks(rec);
     if (flags & OPT_LPSTOP)
-        verbose_note(rec, ctx, "TRNS: Option %s ignored.\n", "TRNS_LPSTOP", nullptr);
+        verbose_note(rec, ctx, TRNSMSG_OPTION_IGNORED, "TRNS_LPSTOP", nullptr);
     if (flags & OPT_CONT)
-        verbose_note(rec, ctx, "TRNS: Option %s ignored.\n", "TRNS_CONT", nullptr);
+        verbose_note(rec, ctx, TRNSMSG_OPTION_IGNORED, "TRNS_CONT", nullptr);
     if ((flags & OPT_TUNE) || tc->tunermode)
-        verbose_note(rec, ctx, "TRNS: Option %s ignored.\n", "TRNS_TUNE", nullptr);
+        verbose_note(rec, ctx, TRNSMSG_OPTION_IGNORED, "TRNS_TUNE", nullptr);
     TRNSsetintcontrol(p, CTL_TUNER, 0);
     char letters[8];
     int n = 0;
@@ -371,7 +368,7 @@ int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *
         if (owned)
             free(extra);
     } else if (kind == OBJ_NL) {
-        vltrns_error(ctx, "TRNS: Internal error.\n");
+        vltrns_error(ctx, TRNSMSG_INTERNAL_ERROR);
         return 1;
     } else if (kind == OBJ_LINEAR) {
         int reload = need_reload(ctx, rec, obj);
@@ -403,7 +400,7 @@ int vltrns_optimize(TRNMcontext *ctx, int flags, int kind, void *obj, trnsprob *
     vltrns_addcallbacks(rec);
     if ((flags & OPT_CONT) && rec->lastsolve >= 0 &&
         (rec->lastsolve & OPT_MAXIM) != (flags & OPT_MAXIM)) {
-        verbose_note(rec, ctx, "TRNS: Option %s ignored.\n", "TRNS_CONT", nullptr);
+        verbose_note(rec, ctx, TRNSMSG_OPTION_IGNORED, "TRNS_CONT", nullptr);
         flags &= ~OPT_CONT;
     }
     setup_tuner(ctx, rec, &flags);
@@ -434,15 +431,15 @@ static trnsprob *record_of(TRNMcontext *ctx, void *libctx)
 static int refuse_running(TRNMcontext *ctx, trnsprob *rec)
 {
     if (!rec) {
-        vltrns_error(ctx, "TRNS: Internal error.\n");
+        vltrns_error(ctx, TRNSMSG_INTERNAL_ERROR);
         return 1;
     }
     if (rec->threads != 0) {
-        vltrns_error(ctx, "TRNS: Optimizer already running.\n");
+        vltrns_error(ctx, TRNSMSG_OPTIMIZER_ALREADY_RUNNING);
         return 1;
     }
     if (!vltrns_mx) {
-        vltrns_error(ctx, "TRNS: Internal error.\n");
+        vltrns_error(ctx, TRNSMSG_INTERNAL_ERROR);
         return 1;
     }
     return 0;
@@ -460,9 +457,9 @@ int vltrns_optimise_kind(TRNMcontext *ctx, void *libctx, int flags, int kind, vo
     if (rc == 0)
         return TRNM_RT_OK;
     if (rc == 1)
-        vltrns_error(ctx, "TRNS: Error when loading the problem.\n");
+        vltrns_error(ctx, TRNSMSG_ERROR_WHEN_LOADING_THE_PROBLEM);
     else
-        vltrns_error(ctx, "TRNS: Error when optimising the problem.\n");
+        vltrns_error(ctx, TRNSMSG_ERROR_WHEN_OPTIMISING);
     vltrns_mx->setprobstat(ctx, 0, 0);
     return TRNM_RT_ERROR;
 }
@@ -506,7 +503,7 @@ static int column_list(TRNMcontext *ctx, TRNMset set, void ***list)
         return 0;
     void **l = (void **)calloc((size_t)n + 1, sizeof(void *));
     if (!l) {
-        vltrns_error(ctx, "TRNS: Out of memory error.\n");
+        vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY);
         return 1;
     }
     int k = 0;
@@ -538,7 +535,7 @@ static int load(TRNMcontext *ctx, void *libctx, int force, void *obj, TRNMset se
     rec->threads = 0;
     free(cols);
     if (rc < 0) {
-        vltrns_error(ctx, "TRNS: Error when loading the problem.\n");
+        vltrns_error(ctx, TRNSMSG_ERROR_WHEN_LOADING_THE_PROBLEM);
         return TRNM_RT_ERROR;
     }
     if (rc > 0) {
@@ -592,7 +589,7 @@ static int loadq(TRNMcontext *ctx, void *libctx, void *obj, TRNMset set)
     rec->threads = 0;
     free(cols);
     if (rc < 0) {
-        vltrns_error(ctx, "TRNS: Error when loading the problem.\n");
+        vltrns_error(ctx, TRNSMSG_ERROR_WHEN_LOADING_THE_PROBLEM);
         return TRNM_RT_ERROR;
     }
     if (rc > 0) {
@@ -640,9 +637,9 @@ static int finitglobal(TRNMcontext *ctx, void *lc)
     if (!rec)
         return TRNM_RT_OK;
     if (!tc->compatmode) {
-        vltrns_note_raw(ctx, "TRNS: Switching to compatibility mode!\n");
-        vltrns_note_raw(ctx, "TRNS: Procedure `initglobal' has been deprecated.\n");
-        vltrns_note_raw(ctx, "TRNS: Please use 'postsolve' instead.\n");
+        vltrns_note_raw(ctx, TRNSMSG_SWITCHING_TO_COMPATIBILITY);
+        vltrns_note_raw(ctx, TRNSMSG_PROCEDURE_INITGLOBAL_HAS);
+        vltrns_note_raw(ctx, TRNSMSG_PLEASE_USE_POSTSOLVE);
         tc->compatmode = 1;
     }
     TRNSinitglobal(rec->activeprob);

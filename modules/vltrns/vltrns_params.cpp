@@ -288,7 +288,7 @@ int vltrns_getpar(TRNMcontext *ctx, void *libctx)
         bad = 1;
     }
     if (bad) {
-        vltrns_error(ctx, "TRNS: Wrong control parameter number.\n");
+        vltrns_error(ctx, TRNSMSG_WRONG_CONTROL_PARAMETER);
         return TRNM_RT_ERROR;
     }
     *++TRNM_TOP(ctx) = c;
@@ -445,7 +445,7 @@ int vltrns_setpar(TRNMcontext *ctx, void *libctx)
         bad = 1;
     }
     if (bad) {
-        vltrns_error(ctx, "TRNS: Wrong control parameter number.\n");
+        vltrns_error(ctx, TRNSMSG_WRONG_CONTROL_PARAMETER);
         return TRNM_RT_ERROR;
     }
     return TRNM_RT_OK;

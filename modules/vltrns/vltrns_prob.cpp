@@ -48,7 +48,7 @@ int trnsprob_init(trnsctx *tc, trnsprob *rec, TRNMcontext *ctx)
     TRNSprob p = nullptr;
     int rc = TRNScreateprob(&p);
     if ((rc != 0 && rc != 32) || !p) {
-        vltrns_error(ctx, "TRNS: I cannot create the problem.\n");
+        vltrns_error(ctx, TRNSMSG_I_CANNOT_CREATE);
         return 1;
     }
     init_lock(&rec->lock);
@@ -122,7 +122,7 @@ void trnsprob_delete(TRNMcontext *ctx, void *libctx, void *obj, int typnum)
     tc->lastoptprob = nullptr;
     if (rec == &tc->mainprob) {
         if (rec->prev) {
-            vltrns_error_raw(ctx, "TRNS: Internal error!!!\n");
+            vltrns_error_raw(ctx, TRNSMSG_INTERNAL_ERROR_MARKS);
             vltrns_resetprob(ctx, rec);
             return;
         }
@@ -147,7 +147,7 @@ int trnsprob_copy(TRNMcontext *ctx, void *libctx, void *dst, void *src, int flag
     if (!tc || !d)
         return 0;
     if (d->threads != 0) {
-        vltrns_error(ctx, "TRNS: Optimizer already running.\n");
+        vltrns_error(ctx, TRNSMSG_OPTIMIZER_ALREADY_RUNNING);
         return 1;
     }
     vltrns_callhook(tc, ctx, d->optprob, HOOK_COPIED);

@@ -44,7 +44,7 @@ bool attach(TRNMcontext *ctx, void **qctx, void ***tab)
     void *table = nullptr;
     void **slot = d ? vltrns_ni->vlgetdsoctx(ctx, d, &table) : nullptr;
     if (!slot || !table) {
-        vltrns_error(ctx, "TRNS: Internal error.\n");
+        vltrns_error(ctx, TRNSMSG_INTERNAL_ERROR);
         return false;
     }
     *qctx = *slot;
@@ -131,7 +131,7 @@ int vltrns_quadloadmat(TRNMcontext *ctx, trnsprob *rec, void *obj, void **first)
         merged = merged_list(first, vars);
         ((free_fn)q.tab[1])(ctx, q.qctx);
         if (!merged) {
-            vltrns_error(ctx, "TRNS: Out of memory error.\n");
+            vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY);
             return -1;
         }
         cols = merged;
@@ -179,7 +179,7 @@ int vltrns_quadloadlogic(TRNMcontext *ctx, trnsprob *rec, void *obj, void **firs
     if (cols || !extra || !extra[0])
         rc = vltrns_quadloadmat(ctx, rec, obj, cols);
     else
-        vltrns_error(ctx, "TRNS: Out of memory error.\n");
+        vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY);
     if (rec->nindrows > 0)
         vltrns_hidelogrows(ctx, rec);
     free(made);

@@ -123,7 +123,7 @@ static int weighted(TRNMcontext *ctx, void *libctx, const repairargs *a, int *st
         nrows = 0;
     double *block = (double *)calloc((size_t)(a->narrays / 2) * (nrows + ncols) + 1, sizeof(double));
     if (!block) {
-        vltrns_error(ctx, "TRNS: Out of memory error.\n");
+        vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY);
         return TRNM_RT_ERROR;
     }
     double *v[8] = {};
@@ -137,7 +137,7 @@ static int weighted(TRNMcontext *ctx, void *libctx, const repairargs *a, int *st
     int rc = weighted_call(rec, a, v, status);
     free(block);
     if (rc != 0) {
-        vltrns_error(ctx, "TRNS: Error when executing `%s'.\n", "TRNSrepairweightedinfeas");
+        vltrns_error(ctx, TRNSMSG_ERROR_WHEN_EXECUTING, "TRNSrepairweightedinfeas");
         return TRNM_RT_ERROR;
     }
     refresh(ctx, rec);
@@ -189,7 +189,7 @@ static int preference(TRNMcontext *ctx, void *libctx, const char *type, const do
     const char *t = type && strlen(type) == 3 ? type : "cog";
     if (TRNSrepairinfeas(rec->activeprob, status, t[0], t[1], t[2], r[0], r[1], r[2], r[3],
                          r[4]) != 0) {
-        vltrns_error(ctx, "TRNS: Error when executing `%s'.\n", "TRNSrepairinfeas");
+        vltrns_error(ctx, TRNSMSG_ERROR_WHEN_EXECUTING, "TRNSrepairinfeas");
         return TRNM_RT_ERROR;
     }
     refresh(ctx, rec);

@@ -49,13 +49,13 @@ static int ensure_ranges(TRNMcontext *ctx, trnsprob *rec)
     TRNSprob p = rec->activeprob;
     int ncols = vltrns_intattr(p, ATT_ORIGCOLS), nrows = vltrns_intattr(p, ATT_ORIGROWS);
     if (TRNSrange(p) != 0 || ncols <= 0)
-        return fail(ctx, "TRNS: Error when executing `%s'.\n", "TRNSrange");
+        return fail(ctx, TRNSMSG_ERROR_WHEN_EXECUTING, "TRNSrange");
     if (nrows < 0)
         nrows = 0;
     size_t size = (size_t)NB_ROWRANGES * nrows + (size_t)NB_COLRANGES * ncols;
     double *r = (double *)calloc(size, sizeof(double));
     if (!r)
-        return fail(ctx, "TRNS: Out of memory error.\n");
+        return fail(ctx, TRNSMSG_OUT_OF_MEMORY);
     double *c = r + NB_ROWRANGES * nrows;
     if (nrows > 0)
         TRNSgetrowrange(p, r, r + nrows, r + 2 * nrows, r + 3 * nrows);
@@ -77,7 +77,7 @@ int vltrns_getrange_c(TRNMcontext *ctx, void *libctx)
     int rc = TRNM_RT_OK;
     if (row >= 0) {
         if (type < 0 || type > 3)
-            rc = fail(ctx, "TRNS: Wrong range type.\n");
+            rc = fail(ctx, TRNSMSG_WRONG_RANGE_TYPE);
         else if ((rc = ensure_ranges(ctx, rec)) == TRNM_RT_OK) {
             row += vltrns_rowoffset(rec);
             if (row < rec->rangerows)
@@ -98,7 +98,7 @@ int vltrns_getrange_v(TRNMcontext *ctx, void *libctx)
     int rc = TRNM_RT_OK;
     if (col >= 0) {
         if (type < 0 || type > 5)
-            rc = fail(ctx, "TRNS: Wrong range type.\n");
+            rc = fail(ctx, TRNSMSG_WRONG_RANGE_TYPE);
         else if ((rc = ensure_ranges(ctx, rec)) == TRNM_RT_OK && col < rec->rangecols)
             value = rec->ranges[NB_ROWRANGES * rec->rangerows + type * rec->rangecols + col];
     }
@@ -113,7 +113,7 @@ static int add_all(TRNMcontext *ctx, void *set, void **objs, int n, const char *
     for (int k = 0; k < n; ++k) {
         void *obj = objs[k];
         if (obj && (!set || vltrns_ni->vlsetaddelt(ctx, set, &obj, nullptr) != 0))
-            return fail(ctx, "TRNS: Please use a dynamic set in `%s'.\n", name);
+            return fail(ctx, TRNSMSG_PLEASE_USE_A, name);
     }
     return TRNM_RT_OK;
 }
@@ -124,7 +124,7 @@ int vltrns_getloadedmpvars(TRNMcontext *ctx, void *libctx)
     trnsprob *rec = vltrns_loaded(ctx, libctx);
     int n = rec ? vltrns_intattr(rec->activeprob, ATT_ORIGCOLS) : 0;
     if (n <= 0)
-        return fail(ctx, "TRNS: Empty problem.\n");
+        return fail(ctx, TRNSMSG_EMPTY_PROBLEM);
     TRNMmpvar *map = vltrns_colmap(ctx, rec);
     if (!map)
         return TRNM_RT_ERROR;
@@ -138,7 +138,7 @@ int vltrns_getloadedlinctrs(TRNMcontext *ctx, void *libctx)
     trnsprob *rec = vltrns_loaded(ctx, libctx);
     int n = rec ? vltrns_intattr(rec->activeprob, ATT_ORIGROWS) : 0;
     if (n <= 0)
-        return fail(ctx, "TRNS: Empty problem.\n");
+        return fail(ctx, TRNSMSG_EMPTY_PROBLEM);
     TRNMlinctr *map = vltrns_rowmap(ctx, rec);
     if (!map)
         return TRNM_RT_ERROR;
@@ -157,13 +157,13 @@ typedef struct raykind {
 } raykind;
 
 static const raykind primal_kind = {
-    "getprimalray", ATT_COLS, TRNS_LP_UNBOUNDED, "TRNS: Problem is not declared unbounded.\n",
-    "TRNS: Reoptimized problem is not declared unbounded.\n", "p",
-    "TRNS: Please use a dynamic set, or an array over all variables in `%s'.\n"};
+    "getprimalray", ATT_COLS, TRNS_LP_UNBOUNDED, TRNSMSG_PROBLEM_IS_NOT_DECLARED,
+    TRNSMSG_REOPTIMIZED_PROBLEM_IS, "p",
+    TRNSMSG_PLEASE_USE_A_DYNAMIC};
 static const raykind dual_kind = {
-    "getdualray", ATT_ROWS, TRNS_LP_INFEAS, "TRNS: Problem is not declared infeasible.\n",
-    "TRNS: Problem is not declared infeasible.\n", "d",
-    "TRNS: Please use a dynamic set, or an array over all constraints in `%s'.\n"};
+    "getdualray", ATT_ROWS, TRNS_LP_INFEAS, TRNSMSG_PROBLEM_IS_NOT_DECLARED_INFEASIBLE,
+    TRNSMSG_PROBLEM_IS_NOT_DECLARED_INFEASIBLE, "d",
+    TRNSMSG_PLEASE_USE_A_DYNAMIC_SET};
 
 /* Solves once more without presolve, restoring its setting. */
 static void resolve_nopresolve(TRNSprob p, const char *alg)
@@ -181,7 +181,7 @@ static int ray_prepare(TRNMcontext *ctx, TRNSprob p, const raykind *k)
     if (vltrns_intattr(p, ATT_LPSTATUS) != k->lpstatus)
         return fail(ctx, k->before);
     if (vltrns_intattr(p, ATT_QELEMS) + vltrns_intattr(p, ATT_QCELEMS) != 0)
-        return fail(ctx, "TRNS: `%s' not available for quadratic problems.\n", k->name);
+        return fail(ctx, TRNSMSG_NOT_AVAILABLE_FOR, k->name);
     resolve_nopresolve(p, k->alg);
     if (vltrns_intattr(p, ATT_LPSTATUS) != k->lpstatus)
         return fail(ctx, k->after);
@@ -208,7 +208,7 @@ static int ray_fetch(TRNMcontext *ctx, trnsprob *rec, void *arr, double *ray, in
         return TRNM_RT_ERROR;
     int rc = primal ? TRNSgetprimalray(p, ray, found) : TRNSgetdualray(p, ray, found);
     if (rc != 0)
-        return fail(ctx, "TRNS: Error when executing `%s'.\n",
+        return fail(ctx, TRNSMSG_ERROR_WHEN_EXECUTING,
                     primal ? "TRNSgetprimalray" : "TRNSgetdualray");
     vltrns_emptyset(ctx, vltrns_firstset(arr));
     return *found ? ray_store(ctx, arr, map, maplen, ray, n, k) : TRNM_RT_OK;
@@ -222,13 +222,13 @@ static int get_ray(TRNMcontext *ctx, void *libctx, const raykind *k)
     int n = rec ? vltrns_intattr(rec->activeprob, k->sizeattr) : 0;
     double *ray = nullptr;
     if (n <= 0)
-        rc = fail(ctx, "TRNS: Empty problem.\n");
+        rc = fail(ctx, TRNSMSG_EMPTY_PROBLEM);
     else if (vltrns_intattr(rec->activeprob, ATT_PRESOLVESTATE) & 6)
-        rc = fail(ctx, "TRNS: `%s' cannot be applied to a presolved problem.\n", k->name);
+        rc = fail(ctx, TRNSMSG_CANNOT_BE_APPLIED, k->name);
     else if (!(ray = (double *)calloc((size_t)n, sizeof(double))))
-        rc = fail(ctx, "TRNS: Out of memory error.\n");
+        rc = fail(ctx, TRNSMSG_OUT_OF_MEMORY);
     else if (!arr)
-        rc = fail(ctx, "TRNS: Trying to access an uninitialized array.\n");
+        rc = fail(ctx, TRNSMSG_TRYING_TO_ACCESS);
     else if ((rc = ray_prepare(ctx, rec->activeprob, k)) == TRNM_RT_OK)
         rc = ray_fetch(ctx, rec, arr, ray, n, k, &found);
     free(ray);
@@ -322,7 +322,7 @@ static int estimate_vars(TRNMcontext *ctx, void *libctx, void *arr, int itlim, d
     trnsprob *rec = vltrns_loaded(ctx, libctx);
     int n = rec ? vltrns_intattr(rec->activeprob, ATT_COLS) : 0;
     if (n <= 0)
-        return fail(ctx, "TRNS: Empty problem.\n");
+        return fail(ctx, TRNSMSG_EMPTY_PROBLEM);
     void *set = vltrns_firstset(arr);
     if (!arr || vltrns_ni->TRNMgetarrsize(arr) == 0 || !set)
         return TRNM_RT_OK;
@@ -332,7 +332,7 @@ static int estimate_vars(TRNMcontext *ctx, void *libctx, void *arr, int itlim, d
     if (m <= 0)
         return TRNM_RT_OK;
     if (marg_alloc(&w, m, n))
-        return fail(ctx, "TRNS: Out of memory error.\n");
+        return fail(ctx, TRNSMSG_OUT_OF_MEMORY);
     double z = 0;
     TRNSgetlpsol(p, w.x, nullptr, nullptr, nullptr);
     TRNSgetlb(p, w.lb, 0, n - 1);
@@ -341,7 +341,7 @@ static int estimate_vars(TRNMcontext *ctx, void *libctx, void *arr, int itlim, d
     int k = marg_candidates(ctx, set, n, step, &w);
     int rc = TRNM_RT_OK;
     if (k > 0 && TRNSstrongbranch(p, k, w.cols, w.letters, w.vals, itlim, w.objs, w.status) != 0)
-        rc = fail(ctx, "TRNS: Error when executing `%s'.\n", "TRNSstrongbranch");
+        rc = fail(ctx, TRNSMSG_ERROR_WHEN_EXECUTING, "TRNSstrongbranch");
     if (rc == TRNM_RT_OK && k > 0)
         marg_store(ctx, arr, set, n, z, step, &w);
     free(w.block);
@@ -411,14 +411,14 @@ static int estimate_rows(TRNMcontext *ctx, void *libctx, void *a1, void *a2, int
     trnsprob *rec = vltrns_loaded(ctx, libctx);
     int nrows = rec ? vltrns_intattr(rec->activeprob, ATT_ORIGROWS) : 0;
     if (nrows <= 0)
-        return fail(ctx, "TRNS: Empty problem.\n");
+        return fail(ctx, TRNSMSG_EMPTY_PROBLEM);
     int size1 = a1 ? vltrns_ni->TRNMgetarrsize(a1) : 0, size2 = a2 ? vltrns_ni->TRNMgetarrsize(a2) : 0;
     if (size1 == 0 && size2 == 0)
         return TRNM_RT_OK;
     /* slot[row]: the mark, then the row's place in the list; rows, lo, hi after it */
     char *block = (char *)calloc((size_t)nrows, 2 * sizeof(int) + 2 * sizeof(double));
     if (!block)
-        return fail(ctx, "TRNS: Out of memory error.\n");
+        return fail(ctx, TRNSMSG_OUT_OF_MEMORY);
     double *lo = (double *)block, *hi = lo + nrows;
     int *slot = (int *)(hi + nrows), *rows = slot + nrows;
     mark_rows(ctx, rec, a1, nrows, slot);

@@ -42,7 +42,7 @@ typedef struct trnssolcache {
 
 static void out_of_memory(TRNMcontext *ctx)
 {
-    vltrns_error(ctx, "TRNS: Out of memory error.\n");
+    vltrns_error(ctx, TRNSMSG_OUT_OF_MEMORY);
 }
 
 static int serial_of(TRNMcontext *ctx, TRNMmpvar v)
@@ -339,7 +339,7 @@ int vltrns_setsol(TRNMcontext *ctx, void *libctx)
     TRNMmpvar v = TRNM_POP_REF(ctx);
     double value = TRNM_POP_REAL(ctx);
     if (!s || !v) {
-        vltrns_error(ctx, "TRNS: Invalid parameter for '%s'.\n", "setsol");
+        vltrns_error(ctx, TRNSMSG_INVALID_PARAMETER_FOR, "setsol");
         return TRNM_RT_ERROR;
     }
     int32_t at = s->count > 0 && (uintptr_t)v > (uintptr_t)s->vars[s->count - 1]
@@ -439,7 +439,7 @@ int vltrns_getsol_n(TRNMcontext *ctx, void *libctx)
     auto tree = (nl_etrntree_fn)vltrns_nlentry(ctx, VLNL_SRV_ETRNTREE, &nlctx);
     auto eval = (nl_evaletrn_fn)vltrns_nlentry(ctx, VLNL_SRV_EVALETRN, &nlctx);
     if (!setprov || !tree || !eval) {
-        vltrns_error(ctx, "TRNS: Internal error.\n");
+        vltrns_error(ctx, TRNSMSG_INTERNAL_ERROR);
         return TRNM_RT_ERROR;
     }
     if (!expr || !s || s->count == 0) {
@@ -457,11 +457,11 @@ int vltrns_getsol_n(TRNMcontext *ctx, void *libctx)
     if (status == 0)
         return TRNM_RT_OK;
     if (status == 1)
-        vltrns_error(ctx, "TRNS: Division by 0.\n");
+        vltrns_error(ctx, TRNSMSG_DIVISION_BY);
     else if (status == 2)
-        vltrns_error(ctx, "TRNS: Math error (%s).\n", text ? text : "");
+        vltrns_error(ctx, TRNSMSG_MATH_ERROR, text ? text : "");
     else
-        vltrns_error(ctx, "TRNS: Internal error (%s).\n", "getsol");
+        vltrns_error(ctx, TRNSMSG_INTERNAL_ERROR_IN, "getsol");
     return STATUS_MATH;
 }
 
@@ -480,7 +480,7 @@ int vltrns_copysoltoinit(TRNMcontext *ctx, void *libctx)
     void *nlctx = nullptr;
     auto setinit = (nl_setinitval_fn)vltrns_nlentry(ctx, VLNL_SRV_SETINITVAL, &nlctx);
     if (!setinit) {
-        vltrns_error(ctx, "TRNS: This routine requires 'vlnl'.\n");
+        vltrns_error(ctx, TRNSMSG_THIS_ROUTINE_REQUIRES);
         return TRNM_RT_ERROR;
     }
     if (!stack_room(ctx, 2))
@@ -500,11 +500,11 @@ int vltrns_getvars_sol(TRNMcontext *ctx, void *libctx)
     trnssol *s = (trnssol *)TRNM_POP_REF(ctx);
     void *set = TRNM_POP_REF(ctx);
     if (!set) {
-        vltrns_error(ctx, "TRNS: Trying to access an uninitialized set.\n");
+        vltrns_error(ctx, TRNSMSG_TRYING_TO_ACCESS_AN);
         return TRNM_RT_ERROR;
     }
     if (!((uint32_t)vltrns_ni->TRNMgetsettype(set) & SET_MODIFIABLE)) {
-        vltrns_error(ctx, "TRNS: Please use a dynamic set in `%s'.\n", "getvars");
+        vltrns_error(ctx, TRNSMSG_PLEASE_USE_A, "getvars");
         return TRNM_RT_ERROR;
     }
     if (vltrns_ni->vlclearset(ctx, set) != 0)
@@ -579,7 +579,7 @@ static trnsprob *sol_record(TRNMcontext *ctx, void *libctx)
 {
     trnsprob *rec = vltrns_current(ctx, (trnsctx *)libctx);
     if (!rec || !rec->activeprob || !vltrns_mx) {
-        vltrns_error(ctx, "TRNS: Internal error.\n");
+        vltrns_error(ctx, TRNSMSG_INTERNAL_ERROR);
         return nullptr;
     }
     return rec;
@@ -654,15 +654,15 @@ static int save_current(TRNMcontext *ctx, void *libctx, int mip)
     int ncols = 0, nrows, nsos, nents;
     vltrns_mx->getmatsizes(ctx, &ncols, &nrows, &nsos, &nents);
     if (ncols <= 0) {
-        vltrns_error(ctx, "TRNS: No problem available.\n");
+        vltrns_error(ctx, TRNSMSG_NO_PROBLEM_AVAILABLE);
         return TRNM_RT_ERROR;
     }
     if (!(vltrns_ni->vlgetprobflags(ctx) & 1)) {
-        vltrns_error(ctx, "TRNS: No solution available.\n");
+        vltrns_error(ctx, TRNSMSG_NO_SOLUTION_AVAILABLE);
         return TRNM_RT_ERROR;
     }
     if (!s) {
-        vltrns_error(ctx, "TRNS: NULL mpsol.\n");
+        vltrns_error(ctx, TRNSMSG_NULL_MPSOL);
         return TRNM_RT_ERROR;
     }
     sol_empty(ctx, (trnsctx *)libctx, s, 1);
@@ -676,7 +676,7 @@ int vltrns_savemipsol(TRNMcontext *ctx, void *libctx) { return save_current(ctx,
 
 static int no_solution(TRNMcontext *ctx)
 {
-    vltrns_error(ctx, "TRNS: No solution provided.\n");
+    vltrns_error(ctx, TRNSMSG_NO_SOLUTION_PROVIDED);
     return TRNM_RT_ERROR;
 }
 
@@ -757,7 +757,7 @@ int vltrns_addmipsol(TRNMcontext *ctx, void *libctx)
 
 static int call_failed(TRNMcontext *ctx, const char *what)
 {
-    vltrns_error(ctx, "TRNS: Error when executing `%s'.\n", what);
+    vltrns_error(ctx, TRNSMSG_ERROR_WHEN_EXECUTING, what);
     return TRNM_RT_ERROR;
 }
 

@@ -11,6 +11,7 @@
 #include <stdint.h>
 
 #include "trnm_ni.h"
+#include "vlxml_msgs.h"
 
 #define VLXML_VERSION TRNM_MKVER(2, 2, 2)
 

@@ -582,7 +582,7 @@ int xml_unknown_encoding(void *data, const XML_Char *name, XML_Encoding *info)
     }
     xmlcodepage *cp = enc >= 0 && multi ? (xmlcodepage *)malloc(sizeof *cp) : nullptr;
     if (enc < 0 || (multi && !cp)) {
-        xml_msg(ctx, "XML: encoding `%s' not supported.\n", name);
+        xml_msg(ctx, XMLMSG_ENCODING_NOT_SUPPORTED, name);
         return XML_STATUS_ERROR;
     }
     if (cp)

@@ -12,7 +12,7 @@
 
 static int bad_insertion(TRNMcontext *ctx)
 {
-    xml_msg(ctx, "XML: Invalid insertion mode.\n");
+    xml_msg(ctx, XMLMSG_INVALID_INSERTION_MODE);
     return 1;
 }
 
@@ -77,11 +77,11 @@ int node_link(TRNMcontext *ctx, xmldoc *d, int r, int p, int c)
 static int check_name(TRNMcontext *ctx, int t, const char *name)
 {
     if (!name || !*name) {
-        xml_msg(ctx, "XML: This node type requires a non empty name.\n");
+        xml_msg(ctx, XMLMSG_THIS_NODE_TYPE);
         return 1;
     }
     if (t == XML_ELT ? !xml_isname(name) : !xml_ispitarget(name)) {
-        xml_msg(ctx, "XML: invalid name.\n");
+        xml_msg(ctx, XMLMSG_INVALID_NAME);
         return 1;
     }
     return 0;
@@ -146,7 +146,7 @@ int node_create(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int n, int p, int t, co
         d->nodes[nv].data = xml_word(v);
     } else if (t >= XML_TXT && t <= XML_DATA) {
         if (name && *name) {
-            xml_msg(ctx, "XML: This node type has no name.\n");
+            xml_msg(ctx, XMLMSG_THIS_NODE_TYPE_HAS);
             goto fail;
         }
         if ((c = slot_alloc(d, t)) < 0) {
@@ -162,7 +162,7 @@ int node_create(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int n, int p, int t, co
         }
         d->nodes[c].data = xml_word(v);
     } else {
-        xml_msg(ctx, "XML: Invalid node type.\n");
+        xml_msg(ctx, XMLMSG_INVALID_NODE_TYPE);
         goto fail;
     }
     if (node_link(ctx, d, n, p, c) != 0) {
@@ -199,7 +199,7 @@ static int add_common(TRNMcontext *ctx, xmlctx *xc, addargs *a)
     if (!node_valid(d, a->n, XML_PINST))
         return xml_badnode(ctx);
     if (a->n == 0 && a->p != XML_FIRSTCHILD && a->p != XML_LASTCHILD) {
-        xml_msg(ctx, "XML: Invalid insertion mode.\n");
+        xml_msg(ctx, XMLMSG_INVALID_INSERTION_MODE);
         return RC_ERR;
     }
     const char *name = nullptr;

@@ -40,25 +40,25 @@ void xml_msg(TRNMcontext *ctx, const char *fmt, ...)
 
 int xml_nodoc(TRNMcontext *ctx)
 {
-    xml_msg(ctx, "XML: xmldoc not initialised.\n");
+    xml_msg(ctx, XMLMSG_XMLDOC_NOT_INITIALISED);
     return RC_ERR;
 }
 
 int xml_badnode(TRNMcontext *ctx)
 {
-    xml_msg(ctx, "XML: invalid node number.\n");
+    xml_msg(ctx, XMLMSG_INVALID_NODE_NUMBER);
     return RC_ERR;
 }
 
 void xml_word_fault(const void *p)
 {
-    fprintf(stderr, "XML: internal error: address %p lies outside the runtime's arena.\n", p);
+    fprintf(stderr, XMLMSG_INTERNAL_ERROR_ADDRESS, p);
     abort();
 }
 
 int xml_nomem(TRNMcontext *ctx)
 {
-    xml_msg(ctx, "XML: Out of memory error.\n");
+    xml_msg(ctx, XMLMSG_OUT_OF_MEMORY);
     return RC_ERR;
 }
 
@@ -70,7 +70,7 @@ static int fx_getpar(TRNMcontext *ctx, void *libctx)
     int num = TRNM_TOP(ctx)->i;
     if (num != 0) {
         TRNM_TOP(ctx)--;
-        xml_msg(ctx, "XML: Wrong control parameter number.\n");
+        xml_msg(ctx, XMLMSG_WRONG_CONTROL_PARAMETER);
         return RC_ERR;
     }
     TRNM_TOP(ctx)->i = TRNM_TRUE;
@@ -83,7 +83,7 @@ static int fx_setpar(TRNMcontext *ctx, void *libctx)
     int num = TRNM_POP_INT(ctx);
     TRNM_TOP(ctx)--;
     if (num != 0) {
-        xml_msg(ctx, "XML: Wrong control parameter number.\n");
+        xml_msg(ctx, XMLMSG_WRONG_CONTROL_PARAMETER);
         return RC_ERR;
     }
     return RC_OK;
@@ -246,7 +246,7 @@ static void *make_context(TRNMcontext *ctx)
 {
     int code = vlxml_ni->vlfindtypecode(ctx, "text");
     if (code < 0) {
-        xml_msg(ctx, "XML: Type 'text' not found.\n");
+        xml_msg(ctx, XMLMSG_TYPE_TEXT_NOT);
         return nullptr;
     }
     xmlctx *xc = (xmlctx *)calloc(1, sizeof(xmlctx));
@@ -260,7 +260,7 @@ static void *make_context(TRNMcontext *ctx)
     xc->txtctx = sys ? vlxml_ni->vlgetdsoctx(ctx, sys, &table) : nullptr;
     xc->txtops = (void **)table;
     if (!xc->txtops || !xc->txtctx) {
-        xml_msg(ctx, "XML: Type 'text' not found.\n");
+        xml_msg(ctx, XMLMSG_TYPE_TEXT_NOT);
         free(xc);
         return nullptr;
     }

@@ -142,7 +142,7 @@ static int do_jsonload(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, void *x, int opt
     if (!d)
         return xml_nodoc(ctx);
     if (!x || txt_len(ctx, xc, x) == 0) {
-        xml_msg(ctx, "XML: Empty file name.\n");
+        xml_msg(ctx, XMLMSG_EMPTY_FILE_NAME);
         return RC_ERR;
     }
     const char *fname = txt_bytes(ctx, xc, x);

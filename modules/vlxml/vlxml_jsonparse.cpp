@@ -139,7 +139,7 @@ static const jsonreader_callbacks PARSE_CALLBACKS = {on_value, on_open_object, o
 
 static int invalid(TRNMcontext *ctx)
 {
-    xml_msg(ctx, "XML: Invalid parameter for 'jsonparse'.\n");
+    xml_msg(ctx, XMLMSG_INVALID_PARAMETER_FOR);
     return RC_ERR;
 }
 

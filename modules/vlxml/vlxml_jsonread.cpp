@@ -497,6 +497,6 @@ int jsonreader_parse(jsonreader *r)
 
 void jsonreader_report(jsonreader *r)
 {
-    xml_msg(r->ctx, "XML: JSON parser error (%d,%d): %s.\n", r->line, r->column,
+    xml_msg(r->ctx, XMLMSG_JSON_PARSER_ERROR, r->line, r->column,
             r->msg ? r->msg : "parsing aborted");
 }

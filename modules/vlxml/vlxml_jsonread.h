@@ -53,7 +53,7 @@ void jsonreader_done(jsonreader *r);
  * one value, 1 after a failure (msg set), or after an abort (msg null),
  * or when text follows the value (msg null). */
 int jsonreader_parse(jsonreader *r);
-/* "XML: JSON parser error (%d,%d): %s.\n" for a failed parse. */
+/* XMLMSG_JSON_PARSER_ERROR for a failed parse. */
 void jsonreader_report(jsonreader *r);
 
 #endif

@@ -21,7 +21,7 @@ static void XMLCALL on_start(void *u, const XML_Char *name, const XML_Char **att
 {
     xmlbuilder *b = (xmlbuilder *)u;
     if (b->top >= VLXML_MAX_DEPTH) { /* top 0 is the document node */
-        xml_msg(b->ctx, "XML: XML parser error (%d,%d): nesting deeper than %d levels.\n",
+        xml_msg(b->ctx, XMLMSG_XML_PARSER_ERROR,
                 (int)XML_GetCurrentLineNumber(b->parser),
                 (int)XML_GetCurrentColumnNumber(b->parser), VLXML_MAX_DEPTH);
         xb_stop(b);
@@ -108,7 +108,7 @@ int fx_load(TRNMcontext *ctx, void *libctx)
     if (!d)
         return xml_nodoc(ctx);
     if (!x || txt_len(ctx, xc, x) == 0) {
-        xml_msg(ctx, "XML: Empty file name.\n");
+        xml_msg(ctx, XMLMSG_EMPTY_FILE_NAME);
         return RC_ERR;
     }
     const char *fname = txt_bytes(ctx, xc, x);
@@ -116,7 +116,7 @@ int fx_load(TRNMcontext *ctx, void *libctx)
     int named_enc = xml_has_enc_prefix(fname);
     XML_Parser p = XML_ParserCreate(named_enc ? "UTF-8" : nullptr);
     if (!p) {
-        xml_msg(ctx, "XML: Failed to initialise Expat.\n");
+        xml_msg(ctx, XMLMSG_FAILED_TO_INITIALISE);
         return RC_ERR;
     }
     xmlbuilder b;
@@ -141,7 +141,7 @@ int fx_load(TRNMcontext *ctx, void *libctx)
     XML_Parser failed = xml_check_refusal(&check) && !b.error ? check.parser : p;
     enum XML_Error err = XML_GetErrorCode(failed);
     if (rc == 2 || (rc != 0 && !b.error && err != XML_ERROR_ABORTED))
-        xml_msg(ctx, "XML: Expat error (%d,%d): %s.\n", (int)XML_GetCurrentLineNumber(failed),
+        xml_msg(ctx, XMLMSG_EXPAT_ERROR, (int)XML_GetCurrentLineNumber(failed),
                 (int)XML_GetCurrentColumnNumber(failed), XML_ErrorString(err));
     else
         d->indent_mode = XML_MANUAL;

@@ -82,7 +82,7 @@ int fx_setname(TRNMcontext *ctx, void *)
         return xml_badnode(ctx);
     int k = d->nodes[n].kind;
     if (!s || !*s || (k == XML_ELT && !xml_isname(s)) || (k == XML_PINST && !xml_ispitarget(s))) {
-        xml_msg(ctx, "XML: invalid name.\n");
+        xml_msg(ctx, XMLMSG_INVALID_NAME);
         return RC_ERR;
     }
     if (k == XML_ELT)
@@ -90,7 +90,7 @@ int fx_setname(TRNMcontext *ctx, void *)
     else if (k == XML_PINST)
         NV_NAME(d, n) = xml_word(s);
     else {
-        xml_msg(ctx, "XML: name of this node cannot be changed.\n");
+        xml_msg(ctx, XMLMSG_NAME_OF_THIS);
         return RC_ERR;
     }
     return RC_OK;
@@ -210,7 +210,7 @@ static int set_attr(TRNMcontext *ctx, void *libctx, int how)
     if (!d)
         return xml_nodoc(ctx);
     if (how != V_TEXT && !name) {
-        xml_msg(ctx, "XML: invalid name.\n");
+        xml_msg(ctx, XMLMSG_INVALID_NAME);
         return RC_ERR;
     }
     if (!node_valid(d, n, XML_ELT))
@@ -230,7 +230,7 @@ static int set_attr(TRNMcontext *ctx, void *libctx, int how)
     if (!name || !*name)
         return RC_ERR;
     if (!xml_isname(name)) {
-        xml_msg(ctx, "XML: invalid name.\n");
+        xml_msg(ctx, XMLMSG_INVALID_NAME);
         return RC_ERR;
     }
     return new_attr(ctx, xc, d, n, name, s, len);

@@ -64,7 +64,7 @@ int xml_find_callback(TRNMcontext *ctx, const char *name, const char *want, int 
     TRNMproc proc = nullptr;
     int kind = vlxml_ni->vlfindident(ctx, name, &proc);
     if ((kind & 0xF000) != 0x5000 || !proc) {
-        xml_msg(ctx, "XML: Function `%s' not found.\n", name);
+        xml_msg(ctx, XMLMSG_FUNCTION_NOT_FOUND, name);
         return 1;
     }
     for (TRNMproc p = proc; p; p = vlxml_ni->TRNMgetnextproc(p)) {
@@ -78,7 +78,7 @@ int xml_find_callback(TRNMcontext *ctx, const char *name, const char *want, int 
             return 0;
         }
     }
-    xml_msg(ctx, "XML: Function `function %s(%s):integer' not found.\n", name, want);
+    xml_msg(ctx, XMLMSG_FUNCTION_FUNCTION_INTEGER, name, want);
     return 1;
 }
 
@@ -284,7 +284,7 @@ static int XMLCALL on_unknown(void *u, const XML_Char *name, XML_Encoding *info)
 
 static int invalid(TRNMcontext *ctx)
 {
-    xml_msg(ctx, "XML: Invalid parameter for 'xmlparse'.\n");
+    xml_msg(ctx, XMLMSG_INVALID_PARAMETER_FOR_XMLPARSE);
     return RC_ERR;
 }
 
@@ -331,7 +331,7 @@ int fx_xmlparse(TRNMcontext *ctx, void *libctx)
         return rc;
     s.parser = XML_ParserCreate(nullptr);
     if (!s.parser) {
-        xml_msg(ctx, "XML: Failed to initialise Expat.\n");
+        xml_msg(ctx, XMLMSG_FAILED_TO_INITIALISE);
         return RC_ERR;
     }
     XML_Parser p = s.parser;
@@ -356,7 +356,7 @@ int fx_xmlparse(TRNMcontext *ctx, void *libctx)
     XML_Parser failed = xml_check_refusal(&check) && s.stop == 0 ? check.parser : p;
     enum XML_Error err = XML_GetErrorCode(failed);
     if (fed == 2 || s.stop < 0 || (fed != 0 && err != XML_ERROR_ABORTED && s.stop == 0))
-        xml_msg(ctx, "XML: Expat error (%d,%d): %s.\n", (int)XML_GetCurrentLineNumber(failed),
+        xml_msg(ctx, XMLMSG_EXPAT_ERROR, (int)XML_GetCurrentLineNumber(failed),
                 (int)XML_GetCurrentColumnNumber(failed), XML_ErrorString(err));
     xml_check_done(&check);
     XML_ParserFree(p);
@@ -369,7 +369,7 @@ int fx_xmlparse(TRNMcontext *ctx, void *libctx)
 
 static int outside(TRNMcontext *ctx)
 {
-    xml_msg(ctx, "XML: This routine can only be called from the 'StartElt' function.\n");
+    xml_msg(ctx, XMLMSG_THIS_ROUTINE_CAN);
     return RC_ERR;
 }
 
@@ -382,7 +382,7 @@ int fx_xmlattr_i(TRNMcontext *ctx, void *libctx)
     if (!xc->curatts)
         return outside(ctx);
     if (i < 1 || i > xc->curnatts) {
-        xml_msg(ctx, "XML: Invalid attribute index.\n");
+        xml_msg(ctx, XMLMSG_INVALID_ATTRIBUTE_INDEX);
         return RC_ERR;
     }
     const char *n = xc->curatts[2 * (i - 1)], *v = xc->curatts[2 * (i - 1) + 1];

@@ -53,7 +53,7 @@ static int pos_of(qcomp *c, const char *at)
     longjmp(c->escape, 1);
 }
 
-/* "XML: Parse error at %d: %s.\n" with the inner message (translated)
+/* XMLMSG_PARSE_ERROR_AT with the inner message (translated)
  * cut to 128 bytes, the last four becoming "..." when it does not fit. */
 [[noreturn]] static void fail(qcomp *c, const char *at, const char *fmt, ...)
 {
@@ -64,7 +64,7 @@ static int pos_of(qcomp *c, const char *at)
     va_end(ap);
     if (n >= (int)sizeof inner)
         memcpy(inner + sizeof inner - 4, "...", 4);
-    xml_msg(c->ctx, "XML: Parse error at %d: %s.\n", pos_of(c, at), inner);
+    xml_msg(c->ctx, XMLMSG_PARSE_ERROR_AT, pos_of(c, at), inner);
     longjmp(c->escape, 1);
 }
 
@@ -184,7 +184,7 @@ static void grow(qcomp *c, int need)
     int size = q->size + step;
     uint8_t *nb = (uint8_t *)realloc(q->buf, (size_t)size);
     if (!nb)
-        fail_plain(c, "XML: Out of memory error.\n");
+        fail_plain(c, XMLMSG_OUT_OF_MEMORY);
     memmove(nb + size - q->backlen, nb + q->size - q->backlen, (size_t)q->backlen);
     q->buf = nb;
     q->size = size;
@@ -241,7 +241,7 @@ static const char *intern(qcomp *c, const char *s, int n)
     char small[256];
     char *name = n < (int)sizeof small ? small : (char *)malloc((size_t)n + 1);
     if (!name)
-        fail_plain(c, "XML: Out of memory error.\n");
+        fail_plain(c, XMLMSG_OUT_OF_MEMORY);
     memcpy(name, s, (size_t)n);
     name[n] = 0;
     const char *w = vlxml_ni->vldictword(c->ctx, name);
@@ -633,7 +633,7 @@ static void step_test(qcomp *c, xmlquery_step *s)
 static void predicate(qcomp *c, xmlquery_step *s)
 {
     if (c->q->codelen >= QUERY_LIMIT)
-        fail_plain(c, "XML: Path too long.\n");
+        fail_plain(c, XMLMSG_PATH_TOO_LONG);
     s->pred = (uint16_t)code_words(c);
     c->depth = 0;
     c->last_attr = -1;
@@ -658,7 +658,7 @@ static void append_step(qcomp *c, const xmlquery_step *s, int *prev)
     /* read in place by the evaluator: aligned for its pointer member */
     int dist = back_alloc(c, (int)sizeof *s, (int)alignof(xmlquery_step));
     if (c->q->backlen >= QUERY_LIMIT)
-        fail_plain(c, "XML: Path too long.\n");
+        fail_plain(c, XMLMSG_PATH_TOO_LONG);
     memcpy(QBACK(c->q, dist), s, sizeof *s);
     if (*prev)
         ((xmlquery_step *)QBACK(c->q, *prev))->next = (uint16_t)(dist / 4);

@@ -311,7 +311,7 @@ static int xmlquery_eval(qrun *r, int pred, int node)
         case OP_FLOOR: st[top].r = floor(st[top].r); break;
         case OP_CEIL: st[top].r = ceil(st[top].r); break;
         case OP_ABS: st[top].r = fabs(st[top].r); break;
-        default: vlxml_ni->dispmsg(r->ctx, "XML: Invalid instruction %d\n", (int)op); break;
+        default: vlxml_ni->dispmsg(r->ctx, XMLMSG_INVALID_INSTRUCTION, (int)op); break;
         }
     }
 }
@@ -425,7 +425,7 @@ static int select_into(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int node, const 
     if (!d)
         return xml_nodoc(ctx);
     if (!list || vlxml_ni->vllistclear(ctx, list) != 0) {
-        xml_msg(ctx, "XML: list cannot be reset or has not been initialised.\n");
+        xml_msg(ctx, XMLMSG_LIST_CANNOT_BE);
         return RC_ERR;
     }
     int rc = check_node(ctx, d, node);

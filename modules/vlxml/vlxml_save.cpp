@@ -470,7 +470,7 @@ static int do_save(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int n, void *x)
     if (n == 0) {
         /* checked before any stream is opened: an old file stays as it is */
         if (const char *fault = shape_fault(ctx, xc, d)) {
-            xml_msg(ctx, "XML: document not well-formed (%s): not saved.\n", fault);
+            xml_msg(ctx, XMLMSG_DOCUMENT_NOT_WELL, fault);
             return RC_ERR;
         }
     }
@@ -492,7 +492,7 @@ static int do_save(TRNMcontext *ctx, xmlctx *xc, xmldoc *d, int n, void *x)
     if (d->encoding) {
         int utf8 = strcasecmp(d->encoding, "UTF-8") == 0;
         if (vlxml_ni->vlsetenc(ctx, 0x2, utf8 ? "raw" : d->encoding) != 0) {
-            xml_msg(ctx, "XML: encoding `%s' not supported.\n", d->encoding);
+            xml_msg(ctx, XMLMSG_ENCODING_NOT_SUPPORTED, d->encoding);
             if (fname)
                 vlxml_ni->vlclosefile(ctx, TRNM_F_OUTPUT | TRNM_F_DISCARD);
             free(w);

@@ -221,12 +221,14 @@ static TRNMdsoinitfct find_init(plat_dl *lib, const char *name)
     return init;
 }
 
-/* Init, interface and restriction checks of a loaded library. */
-static int check_library(TRNMcontext *ctx, const char *name, dsoload *out)
+/* Init, interface and restriction checks of a library loaded from the
+ * file path; a library without a module's init function is named by its
+ * file, the other refusals by the module's name. */
+static int check_library(TRNMcontext *ctx, const char *name, const char *path, dsoload *out)
 {
     TRNMdsoinitfct init = find_init(out->handle, name);
     if (!init) {
-        vlerror(ctx, VLE_NOT_DSO, name);
+        vlerror(ctx, VLE_NOT_DSO, path ? path : name);
         return VLDSO_NOTDSO;
     }
     if (call_init(init, &out->rep) != 0) {
@@ -266,15 +268,21 @@ static int load_from_path(TRNMcontext *ctx, const char *name, dsoload *out)
     }
     char *dir = nullptr;
     out->handle = fname ? search_path(fname, &dir, &fails) : nullptr;
-    free(fname);
     if (!out->handle) {
+        free(fname);
         drop_failures(fails, 1, ctx);
         vlerror(ctx, VLE_MODULE_NOT_FOUND, name ? name : "");
         return VLDSO_NOTFOUND;
     }
     drop_failures(fails, 0, ctx); /* a later directory loaded it */
     out->dir = dir;
-    int result = check_library(ctx, name, out);
+    size_t n = strlen(dir) + strlen(fname) + 2;
+    char *path = (char *)malloc(n);
+    if (path)
+        snprintf(path, n, "%s%c%s", dir, '/', fname);
+    free(fname);
+    int result = check_library(ctx, name, path, out);
+    free(path);
     if (result != VLDSO_LOADED) {
         plat_dl_close(out->handle);
         out->handle = nullptr;

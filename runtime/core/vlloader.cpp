@@ -246,6 +246,7 @@ static int make_model(vlload *ld)
         base = vlallocmem(&m->own, 8, 1);
     place_areas(ld, (char *)base, &L);
     m->version = ld->h.version;
+    m->ispackage = ld->lim.package;
     m->comptime = (int32_t)ld->h.ctime;
     m->nbtypes = ld->h.ntypes;
     m->nbpbtypes = ld->h.nprobtypes;

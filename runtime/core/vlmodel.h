@@ -144,6 +144,7 @@ struct TRNMmodel {
     int32_t nbfiles;
     int32_t nbblocks;
     int32_t haslinemarks;
+    int32_t ispackage;       /* a compiled package: used by models, not run */
     void *locsymbs;          /* local-symbol pairs, built by the debugger */
     int32_t *locsymbidx;     /* and their index by key */
     uint32_t dbgflags;       /* VLDBG_* */

@@ -378,7 +378,8 @@ int start_model_run(TRNMmodel *m, int *exitcode, TRNMdbgfct dbgfct, void *dbgdat
     alignas(8) char local[RUN_LOCALCTX];
     void *heap;
     TRNMcontext *ctx = run_context(m, local, &heap);
-    uint32_t *code = main_code(m);
+    /* a package's main code is its start, run only for a model using it */
+    uint32_t *code = m->ispackage ? nullptr : main_code(m);
     if (!code) {
         vlerror(ctx, VLE_NOT_RUNNABLE);
         vlsetrunningctx(m, nullptr);

@@ -231,7 +231,8 @@ TEST_F(Modules, RefusedModulesLeaveNothingLoaded)
         const char *events;
     } cases[] = {
         {"nosuch", "E-350: Module `nosuch' not found", ""},
-        {"tmnoinit", "E-351: File `tmnoinit' is not a Vorla DSO", ""},
+        /* the library without a module's init is named by its file */
+        {"tmnoinit", "E-351: File `" VORLA_BINARY_DIR "/testdso/tmnoinit.dso' is not a Vorla DSO", ""},
         {"tmlow", "E-352: Module `tmlow' requires a more recent version of Vorla (unsupported "
                   "interface)",
          "tmlow:init;tmlow:unload;"},

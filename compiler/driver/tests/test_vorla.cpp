@@ -303,6 +303,25 @@ TEST_F(VorlaCommand, AFileThatIsNoCompiledModelGivesFour)
     }
 }
 
+/* A package is compiled to be used by models, not run: running it, as its
+ * compiled file or from its source, says so and fails. */
+TEST_F(VorlaCommand, APackageIsNotRun)
+{
+    NEED_GENERATOR();
+    std::string p = model("pkg.vrl", "package pkg\n  writeln(\"init\")\n"
+                                     "  public procedure hello\n    writeln(\"hi\")\n"
+                                     "  end-procedure\nend-package\n");
+    Result r = run({"-c", p}, tmp.dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string &target : {tmp.path("pkg.bim"), p}) {
+        r = run({target}, tmp.dir);
+        EXPECT_EQ(r.status, 5) << target;
+        EXPECT_EQ(r.out, "") << target;
+        EXPECT_NE(r.err.find("Vorla: E-72: Not a runnable model (main procedure not found)."),
+                  std::string::npos) << target << ": " << r.err;
+    }
+}
+
 /* A setting the model does not declare, or a value that does not read as
  * its parameter's type, is a wrong command line; nothing runs. */
 TEST_F(VorlaCommand, BadRunParametersGiveSix)

@@ -275,7 +275,7 @@ TEST_F(ModLoad, FailuresGiveTheirTextAndLeaveNothing)
         {"msbadif", VMS_ELOAD, "Module `msbadif' cannot be loaded",
          "Vorla: E-352: Module `msbadif' requires a more recent version of Vorla (unsupported interface).\n"},
         {"msnoinit", VMS_ELOAD, "Module `msnoinit' cannot be loaded",
-         "Vorla: E-351: File `msnoinit' is not a Vorla DSO.\n"},
+         "Vorla: E-351: File `" VORLA_BINARY_DIR "/modsigdso/msnoinit.dso' is not a Vorla DSO.\n"},
         {"mscorrupt", VMS_EDESC, "Module `mscorrupt' has a corrupt description", ""},
         {"../modsigdso/msplain", VMS_ENOTFOUND, "Module `../modsigdso/msplain' not found",
          "Vorla: E-350: Module `../modsigdso/msplain' not found.\n"},

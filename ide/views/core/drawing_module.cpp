@@ -5,6 +5,7 @@
 #include "drawing_module.h"
 
 #include "run_pane.h"
+#include "vlqen_msgs.h"
 
 #include <time.h>
 
@@ -160,7 +161,7 @@ int qenRgb(TRNMcontext *ctx, void *) {
   if (red <= 255 && green <= 255 && blue <= 255)
     colour = int(red + 256 * green + 65536 * blue);
   else if (qen_ni)
-    qen_ni->dispmsg(ctx, "%s", "vlqen: R, G, B components must be between 0 and 255. Returning black.\n");
+    qen_ni->dispmsg(ctx, "%s", QENMSG_R_G_B);
   TRNM_PUSH_INT(ctx, colour);
   return TRNM_RT_OK;
 }

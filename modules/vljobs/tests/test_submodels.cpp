@@ -201,4 +201,18 @@ TEST_F(JobsSubmodels, RefusalsOfModelFunctions)
     }
 }
 
+/* compile with an empty source is a compile of no source: the compiler's
+ * "No source given" and a failed result, in each form of compile. */
+TEST_F(JobsSubmodels, CompileOfAnEmptySourceSaysNoSourceGiven)
+{
+    for (const char *call : {"compile(\"\")", "compile(\"\", \"\")", "compile(\"\", \"\", \"x.bim\")"}) {
+        gentest::Result r = run(std::string("model m\nuses \"vljobs\"\nwriteln(\"result \", ") + call +
+                                ")\nend-model\n");
+        ASSERT_EQ(r.rc, 0) << r.msgs;
+        EXPECT_EQ(r.status, 0) << call << "\n" << r.err;
+        EXPECT_EQ(r.out, "result 1\n") << call;
+        EXPECT_EQ(r.err, "Vorla: E-302: No source given.\n") << call;
+    }
+}
+
 } // namespace

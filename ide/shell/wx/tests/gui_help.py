@@ -1,6 +1,7 @@
 """The help books and the pop-ups on the screen: Help > Tarnel-QEN Help
 shows the IDE's book at its first page; F1 on a selected keyword shows the
-documentation book at the page its own index gives that word; the HTML
+documentation book at the page its own index gives that word, also with
+the Model Explorer clicked last; the HTML
 pop-up stays while the mouse is over it and closes once the mouse has left
 it; the text pop-up closes on a click. Quitting with the help window open
 ends with 0 and no leak."""
@@ -94,6 +95,18 @@ def body(exe, source, artifacts, started):
     q.shot("qen-help")
     check("Help: Tarnel-QEN Help" in s["dialogs"] or "Tarnel-QEN Help" in s["dialogs"],
           "help window title in %r" % s["dialogs"])
+
+    # F1 with the Model Explorer clicked: the documentation at the word still
+    # selected in the model editor (the frame's help marks the editor as used)
+    fx, fy, fw, fh = [int(v) for v in s["frame"].split()[:4]]
+    ex, ey, ew, eh = [int(v) for v in s["editor"].split()[:4]]
+    q.focus(FRAME, small=False)
+    q.click(fx + (ex - fx) // 2, ey + eh // 2)
+    q.wait("the selection kept", lambda s: s["seltext"] == word)
+    s = q.press_until(FRAME, "F1", "the documentation at %r from the Model Explorer" % word,
+                      shows(page), small=False)
+    time.sleep(0.5)
+    q.shot("documentation-f1-explorer")
 
     # quit with the help window open
     quit_cleanly(q, "help")
