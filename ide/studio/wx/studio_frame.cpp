@@ -16,11 +16,21 @@
 #include <fstream>
 #include <sstream>
 
+#include "dialogs.h"
 #include "file_replace.h"
 #include "skeletons.h"
 #include "tad_formfile.h"
 
 namespace studio {
+
+using qen::AnswerCancel;
+using qen::AnswerYes;
+using qen::BoxError;
+using qen::BoxQuestion;
+using qen::ButtonsOk;
+using qen::ButtonsYesNoCancel;
+using qen::Dialogs;
+using qen::OpenBox;
 
 wxDEFINE_EVENT(EVT_FORM_SIZED, wxCommandEvent);
 
@@ -591,6 +601,16 @@ StudioHost::~StudioHost() { form.setSink(nullptr); }
 
 wxWindow *StudioHost::dialogParent() { return wxGetTopLevelParent(formPane); }
 
+/* the IDE's message box over the studio's window; the state file says the box is open once it shows */
+int StudioHost::messageBox(const std::string &text, int kind, int buttons)
+{
+    wxWindow *parent = dialogParent();
+    parent->CallAfter([this] { writeState("box"); });
+    int answer = Dialogs::showMessageBox(parent, text, kind, buttons);
+    writeState("boxclosed");
+    return answer;
+}
+
 void StudioHost::formMoved(int x, int y)
 {
     windowX = x;
@@ -694,9 +714,8 @@ void StudioFrame::onClose(wxCloseEvent &e)
 {
     /* a changed form is not closed unasked */
     if (e.CanVeto() && form.modified()) {
-        int answer = wxMessageBox("Save the changes of the form?", "Studio",
-                                  wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
-        if (answer == wxCANCEL || (answer == wxYES && !host->save())) {
+        int answer = host->messageBox("Save the changes of the form?", BoxQuestion, ButtonsYesNoCancel);
+        if (answer == AnswerCancel || (answer == AnswerYes && !host->save())) {
             e.Veto();
             return;
         }
@@ -1129,7 +1148,7 @@ void StudioHost::bindProcedure(const std::string &chosen, const std::string &pro
 bool StudioHost::save()
 {
     if (form.saveFormFile(formPath) != 0) {
-        wxMessageBox("The form file could not be written.", "Studio", wxICON_ERROR, dialogParent());
+        messageBox("The form file could not be written.", BoxError, ButtonsOk);
         return false;
     }
     writeState("saved");
@@ -1164,6 +1183,9 @@ void StudioHost::writeState(const char *event)
     s << "form_size=" << form.formWidth << "," << form.formHeight << "\n";
     s << "form_pos=" << form.formX << "," << form.formY << "\n";
     s << "form_name=" << form.name << "\n";
+    const OpenBox *box = Dialogs::openBox();
+    s << "box=" << (box ? box->text : std::string()) << "\n";
+    s << "boxparent=" << (box ? box->parent : std::string()) << "\n";
     s << "objects=" << form.objects().size() << "\n";
     for (const auto &o : form.objects())
         s << "object_" << o->name << "=" << o->code << "," << o->x << "," << o->y << ","

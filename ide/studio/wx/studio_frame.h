@@ -182,6 +182,8 @@ class StudioHost : public wxEvtHandler, public FormSink {
 
     /* what the place of the studio does differently */
     virtual wxWindow *dialogParent();
+    /* the IDE's message box over dialogParent(): kind and buttons as the shell's, the answer pressed */
+    int messageBox(const std::string &text, int kind, int buttons);
     virtual void titleChanged() {}
     virtual void changed() {}
     /* false: property edits are not taken now (the panes are being switched) */
