@@ -773,7 +773,13 @@ StudioFrame::StudioFrame(const std::string &path, const std::vector<std::string>
     host->start();
 }
 
-StudioFrame::~StudioFrame() { host.reset(); }
+/* the designer windows go while their objects (members of the form) are
+   still there: a window losing the focus as it goes reads its object */
+StudioFrame::~StudioFrame()
+{
+    DestroyChildren();
+    host.reset();
+}
 
 void StudioFrame::onClose(wxCloseEvent &e)
 {
