@@ -432,7 +432,8 @@ void ProgressCallbacks::onOptimisationStart(void *p) {
     }
   }
   snap_.sketchMatrix = options.sketchMatrix;
-  snap_.captureProblem(p, status_.lpObjective);
+  /* a model's problem: the model loaded its constraints newest first */
+  snap_.captureProblem(p, status_.lpObjective, true);
   sink_.send(PM_SOLUTION_SNAPSHOT, 0);
   optStartMs_ = sink_.nowMs();
   presolveSeen_ = false;

@@ -221,9 +221,9 @@ void SnapshotStore::clear() {
   summary = MatrixBlockSummary();
 }
 
-void SnapshotStore::captureProblem(void *p, double lpObjective) {
+void SnapshotStore::captureProblem(void *p, double lpObjective, bool rowsNewestFirst) {
   fetchColumns(p);
-  fetchRows(p, lpObjective);
+  fetchRows(p, lpObjective, rowsNewestFirst);
   if (sketchMatrix) {
     summary = MatrixBlockSummary();
     buildColumnGroups();
@@ -257,11 +257,18 @@ void SnapshotStore::fetchColumns(void *p) {
   }
 }
 
-void SnapshotStore::fetchRows(void *p, double lpObjective) {
+std::vector<int> rowsInMadeOrder(size_t rows, bool newestFirst) {
+  std::vector<int> order(rows);
+  for (size_t i = 0; i < rows; ++i) order[i] = static_cast<int>(newestFirst ? rows - 1 - i : i);
+  return order;
+}
+
+void SnapshotStore::fetchRows(void *p, double lpObjective, bool rowsNewestFirst) {
   int n = 0;
   if (opt_.intAttr(p, 1124, &n) != 0 || n < 0) n = 0;
   snapshot.rows.assign(static_cast<size_t>(n), RowInfoRecord());
-  snapshot.rowOrder.assign(static_cast<size_t>(n), 0);
+  snapshot.rowsNewestFirst = rowsNewestFirst;
+  snapshot.rowOrder = rowsInMadeOrder(static_cast<size_t>(n), rowsNewestFirst);
   for (int i = 0; i < n; ++i) {
     RowInfoRecord &r = snapshot.rows[static_cast<size_t>(i)];
     r.index = i;
@@ -275,7 +282,6 @@ void SnapshotStore::fetchRows(void *p, double lpObjective) {
     r.nonzeros = nz;
     r.type = type;
     r.groupText = groupText(r.name, type);
-    snapshot.rowOrder[static_cast<size_t>(i)] = i;
   }
   snapshot.objective = RowInfoRecord();
   snapshot.objective.activity = lpObjective;

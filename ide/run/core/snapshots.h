@@ -97,7 +97,14 @@ struct ProblemSnapshot {
   RowInfoRecord objective;
   std::vector<RowInfoRecord> rows;
   std::vector<int> rowOrder;
+  /* the problem's rows are a model's constraints, the newest first (as the
+     model loads them); the row list shows them in the order they were made */
+  bool rowsNewestFirst = false;
 };
+
+/* The row list's order before any sort: the order the rows were made in,
+   which for a model's problem is the reverse of the problem's own. */
+std::vector<int> rowsInMadeOrder(size_t rows, bool newestFirst);
 
 struct GroupEntry {
   std::string text;
@@ -140,10 +147,12 @@ public:
   ProblemSnapshot snapshot;
   MatrixBlockSummary summary;
 
-  /* columns and rows of the problem; the objective row's activity is lpObjective */
-  void captureProblem(void *p, double lpObjective);
+  /* columns and rows of the problem; the objective row's activity is
+     lpObjective; rowsNewestFirst: a model's problem, whose rows come newest
+     first */
+  void captureProblem(void *p, double lpObjective, bool rowsNewestFirst = false);
   void fetchColumns(void *p);
-  void fetchRows(void *p, double lpObjective);
+  void fetchRows(void *p, double lpObjective, bool rowsNewestFirst = false);
   void buildColumnGroups();
   void buildRowGroupsAndBlocks(void *p);
   void resizeSolutions(int n);

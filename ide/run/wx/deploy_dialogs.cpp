@@ -15,6 +15,7 @@
 #include "deploy_codegen.h"
 #include "selfrun_writer.h"
 #include "shell/wx/wx_text.h"
+#include "dialogs.h"
 
 namespace qen {
 
@@ -174,7 +175,7 @@ private:
     wxString path = dlg.GetPath();
     if (!path.Contains(".") || path.AfterLast('/').Find('.') == wxNOT_FOUND) path += wxs(code_.extension);
     if (!editor_->SaveFile(path))
-      wxMessageBox("Could not save. Selected file is read only.", "Deployment", wxOK | wxICON_ERROR, this);
+      Dialogs::showMessageBox(this, "Could not save. Selected file is read only.", BoxError, ButtonsOk, "Deployment");
   }
 
   DeployCode code_;
@@ -271,8 +272,8 @@ private:
     std::string note;
     std::string err = saveCompiledModel(model_.candidate, utf8(dlg.GetPath()),
                                         model_.ticked == DeployOptionsModel::BimStripped, &note);
-    if (!err.empty()) wxMessageBox(wxs(err), "Deployment", wxOK | wxICON_ERROR, this);
-    else if (!note.empty()) wxMessageBox(wxs(note), "Deployment", wxOK | wxICON_WARNING, this);
+    if (!err.empty()) Dialogs::showMessageBox(this, err, BoxError, ButtonsOk, "Deployment");
+    else if (!note.empty()) Dialogs::showMessageBox(this, note, BoxWarning, ButtonsOk, "Deployment");
   }
 
   void onNext() {

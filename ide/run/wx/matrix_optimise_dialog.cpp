@@ -32,6 +32,7 @@
 #include "shell/wx/preview_file_dialog.h"
 #include "shell/wx/wait_window.h"
 #include "shell/wx/wx_text.h"
+#include "dialogs.h"
 
 namespace qen {
 
@@ -372,7 +373,7 @@ private:
   void onStart(wxCommandEvent &) {
     std::string n = utf8(nEdit_->GetValue());
     if (!bestCountValid(n)) {
-      wxMessageBox(kBestCountMessage, "Tarnel-QEN", wxOK | wxICON_ERROR, this);
+      Dialogs::showMessageBox(this, kBestCountMessage, BoxError, ButtonsOk);
       return;
     }
     DialogState &st = state();

@@ -15,6 +15,7 @@
 
 #include "neos.h"
 #include "shell/wx/wx_text.h"
+#include "dialogs.h"
 
 namespace qen {
 
@@ -97,12 +98,12 @@ private:
     if (dlg.ShowModal() != wxID_OK) return;
     std::string path = utf8(dlg.GetPath());
     if (neosDataFileNameOk(path)) data_->SetValue(wxs(path));
-    else wxMessageBox(kNeosDataFileName, "Submit model to NEOS", wxOK | wxICON_ERROR, this);
+    else Dialogs::showMessageBox(this, kNeosDataFileName, BoxError, ButtonsOk, "Submit model to NEOS");
   }
 
   void onOk() {
     for (const char *text : {kNeosConfirmPrivacy, kNeosConfirmPlainText})
-      if (wxMessageBox(text, "Submit model to NEOS", wxYES_NO | wxICON_WARNING, this) != wxYES) {
+      if (Dialogs::showMessageBox(this, std::string(wxString(text).utf8_str()), BoxWarning, ButtonsYesNo, "Submit model to NEOS") != AnswerYes) {
         EndModal(wxID_CANCEL);
         return;
       }
@@ -111,8 +112,8 @@ private:
     request_->dataPath = include_->GetValue() ? utf8(data_->GetValue()) : std::string();
     NeosCredentials c{request_->user, request_->password};
     if (int e = c.save(keyFile_))
-      wxMessageBox(wxString::Format("The user name and password could not be saved: %s", strerror(e)),
-                   "Submit model to NEOS", wxOK | wxICON_WARNING, this);
+      Dialogs::showMessageBox(this, std::string("The user name and password could not be saved: ") + strerror(e),
+                              BoxWarning, ButtonsOk, "Submit model to NEOS");
     EndModal(wxID_OK);
   }
 

@@ -16,6 +16,7 @@
 
 #include "run_options.h"
 #include "shell/wx/wx_text.h"
+#include "dialogs.h"
 
 namespace qen {
 
@@ -127,7 +128,7 @@ public:
       bool number = nodes_->GetValue().Trim().Trim(false).ToLong(&n);
       model_.edit().cpNodeLimit = number && n >= -1000000 && n <= 1000000 ? static_cast<int>(n) : -1;
       if (!model_.apply()) {
-        wxMessageBox("Please enter an integer between 0 and 1000.", "Run options", wxOK | wxICON_WARNING, this);
+        Dialogs::showMessageBox(this, "Please enter an integer between 0 and 1000.", BoxWarning, ButtonsOk, "Run options");
         nodes_->SetFocus();
         return;   // the dialog stays open
       }

@@ -27,6 +27,7 @@
 #include "settings_bridge.h"
 #include "startup.h"
 #include "test_probe.h"
+#include "dialogs.h"
 
 namespace qen {
 
@@ -65,7 +66,7 @@ bool QenApp::OnInit() {
   hooks.showBox = [](const std::string &text) {
     auto show = [text] {
       if (MainFrame *f = MainFrame::get()) f->showMessageBox(text, BoxError, ButtonsOk);
-      else wxMessageBox(toWx(text), "Tarnel-QEN", wxOK | wxICON_ERROR);
+      else Dialogs::showMessageBox(nullptr, text, BoxError, ButtonsOk);
     };
     if (wxIsMainThread()) {
       show();

@@ -26,6 +26,7 @@
 
 #include <wx/checkbox.h>
 
+#include "dialogs.h"
 #include "document.h"
 #include "editor.h"
 #include "ids.h"
@@ -804,30 +805,7 @@ void MainFrame::repairLayout() {
 }
 
 int MainFrame::showMessageBox(const std::string &text, int kind, int buttons) {
-  long style = 0;
-  switch (kind) {
-  case BoxInfo: style |= wxICON_INFORMATION; break;
-  case BoxWarning: style |= wxICON_WARNING; break;
-  case BoxError: style |= wxICON_ERROR; break;
-  default: style |= wxICON_QUESTION; break;
-  }
-  switch (buttons) {
-  case ButtonsOkCancel: style |= wxOK | wxCANCEL; break;
-  case ButtonsYesNo: style |= wxYES_NO; break;
-  case ButtonsYesNoCancel: style |= wxYES_NO | wxCANCEL; break;
-  default: style |= wxOK; break;
-  }
-  wxMessageDialog box(IsShown() ? this : nullptr, toWx(text), kTitle, style);
-  wxString saved = openBox_;
-  openBox_ = toWx(text);
-  int r = box.ShowModal();
-  openBox_ = saved;
-  switch (r) {
-  case wxID_OK: return AnswerOk;
-  case wxID_YES: return AnswerYes;
-  case wxID_NO: return AnswerNo;
-  default: return AnswerCancel;
-  }
+  return Dialogs::showMessageBox(this, text, kind, buttons);
 }
 
 void MainFrame::writeBuildMessage(const std::string &line) { buildList_->Append(toWx(line)); }

@@ -86,7 +86,6 @@ public:
   /* while a model runs and the IDE is not quitting, a document stays open
      ("Cannot close a file before execution stops."); true when it was refused */
   bool refuseCloseDuringRun();
-  const wxString &openBox() const { return openBox_; }
   bool findDialogOpen() const { return findDlg_ != nullptr; }
   /* the find dialog's "Regular expression" switch (null without the dialog) */
   wxWindow *findRegexSwitch() const;
@@ -171,7 +170,6 @@ private:
   bool findRegex_ = false;  /* the last state of the dialog's regular-expression switch */
   wxMenu *recentMenu_ = nullptr;
   wxTimer statusTimer_;
-  wxString openBox_;
   std::string defaultLayout_;
   bool fileMenus_ = false;
   bool quitting_ = false; /* the close of the frame is under way */

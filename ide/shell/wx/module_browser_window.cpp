@@ -22,6 +22,7 @@
 #include "list_print_pdf.h"
 #include "module_browser.h"
 #include "trnm_rt.h"
+#include "dialogs.h"
 
 namespace qen {
 
@@ -199,7 +200,7 @@ private:
 
   void printShown() {
     if (selected_.empty()) {
-      wxMessageBox("Please select a module name", ModuleBrowser::kCaption, wxOK | wxICON_WARNING, this);
+      Dialogs::showMessageBox(this, "Please select a module name", BoxWarning, ButtonsOk, ModuleBrowser::kCaption);
       return;
     }
     static const char *titles[] = {"List of constants in module %s",

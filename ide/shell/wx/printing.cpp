@@ -19,6 +19,7 @@
 #include "editor.h"
 #include "file_replace.h"
 #include "html_export.h"
+#include "dialogs.h"
 
 namespace qen {
 
@@ -116,7 +117,7 @@ bool printWithDialog(wxWindow *parent, wxPrintout &printout) {
     return true;
   }
   if (wxPrinter::GetLastError() == wxPRINTER_ERROR)
-    wxMessageBox("The print job could not be started.", "Print", wxOK | wxICON_ERROR, parent);
+    Dialogs::showMessageBox(parent, "The print job could not be started.", BoxError, ButtonsOk, "Print");
   return false;
 }
 
@@ -147,7 +148,7 @@ bool saveEditorAsHtml(wxWindow *parent, EditorCtrl *editor, const std::string &t
   wxCharBuffer raw = editor->GetTextRaw();
   std::string page = styledTextHtml(std::string(raw.data(), raw.length()), editor->lexer(), title);
   if (replaceFile(fromWx(path), page) == 0) return true;
-  wxMessageBox("Could not write the file \"" + path + "\".", "Save As HTML", wxOK | wxICON_ERROR, parent);
+  Dialogs::showMessageBox(parent, "Could not write the file \"" + fromWx(path) + "\".", BoxError, ButtonsOk, "Save As HTML");
   return false;
 }
 

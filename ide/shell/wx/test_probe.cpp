@@ -16,6 +16,7 @@
 #include <wx/textctrl.h>
 #include <wx/statusbr.h>
 
+#include "dialogs.h"
 #include "editor.h"
 #include "editor_analysis.h"
 #include "editor_assist.h"
@@ -196,7 +197,12 @@ std::string TestProbe::state() {
     o << assistTestState(e);
     o << editorSettingsTestState(e);
   }
-  o << "box=" << oneLine(f->openBox()) << "\n";
+  {
+    const OpenBox *box = Dialogs::openBox();
+    o << "box=" << (box ? oneLine(wxString::FromUTF8(box->text.c_str())) : std::string()) << "\n";
+    o << "boxparent=" << (box ? box->parent : std::string()) << "\n";
+    o << "boxkind=" << (box ? std::to_string(box->kind) : std::string()) << "\n";
+  }
   o << "dialogs=";
   for (wxWindow *w : wxTopLevelWindows)
     if (w != f && w->IsShown()) o << oneLine(w->GetLabel()) << "|";

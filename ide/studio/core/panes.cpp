@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -82,6 +83,20 @@ int limitPosition(int value, int size, int clientSize, std::string *shown)
         *shown = "0";
     }
     return value;
+}
+
+int formWindowHeight(int formHeight, int paneHeight)
+{
+    if (paneHeight >= formHeight)
+        return formHeight;
+    /* never below the frame's own border and caption with one line of surface */
+    const int least = 2 * tadform::kFrameBorder + tadform::kFrameCaption + 1;
+    return std::max(paneHeight - 34, std::min(least, formHeight));
+}
+
+int limitFormScroll(int offset, int surfaceHeight, int shownHeight)
+{
+    return std::max(0, std::min(offset, surfaceHeight - shownHeight));
 }
 
 int limitSize(int value, int pos, int clientSize, std::string *shown)

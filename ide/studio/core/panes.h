@@ -52,6 +52,13 @@ void setGroupVisible(FormEditor &form, int setting);
 void setGroupEnabled(FormEditor &form, int enabled);
 void setGroupHidden(FormEditor &form, bool hidden);
 
+/* The form editor's window in the studio's form pane: the form's height,
+   or the pane's height - 34 when the pane is lower than the form; the form's
+   surface then scrolls within that window over its whole height. */
+int formWindowHeight(int formHeight, int paneHeight);
+/* The surface's scroll offset kept within 0 .. surfaceHeight - shownHeight. */
+int limitFormScroll(int offset, int surfaceHeight, int shownHeight);
+
 /* The viewport: the form pane in miniature with the form window in it. */
 struct Viewport {
     bool dragging = false;

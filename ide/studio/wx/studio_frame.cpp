@@ -16,11 +16,21 @@
 #include <fstream>
 #include <sstream>
 
+#include "dialogs.h"
 #include "file_replace.h"
 #include "skeletons.h"
 #include "tad_formfile.h"
 
 namespace studio {
+
+using qen::AnswerCancel;
+using qen::AnswerYes;
+using qen::BoxError;
+using qen::BoxQuestion;
+using qen::ButtonsOk;
+using qen::ButtonsYesNoCancel;
+using qen::Dialogs;
+using qen::OpenBox;
 
 wxDEFINE_EVENT(EVT_FORM_SIZED, wxCommandEvent);
 
@@ -479,12 +489,52 @@ StudioHost::StudioHost(FormEditor &f, const std::string &path, const std::vector
     formPane->SetBackgroundColour(wxColour(128, 128, 128));
     formPane->SetScrollRate(10, 10);
     formFrame = new FormFrameWindow(formPane, this);
-    formPanel = new FormPanel(formFrame, this);
+    /* the shown part of the surface; a form higher than the pane scrolls
+       its surface in it by the frame's scroll bar */
+    formClip = new wxWindow(formFrame, wxID_ANY);
+    formPanel = new FormPanel(formClip, this);
+    formScroll = new wxScrollBar(formFrame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
+    formScroll->SetName("studio.formscroll");
+    formScroll->Hide();
+    formScroll->Bind(wxEVT_SCROLL_CHANGED, [this](wxScrollEvent &e) { scrollForm(e.GetPosition()); });
+    formScroll->Bind(wxEVT_SCROLL_THUMBTRACK, [this](wxScrollEvent &e) { scrollForm(e.GetPosition()); });
+    formScroll->Bind(wxEVT_SCROLL_LINEUP, [this](wxScrollEvent &e) { scrollForm(e.GetPosition()); });
+    formScroll->Bind(wxEVT_SCROLL_LINEDOWN, [this](wxScrollEvent &e) { scrollForm(e.GetPosition()); });
+    formScroll->Bind(wxEVT_SCROLL_PAGEUP, [this](wxScrollEvent &e) { scrollForm(e.GetPosition()); });
+    formScroll->Bind(wxEVT_SCROLL_PAGEDOWN, [this](wxScrollEvent &e) { scrollForm(e.GetPosition()); });
+    /* the pane may be resized while its windows go, after the host has */
+    std::weak_ptr<bool> alive = alive_;
+    formPane->Bind(wxEVT_SIZE, [this, alive](wxSizeEvent &e) {
+        e.Skip();
+        if (!alive.expired() && formPane->GetClientSize().y != paneHeight_) {
+            layoutForm();
+            formPane->CallAfter([this, alive] {
+                if (!alive.expired())
+                    writeState("panesized");
+            });
+        }
+    });
     layoutForm();
     formPane->SetVirtualSize(2000, 2000);
 
     /* the property pane */
-    wxPanel *side = new wxPanel(propsParent);
+    /* the pane's content scrolls when the pane is lower than it, and is
+       back at its top after every size change */
+    wxScrolledWindow *side = new wxScrolledWindow(propsParent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                                  wxVSCROLL | wxTAB_TRAVERSAL);
+    side->SetScrollRate(0, 10);
+    side->Bind(wxEVT_SIZE, [side](wxSizeEvent &e) {
+        e.Skip();
+        side->Scroll(0, 0);
+    });
+    side->Bind(wxEVT_SCROLLWIN_THUMBRELEASE, [this](wxScrollWinEvent &e) {
+        e.Skip();
+        sideWindow->CallAfter([this] { writeState("sidescroll"); });
+    });
+    side->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent &e) {
+        e.Skip();
+        sideWindow->CallAfter([this] { writeState("sidescroll"); });
+    });
     sideWindow = side;
     wxBoxSizer *scol = new wxBoxSizer(wxVERTICAL);
     props = new wxPropertyGrid(side, wxID_ANY, wxDefaultPosition, wxSize(300, 500),
@@ -523,10 +573,14 @@ StudioHost::StudioHost(FormEditor &f, const std::string &path, const std::vector
 
     wxStaticBoxSizer *groups = new wxStaticBoxSizer(wxVERTICAL, side, "Groups");
     groups->Add(new wxStaticText(groups->GetStaticBox(), wxID_ANY, "Current Groups:"));
-    groupChoice = new wxChoice(groups->GetStaticBox(), wxID_ANY);
+    /* the groups' names, one line a group, sorted by their text */
+    groupChoice = new wxChoice(groups->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                               wxCB_SORT);
     groupChoice->Bind(wxEVT_CHOICE, [this](wxCommandEvent &) {
         form.chooseGroup(U(groupChoice->GetStringSelection()));
+        updateGroupButtons();
         invalidateAll();
+        writeState("groupchosen");
     });
     groups->Add(groupChoice, 0, wxEXPAND | wxALL, 2);
     promoteButton = new wxButton(groups->GetStaticBox(), wxID_ANY, "Promote Selection to Group");
@@ -591,6 +645,16 @@ StudioHost::~StudioHost() { form.setSink(nullptr); }
 
 wxWindow *StudioHost::dialogParent() { return wxGetTopLevelParent(formPane); }
 
+/* the IDE's message box over the studio's window; the state file says the box is open once it shows */
+int StudioHost::messageBox(const std::string &text, int kind, int buttons)
+{
+    wxWindow *parent = dialogParent();
+    parent->CallAfter([this] { writeState("box"); });
+    int answer = Dialogs::showMessageBox(parent, text, kind, buttons);
+    writeState("boxclosed");
+    return answer;
+}
+
 void StudioHost::formMoved(int x, int y)
 {
     windowX = x;
@@ -616,14 +680,35 @@ void StudioHost::placeFormWindow()
 
 void StudioHost::layoutForm()
 {
-    wxRect outer(windowX, windowY, form.formWidth, form.formHeight);
+    paneHeight_ = formPane->GetClientSize().y;
+    const int height = formWindowHeight(form.formHeight, paneHeight_);
+    wxRect outer(windowX, windowY, form.formWidth, height);
     if (formFrame->GetRect() != outer)
         formFrame->SetSize(outer);
-    wxRect surface(tadform::kFrameBorder, tadform::kFrameBorder + tadform::kFrameCaption,
-                   tadform::surfaceWidth(form.formWidth), tadform::surfaceHeight(form.formHeight));
+    const int surfaceW = tadform::surfaceWidth(form.formWidth), surfaceH = tadform::surfaceHeight(form.formHeight);
+    const int shownH = tadform::surfaceHeight(height);
+    const bool scrolls = shownH < surfaceH;
+    const int bar = scrolls ? std::min(formScroll->GetBestSize().x, surfaceW) : 0;
+    formScrollY_ = scrolls ? limitFormScroll(formScrollY_, surfaceH, shownH) : 0;
+    wxRect clip(tadform::kFrameBorder, tadform::kFrameBorder + tadform::kFrameCaption, surfaceW - bar, shownH);
+    if (formClip->GetRect() != clip)
+        formClip->SetSize(clip);
+    wxRect surface(0, -formScrollY_, surfaceW, surfaceH);
     if (formPanel->GetRect() != surface)
         formPanel->SetSize(surface);
+    if (scrolls) {
+        formScroll->SetSize(clip.GetRight() + 1, clip.y, bar, shownH);
+        formScroll->SetScrollbar(formScrollY_, shownH, surfaceH, std::max(1, shownH - 20));
+    }
+    formScroll->Show(scrolls);
     formFrame->Refresh();
+}
+
+void StudioHost::scrollForm(int offset)
+{
+    formScrollY_ = offset;
+    layoutForm();
+    writeState("formscroll");
 }
 
 void StudioHost::sizeForm(int width, int height)
@@ -688,15 +773,20 @@ StudioFrame::StudioFrame(const std::string &path, const std::vector<std::string>
     host->start();
 }
 
-StudioFrame::~StudioFrame() { host.reset(); }
+/* the designer windows go while their objects (members of the form) are
+   still there: a window losing the focus as it goes reads its object */
+StudioFrame::~StudioFrame()
+{
+    DestroyChildren();
+    host.reset();
+}
 
 void StudioFrame::onClose(wxCloseEvent &e)
 {
     /* a changed form is not closed unasked */
     if (e.CanVeto() && form.modified()) {
-        int answer = wxMessageBox("Save the changes of the form?", "Studio",
-                                  wxYES_NO | wxCANCEL | wxICON_QUESTION, this);
-        if (answer == wxCANCEL || (answer == wxYES && !host->save())) {
+        int answer = host->messageBox("Save the changes of the form?", BoxQuestion, ButtonsYesNoCancel);
+        if (answer == AnswerCancel || (answer == AnswerYes && !host->save())) {
             e.Veto();
             return;
         }
@@ -714,7 +804,7 @@ void StudioHost::applyOptions()
 /* only the form's free surface takes a drop */
 bool StudioHost::takesDropAt(const wxPoint &screen) const
 {
-    return wxFindWindowAtPoint(screen) == formPanel;
+    return wxFindWindowAtPoint(screen) == formPanel && formClip->GetScreenRect().Contains(screen);
 }
 
 void StudioHost::dropAt(const wxPoint &screen, const std::string &text)
@@ -1129,7 +1219,7 @@ void StudioHost::bindProcedure(const std::string &chosen, const std::string &pro
 bool StudioHost::save()
 {
     if (form.saveFormFile(formPath) != 0) {
-        wxMessageBox("The form file could not be written.", "Studio", wxICON_ERROR, dialogParent());
+        messageBox("The form file could not be written.", BoxError, ButtonsOk);
         return false;
     }
     writeState("saved");
@@ -1162,8 +1252,27 @@ void StudioHost::writeState(const char *event)
     s << "form_frame=" << outer.x << "," << outer.y << "," << outer.width << "," << outer.height
       << "\n";
     s << "form_size=" << form.formWidth << "," << form.formHeight << "\n";
+    {
+        wxRect r = sideWindow->GetScreenRect();
+        int top = 0;
+        sideWindow->GetViewStart(nullptr, &top);
+        wxRect vp = viewport->GetScreenRect();
+        s << "side=" << r.x << "," << r.y << "," << r.width << "," << r.height << "," << top << ","
+          << sideWindow->GetVirtualSize().y << "\n";
+        s << "viewport_rect=" << vp.x << "," << vp.y << "," << vp.width << "," << vp.height << "\n";
+    }
+    wxRect pane = formPane->GetScreenRect();
+    s << "form_pane=" << pane.x << "," << pane.y << "," << pane.width << "," << formPane->GetClientSize().y << "\n";
+    wxRect shown = formClip->GetScreenRect();
+    s << "form_shown=" << shown.x << "," << shown.y << "," << shown.width << "," << shown.height << "\n";
+    wxRect bar = formScroll->GetScreenRect();
+    s << "form_scroll=" << (formScroll->IsShown() ? 1 : 0) << "," << formScrollY_ << "," << bar.x << ","
+      << bar.y << "," << bar.width << "," << bar.height << "\n";
     s << "form_pos=" << form.formX << "," << form.formY << "\n";
     s << "form_name=" << form.name << "\n";
+    const OpenBox *box = Dialogs::openBox();
+    s << "box=" << (box ? box->text : std::string()) << "\n";
+    s << "boxparent=" << (box ? box->parent : std::string()) << "\n";
     s << "objects=" << form.objects().size() << "\n";
     for (const auto &o : form.objects())
         s << "object_" << o->name << "=" << o->code << "," << o->x << "," << o->y << ","
@@ -1171,6 +1280,12 @@ void StudioHost::writeState(const char *event)
     s << "current=" << (form.current ? form.current->name : "") << "\n";
     s << "selection=" << form.selection.size() << "\n";
     s << "groups=" << form.groups.size() << "\n";
+    s << "group_list=";
+    for (unsigned i = 0; i < groupChoice->GetCount(); i++)
+        s << U(groupChoice->GetString(i)) << "|";
+    wxRect gc = groupChoice->GetScreenRect();
+    s << "\ngroup_choice=" << gc.x << "," << gc.y << "," << gc.width << "," << gc.height << ","
+      << U(groupChoice->GetStringSelection()) << "\n";
     for (auto &g : form.groups) {
         s << "group_" << g.first << "=" << g.second->name << "," << g.second->visible << ","
           << g.second->enabled << "," << g.second->editorVisible;

@@ -140,9 +140,12 @@ class StudioHost : public wxEvtHandler, public FormSink {
     std::string formPath;
     std::vector<std::string> documents; /* the open model files */
     std::string statePath;              /* where writeState writes; empty: nowhere */
-    wxPanel *paletteWindow = nullptr, *sideWindow = nullptr;
+    wxPanel *paletteWindow = nullptr;
+    wxScrolledWindow *sideWindow = nullptr; /* the property pane: grid, group controls, viewport */
     FormFrameWindow *formFrame = nullptr; /* the outer window around formPanel */
     FormPanel *formPanel = nullptr;        /* the design surface: the client area */
+    wxWindow *formClip = nullptr;          /* the shown part of the surface */
+    wxScrollBar *formScroll = nullptr;     /* scrolls a surface higher than its window */
     wxScrolledWindow *formPane = nullptr;
     int windowX = 10, windowY = 10; /* where the form window was last placed */
     wxCheckBox *snap = nullptr, *resize = nullptr;
@@ -182,6 +185,8 @@ class StudioHost : public wxEvtHandler, public FormSink {
 
     /* what the place of the studio does differently */
     virtual wxWindow *dialogParent();
+    /* the IDE's message box over dialogParent(): kind and buttons as the shell's, the answer pressed */
+    int messageBox(const std::string &text, int kind, int buttons);
     virtual void titleChanged() {}
     virtual void changed() {}
     /* false: property edits are not taken now (the panes are being switched) */
@@ -206,6 +211,10 @@ class StudioHost : public wxEvtHandler, public FormSink {
 
   private:
     bool filling_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true); /* expires with the host */
+    int paneHeight_ = -1;  /* the form pane's height the form window was laid out for */
+    int formScrollY_ = 0;  /* how far the surface is scrolled up in its window */
+    void scrollForm(int offset);
     void onPropertyChanged(wxPropertyGridEvent &);
     void applyOptions();
 };

@@ -181,7 +181,8 @@ int compareRows(const RowInfoRecord &a, const RowInfoRecord &b, int column) {
 namespace {
 
 template <class R, class C>
-void sortList(ListSortState &st, int k, const std::vector<R> &rec, std::vector<int> &order, C compare) {
+void sortList(ListSortState &st, int k, const std::vector<R> &rec, std::vector<int> &order, C compare,
+              bool newestFirst) {
   int before = st.current;
   st.beforePrevious = st.previous;
   st.previous = st.current;
@@ -204,8 +205,7 @@ void sortList(ListSortState &st, int k, const std::vector<R> &rec, std::vector<i
     sorted = up ? -1 : down ? 1 : 0;
   }
   if (sorted == 0 || ListSortState::force) {
-    order.resize(rec.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = (int)i;
+    order = rowsInMadeOrder(rec.size(), newestFirst);
     int p1 = st.previous, p2 = st.beforePrevious, sign = st.sign;
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
       const R &a = rec[(size_t)x], &b = rec[(size_t)y];
@@ -227,11 +227,11 @@ void sortList(ListSortState &st, int k, const std::vector<R> &rec, std::vector<i
 
 void sortColumnList(ListSortState &st, int k, const std::vector<ColumnInfo> &records,
                     std::vector<int> &order) {
-  sortList(st, k, records, order, compareColumns);
+  sortList(st, k, records, order, compareColumns, false);
 }
 void sortRowList(ListSortState &st, int k, const std::vector<RowInfoRecord> &records,
-                 std::vector<int> &order) {
-  sortList(st, k, records, order, compareRows);
+                 std::vector<int> &order, bool newestFirst) {
+  sortList(st, k, records, order, compareRows, newestFirst);
 }
 
 std::string solutionHeaderText(const ProblemSnapshot &s, int solution, const ListFormat &f) {

@@ -70,11 +70,13 @@ struct ListSortState {
   static bool force;
 };
 
-/* the header click on column k: the order vector sorted or reversed */
+/* the header click on column k: the order vector sorted or reversed; a
+   sort from scratch keeps equal lines in the order they were made (rows of
+   a model's problem, newestFirst, the reverse of the problem's own) */
 void sortColumnList(ListSortState &st, int k, const std::vector<ColumnInfo> &records,
                     std::vector<int> &order);
 void sortRowList(ListSortState &st, int k, const std::vector<RowInfoRecord> &records,
-                 std::vector<int> &order);
+                 std::vector<int> &order, bool newestFirst = false);
 
 /* ---- the solutions list: one line per column, one column per stored
    solution after the icon, "Column" and "Name" columns */

@@ -9,6 +9,7 @@
 #include <wx/settings.h>
 
 #include "plot_canvas.h"
+#include "dialogs.h"
 
 namespace qen {
 
@@ -20,7 +21,7 @@ ChartWindow::ChartWindow(wxWindow *parent)
     if (IsShownOnScreen()) Refresh(false);
   };
   chart_.message = [this](const std::string &text) {
-    wxMessageBox(wxString::FromUTF8(text.c_str()), "Tarnel-QEN", wxOK, this);
+    Dialogs::showMessageBox(this, text, BoxInfo, ButtonsOk);
   };
   Bind(wxEVT_PAINT, &ChartWindow::onPaint, this);
   Bind(wxEVT_SIZE, [this](wxSizeEvent &e) {

@@ -10,6 +10,7 @@
 
 #include "chart_window.h"
 #include "stoch_dashboard.h"
+#include "dialogs.h"
 
 namespace qen {
 
@@ -51,7 +52,7 @@ void DistributionView::showDistribution(const LineDistribution &d) {
   }
   const Distribution &v = d.distribution;
   for (size_t i = 0; i < v.failedProbabilities.size(); ++i)
-    wxMessageBox("Error getting scenario probability", "Tarnel-QEN", wxOK, GetParent());
+    Dialogs::showMessageBox(GetParent(), "Error getting scenario probability", BoxInfo, ButtonsOk);
   title_->SetLabel(wxString::FromUTF8(d.title));
   const std::string texts[4] = {v.minText, v.medianText, v.maxText, v.expText};
   for (int i = 0; i < 4; ++i) texts_[i]->SetLabel(wxString::FromUTF8(texts[i]));

@@ -289,6 +289,14 @@ std::string matrixPagesTestState(wxWindow *page) {
     }
   }
   o << "\n";
+  // the row list's first lines as shown: "row number:name|"
+  o << "matrixrownames=";
+  {
+    MatrixListWindow *rows = nb->lists[1];
+    for (long i = 0; i < std::min(static_cast<long>(rows->GetItemCount()), 20L); ++i)
+      o << rows->GetItemText(i, RowNumber).utf8_str() << ":" << rows->GetItemText(i, RowName).utf8_str() << "|";
+  }
+  o << "\n";
   // where the row list's line 2 can be clicked (screen), and the text view it opens
   {
     wxRect line;

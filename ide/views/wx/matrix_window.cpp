@@ -465,7 +465,7 @@ void MatrixListWindow::setSnapshot(ProblemSnapshot *s, double best) {
 void MatrixListWindow::sortBy(int k) {
   if (!snap_ || k < 0) return;
   wxBusyCursor busy;
-  if (kind_) sortRowList(sort_, k, snap_->rows, snap_->rowOrder);
+  if (kind_) sortRowList(sort_, k, snap_->rows, snap_->rowOrder, snap_->rowsNewestFirst);
   else sortColumnList(sort_, k, snap_->columns, snap_->columnOrder);
   Refresh();
 }

@@ -6,6 +6,7 @@
 #include "settings.h"
 #include "shell/wx/popups.h"
 #include "shell/wx/wx_text.h"
+#include "dialogs.h"
 
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -161,7 +162,7 @@ RunPaneWindow::RunPaneWindow(wxWindow *parent)
 void RunPaneWindow::chooseHistory(const std::string &tab, int index, const std::string &text) {
   switch (history_.choose(tab, index, text, executing && executing())) {
   case ChartHistorySelector::Refused:
-    wxMessageBox(wxs(kHistoryDuringRun), "Tarnel-QEN", wxOK | wxICON_ERROR, this);
+    Dialogs::showMessageBox(this, kHistoryDuringRun, BoxError, ButtonsOk);
     break;
   case ChartHistorySelector::Switched:
     for (int c : {ChartSimplex, ChartBarrier, ChartMipGap, ChartMipObjective}) repaintChart(c);

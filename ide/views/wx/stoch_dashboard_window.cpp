@@ -17,6 +17,7 @@
 
 #include "distribution_view.h"
 #include "shell/wx/vorla_colouring.h"
+#include "dialogs.h"
 
 namespace qen {
 
@@ -162,7 +163,7 @@ StochDashboardWindow::StochDashboardWindow(wxWindow *parent, StochDashboard &das
 void StochDashboardWindow::boxes(const std::vector<Box> &b) {
   for (const Box &x : b) {
     if (showBox) showBox(x);
-    else wxMessageBox(wxString::FromUTF8(x.text), "Stochastic Dashboard", x.kind == 2 ? wxICON_ERROR : wxICON_INFORMATION, this);
+    else Dialogs::showMessageBox(this, x.text, x.kind == 2 ? BoxError : BoxInfo, ButtonsOk, "Stochastic Dashboard");
   }
 }
 

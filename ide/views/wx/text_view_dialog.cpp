@@ -24,6 +24,7 @@
 #include "value_text.h"
 #include "vlintrospect.h"
 #include "shell/wx/wx_text.h"
+#include "dialogs.h"
 
 namespace qen {
 
@@ -347,8 +348,8 @@ bool TextViewDialog::findText(const wxString &what, int flags) {
 
 void TextViewDialog::onFind(wxFindDialogEvent &e) {
   if (!findText(e.GetFindString(), e.GetFlags()))
-    wxMessageBox("Cannot find \"" + e.GetFindString() + "\"", "Tarnel-QEN", wxOK | wxICON_INFORMATION,
-                 findDlg_ ? static_cast<wxWindow *>(findDlg_) : this);
+    Dialogs::showMessageBox(findDlg_ ? static_cast<wxWindow *>(findDlg_) : this,
+                            "Cannot find \"" + std::string(e.GetFindString().utf8_str()) + "\"", BoxInfo, ButtonsOk);
 }
 
 void TextViewDialog::modelGone() {
@@ -481,11 +482,11 @@ void TextViewDialog::saveContents() {
   if (!table) {
     if (dlg.ShowModal() != wxID_OK) return;
     if (!text_->SaveFile(dlg.GetPath()))
-      wxMessageBox("Could not save. Selected file is read only.", "Tarnel-QEN", wxOK | wxICON_ERROR, this);
+      Dialogs::showMessageBox(this, "Could not save. Selected file is read only.", BoxError, ButtonsOk);
     return;
   }
   if (!table_->content() || table_->content()->rowCount() == 0) {
-    wxMessageBox("Nothing to save.", "Tarnel-QEN", wxOK | wxICON_WARNING, this);
+    Dialogs::showMessageBox(this, "Nothing to save.", BoxWarning, ButtonsOk);
     return;
   }
   if (dlg.ShowModal() != wxID_OK) return;
@@ -493,17 +494,18 @@ void TextViewDialog::saveContents() {
   if (path.size() < 4 || path.compare(path.size() - 4, 4, ".csv") != 0) path += ".csv";
   std::string text = table_->csv();
   if (text.empty() || replaceFile(path, text) != 0)
-    wxMessageBox(wxs("Could not save to file:\n\n" + path), "Tarnel-QEN", wxOK | wxICON_ERROR, this);
+    Dialogs::showMessageBox(this, "Could not save to file:\n\n" + path, BoxError, ButtonsOk);
 }
 
 void TextViewDialog::copyTableCsv() {
   if (!table_->content() || table_->content()->rowCount() == 0) {
-    wxMessageBox("Nothing to copy.", "Tarnel-QEN", wxOK | wxICON_WARNING, this);
+    Dialogs::showMessageBox(this, "Nothing to copy.", BoxWarning, ButtonsOk);
     return;
   }
-  if (wxMessageBox("Copy the contents of the array to a comma-separated list\nwhich can be pasted "
-                   "into Excel, etc.",
-                   "Tarnel-QEN", wxOK | wxCANCEL, this) == wxOK)
+  if (Dialogs::showMessageBox(this,
+                              "Copy the contents of the array to a comma-separated list\nwhich can be pasted "
+                              "into Excel, etc.",
+                              BoxInfo, ButtonsOkCancel) == AnswerOk)
     table_->copyCsvToClipboard();
 }
 

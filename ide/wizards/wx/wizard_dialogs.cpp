@@ -32,6 +32,7 @@
 #include <wx/settings.h>
 
 #include "control_help.h"
+#include "dialogs.h"
 #include "shell/wx/editor.h"
 #include "examples_catalogue.h"
 #include "shell/wx/ids.h"
@@ -372,7 +373,7 @@ private:
     EditorCtrl *ed = frame_->activeEditor();
     if (!ed) return;
     if (ed->GetReadOnly()) {
-      wxMessageBox(kReadOnlyInsertText, "Tarnel-QEN", wxOK | wxICON_ERROR, this);
+      Dialogs::showMessageBox(this, kReadOnlyInsertText, BoxError, ButtonsOk);
       return;
     }
     std::string t = previewText();
@@ -1104,8 +1105,8 @@ public:
     auto *reset = new wxButton(this, wxID_ANY, "Reset");
     reset->SetName("mod.reset");
     reset->Bind(wxEVT_BUTTON, [this](wxCommandEvent &) {
-      if (wxMessageBox("Are you sure you want to reset the contents of the module? This operation cannot be undone.",
-                       "Module wizard", wxYES_NO | wxICON_QUESTION, this) == wxYES) {
+      if (Dialogs::showMessageBox(this, "Are you sure you want to reset the contents of the module? This operation "
+                                        "cannot be undone.", BoxQuestion, ButtonsYesNo) == AnswerYes) {
         w_.reset();
         refreshLists();
         /* the functions page after a reset: these chosen, not the page's first items */
@@ -1163,7 +1164,7 @@ private:
   bool warn(const std::string &msg) {
     if (msg.empty()) return true;
     message_ = msg;
-    wxMessageBox(W(msg), "Module wizard", wxOK | wxICON_WARNING, this);
+    Dialogs::showMessageBox(this, msg, BoxWarning, ButtonsOk);
     return false;
   }
   void readFields() {
@@ -1419,7 +1420,7 @@ private:
       case 2: text = propertiesText(w_.desc.types[i]), caption = w_.desc.types[i].name; break;
       default: text = propertiesText(w_.desc.controls[i]), caption = w_.desc.controls[i].name; break;
       }
-      wxMessageBox(W(text), W(caption), wxOK | wxICON_INFORMATION, this);
+      Dialogs::showMessageBox(this, text, BoxInfo, ButtonsOk, caption);
     } else if (cmd == 2) {
       switch (ref->root) {
       case 0: w_.removeConstant(i); break;

@@ -81,7 +81,7 @@ def body(exe, source, artifacts, started):
 
     # Reset, Yes, then Escape: the saved work stays
     click_ctl(q, "mod.reset")
-    q.wait("the reset question", lambda s: len(q.windows(WIZARD)) >= 2)
+    q.wait("the reset question", lambda s: s["box"].startswith("Are you sure you want to reset"))
     time.sleep(0.5)
     q.key("Return")
     q.wait("the tree emptied", lambda s: ctl(s, "mod.tree")[4] == "4")

@@ -315,8 +315,8 @@ def body(exe, source, artifacts, started):
     # Reset: the four empty roots, the functions page's lists at their
     # reset choices
     click_ctl(q2, "mod.reset")
-    # the question is a box of the same title over the wizard
-    q2.wait("the reset question", lambda s: len(q2.windows("^Module wizard$")) >= 2)
+    # the question is the IDE's box over the wizard
+    q2.wait("the reset question", lambda s: s["box"].startswith("Are you sure you want to reset"))
     time.sleep(0.5)
     q2.key("Return")
     s = q2.wait("the tree emptied", lambda s: ctl(s, "mod.tree")[4] == "4")

@@ -99,3 +99,21 @@ TEST(Viewport, AreaScaleAndDrag)
     z.recompute(0, 100, 800, 800);
     EXPECT_DOUBLE_EQ(z.scale, 1);
 }
+
+/* A form higher than the studio's form pane gets a window of the pane's
+   height - 34 (never less than its frame with one line of surface), and its
+   surface scrolls within it over its whole height. */
+TEST(FormPane, WindowHeightAndScroll)
+{
+    struct Case {
+        int formHeight, paneHeight, window;
+    } cases[] = {{500, 700, 500}, {700, 700, 700}, {1200, 700, 666}, {1200, 50, 35},
+                 {30, 10, 30},    {1200, 0, 35}};
+    for (const Case &c : cases)
+        EXPECT_EQ(formWindowHeight(c.formHeight, c.paneHeight), c.window) << c.formHeight << " " << c.paneHeight;
+    struct Scroll {
+        int offset, surface, shown, kept;
+    } scrolls[] = {{-5, 1166, 632, 0}, {100, 1166, 632, 100}, {900, 1166, 632, 534}, {40, 466, 466, 0}};
+    for (const Scroll &s : scrolls)
+        EXPECT_EQ(limitFormScroll(s.offset, s.surface, s.shown), s.kept) << s.offset;
+}

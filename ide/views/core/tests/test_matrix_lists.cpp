@@ -221,3 +221,45 @@ TEST_F(TrnsLibrary, ChosenLineTextFollowsTheOrderAndTheOption) {
   EXPECT_EQ(matrixListLineText(s, p, true, 28, true), "");
   EXPECT_EQ(matrixListLineText(s, nullptr, false, 0, true), "");
 }
+
+/* A model's problem holds its constraints newest first (the order its own
+   LP export writes them): the row list shows them in the order the model
+   made them, keeps that order among equal lines of a sort from scratch,
+   and numbers each line with its row in the problem. */
+TEST_F(TrnsLibrary, RowsOfAModelsProblemAreListedInTheOrderTheyWereMade) {
+  TempDir dir;
+  /* as the model "first := x + y >= 1; second := ...; third := ..." exports it */
+  std::string lp = dir.write("order.lp", "Minimize\n x + 2 y + 3 z\nSubject To\n"
+                                         "third: x + z >= 3\nsecond: y + z >= 2\nfirst: x + y >= 1\nEnd\n");
+  ASSERT_EQ(TRNSreadprob(p, lp.c_str(), ""), 0);
+  struct Case {
+    bool newestFirst;
+    std::vector<std::string> names;
+    std::vector<std::string> numbers;
+  } cases[] = {{true, {"first", "second", "third"}, {"2", "1", "0"}},
+               {false, {"third", "second", "first"}, {"0", "1", "2"}}};
+  for (const Case &c : cases) {
+    SnapshotStore store(trnsAccess());
+    store.captureProblem(p, 0, c.newestFirst);
+    ProblemSnapshot &s = store.snapshot;
+    ASSERT_EQ(s.rows.size(), 3u);
+    ListFormat f;
+    auto lines = [&](int column) {
+      std::vector<std::string> v;
+      for (int item = 1; item <= 3; ++item) v.push_back(rowCellText(s, item, column, 0, f));
+      return v;
+    };
+    EXPECT_EQ(rowCellText(s, 0, RowName, 0, f), "*OBJECTIVE*");
+    EXPECT_EQ(lines(RowName), c.names) << c.newestFirst;
+    EXPECT_EQ(lines(RowNumber), c.numbers) << c.newestFirst;
+    /* every row is a G row: a sort by type from scratch keeps the made order */
+    ListSortState st;
+    ListSortState::force = true;
+    sortRowList(st, RowType, s.rows, s.rowOrder, s.rowsNewestFirst);
+    EXPECT_EQ(lines(RowName), c.names) << c.newestFirst;
+    /* a sort by the row number lists the problem's own order */
+    ListSortState::force = true;
+    sortRowList(st, RowNumber, s.rows, s.rowOrder, s.rowsNewestFirst);
+    EXPECT_EQ(lines(RowName), (std::vector<std::string>{"third", "second", "first"})) << c.newestFirst;
+  }
+}
