@@ -72,7 +72,7 @@ def body(exe, source, artifacts, started):
     s = q.wait("the line's text view", lambda s: s.get("matrixtextview", "").startswith("second|"), timeout=1)
     check("y + z >= 2" in s["matrixtextview"].replace("|", " "), "the second constraint's text: %r" % s["matrixtextview"])
     q.shot("row-text")
-    q.press_until("^Text view$", "Escape", "the text view closed", lambda s: s.get("matrixtextview", "x") == "")
+    q.press_until("^View/Edit/Explore$", "Escape", "the text view closed", lambda s: s.get("matrixtextview", "x") == "")
     quit_cleanly(q, "row_order")
 
 
