@@ -39,6 +39,8 @@
 #include <string>
 #include <vector>
 
+#include "../bench_models.h"
+
 #ifndef JOBS_DIR
 #define JOBS_DIR "."
 #endif
@@ -188,24 +190,6 @@ void ratio_line(const char *what, double ours, const char *peer, double theirs)
            theirs > 0 ? ours / theirs : 0.0);
 }
 
-std::string on_path(const char *name)
-{
-    const char *path = getenv("PATH");
-    std::string p = path ? path : "/usr/bin:/bin";
-    size_t at = 0;
-    while (at <= p.size()) {
-        size_t colon = p.find(':', at);
-        std::string d = p.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
-        std::string f = (d.empty() ? "." : d) + "/" + name;
-        if (access(f.c_str(), X_OK) == 0)
-            return f;
-        if (colon == std::string::npos)
-            break;
-        at = colon + 1;
-    }
-    return "";
-}
-
 std::string here(const char *argv0)
 {
     std::string s(argv0);
@@ -247,7 +231,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "parallel:\n%s\nserial:\n%s", par.out.c_str(), ser.out.c_str());
 
     /* the peer: clp on the same eight problems written as LP files */
-    std::string clp = on_path("clp");
+    std::string clp = bench::find_on_path("clp");
     Run lps = run(vorla + " " + src + "/serial.vrl" + ns + " LPDIR=" + dir);
     std::map<int, double> ours = optima(par.out), clp_par, clp_ser;
     double tcp = -1, tcs = -1;

@@ -47,6 +47,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "../bench_models.h"
 #include "exec_thread.h"
 #include "run_progress.h"
 #include "trnm_mc.h"
@@ -285,20 +286,6 @@ double optimumOf(const std::string &line) {
   return at == std::string::npos ? NAN : std::atof(line.c_str() + at + 8);
 }
 
-std::string onPath(const char *name) {
-  const char *path = std::getenv("PATH");
-  std::string p = path ? path : "/usr/bin:/bin";
-  for (size_t at = 0; at <= p.size();) {
-    size_t colon = p.find(':', at);
-    std::string d = p.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
-    std::string f = (d.empty() ? "." : d) + "/" + name;
-    if (access(f.c_str(), X_OK) == 0) return f;
-    if (colon == std::string::npos) break;
-    at = colon + 1;
-  }
-  return "";
-}
-
 long nodesOf(const std::string &line) {
   size_t at = line.find("nodes ");
   return at == std::string::npos ? -1 : std::atol(line.c_str() + at + 6);
@@ -327,7 +314,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   TRNMsetdsopath((dir + "/../dso").c_str());
-  std::string cbc = onPath("cbc"), lp = work + "/facility.lp";
+  std::string cbc = bench::find_on_path("cbc"), lp = work + "/facility.lp";
   if (cbc.empty()) {
     std::fprintf(stderr, "no cbc on PATH\n");
     return 1;
