@@ -19,9 +19,10 @@
  * stand in a for statement over an empty set: translated, never run, and
  * no parameter is evaluated (run, they would take about 40 % of glpsol's
  * time). glpsol runs as a process on the file, best of the same rounds;
- * it must accept the model. Prints "whole compile ours X s  glpsol Y s  ratio R" (ours /
- * glpsol, below 1: ours compiles faster), and the front end alone against
- * the same glpsol time.
+ * it must read every line and accept the model, or the benchmark fails.
+ * Prints "whole compile ours X s  glpsol Y s  ratio R" (ours / glpsol,
+ * below 1: ours compiles faster), and the front end alone against the
+ * same glpsol time.
  *
  * Usage: bench_compile [lines] [rounds]
  */
@@ -281,7 +282,10 @@ static int compare_with_glpsol(int want, int lines, int rounds, double tf, doubl
     bench::BestRun g = bench::best_of(rounds, {glpsol, "--check", "-m", mod});
     unlink(mod.c_str());
     rmdir(dir.c_str());
-    if (!g.ok || g.out.find("Model has been successfully generated") == std::string::npos) {
+    /* accepted, every line read */
+    std::string read = std::to_string(glines) + " lines were read";
+    if (!g.ok || g.out.find("Model has been successfully generated") == std::string::npos ||
+        g.out.find(read) == std::string::npos) {
         printf("glpsol refused its model of %d lines:\n%s", glines, g.out.c_str());
         return 1;
     }
