@@ -8,6 +8,22 @@
  * best time of the rounds counts. When the code generator refuses the
  * model, its first messages are shown and only the front end is measured.
  *
+ * The peer is glpsol's translator on a GMPL model of the same number of
+ * lines generated beside it, block for block: per block the same two
+ * global values, the sum under a condition with its nested if-then-else
+ * (parameters over filtered sets), the four-way case of the procedure's
+ * loop as a conditional parameter over its steps, and the writeln with
+ * widths as a printf, the conditional one as a printf over a filtered
+ * domain. `glpsol --check -m FILE` translates the model and then runs its
+ * statements; GMPL has no translate-only mode, so the printf statements
+ * stand in a for statement over an empty set: translated, never run, and
+ * no parameter is evaluated (run, they would take about 40 % of glpsol's
+ * time). glpsol runs as a process on the file, best of the same rounds;
+ * it must read every line and accept the model, or the benchmark fails.
+ * Prints "whole compile ours X s  glpsol Y s  ratio R" (ours / glpsol,
+ * below 1: ours compiles faster), and the front end alone against the
+ * same glpsol time.
+ *
  * Usage: bench_compile [lines] [rounds]
  */
 #include <stdio.h>
@@ -16,6 +32,7 @@
 
 #include <string>
 
+#include "bench_models.h"
 #include "bimwriter.h"
 #include "front.h"
 #include "vcgen.h"
@@ -83,13 +100,97 @@ static void add_block(std::string &decl, std::string &subs, std::string &main, i
     main += buf;
 }
 
+/* A block is 40 lines; the frame around them 6. */
+static int block_count(int want_lines)
+{
+    int k = 0;
+    while (6 + 40 * k < want_lines)
+        k++;
+    return k;
+}
+
+/* The same block in GMPL (40 lines): its values as parameters, the
+ * function's sum under the condition, the procedure's steps and the two
+ * writes. */
+static void add_gmpl_block(std::string &out, int k)
+{
+    /* @ stands for the block's number, N for its loop's length, D for its
+     * digit */
+    static const char *const text =
+        "/* block @ */\n"
+        "param g@, integer, default 0;\n"
+        "param w@, default 0;\n"
+        "param n@, integer, := N;\n"
+        "set I@ := setof{i in 1..n@: i mod 3 <> 0} i;\n"
+        "param x@ := 0.25 * n@;\n"
+        "param s@{i in I@} :=\n"
+        "  x@ * D.5\n"
+        "  + i * x@ / (i + 1)\n"
+        "  - (n@ div 2) ^ 2;\n"
+        "param c@{i in I@} :=\n"
+        "  if s@[i] > 1000 then 0\n"
+        "  else if s@[i] < -1000 then 0\n"
+        "  else 1;\n"
+        "param f@ :=\n"
+        "  sum{i in I@}\n"
+        "    (if s@[i] > 1000 then s@[i] / 2\n"
+        "     else if s@[i] < -1000 then -s@[i]\n"
+        "     else s@[i])\n"
+        "  + sum{i in I@} c@[i];\n"
+        "set T@ := 1..n@;\n"
+        "param h@{t in T@} :=\n"
+        "  if t mod 4 = 0 then g@ + t\n"
+        "  else if t mod 4 = 1 or t mod 4 = 2\n"
+        "  then g@ - 1\n"
+        "  else (g@ * 2) mod 1000;\n"
+        "param q@ :=\n"
+        "  sum{t in T@} h@[t];\n"
+        "param v@ :=\n"
+        "  f@ + w@;\n"
+        "for{z in 1..0} {\n"
+        "  printf \"p@: %6d %12.3f %s %-6s\\n\",\n"
+        "    q@, v@, \" \", \"done\";\n"
+        "  printf{y in 1..1:\n"
+        "    v@ > q@ and not (q@ = 0)}\n"
+        "    \"w@\\n\";\n"
+        "}\n"
+        "\n";
+    const std::string num = std::to_string(k), len = std::to_string(5 + k % 7),
+                      digit = std::to_string(k % 10);
+    for (const char *c = text; *c; c++) {
+        if (*c == '@')
+            out += num;
+        else if (*c == 'N')
+            out += len;
+        else if (*c == 'D')
+            out += digit;
+        else
+            out += *c;
+    }
+}
+
+/* The GMPL model of the same blocks, padded with comment lines to the
+ * Vorla model's line count. */
+static std::string make_gmpl(int blocks, int want_lines)
+{
+    std::string src;
+    for (int k = 0; k < blocks; k++)
+        add_gmpl_block(src, k);
+    int lines = 0;
+    for (char c : src)
+        lines += c == '\n';
+    while (lines < want_lines - 1) {
+        src += "/* - */\n";
+        lines++;
+    }
+    return src + "end;\n";
+}
+
 static std::string make_model(int want_lines, int *lines)
 {
     std::string decl, subs, main;
-    int k = 0;
-    /* A block is 40 lines; the frame around them 6. */
-    while (6 + 40 * k < want_lines)
-        add_block(decl, subs, main, k++);
+    for (int k = 0; k < block_count(want_lines); k++)
+        add_block(decl, subs, main, k);
     std::string src = "model Bench\n  declarations\n" + decl + "  end-declarations\n\n" +
                       subs + "\n" + main + "end-model\n";
     *lines = 0;
@@ -158,6 +259,45 @@ static double best_time(const std::string &src, int parse_only, int rounds, std:
     return best;
 }
 
+/* glpsol's translation of the GMPL model of the same size, best of rounds,
+ * against our front end (tf) and whole compile (tc). Returns 0, or 1 when
+ * glpsol is missing or refuses the model. */
+static int compare_with_glpsol(int want, int lines, int rounds, double tf, double tc)
+{
+    std::string glpsol = bench::find_on_path("glpsol");
+    if (glpsol.empty()) {
+        printf("glpsol: not on PATH\n");
+        return 1;
+    }
+    std::string dir = bench::make_scratch("bench_compile_");
+    std::string mod = dir + "/bench.mod";
+    std::string gmpl = make_gmpl(block_count(want), lines);
+    if (dir.empty() || bench::write_file(mod, gmpl) != 0) {
+        printf("glpsol: cannot write its model\n");
+        return 1;
+    }
+    int glines = 0;
+    for (char c : gmpl)
+        glines += c == '\n';
+    bench::BestRun g = bench::best_of(rounds, {glpsol, "--check", "-m", mod});
+    unlink(mod.c_str());
+    rmdir(dir.c_str());
+    /* accepted, every line read */
+    std::string read = std::to_string(glines) + " lines were read";
+    if (!g.ok || g.out.find("Model has been successfully generated") == std::string::npos ||
+        g.out.find(read) == std::string::npos) {
+        printf("glpsol refused its model of %d lines:\n%s", glines, g.out.c_str());
+        return 1;
+    }
+    printf("glpsol --check on the GMPL model of %d lines, %zu bytes: %.3f s  %10.0f lines/s\n",
+           glines, gmpl.size(), g.seconds, glines / g.seconds);
+    printf("whole compile   ours %7.3f s  glpsol %7.3f s  ratio %.2f\n", tc, g.seconds,
+           tc / g.seconds);
+    printf("front end       ours %7.3f s  glpsol %7.3f s  ratio %.2f\n", tf, g.seconds,
+           tf / g.seconds);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     int want = argc > 1 ? atoi(argv[1]) : 100000;
@@ -184,5 +324,5 @@ int main(int argc, char **argv)
     }
     printf("whole compile:  %8.3f s  %10.0f lines/s  (front end %.0f%% of it)\n", tc,
            lines / tc, 100.0 * tf / tc);
-    return 0;
+    return compare_with_glpsol(want, lines, rounds, tf, tc);
 }

@@ -1,17 +1,19 @@
 /* Benchmark of the optimizer library's solution enumerator and indicator
  * rows against the cbc command line, in the same run:
- *  - the 100 best solutions of a 60-item knapsack: our enumerator, and
+ *  - the 30 best solutions of a 60-item knapsack: our enumerator, and
  *    cbc solving the same sequence of problems (the knapsack with the
  *    rows that cut off the solutions before each one);
- *  - fixed-charge facility location, 50 sites x 200 customers, a closed
+ *  - fixed-charge facility location, 25 sites x 100 customers, a closed
  *    site shipping nothing as an indicator row: our search, and cbc on
  *    the model written with explicit big-M rows.
  * Prints the times and their ratio (ours / cbc) and checks that both
- * sides reach the same objectives. Sizes can be given: knapsack items,
- * solutions, sites, customers. */
+ * sides reach the same objectives: when one differs, the exit status is
+ * 1. Sizes can be given: knapsack items, solutions, sites, customers (the
+ * earlier defaults, 60 100 50 200, take several minutes). */
 #include "trns.h"
 #include "trns_pool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -81,6 +83,8 @@ struct Builder {
   }
 };
 
+bool g_failed = false;
+
 void knapsack(int n, int nsol, const std::string &dir) {
   unsigned seed = 2026;
   std::vector<double> w(n), v(n);
@@ -148,6 +152,7 @@ void knapsack(int n, int nsol, const std::string &dir) {
   printf("knapsack %d items, %d best: rc %d, %d held, %d agree with cbc; ours %.3f s, cbc %.3f s, "
          "ratio %.2f\n", n, nsol, rc, held, agree, ours, theirs, theirs > 0 ? ours / theirs : 0.0);
   remove(f.c_str());
+  if (rc != 0 || held != nsol || agree != held) g_failed = true;
   TRNS_mse_destroy(e);
   TRNS_msp_destroy(s);
   TRNSdestroyprob(p);
@@ -220,14 +225,15 @@ void facility(int m, int n, const std::string &dir) {
   printf("facility %d x %d with indicator rows: rc %d, objective %.6g, cbc big-M %.6g; ours %.3f s, "
          "cbc %.3f s, ratio %.2f\n", m, n, rc, obj, cbc, ours, theirs, theirs > 0 ? ours / theirs : 0.0);
   remove(f.c_str());
+  if (rc != 0 || !(std::fabs(obj - cbc) <= 1e-6 * std::max(1.0, std::fabs(cbc)))) g_failed = true;
   TRNSdestroyprob(p);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  int items = argc > 1 ? atoi(argv[1]) : 60, nsol = argc > 2 ? atoi(argv[2]) : 100;
-  int sites = argc > 3 ? atoi(argv[3]) : 50, customers = argc > 4 ? atoi(argv[4]) : 200;
+  int items = argc > 1 ? atoi(argv[1]) : 60, nsol = argc > 2 ? atoi(argv[2]) : 30;
+  int sites = argc > 3 ? atoi(argv[3]) : 25, customers = argc > 4 ? atoi(argv[4]) : 100;
   if (system("command -v cbc >/dev/null 2>&1") != 0) {
     printf("bench_trns_enum: no cbc command line, skipped\n");
     return 0;
@@ -239,5 +245,5 @@ int main(int argc, char **argv) {
   facility(sites, customers, dir);
   rmdir(dir.c_str());
   TRNSfree();
-  return 0;
+  return g_failed ? 1 : 0;
 }

@@ -16,11 +16,23 @@
 ** model of 6 lines come first: what the key simulator and the X server add
 ** to every key (about 70 ms on a virtual display) shows there. Needs a
 ** display: without one it runs itself under xvfb-run.
+**
+** What the editor does here has no outside program to compare with, so
+** each figure is set against the simplest baseline in this process that
+** does the same work without the editor's own layer:
+**   - the keys: the same keys, at the same places of the same 20 000
+**     lines, to a plain wxStyledTextCtrl of the same toolkit (no colouring,
+**     no code tip, no completion), medians of the time in the program;
+**   - the analysis: the compiler alone compiling the same text file to
+**     file;
+**   - the completion list: the control's own list of the same items.
+** Printed as "... ours X ms  plain control Y ms  ratio R" (ours / baseline).
 */
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -100,18 +112,23 @@ public:
     lexer_.reset(new Lexer(core_.vorla));
     frame_ = new wxFrame(nullptr, wxID_ANY, "bench_editor", wxPoint(0, 0), wxSize(1200, 900));
     editor_ = new EditorCtrl(frame_, lexer_.get());
+    plain_ = new wxStyledTextCtrl(frame_, wxID_ANY, wxPoint(0, 0), wxSize(1200, 900));
+    plain_->Hide();
+    ed_ = editor_;
     path_ = dir_ + "/big.vrl";
     editor_->setPath(path_);
     text_ = bigModel(&procedures_);
     editor_->SetText("model Small\n  declarations\n    a: integer\n  end-declarations\n  a := 1\nend-model\n");
-    editor_->Bind(wxEVT_STC_PAINTED, [this](wxStyledTextEvent &e) {
-      e.Skip();
-      if (waiting_ && changed_) painted_ = Clock::now(), waiting_ = false;
-    });
-    editor_->Bind(wxEVT_STC_MODIFIED, [this](wxStyledTextEvent &e) {
-      e.Skip();
-      changed_ = true;
-    });
+    for (wxStyledTextCtrl *c : {static_cast<wxStyledTextCtrl *>(editor_), plain_}) {
+      c->Bind(wxEVT_STC_PAINTED, [this](wxStyledTextEvent &e) {
+        e.Skip();
+        if (waiting_ && changed_) painted_ = Clock::now(), waiting_ = false;
+      });
+      c->Bind(wxEVT_STC_MODIFIED, [this](wxStyledTextEvent &e) {
+        e.Skip();
+        changed_ = true;
+      });
+    }
     frame_->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent &e) {
       arrived_ = Clock::now();
       e.Skip();
@@ -170,11 +187,100 @@ private:
   }
 
   void at(int line) {
-    editor_->GotoLine(line);
-    editor_->LineEnd();
-    editor_->EnsureCaretVisible();
-    editor_->SetFocus();
+    ed_->GotoLine(line);
+    ed_->LineEnd();
+    ed_->EnsureCaretVisible();
+    ed_->SetFocus();
     settle(200);
+  }
+
+  /* the keys of one case: its line (unless quiet_) and its median time in
+     the program kept in medians_ */
+  void report(const char *what, Stats &st, Stats *inProgram = nullptr) {
+    Stats &p = inProgram ? *inProgram : inProgram_;
+    if (std::find(order_.begin(), order_.end(), what) == order_.end()) order_.push_back(what);
+    medians_[what] = p.median();
+    if (!quiet_)
+      std::printf("%-42s median %6.1f ms, max %6.1f ms; in the program: median %5.1f ms, max %5.1f ms (%zu keys)\n",
+                  what, st.median(), st.max(), p.median(), p.max(), st.v.size());
+    p.v.clear();
+  }
+
+  /* the key cases in the long text of the control ed_ */
+  void keyCases(int lines) {
+    {
+      Stats st;
+      at(lines / 2);
+      ed_->NewLine();
+      settle(100);
+      typeText("stock(3) := stock(2) + 1", st);
+      report("typing in the middle", st);
+    }
+    {
+      Stats st;
+      at(lines - 3);
+      typeText(" ! a note at the end", st);
+      report("typing at the end", st);
+    }
+    {
+      Stats st;
+      at(lines / 3);
+      for (int k = 0; k < 10; ++k) st.add(key(WXK_RETURN));
+      report("line breaks", st);
+    }
+    {
+      Stats tip, args, argsIn;
+      for (int k = 0; k < 5; ++k) {
+        at(lines / 2 + 10 * k);
+        ed_->NewLine();
+        settle(50);
+        std::string name = "writeln(level" + std::to_string(2 * k);
+        typeText(name, args, &argsIn);
+        tip.add(key('('));
+        typeText("3, 2.5)", args, &argsIn);
+        typeText(")", args, &argsIn);
+      }
+      report("\"(\" opening the code tip", tip);
+      report("typing a call (with the tip open)", args, &argsIn);
+    }
+    {
+      Stats st;
+      for (int k = 0; k < 5; ++k) {
+        at(40);
+        ed_->NewLine();
+        settle(50);
+        st.add(key('('));
+        st.add(key('!'));
+        ed_->Undo();
+        ed_->Undo();
+        ed_->Undo();
+        settle(100);
+      }
+      report("\"(!\" opening a comment over the rest", st);
+    }
+  }
+
+  /* the same key cases in a plain control of the toolkit holding the same
+     text; then, per case, ours against it */
+  void plainCases() {
+    std::map<std::string, double> ours = medians_;
+    medians_.clear();
+    editor_->Hide();
+    plain_->Show();
+    plain_->SetText(wxString::FromUTF8(text_.data(), text_.size()));
+    plain_->EmptyUndoBuffer();
+    ed_ = plain_;
+    quiet_ = true;
+    settle(300);
+    keyCases(plain_->GetLineCount());
+    quiet_ = false;
+    std::printf("the same keys in a plain wxStyledTextCtrl with the same text (medians in the program):\n");
+    for (const std::string &what : order_) {
+      auto it = ours.find(what), plain = medians_.find(what);
+      if (it == ours.end() || plain == medians_.end()) continue;
+      std::printf("  %-40s ours %6.1f ms  plain control %6.1f ms  ratio %.2f\n", what.c_str(), it->second,
+                  plain->second, plain->second > 0 ? it->second / plain->second : 0.0);
+    }
   }
 
   void run() {
@@ -218,6 +324,8 @@ private:
           if (r != 0) std::printf("  (the compile failed: %d)\n", r);
         }
         std::printf("  of which the compiler alone (file to file): median %.1f ms\n", c.median());
+        std::printf("  %-40s ours %6.1f ms  compiler alone %6.1f ms  ratio %.2f\n", "analysis", whole.median(),
+                    c.median(), c.median() > 0 ? whole.median() / c.median() : 0.0);
         unlink(src.c_str());
         unlink(bim.c_str());
       }
@@ -233,12 +341,6 @@ private:
       Stats st;
     };
     std::vector<Case> cases;
-    auto report = [this](const char *what, Stats &st, Stats *inProgram = nullptr) {
-      Stats &p = inProgram ? *inProgram : inProgram_;
-      std::printf("%-42s median %6.1f ms, max %6.1f ms; in the program: median %5.1f ms, max %5.1f ms (%zu keys)\n",
-                  what, st.median(), st.max(), p.median(), p.max(), st.v.size());
-      p.v.clear();
-    };
     {
       // the same keys in a model of 6 lines: what the toolkit and the X server take
       Stats st;
@@ -250,56 +352,7 @@ private:
     editor_->EmptyUndoBuffer();
     lines = editor_->GetLineCount();
     settle(300);
-    {
-      Stats st;
-      at(lines / 2);
-      editor_->NewLine();
-      settle(100);
-      typeText("stock(3) := stock(2) + 1", st);
-      report("typing in the middle", st);
-    }
-    {
-      Stats st;
-      at(lines - 3);
-      typeText(" ! a note at the end", st);
-      report("typing at the end", st);
-    }
-    {
-      Stats st;
-      at(lines / 3);
-      for (int k = 0; k < 10; ++k) st.add(key(WXK_RETURN));
-      report("line breaks", st);
-    }
-    {
-      Stats tip, args, argsIn;
-      for (int k = 0; k < 5; ++k) {
-        at(lines / 2 + 10 * k);
-        editor_->NewLine();
-        settle(50);
-        std::string name = "writeln(level" + std::to_string(2 * k);
-        typeText(name, args, &argsIn);
-        tip.add(key('('));
-        typeText("3, 2.5)", args, &argsIn);
-        typeText(")", args, &argsIn);
-      }
-      report("\"(\" opening the code tip", tip);
-      report("typing a call (with the tip open)", args, &argsIn);
-    }
-    {
-      Stats st;
-      for (int k = 0; k < 5; ++k) {
-        at(40);
-        editor_->NewLine();
-        settle(50);
-        st.add(key('('));
-        st.add(key('!'));
-        editor_->Undo();
-        editor_->Undo();
-        editor_->Undo();
-        settle(100);
-      }
-      report("\"(!\" opening a comment over the rest", st);
-    }
+    keyCases(lines);
     {
       Stats st;
       for (int k = 0; k < 5; ++k) {
@@ -333,7 +386,12 @@ private:
       }
       std::printf("  the control's own list of the same %zu items: median %.1f ms\n", items.size(),
                   shown.median());
+      std::printf("  %-40s ours %6.1f ms  the control's list %6.1f ms  ratio %.2f\n", "completion list (in the program)",
+                  medians_["Ctrl+Space opening the completion list"], shown.median(),
+                  shown.median() > 0 ? medians_["Ctrl+Space opening the completion list"] / shown.median() : 0.0);
+      medians_.erase("Ctrl+Space opening the completion list");
     }
+    plainCases();
     frame_->Destroy();
   }
 
@@ -342,6 +400,10 @@ private:
   std::unique_ptr<Lexer> lexer_;
   wxFrame *frame_ = nullptr;
   EditorCtrl *editor_ = nullptr;
+  wxStyledTextCtrl *plain_ = nullptr, *ed_ = nullptr;  // ed_: the control the keys go to
+  std::map<std::string, double> medians_;              // per case, in the program
+  std::vector<std::string> order_;                     // the cases in their order
+  bool quiet_ = false;
   std::string dir_, path_, text_;
   int procedures_ = 0;
   bool waiting_ = false, changed_ = false;

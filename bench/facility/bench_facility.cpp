@@ -12,7 +12,9 @@
  *    callback registered ("watched": the search keeps the problem's own
  *    columns and so runs without preprocessing).
  * Prints wall times, node counts and the ratios ours / cbc (below 1: fewer
- * nodes or less time). The optima must agree.
+ * nodes or less time): "ratio" of the wall times, then of the processor
+ * times and of the nodes. The optima must agree: when they differ, or a
+ * program gives none, the line says so and the exit status is 1.
  *
  * Each file is also solved by facility_cbc, the cbc command line's driver
  * built into this build (beside this program) on the same CBC libraries as
@@ -23,8 +25,10 @@
  *
  * Usage: bench_facility [sample directory] [facility | 20x1000 | 35x175 | samples | all] [repeats]
  *   (the second word runs only that half, or only that facility instance;
- *   both halves by default. With repeats N, each file is solved N times
- *   by ours and by facility_cbc at the same time, so that both see the
+ *   "all" both halves and both instances; by default both halves with
+ *   20 x 1000 only, as 35 x 175 takes over a minute and a half per
+ *   program. With repeats N, each file is solved N times by ours and by
+ *   facility_cbc at the same time, so that both see the
  *   same load, each on one of the first two processors of the set this
  *   program may use (`taskset -c A,B bench_facility ...` chooses them),
  *   changing places every round; then by the native cbc. The run of least
@@ -220,16 +224,21 @@ bool same_optimum(const Result &a, const Result &b)
     return std::fabs(a.obj - b.obj) <= 1e-6 * std::max(1.0, std::fabs(b.obj));
 }
 
+/* Set when a program failed or two optima differ: the exit status is then 1. */
+bool g_failed = false;
+
 /* One line per peer: the native cbc command, and the driver built for our
  * target (facility_cbc) when it ran; wall and processor-time ratios (the
  * latter steadier on a busy machine). */
 void report_peer(const char *name, const char *peer, const Result &ours, const Result &cbc)
 {
     printf("  %-8s ours %8.2f s (cpu %8.2f) %6ld nodes | %-11s %8.2f s (cpu %8.2f) %6ld nodes"
-           " | time %6.2f cpu %6.2f nodes %5.2f%s\n",
+           " | ratio %6.2f cpu %6.2f nodes %5.2f%s\n",
            name, ours.wall, ours.cpu, ours.nodes, peer, cbc.wall, cbc.cpu, cbc.nodes,
            ours.wall / std::max(cbc.wall, 1e-3), ours.cpu / std::max(cbc.cpu, 1e-3),
            node_ratio(ours.nodes, cbc.nodes), same_optimum(ours, cbc) ? "" : "  OPTIMA DIFFER");
+    if (!same_optimum(ours, cbc))
+        g_failed = true;
 }
 
 void report(const char *name, const Result &ours, const Result &cbc, const Result &own)
@@ -252,6 +261,10 @@ void run_facility(const std::string &vorla, const std::string &cbc, const std::s
         const std::string size = std::to_string(s[0]) + "x" + std::to_string(s[1]);
         if (only.find('x') != std::string::npos && only != size)
             continue;
+        /* 35 x 175 searches 7327 nodes, over a minute and a half per
+         * program: run when asked for, not by default. */
+        if (only.empty() && s[0] == 35)
+            continue;
         const std::string lp = scratch + "/facility_" + size + ".lp";
         Result ours, theirs, own;
         if (run_vorla(vorla, s[0], s[1], lp, false).ok) {
@@ -265,12 +278,14 @@ void run_facility(const std::string &vorla, const std::string &cbc, const std::s
             }
         }
         remove(lp.c_str());
-        if (!ours.ok)
-            continue;
         char name[32];
         snprintf(name, sizeof name, "%d x %d", s[0], s[1]);
-        if (theirs.ok)
+        if (ours.ok && theirs.ok) {
             report(name, ours, theirs, own);
+        } else {
+            printf("  %-8s FAILED: %s gave no optimum\n", name, ours.ok ? "cbc" : "vorla");
+            g_failed = true;
+        }
     }
     rmdir(scratch.c_str());
 }
@@ -295,8 +310,12 @@ void run_samples(const std::string &samples, const std::string &cbc, const std::
             keep_best(theirs, run_cbc(cbc, file));
             keep_best(watched, run_trns(file, true));
         }
-        if (ours.ok && theirs.ok)
+        if (ours.ok && theirs.ok) {
             report(name, ours, theirs, own);
+        } else {
+            printf("  %-8s FAILED: %s gave no optimum\n", name, ours.ok ? "cbc" : "the library");
+            g_failed = true;
+        }
         if (watched.ok && own.ok)
             report_peer("watched", "same target", watched, own);
     }
@@ -329,5 +348,5 @@ int main(int argc, char **argv)
         run_facility(vorla, cbc, owncbc, only);
     if (only != "facility" && !one_instance)
         run_samples(samples, cbc, owncbc);
-    return 0;
+    return g_failed ? 1 : 0;
 }

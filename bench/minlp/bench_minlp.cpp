@@ -6,11 +6,17 @@
  * assignment's NLP solved by the SLP solve), then the tree search ("SLP
  * within MIP") with one and with four tree threads: time, objective, the
  * speed-up of four threads over one, and the ratio of the one-thread time
- * to the enumeration's.
+ * to the enumeration's. The last line sums the times of every problem:
+ * "ours X s  enumeration Y s  ratio R" (the one-thread search / the
+ * enumeration). On a convex problem the search must reach the
+ * enumeration's optimum, or the benchmark fails (exit status 1); on a
+ * problem that is not convex it may end in a local optimum, which its line
+ * then notes.
  *
  * Usage: bench_minlp [on/off sizes ...]   (default 6 8 10)
  */
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -94,13 +100,25 @@ void header() {
          "optimum", "1 thr s", "objective", "4 thr s", "objective", "speedup", "1t/enum");
 }
 
+double g_tree = 0, g_enum = 0;
+bool g_failed = false;
+
+bool same(double a, double b) {
+  return std::fabs(a - b) <= 1e-5 * std::max(1.0, std::fabs(b));
+}
+
 void run(const minlp_case &c) {
   int ints = 0;
   for (char t : c.types) ints += t != 'C';
   timed e = enumerate(c), t1 = tree(c, 1), t4 = tree(c, 4);
-  printf("%-9s %4d | %9.3f %12.6g | %9.3f %12.6g | %9.3f %12.6g | %7.2f %7.2f\n", c.name, ints,
+  bool agree = same(t1.objective, e.objective) && same(t4.objective, e.objective);
+  const char *note = agree ? "" : c.convex ? "  OPTIMA DIFFER" : "  (not convex: a local optimum)";
+  printf("%-9s %4d | %9.3f %12.6g | %9.3f %12.6g | %9.3f %12.6g | %7.2f %7.2f%s\n", c.name, ints,
          e.seconds, e.objective, t1.seconds, t1.objective, t4.seconds, t4.objective,
-         t4.seconds > 0 ? t1.seconds / t4.seconds : 0.0, e.seconds > 0 ? t1.seconds / e.seconds : 0.0);
+         t4.seconds > 0 ? t1.seconds / t4.seconds : 0.0, e.seconds > 0 ? t1.seconds / e.seconds : 0.0, note);
+  if (!agree && c.convex) g_failed = true;
+  g_tree += t1.seconds;
+  g_enum += e.seconds;
 }
 
 }  // namespace
@@ -122,7 +140,9 @@ int main(int argc, char **argv) {
     std::string name, formula;
     run(onoff(k, name, formula));
   }
+  printf("%-24s ours %7.3f s  enumeration %7.3f s  ratio %.2f\n", "all problems, 1 thread", g_tree, g_enum,
+         g_enum > 0 ? g_tree / g_enum : 0.0);
   TSLPfree();
   TRNSfree();
-  return 0;
+  return g_failed ? 1 : 0;
 }

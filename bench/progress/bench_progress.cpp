@@ -21,11 +21,19 @@
  * of the progress path is printed as watched / command line (goal: at most
  * 1.10) and as watched / unwatched in process.
  *
+ * The peer a user would otherwise watch a search with: the cbc command line
+ * on the same instance, written as an LP file by facility.vrl (not timed),
+ * `cbc FILE.lp solve`, which prints its own progress log as it searches;
+ * the same rounds, processor time. Printed as "ours X s  cbc Y s  ratio R"
+ * (qen with every progress view / cbc). Every run's optimum must be cbc's,
+ * or the benchmark fails (exit status 1).
+ *
  * bench_progress [NF NC SEED] [repeats]   (defaults 25 50 7, 3 repeats;
  * the run of least processor time (user + system, all threads) counts,
  * its wall time is printed beside it)
  */
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +47,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "../bench_models.h"
 #include "exec_thread.h"
 #include "run_progress.h"
 #include "trnm_mc.h"
@@ -247,6 +256,36 @@ Result inIde(const std::string &model, const std::string &params, bool watched, 
   return r;
 }
 
+/* The cbc command line on the LP file: its processor time, and its
+   optimum in line as "optimum X nodes N". */
+Result cbcRun(const std::string &cbc, const std::string &lp) {
+  Result r;
+  std::string cmd = "'" + cbc + "' '" + lp + "' solve 2>&1";
+  auto t0 = Clock::now();
+  double c0 = cpu(RUSAGE_CHILDREN);
+  FILE *f = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while (f && (n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  int st = f ? pclose(f) : -1;
+  r.wall = seconds(t0, Clock::now());
+  r.cpu = cpu(RUSAGE_CHILDREN) - c0;
+  size_t obj = out.find("Objective value:"), nodes = out.find("Enumerated nodes:");
+  if (st == 0 && obj != std::string::npos && nodes != std::string::npos)
+    r.line = "optimum " + std::to_string(std::atof(out.c_str() + obj + 16)) + " nodes " +
+             std::to_string(std::atol(out.c_str() + nodes + 17));
+  else
+    r.line = "cbc failed";
+  return r;
+}
+
+/* the optimum of a line "optimum X ...", NaN when there is none */
+double optimumOf(const std::string &line) {
+  size_t at = line.find("optimum ");
+  return at == std::string::npos ? NAN : std::atof(line.c_str() + at + 8);
+}
+
 long nodesOf(const std::string &line) {
   size_t at = line.find("nodes ");
   return at == std::string::npos ? -1 : std::atol(line.c_str() + at + 6);
@@ -275,22 +314,33 @@ int main(int argc, char **argv) {
     return 1;
   }
   TRNMsetdsopath((dir + "/../dso").c_str());
-  Result best[4];
+  std::string cbc = bench::find_on_path("cbc"), lp = work + "/facility.lp";
+  if (cbc.empty()) {
+    std::fprintf(stderr, "no cbc on PATH\n");
+    return 1;
+  }
+  commandLine(vorla, model, params + " LPFILE=" + lp + " SOLVE=false");
+  Result best[5];
   long painted = 0;
+  bool differ = false;
   for (int k = 0; k < repeats; ++k) {
     Result c = commandLine(vorla, model, params);
     Result w = inIde(model, runParams, true, true, &painted);
     Result u = inIde(model, runParams, false, false, nullptr);
     Result e = inIde(model, runParams, true, false, nullptr);
-    Result *rs[4] = {&c, &w, &u, &e};
-    for (int i = 0; i < 4; ++i)
+    Result b = cbcRun(cbc, lp);
+    Result *rs[5] = {&c, &w, &u, &e, &b};
+    for (int i = 0; i < 5; ++i) {
       if (k == 0 || rs[i]->cpu < best[i].cpu) best[i] = *rs[i];
+      double a = optimumOf(rs[i]->line), z = optimumOf(b.line);
+      if (!(std::fabs(a - z) <= 1e-6 * std::max(1.0, std::fabs(z)))) differ = true;
+    }
   }
   TRNMfinish();
   std::printf("facility %sx%s (seed %s), the run of least processor time of %d counts\n", nf.c_str(), nc.c_str(), seed.c_str(), repeats);
-  const char *names[4] = {"vorla command line", "qen, every progress view", "qen's run, nothing watching",
-                          "qen's run, callbacks, no view"};
-  for (int i = 0; i < 4; ++i)
+  const char *names[5] = {"vorla command line", "qen, every progress view", "qen's run, nothing watching",
+                          "qen's run, callbacks, no view", "cbc on the LP file"};
+  for (int i = 0; i < 5; ++i)
     std::printf("  %-30s %8.2f s processor %8.2f s wall  nodes %6ld  %s\n", names[i], best[i].cpu, best[i].wall,
                 nodesOf(best[i].line), best[i].line.c_str());
   /* ratios of processor time */
@@ -303,7 +353,12 @@ int main(int argc, char **argv) {
   std::printf("  the watched search alone: callbacks without views / nothing watching %.2f\n",
               best[3].cpu / best[2].cpu);
   std::printf("  (%ld items painted by the repaints of the watched runs' last)\n", painted);
+  std::printf("  qen, every progress view  ours %6.2f s  cbc %6.2f s  ratio %.2f (processor time; nodes %ld and %ld)\n",
+              best[1].cpu, best[4].cpu, best[1].cpu / best[4].cpu, nodesOf(best[1].line), nodesOf(best[4].line));
+  std::printf("  vorla command line        ours %6.2f s  cbc %6.2f s  ratio %.2f\n", best[0].cpu, best[4].cpu,
+              best[0].cpu / best[4].cpu);
+  if (differ) std::printf("  OPTIMA DIFFER from cbc's\n");
   std::string rm = "rm -rf '" + work + "'";
   if (std::system(rm.c_str()) != 0) return 1;
-  return 0;
+  return differ ? 1 : 0;
 }
