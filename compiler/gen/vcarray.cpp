@@ -131,12 +131,15 @@ static int index_types(vcgen *g, const vf_node *idx, std::vector<int> *dims, int
     return ok;
 }
 
-/* Every index set is constant when compiled or a set the model names. */
-static int named_sets(vcgen *g, const vf_node *idx)
+/* Every index set is constant when compiled or a set that a `finalize'
+ * earlier in the source names. */
+static int finalized_sets(vcgen *g, const vf_node *idx)
 {
     for (int k = 0; k < idx->nkids; k++) {
         const vf_node *e = idx->kids[k];
-        if (!constant_set(g, e) && (!e || e->kind != N_IDENT))
+        if (constant_set(g, e))
+            continue;
+        if (!e || e->kind != N_IDENT || !g->finalized.count(vc_lookup(g, e->text)))
             return 0;
     }
     return 1;
@@ -240,13 +243,14 @@ void vc_arrdecl(vcgen *g, const vf_node *names, const vf_node *type, int local)
     int ok = idx && idx->nkids > 0 && index_types(g, idx, &dims, &dense) && e != VT_ERR;
     int t = ok ? VT_ARRAYOF(e) : VT_ERR;
     uint32_t word = (uint32_t)e | ((dense && !(type->flags & VF_DYNAMIC)) ? 0 : ARR_TREEBITS);
-    /* An array of numbers, texts or booleans over named sets known only
-     * when the model runs is dense when those sets are constant at the
-     * declaration (finalised before it): the runtime chooses, as it does
-     * for variables. Index sets written in place (1..N, {...}) keep the
-     * rule of the compiled text. */
+    /* An array of numbers, texts or booleans over sets that a `finalize'
+     * before it in the source names leaves the storage to the runtime,
+     * which makes it dense when those sets are constant at the declaration,
+     * as it does for variables. Every other array keeps the word the
+     * earlier build wrote (a level tree), so that its compiled file stays
+     * the same. */
     if (!dense && !(type->flags & VF_DYNAMIC) && (vc_isnum(e) || e == VT_STR || e == VT_BOOL) &&
-        named_sets(g, idx))
+        finalized_sets(g, idx))
         word = (uint32_t)e;
     /* Variables and constraints not declared dynamic exist for every
      * tuple of the index sets as they are at the declaration: the runtime

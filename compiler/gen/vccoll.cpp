@@ -705,6 +705,8 @@ static void emit_fct(vcgen *g, int code, const vf_node *call, const vchold *h)
         }
         break;
     case C_FINALIZE:
+        if (set && h->sym)
+            g->finalized.insert(h->sym);
         vc_collpush(g, h);
         builtin(g, set ? BI_SFINAL : BI_LFINAL);
         break;

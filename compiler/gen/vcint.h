@@ -12,6 +12,7 @@
 #include <stdint.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,9 @@ struct vcgen {
     vf_ast *splice = nullptr;
     std::vector<std::pair<const vf_node *, std::string>> reqdecls;
     int nreqs = 0;                      /* requirements of the package compiled */
+    /* sets named by a `finalize' compiled so far (source order): arrays
+     * declared over them afterwards leave the storage to the runtime */
+    std::set<const vcsym *> finalized;
     /* annotations (vcannot.cpp): per identifier ("" the unit's own), name -> value */
     std::map<std::string, std::map<std::string, std::string>> annots;
 };
