@@ -306,30 +306,106 @@ inline bool await_shown(const std::string &name, int seconds = WAIT_S)
     return wait_for([&] { return shown(name); }, seconds);
 }
 
+/* The atom of that name on the connection, XCB_ATOM_NONE when the server
+ * gives none. */
+inline xcb_atom_t x_atom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, (uint16_t)strlen(name), name), nullptr);
+    xcb_atom_t a = r ? r->atom : (xcb_atom_t)XCB_ATOM_NONE;
+    free(r);
+    return a;
+}
+
+/* The text selected last in any window (the X selection PRIMARY), asked of
+ * the window that holds it; false when none holds it or it did not answer
+ * within the seconds. A window answers once it has handled the events
+ * that came before the question, so a read also shows that the window has
+ * taken every key sent before it, however far behind a loaded machine
+ * left it. Read through xcb (see send_delete). */
+inline bool primary_text(std::string *text, int seconds = 60)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    xcb_screen_t *root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_window_t w = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, root->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, root->root_visual, 0, nullptr);
+    const xcb_atom_t prop = x_atom(c, "VLTAD_TEST_PRIMARY");
+    xcb_convert_selection(c, w, XCB_ATOM_PRIMARY, x_atom(c, "UTF8_STRING"), prop,
+                          XCB_CURRENT_TIME);
+    xcb_flush(c);
+    bool answered = false, got = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!answered && !xcb_connection_has_error(c) && std::chrono::steady_clock::now() < end) {
+        xcb_generic_event_t *e = xcb_poll_for_event(c);
+        if (!e) {
+            usleep(20000);
+            continue;
+        }
+        if ((e->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
+            answered = true;
+            if (((xcb_selection_notify_event_t *)e)->property != XCB_ATOM_NONE) {
+                xcb_get_property_reply_t *r = xcb_get_property_reply(
+                    c, xcb_get_property(c, 1, w, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16),
+                    nullptr);
+                if (r) {
+                    text->assign((const char *)xcb_get_property_value(r),
+                                 (size_t)xcb_get_property_value_length(r));
+                    got = true;
+                }
+                free(r);
+            }
+        }
+        free(e);
+    }
+    xcb_disconnect(c);
+    return got;
+}
+
+/* What the focused text field holds, all of it selected (Ctrl+A) and read
+ * back (primary_text); "" when nothing was read. */
+inline std::string field_text()
+{
+    std::string text;
+    sh("xdotool key ctrl+a");
+    return primary_text(&text) ? text : std::string();
+}
+
 /* Types the text into the name field of the shown chooser of that name and
- * confirms it, until the chooser goes; false when it stays. A loaded
- * display can lose what is typed as the chooser appears (keys that come
- * before the chooser has the keyboard, or before its name field is ready,
- * leave the field empty, and Return then does nothing): each try gives the
- * chooser the keyboard and types the whole text over again, replacing
- * what the field took. Return is pressed twice in a try, since the name
- * field's completion may take the first press. */
-inline bool answer_chooser(const std::string &name, const std::string &text)
+ * confirms it, until the chooser goes; false when it stays (held: what the
+ * field held last). The chooser's field completes what is typed from the
+ * folder named so far: typing through a folder of thousands of entries
+ * (the temporary folder of a machine running many tests) makes every key
+ * cost the chooser a search, and a loaded machine leaves it seconds behind
+ * the keys. A Return, or the text typed over again, sent on a guess of
+ * when it is done would land in the chooser as it goes, or in the window
+ * that follows it. So each try gives the chooser the keyboard, reads the
+ * field back (field_text, which waits until the chooser has taken every
+ * key before), types the text over only when the field holds another one,
+ * and presses Return only once the field holds exactly the text. */
+inline bool answer_chooser(const std::string &name, const std::string &text, std::string *held)
 {
     const std::string focus = "timeout 20 xdotool search --onlyvisible --name '" + name +
                               "' windowfocus --sync >/dev/null 2>&1";
-    for (int tries = 0; tries < 3 && shown(name); tries++) {
+    for (int tries = 0; tries < 5 && shown(name); tries++) {
         if (sh(focus) != 0) {
             usleep(500000);
             continue;
         }
-        sh("xdotool key ctrl+a");
-        sh("xdotool type --delay 50 '" + text + "'");
-        for (int k = 0; k < 2; k++) {
-            sh("xdotool key Return");
-            if (wait_for([&] { return !shown(name); }, 15))
-                return true;
+        *held = field_text();
+        if (*held != text) {
+            sh("xdotool type --delay 50 '" + text + "'");
+            *held = field_text();
         }
+        if (*held != text)
+            continue;
+        sh("xdotool key Return");
+        if (wait_for([&] { return !shown(name); }, 30))
+            return true;
     }
     return !shown(name);
 }
@@ -430,8 +506,9 @@ struct Driver {
             return;
         if (!wait_for([&] { return done || shown(name); }) || done)
             fail("no window '" + name + "' shown");
-        else if (!answer_chooser(name, text))
-            fail("the chooser '" + name + "' never took '" + text + "'");
+        else if (std::string held; !answer_chooser(name, text, &held))
+            fail("the chooser '" + name + "' never took '" + text + "' (its name field held '" +
+                 held + "')");
     }
     /* Takes screenshots until cond holds on one; keeps the last. */
     void shot_until(const std::string &name, const std::function<std::string(const Shot &)> &cond)
@@ -550,19 +627,12 @@ inline bool send_delete(unsigned long win)
         xcb_disconnect(c);
         return false;
     }
-    auto atom = [c](const char *n) {
-        xcb_intern_atom_reply_t *r =
-            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, (uint16_t)strlen(n), n), nullptr);
-        xcb_atom_t a = r ? r->atom : (xcb_atom_t)XCB_ATOM_NONE;
-        free(r);
-        return a;
-    };
     xcb_client_message_event_t e = {};
     e.response_type = XCB_CLIENT_MESSAGE;
     e.format = 32;
     e.window = (xcb_window_t)win;
-    e.type = atom("WM_PROTOCOLS");
-    e.data.data32[0] = atom("WM_DELETE_WINDOW");
+    e.type = x_atom(c, "WM_PROTOCOLS");
+    e.data.data32[0] = x_atom(c, "WM_DELETE_WINDOW");
     e.data.data32[1] = XCB_CURRENT_TIME;
     xcb_generic_error_t *err = xcb_request_check(
         c, xcb_send_event_checked(c, 0, (xcb_window_t)win, XCB_EVENT_MASK_NO_EVENT,
