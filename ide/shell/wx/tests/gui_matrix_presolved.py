@@ -5,7 +5,6 @@ presolved" picture and the bars of its "Scaling" histogram beside the
 original's, after the run as during it."""
 import os
 import shutil
-import time
 
 from gui_matrix_run import AFIRO, DIALOG, open_dialog
 from gui_matrix_views import set_matrix_options, show_sub_tab, view_of
@@ -35,10 +34,7 @@ def body(exe, source, artifacts, started):
           % (s["matrixview1"], s["matrixhint1"]))
     q.shot("graphical-presolved")
     s = show_sub_tab(q, "Scaling", lambda s: ints(s, "histogram1")[1] == 1)
-    time.sleep(0.4)
-    s = q.state()
-    check(ints(s, "histogram0")[0] > 0, "the original histogram has bars: " + s["histogram0"])
-    check(ints(s, "histogram1")[0] > 0, "the presolved histogram has bars: " + s["histogram1"])
+    s = q.wait("both histograms with bars", lambda s: ints(s, "histogram0")[0] > 0 and ints(s, "histogram1")[0] > 0)
     q.shot("scaling")
     quit_cleanly(q, "matrix_presolved")
 

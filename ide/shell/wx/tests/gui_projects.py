@@ -138,9 +138,7 @@ def body(exe, source, artifacts, started):
     q.wait("no project", lambda s: shape(s) == [(0, "(no project)", 0)])
 
     # Project > New: written at once
-    q.focus(FRAME, small=False)
-    q.key("alt+p")
-    q.key("n")
+    q.menu_until_window(["alt+p", "n"], "^Name the Project to be created$")
     file_dialog_path(q, "Name the Project to be created", ipj)
     s = q.wait("the new project", lambda s: s.get("project") == ipj and len(nodes(s)) == 1)
     check(os.path.exists(ipj), "the new project written at once")
@@ -191,9 +189,7 @@ def body(exe, source, artifacts, started):
     started.append(q)
     q.wait("the frame", lambda s: s["frame"].endswith(" 1"))
     show_project_tab(q)
-    q.focus(FRAME, small=False)
-    q.key("alt+p")
-    q.key("o")
+    q.menu_until_window(["alt+p", "o"], "^Open$")
     file_dialog_path(q, "Open", ipj)
     s = q.wait("the project read back", lambda s: s.get("project") == ipj and len(nodes(s)) == len(want))
     check(shape(s) == want, "the same tree after reopening: %r" % shape(s))

@@ -5,6 +5,7 @@ qen writes the state of its windows to the file named by QEN_TEST_STATE
 sends real keys and clicks with xdotool, takes screenshots with ImageMagick
 and reads pixels of them.
 """
+import ctypes
 import os
 import shutil
 import subprocess
@@ -41,6 +42,82 @@ def move_pointer(x, y):
         return False
     sh("xdotool", "mousemove", "--sync", str(x), str(y))
     return True
+
+
+class _SelectionEvent(ctypes.Structure):
+    """Xlib's XSelectionEvent, the answer to a selection asked for."""
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("requestor", ctypes.c_ulong), ("selection", ctypes.c_ulong),
+                ("target", ctypes.c_ulong), ("property", ctypes.c_ulong), ("time", ctypes.c_ulong)]
+
+
+def _xlib():
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 \
+        + [ctypes.c_ulong] * 2
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XConvertSelection.argtypes = [ctypes.c_void_p] + [ctypes.c_ulong] * 5
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XPending.argtypes = [ctypes.c_void_p]
+    x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+    x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+                                     ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                     ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                     ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+    x.XFree.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x
+
+
+SELECTION_NOTIFY = 31
+
+
+def primary_text(timeout=60):
+    """The text selected last in any window (the X selection PRIMARY), asked
+    of the window that holds it; None when none holds it or it did not
+    answer within timeout seconds. A window answers once it has handled
+    the events that came before the question: a read also shows that the
+    window has taken every key sent before it, however far behind a loaded
+    machine left it."""
+    x = _xlib()
+    dpy = x.XOpenDisplay(None)
+    if not dpy:
+        return None
+    try:
+        w = x.XCreateSimpleWindow(dpy, x.XDefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0)
+        prop = x.XInternAtom(dpy, b"QEN_TEST_PRIMARY", 0)
+        x.XConvertSelection(dpy, 1, x.XInternAtom(dpy, b"UTF8_STRING", 0), prop, w, 0)  # 1: PRIMARY
+        x.XFlush(dpy)
+        event = (ctypes.c_long * 24)()
+        end = time.time() + timeout
+        while time.time() < end:
+            if not x.XPending(dpy):
+                time.sleep(0.02)
+                continue
+            x.XNextEvent(dpy, event)
+            answer = _SelectionEvent.from_buffer(event)
+            if answer.type != SELECTION_NOTIFY:
+                continue
+            if answer.property == 0:
+                return None
+            kind, form, items, left = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+            data = ctypes.c_void_p()
+            if x.XGetWindowProperty(dpy, w, prop, 0, 1 << 16, 1, 0, ctypes.byref(kind), ctypes.byref(form),
+                                    ctypes.byref(items), ctypes.byref(left), ctypes.byref(data)) != 0:
+                return None
+            text = ctypes.string_at(data, items.value).decode(errors="replace") if data.value else ""
+            if data.value:
+                x.XFree(data)
+            return text
+        return None
+    finally:
+        x.XCloseDisplay(dpy)
 
 
 def sh(*args, check=True, timeout=60):
@@ -192,6 +269,28 @@ class Qen:
         sh("import", "-window", "root", path, check=False)
         return path
 
+    def shot_until(self, label, lack, timeout=20):
+        """Screenshots until the pixels hold: lack(png, state) names what a
+        screenshot lacks ("" when nothing), with the state read just before
+        it. A window draws a while after its state shows it, later on a
+        loaded display. The screenshot that held; a failure naming the last
+        lack after timeout seconds."""
+        end = time.time() + timeout
+        while True:
+            s = self.state()
+            png = self.shot(label)
+            try:
+                why = lack(png, s)
+            except (KeyError, ValueError, IndexError) as e:
+                why = "no state to read the pixels by (%r)" % e
+            if not why:
+                return png
+            if self.proc.poll() is not None:
+                raise Failure("qen ended (status %s) while %s" % (self.proc.returncode, why))
+            if time.time() >= end:
+                raise Failure("%s: %s in every screenshot up to %s" % (label, why, png))
+            time.sleep(0.3)
+
     def pixels(self, png, x, y, w, h):
         """The colours of a rectangle of a screenshot, as (r, g, b) tuples."""
         out = sh("convert", png, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "-depth", "8", "txt:-")
@@ -317,16 +416,45 @@ def quit_cleanly(q, what, expected_checks=0):
     check(len(checks) == expected_checks, "%s: toolkit checks failed:\n%s" % (what, "\n".join(checks)))
 
 
-def file_dialog_path(q, title, path):
-    """Types a full path into the toolkit's file dialog of that title and confirms it."""
-    q.focus("^%s$" % title)
-    time.sleep(0.5)
-    q.key("ctrl+l")
-    time.sleep(0.3)
+def field_text(q):
+    """What the focused text field holds, all of it selected (Ctrl+A) and
+    read back (primary_text); None when nothing was read."""
     q.key("ctrl+a")
-    q.type(path)
-    time.sleep(0.3)
-    q.key("Return")
+    return primary_text()
+
+
+def file_dialog_path(q, title, path, tries=5):
+    """Types a full path into the location field of the toolkit's file dialog
+    of that title (Ctrl+L shows it) and confirms it, until the dialog goes.
+    A loaded display can lose keys sent as the dialog appears, and the
+    field completes what is typed from the folder named so far, which can
+    leave it seconds behind the keys: each try reads the field back
+    (field_text, which waits until the dialog has taken every key before),
+    types the path over only when the field holds another text, and presses
+    Return only once it holds exactly the path. Ctrl+L is pressed once:
+    pressed again in the field it hides the field; a path typed elsewhere
+    in the dialog shows the field with it."""
+    name = "^%s$" % title
+    q.focus(name)
+    q.key("ctrl+l")
+    held = None
+    for _ in range(tries):
+        if not q.windows(name):
+            return
+        q.focus(name)
+        held = field_text(q)
+        if held != path:
+            q.type(path)
+            held = field_text(q)
+        if held != path:
+            continue
+        q.key("Return")
+        end = time.time() + 30
+        while time.time() < end and q.windows(name):
+            time.sleep(0.2)
+    if q.windows(name):
+        q.shot("dialog-left")
+        raise Failure("the dialog %r never took %r (its field held %r)" % (title, path, held))
 
 
 def run_key(q, what, pred, timeout=60):
