@@ -37,8 +37,7 @@ def body(exe, source, artifacts, started):
     q.shot_until("html-popup", unfilled)
     time.sleep(1.5)  # almost four ticks of its timer
     check(q.state()["popup"].endswith(" 1"), "the pop-up closed with the mouse over it")
-    q.sh_mouse(100, 950)
-    s = q.wait("the HTML pop-up closed", lambda s: s["popup"] == "", timeout=10)
+    s = q.move_until("the HTML pop-up closed", lambda s: s["popup"] == "", [(100, 950), (102, 950)])
     check(s["popuplast"] == "%d %d %d %d" % (x, y, w, h),
           "remembered rectangle %r, the pop-up was %d %d %d %d" % (s["popuplast"], x, y, w, h))
 

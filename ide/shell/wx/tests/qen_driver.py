@@ -170,14 +170,17 @@ class Qen:
         self.shot("timeout")
         raise Failure("timed out waiting for %s; last state:\n%s" % (what, self.state()))
 
-    def move_until(self, what, pred, points, timeout=TIMEOUT):
+    def move_until(self, what, pred, points, timeout=TIMEOUT, step=2):
         """Moves the pointer from point to point until the state shows pred, as
-        a hand moves on: on a loaded display a window can miss one motion."""
+        a hand moves on: on a loaded display a window can miss one motion.
+        step: the seconds the pointer rests at each point (longer where the
+        pointer must rest to show something, a tip)."""
         end, i = time.time() + timeout, 0
+        rest = step
         while time.time() < end:
             move_pointer(*points[i % len(points)])
             i += 1
-            step = time.time() + 2
+            step = time.time() + rest
             while time.time() < min(step, end):
                 if self.proc.poll() is not None:
                     raise Failure("qen ended (status %s) while waiting for %s" % (self.proc.returncode, what))
@@ -359,6 +362,17 @@ def open_entity(q, text, child):
     return q.wait(text + " opened", lambda s: entity_rect(s, child) is not None)
 
 
+# the seconds the pointer rests on a spot before it moves on when a tip that
+# shows after a rest was missed
+TIP_REST = 6
+
+
+def resting_points(x, y):
+    """Points for move_until where the pointer rests to show a tip: the spot
+    and one beside it, a new motion over the same thing."""
+    return [(x, y), (x + 2, y)]
+
+
 def entity_tip(q, text, want, away, label):
     """The mouse off the explorer (at away), then on a tree item: its
     tooltip's last line is want; the screenshot once the tip's window is
@@ -366,11 +380,11 @@ def entity_tip(q, text, want, away, label):
     q.sh_mouse(*away)
     s = q.wait("the item " + text, lambda s: entity_rect(s, text) is not None)
     x, y, w, h = entity_rect(s, text)
-    q.sh_mouse(x + w // 2, y + h // 2)
     name = text.lstrip(".")
     try:
-        s = q.wait("the value tip of %s: %s" % (name, want), lambda s: s["entitytip"].startswith(name + "|")
-                   and s["entitytip"].split("|")[-1] == want, timeout=20)
+        s = q.move_until("the value tip of %s: %s" % (name, want), lambda s: s["entitytip"].startswith(name + "|")
+                         and s["entitytip"].split("|")[-1] == want, resting_points(x + w // 2, y + h // 2),
+                         timeout=30, step=TIP_REST)
     except Failure:
         raise Failure("the value tip of %s: %r, not %s" % (name, q.state()["entitytip"], want))
     end = time.time() + 15
