@@ -54,8 +54,7 @@ def first_drag_keeps_the_object_current(exe, artifacts, started):
     s = studio.wait("the saved button", lambda s: "object_TAD_BUTTON_1" in s and
                     s.get("active_form") == form and s["studio_shown"] == "1" and
                     int(s["form"].split(",")[2]) > 0)
-    time.sleep(1.0)  # the panes laid out: where the form is now
-    s = studio.state()
+    s = studio.steady("the panes laid out", ("form",))
     fx, fy = xy(s, "form")
     q.shot("opened")
     # the first action after the form opened: the button dragged by (-60, -20)
