@@ -239,8 +239,12 @@ class Qen:
 
     def press_until(self, window, key, what, pred, tries=5, small=None):
         """Focuses the window and presses the key until the state shows pred: a key
-        pressed while the window is still taking its focus can be lost."""
-        for _ in range(tries):
+        pressed while the window is still taking its focus can be lost. A
+        window that went after a press took the key (it closed the window):
+        its effect is awaited, not pressed for again."""
+        for k in range(tries):
+            if k and not self.windows(window):
+                return self.wait(what, pred)
             self.focus(window, small)
             self.key(key)
             try:
