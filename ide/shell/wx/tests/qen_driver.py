@@ -441,7 +441,7 @@ def field_text(q):
     return primary_text()
 
 
-def file_dialog_path(q, title, path, tries=5):
+def file_dialog_path(q, title, path, tries=5, label=None):
     """Types a full path into the location field of the toolkit's file dialog
     of that title (Ctrl+L shows it) and confirms it, until the dialog goes.
     A loaded display can lose keys sent as the dialog appears, and the
@@ -451,7 +451,8 @@ def file_dialog_path(q, title, path, tries=5):
     types the path over only when the field holds another text, and presses
     Return only once it holds exactly the path. Ctrl+L is pressed once:
     pressed again in the field it hides the field; a path typed elsewhere
-    in the dialog shows the field with it."""
+    in the dialog shows the field with it. label: a screenshot of the
+    dialog holding the path, before Return."""
     name = "^%s$" % title
     q.focus(name)
     q.key("ctrl+l")
@@ -466,6 +467,9 @@ def file_dialog_path(q, title, path, tries=5):
             held = field_text(q)
         if held != path:
             continue
+        if label:
+            q.shot(label)
+            label = None
         q.key("Return")
         end = time.time() + 30
         while time.time() < end and q.windows(name):

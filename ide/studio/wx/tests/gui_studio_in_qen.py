@@ -259,22 +259,7 @@ def body(exe, source, artifacts, started):
             break
         if q.proc.poll() is not None:
             raise Failure("qen ended")
-    time.sleep(0.5)
-    q.focus("Name the file to be created")
-    q.key("ctrl+a")
-    q.type(fresh)
-    q.shot("new-resource-name")
-    q.key("Return")
-    # the file chooser's completion pop-up may take the first Return on a
-    # busy machine: Return again while the chooser is still there
-    for _ in range(3):
-        end = time.time() + 4
-        while time.time() < end and q.windows("Name the file to be created"):
-            time.sleep(0.2)
-        if not q.windows("Name the file to be created"):
-            break
-        q.focus("Name the file to be created")
-        q.key("Return")
+    file_dialog_path(q, "Name the file to be created", fresh, label="new-resource-name")
     fresh += ".rsc"
     s = q.wait("the new form open", lambda s: s.get("docs") == "3" and studio_panes(s))
     st = studio.wait("the new form's windows", lambda s: "palette_BUTTON" in s and
