@@ -78,11 +78,11 @@ def _xlib():
 SELECTION_NOTIFY = 31
 
 
-def primary_text(timeout=60):
+def primary_text(timeout=30):
     """The text selected last in any window (the X selection PRIMARY), asked
-    of the window that holds it; None when none holds it or it did not
-    answer within timeout seconds. A window answers once it has handled
-    the events that came before the question: a read also shows that the
+    of the window that holds it; "" when none holds it, None when no answer
+    came within timeout seconds. A window answers once it has handled the
+    events that came before the question: an answer also shows that the
     window has taken every key sent before it, however far behind a loaded
     machine left it."""
     x = _xlib()
@@ -105,12 +105,12 @@ def primary_text(timeout=60):
             if answer.type != SELECTION_NOTIFY:
                 continue
             if answer.property == 0:
-                return None
+                return ""
             kind, form, items, left = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
             data = ctypes.c_void_p()
             if x.XGetWindowProperty(dpy, w, prop, 0, 1 << 16, 1, 0, ctypes.byref(kind), ctypes.byref(form),
                                     ctypes.byref(items), ctypes.byref(left), ctypes.byref(data)) != 0:
-                return None
+                return ""
             text = ctypes.string_at(data, items.value).decode(errors="replace") if data.value else ""
             if data.value:
                 x.XFree(data)
@@ -434,45 +434,65 @@ def quit_cleanly(q, what, expected_checks=0):
     check(len(checks) == expected_checks, "%s: toolkit checks failed:\n%s" % (what, "\n".join(checks)))
 
 
-def field_text(q):
-    """What the focused text field holds, all of it selected (Ctrl+A) and
-    read back (primary_text); None when nothing was read."""
-    q.key("ctrl+a")
-    return primary_text()
+def type_path(q, path):
+    """Types a path into the focused name field of a file dialog from its
+    last part to its first, each part at the field's start (Home), then
+    puts the caret at the end. The field completes what is before the caret
+    from the folder that text names, and typed in order a path goes through
+    every folder on its way: through the temporary folder of a machine
+    running many tests (thousands of entries) each key costs the dialog a
+    search, and a loaded machine leaves it minutes behind the keys. Typed
+    so, the text before the caret names no folder but the root and the
+    dialog's own until the whole path is in."""
+    parts = [p + "/" for p in path.split("/")[:-1]] + [path.split("/")[-1]]
+    parts = [p for p in parts if p]
+    for k, part in enumerate(reversed(parts)):
+        if k:
+            q.key("Home")
+        q.type(part)
+    q.key("End")
 
 
-def file_dialog_path(q, title, path, tries=5, label=None):
+def file_dialog_path(q, title, path, tries=3, label=None):
     """Types a full path into the location field of the toolkit's file dialog
     of that title (Ctrl+L shows it) and confirms it, until the dialog goes.
-    A loaded display can lose keys sent as the dialog appears, and the
-    field completes what is typed from the folder named so far, which can
-    leave it seconds behind the keys: each try reads the field back
-    (field_text, which waits until the dialog has taken every key before),
-    types the path over only when the field holds another text, and presses
-    Return only once it holds exactly the path. Ctrl+L is pressed once:
-    pressed again in the field it hides the field; a path typed elsewhere
-    in the dialog shows the field with it. label: a screenshot of the
-    dialog holding the path, before Return."""
+    Each round gives the dialog the keyboard and reads the field back,
+    selected whole (Ctrl+A) and asked for as PRIMARY: while no answer comes
+    the dialog is still taking keys sent before, and nothing more is typed
+    (a path typed again on a guess would land in the dialog as it goes, or
+    in the window after it); a field that holds another text has the path
+    typed over it (type_path, at most tries times); Return is pressed only
+    when the field holds exactly the path. A loaded display can lose keys
+    sent as the dialog appears. Ctrl+L is pressed once: pressed again in the
+    field it hides the field; a path typed elsewhere in the dialog shows
+    the field with it. label: a screenshot of the dialog holding the path,
+    before Return."""
     name = "^%s$" % title
     q.focus(name)
     q.key("ctrl+l")
-    held = None
-    for _ in range(tries):
-        if not q.windows(name):
-            return
-        q.focus(name)
-        held = field_text(q)
+    held, typed, end = None, 0, time.time() + 3 * TIMEOUT
+    while q.windows(name) and time.time() < end:
+        try:
+            q.focus(name)
+        except Failure:
+            continue
+        q.key("ctrl+a")
+        held = primary_text()
+        if held is None:
+            held = "(no answer: still taking the keys before)"
+            continue
         if held != path:
-            q.type(path)
-            held = field_text(q)
-        if held != path:
+            if typed == tries:
+                break
+            typed += 1
+            type_path(q, path)
             continue
         if label:
             q.shot(label)
             label = None
         q.key("Return")
-        end = time.time() + 30
-        while time.time() < end and q.windows(name):
+        gone = time.time() + 30
+        while time.time() < gone and q.windows(name):
             time.sleep(0.2)
     if q.windows(name):
         q.shot("dialog-left")

@@ -317,18 +317,22 @@ inline xcb_atom_t x_atom(xcb_connection_t *c, const char *name)
     return a;
 }
 
-/* The text selected last in any window (the X selection PRIMARY), asked of
- * the window that holds it; false when none holds it or it did not answer
- * within the seconds. A window answers once it has handled the events
- * that came before the question, so a read also shows that the window has
- * taken every key sent before it, however far behind a loaded machine
- * left it. Read through xcb (see send_delete). */
-inline bool primary_text(std::string *text, int seconds = 60)
+/* What an ask for the X selection PRIMARY (the text selected last in any
+ * window) came to: its text, no text (none holds it), or no answer within
+ * the time. */
+enum class Primary { text, none, late };
+
+/* Asks the window that holds PRIMARY for its text. A window answers once it
+ * has handled the events that came before the question, so an answer
+ * also shows that the window has taken every key sent before it, however
+ * far behind a loaded machine left it. Read through xcb (see
+ * send_delete). */
+inline Primary primary_text(std::string *text, int seconds)
 {
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         xcb_disconnect(c);
-        return false;
+        return Primary::late;
     }
     xcb_screen_t *root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     xcb_window_t w = xcb_generate_id(c);
@@ -338,16 +342,17 @@ inline bool primary_text(std::string *text, int seconds = 60)
     xcb_convert_selection(c, w, XCB_ATOM_PRIMARY, x_atom(c, "UTF8_STRING"), prop,
                           XCB_CURRENT_TIME);
     xcb_flush(c);
-    bool answered = false, got = false;
+    Primary got = Primary::late;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!answered && !xcb_connection_has_error(c) && std::chrono::steady_clock::now() < end) {
+    while (got == Primary::late && !xcb_connection_has_error(c) &&
+           std::chrono::steady_clock::now() < end) {
         xcb_generic_event_t *e = xcb_poll_for_event(c);
         if (!e) {
             usleep(20000);
             continue;
         }
         if ((e->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
-            answered = true;
+            got = Primary::none;
             if (((xcb_selection_notify_event_t *)e)->property != XCB_ATOM_NONE) {
                 xcb_get_property_reply_t *r = xcb_get_property_reply(
                     c, xcb_get_property(c, 1, w, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16),
@@ -355,7 +360,7 @@ inline bool primary_text(std::string *text, int seconds = 60)
                 if (r) {
                     text->assign((const char *)xcb_get_property_value(r),
                                  (size_t)xcb_get_property_value_length(r));
-                    got = true;
+                    got = Primary::text;
                 }
                 free(r);
             }
@@ -366,43 +371,64 @@ inline bool primary_text(std::string *text, int seconds = 60)
     return got;
 }
 
-/* What the focused text field holds, all of it selected (Ctrl+A) and read
- * back (primary_text); "" when nothing was read. */
-inline std::string field_text()
+/* Types a path into the focused name field of a chooser from its last part
+ * to its first, each part at the field's start (Home), then puts the caret
+ * at the end. The field completes what is before the caret from the
+ * folder that text names, and typed in order a path goes through every
+ * folder on its way: through the temporary folder of a machine running
+ * many tests (thousands of entries) each key costs the chooser a search,
+ * and a loaded machine leaves it minutes behind the keys. Typed so, the
+ * text before the caret names no folder but the root and the chooser's
+ * own until the whole path is in. */
+inline void type_path(const std::string &path)
 {
-    std::string text;
-    sh("xdotool key ctrl+a");
-    return primary_text(&text) ? text : std::string();
+    std::vector<std::string> parts;
+    for (size_t from = 0; from < path.size();) {
+        size_t slash = path.find('/', from);
+        size_t to = slash == std::string::npos ? path.size() : slash + 1;
+        parts.push_back(path.substr(from, to - from));
+        from = to;
+    }
+    for (size_t k = parts.size(); k-- > 0;) {
+        if (k + 1 < parts.size())
+            sh("xdotool key Home");
+        sh("xdotool type --delay 50 '" + parts[k] + "'");
+    }
+    sh("xdotool key End");
 }
 
-/* Types the text into the name field of the shown chooser of that name and
+/* Types the path into the name field of the shown chooser of that name and
  * confirms it, until the chooser goes; false when it stays (held: what the
- * field held last). The chooser's field completes what is typed from the
- * folder named so far: typing through a folder of thousands of entries
- * (the temporary folder of a machine running many tests) makes every key
- * cost the chooser a search, and a loaded machine leaves it seconds behind
- * the keys. A Return, or the text typed over again, sent on a guess of
- * when it is done would land in the chooser as it goes, or in the window
- * that follows it. So each try gives the chooser the keyboard, reads the
- * field back (field_text, which waits until the chooser has taken every
- * key before), types the text over only when the field holds another one,
- * and presses Return only once the field holds exactly the text. */
-inline bool answer_chooser(const std::string &name, const std::string &text, std::string *held)
+ * field held last). Each round gives the chooser the keyboard and reads
+ * the field back, selected whole (Ctrl+A) and asked for as PRIMARY: while
+ * no answer comes the chooser is still taking keys sent before, and
+ * nothing more is typed (a name typed again on a guess would land in the
+ * chooser as it goes, or in the window that follows it); a field that
+ * holds another text has the path typed over it (type_path, at most three
+ * times); Return is pressed only when the field holds exactly the path. */
+inline bool answer_chooser(const std::string &name, const std::string &path, std::string *held)
 {
     const std::string focus = "timeout 20 xdotool search --onlyvisible --name '" + name +
                               "' windowfocus --sync >/dev/null 2>&1";
-    for (int tries = 0; tries < 5 && shown(name); tries++) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(WAIT_S);
+    for (int typed = 0; shown(name) && std::chrono::steady_clock::now() < end;) {
         if (sh(focus) != 0) {
             usleep(500000);
             continue;
         }
-        *held = field_text();
-        if (*held != text) {
-            sh("xdotool type --delay 50 '" + text + "'");
-            *held = field_text();
-        }
-        if (*held != text)
+        sh("xdotool key ctrl+a");
+        held->clear();
+        Primary read = primary_text(held, 30);
+        if (read == Primary::late) {
+            *held = "(no answer: still taking the keys before)";
             continue;
+        }
+        if (*held != path) {
+            if (typed++ == 3)
+                return false;
+            type_path(path);
+            continue;
+        }
         sh("xdotool key Return");
         if (wait_for([&] { return !shown(name); }, 30))
             return true;
