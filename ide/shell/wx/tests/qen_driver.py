@@ -176,12 +176,11 @@ class Qen:
         step: the seconds the pointer rests at each point (longer where the
         pointer must rest to show something, a tip)."""
         end, i = time.time() + timeout, 0
-        rest = step
         while time.time() < end:
             move_pointer(*points[i % len(points)])
             i += 1
-            step = time.time() + rest
-            while time.time() < min(step, end):
+            rested = time.time() + step
+            while time.time() < min(rested, end):
                 if self.proc.poll() is not None:
                     raise Failure("qen ended (status %s) while waiting for %s" % (self.proc.returncode, what))
                 s = self.state()
@@ -460,7 +459,9 @@ def file_dialog_path(q, title, path, tries=3, label=None):
     selected whole (Ctrl+A) and asked for as PRIMARY: while no answer comes
     the dialog is still taking keys sent before, and nothing more is typed
     (a path typed again on a guess would land in the dialog as it goes, or
-    in the window after it); a field that holds another text has the path
+    in the window after it). Nobody holding PRIMARY is such a sign too for a
+    while after the path was typed, since the field takes PRIMARY only as
+    it selects the typed text. A field that holds another text has the path
     typed over it (type_path, at most tries times); Return is pressed only
     when the field holds exactly the path. A loaded display can lose keys
     sent as the dialog appears. Ctrl+L is pressed once: pressed again in the
@@ -470,7 +471,7 @@ def file_dialog_path(q, title, path, tries=3, label=None):
     name = "^%s$" % title
     q.focus(name)
     q.key("ctrl+l")
-    held, typed, end = None, 0, time.time() + 3 * TIMEOUT
+    held, typed, typed_at, end = None, 0, 0, time.time() + 3 * TIMEOUT
     while q.windows(name) and time.time() < end:
         try:
             q.focus(name)
@@ -478,7 +479,7 @@ def file_dialog_path(q, title, path, tries=3, label=None):
             continue
         q.key("ctrl+a")
         held = primary_text()
-        if held is None:
+        if held is None or (held == "" and typed and time.time() < typed_at + 30):
             held = "(no answer: still taking the keys before)"
             continue
         if held != path:
@@ -486,6 +487,7 @@ def file_dialog_path(q, title, path, tries=3, label=None):
                 break
             typed += 1
             type_path(q, path)
+            typed_at = time.time()
             continue
         if label:
             q.shot(label)

@@ -403,15 +403,19 @@ inline void type_path(const std::string &path)
  * the field back, selected whole (Ctrl+A) and asked for as PRIMARY: while
  * no answer comes the chooser is still taking keys sent before, and
  * nothing more is typed (a name typed again on a guess would land in the
- * chooser as it goes, or in the window that follows it); a field that
+ * chooser as it goes, or in the window that follows it). Nobody holding
+ * PRIMARY is such a sign too for a while after the path was typed, since
+ * the field takes PRIMARY only as it selects the typed text. A field that
  * holds another text has the path typed over it (type_path, at most three
  * times); Return is pressed only when the field holds exactly the path. */
 inline bool answer_chooser(const std::string &name, const std::string &path, std::string *held)
 {
+    using clock = std::chrono::steady_clock;
     const std::string focus = "timeout 20 xdotool search --onlyvisible --name '" + name +
                               "' windowfocus --sync >/dev/null 2>&1";
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(WAIT_S);
-    for (int typed = 0; shown(name) && std::chrono::steady_clock::now() < end;) {
+    const auto end = clock::now() + std::chrono::seconds(WAIT_S);
+    auto typed_at = clock::now();
+    for (int typed = 0; shown(name) && clock::now() < end;) {
         if (sh(focus) != 0) {
             usleep(500000);
             continue;
@@ -419,7 +423,8 @@ inline bool answer_chooser(const std::string &name, const std::string &path, std
         sh("xdotool key ctrl+a");
         held->clear();
         Primary read = primary_text(held, 30);
-        if (read == Primary::late) {
+        if (read == Primary::late ||
+            (read == Primary::none && typed && clock::now() < typed_at + std::chrono::seconds(30))) {
             *held = "(no answer: still taking the keys before)";
             continue;
         }
@@ -427,6 +432,7 @@ inline bool answer_chooser(const std::string &name, const std::string &path, std
             if (typed++ == 3)
                 return false;
             type_path(path);
+            typed_at = clock::now();
             continue;
         }
         sh("xdotool key Return");
