@@ -8,7 +8,7 @@ import os
 import time
 
 from gui_help_pages import book_index, shows
-from qen_driver import FRAME, TIMEOUT, check, Failure, main, move_pointer, near, Qen, quit_cleanly, rect, sh
+from qen_driver import FRAME, TIMEOUT, check, double_click_until, Failure, main, near, Qen, quit_cleanly, rect
 
 def body(exe, source, artifacts, started):
     config = os.path.join(artifacts, "config")
@@ -60,9 +60,7 @@ def body(exe, source, artifacts, started):
     q.focus(FRAME, small=False)
     s = q.state()
     kx, ky, kw, kh, word = rect(s, "keyword")
-    move_pointer(kx + kw // 2, ky + kh // 2)
-    sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
-    q.wait("the keyword %r selected" % word, lambda s: s["seltext"] == word)
+    double_click_until(q, kx + kw // 2, ky + kh // 2, "the keyword %r selected" % word, lambda s: s["seltext"] == word)
     page = book_index(exe).get(word)
     check(page, "the book's index has no entry %r" % word)
     s = q.press_until(FRAME, "F1", "the documentation at %r (%s)" % (word, page),

@@ -365,6 +365,23 @@ def open_entity(q, text, child):
     return q.wait(text + " opened", lambda s: entity_rect(s, child) is not None)
 
 
+def double_click_until(q, x, y, what, pred, tries=3):
+    """Double-clicks at (x, y) until the state shows pred: a loaded display
+    can lose a click, or join a third one to the two (a line selected, not
+    a word). Between tries the double-click time passes, so that the next
+    press counts from one."""
+    for _ in range(tries):
+        move_pointer(x, y)
+        sh("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        try:
+            return q.wait(what, pred, timeout=TIMEOUT / tries)
+        except Failure:
+            if q.proc.poll() is not None:
+                raise
+        time.sleep(DOUBLE_CLICK_GAP)
+    return q.wait(what, pred, timeout=1)
+
+
 # the seconds the pointer rests on a spot before it moves on when a tip that
 # shows after a rest was missed
 TIP_REST = 6
